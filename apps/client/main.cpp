@@ -1,0 +1,12 @@
+// The game client. Until the program shell exists it only proves that the engine's
+// libraries link, and says so.
+#include <cstdio>
+
+#include "core/Log.h"
+
+int main() {
+  WriteLog("Program entrance");
+  std::printf("Brask: the core framework is built; the game client's program shell is not yet.\n");
+  WriteLog("Program finish");
+  return 0;
+}

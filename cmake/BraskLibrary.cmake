@@ -1,0 +1,27 @@
+# brask_library(NAME [DEPS libs...])
+# One static library per subsystem folder, built from every .cpp file of the folder; the
+# repository root is the include root, so code includes "core/String.h" and so on.
+function(brask_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(ARG_DEPS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# brask_test(NAME [DEPS libs...])
+# One GoogleTest executable per test folder, built from every *Test.cpp file of the folder
+# and registered with ctest case by case. Tests find their fixtures through BRASK_TEST_DATA
+# and the demo game through BRASK_DATA_DIR.
+function(brask_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} brask_testmain GTest::gtest)
+  target_compile_definitions(${name} PRIVATE
+    BRASK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    BRASK_DATA_DIR="${BRASK_DATA_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()

@@ -1,0 +1,81 @@
+#pragma once
+// The system's one error convention: Error logs "Error:<class>: <message>" and throws the
+// ErrorMsg record, which unwinds to the program's top level; Warning logs with repeat
+// counting and a cap, and never throws.
+
+#include <cstdint>
+
+#define BRASK_PRINTF(f, a) __attribute__((format(printf, f, a)))
+
+// The thrown record of Error.
+struct ErrorMsg {
+  char className[32];
+  char message[1024];
+};
+
+// The record the thread primitives throw.
+struct rkException {
+  char message[1024];
+  char sourceFile[256];
+  int32_t line;
+  char function[256];
+};
+
+class ErrorClassSimple {
+ public:
+  ErrorClassSimple();
+  ErrorClassSimple(const ErrorClassSimple&);
+  ErrorClassSimple& operator=(const ErrorClassSimple&) = default;
+  virtual ~ErrorClassSimple();
+
+  // Logs and throws ErrorMsg with the class name "ErrorClassSimple"; always throws.
+  virtual void Error(const char* format, ...) BRASK_PRINTF(2, 3);
+  // Logs with repeat counting; never throws.
+  virtual void Warning(const char* format, ...) BRASK_PRINTF(2, 3);
+};
+
+class ErrorClass : public ErrorClassSimple {
+ public:
+  ErrorClass();
+  ErrorClass(const ErrorClass&) = default;
+  ErrorClass& operator=(const ErrorClass&) = default;
+
+  // Logs "Error:<class>: <message>", sets errorSet and throws unless throwOnError is clear.
+  void Error(const char* format, ...) override BRASK_PRINTF(2, 3);
+  void Warning(const char* format, ...) override BRASK_PRINTF(2, 3);
+
+  // Copies at most 31 characters.
+  void SetClassName(const char* name);
+  const char* GetClassName() const { return className; }
+  bool IsErrorSet() const { return errorSet; }
+  void SetThrowOnError(bool enable) { throwOnError = enable; }
+  bool GetThrowOnError() const { return throwOnError; }
+
+ protected:
+  // The finished-message forms, for subclasses that prefix the text (the file name, say)
+  // before handing it on as a message rather than as a new format.
+  void ReportError(const char* message);
+  void ReportWarning(const char* message);
+
+ private:
+  char className[32];
+  bool errorSet = false;
+  bool secondFlag = false;
+  bool throwOnError = true;
+};
+
+// Error without a reporting object: the class name "ErrorClassSimple"; always throws.
+[[noreturn]] void RaiseError(const char* format, ...) BRASK_PRINTF(1, 2);
+
+// Builds and throws an rkException naming the failing source place.
+[[noreturn]] void ThrowException(const char* message, const char* sourceFile, int line, const char* function);
+#define BRASK_THROW_EXCEPTION(message) ThrowException((message), __FILE__, __LINE__, __PRETTY_FUNCTION__)
+
+// Process-wide reporting state.
+ErrorMsg GetLastError();
+int32_t GetWarningCount();
+int32_t GetWarningRepeatCount();
+int32_t GetLiveReporterCount();
+// Returns the warning counters and the last error and warning to their start state
+// (as at the program's static start-up).
+void ResetErrorState();

@@ -1,0 +1,31 @@
+#pragma once
+// The system's one log writer: printf-style lines appended to the log file in the folder
+// that was current at the first line, each optionally followed by the time since the first
+// line and the free physical memory. Safe to call from any thread.
+
+#include <atomic>
+
+#include "core/Error.h"
+
+// File name of the log, relative to the log folder; the dedicated server sets "serverlog.txt".
+extern char g_LogFileName[128];
+// Append "(Time:%.2f, free sysmem:%i)" to every line.
+extern std::atomic<bool> g_LogTimeSuffix;
+// Called with every finished line (suffix included); set by the game controller.
+using LogHookFunction = void (*)(const char* line);
+extern std::atomic<LogHookFunction> g_LogHook;
+
+void WriteLog(const char* format, ...) BRASK_PRINTF(1, 2);
+
+// Writes the block describing the machine.
+void LogSystemInfo();
+
+// Per-process count of COM users; there is no COM on this platform, so only the count is kept.
+bool ComInitialize();
+void ComUninitialize();
+
+// Lines written so far in this run.
+int GetLogEntryCount();
+// Starts the log afresh: the next line truncates the file and takes a new start time and
+// folder, as the first line of a run does.
+void ResetLog();

@@ -1,0 +1,89 @@
+#include "platform/fs/PathResolver.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Finds an entry of folder whose name equals name without regard to case; empty if none.
+std::string FindNoCase(const std::string& folder, const std::string& name) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return {};
+  std::string found;
+  while (dirent* entry = ::readdir(dir)) {
+    if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+}  // namespace
+
+std::string ResolvePath(std::string_view input) {
+  std::string path(input);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  if (path.empty() || Exists(path)) return path;
+
+  // Walk the components, keeping the resolved prefix; once a component matches nothing,
+  // the rest cannot exist either and is appended unchanged.
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    parts.emplace_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  auto join = [](const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+  };
+  std::string result = path[0] == '/' ? "/" : "";
+  bool matching = true;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    std::string joined = join(result, part);
+    if (matching && part != "." && part != ".." && !Exists(joined)) {
+      std::string match = FindNoCase(result.empty() ? "." : result, part);
+      if (match.empty()) matching = false;
+      else joined = join(result, match);
+    }
+    result = std::move(joined);
+  }
+  if (path.back() == '/' && !result.empty() && result.back() != '/') result += '/';
+  return result;
+}
+
+std::FILE* OpenFile(std::string_view path, const char* mode) {
+  return std::fopen(ResolvePath(path).c_str(), mode);
+}
+
+bool PathExists(std::string_view path) { return Exists(ResolvePath(path)); }
+
+bool RemoveFile(std::string_view path) { return ::unlink(ResolvePath(path).c_str()) == 0; }
+
+std::string GetStartDirectory() {
+  // The process never changes its current directory, so the current one is the start one.
+  std::string dir(4096, '\0');
+  if (!::getcwd(dir.data(), dir.size())) return ".";
+  dir.resize(std::char_traits<char>::length(dir.c_str()));
+  return dir;
+}
+
+}  // namespace platform

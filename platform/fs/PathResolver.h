@@ -1,0 +1,32 @@
+#pragma once
+// Stands in for the Windows file system's name handling: the game's data names files
+// with backslashes ("cfg\game.cfg") and Windows finds a name whatever its letter case.
+// Every file the system opens, creates or lists goes through ResolvePath.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Turns a path as the data writes it into a path of this file system: backslashes become
+// slashes, and where a component does not exist under its exact name it is matched
+// case-insensitively against its folder's entries, one component at a time. Components
+// that match nothing are kept as given, so the result also names files about to be created.
+// Relative paths stay relative to the folder that was current at start (the process never
+// changes its current directory).
+std::string ResolvePath(std::string_view path);
+
+// fopen through ResolvePath.
+std::FILE* OpenFile(std::string_view path, const char* mode);
+
+// Whether the path names an existing file or folder (through ResolvePath).
+bool PathExists(std::string_view path);
+
+// Removes a file (through ResolvePath); true when it existed and was removed.
+bool RemoveFile(std::string_view path);
+
+// The absolute path of the folder that was current at start, without a trailing slash.
+std::string GetStartDirectory();
+
+}  // namespace platform

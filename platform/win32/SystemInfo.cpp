@@ -1,0 +1,86 @@
+#include "platform/win32/SystemInfo.h"
+
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <x86intrin.h>
+#endif
+
+namespace platform {
+
+MemoryStatus GetMemoryStatus() {
+  MemoryStatus status;
+  struct sysinfo info;
+  if (::sysinfo(&info) == 0) {
+    status.totalPhysical = uint64_t(info.totalram) * info.mem_unit;
+    status.availablePhysical = (uint64_t(info.freeram) + info.bufferram) * info.mem_unit;
+  }
+  return status;
+}
+
+std::string ReadCpuBrand() {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned int regs[4];
+  if (__get_cpuid(0x80000000u, &regs[0], &regs[1], &regs[2], &regs[3]) == 0 || regs[0] < 0x80000004u)
+    return {};
+  char brand[49] = {};
+  for (unsigned int i = 0; i < 3; ++i) {
+    __get_cpuid(0x80000002u + i, &regs[0], &regs[1], &regs[2], &regs[3]);
+    std::memcpy(brand + 16 * i, regs, 16);
+  }
+  return brand;
+#else
+  return {};
+#endif
+}
+
+int MeasureCpuClock() {
+#if defined(__x86_64__) || defined(__i386__)
+  auto t0 = std::chrono::steady_clock::now();
+  unsigned long long c0 = __rdtsc();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  unsigned long long c1 = __rdtsc();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (seconds <= 0) return -1;
+  return int(double(c1 - c0) / seconds / 1000000.0);
+#else
+  return -1;
+#endif
+}
+
+std::string GetOsVersionText() {
+  struct utsname name;
+  if (::uname(&name) != 0) return {};
+  return std::string(name.sysname) + " " + name.release;
+}
+
+std::string GetOsWordSize() { return sizeof(void*) == 8 ? " 64-bit" : " 32-bit"; }
+
+namespace {
+std::string FormatNow(const char* format) {
+  time_t now = ::time(nullptr);
+  struct tm local;
+  ::localtime_r(&now, &local);
+  char buffer[127];
+  size_t n = ::strftime(buffer, sizeof buffer, format, &local);
+  return std::string(buffer, n);
+}
+}  // namespace
+
+std::string FormatLocalTime() { return FormatNow("%H:%M"); }
+std::string FormatLocalDate() { return FormatNow("%x"); }
+
+std::string ErrorText(int errorNumber) {
+  char buffer[256];
+  // The GNU strerror_r returns the text, which may or may not be in the buffer.
+  return ::strerror_r(errorNumber, buffer, sizeof buffer);
+}
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+// Stands in for GlobalMemoryStatusEx, GetVersionEx, GetSystemInfo, __cpuid, the time-stamp
+// counter and the locale's time and date formatting: what the log's system block reads.
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct MemoryStatus {
+  uint64_t totalPhysical = 0;
+  uint64_t availablePhysical = 0;
+};
+
+MemoryStatus GetMemoryStatus();
+
+// The processor's brand string, as the processor reports it (leading blanks kept); empty
+// when the processor has no extended functions.
+std::string ReadCpuBrand();
+
+// The processor clock in MHz measured against the monotonic clock over 100 ms, -1 when it
+// cannot be measured.
+int MeasureCpuClock();
+
+// The operating system's name and release ("Linux 6.1.0"), and its word size (" 64-bit").
+std::string GetOsVersionText();
+std::string GetOsWordSize();
+
+// The local time without seconds and the date in the short form of the user's locale.
+std::string FormatLocalTime();
+std::string FormatLocalDate();
+
+// The text of an errno value.
+std::string ErrorText(int errorNumber);
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+// Runs the tests of one process in a fresh folder of their own: ctest starts many test
+// processes at once, and each writes its log and files into the folder current at start.
+// The folder is made and entered before any test (and so before any thread) runs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "TestSupport.h"
+
+namespace {
+std::string g_runFolder;
+}
+
+const std::string& TestRunFolder() { return g_runFolder; }
+
+std::string ReadWholeFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return {};
+  std::string data;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.append(buffer, n);
+  std::fclose(f);
+  return data;
+}
+
+void WriteWholeFile(const std::string& path, const std::string& data) {
+  std::filesystem::path p(path);
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  std::fwrite(data.data(), 1, data.size(), f);
+  std::fclose(f);
+}
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  char pattern[] = "/tmp/brask-test-XXXXXX";
+  const char* dir = ::mkdtemp(pattern);
+  if (!dir || ::chdir(dir) != 0) {
+    std::perror("brask test folder");
+    return 2;
+  }
+  g_runFolder = dir;
+  int result = RUN_ALL_TESTS();
+  std::error_code ignored;
+  std::filesystem::remove_all(g_runFolder, ignored);
+  return result;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// Helpers shared by the unit tests.
+
+#include <string>
+
+// The fresh folder this test process runs in (its current folder).
+const std::string& TestRunFolder();
+// Reads or writes a whole file byte for byte; a missing file reads as empty.
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const std::string& data);
