@@ -14,9 +14,10 @@ matrixT::matrixT(const matrixT& other) : rep(other.rep) {
 matrixT::matrixT(matrixT&& other) noexcept : rep(std::exchange(other.rep, nullptr)) {}
 
 matrixT& matrixT::operator=(const matrixT& other) {
-  if (other.rep) ++other.rep->referenceCount;
+  Representation* shared = other.rep;
+  if (shared) ++shared->referenceCount;
   Release();
-  rep = other.rep;
+  rep = shared;
   return *this;
 }
 
