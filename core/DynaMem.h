@@ -33,7 +33,8 @@ class DynaSlotBase : public ErrorClassSimple {
 
   // While fixed the list neither grows, resizes nor rebuilds its order list, so a loop can
   // delete entries while it walks the order list. Entering the fixed state brings a dirty
-  // order list up to date first, so the loop walks the current entries.
+  // order list up to date first, so the loop walks the current entries; entries deleted
+  // meanwhile read as null through GetAt until the list is unfixed and read again.
   void Fix() {
     if (fixedCount == 0 && orderDirty) RebuildOrder();
     ++fixedCount;
