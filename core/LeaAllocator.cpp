@@ -91,6 +91,7 @@ static_assert(sizeof(DirectRegion) <= kDirectHeader);
 
 struct Heap {
   char* base;  // the reserved range of the segments
+  size_t maxSegments;  // segments the reserved range holds
   size_t usedSegments;  // segments below this index have been committed at some time
   Segment* available[kClassCount];  // segments of each class with room
   Segment* emptyCache;  // wholly free segments kept committed
@@ -121,7 +122,11 @@ bool ReserveRange() {
     std::fprintf(stderr, "rkLeaAllocator: page size or allocation granularity is not a power of two\n");
     std::abort();
   }
-  g_heap.base = static_cast<char*>(platform::VirtualReserve(kMaxSegments * kSegmentSize, kSegmentSize));
+  // Less address space where the process is limited.
+  for (size_t segments = kMaxSegments; segments >= 256 && !g_heap.base; segments /= 4) {
+    g_heap.base = static_cast<char*>(platform::VirtualReserve(segments * kSegmentSize, kSegmentSize));
+    if (g_heap.base) g_heap.maxSegments = segments;
+  }
   g_heap.failed = g_heap.base == nullptr;
   return !g_heap.failed;
 }
@@ -157,7 +162,7 @@ Segment* TakeSegment() {
   if (s) {
     g_heap.released = s->next;
   } else {
-    if (!ReserveRange() || g_heap.usedSegments == kMaxSegments) return nullptr;
+    if (!ReserveRange() || g_heap.usedSegments == g_heap.maxSegments) return nullptr;
     s = &g_records[g_heap.usedSegments++];
   }
   char* memory = SegmentMemory(s);
@@ -265,7 +270,7 @@ void Release(void* object) {
   if (!object) return;
   char* p = static_cast<char*>(object);
   size_t offset = size_t(p - g_heap.base);
-  if (!g_heap.base || p < g_heap.base || offset >= kMaxSegments * kSegmentSize) {
+  if (!g_heap.base || p < g_heap.base || offset >= g_heap.maxSegments * kSegmentSize) {
     ReleaseDirect(p);
     return;
   }
