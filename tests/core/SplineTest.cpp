@@ -45,6 +45,7 @@ float ScanEvaluate(const BezierSpline<float>& track, float x) {
 TEST(SplineTest, KeyLayout) {
   EXPECT_EQ(sizeof(BezierSplineKey<float>), 16u);
   EXPECT_EQ(sizeof(BezierSpline3D::Key), 40u);
+  EXPECT_EQ(sizeof(BezierSplineKey<Vec2>), 28u);
   BezierSpline<float> track;
   EXPECT_EQ(track.interpolation, 1);
   EXPECT_FALSE(track.loop);
