@@ -292,6 +292,10 @@ TEST(FileTest, OpenAndCreateFailuresAreWarnings) {
   EXPECT_STREQ(last.className, "File");
   EXPECT_STREQ(last.message, "Open() failed: No such file or directory, file:'missing\\Other.bin'");
 
+  std::filesystem::create_directory("folder");
+  EXPECT_FALSE(file.Open("folder"));
+  EXPECT_STREQ(GetLastError().message, "Open() failed: Is a directory, file:'folder'");
+
   EXPECT_FALSE(file.Create("no-such-folder/new.bin"));
   last = GetLastError();
   EXPECT_STREQ(last.message, "Create() failed: No such file or directory, file:'no-such-folder/new.bin'");
