@@ -154,11 +154,11 @@ bool File::Close(bool keepBuffer) {
 }
 
 void File::CloseStream() {
+  // The stream is released even when closing fails (its last data could not be written),
+  // so it no longer counts as open either way.
   if (std::fclose(fileHandle) != 0) {
     int errorNumber = errno;
-    fileHandle = nullptr;
     Warning("Could not close file: '%s' - %s", name.CStr(), platform::ErrorText(errorNumber).c_str());
-    return;
   }
   fileHandle = nullptr;
   int32_t count = m_OpenHandlesCount.load();

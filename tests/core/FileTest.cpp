@@ -416,3 +416,32 @@ TEST(FileTest, InvalidLengthsAreRefused) {
   ExpectError("File", ": Invalid length: -2", [&] { file.Truncate(-2); });
   EXPECT_EQ(file.GetCurrentSize(), 0);
 }
+
+// /dev/full accepts opening and fails every write that reaches it.
+TEST(FileTest, FailedWritesAndClosesAreReported) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const int32_t start = File::m_OpenHandlesCount.load();
+  {
+    File file;
+    ASSERT_TRUE(file.Create("/dev/full"));
+    EXPECT_TRUE(file.Write("buffered", 8));
+    file.Close();
+    EXPECT_STREQ(GetLastError().message, "Could not close file: '/dev/full' - No space left on device");
+    EXPECT_EQ(File::m_OpenHandlesCount.load(), start);
+
+    ASSERT_TRUE(file.Create("/dev/full"));
+    std::string large(1 << 20, 'x');
+    ExpectError("File", "/dev/full: Error writing to file (No space left on device)",
+                [&] { file.Write(large.data(), static_cast<int32_t>(large.size())); });
+  }
+  EXPECT_EQ(File::m_OpenHandlesCount.load(), start);
+
+  // A write-back that fails at close is reported, and the file is closed all the same.
+  File file;
+  ASSERT_TRUE(file.Open("/dev/full", false, File::kDiskInMemory));
+  file.Write("lost", 4);
+  EXPECT_THROW(file.Close(), ErrorMsg);
+  EXPECT_EQ(file.GetBuffer(), nullptr);
+  EXPECT_EQ(file.GetCurrentSize(), 0);
+  EXPECT_EQ(File::m_OpenHandlesCount.load(), start);
+}
