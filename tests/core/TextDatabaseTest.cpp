@@ -212,7 +212,9 @@ TEST(Utf8Test, ConvertsAndReplacesIllFormedSequences) {
     wString out(u"stale");
     EXPECT_EQ(Utf8ToWide(c.utf8, out), c.valid) << c.utf8;
     EXPECT_EQ(out, wString(c.utf16)) << c.utf8;
-    if (c.valid) EXPECT_EQ(WideToUtf8(out.CStr()), c.utf8);
+    if (c.valid) {
+      EXPECT_EQ(WideToUtf8(out.CStr()), c.utf8);
+    }
   }
   EXPECT_EQ(WideToUtf8(u"a\xD800z"), "a\xEF\xBF\xBDz");  // unpaired surrogate
 }
