@@ -58,7 +58,7 @@ void File::Error(const char* format, ...) {
   va_end(args);
   if (n < 0) message[0] = 0;
   char combined[1024];
-  std::snprintf(combined, sizeof combined, "%s: %s", name.CStr(), message);
+  StrCopy(combined, sizeof combined, (std::string(name.CStr()) + ": " + message).c_str());
   ReportError(combined);
 }
 
@@ -350,6 +350,7 @@ bool File::ReadString(String& text) {
     text.Free();
     return false;
   }
+  text.GetBuffer()[length] = 0;
   return true;
 }
 
@@ -369,6 +370,7 @@ bool File::ReadString(wString& text) {
     text.Free();
     return false;
   }
+  characters[length] = 0;
   if constexpr (std::endian::native != std::endian::little) {
     for (int32_t i = 0; i < length; ++i) characters[i] = LoadLittleEndian<char16_t>(reinterpret_cast<uint8_t*>(characters + i));
   }
