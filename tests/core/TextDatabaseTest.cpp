@@ -7,6 +7,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "core/Globals.h"
 #include "core/Utf8.h"
 
 namespace {
@@ -48,10 +49,11 @@ INSERT INTO Skills VALUES ('strike', 'Strike', 'A blow');
 class TextDatabaseTest : public testing::Test {
  protected:
   void SetUp() override {
+    InitializeTextDatabase();
     MakeDatabase("texts.db", kFixture);
     ASSERT_TRUE(database.Open("TEXTS.DB"));  // through the path resolver
   }
-  void TearDown() override { g_TextDatabase.Close(); }
+  void TearDown() override { ShutdownTextDatabase(); }
 
   static void ExpectSingleEntry(const DBRows& rows, const char* column, const char* value) {
     ASSERT_EQ(rows.GetCount(), 1);
@@ -231,7 +233,7 @@ TEST_F(TextDatabaseTest, GetDatabaseStringPassesPlainTextsThrough) {
 }
 
 TEST_F(TextDatabaseTest, GetDatabaseTextReplacesTags) {
-  ASSERT_TRUE(g_TextDatabase.Open("texts.db"));
+  ASSERT_TRUE(g_TextDatabase->Open("texts.db"));
   EXPECT_TRUE(IsTextDatabaseOpen());
   struct Case {
     const char* text;
@@ -257,9 +259,12 @@ TEST_F(TextDatabaseTest, GetDatabaseTextReplacesTags) {
   };
   for (const Case& c : cases) EXPECT_EQ(Narrow(GetDatabaseText(c.text)), c.expected) << c.text;
 
-  g_TextDatabase.Close();
+  g_TextDatabase->Close();
   EXPECT_FALSE(IsTextDatabaseOpen());
   EXPECT_EQ(Narrow(GetDatabaseText("DB_GuiCon:logmsg")), "DBError");
+  EXPECT_EQ(Narrow(GetDatabaseText("x 'DB_GuiCon:logmsg' y")), "x DBError y");
+  ShutdownTextDatabase();  // no holder at all: the same
+  EXPECT_FALSE(IsTextDatabaseOpen());
   EXPECT_EQ(Narrow(GetDatabaseText("x 'DB_GuiCon:logmsg' y")), "x DBError y");
 }
 
@@ -272,6 +277,18 @@ TEST(RowCallbacksTest, CountRowsCountsRowsWithValues) {
   EXPECT_EQ(CountRowsCallback(nullptr, 1, values, names), 0);
   EXPECT_EQ(CountRowsCallback(nullptr, 0, nullptr, nullptr), 0);
   EXPECT_EQ(g_DatabaseRowCount, 1);
+}
+
+TEST(TextDatabaseHolderTest, TheGlobalsBuildTheHolderAndCloseItAtTheEnd) {
+  EXPECT_EQ(g_TextDatabase, nullptr);
+  EXPECT_FALSE(IsTextDatabaseOpen());
+  InitializeGlobals();
+  ASSERT_NE(g_TextDatabase, nullptr);
+  ASSERT_TRUE(g_TextDatabase->Open(BRASK_BUILD_DATA_DIR "/lang/en/localisation.db"));
+  EXPECT_TRUE(IsTextDatabaseOpen());
+  ShutdownGlobals();
+  EXPECT_EQ(g_TextDatabase, nullptr);
+  EXPECT_FALSE(IsTextDatabaseOpen());
 }
 
 // The demo game's database has every table and column the game reads.
