@@ -197,8 +197,8 @@ struct TagQuery {
   const char* statement;
 };
 
-// The value of a quest row is a number; the cast lets a text argument match it whatever
-// the column's declared type.
+// The value of a quest row is a number: its column's numeric affinity turns the text
+// argument into one for the comparison (an empty or non-numeric argument matches nothing).
 const TagQuery kTagQueries[] = {
     {u"GuiCon", "SELECT content FROM Gui WHERE id = ?"},
     {u"ItmCon", "SELECT content FROM Items WHERE id = ?"},
@@ -206,8 +206,8 @@ const TagQuery kTagQueries[] = {
     {u"MsgAud", "SELECT audio FROM Messages WHERE id = ?"},
     {u"NamCon", "SELECT content FROM Names WHERE id = ?"},
     {u"OthCon", "SELECT content FROM Other WHERE id = ?"},
-    {u"QstCon", "SELECT content FROM Quests WHERE id = ? AND value = CAST(? AS INTEGER)"},
-    {u"QstInf", "SELECT info FROM Quests WHERE id = ? AND value = CAST(? AS INTEGER)"},
+    {u"QstCon", "SELECT content FROM Quests WHERE id = ? AND value = ?"},
+    {u"QstInf", "SELECT info FROM Quests WHERE id = ? AND value = ?"},
     {u"SklCon", "SELECT content FROM Skills WHERE id = ?"},
     {u"SklInf", "SELECT info FROM Skills WHERE id = ?"},
 };

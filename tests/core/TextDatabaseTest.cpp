@@ -35,7 +35,8 @@ INSERT INTO Gui VALUES ('startMenu', 'newgame', 'New game'), ('startMenu', 'quit
 CREATE TABLE Items (id TEXT, content TEXT, info TEXT);
 INSERT INTO Items VALUES ('sword', 'Sword', 'Sharp'), ('bad', CAST(X'41FF42C3' AS TEXT), 'ok');
 CREATE TABLE Quests (id TEXT, value INTEGER, content TEXT, info TEXT);
-INSERT INTO Quests VALUES ('well', 1, 'Well, first', 'Info one'), ('well', 2, 'Well, second', 'Info two');
+INSERT INTO Quests VALUES ('well', 0, 'Well, start', 'Info zero'), ('well', 1, 'Well, first', 'Info one'),
+  ('well', 2, 'Well, second', 'Info two');
 CREATE TABLE Messages (id TEXT, content TEXT, audio TEXT);
 INSERT INTO Messages VALUES ('hello', 'Hello!', 'hello.ogg');
 CREATE TABLE Names (id TEXT, content TEXT);
@@ -250,6 +251,8 @@ TEST_F(TextDatabaseTest, GetDatabaseTextReplacesTags) {
       {"x 'DB_OthCon:gate'", "x The gate"},
       {"x 'DB_SklCon:strike' 'DB_SklInf:strike'", "x Strike A blow"},
       {"q 'DB_QstCon:well,2' 'DB_QstInf:well,1'", "q Well, second Info one"},
+      {"q 'DB_QstCon:well'", "q DBError: entry not found"},  // no value: not the row of value 0
+      {"q 'DB_QstCon:well,x'", "q DBError: entry not found"},
       {"x 'DB_Unknown:gate' y", "x DBError y"},
       {"x 'DB_GuiCon:nothere' y", "x DBError: entry not found y"},
       {"x 'DB_GuiCon:logmsg", "x 'DB_GuiCon:logmsg"},  // no closing quote: the rest as it is
