@@ -18,7 +18,8 @@ void InitializeGlobals() {
   //    other globals' initial values.
   // 5. TODO(game control, world view, world control): their global objects.
   // 6. TODO(text database, configuration reader): the localisation database holder and a
-  //    global ConfigFileReader.
+  //    global ConfigFileReader. (g_TextDatabase is still built by the C++ runtime, in
+  //    core/TextDatabase.cpp.)
   // 7. TODO(fonts): the font styles map.
   // 8.
   InitializeKeyNames();
@@ -27,7 +28,8 @@ void InitializeGlobals() {
   // 10.
   DeleteOldLogs();
   // 11. TODO(configuration reader, file list): two global ConfigFileReaders, the file-access
-  //     list g_FileAccessList, 0.5, and the wide string "|cAAA".
+  //     list g_FileAccessList (still built by the C++ runtime, in core/FileList.cpp), 0.5,
+  //     and the wide string "|cAAA".
   // 12. TODO(graphics, input): the two arrays of three RVM_Texture, one more
   //     ConfigFileReader and the key-binding object Controls.
   // 13. TODO(world control): the menu level folder "levels/menu/" and its "scripts/" folder.
