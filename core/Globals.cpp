@@ -29,7 +29,8 @@ void InitializeGlobals() {
   // 10.
   DeleteOldLogs();
   // 11. TODO(configuration reader, file list): two global ConfigFileReaders, the file-access
-  //     list g_FileAccessList, 0.5, and the wide string "|cAAA".
+  //     list g_FileAccessList (still built by the C++ runtime, in core/FileList.cpp), 0.5,
+  //     and the wide string "|cAAA".
   // 12. TODO(graphics, input): the two arrays of three RVM_Texture, one more
   //     ConfigFileReader and the key-binding object Controls.
   // 13. TODO(world control): the menu level folder "levels/menu/" and its "scripts/" folder.
