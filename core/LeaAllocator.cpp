@@ -269,8 +269,9 @@ void* Allocate(size_t size) {
 void Release(void* object) {
   if (!object) return;
   char* p = static_cast<char*>(object);
-  size_t offset = size_t(p - g_heap.base);
-  if (!g_heap.base || p < g_heap.base || offset >= g_heap.maxSegments * kSegmentSize) {
+  // Unsigned: an address below the range wraps round to a large offset.
+  size_t offset = size_t(uintptr_t(p) - uintptr_t(g_heap.base));
+  if (!g_heap.base || offset >= g_heap.maxSegments * kSegmentSize) {
     ReleaseDirect(p);
     return;
   }
