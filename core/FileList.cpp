@@ -141,6 +141,17 @@ void FileList::Parse(const char* text) {
       if (!name.empty()) Insert(name.c_str());
       continue;
     }
+    if (c > 0 && c <= ' ' && !quoted) {
+      // Blanks may follow a name up to its ";" or the end of the list, but not stand in it.
+      const char* q = p;
+      while (*q > 0 && *q <= ' ') ++q;
+      if (*q == ';' || *q == 0) {
+        inName = false;
+        if (!name.empty()) Insert(name.c_str());
+        p = q - 1;
+        continue;
+      }
+    }
     if (c < '.' || c > '~') Error("Invalid character in file list: %i", int(c));
     if (c == ';') {
       if (quoted) Error("Unclosed bracket in file list");
