@@ -268,8 +268,10 @@ int LzmaDecodeBuffer(const uint8_t* input, size_t length, uint8_t** output, size
   uint32_t plainLength = LoadUInt32(input + kLzmaPropertiesLength);
   if (plainLength > static_cast<uint32_t>(CCompress::kMaxPlainLength)) return kLzmaResultFail;
   // No match reaches before the start, so the dictionary never needs to exceed the plain
-  // length: a corrupt dictionary size costs no memory.
-  options.dict_size = std::max<uint32_t>(LZMA_DICT_SIZE_MIN, std::min(declaredDictionary, plainLength));
+  // length; and a corrupt dictionary size must not cost memory (a stream that really
+  // needs more fails cleanly with a data error).
+  options.dict_size = std::max<uint32_t>(
+      LZMA_DICT_SIZE_MIN, std::min({declaredDictionary, plainLength, CCompress::kMaxLzmaDictionary}));
   lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
 
   lzma_stream stream = LZMA_STREAM_INIT;

@@ -52,7 +52,10 @@ class CCompress : public ErrorClass {
   };
   // The largest plain length a block may declare: a corrupt length beyond it is refused
   // before anything is allocated.
-  static constexpr int32_t kMaxPlainLength = 0x40000000;
+  static constexpr int32_t kMaxPlainLength = 256 * 1024 * 1024;
+  // The largest dictionary the LZMA decoder sets up, whatever a stream declares (the
+  // encoder never uses more than 8 MiB).
+  static constexpr uint32_t kMaxLzmaDictionary = 64 * 1024 * 1024;
 
   CCompress();
   ~CCompress() override;

@@ -33,7 +33,8 @@ class DynaSlotBase : public ErrorClassSimple {
 
   // While fixed the list neither grows, resizes nor rebuilds its order list, so a loop can
   // delete entries while it walks the order list. Entering the fixed state brings a dirty
-  // order list up to date first, so the loop walks the current entries.
+  // order list up to date first, so the loop walks the current entries; entries deleted
+  // meanwhile read as null through GetAt until the list is unfixed and read again.
   void Fix() {
     if (fixedCount == 0 && orderDirty) RebuildOrder();
     ++fixedCount;
@@ -239,16 +240,13 @@ class DynaSlotBase : public ErrorClassSimple {
     orderDirty = other.orderDirty;
   }
 
-  // Moves the content of slot from into the empty slot to, growing the arrays when to lies
-  // beyond them. Indices outside the arrays are always reported; an occupied destination
-  // or an empty source only when report is set.
   bool MoveSlot(int from, int to, bool report) {
-    if (from == to) return true;
-    EnsureArrays();
     if (from < 0 || to < 0 || from >= capacity || to >= kMaxCapacity) {
       Error("Invalid position in MoveToPos( %i, %i )", from, to);
       return false;
     }
+    if (from == to) return true;
+    EnsureArrays();
     if (to >= capacity) {
       int64_t grown = int64_t(capacity) / 4 + to + 8;
       if (!SetSize(int(grown < kMaxCapacity ? grown : kMaxCapacity))) return false;
@@ -336,7 +334,10 @@ class DynaMem : public DynaSlotBase<T*> {
   T* GetSlot(int slot) { return this->SlotOrNull(slot); }
   const T* GetSlot(int slot) const { return this->SlotOrNull(slot); }
 
-  bool MoveToPos(int from, int to) { return this->MoveSlot(from, to, true); }
+  // Moves the element of slot from into the empty slot to, growing the arrays to
+  // capacity/4 + to + 8 when to lies beyond them. With report clear, an occupied destination
+  // or an empty source fails silently; indices outside the array are always reported.
+  bool MoveToPos(int from, int to, bool report = true) { return this->MoveSlot(from, to, report); }
 };
 
 // A DynaMem whose order list can be sorted. A sort lasts until the next change of the list:

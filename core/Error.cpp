@@ -88,7 +88,11 @@ ErrorClassSimple::ErrorClassSimple(const ErrorClassSimple&) : ErrorClassSimple()
 ErrorClassSimple::~ErrorClassSimple() {
   std::lock_guard<std::recursive_mutex> lock(ReportMutex());
   --g_LiveReporterCount;
-  if (g_LiveReporterCount <= 0) FlushWarningRepeat();
+  // The last reporting object logs the repeats still pending (the cap's ">" form is not used).
+  if (g_LiveReporterCount <= 0 && g_WarningRepeatCount != 0) {
+    WriteLog("Warning Repeat: %i", g_WarningRepeatCount);
+    g_WarningRepeatCount = 0;
+  }
 }
 
 void ErrorClassSimple::Error(const char* format, ...) {
@@ -161,13 +165,6 @@ void ThrowException(const char* message, const char* sourceFile, int line, const
   e.line = line;
   StrCopy(e.function, sizeof e.function, function);
   throw e;
-}
-
-void FlushWarningRepeat() {
-  std::lock_guard<std::recursive_mutex> lock(ReportMutex());
-  if (g_WarningRepeatCount == 0) return;
-  WriteLog("Warning Repeat: %i", g_WarningRepeatCount);
-  g_WarningRepeatCount = 0;
 }
 
 ErrorMsg GetLastError() {

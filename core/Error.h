@@ -73,11 +73,6 @@ class ErrorClass : public ErrorClassSimple {
 [[noreturn]] void ThrowException(const char* message, const char* sourceFile, int line, const char* function);
 #define BRASK_THROW_EXCEPTION(message) ThrowException((message), __FILE__, __LINE__, __PRETTY_FUNCTION__)
 
-// Logs "Warning Repeat: %i" with the repeats of the last warning not yet logged, if any,
-// and clears the count. The last reporting object does it when it is destroyed, and the
-// program's clean-up once more at the end.
-void FlushWarningRepeat();
-
 // Process-wide reporting state: the last error or warning formatted, the warnings logged,
 // the pending repeats of the last one and the live reporting objects.
 ErrorMsg GetLastError();
@@ -85,5 +80,5 @@ int32_t GetWarningCount();
 int32_t GetWarningRepeatCount();
 int32_t GetLiveReporterCount();
 // For tests: returns the last error, the last warning and the repeat count to their start
-// state, with warningCount warnings counted as already logged. The live-reporter count stays.
+// state, with warningCount warnings counted as logged. The live-reporter count stays.
 void ResetErrorState(int32_t warningCount = 0);

@@ -1,6 +1,5 @@
 #include "core/Globals.h"
 
-#include "core/Error.h"
 #include "core/KeyNames.h"
 #include "platform/fs/PathResolver.h"
 
@@ -37,8 +36,6 @@ void InitializeGlobals() {
 void ShutdownGlobals() {
   // 13 to 9: TODO with the steps above.
   ShutdownKeyNames();
-  // 7 to 1: TODO with the steps above.
-  // The last reporting object flushes pending warning repeats when it goes; when none is
-  // left by now, the program's end does it.
-  if (GetLiveReporterCount() <= 0) FlushWarningRepeat();
+  // 7 to 1: TODO with the steps above. The last reporting object destroyed here flushes
+  // pending warning repeats into the log.
 }

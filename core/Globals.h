@@ -6,7 +6,7 @@
 // Builds the globals in order; the log files of the previous run are deleted on the way, so
 // the log of a run starts with the first line written after it.
 void InitializeGlobals();
-// Destroys them in the reverse order; pending warning repeats are then flushed into the log.
+// Destroys them in the reverse order.
 void ShutdownGlobals();
 
 // Removes "rvm_error.txt", "rvm_warn.txt", "warnmsg.txt", "errormsg.txt" and "logfile.txt"

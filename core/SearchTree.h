@@ -99,17 +99,24 @@ class SearchTree : public ErrorClass {
 
   // The entry whose name matches from this node's depth onwards; entries are never removed
   // singly, so the bucket's slots 0 .. count - 1 are its entries in insertion order.
+  // Equal names have equal lengths and last characters, which rules out most entries cheaply.
   DataEntry* Match(const char* name, int length) const {
     if (!bucket) return nullptr;
     const char* tail = name + depth;
+    const char last = caseSensitive ? name[length - 1] : Upper(name[length - 1]);
     for (int i = 0, n = bucket->GetCount(); i < n; ++i) {
       DataEntry* entry = bucket->GetSlot(i);
       if (entry->name.GetLength() != length) continue;
-      const char* other = entry->name.CStr() + depth;
-      if ((caseSensitive ? std::strcmp(tail, other) : StrICmp(tail, other)) == 0) return entry;
+      const char* other = entry->name.CStr();
+      if (caseSensitive) {
+        if (other[length - 1] == last && std::strcmp(tail, other + depth) == 0) return entry;
+      } else if (Upper(other[length - 1]) == last && StrICmp(tail, other + depth) == 0) {
+        return entry;
+      }
     }
     return nullptr;
   }
+  static char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : c; }
 
   // The character that selects the child, as a signed byte, or reports one out of range.
   bool ChildCharacter(const char* name, int& c) {

@@ -110,7 +110,9 @@ void StringBase<T>::NewBuffer(int n) {
   length = 0;
   if (n < 0) return;
   text = Allocate<T>(nullptr, n + 1);
+  // Terminated at both ends, so the text stays a valid C string while the caller fills it.
   text[0] = 0;
+  text[n] = 0;
   length = n;
 }
 

@@ -34,7 +34,7 @@ class StringBase {
   const T* GetText() const { return text; }
 
   // Frees the text; n < 0 leaves it empty, else a buffer of n + 1 characters with a
-  // terminator at 0 and length n, which the caller then fills.
+  // terminator at 0 and at n and length n, which the caller then fills.
   void NewBuffer(int n);
   // Reallocates to exactly n + 1 characters keeping the first min(n, length); n <= 0 frees.
   void SetLength(int n);

@@ -115,6 +115,7 @@ TEST(DynaMemTest, ReportsThrowWithTheExactMessages) {
       {"Invalid position in MoveToPos( -1, 3 )", [&] { list.MoveToPos(-1, 3); }},
       {"Invalid position in MoveToPos( 0, -2 )", [&] { list.MoveToPos(0, -2); }},
       {"Invalid position in MoveToPos( 9, 3 )", [&] { list.MoveToPos(9, 3); }},
+      {"Invalid position in MoveToPos( -1, -1 )", [&] { list.MoveToPos(-1, -1); }},
   };
   for (const Case& c : cases) EXPECT_EQ(ThrownMessage(c.call), c.expected);
   EXPECT_EQ(ValuesInOrder(list), (std::vector<int>{1, 2}));
@@ -181,6 +182,8 @@ TEST(DynaMemTest, MoveToPosGrowsAndFreesTheSource) {
   EXPECT_EQ(list.GetSlot(2), nullptr);
   EXPECT_EQ(IdsInOrder(list), (std::vector<int>{0, 1, 3, 4, 40}));
   EXPECT_TRUE(list.MoveToPos(3, 3));
+  EXPECT_FALSE(list.MoveToPos(0, 1, false));  // occupied, silently
+  EXPECT_FALSE(list.MoveToPos(5, 6, false));  // unoccupied, silently
   EXPECT_EQ(list.Add(9), 2);  // the search starts at the freed source
 }
 
