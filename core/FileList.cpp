@@ -164,7 +164,19 @@ void FileList::Parse(const char* text) {
   if (inName && !name.empty()) Insert(name.c_str());
 }
 
-FileList g_FileAccessList;
+FileList* g_FileAccessList = nullptr;
+
+void InitializeFileAccessList() {
+  std::lock_guard<std::mutex> lock(FileAccessMutex());
+  if (!g_FileAccessList) g_FileAccessList = new FileList();
+}
+
+void ShutdownFileAccessList() {
+  std::lock_guard<std::mutex> lock(FileAccessMutex());
+  g_fileAccessListPublished = false;
+  delete g_FileAccessList;
+  g_FileAccessList = nullptr;
+}
 
 void PublishFileAccessList(bool on) { g_fileAccessListPublished = on; }
 
@@ -172,7 +184,7 @@ bool IsFileAccessListPublished() { return g_fileAccessListPublished; }
 
 void RecordFileAccess(const char* name) {
   std::lock_guard<std::mutex> lock(FileAccessMutex());
-  g_FileAccessList.Insert(name);
+  if (g_FileAccessList) g_FileAccessList->Insert(name);
 }
 
 void NoteFileAccess(const char* name) {

@@ -8,6 +8,7 @@
 
 #include "ReaderTestSupport.h"
 #include "TestSupport.h"
+#include "core/Globals.h"
 
 namespace {
 
@@ -137,15 +138,29 @@ TEST(FileListTest, AssignmentCopiesElementsIndexAndSettings) {
 }
 
 TEST(FileListTest, FileAccessListRecordsOnlyWhilePublished) {
-  g_FileAccessList.Clear();
+  RecordFileAccess("early.cfg");  // not built yet: nothing to record into
+  InitializeFileAccessList();
+  ASSERT_NE(g_FileAccessList, nullptr);
   NoteFileAccess("cfg\\before.cfg");
-  EXPECT_EQ(g_FileAccessList.GetCount(), 0);
+  EXPECT_EQ(g_FileAccessList->GetCount(), 0);
   PublishFileAccessList(true);
   NoteFileAccess("cfg\\game.cfg");
   NoteFileAccess("cfg/GAME.cfg");
   PublishFileAccessList(false);
-  EXPECT_EQ(Names(g_FileAccessList), (std::vector<std::string>{"cfg\\game.cfg"}));
+  EXPECT_EQ(Names(*g_FileAccessList), (std::vector<std::string>{"cfg\\game.cfg"}));
   RecordFileAccess("x.cfg");
-  EXPECT_EQ(g_FileAccessList.GetCount(), 2);
-  g_FileAccessList.Clear();
+  EXPECT_EQ(g_FileAccessList->GetCount(), 2);
+  PublishFileAccessList(true);
+  ShutdownFileAccessList();
+  EXPECT_EQ(g_FileAccessList, nullptr);
+  EXPECT_FALSE(IsFileAccessListPublished());
+  NoteFileAccess("late.cfg");
+}
+
+TEST(FileListTest, FileAccessListLivesWithTheGlobals) {
+  InitializeGlobals();
+  ASSERT_NE(g_FileAccessList, nullptr);
+  EXPECT_FALSE(IsFileAccessListPublished());
+  ShutdownGlobals();
+  EXPECT_EQ(g_FileAccessList, nullptr);
 }

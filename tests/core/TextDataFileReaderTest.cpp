@@ -242,12 +242,11 @@ TEST(TextDataFileReaderTest, LoadFailuresAndLineLimits) {
             "binary.txt: String too long (>127)");
 
   // The file-access list hears of loaded files.
-  g_FileAccessList.Clear();
+  InitializeFileAccessList();
   PublishFileAccessList(true);
   LoadData(reader, "listed.txt", "x");
-  PublishFileAccessList(false);
-  EXPECT_EQ(g_FileAccessList.Find("listed.txt"), 0);
-  g_FileAccessList.Clear();
+  EXPECT_EQ(g_FileAccessList->Find("listed.txt"), 0);
+  ShutdownFileAccessList();
   reader.Close();
   EXPECT_FALSE(reader.IsLoaded());
   EXPECT_EQ(reader.GetSize(), 0);

@@ -241,19 +241,21 @@ TEST(TextFileReaderTest, FreeReturnsToEmpty) {
 
 TEST(TextFileReaderTest, LoadedFilesGoIntoThePublishedAccessList) {
   WriteWholeFile("listed.txt", "x");
-  g_FileAccessList.Clear();
+  InitializeFileAccessList();
   TextFileReader reader;
   reader.SetFileName("listed.txt");
   reader.LoadText();
-  EXPECT_EQ(g_FileAccessList.GetCount(), 0);
+  EXPECT_EQ(g_FileAccessList->GetCount(), 0);
+  // As start-up does it when LogFileAccess is set.
+  g_FileAccessList->SetRecordFile(wString("filelist.txt"));
+  g_FileAccessList->Insert("cfg\\game.cfg");
   PublishFileAccessList(true);
+  reader.LoadText();
   reader.LoadText();
   reader.SetFileName("missing-too.txt");
   reader.LoadText();
-  PublishFileAccessList(false);
-  EXPECT_EQ(g_FileAccessList.Find("listed.txt"), 0);
-  EXPECT_EQ(g_FileAccessList.Find("missing-too.txt"), 1);
-  g_FileAccessList.Clear();
+  ShutdownFileAccessList();
+  EXPECT_EQ(ReadWholeFile("filelist.txt"), "cfg\\game.cfg\nlisted.txt\nmissing-too.txt\n");
 }
 
 TEST(TextFileReaderTest, NamedValueMapCountsEverySet) {
