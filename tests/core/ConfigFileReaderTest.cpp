@@ -571,3 +571,56 @@ TEST(ConfigFileReaderTest, HostileInputNeverCrashes) {
   longNumber.GetDouble("v", d);
   EXPECT_EQ(d, 1);
 }
+
+TEST(ConfigFileReaderTest, RandomTextsGiveErrorsNotCrashes) {
+  // Texts made of the syntax's own pieces in random order, read every way there is.
+  const char* pieces[] = {"#",  "##", "{",   "}",  "=",  ",",     "\"",   ";",    "\n",  "\r", "\r\n", " ",
+                          "\t", "k",  "key", "1",  "-2", "1e3",   "name", "desc", "\x01", "\xFF", "\0", "blk {"};
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  NamedValueMap constants;
+  constants.Set("name", 2);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    for (int n = int(next() % 200); n > 0; --n) {
+      const char* piece = pieces[next() % (sizeof pieces / sizeof *pieces)];
+      text += piece[0] ? std::string(piece) : std::string(1, '\0');
+    }
+    ConfigFileReader reader;
+    reader.SetConstants(&constants);
+    reader.SetIndexKey("desc");
+    reader.SetThrowOnError(false);
+    reader.LoadFromMemory(int(text.size()), text.data());
+    for (int entry = -2; entry <= reader.GetEntryCount(); ++entry) {
+      double d;
+      int a, b;
+      float f[3];
+      String s, list[3];
+      reader.GetDouble("key", d, entry);
+      reader.GetString("name", s, entry);
+      reader.GetInt2("key", a, b, entry);
+      reader.GetStringFloat3("k", s, f[0], f[1], f[2], entry);
+      reader.GetFloatList("key", f, 3, entry);
+      reader.GetStringList("desc", list, 3, entry);
+      reader.StartBlockRead(entry);
+      String name;
+      for (int steps = 0; steps < 20 && reader.NextBlock(name) == 1; ++steps) {
+        reader.EnterBlock();
+        reader.GetDouble("key", d);
+        reader.GetDouble("k", d, entry);
+        if (next() % 2) reader.ExitBlock();
+      }
+      reader.EndBlockRead();
+      reader.GetEntryDesc(entry);
+      reader.GetEntryTextLength(entry);
+    }
+    reader.SetInt("key", 3);
+    reader.SetString("name", "v");
+    reader.SetInt2("k", int(next() % 4) - 1, 1, 2);
+    reader.SetValue("x", 0.5);
+    reader.FindEntry("desc");
+  }
+}
