@@ -247,6 +247,7 @@ TEST(TextFileReaderTest, LoadedFilesGoIntoThePublishedAccessList) {
   reader.LoadText();
   EXPECT_EQ(g_FileAccessList->GetCount(), 0);
   // As start-up does it when LogFileAccess is set.
+  std::filesystem::remove("filelist.txt");
   g_FileAccessList->SetRecordFile(wString("filelist.txt"));
   g_FileAccessList->Insert("cfg\\game.cfg");
   PublishFileAccessList(true);
