@@ -7,6 +7,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   liblzma-dev libsqlite3-dev sqlite3
+  libsdl2-dev libepoxy-dev libgl-dev libgl1-mesa-dri libegl1 libegl-mesa0
+  libopenal-dev libalut-dev libogg-dev libvorbis-dev libpng-dev zlib1g-dev
 )
 
 missing=()
