@@ -5,6 +5,7 @@
 // whether a reader must be reloaded. TextFileReader adds the text, its line table and the
 // line edits that the configuration writers use.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -92,8 +93,8 @@ class TextFileReader : public TextFileReaderBase {
   int GetTextLength() const { return textLength; }
   const char* GetText() const { return text.data(); }
   // Offset and length of line n; -1 for a line that does not exist.
-  int GetLineStart(int n) const { return n >= 0 && n < lineCount ? lineStarts[size_t(n)] : -1; }
-  int GetLineLength(int n) const { return n >= 0 && n < lineCount ? lineLengths[size_t(n)] : -1; }
+  int GetLineStart(int n) const { return n >= 0 && n < lineCount ? lineStarts[std::size_t(n)] : -1; }
+  int GetLineLength(int n) const { return n >= 0 && n < lineCount ? lineLengths[std::size_t(n)] : -1; }
   const char* GetErrorText() const { return errorText.CStr(); }
 
   static bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
