@@ -310,3 +310,10 @@ HRESULT IDirect3D9::CreateDevice(uint32_t adapter, D3DDEVTYPE type, D3DWindowHan
   *device = created;
   return D3D_OK;
 }
+
+bool D3DGetWindowClientSize(D3DWindowHandle window, int* width, int* height) {
+  SDL_Window* sdlWindow = window ? static_cast<SDL_Window*>(g_D3DWindowToSdl(window)) : nullptr;
+  if (!sdlWindow) return false;
+  SDL_GL_GetDrawableSize(sdlWindow, width, height);
+  return true;
+}

@@ -461,3 +461,7 @@ void D3D9TestSetDisplayModes(const D3DDISPLAYMODE* modes, int count);
 // The DirectX error-text lookup: the symbolic name of a result code; an unknown code
 // gives "Unknown error 0x%08X".
 const char* DXGetErrorString9(HRESULT result);
+
+// The window's client size in pixels (the stand-in of the window information the layer
+// reads); false for a handle without window.
+bool D3DGetWindowClientSize(D3DWindowHandle window, int* width, int* height);
