@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "script/ScriptReader.h"
+TEST(ScriptSmoke, Builds) { ScriptReader r; }
