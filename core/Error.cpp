@@ -13,67 +13,65 @@ namespace {
 constexpr int32_t kMaxWarnings = 65536;
 constexpr int32_t kMaxRepeatCount = 0x0FFFFFFF;
 
-// Errors and warnings are raised by the game thread and by threads that run while it
-// waits, but the sound and network threads warn too: one lock keeps the shared records whole.
+// The process-wide reporting records, constant-initialised so they are valid before any
+// other initialiser runs.
+ErrorMsg g_LastError = {"*undefined*", "*noerror*"};
+int32_t g_LiveReporterCount = 0;
+int32_t g_WarningCount = 0;
+int32_t g_WarningRepeatCount = 0;
+char g_LastWarning[255] = {};
+
+// Errors and warnings come from the game thread, from script threads and from the sound and
+// network threads: one lock keeps the shared records whole. It is recursive so that a log
+// hook may report on the same thread, and never destroyed, so reporters destroyed at exit
+// still find it.
 std::recursive_mutex& ReportMutex() {
-  static std::recursive_mutex mutex;
-  return mutex;
-}
-
-struct ReportState {
-  ErrorMsg lastError{"*undefined*", "*noerror*"};
-  int32_t liveReporters = 0;
-  int32_t warningCount = 0;
-  int32_t warningRepeatCount = 0;
-  char lastWarning[255] = {};
-};
-
-ReportState& State() {
-  static ReportState state;
-  return state;
+  static std::recursive_mutex* mutex = new std::recursive_mutex;
+  return *mutex;
 }
 
 void FormatInto(char* out, size_t size, const char* format, va_list args) {
-  int n = std::vsnprintf(out, size, format, args);
-  if (n < 0) out[0] = 0;
+  if (std::vsnprintf(out, size, format, args) < 0) out[0] = 0;
 }
 
-[[noreturn]] void LogAndThrow(const char* className, const char* message) {
-  ErrorMsg copy;
-  {
-    std::lock_guard<std::recursive_mutex> lock(ReportMutex());
-    ReportState& s = State();
-    StrCopy(s.lastError.className, sizeof s.lastError.className, className);
-    StrCopy(s.lastError.message, sizeof s.lastError.message, message);
-    WriteLog("%s", (std::string("Error:") + className + ": " + message).c_str());
-    copy = s.lastError;
-  }
-  throw copy;
+// Records the error in g_LastError and logs "Error:<class>: <message>"; returns the record.
+ErrorMsg RecordError(const char* className, const char* message) {
+  std::lock_guard<std::recursive_mutex> lock(ReportMutex());
+  StrCopy(g_LastError.message, sizeof g_LastError.message, message);
+  StrCopy(g_LastError.className, sizeof g_LastError.className, className);
+  char line[6 + sizeof g_LastError.className + 2 + sizeof g_LastError.message];
+  std::snprintf(line, sizeof line, "Error:%s: %s", className, message);
+  WriteLog("%s", line);
+  return g_LastError;
 }
 
 void WarningFlow(const char* className, const char* message) {
   std::lock_guard<std::recursive_mutex> lock(ReportMutex());
-  ReportState& s = State();
-  if (s.warningCount >= kMaxWarnings) return;
-  StrCopy(s.lastError.className, sizeof s.lastError.className, className);
-  StrCopy(s.lastError.message, sizeof s.lastError.message, message);
+  if (g_WarningCount >= kMaxWarnings) return;
+  StrCopy(g_LastError.message, sizeof g_LastError.message, message);
+  StrCopy(g_LastError.className, sizeof g_LastError.className, className);
   char line[2048];
   std::snprintf(line, sizeof line, "Warning:%s: %s", className, message);
-  if (std::strcmp(line, s.lastWarning) == 0) {
-    if (s.warningRepeatCount != kMaxRepeatCount) ++s.warningRepeatCount;
+  if (std::strcmp(line, g_LastWarning) == 0) {
+    if (g_WarningRepeatCount != kMaxRepeatCount) ++g_WarningRepeatCount;
     return;
   }
-  StrCopy(s.lastWarning, sizeof s.lastWarning, line);
+  StrCopy(g_LastWarning, sizeof g_LastWarning, line);
   // The first warning of a run never serves as the model for repeats.
-  if (s.warningCount == 0) s.lastWarning[0] = 0;
-  if (s.warningRepeatCount != 0) {
-    if (s.warningRepeatCount == kMaxRepeatCount) WriteLog("Warning Repeat: >%i", s.warningRepeatCount);
-    else WriteLog("Warning Repeat: %i", s.warningRepeatCount);
+  if (g_WarningCount == 0) g_LastWarning[0] = 0;
+  if (g_WarningRepeatCount != 0) {
+    if (g_WarningRepeatCount == kMaxRepeatCount) WriteLog("Warning Repeat: >%i", g_WarningRepeatCount);
+    else WriteLog("Warning Repeat: %i", g_WarningRepeatCount);
   }
-  ++s.warningCount;
-  s.warningRepeatCount = 0;
+  ++g_WarningCount;
+  g_WarningRepeatCount = 0;
   WriteLog("%s", line);
-  if (s.warningCount == kMaxWarnings) WriteLog("ErrorClass: Maximum number of warnings reached!");
+  if (g_WarningCount == kMaxWarnings) WriteLog("ErrorClass: Maximum number of warnings reached!");
+}
+
+bool WarningsCapped() {
+  std::lock_guard<std::recursive_mutex> lock(ReportMutex());
+  return g_WarningCount >= kMaxWarnings;
 }
 
 }  // namespace
@@ -82,18 +80,18 @@ void WarningFlow(const char* className, const char* message) {
 
 ErrorClassSimple::ErrorClassSimple() {
   std::lock_guard<std::recursive_mutex> lock(ReportMutex());
-  ++State().liveReporters;
+  ++g_LiveReporterCount;
 }
 
 ErrorClassSimple::ErrorClassSimple(const ErrorClassSimple&) : ErrorClassSimple() {}
 
 ErrorClassSimple::~ErrorClassSimple() {
   std::lock_guard<std::recursive_mutex> lock(ReportMutex());
-  ReportState& s = State();
-  --s.liveReporters;
-  if (s.liveReporters <= 0 && s.warningRepeatCount != 0) {
-    WriteLog("Warning Repeat: %i", s.warningRepeatCount);
-    s.warningRepeatCount = 0;
+  --g_LiveReporterCount;
+  // The last reporting object logs the repeats still pending (the cap's ">" form is not used).
+  if (g_LiveReporterCount <= 0 && g_WarningRepeatCount != 0) {
+    WriteLog("Warning Repeat: %i", g_WarningRepeatCount);
+    g_WarningRepeatCount = 0;
   }
 }
 
@@ -103,14 +101,11 @@ void ErrorClassSimple::Error(const char* format, ...) {
   va_start(args, format);
   FormatInto(message, sizeof message, format, args);
   va_end(args);
-  LogAndThrow("ErrorClassSimple", message);
+  throw RecordError("ErrorClassSimple", message);
 }
 
 void ErrorClassSimple::Warning(const char* format, ...) {
-  {
-    std::lock_guard<std::recursive_mutex> lock(ReportMutex());
-    if (State().warningCount >= kMaxWarnings) return;
-  }
+  if (WarningsCapped()) return;
   char message[1023];
   va_list args;
   va_start(args, format);
@@ -135,10 +130,7 @@ void ErrorClass::Error(const char* format, ...) {
 }
 
 void ErrorClass::Warning(const char* format, ...) {
-  {
-    std::lock_guard<std::recursive_mutex> lock(ReportMutex());
-    if (State().warningCount >= kMaxWarnings) return;
-  }
+  if (WarningsCapped()) return;
   char message[1024];
   va_list args;
   va_start(args, format);
@@ -149,12 +141,8 @@ void ErrorClass::Warning(const char* format, ...) {
 
 void ErrorClass::ReportError(const char* message) {
   errorSet = true;
-  if (throwOnError) LogAndThrow(className, message);
-  std::lock_guard<std::recursive_mutex> lock(ReportMutex());
-  ReportState& s = State();
-  StrCopy(s.lastError.className, sizeof s.lastError.className, className);
-  StrCopy(s.lastError.message, sizeof s.lastError.message, message);
-  WriteLog("%s", (std::string("Error:") + className + ": " + message).c_str());
+  ErrorMsg record = RecordError(className, message);
+  if (throwOnError) throw record;
 }
 
 void ErrorClass::ReportWarning(const char* message) { WarningFlow(className, message); }
@@ -167,7 +155,7 @@ void RaiseError(const char* format, ...) {
   va_start(args, format);
   FormatInto(message, sizeof message, format, args);
   va_end(args);
-  LogAndThrow("ErrorClassSimple", message);
+  throw RecordError("ErrorClassSimple", message);
 }
 
 void ThrowException(const char* message, const char* sourceFile, int line, const char* function) {
@@ -181,28 +169,28 @@ void ThrowException(const char* message, const char* sourceFile, int line, const
 
 ErrorMsg GetLastError() {
   std::lock_guard<std::recursive_mutex> lock(ReportMutex());
-  return State().lastError;
+  return g_LastError;
 }
 
 int32_t GetWarningCount() {
   std::lock_guard<std::recursive_mutex> lock(ReportMutex());
-  return State().warningCount;
+  return g_WarningCount;
 }
 
 int32_t GetWarningRepeatCount() {
   std::lock_guard<std::recursive_mutex> lock(ReportMutex());
-  return State().warningRepeatCount;
+  return g_WarningRepeatCount;
 }
 
 int32_t GetLiveReporterCount() {
   std::lock_guard<std::recursive_mutex> lock(ReportMutex());
-  return State().liveReporters;
+  return g_LiveReporterCount;
 }
 
-void ResetErrorState() {
+void ResetErrorState(int32_t warningCount) {
   std::lock_guard<std::recursive_mutex> lock(ReportMutex());
-  ReportState& s = State();
-  int32_t live = s.liveReporters;
-  s = ReportState();
-  s.liveReporters = live;
+  g_LastError = ErrorMsg{"*undefined*", "*noerror*"};
+  g_WarningCount = warningCount;
+  g_WarningRepeatCount = 0;
+  g_LastWarning[0] = 0;
 }

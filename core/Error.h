@@ -21,6 +21,8 @@ struct rkException {
   char function[256];
 };
 
+// Base of every reporting object; it counts the live ones (the destructor is virtual so that
+// owners may delete derived objects through it).
 class ErrorClassSimple {
  public:
   ErrorClassSimple();
@@ -71,11 +73,12 @@ class ErrorClass : public ErrorClassSimple {
 [[noreturn]] void ThrowException(const char* message, const char* sourceFile, int line, const char* function);
 #define BRASK_THROW_EXCEPTION(message) ThrowException((message), __FILE__, __LINE__, __PRETTY_FUNCTION__)
 
-// Process-wide reporting state.
+// Process-wide reporting state: the last error or warning formatted, the warnings logged,
+// the pending repeats of the last one and the live reporting objects.
 ErrorMsg GetLastError();
 int32_t GetWarningCount();
 int32_t GetWarningRepeatCount();
 int32_t GetLiveReporterCount();
-// Returns the warning counters and the last error and warning to their start state
-// (as at the program's static start-up).
-void ResetErrorState();
+// For tests: returns the last error, the last warning and the repeat count to their start
+// state, with warningCount warnings counted as logged. The live-reporter count stays.
+void ResetErrorState(int32_t warningCount = 0);

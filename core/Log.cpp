@@ -17,8 +17,12 @@ std::atomic<LogHookFunction> g_LogHook{nullptr};
 namespace {
 
 constexpr int kMaxLogEntries = 500000;
+constexpr size_t kLineBufferSize = 1024;
+const char kMaxEntriesText[] = "Maximum number of log entries reached!\n";
 
 struct LogState {
+  // The game, script, sound and network threads all log: one lock keeps each line whole
+  // and the count exact. Recursive so that a hook may log on the same thread.
   std::recursive_mutex mutex;
   std::string directory;
   int entryCount = 0;
@@ -26,9 +30,10 @@ struct LogState {
   int comCount = 0;
 };
 
+// Never destroyed: reporting objects destroyed at exit still log.
 LogState& State() {
-  static LogState state;
-  return state;
+  static LogState* state = new LogState;
+  return *state;
 }
 
 }  // namespace
@@ -37,50 +42,56 @@ void WriteLog(const char* format, ...) {
   LogState& s = State();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   if (s.entryCount >= kMaxLogEntries) return;
-  if (s.entryCount == 0) s.startTime = GetTimeSinceStart();
+  bool first = s.entryCount == 0;
+  if (first) s.startTime = GetTimeSinceStart();
   bool suffix = g_LogTimeSuffix;
   platform::MemoryStatus memory;
   if (suffix) memory = platform::GetMemoryStatus();
-  // The folder is fixed at the first line and the file opened by its full path, so a line
-  // lands in the same log whatever folder the rest of the program works in.
+  // The folder is fixed at the first line and the file opened by its full path, so every
+  // line lands in the same log whatever the rest of the program does.
   if (s.directory.empty()) s.directory = platform::GetStartDirectory();
 
-  char line[1024];
+  char line[kLineBufferSize];
   va_list args;
   va_start(args, format);
   int n = std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
   if (n < 0) line[0] = 0;
 
-  std::string path = s.directory + "/" + g_LogFileName;
-  std::FILE* file = platform::OpenFile(path, s.entryCount == 0 ? "w+" : "a+");
+  std::FILE* file = platform::OpenFile(s.directory + "/" + g_LogFileName, first ? "w+" : "a+");
   if (!file) return;
   ++s.entryCount;
 
-  std::string finished(line);
+  char tail[128];
   if (suffix) {
-    char tail[96];
     int freeMiB = int((memory.availablePhysical / 1024 + 512) / 1024);
     std::snprintf(tail, sizeof tail, "(Time:%.2f, free sysmem:%i)\n", GetTimeSinceStart() - s.startTime, freeMiB);
-    finished += tail;
   } else {
-    finished += "\n";
+    std::strcpy(tail, "\n");
   }
-  if (s.entryCount == kMaxLogEntries) finished += "Maximum number of log entries reached!\n";
-  std::fputs(finished.c_str(), file);
+  if (s.entryCount == kMaxLogEntries) std::strcat(tail, kMaxEntriesText);
+  // The finished line must fit the line buffer: the text gives way to the tail.
+  size_t tailLength = std::strlen(tail);
+  size_t room = sizeof line - 1 - tailLength;
+  if (std::strlen(line) > room) line[room] = 0;
+  std::strcat(line, tail);
+
+  std::fputs(line, file);
   std::fclose(file);
 
-  if (LogHookFunction hook = g_LogHook) hook(finished.c_str());
+  if (LogHookFunction hook = g_LogHook) hook(line);
+}
+
+void LogCpuLine(const std::string& brand, int mhz) {
+  if (mhz > 999) WriteLog("CPU: %s (%.2f GHz)", brand.c_str(), mhz / 1000.0);
+  else WriteLog("CPU: %s (%d MHz)", brand.c_str(), mhz);
 }
 
 void LogSystemInfo() {
   bool suffix = g_LogTimeSuffix.exchange(false);
   WriteLog("=== SystemInfo ===");
   WriteLog("Local Time: %s Date: %s", platform::FormatLocalTime().c_str(), platform::FormatLocalDate().c_str());
-  int mhz = platform::MeasureCpuClock();
-  std::string brand = platform::ReadCpuBrand();
-  if (mhz > 999) WriteLog("CPU: %s (%.2f GHz)", brand.c_str(), mhz / 1000.0);
-  else WriteLog("CPU: %s (%d MHz)", brand.c_str(), mhz);
+  LogCpuLine(platform::ReadCpuBrand(), platform::MeasureCpuClock());
   platform::MemoryStatus memory = platform::GetMemoryStatus();
   WriteLog("RAM: %d/%d MB", int((memory.availablePhysical + 524288) / 1048576),
            int((memory.totalPhysical + 524288) / 1048576));
@@ -109,9 +120,9 @@ int GetLogEntryCount() {
   return s.entryCount;
 }
 
-void ResetLog() {
+void ResetLog(int entryCount) {
   LogState& s = State();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
-  s.entryCount = 0;
+  s.entryCount = entryCount;
   s.directory.clear();
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The system's one log writer: printf-style lines appended to the log file in the folder
 // that was current at the first line, each optionally followed by the time since the first
-// line and the free physical memory. Safe to call from any thread.
+// line and the free physical memory. Safe to call from any thread; a hook must not report
+// warnings or errors (it runs under the log's lock).
 
 #include <atomic>
+#include <string>
 
 #include "core/Error.h"
 
@@ -19,6 +21,8 @@ void WriteLog(const char* format, ...) BRASK_PRINTF(1, 2);
 
 // Writes the block describing the machine.
 void LogSystemInfo();
+// The block's processor line, "CPU: <brand> (...)" in GHz above 999 MHz, else in MHz.
+void LogCpuLine(const std::string& brand, int mhz);
 
 // Per-process count of COM users; there is no COM on this platform, so only the count is kept.
 bool ComInitialize();
@@ -26,6 +30,7 @@ void ComUninitialize();
 
 // Lines written so far in this run.
 int GetLogEntryCount();
-// Starts the log afresh: the next line truncates the file and takes a new start time and
-// folder, as the first line of a run does.
-void ResetLog();
+// For tests: starts the log afresh, as though entryCount lines had been written; with 0 the
+// next line truncates the file and takes a new start time, as the first line of a run does.
+// The folder is taken again at the next line.
+void ResetLog(int entryCount = 0);

@@ -110,7 +110,9 @@ void StringBase<T>::NewBuffer(int n) {
   length = 0;
   if (n < 0) return;
   text = Allocate<T>(nullptr, n + 1);
+  // Terminated at both ends, so the text stays a valid C string while the caller fills it.
   text[0] = 0;
+  text[n] = 0;
   length = n;
 }
 
@@ -139,7 +141,7 @@ void StringBase<T>::EnsureLength(int n) {
     text = Allocate<T>(text, n + 1);
     text[n] = 0;
   }
-  if (n > length) length = n;
+  length = n;
 }
 
 template <class T>
@@ -161,6 +163,15 @@ void StringBase<T>::Assign(const T* source, int sourceLength) {
   fresh[sourceLength] = 0;
   std::free(text);
   text = fresh;
+  length = sourceLength;
+}
+
+template <class T>
+void StringBase<T>::Construct(const T* source, int sourceLength) {
+  if (!source) return;
+  text = Allocate<T>(nullptr, sourceLength + 1);
+  std::memcpy(text, source, size_t(sourceLength) * sizeof(T));
+  text[sourceLength] = 0;
   length = sourceLength;
 }
 
@@ -199,7 +210,7 @@ template class StringBase<char16_t>;
 
 // --- String --------------------------------------------------------------------------------
 
-String::String(const char* source) { Assign(source, source ? int(std::strlen(source)) : 0); }
+String::String(const char* source) { Construct(source, source ? int(std::strlen(source)) : 0); }
 
 String::String(const char16_t* source) {
   if (!source) return;
@@ -337,7 +348,7 @@ void String::SlashesToBackslashes() {
 
 // --- wString -------------------------------------------------------------------------------
 
-wString::wString(const char16_t* source) { Assign(source, source ? WStrLen(source) : 0); }
+wString::wString(const char16_t* source) { Construct(source, source ? WStrLen(source) : 0); }
 
 wString::wString(const char* source) { *this = source; }
 

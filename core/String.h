@@ -9,9 +9,9 @@ template <class T>
 class StringBase {
  public:
   StringBase() = default;
-  virtual ~StringBase();
 
-  // Character primitives on the pointers passed, not on this string's own text.
+  // The virtual operations in their fixed order. The character primitives work on the
+  // pointers passed, not on this string's own text.
   virtual int CharLen(const T* text) const = 0;
   virtual int CharCmp(const T* a, const T* b) const = 0;
   virtual int CharICmp(const T* a, const T* b) const = 0;
@@ -19,6 +19,9 @@ class StringBase {
   virtual int CharNICmp(const T* a, const T* b, int n) const = 0;
   virtual void CharCopy(T* destination, int size, const T* source) const = 0;
   virtual const T* CharFind(const T* haystack, const T* needle) const = 0;
+  // Keeps the place of an operation that does nothing in either class.
+  virtual void Reserved() = 0;
+  virtual ~StringBase();
   virtual void MakeUpper() = 0;
   virtual void MakeLower() = 0;
 
@@ -31,15 +34,19 @@ class StringBase {
   const T* GetText() const { return text; }
 
   // Frees the text; n < 0 leaves it empty, else a buffer of n + 1 characters with a
-  // terminator at 0 and length n, which the caller then fills.
+  // terminator at 0 and at n and length n, which the caller then fills.
   void NewBuffer(int n);
   // Reallocates to exactly n + 1 characters keeping the first min(n, length); n <= 0 frees.
   void SetLength(int n);
-  // Grows the buffer to at least n + 1 characters without losing the text; length becomes n.
+  // Grows the buffer to at least n + 1 characters without losing the text (it never
+  // shrinks it); length becomes n. For code that fills the buffer and then calls UpdateLength.
   void EnsureLength(int n);
   void Free();
 
  protected:
+  // Construction from a C string: a copy of length + 1 characters, so an empty source
+  // leaves a buffer holding only the terminator; a null source leaves the text null.
+  void Construct(const T* source, int sourceLength);
   void Assign(const T* source, int sourceLength);
   void AppendChars(const T* source, int sourceLength);
   void InsertChars(int position, const T* source, int sourceLength);
@@ -70,6 +77,7 @@ class String : public StringBase<char> {
   int CharNICmp(const char* a, const char* b, int n) const override;
   void CharCopy(char* destination, int size, const char* source) const override;
   const char* CharFind(const char* haystack, const char* needle) const override;
+  void Reserved() override {}
   void MakeUpper() override;
   void MakeLower() override;
 
@@ -119,6 +127,7 @@ class wString : public StringBase<char16_t> {
   int CharNICmp(const char16_t* a, const char16_t* b, int n) const override;
   void CharCopy(char16_t* destination, int size, const char16_t* source) const override;
   const char16_t* CharFind(const char16_t* haystack, const char16_t* needle) const override;
+  void Reserved() override {}
   void MakeUpper() override;
   void MakeLower() override;
 

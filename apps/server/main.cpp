@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/Globals.h"
 #include "core/Log.h"
 
 int main() {
+  InitializeGlobals();
   std::strcpy(g_LogFileName, "serverlog.txt");
   WriteLog("Program entrance");
   std::printf("Brask_server: the core framework is built; the dedicated server is not yet.\n");
   WriteLog("Program finish");
+  ShutdownGlobals();
   return 0;
 }

@@ -1,0 +1,145 @@
+#pragma once
+// Key-framed curves over time: BezierSpline<float> carries one value per key (the "_t" curves
+// of configuration attributes, effects, animation), BezierSpline3D three (camera paths,
+// effect motion). Between keys a track holds the value (step), interpolates linearly or by
+// cubic Hermite interpolation with the keys' tangents; a looping track runs from its last key
+// back to the first one, reaching it at loopEnd.
+
+#include <cmath>
+#include <vector>
+
+#include "core/Geometry.h"
+#include "core/Vector.h"
+
+// One key. inTangent is stored pointing backwards (negated): the incoming derivative of a
+// segment is -inTangent of its end key. Tangents are in value units (slope times the length
+// of the adjacent interval).
+template <class T>
+struct BezierSplineKey {
+  float time = 0;
+  T value{};
+  T inTangent{};
+  T outTangent{};
+};
+
+template <class T>
+class BezierSpline {
+ public:
+  using Key = BezierSplineKey<T>;
+
+  // Negative: step; 0: linear; 1 or more: Hermite.
+  int interpolation = 1;
+  bool loop = false;
+  bool tangentsValid = false;
+  // The time at which a looping track is back at its first key.
+  float loopEnd = 0;
+
+  int GetKeyCount() const { return static_cast<int>(keys.size()); }
+  Key* GetKeys() { return keys.data(); }
+  const Key* GetKeys() const { return keys.data(); }
+  Key& GetKey(int i) { return keys[i]; }
+  const Key& GetKey(int i) const { return keys[i]; }
+
+  // Discards the keys and makes n zeroed ones.
+  void Resize(int n) {
+    keys.assign(n > 0 ? n : 0, Key{});
+    tangentsValid = false;
+  }
+  // Keeps the first min(old, n) keys and zeroes the rest.
+  void ResizeKeep(int n) {
+    keys.resize(n > 0 ? n : 0);
+    tangentsValid = false;
+  }
+  void Clear() {
+    keys.clear();
+    keys.shrink_to_fit();
+    tangentsValid = false;
+  }
+  void CopyFrom(const BezierSpline& other) { *this = other; }
+
+  // The track's value at time x. A track without keys gives the zero value.
+  T Evaluate(float x) const;
+  // Sets every key's tangents from the slopes of its two intervals; endScale scales the end
+  // tangents of a track that does not loop (0 makes it flat at both ends).
+  void ComputeTangents(float endScale);
+
+ private:
+  std::vector<Key> keys;
+};
+
+using BezierSpline3D = BezierSpline<Vec3>;
+
+template <class T>
+T BezierSpline<T>::Evaluate(float x) const {
+  int count = GetKeyCount();
+  if (count == 0) return T{};
+  const float time0 = keys[0].time;
+  if (loop) {
+    x = time0 + FloatModulo(std::fabs(loopEnd - time0), x);
+  } else {
+    if (x <= time0) return keys[0].value;
+    if (x >= keys[count - 1].time) return keys[count - 1].value;
+  }
+
+  // Index count stands for the return to the first key at loopEnd.
+  auto timeAt = [&](int i) { return i == count ? loopEnd : keys[i].time; };
+  int i = 0;
+  int e = loop ? count : count - 1;
+  while (i + 1 < e) {
+    // Interpolation search: guess from x's place between the times of i and e.
+    float span = timeAt(e) - timeAt(i);
+    float guess = (x - timeAt(i)) / span * static_cast<float>(e - i);
+    int f;
+    if (!(guess >= 1)) f = i + 1;
+    else if (guess >= static_cast<float>(e - i - 1)) f = e - 1;
+    else f = i + static_cast<int>(guess);
+    if (x >= timeAt(f)) i = f;
+    else e = f;
+  }
+
+  const Key& start = keys[i];
+  const Key& end = keys[e == count ? 0 : e];
+  float length = timeAt(e) - start.time;
+  float h = length != 0 ? (x - start.time) / length : 0;
+  if (interpolation < 0) return start.value;
+  if (interpolation == 0) return start.value + (end.value - start.value) * h;
+  float h2 = h * h;
+  float h3 = h2 * h;
+  float h00 = 2 * h3 - 3 * h2 + 1;
+  float h10 = h3 - 2 * h2 + h;
+  float h11 = h3 - h2;
+  return start.value * h00 + start.outTangent * h10 - end.inTangent * h11 + end.value * (1 - h00);
+}
+
+template <class T>
+void BezierSpline<T>::ComputeTangents(float endScale) {
+  int count = GetKeyCount();
+  if (loop && count > 0 && keys[count - 1].time > loopEnd) loopEnd = keys[count - 1].time;
+  for (int i = 0; i < count; ++i) {
+    Key& key = keys[i];
+    bool hasPrevious = i > 0 || loop;
+    bool hasNext = i < count - 1 || loop;
+    // The wrap interval runs from the last key to the first one at loopEnd.
+    float previousLength = i > 0 ? key.time - keys[i - 1].time : (loop ? loopEnd - keys[count - 1].time : 0);
+    float nextLength = i < count - 1 ? keys[i + 1].time - key.time : (loop ? loopEnd - keys[count - 1].time : 0);
+    const T& previousValue = keys[i > 0 ? i - 1 : count - 1].value;
+    const T& nextValue = keys[i < count - 1 ? i + 1 : 0].value;
+
+    // An interval that is missing or of length 0 takes the other side's slope.
+    bool previousSlope = hasPrevious && previousLength != 0;
+    bool nextSlope = hasNext && nextLength != 0;
+    T a{}, b{};
+    if (previousSlope) a = (key.value - previousValue) / previousLength;
+    if (nextSlope) b = (nextValue - key.value) / nextLength;
+    if (!previousSlope) a = b;
+    if (!nextSlope) b = a;
+
+    key.inTangent = T{};
+    key.outTangent = T{};
+    if (previousSlope) key.inTangent = (hasNext ? (a + b) * 0.5f : a) * -previousLength;
+    if (nextSlope) key.outTangent = (hasPrevious ? (a + b) * 0.5f : b) * nextLength;
+    if (!hasNext) key.inTangent = key.inTangent * endScale;
+    if (!hasPrevious) key.outTangent = key.outTangent * endScale;
+  }
+  tangentsValid = true;
+}

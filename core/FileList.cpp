@@ -1,0 +1,169 @@
+#include "core/FileList.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/fs/PathResolver.h"
+
+namespace {
+
+// The record file's path as this file system names it: UTF-8, unpaired surrogates as U+FFFD.
+std::string PathToUtf8(const wString& path) {
+  std::string out;
+  const char16_t* s = path.CStr();
+  int n = path.GetLength();
+  for (int i = 0; i < n; ++i) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(s[i + 1]) - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string WithBackslashes(const char* name) {
+  std::string s = name ? name : "";
+  for (char& c : s)
+    if (c == '/') c = '\\';
+  return s;
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+std::atomic<bool> g_fileAccessListPublished{false};
+
+std::mutex& FileAccessMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+bool FileList::NoCaseLess::operator()(const std::string& a, const std::string& b) const {
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = LowerAscii(a[i]), y = LowerAscii(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+FileList::FileList(const FileList& other) : DynaMem<FileListData, 32, 1>() { *this = other; }
+
+FileList& FileList::operator=(const FileList& other) {
+  if (this == &other) return *this;
+  DynaMem<FileListData, 32, 1>::operator=(other);
+  nameIndex = other.nameIndex;
+  recordFile = other.recordFile;
+  allowDuplicates = other.allowDuplicates;
+  return *this;
+}
+
+void FileList::Clear() {
+  DynaMem<FileListData, 32, 1>::Clear();
+  nameIndex.clear();
+}
+
+int FileList::Add(const char* name) {
+  std::string converted = WithBackslashes(name);
+  int index = DynaMem<FileListData, 32, 1>::Add();
+  if (index < 0) return index;
+  FileListData* element = GetSlot(index);
+  element->name = converted.c_str();
+  element->data = -1;
+  nameIndex[converted] = index;
+  if (!recordFile.IsEmpty()) {
+    // A record file that cannot be opened is skipped; the name stays in the list.
+    if (std::FILE* f = platform::OpenFile(PathToUtf8(recordFile), "a")) {
+      std::fputs(converted.c_str(), f);
+      std::fputc('\n', f);
+      std::fclose(f);
+    }
+  }
+  return index;
+}
+
+int FileList::Find(const char* name) const {
+  auto it = nameIndex.find(WithBackslashes(name));
+  return it == nameIndex.end() ? -1 : it->second;
+}
+
+int FileList::Insert(const char* name) {
+  if (allowDuplicates) return Add(name);
+  int index = Find(name);
+  return index >= 0 ? index : Add(name);
+}
+
+const char* FileList::GetName(int index) const {
+  const FileListData* element = GetSlot(index);
+  return element ? element->name.CStr() : nullptr;
+}
+
+void FileList::Parse(const char* text) {
+  if (!text) return;
+  bool inName = false;
+  bool quoted = false;
+  std::string name;
+  for (const char* p = text; *p; ++p) {
+    signed char c = static_cast<signed char>(*p);
+    if (!inName) {
+      if (c <= ' ' || c == ';') continue;
+      inName = true;
+      name.clear();
+      if (c == '\'') {
+        quoted = true;
+        continue;
+      }
+    }
+    if (c == '\'') {
+      if (!quoted) Error("Invalid bracket in file list");
+      inName = false;
+      quoted = false;
+      if (!name.empty()) Insert(name.c_str());
+      continue;
+    }
+    if (c < '.' || c > '~') Error("Invalid character in file list: %i", int(c));
+    if (c == ';') {
+      if (quoted) Error("Unclosed bracket in file list");
+      inName = false;
+      if (!name.empty()) Insert(name.c_str());
+      continue;
+    }
+    name += char(c);
+  }
+  if (inName && !name.empty()) Insert(name.c_str());
+}
+
+FileList g_FileAccessList;
+
+void PublishFileAccessList(bool on) { g_fileAccessListPublished = on; }
+
+bool IsFileAccessListPublished() { return g_fileAccessListPublished; }
+
+void RecordFileAccess(const char* name) {
+  std::lock_guard<std::mutex> lock(FileAccessMutex());
+  g_FileAccessList.Insert(name);
+}
+
+void NoteFileAccess(const char* name) {
+  if (g_fileAccessListPublished) RecordFileAccess(name);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// An ordered list of file names with a case-insensitive name index, filled one name at a
+// time or from a ";"-separated list (configuration values such as ObjectCfgFiles). Names
+// are stored with "/" turned into "\". With a record file set, every name added is also
+// appended as a line to that file.
+//
+// g_FileAccessList is the file-access list: once published, the readers insert the name of
+// every data file they open, so a run leaves the list of files it used in its record file.
+
+#include <map>
+#include <string>
+
+#include "core/DynaMem.h"
+#include "core/String.h"
+
+struct FileListData {
+  String name;
+  int data = -1;  // left to the list's users
+};
+
+class FileList : public DynaMem<FileListData, 32, 1> {
+ public:
+  FileList() = default;
+  FileList(const FileList& other);
+  FileList& operator=(const FileList& other);
+  ~FileList() override = default;
+
+  // Adds the name even when it is present; the index then names the new element.
+  int Add(const char* name);
+  // The index of the name ("/" read as "\", case ignored), -1 when absent.
+  int Find(const char* name) const;
+  // With duplicates allowed Add, else the present name's index or Add of the new name.
+  int Insert(const char* name);
+  // Inserts every name of a ";"-separated list; a name may be marked off by apostrophes.
+  // A bad character stops the list with an error (thrown); the names before it stay.
+  void Parse(const char* text);
+
+  // The name of element index (its slot), null when there is none.
+  const char* GetName(int index) const;
+
+  // The file each added name is appended to; empty: no recording.
+  void SetRecordFile(const wString& path) { recordFile = path; }
+  const wString& GetRecordFile() const { return recordFile; }
+  void SetAllowDuplicates(bool allow) { allowDuplicates = allow; }
+  bool GetAllowDuplicates() const { return allowDuplicates; }
+
+  // Empties the list and its index; the record file and the duplicates flag stay.
+  void Clear();
+
+ private:
+  struct NoCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+
+  std::map<std::string, int, NoCaseLess> nameIndex;
+  wString recordFile;
+  bool allowDuplicates = false;
+};
+
+// The file-access list. It is inserted into only while published.
+extern FileList g_FileAccessList;
+
+// Switches the file-access list on for every reader (start-up does so once when the
+// setting LogFileAccess is on), or off again.
+void PublishFileAccessList(bool on = true);
+bool IsFileAccessListPublished();
+
+// Inserts the name into the file-access list; callable from any thread.
+void RecordFileAccess(const char* name);
+// RecordFileAccess when the file-access list is published.
+void NoteFileAccess(const char* name);

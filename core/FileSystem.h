@@ -1,0 +1,46 @@
+#pragma once
+// File-system services above File: path operations on String values, the folder
+// operations of the savegame folders, and the whole-file text loader.
+// A slash is either '\' or '/'; paths reach the file system through platform::ResolvePath,
+// so they may use either and any letter case. Relative paths are relative to the folder that
+// was current at start: nothing here changes the current directory.
+
+#include "core/String.h"
+
+// Appends "\" to a non-empty path that does not end in a slash.
+void AppendSlash(String& path);
+// Replaces the text after the last '.' of the file-name part by extension (adding ".",
+// then extension, when there is none); an empty extension leaves the trailing ".".
+String ChangeFileExtension(const String& path, const char* extension);
+// True when the path contains ':' anywhere or begins with a slash.
+bool IsAbsolutePath(const char* path);
+// The path up to and including its last slash; empty when it has none.
+String GetDirectoryWithSlash(const char* path);
+// The part after the last slash; the whole path when it has none.
+String ExtractFileName(const char* path);
+// relative unchanged when it is absolute, else the base's folder followed by relative.
+String JoinPath(const char* relative, const char* base);
+
+// Deletes every file that the pattern (a folder part and a file-name pattern with '*' and
+// '?', matched without regard to case, as "save\\quick\\*.ld") names; folders are skipped,
+// read-only files are made writable first, a symbolic link is removed itself. Returns the
+// number deleted; the first failed deletion ends the run; 0 when the folder cannot be read.
+int DeleteFilesByPattern(const char* pattern);
+
+// Deletes every file and sub-folder of the folder, then the folder. Symbolic links are
+// removed without being followed (their targets survive). Returns non-zero when the
+// folder itself was removed, 0 when any deletion or the listing failed. A folder that is
+// itself a link is unlinked.
+int DeleteDirectoryTree(const char* folder);
+
+// Makes the destination folder's files of the pattern equal to the source folder's: a
+// source file is copied (keeping its modification time) unless the destination has it
+// with the same modification time; destination files of the pattern that the source lacks
+// are deleted. Only regular files whose names do not begin with '.' take part. Returns 0
+// on success, 1 when at least one copy failed, 2 when the destination folder cannot be
+// read, 3 when the source folder cannot be read.
+int MirrorFilesByPattern(const char16_t* pattern, const char16_t* source, const char16_t* destination);
+
+// Mirrors the "*.ld" files of "..\current" beside saveFolder into saveFolder (a folder
+// path ending in a slash, or empty for the current folder); returns the mirror's result.
+int SyncSaveDirectory(const char* saveFolder);

@@ -1,0 +1,88 @@
+#pragma once
+// Access to the SQLite text databases: the localisation database (one global instance) and
+// the subtitle databases beside videos. A query keeps the first result row as a list of
+// column name and UTF-16 value entries. Databases are opened read-only; arguments always
+// reach a statement as bound parameters ("?" placeholders), never as part of its text.
+
+#include <cstdint>
+
+#include "core/DynaMem.h"
+#include "core/String.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+struct DBEntry {
+  String column;  // the column's name
+  wString value;  // the column's text, converted from UTF-8
+};
+
+using DBRows = DynaMem<DBEntry, 20, 1>;
+
+class TextDatabase {
+ public:
+  // The arguments a parameterised query keeps.
+  static constexpr int kMaxArguments = 6;
+
+  TextDatabase() = default;
+  ~TextDatabase();
+  TextDatabase(const TextDatabase&) = delete;
+  TextDatabase& operator=(const TextDatabase&) = delete;
+
+  // Closes an open connection and opens the database file read-only (through the path
+  // resolver); true when a connection exists. A missing file is a failure, not a new database.
+  bool Open(const char* path);
+  void Close();
+  bool IsOpen() const { return connection != nullptr; }
+
+  // Runs one statement and keeps the columns of its first row. Returns 1 when a row was
+  // found, -1 when the statement ran but gave no row (rows then hold {"string",
+  // "DBError: entry not found"}), 0 when there is no connection or the statement failed
+  // (rows hold {"string", "DBError"}). The placeholders of the statement are bound in order
+  // to the first arguments, as text; a statement with more placeholders than arguments, or
+  // with a second statement after the first, fails. A value that is not valid UTF-8 is
+  // kept with U+FFFD in place of its ill-formed bytes and logged as a warning.
+  int RunQuery(const char* statement);
+  int RunQuery(const char* statement, const String* arguments, int argumentCount);
+
+  const DBRows& GetRows() const { return rows; }
+  String* GetArguments() { return arguments; }
+
+ private:
+  friend int DatabaseRowCallback(void*, int, char**, char**);
+  int Fail();
+
+  sqlite3* connection = nullptr;
+  DBRows rows;
+  int rowsWanted = 0;  // rows the collector still takes
+  String arguments[kMaxArguments];
+};
+
+// The localisation database.
+extern TextDatabase g_TextDatabase;
+bool IsTextDatabaseOpen();
+
+// Splits the argument text of a parameterised query into count arguments: a leading "DB:"
+// (or "DB", any one character and ":") is skipped and the rest is cut at each ","; extra
+// fields are dropped and missing ones are empty. count is at most kMaxArguments.
+void SplitDatabaseArguments(const char* text, String* arguments, int count);
+
+// Runs the statement with its "?" placeholders (at most six) bound in order to the fields
+// of the argument text, and copies the database's rows into rows. Returns RunQuery's
+// result; a statement with more than six placeholders fails (0).
+int QueryTextDatabase(const char* argumentText, TextDatabase& database, DBRows& rows, const char* statement);
+
+// A text beginning with "DB:" is looked up with QueryTextDatabase (its arguments follow the
+// prefix); any other text becomes the one entry {"string", the text} and the result is 0.
+int GetDatabaseString(TextDatabase& database, const char* text, const char* statement, DBRows& rows);
+
+// The text with its "DB_" tags ('DB_GuiCon:key' and the like, or a whole text beginning
+// with a tag) replaced by their texts from the global database.
+wString GetDatabaseText(const char* text);
+
+// Row callbacks in the form of sqlite3_exec's: DatabaseRowCallback collects the first row
+// into the TextDatabase passed as context (and asks to stop after it); CountRowsCallback
+// adds one to g_DatabaseRowCount for every row that has a value.
+int DatabaseRowCallback(void* database, int columnCount, char** values, char** columnNames);
+int CountRowsCallback(void* unused, int columnCount, char** values, char** columnNames);
+extern int32_t g_DatabaseRowCount;

@@ -1,0 +1,31 @@
+#include "core/Vector.h"
+
+Vec2& Vec2Normalize(Vec2& v) {
+  float length = Length(v);
+  if (length != 0) {
+    float k = 1.0f / length;
+    v.x *= k;
+    v.y *= k;
+  }
+  return v;
+}
+
+Vec3& Vec3Normalize(Vec3& v) {
+  float length = Length(v);
+  if (length != 0) {
+    float k = 1.0f / length;
+    v.x *= k;
+    v.y *= k;
+    v.z *= k;
+  }
+  return v;
+}
+
+void TransformCoord(const Matrix4& matrix, Vec3& out, const Vec3& point) {
+  const float(*m)[4] = matrix.m;
+  float x = point.x * m[0][0] + point.y * m[1][0] + point.z * m[2][0] + m[3][0];
+  float y = point.x * m[0][1] + point.y * m[1][1] + point.z * m[2][1] + m[3][1];
+  float z = point.x * m[0][2] + point.y * m[1][2] + point.z * m[2][2] + m[3][2];
+  float w = point.x * m[0][3] + point.y * m[1][3] + point.z * m[2][3] + m[3][3];
+  out = {x / w, y / w, z / w};
+}

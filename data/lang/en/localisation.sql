@@ -1,0 +1,79 @@
+-- The English texts of the demo game, built into lang/en/localisation.db in the build tree.
+-- Every table is keyed by its text column id. The tables read through "DB:" keys keep the
+-- prefix in their ids; the tables of the embedded DB_ tags (Gui, Quests, Skills ...) are
+-- keyed by the bare name.
+BEGIN TRANSACTION;
+
+CREATE TABLE Gui (id TEXT NOT NULL, name TEXT NOT NULL, content TEXT);
+INSERT INTO Gui (id, name, content) VALUES
+  ('startMenu', 'newgame', 'New game'),
+  ('startMenu', 'quit', 'Quit'),
+  ('startMenu', 'playername', 'Wanderer'),
+  ('logmsg', 'pickedup', 'Picked up'),
+  ('loadingscreen', 'ConnectToServer', 'Connecting to the server ...'),
+  ('videos', 'seq1', 'The Awakening'),
+  ('trade', 'buy', 'Buy'),
+  ('errormsg', 'noroom', 'Your pack is full.'),
+  ('hud', 'health', 'Health');
+
+CREATE TABLE Items (id TEXT NOT NULL, content TEXT, info TEXT);
+INSERT INTO Items (id, content, info) VALUES
+  ('DB:itm_sword', 'Short sword', 'A plain blade of the southern smiths.'),
+  ('DB:itm_potion', 'Healing draught', 'Restores a little health.'),
+  ('itm_sword', 'Short sword', 'A plain blade of the southern smiths.');
+
+CREATE TABLE ItemType (id TEXT NOT NULL, content TEXT);
+INSERT INTO ItemType (id, content) VALUES
+  ('DB:weapon', 'Weapon'),
+  ('DB:potion', 'Potion');
+
+CREATE TABLE Messages (id TEXT NOT NULL, content TEXT, audio TEXT);
+INSERT INTO Messages (id, content, audio) VALUES
+  ('DB:GameSaved', 'Game saved.', ''),
+  ('DB:welcome', 'Welcome to Brask!', 'welcome.ogg'),
+  ('welcome', 'Welcome to Brask!', 'welcome.ogg');
+
+CREATE TABLE Names (id TEXT NOT NULL, content TEXT);
+INSERT INTO Names (id, content) VALUES
+  ('DB:hero', 'Aldric'),
+  ('DB:elder', 'Elder Maren'),
+  ('elder', 'Elder Maren');
+
+CREATE TABLE Other (id TEXT NOT NULL, content TEXT);
+INSERT INTO Other (id, content) VALUES
+  ('DB:countdown', 'The gate closes'),
+  ('DB:unknown', '???');
+
+CREATE TABLE Quests (id TEXT NOT NULL, value INTEGER NOT NULL, content TEXT, info TEXT);
+INSERT INTO Quests (id, value, content, info) VALUES
+  ('q_well', 0, 'The old well', 'The elder asked you to look into the old well.'),
+  ('q_well', 1, 'The old well', 'You found the missing bucket.'),
+  ('q_well', 2, 'The old well', 'The well is clean again.');
+
+CREATE TABLE Skills (id TEXT NOT NULL, content TEXT, info TEXT);
+INSERT INTO Skills (id, content, info) VALUES
+  ('skl_strike', 'Strike', 'A swift blow with the weapon in hand.'),
+  ('skl_heal', 'Mend', 'Heals a little over time.');
+
+CREATE TABLE SkillsSpecific (id TEXT NOT NULL, PreString TEXT, PostString TEXT);
+INSERT INTO SkillsSpecific (id, PreString, PostString) VALUES
+  ('DB:skl_strike', 'Deals', 'damage');
+
+CREATE TABLE books (id TEXT NOT NULL, caption TEXT, content TEXT);
+INSERT INTO books (id, caption, content) VALUES
+  ('DB:book_well', 'Notes on the well', 'The water turned bitter in the spring.');
+
+CREATE TABLE Dialogues (id TEXT NOT NULL, speaker TEXT, text TEXT);
+INSERT INTO Dialogues (id, speaker, text) VALUES
+  ('DB:dlg_elder_1', 'DB:elder', 'Something is wrong with the old well.');
+
+CREATE TABLE Subtitles (id TEXT NOT NULL, value INTEGER NOT NULL, speaker TEXT, content TEXT);
+INSERT INTO Subtitles (id, value, speaker, content) VALUES
+  ('intro', 1, 'DB:elder', 'Wake up, traveller.'),
+  ('intro', 2, 'hero', 'Where am I?');
+
+CREATE TABLE level (id TEXT NOT NULL, content TEXT);
+INSERT INTO level (id, content) VALUES
+  ('DB:village', 'Brask Village');
+
+COMMIT;

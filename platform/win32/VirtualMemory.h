@@ -1,0 +1,21 @@
+#pragma once
+// Stands in for VirtualAlloc (reserve and commit, read-write), VirtualFree and the page size
+// and allocation granularity of GetSystemInfo.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// The system's page size in bytes.
+size_t GetPageSize();
+// The alignment of every region VirtualAlloc returns (64 KiB, as on Windows).
+size_t GetAllocationGranularity();
+
+// Reserves and commits size bytes of zeroed read-write memory, aligned to alignment (a power
+// of two; smaller values mean the allocation granularity). Null when the system refuses.
+void* VirtualAlloc(size_t size, size_t alignment = 0);
+// Returns a region from VirtualAlloc, given with the size it was asked for.
+void VirtualFree(void* address, size_t size);
+
+}  // namespace platform
