@@ -9,6 +9,10 @@ using namespace script_internal;
 
 namespace {
 
+// Longest String a concatenation may build; longer ones are a script error, not an
+// exhausted heap.
+constexpr int64_t kMaxStringBytes = 16 * 1024 * 1024;
+
 ScriptStackVariable* const kAbsent = reinterpret_cast<ScriptStackVariable*>(static_cast<uintptr_t>(1));
 
 int LevelOf(uint8_t op) {
@@ -219,6 +223,8 @@ void ScriptReader::ApplyBinaryPass(size_t base, int level) {
       }
       case kOpPlus: {
         if (r.type == kScriptString && l.type == kScriptString) {
+          if (static_cast<int64_t>(l.text.GetLength()) + r.text.GetLength() > kMaxStringBytes)
+            Fail("String too long (more than %i bytes)", static_cast<int>(kMaxStringBytes));
           out.type = kScriptString;
           out.text = l.text + r.text;
         } else if (r.type == kScriptString || !IsNumber(l)) {
@@ -304,7 +310,12 @@ void ScriptReader::ApplyAssignmentPass(size_t base) {
     if (i + 1 >= list.size()) Fail("No R-value for '%s'", text);
     CompilerArgument& target = list[i - 1];
     if (!IsVariableReference(target.kind)) Fail("Invalid L-value for '%s'", text);
-    ScriptArgument l = ReadVariable(*target.token, target.index);
+    // The target's current value; an element past an array's end reads as its type's zero
+    // here, so that the store reports it ("Index out of range: %i").
+    ScriptArgument l;
+    ScriptStackVariable* variable = LookupVariable(*target.token);
+    if (variable && variable->elementCount > 0 && target.index >= variable->elementCount) l.type = variable->value.type;
+    else l = ReadVariable(*target.token, target.index);
     const ScriptArgument& r = list[i + 1].value;
     if (r.type == kScriptVoid) Fail("Operator '%s' not applicable on 'Void'", text);
     ScriptArgument out;
@@ -331,6 +342,8 @@ void ScriptReader::ApplyAssignmentPass(size_t base) {
         if (r.type == kScriptString) {
           if (op != kOpPlusAssign) Fail("Operator '%s' not applicable on 'String'", text);
           if (l.type != kScriptString) mismatch();
+          if (static_cast<int64_t>(l.text.GetLength()) + r.text.GetLength() > kMaxStringBytes)
+            Fail("String too long (more than %i bytes)", static_cast<int>(kMaxStringBytes));
           out.type = kScriptString;
           out.text = l.text + r.text;
           break;

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 
+#include "core/File.h"
+#include "core/FileList.h"
 #include "core/Log.h"
+#include "core/Random.h"
 #include "platform/fs/PathResolver.h"
 #include "script/ScriptInternal.h"
 
@@ -85,10 +87,7 @@ uint8_t BuiltinOf(const char* name) {
   return kBuiltinNone;
 }
 
-uint32_t NextRandom32() {
-  static std::mt19937 generator(5489u);
-  return static_cast<uint32_t>(generator());
-}
+uint32_t NextRandom32() { return RandomUInt32(); }
 
 }  // namespace script_internal
 
@@ -115,36 +114,45 @@ ScriptReader::~ScriptReader() {
   for (Frame* f : framePool) delete f;
 }
 
+// The whole content of a file (a compressed container decoded), as the text loader gives it.
 bool ScriptReader::ReadWholeFile(const String& path, String& out) {
-  std::FILE* f = platform::OpenFile(path.CStr(), "rb");
-  if (!f) return false;
-  std::string data;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-    data.append(buffer, n);
-    if (data.size() > kMaxProgramBytes) {
-      std::fclose(f);
-      return false;
-    }
+  File file;
+  if (!file.Open(path, true, File::kDiskInMemory, false)) return false;
+  int32_t size = file.GetCurrentSize();
+  if (size < 0 || static_cast<size_t>(size) > kMaxProgramBytes) return false;
+  if (size == 0) {
+    out.Free();
+  } else {
+    out.NewBuffer(size);
+    std::memcpy(out.GetBuffer(), file.GetBuffer(), static_cast<size_t>(size));
   }
-  std::fclose(f);
-  AssignBytes(out, data);
   return true;
 }
 
 bool ScriptReader::LoadFile(const char* fileName) {
-  String contents;
-  if (!fileName || !ReadWholeFile(fileName, contents)) {
+  if (!fileName) fileName = "";
+  NoteFileAccess(fileName);
+  File file;
+  if (!file.Open(String(fileName), true, File::kDiskInMemory, true)) {
     String message;
-    message.Format("Failed to open file '%s'", fileName ? fileName : "");
+    message.Format("Failed to open file '%s'", fileName);
     OnScriptError(message);
     return false;
   }
+  int32_t size = file.GetCurrentSize();
+  if (size < 0 || static_cast<size_t>(size) > kMaxProgramBytes) {
+    String message;
+    message.Format("Failed to open file '%s'", fileName);
+    OnScriptError(message);
+    return false;
+  }
+  std::string contents(reinterpret_cast<const char*>(file.GetBuffer()), static_cast<size_t>(size));
+  int32_t compression = file.GetCompression();
+  file.Close();
   ClearAll();
   fileNames.emplace_back(fileName);
-  text.assign(contents.CStr(), static_cast<size_t>(contents.GetLength()));
-  sourceCompression = 0;
+  text.swap(contents);
+  sourceCompression = compression;
   return PrepareSource();
 }
 
@@ -424,6 +432,7 @@ bool ScriptReader::ResolvePath(String& path, const char* baseFileName) {
   dir += path.CStr();
   if (!platform::PathExists(dir)) return false;
   path = dir.c_str();
+  NoteFileAccess(path.CStr());
   return true;
 }
 

@@ -101,6 +101,9 @@ class ScriptReader : public ErrorClass {
   ScriptArgument Run();
   // Asks a running or yielded script thread to end and waits up to 2000 ms for it.
   void StopThread();
+  // Only sets the stop flag; safe from any thread and from the host's callbacks. The run
+  // ends at its next token with the completion "stopped".
+  void RequestStop() { stop.store(1); }
   // Calls a declared script function by name; false when none of that name and argument
   // count exists.
   bool CallFunction(const char* name, ScriptArgument* arguments, int count, ScriptArgument* result);
