@@ -11,7 +11,18 @@ namespace {
 
 // Longest String a concatenation may build; longer ones are a script error, not an
 // exhausted heap.
-constexpr int64_t kMaxStringBytes = 16 * 1024 * 1024;
+constexpr int64_t kMaxStringBytes = 4 * 1024 * 1024;
+
+void Concatenate(String& out, const String& a, const String& b) {
+  int n = a.GetLength() + b.GetLength();
+  if (n <= 0) {
+    out.Free();
+    return;
+  }
+  out.NewBuffer(n);
+  if (a.GetLength() > 0) std::memcpy(out.GetBuffer(), a.CStr(), static_cast<size_t>(a.GetLength()));
+  if (b.GetLength() > 0) std::memcpy(out.GetBuffer() + a.GetLength(), b.CStr(), static_cast<size_t>(b.GetLength()));
+}
 
 ScriptStackVariable* const kAbsent = reinterpret_cast<ScriptStackVariable*>(static_cast<uintptr_t>(1));
 
@@ -95,11 +106,15 @@ ScriptArgument ScriptReader::EvaluateExpression(size_t base) {
     out.type = kScriptNoValue;
     return out;
   }
-  // A single operand needs no pass.
+  // A single operand needs no pass, and a pass runs only when its operators are present.
   if (list.size() - base > 1 || list[base].kind == kTokenOperator) {
-    ApplyUnaryPass(base);
-    for (int level = 2; level <= 6; ++level) ApplyBinaryPass(base, level);
-    ApplyAssignmentPass(base);
+    unsigned levels = 0;
+    for (size_t i = base; i < list.size(); ++i)
+      if (list[i].kind == kTokenOperator) levels |= 1u << LevelOf(list[i].op);
+    if (levels & (1u | (1u << 3))) ApplyUnaryPass(base);
+    for (int level = 2; level <= 6; ++level)
+      if (levels & (1u << level)) ApplyBinaryPass(base, level);
+    if (levels & (1u << 8)) ApplyAssignmentPass(base);
     for (size_t i = base; i < list.size(); ++i)
       if (list[i].kind == kTokenOperator) Fail("Unknown operator '%s'", OperatorText(list[i].op));
     if (list.size() - base > 1) Fail("Invalid statement. Missing ';' ?");
@@ -226,7 +241,7 @@ void ScriptReader::ApplyBinaryPass(size_t base, int level) {
           if (static_cast<int64_t>(l.text.GetLength()) + r.text.GetLength() > kMaxStringBytes)
             Fail("String too long (more than %i bytes)", static_cast<int>(kMaxStringBytes));
           out.type = kScriptString;
-          out.text = l.text + r.text;
+          Concatenate(out.text, l.text, r.text);
         } else if (r.type == kScriptString || !IsNumber(l)) {
           Fail("String Operator '+' can only operate on 'String'");
         } else if (l.type == kScriptInt && r.type == kScriptInt) {
@@ -315,8 +330,9 @@ void ScriptReader::ApplyAssignmentPass(size_t base) {
     ScriptArgument l;
     ScriptStackVariable* variable = LookupVariable(*target.token);
     if (variable && variable->elementCount > 0 && target.index >= variable->elementCount) l.type = variable->value.type;
+    else if (variable && op == kOpAssign && target.index < 0) l.type = variable->value.type;  // only its type counts
     else l = ReadVariable(*target.token, target.index);
-    const ScriptArgument& r = list[i + 1].value;
+    ScriptArgument& r = list[i + 1].value;
     if (r.type == kScriptVoid) Fail("Operator '%s' not applicable on 'Void'", text);
     ScriptArgument out;
     auto mismatch = [&]() { Fail("Operator '%s' type mismatch", text); };
@@ -332,8 +348,12 @@ void ScriptReader::ApplyAssignmentPass(size_t base) {
           else if (l.type == kScriptFloat) out.SetDouble(r.floatValue);
           else mismatch();
         } else {
-          if (l.type == kScriptString) out.SetString(r.text);
-          else mismatch();
+          if (l.type == kScriptString) {
+            out.type = kScriptString;
+            out.text = std::move(r.text);
+          } else {
+            mismatch();
+          }
         }
         break;
       case kOpPlusAssign:
@@ -345,7 +365,7 @@ void ScriptReader::ApplyAssignmentPass(size_t base) {
           if (static_cast<int64_t>(l.text.GetLength()) + r.text.GetLength() > kMaxStringBytes)
             Fail("String too long (more than %i bytes)", static_cast<int>(kMaxStringBytes));
           out.type = kScriptString;
-          out.text = l.text + r.text;
+          Concatenate(out.text, l.text, r.text);
           break;
         }
         if (l.type == kScriptInt) {

@@ -76,9 +76,13 @@ uint8_t OperatorOf(const char* text) {
 }
 
 const char* OperatorText(uint8_t op) {
-  for (const OperatorName& o : kOperators)
-    if (o.op == op) return o.text;
-  return "";
+  static const char* const* table = [] {
+    static const char* texts[256];
+    for (const char*& t : texts) t = "";
+    for (const OperatorName& o : kOperators) texts[o.op] = o.text;
+    return texts;
+  }();
+  return table[op];
 }
 
 uint8_t BuiltinOf(const char* name) {
