@@ -130,7 +130,20 @@ bool ScriptReader::TryCallScriptFunction(const String& name, ScriptArgument* arg
 }
 
 bool ScriptReader::CallFunction(const char* name, ScriptArgument* arguments, int count, ScriptArgument* out) {
-  int savedTp = tp;
+  // The call may come from another thread's stack than a held run's (a yielded script).
+  const int savedTp = tp;
+  const int savedDepth = executionDepth;
+  const char* savedBase = stackBase;
+  executionDepth = 0;
+  struct Restore {
+    ScriptReader& r;
+    int depth;
+    const char* base;
+    ~Restore() {
+      r.executionDepth = depth;
+      r.stackBase = base;
+    }
+  } restore{*this, savedDepth, savedBase};
   try {
     return TryCallScriptFunction(String(name), arguments, count, out);
   } catch (const ScriptStopped&) {

@@ -38,10 +38,20 @@ Completion EndOfMode(SkipMode mode) {
 
 }  // namespace
 
+// Stack the nested pieces of one run may use; threads have 8 MB, and the host's own
+// frames and callbacks need the rest.
+constexpr ptrdiff_t kStackBudget = 5 * 1024 * 1024;
+
 struct NestingGuard {
-  explicit NestingGuard(int& depth) : depth(depth) { ++depth; }
+  NestingGuard(int& depth, const char*& base) : depth(depth) {
+    char here;
+    if (depth++ == 0) base = &here;
+    used = base - &here;
+  }
   ~NestingGuard() { --depth; }
+  bool TooDeep() const { return depth > kMaxNesting || used > kStackBudget || used < -kStackBudget; }
   int& depth;
+  ptrdiff_t used;
 };
 
 void ScriptReader::Advance() {
@@ -75,8 +85,8 @@ void ScriptReader::SkipBody() {
 void ScriptReader::SkipStatement(SkipMode mode) { SkipPiece(mode); }
 
 Completion ScriptReader::SkipPiece(SkipMode mode) {
-  NestingGuard guard(executionDepth);
-  if (executionDepth > kMaxNesting) Fail("Too many nested blocks (>%i)", kMaxNesting);
+  NestingGuard guard(executionDepth, stackBase);
+  if (guard.TooDeep()) Fail("Too many nested blocks (>%i)", kMaxNesting);
   bool first = true;
   bool keywordMet = false;
   bool ifSkipped = false;     // an if statement was just passed over
@@ -241,8 +251,8 @@ int ScriptReader::FindBlockLabel(const Token*& name) {
 }
 
 ScriptArgument ScriptReader::ExecuteStatement(SkipMode mode, Completion& completion, int declarationType) {
-  NestingGuard guard(executionDepth);
-  if (executionDepth > kMaxNesting) Fail("Too many nested blocks (>%i)", kMaxNesting);
+  NestingGuard guard(executionDepth, stackBase);
+  if (guard.TooDeep()) Fail("Too many nested blocks (>%i)", kMaxNesting);
   const size_t base = list.size();
   int ifState = 0;  // 0 none, 1 the last if was false, 2 it was true
   bool ifDone = false;

@@ -285,6 +285,7 @@ class ScriptReader : public ErrorClass {
   std::vector<Frame*> framePool;
   std::vector<CompilerArgument> list;  // the token lists of all running executions
   int executionDepth = 0;
+  const char* stackBase = nullptr;  // of the outermost running piece
 
   std::vector<PathReplace> pathReplacements;
   String resolvedIncludePath;  // set by OpenIncludeFile
