@@ -12,6 +12,7 @@
 #include "core/Error.h"
 #include "script/ScriptArgument.h"
 
+class File;
 class ScriptReader;
 
 struct ScriptStackVariable {
@@ -20,6 +21,11 @@ struct ScriptStackVariable {
   std::vector<ScriptArgument> elements;
   String name;
   int32_t elementCount = 0;
+
+  // One variable in the saved form: name, element count, type byte, then the value or
+  // each element (an array stores only its elements).
+  bool Save(File& file) const;
+  bool Load(File& file);
 };
 
 class VariableStack : public ErrorClassSimple {
@@ -40,6 +46,11 @@ class VariableStack : public ErrorClassSimple {
   void ForEach(F&& visit) {
     for (auto& entry : variables) visit(entry.second);
   }
+
+  // The variable count, then every variable in the scope's order.
+  bool Save(File& file);
+  // Replaces the scope's variables by the saved ones.
+  bool Load(File& file);
 
   void Clear();
   // Scopes are always case-sensitive; the switch exists for callers that set it explicitly.

@@ -363,3 +363,65 @@ TEST(ScriptArgumentTest, Accessors) {
 }
 
 }  // namespace
+
+#include "core/File.h"
+
+namespace {
+
+TEST(VariableStackTest, SavedFormRoundTrips) {
+  VariableStack scope;
+  ScriptStackVariable* a = scope.AddVariable("a", kScriptInt, 3);
+  a->elements[0].intValue = 7;
+  a->elements[2].intValue = -1;
+  scope.AddVariable("f", kScriptFloat, 0)->value.floatValue = 2.5;
+  ScriptStackVariable* s = scope.AddVariable("s", kScriptString, 2);
+  s->elements[1].text = "two";
+  scope.AddVariable("v", kScriptVoid, 0);
+  File file;
+  ASSERT_TRUE(file.CreateInMemory(256));
+  ASSERT_TRUE(scope.Save(file));
+  const uint8_t* bytes = file.GetBuffer();
+  // count 4, then "a": length 1, 'a', element count 3, type 1, three 32-bit values.
+  const uint8_t expected[] = {4, 0, 0, 0, 1, 0, 0, 0, 'a', 3, 0, 0, 0, 1, 7, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  ASSERT_GE(file.GetCurrentSize(), static_cast<int32_t>(sizeof expected));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), sizeof expected),
+            std::string(reinterpret_cast<const char*>(expected), sizeof expected));
+  ASSERT_TRUE(file.Seek(0));
+  VariableStack loaded;
+  loaded.AddVariable("stale", kScriptInt, 0);
+  ASSERT_TRUE(loaded.Load(file));
+  EXPECT_EQ(loaded.GetCount(), 4);
+  EXPECT_EQ(loaded.Find("stale"), nullptr);
+  EXPECT_EQ(loaded.Find("a")->elementCount, 3);
+  EXPECT_EQ(loaded.Find("a")->elements[2].intValue, -1);
+  EXPECT_EQ(loaded.Find("f")->value.floatValue, 2.5);
+  EXPECT_EQ(loaded.Find("s")->elements[0].text.GetLength(), 0);
+  EXPECT_STREQ(loaded.Find("s")->elements[1].text.CStr(), "two");
+  EXPECT_EQ(loaded.Find("v")->value.type, kScriptVoid);
+}
+
+TEST(VariableStackTest, BadSavedDataIsAnErrorOfTheFile) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    const char* message;
+  } cases[] = {
+      {{1, 0, 0, 0, 1, 0, 0, 0, 'x', 0, 0, 0, 0, 9}, "ScriptStackVariable: Wrong variable data type"},
+      {{1, 0, 0, 0, 1, 0, 0, 0, 'x', 0xFF, 0xFF, 0xFF, 0x7F, 1}, "ScriptStackVariable: Invalid element count 2147483647"},
+      {{0xFF, 0xFF, 0xFF, 0x7F}, "VariableStack: Invalid variable count 2147483647"},
+  };
+  for (const Case& c : cases) {
+    File file;
+    ASSERT_TRUE(file.CreateInMemory(64));
+    file.Write(c.bytes.data(), static_cast<int32_t>(c.bytes.size()));
+    file.Seek(0);
+    VariableStack scope;
+    try {
+      scope.Load(file);
+      ADD_FAILURE() << c.message;
+    } catch (const ErrorMsg& e) {
+      EXPECT_NE(std::string(e.message).find(c.message), std::string::npos) << e.message;
+    }
+  }
+}
+
+}  // namespace
