@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  liblzma-dev libsqlite3-dev sqlite3
+  liblzma-dev libsqlite3-dev sqlite3 liblua5.4-dev
 )
 
 missing=()
