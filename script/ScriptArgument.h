@@ -3,6 +3,7 @@
 // (double) or String. It is also the currency between the interpreter and its hosts.
 
 #include <cstdint>
+#include <utility>
 
 #include "core/String.h"
 
@@ -22,6 +23,31 @@ struct ScriptArgument {
   double floatValue = 0.0;
   int32_t intValue = 0;
   int32_t type = kScriptVoid;
+
+  ScriptArgument() = default;
+  // Copies text, float, int and type; numbers skip the (empty) text's copy.
+  ScriptArgument(const ScriptArgument& other)
+      : floatValue(other.floatValue), intValue(other.intValue), type(other.type) {
+    if (!other.text.IsEmpty()) text = other.text;
+  }
+  ScriptArgument(ScriptArgument&& other) noexcept
+      : floatValue(other.floatValue), intValue(other.intValue), type(other.type) {
+    if (!other.text.IsEmpty()) text = std::move(other.text);
+  }
+  ScriptArgument& operator=(const ScriptArgument& other) {
+    if (!other.text.IsEmpty() || !text.IsEmpty()) text = other.text;
+    floatValue = other.floatValue;
+    intValue = other.intValue;
+    type = other.type;
+    return *this;
+  }
+  ScriptArgument& operator=(ScriptArgument&& other) noexcept {
+    if (!other.text.IsEmpty() || !text.IsEmpty()) text = std::move(other.text);
+    floatValue = other.floatValue;
+    intValue = other.intValue;
+    type = other.type;
+    return *this;
+  }
 
   void SetInt(int value);
   // Stores the single-precision value widened to double.

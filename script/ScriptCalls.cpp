@@ -64,6 +64,7 @@ void ScriptReader::DeclareFunction(const Token& nameToken, int returnType) {
       if (name.kind != kTokenName || name.keyword != kKeyNone) Fail("Invalid function declaration");
       ScriptStackVariable& p = info.parameters.emplace_back();
       p.name = name.text.c_str();
+      info.parameterIds.push_back(name.nameId);
       p.value.type = type.keyword == kKeyInt ? kScriptInt : type.keyword == kKeyFloat ? kScriptFloat : kScriptString;
       const Token& after = Next();
       Advance();
@@ -83,6 +84,7 @@ void ScriptReader::DeclareFunction(const Token& nameToken, int returnType) {
   auto [it, inserted] = functions.try_emplace(FunctionKey(nameToken.lowerId, info.parameterCount));
   if (!inserted) Fail("Overloaded function '%s' must be distinguishable by number of arguments", nameToken.text.c_str());
   it->second = std::move(info);
+  ++functionGeneration;
 }
 
 ScriptArgument ScriptReader::ReadCallArguments(const Token& nameToken) {
@@ -134,7 +136,9 @@ bool ScriptReader::CallFunction(const char* name, ScriptArgument* arguments, int
   const int savedTp = tp;
   const int savedDepth = executionDepth;
   const char* savedBase = stackBase;
-  executionDepth = 0;
+  char here;
+  const bool sameStack = executionDepth > 0 && stackBase && std::llabs(stackBase - &here) < 16 * 1024 * 1024;
+  if (!sameStack) executionDepth = 0;
   struct Restore {
     ScriptReader& r;
     int depth;
@@ -177,8 +181,13 @@ ScriptArgument ScriptReader::CallScriptFunction(const ScriptFunctionInfo& functi
   frames.push_back(frame);
   for (int i = 0; i < count; ++i) {
     const ScriptStackVariable& p = function.parameters[static_cast<size_t>(i)];
-    ScriptStackVariable* v = DeclareVariable(p.name.CStr(), p.value.type, 0);
-    v->value = std::move(bound.data()[i]);
+    const int32_t id = function.parameterIds[static_cast<size_t>(i)];
+    for (int k = 0; k < i; ++k)
+      if (frame->ids[static_cast<size_t>(k)] == id) Fail("Variable '%s' already in stack", p.name.CStr());
+    frame->ids.push_back(id);
+    ScriptStackVariable& v = frame->variables.emplace_back();
+    v.name = p.name;
+    v.value = std::move(bound.data()[i]);
   }
   Completion c;
   ScriptArgument value = ExecuteStatement(kSkipBlock, c, kScriptNoType);
@@ -201,7 +210,16 @@ ScriptArgument ScriptReader::CallScriptFunction(const ScriptFunctionInfo& functi
 ScriptArgument ScriptReader::CallBuiltin(int count, ScriptArgument* arguments, const Token& nameToken) {
   ScriptArgument out;
   const char* name = nameToken.text.c_str();
-  if (TryCallScriptFunctionById(nameToken.lowerId, name, arguments, count, &out)) return out;
+  if (nameToken.cachedGeneration != functionGeneration || nameToken.cachedCount != count) {
+    auto it = functions.find(FunctionKey(nameToken.lowerId, count));
+    nameToken.cachedFunction = it == functions.end() ? nullptr : &it->second;
+    nameToken.cachedGeneration = functionGeneration;
+    nameToken.cachedCount = count;
+  }
+  if (nameToken.cachedFunction) {
+    if (checkOnly) return out;
+    return CallScriptFunction(*nameToken.cachedFunction, arguments, count);
+  }
   if (checkOnly) {
     out.type = kScriptNoValue;
     return out;

@@ -150,7 +150,8 @@ bool ScriptReader::LoadFile(const char* fileName) {
     OnScriptError(message);
     return false;
   }
-  std::string contents(reinterpret_cast<const char*>(file.GetBuffer()), static_cast<size_t>(size));
+  std::string contents;
+  if (size > 0 && file.GetBuffer()) contents.assign(reinterpret_cast<const char*>(file.GetBuffer()), static_cast<size_t>(size));
   int32_t compression = file.GetCompression();
   file.Close();
   ClearAll();
@@ -203,6 +204,7 @@ void ScriptReader::Reset() {
   tp = 0;
   position = 0;
   functions.clear();
+  ++functionGeneration;
   finished.store(0);
   suspended.store(0);
   yieldMode.store(0);
@@ -224,6 +226,7 @@ void ScriptReader::ClearAll() {
   globals.SetOwner(this);
   globalCache.clear();
   functions.clear();
+  ++functionGeneration;
   tp = 0;
   position = 0;
   checkOnly = 0;

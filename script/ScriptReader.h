@@ -65,6 +65,7 @@ struct ScriptFunctionInfo {
   String name;
   int32_t bodyStart = 0;  // token index just behind the body's '{'
   std::vector<ScriptStackVariable> parameters;
+  std::vector<int32_t> parameterIds;  // the parameters' interned names
   int32_t parameterCount = 0;
   int32_t returnType = kScriptVoid;
 };
@@ -193,6 +194,10 @@ class ScriptReader : public ErrorClass {
     int32_t lowerId = -1;
     std::string text;
     ScriptArgument literal;
+    // The script function a call name found last, valid while functionGeneration holds.
+    mutable const ScriptFunctionInfo* cachedFunction = nullptr;
+    mutable uint32_t cachedGeneration = ~0u;
+    mutable int32_t cachedCount = -1;
   };
 
   struct CompilerArgument {
@@ -276,6 +281,7 @@ class ScriptReader : public ErrorClass {
 
   // Functions, keyed by the lower-case name's id and the parameter count.
   std::unordered_map<int64_t, ScriptFunctionInfo> functions;
+  uint32_t functionGeneration = 0;
 
   // Variables.
   VariableStack globals;
