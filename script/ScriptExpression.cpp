@@ -124,58 +124,279 @@ ScriptArgument ScriptReader::EvaluateExpression(size_t base) {
   return out;
 }
 
+// --- the operations, shared by the passes and by the statement plans ------------------------
+
+void ScriptReader::ComputeUnary(uint8_t op, ScriptArgument& r) {
+  switch (op) {
+    case kOpNot:
+    case kOpTilde: {
+      int value = 0;
+      if (op == kOpNot) {
+        if (r.type == kScriptInt) value = r.intValue == 0;
+        else if (r.type == kScriptFloat) value = r.floatValue == 0.0;
+        else Fail("Operator '!' not applicable on '%s'", TypeName(r.type));
+      } else {
+        if (r.type == kScriptInt) value = ~r.intValue;
+        else Fail("Operator '~' not applicable on '%s'", TypeName(r.type));
+      }
+      r.SetInt(value);
+      break;
+    }
+    case kOpMinus:
+      if (r.type == kScriptInt) r.intValue = WrapSub(0, r.intValue);
+      else if (r.type == kScriptFloat) r.floatValue = -r.floatValue;
+      else if (r.type == kScriptVoid) Fail("Operator '-' not applicable on 'Void'");
+      else Fail("Unary operator '-' not applicable on 'String'");
+      break;
+    default:  // unary +
+      if (r.type == kScriptVoid) Fail("Operator '+' not applicable on 'Void'");
+      if (r.type == kScriptString) Fail("Unary operator '+' not applicable on 'String'");
+      break;
+  }
+}
+
+void ScriptReader::ComputeIncDec(uint8_t op, ScriptArgument& v, const Token& token, int index, bool prefix) {
+  if (v.type != kScriptInt) Fail("Operator '%s' not applicable on '%s'", OperatorText(op), TypeName(v.type));
+  int32_t old = v.intValue;
+  ScriptArgument changed;
+  changed.SetInt(op == kOpIncrement ? WrapAdd(old, 1) : WrapSub(old, 1));
+  StoreVariable(token, index, changed);
+  v.intValue = prefix ? changed.intValue : old;
+}
+
+void ScriptReader::ComputeBinary(uint8_t op, ScriptArgument& l, ScriptArgument& r) {
+  const char* text = OperatorText(op);
+  if (op == kOpMinus && l.type == kScriptVoid) Fail("Compiler error: '-'");
+  if (r.type == kScriptVoid) Fail("Operator '%s' not applicable on 'Void'", text);
+  switch (op) {
+    case kOpMul:
+    case kOpDiv:
+    case kOpMod:
+    case kOpMinus: {
+      if (r.type == kScriptString || !IsNumber(l)) Fail("Operator '%s' not applicable on 'String'", text);
+      if (l.type == kScriptInt && r.type == kScriptInt) {
+        int32_t a = l.intValue, b = r.intValue;
+        if (op == kOpMul) l.intValue = WrapMul(a, b);
+        else if (op == kOpMinus) l.intValue = WrapSub(a, b);
+        else if (op == kOpDiv) {
+          if (b == 0) Fail("Integer division by zero");
+          l.intValue = SafeDiv(a, b);
+        } else {
+          if (b == 0) Fail("Modulo by zero");
+          l.intValue = SafeMod(a, b);
+        }
+      } else {
+        double a = AsDouble(l), b = AsDouble(r);
+        double v;
+        if (op == kOpMul) v = a * b;
+        else if (op == kOpMinus) v = a - b;
+        else if (op == kOpDiv) v = l.type == kScriptInt ? (1.0 / b) * a : a / b;
+        else {
+          if (b == 0.0) Fail("Modulo by zero");
+          v = FloatModulo(a, b);
+        }
+        l.SetDouble(v);
+      }
+      return;
+    }
+    case kOpPlus: {
+      if (r.type == kScriptString && l.type == kScriptString) {
+        if (static_cast<int64_t>(l.text.GetLength()) + r.text.GetLength() > kMaxStringBytes)
+          Fail("String too long (more than %i bytes)", static_cast<int>(kMaxStringBytes));
+        String joined;
+        Concatenate(joined, l.text, r.text);
+        l.text = std::move(joined);
+      } else if (r.type == kScriptString || !IsNumber(l)) {
+        Fail("String Operator '+' can only operate on 'String'");
+      } else if (l.type == kScriptInt && r.type == kScriptInt) {
+        l.intValue = WrapAdd(l.intValue, r.intValue);
+      } else {
+        l.SetDouble(AsDouble(l) + AsDouble(r));
+      }
+      return;
+    }
+    case kOpGreater:
+    case kOpLess:
+    case kOpGreaterEqual:
+    case kOpLessEqual:
+    case kOpEqual:
+    case kOpNotEqual: {
+      int cmp;
+      if (l.type == kScriptString && r.type == kScriptString) {
+        if (op == kOpEqual || op == kOpNotEqual) {
+          cmp = std::strcmp(l.text.CStr(), r.text.CStr());
+        } else {
+          size_t a = std::strlen(l.text.CStr()), b = std::strlen(r.text.CStr());
+          cmp = a < b ? -1 : (a > b ? 1 : 0);
+        }
+      } else if (r.type == kScriptString || l.type == kScriptString || !IsNumber(l)) {
+        Fail("Operator '%s' can not compare 'String' with type other than 'String'", text);
+      } else if (l.type == kScriptInt && r.type == kScriptInt) {
+        cmp = l.intValue < r.intValue ? -1 : (l.intValue > r.intValue ? 1 : 0);
+      } else {
+        double a = AsDouble(l), b = AsDouble(r);
+        // Unordered (NaN) compares as neither less, greater nor equal.
+        cmp = a < b ? -1 : (a > b ? 1 : (a == b ? 0 : 2));
+      }
+      bool truth;
+      switch (op) {
+        case kOpGreater:
+          truth = cmp == 1;
+          break;
+        case kOpLess:
+          truth = cmp == -1;
+          break;
+        case kOpGreaterEqual:
+          truth = cmp == 1 || cmp == 0;
+          break;
+        case kOpLessEqual:
+          truth = cmp == -1 || cmp == 0;
+          break;
+        case kOpEqual:
+          truth = cmp == 0;
+          break;
+        default:
+          truth = cmp != 0;
+          break;
+      }
+      l.SetInt(truth ? 1 : 0);
+      return;
+    }
+    case kOpNoCaseEqual:
+      if (l.type != kScriptString || r.type != kScriptString) Fail("Operator '~=' can only compare 'String' with 'String'");
+      l.SetInt(StrICmp(l.text.CStr(), r.text.CStr()) == 0 ? 1 : 0);
+      return;
+    default: {  // & | ^
+      if (r.type == kScriptString) Fail("Operator '%s' can not operate on 'String'", text);
+      if (r.type != kScriptInt || l.type != kScriptInt) Fail("Operator '%s' can not operate on 'Float'", text);
+      int32_t a = l.intValue, b = r.intValue;
+      l.intValue = op == kOpAnd ? (a & b) : op == kOpOr ? (a | b) : (a ^ b);
+      return;
+    }
+  }
+}
+
+void ScriptReader::ComputeAssign(uint8_t op, const Token& token, int index, ScriptArgument& target, ScriptArgument& r) {
+  const char* text = OperatorText(op);
+  // The target's current value; an element past an array's end reads as its type's zero
+  // here, so that the store reports it ("Index out of range: %i").
+  ScriptArgument l;
+  ScriptStackVariable* variable = LookupVariable(token);
+  if (variable && variable->elementCount > 0 && index >= variable->elementCount) l.type = variable->value.type;
+  else if (variable && op == kOpAssign && index < 0) l.type = variable->value.type;  // only its type counts
+  else l = ReadVariable(token, index);
+  if (r.type == kScriptVoid) Fail("Operator '%s' not applicable on 'Void'", text);
+  ScriptArgument out;
+  auto mismatch = [&]() { Fail("Operator '%s' type mismatch", text); };
+  switch (op) {
+    case kOpAssign:
+      if (r.type == kScriptInt) {
+        if (l.type == kScriptInt) out.SetInt(r.intValue);
+        else if (l.type == kScriptFloat) out.SetDouble(r.intValue);
+        else if (l.type == kScriptString && index >= 0) out.SetInt(r.intValue);
+        else mismatch();
+      } else if (r.type == kScriptFloat) {
+        if (l.type == kScriptInt) out.SetInt(ScriptDoubleToInt(r.floatValue));
+        else if (l.type == kScriptFloat) out.SetDouble(r.floatValue);
+        else mismatch();
+      } else {
+        if (l.type == kScriptString) {
+          out.type = kScriptString;
+          out.text = std::move(r.text);
+        } else {
+          mismatch();
+        }
+      }
+      break;
+    case kOpPlusAssign:
+    case kOpMinusAssign:
+    case kOpMulAssign: {
+      if (r.type == kScriptString) {
+        if (op != kOpPlusAssign) Fail("Operator '%s' not applicable on 'String'", text);
+        if (l.type != kScriptString) mismatch();
+        if (static_cast<int64_t>(l.text.GetLength()) + r.text.GetLength() > kMaxStringBytes)
+          Fail("String too long (more than %i bytes)", static_cast<int>(kMaxStringBytes));
+        out.type = kScriptString;
+        Concatenate(out.text, l.text, r.text);
+        break;
+      }
+      if (l.type == kScriptInt) {
+        int32_t b = r.type == kScriptInt ? r.intValue : ScriptDoubleToInt(r.floatValue);
+        out.SetInt(op == kOpPlusAssign ? WrapAdd(l.intValue, b)
+                   : op == kOpMinusAssign ? WrapSub(l.intValue, b)
+                                          : WrapMul(l.intValue, b));
+      } else if (l.type == kScriptFloat) {
+        double b = AsDouble(r);
+        out.SetDouble(op == kOpPlusAssign ? l.floatValue + b : op == kOpMinusAssign ? l.floatValue - b : l.floatValue * b);
+      } else {
+        mismatch();
+      }
+      break;
+    }
+    case kOpDivAssign:
+      if (r.type == kScriptString) Fail("Operator '%s' not applicable on 'String'", text);
+      if (l.type == kScriptInt) {
+        int32_t b = r.type == kScriptInt ? r.intValue : ScriptDoubleToInt(r.floatValue);
+        if (b == 0) Fail("Integer division by zero");
+        out.SetInt(SafeDiv(l.intValue, b));
+      } else if (l.type == kScriptFloat) {
+        out.SetDouble(l.floatValue / AsDouble(r));
+      } else {
+        mismatch();
+      }
+      break;
+    case kOpModAssign:
+      if (r.type == kScriptString) Fail("Operator '%s' not applicable on 'String'", text);
+      if (AsDouble(r) == 0.0) Fail("Modulo by zero");
+      if (r.type == kScriptInt && l.type == kScriptInt) out.SetInt(SafeMod(l.intValue, r.intValue));
+      else if (l.type == kScriptFloat) out.SetDouble(FloatModulo(l.floatValue, AsDouble(r)));
+      else mismatch();
+      break;
+    default:  // &= |= ^=
+      if (r.type == kScriptFloat) Fail("Operator '%s' not applicable on 'Float'", text);
+      if (r.type == kScriptString) Fail("Operator '%s' not applicable on 'String'", text);
+      if (l.type != kScriptInt) mismatch();
+      out.SetInt(op == kOpAndAssign ? (l.intValue & r.intValue)
+                 : op == kOpOrAssign ? (l.intValue | r.intValue)
+                                     : (l.intValue ^ r.intValue));
+      break;
+  }
+  StoreVariable(token, index, out);
+  target = std::move(out);
+}
+
+// --- the passes over a collected list ------------------------------------------------------
+
 void ScriptReader::ApplyUnaryPass(size_t base) {
   for (size_t i = list.size(); i-- > base;) {
     if (list[i].kind != kTokenOperator) continue;
     const uint8_t op = list[i].op;
-    const char* text = OperatorText(op);
     switch (op) {
       case kOpNot:
-      case kOpTilde: {
-        if (i + 1 >= list.size()) Fail("No R-value for '%s'", text);
-        ScriptArgument& r = list[i + 1].value;
-        int value = 0;
-        if (op == kOpNot) {
-          if (r.type == kScriptInt) value = r.intValue == 0;
-          else if (r.type == kScriptFloat) value = r.floatValue == 0.0;
-          else Fail("Operator '!' not applicable on '%s'", TypeName(r.type));
-        } else {
-          if (r.type == kScriptInt) value = ~r.intValue;
-          else Fail("Operator '~' not applicable on '%s'", TypeName(r.type));
-        }
-        r.SetInt(value);
+      case kOpTilde:
+        if (i + 1 >= list.size()) Fail("No R-value for '%s'", OperatorText(op));
+        ComputeUnary(op, list[i + 1].value);
         list[i + 1].kind = 0;
         list.erase(list.begin() + static_cast<ptrdiff_t>(i));
         break;
-      }
       case kOpIncrement:
       case kOpDecrement: {
         size_t target;
         if (i + 1 < list.size() && IsVariableReference(list[i + 1].kind)) target = i + 1;
         else if (i > base && IsVariableReference(list[i - 1].kind)) target = i - 1;
-        else Fail("Invalid L-value for '%s'", text);
+        else Fail("Invalid L-value for '%s'", OperatorText(op));
         CompilerArgument& r = list[target];
-        if (r.value.type != kScriptInt) Fail("Operator '%s' not applicable on '%s'", text, TypeName(r.value.type));
-        int32_t old = r.value.intValue;
-        ScriptArgument changed;
-        changed.SetInt(op == kOpIncrement ? WrapAdd(old, 1) : WrapSub(old, 1));
-        StoreVariable(*r.token, r.index, changed);
-        r.value.intValue = target == i + 1 ? changed.intValue : old;
+        ComputeIncDec(op, r.value, *r.token, r.index, target == i + 1);
         list.erase(list.begin() + static_cast<ptrdiff_t>(i));
         break;
       }
-      case kOpMinus: {
+      case kOpMinus:
         if (!(i == base || list[i - 1].value.type == kScriptVoid)) break;
         if (i + 1 >= list.size()) Fail("No R-value for '-'");
-        ScriptArgument& r = list[i + 1].value;
-        if (r.type == kScriptInt) r.intValue = WrapSub(0, r.intValue);
-        else if (r.type == kScriptFloat) r.floatValue = -r.floatValue;
-        else if (r.type == kScriptVoid) Fail("Operator '-' not applicable on 'Void'");
-        else Fail("Unary operator '-' not applicable on 'String'");
+        ComputeUnary(op, list[i + 1].value);
         list[i + 1].kind = 0;
         list.erase(list.begin() + static_cast<ptrdiff_t>(i));
         break;
-      }
       default:
         break;
     }
@@ -193,124 +414,14 @@ void ScriptReader::ApplyBinaryPass(size_t base, int level) {
     const char* text = OperatorText(op);
     if (op == kOpPlus && (i == base || list[i - 1].value.type == kScriptVoid)) {
       if (i + 1 >= list.size()) Fail("No R-value for '+'");
-      ScriptArgument& r = list[i + 1].value;
-      if (r.type == kScriptVoid) Fail("Operator '+' not applicable on 'Void'");
-      if (r.type == kScriptString) Fail("Unary operator '+' not applicable on 'String'");
+      ComputeUnary(op, list[i + 1].value);
       list[i + 1].kind = 0;
       list.erase(list.begin() + static_cast<ptrdiff_t>(i));
       continue;
     }
     if (i == base) Fail("No L-value for operator '%s'", text);
     if (i + 1 >= list.size()) Fail("No R-value for '%s'", text);
-    ScriptArgument& l = list[i - 1].value;
-    ScriptArgument& r = list[i + 1].value;
-    if (op == kOpMinus && l.type == kScriptVoid) Fail("Compiler error: '-'");
-    if (r.type == kScriptVoid) Fail("Operator '%s' not applicable on 'Void'", text);
-    ScriptArgument out;
-    switch (op) {
-      case kOpMul:
-      case kOpDiv:
-      case kOpMod:
-      case kOpMinus: {
-        if (r.type == kScriptString || !IsNumber(l)) Fail("Operator '%s' not applicable on 'String'", text);
-        if (l.type == kScriptInt && r.type == kScriptInt) {
-          int32_t a = l.intValue, b = r.intValue;
-          if (op == kOpMul) out.SetInt(WrapMul(a, b));
-          else if (op == kOpMinus) out.SetInt(WrapSub(a, b));
-          else if (op == kOpDiv) {
-            if (b == 0) Fail("Integer division by zero");
-            out.SetInt(SafeDiv(a, b));
-          } else {
-            if (b == 0) Fail("Modulo by zero");
-            out.SetInt(SafeMod(a, b));
-          }
-        } else {
-          double a = AsDouble(l), b = AsDouble(r);
-          if (op == kOpMul) out.SetDouble(a * b);
-          else if (op == kOpMinus) out.SetDouble(a - b);
-          else if (op == kOpDiv) out.SetDouble(l.type == kScriptInt ? (1.0 / b) * a : a / b);
-          else {
-            if (b == 0.0) Fail("Modulo by zero");
-            out.SetDouble(FloatModulo(a, b));
-          }
-        }
-        break;
-      }
-      case kOpPlus: {
-        if (r.type == kScriptString && l.type == kScriptString) {
-          if (static_cast<int64_t>(l.text.GetLength()) + r.text.GetLength() > kMaxStringBytes)
-            Fail("String too long (more than %i bytes)", static_cast<int>(kMaxStringBytes));
-          out.type = kScriptString;
-          Concatenate(out.text, l.text, r.text);
-        } else if (r.type == kScriptString || !IsNumber(l)) {
-          Fail("String Operator '+' can only operate on 'String'");
-        } else if (l.type == kScriptInt && r.type == kScriptInt) {
-          out.SetInt(WrapAdd(l.intValue, r.intValue));
-        } else {
-          out.SetDouble(AsDouble(l) + AsDouble(r));
-        }
-        break;
-      }
-      case kOpGreater:
-      case kOpLess:
-      case kOpGreaterEqual:
-      case kOpLessEqual:
-      case kOpEqual:
-      case kOpNotEqual: {
-        int cmp;
-        if (l.type == kScriptString && r.type == kScriptString) {
-          if (op == kOpEqual || op == kOpNotEqual) {
-            cmp = std::strcmp(l.text.CStr(), r.text.CStr());
-          } else {
-            size_t a = std::strlen(l.text.CStr()), b = std::strlen(r.text.CStr());
-            cmp = a < b ? -1 : (a > b ? 1 : 0);
-          }
-        } else if (r.type == kScriptString || l.type == kScriptString || !IsNumber(l)) {
-          Fail("Operator '%s' can not compare 'String' with type other than 'String'", text);
-        } else if (l.type == kScriptInt && r.type == kScriptInt) {
-          cmp = l.intValue < r.intValue ? -1 : (l.intValue > r.intValue ? 1 : 0);
-        } else {
-          double a = AsDouble(l), b = AsDouble(r);
-          // Unordered (NaN) compares as neither less, greater nor equal.
-          cmp = a < b ? -1 : (a > b ? 1 : (a == b ? 0 : 2));
-        }
-        bool truth;
-        switch (op) {
-          case kOpGreater:
-            truth = cmp == 1;
-            break;
-          case kOpLess:
-            truth = cmp == -1;
-            break;
-          case kOpGreaterEqual:
-            truth = cmp == 1 || cmp == 0;
-            break;
-          case kOpLessEqual:
-            truth = cmp == -1 || cmp == 0;
-            break;
-          case kOpEqual:
-            truth = cmp == 0;
-            break;
-          default:
-            truth = cmp != 0;
-            break;
-        }
-        out.SetInt(truth ? 1 : 0);
-        break;
-      }
-      case kOpNoCaseEqual:
-        if (l.type != kScriptString || r.type != kScriptString) Fail("Operator '~=' can only compare 'String' with 'String'");
-        out.SetInt(StrICmp(l.text.CStr(), r.text.CStr()) == 0 ? 1 : 0);
-        break;
-      default: {  // & | ^
-        if (r.type == kScriptString) Fail("Operator '%s' can not operate on 'String'", text);
-        if (r.type != kScriptInt || l.type != kScriptInt) Fail("Operator '%s' can not operate on 'Float'", text);
-        int32_t a = l.intValue, b = r.intValue;
-        out.SetInt(op == kOpAnd ? (a & b) : op == kOpOr ? (a | b) : (a ^ b));
-        break;
-      }
-    }
-    list[i - 1].value = std::move(out);
+    ComputeBinary(op, list[i - 1].value, list[i + 1].value);
     list[i - 1].kind = 0;
     list.erase(list.begin() + static_cast<ptrdiff_t>(i), list.begin() + static_cast<ptrdiff_t>(i + 2));
   }
@@ -325,92 +436,7 @@ void ScriptReader::ApplyAssignmentPass(size_t base) {
     if (i + 1 >= list.size()) Fail("No R-value for '%s'", text);
     CompilerArgument& target = list[i - 1];
     if (!IsVariableReference(target.kind)) Fail("Invalid L-value for '%s'", text);
-    // The target's current value; an element past an array's end reads as its type's zero
-    // here, so that the store reports it ("Index out of range: %i").
-    ScriptArgument l;
-    ScriptStackVariable* variable = LookupVariable(*target.token);
-    if (variable && variable->elementCount > 0 && target.index >= variable->elementCount) l.type = variable->value.type;
-    else if (variable && op == kOpAssign && target.index < 0) l.type = variable->value.type;  // only its type counts
-    else l = ReadVariable(*target.token, target.index);
-    ScriptArgument& r = list[i + 1].value;
-    if (r.type == kScriptVoid) Fail("Operator '%s' not applicable on 'Void'", text);
-    ScriptArgument out;
-    auto mismatch = [&]() { Fail("Operator '%s' type mismatch", text); };
-    switch (op) {
-      case kOpAssign:
-        if (r.type == kScriptInt) {
-          if (l.type == kScriptInt) out.SetInt(r.intValue);
-          else if (l.type == kScriptFloat) out.SetDouble(r.intValue);
-          else if (l.type == kScriptString && target.index >= 0) out.SetInt(r.intValue);
-          else mismatch();
-        } else if (r.type == kScriptFloat) {
-          if (l.type == kScriptInt) out.SetInt(ScriptDoubleToInt(r.floatValue));
-          else if (l.type == kScriptFloat) out.SetDouble(r.floatValue);
-          else mismatch();
-        } else {
-          if (l.type == kScriptString) {
-            out.type = kScriptString;
-            out.text = std::move(r.text);
-          } else {
-            mismatch();
-          }
-        }
-        break;
-      case kOpPlusAssign:
-      case kOpMinusAssign:
-      case kOpMulAssign: {
-        if (r.type == kScriptString) {
-          if (op != kOpPlusAssign) Fail("Operator '%s' not applicable on 'String'", text);
-          if (l.type != kScriptString) mismatch();
-          if (static_cast<int64_t>(l.text.GetLength()) + r.text.GetLength() > kMaxStringBytes)
-            Fail("String too long (more than %i bytes)", static_cast<int>(kMaxStringBytes));
-          out.type = kScriptString;
-          Concatenate(out.text, l.text, r.text);
-          break;
-        }
-        if (l.type == kScriptInt) {
-          int32_t b = r.type == kScriptInt ? r.intValue : ScriptDoubleToInt(r.floatValue);
-          out.SetInt(op == kOpPlusAssign ? WrapAdd(l.intValue, b)
-                     : op == kOpMinusAssign ? WrapSub(l.intValue, b)
-                                            : WrapMul(l.intValue, b));
-        } else if (l.type == kScriptFloat) {
-          double b = AsDouble(r);
-          out.SetDouble(op == kOpPlusAssign ? l.floatValue + b : op == kOpMinusAssign ? l.floatValue - b : l.floatValue * b);
-        } else {
-          mismatch();
-        }
-        break;
-      }
-      case kOpDivAssign:
-        if (r.type == kScriptString) Fail("Operator '%s' not applicable on 'String'", text);
-        if (l.type == kScriptInt) {
-          int32_t b = r.type == kScriptInt ? r.intValue : ScriptDoubleToInt(r.floatValue);
-          if (b == 0) Fail("Integer division by zero");
-          out.SetInt(SafeDiv(l.intValue, b));
-        } else if (l.type == kScriptFloat) {
-          out.SetDouble(l.floatValue / AsDouble(r));
-        } else {
-          mismatch();
-        }
-        break;
-      case kOpModAssign:
-        if (r.type == kScriptString) Fail("Operator '%s' not applicable on 'String'", text);
-        if (AsDouble(r) == 0.0) Fail("Modulo by zero");
-        if (r.type == kScriptInt && l.type == kScriptInt) out.SetInt(SafeMod(l.intValue, r.intValue));
-        else if (l.type == kScriptFloat) out.SetDouble(FloatModulo(l.floatValue, AsDouble(r)));
-        else mismatch();
-        break;
-      default:  // &= |= ^=
-        if (r.type == kScriptFloat) Fail("Operator '%s' not applicable on 'Float'", text);
-        if (r.type == kScriptString) Fail("Operator '%s' not applicable on 'String'", text);
-        if (l.type != kScriptInt) mismatch();
-        out.SetInt(op == kOpAndAssign ? (l.intValue & r.intValue)
-                   : op == kOpOrAssign ? (l.intValue | r.intValue)
-                                       : (l.intValue ^ r.intValue));
-        break;
-    }
-    StoreVariable(*target.token, target.index, out);
-    target.value = std::move(out);
+    ComputeAssign(op, *target.token, target.index, target.value, list[i + 1].value);
     target.kind = 0;
     list.erase(list.begin() + static_cast<ptrdiff_t>(i), list.begin() + static_cast<ptrdiff_t>(i + 2));
   }

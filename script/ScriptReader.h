@@ -243,6 +243,10 @@ class ScriptReader : public ErrorClass {
   void ApplyUnaryPass(size_t base);
   void ApplyBinaryPass(size_t base, int level);
   void ApplyAssignmentPass(size_t base);
+  void ComputeUnary(uint8_t op, ScriptArgument& operand);
+  void ComputeIncDec(uint8_t op, ScriptArgument& value, const Token& token, int index, bool prefix);
+  void ComputeBinary(uint8_t op, ScriptArgument& left, ScriptArgument& right);
+  void ComputeAssign(uint8_t op, const Token& token, int index, ScriptArgument& target, ScriptArgument& right);
   bool ExecuteBody(Completion& completion, ScriptArgument& value);
   void SkipBody();
   Completion SkipPiece(SkipMode mode);
