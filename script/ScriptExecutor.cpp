@@ -281,6 +281,19 @@ ScriptArgument ScriptReader::ExecuteStatement(SkipMode mode, Completion& complet
       return value;
     }
     if (ifState != 0 && mode != kSkipStatement && !isElse) ifState = 0;
+    if (!ifDone && list.size() == base && declarationType == kScriptNoType && !checkOnly) {
+      if (planOf.size() != tokens.size()) {
+        planOf.assign(tokens.size(), -1);
+        plans.clear();
+      }
+      int32_t& id = planOf[static_cast<size_t>(tp)];
+      if (id == -1) id = BuildPlan(tp);
+      if (id >= 0 && RunPlan(plans[static_cast<size_t>(id)], mode, base, c, value)) {
+        if (mode == kSkipBlock && c == kCompletionSemicolon) continue;
+        finish(c);
+        return value;
+      }
+    }
     Advance();
 
     if (isName && t.keyword != kKeyNone &&

@@ -274,6 +274,8 @@ void ScriptReader::Preprocess(int depth) {
   Token end = scanned.back();
   scanned.push_back(end);
   tokens.swap(scanned);
+  planOf.clear();
+  plans.clear();
   tokensValid = true;
   tp = 0;
   position = 0;

@@ -183,6 +183,8 @@ bool ScriptReader::PrepareSource() {
   }
   // A program that failed to load runs as an empty one.
   tokens.assign(2, Token{});
+  planOf.clear();
+  plans.clear();
   tokensValid = true;
   tp = 0;
   position = 0;
@@ -218,6 +220,8 @@ void ScriptReader::ClearAll() {
   text.clear();
   lineTable.clear();
   tokens.assign(2, Token{});
+  planOf.clear();
+  plans.clear();
   tokensValid = true;
   names.clear();
   nameIds.clear();

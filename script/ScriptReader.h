@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -208,6 +209,24 @@ class ScriptReader : public ErrorClass {
     ScriptArgument value;
   };
 
+  // A statement made only of literals, plain names and operators, up to its end token:
+  // its operands are captured in order as the executor would, and the operator passes,
+  // which depend only on the order of its tokens, are worked out once into steps.
+  struct PlanStep {
+    uint8_t kind;  // 0 unary, 1 prefix ++/--, 2 postfix ++/--, 3 binary, 4 assignment
+    uint8_t op;
+    uint8_t a;  // the operand (or left operand) slot
+    uint8_t b;  // the right operand slot
+  };
+  struct Plan {
+    int32_t terminator = 0;          // token index of the end token
+    std::vector<int32_t> items;      // token index of every operand and operator, in order
+    std::vector<int32_t> operands;   // token index of every operand, by slot
+    std::vector<PlanStep> steps;
+    int32_t resultSlot = -1;         // -1: the empty statement
+    bool generic = false;            // the passes must run on a list (errors, Void operands)
+  };
+
   // One running call's variables, found by interned name.
   struct Frame {
     std::vector<ScriptStackVariable> variables;
@@ -235,6 +254,8 @@ class ScriptReader : public ErrorClass {
   bool ReadWholeFile(const String& path, String& out);
 
   // Execution.
+  int32_t BuildPlan(int32_t start);
+  bool RunPlan(const Plan& plan, SkipMode mode, size_t base, Completion& completion, ScriptArgument& value);
   int32_t SyncPosition();
   const Token& Next() { return tokens[tp]; }
   void Advance();
@@ -294,6 +315,8 @@ class ScriptReader : public ErrorClass {
   std::vector<Frame*> frames;
   std::vector<Frame*> framePool;
   std::vector<CompilerArgument> list;  // the token lists of all running executions
+  std::vector<int32_t> planOf;         // by token index: -1 not yet looked at, -2 none, else a plan
+  std::deque<Plan> plans;  // a deque: running plans keep their place while new ones are made
   int executionDepth = 0;
   const char* stackBase = nullptr;  // of the outermost running piece
 
