@@ -99,11 +99,33 @@ int32_t ScriptReader::BuildPlan(int32_t start) {
   int32_t i = start;
   for (;; ++i) {
     const Token& t = tokens[static_cast<size_t>(i)];
+    if (t.kind == kTokenCallName &&
+        (t.keyword == kKeyNone || t.keyword == kKeyInt || t.keyword == kKeyFloat || t.keyword == kKeyString)) {
+      // A call whose argument list holds no statement or block: its arguments end at its ')'.
+      int32_t depth = 0, j = i + 1;
+      for (;; ++j) {
+        const Token& a = tokens[static_cast<size_t>(j)];
+        if (a.kind == kTokenEnd) return -2;
+        if (a.kind == kTokenOperator) {
+          if (a.op == kOpSemicolon || a.op == kOpOpenBrace || a.op == kOpCloseBrace) return -2;
+          if (a.op == kOpOpenParen) ++depth;
+          if (a.op == kOpCloseParen && --depth == 0) break;
+        }
+      }
+      plan.items.push_back(i);
+      plan.operands.push_back(i);
+      plan.callEnds.push_back(j + 1);
+      i = j;
+      continue;
+    }
     bool simple = t.kind == kTokenNumber || t.kind == kTokenString || (t.kind == kTokenName && t.keyword == kKeyNone) ||
                   (t.kind == kTokenOperator && IsPlanOperator(t.op));
     if (!simple) break;
     plan.items.push_back(i);
-    if (t.kind != kTokenOperator) plan.operands.push_back(i);
+    if (t.kind != kTokenOperator) {
+      plan.operands.push_back(i);
+      plan.callEnds.push_back(0);
+    }
   }
   const Token& end = tokens[static_cast<size_t>(i)];
   if (end.kind != kTokenOperator || !IsEndToken(end.op) || plan.operands.size() > kMaxPlanOperands) return -2;
@@ -218,6 +240,11 @@ bool ScriptReader::RunPlan(const Plan& plan, SkipMode mode, size_t base, Complet
     tp = plan.operands[k] + 1;
     if (t.kind == kTokenName) {
       slots[k] = ReadVariable(t, -1);
+      CheckStop();
+    } else if (t.kind == kTokenCallName) {
+      tp = plan.operands[k] + 2;
+      slots[k] = ReadCallArguments(t);
+      tp = plan.callEnds[k];
       CheckStop();
     } else {
       slots[k] = t.literal;

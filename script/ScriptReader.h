@@ -222,6 +222,7 @@ class ScriptReader : public ErrorClass {
     int32_t terminator = 0;          // token index of the end token
     std::vector<int32_t> items;      // token index of every operand and operator, in order
     std::vector<int32_t> operands;   // token index of every operand, by slot
+    std::vector<int32_t> callEnds;   // by slot: token index behind a call's ')', 0 for others
     std::vector<PlanStep> steps;
     int32_t resultSlot = -1;         // -1: the empty statement
     bool generic = false;            // the passes must run on a list (errors, Void operands)
