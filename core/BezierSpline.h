@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/File.h"
 #include "core/Geometry.h"
 #include "core/Vector.h"
 
@@ -63,11 +64,26 @@ class BezierSpline {
   // tangents of a track that does not loop (0 makes it flat at both ends).
   void ComputeTangents(float endScale);
 
+  // The file record: key count, interpolation, loop flag and tangents flag (bytes), loop end,
+  // then the keys field by field. A count of 0 or less has no keys. Read replaces the track;
+  // a count larger than the rest of the file is reported as a read past its end.
+  bool Write(File& file) const;
+  bool Read(File& file);
+
  private:
   std::vector<Key> keys;
 };
 
 using BezierSpline3D = BezierSpline<Vec3>;
+
+namespace bezier_detail {
+inline bool WriteValue(File& file, float v) { return file.Write(v); }
+inline bool WriteValue(File& file, const Vec2& v) { return file.Write(v.x) && file.Write(v.y); }
+inline bool WriteValue(File& file, const Vec3& v) { return file.Write(v.x) && file.Write(v.y) && file.Write(v.z); }
+inline bool ReadValue(File& file, float& v) { return file.Read(v); }
+inline bool ReadValue(File& file, Vec2& v) { return file.Read(v.x) && file.Read(v.y); }
+inline bool ReadValue(File& file, Vec3& v) { return file.Read(v.x) && file.Read(v.y) && file.Read(v.z); }
+}  // namespace bezier_detail
 
 template <class T>
 T BezierSpline<T>::Evaluate(float x) const {
@@ -142,4 +158,47 @@ void BezierSpline<T>::ComputeTangents(float endScale) {
     if (!hasPrevious) key.outTangent = key.outTangent * endScale;
   }
   tangentsValid = true;
+}
+
+template <class T>
+bool BezierSpline<T>::Write(File& file) const {
+  using namespace bezier_detail;
+  bool ok = file.Write(static_cast<int32_t>(keys.size())) && file.Write(static_cast<int32_t>(interpolation)) &&
+            file.Write(static_cast<unsigned char>(loop ? 1 : 0)) &&
+            file.Write(static_cast<unsigned char>(tangentsValid ? 1 : 0)) && file.Write(loopEnd);
+  for (const Key& key : keys) {
+    if (!ok) break;
+    ok = file.Write(key.time) && WriteValue(file, key.value) && WriteValue(file, key.inTangent) &&
+         WriteValue(file, key.outTangent);
+  }
+  return ok;
+}
+
+template <class T>
+bool BezierSpline<T>::Read(File& file) {
+  using namespace bezier_detail;
+  Clear();
+  int32_t count = 0, mode = 0;
+  unsigned char loopFlag = 0, tangentsFlag = 0;
+  if (!(file.Read(count) && file.Read(mode) && file.Read(loopFlag) && file.Read(tangentsFlag) && file.Read(loopEnd)))
+    return false;
+  interpolation = mode;
+  loop = loopFlag != 0;
+  if (count > 0) {
+    // Each key is a time and three values of sizeof(T) bytes.
+    int64_t needed = static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(float) + 3 * sizeof(T));
+    if (needed > static_cast<int64_t>(file.GetCurrentSize()) - file.GetPosition()) {
+      file.Error("Error reading from file (%s)", "end of file");
+      return false;
+    }
+    keys.resize(count);
+    for (Key& key : keys)
+      if (!(file.Read(key.time) && ReadValue(file, key.value) && ReadValue(file, key.inTangent) &&
+            ReadValue(file, key.outTangent))) {
+        Clear();
+        return false;
+      }
+  }
+  tangentsValid = tangentsFlag != 0;
+  return true;
 }

@@ -194,3 +194,8 @@ void ResetErrorState(int32_t warningCount) {
   g_WarningRepeatCount = 0;
   g_LastWarning[0] = 0;
 }
+
+void SetLiveReporterCount(int32_t count) {
+  std::lock_guard<std::recursive_mutex> lock(ReportMutex());
+  g_LiveReporterCount = count;
+}

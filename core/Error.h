@@ -82,3 +82,6 @@ int32_t GetLiveReporterCount();
 // For tests: returns the last error, the last warning and the repeat count to their start
 // state, with warningCount warnings counted as logged. The live-reporter count stays.
 void ResetErrorState(int32_t warningCount = 0);
+// For tests: sets the live-reporter count, so that a test's own reporter can be the last one
+// while the program's global reporters live.
+void SetLiveReporterCount(int32_t count);

@@ -72,8 +72,14 @@ bool File::Open(const String& fileName, bool readOnly, int32_t mode, bool report
     return false;
   }
   fileHandle = platform::OpenFile(name.CStr(), readOnly ? "rb" : "r+b");
+  int errorNumber = errno;
+  if (fileHandle && platform::IsDirectory(fileHandle)) {
+    // A folder opens for reading here, unlike on the system the data was made for.
+    std::fclose(fileHandle);
+    fileHandle = nullptr;
+    errorNumber = EISDIR;
+  }
   if (!fileHandle) {
-    int errorNumber = errno;
     Close(false);
     if (reportErrors) Warning("Open() failed: %s, file:'%s'", platform::ErrorText(errorNumber).c_str(), name.CStr());
     return false;
@@ -148,11 +154,11 @@ bool File::Close(bool keepBuffer) {
 }
 
 void File::CloseStream() {
+  // The stream is released even when closing fails (its last data could not be written),
+  // so it no longer counts as open either way.
   if (std::fclose(fileHandle) != 0) {
     int errorNumber = errno;
-    fileHandle = nullptr;
     Warning("Could not close file: '%s' - %s", name.CStr(), platform::ErrorText(errorNumber).c_str());
-    return;
   }
   fileHandle = nullptr;
   int32_t count = m_OpenHandlesCount.load();

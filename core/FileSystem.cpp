@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/File.h"
 #include "core/Utf8.h"
 #include "platform/fs/PathResolver.h"
 
@@ -296,4 +297,16 @@ int MirrorFilesByPattern(const char16_t* pattern, const char16_t* source, const 
 int SyncSaveDirectory(const char* saveFolder) {
   std::string folder = saveFolder ? saveFolder : "";
   return Mirror("*.ld", folder + "..\\current", folder.empty() ? "." : folder);
+}
+
+bool LoadFileToString(String& output, const char* name) {
+  output.Free();
+  File file;
+  if (!file.Open(String(name), true, File::kDiskInMemory, true)) return false;
+  int32_t size = file.GetCurrentSize();
+  output.NewBuffer(size);
+  if (size > 0) std::memcpy(output.GetBuffer(), file.GetBuffer(), size_t(size));
+  output.GetBuffer()[size] = 0;
+  file.Close();
+  return true;
 }

@@ -44,3 +44,7 @@ int MirrorFilesByPattern(const char16_t* pattern, const char16_t* source, const 
 // Mirrors the "*.ld" files of "..\current" beside saveFolder into saveFolder (a folder
 // path ending in a slash, or empty for the current folder); returns the mirror's result.
 int SyncSaveDirectory(const char* saveFolder);
+
+// Reads the whole file (decoding a compressed container) into output with a terminating
+// zero; true on success. On failure output is empty and File::Open has logged the warning.
+bool LoadFileToString(String& output, const char* name);

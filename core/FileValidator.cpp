@@ -1,5 +1,8 @@
 #include "core/FileValidator.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "core/FileSystem.h"
 #include "platform/fs/PathResolver.h"
 
@@ -28,8 +31,11 @@ void CFileValidator::AddExtension(const char* extension) {
 void CFileValidator::SetDefaultExtension(const char* extension) { defaultExtension = extension; }
 
 bool CFileValidator::TryExtensions(const String& candidate, String& path) const {
+  // A try succeeds when the path has a status (a file or a folder; a link counts by its
+  // target).
   auto exists = [&path](const String& tried) {
-    if (!platform::PathExists(tried.CStr())) return false;
+    std::error_code ec;
+    if (!std::filesystem::exists(platform::ResolvePath(tried.CStr()), ec)) return false;
     path = tried;
     return true;
   };

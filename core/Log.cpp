@@ -88,10 +88,16 @@ void LogCpuLine(const std::string& brand, int mhz) {
 }
 
 void LogSystemInfo() {
+  // Measured first (it takes 100 ms), then the block is written under the log's lock so
+  // that other threads' lines neither split it nor lose their suffix meanwhile.
+  int mhz = platform::MeasureCpuClock();
+  std::string brand = platform::ReadCpuBrand();
+  LogState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
   bool suffix = g_LogTimeSuffix.exchange(false);
   WriteLog("=== SystemInfo ===");
   WriteLog("Local Time: %s Date: %s", platform::FormatLocalTime().c_str(), platform::FormatLocalDate().c_str());
-  LogCpuLine(platform::ReadCpuBrand(), platform::MeasureCpuClock());
+  LogCpuLine(brand, mhz);
   platform::MemoryStatus memory = platform::GetMemoryStatus();
   WriteLog("RAM: %d/%d MB", int((memory.availablePhysical + 524288) / 1048576),
            int((memory.totalPhysical + 524288) / 1048576));

@@ -1,9 +1,11 @@
 #include "core/String.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -13,11 +15,18 @@ const T* EmptyText() {
   return empty;
 }
 
+// A buffer of length + 1 characters; the old buffer stays valid when this throws.
 template <class T>
-T* Allocate(T* old, int characters) {
-  void* p = std::realloc(old, size_t(characters) * sizeof(T));
+T* Allocate(T* old, int length) {
+  void* p = std::realloc(old, (size_t(length) + 1) * sizeof(T));
   if (!p) throw std::bad_alloc();
   return static_cast<T*>(p);
+}
+
+// The length of two texts together; the length field is 32-bit.
+int SumLength(int a, int b) {
+  if (b > INT32_MAX - a) throw std::length_error("string too long");
+  return a + b;
 }
 
 inline int FoldAscii(int c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
@@ -109,7 +118,7 @@ void StringBase<T>::NewBuffer(int n) {
   text = nullptr;
   length = 0;
   if (n < 0) return;
-  text = Allocate<T>(nullptr, n + 1);
+  text = Allocate<T>(nullptr, n);
   // Terminated at both ends, so the text stays a valid C string while the caller fills it.
   text[0] = 0;
   text[n] = 0;
@@ -124,7 +133,7 @@ void StringBase<T>::SetLength(int n) {
     return;
   }
   int old = text ? length : 0;
-  text = Allocate<T>(text, n + 1);
+  text = Allocate<T>(text, n);
   if (n > old) text[old] = 0;
   text[n] = 0;
   length = n;
@@ -134,11 +143,11 @@ template <class T>
 void StringBase<T>::EnsureLength(int n) {
   if (n < 0) return;
   if (!text) {
-    text = Allocate<T>(nullptr, n + 1);
+    text = Allocate<T>(nullptr, n);
     text[0] = 0;
     text[n] = 0;
   } else if (length < n) {
-    text = Allocate<T>(text, n + 1);
+    text = Allocate<T>(text, n);
     text[n] = 0;
   }
   length = n;
@@ -158,7 +167,7 @@ void StringBase<T>::Assign(const T* source, int sourceLength) {
     Free();
     return;
   }
-  T* fresh = Allocate<T>(nullptr, sourceLength + 1);
+  T* fresh = Allocate<T>(nullptr, sourceLength);
   std::memcpy(fresh, source, size_t(sourceLength) * sizeof(T));
   fresh[sourceLength] = 0;
   std::free(text);
@@ -169,7 +178,7 @@ void StringBase<T>::Assign(const T* source, int sourceLength) {
 template <class T>
 void StringBase<T>::Construct(const T* source, int sourceLength) {
   if (!source) return;
-  text = Allocate<T>(nullptr, sourceLength + 1);
+  text = Allocate<T>(nullptr, sourceLength);
   std::memcpy(text, source, size_t(sourceLength) * sizeof(T));
   text[sourceLength] = 0;
   length = sourceLength;
@@ -179,7 +188,7 @@ template <class T>
 void StringBase<T>::AppendChars(const T* source, int sourceLength) {
   if (!source || sourceLength <= 0) return;
   int old = length;
-  SetLength(old + sourceLength);
+  SetLength(SumLength(old, sourceLength));
   std::memcpy(text + old, source, size_t(sourceLength) * sizeof(T));
   text[length] = 0;
 }
@@ -194,8 +203,8 @@ void StringBase<T>::InsertChars(int position, const T* source, int sourceLength)
     SetLength(position);
     for (int i = old; i < position; ++i) text[i] = T(' ');
   }
-  int total = length + sourceLength;
-  T* fresh = Allocate<T>(nullptr, total + 1);
+  int total = SumLength(length, sourceLength);
+  T* fresh = Allocate<T>(nullptr, total);
   if (position > 0) std::memcpy(fresh, text, size_t(position) * sizeof(T));
   std::memcpy(fresh + position, source, size_t(sourceLength) * sizeof(T));
   if (length > position) std::memcpy(fresh + position + sourceLength, text + position, size_t(length - position) * sizeof(T));

@@ -9,7 +9,7 @@
 #include "core/Utf8.h"
 #include "platform/fs/PathResolver.h"
 
-TextDatabase g_TextDatabase;
+TextDatabase* g_TextDatabase = nullptr;
 int32_t g_DatabaseRowCount = 0;
 
 namespace {
@@ -17,13 +17,10 @@ namespace {
 const char* const kNotFound = "DBError: entry not found";
 const char* const kFailed = "DBError";
 
-ErrorClass& Reporter() {
-  static ErrorClass reporter = [] {
-    ErrorClass r;
-    r.SetClassName("TextDatabase");
-    return r;
-  }();
-  return reporter;
+void WarnNotConverted() {
+  ErrorClass reporter;
+  reporter.SetClassName("TextDatabase");
+  reporter.Warning("Could not convert string");
 }
 
 void AddEntry(DBRows& rows, const char* column, const wString& value) {
@@ -133,7 +130,7 @@ int DatabaseRowCallback(void* context, int columnCount, char** values, char** co
     DBEntry entry;
     entry.column = columnNames[c];
     if (values[c] && *values[c] && !Utf8ToWide(values[c], entry.value))
-      Reporter().Warning("Could not convert string");
+      WarnNotConverted();
     database->rows.Add(entry);
   }
   return database->rowsWanted <= 0 ? 1 : 0;
@@ -144,7 +141,16 @@ int CountRowsCallback(void*, int columnCount, char** values, char**) {
   return 0;
 }
 
-bool IsTextDatabaseOpen() { return g_TextDatabase.IsOpen(); }
+void InitializeTextDatabase() {
+  if (!g_TextDatabase) g_TextDatabase = new TextDatabase();
+}
+
+void ShutdownTextDatabase() {
+  delete g_TextDatabase;
+  g_TextDatabase = nullptr;
+}
+
+bool IsTextDatabaseOpen() { return g_TextDatabase && g_TextDatabase->IsOpen(); }
 
 void SplitDatabaseArguments(const char* text, String* arguments, int count) {
   if (count > TextDatabase::kMaxArguments) count = TextDatabase::kMaxArguments;
@@ -191,8 +197,8 @@ struct TagQuery {
   const char* statement;
 };
 
-// The value of a quest row is a number; the cast lets a text argument match it whatever
-// the column's declared type.
+// The value of a quest row is a number: its column's numeric affinity turns the text
+// argument into one for the comparison (an empty or non-numeric argument matches nothing).
 const TagQuery kTagQueries[] = {
     {u"GuiCon", "SELECT content FROM Gui WHERE id = ?"},
     {u"ItmCon", "SELECT content FROM Items WHERE id = ?"},
@@ -200,8 +206,8 @@ const TagQuery kTagQueries[] = {
     {u"MsgAud", "SELECT audio FROM Messages WHERE id = ?"},
     {u"NamCon", "SELECT content FROM Names WHERE id = ?"},
     {u"OthCon", "SELECT content FROM Other WHERE id = ?"},
-    {u"QstCon", "SELECT content FROM Quests WHERE id = ? AND value = CAST(? AS INTEGER)"},
-    {u"QstInf", "SELECT info FROM Quests WHERE id = ? AND value = CAST(? AS INTEGER)"},
+    {u"QstCon", "SELECT content FROM Quests WHERE id = ? AND value = ?"},
+    {u"QstInf", "SELECT info FROM Quests WHERE id = ? AND value = ?"},
     {u"SklCon", "SELECT content FROM Skills WHERE id = ?"},
     {u"SklInf", "SELECT info FROM Skills WHERE id = ?"},
 };
@@ -209,9 +215,10 @@ const TagQuery kTagQueries[] = {
 wString LookUpTag(const std::u16string& tag, const std::u16string& key) {
   for (const TagQuery& query : kTagQueries) {
     if (WStrICmp(tag.c_str(), query.tag) != 0) continue;
+    if (!g_TextDatabase) return wString(kFailed);
     DBRows rows;
     // The key came from widening 8-bit text, so narrowing it back loses nothing.
-    QueryTextDatabase(String(key.c_str()), g_TextDatabase, rows, query.statement);
+    QueryTextDatabase(String(key.c_str()), *g_TextDatabase, rows, query.statement);
     return rows.GetCount() > 0 ? rows.GetAt(0)->value : wString(kFailed);
   }
   return wString(kFailed);

@@ -58,8 +58,12 @@ class TextDatabase {
   String arguments[kMaxArguments];
 };
 
-// The localisation database.
-extern TextDatabase g_TextDatabase;
+// The localisation database holder: built by InitializeGlobals (InitializeTextDatabase),
+// closed and destroyed by ShutdownGlobals (ShutdownTextDatabase); null outside them.
+extern TextDatabase* g_TextDatabase;
+void InitializeTextDatabase();
+void ShutdownTextDatabase();
+// Whether the localisation database has a connection.
 bool IsTextDatabaseOpen();
 
 // Splits the argument text of a parameterised query into count arguments: a leading "DB:"
@@ -77,7 +81,7 @@ int QueryTextDatabase(const char* argumentText, TextDatabase& database, DBRows& 
 int GetDatabaseString(TextDatabase& database, const char* text, const char* statement, DBRows& rows);
 
 // The text with its "DB_" tags ('DB_GuiCon:key' and the like, or a whole text beginning
-// with a tag) replaced by their texts from the global database.
+// with a tag) replaced by their texts from the localisation database.
 wString GetDatabaseText(const char* text);
 
 // Row callbacks in the form of sqlite3_exec's: DatabaseRowCallback collects the first row

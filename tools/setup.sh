@@ -6,7 +6,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  liblzma-dev libsqlite3-dev sqlite3 liblua5.4-dev
+  liblzma-dev libsqlite3-dev sqlite3
+  libsdl2-dev libepoxy-dev libgl-dev libgl1-mesa-dri libegl1 libegl-mesa0
+  libopenal-dev libalut-dev libogg-dev libvorbis-dev libpng-dev zlib1g-dev
+  liblua5.4-dev
 )
 
 missing=()

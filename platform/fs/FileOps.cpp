@@ -25,4 +25,11 @@ int64_t GetFileModificationTime(std::FILE* stream) {
   return static_cast<int64_t>(st.st_mtime);
 }
 
+bool IsDirectory(std::FILE* stream) {
+  if (!stream) return false;
+  int fd = ::fileno(stream);
+  struct stat st;
+  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace platform

@@ -15,4 +15,7 @@ int TruncateFile(std::FILE* stream, int64_t size);
 // cannot be read.
 int64_t GetFileModificationTime(std::FILE* stream);
 
+// Whether the stream is open on a folder (which fopen allows for reading on this system).
+bool IsDirectory(std::FILE* stream);
+
 }  // namespace platform

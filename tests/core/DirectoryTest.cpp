@@ -101,6 +101,9 @@ TEST_F(DirectoryTest, DeleteDirectoryTreeRemovesLinksWithoutFollowingThem) {
 
   EXPECT_EQ(DeleteDirectoryTree("tree\\current"), 0);  // gone already
   EXPECT_EQ(DeleteDirectoryTree(""), 0);
+  WriteWholeFile("tree/file.ld", "f");
+  EXPECT_EQ(DeleteDirectoryTree("tree\\file.ld"), 0);  // not a folder
+  EXPECT_EQ(ReadWholeFile("tree/file.ld"), "f");
 }
 
 TEST_F(DirectoryTest, DeleteDirectoryTreeOnALinkRemovesTheLinkOnly) {

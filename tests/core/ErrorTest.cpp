@@ -130,7 +130,9 @@ TEST_F(ErrorTest, IdenticalWarningsAreCountedNotRepeated) {
 }
 
 TEST_F(ErrorTest, TheLastReporterFlushesPendingRepeats) {
-  ASSERT_EQ(GetLiveReporterCount(), 0);
+  // As though the program's global reporters were already gone.
+  int32_t globalReporters = GetLiveReporterCount();
+  SetLiveReporterCount(0);
   {
     ErrorClassSimple reporter;
     EXPECT_EQ(GetLiveReporterCount(), 1);
@@ -139,6 +141,7 @@ TEST_F(ErrorTest, TheLastReporterFlushesPendingRepeats) {
     EXPECT_EQ(GetWarningRepeatCount(), 5);
   }
   EXPECT_EQ(GetLiveReporterCount(), 0);
+  SetLiveReporterCount(globalReporters);
   EXPECT_EQ(GetWarningRepeatCount(), 0);
   EXPECT_EQ(Log(),
             "Warning:ErrorClassSimple: first\n"
@@ -156,6 +159,7 @@ TEST_F(ErrorTest, OnlyTheLastReporterFlushes) {
   }
   EXPECT_EQ(GetWarningRepeatCount(), 1);
   EXPECT_EQ(Log(), "Warning:ErrorClassSimple: a\nWarning:ErrorClassSimple: b\n");
+  ResetErrorState();
 }
 
 TEST_F(ErrorTest, LongWarningLinesNeverCountAsRepeats) {

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "core/Compress.h"
+#include "core/File.h"
 #include "core/FileSystem.h"
 #include "platform/fs/PathResolver.h"
 
@@ -166,6 +168,48 @@ TEST_F(FileFinderTest, MatchesNamesWithoutRegardToCase) {
   String found = finder.FindFile("WALL.tga");
   EXPECT_STREQ(found.CStr(), "ff\\textures\\WALL.dds");
   EXPECT_EQ(ReadWholeFile(platform::ResolvePath(found.CStr())), "ff/Textures/Wall.DDS");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LoadFileToStringTest, LoadsTheWholeContent) {
+  std::string content("line 1\r\nline 2\0tail", 20);
+  WriteWholeFile("load/plain.3sc", content);
+  String text("stale");
+  ASSERT_TRUE(LoadFileToString(text, "LOAD\\Plain.3sc"));
+  EXPECT_EQ(std::string(text.CStr(), size_t(text.GetLength())), content);
+  EXPECT_EQ(text.CStr()[text.GetLength()], 0);
+
+  WriteWholeFile("load/empty.3sc", "");
+  ASSERT_TRUE(LoadFileToString(text, "load\\empty.3sc"));
+  EXPECT_EQ(text.GetLength(), 0);
+}
+
+TEST(LoadFileToStringTest, DecodesACompressedContainer) {
+  std::filesystem::create_directories("load");
+  {
+    File file;
+    ASSERT_TRUE(file.Create("load/packed.3sc", false));  // compression needs a readable file
+    ASSERT_TRUE(file.SetCompression(CCompress::kLzmaNormal));
+    const char text[] = "int main() { return 0; }";
+    ASSERT_TRUE(file.Write(text, int32_t(sizeof text - 1)));
+    ASSERT_TRUE(file.Close());
+  }
+  ASSERT_NE(ReadWholeFile("load/packed.3sc").substr(0, 24), "int main() { return 0; }");
+  String text;
+  ASSERT_TRUE(LoadFileToString(text, "load\\packed.3sc"));
+  EXPECT_STREQ(text.CStr(), "int main() { return 0; }");
+}
+
+TEST(LoadFileToStringTest, AMissingFileIsAWarningAndAnEmptyResult) {
+  String text("stale");
+  EXPECT_FALSE(LoadFileToString(text, "load\\missing.3sc"));
+  EXPECT_TRUE(text.IsEmpty());
+  std::string log = ReadWholeFile("logfile.txt");
+  EXPECT_NE(log.find("Open() failed: "), std::string::npos);
+  EXPECT_NE(log.find(", file:'load\\missing.3sc'"), std::string::npos);
 }
 
 }  // namespace

@@ -292,6 +292,10 @@ TEST(FileTest, OpenAndCreateFailuresAreWarnings) {
   EXPECT_STREQ(last.className, "File");
   EXPECT_STREQ(last.message, "Open() failed: No such file or directory, file:'missing\\Other.bin'");
 
+  std::filesystem::create_directory("folder");
+  EXPECT_FALSE(file.Open("folder"));
+  EXPECT_STREQ(GetLastError().message, "Open() failed: Is a directory, file:'folder'");
+
   EXPECT_FALSE(file.Create("no-such-folder/new.bin"));
   last = GetLastError();
   EXPECT_STREQ(last.message, "Create() failed: No such file or directory, file:'no-such-folder/new.bin'");
@@ -411,4 +415,33 @@ TEST(FileTest, InvalidLengthsAreRefused) {
   ExpectError("File", ": Invalid write length: 1 at position 2147450879", [&] { file.Write(c); });
   ExpectError("File", ": Invalid length: -2", [&] { file.Truncate(-2); });
   EXPECT_EQ(file.GetCurrentSize(), 0);
+}
+
+// /dev/full accepts opening and fails every write that reaches it.
+TEST(FileTest, FailedWritesAndClosesAreReported) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const int32_t start = File::m_OpenHandlesCount.load();
+  {
+    File file;
+    ASSERT_TRUE(file.Create("/dev/full"));
+    EXPECT_TRUE(file.Write("buffered", 8));
+    file.Close();
+    EXPECT_STREQ(GetLastError().message, "Could not close file: '/dev/full' - No space left on device");
+    EXPECT_EQ(File::m_OpenHandlesCount.load(), start);
+
+    ASSERT_TRUE(file.Create("/dev/full"));
+    std::string large(1 << 20, 'x');
+    ExpectError("File", "/dev/full: Error writing to file (No space left on device)",
+                [&] { file.Write(large.data(), static_cast<int32_t>(large.size())); });
+  }
+  EXPECT_EQ(File::m_OpenHandlesCount.load(), start);
+
+  // A write-back that fails at close is reported, and the file is closed all the same.
+  File file;
+  ASSERT_TRUE(file.Open("/dev/full", false, File::kDiskInMemory));
+  file.Write("lost", 4);
+  EXPECT_THROW(file.Close(), ErrorMsg);
+  EXPECT_EQ(file.GetBuffer(), nullptr);
+  EXPECT_EQ(file.GetCurrentSize(), 0);
+  EXPECT_EQ(File::m_OpenHandlesCount.load(), start);
 }

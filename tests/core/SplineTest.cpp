@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
+
+#include "core/Error.h"
+#include "core/File.h"
 
 namespace {
 
@@ -233,6 +238,95 @@ TEST(SplineTest, ResizeKeepAndClear) {
   copy.CopyFrom(track);
   copy.GetKey(0).time = 5;
   EXPECT_EQ(track.GetKey(0).time, 0) << "copies own their keys";
+}
+
+TEST(SplineTest, FileRecordRoundTrip) {
+  BezierSpline<float> track = MakeTrack({{0, 1}, {0.5f, 2}, {2, -1}}, 0, true, 3);
+  track.ComputeTangents(1);
+  File file;
+  ASSERT_TRUE(file.CreateInMemory(256));
+  ASSERT_TRUE(track.Write(file));
+  EXPECT_EQ(file.GetCurrentSize(), 14 + 3 * 16);
+
+  BezierSpline3D path;
+  path.Resize(2);
+  path.GetKey(1) = {4, {1, 2, 3}, {-1, -2, -3}, {0.5f, 0.25f, 0.125f}};
+  ASSERT_TRUE(path.Write(file));
+  EXPECT_EQ(file.GetCurrentSize(), 14 + 3 * 16 + 14 + 2 * 40);
+
+  // The header and the first key byte by byte.
+  const uint8_t* bytes = file.GetBuffer();
+  int32_t count, interpolation;
+  float loopEnd, secondValue;
+  std::memcpy(&count, bytes, 4);
+  std::memcpy(&interpolation, bytes + 4, 4);
+  std::memcpy(&loopEnd, bytes + 10, 4);
+  std::memcpy(&secondValue, bytes + 14 + 16 + 4, 4);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(interpolation, 0);
+  EXPECT_EQ(bytes[8], 1);
+  EXPECT_EQ(bytes[9], 1);
+  EXPECT_EQ(loopEnd, 3);
+  EXPECT_EQ(secondValue, 2);
+
+  ASSERT_TRUE(file.Seek(0));
+  BezierSpline<float> readTrack = MakeTrack({{9, 9}}, 1);
+  ASSERT_TRUE(readTrack.Read(file));
+  ASSERT_EQ(readTrack.GetKeyCount(), 3);
+  EXPECT_EQ(readTrack.interpolation, 0);
+  EXPECT_TRUE(readTrack.loop);
+  EXPECT_TRUE(readTrack.tangentsValid);
+  EXPECT_EQ(readTrack.loopEnd, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(readTrack.GetKey(i).time, track.GetKey(i).time);
+    EXPECT_EQ(readTrack.GetKey(i).value, track.GetKey(i).value);
+    EXPECT_EQ(readTrack.GetKey(i).inTangent, track.GetKey(i).inTangent);
+    EXPECT_EQ(readTrack.GetKey(i).outTangent, track.GetKey(i).outTangent);
+  }
+  BezierSpline3D readPath;
+  ASSERT_TRUE(readPath.Read(file));
+  ASSERT_EQ(readPath.GetKeyCount(), 2);
+  EXPECT_TRUE(readPath.GetKey(1).value == (Vec3{1, 2, 3}));
+  EXPECT_TRUE(readPath.GetKey(1).inTangent == (Vec3{-1, -2, -3}));
+  EXPECT_TRUE(readPath.GetKey(1).outTangent == (Vec3{0.5f, 0.25f, 0.125f}));
+}
+
+TEST(SplineTest, FileRecordWithoutKeysOrWithTooManyKeys) {
+  struct Case {
+    const char* what;
+    int32_t count;
+    int keyBytes;
+    bool ok;
+  } cases[] = {
+      {"count 0", 0, 0, true},
+      {"negative count", -5, 0, true},
+      {"count beyond the file", 0x7FFFFFFF, 16, false},
+      {"one key short", 2, 16, false},
+  };
+  for (const Case& c : cases) {
+    File file;
+    ASSERT_TRUE(file.CreateInMemory(64));
+    file.Write(c.count);
+    file.Write(int32_t(1));
+    file.Write(static_cast<unsigned char>(0));
+    file.Write(static_cast<unsigned char>(1));
+    file.Write(0.0f);
+    for (int i = 0; i < c.keyBytes; ++i) file.Write(static_cast<unsigned char>(0));
+    file.Seek(0);
+    BezierSpline<float> track = MakeTrack({{1, 1}}, 1);
+    std::string error;
+    bool ok = false;
+    try {
+      ok = track.Read(file);
+    } catch (const ErrorMsg& e) {
+      error = e.message;
+    }
+    EXPECT_EQ(ok, c.ok) << c.what;
+    EXPECT_EQ(track.GetKeyCount(), 0) << c.what;
+    if (!c.ok) {
+      EXPECT_NE(error.find("Error reading from file (end of file)"), std::string::npos) << c.what << ": " << error;
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "core/Globals.h"
 #include "core/Utf8.h"
 
 namespace {
@@ -34,7 +35,8 @@ INSERT INTO Gui VALUES ('startMenu', 'newgame', 'New game'), ('startMenu', 'quit
 CREATE TABLE Items (id TEXT, content TEXT, info TEXT);
 INSERT INTO Items VALUES ('sword', 'Sword', 'Sharp'), ('bad', CAST(X'41FF42C3' AS TEXT), 'ok');
 CREATE TABLE Quests (id TEXT, value INTEGER, content TEXT, info TEXT);
-INSERT INTO Quests VALUES ('well', 1, 'Well, first', 'Info one'), ('well', 2, 'Well, second', 'Info two');
+INSERT INTO Quests VALUES ('well', 0, 'Well, start', 'Info zero'), ('well', 1, 'Well, first', 'Info one'),
+  ('well', 2, 'Well, second', 'Info two');
 CREATE TABLE Messages (id TEXT, content TEXT, audio TEXT);
 INSERT INTO Messages VALUES ('hello', 'Hello!', 'hello.ogg');
 CREATE TABLE Names (id TEXT, content TEXT);
@@ -48,10 +50,11 @@ INSERT INTO Skills VALUES ('strike', 'Strike', 'A blow');
 class TextDatabaseTest : public testing::Test {
  protected:
   void SetUp() override {
+    InitializeTextDatabase();
     MakeDatabase("texts.db", kFixture);
     ASSERT_TRUE(database.Open("TEXTS.DB"));  // through the path resolver
   }
-  void TearDown() override { g_TextDatabase.Close(); }
+  void TearDown() override { ShutdownTextDatabase(); }
 
   static void ExpectSingleEntry(const DBRows& rows, const char* column, const char* value) {
     ASSERT_EQ(rows.GetCount(), 1);
@@ -212,7 +215,9 @@ TEST(Utf8Test, ConvertsAndReplacesIllFormedSequences) {
     wString out(u"stale");
     EXPECT_EQ(Utf8ToWide(c.utf8, out), c.valid) << c.utf8;
     EXPECT_EQ(out, wString(c.utf16)) << c.utf8;
-    if (c.valid) EXPECT_EQ(WideToUtf8(out.CStr()), c.utf8);
+    if (c.valid) {
+      EXPECT_EQ(WideToUtf8(out.CStr()), c.utf8);
+    }
   }
   EXPECT_EQ(WideToUtf8(u"a\xD800z"), "a\xEF\xBF\xBDz");  // unpaired surrogate
 }
@@ -229,7 +234,7 @@ TEST_F(TextDatabaseTest, GetDatabaseStringPassesPlainTextsThrough) {
 }
 
 TEST_F(TextDatabaseTest, GetDatabaseTextReplacesTags) {
-  ASSERT_TRUE(g_TextDatabase.Open("texts.db"));
+  ASSERT_TRUE(g_TextDatabase->Open("texts.db"));
   EXPECT_TRUE(IsTextDatabaseOpen());
   struct Case {
     const char* text;
@@ -246,6 +251,8 @@ TEST_F(TextDatabaseTest, GetDatabaseTextReplacesTags) {
       {"x 'DB_OthCon:gate'", "x The gate"},
       {"x 'DB_SklCon:strike' 'DB_SklInf:strike'", "x Strike A blow"},
       {"q 'DB_QstCon:well,2' 'DB_QstInf:well,1'", "q Well, second Info one"},
+      {"q 'DB_QstCon:well'", "q DBError: entry not found"},  // no value: not the row of value 0
+      {"q 'DB_QstCon:well,x'", "q DBError: entry not found"},
       {"x 'DB_Unknown:gate' y", "x DBError y"},
       {"x 'DB_GuiCon:nothere' y", "x DBError: entry not found y"},
       {"x 'DB_GuiCon:logmsg", "x 'DB_GuiCon:logmsg"},  // no closing quote: the rest as it is
@@ -255,9 +262,12 @@ TEST_F(TextDatabaseTest, GetDatabaseTextReplacesTags) {
   };
   for (const Case& c : cases) EXPECT_EQ(Narrow(GetDatabaseText(c.text)), c.expected) << c.text;
 
-  g_TextDatabase.Close();
+  g_TextDatabase->Close();
   EXPECT_FALSE(IsTextDatabaseOpen());
   EXPECT_EQ(Narrow(GetDatabaseText("DB_GuiCon:logmsg")), "DBError");
+  EXPECT_EQ(Narrow(GetDatabaseText("x 'DB_GuiCon:logmsg' y")), "x DBError y");
+  ShutdownTextDatabase();  // no holder at all: the same
+  EXPECT_FALSE(IsTextDatabaseOpen());
   EXPECT_EQ(Narrow(GetDatabaseText("x 'DB_GuiCon:logmsg' y")), "x DBError y");
 }
 
@@ -270,6 +280,18 @@ TEST(RowCallbacksTest, CountRowsCountsRowsWithValues) {
   EXPECT_EQ(CountRowsCallback(nullptr, 1, values, names), 0);
   EXPECT_EQ(CountRowsCallback(nullptr, 0, nullptr, nullptr), 0);
   EXPECT_EQ(g_DatabaseRowCount, 1);
+}
+
+TEST(TextDatabaseHolderTest, TheGlobalsBuildTheHolderAndCloseItAtTheEnd) {
+  EXPECT_EQ(g_TextDatabase, nullptr);
+  EXPECT_FALSE(IsTextDatabaseOpen());
+  InitializeGlobals();
+  ASSERT_NE(g_TextDatabase, nullptr);
+  ASSERT_TRUE(g_TextDatabase->Open(BRASK_BUILD_DATA_DIR "/lang/en/localisation.db"));
+  EXPECT_TRUE(IsTextDatabaseOpen());
+  ShutdownGlobals();
+  EXPECT_EQ(g_TextDatabase, nullptr);
+  EXPECT_FALSE(IsTextDatabaseOpen());
 }
 
 // The demo game's database has every table and column the game reads.
