@@ -193,7 +193,7 @@ bool ScriptReader::PrepareSource() {
 }
 
 void ScriptReader::Reset() {
-  if (!finished.load() && thread.joinable()) {
+  if (!finished.load() && HasScriptThread()) {
     StopThread();
     stop.store(0);
   }

@@ -79,6 +79,8 @@ using ScriptCallFunctionFunction =
 // Writes a name no script scope declares; the result is ignored.
 using ScriptSetVariableFunction = std::function<int(const char* name, int index, const ScriptArgument& value)>;
 
+class ThreadContainer;
+
 class ScriptReader : public ErrorClass {
  public:
   struct PathReplace {
@@ -112,6 +114,8 @@ class ScriptReader : public ErrorClass {
 
   void SetCallbacks(ScriptGetVariableFunction get, ScriptCallFunctionFunction call, ScriptSetVariableFunction set);
   void SetThreaded(bool enable) { threaded = enable ? 1 : 0; }
+  // Script threads come from this pool (not owned) instead of being created per run.
+  void SetWorkerPool(ThreadContainer* pool) { workerPool = pool; }
   bool IsThreaded() const { return threaded != 0; }
   void SetErrorsThrow(bool enable) { errorsThrow = enable ? 1 : 0; }
   // While set, "return" on a script thread hands its value over instead of ending the run.
@@ -169,6 +173,7 @@ class ScriptReader : public ErrorClass {
   bool TryCallScriptFunction(const String& name, ScriptArgument* arguments, int count, ScriptArgument* result);
 
   static int ThreadBody(ScriptReader* reader);
+  bool HasScriptThread() const { return thread.joinable() || bodyActive.load() != 0; }
 
  protected:
   // The dialog of OnScriptError: true to continue. Without a window (tests, the server)
@@ -339,6 +344,8 @@ class ScriptReader : public ErrorClass {
   ScriptArgument result;
 
   std::thread thread;
+  ThreadContainer* workerPool = nullptr;
+  std::atomic<int32_t> bodyActive{0};  // a script thread is inside ThreadBody
   std::vector<std::thread> parkedThreads;
   std::mutex runMutex;
   std::condition_variable runEvent;

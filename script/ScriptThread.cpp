@@ -2,8 +2,15 @@
 // thread and the script thread: only one of the two works at any time.
 #include <chrono>
 #include <exception>
+#include <system_error>
 
+#include "core/ThreadContainer.h"
 #include "script/ScriptReader.h"
+
+// The entry of a script thread, also run by the worker pool for the readers it is given.
+uint32_t ScriptThreadRoutine(void* reader) {
+  return static_cast<uint32_t>(ScriptReader::ThreadBody(static_cast<ScriptReader*>(reader)));
+}
 
 namespace {
 constexpr auto kHostPoll = std::chrono::milliseconds(10);
@@ -31,6 +38,8 @@ void ScriptReader::JoinThread() {
   for (std::thread& t : parkedThreads)
     if (t.joinable()) t.join();
   parkedThreads.clear();
+  // A pool thread is not joined: it is waited for until it has left the reader.
+  while (bodyActive.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 ScriptArgument ScriptReader::Run() {
@@ -62,7 +71,17 @@ ScriptArgument ScriptReader::Run() {
     finished.store(0);
     suspended.store(0);
     errorFlag.store(0);
-    thread = std::thread([this] { ThreadBody(this); });
+    bodyActive.store(1);
+    try {
+      if (workerPool) workerPool->StartThread(ScriptThreadRoutine, this);
+      else thread = std::thread([this] { ThreadBody(this); });
+    } catch (const std::system_error& e) {
+      bodyActive.store(0);
+      Fail("Can not create thread: %i", e.code().value());
+    } catch (...) {
+      bodyActive.store(0);
+      throw;
+    }
   }
 
   if (!finished.load()) {
@@ -90,20 +109,24 @@ int ScriptReader::ThreadBody(ScriptReader* reader) {
     reader->finished.store(1);
     reader->SignalRunEvent();
   };
+  int code;
   try {
-    return reader->RunLoop();
+    code = reader->RunLoop();
   } catch (const ErrorMsg& e) {
     fail(e.className, e.message);
-    return -10;
+    code = -10;
   } catch (const ScriptAbort&) {
     reader->finished.store(1);
     reader->SignalRunEvent();
-    return -10;
+    code = -10;
   } catch (const std::exception& e) {
     // Anything else a host function throws ends the run as a script error too.
     fail("ScriptReader", e.what());
-    return -11;
+    code = -11;
   }
+  // The last touch of the reader: after it the host may destroy it.
+  reader->bodyActive.store(0);
+  return code;
 }
 
 void ScriptReader::YieldValue(const ScriptArgument& value) {
@@ -117,7 +140,7 @@ void ScriptReader::YieldValue(const ScriptArgument& value) {
 
 void ScriptReader::StopThread() {
   stop.store(1);
-  if (!thread.joinable()) return;
+  if (!HasScriptThread()) return;
   if (!threaded || finished.load()) {
     JoinThread();
     return;
@@ -135,7 +158,7 @@ void ScriptReader::StopThread() {
     // The thread is held in a host function; it is never killed. It ends when that
     // function returns (it sees stop), and is joined before the reader's state is touched.
     ErrorClass::Warning("Safe termination failed - script thread left parked");
-    parkedThreads.push_back(std::move(thread));
+    if (thread.joinable()) parkedThreads.push_back(std::move(thread));
     return;
   }
   JoinThread();

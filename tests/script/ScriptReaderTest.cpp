@@ -425,3 +425,32 @@ TEST(VariableStackTest, BadSavedDataIsAnErrorOfTheFile) {
 }
 
 }  // namespace
+
+#include "core/ThreadContainer.h"
+
+namespace {
+
+TEST(ScriptThreadTest, PoolThreadsRunYieldAndStop) {
+  ThreadContainer pool;
+  for (int round = 0; round < 3; ++round) {
+    TestReader reader;
+    TestHost host;
+    host.Install(reader);
+    reader.SetWorkerPool(&pool);
+    ASSERT_TRUE(reader.LoadInline("int n = 1; EnableYield(); return n; n = 2; EnableYield(); return n; return 3;"));
+    EXPECT_EQ(Describe(reader.Run()), "I:1");
+    EXPECT_EQ(Describe(reader.Run()), "I:2");
+    if (round == 1) {
+      reader.StopThread();
+      EXPECT_TRUE(reader.IsFinished());
+      continue;
+    }
+    EXPECT_EQ(Describe(reader.Run()), "I:3");
+    EXPECT_TRUE(reader.IsFinished());
+    reader.Reset();
+    EXPECT_EQ(Describe(reader.Run()), "I:1");
+  }
+  pool.FinishAllThreads();
+}
+
+}  // namespace
