@@ -454,3 +454,25 @@ TEST(ScriptThreadTest, PoolThreadsRunYieldAndStop) {
 }
 
 }  // namespace
+
+namespace {
+
+// An error that is not thrown is shown (logged without a window) and ends the run quietly.
+TEST(ScriptErrorTextTest, ErrorsThatAreNotThrownEndTheRun) {
+  TestReader reader;
+  TestHost host;
+  host.Install(reader);
+  reader.SetThreaded(false);
+  reader.SetErrorsThrow(false);
+  ASSERT_TRUE(reader.LoadInline("int a = 1 / 0; return 5;"));
+  EXPECT_EQ(Describe(reader.Run()), "V");
+  EXPECT_TRUE(reader.IsFinished());
+  EXPECT_NE(ReadWholeFile("logfile.txt").find("Script error: file:'*inline*', line: 1: Integer division by zero"),
+            std::string::npos);
+  reader.SetThreaded(true);
+  reader.Reset();
+  EXPECT_EQ(Describe(reader.Run()), "V");
+  EXPECT_TRUE(reader.dialogs.empty());
+}
+
+}  // namespace
