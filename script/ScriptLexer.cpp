@@ -1,4 +1,5 @@
 // Reading the program text into tokens, once per load, and the #include pass.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +11,8 @@ using namespace script_internal;
 namespace {
 
 constexpr size_t kMaxProgramBytes = 64u * 1024u * 1024u;
+// Tokens a program may have; each costs about a hundred bytes.
+constexpr size_t kMaxTokens = 1024u * 1024u;
 
 bool IsOperatorChar(char c) { return c != 0 && std::strchr("!%&'()*+,-./:;<=>?@[\\]^{|}~", c) != nullptr; }
 bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
@@ -184,6 +187,7 @@ void ScriptReader::Preprocess(int depth) {
   };
   std::vector<Include> includes;
   std::vector<Token> scanned;
+  scanned.reserve(std::min(text.size() / 4 + 16, kMaxTokens + 1));
   position = 0;
   for (;;) {
     Token t;
@@ -206,7 +210,10 @@ void ScriptReader::Preprocess(int depth) {
       includes.push_back(std::move(inc));
       continue;
     }
-    if (includes.empty()) scanned.push_back(std::move(t));
+    if (includes.empty()) {
+      scanned.push_back(std::move(t));
+      if (scanned.size() > kMaxTokens) Fail("Script too large: more than %u tokens", static_cast<unsigned>(kMaxTokens));
+    }
     if (kind == kTokenEnd) break;
   }
 

@@ -314,6 +314,10 @@ TEST(ScriptHostileTest, LimitsGiveScriptErrors) {
   EXPECT_EQ(RunInline("string s = \"x\"; while (1) { s += s; }"), "E:String too long (more than 4194304 bytes)");
 }
 
+TEST(ScriptHostileTest, HugeProgramsAreRefused) {
+  EXPECT_EQ(RunInline(std::string(1100 * 1024, ';')), "L:Script too large: more than 1048576 tokens");
+}
+
 TEST(ScriptHostileTest, DeepNestingIsAnErrorNotACrash) {
   const int n = 100000;
   std::string parens = "return " + std::string(n, '(') + "1" + std::string(n, ')') + ";";
