@@ -116,7 +116,7 @@ bool ScriptReader::TryCallScriptFunctionById(int32_t lowerId, const char* name, 
   auto it = functions.find(FunctionKey(lowerId, count));
   if (it == functions.end()) return false;
   if (checkOnly) return true;
-  (void)name;
+  (void)name;  // kept for the callers' messages; the key is the interned lower-case name
   ScriptArgument value = CallScriptFunction(it->second, arguments, count);
   if (out) *out = std::move(value);
   return true;

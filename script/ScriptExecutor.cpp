@@ -436,11 +436,9 @@ ScriptArgument ScriptReader::ExecuteStatement(SkipMode mode, Completion& complet
               finish(c);
               return value;
             }
-            const int after = tp;
             tp = stepAt;
             ExecuteStatement(kSkipParenthesis, c, kScriptNoType);
             if (c != kCompletionCloseParen) Fail("Invalid argument in 'for'");
-            (void)after;
           }
           continue;
         }
