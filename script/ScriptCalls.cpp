@@ -102,7 +102,7 @@ ScriptArgument ScriptReader::ReadCallArguments(const Token& nameToken) {
     Completion c;
     for (;;) {
       if (arguments.count == kMaxArguments) Fail("Too many arguments (>%i) in function call", kMaxArguments);
-      arguments.Push(ExecuteStatement(kSkipArgument, c, kScriptNoType));
+      arguments.Push(ExecutePiece(kSkipArgument, c));
       if (c != kCompletionComma) break;
     }
     if (c != kCompletionCloseParen) Fail("Invalid block in function call");
@@ -190,7 +190,7 @@ ScriptArgument ScriptReader::CallScriptFunction(const ScriptFunctionInfo& functi
     v.value = std::move(bound.data()[i]);
   }
   Completion c;
-  ScriptArgument value = ExecuteStatement(kSkipBlock, c, kScriptNoType);
+  ScriptArgument value = ExecutePiece(kSkipBlock, c);
   const char* name = function.name.CStr();
   if (value.type == kScriptVoid && function.returnType != kScriptVoid) Fail("Invalid return type for function '%s'", name);
   if (c != kCompletionCloseBrace && c != kCompletionReturn && c != kCompletionExit)

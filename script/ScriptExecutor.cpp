@@ -66,10 +66,10 @@ bool ScriptReader::IsDirectEnd() const {
 bool ScriptReader::ExecuteBody(Completion& completion, ScriptArgument& value) {
   if (Next().op == kOpOpenBrace && Next().kind == kTokenOperator) {
     Advance();
-    value = ExecuteStatement(kSkipBlock, completion, kScriptNoType);
+    value = ExecutePiece(kSkipBlock, completion);
     return true;
   }
-  value = ExecuteStatement(kSkipStatement, completion, kScriptNoType);
+  value = ExecutePiece(kSkipStatement, completion);
   return false;
 }
 
@@ -303,7 +303,7 @@ ScriptArgument ScriptReader::ExecuteStatement(SkipMode mode, Completion& complet
         case kKeyIf: {
           if (t.kind != kTokenCallName) Fail("Keyword 'if' without paramters");
           Advance();
-          ScriptArgument condition = ExecuteStatement(kSkipParenthesis, c, kScriptNoType);
+          ScriptArgument condition = ExecutePiece(kSkipParenthesis, c);
           if (c != kCompletionCloseParen) Fail("Invalid arguments in 'if'");
           bool truth;
           if (condition.type == kScriptInt) truth = condition.intValue != 0;
@@ -354,7 +354,7 @@ ScriptArgument ScriptReader::ExecuteStatement(SkipMode mode, Completion& complet
           const int conditionAt = tp;
           for (;;) {
             tp = conditionAt;
-            ScriptArgument condition = ExecuteStatement(kSkipParenthesis, c, kScriptNoType);
+            ScriptArgument condition = ExecutePiece(kSkipParenthesis, c);
             bool truth;
             if (condition.type == kScriptInt) truth = condition.intValue != 0;
             else if (condition.type == kScriptFloat) truth = condition.floatValue != 0.0;
@@ -394,7 +394,7 @@ ScriptArgument ScriptReader::ExecuteStatement(SkipMode mode, Completion& complet
               SkipPiece(kSkipParenthesis);
               break;
             }
-            ScriptArgument condition = ExecuteStatement(kSkipParenthesis, c, kScriptNoType);
+            ScriptArgument condition = ExecutePiece(kSkipParenthesis, c);
             if (c != kCompletionCloseParen) Fail("Invalid argument in 'while'");
             bool truth;
             if (condition.type == kScriptInt) truth = condition.intValue != 0;
@@ -408,12 +408,12 @@ ScriptArgument ScriptReader::ExecuteStatement(SkipMode mode, Completion& complet
         case kKeyFor: {
           if (t.kind != kTokenCallName) Fail("'for' without parameters");
           Advance();
-          ExecuteStatement(kSkipStatement, c, kScriptNoType);
+          ExecutePiece(kSkipStatement, c);
           if (c != kCompletionSemicolon) continue;
           const int conditionAt = tp;
           for (;;) {
             tp = conditionAt;
-            ScriptArgument condition = ExecuteStatement(kSkipStatement, c, kScriptNoType);
+            ScriptArgument condition = ExecutePiece(kSkipStatement, c);
             if (c != kCompletionSemicolon) Fail("Invalid condition argument in 'for'");
             bool truth;
             if (condition.type == kScriptVoid) truth = true;
@@ -437,7 +437,7 @@ ScriptArgument ScriptReader::ExecuteStatement(SkipMode mode, Completion& complet
               return value;
             }
             tp = stepAt;
-            ExecuteStatement(kSkipParenthesis, c, kScriptNoType);
+            ExecutePiece(kSkipParenthesis, c);
             if (c != kCompletionCloseParen) Fail("Invalid argument in 'for'");
           }
           continue;
@@ -446,7 +446,7 @@ ScriptArgument ScriptReader::ExecuteStatement(SkipMode mode, Completion& complet
           if (list.size() != base) Fail("Invalid 'switch'");
           if (t.kind != kTokenCallName) Fail("'switch' without parameter block");
           Advance();
-          ScriptArgument switchValue = ExecuteStatement(kSkipParenthesis, c, kScriptNoType);
+          ScriptArgument switchValue = ExecutePiece(kSkipParenthesis, c);
           if (c != kCompletionCloseParen) Fail("Invalid paramters in 'switch'");
           if (!(Next().kind == kTokenOperator && Next().op == kOpOpenBrace)) Fail("Invalid 'switch' block - '{' not found");
           Advance();
@@ -458,7 +458,7 @@ ScriptArgument ScriptReader::ExecuteStatement(SkipMode mode, Completion& complet
             found = FindBlockLabel(label);
             if (found <= 0) break;
             if (label->keyword != kKeyCase) continue;
-            ScriptArgument caseValue = ExecuteStatement(kSkipLabel, c, kScriptNoType);
+            ScriptArgument caseValue = ExecutePiece(kSkipLabel, c);
             if (c != kCompletionColon) Fail("Invalid 'case' argument");
             if (switchValue.Equals(caseValue)) {
               run = true;
@@ -481,7 +481,7 @@ ScriptArgument ScriptReader::ExecuteStatement(SkipMode mode, Completion& complet
             }
           }
           if (run) {
-            value = ExecuteStatement(kSkipBlock, c, kScriptNoType);
+            value = ExecutePiece(kSkipBlock, c);
             if (c == kCompletionBreak) {
               SkipPiece(kSkipBlock);
             } else if (c == kCompletionContinue || IsUnwinding(c)) {
@@ -503,7 +503,7 @@ ScriptArgument ScriptReader::ExecuteStatement(SkipMode mode, Completion& complet
           return ScriptArgument();
         }
         case kKeyReturn: {
-          value = ExecuteStatement(kSkipStatement, c, kScriptNoType);
+          value = ExecutePiece(kSkipStatement, c);
           if (yieldMode.load() && threaded && std::this_thread::get_id() == scriptThreadId) {
             YieldValue(value);
             CheckStop();
@@ -519,7 +519,7 @@ ScriptArgument ScriptReader::ExecuteStatement(SkipMode mode, Completion& complet
         }
         case kKeyExit: {
           if (checkOnly) continue;
-          value = ExecuteStatement(kSkipStatement, c, kScriptNoType);
+          value = ExecutePiece(kSkipStatement, c);
           finish(kCompletionExit);
           return value;
         }
@@ -587,7 +587,7 @@ ScriptArgument ScriptReader::ExecuteStatement(SkipMode mode, Completion& complet
       case kTokenIndexedName: {
         bool declare = list.size() == base && declarationType != kScriptNoType;
         Advance();
-        ScriptArgument index = ExecuteStatement(kSkipIndex, c, kScriptNoType);
+        ScriptArgument index = ExecutePiece(kSkipIndex, c);
         if (index.type != kScriptNoValue && !(index.type == kScriptInt && index.intValue >= 0))
           Fail("Index must be positive integer");
         int i = index.type == kScriptInt ? index.intValue : 0;
@@ -650,7 +650,7 @@ ScriptArgument ScriptReader::ExecuteStatement(SkipMode mode, Completion& complet
         }
         Fail("Encountered invalid ';'");
       case kOpOpenParen: {
-        ScriptArgument v = ExecuteStatement(kSkipParenthesis, c, kScriptNoType);
+        ScriptArgument v = ExecutePiece(kSkipParenthesis, c);
         if (IsUnwinding(c)) {
           finish(c);
           return v;
@@ -661,7 +661,7 @@ ScriptArgument ScriptReader::ExecuteStatement(SkipMode mode, Completion& complet
         continue;
       }
       case kOpOpenBrace: {
-        ScriptArgument v = ExecuteStatement(kSkipBlock, c, kScriptNoType);
+        ScriptArgument v = ExecutePiece(kSkipBlock, c);
         if (c == kCompletionCloseBrace) {
           list.resize(base);
           continue;
@@ -754,7 +754,7 @@ Completion ScriptReader::RunLoop() {
   Completion c = kCompletionSemicolon;
   try {
     for (;;) {
-      value = ExecuteStatement(kSkipStatement, c, kScriptNoType);
+      value = ExecutePiece(kSkipStatement, c);
       if (c == kCompletionSemicolon || c == kCompletionFunctionDeclared) continue;
       if (IsUnwinding(c)) break;
       if (c == kCompletionEndOfText) {

@@ -314,3 +314,23 @@ bool ScriptReader::RunPlan(const Plan& plan, SkipMode mode, size_t base, Complet
   }
   return true;
 }
+
+ScriptArgument ScriptReader::ExecutePiece(SkipMode mode, Completion& completion) {
+  if (!checkOnly) {
+    CheckStop();
+    if (!IsDirectEnd()) {
+      if (planOf.size() != tokens.size()) {
+        planOf.assign(tokens.size(), -1);
+        plans.clear();
+      }
+      int32_t& id = planOf[static_cast<size_t>(tp)];
+      if (id == -1) id = BuildPlan(tp);
+      ScriptArgument value;
+      if (id >= 0 && RunPlan(plans[static_cast<size_t>(id)], mode, list.size(), completion, value)) {
+        // A block goes on with its next statement, as a fresh execution of the block would.
+        if (!(mode == kSkipBlock && completion == kCompletionSemicolon)) return value;
+      }
+    }
+  }
+  return ExecuteStatement(mode, completion, kScriptNoType);
+}

@@ -261,6 +261,8 @@ class ScriptReader : public ErrorClass {
 
   // Execution.
   int32_t BuildPlan(int32_t start);
+  // ExecuteStatement without a declaration type, trying the piece's plan first.
+  ScriptArgument ExecutePiece(SkipMode mode, Completion& completion);
   bool RunPlan(const Plan& plan, SkipMode mode, size_t base, Completion& completion, ScriptArgument& value);
   int32_t SyncPosition();
   const Token& Next() { return tokens[tp]; }
