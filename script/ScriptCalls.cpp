@@ -161,13 +161,6 @@ bool ScriptReader::CallFunction(const char* name, ScriptArgument* arguments, int
 
 ScriptArgument ScriptReader::CallScriptFunction(const ScriptFunctionInfo& function, ScriptArgument* arguments, int count) {
   if (function.parameterCount != count) Fail("Internal error: inconsistent number of arguments");
-  ArgumentBuffer bound;
-  for (int i = 0; i < count; ++i) {
-    ScriptArgument v;
-    v.type = function.parameters[static_cast<size_t>(i)].value.type;
-    v.ConvertFrom(arguments[i]);
-    bound.Push(std::move(v));
-  }
   const int savedTp = tp;
   tp = function.bodyStart;
   if (frames.size() >= kMaxFrames) Fail("Stack overflow: more than 256 function iterations");
@@ -179,6 +172,7 @@ ScriptArgument ScriptReader::CallScriptFunction(const ScriptFunctionInfo& functi
     framePool.pop_back();
   }
   frames.push_back(frame);
+  // Each argument converted to its parameter's type (no conversion is an error).
   for (int i = 0; i < count; ++i) {
     const ScriptStackVariable& p = function.parameters[static_cast<size_t>(i)];
     const int32_t id = function.parameterIds[static_cast<size_t>(i)];
@@ -187,7 +181,8 @@ ScriptArgument ScriptReader::CallScriptFunction(const ScriptFunctionInfo& functi
     frame->ids.push_back(id);
     ScriptStackVariable& v = frame->variables.emplace_back();
     v.name = p.name;
-    v.value = std::move(bound.data()[i]);
+    v.value.type = p.value.type;
+    v.value.ConvertFrom(arguments[i]);
   }
   Completion c;
   ScriptArgument value = ExecutePiece(kSkipBlock, c);
