@@ -148,14 +148,31 @@ bool ScriptReader::CallFunction(const char* name, ScriptArgument* arguments, int
       r.stackBase = base;
     }
   } restore{*this, savedDepth, savedBase};
+  const size_t savedFrames = frames.size();
+  const size_t savedList = list.size();
+  // A call that ends by an error or a stop leaves no frame behind for the next one.
+  auto unwind = [&]() {
+    while (frames.size() > savedFrames) {
+      Frame* f = frames.back();
+      frames.pop_back();
+      f->variables.clear();
+      f->ids.clear();
+      framePool.push_back(f);
+    }
+    if (list.size() > savedList) list.resize(savedList);
+    tp = savedTp;
+  };
   try {
     return TryCallScriptFunction(String(name), arguments, count, out);
   } catch (const ScriptStopped&) {
-    tp = savedTp;
+    unwind();
     return true;
   } catch (const ScriptAbort&) {
-    tp = savedTp;
+    unwind();
     return true;
+  } catch (...) {
+    unwind();
+    throw;
   }
 }
 

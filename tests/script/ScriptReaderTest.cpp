@@ -191,6 +191,22 @@ TEST(ScriptHostTest, HostCallsScriptFunctionsByName) {
   EXPECT_EQ(reader.GetGlobals().Find("total")->value.intValue, 8);
 }
 
+TEST(ScriptHostTest, AFailedHostCallLeavesNoFrameBehind) {
+  TestReader reader;
+  TestHost host;
+  host.Install(reader);
+  reader.SetThreaded(false);
+  ASSERT_TRUE(reader.LoadInline("int g = 3; int Bad(int a) { int local = 1; return a / 0; } int Get() { return g; }"));
+  reader.Run();
+  ScriptArgument args[1];
+  args[0].SetInt(1);
+  EXPECT_THROW(reader.CallFunction("Bad", args, 1, nullptr), ErrorMsg);
+  ScriptArgument out;
+  EXPECT_TRUE(reader.CallFunction("Get", nullptr, 0, &out));
+  EXPECT_EQ(Describe(out), "I:3");
+  EXPECT_EQ(reader.FindVariable("local", false), nullptr);
+}
+
 TEST(ScriptResetTest, ASecondRunStartsAgainWithEmptyGlobals) {
   TestReader reader;
   TestHost host;
