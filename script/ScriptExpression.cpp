@@ -361,7 +361,8 @@ void ScriptReader::ComputeAssign(uint8_t op, const Token& token, int index, Scri
                                      : (l.intValue ^ r.intValue));
       break;
   }
-  StoreVariable(token, index, out);
+  if (variable && !checkOnly) StoreVariableOf(variable, token.text.c_str(), index, out);
+  else StoreVariable(token, index, out);
   target = std::move(out);
 }
 
