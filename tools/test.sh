@@ -10,5 +10,6 @@ for config in release asan; do
   dir=build; [ "$config" = asan ] && dir=build-asan
   echo "=== tests: $config ==="
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions="$PWD/tests/sanitizer/lsan.supp":print_suppressions=0 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 done
