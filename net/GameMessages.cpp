@@ -119,7 +119,8 @@ void AddObject::Write(WireWriter& w) const {
 }
 // Without an image the rest of the unit is skipped.
 bool AddObject::Read(WireReader& r) {
-  if (!pos.Read(r) || !r.FixedChars(configId, kConfigIdBytes) || !r.I32(tag) || !r.U8(hasImage) || hasImage > 1)
+  if (!pos.Read(r) || !IsValidNetworkObjectId(pos.obj.id) || !r.FixedChars(configId, kConfigIdBytes) ||
+      !r.I32(tag) || !r.U8(hasImage) || hasImage > 1)
     return false;
   image.clear();
   return hasImage ? r.Rest(image) : r.Skip(r.Remaining());
@@ -129,7 +130,7 @@ void SetMainChar::Write(WireWriter& w) const {
   pos.Write(w);
   w.I32(tag);
 }
-bool SetMainChar::Read(WireReader& r) { return pos.Read(r) && r.I32(tag); }
+bool SetMainChar::Read(WireReader& r) { return pos.Read(r) && IsValidNetworkObjectId(pos.obj.id) && r.I32(tag); }
 
 void CreatureSetMovement::Write(WireWriter& w) const {
   w.I32(creatureId);
@@ -213,13 +214,17 @@ void ObjectSync::Write(WireWriter& w) const {
   w.TypedObj(obj);
   w.Bytes(data.data(), data.size());
 }
-bool ObjectSync::Read(WireReader& r) { return r.U8(flags) && r.TypedObj(obj) && r.Rest(data); }
+bool ObjectSync::Read(WireReader& r) {
+  return r.U8(flags) && r.TypedObj(obj) && IsValidNetworkObjectId(obj.id) && r.Rest(data);
+}
 void LevelInitSync::Write(WireWriter& w) const {
   w.U8(flags);
   w.TypedObj(obj);
   w.Bytes(data.data(), data.size());
 }
-bool LevelInitSync::Read(WireReader& r) { return r.U8(flags) && r.TypedObj(obj) && r.Rest(data); }
+bool LevelInitSync::Read(WireReader& r) {
+  return r.U8(flags) && r.TypedObj(obj) && IsValidNetworkObjectId(obj.id) && r.Rest(data);
+}
 
 void ObjNotExisting::Write(WireWriter& w) const { w.TypedObj(obj); }
 bool ObjNotExisting::Read(WireReader& r) { return r.TypedObj(obj); }

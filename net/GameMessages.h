@@ -17,6 +17,9 @@
 constexpr uint16_t kNetImageVersion = 275;
 // The client's protocol version in PlayerInfo; servers of 0xFF or lower are refused.
 constexpr uint16_t kNetProtocolVersion = 0x0100;
+// Object ids that a receiver may move an element to lie below this (an element reference
+// holds 24 bits of id); the world's object array grows to the id.
+constexpr int32_t kMaxNetworkObjectId = 1 << 24;
 // Largest variable-size unit accepted from a peer.
 constexpr int32_t kMaxVariableUnitBytes = 1 << 22;
 
@@ -35,6 +38,8 @@ struct GameMessageInfo {
 const GameMessageInfo* FindGameMessageInfo(uint16_t kind);
 // Whether a unit of that many bytes may belong to the kind.
 bool IsValidUnitSize(const GameMessageInfo& info, int64_t unitBytes);
+// An id a received element may be moved to: 0 or more and below kMaxNetworkObjectId.
+inline bool IsValidNetworkObjectId(int32_t id) { return id >= 0 && id < kMaxNetworkObjectId; }
 // A level path from the network: relative, without drive, without "..".
 bool IsSafeNetworkPath(const std::string& path);
 

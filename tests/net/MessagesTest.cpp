@@ -266,11 +266,21 @@ TEST(MessageCatalogue, MalformedUnitsDropTheConnection) {
   };
   std::vector<uint8_t> script = EncodeUnit(RunScript{{}, "abc"});
   script[32] = 0x40;  // length 64 in a unit of 3 characters
-  std::vector<uint8_t> add = EncodeUnit(AddObject{});
+  AddObject object;
+  object.pos.obj = {3, 0};
+  std::vector<uint8_t> add = EncodeUnit(object);
   add[150] = 7;  // image flag
+  // Ids that would size the world's object array.
+  object.pos.obj.id = kMaxNetworkObjectId;
+  SetMainChar mainChar;
+  mainChar.pos.obj = {0x7FFFFFFF, 0};
   const Case cases[] = {
       {"RunScript", 0x1600, script},
       {"AddObject", 0x0600, add},
+      {"AddObject id", 0x0600, EncodeUnit(object)},
+      {"SetMainChar id", 0x0700, EncodeUnit(mainChar)},
+      {"ObjectSync id", 0x1100, EncodeUnit(ObjectSync{{0, {-1, 0, 4}, {}}})},
+      {"LevelInitSync id", 0x1101, EncodeUnit(LevelInitSync{{0, {kMaxNetworkObjectId, 0, 4}, {}}})},
       {"LoadLevelRequest", 0x0400, EncodeUnit(LoadLevelRequest{"..\\x", 0, 0.0, 0})},
   };
   for (const Case& c : cases) {

@@ -161,7 +161,7 @@ TEST(GamePacketReceive, JoinDefersAndReplaysAfterSetMainChar) {
   node.link.Receive(2, Packet(Pos(5)));
   node.ReceivePackets();
   EXPECT_EQ(node.handled.size(), 1u);
-  node.link.Receive(1, Packet(SetMainChar{}));
+  node.link.Receive(1, Packet(SetMainChar{Pos(3), 0}));
   node.ReceivePackets();
   EXPECT_EQ(HandledKinds(node), (std::vector<uint16_t>{0x1101, 0x0700, 0x0200, 0x1100}));
   EXPECT_EQ(node.GetDeferredBytes(), 0);
