@@ -1,5 +1,6 @@
 #include "net/GameMessages.h"
 
+#include <cmath>
 #include <iterator>
 
 namespace {
@@ -34,6 +35,13 @@ bool IsValidUnitSize(const GameMessageInfo& info, int64_t unitBytes) {
     return unitBytes == info.unitBytes;
   }
   return unitBytes >= info.minUnitBytes && unitBytes <= kMaxVariableUnitBytes;
+}
+
+uint16_t HealthFraction(float health, float maximumHealth) {
+  if (!(maximumHealth > 0.0f)) return 0;
+  const double fraction = std::round(static_cast<double>(health) * 65535.0 / maximumHealth);
+  if (!(fraction > 0.0)) return 0;
+  return fraction >= 65535.0 ? uint16_t{65535} : static_cast<uint16_t>(fraction);
 }
 
 bool IsSafeNetworkPath(const std::string& path) {

@@ -23,6 +23,19 @@ constexpr int32_t kMaxNetworkObjectId = 1 << 24;
 // Largest variable-size unit accepted from a peer.
 constexpr int32_t kMaxVariableUnitBytes = 1 << 22;
 
+// A server of protocol version 0xFF or lower cannot be joined.
+constexpr bool IsAcceptedServerVersion(int32_t version) { return version > 0xFF; }
+// The HealthState fraction: health x 65535 / maximum health, rounded, clamped to 0..65535.
+uint16_t HealthFraction(float health, float maximumHealth);
+// An animation cycle word of AnicycleUpdate: bits 0-13 the cycle id (0-450 valid), bit 14
+// the cycle flag, negative for none.
+constexpr int32_t kMaxAnicycleId = 450;
+constexpr int32_t AnicycleId(int16_t cycle) { return cycle & 0x3FFF; }
+constexpr bool AnicycleFlag(int16_t cycle) { return (cycle & 0x4000) != 0; }
+constexpr int16_t MakeAnicycle(int32_t id, bool flag) {
+  return id < 0 ? int16_t{-1} : static_cast<int16_t>((id & 0x3FFF) | (flag ? 0x4000 : 0));
+}
+
 // What a catalogue row says of a kind.
 struct GameMessageInfo {
   uint16_t kind;

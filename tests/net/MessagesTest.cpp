@@ -293,3 +293,19 @@ TEST(MessageCatalogue, MalformedUnitsDropTheConnection) {
     EXPECT_FALSE(node.link.connections[1].open) << c.name;
   }
 }
+
+TEST(MessageCatalogue, SmallRules) {
+  EXPECT_TRUE(IsAcceptedServerVersion(0x100));
+  EXPECT_FALSE(IsAcceptedServerVersion(0xFF));
+  struct Health {
+    float health, maximum;
+    uint16_t fraction;
+  };
+  const Health health[] = {{50.0f, 100.0f, 32768}, {100.0f, 100.0f, 65535}, {150.0f, 100.0f, 65535},
+                           {-5.0f, 100.0f, 0},     {10.0f, 0.0f, 0},        {1.0f, 65535.0f, 1}};
+  for (const Health& h : health) EXPECT_EQ(HealthFraction(h.health, h.maximum), h.fraction) << h.health;
+  EXPECT_EQ(AnicycleId(MakeAnicycle(451, true)), 451);
+  EXPECT_TRUE(AnicycleFlag(MakeAnicycle(451, true)));
+  EXPECT_FALSE(AnicycleFlag(MakeAnicycle(12, false)));
+  EXPECT_LT(MakeAnicycle(-1, true), 0);
+}
