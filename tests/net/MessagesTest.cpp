@@ -309,3 +309,31 @@ TEST(MessageCatalogue, SmallRules) {
   EXPECT_FALSE(AnicycleFlag(MakeAnicycle(12, false)));
   EXPECT_LT(MakeAnicycle(-1, true), 0);
 }
+
+// Random units of every kind, with headers that fit their records, never crash a receiver:
+// each is either handled or drops the connection.
+TEST(MessageCatalogue, RandomUnitsOfEveryKind) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (const uint16_t kind : {
+#define BRASK_KIND(Name, kindValue, ...) uint16_t{kindValue},
+           BRASK_NET_MESSAGES(BRASK_KIND)
+#undef BRASK_KIND
+       }) {
+    for (int round = 0; round < 40; ++round) {
+      TestNode node;
+      node.Connect(false);
+      std::vector<uint8_t> unit(next() % 300);
+      for (uint8_t& b : unit) b = static_cast<uint8_t>(next());
+      const int32_t count = 1 + static_cast<int32_t>(next() % 3);
+      std::vector<uint8_t> units;
+      for (int32_t i = 0; i < count; ++i) units.insert(units.end(), unit.begin(), unit.end());
+      node.link.Receive(1, MakePacket(kind, count, static_cast<int32_t>(unit.size()), units));
+      node.ReceivePackets();
+      EXPECT_TRUE(node.handled.empty() || node.link.connections[1].open) << kind;
+    }
+  }
+}
