@@ -1,0 +1,51 @@
+#pragma once
+// A packet node for the tests: its handlers record each unit received (kind and the unit's
+// bytes re-encoded), and SetMainChar moves the join state to 10 as the controller does.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "net/GamePacketIO.h"
+#include "tests/net/FakeLink.h"
+
+class TestNode : public GamePacketIO {
+ public:
+  TestNode() { SetLink(&link); }
+  // TCP connection 1 and, when asked, UDP connection 2.
+  void Connect(bool udp) {
+    link.Add(1);
+    if (udp) link.Add(2);
+    SetConnections(1, udp ? 2 : -1);
+  }
+
+  FakeLink link;
+  int32_t state = 10;
+  int disconnects = 0;
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> handled;
+
+ protected:
+  int32_t GetPacketConnectionState() override { return state; }
+  void PacketDisconnectIfNetworkGame() override { ++disconnects; }
+#define BRASK_TEST_HANDLER(Name, kindValue, ...)                     \
+  void ReceiveNetworkData_##Name(const NetMsg::Name& m) override {  \
+    handled.emplace_back(static_cast<uint16_t>(kindValue), EncodeUnit(m)); \
+    if (kindValue == 0x0700) state = 10;                             \
+  }
+  BRASK_NET_MESSAGES(BRASK_TEST_HANDLER)
+#undef BRASK_TEST_HANDLER
+};
+
+// A packet: header (magic 0xDEC0) followed by the unit bytes.
+inline std::vector<uint8_t> MakePacket(uint16_t kind, int32_t count, int32_t bytesPerUnit,
+                                       const std::vector<uint8_t>& units, uint16_t magic = kGamePacketMagic) {
+  GamePacketHeader h;
+  h.magic = magic;
+  h.kind = kind;
+  h.count = count;
+  h.bytesPerUnit = bytesPerUnit;
+  std::vector<uint8_t> packet(kGamePacketHeaderSize);
+  h.Encode(packet.data());
+  packet.insert(packet.end(), units.begin(), units.end());
+  return packet;
+}
