@@ -603,9 +603,10 @@ int32_t NetworkNode::StartClient(const NetworkTarget& target, uint16_t localPort
     return -1;
   }
   uint32_t protocol = udp ? kProtocolUdp : kProtocolTcp;
+  int32_t id;
+  {
   std::lock_guard<rkThreadMutex> guard(m_TableLock);
   DataPtr send = NewConnection(1, protocol, s, peer);
-  int32_t id;
   try {
     send->slot = m_SendConnections.Add();
     m_SendConnections.GetSlot(send->slot)->data = send;
@@ -629,6 +630,7 @@ int32_t NetworkNode::StartClient(const NetworkTarget& target, uint16_t localPort
       StartThread(receive);
     } catch (const ErrorMsg&) {
     }
+  }
   }
   if (broadcast) EnableBroadcast(id);
   return id;
