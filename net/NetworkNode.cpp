@@ -82,8 +82,9 @@ NetworkNode::NetworkNode() {
 }
 
 NetworkNode::~NetworkNode() {
-  CloseAll();
+  // Accepting stops first, so that no new connection slips in behind CloseAll.
   StopListening();
+  CloseAll();
   m_Initialized = false;
   CloseTrafficLogs();
   if (m_WinSockStarted) {
@@ -226,8 +227,8 @@ bool NetworkNode::InitWinSock() {
 
 bool NetworkNode::Start(int32_t listenPort) {
   if (m_Initialized) {
-    CloseAll();
     StopListening();
+    CloseAll();
     m_Initialized = false;
     CloseTrafficLogs();
   }
@@ -270,8 +271,8 @@ bool NetworkNode::Start(int32_t listenPort) {
 }
 
 void NetworkNode::Shutdown() {
-  CloseAll();
   StopListening();
+  CloseAll();
   m_Initialized = false;
   CloseTrafficLogs();
 }
@@ -666,6 +667,12 @@ void NetworkNode::AcceptThread() {
       }
       break;
     }
+    // Each handshake has a thread of its own; a flood of peers that never finish theirs
+    // must not run the process out of threads.
+    if (m_PendingHandshakes >= kMaxPendingHandshakes) {
+      platform::closesocket(s);
+      continue;
+    }
     if (m_SocketReuse && platform::SetReuseAddress(s, true) != 0) ReportError(nullptr, -1);
     // The HELO is read by the connection's own thread, outside every lock and with a time
     // limit, so a silent peer stalls nobody.
@@ -679,7 +686,9 @@ void NetworkNode::AcceptThread() {
       platform::closesocket(s);
       continue;
     }
+    ++m_PendingHandshakes;
     if (!StartThread(receive)) {
+      --m_PendingHandshakes;
       m_ReceiveConnections.Delete(receive->slot);
       platform::closesocket(s);
     }
@@ -762,7 +771,9 @@ uint32_t NetworkNode::ConnectionThread(DataPtr connection) {
     SendLoop(*connection);
   } else {
     if (connection->handshakePending) {
-      if (!AcceptHelo(*connection)) {
+      bool accepted = AcceptHelo(*connection);
+      --m_PendingHandshakes;
+      if (!accepted) {
         // A rejected socket frees its own slot, unless a closing node has taken it already.
         bool own = false;
         {

@@ -227,6 +227,8 @@ class NetworkNode : public ErrorClass {
   int32_t m_ConnectTimeout = 3000;
   int32_t m_HandshakeTimeout = 5000;
   int32_t m_SendTimeout = 10000;
+  static constexpr int32_t kMaxPendingHandshakes = 64;
+  std::atomic<int32_t> m_PendingHandshakes{0};
   std::FILE* m_IncomingLogs[10] = {};
   std::FILE* m_OutgoingLogs[10] = {};
   std::atomic<uint64_t> m_BytesSent{0};

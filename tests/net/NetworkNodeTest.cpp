@@ -375,9 +375,10 @@ TEST(NetworkNode, GarbageClosesOnlyTheOffendingConnection) {
 }
 
 TEST(NetworkNode, EveryLossIsReportedEvenBeyondTheQueueSize) {
-  // 60 peers give 120 start events and 60 losses, far more than the 85 records the event
-  // queue starts with; the game reads none of them until all peers are gone.
-  constexpr int kPeers = 60;
+  // 70 peers give 140 start events and 70 losses, far more than the 85 records the event
+  // queue starts with; the game reads none of them until all peers are gone. The tables
+  // grow past their first 64 entries on the way.
+  constexpr int kPeers = 70;
   NetworkNode server;
   ASSERT_TRUE(server.Start(0));
   std::vector<std::unique_ptr<RawPeer>> peers;
@@ -431,6 +432,45 @@ TEST(NetworkNode, PeerThatStopsDrainingIsDisconnected) {
   EXPECT_EQ(lost, id);
   EXPECT_FALSE(server.IsConnected(id, false));
   EXPECT_TRUE(peer.SeesClose());
+}
+
+TEST(NetworkNode, BroadcastConnectionsTakeDatagramsFromAnyone) {
+  uint16_t portA = FreeUdpPort(), portB = FreeUdpPort();
+  NetworkNode b;
+  ASSERT_TRUE(b.Start());
+  int32_t id = b.StartClient(Loopback(portA, kProtocolUdp), portB);
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(b.EnableBroadcast(id));
+  platform::SOCKET raw = platform::CreateSocket(platform::kSocketUdp);
+  ASSERT_EQ(platform::bind(raw, portA), 0);
+  platform::SockAddrIn to;
+  to.address = kLoopback;
+  to.port = platform::HostToNet16(portB);
+  int32_t counter = 0;
+  auto datagram = [&](int32_t type, const std::vector<uint8_t>& payload, bool breakCheck) {
+    std::vector<uint8_t> d(12 + payload.size());
+    MakeFifoHeader(d.data(), type, counter, int32_t(payload.size()));
+    if (breakCheck) d[8] ^= 1;
+    if (!payload.empty()) std::memcpy(d.data() + 12, payload.data(), payload.size());
+    platform::sendto(raw, d.data(), int32_t(d.size()), to);
+  };
+  // A disconnect frame and garbage are dropped alone on a broadcast connection.
+  datagram(kFrameDisconnect, {}, false);
+  datagram(kFrameData, Pattern(9, 1), true);
+  datagram(kFrameData, Pattern(9, 2), false);
+  auto end = Clock::now() + std::chrono::seconds(5);
+  while (b.GetNumBytesWaiting(id) == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  uint32_t sender = 0;
+  EXPECT_EQ(b.GetNumBytesWaiting(id, &sender), 9);
+  EXPECT_EQ(sender, kLoopback);
+  uint8_t part[3];
+  EXPECT_EQ(b.ReadPartial(id, part, 3), 3);
+  EXPECT_EQ(b.GetNumBytesWaiting(id, &sender), 9);  // the partly read record stays where it was
+  uint8_t rest[6];
+  EXPECT_EQ(b.ReadPartial(id, rest, 6), 6);
+  EXPECT_EQ(rest[0], Pattern(9, 2)[3]);
+  EXPECT_TRUE(b.IsConnected(id, true));
+  platform::closesocket(raw);
 }
 
 TEST(NetworkNode, SettingsAndErrors) {
