@@ -347,12 +347,14 @@ NetworkNode::_ConnectionData* NetworkNode::ReceiveSide(int32_t id) {
   return data ? data->data.get() : nullptr;
 }
 
+// The start event goes first, so that a loss the new thread meets at once always follows it.
 bool NetworkNode::StartThread(DataPtr& side) {
+  if (!side->handshakePending) PostEvent(side->direction == 1 ? kEventSendStarted : kEventReceiveStarted, side->connectionID);
   DataPtr self = side;
   side->thread = platform::Thread::Create([this, self]() mutable { return ConnectionThread(std::move(self)); }, false);
-  if (!side->thread) return false;
-  if (!side->handshakePending) PostEvent(side->direction == 1 ? kEventSendStarted : kEventReceiveStarted, side->connectionID);
-  return true;
+  if (side->thread) return true;
+  if (!side->handshakePending) PostConnectionLost(*side);
+  return false;
 }
 
 // The event queue grows rather than drop an event: every connection posts at most three,
@@ -604,34 +606,40 @@ int32_t NetworkNode::StartClient(const NetworkTarget& target, uint16_t localPort
     return -1;
   }
   uint32_t protocol = udp ? kProtocolUdp : kProtocolTcp;
-  int32_t id;
-  {
-  std::lock_guard<rkThreadMutex> guard(m_TableLock);
   DataPtr send = NewConnection(1, protocol, s, peer);
-  try {
-    send->slot = m_SendConnections.Add();
-    m_SendConnections.GetSlot(send->slot)->data = send;
-    id = RegisterSide(send, 1, protocol, target.address, target.port);
-  } catch (const ErrorMsg&) {
-    if (send->slot >= 0) m_SendConnections.Delete(send->slot);
-    platform::closesocket(s);
-    return -1;
-  }
+  // The HELO goes out before the connection is registered: a peer that is gone already
+  // leaves no id behind.
   if (!udp) {
     MakeHeloFrame(send->packetBuffer.data(), send->sequenceCounter, m_ListeningPort, !m_OneSocket);
-    SendFrame(*send, kHeloFrameSize);
-  }
-  StartThread(send);
-  if (m_OneSocket) {
-    DataPtr receive = NewConnection(2, protocol, s, peer);
-    try {
-      receive->slot = m_ReceiveConnections.Add();
-      m_ReceiveConnections.GetSlot(receive->slot)->data = receive;
-      AttachSide(receive, send->idRecord, id);
-      StartThread(receive);
-    } catch (const ErrorMsg&) {
+    if (!SendFrame(*send, kHeloFrameSize)) {
+      platform::closesocket(s);
+      return -1;
     }
   }
+  int32_t id;
+  {
+    std::lock_guard<rkThreadMutex> guard(m_TableLock);
+    try {
+      send->slot = m_SendConnections.Add();
+      m_SendConnections.GetSlot(send->slot)->data = send;
+      id = RegisterSide(send, 1, protocol, target.address, target.port);
+    } catch (const ErrorMsg&) {
+      if (send->slot >= 0) m_SendConnections.Delete(send->slot);
+      platform::closesocket(s);
+      return -1;
+    }
+    StartThread(send);
+    if (m_OneSocket) {
+      DataPtr receive = NewConnection(2, protocol, s, peer);
+      try {
+        receive->slot = m_ReceiveConnections.Add();
+        m_ReceiveConnections.GetSlot(receive->slot)->data = receive;
+        AttachSide(receive, send->idRecord, id);
+        StartThread(receive);
+      } catch (const ErrorMsg&) {
+        // No receive slot to be had: the connection stays send-only.
+      }
+    }
   }
   if (broadcast) EnableBroadcast(id);
   return id;
