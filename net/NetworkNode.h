@@ -226,7 +226,7 @@ class NetworkNode : public ErrorClass {
   bool m_SocketReuse = false;
   int32_t m_ConnectTimeout = 3000;
   int32_t m_HandshakeTimeout = 5000;
-  int32_t m_SendTimeout = 10000;
+  int32_t m_SendTimeout = 60000;
   static constexpr int32_t kMaxPendingHandshakes = 64;
   std::atomic<int32_t> m_PendingHandshakes{0};
   std::FILE* m_IncomingLogs[10] = {};
