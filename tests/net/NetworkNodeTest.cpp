@@ -447,9 +447,9 @@ TEST(NetworkNode, BroadcastConnectionsTakeDatagramsFromAnyone) {
   to.address = kLoopback;
   to.port = platform::HostToNet16(portB);
   int32_t counter = 0;
-  auto datagram = [&](int32_t type, const std::vector<uint8_t>& payload, bool breakCheck) {
+  auto datagram = [&](int32_t type, const std::vector<uint8_t>& payload, bool breakCheck, int32_t length = -1) {
     std::vector<uint8_t> d(12 + payload.size());
-    MakeFifoHeader(d.data(), type, counter, int32_t(payload.size()));
+    MakeFifoHeader(d.data(), type, counter, length >= 0 ? length : int32_t(payload.size()));
     if (breakCheck) d[8] ^= 1;
     if (!payload.empty()) std::memcpy(d.data() + 12, payload.data(), payload.size());
     platform::sendto(raw, d.data(), int32_t(d.size()), to);
@@ -457,7 +457,12 @@ TEST(NetworkNode, BroadcastConnectionsTakeDatagramsFromAnyone) {
   // A disconnect frame and garbage are dropped alone on a broadcast connection.
   datagram(kFrameDisconnect, {}, false);
   datagram(kFrameData, Pattern(9, 1), true);
+  // The first 2036 bytes of a 3000-byte record, whose last 964 are lost: the next datagram,
+  // longer than what is missing, begins a frame of its own.
+  datagram(kFrameData, Pattern(2036, 7), false, 3000);
+  datagram(kFrameData, Pattern(1000, 8), false);
   datagram(kFrameData, Pattern(9, 2), false);
+  EXPECT_EQ(Receive(b, id), Pattern(1000, 8));
   auto end = Clock::now() + std::chrono::seconds(5);
   while (b.GetNumBytesWaiting(id) == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   uint32_t sender = 0;
