@@ -605,6 +605,9 @@ int32_t NetworkNode::StartClient(const NetworkTarget& target, uint16_t localPort
     platform::closesocket(s);
     return -1;
   }
+  // Every frame piece is one write of its own; the last piece of a record must not wait
+  // for the peer's delayed acknowledgement of the others.
+  if (!udp) platform::SetNoDelay(s, true);
   uint32_t protocol = udp ? kProtocolUdp : kProtocolTcp;
   DataPtr send = NewConnection(1, protocol, s, peer);
   // The HELO goes out before the connection is registered: a peer that is gone already
@@ -682,6 +685,7 @@ void NetworkNode::AcceptThread() {
       continue;
     }
     if (m_SocketReuse && platform::SetReuseAddress(s, true) != 0) ReportError(nullptr, -1);
+    platform::SetNoDelay(s, true);
     // The HELO is read by the connection's own thread, outside every lock and with a time
     // limit, so a silent peer stalls nobody.
     std::lock_guard<rkThreadMutex> guard(m_TableLock);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -207,6 +208,11 @@ int SetReuseAddress(SOCKET s, bool enable) {
 int SetBroadcast(SOCKET s, bool enable) {
   int value = enable ? 1 : 0;
   return ::setsockopt(s, SOL_SOCKET, SO_BROADCAST, &value, sizeof value) == 0 ? Succeed(0) : Fail();
+}
+
+int SetNoDelay(SOCKET s, bool enable) {
+  int value = enable ? 1 : 0;
+  return ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) == 0 ? Succeed(0) : Fail();
 }
 
 int bind(SOCKET s, uint16_t port) {

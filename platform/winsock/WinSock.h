@@ -2,7 +2,7 @@
 // Stands in for WinSock 2 over POSIX sockets: WSAStartup, WSACleanup, WSAGetLastError and
 // the system's message text of a WinSock code (FormatMessage), socket, bind, listen, accept,
 // connect, send, sendto, recv, recvfrom (with MSG_PEEK), select, shutdown, closesocket,
-// setsockopt for SO_REUSEADDR and SO_BROADCAST, getsockname/getpeername, inet_addr,
+// setsockopt for SO_REUSEADDR, SO_BROADCAST and TCP_NODELAY, getsockname/getpeername, inet_addr,
 // inet_ntoa, gethostbyname (through getaddrinfo, IPv4 only) and the byte-order conversions.
 // Every call that fails stores a WinSock error code, mapped from errno, for WSAGetLastError
 // on the calling thread. Sends never raise SIGPIPE.
@@ -94,6 +94,9 @@ int closesocket(SOCKET s);
 int shutdown(SOCKET s, ShutdownHow how);
 int SetReuseAddress(SOCKET s, bool enable);
 int SetBroadcast(SOCKET s, bool enable);
+// setsockopt TCP_NODELAY: small writes leave at once instead of waiting for the peer's
+// acknowledgement of earlier ones.
+int SetNoDelay(SOCKET s, bool enable);
 // Binds to any local address on the port (host order; 0 picks one).
 int bind(SOCKET s, uint16_t port);
 int listen(SOCKET s, int backlog);
