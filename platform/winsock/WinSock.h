@@ -1,0 +1,122 @@
+#pragma once
+// Stands in for WinSock 2 over POSIX sockets: WSAStartup, WSACleanup, WSAGetLastError and
+// the system's message text of a WinSock code (FormatMessage), socket, bind, listen, accept,
+// connect, send, sendto, recv, recvfrom (with MSG_PEEK), select, shutdown, closesocket,
+// setsockopt for SO_REUSEADDR, SO_BROADCAST and TCP_NODELAY, getsockname/getpeername, inet_addr,
+// inet_ntoa, gethostbyname (through getaddrinfo, IPv4 only) and the byte-order conversions.
+// Every call that fails stores a WinSock error code, mapped from errno, for WSAGetLastError
+// on the calling thread. Sends never raise SIGPIPE.
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+using SOCKET = int;
+constexpr SOCKET INVALID_SOCKET = -1;
+constexpr int SOCKET_ERROR = -1;
+constexpr uint32_t INADDR_NONE_VALUE = 0xFFFFFFFF;
+
+// The WinSock error codes the transport names or meets.
+enum WinSockError : int {
+  WSAEINTR = 10004,
+  WSAEBADF = 10009,
+  WSAEACCES = 10013,
+  WSAEFAULT = 10014,
+  WSAEINVAL = 10022,
+  WSAEMFILE = 10024,
+  WSAEWOULDBLOCK = 10035,
+  WSAEINPROGRESS = 10036,
+  WSAEALREADY = 10037,
+  WSAENOTSOCK = 10038,
+  WSAEDESTADDRREQ = 10039,
+  WSAEMSGSIZE = 10040,
+  WSAEPROTOTYPE = 10041,
+  WSAENOPROTOOPT = 10042,
+  WSAEPROTONOSUPPORT = 10043,
+  WSAEOPNOTSUPP = 10045,
+  WSAEAFNOSUPPORT = 10047,
+  WSAEADDRINUSE = 10048,
+  WSAEADDRNOTAVAIL = 10049,
+  WSAENETDOWN = 10050,
+  WSAENETUNREACH = 10051,
+  WSAENETRESET = 10052,
+  WSAECONNABORTED = 10053,
+  WSAECONNRESET = 10054,
+  WSAENOBUFS = 10055,
+  WSAEISCONN = 10056,
+  WSAENOTCONN = 10057,
+  WSAESHUTDOWN = 10058,
+  WSAETIMEDOUT = 10060,
+  WSAECONNREFUSED = 10061,
+  WSAEHOSTUNREACH = 10065,
+  WSASYSNOTREADY = 10091,
+  WSAVERNOTSUPPORTED = 10092,
+  WSAHOST_NOT_FOUND = 11001,
+};
+
+enum SocketProtocol : int { kSocketTcp = 0, kSocketUdp = 1 };
+// shutdown's how: SD_RECEIVE, SD_SEND, SD_BOTH.
+enum ShutdownHow : int { SD_RECEIVE = 0, SD_SEND = 1, SD_BOTH = 2 };
+
+// An IPv4 peer: address and port both in network byte order, as in sockaddr_in.
+struct SockAddrIn {
+  uint32_t address = 0;
+  uint16_t port = 0;
+};
+
+// Grants the version asked for when it is 2.2 or lower (there is nothing to start).
+int WSAStartup(uint16_t versionRequested, uint16_t* versionGranted);
+int WSACleanup();
+// The calling thread's code of its last failed call, 0 after none.
+int WSAGetLastError();
+void WSASetLastError(int code);
+// The system's message text for a WinSock code, ending in a line break as FormatMessage's do.
+std::string WSAErrorText(int code);
+// The WinSock code for an errno value.
+int WSAErrorFromErrno(int errorNumber);
+
+// htons, ntohs, htonl, ntohl (the C library may define those names as macros).
+uint16_t HostToNet16(uint16_t value);
+uint16_t NetToHost16(uint16_t value);
+uint32_t HostToNet32(uint32_t value);
+uint32_t NetToHost32(uint32_t value);
+
+// A dotted IPv4 text to an address in network order; INADDR_NONE_VALUE for anything else.
+uint32_t inet_addr(const char* text);
+// An address in network order as dotted text.
+std::string inet_ntoa(uint32_t address);
+// The first IPv4 address of a host name, in network order; false when it cannot be resolved.
+bool ResolveHostName(const char* name, uint32_t* address);
+
+SOCKET CreateSocket(SocketProtocol protocol);
+int closesocket(SOCKET s);
+int shutdown(SOCKET s, ShutdownHow how);
+int SetReuseAddress(SOCKET s, bool enable);
+int SetBroadcast(SOCKET s, bool enable);
+// setsockopt TCP_NODELAY: small writes leave at once instead of waiting for the peer's
+// acknowledgement of earlier ones.
+int SetNoDelay(SOCKET s, bool enable);
+// Binds to any local address on the port (host order; 0 picks one).
+int bind(SOCKET s, uint16_t port);
+int listen(SOCKET s, int backlog);
+// Waits up to the time for a connection; INVALID_SOCKET with WSAETIMEDOUT when none came.
+SOCKET accept(SOCKET s, SockAddrIn* peer, int timeoutMs);
+// connect with a time limit: a TCP connect that does not complete in time fails with
+// WSAETIMEDOUT. The socket stays blocking afterwards.
+int connect(SOCKET s, const SockAddrIn& peer, int timeoutMs);
+// Send and receive never block: a socket that cannot take or give bytes now fails with
+// WSAEWOULDBLOCK; wait with WaitSocket first.
+int send(SOCKET s, const void* data, int length);
+int sendto(SOCKET s, const void* data, int length, const SockAddrIn& peer);
+// 0: the peer closed the connection.
+int recv(SOCKET s, void* buffer, int length, bool peek = false);
+int recvfrom(SOCKET s, void* buffer, int length, SockAddrIn* from, bool peek = false);
+// select on one socket: 1 when it is readable (or writable), 0 after the time-out, -1 on
+// an error. A hang-up or error condition counts as ready, so that the following call tells.
+int WaitSocket(SOCKET s, bool forWriting, int timeoutMs);
+// Local and remote port (host order) of a socket; 0 when it has none.
+uint16_t GetLocalPort(SOCKET s);
+uint16_t GetRemotePort(SOCKET s);
+
+}  // namespace platform

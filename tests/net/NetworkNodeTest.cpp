@@ -1,0 +1,519 @@
+#include "net/NetworkNode.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+#include "platform/winsock/WinSock.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const uint32_t kLoopback = platform::inet_addr("127.0.0.1");
+
+std::vector<uint8_t> Pattern(int32_t n, uint8_t seed) {
+  std::vector<uint8_t> v(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) v[size_t(i)] = uint8_t(seed + i * 13 + i / 251);
+  return v;
+}
+
+// Reads events until one of the type arrives (its id), or -1 after the time limit. Other
+// events are collected into seen when given.
+int32_t WaitForEvent(NetworkNode& node, int32_t type, std::vector<NetworkEvent>* seen = nullptr, int timeoutMs = 5000) {
+  auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < end) {
+    NetworkEvent e;
+    while (node.GetEvent(e)) {
+      if (seen) seen->push_back(e);
+      if (e.type == type) return e.connectionID;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return -1;
+}
+
+bool Send(NetworkNode& node, int32_t selector, const std::vector<uint8_t>& data) {
+  return node.WritePartial(selector, data.data(), int32_t(data.size())) && node.CommitRecord(selector);
+}
+
+// The next record of the connection, waiting for it at most the time limit.
+std::vector<uint8_t> Receive(NetworkNode& node, int32_t id, int timeoutMs = 5000) {
+  auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < end) {
+    int32_t n = node.GetNumBytesWaiting(id);
+    if (n > 0) {
+      std::vector<uint8_t> data(static_cast<size_t>(n));
+      EXPECT_EQ(node.ReadRecord(id, data.data()), n);
+      return data;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return {};
+}
+
+NetworkTarget Loopback(uint16_t port, uint32_t protocol = kProtocolTcp) {
+  NetworkTarget t;
+  t.protocol = protocol;
+  t.address = kLoopback;
+  t.port = port;
+  return t;
+}
+
+// A port no socket of this process holds at the moment.
+uint16_t FreeUdpPort() {
+  platform::SOCKET s = platform::CreateSocket(platform::kSocketUdp);
+  platform::bind(s, 0);
+  uint16_t port = platform::GetLocalPort(s);
+  platform::closesocket(s);
+  return port;
+}
+
+// A hand-driven peer: a raw TCP socket that speaks the frames itself (or not).
+class RawPeer {
+ public:
+  explicit RawPeer(uint16_t port) {
+    s = platform::CreateSocket(platform::kSocketTcp);
+    platform::SockAddrIn peer;
+    peer.address = kLoopback;
+    peer.port = platform::HostToNet16(port);
+    connected = platform::connect(s, peer, 2000) == 0;
+  }
+  ~RawPeer() { Close(); }
+  void Close() {
+    if (s != platform::INVALID_SOCKET) platform::closesocket(s);
+    s = platform::INVALID_SOCKET;
+  }
+  void SendBytes(const void* data, int32_t n) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    auto end = Clock::now() + std::chrono::seconds(5);
+    while (n > 0 && Clock::now() < end) {
+      if (platform::WaitSocket(s, true, 100) <= 0) continue;
+      int r = platform::send(s, p, n);
+      if (r > 0) {
+        p += r;
+        n -= r;
+      } else if (platform::WSAGetLastError() != platform::WSAEWOULDBLOCK) {
+        return;
+      }
+    }
+  }
+  void SendHelo() {
+    uint8_t frame[kHeloFrameSize];
+    MakeHeloFrame(frame, counter, 0, false);
+    SendBytes(frame, kHeloFrameSize);
+  }
+  void SendFrame(int32_t type, const std::vector<uint8_t>& payload, int32_t length) {
+    uint8_t header[12] = {};
+    MakeFifoHeader(header, type, counter, length);
+    SendBytes(header, 12);
+    if (!payload.empty()) SendBytes(payload.data(), int32_t(payload.size()));
+  }
+  // True when the other side has closed (recv gives 0 or a reset) within the time.
+  bool SeesClose(int timeoutMs = 5000) {
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    uint8_t buffer[4096];
+    while (Clock::now() < end) {
+      if (platform::WaitSocket(s, false, 50) <= 0) continue;
+      int r = platform::recv(s, buffer, sizeof buffer);
+      if (r == 0) return true;
+      if (r < 0 && platform::WSAGetLastError() != platform::WSAEWOULDBLOCK) return true;
+    }
+    return false;
+  }
+
+  platform::SOCKET s = platform::INVALID_SOCKET;
+  bool connected = false;
+  int32_t counter = 0;
+};
+
+std::string Log() { return ReadWholeFile("logfile.txt"); }
+
+struct ServerAndClient {
+  NetworkNode server, client;
+  int32_t serverId = -1, clientId = -1;
+
+  bool Connect() {
+    if (!server.Start(0) || !client.Start()) return false;
+    clientId = client.StartClient(Loopback(server.GetListeningPort()), 0);
+    if (clientId < 0) return false;
+    serverId = WaitForEvent(server, kEventSendStarted);
+    return serverId >= 0 && server.IsConnected(serverId, true) && client.IsConnected(clientId, true);
+  }
+};
+
+TEST(NetworkNode, TcpExchangeAndClose) {
+  ServerAndClient pair;
+  ASSERT_TRUE(pair.Connect());
+  NetworkConnectionInfo info;
+  ASSERT_TRUE(pair.server.GetConnectionInfo(pair.serverId, info));
+  EXPECT_EQ(info.protocol, kProtocolTcp);
+  EXPECT_STREQ(info.address.CStr(), "127.0.0.1");
+  EXPECT_EQ(info.port, 0);  // the client announced no listening port
+  EXPECT_EQ(info.sendLocalPort, pair.server.GetListeningPort());
+
+  // Records below, at and above the packet size (split into several writes), up to the
+  // largest frame the default receive queue takes.
+  const int32_t sizes[] = {1, 100, 4084, 4085, 5000, 65524};
+  for (int32_t n : sizes) {
+    std::vector<uint8_t> data = Pattern(n, uint8_t(n));
+    ASSERT_TRUE(Send(pair.client, pair.clientId, data)) << n;
+    EXPECT_EQ(Receive(pair.server, pair.serverId), data) << n;
+    ASSERT_TRUE(Send(pair.server, pair.serverId, data)) << n;
+    EXPECT_EQ(Receive(pair.client, pair.clientId), data) << n;
+  }
+  EXPECT_GT(pair.client.GetBytesSent(), 0u);
+  EXPECT_EQ(pair.client.GetBytesSent(), pair.server.GetBytesReceived());
+
+  // A partly read record stays readable from its start.
+  ASSERT_TRUE(Send(pair.client, pair.clientId, Pattern(10, 1)));
+  auto end = Clock::now() + std::chrono::seconds(5);
+  while (pair.server.GetNumBytesWaiting(pair.serverId) == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  uint8_t part[4];
+  EXPECT_EQ(pair.server.ReadPartial(pair.serverId, part, 4), 4);
+  EXPECT_EQ(pair.server.ReadPartial(pair.serverId, part, 7), -1);
+  pair.server.ResetReadPosition(pair.serverId);
+  EXPECT_EQ(Receive(pair.server, pair.serverId), Pattern(10, 1));
+
+  // The game closing a connection itself gets no loss event; the peer does.
+  pair.client.CloseConnection(pair.clientId, true);
+  EXPECT_FALSE(pair.client.IsConnected(pair.clientId, false));
+  EXPECT_EQ(WaitForEvent(pair.server, kEventConnectionLost), pair.serverId);
+  EXPECT_FALSE(pair.server.IsConnected(pair.serverId, false));
+  EXPECT_EQ(pair.server.ReadRecord(pair.serverId, nullptr), -1);
+  NetworkEvent e;
+  while (pair.client.GetEvent(e)) EXPECT_NE(e.type, kEventConnectionLost);
+}
+
+TEST(NetworkNode, SelectorsAddressOneAllOrAllButOne) {
+  NetworkNode server;
+  ASSERT_TRUE(server.Start(0));
+  NetworkNode clients[3];
+  int32_t serverIds[3];
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(clients[i].Start());
+    ASSERT_GE(clients[i].StartClient(Loopback(server.GetListeningPort()), 0), 0);
+    serverIds[i] = WaitForEvent(server, kEventSendStarted);
+    ASSERT_GE(serverIds[i], 0);
+  }
+  ASSERT_TRUE(Send(server, serverIds[1] | NetworkNode::kAllButFlag, Pattern(8, 1)));
+  ASSERT_TRUE(Send(server, NetworkNode::kAllConnections, Pattern(8, 2)));
+  for (int i = 0; i < 3; ++i) {
+    if (i != 1) {
+      EXPECT_EQ(Receive(clients[i], 0), Pattern(8, 1)) << i;
+    }
+    EXPECT_EQ(Receive(clients[i], 0), Pattern(8, 2)) << i;
+  }
+  EXPECT_FALSE(server.HasRoom(77, 1));
+  EXPECT_FALSE(server.CommitRecord(77));
+  EXPECT_EQ(server.GetNumBytesWaiting(77), -1);
+}
+
+TEST(NetworkNode, UdpExchangeJoinsSplitRecords) {
+  uint16_t portA = FreeUdpPort(), portB = FreeUdpPort();
+  NetworkNode a, b;
+  ASSERT_TRUE(a.Start());
+  ASSERT_TRUE(b.Start());
+  int32_t idA = a.StartClient(Loopback(portB, kProtocolUdp), portA);
+  int32_t idB = b.StartClient(Loopback(portA, kProtocolUdp), portB);
+  ASSERT_GE(idA, 0);
+  ASSERT_GE(idB, 0);
+  EXPECT_EQ(WaitForEvent(a, kEventReceiveStarted), idA);
+  // 3000 bytes leave as datagrams of 2048 and 964 bytes and arrive as one record.
+  const int32_t sizes[] = {1, 2036, 3000, 20000};
+  for (int32_t n : sizes) {
+    ASSERT_TRUE(Send(a, idA, Pattern(n, uint8_t(n))));
+    EXPECT_EQ(Receive(b, idB), Pattern(n, uint8_t(n))) << n;
+    ASSERT_TRUE(Send(b, idB, Pattern(n, 3)));
+    EXPECT_EQ(Receive(a, idA), Pattern(n, 3)) << n;
+  }
+  NetworkConnectionInfo info;
+  ASSERT_TRUE(a.GetConnectionInfo(idA, info));
+  EXPECT_EQ(info.protocol, kProtocolUdp);
+  EXPECT_EQ(info.sendLocalPort, portA);
+  EXPECT_EQ(info.sendRemotePort, portB);
+  // A disconnect frame ends a connected UDP connection at the peer.
+  a.CloseConnection(idA, true);
+  EXPECT_EQ(WaitForEvent(b, kEventConnectionLost), idB);
+}
+
+TEST(NetworkNode, HandshakeOfASilentPeerStallsNobodyAndTimesOut) {
+  NetworkNode server;
+  server.SetHandshakeTimeout(300);
+  ASSERT_TRUE(server.Start(0));
+  RawPeer silent(server.GetListeningPort());
+  ASSERT_TRUE(silent.connected);
+  NetworkNode client;
+  ASSERT_TRUE(client.Start());
+  ASSERT_GE(client.StartClient(Loopback(server.GetListeningPort()), 0), 0);
+  std::vector<NetworkEvent> seen;
+  int32_t id = WaitForEvent(server, kEventSendStarted, &seen);
+  EXPECT_GE(id, 0);
+  EXPECT_TRUE(silent.SeesClose());
+  EXPECT_NE(Log().find("Warning:NetworkNode: WSA Error: Error 10060: "), std::string::npos);
+  // Only the good client produced events.
+  for (const NetworkEvent& e : seen) EXPECT_EQ(e.connectionID, id);
+}
+
+TEST(NetworkNode, LongHandshakeLimitDoesNotDelayOthers) {
+  // With a limit far beyond the test's own waits, the good client can only be accepted in
+  // time when the silent peer's handshake holds nothing up.
+  NetworkNode server;
+  server.SetHandshakeTimeout(60000);
+  ASSERT_TRUE(server.Start(0));
+  RawPeer silent[3] = {RawPeer(server.GetListeningPort()), RawPeer(server.GetListeningPort()), RawPeer(server.GetListeningPort())};
+  NetworkNode client;
+  ASSERT_TRUE(client.Start());
+  int32_t clientId = client.StartClient(Loopback(server.GetListeningPort()), 0);
+  ASSERT_GE(clientId, 0);
+  int32_t id = WaitForEvent(server, kEventSendStarted);
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(Send(client, clientId, Pattern(50, 5)));
+  EXPECT_EQ(Receive(server, id), Pattern(50, 5));
+  // Shutting down ends the pending handshakes as well.
+  server.Shutdown();
+  for (RawPeer& p : silent) EXPECT_TRUE(p.SeesClose());
+}
+
+TEST(NetworkNode, BadHandshakesAreRefused) {
+  struct Case {
+    const char* name;
+    int32_t type;
+    const char* letters;
+    uint16_t version;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"wrong letters", kFrameHelo, "HELP", 0x0100, "Warning:NetworkNode: Invalid authentication packet received"},
+      {"wrong type", kFrameData, "HELO", 0x0100, "Warning:NetworkNode: Invalid authentication packet received"},
+      {"newer version", kFrameHelo, "HELO", 0x0101, "Warning:NetworkNode: Unknown protocol version: 101"},
+  };
+  NetworkNode server;
+  ASSERT_TRUE(server.Start(0));
+  for (const Case& c : cases) {
+    RawPeer peer(server.GetListeningPort());
+    ASSERT_TRUE(peer.connected);
+    uint8_t frame[kHeloFrameSize];
+    int32_t counter = 0;
+    MakeHeloFrame(frame, counter, 0, false);
+    std::memcpy(frame + 12, c.letters, 4);
+    frame[16] = uint8_t(c.version);
+    frame[17] = uint8_t(c.version >> 8);
+    counter = 0;
+    MakeFifoHeader(frame, c.type, counter, kHeloPayloadSize);
+    peer.SendBytes(frame, kHeloFrameSize);
+    EXPECT_TRUE(peer.SeesClose()) << c.name;
+    EXPECT_NE(Log().find(c.warning), std::string::npos) << c.name;
+  }
+  NetworkEvent e;
+  EXPECT_FALSE(server.GetEvent(e));
+  // An accepted older version works.
+  RawPeer older(server.GetListeningPort());
+  uint8_t frame[kHeloFrameSize];
+  MakeHeloFrame(frame, older.counter, 0, false);
+  frame[16] = 0xFF;
+  frame[17] = 0x00;
+  older.SendBytes(frame, kHeloFrameSize);
+  EXPECT_GE(WaitForEvent(server, kEventSendStarted), 0);
+}
+
+TEST(NetworkNode, IgnoredAndMisplacedFramesLeaveDataIntact) {
+  NetworkNode server;
+  ASSERT_TRUE(server.Start(0));
+  RawPeer peer(server.GetListeningPort());
+  peer.SendHelo();
+  int32_t id = WaitForEvent(server, kEventSendStarted);
+  ASSERT_GE(id, 0);
+  peer.SendFrame(kFrameData, Pattern(30, 1), 30);
+  peer.SendFrame(kFrameIgnored, {}, 0);
+  peer.SendHelo();  // misplaced
+  peer.SendFrame(kFrameData, {}, 0);  // carries no record
+  peer.SendFrame(kFrameData, Pattern(7, 2), 7);
+  EXPECT_EQ(Receive(server, id), Pattern(30, 1));
+  EXPECT_EQ(Receive(server, id), Pattern(7, 2));
+  EXPECT_TRUE(server.IsConnected(id, true));
+  EXPECT_NE(Log().find("Warning:NetworkNode: Misplaced authentication received"), std::string::npos);
+}
+
+TEST(NetworkNode, GarbageClosesOnlyTheOffendingConnection) {
+  struct Case {
+    const char* name;
+    int32_t type, length;
+    bool breakCheck;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"broken check", kFrameData, 8, true, "Invalid data received: Header type: 2, conID:"},
+      {"unknown type", 7, 0, false, "Unknown data type in header: 7"},
+      {"type 0", 0, 0, false, "Unknown data type in header: 0"},
+      {"negative length", kFrameData, -5, false, "Invalid data received: Header type: 2, conID:"},
+      {"longer than the queue", kFrameData, 0x10000 - 11, false, "Invalid data received: Header type: 2, conID:"},
+  };
+  ServerAndClient pair;
+  ASSERT_TRUE(pair.Connect());
+  for (const Case& c : cases) {
+    RawPeer peer(pair.server.GetListeningPort());
+    peer.SendHelo();
+    int32_t id = WaitForEvent(pair.server, kEventSendStarted);
+    ASSERT_GE(id, 0) << c.name;
+    uint8_t header[12] = {};
+    MakeFifoHeader(header, c.type, peer.counter, c.length);
+    if (c.breakCheck) header[8] ^= 0x55;
+    peer.SendBytes(header, 12);
+    std::vector<uint8_t> junk = Pattern(64, 9);
+    peer.SendBytes(junk.data(), 64);
+    EXPECT_EQ(WaitForEvent(pair.server, kEventConnectionLost), id) << c.name;
+    EXPECT_TRUE(peer.SeesClose()) << c.name;
+    EXPECT_NE(Log().find(c.warning), std::string::npos) << c.name;
+    // The well-behaved client is not disturbed.
+    ASSERT_TRUE(Send(pair.client, pair.clientId, Pattern(100, 4)));
+    EXPECT_EQ(Receive(pair.server, pair.serverId), Pattern(100, 4)) << c.name;
+  }
+}
+
+TEST(NetworkNode, EveryLossIsReportedEvenBeyondTheQueueSize) {
+  // 70 peers give 140 start events and 70 losses, far more than the 85 records the event
+  // queue starts with; the game reads none of them until all peers are gone. The tables
+  // grow past their first 64 entries on the way.
+  constexpr int kPeers = 70;
+  NetworkNode server;
+  ASSERT_TRUE(server.Start(0));
+  std::vector<std::unique_ptr<RawPeer>> peers;
+  // One peer after the other (the listen backlog is small); IsConnected reads no event.
+  auto end = Clock::now() + std::chrono::seconds(10);
+  for (int i = 0; i < kPeers; ++i) {
+    peers.push_back(std::make_unique<RawPeer>(server.GetListeningPort()));
+    peers.back()->SendHelo();
+    while (!server.IsConnected(i, true) && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(server.IsConnected(kPeers - 1, true));
+  for (auto& p : peers) p->Close();
+  int losses = 0, starts = 0;
+  end = Clock::now() + std::chrono::seconds(10);
+  while (losses < kPeers && Clock::now() < end) {
+    NetworkEvent e;
+    while (server.GetEvent(e)) {
+      if (e.type == kEventConnectionLost) {
+        ++losses;
+        EXPECT_FALSE(server.IsConnected(e.connectionID, false));
+      } else {
+        ++starts;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(losses, kPeers);
+  EXPECT_EQ(starts, 2 * kPeers);
+}
+
+TEST(NetworkNode, PeerThatStopsDrainingIsDisconnected) {
+  NetworkNode server;
+  server.SetSendTimeout(300);
+  ASSERT_TRUE(server.Start(0));
+  RawPeer peer(server.GetListeningPort());
+  peer.SendHelo();
+  int32_t id = WaitForEvent(server, kEventSendStarted);
+  ASSERT_GE(id, 0);
+  std::vector<uint8_t> record = Pattern(8000, 1);
+  // The game thread writes only while there is room and never waits on the peer; the loss
+  // comes once the socket has taken nothing for the send time-out.
+  int32_t lost = -1;
+  auto end = Clock::now() + std::chrono::seconds(20);
+  while (lost < 0 && Clock::now() < end) {
+    while (server.HasRoom(id, int32_t(record.size()))) ASSERT_TRUE(Send(server, id, record));
+    NetworkEvent e;
+    while (server.GetEvent(e))
+      if (e.type == kEventConnectionLost) lost = e.connectionID;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(lost, id);
+  EXPECT_FALSE(server.IsConnected(id, false));
+  EXPECT_TRUE(peer.SeesClose());
+}
+
+TEST(NetworkNode, BroadcastConnectionsTakeDatagramsFromAnyone) {
+  uint16_t portA = FreeUdpPort(), portB = FreeUdpPort();
+  NetworkNode b;
+  ASSERT_TRUE(b.Start());
+  int32_t id = b.StartClient(Loopback(portA, kProtocolUdp), portB);
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(b.EnableBroadcast(id));
+  platform::SOCKET raw = platform::CreateSocket(platform::kSocketUdp);
+  ASSERT_EQ(platform::bind(raw, portA), 0);
+  platform::SockAddrIn to;
+  to.address = kLoopback;
+  to.port = platform::HostToNet16(portB);
+  int32_t counter = 0;
+  auto datagram = [&](int32_t type, const std::vector<uint8_t>& payload, bool breakCheck, int32_t length = -1) {
+    std::vector<uint8_t> d(12 + payload.size());
+    MakeFifoHeader(d.data(), type, counter, length >= 0 ? length : int32_t(payload.size()));
+    if (breakCheck) d[8] ^= 1;
+    if (!payload.empty()) std::memcpy(d.data() + 12, payload.data(), payload.size());
+    platform::sendto(raw, d.data(), int32_t(d.size()), to);
+  };
+  // A disconnect frame and garbage are dropped alone on a broadcast connection.
+  datagram(kFrameDisconnect, {}, false);
+  datagram(kFrameData, Pattern(9, 1), true);
+  // The first 2036 bytes of a 3000-byte record, whose last 964 are lost: the next datagram,
+  // longer than what is missing, begins a frame of its own.
+  datagram(kFrameData, Pattern(2036, 7), false, 3000);
+  datagram(kFrameData, Pattern(1000, 8), false);
+  datagram(kFrameData, Pattern(9, 2), false);
+  EXPECT_EQ(Receive(b, id), Pattern(1000, 8));
+  auto end = Clock::now() + std::chrono::seconds(5);
+  while (b.GetNumBytesWaiting(id) == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  uint32_t sender = 0;
+  EXPECT_EQ(b.GetNumBytesWaiting(id, &sender), 9);
+  EXPECT_EQ(sender, kLoopback);
+  uint8_t part[3];
+  EXPECT_EQ(b.ReadPartial(id, part, 3), 3);
+  EXPECT_EQ(b.GetNumBytesWaiting(id, &sender), 9);  // the partly read record stays where it was
+  uint8_t rest[6];
+  EXPECT_EQ(b.ReadPartial(id, rest, 6), 6);
+  EXPECT_EQ(rest[0], Pattern(9, 2)[3]);
+  EXPECT_TRUE(b.IsConnected(id, true));
+  platform::closesocket(raw);
+}
+
+TEST(NetworkNode, SettingsAndErrors) {
+  NetworkNode node;
+  node.SetPacketSize(10);
+  EXPECT_EQ(node.GetPacketSize(), 32);
+  node.SetPacketSize(33);
+  EXPECT_EQ(node.GetPacketSize(), 33);
+  ASSERT_TRUE(node.Start());
+  node.SetPacketSizeUDP(100);
+  EXPECT_EQ(node.GetLastErrorCode(), 99999);
+  EXPECT_STREQ(node.GetLastErrorText().CStr(), "SetPacketSizeUDP() must be called before starting the NetworkNode");
+  EXPECT_EQ(node.GetPacketSizeUDP(), 100);
+  // TCP to a broadcast address is refused; a refused connect reports a WinSock error.
+  NetworkTarget broadcast{kProtocolTcp, platform::inet_addr("10.0.0.255"), 80};
+  EXPECT_EQ(node.StartClient(broadcast, 0), -1);
+  uint16_t closedPort = FreeUdpPort();
+  EXPECT_EQ(node.StartClient(Loopback(closedPort), 0), -1);
+  EXPECT_EQ(node.GetLastErrorCode(), platform::WSAECONNREFUSED);
+  EXPECT_NE(std::string(node.GetLastErrorText().CStr()).find("Error 10061: No connection could be made"), std::string::npos);
+  NetworkTargetByName byName;
+  byName.protocol = kProtocolTcp;
+  byName.host = "localhost";
+  byName.port = closedPort;
+  EXPECT_EQ(node.StartClientByName(byName, 0), -1);
+}
+
+TEST(NetworkNode, TrafficLogsForLowIds) {
+  ServerAndClient pair;
+  pair.client.SetTrafficLog(3, "client");
+  ASSERT_TRUE(pair.Connect());
+  ASSERT_TRUE(Send(pair.client, pair.clientId, Pattern(5, 1)));
+  ASSERT_TRUE(Send(pair.server, pair.serverId, Pattern(6, 2)));
+  EXPECT_EQ(Receive(pair.client, pair.clientId), Pattern(6, 2));
+  pair.client.CloseTrafficLogs();
+  std::vector<uint8_t> out = Pattern(5, 1), in = Pattern(6, 2);
+  EXPECT_EQ(ReadWholeFile("client_out0.log"), std::string(out.begin(), out.end()));
+  EXPECT_EQ(ReadWholeFile("client_in0.log"), std::string(in.begin(), in.end()));
+}
+
+}  // namespace
