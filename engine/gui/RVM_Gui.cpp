@@ -261,8 +261,8 @@ void RVM_Gui::DrawCursor() {
   }
   if (m_CursorIndex >= 0 && m_CursorIndex <= 3 && DrawCursorTexture(m_CursorIndex, p)) return;
   if (m_CursorIndex >= 0) {
-    GuiDrawLine(m_Gfx, 0xFFFFFFFF, p.x - 10, p.y, p.x + 10, p.y);
-    GuiDrawLine(m_Gfx, 0xFFFFFFFF, p.x, p.y - 10, p.x, p.y + 10);
+    GuiDrawLine(this, 0xFFFFFFFF, p.x - 10, p.y, p.x + 10, p.y);
+    GuiDrawLine(this, 0xFFFFFFFF, p.x, p.y - 10, p.x, p.y + 10);
   }
 }
 

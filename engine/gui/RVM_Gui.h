@@ -170,6 +170,8 @@ class RVM_Gui : public RVM_Base {
   // The delay and move threshold that SetToolTipParams takes (the game's constants).
   static void SetToolTipConstants(double delay, int moveThreshold);
 
+  RVM_GuiSkin* GetSkin() const { return m_Skin.get(); }
+
   // The modal count's one changer below 0: warns and keeps it at 0.
   void ChangeModalCount(int delta);
 

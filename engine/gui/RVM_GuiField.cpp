@@ -494,11 +494,11 @@ void RVM_GuiField::DrawDebugFrame() {
   uint32_t frame = m_Active ? 0xFF00FFFF : 0xFFFF0000;
   uint32_t client = m_Active ? 0xFF00FF00 : 0xFF00A000;
   RVM_Rect s = GetScreenRect();
-  GuiDrawRect(m_Gfx, frame, s.left, s.top, s.right - 1, s.bottom - 1);
+  GuiDrawRect(m_Gui, frame, s.left, s.top, s.right - 1, s.bottom - 1);
   int cx = s.left + m_ClientX, cy = s.top + m_ClientY;
-  if (m_ClientX != 0 || m_ClientY != 0) GuiDrawRect(m_Gfx, client, cx - 1, cy - 1, cx + 1, cy + 1);
+  if (m_ClientX != 0 || m_ClientY != 0) GuiDrawRect(m_Gui, client, cx - 1, cy - 1, cx + 1, cy + 1);
   if (level < 2) return;
-  GuiDrawLine(m_Gfx, client, s.left + 1, s.top + 1, cx - 1, cy - 1);
+  GuiDrawLine(m_Gui, client, s.left + 1, s.top + 1, cx - 1, cy - 1);
   char text[64];
   std::snprintf(text, sizeof text, "%d/%d", m_Rect.left, m_Rect.top);
   GuiPrintDebugText(m_Gui, frame, s.left + 2, s.top, true, text);

@@ -29,7 +29,9 @@ bool GuiViewport(RVM_Gfx* gfx, RVM_Rect& xywh);
 bool GuiProbeSystemCursor(bool lastVisible);
 
 void GuiSetRenderState(RVM_Gfx* gfx);
-void GuiDrawLine(RVM_Gfx* gfx, uint32_t colour, int x0, int y0, int x1, int y1);
-void GuiDrawRect(RVM_Gfx* gfx, uint32_t colour, int left, int top, int right, int bottom);
+// A line of pixels (horizontal and vertical lines only) and a rectangle's outline, drawn
+// through the manager's white texture.
+void GuiDrawLine(RVM_Gui* gui, uint32_t colour, int x0, int y0, int x1, int y1);
+void GuiDrawRect(RVM_Gui* gui, uint32_t colour, int left, int top, int right, int bottom);
 // Prints a debug text in the manager's default font, its bottom edge at y when above is set.
 void GuiPrintDebugText(RVM_Gui* gui, uint32_t colour, int x, int y, bool above, const char* text);
