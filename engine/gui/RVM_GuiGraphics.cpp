@@ -1,5 +1,4 @@
-// The GUI toolkit's contact with the graphics layer and the input devices. The input devices
-// are not read yet: without them the cursor comes from window messages only.
+// The GUI toolkit's contact with the graphics layer, the input devices and the system cursor.
 
 #include "engine/gui/RVM_GuiGraphics.h"
 
@@ -11,6 +10,9 @@
 #include "engine/gfx/RVM_Texture.h"
 #include "engine/gui/RVM_Gui.h"
 #include "engine/gui/RVM_GuiTexField.h"
+#include "engine/gui/RVM_InputKeyboard.h"
+#include "engine/gui/RVM_InputMouse.h"
+#include "platform/win32/Window.h"
 
 // The manager's cursor textures, default textures and default font, and a white image that
 // lines are drawn with.
@@ -68,16 +70,22 @@ void CreateWithLine(RVM_Gfx* gfx, RVM_Texture& texture, int width, int height, i
 }  // namespace
 
 RVM_Gfx* GuiGlobalGfx() { return g_Gfx; }
-RVM_InputKeyboard* GuiGlobalKeyboard() { return nullptr; }
+RVM_InputKeyboard* GuiGlobalKeyboard() { return g_Keyboard; }
 
-bool GuiReadMouse(RVM_InputMouse*, float& x, float& y, int& z) {
-  x = y = 0.0f;
-  z = 0;
-  return false;
+bool GuiReadMouse(RVM_InputMouse* mouse, float& x, float& y, int& z) {
+  if (!mouse) {
+    x = y = 0.0f;
+    z = 0;
+    return false;
+  }
+  x = mouse->m_X;
+  y = mouse->m_Y;
+  z = mouse->m_Z;
+  return true;
 }
 
-int GuiMouseButton(RVM_InputMouse*, int) { return 0; }
-bool GuiKeyDown(RVM_InputKeyboard*, int) { return false; }
+int GuiMouseButton(RVM_InputMouse* mouse, int button) { return mouse ? mouse->GetButton(button) : 0; }
+bool GuiKeyDown(RVM_InputKeyboard* keyboard, int code) { return keyboard && keyboard->IsKeyDown(code); }
 
 bool GuiViewport(RVM_Gfx* gfx, RVM_Rect& xywh) {
   if (!HasDevice(gfx)) return false;
@@ -87,7 +95,12 @@ bool GuiViewport(RVM_Gfx* gfx, RVM_Rect& xywh) {
   return true;
 }
 
-bool GuiProbeSystemCursor(bool lastVisible) { return lastVisible; }
+bool GuiProbeSystemCursor(bool lastVisible) {
+  // A show and a hide (or a hide and a show) leave the display count as it was; the second
+  // call tells whether the cursor shows.
+  platform::ShowCursor(lastVisible);
+  return platform::ShowCursor(!lastVisible) >= 0;
+}
 
 void GuiSetRenderState(RVM_Gfx* gfx) {
   if (!HasDevice(gfx)) return;
