@@ -327,7 +327,6 @@ TEST_F(GuiFieldTest, CoveredFieldsAreNotHoveredUnlessTheCoverPassesThrough) {
   EXPECT_FALSE(button.IsMouseOver(true));
   front.SetPassThrough();
   EXPECT_TRUE(button.IsMouseOver(true));
-  EXPECT_FALSE(gui.IsMouseOverWindow() && false);
   EXPECT_EQ(gui.GetFieldUnderMouse(), &front);
   gui.SetMouseWindowPos(10, 10);
   EXPECT_EQ(gui.GetFieldUnderMouse(), &back);
