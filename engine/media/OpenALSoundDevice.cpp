@@ -43,6 +43,8 @@ OpenALSoundDevice::OpenALSoundDevice(bool /*software*/) {
     context = alContext;
     alcMakeContextCurrent(alContext);
     CheckALError("ctor", "alcMakeContextCurrent");
+  }
+  if (context) {
     const ALfloat orientation[6] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
     alListener3f(AL_POSITION, 0.0f, 0.0f, 0.0f);
     alListener3f(AL_VELOCITY, 0.0f, 0.0f, 0.0f);
@@ -209,9 +211,9 @@ int OpenALSoundDevice::play(const char* name, bool loop, float start, float volu
   AutoUnloadPass();
   int id = createSoundResource(name, autoUnload, reserved);
   if (id < 0) return id;
-  SoundResource* resource = duplicates[name][id];
+  SoundResource* resource = duplicates.find(name)->second.find(id)->second;
   resource->setLoop(loop);
-  double length = sounds[name]->length;
+  double length = sounds.find(name)->second->length;
   if (loop && length > 0.0) {
     double n = static_cast<double>(static_cast<long long>(start / length));
     start = static_cast<float>(start < 0.0f ? (1.0 - n) * length + start : start - n * length);

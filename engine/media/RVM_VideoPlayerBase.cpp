@@ -4,6 +4,7 @@
 
 #include "core/File.h"
 #include "core/Log.h"
+#include "engine/gfx/RVM_Gfx.h"
 #include "platform/fs/PathResolver.h"
 
 namespace {
@@ -55,6 +56,7 @@ void RVM_VideoPlayerBase::SetLoop(bool newLoop) { loop = newLoop; }
 int RVM_VideoPlayerBase::SetPosition(double, bool) { return graphOpen ? 1 : 0; }
 
 int RVM_VideoPlayerBase::SetGraphLog(bool log) {
+  gfx = g_Gfx;
   if (logFile) std::fclose(logFile);
   logFile = log ? platform::OpenFile("graphbuilder.log", "wb") : nullptr;
   return 1;
