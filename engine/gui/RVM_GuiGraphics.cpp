@@ -142,6 +142,8 @@ RVM_Gui::RVM_Gui() : m_Skin(new RVM_GuiSkin) { SetName("RVM_Gui"); }
 RVM_Gui::~RVM_Gui() {
   if (g_Gui == this) g_Gui = nullptr;
   SetDragImageField(nullptr, 0, 0);
+  // Windows that outlive the manager become detached rather than keep a dangling manager.
+  m_Root.SetGui(nullptr);
 }
 
 void RVM_Gui::CreateDefaultTextures() {

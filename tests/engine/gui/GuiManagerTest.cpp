@@ -138,3 +138,20 @@ TEST(GuiManagerTest, HooksAreStoredAndCalled) {
   g_GameDropHook = nullptr;
   EXPECT_EQ(g_Drops, 0);
 }
+
+TEST(GuiManagerTest, WindowsThatOutliveTheManagerAreDetached) {
+  RecordingField dialog("dialog", 0, 0, 50, 50), inner("inner", 0, 0, 5, 5);
+  dialog.AddChild(&inner);
+  {
+    HeadlessGui gui;
+    dialog.SetModal(true);
+    gui.AddWindow(&dialog);
+    EXPECT_EQ(gui.GetModalWindowCount(), 1);
+    EXPECT_EQ(inner.GetGui(), &gui);
+  }
+  EXPECT_EQ(dialog.GetGui(), nullptr);
+  EXPECT_EQ(inner.GetGui(), nullptr);
+  EXPECT_EQ(dialog.GetParent(), nullptr);
+  dialog.Show(0);  // no manager to count with any more
+  EXPECT_FALSE(dialog.Activate(true));
+}
