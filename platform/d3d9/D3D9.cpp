@@ -38,27 +38,13 @@ void ReadLimitsFromCurrentContext() {
   g_Limits.known = true;
 }
 
-void SetContextAttributes(int depthBits, int stencilBits) {
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, stencilBits);
-}
-
 void ProbeLimits() {
   if (g_Limits.known) return;
   if (SDL_GL_GetCurrentContext()) {
     ReadLimitsFromCurrentContext();
     return;
   }
-  SetContextAttributes(24, 8);
-  SDL_Window* window = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_Window* window = SDL_CreateWindow("", 0, 0, 16, 16, D3DPrepareWindowCreation() | SDL_WINDOW_HIDDEN);
   if (!window) return;
   SDL_GLContext context = SDL_GL_CreateContext(window);
   if (context) {
@@ -125,6 +111,20 @@ const ErrorName kErrorNames[] = {
 }  // namespace
 
 D3DWindowToSdlFunction g_D3DWindowToSdl = IdentityWindow;
+
+uint32_t D3DPrepareWindowCreation() {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  return SDL_WINDOW_OPENGL;
+}
 
 const char* DXGetErrorString9(HRESULT result) {
   for (const ErrorName& entry : kErrorNames)

@@ -42,6 +42,11 @@ typedef uint32_t D3DCOLOR;
 #define D3DERR_DRIVERINTERNALERROR MAKE_D3DHRESULT(2087)
 #define D3DERR_WASSTILLDRAWING MAKE_D3DHRESULT(540)
 
+// The window layer calls this before it creates the SDL window a device will draw into:
+// it chooses the frame buffer (32-bit colour, 24-bit depth, 8-bit stencil, OpenGL 3.3
+// core) and returns the SDL window flags such a window needs (SDL_WINDOW_OPENGL).
+uint32_t D3DPrepareWindowCreation();
+
 // Maps the window layer's handle to its SDL_Window* (returned as void*).
 typedef void* (*D3DWindowToSdlFunction)(D3DWindowHandle window);
 extern D3DWindowToSdlFunction g_D3DWindowToSdl;

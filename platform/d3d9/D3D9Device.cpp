@@ -115,13 +115,11 @@ HRESULT IDirect3DDevice9::Initialise(void* sdlWindow, const D3DPRESENT_PARAMETER
   caps = adapterCaps;
   state = new D3DDeviceState;
   int depthBits = DepthBitsOf(parameters);
+  // The frame buffer's depth and stencil come with the window (D3DPrepareWindowCreation);
+  // only the context's version is chosen here.
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, parameters.AutoDepthStencilFormat == D3DFMT_D24S8 ? 8 : 0);
   context = SDL_GL_CreateContext(static_cast<SDL_Window*>(window));
   if (!context) return D3DERR_NOTAVAILABLE;
   MakeCurrent();
