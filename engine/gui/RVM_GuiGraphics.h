@@ -1,0 +1,37 @@
+#pragma once
+// Internal to the GUI toolkit: its only contact with the graphics layer, the input devices
+// and the system cursor. Every function accepts null devices and then does nothing (reads
+// give nothing: false, 0).
+
+#include <cstdint>
+
+#include "engine/gui/RVM_GuiField.h"
+
+class RVM_Gfx;
+class RVM_Gui;
+class RVM_InputMouse;
+class RVM_InputKeyboard;
+
+// The program's graphics object and keyboard, null while they do not exist.
+RVM_Gfx* GuiGlobalGfx();
+RVM_InputKeyboard* GuiGlobalKeyboard();
+
+// The mouse device's accumulated position (device units) and wheel; false without a device.
+bool GuiReadMouse(RVM_InputMouse* mouse, float& x, float& y, int& z);
+// 1 while the device holds the button down.
+int GuiMouseButton(RVM_InputMouse* mouse, int button);
+// Whether the key (a DirectInput code) is down.
+bool GuiKeyDown(RVM_InputKeyboard* keyboard, int code);
+// The current viewport as x, y (left, top) and width, height (right, bottom); false without one.
+bool GuiViewport(RVM_Gfx* gfx, RVM_Rect& xywh);
+
+// Probes whether the system cursor is visible without changing it.
+bool GuiProbeSystemCursor(bool lastVisible);
+
+void GuiSetRenderState(RVM_Gfx* gfx);
+// A line of pixels (horizontal and vertical lines only) and a rectangle's outline, drawn
+// through the manager's white texture.
+void GuiDrawLine(RVM_Gui* gui, uint32_t colour, int x0, int y0, int x1, int y1);
+void GuiDrawRect(RVM_Gui* gui, uint32_t colour, int left, int top, int right, int bottom);
+// Prints a debug text in the manager's default font, its bottom edge at y when above is set.
+void GuiPrintDebugText(RVM_Gui* gui, uint32_t colour, int x, int y, bool above, const char* text);
