@@ -138,7 +138,8 @@ TEST_F(DirectInputTest, CooperativeLevelsAndFormatsAreChecked) {
             DIERR_INVALIDPARAM);
   EXPECT_EQ(keyboard->SetCooperativeLevel(window, DISCL_EXCLUSIVE), DIERR_INVALIDPARAM);
   EXPECT_EQ(keyboard->SetCooperativeLevel(window, DISCL_EXCLUSIVE | DISCL_BACKGROUND), DIERR_UNSUPPORTED);
-  EXPECT_EQ(keyboard->SetCooperativeLevel(nullptr, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DIERR_HANDLEINVALID);
+  EXPECT_EQ(keyboard->SetCooperativeLevel(nullptr, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND),
+            DIERR_HANDLEINVALID);
   ASSERT_EQ(keyboard->SetDataFormat(c_dfDIKeyboard), DI_OK);
   ASSERT_EQ(keyboard->Acquire(), DI_OK);
   EXPECT_EQ(keyboard->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DIERR_ACQUIRED);

@@ -24,7 +24,8 @@ class WindowFixture : public testing::Test {
  protected:
   void SetUp() override {
     UseOffscreenVideo();
-    ASSERT_TRUE(platform::RegisterClass({"BraskTest", platform::CS_HREDRAW | platform::CS_VREDRAW, RecordingWindowProc}));
+    ASSERT_TRUE(platform::RegisterClass(
+        {"BraskTest", platform::CS_HREDRAW | platform::CS_VREDRAW, RecordingWindowProc}));
     window = platform::CreateWindow("BraskTest", "Brask test", platform::WS_OVERLAPPEDWINDOW,
                                     platform::CW_USEDEFAULT, platform::CW_USEDEFAULT, 640, 480);
     ASSERT_NE(window, nullptr);
