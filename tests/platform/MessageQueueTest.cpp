@@ -60,8 +60,10 @@ TEST_F(MessageQueueTest, RepeatsAltKeysAndF10) {
   PushKey(window, SDL_SCANCODE_X, true, KMOD_LALT | KMOD_LCTRL);
   PushKey(window, SDL_SCANCODE_F10, true);
   PushKey(window, SDL_SCANCODE_SCROLLLOCK, true);
+  PushKey(window, SDL_SCANCODE_LALT, true, KMOD_LALT);
+  PushKey(window, SDL_SCANCODE_LALT, false);
   std::vector<MSG> messages = TakeMessages();
-  ASSERT_EQ(messages.size(), 5u);
+  ASSERT_EQ(messages.size(), 7u);
   EXPECT_EQ(messages[0].message, WM_KEYDOWN);
   EXPECT_TRUE(BitOf(messages[0].lParam, 30));
   EXPECT_EQ(messages[1].message, WM_SYSKEYDOWN);
@@ -70,6 +72,10 @@ TEST_F(MessageQueueTest, RepeatsAltKeysAndF10) {
   EXPECT_EQ(messages[2].message, WM_KEYDOWN);
   EXPECT_EQ(messages[3].message, WM_SYSKEYDOWN);
   EXPECT_EQ(messages[4].wParam, VK_SCROLL);
+  // Alt alone is a system key both ways.
+  EXPECT_EQ(messages[5].message, WM_SYSKEYDOWN);
+  EXPECT_EQ(messages[5].wParam, VK_MENU);
+  EXPECT_EQ(messages[6].message, WM_SYSKEYUP);
 }
 
 TEST_F(MessageQueueTest, TextBecomesUtf16Characters) {
