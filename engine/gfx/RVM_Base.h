@@ -19,8 +19,8 @@ class RVM_Base {
   RVM_Base();
   RVM_Base(const RVM_Base& other);
   RVM_Base& operator=(const RVM_Base&) = default;
-  // Not virtual: engine objects are destroyed through their own type.
-  ~RVM_Base();
+  // Virtual, so that owners may delete engine objects through a base pointer.
+  virtual ~RVM_Base();
 
   // Copies at most 31 characters; returns the number of characters copied.
   int SetName(const char* newName);
