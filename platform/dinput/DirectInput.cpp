@@ -132,7 +132,8 @@ void SyncRelativeMode() {
   {
     std::lock_guard lock(g_lock);
     for (State* device : g_devices)
-      if (device->guid == GUID_SysMouse && device->acquired && (device->level & DISCL_EXCLUSIVE)) wanted = true;
+      if (device->guid == GUID_SysMouse && device->acquired && (device->level & DISCL_EXCLUSIVE))
+        wanted = true;
     if (wanted == g_relativeMode) return;
     g_relativeMode = wanted;
   }

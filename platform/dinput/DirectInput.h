@@ -3,8 +3,8 @@
 // keyboard and mouse, and IDirectInputDevice8's SetDataFormat, SetCooperativeLevel,
 // SetEventNotification, SetProperty (DIPROP_BUFFERSIZE), Acquire, Unacquire, GetDeviceState
 // (the keyboard's 256 key bytes) and GetDeviceData (the mouse's buffered records), with
-// DXGetErrorString's names for their result codes. The devices see SDL's key and mouse events as they
-// arrive (every read first moves the system's waiting events in), so they need the window
+// DXGetErrorString's names for their result codes. The devices see SDL's key and mouse events
+// as they arrive (every read first moves the system's waiting events in), so they need the window
 // system of platform/win32. A foreground device is lost when its window stops being the
 // foreground window, and cannot be acquired again until it is; an exclusive mouse puts SDL
 // into relative mouse mode while acquired (where the video driver offers it).

@@ -131,7 +131,7 @@ void TranslateKey(const SDL_KeyboardEvent& key, bool down) {
   g_numLockOn = (modifiers & KMOD_NUM) != 0;
   g_scrollLockOn = (modifiers & KMOD_SCROLL) != 0;
   bool altKey = key.keysym.scancode == SDL_SCANCODE_LALT || key.keysym.scancode == SDL_SCANCODE_RALT;
-  bool alt = (modifiers & KMOD_ALT) != 0 || (down && altKey);
+  bool alt = (modifiers & KMOD_ALT) != 0 || altKey;
   bool ctrl = (modifiers & KMOD_CTRL) != 0;
   // As on Windows: keys with Alt (but not AltGr, which is Ctrl+Alt) and F10 are system keys.
   bool system = (alt && !ctrl) || virtualKey == VK_F1 + 9;

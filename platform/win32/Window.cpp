@@ -54,6 +54,10 @@ bool InitWindowSystem() {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // The OpenGL library stays loaded for the whole run, not only while a window exists, so
+  // that destroying and making windows again (and leaving the program) does not unload and
+  // reload the driver.
+  SDL_GL_LoadLibrary(nullptr);
   SDL_AddEventWatch(EventWatch, nullptr);
   g_videoRunning = true;
   InstallQuitSignalHandlers();
@@ -61,27 +65,6 @@ bool InitWindowSystem() {
 }
 
 bool IsWindowSystemRunning() { return g_videoRunning; }
-
-void ShutdownWindowSystem() {
-  if (!g_videoRunning) return;
-  std::vector<SDL_Window*> toDestroy;
-  {
-    std::lock_guard lock(g_registryLock);
-    for (const auto& record : g_windows) {
-      if (!record->alive) continue;
-      record->alive = false;
-      toDestroy.push_back(record->sdlWindow);
-      record->sdlWindow = nullptr;
-    }
-  }
-  g_foreground = nullptr;
-  g_mainWindow = nullptr;
-  for (SDL_Window* window : toDestroy) SDL_DestroyWindow(window);
-  SDL_DelEventWatch(EventWatch, nullptr);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  g_videoRunning = false;
-  g_cursorCount = 0;
-}
 
 SDL_Window* GetSdlWindow(HWND window) {
   WindowRecord* record = LiveRecord(window);

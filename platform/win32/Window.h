@@ -6,7 +6,7 @@
 // Every window is an SDL window made for OpenGL. Sizes are client-area sizes: SDL does not
 // let a program choose the size of the frame around it. All calls belong to the game thread
 // (the thread that made the first window); the video system starts with the first call
-// that needs it.
+// that needs it and runs until the program ends.
 
 #include <cstdint>
 #include <string>
@@ -136,9 +136,5 @@ int ShowCursor(bool show);
 // player bind to. The program sets it once the window exists; destroying it clears it.
 void SetMainWindow(HWND window);
 HWND GetMainWindow();
-
-// Destroys every window (without messages) and stops the video system; the next call that
-// needs it starts it again.
-void ShutdownWindowSystem();
 
 }  // namespace platform

@@ -30,7 +30,7 @@ SDL_Window* GetSdlWindow(HWND window);
 // The live window with that SDL window id, or null.
 HWND FindWindowBySdlId(uint32_t windowId);
 
-// Starts SDL's video system once (again after ShutdownWindowSystem); false when it cannot.
+// Starts SDL's video system once; false when it cannot.
 // It asks for a double-buffered RGBA8 framebuffer with a 24-bit depth and an 8-bit stencil
 // buffer; the graphics layer may set other OpenGL attributes after this and before the
 // window is made.
