@@ -186,15 +186,18 @@ uint32_t D3DFormatRows(D3DFORMAT format, uint32_t height) {
 
 IDirect3D9* Direct3DCreate9(uint32_t sdkVersion) {
   if (sdkVersion != D3D_SDK_VERSION) return nullptr;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-  IDirect3D9* d3d = new IDirect3D9;
-  d3d->videoStarted = true;
-  return d3d;
+  // The video system and the OpenGL library stay loaded for the rest of the run once
+  // started, so that the driver is not unloaded and loaded again with every device.
+  static bool videoStarted = false;
+  if (!videoStarted) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    SDL_GL_LoadLibrary(nullptr);
+    videoStarted = true;
+  }
+  return new IDirect3D9;
 }
 
-IDirect3D9::~IDirect3D9() {
-  if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
+IDirect3D9::~IDirect3D9() = default;
 
 uint32_t IDirect3D9::GetAdapterCount() {
   int count = SDL_GetNumVideoDisplays();

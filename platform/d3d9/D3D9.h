@@ -452,10 +452,10 @@ class IDirect3D9 : public D3DUnknown {
   friend IDirect3D9* Direct3DCreate9(uint32_t sdkVersion);
   IDirect3D9() = default;
   ~IDirect3D9() override;
-  bool videoStarted = false;
 };
 
-// Starts the video subsystem; null when it cannot start or the SDK version is not 32.
+// Starts the video system (once, for the rest of the run); null when it cannot start or
+// the SDK version is not 32.
 IDirect3D9* Direct3DCreate9(uint32_t sdkVersion);
 
 // Test hooks: the depth formats the adapter refuses (bit 0 D32, bit 1 D24S8, bit 2 D16),
