@@ -1,5 +1,7 @@
 #include "platform/d3d9/D3D9.h"
 
+#include "platform/win32/WindowInternal.h"
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -10,7 +12,12 @@
 
 namespace {
 
-void* IdentityWindow(D3DWindowHandle window) { return window; }
+// A window handle of the window layer names its SDL window; anything else is taken as an
+// SDL window itself (the graphics tests make theirs directly).
+void* WindowToSdl(D3DWindowHandle window) {
+  if (SDL_Window* sdlWindow = platform::GetSdlWindow(static_cast<platform::HWND>(window))) return sdlWindow;
+  return window;
+}
 
 uint32_t g_RefusedDepthFormats = 0;
 std::vector<D3DDISPLAYMODE> g_TestModes;
@@ -110,7 +117,7 @@ const ErrorName kErrorNames[] = {
 
 }  // namespace
 
-D3DWindowToSdlFunction g_D3DWindowToSdl = IdentityWindow;
+D3DWindowToSdlFunction g_D3DWindowToSdl = WindowToSdl;
 
 uint32_t D3DPrepareWindowCreation() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
