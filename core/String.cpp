@@ -103,11 +103,6 @@ void WStrCopy(char16_t* destination, int size, const char16_t* source) {
 // --- StringBase ----------------------------------------------------------------------------
 
 template <class T>
-StringBase<T>::~StringBase() {
-  std::free(text);
-}
-
-template <class T>
 const T* StringBase<T>::CStr() const {
   return text ? text : EmptyText<T>();
 }

@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstdlib>
 
 template <class T>
 class StringBase {
@@ -21,7 +22,9 @@ class StringBase {
   virtual const T* CharFind(const T* haystack, const T* needle) const = 0;
   // Keeps the place of an operation that does nothing in either class.
   virtual void Reserved() = 0;
-  virtual ~StringBase();
+  virtual ~StringBase() {
+    if (text) std::free(text);
+  }
   virtual void MakeUpper() = 0;
   virtual void MakeLower() = 0;
 

@@ -9,22 +9,6 @@ int32_t ScriptDoubleToInt(double value) {
   return static_cast<int32_t>(value);
 }
 
-void ScriptArgument::SetInt(int value) {
-  text.Free();
-  floatValue = 0.0;
-  intValue = value;
-  type = kScriptInt;
-}
-
-void ScriptArgument::SetFloat(float value) { SetDouble(static_cast<double>(value)); }
-
-void ScriptArgument::SetDouble(double value) {
-  text.Free();
-  intValue = 0;
-  floatValue = value;
-  type = kScriptFloat;
-}
-
 void ScriptArgument::SetString(const String& value) {
   text = value;
   floatValue = 0.0;
@@ -37,13 +21,6 @@ void ScriptArgument::SetString(const char* value) {
   floatValue = 0.0;
   intValue = 0;
   type = kScriptString;
-}
-
-void ScriptArgument::SetVoid() {
-  text.Free();
-  floatValue = 0.0;
-  intValue = 0;
-  type = kScriptVoid;
 }
 
 int ScriptArgument::GetInt() const {

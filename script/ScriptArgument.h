@@ -49,14 +49,29 @@ struct ScriptArgument {
     return *this;
   }
 
-  void SetInt(int value);
+  void SetInt(int value) {
+    if (text.GetText()) text.Free();
+    floatValue = 0.0;
+    intValue = value;
+    type = kScriptInt;
+  }
   // Stores the single-precision value widened to double.
-  void SetFloat(float value);
+  void SetFloat(float value) { SetDouble(static_cast<double>(value)); }
   // Stores a double as it is (the interpreter's own arithmetic is double precision).
-  void SetDouble(double value);
+  void SetDouble(double value) {
+    if (text.GetText()) text.Free();
+    intValue = 0;
+    floatValue = value;
+    type = kScriptFloat;
+  }
   void SetString(const String& value);
   void SetString(const char* value);
-  void SetVoid();
+  void SetVoid() {
+    if (text.GetText()) text.Free();
+    floatValue = 0.0;
+    intValue = 0;
+    type = kScriptVoid;
+  }
 
   // Int: the value; Float: truncated toward zero; otherwise 0.
   int GetInt() const;

@@ -155,8 +155,7 @@ bool ScriptReader::CallFunction(const char* name, ScriptArgument* arguments, int
     while (frames.size() > savedFrames) {
       Frame* f = frames.back();
       frames.pop_back();
-      f->variables.clear();
-      f->ids.clear();
+      f->Clear();
       framePool.push_back(f);
     }
     if (list.size() > savedList) list.resize(savedList);
@@ -195,9 +194,7 @@ ScriptArgument ScriptReader::CallScriptFunction(const ScriptFunctionInfo& functi
     const int32_t id = function.parameterIds[static_cast<size_t>(i)];
     for (int k = 0; k < i; ++k)
       if (frame->ids[static_cast<size_t>(k)] == id) Fail("Variable '%s' already in stack", p.name.CStr());
-    frame->ids.push_back(id);
-    ScriptStackVariable& v = frame->variables.emplace_back();
-    v.name = p.name;
+    ScriptStackVariable& v = frame->Push(id, p.name.CStr());
     v.value.type = p.value.type;
     v.value.ConvertFrom(arguments[i]);
   }
@@ -208,8 +205,7 @@ ScriptArgument ScriptReader::CallScriptFunction(const ScriptFunctionInfo& functi
   if (c != kCompletionCloseBrace && c != kCompletionReturn && c != kCompletionExit)
     Fail("Invalid return type for function '%s'", name);
   if (value.type != kScriptVoid && function.returnType == kScriptVoid) Fail("Function '%s' can not return a value", name);
-  frame->variables.clear();
-  frame->ids.clear();
+  frame->Clear();
   frames.pop_back();
   framePool.push_back(frame);
   ScriptArgument out;

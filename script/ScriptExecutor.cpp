@@ -781,8 +781,7 @@ Completion ScriptReader::RunLoop() {
 
 void ScriptReader::ClearFrames() {
   for (Frame* f : frames) {
-    f->variables.clear();
-    f->ids.clear();
+    f->Clear();
     framePool.push_back(f);
   }
   frames.clear();

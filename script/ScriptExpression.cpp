@@ -165,15 +165,14 @@ void ScriptReader::ComputeIncDec(uint8_t op, ScriptArgument& v, const Token& tok
 }
 
 void ScriptReader::ComputeBinary(uint8_t op, ScriptArgument& l, ScriptArgument& r) {
-  const char* text = OperatorText(op);
   if (op == kOpMinus && l.type == kScriptVoid) Fail("Compiler error: '-'");
-  if (r.type == kScriptVoid) Fail("Operator '%s' not applicable on 'Void'", text);
+  if (r.type == kScriptVoid) Fail("Operator '%s' not applicable on 'Void'", OperatorText(op));
   switch (op) {
     case kOpMul:
     case kOpDiv:
     case kOpMod:
     case kOpMinus: {
-      if (r.type == kScriptString || !IsNumber(l)) Fail("Operator '%s' not applicable on 'String'", text);
+      if (r.type == kScriptString || !IsNumber(l)) Fail("Operator '%s' not applicable on 'String'", OperatorText(op));
       if (l.type == kScriptInt && r.type == kScriptInt) {
         int32_t a = l.intValue, b = r.intValue;
         if (op == kOpMul) l.intValue = WrapMul(a, b);
@@ -230,7 +229,7 @@ void ScriptReader::ComputeBinary(uint8_t op, ScriptArgument& l, ScriptArgument& 
           cmp = a < b ? -1 : (a > b ? 1 : 0);
         }
       } else if (r.type == kScriptString || l.type == kScriptString || !IsNumber(l)) {
-        Fail("Operator '%s' can not compare 'String' with type other than 'String'", text);
+        Fail("Operator '%s' can not compare 'String' with type other than 'String'", OperatorText(op));
       } else if (l.type == kScriptInt && r.type == kScriptInt) {
         cmp = l.intValue < r.intValue ? -1 : (l.intValue > r.intValue ? 1 : 0);
       } else {
@@ -267,8 +266,8 @@ void ScriptReader::ComputeBinary(uint8_t op, ScriptArgument& l, ScriptArgument& 
       l.SetInt(StrICmp(l.text.CStr(), r.text.CStr()) == 0 ? 1 : 0);
       return;
     default: {  // & | ^
-      if (r.type == kScriptString) Fail("Operator '%s' can not operate on 'String'", text);
-      if (r.type != kScriptInt || l.type != kScriptInt) Fail("Operator '%s' can not operate on 'Float'", text);
+      if (r.type == kScriptString) Fail("Operator '%s' can not operate on 'String'", OperatorText(op));
+      if (r.type != kScriptInt || l.type != kScriptInt) Fail("Operator '%s' can not operate on 'Float'", OperatorText(op));
       int32_t a = l.intValue, b = r.intValue;
       l.intValue = op == kOpAnd ? (a & b) : op == kOpOr ? (a | b) : (a ^ b);
       return;
@@ -277,7 +276,6 @@ void ScriptReader::ComputeBinary(uint8_t op, ScriptArgument& l, ScriptArgument& 
 }
 
 void ScriptReader::ComputeAssign(uint8_t op, const Token& token, int index, ScriptArgument& target, ScriptArgument& r) {
-  const char* text = OperatorText(op);
   // The target's current value; an element past an array's end reads as its type's zero
   // here, so that the store reports it ("Index out of range: %i").
   ScriptArgument l;
@@ -285,9 +283,9 @@ void ScriptReader::ComputeAssign(uint8_t op, const Token& token, int index, Scri
   if (variable && variable->elementCount > 0 && index >= variable->elementCount) l.type = variable->value.type;
   else if (variable && op == kOpAssign && index < 0) l.type = variable->value.type;  // only its type counts
   else l = ReadVariable(token, index);
-  if (r.type == kScriptVoid) Fail("Operator '%s' not applicable on 'Void'", text);
+  if (r.type == kScriptVoid) Fail("Operator '%s' not applicable on 'Void'", OperatorText(op));
   ScriptArgument out;
-  auto mismatch = [&]() { Fail("Operator '%s' type mismatch", text); };
+  auto mismatch = [&]() { Fail("Operator '%s' type mismatch", OperatorText(op)); };
   switch (op) {
     case kOpAssign:
       if (r.type == kScriptInt) {
@@ -312,7 +310,7 @@ void ScriptReader::ComputeAssign(uint8_t op, const Token& token, int index, Scri
     case kOpMinusAssign:
     case kOpMulAssign: {
       if (r.type == kScriptString) {
-        if (op != kOpPlusAssign) Fail("Operator '%s' not applicable on 'String'", text);
+        if (op != kOpPlusAssign) Fail("Operator '%s' not applicable on 'String'", OperatorText(op));
         if (l.type != kScriptString) mismatch();
         if (static_cast<int64_t>(l.text.GetLength()) + r.text.GetLength() > kMaxStringBytes)
           Fail("String too long (more than %i bytes)", static_cast<int>(kMaxStringBytes));
@@ -334,7 +332,7 @@ void ScriptReader::ComputeAssign(uint8_t op, const Token& token, int index, Scri
       break;
     }
     case kOpDivAssign:
-      if (r.type == kScriptString) Fail("Operator '%s' not applicable on 'String'", text);
+      if (r.type == kScriptString) Fail("Operator '%s' not applicable on 'String'", OperatorText(op));
       if (l.type == kScriptInt) {
         int32_t b = r.type == kScriptInt ? r.intValue : ScriptDoubleToInt(r.floatValue);
         if (b == 0) Fail("Integer division by zero");
@@ -346,15 +344,15 @@ void ScriptReader::ComputeAssign(uint8_t op, const Token& token, int index, Scri
       }
       break;
     case kOpModAssign:
-      if (r.type == kScriptString) Fail("Operator '%s' not applicable on 'String'", text);
+      if (r.type == kScriptString) Fail("Operator '%s' not applicable on 'String'", OperatorText(op));
       if (AsDouble(r) == 0.0) Fail("Modulo by zero");
       if (r.type == kScriptInt && l.type == kScriptInt) out.SetInt(SafeMod(l.intValue, r.intValue));
       else if (l.type == kScriptFloat) out.SetDouble(FloatModulo(l.floatValue, AsDouble(r)));
       else mismatch();
       break;
     default:  // &= |= ^=
-      if (r.type == kScriptFloat) Fail("Operator '%s' not applicable on 'Float'", text);
-      if (r.type == kScriptString) Fail("Operator '%s' not applicable on 'String'", text);
+      if (r.type == kScriptFloat) Fail("Operator '%s' not applicable on 'Float'", OperatorText(op));
+      if (r.type == kScriptString) Fail("Operator '%s' not applicable on 'String'", OperatorText(op));
       if (l.type != kScriptInt) mismatch();
       out.SetInt(op == kOpAndAssign ? (l.intValue & r.intValue)
                  : op == kOpOrAssign ? (l.intValue | r.intValue)
@@ -445,6 +443,18 @@ void ScriptReader::ApplyAssignmentPass(size_t base) {
 
 // --- variables -----------------------------------------------------------------------------
 
+ScriptStackVariable& ScriptReader::Frame::Push(int32_t id, const char* name) {
+  const size_t k = ids.size();
+  ids.push_back(id);
+  if (k == variables.size()) variables.emplace_back();
+  ScriptStackVariable& v = variables[k];
+  if (std::strcmp(v.name.CStr(), name) != 0) v.name = name;
+  v.value.SetVoid();
+  v.elements.clear();
+  v.elementCount = 0;
+  return v;
+}
+
 ScriptStackVariable* ScriptReader::LookupVariable(const Token& nameToken) {
   if (!frames.empty()) {
     Frame& f = *frames.back();
@@ -468,8 +478,8 @@ ScriptStackVariable* ScriptReader::LookupVariable(const Token& nameToken) {
 ScriptStackVariable* ScriptReader::FindVariable(const char* name, bool frameOnly) {
   if (!frames.empty()) {
     Frame& f = *frames.back();
-    for (ScriptStackVariable& v : f.variables)
-      if (std::strcmp(v.name.CStr(), name) == 0) return &v;
+    for (size_t k = 0; k < f.Count(); ++k)
+      if (std::strcmp(f.variables[k].name.CStr(), name) == 0) return &f.variables[k];
   }
   if (frameOnly) return nullptr;
   return globals.Find(name);
@@ -478,12 +488,10 @@ ScriptStackVariable* ScriptReader::FindVariable(const char* name, bool frameOnly
 ScriptStackVariable* ScriptReader::DeclareVariable(const char* name, int type, int count) {
   if (frames.empty()) return globals.AddVariable(name, type, count);
   Frame& f = *frames.back();
-  for (ScriptStackVariable& v : f.variables)
-    if (std::strcmp(v.name.CStr(), name) == 0) Fail("Variable '%s' already in stack", name);
+  for (size_t k = 0; k < f.Count(); ++k)
+    if (std::strcmp(f.variables[k].name.CStr(), name) == 0) Fail("Variable '%s' already in stack", name);
   auto it = nameIds.find(name);
-  f.ids.push_back(it == nameIds.end() ? -1 : it->second);
-  ScriptStackVariable& v = f.variables.emplace_back();
-  v.name = name;
+  ScriptStackVariable& v = f.Push(it == nameIds.end() ? -1 : it->second, name);
   v.value.type = type;
   v.elementCount = count > 0 ? count : 0;
   if (count > 0) {

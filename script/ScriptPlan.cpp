@@ -239,7 +239,10 @@ bool ScriptReader::RunPlan(const Plan& plan, SkipMode mode, size_t base, Complet
     const Token& t = tokens[static_cast<size_t>(plan.operands[k])];
     tp = plan.operands[k] + 1;
     if (t.kind == kTokenName) {
-      slots[k] = ReadVariable(t, -1);
+      // A script scalar is copied straight from its variable; the rest goes the long way.
+      const ScriptStackVariable* v = LookupVariable(t);
+      if (v && v->elementCount == 0) slots[k] = v->value;
+      else slots[k] = ReadVariable(t, -1);
       CheckStop();
     } else if (t.kind == kTokenCallName) {
       tp = plan.operands[k] + 2;

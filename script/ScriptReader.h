@@ -233,10 +233,15 @@ class ScriptReader : public ErrorClass {
     bool generic = false;            // the passes must run on a list (errors, Void operands)
   };
 
-  // One running call's variables, found by interned name.
+  // One running call's variables, found by interned name: variables[0, ids.size()) are
+  // the call's; those behind are kept from earlier calls so that a new call allocates nothing.
   struct Frame {
     std::vector<ScriptStackVariable> variables;
     std::vector<int32_t> ids;
+    size_t Count() const { return ids.size(); }
+    // A fresh scalar named name, of no type yet, for the interned id.
+    ScriptStackVariable& Push(int32_t id, const char* name);
+    void Clear() { ids.clear(); }
   };
 
   // Thrown after a script error that is shown without being thrown: the run ends quietly.
