@@ -78,6 +78,11 @@ class KorvexGameCtrl : public GameNetworkNode {
   // The savegame type chosen on the start menu; loaded when state 100 begins.
   int SelectCharacterSave(bool multiplayer);
   void LoadSkills();
+  // The camera's look-ahead toward the cursor: base offset and the factors for the four sides.
+  void SetLookAhead(Vec2 base, float left, float right, float up, float down) {
+    lookAheadBase = base;
+    lookAheadLeft = left, lookAheadRight = right, lookAheadUp = up, lookAheadDown = down;
+  }
   // The power constant of an item attribute kind.
   float GetPowerConstant(int kind) const;
 
