@@ -1,146 +1,397 @@
-// The shell's calls into the engine's objects. Each group uses the subsystem's own objects
-// once they are part of the build and keeps the least behaviour (nothing to create, a
-// windowless loop, the silent sound) until then, so the start-up sequence and its tests
-// stand on their own.
+// The shell's calls into the engine's objects. Groups whose subsystem is not part of the
+// build yet keep the least behaviour (nothing to create, no GUI, no controller) in its place.
 #include "game/control/EngineLinks.h"
-
-#include <csignal>
-#include <cstdio>
 
 #include "core/Error.h"
 #include "core/FileList.h"
 #include "core/Log.h"
+#include "engine/gfx/RVM_Font.h"
+#include "engine/gfx/RVM_Gfx.h"
+#include "engine/gfx/RVM_Texture.h"
+#include "engine/gui/RVM_Input.h"
+#include "engine/gui/RVM_InputKeyboard.h"
+#include "engine/gui/RVM_InputMouse.h"
 #include "game/control/ProgramEntry.h"
-#include "platform/win32/Timing.h"
+#include "game/control/StateManager.h"
+#include "platform/dinput/DirectInput.h"
+#include "platform/gameranger/GameRanger.h"
+#include "platform/win32/Display.h"
+#include "platform/win32/MessageBox.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/ShellExecute.h"
+#include "platform/win32/VirtualKeys.h"
+#include "platform/win32/Window.h"
 
 // --- window and system ---------------------------------------------------------------------
 
 namespace {
-void* g_MainWindow = nullptr;
-int g_MainWindowToken = 0;
 
-// Without a window the end of the program comes as a termination signal, which the pump
-// turns into the window's destruction.
-volatile std::sig_atomic_t g_TerminationSignal = 0;
-void OnTerminationSignal(int) { g_TerminationSignal = 1; }
-bool g_DestroySent = false;
+platform::HWND MainHandle() { return platform::GetMainWindow(); }
 
-void DispatchTermination() {
-  if (g_TerminationSignal && !g_DestroySent && g_MainWindow) {
-    g_DestroySent = true;
-    MainWndProc(g_MainWindow, 0x0002, 0, 0);
-  }
+platform::LRESULT WindowProcedure(platform::HWND window, uint32_t message, platform::WPARAM wParam,
+                                  platform::LPARAM lParam) {
+  return MainWndProc(window, message, wParam, lParam);
 }
+
+// A quit message (a termination signal posts one) ends the program as closing the window
+// does: the window is destroyed, and its destruction reaches the state manager.
+void Dispatch(const platform::MSG& message) {
+  if (message.message == platform::WM_QUIT) {
+    if (platform::HWND window = MainHandle()) platform::DestroyWindow(window);
+    return;
+  }
+  platform::TranslateMessage(&message);
+  platform::DispatchMessage(&message);
+}
+
+platform::RECT g_ClientRect;
+
 }  // namespace
 
-void PumpThreadMessages(bool drain) {
-  DispatchTermination();
-  if (!drain && !g_DestroySent) platform::Sleep(10);
+void RegisterWindowClass(const char* className) {
+  platform::WindowClass windowClass;
+  windowClass.className = className;
+  windowClass.style = platform::CS_HREDRAW | platform::CS_VREDRAW;
+  windowClass.windowProc = WindowProcedure;
+  platform::RegisterClass(windowClass);
 }
 
-void PumpMainWindowMessages() { DispatchTermination(); }
+void PumpThreadMessages(bool drain) {
+  platform::MSG message;
+  if (drain) {
+    while (platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_REMOVE)) Dispatch(message);
+    return;
+  }
+  platform::GetMessage(&message, nullptr, 0, 0);
+  Dispatch(message);
+}
 
-bool CreateMainWindow(const MainWindowRequest&) {
-  std::signal(SIGTERM, OnTerminationSignal);
-  std::signal(SIGINT, OnTerminationSignal);
-  g_DestroySent = false;
-  g_MainWindow = &g_MainWindowToken;
+void PumpMainWindowMessages() {
+  platform::HWND window = MainHandle();
+  if (!window) return;
+  platform::MSG message;
+  while (platform::PeekMessage(&message, window, 0, 0, platform::PM_REMOVE)) Dispatch(message);
+}
+
+bool CreateMainWindow(const MainWindowRequest& request) {
+  uint32_t style = platform::WS_OVERLAPPED;
+  int32_t width = platform::CW_USEDEFAULT, height = platform::CW_USEDEFAULT;
+  if (request.windowed) {
+    style = request.titleBar ? platform::WS_OVERLAPPEDWINDOW : platform::WS_POPUP;
+    if (request.border) style |= platform::WS_BORDER | platform::WS_THICKFRAME;
+    width = request.width;
+    height = request.height;
+  }
+  platform::HWND window = platform::CreateWindow(request.className, request.title, style, platform::CW_USEDEFAULT,
+                                                 platform::CW_USEDEFAULT, width, height);
+  if (!window) return false;
+  platform::SetWindowProc(window, WindowProcedure);
+  platform::SetMainWindow(window);
+  platform::InstallQuitSignalHandlers();
+  if (request.windowed) {
+    if (request.center) {
+      const WindowRect& area = request.workArea;
+      int x = area.left + (area.right - area.left - request.width) / 2;
+      int y = area.top + (area.bottom - area.top - request.height) / 2;
+      platform::SetWindowPos(window, x, y, 0, 0, platform::SWP_NOSIZE);
+    }
+    platform::ShowWindow(window, platform::SW_SHOWNORMAL);
+    platform::UpdateWindow(window);
+  } else {
+    platform::SetWindowPos(window, 0, 0, 0, 0, platform::SWP_NOREDRAW);
+  }
+  platform::GetClientRect(window, &g_ClientRect);
   return true;
 }
 
-void* GetMainWindow() { return g_MainWindow; }
-void DestroyMainWindow() { g_MainWindow = nullptr; }
-void MinimizeWindow(void*) {}
-intptr_t DefaultWindowProcedure(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
-void ReadClientRect(void*) {}
-void ForwardMouseMessageToGui(uint32_t, uintptr_t, intptr_t) {}
-void ShowSystemCursor() {}
+void* GetMainWindow() { return MainHandle(); }
 
-void ShowErrorBox(const char* text, const char* caption) { std::fprintf(stderr, "%s: %s\n", caption, text); }
+void DestroyMainWindow() {
+  if (platform::HWND window = MainHandle(); window && platform::IsWindow(window)) platform::DestroyWindow(window);
+}
 
-void SendCapsLockOff() {}
-bool OpenWithDesktop(const char*) { return false; }
+void MinimizeWindow(void* window) {
+  if (window) platform::ShowWindow(static_cast<platform::HWND>(window), platform::SW_MINIMIZE);
+}
+
+intptr_t DefaultWindowProcedure(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  return platform::DefWindowProc(static_cast<platform::HWND>(window), message, wParam, lParam);
+}
+
+void ReadClientRect(void* window) {
+  if (window) platform::GetClientRect(static_cast<platform::HWND>(window), &g_ClientRect);
+}
+
+void ShowSystemCursor() { platform::ShowCursor(true); }
+
+void ShowErrorBox(const char* text, const char* caption) {
+  platform::MessageBox(MainHandle(), text, caption, platform::MB_OK);
+}
+
+void SendCapsLockOff() { platform::SwitchCapsLockOff(); }
+bool OpenWithDesktop(const char* path) { return platform::ShellExecuteOpen(path); }
 
 bool GetMonitorWorkArea(int index, WindowRect& area) {
-  if (index != 0) return false;
-  area = WindowRect{0, 0, 1920, 1080};
+  platform::RECT rect;
+  if (!platform::GetMonitorWorkArea(index, &rect)) return false;
+  area = WindowRect{rect.left, rect.top, rect.right, rect.bottom};
   return true;
 }
 
-WindowRect GetDesktopRect() { return WindowRect{0, 0, 1920, 1080}; }
-bool LobbyKitInitialise(int) { return false; }
-int LobbyCheckLaunch() { return 0; }
+WindowRect GetDesktopRect() {
+  platform::RECT rect;
+  platform::GetDesktopRect(&rect);
+  return WindowRect{rect.left, rect.top, rect.right, rect.bottom};
+}
+
+bool LobbyKitInitialise(int productId) { return platform::GameRangerInitialise(productId); }
+
+int LobbyCheckLaunch() {
+  bool host = false;
+  if (!platform::GameRangerLaunchedByLobby(host)) return 0;
+  return host ? 1 : 2;
+}
 
 // --- graphics ------------------------------------------------------------------------------
 
 namespace {
-bool g_GraphicsObject = false;
+
+// The textures the GUI shares, loaded after the engine start; released with the device.
+constexpr int kSharedTextureCount = 15;
+RVM_Texture* g_SharedTextures[kSharedTextureCount] = {};
+
+void ReleaseSharedTextures() {
+  for (RVM_Texture*& texture : g_SharedTextures) {
+    delete texture;
+    texture = nullptr;
+  }
 }
 
-void CreateGraphicsObject() { g_GraphicsObject = true; }
-bool HasGraphicsObject() { return g_GraphicsObject; }
+// Waits for one window message while the device is lost; false once the program is to end.
+bool WaitForMessageWhileDeviceLost() {
+  PumpThreadMessages(false);
+  return !g_QuitRequested;
+}
+
+D3DFORMAT FormatOfBits(int bits) {
+  if (bits == 16) return D3DFMT_R5G6B5;
+  if (bits == 24) return D3DFMT_R8G8B8;
+  return D3DFMT_A8R8G8B8;
+}
+
+}  // namespace
+
+void CreateGraphicsObject() {
+  if (!g_Gfx) g_Gfx = new RVM_Gfx();
+}
+
+bool HasGraphicsObject() { return g_Gfx != nullptr; }
 
 void ReportGraphicsError(const char* message) {
-  ErrorClass reporter;
-  reporter.SetClassName("RVM_Gfx");
-  reporter.Error("%s", message);
-  throw ErrorMsg{};  // not reached: the reporter throws
+  if (g_Gfx) g_Gfx->Error("%s", message);
+  RaiseError("%s", message);
 }
 
-void SetGraphicsSwitches(int, bool, bool, int, double, int, int) {}
-int GetAdapterCount() { return 1; }
-void SetGraphicsAdapter(int) {}
+void SetGraphicsSwitches(int multiThread, bool, bool windowed, int, double, int, int) {
+  g_Gfx->appSettings.multiThreadD3d = multiThread;
+  g_Gfx->appSettings.windowed = windowed ? 1 : 0;
+}
 
-bool GetAdapterDisplayMode(int, DisplayMode& mode, std::string&) {
-  mode = DisplayMode{1920, 1080, 60, 32};
+int GetAdapterCount() { return platform::GetAdapterCount(); }
+void SetGraphicsAdapter(int adapter) { g_Gfx->adapter = uint32_t(adapter); }
+
+bool GetAdapterDisplayMode(int adapter, DisplayMode& mode, std::string& errorText) {
+  uint32_t previous = g_Gfx->adapter;
+  g_Gfx->adapter = uint32_t(adapter);
+  D3DDISPLAYMODE current = {};
+  bool ok = g_Gfx->GetAdapterDisplayMode(current);
+  g_Gfx->adapter = previous;
+  if (!ok) {
+    errorText = DXGetErrorString9(g_Gfx->lastResult);
+    return false;
+  }
+  mode = DisplayMode{int(current.Width), int(current.Height), int(current.RefreshRate), int(current.Format)};
   return true;
 }
 
-bool IsWideDesktop() { return true; }
-bool IsGfxWindowed(RVM_Gfx*) { return true; }
-void RestoreDesktopDisplayMode() {}
-float GfxFrameRate(RVM_Gfx*) { return 0.0f; }
-void GfxPrintOverlay(RVM_Gfx*, int, int, bool, const char*) {}
-void LogDeviceInfo() {}
-void CreateGraphicsDevice(const DisplayMode&, bool, int, int, int, int) {}
-int GetFreeVideoMemoryMB() { return 0; }
-void FinishDeviceSetup() {}
-void ShowStartupLogo(const char*) {}
+bool IsWideDesktop() { return g_Gfx->IsWideDesktop(); }
+bool IsGfxWindowed(RVM_Gfx* gfx) { return !gfx || gfx->IsWindowed(); }
 
-void GetDeviceLimits(int& maxTextureWidth, int& maxTextureHeight, int& pixelShaderVersion) {
-  maxTextureWidth = maxTextureHeight = 4096;
-  pixelShaderVersion = 300;
+void RestoreDesktopDisplayMode() {
+  if (platform::HWND window = MainHandle()) platform::RestoreDisplayMode(window);
 }
 
-void CreateBuiltinFont() {}
+float GfxFrameRate(RVM_Gfx* gfx) { return gfx ? gfx->GetFrameRate() : 0.0f; }
+void GfxPrintOverlay(RVM_Gfx*, int, int, bool, const char*) {}
+void LogDeviceInfo() { g_Gfx->LogDeviceInfo(); }
+
+void CreateGraphicsDevice(const DisplayMode& mode, bool windowed, int vsync, int hvproc, int refRast, int multiThread) {
+  RVM_GfxAppSettings& settings = g_Gfx->appSettings;
+  settings.window = MainHandle();
+  settings.windowed = windowed ? 1 : 0;
+  settings.hvproc = hvproc;
+  settings.refRast = refRast;
+  settings.multiThreadD3d = multiThread;
+  settings.waitForMessage = WaitForMessageWhileDeviceLost;
+  D3DDISPLAYMODE device = {uint32_t(mode.width), uint32_t(mode.height), uint32_t(mode.refreshRate),
+                           FormatOfBits(mode.format)};
+  g_Gfx->CreateDevice(&device, vsync);
+}
+
+int GetFreeVideoMemoryMB() { return int(g_Gfx->GetAvailableTextureMem() / (1024u * 1024u)); }
+
+void FinishDeviceSetup() {
+  g_Gfx->EnableZBuffer(true);
+  g_Gfx->SetDefaultTextureExtensions("dds", "dds");
+}
+
+void ShowStartupLogo(const char* file) {
+  RVM_Texture logo;
+  g_Gfx->LoadTexture(&logo, file);
+  g_Gfx->Clear(D3DCOLOR_ARGB(255, 0, 0, 0));
+  g_Gfx->BeginScene();
+  int width = logo.GetWidth(), height = logo.GetHeight();
+  int x = (g_Gfx->GetScreenWidth() - width) / 2;
+  int y = g_Gfx->GetScreenHeight() - 32 - height;
+  g_Gfx->SetTexture(&logo);
+  g_Gfx->DrawScreenQuad(x, y, x + width, y + height, D3DCOLOR_ARGB(255, 255, 255, 255));
+  g_Gfx->SetTexture(nullptr);
+  g_Gfx->EndScene();
+  g_Gfx->Present();
+}
+
+void GetDeviceLimits(int& maxTextureWidth, int& maxTextureHeight, int& pixelShaderVersion) {
+  D3DCAPS9 caps = {};
+  g_Gfx->GetCaps(caps);
+  maxTextureWidth = int(caps.MaxTextureWidth);
+  maxTextureHeight = int(caps.MaxTextureHeight);
+  pixelShaderVersion = int(D3DSHADER_VERSION_MAJOR(caps.PixelShaderVersion) * 100 +
+                           D3DSHADER_VERSION_MINOR(caps.PixelShaderVersion));
+}
+
+void CreateBuiltinFont() { g_Gfx->CreateBuiltinFont(g_DefaultFont, 0xFFFFFFFFu, 0xFFFFFFFFu); }
 void LoadFontStyles(const char*) {}
-bool SetBuiltinFontAsDefault() { return true; }
-void SetNoTextures(bool) {}
-void LoadTextureCatalogue(const char*, const char*) {}
-void LoadSharedTexturesIntoGui() {}
-void SetGraphicsTextureFolders() {}
-void ReleaseGraphicsDevice() {}
-void DeleteGraphicsObject() { g_GraphicsObject = false; }
-RVM_Gfx* GetGfx() { return nullptr; }
-int32_t TakeEngineWarningRepeatCount() { return 0; }
+
+bool SetBuiltinFontAsDefault() {
+  if (!g_DefaultFont || g_DefaultFont->glyphCount <= 0) return false;
+  g_Gfx->SetFont(g_DefaultFont);
+  return true;
+}
+
+void SetNoTextures(bool on) {
+  g_NoTextures = on ? 1 : 0;
+  g_Gfx->noTextures = g_NoTextures;
+}
+
+void LoadTextureCatalogue(const char* file, const char* languageDir) {
+  g_Gfx->LoadTextureCatalogue(file, "LANG\\", languageDir);
+}
+
+void LoadSharedTexturesIntoGui() {
+  static const char* const kFiles[kSharedTextureCount] = {
+      "graphics\\gui\\ui_button_close.png",
+      "graphics\\gui\\ui_button_close_over.png",
+      "graphics\\gui\\ui_button_close_over.png",
+      "graphics\\gui\\ui_cursor_01.png",
+      "graphics\\gui\\ui_cursor_02.png",
+      "graphics\\gui\\ui_cursor_03.png",
+      "graphics\\gui\\ui_cursor_04.png",
+      "graphics\\gui_2\\windows\\scrollbar_bg_24_84.png",
+      "graphics\\gui_2\\windows\\scrollbar_schieber_24_81.png",
+      "graphics\\gui_2\\windows\\scrollbar_pfeil_24_24.png",
+      "graphics\\gui_2\\windows\\scrollbar_pfeil_24_24.png",
+      "graphics\\gui_2\\windows\\button_normal.png",
+      "graphics\\gui_2\\windows\\button_pressed.png",
+      "graphics\\gui_2\\windows\\button_highlight.png",
+      "graphics\\gui_2\\windows\\checkbox_bg.png",
+  };
+  ReleaseSharedTextures();
+  for (int i = 0; i < kSharedTextureCount; ++i) {
+    g_SharedTextures[i] = new RVM_Texture();
+    g_Gfx->LoadTexture(g_SharedTextures[i], kFiles[i]);
+  }
+  AssignSharedTexturesToGui(g_SharedTextures, kSharedTextureCount);
+}
+
+void SetGraphicsTextureFolders() { g_Gfx->SetTextureSearchDirectories("graphics\\objects\\shared_textures", "."); }
+
+void ReleaseGraphicsDevice() {
+  ReleaseSharedTextures();
+  if (g_Gfx) g_Gfx->ReleaseDevice();
+}
+
+void DeleteGraphicsObject() {
+  ReleaseSharedTextures();
+  delete g_Gfx;
+  g_Gfx = nullptr;
+}
+
+RVM_Gfx* GetGfx() { return g_Gfx; }
+
+int32_t TakeEngineWarningRepeatCount() {
+  int32_t count = RVM_GetWarningRepeatCount();
+  RVM_SetWarningRepeatCount(0);
+  return count;
+}
 
 // --- input ---------------------------------------------------------------------------------
 
-void CreateInputObjects() {}
-void CreateInputDevice() {}
-void CreateKeyboardDevice() {}
-void CreateMouseDevice(bool) {}
-void SetMouseAcceleration(float, float) {}
-bool IsKeyHeld(RVM_InputKeyboard*, uint8_t) { return false; }
-void DeleteMouse() {}
-void DeleteKeyboard() {}
-void DeleteDefaultFont() {}
-void DeleteInput() {}
-RVM_InputKeyboard* GetKeyboard() { return nullptr; }
+void CreateInputObjects() {
+  if (!g_Input) g_Input = new RVM_Input();
+  if (!g_Keyboard) g_Keyboard = new RVM_InputKeyboard();
+  if (!g_Mouse) g_Mouse = new RVM_InputMouse();
+  if (!g_DefaultFont) g_DefaultFont = new RVM_Font();
+}
+
+void CreateInputDevice() {
+  g_Input->Create();
+  WriteLog("RVM_Input init");
+}
+
+void CreateKeyboardDevice() {
+  g_Keyboard->Create();
+  WriteLog("RVM_Keybord init");
+}
+
+void CreateMouseDevice(bool nonExclusive) {
+  g_Mouse->Create(int32_t(platform::DISCL_FOREGROUND |
+                          (nonExclusive ? platform::DISCL_NONEXCLUSIVE : platform::DISCL_EXCLUSIVE)));
+  WriteLog("RVM_Mouse init");
+}
+
+void SetMouseAcceleration(float accel, float accelMax) {
+  if (g_Mouse) g_Mouse->SetAcceleration(accel, accelMax);
+}
+
+bool IsKeyHeld(RVM_InputKeyboard* keyboard, uint8_t code) { return keyboard && keyboard->IsKeyDown(code); }
+
+void DeleteMouse() {
+  delete g_Mouse;
+  g_Mouse = nullptr;
+}
+
+void DeleteKeyboard() {
+  delete g_Keyboard;
+  g_Keyboard = nullptr;
+}
+
+void DeleteDefaultFont() {
+  delete g_DefaultFont;
+  g_DefaultFont = nullptr;
+}
+
+void DeleteInput() {
+  delete g_Input;
+  g_Input = nullptr;
+}
+
+RVM_InputKeyboard* GetKeyboard() { return g_Keyboard; }
 
 // --- GUI -----------------------------------------------------------------------------------
 
 void CreateGui(bool) {}
+void ForwardMouseMessageToGui(uint32_t, uintptr_t, intptr_t) {}
+void AssignSharedTexturesToGui(RVM_Texture**, int) {}
 void DeleteGui() {}
 RVM_Gui* GetGui() { return nullptr; }
 void GuiSendKey(RVM_Gui*, intptr_t, int) {}

@@ -10,15 +10,7 @@
 
 #include "core/String.h"
 
-// The engine classes' error record.
-#if __has_include("engine/gfx/RVM_Base.h")
 #include "engine/gfx/RVM_Base.h"
-#else
-struct RVM_Error {
-  char name[32];
-  char text[1024];
-};
-#endif
 
 class FileList;
 class GameCtrl;
@@ -26,6 +18,7 @@ class StateManager;
 class RVM_Gfx;
 class RVM_Gui;
 class RVM_InputKeyboard;
+class RVM_Texture;
 
 struct DisplayMode {
   int width = 0;
@@ -42,6 +35,7 @@ struct WindowRect {
 };
 
 // Window and system.
+void RegisterWindowClass(const char* className);
 void PumpThreadMessages(bool drain);
 void PumpMainWindowMessages();
 struct MainWindowRequest {
@@ -125,6 +119,7 @@ RVM_InputKeyboard* GetKeyboard();
 
 // GUI.
 void CreateGui(bool useMouseDevice);
+void AssignSharedTexturesToGui(RVM_Texture** textures, int count);
 void DeleteGui();
 RVM_Gui* GetGui();
 void GuiSendKey(RVM_Gui* gui, intptr_t lParam, int code);

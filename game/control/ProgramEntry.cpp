@@ -24,7 +24,6 @@ int g_LobbyMode = 0;
 int g_DebugMode = 0;
 int g_NoSound = 0;
 int g_ScreenShotMode = 0;
-int g_NoTextures = 0;
 int g_PauseKeyCount = 0;
 GameCtrl* g_GameCtrlHolder = nullptr;
 StateManager* g_StateManager = nullptr;
@@ -157,8 +156,8 @@ void ReadGameConfig(const char* commandLine) {
     if (record.IsEmpty() || record.CStr()[record.GetLength() - 1] != u'\\') record += u"\\";
     record += u"filelist.txt";
     platform::RemoveFile(String(record.CStr()).CStr());
-    g_FileAccessList.SetRecordFile(record);
-    g_FileAccessList.Insert("cfg\\game.cfg");
+    g_FileAccessList->SetRecordFile(record);
+    g_FileAccessList->Insert("cfg\\game.cfg");
     PublishFileAccessList(true);
   }
 
@@ -274,8 +273,7 @@ void CreateEngine() {
   CreateBuiltinFont();
   OpenLocalisationDatabase();
   LoadFontStyles("cfg/fonts.cfg");
-  g_NoTextures = ReadRounded("NoTextures", 0) != 0;
-  SetNoTextures(g_NoTextures != 0);
+  SetNoTextures(ReadRounded("NoTextures", 0) != 0);
   if (!SetBuiltinFontAsDefault()) ReportGraphicsError("Tried to set invalid font");
   WriteLog("Fonts init");
 
@@ -394,6 +392,7 @@ int RunClient(int argc, char** argv, const GameFactories& factories) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
+  RegisterWindowClass(kWindowClassName);
   WriteLog("Program entrance");
 
   enum { kNormalEnd = 0, kErrorEnd = 1, kNoWindow = 2 } status = kNormalEnd;

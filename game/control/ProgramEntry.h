@@ -60,7 +60,6 @@ extern int g_LobbyMode;
 extern int g_DebugMode;
 extern int g_NoSound;
 extern int g_ScreenShotMode;
-extern int g_NoTextures;
 extern int g_PauseKeyCount;
 // The run's game controller and main loop object (owned here; null between runs).
 extern GameCtrl* g_GameCtrlHolder;

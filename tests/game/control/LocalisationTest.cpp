@@ -49,7 +49,7 @@ class LocalisationTest : public testing::Test {
   void SetUp() override {
     InitializeTextDatabase();
     MakeDatabase("lang/de/localisation.db", kTexts);
-    Config("langdir=de\n");
+    Config("langdir=\"de\"\n");
     OpenLocalisationDatabase();
   }
   void TearDown() override { ShutdownTextDatabase(); }
@@ -62,18 +62,18 @@ TEST(LocalisationPathTest, LangdirAndDatabaseFileMakeThePath) {
   };
   const Case cases[] = {
       {"", "lang\\LANG\\localisation.db"},
-      {"langdir=de\n", "lang\\de\\localisation.db"},
-      {"langdir=de\\\n", "lang\\de\\localisation.db"},
+      {"langdir=\"de\"\n", "lang\\de\\localisation.db"},
+      {"langdir=\"de\\\"\n", "lang\\de\\localisation.db"},
       {"langdir=\"\"\n", "lang\\\\localisation.db"},
-      {"DatabaseFile=texts\\all.db\nlangdir=de\n", "texts\\all.db"},
-      {"DatabaseFile=x\\LANG\\LANG\\t.db\nlangdir=fr\n", "x\\fr\\LANG\\t.db"},
+      {"DatabaseFile=\"texts\\all.db\"\nlangdir=\"de\"\n", "texts\\all.db"},
+      {"DatabaseFile=\"x\\LANG\\LANG\\t.db\"\nlangdir=\"fr\"\n", "x\\fr\\LANG\\t.db"},
   };
   for (const Case& c : cases) EXPECT_STREQ(GetLocalisationDatabasePath(Config(c.config)).CStr(), c.path) << c.config;
 }
 
 TEST(LocalisationOpenTest, AMissingDatabaseIsFatal) {
   InitializeTextDatabase();
-  Config("langdir=xx\n");
+  Config("langdir=\"xx\"\n");
   try {
     OpenLocalisationDatabase();
     FAIL() << "no error";
@@ -84,11 +84,11 @@ TEST(LocalisationOpenTest, AMissingDatabaseIsFatal) {
 }
 
 TEST_F(LocalisationTest, OpeningRecordsTheFileWhenFileAccessIsLogged) {
-  g_FileAccessList.Clear();
-  Config("langdir=de\nLogFileAccess=1\n");
+  g_FileAccessList->Clear();
+  Config("langdir=\"de\"\nLogFileAccess=1\n");
   OpenLocalisationDatabase();
-  EXPECT_GE(g_FileAccessList.Find("lang\\de\\localisation.db"), 0);
-  g_FileAccessList.Clear();
+  EXPECT_GE(g_FileAccessList->Find("lang\\de\\localisation.db"), 0);
+  g_FileAccessList->Clear();
 }
 
 TEST_F(LocalisationTest, GuiTextsAndTheirPlaceholders) {
