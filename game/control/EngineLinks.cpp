@@ -15,6 +15,7 @@
 #include "game/control/StateManager.h"
 #include "platform/dinput/DirectInput.h"
 #include "platform/gameranger/GameRanger.h"
+#include "platform/win32/D3DWindowBinding.h"
 #include "platform/win32/Display.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Messages.h"
@@ -34,10 +35,11 @@ platform::LRESULT WindowProcedure(platform::HWND window, uint32_t message, platf
 }
 
 // A quit message (a termination signal posts one) ends the program as closing the window
-// does: the window is destroyed, and its destruction reaches the state manager.
+// does.
 void Dispatch(const platform::MSG& message) {
   if (message.message == platform::WM_QUIT) {
-    if (platform::HWND window = MainHandle()) platform::DestroyWindow(window);
+    if (platform::HWND window = MainHandle()) platform::SendMessage(window, platform::WM_CLOSE, 0, 0);
+    else g_QuitRequested = true;
     return;
   }
   platform::TranslateMessage(&message);
@@ -182,6 +184,7 @@ D3DFORMAT FormatOfBits(int bits) {
 }  // namespace
 
 void CreateGraphicsObject() {
+  platform::BindWindowsToDirect3D();
   if (!g_Gfx) g_Gfx = new RVM_Gfx();
 }
 

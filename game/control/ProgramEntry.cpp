@@ -15,6 +15,8 @@
 #include "game/control/StateManager.h"
 #include "game/control/TopLevelErrors.h"
 #include "platform/fs/PathResolver.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/VirtualKeys.h"
 
 ConfigFileReader g_GameConfig;
 ConfigFileReader g_CommandLineConfig;
@@ -293,13 +295,18 @@ void LoadSharedGuiTextures() {
 }
 
 intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  constexpr uint32_t kMsgKeyDown = 0x0100;
-  constexpr uint32_t kMsgSize = 0x0005;
-  constexpr uintptr_t kKeyPause = 0x13;
+  // A close request ends the program as the window's destruction does, but the window
+  // itself stays until the program finishes: the graphics device draws into it, and its
+  // resources are released only at shutdown.
+  if (message == platform::WM_CLOSE) {
+    g_QuitRequested = true;
+    if (g_StateManager) g_StateManager->HandleWindowMessage(window, platform::WM_DESTROY, 0, 0);
+    return 0;
+  }
   if (g_StateManager) g_StateManager->HandleWindowMessage(window, message, wParam, lParam);
   ForwardMouseMessageToGui(message, wParam, lParam);
-  if (message == kMsgKeyDown && wParam == kKeyPause) ++g_PauseKeyCount;
-  if (message == kMsgSize) ReadClientRect(window);
+  if (message == platform::WM_KEYDOWN && wParam == platform::VK_PAUSE) ++g_PauseKeyCount;
+  if (message == platform::WM_SIZE) ReadClientRect(window);
   return DefaultWindowProcedure(window, message, wParam, lParam);
 }
 
@@ -328,6 +335,8 @@ void DestroyStateManager() {
 int RunGame(const GameFactories& factories) {
   CreateGameCtrl(factories);
   CreateStateManager(factories);
+  // A close request that came before the main loop existed ends it at its first frame.
+  if (g_QuitRequested) g_StateManager->HandleWindowMessage(GetMainWindow(), platform::WM_DESTROY, 0, 0);
   GameCtrlAttachStateManager(g_GameCtrlHolder, g_StateManager);
   WriteLog("GameCtrl created");
   GameCtrlGameInit(g_GameCtrlHolder, g_LobbyMode == 0);

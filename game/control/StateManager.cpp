@@ -2,7 +2,10 @@
 
 #include "core/Time.h"
 #include "game/control/EngineLinks.h"
+#include "platform/dinput/ScanCodes.h"
 #include "platform/win32/Debugger.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/VirtualKeys.h"
 #include "platform/win32/Timing.h"
 
 bool g_QuitRequested = false;
@@ -12,17 +15,13 @@ bool g_InSizeMove = false;
 
 namespace {
 
-// The window messages and key codes the loop reacts to, by their Windows values.
-constexpr uint32_t kMsgDestroy = 0x0002;
-constexpr uint32_t kMsgSize = 0x0005;
-constexpr uint32_t kMsgActivateApp = 0x001C;
-constexpr uint32_t kMsgKeyDown = 0x0100;
-constexpr uint32_t kMsgChar = 0x0102;
-constexpr uint32_t kMsgEnterSizeMove = 0x0231;
-constexpr uint32_t kMsgExitSizeMove = 0x0232;
-constexpr uintptr_t kSizeMinimized = 1;
-constexpr uintptr_t kSizeMaxHide = 4;
-constexpr uintptr_t kKeyPause = 0x13;
+using platform::WM_ACTIVATEAPP;
+using platform::WM_CHAR;
+using platform::WM_DESTROY;
+using platform::WM_ENTERSIZEMOVE;
+using platform::WM_EXITSIZEMOVE;
+using platform::WM_KEYDOWN;
+using platform::WM_SIZE;
 
 }  // namespace
 
@@ -133,23 +132,23 @@ void StateManager::WaitWhileInactive() {
 
 int StateManager::HandleWindowMessage(void*, uint32_t message, uintptr_t wParam, intptr_t) {
   switch (message) {
-    case kMsgDestroy:
+    case WM_DESTROY:
       quitRequested = true;
       g_QuitRequested = true;
       break;
-    case kMsgSize:
-      visible = !(wParam == kSizeMinimized || wParam == kSizeMaxHide);
+    case WM_SIZE:
+      visible = !(wParam == platform::SIZE_MINIMIZED || wParam == platform::SIZE_MAXHIDE);
       g_WindowVisible = visible;
       break;
-    case kMsgActivateApp:
+    case WM_ACTIVATEAPP:
       focused = wParam != 0;
       g_AppActive = focused;
       break;
-    case kMsgEnterSizeMove:
+    case WM_ENTERSIZEMOVE:
       inSizeMove = true;
       g_InSizeMove = true;
       break;
-    case kMsgExitSizeMove:
+    case WM_EXITSIZEMOVE:
       inSizeMove = false;
       g_InSizeMove = false;
       break;
@@ -170,33 +169,33 @@ void GameStateManager::SetDevices(RVM_Gfx* graphics, RVM_Gui* guiRoot, RVM_Input
 
 double GameStateManager::GetTimeScale() {
   if (debugKeys && keyboard && IsKeyHeld(keyboard, slowMotionKey))
-    return IsKeyHeld(keyboard, 0x2A) ? timeScale * fastFactor : timeScale * slowFactor;
+    return IsKeyHeld(keyboard, platform::DIK_LSHIFT) ? timeScale * fastFactor : timeScale * slowFactor;
   return timeScale;
 }
 
 int GameStateManager::HandleWindowMessage(void* handle, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  if (message == kMsgActivateApp && wParam == 0 && focused && gfx && !IsGfxWindowed(gfx)) {
+  if (message == WM_ACTIVATEAPP && wParam == 0 && focused && gfx && !IsGfxWindowed(gfx)) {
     RestoreDesktopDisplayMode();
     MinimizeWindow(handle);
   }
-  if (message == kMsgKeyDown) {
-    if (wParam == kKeyPause && (pauseKeyMode >= 2 || (pauseKeyMode == 1 && debugKeys))) TogglePaused();
+  if (message == WM_KEYDOWN) {
+    if (wParam == platform::VK_PAUSE && (pauseKeyMode >= 2 || (pauseKeyMode == 1 && debugKeys))) TogglePaused();
     if (gui) {
       int code = 0;
       switch (wParam) {
-        case 0x25: code = 17; break;  // Left
-        case 0x26: code = 18; break;  // Up
-        case 0x27: code = 19; break;  // Right
-        case 0x28: code = 20; break;  // Down
-        case 0x23: code = 1; break;   // End
-        case 0x24: code = 2; break;   // Home
-        case 0x2E: code = 24; break;  // Delete
+        case platform::VK_LEFT: code = 17; break;
+        case platform::VK_UP: code = 18; break;
+        case platform::VK_RIGHT: code = 19; break;
+        case platform::VK_DOWN: code = 20; break;
+        case platform::VK_END: code = 1; break;
+        case platform::VK_HOME: code = 2; break;
+        case platform::VK_DELETE: code = 24; break;
         default: break;
       }
       if (code) GuiSendKey(gui, lParam, code);
     }
   }
-  if (message == kMsgChar && gui) GuiSendCharacter(gui, wParam, lParam);
+  if (message == WM_CHAR && gui) GuiSendCharacter(gui, wParam, lParam);
   return StateManager::HandleWindowMessage(handle, message, wParam, lParam);
 }
 
@@ -209,7 +208,7 @@ void GameStateManager::DrawOverlay() {
   String text;
   if (showFrameRate) text.Format("FPS: %.1f", displayedFrameRate);
   if (debugKeys && gui && showMousePosition) {
-    String mouse = GuiMouseOverlayText(gui, keyboard && (IsKeyHeld(keyboard, 0x2A) || IsKeyHeld(keyboard, 0x36)));
+    String mouse = GuiMouseOverlayText(gui, keyboard && (IsKeyHeld(keyboard, platform::DIK_LSHIFT) || IsKeyHeld(keyboard, platform::DIK_RSHIFT)));
     text += mouse;
   }
   if (!text.IsEmpty()) GfxPrintOverlay(gfx, overlayX, overlayY, overlayAlignment == 2 || overlayAlignment == 3, text.CStr());
