@@ -2,6 +2,8 @@
 // build yet keep the least behaviour (nothing to create, no GUI, no controller) in its place.
 #include "game/control/EngineLinks.h"
 
+#include <cmath>
+
 #include "core/Error.h"
 #include "core/FileList.h"
 #include "core/Log.h"
@@ -22,6 +24,29 @@
 #include "platform/win32/ShellExecute.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/win32/Window.h"
+
+// The GUI, sound and video, and the game controller come into the tree with their own
+// subsystems; until then the shell runs without them.
+#if __has_include("engine/gui/RVM_Gui.h")
+#include "engine/gui/RVM_Gui.h"
+#define BRASK_HAVE_GUI 1
+#else
+#define BRASK_HAVE_GUI 0
+#endif
+#if __has_include("engine/media/SoundManager.h")
+#include "engine/media/RVM_VideoPlayerEnhanced.h"
+#include "engine/media/SlideShowPlayer.h"
+#include "engine/media/SoundManager.h"
+#define BRASK_HAVE_MEDIA 1
+#else
+#define BRASK_HAVE_MEDIA 0
+#endif
+#if __has_include("game/control/GameCtrl.h")
+#include "game/control/GameCtrl.h"
+#define BRASK_HAVE_GAMECTRL 1
+#else
+#define BRASK_HAVE_GAMECTRL 0
+#endif
 
 // --- window and system ---------------------------------------------------------------------
 
@@ -159,7 +184,7 @@ int LobbyCheckLaunch() {
 namespace {
 
 // The textures the GUI shares, loaded after the engine start; released with the device.
-constexpr int kSharedTextureCount = 15;
+constexpr int kSharedTextureCount = 16;
 RVM_Texture* g_SharedTextures[kSharedTextureCount] = {};
 
 void ReleaseSharedTextures() {
@@ -307,6 +332,7 @@ void LoadSharedTexturesIntoGui() {
       "graphics\\gui_2\\windows\\button_pressed.png",
       "graphics\\gui_2\\windows\\button_highlight.png",
       "graphics\\gui_2\\windows\\checkbox_bg.png",
+      "graphics\\gui_2\\windows\\checkbox_checked.png",
   };
   ReleaseSharedTextures();
   for (int i = 0; i < kSharedTextureCount; ++i) {
@@ -390,18 +416,105 @@ void DeleteInput() {
 
 RVM_InputKeyboard* GetKeyboard() { return g_Keyboard; }
 
-// --- GUI -----------------------------------------------------------------------------------
+// --- GUI ---------------------------------------------------------------------------------
+
+#if BRASK_HAVE_GUI
+
+void CreateGui(bool useMouseDevice) {
+  if (!g_Gui) g_Gui = new RVM_Gui();
+  g_Gui->Init(useMouseDevice ? g_Mouse : nullptr);
+  if (g_DefaultFont) g_Gui->SetFont(*g_DefaultFont, 0xFFFFFFFFu);
+}
+
+void DeleteGui() {
+  delete g_Gui;
+  g_Gui = nullptr;
+}
+
+RVM_Gui* GetGui() { return g_Gui; }
+void GuiSendKey(RVM_Gui* gui, intptr_t lParam, int code) { gui->SendKey(code, int(lParam)); }
+void GuiSendCharacter(RVM_Gui*, uintptr_t, intptr_t) {}
+
+String GuiMouseOverlayText(RVM_Gui* gui, bool withFieldName) {
+  RVM_Point p = gui->GetMousePos();
+  String text;
+  text.Format("\nMousePos: %d/%d", p.x, p.y);
+  if (withFieldName) {
+    if (RVM_GuiField* field = gui->GetFieldUnderMouse()) {
+      String name;
+      name.Format("\nGuiName: %s", field->GetName());
+      text += name;
+    }
+  }
+  return text;
+}
+
+void AssignSharedTexturesToGui(RVM_Texture** t, int count) {
+  if (!g_Gui || count < 16) return;
+  g_Gui->SetCloseButtonTextures(t[0], t[2], t[1]);
+  for (int i = 0; i < 4; ++i) g_Gui->SetCursorTexture(i, t[3 + i]);
+  g_Gui->BuildScrollBarBackgrounds(t[7]);
+  g_Gui->SetScrollBarTextures(t[9], t[10], t[8]);
+  g_Gui->SetButtonTextures(t[11], t[12], t[13]);
+  g_Gui->SetToggleTextures(t[14], t[15]);
+}
+
+#else
 
 void CreateGui(bool) {}
-void ForwardMouseMessageToGui(uint32_t, uintptr_t, intptr_t) {}
-void AssignSharedTexturesToGui(RVM_Texture**, int) {}
 void DeleteGui() {}
 RVM_Gui* GetGui() { return nullptr; }
 void GuiSendKey(RVM_Gui*, intptr_t, int) {}
 void GuiSendCharacter(RVM_Gui*, uintptr_t, intptr_t) {}
 String GuiMouseOverlayText(RVM_Gui*, bool) { return String(); }
+void AssignSharedTexturesToGui(RVM_Texture**, int) {}
+
+#endif
 
 // --- sound, video, slide show --------------------------------------------------------------
+
+#if BRASK_HAVE_MEDIA
+
+namespace {
+RVM_VideoPlayerEnhanced* g_VideoPlayerObject = nullptr;
+}
+
+std::vector<std::string> GetSoundDeviceNames() {
+  String name = ::GetSoundDeviceNames();
+  return {std::string(name.CStr())};
+}
+
+void SetSoundDevice(bool silent, bool software, bool logging) {
+  SoundManager* manager = SoundManager::Instance();
+  manager->SetDevice(silent ? 0 : 1, software);
+  if (manager->device) manager->device->setLogging(logging ? 1 : 0);
+}
+
+void DeleteSoundManager() { SoundManager::DestroyInstance(); }
+
+void CreateVideoPlayer(bool logGraph, const char* languageDir, bool tempSurface) {
+  if (!g_VideoPlayerObject) g_VideoPlayerObject = new RVM_VideoPlayerEnhanced();
+  g_VideoPlayer = g_VideoPlayerObject;
+  g_VideoPlayerObject->SetGraphLog(logGraph);
+  g_VideoPlayerObject->SetLanguageFolder(languageDir);
+  g_VideoPlayerObject->SetUseTempSurface(tempSurface);
+}
+
+void DeleteVideoPlayer() {
+  if (g_VideoPlayerObject) g_VideoPlayerObject->Stop();
+  delete g_VideoPlayerObject;
+  g_VideoPlayerObject = nullptr;
+  g_VideoPlayer = nullptr;
+}
+
+void RunSlideShow(FileList& slides, float secondsPerSlide) {
+  SlideShowPlayer player;
+  player.SetDisplayTime(secondsPerSlide);
+  player.Run(slides);
+  player.ReleaseTextures();
+}
+
+#else
 
 std::vector<std::string> GetSoundDeviceNames() { return {}; }
 void SetSoundDevice(bool, bool, bool) {}
@@ -410,7 +523,41 @@ void CreateVideoPlayer(bool, const char*, bool) {}
 void DeleteVideoPlayer() {}
 void RunSlideShow(FileList&, float) {}
 
+#endif
+
 // --- the game controller -------------------------------------------------------------------
+
+#if BRASK_HAVE_GAMECTRL
+
+void GameCtrlAttachStateManager(GameCtrl* ctrl, StateManager* manager) {
+  if (ctrl) ctrl->SetStateManager(manager);
+}
+
+void GameCtrlGameInit(GameCtrl* ctrl, bool startupVideo) {
+  if (ctrl) ctrl->GameInit(startupVideo);
+}
+
+void GameCtrlInitView(GameCtrl* ctrl) {
+  if (ctrl) ctrl->InitView();
+}
+
+bool GameCtrlTestChar(GameCtrl* ctrl) { return ctrl && ctrl->GetTestChar() != 0; }
+void DeleteGameCtrl(GameCtrl* ctrl) { delete ctrl; }
+
+String GetErrorLocationSuffix() {
+  String suffix;
+  if (!g_GameCtrl) return suffix;
+  suffix = " level:";
+  suffix += g_GameCtrl->GetLevelNameString();
+  if (CreatureObj* hero = g_GameCtrl->GetMainCharacter()) {
+    String position;
+    position.Format(";heropos:%i,%i", int(std::lround(hero->x)), int(std::lround(hero->y)));
+    suffix += position;
+  }
+  return suffix;
+}
+
+#else
 
 void GameCtrlAttachStateManager(GameCtrl*, StateManager*) {}
 void GameCtrlGameInit(GameCtrl*, bool) {}
@@ -418,3 +565,9 @@ void GameCtrlInitView(GameCtrl*) {}
 bool GameCtrlTestChar(GameCtrl*) { return false; }
 void DeleteGameCtrl(GameCtrl*) {}
 String GetErrorLocationSuffix() { return String(); }
+
+#endif
+
+// Mouse messages reach the GUI only when the controller uses the system cursor, which no
+// controller of this tree does yet.
+void ForwardMouseMessageToGui(uint32_t, uintptr_t, intptr_t) {}
