@@ -73,6 +73,9 @@ void Churn(benchmark::State& state) {
 }
 
 // A burst of objects made and all dropped again, as a level section loads and unloads.
+// A burst above the heap's 2 MiB trim threshold (10000 objects, about 3.5 MiB) hands the
+// segments beyond it back to the system each time and pays page faults for them on the next
+// burst; the C runtime heap keeps its memory.
 template <class Base>
 void Burst(benchmark::State& state) {
   const size_t count = size_t(state.range(0));

@@ -13,6 +13,7 @@
 
 #include "core/CompressKeys.h"
 #include "core/File.h"
+#include "core/Random.h"
 
 namespace {
 
@@ -43,54 +44,6 @@ void StoreUInt32(uint32_t value, uint8_t* bytes) {
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-// A Mersenne Twister of the keyed stream's own, so that coding a block never moves the
-// program-wide random sequence. Seeded with the same two-word seeding as the game's
-// generator objects.
-class KeyedStreamGenerator {
- public:
-  void Seed(uint32_t low, uint32_t high) {
-    uint32_t x = low;
-    for (int i = 0; i < 312; ++i) {
-      uint32_t word = x & 0xFFFF0000u;
-      x = 69069u * x + high + 1u;
-      word |= x >> 16;
-      x = 69069u * x + high + 1u;
-      state[i] = word;
-    }
-    uint32_t t = x >> 16;
-    uint32_t c = high;
-    for (int i = 312; i < 624; ++i) {
-      uint32_t w = (c & 0xFFFF0000u) | t;
-      state[i - 312] ^= w;
-      state[i] = w;
-      c = 475559465u * c + 69070u;
-    }
-    index = 624;
-  }
-
-  uint32_t Next() {
-    if (index >= 624) Regenerate();
-    uint32_t y = state[index++];
-    y ^= y >> 11;
-    y ^= (y << 7) & 0x9D2C5680u;
-    y ^= (y << 15) & 0xEFC60000u;
-    y ^= y >> 18;
-    return y;
-  }
-
- private:
-  void Regenerate() {
-    for (int i = 0; i < 624; ++i) {
-      uint32_t y = (state[i] & 0x80000000u) | (state[(i + 1) % 624] & 0x7FFFFFFFu);
-      state[i] = state[(i + 397) % 624] ^ (y >> 1) ^ ((y & 1u) ? 0x9908B0DFu : 0u);
-    }
-    index = 0;
-  }
-
-  uint32_t state[624] = {};
-  int index = 624;
-};
-
 // A seed word for a new keyed block, from the clock and a counter: never from the
 // program-wide generator.
 uint32_t NewKeyedStreamSeed() {
@@ -106,20 +59,22 @@ uint32_t NewKeyedStreamSeed() {
 // Scrambles (encoding) or restores (decoding) the keyed payload in place and returns the
 // check word, formed from running XOR sums over the plain and the scrambled data.
 uint32_t ApplyKeyedStream(uint8_t* data, size_t length, uint32_t seed, bool encoding) {
-  KeyedStreamGenerator generator;
+  // A generator object of the stream's own, so that coding a block never moves the
+  // program-wide random sequence.
+  MersenneTwister generator;
   generator.Seed(seed, compress_keys::kKeyedStreamSeedHigh);
   uint32_t plainSum = 0;
   uint32_t scrambledSum = 0;
   size_t words = length / 4;
   for (size_t i = 0; i < words; ++i) {
     uint32_t in = LoadUInt32(data + 4 * i);
-    uint32_t out = in ^ generator.Next() ^ compress_keys::kKeyedStreamMask;
+    uint32_t out = in ^ generator.NextUInt32() ^ compress_keys::kKeyedStreamMask;
     StoreUInt32(out, data + 4 * i);
     plainSum = std::rotl(plainSum, 1) ^ (encoding ? in : out);
     scrambledSum = std::rotl(scrambledSum, 1) ^ (encoding ? out : in);
   }
   if (length % 4 != 0) {
-    uint32_t tail = generator.Next();
+    uint32_t tail = generator.NextUInt32();
     for (size_t j = 0; j < length % 4; ++j) {
       uint8_t in = data[4 * words + j];
       uint8_t out = static_cast<uint8_t>(in ^ (tail >> (8 * j)));

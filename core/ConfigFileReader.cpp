@@ -266,7 +266,7 @@ int ConfigFileReader::FindKeyOnLine(int line, const char* key) const {
   }
   int after = pos + keyLength;
   if (after < length && (IsBlank(s[after]) || s[after] == '=')) return pos;
-  // Keys such as "#" or "{" match as prefixes.
+  // Keys such as "#" match as prefixes.
   if (static_cast<unsigned char>(key[0]) < 'A') return pos;
   return -1;
 }

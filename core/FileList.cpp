@@ -4,41 +4,10 @@
 #include <cstdio>
 #include <mutex>
 
+#include "core/Utf8.h"
 #include "platform/fs/PathResolver.h"
 
 namespace {
-
-// The record file's path as this file system names it: UTF-8, unpaired surrogates as U+FFFD.
-std::string PathToUtf8(const wString& path) {
-  std::string out;
-  const char16_t* s = path.CStr();
-  int n = path.GetLength();
-  for (int i = 0; i < n; ++i) {
-    uint32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(s[i + 1]) - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 std::string WithBackslashes(const char* name) {
   std::string s = name ? name : "";
@@ -93,7 +62,7 @@ int FileList::Add(const char* name) {
   nameIndex[converted] = index;
   if (!recordFile.IsEmpty()) {
     // A record file that cannot be opened is skipped; the name stays in the list.
-    if (std::FILE* f = platform::OpenFile(PathToUtf8(recordFile), "a")) {
+    if (std::FILE* f = platform::OpenFile(WideToUtf8(recordFile.CStr()), "a")) {
       std::fputs(converted.c_str(), f);
       std::fputc('\n', f);
       std::fclose(f);
@@ -141,6 +110,17 @@ void FileList::Parse(const char* text) {
       if (!name.empty()) Insert(name.c_str());
       continue;
     }
+    if (c > 0 && c <= ' ' && !quoted) {
+      // Blanks may follow a name up to its ";" or the end of the list, but not stand in it.
+      const char* q = p;
+      while (*q > 0 && *q <= ' ') ++q;
+      if (*q == ';' || *q == 0) {
+        inName = false;
+        if (!name.empty()) Insert(name.c_str());
+        p = q - 1;
+        continue;
+      }
+    }
     if (c < '.' || c > '~') Error("Invalid character in file list: %i", int(c));
     if (c == ';') {
       if (quoted) Error("Unclosed bracket in file list");
@@ -153,7 +133,19 @@ void FileList::Parse(const char* text) {
   if (inName && !name.empty()) Insert(name.c_str());
 }
 
-FileList g_FileAccessList;
+FileList* g_FileAccessList = nullptr;
+
+void InitializeFileAccessList() {
+  std::lock_guard<std::mutex> lock(FileAccessMutex());
+  if (!g_FileAccessList) g_FileAccessList = new FileList();
+}
+
+void ShutdownFileAccessList() {
+  std::lock_guard<std::mutex> lock(FileAccessMutex());
+  g_fileAccessListPublished = false;
+  delete g_FileAccessList;
+  g_FileAccessList = nullptr;
+}
 
 void PublishFileAccessList(bool on) { g_fileAccessListPublished = on; }
 
@@ -161,7 +153,7 @@ bool IsFileAccessListPublished() { return g_fileAccessListPublished; }
 
 void RecordFileAccess(const char* name) {
   std::lock_guard<std::mutex> lock(FileAccessMutex());
-  g_FileAccessList.Insert(name);
+  if (g_FileAccessList) g_FileAccessList->Insert(name);
 }
 
 void NoteFileAccess(const char* name) {

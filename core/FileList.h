@@ -57,15 +57,18 @@ class FileList : public DynaMem<FileListData, 32, 1> {
   bool allowDuplicates = false;
 };
 
-// The file-access list. It is inserted into only while published.
-extern FileList g_FileAccessList;
+// The file-access list, built with the program's other globals (InitializeGlobals) and null
+// before and after. The readers insert into it only while it is published.
+extern FileList* g_FileAccessList;
+void InitializeFileAccessList();
+void ShutdownFileAccessList();
 
 // Switches the file-access list on for every reader (start-up does so once when the
 // setting LogFileAccess is on), or off again.
 void PublishFileAccessList(bool on = true);
 bool IsFileAccessListPublished();
 
-// Inserts the name into the file-access list; callable from any thread.
+// Inserts the name into the file-access list (when it is built); callable from any thread.
 void RecordFileAccess(const char* name);
 // RecordFileAccess when the file-access list is published.
 void NoteFileAccess(const char* name);

@@ -1,5 +1,6 @@
 #include "core/Globals.h"
 
+#include "core/FileList.h"
 #include "core/KeyNames.h"
 #include "core/TextDatabase.h"
 #include "platform/fs/PathResolver.h"
@@ -28,16 +29,18 @@ void InitializeGlobals() {
   //    cos(95 degrees), 0.5 and 370.
   // 10.
   DeleteOldLogs();
-  // 11. TODO(configuration reader, file list): two global ConfigFileReaders, the file-access
-  //     list g_FileAccessList (still built by the C++ runtime, in core/FileList.cpp), 0.5,
-  //     and the wide string "|cAAA".
+  // 11. TODO(configuration reader): two global ConfigFileReaders, 0.5, and the wide string
+  //     "|cAAA"; and the file-access list g_FileAccessList.
+  InitializeFileAccessList();
   // 12. TODO(graphics, input): the two arrays of three RVM_Texture, one more
   //     ConfigFileReader and the key-binding object Controls.
   // 13. TODO(world control): the menu level folder "levels/menu/" and its "scripts/" folder.
 }
 
 void ShutdownGlobals() {
-  // 13 to 9: TODO with the steps above.
+  // 13 and 12: TODO with the steps above.
+  ShutdownFileAccessList();
+  // 10 and 9: TODO with the steps above.
   ShutdownKeyNames();
   // 7: TODO with the step above.
   ShutdownTextDatabase();

@@ -26,16 +26,17 @@
 
 namespace {
 
-constexpr size_t kSegmentSize = 262144;  // also the alignment of every region of the heap
-constexpr size_t kHeaderSize = 128;
+constexpr size_t kSegmentSize = 262144;
+constexpr size_t kMaxSegments = 65536;  // 16 GiB of address space for the size classes
+constexpr size_t kDirectHeader = 64;
 constexpr size_t kMaxSmall = 32768;
 constexpr size_t kTrimThreshold = 2097152;  // wholly free segments kept beyond this go back
 constexpr size_t kFailSize = 0xFFFFFFC0;
 constexpr uint64_t kMagic = 0x4c65614865617021ull;
-constexpr uint32_t kDirectClass = 0xFFFFFFFF;
 
 // 16-byte steps up to 256, then four steps per doubling up to 32 KiB.
 constexpr size_t kClassCount = 16 + 7 * 4;
+constexpr uint32_t kNoClass = kClassCount;  // a segment cached or given back
 
 constexpr std::array<uint32_t, kClassCount> MakeClassSizes() {
   std::array<uint32_t, kClassCount> sizes{};
@@ -64,49 +65,48 @@ struct FreeBlock {
   FreeBlock* next;
 };
 
-// The record of a region. A block's region is found by masking its address; the record sits
-// a few cache lines into the region, varied by the region's address, because records at
-// 256 KiB-aligned addresses would all compete for the same cache sets.
-struct Segment {
-  // What every request touches comes first, within one cache line.
-  uint64_t magic;
-  uint32_t sizeClass;
-  uint32_t liveCount;
+// The record of one segment of the size classes. The records sit together in one table
+// outside the segments, indexed by the segment's place in the reserved range, so a release
+// finds its record without touching another page.
+struct alignas(64) Segment {
   FreeBlock* freeList;
   char* bump;  // blocks from here on were never handed out
   char* end;
-  char* firstBlock;
   uint64_t reciprocal;  // 2^40 / blockSize, rounded up: offsets are checked without dividing
   uint32_t blockSize;
+  uint32_t sizeClass;  // kNoClass while cached or given back
+  uint32_t liveCount;
   bool listed;
   Segment* prev;
   Segment* next;
-  char* base;
-  size_t mappedLength;
 };
-static_assert(sizeof(Segment) <= kHeaderSize);
-static_assert(offsetof(Segment, listed) < 64);
+static_assert(sizeof(Segment) == 64);
 
-constexpr size_t kColours = 32;
-constexpr size_t kColourStep = 64;
-
-Segment* RecordOf(uintptr_t base) {
-  return reinterpret_cast<Segment*>(base + ((base / kSegmentSize) % kColours) * kColourStep);
-}
+// A request above the largest class gets a region of its own with this record in front.
+struct DirectRegion {
+  uint64_t magic;
+  size_t length;
+};
+static_assert(sizeof(DirectRegion) <= kDirectHeader);
 
 struct Heap {
+  char* base;  // the reserved range of the segments
+  size_t maxSegments;  // segments the reserved range holds
+  size_t usedSegments;  // segments below this index have been committed at some time
   Segment* available[kClassCount];  // segments of each class with room
-  Segment* emptyCache;
+  Segment* emptyCache;  // wholly free segments kept committed
+  Segment* released;  // segments given back to the system, to be committed again first
   size_t cachedSegments;
   size_t segmentCount;
   size_t systemBytes;
   size_t directCount;
   size_t liveObjects;
-  bool checked;
+  bool failed;  // the range could not be reserved
 };
 
 // Constant-initialised: objects may be made during static start-up.
 constinit Heap g_heap{};
+constinit Segment g_records[kMaxSegments]{};
 
 [[noreturn]] void Corrupted(const void* p) {
   std::fprintf(stderr, "rkLeaAllocator: corrupted or foreign block %p\n", p);
@@ -115,14 +115,23 @@ constinit Heap g_heap{};
 
 bool IsPowerOfTwo(size_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
-void CheckSystem() {
-  if (g_heap.checked) return;
+bool ReserveRange() {
+  if (g_heap.base) return true;
+  if (g_heap.failed) return false;
   if (!IsPowerOfTwo(platform::GetPageSize()) || !IsPowerOfTwo(platform::GetAllocationGranularity())) {
     std::fprintf(stderr, "rkLeaAllocator: page size or allocation granularity is not a power of two\n");
     std::abort();
   }
-  g_heap.checked = true;
+  // Less address space where the process is limited.
+  for (size_t segments = kMaxSegments; segments >= 256 && !g_heap.base; segments /= 4) {
+    g_heap.base = static_cast<char*>(platform::VirtualReserve(segments * kSegmentSize, kSegmentSize));
+    if (g_heap.base) g_heap.maxSegments = segments;
+  }
+  g_heap.failed = g_heap.base == nullptr;
+  return !g_heap.failed;
 }
+
+char* SegmentMemory(const Segment* s) { return g_heap.base + size_t(s - g_records) * kSegmentSize; }
 
 void Link(Segment* s) {
   Segment*& head = g_heap.available[s->sizeClass];
@@ -142,75 +151,92 @@ void Unlink(Segment* s) {
   s->listed = false;
 }
 
-// A region with its record in place; null when the system has no memory left.
-Segment* MapRegion(size_t length) {
-  CheckSystem();
-  void* p = platform::VirtualAlloc(length, kSegmentSize);
-  if (!p) return nullptr;
-  LEA_REGISTER(p, length);
-  g_heap.systemBytes += length;
-  Segment* s = RecordOf(uintptr_t(p));
-  s->base = static_cast<char*>(p);
-  s->mappedLength = length;
+// A committed segment that belongs to no class: cached, given back earlier, or new.
+Segment* TakeSegment() {
+  if (Segment* s = g_heap.emptyCache) {
+    g_heap.emptyCache = s->next;
+    --g_heap.cachedSegments;
+    return s;
+  }
+  Segment* s = g_heap.released;
+  if (s) {
+    g_heap.released = s->next;
+  } else {
+    if (!ReserveRange() || g_heap.usedSegments == g_heap.maxSegments) return nullptr;
+    s = &g_records[g_heap.usedSegments++];
+  }
+  char* memory = SegmentMemory(s);
+  if (!platform::VirtualCommit(memory, kSegmentSize)) {
+    s->next = g_heap.released;
+    g_heap.released = s;
+    return nullptr;
+  }
+  LEA_REGISTER(memory, kSegmentSize);
+  g_heap.systemBytes += kSegmentSize;
+  ++g_heap.segmentCount;
   return s;
 }
 
-void UnmapRegion(Segment* s) {
-  char* base = s->base;
-  size_t length = s->mappedLength;
-  s->magic = 0;
-  LEA_UNPOISON(base, length);
-  LEA_UNREGISTER(base, length);
-  platform::VirtualFree(base, length);
-  g_heap.systemBytes -= length;
-}
-
 Segment* NewSegment(uint32_t sizeClass) {
-  Segment* s = g_heap.emptyCache;
-  if (s) {
-    g_heap.emptyCache = s->next;
-    --g_heap.cachedSegments;
-  } else {
-    s = MapRegion(kSegmentSize);
-    if (!s) return nullptr;
-    ++g_heap.segmentCount;
-  }
-  s->magic = kMagic;
+  Segment* s = TakeSegment();
+  if (!s) return nullptr;
+  char* memory = SegmentMemory(s);
   s->sizeClass = sizeClass;
   s->liveCount = 0;
   s->blockSize = kClassSizes[sizeClass];
   s->reciprocal = (uint64_t(1) << 40) / s->blockSize + 1;
-  s->firstBlock = reinterpret_cast<char*>(s) + kHeaderSize;
-  s->bump = s->firstBlock;
-  s->end = s->base + kSegmentSize;
+  s->bump = memory;
+  s->end = memory + kSegmentSize;
   s->freeList = nullptr;
-  LEA_POISON(s->firstBlock, size_t(s->end - s->firstBlock));
+  LEA_POISON(memory, kSegmentSize);
   Link(s);
   return s;
 }
 
-// A wholly free segment: cached while the cache stays within the trim threshold.
+// A wholly free segment: cached while the cache stays within the trim threshold, otherwise
+// its memory goes back to the system.
 void RetireSegment(Segment* s) {
+  s->sizeClass = kNoClass;
   if ((g_heap.cachedSegments + 1) * kSegmentSize <= kTrimThreshold) {
-    s->sizeClass = kClassCount;  // belongs to no class while cached
     s->next = g_heap.emptyCache;
     g_heap.emptyCache = s;
     ++g_heap.cachedSegments;
     return;
   }
+  char* memory = SegmentMemory(s);
+  LEA_UNPOISON(memory, kSegmentSize);
+  LEA_UNREGISTER(memory, kSegmentSize);
+  platform::VirtualDecommit(memory, kSegmentSize);
+  g_heap.systemBytes -= kSegmentSize;
   --g_heap.segmentCount;
-  UnmapRegion(s);
+  s->next = g_heap.released;
+  g_heap.released = s;
 }
 
 void* AllocDirect(size_t size) {
-  // Room for the record at any colour, then the block.
-  Segment* s = MapRegion(kColours * kColourStep + kHeaderSize + size);
-  if (!s) return nullptr;
-  s->magic = kMagic;
-  s->sizeClass = kDirectClass;
+  size_t length = kDirectHeader + size;
+  void* memory = platform::VirtualAlloc(length, kSegmentSize);
+  if (!memory) return nullptr;
+  LEA_REGISTER(memory, length);
+  DirectRegion* region = static_cast<DirectRegion*>(memory);
+  region->magic = kMagic;
+  region->length = length;
+  g_heap.systemBytes += length;
   ++g_heap.directCount;
   ++g_heap.liveObjects;
-  return reinterpret_cast<char*>(s) + kHeaderSize;
+  return static_cast<char*>(memory) + kDirectHeader;
+}
+
+void ReleaseDirect(char* p) {
+  DirectRegion* region = reinterpret_cast<DirectRegion*>(uintptr_t(p) & ~uintptr_t(kSegmentSize - 1));
+  if (p != reinterpret_cast<char*>(region) + kDirectHeader || region->magic != kMagic) Corrupted(p);
+  size_t length = region->length;
+  region->magic = 0;
+  LEA_UNREGISTER(region, length);
+  platform::VirtualFree(region, length);
+  g_heap.systemBytes -= length;
+  --g_heap.directCount;
+  --g_heap.liveObjects;
 }
 
 void* Allocate(size_t size) {
@@ -243,19 +269,18 @@ void* Allocate(size_t size) {
 void Release(void* object) {
   if (!object) return;
   char* p = static_cast<char*>(object);
-  Segment* s = RecordOf(uintptr_t(p) & ~uintptr_t(kSegmentSize - 1));
-  if (s->magic != kMagic) Corrupted(object);
-  if (s->sizeClass == kDirectClass) {
-    if (p != reinterpret_cast<char*>(s) + kHeaderSize) Corrupted(object);
-    --g_heap.directCount;
-    --g_heap.liveObjects;
-    UnmapRegion(s);
+  // Unsigned: an address below the range wraps round to a large offset.
+  size_t offset = size_t(uintptr_t(p) - uintptr_t(g_heap.base));
+  if (!g_heap.base || offset >= g_heap.maxSegments * kSegmentSize) {
+    ReleaseDirect(p);
     return;
   }
-  if (s->sizeClass >= kClassCount || p < s->firstBlock || p >= s->bump || s->liveCount == 0) Corrupted(object);
-  // Exact for offsets within a segment: offset * blockSize stays below 2^40.
-  uint64_t offset = uint64_t(p - s->firstBlock);
-  if (((offset * s->reciprocal) >> 40) * s->blockSize != offset) Corrupted(object);
+  Segment* s = &g_records[offset / kSegmentSize];
+  uint64_t inSegment = offset % kSegmentSize;
+  // Exact for offsets within a segment: inSegment * blockSize stays below 2^40.
+  if (s->sizeClass >= kClassCount || p >= s->bump || s->liveCount == 0 ||
+      ((inSegment * s->reciprocal) >> 40) * s->blockSize != inSegment)
+    Corrupted(object);
   LEA_UNPOISON(p, sizeof(FreeBlock));
   FreeBlock* b = reinterpret_cast<FreeBlock*>(p);
   b->next = s->freeList;
@@ -269,7 +294,7 @@ void Release(void* object) {
     Link(s);
   }
   // Keep one free segment per class ready; give the others up.
-  if (s->liveCount == 0 && (s->prev || s->next)) {
+  if (s->liveCount == 0 && s->next) {
     Unlink(s);
     RetireSegment(s);
   }

@@ -2,7 +2,8 @@
 // The heap of the objects the game makes and drops in large numbers (world elements, item
 // definitions and instances, damage records): a pool of its own beside the C runtime heap,
 // without locking, reached through the class-level operators of rkLeaAllocator. Requests up
-// to 32 KiB come from size-class segments of 256 KiB; larger ones get a region of their own.
+// to 32 KiB come from size-class segments of 256 KiB in one reserved address range; larger
+// ones get a region of their own. Wholly free segments beyond 2 MiB go back to the system.
 // Objects of these classes are made and dropped on one thread at a time.
 
 #include <cstddef>

@@ -90,9 +90,9 @@ int TextDataFileReader::Load(const char* name) {
   constantsChangeCount = constants ? constants->GetChangeCount() : -1;
   position = 0;
   inMemory = 1;
-  loaded = 1;
+  // A text without its line table is not a loaded text.
   if (BuildLineTable() != 0) return 0;
-  position = 0;
+  loaded = 1;
   return 1;
 }
 

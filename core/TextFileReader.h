@@ -5,6 +5,7 @@
 // whether a reader must be reloaded. TextFileReader adds the text, its line table and the
 // line edits that the configuration writers use.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -91,8 +92,9 @@ class TextFileReader : public TextFileReaderBase {
   int GetLineCount() const { return lineCount; }
   int GetTextLength() const { return textLength; }
   const char* GetText() const { return text.data(); }
-  int GetLineStart(int n) const { return lineStarts[n]; }
-  int GetLineLength(int n) const { return lineLengths[n]; }
+  // Offset and length of line n; -1 for a line that does not exist.
+  int GetLineStart(int n) const { return n >= 0 && n < lineCount ? lineStarts[std::size_t(n)] : -1; }
+  int GetLineLength(int n) const { return n >= 0 && n < lineCount ? lineLengths[std::size_t(n)] : -1; }
   const char* GetErrorText() const { return errorText.CStr(); }
 
   static bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }

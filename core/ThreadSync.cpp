@@ -29,10 +29,10 @@ rkEvent::rkEvent(bool manualReset, bool initialState) {
 }
 
 void rkEvent::Set() {
-  {
-    std::lock_guard<std::mutex> guard(state->mutex);
-    state->signalled = true;
-  }
+  // Notified under the lock: a waiter released by this Set may destroy the event as soon as
+  // it returns, as with a system event.
+  std::lock_guard<std::mutex> guard(state->mutex);
+  state->signalled = true;
   if (state->manualReset) state->signal.notify_all();
   else state->signal.notify_one();
 }

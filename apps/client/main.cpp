@@ -1,15 +1,10 @@
-// The game client. Until the program shell exists it only proves that the engine's
-// libraries link, and says so.
-#include <cstdio>
+// The game client: the program shell runs the game with the game's own controller and main
+// loop classes.
+#include "game/control/ProgramEntry.h"
+#include "game/control/StateManager.h"
 
-#include "core/Globals.h"
-#include "core/Log.h"
-
-int main() {
-  InitializeGlobals();
-  WriteLog("Program entrance");
-  std::printf("Brask: the core framework is built; the game client's program shell is not yet.\n");
-  WriteLog("Program finish");
-  ShutdownGlobals();
-  return 0;
+int main(int argc, char** argv) {
+  GameFactories factories;
+  factories.createStateManager = [] { return static_cast<StateManager*>(new GameStateManager()); };
+  return RunClient(argc, argv, factories);
 }

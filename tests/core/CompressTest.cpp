@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "core/File.h"
+#include "core/Random.h"
 
 namespace {
 
@@ -533,4 +534,18 @@ TEST(CompressTest, StoredKeyedAndCipherBlocksStillDecode) {
   EXPECT_EQ(ToString(Decode(cipherVersion2)), text);
   EXPECT_EQ(ToString(Decode(cipherVersion1)), text);
   EXPECT_EQ(Encode(8, FromString(text)), cipherVersion2);
+}
+
+TEST(CompressTest, KeyedBlocksLeaveTheProgramWideRandomSequenceAlone) {
+  SeedRandom(1234);
+  uint32_t expected[4];
+  for (uint32_t& value : expected) value = RandomUInt32();
+
+  SeedRandom(1234);
+  const Bytes input = FromString("keyed blocks are coded with a generator of their own");
+  for (int32_t algorithm : {5, 6, 7}) {
+    Bytes block = Encode(algorithm, input);
+    EXPECT_EQ(Decode(block), input) << algorithm;
+  }
+  for (uint32_t value : expected) EXPECT_EQ(RandomUInt32(), value);
 }

@@ -143,3 +143,24 @@ TEST(PoolDeathTest, ReleaseOfAPointerInsideABlockAborts) {
   EXPECT_DEATH(rkLeaAllocator::operator delete(reinterpret_cast<void*>(inside)), "corrupted or foreign block");
   delete s;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Freed blocks and the unused tail of a block are poisoned, so the sanitizer build catches
+// faults in pooled objects as it does for the C runtime heap.
+TEST(PoolDeathTest, SanitizerSeesUseAfterReleaseAndOverruns) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        Small* s = new Small;
+        delete s;
+        static_cast<volatile char*>(s->data)[0] = 1;
+      },
+      "use-after-poison");
+  EXPECT_DEATH(
+      {
+        void* p = rkLeaAllocator::operator new(40);  // a 48-byte block
+        static_cast<volatile char*>(p)[44] = 1;
+      },
+      "use-after-poison");
+}
+#endif

@@ -1,0 +1,472 @@
+#pragma once
+// Stands in for Direct3D 9 (d3d9.h): the interface object, the device, textures and
+// surfaces, over OpenGL 3.3 core through libepoxy in an SDL window. Only the calls the
+// engine makes exist; each returns a Direct3D result code. The window handle handed to
+// CreateDevice is the window layer's handle; WindowToSdl maps it to its SDL window (by
+// default the handle is taken to be the SDL window itself).
+
+#include <cstddef>
+#include <cstdint>
+
+#ifndef BRASK_HRESULT_DEFINED
+#define BRASK_HRESULT_DEFINED
+typedef int32_t HRESULT;
+#define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
+#define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
+#define S_OK static_cast<HRESULT>(0)
+#define E_FAIL static_cast<HRESULT>(0x80004005u)
+#define E_OUTOFMEMORY static_cast<HRESULT>(0x8007000Eu)
+#define E_INVALIDARG static_cast<HRESULT>(0x80070057u)
+#define E_NOTIMPL static_cast<HRESULT>(0x80004001u)
+#endif
+
+typedef void* D3DWindowHandle;
+typedef uint32_t D3DCOLOR;
+#define D3DCOLOR_ARGB(a, r, g, b) \
+  ((D3DCOLOR)((((a) & 0xff) << 24) | (((r) & 0xff) << 16) | (((g) & 0xff) << 8) | ((b) & 0xff)))
+
+#define D3D_OK S_OK
+#define D3D_SDK_VERSION 32
+#define MAKE_D3DHRESULT(code) static_cast<HRESULT>(0x88760000u | (code))
+#define D3DERR_WRONGTEXTUREFORMAT MAKE_D3DHRESULT(2072)
+#define D3DERR_UNSUPPORTEDCOLOROPERATION MAKE_D3DHRESULT(2073)
+#define D3DERR_CONFLICTINGRENDERSTATE MAKE_D3DHRESULT(2081)
+#define D3DERR_NOTFOUND MAKE_D3DHRESULT(2150)
+#define D3DERR_MOREDATA MAKE_D3DHRESULT(2151)
+#define D3DERR_DEVICELOST MAKE_D3DHRESULT(2152)
+#define D3DERR_DEVICENOTRESET MAKE_D3DHRESULT(2153)
+#define D3DERR_NOTAVAILABLE MAKE_D3DHRESULT(2154)
+#define D3DERR_OUTOFVIDEOMEMORY MAKE_D3DHRESULT(380)
+#define D3DERR_INVALIDDEVICE MAKE_D3DHRESULT(2155)
+#define D3DERR_INVALIDCALL MAKE_D3DHRESULT(2156)
+#define D3DERR_DRIVERINTERNALERROR MAKE_D3DHRESULT(2087)
+#define D3DERR_WASSTILLDRAWING MAKE_D3DHRESULT(540)
+
+// The window layer calls this before it creates the SDL window a device will draw into:
+// it chooses the frame buffer (32-bit colour, 24-bit depth, 8-bit stencil, OpenGL 3.3
+// core) and returns the SDL window flags such a window needs (SDL_WINDOW_OPENGL).
+uint32_t D3DPrepareWindowCreation();
+
+// Maps the window layer's handle to its SDL_Window* (returned as void*).
+typedef void* (*D3DWindowToSdlFunction)(D3DWindowHandle window);
+extern D3DWindowToSdlFunction g_D3DWindowToSdl;
+
+enum D3DFORMAT : int32_t {
+  D3DFMT_UNKNOWN = 0,
+  D3DFMT_R8G8B8 = 20,
+  D3DFMT_A8R8G8B8 = 21,
+  D3DFMT_X8R8G8B8 = 22,
+  D3DFMT_R5G6B5 = 23,
+  D3DFMT_X1R5G5B5 = 24,
+  D3DFMT_A1R5G5B5 = 25,
+  D3DFMT_A4R4G4B4 = 26,
+  D3DFMT_A8 = 28,
+  D3DFMT_A8B8G8R8 = 32,
+  D3DFMT_X8B8G8R8 = 33,
+  D3DFMT_L8 = 50,
+  D3DFMT_D32 = 71,
+  D3DFMT_D24S8 = 75,
+  D3DFMT_D24X8 = 77,
+  D3DFMT_D16 = 80,
+  D3DFMT_DXT1 = 0x31545844,
+  D3DFMT_DXT2 = 0x32545844,
+  D3DFMT_DXT3 = 0x33545844,
+  D3DFMT_DXT4 = 0x34545844,
+  D3DFMT_DXT5 = 0x35545844,
+};
+
+enum D3DDEVTYPE : int32_t { D3DDEVTYPE_HAL = 1, D3DDEVTYPE_REF = 2, D3DDEVTYPE_SW = 3 };
+enum D3DPOOL : int32_t { D3DPOOL_DEFAULT = 0, D3DPOOL_MANAGED = 1, D3DPOOL_SYSTEMMEM = 2, D3DPOOL_SCRATCH = 3 };
+enum D3DRESOURCETYPE : int32_t { D3DRTYPE_SURFACE = 1, D3DRTYPE_TEXTURE = 3 };
+enum D3DSWAPEFFECT : int32_t { D3DSWAPEFFECT_DISCARD = 1, D3DSWAPEFFECT_FLIP = 2, D3DSWAPEFFECT_COPY = 3 };
+enum D3DMULTISAMPLE_TYPE : int32_t { D3DMULTISAMPLE_NONE = 0, D3DMULTISAMPLE_NONMASKABLE = 1 };
+enum D3DBACKBUFFER_TYPE : int32_t { D3DBACKBUFFER_TYPE_MONO = 0 };
+enum D3DPRIMITIVETYPE : int32_t {
+  D3DPT_POINTLIST = 1,
+  D3DPT_LINELIST = 2,
+  D3DPT_LINESTRIP = 3,
+  D3DPT_TRIANGLELIST = 4,
+  D3DPT_TRIANGLESTRIP = 5,
+  D3DPT_TRIANGLEFAN = 6,
+};
+
+#define D3DUSAGE_RENDERTARGET 0x00000001u
+#define D3DUSAGE_DEPTHSTENCIL 0x00000002u
+#define D3DUSAGE_DYNAMIC 0x00000200u
+
+#define D3DCREATE_MULTITHREADED 0x00000004u
+#define D3DCREATE_SOFTWARE_VERTEXPROCESSING 0x00000020u
+#define D3DCREATE_HARDWARE_VERTEXPROCESSING 0x00000040u
+#define D3DCREATE_MIXED_VERTEXPROCESSING 0x00000080u
+
+#define D3DPRESENT_INTERVAL_DEFAULT 0x00000000u
+#define D3DPRESENT_INTERVAL_ONE 0x00000001u
+#define D3DPRESENT_INTERVAL_TWO 0x00000002u
+#define D3DPRESENT_INTERVAL_THREE 0x00000004u
+#define D3DPRESENT_INTERVAL_FOUR 0x00000008u
+#define D3DPRESENT_INTERVAL_IMMEDIATE 0x80000000u
+
+#define D3DCLEAR_TARGET 0x00000001u
+#define D3DCLEAR_ZBUFFER 0x00000002u
+#define D3DCLEAR_STENCIL 0x00000004u
+
+#define D3DLOCK_READONLY 0x00000010u
+#define D3DLOCK_DISCARD 0x00002000u
+
+#define D3DDEVCAPS_HWTRANSFORMANDLIGHT 0x00010000u
+#define D3DPTEXTURECAPS_POW2 0x00000002u
+#define D3DPTEXTURECAPS_ALPHA 0x00000004u
+#define D3DPTEXTURECAPS_MIPMAP 0x00004000u
+#define D3DCAPS2_DYNAMICTEXTURES 0x20000000u
+#define D3DPS_VERSION(major, minor) (0xFFFF0000u | ((major) << 8) | (minor))
+#define D3DVS_VERSION(major, minor) (0xFFFE0000u | ((major) << 8) | (minor))
+#define D3DSHADER_VERSION_MAJOR(version) (((version) >> 8) & 0xFF)
+#define D3DSHADER_VERSION_MINOR(version) (((version) >> 0) & 0xFF)
+
+// Flexible vertex format bits of the pre-transformed vertices the engine draws.
+#define D3DFVF_XYZ 0x002u
+#define D3DFVF_XYZRHW 0x004u
+#define D3DFVF_DIFFUSE 0x040u
+#define D3DFVF_SPECULAR 0x080u
+#define D3DFVF_TEX1 0x100u
+
+enum D3DRENDERSTATETYPE : int32_t {
+  D3DRS_ZENABLE = 7,
+  D3DRS_FILLMODE = 8,
+  D3DRS_SHADEMODE = 9,
+  D3DRS_ZWRITEENABLE = 14,
+  D3DRS_ALPHATESTENABLE = 15,
+  D3DRS_SRCBLEND = 19,
+  D3DRS_DESTBLEND = 20,
+  D3DRS_CULLMODE = 22,
+  D3DRS_ZFUNC = 23,
+  D3DRS_ALPHAREF = 24,
+  D3DRS_ALPHAFUNC = 25,
+  D3DRS_DITHERENABLE = 26,
+  D3DRS_ALPHABLENDENABLE = 27,
+  D3DRS_FOGENABLE = 28,
+  D3DRS_SPECULARENABLE = 29,
+  D3DRS_FOGCOLOR = 34,
+  D3DRS_FOGTABLEMODE = 35,
+  D3DRS_FOGSTART = 36,
+  D3DRS_FOGEND = 37,
+  D3DRS_FOGDENSITY = 38,
+  D3DRS_TEXTUREFACTOR = 60,
+  D3DRS_CLIPPING = 136,
+  D3DRS_LIGHTING = 137,
+  D3DRS_AMBIENT = 139,
+  D3DRS_FOGVERTEXMODE = 140,
+  D3DRS_BLENDOP = 171,
+};
+// Render-state values the engine sets.
+enum : uint32_t {
+  D3DFILL_POINT = 1, D3DFILL_WIREFRAME = 2, D3DFILL_SOLID = 3,
+  D3DCULL_NONE = 1, D3DCULL_CW = 2, D3DCULL_CCW = 3,
+  D3DZB_FALSE = 0, D3DZB_TRUE = 1,
+  D3DBLEND_ZERO = 1, D3DBLEND_ONE = 2, D3DBLEND_SRCCOLOR = 3, D3DBLEND_INVSRCCOLOR = 4,
+  D3DBLEND_SRCALPHA = 5, D3DBLEND_INVSRCALPHA = 6, D3DBLEND_DESTALPHA = 7, D3DBLEND_INVDESTALPHA = 8,
+  D3DBLEND_DESTCOLOR = 9, D3DBLEND_INVDESTCOLOR = 10,
+  D3DFOG_NONE = 0,
+};
+
+enum D3DTEXTURESTAGESTATETYPE : int32_t {
+  D3DTSS_COLOROP = 1,
+  D3DTSS_COLORARG1 = 2,
+  D3DTSS_COLORARG2 = 3,
+  D3DTSS_ALPHAOP = 4,
+  D3DTSS_ALPHAARG1 = 5,
+  D3DTSS_ALPHAARG2 = 6,
+};
+enum : uint32_t {
+  D3DTOP_DISABLE = 1, D3DTOP_SELECTARG1 = 2, D3DTOP_SELECTARG2 = 3, D3DTOP_MODULATE = 4,
+  D3DTA_DIFFUSE = 0, D3DTA_CURRENT = 1, D3DTA_TEXTURE = 2, D3DTA_TFACTOR = 3,
+};
+
+enum D3DSAMPLERSTATETYPE : int32_t {
+  D3DSAMP_ADDRESSU = 1,
+  D3DSAMP_ADDRESSV = 2,
+  D3DSAMP_MAGFILTER = 5,
+  D3DSAMP_MINFILTER = 6,
+  D3DSAMP_MIPFILTER = 7,
+};
+enum : uint32_t {
+  D3DTADDRESS_WRAP = 1, D3DTADDRESS_MIRROR = 2, D3DTADDRESS_CLAMP = 3,
+  D3DTEXF_NONE = 0, D3DTEXF_POINT = 1, D3DTEXF_LINEAR = 2,
+};
+
+enum D3DTRANSFORMSTATETYPE : int32_t { D3DTS_VIEW = 2, D3DTS_PROJECTION = 3, D3DTS_WORLD = 256 };
+
+struct D3DMATRIX {
+  float m[4][4];
+};
+
+struct D3DDISPLAYMODE {
+  uint32_t Width;
+  uint32_t Height;
+  uint32_t RefreshRate;
+  D3DFORMAT Format;
+};
+
+struct D3DPRESENT_PARAMETERS {
+  uint32_t BackBufferWidth;
+  uint32_t BackBufferHeight;
+  D3DFORMAT BackBufferFormat;
+  uint32_t BackBufferCount;
+  D3DMULTISAMPLE_TYPE MultiSampleType;
+  uint32_t MultiSampleQuality;
+  D3DSWAPEFFECT SwapEffect;
+  D3DWindowHandle hDeviceWindow;
+  int32_t Windowed;
+  int32_t EnableAutoDepthStencil;
+  D3DFORMAT AutoDepthStencilFormat;
+  uint32_t Flags;
+  uint32_t FullScreen_RefreshRateInHz;
+  uint32_t PresentationInterval;
+};
+
+// The capability fields the engine reads.
+struct D3DCAPS9 {
+  D3DDEVTYPE DeviceType;
+  uint32_t AdapterOrdinal;
+  uint32_t Caps2;
+  uint32_t DevCaps;
+  uint32_t TextureCaps;
+  uint32_t MaxTextureWidth;
+  uint32_t MaxTextureHeight;
+  uint32_t MaxTextureAspectRatio;
+  uint32_t MaxSimultaneousTextures;
+  uint32_t MaxTextureBlendStages;
+  uint32_t MaxActiveLights;
+  uint32_t MaxUserClipPlanes;
+  uint32_t MaxPrimitiveCount;
+  uint32_t MaxStreams;
+  uint32_t VertexShaderVersion;
+  uint32_t MaxVertexShaderConst;
+  uint32_t PixelShaderVersion;
+  float MaxPointSize;
+  uint32_t NumSimultaneousRTs;
+};
+
+struct D3DADAPTER_IDENTIFIER9 {
+  char Driver[512];
+  char Description[512];
+  char DeviceName[32];
+  int64_t DriverVersion;
+  uint32_t VendorId;
+  uint32_t DeviceId;
+  uint32_t SubSysId;
+  uint32_t Revision;
+  uint32_t WHQLLevel;
+};
+
+struct D3DVIEWPORT9 {
+  uint32_t X;
+  uint32_t Y;
+  uint32_t Width;
+  uint32_t Height;
+  float MinZ;
+  float MaxZ;
+};
+
+struct D3DRECT {
+  int32_t x1, y1, x2, y2;
+};
+
+struct RECT {
+  int32_t left, top, right, bottom;
+};
+
+struct D3DLOCKED_RECT {
+  int32_t Pitch;
+  void* pBits;
+};
+
+struct D3DSURFACE_DESC {
+  D3DFORMAT Format;
+  D3DRESOURCETYPE Type;
+  uint32_t Usage;
+  D3DPOOL Pool;
+  D3DMULTISAMPLE_TYPE MultiSampleType;
+  uint32_t MultiSampleQuality;
+  uint32_t Width;
+  uint32_t Height;
+};
+
+class IDirect3DDevice9;
+struct D3DDeviceState;
+
+// Reference counting as COM: the creator holds one reference; Release frees at zero.
+class D3DUnknown {
+ public:
+  uint32_t AddRef() { return ++refCount; }
+  uint32_t Release();
+
+ protected:
+  D3DUnknown() = default;
+  virtual ~D3DUnknown() = default;
+  uint32_t refCount = 1;
+};
+
+// Bytes per pixel of an uncompressed format (0 for block-compressed and unknown formats).
+uint32_t D3DFormatBytesPerPixel(D3DFORMAT format);
+bool D3DFormatIsCompressed(D3DFORMAT format);
+// Bytes of one row of blocks (compressed) or pixels, and the number of such rows.
+uint32_t D3DFormatPitch(D3DFORMAT format, uint32_t width);
+uint32_t D3DFormatRows(D3DFORMAT format, uint32_t height);
+
+// A plain image: the back buffer, the depth buffer and the render target are views of the
+// device's own frame buffer and carry only their description.
+class IDirect3DSurface9 : public D3DUnknown {
+ public:
+  HRESULT GetDesc(D3DSURFACE_DESC* desc);
+
+ private:
+  friend class IDirect3DDevice9;
+  IDirect3DSurface9() = default;
+  D3DSURFACE_DESC description = {};
+};
+
+// A texture with its mip levels kept in memory as Direct3D lays them out (32-bit pixels
+// in B, G, R, A byte order, 16-bit and block-compressed formats as given) and uploaded to
+// the GL texture on UnlockRect.
+class IDirect3DTexture9 : public D3DUnknown {
+ public:
+  uint32_t GetLevelCount();
+  HRESULT GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc);
+  HRESULT LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags);
+  HRESULT UnlockRect(uint32_t level);
+
+  // For the stand-in only: replaces a whole level (pitch and rows of its format), as
+  // D3DX fills textures of any pool.
+  HRESULT UpdateLevel(uint32_t level, const void* bits, size_t size);
+  // For the stand-in only: the GL texture name (0 while the device is lost and the
+  // texture lived in the default pool).
+  uint32_t GetGlName() const { return glName; }
+
+ private:
+  friend class IDirect3DDevice9;
+  IDirect3DTexture9() = default;
+  ~IDirect3DTexture9() override;
+  void Upload(uint32_t level);
+
+  IDirect3DDevice9* device = nullptr;
+  uint32_t glName = 0;
+  uint32_t width = 0, height = 0, levels = 1, usage = 0;
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+  D3DPOOL pool = D3DPOOL_MANAGED;
+  struct Level {
+    uint32_t width, height, pitch, rows;
+    uint8_t* bits;
+    bool locked;
+  };
+  Level* levelData = nullptr;
+};
+
+class IDirect3DDevice9 : public D3DUnknown {
+ public:
+  HRESULT TestCooperativeLevel();
+  HRESULT Reset(D3DPRESENT_PARAMETERS* parameters);
+  HRESULT Present(const RECT* source, const RECT* destination, D3DWindowHandle overrideWindow, const void* dirtyRegion);
+  HRESULT BeginScene();
+  HRESULT EndScene();
+  HRESULT Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, D3DCOLOR color, float z, uint32_t stencil);
+
+  HRESULT GetDeviceCaps(D3DCAPS9* caps);
+  uint32_t GetAvailableTextureMem();
+  HRESULT GetDisplayMode(uint32_t swapChain, D3DDISPLAYMODE* mode);
+
+  HRESULT SetRenderState(D3DRENDERSTATETYPE state, uint32_t value);
+  HRESULT GetRenderState(D3DRENDERSTATETYPE state, uint32_t* value);
+  HRESULT SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value);
+  HRESULT GetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t* value);
+  HRESULT SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t value);
+  HRESULT GetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t* value);
+  HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix);
+  HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix);
+  HRESULT SetViewport(const D3DVIEWPORT9* viewport);
+  HRESULT GetViewport(D3DVIEWPORT9* viewport);
+
+  HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                        IDirect3DTexture9** texture, void* sharedHandle);
+  HRESULT SetTexture(uint32_t stage, IDirect3DTexture9* texture);
+  HRESULT GetRenderTarget(uint32_t index, IDirect3DSurface9** surface);
+  HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface);
+  HRESULT GetBackBuffer(uint32_t swapChain, uint32_t index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface);
+
+  HRESULT SetFVF(uint32_t fvf);
+  // Draws pre-transformed vertices (D3DFVF_XYZRHW with optional diffuse, specular and one
+  // texture coordinate) with texture stage 0 modulating the diffuse colour.
+  HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
+
+  // Test hooks of the stand-in. MarkLost simulates a lost device: Present answers
+  // D3DERR_DEVICELOST, TestCooperativeLevel answers D3DERR_DEVICELOST lostAnswers times
+  // and then D3DERR_DEVICENOTRESET until Reset succeeds.
+  void TestMarkLost(int lostAnswers);
+  // The back buffer's pixel at (x, y) from the top left, as ARGB.
+  D3DCOLOR TestReadPixel(int x, int y);
+  // Makes Reset fail with the given result once (0: never).
+  void TestFailNextReset(HRESULT result) { failNextReset = result; }
+  int GetResetCount() const { return resetCount; }
+
+ private:
+  friend class IDirect3D9;
+  friend class IDirect3DTexture9;
+  IDirect3DDevice9() = default;
+  ~IDirect3DDevice9() override;
+  HRESULT Initialise(void* sdlWindow, const D3DPRESENT_PARAMETERS& parameters, const D3DCAPS9& caps);
+  HRESULT ApplyPresentParameters(const D3DPRESENT_PARAMETERS& parameters);
+  void MakeCurrent();
+  void Forget(IDirect3DTexture9* texture);
+
+  void* window = nullptr;
+  void* context = nullptr;
+  D3DPRESENT_PARAMETERS present = {};
+  D3DCAPS9 caps = {};
+  D3DDeviceState* state = nullptr;
+  int lostAnswers = 0;
+  bool lost = false;
+  bool inScene = false;
+  HRESULT failNextReset = 0;
+  int resetCount = 0;
+};
+
+class IDirect3D9 : public D3DUnknown {
+ public:
+  // One adapter per SDL display.
+  uint32_t GetAdapterCount();
+  HRESULT GetAdapterIdentifier(uint32_t adapter, uint32_t flags, D3DADAPTER_IDENTIFIER9* identifier);
+  uint32_t GetAdapterModeCount(uint32_t adapter, D3DFORMAT format);
+  HRESULT EnumAdapterModes(uint32_t adapter, D3DFORMAT format, uint32_t mode, D3DDISPLAYMODE* displayMode);
+  HRESULT GetAdapterDisplayMode(uint32_t adapter, D3DDISPLAYMODE* mode);
+  HRESULT CheckDeviceFormat(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, uint32_t usage,
+                            D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat);
+  HRESULT CheckDepthStencilMatch(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                                 D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat);
+  HRESULT CheckDeviceMultiSampleType(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT surfaceFormat, int32_t windowed,
+                                     D3DMULTISAMPLE_TYPE multiSampleType, uint32_t* qualityLevels);
+  HRESULT GetDeviceCaps(uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps);
+  HRESULT CreateDevice(uint32_t adapter, D3DDEVTYPE type, D3DWindowHandle window, uint32_t behaviourFlags,
+                       D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device);
+
+ private:
+  friend IDirect3D9* Direct3DCreate9(uint32_t sdkVersion);
+  IDirect3D9() = default;
+  ~IDirect3D9() override;
+  bool videoStarted = false;
+};
+
+// Starts the video subsystem; null when it cannot start or the SDK version is not 32.
+IDirect3D9* Direct3DCreate9(uint32_t sdkVersion);
+
+// Test hooks: the depth formats the adapter refuses (bit 0 D32, bit 1 D24S8, bit 2 D16),
+// and a fixed list of display modes in place of the displays' own (null restores them).
+void D3D9TestSetRefusedDepthFormats(uint32_t mask);
+void D3D9TestSetDisplayModes(const D3DDISPLAYMODE* modes, int count);
+
+// The DirectX error-text lookup: the symbolic name of a result code; an unknown code
+// gives "Unknown error 0x%08X".
+const char* DXGetErrorString9(HRESULT result);
+
+// The window's client size in pixels (the stand-in of the window information the layer
+// reads); false for a handle without window.
+bool D3DGetWindowClientSize(D3DWindowHandle window, int* width, int* height);

@@ -1,0 +1,345 @@
+#include "platform/d3d9/D3DX9.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/fs/PathResolver.h"
+
+namespace {
+
+constexpr uint32_t kMaxImageSide = 16384;
+constexpr uint64_t kMaxFileBytes = 256u << 20;
+
+struct DecodedImage {
+  D3DXIMAGE_INFO info = {};
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+  std::vector<std::vector<uint8_t>> levels;  // each at its format's pitch and rows
+};
+
+bool ReadWholeFile(const char* file, std::vector<uint8_t>& bytes) {
+  std::FILE* stream = platform::OpenFile(file, "rb");
+  if (!stream) return false;
+  bytes.clear();
+  uint8_t buffer[65536];
+  size_t got;
+  bool ok = true;
+  while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
+    if (bytes.size() + got > kMaxFileBytes) {
+      ok = false;
+      break;
+    }
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+  if (std::ferror(stream)) ok = false;
+  std::fclose(stream);
+  return ok;
+}
+
+uint32_t ReadU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+
+uint32_t FullChain(uint32_t width, uint32_t height) {
+  uint32_t levels = 1;
+  for (uint32_t size = std::max(width, height); size > 1; size >>= 1) ++levels;
+  return levels;
+}
+
+D3DFORMAT DdsFormat(const uint8_t* pf) {
+  uint32_t flags = ReadU32(pf + 4), fourCC = ReadU32(pf + 8), bits = ReadU32(pf + 12);
+  uint32_t r = ReadU32(pf + 16), g = ReadU32(pf + 20), b = ReadU32(pf + 24), a = ReadU32(pf + 28);
+  bool alpha = (flags & 0x1) != 0;
+  if (flags & 0x4) {
+    switch (fourCC) {
+      case D3DFMT_DXT1:
+      case D3DFMT_DXT2:
+      case D3DFMT_DXT3:
+      case D3DFMT_DXT4:
+      case D3DFMT_DXT5: return static_cast<D3DFORMAT>(fourCC);
+      default: return D3DFMT_UNKNOWN;
+    }
+  }
+  if (flags & 0x40) {
+    if (bits == 32 && r == 0xFF0000 && g == 0xFF00 && b == 0xFF) return alpha && a == 0xFF000000u ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    if (bits == 32 && r == 0xFF && g == 0xFF00 && b == 0xFF0000) return alpha && a == 0xFF000000u ? D3DFMT_A8B8G8R8 : D3DFMT_X8B8G8R8;
+    if (bits == 24 && r == 0xFF0000 && g == 0xFF00 && b == 0xFF) return D3DFMT_R8G8B8;
+    if (bits == 16 && r == 0xF800 && g == 0x7E0 && b == 0x1F) return D3DFMT_R5G6B5;
+    if (bits == 16 && r == 0x7C00 && g == 0x3E0 && b == 0x1F) return alpha && a == 0x8000 ? D3DFMT_A1R5G5B5 : D3DFMT_X1R5G5B5;
+    if (bits == 16 && r == 0xF00 && g == 0xF0 && b == 0xF && alpha && a == 0xF000) return D3DFMT_A4R4G4B4;
+    return D3DFMT_UNKNOWN;
+  }
+  if ((flags & 0x20000) && bits == 8) return D3DFMT_L8;
+  if ((flags & 0x2) && bits == 8) return D3DFMT_A8;
+  return D3DFMT_UNKNOWN;
+}
+
+// Reads a ".dds" file: the 128-byte header, then each mip level; every size is checked
+// against the bytes present.
+bool DecodeDds(const std::vector<uint8_t>& bytes, bool headerOnly, DecodedImage& image) {
+  if (bytes.size() < 128 || std::memcmp(bytes.data(), "DDS ", 4) != 0 || ReadU32(&bytes[4]) != 124 ||
+      ReadU32(&bytes[76]) != 32)
+    return false;
+  uint32_t flags = ReadU32(&bytes[8]);
+  uint32_t height = ReadU32(&bytes[12]), width = ReadU32(&bytes[16]);
+  uint32_t mipCount = (flags & 0x20000) ? ReadU32(&bytes[28]) : 1;
+  uint32_t caps2 = ReadU32(&bytes[112]);
+  if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) return false;
+  if (caps2 & 0x200) return false;  // cube maps and volumes are not images of this loader
+  if (caps2 & 0x200000) return false;
+  D3DFORMAT format = DdsFormat(&bytes[76]);
+  if (format == D3DFMT_UNKNOWN) return false;
+  if (mipCount == 0) mipCount = 1;
+  mipCount = std::min(mipCount, FullChain(width, height));
+  image.format = format;
+  image.info = {width, height, 1, mipCount, format, D3DRTYPE_TEXTURE, D3DXIFF_DDS};
+  uint64_t offset = 128;
+  for (uint32_t level = 0; level < mipCount; ++level) {
+    uint32_t w = std::max(1u, width >> level), h = std::max(1u, height >> level);
+    uint64_t size = uint64_t{D3DFormatPitch(format, w)} * D3DFormatRows(format, h);
+    if (size > bytes.size() - offset) return false;
+    if (!headerOnly) image.levels.emplace_back(bytes.begin() + static_cast<ptrdiff_t>(offset),
+                                               bytes.begin() + static_cast<ptrdiff_t>(offset + size));
+    offset += size;
+  }
+  return true;
+}
+
+bool DecodePng(const std::vector<uint8_t>& bytes, bool headerOnly, DecodedImage& image) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return false;
+  if (png.width == 0 || png.height == 0 || png.width > kMaxImageSide || png.height > kMaxImageSide) {
+    png_image_free(&png);
+    return false;
+  }
+  bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  image.format = alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+  image.info = {png.width, png.height, 1, 1, image.format, D3DRTYPE_TEXTURE, D3DXIFF_PNG};
+  if (headerOnly) {
+    png_image_free(&png);
+    return true;
+  }
+  png.format = PNG_FORMAT_BGRA;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
+    png_image_free(&png);
+    return false;
+  }
+  image.levels.push_back(std::move(pixels));
+  return true;
+}
+
+bool HasSuffix(const char* file, const char* suffix) {
+  size_t length = std::strlen(file), suffixLength = std::strlen(suffix);
+  if (length < suffixLength) return false;
+  for (size_t i = 0; i < suffixLength; ++i)
+    if (std::tolower(static_cast<unsigned char>(file[length - suffixLength + i])) != suffix[i]) return false;
+  return true;
+}
+
+HRESULT Decode(const char* file, bool headerOnly, DecodedImage& image) {
+  if (!file) return D3DERR_INVALIDCALL;
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(file, bytes)) return D3DERR_NOTFOUND;
+  // The content decides, as D3DX does; the name is only a hint for the error.
+  bool ok;
+  if (bytes.size() >= 4 && std::memcmp(bytes.data(), "DDS ", 4) == 0) ok = DecodeDds(bytes, headerOnly, image);
+  else if (bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0) ok = DecodePng(bytes, headerOnly, image);
+  else ok = false;
+  (void)HasSuffix;
+  return ok ? D3D_OK : D3DXERR_INVALIDDATA;
+}
+
+// Pixels as 32-bit ARGB values for resizing, colour keys and conversion.
+uint32_t Expand(uint32_t value, int bits) { return bits == 1 ? (value ? 255 : 0) : (value * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1); }
+
+bool ToArgb(D3DFORMAT format, const uint8_t* source, uint32_t width, uint32_t height, std::vector<uint32_t>& out) {
+  uint32_t bpp = D3DFormatBytesPerPixel(format);
+  if (bpp == 0) return false;
+  out.resize(size_t{width} * height);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const uint8_t* p = source + i * bpp;
+    uint32_t v16 = bpp == 2 ? uint32_t(p[0] | (p[1] << 8)) : 0;
+    uint32_t a = 255, r, g, b;
+    switch (format) {
+      case D3DFMT_A8R8G8B8: b = p[0]; g = p[1]; r = p[2]; a = p[3]; break;
+      case D3DFMT_X8R8G8B8: b = p[0]; g = p[1]; r = p[2]; break;
+      case D3DFMT_A8B8G8R8: r = p[0]; g = p[1]; b = p[2]; a = p[3]; break;
+      case D3DFMT_X8B8G8R8: r = p[0]; g = p[1]; b = p[2]; break;
+      case D3DFMT_R8G8B8: b = p[0]; g = p[1]; r = p[2]; break;
+      case D3DFMT_R5G6B5: r = Expand(v16 >> 11, 5); g = Expand((v16 >> 5) & 63, 6); b = Expand(v16 & 31, 5); break;
+      case D3DFMT_A1R5G5B5: a = Expand(v16 >> 15, 1); [[fallthrough]];
+      case D3DFMT_X1R5G5B5: r = Expand((v16 >> 10) & 31, 5); g = Expand((v16 >> 5) & 31, 5); b = Expand(v16 & 31, 5); break;
+      case D3DFMT_A4R4G4B4: a = Expand(v16 >> 12, 4); r = Expand((v16 >> 8) & 15, 4); g = Expand((v16 >> 4) & 15, 4); b = Expand(v16 & 15, 4); break;
+      case D3DFMT_L8: r = g = b = p[0]; break;
+      case D3DFMT_A8: r = g = b = 0; a = p[0]; break;
+      default: return false;
+    }
+    out[i] = (a << 24) | (r << 16) | (g << 8) | b;
+  }
+  return true;
+}
+
+bool FromArgb(D3DFORMAT format, const std::vector<uint32_t>& pixels, std::vector<uint8_t>& out) {
+  uint32_t bpp = D3DFormatBytesPerPixel(format);
+  if (bpp == 0) return false;
+  out.resize(pixels.size() * bpp);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    uint32_t v = pixels[i], a = v >> 24, r = (v >> 16) & 255, g = (v >> 8) & 255, b = v & 255;
+    uint8_t* p = &out[i * bpp];
+    uint32_t v16 = 0;
+    switch (format) {
+      case D3DFMT_A8R8G8B8:
+      case D3DFMT_X8R8G8B8: p[0] = uint8_t(b); p[1] = uint8_t(g); p[2] = uint8_t(r); p[3] = uint8_t(format == D3DFMT_A8R8G8B8 ? a : 255); break;
+      case D3DFMT_A8B8G8R8:
+      case D3DFMT_X8B8G8R8: p[0] = uint8_t(r); p[1] = uint8_t(g); p[2] = uint8_t(b); p[3] = uint8_t(format == D3DFMT_A8B8G8R8 ? a : 255); break;
+      case D3DFMT_R8G8B8: p[0] = uint8_t(b); p[1] = uint8_t(g); p[2] = uint8_t(r); break;
+      case D3DFMT_R5G6B5: v16 = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3); break;
+      case D3DFMT_A1R5G5B5: v16 = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
+      case D3DFMT_X1R5G5B5: v16 = 0x8000 | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
+      case D3DFMT_A4R4G4B4: v16 = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4); break;
+      case D3DFMT_L8: p[0] = uint8_t((r * 77 + g * 150 + b * 29) >> 8); break;
+      case D3DFMT_A8: p[0] = uint8_t(a); break;
+      default: return false;
+    }
+    if (bpp == 2) {
+      p[0] = uint8_t(v16);
+      p[1] = uint8_t(v16 >> 8);
+    }
+  }
+  return true;
+}
+
+uint32_t NextPowerOfTwo(uint32_t value) {
+  uint32_t result = 1;
+  while (result < value) result <<= 1;
+  return result;
+}
+
+// Scales with point sampling, or places the image at the top left (filter none).
+std::vector<uint32_t> Resize(const std::vector<uint32_t>& source, uint32_t width, uint32_t height, uint32_t newWidth,
+                             uint32_t newHeight, bool place) {
+  std::vector<uint32_t> result(size_t{newWidth} * newHeight, 0);
+  for (uint32_t y = 0; y < newHeight; ++y)
+    for (uint32_t x = 0; x < newWidth; ++x) {
+      uint64_t sx = place ? x : uint64_t{x} * width / newWidth, sy = place ? y : uint64_t{y} * height / newHeight;
+      if (sx < width && sy < height) result[size_t{y} * newWidth + x] = source[sy * width + sx];
+    }
+  return result;
+}
+
+std::vector<uint32_t> HalfSize(const std::vector<uint32_t>& source, uint32_t width, uint32_t height) {
+  uint32_t w = std::max(1u, width / 2), h = std::max(1u, height / 2);
+  std::vector<uint32_t> result(size_t{w} * h);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      uint32_t sum[4] = {};
+      for (uint32_t dy = 0; dy < 2; ++dy)
+        for (uint32_t dx = 0; dx < 2; ++dx) {
+          uint32_t sx = std::min(width - 1, x * 2 + dx), sy = std::min(height - 1, y * 2 + dy);
+          uint32_t v = source[size_t{sy} * width + sx];
+          for (int c = 0; c < 4; ++c) sum[c] += (v >> (c * 8)) & 255;
+        }
+      uint32_t v = 0;
+      for (int c = 0; c < 4; ++c) v |= ((sum[c] + 2) / 4) << (c * 8);
+      result[size_t{y} * w + x] = v;
+    }
+  return result;
+}
+
+}  // namespace
+
+HRESULT D3DXGetImageInfoFromFileA(const char* file, D3DXIMAGE_INFO* info) {
+  if (!info) return D3DERR_INVALIDCALL;
+  DecodedImage image;
+  HRESULT result = Decode(file, true, image);
+  if (SUCCEEDED(result)) *info = image.info;
+  return result;
+}
+
+HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* file, uint32_t width, uint32_t height,
+                                     uint32_t mipLevels, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                                     uint32_t filter, uint32_t mipFilter, D3DCOLOR colourKey,
+                                     D3DXIMAGE_INFO* sourceInfo, void*, IDirect3DTexture9** texture) {
+  if (!device || !texture) return D3DERR_INVALIDCALL;
+  *texture = nullptr;
+  DecodedImage image;
+  HRESULT result = Decode(file, false, image);
+  if (FAILED(result)) return result;
+  if (sourceInfo) *sourceInfo = image.info;
+  const uint32_t imageWidth = image.info.Width, imageHeight = image.info.Height;
+
+  auto sizeOf = [](uint32_t asked, uint32_t own) {
+    if (asked == 0 || asked == D3DX_DEFAULT) return NextPowerOfTwo(own);
+    if (asked == D3DX_DEFAULT_NONPOW2 || asked == D3DX_FROM_FILE) return own;
+    return std::min(asked, kMaxImageSide);
+  };
+  uint32_t targetWidth = sizeOf(width, imageWidth), targetHeight = sizeOf(height, imageHeight);
+  D3DFORMAT targetFormat = format == D3DFMT_UNKNOWN ? image.format : format;
+
+  std::vector<std::vector<uint8_t>> levels;
+  if (D3DFormatIsCompressed(image.format) || D3DFormatIsCompressed(targetFormat)) {
+    // Block-compressed data is neither compressed nor scaled here: a compressed file keeps
+    // its own format, size and levels; an uncompressed one asked as compressed stays 32-bit.
+    if (D3DFormatIsCompressed(image.format)) {
+      targetFormat = image.format;
+      targetWidth = imageWidth;
+      targetHeight = imageHeight;
+      uint32_t wanted = (mipLevels == 0 || mipLevels == D3DX_DEFAULT || mipLevels == D3DX_FROM_FILE)
+                            ? static_cast<uint32_t>(image.levels.size()) : mipLevels;
+      levels.assign(image.levels.begin(), image.levels.begin() + std::min<size_t>(wanted, image.levels.size()));
+    } else {
+      targetFormat = D3DFMT_A8R8G8B8;
+    }
+  }
+  if (levels.empty()) {
+    std::vector<uint32_t> pixels;
+    if (!ToArgb(image.format, image.levels[0].data(), imageWidth, imageHeight, pixels)) return D3DXERR_INVALIDDATA;
+    if (colourKey != 0)
+      for (uint32_t& pixel : pixels)
+        if (pixel == colourKey) pixel = 0;
+    if ((filter & D3DX_FILTER_MIRROR_U) || (filter & D3DX_FILTER_MIRROR_V))
+      for (uint32_t y = 0; y < imageHeight; ++y)
+        for (uint32_t x = 0; x < imageWidth; ++x) {
+          uint32_t mx = (filter & D3DX_FILTER_MIRROR_U) ? imageWidth - 1 - x : x;
+          uint32_t my = (filter & D3DX_FILTER_MIRROR_V) ? imageHeight - 1 - y : y;
+          if (size_t{my} * imageWidth + mx > size_t{y} * imageWidth + x)
+            std::swap(pixels[size_t{y} * imageWidth + x], pixels[size_t{my} * imageWidth + mx]);
+        }
+    if (targetWidth != imageWidth || targetHeight != imageHeight)
+      pixels = Resize(pixels, imageWidth, imageHeight, targetWidth, targetHeight, (filter & 0xFF) == D3DX_FILTER_NONE);
+    uint32_t chain = FullChain(targetWidth, targetHeight);
+    uint32_t count = (mipLevels == 0 || mipLevels == D3DX_DEFAULT) ? chain
+                     : mipLevels == D3DX_FROM_FILE ? image.info.MipLevels : std::min(mipLevels, chain);
+    (void)mipFilter;
+    uint32_t w = targetWidth, h = targetHeight;
+    for (uint32_t level = 0; level < count; ++level) {
+      std::vector<uint8_t> bytes;
+      if (!FromArgb(targetFormat, pixels, bytes)) return D3DERR_INVALIDCALL;
+      levels.push_back(std::move(bytes));
+      if (level + 1 < count) {
+        pixels = HalfSize(pixels, w, h);
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+      }
+    }
+  }
+
+  IDirect3DTexture9* created = nullptr;
+  result = device->CreateTexture(targetWidth, targetHeight, static_cast<uint32_t>(levels.size()), usage, targetFormat, pool,
+                                 &created, nullptr);
+  if (FAILED(result)) return result;
+  for (uint32_t level = 0; level < levels.size(); ++level) {
+    result = created->UpdateLevel(level, levels[level].data(), levels[level].size());
+    if (FAILED(result)) {
+      created->Release();
+      return result;
+    }
+  }
+  *texture = created;
+  return D3D_OK;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Stands in for D3DX 9's image loading (d3dx9tex.h): the image information of a file and
+// a texture created from a file, for ".dds" (uncompressed 16/24/32-bit and DXT1 to DXT5)
+// and ".png" images.
+
+#include "platform/d3d9/D3D9.h"
+
+#define D3DX_DEFAULT 0xFFFFFFFFu
+#define D3DX_DEFAULT_NONPOW2 0xFFFFFFFEu
+#define D3DX_FROM_FILE 0xFFFFFFFDu
+
+#define D3DX_FILTER_NONE 0x00000001u
+#define D3DX_FILTER_POINT 0x00000002u
+#define D3DX_FILTER_LINEAR 0x00000003u
+#define D3DX_FILTER_TRIANGLE 0x00000004u
+#define D3DX_FILTER_BOX 0x00000005u
+#define D3DX_FILTER_MIRROR_U 0x00010000u
+#define D3DX_FILTER_MIRROR_V 0x00020000u
+
+#define D3DXERR_INVALIDDATA MAKE_D3DHRESULT(2905)
+
+enum D3DXIMAGE_FILEFORMAT : int32_t {
+  D3DXIFF_BMP = 0,
+  D3DXIFF_JPG = 1,
+  D3DXIFF_TGA = 2,
+  D3DXIFF_PNG = 3,
+  D3DXIFF_DDS = 4,
+};
+
+struct D3DXIMAGE_INFO {
+  uint32_t Width;
+  uint32_t Height;
+  uint32_t Depth;
+  uint32_t MipLevels;
+  D3DFORMAT Format;
+  D3DRESOURCETYPE ResourceType;
+  D3DXIMAGE_FILEFORMAT ImageFileFormat;
+};
+
+HRESULT D3DXGetImageInfoFromFileA(const char* file, D3DXIMAGE_INFO* info);
+// Width and height 0 or D3DX_DEFAULT round the image's size up to powers of two,
+// D3DX_DEFAULT_NONPOW2 keeps it; mip levels 0 or D3DX_DEFAULT build the whole chain;
+// format D3DFMT_UNKNOWN keeps the file's. Pixels equal to the colour key (when not 0)
+// become transparent black. The palette is not used.
+HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* file, uint32_t width, uint32_t height,
+                                     uint32_t mipLevels, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                                     uint32_t filter, uint32_t mipFilter, D3DCOLOR colourKey,
+                                     D3DXIMAGE_INFO* sourceInfo, void* palette, IDirect3DTexture9** texture);

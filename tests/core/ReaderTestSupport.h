@@ -1,0 +1,23 @@
+#pragma once
+// Helpers for the tests of the file lists and the text readers.
+
+#include <string>
+
+#include "core/Error.h"
+
+// The message of the ErrorMsg that f throws, "" when it throws none.
+template <class F>
+std::string ErrorOf(F f) {
+  try {
+    f();
+  } catch (const ErrorMsg& e) {
+    return e.message;
+  }
+  return "";
+}
+
+// The last warning (or error) message recorded since ResetErrorState.
+inline std::string LastReport() { return GetLastError().message; }
+
+// Whether any warning was reported since ResetErrorState (repeats included).
+inline bool AnyWarning() { return GetWarningCount() > 0 || GetWarningRepeatCount() > 0; }

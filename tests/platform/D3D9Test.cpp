@@ -1,0 +1,271 @@
+// The Direct3D stand-in over an offscreen SDL window: adapters and modes, capabilities,
+// clearing and reading back, device loss and reset, checked states, textures and images.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "TestSupport.h"
+#include "platform/d3d9/D3D9.h"
+#include "platform/d3d9/D3DX9.h"
+
+namespace {
+
+class D3D9Test : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr) << SDL_GetError();
+    window = SDL_CreateWindow("test", 0, 0, 64, 48, D3DPrepareWindowCreation() | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+  }
+  void TearDown() override {
+    if (device) device->Release();
+    if (window) SDL_DestroyWindow(window);
+    if (d3d) d3d->Release();
+  }
+  D3DPRESENT_PARAMETERS Windowed(bool depth = true) {
+    D3DPRESENT_PARAMETERS pp = {};
+    pp.Windowed = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.hDeviceWindow = window;
+    pp.EnableAutoDepthStencil = depth;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return pp;
+  }
+  void Create(D3DPRESENT_PARAMETERS pp) {
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
+  }
+
+  IDirect3D9* d3d = nullptr;
+  SDL_Window* window = nullptr;
+  IDirect3DDevice9* device = nullptr;
+};
+
+TEST(D3D9ErrorText, NamesKnownCodesAndFormatsUnknownOnes) {
+  EXPECT_STREQ(DXGetErrorString9(D3DERR_DEVICELOST), "D3DERR_DEVICELOST");
+  EXPECT_STREQ(DXGetErrorString9(D3DERR_DEVICENOTRESET), "D3DERR_DEVICENOTRESET");
+  EXPECT_STREQ(DXGetErrorString9(D3DERR_INVALIDCALL), "D3DERR_INVALIDCALL");
+  EXPECT_STREQ(DXGetErrorString9(D3DERR_OUTOFVIDEOMEMORY), "D3DERR_OUTOFVIDEOMEMORY");
+  EXPECT_STREQ(DXGetErrorString9(E_OUTOFMEMORY), "E_OUTOFMEMORY");
+  EXPECT_STREQ(DXGetErrorString9(D3D_OK), "S_OK");
+  EXPECT_STREQ(DXGetErrorString9(static_cast<HRESULT>(0x88761234u)), "Unknown error 0x88761234");
+}
+
+TEST_F(D3D9Test, AdaptersModesAndCapabilities) {
+  ASSERT_GE(d3d->GetAdapterCount(), 1u);
+  D3DDISPLAYMODE desktop;
+  ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &desktop), D3D_OK);
+  EXPECT_GT(desktop.Width, 0u);
+  EXPECT_EQ(desktop.Format, D3DFMT_X8R8G8B8);
+  EXPECT_GE(d3d->GetAdapterModeCount(0, D3DFMT_X8R8G8B8), 1u);
+  EXPECT_EQ(d3d->GetAdapterModeCount(0, D3DFMT_A8R8G8B8), 0u);
+  D3DDISPLAYMODE mode;
+  EXPECT_EQ(d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, 1000, &mode), D3DERR_INVALIDCALL);
+  EXPECT_EQ(d3d->GetAdapterDisplayMode(99, &mode), D3DERR_INVALIDCALL);
+
+  D3DCAPS9 caps;
+  ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+  EXPECT_GE(caps.MaxTextureWidth, 1024u);
+  EXPECT_GE(caps.MaxActiveLights, 4u);
+  EXPECT_EQ(caps.PixelShaderVersion, D3DPS_VERSION(3, 0));
+  EXPECT_EQ(caps.VertexShaderVersion, D3DVS_VERSION(3, 0));
+  EXPECT_TRUE(caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT);
+  EXPECT_FALSE(caps.TextureCaps & D3DPTEXTURECAPS_POW2);
+
+  D3DADAPTER_IDENTIFIER9 identifier;
+  ASSERT_EQ(d3d->GetAdapterIdentifier(0, 0, &identifier), D3D_OK);
+  EXPECT_NE(identifier.Description[0], 0);
+}
+
+TEST_F(D3D9Test, ClearPresentAndReadBack) {
+  Create(Windowed());
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF336699u, 1.0f, 0), D3D_OK);
+  EXPECT_EQ(device->TestReadPixel(10, 10), 0xFF336699u);
+  D3DRECT rect = {0, 0, 8, 8};
+  ASSERT_EQ(device->Clear(1, &rect, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0), D3D_OK);
+  EXPECT_EQ(device->TestReadPixel(2, 2), 0xFF00FF00u);
+  EXPECT_EQ(device->TestReadPixel(20, 20), 0xFF336699u);
+  EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+TEST_F(D3D9Test, SceneBracketsAndStatesAreChecked) {
+  Create(Windowed(false));
+  EXPECT_EQ(device->EndScene(), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device->BeginScene(), D3D_OK);
+  EXPECT_EQ(device->BeginScene(), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device->EndScene(), D3D_OK);
+
+  struct Case {
+    D3DRENDERSTATETYPE state;
+    uint32_t value;
+    HRESULT result;
+  } cases[] = {
+      {D3DRS_FILLMODE, D3DFILL_SOLID, D3D_OK}, {D3DRS_FILLMODE, 7, D3DERR_INVALIDCALL},
+      {D3DRS_CULLMODE, D3DCULL_NONE, D3D_OK}, {D3DRS_CULLMODE, 0, D3DERR_INVALIDCALL},
+      {D3DRS_ZENABLE, D3DZB_TRUE, D3DERR_INVALIDCALL},  // no depth buffer
+      {D3DRS_LIGHTING, 0, D3D_OK}, {static_cast<D3DRENDERSTATETYPE>(400), 1, D3DERR_INVALIDCALL},
+  };
+  for (const Case& c : cases) EXPECT_EQ(device->SetRenderState(c.state, c.value), c.result) << c.state << " " << c.value;
+  uint32_t value = 99;
+  ASSERT_EQ(device->GetRenderState(D3DRS_CULLMODE, &value), D3D_OK);
+  EXPECT_EQ(value, D3DCULL_NONE);
+  EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device->SetSamplerState(8, D3DSAMP_MAGFILTER, 1), D3DERR_INVALIDCALL);
+}
+
+TEST_F(D3D9Test, LostDeviceAnswersUntilReset) {
+  Create(Windowed());
+  device->TestMarkLost(2);
+  EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+  EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+  D3DPRESENT_PARAMETERS pp = Windowed();
+  EXPECT_EQ(device->Reset(&pp), D3DERR_DEVICELOST);
+  EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+  EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+
+  // A default-pool texture still alive makes the reset fail, as in Direct3D.
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(device->CreateTexture(4, 4, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
+  EXPECT_EQ(device->Reset(&pp), D3DERR_INVALIDCALL);
+  texture->Release();
+  EXPECT_EQ(device->Reset(&pp), D3D_OK);
+  EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+  EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+TEST_F(D3D9Test, TexturedQuadIsDrawn) {
+  Create(Windowed(false));
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+  D3DLOCKED_RECT locked;
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = 0xFFFF0000u;
+  ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+  struct Vertex {
+    float x, y, z, rhw;
+    uint32_t diffuse, specular;
+    float u, v;
+  } quad[4] = {{8, 24, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 1}, {8, 8, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0},
+               {24, 24, 0.5f, 1, 0xFFFFFFFFu, 0, 1, 1}, {24, 8, 0.5f, 1, 0xFFFFFFFFu, 0, 1, 0}};
+  device->SetTexture(0, texture);
+  device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1);
+  EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3DERR_INVALIDCALL);  // outside a scene
+  device->BeginScene();
+  EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, 28), D3DERR_INVALIDCALL);  // wrong stride
+  EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+  device->EndScene();
+  EXPECT_EQ(device->TestReadPixel(16, 16), 0xFFFF0000u);
+  EXPECT_EQ(device->TestReadPixel(2, 2), 0xFF000000u);
+  texture->Release();
+}
+
+// --- images --------------------------------------------------------------------------------
+
+std::string DdsHeader(uint32_t width, uint32_t height, uint32_t flags, uint32_t fourCC, uint32_t bits, uint32_t r,
+                      uint32_t g, uint32_t b, uint32_t a, uint32_t mips = 1) {
+  uint32_t header[32] = {};
+  header[0] = 0x20534444;
+  header[1] = 124;
+  header[2] = 0x1007 | (mips > 1 ? 0x20000 : 0);
+  header[3] = height;
+  header[4] = width;
+  header[7] = mips;
+  header[19] = 32;
+  header[20] = flags;
+  header[21] = fourCC;
+  header[22] = bits;
+  header[23] = r;
+  header[24] = g;
+  header[25] = b;
+  header[26] = a;
+  header[27] = 0x1000;
+  return std::string(reinterpret_cast<const char*>(header), sizeof header);
+}
+
+std::string Argb32(uint32_t width, uint32_t height) { return DdsHeader(width, height, 0x41, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u); }
+
+TEST_F(D3D9Test, LoadsUncompressedDdsWithColourKeyAndDxt) {
+  Create(Windowed(false));
+  std::string pixels;
+  for (int i = 0; i < 4; ++i) pixels += std::string("\x10\x20\x30\xFF", 4);  // B, G, R, A
+  WriteWholeFile("a.dds", Argb32(2, 2) + pixels);
+  D3DXIMAGE_INFO info = {};
+  ASSERT_EQ(D3DXGetImageInfoFromFileA("a.dds", &info), D3D_OK);
+  EXPECT_EQ(info.Width, 2u);
+  EXPECT_EQ(info.Format, D3DFMT_A8R8G8B8);
+  EXPECT_EQ(info.ImageFileFormat, D3DXIFF_DDS);
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(D3DXCreateTextureFromFileExA(device, "A.DDS", D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, 0, D3DFMT_UNKNOWN,
+                                         D3DPOOL_MANAGED, D3DX_FILTER_LINEAR, D3DX_FILTER_BOX, 0xFF302010u, nullptr,
+                                         nullptr, &texture),
+            D3D_OK);
+  D3DLOCKED_RECT locked;
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(*static_cast<uint32_t*>(locked.pBits), 0u);  // the colour key became transparent
+  texture->UnlockRect(0);
+  texture->Release();
+
+  // 16-bit and 24-bit files convert to 32 bits on request; sizes round up to powers of two.
+  WriteWholeFile("b.dds", DdsHeader(3, 1, 0x40, 0, 16, 0xF800, 0x7E0, 0x1F, 0) + std::string("\x00\xF8\x00\xF8\x00\xF8", 6));
+  ASSERT_EQ(D3DXCreateTextureFromFileExA(device, "b.dds", 0, 0, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR,
+                                         D3DX_FILTER_BOX, 0, &info, nullptr, &texture),
+            D3D_OK);
+  D3DSURFACE_DESC desc;
+  texture->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Width, 4u);
+  EXPECT_EQ(desc.Height, 1u);
+  EXPECT_EQ(texture->GetLevelCount(), 3u);
+  texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY);
+  EXPECT_EQ(*static_cast<uint32_t*>(locked.pBits), 0xFFFF0000u);
+  texture->UnlockRect(0);
+  texture->Release();
+
+  WriteWholeFile("c.dds", DdsHeader(4, 4, 0x4, D3DFMT_DXT1, 0, 0, 0, 0, 0) + std::string(8, '\x55'));
+  ASSERT_EQ(D3DXGetImageInfoFromFileA("c.dds", &info), D3D_OK);
+  EXPECT_EQ(info.Format, D3DFMT_DXT1);
+}
+
+TEST_F(D3D9Test, CorruptAndTruncatedImagesAreRefused) {
+  Create(Windowed(false));
+  std::string png = ReadWholeFile(BRASK_BUILD_DATA_DIR "/graphics/gui/ui_cursor_01.png");
+  ASSERT_GT(png.size(), 40u);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty.dds", ""},
+      {"short.dds", "DDS "},
+      {"header_only.dds", Argb32(2, 2)},
+      {"one_pixel_short.dds", Argb32(2, 2) + std::string(12, '\x01')},
+      {"huge.dds", Argb32(100000, 100000) + std::string(16, '\x01')},
+      {"zero.dds", Argb32(0, 4)},
+      {"mips_beyond_data.dds", DdsHeader(4, 4, 0x41, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, 3) + std::string(64, '\x01')},
+      {"unknown_format.dds", DdsHeader(2, 2, 0x40, 0, 8, 0xE0, 0x1C, 0x3, 0) + std::string(4, '\x01')},
+      {"truncated.png", png.substr(0, png.size() / 2)},
+      {"garbage.png", std::string("\x89PNG\r\n\x1a\nthis is not a png", 25)},
+      {"text.png", "hello"},
+  };
+  for (const auto& c : cases) {
+    WriteWholeFile(c.name, c.bytes);
+    IDirect3DTexture9* texture = nullptr;
+    HRESULT result = D3DXCreateTextureFromFileExA(device, c.name, 0, 0, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                                  D3DX_FILTER_LINEAR, D3DX_FILTER_BOX, 0, nullptr, nullptr, &texture);
+    EXPECT_EQ(result, D3DXERR_INVALIDDATA) << c.name;
+    EXPECT_EQ(texture, nullptr) << c.name;
+  }
+  D3DXIMAGE_INFO info;
+  EXPECT_EQ(D3DXGetImageInfoFromFileA("missing.png", &info), D3DERR_NOTFOUND);
+}
+
+}  // namespace

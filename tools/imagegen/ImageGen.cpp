@@ -1,0 +1,166 @@
+// imagegen <data folder>: writes the demo game's images below the folder: the start-up
+// logo as an uncompressed 32-bit ".dds" and the GUI's buttons, cursors, scroll bar and
+// check box parts as ".png". Every image is drawn from a few shapes, so the output is the
+// same on every run.
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Image {
+  int width, height;
+  std::vector<uint32_t> pixels;  // ARGB
+  Image(int w, int h, uint32_t fill = 0) : width(w), height(h), pixels(size_t(w) * h, fill) {}
+  uint32_t& at(int x, int y) { return pixels[size_t(y) * width + x]; }
+  void Fill(int x0, int y0, int x1, int y1, uint32_t colour) {
+    for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(width, x1); ++x) at(x, y) = colour;
+  }
+  void Frame(uint32_t colour) {
+    Fill(0, 0, width, 1, colour);
+    Fill(0, height - 1, width, height, colour);
+    Fill(0, 0, 1, height, colour);
+    Fill(width - 1, 0, width, height, colour);
+  }
+  void Shape(const std::function<bool(int, int)>& inside, uint32_t colour) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (inside(x, y)) at(x, y) = colour;
+  }
+};
+
+bool WriteDds(const std::string& path, const Image& image) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  uint32_t header[32] = {};
+  header[0] = 0x20534444;  // "DDS "
+  header[1] = 124;
+  header[2] = 0x1 | 0x2 | 0x4 | 0x8 | 0x1000;  // caps, height, width, pitch, pixel format
+  header[3] = uint32_t(image.height);
+  header[4] = uint32_t(image.width);
+  header[5] = uint32_t(image.width) * 4;
+  header[19] = 32;                     // pixel format size
+  header[20] = 0x40 | 0x1;             // RGB with alpha
+  header[22] = 32;                     // bits
+  header[23] = 0x00FF0000;
+  header[24] = 0x0000FF00;
+  header[25] = 0x000000FF;
+  header[26] = 0xFF000000;
+  header[27] = 0x1000;                 // texture
+  bool ok = std::fwrite(header, sizeof header, 1, file) == 1;
+  for (uint32_t pixel : image.pixels) {
+    uint8_t bgra[4] = {uint8_t(pixel), uint8_t(pixel >> 8), uint8_t(pixel >> 16), uint8_t(pixel >> 24)};
+    ok = ok && std::fwrite(bgra, 4, 1, file) == 1;
+  }
+  return std::fclose(file) == 0 && ok;
+}
+
+bool WritePng(const std::string& path, const Image& image) {
+  png_image png = {};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = uint32_t(image.width);
+  png.height = uint32_t(image.height);
+  png.format = PNG_FORMAT_BGRA;
+  std::vector<uint8_t> bytes(image.pixels.size() * 4);
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    uint32_t p = image.pixels[i];
+    bytes[i * 4 + 0] = uint8_t(p);
+    bytes[i * 4 + 1] = uint8_t(p >> 8);
+    bytes[i * 4 + 2] = uint8_t(p >> 16);
+    bytes[i * 4 + 3] = uint8_t(p >> 24);
+  }
+  return png_image_write_to_file(&png, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
+}
+
+Image Logo() {
+  // A rounded orange bar with a dark "M" block, on a transparent background.
+  Image image(128, 32);
+  image.Shape([](int x, int y) {
+    float dx = std::max(0.0f, std::fabs(x - 63.5f) - 48.0f), dy = std::max(0.0f, std::fabs(y - 15.5f) - 0.0f);
+    return dx * dx + dy * dy <= 14.0f * 14.0f;
+  }, 0xFFE08020);
+  image.Fill(20, 8, 24, 24, 0xFF402008);
+  image.Fill(32, 8, 36, 24, 0xFF402008);
+  image.Fill(24, 10, 32, 14, 0xFF402008);
+  return image;
+}
+
+Image Cross(int size, uint32_t background, uint32_t colour) {
+  Image image(size, size, background);
+  image.Frame(0xFF202020);
+  image.Shape([size](int x, int y) { return x > 2 && y > 2 && x < size - 3 && y < size - 3 && (std::abs(x - y) <= 1 || std::abs(x + y - size + 1) <= 1); }, colour);
+  return image;
+}
+
+Image Cursor(uint32_t colour) {
+  Image image(32, 32);
+  image.Shape([](int x, int y) { return x <= y && x + y / 2 < 24 && y < 24; }, 0xFF000000);
+  image.Shape([](int x, int y) { return x >= 1 && x + 1 <= y && x + y / 2 < 22 && y < 22; }, colour);
+  return image;
+}
+
+Image Panel(int width, int height, uint32_t fill, uint32_t frame) {
+  Image image(width, height, fill);
+  image.Frame(frame);
+  return image;
+}
+
+Image Arrow() {
+  Image image = Panel(24, 24, 0xFF506070, 0xFF202830);
+  image.Shape([](int x, int y) { return y >= 7 && y <= 16 && std::abs(x - 12) <= (y - 7); }, 0xFFE0E0E0);
+  return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: imagegen <data folder>\n");
+    return 2;
+  }
+  const std::filesystem::path root = argv[1];
+  struct Output {
+    const char* path;
+    Image image;
+  };
+  Image checkbox = Panel(16, 16, 0xFF303840, 0xFFA0A8B0);
+  Image checked = checkbox;
+  checked.Fill(4, 4, 12, 12, 0xFF60E060);
+  const Output outputs[] = {
+      {"graphics/gui_2/windows/logo_maker_small_i.dds", Logo()},
+      {"graphics/gui/ui_button_close.png", Cross(16, 0xFF603030, 0xFFE0E0E0)},
+      {"graphics/gui/ui_button_close_over.png", Cross(16, 0xFFA04040, 0xFFFFFFFF)},
+      {"graphics/gui/ui_cursor_01.png", Cursor(0xFFFFFFFF)},
+      {"graphics/gui/ui_cursor_02.png", Cursor(0xFFFFD040)},
+      {"graphics/gui/ui_cursor_03.png", Cursor(0xFF40D0FF)},
+      {"graphics/gui/ui_cursor_04.png", Cursor(0xFFFF6060)},
+      {"graphics/gui_2/windows/scrollbar_bg_24_84.png", Panel(24, 84, 0xFF283038, 0xFF101418)},
+      {"graphics/gui_2/windows/scrollbar_schieber_24_81.png", Panel(24, 81, 0xFF607080, 0xFF202830)},
+      {"graphics/gui_2/windows/scrollbar_pfeil_24_24.png", Arrow()},
+      {"graphics/gui_2/windows/button_normal.png", Panel(128, 32, 0xFF405060, 0xFF101820)},
+      {"graphics/gui_2/windows/button_pressed.png", Panel(128, 32, 0xFF304050, 0xFFA0B0C0)},
+      {"graphics/gui_2/windows/button_highlight.png", Panel(128, 32, 0xFF5878A0, 0xFFE0E8F0)},
+      {"graphics/gui_2/windows/checkbox_bg.png", checkbox},
+      {"graphics/gui_2/windows/checkbox_checked.png", checked},
+  };
+  for (const Output& output : outputs) {
+    std::filesystem::path path = root / output.path;
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    bool dds = path.extension() == ".dds";
+    if (!(dds ? WriteDds(path.string(), output.image) : WritePng(path.string(), output.image))) {
+      std::fprintf(stderr, "imagegen: cannot write %s\n", path.string().c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
