@@ -1,10 +1,12 @@
 // The game client: the program shell runs the game with the game's own controller and main
 // loop classes.
 #include "game/control/ProgramEntry.h"
-#include "game/control/StateManager.h"
+#include "game/rules/KorvexGameCtrl.h"
+#include "game/rules/KorvexGameStateManager.h"
 
 int main(int argc, char** argv) {
   GameFactories factories;
-  factories.createStateManager = [] { return static_cast<StateManager*>(new GameStateManager()); };
+  factories.createGameCtrl = CreateKorvexGameCtrl;
+  factories.createStateManager = CreateKorvexGameStateManager;
   return RunClient(argc, argv, factories);
 }
