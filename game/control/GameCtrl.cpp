@@ -232,11 +232,11 @@ void GameCtrl::GetLoaded3dFileFlags(uint8_t*) {}
 // The settings of the game configuration that the controller keeps.
 void GameCtrl::LoadSettings() {
   int value = 0;
-  if (g_GameConfig.GetInt("TestChar", value)) testChar = value;
+  if (g_GameConfig.GetInt("TestChar", value) == 0) testChar = value;
   double number = 0.0;
-  if (g_GameConfig.GetDouble("XFire", number)) xfire = number != 0.0;
+  if (g_GameConfig.GetDouble("XFire", number) == 0) xfire = number != 0.0;
   float seconds = 0.0f;
-  if (g_GameConfig.GetFloat("GuiInactiveTime", seconds)) guiInactiveTime = seconds;
+  if (g_GameConfig.GetFloat("GuiInactiveTime", seconds) == 0) guiInactiveTime = seconds;
 }
 
 // --- game state, levels and frames (their own Parts fill in the engine's behaviour) -------
