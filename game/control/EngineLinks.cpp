@@ -479,7 +479,7 @@ namespace {
 RVM_VideoPlayerEnhanced* g_VideoPlayerObject = nullptr;
 }
 
-std::vector<std::string> GetSoundDeviceNames() {
+std::vector<std::string> ListSoundDeviceNames() {
   String name = ::GetSoundDeviceNames();
   return {std::string(name.CStr())};
 }
@@ -516,7 +516,7 @@ void RunSlideShow(FileList& slides, float secondsPerSlide) {
 
 #else
 
-std::vector<std::string> GetSoundDeviceNames() { return {}; }
+std::vector<std::string> ListSoundDeviceNames() { return {}; }
 void SetSoundDevice(bool, bool, bool) {}
 void DeleteSoundManager() {}
 void CreateVideoPlayer(bool, const char*, bool) {}

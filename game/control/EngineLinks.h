@@ -127,7 +127,7 @@ void GuiSendCharacter(RVM_Gui* gui, uintptr_t character, intptr_t lParam);
 String GuiMouseOverlayText(RVM_Gui* gui, bool withFieldName);
 
 // Sound, video, slide show.
-std::vector<std::string> GetSoundDeviceNames();
+std::vector<std::string> ListSoundDeviceNames();
 void SetSoundDevice(bool silent, bool software, bool logging);
 void DeleteSoundManager();
 void CreateVideoPlayer(bool logGraph, const char* languageDir, bool tempSurface);

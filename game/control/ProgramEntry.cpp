@@ -223,7 +223,7 @@ void CreateEngine() {
   bool logSound = ReadRounded("LogSound", 0) != 0;
   bool softwareDevice = softwareSound == 1;
   if (softwareSound != -1) {
-    for (const std::string& name : GetSoundDeviceNames()) {
+    for (const std::string& name : ListSoundDeviceNames()) {
       std::string lower = name;
       for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
       if (lower.find("realtek") != std::string::npos) {

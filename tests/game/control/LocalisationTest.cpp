@@ -84,11 +84,12 @@ TEST(LocalisationOpenTest, AMissingDatabaseIsFatal) {
 }
 
 TEST_F(LocalisationTest, OpeningRecordsTheFileWhenFileAccessIsLogged) {
+  InitializeFileAccessList();
   g_FileAccessList->Clear();
   Config("langdir=\"de\"\nLogFileAccess=1\n");
   OpenLocalisationDatabase();
   EXPECT_GE(g_FileAccessList->Find("lang\\de\\localisation.db"), 0);
-  g_FileAccessList->Clear();
+  ShutdownFileAccessList();
 }
 
 TEST_F(LocalisationTest, GuiTextsAndTheirPlaceholders) {

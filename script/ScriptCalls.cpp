@@ -1,0 +1,379 @@
+// Calls: argument lists, script functions with their call frames, the built-in functions
+// and the host's call-function callback.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "script/ScriptInternal.h"
+#include "script/ScriptReader.h"
+
+using namespace script_internal;
+
+namespace {
+
+constexpr int kMaxArguments = 32;
+constexpr size_t kMaxFrames = 256;
+
+int64_t FunctionKey(int32_t lowerId, int count) { return (static_cast<int64_t>(lowerId) << 32) | static_cast<uint32_t>(count); }
+
+// Up to 32 arguments on the stack, constructed only as they are read.
+class ArgumentBuffer {
+ public:
+  ArgumentBuffer() = default;
+  ArgumentBuffer(const ArgumentBuffer&) = delete;
+  ArgumentBuffer& operator=(const ArgumentBuffer&) = delete;
+  ~ArgumentBuffer() {
+    for (int i = 0; i < count; ++i) data()[i].~ScriptArgument();
+  }
+  ScriptArgument* data() { return reinterpret_cast<ScriptArgument*>(storage); }
+  void Push(ScriptArgument&& value) { new (data() + count++) ScriptArgument(std::move(value)); }
+  int count = 0;
+
+ private:
+  alignas(ScriptArgument) unsigned char storage[sizeof(ScriptArgument) * kMaxArguments];
+};
+
+bool IsNumber(const ScriptArgument& a) { return a.type == kScriptInt || a.type == kScriptFloat; }
+double AsDouble(const ScriptArgument& a) { return a.type == kScriptInt ? static_cast<double>(a.intValue) : a.floatValue; }
+
+// A random float in [0, limit) for positive limits, never the limit itself.
+float BelowLimit(float value, float limit) {
+  if (limit > 0.0f && value >= limit) return std::nextafter(limit, 0.0f);
+  return value;
+}
+
+}  // namespace
+
+void ScriptReader::DeclareFunction(const Token& nameToken, int returnType) {
+  ScriptFunctionInfo info;
+  info.name = nameToken.text.c_str();
+  info.returnType = returnType;
+  const Token* n = &Next();
+  if (n->kind == kTokenOperator && n->op == kOpCloseParen) {
+    Advance();
+  } else {
+    for (;;) {
+      const Token& type = Next();
+      Advance();
+      if (type.kind != kTokenName || !(type.keyword == kKeyInt || type.keyword == kKeyFloat || type.keyword == kKeyString))
+        Fail("Invalid function declaration");
+      const Token& name = Next();
+      Advance();
+      if (name.kind != kTokenName || name.keyword != kKeyNone) Fail("Invalid function declaration");
+      ScriptStackVariable& p = info.parameters.emplace_back();
+      p.name = name.text.c_str();
+      info.parameterIds.push_back(name.nameId);
+      p.value.type = type.keyword == kKeyInt ? kScriptInt : type.keyword == kKeyFloat ? kScriptFloat : kScriptString;
+      const Token& after = Next();
+      Advance();
+      if (after.kind == kTokenOperator && after.op == kOpComma) continue;
+      if (after.kind == kTokenOperator && after.op == kOpCloseParen) break;
+      Fail("Invalid function declaration");
+    }
+  }
+  info.parameterCount = static_cast<int32_t>(info.parameters.size());
+  const Token& open = Next();
+  Advance();
+  if (open.kind == kTokenOperator && open.op == kOpSemicolon) Fail("Function prototypes not supported");
+  if (!(open.kind == kTokenOperator && open.op == kOpOpenBrace)) Fail("Invalid function declaration");
+  info.bodyStart = tp;
+  SkipPiece(kSkipBlock);
+  if (checkOnly) return;
+  auto [it, inserted] = functions.try_emplace(FunctionKey(nameToken.lowerId, info.parameterCount));
+  if (!inserted) Fail("Overloaded function '%s' must be distinguishable by number of arguments", nameToken.text.c_str());
+  it->second = std::move(info);
+  ++functionGeneration;
+}
+
+ScriptArgument ScriptReader::ReadCallArguments(const Token& nameToken) {
+  if (checkOnly) {
+    SkipPiece(kSkipParenthesis);
+    ScriptArgument none;
+    none.type = kScriptNoValue;
+    return none;
+  }
+  ArgumentBuffer arguments;
+  const Token& first = Next();
+  if (first.kind == kTokenOperator && first.op == kOpCloseParen) {
+    Advance();
+  } else {
+    Completion c;
+    for (;;) {
+      if (arguments.count == kMaxArguments) Fail("Too many arguments (>%i) in function call", kMaxArguments);
+      arguments.Push(ExecutePiece(kSkipArgument, c));
+      if (c != kCompletionComma) break;
+    }
+    if (c != kCompletionCloseParen) Fail("Invalid block in function call");
+  }
+  return CallBuiltin(arguments.count, arguments.data(), nameToken);
+}
+
+bool ScriptReader::TryCallScriptFunctionById(int32_t lowerId, const char* name, ScriptArgument* arguments, int count,
+                                             ScriptArgument* out) {
+  if (functions.empty()) return false;
+  auto it = functions.find(FunctionKey(lowerId, count));
+  if (it == functions.end()) return false;
+  if (checkOnly) return true;
+  (void)name;  // kept for the callers' messages; the key is the interned lower-case name
+  ScriptArgument value = CallScriptFunction(it->second, arguments, count);
+  if (out) *out = std::move(value);
+  return true;
+}
+
+bool ScriptReader::TryCallScriptFunction(const String& name, ScriptArgument* arguments, int count, ScriptArgument* out) {
+  std::string lower(name.CStr());
+  for (char& ch : lower)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  auto id = nameIds.find(lower);
+  if (id == nameIds.end()) return false;
+  return TryCallScriptFunctionById(id->second, name.CStr(), arguments, count, out);
+}
+
+bool ScriptReader::CallFunction(const char* name, ScriptArgument* arguments, int count, ScriptArgument* out) {
+  // The call may come from another thread's stack than a held run's (a yielded script).
+  const int savedTp = tp;
+  const int savedDepth = executionDepth;
+  const char* savedBase = stackBase;
+  char here;
+  const bool sameStack = executionDepth > 0 && stackBase && std::llabs(stackBase - &here) < 16 * 1024 * 1024;
+  if (!sameStack) executionDepth = 0;
+  struct Restore {
+    ScriptReader& r;
+    int depth;
+    const char* base;
+    ~Restore() {
+      r.executionDepth = depth;
+      r.stackBase = base;
+    }
+  } restore{*this, savedDepth, savedBase};
+  const size_t savedFrames = frames.size();
+  const size_t savedList = list.size();
+  // A call that ends by an error or a stop leaves no frame behind for the next one.
+  auto unwind = [&]() {
+    while (frames.size() > savedFrames) {
+      Frame* f = frames.back();
+      frames.pop_back();
+      f->variables.clear();
+      f->ids.clear();
+      framePool.push_back(f);
+    }
+    if (list.size() > savedList) list.resize(savedList);
+    tp = savedTp;
+  };
+  try {
+    return TryCallScriptFunction(String(name), arguments, count, out);
+  } catch (const ScriptStopped&) {
+    unwind();
+    return true;
+  } catch (const ScriptAbort&) {
+    unwind();
+    return true;
+  } catch (...) {
+    unwind();
+    throw;
+  }
+}
+
+ScriptArgument ScriptReader::CallScriptFunction(const ScriptFunctionInfo& function, ScriptArgument* arguments, int count) {
+  if (function.parameterCount != count) Fail("Internal error: inconsistent number of arguments");
+  const int savedTp = tp;
+  tp = function.bodyStart;
+  if (frames.size() >= kMaxFrames) Fail("Stack overflow: more than 256 function iterations");
+  Frame* frame;
+  if (framePool.empty()) {
+    frame = new Frame;
+  } else {
+    frame = framePool.back();
+    framePool.pop_back();
+  }
+  frames.push_back(frame);
+  // Each argument converted to its parameter's type (no conversion is an error).
+  for (int i = 0; i < count; ++i) {
+    const ScriptStackVariable& p = function.parameters[static_cast<size_t>(i)];
+    const int32_t id = function.parameterIds[static_cast<size_t>(i)];
+    for (int k = 0; k < i; ++k)
+      if (frame->ids[static_cast<size_t>(k)] == id) Fail("Variable '%s' already in stack", p.name.CStr());
+    frame->ids.push_back(id);
+    ScriptStackVariable& v = frame->variables.emplace_back();
+    v.name = p.name;
+    v.value.type = p.value.type;
+    v.value.ConvertFrom(arguments[i]);
+  }
+  Completion c;
+  ScriptArgument value = ExecutePiece(kSkipBlock, c);
+  const char* name = function.name.CStr();
+  if (value.type == kScriptVoid && function.returnType != kScriptVoid) Fail("Invalid return type for function '%s'", name);
+  if (c != kCompletionCloseBrace && c != kCompletionReturn && c != kCompletionExit)
+    Fail("Invalid return type for function '%s'", name);
+  if (value.type != kScriptVoid && function.returnType == kScriptVoid) Fail("Function '%s' can not return a value", name);
+  frame->variables.clear();
+  frame->ids.clear();
+  frames.pop_back();
+  framePool.push_back(frame);
+  ScriptArgument out;
+  out.type = function.returnType;
+  out.ConvertFrom(value);
+  tp = savedTp;
+  return out;
+}
+
+ScriptArgument ScriptReader::CallBuiltin(int count, ScriptArgument* arguments, const Token& nameToken) {
+  ScriptArgument out;
+  const char* name = nameToken.text.c_str();
+  if (nameToken.cachedGeneration != functionGeneration || nameToken.cachedCount != count) {
+    auto it = functions.find(FunctionKey(nameToken.lowerId, count));
+    nameToken.cachedFunction = it == functions.end() ? nullptr : &it->second;
+    nameToken.cachedGeneration = functionGeneration;
+    nameToken.cachedCount = count;
+  }
+  if (nameToken.cachedFunction) {
+    if (checkOnly) return out;
+    return CallScriptFunction(*nameToken.cachedFunction, arguments, count);
+  }
+  if (checkOnly) {
+    out.type = kScriptNoValue;
+    return out;
+  }
+  if (nameToken.builtin != kBuiltinNone && CallBuiltinFunction(nameToken.builtin, count, arguments, name, out)) return out;
+  if (!callFunction) Fail("Callback functions not set");
+  return callFunction(out, name, arguments, count);
+}
+
+bool ScriptReader::CallBuiltinFunction(int code, int count, ScriptArgument* a, const char* name, ScriptArgument& out) {
+  auto invalid = [&]() { Fail("Invalid parameters for function '%s'", name); };
+  switch (code) {
+    case kBuiltinFloat:
+      if (count != 1) invalid();
+      if (a[0].type == kScriptInt) out.SetDouble(a[0].intValue);
+      else if (a[0].type == kScriptFloat) out.SetDouble(a[0].floatValue);
+      else if (a[0].type == kScriptString) out.SetDouble(std::strtod(a[0].text.CStr(), nullptr));
+      else Fail("Can not convert 'Void' to 'Float'");
+      return true;
+    case kBuiltinInt:
+      if (count != 1) invalid();
+      if (a[0].type == kScriptInt) out.SetInt(a[0].intValue);
+      else if (a[0].type == kScriptFloat) out.SetInt(ScriptDoubleToInt(a[0].floatValue));
+      else if (a[0].type == kScriptString) out.SetInt(ScriptDoubleToInt(std::strtod(a[0].text.CStr(), nullptr)));
+      else Fail("Can not convert 'Void' to 'Int'");
+      return true;
+    case kBuiltinString: {
+      if (count != 1) invalid();
+      char buffer[64];
+      if (a[0].type == kScriptInt) {
+        std::snprintf(buffer, sizeof buffer, "%i", a[0].intValue);
+        out.SetString(buffer);
+      } else if (a[0].type == kScriptFloat) {
+        std::snprintf(buffer, sizeof buffer, "%g", a[0].floatValue);
+        out.SetString(buffer);
+      } else if (a[0].type == kScriptString) {
+        out.SetString(a[0].text);
+      } else {
+        Fail("Can not convert 'Void' to 'String'");
+      }
+      return true;
+    }
+    case kBuiltinExp:
+    case kBuiltinLog:
+    case kBuiltinSqrt:
+    case kBuiltinSin:
+    case kBuiltinCos:
+    case kBuiltinTan:
+    case kBuiltinAsin:
+    case kBuiltinAcos:
+    case kBuiltinAtan:
+    case kBuiltinAbs: {
+      if (count != 1 || !IsNumber(a[0])) invalid();
+      double x = AsDouble(a[0]);
+      double r;
+      switch (code) {
+        case kBuiltinExp: r = std::exp(x); break;
+        case kBuiltinLog: r = std::log(x); break;
+        case kBuiltinSqrt: r = std::sqrt(x); break;
+        case kBuiltinSin: r = std::sin(x); break;
+        case kBuiltinCos: r = std::cos(x); break;
+        case kBuiltinTan: r = std::tan(x); break;
+        case kBuiltinAsin: r = std::asin(x); break;
+        case kBuiltinAcos: r = std::acos(x); break;
+        case kBuiltinAtan: r = std::atan(x); break;
+        default: r = std::fabs(x); break;
+      }
+      out.SetDouble(r);
+      return true;
+    }
+    case kBuiltinDeg:
+    case kBuiltinRad:
+      if (count != 1) return false;
+      out.SetFloat(a[0].GetFloat() * (code == kBuiltinDeg ? 57.29578f : 0.01745329f));
+      return true;
+    case kBuiltinPow:
+      if (count != 2) invalid();
+      out.SetFloat(static_cast<float>(std::pow(static_cast<double>(a[0].GetFloat()), static_cast<double>(a[1].GetFloat()))));
+      return true;
+    case kBuiltinRand: {
+      if (count > 2) return false;
+      float r = static_cast<float>(static_cast<double>(NextRandom32() >> 8) / 16777216.0);
+      if (count == 0) {
+        out.SetFloat(r);
+      } else if (count == 1) {
+        float x = a[0].GetFloat();
+        out.SetFloat(BelowLimit(r * x, x));
+      } else {
+        float lo = a[0].GetFloat(), hi = a[1].GetFloat();
+        float v = lo + r * (hi - lo);
+        if (hi > lo && v >= hi) v = std::nextafter(hi, lo);
+        out.SetFloat(v);
+      }
+      return true;
+    }
+    case kBuiltinRandInt: {
+      if (count != 2) invalid();
+      int lo = a[0].GetInt(), hi = a[1].GetInt();
+      double r = static_cast<double>(NextRandom32()) / 4294967296.0;
+      out.SetInt(static_cast<int32_t>(lo + ScriptDoubleToInt(r * (static_cast<double>(hi) - lo + 0.99999))));
+      return true;
+    }
+    case kBuiltinStrlen:
+      if (count != 1 || a[0].type != kScriptString) invalid();
+      out.SetInt(a[0].text.GetLength());
+      return true;
+    case kBuiltinStrtrim: {
+      if (count != 3 || a[0].type != kScriptString) invalid();
+      const String& s = a[0].text;
+      int last = s.GetLength() - 1;
+      int from = a[1].GetInt(), to = a[2].GetInt();
+      out.type = kScriptString;
+      if (last < 0) return true;
+      if (from < 0) from = 0;
+      if (from > last) from = last;
+      if (to > last) to = last;
+      if (to < from) return true;
+      out.text.NewBuffer(to - from + 1);
+      std::memcpy(out.text.GetBuffer(), s.CStr() + from, static_cast<size_t>(to - from + 1));
+      return true;
+    }
+    case kBuiltinMin:
+    case kBuiltinMax: {
+      if (count != 2 || !IsNumber(a[0])) invalid();
+      bool isMin = code == kBuiltinMin;
+      if (a[0].type == kScriptInt) {
+        int x = a[0].intValue, y = a[1].GetInt();
+        out.SetInt(isMin ? (x < y ? x : y) : (x > y ? x : y));
+      } else {
+        double x = a[0].floatValue, y = a[1].GetFloat();
+        out.SetFloat(static_cast<float>(isMin ? (x < y ? x : y) : (x > y ? x : y)));
+      }
+      return true;
+    }
+    case kBuiltinLoadString: {
+      if (count != 1 || a[0].type != kScriptString) invalid();
+      String contents;
+      OpenFile(a[0].text.CStr(), contents);
+      out.SetString(contents);
+      return true;
+    }
+    default:
+      return false;
+  }
+}

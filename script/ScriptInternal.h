@@ -1,0 +1,118 @@
+#pragma once
+// Internal to the script library: the codes the tokenizer gives operators, keywords and
+// built-in function names, so that the interpreter compares small integers, not texts.
+
+#include <cstdint>
+#include <string>
+
+#include "core/String.h"
+
+namespace script_internal {
+
+enum Keyword : uint8_t {
+  kKeyNone = 0,
+  kKeyIf = 1,
+  kKeyElse,
+  kKeyWhile,
+  kKeyContinue,
+  kKeyBreak,
+  kKeyReturn,
+  kKeyExit,
+  kKeyDo,
+  kKeyFor,
+  kKeySwitch,
+  kKeyCase,
+  kKeyDefault,
+  kKeyInt,
+  kKeyFloat,
+  kKeyString,
+  kKeyVoid,
+};
+
+enum Operator : uint8_t {
+  kOpNone = 0,
+  kOpNot,         // !
+  kOpMod,         // %
+  kOpAnd,         // &
+  kOpQuote,       // '
+  kOpOpenParen,   // (
+  kOpCloseParen,  // )
+  kOpMul,         // *
+  kOpPlus,        // +
+  kOpComma,       // ,
+  kOpMinus,       // -
+  kOpDot,         // .
+  kOpDiv,         // /
+  kOpColon,       // :
+  kOpSemicolon,   // ;
+  kOpLess,        // <
+  kOpAssign,      // =
+  kOpGreater,     // >
+  kOpQuestion,    // ?
+  kOpAt,          // @
+  kOpOpenBracket,   // [
+  kOpBackslash,     // backslash
+  kOpCloseBracket,  // ]
+  kOpXor,           // ^
+  kOpOpenBrace,     // {
+  kOpOr,            // |
+  kOpCloseBrace,    // }
+  kOpTilde,         // ~
+  kOpGreaterEqual,  // >=
+  kOpLessEqual,     // <=
+  kOpNotEqual,      // !=
+  kOpXorAssign,     // ^=
+  kOpAndAssign,     // &=
+  kOpModAssign,     // %=
+  kOpOrAssign,      // |=
+  kOpMulAssign,     // *=
+  kOpDivAssign,     // /=
+  kOpPlusAssign,    // +=
+  kOpMinusAssign,   // -=
+  kOpIncrement,     // ++
+  kOpDecrement,     // --
+  kOpEqual,         // ==
+  kOpLogicalOr,     // ||
+  kOpLogicalAnd,    // &&
+  kOpNoCaseEqual,   // ~=
+};
+
+enum Builtin : uint8_t {
+  kBuiltinNone = 0,
+  kBuiltinFloat,
+  kBuiltinExp,
+  kBuiltinAbs,
+  kBuiltinCos,
+  kBuiltinAcos,
+  kBuiltinAsin,
+  kBuiltinAtan,
+  kBuiltinDeg,
+  kBuiltinInt,
+  kBuiltinLog,
+  kBuiltinLoadString,
+  kBuiltinString,
+  kBuiltinPow,
+  kBuiltinSqrt,
+  kBuiltinRand,
+  kBuiltinRandInt,
+  kBuiltinRad,
+  kBuiltinStrlen,
+  kBuiltinStrtrim,
+  kBuiltinSin,
+  kBuiltinTan,
+  kBuiltinMin,
+  kBuiltinMax,
+};
+
+uint8_t KeywordOf(const char* name);
+uint8_t OperatorOf(const char* text);
+uint8_t BuiltinOf(const char* name);
+const char* OperatorText(uint8_t op);
+
+// Fills a String with bytes that may hold zero bytes (the String's length counts them all).
+void AssignBytes(String& out, const std::string& bytes);
+
+// The generator behind "rand" and "randInt": the next 32-bit value.
+uint32_t NextRandom32();
+
+}  // namespace script_internal

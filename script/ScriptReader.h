@@ -1,0 +1,360 @@
+#pragma once
+// The interpreter of the game's script language. One reader holds one program (a script
+// file with every file it includes, or an inline text): it loads and checks the text once,
+// keeps it as a token array, and executes it with the language's rules of order, either on
+// the calling thread or on a script thread of its own that can hand a value back (yield)
+// and be continued on a later run. Everything a script does to the game goes through the
+// three host callbacks.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Error.h"
+#include "core/String.h"
+#include "script/ScriptArgument.h"
+#include "script/VariableStack.h"
+
+enum TokenKind : int8_t {
+  kTokenEnd = -1,
+  kTokenInvalid = -2,
+  kTokenNumber = 1,
+  kTokenOperator = 2,
+  kTokenCallName = 3,
+  kTokenIndexedName = 4,
+  kTokenName = 5,
+  kTokenString = 6,
+  kTokenDirective = 7,
+};
+
+// Where a piece of source ends.
+enum SkipMode : int8_t {
+  kSkipStatement = 0,
+  kSkipParenthesis = 1,
+  kSkipBlock = 2,
+  kSkipIndex = 3,
+  kSkipArgument = 4,
+  kSkipLabel = 5,
+};
+
+// How an execution ended.
+enum Completion : int8_t {
+  kCompletionSemicolon = 0,
+  kCompletionCloseParen = 1,
+  kCompletionCloseBrace = 2,
+  kCompletionCloseBracket = 3,
+  kCompletionComma = 4,
+  kCompletionColon = 5,
+  kCompletionFunctionDeclared = 6,
+  kCompletionEndOfText = -1,
+  kCompletionContinue = -2,
+  kCompletionBreak = -3,
+  kCompletionReturn = -4,
+  kCompletionExit = -5,
+  kCompletionStopped = -6,
+};
+
+// A declared script function; parameters are scalars with a name and a type.
+struct ScriptFunctionInfo {
+  String name;
+  int32_t bodyStart = 0;  // token index just behind the body's '{'
+  std::vector<ScriptStackVariable> parameters;
+  std::vector<int32_t> parameterIds;  // the parameters' interned names
+  int32_t parameterCount = 0;
+  int32_t returnType = kScriptVoid;
+};
+
+// Reads a name no script scope declares; fills and returns result.
+using ScriptGetVariableFunction = std::function<ScriptArgument&(ScriptArgument& result, const char* name, int index)>;
+// Calls a name that is neither a script function nor a built-in; fills and returns result.
+using ScriptCallFunctionFunction =
+    std::function<ScriptArgument&(ScriptArgument& result, const char* name, ScriptArgument* arguments, int count)>;
+// Writes a name no script scope declares; the result is ignored.
+using ScriptSetVariableFunction = std::function<int(const char* name, int index, const ScriptArgument& value)>;
+
+class ThreadContainer;
+
+class ScriptReader : public ErrorClass {
+ public:
+  struct PathReplace {
+    String from;
+    String to;
+  };
+
+  ScriptReader();
+  ~ScriptReader() override;
+  ScriptReader(const ScriptReader&) = delete;
+  ScriptReader& operator=(const ScriptReader&) = delete;
+
+  // Loading. Failures are shown through OnScriptError and give false.
+  bool LoadFile(const char* fileName);
+  bool LoadInline(const char* text, const char* name = nullptr);
+  // Back to the loaded program with no functions or variables, ready to run from its start.
+  void Reset();
+  void ClearAll();
+
+  // Running (on a script thread unless threading is switched off); returns the value of
+  // the finished run or the value a yield handed over.
+  ScriptArgument Run();
+  // Asks a running or yielded script thread to end and waits up to 2000 ms for it.
+  void StopThread();
+  // Only sets the stop flag; safe from any thread and from the host's callbacks. The run
+  // ends at its next token with the completion "stopped".
+  void RequestStop() { stop.store(1); }
+  // Calls a declared script function by name; false when none of that name and argument
+  // count exists.
+  bool CallFunction(const char* name, ScriptArgument* arguments, int count, ScriptArgument* result);
+
+  void SetCallbacks(ScriptGetVariableFunction get, ScriptCallFunctionFunction call, ScriptSetVariableFunction set);
+  void SetThreaded(bool enable) { threaded = enable ? 1 : 0; }
+  // Script threads come from this pool (not owned) instead of being created per run.
+  void SetWorkerPool(ThreadContainer* pool) { workerPool = pool; }
+  bool IsThreaded() const { return threaded != 0; }
+  void SetErrorsThrow(bool enable) { errorsThrow = enable ? 1 : 0; }
+  // While set, "return" on a script thread hands its value over instead of ending the run.
+  void SetYieldMode(bool enable) { yieldMode.store(enable ? 1 : 0); }
+  void SetCheckOnly(bool enable) { checkOnly = enable ? 1 : 0; }
+  bool IsSuspended() const { return suspended.load() != 0; }
+  bool IsFinished() const { return finished.load() != 0; }
+  bool HasError() const { return errorFlag.load() != 0; }
+  const ErrorMsg& GetLastScriptError() const { return lastError; }
+  const ScriptArgument& GetResult() const { return result; }
+  int GetSourceCompression() const { return sourceCompression; }
+
+  // Variables. The globals are the program's; frames hold the running calls' locals.
+  VariableStack& GetGlobals() { return globals; }
+  ScriptArgument AccessVariable(const char* name, int index, int declarationType);
+  ScriptStackVariable* FindVariable(const char* name, bool frameOnly);
+  void SetVariable(const char* name, int index, const ScriptArgument& value);
+  ScriptStackVariable* DeclareVariable(const char* name, int type, int count);
+
+  // Paths: relative names are looked up next to the file that names them.
+  void AddPathReplace(const char* from, const char* to);
+  bool ResolvePath(String& path, const char* baseFileName);
+  bool ResolvePathFromCurrentFile(String& path);
+  bool OpenIncludeFile(int textPosition, String& text, const char* name);
+  bool OpenFile(const char* name, String& text);
+
+  // Positions, lines and files of the joined text.
+  const char* GetCurrentFileName();
+  int GetCurrentLine();
+  const char* GetMainFileName() const;
+  const char* GetFileNameOfLine(int line, bool report);
+  int GetLineNumber(int line, bool report);
+  int FindLineOfPosition(int textPosition) const;
+  void SetPosition(int textPosition);
+  int GetPosition();
+  bool AtEnd();
+  bool IsValidLine(int line) const { return line >= 0 && line < static_cast<int>(lineTable.size()); }
+  int GetLineLength(int line) const;
+  int CountLines() const { return static_cast<int>(lineTable.size()); }
+  const std::string& GetText() const { return text; }
+  int GetFileCount() const { return static_cast<int>(fileNames.size()); }
+
+  // Script errors carry the file, the line and the three lines around it.
+  void FormatErrorText(String& out, const char* message, bool report);
+  void Error(const char* format, ...) override BRASK_PRINTF(2, 3);
+  // Error for the interpreter's own use: never returns.
+  [[noreturn]] void Fail(const char* format, ...) BRASK_PRINTF(2, 3);
+  void Warning(const char* format, ...) override BRASK_PRINTF(2, 3);
+  virtual void OnScriptError(const String& message);
+
+  // The language's operations (used by the interpreter and by tests of its pieces).
+  ScriptArgument ExecuteStatement(SkipMode mode, Completion& completion, int declarationType);
+  void SkipStatement(SkipMode mode);
+  Completion RunLoop();
+  bool TryCallScriptFunction(const String& name, ScriptArgument* arguments, int count, ScriptArgument* result);
+
+  static int ThreadBody(ScriptReader* reader);
+  bool HasScriptThread() const { return thread.joinable() || bodyActive.load() != 0; }
+
+ protected:
+  // The dialog of OnScriptError: true to continue. Without a window (tests, the server)
+  // the answer is "continue"; the client's reader shows a Yes/No box.
+  virtual bool AskContinueAfterScriptError(const String& text);
+  // The box of a script error that is not thrown; without a window it is only logged.
+  virtual void ShowScriptErrorBox(const String& text);
+
+ private:
+  struct LineRecord {
+    int32_t start;
+    int32_t line;
+    int32_t file;
+  };
+
+  struct Token {
+    int8_t kind = kTokenEnd;
+    uint8_t keyword = 0;
+    uint8_t op = 0;
+    uint8_t builtin = 0;
+    int32_t start = 0;  // first byte of the token
+    int32_t end = 0;    // read position after scanning it
+    int32_t nameId = -1;
+    int32_t lowerId = -1;
+    std::string text;
+    ScriptArgument literal;
+    // The script function a call name found last, valid while functionGeneration holds.
+    mutable const ScriptFunctionInfo* cachedFunction = nullptr;
+    mutable uint32_t cachedGeneration = ~0u;
+    mutable int32_t cachedCount = -1;
+  };
+
+  struct CompilerArgument {
+    int8_t kind = 0;  // token kind, or 0 for a computed value
+    uint8_t op = 0;
+    int32_t index = -1;
+    const Token* token = nullptr;  // the name of a variable reference, the operator's token
+    ScriptArgument value;
+  };
+
+  // A statement made only of literals, plain names and operators, up to its end token:
+  // its operands are captured in order as the executor would, and the operator passes,
+  // which depend only on the order of its tokens, are worked out once into steps.
+  struct PlanStep {
+    uint8_t kind;  // 0 unary, 1 prefix ++/--, 2 postfix ++/--, 3 binary, 4 assignment
+    uint8_t op;
+    uint8_t a;  // the operand (or left operand) slot
+    uint8_t b;  // the right operand slot
+  };
+  struct Plan {
+    int32_t terminator = 0;          // token index of the end token
+    std::vector<int32_t> items;      // token index of every operand and operator, in order
+    std::vector<int32_t> operands;   // token index of every operand, by slot
+    std::vector<int32_t> callEnds;   // by slot: token index behind a call's ')', 0 for others
+    std::vector<PlanStep> steps;
+    int32_t resultSlot = -1;         // -1: the empty statement
+    bool generic = false;            // the passes must run on a list (errors, Void operands)
+  };
+
+  // One running call's variables, found by interned name.
+  struct Frame {
+    std::vector<ScriptStackVariable> variables;
+    std::vector<int32_t> ids;
+  };
+
+  // Thrown after a script error that is shown without being thrown: the run ends quietly.
+  struct ScriptAbort {};
+  // Thrown when the stop flag is found set: unwinds every piece and call to the run loop.
+  struct ScriptStopped {};
+
+  // Lexing and loading.
+  bool PrepareSource();
+  void BuildLineTable();
+  void Preprocess(int depth);
+  void Tokenize(std::vector<Token>& out, bool forIncludePass);
+  void SkipWhitespace();
+  int ScanToken(Token& token);
+  void ReadName(std::string& name);
+  void ReadNumber(std::string& number);
+  char PeekChar();
+  char ReadChar();
+  int32_t InternName(const std::string& name);
+  bool IsPathAllowed(const std::string& path) const;
+  bool ReadWholeFile(const String& path, String& out);
+
+  // Execution.
+  int32_t BuildPlan(int32_t start);
+  // ExecuteStatement without a declaration type, trying the piece's plan first.
+  ScriptArgument ExecutePiece(SkipMode mode, Completion& completion);
+  bool RunPlan(const Plan& plan, SkipMode mode, size_t base, Completion& completion, ScriptArgument& value);
+  int32_t SyncPosition();
+  const Token& Next() { return tokens[tp]; }
+  void Advance();
+  bool IsDirectEnd() const;
+  ScriptArgument EvaluateExpression(size_t base);
+  void ApplyUnaryPass(size_t base);
+  void ApplyBinaryPass(size_t base, int level);
+  void ApplyAssignmentPass(size_t base);
+  void ComputeUnary(uint8_t op, ScriptArgument& operand);
+  void ComputeIncDec(uint8_t op, ScriptArgument& value, const Token& token, int index, bool prefix);
+  void ComputeBinary(uint8_t op, ScriptArgument& left, ScriptArgument& right);
+  void ComputeAssign(uint8_t op, const Token& token, int index, ScriptArgument& target, ScriptArgument& right);
+  bool ExecuteBody(Completion& completion, ScriptArgument& value);
+  void SkipBody();
+  Completion SkipPiece(SkipMode mode);
+  void CheckStop() {
+    if (stop.load(std::memory_order_relaxed)) throw ScriptStopped{};
+  }
+  void ClearFrames();
+  int FindBlockLabel(const Token*& name);
+  void DeclareFunction(const Token& nameToken, int returnType);
+  ScriptArgument ReadCallArguments(const Token& nameToken);
+  ScriptArgument CallBuiltin(int count, ScriptArgument* arguments, const Token& nameToken);
+  bool CallBuiltinFunction(int code, int count, ScriptArgument* arguments, const char* name, ScriptArgument& out);
+  bool TryCallScriptFunctionById(int32_t lowerId, const char* name, ScriptArgument* arguments, int count,
+                                 ScriptArgument* out);
+  ScriptArgument CallScriptFunction(const ScriptFunctionInfo& function, ScriptArgument* arguments, int count);
+  ScriptStackVariable* LookupVariable(const Token& nameToken);
+  ScriptArgument ReadVariable(const Token& nameToken, int index);
+  void StoreVariable(const Token& nameToken, int index, const ScriptArgument& value);
+  ScriptArgument ReadVariableOf(ScriptStackVariable* variable, const char* name, int index);
+  void StoreVariableOf(ScriptStackVariable* variable, const char* name, int index, const ScriptArgument& value);
+  ScriptArgument DeclareNamed(const Token& nameToken, int index, int type);
+  void YieldValue(const ScriptArgument& value);
+  void SignalRunEvent();
+  void JoinThread();
+
+  // Source state.
+  std::string text;
+  std::vector<String> fileNames;
+  std::vector<LineRecord> lineTable;
+  std::vector<Token> tokens;
+  int32_t position = 0;  // byte position while loading; while running see SyncPosition
+  int32_t tp = 0;        // token index while running
+  bool tokensValid = false;
+  std::vector<std::string> names;  // interned names, by id
+  std::unordered_map<std::string, int32_t> nameIds;
+
+  // Functions, keyed by the lower-case name's id and the parameter count.
+  std::unordered_map<int64_t, ScriptFunctionInfo> functions;
+  uint32_t functionGeneration = 0;
+
+  // Variables.
+  VariableStack globals;
+  std::vector<ScriptStackVariable*> globalCache;  // by name id; kAbsent when not a global
+  uint32_t globalCacheGeneration = ~0u;
+  std::vector<Frame*> frames;
+  std::vector<Frame*> framePool;
+  std::vector<CompilerArgument> list;  // the token lists of all running executions
+  std::vector<int32_t> planOf;         // by token index: -1 not yet looked at, -2 none, else a plan
+  std::deque<Plan> plans;  // a deque: running plans keep their place while new ones are made
+  int executionDepth = 0;
+  const char* stackBase = nullptr;  // of the outermost running piece
+
+  std::vector<PathReplace> pathReplacements;
+  String resolvedIncludePath;  // set by OpenIncludeFile
+  int32_t sourceCompression = 0;
+
+  // Run state.
+  std::atomic<int32_t> suspended{0};
+  std::atomic<int32_t> finished{0};
+  std::atomic<int32_t> stop{0};
+  std::atomic<int32_t> yieldMode{0};
+  std::atomic<int32_t> errorFlag{0};
+  int32_t threaded = 1;
+  int32_t errorsThrow = 1;
+  int32_t checkOnly = 0;
+  std::thread::id scriptThreadId;
+  ErrorMsg lastError;
+  ScriptArgument result;
+
+  std::thread thread;
+  ThreadContainer* workerPool = nullptr;
+  std::atomic<int32_t> bodyActive{0};  // a script thread is inside ThreadBody
+  std::vector<std::thread> parkedThreads;
+  std::mutex runMutex;
+  std::condition_variable runEvent;
+  bool runEventSet = false;
+  std::condition_variable resumeEvent;
+
+  ScriptGetVariableFunction getVariable;
+  ScriptCallFunctionFunction callFunction;
+  ScriptSetVariableFunction setVariable;
+};

@@ -1,0 +1,184 @@
+#include "script/VariableStack.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/File.h"
+#include "script/ScriptReader.h"
+
+namespace {
+
+// Bytes the file has left behind its position.
+int64_t Remaining(File& file) {
+  int64_t size = file.GetCurrentSize();
+  if (size <= 0) size = file.GetSize();
+  return size - file.GetPosition();
+}
+
+bool WriteValue(File& file, const ScriptArgument& v, int type) {
+  switch (type) {
+    case kScriptInt:
+      return file.Write(static_cast<int32_t>(v.intValue));
+    case kScriptFloat:
+      return file.Write(v.floatValue);
+    case kScriptString:
+      return file.WriteString(v.text);
+    default:
+      return true;
+  }
+}
+
+bool ReadValue(File& file, ScriptArgument& v, int type) {
+  v.type = type;
+  switch (type) {
+    case kScriptInt: {
+      int32_t i = 0;
+      bool ok = file.Read(i);
+      v.intValue = i;
+      return ok;
+    }
+    case kScriptFloat:
+      return file.Read(v.floatValue);
+    case kScriptString:
+      return file.ReadString(v.text);
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+bool ScriptStackVariable::Save(File& file) const {
+  bool ok = file.WriteString(name);
+  ok = file.Write(static_cast<int32_t>(elementCount)) && ok;
+  ok = file.Write(static_cast<uint8_t>(value.type)) && ok;
+  if (elementCount > 0) {
+    for (const ScriptArgument& e : elements) ok = WriteValue(file, e, value.type) && ok;
+  } else {
+    ok = WriteValue(file, value, value.type) && ok;
+  }
+  return ok;
+}
+
+bool ScriptStackVariable::Load(File& file) {
+  elements.clear();
+  value = ScriptArgument();
+  name.Free();
+  elementCount = 0;
+  if (!file.ReadString(name)) return false;
+  int32_t count = 0;
+  if (!file.Read(count)) return false;
+  // Every element takes at least four bytes of the file.
+  if (count < 0 || static_cast<int64_t>(count) * 4 > Remaining(file)) {
+    file.Error("ScriptStackVariable: Invalid element count %i", count);
+    return false;
+  }
+  uint8_t type = 0;
+  if (!file.Read(type)) return false;
+  if (type > kScriptString) {
+    file.Error("ScriptStackVariable: Wrong variable data type");
+    return false;
+  }
+  elementCount = count;
+  value.type = type;
+  if (count > 0) {
+    elements.resize(static_cast<size_t>(count));
+    for (ScriptArgument& e : elements)
+      if (!ReadValue(file, e, type)) return false;
+    return true;
+  }
+  return ReadValue(file, value, type);
+}
+
+bool VariableStack::Save(File& file) {
+  bool ok = file.Write(static_cast<int32_t>(variables.size()));
+  for (const auto& entry : variables) ok = entry.second.Save(file) && ok;
+  return ok;
+}
+
+bool VariableStack::Load(File& file) {
+  Clear();
+  int32_t count = 0;
+  if (!file.Read(count)) return false;
+  // A saved variable takes at least nine bytes (name length, element count, type).
+  if (count < 0 || static_cast<int64_t>(count) * 9 > Remaining(file)) {
+    file.Error("VariableStack: Invalid variable count %i", count);
+    return false;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    ScriptStackVariable loaded;
+    if (!loaded.Load(file)) return false;
+    if (loaded.name.IsEmpty()) continue;
+    ScriptStackVariable& target = variables[loaded.name.CStr()];
+    target = std::move(loaded);
+  }
+  ++generation;
+  return true;
+}
+
+VariableStack::VariableStack(const VariableStack& other)
+    : ErrorClassSimple(other), variables(other.variables), owner(other.owner), caseSensitive(other.caseSensitive) {}
+
+VariableStack& VariableStack::operator=(const VariableStack& other) {
+  if (this != &other) {
+    variables = other.variables;
+    owner = other.owner;
+    caseSensitive = other.caseSensitive;
+    ++generation;
+  }
+  return *this;
+}
+
+ScriptStackVariable* VariableStack::AddVariable(const char* name, int type, int count) {
+  auto [it, inserted] = variables.try_emplace(name);
+  if (!inserted) {
+    Error("Variable '%s' already in stack", name);
+    return nullptr;
+  }
+  ++generation;
+  ScriptStackVariable& v = it->second;
+  v.name = name;
+  v.value.type = type;
+  v.elementCount = count > 0 ? count : 0;
+  if (count > 0) {
+    v.elements.resize(static_cast<size_t>(count));
+    for (ScriptArgument& e : v.elements) e.type = type;
+  }
+  return &v;
+}
+
+ScriptStackVariable* VariableStack::Find(const char* name) {
+  auto it = variables.find(name);
+  return it == variables.end() ? nullptr : &it->second;
+}
+
+const ScriptStackVariable* VariableStack::Find(const char* name) const {
+  auto it = variables.find(name);
+  return it == variables.end() ? nullptr : &it->second;
+}
+
+void VariableStack::Clear() {
+  variables.clear();
+  caseSensitive = true;
+  ++generation;
+}
+
+void VariableStack::Error(const char* format, ...) {
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  if (owner) owner->Error("%s", message);
+  else ErrorClassSimple::Error("%s", message);
+}
+
+void VariableStack::Warning(const char* format, ...) {
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  if (owner) owner->Warning("%s", message);
+  else ErrorClassSimple::Warning("%s", message);
+}
