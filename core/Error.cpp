@@ -182,6 +182,13 @@ int32_t GetWarningRepeatCount() {
   return g_WarningRepeatCount;
 }
 
+int32_t TakeWarningRepeatCount() {
+  std::lock_guard<std::recursive_mutex> lock(ReportMutex());
+  int32_t count = g_WarningRepeatCount;
+  g_WarningRepeatCount = 0;
+  return count;
+}
+
 int32_t GetLiveReporterCount() {
   std::lock_guard<std::recursive_mutex> lock(ReportMutex());
   return g_LiveReporterCount;

@@ -78,6 +78,8 @@ class ErrorClass : public ErrorClassSimple {
 ErrorMsg GetLastError();
 int32_t GetWarningCount();
 int32_t GetWarningRepeatCount();
+// The pending repeats of the last warning, reset to 0 (for the program's finish log).
+int32_t TakeWarningRepeatCount();
 int32_t GetLiveReporterCount();
 // For tests: returns the last error, the last warning and the repeat count to their start
 // state, with warningCount warnings counted as logged. The live-reporter count stays.

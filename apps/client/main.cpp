@@ -1,15 +1,22 @@
-// The game client. Until the program shell exists it only proves that the engine's
-// libraries link, and says so.
-#include <cstdio>
+// The game client: the program shell runs the game with the game's own controller and main
+// loop classes.
+#include "game/control/ProgramEntry.h"
+#include "game/control/StateManager.h"
 
-#include "core/Globals.h"
-#include "core/Log.h"
+#if __has_include("game/rules/KorvexGameCtrl.h")
+#include "game/rules/KorvexGameCtrl.h"
+#include "game/rules/KorvexGameStateManager.h"
+#define BRASK_HAVE_GAME_RULES 1
+#endif
 
-int main() {
-  InitializeGlobals();
-  WriteLog("Program entrance");
-  std::printf("Brask: the core framework is built; the game client's program shell is not yet.\n");
-  WriteLog("Program finish");
-  ShutdownGlobals();
-  return 0;
+int main(int argc, char** argv) {
+  GameFactories factories;
+#ifdef BRASK_HAVE_GAME_RULES
+  factories.createGameCtrl = CreateKorvexGameCtrl;
+  factories.createStateManager = CreateKorvexGameStateManager;
+#else
+  // Until the game's rules are in the tree the engine's own main loop runs without a game.
+  factories.createStateManager = [] { return static_cast<StateManager*>(new GameStateManager()); };
+#endif
+  return RunClient(argc, argv, factories);
 }

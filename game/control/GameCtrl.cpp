@@ -1,0 +1,804 @@
+#include "game/control/GameCtrl.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "core/Log.h"
+#include "core/Random.h"
+#include "core/Time.h"
+#include "core/Utf8.h"
+#include "core/Utilities.h"
+#include "game/control/GameConfig.h"
+#include "game/control/Localisation.h"
+#include "game/control/StateManager.h"
+#include "platform/fs/PathResolver.h"
+#include "world/creatures/InputCtrl.h"
+
+GameCtrl* g_GameCtrl = nullptr;
+int32_t g_PauseCounter = 0;
+wString g_VersionText;
+GameCtrlCallback g_GameCtrlCallback = nullptr;
+
+namespace {
+
+// The profile folder as the log hook reads it: the hook runs on whichever thread logs, so it
+// reads a copy under its own lock rather than the controller's member.
+std::mutex g_ProfileLogMutex;
+std::string g_ProfileLogFolder;
+bool g_ProfileLogEnabled = false;
+
+// Forwards events of other code to the controller while one exists.
+void ForwardToGameCtrl(int event, void* data) {
+  (void)event, (void)data;
+}
+
+// printf-style formatting of a wide format: %s takes a wide string, %c a wide character, the
+// numeric conversions are those of printf. At most maxLength characters are kept.
+wString FormatWideV(const char16_t* format, va_list args, int maxLength) {
+  std::u16string out;
+  for (const char16_t* p = format; p && *p && int(out.size()) < maxLength; ++p) {
+    if (*p != u'%') {
+      out += *p;
+      continue;
+    }
+    // Collect the conversion specification.
+    std::string spec = "%";
+    ++p;
+    while (*p && std::strchr("-+ #0123456789.*lhzjt", char(*p) & 0x7F) && *p < 128) {
+      if (*p == u'*') {
+        spec += std::to_string(va_arg(args, int));
+      } else {
+        spec += char(*p);
+      }
+      ++p;
+    }
+    if (!*p) break;
+    char16_t conversion = *p;
+    char buffer[512];
+    buffer[0] = 0;
+    switch (conversion) {
+      case u'%':
+        out += u'%';
+        continue;
+      case u's':
+      case u'S': {
+        const char16_t* text = va_arg(args, const char16_t*);
+        out += text ? text : u"(null)";
+        continue;
+      }
+      case u'c':
+        out += char16_t(va_arg(args, int));
+        continue;
+      case u'd':
+      case u'i':
+      case u'u':
+      case u'x':
+      case u'X':
+      case u'o': {
+        bool isLong = spec.find('l') != std::string::npos;
+        spec += char(conversion);
+        if (isLong)
+          std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, long long));
+        else
+          std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, int));
+        break;
+      }
+      case u'f':
+      case u'F':
+      case u'e':
+      case u'E':
+      case u'g':
+      case u'G':
+        spec += char(conversion);
+        std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, double));
+        break;
+      default:
+        out += conversion;
+        continue;
+    }
+    for (const char* b = buffer; *b; ++b) out += char16_t(uint8_t(*b));
+  }
+  if (int(out.size()) > maxLength) out.resize(maxLength);
+  return wString(out.c_str());
+}
+
+wString FormatWide(const char16_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  wString text = FormatWideV(format, args, 1023);
+  va_end(args);
+  return text;
+}
+
+wString Widen(const char* text) {
+  wString wide;
+  Utf8ToWide(text ? text : "", wide);
+  return wide;
+}
+
+}  // namespace
+
+// --- construction and destruction ---------------------------------------------------------
+
+GameCtrl::GameCtrl() {
+  SetClassName("GameCtrl");
+  for (int32_t& reference : scriptObjects) reference = -1;
+  if (FormatVersionText()) {
+    ProductVersionInfo info;
+    if (GetProductVersionInfo(info))
+      WriteLog("exe version: %i.%i.%i.%i", info.version[0], info.version[1], info.version[2], info.version[3]);
+  }
+  // Savegames resolve below the start directory; the process's current directory is never
+  // changed, so the start directory is the base folder.
+  baseFolder = Widen(platform::GetStartDirectory().c_str());
+
+  if (platform::PathExists("cfg\\constants.cfg")) LoadConstantsFile();
+  LoadFunctions();
+  LoadFonts();
+  Load3dObjects();
+  Load3dCreatures();
+  LoadAnicycles();
+
+  g_GameCtrlCallback = ForwardToGameCtrl;
+  mainCharacter = nullptr;
+  GameCtrl::ResetGameState();
+  g_GameCtrl = this;
+  g_LogHook = MirrorLogLine;
+}
+
+GameCtrl::~GameCtrl() {
+  shuttingDown = true;
+  GameCtrl::CloseGuis(1);
+  g_GameCtrlCallback = nullptr;
+  WriteLog("GameDeinit");
+  ClearInventoryStorages();
+  world.Free();
+  DeleteInputCtrls();
+  g_LogHook = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_ProfileLogMutex);
+    g_ProfileLogEnabled = false;
+    g_ProfileLogFolder.clear();
+  }
+  if (g_GameCtrl == this) g_GameCtrl = nullptr;
+  stateManager = nullptr;
+}
+
+// --- start-up of the game and the view ----------------------------------------------------
+
+void GameCtrl::GameInit(bool playStartVideos) {
+  LoadSettings();
+  if (playStartVideos && testChar == 0) PlayStartVideos();
+  InitGuiGraphics();
+  UpdateLoadingScreen(0.0f, GetGuiText("loadingscreen", "gameinit"));
+}
+
+void GameCtrl::InitView() {
+  LoadShaders();
+  WriteLog("Shaders loaded");
+  UpdateLoadingScreen(12.0f, loadingScreenText);
+  LoadExperienceTable();
+  LoadActions();
+  LoadStrategies();
+  LoadKeys();
+  world.InitGraphics();
+  WriteLog("View init");
+  LoadSounds();
+  UpdateLoadingScreen(50.0f, loadingScreenText);
+  CreateGameGuis();
+  WriteLog("Gui field init");
+  UpdateLoadingScreen(75.0f, loadingScreenText);
+  LoadItems();
+  UpdateLoadingScreen(98.0f, loadingScreenText);
+  LoadTreasureLists();
+  WriteLog("Treasure list loaded");
+  SetDifficulty(1, 0, 1);
+}
+
+// The loaders of the game data tables; the game data subsystem fills them in.
+void GameCtrl::LoadConstantsFile() {}
+void GameCtrl::LoadFonts() {}
+void GameCtrl::Load3dObjects() {}
+void GameCtrl::Load3dCreatures() {}
+void GameCtrl::LoadAnicycles() {}
+void GameCtrl::LoadShaders() {}
+void GameCtrl::LoadExperienceTable() {}
+void GameCtrl::LoadActions() {}
+void GameCtrl::LoadStrategies() {}
+void GameCtrl::LoadSounds() {}
+void GameCtrl::LoadTreasureLists() {}
+void GameCtrl::PlayStartVideos() {}
+void GameCtrl::LoadKeys() {}
+void GameCtrl::LoadItems() {}
+void GameCtrl::LoadFunctions() {}
+void GameCtrl::LoadGameData() {}
+void GameCtrl::LoadConstants() {}
+void GameCtrl::ReadDifficultySettings() {}
+void GameCtrl::ReadLevelConfig() {}
+void GameCtrl::ReadWorldObjectEntry(ConfigFileReader*, int, WorldElem*) {}
+void GameCtrl::ReadDamageValues(ConfigFileReader*, int, DamageValues*) {}
+void GameCtrl::ReadCreatureAttackData(ConfigFileReader*, int, ActionAttack*) {}
+void GameCtrl::ReadHitEffects(ConfigFileReader*, int, WorldElem*) {}
+void GameCtrl::ReadAttackEffects(ConfigFileReader*, int, ActionAttack*) {}
+void GameCtrl::ReadTriggerEntry(ConfigFileReader*, int, WorldElem*) {}
+void GameCtrl::SetupProjection() {}
+int GameCtrl::GetEquipmentSlotID(const char*) { return -1; }
+void GameCtrl::GetLoaded3dFileFlags(uint8_t*) {}
+
+// The settings of the game configuration that the controller keeps.
+void GameCtrl::LoadSettings() {
+  int value = 0;
+  if (g_GameConfig.GetInt("TestChar", value) == 0) testChar = value;
+  double number = 0.0;
+  if (g_GameConfig.GetDouble("XFire", number) == 0) xfire = number != 0.0;
+  float seconds = 0.0f;
+  if (g_GameConfig.GetFloat("GuiInactiveTime", seconds) == 0) guiInactiveTime = seconds;
+}
+
+// --- game state, levels and frames (their own Parts fill in the engine's behaviour) -------
+
+void GameCtrl::ResetGameState() {
+  ClearInventoryStorages();
+  gameClock = 0.0;
+  gameMode = 0;
+  pendingGameMode = -1;
+  countdownRemaining = countdownTotal = 0.0f;
+}
+
+void GameCtrl::ClearWorld() { world.Free(); }
+void GameCtrl::CallLevelOnEnter() {}
+void GameCtrl::DrawLoadingScreenBackground() {}
+void GameCtrl::RecreateSurfaces() {}
+void GameCtrl::SetDifficulty(int level, int, int) { difficulty = level; }
+int GameCtrl::StartNewGame(const char* level, int) {
+  if (level) currentLevelName = level;
+  return 0;
+}
+int GameCtrl::LoadVsdLevel(const char*, bool) { return 0; }
+CreatureObj* GameCtrl::ChangeLevel(const char* level, const char*, int, int, int, int, int) {
+  if (level && *level) {
+    previousLevelName = currentLevelName;
+    currentLevelName = level;
+  }
+  return GetMainCharacter();
+}
+void GameCtrl::InitGuiGraphics() {}
+void GameCtrl::CreateGameGuis() {}
+void GameCtrl::ReviveCreature(CreatureObj*, int) {}
+void GameCtrl::UpdateCamera(float) {}
+void GameCtrl::UpdateCameraFollow(float) {}
+void GameCtrl::UpdateCameraPath(float) {}
+void GameCtrl::RenderScene() { UpdateCountdownBar(); }
+void GameCtrl::RenderLevel() {}
+void GameCtrl::UpdateActiveArea() {}
+
+// One game step: the input controllers, then the world.
+void GameCtrl::GameMove(float seconds) {
+  frameTime = GetTimeSinceStart();
+  guiTimeAccumulator += seconds;
+  if (IsGameFrozen()) return;
+  AddGameTime(seconds);
+  for (int i = 0; i < inputCtrls.GetCount(); ++i) inputCtrls.GetAt(i)->Update(seconds);
+  world.Update(seconds);
+  world.EndFrameUpdate();
+}
+
+void GameCtrl::ToggleTextViewer() {}
+int GameCtrl::UseObjectByKind(WorldElem*, int) { return 0; }
+void GameCtrl::PerformSpellEffect(CreatureObj*, int) {}
+int GameCtrl::RunBoostScript(WorldElem*, float) { return 0; }
+void GameCtrl::DropItem(ItemBase*, Inventory*, WorldElem*, float, float, float) {}
+void GameCtrl::SetMainCharacter(CreatureObj* creature) { mainCharacter = creature; }
+void GameCtrl::LayoutGuis() {}
+bool GameCtrl::TakeItem(WorldElem*, CreatureObj*) { return false; }
+bool GameCtrl::PickUpItem(WorldElem*, CreatureObj*) { return false; }
+void GameCtrl::PlayIntroVideo() {}
+void GameCtrl::PlayInteractiveScene(const char*, int) {}
+void GameCtrl::ExecuteConsoleLine(const char*) {}
+float GameCtrl::PlaySpeech(const char*, WorldElem*, bool) { return 0.0f; }
+WorldElem* GameCtrl::PickAtMouse() { return nullptr; }
+WorldElem* GameCtrl::PickAlongRay(const Vec3&, const Vec3&) { return nullptr; }
+WorldElem* GameCtrl::PickElementAlongRay(const Vec3&, const Vec3&) { return nullptr; }
+void GameCtrl::AlignCameraToHero() {}
+void GameCtrl::UpdateLoadingScreen(float percent, const wString& text) {
+  loadingScreenPercent = percent;
+  loadingScreenText = text;
+}
+void GameCtrl::AddNetEvent(const WorldEvent&) {}
+bool GameCtrl::CallGameScriptFunction(ScriptArgument&, const char*, ScriptArgument*, int) { return false; }
+bool GameCtrl::GetScriptObjectVariable(ScriptArgument&, const char*, int) { return false; }
+bool GameCtrl::SetScriptObjectVariable(const char*, int, const ScriptArgument&) { return false; }
+DamageValues* GameCtrl::NewDamageValues() { return nullptr; }
+ProtectionValues* GameCtrl::NewProtectionValues() { return nullptr; }
+CreatureObj* GameCtrl::NewCreatureObj() { return new CreatureObj(); }
+EventObj* GameCtrl::NewEventObj() { return nullptr; }
+ActionAttack* GameCtrl::NewActionAttack() { return nullptr; }
+ItemBase* GameCtrl::NewItem() { return new ItemBase(); }
+void GameCtrl::DealDamage(WorldElem*, WorldElem*, DamageValues*, float, float, float, int) {}
+bool GameCtrl::IsObjectTargetable(WorldElem* object) { return object != nullptr; }
+void GameCtrl::GetViewRect(int rect[4]) {
+  rect[0] = rect[1] = rect[2] = rect[3] = 0;
+}
+bool GameCtrl::IsWithinRange(float, float, float) { return true; }
+
+int GameCtrl::ApplyPendingSave() {
+  if (autoSaveRequest) {
+    autoSaveRequest = false;
+    lastAutoSaveTime = gameClock;
+    PerformAutoSave();
+  }
+  return 0;
+}
+void GameCtrl::ResetLevel(int) {}
+void GameCtrl::DeleteLevelStates(int) {}
+void GameCtrl::SetCamera(float x, float y, float height, float distance, float pitch, float yaw) {
+  cameraLookAt = Vec3{x, y, height};
+  cameraDistanceUsed = distance;
+  cameraPitchUsed = pitch;
+  cameraYawUsed = yaw;
+}
+void GameCtrl::CallScriptForObject(const char*, WorldElem*) {}
+
+// --- hook defaults and accessors ----------------------------------------------------------
+
+float GameCtrl::ApplyItemMightFunction(float value, int, int, int, int) { return value; }
+void GameCtrl::OnObjectAdded(int) {}
+void GameCtrl::OnWallAdded(int) {}
+void GameCtrl::OnObjectDeleted(int, bool) {}
+void GameCtrl::OnWallDeleted(int) {}
+void GameCtrl::OnObjectUpdated(WorldElem*) {}
+
+bool GameCtrl::CanPlayerAct() {
+  if (world.blocksPlayerActions || gameMode != 0) return false;
+  if (IsDedicatedServer()) return true;
+  CreatureObj* hero = GetMainCharacter();
+  return hero && !hero->CannotAct();
+}
+
+bool GameCtrl::CanDoAction(int) { return true; }
+void GameCtrl::OnScriptFunctionCalled(const char*) {}
+int GameCtrl::GetHeroActionState() { return 1; }
+
+float GameCtrl::GetClassMatchFactor(const ItemBase* item) {
+  if (!item || item->requiredClassMask == 0) return 1.0f;
+  CreatureObj* hero = GetMainCharacter();
+  return (hero && (hero->characterClass & item->requiredClassMask)) ? 1.0f : 0.0f;
+}
+
+void GameCtrl::OnInventoryItemAdded(Inventory*, ItemBase*) {}
+void GameCtrl::OnCreatureValueChanged(CreatureObj*, float) {}
+void GameCtrl::OnCreatureSetMovement(CreatureObj*, int, int, float, float, int) {}
+void GameCtrl::OnCreatureSetAction(CreatureObj*, int, int, float, float, int) {}
+void GameCtrl::OnCreatureSetRotVal(CreatureObj*, float) {}
+void GameCtrl::OnCreatureHealthChanged(CreatureObj*, float) {}
+void GameCtrl::SpareFiveArgHook(int, int, int, int, int) {}
+void GameCtrl::OnObjectEvent(CreatureObj*, int, int) {}
+void GameCtrl::OnExperienceGained(CreatureObj*, float) {}
+void GameCtrl::OnHitEffect(CreatureObj*, float) {}
+void GameCtrl::OnShot(CreatureObj*, int, int) {}
+void GameCtrl::OnSpellCast(CreatureObj*, int) {}
+void GameCtrl::OnEffectAction(CreatureObj*, int, int) {}
+void GameCtrl::OnAttack(CreatureObj*, int) {}
+void GameCtrl::OnTextMessage(const char16_t*) {}
+
+bool GameCtrl::IsReenterEvent(const WorldEvent* event) { return event && event->kind == 9; }
+
+bool GameCtrl::IsGameFrozen() {
+  if (IsMultiplayer()) return false;
+  return g_PauseCounter != 0 || pauseByte != 0 || gameMode == 3;
+}
+
+void GameCtrl::ApplyPendingGameMode() {
+  if (pendingGameMode < 0) return;
+  gameMode = pendingGameMode;
+  pendingGameMode = -1;
+}
+
+// The savegame folders: -3 the profile folder, -2 and -1 "current\", 0 "quick\", 1 to 99
+// "save%2i\", each below the profile folder.
+String GameCtrl::GetSaveGameDir(int type) {
+  String folder = profileFolder;
+  if (type == -2 || type == -1) {
+    folder += "current\\";
+  } else if (type == 0) {
+    folder += "quick\\";
+  } else if (type >= 1 && type <= 99) {
+    String name;
+    name.Format("save%2i\\", type);
+    folder += name;
+  }
+  return folder;
+}
+
+int GameCtrl::IsWindowActive() { return (g_WindowVisible && g_AppActive) ? 1 : 0; }
+
+CreatureObj* GameCtrl::GotoLevel(const char* level, int a, int b) {
+  CreatureObj* result = ChangeLevel(level, "", 1, a, b, 0, 1);
+  if (networkStateFlag) SetMainCharacter(result);
+  return result;
+}
+
+// Without the GUI root there is no modal window.
+int GameCtrl::IsModalGuiOpen(int) { return 0; }
+
+bool GameCtrl::GetEdgeScroll(Vec2& out) {
+  out.x = out.y = 0.0f;
+  return false;
+}
+
+void GameCtrl::AddGameTime(float seconds) { gameClock += seconds; }
+void GameCtrl::OnScriptAddExperience(int, int) {}
+void GameCtrl::OnScriptAddGold(int, int) {}
+void GameCtrl::SpareThreeArgHook(int, int, int) {}
+int GameCtrl::OnContainerUsed(WorldElem*, int, int, int) { return -1; }
+
+// The creature nearest in front of the hero: visits the grid cells within three cells of the
+// centre and scores (4 - angle off the facing) / distance.
+WorldElem* GameCtrl::FindBestTarget() {
+  CreatureObj* hero = GetMainCharacter();
+  float cx = hero ? hero->x : cameraEye.x;
+  float cy = hero ? hero->y : cameraEye.y;
+  int cellX = int(std::floor(cx / WorldCtrl::kGridCellSize));
+  int cellY = int(std::floor(cy / WorldCtrl::kGridCellSize));
+  WorldElem* best = nullptr;
+  float bestScore = 0.0f;
+  for (int i = 0; i < world.elements.GetCount(); ++i) {
+    WorldElem* element = world.elements.GetAt(i);
+    if (!element || element->GetKind() != 4 || element == hero) continue;
+    int ex = int(std::floor(element->x / WorldCtrl::kGridCellSize));
+    int ey = int(std::floor(element->y / WorldCtrl::kGridCellSize));
+    if (std::abs(ex - cellX) > 3 || std::abs(ey - cellY) > 3) continue;
+    float e = 1.0f;
+    if (hero) {
+      float direction = std::atan2(element->y - hero->y, element->x - hero->x);
+      float difference = std::fmod(std::fabs(hero->angle - direction), 6.2831855f);
+      e = std::min(difference, 6.2831855f - difference);
+    }
+    float distance = std::hypot(element->x - cx, element->y - cy);
+    if (distance <= 0.0f) distance = 1e-6f;
+    float score = (4.0f - e) / distance;
+    if (!best || score > bestScore) {
+      best = element;
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
+bool GameCtrl::IsSinglePlayerMode() { return false; }
+int GameCtrl::GetInteraction(int) { return 0; }
+
+int GameCtrl::DropTreasure(WorldElem* object, int type, float value) {
+  if (!object) return 0;
+  if (type == 2) return DropTreasureItems(object, value);
+  if (type == 1) {
+    RunBoostScript(object, value);
+    return 0;
+  }
+  if (type != -1 || object->treasureDropped) return 0;
+  if (world.firstDropChance > float(RandomFloat01())) {
+    DropTreasureItems(object, value);
+  } else if (world.secondDropChance > float(RandomFloat01())) {
+    RunBoostScript(object, value);
+  }
+  return 0;
+}
+
+int GameCtrl::DropTreasureItems(WorldElem*, float) { return 0; }
+void GameCtrl::PerformAutoSave() {}
+bool GameCtrl::SaveGame(int, const char*, int, const char*, int, wString text, int) {
+  text.Free();
+  return true;
+}
+int GameCtrl::LoadGame(int, int, int) { return 0; }
+bool GameCtrl::IsJoiningNetworkGame(int) { return false; }
+bool GameCtrl::IsLocalControl() { return gameMode == 0 || gameMode == 2; }
+void GameCtrl::PollNetwork() {}
+void GameCtrl::ShowBook(int, int) {}
+void GameCtrl::UpdateGameGuis() {}
+
+int GameCtrl::UseObject(WorldElem* object, int a, int b) {
+  if (!object || !object->Use(0, a, b)) return 0;
+  Inventory* inventory = object->GetInventory();
+  if (object->GetKind() == 6 && inventory && inventory->type != 9) {
+    if (inventory->type == 0) inventory->type = 5;
+    if (inventory->type != 10) return OnContainerUsed(object, 0, 0, 0);
+  }
+  return 0;
+}
+
+void GameCtrl::EndReplication() {}
+void GameCtrl::BeginReplication() {}
+bool GameCtrl::IsInputBlocked(int) { return false; }
+bool GameCtrl::IsBossFight() { return false; }
+
+void GameCtrl::ClearTimedFlags() {
+  guiTimeAccumulator = 0.0f;
+  mouseOverGui = false;
+}
+
+void GameCtrl::SaveCharacter(int) {}
+
+// Queues the message for the error window. The "GuiError" sound needs the sound manager,
+// which is not part of this program yet.
+void GameCtrl::PlayGuiErrorSound(String message) { errorMessageQueue.Add(message); }
+
+void GameCtrl::SpareOneArgHookA(int) {}
+void GameCtrl::SpareOneArgHookB(int) {}
+void GameCtrl::ReadProtectionEntry(ConfigFileReader*, int, ProtectionValues*) {}
+bool GameCtrl::HandleWorldEvent(WorldEvent*) { return true; }
+float GameCtrl::GetElementFactor(WorldElem*) { return 1.0f; }
+
+int GameCtrl::CollectInventoryItemNames(WorldElem* object) {
+  Inventory* inventory = object ? object->GetInventory() : nullptr;
+  if (!inventory) return 0;
+  int count = 0;
+  for (int i = 0; i < inventory->GetItemCount() && count < kItemNameCount; ++i)
+    itemNames[count++] = inventory->GetItem(i)->name;
+  return count;
+}
+
+void GameCtrl::SetTrackedValues(const DamageValues&) {}
+void GameCtrl::ClearTrackedValues() {}
+void GameCtrl::ApplyAttributeFunctions(CreatureObj*, int, int) {}
+bool GameCtrl::IsMultiplayer() { return false; }
+bool GameCtrl::IsDedicatedServer() { return false; }
+bool GameCtrl::GetNetworkFlag() { return networkStateFlag != 0; }
+float GameCtrl::GetDamageFactor(int) { return 1.0f; }
+CreatureObj* GameCtrl::GetMainCharacterUnless(int value) { return value == 0 ? GetMainCharacter() : nullptr; }
+CreatureObj* GameCtrl::GetMainCharacter() { return mainCharacter; }
+bool GameCtrl::HasMainCharacter() { return GetMainCharacter() != nullptr; }
+bool GameCtrl::IsMainGuiClosed() { return true; }
+void GameCtrl::ReplicateScriptCall(const char*, int, int, int, int, int) {}
+void GameCtrl::WaitForNetwork() {}
+float GameCtrl::GetMonsterHealthFactor() { return monsterHealthFactor; }
+float GameCtrl::GetMonsterDamageFactor() { return monsterDamageFactor; }
+
+int GameCtrl::GetInputCtrlIndex(InputCtrl* controller) {
+  if (mainInputIndex >= 0 && controller && inputCtrls.GetSlot(mainInputIndex) == controller) return mainInputIndex;
+  if (controller && controller->IsPlayerControlled() && IsMultiplayer()) return -1;
+  return secondaryInputIndex;
+}
+
+// --- messages, notifications and outside reports ------------------------------------------
+
+void GameCtrl::ShowMessage(const char* text) { world.AddLogMessage(Widen(text), 1.0f, false); }
+
+void GameCtrl::ShowObjectMessage(float seconds, const char16_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  wString text = FormatWideV(format, args, 1024);
+  va_end(args);
+  world.AddTextMessage(seconds, text);
+}
+
+void GameCtrl::ShowNoManaMessage() {
+  wString text = FormatWide(u"|Cdc8765%s", GetGuiText("logmsg", "nomana").CStr());
+  world.AddLogMessage(text, 2.0f, true);
+  world.QueueSoundEvent("NoMana", -1);
+}
+
+void GameCtrl::UpdateGuiElements() {
+  if (inGuiUpdate) return;
+  inGuiUpdate = true;
+  bool frozen = IsGameFrozen();
+  if (errorMessageQueue.IsEmpty()) {
+    errorMsgGui.Show(false);
+  } else {
+    bool wasVisible = errorMsgGui.IsVisible();
+    errorMsgGui.Show(true);
+    errorMsgGui.SetText(*errorMessageQueue.GetAt(0));
+    if (!wasVisible) errorMsgGui.FadeIn(0.5f);
+  }
+  // Mouse-over sampling asks the GUI root whether the cursor is over a window; without the
+  // root nothing is over a window.
+  double now = GetTimeSinceStart();
+  if (mouseOverOverride) {
+    lastMouseSampleTime = now;
+  } else if (now - lastMouseSampleTime > 0.05 && (frozen || guiTimeAccumulator > guiInactiveTime)) {
+    bool sample = false;
+    if (sample == lastMouseSample) mouseOverGui = sample;
+    lastMouseSample = sample;
+    lastMouseSampleTime = now;
+  }
+  inGuiUpdate = false;
+}
+
+void GameCtrl::CloseGuis(int) {
+  if (IsModalGuiOpen(0)) {
+    errorMessageQueue.Clear();
+    GameCtrl::UpdateGuiElements();
+  }
+  GameCtrl::UpdateGuiElements();
+}
+
+void GameCtrl::OpenSelectMenu(const wString& title) {
+  selectMenu.title = title;
+  selectMenu.Reset();
+  selectMenu.Show(true);
+  selectMenu.ownerObjectId = world.GetRunningScriptObjectId();
+}
+
+void GameCtrl::UpdateCountdownBar() {
+  if (countdownTotal > 0.0f) {
+    wString text = Widen(countdownKey.CStr());
+    GetDBText(text, "other", "content");
+    barGui.text = text;
+    float fill = countdownRemaining / countdownTotal;
+    barGui.fill = fill < 0.0f ? 0.0f : (fill > 1.0f ? 1.0f : fill);
+    barGui.Show(true);
+  } else {
+    barGui.Show(false);
+  }
+}
+
+void GameCtrl::OnHeroLevelUp(int newLevel) {
+  CreatureObj* hero = GetMainCharacter();
+  if (!hero) return;
+  hero->RefreshValues();
+  if (!onHeroLevelUpScript.IsEmpty()) {
+    int32_t saved = scriptObjects[1];
+    scriptObjects[1] = newLevel;
+    world.RunInlineScript(onHeroLevelUpScript, hero, 0.0f, 1, "OnHeroLevelUp", 255, scriptObjects[1]);
+    scriptObjects[1] = saved;
+  }
+  ReportToXfire();
+}
+
+void GameCtrl::RunHeroScript(int objectId, const char* text) {
+  CreatureObj* hero = GetMainCharacter();
+  if (!hero || hero->objectId != objectId) return;
+  world.RunInlineScript(text, nullptr, 0.0f, 0, text, world.runningScriptFlags);
+}
+
+// The Xfire client does not exist on this platform: the report is composed, and with no
+// client module loaded it is skipped, as when the client is not running.
+void GameCtrl::ReportToXfire() {
+  CreatureObj* hero = GetMainCharacter();
+  if (!xfire || !hero) return;
+  const char16_t* keys[2] = {u"Player", u"Level"};
+  wString values[2];
+  values[0] = FormatWide(u"%s: Lvl %d", Widen(hero->GetDisplayName()).CStr(), hero->level);
+  values[1] = FormatWide(u"%s", currentLevelDisplayName.CStr());
+  (void)keys;
+}
+
+void MirrorLogLine(const char* line) {
+  std::lock_guard<std::mutex> lock(g_ProfileLogMutex);
+  if (!g_ProfileLogEnabled || g_ProfileLogFolder.empty() || !line) return;
+  std::string path = g_ProfileLogFolder + "logfile.txt";
+  std::FILE* file = platform::OpenFile(path, "ab");
+  if (!file) return;
+  std::fwrite(line, 1, std::strlen(line), file);
+  std::fclose(file);
+}
+
+void GameCtrl::SetProfileFolder(const String& folder) {
+  profileFolder = folder;
+  std::lock_guard<std::mutex> lock(g_ProfileLogMutex);
+  g_ProfileLogFolder = folder.CStr();
+  g_ProfileLogEnabled = testChar == 0;
+}
+
+void GameCtrl::SetStateManager(StateManager* manager) { stateManager = manager; }
+StateManager* GameCtrl::GetStateManager() const { return stateManager; }
+
+// --- small services -------------------------------------------------------------------------
+
+void GameCtrl::SetGameSpeed(float speed) {
+  gameSpeed = speed;
+  if (stateManager) stateManager->SetTimeScale(speed);
+}
+
+void GameCtrl::SaveInventoryStorage(int index, const Inventory* inventory) {
+  if (index < 0 || index >= kInventoryStorageCount) {
+    Error("Invalid inventory storage index");
+    return;
+  }
+  Inventory& storage = inventoryStorage[index];
+  storage.Clear();
+  if (!inventory) return;
+  storage.type = inventory->type;
+  for (int i = 0; i < inventory->GetItemCount(); ++i) {
+    ItemBase* copy = NewItem();
+    *copy = *inventory->GetItem(i);
+    storage.AddItem(copy);
+  }
+}
+
+void GameCtrl::LoadInventoryStorage(int index, Inventory* inventory) {
+  if (index < 0 || index >= kInventoryStorageCount) {
+    Error("Invalid inventory storage index");
+    return;
+  }
+  if (!inventory) return;
+  const Inventory& storage = inventoryStorage[index];
+  inventory->Clear();
+  inventory->type = storage.type;
+  for (int i = 0; i < storage.GetItemCount(); ++i) {
+    ItemBase* copy = NewItem();
+    *copy = *storage.GetItem(i);
+    inventory->AddItem(copy);
+  }
+}
+
+void GameCtrl::ClearInventoryStorages() {
+  for (Inventory& storage : inventoryStorage) storage.Clear();
+}
+
+int GameCtrl::CloseSelectMenu() { return selectMenu.Close(0); }
+
+void GameCtrl::AddToSelectMenu(const char* text) {
+  String line;
+  line.Format("%s", text ? text : "");
+  selectMenu.AddLine(line);
+}
+
+float GameCtrl::GetSubTitleLength(const char* textId) {
+  return g_GameCtrl ? g_GameCtrl->PlaySpeech(textId, nullptr, true) : 0.0f;
+}
+
+int GameCtrl::FindItemIndex(String name) { return itemEntries.FindEntry(name); }
+int GameCtrl::FindWorldObjectIndex(const char* name) { return worldObjectEntries.FindEntry(name); }
+int GameCtrl::FindWallEntryIndex(const char* name) { return wallEntries.FindEntry(name); }
+
+float GameCtrl::GetFriendlyFireFactor(const CreatureObj* a, const CreatureObj* b) const {
+  if (a && b && a->party > 0 && b->party > 0) return friendlyFire;
+  return 0.0f;
+}
+
+// The debug information panel is one of the development text windows, which this program
+// does not have yet; it is never visible.
+float GameCtrl::GetDebugInfoClock() const { return 0.0f; }
+
+void GameCtrl::AttachMainCharacter(CreatureObj* creature) {
+  mainCharacter = creature;
+  if (!creature) return;
+  creature->name = defaultHeroName;
+  creature->playerCharacter = true;
+}
+
+int GameCtrl::AddInputCtrl(InputCtrl* controller) {
+  if (controller) controller->world = &world;
+  return inputCtrls.Add(controller);
+}
+
+void GameCtrl::DeleteInputCtrls() {
+  for (int i = 0; i < inputCtrls.GetCount(); ++i) delete inputCtrls.GetAt(i);
+  inputCtrls.Clear();
+  mainInputIndex = secondaryInputIndex = -1;
+}
+
+bool FormatVersionText() {
+  ProductVersionInfo info;
+  if (!GetProductVersionInfo(info)) return false;
+  g_VersionText = FormatWide(u"v%i.%i", info.version[0], info.version[1]);
+  return true;
+}
+
+float AngleDistance(float* direction, float a, float b, float c) {
+  float period = std::fabs(c);
+  if (period > 0.0f) {
+    a = std::fmod(a, period);
+    if (a < 0.0f) a += period;
+    b = std::fmod(b, period);
+    if (b < 0.0f) b += period;
+  }
+  float lo = a < b ? a : b;
+  float hi = a < b ? b : a;
+  float sign = b > a ? 1.0f : -1.0f;
+  float d = hi - lo;
+  float result;
+  if (d < c / 2.0f) {
+    result = d;
+  } else {
+    result = c - d;
+    sign = -sign;
+  }
+  if (direction) *direction = sign;
+  return result;
+}

@@ -1,0 +1,391 @@
+#pragma once
+// The engine's game controller: the one object of a run of the game that owns the world of the
+// current level, the configuration readers, the game's windows, the inventory storages and the
+// main character, and that answers the rest of the engine through its virtual operations.
+// The network node and the game's own controller derive from it and override what they need.
+// The virtual operations are declared in their fixed table order; every default is safe
+// (empty notifications, fixed answers, member reads).
+//
+// Exactly one controller exists at a time: the constructor publishes it in g_GameCtrl and the
+// destructor clears it, so code that may run without one tests g_GameCtrl first.
+
+#include <cstdint>
+
+#include "core/ConfigFileReader.h"
+#include "core/DynaMem.h"
+#include "core/Error.h"
+#include "core/SmartPtr.h"
+#include "core/String.h"
+#include "core/Vector.h"
+#include "game/data/Inventory.h"
+#include "game/gui/GameWindows.h"
+#include "world/control/WorldCtrl.h"
+#include "world/control/WorldEvent.h"
+#include "world/objects/WorldElem.h"
+
+class StateManager;
+class InputCtrl;
+class EventObj;
+class DamageValues;
+class ProtectionValues;
+class ActionAttack;
+struct ScriptArgument;
+
+class GameCtrl : public virtual SmartClass, public ErrorClass {
+ public:
+  static constexpr int kInventoryStorageCount = 8;
+  static constexpr int kScriptObjectCount = 256;
+  static constexpr int kItemNameCount = 256;
+
+  GameCtrl();
+  GameCtrl(const GameCtrl&) = delete;
+  GameCtrl& operator=(const GameCtrl&) = delete;
+
+  // --- the virtual operations, in table order (Error and Warning come from ErrorClass) ---
+  virtual void ResetGameState();
+  virtual void ClearWorld();
+  virtual int GetEquipmentSlotID(const char* name);
+  virtual float ApplyItemMightFunction(float value, int function, int level, int might, int kind);
+  virtual void OnObjectAdded(int objectId);
+  virtual void OnWallAdded(int wallIndex);
+  virtual void OnObjectDeleted(int objectId, bool flag);
+  virtual void OnWallDeleted(int wallId);
+  virtual void OnObjectUpdated(WorldElem* element);
+  virtual void CallLevelOnEnter();
+  virtual bool CanPlayerAct();
+  virtual void LoadKeys();
+  virtual void LoadItems();
+  virtual void LoadFunctions();
+  virtual void GetLoaded3dFileFlags(uint8_t* flags);
+  virtual void DrawLoadingScreenBackground();
+  virtual void RecreateSurfaces();
+  virtual void LoadGameData();
+  virtual bool CanDoAction(int action);
+  virtual void OnScriptFunctionCalled(const char* name);
+  virtual int GetHeroActionState();
+  virtual float GetClassMatchFactor(const ItemBase* item);
+  virtual void OnInventoryItemAdded(Inventory* inventory, ItemBase* item);
+  virtual void OnCreatureValueChanged(CreatureObj* creature, float value);
+  virtual void OnCreatureSetMovement(CreatureObj* creature, int movement, int priority, float x, float y,
+                                     int flags);
+  virtual void OnCreatureSetAction(CreatureObj* creature, int action, int priority, float x, float y, int flags);
+  virtual void OnCreatureSetRotVal(CreatureObj* creature, float value);
+  virtual void OnCreatureHealthChanged(CreatureObj* creature, float health);
+  virtual void SpareFiveArgHook(int a, int b, int c, int d, int e);
+  virtual void OnObjectEvent(CreatureObj* creature, int event, int value);
+  virtual void OnExperienceGained(CreatureObj* creature, float amount);
+  virtual void OnHitEffect(CreatureObj* creature, float fraction);
+  virtual void OnShot(CreatureObj* creature, int actionEntry, int target);
+  virtual void OnSpellCast(CreatureObj* creature, int action);
+  virtual void OnEffectAction(CreatureObj* creature, int actionEntry, int parameter);
+  virtual void OnAttack(CreatureObj* creature, int action);
+  virtual void OnTextMessage(const char16_t* text);
+  virtual void SetDifficulty(int difficulty, int flag, int apply);
+  virtual bool IsReenterEvent(const WorldEvent* event);
+  virtual void ShowNoManaMessage();
+  virtual bool IsGameFrozen();
+  virtual void ApplyPendingGameMode();
+  virtual String GetSaveGameDir(int type);
+  virtual void GameInit(bool playStartVideos);
+  virtual void InitView();
+  virtual int IsWindowActive();
+  virtual int StartNewGame(const char* level, int mode);
+  virtual int LoadVsdLevel(const char* level, bool quiet);
+  virtual CreatureObj* ChangeLevel(const char* level, const char* startName, int a, int b, int c, int d, int e);
+  virtual CreatureObj* GotoLevel(const char* level, int a, int b);
+  virtual void InitGuiGraphics();
+  virtual void CreateGameGuis();
+  virtual int IsModalGuiOpen(int ignored);
+  virtual bool GetEdgeScroll(Vec2& out);
+  virtual void CloseGuis(int how);
+  virtual void ReviveCreature(CreatureObj* creature, int revivePoint);
+  virtual void UpdateCamera(float dt);
+  virtual void UpdateCameraFollow(float dt);
+  virtual void UpdateCameraPath(float dt);
+  virtual void RenderScene();
+  virtual void RenderLevel();
+  virtual void UpdateActiveArea();
+  virtual void GameMove(float seconds);
+  virtual void AddGameTime(float seconds);
+  virtual void SetupProjection();
+  virtual void LoadSettings();
+  virtual void ReadDifficultySettings();
+  virtual void LoadConstants();
+  virtual void ReadLevelConfig();
+  virtual void ReadWorldObjectEntry(ConfigFileReader* reader, int entry, WorldElem* element);
+  virtual void ReadDamageValues(ConfigFileReader* reader, int entry, DamageValues* values);
+  virtual void ReadCreatureAttackData(ConfigFileReader* reader, int entry, ActionAttack* action);
+  virtual void ReadHitEffects(ConfigFileReader* reader, int entry, WorldElem* element);
+  virtual void ReadAttackEffects(ConfigFileReader* reader, int entry, ActionAttack* action);
+  virtual void ReadTriggerEntry(ConfigFileReader* reader, int entry, WorldElem* element);
+  virtual void OnScriptAddExperience(int objectId, int amount);
+  virtual void OnScriptAddGold(int objectId, int amount);
+  virtual void SpareThreeArgHook(int a, int b, int c);
+  virtual void ToggleTextViewer();
+  virtual void UpdateGuiElements();
+  virtual int OnContainerUsed(WorldElem* element, int a, int b, int c);
+  virtual WorldElem* FindBestTarget();
+  virtual int UseObjectByKind(WorldElem* element, int kind);
+  virtual bool IsSinglePlayerMode();
+  virtual int GetInteraction(int value);
+  virtual void PerformSpellEffect(CreatureObj* caster, int spellEntry);
+  ~GameCtrl() override;  // the table's destructor slot lies here
+  virtual int DropTreasure(WorldElem* object, int type, float value);
+  virtual int DropTreasureItems(WorldElem* object, float value);
+  virtual int RunBoostScript(WorldElem* object, float value);
+  virtual void PerformAutoSave();
+  virtual bool SaveGame(int type, const char* level, int startNumber, const char* startName, int flags,
+                        wString text, int extra);
+  virtual int LoadGame(int type, int a, int b);
+  virtual void DropItem(ItemBase* item, Inventory* list, WorldElem* owner, float x, float y, float z);
+  virtual void SetMainCharacter(CreatureObj* creature);
+  virtual void LayoutGuis();
+  virtual bool TakeItem(WorldElem* element, CreatureObj* taker);
+  virtual bool PickUpItem(WorldElem* element, CreatureObj* picker);
+  virtual void PlayIntroVideo();
+  virtual void PlayInteractiveScene(const char* sceneFile, int flag);
+  virtual bool IsJoiningNetworkGame(int value);
+  virtual bool IsLocalControl();
+  virtual void PollNetwork();
+  virtual void ExecuteConsoleLine(const char* line);
+  virtual void ShowBook(int book, int page);
+  virtual void UpdateGameGuis();
+  virtual int UseObject(WorldElem* object, int a, int b);
+  virtual void EndReplication();
+  virtual void BeginReplication();
+  virtual float PlaySpeech(const char* id, WorldElem* speaker, bool lengthOnly);
+  virtual WorldElem* PickAtMouse();
+  virtual WorldElem* PickAlongRay(const Vec3& origin, const Vec3& direction);
+  virtual WorldElem* PickElementAlongRay(const Vec3& origin, const Vec3& direction);
+  virtual void AlignCameraToHero();
+  virtual void UpdateLoadingScreen(float percent, const wString& text);
+  virtual bool IsInputBlocked(int value);
+  virtual bool IsBossFight();
+  virtual void ClearTimedFlags();
+  virtual void SaveCharacter(int value);
+  virtual void PlayGuiErrorSound(String message);
+  virtual void OnHeroLevelUp(int newLevel);
+  virtual void SpareOneArgHookA(int value);
+  virtual void SpareOneArgHookB(int value);
+  virtual void ReadProtectionEntry(ConfigFileReader* reader, int entry, ProtectionValues* values);
+  virtual bool HandleWorldEvent(WorldEvent* event);
+  virtual void AddNetEvent(const WorldEvent& event);
+  virtual float GetElementFactor(WorldElem* element);
+  virtual bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* arguments,
+                                      int count);
+  virtual bool GetScriptObjectVariable(ScriptArgument& result, const char* name, int index);
+  virtual bool SetScriptObjectVariable(const char* name, int index, const ScriptArgument& value);
+  virtual int CollectInventoryItemNames(WorldElem* object);
+  virtual DamageValues* NewDamageValues();
+  virtual ProtectionValues* NewProtectionValues();
+  virtual CreatureObj* NewCreatureObj();
+  virtual EventObj* NewEventObj();
+  virtual ActionAttack* NewActionAttack();
+  virtual ItemBase* NewItem();
+  virtual void SetTrackedValues(const DamageValues& values);
+  virtual void ClearTrackedValues();
+  virtual void DealDamage(WorldElem* attacker, WorldElem* target, DamageValues* values, float x, float y,
+                          float radius, int flags);
+  virtual void ApplyAttributeFunctions(CreatureObj* creature, int a, int b);
+  virtual bool IsMultiplayer();
+  virtual bool IsDedicatedServer();
+  virtual bool GetNetworkFlag();
+  virtual bool IsObjectTargetable(WorldElem* object);
+  virtual float GetDamageFactor(int kind);
+  virtual void RunHeroScript(int objectId, const char* text);
+  virtual CreatureObj* GetMainCharacterUnless(int value);
+  virtual CreatureObj* GetMainCharacter();
+  virtual bool HasMainCharacter();
+  virtual void GetViewRect(int rect[4]);
+  virtual bool IsMainGuiClosed();
+  virtual void ReplicateScriptCall(const char* name, int a, int b, int c, int d, int e);
+  virtual void WaitForNetwork();
+  virtual bool IsWithinRange(float x, float y, float range);
+  virtual float GetMonsterHealthFactor();
+  virtual float GetMonsterDamageFactor();
+  virtual int GetInputCtrlIndex(InputCtrl* controller);
+  virtual void ShowMessage(const char* text);
+  virtual void ShowObjectMessage(float seconds, const char16_t* format, ...);
+
+  // --- the data loaders that the start-up calls (filled in by the game data loaders) ---
+  void LoadConstantsFile();
+  void LoadFonts();
+  void Load3dObjects();
+  void Load3dCreatures();
+  void LoadAnicycles();
+  void LoadShaders();
+  void LoadExperienceTable();
+  void LoadActions();
+  void LoadStrategies();
+  void LoadSounds();
+  void LoadTreasureLists();
+  void PlayStartVideos();
+
+  // --- small services ---
+  // Stores the speed and sets the state manager's time scale to it.
+  void SetGameSpeed(float speed);
+  float GetGameSpeed() const { return gameSpeed; }
+  // index 0 to 7; a copy of inventory (a new item per item, made by NewItem), or emptied for null.
+  void SaveInventoryStorage(int index, const Inventory* inventory);
+  void LoadInventoryStorage(int index, Inventory* inventory);
+  void ClearInventoryStorages();
+  const Inventory& GetInventoryStorage(int index) const { return inventoryStorage[index]; }
+  int CloseSelectMenu();
+  void AddToSelectMenu(const char* text);
+  float GetSubTitleLength(const char* textId);
+  String GetLevelNameString() const { return currentLevelName; }
+  int FindItemIndex(String name);
+  int FindWorldObjectIndex(const char* name);
+  int FindWallEntryIndex(const char* name);
+  int CountLoadedEntries() const { return 0; }
+  bool IsConsoleOpen() const { return consoleGui.IsVisible(); }
+  float GetFriendlyFireFactor(const CreatureObj* a, const CreatureObj* b) const;
+  float GetDebugInfoClock() const;
+  void AttachMainCharacter(CreatureObj* creature);
+
+  // --- messages and notifications ---
+  void OpenSelectMenu(const wString& title);
+  void UpdateCountdownBar();
+  void ReportToXfire();
+  // Queues a text for the error message window.
+  void QueueErrorMessage(const String& message) { errorMessageQueue.Add(message); }
+  int GetErrorMessageCount() const { return errorMessageQueue.GetCount(); }
+
+  // --- input controllers ---
+  int AddInputCtrl(InputCtrl* controller);
+  void DeleteInputCtrls();
+  int GetInputCtrlCount() const { return inputCtrls.GetCount(); }
+  InputCtrl* GetInputCtrl(int n) const { return inputCtrls.GetAt(n); }
+
+  // --- services of the level change, savegames and camera (filled in by their own parts) ---
+  // Performs a due autosave when allowed, then runs the world's due events; their request
+  // code (1 level changed, 2 new game, 3 game finished, 4 and 6 level resets, 0 none).
+  int ApplyPendingSave();
+  void ResetLevel(int mode);
+  void DeleteLevelStates(int type);
+  float GetCameraPitchLimit() const { return cameraPitchLimit; }
+  void SetCamera(float x, float y, float height, float distance, float pitch, float yaw);
+  void CallScriptForObject(const char* script, WorldElem* object);
+
+  // --- accessors ---
+  void SetStateManager(StateManager* manager);
+  StateManager* GetStateManager() const;
+  WorldCtrl& GetWorld() { return world; }
+  int GetTestChar() const { return testChar; }
+  // The player's profile folder, below which the log is mirrored; the game sets it.
+  void SetProfileFolder(const String& folder);
+  const String& GetProfileFolder() const { return profileFolder; }
+  double GetGameClock() const { return gameClock; }
+  bool IsShuttingDown() const { return shuttingDown; }
+
+  // Game mode: 0 the player acts, 1 narrowed view, 2 counts as a modal window, 3 frozen.
+  int32_t gameMode = 0;
+  int32_t pendingGameMode = -1;
+  uint8_t pauseByte = 0;
+  uint8_t networkStateFlag = 0;
+  int32_t mainInputIndex = -1;
+  int32_t secondaryInputIndex = -1;
+  float monsterHealthFactor = 1.0f;
+  float monsterDamageFactor = 1.0f;
+  int32_t difficulty = 1;
+  float friendlyFire = 0.0f;
+  // Settings.
+  int32_t testChar = 0;
+  bool xfire = false;
+  float guiInactiveTime = 0.0f;
+  // Countdown bar.
+  float countdownRemaining = 0.0f;
+  float countdownTotal = 0.0f;
+  String countdownKey;
+  // Mouse-over sampling of the GUI update.
+  bool mouseOverGui = false;
+  bool mouseOverOverride = false;
+  float guiTimeAccumulator = 0.0f;
+  // Script texts of the game constants.
+  String onHeroLevelUpScript;
+  // The controller's script object references (the scripts' obj table), -1 free.
+  int32_t scriptObjects[kScriptObjectCount];
+  // Names collected from an inventory for the scripts.
+  String itemNames[kItemNameCount];
+  wString currentLevelDisplayName;
+  String currentLevelName, previousLevelName;
+  Vec3 cameraEye{0.0f, 0.0f, 0.0f};
+  // Flags and requests of the frame and the states.
+  bool postRenderShaderActive = false;
+  bool noPRShader = false;
+  bool levelJustLoaded = false;
+  bool cameraSnapRequest = false;
+  bool autoSaveRequest = false;
+  double lastAutoSaveTime = 0.0;
+  int32_t stateChangeRequest = 0;
+  int32_t stateChangeKind = -1;  // -1 none, 0 quit, 1 to the menu, 2 not acted on
+  float cameraPitchLimit = 1.5707964f;
+  float maxCameraPitch = 1.5707964f;
+  Vec3 cameraLookAt{0.0f, 0.0f, 0.0f};
+  float cameraDistanceUsed = 0.0f, cameraPitchUsed = 0.0f, cameraYawUsed = 0.0f;
+  // The folder of the menu level.
+  String levelFolderPrefix = "levels/menu/";
+  // Loading-screen layout: text height and bar height fractions, percentage offset in pixels.
+  float loadingTextHeight = 0.9f, loadingBarHeight = 0.87f;
+  int32_t loadingPercentOffset = 32;
+  bool loadingScreenBackground = true;
+  int32_t compressSavegames = 0;
+  // Loading screen as last shown.
+  float loadingScreenPercent = -1.0f;
+  wString loadingScreenText;
+
+ protected:
+  // The base folder below which savegames are resolved: the start directory.
+  wString baseFolder;
+  Inventory inventoryStorage[kInventoryStorageCount];
+  DynaPtrList<InputCtrl*, 4, 1> inputCtrls;
+  // Configuration readers of the 3D object table, creatures, the level, world-object, item and
+  // wall entries.
+  ConfigFileReader creatureTable, objectTable, levelConfig, worldObjectEntries, itemEntries, wallEntries;
+  InteractiveRTXGui interactiveSceneGui;
+  PopUpMessageGui popUpMessageGui;
+  String startLevel;
+  MessageBoxGui messageBoxGui;
+  CConsoleGui consoleGui;
+  SelectMenu selectMenu;
+  SubTitleGui subTitleGui;
+  String screenshotPrefix = "scrshot";
+  String defaultHeroName = "Hero";
+  float gameSpeed = 1.0f;
+  int32_t windowCounter = 0;
+  ErrorMsgGui errorMsgGui;
+  DynaMem<String, 4, 1> errorMessageQueue;
+  int32_t renderSkipCounter = 0;
+  LightPropGui lightPropGui;
+  SceneObjPropGui sceneObjPropGui;
+  BarGui barGui;
+  SmartPtr<CreatureObj> mainCharacter;
+  WorldCtrl world;
+  SmartPtr<StateManager> stateManager;
+  bool shuttingDown = false;
+  double frameTime = 0.0, lastRenderTime = -1.0;
+  double gameClock = 0.0;
+  String profileFolder;
+
+ private:
+  bool inGuiUpdate = false;
+  double lastMouseSampleTime = 0.0;
+  bool lastMouseSample = false;
+};
+
+// The one controller while a run of the game lasts, else null.
+extern GameCtrl* g_GameCtrl;
+// Counter of pause requests; while above 0 a single-player game is frozen.
+extern int32_t g_PauseCounter;
+// "v<major>.<minor>" of the program's version.
+extern wString g_VersionText;
+// The function through which other code forwards events to the controller while one exists.
+using GameCtrlCallback = void (*)(int event, void* data);
+extern GameCtrlCallback g_GameCtrlCallback;
+
+// Writes "v%i.%i" of the program's version into g_VersionText; false when it cannot be read.
+bool FormatVersionText();
+// The signed distance from a to b on a circle of the period c; direction is +1 or -1.
+float AngleDistance(float* direction, float a, float b, float c);
+// The log writer's hook: appends each line to "logfile.txt" in the profile folder.
+void MirrorLogLine(const char* line);

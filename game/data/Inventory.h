@@ -1,0 +1,42 @@
+#pragma once
+// Items and inventories as the game controller sees them: an item's name and class mask, and
+// an inventory's type and items in inventory order. The item and inventory model fills
+// these in.
+
+#include <cstdint>
+
+#include "core/DynaMem.h"
+#include "core/String.h"
+
+class ItemBase {
+ public:
+  virtual ~ItemBase() = default;
+
+  String name;
+  uint32_t requiredClassMask = 0;  // "RequiresCharacterClass"; 0: any class
+  int32_t requiredLevel = 0;       // "RequiresLevel"
+};
+
+class Inventory {
+ public:
+  // Inventory types: 0 unset, 5 default, 9 none, 10 riddle.
+  int32_t type = 0;
+  // Owned items in inventory order.
+  DynaPtrList<ItemBase*, 8, 0> items;
+
+  Inventory() = default;
+  Inventory(const Inventory&) = delete;
+  Inventory& operator=(const Inventory&) = delete;
+  ~Inventory() { Clear(); }
+
+  int GetItemCount() const { return items.GetCount(); }
+  ItemBase* GetItem(int n) const { return items.GetAt(n); }
+  // Takes ownership of the item.
+  void AddItem(ItemBase* item) { items.Add(item); }
+  // Takes the item at place n out of the inventory without deleting it.
+  void RemoveItem(int n) { items.Remove(items.Find(items.GetAt(n))); }
+  void Clear() {
+    for (int i = 0; i < items.GetCount(); ++i) delete items.GetAt(i);
+    items.Clear();
+  }
+};

@@ -1,0 +1,92 @@
+#pragma once
+// The game's windows that the controller holds as members, as far as the controller shows,
+// hides and fills them. The game windows' own subsystem builds them on the GUI toolkit;
+// until then each keeps only its visibility and the content the controller gives it.
+
+#include <cstdint>
+
+#include "core/DynaMem.h"
+#include "core/String.h"
+
+class GameWindow {
+ public:
+  virtual ~GameWindow() = default;
+  virtual void Show(bool show) { visible = show; }
+  bool IsVisible() const { return visible; }
+
+ private:
+  bool visible = false;
+};
+
+class InteractiveRTXGui : public GameWindow {};
+class PopUpMessageGui : public GameWindow {};
+class MessageBoxGui : public GameWindow {};
+class LightPropGui : public GameWindow {};
+class SceneObjPropGui : public GameWindow {};
+class SubTitleGui : public GameWindow {};
+class MissionLogGui : public GameWindow {};
+
+// The console with its input line and lines.
+class CConsoleGui : public GameWindow {};
+
+// The error message window: shows one queued error text, fading in when it appears.
+class ErrorMsgGui : public GameWindow {
+ public:
+  void SetText(const String& message) { text = message; }
+  void FadeIn(float seconds) { fadeInSeconds = seconds; }
+
+  String text;
+  float fadeInSeconds = 0.0f;
+};
+
+// The selection menu that scripts open: a title and formatted option lines.
+class SelectMenu : public GameWindow {
+ public:
+  // Asks the menu to close; returns 0.
+  int Close(int how) {
+    (void)how;
+    Show(false);
+    return 0;
+  }
+  void Reset() {
+    lines.Clear();
+    selection = -1;
+    scroll = 0;
+  }
+  int AddLine(const String& line) { return lines.Add(line); }
+
+  wString title;
+  DynaMem<String, 4, 1> lines;
+  int32_t selection = -1;
+  int32_t scroll = 0;
+  int32_t ownerObjectId = -1;
+};
+
+// The countdown bar: a text and a fill value from 0 to 1.
+class BarGui : public GameWindow {
+ public:
+  wString text;
+  float fill = 0.0f;
+};
+
+// The game's own windows that its controller holds.
+class MonsterHealthBarGui : public GameWindow {};
+class ItemInfoGui : public GameWindow {};
+class CharacterGui : public GameWindow {};
+class DialogGui : public GameWindow {};
+class BookGui : public GameWindow {};
+class SkillTreeGui : public GameWindow {};
+class MiniMapGui : public GameWindow {};
+class TradeGui : public GameWindow {};
+class PauseMenuGui : public GameWindow {};
+class OptionsGui : public GameWindow {};
+class HelpGui : public GameWindow {};
+class HUD_MainBar : public GameWindow {};
+class HUDSkills : public GameWindow {};
+class HUDSkillsRollup : public GameWindow {};
+class NetworkPlayerGui : public GameWindow {};
+// The chat window; its input line may be open while the window shows.
+class ChatGui : public GameWindow {
+ public:
+  bool inputLineOpen = false;
+};

@@ -1,0 +1,363 @@
+#include "game/rules/KorvexGameCtrl.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "core/FileSystem.h"
+#include "core/Log.h"
+#include "game/control/ProgramEntry.h"
+#include "game/control/StateManager.h"
+#include "platform/fs/PathResolver.h"
+#include "world/creatures/CreatureObj_KX.h"
+#include "world/creatures/KorvexInputCtrl.h"
+
+SmartPtr<KorvexGameCtrl> g_KorvexGameCtrl;
+
+GameCtrl* CreateKorvexGameCtrl() { return new KorvexGameCtrl(); }
+
+KorvexGameCtrl::KorvexGameCtrl() {
+  SetClassName("KorvexGameCtrl");
+  for (SkillTreeEntry*& slot : skillShortcuts) slot = nullptr;
+  for (SkillTreeEntry*& slot : skillHotkeys) slot = nullptr;
+  screenshotPrefix = "Brask_scrshot";
+  loadingTextHeight = 0.93f;
+  loadingBarHeight = 0.9f;
+  loadingPercentOffset = 32;
+  loadingScreenBackground = false;
+  compressSavegames = 1;
+  g_KorvexGameCtrl = this;
+}
+
+KorvexGameCtrl::~KorvexGameCtrl() {
+  mouseManipulationScript.Free();
+  hand.Clear();
+}
+
+// --- overrides ----------------------------------------------------------------------------
+
+bool KorvexGameCtrl::CanPlayerAct() {
+  if (gameMode != 0) return false;
+  if (IsDedicatedServer()) return true;
+  auto* hero = dynamic_cast<CreatureObj_KX*>(GetMainCharacter());
+  if (hero) return hero->dying == 0;
+  return GetMainCharacter() != nullptr;
+}
+
+void KorvexGameCtrl::ShowNoManaMessage() { world.QueueSoundEvent("NoMana", -1); }
+
+// The camera looks ahead toward the cursor in the game state while the local player controls
+// the game.
+bool KorvexGameCtrl::GetEdgeScroll(Vec2& out) {
+  StateManager* manager = GetStateManager();
+  if (!manager || manager->GetState() != StateManager::kStateGame || !IsLocalControl() || cameraPathPlaying ||
+      debugFreeCamera)
+    return false;
+  float w = float(screenWidth), h = float(screenHeight);
+  if (w <= 0.0f || h <= 0.0f) return false;
+  float cx = (float(mousePosition[0]) - w / 2.0f) / (w / 2.0f);
+  float cy = (float(mousePosition[1]) - h / 2.0f) / (h / 2.0f);
+  out.x = lookAheadBase.x + cx * (cx < 0.0f ? lookAheadLeft : lookAheadRight);
+  out.y = lookAheadBase.y + cy * (cy < 0.0f ? lookAheadUp : lookAheadDown);
+  return true;
+}
+
+void KorvexGameCtrl::GameMove(float seconds) {
+  GameNetworkNode::GameMove(seconds);
+  UpdateSpecialBonuses(seconds);
+}
+
+bool KorvexGameCtrl::IsSinglePlayerMode() { return gameMode == 0; }
+int KorvexGameCtrl::DropTreasureItems(WorldElem*, float) { return 0; }
+// Input waits while the dialogue panel shows.
+bool KorvexGameCtrl::IsInputBlocked(int) { return dialogGui.IsVisible(); }
+
+void KorvexGameCtrl::ClearTrackedValues() { currentDamage[0] = currentDamage[1] = currentDamage[2] = 0.0f; }
+
+bool KorvexGameCtrl::IsObjectTargetable(WorldElem* object) {
+  if (!object) return false;
+  if (!object->useScript.IsEmpty()) return true;
+  if (object->canPickUp && object->carriedItem) return true;
+  return IsDyingOtherCreature(object);
+}
+
+float KorvexGameCtrl::GetDamageFactor(int kind) {
+  switch (kind) {
+    case 1: case 15: case 16: case 17: case 21: case 29: case 30: case 103: case 105: case 112: case 114:
+    case 118:
+      return GetPowerConstant(kind);
+    default:
+      return 0.0f;
+  }
+}
+
+// The item attribute table is not loaded yet; every power constant is 0 until it is.
+float KorvexGameCtrl::GetPowerConstant(int) const { return 0.0f; }
+
+CreatureObj* KorvexGameCtrl::GetMainCharacter() { return mainCharacter; }
+
+bool KorvexGameCtrl::IsMainGuiClosed() { return !consoleGui.IsVisible() && !chatGui.inputLineOpen; }
+
+bool KorvexGameCtrl::IsDyingOtherCreature(WorldElem* element) {
+  if (!IsMultiplayer() || !element || element == GetMainCharacter() || element->GetKind() != 4) return false;
+  auto* creature = dynamic_cast<CreatureObj_KX*>(element);
+  return creature && creature->dying == 1;
+}
+
+void KorvexGameCtrl::SpareTwoArgHook(int, int) {}
+
+// --- state 100 ------------------------------------------------------------------------------
+
+void KorvexGameCtrl::EnterGameState() {
+  DeleteInputCtrls();
+  if (!IsDedicatedServer()) networkStateFlag = 1;
+  mainInputIndex = AddInputCtrl(new KorvexInputCtrl(1));
+  secondaryInputIndex = AddInputCtrl(new KorvexInputCtrl(3));
+  WriteLog("Inputs created");
+  loadRequest = 0;
+
+  int type = -1;
+  if (!IsMultiplayer()) {
+    switch (testChar) {
+      case 0:
+        type = SelectCharacterSave(menuMultiplayerMode != 0);
+        break;
+      case 1:
+        SetProfileFolder("save\\TestChar\\");
+        currentCharacterName = u"TestChar";
+        type = -1;
+        break;
+      case 2: {
+        // The folder is made below the start directory; the current directory stays.
+        currentCharacterName = u"Avatar";
+        String folder = String("save\\") + String(currentCharacterName.CStr());
+        if (!platform::PathExists(folder.CStr())) {
+          std::error_code error;
+          if (!std::filesystem::create_directories(platform::ResolvePath(folder.CStr()), error))
+            WriteLog("Can not create directory for TestChar=2 player");
+        }
+        folder += "\\";
+        SetProfileFolder(folder);
+        type = -2;
+        break;
+      }
+      default:
+        type = -1;
+        break;
+    }
+  }
+  enteredSaveType = type;
+  LoadSkills();
+  if (!IsMultiplayer()) LoadGame(type, 0, 0);
+  if (!IsDedicatedServer()) {
+    hudBar.Show(true);
+    miniMapGui.Show(true);
+    chatGui.Show(true);
+    gameWindowLayer.Show(true);
+    miniMapSwitch = 1;
+  }
+}
+
+void KorvexGameCtrl::LeaveGameState() {
+  if (IsMultiplayer() && !IsDedicatedServer()) Disconnect();
+  DeleteInputCtrls();
+}
+
+void KorvexGameCtrl::UpdateGameState(double seconds) {
+  if (IsGameFrozen() && (postRenderShaderActive || noPRShader)) return;
+  float step = float(seconds);
+  if (debugSlowStep) step = 0.1f;
+  if (loadRequest != 0) {
+    LoadGame(0, loadRequest == 2 ? 1 : 0, 0);
+    loadRequest = 0;
+  }
+  GameMove(step);
+  levelJustLoaded = false;
+
+  if (!IsGameFrozen()) {
+    switch (ApplyPendingSave()) {
+      case 1:
+        if (testChar != 1 && gameClock - lastAutoSaveTime >= 60.0) autoSaveRequest = true;
+        return;
+      case 2:
+        return;
+      case 3:
+        SaveGame(1, "FIRST_GAME_LEVEL", -1, nullptr, 0, wString(), 0);
+        if (testChar != 1) DeleteDirectoryTree(GetSaveGameDir(-1).CStr());
+        DeleteLevelStates(0);
+        DeleteLevelStates(1);
+        DeleteLevelStates(2);
+        break;
+      case 4:
+        ResetLevel(1);
+        return;
+      case 6:
+        ResetLevel(0);
+        return;
+      default:
+        break;
+    }
+  }
+
+  // Camera.
+  if (!debugFreeCamera && cameraPitch > maxCameraPitch) cameraPitch = maxCameraPitch;
+  float pitch = cameraPitch < GetCameraPitchLimit() ? cameraPitch : GetCameraPitchLimit();
+  if (CreatureObj* hero = GetMainCharacter(); hero && !debugFreeCamera)
+    SetCamera(hero->x, hero->y, hero->z, cameraDistance, pitch, cameraYaw);
+  else
+    SetCamera(cameraEye.x, cameraEye.y, cameraEye.z, cameraDistance, pitch, cameraYaw);
+  if (cameraSnapRequest) cameraSnapRequest = false;
+  if (!(debugStep && !debugFreeCamera)) UpdateCamera(float(frameTime));
+
+  // A pending state change.
+  int kind = stateChangeKind;
+  stateChangeKind = -1;
+  if (StateManager* manager = GetStateManager()) {
+    if (kind == 0) manager->SetState(StateManager::kStateQuit);
+    if (kind == 1) manager->SetState(StateManager::kStateMenu);
+  }
+
+  if (IsGameFrozen() || dialogGui.IsVisible() || skillTreeGui.IsVisible() || bookGui.IsVisible() ||
+      tradeGui.IsVisible() || missionLogGui.IsVisible() || characterGui.IsVisible())
+    CloseSkillRollups();
+}
+
+void KorvexGameCtrl::RenderGameState() {
+  UpdateGuiElements();
+  DrawLevelView();
+  RenderScene();
+}
+
+void KorvexGameCtrl::UpdateSpecialBonuses(float seconds) {
+  DynaPtrList<CreatureObj_KX*, 16, 1> expired;
+  for (int i = 0; i < specialBonuses.GetCapacity(); ++i) {
+    SpecialBonusData* bonus = specialBonuses.GetSlot(i);
+    if (!bonus) continue;
+    bonus->remaining -= seconds;
+    if (bonus->remaining < 0.0f) {
+      if (bonus->creature) expired.Add(bonus->creature);
+      specialBonuses.Delete(i);
+    }
+  }
+  for (int i = 0; i < expired.GetCount(); ++i) expired.GetAt(i)->RefreshValues();
+}
+
+void KorvexGameCtrl::CloseSkillRollups() {
+  for (HUDSkillsRollup& rollup : skillRollups) rollup.Show(false);
+}
+
+void KorvexGameCtrl::OnMouseMove(float*, float*, KorvexGameCtrl* controller) {
+  if (!controller || controller->mouseManipulationScript.IsEmpty()) return;
+  controller->CallScriptForObject(controller->mouseManipulationScript, nullptr);
+}
+
+// --- state 101 ------------------------------------------------------------------------------
+
+void KorvexGameCtrl::EnterMenuState() {
+  hudBar.Show(false);
+  miniMapGui.Show(false);
+  miniMapSwitch = 0;
+  DeleteInputCtrls();
+  if (miniMapGui.IsVisible()) {
+    miniMapSwitch = !miniMapSwitch;
+    miniMapGui.Show(miniMapSwitch != 0);
+  }
+  secondaryInputIndex = AddInputCtrl(new KorvexInputCtrl(3));
+  WriteLog("Inputs created");
+  networkStateFlag = 0;
+  StartNewGame((levelFolderPrefix + "menu.cfg").CStr(), 0);
+}
+
+void KorvexGameCtrl::UpdateMenuState(double seconds) {
+  GameMove(float(seconds));
+  ApplyPendingSave();
+  UpdateCamera(float(seconds));
+}
+
+void KorvexGameCtrl::RenderMenuState() {
+  UpdateGuiElements();
+  DrawLevelView();
+  RenderScene();
+}
+
+void KorvexGameCtrl::DrawLevelView() {
+  if (debugSlowStep) return;
+  if (IsJoiningNetworkGame(0))
+    UpdateLoadingScreen(loadingScreenPercent, loadingScreenText);
+  else
+    RenderLevel();
+}
+
+// --- small operations -------------------------------------------------------------------------
+
+void KorvexGameCtrl::SetSkillShortcut(int index, SkillTreeEntry* entry) {
+  if (index < 0 || index >= kSkillShortcutCount) return;
+  if (skillShortcuts[index]) skillShortcuts[index]->shortcutIndex = -1;
+  skillShortcuts[index] = entry;
+  if (!entry) return;
+  for (int i = 0; i < kSkillShortcutCount; ++i)
+    if (i != index && skillShortcuts[i] == entry) skillShortcuts[i] = nullptr;
+  entry->shortcutIndex = index;
+}
+
+void KorvexGameCtrl::SetSkillHotkey(int index, SkillTreeEntry* entry) {
+  if (index < 0 || index >= kSkillHotkeyCount) return;
+  if (skillHotkeys[index]) skillHotkeys[index]->hotkeyIndex = -1;
+  skillHotkeys[index] = entry;
+  if (!entry) return;
+  for (int i = 0; i < kSkillHotkeyCount; ++i)
+    if (i != index && skillHotkeys[i] == entry) skillHotkeys[i] = nullptr;
+  entry->hotkeyIndex = index;
+}
+
+SkillTreeEntry* KorvexGameCtrl::FindSkillByName(const char* name) {
+  if (!name || !*name) return nullptr;
+  return skillTree.Find(name);
+}
+
+SkillTreeEntry* KorvexGameCtrl::FindOwnSkillByID(int id) {
+  if (id == -1) return nullptr;
+  skillTree.ResetIterator();
+  while (SkillTreeEntry* entry = skillTree.GetNext())
+    if (entry->ownClass && entry->ID == id) return entry;
+  return nullptr;
+}
+
+SkillTreeEntry* KorvexGameCtrl::FindPlaceholderSkill(int type) {
+  skillTree.ResetIterator();
+  while (SkillTreeEntry* entry = skillTree.GetNext())
+    if (entry->NoSkill && entry->type == type) return entry;
+  return nullptr;
+}
+
+ItemBase* KorvexGameCtrl::GetHandItem(bool remove) {
+  if (hand.GetItemCount() == 0) return nullptr;
+  ItemBase* item = hand.GetItem(0);
+  if (remove) hand.RemoveItem(0);
+  return item;
+}
+
+bool KorvexGameCtrl::IsEscapeBlocked() {
+  if (g_DebugMode) return false;
+  StateManager* manager = GetStateManager();
+  if (!manager || manager->GetState() != StateManager::kStateGame || !pauseMenuGui.IsVisible()) return false;
+  auto* hero = dynamic_cast<CreatureObj_KX*>(GetMainCharacter());
+  return !GetMainCharacter() || (hero && hero->dying);
+}
+
+// The mouse device is not part of this program yet; no button is held.
+bool KorvexGameCtrl::IsActionButtonDown() const { return false; }
+
+bool KorvexGameCtrl::CanCreatureUseItem(const WorldElem* creature, const ItemBase* item) {
+  const auto* c = dynamic_cast<const CreatureObj*>(creature);
+  if (!c || c->GetKind() != 4 || !item) return true;
+  if (item->requiredClassMask != 0 && (item->requiredClassMask & c->characterClass) == 0) return false;
+  if (item->requiredLevel > 0 && c->level < item->requiredLevel) return false;
+  return true;
+}
+
+// The character selection of the start menu is not built yet: the working savegame.
+int KorvexGameCtrl::SelectCharacterSave(bool) { return -1; }
+
+// The skills configuration is not loaded yet.
+void KorvexGameCtrl::LoadSkills() {}

@@ -1,0 +1,161 @@
+#pragma once
+// The game's controller: runs this game on top of the engine's controller and the network
+// node. It holds the game's windows, skill slots, hand and camera values, overrides the
+// engine's operations where the game decides differently, and drives the two game states,
+// 100 (the game is played) and 101 (the start menu with its level running behind it).
+// Game code reaches it through g_KorvexGameCtrl, which reads null once it is destroyed.
+
+#include <cstdint>
+
+#include "core/DynaMem.h"
+#include "core/SearchTree.h"
+#include "core/SmartPtr.h"
+#include "game/data/Inventory.h"
+#include "game/gui/GameWindows.h"
+#include "game/rules/SkillTreeEntry.h"
+#include "game/rules/SpecialBonusData.h"
+#include "net/GameNetworkNode.h"
+
+class CreatureObj_KX;
+
+class KorvexGameCtrl : public GameNetworkNode {
+ public:
+  static constexpr int kSkillShortcutCount = 10;
+  static constexpr int kSkillHotkeyCount = 5;
+
+  KorvexGameCtrl();
+  ~KorvexGameCtrl() override;
+
+  // --- overrides of the engine's operations ---
+  bool CanPlayerAct() override;
+  void ShowNoManaMessage() override;
+  bool GetEdgeScroll(Vec2& out) override;
+  void GameMove(float seconds) override;
+  bool IsSinglePlayerMode() override;
+  int DropTreasureItems(WorldElem* object, float value) override;
+  bool IsInputBlocked(int value) override;
+  void ClearTrackedValues() override;
+  bool IsObjectTargetable(WorldElem* object) override;
+  float GetDamageFactor(int kind) override;
+  CreatureObj* GetMainCharacter() override;
+  bool IsMainGuiClosed() override;
+
+  // --- the game's own operations, behind the network node's ---
+  // State 100 begins.
+  virtual void EnterGameState();
+  // True in a multiplayer game for another player's creature that is dying.
+  virtual bool IsDyingOtherCreature(WorldElem* element);
+  virtual void SpareTwoArgHook(int a, int b);
+
+  // --- the game states ---
+  void LeaveGameState();
+  void UpdateGameState(double seconds);
+  void RenderGameState();
+  void EnterMenuState();
+  void UpdateMenuState(double seconds);
+  void RenderMenuState();
+  void DrawLevelView();
+  void UpdateSpecialBonuses(float seconds);
+  void CloseSkillRollups();
+  // The mouse device's move hook: lets the mouse manipulation script move the cursor.
+  static void OnMouseMove(float* x, float* y, KorvexGameCtrl* controller);
+
+  // --- small operations ---
+  void SetSkillShortcut(int index, SkillTreeEntry* entry);
+  void SetSkillHotkey(int index, SkillTreeEntry* entry);
+  SkillTreeEntry* GetSkillShortcut(int index) const { return skillShortcuts[index]; }
+  SkillTreeEntry* GetSkillHotkey(int index) const { return skillHotkeys[index]; }
+  SkillTreeEntry* FindSkillByName(const char* name);
+  SkillTreeEntry* FindOwnSkillByID(int id);
+  SkillTreeEntry* FindPlaceholderSkill(int type);
+  ItemBase* GetHandItem(bool remove);
+  bool IsEscapeBlocked();
+  bool IsActionButtonDown() const;
+  static bool IsEquipmentTypeAccepted(int placeType, int itemType) {
+    return placeType == itemType || placeType == 100 || itemType == 100;
+  }
+  static bool CanCreatureUseItem(const WorldElem* creature, const ItemBase* item);
+  // The savegame type chosen on the start menu; loaded when state 100 begins.
+  int SelectCharacterSave(bool multiplayer);
+  void LoadSkills();
+  // The camera's look-ahead toward the cursor: base offset and the factors for the four sides.
+  void SetLookAhead(Vec2 base, float left, float right, float up, float down) {
+    lookAheadBase = base;
+    lookAheadLeft = left, lookAheadRight = right, lookAheadUp = up, lookAheadDown = down;
+  }
+  // The power constant of an item attribute kind.
+  float GetPowerConstant(int kind) const;
+
+  SearchTree<SkillTreeEntry>& GetSkillTree() { return skillTree; }
+  Inventory& GetHand() { return hand; }
+  DynaMem<SpecialBonusData, 16, 1>& GetSpecialBonuses() { return specialBonuses; }
+
+  // Members in construction order.
+  int32_t skillPointsPerLevel = 1, attributePointsPerLevel = 2;
+  int32_t hitPointCost = 1, manaCost = 1, shieldCost = 1;
+  float hitPointGain = 1.0f, manaGain = 1.0f, shieldGain = 1.0f;
+  int32_t primaryButton = 0, secondaryButton = 0, skillActionButton = 0;
+  uint8_t controlSwitch = 0;
+  int32_t clickScheme = 1;
+  float searchRadius = 20.0f;
+  uint8_t useMode = 0;
+  int32_t controlType = 0;
+
+ protected:
+  SearchTree<SkillTreeEntry> skillTree;
+  SkillTreeEntry* skillShortcuts[kSkillShortcutCount];
+  SkillTreeEntry* skillHotkeys[kSkillHotkeyCount];
+  DynaMem<SpecialBonusData, 16, 1> specialBonuses;
+  float currentDamage[3] = {0.0f, 0.0f, 0.0f};
+  SmartPtr<WorldElem> hoveredElement;
+  MonsterHealthBarGui monsterHealthBar;
+  ItemInfoGui itemInfo[3];
+  CharacterGui characterGui;
+  DialogGui dialogGui;
+  BookGui bookGui;
+  SkillTreeGui skillTreeGui;
+  MissionLogGui missionLogGui;
+  MiniMapGui miniMapGui;
+  TradeGui tradeGui;
+  PauseMenuGui pauseMenuGui;
+  ChatGui chatGui;
+  OptionsGui optionsGui;
+  HelpGui helpGui;
+  Inventory hand;
+  HUD_MainBar hudBar;
+  HUDSkills hudSkills;
+  HUDSkillsRollup skillRollups[3];
+  NetworkPlayerGui networkPlayerGui;
+  GameWindow gameWindowLayer;
+  Vec2 lookAheadBase{0.0f, 0.0f};
+  float lookAheadLeft = 0.0f, lookAheadRight = 0.0f, lookAheadUp = 0.0f, lookAheadDown = 0.0f;
+
+ public:
+  double renderTimeStamp = 0.0;
+  // 0 none, 1 load the quick savegame, 2 the same with the load's second flag set.
+  int32_t loadRequest = 0;
+  int32_t mousePosition[3] = {0, 0, 0};
+  int32_t debugValues[2] = {0, 0};
+  uint8_t pauseRequest = 0;
+  // 1 on the start menu's multiplayer road.
+  uint8_t menuMultiplayerMode = 0;
+  wString currentCharacterName;
+  float cameraDistance = 0.0f;
+  float cameraPitch = 0.7853982f;
+  float cameraYaw = 0.0f;
+  String mouseManipulationScript;
+  int32_t miniMapSwitch = 0;
+  // Debug switches of the keyboard commands.
+  bool debugStep = false, debugSlowStep = false, debugFreeCamera = false;
+  bool cameraPathPlaying = false;
+  // The screen size, for the look-ahead toward the cursor.
+  int32_t screenWidth = 1024, screenHeight = 768;
+  // Savegame type chosen when state 100 began.
+  int32_t enteredSaveType = -1;
+};
+
+// The game's controller while it exists, else null.
+extern SmartPtr<KorvexGameCtrl> g_KorvexGameCtrl;
+
+// The factory the program passes to the run of the game.
+GameCtrl* CreateKorvexGameCtrl();

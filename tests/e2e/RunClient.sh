@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Runs the real game client headless on a copy of the staged demo data folder and checks
+# its log and exit status.
+#   RunClient.sh <Brask> <data folder> <expected lines> <quit|error> [game.cfg replacement]
+# quit:  the client must log "Program init"; it then gets SIGTERM and must end with status 0.
+# error: the client must end by itself with a non-zero status.
+# The expected lines must appear in logfile.txt in this order (other lines may come between;
+# the time suffix is not compared).
+set -euo pipefail
+client=$1 data=$2 expected=$3 mode=$4 config=${5:-}
+
+run=$(mktemp -d /tmp/brask-e2e-XXXXXX)
+trap 'rm -rf "$run"' EXIT
+cp -r "$data"/. "$run"/
+rm -rf "$run/CMakeFiles" "$run/cmake_install.cmake" "$run/logfile.txt"
+[ -n "$config" ] && cp "$config" "$run/cfg/game.cfg"
+cd "$run"
+
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# The software OpenGL driver leaves a few bytes behind in a module it has unloaded by the
+# end, which the leak checker cannot attribute; the unit tests check the leaks of our code.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+"$client" >stdout.txt 2>&1 &
+pid=$!
+
+# Waits up to a generous minute for the client to log a line or to end.
+wait_for_line() {
+  for _ in $(seq 600); do
+    grep -q "^$1" logfile.txt 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+if [ "$mode" = quit ]; then
+  if ! wait_for_line "Program init"; then
+    echo "the client did not log 'Program init'"; cat logfile.txt stdout.txt 2>/dev/null
+    kill -KILL "$pid" 2>/dev/null || true
+    exit 1
+  fi
+  kill -TERM "$pid"
+fi
+
+# The end, within a minute.
+for _ in $(seq 600); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  echo "the client did not end"; kill -KILL "$pid"; cat logfile.txt; exit 1
+fi
+set +e
+wait "$pid"
+status=$?
+set -e
+
+if [ "$mode" = quit ] && [ "$status" -ne 0 ]; then
+  echo "exit status $status after a quit, expected 0"; cat logfile.txt stdout.txt; exit 1
+fi
+if [ "$mode" = error ] && [ "$status" -eq 0 ]; then
+  echo "exit status 0 after an error, expected non-zero"; cat logfile.txt stdout.txt; exit 1
+fi
+
+# The expected lines in order, each matched against the log's lines without the suffix.
+sed -E 's/\(Time:[0-9.]+, free sysmem:-?[0-9]+\)$//' logfile.txt >log.txt
+line=0
+while IFS= read -r want; do
+  [ -z "$want" ] && continue
+  found=$(tail -n +"$((line + 1))" log.txt | grep -n -m1 -F -x -- "$want" | cut -d: -f1 || true)
+  if [ -z "$found" ]; then
+    echo "missing or out of order: '$want'"; echo "--- log:"; cat log.txt; echo "--- output:"; cat stdout.txt
+    exit 1
+  fi
+  line=$((line + found))
+done <"$expected"
+echo "ok: $mode, status $status"

@@ -1,0 +1,374 @@
+// The game's controller and its states: the class chain and its publication, the state
+// changes through the game's state manager, the frame of each state and the small
+// operations of the game's controller.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "game/control/GameConfig.h"
+#include "game/rules/KorvexGameCtrl.h"
+#include "game/rules/KorvexGameStateManager.h"
+#include "world/creatures/CreatureObj_KX.h"
+#include "world/creatures/KorvexInputCtrl.h"
+
+namespace {
+
+std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
+
+int CountOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// One run's pair of objects, made by the program's factories and destroyed as the run does.
+struct GameRun {
+  KorvexGameCtrl* ctrl;
+  KorvexGameStateManager* manager;
+  GameRun() {
+    ctrl = static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl());
+    manager = static_cast<KorvexGameStateManager*>(CreateKorvexGameStateManager());
+    ctrl->SetStateManager(manager);
+  }
+  ~GameRun() {
+    delete manager;
+    delete ctrl;
+  }
+};
+
+class KorvexGameCtrlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    g_LogTimeSuffix = false;
+  }
+  void TearDown() override { g_LogTimeSuffix = true; }
+};
+
+TEST_F(KorvexGameCtrlTest, ChainPublishesBothPointersAndClearsThem) {
+  ASSERT_EQ(g_GameCtrl, nullptr);
+  GameCtrl* created = CreateKorvexGameCtrl();
+  auto* ctrl = dynamic_cast<KorvexGameCtrl*>(created);
+  ASSERT_NE(ctrl, nullptr);
+  EXPECT_NE(dynamic_cast<GameNetworkNode*>(created), nullptr);
+  EXPECT_EQ(g_GameCtrl, created);
+  EXPECT_EQ(g_KorvexGameCtrl.Get(), ctrl);
+  EXPECT_STREQ(ctrl->GetClassName(), "KorvexGameCtrl");
+  EXPECT_FLOAT_EQ(ctrl->loadingTextHeight, 0.93f);
+  EXPECT_FLOAT_EQ(ctrl->loadingBarHeight, 0.9f);
+  EXPECT_EQ(ctrl->loadingPercentOffset, 32);
+  EXPECT_FALSE(ctrl->loadingScreenBackground);
+  EXPECT_EQ(ctrl->compressSavegames, 1);
+  EXPECT_FLOAT_EQ(ctrl->cameraPitch, 0.7853982f);
+  delete created;  // through the engine's pointer, as the run does
+  EXPECT_EQ(g_GameCtrl, nullptr);
+  EXPECT_EQ(g_KorvexGameCtrl.Get(), nullptr);
+  EXPECT_NE(ReadLog().find("GameDeinit\n"), std::string::npos);
+
+  StateManager* manager = CreateKorvexGameStateManager();
+  EXPECT_EQ(g_KorvexGameStateManager.Get(), manager);
+  delete manager;
+  EXPECT_EQ(g_KorvexGameStateManager.Get(), nullptr);
+}
+
+TEST_F(KorvexGameCtrlTest, StateEventsWithoutControllerDoNothing) {
+  KorvexGameStateManager manager;
+  manager.SetState(100);
+  manager.Update(0.1);
+  manager.Render();
+  manager.OnSkippedTime(1.0);
+  manager.OnDeactivate();
+  manager.SetState(1);
+  EXPECT_EQ(manager.GetState(), 1);
+}
+
+TEST_F(KorvexGameCtrlTest, GameStateCreatesPlayerAndAiControllers) {
+  GameRun run;
+  run.manager->SetState(100);
+  ASSERT_EQ(run.ctrl->GetInputCtrlCount(), 2);
+  EXPECT_EQ(run.ctrl->GetInputCtrl(0)->type, 1);
+  EXPECT_EQ(run.ctrl->GetInputCtrl(1)->type, 3);
+  EXPECT_NE(dynamic_cast<KorvexInputCtrl*>(run.ctrl->GetInputCtrl(0)), nullptr);
+  EXPECT_EQ(run.ctrl->mainInputIndex, 0);
+  EXPECT_EQ(run.ctrl->secondaryInputIndex, 1);
+  EXPECT_TRUE(run.ctrl->GetNetworkFlag());  // a local game
+  EXPECT_EQ(run.ctrl->miniMapSwitch, 1);
+  EXPECT_EQ(run.ctrl->enteredSaveType, -1);
+
+  // To the menu: the game state's controllers go, one AI controller comes, the menu level loads.
+  run.manager->SetState(101);
+  ASSERT_EQ(run.ctrl->GetInputCtrlCount(), 1);
+  EXPECT_EQ(run.ctrl->GetInputCtrl(0)->type, 3);
+  EXPECT_FALSE(run.ctrl->GetNetworkFlag());
+  EXPECT_EQ(run.ctrl->miniMapSwitch, 0);
+  EXPECT_TRUE(run.ctrl->GetLevelNameString() == "levels/menu/menu.cfg");
+  EXPECT_EQ(CountOf(ReadLog(), "Inputs created\n"), 2);
+
+  // Quitting leaves the menu without entering anything.
+  run.manager->SetState(1);
+  EXPECT_EQ(run.ctrl->GetInputCtrlCount(), 0);
+  EXPECT_EQ(run.manager->GetState(), 1);
+}
+
+TEST_F(KorvexGameCtrlTest, TestCharChoosesTheProfile) {
+  struct Case {
+    int testChar;
+    const char* folder;
+    const char16_t* name;
+    int type;
+  } cases[] = {{1, "save\\TestChar\\", u"TestChar", -1}, {2, "save\\Avatar\\", u"Avatar", -2}};
+  for (const Case& c : cases) {
+    GameRun run;
+    run.ctrl->testChar = c.testChar;
+    run.manager->SetState(100);
+    EXPECT_STREQ(run.ctrl->GetProfileFolder().CStr(), c.folder);
+    EXPECT_TRUE(run.ctrl->currentCharacterName == c.name);
+    EXPECT_EQ(run.ctrl->enteredSaveType, c.type);
+  }
+  // TestChar 2 makes its folder below the start directory.
+  EXPECT_TRUE(std::filesystem::is_directory("save/Avatar"));
+  EXPECT_EQ(ReadLog().find("Can not create directory"), std::string::npos);
+}
+
+TEST_F(KorvexGameCtrlTest, TestCharSettingComesFromTheGameConfiguration) {
+  const char config[] = "TestChar=1\r\nXFire=0\r\n";
+  ASSERT_EQ(g_GameConfig.LoadFromMemory(int(sizeof config - 1), config), 0);
+  GameRun run;
+  run.ctrl->GameInit(true);
+  EXPECT_EQ(run.ctrl->GetTestChar(), 1);
+  g_GameConfig.Clear();
+}
+
+TEST_F(KorvexGameCtrlTest, UpdatesStepTheStateThatIsCurrent) {
+  GameRun run;
+  WorldCtrl& world = run.ctrl->GetWorld();
+  run.manager->Update(0.1);  // no state yet
+  EXPECT_EQ(world.updateCount, 0);
+  run.manager->SetState(101);
+  run.manager->Update(0.1);
+  EXPECT_EQ(world.updateCount, 1);
+  run.manager->SetState(100);
+  run.manager->Update(0.1);
+  EXPECT_EQ(world.updateCount, 2);
+  EXPECT_NEAR(run.ctrl->GetGameClock(), 0.2, 1e-6);
+  run.manager->Render();
+
+  // A frozen game with "NoPRShader" does nothing at all, not even the camera.
+  run.ctrl->gameMode = 3;
+  run.ctrl->noPRShader = true;
+  run.ctrl->cameraPitch = 9.0f;
+  run.manager->Update(0.1);
+  EXPECT_EQ(world.updateCount, 2);
+  EXPECT_FLOAT_EQ(run.ctrl->cameraPitch, 9.0f);
+
+  // Frozen without it: the frame goes on (the world waits) and the skill roll-ups close.
+  run.ctrl->noPRShader = false;
+  run.manager->Update(0.1);
+  EXPECT_LE(run.ctrl->cameraPitch, run.ctrl->maxCameraPitch);
+
+  // Skipped time counts only in a network game.
+  run.manager->OnSkippedTime(5.0);
+  EXPECT_NEAR(run.ctrl->GetGameClock(), 0.2, 1e-6);
+  run.manager->OnDeactivate();
+  EXPECT_EQ(world.stopAllSoundsCount, 1);
+}
+
+TEST_F(KorvexGameCtrlTest, CameraFollowsTheHero) {
+  GameRun run;
+  run.manager->SetState(100);
+  CreatureObj_KX hero;
+  hero.x = 100.0f, hero.y = 200.0f, hero.z = 30.0f;
+  run.ctrl->SetMainCharacter(&hero);
+  run.ctrl->cameraDistance = 700.0f;
+  run.manager->Update(0.05);
+  EXPECT_FLOAT_EQ(run.ctrl->cameraLookAt.x, 100.0f);
+  EXPECT_FLOAT_EQ(run.ctrl->cameraLookAt.y, 200.0f);
+  EXPECT_FLOAT_EQ(run.ctrl->cameraDistanceUsed, 700.0f);
+  EXPECT_FLOAT_EQ(run.ctrl->cameraPitchUsed, 0.7853982f);
+}
+
+TEST_F(KorvexGameCtrlTest, StateChangeRequests) {
+  struct Case {
+    int kind;
+    int state;
+  } cases[] = {{0, 1}, {1, 101}, {2, 100}, {-1, 100}};
+  for (const Case& c : cases) {
+    GameRun run;
+    run.manager->SetState(100);
+    run.ctrl->stateChangeKind = c.kind;
+    run.manager->Update(0.05);
+    EXPECT_EQ(run.manager->GetState(), c.state) << "kind " << c.kind;
+    EXPECT_EQ(run.ctrl->stateChangeKind, -1);
+  }
+}
+
+TEST_F(KorvexGameCtrlTest, ExpiredBonusesRecomputeTheirCreature) {
+  GameRun run;
+  CreatureObj_KX creature;
+  auto& bonuses = run.ctrl->GetSpecialBonuses();
+  SpecialBonusData bonus;
+  bonus.creature = &creature;
+  bonus.remaining = 0.5f;
+  bonuses.Add(bonus);
+  bonuses.Add(bonus);
+  bonus.remaining = 5.0f;
+  bonuses.Add(bonus);
+  SpecialBonusData empty;
+  empty.remaining = 0.1f;
+  bonuses.Add(empty);
+  run.ctrl->GameMove(1.0f);
+  EXPECT_EQ(creature.refreshCount, 2);
+  ASSERT_EQ(bonuses.GetCount(), 1);
+  EXPECT_FLOAT_EQ(bonuses.GetAt(0)->remaining, 4.0f);
+}
+
+TEST_F(KorvexGameCtrlTest, SkillSlotsMoveTheirEntries) {
+  GameRun run;
+  SkillTreeEntry* fire = run.ctrl->GetSkillTree().Insert("Fire");
+  SkillTreeEntry* ice = run.ctrl->GetSkillTree().Insert("Ice");
+  run.ctrl->SetSkillShortcut(3, fire);
+  run.ctrl->SetSkillShortcut(5, fire);
+  EXPECT_EQ(run.ctrl->GetSkillShortcut(3), nullptr);
+  EXPECT_EQ(run.ctrl->GetSkillShortcut(5), fire);
+  EXPECT_EQ(fire->shortcutIndex, 5);
+  run.ctrl->SetSkillShortcut(5, ice);
+  EXPECT_EQ(fire->shortcutIndex, -1);
+  EXPECT_EQ(ice->shortcutIndex, 5);
+  run.ctrl->SetSkillShortcut(10, fire);  // beyond the range
+  EXPECT_EQ(fire->shortcutIndex, -1);
+  run.ctrl->SetSkillHotkey(4, fire);
+  EXPECT_EQ(fire->hotkeyIndex, 4);
+  run.ctrl->SetSkillHotkey(5, ice);
+  EXPECT_EQ(ice->hotkeyIndex, -1);
+
+  EXPECT_EQ(run.ctrl->FindSkillByName("fire"), fire);
+  EXPECT_EQ(run.ctrl->FindSkillByName(""), nullptr);
+  EXPECT_EQ(run.ctrl->FindSkillByName(nullptr), nullptr);
+  ice->ownClass = true;
+  ice->ID = 12;
+  fire->NoSkill = true;
+  fire->type = 2;
+  EXPECT_EQ(run.ctrl->FindOwnSkillByID(12), ice);
+  EXPECT_EQ(run.ctrl->FindOwnSkillByID(-1), nullptr);
+  EXPECT_EQ(run.ctrl->FindPlaceholderSkill(2), fire);
+  EXPECT_EQ(run.ctrl->FindPlaceholderSkill(3), nullptr);
+}
+
+TEST_F(KorvexGameCtrlTest, OverridesOfTheGame) {
+  GameRun run;
+  KorvexGameCtrl& ctrl = *run.ctrl;
+  EXPECT_FALSE(ctrl.CanPlayerAct());  // no hero
+  CreatureObj_KX hero;
+  ctrl.SetMainCharacter(&hero);
+  EXPECT_EQ(ctrl.GetMainCharacter(), &hero);
+  EXPECT_TRUE(ctrl.CanPlayerAct());
+  ctrl.GetWorld().blocksPlayerActions = true;  // the game does not ask the world
+  EXPECT_TRUE(ctrl.CanPlayerAct());
+  hero.dying = 1;
+  EXPECT_FALSE(ctrl.CanPlayerAct());
+  hero.dying = 0;
+  ctrl.gameMode = 3;
+  EXPECT_FALSE(ctrl.CanPlayerAct());
+  EXPECT_FALSE(ctrl.IsSinglePlayerMode());
+  ctrl.gameMode = 0;
+  EXPECT_TRUE(ctrl.IsSinglePlayerMode());
+
+  // Single player: no fellow player is ever dying.
+  CreatureObj_KX other;
+  other.dying = 1;
+  EXPECT_FALSE(ctrl.IsDyingOtherCreature(&other));
+  WorldElem door(6);
+  EXPECT_FALSE(ctrl.IsObjectTargetable(&door));
+  door.useScript = "Open();";
+  EXPECT_TRUE(ctrl.IsObjectTargetable(&door));
+  ItemBase item;
+  WorldElem loot(6);
+  loot.canPickUp = true;
+  loot.carriedItem = &item;
+  EXPECT_TRUE(ctrl.IsObjectTargetable(&loot));
+
+  EXPECT_FLOAT_EQ(ctrl.GetDamageFactor(2), 0.0f);
+  EXPECT_TRUE(ctrl.IsMainGuiClosed());
+
+  ctrl.ShowNoManaMessage();
+  EXPECT_EQ(ctrl.GetWorld().logMessages.GetCount(), 0);
+  ASSERT_EQ(ctrl.GetWorld().soundEvents.GetCount(), 1);
+  EXPECT_TRUE(*ctrl.GetWorld().soundEvents.GetAt(0) == "NoMana");
+}
+
+TEST_F(KorvexGameCtrlTest, EdgeScrollLooksTowardTheCursor) {
+  GameRun run;
+  KorvexGameCtrl& ctrl = *run.ctrl;
+  Vec2 out;
+  EXPECT_FALSE(ctrl.GetEdgeScroll(out));  // not in game
+  run.manager->SetState(100);
+  ctrl.screenWidth = 800, ctrl.screenHeight = 600;
+  ctrl.mousePosition[0] = 200, ctrl.mousePosition[1] = 600;
+  ctrl.SetLookAhead(Vec2{0.0f, 0.0f}, 10.0f, 20.0f, 30.0f, 40.0f);
+  ASSERT_TRUE(ctrl.GetEdgeScroll(out));
+  EXPECT_FLOAT_EQ(out.x, -0.5f * 10.0f);
+  EXPECT_FLOAT_EQ(out.y, 1.0f * 40.0f);
+  ctrl.gameMode = 1;  // no local control
+  EXPECT_FALSE(ctrl.GetEdgeScroll(out));
+}
+
+TEST_F(KorvexGameCtrlTest, ItemsAndEquipment) {
+  GameRun run;
+  KorvexGameCtrl& ctrl = *run.ctrl;
+  EXPECT_EQ(ctrl.GetHandItem(false), nullptr);
+  auto* item = new ItemBase();
+  ctrl.GetHand().AddItem(item);
+  EXPECT_EQ(ctrl.GetHandItem(false), item);
+  EXPECT_EQ(ctrl.GetHandItem(true), item);
+  EXPECT_EQ(ctrl.GetHand().GetItemCount(), 0);
+  delete item;
+
+  EXPECT_TRUE(KorvexGameCtrl::IsEquipmentTypeAccepted(3, 3));
+  EXPECT_TRUE(KorvexGameCtrl::IsEquipmentTypeAccepted(100, 3));
+  EXPECT_TRUE(KorvexGameCtrl::IsEquipmentTypeAccepted(3, 100));
+  EXPECT_FALSE(KorvexGameCtrl::IsEquipmentTypeAccepted(3, 4));
+
+  CreatureObj creature;
+  creature.level = 5;
+  creature.characterClass = 0x2;
+  ItemBase any;
+  EXPECT_TRUE(KorvexGameCtrl::CanCreatureUseItem(&creature, &any));
+  ItemBase classed;
+  classed.requiredClassMask = 0x1;
+  EXPECT_FALSE(KorvexGameCtrl::CanCreatureUseItem(&creature, &classed));
+  ItemBase leveled;
+  leveled.requiredLevel = 6;
+  EXPECT_FALSE(KorvexGameCtrl::CanCreatureUseItem(&creature, &leveled));
+  WorldElem chest(6);
+  EXPECT_TRUE(KorvexGameCtrl::CanCreatureUseItem(&chest, &classed));
+}
+
+TEST_F(KorvexGameCtrlTest, EscapeIsBlockedOnlyByThePauseMenuWithoutAHero) {
+  GameRun run;
+  EXPECT_FALSE(run.ctrl->IsEscapeBlocked());
+}
+
+TEST_F(KorvexGameCtrlTest, MainLoopRunsFramesUntilQuit) {
+  GameRun run;
+  double now = 0.0;
+  int frames = 0;
+  StateManager::LoopServices services;
+  services.clock = [&] { return now; };
+  services.sleep = [&](uint32_t ms) { now += ms / 1000.0 + 0.001; };
+  services.pumpMessages = [&](bool) {
+    now += 0.02;
+    if (++frames == 5) run.manager->SetState(1);
+  };
+  services.debuggerAttached = [] { return false; };
+  run.manager->SetLoopServices(services);
+  run.manager->SetState(101);
+  EXPECT_EQ(run.manager->Run(), 0);
+  EXPECT_EQ(run.ctrl->GetWorld().updateCount, 5);
+  EXPECT_EQ(run.ctrl->GetInputCtrlCount(), 0);
+}
+
+}  // namespace

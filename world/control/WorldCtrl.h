@@ -1,0 +1,108 @@
+#pragma once
+// The world of the current level as the game controller uses it: its elements, the
+// per-frame passes, the log and on-screen messages, queued sounds and inline scripts, and the
+// stack of objects whose scripts run. World control fills these in; until then the
+// messages, sounds and scripts are only kept in lists, where the controller's callers (and
+// tests) find them.
+
+#include <cstdint>
+
+#include "core/DynaMem.h"
+#include "core/String.h"
+#include "world/view/VSD_Viewer.h"
+
+class WorldElem;
+
+class WorldCtrl : public VSD_Viewer {
+ public:
+  static constexpr int kGridCellSize = 512;
+
+  struct LogMessage {
+    wString text;
+    float displayTime = 0.0f;  // seconds
+  };
+  struct TextMessage {
+    wString text;
+    float seconds = 0.0f;
+  };
+  struct InlineScript {
+    String text;
+    WorldElem* element = nullptr;
+    float delay = 0.0f;
+    int flag = 0;
+    String name;
+    uint8_t flagByte = 255;
+    int32_t objectReference1 = -1;  // the second script object reference at the call
+  };
+
+  WorldCtrl() = default;
+  WorldCtrl(const WorldCtrl&) = delete;
+  WorldCtrl& operator=(const WorldCtrl&) = delete;
+  ~WorldCtrl() override = default;
+
+  void Update(float seconds) {
+    (void)seconds;
+    ++updateCount;
+  }
+  void EndFrameUpdate() {}
+  void InitGraphics() { graphicsInitialised = true; }
+  // Frees the level contents (the elements are the world's to delete; here only listed).
+  void Free() { elements.Clear(); }
+  void StopAllSounds() { ++stopAllSoundsCount; }
+
+  // A log message shown for timeFactor x 2.0 seconds; with the repeat check an equal listed
+  // message is not added again.
+  void AddLogMessage(const wString& text, float timeFactor, bool repeatCheck) {
+    if (repeatCheck)
+      for (int i = 0; i < logMessages.GetCount(); ++i)
+        if (logMessages.GetAt(i)->text == text) return;
+    LogMessage message;
+    message.text = text;
+    message.displayTime = timeFactor * 2.0f;
+    logMessages.Add(message);
+  }
+  void AddTextMessage(float seconds, const wString& text) {
+    TextMessage message;
+    message.text = text;
+    message.seconds = seconds;
+    textMessages.Add(message);
+  }
+  // A request to play a named sound without position or element.
+  void QueueSoundEvent(const char* soundName, int value) {
+    (void)value;
+    soundEvents.Add(String(soundName));
+  }
+  // Queues text to run later with element as its current object; an empty text does nothing.
+  void RunInlineScript(const char* text, WorldElem* element, float delay, int flag, const char* name,
+                       uint8_t flagByte, int32_t objectReference1 = -1) {
+    if (!text || !*text) return;
+    InlineScript script;
+    script.text = text;
+    script.element = element;
+    script.delay = delay;
+    script.flag = flag;
+    script.name = name ? name : "";
+    script.flagByte = flagByte;
+    script.objectReference1 = objectReference1;
+    inlineScripts.Add(script);
+  }
+
+  // The id of the object whose script runs (the top of the script-object stack), -1 when none.
+  int32_t GetRunningScriptObjectId() const {
+    return scriptObjectStack.GetCount() > 0 ? *scriptObjectStack.GetAt(scriptObjectStack.GetCount() - 1) : -1;
+  }
+  // The flag byte of the running script, 255 when none runs.
+  uint8_t runningScriptFlags = 255;
+  // True while world control does not allow player actions.
+  bool blocksPlayerActions = false;
+
+  DynaPtrList<WorldElem*, 64, 0> elements;
+  DynaMem<int32_t, 8, 1> scriptObjectStack;
+  DynaMem<LogMessage, 8, 1> logMessages;
+  DynaMem<TextMessage, 8, 1> textMessages;
+  DynaMem<String, 8, 1> soundEvents;
+  DynaMem<InlineScript, 8, 1> inlineScripts;
+  int updateCount = 0;
+  int stopAllSoundsCount = 0;
+  bool graphicsInitialised = false;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// The game's creature class, as far as the game's controller reads it: the dying flag. The
+// creatures' subsystem fills in the rest.
+
+#include <cstdint>
+
+#include "world/objects/WorldElem.h"
+
+class CreatureObj_KX : public CreatureObj {
+ public:
+  // 1 while the creature is dying.
+  uint8_t dying = 0;
+};
