@@ -1,16 +1,34 @@
 #pragma once
 // The network layer of the game controller: the game protocol on top of the engine's
-// controller, the base of the game's own controller. The protocol's operations come with
-// networking; until then the node passes every operation to the engine's controller, which
-// is the single-player behaviour.
+// controller, the base of the game's own controller. It owns the transport and is the
+// controller's packet layer (units stacked into game packets, received and dispatched by
+// kind). Without a connection every operation keeps the single-player behaviour of the
+// engine's controller.
 
 #include "game/control/GameCtrl.h"
+#include "net/GamePacketIO.h"
+#include "net/NetworkNode.h"
+#include "net/NetworkNodeLink.h"
 
-class GameNetworkNode : public GameCtrl {
+class GameNetworkNode : public GameCtrl, public GamePacketIO {
  public:
   GameNetworkNode();
   ~GameNetworkNode() override;
 
   // Ends the connection to the server; without one nothing happens.
   virtual void Disconnect();
+
+  NetworkNode& GetNetworkNode() { return m_NetNode; }
+  int32_t GetConnectionState() const { return m_ConnectionState; }
+
+ protected:
+  // The game packets' answers come from the controller.
+  int32_t GetPacketConnectionState() override { return m_ConnectionState; }
+  bool IsPacketDedicatedServer() override { return IsDedicatedServer(); }
+  void PacketDisconnectIfNetworkGame() override;
+
+  NetworkNode m_NetNode;
+  NetworkNodeLink m_NetLink{m_NetNode};
+  // The client's connection state; 10 is playing without a pending join (single player).
+  int32_t m_ConnectionState = 10;
 };
