@@ -17,7 +17,6 @@
 #include "game/control/StateManager.h"
 #include "platform/dinput/DirectInput.h"
 #include "platform/gameranger/GameRanger.h"
-#include "platform/win32/D3DWindowBinding.h"
 #include "platform/win32/Display.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Messages.h"
@@ -25,28 +24,11 @@
 #include "platform/win32/VirtualKeys.h"
 #include "platform/win32/Window.h"
 
-// The GUI, sound and video, and the game controller come into the tree with their own
-// subsystems; until then the shell runs without them.
-#if __has_include("engine/gui/RVM_Gui.h")
 #include "engine/gui/RVM_Gui.h"
-#define BRASK_HAVE_GUI 1
-#else
-#define BRASK_HAVE_GUI 0
-#endif
-#if __has_include("engine/media/SoundManager.h")
 #include "engine/media/RVM_VideoPlayerEnhanced.h"
 #include "engine/media/SlideShowPlayer.h"
 #include "engine/media/SoundManager.h"
-#define BRASK_HAVE_MEDIA 1
-#else
-#define BRASK_HAVE_MEDIA 0
-#endif
-#if __has_include("game/control/GameCtrl.h")
 #include "game/control/GameCtrl.h"
-#define BRASK_HAVE_GAMECTRL 1
-#else
-#define BRASK_HAVE_GAMECTRL 0
-#endif
 
 // --- window and system ---------------------------------------------------------------------
 
@@ -209,7 +191,6 @@ D3DFORMAT FormatOfBits(int bits) {
 }  // namespace
 
 void CreateGraphicsObject() {
-  platform::BindWindowsToDirect3D();
   if (!g_Gfx) g_Gfx = new RVM_Gfx();
 }
 
@@ -418,7 +399,6 @@ RVM_InputKeyboard* GetKeyboard() { return g_Keyboard; }
 
 // --- GUI ---------------------------------------------------------------------------------
 
-#if BRASK_HAVE_GUI
 
 void CreateGui(bool useMouseDevice) {
   if (!g_Gui) g_Gui = new RVM_Gui();
@@ -459,21 +439,9 @@ void AssignSharedTexturesToGui(RVM_Texture** t, int count) {
   g_Gui->SetToggleTextures(t[14], t[15]);
 }
 
-#else
-
-void CreateGui(bool) {}
-void DeleteGui() {}
-RVM_Gui* GetGui() { return nullptr; }
-void GuiSendKey(RVM_Gui*, intptr_t, int) {}
-void GuiSendCharacter(RVM_Gui*, uintptr_t, intptr_t) {}
-String GuiMouseOverlayText(RVM_Gui*, bool) { return String(); }
-void AssignSharedTexturesToGui(RVM_Texture**, int) {}
-
-#endif
 
 // --- sound, video, slide show --------------------------------------------------------------
 
-#if BRASK_HAVE_MEDIA
 
 namespace {
 RVM_VideoPlayerEnhanced* g_VideoPlayerObject = nullptr;
@@ -514,20 +482,9 @@ void RunSlideShow(FileList& slides, float secondsPerSlide) {
   player.ReleaseTextures();
 }
 
-#else
-
-std::vector<std::string> ListSoundDeviceNames() { return {}; }
-void SetSoundDevice(bool, bool, bool) {}
-void DeleteSoundManager() {}
-void CreateVideoPlayer(bool, const char*, bool) {}
-void DeleteVideoPlayer() {}
-void RunSlideShow(FileList&, float) {}
-
-#endif
 
 // --- the game controller -------------------------------------------------------------------
 
-#if BRASK_HAVE_GAMECTRL
 
 void GameCtrlAttachStateManager(GameCtrl* ctrl, StateManager* manager) {
   if (ctrl) ctrl->SetStateManager(manager);
@@ -557,16 +514,6 @@ String GetErrorLocationSuffix() {
   return suffix;
 }
 
-#else
-
-void GameCtrlAttachStateManager(GameCtrl*, StateManager*) {}
-void GameCtrlGameInit(GameCtrl*, bool) {}
-void GameCtrlInitView(GameCtrl*) {}
-bool GameCtrlTestChar(GameCtrl*) { return false; }
-void DeleteGameCtrl(GameCtrl*) {}
-String GetErrorLocationSuffix() { return String(); }
-
-#endif
 
 // Mouse messages reach the GUI only when the controller uses the system cursor, which no
 // controller of this tree does yet.
