@@ -26,42 +26,6 @@ void Concatenate(String& out, const String& a, const String& b) {
 
 ScriptStackVariable* const kAbsent = reinterpret_cast<ScriptStackVariable*>(static_cast<uintptr_t>(1));
 
-int LevelOf(uint8_t op) {
-  switch (op) {
-    case kOpMul:
-    case kOpDiv:
-    case kOpMod:
-      return 2;
-    case kOpPlus:
-    case kOpMinus:
-      return 3;
-    case kOpGreater:
-    case kOpLess:
-    case kOpGreaterEqual:
-    case kOpLessEqual:
-      return 4;
-    case kOpEqual:
-    case kOpNotEqual:
-    case kOpNoCaseEqual:
-      return 5;
-    case kOpAnd:
-    case kOpOr:
-    case kOpXor:
-      return 6;
-    case kOpAssign:
-    case kOpPlusAssign:
-    case kOpMinusAssign:
-    case kOpMulAssign:
-    case kOpDivAssign:
-    case kOpModAssign:
-    case kOpAndAssign:
-    case kOpOrAssign:
-    case kOpXorAssign:
-      return 8;
-    default:
-      return 0;
-  }
-}
 
 const char* TypeName(int type) {
   switch (type) {
@@ -110,7 +74,7 @@ ScriptArgument ScriptReader::EvaluateExpression(size_t base) {
   if (list.size() - base > 1 || list[base].kind == kTokenOperator) {
     unsigned levels = 0;
     for (size_t i = base; i < list.size(); ++i)
-      if (list[i].kind == kTokenOperator) levels |= 1u << LevelOf(list[i].op);
+      if (list[i].kind == kTokenOperator) levels |= 1u << OperatorLevel(list[i].op);
     if (levels & (1u | (1u << 3))) ApplyUnaryPass(base);
     for (int level = 2; level <= 6; ++level)
       if (levels & (1u << level)) ApplyBinaryPass(base, level);
@@ -405,7 +369,7 @@ void ScriptReader::ApplyUnaryPass(size_t base) {
 void ScriptReader::ApplyBinaryPass(size_t base, int level) {
   size_t i = base;
   while (i < list.size()) {
-    if (list[i].kind != kTokenOperator || LevelOf(list[i].op) != level) {
+    if (list[i].kind != kTokenOperator || OperatorLevel(list[i].op) != level) {
       ++i;
       continue;
     }
@@ -428,7 +392,7 @@ void ScriptReader::ApplyBinaryPass(size_t base, int level) {
 
 void ScriptReader::ApplyAssignmentPass(size_t base) {
   for (size_t i = list.size(); i-- > base;) {
-    if (list[i].kind != kTokenOperator || LevelOf(list[i].op) != 8) continue;
+    if (list[i].kind != kTokenOperator || OperatorLevel(list[i].op) != 8) continue;
     const uint8_t op = list[i].op;
     const char* text = OperatorText(op);
     if (i == base) Fail("No L-value for operator '%s'", text);

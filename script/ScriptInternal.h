@@ -77,6 +77,45 @@ enum Operator : uint8_t {
   kOpNoCaseEqual,   // ~=
 };
 
+// The pass in which an operator is applied (2 products, 3 sums, 4 relations, 5 equality,
+// 6 bitwise, 8 assignments; 0 for tokens that are not binary operators).
+inline int OperatorLevel(uint8_t op) {
+  switch (op) {
+    case kOpMul:
+    case kOpDiv:
+    case kOpMod:
+      return 2;
+    case kOpPlus:
+    case kOpMinus:
+      return 3;
+    case kOpGreater:
+    case kOpLess:
+    case kOpGreaterEqual:
+    case kOpLessEqual:
+      return 4;
+    case kOpEqual:
+    case kOpNotEqual:
+    case kOpNoCaseEqual:
+      return 5;
+    case kOpAnd:
+    case kOpOr:
+    case kOpXor:
+      return 6;
+    case kOpAssign:
+    case kOpPlusAssign:
+    case kOpMinusAssign:
+    case kOpMulAssign:
+    case kOpDivAssign:
+    case kOpModAssign:
+    case kOpAndAssign:
+    case kOpOrAssign:
+    case kOpXorAssign:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
 enum Builtin : uint8_t {
   kBuiltinNone = 0,
   kBuiltinFloat,

@@ -55,42 +55,6 @@ bool IsEndToken(uint8_t op) {
          op == kOpCloseBrace;
 }
 
-int LevelOfOperator(uint8_t op) {
-  switch (op) {
-    case kOpMul:
-    case kOpDiv:
-    case kOpMod:
-      return 2;
-    case kOpPlus:
-    case kOpMinus:
-      return 3;
-    case kOpGreater:
-    case kOpLess:
-    case kOpGreaterEqual:
-    case kOpLessEqual:
-      return 4;
-    case kOpEqual:
-    case kOpNotEqual:
-    case kOpNoCaseEqual:
-      return 5;
-    case kOpAnd:
-    case kOpOr:
-    case kOpXor:
-      return 6;
-    case kOpAssign:
-    case kOpPlusAssign:
-    case kOpMinusAssign:
-    case kOpMulAssign:
-    case kOpDivAssign:
-    case kOpModAssign:
-    case kOpAndAssign:
-    case kOpOrAssign:
-    case kOpXorAssign:
-      return 8;
-    default:
-      return 0;
-  }
-}
 
 }  // namespace
 
@@ -175,7 +139,7 @@ int32_t ScriptReader::BuildPlan(int32_t start) {
   for (int level = 2; level <= 6 && !generic; ++level) {
     size_t k = 0;
     while (k < r.size() && !generic) {
-      if (!r[k].isOperator || LevelOfOperator(r[k].op) != level) {
+      if (!r[k].isOperator || OperatorLevel(r[k].op) != level) {
         ++k;
         continue;
       }
@@ -191,7 +155,7 @@ int32_t ScriptReader::BuildPlan(int32_t start) {
     }
   }
   for (size_t k = r.size(); k-- > 0 && !generic;) {
-    if (!r[k].isOperator || LevelOfOperator(r[k].op) != 8) continue;
+    if (!r[k].isOperator || OperatorLevel(r[k].op) != 8) continue;
     if (k == 0 || k + 1 >= r.size() || !r[k - 1].isReference || r[k + 1].isOperator) {
       generic = true;
       break;
