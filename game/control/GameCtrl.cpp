@@ -45,7 +45,7 @@ wString FormatWideV(const char16_t* format, va_list args, int maxLength) {
       out += *p;
       continue;
     }
-    // Collect the conversion specification.
+    // Collect the conversion: flags, width, precision and the conversion letter.
     std::string spec = "%";
     ++p;
     while (*p && std::strchr("-+ #0123456789.*lhzjt", char(*p) & 0x7F) && *p < 128) {
