@@ -242,6 +242,7 @@ void GameCtrl::LoadSettings() {
 // --- game state, levels and frames (their own Parts fill in the engine's behaviour) -------
 
 void GameCtrl::ResetGameState() {
+  scriptVariablesGame.Reset();
   ClearInventoryStorages();
   gameClock = 0.0;
   gameMode = 0;

@@ -17,6 +17,7 @@
 #include "core/SmartPtr.h"
 #include "core/String.h"
 #include "core/Vector.h"
+#include "game/control/ScriptVariablesGame.h"
 #include "game/data/Inventory.h"
 #include "game/gui/GameWindows.h"
 #include "world/control/WorldCtrl.h"
@@ -277,6 +278,11 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   const String& GetProfileFolder() const { return profileFolder; }
   double GetGameClock() const { return gameClock; }
   bool IsShuttingDown() const { return shuttingDown; }
+
+  // The script variables, declared first so that they outlive every other member: the game
+  // variables (kept for the whole game) and the level variables (of the current level).
+  ScriptVariablesGame scriptVariablesGame;
+  VariableStack levelVariables;
 
   // Game mode: 0 the player acts, 1 narrowed view, 2 counts as a modal window, 3 frozen.
   int32_t gameMode = 0;

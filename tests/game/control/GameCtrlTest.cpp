@@ -130,6 +130,29 @@ TEST_F(GameCtrlTest, GameInitAndInitViewRunInOrder) {
   EXPECT_LT(gui, treasure);
 }
 
+// The game and the level variables are two separate, empty, case-sensitive stacks; resetting
+// the game state empties the game variables.
+TEST_F(GameCtrlTest, GameAndLevelVariableStacks) {
+  GameCtrl ctrl;
+  VariableStack& game = ctrl.scriptVariablesGame.gameVariables;
+  VariableStack& level = ctrl.levelVariables;
+  EXPECT_STREQ(ctrl.scriptVariablesGame.GetClassName(), "ScriptVariablesGame");
+  EXPECT_NE(&game, &level);
+  EXPECT_EQ(game.GetCount(), 0);
+  EXPECT_EQ(level.GetCount(), 0);
+  EXPECT_TRUE(game.IsCaseSensitive());
+  EXPECT_TRUE(level.IsCaseSensitive());
+
+  ASSERT_NE(game.AddVariable("quest", kScriptInt, 0), nullptr);
+  EXPECT_EQ(level.Find("quest"), nullptr);
+  ASSERT_NE(level.AddVariable("door", kScriptInt, 0), nullptr);
+  EXPECT_EQ(game.Find("door"), nullptr);
+
+  ctrl.ResetGameState();
+  EXPECT_EQ(game.GetCount(), 0);
+  EXPECT_TRUE(game.IsCaseSensitive());
+}
+
 TEST_F(GameCtrlTest, HookDefaults) {
   GameCtrl ctrl;
   EXPECT_FLOAT_EQ(ctrl.ApplyItemMightFunction(3.5f, 1, 2, 3, 4), 3.5f);

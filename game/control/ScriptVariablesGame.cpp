@@ -1,0 +1,11 @@
+#include "game/control/ScriptVariablesGame.h"
+
+ScriptVariablesGame::ScriptVariablesGame() {
+  SetClassName("ScriptVariablesGame");
+  Reset();
+}
+
+void ScriptVariablesGame::Reset() {
+  gameVariables.Clear();
+  gameVariables.SetCaseSensitive(true);
+}
