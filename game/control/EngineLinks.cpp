@@ -2,8 +2,10 @@
 // build yet keep the least behaviour (nothing to create, no GUI, no controller) in its place.
 #include "game/control/EngineLinks.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "core/DynaMem.h"
 #include "core/Error.h"
 #include "core/FileList.h"
 #include "core/Log.h"
@@ -233,6 +235,46 @@ void RestoreDesktopDisplayMode() {
 float GfxFrameRate(RVM_Gfx* gfx) { return gfx ? gfx->GetFrameRate() : 0.0f; }
 void GfxPrintOverlay(RVM_Gfx*, int, int, bool, const char*) {}
 void LogDeviceInfo() { g_Gfx->LogDeviceInfo(); }
+
+bool HasDisplayModes(int bits) {
+  DynaMem<D3DDISPLAYMODE> modes;
+  g_Gfx->GetDisplayModes(modes, FormatOfBits(bits));
+  return modes.GetCount() > 0;
+}
+
+bool IsDisplayModeListed(const DisplayMode& mode) {
+  D3DDISPLAYMODE wanted = {uint32_t(mode.width), uint32_t(mode.height), uint32_t(mode.refreshRate),
+                           FormatOfBits(mode.format)};
+  return g_Gfx->IsDisplayModeAvailable(wanted);
+}
+
+void FindClosestDisplayMode(DisplayMode& mode) {
+  D3DDISPLAYMODE wanted = {uint32_t(mode.width), uint32_t(mode.height), uint32_t(mode.refreshRate),
+                           FormatOfBits(mode.format)};
+  g_Gfx->FindClosestDisplayMode(wanted);
+  mode.width = int(wanted.Width);
+  mode.height = int(wanted.Height);
+  mode.refreshRate = int(wanted.RefreshRate);
+}
+
+std::vector<int> ListRefreshRates(int width, int height) {
+  std::vector<int> result;
+  for (D3DFORMAT format : {D3DFMT_R5G6B5, D3DFMT_X8R8G8B8}) {
+    DynaMem<int> rates;
+    g_Gfx->GetRefreshRates(rates, format, width, height);
+    for (int i = 0; i < rates.GetCount(); ++i) result.push_back(*rates.GetAt(i));
+  }
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+void GetVertexProcessingCaps(int& maxActiveLights, int& vertexShaderVersion) {
+  D3DCAPS9 caps = {};
+  g_Gfx->GetCaps(caps);
+  maxActiveLights = int(caps.MaxActiveLights);
+  vertexShaderVersion = int(D3DSHADER_VERSION_MAJOR(caps.VertexShaderVersion) * 100 +
+                            D3DSHADER_VERSION_MINOR(caps.VertexShaderVersion));
+}
 
 void CreateGraphicsDevice(const DisplayMode& mode, bool windowed, int vsync, int hvproc, int refRast, int multiThread) {
   RVM_GfxAppSettings& settings = g_Gfx->appSettings;

@@ -85,6 +85,15 @@ void RestoreDesktopDisplayMode();
 float GfxFrameRate(RVM_Gfx* gfx);
 void GfxPrintOverlay(RVM_Gfx* gfx, int x, int y, bool rightAligned, const char* text);
 void LogDeviceInfo();
+// Display modes of the adapter in a format (bits 16, 24 or 32): whether any is listed,
+// whether the mode's size is listed, and the nearest listed size (with its refresh rate).
+bool HasDisplayModes(int bits);
+bool IsDisplayModeListed(const DisplayMode& mode);
+void FindClosestDisplayMode(DisplayMode& mode);
+// The refresh rates listed for a size over the 16- and 32-bit formats, ascending.
+std::vector<int> ListRefreshRates(int width, int height);
+// Maximum active lights and the vertex shader version (major * 100 + minor; 0 none).
+void GetVertexProcessingCaps(int& maxActiveLights, int& vertexShaderVersion);
 void CreateGraphicsDevice(const DisplayMode& mode, bool windowed, int vsync, int hvproc, int refRast, int multiThread);
 int GetFreeVideoMemoryMB();
 void FinishDeviceSetup();

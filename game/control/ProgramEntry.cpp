@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/Error.h"
 #include "core/File.h"
@@ -213,6 +214,34 @@ bool InitInstance() {
   return CreateMainWindow(request);
 }
 
+int ChooseRefreshRate(int refreshKey, bool windowed, int width, int height, int desktopWidth, int desktopHeight,
+                      int desktopRefreshRate, const std::vector<int>& listedRates) {
+  if (refreshKey != 0) return refreshKey;
+  if (windowed) return 0;
+  if (width == desktopWidth && height == desktopHeight) return desktopRefreshRate;
+  if (listedRates.empty()) return 0;
+  int chosen = listedRates.front();
+  for (int rate : listedRates)
+    if (rate <= 100) chosen = rate;
+  return chosen;
+}
+
+int AdjustVertexProcessing(int hvproc, int maxActiveLights, int vertexShaderVersion) {
+  if (maxActiveLights < 4) {
+    if (hvproc != 0) WriteLog("Hardware lighting insufficient - hardware vertex processing disabled");
+    hvproc = 0;
+  }
+  if (hvproc > 1 && vertexShaderVersion < 200) {
+    WriteLog("Pure hardware vertex processing not allowed for GPU without VS 2.0");
+    hvproc = 1;
+  }
+  if (hvproc > 0 && vertexShaderVersion == 0) {
+    WriteLog("Hardware vertex processing not allowed for GPU without vertex shader");
+    hvproc = 0;
+  }
+  return hvproc;
+}
+
 void CreateEngine() {
   // 1, 2: sound switches.
   int screenShotMode = ReadInt("ScreenShotMode", 0);
@@ -244,16 +273,44 @@ void CreateEngine() {
   CreateInputObjects();
   WriteLog("RVM Objects created");
 
-  // 5 to 8: the display mode.
+  // 5: the mode request; full screen takes the nearest listed size, in 16 bit when the
+  // adapter lists no 32-bit mode.
   StartupSettings& s = g_Settings;
   DisplayMode mode;
   mode.width = s.resX;
   mode.height = s.resY;
-  mode.refreshRate = ReadRounded("refresh", 0);
-  if (mode.refreshRate == 0 && !s.windowed && mode.width == s.desktopMode.width && mode.height == s.desktopMode.height)
-    mode.refreshRate = s.desktopMode.refreshRate;
-  int bpp = ReadInt("bpp", 32);
-  mode.format = (bpp == 16 || bpp == 24) ? bpp : 32;
+  mode.format = 32;
+  if (!s.windowed && !IsDisplayModeListed(mode)) {
+    if (!HasDisplayModes(32)) {
+      WriteLog("Changed pixel format to 16 bit");
+      mode.format = 16;
+    }
+    FindClosestDisplayMode(mode);
+  }
+  s.resX = mode.width;
+  s.resY = mode.height;
+
+  // 6: the refresh rate.
+  int refreshKey = ReadRounded("refresh", 0);
+  std::vector<int> rates;
+  bool desktopSize = mode.width == s.desktopMode.width && mode.height == s.desktopMode.height;
+  if (refreshKey == 0 && !s.windowed && !desktopSize) rates = ListRefreshRates(mode.width, mode.height);
+  mode.refreshRate = ChooseRefreshRate(refreshKey, s.windowed, mode.width, mode.height, s.desktopMode.width,
+                                       s.desktopMode.height, s.desktopMode.refreshRate, rates);
+
+  // 7: the bpp key, and the full-screen mode checked once more.
+  int bpp = ReadInt("bpp", 0);
+  if (bpp == 16 || bpp == 24 || bpp == 32) mode.format = bpp;
+  if (!s.windowed && !IsDisplayModeListed(mode)) {
+    WriteLog("Changed pixel format to 16 bit");
+    mode.format = 16;
+    if (!IsDisplayModeListed(mode)) ReportGraphicsError("Display mode not supported by your video card!");
+  }
+
+  // 8: vertex processing the adapter can do.
+  int maxActiveLights = 0, vertexShaderVersion = 0;
+  GetVertexProcessingCaps(maxActiveLights, vertexShaderVersion);
+  hvproc = AdjustVertexProcessing(hvproc, maxActiveLights, vertexShaderVersion);
 
   // 9: the device.
   LogDeviceInfo();

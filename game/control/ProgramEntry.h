@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "core/String.h"
 
@@ -53,6 +54,15 @@ struct ScreenSize {
 };
 ScreenSize DeriveScreenSize(int resX, int resY, bool windowed, bool wideDesktop, int workWidth, int workHeight,
                             int desktopWidth, int desktopHeight);
+
+// The full-screen refresh rate without a refresh key: the desktop's rate for the desktop's
+// size, else the last listed rate (ascending) not above 100 Hz, or the first when every
+// listed rate exceeds 100; 0 when windowed or nothing is listed. A refresh key wins.
+int ChooseRefreshRate(int refreshKey, bool windowed, int width, int height, int desktopWidth, int desktopHeight,
+                      int desktopRefreshRate, const std::vector<int>& listedRates);
+// hvproc limited by the adapter's lights and vertex shader version (major * 100 + minor;
+// 0 none), logging each reduction.
+int AdjustVertexProcessing(int hvproc, int maxActiveLights, int vertexShaderVersion);
 
 extern String g_LanguageDir;
 extern char16_t g_StartDir[1024];

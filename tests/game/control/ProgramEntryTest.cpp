@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -93,6 +94,63 @@ TEST(ScreenSizeTest, MissingSizesAreDerived) {
     EXPECT_EQ(size.width, c.width) << c.resX << "x" << c.resY;
     EXPECT_EQ(size.height, c.height) << c.resX << "x" << c.resY;
     EXPECT_EQ(size.borderless, c.borderless) << c.resX << "x" << c.resY;
+  }
+}
+
+TEST(RefreshRateTest, KeyDesktopOrTheLastListedRateUpTo100) {
+  struct Case {
+    int key;
+    bool windowed;
+    int width, height;
+    std::vector<int> rates;
+    int expected;
+  };
+  const Case cases[] = {
+      {75, false, 800, 600, {60, 85}, 75},             // the key wins
+      {75, true, 800, 600, {}, 75},                    // also when windowed
+      {0, true, 800, 600, {60, 85}, 0},                // windowed: the driver's choice
+      {0, false, 1920, 1080, {60, 120}, 59},           // the desktop's size: its rate
+      {0, false, 800, 600, {60, 75, 100, 120}, 100},   // the last not above 100
+      {0, false, 800, 600, {60, 85}, 85},
+      {0, false, 800, 600, {120, 144}, 120},           // all above 100: the first
+      {0, false, 800, 600, {}, 0},                     // nothing listed
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ChooseRefreshRate(c.key, c.windowed, c.width, c.height, 1920, 1080, 59, c.rates), c.expected)
+        << c.key << " " << c.width << "x" << c.height << " windowed " << c.windowed;
+}
+
+TEST_F(ShellTest, VertexProcessingFollowsTheAdapter) {
+  const char kLights[] = "Hardware lighting insufficient - hardware vertex processing disabled";
+  const char kPure[] = "Pure hardware vertex processing not allowed for GPU without VS 2.0";
+  const char kNoShader[] = "Hardware vertex processing not allowed for GPU without vertex shader";
+  struct Case {
+    int hvproc, lights, vsVersion;
+    int expected;
+    std::vector<const char*> logged;
+  };
+  const Case cases[] = {
+      {2, 8, 300, 2, {}},
+      {2, 8, 200, 2, {}},
+      {2, 8, 101, 1, {kPure}},
+      {1, 8, 101, 1, {}},
+      {2, 8, 0, 0, {kPure, kNoShader}},
+      {1, 8, 0, 0, {kNoShader}},
+      {1, 3, 300, 0, {kLights}},
+      {0, 3, 300, 0, {}},          // already off: nothing logged
+      {0, 8, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    size_t before = LogLines().size();
+    EXPECT_EQ(AdjustVertexProcessing(c.hvproc, c.lights, c.vsVersion), c.expected) << c.hvproc << " " << c.lights
+                                                                                   << " " << c.vsVersion;
+    std::vector<std::string> lines = LogLines();
+    lines.erase(lines.begin(), lines.begin() + std::ptrdiff_t(std::min(before, lines.size())));
+    for (const char* line : {kLights, kPure, kNoShader}) {
+      bool wanted = std::find_if(c.logged.begin(), c.logged.end(), [&](const char* l) { return l == std::string(line); }) !=
+                    c.logged.end();
+      EXPECT_EQ(Contains(lines, line), wanted) << line << " for " << c.hvproc << " " << c.lights << " " << c.vsVersion;
+    }
   }
 }
 
