@@ -13,7 +13,7 @@
 #include "game/data/Inventory.h"
 #include "game/gui/GameWindows.h"
 #include "game/rules/SkillTreeEntry.h"
-#include "game/rules/SpecialBonusData.h"
+#include "game/rules/TimedBonusData.h"
 #include "net/GameNetworkNode.h"
 
 class CreatureObj_KX;

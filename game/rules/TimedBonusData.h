@@ -1,5 +1,5 @@
 #pragma once
-// A timed bonus of a creature; when its time runs out the creature recomputes its values.
+// SpecialBonusData: a timed bonus of a creature; when its time runs out the creature recomputes its values.
 // The skills at run time fill in the bonus itself.
 
 class CreatureObj_KX;
