@@ -199,62 +199,28 @@ void GameCtrl::InitView() {
   SetDifficulty(1, 0, 1);
 }
 
-// The loaders of the game data tables; the game data subsystem fills them in.
-void GameCtrl::LoadConstantsFile() {}
-void GameCtrl::LoadFonts() {}
+// The loaders of the tables that later subsystems fill in; the game data loaders live in
+// GameCtrlSettings.cpp, GameCtrlBalance.cpp, GameCtrlAssets.cpp and GameCtrlProgress.cpp.
 void GameCtrl::Load3dObjects() {}
 void GameCtrl::Load3dCreatures() {}
-void GameCtrl::LoadAnicycles() {}
-void GameCtrl::LoadShaders() {}
-void GameCtrl::LoadExperienceTable() {}
 void GameCtrl::LoadActions() {}
 void GameCtrl::LoadStrategies() {}
-void GameCtrl::LoadSounds() {}
-void GameCtrl::LoadTreasureLists() {}
 void GameCtrl::PlayStartVideos() {}
-void GameCtrl::LoadKeys() {}
 void GameCtrl::LoadItems() {}
-void GameCtrl::LoadFunctions() {}
 void GameCtrl::LoadGameData() {}
-void GameCtrl::LoadConstants() {}
-void GameCtrl::ReadDifficultySettings() {}
-void GameCtrl::ReadLevelConfig() {}
 void GameCtrl::ReadWorldObjectEntry(ConfigFileReader*, int, WorldElem*) {}
-void GameCtrl::ReadDamageValues(ConfigFileReader*, int, DamageValues*) {}
 void GameCtrl::ReadCreatureAttackData(ConfigFileReader*, int, ActionAttack*) {}
-void GameCtrl::ReadHitEffects(ConfigFileReader*, int, WorldElem*) {}
 void GameCtrl::ReadAttackEffects(ConfigFileReader*, int, ActionAttack*) {}
 void GameCtrl::ReadTriggerEntry(ConfigFileReader*, int, WorldElem*) {}
-void GameCtrl::SetupProjection() {}
 int GameCtrl::GetEquipmentSlotID(const char*) { return -1; }
 void GameCtrl::GetLoaded3dFileFlags(uint8_t*) {}
 
-// The settings of the game configuration that the controller keeps.
-void GameCtrl::LoadSettings() {
-  int value = 0;
-  if (g_GameConfig.GetInt("TestChar", value) == 0) testChar = value;
-  double number = 0.0;
-  if (g_GameConfig.GetDouble("XFire", number) == 0) xfire = number != 0.0;
-  float seconds = 0.0f;
-  if (g_GameConfig.GetFloat("GuiInactiveTime", seconds) == 0) guiInactiveTime = seconds;
-}
-
 // --- game state, levels and frames (their own Parts fill in the engine's behaviour) -------
-
-void GameCtrl::ResetGameState() {
-  scriptVariablesGame.Reset();
-  ClearInventoryStorages();
-  gameClock = 0.0;
-  gameMode = 0;
-  pendingGameMode = -1;
-  countdownRemaining = countdownTotal = 0.0f;
-}
 
 void GameCtrl::ClearWorld() { world.Free(); }
 void GameCtrl::CallLevelOnEnter() {}
 void GameCtrl::DrawLoadingScreenBackground() {}
 void GameCtrl::RecreateSurfaces() {}
-void GameCtrl::SetDifficulty(int level, int, int) { difficulty = level; }
 int GameCtrl::StartNewGame(const char* level, int) {
   if (level) currentLevelName = level;
   return 0;

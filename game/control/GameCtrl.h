@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/ConfigFileReader.h"
+#include "core/NamedValueMap.h"
 #include "core/DynaMem.h"
 #include "core/Error.h"
 #include "core/SmartPtr.h"
@@ -110,9 +111,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void AddGameTime(float seconds);
   virtual void SetupProjection();
   virtual void LoadSettings();
-  virtual void ReadDifficultySettings();
-  virtual void LoadConstants();
-  virtual void ReadLevelConfig();
+  virtual void ReadDifficultySettings(ConfigFileReader* reader, int entry);
+  virtual void LoadConstants(ConfigFileReader* reader);
+  virtual void ReadLevelConfig(ConfigFileReader* reader, int entry);
   virtual void ReadWorldObjectEntry(ConfigFileReader* reader, int entry, WorldElem* element);
   virtual void ReadDamageValues(ConfigFileReader* reader, int entry, DamageValues* values);
   virtual void ReadCreatureAttackData(ConfigFileReader* reader, int entry, ActionAttack* action);
@@ -207,6 +208,20 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual int GetInputCtrlIndex(InputCtrl* controller);
   virtual void ShowMessage(const char* text);
   virtual void ShowObjectMessage(float seconds, const char16_t* format, ...);
+
+  // --- the game-data loading frame ---
+  // How OpenConfigFile treats a file: kRequired files that cannot be read are reported with a
+  // warning naming the reason; kOptional files that do not exist are skipped without a message.
+  // kKeepIndexKey leaves the reader's entry-name key as it is instead of setting "desc".
+  enum ConfigOpenFlags { kRequired = 0, kOptional = 1, kKeepIndexKey = 2 };
+  // Opens a configuration file the way every loader does: entry-name key "desc", cleared,
+  // loaded, lines, entries and blocks parsed and the desc index built; the reader counts as
+  // loaded only when all of that succeeded. False when the file could not be read.
+  bool OpenConfigFile(ConfigFileReader& reader, const char* fileName, int flags = kRequired);
+  // Binds a reader to the named constants of cfg\constants.cfg, so that its numeric values
+  // may name them and a change of the constants makes it count as changed.
+  void LinkToConstants(ConfigFileReader& reader) { reader.SetConstants(&namedConstants); }
+  NamedValueMap& GetNamedConstants() { return namedConstants; }
 
   // --- the data loaders that the start-up calls (filled in by the game data loaders) ---
   void LoadConstantsFile();
@@ -341,6 +356,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   wString loadingScreenText;
 
  protected:
+  // The named constants of cfg\constants.cfg (name to number) with their change count.
+  NamedValueMap namedConstants;
   // The base folder below which savegames are resolved: the start directory.
   wString baseFolder;
   Inventory inventoryStorage[kInventoryStorageCount];
