@@ -15,6 +15,7 @@
 #include "engine/gui/RVM_Input.h"
 #include "engine/gui/RVM_InputKeyboard.h"
 #include "engine/gui/RVM_InputMouse.h"
+#include "game/control/GameConfig.h"
 #include "game/control/ProgramEntry.h"
 #include "game/control/StateManager.h"
 #include "platform/dinput/DirectInput.h"
@@ -233,7 +234,14 @@ void RestoreDesktopDisplayMode() {
 }
 
 float GfxFrameRate(RVM_Gfx* gfx) { return gfx ? gfx->GetFrameRate() : 0.0f; }
-void GfxPrintOverlay(RVM_Gfx*, int, int, bool, const char*) {}
+void GfxPrintOverlay(RVM_Gfx* gfx, int x, int y, bool rightAligned, const char* text) {
+  if (!gfx || !gfx->IsDeviceCreated()) return;
+  bool opened = !gfx->IsInScene();
+  if (opened) gfx->BeginScene();
+  if (rightAligned) gfx->PrintfRight(x, y, "%s", text);
+  else gfx->Printf(x, y, "%s", text);
+  if (opened) gfx->EndScene();
+}
 void LogDeviceInfo() { g_Gfx->LogDeviceInfo(); }
 
 bool HasDisplayModes(int bits) {
@@ -455,7 +463,11 @@ void DeleteGui() {
 
 RVM_Gui* GetGui() { return g_Gui; }
 void GuiSendKey(RVM_Gui* gui, intptr_t lParam, int code) { gui->SendKey(code, int(lParam)); }
-void GuiSendCharacter(RVM_Gui*, uintptr_t, intptr_t) {}
+// Characters go down the focused-field chain as the navigation keys do, unless the GUI
+// blocks the keyboard.
+void GuiSendCharacter(RVM_Gui* gui, uintptr_t character, intptr_t lParam) {
+  gui->SendKey(int(character), int(lParam));
+}
 
 String GuiMouseOverlayText(RVM_Gui* gui, bool withFieldName) {
   RVM_Point p = gui->GetMousePos();
@@ -557,6 +569,22 @@ String GetErrorLocationSuffix() {
 }
 
 
-// Mouse messages reach the GUI only when the controller uses the system cursor, which no
-// controller of this tree does yet.
-void ForwardMouseMessageToGui(uint32_t, uintptr_t, intptr_t) {}
+bool GameCtrlUsesSystemCursor(GameCtrl* ctrl) {
+  // The controller takes its use-system-cursor flag from this setting of the game
+  // configuration, which the start-up also reads to bind the GUI to no mouse device.
+  double value = 0.0;
+  return ctrl && g_GameConfig.GetDouble("WindowsMouseCursor", value) == 0 && std::lround(value) != 0;
+}
+
+void ForwardMouseMessageToGui(uint32_t message, uintptr_t, intptr_t lParam) {
+  if (!g_Gui || !GameCtrlUsesSystemCursor(g_GameCtrl)) return;
+  int x = platform::GetXLParam(lParam), y = platform::GetYLParam(lParam);
+  switch (message) {
+    case platform::WM_MOUSEMOVE: g_Gui->SetMouseWindowPos(x, y); break;
+    case platform::WM_LBUTTONDOWN: g_Gui->QueueMouseEvent(0, 0, x, y); break;
+    case platform::WM_LBUTTONUP: g_Gui->QueueMouseEvent(0, 1, x, y); break;
+    case platform::WM_RBUTTONDOWN: g_Gui->QueueMouseEvent(1, 0, x, y); break;
+    case platform::WM_RBUTTONUP: g_Gui->QueueMouseEvent(1, 1, x, y); break;
+    default: break;
+  }
+}

@@ -147,6 +147,8 @@ void RunSlideShow(FileList& slides, float secondsPerSlide);
 void GameCtrlAttachStateManager(GameCtrl* ctrl, StateManager* manager);
 void GameCtrlGameInit(GameCtrl* ctrl, bool startupVideo);
 void GameCtrlInitView(GameCtrl* ctrl);
+// Whether the controller exists and takes the GUI's mouse from window messages.
+bool GameCtrlUsesSystemCursor(GameCtrl* ctrl);
 bool GameCtrlTestChar(GameCtrl* ctrl);
 void DeleteGameCtrl(GameCtrl* ctrl);
 // " level:<file>" and, with a main character, ";heropos:%i,%i"; empty without a controller.

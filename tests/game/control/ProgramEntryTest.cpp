@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -51,7 +52,9 @@ class ShellTest : public testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // The log restarts at its next line; an older file must not count as this test's lines.
     ResetLog();
+    std::remove("logfile.txt");
     g_Boxes.clear();
     platform::SetDebugOutputSink(CaptureDebugOutput);
   }
