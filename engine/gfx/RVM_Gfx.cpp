@@ -36,6 +36,7 @@ void RVM_SetGfxClock(double (*clock)()) { g_ClockOverride = clock; }
 
 RVM_Gfx::RVM_Gfx() : textureCatalogue(this) {
   SetName("RVM_Gfx");
+  textContainer.SetOwner(this);
   wideBuffer.reset(new char16_t[kTextBufferSize]());
   narrowBuffer.reset(new char[kTextBufferSize]());
   for (int i = 0; i < 4; ++i) projection.m[i][i] = 1.0f;

@@ -6,6 +6,7 @@
 // fills its application settings, calls LogDeviceInfo and CreateDevice, and Present once
 // per frame.
 
+#include <cstdarg>
 #include <cstdint>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "core/String.h"
 #include "engine/gfx/RVM_Base.h"
 #include "engine/gfx/RVM_Font.h"
+#include "engine/gfx/RVM_PrintfContainer.h"
 #include "engine/gfx/RVM_Texture.h"
 #include "engine/gfx/RVM_TextureCatalogue.h"
 #include "platform/d3d9/D3D9.h"
@@ -119,6 +121,25 @@ class RVM_Gfx : public RVM_Base {
   RVM_Texture* FindCatalogueTexture(const char* name);
   RVM_TextureCatalogue& GetTextureCatalogue() { return textureCatalogue; }
 
+  // --- printing --------------------------------------------------------------------------
+  // Each print formats into the shared buffer, lays it out with the current font and print
+  // options and draws it at (x, y); the centred and right forms change the alignment for
+  // the call only. Each returns 1.
+  int Printf(int x, int y, const char* format, ...) BRASK_PRINTF(4, 5);
+  int PrintfCentered(int x, int y, const char* format, ...) BRASK_PRINTF(4, 5);
+  // The block ends at x: the position moves left by the laid-out width.
+  int PrintfRight(int x, int y, const char* format, ...) BRASK_PRINTF(4, 5);
+  // The width and height the text would take with the current options.
+  RVM_TextSize GetPrintfExtent(const char* format, ...) BRASK_PRINTF(2, 3);
+  // Formats into the narrow buffer and widens it byte by byte into the wide buffer; a text
+  // beyond the buffers is cut with a warning.
+  void FormatPrintf(const char* format, va_list arguments);
+  const char16_t* GetPrintfBuffer() const { return wideBuffer.get(); }
+  RVM_PrintfContainer& GetTextContainer() { return textContainer; }
+  RVM_PrintfOptions& GetPrintOptions() { return textContainer.GetOptions(); }
+  // Pre-transformed, textured triangles from the bound texture of stage 0.
+  void DrawTriangleList(const RVM_TLVertex* vertices, int triangles);
+
   // --- readable state --------------------------------------------------------------------
   IDirect3D9* GetDirect3D() const { return d3d; }
   IDirect3DDevice9* GetDevice() const { return device; }
@@ -204,6 +225,7 @@ class RVM_Gfx : public RVM_Base {
   RVM_Font* currentFont = nullptr;
   CFileValidator textureFinder;
   RVM_TextureCatalogue textureCatalogue;
+  RVM_PrintfContainer textContainer;
   // The print entry points' text buffers.
   std::unique_ptr<char16_t[]> wideBuffer;
   std::unique_ptr<char[]> narrowBuffer;
