@@ -1,0 +1,181 @@
+// Text layout, markup and printing with the built-in font on an offscreen device.
+#include "GfxTestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class PrintfTest : public GfxTest {
+ protected:
+  void SetUp() override {
+    GfxTest::SetUp();
+    ASSERT_EQ(gfx->CreateDevice(nullptr, 0), 1);
+    gfx->CreateBuiltinFont(&font, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    gfx->SetFont(&font);
+  }
+
+  RVM_PrintfContainer& Text() { return gfx->GetTextContainer(); }
+  PrintfBlock& Block() { return Text().GetBlock(); }
+  RECT Layout(const char16_t* text) { return Text().Layout(text); }
+
+  // Each entity of the own block as "text" or "[image]", line by line separated by "/".
+  std::string Entities() {
+    std::string out;
+    for (size_t l = 0; l < Block().lines.size(); ++l) {
+      if (l) out += "/";
+      for (const PrintfEntity& e : Block().lines[l].entities) {
+        if (e.kind == 0) continue;
+        out += "<";
+        if (e.kind == 2) out += "[image]";
+        for (char16_t c : e.text) out += char(c);
+        out += ">";
+      }
+    }
+    return out;
+  }
+
+  RVM_Font font;
+};
+
+TEST_F(PrintfTest, WordsWithTheirBlanksMakeEntitiesAndTheExtentLeavesTheLastGap) {
+  // Each built-in glyph is 5 pixels wide with a spacing of 1; the line is 6 high.
+  RECT extent = Layout(u"ab  cd");
+  EXPECT_EQ(Entities(), "<AB  ><CD>");  // upper case only
+  EXPECT_EQ(extent.left, 0);
+  EXPECT_EQ(extent.top, 0);
+  EXPECT_EQ(extent.right, 6 * 6 - 1);
+  EXPECT_EQ(extent.bottom, 6);
+  ASSERT_EQ(Block().lines.size(), 1u);
+  EXPECT_FLOAT_EQ(Block().lines[0].entities[1].x, 24.0f);
+  EXPECT_EQ(Text().GetTotalChars(Block()), 6);
+
+  // A line break starts a line one line spacing below; a text of a line break alone gives
+  // two lines each as high as a space.
+  Layout(u"A\nB");
+  ASSERT_EQ(Block().lines.size(), 2u);
+  EXPECT_FLOAT_EQ(Block().lines[1].y, 7.0f);
+  EXPECT_TRUE(Block().lines[1].paragraphStart);
+  extent = Layout(u"\n");
+  ASSERT_EQ(Block().lines.size(), 2u);
+  EXPECT_FLOAT_EQ(Block().lines[0].ascent + Block().lines[0].descent, 6.0f);
+  EXPECT_FLOAT_EQ(Block().lines[1].ascent + Block().lines[1].descent, 6.0f);
+
+  // Characters without a glyph are dropped; nothing at all gives an empty extent.
+  extent = Layout(u"\u00e4{");
+  EXPECT_EQ(Entities(), "");
+  extent = Layout(u"");
+  EXPECT_EQ(extent.right - extent.left, 0);
+}
+
+TEST_F(PrintfTest, MarkupSetsColourScaleAndLinesAndPassesOtherBarsThrough) {
+  struct Case {
+    const char16_t* text;
+    const char* entities;
+  };
+  const Case cases[] = {
+      // The built-in font has no glyph for '|' itself, so a laid-out bar is dropped.
+      {u"a|b", "<AB>"},
+      {u"a||b", "<AB>"},
+      {u"a|", "<A>"},
+      {u"a|nb", "<A>/<B>"},
+      {u"a|p05b", "<A><B>"},
+      {u"|i'nothing'", "<<NOT ><FOUND:'NOTHING'>>"},
+      {u"|iXa", "<A>"},
+      {u"a|c0", "<A>"},  // ends inside the colour: the parse ends there
+  };
+  for (const Case& c : cases) {
+    Layout(c.text);
+    EXPECT_EQ(Entities(), c.entities) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+  }
+
+  Layout(u"|cF00A|C00ff80B|cG00C|rD");
+  std::vector<uint32_t> colours;
+  for (const PrintfEntity& e : Block().lines[0].entities)
+    if (e.kind == 1) colours.push_back(e.colour);
+  EXPECT_EQ(colours, (std::vector<uint32_t>{0xFFFF0000u, 0xFF00FF80u, 0xFF000000u, 0xFFFFFFFFu}));
+
+  Layout(u"|s15A|S2010B");
+  std::vector<std::pair<float, float>> scales;
+  for (const PrintfEntity& e : Block().lines[0].entities)
+    if (e.kind == 1) scales.emplace_back(e.scaleX, e.scaleY);
+  ASSERT_EQ(scales.size(), 2u);
+  EXPECT_FLOAT_EQ(scales[0].first, 1.5f);
+  EXPECT_FLOAT_EQ(scales[0].second, 1.5f);
+  EXPECT_FLOAT_EQ(scales[1].first, 2.0f);
+  EXPECT_FLOAT_EQ(scales[1].second, 1.0f);
+
+  // With the markup option off every bar is a character.
+  Text().GetOptions().markup = false;
+  Layout(u"|cF00A");
+  EXPECT_EQ(Entities(), "<CF00A>");
+}
+
+TEST_F(PrintfTest, WrappingAlignmentAndJustification) {
+  RVM_PrintfOptions& options = Text().GetOptions();
+  options.width = 50;
+  options.wordWrap = true;
+  // A word that crosses the width moves down; a blank that crosses it stays.
+  Layout(u"AA AA AA AA");
+  EXPECT_EQ(Entities(), "<AA ><AA ><AA >/<AA>");
+  // A word alone on its line is split where it crosses the width.
+  Layout(u"AAAAAAAAAA");
+  EXPECT_EQ(Entities(), "<AAAAAAAA>/<AA>");
+
+  // Justified: the room left is spread evenly over the gaps and the last word ends at the width.
+  options.alignment = 4;
+  Layout(u"AA AA AA AA");
+  const PrintfLine& line = Block().lines[0];
+  ASSERT_EQ(line.entities.size(), 3u);
+  float gap1 = line.entities[1].x - (line.entities[0].x + line.entities[0].width);
+  float gap2 = line.entities[2].x - (line.entities[1].x + line.entities[1].width);
+  EXPECT_FLOAT_EQ(gap1, gap2);
+  EXPECT_FLOAT_EQ(line.entities[2].x + line.entities[2].width - line.trailing, 50.0f);
+  EXPECT_FLOAT_EQ(Block().lines[1].entities[0].x, 0.0f);  // the last line stays as it is
+
+  // Centred without a width: the middle of the line sits at the print position.
+  options = RVM_PrintfOptions();
+  options.alignment = 1;
+  Layout(u"ABCD");
+  EXPECT_FLOAT_EQ(Block().lines[0].x, -23.0f * 0.5f);
+}
+
+TEST_F(PrintfTest, TheOptionStackHoldsEightEntries) {
+  for (int i = 0; i < 8; ++i) Text().SaveOptions();
+  EXPECT_EQ(ErrorOf([&] { Text().SaveOptions(); }), "SaveOptions() stack overflow");
+  for (int i = 0; i < 9; ++i) Text().RestoreOptions();  // one more than saved does nothing
+  Text().GetOptions().alignment = 3;
+  gfx->PrintfCentered(10, 10, "X");
+  EXPECT_EQ(Text().GetOptions().alignment, 3);  // the call's own alignment is restored away
+}
+
+TEST_F(PrintfTest, PrintsReachTheBackBufferWhereTheAlignmentPutsThem) {
+  gfx->Clear(0xFF000000u);
+  gfx->BeginScene();
+  // 'I' is a column in the middle of its cell; right-aligned two-line blocks share their left edge.
+  gfx->Printf(10, 10, "I");
+  gfx->PrintfRight(200, 40, "I\nII");
+  gfx->EndScene();
+  IDirect3DDevice9* device = gfx->GetDevice();
+  for (int row = 0; row < 5; ++row) EXPECT_EQ(device->TestReadPixel(12, 10 + row), 0xFFFFFFFFu) << row;
+  EXPECT_EQ(device->TestReadPixel(10, 10), 0xFF000000u);
+  EXPECT_EQ(device->TestReadPixel(11, 12), 0xFF000000u);
+  EXPECT_EQ(device->TestReadPixel(12, 16), 0xFF000000u);
+  // The block is 11 pixels wide, so both lines start at 189.
+  EXPECT_EQ(device->TestReadPixel(191, 40), 0xFFFFFFFFu);
+  EXPECT_EQ(device->TestReadPixel(191, 47), 0xFFFFFFFFu);
+  EXPECT_EQ(device->TestReadPixel(197, 47), 0xFFFFFFFFu);
+  EXPECT_EQ(device->TestReadPixel(197, 40), 0xFF000000u);
+  EXPECT_EQ(gfx->GetPrintfExtent("I\nII").width, 11);
+}
+
+TEST_F(PrintfTest, NarrowBytesWidenAndOverlongTextsAreCut) {
+  gfx->GetPrintfExtent("%c", char(0xE4));
+  EXPECT_EQ(gfx->GetPrintfBuffer()[0], u'\u00e4');
+  std::string longText(70000, 'A');
+  gfx->GetPrintfExtent("%s", longText.c_str());
+  EXPECT_EQ(std::char_traits<char16_t>::length(gfx->GetPrintfBuffer()), 65535u);
+  EXPECT_NE(Log().find("String too long for Printf()"), std::string::npos);
+}
+
+}  // namespace
