@@ -77,10 +77,20 @@ std::vector<D3DDISPLAYMODE> ModesOf(uint32_t adapter, D3DFORMAT format) {
     return modes;
   }
   if (format != D3DFMT_X8R8G8B8 && format != D3DFMT_R5G6B5) return modes;
+  std::vector<SDL_DisplayMode> listed;
   int count = SDL_GetNumDisplayModes(static_cast<int>(adapter));
   for (int i = 0; i < count; ++i) {
     SDL_DisplayMode sdlMode;
-    if (SDL_GetDisplayMode(static_cast<int>(adapter), i, &sdlMode) != 0) continue;
+    if (SDL_GetDisplayMode(static_cast<int>(adapter), i, &sdlMode) == 0 && sdlMode.w > 0 && sdlMode.h > 0)
+      listed.push_back(sdlMode);
+  }
+  // A display always offers the mode it runs in; video drivers without a mode list (the
+  // offscreen driver lists a single empty mode) are answered with the desktop mode.
+  SDL_DisplayMode desktop;
+  if (listed.empty() && SDL_GetDesktopDisplayMode(static_cast<int>(adapter), &desktop) == 0 && desktop.w > 0 &&
+      desktop.h > 0)
+    listed.push_back(desktop);
+  for (const SDL_DisplayMode& sdlMode : listed) {
     D3DFORMAT own = FormatOfSdlMode(sdlMode.format);
     if (own != format && !(format == D3DFMT_R5G6B5 && own == D3DFMT_X8R8G8B8)) continue;
     modes.push_back({static_cast<uint32_t>(sdlMode.w), static_cast<uint32_t>(sdlMode.h),

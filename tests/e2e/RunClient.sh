@@ -5,7 +5,7 @@
 # quit:  the client must log "Program init"; it then gets SIGTERM and must end with status 0.
 # error: the client must end by itself with a non-zero status.
 # The expected lines must appear in logfile.txt in this order (other lines may come between;
-# the time suffix is not compared).
+# the time suffix is not compared); a line written "!<line>" must appear nowhere in it.
 set -euo pipefail
 client=$1 data=$2 expected=$3 mode=$4 config=${5:-}
 
@@ -67,6 +67,12 @@ sed -E 's/\(Time:[0-9.]+, free sysmem:-?[0-9]+\)$//' logfile.txt >log.txt
 line=0
 while IFS= read -r want; do
   [ -z "$want" ] && continue
+  if [ "${want:0:1}" = "!" ]; then
+    if grep -q -F -x -- "${want:1}" log.txt; then
+      echo "unexpected: '${want:1}'"; echo "--- log:"; cat log.txt; exit 1
+    fi
+    continue
+  fi
   found=$(tail -n +"$((line + 1))" log.txt | grep -n -m1 -F -x -- "$want" | cut -d: -f1 || true)
   if [ -z "$found" ]; then
     echo "missing or out of order: '$want'"; echo "--- log:"; cat log.txt; echo "--- output:"; cat stdout.txt

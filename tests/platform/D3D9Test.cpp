@@ -66,6 +66,19 @@ TEST_F(D3D9Test, AdaptersModesAndCapabilities) {
   EXPECT_GE(d3d->GetAdapterModeCount(0, D3DFMT_X8R8G8B8), 1u);
   EXPECT_EQ(d3d->GetAdapterModeCount(0, D3DFMT_A8R8G8B8), 0u);
   D3DDISPLAYMODE mode;
+  // Every listed mode is a real size, and the desktop's own mode is among them in 32 and in
+  // 16 bits, as on a display (the offscreen driver itself lists no usable mode).
+  for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5}) {
+    bool desktopListed = false;
+    for (uint32_t i = 0; i < d3d->GetAdapterModeCount(0, format); ++i) {
+      ASSERT_EQ(d3d->EnumAdapterModes(0, format, i, &mode), D3D_OK);
+      EXPECT_GT(mode.Width, 0u);
+      EXPECT_GT(mode.Height, 0u);
+      EXPECT_EQ(mode.Format, format);
+      desktopListed |= mode.Width == desktop.Width && mode.Height == desktop.Height;
+    }
+    EXPECT_TRUE(desktopListed) << format;
+  }
   EXPECT_EQ(d3d->EnumAdapterModes(0, D3DFMT_X8R8G8B8, 1000, &mode), D3DERR_INVALIDCALL);
   EXPECT_EQ(d3d->GetAdapterDisplayMode(99, &mode), D3DERR_INVALIDCALL);
 
