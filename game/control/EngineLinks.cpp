@@ -454,7 +454,10 @@ RVM_InputKeyboard* GetKeyboard() { return g_Keyboard; }
 void CreateGui(bool useMouseDevice) {
   if (!g_Gui) g_Gui = new RVM_Gui();
   g_Gui->Init(useMouseDevice ? g_Mouse : nullptr);
+  g_Gui->UseAllMouseButtons();
   if (g_DefaultFont) g_Gui->SetFont(*g_DefaultFont, 0xFFFFFFFFu);
+  // The item windows decide themselves when a drop ends a drag.
+  g_Gui->KeepDragOnDrop();
 }
 
 void DeleteGui() {
@@ -471,7 +474,13 @@ void GuiSendCharacter(RVM_Gui* gui, uintptr_t character, intptr_t lParam) {
 }
 
 String GuiMouseOverlayText(RVM_Gui* gui, bool withFieldName) {
+  // The cursor relative to the focused field (the root when nothing is focused).
   RVM_Point p = gui->GetMousePos();
+  if (RVM_GuiField* focused = gui->GetFocusedField()) {
+    RVM_Point origin = focused->GetScreenPos();
+    p.x -= origin.x;
+    p.y -= origin.y;
+  }
   String text;
   text.Format("\nMousePos: %d/%d", p.x, p.y);
   if (withFieldName) {
@@ -492,6 +501,19 @@ void AssignSharedTexturesToGui(RVM_Texture** t, int count) {
   g_Gui->SetScrollBarTextures(t[9], t[10], t[8]);
   g_Gui->SetButtonTextures(t[11], t[12], t[13]);
   g_Gui->SetToggleTextures(t[14], t[15]);
+  g_Gui->SetCursor(0);
+  g_Gui->SetCaptionColours(0xFFFFFFFFu, 0xFFAAAAAAu, 0xFFFFFFFFu);
+}
+
+void CenterGuiCursor() {
+  if (!g_Gui) return;
+  RVM_Point size = g_Gui->GetScreenSize();
+  g_Gui->SetMouseWindowPos(size.x / 2, size.y / 2);
+}
+
+void UpdateInputDevices(RVM_InputKeyboard* keyboard) {
+  if (keyboard) keyboard->Update(false);
+  if (g_Mouse) g_Mouse->Update();
 }
 
 

@@ -120,6 +120,8 @@ void CreateKeyboardDevice();
 void CreateMouseDevice(bool nonExclusive);
 void SetMouseAcceleration(float accel, float accelMax);
 bool IsKeyHeld(RVM_InputKeyboard* keyboard, uint8_t code);
+// The keyboard's and the mouse's state of this frame.
+void UpdateInputDevices(RVM_InputKeyboard* keyboard);
 void DeleteMouse();
 void DeleteKeyboard();
 void DeleteDefaultFont();
@@ -128,7 +130,9 @@ RVM_InputKeyboard* GetKeyboard();
 
 // GUI.
 void CreateGui(bool useMouseDevice);
+// The skin textures in the start-up's load order, then cursor 0 and the caption colours.
 void AssignSharedTexturesToGui(RVM_Texture** textures, int count);
+void CenterGuiCursor();
 void DeleteGui();
 RVM_Gui* GetGui();
 void GuiSendKey(RVM_Gui* gui, intptr_t lParam, int code);

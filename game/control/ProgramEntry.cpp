@@ -348,6 +348,7 @@ void CreateEngine() {
 void LoadSharedGuiTextures() {
   LoadSharedTexturesIntoGui();
   SetMouseAcceleration(float(ReadDouble("MouseAccel", 2.0)), float(ReadDouble("MouseAccelMax", 1.0)));
+  CenterGuiCursor();
   SetGraphicsTextureFolders();
 }
 

@@ -78,6 +78,7 @@ void StateManager::MainLoop() {
     realTime += dt;
     currentTime = t;
     lastStep = dt;
+    if (loop.updateInput) loop.updateInput();
 
     double step;
     if (paused || inSizeMove) {
@@ -165,6 +166,8 @@ void GameStateManager::SetDevices(RVM_Gfx* graphics, RVM_Gui* guiRoot, RVM_Input
   gui = guiRoot;
   keyboard = keys;
   window = mainWindow;
+  // The keyboard and the mouse are read once a frame, before the step uses them.
+  loop.updateInput = [this] { UpdateInputDevices(keyboard); };
 }
 
 double GameStateManager::GetTimeScale() {

@@ -31,6 +31,8 @@ class StateManager : public virtual SmartClass {
     std::function<void(uint32_t)> sleep;             // milliseconds
     std::function<void(bool drain)> pumpMessages;    // dispatches to the window procedure
     std::function<bool()> debuggerAttached;
+    // Reads the input devices' state of the frame (none in the base).
+    std::function<void()> updateInput;
   };
   // The program clock, the system's sleep, the window's message queue, the debugger test.
   static LoopServices DefaultLoopServices();

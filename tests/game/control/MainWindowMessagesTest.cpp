@@ -12,7 +12,11 @@
 #include "game/control/GameCtrl.h"
 #include "game/control/ProgramEntry.h"
 #include "game/control/StateManager.h"
+#include "SdlTestEvents.h"
+#include "engine/gfx/RVM_Texture.h"
 #include "engine/gui/RVM_Gui.h"
+#include "engine/gui/RVM_Input.h"
+#include "engine/gui/RVM_InputKeyboard.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/VirtualKeys.h"
 
@@ -141,6 +145,59 @@ TEST_F(MainWindowMessagesTest, TypedCharactersGoToTheFocusedFieldUnlessTheKeyboa
   Frame();
   EXPECT_EQ(g_Seen, (std::vector<std::string>{"input:char 107 key 1", "input:char 228 key 3",
                                               "input:char 17 key 1"}));
+}
+
+TEST_F(MainWindowMessagesTest, TheMainLoopReadsTheKeyboardBeforeEachStep) {
+  RVM_Input input;
+  g_Input = &input;
+  ASSERT_TRUE(input.Create());
+  RVM_InputKeyboard keys;
+  ASSERT_TRUE(keys.Create());
+  struct Loop : GameStateManager {
+    std::vector<double> steps;
+    void Update(double step) override {
+      steps.push_back(step);
+      if (steps.size() == 2) SetState(kStateQuit);
+    }
+  } loop;
+  double now = 0.0;
+  StateManager::LoopServices services;
+  services.clock = [&] {
+    double t = now;
+    now += 0.1;
+    return t;
+  };
+  services.sleep = [](uint32_t) {};
+  services.pumpMessages = [](bool) {};
+  services.debuggerAttached = [] { return false; };
+  loop.SetLoopServices(services);
+  loop.SetDevices(nullptr, nullptr, &keys, window);
+  loop.SetDebugKeys(true);
+  // The slow-motion key (Backspace) held from the first frame on slows its step already.
+  PushKey(static_cast<platform::HWND>(window), SDL_SCANCODE_BACKSPACE, true);
+  loop.Run();
+  PushKey(static_cast<platform::HWND>(window), SDL_SCANCODE_BACKSPACE, false);
+  keys.Update(false);
+  g_Input = nullptr;
+  ASSERT_EQ(loop.steps.size(), 2u);
+  EXPECT_NEAR(loop.steps[0], 0.1 * 0.1, 1e-9);
+  EXPECT_NEAR(loop.steps[1], 0.1 * 0.1, 1e-9);
+}
+
+TEST_F(MainWindowMessagesTest, TheSharedSkinSelectsCursorZeroAndTheCaptionColours) {
+  RVM_Texture textures[16];
+  RVM_Texture* pointers[16];
+  for (int i = 0; i < 16; ++i) pointers[i] = &textures[i];
+  g_Gui->SetCursor(-1);
+  AssignSharedTexturesToGui(pointers, 16);
+  EXPECT_EQ(g_Gui->GetCursor(), 0);
+  EXPECT_EQ(g_Gui->GetCaptionColour(0), 0xFFFFFFFFu);
+  EXPECT_EQ(g_Gui->GetCaptionColour(1), 0xFFAAAAAAu);
+  EXPECT_EQ(g_Gui->GetCaptionColour(2), 0xFFFFFFFFu);
+  CenterGuiCursor();
+  RVM_Point cursor = g_Gui->GetMousePos();
+  EXPECT_EQ(cursor.x, 320);
+  EXPECT_EQ(cursor.y, 240);
 }
 
 }  // namespace
