@@ -86,6 +86,15 @@ TEST_F(DebugOverlayTest, WithTheDebugKeysTheMousePositionFollowsOnItsOwnLine) {
   manager.SetDebugKeys(true);
   manager.DrawOverlay();
   EXPECT_EQ(Printed(), "FPS: 0.0/MOUSEPOS: 5/6");  // the built-in font has upper case only
+  // The position is relative to the focused field.
+  RVM_GuiField window;
+  window.SetRect(100, 40, 200, 100);
+  gui.AddWindow(&window);
+  ASSERT_TRUE(window.Activate(false));
+  gui.SetMouseWindowPos(105, 46);
+  manager.DrawOverlay();
+  EXPECT_EQ(Printed(), "FPS: 0.0/MOUSEPOS: 5/6");
+  gui.GetRoot()->RemoveChild(&window);
 }
 
 }  // namespace
