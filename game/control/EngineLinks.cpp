@@ -328,7 +328,6 @@ void GetDeviceLimits(int& maxTextureWidth, int& maxTextureHeight, int& pixelShad
                            D3DSHADER_VERSION_MINOR(caps.PixelShaderVersion));
 }
 
-// A light cyan fading to dark teal from the top-left to the bottom-right pixel of each glyph.
 void CreateBuiltinFont() { g_Gfx->CreateBuiltinFont(g_DefaultFont, 0xFF96DCFFu, 0xFF006473u); }
 void LoadFontStyles(const char*) {}
 
