@@ -464,7 +464,7 @@ int RunClient(int argc, char** argv, const GameFactories& factories) {
 
   enum { kNormalEnd = 0, kErrorEnd = 1, kNoWindow = 2 } status = kNormalEnd;
   FileList slides;
-  bool finished = RunWithTopLevelHandlers([&] {
+  TopLevelEnd end = RunWithTopLevelHandlers([&] {
     ReadGameConfig(commandLine.c_str());
     if (!InitInstance()) {
       status = kNoWindow;
@@ -504,7 +504,8 @@ int RunClient(int argc, char** argv, const GameFactories& factories) {
     ShutdownEngine();
     if (!openAtExit.IsEmpty()) OpenWithDesktop(openAtExit.CStr());
   });
-  if (!finished) status = kErrorEnd;
+  // The user's quit from a nested loop ends the program as normally as a quit from the game.
+  if (end == TopLevelEnd::kFailed) status = kErrorEnd;
   if (status == kNoWindow) {
     // No engine exists beyond the graphics object yet.
     DeleteGraphicsObject();

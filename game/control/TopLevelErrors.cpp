@@ -51,10 +51,10 @@ void BuildErrorBoxText(char (&out)[1024], const char* name, const char* message)
   std::snprintf(out, sizeof out, "%s: %s", name ? name : "", message ? message : "");
 }
 
-bool RunWithTopLevelHandlers(const std::function<void()>& body) {
+TopLevelEnd RunWithTopLevelHandlers(const std::function<void()>& body) {
   try {
     body();
-    return true;
+    return TopLevelEnd::kCompleted;
   } catch (const RVM_Error& error) {
     EndWithError(error.name, error.text, "RVM Error (DirectX9)");
   } catch (const ErrorMsg& error) {
@@ -62,8 +62,9 @@ bool RunWithTopLevelHandlers(const std::function<void()>& body) {
   } catch (const FinishProgramStruct& finish) {
     WriteLog("Finish program: %s", finish.reason.CStr());
     CleanUpAfterError();
+    return TopLevelEnd::kQuit;
   } catch (const std::bad_alloc&) {
     EndWithBox("Alloc: Out of Memory", "Alloc: Out of Memory", "std::bad_alloc");
   }
-  return false;
+  return TopLevelEnd::kFailed;
 }

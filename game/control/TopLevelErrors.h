@@ -5,9 +5,14 @@
 
 #include <functional>
 
-// Runs body; true when it returned, false when one of the handlers caught an error
-// (RVM_Error, ErrorMsg, FinishProgramStruct or an allocation failure).
-bool RunWithTopLevelHandlers(const std::function<void()>& body);
+enum class TopLevelEnd {
+  kCompleted,  // the body returned
+  kQuit,       // an orderly quit from a nested loop (FinishProgramStruct)
+  kFailed,     // a handler caught an error (RVM_Error, ErrorMsg or an allocation failure)
+};
+
+// Runs body under the handlers.
+TopLevelEnd RunWithTopLevelHandlers(const std::function<void()>& body);
 
 // The "name: message" text of the message box, cut to fit 1024 characters.
 void BuildErrorBoxText(char (&out)[1024], const char* name, const char* message);

@@ -217,18 +217,22 @@ TEST_F(ShellTest, TheHandlersLogWhereTheErrorCameFromShutDownAndShowTheBox) {
     std::function<void()> body;
     const char* logLine;
     const char* box;  // null: no box
+    TopLevelEnd end;
   };
   const Case cases[] = {
-      {[] { RaiseError("broken %d", 7); }, "RVM_Error caught. ", "MessageBox General Error: ErrorClassSimple: broken 7"},
+      {[] { RaiseError("broken %d", 7); }, "RVM_Error caught. ", "MessageBox General Error: ErrorClassSimple: broken 7",
+       TopLevelEnd::kFailed},
       {[] { throw RVM_Error{"RVM_Gfx", "CreateDevice failed"}; }, "RVM_Error caught. ",
-       "MessageBox RVM Error (DirectX9): RVM_Gfx: CreateDevice failed"},
-      {[] { throw FinishProgramStruct{String("WinMsg:Quit")}; }, "Finish program: WinMsg:Quit", nullptr},
-      {[] { throw std::bad_alloc(); }, "Alloc: Out of Memory", "MessageBox std::bad_alloc: Alloc: Out of Memory"},
+       "MessageBox RVM Error (DirectX9): RVM_Gfx: CreateDevice failed", TopLevelEnd::kFailed},
+      {[] { throw FinishProgramStruct{String("WinMsg:Quit")}; }, "Finish program: WinMsg:Quit", nullptr,
+       TopLevelEnd::kQuit},
+      {[] { throw std::bad_alloc(); }, "Alloc: Out of Memory", "MessageBox std::bad_alloc: Alloc: Out of Memory",
+       TopLevelEnd::kFailed},
   };
   for (const Case& c : cases) {
     ResetLog();
     g_Boxes.clear();
-    EXPECT_FALSE(RunWithTopLevelHandlers(c.body));
+    EXPECT_EQ(RunWithTopLevelHandlers(c.body), c.end) << c.logLine;
     std::vector<std::string> lines = LogLines();
     EXPECT_TRUE(Contains(lines, c.logLine)) << c.logLine << "\n" << ReadWholeFile("logfile.txt");
     // The engine is shut down in its order after the handler's line.
@@ -241,7 +245,7 @@ TEST_F(ShellTest, TheHandlersLogWhereTheErrorCameFromShutDownAndShowTheBox) {
       EXPECT_TRUE(g_Boxes.empty()) << g_Boxes[0];
     }
   }
-  EXPECT_TRUE(RunWithTopLevelHandlers([] {}));
+  EXPECT_EQ(RunWithTopLevelHandlers([] {}), TopLevelEnd::kCompleted);
 }
 
 TEST_F(ShellTest, TheFinishLogCountsRepeatsAndFilesLeftOpen) {
