@@ -135,6 +135,13 @@ class RVM_Gfx : public RVM_Base {
   // beyond the buffers is cut with a warning.
   void FormatPrintf(const char* format, va_list arguments);
   const char16_t* GetPrintfBuffer() const { return wideBuffer.get(); }
+  // The size of a wide text in a font with the default print options; {0, 0} without a font.
+  RVM_TextSize GetTextExtentWithFont(RVM_Font* font, const char16_t* text);
+  // Blocks kept by their callers (GUI text fields): parse appends to what the block holds,
+  // with the block's own options; the caller aligns it. Render draws it at (x, y) minus the
+  // scroll; returns 1.
+  RECT ParseTextIntoBlock(PrintfBlock& block, const char16_t* text);
+  int RenderTextBlock(PrintfBlock& block, int x, int y, int scrollX, int scrollY);
   RVM_PrintfContainer& GetTextContainer() { return textContainer; }
   RVM_PrintfOptions& GetPrintOptions() { return textContainer.GetOptions(); }
   // Pre-transformed, textured triangles from the bound texture of stage 0.

@@ -2,6 +2,7 @@
 // container and draw.
 
 #include <cstdio>
+#include <string>
 
 #include "engine/gfx/RVM_Gfx.h"
 
@@ -71,6 +72,33 @@ RVM_TextSize RVM_Gfx::GetPrintfExtent(const char* format, ...) {
   va_end(arguments);
   RECT extent = textContainer.Layout(wideBuffer.get());
   return RVM_TextSize{extent.right - extent.left, extent.bottom - extent.top};
+}
+
+RVM_TextSize RVM_Gfx::GetTextExtentWithFont(RVM_Font* font, const char16_t* text) {
+  if (!font) return {};
+  if (!font->GetTexture() || !font->GetTexture()->HasData()) Error("Tried to set invalid font");
+  RVM_Font* previous = currentFont;
+  currentFont = font;
+  // The text is copied first: it may be the print buffer itself.
+  std::u16string copy(text ? text : u"");
+  textContainer.SaveOptions();
+  textContainer.GetOptions() = RVM_PrintfOptions();
+  RECT extent = textContainer.Layout(copy.c_str());
+  textContainer.RestoreOptions();
+  if (!previous || !previous->GetTexture() || !previous->GetTexture()->HasData()) Error("Tried to set invalid font");
+  currentFont = previous;
+  return RVM_TextSize{extent.right - extent.left, extent.bottom - extent.top};
+}
+
+RECT RVM_Gfx::ParseTextIntoBlock(PrintfBlock& block, const char16_t* text) {
+  textContainer.SetActiveBlock(&block);
+  return textContainer.Parse(text);
+}
+
+int RVM_Gfx::RenderTextBlock(PrintfBlock& block, int x, int y, int scrollX, int scrollY) {
+  textContainer.SetActiveBlock(&block);
+  textContainer.Render(float(x), float(y), float(scrollX), float(scrollY));
+  return 1;
 }
 
 void RVM_Gfx::DrawTriangleList(const RVM_TLVertex* vertices, int triangles) {

@@ -178,4 +178,42 @@ TEST_F(PrintfTest, NarrowBytesWidenAndOverlongTextsAreCut) {
   EXPECT_NE(Log().find("String too long for Printf()"), std::string::npos);
 }
 
+TEST_F(PrintfTest, KeptBlocksAppendParagraphsAndDrawWithTheirOwnOptions) {
+  PrintfBlock block;
+  block.options.paragraphGap = 3.0f;
+  gfx->ParseTextIntoBlock(block, u"I");
+  gfx->ParseTextIntoBlock(block, u"II");
+  ASSERT_EQ(block.lines.size(), 2u);
+  EXPECT_FLOAT_EQ(block.lines[1].y, 7.0f + 3.0f);  // a line below, plus the paragraph gap
+  EXPECT_EQ(block.paragraphCount, 2);
+  // The container's own prints leave the kept block as it is.
+  gfx->GetPrintfExtent("other");
+  ASSERT_EQ(block.lines.size(), 2u);
+
+  gfx->Clear(0xFF000000u);
+  gfx->BeginScene();
+  EXPECT_EQ(gfx->RenderTextBlock(block, 50, 20, 0, 10), 1);  // scrolled up by 10
+  gfx->EndScene();
+  EXPECT_EQ(gfx->GetDevice()->TestReadPixel(52, 10), 0xFFFFFFFFu);  // the first paragraph, at 20 - 10
+  EXPECT_EQ(gfx->GetDevice()->TestReadPixel(58, 10), 0xFF000000u);
+  EXPECT_EQ(gfx->GetDevice()->TestReadPixel(52, 20), 0xFFFFFFFFu);  // the second, 10 lower
+  EXPECT_EQ(gfx->GetDevice()->TestReadPixel(58, 20), 0xFFFFFFFFu);
+}
+
+TEST_F(PrintfTest, MeasuringWithAFontKeepsTheCurrentFontAndOptions) {
+  RVM_TextSize none = gfx->GetTextExtentWithFont(nullptr, u"abc");
+  EXPECT_EQ(none.width, 0);
+  Text().GetOptions().alignment = 1;
+  RVM_Font other;
+  gfx->CreateBuiltinFont(&other, 0xFFFFFFFFu, 0xFFFFFFFFu);
+  other.scale = 2.0f;
+  RVM_TextSize size = gfx->GetTextExtentWithFont(&other, u"AB");
+  EXPECT_EQ(size.width, 2 * 12 - 1);  // the last glyph's spacing is not scaled by the font
+  EXPECT_EQ(size.height, 12);
+  EXPECT_EQ(gfx->GetFont(), &font);
+  EXPECT_EQ(Text().GetOptions().alignment, 1);
+  RVM_Font empty;
+  EXPECT_EQ(ErrorOf([&] { gfx->GetTextExtentWithFont(&empty, u"A"); }), "Tried to set invalid font");
+}
+
 }  // namespace
