@@ -171,6 +171,14 @@ bool RVM_Font::HasGlyph(int c) const {
   return c >= firstCode && c <= lastCode;
 }
 
+void RVM_Font::RemoveMissingGlyphs(wString& text) const {
+  char16_t* chars = text.GetBuffer();
+  int kept = 0;
+  for (int i = 0; i < text.GetLength(); ++i)
+    if (HasGlyph(chars[i])) chars[kept++] = chars[i];
+  text.SetLength(kept);
+}
+
 // --- the built-in font ---------------------------------------------------------------------
 
 int RVM_Gfx::CreateBuiltinFont(RVM_Font* font, D3DCOLOR colourTopLeft, D3DCOLOR colourBottomRight) {

@@ -49,6 +49,8 @@ class RVM_Font : public RVM_Base {
   void SetCharset(const char16_t* text);
   int CopyFrom(const RVM_Font& source);
   bool HasGlyph(int c) const;
+  // Removes every character the font cannot show (tab and newline stay), keeping the order.
+  void RemoveMissingGlyphs(wString& text) const;
 
   RVM_Texture* GetTexture() const { return texture; }
   int GetGlyphCount() const { return glyphCount; }

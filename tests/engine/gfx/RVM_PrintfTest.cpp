@@ -178,6 +178,16 @@ TEST_F(PrintfTest, NarrowBytesWidenAndOverlongTextsAreCut) {
   EXPECT_NE(Log().find("String too long for Printf()"), std::string::npos);
 }
 
+TEST_F(PrintfTest, MissingGlyphsAreRemovedInOrder) {
+  wString text(u"A\u00e4B\tC\n{D");
+  font.RemoveMissingGlyphs(text);
+  EXPECT_TRUE(text == wString(u"AB\tC\nD"));
+  EXPECT_EQ(text.GetLength(), 6);
+  wString none(u"{}");
+  font.RemoveMissingGlyphs(none);
+  EXPECT_EQ(none.GetLength(), 0);
+}
+
 TEST_F(PrintfTest, KeptBlocksAppendParagraphsAndDrawWithTheirOwnOptions) {
   PrintfBlock block;
   block.options.paragraphGap = 3.0f;
