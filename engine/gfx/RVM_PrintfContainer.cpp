@@ -603,9 +603,14 @@ void RVM_PrintfContainer::Render(float x, float y, float scrollX, float scrollY)
   g.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
   g.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   g.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  uint32_t minFilter = D3DTEXF_POINT, magFilter = D3DTEXF_POINT;
+  g.GetDevice()->GetSamplerState(0, D3DSAMP_MINFILTER, &minFilter);
+  g.GetDevice()->GetSamplerState(0, D3DSAMP_MAGFILTER, &magFilter);
   g.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
   g.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
   auto restore = [&] {
+    g.SetSamplerState(0, D3DSAMP_MINFILTER, minFilter);
+    g.SetSamplerState(0, D3DSAMP_MAGFILTER, magFilter);
     g.SetRenderState(D3DRS_CULLMODE, cull);
     g.SetRenderState(D3DRS_ZENABLE, zEnable);
     g.SetRenderState(D3DRS_ALPHABLENDENABLE, blend);

@@ -151,6 +151,8 @@ TEST_F(PrintfTest, TheOptionStackHoldsEightEntries) {
 
 TEST_F(PrintfTest, PrintsReachTheBackBufferWhereTheAlignmentPutsThem) {
   gfx->Clear(0xFF000000u);
+  gfx->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+  gfx->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
   gfx->BeginScene();
   // 'I' is a column in the middle of its cell; right-aligned two-line blocks share their left edge.
   gfx->Printf(10, 10, "I");
@@ -167,6 +169,11 @@ TEST_F(PrintfTest, PrintsReachTheBackBufferWhereTheAlignmentPutsThem) {
   EXPECT_EQ(device->TestReadPixel(197, 47), 0xFFFFFFFFu);
   EXPECT_EQ(device->TestReadPixel(197, 40), 0xFF000000u);
   EXPECT_EQ(gfx->GetPrintfExtent("I\nII").width, 11);
+  // The states the prints change are back as they were.
+  uint32_t filter = 0;
+  device->GetSamplerState(0, D3DSAMP_MINFILTER, &filter);
+  EXPECT_EQ(filter, uint32_t(D3DTEXF_LINEAR));
+  EXPECT_EQ(gfx->GetRenderState(D3DRS_ALPHABLENDENABLE), 0u);
 }
 
 TEST_F(PrintfTest, NarrowBytesWidenAndOverlongTextsAreCut) {
