@@ -224,7 +224,7 @@ void GameCtrl::GetLoaded3dFileFlags(uint8_t*) {}
 void GameCtrl::ClearWorld() { world.Free(); }
 void GameCtrl::CallLevelOnEnter() {}
 void GameCtrl::DrawLoadingScreenBackground() {}
-void GameCtrl::RecreateSurfaces() {}
+void GameCtrl::RecreateSurfaces() { SetupProjection(); }
 int GameCtrl::StartNewGame(const char* level, int) {
   ReloadChangedGameData();
   if (level) currentLevelName = level;
