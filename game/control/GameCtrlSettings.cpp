@@ -30,10 +30,6 @@ const char kLanguagesFile[] = "lang\\languages.cfg";
 struct KeyReader {
   ConfigFileReader& config;
 
-  bool Has(const char* key) {
-    double ignored = 0;
-    return config.GetDouble(key, ignored) == 0;
-  }
   // A number taken to the nearest integer, non-zero is true.
   bool Bool(const char* key, bool& out) { return config.GetBool(key, out) == 0; }
   // Any number other than exactly 0 is true.
