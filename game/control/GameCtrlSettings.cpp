@@ -229,7 +229,9 @@ void GameCtrl::ReadEngineSettings(ConfigFileReader& config, const DeviceCapabili
   int32_t debug = 0;
   read.Int("debug", debug);
   g_DebugMode = debug;
-  read.Bool("WindowsMouseCursor", s.windowsMouseCursor);
+  bool windowsCursor = false;
+  read.Bool("WindowsMouseCursor", windowsCursor);
+  SetWindowsMouseCursor(windowsCursor);
   int32_t seed = -1;
   read.Int("randomSeed", seed);
   if (seed == -1) {
@@ -271,9 +273,9 @@ void GameCtrl::ReadEngineSettings(ConfigFileReader& config, const DeviceCapabili
   bool disableVideos = false;
   read.Flag("DisableVideos", disableVideos);
   s.videosAllowed = !disableVideos;
-  s.videosAtStart.Clear();
+  GetStartVideos().Clear();
   String videos;
-  if (read.Text("VideosAtStart", videos)) s.videosAtStart.Parse(videos.CStr());
+  if (read.Text("VideosAtStart", videos)) GetStartVideos().Parse(videos.CStr());
   String video;
   if (read.Text("MainMenuVideo", video) && !video.IsEmpty()) s.mainMenuVideo = video;
   if (read.Text("MainMenuVideoAlpha", video) && !video.IsEmpty()) s.mainMenuVideoAlpha = video;

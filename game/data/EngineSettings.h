@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "core/DynaMem.h"
-#include "core/FileList.h"
 #include "core/String.h"
 
 // What the settings reader needs to know of the graphics device and the processor.
@@ -38,7 +37,6 @@ float FieldOfViewFromDiagonal(float diagonal, int width, int height);
 
 struct EngineSettings {
   // Debug, input and logging.
-  bool windowsMouseCursor = false;
   int32_t randomSeed = 0;  // the seed used, set at reading
   int32_t randomSeedCompanion = 0;
   int32_t autoTextureDownsize = 0;
@@ -55,7 +53,6 @@ struct EngineSettings {
   bool showEditName = false;
   String gameDifficulty;
   bool videosAllowed = true;
-  FileList videosAtStart;
   String mainMenuVideo, mainMenuVideoAlpha;
   float mainMenuVideoUpperLeft[2] = {0.0f, 0.0f};
   float mainMenuVideoLowerRight[2] = {1.0f, 1.0f};

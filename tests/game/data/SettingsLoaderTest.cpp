@@ -210,7 +210,7 @@ struct SettingCase {
 TEST_F(SettingsLoaderTest, EngineSettingsDefaultsAndReading) {
   auto s = [](GameCtrl& c) -> EngineSettings& { return c.engineSettings; };
   const SettingCase cases[] = {
-      {"WindowsMouseCursor", "1", [&](GameCtrl& c) { return s(c).windowsMouseCursor; }, 0, 1},
+      {"WindowsMouseCursor", "1", [](GameCtrl& c) { return c.UsesWindowsMouseCursor(); }, 0, 1},
       {"MouseGuiSpd", "0.5", [&](GameCtrl& c) { return s(c).mouseGuiSpeed; }, 0.3f, 0.5f},
       {"ScreenshotModeMoveSpd", "100", [&](GameCtrl& c) { return s(c).screenshotModeMoveSpeed; }, 400, 100},
       {"DebugMessages", "0", [&](GameCtrl& c) { return s(c).debugMessages; }, 1, 0},
@@ -298,7 +298,9 @@ TEST_F(SettingsLoaderTest, DebugFieldOfViewAndMapSwitches) {
   }
   {
     TestCtrl ctrl;
-    LoadConfig(g_GameConfig, "UseFixedFunctionShader=1\nShaderEffects=\"glow;;blur\"\nShadowCol=0.2, 0.4, 1\n");
+    LoadConfig(g_GameConfig,
+               "UseFixedFunctionShader=1\nShaderEffects=\"glow;;blur\"\nShadowCol=0.2, 0.4, 1\n"
+               "VideosAtStart=\"videos\\a.ogv; videos\\b.ogv\"\n");
     ctrl.ReadEngineSettings(g_GameConfig, caps);
     const EngineSettings& s = ctrl.engineSettings;
     EXPECT_TRUE(s.specularMapsOn);
@@ -308,6 +310,8 @@ TEST_F(SettingsLoaderTest, DebugFieldOfViewAndMapSwitches) {
     EXPECT_EQ(s.shadowColor[0], 255);  // blue first
     EXPECT_EQ(s.shadowColor[1], 102);
     EXPECT_EQ(s.shadowColor[2], 51);
+    ASSERT_EQ(ctrl.GetStartVideos().GetCount(), 2);
+    EXPECT_STREQ(ctrl.GetStartVideos().GetName(1), "videos\\b.ogv");
   }
 }
 
