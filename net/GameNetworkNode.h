@@ -25,6 +25,35 @@ class GameNetworkNode : public GameCtrl, public GamePacketIO {
   NetworkNode& GetNetworkNode() { return m_NetNode; }
   int32_t GetConnectionState() const { return m_ConnectionState; }
 
+  // --- network settings and constants ---
+  // The engine settings, then the network keys of the game configuration, handed to the
+  // transport.
+  void LoadSettings() override;
+  // The engine constants, then "serverIP" and "serverPort" of the same file.
+  void LoadConstants(ConfigFileReader* reader) override;
+
+  // The network keys of the game configuration, each with the value it has while missing.
+  uint16_t serverPort = 1999;
+  int32_t logNetworkTraffic = 0;
+  int32_t networkPacketSize = 4096;
+  bool networkCompression = true;
+  int32_t networkPacketSizeUDP = 4096;
+  int32_t networkSendBuffer = 65536;
+  int32_t networkReceiveBuffer = 65536;
+  float networkMaxUpload = 100000.0f;
+  float networkMaxStackRatio = 0.5f;
+  float networkUpdateDelay = 0.05f;
+  bool networkUseUDP = true;
+  uint16_t networkDataPort = 6706;
+  int32_t networkBroadcastPortLocal = 6705;
+  uint16_t networkBroadcastPortRemote = 6704;
+  String networkBroadcastIP = "255.255.255.255";
+  bool networkSocketReuse = true;
+  float networkDummyDataInterval = 0.02f;
+  // "serverIP" and "serverPort" of the game constants, kept for the game (port -1 when absent).
+  String constantsServerIP;
+  int32_t constantsServerPort = -1;
+
  protected:
   // The game packets' answers come from the controller.
   int32_t GetPacketConnectionState() override { return m_ConnectionState; }

@@ -144,6 +144,10 @@ GameCtrl::GameCtrl() {
   // changed, so the start directory is the base folder.
   baseFolder = Widen(platform::GetStartDirectory().c_str());
 
+  // The readers that the named constants of cfg\constants.cfg reach from the start.
+  LinkToConstants(objectTable);
+  LinkToConstants(creatureTable);
+  LinkToConstants(levelConfig);
   if (platform::PathExists("cfg\\constants.cfg")) LoadConstantsFile();
   LoadFunctions();
   LoadFonts();
@@ -280,8 +284,9 @@ ScriptArgument GameCtrl::RunMobScript(const char* text) {
 }
 void GameCtrl::CallLevelOnEnter() {}
 void GameCtrl::DrawLoadingScreenBackground() {}
-void GameCtrl::RecreateSurfaces() {}
+void GameCtrl::RecreateSurfaces() { SetupProjection(); }
 int GameCtrl::StartNewGame(const char* level, int) {
+  ReloadChangedGameData();
   if (level) currentLevelName = level;
   return 0;
 }

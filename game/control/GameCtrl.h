@@ -15,6 +15,8 @@
 #include "core/NamedValueMap.h"
 #include "core/BezierSpline.h"
 #include "core/DynaMem.h"
+#include "core/Random.h"
+#include "core/TextDataFileReader.h"
 #include "core/Error.h"
 #include "core/FileList.h"
 #include "core/SmartPtr.h"
@@ -27,7 +29,10 @@
 #include "game/control/CombinedSceneData.h"
 #include "game/control/ScriptVariablesGame.h"
 #include "script/ScriptArgument.h"
+#include "game/data/EngineSettings.h"
+#include "game/data/GameConstants.h"
 #include "game/data/Inventory.h"
+#include "game/data/LanguageList.h"
 #include "game/gui/GameWindows.h"
 #include "world/control/ElementCriteriaValidator.h"
 #include "world/control/WorldCtrl.h"
@@ -236,6 +241,41 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   void LinkToConstants(ConfigFileReader& reader) { reader.SetConstants(&namedConstants); }
   NamedValueMap& GetNamedConstants() { return namedConstants; }
 
+  // --- loading frame, engine settings, language list, game constants ---
+  using MainCharacterProperty = ::MainCharacterProperty;
+  using LanguageData = ::LanguageData;
+  // 1 easy, 2 normal, 3 hard.
+  int GetDifficulty() const { return difficulty; }
+  // "easy", "normal", "hard", or "unknown" for any other number; returns name.
+  String& GetDifficultyName(int level, String& name) const;
+  // The property record of the current main character (by the hero's name, else the
+  // configured one); a record with that name, no skills file and every class when none matches.
+  MainCharacterProperty& GetMainCharacterInfo(MainCharacterProperty& info);
+  // Reads an entry's "Treasure" key as number, text, number; true when the key is present.
+  bool ReadTreasureKey(ConfigFileReader* reader, int entry, float& first, String& list, float& second);
+  // The reloads at the start of a new game in debug mode: each loader reads its file again
+  // only when the file or the named constants changed.
+  void ReloadChangedGameData();
+  // Field of view and camera height for a display of that size (SetupProjection's work).
+  void ApplyProjection(int width, int height);
+  // The keys of the engine settings from the configuration, corrected against the device.
+  void ReadEngineSettings(ConfigFileReader& config, const DeviceCapabilities& caps);
+  DeviceCapabilities QueryDeviceCapabilities() const;
+  void LoadLanguages();
+  // Opens the game-constants file linked to the named constants and hands it to LoadConstants.
+  void LoadSettingsFile(const char* fileName);
+  // Sets each main character's class mask from its entry of cfg\3dCreatures.cfg.
+  void ReadMainCharacterClasses();
+  const DynaMem<MainCharacterProperty, 10, 1>& GetMainCharacterProperties() const { return mainCharacterProperties; }
+  const DynaMem<LanguageData, 32, 1>& GetLanguages() const { return languages; }
+  // The language folder for file paths: the language list's file folder of the current
+  // language, else the language folder itself.
+  const String& GetLanguageFileDir() const { return languageFileDir; }
+  EngineSettings engineSettings;
+  GameConstants gameConstants;
+  // The random generator of the controller, seeded from the settings.
+  MersenneTwister randomGenerator;
+
   // --- the data loaders that the start-up calls (filled in by the game data loaders) ---
   void LoadConstantsFile();
   void LoadFonts();
@@ -401,6 +441,11 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
  protected:
   // The named constants of cfg\constants.cfg (name to number) with their change count.
   NamedValueMap namedConstants;
+  // --- loading frame, engine settings, language list, game constants ---
+  TextDataFileReader constantsReader;
+  DynaMem<MainCharacterProperty, 10, 1> mainCharacterProperties;
+  DynaMem<LanguageData, 32, 1> languages;
+  String languageFileDir;
   // The base folder below which savegames are resolved: the start directory.
   wString baseFolder;
   Inventory inventoryStorage[kInventoryStorageCount];

@@ -249,6 +249,7 @@ class SettingsCtrl : public MemberCtrl {
 TEST_F(GameCtrlDeviceTest, GameInitSetsTheDeviceStatesBeforeTheSettings) {
   g_Gfx->SetRenderState(D3DRS_LASTPIXEL, 1);
   g_Gfx->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+  WriteWholeFile("cfg/settings.cfg", "");  // the game constants, which the settings step reads
   SettingsCtrl ctrl;
   EXPECT_EQ(resX, g_Gfx->GetScreenWidth());
   EXPECT_EQ(resY, g_Gfx->GetScreenHeight());

@@ -111,6 +111,7 @@ TEST_F(GameCtrlTest, DestructionFreesStoragesInputsAndStateManagerLink) {
 }
 
 TEST_F(GameCtrlTest, GameInitAndInitViewRunInOrder) {
+  WriteWholeFile("cfg/settings.cfg", "");  // the game constants, which the settings step reads
   RecordingCtrl ctrl;
   ctrl.GameInit(true);
   EXPECT_EQ(ctrl.calls, "LoadSettings InitGuiGraphics Loading(0) ");

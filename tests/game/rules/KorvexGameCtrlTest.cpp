@@ -137,6 +137,7 @@ TEST_F(KorvexGameCtrlTest, TestCharChoosesTheProfile) {
 TEST_F(KorvexGameCtrlTest, TestCharSettingComesFromTheGameConfiguration) {
   const char config[] = "TestChar=1\r\nXFire=0\r\n";
   ASSERT_EQ(g_GameConfig.LoadFromMemory(int(sizeof config - 1), config), 0);
+  WriteWholeFile("cfg/settings.cfg", "");  // the game constants, which the settings step reads
   GameRun run;
   run.ctrl->GameInit(true);
   EXPECT_EQ(run.ctrl->GetTestChar(), 1);
