@@ -19,7 +19,9 @@
 #include "core/String.h"
 #include "core/Vector.h"
 #include "game/control/ScriptVariablesGame.h"
+#include "game/data/GameFunction.h"
 #include "game/data/Inventory.h"
+#include "game/data/UnlockedVideos.h"
 #include "game/gui/GameWindows.h"
 #include "world/control/WorldCtrl.h"
 #include "world/control/WorldEvent.h"
@@ -46,7 +48,7 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // --- the virtual operations, in table order (Error and Warning come from ErrorClass) ---
   virtual void ResetGameState();
   virtual void ClearWorld();
-  virtual int GetEquipmentSlotID(const char* name);
+  virtual int GetEquipmentSlotID(const char* name, bool report);
   virtual float ApplyItemMightFunction(float value, int function, int level, int might, int kind);
   virtual void OnObjectAdded(int objectId);
   virtual void OnWallAdded(int wallIndex);
@@ -223,6 +225,60 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   void LinkToConstants(ConfigFileReader& reader) { reader.SetConstants(&namedConstants); }
   NamedValueMap& GetNamedConstants() { return namedConstants; }
 
+  // --- game functions, level configuration and difficulty ---
+  // A one-dimensional curve from key + "_t" or key of the reader (see game/data/GameFunction.h);
+  // name only for messages. False when neither key is present.
+  bool ReadBezierSpline(ConfigFileReader* reader, const char* name, BezierSpline<float>& curve, const char* key,
+                        int line, int index1, int index2);
+  bool ReadBezierSpline(ConfigFileReader* reader, const char* name, BezierSpline<float>& curve, const char* key,
+                        int line) {
+    return ReadBezierSpline(reader, name, curve, key, line, -1, -1);
+  }
+  // The "_func" bindings of the other configuration files to the game functions.
+  bool FindGameFunction(const char* key, ConfigFileReader* reader, GameFunction& function, int line);
+  bool GetAttributeFunctionValue(const char* key, ConfigFileReader* reader, TransformableAttribute& attribute,
+                                 int line);
+  void GetAttributeFunction(const char* key, ConfigFileReader* reader, TransformableAttribute pair[2], int line);
+  // The value transformed by the named game function, its input taken from the element or
+  // the item; unchanged for an unknown name, without an element or item, or for an input
+  // that the element or item does not have.
+  float ApplyCreatureAttributeFunction(const char* name, float value, WorldElem* element);
+  float ApplyItemAttributeFunction(const char* name, float value, const ItemBase* item);
+  // The area's monster level at fraction of the level's monster level range, rounded, plus
+  // the hero's level when the level asks for it.
+  int GetAreaLevel(float fraction);
+  float GetMightFromMonsterLevel(float level) const { return monsterLevelMightFunct.Evaluate(level); }
+  // The experience factor for the level difference a - b: 1 without a curve, never negative.
+  float GetDeltaLevelXPFactor(int a, int b) const;
+  // The game function of that name, null when there is none.
+  const GameFunction* TransformByFunction(const char* name) const;
+  int GetLevelForExperience(float experience) const;
+  const GameFunctionTable& GetGameFunctions() const { return gameFunctions; }
+
+  // Reads the level configuration file levelFile (the file ChangeLevel is given) and its
+  // entry for the current difficulty (difficulty - 1 limited to the entries, -1 when the file
+  // has no entries) through ReadLevelConfig. A file that cannot be read is an error.
+  void LoadLevelConfig(const char* levelFile);
+  int GetLevelConfigEntry() const { return levelConfigEntry; }
+
+  int GetDifficulty() const { return difficulty; }
+  // "easy", "normal", "hard" for 1, 2, 3, "unknown" for anything else; returns name.
+  static String& GetDifficultyName(int level, String& name);
+  const String& GetCurrentDifficultyName() const { return difficultyName; }
+  int GetLowestDifficultyPlayed() const { return lowestDifficultyPlayed; }
+  int GetHighestDifficultyPlayed() const { return highestDifficultyPlayed; }
+
+  // Records that the story videos up to number video (1 to 8) have been reached, in
+  // cfg\gamesavedata.cfg and in the unlocked-video list; the stored count only grows.
+  void UpdateGameSaveData(int video);
+  // The unlocked-video list with the first count story videos (empty outside 1 to 8).
+  void BuildUnlockedVideoList(int count);
+  // Rebuilds the unlocked-video list from the count stored in cfg\gamesavedata.cfg.
+  void LoadGameSaveData();
+  const DynaMem<UnlockedVideoStruct, 8, 1>& GetUnlockedVideos() const { return unlockedVideos; }
+  // Whether the debug console, debug mode or a loose development script was used.
+  bool WereDevelopmentToolsUsed() const { return developmentToolsUsed; }
+
   // --- the data loaders that the start-up calls (filled in by the game data loaders) ---
   void LoadConstantsFile();
   void LoadFonts();
@@ -389,6 +445,26 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   double frameTime = 0.0, lastRenderTime = -1.0;
   double gameClock = 0.0;
   String profileFolder;
+
+  // --- game functions, level configuration and difficulty ---
+  ConfigFileReader functionsConfig, difficultyConfig;
+  GameFunctionTable gameFunctions;
+  // Might of treasure from a monster level, and the experience factor from a level
+  // difference (filled by the treasure and experience loaders).
+  BezierSpline<float> monsterLevelMightFunct, deltaLevelXPFactor;
+  // The experience thresholds of the levels, in level order (filled by the experience loader).
+  DynaMem<float, 64, 1> experienceTable;
+  int32_t levelConfigEntry = -1;
+  int32_t lowestDifficultyPlayed = 99, highestDifficultyPlayed = 0;
+  String difficultyName;
+  DynaMem<UnlockedVideoStruct, 8, 1> unlockedVideos;
+  // Music fading, the height fraction of the interactive scene window, the mark that the next
+  // game render follows a surface rebuild, and the level's bloom shader.
+  float musicFadeLevel = 1.0f, musicFadeSpeed = 0.0f;
+  float interactiveSceneHeight = 1.0f;
+  bool surfacesRecreated = false;
+  bool developmentToolsUsed = false;
+  String bloomShader;
 
  private:
   bool inGuiUpdate = false;

@@ -49,6 +49,8 @@ class WorldCtrl : public VSD_Viewer {
   // Frees the level contents (the elements are the world's to delete; here only listed).
   void Free() { elements.Clear(); }
   void StopAllSounds() { ++stopAllSoundsCount; }
+  // Resets the world's part of the game state before a new game.
+  void ResetGameState() { ++gameStateResetCount; }
 
   // A log message shown for timeFactor x 2.0 seconds; with the repeat check an equal listed
   // message is not added again.
@@ -104,5 +106,6 @@ class WorldCtrl : public VSD_Viewer {
   DynaMem<InlineScript, 8, 1> inlineScripts;
   int updateCount = 0;
   int stopAllSoundsCount = 0;
+  int gameStateResetCount = 0;
   bool graphicsInitialised = false;
 };
