@@ -209,6 +209,8 @@ void GameCtrl::ReadDifficultySettings(ConfigFileReader* reader, int entry) {
   String script;
   if (reader->GetString("runScript", script, entry) != 0 || script.IsEmpty()) return;
   ScriptReader scriptReader;
+  world.InitScriptReader(scriptReader);
+  scriptReader.SetThreaded(false);
   if (!scriptReader.LoadFile(script.CStr()) || scriptReader.GetText().empty()) return;
   scriptReader.Run();
   if (scriptReader.GetSourceCompression() == 0) developmentToolsUsed = true;
