@@ -247,12 +247,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // The area's monster level at fraction of the level's monster level range, rounded, plus
   // the hero's level when the level asks for it.
   int GetAreaLevel(float fraction);
-  float GetMightFromMonsterLevel(float level) const { return monsterLevelMightFunct.Evaluate(level); }
-  // The experience factor for the level difference a - b: 1 without a curve, never negative.
-  float GetDeltaLevelXPFactor(int a, int b) const;
   // The game function of that name, null when there is none.
   const GameFunction* TransformByFunction(const char* name) const;
-  int GetLevelForExperience(float experience) const;
   const GameFunctionTable& GetGameFunctions() const { return gameFunctions; }
 
   // Reads the level configuration file levelFile (the file ChangeLevel is given) and its
@@ -261,9 +257,6 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   void LoadLevelConfig(const char* levelFile);
   int GetLevelConfigEntry() const { return levelConfigEntry; }
 
-  int GetDifficulty() const { return difficulty; }
-  // "easy", "normal", "hard" for 1, 2, 3, "unknown" for anything else; returns name.
-  static String& GetDifficultyName(int level, String& name);
   const String& GetCurrentDifficultyName() const { return difficultyName; }
   int GetLowestDifficultyPlayed() const { return lowestDifficultyPlayed; }
   int GetHighestDifficultyPlayed() const { return highestDifficultyPlayed; }
@@ -276,8 +269,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // Rebuilds the unlocked-video list from the count stored in cfg\gamesavedata.cfg.
   void LoadGameSaveData();
   const DynaMem<UnlockedVideoStruct, 8, 1>& GetUnlockedVideos() const { return unlockedVideos; }
-  // Whether the debug console, debug mode or a loose development script was used.
-  bool WereDevelopmentToolsUsed() const { return developmentToolsUsed; }
+  // The console, debug mode or loose development files (a difficulty script) were used.
+  bool consoleUsed = false;
 
   // --- the data loaders that the start-up calls (filled in by the game data loaders) ---
   void LoadConstantsFile();
@@ -449,11 +442,6 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // --- game functions, level configuration and difficulty ---
   ConfigFileReader functionsConfig, difficultyConfig;
   GameFunctionTable gameFunctions;
-  // Might of treasure from a monster level, and the experience factor from a level
-  // difference (filled by the treasure and experience loaders).
-  BezierSpline<float> monsterLevelMightFunct, deltaLevelXPFactor;
-  // The experience thresholds of the levels, in level order (filled by the experience loader).
-  DynaMem<float, 64, 1> experienceTable;
   int32_t levelConfigEntry = -1;
   int32_t lowestDifficultyPlayed = 99, highestDifficultyPlayed = 0;
   String difficultyName;
@@ -463,7 +451,6 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   float musicFadeLevel = 1.0f, musicFadeSpeed = 0.0f;
   float interactiveSceneHeight = 1.0f;
   bool surfacesRecreated = false;
-  bool developmentToolsUsed = false;
   String bloomShader;
 
  private:

@@ -37,6 +37,12 @@ bool ElementInput(GameCtrl& ctrl, const GameFunction& function, WorldElem* eleme
   }
 }
 
+// The name of a difficulty, as the loading frame's GetDifficultyName gives it.
+const char* DifficultyName(int level) {
+  static const char* const kNames[] = {"easy", "normal", "hard"};
+  return level >= 1 && level <= 3 ? kNames[level - 1] : "unknown";
+}
+
 }  // namespace
 
 // --- game functions ---------------------------------------------------------------------------
@@ -98,20 +104,6 @@ int GameCtrl::GetAreaLevel(float fraction) {
   CreatureObj* hero = GetMainCharacter();
   if (hero && world.addHeroLevelToMonsterLevel) level += hero->level;
   return level;
-}
-
-float GameCtrl::GetDeltaLevelXPFactor(int a, int b) const {
-  if (deltaLevelXPFactor.GetKeyCount() == 0) return 1.0f;
-  float factor = deltaLevelXPFactor.Evaluate(float(a - b));
-  return factor < 0.0f ? 0.0f : factor;
-}
-
-// The second threshold stands for level 1: the level is the place of the first threshold
-// above the experience, counted from the first one as 0.
-int GameCtrl::GetLevelForExperience(float experience) const {
-  for (int i = 1; i < experienceTable.GetCount(); ++i)
-    if (*experienceTable.GetAt(i) > experience) return i;
-  return experienceTable.GetCount();
 }
 
 // --- level configuration ----------------------------------------------------------------------
@@ -186,17 +178,11 @@ void GameCtrl::ReadLevelConfig(ConfigFileReader* reader, int entry) {
 
 // --- difficulty -------------------------------------------------------------------------------
 
-String& GameCtrl::GetDifficultyName(int level, String& name) {
-  static const char* const kNames[] = {"easy", "normal", "hard"};
-  name = level >= 1 && level <= 3 ? kNames[level - 1] : "unknown";
-  return name;
-}
-
 void GameCtrl::SetDifficulty(int level, int onlyIfChanged, int updateName) {
   if (level < lowestDifficultyPlayed) lowestDifficultyPlayed = level;
   if (level > highestDifficultyPlayed) highestDifficultyPlayed = level;
   if (onlyIfChanged && level == difficulty && !difficultyConfig.HasChanged()) return;
-  if (updateName) GetDifficultyName(level, difficultyName);
+  if (updateName) difficultyName = DifficultyName(level);
   difficulty = level;
   LinkToConstants(difficultyConfig);
   OpenConfigFile(difficultyConfig, kDifficultyFile);
@@ -213,7 +199,7 @@ void GameCtrl::ReadDifficultySettings(ConfigFileReader* reader, int entry) {
   scriptReader.SetThreaded(false);
   if (!scriptReader.LoadFile(script.CStr()) || scriptReader.GetText().empty()) return;
   scriptReader.Run();
-  if (scriptReader.GetSourceCompression() == 0) developmentToolsUsed = true;
+  if (scriptReader.GetSourceCompression() == 0) consoleUsed = true;
 }
 
 // --- unlocked videos --------------------------------------------------------------------------

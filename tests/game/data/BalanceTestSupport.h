@@ -15,20 +15,16 @@
 #include "game/control/GameCtrl.h"
 
 struct BalanceCtrl : GameCtrl {
-  using GameCtrl::deltaLevelXPFactor;
   using GameCtrl::difficultyConfig;
-  using GameCtrl::experienceTable;
   using GameCtrl::functionsConfig;
   using GameCtrl::gameFunctions;
   using GameCtrl::levelConfig;
-  using GameCtrl::monsterLevelMightFunct;
   using GameCtrl::lowestDifficultyPlayed;
   using GameCtrl::musicFadeLevel;
   using GameCtrl::musicFadeSpeed;
   using GameCtrl::interactiveSceneHeight;
   using GameCtrl::surfacesRecreated;
   using GameCtrl::bloomShader;
-  using GameCtrl::developmentToolsUsed;
   using GameCtrl::gameClock;
   using GameCtrl::inventoryStorage;
   using GameCtrl::mainCharacter;

@@ -101,22 +101,19 @@ TEST_F(DifficultyTest, SettingADifficultyKeepsLowestHighestAndName) {
   EXPECT_EQ(ctrl.GetLowestDifficultyPlayed(), 99);
   ctrl.SetDifficulty(3, 0, 1);
   ctrl.SetDifficulty(1, 0, 0);
-  EXPECT_EQ(ctrl.GetDifficulty(), 1);
+  EXPECT_EQ(ctrl.difficulty, 1);
   EXPECT_EQ(ctrl.GetLowestDifficultyPlayed(), 1);
   EXPECT_EQ(ctrl.GetHighestDifficultyPlayed(), 3);
   EXPECT_EQ(ctrl.GetCurrentDifficultyName(), "hard");  // the name was not updated
   ctrl.SetDifficulty(2, 0, 1);
   EXPECT_EQ(ctrl.GetCurrentDifficultyName(), "normal");
   EXPECT_EQ(ctrl.difficultyConfig.FindEntry("hard"), 2);
-
-  const struct {
-    int level;
-    const char* name;
-  } names[] = {{0, "unknown"}, {1, "easy"}, {2, "normal"}, {3, "hard"}, {4, "unknown"}};
-  for (const auto& n : names) {
-    String name;
-    EXPECT_EQ(GameCtrl::GetDifficultyName(n.level, name), n.name);
-  }
+  ctrl.SetDifficulty(4, 0, 1);
+  EXPECT_EQ(ctrl.GetCurrentDifficultyName(), "unknown");
+  ctrl.SetDifficulty(0, 0, 1);
+  EXPECT_EQ(ctrl.GetCurrentDifficultyName(), "unknown");
+  EXPECT_EQ(ctrl.GetLowestDifficultyPlayed(), 0);
+  EXPECT_EQ(ctrl.GetHighestDifficultyPlayed(), 4);
 }
 
 TEST_F(DifficultyTest, UnchangedDifficultyIsSkippedUntilTheFileChanges) {
@@ -160,9 +157,9 @@ TEST_F(DifficultyTest, EntryScriptRunsOnceAndMarksTheDevelopmentTools) {
   WriteWholeFile("cfg/easy.scr", "int a = 1;\nreturn a;\n");
   BalanceCtrl ctrl;
   ctrl.SetDifficulty(2, 0, 1);
-  EXPECT_FALSE(ctrl.WereDevelopmentToolsUsed());
+  EXPECT_FALSE(ctrl.consoleUsed);
   ctrl.SetDifficulty(1, 0, 1);
-  EXPECT_TRUE(ctrl.WereDevelopmentToolsUsed());
+  EXPECT_TRUE(ctrl.consoleUsed);
   EXPECT_EQ(Log().find("Script Error"), std::string::npos) << Log();
 }
 

@@ -1,6 +1,6 @@
 // The game functions: reading curves in both forms, the functions file, the "_func"
-// bindings of other files, and the controller's answers built on curves (attribute
-// functions, area level, might, experience factor and level).
+// bindings of other files, and the controller's answers built on them (attribute functions
+// and the area level).
 #include <cmath>
 #include <string>
 
@@ -289,31 +289,6 @@ TEST_F(GameFunctionTest, AreaLevelRoundsAndAddsTheHero) {
   EXPECT_EQ(ctrl.GetAreaLevel(0.5f), 8);
   ctrl.SetMainCharacter(nullptr);
   EXPECT_EQ(ctrl.GetAreaLevel(0.5f), 4);
-}
-
-TEST_F(GameFunctionTest, MightExperienceFactorAndLevelFromCurvesAndTable) {
-  BalanceCtrl ctrl;
-  EXPECT_FLOAT_EQ(ctrl.GetDeltaLevelXPFactor(5, 1), 1.0f);
-  ctrl.deltaLevelXPFactor.Resize(2);
-  ctrl.deltaLevelXPFactor.GetKey(0) = {-10.0f, -1.0f, 0.0f, 0.0f};
-  ctrl.deltaLevelXPFactor.GetKey(1) = {10.0f, 3.0f, 0.0f, 0.0f};
-  ctrl.deltaLevelXPFactor.interpolation = 0;
-  EXPECT_FLOAT_EQ(ctrl.GetDeltaLevelXPFactor(5, 5), 1.0f);
-  EXPECT_FLOAT_EQ(ctrl.GetDeltaLevelXPFactor(1, 9), 0.0f);  // the curve gives -0.6
-
-  ctrl.monsterLevelMightFunct.Resize(2);
-  ctrl.monsterLevelMightFunct.GetKey(0) = {1.0f, 10.0f, 0.0f, 0.0f};
-  ctrl.monsterLevelMightFunct.GetKey(1) = {11.0f, 110.0f, 0.0f, 0.0f};
-  ctrl.monsterLevelMightFunct.interpolation = 0;
-  EXPECT_FLOAT_EQ(ctrl.GetMightFromMonsterLevel(6.0f), 60.0f);
-
-  EXPECT_EQ(ctrl.GetLevelForExperience(50.0f), 0);
-  for (float threshold : {0.0f, 100.0f, 300.0f, 600.0f}) ctrl.experienceTable.Add(threshold);
-  const struct {
-    float experience;
-    int level;
-  } cases[] = {{0.0f, 1}, {99.0f, 1}, {100.0f, 2}, {299.0f, 2}, {599.0f, 3}, {600.0f, 4}, {5000.0f, 4}};
-  for (const auto& c : cases) EXPECT_EQ(ctrl.GetLevelForExperience(c.experience), c.level) << c.experience;
 }
 
 TEST_F(GameFunctionTest, DemoFunctionsLoad) {

@@ -29,7 +29,7 @@ TEST_F(GameStateResetTest, ResetRestoresTheStartValues) {
   EXPECT_EQ(ctrl.lastAutoSaveTime, 0.0);
   EXPECT_EQ(ctrl.GetLowestDifficultyPlayed(), 99);
   EXPECT_EQ(ctrl.GetHighestDifficultyPlayed(), 2);
-  EXPECT_EQ(ctrl.GetDifficulty(), 2);
+  EXPECT_EQ(ctrl.difficulty, 2);
   EXPECT_EQ(ctrl.GetGameClock(), 0.0);
   EXPECT_FLOAT_EQ(ctrl.musicFadeLevel, 1.0f);
   EXPECT_FLOAT_EQ(ctrl.musicFadeSpeed, 0.0f);
