@@ -2,6 +2,7 @@
 // the controller's answers built on them, and the reset of the game state.
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "core/Log.h"
@@ -98,12 +99,16 @@ float GameCtrl::ApplyItemAttributeFunction(const char* name, float value, const 
   return function->Apply(value, input);
 }
 
+// Computed in double precision and limited to the int range, so that levels from a file
+// cannot overflow.
 int GameCtrl::GetAreaLevel(float fraction) {
-  int level = world.monsterLevelMin +
-              int(std::lround(float(world.monsterLevelMax - world.monsterLevelMin) * fraction));
+  double span = double(world.monsterLevelMax) - double(world.monsterLevelMin);
+  double level = double(world.monsterLevelMin) + std::round(double(float(span) * fraction));
   CreatureObj* hero = GetMainCharacter();
-  if (hero && world.addHeroLevelToMonsterLevel) level += hero->level;
-  return level;
+  if (hero && world.addHeroLevelToMonsterLevel) level += double(hero->level);
+  if (!(level > double(INT32_MIN))) return INT32_MIN;
+  if (level > double(INT32_MAX)) return INT32_MAX;
+  return int(level);
 }
 
 // --- level configuration ----------------------------------------------------------------------
@@ -217,11 +222,14 @@ void GameCtrl::BuildUnlockedVideoList(int count) {
 }
 
 void GameCtrl::LoadGameSaveData() {
+  if (!platform::PathExists(kGameSaveDataFile)) return;
   ConfigFileReader data;
-  int stored = 0;
-  if (!platform::PathExists(kGameSaveDataFile) || data.Open(kGameSaveDataFile) != 0 ||
-      data.GetInt("UnlockedVideos", stored) != 0)
+  if (data.Open(kGameSaveDataFile) != 0) {
+    Warning("Can not load file '%s': %s", kGameSaveDataFile, data.GetErrorText());
     return;
+  }
+  int stored = 0;
+  if (data.GetInt("UnlockedVideos", stored) != 0) return;
   if (stored >= 1 && stored <= kStoryVideoCount && stored > unlockedVideos.GetCount()) BuildUnlockedVideoList(stored);
 }
 
@@ -237,7 +245,9 @@ void GameCtrl::UpdateGameSaveData(int video) {
   // The stored count only grows: a count raised by an earlier run stays.
   int count = video;
   ConfigFileReader data;
-  if (data.Open(kGameSaveDataFile) == 0) {
+  if (data.Open(kGameSaveDataFile) != 0) {
+    Warning("Can not load file '%s': %s", kGameSaveDataFile, data.GetErrorText());
+  } else {
     int stored = 0;
     if (data.GetInt("UnlockedVideos", stored) == 0 && stored > video && stored <= kStoryVideoCount) {
       count = stored;

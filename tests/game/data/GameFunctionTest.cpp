@@ -280,6 +280,11 @@ TEST_F(GameFunctionTest, AreaLevelRoundsAndAddsTheHero) {
   world.monsterLevelMin = 6;
   world.monsterLevelMax = 3;
   EXPECT_EQ(ctrl.GetAreaLevel(0.5f), 4);  // -1.5 rounds away from zero to -2
+  world.monsterLevelMin = -2147483647 - 1;
+  world.monsterLevelMax = 2147483647;
+  EXPECT_EQ(ctrl.GetAreaLevel(1.0f), 2147483647);  // no overflow
+  world.monsterLevelMin = 6;
+  world.monsterLevelMax = 3;
 
   CreatureObj hero;
   hero.level = 4;

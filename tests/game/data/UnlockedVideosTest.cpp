@@ -112,6 +112,9 @@ TEST_F(UnlockedVideosTest, UnwritableFileStillRebuildsTheList) {
   BalanceCtrl ctrl;  // no cfg folder: the file can be neither created nor read
   ctrl.UpdateGameSaveData(2);
   ExpectVideos(ctrl, 2);
+  EXPECT_TRUE(Logged("Warning:GameCtrl: Can not load file 'cfg\\gamesavedata.cfg': "
+                     "Can not open file cfg\\gamesavedata.cfg, Code:2"))
+      << Log();
   ctrl.BuildUnlockedVideoList(9);
   EXPECT_EQ(ctrl.GetUnlockedVideos().GetCount(), 0);
 }
