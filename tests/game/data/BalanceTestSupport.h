@@ -25,6 +25,7 @@ struct BalanceCtrl : GameCtrl {
   using GameCtrl::interactiveSceneHeight;
   using GameCtrl::surfacesRecreated;
   using GameCtrl::bloomShader;
+  using GameCtrl::consoleUsed;
   using GameCtrl::gameClock;
   using GameCtrl::inventoryStorage;
   using GameCtrl::mainCharacter;
