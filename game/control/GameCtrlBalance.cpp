@@ -253,7 +253,7 @@ void GameCtrl::UpdateGameSaveData(int video) {
       count = stored;
     } else {
       data.SetInt("UnlockedVideos", video);
-      data.Save();
+      if (data.Save() != 0) Warning("Can not save file '%s'", kGameSaveDataFile);
     }
   }
   BuildUnlockedVideoList(count);
