@@ -16,6 +16,7 @@
 #include "game/control/GameConfig.h"
 #include "game/control/Localisation.h"
 #include "game/control/StateManager.h"
+#include "game/data/DifficultySettings.h"
 #include "platform/fs/PathResolver.h"
 #include "world/creatures/InputCtrl.h"
 
@@ -232,6 +233,7 @@ void GameCtrl::InitView() {
   LoadTreasureLists();
   WriteLog("Treasure list loaded");
   SetDifficulty(1, 0, 1);
+  LoadGameSaveData();
   if (g_Gfx) g_Gfx->noTextures = g_NoTextures;
   if (g_NoTextures) {
     g_NoBumpMapping = true;
@@ -252,7 +254,7 @@ void GameCtrl::ReadWorldObjectEntry(ConfigFileReader*, int, WorldElem*) {}
 void GameCtrl::ReadCreatureAttackData(ConfigFileReader*, int, ActionAttack*) {}
 void GameCtrl::ReadAttackEffects(ConfigFileReader*, int, ActionAttack*) {}
 void GameCtrl::ReadTriggerEntry(ConfigFileReader*, int, WorldElem*) {}
-int GameCtrl::GetEquipmentSlotID(const char*) { return -1; }
+int GameCtrl::GetEquipmentSlotID(const char*, bool) { return -1; }
 void GameCtrl::GetLoaded3dFileFlags(uint8_t*) {}
 
 // --- game state, levels and frames (their own Parts fill in the engine's behaviour) -------
@@ -295,6 +297,7 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, const char*, int, int, int
   if (level && *level) {
     previousLevelName = currentLevelName;
     currentLevelName = level;
+    LoadLevelConfig(level);
   }
   return GetMainCharacter();
 }
@@ -601,8 +604,8 @@ bool GameCtrl::HasMainCharacter() { return GetMainCharacter() != nullptr; }
 bool GameCtrl::IsMainGuiClosed() { return true; }
 void GameCtrl::ReplicateScriptCall(const char*, int, int, int, int, int) {}
 void GameCtrl::WaitForNetwork() {}
-float GameCtrl::GetMonsterHealthFactor() { return monsterHealthFactor; }
-float GameCtrl::GetMonsterDamageFactor() { return monsterDamageFactor; }
+float GameCtrl::GetMonsterHealthFactor() { return g_DifficultySettings.monsterHealth; }
+float GameCtrl::GetMonsterDamageFactor() { return g_DifficultySettings.monsterDamage; }
 
 int GameCtrl::GetInputCtrlIndex(InputCtrl* controller) {
   if (mainInputIndex >= 0 && controller && inputCtrls.GetSlot(mainInputIndex) == controller) return mainInputIndex;

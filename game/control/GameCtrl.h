@@ -28,11 +28,13 @@
 #include "engine/gui/RVM_GuiTextViewerScl.h"
 #include "game/control/CombinedSceneData.h"
 #include "game/control/ScriptVariablesGame.h"
+#include "game/data/GameFunction.h"
 #include "script/ScriptArgument.h"
 #include "game/data/EngineSettings.h"
 #include "game/data/GameConstants.h"
 #include "game/data/Inventory.h"
 #include "game/data/LanguageList.h"
+#include "game/data/UnlockedVideos.h"
 #include "game/gui/GameWindows.h"
 #include "world/control/ElementCriteriaValidator.h"
 #include "world/control/WorldCtrl.h"
@@ -59,7 +61,7 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // --- the virtual operations, in table order (Error and Warning come from ErrorClass) ---
   virtual void ResetGameState();
   virtual void ClearWorld();
-  virtual int GetEquipmentSlotID(const char* name);
+  virtual int GetEquipmentSlotID(const char* name, bool report);
   virtual float ApplyItemMightFunction(float value, int function, int level, int might, int kind);
   virtual void OnObjectAdded(int objectId);
   virtual void OnWallAdded(int wallIndex);
@@ -275,6 +277,47 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   GameConstants gameConstants;
   // The random generator of the controller, seeded from the settings.
   MersenneTwister randomGenerator;
+  // --- game functions, level configuration and difficulty ---
+  // A one-dimensional curve from key + "_t" or key of the reader (see game/data/GameFunction.h);
+  // name only for messages. False when neither key is present.
+  bool ReadBezierSpline(ConfigFileReader* reader, const char* name, BezierSpline<float>& curve, const char* key,
+                        int line, int index1, int index2);
+                        int line) {
+    return ReadBezierSpline(reader, name, curve, key, line, -1, -1);
+  }
+  // The "_func" bindings of the other configuration files to the game functions.
+  bool FindGameFunction(const char* key, ConfigFileReader* reader, GameFunction& function, int line);
+  bool GetAttributeFunctionValue(const char* key, ConfigFileReader* reader, TransformableAttribute& attribute,
+                                 int line);
+  void GetAttributeFunction(const char* key, ConfigFileReader* reader, TransformableAttribute pair[2], int line);
+  // The value transformed by the named game function, its input taken from the element or
+  // the item; unchanged for an unknown name, without an element or item, or for an input
+  // that the element or item does not have.
+  float ApplyCreatureAttributeFunction(const char* name, float value, WorldElem* element);
+  float ApplyItemAttributeFunction(const char* name, float value, const ItemBase* item);
+  // The area's monster level at fraction of the level's monster level range, rounded, plus
+  // the hero's level when the level asks for it.
+  int GetAreaLevel(float fraction);
+  // The game function of that name, null when there is none.
+  const GameFunction* TransformByFunction(const char* name) const;
+  const GameFunctionTable& GetGameFunctions() const { return gameFunctions; }
+
+  // Reads the level configuration file levelFile (the file ChangeLevel is given) and its
+  // entry for the current difficulty (difficulty - 1 limited to the entries, -1 when the file
+  // has no entries) through ReadLevelConfig. A file that cannot be read is an error.
+  void LoadLevelConfig(const char* levelFile);
+  int GetLevelConfigEntry() const { return levelConfigEntry; }
+  const String& GetCurrentDifficultyName() const { return difficultyName; }
+  int GetLowestDifficultyPlayed() const { return lowestDifficultyPlayed; }
+  int GetHighestDifficultyPlayed() const { return highestDifficultyPlayed; }
+  // Records that the story videos up to number video (1 to 8) have been reached, in
+  // cfg\gamesavedata.cfg and in the unlocked-video list; the stored count only grows.
+  void UpdateGameSaveData(int video);
+  // The unlocked-video list with the first count story videos (empty outside 1 to 8).
+  void BuildUnlockedVideoList(int count);
+  // Rebuilds the unlocked-video list from the count stored in cfg\gamesavedata.cfg.
+  void LoadGameSaveData();
+  const DynaMem<UnlockedVideoStruct, 8, 1>& GetUnlockedVideos() const { return unlockedVideos; }
 
   // --- the data loaders that the start-up calls (filled in by the game data loaders) ---
   void LoadConstantsFile();
@@ -389,8 +432,6 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   uint8_t networkStateFlag = 0;
   int32_t mainInputIndex = -1;
   int32_t secondaryInputIndex = -1;
-  float monsterHealthFactor = 1.0f;
-  float monsterDamageFactor = 1.0f;
   int32_t difficulty = 1;
   float friendlyFire = 0.0f;
   // Settings.
@@ -526,6 +567,20 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   double frameTime = 0.0, lastRenderTime = -1.0;
   double gameClock = 0.0;
   String profileFolder;
+
+  // --- game functions, level configuration and difficulty ---
+  ConfigFileReader functionsConfig, difficultyConfig;
+  GameFunctionTable gameFunctions;
+  int32_t levelConfigEntry = -1;
+  int32_t lowestDifficultyPlayed = 99, highestDifficultyPlayed = 0;
+  String difficultyName;
+  DynaMem<UnlockedVideoStruct, 8, 1> unlockedVideos;
+  // Music fading, the height fraction of the interactive scene window, the mark that the next
+  // game render follows a surface rebuild, and the level's bloom shader.
+  float musicFadeLevel = 1.0f, musicFadeSpeed = 0.0f;
+  float interactiveSceneHeight = 1.0f;
+  bool surfacesRecreated = false;
+  String bloomShader;
 
  private:
   bool inGuiUpdate = false;

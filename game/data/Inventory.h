@@ -17,6 +17,7 @@ class ItemBase {
   String name;
   uint32_t requiredClassMask = 0;  // "RequiresCharacterClass"; 0: any class
   int32_t requiredLevel = 0;       // "RequiresLevel"
+  float might = 0.0f;              // the input of might-driven game functions
   int32_t quest = 0;               // "Quest": 1 for a quest item
 };
 

@@ -55,6 +55,17 @@ class KorvexGameCtrl : public GameNetworkNode {
   void SetTrackedValues(const DamageValues& values) override;
   float GetCurrentDamage(int n) const { return n >= 0 && n < 3 ? currentDamage[n] : 0.0f; }
 
+  // --- balance, level and difficulty constants ---
+  // The game's balance constants and item tier colours from the constants file, after the
+  // network node's and the engine's constants.
+  void LoadConstants(ConfigFileReader* reader) override;
+  // The level's enchant and boost probabilities, after the engine's level keys.
+  void ReadLevelConfig(ConfigFileReader* reader, int entry) override;
+  void ReadDifficultySettings(ConfigFileReader* reader, int entry) override;
+  // The slot id of an equipment type name, compared without regard to case; -1 for an
+  // unknown name, which with report set is the error "Unknown equipment type: '%s'".
+  int GetEquipmentSlotID(const char* name, bool report) override;
+
   // --- the game's own operations, behind the network node's ---
   // State 100 begins.
   virtual void EnterGameState();
@@ -167,6 +178,12 @@ class KorvexGameCtrl : public GameNetworkNode {
   int32_t screenWidth = 1024, screenHeight = 768;
   // Savegame type chosen when state 100 began.
   int32_t enteredSaveType = -1;
+
+  // --- balance, level and difficulty constants ---
+  // The script run when the hero reaches a fallen fellow player ("onPlayerRevive").
+  String onPlayerReviveScript;
+  // The current level's probabilities of enchanting and boosting treasure items.
+  float levelEnchantProb = 0.0f, levelBoostProb = 0.0f;
 };
 
 // The game's controller while it exists, else null.

@@ -11,6 +11,7 @@
 
 #include "core/DynaMem.h"
 #include "core/String.h"
+#include "script/ScriptReader.h"
 #include "world/view/VSD_Viewer.h"
 
 class WorldElem;
@@ -59,6 +60,18 @@ class WorldCtrl : public VSD_Viewer {
   // Frees the level contents (the elements are the world's to delete; here only listed).
   void Free() { elements.Clear(); }
   void StopAllSounds() { ++stopAllSoundsCount; }
+  // Installs the world's host callbacks in a script reader: names that the script does not
+  // declare itself. Until world control fills them in, such a name reads as and calls to
+  // an empty value, and writes to it are dropped.
+  void InitScriptReader(ScriptReader& reader) {
+    reader.SetCallbacks([](ScriptArgument& result, const char*, int) -> ScriptArgument& { return result; },
+                        [](ScriptArgument& result, const char*, ScriptArgument*, int) -> ScriptArgument& {
+                          return result;
+                        },
+                        [](const char*, int, const ScriptArgument&) { return 0; });
+  }
+  // Resets the world's part of the game state before a new game.
+  void ResetGameState() { ++gameStateResetCount; }
   // Runs a script now (a leading "@" runs it silently); the result stays in
   // scriptReturnValue until the next call. Here the calls are only listed.
   void CallScript(const char* text, WorldElem* caller, int raiseErrors, int setCallerObject, const char* label,
@@ -131,5 +144,6 @@ class WorldCtrl : public VSD_Viewer {
   ScriptArgument scriptReturnValue;
   int updateCount = 0;
   int stopAllSoundsCount = 0;
+  int gameStateResetCount = 0;
   bool graphicsInitialised = false;
 };

@@ -5,14 +5,8 @@
 
 #include "core/String.h"
 #include "game/data/DamageValues.h"
+#include "game/data/GameFunction.h"
 #include "game/data/ProtectionValues.h"
-
-// A number that an attribute function (a game function, empty for none) may transform for
-// the creature or object that deals it.
-struct TransformableAttribute {
-  float value = 0.0f;
-  String function;
-};
 
 template <class T>
 class DamageValues_KX_Template : public DamageValues {

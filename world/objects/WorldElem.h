@@ -55,6 +55,7 @@ class CreatureObj : public WorldElem {
   static constexpr int kEquipmentSlotCount = 3;
 
   int32_t level = 1;
+  float experience = 0.0f;  // the experience counter
   int32_t party = 0;  // team id; above 0 the players' side
   uint32_t characterClass = 0;  // class bits
   bool cannotAct = false;
