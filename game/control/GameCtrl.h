@@ -282,6 +282,7 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // name only for messages. False when neither key is present.
   bool ReadBezierSpline(ConfigFileReader* reader, const char* name, BezierSpline<float>& curve, const char* key,
                         int line, int index1, int index2);
+  bool ReadBezierSpline(ConfigFileReader* reader, const char* name, BezierSpline<float>& curve, const char* key,
                         int line) {
     return ReadBezierSpline(reader, name, curve, key, line, -1, -1);
   }
