@@ -136,6 +136,7 @@ GameCtrl::GameCtrl() {
   // changed, so the start directory is the base folder.
   baseFolder = Widen(platform::GetStartDirectory().c_str());
 
+  LinkToConstants(treasureConfig);
   if (platform::PathExists("cfg\\constants.cfg")) LoadConstantsFile();
   LoadFunctions();
   LoadFonts();
@@ -222,6 +223,7 @@ void GameCtrl::CallLevelOnEnter() {}
 void GameCtrl::DrawLoadingScreenBackground() {}
 void GameCtrl::RecreateSurfaces() {}
 int GameCtrl::StartNewGame(const char* level, int) {
+  LoadStories();
   if (level) currentLevelName = level;
   return 0;
 }
