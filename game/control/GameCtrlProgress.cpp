@@ -13,7 +13,9 @@
 void GameCtrl::LoadExperienceTable() {
   experienceTable.Clear();
   ConfigFileReader reader;
-  // A file that cannot be read is reported by the open; the game then plays with the default table.
+  // A file that cannot be read or parsed is reported by the open (a brace fault is logged, not
+  // thrown); the game then plays with the default table.
+  reader.SetThrowOnError(false);
   if (OpenConfigFile(reader, "cfg\\experience.cfg")) experienceTable.Read(reader, *this);
   else experienceTable.SetDefaultLevels();
 }
@@ -23,8 +25,12 @@ void GameCtrl::LoadExperienceTable() {
 void GameCtrl::LoadTreasureLists() {
   treasureLists.Clear();
   const char* fileName = "cfg\\treasure.cfg";
-  // A file that cannot be read is reported by the open and leaves the table empty.
-  if (!OpenConfigFile(treasureConfig, fileName)) return;
+  // A file that cannot be read or parsed is reported by the open (a brace fault is logged, not
+  // thrown) and leaves the table empty.
+  treasureConfig.SetThrowOnError(false);
+  const bool opened = OpenConfigFile(treasureConfig, fileName);
+  treasureConfig.SetThrowOnError(true);
+  if (!opened) return;
   ReadSplineKeys(treasureConfig, "Treasure list", MightProbFunct, "MightProbFunct", -1, -1, -1, *this);
   ReadSplineKeys(treasureConfig, "Treasure list", MonsterLevelMightFunct, "MonsterLevelMightFunct", -1, -1, -1,
                  *this);

@@ -31,6 +31,16 @@ TEST_F(ExperienceTableTest, AMissingFileIsReportedAndGivesThirtyDefaultLevels) {
       << ReadLog();
 }
 
+TEST_F(ExperienceTableTest, AnUnparsableFileIsReportedAndGivesTheDefaultLevels) {
+  Write("level2=7\n#\n}\nlevel3=9\n");
+  ProgressCtrl ctrl;
+  ctrl.LoadExperienceTable();
+  EXPECT_EQ(ctrl.GetExperienceTable().GetLevelCount(), 30);
+  EXPECT_EQ(*ctrl.GetExperienceTable().levels.GetAt(1), 100.0f);
+  EXPECT_TRUE(LogHas("Error:ConfigFileReader: Invalid '}' in file 'cfg\\experience.cfg' at line 3")) << ReadLog();
+  EXPECT_NE(ReadLog().find("Warning:GameCtrl: Can not load file 'cfg\\experience.cfg'"), std::string::npos);
+}
+
 TEST_F(ExperienceTableTest, LevelsStopAtTheFirstMissingKey) {
   struct Case {
     const char* text;

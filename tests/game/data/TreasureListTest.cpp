@@ -181,6 +181,15 @@ TEST_F(TreasureListTest, AMissingFileIsReportedAndLeavesNoLists) {
       << ReadLog();
 }
 
+TEST_F(TreasureListTest, AnUnparsableFileIsReportedAndLeavesNoLists) {
+  Write("#\ndesc=\"L\"\n}\n\"potion\" 1\n");
+  ProgressCtrl ctrl;
+  ctrl.LoadTreasureLists();
+  EXPECT_EQ(ctrl.FindTreasureList("L"), nullptr);
+  EXPECT_TRUE(LogHas("Error:ConfigFileReader: Invalid '}' in file 'cfg\\treasure.cfg' at line 3")) << ReadLog();
+  EXPECT_NE(ReadLog().find("Warning:GameCtrl: Can not load file 'cfg\\treasure.cfg'"), std::string::npos);
+}
+
 TEST_F(TreasureListTest, TheReaderIsLinkedToTheConstantsFromTheStart) {
   ProgressCtrl ctrl;
   EXPECT_EQ(ctrl.treasureConfig.GetConstants(), &ctrl.GetNamedConstants());
