@@ -136,13 +136,13 @@ GameCtrl::GameCtrl() {
   // changed, so the start directory is the base folder.
   baseFolder = Widen(platform::GetStartDirectory().c_str());
 
-  LinkToConstants(treasureConfig);
   if (platform::PathExists("cfg\\constants.cfg")) LoadConstantsFile();
   LoadFunctions();
   LoadFonts();
   Load3dObjects();
   Load3dCreatures();
   LoadAnicycles();
+  LinkToConstants(treasureConfig);
 
   g_GameCtrlCallback = ForwardToGameCtrl;
   mainCharacter = nullptr;
@@ -223,8 +223,8 @@ void GameCtrl::CallLevelOnEnter() {}
 void GameCtrl::DrawLoadingScreenBackground() {}
 void GameCtrl::RecreateSurfaces() {}
 int GameCtrl::StartNewGame(const char* level, int) {
-  LoadStories();
   if (level) currentLevelName = level;
+  LoadStories();
   return 0;
 }
 int GameCtrl::LoadVsdLevel(const char*, bool) { return 0; }
