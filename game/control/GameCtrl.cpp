@@ -155,6 +155,7 @@ GameCtrl::GameCtrl() {
   Load3dObjects();
   Load3dCreatures();
   LoadAnicycles();
+  LinkToConstants(treasureConfig);
 
   g_GameCtrlCallback = ForwardToGameCtrl;
   mainCharacter = nullptr;
@@ -290,6 +291,7 @@ void GameCtrl::RecreateSurfaces() { SetupProjection(); }
 int GameCtrl::StartNewGame(const char* level, int) {
   ReloadChangedGameData();
   if (level) currentLevelName = level;
+  LoadStories();
   return 0;
 }
 int GameCtrl::LoadVsdLevel(const char*, bool) { return 0; }

@@ -29,12 +29,15 @@
 #include "game/control/CombinedSceneData.h"
 #include "game/control/ScriptVariablesGame.h"
 #include "game/data/GameFunction.h"
+#include "game/data/ExperienceTable.h"
 #include "script/ScriptArgument.h"
 #include "game/data/EngineSettings.h"
 #include "game/data/GameConstants.h"
 #include "game/data/Inventory.h"
 #include "game/data/LanguageList.h"
 #include "game/data/UnlockedVideos.h"
+#include "game/data/Stories.h"
+#include "game/data/TreasureList.h"
 #include "game/gui/GameWindows.h"
 #include "world/control/ElementCriteriaValidator.h"
 #include "world/control/WorldCtrl.h"
@@ -334,6 +337,29 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   void LoadTreasureLists();
   void PlayStartVideos();
 
+  // --- experience, treasure lists and stories ---
+  // Reads cfg\stories.cfg into the story table (at every new game).
+  void LoadStories();
+  const ExperienceTable& GetExperienceTable() const { return experienceTable; }
+  int GetLevelForExperience(float experience) const { return experienceTable.GetLevelForExperience(experience); }
+  // The treasure list of that name, or null.
+  TreasureList* FindTreasureList(const char* name) { return treasureLists.Find(name); }
+  TreasureTable& GetTreasureLists() { return treasureLists; }
+  const BezierSpline<float>& GetMightProbFunct() const { return MightProbFunct; }
+  const BezierSpline<float>& GetMonsterLevelMightFunct() const { return MonsterLevelMightFunct; }
+  StoryTable& GetStories() { return stories; }
+  // The scripts' "GetStory": the story's value, -1 for an unknown story.
+  int GetStoryValue(const char* name);
+  // The scripts' "SetStory": 1 when the value was set, 0 for an unknown story or a value the
+  // story does not name. A move to another quest stage plays and shows "QuestReceived",
+  // "QuestUpdated" or "QuestSolved", asks for an autosave and refreshes the game's windows.
+  int SetStoryValue(const char* name, int value);
+  // Sets the autosave request unless TestChar is 1, when the switch "AutoSave" is on (or
+  // force is set) and at least 60 seconds of game time passed since the last autosave.
+  void RequestAutoSave(bool force);
+  // The setting "AutoSave".
+  bool autoSave = false;
+
   // --- small services ---
   // Stores the speed and sets the state manager's time scale to it.
   void SetGameSpeed(float speed);
@@ -582,6 +608,14 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   float interactiveSceneHeight = 1.0f;
   bool surfacesRecreated = false;
   String bloomShader;
+  // --- experience, treasure lists and stories ---
+  ExperienceTable experienceTable;
+  // The reader of cfg\treasure.cfg, linked to the named constants.
+  ConfigFileReader treasureConfig;
+  TreasureTable treasureLists;
+  BezierSpline<float> MightProbFunct;
+  BezierSpline<float> MonsterLevelMightFunct;
+  StoryTable stories;
 
  private:
   bool inGuiUpdate = false;

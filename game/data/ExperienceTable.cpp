@@ -1,0 +1,37 @@
+#include "game/data/ExperienceTable.h"
+
+#include "game/data/SplineKeys.h"
+
+void ExperienceTable::Clear() {
+  levels.Clear();
+  deltaLevelXPFactor.Clear();
+}
+
+void ExperienceTable::SetDefaultLevels() {
+  levels.Clear();
+  for (int n = 1; n <= kDefaultLevelCount; ++n) levels.Add(float(n - 1) * float(n) * 100.0f * 0.5f);
+}
+
+void ExperienceTable::Read(ConfigFileReader& reader, ErrorClass& reporter) {
+  levels.Clear();
+  ReadSplineKeys(reader, reader.GetFileName(), deltaLevelXPFactor, "deltaLevelXPFactor", -1, -1, -1, reporter);
+  levels.Add(0.0f);
+  for (int n = 2;; ++n) {
+    float experience = 0.0f;
+    if (reader.GetFloat("level", experience, -1, n) != 0) break;
+    levels.Add(experience);
+  }
+}
+
+int ExperienceTable::GetLevelForExperience(float experience) const {
+  const int count = levels.GetCount();
+  for (int k = 0; k < count; ++k)
+    if (experience < *levels.GetAt(k)) return k;
+  return count;
+}
+
+float ExperienceTable::GetExperienceFactor(float levelDifference) const {
+  if (deltaLevelXPFactor.GetKeyCount() == 0) return 1.0f;
+  float factor = deltaLevelXPFactor.Evaluate(levelDifference);
+  return factor < 0.0f ? 0.0f : factor;
+}
