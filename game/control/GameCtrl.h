@@ -342,6 +342,10 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   void LoadStories();
   const ExperienceTable& GetExperienceTable() const { return experienceTable; }
   int GetLevelForExperience(float experience) const { return experienceTable.GetLevelForExperience(experience); }
+  // The might of treasure at a monster level: the curve "MonsterLevelMightFunct" there.
+  float GetMightFromMonsterLevel(float level) const { return MonsterLevelMightFunct.Evaluate(level); }
+  // The experience factor of the level difference a - b (1 without a curve, never below 0).
+  float GetDeltaLevelXPFactor(int a, int b) const { return experienceTable.GetExperienceFactor(float(a - b)); }
   // The treasure list of that name, or null.
   TreasureList* FindTreasureList(const char* name) { return treasureLists.Find(name); }
   TreasureTable& GetTreasureLists() { return treasureLists; }
@@ -357,8 +361,6 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // Sets the autosave request unless TestChar is 1, when the switch "AutoSave" is on (or
   // force is set) and at least 60 seconds of game time passed since the last autosave.
   void RequestAutoSave(bool force);
-  // The setting "AutoSave".
-  bool autoSave = false;
 
   // --- small services ---
   // Stores the speed and sets the state manager's time scale to it.

@@ -6,7 +6,7 @@
 
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
-#include "game/data/SplineKeys.h"
+#include "game/data/GameFunction.h"
 
 // --- experience -------------------------------------------------------------------------------
 
@@ -31,15 +31,15 @@ void GameCtrl::LoadTreasureLists() {
   const bool opened = OpenConfigFile(treasureConfig, fileName);
   treasureConfig.SetThrowOnError(true);
   if (!opened) return;
-  ReadSplineKeys(treasureConfig, "Treasure list", MightProbFunct, "MightProbFunct", -1, -1, -1, *this);
-  ReadSplineKeys(treasureConfig, "Treasure list", MonsterLevelMightFunct, "MonsterLevelMightFunct", -1, -1, -1,
+  ::ReadBezierSpline(treasureConfig, "Treasure list", MightProbFunct, "MightProbFunct", -1, -1, -1, *this);
+  ::ReadBezierSpline(treasureConfig, "Treasure list", MonsterLevelMightFunct, "MonsterLevelMightFunct", -1, -1, -1,
                  *this);
   TextDataFileReader tokens;
   LinkToConstants(treasureConfig);
   tokens.SetConstants(&namedConstants);
   if (!tokens.Load(fileName)) return;
   TreasureNameResolver names;
-  names.equipmentSlotOf = [this](const char* name) { return GetEquipmentSlotID(name); };
+  names.equipmentSlotOf = [this](const char* name) { return GetEquipmentSlotID(name, false); };
   // Until item definitions are loaded there is nothing to check an item name against; the
   // name is kept and resolved when the item is made.
   names.itemExists = [this](const char* name) { return !itemEntries.IsLoaded() || FindItemIndex(name) >= 0; };
@@ -123,7 +123,7 @@ int GameCtrl::SetStoryValue(const char* name, int value) {
 
 void GameCtrl::RequestAutoSave(bool force) {
   if (testChar == 1) return;
-  if (!autoSave && !force) return;
+  if (!engineSettings.autoSave && !force) return;
   if (gameClock - lastAutoSaveTime < 60.0) return;
   autoSaveRequest = true;
 }

@@ -1,6 +1,6 @@
 #include "game/data/ExperienceTable.h"
 
-#include "game/data/SplineKeys.h"
+#include "game/data/GameFunction.h"
 
 void ExperienceTable::Clear() {
   levels.Clear();
@@ -14,7 +14,7 @@ void ExperienceTable::SetDefaultLevels() {
 
 void ExperienceTable::Read(ConfigFileReader& reader, ErrorClass& reporter) {
   levels.Clear();
-  ReadSplineKeys(reader, reader.GetFileName(), deltaLevelXPFactor, "deltaLevelXPFactor", -1, -1, -1, reporter);
+  ReadBezierSpline(reader, reader.GetFileName(), deltaLevelXPFactor, "deltaLevelXPFactor", -1, -1, -1, reporter);
   levels.Add(0.0f);
   for (int n = 2;; ++n) {
     float experience = 0.0f;

@@ -24,8 +24,8 @@ class ProgressCtrl : public GameCtrl {
 
   // Item classes of the game's kind: "gold" 101, "weapon" 3.
   bool mapClasses = false;
-  int GetEquipmentSlotID(const char* name) override {
-    if (!mapClasses) return GameCtrl::GetEquipmentSlotID(name);
+  int GetEquipmentSlotID(const char* name, bool report) override {
+    if (!mapClasses) return GameCtrl::GetEquipmentSlotID(name, report);
     if (StrICmp(name, "gold") == 0) return 101;
     if (StrICmp(name, "weapon") == 0) return 3;
     return -1;

@@ -245,7 +245,7 @@ class StoryValueTest : public StoriesTest {
   void Load(ProgressCtrl& ctrl, const std::string& text) {
     Write(text);
     ctrl.LoadStories();
-    ctrl.autoSave = true;
+    ctrl.engineSettings.autoSave = true;
     ctrl.gameClock = 100.0;
   }
   static std::string Events(ProgressCtrl& ctrl) {
@@ -383,7 +383,7 @@ TEST_F(StoryValueTest, AutosaveIsAskedOnlyByItsRule) {
     Load(ctrl, kQuest);
     ctrl.GetStories().Find("Quest")->value = -1;
     ctrl.testChar = c.testChar;
-    ctrl.autoSave = c.autoSave;
+    ctrl.engineSettings.autoSave = c.autoSave;
     ctrl.gameClock = c.clock;
     ctrl.lastAutoSaveTime = 0.0;
     EXPECT_EQ(ctrl.SetStoryValue("Quest", 0), 1);
