@@ -10,6 +10,8 @@
 // destructor clears it, so code that may run without one tests g_GameCtrl first.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "core/ConfigFileReader.h"
 #include "core/NamedValueMap.h"
@@ -19,7 +21,10 @@
 #include "core/String.h"
 #include "core/Vector.h"
 #include "game/control/ScriptVariablesGame.h"
+#include "game/data/AniCycleSet.h"
 #include "game/data/Inventory.h"
+#include "game/data/KeyBindings.h"
+#include "game/data/ShaderTable.h"
 #include "game/gui/GameWindows.h"
 #include "world/control/WorldCtrl.h"
 #include "world/control/WorldEvent.h"
@@ -117,7 +122,7 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void ReadWorldObjectEntry(ConfigFileReader* reader, int entry, WorldElem* element);
   virtual void ReadDamageValues(ConfigFileReader* reader, int entry, DamageValues* values);
   virtual void ReadCreatureAttackData(ConfigFileReader* reader, int entry, ActionAttack* action);
-  virtual void ReadHitEffects(ConfigFileReader* reader, int entry, WorldElem* element);
+  virtual void ReadHitEffects(ConfigFileReader* reader, int entry, DamageValues** record);
   virtual void ReadAttackEffects(ConfigFileReader* reader, int entry, ActionAttack* action);
   virtual void ReadTriggerEntry(ConfigFileReader* reader, int entry, WorldElem* element);
   virtual void OnScriptAddExperience(int objectId, int amount);
@@ -225,17 +230,38 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
 
   // --- the data loaders that the start-up calls (filled in by the game data loaders) ---
   void LoadConstantsFile();
-  void LoadFonts();
+  static void LoadFonts();
   void Load3dObjects();
   void Load3dCreatures();
-  void LoadAnicycles();
-  void LoadShaders();
+  bool LoadAnicycles();
+  void LoadShaders(bool reload = false);
   void LoadExperienceTable();
   void LoadActions();
   void LoadStrategies();
   void LoadSounds();
   void LoadTreasureLists();
   void PlayStartVideos();
+
+  // --- key bindings, debug scripts, sounds, fonts, shaders, animation cycles, damage values ---
+  // Reads cfg/debugScripts.cfg when it changed; the nine scripts are emptied first.
+  void LoadDebugScripts();
+  // Script 1 to 9 of cfg/debugScripts.cfg; empty for other numbers.
+  const String& GetDebugScript(int index) const;
+  // The binding of that name in cfg\keys.cfg, or null.
+  const VirtualKey* FindVirtualKey(const char* name) const { return keyBindings.Find(name); }
+  const KeyBindingTable& GetKeyBindings() const { return keyBindings; }
+  // With sound on, each non-empty name of the list that the sound table lacks is warned about
+  // ("Sound '%s' does not exist") and emptied.
+  void FindSound(String* names, int count);
+  // The shader entry of that "desc" in cfg\shaders.cfg. A missing one is the error "Shader '%s'
+  // not found! (%s)" with a context, else the warning "Shader '%s' not found!" and null.
+  ShaderParamSet* FindShader(const char* name, const char* context = nullptr);
+  ShaderParamSet* GetFixedFunctionShader() const { return fixedFunctionShader; }
+  ShaderParamSet* GetHighlightShader(int i) const { return i >= 1 && i <= 4 ? highlightShaders[i - 1] : nullptr; }
+  // The number of the animation-cycle set of that name, reading it on first use.
+  int ReadAnicycleSet(const char* name);
+  AniCycleSet* GetAniCycleSet(int n) const;
+  int GetAniCycleSetCount() const { return int(aniCycleSets.size()); }
 
   // --- small services ---
   // Stores the speed and sets the state manager's time scale to it.
@@ -389,6 +415,20 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   double frameTime = 0.0, lastRenderTime = -1.0;
   double gameClock = 0.0;
   String profileFolder;
+  // --- key bindings, debug scripts, sounds, fonts, shaders, animation cycles, damage values ---
+  KeyBindingTable keyBindings;
+  String debugScripts[9];
+  ConfigFileReader debugScriptReader;
+  ConfigFileReader soundReader;
+  bool soundsLoaded = false;
+  ConfigFileReader shaderReader;
+  ShaderParamSet* fixedFunctionShader = nullptr;
+  ShaderParamSet* highlightShaders[4] = {};
+  int32_t highlightGlowSizeHandles[4] = {};
+  // Switched off when the wall shader entry is invalid.
+  bool wallShaderDisabled = false;
+  ConfigFileReader aniCycleReader;
+  std::vector<std::unique_ptr<AniCycleSet>> aniCycleSets;
 
  private:
   bool inGuiUpdate = false;
