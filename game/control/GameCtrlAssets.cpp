@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/TextDataFileReader.h"
 #include "core/Time.h"
+#include "engine/effects/EffectParticleSystem.h"
 #include "engine/gfx/RVM_FontStyles.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/media/SoundManager.h"
@@ -233,6 +234,7 @@ void GameCtrl::LoadShaders(bool reload) {
       return;
     }
     if (!OpenConfigFile(shaderReader, kShadersFile)) Error("%s", shaderReader.GetErrorText());
+    EffectParticleSystem::Init();
   } else {
     if (!OpenConfigFile(shaderReader, kShadersFile)) Error("%s", shaderReader.GetErrorText());
     if (table.Exists()) readEntries = false;

@@ -121,6 +121,17 @@ TEST_F(AniCycleSetTest, LoadAnicyclesReadsOnlyAChangedFile) {
   std::filesystem::last_write_time("cfg/anicycles.cfg",
                                    std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
   EXPECT_NE(ErrorOf([&] { ctrl.LoadAnicycles(); }), "(no error)");
+
+  // Creatures point into the sets: no reload while the world holds elements.
+  Write("cfg/anicycles.cfg", "#a\ndesc=\"rat\"\n");
+  std::filesystem::last_write_time("cfg/anicycles.cfg",
+                                   std::filesystem::file_time_type::clock::now() + std::chrono::seconds(10));
+  WorldElem element;
+  ctrl.GetWorld().elements.Add(&element);
+  EXPECT_EQ(ErrorOf([&] { ctrl.LoadAnicycles(); }), "Internal error: LoadAnicycles() called with world objects present");
+  ctrl.GetWorld().elements.Clear();
+  EXPECT_TRUE(ctrl.LoadAnicycles());
+  EXPECT_EQ(ctrl.GetAniCycleSetCount(), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "AssetsTestSupport.h"
+#include "engine/effects/EffectParticleSystem.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "game/control/GameConfig.h"
 #include "game/control/GameCtrl.h"
@@ -181,9 +182,11 @@ TEST_F(ShaderConfigTest, ReloadReadsInPlaceAndRefusesAChangedEntryCount) {
   const int count = ShaderTable::Instance().GetCount();
 
   Shaders(Entry("Floor", "fx\\floor.fx", "fParam1=2\n") + Entry("walls", "fx\\walls.fx") + Highlights());
+  const int particleInits = EffectParticleSystem::GetInitCount();
   ctrl->LoadShaders(true);
   EXPECT_EQ(ctrl->FindShader("Floor"), floor);  // the same entry, read again
   EXPECT_EQ(floor->fParams[0], 2.0f);
+  EXPECT_EQ(EffectParticleSystem::GetInitCount(), particleInits + 1);  // the particle shader too
 
   Shaders(Entry("Floor", "fx\\floor.fx", "fParam1=3\n") + Entry("walls", "fx\\walls.fx") + Highlights() +
           Entry("extra", "fx\\plain.fx"));
