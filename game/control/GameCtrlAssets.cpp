@@ -192,7 +192,16 @@ void GameCtrl::LoadFonts() {
     if (dimY <= 0) dimY = (length + dimX - 1) / dimX;
 
     RVM_Font& font = style->font;
-    if (g_Gfx) CreateGridFont(*g_Gfx, font, file.CStr(), dimX, dimY, alphaThresh, top, bottom, spaceSize, minWidth);
+    if (g_Gfx && g_Gfx->IsDeviceCreated()) {
+      // A glyph texture that does not load is reported by the graphics layer; only its style
+      // goes without a font.
+      try {
+        CreateGridFont(*g_Gfx, font, file.CStr(), dimX, dimY, alphaThresh, top, bottom, spaceSize, minWidth);
+      } catch (const RVM_Error&) {
+        font.Clear();
+        continue;
+      }
+    }
     if (!charsetFound) {
       WriteLog("Font character set entry not found in database (font:'%s')", desc);
       continue;

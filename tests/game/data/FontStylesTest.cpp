@@ -122,7 +122,8 @@ TEST_F(FontStylesTest, ProblemsAreLoggedAndSkipTheEntry) {
   ASSERT_EQ(g_GameConfig.LoadFromMemory(int(sizeof config - 1), config), 0);
   Fonts("#a\ndesc=\"NoFile\"\ncharset=\"A\"\n"
         "#b\ndesc=\"Lang\"\nfile=\"fonts\\LANG\\grid.dds\"\ncharset=\"AB\"\n"
-        "#c\ndesc=\"Db\"\nfile=\"fonts\\grid.dds\"\ncharset=\"DB:nothing\"\nsize=2\n");
+        "#c\ndesc=\"Db\"\nfile=\"fonts\\grid.dds\"\ncharset=\"DB:nothing\"\nsize=2\n"
+        "#d\ndesc=\"Lost\"\nfile=\"fonts\\lost.dds\"\ncharset=\"AB\"\nsize=2\n");
   GameCtrl::LoadFonts();
   EXPECT_EQ(FindFontStyle("NoFile")->font.GetGlyphCount(), 0);
   EXPECT_TRUE(Logged("Font entry 'NoFile' without 'file'"));
@@ -132,6 +133,10 @@ TEST_F(FontStylesTest, ProblemsAreLoggedAndSkipTheEntry) {
   EXPECT_GT(db->font.GetGlyphCount(), 0);  // made, but without character map or size
   EXPECT_FALSE(db->font.charMap.IsPresent());
   EXPECT_EQ(db->font.scale, 1.0f);
+  // A glyph texture that does not load leaves its style without a font; the others load.
+  EXPECT_EQ(FindFontStyle("Lost")->font.GetGlyphCount(), 0);
+  EXPECT_EQ(FindFontStyle("Lost")->font.scale, 1.0f);
+  EXPECT_NE(Log().find("lost.dds"), std::string::npos);  // reported by the graphics layer
 
   // Unchanged file: nothing is read again.
   ResetLog();
