@@ -17,6 +17,10 @@ class GameNetworkNode : public GameCtrl, public GamePacketIO {
 
   // Ends the connection to the server; without one nothing happens.
   virtual void Disconnect();
+  // Sends the item now in one of the creature's equipment slots (0 to 2) to the peers. The
+  // item image is the item format version; the item's own record follows once items can
+  // write one.
+  bool SendNetworkData_SetEquipment(CreatureObj* creature, int slot);
 
   NetworkNode& GetNetworkNode() { return m_NetNode; }
   int32_t GetConnectionState() const { return m_ConnectionState; }

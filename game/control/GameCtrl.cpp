@@ -12,6 +12,7 @@
 #include "core/Time.h"
 #include "core/Utf8.h"
 #include "core/Utilities.h"
+#include "engine/gfx/RVM_Gfx.h"
 #include "game/control/GameConfig.h"
 #include "game/control/Localisation.h"
 #include "game/control/StateManager.h"
@@ -25,6 +26,8 @@ GameCtrl* g_GameCtrl = nullptr;
 int32_t g_PauseCounter = 0;
 wString g_VersionText;
 GameCtrlCallback g_GameCtrlCallback = nullptr;
+int32_t resX = -1, resY = -1;
+bool g_NoBumpMapping = false;
 
 namespace {
 
@@ -135,6 +138,11 @@ GameCtrl::GameCtrl() {
     if (GetProductVersionInfo(info))
       WriteLog("exe version: %i.%i.%i.%i", info.version[0], info.version[1], info.version[2], info.version[3]);
   }
+  // The screen size as the graphics object has it now.
+  if (g_Gfx) {
+    resX = g_Gfx->GetScreenWidth();
+    resY = g_Gfx->GetScreenHeight();
+  }
   // Savegames resolve below the start directory; the process's current directory is never
   // changed, so the start directory is the base folder.
   baseFolder = Widen(platform::GetStartDirectory().c_str());
@@ -174,6 +182,22 @@ GameCtrl::~GameCtrl() {
 // --- start-up of the game and the view ----------------------------------------------------
 
 void GameCtrl::GameInit(bool playStartVideos) {
+  // The device states every later draw starts from: no last pixel, alpha blending with the
+  // source alpha, and the texture stage states of a single modulated texture.
+  if (g_Gfx && g_Gfx->IsDeviceCreated()) {
+    g_Gfx->SetRenderState(D3DRS_LASTPIXEL, 0);
+    g_Gfx->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    g_Gfx->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    g_Gfx->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    g_Gfx->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    g_Gfx->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    g_Gfx->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    g_Gfx->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    g_Gfx->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    g_Gfx->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    g_Gfx->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    g_Gfx->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  }
   LoadSettings();
   if (playStartVideos && testChar == 0) PlayStartVideos();
   InitGuiGraphics();
@@ -183,6 +207,13 @@ void GameCtrl::GameInit(bool playStartVideos) {
 void GameCtrl::InitView() {
   LoadShaders();
   WriteLog("Shaders loaded");
+  // Bump mapping needs pixel shader 1.1; at most four texture stages are used at a time.
+  D3DCAPS9 caps = {};
+  if (g_Gfx && (g_Gfx->IsDeviceCreated() || g_Gfx->GetDirect3D())) g_Gfx->GetCaps(caps);
+  bool bumpSupported = caps.PixelShaderVersion >= D3DPS_VERSION(1, 1) && !g_NoBumpMapping;
+  if (caps.PixelShaderVersion < D3DPS_VERSION(1, 1)) WriteLog("No bump map support");
+  if (!bumpSupported) bumpMapping = false;
+  textureStageCount = int32_t(caps.MaxSimultaneousTextures < 4 ? caps.MaxSimultaneousTextures : 4);
   UpdateLoadingScreen(12.0f, loadingScreenText);
   LoadExperienceTable();
   LoadActions();
@@ -200,6 +231,11 @@ void GameCtrl::InitView() {
   LoadTreasureLists();
   WriteLog("Treasure list loaded");
   SetDifficulty(1, 0, 1);
+  if (g_Gfx) g_Gfx->noTextures = g_NoTextures;
+  if (g_NoTextures) {
+    g_NoBumpMapping = true;
+    bumpMapping = false;
+  }
 }
 
 // The loaders of the tables that later subsystems fill in; the game data loaders live in
@@ -220,7 +256,31 @@ void GameCtrl::GetLoaded3dFileFlags(uint8_t*) {}
 
 // --- game state, levels and frames (their own Parts fill in the engine's behaviour) -------
 
-void GameCtrl::ClearWorld() { world.Free(); }
+// Before a level is loaded: the level variables go (the stack stays case-sensitive), the
+// camera path is emptied, the world forgets the level and the subtitles close.
+void GameCtrl::ClearWorld() {
+  levelVariables.Clear();
+  levelVariables.SetCaseSensitive(true);
+  SetCameraPathMode(cameraPathMode);
+  world.Free();
+  subTitleGui.Show(false);
+}
+
+void GameCtrl::SetCameraPathMode(int mode) {
+  cameraPathPosition.Clear();
+  cameraPathYaw.Clear();
+  cameraPathPitch.Clear();
+  cameraPathDistance.Clear();
+  cameraPathRoll.Clear();
+  cameraPathPrepared = 0;
+  cameraPathAnchor = nullptr;
+  cameraPathMode = mode;
+}
+
+ScriptArgument GameCtrl::RunMobScript(const char* text) {
+  world.CallScript(text, nullptr, 1, 0, "MobScript", 0, 255);
+  return world.GetScriptReturnValue();
+}
 void GameCtrl::CallLevelOnEnter() {}
 void GameCtrl::DrawLoadingScreenBackground() {}
 void GameCtrl::RecreateSurfaces() {}
@@ -271,8 +331,22 @@ void GameCtrl::PlayInteractiveScene(const char*, int) {}
 void GameCtrl::ExecuteConsoleLine(const char*) {}
 float GameCtrl::PlaySpeech(const char*, WorldElem*, bool) { return 0.0f; }
 WorldElem* GameCtrl::PickAtMouse() { return nullptr; }
-WorldElem* GameCtrl::PickAlongRay(const Vec3&, const Vec3&) { return nullptr; }
-WorldElem* GameCtrl::PickElementAlongRay(const Vec3&, const Vec3&) { return nullptr; }
+// The level view's floor test is not part of this program yet, so the floor never hides the
+// element that the ray hits.
+WorldElem* GameCtrl::PickAlongRay(const Vec3& origin, const Vec3& direction, ElementCriteriaValidator* filter,
+                                  float f, uint8_t* floorFirst, float* distance, bool) {
+  float d = 0.0f;
+  WorldElem* element = PickElementAlongRay(origin, direction, f, &d, filter);
+  if (floorFirst) *floorFirst = 0;
+  if (element && distance) *distance = d;
+  return element;
+}
+// Without the level view's element grid and the elements' 3D objects no element is hit.
+WorldElem* GameCtrl::PickElementAlongRay(const Vec3&, const Vec3&, float, float* distance,
+                                         ElementCriteriaValidator*) {
+  if (distance) *distance = 0.0f;
+  return nullptr;
+}
 void GameCtrl::AlignCameraToHero() {}
 void GameCtrl::UpdateLoadingScreen(float percent, const wString& text) {
   loadingScreenPercent = percent;

@@ -15,17 +15,26 @@
 
 #include "core/ConfigFileReader.h"
 #include "core/NamedValueMap.h"
+#include "core/BezierSpline.h"
 #include "core/DynaMem.h"
 #include "core/Error.h"
+#include "core/FileList.h"
 #include "core/SmartPtr.h"
 #include "core/String.h"
 #include "core/Vector.h"
+#include "engine/gfx/RVM_Texture.h"
+#include "engine/gui/RVM_GuiProgressBar.h"
+#include "engine/gui/RVM_GuiText.h"
+#include "engine/gui/RVM_GuiTextViewerScl.h"
+#include "game/control/CombinedSceneData.h"
 #include "game/control/ScriptVariablesGame.h"
 #include "game/data/AniCycleSet.h"
+#include "script/ScriptArgument.h"
 #include "game/data/Inventory.h"
 #include "game/data/KeyBindings.h"
 #include "game/data/ShaderTable.h"
 #include "game/gui/GameWindows.h"
+#include "world/control/ElementCriteriaValidator.h"
 #include "world/control/WorldCtrl.h"
 #include "world/control/WorldEvent.h"
 #include "world/objects/WorldElem.h"
@@ -36,7 +45,6 @@ class EventObj;
 class DamageValues;
 class ProtectionValues;
 class ActionAttack;
-struct ScriptArgument;
 
 class GameCtrl : public virtual SmartClass, public ErrorClass {
  public:
@@ -162,8 +170,13 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void BeginReplication();
   virtual float PlaySpeech(const char* id, WorldElem* speaker, bool lengthOnly);
   virtual WorldElem* PickAtMouse();
-  virtual WorldElem* PickAlongRay(const Vec3& origin, const Vec3& direction);
-  virtual WorldElem* PickElementAlongRay(const Vec3& origin, const Vec3& direction);
+  // The element that the ray hits first when the floor does not hide it; floorFirst and
+  // distance are optional outputs, flag raises the origin by f for the floor test.
+  virtual WorldElem* PickAlongRay(const Vec3& origin, const Vec3& direction, ElementCriteriaValidator* filter,
+                                  float f, uint8_t* floorFirst, float* distance, bool flag);
+  // The nearest element along the ray that the filter accepts, with its distance.
+  virtual WorldElem* PickElementAlongRay(const Vec3& origin, const Vec3& direction, float f, float* distance,
+                                         ElementCriteriaValidator* filter);
   virtual void AlignCameraToHero();
   virtual void UpdateLoadingScreen(float percent, const wString& text);
   virtual bool IsInputBlocked(int value);
@@ -320,6 +333,36 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   double GetGameClock() const { return gameClock; }
   bool IsShuttingDown() const { return shuttingDown; }
 
+  // --- controller members and their services ---
+  // The development text windows.
+  enum TextViewer { kViewerGeneral = 0, kViewerDebugInfo = 1, kViewerVariables = 2, kViewerObjectInfo = 3 };
+  static constexpr int kTextViewerCount = 4;
+  static constexpr int kFileListCount = 4;
+  // Runs a mob's script text now (label "MobScript", no caller) and answers a copy of the
+  // world's last script result.
+  ScriptArgument RunMobScript(const char* text);
+  // Empties the camera path, clears its anchor and stores the mode (non-zero: the path
+  // camera is wanted).
+  void SetCameraPathMode(int mode);
+  int GetCameraPathMode() const { return cameraPathMode; }
+  // Empties the list of combined static-object scenes.
+  void ClearCombinedSceneData() { combinedSceneData.Clear(); }
+  RVM_GuiTextViewerScl& GetTextViewer(int viewer) { return textViewers[viewer]; }
+  // The fourth file list holds the start-up videos (VideosAtStart).
+  FileList& GetFileList(int n) { return fileLists[n]; }
+  FileList& GetStartVideos() { return fileLists[3]; }
+  // The WindowsMouseCursor setting, the second byte of the window flags.
+  bool UsesWindowsMouseCursor() const { return (windowFlags >> 8) != 0; }
+  void SetWindowsMouseCursor(bool on) { windowFlags = uint16_t((windowFlags & 0xFF) | (on ? 0x100 : 0)); }
+  // The world element the main character was placed at; the level scripts' current object.
+  WorldElem* GetStartPosition() const { return startPosition; }
+  void SetStartPosition(WorldElem* element) { startPosition = element; }
+  // Bump mapping is used only when the device supports it and it is switched on.
+  bool IsBumpMappingOn() const { return bumpMapping; }
+  int GetTextureStageCount() const { return textureStageCount; }
+  float GetScreenFadeLevel() const { return screenFadeLevel; }
+  float GetScreenFadeSpeed() const { return screenFadeSpeed; }
+
   // The script variables, declared first so that they outlive every other member: the game
   // variables (kept for the whole game) and the level variables (of the current level).
   ScriptVariablesGame scriptVariablesGame;
@@ -408,6 +451,55 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   LightPropGui lightPropGui;
   SceneObjPropGui sceneObjPropGui;
   BarGui barGui;
+  // --- controller members ---
+  DynaMem<float, 0, 1> floatTable;
+  // The orbit camera: the target point, the smoothing time, the path mode, the current and
+  // target yaw, pitch and distance, the roll and the height offset (-1: the default).
+  Vec3 cameraTarget{0.0f, 0.0f, 0.0f};
+  float cameraSmoothing = 0.2f;
+  int32_t cameraPathMode = 0;
+  float orbitYaw = 0.0f, orbitTargetYaw = 0.0f;
+  float orbitPitch = 0.5236f, orbitTargetPitch = 0.5236f;
+  float orbitTargetDistance = 400.0f, orbitDistance = 400.0f;
+  float orbitRoll = 0.0f;
+  float orbitHeightOffset = 0.0f;
+  Vec3 cameraUp{1.0f, 0.0f, 0.0f};
+  // The path camera's key tracks: position, yaw, pitch, distance and roll; the position keys
+  // are relative to the anchor while one is set.
+  BezierSpline3D cameraPathPosition;
+  BezierSpline<float> cameraPathYaw, cameraPathPitch, cameraPathDistance, cameraPathRoll;
+  uint8_t cameraPathPrepared = 0;
+  SmartPtr<WorldElem> cameraPathAnchor;
+  // Coordinate arrays that the game's controller may fill.
+  DynaMem<Vec3, 4, 1> coordinateArrays[4];
+  DynaMem<CombinedSceneData, 16, 1> combinedSceneData;
+  // The loading-screen picture, then four GUI graphics.
+  RVM_Texture loadingPicture;
+  RVM_Texture guiTextures[4];
+  // World objects preloaded after each level change.
+  DynaMem<String, 4, 1> preloadNames;
+  SmartPtr<WorldElem> startPosition;
+  RVM_GuiTextViewerScl textViewers[kTextViewerCount];
+  // Window flags: the low byte unused by the engine, the high byte WindowsMouseCursor.
+  int32_t controllerFlags = 0;
+  uint16_t windowFlags = 1;
+  DynaMem<Vec3, 4, 1> moreCoordinateArrays[3];
+  RVM_Texture extraTextures[2];
+  // Screen fade: speed per second and level (1.0 fully visible).
+  float screenFadeSpeed = 0.0f, screenFadeLevel = 1.0f;
+  // The console, debug mode, AllowXMove at a new game, or loose level and script files
+  // were used.
+  bool consoleUsed = false;
+  FileList fileLists[kFileListCount];
+  uint8_t gameFlagBytes[4] = {0, 0, 0, 0};
+  RVM_Texture auxTexture;
+  RVM_GuiProgressBar loadingProgressBar;
+  RVM_GuiText loadingText;
+  // The view: the bump-map option (off without device support), texture stages used at a
+  // time.
+  bool bumpMapping = true;
+  int32_t textureStageCount = 1;
+  // --- end of controller members ---
   SmartPtr<CreatureObj> mainCharacter;
   WorldCtrl world;
   SmartPtr<StateManager> stateManager;
@@ -435,6 +527,12 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   double lastMouseSampleTime = 0.0;
   bool lastMouseSample = false;
 };
+
+// The screen size in pixels as the controller last read it from the graphics object; -1
+// until first read.
+extern int32_t resX, resY;
+// Bump mapping switched off for the whole program.
+extern bool g_NoBumpMapping;
 
 // The one controller while a run of the game lasts, else null.
 extern GameCtrl* g_GameCtrl;

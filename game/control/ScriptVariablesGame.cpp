@@ -8,4 +8,5 @@ ScriptVariablesGame::ScriptVariablesGame() {
 void ScriptVariablesGame::Reset() {
   gameVariables.Clear();
   gameVariables.SetCaseSensitive(true);
+  for (String& text : sTmp) text.Free();
 }

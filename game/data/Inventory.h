@@ -8,6 +8,8 @@
 #include "core/DynaMem.h"
 #include "core/String.h"
 
+class WorldElem;
+
 class ItemBase {
  public:
   virtual ~ItemBase() = default;
@@ -15,6 +17,7 @@ class ItemBase {
   String name;
   uint32_t requiredClassMask = 0;  // "RequiresCharacterClass"; 0: any class
   int32_t requiredLevel = 0;       // "RequiresLevel"
+  int32_t quest = 0;               // "Quest": 1 for a quest item
 };
 
 class Inventory {
@@ -23,6 +26,8 @@ class Inventory {
   int32_t type = 0;
   // Owned items in inventory order.
   DynaPtrList<ItemBase*, 8, 0> items;
+  // The creature or object that carries the inventory, or null.
+  WorldElem* owner = nullptr;
 
   Inventory() = default;
   Inventory(const Inventory&) = delete;

@@ -24,7 +24,18 @@ class MessageBoxGui : public GameWindow {};
 class LightPropGui : public GameWindow {};
 class SceneObjPropGui : public GameWindow {};
 class SubTitleGui : public GameWindow {};
-class MissionLogGui : public GameWindow {};
+// The mission log: four pages (page 2 lists the quest items), each filled for a text key.
+class MissionLogGui : public GameWindow {
+ public:
+  void FillPage(int page, const String& key) {
+    if (page < 0 || page > 3) return;
+    lastFilledPage = page;
+    lastFilledKey = key;
+  }
+
+  int32_t lastFilledPage = -1;
+  String lastFilledKey;
+};
 
 // The console with its input line and lines.
 class CConsoleGui : public GameWindow {};

@@ -10,6 +10,7 @@
 #include "game/control/StateManager.h"
 #include "platform/fs/PathResolver.h"
 #include "world/creatures/CreatureObj_KX.h"
+#include "world/creatures/DamageValues_KX.h"
 #include "world/creatures/KorvexInputCtrl.h"
 
 SmartPtr<KorvexGameCtrl> g_KorvexGameCtrl;
@@ -105,6 +106,58 @@ bool KorvexGameCtrl::IsDyingOtherCreature(WorldElem* element) {
 }
 
 void KorvexGameCtrl::SpareTwoArgHook(int, int) {}
+
+// --- items, picking, damage records -----------------------------------------------------------
+
+void KorvexGameCtrl::OnInventoryItemAdded(Inventory* inventory, ItemBase* item) {
+  CreatureObj* hero = GetMainCharacter();
+  if (!hero || !inventory) return;
+  if (item && inventory == hero->GetInventory() && item->quest == 1) missionLogGui.FillPage(2, item->name);
+  if (!IsMultiplayer() || inventory->owner != hero) return;
+  for (int slot = 0; slot < CreatureObj::kEquipmentSlotCount; ++slot) {
+    if (hero->GetEquipmentInventory(slot) == inventory) {
+      SendNetworkData_SetEquipment(hero, slot);
+      return;
+    }
+  }
+}
+
+WorldElem* KorvexGameCtrl::PickAlongRay(const Vec3& origin, const Vec3& direction, ElementCriteriaValidator* filter,
+                                        float f, uint8_t* floorFirst, float* distance, bool) {
+  float d = 0.0f;
+  WorldElem* element = PickElementAlongRay(origin, direction, f, &d, filter);
+  if (floorFirst) *floorFirst = 0;
+  if (element && distance) *distance = d;
+  return element;
+}
+
+int KorvexGameCtrl::CollectInventoryItemNames(WorldElem* object) {
+  Inventory* inventory = object ? object->GetInventory() : nullptr;
+  if (!inventory) return 0;
+  String* names = scriptVariablesGame.sTmp;
+  const int limit = ScriptVariablesGame::kTempCount;
+  int count = 0;
+  for (int i = 0; i < inventory->GetItemCount() && count < limit; ++i) names[count++] = inventory->GetItem(i)->name;
+  if (object->GetKind() == 4) {
+    if (auto* creature = dynamic_cast<CreatureObj*>(object)) {
+      for (int slot = 0; slot < CreatureObj::kEquipmentSlotCount && count < limit; ++slot) {
+        Inventory* equipment = creature->GetEquipmentInventory(slot);
+        if (equipment && equipment->GetItemCount() > 0) names[count++] = equipment->GetItem(0)->name;
+      }
+    }
+  }
+  return count;
+}
+
+ProtectionValues* KorvexGameCtrl::NewProtectionValues() { return new ProtectionValues_KX(); }
+
+// Records of another damage class leave the values at 0.
+void KorvexGameCtrl::SetTrackedValues(const DamageValues& values) {
+  const auto* damage = dynamic_cast<const DamageValues_KX*>(&values);
+  currentDamage[0] = damage ? damage->damPhys[0].value : 0.0f;
+  currentDamage[1] = damage ? damage->damPhys[1].value : 0.0f;
+  currentDamage[2] = damage ? damage->damPoison : 0.0f;
+}
 
 // --- state 100 ------------------------------------------------------------------------------
 

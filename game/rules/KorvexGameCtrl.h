@@ -40,6 +40,21 @@ class KorvexGameCtrl : public GameNetworkNode {
   CreatureObj* GetMainCharacter() override;
   bool IsMainGuiClosed() override;
 
+  // --- the game's controller overrides: items, picking, damage records ---
+  // A quest item that reaches the hero's backpack is listed in the mission log; in a
+  // multiplayer game a change of the hero's equipment is sent to the peers.
+  void OnInventoryItemAdded(Inventory* inventory, ItemBase* item) override;
+  // The element pick alone: the floor is not tested and the origin not moved.
+  WorldElem* PickAlongRay(const Vec3& origin, const Vec3& direction, ElementCriteriaValidator* filter, float f,
+                          uint8_t* floorFirst, float* distance, bool flag) override;
+  // The names of the object's items into the scripts' sTmp, then for a creature the items of
+  // its equipment slots; at most 256 names.
+  int CollectInventoryItemNames(WorldElem* object) override;
+  ProtectionValues* NewProtectionValues() override;
+  // The damage being dealt: physical kind 1, kind 2 and poison, as the scripts read them.
+  void SetTrackedValues(const DamageValues& values) override;
+  float GetCurrentDamage(int n) const { return n >= 0 && n < 3 ? currentDamage[n] : 0.0f; }
+
   // --- the game's own operations, behind the network node's ---
   // State 100 begins.
   virtual void EnterGameState();

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "script/ScriptArgument.h"
+
 #include "core/DynaMem.h"
 #include "core/SearchTree.h"
 #include "core/String.h"
@@ -36,6 +38,14 @@ class WorldCtrl : public VSD_Viewer {
     uint8_t flagByte = 255;
     int32_t objectReference1 = -1;  // the second script object reference at the call
   };
+  struct ScriptCall {
+    String text;
+    WorldElem* caller = nullptr;
+    int raiseErrors = 0, setCallerObject = 0;
+    String label;
+    int threaded = 0;
+    uint8_t callFlags = 255;
+  };
 
   WorldCtrl() = default;
   WorldCtrl(const WorldCtrl&) = delete;
@@ -51,6 +61,21 @@ class WorldCtrl : public VSD_Viewer {
   // Frees the level contents (the elements are the world's to delete; here only listed).
   void Free() { elements.Clear(); }
   void StopAllSounds() { ++stopAllSoundsCount; }
+  // Runs a script now (a leading "@" runs it silently); the result stays in
+  // scriptReturnValue until the next call. Here the calls are only listed.
+  void CallScript(const char* text, WorldElem* caller, int raiseErrors, int setCallerObject, const char* label,
+                  int threaded, uint8_t callFlags) {
+    ScriptCall call;
+    call.text = text ? text : "";
+    call.caller = caller;
+    call.raiseErrors = raiseErrors;
+    call.setCallerObject = setCallerObject;
+    call.label = label ? label : "";
+    call.threaded = threaded;
+    call.callFlags = callFlags;
+    scriptCalls.Add(call);
+  }
+  const ScriptArgument& GetScriptReturnValue() const { return scriptReturnValue; }
 
   // A log message shown for timeFactor x 2.0 seconds; with the repeat check an equal listed
   // message is not added again.
@@ -115,6 +140,8 @@ class WorldCtrl : public VSD_Viewer {
   DynaMem<TextMessage, 8, 1> textMessages;
   DynaMem<String, 8, 1> soundEvents;
   DynaMem<InlineScript, 8, 1> inlineScripts;
+  DynaMem<ScriptCall, 8, 1> scriptCalls;
+  ScriptArgument scriptReturnValue;
   int updateCount = 0;
   int stopAllSoundsCount = 0;
   bool graphicsInitialised = false;

@@ -47,6 +47,12 @@ class CreatureObj : public WorldElem {
   virtual bool CannotAct() const { return cannotAct; }
   // Recomputes the values derived from level and equipment.
   virtual void RefreshValues() { ++refreshCount; }
+  // The inventory of equipment slot 0, 1 or 2 (each holds at most one item); null for other
+  // slots and for an empty place.
+  virtual Inventory* GetEquipmentInventory(int slot) const {
+    return slot >= 0 && slot < kEquipmentSlotCount ? equipment[slot] : nullptr;
+  }
+  static constexpr int kEquipmentSlotCount = 3;
 
   int32_t level = 1;
   int32_t party = 0;  // team id; above 0 the players' side
@@ -54,4 +60,5 @@ class CreatureObj : public WorldElem {
   bool cannotAct = false;
   bool playerCharacter = false;
   int refreshCount = 0;
+  Inventory* equipment[kEquipmentSlotCount] = {nullptr, nullptr, nullptr};  // not owned
 };

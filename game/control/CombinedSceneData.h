@@ -1,0 +1,18 @@
+#pragma once
+// One group of static world objects merged into a single scene, with the drawing parameters
+// of the merged element and the combine key that the grouped items share.
+
+#include <cstdint>
+
+class RVM_3dScene;
+
+struct CombinedSceneData {
+  // The merged scene; built and owned by the grouping of static objects.
+  RVM_3dScene* scene = nullptr;
+  // Drawing flags and factors of the merged element, in their fixed order.
+  int32_t drawFlags[13] = {0, 0, 0, -2, -2, 0, 0, 0, 1, 0, 0, 1, 1};
+  float drawFactors[3] = {0.0f, 1.0f, 0.5f};
+  int32_t drawSwitches[3] = {1, 0, 1};
+  // The item entries' "combine" value; 0 is never combined.
+  int32_t combineKey = 0;
+};
