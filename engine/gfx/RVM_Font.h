@@ -69,6 +69,9 @@ class RVM_Font : public RVM_Base {
   float charSpacing = 1.0f;
   float lineSpacing = 0.0f;
   float baseline = 0.75f;
+  // Offsets of the drawn glyphs and the width of a blank (a share of the glyph height).
+  float offsetX = 0.0f, offsetY = 0.0f;
+  float spaceSize = 0.3f;
   int upperCaseOnly = 0;
   RVM_CharMap charMap;
 

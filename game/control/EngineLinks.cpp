@@ -10,6 +10,7 @@
 #include "core/FileList.h"
 #include "core/Log.h"
 #include "engine/gfx/RVM_Font.h"
+#include "engine/gfx/RVM_FontStyles.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gfx/RVM_Texture.h"
 #include "engine/gui/RVM_Input.h"
@@ -329,7 +330,8 @@ void GetDeviceLimits(int& maxTextureWidth, int& maxTextureHeight, int& pixelShad
 }
 
 void CreateBuiltinFont() { g_Gfx->CreateBuiltinFont(g_DefaultFont, 0xFF96DCFFu, 0xFF006473u); }
-void LoadFontStyles(const char*) {}
+// The styles of cfg/fonts.cfg, the file the controller's font loader reads.
+void LoadFontStyles(const char*) { GameCtrl::LoadFonts(); }
 
 bool SetBuiltinFontAsDefault() {
   if (!g_DefaultFont || g_DefaultFont->glyphCount <= 0) return false;
@@ -436,6 +438,7 @@ void DeleteKeyboard() {
 }
 
 void DeleteDefaultFont() {
+  FreeFontStyles();
   delete g_DefaultFont;
   g_DefaultFont = nullptr;
 }

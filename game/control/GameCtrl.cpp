@@ -17,6 +17,9 @@
 #include "game/control/Localisation.h"
 #include "game/control/StateManager.h"
 #include "game/data/DifficultySettings.h"
+#include "game/data/ActionAttack.h"
+#include "game/data/DamageValues.h"
+#include "game/data/ProtectionValues.h"
 #include "platform/fs/PathResolver.h"
 #include "world/creatures/InputCtrl.h"
 
@@ -363,11 +366,11 @@ void GameCtrl::AddNetEvent(const WorldEvent&) {}
 bool GameCtrl::CallGameScriptFunction(ScriptArgument&, const char*, ScriptArgument*, int) { return false; }
 bool GameCtrl::GetScriptObjectVariable(ScriptArgument&, const char*, int) { return false; }
 bool GameCtrl::SetScriptObjectVariable(const char*, int, const ScriptArgument&) { return false; }
-DamageValues* GameCtrl::NewDamageValues() { return nullptr; }
-ProtectionValues* GameCtrl::NewProtectionValues() { return nullptr; }
+DamageValues* GameCtrl::NewDamageValues() { return new DamageValues_Default; }
+ProtectionValues* GameCtrl::NewProtectionValues() { return new ProtectionValues; }
 CreatureObj* GameCtrl::NewCreatureObj() { return new CreatureObj(); }
 EventObj* GameCtrl::NewEventObj() { return nullptr; }
-ActionAttack* GameCtrl::NewActionAttack() { return nullptr; }
+ActionAttack* GameCtrl::NewActionAttack() { return new ActionAttack; }
 ItemBase* GameCtrl::NewItem() { return new ItemBase(); }
 void GameCtrl::DealDamage(WorldElem*, WorldElem*, DamageValues*, float, float, float, int) {}
 bool GameCtrl::IsObjectTargetable(WorldElem* object) { return object != nullptr; }

@@ -10,6 +10,8 @@
 // destructor clears it, so code that may run without one tests g_GameCtrl first.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "core/ConfigFileReader.h"
 #include "core/NamedValueMap.h"
@@ -30,6 +32,7 @@
 #include "game/control/ScriptVariablesGame.h"
 #include "game/data/GameFunction.h"
 #include "game/data/ExperienceTable.h"
+#include "game/data/AniCycleSet.h"
 #include "script/ScriptArgument.h"
 #include "game/data/EngineSettings.h"
 #include "game/data/GameConstants.h"
@@ -38,6 +41,8 @@
 #include "game/data/UnlockedVideos.h"
 #include "game/data/Stories.h"
 #include "game/data/TreasureList.h"
+#include "game/data/KeyBindings.h"
+#include "game/data/ShaderTable.h"
 #include "game/gui/GameWindows.h"
 #include "world/control/ElementCriteriaValidator.h"
 #include "world/control/WorldCtrl.h"
@@ -135,7 +140,7 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void ReadWorldObjectEntry(ConfigFileReader* reader, int entry, WorldElem* element);
   virtual void ReadDamageValues(ConfigFileReader* reader, int entry, DamageValues* values);
   virtual void ReadCreatureAttackData(ConfigFileReader* reader, int entry, ActionAttack* action);
-  virtual void ReadHitEffects(ConfigFileReader* reader, int entry, WorldElem* element);
+  virtual void ReadHitEffects(ConfigFileReader* reader, int entry, DamageValues** record);
   virtual void ReadAttackEffects(ConfigFileReader* reader, int entry, ActionAttack* action);
   virtual void ReadTriggerEntry(ConfigFileReader* reader, int entry, WorldElem* element);
   virtual void OnScriptAddExperience(int objectId, int amount);
@@ -275,7 +280,7 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   const DynaMem<LanguageData, 32, 1>& GetLanguages() const { return languages; }
   // The language folder for file paths: the language list's file folder of the current
   // language, else the language folder itself.
-  const String& GetLanguageFileDir() const { return languageFileDir; }
+  const String& GetLanguageFileDir() const { return world.GetLangDir(1); }
   EngineSettings engineSettings;
   GameConstants gameConstants;
   // The random generator of the controller, seeded from the settings.
@@ -325,11 +330,11 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
 
   // --- the data loaders that the start-up calls (filled in by the game data loaders) ---
   void LoadConstantsFile();
-  void LoadFonts();
+  static void LoadFonts();
   void Load3dObjects();
   void Load3dCreatures();
-  void LoadAnicycles();
-  void LoadShaders();
+  bool LoadAnicycles();
+  void LoadShaders(bool reload = false);
   void LoadExperienceTable();
   void LoadActions();
   void LoadStrategies();
@@ -361,6 +366,26 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // Sets the autosave request unless TestChar is 1, when the switch "AutoSave" is on (or
   // force is set) and at least 60 seconds of game time passed since the last autosave.
   void RequestAutoSave(bool force);
+  // --- key bindings, debug scripts, sounds, fonts, shaders, animation cycles, damage values ---
+  // Reads cfg/debugScripts.cfg when it changed; the nine scripts are emptied first.
+  void LoadDebugScripts();
+  // Script 1 to 9 of cfg/debugScripts.cfg; empty for other numbers.
+  const String& GetDebugScript(int index) const;
+  // The binding of that name in cfg\keys.cfg, or null.
+  const VirtualKey* FindVirtualKey(const char* name) const { return keyBindings.Find(name); }
+  const KeyBindingTable& GetKeyBindings() const { return keyBindings; }
+  // With sound on, each non-empty name of the list that the sound table lacks is warned about
+  // ("Sound '%s' does not exist") and emptied.
+  void FindSound(String* names, int count);
+  // The shader entry of that "desc" in cfg\shaders.cfg. A missing one is the error "Shader '%s'
+  // not found! (%s)" with a context, else the warning "Shader '%s' not found!" and null.
+  ShaderParamSet* FindShader(const char* name, const char* context = nullptr);
+  ShaderParamSet* GetFixedFunctionShader() const { return fixedFunctionShader; }
+  ShaderParamSet* GetHighlightShader(int i) const { return i >= 1 && i <= 4 ? highlightShaders[i - 1] : nullptr; }
+  // The number of the animation-cycle set of that name, reading it on first use.
+  int ReadAnicycleSet(const char* name);
+  AniCycleSet* GetAniCycleSet(int n) const;
+  int GetAniCycleSetCount() const { return int(aniCycleSets.size()); }
 
   // --- small services ---
   // Stores the speed and sets the state manager's time scale to it.
@@ -515,7 +540,6 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   TextDataFileReader constantsReader;
   DynaMem<MainCharacterProperty, 10, 1> mainCharacterProperties;
   DynaMem<LanguageData, 32, 1> languages;
-  String languageFileDir;
   // The base folder below which savegames are resolved: the start directory.
   wString baseFolder;
   Inventory inventoryStorage[kInventoryStorageCount];
@@ -596,6 +620,18 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   double frameTime = 0.0, lastRenderTime = -1.0;
   double gameClock = 0.0;
   String profileFolder;
+  // --- key bindings, debug scripts, sounds, fonts, shaders, animation cycles, damage values ---
+  KeyBindingTable keyBindings;
+  String debugScripts[9];
+  ConfigFileReader debugScriptReader;
+  ConfigFileReader soundReader;
+  bool soundsLoaded = false;
+  ConfigFileReader shaderReader;
+  ShaderParamSet* fixedFunctionShader = nullptr;
+  ShaderParamSet* highlightShaders[4] = {};
+  int32_t highlightGlowSizeHandles[4] = {};
+  ConfigFileReader aniCycleReader;
+  std::vector<std::unique_ptr<AniCycleSet>> aniCycleSets;
 
   // --- game functions, level configuration and difficulty ---
   ConfigFileReader functionsConfig, difficultyConfig;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
@@ -193,6 +194,11 @@ void GameCtrl::ReadDifficultySettings(ConfigFileReader* reader, int entry) {
   ReadDifficultyEntry(*reader, entry, gameFunctions, *this);
   String script;
   if (reader->GetString("runScript", script, entry) != 0 || script.IsEmpty()) return;
+  // The first "LANG\" of the name is the language folder for file paths.
+  std::string path = script.CStr();
+  const size_t lang = path.find("LANG\\");
+  if (lang != std::string::npos) path.replace(lang, 5, world.GetLangDir(1).CStr());
+  script = path.c_str();
   ScriptReader scriptReader;
   world.InitScriptReader(scriptReader);
   scriptReader.SetThreaded(false);

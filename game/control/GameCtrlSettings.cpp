@@ -125,6 +125,7 @@ void GameCtrl::ReloadChangedGameData() {
   LoadFonts();
   LoadConstantsFile();
   LoadFunctions();
+  LoadDebugScripts();
   Load3dObjects();
   Load3dCreatures();
   LoadAnicycles();
@@ -499,13 +500,15 @@ void GameCtrl::ReadEngineSettings(ConfigFileReader& config, const DeviceCapabili
 
 void GameCtrl::LoadLanguages() {
   languages.Clear();
-  languageFileDir = g_LanguageDir;
+  // The language folders live in world control: the current one and the one for file paths.
+  world.languageDir = g_LanguageDir;
+  world.languageFileDir = g_LanguageDir;
   if (!platform::PathExists(kLanguagesFile)) return;
   TextDataFileReader reader;
   if (!reader.Load(kLanguagesFile)) return;
   ReadLanguageList(reader, languages);
   String fileDir = FindLanguageFileDir(languages, g_LanguageDir);
-  if (!fileDir.IsEmpty()) languageFileDir = fileDir;
+  if (!fileDir.IsEmpty()) world.languageFileDir = fileDir;
 }
 
 // --- game constants ---------------------------------------------------------------------------

@@ -10,8 +10,10 @@
 #include "script/ScriptArgument.h"
 
 #include "core/DynaMem.h"
+#include "core/SearchTree.h"
 #include "core/String.h"
 #include "script/ScriptReader.h"
+#include "world/control/SoundData.h"
 #include "world/view/VSD_Viewer.h"
 
 class WorldElem;
@@ -124,6 +126,17 @@ class WorldCtrl : public VSD_Viewer {
     script.objectReference1 = objectReference1;
     inlineScripts.Add(script);
   }
+
+  // --- sound definitions ---
+  // Takes a copy of the definition under its name; a name held already keeps its first one.
+  void AddSoundDefinition(const char* name, const SoundData& sound) {
+    if (SoundData* stored = soundDefinitions.Insert(name)) *stored = sound;
+  }
+  // Flag 0: the current language folder; 1: the language folder of file paths. Each ends
+  // with a backslash when set.
+  const String& GetLangDir(int flag) const { return flag == 1 ? languageFileDir : languageDir; }
+  SearchTree<SoundData> soundDefinitions;
+  String languageDir, languageFileDir;
 
   // The id of the object whose script runs (the top of the script-object stack), -1 when none.
   int32_t GetRunningScriptObjectId() const {

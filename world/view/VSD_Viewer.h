@@ -7,6 +7,7 @@
 
 #include "core/String.h"
 #include "core/Vector.h"
+class ShaderParamSet;
 
 class VSD_Viewer {
  public:
@@ -54,6 +55,18 @@ class VSD_Viewer {
       diffuseBytes[i] = uint8_t(std::lround(c * 255.0f));
     }
   }
+  // --- shaders of the floor and wall passes (bound by the shader configuration) ---
+  // Handles of "WallLightScaleFactor", "WallLightColorArray", "WallLightDirectionArray",
+  // "WallSegmentScale", "WallSegmentCount", "WallAmbientCol", "WallMirrorX".
+  ShaderParamSet* wallShader = nullptr;
+  int32_t wallShaderHandles[7] = {};
+  // Handles of "GlobalAmbient", "HeightMapScale", "SpecularPower_PS", "SpecularLevel_PS".
+  ShaderParamSet* floorShader = nullptr;
+  int32_t floorShaderHandles[4] = {};
+  float wallLightScale[2] = {1.0f, 1.0f};
+  // Of the fixed-function shader: the wall light intensity arrays, 0 when absent.
+  int32_t wallOmniLightIntFactorHandle = 0, wallOmniLightIntFactorCount = 0;
+  int32_t wallDirectionLightIntFactorHandle = 0, wallDirectionLightIntFactorCount = 0;
 };
 
 // --- level configuration ---

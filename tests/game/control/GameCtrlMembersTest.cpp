@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "TestSupport.h"
@@ -218,6 +219,15 @@ class GameCtrlDeviceTest : public GameCtrlMembersTest {
     g_Gfx->appSettings.window = window;
     g_Gfx->appSettings.windowed = 1;
     g_Gfx->CreateDevice(nullptr, 0);
+    // The view needs its floor and wall shaders.
+    std::filesystem::create_directories("cfg");
+    WriteWholeFile("cfg/shaders.cfg",
+                   "#f\ndesc=\"Floor\"\nshader=\"floor.fx\"\n#w\ndesc=\"walls\"\nshader=\"walls.fx\"\n");
+    WriteWholeFile("floor.fx", "float4 a : GlobalAmbient;\ntechnique T { }\n");
+    WriteWholeFile("walls.fx",
+                   "float4 a : WallLightScaleFactor; float4 b : WallLightColorArray; float4 c : WallLightDirectionArray;\n"
+                   "float4 d : WallSegmentScale; float e : WallSegmentCount; float4 f : WallAmbientCol;\n"
+                   "float g : WallMirrorX;\ntechnique T { }\n");
   }
   void TearDown() override {
     delete g_Gfx;

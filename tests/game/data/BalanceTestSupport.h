@@ -40,6 +40,9 @@ class BalanceTest : public ::testing::Test {
     std::filesystem::remove_all("cfg");
     std::filesystem::remove_all("levels");
     std::filesystem::create_directories("cfg");
+    // Every controller reads the animation cycles when it is built; an empty set keeps the
+    // log free of the missing-file warning.
+    WriteWholeFile("cfg/anicycles.cfg", "");
   }
   void TearDown() override { g_LogTimeSuffix = true; }
 

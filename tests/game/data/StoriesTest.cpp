@@ -39,6 +39,10 @@ class StoriesTest : public testing::Test {
   void SetUp() override {
     std::filesystem::remove_all("cfg");
     StartExactLog();
+    // Every controller reads the animation cycles when it is built; an empty set keeps the
+    // log free of the missing-file warning.
+    std::filesystem::create_directories("cfg");
+    WriteWholeFile("cfg/anicycles.cfg", "");
     InitializeTextDatabase();
   }
   void TearDown() override {

@@ -1,0 +1,63 @@
+#include "game/data/SoundConfig.h"
+
+#include <string>
+
+#include "core/ConfigFileReader.h"
+#include "core/Error.h"
+#include "platform/fs/PathResolver.h"
+
+SoundDefaults ReadSoundDefaults(ConfigFileReader& reader) {
+  SoundDefaults defaults;
+  reader.GetFloat("DefaultDist", defaults.dist);
+  reader.GetInt("DefaultRep", defaults.rep);
+  reader.GetFloat("DefaultminTimeDiff", defaults.minTimeDiff);
+  return defaults;
+}
+
+namespace {
+
+// Reads key1, key2, ... up to the first index that is missing.
+void ReadNameList(ConfigFileReader& reader, const char* key, int n, DynaMem<String, 2, 1>& list) {
+  for (int i = 1;; ++i) {
+    String value;
+    if (reader.GetString(key, value, n, i) != 0) break;
+    list.Add(value);
+  }
+}
+
+}  // namespace
+
+void ReadSoundEntry(ConfigFileReader& reader, int n, const SoundDefaults& defaults, const char* languageDir,
+                    SoundData& sound, String& name, ErrorClass& reporter) {
+  sound = SoundData();
+  sound.rep = defaults.rep + 1;
+  sound.dist = defaults.dist;
+  sound.minTimeDiff = defaults.minTimeDiff;
+
+  if (reader.GetString("desc", name, n) != 0) reporter.Error("Sound entry %i without 'desc'", n);
+  reader.GetFloat("dist", sound.dist, n);
+  reader.GetFloat("volume", sound.volume, n);
+  reader.GetFloat("RandPitch", sound.randPitch, n);
+  reader.GetFloat("RandVolume", sound.randVolume, n);
+  reader.GetFloat("PitchChange", sound.pitchChange, n);
+  reader.GetInt("LoadOnDemand", sound.loadOnDemand, n);
+  reader.GetFloat("PlayProb", sound.playProb, n);
+  reader.GetFloat("minTimeDiff", sound.minTimeDiff, n);
+  reader.GetFloat("FadeTime", sound.fadeTime, n);
+  ReadNameList(reader, "alternative", n, sound.alternative);
+  ReadNameList(reader, "additional", n, sound.additional);
+
+  if (reader.GetString("file", sound.file, n) == 0) {
+    std::string file = sound.file.CStr();
+    size_t lang = file.find("LANG\\");
+    if (lang != std::string::npos) file.replace(lang, 5, languageDir ? languageDir : "");
+    sound.file = file.c_str();
+    sound.fileExists = platform::PathExists(file.c_str()) ? 1 : 0;
+    if (!sound.fileExists) reporter.Warning("Invalid sound file:'%s' in entry '%s'", file.c_str(), name.CStr());
+  } else if (sound.additional.GetCount() == 0) {
+    reporter.Error("Sound entry %i (%s) without 'file'", n, name.CStr());
+  }
+
+  int rep = 0;
+  if (reader.GetInt("rep", rep, n) == 0) sound.rep = rep + 1;
+}

@@ -1,0 +1,137 @@
+// The animation-cycle sets of cfg\anicycles.cfg: the fallbacks of absent cycles, indexed bored
+// cycles, attack variants, parameters, the read-once rule and the errors.
+#include "AssetsTestSupport.h"
+#include "game/control/GameCtrl.h"
+
+namespace {
+
+class AniCycleSetTest : public AssetsTest {
+ protected:
+  void SetUp() override {
+    AssetsTest::SetUp();
+    for (const char* name : {"idle", "idle3", "walk", "die", "hit", "turnr", "weapon", "die3"})
+      Write(std::string("anims/") + name + ".x", "scene");
+  }
+};
+
+TEST_F(AniCycleSetTest, OnlyBoredCycleOneFillsWalkRunDieAndHit) {
+  Write("cfg/anicycles.cfg",
+        "#a\ndesc=\"rat\"\nacBored1=\"anims\\idle.x\"\nacBoredStart1=2\nacBoredEnd1=9.7\nacBoredSpd1=1.5\n"
+        "acBoredAngle1=90\n");
+  GameCtrl ctrl;
+  EXPECT_EQ(ctrl.GetAniCycleSetCount(), 1);
+  const int n = ctrl.ReadAnicycleSet("rat");
+  const AniCycleSet& set = *ctrl.GetAniCycleSet(n);
+  EXPECT_EQ(set.boredCount, 1);
+  EXPECT_EQ(set.loaded, 1);
+  for (int id : {AniCycleSet::kWalk, AniCycleSet::kRun, AniCycleSet::kDie, AniCycleSet::kHit}) {
+    SCOPED_TRACE(id);
+    EXPECT_STREQ(set.cycles[id].fileName.CStr(), "anims\\idle.x");
+    EXPECT_EQ(set.cycles[id].start, 2.0f);
+    EXPECT_EQ(set.cycles[id].speed, 1.5f);
+    EXPECT_EQ(set.cycles[id].angle, 90.0f);
+    EXPECT_TRUE(set.cycles[id].prepared);
+  }
+  EXPECT_EQ(set.cycles[0].lastFrame, 9);  // frames truncated when prepared
+  for (int id : {132, 143, 165, 448, 155, AniCycleSet::AttackId(1, 0)}) EXPECT_FALSE(set.cycles[id].HasFile()) << id;
+  EXPECT_TRUE(Log().find("Anicycle set 'rat' loaded (") != std::string::npos);
+}
+
+TEST_F(AniCycleSetTest, ReadsIndexedCyclesAttacksAndParameters) {
+  Write("cfg/anicycles.cfg",
+        "#a\ndesc=\"hero\"\n"
+        "acBored1=\"anims\\idle.x\"\nacBored3=\"anims\\idle3.x\"\nacBoredLoop3=1\n"
+        "acWalk=\"anims\\walk.x\"\nacWalkMovement=70000\nacWalkIntTime=0.25\nacWalkFootSteps=0.1,0.6\n"
+        "acRun=\"anims\\walk.x\"\nacRunLoop=0\n"
+        "acDie1=\"anims\\die.x\"\nacDie3=\"anims\\die3.x\"\n"
+        "acTurnR=\"anims\\turnr.x\"\nacWalkWeapon1=\"anims\\weapon.x\"\n"
+        "acAttack1=\"a1.x\"\nacAttackPoint1=0.4\nacAttack1_2=\"a1v2.x\"\n"  // variant 1 missing: one variant
+        "acAttack2=\"a2.x\"\nacAttack2_1=\"a2v1.x\"\nacAttackStart2_1=5\nacAttackLoop2_1=0\n"
+        "acAttackMovement2_1=12\n"
+        "acTurnTotalAngle=180\nacDodgeFreePoint=0.7\nacHeightMax=3\n");
+  GameCtrl ctrl;
+  const AniCycleSet& set = *ctrl.GetAniCycleSet(ctrl.ReadAnicycleSet("hero"));
+  EXPECT_EQ(set.boredCount, 2);
+  EXPECT_TRUE(set.cycles[0].HasFile());
+  EXPECT_FALSE(set.cycles[1].HasFile());
+  EXPECT_STREQ(set.cycles[2].fileName.CStr(), "anims\\idle3.x");
+  EXPECT_TRUE(set.cycles[2].loop);
+  EXPECT_FALSE(set.cycles[0].loop);
+
+  EXPECT_EQ(set.movement[AniCycleSet::kWalk], int16_t(70000));  // kept in 16 bits
+  EXPECT_EQ(set.intTime[AniCycleSet::kWalk], 0.25f);
+  ASSERT_EQ(set.footSteps[AniCycleSet::kWalk].GetCount(), 2);
+  EXPECT_EQ(*set.footSteps[AniCycleSet::kWalk].GetAt(1), 0.6f);
+  EXPECT_TRUE(set.cycles[AniCycleSet::kWalk].loop);
+  EXPECT_FALSE(set.cycles[AniCycleSet::kRun].loop);
+  EXPECT_STREQ(set.cycles[AniCycleSet::kDie].fileName.CStr(), "anims\\die.x");  // "acDie1" stands in
+  EXPECT_FALSE(set.cycles[AniCycleSet::kDie].loop);
+
+  // Every cycle with a file is prepared, also those read after the prepared ranges.
+  for (int id : {2, 165, 155, 449}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(set.cycles[id].HasFile());
+    EXPECT_TRUE(set.cycles[id].prepared);
+  }
+
+  EXPECT_EQ(set.attackVariantCounts[0], 1);
+  EXPECT_STREQ(set.cycles[AniCycleSet::AttackId(1, 0)].fileName.CStr(), "a1.x");  // attack files are not checked
+  EXPECT_FALSE(set.cycles[AniCycleSet::AttackId(1, 2)].HasFile());
+  EXPECT_EQ(set.attackPoints[0], 0.4f);
+  EXPECT_EQ(set.attackVariantCounts[1], 2);
+  const AniCycle& variant = set.cycles[AniCycleSet::AttackId(2, 1)];
+  EXPECT_STREQ(variant.fileName.CStr(), "a2v1.x");
+  EXPECT_EQ(variant.start, 5.0f);
+  EXPECT_FALSE(variant.loop);
+  EXPECT_TRUE(set.cycles[AniCycleSet::AttackId(2, 0)].loop);  // attacks loop unless told
+  EXPECT_EQ(set.movement[AniCycleSet::AttackId(2, 1)], 12);
+  EXPECT_EQ(set.attackVariantCounts[2], 0);
+
+  EXPECT_NEAR(set.turnTotalAngle, 3.14159265f, 1e-5f);
+  EXPECT_EQ(set.freePoints[1], 0.7f);
+  EXPECT_EQ(set.heightMax, 3.0f);
+}
+
+TEST_F(AniCycleSetTest, ASetIsReadOnceAndErrorsStopTheRead) {
+  Write("cfg/anicycles.cfg",
+        "#a\ndesc=\"rat\"\nacBored1=\"anims\\idle.x\"\n"
+        "#b\ndesc=\"ghost\"\nacWalk=\"anims\\walk.x\"\n"
+        "#c\ndesc=\"broken\"\nacBored1=\"anims\\idle.x\"\nacHit=\"anims\\nothing.x\"\n");
+  GameCtrl ctrl;
+  EXPECT_EQ(ctrl.ReadAnicycleSet("rat"), 0);
+  ResetLog();
+  WriteLog("again");
+  EXPECT_EQ(ctrl.ReadAnicycleSet("RAT"), 0);
+  EXPECT_EQ(Log().find("Anicycle set"), std::string::npos);  // not read again
+
+  EXPECT_EQ(ErrorOf([&] { ctrl.ReadAnicycleSet("nobody"); }), "Anicycle 'nobody' not found");
+  EXPECT_EQ(ErrorOf([&] { ctrl.ReadAnicycleSet("ghost"); }), "Bored cycle 1 not specified in cycle set 'ghost'!");
+  EXPECT_EQ(ErrorOf([&] { ctrl.ReadAnicycleSet("broken"); }), "Anicycle 'anims\\nothing.x' not found");
+}
+
+TEST_F(AniCycleSetTest, LoadAnicyclesReadsOnlyAChangedFile) {
+  GameCtrl ctrl;  // no file: reported, no sets
+  EXPECT_EQ(ctrl.GetAniCycleSetCount(), 0);
+  Write("cfg/anicycles.cfg", "#a\ndesc=\"rat\"\nacBored1=\"anims\\idle.x\"\n#b\ndesc=\"cat\"\n");
+  EXPECT_TRUE(ctrl.LoadAnicycles());
+  EXPECT_EQ(ctrl.GetAniCycleSetCount(), 2);
+  EXPECT_FALSE(ctrl.LoadAnicycles());
+
+  Write("cfg/anicycles.cfg", "#a\ndesc=\"rat\"\n{\n");
+  std::filesystem::last_write_time("cfg/anicycles.cfg",
+                                   std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+  EXPECT_NE(ErrorOf([&] { ctrl.LoadAnicycles(); }), "(no error)");
+
+  // Creatures point into the sets: no reload while the world holds elements.
+  Write("cfg/anicycles.cfg", "#a\ndesc=\"rat\"\n");
+  std::filesystem::last_write_time("cfg/anicycles.cfg",
+                                   std::filesystem::file_time_type::clock::now() + std::chrono::seconds(10));
+  WorldElem element;
+  ctrl.GetWorld().elements.Add(&element);
+  EXPECT_EQ(ErrorOf([&] { ctrl.LoadAnicycles(); }), "Internal error: LoadAnicycles() called with world objects present");
+  ctrl.GetWorld().elements.Clear();
+  EXPECT_TRUE(ctrl.LoadAnicycles());
+  EXPECT_EQ(ctrl.GetAniCycleSetCount(), 1);
+}
+
+}  // namespace

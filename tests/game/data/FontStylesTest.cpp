@@ -1,0 +1,148 @@
+// The font styles of cfg/fonts.cfg: defaults, the glyph grid, colours and offsets, updates in
+// place and the logged problems.
+#include <SDL.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "AssetsTestSupport.h"
+#include "engine/gfx/RVM_FontStyles.h"
+#include "engine/gfx/RVM_Gfx.h"
+#include "game/control/GameConfig.h"
+#include "game/control/GameCtrl.h"
+
+namespace {
+
+// A 32-bit DDS of 40 x 30 pixels: a 10 x 3 grid of 4 x 10 cells; glyph 0 covers columns 1
+// and 2 of its cell, every other cell is blank.
+void WriteGlyphTexture(const char* path) {
+  const int width = 40, height = 30;
+  uint32_t header[32] = {};
+  header[0] = 0x20534444;
+  header[1] = 124;
+  header[2] = 0x1 | 0x2 | 0x4 | 0x8 | 0x1000;
+  header[3] = height;
+  header[4] = width;
+  header[5] = width * 4;
+  header[19] = 32;
+  header[20] = 0x40 | 0x1;
+  header[22] = 32;
+  header[23] = 0x00FF0000;
+  header[24] = 0x0000FF00;
+  header[25] = 0x000000FF;
+  header[26] = 0xFF000000;
+  header[27] = 0x1000;
+  std::vector<uint32_t> pixels(size_t(width) * height, 0);
+  for (int y = 0; y < 10; ++y) pixels[size_t(y) * width + 1] = pixels[size_t(y) * width + 2] = 0xFFFFFFFFu;
+  std::FILE* file = std::fopen(path, "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(header, sizeof header, 1, file);
+  std::fwrite(pixels.data(), 4, pixels.size(), file);
+  std::fclose(file);
+}
+
+class FontStylesTest : public AssetsTest {
+ protected:
+  void SetUp() override {
+    AssetsTest::SetUp();
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    gfx = std::make_unique<RVM_Gfx>();
+    window = SDL_CreateWindow("fonts", 0, 0, 320, 240, D3DPrepareWindowCreation() | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    gfx->appSettings.window = window;
+    gfx->appSettings.windowed = 1;
+    ASSERT_EQ(gfx->CreateDevice(nullptr, 0), 1);
+    g_Gfx = gfx.get();
+    std::filesystem::create_directories("fonts/en");
+    WriteGlyphTexture("fonts/grid.dds");
+    WriteGlyphTexture("fonts/en/grid.dds");
+    FreeFontStyles();
+  }
+  void TearDown() override {
+    FreeFontStyles();
+    g_GameConfig.Clear();
+    g_Gfx = nullptr;
+    gfx.reset();
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    AssetsTest::TearDown();
+  }
+  void Fonts(const std::string& text) {
+    Write("cfg/fonts.cfg", text);
+    std::filesystem::last_write_time("cfg/fonts.cfg", std::filesystem::file_time_type::clock::now() +
+                                                          std::chrono::seconds(++generation));
+  }
+
+  std::unique_ptr<RVM_Gfx> gfx;
+  SDL_Window* window = nullptr;
+  int generation = 0;
+};
+
+TEST_F(FontStylesTest, MakesStylesWithTheirDefaultsAndGrid) {
+  Fonts("#a\ndesc=\"Small\"\nfile=\"fonts\\grid.dds\"\ncharset=\"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\ndimX=10\n"
+        "col=1,0.5,0\nsize=0.8\noffX=5\n");
+  GameCtrl::LoadFonts();
+  FontStyle* style = FindFontStyle("small");
+  ASSERT_NE(style, nullptr);
+  EXPECT_STREQ(style->name.CStr(), "Small");
+  RVM_Font& font = style->font;
+  EXPECT_EQ(font.GetGlyphCount(), 26);      // the charset's characters
+  EXPECT_EQ(font.charMap.GlyphOf('C'), 2);
+  EXPECT_EQ(font.colour, 0xFFFF8000u);      // each channel x 255 + 0.5, alpha 255
+  EXPECT_EQ(font.scale, 0.8f);
+  EXPECT_EQ(font.offsetX, 5.0f);
+  EXPECT_EQ(font.offsetY, 0.0f);
+  EXPECT_EQ(font.baseline, 0.75f);
+  EXPECT_EQ(font.spaceSize, 0.3f);
+  // 26 characters in 10 columns make 3 rows of 10 x 3 = 4 x 10 pixel cells.
+  EXPECT_EQ(font.glyphRects[0].left, 1);
+  EXPECT_EQ(font.glyphRects[0].right, 3);
+  EXPECT_EQ(font.glyphRects[0].top, 0);
+  EXPECT_EQ(font.glyphRects[0].bottom, 8);  // bottom margin 0.2 of the cell
+  EXPECT_EQ(font.glyphRects[11].left, 4);   // a blank cell: 0.3 of the cell height wide
+  EXPECT_EQ(font.glyphRects[11].right, 7);
+  EXPECT_EQ(font.glyphRects[11].top, 10);
+
+  // A reload updates the style in place: -999 keeps the font's own offset.
+  Fonts("#a\ndesc=\"Small\"\nfile=\"fonts\\grid.dds\"\ncharset=\"AB\"\noffX=-999\noffY=0\n"
+        "#b\ndesc=\"Big\"\nfile=\"fonts\\grid.dds\"\n");
+  GameCtrl::LoadFonts();
+  EXPECT_EQ(FindFontStyle("Small"), style);
+  EXPECT_EQ(font.offsetX, 5.0f);
+  EXPECT_EQ(font.offsetY, 0.0f);
+  EXPECT_EQ(font.scale, 1.0f);
+  EXPECT_NE(FindFontStyle("Big"), nullptr);
+  EXPECT_EQ(FindFontStyle("Medium"), nullptr);
+}
+
+TEST_F(FontStylesTest, ProblemsAreLoggedAndSkipTheEntry) {
+  const char config[] = "langdir=\"en\"\n";
+  ASSERT_EQ(g_GameConfig.LoadFromMemory(int(sizeof config - 1), config), 0);
+  Fonts("#a\ndesc=\"NoFile\"\ncharset=\"A\"\n"
+        "#b\ndesc=\"Lang\"\nfile=\"fonts\\LANG\\grid.dds\"\ncharset=\"AB\"\n"
+        "#c\ndesc=\"Db\"\nfile=\"fonts\\grid.dds\"\ncharset=\"DB:nothing\"\nsize=2\n"
+        "#d\ndesc=\"Lost\"\nfile=\"fonts\\lost.dds\"\ncharset=\"AB\"\nsize=2\n");
+  GameCtrl::LoadFonts();
+  EXPECT_EQ(FindFontStyle("NoFile")->font.GetGlyphCount(), 0);
+  EXPECT_TRUE(Logged("Font entry 'NoFile' without 'file'"));
+  EXPECT_EQ(FindFontStyle("Lang")->font.GetGlyphCount(), 2);  // found in fonts\en
+  FontStyle* db = FindFontStyle("Db");
+  EXPECT_TRUE(Logged("Font character set entry not found in database (font:'Db')"));
+  EXPECT_GT(db->font.GetGlyphCount(), 0);  // made, but without character map or size
+  EXPECT_FALSE(db->font.charMap.IsPresent());
+  EXPECT_EQ(db->font.scale, 1.0f);
+  // A glyph texture that does not load leaves its style without a font; the others load.
+  EXPECT_EQ(FindFontStyle("Lost")->font.GetGlyphCount(), 0);
+  EXPECT_EQ(FindFontStyle("Lost")->font.scale, 1.0f);
+  EXPECT_NE(Log().find("lost.dds"), std::string::npos);  // reported by the graphics layer
+
+  // Unchanged file: nothing is read again.
+  ResetLog();
+  WriteLog("again");
+  GameCtrl::LoadFonts();
+  EXPECT_FALSE(Logged("Font entry 'NoFile' without 'file'"));
+}
+
+}  // namespace

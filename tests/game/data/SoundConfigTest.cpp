@@ -1,0 +1,113 @@
+// The sound definitions of cfg\sounds.cfg and the sound-name check.
+#include <filesystem>
+
+#include "AssetsTestSupport.h"
+#include "game/control/GameCtrl.h"
+#include "game/control/ProgramEntry.h"
+
+namespace {
+
+class SoundConfigTest : public AssetsTest {
+ protected:
+  void TearDown() override {
+    g_NoSound = 0;
+    AssetsTest::TearDown();
+  }
+};
+
+TEST_F(SoundConfigTest, ReadsDefinitionsWithTheirDefaults) {
+  Write("sounds/door.wav", "RIFF");
+  Write("sounds/en/voice.wav", "RIFF");
+  Write("cfg/sounds.cfg",
+        "DefaultDist=250\nDefaultRep=2\nDefaultminTimeDiff=0.5\n"
+        "#a\ndesc=\"door\"\nfile=\"sounds\\door.wav\"\nvolume=0.8\nrep=0\nRandPitch=0.1\nPlayProb=0.5\n"
+        "alternative1=\"door2\"\nalternative2=\"door3\"\nalternative4=\"skipped\"\n"
+        "#b\ndesc=\"mix\"\nadditional1=\"door\"\n"
+        "#c\ndesc=\"voice\"\nfile=\"sounds\\LANG\\voice.wav\"\ndist=50\nLoadOnDemand=0\nFadeTime=2\n"
+        "#d\ndesc=\"gone\"\nfile=\"sounds\\missing.wav\"\n");
+  GameCtrl ctrl;
+  ctrl.GetWorld().languageDir = "en\\";
+  ctrl.LoadSounds();
+  auto& table = ctrl.GetWorld().soundDefinitions;
+
+  const SoundData* door = table.Find("door");
+  ASSERT_NE(door, nullptr);
+  EXPECT_EQ(door->rep, 1);  // rep 0 gives one repetition
+  EXPECT_EQ(door->dist, 250.0f);
+  EXPECT_EQ(door->minTimeDiff, 0.5f);
+  EXPECT_EQ(door->volume, 0.8f);
+  EXPECT_EQ(door->randPitch, 0.1f);
+  EXPECT_EQ(door->playProb, 0.5f);
+  EXPECT_EQ(door->fadeTime, 0.5f);
+  EXPECT_EQ(door->loadOnDemand, 1);
+  EXPECT_EQ(door->lastPlayTime, -999.0);
+  EXPECT_EQ(door->fileExists, 1);
+  ASSERT_EQ(door->alternative.GetCount(), 2);  // up to the first missing index
+  EXPECT_STREQ(door->alternative.GetAt(1)->CStr(), "door3");
+
+  const SoundData* mix = table.Find("mix");
+  ASSERT_NE(mix, nullptr);  // additional sounds stand in for a file
+  EXPECT_EQ(mix->rep, 3);   // DefaultRep + 1
+  EXPECT_EQ(mix->additional.GetCount(), 1);
+
+  const SoundData* voice = table.Find("voice");
+  ASSERT_NE(voice, nullptr);
+  EXPECT_STREQ(voice->file.CStr(), "sounds\\en\\voice.wav");
+  EXPECT_EQ(voice->fileExists, 1);
+  EXPECT_EQ(voice->dist, 50.0f);
+  EXPECT_EQ(voice->loadOnDemand, 0);
+  EXPECT_EQ(voice->fadeTime, 2.0f);
+
+  const SoundData* gone = table.Find("gone");
+  ASSERT_NE(gone, nullptr);
+  EXPECT_EQ(gone->fileExists, 0);
+  EXPECT_TRUE(Logged("Warning:GameCtrl: Invalid sound file:'sounds\\missing.wav' in entry 'gone'"));
+  EXPECT_TRUE(Logged("Sounds loaded"));
+
+  // A reload stops what plays and replaces the definitions as a whole.
+  Write("cfg/sounds.cfg", "#a\ndesc=\"other\"\nadditional1=\"x\"\n");
+  ctrl.LoadSounds();
+  EXPECT_EQ(ctrl.GetWorld().stopAllSoundsCount, 1);
+  EXPECT_EQ(table.Find("door"), nullptr);
+  ASSERT_NE(table.Find("other"), nullptr);
+  EXPECT_EQ(table.Find("other")->rep, 1);  // without "rep" and "DefaultRep": one
+}
+
+TEST_F(SoundConfigTest, EntriesWithoutDescOrFileStopTheLoad) {
+  GameCtrl ctrl;
+  Write("cfg/sounds.cfg", "#a\nfile=\"x.wav\"\n");
+  EXPECT_EQ(ErrorOf([&] { ctrl.LoadSounds(); }), "Sound entry 0 without 'desc'");
+  Write("cfg/sounds.cfg", "#a\ndesc=\"a\"\nfile=\"x.wav\"\n#b\ndesc=\"quiet\"\nvolume=1\n");
+  EXPECT_EQ(ErrorOf([&] { ctrl.LoadSounds(); }), "Sound entry 1 (quiet) without 'file'");
+  Write("cfg/sounds.cfg", "#a\ndesc=\"a\"\n{\n");
+  EXPECT_NE(ErrorOf([&] { ctrl.LoadSounds(); }), "(no error)");
+}
+
+TEST_F(SoundConfigTest, DuplicateAndEmptyNamesAreSkipped) {
+  Write("cfg/sounds.cfg",
+        "#a\ndesc=\"door\"\nadditional1=\"a\"\nvolume=0.1\n"
+        "#b\ndesc=\"door\"\nadditional1=\"b\"\nvolume=0.2\n"
+        "#c\ndesc=\"\"\nadditional1=\"c\"\n");
+  GameCtrl ctrl;
+  ctrl.LoadSounds();
+  ASSERT_NE(ctrl.GetWorld().soundDefinitions.Find("door"), nullptr);
+  EXPECT_EQ(ctrl.GetWorld().soundDefinitions.Find("door")->volume, 0.1f);
+  EXPECT_TRUE(Logged("Warning:GameCtrl: Sound entry 2 without 'desc'"));
+}
+
+TEST_F(SoundConfigTest, FindSoundEmptiesUnknownNamesWhileSoundIsOn) {
+  Write("cfg/sounds.cfg", "#a\ndesc=\"door\"\nadditional1=\"x\"\n");
+  GameCtrl ctrl;
+  ctrl.LoadSounds();
+  String names[3] = {"door", "nothing", ""};
+  g_NoSound = 1;
+  ctrl.FindSound(names, 3);
+  EXPECT_STREQ(names[1].CStr(), "nothing");
+  g_NoSound = 0;
+  ctrl.FindSound(names, 3);
+  EXPECT_STREQ(names[0].CStr(), "door");
+  EXPECT_TRUE(names[1].IsEmpty());
+  EXPECT_TRUE(Logged("Warning:GameCtrl: Sound 'nothing' does not exist"));
+}
+
+}  // namespace
