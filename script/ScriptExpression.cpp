@@ -410,9 +410,16 @@ void ScriptReader::ApplyAssignmentPass(size_t base) {
 ScriptStackVariable& ScriptReader::Frame::Push(int32_t id, const char* name) {
   const size_t k = ids.size();
   ids.push_back(id);
-  if (k == variables.size()) variables.emplace_back();
+  if (k == variables.size()) {
+    variables.emplace_back();
+    slotIds.push_back(-1);
+  }
   ScriptStackVariable& v = variables[k];
-  if (std::strcmp(v.name.CStr(), name) != 0) v.name = name;
+  // A slot reused for the same interned name keeps its name.
+  if (id < 0 || slotIds[k] != id) {
+    if (std::strcmp(v.name.CStr(), name) != 0) v.name = name;
+    slotIds[k] = id;
+  }
   v.value.SetVoid();
   v.elements.clear();
   v.elementCount = 0;

@@ -2,12 +2,34 @@
 // Internal to the script library: the codes the tokenizer gives operators, keywords and
 // built-in function names, so that the interpreter compares small integers, not texts.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "core/String.h"
 
 namespace script_internal {
+
+// Bound on nested pieces (blocks, parentheses, calls), so that hostile nesting ends in a
+// script error instead of exhausting the thread's stack.
+constexpr int kMaxNesting = 3000;
+// Stack the nested pieces of one run may use; threads have 8 MB, and the host's own
+// frames and callbacks need the rest.
+constexpr ptrdiff_t kStackBudget = 5 * 1024 * 1024;
+
+struct NestingGuard {
+  NestingGuard(int& depth, const char*& base) : depth(depth) {
+    char here;
+    if (depth++ == 0) base = &here;
+    used = base - &here;
+  }
+  ~NestingGuard() { --depth; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+  bool TooDeep() const { return depth > kMaxNesting || used > kStackBudget || used < -kStackBudget; }
+  int& depth;
+  ptrdiff_t used;
+};
 
 enum Keyword : uint8_t {
   kKeyNone = 0,

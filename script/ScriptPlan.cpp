@@ -50,6 +50,27 @@ bool IsPlanOperator(uint8_t op) {
   }
 }
 
+int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+int32_t WrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+
+// Up to 32 call arguments on the stack, constructed only as they are read.
+class ArgumentBuffer {
+ public:
+  ArgumentBuffer() = default;
+  ArgumentBuffer(const ArgumentBuffer&) = delete;
+  ArgumentBuffer& operator=(const ArgumentBuffer&) = delete;
+  ~ArgumentBuffer() {
+    for (int i = 0; i < count; ++i) data()[i].~ScriptArgument();
+  }
+  ScriptArgument* data() { return reinterpret_cast<ScriptArgument*>(storage); }
+  void Push(ScriptArgument&& value) { new (data() + count++) ScriptArgument(std::move(value)); }
+  int count = 0;
+
+ private:
+  alignas(ScriptArgument) unsigned char storage[sizeof(ScriptArgument) * 32];
+};
+
 bool IsEndToken(uint8_t op) {
   return op == kOpSemicolon || op == kOpCloseParen || op == kOpCloseBracket || op == kOpComma || op == kOpColon ||
          op == kOpCloseBrace;
@@ -58,7 +79,13 @@ bool IsEndToken(uint8_t op) {
 
 }  // namespace
 
-int32_t ScriptReader::BuildPlan(int32_t start) {
+int32_t ScriptReader::PlanAt(int32_t start, int depth) {
+  int32_t& id = planOf[static_cast<size_t>(start)];
+  if (id == -1) id = BuildPlan(start, depth);
+  return id;
+}
+
+int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
   Plan plan;
   int32_t i = start;
   for (;; ++i) {
@@ -66,19 +93,42 @@ int32_t ScriptReader::BuildPlan(int32_t start) {
     if (t.kind == kTokenCallName &&
         (t.keyword == kKeyNone || t.keyword == kKeyInt || t.keyword == kKeyFloat || t.keyword == kKeyString)) {
       // A call whose argument list holds no statement or block: its arguments end at its ')'.
-      int32_t depth = 0, j = i + 1;
+      int32_t nesting = 0, j = i + 1;
       for (;; ++j) {
         const Token& a = tokens[static_cast<size_t>(j)];
         if (a.kind == kTokenEnd) return -2;
         if (a.kind == kTokenOperator) {
           if (a.op == kOpSemicolon || a.op == kOpOpenBrace || a.op == kOpCloseBrace) return -2;
-          if (a.op == kOpOpenParen) ++depth;
-          if (a.op == kOpCloseParen && --depth == 0) break;
+          if (a.op == kOpOpenParen) ++nesting;
+          if (a.op == kOpCloseParen && --nesting == 0) break;
         }
       }
+      // The arguments as plans of their own when each is one, up to the limit of a call.
+      PlanCall call;
+      if (j == i + 2) {
+        call.direct = true;
+      } else if (depth < 8) {
+        int32_t at = i + 2;
+        for (int count = 1; count <= 32; ++count) {
+          int32_t id = PlanAt(at, depth + 1);
+          if (id < 0) break;
+          const Plan& argument = plans[static_cast<size_t>(id)];
+          if (argument.endOp == kOpCloseParen && argument.terminator == j) {
+            call.arguments.push_back(id);
+            call.direct = true;
+            break;
+          }
+          if (argument.endOp != kOpComma || argument.terminator >= j) break;
+          call.arguments.push_back(id);
+          at = argument.terminator + 1;
+        }
+      }
+      if (!call.direct) call.arguments.clear();
       plan.items.push_back(i);
       plan.operands.push_back(i);
       plan.callEnds.push_back(j + 1);
+      plan.callOf.push_back(static_cast<int32_t>(plan.calls.size()));
+      plan.calls.push_back(std::move(call));
       i = j;
       continue;
     }
@@ -89,11 +139,13 @@ int32_t ScriptReader::BuildPlan(int32_t start) {
     if (t.kind != kTokenOperator) {
       plan.operands.push_back(i);
       plan.callEnds.push_back(0);
+      plan.callOf.push_back(-1);
     }
   }
   const Token& end = tokens[static_cast<size_t>(i)];
   if (end.kind != kTokenOperator || !IsEndToken(end.op) || plan.operands.size() > kMaxPlanOperands) return -2;
   plan.terminator = i;
+  plan.endOp = end.op;
 
   // The passes on the shape of the list, assuming no operand is Void (checked when run).
   struct Record {
@@ -174,7 +226,8 @@ int32_t ScriptReader::BuildPlan(int32_t start) {
 }
 
 bool ScriptReader::RunPlan(const Plan& plan, SkipMode mode, size_t base, Completion& completion, ScriptArgument& value) {
-  const uint8_t end = tokens[static_cast<size_t>(plan.terminator)].op;
+  (void)base;
+  const uint8_t end = plan.endOp;
   switch (mode) {
     case kSkipStatement:
       if (end != kOpSemicolon) return false;
@@ -195,70 +248,7 @@ bool ScriptReader::RunPlan(const Plan& plan, SkipMode mode, size_t base, Complet
       if (end != kOpColon) return false;
       break;
   }
-
-  const size_t n = plan.operands.size();
-  SlotBuffer slots(n);
-  bool anyVoid = false;
-  for (size_t k = 0; k < n; ++k) {
-    const Token& t = tokens[static_cast<size_t>(plan.operands[k])];
-    tp = plan.operands[k] + 1;
-    if (t.kind == kTokenName) {
-      // A script scalar is copied straight from its variable; the rest goes the long way.
-      const ScriptStackVariable* v = LookupVariable(t);
-      if (v && v->elementCount == 0) slots[k] = v->value;
-      else slots[k] = ReadVariable(t, -1);
-      CheckStop();
-    } else if (t.kind == kTokenCallName) {
-      tp = plan.operands[k] + 2;
-      slots[k] = ReadCallArguments(t);
-      tp = plan.callEnds[k];
-      CheckStop();
-    } else {
-      slots[k] = t.literal;
-    }
-    if (slots[k].type == kScriptVoid) anyVoid = true;
-  }
-  tp = plan.terminator + 1;
-
-  if (plan.generic || anyVoid) {
-    // The general passes on the captured values.
-    size_t k = 0;
-    for (int32_t item : plan.items) {
-      const Token& t = tokens[static_cast<size_t>(item)];
-      CompilerArgument& rec = list.emplace_back();
-      if (t.kind == kTokenOperator) {
-        rec.kind = kTokenOperator;
-        rec.op = t.op;
-        rec.token = &t;
-      } else {
-        rec.kind = t.kind == kTokenName ? kTokenName : 0;
-        rec.token = &t;
-        rec.index = -1;
-        rec.value = std::move(slots[k++]);
-      }
-    }
-    value = EvaluateExpression(base);
-  } else {
-    for (const PlanStep& s : plan.steps) {
-      switch (s.kind) {
-        case 0:
-          ComputeUnary(s.op, slots[s.a]);
-          break;
-        case 1:
-        case 2:
-          ComputeIncDec(s.op, slots[s.a], tokens[static_cast<size_t>(plan.operands[s.a])], -1, s.kind == 1);
-          break;
-        case 3:
-          ComputeBinary(s.op, slots[s.a], slots[s.b]);
-          break;
-        default:
-          ComputeAssign(s.op, tokens[static_cast<size_t>(plan.operands[s.a])], -1, slots[s.a], slots[s.b]);
-          break;
-      }
-    }
-    if (plan.resultSlot >= 0) value = std::move(slots[plan.resultSlot]);
-    else value.SetVoid();
-  }
+  EvalPlan(plan, value);
   switch (end) {
     case kOpSemicolon:
       completion = kCompletionSemicolon;
@@ -282,17 +272,218 @@ bool ScriptReader::RunPlan(const Plan& plan, SkipMode mode, size_t base, Complet
   return true;
 }
 
+void ScriptReader::ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& out) {
+  const int32_t at = plan.operands[slot];
+  const Token& t = tokens[static_cast<size_t>(at)];
+  const PlanCall& call = plan.calls[static_cast<size_t>(plan.callOf[slot])];
+  tp = at + 2;
+  if (!call.direct) {
+    out = ReadCallArguments(t);
+    tp = plan.callEnds[slot];
+    return;
+  }
+  // As the argument reader does it, with each argument's plan found already.
+  ArgumentBuffer arguments;
+  if (call.arguments.empty()) {
+    tp = at + 3;
+  } else {
+    for (int32_t id : call.arguments) {
+      CheckStop();
+      ScriptArgument v;
+      EvalPlan(plans[static_cast<size_t>(id)], v);
+      arguments.Push(std::move(v));
+    }
+  }
+  out = CallBuiltin(arguments.count, arguments.data(), t);
+  tp = plan.callEnds[slot];
+}
+
+void ScriptReader::EvalPlan(const Plan& plan, ScriptArgument& value) {
+  const size_t n = plan.operands.size();
+  if (n == 1 && plan.steps.empty() && !plan.generic) {
+    // One operand and no operator: its value is the result.
+    const int32_t at = plan.operands[0];
+    const Token& t = tokens[static_cast<size_t>(at)];
+    if (t.kind == kTokenName) {
+      tp = at + 1;
+      const ScriptStackVariable* v = LookupVariable(t);
+      if (v && v->elementCount == 0) value = v->value;
+      else value = ReadVariable(t, -1);
+      CheckStop();
+    } else if (t.kind == kTokenCallName) {
+      ReadPlanCall(plan, 0, value);
+      CheckStop();
+    } else {
+      value = t.literal;
+    }
+    tp = plan.terminator + 1;
+    return;
+  }
+
+  SlotBuffer slots(n);
+  bool anyVoid = false;
+  for (size_t k = 0; k < n; ++k) {
+    const int32_t at = plan.operands[k];
+    const Token& t = tokens[static_cast<size_t>(at)];
+    if (t.kind == kTokenName) {
+      // A script scalar is copied straight from its variable; the rest goes the long way.
+      tp = at + 1;
+      const ScriptStackVariable* v = LookupVariable(t);
+      if (v && v->elementCount == 0) slots[k] = v->value;
+      else slots[k] = ReadVariable(t, -1);
+      CheckStop();
+    } else if (t.kind == kTokenCallName) {
+      ReadPlanCall(plan, k, slots[k]);
+      CheckStop();
+    } else {
+      slots[k] = t.literal;
+    }
+    if (slots[k].type == kScriptVoid) anyVoid = true;
+  }
+  tp = plan.terminator + 1;
+
+  if (plan.generic || anyVoid) {
+    // The general passes on the captured values.
+    const size_t base = list.size();
+    size_t k = 0;
+    for (int32_t item : plan.items) {
+      const Token& t = tokens[static_cast<size_t>(item)];
+      CompilerArgument& rec = list.emplace_back();
+      if (t.kind == kTokenOperator) {
+        rec.kind = kTokenOperator;
+        rec.op = t.op;
+        rec.token = &t;
+      } else {
+        rec.kind = t.kind == kTokenName ? kTokenName : 0;
+        rec.token = &t;
+        rec.index = -1;
+        rec.value = std::move(slots[k++]);
+      }
+    }
+    value = EvaluateExpression(base);
+    return;
+  }
+  for (const PlanStep& s : plan.steps) {
+    ScriptArgument& a = slots[s.a];
+    switch (s.kind) {
+      case 0:
+        ComputeUnary(s.op, a);
+        break;
+      case 1:
+      case 2: {
+        const Token& t = tokens[static_cast<size_t>(plan.operands[s.a])];
+        ScriptStackVariable* v = a.type == kScriptInt ? LookupVariable(t) : nullptr;
+        if (v && v->elementCount == 0 && v->value.type == kScriptInt) {
+          // The captured value changed by one and stored, as the general operation does.
+          const int32_t old = a.intValue;
+          const int32_t changed = s.op == kOpIncrement ? WrapAdd(old, 1) : WrapSub(old, 1);
+          v->value.intValue = changed;
+          a.intValue = s.kind == 1 ? changed : old;
+        } else {
+          ComputeIncDec(s.op, a, t, -1, s.kind == 1);
+        }
+        break;
+      }
+      case 3: {
+        ScriptArgument& b = slots[s.b];
+        if (a.type == kScriptInt && b.type == kScriptInt) {
+          const int32_t x = a.intValue, y = b.intValue;
+          switch (s.op) {
+            case kOpPlus:
+              a.intValue = WrapAdd(x, y);
+              continue;
+            case kOpMinus:
+              a.intValue = WrapSub(x, y);
+              continue;
+            case kOpMul:
+              a.intValue = WrapMul(x, y);
+              continue;
+            case kOpLess:
+              a.SetInt(x < y);
+              continue;
+            case kOpGreater:
+              a.SetInt(x > y);
+              continue;
+            case kOpLessEqual:
+              a.SetInt(x <= y);
+              continue;
+            case kOpGreaterEqual:
+              a.SetInt(x >= y);
+              continue;
+            case kOpEqual:
+              a.SetInt(x == y);
+              continue;
+            case kOpNotEqual:
+              a.SetInt(x != y);
+              continue;
+            case kOpMod:
+              if (y != 0 && y != -1) {
+                a.intValue = x % y;
+                continue;
+              }
+              break;
+            default:
+              break;
+          }
+        }
+        ComputeBinary(s.op, a, b);
+        break;
+      }
+      default: {
+        ScriptArgument& b = slots[s.b];
+        if (b.type == kScriptInt && (s.op == kOpAssign || s.op == kOpPlusAssign || s.op == kOpMinusAssign)) {
+          const Token& t = tokens[static_cast<size_t>(plan.operands[s.a])];
+          ScriptStackVariable* v = LookupVariable(t);
+          if (v && v->elementCount == 0 && v->value.type == kScriptInt) {
+            // An Int into an Int scalar: what the general assignment computes and stores.
+            const int32_t old = v->value.intValue;
+            const int32_t stored = s.op == kOpAssign       ? b.intValue
+                                   : s.op == kOpPlusAssign ? WrapAdd(old, b.intValue)
+                                                           : WrapSub(old, b.intValue);
+            v->value.intValue = stored;
+            a.SetInt(stored);
+            break;
+          }
+        }
+        ComputeAssign(s.op, tokens[static_cast<size_t>(plan.operands[s.a])], -1, a, b);
+        break;
+      }
+    }
+  }
+  if (plan.resultSlot >= 0) value = std::move(slots[plan.resultSlot]);
+  else value.SetVoid();
+}
+
+void ScriptReader::EnsureCompiledTables() {
+  if (planOf.size() == tokens.size()) return;
+  ForgetCompiled();
+  planOf.assign(tokens.size(), -1);
+  blockOf.assign(tokens.size(), -1);
+  stmtOf.assign(tokens.size(), -1);
+}
+
+void ScriptReader::ForgetCompiled() {
+  planOf.clear();
+  plans.clear();
+  nodes.clear();
+  blockOf.clear();
+  stmtOf.clear();
+}
+
 ScriptArgument ScriptReader::ExecutePiece(SkipMode mode, Completion& completion) {
   if (!checkOnly) {
     CheckStop();
     if (!IsDirectEnd()) {
-      if (planOf.size() != tokens.size()) {
-        planOf.assign(tokens.size(), -1);
-        plans.clear();
-      }
-      int32_t& id = planOf[static_cast<size_t>(tp)];
-      if (id == -1) id = BuildPlan(tp);
+      EnsureCompiledTables();
       ScriptArgument value;
+      if (mode == kSkipBlock) {
+        const int32_t block = CompiledBlockAt(tp);
+        if (block >= 0) {
+          completion = RunBlock(nodes[static_cast<size_t>(block)], value);
+          return value;
+        }
+      }
+      const int32_t id = PlanAt(tp);
       if (id >= 0 && RunPlan(plans[static_cast<size_t>(id)], mode, list.size(), completion, value)) {
         // A block goes on with its next statement, as a fresh execution of the block would.
         if (!(mode == kSkipBlock && completion == kCompletionSemicolon)) return value;

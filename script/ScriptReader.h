@@ -223,14 +223,59 @@ class ScriptReader : public ErrorClass {
     uint8_t a;  // the operand (or left operand) slot
     uint8_t b;  // the right operand slot
   };
+  // A call inside a plan whose arguments are plans themselves, each ending with ',' or
+  // with the call's ')'.
+  struct PlanCall {
+    std::vector<int32_t> arguments;
+    bool direct = false;  // false: the arguments are read the long way
+  };
   struct Plan {
     int32_t terminator = 0;          // token index of the end token
     std::vector<int32_t> items;      // token index of every operand and operator, in order
     std::vector<int32_t> operands;   // token index of every operand, by slot
     std::vector<int32_t> callEnds;   // by slot: token index behind a call's ')', 0 for others
+    std::vector<int32_t> callOf;     // by slot: index into calls, -1 for others
+    std::vector<PlanCall> calls;
     std::vector<PlanStep> steps;
     int32_t resultSlot = -1;         // -1: the empty statement
+    uint8_t endOp = 0;               // the operator that ends it
     bool generic = false;            // the passes must run on a list (errors, Void operands)
+  };
+
+  // A statement compiled once from its tokens: the executor's keywords with their pieces
+  // resolved to plans and blocks, so that running it walks no tokens. Every node leaves the
+  // read position where the token executor would, so messages keep their lines; where the
+  // token executor would go on somewhere else (an odd skip), the rest runs on the tokens.
+  enum NodeKind : uint8_t {
+    kNodeBlock,     // statements up to a '}' (children), optionally ending with a tail value
+    kNodeExpr,      // a plan ending with ';'
+    kNodeWalk,      // a statement without keywords or braces, run by the token executor
+    kNodeDeclare,   // "int", "float" or "string" and the rest of the statement
+    kNodeIf,
+    kNodeWhile,
+    kNodeFor,
+    kNodeReturn,
+    kNodeExit,
+    kNodeBreak,
+    kNodeContinue,
+  };
+  struct Node {
+    NodeKind kind = kNodeBlock;
+    uint8_t declarationType = 0;
+    int32_t at = 0;        // token index where the statement begins
+    int32_t end = 0;       // token index behind it
+    int32_t plan = -1;     // expression, condition, or the for loop's initialisation
+    int32_t plan2 = -1;    // the for loop's condition
+    int32_t plan3 = -1;    // the for loop's step
+    int32_t walkAt = -1;   // the piece the token executor runs (walk, declare, return value)
+    int32_t body = -1;     // node of the body (a block or one statement)
+    int32_t bodyAt = 0;    // token index of the body ('{' for a block)
+    int32_t bodyEnd = 0;   // token index behind the body
+    int32_t elseBody = -1;
+    int32_t elseAt = 0;    // token index behind "else"
+    int32_t elseEnd = 0;
+    int32_t tail = -1;     // block: plan of the value before '}'
+    std::vector<int32_t> children;
   };
 
   // One running call's variables, found by interned name: variables[0, ids.size()) are
@@ -238,6 +283,7 @@ class ScriptReader : public ErrorClass {
   struct Frame {
     std::vector<ScriptStackVariable> variables;
     std::vector<int32_t> ids;
+    std::vector<int32_t> slotIds;  // by variable: the id its name was last set for
     size_t Count() const { return ids.size(); }
     // A fresh scalar named name, of no type yet, for the interned id.
     ScriptStackVariable& Push(int32_t id, const char* name);
@@ -265,7 +311,26 @@ class ScriptReader : public ErrorClass {
   bool ReadWholeFile(const String& path, String& out);
 
   // Execution.
-  int32_t BuildPlan(int32_t start);
+  int32_t BuildPlan(int32_t start, int depth = 0);
+  int32_t PlanAt(int32_t start, int depth = 0);
+  void EvalPlan(const Plan& plan, ScriptArgument& value);
+  void ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& out);
+  void EnsureCompiledTables();
+  void ForgetCompiled();
+  // Compiling statements; -1 when the statement is not of the compiled kinds.
+  int32_t CompileBlock(int32_t at, int depth);
+  int32_t CompileStatement(int32_t at, bool blockMode, int depth);
+  int32_t CompileBody(int32_t at, int depth);
+  int32_t PlainStatementEnd(int32_t at) const;
+  int32_t CompiledBlockAt(int32_t at);
+  int32_t CompiledStatementAt(int32_t at);
+  Completion RunBlock(const Node& block, ScriptArgument& value);
+  Completion RunNode(const Node& node, bool blockMode, ScriptArgument& value);
+  Completion RunBody(const Node& owner, int32_t body, int32_t bodyAt, ScriptArgument& value);
+  bool Truth(const ScriptArgument& condition, const char* message, bool noValue);
+  void SkipRestOfBlock();
+  ScriptArgument ExecuteStatementFrom(SkipMode mode, Completion& completion, int declarationType, int ifState,
+                                      bool ifDone, bool keywordDone);
   // ExecuteStatement without a declaration type, trying the piece's plan first.
   ScriptArgument ExecutePiece(SkipMode mode, Completion& completion);
   bool RunPlan(const Plan& plan, SkipMode mode, size_t base, Completion& completion, ScriptArgument& value);
@@ -330,6 +395,10 @@ class ScriptReader : public ErrorClass {
   std::vector<CompilerArgument> list;  // the token lists of all running executions
   std::vector<int32_t> planOf;         // by token index: -1 not yet looked at, -2 none, else a plan
   std::deque<Plan> plans;  // a deque: running plans keep their place while new ones are made
+  std::deque<Node> nodes;  // compiled statements, for the same reason a deque
+  std::vector<int32_t> blockOf;  // by token index behind a '{': -1 not yet looked at, -2 none
+  std::vector<int32_t> stmtOf;   // by token index: an if, while or for statement node
+  int lastIfState = 0;  // what the token executor would hold after the last compiled if
   int executionDepth = 0;
   const char* stackBase = nullptr;  // of the outermost running piece
 
