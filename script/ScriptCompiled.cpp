@@ -129,7 +129,7 @@ int32_t ScriptReader::CompileBlock(int32_t at, int depth) {
 int32_t ScriptReader::CompileBody(int32_t at, int depth) {
   const Token& t = tokens[static_cast<size_t>(at)];
   if (t.kind == kTokenOperator && t.op == kOpOpenBrace) return CompileBlock(at + 1, depth + 1);
-  const int32_t id = CompileStatement(at, false, depth);
+  const int32_t id = CompileStatement(at, false, depth + 1);
   if (id < 0) return -1;
   switch (nodes[static_cast<size_t>(id)].kind) {
     case kNodeExpr:
