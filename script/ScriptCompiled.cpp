@@ -92,6 +92,23 @@ int32_t ScriptReader::PlainStatementEnd(int32_t at) const {
   }
 }
 
+namespace {
+
+template <class Plans, class Nodes, class N>
+void Resolve(N& n, const Plans& plans, const Nodes& nodes) {
+  auto plan = [&plans](int32_t id) { return id >= 0 ? &plans[static_cast<size_t>(id)] : nullptr; };
+  auto node = [&nodes](int32_t id) { return id >= 0 ? &nodes[static_cast<size_t>(id)] : nullptr; };
+  n.planP = plan(n.plan);
+  n.plan2P = plan(n.plan2);
+  n.plan3P = plan(n.plan3);
+  n.tailP = plan(n.tail);
+  n.bodyP = node(n.body);
+  n.elseP = node(n.elseBody);
+  for (int32_t id : n.children) n.childrenP.push_back(node(id));
+}
+
+}  // namespace
+
 int32_t ScriptReader::CompileBlock(int32_t at, int depth) {
   if (depth > kMaxCompileDepth) return -1;
   if (blockOf[static_cast<size_t>(at)] >= 0) return blockOf[static_cast<size_t>(at)];
@@ -120,6 +137,7 @@ int32_t ScriptReader::CompileBlock(int32_t at, int depth) {
     block.children.push_back(child);
     i = nodes[static_cast<size_t>(child)].end;
   }
+  Resolve(block, plans, nodes);
   nodes.push_back(std::move(block));
   const int32_t id = static_cast<int32_t>(nodes.size()) - 1;
   blockOf[static_cast<size_t>(at)] = id;
@@ -252,6 +270,7 @@ int32_t ScriptReader::CompileStatement(int32_t at, bool blockMode, int depth) {
       if (n.end < 0) return -1;
     }
   }
+  Resolve(n, plans, nodes);
   nodes.push_back(std::move(n));
   return static_cast<int32_t>(nodes.size()) - 1;
 }
@@ -263,8 +282,8 @@ Completion ScriptReader::RunBlock(const Node& block, ScriptArgument& value) {
   if (guard.TooDeep()) Fail("Too many nested blocks (>%i)", kMaxNesting);
   bool ifDone = false;
   bool keywordDone = false;
-  for (int32_t id : block.children) {
-    const Node& child = nodes[static_cast<size_t>(id)];
+  for (const Node* node : block.childrenP) {
+    const Node& child = *node;
     CheckStop();
     const Completion c = RunNode(child, true, value);
     if (child.kind == kNodeIf) ifDone = true;
@@ -279,8 +298,8 @@ Completion ScriptReader::RunBlock(const Node& block, ScriptArgument& value) {
     }
   }
   CheckStop();
-  if (block.tail >= 0) {
-    EvalPlan(plans[static_cast<size_t>(block.tail)], value);
+  if (block.tailP) {
+    EvalPlan(*block.tailP, value);
   } else {
     value.SetVoid();
     tp = block.end;
@@ -288,9 +307,7 @@ Completion ScriptReader::RunBlock(const Node& block, ScriptArgument& value) {
   return kCompletionCloseBrace;
 }
 
-Completion ScriptReader::RunBody(const Node& owner, int32_t body, int32_t bodyAt, ScriptArgument& value) {
-  (void)owner;
-  const Node& b = nodes[static_cast<size_t>(body)];
+Completion ScriptReader::RunBody(const Node& b, int32_t bodyAt, ScriptArgument& value) {
   CheckStop();
   if (b.kind == kNodeBlock) {
     tp = bodyAt + 1;
@@ -310,7 +327,7 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
       return c == kCompletionCloseBrace ? kCompletionSemicolon : c;
     }
     case kNodeExpr:
-      EvalPlan(plans[static_cast<size_t>(node.plan)], value);
+      EvalPlan(*node.planP, value);
       return kCompletionSemicolon;
     case kNodeWalk: {
       tp = node.walkAt;
@@ -330,9 +347,9 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
     case kNodeReturn:
     case kNodeExit: {
       tp = node.at + 1;
-      if (node.plan >= 0) {
+      if (node.planP) {
         CheckStop();
-        EvalPlan(plans[static_cast<size_t>(node.plan)], value);
+        EvalPlan(*node.planP, value);
       } else {
         Completion c;
         value = ExecutePiece(kSkipStatement, c);
@@ -354,7 +371,7 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
       tp = node.at + 2;
       CheckStop();
       ScriptArgument condition;
-      EvalPlan(plans[static_cast<size_t>(node.plan)], condition);
+      EvalPlan(*node.planP, condition);
       bool truth;
       if (condition.type == kScriptInt) truth = condition.intValue != 0;
       else if (condition.type == kScriptFloat) truth = condition.floatValue != 0.0;
@@ -364,8 +381,8 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
         CheckStop();
         tp = node.bodyEnd;
       } else {
-        const bool block = nodes[static_cast<size_t>(node.body)].kind == kNodeBlock;
-        const Completion c = RunBody(node, node.body, node.bodyAt, value);
+        const bool block = node.bodyP->kind == kNodeBlock;
+        const Completion c = RunBody(*node.bodyP, node.bodyAt, value);
         if (block && c != kCompletionCloseBrace) {
           SkipPiece(kSkipBlock);
           return c;
@@ -376,7 +393,7 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
           return kCompletionSemicolon;
         }
       }
-      if (node.elseBody < 0) {
+      if (!node.elseP) {
         lastIfState = truth ? 2 : 1;
         return kCompletionSemicolon;
       }
@@ -386,8 +403,8 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
         CheckStop();
         tp = node.elseEnd;
       } else {
-        const bool block = nodes[static_cast<size_t>(node.elseBody)].kind == kNodeBlock;
-        const Completion c = RunBody(node, node.elseBody, node.elseAt, value);
+        const bool block = node.elseP->kind == kNodeBlock;
+        const Completion c = RunBody(*node.elseP, node.elseAt, value);
         if (block && c != kCompletionCloseBrace) {
           SkipPiece(kSkipBlock);
           return c;
@@ -398,8 +415,8 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
       return kCompletionSemicolon;
     }
     case kNodeWhile: {
-      const Plan& condition = plans[static_cast<size_t>(node.plan)];
-      const bool block = nodes[static_cast<size_t>(node.body)].kind == kNodeBlock;
+      const Plan& condition = *node.planP;
+      const bool block = node.bodyP->kind == kNodeBlock;
       ScriptArgument v;
       for (;;) {
         tp = node.at + 2;
@@ -415,7 +432,7 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
           tp = node.bodyEnd;
           break;
         }
-        const Completion c = RunBody(node, node.body, node.bodyAt, value);
+        const Completion c = RunBody(*node.bodyP, node.bodyAt, value);
         if (c == kCompletionBreak) {
           if (block) SkipPiece(kSkipBlock);
           break;
@@ -425,13 +442,13 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
       return kCompletionSemicolon;
     }
     case kNodeFor: {
-      const Plan& condition = plans[static_cast<size_t>(node.plan2)];
-      const Plan& step = plans[static_cast<size_t>(node.plan3)];
-      const bool block = nodes[static_cast<size_t>(node.body)].kind == kNodeBlock;
+      const Plan& condition = *node.plan2P;
+      const Plan& step = *node.plan3P;
+      const bool block = node.bodyP->kind == kNodeBlock;
       ScriptArgument v;
       tp = node.at + 2;
       CheckStop();
-      EvalPlan(plans[static_cast<size_t>(node.plan)], v);
+      EvalPlan(*node.planP, v);
       const int32_t conditionAt = tp;
       for (;;) {
         tp = conditionAt;
@@ -451,7 +468,7 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
           tp = node.bodyEnd;
           break;
         }
-        const Completion c = RunBody(node, node.body, node.bodyAt, value);
+        const Completion c = RunBody(*node.bodyP, node.bodyAt, value);
         if (c == kCompletionBreak) {
           if (block) SkipPiece(kSkipBlock);
           break;

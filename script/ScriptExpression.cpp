@@ -24,7 +24,6 @@ void Concatenate(String& out, const String& a, const String& b) {
   if (b.GetLength() > 0) std::memcpy(out.GetBuffer() + a.GetLength(), b.CStr(), static_cast<size_t>(b.GetLength()));
 }
 
-ScriptStackVariable* const kAbsent = reinterpret_cast<ScriptStackVariable*>(static_cast<uintptr_t>(1));
 
 
 const char* TypeName(int type) {
@@ -426,12 +425,7 @@ ScriptStackVariable& ScriptReader::Frame::Push(int32_t id, const char* name) {
   return v;
 }
 
-ScriptStackVariable* ScriptReader::LookupVariable(const Token& nameToken) {
-  if (!frames.empty()) {
-    Frame& f = *frames.back();
-    for (size_t k = 0; k < f.ids.size(); ++k)
-      if (f.ids[k] == nameToken.nameId) return &f.variables[k];
-  }
+ScriptStackVariable* ScriptReader::LookupGlobal(const Token& nameToken) {
   if (globalCacheGeneration != globals.GetGeneration()) {
     globalCache.assign(names.size(), nullptr);
     globalCacheGeneration = globals.GetGeneration();
@@ -441,9 +435,9 @@ ScriptStackVariable* ScriptReader::LookupVariable(const Token& nameToken) {
   ScriptStackVariable*& cached = globalCache[static_cast<size_t>(nameToken.nameId)];
   if (!cached) {
     ScriptStackVariable* v = globals.Find(nameToken.text.c_str());
-    cached = v ? v : kAbsent;
+    cached = v ? v : AbsentVariable();
   }
-  return cached == kAbsent ? nullptr : cached;
+  return cached == AbsentVariable() ? nullptr : cached;
 }
 
 ScriptStackVariable* ScriptReader::FindVariable(const char* name, bool frameOnly) {

@@ -114,12 +114,12 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
           if (id < 0) break;
           const Plan& argument = plans[static_cast<size_t>(id)];
           if (argument.endOp == kOpCloseParen && argument.terminator == j) {
-            call.arguments.push_back(id);
+            call.arguments.push_back(&argument);
             call.direct = true;
             break;
           }
           if (argument.endOp != kOpComma || argument.terminator >= j) break;
-          call.arguments.push_back(id);
+          call.arguments.push_back(&argument);
           at = argument.terminator + 1;
         }
       }
@@ -146,6 +146,10 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
   if (end.kind != kTokenOperator || !IsEndToken(end.op) || plan.operands.size() > kMaxPlanOperands) return -2;
   plan.terminator = i;
   plan.endOp = end.op;
+  for (int32_t at : plan.operands) {
+    const Token* t = &tokens[static_cast<size_t>(at)];
+    plan.slots.push_back({t, at, static_cast<uint8_t>(t->kind)});
+  }
 
   // The passes on the shape of the list, assuming no operand is Void (checked when run).
   struct Record {
@@ -287,10 +291,10 @@ void ScriptReader::ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& o
   if (call.arguments.empty()) {
     tp = at + 3;
   } else {
-    for (int32_t id : call.arguments) {
+    for (const Plan* argument : call.arguments) {
       CheckStop();
       ScriptArgument v;
-      EvalPlan(plans[static_cast<size_t>(id)], v);
+      EvalPlan(*argument, v);
       arguments.Push(std::move(v));
     }
   }
@@ -302,15 +306,15 @@ void ScriptReader::EvalPlan(const Plan& plan, ScriptArgument& value) {
   const size_t n = plan.operands.size();
   if (n == 1 && plan.steps.empty() && !plan.generic) {
     // One operand and no operator: its value is the result.
-    const int32_t at = plan.operands[0];
-    const Token& t = tokens[static_cast<size_t>(at)];
-    if (t.kind == kTokenName) {
+    const int32_t at = plan.slots[0].at;
+    const Token& t = *plan.slots[0].token;
+    if (plan.slots[0].kind == kTokenName) {
       tp = at + 1;
       const ScriptStackVariable* v = LookupVariable(t);
       if (v && v->elementCount == 0) value = v->value;
       else value = ReadVariable(t, -1);
       CheckStop();
-    } else if (t.kind == kTokenCallName) {
+    } else if (plan.slots[0].kind == kTokenCallName) {
       ReadPlanCall(plan, 0, value);
       CheckStop();
     } else {
@@ -323,16 +327,17 @@ void ScriptReader::EvalPlan(const Plan& plan, ScriptArgument& value) {
   SlotBuffer slots(n);
   bool anyVoid = false;
   for (size_t k = 0; k < n; ++k) {
-    const int32_t at = plan.operands[k];
-    const Token& t = tokens[static_cast<size_t>(at)];
-    if (t.kind == kTokenName) {
+    const int32_t at = plan.slots[k].at;
+    const Token& t = *plan.slots[k].token;
+    const uint8_t kind = plan.slots[k].kind;
+    if (kind == kTokenName) {
       // A script scalar is copied straight from its variable; the rest goes the long way.
       tp = at + 1;
       const ScriptStackVariable* v = LookupVariable(t);
       if (v && v->elementCount == 0) slots[k] = v->value;
       else slots[k] = ReadVariable(t, -1);
       CheckStop();
-    } else if (t.kind == kTokenCallName) {
+    } else if (kind == kTokenCallName) {
       ReadPlanCall(plan, k, slots[k]);
       CheckStop();
     } else {
@@ -371,7 +376,7 @@ void ScriptReader::EvalPlan(const Plan& plan, ScriptArgument& value) {
         break;
       case 1:
       case 2: {
-        const Token& t = tokens[static_cast<size_t>(plan.operands[s.a])];
+        const Token& t = *plan.slots[s.a].token;
         ScriptStackVariable* v = a.type == kScriptInt ? LookupVariable(t) : nullptr;
         if (v && v->elementCount == 0 && v->value.type == kScriptInt) {
           // The captured value changed by one and stored, as the general operation does.
@@ -432,7 +437,7 @@ void ScriptReader::EvalPlan(const Plan& plan, ScriptArgument& value) {
       default: {
         ScriptArgument& b = slots[s.b];
         if (b.type == kScriptInt && (s.op == kOpAssign || s.op == kOpPlusAssign || s.op == kOpMinusAssign)) {
-          const Token& t = tokens[static_cast<size_t>(plan.operands[s.a])];
+          const Token& t = *plan.slots[s.a].token;
           ScriptStackVariable* v = LookupVariable(t);
           if (v && v->elementCount == 0 && v->value.type == kScriptInt) {
             // An Int into an Int scalar: what the general assignment computes and stores.
@@ -445,7 +450,7 @@ void ScriptReader::EvalPlan(const Plan& plan, ScriptArgument& value) {
             break;
           }
         }
-        ComputeAssign(s.op, tokens[static_cast<size_t>(plan.operands[s.a])], -1, a, b);
+        ComputeAssign(s.op, *plan.slots[s.a].token, -1, a, b);
         break;
       }
     }

@@ -225,8 +225,9 @@ class ScriptReader : public ErrorClass {
   };
   // A call inside a plan whose arguments are plans themselves, each ending with ',' or
   // with the call's ')'.
+  struct Plan;
   struct PlanCall {
-    std::vector<int32_t> arguments;
+    std::vector<const Plan*> arguments;
     bool direct = false;  // false: the arguments are read the long way
   };
   struct Plan {
@@ -236,6 +237,12 @@ class ScriptReader : public ErrorClass {
     std::vector<int32_t> callEnds;   // by slot: token index behind a call's ')', 0 for others
     std::vector<int32_t> callOf;     // by slot: index into calls, -1 for others
     std::vector<PlanCall> calls;
+    struct Operand {
+      const Token* token;
+      int32_t at;
+      uint8_t kind;
+    };
+    std::vector<Operand> slots;      // by slot: the operand's token, its index and kind
     std::vector<PlanStep> steps;
     int32_t resultSlot = -1;         // -1: the empty statement
     uint8_t endOp = 0;               // the operator that ends it
@@ -276,6 +283,14 @@ class ScriptReader : public ErrorClass {
     int32_t elseEnd = 0;
     int32_t tail = -1;     // block: plan of the value before '}'
     std::vector<int32_t> children;
+    // The same, resolved (plans and nodes keep their places once made).
+    const Plan* planP = nullptr;
+    const Plan* plan2P = nullptr;
+    const Plan* plan3P = nullptr;
+    const Plan* tailP = nullptr;
+    const Node* bodyP = nullptr;
+    const Node* elseP = nullptr;
+    std::vector<const Node*> childrenP;
   };
 
   // One running call's variables, found by interned name: variables[0, ids.size()) are
@@ -326,7 +341,7 @@ class ScriptReader : public ErrorClass {
   int32_t CompiledStatementAt(int32_t at);
   Completion RunBlock(const Node& block, ScriptArgument& value);
   Completion RunNode(const Node& node, bool blockMode, ScriptArgument& value);
-  Completion RunBody(const Node& owner, int32_t body, int32_t bodyAt, ScriptArgument& value);
+  Completion RunBody(const Node& body, int32_t bodyAt, ScriptArgument& value);
   bool Truth(const ScriptArgument& condition, const char* message, bool noValue);
   void SkipRestOfBlock();
   ScriptArgument ExecuteStatementFrom(SkipMode mode, Completion& completion, int declarationType, int ifState,
@@ -361,7 +376,25 @@ class ScriptReader : public ErrorClass {
   bool TryCallScriptFunctionById(int32_t lowerId, const char* name, ScriptArgument* arguments, int count,
                                  ScriptArgument* out);
   ScriptArgument CallScriptFunction(const ScriptFunctionInfo& function, ScriptArgument* arguments, int count);
-  ScriptStackVariable* LookupVariable(const Token& nameToken);
+  // The variable a name token stands for in the current frame or the globals; null for
+  // the host's. The globals are cached by interned name while they stay unchanged.
+  ScriptStackVariable* LookupVariable(const Token& nameToken) {
+    if (!frames.empty()) {
+      const Frame& f = *frames.back();
+      const size_t n = f.ids.size();
+      for (size_t k = 0; k < n; ++k)
+        if (f.ids[k] == nameToken.nameId) return const_cast<ScriptStackVariable*>(&f.variables[k]);
+    }
+    const size_t id = static_cast<size_t>(nameToken.nameId);
+    if (globalCacheGeneration == globals.GetGeneration() && id < globalCache.size()) {
+      ScriptStackVariable* cached = globalCache[id];
+      if (cached == AbsentVariable()) return nullptr;
+      if (cached) return cached;
+    }
+    return LookupGlobal(nameToken);
+  }
+  ScriptStackVariable* LookupGlobal(const Token& nameToken);
+  static ScriptStackVariable* AbsentVariable() { return reinterpret_cast<ScriptStackVariable*>(uintptr_t{1}); }
   ScriptArgument ReadVariable(const Token& nameToken, int index);
   void StoreVariable(const Token& nameToken, int index, const ScriptArgument& value);
   ScriptArgument ReadVariableOf(ScriptStackVariable* variable, const char* name, int index);
