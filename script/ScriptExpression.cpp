@@ -39,12 +39,6 @@ const char* TypeName(int type) {
   }
 }
 
-int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-int32_t WrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
-// The smallest Int divided by -1 wraps to itself, and its remainder is 0.
-int32_t SafeDiv(int32_t a, int32_t b) { return (b == -1) ? WrapSub(0, a) : a / b; }
-int32_t SafeMod(int32_t a, int32_t b) { return (b == -1) ? 0 : a % b; }
 
 double FloatModulo(double x, double m) {
   double am = std::fabs(m);

@@ -99,6 +99,14 @@ enum Operator : uint8_t {
   kOpNoCaseEqual,   // ~=
 };
 
+// Int arithmetic wraps at 32 bits.
+inline int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+inline int32_t WrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+// The smallest Int divided by -1 wraps to itself, and its remainder is 0.
+inline int32_t SafeDiv(int32_t a, int32_t b) { return (b == -1) ? WrapSub(0, a) : a / b; }
+inline int32_t SafeMod(int32_t a, int32_t b) { return (b == -1) ? 0 : a % b; }
+
 // The pass in which an operator is applied (2 products, 3 sums, 4 relations, 5 equality,
 // 6 bitwise, 8 assignments; 0 for tokens that are not binary operators).
 inline int OperatorLevel(uint8_t op) {

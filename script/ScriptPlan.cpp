@@ -50,9 +50,6 @@ bool IsPlanOperator(uint8_t op) {
   }
 }
 
-int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-int32_t WrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
 
 // Up to 32 call arguments on the stack, constructed only as they are read.
 class ArgumentBuffer {
@@ -70,6 +67,24 @@ class ArgumentBuffer {
  private:
   alignas(ScriptArgument) unsigned char storage[sizeof(ScriptArgument) * 32];
 };
+
+// Plans of Int operands up to this many are first tried on plain integers.
+constexpr size_t kMaxIntOperands = 16;
+
+// kind as in PlanStep: 0 unary, 1 and 2 ++/--, 3 binary, 4 assignment.
+bool HasIntForm(uint8_t kind, uint8_t op) {
+  switch (kind) {
+    case 0:
+      return op == kOpNot || op == kOpTilde || op == kOpMinus;
+    case 1:
+    case 2:
+      return true;
+    case 3:
+      return OperatorLevel(op) >= 2 && OperatorLevel(op) <= 6 && op != kOpNoCaseEqual;
+    default:
+      return OperatorLevel(op) == 8;
+  }
+}
 
 bool IsEndToken(uint8_t op) {
   return op == kOpSemicolon || op == kOpCloseParen || op == kOpCloseBracket || op == kOpComma || op == kOpColon ||
@@ -225,6 +240,11 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
     else plan.resultSlot = r.empty() ? -1 : r[0].slot;
   }
   plan.generic = generic;
+  plan.intCandidate = !generic && plan.operands.size() <= kMaxIntOperands;
+  for (const Plan::Operand& o : plan.slots)
+    if (o.kind != kTokenName && o.kind != kTokenCallName && o.token->literal.type != kScriptInt) plan.intCandidate = false;
+  for (const PlanStep& step : plan.steps)
+    if (!HasIntForm(step.kind, step.op)) plan.intCandidate = false;
   plans.push_back(std::move(plan));
   return static_cast<int32_t>(plans.size()) - 1;
 }
@@ -302,6 +322,115 @@ void ScriptReader::ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& o
   tp = plan.callEnds[slot];
 }
 
+// The plan on plain integers while every operand is an Int: a script variable, an Int
+// literal or a call that gave an Int. The operations are those of the general passes for
+// two Ints, with their errors. Gives false, before any operator ran, at the first operand
+// that is no Int; the general path then reads the operands again (only script variables
+// and literals were read, so nothing has happened), except that a call's value is taken
+// as it came.
+bool ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value) {
+  const size_t n = plan.slots.size();
+  int32_t vals[kMaxIntOperands];
+  ScriptStackVariable* vars[kMaxIntOperands];
+  for (size_t k = 0; k < n; ++k) {
+    const Plan::Operand& o = plan.slots[k];
+    if (o.kind == kTokenName) {
+      tp = o.at + 1;
+      ScriptStackVariable* v = LookupVariable(*o.token);
+      if (!v || v->elementCount != 0 || v->value.type != kScriptInt) return false;
+      vals[k] = v->value.intValue;
+      vars[k] = v;
+      CheckStop();
+    } else if (o.kind == kTokenCallName) {
+      ScriptArgument r;
+      ReadPlanCall(plan, k, r);
+      CheckStop();
+      if (r.type != kScriptInt || r.floatValue != 0.0 || !r.text.IsEmpty()) {
+        // The rest goes the general way, keeping what was read.
+        SlotBuffer slots(n);
+        for (size_t i = 0; i < k; ++i) slots[i].SetInt(vals[i]);
+        slots[k] = std::move(r);
+        EvalPlanFrom(plan, slots.data(), k + 1, value);
+        return true;
+      }
+      vals[k] = r.intValue;
+      vars[k] = nullptr;
+    } else {
+      vals[k] = o.token->literal.intValue;
+      vars[k] = nullptr;
+    }
+  }
+  tp = plan.terminator + 1;
+  for (const PlanStep& s : plan.steps) {
+    int32_t& a = vals[s.a];
+    switch (s.kind) {
+      case 0:
+        a = s.op == kOpNot ? (a == 0) : s.op == kOpTilde ? ~a : WrapSub(0, a);
+        break;
+      case 1:
+      case 2: {
+        const int32_t changed = s.op == kOpIncrement ? WrapAdd(a, 1) : WrapSub(a, 1);
+        vars[s.a]->value.intValue = changed;
+        if (s.kind == 1) a = changed;
+        break;
+      }
+      case 3: {
+        const int32_t b = vals[s.b];
+        switch (s.op) {
+          case kOpMul: a = WrapMul(a, b); break;
+          case kOpDiv:
+            if (b == 0) Fail("Integer division by zero");
+            a = SafeDiv(a, b);
+            break;
+          case kOpMod:
+            if (b == 0) Fail("Modulo by zero");
+            a = SafeMod(a, b);
+            break;
+          case kOpPlus: a = WrapAdd(a, b); break;
+          case kOpMinus: a = WrapSub(a, b); break;
+          case kOpGreater: a = a > b; break;
+          case kOpLess: a = a < b; break;
+          case kOpGreaterEqual: a = a >= b; break;
+          case kOpLessEqual: a = a <= b; break;
+          case kOpEqual: a = a == b; break;
+          case kOpNotEqual: a = a != b; break;
+          case kOpAnd: a = a & b; break;
+          case kOpOr: a = a | b; break;
+          default: a = a ^ b; break;
+        }
+        break;
+      }
+      default: {
+        // The target is read again, as the general assignment does.
+        const int32_t b = vals[s.b];
+        int32_t& target = vars[s.a]->value.intValue;
+        switch (s.op) {
+          case kOpAssign: target = b; break;
+          case kOpPlusAssign: target = WrapAdd(target, b); break;
+          case kOpMinusAssign: target = WrapSub(target, b); break;
+          case kOpMulAssign: target = WrapMul(target, b); break;
+          case kOpDivAssign:
+            if (b == 0) Fail("Integer division by zero");
+            target = SafeDiv(target, b);
+            break;
+          case kOpModAssign:
+            if (b == 0) Fail("Modulo by zero");
+            target = SafeMod(target, b);
+            break;
+          case kOpAndAssign: target &= b; break;
+          case kOpOrAssign: target |= b; break;
+          default: target ^= b; break;
+        }
+        a = target;
+        break;
+      }
+    }
+  }
+  if (plan.resultSlot >= 0) value.SetInt(vals[plan.resultSlot]);
+  else value.SetVoid();
+  return true;
+}
+
 void ScriptReader::EvalPlan(const Plan& plan, ScriptArgument& value) {
   const size_t n = plan.operands.size();
   if (n == 1 && plan.steps.empty() && !plan.generic) {
@@ -323,10 +452,17 @@ void ScriptReader::EvalPlan(const Plan& plan, ScriptArgument& value) {
     tp = plan.terminator + 1;
     return;
   }
-
+  if (plan.intCandidate && EvalIntPlan(plan, value)) return;
   SlotBuffer slots(n);
+  EvalPlanFrom(plan, slots.data(), 0, value);
+}
+
+void ScriptReader::EvalPlanFrom(const Plan& plan, ScriptArgument* slots, size_t first, ScriptArgument& value) {
+  const size_t n = plan.slots.size();
   bool anyVoid = false;
-  for (size_t k = 0; k < n; ++k) {
+  for (size_t k = 0; k < first; ++k)
+    if (slots[k].type == kScriptVoid) anyVoid = true;
+  for (size_t k = first; k < n; ++k) {
     const int32_t at = plan.slots[k].at;
     const Token& t = *plan.slots[k].token;
     const uint8_t kind = plan.slots[k].kind;

@@ -246,6 +246,7 @@ class ScriptReader : public ErrorClass {
     std::vector<PlanStep> steps;
     int32_t resultSlot = -1;         // -1: the empty statement
     uint8_t endOp = 0;               // the operator that ends it
+    bool intCandidate = false;       // every step has an Int form (see EvalIntPlan)
     bool generic = false;            // the passes must run on a list (errors, Void operands)
   };
 
@@ -329,6 +330,8 @@ class ScriptReader : public ErrorClass {
   int32_t BuildPlan(int32_t start, int depth = 0);
   int32_t PlanAt(int32_t start, int depth = 0);
   void EvalPlan(const Plan& plan, ScriptArgument& value);
+  bool EvalIntPlan(const Plan& plan, ScriptArgument& value);
+  void EvalPlanFrom(const Plan& plan, ScriptArgument* slots, size_t first, ScriptArgument& value);
   void ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& out);
   void EnsureCompiledTables();
   void ForgetCompiled();
