@@ -199,7 +199,21 @@ ScriptArgument ScriptReader::CallScriptFunction(const ScriptFunctionInfo& functi
     v.value.ConvertFrom(arguments[i]);
   }
   Completion c;
-  ScriptArgument value = ExecutePiece(kSkipBlock, c);
+  ScriptArgument value;
+  if (!checkOnly) {
+    // The body's block as the piece executor would find it.
+    EnsureCompiledTables();
+    if (function.compiledEpoch != compiledEpoch) {
+      function.compiledBody = CompiledBlockAt(tp);
+      function.compiledEpoch = compiledEpoch;
+    }
+  }
+  if (!checkOnly && function.compiledBody >= 0) {
+    CheckStop();
+    c = RunBlock(nodes[static_cast<size_t>(function.compiledBody)], value);
+  } else {
+    value = ExecutePiece(kSkipBlock, c);
+  }
   const char* name = function.name.CStr();
   if (value.type == kScriptVoid && function.returnType != kScriptVoid) Fail("Invalid return type for function '%s'", name);
   if (c != kCompletionCloseBrace && c != kCompletionReturn && c != kCompletionExit)

@@ -604,6 +604,7 @@ void ScriptReader::EnsureCompiledTables() {
 }
 
 void ScriptReader::ForgetCompiled() {
+  ++compiledEpoch;
   planOf.clear();
   plans.clear();
   nodes.clear();

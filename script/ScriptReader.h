@@ -69,6 +69,9 @@ struct ScriptFunctionInfo {
   std::vector<int32_t> parameterIds;  // the parameters' interned names
   int32_t parameterCount = 0;
   int32_t returnType = kScriptVoid;
+  // The body's compiled block (-2: none), valid while compiledEpoch is the reader's.
+  mutable int32_t compiledBody = -1;
+  mutable uint32_t compiledEpoch = 0;
 };
 
 // Reads a name no script scope declares; fills and returns result.
@@ -434,6 +437,7 @@ class ScriptReader : public ErrorClass {
   std::deque<Node> nodes;  // compiled statements, for the same reason a deque
   std::vector<int32_t> blockOf;  // by token index behind a '{': -1 not yet looked at, -2 none
   std::vector<int32_t> stmtOf;   // by token index: an if, while or for statement node
+  uint32_t compiledEpoch = 1;  // changes whenever the compiled statements are forgotten
   int lastIfState = 0;  // what the token executor would hold after the last compiled if
   int executionDepth = 0;
   const char* stackBase = nullptr;  // of the outermost running piece
