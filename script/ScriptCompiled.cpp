@@ -285,6 +285,11 @@ Completion ScriptReader::RunBlock(const Node& block, ScriptArgument& value) {
   for (const Node* node : block.childrenP) {
     const Node& child = *node;
     CheckStop();
+    if (child.kind == kNodeExpr) {
+      // A plan ends where its statement does.
+      EvalPlan(*child.planP, value);
+      continue;
+    }
     const Completion c = RunNode(child, true, value);
     if (child.kind == kNodeIf) ifDone = true;
     if (child.kind != kNodeExpr && child.kind != kNodeWalk && child.kind != kNodeBlock) keywordDone = true;

@@ -332,8 +332,9 @@ bool ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value) {
   const size_t n = plan.slots.size();
   int32_t vals[kMaxIntOperands];
   ScriptStackVariable* vars[kMaxIntOperands];
+  const Plan::Operand* operands = plan.slots.data();
   for (size_t k = 0; k < n; ++k) {
-    const Plan::Operand& o = plan.slots[k];
+    const Plan::Operand& o = operands[k];
     if (o.kind == kTokenName) {
       tp = o.at + 1;
       ScriptStackVariable* v = LookupVariable(*o.token);
@@ -347,10 +348,7 @@ bool ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value) {
       CheckStop();
       if (r.type != kScriptInt || r.floatValue != 0.0 || !r.text.IsEmpty()) {
         // The rest goes the general way, keeping what was read.
-        SlotBuffer slots(n);
-        for (size_t i = 0; i < k; ++i) slots[i].SetInt(vals[i]);
-        slots[k] = std::move(r);
-        EvalPlanFrom(plan, slots.data(), k + 1, value);
+        EvalPlanAfterCall(plan, vals, k, r, value);
         return true;
       }
       vals[k] = r.intValue;
@@ -361,7 +359,10 @@ bool ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value) {
     }
   }
   tp = plan.terminator + 1;
-  for (const PlanStep& s : plan.steps) {
+  const PlanStep* step = plan.steps.data();
+  const PlanStep* const stepEnd = step + plan.steps.size();
+  for (; step != stepEnd; ++step) {
+    const PlanStep& s = *step;
     int32_t& a = vals[s.a];
     switch (s.kind) {
       case 0:
@@ -431,7 +432,15 @@ bool ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value) {
   return true;
 }
 
-void ScriptReader::EvalPlan(const Plan& plan, ScriptArgument& value) {
+void ScriptReader::EvalPlanAfterCall(const Plan& plan, const int32_t* vals, size_t k, ScriptArgument& call,
+                                     ScriptArgument& value) {
+  SlotBuffer slots(plan.slots.size());
+  for (size_t i = 0; i < k; ++i) slots[i].SetInt(vals[i]);
+  slots[k] = std::move(call);
+  EvalPlanFrom(plan, slots.data(), k + 1, value);
+}
+
+void ScriptReader::EvalPlanGeneral(const Plan& plan, ScriptArgument& value) {
   const size_t n = plan.operands.size();
   if (n == 1 && plan.steps.empty() && !plan.generic) {
     // One operand and no operator: its value is the result.
@@ -452,7 +461,6 @@ void ScriptReader::EvalPlan(const Plan& plan, ScriptArgument& value) {
     tp = plan.terminator + 1;
     return;
   }
-  if (plan.intCandidate && EvalIntPlan(plan, value)) return;
   SlotBuffer slots(n);
   EvalPlanFrom(plan, slots.data(), 0, value);
 }

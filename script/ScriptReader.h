@@ -332,7 +332,13 @@ class ScriptReader : public ErrorClass {
   // Execution.
   int32_t BuildPlan(int32_t start, int depth = 0);
   int32_t PlanAt(int32_t start, int depth = 0);
-  void EvalPlan(const Plan& plan, ScriptArgument& value);
+  // Evaluates a plan whose end suits the piece; leaves the read position behind its end.
+  void EvalPlan(const Plan& plan, ScriptArgument& value) {
+    if (plan.intCandidate && EvalIntPlan(plan, value)) return;
+    EvalPlanGeneral(plan, value);
+  }
+  void EvalPlanGeneral(const Plan& plan, ScriptArgument& value);
+  void EvalPlanAfterCall(const Plan& plan, const int32_t* vals, size_t k, ScriptArgument& call, ScriptArgument& value);
   bool EvalIntPlan(const Plan& plan, ScriptArgument& value);
   void EvalPlanFrom(const Plan& plan, ScriptArgument* slots, size_t first, ScriptArgument& value);
   void ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& out);
