@@ -61,7 +61,7 @@ class ArgumentBuffer {
     for (int i = 0; i < count; ++i) data()[i].~ScriptArgument();
   }
   ScriptArgument* data() { return reinterpret_cast<ScriptArgument*>(storage); }
-  void Push(ScriptArgument&& value) { new (data() + count++) ScriptArgument(std::move(value)); }
+  ScriptArgument& PushEmpty() { return *new (data() + count++) ScriptArgument(); }
   int count = 0;
 
  private:
@@ -313,12 +313,15 @@ void ScriptReader::ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& o
   } else {
     for (const Plan* argument : call.arguments) {
       CheckStop();
-      ScriptArgument v;
-      EvalPlan(*argument, v);
-      arguments.Push(std::move(v));
+      EvalPlan(*argument, arguments.PushEmpty());
     }
   }
-  out = CallBuiltin(arguments.count, arguments.data(), t);
+  // A declared script function first, as CallBuiltin resolves it.
+  const ScriptFunctionInfo* function = checkOnly ? nullptr : FindCalledFunction(t, arguments.count);
+  if (function)
+    out = CallScriptFunction(*function, arguments.data(), arguments.count);
+  else
+    out = CallBuiltin(arguments.count, arguments.data(), t);
   tp = plan.callEnds[slot];
 }
 

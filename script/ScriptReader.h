@@ -69,8 +69,8 @@ struct ScriptFunctionInfo {
   std::vector<int32_t> parameterIds;  // the parameters' interned names
   int32_t parameterCount = 0;
   int32_t returnType = kScriptVoid;
-  // The body's compiled block (-2: none), valid while compiledEpoch is the reader's.
-  mutable int32_t compiledBody = -1;
+  // The body's compiled block (null: none), valid while compiledEpoch is the reader's.
+  mutable const void* compiledBody = nullptr;
   mutable uint32_t compiledEpoch = 0;
 };
 
@@ -388,6 +388,8 @@ class ScriptReader : public ErrorClass {
   bool TryCallScriptFunctionById(int32_t lowerId, const char* name, ScriptArgument* arguments, int count,
                                  ScriptArgument* out);
   ScriptArgument CallScriptFunction(const ScriptFunctionInfo& function, ScriptArgument* arguments, int count);
+  // The declared script function a call of that many arguments reaches, or null.
+  const ScriptFunctionInfo* FindCalledFunction(const Token& nameToken, int count);
   // The variable a name token stands for in the current frame or the globals; null for
   // the host's. The globals are cached by interned name while they stay unchanged.
   ScriptStackVariable* LookupVariable(const Token& nameToken) {
