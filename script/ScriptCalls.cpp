@@ -208,7 +208,7 @@ ScriptArgument ScriptReader::CallScriptFunction(const ScriptFunctionInfo& functi
     function.compiledBody = block >= 0 ? &nodes[static_cast<size_t>(block)] : nullptr;
     function.compiledEpoch = compiledEpoch;
   }
-  if (!checkOnly && function.compiledBody) {
+  if (!checkOnly && compiling && function.compiledBody) {
     CheckStop();
     c = RunBlock(*static_cast<const Node*>(function.compiledBody), value);
   } else {

@@ -267,7 +267,7 @@ ScriptArgument ScriptReader::ExecuteStatementFrom(SkipMode mode, Completion& com
     if (ifState != 0 && mode != kSkipStatement && !isElse) ifState = 0;
     if (!ifDone && list.size() == base && declarationType == kScriptNoType && !checkOnly) {
       EnsureCompiledTables();
-      if (isName && (t.keyword == kKeyIf || t.keyword == kKeyWhile || t.keyword == kKeyFor)) {
+      if (compiling && isName && (t.keyword == kKeyIf || t.keyword == kKeyWhile || t.keyword == kKeyFor)) {
         const int32_t node = CompiledStatementAt(tp);
         if (node >= 0) {
           const Node& n = nodes[static_cast<size_t>(node)];

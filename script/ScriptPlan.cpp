@@ -629,7 +629,7 @@ ScriptArgument ScriptReader::ExecutePiece(SkipMode mode, Completion& completion)
     if (!IsDirectEnd()) {
       EnsureCompiledTables();
       ScriptArgument value;
-      if (mode == kSkipBlock) {
+      if (mode == kSkipBlock && compiling) {
         const int32_t block = CompiledBlockAt(tp);
         if (block >= 0) {
           completion = RunBlock(nodes[static_cast<size_t>(block)], value);

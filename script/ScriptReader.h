@@ -124,6 +124,9 @@ class ScriptReader : public ErrorClass {
   // While set, "return" on a script thread hands its value over instead of ending the run.
   void SetYieldMode(bool enable) { yieldMode.store(enable ? 1 : 0); }
   void SetCheckOnly(bool enable) { checkOnly = enable ? 1 : 0; }
+  // Compiled statements are on by default; off, every statement runs on its tokens (tests
+  // compare the two).
+  void SetCompiling(bool enable) { compiling = enable; }
   bool IsSuspended() const { return suspended.load() != 0; }
   bool IsFinished() const { return finished.load() != 0; }
   bool HasError() const { return errorFlag.load() != 0; }
@@ -446,7 +449,8 @@ class ScriptReader : public ErrorClass {
   std::vector<int32_t> blockOf;  // by token index behind a '{': -1 not yet looked at, -2 none
   std::vector<int32_t> stmtOf;   // by token index: an if, while or for statement node
   uint32_t compiledEpoch = 1;  // changes whenever the compiled statements are forgotten
-  int lastIfState = 0;  // what the token executor would hold after the last compiled if
+  int lastIfState = 0;
+  bool compiling = true;  // what the token executor would hold after the last compiled if
   int executionDepth = 0;
   const char* stackBase = nullptr;  // of the outermost running piece
 
