@@ -214,11 +214,12 @@ ScriptArgument ScriptReader::CallScriptFunction(const ScriptFunctionInfo& functi
   } else {
     value = ExecutePiece(kSkipBlock, c);
   }
-  const char* name = function.name.CStr();
-  if (value.type == kScriptVoid && function.returnType != kScriptVoid) Fail("Invalid return type for function '%s'", name);
+  if (value.type == kScriptVoid && function.returnType != kScriptVoid)
+    Fail("Invalid return type for function '%s'", function.name.CStr());
   if (c != kCompletionCloseBrace && c != kCompletionReturn && c != kCompletionExit)
-    Fail("Invalid return type for function '%s'", name);
-  if (value.type != kScriptVoid && function.returnType == kScriptVoid) Fail("Function '%s' can not return a value", name);
+    Fail("Invalid return type for function '%s'", function.name.CStr());
+  if (value.type != kScriptVoid && function.returnType == kScriptVoid)
+    Fail("Function '%s' can not return a value", function.name.CStr());
   frame->Clear();
   frames.pop_back();
   framePool.push_back(frame);

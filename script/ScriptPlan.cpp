@@ -95,9 +95,18 @@ bool IsEndToken(uint8_t op) {
 }  // namespace
 
 int32_t ScriptReader::PlanAt(int32_t start, int depth) {
-  int32_t& id = planOf[static_cast<size_t>(start)];
-  if (id == -1) id = BuildPlan(start, depth);
-  return id;
+  if (planOf[static_cast<size_t>(start)] == -1) {
+    const int32_t id = BuildPlan(start, depth);
+    if (id >= 0) {
+      Plan& p = plans[static_cast<size_t>(id)];
+      p.slotData = p.slots.data();
+      p.stepData = p.steps.data();
+      p.slotCount = static_cast<uint32_t>(p.slots.size());
+      p.stepCount = static_cast<uint32_t>(p.steps.size());
+    }
+    planOf[static_cast<size_t>(start)] = id;
+  }
+  return planOf[static_cast<size_t>(start)];
 }
 
 int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
@@ -332,10 +341,10 @@ void ScriptReader::ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& o
 // and literals were read, so nothing has happened), except that a call's value is taken
 // as it came.
 bool ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value) {
-  const size_t n = plan.slots.size();
+  const size_t n = plan.slotCount;
   int32_t vals[kMaxIntOperands];
   ScriptStackVariable* vars[kMaxIntOperands];
-  const Plan::Operand* operands = plan.slots.data();
+  const Plan::Operand* operands = plan.slotData;
   for (size_t k = 0; k < n; ++k) {
     const Plan::Operand& o = operands[k];
     if (o.kind == kTokenName) {
@@ -362,8 +371,8 @@ bool ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value) {
     }
   }
   tp = plan.terminator + 1;
-  const PlanStep* step = plan.steps.data();
-  const PlanStep* const stepEnd = step + plan.steps.size();
+  const PlanStep* step = plan.stepData;
+  const PlanStep* const stepEnd = step + plan.stepCount;
   for (; step != stepEnd; ++step) {
     const PlanStep& s = *step;
     int32_t& a = vals[s.a];

@@ -250,6 +250,11 @@ class ScriptReader : public ErrorClass {
     };
     std::vector<Operand> slots;      // by slot: the operand's token, its index and kind
     std::vector<PlanStep> steps;
+    // The same two, as the evaluator walks them (set once the plan has its place).
+    const Operand* slotData = nullptr;
+    const PlanStep* stepData = nullptr;
+    uint32_t slotCount = 0;
+    uint32_t stepCount = 0;
     int32_t resultSlot = -1;         // -1: the empty statement
     uint8_t endOp = 0;               // the operator that ends it
     bool intCandidate = false;       // every step has an Int form (see EvalIntPlan)
