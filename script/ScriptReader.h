@@ -1,7 +1,8 @@
 #pragma once
 // The interpreter of the game's script language. One reader holds one program (a script
 // file with every file it includes, or an inline text): it loads and checks the text once,
-// keeps it as a token array, and executes it with the language's rules of order, either on
+// keeps it as a token array, compiles each statement into a plan or node the first time it
+// runs, and executes it with the language's rules of order, either on
 // the calling thread or on a script thread of its own that can hand a value back (yield)
 // and be continued on a later run. Everything a script does to the game goes through the
 // three host callbacks.
@@ -362,8 +363,6 @@ class ScriptReader : public ErrorClass {
   Completion RunBlock(const Node& block, ScriptArgument& value);
   Completion RunNode(const Node& node, bool blockMode, ScriptArgument& value);
   Completion RunBody(const Node& body, int32_t bodyAt, ScriptArgument& value);
-  bool Truth(const ScriptArgument& condition, const char* message, bool noValue);
-  void SkipRestOfBlock();
   ScriptArgument ExecuteStatementFrom(SkipMode mode, Completion& completion, int declarationType, int ifState,
                                       bool ifDone, bool keywordDone);
   // ExecuteStatement without a declaration type, trying the piece's plan first.
