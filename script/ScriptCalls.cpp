@@ -196,37 +196,57 @@ ScriptArgument ScriptReader::CallScriptFunction(const ScriptFunctionInfo& functi
       if (frame->ids[static_cast<size_t>(k)] == id) Fail("Variable '%s' already in stack", p.name.CStr());
     ScriptStackVariable& v = frame->Push(id, p.name.CStr());
     v.value.type = p.value.type;
-    v.value.ConvertFrom(arguments[i]);
+    if (p.value.type == kScriptInt && arguments[i].type == kScriptInt) v.value.intValue = arguments[i].intValue;
+    else v.value.ConvertFrom(arguments[i]);
   }
   Completion c;
-  ScriptArgument value = ExecutePiece(kSkipBlock, c);
-  const char* name = function.name.CStr();
-  if (value.type == kScriptVoid && function.returnType != kScriptVoid) Fail("Invalid return type for function '%s'", name);
+  ScriptArgument value;
+  if (!checkOnly && function.compiledEpoch != compiledEpoch) {
+    // The body's block as the piece executor would find it.
+    EnsureCompiledTables();
+    const int32_t block = CompiledBlockAt(tp);
+    function.compiledBody = block >= 0 ? &nodes[static_cast<size_t>(block)] : nullptr;
+    function.compiledEpoch = compiledEpoch;
+  }
+  if (!checkOnly && compiling && function.compiledBody) {
+    CheckStop();
+    c = RunBlock(*static_cast<const Node*>(function.compiledBody), value);
+  } else {
+    value = ExecutePiece(kSkipBlock, c);
+  }
+  if (value.type == kScriptVoid && function.returnType != kScriptVoid)
+    Fail("Invalid return type for function '%s'", function.name.CStr());
   if (c != kCompletionCloseBrace && c != kCompletionReturn && c != kCompletionExit)
-    Fail("Invalid return type for function '%s'", name);
-  if (value.type != kScriptVoid && function.returnType == kScriptVoid) Fail("Function '%s' can not return a value", name);
+    Fail("Invalid return type for function '%s'", function.name.CStr());
+  if (value.type != kScriptVoid && function.returnType == kScriptVoid)
+    Fail("Function '%s' can not return a value", function.name.CStr());
   frame->Clear();
   frames.pop_back();
   framePool.push_back(frame);
   ScriptArgument out;
   out.type = function.returnType;
-  out.ConvertFrom(value);
+  if (out.type == kScriptInt && value.type == kScriptInt) out.intValue = value.intValue;
+  else out.ConvertFrom(value);
   tp = savedTp;
   return out;
 }
 
-ScriptArgument ScriptReader::CallBuiltin(int count, ScriptArgument* arguments, const Token& nameToken) {
-  ScriptArgument out;
-  const char* name = nameToken.text.c_str();
+const ScriptFunctionInfo* ScriptReader::FindCalledFunction(const Token& nameToken, int count) {
   if (nameToken.cachedGeneration != functionGeneration || nameToken.cachedCount != count) {
     auto it = functions.find(FunctionKey(nameToken.lowerId, count));
     nameToken.cachedFunction = it == functions.end() ? nullptr : &it->second;
     nameToken.cachedGeneration = functionGeneration;
     nameToken.cachedCount = count;
   }
-  if (nameToken.cachedFunction) {
+  return nameToken.cachedFunction;
+}
+
+ScriptArgument ScriptReader::CallBuiltin(int count, ScriptArgument* arguments, const Token& nameToken) {
+  ScriptArgument out;
+  const char* name = nameToken.text.c_str();
+  if (const ScriptFunctionInfo* function = FindCalledFunction(nameToken, count)) {
     if (checkOnly) return out;
-    return CallScriptFunction(*nameToken.cachedFunction, arguments, count);
+    return CallScriptFunction(*function, arguments, count);
   }
   if (checkOnly) {
     out.type = kScriptNoValue;

@@ -9,10 +9,6 @@ using namespace script_internal;
 
 namespace {
 
-// Bound on nested pieces (blocks, parentheses, calls), so that hostile nesting ends in a
-// script error instead of exhausting the thread's stack.
-constexpr int kMaxNesting = 3000;
-
 bool IsNameKind(int kind) { return kind == kTokenName || kind == kTokenCallName || kind == kTokenIndexedName; }
 bool IsUnwinding(Completion c) {
   return c == kCompletionReturn || c == kCompletionExit || c == kCompletionStopped;
@@ -37,22 +33,6 @@ Completion EndOfMode(SkipMode mode) {
 }
 
 }  // namespace
-
-// Stack the nested pieces of one run may use; threads have 8 MB, and the host's own
-// frames and callbacks need the rest.
-constexpr ptrdiff_t kStackBudget = 5 * 1024 * 1024;
-
-struct NestingGuard {
-  NestingGuard(int& depth, const char*& base) : depth(depth) {
-    char here;
-    if (depth++ == 0) base = &here;
-    used = base - &here;
-  }
-  ~NestingGuard() { --depth; }
-  bool TooDeep() const { return depth > kMaxNesting || used > kStackBudget || used < -kStackBudget; }
-  int& depth;
-  ptrdiff_t used;
-};
 
 void ScriptReader::Advance() {
   if (tp < static_cast<int>(tokens.size()) - 1) ++tp;
@@ -251,12 +231,16 @@ int ScriptReader::FindBlockLabel(const Token*& name) {
 }
 
 ScriptArgument ScriptReader::ExecuteStatement(SkipMode mode, Completion& completion, int declarationType) {
+  return ExecuteStatementFrom(mode, completion, declarationType, 0, false, false);
+}
+
+// ifState: 0 none, 1 the last if was false, 2 it was true. A compiled statement that hands
+// the rest of its piece back passes the state this execution would have reached.
+ScriptArgument ScriptReader::ExecuteStatementFrom(SkipMode mode, Completion& completion, int declarationType,
+                                                  int ifState, bool ifDone, bool keywordDone) {
   NestingGuard guard(executionDepth, stackBase);
   if (guard.TooDeep()) Fail("Too many nested blocks (>%i)", kMaxNesting);
   const size_t base = list.size();
-  int ifState = 0;  // 0 none, 1 the last if was false, 2 it was true
-  bool ifDone = false;
-  bool keywordDone = false;
   ScriptArgument value;
   Completion c = kCompletionSemicolon;
 
@@ -282,12 +266,25 @@ ScriptArgument ScriptReader::ExecuteStatement(SkipMode mode, Completion& complet
     }
     if (ifState != 0 && mode != kSkipStatement && !isElse) ifState = 0;
     if (!ifDone && list.size() == base && declarationType == kScriptNoType && !checkOnly) {
-      if (planOf.size() != tokens.size()) {
-        planOf.assign(tokens.size(), -1);
-        plans.clear();
+      EnsureCompiledTables();
+      if (compiling && isName && (t.keyword == kKeyIf || t.keyword == kKeyWhile || t.keyword == kKeyFor)) {
+        const int32_t node = CompiledStatementAt(tp);
+        if (node >= 0) {
+          const Node& n = nodes[static_cast<size_t>(node)];
+          c = RunNode(n, mode == kSkipBlock, value);
+          keywordDone = true;
+          if (n.kind == kNodeIf) {
+            ifDone = true;
+            ifState = lastIfState;
+          }
+          if (c != kCompletionSemicolon) {
+            finish(c);
+            return value;
+          }
+          continue;
+        }
       }
-      int32_t& id = planOf[static_cast<size_t>(tp)];
-      if (id == -1) id = BuildPlan(tp);
+      const int32_t id = PlanAt(tp);
       if (id >= 0 && RunPlan(plans[static_cast<size_t>(id)], mode, base, c, value)) {
         if (mode == kSkipBlock && c == kCompletionSemicolon) continue;
         finish(c);

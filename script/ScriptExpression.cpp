@@ -24,7 +24,6 @@ void Concatenate(String& out, const String& a, const String& b) {
   if (b.GetLength() > 0) std::memcpy(out.GetBuffer() + a.GetLength(), b.CStr(), static_cast<size_t>(b.GetLength()));
 }
 
-ScriptStackVariable* const kAbsent = reinterpret_cast<ScriptStackVariable*>(static_cast<uintptr_t>(1));
 
 
 const char* TypeName(int type) {
@@ -40,12 +39,6 @@ const char* TypeName(int type) {
   }
 }
 
-int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-int32_t WrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
-// The smallest Int divided by -1 wraps to itself, and its remainder is 0.
-int32_t SafeDiv(int32_t a, int32_t b) { return (b == -1) ? WrapSub(0, a) : a / b; }
-int32_t SafeMod(int32_t a, int32_t b) { return (b == -1) ? 0 : a % b; }
 
 double FloatModulo(double x, double m) {
   double am = std::fabs(m);
@@ -410,21 +403,23 @@ void ScriptReader::ApplyAssignmentPass(size_t base) {
 ScriptStackVariable& ScriptReader::Frame::Push(int32_t id, const char* name) {
   const size_t k = ids.size();
   ids.push_back(id);
-  if (k == variables.size()) variables.emplace_back();
+  if (k == variables.size()) {
+    variables.emplace_back();
+    slotIds.push_back(-1);
+  }
   ScriptStackVariable& v = variables[k];
-  if (std::strcmp(v.name.CStr(), name) != 0) v.name = name;
+  // A slot reused for the same interned name keeps its name.
+  if (id < 0 || slotIds[k] != id) {
+    if (std::strcmp(v.name.CStr(), name) != 0) v.name = name;
+    slotIds[k] = id;
+  }
   v.value.SetVoid();
   v.elements.clear();
   v.elementCount = 0;
   return v;
 }
 
-ScriptStackVariable* ScriptReader::LookupVariable(const Token& nameToken) {
-  if (!frames.empty()) {
-    Frame& f = *frames.back();
-    for (size_t k = 0; k < f.ids.size(); ++k)
-      if (f.ids[k] == nameToken.nameId) return &f.variables[k];
-  }
+ScriptStackVariable* ScriptReader::LookupGlobal(const Token& nameToken) {
   if (globalCacheGeneration != globals.GetGeneration()) {
     globalCache.assign(names.size(), nullptr);
     globalCacheGeneration = globals.GetGeneration();
@@ -434,9 +429,9 @@ ScriptStackVariable* ScriptReader::LookupVariable(const Token& nameToken) {
   ScriptStackVariable*& cached = globalCache[static_cast<size_t>(nameToken.nameId)];
   if (!cached) {
     ScriptStackVariable* v = globals.Find(nameToken.text.c_str());
-    cached = v ? v : kAbsent;
+    cached = v ? v : AbsentVariable();
   }
-  return cached == kAbsent ? nullptr : cached;
+  return cached == AbsentVariable() ? nullptr : cached;
 }
 
 ScriptStackVariable* ScriptReader::FindVariable(const char* name, bool frameOnly) {

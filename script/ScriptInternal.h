@@ -2,12 +2,34 @@
 // Internal to the script library: the codes the tokenizer gives operators, keywords and
 // built-in function names, so that the interpreter compares small integers, not texts.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "core/String.h"
 
 namespace script_internal {
+
+// Bound on nested pieces (blocks, parentheses, calls), so that hostile nesting ends in a
+// script error instead of exhausting the thread's stack.
+constexpr int kMaxNesting = 3000;
+// Stack the nested pieces of one run may use; threads have 8 MB, and the host's own
+// frames and callbacks need the rest.
+constexpr ptrdiff_t kStackBudget = 5 * 1024 * 1024;
+
+struct NestingGuard {
+  NestingGuard(int& depth, const char*& base) : depth(depth) {
+    char here;
+    if (depth++ == 0) base = &here;
+    used = base - &here;
+  }
+  ~NestingGuard() { --depth; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+  bool TooDeep() const { return depth > kMaxNesting || used > kStackBudget || used < -kStackBudget; }
+  int& depth;
+  ptrdiff_t used;
+};
 
 enum Keyword : uint8_t {
   kKeyNone = 0,
@@ -76,6 +98,14 @@ enum Operator : uint8_t {
   kOpLogicalAnd,    // &&
   kOpNoCaseEqual,   // ~=
 };
+
+// Int arithmetic wraps at 32 bits.
+inline int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+inline int32_t WrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+// The smallest Int divided by -1 wraps to itself, and its remainder is 0.
+inline int32_t SafeDiv(int32_t a, int32_t b) { return (b == -1) ? WrapSub(0, a) : a / b; }
+inline int32_t SafeMod(int32_t a, int32_t b) { return (b == -1) ? 0 : a % b; }
 
 // The pass in which an operator is applied (2 products, 3 sums, 4 relations, 5 equality,
 // 6 bitwise, 8 assignments; 0 for tokens that are not binary operators).

@@ -281,8 +281,7 @@ void ScriptReader::Preprocess(int depth) {
   Token end = scanned.back();
   scanned.push_back(end);
   tokens.swap(scanned);
-  planOf.clear();
-  plans.clear();
+  ForgetCompiled();
   tokensValid = true;
   tp = 0;
   position = 0;

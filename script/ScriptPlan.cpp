@@ -50,6 +50,42 @@ bool IsPlanOperator(uint8_t op) {
   }
 }
 
+
+// Up to 32 call arguments on the stack, constructed only as they are read.
+class ArgumentBuffer {
+ public:
+  ArgumentBuffer() = default;
+  ArgumentBuffer(const ArgumentBuffer&) = delete;
+  ArgumentBuffer& operator=(const ArgumentBuffer&) = delete;
+  ~ArgumentBuffer() {
+    for (int i = 0; i < count; ++i) data()[i].~ScriptArgument();
+  }
+  ScriptArgument* data() { return reinterpret_cast<ScriptArgument*>(storage); }
+  ScriptArgument& PushEmpty() { return *new (data() + count++) ScriptArgument(); }
+  int count = 0;
+
+ private:
+  alignas(ScriptArgument) unsigned char storage[sizeof(ScriptArgument) * 32];
+};
+
+// Plans of Int operands up to this many are first tried on plain integers.
+constexpr size_t kMaxIntOperands = 16;
+
+// kind as in PlanStep: 0 unary, 1 and 2 ++/--, 3 binary, 4 assignment.
+bool HasIntForm(uint8_t kind, uint8_t op) {
+  switch (kind) {
+    case 0:
+      return op == kOpNot || op == kOpTilde || op == kOpMinus;
+    case 1:
+    case 2:
+      return true;
+    case 3:
+      return OperatorLevel(op) >= 2 && OperatorLevel(op) <= 6 && op != kOpNoCaseEqual;
+    default:
+      return OperatorLevel(op) == 8;
+  }
+}
+
 bool IsEndToken(uint8_t op) {
   return op == kOpSemicolon || op == kOpCloseParen || op == kOpCloseBracket || op == kOpComma || op == kOpColon ||
          op == kOpCloseBrace;
@@ -58,7 +94,22 @@ bool IsEndToken(uint8_t op) {
 
 }  // namespace
 
-int32_t ScriptReader::BuildPlan(int32_t start) {
+int32_t ScriptReader::PlanAt(int32_t start, int depth) {
+  if (planOf[static_cast<size_t>(start)] == -1) {
+    const int32_t id = BuildPlan(start, depth);
+    if (id >= 0) {
+      Plan& p = plans[static_cast<size_t>(id)];
+      p.slotData = p.slots.data();
+      p.stepData = p.steps.data();
+      p.slotCount = static_cast<uint32_t>(p.slots.size());
+      p.stepCount = static_cast<uint32_t>(p.steps.size());
+    }
+    planOf[static_cast<size_t>(start)] = id;
+  }
+  return planOf[static_cast<size_t>(start)];
+}
+
+int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
   Plan plan;
   int32_t i = start;
   for (;; ++i) {
@@ -66,19 +117,42 @@ int32_t ScriptReader::BuildPlan(int32_t start) {
     if (t.kind == kTokenCallName &&
         (t.keyword == kKeyNone || t.keyword == kKeyInt || t.keyword == kKeyFloat || t.keyword == kKeyString)) {
       // A call whose argument list holds no statement or block: its arguments end at its ')'.
-      int32_t depth = 0, j = i + 1;
+      int32_t nesting = 0, j = i + 1;
       for (;; ++j) {
         const Token& a = tokens[static_cast<size_t>(j)];
         if (a.kind == kTokenEnd) return -2;
         if (a.kind == kTokenOperator) {
           if (a.op == kOpSemicolon || a.op == kOpOpenBrace || a.op == kOpCloseBrace) return -2;
-          if (a.op == kOpOpenParen) ++depth;
-          if (a.op == kOpCloseParen && --depth == 0) break;
+          if (a.op == kOpOpenParen) ++nesting;
+          if (a.op == kOpCloseParen && --nesting == 0) break;
         }
       }
+      // The arguments as plans of their own when each is one, up to the limit of a call.
+      PlanCall call;
+      if (j == i + 2) {
+        call.direct = true;
+      } else if (depth < 8) {
+        int32_t at = i + 2;
+        for (int count = 1; count <= 32; ++count) {
+          int32_t id = PlanAt(at, depth + 1);
+          if (id < 0) break;
+          const Plan& argument = plans[static_cast<size_t>(id)];
+          if (argument.endOp == kOpCloseParen && argument.terminator == j) {
+            call.arguments.push_back(&argument);
+            call.direct = true;
+            break;
+          }
+          if (argument.endOp != kOpComma || argument.terminator >= j) break;
+          call.arguments.push_back(&argument);
+          at = argument.terminator + 1;
+        }
+      }
+      if (!call.direct) call.arguments.clear();
       plan.items.push_back(i);
       plan.operands.push_back(i);
       plan.callEnds.push_back(j + 1);
+      plan.callOf.push_back(static_cast<int32_t>(plan.calls.size()));
+      plan.calls.push_back(std::move(call));
       i = j;
       continue;
     }
@@ -89,11 +163,17 @@ int32_t ScriptReader::BuildPlan(int32_t start) {
     if (t.kind != kTokenOperator) {
       plan.operands.push_back(i);
       plan.callEnds.push_back(0);
+      plan.callOf.push_back(-1);
     }
   }
   const Token& end = tokens[static_cast<size_t>(i)];
   if (end.kind != kTokenOperator || !IsEndToken(end.op) || plan.operands.size() > kMaxPlanOperands) return -2;
   plan.terminator = i;
+  plan.endOp = end.op;
+  for (int32_t at : plan.operands) {
+    const Token* t = &tokens[static_cast<size_t>(at)];
+    plan.slots.push_back({t, at, static_cast<uint8_t>(t->kind)});
+  }
 
   // The passes on the shape of the list, assuming no operand is Void (checked when run).
   struct Record {
@@ -169,12 +249,18 @@ int32_t ScriptReader::BuildPlan(int32_t start) {
     else plan.resultSlot = r.empty() ? -1 : r[0].slot;
   }
   plan.generic = generic;
+  plan.intCandidate = !generic && plan.operands.size() <= kMaxIntOperands;
+  for (const Plan::Operand& o : plan.slots)
+    if (o.kind != kTokenName && o.kind != kTokenCallName && o.token->literal.type != kScriptInt) plan.intCandidate = false;
+  for (const PlanStep& step : plan.steps)
+    if (!HasIntForm(step.kind, step.op)) plan.intCandidate = false;
   plans.push_back(std::move(plan));
   return static_cast<int32_t>(plans.size()) - 1;
 }
 
 bool ScriptReader::RunPlan(const Plan& plan, SkipMode mode, size_t base, Completion& completion, ScriptArgument& value) {
-  const uint8_t end = tokens[static_cast<size_t>(plan.terminator)].op;
+  (void)base;
+  const uint8_t end = plan.endOp;
   switch (mode) {
     case kSkipStatement:
       if (end != kOpSemicolon) return false;
@@ -195,70 +281,7 @@ bool ScriptReader::RunPlan(const Plan& plan, SkipMode mode, size_t base, Complet
       if (end != kOpColon) return false;
       break;
   }
-
-  const size_t n = plan.operands.size();
-  SlotBuffer slots(n);
-  bool anyVoid = false;
-  for (size_t k = 0; k < n; ++k) {
-    const Token& t = tokens[static_cast<size_t>(plan.operands[k])];
-    tp = plan.operands[k] + 1;
-    if (t.kind == kTokenName) {
-      // A script scalar is copied straight from its variable; the rest goes the long way.
-      const ScriptStackVariable* v = LookupVariable(t);
-      if (v && v->elementCount == 0) slots[k] = v->value;
-      else slots[k] = ReadVariable(t, -1);
-      CheckStop();
-    } else if (t.kind == kTokenCallName) {
-      tp = plan.operands[k] + 2;
-      slots[k] = ReadCallArguments(t);
-      tp = plan.callEnds[k];
-      CheckStop();
-    } else {
-      slots[k] = t.literal;
-    }
-    if (slots[k].type == kScriptVoid) anyVoid = true;
-  }
-  tp = plan.terminator + 1;
-
-  if (plan.generic || anyVoid) {
-    // The general passes on the captured values.
-    size_t k = 0;
-    for (int32_t item : plan.items) {
-      const Token& t = tokens[static_cast<size_t>(item)];
-      CompilerArgument& rec = list.emplace_back();
-      if (t.kind == kTokenOperator) {
-        rec.kind = kTokenOperator;
-        rec.op = t.op;
-        rec.token = &t;
-      } else {
-        rec.kind = t.kind == kTokenName ? kTokenName : 0;
-        rec.token = &t;
-        rec.index = -1;
-        rec.value = std::move(slots[k++]);
-      }
-    }
-    value = EvaluateExpression(base);
-  } else {
-    for (const PlanStep& s : plan.steps) {
-      switch (s.kind) {
-        case 0:
-          ComputeUnary(s.op, slots[s.a]);
-          break;
-        case 1:
-        case 2:
-          ComputeIncDec(s.op, slots[s.a], tokens[static_cast<size_t>(plan.operands[s.a])], -1, s.kind == 1);
-          break;
-        case 3:
-          ComputeBinary(s.op, slots[s.a], slots[s.b]);
-          break;
-        default:
-          ComputeAssign(s.op, tokens[static_cast<size_t>(plan.operands[s.a])], -1, slots[s.a], slots[s.b]);
-          break;
-      }
-    }
-    if (plan.resultSlot >= 0) value = std::move(slots[plan.resultSlot]);
-    else value.SetVoid();
-  }
+  EvalPlan(plan, value);
   switch (end) {
     case kOpSemicolon:
       completion = kCompletionSemicolon;
@@ -282,17 +305,347 @@ bool ScriptReader::RunPlan(const Plan& plan, SkipMode mode, size_t base, Complet
   return true;
 }
 
+void ScriptReader::ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& out) {
+  const int32_t at = plan.operands[slot];
+  const Token& t = tokens[static_cast<size_t>(at)];
+  const PlanCall& call = plan.calls[static_cast<size_t>(plan.callOf[slot])];
+  tp = at + 2;
+  if (!call.direct) {
+    out = ReadCallArguments(t);
+    tp = plan.callEnds[slot];
+    return;
+  }
+  // As the argument reader does it, with each argument's plan found already.
+  ArgumentBuffer arguments;
+  if (call.arguments.empty()) {
+    tp = at + 3;
+  } else {
+    for (const Plan* argument : call.arguments) {
+      CheckStop();
+      EvalPlan(*argument, arguments.PushEmpty());
+    }
+  }
+  // A declared script function first, as CallBuiltin resolves it.
+  const ScriptFunctionInfo* function = checkOnly ? nullptr : FindCalledFunction(t, arguments.count);
+  if (function)
+    out = CallScriptFunction(*function, arguments.data(), arguments.count);
+  else
+    out = CallBuiltin(arguments.count, arguments.data(), t);
+  tp = plan.callEnds[slot];
+}
+
+// The plan on plain integers while every operand is an Int: a script variable, an Int
+// literal or a call that gave an Int. The operations are those of the general passes for
+// two Ints, with their errors. Gives false, before any operator ran, at the first operand
+// that is no Int; the general path then reads the operands again (only script variables
+// and literals were read, so nothing has happened), except that a call's value is taken
+// as it came.
+bool ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value) {
+  const size_t n = plan.slotCount;
+  int32_t vals[kMaxIntOperands];
+  ScriptStackVariable* vars[kMaxIntOperands];
+  const Plan::Operand* operands = plan.slotData;
+  for (size_t k = 0; k < n; ++k) {
+    const Plan::Operand& o = operands[k];
+    if (o.kind == kTokenName) {
+      tp = o.at + 1;
+      ScriptStackVariable* v = LookupVariable(*o.token);
+      if (!v || v->elementCount != 0 || v->value.type != kScriptInt) return false;
+      vals[k] = v->value.intValue;
+      vars[k] = v;
+      CheckStop();
+    } else if (o.kind == kTokenCallName) {
+      ScriptArgument r;
+      ReadPlanCall(plan, k, r);
+      CheckStop();
+      if (r.type != kScriptInt || r.floatValue != 0.0 || !r.text.IsEmpty()) {
+        // The rest goes the general way, keeping what was read.
+        EvalPlanAfterCall(plan, vals, k, r, value);
+        return true;
+      }
+      vals[k] = r.intValue;
+      vars[k] = nullptr;
+    } else {
+      vals[k] = o.token->literal.intValue;
+      vars[k] = nullptr;
+    }
+  }
+  tp = plan.terminator + 1;
+  const PlanStep* step = plan.stepData;
+  const PlanStep* const stepEnd = step + plan.stepCount;
+  for (; step != stepEnd; ++step) {
+    const PlanStep& s = *step;
+    int32_t& a = vals[s.a];
+    switch (s.kind) {
+      case 0:
+        a = s.op == kOpNot ? (a == 0) : s.op == kOpTilde ? ~a : WrapSub(0, a);
+        break;
+      case 1:
+      case 2: {
+        const int32_t changed = s.op == kOpIncrement ? WrapAdd(a, 1) : WrapSub(a, 1);
+        vars[s.a]->value.intValue = changed;
+        if (s.kind == 1) a = changed;
+        break;
+      }
+      case 3: {
+        const int32_t b = vals[s.b];
+        switch (s.op) {
+          case kOpMul: a = WrapMul(a, b); break;
+          case kOpDiv:
+            if (b == 0) Fail("Integer division by zero");
+            a = SafeDiv(a, b);
+            break;
+          case kOpMod:
+            if (b == 0) Fail("Modulo by zero");
+            a = SafeMod(a, b);
+            break;
+          case kOpPlus: a = WrapAdd(a, b); break;
+          case kOpMinus: a = WrapSub(a, b); break;
+          case kOpGreater: a = a > b; break;
+          case kOpLess: a = a < b; break;
+          case kOpGreaterEqual: a = a >= b; break;
+          case kOpLessEqual: a = a <= b; break;
+          case kOpEqual: a = a == b; break;
+          case kOpNotEqual: a = a != b; break;
+          case kOpAnd: a = a & b; break;
+          case kOpOr: a = a | b; break;
+          default: a = a ^ b; break;
+        }
+        break;
+      }
+      default: {
+        // The target is read again, as the general assignment does.
+        const int32_t b = vals[s.b];
+        int32_t& target = vars[s.a]->value.intValue;
+        switch (s.op) {
+          case kOpAssign: target = b; break;
+          case kOpPlusAssign: target = WrapAdd(target, b); break;
+          case kOpMinusAssign: target = WrapSub(target, b); break;
+          case kOpMulAssign: target = WrapMul(target, b); break;
+          case kOpDivAssign:
+            if (b == 0) Fail("Integer division by zero");
+            target = SafeDiv(target, b);
+            break;
+          case kOpModAssign:
+            if (b == 0) Fail("Modulo by zero");
+            target = SafeMod(target, b);
+            break;
+          case kOpAndAssign: target &= b; break;
+          case kOpOrAssign: target |= b; break;
+          default: target ^= b; break;
+        }
+        a = target;
+        break;
+      }
+    }
+  }
+  if (plan.resultSlot >= 0) value.SetInt(vals[plan.resultSlot]);
+  else value.SetVoid();
+  return true;
+}
+
+void ScriptReader::EvalPlanAfterCall(const Plan& plan, const int32_t* vals, size_t k, ScriptArgument& call,
+                                     ScriptArgument& value) {
+  SlotBuffer slots(plan.slots.size());
+  for (size_t i = 0; i < k; ++i) slots[i].SetInt(vals[i]);
+  slots[k] = std::move(call);
+  EvalPlanFrom(plan, slots.data(), k + 1, value);
+}
+
+void ScriptReader::EvalPlanGeneral(const Plan& plan, ScriptArgument& value) {
+  const size_t n = plan.operands.size();
+  if (n == 1 && plan.steps.empty() && !plan.generic) {
+    // One operand and no operator: its value is the result.
+    const int32_t at = plan.slots[0].at;
+    const Token& t = *plan.slots[0].token;
+    if (plan.slots[0].kind == kTokenName) {
+      tp = at + 1;
+      const ScriptStackVariable* v = LookupVariable(t);
+      if (v && v->elementCount == 0) value = v->value;
+      else value = ReadVariable(t, -1);
+      CheckStop();
+    } else if (plan.slots[0].kind == kTokenCallName) {
+      ReadPlanCall(plan, 0, value);
+      CheckStop();
+    } else {
+      value = t.literal;
+    }
+    tp = plan.terminator + 1;
+    return;
+  }
+  SlotBuffer slots(n);
+  EvalPlanFrom(plan, slots.data(), 0, value);
+}
+
+void ScriptReader::EvalPlanFrom(const Plan& plan, ScriptArgument* slots, size_t first, ScriptArgument& value) {
+  const size_t n = plan.slots.size();
+  bool anyVoid = false;
+  for (size_t k = 0; k < first; ++k)
+    if (slots[k].type == kScriptVoid) anyVoid = true;
+  for (size_t k = first; k < n; ++k) {
+    const int32_t at = plan.slots[k].at;
+    const Token& t = *plan.slots[k].token;
+    const uint8_t kind = plan.slots[k].kind;
+    if (kind == kTokenName) {
+      // A script scalar is copied straight from its variable; the rest goes the long way.
+      tp = at + 1;
+      const ScriptStackVariable* v = LookupVariable(t);
+      if (v && v->elementCount == 0) slots[k] = v->value;
+      else slots[k] = ReadVariable(t, -1);
+      CheckStop();
+    } else if (kind == kTokenCallName) {
+      ReadPlanCall(plan, k, slots[k]);
+      CheckStop();
+    } else {
+      slots[k] = t.literal;
+    }
+    if (slots[k].type == kScriptVoid) anyVoid = true;
+  }
+  tp = plan.terminator + 1;
+
+  if (plan.generic || anyVoid) {
+    // The general passes on the captured values.
+    const size_t base = list.size();
+    size_t k = 0;
+    for (int32_t item : plan.items) {
+      const Token& t = tokens[static_cast<size_t>(item)];
+      CompilerArgument& rec = list.emplace_back();
+      if (t.kind == kTokenOperator) {
+        rec.kind = kTokenOperator;
+        rec.op = t.op;
+        rec.token = &t;
+      } else {
+        rec.kind = t.kind == kTokenName ? kTokenName : 0;
+        rec.token = &t;
+        rec.index = -1;
+        rec.value = std::move(slots[k++]);
+      }
+    }
+    value = EvaluateExpression(base);
+    return;
+  }
+  for (const PlanStep& s : plan.steps) {
+    ScriptArgument& a = slots[s.a];
+    switch (s.kind) {
+      case 0:
+        ComputeUnary(s.op, a);
+        break;
+      case 1:
+      case 2: {
+        const Token& t = *plan.slots[s.a].token;
+        ScriptStackVariable* v = a.type == kScriptInt ? LookupVariable(t) : nullptr;
+        if (v && v->elementCount == 0 && v->value.type == kScriptInt) {
+          // The captured value changed by one and stored, as the general operation does.
+          const int32_t old = a.intValue;
+          const int32_t changed = s.op == kOpIncrement ? WrapAdd(old, 1) : WrapSub(old, 1);
+          v->value.intValue = changed;
+          a.intValue = s.kind == 1 ? changed : old;
+        } else {
+          ComputeIncDec(s.op, a, t, -1, s.kind == 1);
+        }
+        break;
+      }
+      case 3: {
+        ScriptArgument& b = slots[s.b];
+        if (a.type == kScriptInt && b.type == kScriptInt) {
+          const int32_t x = a.intValue, y = b.intValue;
+          switch (s.op) {
+            case kOpPlus:
+              a.intValue = WrapAdd(x, y);
+              continue;
+            case kOpMinus:
+              a.intValue = WrapSub(x, y);
+              continue;
+            case kOpMul:
+              a.intValue = WrapMul(x, y);
+              continue;
+            case kOpLess:
+              a.SetInt(x < y);
+              continue;
+            case kOpGreater:
+              a.SetInt(x > y);
+              continue;
+            case kOpLessEqual:
+              a.SetInt(x <= y);
+              continue;
+            case kOpGreaterEqual:
+              a.SetInt(x >= y);
+              continue;
+            case kOpEqual:
+              a.SetInt(x == y);
+              continue;
+            case kOpNotEqual:
+              a.SetInt(x != y);
+              continue;
+            case kOpMod:
+              if (y != 0 && y != -1) {
+                a.intValue = x % y;
+                continue;
+              }
+              break;
+            default:
+              break;
+          }
+        }
+        ComputeBinary(s.op, a, b);
+        break;
+      }
+      default: {
+        ScriptArgument& b = slots[s.b];
+        if (b.type == kScriptInt && (s.op == kOpAssign || s.op == kOpPlusAssign || s.op == kOpMinusAssign)) {
+          const Token& t = *plan.slots[s.a].token;
+          ScriptStackVariable* v = LookupVariable(t);
+          if (v && v->elementCount == 0 && v->value.type == kScriptInt) {
+            // An Int into an Int scalar: what the general assignment computes and stores.
+            const int32_t old = v->value.intValue;
+            const int32_t stored = s.op == kOpAssign       ? b.intValue
+                                   : s.op == kOpPlusAssign ? WrapAdd(old, b.intValue)
+                                                           : WrapSub(old, b.intValue);
+            v->value.intValue = stored;
+            a.SetInt(stored);
+            break;
+          }
+        }
+        ComputeAssign(s.op, *plan.slots[s.a].token, -1, a, b);
+        break;
+      }
+    }
+  }
+  if (plan.resultSlot >= 0) value = std::move(slots[plan.resultSlot]);
+  else value.SetVoid();
+}
+
+void ScriptReader::EnsureCompiledTables() {
+  if (planOf.size() == tokens.size()) return;
+  ForgetCompiled();
+  planOf.assign(tokens.size(), -1);
+  blockOf.assign(tokens.size(), -1);
+  stmtOf.assign(tokens.size(), -1);
+}
+
+void ScriptReader::ForgetCompiled() {
+  ++compiledEpoch;
+  planOf.clear();
+  plans.clear();
+  nodes.clear();
+  blockOf.clear();
+  stmtOf.clear();
+}
+
 ScriptArgument ScriptReader::ExecutePiece(SkipMode mode, Completion& completion) {
   if (!checkOnly) {
     CheckStop();
     if (!IsDirectEnd()) {
-      if (planOf.size() != tokens.size()) {
-        planOf.assign(tokens.size(), -1);
-        plans.clear();
-      }
-      int32_t& id = planOf[static_cast<size_t>(tp)];
-      if (id == -1) id = BuildPlan(tp);
+      EnsureCompiledTables();
       ScriptArgument value;
+      if (mode == kSkipBlock && compiling) {
+        const int32_t block = CompiledBlockAt(tp);
+        if (block >= 0) {
+          completion = RunBlock(nodes[static_cast<size_t>(block)], value);
+          return value;
+        }
+      }
+      const int32_t id = PlanAt(tp);
       if (id >= 0 && RunPlan(plans[static_cast<size_t>(id)], mode, list.size(), completion, value)) {
         // A block goes on with its next statement, as a fresh execution of the block would.
         if (!(mode == kSkipBlock && completion == kCompletionSemicolon)) return value;

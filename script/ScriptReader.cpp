@@ -183,8 +183,7 @@ bool ScriptReader::PrepareSource() {
   }
   // A program that failed to load runs as an empty one.
   tokens.assign(2, Token{});
-  planOf.clear();
-  plans.clear();
+  ForgetCompiled();
   tokensValid = true;
   tp = 0;
   position = 0;
@@ -220,8 +219,7 @@ void ScriptReader::ClearAll() {
   text.clear();
   lineTable.clear();
   tokens.assign(2, Token{});
-  planOf.clear();
-  plans.clear();
+  ForgetCompiled();
   tokensValid = true;
   names.clear();
   nameIds.clear();

@@ -1,7 +1,8 @@
 #pragma once
 // The interpreter of the game's script language. One reader holds one program (a script
 // file with every file it includes, or an inline text): it loads and checks the text once,
-// keeps it as a token array, and executes it with the language's rules of order, either on
+// keeps it as a token array, compiles each statement into a plan or node the first time it
+// runs, and executes it with the language's rules of order, either on
 // the calling thread or on a script thread of its own that can hand a value back (yield)
 // and be continued on a later run. Everything a script does to the game goes through the
 // three host callbacks.
@@ -69,6 +70,9 @@ struct ScriptFunctionInfo {
   std::vector<int32_t> parameterIds;  // the parameters' interned names
   int32_t parameterCount = 0;
   int32_t returnType = kScriptVoid;
+  // The body's compiled block (null: none), valid while compiledEpoch is the reader's.
+  mutable const void* compiledBody = nullptr;
+  mutable uint32_t compiledEpoch = 0;
 };
 
 // Reads a name no script scope declares; fills and returns result.
@@ -121,6 +125,9 @@ class ScriptReader : public ErrorClass {
   // While set, "return" on a script thread hands its value over instead of ending the run.
   void SetYieldMode(bool enable) { yieldMode.store(enable ? 1 : 0); }
   void SetCheckOnly(bool enable) { checkOnly = enable ? 1 : 0; }
+  // Compiled statements are on by default; off, every statement runs on its tokens (tests
+  // compare the two).
+  void SetCompiling(bool enable) { compiling = enable; }
   bool IsSuspended() const { return suspended.load() != 0; }
   bool IsFinished() const { return finished.load() != 0; }
   bool HasError() const { return errorFlag.load() != 0; }
@@ -223,14 +230,80 @@ class ScriptReader : public ErrorClass {
     uint8_t a;  // the operand (or left operand) slot
     uint8_t b;  // the right operand slot
   };
+  // A call inside a plan whose arguments are plans themselves, each ending with ',' or
+  // with the call's ')'.
+  struct Plan;
+  struct PlanCall {
+    std::vector<const Plan*> arguments;
+    bool direct = false;  // false: the arguments are read the long way
+  };
   struct Plan {
     int32_t terminator = 0;          // token index of the end token
     std::vector<int32_t> items;      // token index of every operand and operator, in order
     std::vector<int32_t> operands;   // token index of every operand, by slot
     std::vector<int32_t> callEnds;   // by slot: token index behind a call's ')', 0 for others
+    std::vector<int32_t> callOf;     // by slot: index into calls, -1 for others
+    std::vector<PlanCall> calls;
+    struct Operand {
+      const Token* token;
+      int32_t at;
+      uint8_t kind;
+    };
+    std::vector<Operand> slots;      // by slot: the operand's token, its index and kind
     std::vector<PlanStep> steps;
+    // The same two, as the evaluator walks them (set once the plan has its place).
+    const Operand* slotData = nullptr;
+    const PlanStep* stepData = nullptr;
+    uint32_t slotCount = 0;
+    uint32_t stepCount = 0;
     int32_t resultSlot = -1;         // -1: the empty statement
+    uint8_t endOp = 0;               // the operator that ends it
+    bool intCandidate = false;       // every step has an Int form (see EvalIntPlan)
     bool generic = false;            // the passes must run on a list (errors, Void operands)
+  };
+
+  // A statement compiled once from its tokens: the executor's keywords with their pieces
+  // resolved to plans and blocks, so that running it walks no tokens. Every node leaves the
+  // read position where the token executor would, so messages keep their lines; where the
+  // token executor would go on somewhere else (an odd skip), the rest runs on the tokens.
+  enum NodeKind : uint8_t {
+    kNodeBlock,     // statements up to a '}' (children), optionally ending with a tail value
+    kNodeExpr,      // a plan ending with ';'
+    kNodeWalk,      // a statement without keywords or braces, run by the token executor
+    kNodeDeclare,   // "int", "float" or "string" and the rest of the statement
+    kNodeIf,
+    kNodeWhile,
+    kNodeFor,
+    kNodeReturn,
+    kNodeExit,
+    kNodeBreak,
+    kNodeContinue,
+  };
+  struct Node {
+    NodeKind kind = kNodeBlock;
+    uint8_t declarationType = 0;
+    int32_t at = 0;        // token index where the statement begins
+    int32_t end = 0;       // token index behind it
+    int32_t plan = -1;     // expression, condition, or the for loop's initialisation
+    int32_t plan2 = -1;    // the for loop's condition
+    int32_t plan3 = -1;    // the for loop's step
+    int32_t walkAt = -1;   // the piece the token executor runs (walk, declare, return value)
+    int32_t body = -1;     // node of the body (a block or one statement)
+    int32_t bodyAt = 0;    // token index of the body ('{' for a block)
+    int32_t bodyEnd = 0;   // token index behind the body
+    int32_t elseBody = -1;
+    int32_t elseAt = 0;    // token index behind "else"
+    int32_t elseEnd = 0;
+    int32_t tail = -1;     // block: plan of the value before '}'
+    std::vector<int32_t> children;
+    // The same, resolved (plans and nodes keep their places once made).
+    const Plan* planP = nullptr;
+    const Plan* plan2P = nullptr;
+    const Plan* plan3P = nullptr;
+    const Plan* tailP = nullptr;
+    const Node* bodyP = nullptr;
+    const Node* elseP = nullptr;
+    std::vector<const Node*> childrenP;
   };
 
   // One running call's variables, found by interned name: variables[0, ids.size()) are
@@ -238,6 +311,7 @@ class ScriptReader : public ErrorClass {
   struct Frame {
     std::vector<ScriptStackVariable> variables;
     std::vector<int32_t> ids;
+    std::vector<int32_t> slotIds;  // by variable: the id its name was last set for
     size_t Count() const { return ids.size(); }
     // A fresh scalar named name, of no type yet, for the interned id.
     ScriptStackVariable& Push(int32_t id, const char* name);
@@ -265,7 +339,32 @@ class ScriptReader : public ErrorClass {
   bool ReadWholeFile(const String& path, String& out);
 
   // Execution.
-  int32_t BuildPlan(int32_t start);
+  int32_t BuildPlan(int32_t start, int depth = 0);
+  int32_t PlanAt(int32_t start, int depth = 0);
+  // Evaluates a plan whose end suits the piece; leaves the read position behind its end.
+  void EvalPlan(const Plan& plan, ScriptArgument& value) {
+    if (plan.intCandidate && EvalIntPlan(plan, value)) return;
+    EvalPlanGeneral(plan, value);
+  }
+  void EvalPlanGeneral(const Plan& plan, ScriptArgument& value);
+  void EvalPlanAfterCall(const Plan& plan, const int32_t* vals, size_t k, ScriptArgument& call, ScriptArgument& value);
+  bool EvalIntPlan(const Plan& plan, ScriptArgument& value);
+  void EvalPlanFrom(const Plan& plan, ScriptArgument* slots, size_t first, ScriptArgument& value);
+  void ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& out);
+  void EnsureCompiledTables();
+  void ForgetCompiled();
+  // Compiling statements; -1 when the statement is not of the compiled kinds.
+  int32_t CompileBlock(int32_t at, int depth);
+  int32_t CompileStatement(int32_t at, bool blockMode, int depth);
+  int32_t CompileBody(int32_t at, int depth);
+  int32_t PlainStatementEnd(int32_t at) const;
+  int32_t CompiledBlockAt(int32_t at);
+  int32_t CompiledStatementAt(int32_t at);
+  Completion RunBlock(const Node& block, ScriptArgument& value);
+  Completion RunNode(const Node& node, bool blockMode, ScriptArgument& value);
+  Completion RunBody(const Node& body, int32_t bodyAt, ScriptArgument& value);
+  ScriptArgument ExecuteStatementFrom(SkipMode mode, Completion& completion, int declarationType, int ifState,
+                                      bool ifDone, bool keywordDone);
   // ExecuteStatement without a declaration type, trying the piece's plan first.
   ScriptArgument ExecutePiece(SkipMode mode, Completion& completion);
   bool RunPlan(const Plan& plan, SkipMode mode, size_t base, Completion& completion, ScriptArgument& value);
@@ -296,7 +395,27 @@ class ScriptReader : public ErrorClass {
   bool TryCallScriptFunctionById(int32_t lowerId, const char* name, ScriptArgument* arguments, int count,
                                  ScriptArgument* out);
   ScriptArgument CallScriptFunction(const ScriptFunctionInfo& function, ScriptArgument* arguments, int count);
-  ScriptStackVariable* LookupVariable(const Token& nameToken);
+  // The declared script function a call of that many arguments reaches, or null.
+  const ScriptFunctionInfo* FindCalledFunction(const Token& nameToken, int count);
+  // The variable a name token stands for in the current frame or the globals; null for
+  // the host's. The globals are cached by interned name while they stay unchanged.
+  ScriptStackVariable* LookupVariable(const Token& nameToken) {
+    if (!frames.empty()) {
+      const Frame& f = *frames.back();
+      const size_t n = f.ids.size();
+      for (size_t k = 0; k < n; ++k)
+        if (f.ids[k] == nameToken.nameId) return const_cast<ScriptStackVariable*>(&f.variables[k]);
+    }
+    const size_t id = static_cast<size_t>(nameToken.nameId);
+    if (globalCacheGeneration == globals.GetGeneration() && id < globalCache.size()) {
+      ScriptStackVariable* cached = globalCache[id];
+      if (cached == AbsentVariable()) return nullptr;
+      if (cached) return cached;
+    }
+    return LookupGlobal(nameToken);
+  }
+  ScriptStackVariable* LookupGlobal(const Token& nameToken);
+  static ScriptStackVariable* AbsentVariable() { return reinterpret_cast<ScriptStackVariable*>(uintptr_t{1}); }
   ScriptArgument ReadVariable(const Token& nameToken, int index);
   void StoreVariable(const Token& nameToken, int index, const ScriptArgument& value);
   ScriptArgument ReadVariableOf(ScriptStackVariable* variable, const char* name, int index);
@@ -330,6 +449,12 @@ class ScriptReader : public ErrorClass {
   std::vector<CompilerArgument> list;  // the token lists of all running executions
   std::vector<int32_t> planOf;         // by token index: -1 not yet looked at, -2 none, else a plan
   std::deque<Plan> plans;  // a deque: running plans keep their place while new ones are made
+  std::deque<Node> nodes;  // compiled statements, for the same reason a deque
+  std::vector<int32_t> blockOf;  // by token index behind a '{': -1 not yet looked at, -2 none
+  std::vector<int32_t> stmtOf;   // by token index: an if, while or for statement node
+  uint32_t compiledEpoch = 1;  // changes whenever the compiled statements are forgotten
+  int lastIfState = 0;
+  bool compiling = true;  // what the token executor would hold after the last compiled if
   int executionDepth = 0;
   const char* stackBase = nullptr;  // of the outermost running piece
 

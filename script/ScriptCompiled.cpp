@@ -1,0 +1,490 @@
+// Compiled statements: blocks, conditions, loops and jumps worked out once from the tokens
+// into nodes whose pieces are plans. Running a node does what the token executor does for
+// the same tokens, in the same order, with the read position where the executor would have
+// it at every read, call and error; only the walking of tokens is gone.
+#include <thread>
+
+#include "script/ScriptInternal.h"
+#include "script/ScriptReader.h"
+
+using namespace script_internal;
+
+namespace {
+
+// Nested blocks compiled at once; deeper ones run on the tokens (which bound the nesting).
+constexpr int kMaxCompileDepth = 48;
+
+bool IsNameKind(int kind) { return kind == kTokenName || kind == kTokenCallName || kind == kTokenIndexedName; }
+bool IsUnwinding(Completion c) { return c == kCompletionReturn || c == kCompletionExit || c == kCompletionStopped; }
+
+}  // namespace
+
+int32_t ScriptReader::CompiledBlockAt(int32_t at) {
+  int32_t& id = blockOf[static_cast<size_t>(at)];
+  if (id == -1) {
+    const int32_t compiled = CompileBlock(at, 0);
+    // CompileBlock records what it compiled; a failure is recorded here only.
+    if (compiled < 0) blockOf[static_cast<size_t>(at)] = -2;
+  }
+  return blockOf[static_cast<size_t>(at)];
+}
+
+int32_t ScriptReader::CompiledStatementAt(int32_t at) {
+  int32_t& id = stmtOf[static_cast<size_t>(at)];
+  if (id == -1) {
+    const int32_t compiled = CompileStatement(at, false, 0);
+    const bool fits = compiled >= 0 && (nodes[static_cast<size_t>(compiled)].kind == kNodeIf ||
+                                        nodes[static_cast<size_t>(compiled)].kind == kNodeWhile ||
+                                        nodes[static_cast<size_t>(compiled)].kind == kNodeFor);
+    stmtOf[static_cast<size_t>(at)] = fits ? compiled : -2;
+  }
+  return stmtOf[static_cast<size_t>(at)];
+}
+
+// The token index behind the ';' of a statement that holds no keyword, no brace and no
+// "&&" or "||" outside brackets, so that it runs alike as a statement or inside a block;
+// -1 for any other.
+int32_t ScriptReader::PlainStatementEnd(int32_t at) const {
+  std::vector<uint8_t> open;
+  for (int32_t i = at;; ++i) {
+    const Token& t = tokens[static_cast<size_t>(i)];
+    switch (t.kind) {
+      case kTokenNumber:
+      case kTokenString:
+        continue;
+      case kTokenName:
+      case kTokenIndexedName:
+        if (t.keyword != kKeyNone) return -1;
+        continue;
+      case kTokenCallName:
+        if (t.keyword != kKeyNone && t.keyword != kKeyInt && t.keyword != kKeyFloat && t.keyword != kKeyString)
+          return -1;
+        continue;
+      case kTokenOperator:
+        break;
+      default:
+        return -1;
+    }
+    switch (t.op) {
+      case kOpOpenBrace:
+      case kOpCloseBrace:
+        return -1;
+      case kOpOpenParen:
+      case kOpOpenBracket:
+        if (open.size() >= 64) return -1;
+        open.push_back(t.op);
+        continue;
+      case kOpCloseParen:
+      case kOpCloseBracket:
+        if (open.empty() || open.back() != (t.op == kOpCloseParen ? kOpOpenParen : kOpOpenBracket)) return -1;
+        open.pop_back();
+        continue;
+      case kOpSemicolon:
+        return open.empty() ? i + 1 : -1;
+      case kOpLogicalAnd:
+      case kOpLogicalOr:
+      case kOpColon:
+        if (open.empty()) return -1;
+        continue;
+      default:
+        continue;
+    }
+  }
+}
+
+namespace {
+
+template <class Plans, class Nodes, class N>
+void Resolve(N& n, const Plans& plans, const Nodes& nodes) {
+  auto plan = [&plans](int32_t id) { return id >= 0 ? &plans[static_cast<size_t>(id)] : nullptr; };
+  auto node = [&nodes](int32_t id) { return id >= 0 ? &nodes[static_cast<size_t>(id)] : nullptr; };
+  n.planP = plan(n.plan);
+  n.plan2P = plan(n.plan2);
+  n.plan3P = plan(n.plan3);
+  n.tailP = plan(n.tail);
+  n.bodyP = node(n.body);
+  n.elseP = node(n.elseBody);
+  for (int32_t id : n.children) n.childrenP.push_back(node(id));
+}
+
+}  // namespace
+
+int32_t ScriptReader::CompileBlock(int32_t at, int depth) {
+  if (depth > kMaxCompileDepth) return -1;
+  if (blockOf[static_cast<size_t>(at)] >= 0) return blockOf[static_cast<size_t>(at)];
+  Node block;
+  block.kind = kNodeBlock;
+  block.at = at;
+  int32_t i = at;
+  for (;;) {
+    const Token& t = tokens[static_cast<size_t>(i)];
+    if (t.kind == kTokenEnd) return -1;
+    if (t.kind == kTokenOperator && t.op == kOpCloseBrace) {
+      block.end = i + 1;
+      break;
+    }
+    if (!(IsNameKind(t.kind) && t.keyword != kKeyNone) && !(t.kind == kTokenOperator && t.op == kOpOpenBrace)) {
+      const int32_t id = PlanAt(i);
+      if (id >= 0 && plans[static_cast<size_t>(id)].endOp == kOpCloseBrace) {
+        // The value standing directly before the '}'.
+        block.tail = id;
+        block.end = plans[static_cast<size_t>(id)].terminator + 1;
+        break;
+      }
+    }
+    const int32_t child = CompileStatement(i, true, depth);
+    if (child < 0) return -1;
+    block.children.push_back(child);
+    i = nodes[static_cast<size_t>(child)].end;
+  }
+  Resolve(block, plans, nodes);
+  nodes.push_back(std::move(block));
+  const int32_t id = static_cast<int32_t>(nodes.size()) - 1;
+  blockOf[static_cast<size_t>(at)] = id;
+  return id;
+}
+
+int32_t ScriptReader::CompileBody(int32_t at, int depth) {
+  const Token& t = tokens[static_cast<size_t>(at)];
+  if (t.kind == kTokenOperator && t.op == kOpOpenBrace) return CompileBlock(at + 1, depth + 1);
+  const int32_t id = CompileStatement(at, false, depth + 1);
+  if (id < 0) return -1;
+  switch (nodes[static_cast<size_t>(id)].kind) {
+    case kNodeExpr:
+    case kNodeWalk:
+    case kNodeDeclare:
+    case kNodeReturn:
+    case kNodeExit:
+    case kNodeBreak:
+    case kNodeContinue:
+      return id;
+    default:
+      // A statement body that is itself a keyword statement goes on collecting behind it.
+      return -1;
+  }
+}
+
+int32_t ScriptReader::CompileStatement(int32_t at, bool blockMode, int depth) {
+  if (depth > kMaxCompileDepth) return -1;
+  const Token& t = tokens[static_cast<size_t>(at)];
+  Node n;
+  n.at = at;
+  auto planEnding = [this](int32_t start, uint8_t endOp) -> int32_t {
+    const int32_t id = PlanAt(start);
+    if (id < 0 || plans[static_cast<size_t>(id)].endOp != endOp) return -1;
+    return id;
+  };
+  auto planEnd = [this](int32_t id) { return plans[static_cast<size_t>(id)].terminator + 1; };
+  auto body = [&](int32_t bodyAt) -> bool {
+    n.bodyAt = bodyAt;
+    n.body = CompileBody(bodyAt, depth);
+    if (n.body < 0) return false;
+    n.bodyEnd = nodes[static_cast<size_t>(n.body)].end;
+    n.end = n.bodyEnd;
+    return true;
+  };
+
+  const bool conversionCall =
+      t.kind == kTokenCallName && (t.keyword == kKeyInt || t.keyword == kKeyFloat || t.keyword == kKeyString);
+  if (IsNameKind(t.kind) && t.keyword != kKeyNone && !conversionCall) {
+    switch (t.keyword) {
+      case kKeyIf: {
+        if (t.kind != kTokenCallName) return -1;
+        n.kind = kNodeIf;
+        n.plan = planEnding(at + 2, kOpCloseParen);
+        if (n.plan < 0 || !body(planEnd(n.plan))) return -1;
+        const Token& after = tokens[static_cast<size_t>(n.bodyEnd)];
+        if (IsNameKind(after.kind) && after.keyword == kKeyElse) {
+          n.elseAt = n.bodyEnd + 1;
+          n.elseBody = CompileBody(n.elseAt, depth);
+          if (n.elseBody < 0) return -1;
+          n.elseEnd = nodes[static_cast<size_t>(n.elseBody)].end;
+          n.end = n.elseEnd;
+        }
+        break;
+      }
+      case kKeyWhile:
+        if (t.kind != kTokenCallName) return -1;
+        n.kind = kNodeWhile;
+        n.plan = planEnding(at + 2, kOpCloseParen);
+        if (n.plan < 0 || !body(planEnd(n.plan))) return -1;
+        break;
+      case kKeyFor:
+        if (t.kind != kTokenCallName) return -1;
+        n.kind = kNodeFor;
+        n.plan = planEnding(at + 2, kOpSemicolon);
+        if (n.plan < 0) return -1;
+        n.plan2 = planEnding(planEnd(n.plan), kOpSemicolon);
+        if (n.plan2 < 0) return -1;
+        n.plan3 = planEnding(planEnd(n.plan2), kOpCloseParen);
+        if (n.plan3 < 0 || !body(planEnd(n.plan3))) return -1;
+        break;
+      case kKeyReturn:
+      case kKeyExit:
+        n.kind = t.keyword == kKeyReturn ? kNodeReturn : kNodeExit;
+        n.plan = planEnding(at + 1, kOpSemicolon);
+        if (n.plan >= 0) {
+          n.end = planEnd(n.plan);
+        } else {
+          n.walkAt = at + 1;
+          n.end = PlainStatementEnd(at + 1);
+          if (n.end < 0) return -1;
+        }
+        break;
+      case kKeyBreak:
+      case kKeyContinue: {
+        const Token& next = tokens[static_cast<size_t>(at + 1)];
+        if (!(next.kind == kTokenOperator && next.op == kOpSemicolon)) return -1;
+        n.kind = t.keyword == kKeyBreak ? kNodeBreak : kNodeContinue;
+        n.end = at + 2;
+        break;
+      }
+      case kKeyInt:
+      case kKeyFloat:
+      case kKeyString: {
+        // A declaration of variables (a function declaration has its body in braces).
+        const Token& first = tokens[static_cast<size_t>(at + 1)];
+        if (!((first.kind == kTokenName || first.kind == kTokenIndexedName) && first.keyword == kKeyNone)) return -1;
+        n.kind = kNodeDeclare;
+        n.declarationType = t.keyword == kKeyInt ? kScriptInt : t.keyword == kKeyFloat ? kScriptFloat : kScriptString;
+        n.walkAt = at + 1;
+        n.end = PlainStatementEnd(at + 1);
+        if (n.end < 0) return -1;
+        break;
+      }
+      default:
+        return -1;
+    }
+  } else if (t.kind == kTokenOperator && t.op == kOpOpenBrace) {
+    if (!blockMode) return -1;
+    return CompileBlock(at + 1, depth + 1);
+  } else {
+    n.plan = planEnding(at, kOpSemicolon);
+    if (n.plan >= 0) {
+      n.kind = kNodeExpr;
+      n.end = planEnd(n.plan);
+    } else {
+      n.kind = kNodeWalk;
+      n.walkAt = at;
+      n.end = PlainStatementEnd(at);
+      if (n.end < 0) return -1;
+    }
+  }
+  Resolve(n, plans, nodes);
+  nodes.push_back(std::move(n));
+  return static_cast<int32_t>(nodes.size()) - 1;
+}
+
+// --- running -------------------------------------------------------------------------------
+
+Completion ScriptReader::RunBlock(const Node& block, ScriptArgument& value) {
+  NestingGuard guard(executionDepth, stackBase);
+  if (guard.TooDeep()) Fail("Too many nested blocks (>%i)", kMaxNesting);
+  bool ifDone = false;
+  bool keywordDone = false;
+  for (const Node* node : block.childrenP) {
+    const Node& child = *node;
+    CheckStop();
+    if (child.kind == kNodeExpr) {
+      // A plan ends where its statement does.
+      EvalPlan(*child.planP, value);
+      continue;
+    }
+    const Completion c = RunNode(child, true, value);
+    if (child.kind == kNodeIf) ifDone = true;
+    if (child.kind != kNodeExpr && child.kind != kNodeWalk && child.kind != kNodeBlock) keywordDone = true;
+    if (c != kCompletionSemicolon) return c;
+    if (tp != child.end) {
+      // The token executor would go on from here (a skip that ended early): so does the rest.
+      Completion rest;
+      value = ExecuteStatementFrom(kSkipBlock, rest, kScriptNoType, child.kind == kNodeIf ? lastIfState : 0, ifDone,
+                                   keywordDone);
+      return rest;
+    }
+  }
+  CheckStop();
+  if (block.tailP) {
+    EvalPlan(*block.tailP, value);
+  } else {
+    value.SetVoid();
+    tp = block.end;
+  }
+  return kCompletionCloseBrace;
+}
+
+Completion ScriptReader::RunBody(const Node& b, int32_t bodyAt, ScriptArgument& value) {
+  CheckStop();
+  if (b.kind == kNodeBlock) {
+    tp = bodyAt + 1;
+    return RunBlock(b, value);
+  }
+  tp = bodyAt;
+  return RunNode(b, false, value);
+}
+
+Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgument& value) {
+  switch (node.kind) {
+    case kNodeBlock: {
+      // A block inside a block: its end goes on with the next statement.
+      tp = node.at;
+      CheckStop();
+      const Completion c = RunBlock(node, value);
+      return c == kCompletionCloseBrace ? kCompletionSemicolon : c;
+    }
+    case kNodeExpr:
+      EvalPlan(*node.planP, value);
+      return kCompletionSemicolon;
+    case kNodeWalk: {
+      tp = node.walkAt;
+      Completion c;
+      value = ExecutePiece(kSkipStatement, c);
+      return c;
+    }
+    case kNodeDeclare: {
+      tp = node.walkAt;
+      Completion c;
+      value = ExecuteStatement(kSkipStatement, c, node.declarationType);
+      if (c != kCompletionSemicolon && c != kCompletionEndOfText && c != kCompletionFunctionDeclared)
+        Fail("Invalid variable declaration");
+      if (blockMode) return c == kCompletionEndOfText ? c : kCompletionSemicolon;
+      return c;
+    }
+    case kNodeReturn:
+    case kNodeExit: {
+      tp = node.at + 1;
+      if (node.planP) {
+        CheckStop();
+        EvalPlan(*node.planP, value);
+      } else {
+        Completion c;
+        value = ExecutePiece(kSkipStatement, c);
+      }
+      if (node.kind == kNodeExit) return kCompletionExit;
+      if (yieldMode.load() && threaded && std::this_thread::get_id() == scriptThreadId) {
+        YieldValue(value);
+        CheckStop();
+        return kCompletionSemicolon;
+      }
+      return kCompletionReturn;
+    }
+    case kNodeBreak:
+    case kNodeContinue:
+      tp = node.end;
+      value.SetVoid();
+      return node.kind == kNodeBreak ? kCompletionBreak : kCompletionContinue;
+    case kNodeIf: {
+      tp = node.at + 2;
+      CheckStop();
+      ScriptArgument condition;
+      EvalPlan(*node.planP, condition);
+      bool truth;
+      if (condition.type == kScriptInt) truth = condition.intValue != 0;
+      else if (condition.type == kScriptFloat) truth = condition.floatValue != 0.0;
+      else if (condition.type == kScriptNoValue) truth = true;
+      else Fail("Invalid parameters for 'if' keyword");
+      if (!truth) {
+        CheckStop();
+        tp = node.bodyEnd;
+      } else {
+        const bool block = node.bodyP->kind == kNodeBlock;
+        const Completion c = RunBody(*node.bodyP, node.bodyAt, value);
+        if (block && c != kCompletionCloseBrace) {
+          SkipPiece(kSkipBlock);
+          return c;
+        }
+        if (!block && c != kCompletionSemicolon) return c;
+        if (tp != node.bodyEnd) {
+          lastIfState = 2;
+          return kCompletionSemicolon;
+        }
+      }
+      if (!node.elseP) {
+        lastIfState = truth ? 2 : 1;
+        return kCompletionSemicolon;
+      }
+      CheckStop();
+      tp = node.elseAt;
+      if (truth) {
+        CheckStop();
+        tp = node.elseEnd;
+      } else {
+        const bool block = node.elseP->kind == kNodeBlock;
+        const Completion c = RunBody(*node.elseP, node.elseAt, value);
+        if (block && c != kCompletionCloseBrace) {
+          SkipPiece(kSkipBlock);
+          return c;
+        }
+        if (!block && c != kCompletionSemicolon) return c;
+      }
+      lastIfState = 0;
+      return kCompletionSemicolon;
+    }
+    case kNodeWhile: {
+      const Plan& condition = *node.planP;
+      const bool block = node.bodyP->kind == kNodeBlock;
+      ScriptArgument v;
+      for (;;) {
+        tp = node.at + 2;
+        CheckStop();
+        EvalPlan(condition, v);
+        bool truth;
+        if (v.type == kScriptInt) truth = v.intValue != 0;
+        else if (v.type == kScriptFloat) truth = v.floatValue != 0.0;
+        else if (v.type == kScriptNoValue) truth = true;
+        else Fail("Invalid parameters for 'while' keyword");
+        if (!truth) {
+          CheckStop();
+          tp = node.bodyEnd;
+          break;
+        }
+        const Completion c = RunBody(*node.bodyP, node.bodyAt, value);
+        if (c == kCompletionBreak) {
+          if (block) SkipPiece(kSkipBlock);
+          break;
+        }
+        if (IsUnwinding(c) || c == kCompletionEndOfText) return c;
+      }
+      return kCompletionSemicolon;
+    }
+    case kNodeFor: {
+      const Plan& condition = *node.plan2P;
+      const Plan& step = *node.plan3P;
+      const bool block = node.bodyP->kind == kNodeBlock;
+      ScriptArgument v;
+      tp = node.at + 2;
+      CheckStop();
+      EvalPlan(*node.planP, v);
+      const int32_t conditionAt = tp;
+      for (;;) {
+        tp = conditionAt;
+        CheckStop();
+        EvalPlan(condition, v);
+        bool truth;
+        if (v.type == kScriptVoid) truth = true;
+        else if (v.type == kScriptInt) truth = v.intValue != 0;
+        else if (v.type == kScriptFloat) truth = v.floatValue != 0.0;
+        else if (v.type == kScriptNoValue) truth = false;
+        else Fail("Invalid condition argument in 'for'");
+        const int32_t stepAt = tp;
+        CheckStop();
+        tp = step.terminator + 1;
+        if (!truth) {
+          CheckStop();
+          tp = node.bodyEnd;
+          break;
+        }
+        const Completion c = RunBody(*node.bodyP, node.bodyAt, value);
+        if (c == kCompletionBreak) {
+          if (block) SkipPiece(kSkipBlock);
+          break;
+        }
+        if (IsUnwinding(c) || c == kCompletionEndOfText) return c;
+        tp = stepAt;
+        CheckStop();
+        EvalPlan(step, v);
+      }
+      return kCompletionSemicolon;
+    }
+  }
+  return kCompletionSemicolon;
+}

@@ -1,0 +1,195 @@
+// Compiled statements against the token executor: every program here runs both ways and
+// must give the same result, the same error text (file, line and the three lines), the
+// same host calls and the same host variables; a second run of the same reader reuses
+// what the first compiled.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ScriptTestSupport.h"
+
+namespace {
+
+struct Outcome {
+  std::string result;
+  std::vector<std::string> calls;
+  std::string variables;
+};
+
+Outcome RunOnce(TestReader& reader, TestHost& host) {
+  Outcome out;
+  host.calls.clear();
+  try {
+    out.result = Describe(reader.Run());
+  } catch (const ErrorMsg& e) {
+    out.result = std::string("E:") + e.message;
+  }
+  out.calls = host.calls;
+  for (const auto& [name, value] : host.variables) out.variables += name + "=" + Describe(value) + " ";
+  return out;
+}
+
+std::vector<Outcome> RunTwice(const std::string& program, bool compiling) {
+  TestReader reader;
+  TestHost host;
+  host.variables["hv"].SetInt(10);
+  host.Install(reader);
+  reader.SetThreaded(false);
+  reader.SetCompiling(compiling);
+  EXPECT_TRUE(reader.LoadInline(program.c_str(), "test.scr")) << program;
+  std::vector<Outcome> outcomes;
+  outcomes.push_back(RunOnce(reader, host));
+  reader.Reset();
+  host.variables.clear();
+  host.variables["hv"].SetInt(10);
+  outcomes.push_back(RunOnce(reader, host));
+  return outcomes;
+}
+
+// Runs the program compiled and on its tokens; returns the compiled run's result.
+std::string Same(const std::string& program) {
+  std::vector<Outcome> compiled = RunTwice(program, true);
+  std::vector<Outcome> walked = RunTwice(program, false);
+  for (size_t i = 0; i < compiled.size(); ++i) {
+    EXPECT_EQ(compiled[i].result, walked[i].result) << "run " << i << " of: " << program;
+    EXPECT_EQ(compiled[i].calls, walked[i].calls) << "run " << i << " of: " << program;
+    EXPECT_EQ(compiled[i].variables, walked[i].variables) << "run " << i << " of: " << program;
+  }
+  EXPECT_EQ(compiled[0].result, compiled[1].result) << program;
+  return compiled[0].result;
+}
+
+// The bare message of a compiled run's error, or its value.
+std::string Bare(const std::string& result) {
+  if (result.rfind("E:", 0) != 0) return result;
+  return "E:" + BareMessage(result.c_str() + 2);
+}
+
+TEST(ScriptCompiledTest, ValuesAndControlFlow) {
+  struct Case {
+    const char* program;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"int fib(int n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } return fib(15);", "I:610"},
+      {"int i; int s; while (i < 100) { s = s + i % 7; i++; } return s;", "I:295"},
+      {"int i; int s; for (i = 0; i < 10; i++) { if (i % 2) continue; s += i; } return s;", "I:20"},
+      {"int i; while (1) { i++; if (i == 4) break; } return i;", "I:4"},
+      {"int f(int a) { if (a > 0) { return 1; } else if (a < 0) { return -1; } else { return 0; } } "
+       "return f(5) * 100 + f(-5) * 10 + f(0);", "I:90"},
+      {"int f(int a) { if (a) { a = 2; } else a = 3; return a; } return f(1) * 10 + f(0);", "I:23"},
+      {"int f() { { { return 4; } } } return f();", "I:4"},
+      {"int f() { 5 } int g() { int x = 2; x * 3 } return f() + g();", "I:11"},
+      {"float h(float x) { float y = x; while (y < 10.0) { y = y * 2.0; } return y; } return h(1.5);", "F:12"},
+      {"string s(int n) { string r; int i; for (i = 0; i < n; i++) { r += \"ab\"; } return r; } return s(3);",
+       "S:ababab"},
+      {"int f() { int i; int s; for (;;) { i++; if (i > 5) break; s += hostSum(i, 1); } return s; } return f();",
+       "I:20"},
+      {"int k() { while (hv < 13) { hv = hv + 1; } return hv; } return k();", "I:13"},
+      {"int f(int a) { int r = (a + 1) * 2; return r; } return f(2);", "I:6"},
+      {"int f(int a) { return (a + 1) * (a - 1); } return f(3);", "I:8"},
+      {"int f(int a) { if (a && 1) return 1; return 2; } return f(1) * 10 + f(0);", "I:12"},
+      {"int f() { exit 3; } return f() + 1;", "I:4"},
+      {"void f() { int i; while (i < 3) { i++; tick(); } } f(); return 1;", "I:1"},
+      {"int f(int a) { a += 2.9; return a; } return f(1);", "I:3"},
+      {"int x = 5; int y; y = x++ + x; return y * 10 + x;", "I:106"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Same(c.program), c.expected) << c.program;
+}
+
+// A local hides a global of its name for the rest of the call only; names that no scope
+// holds reach the host.
+TEST(ScriptCompiledTest, ShadowingAndScopes) {
+  EXPECT_EQ(Same("int x = 1; int f(int x) { x = x + 10; return x; } int r = f(5); return r * 100 + x;"), "I:1501");
+  EXPECT_EQ(Same("int x = 1; int f() { x = x + 1; int x = 7; x = x + 1; return x; } int r = f(); return r * 10 + x;"),
+            "I:82");
+  EXPECT_EQ(Same("int f() { hv = hv * 2; return hv; } return f();"), "I:20");
+  EXPECT_EQ(Same("int g(int n) { int a = n; if (n > 0) return a + g(n - 1); return a; } return g(4);"), "I:10");
+  // Each call has its own frame: the caller's local is invisible to the callee.
+  EXPECT_EQ(Bare(Same("int g() { return q; } int f() { int q = 3; return g(); } return f();")),
+            "E:Unknown variable 'q'");
+  EXPECT_EQ(Bare(Same("int f() { int i; while (i < 2) { int j = i; i++; } return i; } return f();")),
+            "E:Variable 'j' already defined");
+}
+
+TEST(ScriptCompiledTest, RecursionDepthThroughCompiledBodies) {
+  const char* depth = "int d(int n) { while (n > 0) { return 1 + d(n - 1); } return 0; } return d(";
+  EXPECT_EQ(Same(std::string(depth) + "255);"), "I:255");
+  EXPECT_EQ(Bare(Same(std::string(depth) + "256);")), "E:Stack overflow: more than 256 function iterations");
+  // The frames of the failed run are gone: the next run recurses as deep again.
+  EXPECT_EQ(Same("int e(int n) { if (n == 0) { return 0; } return 1 + e(n - 1); } int a = e(200); return a + e(200);"),
+            "I:400");
+}
+
+// Errors inside compiled statements name the line of the token where the executor stands.
+TEST(ScriptCompiledTest, ErrorLinesAfterCompilation) {
+  const std::string program =
+      "int f(int n) {\r\n"
+      "  int a = 1;\r\n"
+      "  while (a < 3) {\r\n"
+      "    a++;\r\n"
+      "    if (a == 3) return a / (n - n);\r\n"
+      "  }\r\n"
+      "  return 0;\r\n"
+      "}\r\n"
+      "return f(1);";
+  EXPECT_EQ(Same(program),
+            "E:file:'test.scr', line: 5: Integer division by zero\n\n    a++;\n"
+            "    if (a == 3) return a / (n - n);\n  }");
+  EXPECT_EQ(Same("int i;\r\nwhile (i < 3) {\r\n  i++;\r\n  if (i == 2) fail();\r\n}\r\n"),
+            "E:file:'test.scr', line: 4: host failure\n\n  i++;\n  if (i == 2) fail();\n}");
+  EXPECT_EQ(Bare(Same("int i;\r\nfor (i = 0; i < 3; i++) {\r\n  if (\"a\") i = 1;\r\n}")),
+            "E:Invalid parameters for 'if' keyword");
+  EXPECT_EQ(Same("int f() {\r\n  int s;\r\n  s = 1 % 0;\r\n  return s;\r\n}\r\nreturn f();"),
+            "E:file:'test.scr', line: 3: Modulo by zero\n\n  int s;\n  s = 1 % 0;\n  return s;");
+  EXPECT_EQ(Same("int f() {\r\n  int s = 1;\r\n  while (s < 4) s = s + \"x\";\r\n  return s;\r\n}\r\nreturn f();"),
+            "E:file:'test.scr', line: 3: String Operator '+' can only operate on 'String'\n\n  int s = 1;\n"
+            "  while (s < 4) s = s + \"x\";\n  return s;");
+  EXPECT_EQ(Bare(Same("int f() { while (1) { break 2; } } return f();")), "E:Invalid break statement");
+  EXPECT_EQ(Bare(Same("int f() { int a; if (a) { } else { } else { } } return f();")), "E:Misplaced 'else'");
+}
+
+// Where the executor's skip after a break ends inside the loop body, it goes on from there;
+// compiled statements hand the rest to it.
+TEST(ScriptCompiledTest, SkipsThatEndEarly) {
+  EXPECT_EQ(Bare(Same("int y; while (1) { { break; } y = 2; } return y;")), "E:Encountered invalid '}'");
+  EXPECT_EQ(Same("int y; void f() { while (1) { { break; } y = 2; } y = 3; } f(); return y;"), "I:2");
+  EXPECT_EQ(Same("int y; void f() { if (1) { { y = 1; } } else { y = 5; } y = y + 1; } f(); return y;"), "I:2");
+  // Here the skip of the loop ends at the if body's '}', and the loop's own '}' then ends
+  // the function's body without a value.
+  EXPECT_EQ(Bare(Same("int y; int f() { for (;;) { if (1) { { break; } y = 4; } } return y + 1; } return f();")),
+            "E:Invalid return type for function 'f'");
+}
+
+TEST(ScriptCompiledTest, StopsAndYields) {
+  for (bool compiling : {true, false}) {
+    TestReader reader;
+    TestHost host;
+    host.stopAfterTicks = 25;
+    host.Install(reader);
+    reader.SetThreaded(false);
+    reader.SetCompiling(compiling);
+    ASSERT_TRUE(reader.LoadInline("int f(int n) { while (1) { n = n + 1; tick(); } return n; } return f(0);"));
+    EXPECT_EQ(Describe(reader.Run()), "V");
+    EXPECT_EQ(host.ticks, 25);
+  }
+  for (bool compiling : {true, false}) {
+    TestReader reader;
+    TestHost host;
+    host.Install(reader);
+    reader.SetCompiling(compiling);
+    // In yield mode "return" hands its value over and the body goes on behind it.
+    ASSERT_TRUE(reader.LoadInline(
+        "void f() { int i; while (i < 3) { i++; EnableYield(); return i; } } f(); EnableYield(); return 7;"));
+    EXPECT_EQ(Describe(reader.Run()), "I:1");
+    EXPECT_EQ(Describe(reader.Run()), "I:2");
+    EXPECT_EQ(Describe(reader.Run()), "I:3");
+    EXPECT_EQ(Describe(reader.Run()), "I:7");
+    EXPECT_EQ(Describe(reader.Run()), "V");
+    EXPECT_TRUE(reader.IsFinished());
+    EXPECT_TRUE(reader.dialogs.empty());
+  }
+}
+
+}  // namespace
