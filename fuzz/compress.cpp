@@ -21,9 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     delete[] plain;
   }
-  // The round trip; the LZMA encoders are slow, so only short inputs take them.
+  // The round trip. Setting up an LZMA encoder costs far more than a decode, so only short
+  // inputs starting with "L" take them.
   int32_t algorithm = static_cast<int32_t>(size % 9);
-  if (algorithm >= CCompress::kLzmaNormal && algorithm <= CCompress::kKeyedLzmaMaximum && size > 512) return 0;
+  const bool lzma = algorithm >= CCompress::kLzmaNormal && algorithm <= CCompress::kKeyedLzmaMaximum;
+  if (lzma && (size > 256 || data[0] != 'L')) return 0;
   CCompress coder;
   coder.SetAlgorithm(algorithm);
   if (algorithm == CCompress::kRunLength && size > 0) coder.SetUnitSize(1 + data[0] % 8);

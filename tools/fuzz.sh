@@ -6,6 +6,7 @@
 #
 #   tools/fuzz.sh [seconds-per-target] [target...]     (default 60 s, every target)
 #   FUZZ_JOBS=3 tools/fuzz.sh 600                     (three targets at a time)
+#   FUZZ_FLAGS=-runs=1000000 tools/fuzz.sh 1800       (more libFuzzer flags: stop at a count)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,7 +37,7 @@ run_one() {
   cp fuzz/corpus/"$t"/* "$work/corpus/"
   local status=0
   (cd "$work" && "../../fuzz/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-    -print_final_stats=1 -artifact_prefix="$work/" corpus >log.txt 2>&1) || status=$?
+    -print_final_stats=1 -artifact_prefix="$work/" ${FUZZ_FLAGS:-} corpus >log.txt 2>&1) || status=$?
   local done_line
   done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$work/log.txt" | tail -1 || true)
   if [ "$status" -ne 0 ]; then

@@ -420,6 +420,20 @@ TEST(VariableStackTest, SavedFormRoundTrips) {
   EXPECT_EQ(loaded.Find("v")->value.type, kScriptVoid);
 }
 
+// The elements of a Void array take no bytes: such an array saved last loads back.
+TEST(VariableStackTest, VoidArraySavedLastLoadsBack) {
+  VariableStack scope;
+  scope.AddVariable("z", kScriptVoid, 5);
+  File file;
+  ASSERT_TRUE(file.CreateInMemory(64));
+  ASSERT_TRUE(scope.Save(file));
+  ASSERT_TRUE(file.Seek(0));
+  VariableStack loaded;
+  ASSERT_TRUE(loaded.Load(file));
+  ASSERT_NE(loaded.Find("z"), nullptr);
+  EXPECT_EQ(loaded.Find("z")->elementCount, 5);
+}
+
 TEST(VariableStackTest, BadSavedDataIsAnErrorOfTheFile) {
   struct Case {
     std::vector<uint8_t> bytes;
@@ -428,6 +442,9 @@ TEST(VariableStackTest, BadSavedDataIsAnErrorOfTheFile) {
       {{1, 0, 0, 0, 1, 0, 0, 0, 'x', 0, 0, 0, 0, 9}, "ScriptStackVariable: Wrong variable data type"},
       {{1, 0, 0, 0, 1, 0, 0, 0, 'x', 0xFF, 0xFF, 0xFF, 0x7F, 1}, "ScriptStackVariable: Invalid element count 2147483647"},
       {{0xFF, 0xFF, 0xFF, 0x7F}, "VariableStack: Invalid variable count 2147483647"},
+      // A Void array takes no bytes, but its size is capped all the same.
+      {{1, 0, 0, 0, 1, 0, 0, 0, 'x', 0xFF, 0xFF, 0xFF, 0x7F, 0}, "ScriptStackVariable: Invalid element count 2147483647"},
+      {{1, 0, 0, 0, 1, 0, 0, 0, 'x', 1, 0, 0x10, 0, 0}, "ScriptStackVariable: Invalid element count 1048577"},
   };
   for (const Case& c : cases) {
     File file;
