@@ -114,6 +114,7 @@ TEST(ScriptLoadTest, PathReplacementAppliesToTheFirstOccurrence) {
 
 TEST(ScriptLoadTest, IncludeErrors) {
   WriteWholeFile("inc4/self.scr", "#include \"self.scr\"\r\n");
+  WriteWholeFile("inc4/doubling.scr", "#include \"doubling.scr\"\r\n#include \"doubling.scr\"\r\n");
   WriteWholeFile("inc4/twice.scr", "#include \"one.scr\"\r\n#include \"one.scr\"\r\nreturn n;\r\n");
   WriteWholeFile("inc4/one.scr", "n++;\r\n");
   WriteWholeFile("inc4/abs.scr", "#include \"/etc/hostname\"\r\n");
@@ -124,6 +125,7 @@ TEST(ScriptLoadTest, IncludeErrors) {
     const char* message;
   } cases[] = {
       {"inc4/self.scr", "Too many #include levels. (Recursion?)"},
+      {"inc4/doubling.scr", "Too many #include files (more than 4096)"},
       {"inc4/abs.scr", "Can not open include file '/etc/hostname'"},
       {"inc4/up.scr", "Can not open include file '..\\..\\x.scr'"},
       {"inc4/missing.scr", "Can not open include file 'none.scr'"},
