@@ -15,7 +15,7 @@ constexpr size_t kMaxProgramBytes = 64u * 1024u * 1024u;
 constexpr size_t kMaxTokens = 1024u * 1024u;
 // Files a program may include in all. A file that includes itself twice doubles the count
 // at every level; without a cap its 16 levels would read 131070 files.
-constexpr size_t kMaxIncludedFiles = 4096;
+constexpr size_t kMaxIncludedFiles = 1024;
 
 bool IsOperatorChar(char c) { return c != 0 && std::strchr("!%&'()*+,-./:;<=>?@[\\]^{|}~", c) != nullptr; }
 bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }

@@ -125,7 +125,7 @@ TEST(ScriptLoadTest, IncludeErrors) {
     const char* message;
   } cases[] = {
       {"inc4/self.scr", "Too many #include levels. (Recursion?)"},
-      {"inc4/doubling.scr", "Too many #include files (more than 4096)"},
+      {"inc4/doubling.scr", "Too many #include files (more than 1024)"},
       {"inc4/abs.scr", "Can not open include file '/etc/hostname'"},
       {"inc4/up.scr", "Can not open include file '..\\..\\x.scr'"},
       {"inc4/missing.scr", "Can not open include file 'none.scr'"},
