@@ -445,6 +445,9 @@ ScriptStackVariable* ScriptReader::FindVariable(const char* name, bool frameOnly
 }
 
 ScriptStackVariable* ScriptReader::DeclareVariable(const char* name, int type, int count) {
+  // More is a script error, not an exhausted heap.
+  if (count > ScriptStackVariable::kMaxElements)
+    Fail("Array too big (more than %i elements)", ScriptStackVariable::kMaxElements);
   if (frames.empty()) return globals.AddVariable(name, type, count);
   Frame& f = *frames.back();
   for (size_t k = 0; k < f.Count(); ++k)

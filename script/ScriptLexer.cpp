@@ -13,6 +13,9 @@ namespace {
 constexpr size_t kMaxProgramBytes = 64u * 1024u * 1024u;
 // Tokens a program may have; each costs about a hundred bytes.
 constexpr size_t kMaxTokens = 1024u * 1024u;
+// Files a program may include in all. A file that includes itself twice doubles the count
+// at every level; without a cap its 16 levels would read 131070 files.
+constexpr size_t kMaxIncludedFiles = 1024;
 
 bool IsOperatorChar(char c) { return c != 0 && std::strchr("!%&'()*+,-./:;<=>?@[\\]^{|}~", c) != nullptr; }
 bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
@@ -199,6 +202,8 @@ void ScriptReader::Preprocess(int depth) {
       Include inc;
       inc.hashPos = t.start;
       inc.afterQuote = literal.end;
+      if (fileNames.size() > kMaxIncludedFiles)
+        Fail("Too many #include files (more than %u)", static_cast<unsigned>(kMaxIncludedFiles));
       OpenIncludeFile(t.start, inc.content, literal.literal.text.CStr());
       for (const String& existing : fileNames)
         if (existing.EqualsNoCase(resolvedIncludePath)) {

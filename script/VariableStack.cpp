@@ -68,13 +68,15 @@ bool ScriptStackVariable::Load(File& file) {
   if (!file.ReadString(name)) return false;
   int32_t count = 0;
   if (!file.Read(count)) return false;
-  // Every element takes at least four bytes of the file.
-  if (count < 0 || static_cast<int64_t>(count) * 4 > Remaining(file)) {
+  uint8_t type = 0;
+  if (!file.Read(type)) return false;
+  // Every element of a typed array takes at least four bytes of the file; those of a Void
+  // array take none, so only the cap bounds them.
+  const int64_t elementBytes = type == kScriptVoid ? 0 : 4;
+  if (count < 0 || count > kMaxElements || static_cast<int64_t>(count) * elementBytes > Remaining(file)) {
     file.Error("ScriptStackVariable: Invalid element count %i", count);
     return false;
   }
-  uint8_t type = 0;
-  if (!file.Read(type)) return false;
   if (type > kScriptString) {
     file.Error("ScriptStackVariable: Wrong variable data type");
     return false;

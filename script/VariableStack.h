@@ -16,6 +16,9 @@ class File;
 class ScriptReader;
 
 struct ScriptStackVariable {
+  // Most elements an array may have when a script declares it or a file holds it.
+  static constexpr int32_t kMaxElements = 1 << 20;
+
   ScriptArgument value;
   // The elements of an array variable, each of the declared type; empty for a scalar.
   std::vector<ScriptArgument> elements;

@@ -13,3 +13,7 @@ for config in release asan; do
   LSAN_OPTIONS=suppressions="$PWD/tests/sanitizer/lsan.supp":print_suppressions=0 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 done
+# A short run of every fuzz target (clang, build-fuzz/): a parser that crashes, leaks or hangs
+# on its seeds or on what ten seconds of fuzzing make of them fails the run.
+echo "=== fuzz smoke ==="
+tools/fuzz.sh 10

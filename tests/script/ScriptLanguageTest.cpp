@@ -70,6 +70,8 @@ TEST(ScriptProgramTest, DeclarationsAndVariables) {
   RunTable({
       {"int a, b = 2, c[3]; return b;", "I:2"},
       {"int a[3] = 5;", "E:Index out of range: 3"},
+      {"int a[2147483647];", "E:Array too big (more than 1048576 elements)"},
+      {"void f() { float local[1048577]; } f();", "E:Array too big (more than 1048576 elements)"},
       {"string s = \"abc\"; s[1] = \"XY\"; return s;", "S:aXYc"},
       {"string s = \"abc\"; s[1] = 65; return s;", "S:aAc"},
       {"string s = \"xyz\"; s[0] = 65; return s;", "S:Ayz"},

@@ -114,6 +114,7 @@ TEST(ScriptLoadTest, PathReplacementAppliesToTheFirstOccurrence) {
 
 TEST(ScriptLoadTest, IncludeErrors) {
   WriteWholeFile("inc4/self.scr", "#include \"self.scr\"\r\n");
+  WriteWholeFile("inc4/doubling.scr", "#include \"doubling.scr\"\r\n#include \"doubling.scr\"\r\n");
   WriteWholeFile("inc4/twice.scr", "#include \"one.scr\"\r\n#include \"one.scr\"\r\nreturn n;\r\n");
   WriteWholeFile("inc4/one.scr", "n++;\r\n");
   WriteWholeFile("inc4/abs.scr", "#include \"/etc/hostname\"\r\n");
@@ -124,6 +125,7 @@ TEST(ScriptLoadTest, IncludeErrors) {
     const char* message;
   } cases[] = {
       {"inc4/self.scr", "Too many #include levels. (Recursion?)"},
+      {"inc4/doubling.scr", "Too many #include files (more than 1024)"},
       {"inc4/abs.scr", "Can not open include file '/etc/hostname'"},
       {"inc4/up.scr", "Can not open include file '..\\..\\x.scr'"},
       {"inc4/missing.scr", "Can not open include file 'none.scr'"},
@@ -420,6 +422,20 @@ TEST(VariableStackTest, SavedFormRoundTrips) {
   EXPECT_EQ(loaded.Find("v")->value.type, kScriptVoid);
 }
 
+// The elements of a Void array take no bytes: such an array saved last loads back.
+TEST(VariableStackTest, VoidArraySavedLastLoadsBack) {
+  VariableStack scope;
+  scope.AddVariable("z", kScriptVoid, 5);
+  File file;
+  ASSERT_TRUE(file.CreateInMemory(64));
+  ASSERT_TRUE(scope.Save(file));
+  ASSERT_TRUE(file.Seek(0));
+  VariableStack loaded;
+  ASSERT_TRUE(loaded.Load(file));
+  ASSERT_NE(loaded.Find("z"), nullptr);
+  EXPECT_EQ(loaded.Find("z")->elementCount, 5);
+}
+
 TEST(VariableStackTest, BadSavedDataIsAnErrorOfTheFile) {
   struct Case {
     std::vector<uint8_t> bytes;
@@ -428,6 +444,9 @@ TEST(VariableStackTest, BadSavedDataIsAnErrorOfTheFile) {
       {{1, 0, 0, 0, 1, 0, 0, 0, 'x', 0, 0, 0, 0, 9}, "ScriptStackVariable: Wrong variable data type"},
       {{1, 0, 0, 0, 1, 0, 0, 0, 'x', 0xFF, 0xFF, 0xFF, 0x7F, 1}, "ScriptStackVariable: Invalid element count 2147483647"},
       {{0xFF, 0xFF, 0xFF, 0x7F}, "VariableStack: Invalid variable count 2147483647"},
+      // A Void array takes no bytes, but its size is capped all the same.
+      {{1, 0, 0, 0, 1, 0, 0, 0, 'x', 0xFF, 0xFF, 0xFF, 0x7F, 0}, "ScriptStackVariable: Invalid element count 2147483647"},
+      {{1, 0, 0, 0, 1, 0, 0, 0, 'x', 1, 0, 0x10, 0, 0}, "ScriptStackVariable: Invalid element count 1048577"},
   };
   for (const Case& c : cases) {
     File file;

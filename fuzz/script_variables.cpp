@@ -1,0 +1,34 @@
+// The script variables that savegames and level states store: a variable scope read back
+// from a file in memory, then written out and read again to the same bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/File.h"
+#include "fuzz/FuzzSupport.h"
+#include "script/VariableStack.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::StartInput();
+  File file;
+  file.CreateInMemory(static_cast<int32_t>(size));
+  file.Write(data, static_cast<int32_t>(size));
+  file.Seek(0);
+  VariableStack scope;
+  bool loaded = false;
+  try {
+    loaded = scope.Load(file);
+  } catch (const ErrorMsg&) {
+  }
+  file.Close();
+  if (!loaded) return 0;
+  File once, twice;
+  once.CreateInMemory(64);
+  twice.CreateInMemory(64);
+  VariableStack again;
+  if (!scope.Save(once) || !once.Seek(0) || !again.Load(once) || !again.Save(twice) ||
+      once.GetCurrentSize() != twice.GetCurrentSize() ||
+      std::memcmp(once.GetBuffer(), twice.GetBuffer(), static_cast<size_t>(once.GetCurrentSize())) != 0)
+    std::abort();
+  return 0;
+}
