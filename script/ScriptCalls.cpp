@@ -176,6 +176,13 @@ bool ScriptReader::CallFunction(const char* name, ScriptArgument* arguments, int
 }
 
 ScriptArgument ScriptReader::CallScriptFunction(const ScriptFunctionInfo& function, ScriptArgument* arguments, int count) {
+  ScriptArgument out;
+  CallScriptFunctionInto(function, arguments, count, out);
+  return out;
+}
+
+void ScriptReader::CallScriptFunctionInto(const ScriptFunctionInfo& function, ScriptArgument* arguments, int count,
+                                          ScriptArgument& out) {
   if (function.parameterCount != count) Fail("Internal error: inconsistent number of arguments");
   const int savedTp = tp;
   tp = function.bodyStart;
@@ -194,21 +201,23 @@ ScriptArgument ScriptReader::CallScriptFunction(const ScriptFunctionInfo& functi
     const int32_t id = function.parameterIds[static_cast<size_t>(i)];
     for (int k = 0; k < i; ++k)
       if (frame->ids[static_cast<size_t>(k)] == id) Fail("Variable '%s' already in stack", p.name.CStr());
+    ScriptArgument& a = arguments[i];
+    if (p.value.type == kScriptInt && a.type == kScriptInt && frame->TryPushInt(id, a.intValue)) continue;
     ScriptStackVariable& v = frame->Push(id, p.name.CStr());
     v.value.type = p.value.type;
-    if (p.value.type == kScriptInt && arguments[i].type == kScriptInt) v.value.intValue = arguments[i].intValue;
-    else v.value.ConvertFrom(arguments[i]);
+    if (p.value.type == kScriptInt && a.type == kScriptInt) v.value.intValue = a.intValue;
+    else v.value.ConvertFrom(a);
   }
   Completion c;
   ScriptArgument value;
-  if (!checkOnly && function.compiledEpoch != compiledEpoch) {
+  if (function.compiledEpoch != compiledEpoch && !checkOnly) {
     // The body's block as the piece executor would find it.
     EnsureCompiledTables();
     const int32_t block = CompiledBlockAt(tp);
     function.compiledBody = block >= 0 ? &nodes[static_cast<size_t>(block)] : nullptr;
     function.compiledEpoch = compiledEpoch;
   }
-  if (!checkOnly && compiling && function.compiledBody) {
+  if (compiling && function.compiledBody && !checkOnly) {
     CheckStop();
     c = RunBlock(*static_cast<const Node*>(function.compiledBody), value);
   } else {
@@ -223,21 +232,26 @@ ScriptArgument ScriptReader::CallScriptFunction(const ScriptFunctionInfo& functi
   frame->Clear();
   frames.pop_back();
   framePool.push_back(frame);
-  ScriptArgument out;
-  out.type = function.returnType;
-  if (out.type == kScriptInt && value.type == kScriptInt) out.intValue = value.intValue;
-  else out.ConvertFrom(value);
+  if (function.returnType == kScriptInt && value.type == kScriptInt) {
+    out.SetInt(value.intValue);
+  } else if (function.returnType == kScriptString && value.type == kScriptString) {
+    out.SetVoid();
+    out.type = kScriptString;
+    out.text = std::move(value.text);
+  } else {
+    ScriptArgument converted;
+    converted.type = function.returnType;
+    converted.ConvertFrom(value);
+    out = std::move(converted);
+  }
   tp = savedTp;
-  return out;
 }
 
-const ScriptFunctionInfo* ScriptReader::FindCalledFunction(const Token& nameToken, int count) {
-  if (nameToken.cachedGeneration != functionGeneration || nameToken.cachedCount != count) {
-    auto it = functions.find(FunctionKey(nameToken.lowerId, count));
-    nameToken.cachedFunction = it == functions.end() ? nullptr : &it->second;
-    nameToken.cachedGeneration = functionGeneration;
-    nameToken.cachedCount = count;
-  }
+const ScriptFunctionInfo* ScriptReader::FindCalledFunctionSlow(const Token& nameToken, int count) {
+  auto it = functions.find(FunctionKey(nameToken.lowerId, count));
+  nameToken.cachedFunction = it == functions.end() ? nullptr : &it->second;
+  nameToken.cachedGeneration = functionGeneration;
+  nameToken.cachedCount = count;
   return nameToken.cachedFunction;
 }
 

@@ -328,7 +328,7 @@ void ScriptReader::ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& o
   // A declared script function first, as CallBuiltin resolves it.
   const ScriptFunctionInfo* function = checkOnly ? nullptr : FindCalledFunction(t, arguments.count);
   if (function)
-    out = CallScriptFunction(*function, arguments.data(), arguments.count);
+    CallScriptFunctionInto(*function, arguments.data(), arguments.count, out);
   else
     out = CallBuiltin(arguments.count, arguments.data(), t);
   tp = plan.callEnds[slot];

@@ -315,6 +315,20 @@ class ScriptReader : public ErrorClass {
     size_t Count() const { return ids.size(); }
     // A fresh scalar named name, of no type yet, for the interned id.
     ScriptStackVariable& Push(int32_t id, const char* name);
+    // Push of an Int scalar into a kept slot that last held the same name; false when the
+    // slot is new or was another name's, for Push to do it.
+    bool TryPushInt(int32_t id, int32_t value) {
+      const size_t k = ids.size();
+      if (id < 0 || k >= variables.size() || slotIds[k] != id) return false;
+      ScriptStackVariable& v = variables[k];
+      if (!v.elements.empty() || v.value.text.GetText()) return false;
+      ids.push_back(id);
+      v.value.floatValue = 0.0;
+      v.value.intValue = value;
+      v.value.type = kScriptInt;
+      v.elementCount = 0;
+      return true;
+    }
     void Clear() { ids.clear(); }
   };
 
@@ -395,8 +409,16 @@ class ScriptReader : public ErrorClass {
   bool TryCallScriptFunctionById(int32_t lowerId, const char* name, ScriptArgument* arguments, int count,
                                  ScriptArgument* out);
   ScriptArgument CallScriptFunction(const ScriptFunctionInfo& function, ScriptArgument* arguments, int count);
+  // The same, with the function's value given in out.
+  void CallScriptFunctionInto(const ScriptFunctionInfo& function, ScriptArgument* arguments, int count,
+                              ScriptArgument& out);
   // The declared script function a call of that many arguments reaches, or null.
-  const ScriptFunctionInfo* FindCalledFunction(const Token& nameToken, int count);
+  const ScriptFunctionInfo* FindCalledFunction(const Token& nameToken, int count) {
+    if (nameToken.cachedGeneration == functionGeneration && nameToken.cachedCount == count)
+      return nameToken.cachedFunction;
+    return FindCalledFunctionSlow(nameToken, count);
+  }
+  const ScriptFunctionInfo* FindCalledFunctionSlow(const Token& nameToken, int count);
   // The variable a name token stands for in the current frame or the globals; null for
   // the host's. The globals are cached by interned name while they stay unchanged.
   ScriptStackVariable* LookupVariable(const Token& nameToken) {
