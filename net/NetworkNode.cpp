@@ -509,11 +509,24 @@ void NetworkNode::CloseAll() {
     m_ConnectionIDs.Clear();
   }
   for (DataPtr& c : rest) CloseConnectionData(*c, true);
+  ReapRefused();
   std::lock_guard<rkThreadMutex> guard(m_EventLock);
   m_CloseRequests.clear();
 }
 
+// Joins the threads of refused handshakes and frees their connections.
+void NetworkNode::ReapRefused() {
+  std::vector<DataPtr> refused;
+  {
+    std::lock_guard<rkThreadMutex> guard(m_TableLock);
+    if (m_RefusedConnections.empty()) return;
+    refused.swap(m_RefusedConnections);
+  }
+  for (DataPtr& c : refused) CloseConnectionData(*c, true);
+}
+
 void NetworkNode::Poll() {
+  ReapRefused();
   std::vector<CloseRequest> requests;
   {
     std::lock_guard<rkThreadMutex> guard(m_EventLock);
@@ -786,20 +799,20 @@ uint32_t NetworkNode::ConnectionThread(DataPtr connection) {
       bool accepted = AcceptHelo(*connection);
       --m_PendingHandshakes;
       if (!accepted) {
-        // A rejected socket frees its own slot, unless a closing node has taken it already.
+        // A rejected socket leaves its slot for the refused list, unless a closing node has
+        // taken it already; the node joins this thread, closes the socket and frees the
+        // connection, so none outlives the node's shutdown.
         bool own = false;
         {
           std::lock_guard<rkThreadMutex> guard(m_TableLock);
           DataSlot* slot = m_ReceiveConnections.GetSlot(connection->slot);
           if (slot && slot->data == connection && !connection->closing) {
+            m_RefusedConnections.push_back(connection);
             m_ReceiveConnections.Delete(connection->slot);
             own = true;
           }
         }
-        if (own) {
-          platform::closesocket(connection->socket);
-          connection->socket = INVALID_SOCKET;
-        }
+        if (own) platform::shutdown(connection->socket, platform::SD_BOTH);
         connection->threadRunning = false;
         return 0;
       }
