@@ -65,6 +65,8 @@ struct NetworkNode::_ConnectionData {
   NetworkFifo queue;
   // An accepted socket whose HELO has still to be read (by its receive thread).
   bool handshakePending = false;
+  // Its handshake failed: the node's next Poll or CloseAll joins the thread and frees it.
+  bool refused = false;
   // The game asks the send thread to send what is queued and then a disconnect frame.
   std::atomic<bool> disconnectRequested{false};
 
@@ -519,8 +521,12 @@ void NetworkNode::ReapRefused() {
   std::vector<DataPtr> refused;
   {
     std::lock_guard<rkThreadMutex> guard(m_TableLock);
-    if (m_RefusedConnections.empty()) return;
-    refused.swap(m_RefusedConnections);
+    for (int i = 0; i < m_ReceiveConnections.GetCapacity(); ++i) {
+      DataSlot* slot = m_ReceiveConnections.GetSlot(i);
+      if (!slot || !slot->data->refused) continue;
+      refused.push_back(slot->data);
+      m_ReceiveConnections.Delete(i);
+    }
   }
   for (DataPtr& c : refused) CloseConnectionData(*c, true);
 }
@@ -799,16 +805,15 @@ uint32_t NetworkNode::ConnectionThread(DataPtr connection) {
       bool accepted = AcceptHelo(*connection);
       --m_PendingHandshakes;
       if (!accepted) {
-        // A rejected socket leaves its slot for the refused list, unless a closing node has
-        // taken it already; the node joins this thread, closes the socket and frees the
-        // connection, so none outlives the node's shutdown.
+        // A rejected socket stays in its slot, marked refused, unless a closing node has taken
+        // it already; the node joins this thread, closes the socket and frees the connection,
+        // so none outlives the node's shutdown.
         bool own = false;
         {
           std::lock_guard<rkThreadMutex> guard(m_TableLock);
           DataSlot* slot = m_ReceiveConnections.GetSlot(connection->slot);
           if (slot && slot->data == connection && !connection->closing) {
-            m_RefusedConnections.push_back(connection);
-            m_ReceiveConnections.Delete(connection->slot);
+            connection->refused = true;
             own = true;
           }
         }

@@ -210,9 +210,6 @@ class NetworkNode : public ErrorClass {
   DynaMem<DataSlot, 64, 0> m_ReceiveConnections;
   DynaMem<IdSlot, 64, 0> m_ConnectionIDs;
   std::vector<CloseRequest> m_CloseRequests;
-  // Accepted sockets whose handshake failed: out of the tables, their threads still to join
-  // (under the table lock).
-  std::vector<DataPtr> m_RefusedConnections;
   NetworkFifo m_EventQueue;
 
   rkThreadMutex m_TableLock{0};
