@@ -100,5 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "the transport did not end the connection within the limit\n");
     std::abort();
   }
+  // Tears down what the input's connection left (a refused handshake, a lost connection):
+  // their threads are joined and their memory freed before the leak check looks.
+  server.Poll();
   return 0;
 }

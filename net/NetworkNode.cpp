@@ -65,6 +65,8 @@ struct NetworkNode::_ConnectionData {
   NetworkFifo queue;
   // An accepted socket whose HELO has still to be read (by its receive thread).
   bool handshakePending = false;
+  // Its handshake failed: the node's next Poll or CloseAll joins the thread and frees it.
+  bool refused = false;
   // The game asks the send thread to send what is queued and then a disconnect frame.
   std::atomic<bool> disconnectRequested{false};
 
@@ -509,11 +511,28 @@ void NetworkNode::CloseAll() {
     m_ConnectionIDs.Clear();
   }
   for (DataPtr& c : rest) CloseConnectionData(*c, true);
+  ReapRefused();
   std::lock_guard<rkThreadMutex> guard(m_EventLock);
   m_CloseRequests.clear();
 }
 
+// Joins the threads of refused handshakes and frees their connections.
+void NetworkNode::ReapRefused() {
+  std::vector<DataPtr> refused;
+  {
+    std::lock_guard<rkThreadMutex> guard(m_TableLock);
+    for (int i = 0; i < m_ReceiveConnections.GetCapacity(); ++i) {
+      DataSlot* slot = m_ReceiveConnections.GetSlot(i);
+      if (!slot || !slot->data->refused) continue;
+      refused.push_back(slot->data);
+      m_ReceiveConnections.Delete(i);
+    }
+  }
+  for (DataPtr& c : refused) CloseConnectionData(*c, true);
+}
+
 void NetworkNode::Poll() {
+  ReapRefused();
   std::vector<CloseRequest> requests;
   {
     std::lock_guard<rkThreadMutex> guard(m_EventLock);
@@ -786,20 +805,19 @@ uint32_t NetworkNode::ConnectionThread(DataPtr connection) {
       bool accepted = AcceptHelo(*connection);
       --m_PendingHandshakes;
       if (!accepted) {
-        // A rejected socket frees its own slot, unless a closing node has taken it already.
+        // A rejected socket stays in its slot, marked refused, unless a closing node has taken
+        // it already; the node joins this thread, closes the socket and frees the connection,
+        // so none outlives the node's shutdown.
         bool own = false;
         {
           std::lock_guard<rkThreadMutex> guard(m_TableLock);
           DataSlot* slot = m_ReceiveConnections.GetSlot(connection->slot);
           if (slot && slot->data == connection && !connection->closing) {
-            m_ReceiveConnections.Delete(connection->slot);
+            connection->refused = true;
             own = true;
           }
         }
-        if (own) {
-          platform::closesocket(connection->socket);
-          connection->socket = INVALID_SOCKET;
-        }
+        if (own) platform::shutdown(connection->socket, platform::SD_BOTH);
         connection->threadRunning = false;
         return 0;
       }

@@ -165,6 +165,7 @@ class NetworkNode : public ErrorClass {
   // them outside it.
   bool DetachConnection(int32_t id, const IdPtr& expected, DataPtr& send, DataPtr& receive);
   void TearDown(DataPtr& send, DataPtr& receive);
+  void ReapRefused();
   bool SendDisconnect(_ConnectionData& send);
 
   void AcceptThread();

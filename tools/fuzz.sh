@@ -35,12 +35,9 @@ run_one() {
   rm -rf "$work"
   mkdir -p "$work/corpus"
   cp fuzz/corpus/"$t"/* "$work/corpus/"
-  local status=0 flags=()
-  # The transport's connection threads end a moment after the input that opened them, so a
-  # leak check after each input would see their buffers in flight; leaks are checked at exit.
-  [ "$t" = net_transport ] && flags+=(-detect_leaks=0)
+  local status=0
   (cd "$work" && "../../fuzz/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-    -print_final_stats=1 -artifact_prefix="$work/" "${flags[@]}" ${FUZZ_FLAGS:-} corpus >log.txt 2>&1) || status=$?
+    -print_final_stats=1 -artifact_prefix="$work/" ${FUZZ_FLAGS:-} corpus >log.txt 2>&1) || status=$?
   local done_line
   done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$work/log.txt" | tail -1 || true)
   if [ "$status" -ne 0 ]; then

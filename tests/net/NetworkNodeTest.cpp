@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -318,6 +320,43 @@ TEST(NetworkNode, BadHandshakesAreRefused) {
   frame[17] = 0x00;
   older.SendBytes(frame, kHeloFrameSize);
   EXPECT_GE(WaitForEvent(server, kEventSendStarted), 0);
+}
+
+// The threads of this process (Linux lists one entry a thread).
+size_t ThreadCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// A refused handshake's connection stays the node's: once its peer sees the close, the next
+// Poll has joined its thread and freed it, and a shutdown leaves nothing of the node running.
+TEST(NetworkNode, RefusedHandshakesAreJoinedAndFreedByTheNode) {
+  // The malformed HELO a peer once sent: a bad check word and "HE" for "HELO".
+  const uint8_t helo[kHeloFrameSize] = {0x11, 0, 0, 0, 0x0a, 0, 0, 0, 0x1c, 0xb8, 0, 0, 'H', 'E'};
+  const size_t before = ThreadCount();
+  NetworkNode server;
+  ASSERT_TRUE(server.Start(0));
+  const size_t listening = ThreadCount();
+  ASSERT_EQ(listening, before + 1);
+  std::vector<std::unique_ptr<RawPeer>> peers;
+  for (int i = 0; i < 8; ++i) {
+    peers.push_back(std::make_unique<RawPeer>(server.GetListeningPort()));
+    ASSERT_TRUE(peers.back()->connected);
+    peers.back()->SendBytes(helo, kHeloFrameSize);
+  }
+  for (auto& peer : peers) EXPECT_TRUE(peer->SeesClose());
+  server.Poll();
+  EXPECT_LE(ThreadCount(), listening);
+  NetworkEvent e;
+  EXPECT_FALSE(server.GetEvent(e));
+  // A refusal racing the shutdown: the node joins it as well.
+  RawPeer late(server.GetListeningPort());
+  ASSERT_TRUE(late.connected);
+  late.SendBytes(helo, kHeloFrameSize);
+  server.Shutdown();
+  EXPECT_LE(ThreadCount(), before);
+  EXPECT_NE(Log().find("Warning:NetworkNode: Invalid authentication packet received"), std::string::npos);
 }
 
 TEST(NetworkNode, IgnoredAndMisplacedFramesLeaveDataIntact) {
