@@ -18,23 +18,6 @@ constexpr size_t kMaxFrames = 256;
 
 int64_t FunctionKey(int32_t lowerId, int count) { return (static_cast<int64_t>(lowerId) << 32) | static_cast<uint32_t>(count); }
 
-// Up to 32 arguments on the stack, constructed only as they are read.
-class ArgumentBuffer {
- public:
-  ArgumentBuffer() = default;
-  ArgumentBuffer(const ArgumentBuffer&) = delete;
-  ArgumentBuffer& operator=(const ArgumentBuffer&) = delete;
-  ~ArgumentBuffer() {
-    for (int i = 0; i < count; ++i) data()[i].~ScriptArgument();
-  }
-  ScriptArgument* data() { return reinterpret_cast<ScriptArgument*>(storage); }
-  void Push(ScriptArgument&& value) { new (data() + count++) ScriptArgument(std::move(value)); }
-  int count = 0;
-
- private:
-  alignas(ScriptArgument) unsigned char storage[sizeof(ScriptArgument) * kMaxArguments];
-};
-
 bool IsNumber(const ScriptArgument& a) { return a.type == kScriptInt || a.type == kScriptFloat; }
 double AsDouble(const ScriptArgument& a) { return a.type == kScriptInt ? static_cast<double>(a.intValue) : a.floatValue; }
 

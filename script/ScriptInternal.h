@@ -4,9 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "core/String.h"
+#include "script/ScriptArgument.h"
 
 namespace script_internal {
 
@@ -29,6 +32,24 @@ struct NestingGuard {
   bool TooDeep() const { return depth > kMaxNesting || used > kStackBudget || used < -kStackBudget; }
   int& depth;
   ptrdiff_t used;
+};
+
+// Up to 32 call arguments on the stack, constructed only as they are read.
+class ArgumentBuffer {
+ public:
+  ArgumentBuffer() = default;
+  ArgumentBuffer(const ArgumentBuffer&) = delete;
+  ArgumentBuffer& operator=(const ArgumentBuffer&) = delete;
+  ~ArgumentBuffer() {
+    for (int i = 0; i < count; ++i) data()[i].~ScriptArgument();
+  }
+  ScriptArgument* data() { return reinterpret_cast<ScriptArgument*>(storage); }
+  ScriptArgument& PushEmpty() { return *new (data() + count++) ScriptArgument(); }
+  void Push(ScriptArgument&& value) { new (data() + count++) ScriptArgument(std::move(value)); }
+  int count = 0;
+
+ private:
+  alignas(ScriptArgument) unsigned char storage[sizeof(ScriptArgument) * 32];
 };
 
 enum Keyword : uint8_t {

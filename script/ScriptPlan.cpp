@@ -51,23 +51,6 @@ bool IsPlanOperator(uint8_t op) {
 }
 
 
-// Up to 32 call arguments on the stack, constructed only as they are read.
-class ArgumentBuffer {
- public:
-  ArgumentBuffer() = default;
-  ArgumentBuffer(const ArgumentBuffer&) = delete;
-  ArgumentBuffer& operator=(const ArgumentBuffer&) = delete;
-  ~ArgumentBuffer() {
-    for (int i = 0; i < count; ++i) data()[i].~ScriptArgument();
-  }
-  ScriptArgument* data() { return reinterpret_cast<ScriptArgument*>(storage); }
-  ScriptArgument& PushEmpty() { return *new (data() + count++) ScriptArgument(); }
-  int count = 0;
-
- private:
-  alignas(ScriptArgument) unsigned char storage[sizeof(ScriptArgument) * 32];
-};
-
 // Plans of Int operands up to this many are first tried on plain integers.
 constexpr size_t kMaxIntOperands = 16;
 
