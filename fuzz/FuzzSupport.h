@@ -14,7 +14,7 @@ namespace fuzz {
 
 // Called at the start of every input: the next log line starts ./logfile.txt afresh, so
 // a long run's log does not grow without end.
-inline void StartInput() {}
+inline void StartInput() { ResetLog(0); }
 
 inline void WriteFile(const std::string& name, const uint8_t* data, size_t size) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);

@@ -7,6 +7,8 @@
 #   tools/fuzz.sh [seconds-per-target] [target...]     (default 60 s, every target)
 #   FUZZ_JOBS=3 tools/fuzz.sh 600                     (three targets at a time)
 #   FUZZ_FLAGS=-runs=1000000 tools/fuzz.sh 1800       (more libFuzzer flags: stop at a count)
+#   FUZZ_FLAGS="-runs=1000000 -fork=6" tools/fuzz.sh 3600 config_file
+#                                                     (six worker processes; their runs add up)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,10 +40,11 @@ run_one() {
   local status=0
   (cd "$work" && "../../fuzz/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$work/" ${FUZZ_FLAGS:-} corpus >log.txt 2>&1) || status=$?
+  # The closing figures: a single process's DONE line, or fork mode's last total.
   local done_line
-  done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$work/log.txt" | tail -1 || true)
+  done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE|^#[0-9]+: cov:' "$work/log.txt" | tail -1 || true)
   if [ "$status" -ne 0 ]; then
-    echo "FAIL $t (status $status): $(grep -m1 -E 'ERROR|SUMMARY|deadly|timeout' "$work/log.txt" || true)"
+    echo "FAIL $t (status $status): $(grep -m1 -E 'ERROR|SUMMARY|deadly' "$work/log.txt" || true)"
     ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* 2>/dev/null || true
     return 1
   fi

@@ -8,18 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d9/D3DXImage.h"
 #include "platform/fs/PathResolver.h"
 
+namespace platform::d3dx {
 namespace {
 
 constexpr uint32_t kMaxImageSide = 16384;
 constexpr uint64_t kMaxFileBytes = 256u << 20;
-
-struct DecodedImage {
-  D3DXIMAGE_INFO info = {};
-  D3DFORMAT format = D3DFMT_UNKNOWN;
-  std::vector<std::vector<uint8_t>> levels;  // each at its format's pitch and rows
-};
 
 bool ReadWholeFile(const char* file, std::vector<uint8_t>& bytes) {
   std::FILE* stream = platform::OpenFile(file, "rb");
@@ -78,8 +74,8 @@ D3DFORMAT DdsFormat(const uint8_t* pf) {
 
 // Reads a ".dds" file: the 128-byte header, then each mip level; every size is checked
 // against the bytes present.
-bool DecodeDds(const std::vector<uint8_t>& bytes, bool headerOnly, DecodedImage& image) {
-  if (bytes.size() < 128 || std::memcmp(bytes.data(), "DDS ", 4) != 0 || ReadU32(&bytes[4]) != 124 ||
+bool DecodeDds(const uint8_t* bytes, size_t byteCount, bool headerOnly, DecodedImage& image) {
+  if (byteCount < 128 || std::memcmp(bytes, "DDS ", 4) != 0 || ReadU32(&bytes[4]) != 124 ||
       ReadU32(&bytes[76]) != 32)
     return false;
   uint32_t flags = ReadU32(&bytes[8]);
@@ -99,19 +95,18 @@ bool DecodeDds(const std::vector<uint8_t>& bytes, bool headerOnly, DecodedImage&
   for (uint32_t level = 0; level < mipCount; ++level) {
     uint32_t w = std::max(1u, width >> level), h = std::max(1u, height >> level);
     uint64_t size = uint64_t{D3DFormatPitch(format, w)} * D3DFormatRows(format, h);
-    if (size > bytes.size() - offset) return false;
-    if (!headerOnly) image.levels.emplace_back(bytes.begin() + static_cast<ptrdiff_t>(offset),
-                                               bytes.begin() + static_cast<ptrdiff_t>(offset + size));
+    if (size > byteCount - offset) return false;
+    if (!headerOnly) image.levels.emplace_back(bytes + offset, bytes + offset + size);
     offset += size;
   }
   return true;
 }
 
-bool DecodePng(const std::vector<uint8_t>& bytes, bool headerOnly, DecodedImage& image) {
+bool DecodePng(const uint8_t* bytes, size_t byteCount, bool headerOnly, DecodedImage& image) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return false;
+  if (!png_image_begin_read_from_memory(&png, bytes, byteCount)) return false;
   if (png.width == 0 || png.height == 0 || png.width > kMaxImageSide || png.height > kMaxImageSide) {
     png_image_free(&png);
     return false;
@@ -131,27 +126,6 @@ bool DecodePng(const std::vector<uint8_t>& bytes, bool headerOnly, DecodedImage&
   }
   image.levels.push_back(std::move(pixels));
   return true;
-}
-
-bool HasSuffix(const char* file, const char* suffix) {
-  size_t length = std::strlen(file), suffixLength = std::strlen(suffix);
-  if (length < suffixLength) return false;
-  for (size_t i = 0; i < suffixLength; ++i)
-    if (std::tolower(static_cast<unsigned char>(file[length - suffixLength + i])) != suffix[i]) return false;
-  return true;
-}
-
-HRESULT Decode(const char* file, bool headerOnly, DecodedImage& image) {
-  if (!file) return D3DERR_INVALIDCALL;
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(file, bytes)) return D3DERR_NOTFOUND;
-  // The content decides, as D3DX does; the name is only a hint for the error.
-  bool ok;
-  if (bytes.size() >= 4 && std::memcmp(bytes.data(), "DDS ", 4) == 0) ok = DecodeDds(bytes, headerOnly, image);
-  else if (bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0) ok = DecodePng(bytes, headerOnly, image);
-  else ok = false;
-  (void)HasSuffix;
-  return ok ? D3D_OK : D3DXERR_INVALIDDATA;
 }
 
 // Pixels as 32-bit ARGB values for resizing, colour keys and conversion.
@@ -253,24 +227,19 @@ std::vector<uint32_t> HalfSize(const std::vector<uint32_t>& source, uint32_t wid
 
 }  // namespace
 
-HRESULT D3DXGetImageInfoFromFileA(const char* file, D3DXIMAGE_INFO* info) {
-  if (!info) return D3DERR_INVALIDCALL;
-  DecodedImage image;
-  HRESULT result = Decode(file, true, image);
-  if (SUCCEEDED(result)) *info = image.info;
-  return result;
+HRESULT DecodeImage(const uint8_t* bytes, size_t size, bool headerOnly, DecodedImage& image) {
+  image = DecodedImage{};
+  bool ok;
+  if (size >= 4 && std::memcmp(bytes, "DDS ", 4) == 0) ok = DecodeDds(bytes, size, headerOnly, image);
+  else if (size >= 8 && png_sig_cmp(bytes, 0, 8) == 0) ok = DecodePng(bytes, size, headerOnly, image);
+  else ok = false;
+  return ok ? D3D_OK : D3DXERR_INVALIDDATA;
 }
 
-HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* file, uint32_t width, uint32_t height,
-                                     uint32_t mipLevels, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
-                                     uint32_t filter, uint32_t mipFilter, D3DCOLOR colourKey,
-                                     D3DXIMAGE_INFO* sourceInfo, void*, IDirect3DTexture9** texture) {
-  if (!device || !texture) return D3DERR_INVALIDCALL;
-  *texture = nullptr;
-  DecodedImage image;
-  HRESULT result = Decode(file, false, image);
-  if (FAILED(result)) return result;
-  if (sourceInfo) *sourceInfo = image.info;
+HRESULT MakeTextureLevels(const DecodedImage& image, uint32_t width, uint32_t height, uint32_t mipLevels,
+                          D3DFORMAT format, uint32_t filter, D3DCOLOR colourKey, TextureLevels& texture) {
+  texture = TextureLevels{};
+  if (image.levels.empty()) return D3DERR_INVALIDCALL;
   const uint32_t imageWidth = image.info.Width, imageHeight = image.info.Height;
 
   auto sizeOf = [](uint32_t asked, uint32_t own) {
@@ -281,7 +250,7 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* file,
   uint32_t targetWidth = sizeOf(width, imageWidth), targetHeight = sizeOf(height, imageHeight);
   D3DFORMAT targetFormat = format == D3DFMT_UNKNOWN ? image.format : format;
 
-  std::vector<std::vector<uint8_t>> levels;
+  std::vector<std::vector<uint8_t>>& levels = texture.levels;
   if (D3DFormatIsCompressed(image.format) || D3DFormatIsCompressed(targetFormat)) {
     // Block-compressed data is neither compressed nor scaled here: a compressed file keeps
     // its own format, size and levels; an uncompressed one asked as compressed stays 32-bit.
@@ -313,13 +282,16 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* file,
     if (targetWidth != imageWidth || targetHeight != imageHeight)
       pixels = Resize(pixels, imageWidth, imageHeight, targetWidth, targetHeight, (filter & 0xFF) == D3DX_FILTER_NONE);
     uint32_t chain = FullChain(targetWidth, targetHeight);
+    // Never more levels than the texture's size has: the device would refuse the extra ones.
     uint32_t count = (mipLevels == 0 || mipLevels == D3DX_DEFAULT) ? chain
-                     : mipLevels == D3DX_FROM_FILE ? image.info.MipLevels : std::min(mipLevels, chain);
-    (void)mipFilter;
+                     : std::min(mipLevels == D3DX_FROM_FILE ? image.info.MipLevels : mipLevels, chain);
     uint32_t w = targetWidth, h = targetHeight;
     for (uint32_t level = 0; level < count; ++level) {
       std::vector<uint8_t> bytes;
-      if (!FromArgb(targetFormat, pixels, bytes)) return D3DERR_INVALIDCALL;
+      if (!FromArgb(targetFormat, pixels, bytes)) {
+        levels.clear();
+        return D3DERR_INVALIDCALL;
+      }
       levels.push_back(std::move(bytes));
       if (level + 1 < count) {
         pixels = HalfSize(pixels, w, h);
@@ -328,13 +300,53 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* file,
       }
     }
   }
+  texture.width = targetWidth;
+  texture.height = targetHeight;
+  texture.format = targetFormat;
+  return D3D_OK;
+}
+
+}  // namespace platform::d3dx
+
+namespace {
+
+HRESULT DecodeFile(const char* file, bool headerOnly, platform::d3dx::DecodedImage& image) {
+  if (!file) return D3DERR_INVALIDCALL;
+  std::vector<uint8_t> bytes;
+  if (!platform::d3dx::ReadWholeFile(file, bytes)) return D3DERR_NOTFOUND;
+  return platform::d3dx::DecodeImage(bytes.data(), bytes.size(), headerOnly, image);
+}
+
+}  // namespace
+
+HRESULT D3DXGetImageInfoFromFileA(const char* file, D3DXIMAGE_INFO* info) {
+  if (!info) return D3DERR_INVALIDCALL;
+  platform::d3dx::DecodedImage image;
+  HRESULT result = DecodeFile(file, true, image);
+  if (SUCCEEDED(result)) *info = image.info;
+  return result;
+}
+
+HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* file, uint32_t width, uint32_t height,
+                                     uint32_t mipLevels, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                                     uint32_t filter, uint32_t, D3DCOLOR colourKey, D3DXIMAGE_INFO* sourceInfo,
+                                     void*, IDirect3DTexture9** texture) {
+  if (!device || !texture) return D3DERR_INVALIDCALL;
+  *texture = nullptr;
+  platform::d3dx::DecodedImage image;
+  HRESULT result = DecodeFile(file, false, image);
+  if (FAILED(result)) return result;
+  if (sourceInfo) *sourceInfo = image.info;
+  platform::d3dx::TextureLevels made;
+  result = platform::d3dx::MakeTextureLevels(image, width, height, mipLevels, format, filter, colourKey, made);
+  if (FAILED(result)) return result;
 
   IDirect3DTexture9* created = nullptr;
-  result = device->CreateTexture(targetWidth, targetHeight, static_cast<uint32_t>(levels.size()), usage, targetFormat, pool,
-                                 &created, nullptr);
+  result = device->CreateTexture(made.width, made.height, static_cast<uint32_t>(made.levels.size()), usage, made.format,
+                                 pool, &created, nullptr);
   if (FAILED(result)) return result;
-  for (uint32_t level = 0; level < levels.size(); ++level) {
-    result = created->UpdateLevel(level, levels[level].data(), levels[level].size());
+  for (uint32_t level = 0; level < made.levels.size(); ++level) {
+    result = created->UpdateLevel(level, made.levels[level].data(), made.levels[level].size());
     if (FAILED(result)) {
       created->Release();
       return result;

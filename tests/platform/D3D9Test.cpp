@@ -249,6 +249,27 @@ TEST_F(D3D9Test, LoadsUncompressedDdsWithColourKeyAndDxt) {
   EXPECT_EQ(info.Format, D3DFMT_DXT1);
 }
 
+// A file's level count asked of a smaller texture gives the levels that size has: a 4x4
+// image with three levels scaled to 2x2 keeps two, and a 1x1 one.
+TEST_F(D3D9Test, LevelsFromTheFileStopAtTheTexturesOwnChain) {
+  Create(Windowed(false));
+  WriteWholeFile("mips.dds", DdsHeader(4, 4, 0x41, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, 3) + std::string(84, '\x40'));
+  const struct {
+    uint32_t side;
+    uint32_t levels;
+  } cases[] = {{4, 3}, {2, 2}, {1, 1}};
+  for (const auto& c : cases) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileExA(device, "mips.dds", c.side, c.side, D3DX_FROM_FILE, 0, D3DFMT_UNKNOWN,
+                                           D3DPOOL_MANAGED, D3DX_FILTER_POINT, D3DX_FILTER_BOX, 0, nullptr, nullptr,
+                                           &texture),
+              D3D_OK)
+        << c.side;
+    EXPECT_EQ(texture->GetLevelCount(), c.levels) << c.side;
+    texture->Release();
+  }
+}
+
 TEST_F(D3D9Test, CorruptAndTruncatedImagesAreRefused) {
   Create(Windowed(false));
   std::string png = ReadWholeFile(BRASK_BUILD_DATA_DIR "/graphics/gui/ui_cursor_01.png");

@@ -1,0 +1,37 @@
+#pragma once
+// Inside the D3DX image stand-in: an image file's bytes decoded, and the decoded image made
+// into the texture levels that D3DXCreateTextureFromFileExA hands the device. Apart from the
+// device so that tests and the fuzzer can run every step of a load without a window.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/d3d9/D3DX9.h"
+
+namespace platform::d3dx {
+
+struct DecodedImage {
+  D3DXIMAGE_INFO info = {};
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+  std::vector<std::vector<uint8_t>> levels;  // each at its format's pitch and rows
+};
+
+// A ".dds" or ".png" image, whatever the file is called (the content decides, as D3DX does);
+// headerOnly fills the information and the format only. D3DXERR_INVALIDDATA for anything else,
+// a size beyond what the bytes hold, or a side of more than 16384 pixels.
+HRESULT DecodeImage(const uint8_t* bytes, size_t size, bool headerOnly, DecodedImage& image);
+
+struct TextureLevels {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+  std::vector<std::vector<uint8_t>> levels;  // the largest first, each at its format's pitch
+};
+
+// The texture's size, format and levels made from a decoded image, with the arguments of
+// D3DXCreateTextureFromFileExA.
+HRESULT MakeTextureLevels(const DecodedImage& image, uint32_t width, uint32_t height, uint32_t mipLevels,
+                          D3DFORMAT format, uint32_t filter, D3DCOLOR colourKey, TextureLevels& texture);
+
+}  // namespace platform::d3dx
