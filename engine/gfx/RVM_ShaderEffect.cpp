@@ -40,6 +40,11 @@ std::string Trim(const std::string& s) {
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
+// "technique" followed by the name, if any.
+bool IsTechniqueHead(const std::string& head) {
+  return head.compare(0, 9, "technique") == 0 && (head.size() == 9 || !IsNameChar(head[9]));
+}
+
 }  // namespace
 
 RVM_ShaderEffect::RVM_ShaderEffect() { SetName("RVM_ShaderEffect"); }
@@ -57,28 +62,48 @@ bool RVM_ShaderEffect::Load(const char* file) {
   return !failed;
 }
 
-// Top-level statements end at ";" or are technique blocks; braces must balance.
+// Top-level statements end at ";" or are technique blocks; braces must balance. A brace
+// right after "=" opens a value ("= {1, 0, 0, 1};") that stays part of its declaration, and
+// an annotation ("< string UIName = \"Tint\"; >") of a declaration or a technique is no part
+// of either, whatever it holds.
 bool RVM_ShaderEffect::Parse(const std::string& text) {
   int depth = 0;
+  bool inValue = false;       // inside the braces of a declaration's value
+  bool inAnnotation = false;  // between a declaration's "<" and ">"
   std::string statement;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
+    if (inAnnotation) {
+      if (c == '>') inAnnotation = false;
+      continue;
+    }
     if (c == '{') {
       if (depth == 0) {
         std::string head = Trim(statement);
-        if (head.compare(0, 9, "technique") == 0 && (head.size() == 9 || !IsNameChar(head[9])))
-          techniques.push_back(Trim(head.substr(9)));
-        statement.clear();
+        if (!head.empty() && head.back() == '=') {
+          inValue = true;
+        } else {
+          if (IsTechniqueHead(head)) techniques.push_back(Trim(head.substr(9)));
+          statement.clear();
+        }
       }
       ++depth;
       continue;
     }
     if (c == '}') {
       if (--depth < 0) return false;
-      if (depth == 0) statement.clear();
+      if (depth == 0) {
+        if (!inValue) statement.clear();
+        inValue = false;
+      }
       continue;
     }
     if (depth > 0) continue;
+    if (c == '<' && statement.find('=') == std::string::npos &&
+        (statement.find(':') != std::string::npos || IsTechniqueHead(Trim(statement)))) {
+      inAnnotation = true;
+      continue;
+    }
     if (c != ';') {
       statement += c;
       continue;

@@ -33,7 +33,6 @@ class SlideShowPlayer : public ErrorClass {
   FileList files;
   int current = -1, previous = -1;  // slide slots 0 and 1, -1 for none
   float fade = 0.0f;
-  float fadeSpeed = 1.0f;
   float displayTime = 5.0f;
   int index = -1;
   bool fit = false;

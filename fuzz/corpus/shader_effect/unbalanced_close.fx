@@ -1,0 +1,3 @@
+float x : fParam1;
+}
+technique T { pass P { } }

@@ -1,0 +1,2 @@
+float x : fParam1;
+technique T { pass P { }
