@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/NamedValueMap.h"
+#include "core/NumericCast.h"
 
 namespace {
 
@@ -25,20 +26,6 @@ bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Truncation toward zero; values beyond the int range saturate (NaN reads as 0).
-int TruncateToInt(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT_MAX;
-  if (v <= -2147483648.0) return INT_MIN;
-  return int(v);
-}
-
-int64_t TruncateToInt64(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 9223372036854775807.0) return INT64_MAX;
-  if (v <= -9223372036854775808.0) return INT64_MIN;
-  return int64_t(v);
-}
 
 // Whether the index tree can hold the name (a first character in 32..127).
 bool IsIndexable(const std::string& name) {

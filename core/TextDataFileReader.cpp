@@ -10,6 +10,7 @@
 #include "core/File.h"
 #include "core/FileList.h"
 #include "core/NamedValueMap.h"
+#include "core/NumericCast.h"
 
 namespace {
 
@@ -18,13 +19,6 @@ bool IsAtOrBelowSpace(char c) { return static_cast<unsigned char>(c) <= ' '; }
 bool IsNumberByte(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
 bool IsIdentifierByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-int TruncateToInt(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT_MAX;
-  if (v <= -2147483648.0) return INT_MIN;
-  return int(v);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "game/data/GameFunction.h"
 
+#include <climits>
 #include <vector>
 
 float GameFunction::Apply(float base, float input) const {
@@ -107,8 +108,8 @@ void ReadGameFunctions(ConfigFileReader& reader, GameFunctionTable& table, Error
     String curveName;
     curveName.Format("%s:%s", reader.GetFileName(), desc.CStr());
     ReadBezierSpline(reader, curveName.CStr(), function->curve, "func", n, -1, -1, reporter);
-    double interpolation = 2.0;
-    reader.GetDouble("interpolation", interpolation, n);
+    int interpolation = 2;
+    reader.GetInt("interpolation", interpolation, n);
     float loopTime = 0.0f;
     reader.GetFloat("loopTime", loopTime, n);
     String word;
@@ -116,7 +117,8 @@ void ReadGameFunctions(ConfigFileReader& reader, GameFunctionTable& table, Error
     if (reader.GetString("attributeOperation", word, n) == 0)
       ParseFunctionOperation(word.CStr(), function->operation);
     function->name = desc;
-    function->curve.interpolation = int(interpolation) - 1;
+    // The file's codes are one above the curve's (0 step, 1 linear, 2 smooth); the lowest stays a step.
+    function->curve.interpolation = interpolation > INT_MIN ? interpolation - 1 : INT_MIN;
     if (loopTime > 0.0f) {
       function->curve.loop = true;
       function->curve.loopEnd = loopTime;

@@ -21,8 +21,8 @@ void ShaderTable::Destroy() {
 
 void ReadShaderEntry(ConfigFileReader& reader, int n, ShaderParamSet& entry, ErrorClass& reporter) {
   const char* desc = reader.GetEntryDesc(n);
-  double number = 0.0;
-  if (reader.GetDouble("RestoreStates", number, n) == 0) entry.restoreStates = int32_t(number);
+  int restoreStates = 0;
+  if (reader.GetInt("RestoreStates", restoreStates, n) == 0) entry.restoreStates = restoreStates;
 
   String file;
   if (reader.GetString("shader", file, n) != 0) reporter.Error("Shader '%s' without 'shader' entry", desc);

@@ -1,5 +1,6 @@
 #include "game/data/SoundConfig.h"
 
+#include <climits>
 #include <string>
 
 #include "core/ConfigFileReader.h"
@@ -16,6 +17,9 @@ SoundDefaults ReadSoundDefaults(ConfigFileReader& reader) {
 
 namespace {
 
+// The count a sound keeps is one above the file's ("rep=0" is 1); the largest stays as it is.
+int RepeatCount(int fileCount) { return fileCount < INT_MAX ? fileCount + 1 : INT_MAX; }
+
 // Reads key1, key2, ... up to the first index that is missing.
 void ReadNameList(ConfigFileReader& reader, const char* key, int n, DynaMem<String, 2, 1>& list) {
   for (int i = 1;; ++i) {
@@ -30,7 +34,7 @@ void ReadNameList(ConfigFileReader& reader, const char* key, int n, DynaMem<Stri
 void ReadSoundEntry(ConfigFileReader& reader, int n, const SoundDefaults& defaults, const char* languageDir,
                     SoundData& sound, String& name, ErrorClass& reporter) {
   sound = SoundData();
-  sound.rep = defaults.rep + 1;
+  sound.rep = RepeatCount(defaults.rep);
   sound.dist = defaults.dist;
   sound.minTimeDiff = defaults.minTimeDiff;
 
@@ -59,5 +63,5 @@ void ReadSoundEntry(ConfigFileReader& reader, int n, const SoundDefaults& defaul
   }
 
   int rep = 0;
-  if (reader.GetInt("rep", rep, n) == 0) sound.rep = rep + 1;
+  if (reader.GetInt("rep", rep, n) == 0) sound.rep = RepeatCount(rep);
 }

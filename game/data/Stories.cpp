@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/NumericCast.h"
 #include "core/TextDatabase.h"
 #include "game/data/LineTokens.h"
 
@@ -33,12 +34,6 @@ namespace {
 
 const char kQuestStatement[] = "SELECT content, info FROM Quests WHERE id = ? AND value = ?";
 
-int ToInt(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return 2147483647;
-  if (v <= -2147483648.0) return -2147483647 - 1;
-  return int(v);
-}
 
 const wString* FindColumn(const DBRows& rows, const char* column) {
   for (int i = 0; i < rows.GetCount(); ++i)
@@ -81,7 +76,7 @@ void ReadValueLine(TextDataFileReader& tokens, int line, StoryVariable& story, E
     reporter.Error("Invalid 'value' entry in stories.cfg at line %i", line + 1);
     return;
   }
-  entry.value = ToInt(number);
+  entry.value = TruncateToInt(number);
   story.values.Add(entry);
 }
 
@@ -96,7 +91,7 @@ void ReadQuestLine(TextDataFileReader& tokens, int line, bool isEnd, std::vector
     return;
   }
   QuestInfo quest;
-  quest.value = ToInt(number);
+  quest.value = TruncateToInt(number);
   quest.isEnd = isEnd;
   ReadQuestTexts(tokens, questText, line, quest, reporter);
   String extra;

@@ -3,6 +3,7 @@
 // flag. Preparing a cycle loads its scene; until the scene loader exists, a prepared cycle
 // only records that it was prepared with the frames it would load.
 
+#include "core/NumericCast.h"
 #include "core/String.h"
 
 class AniCycle {
@@ -11,8 +12,8 @@ class AniCycle {
   // loop flag; false when the cycle has no file.
   bool Prepare() {
     if (fileName.IsEmpty()) return false;
-    firstFrame = int(start);
-    lastFrame = int(end);
+    firstFrame = TruncateToInt(start);
+    lastFrame = TruncateToInt(end);
     prepared = true;
     return true;
   }

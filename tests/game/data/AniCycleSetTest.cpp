@@ -1,7 +1,12 @@
 // The animation-cycle sets of cfg\anicycles.cfg: the fallbacks of absent cycles, indexed bored
 // cycles, attack variants, parameters, the read-once rule and the errors.
+#include <climits>
+#include <memory>
+
 #include "AssetsTestSupport.h"
+#include "core/ConfigFileReader.h"
 #include "game/control/GameCtrl.h"
+#include "game/data/AniCycleSet.h"
 
 namespace {
 
@@ -90,6 +95,29 @@ TEST_F(AniCycleSetTest, ReadsIndexedCyclesAttacksAndParameters) {
   EXPECT_NEAR(set.turnTotalAngle, 3.14159265f, 1e-5f);
   EXPECT_EQ(set.freePoints[1], 0.7f);
   EXPECT_EQ(set.heightMax, 3.0f);
+}
+
+TEST_F(AniCycleSetTest, FramesBeyondTheIntRangeStopAtItsEnds) {
+  const struct {
+    const char* start;
+    const char* end;
+    int firstFrame, lastFrame;
+  } cases[] = {{"2", "9.7", 2, 9}, {"-2.5", "3e9", -2, INT_MAX}, {"1e30", "-1e30", INT_MAX, INT_MIN}};
+  for (const auto& c : cases) {
+    const std::string text = std::string("#a\ndesc=\"rat\"\nacBored1=\"anims\\idle.x\"\nacBoredStart1=") + c.start +
+                             "\nacBoredEnd1=" + c.end + "\n";
+    ConfigFileReader reader;
+    reader.SetIndexKey("desc");
+    ASSERT_EQ(reader.LoadFromMemory(int(text.size()), text.data()), 0);
+    ErrorClass reporter;
+    auto set = std::make_unique<AniCycleSet>();
+    ReadAniCycleSet(reader, 0, *set, reporter, nullptr);
+    // The walk cycle is the first bored cycle, prepared in its own right.
+    for (int id : {0, AniCycleSet::kWalk}) {
+      EXPECT_EQ(set->cycles[id].firstFrame, c.firstFrame) << c.start << " " << id;
+      EXPECT_EQ(set->cycles[id].lastFrame, c.lastFrame) << c.end << " " << id;
+    }
+  }
 }
 
 TEST_F(AniCycleSetTest, ASetIsReadOnceAndErrorsStopTheRead) {

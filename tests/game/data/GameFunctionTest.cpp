@@ -1,6 +1,7 @@
 // The game functions: reading curves in both forms, the functions file, the "_func"
 // bindings of other files, and the controller's answers built on them (attribute functions
 // and the area level).
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -87,6 +88,23 @@ TEST_F(GameFunctionTest, MissingKeyLeavesTheCurve) {
   ASSERT_TRUE(ReadCurve("func=1,2,3,4\n", curve));
   EXPECT_FALSE(ReadCurve("other=1,2\n", curve));
   EXPECT_EQ(curve.GetKeyCount(), 2);
+}
+
+TEST_F(GameFunctionTest, InterpolationCodesKeepTheirKindBeyondTheIntRange) {
+  const struct {
+    const char* value;
+    int interpolation;
+  } cases[] = {{"0", -1}, {"1", 0}, {"2.9", 1}, {"1e10", INT_MAX - 1}, {"-1e10", INT_MIN}, {"-2147483648", INT_MIN}};
+  for (const auto& c : cases) {
+    ConfigFileReader reader;
+    ParseConfig(reader, std::string("#a\ndesc=\"f\"\nfunc=0,1,10,5\ninterpolation=") + c.value + "\n");
+    GameFunctionTable table;
+    ErrorClass reporter;
+    ReadGameFunctions(reader, table, reporter);
+    const GameFunction* function = table.Find("f");
+    ASSERT_NE(function, nullptr) << c.value;
+    EXPECT_EQ(function->curve.interpolation, c.interpolation) << c.value;
+  }
 }
 
 TEST_F(GameFunctionTest, FunctionsFileFillsTheTable) {

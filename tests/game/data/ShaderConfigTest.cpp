@@ -2,13 +2,16 @@
 // their checks, reloads and the lookup by name.
 #include <SDL.h>
 
+#include <climits>
 #include <memory>
 
 #include "AssetsTestSupport.h"
+#include "core/ConfigFileReader.h"
 #include "engine/effects/EffectParticleSystem.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "game/control/GameConfig.h"
 #include "game/control/GameCtrl.h"
+#include "game/data/ShaderTable.h"
 
 namespace {
 
@@ -208,6 +211,29 @@ TEST_F(ShaderConfigTest, ReloadReadsInPlaceAndRefusesAChangedEntryCount) {
   EXPECT_EQ(second.FindShader("Floor"), floor);
   EXPECT_EQ(floor->fParams[0], 2.0f);
   EXPECT_EQ(second.GetWorld().floorShader, floor);
+}
+
+// An entry read on its own needs no device.
+class ShaderEntryTest : public AssetsTest {};
+
+TEST_F(ShaderEntryTest, RestoreStatesStopsAtTheIntRange) {
+  Write("fx/plain.fx", kPlain);
+  const struct {
+    const char* value;
+    int restoreStates;
+  } cases[] = {{nullptr, 3}, {"0", 0}, {"2.7", 2}, {"1e12", INT_MAX}, {"-1e12", INT_MIN}};
+  for (const auto& c : cases) {
+    std::string text = Entry("plain", "fx\\plain.fx", "");
+    if (c.value) text += std::string("RestoreStates=") + c.value + "\n";
+    ConfigFileReader reader;
+    reader.SetIndexKey("desc");
+    ASSERT_EQ(reader.LoadFromMemory(int(text.size()), text.data()), 0);
+    ErrorClass reporter;
+    ShaderParamSet entry;
+    ReadShaderEntry(reader, 0, entry, reporter);
+    EXPECT_FALSE(entry.invalid) << text;
+    EXPECT_EQ(entry.restoreStates, c.restoreStates) << text;
+  }
 }
 
 TEST_F(ShaderConfigTest, NothingLoadsWithoutADevice) {

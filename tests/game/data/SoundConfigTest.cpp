@@ -1,9 +1,13 @@
 // The sound definitions of cfg\sounds.cfg and the sound-name check.
+#include <climits>
+#include <cstring>
 #include <filesystem>
 
 #include "AssetsTestSupport.h"
+#include "core/ConfigFileReader.h"
 #include "game/control/GameCtrl.h"
 #include "game/control/ProgramEntry.h"
+#include "game/data/SoundConfig.h"
 
 namespace {
 
@@ -81,6 +85,28 @@ TEST_F(SoundConfigTest, EntriesWithoutDescOrFileStopTheLoad) {
   EXPECT_EQ(ErrorOf([&] { ctrl.LoadSounds(); }), "Sound entry 1 (quiet) without 'file'");
   Write("cfg/sounds.cfg", "#a\ndesc=\"a\"\n{\n");
   EXPECT_NE(ErrorOf([&] { ctrl.LoadSounds(); }), "(no error)");
+}
+
+TEST_F(SoundConfigTest, RepeatCountsStopAtTheIntRange) {
+  const struct {
+    const char* text;
+    int rep;
+  } cases[] = {
+      {"#a\ndesc=\"a\"\nfile=\"x.wav\"\nrep=3\n", 4},
+      {"DefaultRep=1e300\n#a\ndesc=\"a\"\nfile=\"x.wav\"\n", INT_MAX},
+      {"DefaultRep=2147483646\n#a\ndesc=\"a\"\nfile=\"x.wav\"\n", INT_MAX},
+      {"#a\ndesc=\"a\"\nfile=\"x.wav\"\nrep=1e300\n", INT_MAX},
+      {"#a\ndesc=\"a\"\nfile=\"x.wav\"\nrep=-1e300\n", INT_MIN + 1},
+  };
+  for (const auto& c : cases) {
+    ConfigFileReader reader;
+    ASSERT_EQ(reader.LoadFromMemory(int(strlen(c.text)), c.text), 0);
+    ErrorClass reporter;
+    SoundData sound;
+    String name;
+    ReadSoundEntry(reader, 0, ReadSoundDefaults(reader), "en\\", sound, name, reporter);
+    EXPECT_EQ(sound.rep, c.rep) << c.text;
+  }
 }
 
 TEST_F(SoundConfigTest, DuplicateAndEmptyNamesAreSkipped) {
