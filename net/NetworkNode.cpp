@@ -627,8 +627,17 @@ int32_t NetworkNode::StartClient(const NetworkTarget& target, uint16_t localPort
   // Every frame piece is one write of its own; the last piece of a record must not wait
   // for the peer's delayed acknowledgement of the others.
   if (!udp) platform::SetNoDelay(s, true);
+  // A broadcast connection takes datagrams from any host from its first one on, so its mode
+  // is set before its threads start.
+  bool datagrams = false;
+  if (broadcast) {
+    int result = platform::SetBroadcast(s, true);
+    if (result == 0) datagrams = true;
+    else ReportError(nullptr, result);
+  }
   uint32_t protocol = udp ? kProtocolUdp : kProtocolTcp;
   DataPtr send = NewConnection(1, protocol, s, peer);
+  send->datagramMode = datagrams;
   // The HELO goes out before the connection is registered: a peer that is gone already
   // leaves no id behind.
   if (!udp) {
@@ -653,6 +662,7 @@ int32_t NetworkNode::StartClient(const NetworkTarget& target, uint16_t localPort
     StartThread(send);
     if (m_OneSocket) {
       DataPtr receive = NewConnection(2, protocol, s, peer);
+      receive->datagramMode = datagrams;
       try {
         receive->slot = m_ReceiveConnections.Add();
         m_ReceiveConnections.GetSlot(receive->slot)->data = receive;
@@ -663,7 +673,6 @@ int32_t NetworkNode::StartClient(const NetworkTarget& target, uint16_t localPort
       }
     }
   }
-  if (broadcast) EnableBroadcast(id);
   return id;
 }
 
