@@ -9,7 +9,7 @@
 // Input: parts cut at "\n#--\n" lines. The first names the mode: "broadcast..." for datagram
 // mode, anything else a connected connection. Each further part is one datagram: its first
 // byte names the sender, the rest is what is sent. '2' and 'b' send from the second raw
-// socket, anything else from the first; with 'a' and 'b' bytes 8-9 are first set to the
+// socket (127.0.0.2), anything else from the first; with 'a' and 'b' bytes 8-9 are set to the
 // check over bytes 0-7, so that a header changed by the fuzzer still passes it.
 #include <chrono>
 #include <cstdint>
@@ -39,6 +39,8 @@ constexpr int32_t kFlushSize = 65507;
 constexpr int32_t kReceiveQueueSize = 0x10000;
 
 const uint32_t kLoopback = platform::inet_addr("127.0.0.1");
+// The second raw socket's address: another host to a broadcast connection.
+const uint32_t kOtherHost = platform::inet_addr("127.0.0.2");
 // Ends in 255, so the node makes a broadcast connection: unconnected, in datagram mode.
 const uint32_t kLoopbackBroadcast = platform::inet_addr("127.0.0.255");
 
@@ -62,9 +64,12 @@ Peers& GetPeers() {
     auto* p = new Peers;  // lives as long as the process
     p->node.SetBufferSizes(kReceiveQueueSize, kReceiveQueueSize);
     if (!p->node.Start()) Fail("cannot start the node");
-    for (platform::SOCKET& s : p->senders) {
+    const uint32_t addresses[2] = {kLoopback, kOtherHost};
+    for (int i = 0; i < 2; ++i) {
+      platform::SOCKET& s = p->senders[i];
       s = platform::CreateSocket(platform::kSocketUdp);
-      if (s == platform::INVALID_SOCKET || platform::bind(s, 0) != 0) Fail("cannot open a UDP socket on the loopback");
+      if (s == platform::INVALID_SOCKET || platform::bind(s, addresses[i], 0) != 0)
+        Fail("cannot open a UDP socket on the loopback");
     }
     p->senderPort = platform::GetLocalPort(p->senders[0]);
     int32_t counter = 0;
@@ -141,8 +146,8 @@ bool ServeGame(Peers& peers, int32_t id, bool& lost) {
     uint32_t sender = 0;
     int32_t n = peers.node.GetNumBytesWaiting(id, &sender);
     if (n <= 0) return false;
-    // Every datagram came from the loopback, and the queue holds no record it cannot take.
-    if (sender != kLoopback) Fail("a record names a sender that sent nothing");
+    // Every datagram came from one of our two hosts, and the queue holds no record it cannot take.
+    if (sender != kLoopback && sender != kOtherHost) Fail("a record names a sender that sent nothing");
     if (n > kReceiveQueueSize - 12) Fail("a record is longer than the receive queue may hold");
     record.resize(size_t(n));
     if (peers.node.ReadRecord(id, record.data()) != n) Fail("a record reads shorter than announced");

@@ -215,11 +215,13 @@ int SetNoDelay(SOCKET s, bool enable) {
   return ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) == 0 ? Succeed(0) : Fail();
 }
 
-int bind(SOCKET s, uint16_t port) {
-  SockAddrIn any;
-  any.address = htonl(INADDR_ANY);
-  any.port = htons(port);
-  sockaddr_in a = ToSockaddr(any);
+int bind(SOCKET s, uint16_t port) { return bind(s, htonl(INADDR_ANY), port); }
+
+int bind(SOCKET s, uint32_t address, uint16_t port) {
+  SockAddrIn local;
+  local.address = address;
+  local.port = htons(port);
+  sockaddr_in a = ToSockaddr(local);
   return ::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 ? Succeed(0) : Fail();
 }
 

@@ -99,6 +99,9 @@ int SetBroadcast(SOCKET s, bool enable);
 int SetNoDelay(SOCKET s, bool enable);
 // Binds to any local address on the port (host order; 0 picks one).
 int bind(SOCKET s, uint16_t port);
+// Binds to one local address (network order) on the port: a sender other than 127.0.0.1 on
+// the loopback, for the tests.
+int bind(SOCKET s, uint32_t address, uint16_t port);
 int listen(SOCKET s, int backlog);
 // Waits up to the time for a connection; INVALID_SOCKET with WSAETIMEDOUT when none came.
 SOCKET accept(SOCKET s, SockAddrIn* peer, int timeoutMs);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "TestSupport.h"
@@ -515,6 +516,46 @@ TEST(NetworkNode, BroadcastConnectionsTakeDatagramsFromAnyone) {
   EXPECT_EQ(rest[0], Pattern(9, 2)[3]);
   EXPECT_TRUE(b.IsConnected(id, true));
   platform::closesocket(raw);
+}
+
+// On a broadcast connection the rest of a record comes only from the host that began it: a
+// datagram of another host that would complete it begins a frame of its own, and each record
+// names its sender.
+TEST(NetworkNode, BroadcastRecordsAreCompletedOnlyByTheirOwnSender) {
+  uint16_t portB = FreeUdpPort();
+  NetworkNode b;
+  ASSERT_TRUE(b.Start());
+  int32_t id = b.StartClient({kProtocolUdp, platform::inet_addr("127.0.0.255"), FreeUdpPort()}, portB);
+  ASSERT_GE(id, 0);
+  const uint32_t otherAddress = platform::inet_addr("127.0.0.2");
+  platform::SOCKET first = platform::CreateSocket(platform::kSocketUdp);
+  platform::SOCKET other = platform::CreateSocket(platform::kSocketUdp);
+  ASSERT_EQ(platform::bind(first, kLoopback, 0), 0);
+  ASSERT_EQ(platform::bind(other, otherAddress, 0), 0);
+  platform::SockAddrIn to;
+  to.address = kLoopback;
+  to.port = platform::HostToNet16(portB);
+  int32_t counter = 0;
+  auto send = [&](platform::SOCKET from, const std::vector<uint8_t>& payload, int32_t length) {
+    std::vector<uint8_t> d(12 + payload.size());
+    MakeFifoHeader(d.data(), kFrameData, counter, length);
+    std::memcpy(d.data() + 12, payload.data(), payload.size());
+    platform::sendto(from, d.data(), int32_t(d.size()), to);
+  };
+  send(first, Pattern(2036, 3), 3000);  // 964 bytes still to come from the first host
+  send(other, Pattern(9, 4), 9);
+  send(first, Pattern(5, 5), 5);
+  for (auto [length, from, seed] : {std::tuple{9, otherAddress, 4}, std::tuple{5, kLoopback, 5}}) {
+    auto end = Clock::now() + std::chrono::seconds(5);
+    while (b.GetNumBytesWaiting(id) == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    uint32_t sender = 0;
+    EXPECT_EQ(b.GetNumBytesWaiting(id, &sender), length);
+    EXPECT_EQ(sender, from);
+    EXPECT_EQ(Receive(b, id), Pattern(length, uint8_t(seed)));
+  }
+  EXPECT_TRUE(b.IsConnected(id, true));
+  platform::closesocket(other);
+  platform::closesocket(first);
 }
 
 TEST(NetworkNode, SettingsAndErrors) {
