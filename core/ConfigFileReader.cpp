@@ -26,7 +26,6 @@ bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-
 // Whether the index tree can hold the name (a first character in 32..127).
 bool IsIndexable(const std::string& name) {
   return !name.empty() && static_cast<signed char>(name[0]) >= 32;

@@ -1,8 +1,6 @@
 #include "core/TextDataFileReader.h"
 
 #include <cerrno>
-#include <climits>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,6 @@
 #include "game/data/Stories.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "core/NumericCast.h"
@@ -33,7 +32,6 @@ int StoryVariable::GetQuestStep(bool& done, bool requireText) const {
 namespace {
 
 const char kQuestStatement[] = "SELECT content, info FROM Quests WHERE id = ? AND value = ?";
-
 
 const wString* FindColumn(const DBRows& rows, const char* column) {
   for (int i = 0; i < rows.GetCount(); ++i)
