@@ -154,16 +154,19 @@ int LzmaEncodeBuffer(const uint8_t* input, size_t length, uint8_t** output, size
   *outputLength = 0;
   const LzmaEncodeParams& p = params ? *params : kLzmaMaximumParams;
   static constexpr lzma_match_finder kMatchFinders[] = {LZMA_MF_BT2, LZMA_MF_BT3, LZMA_MF_BT4, LZMA_MF_HC4};
-  if (p.matchFinder < 0 || p.matchFinder > 3 || p.dictionaryLog < 12 || p.dictionaryLog > 30) return kLzmaResultFail;
+  // A dictionary beyond the decoder's cap would write streams that no build reads back.
+  if (p.matchFinder < 0 || p.matchFinder > 3 || p.dictionaryLog < 12 ||
+      (1ull << std::min(p.dictionaryLog, 40)) > CCompress::kMaxLzmaDictionary) {
+    return kLzmaResultFail;
+  }
   if (length > static_cast<size_t>(CCompress::kMaxPlainLength) || (!input && length > 0)) return kLzmaResultFail;
 
   lzma_options_lzma options;
   if (lzma_lzma_preset(&options, 6)) return kLzmaResultFail;
-  // A dictionary larger than the input only costs memory: the smallest power of two that
-  // holds the input decodes identically.
-  uint32_t dictionarySize = 1u << 12;
-  while (dictionarySize < length && dictionarySize < (1u << p.dictionaryLog)) dictionarySize <<= 1;
-  options.dict_size = dictionarySize;
+  // The stream carries the parameter set's own dictionary size whatever the input's length,
+  // so written blocks are the same for every build (the decoder sets up no more than the
+  // plain length needs).
+  options.dict_size = 1u << p.dictionaryLog;
   options.pb = static_cast<uint32_t>(p.posStateBits);
   options.lc = static_cast<uint32_t>(p.literalContextBits);
   options.lp = static_cast<uint32_t>(p.literalPosBits);

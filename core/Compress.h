@@ -53,8 +53,8 @@ class CCompress : public ErrorClass {
   // The largest plain length a block may declare: a corrupt length beyond it is refused
   // before anything is allocated.
   static constexpr int32_t kMaxPlainLength = 256 * 1024 * 1024;
-  // The largest dictionary the LZMA decoder sets up, whatever a stream declares (the
-  // encoder never uses more than 8 MiB).
+  // The largest dictionary the LZMA decoder sets up, whatever a stream declares, and so the
+  // largest one LzmaEncodeBuffer accepts (the built-in parameter sets use at most 8 MiB).
   static constexpr uint32_t kMaxLzmaDictionary = 64 * 1024 * 1024;
 
   CCompress();
@@ -114,9 +114,10 @@ class CCompress : public ErrorClass {
 uint32_t Adler32(const void* data, size_t length);
 
 // Encodes length bytes into an LZMA stream: the 5 coder property bytes (properties byte,
-// 32-bit dictionary size), the plain length as 4 bytes, the range-coded data ending with an
-// end marker. Without params the maximum parameter set is used. On success (kLzmaResultOk)
-// the caller owns *output (new[]).
+// the dictionary size 2^dictionaryLog as 32 bits), the plain length as 4 bytes, the
+// range-coded data ending with an end marker. Without params the maximum parameter set is
+// used; a dictionary below 4 KiB or above kMaxLzmaDictionary, or an unknown match finder,
+// fails. On success (kLzmaResultOk) the caller owns *output (new[]).
 int LzmaEncodeBuffer(const uint8_t* input, size_t length, uint8_t** output, size_t* outputLength,
                      const LzmaEncodeParams* params = nullptr);
 // Decodes such a stream; on success the caller owns *output (new[]).

@@ -316,6 +316,47 @@ TEST(CompressTest, LzmaBufferFunctions) {
   }
 }
 
+// Each parameter set writes its own dictionary size into the stream's properties, whatever
+// the input's length: 2^23 for normal and maximum, 2^16 for small.
+TEST(CompressTest, LzmaStreamsCarryTheDictionaryOfTheirSet) {
+  const struct {
+    int32_t algorithm;
+    uint32_t dictionary;
+  } sets[] = {{2, 1u << 23}, {3, 1u << 16}, {4, 1u << 23}};
+  const Bytes inputs[] = {{}, FromString("abc"), Repeat(FromString("dictionary "), 2000), RandomBytes(70001, 3)};
+  for (const auto& set : sets) {
+    for (const Bytes& input : inputs) {
+      SCOPED_TRACE(testing::Message() << "algorithm " << set.algorithm << ", " << input.size() << " bytes");
+      const Bytes block = Encode(set.algorithm, input);
+      ASSERT_GE(block.size(), 14u);
+      EXPECT_EQ(block[5], 93);
+      EXPECT_EQ(Bytes(block.begin() + 6, block.begin() + 10), Le32(set.dictionary));
+      EXPECT_EQ(Decode(block), input);
+      // The keyed form scrambles the same stream.
+      const Bytes keyed = Encode(set.algorithm + 3, input);
+      EXPECT_EQ(keyed.size(), block.size() + 8);
+      EXPECT_EQ(Decode(keyed), input);
+    }
+  }
+
+  const Bytes input = FromString("buffer buffer buffer");
+  uint8_t* stream = nullptr;
+  size_t length = 0;
+  ASSERT_EQ(LzmaEncodeBuffer(input.data(), input.size(), &stream, &length), kLzmaResultOk);
+  EXPECT_EQ(Bytes(stream + 1, stream + 5), Le32(1u << 23));
+  delete[] stream;
+  LzmaEncodeParams params = {12, 2, 3, 0, 1, 5, 3, 18};
+  ASSERT_EQ(LzmaEncodeBuffer(input.data(), input.size(), &stream, &length, &params), kLzmaResultOk);
+  EXPECT_EQ(Bytes(stream + 1, stream + 5), Le32(1u << 12));
+  delete[] stream;
+  // A dictionary the decoder would not set up is refused, so nothing unreadable is written.
+  for (int32_t log : {11, 27, 31, 40}) {
+    params.dictionaryLog = log;
+    EXPECT_EQ(LzmaEncodeBuffer(input.data(), input.size(), &stream, &length, &params), kLzmaResultFail) << log;
+    EXPECT_EQ(stream, nullptr);
+  }
+}
+
 // --- the compressed-file container ---------------------------------------------------------
 
 namespace {
@@ -337,6 +378,40 @@ std::string ReadAll(File& file) {
 }
 
 }  // namespace
+
+// Blocks written by earlier builds, whose streams carry the smallest power of two that held
+// the input (2^12 and 2^13 here), still decode, bare and in a container.
+TEST(CompressTest, LzmaBlocksWithSmallerDictionariesStillDecode) {
+  const std::string text = "Brask fixture text, Brask fixture text!";
+  const Bytes small = {
+      0x02, 0x27, 0x00, 0x00, 0x00, 0x5d, 0x00, 0x10, 0x00, 0x00, 0x27, 0x00, 0x00, 0x00, 0x00, 0x21, 0x1c,
+      0x88, 0x27, 0x66, 0xcd, 0x62, 0xcb, 0xbe, 0xe0, 0xbe, 0x18, 0x6b, 0x36, 0xeb, 0x43, 0x5a, 0xbd, 0xca,
+      0x4e, 0x40, 0x6f, 0xdb, 0x2b, 0x4e, 0x2b, 0x7c, 0xfc, 0xff, 0xff, 0x79, 0x80, 0x00, 0x00,
+  };
+  std::string longer;
+  for (int i = 0; i < 700; ++i) longer += "line " + std::to_string(i % 7) + "\r\n";
+  const Bytes larger = {
+      0x02, 0xe0, 0x15, 0x00, 0x00, 0x5d, 0x00, 0x20, 0x00, 0x00, 0xe0, 0x15, 0x00, 0x00, 0x00, 0x36, 0x1a, 0x4a,
+      0x1f, 0x08, 0xa0, 0x25, 0xc9, 0x4a, 0x08, 0x17, 0xde, 0x7e, 0xf9, 0xf3, 0xc3, 0x7d, 0xa2, 0x0a, 0x38, 0xdc,
+      0x77, 0x26, 0x7e, 0x79, 0x7b, 0x26, 0x7f, 0x6b, 0x6b, 0xb5, 0xf8, 0xcc, 0x92, 0x8b, 0xc6, 0xcc, 0x98, 0x3f,
+      0x0c, 0xca, 0x71, 0x42, 0x38, 0x6e, 0x55, 0x3f, 0x24, 0xe8, 0xc8, 0x89, 0xed, 0xcc, 0xb5, 0x6d, 0xff, 0xff,
+      0x79, 0x98, 0x00, 0x00,
+  };
+  EXPECT_EQ(ToString(Decode(small)), text);
+  EXPECT_EQ(ToString(Decode(larger)), longer);
+
+  for (uint8_t mode : {2, 3, 4}) {
+    SCOPED_TRACE(int(mode));
+    std::string container = kMagic;
+    container += '\x01';
+    container += char(mode);
+    container += ToString(larger);
+    WriteWholeFile("old-packed.bin", container);
+    File file;
+    ASSERT_TRUE(file.Open("old-packed.bin", true));
+    EXPECT_EQ(ReadAll(file), longer);
+  }
+}
 
 TEST(CompressTest, ContainerFilesRoundTrip) {
   const std::string content = "container content, container content, container content";
