@@ -54,8 +54,9 @@ struct TextLines {
 
 class TextFileReader : public TextFileReaderBase {
  public:
-  // The line break written by InsertLine.
-  static constexpr const char* kLineBreak = "\n";
+  // The line break written by InsertLine, and so by the configuration setters: CR LF, the
+  // break of the game's own data and settings files (reading takes CR, LF and CR LF alike).
+  static constexpr const char* kLineBreak = "\r\n";
   static constexpr int kLineBufferSize = 65536;
 
   TextFileReader();

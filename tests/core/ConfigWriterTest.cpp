@@ -38,7 +38,7 @@ TEST(ConfigWriterTest, SetIntAndSetValueReplaceOnlyTheNumber) {
       {"v = = -12.5e3,7", "v", 0, "v = = 5,7"},
       {"v=Speed", "v", 0, "v=5Speed"},  // a constant's name is not replaced
       {"v =", "v", 1, "v ="},
-      {"a=1", "v", 0, "a=1\nv=5"},
+      {"a=1", "v", 0, "a=1\r\nv=5"},
   };
   for (const Case& c : cases) {
     ConfigFileReader reader;
@@ -55,7 +55,7 @@ TEST(ConfigWriterTest, SetIntAndSetValueReplaceOnlyTheNumber) {
   Load(reader, "scale=1.000\r\nother=1");
   EXPECT_EQ(reader.SetValue("scale", 2.5), 0);
   EXPECT_EQ(reader.SetValue("gamma", 3.0), 0);
-  EXPECT_EQ(TextOf(reader), "scale=2.5\r\nother=1\ngamma=3");
+  EXPECT_EQ(TextOf(reader), "scale=2.5\r\nother=1\r\ngamma=3");
   // Only 31 characters of a number are replaced.
   Load(reader, "n=" + std::string(40, '9'));
   reader.SetInt("n", 1);
@@ -68,7 +68,7 @@ TEST(ConfigWriterTest, SetStringReplacesOrAppendsQuotedValues) {
   EXPECT_EQ(reader.SetString("name", "New value"), 0);
   EXPECT_EQ(reader.SetString("count", "x"), 9);
   EXPECT_EQ(reader.SetString("title", "Brask"), 0);
-  EXPECT_EQ(TextOf(reader), "name = \"New value\" ; the hero\r\ncount=5\ntitle=\"Brask\"");
+  EXPECT_EQ(TextOf(reader), "name = \"New value\" ; the hero\r\ncount=5\r\ntitle=\"Brask\"");
   String s;
   EXPECT_EQ(reader.GetString("title", s), 0);
   EXPECT_STREQ(s.CStr(), "Brask");
@@ -133,17 +133,17 @@ TEST(ConfigWriterTest, LinkedReaderTakesEveryWrite) {
   defaults.SetLinkedReader(&user);
   EXPECT_EQ(defaults.SetInt("only", 5), 0);
   EXPECT_TRUE(defaults.WasFromLinkedReader());
-  EXPECT_EQ(TextOf(user), "width=800\nonly=5");
+  EXPECT_EQ(TextOf(user), "width=800\r\nonly=5");
   EXPECT_EQ(TextOf(defaults), "width=640\nonly=1");
   EXPECT_EQ(defaults.SetInt("width", 1024), 0);
-  EXPECT_EQ(TextOf(user), "width=1024\nonly=5");
+  EXPECT_EQ(TextOf(user), "width=1024\r\nonly=5");
   int v = 0;
   EXPECT_EQ(defaults.GetInt("only", v), 0);
   EXPECT_EQ(v, 5);
   EXPECT_TRUE(defaults.WasFromLinkedReader());
   EXPECT_EQ(defaults.SetString("name", "x"), 0);
   EXPECT_EQ(defaults.SetInt2("pos", 0, 1, 2), 0);
-  EXPECT_EQ(TextOf(user), "width=1024\nonly=5\nname=\"x\"\npos=1,2");
+  EXPECT_EQ(TextOf(user), "width=1024\r\nonly=5\r\nname=\"x\"\r\npos=1,2");
 }
 
 TEST(ConfigWriterTest, EditsWithBracesDoNotStopTheWriter) {
@@ -178,7 +178,7 @@ TEST(ConfigWriterTest, SaveKeepsTheLayoutAndIsNotAChange) {
   reader.SetValue("volume", 0.75);
   ASSERT_EQ(reader.Save(), 0);
   EXPECT_EQ(ReadWholeFile("user.cfg"),
-            "; user settings\r\n#controls\r\nkey=\"enter\"  ; jump\r\nspeed=3\r\n\nvolume=0.75");
+            "; user settings\r\n#controls\r\nkey=\"enter\"  ; jump\r\nspeed=3\r\n\r\nvolume=0.75");
   EXPECT_FALSE(reader.HasChanged());
   ConfigFileReader again;
   ASSERT_EQ(again.Open("user.cfg"), 0);
@@ -190,5 +190,5 @@ TEST(ConfigWriterTest, SaveKeepsTheLayoutAndIsNotAChange) {
   ConfigFileReader fresh;
   fresh.SetInt("a", 1);
   ASSERT_EQ(fresh.Save("fresh.cfg"), 0);
-  EXPECT_EQ(ReadWholeFile("fresh.cfg"), "\na=1");
+  EXPECT_EQ(ReadWholeFile("fresh.cfg"), "\r\na=1");
 }

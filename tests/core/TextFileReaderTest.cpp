@@ -104,21 +104,26 @@ TEST(TextFileReaderTest, InsertLineKeepsTheLineTableRight) {
   TextFileReader reader;
   LoadText(reader, "a\r\nb");
   EXPECT_EQ(reader.InsertLine(-1, "end"), 0);
-  EXPECT_EQ(std::string(reader.GetText(), size_t(reader.GetTextLength())), "a\r\nb\nend");
+  EXPECT_EQ(std::string(reader.GetText(), size_t(reader.GetTextLength())), "a\r\nb\r\nend");
   EXPECT_EQ(reader.GetLineCount(), 3);
-  EXPECT_EQ(reader.GetLineStart(2), 5);
+  EXPECT_EQ(reader.GetLineStart(2), 6);
   EXPECT_STREQ(reader.GetLine(2), "end");
 
   EXPECT_EQ(reader.InsertLine(0, "top"), 0);
-  EXPECT_EQ(std::string(reader.GetText(), size_t(reader.GetTextLength())), "top\na\r\nb\nend");
-  EXPECT_EQ(LinesOf(reader), (Lines{{0, 3}, {4, 1}, {7, 1}, {9, 3}}));
+  EXPECT_EQ(std::string(reader.GetText(), size_t(reader.GetTextLength())), "top\r\na\r\nb\r\nend");
+  EXPECT_EQ(LinesOf(reader), (Lines{{0, 3}, {5, 1}, {8, 1}, {11, 3}}));
   EXPECT_EQ(reader.InsertLine(99, "tail"), 0);
   EXPECT_STREQ(reader.GetLine(4), "tail");
+  // The kept table is the one the edited text cuts into.
+  TextFileReader again;
+  LoadText(again, std::string(reader.GetText(), size_t(reader.GetTextLength())));
+  EXPECT_EQ(LinesOf(again), LinesOf(reader));
 
-  // A reader without a line table gets one.
+  // A reader without a line table gets one; the line follows the CR LF written before it.
   TextFileReader empty;
   empty.InsertLine(-1, "x");
-  EXPECT_EQ(LinesOf(empty), (Lines{{0, 0}, {1, 1}}));
+  EXPECT_EQ(std::string(empty.GetText(), size_t(empty.GetTextLength())), "\r\nx");
+  EXPECT_EQ(LinesOf(empty), (Lines{{0, 0}, {2, 1}}));
 }
 
 TEST(TextFileReaderTest, ReplaceInLineMovesLaterLines) {
@@ -214,14 +219,14 @@ TEST(TextFileReaderTest, SaveWritesTheTextAndRecordsItsTime) {
   LoadText(reader, "a=1\r\nb=2");
   reader.InsertLine(-1, "c=3");
   ASSERT_EQ(reader.Save("saved.txt"), 0);
-  EXPECT_EQ(ReadWholeFile("saved.txt"), "a=1\r\nb=2\nc=3");
+  EXPECT_EQ(ReadWholeFile("saved.txt"), "a=1\r\nb=2\r\nc=3");
 
   // Saving over a longer file leaves nothing of it behind; the own save is no change.
   WriteWholeFile("over.txt", std::string(1000, '#'));
   SetFileTime("over.txt", -100);
   reader.SetFileName("over.txt");
   ASSERT_EQ(reader.Save(), 0);
-  EXPECT_EQ(ReadWholeFile("over.txt"), "a=1\r\nb=2\nc=3");
+  EXPECT_EQ(ReadWholeFile("over.txt"), "a=1\r\nb=2\r\nc=3");
   EXPECT_FALSE(reader.HasChanged());
 
   EXPECT_EQ(reader.Save("no-such-folder/x.txt"), 1);

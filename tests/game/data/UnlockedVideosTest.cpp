@@ -78,6 +78,14 @@ TEST_F(UnlockedVideosTest, StoredCountRaisedElsewhereIsKept) {
   ExpectVideos(ctrl, 7);
 }
 
+TEST_F(UnlockedVideosTest, MissingKeyIsAddedAfterACrLf) {
+  WriteWholeFile("cfg/gamesavedata.cfg", "; reached videos\r\nOther=3");
+  BalanceCtrl ctrl;
+  ctrl.UpdateGameSaveData(2);
+  EXPECT_EQ(Stored(), "; reached videos\r\nOther=3\r\nUnlockedVideos=2");
+  ExpectVideos(ctrl, 2);
+}
+
 TEST_F(UnlockedVideosTest, OnlyTheNumbersOneToEightCount) {
   const struct {
     const char* stored;
