@@ -479,8 +479,6 @@ int RunClient(int argc, char** argv, const GameFactories& factories) {
     WriteLog("Window init");
     CreateEngine();
     WriteLog("Program init");
-    // Start-up does not pump messages: a quit asked for meanwhile is taken here.
-    ThrowIfQuitRequested();
 
     int maxWidth = 0, maxHeight = 0, pixelShader = 0;
     GetDeviceLimits(maxWidth, maxHeight, pixelShader);
@@ -488,7 +486,6 @@ int RunClient(int argc, char** argv, const GameFactories& factories) {
     if (pixelShader < 200) WriteLog("Pixel shader 2.0 not supported by the video hardware");
 
     LoadSharedGuiTextures();
-    ThrowIfQuitRequested();
 
     String slideList = ReadString("SlideShowAtExit");
     float secondsPerSlide = float(ReadDouble("TimePerSlide", 1.0));
