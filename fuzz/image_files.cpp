@@ -1,7 +1,8 @@
 // The image files textures are loaded from (".dds" uncompressed and DXT, ".png"): the header
 // read alone, through a file as the game reads it, and the whole load without a device, the
 // decode and the texture levels made with size, level count, format, mirroring and colour key
-// taken from the input's last bytes.
+// taken from the input's last bytes, for a device whose largest texture is 2048 texels wide,
+// with 4 MiB of texture memory.
 #include <cstdint>
 #include <cstdlib>
 
@@ -13,6 +14,9 @@ namespace {
 // Asked sizes and level counts: the D3DX defaults and a few numbers (small, so that a tiny
 // image asked large cannot make a gigabyte texture).
 constexpr uint32_t kSizes[] = {0, D3DX_DEFAULT, D3DX_DEFAULT_NONPOW2, D3DX_FROM_FILE, 1, 3, 16, 33};
+// The largest texture of the device the images are loaded for, and its texture memory.
+constexpr uint32_t kMaxSide = 2048;
+constexpr uint64_t kMaxBytes = 4u << 20;
 constexpr uint32_t kLevels[] = {0, D3DX_DEFAULT, D3DX_FROM_FILE, 1, 2, 5};
 constexpr D3DFORMAT kFormats[] = {D3DFMT_UNKNOWN, D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,
                                   D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_L8, D3DFMT_A8, D3DFMT_DXT1,
@@ -38,9 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DecodedImage header;
   HRESULT headerResult = DecodeImage(data, size, true, header);
   DecodedImage image;
-  HRESULT result = DecodeImage(data, size, false, image);
+  HRESULT result = DecodeImageWithin(data, size, kMaxSide, kMaxSide, kMaxBytes, image);
   // The header alone, the file and the whole image agree on what the bytes are.
   if (fileResult != headerResult || (FAILED(headerResult) && SUCCEEDED(result))) std::abort();
+  // Refused on its size exactly when the header gives a larger one.
+  uint64_t levelBytes =
+      uint64_t{D3DFormatPitch(header.format, header.info.Width)} * D3DFormatRows(header.format, header.info.Height);
+  bool tooLarge = SUCCEEDED(headerResult) &&
+                  (header.info.Width > kMaxSide || header.info.Height > kMaxSide || levelBytes > kMaxBytes);
+  if ((result == D3DERR_NOTAVAILABLE) != tooLarge) std::abort();
   if (FAILED(result)) return 0;
   if (image.levels.size() != image.info.MipLevels || header.info.Width != image.info.Width ||
       header.info.Height != image.info.Height || fromFile.Format != image.info.Format)

@@ -20,6 +20,7 @@
 
 #include "core/Error.h"
 #include "core/String.h"
+#include "platform/win32/QuitRequest.h"
 #include "script/ScriptArgument.h"
 #include "script/VariableStack.h"
 
@@ -397,8 +398,9 @@ class ScriptReader : public ErrorClass {
   bool ExecuteBody(Completion& completion, ScriptArgument& value);
   void SkipBody();
   Completion SkipPiece(SkipMode mode);
+  // The reader's own stop request, or the program's quit request, which stops every run.
   void CheckStop() {
-    if (stop.load(std::memory_order_relaxed)) throw ScriptStopped{};
+    if (stop.load(std::memory_order_relaxed) || platform::IsQuitRequested()) throw ScriptStopped{};
   }
   void ClearFrames();
   int FindBlockLabel(const Token*& name);

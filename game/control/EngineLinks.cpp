@@ -9,6 +9,7 @@
 #include "core/Error.h"
 #include "core/FileList.h"
 #include "core/Log.h"
+#include "core/NumericCast.h"
 #include "engine/gfx/RVM_Font.h"
 #include "engine/gfx/RVM_FontStyles.h"
 #include "engine/gfx/RVM_Gfx.h"
@@ -587,7 +588,7 @@ String GetErrorLocationSuffix() {
   suffix += g_GameCtrl->GetLevelNameString();
   if (CreatureObj* hero = g_GameCtrl->GetMainCharacter()) {
     String position;
-    position.Format(";heropos:%i,%i", int(std::lround(hero->x)), int(std::lround(hero->y)));
+    position.Format(";heropos:%i,%i", TruncateToInt(std::round(hero->x)), TruncateToInt(std::round(hero->y)));
     suffix += position;
   }
   return suffix;
@@ -598,7 +599,7 @@ bool GameCtrlUsesSystemCursor(GameCtrl* ctrl) {
   // The controller takes its use-system-cursor flag from this setting of the game
   // configuration, which the start-up also reads to bind the GUI to no mouse device.
   double value = 0.0;
-  return ctrl && g_GameConfig.GetDouble("WindowsMouseCursor", value) == 0 && std::lround(value) != 0;
+  return ctrl && g_GameConfig.GetDouble("WindowsMouseCursor", value) == 0 && std::round(value) != 0;
 }
 
 void ForwardMouseMessageToGui(uint32_t message, uintptr_t, intptr_t lParam) {

@@ -13,6 +13,8 @@
 #include "core/Utf8.h"
 #include "core/Utilities.h"
 #include "engine/gfx/RVM_Gfx.h"
+#include "game/control/EngineLinks.h"
+#include "game/control/FinishProgramStruct.h"
 #include "game/control/GameConfig.h"
 #include "game/control/Localisation.h"
 #include "game/control/StateManager.h"
@@ -293,6 +295,8 @@ void GameCtrl::DrawLoadingScreenBackground() {}
 void GameCtrl::RecreateSurfaces() { SetupProjection(); }
 int GameCtrl::StartNewGame(const char* level, int) {
   ReloadChangedGameData();
+  // A quit asked for while the game data loaded ends the load here.
+  ThrowIfQuitRequested();
   if (level) currentLevelName = level;
   LoadStories();
   return 0;
@@ -359,6 +363,10 @@ WorldElem* GameCtrl::PickElementAlongRay(const Vec3&, const Vec3&, float, float*
 }
 void GameCtrl::AlignCameraToHero() {}
 void GameCtrl::UpdateLoadingScreen(float percent, const wString& text) {
+  // Loading keeps the game thread away from the main loop: the window's messages are taken
+  // here, and a quit asked for meanwhile ends the program through every loader on the way.
+  PumpThreadMessages(true);
+  ThrowIfQuitRequested();
   loadingScreenPercent = percent;
   loadingScreenText = text;
 }

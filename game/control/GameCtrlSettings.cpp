@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/Log.h"
 #include "core/Random.h"
@@ -60,14 +61,27 @@ struct KeyReader {
     return true;
   }
   bool Text(const char* key, String& out) { return config.GetString(key, out) == 0; }
-  // 1 / frequency, 0 for 0.
-  bool Interval(const char* key, float& out) {
-    float frequency = 0;
-    if (config.GetFloat(key, frequency) != 0) return false;
-    out = frequency != 0.0f ? 1.0f / frequency : 0.0f;
+  // A rate per second within [lowest, highest]; anything else, also a value that is no
+  // number (which reads as 0) or infinity, is warned about, naming the key, and the
+  // fallback taken.
+  bool Rate(const char* key, float& out, float fallback, float lowest, float highest, ErrorClass& reporter) {
+    float rate = 0;
+    if (config.GetFloat(key, rate) != 0) return false;
+    if (rate >= lowest && rate <= highest) {
+      out = rate;
+    } else {
+      reporter.Warning("%s is not a rate from %g to %g per second - %g used", key, double(lowest), double(highest),
+                       double(fallback));
+      out = fallback;
+    }
     return true;
   }
 };
+
+// The frame rates the main loop can keep to: below one frame a second the window stops
+// answering, and no display shows more than a thousand.
+constexpr float kLowestFrameRate = 1.0f;
+constexpr float kHighestFrameRate = 1000.0f;
 
 // The display the projection is set up for; 0 x 0 (a 4:3 display) while no device exists.
 void GetDisplaySize(int& width, int& height) {
@@ -254,8 +268,9 @@ void GameCtrl::ReadEngineSettings(ConfigFileReader& config, const DeviceCapabili
   read.Bool("AllowConsole", s.allowConsole);
   s.showFPS = debug != 0;
   read.Bool("ShowFPS", s.showFPS);
-  read.Float("MaxFPS", s.maxFPS);
-  read.Float("MinFPS", s.minFPS);
+  const EngineSettings defaults;
+  read.Rate("MaxFPS", s.maxFPS, defaults.maxFPS, kLowestFrameRate, kHighestFrameRate, *this);
+  read.Rate("MinFPS", s.minFPS, defaults.minFPS, kLowestFrameRate, kHighestFrameRate, *this);
   if (stateManager) stateManager->SetRates(s.minFPS, s.maxFPS);
   if (auto* game = dynamic_cast<GameStateManager*>(stateManager.Get())) game->SetShowFrameRate(s.showFPS);
   testChar = 0;
@@ -313,8 +328,12 @@ void GameCtrl::ReadEngineSettings(ConfigFileReader& config, const DeviceCapabili
   read.Bool("NoMeshDraw", s.noMeshDraw);
   read.Bool("NoLightMap", s.noLightMap);
   read.Int("UseWallBump", s.useWallBump);
-  read.Interval("LightingUpdateFPS", s.lightingUpdateInterval);
-  read.Interval("VisibilityUpdateFPS", s.visibilityUpdateInterval);
+  // Refresh rates of 0 refresh every frame.
+  for (auto [key, interval] : {std::pair{"LightingUpdateFPS", &s.lightingUpdateInterval},
+                               std::pair{"VisibilityUpdateFPS", &s.visibilityUpdateInterval}}) {
+    float rate = 0.0f;
+    if (read.Rate(key, rate, 0.0f, 0.0f, kHighestFrameRate, *this)) *interval = rate != 0.0f ? 1.0f / rate : 0.0f;
+  }
   read.Int("SysMemFloor", s.sysMemFloor);
   read.IntHalfUp("CastShadows", s.castShadows);
   bool compress = true;

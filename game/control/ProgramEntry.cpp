@@ -10,7 +10,9 @@
 #include "core/FileList.h"
 #include "core/Globals.h"
 #include "core/Log.h"
+#include "core/NumericCast.h"
 #include "game/control/EngineLinks.h"
+#include "game/control/FinishProgramStruct.h"
 #include "game/control/GameConfig.h"
 #include "game/control/Localisation.h"
 #include "game/control/StateManager.h"
@@ -18,6 +20,7 @@
 #include "platform/fs/PathResolver.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/VirtualKeys.h"
+#include "platform/win32/Window.h"
 
 ConfigFileReader g_GameConfig;
 ConfigFileReader g_CommandLineConfig;
@@ -64,10 +67,10 @@ double ReadDouble(const char* key, double fallback) {
   return g_GameConfig.GetDouble(key, value) == 0 ? value : fallback;
 }
 
-// Numbers the table calls "rounded": half away from zero.
+// Numbers the table calls "rounded": half away from zero, beyond the int range at its ends.
 int ReadRounded(const char* key, int fallback) {
   double value = 0;
-  return g_GameConfig.GetDouble(key, value) == 0 ? int(std::lround(value)) : fallback;
+  return g_GameConfig.GetDouble(key, value) == 0 ? TruncateToInt(std::round(value)) : fallback;
 }
 
 String ReadString(const char* key) {
@@ -111,7 +114,7 @@ ScreenSize DeriveScreenSize(int resX, int resY, bool windowed, bool wideDesktop,
   ScreenSize size{resX, resY, false};
   if (resX < 1) {
     if (resY > 0) {
-      size.width = int(std::lround(resY * (wideDesktop ? 1.6 : 1.25)));
+      size.width = TruncateToInt(std::round(resY * (wideDesktop ? 1.6 : 1.25)));
     } else if (windowed) {
       size.width = workWidth;
       size.height = workHeight;
@@ -121,7 +124,7 @@ ScreenSize DeriveScreenSize(int resX, int resY, bool windowed, bool wideDesktop,
       size.height = desktopHeight;
     }
   } else if (resY < 1) {
-    size.height = int(std::lround(resX * (wideDesktop ? 0.625 : 0.8)));
+    size.height = TruncateToInt(std::round(resX * (wideDesktop ? 0.625 : 0.8)));
   }
   return size;
 }
@@ -393,8 +396,8 @@ void DestroyStateManager() {
 int RunGame(const GameFactories& factories) {
   CreateGameCtrl(factories);
   CreateStateManager(factories);
-  // A close request that came before the main loop existed ends it at its first frame.
-  if (g_QuitRequested) g_StateManager->HandleWindowMessage(GetMainWindow(), platform::WM_DESTROY, 0, 0);
+  // A quit asked for before the main loop existed ends it at its first frame.
+  if (IsProgramQuitRequested()) g_StateManager->HandleWindowMessage(GetMainWindow(), platform::WM_DESTROY, 0, 0);
   GameCtrlAttachStateManager(g_GameCtrlHolder, g_StateManager);
   WriteLog("GameCtrl created");
   GameCtrlGameInit(g_GameCtrlHolder, g_LobbyMode == 0);
@@ -453,6 +456,8 @@ void LogProgramFinish() {
 }
 
 int RunClient(int argc, char** argv, const GameFactories& factories) {
+  // From the first moment on, a termination signal asks for an orderly end.
+  platform::InstallQuitSignalHandlers();
   InitializeGlobals();
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
@@ -462,13 +467,14 @@ int RunClient(int argc, char** argv, const GameFactories& factories) {
   RegisterWindowClass(kWindowClassName);
   WriteLog("Program entrance");
 
-  enum { kNormalEnd = 0, kErrorEnd = 1, kNoWindow = 2 } status = kNormalEnd;
   FileList slides;
   TopLevelEnd end = RunWithTopLevelHandlers([&] {
     ReadGameConfig(commandLine.c_str());
     if (!InitInstance()) {
-      status = kNoWindow;
-      return;
+      std::string reason = platform::GetLastWindowError();
+      ReportGraphicsError((std::string("Can not create the game window (") + std::to_string(g_Settings.resX) + " x " +
+                           std::to_string(g_Settings.resY) + ")" + (reason.empty() ? "" : ": " + reason))
+                              .c_str());
     }
     WriteLog("Window init");
     CreateEngine();
@@ -505,13 +511,7 @@ int RunClient(int argc, char** argv, const GameFactories& factories) {
     if (!openAtExit.IsEmpty()) OpenWithDesktop(openAtExit.CStr());
   });
   // The user's quit from a nested loop ends the program as normally as a quit from the game.
-  if (end == TopLevelEnd::kFailed) status = kErrorEnd;
-  if (status == kNoWindow) {
-    // No engine exists beyond the graphics object yet.
-    DeleteGraphicsObject();
-  } else {
-    LogProgramFinish();
-  }
+  LogProgramFinish();
   ShutdownGlobals();
-  return int(status);
+  return end == TopLevelEnd::kFailed ? 1 : 0;
 }

@@ -1,5 +1,7 @@
 #include "game/control/StateManager.h"
 
+#include <cmath>
+
 #include "core/Time.h"
 #include "game/control/EngineLinks.h"
 #include "platform/dinput/ScanCodes.h"
@@ -47,8 +49,9 @@ void StateManager::DrawOverlay() {}
 double StateManager::GetTimeScale() { return timeScale; }
 
 void StateManager::SetRates(double minimumRate, double maximumRate) {
-  minimumUpdateRate = minimumRate;
-  maximumFrameRate = maximumRate;
+  // The loop divides by both: a rate that is no positive number keeps the one before.
+  if (std::isfinite(minimumRate) && minimumRate > 0.0) minimumUpdateRate = minimumRate;
+  if (std::isfinite(maximumRate) && maximumRate > 0.0) maximumFrameRate = maximumRate;
 }
 
 void StateManager::SetState(int newState) {
@@ -63,10 +66,11 @@ int StateManager::Run() {
 }
 
 void StateManager::MainLoop() {
-  const double shortestFrame = 1.0 / maximumFrameRate;
-  const double longestStep = 1.0 / minimumUpdateRate;
   currentTime = loop.clock();
   for (;;) {
+    // The rates may change while the loop runs (settings read again, scripts).
+    const double shortestFrame = 1.0 / maximumFrameRate;
+    const double longestStep = 1.0 / minimumUpdateRate;
     double t = loop.clock();
     double dt = t - currentTime;
     if (dt < shortestFrame) {

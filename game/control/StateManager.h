@@ -71,7 +71,8 @@ class StateManager : public virtual SmartClass {
   void SetPaused() { paused = true; }
   void ClearPaused() { paused = false; }
   void TogglePaused() { paused = !paused; }
-  // Minimum updates per second (the longest step is its inverse) and maximum frames per second.
+  // Minimum updates per second (the longest step is its inverse) and maximum frames per second;
+  // a rate that is not a positive number keeps the one before.
   void SetRates(double minimumUpdateRate, double maximumFrameRate);
   double GetRealTime() const { return realTime; }
   double GetGameTime() const { return gameTime; }

@@ -8,6 +8,8 @@
 #include "game/control/EngineLinks.h"
 #include "game/control/FinishProgramStruct.h"
 #include "game/control/ProgramEntry.h"
+#include "game/control/StateManager.h"
+#include "platform/win32/QuitRequest.h"
 
 namespace {
 
@@ -46,6 +48,12 @@ void EndWithError(const char* name, const char* message, const char* caption) {
 }
 
 }  // namespace
+
+bool IsProgramQuitRequested() { return g_QuitRequested || platform::IsQuitRequested(); }
+
+void ThrowIfQuitRequested() {
+  if (IsProgramQuitRequested()) throw FinishProgramStruct{String("WinMsg:Quit")};
+}
 
 void BuildErrorBoxText(char (&out)[1024], const char* name, const char* message) {
   std::snprintf(out, sizeof out, "%s: %s", name ? name : "", message ? message : "");

@@ -6,8 +6,10 @@
 
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "engine/gui/RVM_InputKeyboard.h"
 #include "game/control/ProgramEntry.h"
 #include "game/control/StateManager.h"
+#include "platform/dinput/ScanCodes.h"
 #include "platform/fs/PathResolver.h"
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/creatures/DamageValues_KX.h"
@@ -219,6 +221,9 @@ void KorvexGameCtrl::LeaveGameState() {
 void KorvexGameCtrl::UpdateGameState(double seconds) {
   if (IsGameFrozen() && (postRenderShaderActive || noPRShader)) return;
   float step = float(seconds);
+  // Single steps: while the step switch is on, the game stands still but for 0.1 s in a
+  // frame where N was hit.
+  if (debugStep) step = g_Keyboard && g_Keyboard->GetKeyHits(platform::DIK_N) > 0 ? 0.1f : 0.0f;
   if (debugSlowStep) step = 0.1f;
   if (loadRequest != 0) {
     LoadGame(0, loadRequest == 2 ? 1 : 0, 0);

@@ -236,6 +236,19 @@ HRESULT DecodeImage(const uint8_t* bytes, size_t size, bool headerOnly, DecodedI
   return ok ? D3D_OK : D3DXERR_INVALIDDATA;
 }
 
+HRESULT DecodeImageWithin(const uint8_t* bytes, size_t size, uint32_t maxWidth, uint32_t maxHeight, uint64_t maxBytes,
+                          DecodedImage& image) {
+  HRESULT result = DecodeImage(bytes, size, true, image);
+  if (FAILED(result)) return result;
+  const D3DXIMAGE_INFO& info = image.info;
+  const uint64_t levelBytes = uint64_t{D3DFormatPitch(image.format, info.Width)} * D3DFormatRows(image.format, info.Height);
+  if (info.Width > maxWidth || info.Height > maxHeight || levelBytes > maxBytes) {
+    image = DecodedImage{};
+    return D3DERR_NOTAVAILABLE;
+  }
+  return DecodeImage(bytes, size, false, image);
+}
+
 HRESULT MakeTextureLevels(const DecodedImage& image, uint32_t width, uint32_t height, uint32_t mipLevels,
                           D3DFORMAT format, uint32_t filter, D3DCOLOR colourKey, TextureLevels& texture) {
   texture = TextureLevels{};
@@ -333,8 +346,18 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* file,
                                      void*, IDirect3DTexture9** texture) {
   if (!device || !texture) return D3DERR_INVALIDCALL;
   *texture = nullptr;
+  if (!file) return D3DERR_INVALIDCALL;
+  std::vector<uint8_t> bytes;
+  if (!platform::d3dx::ReadWholeFile(file, bytes)) return D3DERR_NOTFOUND;
+  // An image larger than the device's largest texture, or than all its texture memory, can
+  // never be made into one: it is refused on its header's size, before seconds and
+  // gigabytes go into decoding it.
+  D3DCAPS9 caps = {};
+  HRESULT result = device->GetDeviceCaps(&caps);
+  if (FAILED(result)) return result;
   platform::d3dx::DecodedImage image;
-  HRESULT result = DecodeFile(file, false, image);
+  result = platform::d3dx::DecodeImageWithin(bytes.data(), bytes.size(), caps.MaxTextureWidth, caps.MaxTextureHeight,
+                                            device->GetAvailableTextureMem(), image);
   if (FAILED(result)) return result;
   if (sourceInfo) *sourceInfo = image.info;
   platform::d3dx::TextureLevels made;

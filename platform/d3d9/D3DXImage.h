@@ -21,6 +21,12 @@ struct DecodedImage {
 // headerOnly fills the information and the format only. D3DXERR_INVALIDDATA for anything else,
 // a size beyond what the bytes hold, or a side of more than 16384 pixels.
 HRESULT DecodeImage(const uint8_t* bytes, size_t size, bool headerOnly, DecodedImage& image);
+// DecodeImage of a whole image that must fit a texture of at most maxWidth x maxHeight
+// texels and maxBytes bytes (its largest level in its own format): the header is read
+// first, and a larger image is refused with D3DERR_NOTAVAILABLE before any of its pixels
+// are decoded (or their memory asked for).
+HRESULT DecodeImageWithin(const uint8_t* bytes, size_t size, uint32_t maxWidth, uint32_t maxHeight, uint64_t maxBytes,
+                          DecodedImage& image);
 
 struct TextureLevels {
   uint32_t width = 0;

@@ -1,6 +1,7 @@
 #include "platform/win32/Messages.h"
 
 #include <signal.h>
+#include <time.h>
 
 #include <atomic>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/dinput/ScanCodes.h"
+#include "platform/win32/QuitRequest.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/win32/WindowInternal.h"
 
@@ -36,16 +38,34 @@ std::mutex g_listenerLock;
 std::vector<std::pair<SdlEventListener, void*>> g_listeners;
 
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+static_assert(std::atomic<int64_t>::is_always_lock_free, "the signal handler needs a lock-free clock reading");
 std::atomic<int> g_quitSignals{0};
 std::atomic<bool> g_signalHandlersInstalled{false};
+// Milliseconds of the monotonic clock at the first quit signal the pump has not taken yet,
+// 0 when there is none.
+std::atomic<int64_t> g_firstQuitSignalMs{0};
+std::atomic<int> g_quitSignalGraceMs{kQuitSignalGraceMs};
+
+int64_t MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 extern "C" void OnQuitSignal(int signalNumber) {
-  // A second signal before the pump took the first ends the program at once, so that one
-  // that hangs outside the pump can still be interrupted.
-  if (g_quitSignals.fetch_add(1) > 0) {
+  // Whatever runs hears the quit request (scripts, loading) and the next pump posts the
+  // quit message, so the program ends in order however many signals come. Only a signal
+  // that comes when the first one has gone unanswered for a long time ends the program at
+  // once, so that one that hangs where the request does not reach can still be stopped.
+  const int64_t now = MonotonicMs();
+  int64_t first = 0;
+  if (!g_firstQuitSignalMs.compare_exchange_strong(first, now) && now - first >= g_quitSignalGraceMs.load()) {
     ::signal(signalNumber, SIG_DFL);
     ::raise(signalNumber);
+    return;
   }
+  RequestQuit();
+  g_quitSignals.fetch_add(1);
 }
 
 uint32_t Now() { return IsWindowSystemRunning() ? SDL_GetTicks() : 0; }
@@ -339,7 +359,10 @@ void RemoveSdlEventListener(SdlEventListener listener, void* user) {
 
 void PumpSystemEvents() {
   InstallQuitSignalHandlers();
-  if (g_quitSignals.exchange(0) > 0) PostQuitMessage(0);
+  if (g_quitSignals.exchange(0) > 0) {
+    PostQuitMessage(0);
+    g_firstQuitSignalMs.store(0);
+  }
   if (!IsWindowSystemRunning()) return;
   // The event watch has put every event into the message queue as it arrived; SDL's own
   // queue only has to be kept from filling up.
@@ -427,6 +450,8 @@ int16_t GetKeyState(int virtualKey) {
     state |= 1;
   return state;
 }
+
+void SetQuitSignalGraceMs(int milliseconds) { g_quitSignalGraceMs.store(milliseconds); }
 
 void InstallQuitSignalHandlers() {
   if (g_signalHandlersInstalled.exchange(true)) return;

@@ -4,8 +4,10 @@
 // macros. The queue turns SDL's events into the window messages below, in the order the
 // events arrive: key down and up (virtual key codes, with the DirectInput scan code in the
 // key data), characters (UTF-16 code units), mouse moves, buttons and wheel, size, show,
-// activation, close and quit. SIGINT and SIGTERM post the quit message at the next pump,
-// so the program ends in order (a second signal before that pump ends it at once).
+// activation, close and quit. SIGINT and SIGTERM set the process-wide quit request (see
+// QuitRequest.h) and post the quit message at the next pump, so the program ends in order
+// (only a signal that comes when the first has gone unanswered for kQuitSignalGraceMs ends
+// it at once).
 // The narrow and wide forms of these calls are the same here (see IsWindowUnicode).
 
 #include <cstdint>
@@ -114,8 +116,12 @@ bool PostMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam);
 // Makes WM_QUIT (wParam = exitCode) wait behind the other messages.
 void PostQuitMessage(int exitCode);
 
-// Makes SIGINT and SIGTERM post the quit message; done at the first window or pump, and
-// harmless to repeat.
+// Makes SIGINT and SIGTERM set the quit request and post the quit message; the program
+// does it at its entry (and the first window or pump does it too); harmless to repeat.
 void InstallQuitSignalHandlers();
+// How long the first quit signal may go untaken by a pump before a further one ends the
+// program at once; tests shorten it.
+constexpr int kQuitSignalGraceMs = 20000;
+void SetQuitSignalGraceMs(int milliseconds);
 
 }  // namespace platform

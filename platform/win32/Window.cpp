@@ -23,6 +23,7 @@ std::atomic<WindowRecord*> g_foreground{nullptr};
 std::atomic<WindowRecord*> g_mainWindow{nullptr};
 bool g_videoRunning = false;
 int g_cursorCount = 0;
+std::string g_lastWindowError;
 
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
@@ -92,10 +93,16 @@ HWND CreateWindow(const char* className, const char* title, uint32_t style, int3
   {
     std::lock_guard lock(g_registryLock);
     auto found = g_classes.find(className ? className : "");
-    if (found == g_classes.end()) return nullptr;
+    if (found == g_classes.end()) {
+      g_lastWindowError = std::string("Unknown window class ") + (className ? className : "");
+      return nullptr;
+    }
     windowProc = found->second.windowProc;
   }
-  if (!InitWindowSystem()) return nullptr;
+  if (!InitWindowSystem()) {
+    g_lastWindowError = SDL_GetError();
+    return nullptr;
+  }
 
   uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
   bool framed = !(style & WS_POPUP) || (style & (WS_CAPTION | WS_BORDER | WS_DLGFRAME | WS_THICKFRAME));
@@ -107,7 +114,10 @@ HWND CreateWindow(const char* className, const char* title, uint32_t style, int3
   int sdlHeight = height == CW_USEDEFAULT ? kDefaultHeight : std::max(1, height);
 
   SDL_Window* sdlWindow = SDL_CreateWindow(title ? title : "", sdlX, sdlY, sdlWidth, sdlHeight, flags);
-  if (!sdlWindow) return nullptr;
+  if (!sdlWindow) {
+    g_lastWindowError = SDL_GetError();
+    return nullptr;
+  }
   auto record = std::make_unique<WindowRecord>();
   record->sdlWindow = sdlWindow;
   record->sdlId = SDL_GetWindowID(sdlWindow);
@@ -122,6 +132,8 @@ HWND CreateWindow(const char* className, const char* title, uint32_t style, int3
   if (style & WS_VISIBLE) ShowWindow(window, SW_SHOW);
   return window;
 }
+
+std::string GetLastWindowError() { return g_lastWindowError; }
 
 bool DestroyWindow(HWND window) {
   WindowRecord* record = LiveRecord(window);

@@ -91,6 +91,8 @@ bool RegisterClass(const WindowClass& windowClass);
 // Null when the class is unknown or the video system or the window cannot be made.
 HWND CreateWindow(const char* className, const char* title, uint32_t style, int32_t x, int32_t y,
                   int32_t width, int32_t height);
+// Why the last CreateWindow that gave null failed ("" when none did).
+std::string GetLastWindowError();
 // Sends WM_DESTROY to the window procedure, then destroys the window. False for an invalid
 // handle.
 bool DestroyWindow(HWND window);

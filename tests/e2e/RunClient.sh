@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Runs the real game client headless on a copy of the staged demo data folder and checks
 # its log and exit status.
-#   RunClient.sh <Brask> <data folder> <expected lines> <quit|error> [game.cfg replacement]
-# quit:  the client must log "Program init"; it then gets SIGTERM and must end with status 0.
-# error: the client must end by itself with a non-zero status.
+#   RunClient.sh <Brask> <data folder> <expected lines> <mode> [game.cfg replacement | folder]
+# A folder given instead of a game.cfg is copied over the data (its files replace or add).
+# Modes:
+#   quit:           the client must log "Program init"; it then gets SIGTERM and must end
+#                   with status 0.
+#   quit@<line>:    the same once it has logged <line> (the start of a log line).
+#   quit2@<line>:   the same with two SIGTERMs in a row, as a signal to the process and to
+#                   its group gives.
+#   error:          the client must end by itself with a non-zero status.
 # The expected lines must appear in logfile.txt in this order (other lines may come between;
 # the time suffix is not compared); a line written "!<line>" must appear nowhere in it.
 set -euo pipefail
@@ -13,7 +19,11 @@ run=$(mktemp -d /tmp/brask-e2e-XXXXXX)
 trap 'rm -rf "$run"' EXIT
 cp -r "$data"/. "$run"/
 rm -rf "$run/CMakeFiles" "$run/cmake_install.cmake" "$run/logfile.txt"
-[ -n "$config" ] && cp "$config" "$run/cfg/game.cfg"
+if [ -d "$config" ]; then
+  cp -r "$config"/. "$run"/
+elif [ -n "$config" ]; then
+  cp "$config" "$run/cfg/game.cfg"
+fi
 cd "$run"
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
@@ -25,21 +35,30 @@ pid=$!
 
 # Waits up to a generous minute for the client to log a line or to end.
 wait_for_line() {
-  for _ in $(seq 600); do
-    grep -q "^$1" logfile.txt 2>/dev/null && return 0
+  for _ in $(seq 6000); do
+    [ -f logfile.txt ] && awk -v start="$1" 'index($0, start) == 1 { found = 1 } END { exit !found }' logfile.txt &&
+      return 0
     kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
+    sleep 0.01
   done
   return 1
 }
 
-if [ "$mode" = quit ]; then
-  if ! wait_for_line "Program init"; then
-    echo "the client did not log 'Program init'"; cat logfile.txt stdout.txt 2>/dev/null
+signals=0
+case "$mode" in
+  quit) signals=1 after="Program init" ;;
+  quit@*) signals=1 after=${mode#quit@} ;;
+  quit2@*) signals=2 after=${mode#quit2@} ;;
+esac
+if [ "$signals" -gt 0 ]; then
+  if ! wait_for_line "$after"; then
+    echo "the client did not log '$after'"; cat logfile.txt stdout.txt 2>/dev/null
     kill -KILL "$pid" 2>/dev/null || true
     exit 1
   fi
   kill -TERM "$pid"
+  [ "$signals" -gt 1 ] && kill -TERM "$pid"
+  mode=quit
 fi
 
 # The end, within a minute.

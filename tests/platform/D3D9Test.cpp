@@ -2,14 +2,18 @@
 // clearing and reading back, device loss and reset, checked states, textures and images.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/D3DX9.h"
+#include "platform/d3d9/D3DXImage.h"
 
 namespace {
 
@@ -300,6 +304,107 @@ TEST_F(D3D9Test, CorruptAndTruncatedImagesAreRefused) {
   }
   D3DXIMAGE_INFO info;
   EXPECT_EQ(D3DXGetImageInfoFromFileA("missing.png", &info), D3DERR_NOTFOUND);
+}
+
+uint32_t Crc32(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char c : bytes) {
+    crc ^= c;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A valid PNG of the size given, all transparent black.
+std::string MakePng(uint32_t width, uint32_t height) {
+  png_image png = {};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = width;
+  png.height = height;
+  png.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> pixels(size_t{width} * height * 4, 0);
+  png_alloc_size_t size = 0;
+  EXPECT_TRUE(png_image_write_to_memory(&png, nullptr, &size, 0, pixels.data(), 0, nullptr));
+  std::string bytes(size, '\0');
+  EXPECT_TRUE(png_image_write_to_memory(&png, bytes.data(), &size, 0, pixels.data(), 0, nullptr));
+  bytes.resize(size);
+  return bytes;
+}
+
+// A PNG whose header (with its checksum) gives the size, followed by the start of a small
+// image's pixel data: nothing to decode that size from.
+std::string PngHeaderOf(uint32_t width, uint32_t height) {
+  std::string bytes = MakePng(16, 16).substr(0, 60);
+  auto put = [&](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char(value >> (24 - 8 * i));
+  };
+  put(16, width);
+  put(20, height);
+  put(29, Crc32(bytes.substr(12, 17)));  // over the chunk type and its 13 bytes
+  return bytes;
+}
+
+// An image the device cannot hold (wider or higher than its largest texture, or more bytes
+// than all its texture memory) is refused on its header, before its pixels are decoded; one
+// of the largest width still loads.
+TEST_F(D3D9Test, ImagesLargerThanTheDeviceCanHoldAreRefusedOnTheirHeader) {
+  Create(Windowed(false));
+  D3DCAPS9 caps = {};
+  ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+  const uint32_t side = std::min<uint32_t>(caps.MaxTextureWidth, 16384);
+  ASSERT_GE(side, 1024u);
+  // 16384 x 16384 texels of 4 bytes are more than the device's texture memory.
+  ASSERT_LT(device->GetAvailableTextureMem(), 16384ull * 16384 * 4);
+  struct Case {
+    std::string name;
+    std::string bytes;
+    HRESULT expected;
+  };
+  std::vector<Case> cases = {
+      // Decoding it would ask for a gigabyte first; the data is not even there.
+      {"huge_header.png", PngHeaderOf(16384, 16384), D3DERR_NOTAVAILABLE},
+      {"largest.png", MakePng(side, 1), D3D_OK},
+  };
+  // Only a device whose largest texture is below the decoder's own limit has room for these.
+  if (caps.MaxTextureWidth < 16384) {
+    cases.push_back({"wide.png", MakePng(caps.MaxTextureWidth + 1, 1), D3DERR_NOTAVAILABLE});
+    cases.push_back({"wide.dds", Argb32(caps.MaxTextureWidth + 1, 1) + std::string(size_t{side + 1} * 4, '\x01'),
+                     D3DERR_NOTAVAILABLE});
+  }
+  for (const Case& c : cases) {
+    WriteWholeFile(c.name, c.bytes);
+    D3DXIMAGE_INFO info = {};
+    // The size is still there to read.
+    EXPECT_EQ(D3DXGetImageInfoFromFileA(c.name.c_str(), &info), D3D_OK) << c.name;
+    IDirect3DTexture9* texture = nullptr;
+    HRESULT result = D3DXCreateTextureFromFileExA(device, c.name.c_str(), D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1,
+                                                  0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                  D3DX_FILTER_BOX, 0, nullptr, nullptr, &texture);
+    EXPECT_EQ(result, c.expected) << c.name << " " << DXGetErrorString9(result);
+    EXPECT_EQ(texture != nullptr, SUCCEEDED(c.expected)) << c.name;
+    if (texture) texture->Release();
+  }
+}
+
+TEST(D3DXImage, DecodingWithinALimitReadsTheHeaderFirst) {
+  using platform::d3dx::DecodedImage;
+  using platform::d3dx::DecodeImageWithin;
+  std::string fits = MakePng(8, 4);
+  std::string cut = PngHeaderOf(4096, 4096);
+  DecodedImage image;
+  auto bytes = [](const std::string& text) { return reinterpret_cast<const uint8_t*>(text.data()); };
+  const uint64_t lots = 1ull << 40;
+  EXPECT_EQ(DecodeImageWithin(bytes(fits), fits.size(), 8, 4, 128, image), D3D_OK);
+  EXPECT_EQ(image.levels.size(), 1u);
+  EXPECT_EQ(DecodeImageWithin(bytes(fits), fits.size(), 7, 4, lots, image), D3DERR_NOTAVAILABLE);
+  EXPECT_TRUE(image.levels.empty());
+  EXPECT_EQ(DecodeImageWithin(bytes(fits), fits.size(), 8, 3, lots, image), D3DERR_NOTAVAILABLE);
+  EXPECT_EQ(DecodeImageWithin(bytes(fits), fits.size(), 8, 4, 127, image), D3DERR_NOTAVAILABLE);
+  // Too large is said before the cut data is found.
+  EXPECT_EQ(DecodeImageWithin(bytes(cut), cut.size(), 2048, 2048, lots, image), D3DERR_NOTAVAILABLE);
+  EXPECT_EQ(DecodeImageWithin(bytes(cut), cut.size(), 4096, 4096, (64u << 20) - 1, image), D3DERR_NOTAVAILABLE);
+  EXPECT_EQ(DecodeImageWithin(bytes(cut), cut.size(), 4096, 4096, lots, image), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(DecodeImageWithin(bytes(cut), 10, 4096, 4096, lots, image), D3DXERR_INVALIDDATA);
 }
 
 }  // namespace

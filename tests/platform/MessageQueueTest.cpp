@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "WindowFixture.h"
 #include "platform/dinput/ScanCodes.h"
+#include "platform/win32/QuitRequest.h"
 #include "platform/win32/VirtualKeys.h"
 
 using namespace platform;
@@ -273,24 +277,46 @@ TEST_F(MessageQueueTest, FiltersByWindowAndRange) {
   DestroyWindow(other);
 }
 
-TEST_F(MessageQueueTest, QuitSignalsPostTheQuitMessage) {
+TEST_F(MessageQueueTest, QuitSignalsPostTheQuitMessageAndRequestTheQuit) {
   InstallQuitSignalHandlers();
   for (int signalNumber : {SIGINT, SIGTERM}) {
+    ClearQuitRequest();
     std::raise(signalNumber);
+    // Work that never pumps hears it at once.
+    EXPECT_TRUE(IsQuitRequested()) << signalNumber;
     MSG message;
     ASSERT_TRUE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) << signalNumber;
     EXPECT_EQ(message.message, WM_QUIT);
     EXPECT_FALSE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE));
   }
+  ClearQuitRequest();
 }
 
-TEST(MessageQueueDeathTest, SecondSignalBeforeThePumpEndsTheProgram) {
+TEST_F(MessageQueueTest, SignalsInQuickSuccessionEndInOrder) {
+  // A second (and third) signal before any pump, as when a signal goes to the process and
+  // to its group, still leaves the end to the program: one quit message.
+  InstallQuitSignalHandlers();
+  std::raise(SIGTERM);
+  std::raise(SIGTERM);
+  std::raise(SIGINT);
+  MSG message;
+  ASSERT_TRUE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(message.message, WM_QUIT);
+  EXPECT_FALSE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE));
+  ClearQuitRequest();
+}
+
+TEST(MessageQueueDeathTest, SignalLongAfterAnUntakenOneEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        SetQuitSignalGraceMs(50);
         InstallQuitSignalHandlers();
         std::raise(SIGINT);
+        std::raise(SIGINT);  // within the grace: nothing happens yet
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
         std::raise(SIGINT);
+        std::exit(0);
       },
       testing::KilledBySignal(SIGINT), "");
 }

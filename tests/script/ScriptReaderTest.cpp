@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "ScriptTestSupport.h"
 #include "TestSupport.h"
+#include "platform/win32/QuitRequest.h"
 
 namespace {
 
@@ -314,6 +317,39 @@ TEST(ScriptThreadTest, StopRequestsEndLoopsAndRecursion) {
       EXPECT_TRUE(reader.dialogs.empty()) << program;
     }
   }
+}
+
+// The program's quit request (a termination signal sets it) stops every running script, on
+// whatever thread, as its own stop request would.
+TEST(ScriptThreadTest, TheProgramsQuitRequestStopsEveryRun) {
+  for (bool threaded : {false, true}) {
+    platform::ClearQuitRequest();
+    TestReader other;
+    TestHost otherHost;
+    otherHost.Install(other);
+    other.SetThreaded(false);
+    ASSERT_TRUE(other.LoadInline("int i = 0; while (1) { i = i + 1; }"));
+    std::string otherResult;
+    std::thread elsewhere([&] { otherResult = Describe(other.Run()); });
+
+    TestReader reader;
+    TestHost host;
+    host.Install(reader);
+    reader.SetThreaded(threaded);
+    ASSERT_TRUE(reader.LoadInline("while (1) { }"));
+    std::thread quit([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      platform::RequestQuit();
+    });
+    EXPECT_EQ(Describe(reader.Run()), "V");
+    EXPECT_TRUE(reader.IsFinished());
+    EXPECT_TRUE(reader.dialogs.empty());
+    quit.join();
+    elsewhere.join();
+    EXPECT_EQ(otherResult, "V");
+    EXPECT_TRUE(other.dialogs.empty());
+  }
+  platform::ClearQuitRequest();
 }
 
 TEST(ScriptHostileTest, LimitsGiveScriptErrors) {

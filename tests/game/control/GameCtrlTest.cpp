@@ -9,8 +9,10 @@
 
 #include "TestSupport.h"
 #include "core/Log.h"
+#include "game/control/FinishProgramStruct.h"
 #include "game/control/GameCtrl.h"
 #include "game/control/StateManager.h"
+#include "platform/win32/QuitRequest.h"
 #include "world/creatures/InputCtrl.h"
 
 namespace {
@@ -129,6 +131,29 @@ TEST_F(GameCtrlTest, GameInitAndInitViewRunInOrder) {
   EXPECT_LT(shaders, view);
   EXPECT_LT(view, gui);
   EXPECT_LT(gui, treasure);
+}
+
+// A quit asked for while loading (the window closed, or a termination signal) ends the load
+// at its next progress report: the orderly end of the program, through every loader.
+TEST_F(GameCtrlTest, AQuitDuringLoadingEndsTheLoad) {
+  WriteWholeFile("cfg/settings.cfg", "");
+  for (int kind = 0; kind < 2; ++kind) {
+    RecordingCtrl ctrl;
+    if (kind == 0) g_QuitRequested = true;
+    else platform::RequestQuit();
+    try {
+      ctrl.InitView();
+      ADD_FAILURE() << "the load went on";
+    } catch (const FinishProgramStruct& finish) {
+      EXPECT_STREQ(finish.reason.CStr(), "WinMsg:Quit");
+    }
+    EXPECT_EQ(ctrl.calls, "Loading(12) ") << kind;
+    g_QuitRequested = false;
+    platform::ClearQuitRequest();
+  }
+  RecordingCtrl ctrl;
+  ctrl.GameInit(true);
+  EXPECT_EQ(ctrl.calls, "LoadSettings InitGuiGraphics Loading(0) ");
 }
 
 // The game and the level variables are two separate, empty, case-sensitive stacks; resetting

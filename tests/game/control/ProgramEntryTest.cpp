@@ -91,6 +91,9 @@ TEST(ScreenSizeTest, MissingSizesAreDerived) {
       {-1, -1, true, true, 1900, 1040, true},     // the work area, without border
       {-1, -1, false, true, 1920, 1080, false},   // the desktop
       {800, 600, false, true, 800, 600, false},
+      // Sizes from numbers beyond the int range (1e999 reads as the largest int) stop there.
+      {-1, 2147483647, false, true, 2147483647, 2147483647, false},
+      {2147483647, -1, false, true, 2147483647, 1342177279, false},
   };
   for (const Case& c : cases) {
     ScreenSize size = DeriveScreenSize(c.resX, c.resY, c.windowed, c.wide, 1900, 1040, 1920, 1080);

@@ -124,6 +124,29 @@ TEST_F(StateManagerTest, FramesAreCappedAt200PerSecondBySleeping) {
   EXPECT_EQ(manager.renders, 3);
 }
 
+// Rates the loop would divide by (none, none a number, infinite) keep the ones before; a
+// rate changed while the loop runs holds from the next frame.
+TEST_F(StateManagerTest, RatesThatAreNoPositiveNumberAreRefused) {
+  for (double bad : {0.0, -60.0, std::nan(""), HUGE_VAL}) {
+    RecordingManager loop;
+    ScriptedWorld clock;
+    clock.target = &loop;
+    loop.SetLoopServices(clock.Services());
+    loop.SetRates(10.0, 100.0);
+    loop.SetRates(bad, bad);
+    loop.stopAfterFrames = 2;
+    loop.onUpdate = [&](int frame) {
+      if (frame == 0) loop.SetRates(bad, 50.0);
+    };
+    loop.SetState(StateManager::kStateMenu);
+    loop.Run();
+    // 10 ms frames, then 20 ms once 50 frames a second hold.
+    EXPECT_EQ(clock.sleeps, (std::vector<uint32_t>{10, 20})) << bad;
+    ASSERT_EQ(loop.updates.size(), 2u);
+    EXPECT_NEAR(loop.updates[1], 0.02, 1e-8);
+  }
+}
+
 TEST_F(StateManagerTest, RemaindersBelowOneMillisecondArePolledNotSlept) {
   world.clockStep = 0.0004;
   manager.stopAfterFrames = 2;

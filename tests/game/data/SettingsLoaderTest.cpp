@@ -15,6 +15,7 @@
 #include "game/control/GameConfig.h"
 #include "game/control/GameCtrl.h"
 #include "game/control/ProgramEntry.h"
+#include "game/control/StateManager.h"
 
 namespace {
 
@@ -259,6 +260,48 @@ TEST_F(SettingsLoaderTest, EngineSettingsDefaultsAndReading) {
     EXPECT_NEAR(c.get(ctrl), c.read, 1e-5) << c.key << " read";
   }
   EXPECT_STREQ(TestCtrl().engineSettings.settingsCfg.CStr(), "cfg\\settings.cfg");
+}
+
+// Frame and refresh rates no loop can keep to (none, a fraction of a frame, no number, which
+// reads as 0, infinite, absurdly high) are warned about, naming the key, and take the default.
+TEST_F(SettingsLoaderTest, FrameRatesOutOfRangeAreWarnedAboutAndTakeTheDefault) {
+  auto s = [](GameCtrl& c) -> EngineSettings& { return c.engineSettings; };
+  auto maxFps = [&](GameCtrl& c) { return double(s(c).maxFPS); };
+  auto minFps = [&](GameCtrl& c) { return double(s(c).minFPS); };
+  auto lighting = [&](GameCtrl& c) { return double(s(c).lightingUpdateInterval); };
+  auto visibility = [&](GameCtrl& c) { return double(s(c).visibilityUpdateInterval); };
+  const struct {
+    const char* key;
+    const char* value;
+    std::function<double(GameCtrl&)> get;
+    double expected;
+    bool warned;
+  } cases[] = {
+      {"MaxFPS", "0", maxFps, 200, true},         {"MaxFPS", "sixty", maxFps, 200, true},
+      {"MaxFPS", "0.01", maxFps, 200, true},      {"MaxFPS", "1e999", maxFps, 200, true},
+      {"MaxFPS", "-60", maxFps, 200, true},       {"MaxFPS", "5000", maxFps, 200, true},
+      {"MaxFPS", "1", maxFps, 1, false},          {"MaxFPS", "1000", maxFps, 1000, false},
+      {"MinFPS", "0", minFps, 10, true},          {"MinFPS", "nan", minFps, 10, true},
+      {"MinFPS", "30", minFps, 30, false},        {"LightingUpdateFPS", "-5", lighting, 0, true},
+      {"LightingUpdateFPS", "1e999", lighting, 0, true}, {"LightingUpdateFPS", "0", lighting, 0, false},
+      {"VisibilityUpdateFPS", "-1", visibility, 0, true}, {"VisibilityUpdateFPS", "2", visibility, 0.5, false},
+  };
+  DeviceCapabilities caps;
+  for (const auto& c : cases) {
+    ResetLog();
+    // A different warning first, so that the repeat counting never swallows this one.
+    ErrorClass().Warning("next case");
+    TestCtrl ctrl;
+    StateManager manager;
+    ctrl.SetStateManager(&manager);
+    LoadConfig(g_GameConfig, std::string(c.key) + "=" + c.value + "\n");
+    ctrl.ReadEngineSettings(g_GameConfig, caps);
+    EXPECT_NEAR(c.get(ctrl), c.expected, 1e-6) << c.key << "=" << c.value;
+    std::string log = ReadWholeFile("logfile.txt");
+    bool warned = log.find(std::string(c.key) + " is not a rate from ") != std::string::npos;
+    EXPECT_EQ(warned, c.warned) << c.key << "=" << c.value << "\n" << log;
+    ctrl.SetStateManager(nullptr);
+  }
 }
 
 TEST_F(SettingsLoaderTest, DebugFieldOfViewAndMapSwitches) {

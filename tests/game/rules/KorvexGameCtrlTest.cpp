@@ -7,8 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "SdlTestEvents.h"
 #include "TestSupport.h"
 #include "core/Log.h"
+#include "engine/gui/RVM_Input.h"
+#include "engine/gui/RVM_InputKeyboard.h"
 #include "game/control/GameConfig.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "game/rules/KorvexGameStateManager.h"
@@ -176,6 +179,54 @@ TEST_F(KorvexGameCtrlTest, UpdatesStepTheStateThatIsCurrent) {
   EXPECT_NEAR(run.ctrl->GetGameClock(), 0.2, 1e-6);
   run.manager->OnDeactivate();
   EXPECT_EQ(world.stopAllSoundsCount, 1);
+}
+
+// With the debug step switch on the game stands still, but for a step of 0.1 s in a frame
+// where the key N was hit (held on, it is hit once).
+TEST_F(KorvexGameCtrlTest, DebugStepAdvancesTheGameOnlyOnN) {
+  using namespace platform;
+  UseOffscreenVideo();
+  ASSERT_TRUE(RegisterClass({"BraskStepTest", 0, [](HWND w, uint32_t m, WPARAM wp, LPARAM lp) {
+                               return DefWindowProc(w, m, wp, lp);
+                             }}));
+  HWND window = CreateWindow("BraskStepTest", "step", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48);
+  ASSERT_NE(window, nullptr);
+  SetMainWindow(window);
+  auto input = std::make_unique<RVM_Input>();
+  g_Input = input.get();
+  ASSERT_TRUE(input->Create());
+  auto keys = std::make_unique<RVM_InputKeyboard>();
+  ASSERT_TRUE(keys->Create());
+  DrainMessages();
+  {
+    GameRun run;
+    run.manager->SetState(100);
+    run.ctrl->debugStep = true;
+    const double start = run.ctrl->GetGameClock();
+    // Without a keyboard nothing is hit either.
+    run.manager->Update(0.05);
+    EXPECT_NEAR(run.ctrl->GetGameClock(), start, 1e-9);
+    g_Keyboard = keys.get();
+    keys->Update(false);
+    run.manager->Update(0.05);
+    EXPECT_NEAR(run.ctrl->GetGameClock(), start, 1e-9);
+    PushKey(window, SDL_SCANCODE_N, true);
+    keys->Update(false);
+    run.manager->Update(0.05);
+    EXPECT_NEAR(run.ctrl->GetGameClock(), start + 0.1, 1e-6);
+    keys->Update(false);  // still held: no new hit
+    run.manager->Update(0.05);
+    EXPECT_NEAR(run.ctrl->GetGameClock(), start + 0.1, 1e-6);
+    run.ctrl->debugStep = false;
+    run.manager->Update(0.05);
+    EXPECT_NEAR(run.ctrl->GetGameClock(), start + 0.15, 1e-6);
+  }
+  g_Keyboard = nullptr;
+  keys.reset();
+  g_Input = nullptr;
+  input.reset();
+  DestroyWindow(window);
+  DrainMessages();
 }
 
 TEST_F(KorvexGameCtrlTest, CameraFollowsTheHero) {
