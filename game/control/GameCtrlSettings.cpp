@@ -103,9 +103,11 @@ bool GameCtrl::OpenConfigFile(ConfigFileReader& reader, const char* fileName, in
   if (!(flags & kKeepIndexKey)) reader.SetIndexKey("desc");
   try {
     if (reader.Open(fileName) == 0) return true;
-  } catch (const ErrorMsg&) {
-    // The reader has logged what is wrong with the file's structure; it stays not loaded.
+  } catch (const ErrorMsg& error) {
+    // The reader has logged what is wrong with the file's structure; it stays not loaded and
+    // keeps that reason for the loader's own report.
     reader.Clear();
+    reader.SetErrorText(error.message);
     return false;
   }
   Warning("Can not load file '%s': %s", fileName, reader.GetErrorText());
