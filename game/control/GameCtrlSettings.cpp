@@ -278,7 +278,11 @@ void GameCtrl::ReadEngineSettings(ConfigFileReader& config, const DeviceCapabili
   s.videosAllowed = !disableVideos;
   GetStartVideos().Clear();
   String videos;
-  if (read.Text("VideosAtStart", videos)) GetStartVideos().Parse(videos.CStr());
+  if (read.Text("VideosAtStart", videos)) {
+    String source;
+    source.Format("key 'VideosAtStart' in file '%s'", config.GetFileName());
+    GetStartVideos().Parse(videos.CStr(), source.CStr());
+  }
   String video;
   if (read.Text("MainMenuVideo", video) && !video.IsEmpty()) s.mainMenuVideo = video;
   if (read.Text("MainMenuVideoAlpha", video) && !video.IsEmpty()) s.mainMenuVideoAlpha = video;
