@@ -343,10 +343,8 @@ bool GameCtrl::LoadAnicycles() {
   // Creatures point into the sets, so the sets are only replaced while the world is empty.
   if (world.elements.GetCount() > 0) Error("Internal error: LoadAnicycles() called with world objects present");
   aniCycleSets.clear();
-  if (!OpenConfigFile(aniCycleReader, kAnicyclesFile)) {
-    if (platform::PathExists(kAnicyclesFile)) Error("%s", aniCycleReader.GetErrorText());
-    return true;  // reported by the open: no sets
-  }
+  // The creatures cannot do without their sets: a missing or broken file stops the load.
+  if (!OpenConfigFile(aniCycleReader, kAnicyclesFile)) Error("%s", aniCycleReader.GetErrorText());
   for (int i = 0; i < aniCycleReader.GetEntryCount(); ++i) aniCycleSets.push_back(std::make_unique<AniCycleSet>());
   return true;
 }

@@ -108,8 +108,8 @@ TEST_F(UnlockedVideosTest, TestCharRecordsNothing) {
 }
 
 TEST_F(UnlockedVideosTest, UnwritableFileStillRebuildsTheList) {
-  std::filesystem::remove_all("cfg");
-  BalanceCtrl ctrl;  // no cfg folder: the file can be neither created nor read
+  BalanceCtrl ctrl;
+  std::filesystem::remove_all("cfg");  // no cfg folder: the file can be neither created nor read
   ctrl.UpdateGameSaveData(2);
   ExpectVideos(ctrl, 2);
   EXPECT_TRUE(Logged("Warning:GameCtrl: Can not load file 'cfg\\gamesavedata.cfg': "
