@@ -1,19 +1,32 @@
 #!/usr/bin/env bash
 # Runs the real game client headless on a copy of the staged demo data folder and checks
 # its log and exit status.
-#   RunClient.sh <Brask> <data folder> <expected lines> <quit|error> [game.cfg replacement]
-# quit:  the client must log "Program init"; it then gets SIGTERM and must end with status 0.
+#   RunClient.sh <Brask> <data folder> <expected lines> <quit|quit:LINE|error> [game.cfg replacement]
+#                [<file of the data folder>=<replacement> ...]
+# quit:  the client must log "Program init" (or the line LINE); it then gets SIGTERM and must
+#        end with status 0.
 # error: the client must end by itself with a non-zero status.
+# A game.cfg replacement of "-" leaves game.cfg as it is. Each further argument replaces one
+# file of the copied data folder (a path with "/"); an empty replacement removes the file.
 # The expected lines must appear in logfile.txt in this order (other lines may come between;
 # the time suffix is not compared); a line written "!<line>" must appear nowhere in it.
 set -euo pipefail
 client=$1 data=$2 expected=$3 mode=$4 config=${5:-}
+shift $(($# < 5 ? $# : 5))
+quit_line="Program init"
+case "$mode" in
+  quit:*) quit_line=${mode#quit:}; mode=quit ;;
+esac
 
 run=$(mktemp -d /tmp/brask-e2e-XXXXXX)
 trap 'rm -rf "$run"' EXIT
 cp -r "$data"/. "$run"/
 rm -rf "$run/CMakeFiles" "$run/cmake_install.cmake" "$run/logfile.txt"
-[ -n "$config" ] && cp "$config" "$run/cfg/game.cfg"
+[ -n "$config" ] && [ "$config" != - ] && cp "$config" "$run/cfg/game.cfg"
+for replacement in "$@"; do
+  file=${replacement%%=*} source=${replacement#*=}
+  if [ -z "$source" ]; then rm -f "$run/$file"; else cp "$source" "$run/$file"; fi
+done
 cd "$run"
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
@@ -34,11 +47,13 @@ wait_for_line() {
 }
 
 if [ "$mode" = quit ]; then
-  if ! wait_for_line "Program init"; then
-    echo "the client did not log 'Program init'"; cat logfile.txt stdout.txt 2>/dev/null
+  if ! wait_for_line "$quit_line"; then
+    echo "the client did not log '$quit_line'"; cat logfile.txt stdout.txt 2>/dev/null
     kill -KILL "$pid" 2>/dev/null || true
     exit 1
   fi
+  # After a line of its own choosing the start-up settles before the quit.
+  [ "$quit_line" != "Program init" ] && sleep 1
   kill -TERM "$pid"
 fi
 
