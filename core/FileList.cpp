@@ -1,6 +1,7 @@
 #include "core/FileList.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
@@ -87,7 +88,17 @@ const char* FileList::GetName(int index) const {
   return element ? element->name.CStr() : nullptr;
 }
 
-void FileList::Parse(const char* text) {
+void FileList::ParseError(const char* source, const char* format, ...) {
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  if (std::vsnprintf(message, sizeof message, format, args) < 0) message[0] = 0;
+  va_end(args);
+  if (source && *source) Error("%s (%s)", message, source);
+  else Error("%s", message);
+}
+
+void FileList::Parse(const char* text, const char* source) {
   if (!text) return;
   bool inName = false;
   bool quoted = false;
@@ -104,7 +115,7 @@ void FileList::Parse(const char* text) {
       }
     }
     if (c == '\'') {
-      if (!quoted) Error("Invalid bracket in file list");
+      if (!quoted) ParseError(source, "Invalid bracket in file list");
       inName = false;
       quoted = false;
       if (!name.empty()) Insert(name.c_str());
@@ -121,9 +132,9 @@ void FileList::Parse(const char* text) {
         continue;
       }
     }
-    if (c < '.' || c > '~') Error("Invalid character in file list: %i", int(c));
+    if (c < '.' || c > '~') ParseError(source, "Invalid character in file list: %i", int(c));
     if (c == ';') {
-      if (quoted) Error("Unclosed bracket in file list");
+      if (quoted) ParseError(source, "Unclosed bracket in file list");
       inName = false;
       if (!name.empty()) Insert(name.c_str());
       continue;

@@ -32,8 +32,10 @@ class FileList : public DynaMem<FileListData, 32, 1> {
   // With duplicates allowed Add, else the present name's index or Add of the new name.
   int Insert(const char* name);
   // Inserts every name of a ";"-separated list; a name may be marked off by apostrophes.
-  // A bad character stops the list with an error (thrown); the names before it stay.
-  void Parse(const char* text);
+  // A bad character stops the list with an error (thrown); the names before it stay. The
+  // source, when given, says where the list comes from (the key and the file that hold it)
+  // and follows the message in parentheses.
+  void Parse(const char* text, const char* source = nullptr);
 
   // The name of element index (its slot), null when there is none.
   const char* GetName(int index) const;
@@ -48,6 +50,9 @@ class FileList : public DynaMem<FileListData, 32, 1> {
   void Clear();
 
  private:
+  // Throws the message, followed by the source when there is one.
+  void ParseError(const char* source, const char* format, ...) BRASK_PRINTF(3, 4);
+
   struct NoCaseLess {
     bool operator()(const std::string& a, const std::string& b) const;
   };

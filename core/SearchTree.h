@@ -38,6 +38,15 @@ class SearchTree : public ErrorClass {
   T* Insert(const char* name) { return InsertAt(name, name ? int(std::strlen(name)) : 0, nullptr); }
   T* Insert(const String& name) { return InsertAt(name.CStr(), name.GetLength(), &name); }
 
+  // The character of a non-empty name that no tree can hold, as the out-of-range error gives
+  // it (a first character outside 32..127, as a signed byte), or 0 when a tree can hold it.
+  // Readers of files check names with it to report the file and line themselves.
+  static int OutOfRangeCharacter(const char* name) {
+    if (!name || !*name) return 0;
+    const int c = static_cast<signed char>(name[0]);
+    return c < kFirstChar || c >= kFirstChar + kChildCount ? c : 0;
+  }
+
   // The value stored for the name, or null.
   T* Find(const char* name) { return FindAt(name, name ? int(std::strlen(name)) : 0); }
   T* Find(const String& name) { return FindAt(name.CStr(), name.GetLength()); }
@@ -191,8 +200,11 @@ class SearchTree : public ErrorClass {
   SearchTree* children = nullptr;
   Bucket* bucket = nullptr;
   bool caseSensitive;
-  int32_t firstChar = 32;
-  int32_t childCount = 96;
+  static constexpr int32_t kFirstChar = 32;
+  static constexpr int32_t kChildCount = 96;
+
+  int32_t firstChar = kFirstChar;
+  int32_t childCount = kChildCount;
   int32_t depth = 0;
   int32_t maxDepth = 2;
   int32_t cursor = -1;

@@ -43,15 +43,21 @@ bool IsEmptyStatement(sqlite3* connection, const char* text) {
 
 TextDatabase::~TextDatabase() { Close(); }
 
-bool TextDatabase::Open(const char* path) {
+bool TextDatabase::Open(const char* name) {
   Close();
-  if (!path) return false;
+  path = name ? name : "";
+  failureReason = "";
+  if (!name) return false;
   // Read-only: the game only reads its texts, and a missing file must not turn into a new
   // empty database.
-  std::string resolved = platform::ResolvePath(path);
+  std::string resolved = platform::ResolvePath(name);
   sqlite3* handle = nullptr;
   int rc = sqlite3_open_v2(resolved.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
+  // SQLite reads a file only at its first statement: reading the table list finds a file that
+  // is no database, or one damaged at its start, here rather than at every lookup.
+  if (rc == SQLITE_OK && handle) rc = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK || !handle) {
+    failureReason = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
     sqlite3_close(handle);
     return false;
   }
@@ -62,11 +68,18 @@ bool TextDatabase::Open(const char* path) {
 void TextDatabase::Close() {
   if (connection) sqlite3_close(connection);
   connection = nullptr;
+  reportedReasons.clear();
 }
 
-int TextDatabase::Fail() {
+int TextDatabase::Fail(const char* statement, const char* reason) {
   rows.Clear();
   AddEntry(rows, "string", wString(kFailed));
+  failureReason = reason ? reason : "";
+  if (reason && reportedReasons.insert(reason).second) {
+    ErrorClass reporter;
+    reporter.SetClassName("TextDatabase");
+    reporter.Warning("Query failed in database '%s' (%s): %s", path.CStr(), reason, statement ? statement : "");
+  }
   return 0;
 }
 
@@ -75,27 +88,39 @@ int TextDatabase::RunQuery(const char* statement) { return RunQuery(statement, n
 int TextDatabase::RunQuery(const char* statement, const String* argumentList, int argumentCount) {
   rowsWanted = 1;
   rows.Clear();
-  if (!connection || !statement) return Fail();
+  failureReason = "";
+  // Lookups while no database is open are expected (a program without texts): no warning.
+  if (!connection) {
+    Fail();
+    failureReason = "no database open";
+    return 0;
+  }
+  if (!statement) return Fail();
   sqlite3_stmt* prepared = nullptr;
   const char* rest = nullptr;
-  if (sqlite3_prepare_v2(connection, statement, -1, &prepared, &rest) != SQLITE_OK ||
-      (rest && !IsEmptyStatement(connection, rest))) {
+  if (sqlite3_prepare_v2(connection, statement, -1, &prepared, &rest) != SQLITE_OK) {
+    std::string reason = sqlite3_errmsg(connection);
     sqlite3_finalize(prepared);
-    return Fail();
+    return Fail(statement, reason.c_str());
+  }
+  if (rest && !IsEmptyStatement(connection, rest)) {
+    sqlite3_finalize(prepared);
+    return Fail(statement, "more than one statement");
   }
   if (prepared) {
     int placeholders = sqlite3_bind_parameter_count(prepared);
     if (placeholders > argumentCount) {
       sqlite3_finalize(prepared);
-      return Fail();
+      return Fail(statement, "more placeholders than arguments");
     }
     for (int i = 0; i < placeholders; ++i) {
       // 8-bit texts are in the code page that wString widens.
       wString value(argumentList[i].CStr());
       if (sqlite3_bind_text16(prepared, i + 1, value.CStr(), value.GetLength() * int(sizeof(char16_t)),
                               SQLITE_TRANSIENT) != SQLITE_OK) {
+        std::string reason = sqlite3_errmsg(connection);
         sqlite3_finalize(prepared);
-        return Fail();
+        return Fail(statement, reason.c_str());
       }
     }
     int rc;
@@ -114,8 +139,9 @@ int TextDatabase::RunQuery(const char* statement, const String* argumentList, in
         break;
       }
     }
+    std::string reason = rc != SQLITE_DONE ? sqlite3_errmsg(connection) : "";
     sqlite3_finalize(prepared);
-    if (rc != SQLITE_DONE) return Fail();
+    if (rc != SQLITE_DONE) return Fail(statement, reason.c_str());
   }
   if (rows.GetCount() > 0) return 1;
   AddEntry(rows, "string", wString(kNotFound));

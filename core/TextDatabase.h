@@ -5,6 +5,8 @@
 // reach a statement as bound parameters ("?" placeholders), never as part of its text.
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "core/DynaMem.h"
 #include "core/String.h"
@@ -30,10 +32,16 @@ class TextDatabase {
   TextDatabase& operator=(const TextDatabase&) = delete;
 
   // Closes an open connection and opens the database file read-only (through the path
-  // resolver); true when a connection exists. A missing file is a failure, not a new database.
+  // resolver); true when a connection exists. A missing file is a failure, not a new database,
+  // and so is a file whose tables cannot be read (not a database, or damaged at its start).
   bool Open(const char* path);
   void Close();
   bool IsOpen() const { return connection != nullptr; }
+  // The path given to the last Open.
+  const char* GetPath() const { return path.CStr(); }
+  // Why the last Open or query failed, in SQLite's words ("no such table: Gui"); empty after
+  // a success.
+  const char* GetFailureReason() const { return failureReason.CStr(); }
 
   // Runs one statement and keeps the columns of its first row. Returns 1 when a row was
   // found, -1 when the statement ran but gave no row (rows then hold {"string",
@@ -41,7 +49,9 @@ class TextDatabase {
   // (rows hold {"string", "DBError"}). The placeholders of the statement are bound in order
   // to the first arguments, as text; a statement with more placeholders than arguments, or
   // with a second statement after the first, fails. A value that is not valid UTF-8 is
-  // kept with U+FFFD in place of its ill-formed bytes and logged as a warning.
+  // kept with U+FFFD in place of its ill-formed bytes and logged as a warning. A statement
+  // that fails is warned about with the database's path and the reason, once per reason and
+  // connection (the lookups of a broken database fail alike, frame after frame).
   int RunQuery(const char* statement);
   int RunQuery(const char* statement, const String* arguments, int argumentCount);
 
@@ -50,9 +60,13 @@ class TextDatabase {
 
  private:
   friend int DatabaseRowCallback(void*, int, char**, char**);
-  int Fail();
+  // The error row; a reason (SQLite's message) is kept and warned about with the statement.
+  int Fail(const char* statement = nullptr, const char* reason = nullptr);
 
   sqlite3* connection = nullptr;
+  String path;
+  String failureReason;
+  std::set<std::string> reportedReasons;  // of this connection
   DBRows rows;
   int rowsWanted = 0;  // rows the collector still takes
   String arguments[kMaxArguments];

@@ -1,6 +1,8 @@
 #include "core/TextFileReader.h"
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -118,6 +120,16 @@ void TextFileReader::Free() {
   loaded = 0;
   fileTime = 0;
   errorText = "No error";
+}
+
+void TextFileReader::Error(const char* format, ...) {
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  if (std::vsnprintf(message, sizeof message, format, args) < 0) message[0] = 0;
+  va_end(args);
+  errorText = message;
+  ReportError(message);
 }
 
 void TextFileReader::SetOpenError(const char* name, int code) {

@@ -97,6 +97,12 @@ class TextFileReader : public TextFileReaderBase {
   int GetLineStart(int n) const { return n >= 0 && n < lineCount ? lineStarts[std::size_t(n)] : -1; }
   int GetLineLength(int n) const { return n >= 0 && n < lineCount ? lineLengths[std::size_t(n)] : -1; }
   const char* GetErrorText() const { return errorText.CStr(); }
+  // For an owner that frees a reader whose load failed and keeps the reason for its report.
+  void SetErrorText(const char* text) { errorText = text ? text : ""; }
+
+  // Reports as ErrorClass::Error does and keeps the message as the error text, so that an
+  // owner that catches the thrown record, or has throwing off, reports the reader's reason.
+  void Error(const char* format, ...) override BRASK_PRINTF(2, 3);
 
   static bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
   static bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }

@@ -36,6 +36,10 @@ void WriteWholeFile(const std::string& path, const std::string& data) {
   std::fclose(f);
 }
 
+void WriteEmptyAnimationCycles() {
+  if (!std::filesystem::exists("cfg/anicycles.cfg")) WriteWholeFile("cfg/anicycles.cfg", "");
+}
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   char pattern[] = "/tmp/brask-test-XXXXXX";
@@ -45,6 +49,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_runFolder = dir;
+  WriteEmptyAnimationCycles();
   int result = RUN_ALL_TESTS();
   std::error_code ignored;
   std::filesystem::remove_all(g_runFolder, ignored);

@@ -61,6 +61,8 @@ void RVM_TextureCatalogue::Load(const char* file, const char* folderWord, const 
         nameSeen = false;
       } else {
         name = text;
+        if (const int c = SearchTree<Entry*>::OutOfRangeCharacter(name.CStr()))
+          reader.Error("Character in name string out of range: %i at line %i", c, reader.GetCurrentLine() + 1);
         reader.SkipSpaces();
         if (reader.ReadWord(token) != 0) break;
         if (token[0] == ';') {

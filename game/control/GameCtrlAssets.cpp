@@ -80,17 +80,28 @@ const String& GameCtrl::GetDebugScript(int index) const {
 // --- sounds ---------------------------------------------------------------------------------
 
 void GameCtrl::LoadSounds() {
+  LinkToConstants(soundReader);
+  // After the first load the file is read again only when it or the named constants changed.
+  if (soundsLoaded && !soundReader.HasChanged()) return;
   if (soundsLoaded) {
     world.StopAllSounds();
     SoundManager::Instance()->device->unload();
     world.soundDefinitions.Clear();
   }
-  LinkToConstants(soundReader);
   soundsLoaded = true;
   if (!OpenConfigFile(soundReader, kSoundsFile, kKeepIndexKey)) {
     if (platform::PathExists(kSoundsFile)) Error("%s", soundReader.GetErrorText());
     return;  // reported by the open: the game has no sounds
   }
+
+  // A read that stops at a bad entry leaves the file counted as not read.
+  struct ClearUnlessRead {
+    ConfigFileReader& reader;
+    bool read = false;
+    ~ClearUnlessRead() {
+      if (!read) reader.Clear();
+    }
+  } guard{soundReader};
 
   const SoundDefaults defaults = ReadSoundDefaults(soundReader);
   const String& languageDir = world.GetLangDir(0).IsEmpty() ? g_LanguageDir : world.GetLangDir(0);
@@ -111,6 +122,7 @@ void GameCtrl::LoadSounds() {
       UpdateLoadingScreen(float(int(40.0f + 10.0f * float(i) / float(count) + 0.5f)), loadingScreenText);
     }
   }
+  guard.read = true;
   WriteLog("Sounds loaded");
 }
 
@@ -343,10 +355,8 @@ bool GameCtrl::LoadAnicycles() {
   // Creatures point into the sets, so the sets are only replaced while the world is empty.
   if (world.elements.GetCount() > 0) Error("Internal error: LoadAnicycles() called with world objects present");
   aniCycleSets.clear();
-  if (!OpenConfigFile(aniCycleReader, kAnicyclesFile)) {
-    if (platform::PathExists(kAnicyclesFile)) Error("%s", aniCycleReader.GetErrorText());
-    return true;  // reported by the open: no sets
-  }
+  // The creatures cannot do without their sets: a missing or broken file stops the load.
+  if (!OpenConfigFile(aniCycleReader, kAnicyclesFile)) Error("%s", aniCycleReader.GetErrorText());
   for (int i = 0; i < aniCycleReader.GetEntryCount(); ++i) aniCycleSets.push_back(std::make_unique<AniCycleSet>());
   return true;
 }

@@ -221,13 +221,51 @@ void GameCtrl::BuildUnlockedVideoList(int count) {
   }
 }
 
+namespace {
+
+// Moves a file aside under the first free name of file + ".corrupt", ".corrupt1", ...; the
+// new name, or empty when it could not be moved. An earlier copy is never overwritten.
+std::string KeepFileAside(const char* file) {
+  for (int n = 0; n < 1000; ++n) {
+    std::string kept = std::string(file) + ".corrupt" + (n > 0 ? std::to_string(n) : std::string());
+    if (platform::RenameFileNoReplace(file, kept)) return kept;
+    if (!platform::PathExists(kept)) break;  // not taken, so the rename itself failed
+  }
+  return {};
+}
+
+// Opens cfg\gamesavedata.cfg. The game writes this file itself, so one whose text does not
+// parse is no fault of the user's: it is warned about and kept aside, and the game goes on
+// from the defaults. A file that cannot be read at all is only warned about. True when the
+// file was read.
+bool OpenGameSaveData(ConfigFileReader& data, ErrorClass& reporter) {
+  if (data.Open(kGameSaveDataFile, false) != 0) {
+    reporter.Warning("Can not load file '%s': %s", kGameSaveDataFile, data.GetErrorText());
+    return false;
+  }
+  // The reader logs its error and returns, as for the other files that may be broken.
+  data.SetThrowOnError(false);
+  const bool parsed = data.BuildLineTable() == 0 && data.ParseBlocks() == 0 && data.BuildDescIndex() == 0;
+  data.SetThrowOnError(true);
+  if (parsed) return true;
+  const std::string reason = data.GetErrorText();
+  data.Clear();
+  const std::string kept = KeepFileAside(kGameSaveDataFile);
+  if (kept.empty())
+    reporter.Warning("Corrupt file '%s' (%s) could not be kept aside; the defaults are used", kGameSaveDataFile,
+                     reason.c_str());
+  else
+    reporter.Warning("Corrupt file '%s' (%s) kept as '%s'; the defaults are used", kGameSaveDataFile,
+                     reason.c_str(), kept.c_str());
+  return false;
+}
+
+}  // namespace
+
 void GameCtrl::LoadGameSaveData() {
   if (!platform::PathExists(kGameSaveDataFile)) return;
   ConfigFileReader data;
-  if (data.Open(kGameSaveDataFile) != 0) {
-    Warning("Can not load file '%s': %s", kGameSaveDataFile, data.GetErrorText());
-    return;
-  }
+  if (!OpenGameSaveData(data, *this)) return;
   int stored = 0;
   if (data.GetInt("UnlockedVideos", stored) != 0) return;
   if (stored >= 1 && stored <= kStoryVideoCount && stored > unlockedVideos.GetCount()) BuildUnlockedVideoList(stored);
@@ -236,18 +274,19 @@ void GameCtrl::LoadGameSaveData() {
 void GameCtrl::UpdateGameSaveData(int video) {
   if (testChar > 0) return;
   if (video < 1 || video > kStoryVideoCount || unlockedVideos.GetCount() >= video) return;
-  if (!platform::PathExists(kGameSaveDataFile)) {
+  ConfigFileReader data;
+  bool opened = platform::PathExists(kGameSaveDataFile) && OpenGameSaveData(data, *this);
+  // A missing file, or a corrupt one now kept aside, starts again.
+  if (!opened && !platform::PathExists(kGameSaveDataFile)) {
     if (std::FILE* file = platform::OpenFile(kGameSaveDataFile, "wb")) {
       std::fputs("UnlockedVideos=1", file);
       std::fclose(file);
     }
+    opened = OpenGameSaveData(data, *this);
   }
   // The stored count only grows: a count raised by an earlier run stays.
   int count = video;
-  ConfigFileReader data;
-  if (data.Open(kGameSaveDataFile) != 0) {
-    Warning("Can not load file '%s': %s", kGameSaveDataFile, data.GetErrorText());
-  } else {
+  if (opened) {
     int stored = 0;
     if (data.GetInt("UnlockedVideos", stored) == 0 && stored > video && stored <= kStoryVideoCount) {
       count = stored;

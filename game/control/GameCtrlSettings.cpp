@@ -117,9 +117,11 @@ bool GameCtrl::OpenConfigFile(ConfigFileReader& reader, const char* fileName, in
   if (!(flags & kKeepIndexKey)) reader.SetIndexKey("desc");
   try {
     if (reader.Open(fileName) == 0) return true;
-  } catch (const ErrorMsg&) {
-    // The reader has logged what is wrong with the file's structure; it stays not loaded.
+  } catch (const ErrorMsg& error) {
+    // The reader has logged what is wrong with the file's structure; it stays not loaded and
+    // keeps that reason for the loader's own report.
     reader.Clear();
+    reader.SetErrorText(error.message);
     return false;
   }
   Warning("Can not load file '%s': %s", fileName, reader.GetErrorText());
@@ -291,7 +293,11 @@ void GameCtrl::ReadEngineSettings(ConfigFileReader& config, const DeviceCapabili
   s.videosAllowed = !disableVideos;
   GetStartVideos().Clear();
   String videos;
-  if (read.Text("VideosAtStart", videos)) GetStartVideos().Parse(videos.CStr());
+  if (read.Text("VideosAtStart", videos)) {
+    String source;
+    source.Format("key 'VideosAtStart' in file '%s'", config.GetFileName());
+    GetStartVideos().Parse(videos.CStr(), source.CStr());
+  }
   String video;
   if (read.Text("MainMenuVideo", video) && !video.IsEmpty()) s.mainMenuVideo = video;
   if (read.Text("MainMenuVideoAlpha", video) && !video.IsEmpty()) s.mainMenuVideoAlpha = video;

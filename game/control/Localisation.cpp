@@ -44,7 +44,8 @@ void OpenLocalisationDatabase() {
   String path = GetLocalisationDatabasePath(g_GameConfig);
   InitializeTextDatabase();
   g_TextDatabase->Close();
-  if (!g_TextDatabase->Open(path.CStr())) RaiseError("Could not open database file %s", path.CStr());
+  if (!g_TextDatabase->Open(path.CStr()))
+    RaiseError("Could not open database file %s (%s)", path.CStr(), g_TextDatabase->GetFailureReason());
   int logFileAccess = 0;
   if (g_GameConfig.GetInt("LogFileAccess", logFileAccess) == 0 && logFileAccess != 0)
     RecordFileAccess(path.CStr());

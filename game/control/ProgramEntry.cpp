@@ -491,7 +491,9 @@ int RunClient(int argc, char** argv, const GameFactories& factories) {
     float secondsPerSlide = float(ReadDouble("TimePerSlide", 1.0));
     if (!slideList.IsEmpty()) {
       FileList parsed;
-      parsed.Parse(slideList.CStr());
+      String source;
+      source.Format("key 'SlideShowAtExit' in file '%s'", g_GameConfig.GetFileName());
+      parsed.Parse(slideList.CStr(), source.CStr());
       // The list stores "\" already; the language folder stands for the first "LANG\".
       for (int i = 0; i < parsed.GetCount(); ++i) {
         const char* name = parsed.GetName(i);

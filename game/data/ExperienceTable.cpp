@@ -24,8 +24,10 @@ void ExperienceTable::Read(ConfigFileReader& reader, ErrorClass& reporter) {
 }
 
 int ExperienceTable::GetLevelForExperience(float experience) const {
+  // The first threshold is the start of level 1, so any value below the second is level 1,
+  // a negative one too.
   const int count = levels.GetCount();
-  for (int k = 0; k < count; ++k)
+  for (int k = 1; k < count; ++k)
     if (experience < *levels.GetAt(k)) return k;
   return count;
 }

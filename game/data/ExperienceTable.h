@@ -26,7 +26,8 @@ class ExperienceTable {
   void Read(ConfigFileReader& reader, ErrorClass& reporter);
 
   int GetLevelCount() const { return levels.GetCount(); }
-  // The level an experience value reaches: the number of table entries it is not below.
+  // The level an experience value reaches: the number of table entries it is not below, and
+  // at least 1 (a value below the second threshold, even a negative one, is level 1).
   int GetLevelForExperience(float experience) const;
   // The factor of the experience gained across a level difference: 1 without a curve,
   // otherwise the curve's value there, negative values counting as 0.

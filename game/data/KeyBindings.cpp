@@ -35,6 +35,7 @@ bool ParseKeyBinding(VirtualKey& key, const char* text) {
 
 void ReadKeyBindings(TextDataFileReader& reader, KeyBindingTable& table) {
   String pending;
+  int pendingLine = 0;
   bool havePending = false;
   TextDataFileReader::Token word;
   while (!reader.IsEof()) {
@@ -51,6 +52,7 @@ void ReadKeyBindings(TextDataFileReader& reader, KeyBindingTable& table) {
     if (reader.ReadQuotedString(text) != 0) break;  // an unclosed quote runs to the end
     if (!havePending) {
       pending = text;
+      pendingLine = reader.GetCurrentLine();
       havePending = !pending.IsEmpty();
       if (reader.SkipSpaces() != 0) break;
       if (reader.ReadWord(word) != 0) break;
@@ -61,6 +63,8 @@ void ReadKeyBindings(TextDataFileReader& reader, KeyBindingTable& table) {
       continue;
     }
     havePending = false;
+    if (const int c = KeyBindingTable::OutOfRangeCharacter(pending.CStr()))
+      reader.Error("Character in name string out of range: %i at line %i", c, pendingLine + 1);
     if (VirtualKey* key = table.Insert(pending)) ParseKeyBinding(*key, text.CStr());
   }
 }

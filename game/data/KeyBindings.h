@@ -29,5 +29,6 @@ bool ParseKeyBinding(VirtualKey& key, const char* text);
 
 // Reads the bindings of a loaded keys file into the table, from the reader's position to its
 // end. A line without a quoted name, "=" and quoted description is skipped; a name the table
-// holds already keeps its first binding.
+// holds already keeps its first binding; a name the table cannot hold is the reader's error,
+// naming the file and the line.
 void ReadKeyBindings(TextDataFileReader& reader, KeyBindingTable& table);

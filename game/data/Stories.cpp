@@ -1,6 +1,7 @@
 #include "game/data/Stories.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/NumericCast.h"
@@ -49,7 +50,8 @@ void ReadQuestTexts(TextDataFileReader& tokens, const String& questText, int lin
   }
   // The quest id and value reach the query as bound parameters, whatever they hold.
   DBRows rows;
-  if (GetDatabaseString(*g_TextDatabase, questText.CStr(), kQuestStatement, rows) == 1) {
+  const int found = GetDatabaseString(*g_TextDatabase, questText.CStr(), kQuestStatement, rows);
+  if (found == 1) {
     const wString* content = FindColumn(rows, "content");
     const wString* info = FindColumn(rows, "info");
     if (content) quest.title = *content;
@@ -59,7 +61,12 @@ void ReadQuestTexts(TextDataFileReader& tokens, const String& questText, int lin
   quest.title = rows.GetCount() > 0 ? rows.GetAt(0)->value : wString(questText.CStr());
   String infoKey;
   if (!NextIsQuote(tokens) || !ReadQuoted(tokens, infoKey)) {
-    reporter.Error("Missing quest-info in stories.cfg at line %i\n(maybe invalid DB entry)", line + 1);
+    // A lookup that failed (rather than finding no row) names the database and the reason.
+    if (found == 0 && std::strncmp(questText.CStr(), "DB:", 3) == 0)
+      reporter.Error("Missing quest-info in stories.cfg at line %i\n(database '%s' failed: %s)", line + 1,
+                     g_TextDatabase->GetPath(), g_TextDatabase->GetFailureReason());
+    else
+      reporter.Error("Missing quest-info in stories.cfg at line %i\n(maybe invalid DB entry)", line + 1);
     return;
   }
   quest.info = GetDatabaseText(infoKey.CStr());

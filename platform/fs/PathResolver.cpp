@@ -1,10 +1,12 @@
 #include "platform/fs/PathResolver.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace platform {
@@ -77,6 +79,17 @@ std::FILE* OpenFile(std::string_view path, const char* mode) {
 bool PathExists(std::string_view path) { return Exists(ResolvePath(path)); }
 
 bool RemoveFile(std::string_view path) { return ::unlink(ResolvePath(path).c_str()) == 0; }
+
+bool RenameFileNoReplace(std::string_view from, std::string_view to) {
+  const std::string source = ResolvePath(from), target = ResolvePath(to);
+  // A hard link fails when the target exists, so no other file can be replaced in between.
+  if (::link(source.c_str(), target.c_str()) == 0) return ::unlink(source.c_str()) == 0;
+  if (errno == EEXIST) return false;
+  // File systems without hard links: rename after the check.
+  struct stat info;
+  if (::lstat(target.c_str(), &info) == 0) return false;
+  return std::rename(source.c_str(), target.c_str()) == 0;
+}
 
 std::string GetStartDirectory() {
   // The process never changes its current directory, so the current one is the start one.

@@ -26,6 +26,10 @@ bool PathExists(std::string_view path);
 // Removes a file (through ResolvePath); true when it existed and was removed.
 bool RemoveFile(std::string_view path);
 
+// Renames a file (both paths through ResolvePath) unless the new name exists already; true
+// when it was renamed. An existing file of the new name is never replaced.
+bool RenameFileNoReplace(std::string_view from, std::string_view to);
+
 // The absolute path of the folder that was current at start, without a trailing slash.
 std::string GetStartDirectory();
 

@@ -364,6 +364,17 @@ TEST(ConfigFileReaderTest, BraceErrorsStopTheLoad) {
   for (const Case& c : cases) EXPECT_EQ(LoadError(c.text), c.message) << c.text;
 }
 
+TEST(ConfigFileReaderTest, ABraceErrorIsTheReadersErrorTextThrownOrNot) {
+  const std::string text = "#a\nblock {\n}\n}\n";
+  for (bool throwing : {true, false}) {
+    ConfigFileReader reader;
+    reader.SetThrowOnError(throwing);
+    std::string thrown = ErrorOf([&] { EXPECT_NE(reader.LoadFromMemory(int(text.size()), text.data()), 0); });
+    EXPECT_EQ(thrown, throwing ? "Invalid '}' in file '*memory*' at line 4" : "");
+    EXPECT_STREQ(reader.GetErrorText(), "Invalid '}' in file '*memory*' at line 4") << throwing;
+  }
+}
+
 TEST(ConfigFileReaderTest, DescIndex) {
   ConfigFileReader reader;
   reader.SetIndexKey("desc");

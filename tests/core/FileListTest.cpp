@@ -68,6 +68,24 @@ TEST(FileListTest, ParseStopsAtTheFirstBadCharacter) {
   }
 }
 
+TEST(FileListTest, ParseErrorsNameTheListsSourceWhenGiven) {
+  const char* source = "key 'SlideShowAtExit' in file 'cfg\\game.cfg'";
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"a.png,b.png", "Invalid character in file list: 44 (key 'SlideShowAtExit' in file 'cfg\\game.cfg')"},
+      {"ab'c", "Invalid bracket in file list (key 'SlideShowAtExit' in file 'cfg\\game.cfg')"},
+      {"'a;b'", "Unclosed bracket in file list (key 'SlideShowAtExit' in file 'cfg\\game.cfg')"},
+  };
+  for (const Case& c : cases) {
+    FileList list;
+    EXPECT_EQ(ErrorOf([&] { list.Parse(c.text, source); }), c.message) << c.text;
+  }
+  FileList list;
+  EXPECT_EQ(ErrorOf([&] { list.Parse("a,b", ""); }), "Invalid character in file list: 44");
+}
+
 TEST(FileListTest, NamesAreStoredWithBackslashesAndFoundWithoutCase) {
   FileList list;
   int index = list.Add("levels/one/Level.cfg");

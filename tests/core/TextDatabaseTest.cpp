@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "core/Globals.h"
+#include "core/Log.h"
 #include "core/Utf8.h"
 
 namespace {
@@ -128,6 +129,56 @@ TEST_F(TextDatabaseTest, AMissingDatabaseFailsToOpenAndIsNotCreated) {
   EXPECT_TRUE(database.IsOpen());
   EXPECT_FALSE(database.Open("nothere.db"));
   EXPECT_FALSE(database.IsOpen());
+}
+
+TEST_F(TextDatabaseTest, ABrokenDatabaseIsNamedWithSQLitesReason) {
+  // Not a database at all: refused when opened.
+  WriteWholeFile("random.db", std::string(600, '\x5A') + "\x82\x01 no header");
+  TextDatabase broken;
+  EXPECT_FALSE(broken.Open("random.db"));
+  EXPECT_STREQ(broken.GetPath(), "random.db");
+  EXPECT_STREQ(broken.GetFailureReason(), "file is not a database");
+  EXPECT_FALSE(broken.Open("nothere.db"));
+  EXPECT_STREQ(broken.GetFailureReason(), "unable to open database file");
+  // Cut short: its table list no longer reads.
+  std::string whole = ReadWholeFile("texts.db");
+  ASSERT_GT(whole.size(), 8192u);
+  WriteWholeFile("cut.db", whole.substr(0, 4096 * 2));
+  EXPECT_FALSE(broken.Open("cut.db"));
+  EXPECT_STREQ(broken.GetFailureReason(), "database disk image is malformed");
+
+  // Readable but without the tables or columns asked for: each failing query names the
+  // database and the reason, once per reason.
+  WriteWholeFile("empty.db", "");
+  MakeDatabase("columns.db", "CREATE TABLE Gui (id TEXT, content TEXT);");
+  struct Case {
+    const char* file;
+    const char* statement;
+    const char* reason;
+  } cases[] = {
+      {"empty.db", "SELECT content FROM Gui WHERE id = ? AND name = ?", "no such table: Gui"},
+      {"columns.db", "SELECT content FROM Gui WHERE id = ? AND name = ?", "no such column: name"},
+      {"columns.db", "SELECT content, info FROM Quests WHERE id = ? AND value = ?", "no such table: Quests"},
+  };
+  String arguments[2] = {String("well"), String("1")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(broken.Open(c.file));
+    ResetLog();
+    EXPECT_EQ(broken.RunQuery(c.statement, arguments, 2), 0);
+    ExpectSingleEntry(broken.GetRows(), "string", "DBError");
+    EXPECT_STREQ(broken.GetFailureReason(), c.reason);
+    EXPECT_EQ(broken.RunQuery(c.statement, arguments, 2), 0);
+    const std::string line = std::string("Warning:TextDatabase: Query failed in database '") + c.file + "' (" +
+                             c.reason + "): " + c.statement;
+    const std::string log = ReadWholeFile("logfile.txt");
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << log;
+  }
+  // A success clears the reason.
+  ASSERT_TRUE(broken.Open("columns.db"));
+  EXPECT_EQ(broken.RunQuery("SELECT id FROM Gui"), -1);
+  EXPECT_STREQ(broken.GetFailureReason(), "");
 }
 
 TEST_F(TextDatabaseTest, ArgumentsReachTheStatementAsBoundParameters) {

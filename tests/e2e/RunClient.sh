@@ -2,11 +2,15 @@
 # Runs the real game client headless on a copy of the staged demo data folder and checks
 # its log and exit status.
 #   RunClient.sh <Brask> <data folder> <expected lines> <mode> [game.cfg replacement | folder]
-# A folder given instead of a game.cfg is copied over the data (its files replace or add).
+#                [<file of the data folder>=<replacement> ...]
+# A folder given instead of a game.cfg is copied over the data (its files replace or add);
+# a game.cfg replacement of "-" leaves game.cfg as it is. Each further argument replaces one
+# file of the copied data folder (a path with "/"); an empty replacement removes the file.
 # Modes:
 #   quit:           the client must log "Program init"; it then gets SIGTERM and must end
 #                   with status 0.
-#   quit@<line>:    the same once it has logged <line> (the start of a log line).
+#   quit:<line>:    the same once it has logged <line>, after a second to settle.
+#   quit@<line>:    the same the moment it has logged <line> (the start of a log line).
 #   quit2@<line>:   the same with two SIGTERMs in a row, as a signal to the process and to
 #                   its group gives.
 #   error:          the client must end by itself with a non-zero status.
@@ -14,6 +18,7 @@
 # the time suffix is not compared); a line written "!<line>" must appear nowhere in it.
 set -euo pipefail
 client=$1 data=$2 expected=$3 mode=$4 config=${5:-}
+shift $(($# < 5 ? $# : 5))
 
 run=$(mktemp -d /tmp/brask-e2e-XXXXXX)
 trap 'rm -rf "$run"' EXIT
@@ -21,9 +26,13 @@ cp -r "$data"/. "$run"/
 rm -rf "$run/CMakeFiles" "$run/cmake_install.cmake" "$run/logfile.txt"
 if [ -d "$config" ]; then
   cp -r "$config"/. "$run"/
-elif [ -n "$config" ]; then
+elif [ -n "$config" ] && [ "$config" != - ]; then
   cp "$config" "$run/cfg/game.cfg"
 fi
+for replacement in "$@"; do
+  file=${replacement%%=*} source=${replacement#*=}
+  if [ -z "$source" ]; then rm -f "$run/$file"; else cp "$source" "$run/$file"; fi
+done
 cd "$run"
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
@@ -44,9 +53,10 @@ wait_for_line() {
   return 1
 }
 
-signals=0
+signals=0 settle=0
 case "$mode" in
   quit) signals=1 after="Program init" ;;
+  quit:*) signals=1 after=${mode#quit:} settle=1 ;;
   quit@*) signals=1 after=${mode#quit@} ;;
   quit2@*) signals=2 after=${mode#quit2@} ;;
 esac
@@ -56,6 +66,8 @@ if [ "$signals" -gt 0 ]; then
     kill -KILL "$pid" 2>/dev/null || true
     exit 1
   fi
+  # After a line of its own choosing the start-up settles before the quit.
+  [ "$settle" -gt 0 ] && sleep 1
   kill -TERM "$pid"
   [ "$signals" -gt 1 ] && kill -TERM "$pid"
   mode=quit

@@ -63,6 +63,7 @@ TEST(NetworkSettingsTest, DefaultsAndKeysOfTheGameConfiguration) {
   g_GameConfig.Clear();
   g_LogTimeSuffix = true;
   std::filesystem::remove_all("cfg");
+  WriteEmptyAnimationCycles();
 }
 
 }  // namespace

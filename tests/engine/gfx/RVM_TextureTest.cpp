@@ -162,3 +162,16 @@ TEST_F(GfxTest, TextureCatalogue) {
   EXPECT_TRUE(gfx->AddToTextureCatalogue("Extra", "graphics\\gui\\ui_cursor_02.png"));
   EXPECT_FALSE(gfx->AddToTextureCatalogue("extra", "graphics\\gui\\ui_cursor_03.png"));
 }
+
+TEST_F(GfxTest, ACatalogueNameOutOfRangeIsAnErrorAtItsFileAndLine) {
+  ASSERT_EQ(gfx->CreateDevice(nullptr, 0), 1);
+  WriteWholeFile("bad.cfg", "; the catalogue\n\"Logo\" = \"a.png\"\n\"\x82logo\" = \"b.png\"\n");
+  std::string message;
+  try {
+    gfx->LoadTextureCatalogue("bad.cfg");
+  } catch (const ErrorMsg& error) {
+    message = error.message;
+  }
+  EXPECT_EQ(message, "bad.cfg: Character in name string out of range: -126 at line 3");
+  EXPECT_EQ(Log().find("Error:SearchTree:"), std::string::npos) << Log();
+}

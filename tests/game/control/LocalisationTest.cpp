@@ -71,14 +71,22 @@ TEST(LocalisationPathTest, LangdirAndDatabaseFileMakeThePath) {
   for (const Case& c : cases) EXPECT_STREQ(GetLocalisationDatabasePath(Config(c.config)).CStr(), c.path) << c.config;
 }
 
-TEST(LocalisationOpenTest, AMissingDatabaseIsFatal) {
+TEST(LocalisationOpenTest, AMissingOrUnreadableDatabaseIsFatalWithSQLitesReason) {
   InitializeTextDatabase();
   Config("langdir=\"xx\"\n");
   try {
     OpenLocalisationDatabase();
     FAIL() << "no error";
   } catch (const ErrorMsg& error) {
-    EXPECT_STREQ(error.message, "Could not open database file lang\\xx\\localisation.db");
+    EXPECT_STREQ(error.message, "Could not open database file lang\\xx\\localisation.db (unable to open database file)");
+  }
+  WriteWholeFile("lang/yy/localisation.db", std::string(700, 'x'));
+  Config("langdir=\"yy\"\n");
+  try {
+    OpenLocalisationDatabase();
+    FAIL() << "no error";
+  } catch (const ErrorMsg& error) {
+    EXPECT_STREQ(error.message, "Could not open database file lang\\yy\\localisation.db (file is not a database)");
   }
   ShutdownTextDatabase();
 }

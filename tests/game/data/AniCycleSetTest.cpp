@@ -137,10 +137,20 @@ TEST_F(AniCycleSetTest, ASetIsReadOnceAndErrorsStopTheRead) {
   EXPECT_EQ(ErrorOf([&] { ctrl.ReadAnicycleSet("broken"); }), "Anicycle 'anims\\nothing.x' not found");
 }
 
+TEST_F(AniCycleSetTest, AMissingOrBrokenFileStopsTheLoadWithTheReadersReason) {
+  std::filesystem::remove("cfg/anicycles.cfg");
+  EXPECT_EQ(ErrorOf([] { GameCtrl ctrl; }), "Can not open file cfg\\anicycles.cfg, Code:2");
+  Write("cfg/anicycles.cfg", "#a\ndesc=\"rat\"\nblock { acBored1=\"anims\\idle.x\"\n}\n");
+  EXPECT_EQ(ErrorOf([] { GameCtrl ctrl; }), "Invalid block start/end in file 'cfg\\anicycles.cfg' at line 3");
+  EXPECT_FALSE(Logged("Error:GameCtrl: No error"));
+}
+
 TEST_F(AniCycleSetTest, LoadAnicyclesReadsOnlyAChangedFile) {
-  GameCtrl ctrl;  // no file: reported, no sets
+  GameCtrl ctrl;  // an empty file: no sets
   EXPECT_EQ(ctrl.GetAniCycleSetCount(), 0);
   Write("cfg/anicycles.cfg", "#a\ndesc=\"rat\"\nacBored1=\"anims\\idle.x\"\n#b\ndesc=\"cat\"\n");
+  std::filesystem::last_write_time("cfg/anicycles.cfg",
+                                   std::filesystem::file_time_type::clock::now() + std::chrono::seconds(2));
   EXPECT_TRUE(ctrl.LoadAnicycles());
   EXPECT_EQ(ctrl.GetAniCycleSetCount(), 2);
   EXPECT_FALSE(ctrl.LoadAnicycles());
@@ -148,7 +158,7 @@ TEST_F(AniCycleSetTest, LoadAnicyclesReadsOnlyAChangedFile) {
   Write("cfg/anicycles.cfg", "#a\ndesc=\"rat\"\n{\n");
   std::filesystem::last_write_time("cfg/anicycles.cfg",
                                    std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
-  EXPECT_NE(ErrorOf([&] { ctrl.LoadAnicycles(); }), "(no error)");
+  EXPECT_EQ(ErrorOf([&] { ctrl.LoadAnicycles(); }), "Unfinished block in file 'cfg\\anicycles.cfg'");
 
   // Creatures point into the sets: no reload while the world holds elements.
   Write("cfg/anicycles.cfg", "#a\ndesc=\"rat\"\n");

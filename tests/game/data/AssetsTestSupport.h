@@ -19,6 +19,9 @@ class AssetsTest : public ::testing::Test {
     // Tests of one process share its folder: each starts without the files of the others.
     for (const char* folder : {"cfg", "anims", "fx", "fonts", "sounds"}) std::filesystem::remove_all(folder);
     std::filesystem::create_directories("cfg");
+    // Every controller reads the animation cycles when it is built, and cannot do without
+    // the file: an empty one holds no sets.
+    WriteWholeFile("cfg/anicycles.cfg", "");
   }
   void TearDown() override { g_LogTimeSuffix = true; }
 

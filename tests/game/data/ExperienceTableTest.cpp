@@ -42,7 +42,10 @@ TEST_F(ExperienceTableTest, AnUnparsableFileIsReportedAndGivesTheDefaultLevels) 
   EXPECT_EQ(ctrl.GetExperienceTable().GetLevelCount(), 30);
   EXPECT_EQ(*ctrl.GetExperienceTable().levels.GetAt(1), 100.0f);
   EXPECT_TRUE(LogHas("Error:ConfigFileReader: Invalid '}' in file 'cfg\\experience.cfg' at line 3")) << ReadLog();
-  EXPECT_NE(ReadLog().find("Warning:GameCtrl: Can not load file 'cfg\\experience.cfg'"), std::string::npos);
+  // The warning gives the reader's reason, not an empty one.
+  EXPECT_TRUE(LogHas("Warning:GameCtrl: Can not load file 'cfg\\experience.cfg': Invalid '}' in file 'cfg\\experience.cfg' "
+                     "at line 3"))
+      << ReadLog();
 }
 
 TEST_F(ExperienceTableTest, LevelsStopAtTheFirstMissingKey) {
@@ -74,7 +77,7 @@ TEST_F(ExperienceTableTest, TheLevelOfAnExperienceValueIsTheCountOfEntriesItReac
   const struct {
     float experience;
     int level;
-  } cases[] = {{-1, 0}, {0, 1}, {99.9f, 1}, {100, 2}, {299, 2}, {300, 3}, {1e9f, 3}};
+  } cases[] = {{-5, 1}, {-1, 1}, {0, 1}, {99.9f, 1}, {100, 2}, {299, 2}, {300, 3}, {1e9f, 3}};
   for (const auto& c : cases) EXPECT_EQ(ctrl.GetLevelForExperience(c.experience), c.level) << c.experience;
 }
 

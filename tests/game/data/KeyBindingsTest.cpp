@@ -65,6 +65,15 @@ TEST_F(KeyBindingsTest, ReadsNamesDescriptionsAndSkipsMalformedLines) {
   EXPECT_EQ(ctrl.FindVirtualKey("Inventory"), nullptr);
 }
 
+TEST_F(KeyBindingsTest, ANameTheTableCannotHoldIsAnErrorAtItsFileAndLine) {
+  Write("cfg/keys.cfg", "; bindings\n\"Inventory\" = \"I\"\n\n\"\x82nventory\" = \"C\"\n");
+  GameCtrl ctrl;
+  EXPECT_EQ(ErrorOf([&] { ctrl.LoadKeys(); }),
+            "cfg\\keys.cfg: Character in name string out of range: -126 at line 4");
+  EXPECT_TRUE(Logged("Error:TextDataFileReader: cfg\\keys.cfg: Character in name string out of range: -126 at line 4"));
+  EXPECT_FALSE(Logged("Error:SearchTree: Character in name string out of range: -126"));
+}
+
 TEST_F(KeyBindingsTest, ParseKeyBindingReportsUnknownNames) {
   VirtualKey key;
   EXPECT_TRUE(ParseKeyBinding(key, "A"));

@@ -48,6 +48,7 @@ class SettingsLoaderTest : public testing::Test {
   void SetUp() override {
     std::filesystem::remove_all("cfg");
     std::filesystem::remove_all("lang");
+    WriteEmptyAnimationCycles();
     g_GameConfig.Clear();
     g_DebugMode = 0;
     g_LogTimeSuffix = false;

@@ -144,6 +144,8 @@ TEST_F(ShaderConfigTest, RequiredRolesAreChecked) {
       {floor + walls + Entry("FFPipeline", "fx\\plain.fx"), "UseFixedFunctionShader=1\n",
        "Fixed function shader must contain matrix array with semantic WORLDMATRIXARRAY"},
       {floor + Entry("noshader", "") + walls, "", "Shader 'noshader' without 'shader' entry"},
+      // A file the reader cannot parse: the reader's reason.
+      {floor + "block {\n", "", "Unfinished block in file 'cfg\\shaders.cfg'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);

@@ -68,8 +68,10 @@ TEST_F(SoundConfigTest, ReadsDefinitionsWithTheirDefaults) {
   EXPECT_TRUE(Logged("Warning:GameCtrl: Invalid sound file:'sounds\\missing.wav' in entry 'gone'"));
   EXPECT_TRUE(Logged("Sounds loaded"));
 
-  // A reload stops what plays and replaces the definitions as a whole.
+  // A reload of a changed file stops what plays and replaces the definitions as a whole.
   Write("cfg/sounds.cfg", "#a\ndesc=\"other\"\nadditional1=\"x\"\n");
+  std::filesystem::last_write_time("cfg/sounds.cfg",
+                                   std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
   ctrl.LoadSounds();
   EXPECT_EQ(ctrl.GetWorld().stopAllSoundsCount, 1);
   EXPECT_EQ(table.Find("door"), nullptr);
@@ -83,8 +85,42 @@ TEST_F(SoundConfigTest, EntriesWithoutDescOrFileStopTheLoad) {
   EXPECT_EQ(ErrorOf([&] { ctrl.LoadSounds(); }), "Sound entry 0 without 'desc'");
   Write("cfg/sounds.cfg", "#a\ndesc=\"a\"\nfile=\"x.wav\"\n#b\ndesc=\"quiet\"\nvolume=1\n");
   EXPECT_EQ(ErrorOf([&] { ctrl.LoadSounds(); }), "Sound entry 1 (quiet) without 'file'");
+  // A file the reader cannot parse stops the load with the reader's own reason.
   Write("cfg/sounds.cfg", "#a\ndesc=\"a\"\n{\n");
-  EXPECT_NE(ErrorOf([&] { ctrl.LoadSounds(); }), "(no error)");
+  EXPECT_EQ(ErrorOf([&] { ctrl.LoadSounds(); }), "Unfinished block in file 'cfg\\sounds.cfg'");
+  Write("cfg/sounds.cfg", "#a\ndesc=\"a\"\nfile=\"x.wav\"\n}\n");
+  EXPECT_EQ(ErrorOf([&] { ctrl.LoadSounds(); }), "Invalid '}' in file 'cfg\\sounds.cfg' at line 4");
+}
+
+TEST_F(SoundConfigTest, AReloadReadsTheFileOnlyWhenItOrTheConstantsChanged) {
+  Write("cfg/sounds.cfg", "#a\ndesc=\"door\"\nadditional1=\"x\"\nvolume=loud\n");
+  GameCtrl ctrl;
+  ctrl.LoadSounds();
+  ASSERT_NE(ctrl.GetWorld().soundDefinitions.Find("door"), nullptr);
+  EXPECT_EQ(ctrl.GetWorld().stopAllSoundsCount, 0);
+
+  // Unchanged: nothing stops and nothing is read.
+  ResetLog();
+  WriteLog("again");
+  ctrl.LoadSounds();
+  ctrl.LoadSounds();
+  EXPECT_EQ(ctrl.GetWorld().stopAllSoundsCount, 0);
+  EXPECT_FALSE(Logged("Sounds loaded"));
+
+  // A named constant the file uses changed: read again.
+  ctrl.GetNamedConstants().Set("loud", 0.5);
+  ctrl.LoadSounds();
+  EXPECT_EQ(ctrl.GetWorld().stopAllSoundsCount, 1);
+  EXPECT_EQ(ctrl.GetWorld().soundDefinitions.Find("door")->volume, 0.5f);
+
+  // The file changed: read again.
+  Write("cfg/sounds.cfg", "#a\ndesc=\"bell\"\nadditional1=\"x\"\n");
+  std::filesystem::last_write_time("cfg/sounds.cfg",
+                                   std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+  ctrl.LoadSounds();
+  EXPECT_EQ(ctrl.GetWorld().stopAllSoundsCount, 2);
+  EXPECT_EQ(ctrl.GetWorld().soundDefinitions.Find("door"), nullptr);
+  EXPECT_NE(ctrl.GetWorld().soundDefinitions.Find("bell"), nullptr);
 }
 
 TEST_F(SoundConfigTest, RepeatCountsStopAtTheIntRange) {

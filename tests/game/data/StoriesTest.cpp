@@ -188,6 +188,30 @@ TEST_F(StoriesTest, BrokenLinesAreErrorsAtTheirLine) {
   }
 }
 
+TEST_F(StoriesTest, AQuestLookupInABrokenDatabaseNamesTheDatabaseAndTheReason) {
+  const struct {
+    const char* sql;
+    const char* reason;
+  } cases[] = {
+      {"CREATE TABLE Other (id TEXT);", "no such table: Quests"},
+      {"CREATE TABLE Quests (id TEXT, value INTEGER, content TEXT);", "no such column: info"},
+  };
+  Write("#\ndesc=\"S\"\nquest 1 \"DB:q_a,1\"\n");
+  for (const auto& c : cases) {
+    MakeDatabase("lang/test/broken.db", c.sql);
+    ASSERT_TRUE(g_TextDatabase->Open("lang/test/broken.db"));
+    ProgressCtrl ctrl;
+    EXPECT_EQ(ThrownMessage([&] { ctrl.LoadStories(); }),
+              std::string("Missing quest-info in stories.cfg at line 3\n(database 'lang/test/broken.db' failed: ") +
+                  c.reason + ")")
+        << c.sql;
+    EXPECT_NE(ReadLog().find(std::string("Warning:TextDatabase: Query failed in database 'lang/test/broken.db' (") +
+                             c.reason + ")"),
+              std::string::npos)
+        << ReadLog();
+  }
+}
+
 TEST_F(StoriesTest, EntriesWithoutAUniqueDescAreWarnedAboutAndSkipped) {
   Write("#\nvalue 1 \"lost\"\n#\ndesc=\"Twice\"\nvalue 1 \"kept\"\n#\ndesc=\"TWICE\"\nvalue 2 \"dropped\"\n"
         "#\ndesc=\"Other\"\nvalue 3 \"other\"\n");

@@ -191,7 +191,10 @@ TEST_F(TreasureListTest, AnUnparsableFileIsReportedAndLeavesNoLists) {
   ctrl.LoadTreasureLists();
   EXPECT_EQ(ctrl.FindTreasureList("L"), nullptr);
   EXPECT_TRUE(LogHas("Error:ConfigFileReader: Invalid '}' in file 'cfg\\treasure.cfg' at line 3")) << ReadLog();
-  EXPECT_NE(ReadLog().find("Warning:GameCtrl: Can not load file 'cfg\\treasure.cfg'"), std::string::npos);
+  // The warning gives the reader's reason, not an empty one.
+  EXPECT_TRUE(LogHas("Warning:GameCtrl: Can not load file 'cfg\\treasure.cfg': Invalid '}' in file 'cfg\\treasure.cfg' "
+                     "at line 3"))
+      << ReadLog();
 }
 
 TEST_F(TreasureListTest, TheReaderIsLinkedToTheConstantsFromTheStart) {

@@ -1,6 +1,7 @@
 // The story videos reached: the number a played file stands for, the stored count in
 // cfg\gamesavedata.cfg (created on first use, read back at start, only raised) and the list
 // of unlocked videos.
+#include <filesystem>
 #include <string>
 
 #include "BalanceTestSupport.h"
@@ -116,8 +117,8 @@ TEST_F(UnlockedVideosTest, TestCharRecordsNothing) {
 }
 
 TEST_F(UnlockedVideosTest, UnwritableFileStillRebuildsTheList) {
-  std::filesystem::remove_all("cfg");
-  BalanceCtrl ctrl;  // no cfg folder: the file can be neither created nor read
+  BalanceCtrl ctrl;
+  std::filesystem::remove_all("cfg");  // no cfg folder: the file can be neither created nor read
   ctrl.UpdateGameSaveData(2);
   ExpectVideos(ctrl, 2);
   EXPECT_TRUE(Logged("Warning:GameCtrl: Can not load file 'cfg\\gamesavedata.cfg': "
@@ -125,6 +126,38 @@ TEST_F(UnlockedVideosTest, UnwritableFileStillRebuildsTheList) {
       << Log();
   ctrl.BuildUnlockedVideoList(9);
   EXPECT_EQ(ctrl.GetUnlockedVideos().GetCount(), 0);
+}
+
+TEST_F(UnlockedVideosTest, ACorruptFileIsKeptAsideAndTheDefaultsAreUsed) {
+  const std::string corrupt = "#x\nUnlockedVideos=4\n}\n";
+  const char* reason = "Invalid '}' in file 'cfg\\gamesavedata.cfg' at line 3";
+  // Earlier kept copies are never overwritten: each corrupt file gets the next free name.
+  const char* kept[] = {"cfg/gamesavedata.cfg.corrupt", "cfg/gamesavedata.cfg.corrupt1",
+                        "cfg/gamesavedata.cfg.corrupt2"};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    WriteWholeFile("cfg/gamesavedata.cfg", corrupt + std::to_string(round));
+    BalanceCtrl ctrl;
+    EXPECT_EQ(ErrorOf([&] { ctrl.LoadGameSaveData(); }), "");
+    EXPECT_EQ(ctrl.GetUnlockedVideos().GetCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists("cfg/gamesavedata.cfg"));
+    EXPECT_EQ(ReadWholeFile(kept[round]), corrupt + std::to_string(round));
+    std::string kept_name = std::string(kept[round]).replace(3, 1, "\\");
+    EXPECT_TRUE(Logged(std::string("Warning:GameCtrl: Corrupt file 'cfg\\gamesavedata.cfg' (") + reason +
+                       ") kept as '" + kept_name + "'; the defaults are used"))
+        << Log();
+  }
+  for (int round = 0; round < 3; ++round)
+    EXPECT_EQ(ReadWholeFile(kept[round]), corrupt + std::to_string(round)) << round;
+}
+
+TEST_F(UnlockedVideosTest, ACorruptFileMetWhenAVideoIsReachedIsKeptAsideAndWrittenAnew) {
+  WriteWholeFile("cfg/gamesavedata.cfg", "#x\nUnlockedVideos=7\n{\n");
+  BalanceCtrl ctrl;
+  ctrl.UpdateGameSaveData(2);
+  EXPECT_EQ(Stored(), "UnlockedVideos=2");
+  ExpectVideos(ctrl, 2);
+  EXPECT_EQ(ReadWholeFile("cfg/gamesavedata.cfg.corrupt"), "#x\nUnlockedVideos=7\n{\n");
 }
 
 }  // namespace
