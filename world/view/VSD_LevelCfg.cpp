@@ -1,7 +1,9 @@
 // The floor and wall configuration files that a level file names: several files of one kind
 // read as one configuration, entries named by their "desc" key.
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "core/NumericCast.h"
 #include "platform/fs/PathResolver.h"
@@ -26,6 +28,22 @@ void ReadNumber(ConfigFileReader& reader, const char* key, T& value, int entry) 
 void ReadFlag(ConfigFileReader& reader, const char* key, int32_t& value, int entry) {
   double number;
   if (reader.GetDouble(key, number, entry) == 0) value = TruncateToInt(number) != 0 ? 1 : 0;
+}
+
+// A word value, quoted or not (type=FileMesh as well as type="FileMesh").
+bool ReadWord(ConfigFileReader& reader, const char* key, String& word, int entry) {
+  if (reader.GetString(key, word, entry) == 0) return true;
+  int line = reader.FindKeyLine(entry, key);
+  if (line < 0) return false;
+  int pos = reader.FindKeyOnLine(line, key);
+  const char* text = reader.GetText() + reader.GetLineStart(line);
+  const int length = reader.GetLineLength(line);
+  pos += int(std::strlen(key));
+  while (pos < length && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '=')) ++pos;
+  int end = pos;
+  while (end < length && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+  word = String(std::string(text + pos, size_t(end - pos)).c_str());
+  return true;
 }
 
 // Copies at most size - 1 characters and the terminator.
@@ -143,7 +161,7 @@ int16_t VSD_Viewer::ReadWallCfg(ConfigFileReader& reader, std::vector<VSD_WallCf
     double number;
     if (reader.GetDouble("typ", number, e) == 0) {
       record.meshType = int16_t(TruncateToInt(number));
-    } else if (reader.GetString("type", text, e) == 0) {
+    } else if (ReadWord(reader, "type", text, e)) {
       record.meshType = int16_t(GetWallMeshType(text.CStr()));
     } else {
       fault("No 'type' entry in wall '%s'", record.desc);

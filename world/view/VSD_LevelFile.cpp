@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/File.h"
 #include "game/data/GameConstants.h"
@@ -159,6 +160,11 @@ void VSD_Viewer::ReadString(File& file, FileList& list) {
 
 int VSD_Viewer::ReadLevelFile(int keepGeometry, int createWalls) {
   const char* name = levelFileName.CStr();
+  // The messages of the format's faults that do not name the file get its name added.
+  const std::string suffix = std::string(", file '") + name + "'";
+  const std::string parcelFailure = "Error reading compressed parcel data" + suffix;
+  const std::string heightFailure = "Error reading compressed height data" + suffix;
+  const std::string wallFailure = "Can't read walls" + suffix;
   File file;
   file.SetThrowOnError(false);
   LevelFileInput in(*this, file, name);
@@ -262,7 +268,7 @@ int VSD_Viewer::ReadLevelFile(int keepGeometry, int createWalls) {
   if (version >= 0x104) {
     std::vector<uint8_t> bytes;
     if (version >= 0x107) {
-      bytes = in.GetBlock(int64_t(tiles) * 6, "Error reading compressed parcel data");
+      bytes = in.GetBlock(int64_t(tiles) * 6, parcelFailure.c_str());
     } else {
       bytes.resize(tiles * 6);
       in.GetBytes(bytes.data(), int64_t(bytes.size()));
@@ -293,7 +299,7 @@ int VSD_Viewer::ReadLevelFile(int keepGeometry, int createWalls) {
     if (version >= 0x101) {
       std::vector<uint8_t> bytes;
       if (version >= 0x107) {
-        bytes = in.GetBlock(int64_t(vertices) * 4, "Error reading compressed height data");
+        bytes = in.GetBlock(int64_t(vertices) * 4, heightFailure.c_str());
       } else {
         bytes.resize(vertices * 4);
         in.GetBytes(bytes.data(), int64_t(bytes.size()));
@@ -313,7 +319,7 @@ int VSD_Viewer::ReadLevelFile(int keepGeometry, int createWalls) {
     level.wallReader = std::make_unique<ConfigFileReader>();
     level.wallReader->SetIndexKey("desc");
     int16_t result = ReadWallCfg(*level.wallReader, level.wallCfg, level.wallFiles);
-    if (result <= 0) in.Fail("Error in wall cfg file:%s", cfgError);
+    if (result <= 0) in.Fail("Error in wall cfg file:%s, file '%s'", cfgError, name);
     level.wallCfgCount = result;
     walls = level.wallReader.get();
     wallCfgTotal = result;
@@ -358,24 +364,24 @@ int VSD_Viewer::ReadLevelFile(int keepGeometry, int createWalls) {
     }
     if (!allFound) Warning("Not all walls found in cfg");
   }
-  if (level.wallCount < 0) in.Fail("Can't read walls");
+  if (level.wallCount < 0) in.Fail("%s", wallFailure.c_str());
   const int64_t wallBytes = version == 0x101 ? 10 : 20 + (version >= 0x103 ? 4 : 0);
-  if (int64_t(level.wallCount) * wallBytes > in.Remaining()) in.Fail("Can't read walls");
+  if (int64_t(level.wallCount) * wallBytes > in.Remaining()) in.Fail("%s", wallFailure.c_str());
   const int32_t wallTableCount = int32_t(level.wallNames.size());
   for (int32_t n = 0; n < level.wallCount; ++n) {
     VSD_WallRecord wall;
-    wall.index = in.Get<int16_t>("Can't read walls");
-    wall.x1 = in.Get<int16_t>("Can't read walls");
-    wall.y1 = in.Get<int16_t>("Can't read walls");
-    wall.x2 = in.Get<int16_t>("Can't read walls");
-    wall.y2 = in.Get<int16_t>("Can't read walls");
+    wall.index = in.Get<int16_t>(wallFailure.c_str());
+    wall.x1 = in.Get<int16_t>(wallFailure.c_str());
+    wall.y1 = in.Get<int16_t>(wallFailure.c_str());
+    wall.x2 = in.Get<int16_t>(wallFailure.c_str());
+    wall.y2 = in.Get<int16_t>(wallFailure.c_str());
     if (version != 0x101) {
-      in.Get<int16_t>("Can't read walls");
-      wall.u1 = in.Get<float>("Can't read walls");
-      wall.u2 = in.Get<float>("Can't read walls");
+      in.Get<int16_t>(wallFailure.c_str());
+      wall.u1 = in.Get<float>(wallFailure.c_str());
+      wall.u2 = in.Get<float>(wallFailure.c_str());
       if (!std::isfinite(wall.u1)) wall.u1 = 0.0f;
       if (!std::isfinite(wall.u2)) wall.u2 = 1.0f;
-      if (version >= 0x103) wall.cfgText = String(in.GetString("Can't read walls").CStr());
+      if (version >= 0x103) wall.cfgText = String(in.GetString(wallFailure.c_str()).CStr());
     }
     if (!keepWalls) continue;
     // The wall's configuration entry; an index that names none skips the wall.
