@@ -155,7 +155,11 @@ int VSD_Viewer::LoadFile(int keepGeometry, int createWalls) {
 
 void VSD_Viewer::ReadString(File& file, FileList& list) {
   LevelFileInput input(*this, file, levelFileName.CStr());
-  input.GetNameList(list);
+  try {
+    input.GetNameList(list);
+  } catch (const LoadFailed&) {
+    // Reported already; the names before the fault stay in the list.
+  }
 }
 
 int VSD_Viewer::ReadLevelFile(int keepGeometry, int createWalls) {

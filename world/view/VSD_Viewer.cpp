@@ -203,6 +203,16 @@ float VSD_Viewer::DistanceBeyondView(float x, float y) const {
   return Length(Vec2{x - viewCentre.x, y - viewCentre.y}) - viewRadius;
 }
 
+float VSD_Viewer::GetBackFacingFade(const Vec3& point, const Vec3& normal) const {
+  const EngineSettings defaults;
+  const float* cosines = (engineSettings ? engineSettings : &defaults)->backDrawFadeOut;
+  const float c1 = cosines[0], c2 = cosines[1];
+  float o = -Dot(normal, Normalised(point - cameraEye));
+  if (o >= c1) return 1.0f;
+  if (o < c2 || c1 <= c2) return 0.0f;
+  return (o - c2) / (c1 - c2);
+}
+
 void VSD_Viewer::UpdateFarDistance() {
   float across = float(windowW) * tileW;
   cameraFarDistance = std::sqrt(cameraDistance * cameraDistance + across * across) + 100.0f;

@@ -185,7 +185,10 @@ class VSD_Viewer : public ErrorClass {
   Vec3 CalcVertexNormal(int i, int j) const;
   float GetHeightAt(int i, int j) const { return vertexHeights[size_t(i) + size_t(j) * size_t(W + 1)]; }
   int GetMaterialAt(float x, float y) const;
-  int GetTextureOverlap(int entry) const { return floorCfg[size_t(entry)].overlap; }
+  // 0 for an index that names no floor entry.
+  int GetTextureOverlap(int entry) const {
+    return entry >= 0 && entry < int(floorCfg.size()) ? floorCfg[size_t(entry)].overlap : 0;
+  }
   // (x, y) turned by quarters (x, y) -> (y, -x) as flag bits 1-2 say, then x negated for bit 0.
   static Vec2 TransformParcelOffset(float x, float y, uint16_t flags);
   bool IsOutsideFloor(float x, float y) const;
@@ -201,6 +204,9 @@ class VSD_Viewer : public ErrorClass {
   Vec3 GetCameraEye() const { return cameraEye; }
   Vec3 GetCameraUp() const { return cameraUp; }
   Vec3 GetCameraViewVector() const { return cameraTarget - cameraEye; }
+  // How far a surface at point with normal faces the camera, as a fade from 1 (towards it
+  // within the first angle of BackDrawFadeOutAngle) to 0 (away beyond the second).
+  float GetBackFacingFade(const Vec3& point, const Vec3& normal) const;
   void UpdateFarDistance();
 
   // --- setters and accessors ---

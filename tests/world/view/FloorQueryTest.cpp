@@ -288,6 +288,30 @@ TEST(ViewQueries, CameraAndSetters) {
   ExpectVec(frame.s, {0.64f, 0, -0.48f});
 }
 
+TEST(ViewQueries, BackFacingFadeBetweenTheTwoAngles) {
+  TestView view;
+  view.cameraEye = {0, 0, 0};
+  const Vec3 point{0, 100, 0};
+  // The default angles are 85 and 95 degrees: facing the camera 1, edge-on one half, away 0.
+  struct Case {
+    Vec3 normal;
+    float fade;
+  } cases[] = {{{0, -1, 0}, 1.0f},
+               {{1, 0, 0}, 0.5f},
+               {{0, 1, 0}, 0.0f},
+               {{std::sin(0.0872665f), -std::cos(1.4835299f), 0}, 1.0f},
+               {{1, 0.0436194f, 0}, 0.25f}};
+  for (const Case& c : cases) {
+    Vec3 n = c.normal / Length(c.normal);
+    EXPECT_NEAR(view.GetBackFacingFade(point, n), c.fade, 0.01f) << n.x << "," << n.y;
+  }
+  EngineSettings settings;
+  settings.backDrawFadeOut[0] = 0.5f;
+  settings.backDrawFadeOut[1] = 0.0f;
+  view.SetGameSettings(&settings, nullptr);
+  EXPECT_NEAR(view.GetBackFacingFade(point, {0, -0.25f, 0.9682458f}), 0.5f, 1e-5f);
+}
+
 TEST(ParcelOffsets, TurnAndMirror) {
   struct Case {
     uint16_t flags;
