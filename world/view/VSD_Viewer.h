@@ -34,6 +34,21 @@ struct VSD_Parcel {
 };
 static_assert(sizeof(VSD_Parcel) == 6, "a parcel is stored as 6 bytes");
 
+// Parcels are equal when their textures are, and unless that is -1 their flags and sub-tiles.
+bool operator==(const VSD_Parcel& a, const VSD_Parcel& b);
+
+// The texture corners of a tile in the order its parcel flags give (bit 0 mirror, bits 1-2
+// rotation): v[r], v[r+1], v[r+2], v[r+3] (mod 4) of v = (1, 0, 3, 2) mirrored, else (0, 1, 2, 3).
+void ParcelCornerOrder(uint16_t flags, int corners[4]);
+
+// Packed 32-bit colours (alpha in the high byte). Adds b to a byte by byte, each sum held at
+// 255.
+void SaturatingColorAdd(uint32_t& a, uint32_t b);
+// The three colour bytes of source scaled by f as c * trunc(f * 65536) / 65536 into
+// destination, whose alpha stays; the second form takes the source's alpha.
+void ScaleColor(uint32_t& destination, uint32_t source, float f);
+void ScaleColorWithAlpha(uint32_t& destination, uint32_t source, float f);
+
 // One per grid vertex; the wall, light-map and fog-of-war code share its bytes.
 struct VSD_FloorVertex {
   uint8_t wallDirections = 0;       // wall direction mask

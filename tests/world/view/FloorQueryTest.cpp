@@ -324,6 +324,46 @@ TEST(ParcelOffsets, TurnAndMirror) {
   }
 }
 
+TEST(Parcels, EqualityAndCornerOrder) {
+  const VSD_Parcel a{3, 2, 1, 0};
+  EXPECT_TRUE(a == (VSD_Parcel{3, 2, 1, 0}));
+  EXPECT_FALSE(a == (VSD_Parcel{4, 2, 1, 0}));
+  EXPECT_FALSE(a == (VSD_Parcel{3, 3, 1, 0}));
+  EXPECT_FALSE(a == (VSD_Parcel{3, 2, 1, 1}));
+  // Without floor the rest does not count.
+  EXPECT_TRUE((VSD_Parcel{-1, 2, 1, 0}) == (VSD_Parcel{-1, 5, 0, 9}));
+  struct Case {
+    uint16_t flags;
+    int corners[4];
+  } cases[] = {{0, {0, 1, 2, 3}}, {1, {1, 0, 3, 2}}, {3, {0, 3, 2, 1}}, {2, {1, 2, 3, 0}}, {6, {3, 0, 1, 2}},
+               {7, {2, 1, 0, 3}}};
+  for (const Case& c : cases) {
+    int corners[4];
+    ParcelCornerOrder(c.flags, corners);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(corners[k], c.corners[k]) << c.flags << " corner " << k;
+  }
+}
+
+TEST(Colors, SaturatingAddAndScale) {
+  // Bytes from the high one: (192, 128, 96, 64) + (128, 128, 128, 128).
+  uint32_t a = 0xC0806040u;
+  SaturatingColorAdd(a, 0x80808080u);
+  EXPECT_EQ(a, 0xFFFFE0C0u);
+  uint32_t b = 0x01020304u;
+  SaturatingColorAdd(b, 0);
+  EXPECT_EQ(b, 0x01020304u);
+  // (200, 100, 3) by 0.5 is (100, 50, 1); the destination keeps its alpha or takes the source's.
+  uint32_t scaled = 0x7F000000u;
+  ScaleColor(scaled, 0x11C86403u, 0.5f);
+  EXPECT_EQ(scaled, 0x7F643201u);
+  ScaleColorWithAlpha(scaled, 0x11C86403u, 0.5f);
+  EXPECT_EQ(scaled, 0x11643201u);
+  ScaleColor(scaled, 0x00C86403u, 0.0f);
+  EXPECT_EQ(scaled, 0x11000000u);
+  ScaleColor(scaled, 0x00C86403u, 1e9f);  // held at 255
+  EXPECT_EQ(scaled, 0x11FFFFFFu);
+}
+
 TEST(LevelBits, LowestAndCount) {
   struct Case {
     uint32_t v;
