@@ -136,6 +136,8 @@ wString Widen(const char* text) {
 GameCtrl::GameCtrl() {
   SetClassName("GameCtrl");
   for (int32_t& reference : scriptObjects) reference = -1;
+  // The level view reads the floor size and the level files' extra object and wall files.
+  world.SetGameSettings(&engineSettings, &gameConstants);
   if (FormatVersionText()) {
     ProductVersionInfo info;
     if (GetProductVersionInfo(info))

@@ -53,6 +53,9 @@ class WorldCtrl : public VSD_Viewer {
   WorldCtrl& operator=(const WorldCtrl&) = delete;
   ~WorldCtrl() override = default;
 
+  WorldCtrl* GetWorldCtrl() override { return this; }
+  void SetElementRenderStates() override {}
+
   void Update(float seconds) {
     (void)seconds;
     ++updateCount;
