@@ -474,6 +474,8 @@ class ScriptReader : public ErrorClass {
   std::deque<Node> nodes;  // compiled statements, for the same reason a deque
   std::vector<int32_t> blockOf;  // by token index behind a '{': -1 not yet looked at, -2 none
   std::vector<int32_t> stmtOf;   // by token index: an if, while or for statement node
+  // By token index of a '(': its ')' when no ';', '{' or '}' stands between them, else -1.
+  std::vector<int32_t> closeParenOf;
   uint32_t compiledEpoch = 1;  // changes whenever the compiled statements are forgotten
   int lastIfState = 0;
   bool compiling = true;  // what the token executor would hold after the last compiled if
