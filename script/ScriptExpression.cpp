@@ -322,80 +322,126 @@ void ScriptReader::ComputeAssign(uint8_t op, const Token& token, int index, Scri
 }
 
 // --- the passes over a collected list ------------------------------------------------------
+//
+// Each pass walks the list once and compacts it in place behind a write position: the
+// records a pass keeps are moved down over the ones it removed, so a pass costs one step per
+// record however many operators it applies. The left-to-right passes write from the front:
+// the record before an operator is the last one written. The right-to-left passes write from
+// the back: the record after an operator is the last one written, and the kept records are
+// moved down to the list's start when the pass ends.
 
 void ScriptReader::ApplyUnaryPass(size_t base) {
-  for (size_t i = list.size(); i-- > base;) {
-    if (list[i].kind != kTokenOperator) continue;
-    const uint8_t op = list[i].op;
-    switch (op) {
-      case kOpNot:
-      case kOpTilde:
-        if (i + 1 >= list.size()) Fail("No R-value for '%s'", OperatorText(op));
-        ComputeUnary(op, list[i + 1].value);
-        list[i + 1].kind = 0;
-        list.erase(list.begin() + static_cast<ptrdiff_t>(i));
-        break;
-      case kOpIncrement:
-      case kOpDecrement: {
-        size_t target;
-        if (i + 1 < list.size() && IsVariableReference(list[i + 1].kind)) target = i + 1;
-        else if (i > base && IsVariableReference(list[i - 1].kind)) target = i - 1;
-        else Fail("Invalid L-value for '%s'", OperatorText(op));
-        CompilerArgument& r = list[target];
-        ComputeIncDec(op, r.value, *r.token, r.index, target == i + 1);
-        list.erase(list.begin() + static_cast<ptrdiff_t>(i));
-        break;
+  const size_t end = list.size();
+  size_t w = end;  // the kept records are [w, end)
+  size_t moves = 0;
+  for (size_t i = end; i-- > base;) {
+    CompilerArgument& r = list[i];
+    bool removed = false;
+    if (r.kind == kTokenOperator) {
+      const uint8_t op = r.op;
+      switch (op) {
+        case kOpNot:
+        case kOpTilde:
+          if (w >= end) Fail("No R-value for '%s'", OperatorText(op));
+          ComputeUnary(op, list[w].value);
+          list[w].kind = 0;
+          removed = true;
+          break;
+        case kOpIncrement:
+        case kOpDecrement: {
+          const bool prefix = w < end && IsVariableReference(list[w].kind);
+          if (!prefix && !(i > base && IsVariableReference(list[i - 1].kind)))
+            Fail("Invalid L-value for '%s'", OperatorText(op));
+          CompilerArgument& target = prefix ? list[w] : list[i - 1];
+          ComputeIncDec(op, target.value, *target.token, target.index, prefix);
+          removed = true;
+          break;
+        }
+        case kOpMinus:
+          if (!(i == base || list[i - 1].value.type == kScriptVoid)) break;
+          if (w >= end) Fail("No R-value for '-'");
+          ComputeUnary(op, list[w].value);
+          list[w].kind = 0;
+          removed = true;
+          break;
+        default:
+          break;
       }
-      case kOpMinus:
-        if (!(i == base || list[i - 1].value.type == kScriptVoid)) break;
-        if (i + 1 >= list.size()) Fail("No R-value for '-'");
-        ComputeUnary(op, list[i + 1].value);
-        list[i + 1].kind = 0;
-        list.erase(list.begin() + static_cast<ptrdiff_t>(i));
-        break;
-      default:
-        break;
+    }
+    if (removed) continue;
+    if (--w != i) {
+      list[w] = std::move(list[i]);
+      ++moves;
     }
   }
+  EndRightToLeftPass(base, w, end, moves);
 }
 
 void ScriptReader::ApplyBinaryPass(size_t base, int level) {
+  const size_t end = list.size();
+  size_t w = base;  // the kept records are [base, w)
+  size_t moves = 0;
   size_t i = base;
-  while (i < list.size()) {
+  while (i < end) {
     if (list[i].kind != kTokenOperator || OperatorLevel(list[i].op) != level) {
+      if (w != i) {
+        list[w] = std::move(list[i]);
+        ++moves;
+      }
+      ++w;
       ++i;
       continue;
     }
     const uint8_t op = list[i].op;
     const char* text = OperatorText(op);
-    if (op == kOpPlus && (i == base || list[i - 1].value.type == kScriptVoid)) {
-      if (i + 1 >= list.size()) Fail("No R-value for '+'");
+    if (op == kOpPlus && (w == base || list[w - 1].value.type == kScriptVoid)) {
+      if (i + 1 >= end) Fail("No R-value for '+'");
       ComputeUnary(op, list[i + 1].value);
       list[i + 1].kind = 0;
-      list.erase(list.begin() + static_cast<ptrdiff_t>(i));
+      ++i;
       continue;
     }
-    if (i == base) Fail("No L-value for operator '%s'", text);
-    if (i + 1 >= list.size()) Fail("No R-value for '%s'", text);
-    ComputeBinary(op, list[i - 1].value, list[i + 1].value);
-    list[i - 1].kind = 0;
-    list.erase(list.begin() + static_cast<ptrdiff_t>(i), list.begin() + static_cast<ptrdiff_t>(i + 2));
+    if (w == base) Fail("No L-value for operator '%s'", text);
+    if (i + 1 >= end) Fail("No R-value for '%s'", text);
+    ComputeBinary(op, list[w - 1].value, list[i + 1].value);
+    list[w - 1].kind = 0;
+    i += 2;
   }
+  expressionSteps += (end - base) + moves;
+  list.resize(w);
 }
 
 void ScriptReader::ApplyAssignmentPass(size_t base) {
-  for (size_t i = list.size(); i-- > base;) {
-    if (list[i].kind != kTokenOperator || OperatorLevel(list[i].op) != 8) continue;
+  const size_t end = list.size();
+  size_t w = end;  // the kept records are [w, end)
+  size_t moves = 0;
+  for (size_t i = end; i-- > base;) {
+    if (list[i].kind != kTokenOperator || OperatorLevel(list[i].op) != 8) {
+      if (--w != i) {
+        list[w] = std::move(list[i]);
+        ++moves;
+      }
+      continue;
+    }
     const uint8_t op = list[i].op;
     const char* text = OperatorText(op);
     if (i == base) Fail("No L-value for operator '%s'", text);
-    if (i + 1 >= list.size()) Fail("No R-value for '%s'", text);
+    if (w >= end) Fail("No R-value for '%s'", text);
     CompilerArgument& target = list[i - 1];
     if (!IsVariableReference(target.kind)) Fail("Invalid L-value for '%s'", text);
-    ComputeAssign(op, *target.token, target.index, target.value, list[i + 1].value);
+    ComputeAssign(op, *target.token, target.index, target.value, list[w].value);
     target.kind = 0;
-    list.erase(list.begin() + static_cast<ptrdiff_t>(i), list.begin() + static_cast<ptrdiff_t>(i + 2));
+    ++w;  // the right operand is used up
   }
+  EndRightToLeftPass(base, w, end, moves);
+}
+
+// The kept records [w, end) of a right-to-left pass move down to the list's start.
+void ScriptReader::EndRightToLeftPass(size_t base, size_t w, size_t end, size_t moves) {
+  expressionSteps += (end - base) + moves;
+  if (w == base) return;
+  expressionSteps += end - w;
+  list.erase(list.begin() + static_cast<ptrdiff_t>(base), list.begin() + static_cast<ptrdiff_t>(w));
 }
 
 // --- variables -----------------------------------------------------------------------------

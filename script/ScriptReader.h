@@ -134,6 +134,9 @@ class ScriptReader : public ErrorClass {
   const ErrorMsg& GetLastScriptError() const { return lastError; }
   const ScriptArgument& GetResult() const { return result; }
   int GetSourceCompression() const { return sourceCompression; }
+  // The records the operator passes have visited or moved since the reader was made: the
+  // work of evaluating expressions, which grows with their length.
+  uint64_t GetExpressionSteps() const { return expressionSteps; }
 
   // Variables. The globals are the program's; frames hold the running calls' locals.
   VariableStack& GetGlobals() { return globals; }
@@ -390,6 +393,7 @@ class ScriptReader : public ErrorClass {
   void ApplyUnaryPass(size_t base);
   void ApplyBinaryPass(size_t base, int level);
   void ApplyAssignmentPass(size_t base);
+  void EndRightToLeftPass(size_t base, size_t w, size_t end, size_t moves);
   void ComputeUnary(uint8_t op, ScriptArgument& operand);
   void ComputeIncDec(uint8_t op, ScriptArgument& value, const Token& token, int index, bool prefix);
   void ComputeBinary(uint8_t op, ScriptArgument& left, ScriptArgument& right);
@@ -469,6 +473,7 @@ class ScriptReader : public ErrorClass {
   std::vector<Frame*> frames;
   std::vector<Frame*> framePool;
   std::vector<CompilerArgument> list;  // the token lists of all running executions
+  uint64_t expressionSteps = 0;
   std::vector<int32_t> planOf;         // by token index: -1 not yet looked at, -2 none, else a plan
   std::deque<Plan> plans;  // a deque: running plans keep their place while new ones are made
   std::deque<Node> nodes;  // compiled statements, for the same reason a deque

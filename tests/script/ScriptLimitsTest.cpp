@@ -1,5 +1,6 @@
-// Hostile scripts against the interpreter's bounds: nesting inside expressions. Each ends in
-// a script error that names the file and the line, or in the right value, never in a crash.
+// Hostile scripts against the interpreter's bounds: nesting inside expressions and
+// expressions of very many terms. Each ends in a script error that names the file and the
+// line, or in the right value, never in a crash or a run that takes the square of its length.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,6 +79,132 @@ TEST(ScriptNestingTest, ModerateNestingRuns) {
     EXPECT_EQ(Outcome("int a[3]; a[1] = 1; return " + Nest("a[", "1", "]", 200) + ";", compiling, false), "I:1");
     EXPECT_EQ(Outcome("return " + Nest("hostSum(1, ", "1", ")", 200) + ";", compiling, true), "I:201");
   }
+}
+
+// "a op1 b op2 c ..." of n terms.
+std::string Terms(int n, const std::string& term, const std::vector<std::string>& operators) {
+  std::string out;
+  out.reserve(static_cast<size_t>(n) * (term.size() + 4));
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) out += " " + operators[static_cast<size_t>(i) % operators.size()] + " ";
+    out += term;
+  }
+  return out;
+}
+
+// The operator passes in the token executor (a parenthesised operand keeps a statement off
+// the plans) give the plans' results and report the same first error.
+TEST(ScriptLongExpressionTest, PassesKeepTheirOrderAndErrors) {
+  struct Case {
+    const char* program;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"return (2) + 3 * 4;", "I:14"},
+      {"return (8) - 2 - 1;", "I:5"},
+      {"return (6) & 3 | 8;", "I:10"},
+      {"return 6 | 3 & (8);", "I:0"},
+      {"return (2) & 1 == 1;", "I:0"},
+      {"return - - (3);", "I:3"},
+      {"return !-(0) + ~(5);", "I:-5"},
+      {"return +(4) - -2;", "I:6"},
+      {"int a; int b; a = b = (4); return a * 10 + b;", "I:44"},
+      {"int x = 5; int y; y = x++ + x + (0); return y * 100 + x;", "I:1006"},
+      {"int x = 5; int y; y = ++x + (0); return y * 100 + x;", "I:606"},
+      {"int x = 2; x += (3) * 2; return x;", "I:8"},
+      {"float f = 1; f *= (2) + 0.5; return f;", "F:2.5"},
+      {"string s = \"ab\"; s[0] = (65); return s;", "S:Ab"},
+      {"return \"a\" + (\"b\") + \"c\";", "S:abc"},
+      {"return 1 + (2) +;", "E:No R-value for '+'"},
+      {"return * (2);", "E:No L-value for operator '*'"},
+      {"return (1) / 0 + \"a\";", "E:Integer division by zero"},
+      {"return \"a\" + (1) / 0;", "E:Integer division by zero"},
+      {"return (1) + \"a\" == 1 / 0;", "E:Integer division by zero"},
+      {"return (1) ? 2;", "E:Unknown operator '?'"},
+      {"return (1) 2;", "E:Invalid statement. Missing ';' ?"},
+      {"int x = 1; x = x + (1) = 3;", "E:Invalid L-value for '='"},
+      {"(5)++;", "E:Invalid L-value for '++'"},
+      {"int x; int y = !x++ + (1); return y * 10 + x;", "I:21"},
+  };
+  for (const Case& c : cases) {
+    // Without the parentheses (each holds one literal) the statement runs as a plan.
+    std::string plain;
+    for (const char* p = c.program; *p; ++p)
+      if (*p != '(' && *p != ')') plain += *p;
+    for (const std::string& program : {std::string(c.program), plain}) {
+      for (bool compiling : {true, false}) {
+        std::string outcome = Outcome(program, compiling, false);
+        if (outcome.rfind("E:", 0) == 0) outcome = "E:" + BareMessage(outcome.c_str() + 2);
+        EXPECT_EQ(outcome, c.expected) << program;
+      }
+    }
+  }
+}
+
+// Long expressions, each kind of pass over a long list: sums and products, unary chains,
+// assignment chains, and an error behind all the terms.
+TEST(ScriptLongExpressionTest, LongExpressionsGiveTheirValue) {
+  const int n = 100000;
+  struct Case {
+    std::string program;
+    std::string expected;
+  };
+  std::string minuses, nots;
+  for (int i = 0; i < n + 1; ++i) minuses += "- ";
+  for (int i = 0; i < n; ++i) nots += "! ";
+  std::string chain = "int x; int y = 2; x = ";
+  for (int i = 0; i < n; ++i) chain += "y = ";
+  const std::vector<Case> cases = {
+      {"int x = " + Terms(2 * n, "1", {"+"}) + "; return x;", "I:200000"},
+      {"return " + Terms(n, "3", {"+", "*", "-", "/"}) + ";", "I:200000"},
+      {"return " + Terms(n, "1", {"==", "<", "&", "|", ">="}) + ";", "I:1"},
+      {"return " + minuses + "1;", "I:-1"},
+      {"return " + nots + "5;", "I:1"},
+      {chain + "7; return x * 10 + y;", "I:77"},
+      {"string s = \"\"; s = " + Terms(n, "\"ab\"", {"+"}) + "; return strlen(s);", "I:200000"},
+      {"return " + Terms(n, "1", {"+"}) + " +;", "E:No R-value for '+'"},
+      {"return " + Terms(n, "1", {"+"}) + " + 1 / 0;", "E:Integer division by zero"},
+  };
+  for (const Case& c : cases) {
+    for (bool compiling : {true, false}) {
+      std::string outcome = Outcome(c.program, compiling, false);
+      if (outcome.rfind("E:", 0) == 0) outcome = "E:" + BareMessage(outcome.c_str() + 2);
+      EXPECT_EQ(outcome, c.expected) << c.program.substr(0, 60);
+    }
+  }
+}
+
+// The passes' work grows with the number of terms, not with its square: a list twice as
+// long takes at most about twice the steps (removing operators from the middle of the list
+// one at a time would take four times the steps).
+TEST(ScriptLongExpressionTest, EvaluationWorkIsLinearInTheTerms) {
+  auto steps = [](const std::string& program) {
+    TestReader reader;
+    TestHost host;
+    host.Install(reader);
+    reader.SetThreaded(false);
+    EXPECT_TRUE(reader.LoadInline(program.c_str()));
+    reader.Run();
+    EXPECT_FALSE(reader.HasError());
+    return reader.GetExpressionSteps();
+  };
+  std::string nots;
+  const std::vector<std::vector<std::string>> mixes = {
+      {"+"}, {"+", "*", "-", "/"}, {"==", "<", "&", "|", ">="}, {"+", "-", "*", "<", "==", "&"}};
+  for (const std::vector<std::string>& operators : mixes) {
+    const uint64_t small = steps("int x = " + Terms(20000, "3", operators) + ";");
+    const uint64_t large = steps("int x = " + Terms(40000, "3", operators) + ";");
+    EXPECT_GT(small, 20000u) << operators[0];
+    EXPECT_LT(small, 20000u * 16) << operators[0];
+    EXPECT_LT(static_cast<double>(large), 2.1 * static_cast<double>(small)) << operators[0];
+  }
+  std::string chain20k = "int y; int x = ", chain40k = chain20k, minus20k, minus40k;
+  for (int i = 0; i < 20000; ++i) chain20k += "y = ", minus20k += "- ";
+  for (int i = 0; i < 40000; ++i) chain40k += "y = ", minus40k += "- ";
+  const uint64_t chainSmall = steps(chain20k + "1;"), chainLarge = steps(chain40k + "1;");
+  EXPECT_LT(static_cast<double>(chainLarge), 2.1 * static_cast<double>(chainSmall));
+  const uint64_t minusSmall = steps("int x = " + minus20k + "1;"), minusLarge = steps("int x = " + minus40k + "1;");
+  EXPECT_LT(static_cast<double>(minusLarge), 2.1 * static_cast<double>(minusSmall));
 }
 
 }  // namespace
