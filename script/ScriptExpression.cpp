@@ -9,23 +9,6 @@ using namespace script_internal;
 
 namespace {
 
-// Longest String a concatenation may build; longer ones are a script error, not an
-// exhausted heap.
-constexpr int64_t kMaxStringBytes = 4 * 1024 * 1024;
-
-void Concatenate(String& out, const String& a, const String& b) {
-  int n = a.GetLength() + b.GetLength();
-  if (n <= 0) {
-    out.Free();
-    return;
-  }
-  out.NewBuffer(n);
-  if (a.GetLength() > 0) std::memcpy(out.GetBuffer(), a.CStr(), static_cast<size_t>(a.GetLength()));
-  if (b.GetLength() > 0) std::memcpy(out.GetBuffer() + a.GetLength(), b.CStr(), static_cast<size_t>(b.GetLength()));
-}
-
-
-
 const char* TypeName(int type) {
   switch (type) {
     case kScriptVoid:
@@ -52,6 +35,43 @@ bool IsNumber(const ScriptArgument& a) { return a.type == kScriptInt || a.type =
 bool IsVariableReference(int kind) { return kind == kTokenName || kind == kTokenIndexedName; }
 
 }  // namespace
+
+// --- building strings ------------------------------------------------------------------------
+
+void ScriptReader::CheckStringLength(int64_t length) {
+  if (length > kMaxStringBytes) Fail("String too long (more than %i bytes)", static_cast<int>(kMaxStringBytes));
+}
+
+void ScriptReader::JoinStrings(String& out, const String& a, const String& b) {
+  const int64_t n = static_cast<int64_t>(a.GetLength()) + b.GetLength();
+  CheckStringLength(n);
+  if (n <= 0) {
+    out.Free();
+    return;
+  }
+  String joined;
+  joined.NewBuffer(static_cast<int>(n));
+  if (a.GetLength() > 0) std::memcpy(joined.GetBuffer(), a.CStr(), static_cast<size_t>(a.GetLength()));
+  if (b.GetLength() > 0) std::memcpy(joined.GetBuffer() + a.GetLength(), b.CStr(), static_cast<size_t>(b.GetLength()));
+  out = std::move(joined);
+}
+
+void ScriptReader::ReplaceCharacter(String& s, int index, const String& insert) {
+  const int length = s.GetLength();
+  const int64_t n = static_cast<int64_t>(length) - 1 + insert.GetLength();
+  CheckStringLength(n);
+  if (n <= 0) {
+    s.Free();
+    return;
+  }
+  String joined;
+  joined.NewBuffer(static_cast<int>(n));
+  char* out = joined.GetBuffer();
+  std::memcpy(out, s.CStr(), static_cast<size_t>(index));
+  if (insert.GetLength() > 0) std::memcpy(out + index, insert.CStr(), static_cast<size_t>(insert.GetLength()));
+  std::memcpy(out + index + insert.GetLength(), s.CStr() + index + 1, static_cast<size_t>(length - index - 1));
+  s = std::move(joined);
+}
 
 // --- evaluation ----------------------------------------------------------------------------
 
@@ -157,11 +177,7 @@ void ScriptReader::ComputeBinary(uint8_t op, ScriptArgument& l, ScriptArgument& 
     }
     case kOpPlus: {
       if (r.type == kScriptString && l.type == kScriptString) {
-        if (static_cast<int64_t>(l.text.GetLength()) + r.text.GetLength() > kMaxStringBytes)
-          Fail("String too long (more than %i bytes)", static_cast<int>(kMaxStringBytes));
-        String joined;
-        Concatenate(joined, l.text, r.text);
-        l.text = std::move(joined);
+        JoinStrings(l.text, l.text, r.text);
       } else if (r.type == kScriptString || !IsNumber(l)) {
         Fail("String Operator '+' can only operate on 'String'");
       } else if (l.type == kScriptInt && r.type == kScriptInt) {
@@ -269,10 +285,8 @@ void ScriptReader::ComputeAssign(uint8_t op, const Token& token, int index, Scri
       if (r.type == kScriptString) {
         if (op != kOpPlusAssign) Fail("Operator '%s' not applicable on 'String'", OperatorText(op));
         if (l.type != kScriptString) mismatch();
-        if (static_cast<int64_t>(l.text.GetLength()) + r.text.GetLength() > kMaxStringBytes)
-          Fail("String too long (more than %i bytes)", static_cast<int>(kMaxStringBytes));
         out.type = kScriptString;
-        Concatenate(out.text, l.text, r.text);
+        JoinStrings(out.text, l.text, r.text);
         break;
       }
       if (l.type == kScriptInt) {
@@ -599,15 +613,8 @@ void ScriptReader::StoreVariableOf(ScriptStackVariable* v, const char* name, int
         if (value.type == kScriptInt) {
           s.GetBuffer()[index] = static_cast<char>(value.intValue & 0xFF);
         } else if (value.type == kScriptString) {
-          int insert = value.text.GetLength();
-          String joined;
-          joined.NewBuffer(length - 1 + insert);
-          char* out = joined.GetBuffer();
-          std::memcpy(out, s.CStr(), static_cast<size_t>(index));
-          if (insert > 0) std::memcpy(out + index, value.text.CStr(), static_cast<size_t>(insert));
-          std::memcpy(out + index + insert, s.CStr() + index + 1, static_cast<size_t>(length - index - 1));
-          if (length - 1 + insert <= 0) joined.Free();
-          s = std::move(joined);
+          // The character gives way to the whole string (which may be the variable itself).
+          ReplaceCharacter(s, index, value.text);
         } else {
           Fail("String elements can only be set to characters");
         }

@@ -398,6 +398,12 @@ class ScriptReader : public ErrorClass {
   void ComputeIncDec(uint8_t op, ScriptArgument& value, const Token& token, int index, bool prefix);
   void ComputeBinary(uint8_t op, ScriptArgument& left, ScriptArgument& right);
   void ComputeAssign(uint8_t op, const Token& token, int index, ScriptArgument& target, ScriptArgument& right);
+  // Every String the language builds passes this check of its length first.
+  void CheckStringLength(int64_t length);
+  // out = a + b (out may be a or b).
+  void JoinStrings(String& out, const String& a, const String& b);
+  // The character at index (inside s) replaced by the whole of insert (which may be s).
+  void ReplaceCharacter(String& s, int index, const String& insert);
   bool ExecuteBody(Completion& completion, ScriptArgument& value);
   void SkipBody();
   Completion SkipPiece(SkipMode mode);

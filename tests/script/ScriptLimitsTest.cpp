@@ -1,6 +1,6 @@
-// Hostile scripts against the interpreter's bounds: nesting inside expressions and
-// expressions of very many terms. Each ends in a script error that names the file and the
-// line, or in the right value, never in a crash or a run that takes the square of its length.
+// Hostile scripts against the interpreter's bounds: nesting inside expressions, the length
+// of strings, and expressions of very many terms. Each ends in a script error that names the
+// file and the line, or in the right value, never in a crash or an exhausted heap.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -205,6 +205,68 @@ TEST(ScriptLongExpressionTest, EvaluationWorkIsLinearInTheTerms) {
   EXPECT_LT(static_cast<double>(chainLarge), 2.1 * static_cast<double>(chainSmall));
   const uint64_t minusSmall = steps("int x = " + minus20k + "1;"), minusLarge = steps("int x = " + minus40k + "1;");
   EXPECT_LT(static_cast<double>(minusLarge), 2.1 * static_cast<double>(minusSmall));
+}
+
+// Every way a script builds a String stops at 4 MiB with a script error: a character
+// replaced by a string (the variable itself included), concatenation, the built-ins and
+// conversions on a host's longer String, a file read whole, a literal in the program text.
+TEST(ScriptStringLimitTest, EveryBuiltStringStopsAtTheLimit) {
+  const std::string tooLong = "E:String too long (more than 4194304 bytes)";
+  WriteWholeFileForTest("large.txt", std::string((4 << 20) + 1, 'x'));
+  WriteWholeFileForTest("limit.txt", std::string(4 << 20, 'y'));
+  struct Case {
+    std::string program;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"string t = \"ab\"; while (1) { t[1] = t; }", tooLong},
+      {"string t = \"ab\"; while (1) t[0] = t;", tooLong},
+      {"string t = \"ab\"; string u; while (1) { u = t; t[1] = u + u; }", tooLong},
+      {"string t = \"ab\"; while (1) { t[1] += t; }", tooLong},
+      {"string s = \"x\"; while (1) { s = s + s; }", tooLong},
+      {"string s = \"x\"; while (1) { s += s; }", tooLong},
+      {"string s = \"x\"; while (1) { s = s + (s); }", tooLong},
+      {"string s = \"ab\"; s[0] = big;", tooLong},
+      {"return big + \"\";", tooLong},
+      {"return \"\" + big;", tooLong},
+      {"string s; s += big;", tooLong},
+      {"return string(big);", tooLong},
+      {"return strtrim(big, 0, 5000000);", tooLong},
+      {"return LoadString(\"large.txt\");", tooLong},
+      // Up to the limit itself strings are built.
+      {"return strlen(strtrim(big, 1, 4194304));", "I:4194304"},
+      {"return strlen(LoadString(\"limit.txt\"));", "I:4194304"},
+      {"string s = \"x\"; int i; while (i < 22) { s += s; i++; } return strlen(s);", "I:4194304"},
+      {"string t = \"ab\"; while (strlen(t) < 2000000) { t[1] = t; } return strlen(t);", "I:2097153"},
+  };
+  for (const Case& c : cases) {
+    TestReader reader;
+    TestHost host;
+    host.variables["big"].SetString(String(std::string((4 << 20) + 1, 'b').c_str()));
+    host.Install(reader);
+    reader.SetThreaded(false);
+    ASSERT_TRUE(reader.LoadInline(c.program.c_str(), "strings.scr")) << c.program;
+    std::string outcome;
+    try {
+      outcome = Describe(reader.Run());
+      if (outcome.size() > 20) outcome = "S:(" + std::to_string(outcome.size() - 2) + " bytes)";
+    } catch (const ErrorMsg& e) {
+      EXPECT_EQ(std::string(e.message).rfind("file:'strings.scr', line: 1: ", 0), 0u) << e.message;
+      outcome = "E:" + BareMessage(e.message);
+    }
+    EXPECT_EQ(outcome, c.expected) << c.program;
+  }
+}
+
+TEST(ScriptStringLimitTest, ALongerLiteralFailsTheLoad) {
+  TestReader reader;
+  const std::string program = "int a;\r\nstring s = \"" + std::string((4 << 20) + 1, 'q') + "\";";
+  EXPECT_FALSE(reader.LoadInline(program.c_str(), "literal.scr"));
+  ASSERT_EQ(reader.dialogs.size(), 1u);
+  EXPECT_EQ(reader.dialogs[0].rfind("file:'literal.scr', line: 2: String too long (more than 4194304 bytes)", 0), 0u)
+      << reader.dialogs[0].substr(0, 100);
+  TestReader fits;
+  EXPECT_TRUE(fits.LoadInline(("string s = \"" + std::string(4 << 20, 'q') + "\";").c_str()));
 }
 
 }  // namespace
