@@ -1,6 +1,7 @@
 // The expression evaluator (operator passes over one collected list) and variable access.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "script/ScriptInternal.h"
 #include "script/ScriptReader.h"
@@ -396,7 +397,34 @@ void ScriptReader::ApplyBinaryPass(size_t base, int level) {
   size_t w = base;  // the kept records are [base, w)
   size_t moves = 0;
   size_t i = base;
+  // A chain of Strings joined by "+" grows here, once, and becomes the value of the record
+  // before the operators when the chain ends: joining each pair anew would copy the text
+  // built so far at every term.
+  std::string chain;
+  bool chaining = false;
+  auto endChain = [&]() {
+    if (!chaining) return;
+    AssignBytes(list[w - 1].value.text, chain);
+    chaining = false;
+  };
   while (i < end) {
+    if (level == 3 && list[i].op == kOpPlus && list[i].kind == kTokenOperator && w > base && i + 1 < end &&
+        list[w - 1].value.type == kScriptString && list[i + 1].value.type == kScriptString) {
+      const String& left = list[w - 1].value.text;
+      const String& right = list[i + 1].value.text;
+      if (!chaining) {
+        CheckStringLength(static_cast<int64_t>(left.GetLength()) + right.GetLength());
+        chain.assign(left.CStr(), static_cast<size_t>(left.GetLength()));
+        chaining = true;
+      } else {
+        CheckStringLength(static_cast<int64_t>(chain.size()) + right.GetLength());
+      }
+      chain.append(right.CStr(), static_cast<size_t>(right.GetLength()));
+      list[w - 1].kind = 0;
+      i += 2;
+      continue;
+    }
+    endChain();
     if (list[i].kind != kTokenOperator || OperatorLevel(list[i].op) != level) {
       if (w != i) {
         list[w] = std::move(list[i]);
@@ -421,6 +449,7 @@ void ScriptReader::ApplyBinaryPass(size_t base, int level) {
     list[w - 1].kind = 0;
     i += 2;
   }
+  endChain();
   expressionSteps += (end - base) + moves;
   list.resize(w);
 }

@@ -100,38 +100,52 @@ TEST(ScriptLongExpressionTest, PassesKeepTheirOrderAndErrors) {
     const char* expected;
   };
   const Case cases[] = {
-      {"return (2) + 3 * 4;", "I:14"},
-      {"return (8) - 2 - 1;", "I:5"},
-      {"return (6) & 3 | 8;", "I:10"},
-      {"return 6 | 3 & (8);", "I:0"},
-      {"return (2) & 1 == 1;", "I:0"},
-      {"return - - (3);", "I:3"},
-      {"return !-(0) + ~(5);", "I:-5"},
-      {"return +(4) - -2;", "I:6"},
-      {"int a; int b; a = b = (4); return a * 10 + b;", "I:44"},
-      {"int x = 5; int y; y = x++ + x + (0); return y * 100 + x;", "I:1006"},
-      {"int x = 5; int y; y = ++x + (0); return y * 100 + x;", "I:606"},
-      {"int x = 2; x += (3) * 2; return x;", "I:8"},
-      {"float f = 1; f *= (2) + 0.5; return f;", "F:2.5"},
-      {"string s = \"ab\"; s[0] = (65); return s;", "S:Ab"},
-      {"return \"a\" + (\"b\") + \"c\";", "S:abc"},
-      {"return 1 + (2) +;", "E:No R-value for '+'"},
-      {"return * (2);", "E:No L-value for operator '*'"},
-      {"return (1) / 0 + \"a\";", "E:Integer division by zero"},
-      {"return \"a\" + (1) / 0;", "E:Integer division by zero"},
-      {"return (1) + \"a\" == 1 / 0;", "E:Integer division by zero"},
-      {"return (1) ? 2;", "E:Unknown operator '?'"},
-      {"return (1) 2;", "E:Invalid statement. Missing ';' ?"},
-      {"int x = 1; x = x + (1) = 3;", "E:Invalid L-value for '='"},
-      {"(5)++;", "E:Invalid L-value for '++'"},
-      {"int x; int y = !x++ + (1); return y * 10 + x;", "I:21"},
+      {"return `2` + 3 * 4;", "I:14"},
+      {"return `8` - 2 - 1;", "I:5"},
+      {"return `6` & 3 | 8;", "I:10"},
+      {"return 6 | 3 & `8`;", "I:0"},
+      {"return `2` & 1 == 1;", "I:0"},
+      {"return - - `3`;", "I:3"},
+      {"return !-`0` + ~`5`;", "I:-5"},
+      {"return +`4` - -2;", "I:6"},
+      {"int a; int b; a = b = `4`; return a * 10 + b;", "I:44"},
+      {"int x = 5; int y; y = x++ + x + `0`; return y * 100 + x;", "I:1006"},
+      {"int x = 5; int y; y = ++x + `0`; return y * 100 + x;", "I:606"},
+      {"int x = 2; x += `3` * 2; return x;", "I:8"},
+      {"float f = 1; f *= `2` + 0.5; return f;", "F:2.5"},
+      {"string s = \"ab\"; s[0] = `65`; return s;", "S:Ab"},
+      {"return \"a\" + `\"b\"` + \"c\";", "S:abc"},
+      {"return `\"a\"` + \"\" + \"\" + \"b\" == \"ab\";", "I:1"},
+      {"return strlen(\"a\\0b\" + `\"\\0\"` + \"c\");", "I:5"},
+      {"return \"a\" + `\"b\"` + 1;", "E:String Operator '+' can only operate on 'String'"},
+      {"return \"a\" + `\"b\"` - \"c\";", "E:Operator '-' not applicable on 'String'"},
+      {"return \"a\" + `\"b\"` + \"c\" * 2;", "E:Operator '*' not applicable on 'String'"},
+      {"return 1 + `2` +;", "E:No R-value for '+'"},
+      {"return * `2`;", "E:No L-value for operator '*'"},
+      {"return `1` / 0 + \"a\";", "E:Integer division by zero"},
+      {"return \"a\" + `1` / 0;", "E:Integer division by zero"},
+      {"return `1` + \"a\" == 1 / 0;", "E:Integer division by zero"},
+      {"return `1` ? 2;", "E:Unknown operator '?'"},
+      {"return `1` 2;", "E:Invalid statement. Missing ';' ?"},
+      {"int x = 1; x = x + `1` = 3;", "E:Invalid L-value for '='"},
+      {"`5`++;", "E:Invalid L-value for '++'"},
+      {"int x; int y = !x++ + `1`; return y * 10 + x;", "I:21"},
   };
   for (const Case& c : cases) {
-    // Without the parentheses (each holds one literal) the statement runs as a plan.
-    std::string plain;
-    for (const char* p = c.program; *p; ++p)
-      if (*p != '(' && *p != ')') plain += *p;
-    for (const std::string& program : {std::string(c.program), plain}) {
+    // Each pair of ` marks one literal: in parentheses it keeps the statement off the plans,
+    // without them the statement runs as a plan.
+    std::string tokens, plain;
+    bool open = true;
+    for (const char* p = c.program; *p; ++p) {
+      if (*p == '`') {
+        tokens += open ? '(' : ')';
+        open = !open;
+      } else {
+        tokens += *p;
+        plain += *p;
+      }
+    }
+    for (const std::string& program : {tokens, plain}) {
       for (bool compiling : {true, false}) {
         std::string outcome = Outcome(program, compiling, false);
         if (outcome.rfind("E:", 0) == 0) outcome = "E:" + BareMessage(outcome.c_str() + 2);
