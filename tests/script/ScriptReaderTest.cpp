@@ -479,6 +479,14 @@ std::vector<uint8_t> SavedScope(const std::vector<std::string>& names) {
   return bytes;
 }
 
+bool LoadScope(VariableStack& scope, const std::vector<uint8_t>& bytes) {
+  File file;
+  if (!file.CreateInMemory(256)) return false;
+  file.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+  file.Seek(0);
+  return scope.Load(file);
+}
+
 // A scope keeps its variables in the name map: saved grouped by first character in
 // ascending order, within a group in the order they were declared (not alphabetically).
 TEST(VariableStackTest, SavesInTheNameMapsOrder) {
@@ -503,13 +511,8 @@ TEST(VariableStackTest, SavesInTheNameMapsOrder) {
 
 // A saved scope in any order loads whole; saved again it comes out in the map's order.
 TEST(VariableStackTest, LoadsAnyOrderAndSavesItsOwn) {
-  const std::vector<uint8_t> bytes = SavedScope({"b1", "b2", "a", "Count", "count", "a"});
-  File file;
-  ASSERT_TRUE(file.CreateInMemory(256));
-  file.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-  file.Seek(0);
   VariableStack scope;
-  ASSERT_TRUE(scope.Load(file));
+  ASSERT_TRUE(LoadScope(scope, SavedScope({"b1", "b2", "a", "Count", "count", "a"})));
   EXPECT_EQ(scope.GetCount(), 5);
   // A name saved twice keeps its first place and its last value.
   EXPECT_EQ(scope.Find("a")->value.intValue, 5);
@@ -532,13 +535,8 @@ TEST(VariableStackTest, LoadsAnyOrderAndSavesItsOwn) {
 // A saved name that no scope can hold (it begins with a control character or a byte above
 // 127) is passed over; the other variables load, and lookups of such names find nothing.
 TEST(VariableStackTest, NamesTheMapCannotHoldAreSkipped) {
-  const std::vector<uint8_t> bytes = SavedScope({"ok", "\tbad", "\xE9t\xE9", "fine"});
-  File file;
-  ASSERT_TRUE(file.CreateInMemory(256));
-  file.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-  file.Seek(0);
   VariableStack scope;
-  ASSERT_TRUE(scope.Load(file));
+  ASSERT_TRUE(LoadScope(scope, SavedScope({"ok", "\tbad", "\xE9t\xE9", "fine"})));
   EXPECT_EQ(SavedNames(scope), (std::vector<std::string>{"fine", "ok"}));
   EXPECT_EQ(scope.Find("\tbad"), nullptr);
   EXPECT_EQ(scope.Find(""), nullptr);
