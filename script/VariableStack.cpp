@@ -118,7 +118,8 @@ bool VariableStack::Load(File& file) {
                    static_cast<signed char>(loaded.name.CStr()[0]));
       continue;
     }
-    ScriptStackVariable* target = Find(loaded.name.CStr());
+    // The whole saved name, zero bytes included, as Insert compares it.
+    ScriptStackVariable* target = SearchTree::Find(loaded.name);
     if (!target) {
       target = Insert(loaded.name);
       if (!target) continue;

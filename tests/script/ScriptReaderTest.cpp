@@ -530,6 +530,11 @@ TEST(VariableStackTest, LoadsAnyOrderAndSavesItsOwn) {
   ASSERT_TRUE(again.Save(second));
   ASSERT_EQ(first.GetCurrentSize(), second.GetCurrentSize());
   EXPECT_EQ(std::memcmp(first.GetBuffer(), second.GetBuffer(), static_cast<size_t>(first.GetCurrentSize())), 0);
+  // A saved name is compared whole, zero bytes included.
+  VariableStack zeros;
+  ASSERT_TRUE(LoadScope(zeros, SavedScope({"a", std::string("a\0b", 3)})));
+  EXPECT_EQ(zeros.GetCount(), 2);
+  EXPECT_EQ(zeros.Find("a")->value.intValue, 0);
 }
 
 // A saved name that no scope can hold (it begins with a control character or a byte above
