@@ -275,12 +275,14 @@ bool ScriptReader::CallBuiltinFunction(int code, int count, ScriptArgument* a, c
       if (count != 1) invalid();
       char buffer[64];
       if (a[0].type == kScriptInt) {
-        std::snprintf(buffer, sizeof buffer, "%i", a[0].intValue);
+        CheckStringLength(std::snprintf(buffer, sizeof buffer, "%i", a[0].intValue));
         out.SetString(buffer);
       } else if (a[0].type == kScriptFloat) {
-        std::snprintf(buffer, sizeof buffer, "%g", a[0].floatValue);
+        CheckStringLength(std::snprintf(buffer, sizeof buffer, "%g", a[0].floatValue));
         out.SetString(buffer);
       } else if (a[0].type == kScriptString) {
+        // A host's String may be longer than any the script could build.
+        CheckStringLength(a[0].text.GetLength());
         out.SetString(a[0].text);
       } else {
         Fail("Can not convert 'Void' to 'String'");
@@ -362,6 +364,7 @@ bool ScriptReader::CallBuiltinFunction(int code, int count, ScriptArgument* a, c
       if (from > last) from = last;
       if (to > last) to = last;
       if (to < from) return true;
+      CheckStringLength(to - from + 1);
       out.text.NewBuffer(to - from + 1);
       std::memcpy(out.text.GetBuffer(), s.CStr() + from, static_cast<size_t>(to - from + 1));
       return true;
@@ -383,6 +386,7 @@ bool ScriptReader::CallBuiltinFunction(int code, int count, ScriptArgument* a, c
       if (count != 1 || a[0].type != kScriptString) invalid();
       String contents;
       OpenFile(a[0].text.CStr(), contents);
+      CheckStringLength(contents.GetLength());
       out.SetString(contents);
       return true;
     }

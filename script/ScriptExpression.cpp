@@ -1,6 +1,7 @@
 // The expression evaluator (operator passes over one collected list) and variable access.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "script/ScriptInternal.h"
 #include "script/ScriptReader.h"
@@ -8,23 +9,6 @@
 using namespace script_internal;
 
 namespace {
-
-// Longest String a concatenation may build; longer ones are a script error, not an
-// exhausted heap.
-constexpr int64_t kMaxStringBytes = 4 * 1024 * 1024;
-
-void Concatenate(String& out, const String& a, const String& b) {
-  int n = a.GetLength() + b.GetLength();
-  if (n <= 0) {
-    out.Free();
-    return;
-  }
-  out.NewBuffer(n);
-  if (a.GetLength() > 0) std::memcpy(out.GetBuffer(), a.CStr(), static_cast<size_t>(a.GetLength()));
-  if (b.GetLength() > 0) std::memcpy(out.GetBuffer() + a.GetLength(), b.CStr(), static_cast<size_t>(b.GetLength()));
-}
-
-
 
 const char* TypeName(int type) {
   switch (type) {
@@ -52,6 +36,43 @@ bool IsNumber(const ScriptArgument& a) { return a.type == kScriptInt || a.type =
 bool IsVariableReference(int kind) { return kind == kTokenName || kind == kTokenIndexedName; }
 
 }  // namespace
+
+// --- building strings ------------------------------------------------------------------------
+
+void ScriptReader::CheckStringLength(int64_t length) {
+  if (length > kMaxStringBytes) Fail("String too long (more than %i bytes)", static_cast<int>(kMaxStringBytes));
+}
+
+void ScriptReader::JoinStrings(String& out, const String& a, const String& b) {
+  const int64_t n = static_cast<int64_t>(a.GetLength()) + b.GetLength();
+  CheckStringLength(n);
+  if (n <= 0) {
+    out.Free();
+    return;
+  }
+  String joined;
+  joined.NewBuffer(static_cast<int>(n));
+  if (a.GetLength() > 0) std::memcpy(joined.GetBuffer(), a.CStr(), static_cast<size_t>(a.GetLength()));
+  if (b.GetLength() > 0) std::memcpy(joined.GetBuffer() + a.GetLength(), b.CStr(), static_cast<size_t>(b.GetLength()));
+  out = std::move(joined);
+}
+
+void ScriptReader::ReplaceCharacter(String& s, int index, const String& insert) {
+  const int length = s.GetLength();
+  const int64_t n = static_cast<int64_t>(length) - 1 + insert.GetLength();
+  CheckStringLength(n);
+  if (n <= 0) {
+    s.Free();
+    return;
+  }
+  String joined;
+  joined.NewBuffer(static_cast<int>(n));
+  char* out = joined.GetBuffer();
+  std::memcpy(out, s.CStr(), static_cast<size_t>(index));
+  if (insert.GetLength() > 0) std::memcpy(out + index, insert.CStr(), static_cast<size_t>(insert.GetLength()));
+  std::memcpy(out + index + insert.GetLength(), s.CStr() + index + 1, static_cast<size_t>(length - index - 1));
+  s = std::move(joined);
+}
 
 // --- evaluation ----------------------------------------------------------------------------
 
@@ -157,11 +178,7 @@ void ScriptReader::ComputeBinary(uint8_t op, ScriptArgument& l, ScriptArgument& 
     }
     case kOpPlus: {
       if (r.type == kScriptString && l.type == kScriptString) {
-        if (static_cast<int64_t>(l.text.GetLength()) + r.text.GetLength() > kMaxStringBytes)
-          Fail("String too long (more than %i bytes)", static_cast<int>(kMaxStringBytes));
-        String joined;
-        Concatenate(joined, l.text, r.text);
-        l.text = std::move(joined);
+        JoinStrings(l.text, l.text, r.text);
       } else if (r.type == kScriptString || !IsNumber(l)) {
         Fail("String Operator '+' can only operate on 'String'");
       } else if (l.type == kScriptInt && r.type == kScriptInt) {
@@ -269,10 +286,8 @@ void ScriptReader::ComputeAssign(uint8_t op, const Token& token, int index, Scri
       if (r.type == kScriptString) {
         if (op != kOpPlusAssign) Fail("Operator '%s' not applicable on 'String'", OperatorText(op));
         if (l.type != kScriptString) mismatch();
-        if (static_cast<int64_t>(l.text.GetLength()) + r.text.GetLength() > kMaxStringBytes)
-          Fail("String too long (more than %i bytes)", static_cast<int>(kMaxStringBytes));
         out.type = kScriptString;
-        Concatenate(out.text, l.text, r.text);
+        JoinStrings(out.text, l.text, r.text);
         break;
       }
       if (l.type == kScriptInt) {
@@ -322,80 +337,154 @@ void ScriptReader::ComputeAssign(uint8_t op, const Token& token, int index, Scri
 }
 
 // --- the passes over a collected list ------------------------------------------------------
+//
+// Each pass walks the list once and compacts it in place behind a write position: the
+// records a pass keeps are moved down over the ones it removed, so a pass costs one step per
+// record however many operators it applies. The left-to-right passes write from the front:
+// the record before an operator is the last one written. The right-to-left passes write from
+// the back: the record after an operator is the last one written, and the kept records are
+// moved down to the list's start when the pass ends.
 
 void ScriptReader::ApplyUnaryPass(size_t base) {
-  for (size_t i = list.size(); i-- > base;) {
-    if (list[i].kind != kTokenOperator) continue;
-    const uint8_t op = list[i].op;
-    switch (op) {
-      case kOpNot:
-      case kOpTilde:
-        if (i + 1 >= list.size()) Fail("No R-value for '%s'", OperatorText(op));
-        ComputeUnary(op, list[i + 1].value);
-        list[i + 1].kind = 0;
-        list.erase(list.begin() + static_cast<ptrdiff_t>(i));
-        break;
-      case kOpIncrement:
-      case kOpDecrement: {
-        size_t target;
-        if (i + 1 < list.size() && IsVariableReference(list[i + 1].kind)) target = i + 1;
-        else if (i > base && IsVariableReference(list[i - 1].kind)) target = i - 1;
-        else Fail("Invalid L-value for '%s'", OperatorText(op));
-        CompilerArgument& r = list[target];
-        ComputeIncDec(op, r.value, *r.token, r.index, target == i + 1);
-        list.erase(list.begin() + static_cast<ptrdiff_t>(i));
-        break;
+  const size_t end = list.size();
+  size_t w = end;  // the kept records are [w, end)
+  size_t moves = 0;
+  for (size_t i = end; i-- > base;) {
+    CompilerArgument& r = list[i];
+    bool removed = false;
+    if (r.kind == kTokenOperator) {
+      const uint8_t op = r.op;
+      switch (op) {
+        case kOpNot:
+        case kOpTilde:
+          if (w >= end) Fail("No R-value for '%s'", OperatorText(op));
+          ComputeUnary(op, list[w].value);
+          list[w].kind = 0;
+          removed = true;
+          break;
+        case kOpIncrement:
+        case kOpDecrement: {
+          const bool prefix = w < end && IsVariableReference(list[w].kind);
+          if (!prefix && !(i > base && IsVariableReference(list[i - 1].kind)))
+            Fail("Invalid L-value for '%s'", OperatorText(op));
+          CompilerArgument& target = prefix ? list[w] : list[i - 1];
+          ComputeIncDec(op, target.value, *target.token, target.index, prefix);
+          removed = true;
+          break;
+        }
+        case kOpMinus:
+          if (!(i == base || list[i - 1].value.type == kScriptVoid)) break;
+          if (w >= end) Fail("No R-value for '-'");
+          ComputeUnary(op, list[w].value);
+          list[w].kind = 0;
+          removed = true;
+          break;
+        default:
+          break;
       }
-      case kOpMinus:
-        if (!(i == base || list[i - 1].value.type == kScriptVoid)) break;
-        if (i + 1 >= list.size()) Fail("No R-value for '-'");
-        ComputeUnary(op, list[i + 1].value);
-        list[i + 1].kind = 0;
-        list.erase(list.begin() + static_cast<ptrdiff_t>(i));
-        break;
-      default:
-        break;
+    }
+    if (removed) continue;
+    if (--w != i) {
+      list[w] = std::move(list[i]);
+      ++moves;
     }
   }
+  EndRightToLeftPass(base, w, end, moves);
 }
 
 void ScriptReader::ApplyBinaryPass(size_t base, int level) {
+  const size_t end = list.size();
+  size_t w = base;  // the kept records are [base, w)
+  size_t moves = 0;
   size_t i = base;
-  while (i < list.size()) {
+  // A chain of Strings joined by "+" grows here, once, and becomes the value of the record
+  // before the operators when the chain ends: joining each pair anew would copy the text
+  // built so far at every term.
+  std::string chain;
+  bool chaining = false;
+  auto endChain = [&]() {
+    if (!chaining) return;
+    AssignBytes(list[w - 1].value.text, chain);
+    chaining = false;
+  };
+  while (i < end) {
+    if (level == 3 && list[i].op == kOpPlus && list[i].kind == kTokenOperator && w > base && i + 1 < end &&
+        list[w - 1].value.type == kScriptString && list[i + 1].value.type == kScriptString) {
+      const String& left = list[w - 1].value.text;
+      const String& right = list[i + 1].value.text;
+      if (!chaining) {
+        CheckStringLength(static_cast<int64_t>(left.GetLength()) + right.GetLength());
+        chain.assign(left.CStr(), static_cast<size_t>(left.GetLength()));
+        chaining = true;
+      } else {
+        CheckStringLength(static_cast<int64_t>(chain.size()) + right.GetLength());
+      }
+      chain.append(right.CStr(), static_cast<size_t>(right.GetLength()));
+      list[w - 1].kind = 0;
+      i += 2;
+      continue;
+    }
+    endChain();
     if (list[i].kind != kTokenOperator || OperatorLevel(list[i].op) != level) {
+      if (w != i) {
+        list[w] = std::move(list[i]);
+        ++moves;
+      }
+      ++w;
       ++i;
       continue;
     }
     const uint8_t op = list[i].op;
     const char* text = OperatorText(op);
-    if (op == kOpPlus && (i == base || list[i - 1].value.type == kScriptVoid)) {
-      if (i + 1 >= list.size()) Fail("No R-value for '+'");
+    if (op == kOpPlus && (w == base || list[w - 1].value.type == kScriptVoid)) {
+      if (i + 1 >= end) Fail("No R-value for '+'");
       ComputeUnary(op, list[i + 1].value);
       list[i + 1].kind = 0;
-      list.erase(list.begin() + static_cast<ptrdiff_t>(i));
+      ++i;
       continue;
     }
-    if (i == base) Fail("No L-value for operator '%s'", text);
-    if (i + 1 >= list.size()) Fail("No R-value for '%s'", text);
-    ComputeBinary(op, list[i - 1].value, list[i + 1].value);
-    list[i - 1].kind = 0;
-    list.erase(list.begin() + static_cast<ptrdiff_t>(i), list.begin() + static_cast<ptrdiff_t>(i + 2));
+    if (w == base) Fail("No L-value for operator '%s'", text);
+    if (i + 1 >= end) Fail("No R-value for '%s'", text);
+    ComputeBinary(op, list[w - 1].value, list[i + 1].value);
+    list[w - 1].kind = 0;
+    i += 2;
   }
+  endChain();
+  expressionSteps += (end - base) + moves;
+  list.resize(w);
 }
 
 void ScriptReader::ApplyAssignmentPass(size_t base) {
-  for (size_t i = list.size(); i-- > base;) {
-    if (list[i].kind != kTokenOperator || OperatorLevel(list[i].op) != 8) continue;
+  const size_t end = list.size();
+  size_t w = end;  // the kept records are [w, end)
+  size_t moves = 0;
+  for (size_t i = end; i-- > base;) {
+    if (list[i].kind != kTokenOperator || OperatorLevel(list[i].op) != 8) {
+      if (--w != i) {
+        list[w] = std::move(list[i]);
+        ++moves;
+      }
+      continue;
+    }
     const uint8_t op = list[i].op;
     const char* text = OperatorText(op);
     if (i == base) Fail("No L-value for operator '%s'", text);
-    if (i + 1 >= list.size()) Fail("No R-value for '%s'", text);
+    if (w >= end) Fail("No R-value for '%s'", text);
     CompilerArgument& target = list[i - 1];
     if (!IsVariableReference(target.kind)) Fail("Invalid L-value for '%s'", text);
-    ComputeAssign(op, *target.token, target.index, target.value, list[i + 1].value);
+    ComputeAssign(op, *target.token, target.index, target.value, list[w].value);
     target.kind = 0;
-    list.erase(list.begin() + static_cast<ptrdiff_t>(i), list.begin() + static_cast<ptrdiff_t>(i + 2));
+    ++w;  // the right operand is used up
   }
+  EndRightToLeftPass(base, w, end, moves);
+}
+
+// The kept records [w, end) of a right-to-left pass move down to the list's start.
+void ScriptReader::EndRightToLeftPass(size_t base, size_t w, size_t end, size_t moves) {
+  expressionSteps += (end - base) + moves;
+  if (w == base) return;
+  expressionSteps += end - w;
+  list.erase(list.begin() + static_cast<ptrdiff_t>(base), list.begin() + static_cast<ptrdiff_t>(w));
 }
 
 // --- variables -----------------------------------------------------------------------------
@@ -553,15 +642,8 @@ void ScriptReader::StoreVariableOf(ScriptStackVariable* v, const char* name, int
         if (value.type == kScriptInt) {
           s.GetBuffer()[index] = static_cast<char>(value.intValue & 0xFF);
         } else if (value.type == kScriptString) {
-          int insert = value.text.GetLength();
-          String joined;
-          joined.NewBuffer(length - 1 + insert);
-          char* out = joined.GetBuffer();
-          std::memcpy(out, s.CStr(), static_cast<size_t>(index));
-          if (insert > 0) std::memcpy(out + index, value.text.CStr(), static_cast<size_t>(insert));
-          std::memcpy(out + index + insert, s.CStr() + index + 1, static_cast<size_t>(length - index - 1));
-          if (length - 1 + insert <= 0) joined.Free();
-          s = std::move(joined);
+          // The character gives way to the whole string (which may be the variable itself).
+          ReplaceCharacter(s, index, value.text);
         } else {
           Fail("String elements can only be set to characters");
         }

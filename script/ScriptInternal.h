@@ -34,6 +34,11 @@ struct NestingGuard {
   ptrdiff_t used;
 };
 
+// Longest String a script may build (by concatenation, by putting a string in place of a
+// character, by the built-ins, as a literal); longer ones are a script error, not an
+// exhausted heap. Every such String is checked by ScriptReader::CheckStringLength.
+constexpr int64_t kMaxStringBytes = 4 * 1024 * 1024;
+
 // Up to 32 call arguments on the stack, constructed only as they are read.
 class ArgumentBuffer {
  public:

@@ -130,6 +130,7 @@ int ScriptReader::ScanToken(Token& token) {
       }
       bytes += d;
     }
+    CheckStringLength(static_cast<int64_t>(bytes.size()));
     token.kind = kTokenString;
     token.literal.type = kScriptString;
     AssignBytes(token.literal.text, bytes);

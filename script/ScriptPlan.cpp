@@ -2,6 +2,8 @@
 // keywords. A plan gives exactly what the general collector and evaluator give: operands
 // are read in source order, and the operators apply in the passes' order.
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "script/ScriptInternal.h"
 #include "script/ScriptReader.h"
@@ -100,16 +102,8 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
     if (t.kind == kTokenCallName &&
         (t.keyword == kKeyNone || t.keyword == kKeyInt || t.keyword == kKeyFloat || t.keyword == kKeyString)) {
       // A call whose argument list holds no statement or block: its arguments end at its ')'.
-      int32_t nesting = 0, j = i + 1;
-      for (;; ++j) {
-        const Token& a = tokens[static_cast<size_t>(j)];
-        if (a.kind == kTokenEnd) return -2;
-        if (a.kind == kTokenOperator) {
-          if (a.op == kOpSemicolon || a.op == kOpOpenBrace || a.op == kOpCloseBrace) return -2;
-          if (a.op == kOpOpenParen) ++nesting;
-          if (a.op == kOpCloseParen && --nesting == 0) break;
-        }
-      }
+      const int32_t j = closeParenOf[static_cast<size_t>(i + 1)];
+      if (j < 0) return -2;
       // The arguments as plans of their own when each is one, up to the limit of a call.
       PlanCall call;
       if (j == i + 2) {
@@ -293,6 +287,9 @@ void ScriptReader::ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& o
   const Token& t = tokens[static_cast<size_t>(at)];
   const PlanCall& call = plan.calls[static_cast<size_t>(plan.callOf[slot])];
   tp = at + 2;
+  // Calls nested in call arguments recurse through here: bounded as nested blocks are.
+  NestingGuard guard(executionDepth, stackBase);
+  if (guard.TooDeep()) Fail("Too many nested blocks (>%i)", kMaxNesting);
   if (!call.direct) {
     out = ReadCallArguments(t);
     tp = plan.callEnds[slot];
@@ -604,6 +601,23 @@ void ScriptReader::EnsureCompiledTables() {
   planOf.assign(tokens.size(), -1);
   blockOf.assign(tokens.size(), -1);
   stmtOf.assign(tokens.size(), -1);
+  // Every '(' with its ')', found once: a plan's call takes its argument list from here
+  // instead of scanning it again at every level of nested calls.
+  closeParenOf.assign(tokens.size(), -1);
+  std::vector<std::pair<int32_t, int32_t>> open;  // a '(' and the barriers seen before it
+  int32_t barriers = 0;  // ';', '{' and '}' so far: a call's arguments hold none
+  for (int32_t i = 0; i < static_cast<int32_t>(tokens.size()); ++i) {
+    const Token& t = tokens[static_cast<size_t>(i)];
+    if (t.kind != kTokenOperator) continue;
+    if (t.op == kOpSemicolon || t.op == kOpOpenBrace || t.op == kOpCloseBrace) {
+      ++barriers;
+    } else if (t.op == kOpOpenParen) {
+      open.emplace_back(i, barriers);
+    } else if (t.op == kOpCloseParen && !open.empty()) {
+      if (open.back().second == barriers) closeParenOf[static_cast<size_t>(open.back().first)] = i;
+      open.pop_back();
+    }
+  }
 }
 
 void ScriptReader::ForgetCompiled() {
@@ -613,6 +627,7 @@ void ScriptReader::ForgetCompiled() {
   nodes.clear();
   blockOf.clear();
   stmtOf.clear();
+  closeParenOf.clear();
 }
 
 ScriptArgument ScriptReader::ExecutePiece(SkipMode mode, Completion& completion) {

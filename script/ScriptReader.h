@@ -135,6 +135,9 @@ class ScriptReader : public ErrorClass {
   const ErrorMsg& GetLastScriptError() const { return lastError; }
   const ScriptArgument& GetResult() const { return result; }
   int GetSourceCompression() const { return sourceCompression; }
+  // The records the operator passes have visited or moved since the reader was made: the
+  // work of evaluating expressions, which grows with their length.
+  uint64_t GetExpressionSteps() const { return expressionSteps; }
 
   // Variables. The globals are the program's; frames hold the running calls' locals.
   VariableStack& GetGlobals() { return globals; }
@@ -391,10 +394,17 @@ class ScriptReader : public ErrorClass {
   void ApplyUnaryPass(size_t base);
   void ApplyBinaryPass(size_t base, int level);
   void ApplyAssignmentPass(size_t base);
+  void EndRightToLeftPass(size_t base, size_t w, size_t end, size_t moves);
   void ComputeUnary(uint8_t op, ScriptArgument& operand);
   void ComputeIncDec(uint8_t op, ScriptArgument& value, const Token& token, int index, bool prefix);
   void ComputeBinary(uint8_t op, ScriptArgument& left, ScriptArgument& right);
   void ComputeAssign(uint8_t op, const Token& token, int index, ScriptArgument& target, ScriptArgument& right);
+  // Every String the language builds passes this check of its length first.
+  void CheckStringLength(int64_t length);
+  // out = a + b (out may be a or b).
+  void JoinStrings(String& out, const String& a, const String& b);
+  // The character at index (inside s) replaced by the whole of insert (which may be s).
+  void ReplaceCharacter(String& s, int index, const String& insert);
   bool ExecuteBody(Completion& completion, ScriptArgument& value);
   void SkipBody();
   Completion SkipPiece(SkipMode mode);
@@ -471,11 +481,14 @@ class ScriptReader : public ErrorClass {
   std::vector<Frame*> frames;
   std::vector<Frame*> framePool;
   std::vector<CompilerArgument> list;  // the token lists of all running executions
+  uint64_t expressionSteps = 0;
   std::vector<int32_t> planOf;         // by token index: -1 not yet looked at, -2 none, else a plan
   std::deque<Plan> plans;  // a deque: running plans keep their place while new ones are made
   std::deque<Node> nodes;  // compiled statements, for the same reason a deque
   std::vector<int32_t> blockOf;  // by token index behind a '{': -1 not yet looked at, -2 none
   std::vector<int32_t> stmtOf;   // by token index: an if, while or for statement node
+  // By token index of a '(': its ')' when no ';', '{' or '}' stands between them, else -1.
+  std::vector<int32_t> closeParenOf;
   uint32_t compiledEpoch = 1;  // changes whenever the compiled statements are forgotten
   int lastIfState = 0;
   bool compiling = true;  // what the token executor would hold after the last compiled if

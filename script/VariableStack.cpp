@@ -93,75 +93,67 @@ bool ScriptStackVariable::Load(File& file) {
 }
 
 bool VariableStack::Save(File& file) {
-  bool ok = file.Write(static_cast<int32_t>(variables.size()));
-  for (const auto& entry : variables) ok = entry.second.Save(file) && ok;
+  bool ok = file.Write(static_cast<int32_t>(variableCount));
+  ResetIterator();
+  while (const ScriptStackVariable* v = GetNext()) ok = v->Save(file) && ok;
   return ok;
 }
 
 bool VariableStack::Load(File& file) {
   Clear();
-  int32_t count = 0;
-  if (!file.Read(count)) return false;
+  int32_t saved = 0;
+  if (!file.Read(saved)) return false;
   // A saved variable takes at least nine bytes (name length, element count, type).
-  if (count < 0 || static_cast<int64_t>(count) * 9 > Remaining(file)) {
-    file.Error("VariableStack: Invalid variable count %i", count);
+  if (saved < 0 || static_cast<int64_t>(saved) * 9 > Remaining(file)) {
+    file.Error("VariableStack: Invalid variable count %i", saved);
     return false;
   }
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < saved; ++i) {
     ScriptStackVariable loaded;
     if (!loaded.Load(file)) return false;
     if (loaded.name.IsEmpty()) continue;
-    ScriptStackVariable& target = variables[loaded.name.CStr()];
-    target = std::move(loaded);
+    if (!CanHold(loaded.name.CStr())) {
+      // No scope can hold such a name: the rest of the scope is read all the same.
+      file.Warning("%s: VariableStack: Invalid variable name skipped (first character %i)", file.GetName().CStr(),
+                   static_cast<signed char>(loaded.name.CStr()[0]));
+      continue;
+    }
+    // The whole saved name, zero bytes included, as Insert compares it.
+    ScriptStackVariable* target = SearchTree::Find(loaded.name);
+    if (!target) {
+      target = Insert(loaded.name);
+      if (!target) continue;
+      ++variableCount;
+    }
+    *target = std::move(loaded);
   }
   ++generation;
   return true;
 }
 
-VariableStack::VariableStack(const VariableStack& other)
-    : ErrorClassSimple(other), variables(other.variables), owner(other.owner), caseSensitive(other.caseSensitive) {}
-
-VariableStack& VariableStack::operator=(const VariableStack& other) {
-  if (this != &other) {
-    variables = other.variables;
-    owner = other.owner;
-    caseSensitive = other.caseSensitive;
-    ++generation;
-  }
-  return *this;
-}
-
 ScriptStackVariable* VariableStack::AddVariable(const char* name, int type, int count) {
-  auto [it, inserted] = variables.try_emplace(name);
-  if (!inserted) {
-    Error("Variable '%s' already in stack", name);
+  ScriptStackVariable* v = Insert(name);
+  if (!v) {
+    // Insert reports names the map cannot hold itself.
+    if (Find(name)) Error("Variable '%s' already in stack", name);
     return nullptr;
   }
+  ++variableCount;
   ++generation;
-  ScriptStackVariable& v = it->second;
-  v.name = name;
-  v.value.type = type;
-  v.elementCount = count > 0 ? count : 0;
+  v->name = name;
+  v->value.type = type;
+  v->elementCount = count > 0 ? count : 0;
   if (count > 0) {
-    v.elements.resize(static_cast<size_t>(count));
-    for (ScriptArgument& e : v.elements) e.type = type;
+    v->elements.resize(static_cast<size_t>(count));
+    for (ScriptArgument& e : v->elements) e.type = type;
   }
-  return &v;
-}
-
-ScriptStackVariable* VariableStack::Find(const char* name) {
-  auto it = variables.find(name);
-  return it == variables.end() ? nullptr : &it->second;
-}
-
-const ScriptStackVariable* VariableStack::Find(const char* name) const {
-  auto it = variables.find(name);
-  return it == variables.end() ? nullptr : &it->second;
+  return v;
 }
 
 void VariableStack::Clear() {
-  variables.clear();
-  caseSensitive = true;
+  SearchTree::Clear();
+  SearchTree::SetCaseSensitive(true);
+  variableCount = 0;
   ++generation;
 }
 
@@ -172,7 +164,7 @@ void VariableStack::Error(const char* format, ...) {
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
   if (owner) owner->Error("%s", message);
-  else ErrorClassSimple::Error("%s", message);
+  else SearchTree::Error("%s", message);
 }
 
 void VariableStack::Warning(const char* format, ...) {
@@ -182,5 +174,5 @@ void VariableStack::Warning(const char* format, ...) {
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
   if (owner) owner->Warning("%s", message);
-  else ErrorClassSimple::Warning("%s", message);
+  else SearchTree::Warning("%s", message);
 }

@@ -1,15 +1,15 @@
 #pragma once
 // Script variables and their scopes: a ScriptStackVariable is a value with an optional
-// array of element values; a VariableStack is one scope of them (the reader's globals, one
-// call frame, or a host's own set such as the game and level variables). Names are
+// array of element values; a VariableStack is one scope of them (the reader's globals or a
+// host's own set such as the game and level variables), kept in the core name map. Names are
 // case-sensitive.
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "core/Error.h"
+#include "core/SearchTree.h"
 #include "script/ScriptArgument.h"
 
 class File;
@@ -31,34 +31,38 @@ struct ScriptStackVariable {
   bool Load(File& file);
 };
 
-class VariableStack : public ErrorClassSimple {
+class VariableStack : public SearchTree<ScriptStackVariable> {
  public:
-  VariableStack() = default;
-  VariableStack(const VariableStack& other);
-  VariableStack& operator=(const VariableStack& other);
+  // An empty case-sensitive scope without owner.
+  VariableStack() : SearchTree<ScriptStackVariable>(true) {}
 
   // Inserts a new variable of that type, an array of count elements when count > 0.
   // A name already present raises "Variable '%s' already in stack" and gives null.
   ScriptStackVariable* AddVariable(const char* name, int type, int count);
-  ScriptStackVariable* Find(const char* name);
-  const ScriptStackVariable* Find(const char* name) const;
-  int GetCount() const { return static_cast<int>(variables.size()); }
+  // The variable of that name, or null (also for a name no scope can hold, such as "").
+  ScriptStackVariable* Find(const char* name) { return CanHold(name) ? SearchTree::Find(name) : nullptr; }
+  const ScriptStackVariable* Find(const char* name) const {
+    return CanHold(name) ? SearchTree::Find(name) : nullptr;
+  }
+  int GetCount() const { return variableCount; }
 
-  // Visits every variable in the scope's order.
+  // Visits every variable in the scope's order: grouped by first character in ascending
+  // order, within a group in the order of insertion.
   template <class F>
   void ForEach(F&& visit) {
-    for (auto& entry : variables) visit(entry.second);
+    ResetIterator();
+    while (ScriptStackVariable* v = GetNext()) visit(*v);
   }
 
   // The variable count, then every variable in the scope's order.
   bool Save(File& file);
-  // Replaces the scope's variables by the saved ones.
+  // Replaces the scope's variables by the saved ones, which may come in any order.
   bool Load(File& file);
 
+  // Empties the scope, which is case-sensitive again.
   void Clear();
-  // Scopes are always case-sensitive; the switch exists for callers that set it explicitly.
-  void SetCaseSensitive(bool enable) { caseSensitive = enable; }
-  bool IsCaseSensitive() const { return caseSensitive; }
+  // Takes effect on an empty scope (as after Clear).
+  void SetCaseSensitive(bool enable) { SearchTree::SetCaseSensitive(enable); }
   void SetOwner(ScriptReader* reader) { owner = reader; }
   ScriptReader* GetOwner() const { return owner; }
   // Changes whenever variables are added or removed, so that cached lookups can be checked.
@@ -70,8 +74,14 @@ class VariableStack : public ErrorClassSimple {
   void Warning(const char* format, ...) override BRASK_PRINTF(2, 3);
 
  private:
-  std::map<std::string, ScriptStackVariable> variables;
+  // Entries are added only through AddVariable and Load, which keep the count.
+  using SearchTree<ScriptStackVariable>::Insert;
+  using SearchTree<ScriptStackVariable>::AddUnique;
+
+  // The name map splits names by their first character, which must lie in 32..127.
+  static bool CanHold(const char* name) { return name && static_cast<signed char>(name[0]) >= 32; }
+
   ScriptReader* owner = nullptr;
+  int32_t variableCount = 0;
   uint32_t generation = 0;
-  bool caseSensitive = true;
 };

@@ -1,11 +1,13 @@
 // The same programs in the script language and in Lua 5.4: recursive fib(25), a loop of a
 // million arithmetic steps, a string built from 10,000 pieces, and 100,000 calls of a host
-// function. Each program is loaded once; every iteration runs it from its start.
+// function. Each program is loaded once; every iteration runs it from its start. Then single
+// statements of 25,000 to 200,000 terms in the script language alone, with their growth.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "script/ScriptReader.h"
 
@@ -51,6 +53,32 @@ void RunScript(benchmark::State& state, const Program& p) {
     if (r.intValue != static_cast<int>(p.expected)) state.SkipWithError("wrong result");
     benchmark::DoNotOptimize(r.intValue);
   }
+}
+
+// One statement of state.range(0) terms joined by the operators in turn: its time grows
+// linearly with the terms (the reported complexity is O(N)).
+void RunLongExpression(benchmark::State& state, const char* term, std::vector<const char*> operators) {
+  const int terms = static_cast<int>(state.range(0));
+  std::string program = "string s; int x; x = 1; s = \"\";";
+  program += term[0] == '"' ? " s = " : " x = ";
+  for (int i = 0; i < terms; ++i) {
+    if (i > 0) program += std::string(" ") + operators[static_cast<size_t>(i) % operators.size()] + " ";
+    program += term;
+  }
+  program += ";";
+  ScriptReader reader;
+  reader.SetThreaded(false);
+  reader.SetCallbacks([](ScriptArgument& out, const char*, int) -> ScriptArgument& { return out; },
+                      [](ScriptArgument& out, const char*, ScriptArgument*, int) -> ScriptArgument& { return out; },
+                      [](const char*, int, const ScriptArgument&) { return 0; });
+  if (!reader.LoadInline(program.c_str())) state.SkipWithError("load failed");
+  for (auto _ : state) {
+    reader.Reset();
+    ScriptArgument r = reader.Run();
+    if (reader.HasError()) state.SkipWithError("run failed");
+    benchmark::DoNotOptimize(r.type);
+  }
+  state.SetComplexityN(terms);
 }
 
 int LuaHostAdd(lua_State* L) {
@@ -106,6 +134,22 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("Script/") + p.name).c_str(), RunScript, p)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("Lua/") + p.name).c_str(), RunLua, p)->Unit(benchmark::kMillisecond);
   }
+  benchmark::RegisterBenchmark("Script/LongSum", RunLongExpression, "x", std::vector<const char*>{"+", "-"})
+      ->RangeMultiplier(2)
+      ->Range(25000, 200000)
+      ->Unit(benchmark::kMillisecond)
+      ->Complexity(benchmark::oN);
+  benchmark::RegisterBenchmark("Script/LongMixed", RunLongExpression, "x",
+                               std::vector<const char*>{"+", "*", "<", "==", "&", "-", "|"})
+      ->RangeMultiplier(2)
+      ->Range(25000, 200000)
+      ->Unit(benchmark::kMillisecond)
+      ->Complexity(benchmark::oN);
+  benchmark::RegisterBenchmark("Script/LongStringChain", RunLongExpression, "\"ab\"", std::vector<const char*>{"+"})
+      ->RangeMultiplier(2)
+      ->Range(25000, 200000)
+      ->Unit(benchmark::kMillisecond)
+      ->Complexity(benchmark::oN);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ScriptTestSupport.h"
 #include "TestSupport.h"
@@ -470,6 +472,122 @@ TEST(VariableStackTest, VoidArraySavedLastLoadsBack) {
   ASSERT_TRUE(loaded.Load(file));
   ASSERT_NE(loaded.Find("z"), nullptr);
   EXPECT_EQ(loaded.Find("z")->elementCount, 5);
+}
+
+// The names of a saved scope of Int scalars, in the order they were written.
+std::vector<std::string> SavedNames(VariableStack& scope) {
+  File file;
+  EXPECT_TRUE(file.CreateInMemory(256));
+  EXPECT_TRUE(scope.Save(file));
+  const uint8_t* p = file.GetBuffer();
+  auto read32 = [&p]() {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    p += 4;
+    return v;
+  };
+  std::vector<std::string> names;
+  for (int32_t n = read32(); n > 0; --n) {
+    const int32_t length = read32();
+    names.emplace_back(reinterpret_cast<const char*>(p), static_cast<size_t>(length));
+    p += length;
+    EXPECT_EQ(read32(), 0);   // element count
+    EXPECT_EQ(*p++, kScriptInt);
+    read32();                 // the value
+  }
+  return names;
+}
+
+// Int scalars saved in the given order, each holding its position.
+std::vector<uint8_t> SavedScope(const std::vector<std::string>& names) {
+  std::vector<uint8_t> bytes;
+  auto put32 = [&bytes](int32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+  };
+  put32(static_cast<int32_t>(names.size()));
+  for (size_t i = 0; i < names.size(); ++i) {
+    put32(static_cast<int32_t>(names[i].size()));
+    bytes.insert(bytes.end(), names[i].begin(), names[i].end());
+    put32(0);
+    bytes.push_back(kScriptInt);
+    put32(static_cast<int32_t>(i));
+  }
+  return bytes;
+}
+
+bool LoadScope(VariableStack& scope, const std::vector<uint8_t>& bytes) {
+  File file;
+  if (!file.CreateInMemory(256)) return false;
+  file.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+  file.Seek(0);
+  return scope.Load(file);
+}
+
+// A scope keeps its variables in the name map: saved grouped by first character in
+// ascending order, within a group in the order they were declared (not alphabetically).
+TEST(VariableStackTest, SavesInTheNameMapsOrder) {
+  VariableStack scope;
+  for (const char* name : {"b2", "a", "B", "b1", "a0", "Z", "_u", "1x", "bb"})
+    ASSERT_NE(scope.AddVariable(name, kScriptInt, 0), nullptr) << name;
+  EXPECT_EQ(scope.GetCount(), 9);
+  EXPECT_EQ(SavedNames(scope), (std::vector<std::string>{"1x", "B", "Z", "_u", "a", "a0", "b2", "b1", "bb"}));
+  std::vector<std::string> visited;
+  scope.ForEach([&visited](ScriptStackVariable& v) { visited.emplace_back(v.name.CStr()); });
+  EXPECT_EQ(visited, SavedNames(scope));
+
+  // The reader's globals are such a scope.
+  TestReader reader;
+  TestHost host;
+  host.Install(reader);
+  reader.SetThreaded(false);
+  ASSERT_TRUE(reader.LoadInline("int zeta; int b2; int alpha; int b1; int Beta; b1 = 3;"));
+  reader.Run();
+  EXPECT_EQ(SavedNames(reader.GetGlobals()), (std::vector<std::string>{"Beta", "alpha", "b2", "b1", "zeta"}));
+}
+
+// A saved scope in any order loads whole; saved again it comes out in the map's order.
+TEST(VariableStackTest, LoadsAnyOrderAndSavesItsOwn) {
+  VariableStack scope;
+  ASSERT_TRUE(LoadScope(scope, SavedScope({"b1", "b2", "a", "Count", "count", "a"})));
+  EXPECT_EQ(scope.GetCount(), 5);
+  // A name saved twice keeps its first place and its last value.
+  EXPECT_EQ(scope.Find("a")->value.intValue, 5);
+  EXPECT_EQ(scope.Find("Count")->value.intValue, 3);
+  EXPECT_EQ(scope.Find("count")->value.intValue, 4);
+  EXPECT_EQ(SavedNames(scope), (std::vector<std::string>{"Count", "a", "b1", "b2", "count"}));
+  // Loaded again from its own bytes, the scope saves the same bytes.
+  File first, second;
+  ASSERT_TRUE(first.CreateInMemory(256));
+  ASSERT_TRUE(second.CreateInMemory(256));
+  ASSERT_TRUE(scope.Save(first));
+  first.Seek(0);
+  VariableStack again;
+  ASSERT_TRUE(again.Load(first));
+  ASSERT_TRUE(again.Save(second));
+  ASSERT_EQ(first.GetCurrentSize(), second.GetCurrentSize());
+  EXPECT_EQ(std::memcmp(first.GetBuffer(), second.GetBuffer(), static_cast<size_t>(first.GetCurrentSize())), 0);
+  // A saved name is compared whole, zero bytes included.
+  VariableStack zeros;
+  ASSERT_TRUE(LoadScope(zeros, SavedScope({"a", std::string("a\0b", 3)})));
+  EXPECT_EQ(zeros.GetCount(), 2);
+  EXPECT_EQ(zeros.Find("a")->value.intValue, 0);
+}
+
+// A saved name that no scope can hold (it begins with a control character or a byte above
+// 127) is passed over; the other variables load, and lookups of such names find nothing.
+TEST(VariableStackTest, NamesTheMapCannotHoldAreSkipped) {
+  VariableStack scope;
+  ASSERT_TRUE(LoadScope(scope, SavedScope({"ok", "\tbad", "\xE9t\xE9", "fine"})));
+  EXPECT_EQ(SavedNames(scope), (std::vector<std::string>{"fine", "ok"}));
+  EXPECT_EQ(scope.Find("\tbad"), nullptr);
+  EXPECT_EQ(scope.Find(""), nullptr);
+  try {
+    scope.AddVariable("\xE9", kScriptInt, 0);
+    ADD_FAILURE();
+  } catch (const ErrorMsg& e) {
+    EXPECT_STREQ(e.message, "Character in name string out of range: -23");
+  }
+  EXPECT_EQ(scope.GetCount(), 2);
 }
 
 TEST(VariableStackTest, BadSavedDataIsAnErrorOfTheFile) {
