@@ -1,5 +1,6 @@
 #include "core/ConfigFileReader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -65,6 +66,10 @@ void ConfigFileReader::Clear() {
   lineDepth.clear();
   entryCount = 0;
   descIndex.Clear();
+  keyLines.clear();
+  keyDepthLines.clear();
+  depthTree.clear();
+  indexedLineCount = -1;
   linkedReader = nullptr;
   caseSensitive = 0;
   fromLinked = 0;
@@ -101,7 +106,15 @@ int ConfigFileReader::Append(const char* name, bool rebuild) {
 
 void ConfigFileReader::OnTextEdited() {
   ScanStructure(nullptr);
+  BuildKeyIndex();
   IndexEntries(false);
+}
+
+void ConfigFileReader::SetCaseSensitive(bool enable) {
+  const int value = enable ? 1 : 0;
+  if (value == caseSensitive) return;
+  caseSensitive = value;
+  if (indexedLineCount >= 0) BuildKeyIndex();
 }
 
 // --- entries and braces ---------------------------------------------------------------------
@@ -109,6 +122,7 @@ void ConfigFileReader::OnTextEdited() {
 int ConfigFileReader::ParseBlocks() {
   std::string problem;
   ScanStructure(&problem);
+  BuildKeyIndex();
   if (!problem.empty()) {
     Error("%s", problem.c_str());
     return 1;
@@ -257,13 +271,97 @@ int ConfigFileReader::FindKeyOnLine(int line, const char* key) const {
   return -1;
 }
 
+void ConfigFileReader::BuildKeyIndex() {
+  keyLines.clear();
+  keyDepthLines.clear();
+  indexedLineCount = lineCount;
+  const size_t n = size_t(lineCount);
+  // The minimum tree: node k holds the smaller of nodes 2k and 2k + 1.
+  depthTree.assign(2 * n, 0);
+  for (size_t k = 0; k < n && k < lineDepth.size(); ++k) depthTree[n + k] = lineDepth[k];
+  for (size_t k = n; k-- > 1;) depthTree[k] = std::min(depthTree[2 * k], depthTree[2 * k + 1]);
+
+  std::string form;
+  for (int line = 0; line < lineCount; ++line) {
+    const char* s = text.data() + lineStarts[size_t(line)];
+    const int length = lineLengths[size_t(line)];
+    int pos = 0;
+    while (pos < length && IsBlank(s[pos])) ++pos;
+    if (pos >= length || static_cast<unsigned char>(s[pos]) < 'A') continue;
+    int end = pos;
+    while (end < length && !IsBlank(s[end]) && s[end] != '=') ++end;
+    // A key must be followed by a blank or "=": a line that ends with its first word holds
+    // no key of the indexed form.
+    if (end >= length) continue;
+    form.assign(s + pos, size_t(end - pos));
+    if (!caseSensitive)
+      for (char& c : form) c = LowerAscii(c);
+    keyLines[form].push_back(line);
+    const int depth = size_t(line) < lineDepth.size() ? lineDepth[size_t(line)] : 0;
+    keyDepthLines[DepthKey(form, depth)].push_back(line);
+  }
+}
+
+bool ConfigFileReader::KeyIndexReady() const {
+  return indexedLineCount == lineCount && int(lineDepth.size()) == lineCount;
+}
+
+bool ConfigFileReader::IndexForm(const char* key, std::string& form) const {
+  if (!key || static_cast<unsigned char>(key[0]) < 'A' || !KeyIndexReady()) return false;
+  form = key;
+  for (char& c : form) {
+    if (IsBlank(c) || c == '=' || TextFileReader::IsLineBreak(c)) return false;
+    if (!caseSensitive) c = LowerAscii(c);
+  }
+  return true;
+}
+
+std::string ConfigFileReader::DepthKey(const std::string& form, int depth) {
+  // No key of the index holds a line break, so the break separates the two parts.
+  return form + '\n' + std::to_string(depth);
+}
+
+int ConfigFileReader::FirstListedLine(const std::vector<int>* lines, int first, int64_t end) {
+  if (!lines) return -1;
+  auto it = std::lower_bound(lines->begin(), lines->end(), first);
+  return (it != lines->end() && *it < end) ? *it : -1;
+}
+
+int ConfigFileReader::MinDepth(int first, int last) const {
+  const size_t n = size_t(lineCount);
+  int result = INT_MAX;
+  for (size_t l = size_t(first) + n, r = size_t(last) + n + 1; l < r; l /= 2, r /= 2) {
+    if (l & 1) result = std::min(result, depthTree[l++]);
+    if (r & 1) result = std::min(result, depthTree[--r]);
+  }
+  return result;
+}
+
 int ConfigFileReader::SearchLines(int first, int count, const char* key) const {
+  std::string form;
+  if (IndexForm(key, form)) {
+    auto found = keyLines.find(form);
+    const int64_t end = std::min<int64_t>(int64_t(first) + count, lineCount);
+    return FirstListedLine(found == keyLines.end() ? nullptr : &found->second, first, end);
+  }
   for (int line = first; line < first + count && line < lineCount; ++line)
     if (FindKeyOnLine(line, key) >= 0) return line;
   return -1;
 }
 
 int ConfigFileReader::SearchBlock(int first, int maxLines, const char* key) const {
+  std::string form;
+  if (IndexForm(key, form)) {
+    // The scan below stops after the first line whose next line lies shallower than the
+    // block, so a listed line of the block's depth is reached when no line between the
+    // start and it is shallower.
+    const int start = first < 0 ? 0 : first;
+    const int64_t end = std::min<int64_t>(int64_t(start) + maxLines, lineCount);
+    auto found = keyDepthLines.find(DepthKey(form, blockDepth));
+    const int line = FirstListedLine(found == keyDepthLines.end() ? nullptr : &found->second, start, end);
+    if (line < 0 || line == start) return line;
+    return MinDepth(start + 1, line) >= blockDepth ? line : -1;
+  }
   auto depthOf = [&](int line) { return line < int(lineDepth.size()) ? lineDepth[size_t(line)] : 0; };
   for (int line = first < 0 ? 0 : first, n = 0; line < lineCount && n < maxLines; ++line, ++n) {
     if (depthOf(line) == blockDepth && FindKeyOnLine(line, key) >= 0) return line;
