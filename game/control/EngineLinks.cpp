@@ -9,6 +9,7 @@
 #include "core/Error.h"
 #include "core/FileList.h"
 #include "core/Log.h"
+#include "core/NumericCast.h"
 #include "engine/gfx/RVM_Font.h"
 #include "engine/gfx/RVM_FontStyles.h"
 #include "engine/gfx/RVM_Gfx.h"
@@ -587,7 +588,7 @@ String GetErrorLocationSuffix() {
   suffix += g_GameCtrl->GetLevelNameString();
   if (CreatureObj* hero = g_GameCtrl->GetMainCharacter()) {
     String position;
-    position.Format(";heropos:%i,%i", int(std::lround(hero->x)), int(std::lround(hero->y)));
+    position.Format(";heropos:%i,%i", RoundToInt(hero->x), RoundToInt(hero->y));
     suffix += position;
   }
   return suffix;

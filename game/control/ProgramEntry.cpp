@@ -10,6 +10,7 @@
 #include "core/FileList.h"
 #include "core/Globals.h"
 #include "core/Log.h"
+#include "core/NumericCast.h"
 #include "game/control/EngineLinks.h"
 #include "game/control/GameConfig.h"
 #include "game/control/Localisation.h"
@@ -67,7 +68,7 @@ double ReadDouble(const char* key, double fallback) {
 // Numbers the table calls "rounded": half away from zero.
 int ReadRounded(const char* key, int fallback) {
   double value = 0;
-  return g_GameConfig.GetDouble(key, value) == 0 ? int(std::lround(value)) : fallback;
+  return g_GameConfig.GetDouble(key, value) == 0 ? RoundToInt(value) : fallback;
 }
 
 String ReadString(const char* key) {
@@ -111,7 +112,7 @@ ScreenSize DeriveScreenSize(int resX, int resY, bool windowed, bool wideDesktop,
   ScreenSize size{resX, resY, false};
   if (resX < 1) {
     if (resY > 0) {
-      size.width = int(std::lround(resY * (wideDesktop ? 1.6 : 1.25)));
+      size.width = RoundToInt(resY * (wideDesktop ? 1.6 : 1.25));
     } else if (windowed) {
       size.width = workWidth;
       size.height = workHeight;
@@ -121,7 +122,7 @@ ScreenSize DeriveScreenSize(int resX, int resY, bool windowed, bool wideDesktop,
       size.height = desktopHeight;
     }
   } else if (resY < 1) {
-    size.height = int(std::lround(resX * (wideDesktop ? 0.625 : 0.8)));
+    size.height = RoundToInt(resX * (wideDesktop ? 0.625 : 0.8));
   }
   return size;
 }
