@@ -66,6 +66,8 @@ void ConfigFileReader::Clear() {
   lineDepth.clear();
   entryCount = 0;
   descIndex.Clear();
+  keyNumbers.clear();
+  keyStarts.clear();
   keyLines.clear();
   keyDepthLines.clear();
   depthTree.clear();
@@ -272,6 +274,8 @@ int ConfigFileReader::FindKeyOnLine(int line, const char* key) const {
 }
 
 void ConfigFileReader::BuildKeyIndex() {
+  keyNumbers.clear();
+  keyStarts.clear();
   keyLines.clear();
   keyDepthLines.clear();
   indexedLineCount = lineCount;
@@ -281,6 +285,10 @@ void ConfigFileReader::BuildKeyIndex() {
   for (size_t k = 0; k < n && k < lineDepth.size(); ++k) depthTree[n + k] = lineDepth[k];
   for (size_t k = n; k-- > 1;) depthTree[k] = std::min(depthTree[2 * k], depthTree[2 * k + 1]);
 
+  // The key number of every line (-1: none), then the lines grouped by key.
+  keyNumbers.reserve(n);
+  std::vector<int> lineKey(n, -1);
+  std::vector<int> counts;
   std::string form;
   for (int line = 0; line < lineCount; ++line) {
     const char* s = text.data() + lineStarts[size_t(line)];
@@ -296,9 +304,26 @@ void ConfigFileReader::BuildKeyIndex() {
     form.assign(s + pos, size_t(end - pos));
     if (!caseSensitive)
       for (char& c : form) c = LowerAscii(c);
-    keyLines[form].push_back(line);
-    const int depth = size_t(line) < lineDepth.size() ? lineDepth[size_t(line)] : 0;
-    keyDepthLines[DepthKey(form, depth)].push_back(line);
+    auto found = keyNumbers.find(form);
+    if (found == keyNumbers.end()) {
+      found = keyNumbers.emplace(form, int(counts.size())).first;
+      counts.push_back(0);
+    }
+    lineKey[size_t(line)] = found->second;
+    ++counts[size_t(found->second)];
+  }
+  keyStarts.assign(counts.size() + 1, 0);
+  for (size_t k = 0; k < counts.size(); ++k) keyStarts[k + 1] = keyStarts[k] + counts[k];
+  keyLines.assign(size_t(keyStarts.back()), 0);
+  std::vector<int> next(keyStarts.begin(), keyStarts.end() - 1);
+  for (int line = 0; line < lineCount; ++line)
+    if (lineKey[size_t(line)] >= 0) keyLines[size_t(next[size_t(lineKey[size_t(line)])]++)] = line;
+  keyDepthLines = keyLines;
+  for (size_t k = 0; k < counts.size(); ++k) {
+    if (counts[k] < 2) continue;
+    std::sort(keyDepthLines.begin() + keyStarts[k], keyDepthLines.begin() + keyStarts[k + 1], [&](int a, int b) {
+      return DepthOf(a) != DepthOf(b) ? DepthOf(a) < DepthOf(b) : a < b;
+    });
   }
 }
 
@@ -316,15 +341,9 @@ bool ConfigFileReader::IndexForm(const char* key, std::string& form) const {
   return true;
 }
 
-std::string ConfigFileReader::DepthKey(const std::string& form, int depth) {
-  // No key of the index holds a line break, so the break separates the two parts.
-  return form + '\n' + std::to_string(depth);
-}
-
-int ConfigFileReader::FirstListedLine(const std::vector<int>* lines, int first, int64_t end) {
-  if (!lines) return -1;
-  auto it = std::lower_bound(lines->begin(), lines->end(), first);
-  return (it != lines->end() && *it < end) ? *it : -1;
+int ConfigFileReader::IndexedKeyNumber(const std::string& form) const {
+  auto found = keyNumbers.find(form);
+  return found == keyNumbers.end() ? -1 : found->second;
 }
 
 int ConfigFileReader::MinDepth(int first, int last) const {
@@ -340,9 +359,12 @@ int ConfigFileReader::MinDepth(int first, int last) const {
 int ConfigFileReader::SearchLines(int first, int count, const char* key) const {
   std::string form;
   if (IndexForm(key, form)) {
-    auto found = keyLines.find(form);
+    const int k = IndexedKeyNumber(form);
+    if (k < 0) return -1;
     const int64_t end = std::min<int64_t>(int64_t(first) + count, lineCount);
-    return FirstListedLine(found == keyLines.end() ? nullptr : &found->second, first, end);
+    auto begin = keyLines.begin() + keyStarts[size_t(k)], last = keyLines.begin() + keyStarts[size_t(k) + 1];
+    auto it = std::lower_bound(begin, last, first);
+    return (it != last && *it < end) ? *it : -1;
   }
   for (int line = first; line < first + count && line < lineCount; ++line)
     if (FindKeyOnLine(line, key) >= 0) return line;
@@ -355,17 +377,23 @@ int ConfigFileReader::SearchBlock(int first, int maxLines, const char* key) cons
     // The scan below stops after the first line whose next line lies shallower than the
     // block, so a listed line of the block's depth is reached when no line between the
     // start and it is shallower.
+    const int k = IndexedKeyNumber(form);
+    if (k < 0) return -1;
     const int start = first < 0 ? 0 : first;
     const int64_t end = std::min<int64_t>(int64_t(start) + maxLines, lineCount);
-    auto found = keyDepthLines.find(DepthKey(form, blockDepth));
-    const int line = FirstListedLine(found == keyDepthLines.end() ? nullptr : &found->second, start, end);
-    if (line < 0 || line == start) return line;
+    auto begin = keyDepthLines.begin() + keyStarts[size_t(k)];
+    auto last = keyDepthLines.begin() + keyStarts[size_t(k) + 1];
+    auto it = std::lower_bound(begin, last, start, [&](int line, int from) {
+      return DepthOf(line) != blockDepth ? DepthOf(line) < blockDepth : line < from;
+    });
+    if (it == last || DepthOf(*it) != blockDepth || *it >= end) return -1;
+    const int line = *it;
+    if (line == start) return line;
     return MinDepth(start + 1, line) >= blockDepth ? line : -1;
   }
-  auto depthOf = [&](int line) { return line < int(lineDepth.size()) ? lineDepth[size_t(line)] : 0; };
   for (int line = first < 0 ? 0 : first, n = 0; line < lineCount && n < maxLines; ++line, ++n) {
-    if (depthOf(line) == blockDepth && FindKeyOnLine(line, key) >= 0) return line;
-    if (line + 1 < lineCount && depthOf(line + 1) < blockDepth) break;
+    if (DepthOf(line) == blockDepth && FindKeyOnLine(line, key) >= 0) return line;
+    if (line + 1 < lineCount && DepthOf(line + 1) < blockDepth) break;
   }
   return -1;
 }
