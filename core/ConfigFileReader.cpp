@@ -1,5 +1,6 @@
 #include "core/ConfigFileReader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -65,6 +66,12 @@ void ConfigFileReader::Clear() {
   lineDepth.clear();
   entryCount = 0;
   descIndex.Clear();
+  keyNumbers.clear();
+  keyStarts.clear();
+  keyLines.clear();
+  keyDepthLines.clear();
+  depthTree.clear();
+  indexedLineCount = -1;
   linkedReader = nullptr;
   caseSensitive = 0;
   fromLinked = 0;
@@ -101,7 +108,15 @@ int ConfigFileReader::Append(const char* name, bool rebuild) {
 
 void ConfigFileReader::OnTextEdited() {
   ScanStructure(nullptr);
+  BuildKeyIndex();
   IndexEntries(false);
+}
+
+void ConfigFileReader::SetCaseSensitive(bool enable) {
+  const int value = enable ? 1 : 0;
+  if (value == caseSensitive) return;
+  caseSensitive = value;
+  if (indexedLineCount >= 0) BuildKeyIndex();
 }
 
 // --- entries and braces ---------------------------------------------------------------------
@@ -109,6 +124,7 @@ void ConfigFileReader::OnTextEdited() {
 int ConfigFileReader::ParseBlocks() {
   std::string problem;
   ScanStructure(&problem);
+  BuildKeyIndex();
   if (!problem.empty()) {
     Error("%s", problem.c_str());
     return 1;
@@ -257,17 +273,127 @@ int ConfigFileReader::FindKeyOnLine(int line, const char* key) const {
   return -1;
 }
 
+void ConfigFileReader::BuildKeyIndex() {
+  keyNumbers.clear();
+  keyStarts.clear();
+  keyLines.clear();
+  keyDepthLines.clear();
+  indexedLineCount = lineCount;
+  const size_t n = size_t(lineCount);
+  // The minimum tree: node k holds the smaller of nodes 2k and 2k + 1.
+  depthTree.assign(2 * n, 0);
+  for (size_t k = 0; k < n && k < lineDepth.size(); ++k) depthTree[n + k] = lineDepth[k];
+  for (size_t k = n; k-- > 1;) depthTree[k] = std::min(depthTree[2 * k], depthTree[2 * k + 1]);
+
+  // The key number of every line (-1: none), then the lines grouped by key.
+  keyNumbers.reserve(n);
+  std::vector<int> lineKey(n, -1);
+  std::vector<int> counts;
+  std::string form;
+  for (int line = 0; line < lineCount; ++line) {
+    const char* s = text.data() + lineStarts[size_t(line)];
+    const int length = lineLengths[size_t(line)];
+    int pos = 0;
+    while (pos < length && IsBlank(s[pos])) ++pos;
+    if (pos >= length || static_cast<unsigned char>(s[pos]) < 'A') continue;
+    int end = pos;
+    while (end < length && !IsBlank(s[end]) && s[end] != '=') ++end;
+    // A key must be followed by a blank or "=": a line that ends with its first word holds
+    // no key of the indexed form.
+    if (end >= length) continue;
+    form.assign(s + pos, size_t(end - pos));
+    if (!caseSensitive)
+      for (char& c : form) c = LowerAscii(c);
+    auto found = keyNumbers.find(form);
+    if (found == keyNumbers.end()) {
+      found = keyNumbers.emplace(form, int(counts.size())).first;
+      counts.push_back(0);
+    }
+    lineKey[size_t(line)] = found->second;
+    ++counts[size_t(found->second)];
+  }
+  keyStarts.assign(counts.size() + 1, 0);
+  for (size_t k = 0; k < counts.size(); ++k) keyStarts[k + 1] = keyStarts[k] + counts[k];
+  keyLines.assign(size_t(keyStarts.back()), 0);
+  std::vector<int> next(keyStarts.begin(), keyStarts.end() - 1);
+  for (int line = 0; line < lineCount; ++line)
+    if (lineKey[size_t(line)] >= 0) keyLines[size_t(next[size_t(lineKey[size_t(line)])]++)] = line;
+  keyDepthLines = keyLines;
+  for (size_t k = 0; k < counts.size(); ++k) {
+    if (counts[k] < 2) continue;
+    std::sort(keyDepthLines.begin() + keyStarts[k], keyDepthLines.begin() + keyStarts[k + 1], [&](int a, int b) {
+      return DepthOf(a) != DepthOf(b) ? DepthOf(a) < DepthOf(b) : a < b;
+    });
+  }
+}
+
+bool ConfigFileReader::KeyIndexReady() const {
+  return indexedLineCount == lineCount && int(lineDepth.size()) == lineCount;
+}
+
+bool ConfigFileReader::IndexForm(const char* key, std::string& form) const {
+  if (!key || static_cast<unsigned char>(key[0]) < 'A' || !KeyIndexReady()) return false;
+  form = key;
+  for (char& c : form) {
+    if (IsBlank(c) || c == '=' || TextFileReader::IsLineBreak(c)) return false;
+    if (!caseSensitive) c = LowerAscii(c);
+  }
+  return true;
+}
+
+int ConfigFileReader::IndexedKeyNumber(const std::string& form) const {
+  auto found = keyNumbers.find(form);
+  return found == keyNumbers.end() ? -1 : found->second;
+}
+
+int ConfigFileReader::MinDepth(int first, int last) const {
+  const size_t n = size_t(lineCount);
+  int result = INT_MAX;
+  for (size_t l = size_t(first) + n, r = size_t(last) + n + 1; l < r; l /= 2, r /= 2) {
+    if (l & 1) result = std::min(result, depthTree[l++]);
+    if (r & 1) result = std::min(result, depthTree[--r]);
+  }
+  return result;
+}
+
 int ConfigFileReader::SearchLines(int first, int count, const char* key) const {
+  std::string form;
+  if (IndexForm(key, form)) {
+    const int k = IndexedKeyNumber(form);
+    if (k < 0) return -1;
+    const int64_t end = std::min<int64_t>(int64_t(first) + count, lineCount);
+    auto begin = keyLines.begin() + keyStarts[size_t(k)], last = keyLines.begin() + keyStarts[size_t(k) + 1];
+    auto it = std::lower_bound(begin, last, first);
+    return (it != last && *it < end) ? *it : -1;
+  }
   for (int line = first; line < first + count && line < lineCount; ++line)
     if (FindKeyOnLine(line, key) >= 0) return line;
   return -1;
 }
 
 int ConfigFileReader::SearchBlock(int first, int maxLines, const char* key) const {
-  auto depthOf = [&](int line) { return line < int(lineDepth.size()) ? lineDepth[size_t(line)] : 0; };
+  std::string form;
+  if (IndexForm(key, form)) {
+    // The scan below stops after the first line whose next line lies shallower than the
+    // block, so a listed line of the block's depth is reached when no line between the
+    // start and it is shallower.
+    const int k = IndexedKeyNumber(form);
+    if (k < 0) return -1;
+    const int start = first < 0 ? 0 : first;
+    const int64_t end = std::min<int64_t>(int64_t(start) + maxLines, lineCount);
+    auto begin = keyDepthLines.begin() + keyStarts[size_t(k)];
+    auto last = keyDepthLines.begin() + keyStarts[size_t(k) + 1];
+    auto it = std::lower_bound(begin, last, start, [&](int line, int from) {
+      return DepthOf(line) != blockDepth ? DepthOf(line) < blockDepth : line < from;
+    });
+    if (it == last || DepthOf(*it) != blockDepth || *it >= end) return -1;
+    const int line = *it;
+    if (line == start) return line;
+    return MinDepth(start + 1, line) >= blockDepth ? line : -1;
+  }
   for (int line = first < 0 ? 0 : first, n = 0; line < lineCount && n < maxLines; ++line, ++n) {
-    if (depthOf(line) == blockDepth && FindKeyOnLine(line, key) >= 0) return line;
-    if (line + 1 < lineCount && depthOf(line + 1) < blockDepth) break;
+    if (DepthOf(line) == blockDepth && FindKeyOnLine(line, key) >= 0) return line;
+    if (line + 1 < lineCount && DepthOf(line + 1) < blockDepth) break;
   }
   return -1;
 }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/SearchTree.h"
@@ -57,7 +58,8 @@ class ConfigFileReader : public TextFileReader {
   ConfigFileReader* GetLinkedReader() const { return linkedReader; }
   // Whether the last getter or setter was served by the linked reader.
   bool WasFromLinkedReader() const { return fromLinked == 1; }
-  void SetCaseSensitive(bool enable) { caseSensitive = enable ? 1 : 0; }
+  // Switching the case rule builds the key index again for the new rule.
+  void SetCaseSensitive(bool enable);
 
   // Entries.
   int GetEntryCount() const { return entryCount; }
@@ -136,6 +138,21 @@ class ConfigFileReader : public TextFileReader {
   int FindKeyLineIn(int entry, const char* key, bool inBlocks) const;
   int SearchLines(int first, int count, const char* key) const;
   int SearchBlock(int first, int maxLines, const char* key) const;
+
+  // The key index: for every line that a plain key can match (one that starts with a
+  // character from "A" up and holds no blank or "="), the line's key as keys are compared
+  // (lower-cased unless case-sensitive) lists its lines, once in line order for the whole
+  // text and once by brace depth and line for block reading. Keys of other forms are looked
+  // up line by line. Built with the entries, after every load and edit.
+  void BuildKeyIndex();
+  bool KeyIndexReady() const;
+  // False when the key must be looked up line by line; else its form as the index holds it.
+  bool IndexForm(const char* key, std::string& form) const;
+  // The number of the key in the index, -1 when no line holds it.
+  int IndexedKeyNumber(const std::string& form) const;
+  // The smallest brace depth of the lines from first to last (inclusive).
+  int MinDepth(int first, int last) const;
+  int DepthOf(int line) const { return size_t(line) < lineDepth.size() ? lineDepth[size_t(line)] : 0; }
   // The line of the key and the text offset right after the key: 0, 1 missing, 2 bad entry.
   int Locate(const char* key, int entry, int& line, int& after, bool inBlocks = true) const;
   int LineEnd(int line) const { return lineStarts[size_t(line)] + lineLengths[size_t(line)]; }
@@ -189,4 +206,14 @@ class ConfigFileReader : public TextFileReader {
   int blockDepth = -1;
   // The depth the parent's cursor is at; it follows the child's blocks while they match.
   int parentDepth = 0;
+  // Key k's lines are keyLines[keyStarts[k]] up to keyLines[keyStarts[k + 1]] in line
+  // order, and the same lines in keyDepthLines ordered by depth, then line.
+  std::unordered_map<std::string, int> keyNumbers;
+  std::vector<int> keyStarts;
+  std::vector<int> keyLines;
+  std::vector<int> keyDepthLines;
+  // A minimum tree over lineDepth: leaves at [lineCount, 2 * lineCount).
+  std::vector<int> depthTree;
+  // The line count the index was built for; -1 when there is none.
+  int indexedLineCount = -1;
 };

@@ -20,3 +20,6 @@ inline int64_t TruncateToInt64(double v) {
   if (v <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
   return int64_t(v);
 }
+
+// Rounded half away from zero, then made an int as above.
+inline int RoundToInt(double v) { return TruncateToInt(std::round(v)); }

@@ -26,8 +26,13 @@ FontStyle* FindFontStyle(const char* name);
 // Clears the reader and deletes every style (engine shutdown).
 void FreeFontStyles();
 
+// The most cells a glyph grid may have: glyph indices are 16-bit and 0xFFFF stands for none.
+constexpr int kMaxGridFontGlyphs = 0xFFFF;
+
 // Makes font from a glyph texture of columns x rows cells: each glyph spans the columns of its
 // cell whose alpha exceeds alphaThreshold (at least minWidth pixels; a blank cell is spaceSize
 // of the cell height wide), between the top and bottom margins (shares of the cell height).
+// Glyph rectangles stay inside the texture. A grid of more than kMaxGridFontGlyphs cells is
+// the graphics object's error, raised before anything is loaded.
 int CreateGridFont(RVM_Gfx& gfx, RVM_Font& font, const char* file, int columns, int rows, int alphaThreshold,
                    float top, float bottom, float spaceSize, int minWidth);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "core/FileList.h"
+#include "core/NumericCast.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "platform/d3d9/D3DX9.h"
 #include "platform/fs/PathResolver.h"
@@ -81,7 +82,7 @@ int RVM_Gfx::LoadTexture(RVM_Texture* texture, const char* name, D3DCOLOR colour
   if (StrNICmp(name, ">>Video", 7) == 0) {
     // No video source is registered yet, so every source number is refused here.
     double number = std::atof(name + 7);
-    int source = static_cast<int>(std::lround(number));
+    int source = RoundToInt(number);
     if (source - 1 < 0 || source - 1 > 15) Error("Invalid video source for texture: %i", source);
     Error("Invalid video source specifications for source %i", source);
   }

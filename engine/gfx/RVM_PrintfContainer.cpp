@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/NumericCast.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gfx/RVM_Texture.h"
 
@@ -19,7 +20,7 @@ int HexValue(char16_t c) {
 // Decimal digits are taken as the code minus '0', unchecked.
 int DigitValue(char16_t c) { return int(c) - int(u'0'); }
 
-int RoundHalfAway(float v) { return int(std::lround(v)); }
+int RoundHalfAway(float v) { return RoundToInt(v); }
 
 uint32_t WithRgb(uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u | (r << 16) | (g << 8) | b; }
 
@@ -628,13 +629,13 @@ void RVM_PrintfContainer::Render(float x, float y, float scrollX, float scrollY)
   bool clipped = false;
   const RVM_PrintfOptions& o = block.options;
   if (o.width > 0) {
-    left = std::max(left, o.clipToRect ? o.left : int(x) - 4);
-    right = std::min(right, (o.clipToRect ? left : int(x)) + o.width);
+    left = std::max(left, o.clipToRect ? o.left : TruncateToInt(double(TruncateToInt(x)) - 4));
+    right = std::min<int64_t>(right, int64_t(o.clipToRect ? left : TruncateToInt(x)) + o.width);
     clipped = true;
   }
   if (o.height >= 1) {
-    top = std::max(top, o.clipToRect ? o.top : int(y));
-    bottom = std::min(bottom, (o.clipToRect ? top : int(y)) + o.height);
+    top = std::max(top, o.clipToRect ? o.top : TruncateToInt(y));
+    bottom = std::min<int64_t>(bottom, int64_t(o.clipToRect ? top : TruncateToInt(y)) + o.height);
     clipped = true;
   }
   if (clipped) {
@@ -720,8 +721,9 @@ void RVM_PrintfContainer::Render(float x, float y, float scrollX, float scrollY)
         FlushGlyphs();
         BeginGlyphBatch(remaining);
         g.SetTexture(entity.texture, 0);
-        int w = int(float(entity.texture->GetWidth()) * entity.scaleX);
-        g.DrawScreenQuad(int(ix), int(iy), int(ix) + w, int(iy + h),
+        const int w = TruncateToInt(float(entity.texture->GetWidth()) * entity.scaleX);
+        const int quadLeft = TruncateToInt(ix);
+        g.DrawScreenQuad(quadLeft, TruncateToInt(iy), TruncateToInt(double(quadLeft) + w), TruncateToInt(iy + h),
                          (uint32_t(RoundHalfAway(alpha * 255.0f)) << 24) | 0x00FFFFFFu);
         SetActiveFont(nullptr);
       }

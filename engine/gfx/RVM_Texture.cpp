@@ -1,5 +1,7 @@
 #include "engine/gfx/RVM_Texture.h"
 
+#include "core/NumericCast.h"
+
 RVM_Texture::RVM_Texture() { SetName("RVM_Texture"); }
 
 RVM_Texture::~RVM_Texture() { Release(); }
@@ -65,10 +67,10 @@ void RVM_Texture::ResetSourceRect() {
 }
 
 void RVM_Texture::GetSourceRect(int& x0, int& y0, int& x1, int& y1) const {
-  x0 = static_cast<int>(uvOrigin[0] * float(width) + 0.5f);
-  y0 = static_cast<int>(uvOrigin[1] * float(height) + 0.5f);
-  x1 = static_cast<int>((uvOrigin[0] + uvExtent[0]) * float(width) + 0.5f);
-  y1 = static_cast<int>((uvOrigin[1] + uvExtent[1]) * float(height) + 0.5f);
+  x0 = TruncateToInt(uvOrigin[0] * float(width) + 0.5f);
+  y0 = TruncateToInt(uvOrigin[1] * float(height) + 0.5f);
+  x1 = TruncateToInt((uvOrigin[0] + uvExtent[0]) * float(width) + 0.5f);
+  y1 = TruncateToInt((uvOrigin[1] + uvExtent[1]) * float(height) + 0.5f);
 }
 
 void RVM_Texture::GetUV(float& u0, float& v0, float& u1, float& v1) const {

@@ -1,7 +1,10 @@
 #include "engine/gui/RVM_Gui.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
+#include "core/NumericCast.h"
 #include "core/Time.h"
 #include "engine/gui/RVM_GuiGraphics.h"
 
@@ -17,6 +20,17 @@ constexpr int kDragStartDistanceSquared = 10;
 
 double g_ToolTipDelayConstant = 0.1;
 int g_ToolTipMoveThresholdConstant = 5;
+
+// The mouse device's position at the GUI's mouse speed, in pixels. Whatever the speed (it comes
+// from the settings file) and however far the device moved, it stops at +-2^28, so that the
+// cursor arithmetic below stays inside an int.
+constexpr int kMaxScaledMouse = 1 << 28;
+int ScaledMouse(float position, float speed) {
+  return std::clamp(TruncateToInt(double(position) * double(speed)), -kMaxScaledMouse, kMaxScaledMouse);
+}
+
+// a - b, stopping at the ends of the int range.
+int ClampedDifference(int64_t a, int64_t b) { return int(std::clamp<int64_t>(a - b, INT_MIN, INT_MAX)); }
 
 int DistanceSquared(RVM_Point a, RVM_Point b) {
   int64_t dx = int64_t(a.x) - b.x, dy = int64_t(a.y) - b.y;
@@ -51,8 +65,8 @@ void RVM_Gui::Init(RVM_InputMouse* mouse, RVM_Gfx* gfx, RVM_InputKeyboard* keybo
   float x, y;
   int z;
   if (GuiReadMouse(m_Mouse, x, y, z)) {
-    m_CursorOffsetX = static_cast<int>(x * m_MouseSpeed) - m_ScreenWidth / 2;
-    m_CursorOffsetY = static_cast<int>(y * m_MouseSpeed) - m_ScreenHeight / 2;
+    m_CursorOffsetX = ClampedDifference(ScaledMouse(x, m_MouseSpeed), m_ScreenWidth / 2);
+    m_CursorOffsetY = ClampedDifference(ScaledMouse(y, m_MouseSpeed), m_ScreenHeight / 2);
   } else {
     m_CursorOffsetX = m_ScreenWidth / 2;
     m_CursorOffsetY = m_ScreenHeight / 2;
@@ -272,20 +286,20 @@ RVM_Point RVM_Gui::GetMousePos() {
   float fx, fy;
   int z;
   if (!GuiReadMouse(m_Mouse, fx, fy, z)) return {m_CursorOffsetX, m_CursorOffsetY};
-  int x = static_cast<int>(fx * m_MouseSpeed) - m_CursorOffsetX;
-  int y = static_cast<int>(fy * m_MouseSpeed) - m_CursorOffsetY;
+  int x = ClampedDifference(ScaledMouse(fx, m_MouseSpeed), m_CursorOffsetX);
+  int y = ClampedDifference(ScaledMouse(fy, m_MouseSpeed), m_CursorOffsetY);
   if (x < 0) {
-    m_CursorOffsetX -= -x;
+    m_CursorOffsetX = ClampedDifference(m_CursorOffsetX, -int64_t(x));
     x = 0;
   } else if (x >= m_ScreenWidth) {
-    m_CursorOffsetX += x - m_ScreenWidth + 1;
+    m_CursorOffsetX = ClampedDifference(m_CursorOffsetX, -(int64_t(x) - m_ScreenWidth + 1));
     x = m_ScreenWidth - 1;
   }
   if (y < 0) {
-    m_CursorOffsetY -= -y;
+    m_CursorOffsetY = ClampedDifference(m_CursorOffsetY, -int64_t(y));
     y = 0;
   } else if (y >= m_ScreenHeight) {
-    m_CursorOffsetY += y - m_ScreenHeight + 1;
+    m_CursorOffsetY = ClampedDifference(m_CursorOffsetY, -(int64_t(y) - m_ScreenHeight + 1));
     y = m_ScreenHeight - 1;
   }
   RVM_Point rootPos = m_Root.GetPos();
@@ -296,8 +310,8 @@ void RVM_Gui::SetMouseWindowPos(int x, int y) {
   float fx, fy;
   int z;
   if (GuiReadMouse(m_Mouse, fx, fy, z)) {
-    m_CursorOffsetX = static_cast<int>(fx * m_MouseSpeed) - x;
-    m_CursorOffsetY = static_cast<int>(fy * m_MouseSpeed) - y;
+    m_CursorOffsetX = ClampedDifference(ScaledMouse(fx, m_MouseSpeed), x);
+    m_CursorOffsetY = ClampedDifference(ScaledMouse(fy, m_MouseSpeed), y);
   } else {
     m_CursorOffsetX = x;
     m_CursorOffsetY = y;

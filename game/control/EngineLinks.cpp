@@ -588,7 +588,7 @@ String GetErrorLocationSuffix() {
   suffix += g_GameCtrl->GetLevelNameString();
   if (CreatureObj* hero = g_GameCtrl->GetMainCharacter()) {
     String position;
-    position.Format(";heropos:%i,%i", TruncateToInt(std::round(hero->x)), TruncateToInt(std::round(hero->y)));
+    position.Format(";heropos:%i,%i", RoundToInt(hero->x), RoundToInt(hero->y));
     suffix += position;
   }
   return suffix;

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 
 #include "core/Log.h"
+#include "core/NumericCast.h"
 #include "core/Random.h"
 #include "core/Time.h"
 #include "core/Utf8.h"
@@ -506,16 +508,16 @@ WorldElem* GameCtrl::FindBestTarget() {
   CreatureObj* hero = GetMainCharacter();
   float cx = hero ? hero->x : cameraEye.x;
   float cy = hero ? hero->y : cameraEye.y;
-  int cellX = int(std::floor(cx / WorldCtrl::kGridCellSize));
-  int cellY = int(std::floor(cy / WorldCtrl::kGridCellSize));
+  const int64_t cellX = TruncateToInt(std::floor(cx / WorldCtrl::kGridCellSize));
+  const int64_t cellY = TruncateToInt(std::floor(cy / WorldCtrl::kGridCellSize));
   WorldElem* best = nullptr;
   float bestScore = 0.0f;
   for (int i = 0; i < world.elements.GetCount(); ++i) {
     WorldElem* element = world.elements.GetAt(i);
     if (!element || element->GetKind() != 4 || element == hero) continue;
-    int ex = int(std::floor(element->x / WorldCtrl::kGridCellSize));
-    int ey = int(std::floor(element->y / WorldCtrl::kGridCellSize));
-    if (std::abs(ex - cellX) > 3 || std::abs(ey - cellY) > 3) continue;
+    const int64_t ex = TruncateToInt(std::floor(element->x / WorldCtrl::kGridCellSize));
+    const int64_t ey = TruncateToInt(std::floor(element->y / WorldCtrl::kGridCellSize));
+    if (std::llabs(ex - cellX) > 3 || std::llabs(ey - cellY) > 3) continue;
     float e = 1.0f;
     if (hero) {
       float direction = std::atan2(element->y - hero->y, element->x - hero->x);

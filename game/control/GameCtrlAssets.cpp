@@ -2,6 +2,7 @@
 // cycles and the default damage values.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -195,7 +196,13 @@ void GameCtrl::LoadFonts() {
     if (StrNICmp(charsetKey.CStr(), "DB:", 3) == 0) charsetFound = GetDBText(charset, "other", "content");
     const int length = charsetFound ? charset.GetLength() : charsetKey.GetLength();
     if (dimX < 1) dimX = 1;
-    if (dimY <= 0) dimY = (length + dimX - 1) / dimX;
+    if (dimY <= 0) dimY = int((int64_t(length) + dimX - 1) / dimX);
+    // The grid is bounded before its glyph tables are made.
+    if (int64_t(dimX) * std::max(dimY, 1) > kMaxGridFontGlyphs) {
+      reporter.Warning("Font grid of %i x %i cells ('dimX', 'dimY') in entry '%s' of file '%s' has more than %i cells",
+                       dimX, dimY, desc, kFontsFile, kMaxGridFontGlyphs);
+      continue;
+    }
 
     RVM_Font& font = style->font;
     if (g_Gfx && g_Gfx->IsDeviceCreated()) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/Log.h"
+#include "core/NumericCast.h"
 #include "game/control/GameCtrl.h"
 #include "game/control/Localisation.h"
 #include "game/data/DifficultySettings.h"
@@ -101,9 +102,7 @@ int GameCtrl::GetAreaLevel(float fraction) {
   double level = double(world.monsterLevelMin) + std::round(double(float(span) * fraction));
   CreatureObj* hero = GetMainCharacter();
   if (hero && world.addHeroLevelToMonsterLevel) level += double(hero->level);
-  if (!(level > double(INT32_MIN))) return INT32_MIN;
-  if (level > double(INT32_MAX)) return INT32_MAX;
-  return int(level);
+  return TruncateToInt(level);
 }
 
 // --- level configuration ----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // the named constants that every configuration reader of the controller may use, and the
 // small lookups the loaders share.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "core/Log.h"
+#include "core/NumericCast.h"
 #include "core/Random.h"
 #include "core/TextDataFileReader.h"
 #include "engine/gfx/RVM_Gfx.h"
@@ -50,7 +52,7 @@ struct KeyReader {
   bool IntHalfUp(const char* key, int32_t& out) {
     double value = 0;
     if (config.GetDouble(key, value) != 0) return false;
-    out = int32_t(value + 0.5);
+    out = TruncateToInt(value + 0.5);
     return true;
   }
   bool Float(const char* key, float& out) { return config.GetFloat(key, out) == 0; }
@@ -463,8 +465,8 @@ void GameCtrl::ReadEngineSettings(ConfigFileReader& config, const DeviceCapabili
   float shadow[3] = {0, 0, 0};
   if (config.GetFloat3("ShadowCol", shadow[0], shadow[1], shadow[2]) == 0) {
     for (int i = 0; i < 3; ++i) {
-      float byte = shadow[2 - i] * 255.0f;
-      s.shadowColor[i] = uint8_t(byte < 0.0f ? 0.0f : (byte > 255.0f ? 255.0f : byte));
+      const int byte = TruncateToInt(shadow[2 - i] * 255.0f);
+      s.shadowColor[i] = uint8_t(std::clamp(byte, 0, 255));
     }
   }
   read.Float("WallFade", s.wallFade);
@@ -615,7 +617,7 @@ void GameCtrl::LoadConstants(ConfigFileReader* reader) {
   float delay = 0;
   if (read.Float("MouseOverDelay", delay)) {
     c.mouseOverDelay = delay;
-    c.mouseOverDelayTicks = int32_t(delay);
+    c.mouseOverDelayTicks = TruncateToInt(delay);
   }
   reader->GetInt2("MouseOverOffset", c.mouseOverOffset[0], c.mouseOverOffset[1]);
   read.Angle("WallFadeOutAngleIfInWall", c.wallFadeOutAngleIfInWall);
@@ -634,6 +636,6 @@ void GameCtrl::ReadMainCharacterClasses() {
     MainCharacterProperty* property = mainCharacterProperties.GetAt(i);
     int entry = creatureTable.FindEntry(property->name.CStr());
     double mask = 0;
-    property->classMask = creatureTable.GetDouble("CharacterClass", mask, entry) == 0 ? int32_t(mask) : 0;
+    property->classMask = creatureTable.GetDouble("CharacterClass", mask, entry) == 0 ? TruncateToInt(mask) : 0;
   }
 }

@@ -70,7 +70,7 @@ double ReadDouble(const char* key, double fallback) {
 // Numbers the table calls "rounded": half away from zero, beyond the int range at its ends.
 int ReadRounded(const char* key, int fallback) {
   double value = 0;
-  return g_GameConfig.GetDouble(key, value) == 0 ? TruncateToInt(std::round(value)) : fallback;
+  return g_GameConfig.GetDouble(key, value) == 0 ? RoundToInt(value) : fallback;
 }
 
 String ReadString(const char* key) {
@@ -114,7 +114,7 @@ ScreenSize DeriveScreenSize(int resX, int resY, bool windowed, bool wideDesktop,
   ScreenSize size{resX, resY, false};
   if (resX < 1) {
     if (resY > 0) {
-      size.width = TruncateToInt(std::round(resY * (wideDesktop ? 1.6 : 1.25)));
+      size.width = RoundToInt(resY * (wideDesktop ? 1.6 : 1.25));
     } else if (windowed) {
       size.width = workWidth;
       size.height = workHeight;
@@ -124,7 +124,7 @@ ScreenSize DeriveScreenSize(int resX, int resY, bool windowed, bool wideDesktop,
       size.height = desktopHeight;
     }
   } else if (resY < 1) {
-    size.height = TruncateToInt(std::round(resX * (wideDesktop ? 0.625 : 0.8)));
+    size.height = RoundToInt(resX * (wideDesktop ? 0.625 : 0.8));
   }
   return size;
 }

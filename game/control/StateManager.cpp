@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/NumericCast.h"
 #include "core/Time.h"
 #include "game/control/EngineLinks.h"
 #include "platform/dinput/ScanCodes.h"
@@ -75,7 +76,7 @@ void StateManager::MainLoop() {
     double dt = t - currentTime;
     if (dt < shortestFrame) {
       // Remainders below a millisecond are polled, as the sleep has whole milliseconds.
-      int ms = int((shortestFrame - dt) * 1000.0);
+      int ms = TruncateToInt((shortestFrame - dt) * 1000.0);
       if (ms > 0) loop.sleep(uint32_t(ms));
       continue;
     }

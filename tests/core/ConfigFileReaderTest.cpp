@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ReaderTestSupport.h"
 #include "TestSupport.h"
 #include "core/NamedValueMap.h"
+#include "core/Random.h"
 
 namespace {
 
@@ -633,5 +635,217 @@ TEST(ConfigFileReaderTest, RandomTextsGiveErrorsNotCrashes) {
     reader.SetInt2("k", int(next() % 4) - 1, 1, 2);
     reader.SetValue("x", 0.5);
     reader.FindEntry("desc");
+  }
+}
+
+// Lookups go through the key index; these cases hold its answers to the line-by-line rules.
+TEST(ConfigFileReaderTest, KeyLookupRulesTable) {
+  const std::string text =
+      "top=1\n"                 // 0
+      "Top=2\n"                 // 1
+      "  ; top=3\n"             // 2
+      "speed\n"                 // 3: the key alone is no key line
+      "speedy=4\n"              // 4
+      "speed  = = 5\n"          // 5
+      "pos3_1=6\n"              // 6
+      "a b=7\n"                 // 7
+      "#one\n"                  // 8
+      "x=10\n"                  // 9
+      "x=11\n"                  // 10
+      "y=12\n"                  // 11
+      "##one.sub\n"             // 12
+      "Y=13\n"                  // 13
+      "z=14\n"                  // 14
+      "#two\n"                  // 15
+      "z=15\n"                  // 16
+      "\xC4key=16\n"            // 17: bytes above 127 compare as they are
+      "$cost=17\n";             // 18: a key below "A" matches as a prefix
+  struct Case {
+    int entry;
+    const char* key;
+    bool caseSensitive;
+    int line;
+  } cases[] = {
+      {-1, "top", false, 0},      {-1, "TOP", false, 0},      {-1, "Top", true, 1},
+      {-1, "tOP", true, -1},      {-1, "speed", false, 5},    {-1, "speedy", false, 4},
+      {-1, "spee", false, -1},    {-1, "pos3_1", false, 6},   {-1, "a b", false, 7},
+      {-1, "a", false, 7},        {-1, "x", false, 9},        {-2, "z", false, 14},
+      {0, "x", false, 9},         {0, "y", false, 11},        {1, "y", false, 13},
+      {1, "y", true, 11},         {1, "x", false, 9},         {0, "z", false, -1},
+      {1, "z", false, 14},        {2, "z", false, 16},        {2, "x", false, -1},
+      {3, "x", false, -2},        {-3, "x", false, -1},       {-1, "\xC4KEY", false, 17},
+      {-1, "\xE4key", false, -1}, {-1, "$", false, 18},       {-1, "$cost", false, 18},
+      {-1, "", false, -1},        {-1, "top\n", false, -1},   {-1, "=", false, -1},
+  };
+  for (const Case& c : cases) {
+    ConfigFileReader reader;
+    Load(reader, text);
+    reader.SetCaseSensitive(c.caseSensitive);
+    EXPECT_EQ(reader.FindKeyLine(c.entry, c.key), c.line) << c.entry << " / " << c.key;
+  }
+
+  // Indices compose the key before it is looked up; the first match in line order wins.
+  ConfigFileReader reader;
+  Load(reader, "pos3=1\npos3_1=2\npos3_1=3\npos31=4\n");
+  int v = 0;
+  EXPECT_EQ(reader.GetInt("pos", v, -1, 3), 0);
+  EXPECT_EQ(v, 1);
+  float f = 0;
+  EXPECT_EQ(reader.GetFloat("pos", f, -1, 3, 1), 0);
+  EXPECT_EQ(f, 2.0f);
+  EXPECT_EQ(reader.GetInt("pos", v, -1, 31), 0);
+  EXPECT_EQ(v, 4);
+
+  // Switching the case rule after the load, and back, answers by the rule in force.
+  reader.SetCaseSensitive(true);
+  EXPECT_EQ(reader.GetInt("POS3", v), 1);
+  reader.SetCaseSensitive(false);
+  EXPECT_EQ(reader.GetInt("POS3", v), 0);
+}
+
+TEST(ConfigFileReaderTest, LookupsSeeEditsAndAppends) {
+  ConfigFileReader reader;
+  Load(reader, "#a\nold=1\n#b\nnew=2\n");
+  int v = 0;
+  // A line inserted before another key line of the same name wins from then on.
+  ASSERT_EQ(reader.InsertLine(1, "new=3"), 0);
+  EXPECT_EQ(reader.FindKeyLine(0, "new"), 1);
+  EXPECT_EQ(reader.GetInt("new", v), 0);
+  EXPECT_EQ(v, 3);
+  EXPECT_EQ(reader.GetInt("new", v, 1), 0);
+  EXPECT_EQ(v, 2);
+  // Renaming a key by editing its line moves it in the index.
+  ASSERT_EQ(reader.ReplaceInLine(2, 0, 3, "gone"), 0);
+  EXPECT_EQ(reader.GetInt("old", v, 0), 1);
+  EXPECT_EQ(reader.GetInt("gone", v, 0), 0);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(reader.SetInt("fresh", 7), 0);
+  EXPECT_EQ(reader.GetInt("fresh", v), 0);
+  EXPECT_EQ(v, 7);
+
+  WriteWholeFile("first.cfg", "a=1\n");
+  WriteWholeFile("second.cfg", "b=2\na=3\n");
+  ConfigFileReader appended;
+  ASSERT_EQ(appended.Open("first.cfg"), 0);
+  ASSERT_EQ(appended.Append("second.cfg", true), 0);
+  EXPECT_EQ(appended.GetInt("b", v), 0);
+  EXPECT_EQ(v, 2);
+  EXPECT_EQ(appended.GetInt("a", v), 0);
+  EXPECT_EQ(v, 1);
+}
+
+// Block reading through the index: keys of the current depth only, up to the block's end, with
+// the entry's and the parent's line limits.
+TEST(ConfigFileReaderTest, BlockLookupsStopAtTheBlockEnd) {
+  ConfigFileReader reader;
+  Load(reader,
+       "#base\n"          // 0
+       "first {\n"        // 1
+       "  inner {\n"      // 2
+       "    k=1\n"        // 3
+       "  }\n"            // 4
+       "  k=2\n"          // 5
+       "}\n"              // 6
+       "second {\n"       // 7
+       "  j=3\n"          // 8
+       "}\n"              // 9
+       "k=4\n"            // 10
+       "#other\n"         // 11
+       "third {\n"        // 12
+       "  k=5\n"          // 13
+       "}\n"              // 14
+       "m=6\n");          // 15
+  String name;
+  int v = 0;
+  reader.StartBlockRead(0);
+  // At depth 0 the nested keys are not the entry's: the first depth-0 line is line 10.
+  EXPECT_EQ(reader.FindKeyLine(-1, "k"), 10);
+  // A negative entry reads the current block, which at depth 0 runs on past the entry; the
+  // entry's own search stops after its line count.
+  EXPECT_EQ(reader.FindKeyLine(-1, "m"), 15);
+  EXPECT_EQ(reader.FindKeyLine(0, "m"), -1);
+  ASSERT_EQ(reader.NextBlock(name), 1);
+  reader.EnterBlock();
+  // Line 3 lies deeper, line 5 is this block's.
+  EXPECT_EQ(reader.FindKeyLine(-1, "k"), 5);
+  EXPECT_EQ(reader.FindKeyLine(-1, "j"), -1);  // in the next block
+  ASSERT_EQ(reader.NextBlock(name), 1);
+  reader.EnterBlock();
+  EXPECT_EQ(reader.FindKeyLine(-1, "k"), 3);
+  reader.ExitBlock();
+  reader.ExitBlock();
+  ASSERT_EQ(reader.NextBlock(name), 1);
+  EXPECT_STREQ(name.CStr(), "second");
+  reader.EnterBlock();
+  EXPECT_EQ(reader.GetInt("j", v), 0);
+  EXPECT_EQ(v, 3);
+  // The keys of the same depth in the next entry's block lie past this block's end.
+  EXPECT_EQ(reader.FindKeyLine(-1, "k"), -1);
+  EXPECT_EQ(reader.FindKeyLine(0, "k"), -1);
+  reader.ExitBlock();
+  EXPECT_EQ(reader.FindKeyLine(-1, "k"), 10);
+  reader.EndBlockRead();
+
+  reader.StartBlockRead(1);
+  EXPECT_EQ(reader.FindKeyLine(1, "k"), -1);
+  EXPECT_EQ(reader.FindKeyLine(1, "m"), 15);
+  ASSERT_EQ(reader.NextBlock(name), 1);
+  reader.EnterBlock();
+  EXPECT_EQ(reader.FindKeyLine(1, "k"), 13);
+  EXPECT_EQ(reader.FindKeyLine(1, "m"), -1);
+  reader.EndBlockRead();
+}
+
+// The index answers as the line-by-line rules do, over random texts, keys, entries and blocks.
+TEST(ConfigFileReaderTest, IndexedLookupsMatchTheLineRules) {
+  const char* keys[] = {"a", "A", "b", "ab", "a1", "#", "x_y", "\xC4", "b b"};
+  const char* lineForms[] = {"%s=1", "  %s 2", "%s", ";%s=3", "\t%s==4", "%s=5 ; note", "x%s=6"};
+  MersenneTwister random;
+  random.Seed(1234, 0);
+  auto pick = [&](int n) { return int(random.NextUInt32() % uint32_t(n)); };
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    int depth = 0;
+    const int lines = 1 + pick(40);
+    for (int l = 0; l < lines; ++l) {
+      const int kind = pick(10);
+      if (kind == 0) {
+        text += pick(2) ? "#entry\n" : "##sub\n";
+        depth = 0;
+      } else if (kind == 1 && depth < 3) {
+        text += "blk {\n";
+        ++depth;
+      } else if (kind == 2 && depth > 0) {
+        text += "}\n";
+        --depth;
+      } else {
+        char line[64];
+        std::snprintf(line, sizeof line, lineForms[pick(7)], keys[pick(9)]);
+        text += line;
+        text += "\n";
+      }
+    }
+    while (depth-- > 0) text += "}\n";
+    ConfigFileReader reader;
+    ErrorOf([&] { reader.LoadFromMemory(int(text.size()), text.data()); });
+    reader.SetCaseSensitive(round % 3 == 0);
+    // The rules, line by line, for the whole text and for an entry and its parent.
+    auto scan = [&](int first, int count, const char* key) {
+      for (int l = first; l < first + count && l < reader.GetLineCount(); ++l)
+        if (reader.FindKeyOnLine(l, key) >= 0) return l;
+      return -1;
+    };
+    for (const char* key : keys) {
+      EXPECT_EQ(reader.FindKeyLine(-1, key), scan(0, reader.GetLineCount(), key)) << text << key;
+      for (int e = 0; e < reader.GetEntryCount(); ++e) {
+        const ConfigFileReader::Entry* entry = reader.GetEntry(e);
+        int expected = scan(entry->firstLine, entry->lineCount, key);
+        if (expected < 0 && entry->parent >= 0) {
+          const ConfigFileReader::Entry* parent = reader.GetEntry(entry->parent);
+          expected = scan(parent->firstLine, parent->lineCount, key);
+        }
+        EXPECT_EQ(reader.FindKeyLine(e, key), expected) << text << key << " entry " << e;
+      }
+    }
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +80,34 @@ TEST_F(GuiMouseDeviceTest, MouseSpeedKeepsTheCursorWhereItIs) {
   EXPECT_EQ(gui.GetMousePos().y, 200);
   mouse.m_X += 10.0f;  // now twice as fast
   EXPECT_EQ(gui.GetMousePos().x, 320);
+}
+
+// Speeds from the settings file ("MouseGuiSpd") and device positions of any size keep the
+// cursor on the screen without overflowing the cursor arithmetic.
+TEST_F(GuiMouseDeviceTest, HostileSpeedsAndPositionsKeepTheCursorOnScreen) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float speeds[] = {inf, -inf, std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f, 0.0f, 3.0e9f};
+  const float moves[] = {0.0f, 1e30f, -1e30f, inf, -inf, 5.0f};
+  for (float speed : speeds) {
+    mouse.m_X = 100.0f;
+    mouse.m_Y = -100.0f;
+    gui.SetMouseSpeed(speed);
+    for (float move : moves) {
+      mouse.m_X += move;
+      mouse.m_Y -= move;
+      RVM_Point p = gui.GetMousePos();
+      EXPECT_TRUE(p.x >= 0 && p.x < 1024 && p.y >= 0 && p.y < 768) << speed << " " << move;
+      gui.SetMouseWindowPos(-2147483647 - 1, 2147483647);
+      p = gui.GetMousePos();
+      EXPECT_TRUE(p.x >= 0 && p.x < 1024 && p.y >= 0 && p.y < 768) << speed << " " << move;
+    }
+  }
+  // A sane speed afterwards moves the cursor as before.
+  mouse.m_X = mouse.m_Y = 0.0f;
+  gui.SetMouseSpeed(1.0f);
+  MoveTo(300, 200);
+  EXPECT_EQ(gui.GetMousePos().x, 300);
+  EXPECT_EQ(gui.GetMousePos().y, 200);
 }
 
 TEST_F(GuiMouseDeviceTest, ClicksDoubleClicksAndTheThirdClick) {

@@ -145,4 +145,61 @@ TEST_F(FontStylesTest, ProblemsAreLoggedAndSkipTheEntry) {
   EXPECT_FALSE(Logged("Font entry 'NoFile' without 'file'"));
 }
 
+// Numbers beyond every sane size neither overflow nor allocate: a grid of more cells than glyph
+// indices can name is warned about with the file and keys and skips its entry; margins, blank
+// and least widths keep the glyphs inside the texture.
+TEST_F(FontStylesTest, HostileSizesAreBoundedBeforeAllocation) {
+  struct Case {
+    const char* keys;
+    bool made;
+  } cases[] = {
+      {"dimX=65536\ndimY=65536\n", false}, {"dimX=46000\ndimY=46000\n", false},
+      {"dimX=1e999\n", false},             {"dimX=-1e999\ndimY=1e999\n", false},
+      {"dimX=65535\ndimY=1\n", true},      {"minwidth=2147483647\n", true},
+      {"minwidth=-1e999\n", true},          {"bottom=-1e999\n", true},
+      {"top=1e999\nbottom=1e999\n", true}, {"top=-1e999\n", true},
+      {"SpaceSize=1e999\n", true},          {"SpaceSize=-1e999\n", true},
+      {"col=1e999,-1e999,0\nsize=1e999\n", true},
+  };
+  for (const Case& c : cases) {
+    ResetLog();
+    FreeFontStyles();
+    Fonts(std::string("#a\ndesc=\"Hostile\"\nfile=\"fonts\\grid.dds\"\ncharset=\"AB\"\n") + c.keys);
+    GameCtrl::LoadFonts();
+    FontStyle* style = FindFontStyle("Hostile");
+    ASSERT_NE(style, nullptr) << c.keys;
+    const RVM_Font& font = style->font;
+    EXPECT_EQ(font.GetGlyphCount() > 0, c.made) << c.keys;
+    if (!c.made) {
+      EXPECT_NE(Log().find("('dimX', 'dimY') in entry 'Hostile' of file 'cfg/fonts.cfg' has more than 65535 cells"),
+                std::string::npos)
+          << c.keys << Log();
+    }
+    for (int i = 0; i < font.GetGlyphCount(); ++i) {
+      const RVM_GlyphRect& r = font.glyphRects[i];
+      EXPECT_TRUE(0 <= r.left && r.left <= r.right && r.right <= 40) << c.keys << " glyph " << i;
+      EXPECT_TRUE(0 <= r.top && r.top <= r.bottom && r.bottom <= 30) << c.keys << " glyph " << i;
+    }
+  }
+}
+
+// The graphics layer refuses an oversized grid itself, before the texture is loaded.
+TEST_F(FontStylesTest, GridFontRefusesTooManyCells) {
+  RVM_Font font;
+  bool refused = false;
+  try {
+    CreateGridFont(*gfx, font, "fonts\\grid.dds", 46000, 46000, 50, 0.0f, 0.2f, 0.3f, 0);
+  } catch (const RVM_Error&) {
+    refused = true;
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(font.GetGlyphCount(), 0);
+  EXPECT_NE(Log().find("Font grid of 46000 x 46000 cells in 'fonts\\grid.dds' is too large (at most 65535 glyphs)"),
+            std::string::npos)
+      << Log();
+  ASSERT_EQ(CreateGridFont(*gfx, font, "fonts\\grid.dds", 10, 3, 50, 0.0f, 0.2f, 0.3f, 2147483647), 1);
+  EXPECT_EQ(font.GetGlyphCount(), 30);
+  EXPECT_EQ(font.glyphRects[9].right, 40);  // the least width stops at the texture's edge
+}
+
 }  // namespace

@@ -305,6 +305,41 @@ TEST_F(SettingsLoaderTest, FrameRatesOutOfRangeAreWarnedAboutAndTakeTheDefault) 
   }
 }
 
+// Numbers beyond the int range stop at its ends on their way to an int, whatever the key's
+// rounding: no value of the file makes the conversion undefined.
+TEST_F(SettingsLoaderTest, NumbersBeyondTheIntRangeStopAtItsEnds) {
+  auto s = [](GameCtrl& c) -> EngineSettings& { return c.engineSettings; };
+  const SettingCase cases[] = {
+      {"CastShadows", "1e999", [&](GameCtrl& c) { return s(c).castShadows; }, 0, 2147483647.0},
+      {"CastShadows", "-1e999", [&](GameCtrl& c) { return s(c).castShadows; }, 0, -2147483648.0},
+      {"FloorSize", "2147483647", [&](GameCtrl& c) { return s(c).floorSize; }, 50, 2147483647.0},
+      {"WallMipMap", "-1e999", [&](GameCtrl& c) { return s(c).wallMipMap; }, 0, -2147483648.0},
+  };
+  DeviceCapabilities caps;
+  for (const SettingCase& c : cases) {
+    TestCtrl ctrl;
+    LoadConfig(g_GameConfig, std::string(c.key) + "=" + c.value + "\n");
+    ctrl.ReadEngineSettings(g_GameConfig, caps);
+    EXPECT_EQ(c.get(ctrl), c.read) << c.key << "=" << c.value;
+  }
+  {
+    TestCtrl ctrl;
+    LoadConfig(g_GameConfig, "ShadowCol=1e999, -1e999, 0.5\n");
+    ctrl.ReadEngineSettings(g_GameConfig, caps);
+    EXPECT_EQ(ctrl.engineSettings.shadowColor[0], 127);  // blue first
+    EXPECT_EQ(ctrl.engineSettings.shadowColor[1], 0);
+    EXPECT_EQ(ctrl.engineSettings.shadowColor[2], 255);
+  }
+  TestCtrl ctrl;
+  ConfigFileReader reader;
+  LoadConfig(reader, "MouseOverDelay=1e999\n");
+  ctrl.LoadConstants(&reader);
+  EXPECT_EQ(ctrl.gameConstants.mouseOverDelayTicks, 2147483647);
+  LoadConfig(reader, "MouseOverDelay=-1e999\n");
+  ctrl.LoadConstants(&reader);
+  EXPECT_EQ(ctrl.gameConstants.mouseOverDelayTicks, -2147483647 - 1);
+}
+
 TEST_F(SettingsLoaderTest, DebugFieldOfViewAndMapSwitches) {
   DeviceCapabilities caps;
   caps.shaderModel1 = caps.shaderModel2 = true;
