@@ -15,6 +15,7 @@
 #include "core/String.h"
 #include "engine/gfx/RVM_Base.h"
 #include "engine/gfx/RVM_Font.h"
+#include "engine/gfx/RVM_Matrix.h"
 #include "engine/gfx/RVM_PrintfContainer.h"
 #include "engine/gfx/RVM_Texture.h"
 #include "engine/gfx/RVM_TextureCatalogue.h"
@@ -37,6 +38,30 @@ struct RVM_GfxAppSettings {
 struct RVM_FrameTime {
   int32_t frame;
   double time;
+};
+
+// The fog settings as the caller gives them (copied whole): mode 0 none, 1 exponential,
+// 2 squared exponential, 3 linear; a non-zero per-vertex flag selects vertex fog with
+// range-based distance, zero table fog.
+struct RVM_FogRecord {
+  D3DCOLOR colour = 0;
+  uint32_t mode = 0;
+  uint32_t perVertex = 0;
+  float start = 0.0f;
+  float end = 1.0f;
+  float density = 1.0f;
+};
+
+// Point-sprite settings (the point fill mode applies the stored block).
+struct RVM_PointSpriteBlock {
+  float scaleA = 1.0f;
+  float scaleB = 0.0f;
+  float scaleC = 0.0f;
+  float maxSize = 64.0f;
+  float minSize = 1.0f;
+  float size = 4.0f;
+  uint32_t spriteEnable = 0;
+  uint32_t scaleEnable = 0;
 };
 
 class RVM_Gfx : public RVM_Base {
@@ -80,6 +105,97 @@ class RVM_Gfx : public RVM_Base {
   float GetFrameRate() const;
   void RestoreDeviceStates();
 
+  // --- the state layer -------------------------------------------------------------------
+  // Every device state change goes through these. Shadowed setters compare with what the
+  // device is known to hold and send nothing when it already holds the value; requested
+  // values are what the game asked for and are sent again after a reset. Failures are
+  // Errors naming the call and the result.
+  void InvalidateStateCache();
+  void ApplySamplerDefaults();
+  void SetColorOp(int stage, uint32_t value);
+  void SetColorArg0(int stage, uint32_t value);
+  void SetColorArg1(int stage, uint32_t value);
+  void SetColorArg2(int stage, uint32_t value);
+  void SetAlphaOp(int stage, uint32_t value);
+  void SetAlphaArg1(int stage, uint32_t value);
+  void SetAlphaArg2(int stage, uint32_t value);
+  // A temporary change keeps the requested value.
+  void SetTexCoordIndex(int stage, uint32_t value, bool temporary = false);
+  void SetTextureTransformFlags(int stage, uint32_t value, bool temporary = false);
+  void SetAlphaBlendEnable(bool enable);
+  // Replaces the alpha byte of the remembered texture-factor colour and sends it.
+  void SetTextureFactor(uint32_t alpha);
+  void SetTextureFactorColor(D3DCOLOR colour);
+  bool SetSpecularEnable(bool enable);
+  // Lighting off with a tint colour: unlit stages take that colour (see ApplyUnlitTint*).
+  bool SetLighting(bool enable, const D3DCOLOR* tint = nullptr);
+  bool DisableLighting();
+  bool RestoreLighting();
+  bool ApplyUnlitTintArg0(int stage);
+  bool ApplyUnlitTintArg2(int stage);
+  bool SetAmbient(D3DCOLOR colour);
+  bool EnableNormalizeNormals();
+  bool SetUserClipPlaneEnable(bool enable);
+  bool SetClipPlane(const float plane[4]);
+  // 0 off, 1 z-buffer, 2 w-buffer (1 where the device cannot w-buffer).
+  bool SetZBufferMode(uint32_t mode);
+  bool DisableZBuffer();
+  bool RestoreZBuffer();
+  bool SetZWriteEnable(bool enable);
+  // Mode 0 off, 255 passes alpha equal to the reference, any other mode greater.
+  bool SetAlphaTest(uint32_t mode, uint32_t reference);
+  bool SetAlphaTestMode(uint32_t mode);
+  bool SetStencilEnable(bool enable);
+  bool SetStencilFunc(uint32_t compare);
+  bool SetStencilFailOp(uint32_t operation);
+  bool SetAlphaWriteEnable(bool enable);
+  bool SetVertexBlend(uint32_t value);
+  bool SetIndexedVertexBlendEnable(bool enable);
+  bool SetClipping(bool enable);
+  bool SetPatchEdgeStyle(uint32_t value);
+  bool SetFillMode(uint32_t mode);
+  bool SetFog(const RVM_FogRecord& fog);
+  bool SetFogEnable(bool enable);
+  // The maximum size is limited by the device (or 64 when larger and clamp is clear); the
+  // block is corrected in place.
+  void SetPointSprites(RVM_PointSpriteBlock& block, bool clamp);
+  bool SetSoftwareVertexProcessing(bool software);
+  void ChooseVertexProcessing(int count);
+  bool SetFVF(uint32_t fvf);
+  void ClearShaders();
+  bool LightEnable(int index, bool enable);
+  // Where the fixed-function emulation effect draws, lights are not sent to the device.
+  void SetEmulationInUse(bool inUse) { emulationInUse = inUse; }
+
+  bool GetRequestedLighting() const { return requestedLighting; }
+  uint32_t GetRequestedZMode() const { return requestedZMode; }
+  bool GetRequestedZWrite() const { return requestedZWrite; }
+  uint32_t GetAlphaTestMode() const { return alphaTestMode; }
+  uint32_t GetAlphaTestReference() const { return alphaTestReference; }
+  bool IsMixedVertexProcessing() const { return mixedVertexProcessing; }
+  const RVM_FogRecord& GetFog() const { return fog; }
+  bool GetFogEnable() const { return fogEnabled; }
+  uint32_t GetFillMode() const { return requestedFillMode; }
+  D3DCOLOR GetTextureFactorColor() const { return textureFactorColour; }
+  D3DCOLOR GetAmbient() const { return requestedAmbient; }
+
+  // --- blending and sampling -------------------------------------------------------------
+  // Blend modes 1 to 17 (-1 as 1) with an opacity a on stage s; false after the error for
+  // an invalid mode.
+  bool SetBlendMode(int mode, int a = 255, int stage = 0);
+  void SetBlendColor(D3DCOLOR colour) { blendColour = colour & 0x00FFFFFFu; }
+  int GetBlendMode(int* parameter = nullptr) const;
+  uint32_t GetConstantAlpha() const { return constantAlpha; }
+  bool SetTextureAddressU(int stage, uint32_t mode);
+  bool SetTextureAddressV(int stage, uint32_t mode);
+  bool SetTextureAddressMode(int stage, uint32_t mode);
+  bool SetTextureFilter(int stage, int mode);
+  bool SetMipMapMode(int stage, uint32_t mode, float bias);
+  uint32_t GetMipMapMode() const { return requestedMipMode; }
+  float GetMipMapBias() const { return requestedMipBias; }
+  int GetTextureAddressU(int stage) const { return requestedAddressU[stage & 7]; }
+  int GetTextureAddressV(int stage) const { return requestedAddressV[stage & 7]; }
+
   // --- scene, clearing and states --------------------------------------------------------
   int BeginScene();
   int EndScene();
@@ -92,6 +208,44 @@ class RVM_Gfx : public RVM_Base {
   int SetTextureStageState(int stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value);
   int SetViewport(int left, int top, int right, int bottom, float minZ = 0.0f, float maxZ = 1.0f);
   const D3DVIEWPORT9& GetViewport() const { return viewport; }
+
+  // --- transforms, viewport, projection and culling --------------------------------------
+  bool SetTransform(D3DTRANSFORMSTATETYPE type, const RVM_Matrix& matrix);
+  bool SetViewMatrix(const RVM_Matrix& matrix);
+  // Stored (and sent) divided by its _34 element unless that is 0 or 1.
+  bool SetProjectionMatrix(const RVM_Matrix& matrix);
+  // Moves the projected depth by offset units of w; calls accumulate.
+  bool AddProjectionDepthOffset(float offset);
+  void SetPerspective(float nearPlane, float farPlane, float fieldOfView);
+  // Near plane 10; the image moves by x and y in projected units.
+  void SetPerspectiveShifted(float x, float y, float farPlane, float fieldOfView);
+  void GetNearFar(float& nearOut, float& farOut) const {
+    nearOut = nearPlane;
+    farOut = farPlane;
+  }
+  bool GetProjectionMatrix(RVM_Matrix& out) const {
+    out = projection;
+    return true;
+  }
+  const RVM_Matrix& GetViewMatrix() const { return view; }
+  void GetViewportDepthRange(float& minZ, float& maxZ) const {
+    minZ = viewport.MinZ;
+    maxZ = viewport.MaxZ;
+  }
+  void GetViewportRect(RECT& rect) const;
+  // A projected point (-1 to 1, y growing downwards) in viewport pixels.
+  void ProjectedToViewport(const float in[2], float out[2]) const;
+  // -1 culls counter-clockwise faces, 0 nothing, 1 clockwise faces.
+  bool SetCullMode(int mode);
+  int GetCullMode() const { return cullShadow; }
+  int GetRequestedCullMode() const { return requestedCullMode; }
+  void GetScreenRect(RECT& rect) const;
+  void GetScreenSize(int& width, int& height) const;
+  void GetResolution(int& width, int& height) const;
+  bool IsFullScreen() const { return !windowed; }
+  RVM_Matrix& GetTextureMatrix(int stage) { return textureMatrices[stage & 7]; }
+  bool IsFrustumDirty() const { return frustumDirty; }
+  // The z-buffer on (where the configuration has one) or off.
   void EnableZBuffer(bool enable);
 
   // --- textures and drawing --------------------------------------------------------------
@@ -184,9 +338,15 @@ class RVM_Gfx : public RVM_Base {
   void UpdateClientRect();
   void StartClock();
   double ClockNow();
-  void CheckedSetRenderState(D3DRENDERSTATETYPE state, uint32_t value);
   void ApplyDefaultStates();
-  void BuildProjection();
+  void SendRenderState(D3DRENDERSTATETYPE state, uint32_t value);
+  void SendTextureStageState(int stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value);
+  // Shadowed render state and stage state: sent only when the shadow differs.
+  void ShadowedRenderState(int32_t& shadow, D3DRENDERSTATETYPE state, uint32_t value);
+  void ShadowedFloatState(float& shadow, D3DRENDERSTATETYPE state, float value);
+  void ShadowedStageState(uint32_t (&shadow)[8], int stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value);
+  void CheckStage(int stage, const char* operation);
+  bool ApplyUnlitTint(int stage, D3DTEXTURESTAGESTATETYPE argument, uint32_t (&shadow)[8]);
   void ReleaseDefaultPool();
 
   IDirect3D9* d3d = nullptr;
@@ -199,7 +359,6 @@ class RVM_Gfx : public RVM_Base {
   D3DFORMAT formatNoAlpha = D3DFMT_X8R8G8B8;
   D3DPRESENT_PARAMETERS presentParameters = {};
   int depthBits = 32;
-  int zBufferEnabled = 0;
   int stencil = 0;
   int vsync = 0;
   int hardwareVertexProcessing = 0;
@@ -208,11 +367,13 @@ class RVM_Gfx : public RVM_Base {
   uint32_t availableTextureMem = 0;
   RECT clientRect = {};
   D3DVIEWPORT9 viewport = {};
-  float fieldOfView = 0.7854f;
-  float aspectFactor = 1.0f;
   float nearPlane = 1.0f;
   float farPlane = 10000.0f;
-  D3DMATRIX projection = {};
+  RVM_Matrix projection = RVM_Matrix::Identity();
+  RVM_Matrix view = RVM_Matrix::Identity();
+  RVM_Matrix textureMatrices[8];
+  int requestedCullMode = -1;
+  bool frustumDirty = true;
   IDirect3DSurface9* backBuffer = nullptr;
   IDirect3DSurface9* defaultRenderTarget = nullptr;
   IDirect3DSurface9* defaultDepthStencil = nullptr;
@@ -224,9 +385,78 @@ class RVM_Gfx : public RVM_Base {
   int32_t triangleCount = 0;
   int32_t drawCallCount = 0;
   bool inScene = false;
-  // Requested render states, sent again after every reset.
-  uint32_t requestedStates[256] = {};
-  bool stateRequested[256] = {};
+
+  // Shadows of the state layer: what the device is known to hold (-1, or 999 for the cull
+  // mode, when unknown).
+  static constexpr uint32_t kUnknown = 0xFFFFFFFFu;
+  int32_t alphaBlendShadow = -1;
+  int32_t lightingShadow = -1;
+  int32_t specularShadow = -1;
+  int32_t cullShadow = 999;
+  int32_t softwareVertexProcessingShadow = -1;
+  int32_t pointSpriteShadow = -1;
+  int32_t pointScaleShadow = -1;
+  float pointSizeShadow = -1.0f, pointMinShadow = -1.0f, pointMaxShadow = -1.0f;
+  float pointScaleAShadow = -1.0f, pointScaleBShadow = -1.0f, pointScaleCShadow = -1.0f;
+  int32_t normalizeShadow = -1;
+  int32_t alphaTestModeShadow = -1;
+  int32_t alphaTestReferenceShadow = -1;
+  int32_t indexedBlendShadow = -1;
+  int32_t vertexBlendShadow = -1;
+  int32_t colourWriteShadow = -1;
+  int32_t zWriteShadow = -1;
+  int32_t stencilEnableShadow = -1;
+  int32_t stencilFuncShadow = -1;
+  int32_t stencilRefShadow = -1;
+  int32_t clipPlaneShadow = -1;
+  uint32_t colorOpShadow[8], colorArg0Shadow[8], colorArg1Shadow[8], colorArg2Shadow[8];
+  uint32_t alphaOpShadow[8], alphaArg1Shadow[8], alphaArg2Shadow[8];
+  uint32_t texCoordIndexShadow[8], texTransformFlagsShadow[8];
+  uint32_t addressUShadow[8], addressVShadow[8];
+  int32_t lightEnableShadow[8];
+  D3DVIEWPORT9 viewportShadow = {};
+  int32_t shaderBound = -1;
+  bool emulationInUse = false;
+  bool mixedVertexProcessing = false;
+
+  // Requested and remembered values: survive the invalidation and are sent again after a
+  // reset.
+  bool requestedLighting = true;
+  D3DCOLOR unlitTint = 0xFFFFFFFFu;
+  bool requestedSpecular = false;
+  D3DCOLOR requestedAmbient = 0;
+  uint32_t requestedZMode = 0;
+  int zDisableCount = 0;
+  int lightingDisableCount = 0;
+  bool requestedZWrite = true;
+  bool requestedStencil = false;
+  bool requestedClipping = true;
+  uint32_t requestedPatchEdge = 0;
+  uint32_t clipPlaneMask = 0;
+  uint32_t alphaTestMode = 0;
+  uint32_t alphaTestReference = 0;
+  uint32_t requestedFillMode = D3DFILL_SOLID;
+  RVM_PointSpriteBlock pointSprites;
+  bool requestedSoftwareVertexProcessing = false;
+  // The colour and alpha operations and arguments of each stage as last set.
+  uint32_t requestedColorOp[8], requestedColorArg0[8], requestedColorArg1[8], requestedColorArg2[8];
+  uint32_t requestedAlphaOp[8], requestedAlphaArg1[8], requestedAlphaArg2[8];
+  uint32_t requestedTexCoordIndex[8];
+  uint32_t requestedTexTransformFlags[8] = {};
+  int requestedAddressU[8], requestedAddressV[8];
+  int requestedMagFilter[8], requestedMinFilter[8];
+  uint32_t constantAlpha = 255;
+  D3DCOLOR textureFactorColour = 0xFFFFFFFFu;
+  RVM_FogRecord fog;
+  bool fogEnabled = false;
+  uint32_t currentFvf = 0;
+  // Blending.
+  int requestedBlendMode = 1;
+  int lastBlendMode = 1;
+  int lastBlendParameter = 255;
+  D3DCOLOR blendColour = 0;
+  uint32_t requestedMipMode = 2;
+  float requestedMipBias = 0.0f;
   RVM_Texture* lastTexture = nullptr;
   RVM_Texture placeholder;
   RVM_Font* currentFont = nullptr;

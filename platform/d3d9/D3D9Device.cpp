@@ -114,7 +114,6 @@ HRESULT IDirect3DDevice9::Initialise(void* sdlWindow, const D3DPRESENT_PARAMETER
   window = sdlWindow;
   caps = adapterCaps;
   state = new D3DDeviceState;
-  int depthBits = DepthBitsOf(parameters);
   // The frame buffer's depth and stencil come with the window (D3DPrepareWindowCreation);
   // only the context's version is chosen here.
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -141,9 +140,24 @@ HRESULT IDirect3DDevice9::Initialise(void* sdlWindow, const D3DPRESENT_PARAMETER
   glGenVertexArrays(1, &state->vertexArray);
   glGenBuffers(1, &state->vertexBuffer);
 
-  // Direct3D's defaults for the states the engine reads back.
+  present = parameters;
+  ApplyDefaultDeviceStates();
+  return ApplyPresentParameters(parameters);
+}
+
+// Direct3D's defaults of every state, as after creation and after each Reset.
+void IDirect3DDevice9::ApplyDefaultDeviceStates() {
+  D3DDeviceState fresh;
+  fresh.program = state->program;
+  fresh.vertexArray = state->vertexArray;
+  fresh.vertexBuffer = state->vertexBuffer;
+  fresh.useTextureLocation = state->useTextureLocation;
+  fresh.targetSizeLocation = state->targetSizeLocation;
+  fresh.liveTextures.swap(state->liveTextures);
+  fresh.viewport = state->viewport;
+  *state = std::move(fresh);
   uint32_t* rs = state->renderStates;
-  rs[D3DRS_ZENABLE] = depthBits > 0 ? D3DZB_TRUE : D3DZB_FALSE;
+  rs[D3DRS_ZENABLE] = DepthBitsOf(present) > 0 ? D3DZB_TRUE : D3DZB_FALSE;
   rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
   rs[D3DRS_ZWRITEENABLE] = 1;
   rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
@@ -168,9 +182,30 @@ HRESULT IDirect3DDevice9::Initialise(void* sdlWindow, const D3DPRESENT_PARAMETER
     sampler[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
     sampler[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
   }
-  for (int i = 0; i < 4; ++i) state->world.m[i][i] = state->transforms[0].m[i][i] = state->transforms[1].m[i][i] =
-                                  state->transforms[2].m[i][i] = 1.0f;
-  return ApplyPresentParameters(parameters);
+  for (int i = 0; i < 4; ++i) {
+    for (D3DMATRIX& matrix : state->transforms) matrix.m[i][i] = 1.0f;
+    for (D3DMATRIX& matrix : state->worldMatrices) matrix.m[i][i] = 1.0f;
+    for (D3DMATRIX& matrix : state->textureTransforms) matrix.m[i][i] = 1.0f;
+  }
+  for (int i = 0; i < 256; ++i)
+    state->gamma.red[i] = state->gamma.green[i] = state->gamma.blue[i] = static_cast<uint16_t>(i * 257);
+  for (int stage = 0; stage < 8; ++stage) state->stageStates[stage][D3DTSS_TEXCOORDINDEX] = static_cast<uint32_t>(stage);
+  state->stageStates[0][D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+  rs[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
+  rs[D3DRS_STENCILFAIL] = rs[D3DRS_STENCILZFAIL] = rs[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
+  rs[D3DRS_STENCILMASK] = rs[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFFu;
+  rs[D3DRS_COLORWRITEENABLE] = 15;
+  rs[D3DRS_DITHERENABLE] = 0;
+  rs[D3DRS_SHADEMODE] = 2;
+  rs[D3DRS_COLORVERTEX] = 1;
+  rs[D3DRS_LOCALVIEWER] = 1;
+  rs[D3DRS_DIFFUSEMATERIALSOURCE] = 1;
+  rs[D3DRS_SPECULARMATERIALSOURCE] = 2;
+  rs[D3DRS_FOGDENSITY] = 0x3F800000u;
+  rs[D3DRS_FOGEND] = 0x3F800000u;
+  rs[D3DRS_POINTSIZE] = rs[D3DRS_POINTSIZE_MIN] = rs[D3DRS_POINTSCALE_A] = 0x3F800000u;
+  rs[D3DRS_POINTSIZE_MAX] = 0x42800000u;
+  rs[D3DRS_MULTISAMPLEANTIALIAS] = 1;
 }
 
 HRESULT IDirect3DDevice9::ApplyPresentParameters(const D3DPRESENT_PARAMETERS& parameters) {
@@ -218,6 +253,8 @@ HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {
     if (texture->pool == D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
   HRESULT result = ApplyPresentParameters(*parameters);
   if (FAILED(result)) return result;
+  // A reset returns every state to its default; the caller sends what it needs again.
+  ApplyDefaultDeviceStates();
   parameters->BackBufferWidth = present.BackBufferWidth;
   parameters->BackBufferHeight = present.BackBufferHeight;
   lost = false;
@@ -305,7 +342,15 @@ HRESULT IDirect3DDevice9::GetDisplayMode(uint32_t swapChain, D3DDISPLAYMODE* mod
   return D3D_OK;
 }
 
+HRESULT IDirect3DDevice9::CountStateCall() {
+  ++stateCalls;
+  HRESULT result = failNextStateCall;
+  failNextStateCall = 0;
+  return result;
+}
+
 HRESULT IDirect3DDevice9::SetRenderState(D3DRENDERSTATETYPE type, uint32_t value) {
+  if (HRESULT failure = CountStateCall()) return failure;
   if (type < 0 || type >= 256) return D3DERR_INVALIDCALL;
   switch (type) {
     case D3DRS_FILLMODE:
@@ -322,6 +367,24 @@ HRESULT IDirect3DDevice9::SetRenderState(D3DRENDERSTATETYPE type, uint32_t value
     case D3DRS_DESTBLEND:
       if (value < D3DBLEND_ZERO || value > 15) return D3DERR_INVALIDCALL;
       break;
+    case D3DRS_BLENDOP:
+      if (value < D3DBLENDOP_ADD || value > D3DBLENDOP_MAX) return D3DERR_INVALIDCALL;
+      break;
+    case D3DRS_ZFUNC:
+    case D3DRS_ALPHAFUNC:
+    case D3DRS_STENCILFUNC:
+      if (value < D3DCMP_NEVER || value > D3DCMP_ALWAYS) return D3DERR_INVALIDCALL;
+      break;
+    case D3DRS_STENCILFAIL:
+    case D3DRS_STENCILZFAIL:
+    case D3DRS_STENCILPASS:
+      if (value < D3DSTENCILOP_KEEP || value > D3DSTENCILOP_DECR) return D3DERR_INVALIDCALL;
+      break;
+    case D3DRS_FOGTABLEMODE:
+    case D3DRS_FOGVERTEXMODE:
+      if (value > D3DFOG_LINEAR) return D3DERR_INVALIDCALL;
+      break;
+
     default: break;
   }
   state->renderStates[type] = value;
@@ -335,6 +398,7 @@ HRESULT IDirect3DDevice9::GetRenderState(D3DRENDERSTATETYPE type, uint32_t* valu
 }
 
 HRESULT IDirect3DDevice9::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value) {
+  if (HRESULT failure = CountStateCall()) return failure;
   if (stage >= 8 || type < 0 || type >= 32) return D3DERR_INVALIDCALL;
   state->stageStates[stage][type] = value;
   return D3D_OK;
@@ -347,7 +411,13 @@ HRESULT IDirect3DDevice9::GetTextureStageState(uint32_t stage, D3DTEXTURESTAGEST
 }
 
 HRESULT IDirect3DDevice9::SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t value) {
+  if (HRESULT failure = CountStateCall()) return failure;
   if (sampler >= 8 || type < 0 || type >= 16) return D3DERR_INVALIDCALL;
+  if ((type == D3DSAMP_ADDRESSU || type == D3DSAMP_ADDRESSV || type == D3DSAMP_ADDRESSW) &&
+      (value < D3DTADDRESS_WRAP || value > D3DTADDRESS_MIRRORONCE))
+    return D3DERR_INVALIDCALL;
+  if ((type == D3DSAMP_MAGFILTER || type == D3DSAMP_MINFILTER || type == D3DSAMP_MIPFILTER) && value > D3DTEXF_ANISOTROPIC)
+    return D3DERR_INVALIDCALL;
   state->samplerStates[sampler][type] = value;
   return D3D_OK;
 }
@@ -358,23 +428,116 @@ HRESULT IDirect3DDevice9::GetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE 
   return D3D_OK;
 }
 
+D3DMATRIX* D3DDeviceState::Transform(int type) {
+  if (type == D3DTS_VIEW) return &transforms[1];
+  if (type == D3DTS_PROJECTION) return &transforms[2];
+  if (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7) return &textureTransforms[type - D3DTS_TEXTURE0];
+  if (type >= D3DTS_WORLD && type < D3DTS_WORLD + 4) return &worldMatrices[type - D3DTS_WORLD];
+  return nullptr;
+}
+
 HRESULT IDirect3DDevice9::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix) {
-  if (!matrix) return D3DERR_INVALIDCALL;
-  if (type == D3DTS_WORLD) state->world = *matrix;
-  else if (type >= 0 && type <= D3DTS_PROJECTION) state->transforms[type - 1 < 0 ? 0 : type - 1] = *matrix;
-  else return D3DERR_INVALIDCALL;
+  if (HRESULT failure = CountStateCall()) return failure;
+  D3DMATRIX* target = state->Transform(type);
+  if (!matrix || !target) return D3DERR_INVALIDCALL;
+  *target = *matrix;
   return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix) {
-  if (!matrix) return D3DERR_INVALIDCALL;
-  if (type == D3DTS_WORLD) *matrix = state->world;
-  else if (type >= 0 && type <= D3DTS_PROJECTION) *matrix = state->transforms[type - 1 < 0 ? 0 : type - 1];
-  else return D3DERR_INVALIDCALL;
+  const D3DMATRIX* source = state->Transform(type);
+  if (!matrix || !source) return D3DERR_INVALIDCALL;
+  *matrix = *source;
   return D3D_OK;
 }
 
+HRESULT IDirect3DDevice9::LightEnable(uint32_t index, int32_t enable) {
+  if (HRESULT failure = CountStateCall()) return failure;
+  if (index >= 8) return D3DERR_INVALIDCALL;
+  state->lightEnabled[index] = enable ? 1 : 0;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetLightEnable(uint32_t index, int32_t* enable) {
+  if (index >= 8 || !enable) return D3DERR_INVALIDCALL;
+  *enable = state->lightEnabled[index];
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetLight(uint32_t index, const D3DLIGHT9* light) {
+  if (HRESULT failure = CountStateCall()) return failure;
+  if (index >= 8 || !light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL)
+    return D3DERR_INVALIDCALL;
+  state->lights[index] = *light;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetLight(uint32_t index, D3DLIGHT9* light) {
+  if (index >= 8 || !light) return D3DERR_INVALIDCALL;
+  *light = state->lights[index];
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetMaterial(const D3DMATERIAL9* material) {
+  if (HRESULT failure = CountStateCall()) return failure;
+  if (!material) return D3DERR_INVALIDCALL;
+  state->material = *material;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetMaterial(D3DMATERIAL9* material) {
+  if (!material) return D3DERR_INVALIDCALL;
+  *material = state->material;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetClipPlane(uint32_t index, const float* plane) {
+  if (HRESULT failure = CountStateCall()) return failure;
+  if (index >= 6 || !plane) return D3DERR_INVALIDCALL;
+  std::memcpy(state->clipPlanes[index], plane, sizeof state->clipPlanes[index]);
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetClipPlane(uint32_t index, float* plane) {
+  if (index >= 6 || !plane) return D3DERR_INVALIDCALL;
+  std::memcpy(plane, state->clipPlanes[index], sizeof state->clipPlanes[index]);
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetSoftwareVertexProcessing(int32_t software) {
+  if (HRESULT failure = CountStateCall()) return failure;
+  if (!(behaviourFlags & D3DCREATE_MIXED_VERTEXPROCESSING)) return D3DERR_INVALIDCALL;
+  state->softwareVertexProcessing = software ? 1 : 0;
+  return D3D_OK;
+}
+
+int32_t IDirect3DDevice9::GetSoftwareVertexProcessing() {
+  if (behaviourFlags & D3DCREATE_SOFTWARE_VERTEXPROCESSING) return 1;
+  return state->softwareVertexProcessing;
+}
+
+HRESULT IDirect3DDevice9::SetVertexShader(IDirect3DVertexShader9* shader) {
+  if (HRESULT failure = CountStateCall()) return failure;
+  return shader ? D3DERR_INVALIDCALL : D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::SetPixelShader(IDirect3DPixelShader9* shader) {
+  if (HRESULT failure = CountStateCall()) return failure;
+  return shader ? D3DERR_INVALIDCALL : D3D_OK;
+}
+
+void IDirect3DDevice9::SetGammaRamp(uint32_t swapChain, uint32_t, const D3DGAMMARAMP* ramp) {
+  ++stateCalls;
+  // The frame buffer has no gamma table of its own; the ramp is kept for GetGammaRamp.
+  if (swapChain == 0 && ramp) state->gamma = *ramp;
+}
+
+void IDirect3DDevice9::GetGammaRamp(uint32_t swapChain, D3DGAMMARAMP* ramp) {
+  if (swapChain == 0 && ramp) *ramp = state->gamma;
+}
+
 HRESULT IDirect3DDevice9::SetViewport(const D3DVIEWPORT9* viewport) {
+  if (HRESULT failure = CountStateCall()) return failure;
   if (!viewport || viewport->Width == 0 || viewport->Height == 0 ||
       uint64_t{viewport->X} + viewport->Width > present.BackBufferWidth ||
       uint64_t{viewport->Y} + viewport->Height > present.BackBufferHeight)
@@ -434,6 +597,7 @@ HRESULT IDirect3DSurface9::GetDesc(D3DSURFACE_DESC* desc) {
 }
 
 HRESULT IDirect3DDevice9::SetFVF(uint32_t fvf) {
+  if (HRESULT failure = CountStateCall()) return failure;
   state->fvf = fvf;
   return D3D_OK;
 }

@@ -156,7 +156,7 @@ TEST_F(GfxTest, CheckedCallsReportWithTheResultText) {
 
 TEST_F(GfxTest, LostDeviceIsResetAndStatesComeBack) {
   ASSERT_EQ(gfx->CreateDevice(nullptr, 0), 1);
-  gfx->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  gfx->SetCullMode(0);
   g_Messages = 0;
   gfx->appSettings.waitForMessage = CountMessage;
   gfx->GetDevice()->TestMarkLost(2);
