@@ -52,6 +52,8 @@ RVM_Gfx::RVM_Gfx() : textureCatalogue(this) {
     requestedColorArg2[stage] = requestedAlphaArg2[stage] = D3DTA_CURRENT;
   }
   InvalidateStateCache();
+  for (int i = 0; i < 256; ++i)
+    gammaRamp.red[i] = gammaRamp.green[i] = gammaRamp.blue[i] = static_cast<uint16_t>(i * 65535 / 255.0 + 0.5);
   if (!IsDirectX9Present()) Error("At least DirectX 9.0 required!");
   if (!IsD3DX9Present())
     Error("Your DirectX 9.0 runtime is too old (d3dx9_30.dll not found).\nPlease download and install latest DirectX");
@@ -572,6 +574,7 @@ void RVM_Gfx::RestoreDeviceStates() {
   SetZWriteEnable(requestedZWrite);
   if (addressU >= 0) SetTextureAddressU(0, static_cast<uint32_t>(addressU));
   if (addressV >= 0) SetTextureAddressV(0, static_cast<uint32_t>(addressV));
+  SetGammaRamp(&gammaRamp, false);
 }
 
 // --- scene, clearing and states --------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "engine/gfx/RVM_Font.h"
 #include "engine/gfx/RVM_Matrix.h"
 #include "engine/gfx/RVM_PrintfContainer.h"
+#include "engine/gfx/RVM_ResourceManager.h"
 #include "engine/gfx/RVM_Texture.h"
 #include "engine/gfx/RVM_TextureCatalogue.h"
 #include "platform/d3d9/D3D9.h"
@@ -33,6 +34,16 @@ struct RVM_GfxAppSettings {
   // Waits for and dispatches one window message while the device is lost; false when the
   // program is to end (the device is then left lost and ResetDevice returns 0).
   bool (*waitForMessage)() = nullptr;
+};
+
+// The bounds of a mesh as the visibility tests read them: flags bit 0 sphere valid, bit 1
+// box valid.
+struct RVM_Bounds {
+  uint32_t flags = 0;
+  float radius = 0.0f;
+  Vec3 centre;
+  Vec3 minimum;
+  Vec3 maximum;
 };
 
 struct RVM_FrameTime {
@@ -245,6 +256,38 @@ class RVM_Gfx : public RVM_Base {
   bool IsFullScreen() const { return !windowed; }
   RVM_Matrix& GetTextureMatrix(int stage) { return textureMatrices[stage & 7]; }
   bool IsFrustumDirty() const { return frustumDirty; }
+
+  // --- view frustum, visibility and screen projection -------------------------------------
+  // Visibility results: 0 outside, 1 intersecting, 2 completely inside.
+  void UpdateFrustum();
+  // The first extra cull plane (a x + b y + c z + d = 0), normalised; count planes in use.
+  void SetCullPlane(const float plane[4]);
+  void SetCullPlaneCount(int count) { cullPlaneCount = count < 0 ? 0 : count > 8 ? 8 : count; }
+  int IsSphereVisible(float x, float y, float z, float radius);
+  // Side planes with the first radius, bottom and top with the second, near and far none.
+  int IsSphereVisibleXY(float x, float y, float z, float sideRadius, float verticalRadius);
+  // 0 invisible, 1 visible.
+  int IsBoundsVisible(const RVM_Matrix& world, const RVM_Bounds& bounds);
+  // Screen x and y of a world point.
+  Vec2 ProjectToScreen(const Vec3& point);
+  // The world direction under a screen point (not normalised).
+  Vec3 ScreenToRay(float x, float y);
+  Vec3 GetCameraPosition();
+  void GetCameraAxes(Vec3& x, Vec3& y, Vec3& z);
+  // With the mirror flag the first column is negated and the cull mode reversed.
+  void SetLookAt(const Vec3& eye, const Vec3& target, const Vec3& up, bool mirror);
+  void MirrorProjection();
+  // Renders the part of the screen inside the rectangle with the image unchanged.
+  void SetSubViewport(int x, int y, int width, int height);
+  // 1 when set with calibration, 0 otherwise (also without gamma support).
+  int SetGamma(float gamma);
+  bool SetWorldMatrix(int index, const RVM_Matrix& matrix);
+  void UpdateWorldViewProjection();
+  const RVM_Matrix& GetWorldViewProjection() const { return worldViewProjection; }
+  const Vec3* GetFrustumCorners() {
+    UpdateFrustum();
+    return frustumCorners;
+  }
   // The z-buffer on (where the configuration has one) or off.
   void EnableZBuffer(bool enable);
 
@@ -301,6 +344,31 @@ class RVM_Gfx : public RVM_Base {
   // Pre-transformed, textured triangles from the bound texture of stage 0.
   void DrawTriangleList(const RVM_TLVertex* vertices, int triangles);
 
+  // --- resource paths, display modes, compression, gamma and memory ---------------------
+  // False, with a warning, for a network or absolute path (loaders go on; it only reports).
+  bool CheckResourcePath(const char* name);
+  int GetResourcePathCheckLevel() const { return resourcePathCheckLevel; }
+  // Completes the refresh rate of a mode (0: the highest the adapter offers); false when
+  // the adapter has no such mode.
+  bool FindDisplayModeRefresh(D3DDISPLAYMODE& mode);
+  bool IsWideScreen() { return IsWideDesktop(); }
+  // Level 1 needs DXT1, level 2 also DXT5; stores level and threshold for the loaders.
+  bool CheckTextureCompression(int level, int threshold);
+  int GetTextureCompression() const { return textureCompression; }
+  int GetCompressionThreshold() const { return compressionThreshold; }
+  static float BytesPerPixel(D3DFORMAT format);
+  // Without a ramp the identity; false when gamma is not supported or calibration was
+  // asked for and is not available.
+  bool SetGammaRamp(const D3DGAMMARAMP* ramp, bool calibrate);
+  const D3DGAMMARAMP& GetStoredGammaRamp() const { return gammaRamp; }
+  uint32_t GetTextureMemory();
+  uint32_t GetMeshMemory();
+  RVM_ImageResourceManager& GetTextureManager() { return textureManager; }
+  RVM_ImageResourceManager& GetSurfaceManager() { return surfaceManager; }
+  RVM_PlainResourceManager& GetMeshManager() { return meshManager; }
+  RVM_PlainResourceManager& GetEffectManager() { return effectManager; }
+  int GetManagedTextureCount() { return textureManager.GetCount(); }
+
   // --- readable state --------------------------------------------------------------------
   IDirect3D9* GetDirect3D() const { return d3d; }
   IDirect3DDevice9* GetDevice() const { return device; }
@@ -347,6 +415,7 @@ class RVM_Gfx : public RVM_Base {
   void ShadowedStageState(uint32_t (&shadow)[8], int stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value);
   void CheckStage(int stage, const char* operation);
   bool ApplyUnlitTint(int stage, D3DTEXTURESTAGESTATETYPE argument, uint32_t (&shadow)[8]);
+  int SphereTest(const Vec3& point, float extraMargin, float sideMargin, float verticalMargin, float depthMargin);
   void ReleaseDefaultPool();
 
   IDirect3D9* d3d = nullptr;
@@ -374,6 +443,15 @@ class RVM_Gfx : public RVM_Base {
   RVM_Matrix textureMatrices[8];
   int requestedCullMode = -1;
   bool frustumDirty = true;
+  Vec3 frustumCorners[8];
+  // Near, left, bottom, right, top, far: an outward normal and a point on the plane.
+  Vec3 planeNormals[6];
+  Vec3 planePoints[6];
+  float cullPlanes[8][4] = {};
+  int cullPlaneCount = 0;
+  RVM_Matrix worldMatrices[4] = {RVM_Matrix::Identity(), RVM_Matrix::Identity(), RVM_Matrix::Identity(),
+                                 RVM_Matrix::Identity()};
+  RVM_Matrix worldViewProjection = RVM_Matrix::Identity();
   IDirect3DSurface9* backBuffer = nullptr;
   IDirect3DSurface9* defaultRenderTarget = nullptr;
   IDirect3DSurface9* defaultDepthStencil = nullptr;
@@ -468,6 +546,16 @@ class RVM_Gfx : public RVM_Base {
   std::unique_ptr<char[]> narrowBuffer;
   std::unique_ptr<char[]> printBuffers[2];
   int createdTextureCount = 0;
+  // The device objects shared by name (the fifth manager is not filled by the program).
+  RVM_ImageResourceManager textureManager;
+  RVM_ImageResourceManager surfaceManager;
+  RVM_PlainResourceManager meshManager;
+  RVM_PlainResourceManager effectManager;
+  RVM_PlainResourceManager spareManager;
+  int resourcePathCheckLevel = 2;
+  int textureCompression = 0;
+  int compressionThreshold = 65536;
+  D3DGAMMARAMP gammaRamp = {};
 };
 
 // The program's graphics object.

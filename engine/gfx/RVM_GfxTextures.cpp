@@ -68,7 +68,7 @@ int RVM_Gfx::CreateTexture(RVM_Texture* texture, int width, int height, int mode
                       : D3DERR_INVALIDCALL;
   if (FAILED(lastResult)) Error(" D3DXCreateTexture failed: %s ", DXGetErrorString9(lastResult));
   ++createdTextureCount;
-  texture->Attach(image, pool);
+  texture->Attach(image, pool, &textureManager);
   texture->imageWidth = float(width);
   texture->imageHeight = float(height);
   return 1;
@@ -160,7 +160,7 @@ int RVM_Gfx::LoadTexture(RVM_Texture* texture, const char* name, D3DCOLOR colour
                                             mipFilter | mirror, colourKey, &info, nullptr, &image);
   if (FAILED(lastResult)) Error("D3DXCreateTextureFromFileA failed: %s (file:%s)", DXGetErrorString9(lastResult), name);
   ++createdTextureCount;
-  texture->Attach(image, pool);
+  texture->Attach(image, pool, &textureManager);
   texture->fileName = name;
   texture->imageWidth = float(info.Width);
   texture->imageHeight = float(info.Height);

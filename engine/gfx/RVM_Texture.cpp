@@ -4,9 +4,19 @@ RVM_Texture::RVM_Texture() { SetName("RVM_Texture"); }
 
 RVM_Texture::~RVM_Texture() { Release(); }
 
-void RVM_Texture::Release() {
-  if (texture) texture->Release();
+void RVM_Texture::GiveBack() {
+  // Every holder keeps a device reference of its own besides the manager's count, so that a
+  // texture that outlives the graphics object (and its manager) still lets go of its image.
+  if (texture) {
+    if (resourceId >= 0 && RVM_ResourceManagerBase::IsLive(manager)) manager->Unacquire(resourceId);
+    texture->Release();
+  }
   texture = nullptr;
+  resourceId = -1;
+}
+
+void RVM_Texture::Release() {
+  GiveBack();
   format = D3DFMT_UNKNOWN;
   pool = D3DPOOL_MANAGED;
   width = height = levels = 0;
@@ -15,10 +25,12 @@ void RVM_Texture::Release() {
   fileName = "";
 }
 
-void RVM_Texture::Attach(IDirect3DTexture9* image, D3DPOOL imagePool) {
-  if (texture) texture->Release();
+void RVM_Texture::Attach(IDirect3DTexture9* image, D3DPOOL imagePool, RVM_ImageResourceManager* imageManager) {
+  GiveBack();
   texture = image;
   pool = imagePool;
+  if (imageManager) manager = imageManager;
+  if (image && RVM_ResourceManagerBase::IsLive(manager)) resourceId = manager->Add(image, "", "");
   RefreshDesc();
 }
 
@@ -36,9 +48,15 @@ void RVM_Texture::RefreshDesc() {
 
 void RVM_Texture::Clone(const RVM_Texture& other, int, int) {
   if (&other == this) return;
-  IDirect3DTexture9* image = other.texture;
-  if (image) image->AddRef();
-  Attach(image, other.pool);
+  GiveBack();
+  texture = other.texture;
+  pool = other.pool;
+  manager = other.manager;
+  if (texture) {
+    texture->AddRef();
+    if (other.resourceId >= 0 && RVM_ResourceManagerBase::IsLive(manager)) resourceId = manager->Acquire(other.resourceId);
+  }
+  RefreshDesc();
   imageWidth = other.imageWidth;
   imageHeight = other.imageHeight;
   uvOrigin[0] = other.uvOrigin[0];

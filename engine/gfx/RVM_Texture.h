@@ -1,17 +1,18 @@
 #pragma once
 // An engine image: a device texture with its size, the size it was asked at, the part of
 // it that is drawn (the source rectangle) and the file it came from. Textures share device
-// images by reference (Clone).
+// images through the graphics object's texture manager: each holder keeps the image's id,
+// and the last one to give it back releases the device texture.
 
 #include <cstdint>
 
 #include "core/String.h"
-#include "engine/gfx/RVM_Base.h"
+#include "engine/gfx/RVM_ResourceManager.h"
 #include "platform/d3d9/D3D9.h"
 
 class RVM_Gfx;
 
-class RVM_Texture : public RVM_Base {
+class RVM_Texture : public RVM_ResourceBase {
  public:
   RVM_Texture();
   RVM_Texture(const RVM_Texture&) = delete;
@@ -26,7 +27,10 @@ class RVM_Texture : public RVM_Base {
 
   // A device image is held.
   bool HasData() const { return texture != nullptr; }
-  bool IsValid() const { return true; }
+  // True without a manager or an image, else when the manager still holds the id.
+  bool IsValid() const override { return !manager || resourceId < 0 || manager->IsValidId(resourceId); }
+  D3DPOOL GetPool() const { return pool; }
+  int GetLevelCount() const { return levels; }
   // Width and height of the device image.
   int GetWidth() const { return width; }
   int GetHeight() const { return height; }
@@ -48,8 +52,11 @@ class RVM_Texture : public RVM_Base {
 
  private:
   friend class RVM_Gfx;
-  // Takes over one reference of the device image and reads its description.
-  void Attach(IDirect3DTexture9* image, D3DPOOL imagePool);
+  // Takes over one reference of the device image, registers it with the manager (when
+  // given) and reads its description.
+  void Attach(IDirect3DTexture9* image, D3DPOOL imagePool, RVM_ImageResourceManager* imageManager);
+  // Gives the image back: released when this was its last holder.
+  void GiveBack();
   void RefreshDesc();
 
   IDirect3DTexture9* texture = nullptr;
