@@ -565,6 +565,8 @@ class IDirect3DDevice9 : public D3DUnknown {
   HRESULT Initialise(void* sdlWindow, const D3DPRESENT_PARAMETERS& parameters, const D3DCAPS9& caps);
   HRESULT ApplyPresentParameters(const D3DPRESENT_PARAMETERS& parameters);
   void ApplyDefaultDeviceStates();
+  // Blending, depth, culling, colour writes and stencil as the render states say.
+  void ApplyDrawStates();
   void MakeCurrent();
   void Forget(IDirect3DTexture9* texture);
 

@@ -25,15 +25,90 @@ void main() {
   uv = texCoord;
 })";
 
+// Texture stage 0 of the fixed-function pipeline: its colour and alpha operations over the
+// diffuse colour, the texture and the texture factor, then the alpha test.
 const char* kFragmentShader = R"(#version 330 core
 in vec4 colour;
 in vec2 uv;
 uniform sampler2D image;
 uniform int useTexture;
+uniform ivec3 colourStage;  // operation, argument 1, argument 2
+uniform ivec3 alphaStage;
+uniform vec4 factor;
+uniform int alphaFunc;  // 0: no alpha test
+uniform float alphaRef;
 out vec4 result;
+vec4 Argument(int a, vec4 tex) {
+  int which = a & 15;
+  vec4 v = which == 2 ? tex : which == 3 ? factor : colour;
+  if ((a & 16) != 0) v = vec4(1.0) - v;
+  if ((a & 32) != 0) v = vec4(v.a);
+  return v;
+}
+vec4 Operate(int op, vec4 a1, vec4 a2) {
+  if (op == 2) return a1;
+  if (op == 3) return a2;
+  if (op == 5) return clamp(a1 * a2 * 2.0, 0.0, 1.0);
+  if (op == 6) return clamp(a1 * a2 * 4.0, 0.0, 1.0);
+  if (op == 7) return clamp(a1 + a2, 0.0, 1.0);
+  if (op == 8) return clamp(a1 + a2 - 0.5, 0.0, 1.0);
+  if (op == 10) return clamp(a1 - a2, 0.0, 1.0);
+  return a1 * a2;
+}
+bool Passes(int func, float value, float reference) {
+  if (func == 1) return false;
+  if (func == 2) return value < reference;
+  if (func == 3) return value == reference;
+  if (func == 4) return value <= reference;
+  if (func == 5) return value > reference;
+  if (func == 6) return value != reference;
+  if (func == 7) return value >= reference;
+  return true;
+}
 void main() {
-  result = useTexture != 0 ? texture(image, uv) * colour : colour;
+  vec4 tex = useTexture != 0 ? texture(image, uv) : vec4(1.0);
+  vec3 rgb = colourStage.x == 1 ? colour.rgb
+             : Operate(colourStage.x, Argument(colourStage.y, tex), Argument(colourStage.z, tex)).rgb;
+  float a = alphaStage.x == 1 ? colour.a : Operate(alphaStage.x, Argument(alphaStage.y, tex), Argument(alphaStage.z, tex)).a;
+  if (alphaFunc != 0 && !Passes(alphaFunc, floor(a * 255.0 + 0.5), alphaRef)) discard;
+  result = vec4(rgb, a);
 })";
+
+GLenum CompareFunction(uint32_t compare) {
+  switch (compare) {
+    case D3DCMP_NEVER: return GL_NEVER;
+    case D3DCMP_LESS: return GL_LESS;
+    case D3DCMP_EQUAL: return GL_EQUAL;
+    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+    case D3DCMP_GREATER: return GL_GREATER;
+    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+  }
+}
+
+GLenum StencilOperation(uint32_t operation) {
+  switch (operation) {
+    case D3DSTENCILOP_ZERO: return GL_ZERO;
+    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT: return GL_INCR;
+    case D3DSTENCILOP_DECRSAT: return GL_DECR;
+    case D3DSTENCILOP_INVERT: return GL_INVERT;
+    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+  }
+}
+
+GLenum BlendEquation(uint32_t operation) {
+  switch (operation) {
+    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN: return GL_MIN;
+    case D3DBLENDOP_MAX: return GL_MAX;
+    default: return GL_FUNC_ADD;
+  }
+}
 
 GLuint CompileShader(GLenum kind, const char* source) {
   GLuint shader = glCreateShader(kind);
@@ -60,6 +135,7 @@ GLenum BlendFactor(uint32_t blend) {
     case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
     case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
     case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
     default: return GL_ONE;
   }
 }
@@ -136,6 +212,11 @@ HRESULT IDirect3DDevice9::Initialise(void* sdlWindow, const D3DPRESENT_PARAMETER
   glGetProgramiv(state->program, GL_LINK_STATUS, &linked);
   if (!linked) return D3DERR_DRIVERINTERNALERROR;
   state->useTextureLocation = glGetUniformLocation(state->program, "useTexture");
+  state->colourStageLocation = glGetUniformLocation(state->program, "colourStage");
+  state->alphaStageLocation = glGetUniformLocation(state->program, "alphaStage");
+  state->factorLocation = glGetUniformLocation(state->program, "factor");
+  state->alphaFuncLocation = glGetUniformLocation(state->program, "alphaFunc");
+  state->alphaRefLocation = glGetUniformLocation(state->program, "alphaRef");
   state->targetSizeLocation = glGetUniformLocation(state->program, "targetSize");
   glGenVertexArrays(1, &state->vertexArray);
   glGenBuffers(1, &state->vertexBuffer);
@@ -153,6 +234,11 @@ void IDirect3DDevice9::ApplyDefaultDeviceStates() {
   fresh.vertexBuffer = state->vertexBuffer;
   fresh.useTextureLocation = state->useTextureLocation;
   fresh.targetSizeLocation = state->targetSizeLocation;
+  fresh.colourStageLocation = state->colourStageLocation;
+  fresh.alphaStageLocation = state->alphaStageLocation;
+  fresh.factorLocation = state->factorLocation;
+  fresh.alphaFuncLocation = state->alphaFuncLocation;
+  fresh.alphaRefLocation = state->alphaRefLocation;
   fresh.liveTextures.swap(state->liveTextures);
   fresh.viewport = state->viewport;
   *state = std::move(fresh);
@@ -206,6 +292,7 @@ void IDirect3DDevice9::ApplyDefaultDeviceStates() {
   rs[D3DRS_POINTSIZE] = rs[D3DRS_POINTSIZE_MIN] = rs[D3DRS_POINTSCALE_A] = 0x3F800000u;
   rs[D3DRS_POINTSIZE_MAX] = 0x42800000u;
   rs[D3DRS_MULTISAMPLEANTIALIAS] = 1;
+  rs[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFFu;
 }
 
 HRESULT IDirect3DDevice9::ApplyPresentParameters(const D3DPRESENT_PARAMETERS& parameters) {
@@ -650,22 +737,22 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primit
     if (fvf & D3DFVF_TEX1) std::memcpy(out.uv, source + offset, 8);
   }
 
-  const uint32_t* rs = state->renderStates;
-  if (rs[D3DRS_ALPHABLENDENABLE]) {
-    glEnable(GL_BLEND);
-    glBlendFunc(BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]));
-  } else {
-    glDisable(GL_BLEND);
-  }
-  if (rs[D3DRS_ZENABLE] && present.EnableAutoDepthStencil) glEnable(GL_DEPTH_TEST);
-  else glDisable(GL_DEPTH_TEST);
-  glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-  glDisable(GL_CULL_FACE);
-
+  ApplyDrawStates();
   IDirect3DTexture9* texture = state->textures[0];
-  bool useTexture = texture && texture->glName && state->stageStates[0][D3DTSS_COLOROP] != D3DTOP_DISABLE;
+  const uint32_t* stage = state->stageStates[0];
+  bool useTexture = texture && texture->glName && stage[D3DTSS_COLOROP] != D3DTOP_DISABLE;
   glUseProgram(state->program);
   glUniform1i(state->useTextureLocation, useTexture ? 1 : 0);
+  glUniform3i(state->colourStageLocation, static_cast<GLint>(stage[D3DTSS_COLOROP]),
+              static_cast<GLint>(stage[D3DTSS_COLORARG1]), static_cast<GLint>(stage[D3DTSS_COLORARG2]));
+  glUniform3i(state->alphaStageLocation, static_cast<GLint>(stage[D3DTSS_ALPHAOP]),
+              static_cast<GLint>(stage[D3DTSS_ALPHAARG1]), static_cast<GLint>(stage[D3DTSS_ALPHAARG2]));
+  uint32_t tf = state->renderStates[D3DRS_TEXTUREFACTOR];
+  glUniform4f(state->factorLocation, ((tf >> 16) & 0xFF) / 255.0f, ((tf >> 8) & 0xFF) / 255.0f, (tf & 0xFF) / 255.0f,
+              ((tf >> 24) & 0xFF) / 255.0f);
+  glUniform1i(state->alphaFuncLocation,
+              state->renderStates[D3DRS_ALPHATESTENABLE] ? static_cast<GLint>(state->renderStates[D3DRS_ALPHAFUNC]) : 0);
+  glUniform1f(state->alphaRefLocation, static_cast<float>(state->renderStates[D3DRS_ALPHAREF] & 0xFF));
   glUniform2f(state->targetSizeLocation, static_cast<float>(state->viewport.Width), static_cast<float>(state->viewport.Height));
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, useTexture ? texture->glName : 0);
@@ -693,8 +780,48 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primit
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GlVertex), reinterpret_cast<void*>(offsetof(GlVertex, uv)));
   glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
   glBindVertexArray(0);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glUseProgram(0);
   return D3D_OK;
+}
+
+void IDirect3DDevice9::ApplyDrawStates() {
+  const uint32_t* rs = state->renderStates;
+  if (rs[D3DRS_ALPHABLENDENABLE]) {
+    glEnable(GL_BLEND);
+    glBlendFunc(BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]));
+    glBlendEquation(BlendEquation(rs[D3DRS_BLENDOP]));
+  } else {
+    glDisable(GL_BLEND);
+  }
+  if (rs[D3DRS_ZENABLE] && present.EnableAutoDepthStencil) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(CompareFunction(rs[D3DRS_ZFUNC]));
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+  // The image keeps its orientation on the way to GL's window coordinates: a triangle that
+  // runs counter-clockwise on the screen is GL's counter-clockwise front face.
+  if (rs[D3DRS_CULLMODE] == D3DCULL_NONE) {
+    glDisable(GL_CULL_FACE);
+  } else {
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glCullFace(rs[D3DRS_CULLMODE] == D3DCULL_CCW ? GL_FRONT : GL_BACK);
+  }
+  uint32_t mask = rs[D3DRS_COLORWRITEENABLE];
+  glColorMask((mask & 1) ? GL_TRUE : GL_FALSE, (mask & 2) ? GL_TRUE : GL_FALSE, (mask & 4) ? GL_TRUE : GL_FALSE,
+              (mask & 8) ? GL_TRUE : GL_FALSE);
+  if (rs[D3DRS_STENCILENABLE] && present.AutoDepthStencilFormat == D3DFMT_D24S8) {
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(CompareFunction(rs[D3DRS_STENCILFUNC]), static_cast<GLint>(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
+    glStencilOp(StencilOperation(rs[D3DRS_STENCILFAIL]), StencilOperation(rs[D3DRS_STENCILZFAIL]),
+                StencilOperation(rs[D3DRS_STENCILPASS]));
+    glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+  } else {
+    glDisable(GL_STENCIL_TEST);
+  }
 }
 
 void IDirect3DDevice9::TestMarkLost(int answers) {

@@ -29,6 +29,11 @@ struct D3DDeviceState {
   GLuint vertexBuffer = 0;
   GLint useTextureLocation = -1;
   GLint targetSizeLocation = -1;
+  GLint colourStageLocation = -1;
+  GLint alphaStageLocation = -1;
+  GLint factorLocation = -1;
+  GLint alphaFuncLocation = -1;
+  GLint alphaRefLocation = -1;
   std::vector<IDirect3DTexture9*> liveTextures;
   // The stored matrix of a transform type, null for a type the device does not keep.
   D3DMATRIX* Transform(int type);
