@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/String.h"
+#include "engine/gfx/RVM_PixelFormat.h"
 #include "engine/gfx/RVM_ResourceManager.h"
 #include "platform/d3d9/D3D9.h"
 
@@ -45,8 +46,29 @@ class RVM_Texture : public RVM_ResourceBase {
   void GetUV(float& u0, float& v0, float& u1, float& v1) const;
   const char* GetFileName() const { return fileName.CStr(); }
 
+  // Locks a whole level; the pixel operations below work on the locked level, with
+  // coordinates from its top left.
   int LockRect(D3DLOCKED_RECT& locked, int level = 0);
   void UnlockRect(int level = 0);
+  bool IsLocked() const { return lockedBits != nullptr; }
+
+  // --- pixels of the locked level (outside it nothing is read or written, and 0 results) --
+  uint32_t GetPixel(int x, int y);
+  int SetPixel(int x, int y, uint32_t colour);
+  void SetPixelUnchecked(int x, int y, uint32_t colour);
+  // DXT1 and DXT5 texels decoded, other formats as GetPixel.
+  int GetCompressedPixel(int x, int y, uint32_t& colour);
+  // Both end points included.
+  void DrawLine(int x0, int y0, int x1, int y1, uint32_t colour);
+  void FillLocked(uint32_t colour);
+  // Fills the whole image (locking it for the fill when it is not locked).
+  int ColorFill(uint32_t colour);
+  // Copies a rectangle of the source (all zero: its whole size) to (x, y), clipped.
+  int DrawTexture(RVM_Texture& source, int x, int y, RVM_IntRect sourceRect);
+  // Whether some sampled pixels are partly transparent (-1 not analysed, 0 none, 1 some).
+  void AnalyseTransparency();
+  bool HasSemiTransparency();
+  int GetSemiTransparency() const { return semiTransparency; }
 
   IDirect3DTexture9* GetD3DTexture() const { return texture; }
 
@@ -70,4 +92,13 @@ class RVM_Texture : public RVM_ResourceBase {
   float uvOrigin[2] = {0.0f, 0.0f};
   float uvExtent[2] = {1.0f, 1.0f};
   String fileName;
+  RVM_PixelFormatInfo pixelInfo;
+  bool pixelInfoValid = false;
+  uint8_t* lockedBits = nullptr;
+  int lockedPitch = 0;
+  int lockWidth = 0;
+  int lockHeight = 0;
+  int16_t semiTransparency = -1;
+
+  void CheckPixelFormat();
 };
