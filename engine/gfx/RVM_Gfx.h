@@ -23,6 +23,7 @@
 #include "platform/d3d9/D3D9.h"
 
 class FileList;
+class RVM_VertexList;
 
 // What CreateDevice reads from the application shell.
 struct RVM_GfxAppSettings {
@@ -343,6 +344,14 @@ class RVM_Gfx : public RVM_Base {
   RVM_PrintfOptions& GetPrintOptions() { return textContainer.GetOptions(); }
   // Pre-transformed, textured triangles from the bound texture of stage 0.
   void DrawTriangleList(const RVM_TLVertex* vertices, int triangles);
+
+  // --- vertex lists ----------------------------------------------------------------------
+  // Creates the list's buffer for count vertices (usage -1: points usage for point lists)
+  // in system memory, the default pool (dynamic usage) or the managed pool, and decides its
+  // processing mode. Returns 1.
+  int CreateVertexList(RVM_VertexList* list, int count, int usage, bool systemMemory);
+  // Skinned lists are processed in hardware only when this is set.
+  int hwskinning = 1;
 
   // --- resource paths, display modes, compression, gamma and memory ---------------------
   // False, with a warning, for a network or absolute path (loaders go on; it only reports).

@@ -94,6 +94,9 @@ enum D3DPRIMITIVETYPE : int32_t {
 #define D3DUSAGE_RENDERTARGET 0x00000001u
 #define D3DUSAGE_DEPTHSTENCIL 0x00000002u
 #define D3DUSAGE_DYNAMIC 0x00000200u
+#define D3DUSAGE_WRITEONLY 0x00000008u
+#define D3DUSAGE_SOFTWAREPROCESSING 0x00000010u
+#define D3DUSAGE_POINTS 0x00000040u
 
 #define D3DCREATE_MULTITHREADED 0x00000004u
 #define D3DCREATE_SOFTWARE_VERTEXPROCESSING 0x00000020u
@@ -140,9 +143,19 @@ enum D3DPRIMITIVETYPE : int32_t {
 // Flexible vertex format bits of the pre-transformed vertices the engine draws.
 #define D3DFVF_XYZ 0x002u
 #define D3DFVF_XYZRHW 0x004u
+#define D3DFVF_XYZB1 0x006u
+#define D3DFVF_XYZB2 0x008u
+#define D3DFVF_XYZB3 0x00Au
+#define D3DFVF_XYZB4 0x00Cu
+#define D3DFVF_XYZB5 0x00Eu
+#define D3DFVF_XYZW 0x4002u
+#define D3DFVF_POSITION_MASK 0x400Eu
+#define D3DFVF_NORMAL 0x010u
+#define D3DFVF_PSIZE 0x020u
 #define D3DFVF_DIFFUSE 0x040u
 #define D3DFVF_SPECULAR 0x080u
 #define D3DFVF_TEX1 0x100u
+#define D3DFVF_LASTBETA_UBYTE4 0x1000u
 
 enum D3DRENDERSTATETYPE : int32_t {
   D3DRS_ZENABLE = 7,
@@ -489,8 +502,30 @@ class IDirect3DTexture9 : public D3DUnknown {
   Level* levelData = nullptr;
 };
 
+// A vertex buffer kept in memory; draws read it from there.
+class IDirect3DVertexBuffer9 : public D3DUnknown {
+ public:
+  HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
+  HRESULT Unlock();
+  uint32_t GetLength() const { return length; }
+  uint32_t GetUsage() const { return usage; }
+  uint32_t GetFvf() const { return fvf; }
+  D3DPOOL GetPool() const { return pool; }
+
+ private:
+  friend class IDirect3DDevice9;
+  IDirect3DVertexBuffer9() = default;
+  ~IDirect3DVertexBuffer9() override { delete[] bytes; }
+  uint8_t* bytes = nullptr;
+  uint32_t length = 0, usage = 0, fvf = 0;
+  D3DPOOL pool = D3DPOOL_MANAGED;
+  bool locked = false;
+};
+
 class IDirect3DDevice9 : public D3DUnknown {
  public:
+  HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
+                             IDirect3DVertexBuffer9** buffer, void* sharedHandle);
   HRESULT TestCooperativeLevel();
   HRESULT Reset(D3DPRESENT_PARAMETERS* parameters);
   HRESULT Present(const RECT* source, const RECT* destination, D3DWindowHandle overrideWindow, const void* dirtyRegion);
@@ -555,6 +590,10 @@ class IDirect3DDevice9 : public D3DUnknown {
   uint64_t TestStateCallCount() const { return stateCalls; }
   // Makes the next state call fail with the given result (0: none).
   void TestFailNextStateCall(HRESULT result) { failNextStateCall = result; }
+  // For the benchmark: the same quads as DrawPrimitiveUP draws, sent to GL with one fixed
+  // program and no state translation; and waiting for GL to finish.
+  void TestDrawPlainGl(const void* vertices, uint32_t count, uint32_t stride);
+  void TestFinish();
   // The behaviour flags the device was created with.
   uint32_t GetBehaviourFlags() const { return behaviourFlags; }
 

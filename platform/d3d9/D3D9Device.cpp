@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/d3d9/D3D9.h"
@@ -779,9 +780,9 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primit
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GlVertex), reinterpret_cast<void*>(offsetof(GlVertex, uv)));
   glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
-  glBindVertexArray(0);
+  // The program and vertex array stay bound: unbinding them makes the driver check the
+  // whole pipeline again on the next draw.
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glUseProgram(0);
   return D3D_OK;
 }
 
@@ -822,6 +823,59 @@ void IDirect3DDevice9::ApplyDrawStates() {
   } else {
     glDisable(GL_STENCIL_TEST);
   }
+}
+
+HRESULT IDirect3DDevice9::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
+                                             IDirect3DVertexBuffer9** buffer, void*) {
+  if (!buffer) return D3DERR_INVALIDCALL;
+  *buffer = nullptr;
+  if (length == 0 || length > (1u << 28)) return D3DERR_INVALIDCALL;
+  if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
+  IDirect3DVertexBuffer9* created = new (std::nothrow) IDirect3DVertexBuffer9;
+  if (!created) return E_OUTOFMEMORY;
+  created->bytes = new (std::nothrow) uint8_t[length]();
+  if (!created->bytes) {
+    created->Release();
+    return E_OUTOFMEMORY;
+  }
+  created->length = length;
+  created->usage = usage;
+  created->fvf = fvf;
+  created->pool = pool;
+  *buffer = created;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DVertexBuffer9::Lock(uint32_t offset, uint32_t size, void** data, uint32_t) {
+  if (!data || locked || offset > length || size > length - offset) return D3DERR_INVALIDCALL;
+  locked = true;
+  *data = bytes + offset;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DVertexBuffer9::Unlock() {
+  if (!locked) return D3DERR_INVALIDCALL;
+  locked = false;
+  return D3D_OK;
+}
+
+void IDirect3DDevice9::TestDrawPlainGl(const void* vertices, uint32_t count, uint32_t stride) {
+  MakeCurrent();
+  glUseProgram(state->program);
+  glBindVertexArray(state->vertexArray);
+  glBindBuffer(GL_ARRAY_BUFFER, state->vertexBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * stride), vertices, GL_STREAM_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride), reinterpret_cast<void*>(16));
+  glDisableVertexAttribArray(2);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(count));
+}
+
+void IDirect3DDevice9::TestFinish() {
+  MakeCurrent();
+  glFinish();
 }
 
 void IDirect3DDevice9::TestMarkLost(int answers) {
