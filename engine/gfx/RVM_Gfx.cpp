@@ -154,6 +154,7 @@ int RVM_Gfx::CreateDevice(const D3DDISPLAYMODE* mode, int vsyncSetting) {
   SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
   requestedFillMode = D3DFILL_SOLID;
   SetZBufferMode(depthBits > 0 ? D3DZB_TRUE : D3DZB_FALSE);
+  hasZBuffer = presentParameters.EnableAutoDepthStencil != 0;
 
   UpdateClientRect();
   D3DVIEWPORT9 initial = {0, 0, 0, 0, 0.0f, 1.0f};
@@ -594,10 +595,25 @@ int RVM_Gfx::EndScene() {
 }
 
 int RVM_Gfx::Clear(D3DCOLOR colour) {
-  uint32_t flags = D3DCLEAR_TARGET | (presentParameters.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0);
+  uint32_t flags = D3DCLEAR_TARGET | (depthBits > 0 && hasZBuffer ? D3DCLEAR_ZBUFFER : 0);
   lastResult = device->Clear(0, nullptr, flags, colour, 1.0f, 0);
   if (FAILED(lastResult)) Error("Clear failed!");
   return 1;
+}
+
+bool RVM_Gfx::ClearZBuffer(const D3DRECT* rect) {
+  if (!hasZBuffer) Error("Render target has no zbuffer!");
+  if (depthBits <= 0) return false;
+  lastResult = device->Clear(rect ? 1 : 0, rect, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  if (FAILED(lastResult)) Error("Clear failed!");
+  return true;
+}
+
+bool RVM_Gfx::ClearStencil() {
+  if (!stencil) Error("Render target has no zbuffer!");
+  lastResult = device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 0.0f, 0);
+  if (FAILED(lastResult)) Error("Clear stencil failed!");
+  return true;
 }
 
 int RVM_Gfx::ClearTarget(D3DCOLOR colour) {

@@ -212,8 +212,13 @@ class RVM_Gfx : public RVM_Base {
   int BeginScene();
   int EndScene();
   bool IsInScene() const { return inScene; }
+  // The colour target, and the z-buffer when the configuration has one and it is bound.
   int Clear(D3DCOLOR colour);
   int ClearTarget(D3DCOLOR colour);
+  // The z-buffer, whole or one rectangle; false when the configuration has no depth bits.
+  bool ClearZBuffer(const D3DRECT* rect = nullptr);
+  bool ClearStencil();
+  bool HasZBuffer() const { return hasZBuffer; }
   int SetRenderState(D3DRENDERSTATETYPE state, uint32_t value);
   uint32_t GetRenderState(D3DRENDERSTATETYPE state);
   int SetSamplerState(int stage, D3DSAMPLERSTATETYPE type, uint32_t value);
@@ -438,6 +443,7 @@ class RVM_Gfx : public RVM_Base {
   D3DPRESENT_PARAMETERS presentParameters = {};
   int depthBits = 32;
   int stencil = 0;
+  bool hasZBuffer = false;
   int vsync = 0;
   int hardwareVertexProcessing = 0;
   int multiThreaded = 0;
