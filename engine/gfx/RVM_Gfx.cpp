@@ -14,6 +14,7 @@ int g_NoTextures = 0;
 namespace {
 
 constexpr int kTextBufferSize = 65536;
+constexpr float kDefaultFieldOfView = 0.7854f;
 
 double (*g_ClockOverride)() = nullptr;
 int64_t g_ClockStart = 0;
@@ -39,7 +40,20 @@ RVM_Gfx::RVM_Gfx() : textureCatalogue(this) {
   textContainer.SetOwner(this);
   wideBuffer.reset(new char16_t[kTextBufferSize]());
   narrowBuffer.reset(new char[kTextBufferSize]());
-  for (int i = 0; i < 4; ++i) projection.m[i][i] = 1.0f;
+  for (int stage = 0; stage < 8; ++stage) {
+    requestedTexCoordIndex[stage] = static_cast<uint32_t>(stage);
+    requestedAddressU[stage] = requestedAddressV[stage] = -1;
+    requestedMagFilter[stage] = requestedMinFilter[stage] = 1;
+    // Direct3D's own stage defaults until the game asks for others.
+    requestedColorOp[stage] = stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+    requestedAlphaOp[stage] = stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+    requestedColorArg0[stage] = D3DTA_CURRENT;
+    requestedColorArg1[stage] = requestedAlphaArg1[stage] = D3DTA_TEXTURE;
+    requestedColorArg2[stage] = requestedAlphaArg2[stage] = D3DTA_CURRENT;
+  }
+  InvalidateStateCache();
+  for (int i = 0; i < 256; ++i)
+    gammaRamp.red[i] = gammaRamp.green[i] = gammaRamp.blue[i] = static_cast<uint16_t>(i * 65535 / 255.0 + 0.5);
   if (!IsDirectX9Present()) Error("At least DirectX 9.0 required!");
   if (!IsD3DX9Present())
     Error("Your DirectX 9.0 runtime is too old (d3dx9_30.dll not found).\nPlease download and install latest DirectX");
@@ -112,6 +126,7 @@ int RVM_Gfx::CreateDevice(const D3DDISPLAYMODE* mode, int vsyncSetting) {
     flags = appSettings.hvproc == 1 ? D3DCREATE_MIXED_VERTEXPROCESSING : D3DCREATE_HARDWARE_VERTEXPROCESSING;
     hardwareVertexProcessing = 1;
   }
+  mixedVertexProcessing = flags == D3DCREATE_MIXED_VERTEXPROCESSING;
   multiThreaded = appSettings.multiThreadD3d != 0;
   if (multiThreaded) flags |= D3DCREATE_MULTITHREADED;
 
@@ -135,10 +150,11 @@ int RVM_Gfx::CreateDevice(const D3DDISPLAYMODE* mode, int vsyncSetting) {
   availableTextureMem = device->GetAvailableTextureMem();
   device->GetDeviceCaps(&caps);
 
-  std::fill(std::begin(stateRequested), std::end(stateRequested), false);
-  CheckedSetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
-  zBufferEnabled = depthBits > 0;
-  CheckedSetRenderState(D3DRS_ZENABLE, zBufferEnabled ? D3DZB_TRUE : D3DZB_FALSE);
+  InvalidateStateCache();
+  SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+  requestedFillMode = D3DFILL_SOLID;
+  SetZBufferMode(depthBits > 0 ? D3DZB_TRUE : D3DZB_FALSE);
+  hasZBuffer = presentParameters.EnableAutoDepthStencil != 0;
 
   UpdateClientRect();
   D3DVIEWPORT9 initial = {0, 0, 0, 0, 0.0f, 1.0f};
@@ -151,44 +167,27 @@ int RVM_Gfx::CreateDevice(const D3DDISPLAYMODE* mode, int vsyncSetting) {
   }
   SetViewport(static_cast<int>(initial.X), static_cast<int>(initial.Y), static_cast<int>(initial.Width),
               static_cast<int>(initial.Height), initial.MinZ, initial.MaxZ);
-  BuildProjection();
+  SetPerspective(nearPlane, farPlane, kDefaultFieldOfView);
   GetBackBuffers();
   ApplyDefaultStates();
   deviceCreated = 1;
   creationTime = lastPresentTime = ClockNow();
-  for (int stage = 0; stage < 3; ++stage) {
-    SetSamplerState(stage, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    SetSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    SetSamplerState(stage, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
-  }
-  CheckedSetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-  CheckedSetRenderState(D3DRS_FOGENABLE, 0);
+  ApplySamplerDefaults();
+  SetCullMode(-1);
+  SetFog(RVM_FogRecord{});
+  SetFogEnable(false);
   return 1;
 }
 
+// The states a new device starts with (at creation only: a reset sends the requested ones).
 void RVM_Gfx::ApplyDefaultStates() {
-  CheckedSetRenderState(D3DRS_LIGHTING, 1);
-  CheckedSetRenderState(D3DRS_SPECULARENABLE, 0);
-  CheckedSetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-  CheckedSetRenderState(D3DRS_DITHERENABLE, 1);
-  SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-}
-
-void RVM_Gfx::BuildProjection() {
-  float aspect = float(viewport.Width) * aspectFactor / float(std::max(1u, viewport.Height));
-  // Left-handed perspective as D3DXMatrixPerspectiveFovLH builds it.
-  float yScale = 1.0f / std::tan(fieldOfView / 2.0f);
-  float xScale = yScale / aspect;
-  projection = D3DMATRIX{};
-  projection.m[0][0] = xScale;
-  projection.m[1][1] = yScale;
-  projection.m[2][2] = farPlane / (farPlane - nearPlane);
-  projection.m[2][3] = 1.0f;
-  projection.m[3][2] = -nearPlane * farPlane / (farPlane - nearPlane);
-  lastResult = device->SetTransform(D3DTS_PROJECTION, &projection);
-  if (FAILED(lastResult)) Error("SetTransform failed: %s", DXGetErrorString9(lastResult));
+  SetLighting(true);
+  SetSpecularEnable(false);
+  SetBlendMode(1);
+  SetRenderState(D3DRS_DITHERENABLE, 1);
+  SetColorOp(0, D3DTOP_MODULATE);
+  SetColorArg1(0, D3DTA_TEXTURE);
+  SetColorArg2(0, D3DTA_DIFFUSE);
 }
 
 void RVM_Gfx::BuildPresentParameters() {
@@ -492,9 +491,9 @@ int RVM_Gfx::ResetDevice(int intervalSetting) {
   }
   lastResult = device->Reset(&presentParameters);
   if (FAILED(lastResult)) Error("Device Reset failed: %s", DXGetErrorString9(lastResult));
-  inScene = false;
   GetBackBuffers();
   D3DVIEWPORT9 previous = viewport;
+  InvalidateStateCache();
   RestoreDeviceStates();
   D3DSURFACE_DESC desc = {};
   if (backBuffer) backBuffer->GetDesc(&desc);
@@ -524,18 +523,59 @@ float RVM_Gfx::GetFrameRate() const {
 }
 
 void RVM_Gfx::RestoreDeviceStates() {
-  D3DVIEWPORT9 previous = viewport;
-  lastResult = device->SetViewport(&previous);
-  BuildProjection();
-  // Every state requested so far goes to the new device in state order.
-  for (int state = 0; state < 256; ++state)
-    if (stateRequested[state]) {
-      lastResult = device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), requestedStates[state]);
-      if (FAILED(lastResult))
-        Error(" SetRenderState (state %i, value: %i failed: %s", state, static_cast<int>(requestedStates[state]),
-              DXGetErrorString9(lastResult));
+  SetViewport(static_cast<int>(viewport.X), static_cast<int>(viewport.Y), static_cast<int>(viewport.X + viewport.Width),
+              static_cast<int>(viewport.Y + viewport.Height), viewport.MinZ, viewport.MaxZ);
+  SetPerspective(nearPlane, farPlane, kDefaultFieldOfView);
+  SetViewMatrix(view);
+  ShadowedRenderState(lightingShadow, D3DRS_LIGHTING, lightingDisableCount > 0 ? 0u : uint32_t{requestedLighting});
+  SetSpecularEnable(requestedSpecular);
+  // The stage operations as last set, before the blend mode sets its own alpha operations.
+  for (int stage = 0; stage < 8; ++stage) {
+    SetColorOp(stage, requestedColorOp[stage]);
+    SetColorArg0(stage, requestedColorArg0[stage]);
+    SetColorArg1(stage, requestedColorArg1[stage]);
+    SetColorArg2(stage, requestedColorArg2[stage]);
+    SetAlphaOp(stage, requestedAlphaOp[stage]);
+    SetAlphaArg1(stage, requestedAlphaArg1[stage]);
+    SetAlphaArg2(stage, requestedAlphaArg2[stage]);
+    SetTexCoordIndex(stage, requestedTexCoordIndex[stage]);
+    SetTextureTransformFlags(stage, requestedTexTransformFlags[stage]);
+  }
+  SetBlendMode(requestedBlendMode, static_cast<int>(constantAlpha), 0);
+  SetCullMode(requestedCullMode);
+  SetFog(fog);
+  SetFogEnable(fogEnabled);
+  SetClipping(requestedClipping);
+  SetRenderState(D3DRS_ZENABLE, zDisableCount > 0 ? 0u : requestedZMode);
+  SetStencilEnable(requestedStencil);
+  SetRenderState(D3DRS_FILLMODE, requestedFillMode);
+  SetAlphaTest(alphaTestMode, alphaTestReference);
+  SetAmbient(requestedAmbient);
+  SetPatchEdgeStyle(requestedPatchEdge);
+  SetTextureFactorColor(textureFactorColour);
+  if (clipPlaneMask) ShadowedRenderState(clipPlaneShadow, D3DRS_CLIPPLANEENABLE, clipPlaneMask);
+  SetRenderState(D3DRS_DITHERENABLE, 1);
+  // The sampler defaults first, so that the requested stage-0 sampling is what remains.
+  uint32_t mipMode = requestedMipMode;
+  float mipBias = requestedMipBias;
+  int addressU = requestedAddressU[0], addressV = requestedAddressV[0];
+  ApplySamplerDefaults();
+  if (mixedVertexProcessing) SetSoftwareVertexProcessing(requestedSoftwareVertexProcessing);
+  requestedMipMode = mipMode;
+  requestedMipBias = mipBias;
+  if (caps.TextureCaps & D3DPTEXTURECAPS_MIPMAP) {
+    if (mipMode > 2) Error("Wrong mipmap mode!");
+    SetSamplerState(0, D3DSAMP_MIPFILTER, mipMode);
+    if (caps.RasterCaps & D3DPRASTERCAPS_MIPMAPLODBIAS) {
+      uint32_t bits;
+      std::memcpy(&bits, &mipBias, sizeof bits);
+      SetSamplerState(0, D3DSAMP_MIPMAPLODBIAS, bits);
     }
-  ApplyDefaultStates();
+  }
+  SetZWriteEnable(requestedZWrite);
+  if (addressU >= 0) SetTextureAddressU(0, static_cast<uint32_t>(addressU));
+  if (addressV >= 0) SetTextureAddressV(0, static_cast<uint32_t>(addressV));
+  SetGammaRamp(&gammaRamp, false);
 }
 
 // --- scene, clearing and states --------------------------------------------------------
@@ -555,10 +595,25 @@ int RVM_Gfx::EndScene() {
 }
 
 int RVM_Gfx::Clear(D3DCOLOR colour) {
-  uint32_t flags = D3DCLEAR_TARGET | (presentParameters.EnableAutoDepthStencil ? D3DCLEAR_ZBUFFER : 0);
+  uint32_t flags = D3DCLEAR_TARGET | (depthBits > 0 && hasZBuffer ? D3DCLEAR_ZBUFFER : 0);
   lastResult = device->Clear(0, nullptr, flags, colour, 1.0f, 0);
   if (FAILED(lastResult)) Error("Clear failed!");
   return 1;
+}
+
+bool RVM_Gfx::ClearZBuffer(const D3DRECT* rect) {
+  if (!hasZBuffer) Error("Render target has no zbuffer!");
+  if (depthBits <= 0) return false;
+  lastResult = device->Clear(rect ? 1 : 0, rect, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  if (FAILED(lastResult)) Error("Clear failed!");
+  return true;
+}
+
+bool RVM_Gfx::ClearStencil() {
+  if (!stencil) Error("Render target has no zbuffer!");
+  lastResult = device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 0.0f, 0);
+  if (FAILED(lastResult)) Error("Clear stencil failed!");
+  return true;
 }
 
 int RVM_Gfx::ClearTarget(D3DCOLOR colour) {
@@ -567,60 +622,22 @@ int RVM_Gfx::ClearTarget(D3DCOLOR colour) {
   return 1;
 }
 
-void RVM_Gfx::CheckedSetRenderState(D3DRENDERSTATETYPE state, uint32_t value) { SetRenderState(state, value); }
-
-int RVM_Gfx::SetRenderState(D3DRENDERSTATETYPE state, uint32_t value) {
-  lastResult = device->SetRenderState(state, value);
-  if (FAILED(lastResult))
-    Error(" SetRenderState (state %i, value: %i failed: %s", static_cast<int>(state), static_cast<int>(value),
-          DXGetErrorString9(lastResult));
-  if (state >= 0 && state < 256) {
-    requestedStates[state] = value;
-    stateRequested[state] = true;
-  }
-  return 1;
-}
-
-uint32_t RVM_Gfx::GetRenderState(D3DRENDERSTATETYPE state) {
-  uint32_t value = 0;
-  lastResult = device->GetRenderState(state, &value);
-  if (FAILED(lastResult)) Error(" GetRenderState (state %i failed: %s", static_cast<int>(state), DXGetErrorString9(lastResult));
-  return value;
-}
-
-int RVM_Gfx::SetSamplerState(int stage, D3DSAMPLERSTATETYPE type, uint32_t value) {
-  lastResult = device->SetSamplerState(static_cast<uint32_t>(stage), type, value);
-  if (FAILED(lastResult))
-    Error(" SetSamplerState failed: %s (stage %i, type %i, value %i)", DXGetErrorString9(lastResult), stage,
-          static_cast<int>(type), static_cast<int>(value));
-  return 1;
-}
-
-int RVM_Gfx::SetTextureStageState(int stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value) {
-  lastResult = device->SetTextureStageState(static_cast<uint32_t>(stage), type, value);
-  if (FAILED(lastResult))
-    Error(" SetTextureStageState failed: %s (stage %i, type %i, value %i)", DXGetErrorString9(lastResult), stage,
-          static_cast<int>(type), static_cast<int>(value));
-  return 1;
-}
-
 int RVM_Gfx::SetViewport(int left, int top, int right, int bottom, float minZ, float maxZ) {
-  D3DVIEWPORT9 wanted = {static_cast<uint32_t>(std::max(left, 0)), static_cast<uint32_t>(std::max(top, 0)),
-                         static_cast<uint32_t>(std::max(right - left, 0)), static_cast<uint32_t>(std::max(bottom - top, 0)),
-                         minZ, maxZ};
+  // A right edge left of the left one gives the unsigned difference, which the device refuses.
+  D3DVIEWPORT9 wanted = {static_cast<uint32_t>(left), static_cast<uint32_t>(top), static_cast<uint32_t>(right - left),
+                         static_cast<uint32_t>(bottom - top), minZ, maxZ};
+  if (std::memcmp(&wanted, &viewportShadow, sizeof wanted) == 0) return 1;
+  D3DVIEWPORT9 previous = viewport;
+  viewport = viewportShadow = wanted;
+  frustumDirty = true;
   lastResult = device->SetViewport(&wanted);
   if (FAILED(lastResult)) {
-    // The refused viewport does not become the layer's view.
+    // The refused viewport does not become the layer's view: the device keeps the old one.
+    viewport = previous;
+    viewportShadow = D3DVIEWPORT9{};
     if (!windowed) Error("SetViewPort failed: %s", DXGetErrorString9(lastResult));
     Warning("SetViewPort failed: %s", DXGetErrorString9(lastResult));
     return 0;
   }
-  viewport = wanted;
   return 1;
-}
-
-void RVM_Gfx::EnableZBuffer(bool enable) {
-  if (enable && depthBits <= 0) return;
-  SetRenderState(D3DRS_ZENABLE, enable ? D3DZB_TRUE : D3DZB_FALSE);
-  zBufferEnabled = enable;
 }

@@ -15,12 +15,15 @@
 #include "core/String.h"
 #include "engine/gfx/RVM_Base.h"
 #include "engine/gfx/RVM_Font.h"
+#include "engine/gfx/RVM_Matrix.h"
 #include "engine/gfx/RVM_PrintfContainer.h"
+#include "engine/gfx/RVM_ResourceManager.h"
 #include "engine/gfx/RVM_Texture.h"
 #include "engine/gfx/RVM_TextureCatalogue.h"
 #include "platform/d3d9/D3D9.h"
 
 class FileList;
+class RVM_VertexList;
 
 // What CreateDevice reads from the application shell.
 struct RVM_GfxAppSettings {
@@ -34,9 +37,43 @@ struct RVM_GfxAppSettings {
   bool (*waitForMessage)() = nullptr;
 };
 
+// The bounds of a mesh as the visibility tests read them: flags bit 0 sphere valid, bit 1
+// box valid.
+struct RVM_Bounds {
+  uint32_t flags = 0;
+  float radius = 0.0f;
+  Vec3 centre;
+  Vec3 minimum;
+  Vec3 maximum;
+};
+
 struct RVM_FrameTime {
   int32_t frame;
   double time;
+};
+
+// The fog settings as the caller gives them (copied whole): mode 0 none, 1 exponential,
+// 2 squared exponential, 3 linear; a non-zero per-vertex flag selects vertex fog with
+// range-based distance, zero table fog.
+struct RVM_FogRecord {
+  D3DCOLOR colour = 0;
+  uint32_t mode = 0;
+  uint32_t perVertex = 0;
+  float start = 0.0f;
+  float end = 1.0f;
+  float density = 1.0f;
+};
+
+// Point-sprite settings (the point fill mode applies the stored block).
+struct RVM_PointSpriteBlock {
+  float scaleA = 1.0f;
+  float scaleB = 0.0f;
+  float scaleC = 0.0f;
+  float maxSize = 64.0f;
+  float minSize = 1.0f;
+  float size = 4.0f;
+  uint32_t spriteEnable = 0;
+  uint32_t scaleEnable = 0;
 };
 
 class RVM_Gfx : public RVM_Base {
@@ -80,18 +117,184 @@ class RVM_Gfx : public RVM_Base {
   float GetFrameRate() const;
   void RestoreDeviceStates();
 
+  // --- the state layer -------------------------------------------------------------------
+  // Every device state change goes through these. Shadowed setters compare with what the
+  // device is known to hold and send nothing when it already holds the value; requested
+  // values are what the game asked for and are sent again after a reset. Failures are
+  // Errors naming the call and the result.
+  void InvalidateStateCache();
+  void ApplySamplerDefaults();
+  void SetColorOp(int stage, uint32_t value);
+  void SetColorArg0(int stage, uint32_t value);
+  void SetColorArg1(int stage, uint32_t value);
+  void SetColorArg2(int stage, uint32_t value);
+  void SetAlphaOp(int stage, uint32_t value);
+  void SetAlphaArg1(int stage, uint32_t value);
+  void SetAlphaArg2(int stage, uint32_t value);
+  // A temporary change keeps the requested value.
+  void SetTexCoordIndex(int stage, uint32_t value, bool temporary = false);
+  void SetTextureTransformFlags(int stage, uint32_t value, bool temporary = false);
+  void SetAlphaBlendEnable(bool enable);
+  // Replaces the alpha byte of the remembered texture-factor colour and sends it.
+  void SetTextureFactor(uint32_t alpha);
+  void SetTextureFactorColor(D3DCOLOR colour);
+  bool SetSpecularEnable(bool enable);
+  // Lighting off with a tint colour: unlit stages take that colour (see ApplyUnlitTint*).
+  bool SetLighting(bool enable, const D3DCOLOR* tint = nullptr);
+  bool DisableLighting();
+  bool RestoreLighting();
+  bool ApplyUnlitTintArg0(int stage);
+  bool ApplyUnlitTintArg2(int stage);
+  bool SetAmbient(D3DCOLOR colour);
+  bool EnableNormalizeNormals();
+  bool SetUserClipPlaneEnable(bool enable);
+  bool SetClipPlane(const float plane[4]);
+  // 0 off, 1 z-buffer, 2 w-buffer (1 where the device cannot w-buffer).
+  bool SetZBufferMode(uint32_t mode);
+  bool DisableZBuffer();
+  bool RestoreZBuffer();
+  bool SetZWriteEnable(bool enable);
+  // Mode 0 off, 255 passes alpha equal to the reference, any other mode greater.
+  bool SetAlphaTest(uint32_t mode, uint32_t reference);
+  bool SetAlphaTestMode(uint32_t mode);
+  bool SetStencilEnable(bool enable);
+  bool SetStencilFunc(uint32_t compare);
+  bool SetStencilFailOp(uint32_t operation);
+  bool SetAlphaWriteEnable(bool enable);
+  bool SetVertexBlend(uint32_t value);
+  bool SetIndexedVertexBlendEnable(bool enable);
+  bool SetClipping(bool enable);
+  bool SetPatchEdgeStyle(uint32_t value);
+  bool SetFillMode(uint32_t mode);
+  bool SetFog(const RVM_FogRecord& fog);
+  bool SetFogEnable(bool enable);
+  // The maximum size is limited by the device (or 64 when larger and clamp is clear); the
+  // block is corrected in place.
+  void SetPointSprites(RVM_PointSpriteBlock& block, bool clamp);
+  bool SetSoftwareVertexProcessing(bool software);
+  void ChooseVertexProcessing(int count);
+  bool SetFVF(uint32_t fvf);
+  void ClearShaders();
+  bool LightEnable(int index, bool enable);
+  // Where the fixed-function emulation effect draws, lights are not sent to the device.
+  void SetEmulationInUse(bool inUse) { emulationInUse = inUse; }
+
+  bool GetRequestedLighting() const { return requestedLighting; }
+  uint32_t GetRequestedZMode() const { return requestedZMode; }
+  bool GetRequestedZWrite() const { return requestedZWrite; }
+  uint32_t GetAlphaTestMode() const { return alphaTestMode; }
+  uint32_t GetAlphaTestReference() const { return alphaTestReference; }
+  bool IsMixedVertexProcessing() const { return mixedVertexProcessing; }
+  const RVM_FogRecord& GetFog() const { return fog; }
+  bool GetFogEnable() const { return fogEnabled; }
+  uint32_t GetFillMode() const { return requestedFillMode; }
+  D3DCOLOR GetTextureFactorColor() const { return textureFactorColour; }
+  D3DCOLOR GetAmbient() const { return requestedAmbient; }
+
+  // --- blending and sampling -------------------------------------------------------------
+  // Blend modes 1 to 17 (-1 as 1) with an opacity a on stage s; false after the error for
+  // an invalid mode.
+  bool SetBlendMode(int mode, int a = 255, int stage = 0);
+  void SetBlendColor(D3DCOLOR colour) { blendColour = colour & 0x00FFFFFFu; }
+  int GetBlendMode(int* parameter = nullptr) const;
+  uint32_t GetConstantAlpha() const { return constantAlpha; }
+  bool SetTextureAddressU(int stage, uint32_t mode);
+  bool SetTextureAddressV(int stage, uint32_t mode);
+  bool SetTextureAddressMode(int stage, uint32_t mode);
+  bool SetTextureFilter(int stage, int mode);
+  bool SetMipMapMode(int stage, uint32_t mode, float bias);
+  uint32_t GetMipMapMode() const { return requestedMipMode; }
+  float GetMipMapBias() const { return requestedMipBias; }
+  int GetTextureAddressU(int stage) const { return requestedAddressU[stage & 7]; }
+  int GetTextureAddressV(int stage) const { return requestedAddressV[stage & 7]; }
+
   // --- scene, clearing and states --------------------------------------------------------
   int BeginScene();
   int EndScene();
   bool IsInScene() const { return inScene; }
+  // The colour target, and the z-buffer when the configuration has one and it is bound.
   int Clear(D3DCOLOR colour);
   int ClearTarget(D3DCOLOR colour);
+  // The z-buffer, whole or one rectangle; false when the configuration has no depth bits.
+  bool ClearZBuffer(const D3DRECT* rect = nullptr);
+  bool ClearStencil();
+  bool HasZBuffer() const { return hasZBuffer; }
   int SetRenderState(D3DRENDERSTATETYPE state, uint32_t value);
   uint32_t GetRenderState(D3DRENDERSTATETYPE state);
   int SetSamplerState(int stage, D3DSAMPLERSTATETYPE type, uint32_t value);
   int SetTextureStageState(int stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value);
   int SetViewport(int left, int top, int right, int bottom, float minZ = 0.0f, float maxZ = 1.0f);
   const D3DVIEWPORT9& GetViewport() const { return viewport; }
+
+  // --- transforms, viewport, projection and culling --------------------------------------
+  bool SetTransform(D3DTRANSFORMSTATETYPE type, const RVM_Matrix& matrix);
+  bool SetViewMatrix(const RVM_Matrix& matrix);
+  // Stored (and sent) divided by its _34 element unless that is 0 or 1.
+  bool SetProjectionMatrix(const RVM_Matrix& matrix);
+  // Moves the projected depth by offset units of w; calls accumulate.
+  bool AddProjectionDepthOffset(float offset);
+  void SetPerspective(float nearPlane, float farPlane, float fieldOfView);
+  // Near plane 10; the image moves by x and y in projected units.
+  void SetPerspectiveShifted(float x, float y, float farPlane, float fieldOfView);
+  void GetNearFar(float& nearOut, float& farOut) const {
+    nearOut = nearPlane;
+    farOut = farPlane;
+  }
+  bool GetProjectionMatrix(RVM_Matrix& out) const {
+    out = projection;
+    return true;
+  }
+  const RVM_Matrix& GetViewMatrix() const { return view; }
+  void GetViewportDepthRange(float& minZ, float& maxZ) const {
+    minZ = viewport.MinZ;
+    maxZ = viewport.MaxZ;
+  }
+  void GetViewportRect(RECT& rect) const;
+  // A projected point (-1 to 1, y growing downwards) in viewport pixels.
+  void ProjectedToViewport(const float in[2], float out[2]) const;
+  // -1 culls counter-clockwise faces, 0 nothing, 1 clockwise faces.
+  bool SetCullMode(int mode);
+  int GetCullMode() const { return cullShadow; }
+  int GetRequestedCullMode() const { return requestedCullMode; }
+  void GetScreenRect(RECT& rect) const;
+  void GetScreenSize(int& width, int& height) const;
+  void GetResolution(int& width, int& height) const;
+  bool IsFullScreen() const { return !windowed; }
+  RVM_Matrix& GetTextureMatrix(int stage) { return textureMatrices[stage & 7]; }
+  bool IsFrustumDirty() const { return frustumDirty; }
+
+  // --- view frustum, visibility and screen projection -------------------------------------
+  // Visibility results: 0 outside, 1 intersecting, 2 completely inside.
+  void UpdateFrustum();
+  // The first extra cull plane (a x + b y + c z + d = 0), normalised; count planes in use.
+  void SetCullPlane(const float plane[4]);
+  void SetCullPlaneCount(int count) { cullPlaneCount = count < 0 ? 0 : count > 8 ? 8 : count; }
+  int IsSphereVisible(float x, float y, float z, float radius);
+  // Side planes with the first radius, bottom and top with the second, near and far none.
+  int IsSphereVisibleXY(float x, float y, float z, float sideRadius, float verticalRadius);
+  // 0 invisible, 1 visible.
+  int IsBoundsVisible(const RVM_Matrix& world, const RVM_Bounds& bounds);
+  // Screen x and y of a world point.
+  Vec2 ProjectToScreen(const Vec3& point);
+  // The world direction under a screen point (not normalised).
+  Vec3 ScreenToRay(float x, float y);
+  Vec3 GetCameraPosition();
+  void GetCameraAxes(Vec3& x, Vec3& y, Vec3& z);
+  // With the mirror flag the first column is negated and the cull mode reversed.
+  void SetLookAt(const Vec3& eye, const Vec3& target, const Vec3& up, bool mirror);
+  void MirrorProjection();
+  // Renders the part of the screen inside the rectangle with the image unchanged.
+  void SetSubViewport(int x, int y, int width, int height);
+  // 1 when set with calibration, 0 otherwise (also without gamma support).
+  int SetGamma(float gamma);
+  bool SetWorldMatrix(int index, const RVM_Matrix& matrix);
+  void UpdateWorldViewProjection();
+  const RVM_Matrix& GetWorldViewProjection() const { return worldViewProjection; }
+  const Vec3* GetFrustumCorners() {
+    UpdateFrustum();
+    return frustumCorners;
+  }
+  // The z-buffer on (where the configuration has one) or off.
   void EnableZBuffer(bool enable);
 
   // --- textures and drawing --------------------------------------------------------------
@@ -147,6 +350,39 @@ class RVM_Gfx : public RVM_Base {
   // Pre-transformed, textured triangles from the bound texture of stage 0.
   void DrawTriangleList(const RVM_TLVertex* vertices, int triangles);
 
+  // --- vertex lists ----------------------------------------------------------------------
+  // Creates the list's buffer for count vertices (usage -1: points usage for point lists)
+  // in system memory, the default pool (dynamic usage) or the managed pool, and decides its
+  // processing mode. Returns 1.
+  int CreateVertexList(RVM_VertexList* list, int count, int usage, bool systemMemory);
+  // Skinned lists are processed in hardware only when this is set.
+  int hwskinning = 1;
+
+  // --- resource paths, display modes, compression, gamma and memory ---------------------
+  // False, with a warning, for a network or absolute path (loaders go on; it only reports).
+  bool CheckResourcePath(const char* name);
+  int GetResourcePathCheckLevel() const { return resourcePathCheckLevel; }
+  // Completes the refresh rate of a mode (0: the highest the adapter offers); false when
+  // the adapter has no such mode.
+  bool FindDisplayModeRefresh(D3DDISPLAYMODE& mode);
+  bool IsWideScreen() { return IsWideDesktop(); }
+  // Level 1 needs DXT1, level 2 also DXT5; stores level and threshold for the loaders.
+  bool CheckTextureCompression(int level, int threshold);
+  int GetTextureCompression() const { return textureCompression; }
+  int GetCompressionThreshold() const { return compressionThreshold; }
+  static float BytesPerPixel(D3DFORMAT format);
+  // Without a ramp the identity; false when gamma is not supported or calibration was
+  // asked for and is not available.
+  bool SetGammaRamp(const D3DGAMMARAMP* ramp, bool calibrate);
+  const D3DGAMMARAMP& GetStoredGammaRamp() const { return gammaRamp; }
+  uint32_t GetTextureMemory();
+  uint32_t GetMeshMemory();
+  RVM_ImageResourceManager& GetTextureManager() { return textureManager; }
+  RVM_ImageResourceManager& GetSurfaceManager() { return surfaceManager; }
+  RVM_PlainResourceManager& GetMeshManager() { return meshManager; }
+  RVM_PlainResourceManager& GetEffectManager() { return effectManager; }
+  int GetManagedTextureCount() { return textureManager.GetCount(); }
+
   // --- readable state --------------------------------------------------------------------
   IDirect3D9* GetDirect3D() const { return d3d; }
   IDirect3DDevice9* GetDevice() const { return device; }
@@ -184,9 +420,16 @@ class RVM_Gfx : public RVM_Base {
   void UpdateClientRect();
   void StartClock();
   double ClockNow();
-  void CheckedSetRenderState(D3DRENDERSTATETYPE state, uint32_t value);
   void ApplyDefaultStates();
-  void BuildProjection();
+  void SendRenderState(D3DRENDERSTATETYPE state, uint32_t value);
+  void SendTextureStageState(int stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value);
+  // Shadowed render state and stage state: sent only when the shadow differs.
+  void ShadowedRenderState(int32_t& shadow, D3DRENDERSTATETYPE state, uint32_t value);
+  void ShadowedFloatState(float& shadow, D3DRENDERSTATETYPE state, float value);
+  void ShadowedStageState(uint32_t (&shadow)[8], int stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value);
+  void CheckStage(int stage, const char* operation);
+  bool ApplyUnlitTint(int stage, D3DTEXTURESTAGESTATETYPE argument, uint32_t (&shadow)[8]);
+  int SphereTest(const Vec3& point, float extraMargin, float sideMargin, float verticalMargin, float depthMargin);
   void ReleaseDefaultPool();
 
   IDirect3D9* d3d = nullptr;
@@ -199,8 +442,8 @@ class RVM_Gfx : public RVM_Base {
   D3DFORMAT formatNoAlpha = D3DFMT_X8R8G8B8;
   D3DPRESENT_PARAMETERS presentParameters = {};
   int depthBits = 32;
-  int zBufferEnabled = 0;
   int stencil = 0;
+  bool hasZBuffer = false;
   int vsync = 0;
   int hardwareVertexProcessing = 0;
   int multiThreaded = 0;
@@ -208,11 +451,22 @@ class RVM_Gfx : public RVM_Base {
   uint32_t availableTextureMem = 0;
   RECT clientRect = {};
   D3DVIEWPORT9 viewport = {};
-  float fieldOfView = 0.7854f;
-  float aspectFactor = 1.0f;
   float nearPlane = 1.0f;
   float farPlane = 10000.0f;
-  D3DMATRIX projection = {};
+  RVM_Matrix projection = RVM_Matrix::Identity();
+  RVM_Matrix view = RVM_Matrix::Identity();
+  RVM_Matrix textureMatrices[8];
+  int requestedCullMode = -1;
+  bool frustumDirty = true;
+  Vec3 frustumCorners[8];
+  // Near, left, bottom, right, top, far: an outward normal and a point on the plane.
+  Vec3 planeNormals[6];
+  Vec3 planePoints[6];
+  float cullPlanes[8][4] = {};
+  int cullPlaneCount = 0;
+  RVM_Matrix worldMatrices[4] = {RVM_Matrix::Identity(), RVM_Matrix::Identity(), RVM_Matrix::Identity(),
+                                 RVM_Matrix::Identity()};
+  RVM_Matrix worldViewProjection = RVM_Matrix::Identity();
   IDirect3DSurface9* backBuffer = nullptr;
   IDirect3DSurface9* defaultRenderTarget = nullptr;
   IDirect3DSurface9* defaultDepthStencil = nullptr;
@@ -224,9 +478,78 @@ class RVM_Gfx : public RVM_Base {
   int32_t triangleCount = 0;
   int32_t drawCallCount = 0;
   bool inScene = false;
-  // Requested render states, sent again after every reset.
-  uint32_t requestedStates[256] = {};
-  bool stateRequested[256] = {};
+
+  // Shadows of the state layer: what the device is known to hold (-1, or 999 for the cull
+  // mode, when unknown).
+  static constexpr uint32_t kUnknown = 0xFFFFFFFFu;
+  int32_t alphaBlendShadow = -1;
+  int32_t lightingShadow = -1;
+  int32_t specularShadow = -1;
+  int32_t cullShadow = 999;
+  int32_t softwareVertexProcessingShadow = -1;
+  int32_t pointSpriteShadow = -1;
+  int32_t pointScaleShadow = -1;
+  float pointSizeShadow = -1.0f, pointMinShadow = -1.0f, pointMaxShadow = -1.0f;
+  float pointScaleAShadow = -1.0f, pointScaleBShadow = -1.0f, pointScaleCShadow = -1.0f;
+  int32_t normalizeShadow = -1;
+  int32_t alphaTestModeShadow = -1;
+  int32_t alphaTestReferenceShadow = -1;
+  int32_t indexedBlendShadow = -1;
+  int32_t vertexBlendShadow = -1;
+  int32_t colourWriteShadow = -1;
+  int32_t zWriteShadow = -1;
+  int32_t stencilEnableShadow = -1;
+  int32_t stencilFuncShadow = -1;
+  int32_t stencilRefShadow = -1;
+  int32_t clipPlaneShadow = -1;
+  uint32_t colorOpShadow[8], colorArg0Shadow[8], colorArg1Shadow[8], colorArg2Shadow[8];
+  uint32_t alphaOpShadow[8], alphaArg1Shadow[8], alphaArg2Shadow[8];
+  uint32_t texCoordIndexShadow[8], texTransformFlagsShadow[8];
+  uint32_t addressUShadow[8], addressVShadow[8];
+  int32_t lightEnableShadow[8];
+  D3DVIEWPORT9 viewportShadow = {};
+  int32_t shaderBound = -1;
+  bool emulationInUse = false;
+  bool mixedVertexProcessing = false;
+
+  // Requested and remembered values: survive the invalidation and are sent again after a
+  // reset.
+  bool requestedLighting = true;
+  D3DCOLOR unlitTint = 0xFFFFFFFFu;
+  bool requestedSpecular = false;
+  D3DCOLOR requestedAmbient = 0;
+  uint32_t requestedZMode = 0;
+  int zDisableCount = 0;
+  int lightingDisableCount = 0;
+  bool requestedZWrite = true;
+  bool requestedStencil = false;
+  bool requestedClipping = true;
+  uint32_t requestedPatchEdge = 0;
+  uint32_t clipPlaneMask = 0;
+  uint32_t alphaTestMode = 0;
+  uint32_t alphaTestReference = 0;
+  uint32_t requestedFillMode = D3DFILL_SOLID;
+  RVM_PointSpriteBlock pointSprites;
+  bool requestedSoftwareVertexProcessing = false;
+  // The colour and alpha operations and arguments of each stage as last set.
+  uint32_t requestedColorOp[8], requestedColorArg0[8], requestedColorArg1[8], requestedColorArg2[8];
+  uint32_t requestedAlphaOp[8], requestedAlphaArg1[8], requestedAlphaArg2[8];
+  uint32_t requestedTexCoordIndex[8];
+  uint32_t requestedTexTransformFlags[8] = {};
+  int requestedAddressU[8], requestedAddressV[8];
+  int requestedMagFilter[8], requestedMinFilter[8];
+  uint32_t constantAlpha = 255;
+  D3DCOLOR textureFactorColour = 0xFFFFFFFFu;
+  RVM_FogRecord fog;
+  bool fogEnabled = false;
+  uint32_t currentFvf = 0;
+  // Blending.
+  int requestedBlendMode = 1;
+  int lastBlendMode = 1;
+  int lastBlendParameter = 255;
+  D3DCOLOR blendColour = 0;
+  uint32_t requestedMipMode = 2;
+  float requestedMipBias = 0.0f;
   RVM_Texture* lastTexture = nullptr;
   RVM_Texture placeholder;
   RVM_Font* currentFont = nullptr;
@@ -238,6 +561,16 @@ class RVM_Gfx : public RVM_Base {
   std::unique_ptr<char[]> narrowBuffer;
   std::unique_ptr<char[]> printBuffers[2];
   int createdTextureCount = 0;
+  // The device objects shared by name (the fifth manager is not filled by the program).
+  RVM_ImageResourceManager textureManager;
+  RVM_ImageResourceManager surfaceManager;
+  RVM_PlainResourceManager meshManager;
+  RVM_PlainResourceManager effectManager;
+  RVM_PlainResourceManager spareManager;
+  int resourcePathCheckLevel = 2;
+  int textureCompression = 0;
+  int compressionThreshold = 65536;
+  D3DGAMMARAMP gammaRamp = {};
 };
 
 // The program's graphics object.

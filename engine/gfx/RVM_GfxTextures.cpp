@@ -69,7 +69,7 @@ int RVM_Gfx::CreateTexture(RVM_Texture* texture, int width, int height, int mode
                       : D3DERR_INVALIDCALL;
   if (FAILED(lastResult)) Error(" D3DXCreateTexture failed: %s ", DXGetErrorString9(lastResult));
   ++createdTextureCount;
-  texture->Attach(image, pool);
+  texture->Attach(image, pool, &textureManager);
   texture->imageWidth = float(width);
   texture->imageHeight = float(height);
   return 1;
@@ -161,7 +161,7 @@ int RVM_Gfx::LoadTexture(RVM_Texture* texture, const char* name, D3DCOLOR colour
                                             mipFilter | mirror, colourKey, &info, nullptr, &image);
   if (FAILED(lastResult)) Error("D3DXCreateTextureFromFileA failed: %s (file:%s)", DXGetErrorString9(lastResult), name);
   ++createdTextureCount;
-  texture->Attach(image, pool);
+  texture->Attach(image, pool, &textureManager);
   texture->fileName = name;
   texture->imageWidth = float(info.Width);
   texture->imageHeight = float(info.Height);
@@ -190,13 +190,15 @@ int RVM_Gfx::DrawScreenQuad(int x1, int y1, int x2, int y2, D3DCOLOR colour, flo
       {right, bottom, z2, 1.0f, colour, 0xFF000000u, u1, v1},
       {right, top, z3, 1.0f, colour, 0xFF000000u, u1, v0},
   };
-  uint32_t zEnable = zBufferEnabled ? D3DZB_TRUE : D3DZB_FALSE;
-  device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1);
+  int cull = requestedCullMode;
+  DisableZBuffer();
+  SetCullMode(0);
+  SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1);
   lastResult = device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TLVertex));
-  device->SetRenderState(D3DRS_ZENABLE, zEnable);
-  device->SetRenderState(D3DRS_CULLMODE, stateRequested[D3DRS_CULLMODE] ? requestedStates[D3DRS_CULLMODE] : D3DCULL_CCW);
+  HRESULT drawResult = lastResult;
+  RestoreZBuffer();
+  SetCullMode(cull);
+  lastResult = drawResult;
   if (FAILED(lastResult)) Error(" DrawPrimitive in DrawLastTexture failed: %s", DXGetErrorString9(lastResult));
   triangleCount += 2;
   drawCallCount += 1;

@@ -20,6 +20,7 @@ void* WindowToSdl(D3DWindowHandle window) {
 }
 
 uint32_t g_RefusedDepthFormats = 0;
+void (*g_AdjustCaps)(D3DCAPS9&) = nullptr;
 std::vector<D3DDISPLAYMODE> g_TestModes;
 bool g_UseTestModes = false;
 
@@ -309,10 +310,20 @@ HRESULT IDirect3D9::GetDeviceCaps(uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* c
   caps->PixelShaderVersion = D3DPS_VERSION(3, 0);
   caps->MaxPointSize = 64.0f;
   caps->NumSimultaneousRTs = 4;
+  caps->Caps2 |= D3DCAPS2_FULLSCREENGAMMA;
+  caps->RasterCaps = D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_MIPMAPLODBIAS |
+                     D3DPRASTERCAPS_FOGRANGE | D3DPRASTERCAPS_ANISOTROPY | D3DPRASTERCAPS_SCISSORTEST |
+                     D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS | D3DPRASTERCAPS_DEPTHBIAS;
+  caps->MaxVertexBlendMatrices = 4;
+  caps->MaxVertexBlendMatrixIndex = 0;
+  caps->MaxAnisotropy = 16;
+  if (g_AdjustCaps) g_AdjustCaps(*caps);
   return D3D_OK;
 }
 
-HRESULT IDirect3D9::CreateDevice(uint32_t adapter, D3DDEVTYPE type, D3DWindowHandle window, uint32_t,
+void D3D9TestAdjustCaps(void (*adjust)(D3DCAPS9& caps)) { g_AdjustCaps = adjust; }
+
+HRESULT IDirect3D9::CreateDevice(uint32_t adapter, D3DDEVTYPE type, D3DWindowHandle window, uint32_t behaviourFlags,
                                  D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) {
   if (!device || !parameters || adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
   *device = nullptr;
@@ -322,6 +333,7 @@ HRESULT IDirect3D9::CreateDevice(uint32_t adapter, D3DDEVTYPE type, D3DWindowHan
   D3DCAPS9 caps;
   GetDeviceCaps(adapter, type, &caps);
   IDirect3DDevice9* created = new IDirect3DDevice9;
+  created->behaviourFlags = behaviourFlags;
   HRESULT result = created->Initialise(sdlWindow, *parameters, caps);
   if (FAILED(result)) {
     created->Release();

@@ -64,6 +64,7 @@ enum D3DFORMAT : int32_t {
   D3DFMT_A8B8G8R8 = 32,
   D3DFMT_X8B8G8R8 = 33,
   D3DFMT_L8 = 50,
+  D3DFMT_A8L8 = 51,
   D3DFMT_D32 = 71,
   D3DFMT_D24S8 = 75,
   D3DFMT_D24X8 = 77,
@@ -93,6 +94,9 @@ enum D3DPRIMITIVETYPE : int32_t {
 #define D3DUSAGE_RENDERTARGET 0x00000001u
 #define D3DUSAGE_DEPTHSTENCIL 0x00000002u
 #define D3DUSAGE_DYNAMIC 0x00000200u
+#define D3DUSAGE_WRITEONLY 0x00000008u
+#define D3DUSAGE_SOFTWAREPROCESSING 0x00000010u
+#define D3DUSAGE_POINTS 0x00000040u
 
 #define D3DCREATE_MULTITHREADED 0x00000004u
 #define D3DCREATE_SOFTWARE_VERTEXPROCESSING 0x00000020u
@@ -117,7 +121,20 @@ enum D3DPRIMITIVETYPE : int32_t {
 #define D3DPTEXTURECAPS_POW2 0x00000002u
 #define D3DPTEXTURECAPS_ALPHA 0x00000004u
 #define D3DPTEXTURECAPS_MIPMAP 0x00004000u
+#define D3DCAPS2_FULLSCREENGAMMA 0x00020000u
+#define D3DCAPS2_CANCALIBRATEGAMMA 0x00100000u
 #define D3DCAPS2_DYNAMICTEXTURES 0x20000000u
+#define D3DPRASTERCAPS_FOGVERTEX 0x00000080u
+#define D3DPRASTERCAPS_FOGTABLE 0x00000100u
+#define D3DPRASTERCAPS_MIPMAPLODBIAS 0x00002000u
+#define D3DPRASTERCAPS_FOGRANGE 0x00010000u
+#define D3DPRASTERCAPS_ANISOTROPY 0x00020000u
+#define D3DPRASTERCAPS_WBUFFER 0x00040000u
+#define D3DPRASTERCAPS_SCISSORTEST 0x01000000u
+#define D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS 0x02000000u
+#define D3DPRASTERCAPS_DEPTHBIAS 0x04000000u
+#define D3DSGR_NO_CALIBRATION 0x00000000u
+#define D3DSGR_CALIBRATE 0x00000001u
 #define D3DPS_VERSION(major, minor) (0xFFFF0000u | ((major) << 8) | (minor))
 #define D3DVS_VERSION(major, minor) (0xFFFE0000u | ((major) << 8) | (minor))
 #define D3DSHADER_VERSION_MAJOR(version) (((version) >> 8) & 0xFF)
@@ -126,9 +143,19 @@ enum D3DPRIMITIVETYPE : int32_t {
 // Flexible vertex format bits of the pre-transformed vertices the engine draws.
 #define D3DFVF_XYZ 0x002u
 #define D3DFVF_XYZRHW 0x004u
+#define D3DFVF_XYZB1 0x006u
+#define D3DFVF_XYZB2 0x008u
+#define D3DFVF_XYZB3 0x00Au
+#define D3DFVF_XYZB4 0x00Cu
+#define D3DFVF_XYZB5 0x00Eu
+#define D3DFVF_XYZW 0x4002u
+#define D3DFVF_POSITION_MASK 0x400Eu
+#define D3DFVF_NORMAL 0x010u
+#define D3DFVF_PSIZE 0x020u
 #define D3DFVF_DIFFUSE 0x040u
 #define D3DFVF_SPECULAR 0x080u
 #define D3DFVF_TEX1 0x100u
+#define D3DFVF_LASTBETA_UBYTE4 0x1000u
 
 enum D3DRENDERSTATETYPE : int32_t {
   D3DRS_ZENABLE = 7,
@@ -152,22 +179,63 @@ enum D3DRENDERSTATETYPE : int32_t {
   D3DRS_FOGSTART = 36,
   D3DRS_FOGEND = 37,
   D3DRS_FOGDENSITY = 38,
+  D3DRS_RANGEFOGENABLE = 48,
+  D3DRS_STENCILENABLE = 52,
+  D3DRS_STENCILFAIL = 53,
+  D3DRS_STENCILZFAIL = 54,
+  D3DRS_STENCILPASS = 55,
+  D3DRS_STENCILFUNC = 56,
+  D3DRS_STENCILREF = 57,
+  D3DRS_STENCILMASK = 58,
+  D3DRS_STENCILWRITEMASK = 59,
   D3DRS_TEXTUREFACTOR = 60,
   D3DRS_CLIPPING = 136,
   D3DRS_LIGHTING = 137,
   D3DRS_AMBIENT = 139,
   D3DRS_FOGVERTEXMODE = 140,
+  D3DRS_COLORVERTEX = 141,
+  D3DRS_LOCALVIEWER = 142,
+  D3DRS_NORMALIZENORMALS = 143,
+  D3DRS_DIFFUSEMATERIALSOURCE = 145,
+  D3DRS_SPECULARMATERIALSOURCE = 146,
+  D3DRS_AMBIENTMATERIALSOURCE = 147,
+  D3DRS_EMISSIVEMATERIALSOURCE = 148,
+  D3DRS_VERTEXBLEND = 151,
+  D3DRS_CLIPPLANEENABLE = 152,
+  D3DRS_POINTSIZE = 154,
+  D3DRS_POINTSIZE_MIN = 155,
+  D3DRS_POINTSPRITEENABLE = 156,
+  D3DRS_POINTSCALEENABLE = 157,
+  D3DRS_POINTSCALE_A = 158,
+  D3DRS_POINTSCALE_B = 159,
+  D3DRS_POINTSCALE_C = 160,
+  D3DRS_MULTISAMPLEANTIALIAS = 161,
+  D3DRS_PATCHEDGESTYLE = 163,
+  D3DRS_POINTSIZE_MAX = 166,
+  D3DRS_INDEXEDVERTEXBLENDENABLE = 167,
+  D3DRS_COLORWRITEENABLE = 168,
   D3DRS_BLENDOP = 171,
+  D3DRS_SCISSORTESTENABLE = 174,
+  D3DRS_SLOPESCALEDEPTHBIAS = 175,
+  D3DRS_DEPTHBIAS = 195,
 };
 // Render-state values the engine sets.
 enum : uint32_t {
   D3DFILL_POINT = 1, D3DFILL_WIREFRAME = 2, D3DFILL_SOLID = 3,
   D3DCULL_NONE = 1, D3DCULL_CW = 2, D3DCULL_CCW = 3,
-  D3DZB_FALSE = 0, D3DZB_TRUE = 1,
+  D3DZB_FALSE = 0, D3DZB_TRUE = 1, D3DZB_USEW = 2,
   D3DBLEND_ZERO = 1, D3DBLEND_ONE = 2, D3DBLEND_SRCCOLOR = 3, D3DBLEND_INVSRCCOLOR = 4,
   D3DBLEND_SRCALPHA = 5, D3DBLEND_INVSRCALPHA = 6, D3DBLEND_DESTALPHA = 7, D3DBLEND_INVDESTALPHA = 8,
-  D3DBLEND_DESTCOLOR = 9, D3DBLEND_INVDESTCOLOR = 10,
-  D3DFOG_NONE = 0,
+  D3DBLEND_DESTCOLOR = 9, D3DBLEND_INVDESTCOLOR = 10, D3DBLEND_SRCALPHASAT = 11,
+  D3DBLEND_BLENDFACTOR = 14, D3DBLEND_INVBLENDFACTOR = 15,
+  D3DBLENDOP_ADD = 1, D3DBLENDOP_SUBTRACT = 2, D3DBLENDOP_REVSUBTRACT = 3, D3DBLENDOP_MIN = 4, D3DBLENDOP_MAX = 5,
+  D3DCMP_NEVER = 1, D3DCMP_LESS = 2, D3DCMP_EQUAL = 3, D3DCMP_LESSEQUAL = 4, D3DCMP_GREATER = 5,
+  D3DCMP_NOTEQUAL = 6, D3DCMP_GREATEREQUAL = 7, D3DCMP_ALWAYS = 8,
+  D3DSTENCILOP_KEEP = 1, D3DSTENCILOP_ZERO = 2, D3DSTENCILOP_REPLACE = 3, D3DSTENCILOP_INCRSAT = 4,
+  D3DSTENCILOP_DECRSAT = 5, D3DSTENCILOP_INVERT = 6, D3DSTENCILOP_INCR = 7, D3DSTENCILOP_DECR = 8,
+  D3DFOG_NONE = 0, D3DFOG_EXP = 1, D3DFOG_EXP2 = 2, D3DFOG_LINEAR = 3,
+  D3DCOLORWRITEENABLE_RED = 1, D3DCOLORWRITEENABLE_GREEN = 2, D3DCOLORWRITEENABLE_BLUE = 4,
+  D3DCOLORWRITEENABLE_ALPHA = 8,
 };
 
 enum D3DTEXTURESTAGESTATETYPE : int32_t {
@@ -177,25 +245,84 @@ enum D3DTEXTURESTAGESTATETYPE : int32_t {
   D3DTSS_ALPHAOP = 4,
   D3DTSS_ALPHAARG1 = 5,
   D3DTSS_ALPHAARG2 = 6,
+  D3DTSS_TEXCOORDINDEX = 11,
+  D3DTSS_TEXTURETRANSFORMFLAGS = 24,
+  D3DTSS_COLORARG0 = 26,
+  D3DTSS_ALPHAARG0 = 27,
+  D3DTSS_RESULTARG = 28,
 };
 enum : uint32_t {
-  D3DTOP_DISABLE = 1, D3DTOP_SELECTARG1 = 2, D3DTOP_SELECTARG2 = 3, D3DTOP_MODULATE = 4,
-  D3DTA_DIFFUSE = 0, D3DTA_CURRENT = 1, D3DTA_TEXTURE = 2, D3DTA_TFACTOR = 3,
+  D3DTOP_DISABLE = 1, D3DTOP_SELECTARG1 = 2, D3DTOP_SELECTARG2 = 3, D3DTOP_MODULATE = 4, D3DTOP_MODULATE2X = 5,
+  D3DTOP_MODULATE4X = 6, D3DTOP_ADD = 7, D3DTOP_ADDSIGNED = 8, D3DTOP_ADDSIGNED2X = 9, D3DTOP_SUBTRACT = 10,
+  D3DTOP_ADDSMOOTH = 11, D3DTOP_BLENDDIFFUSEALPHA = 12, D3DTOP_BLENDTEXTUREALPHA = 13,
+  D3DTOP_BLENDFACTORALPHA = 14, D3DTOP_BLENDCURRENTALPHA = 16, D3DTOP_DOTPRODUCT3 = 24,
+  D3DTOP_MULTIPLYADD = 25, D3DTOP_LERP = 26,
+  D3DTA_DIFFUSE = 0, D3DTA_CURRENT = 1, D3DTA_TEXTURE = 2, D3DTA_TFACTOR = 3, D3DTA_SPECULAR = 4,
+  D3DTA_TEMP = 5, D3DTA_CONSTANT = 6, D3DTA_COMPLEMENT = 0x10, D3DTA_ALPHAREPLICATE = 0x20,
+  D3DTTFF_DISABLE = 0, D3DTTFF_COUNT1 = 1, D3DTTFF_COUNT2 = 2, D3DTTFF_COUNT3 = 3, D3DTTFF_COUNT4 = 4,
+  D3DTTFF_PROJECTED = 256,
+  D3DTSS_TCI_PASSTHRU = 0, D3DTSS_TCI_CAMERASPACENORMAL = 0x10000, D3DTSS_TCI_CAMERASPACEPOSITION = 0x20000,
+  D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR = 0x30000, D3DTSS_TCI_SPHEREMAP = 0x40000,
 };
 
 enum D3DSAMPLERSTATETYPE : int32_t {
   D3DSAMP_ADDRESSU = 1,
   D3DSAMP_ADDRESSV = 2,
+  D3DSAMP_ADDRESSW = 3,
+  D3DSAMP_BORDERCOLOR = 4,
   D3DSAMP_MAGFILTER = 5,
   D3DSAMP_MINFILTER = 6,
   D3DSAMP_MIPFILTER = 7,
+  D3DSAMP_MIPMAPLODBIAS = 8,
+  D3DSAMP_MAXMIPLEVEL = 9,
+  D3DSAMP_MAXANISOTROPY = 10,
 };
 enum : uint32_t {
-  D3DTADDRESS_WRAP = 1, D3DTADDRESS_MIRROR = 2, D3DTADDRESS_CLAMP = 3,
-  D3DTEXF_NONE = 0, D3DTEXF_POINT = 1, D3DTEXF_LINEAR = 2,
+  D3DTADDRESS_WRAP = 1, D3DTADDRESS_MIRROR = 2, D3DTADDRESS_CLAMP = 3, D3DTADDRESS_BORDER = 4,
+  D3DTADDRESS_MIRRORONCE = 5,
+  D3DTEXF_NONE = 0, D3DTEXF_POINT = 1, D3DTEXF_LINEAR = 2, D3DTEXF_ANISOTROPIC = 3,
 };
 
-enum D3DTRANSFORMSTATETYPE : int32_t { D3DTS_VIEW = 2, D3DTS_PROJECTION = 3, D3DTS_WORLD = 256 };
+enum D3DTRANSFORMSTATETYPE : int32_t {
+  D3DTS_VIEW = 2,
+  D3DTS_PROJECTION = 3,
+  D3DTS_TEXTURE0 = 16,
+  D3DTS_TEXTURE7 = 23,
+  D3DTS_WORLD = 256,
+};
+// World matrix n of vertex blending (0 is D3DTS_WORLD).
+#define D3DTS_WORLDMATRIX(index) static_cast<D3DTRANSFORMSTATETYPE>((index) + 256)
+
+struct D3DCOLORVALUE {
+  float r, g, b, a;
+};
+struct D3DVECTOR {
+  float x, y, z;
+};
+enum D3DLIGHTTYPE : int32_t { D3DLIGHT_POINT = 1, D3DLIGHT_SPOT = 2, D3DLIGHT_DIRECTIONAL = 3 };
+// The light record as the device takes it (104 bytes).
+struct D3DLIGHT9 {
+  D3DLIGHTTYPE Type;
+  D3DCOLORVALUE Diffuse;
+  D3DCOLORVALUE Specular;
+  D3DCOLORVALUE Ambient;
+  D3DVECTOR Position;
+  D3DVECTOR Direction;
+  float Range;
+  float Falloff;
+  float Attenuation0;
+  float Attenuation1;
+  float Attenuation2;
+  float Theta;
+  float Phi;
+};
+struct D3DMATERIAL9 {
+  D3DCOLORVALUE Diffuse;
+  D3DCOLORVALUE Ambient;
+  D3DCOLORVALUE Specular;
+  D3DCOLORVALUE Emissive;
+  float Power;
+};
 
 struct D3DMATRIX {
   float m[4][4];
@@ -232,6 +359,7 @@ struct D3DCAPS9 {
   uint32_t Caps2;
   uint32_t DevCaps;
   uint32_t TextureCaps;
+  uint32_t RasterCaps;
   uint32_t MaxTextureWidth;
   uint32_t MaxTextureHeight;
   uint32_t MaxTextureAspectRatio;
@@ -245,6 +373,9 @@ struct D3DCAPS9 {
   uint32_t MaxVertexShaderConst;
   uint32_t PixelShaderVersion;
   float MaxPointSize;
+  uint32_t MaxVertexBlendMatrices;
+  uint32_t MaxVertexBlendMatrixIndex;
+  uint32_t MaxAnisotropy;
   uint32_t NumSimultaneousRTs;
 };
 
@@ -295,6 +426,14 @@ struct D3DSURFACE_DESC {
 
 class IDirect3DDevice9;
 struct D3DDeviceState;
+class IDirect3DVertexShader9;
+class IDirect3DPixelShader9;
+
+struct D3DGAMMARAMP {
+  uint16_t red[256];
+  uint16_t green[256];
+  uint16_t blue[256];
+};
 
 // Reference counting as COM: the creator holds one reference; Release frees at zero.
 class D3DUnknown {
@@ -363,8 +502,30 @@ class IDirect3DTexture9 : public D3DUnknown {
   Level* levelData = nullptr;
 };
 
+// A vertex buffer kept in memory; draws read it from there.
+class IDirect3DVertexBuffer9 : public D3DUnknown {
+ public:
+  HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
+  HRESULT Unlock();
+  uint32_t GetLength() const { return length; }
+  uint32_t GetUsage() const { return usage; }
+  uint32_t GetFvf() const { return fvf; }
+  D3DPOOL GetPool() const { return pool; }
+
+ private:
+  friend class IDirect3DDevice9;
+  IDirect3DVertexBuffer9() = default;
+  ~IDirect3DVertexBuffer9() override { delete[] bytes; }
+  uint8_t* bytes = nullptr;
+  uint32_t length = 0, usage = 0, fvf = 0;
+  D3DPOOL pool = D3DPOOL_MANAGED;
+  bool locked = false;
+};
+
 class IDirect3DDevice9 : public D3DUnknown {
  public:
+  HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
+                             IDirect3DVertexBuffer9** buffer, void* sharedHandle);
   HRESULT TestCooperativeLevel();
   HRESULT Reset(D3DPRESENT_PARAMETERS* parameters);
   HRESULT Present(const RECT* source, const RECT* destination, D3DWindowHandle overrideWindow, const void* dirtyRegion);
@@ -386,6 +547,22 @@ class IDirect3DDevice9 : public D3DUnknown {
   HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix);
   HRESULT SetViewport(const D3DVIEWPORT9* viewport);
   HRESULT GetViewport(D3DVIEWPORT9* viewport);
+  HRESULT LightEnable(uint32_t index, int32_t enable);
+  HRESULT GetLightEnable(uint32_t index, int32_t* enable);
+  HRESULT SetLight(uint32_t index, const D3DLIGHT9* light);
+  HRESULT GetLight(uint32_t index, D3DLIGHT9* light);
+  HRESULT SetMaterial(const D3DMATERIAL9* material);
+  HRESULT GetMaterial(D3DMATERIAL9* material);
+  HRESULT SetClipPlane(uint32_t index, const float* plane);
+  HRESULT GetClipPlane(uint32_t index, float* plane);
+  // Only a device created for mixed vertex processing switches; the others refuse.
+  HRESULT SetSoftwareVertexProcessing(int32_t software);
+  int32_t GetSoftwareVertexProcessing();
+  // Shaders are the effect layer's; the fixed-function stand-in only accepts none here.
+  HRESULT SetVertexShader(IDirect3DVertexShader9* shader);
+  HRESULT SetPixelShader(IDirect3DPixelShader9* shader);
+  void SetGammaRamp(uint32_t swapChain, uint32_t flags, const D3DGAMMARAMP* ramp);
+  void GetGammaRamp(uint32_t swapChain, D3DGAMMARAMP* ramp);
 
   HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
                         IDirect3DTexture9** texture, void* sharedHandle);
@@ -408,6 +585,17 @@ class IDirect3DDevice9 : public D3DUnknown {
   // Makes Reset fail with the given result once (0: never).
   void TestFailNextReset(HRESULT result) { failNextReset = result; }
   int GetResetCount() const { return resetCount; }
+  // The number of state calls (render, stage, sampler and transform states, viewport,
+  // lights, material, clip planes, vertex processing, shaders, stream and format) so far.
+  uint64_t TestStateCallCount() const { return stateCalls; }
+  // Makes the next state call fail with the given result (0: none).
+  void TestFailNextStateCall(HRESULT result) { failNextStateCall = result; }
+  // For the benchmark: the same quads as DrawPrimitiveUP draws, sent to GL with one fixed
+  // program and no state translation; and waiting for GL to finish.
+  void TestDrawPlainGl(const void* vertices, uint32_t count, uint32_t stride);
+  void TestFinish();
+  // The behaviour flags the device was created with.
+  uint32_t GetBehaviourFlags() const { return behaviourFlags; }
 
  private:
   friend class IDirect3D9;
@@ -416,6 +604,9 @@ class IDirect3DDevice9 : public D3DUnknown {
   ~IDirect3DDevice9() override;
   HRESULT Initialise(void* sdlWindow, const D3DPRESENT_PARAMETERS& parameters, const D3DCAPS9& caps);
   HRESULT ApplyPresentParameters(const D3DPRESENT_PARAMETERS& parameters);
+  void ApplyDefaultDeviceStates();
+  // Blending, depth, culling, colour writes and stencil as the render states say.
+  void ApplyDrawStates();
   void MakeCurrent();
   void Forget(IDirect3DTexture9* texture);
 
@@ -429,6 +620,11 @@ class IDirect3DDevice9 : public D3DUnknown {
   bool inScene = false;
   HRESULT failNextReset = 0;
   int resetCount = 0;
+  uint32_t behaviourFlags = 0;
+  uint64_t stateCalls = 0;
+  HRESULT failNextStateCall = 0;
+  // Counts a state call and answers a failure the test asked for.
+  HRESULT CountStateCall();
 };
 
 class IDirect3D9 : public D3DUnknown {
@@ -462,6 +658,8 @@ IDirect3D9* Direct3DCreate9(uint32_t sdkVersion);
 // Test hooks: the depth formats the adapter refuses (bit 0 D32, bit 1 D24S8, bit 2 D16),
 // and a fixed list of display modes in place of the displays' own (null restores them).
 void D3D9TestSetRefusedDepthFormats(uint32_t mask);
+// Test hook: changes the capabilities the adapter reports (null: the adapter's own).
+void D3D9TestAdjustCaps(void (*adjust)(D3DCAPS9& caps));
 void D3D9TestSetDisplayModes(const D3DDISPLAYMODE* modes, int count);
 
 // The DirectX error-text lookup: the symbolic name of a result code; an unknown code

@@ -33,6 +33,7 @@ class GfxTest : public testing::Test {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     D3D9TestSetRefusedDepthFormats(0);
     D3D9TestSetDisplayModes(nullptr, 0);
+    D3D9TestAdjustCaps(nullptr);
     RVM_SetGfxClock(nullptr);
     g_LogTimeSuffix = true;
   }

@@ -156,7 +156,7 @@ TEST_F(GfxTest, CheckedCallsReportWithTheResultText) {
 
 TEST_F(GfxTest, LostDeviceIsResetAndStatesComeBack) {
   ASSERT_EQ(gfx->CreateDevice(nullptr, 0), 1);
-  gfx->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  gfx->SetCullMode(0);
   g_Messages = 0;
   gfx->appSettings.waitForMessage = CountMessage;
   gfx->GetDevice()->TestMarkLost(2);
@@ -240,4 +240,26 @@ TEST_F(GfxTest, DisplayModeSelection) {
   EXPECT_TRUE(gfx->IsDisplayModeAvailable({800, 600, 0, D3DFMT_X8R8G8B8}));
   EXPECT_FALSE(gfx->IsDisplayModeAvailable({800, 600, 0, D3DFMT_R5G6B5}));
   EXPECT_EQ(ErrorOf([&] { gfx->GetDisplayModes(list, D3DFMT_UNKNOWN); }), "GetDisplayModes() missing pixel format");
+}
+
+TEST_F(GfxTest, ZBufferAndStencilClearsFollowTheDepthFormat) {
+  const struct {
+    uint32_t refusedDepth;
+    int depthBits;
+    const char* stencilError;
+  } cases[] = {{0, 32, "Render target has no zbuffer!"}, {1, 24, "(no error)"}, {3, 16, "Render target has no zbuffer!"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depthBits);
+    gfx = std::make_unique<RVM_Gfx>();
+    gfx->appSettings.window = window;
+    D3D9TestSetRefusedDepthFormats(c.refusedDepth);
+    ASSERT_EQ(gfx->CreateDevice(nullptr, 0), 1);
+    ASSERT_EQ(gfx->GetDepthBits(), c.depthBits);
+    EXPECT_TRUE(gfx->HasZBuffer());
+    EXPECT_TRUE(gfx->ClearZBuffer());
+    D3DRECT part = {0, 0, 10, 10};
+    EXPECT_TRUE(gfx->ClearZBuffer(&part));
+    EXPECT_EQ(ErrorOf([&] { gfx->ClearStencil(); }), c.stencilError);
+    EXPECT_EQ(gfx->Clear(0xFF000000u), 1);
+  }
 }
