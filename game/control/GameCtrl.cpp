@@ -134,6 +134,7 @@ wString Widen(const char* text) {
 GameCtrl::GameCtrl() {
   SetClassName("GameCtrl");
   for (int32_t& reference : scriptObjects) reference = -1;
+  world.gameCtrl = this;
   if (FormatVersionText()) {
     ProductVersionInfo info;
     if (GetProductVersionInfo(info))
@@ -362,7 +363,7 @@ void GameCtrl::UpdateLoadingScreen(float percent, const wString& text) {
   loadingScreenPercent = percent;
   loadingScreenText = text;
 }
-void GameCtrl::AddNetEvent(const WorldEvent&) {}
+void GameCtrl::AddNetEvent(const WorldEvent& event) { world.AddEvent(event); }
 bool GameCtrl::CallGameScriptFunction(ScriptArgument&, const char*, ScriptArgument*, int) { return false; }
 bool GameCtrl::GetScriptObjectVariable(ScriptArgument&, const char*, int) { return false; }
 bool GameCtrl::SetScriptObjectVariable(const char*, int, const ScriptArgument&) { return false; }
@@ -385,7 +386,7 @@ int GameCtrl::ApplyPendingSave() {
     lastAutoSaveTime = gameClock;
     PerformAutoSave();
   }
-  return 0;
+  return world.ProcessWorldEventQueue();
 }
 void GameCtrl::ResetLevel(int) {}
 void GameCtrl::DeleteLevelStates(int) {}
@@ -407,7 +408,7 @@ void GameCtrl::OnWallDeleted(int) {}
 void GameCtrl::OnObjectUpdated(WorldElem*) {}
 
 bool GameCtrl::CanPlayerAct() {
-  if (world.blocksPlayerActions || gameMode != 0) return false;
+  if (world.AnyScriptActive() || gameMode != 0) return false;
   if (IsDedicatedServer()) return true;
   CreatureObj* hero = GetMainCharacter();
   return hero && !hero->CannotAct();
@@ -439,7 +440,7 @@ void GameCtrl::OnEffectAction(CreatureObj*, int, int) {}
 void GameCtrl::OnAttack(CreatureObj*, int) {}
 void GameCtrl::OnTextMessage(const char16_t*) {}
 
-bool GameCtrl::IsReenterEvent(const WorldEvent* event) { return event && event->kind == 9; }
+bool GameCtrl::IsReenterEvent(const WorldEvent* event) { return event && event->type == WorldEvent::kResumeScript; }
 
 bool GameCtrl::IsGameFrozen() {
   if (IsMultiplayer()) return false;
@@ -502,7 +503,7 @@ WorldElem* GameCtrl::FindBestTarget() {
   float bestScore = 0.0f;
   for (int i = 0; i < world.elements.GetCount(); ++i) {
     WorldElem* element = world.elements.GetAt(i);
-    if (!element || element->GetKind() != 4 || element == hero) continue;
+    if (!element || element->GetType() != 4 || element == hero) continue;
     int ex = int(std::floor(element->x / WorldCtrl::kGridCellSize));
     int ey = int(std::floor(element->y / WorldCtrl::kGridCellSize));
     if (std::abs(ex - cellX) > 3 || std::abs(ey - cellY) > 3) continue;
@@ -558,7 +559,7 @@ void GameCtrl::UpdateGameGuis() {}
 int GameCtrl::UseObject(WorldElem* object, int a, int b) {
   if (!object || !object->Use(0, a, b)) return 0;
   Inventory* inventory = object->GetInventory();
-  if (object->GetKind() == 6 && inventory && inventory->type != 9) {
+  if (object->GetType() == 6 && inventory && inventory->type != 9) {
     if (inventory->type == 0) inventory->type = 5;
     if (inventory->type != 10) return OnContainerUsed(object, 0, 0, 0);
   }
@@ -706,7 +707,7 @@ void GameCtrl::OnHeroLevelUp(int newLevel) {
 void GameCtrl::RunHeroScript(int objectId, const char* text) {
   CreatureObj* hero = GetMainCharacter();
   if (!hero || hero->objectId != objectId) return;
-  world.RunInlineScript(text, nullptr, 0.0f, 0, text, world.runningScriptFlags);
+  world.RunInlineScript(text, nullptr, 0.0f, 0, text, world.GetRunningScriptFlags());
 }
 
 // The Xfire client does not exist on this platform: the report is composed, and with no
@@ -716,7 +717,7 @@ void GameCtrl::ReportToXfire() {
   if (!xfire || !hero) return;
   const char16_t* keys[2] = {u"Player", u"Level"};
   wString values[2];
-  values[0] = FormatWide(u"%s: Lvl %d", Widen(hero->GetDisplayName()).CStr(), hero->level);
+  values[0] = FormatWide(u"%s: Lvl %d", hero->GetDisplayName().CStr(), hero->level);
   values[1] = FormatWide(u"%s", currentLevelDisplayName.CStr());
   (void)keys;
 }
@@ -812,7 +813,7 @@ float GameCtrl::GetDebugInfoClock() const { return 0.0f; }
 void GameCtrl::AttachMainCharacter(CreatureObj* creature) {
   mainCharacter = creature;
   if (!creature) return;
-  creature->name = defaultHeroName;
+  creature->name = defaultHeroName.CStr();
   creature->playerCharacter = true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "WorldTestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameConfig.h"
 #include "game/rules/KorvexGameCtrl.h"
@@ -267,8 +268,6 @@ TEST_F(KorvexGameCtrlTest, OverridesOfTheGame) {
   ctrl.SetMainCharacter(&hero);
   EXPECT_EQ(ctrl.GetMainCharacter(), &hero);
   EXPECT_TRUE(ctrl.CanPlayerAct());
-  ctrl.GetWorld().blocksPlayerActions = true;  // the game does not ask the world
-  EXPECT_TRUE(ctrl.CanPlayerAct());
   hero.dying = 1;
   EXPECT_FALSE(ctrl.CanPlayerAct());
   hero.dying = 0;
@@ -284,21 +283,21 @@ TEST_F(KorvexGameCtrlTest, OverridesOfTheGame) {
   EXPECT_FALSE(ctrl.IsDyingOtherCreature(&other));
   WorldElem door(6);
   EXPECT_FALSE(ctrl.IsObjectTargetable(&door));
-  door.useScript = "Open();";
+  door.onUse = "Open();";
   EXPECT_TRUE(ctrl.IsObjectTargetable(&door));
   ItemBase item;
   WorldElem loot(6);
-  loot.canPickUp = true;
-  loot.carriedItem = &item;
+  loot.pickUp = 1;
+  loot.itemRecord = &item;
   EXPECT_TRUE(ctrl.IsObjectTargetable(&loot));
+  loot.itemRecord = nullptr;  // the record is the test's
 
   EXPECT_FLOAT_EQ(ctrl.GetDamageFactor(2), 0.0f);
   EXPECT_TRUE(ctrl.IsMainGuiClosed());
 
   ctrl.ShowNoManaMessage();
   EXPECT_EQ(ctrl.GetWorld().logMessages.GetCount(), 0);
-  ASSERT_EQ(ctrl.GetWorld().soundEvents.GetCount(), 1);
-  EXPECT_TRUE(*ctrl.GetWorld().soundEvents.GetAt(0) == "NoMana");
+  EXPECT_EQ(QueuedSounds(ctrl.GetWorld()), std::vector<std::string>{"NoMana"});
 }
 
 TEST_F(KorvexGameCtrlTest, EdgeScrollLooksTowardTheCursor) {
