@@ -46,7 +46,8 @@ void WorldCtrl::Free() {
 void WorldCtrl::DeleteAllObjects() {
   alwaysUpdated.Clear();
   elements.Fix();
-  for (int i = 0; i < elements.GetCount(); ++i) {
+  const int n = elements.GetCount();
+  for (int i = 0; i < n; ++i) {
     WorldElem* element = elements.GetAt(i);
     if (!element) continue;
     if (element->controller) element->ReleaseFromController();

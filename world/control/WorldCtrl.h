@@ -57,39 +57,7 @@ struct HitListRecord {
   float extra = 0.0f;
 };
 
-// The level view's element grid cell (four lists of grid parts, not owned).
-struct VSD_GridCell {
-  DynaPtrList<WorldElemGridBase*, 64, 1> elements;
-  DynaPtrList<WorldElemGridBase*, 128, 1> lights;
-  DynaPtrList<WorldElemGridBase*, 128, 1> walls;
-  DynaPtrList<WorldElemGridBase*, 128, 1> effects;
-};
-
-// The part of the level view that world control fills and reads: the element list, the
-// element grid, the floor size and the view.
-class WorldLevelView : public VSD_Viewer, public ErrorClass {
- public:
-  virtual WorldCtrl* GetWorldCtrl() = 0;
-  virtual void SetElementRenderStates() = 0;
-  float GetFloorHeight(float, float) const { return 0.0f; }
-  Vec3 GetFloorNormal(float, float) const { return {0.0f, 0.0f, 1.0f}; }
-  VSD_GridCell* GetGridCell(int cx, int cy) {
-    return cx >= 0 && cy >= 0 && cx < cellsAcross && cy < cellsDown
-               ? &gridCells[size_t(cx) + size_t(cy) * size_t(cellsAcross)]
-               : nullptr;
-  }
-  std::vector<uint8_t> cellActiveFlags;
-  DynaPtrList<WorldElem*, 16384, 1> elements;
-  std::vector<float> vertexHeights;
-  std::vector<VSD_GridCell> gridCells;
-  int16_t W = 0, H = 0;
-  float tileW = 0.0f, tileH = 0.0f;
-  int32_t cellsAcross = 0, cellsDown = 0;
-  float viewRadius = 0.0f;
-  Vec3 cameraEye, cameraTarget;
-};
-
-class WorldCtrl : public WorldLevelView {
+class WorldCtrl : public VSD_Viewer {
  public:
   static constexpr int kGridCellSize = 512;
   static constexpr int kObjectCapacity = 16384;
@@ -251,6 +219,8 @@ class WorldCtrl : public WorldLevelView {
   void ScriptError(const char* format, ...) BRASK_PRINTF(2, 3);
   // Reports a problem that must not end the game (title "WorldCtrl Error").
   void ReportError(const String& message);
+  // Logs "title: message, level:<level>;heropos:x,y" and lists the message on screen.
+  void ReportGameError(const char* title, const String& message);
 
   // --- world events ---
   // Copies the event into the queue (the deferred queue while the queue is walked).
@@ -424,7 +394,6 @@ class WorldCtrl : public WorldLevelView {
                 int threaded, uint8_t callFlags);
   ScriptArgument RunScriptReader(ScriptReaderGameEngine& reader);
   bool CanDoAction(uint8_t flags);
-  void ReportGameError(const char* title, const String& message);
   // The three host callbacks of the script readers.
   ScriptArgument& OnScriptCall(ScriptArgument& result, const char* name, ScriptArgument* arguments, int count);
   ScriptArgument& OnScriptRead(ScriptArgument& result, const char* name, int index);

@@ -95,7 +95,9 @@ int WorldCtrl::ProcessWorldEventQueue() {
   const double now = GetGameTime();
   worldEvents.Fix();
   try {
-    for (int i = 0; i < worldEvents.GetCount(); ++i) {
+    // The order list stays as it was when the walk began; deleted entries read as empty.
+    const int n = worldEvents.GetCount();
+    for (int i = 0; i < n; ++i) {
       const int slot = worldEvents.GetIdAt(i);
       WorldEvent* event = worldEvents.GetSlot(slot);
       if (!event || event->dueTime > now) continue;
@@ -310,7 +312,8 @@ void WorldCtrl::AddTextMessage(float seconds, const wString& text) {
   } else if (!text.IsEmpty()) {
     bool found = false;
     wString gui = GetGuiText("message", narrow.CStr(), &found);
-    if (found) {
+    // Without the text database every lookup answers the failure text: no interface text.
+    if (found && !(gui == u"DBError")) {
       resolved = gui;
     } else {
       wString key = text;

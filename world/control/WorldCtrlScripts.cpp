@@ -69,7 +69,7 @@ void ScriptReaderGameEngine::OnScriptError(const String& message) {
   reenterMark = false;
   SetYieldMode(false);
   if (world) {
-    world->ReportError(message);
+    world->ReportGameError("Script Error", message);
     return;
   }
   WriteLog("Script Error: %s", message.CStr());

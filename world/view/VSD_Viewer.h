@@ -1,25 +1,296 @@
 #pragma once
-// The level's static view, the base of world control: here only the level-wide values the
-// game controller reads (size, drop chances). The level view fills in the rest.
+// The level view: everything of a level that is static or belongs to the level rather than
+// to one object: the floor grid with its parcels and heights, the floor surface derived from
+// them, the level's floor and wall configuration, the objects and walls that the level file
+// places, the list of world elements, the 512-unit element grid, the view window and the
+// camera vectors. It is the base of world control, which is the only class derived from it.
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "core/ConfigFileReader.h"
+#include "core/DynaMem.h"
+#include "core/Error.h"
+#include "core/FileList.h"
 #include "core/String.h"
 #include "core/Vector.h"
+
 class ShaderParamSet;
+class WorldCtrl;
+class WorldElem;
+class WorldElemGridBase;
+class File;
+struct EngineSettings;
+struct GameConstants;
 
-class VSD_Viewer {
+// The floor of one tile.
+struct VSD_Parcel {
+  int16_t texture = -1;  // floor configuration entry (a texture table index while loading); -1 no floor
+  uint16_t flags = 0;    // bit 0 mirror, bits 1-2 rotation count
+  uint8_t subX = 0;      // which part of a texture larger than one tile this tile shows
+  uint8_t subY = 0;
+};
+static_assert(sizeof(VSD_Parcel) == 6, "a parcel is stored as 6 bytes");
+
+// One per grid vertex; the wall, light-map and fog-of-war code share its bytes.
+struct VSD_FloorVertex {
+  uint8_t wallDirections = 0;       // wall direction mask
+  uint8_t subSampleCount = 0;
+  uint8_t subSamples[8] = {};
+  uint8_t directionSectors[8] = {};
+  uint8_t splitType = 0;            // split type of the tile whose first corner this vertex is
+  uint8_t flags = 0;                // bit 1: no wall touches that tile's corners
+  float visibility = 0.0f;          // 0 unseen .. 1
+};
+static_assert(sizeof(VSD_FloorVertex) == 24, "the floor vertex record is 24 bytes");
+
+// A normal frame: normal, second vector s = t x n and tangent t = n x (1, 0, 0).
+struct VSD_Frame {
+  Vec3 n, s, t;
+};
+
+// One floor texture entry of the level's floor configuration files.
+struct VSD_FloorCfg {
+  String file;          // texture image
+  String normalMap;
+  String specularMap;
+  String desc;          // the name parcels refer to
+  int16_t subX = 1, subY = 1;
+  int32_t tileable = 0;
+  int32_t passiveOverlap = 1;
+  int16_t overlap = 10;  // texture pixels
+  int16_t material = 1;
+  int32_t work = 0;              // working integer of the floor texture code
+  int32_t texDataIndex = -1;     // the entry's floor texture record, -1 none
+  std::vector<uint32_t> subTileColors;
+  int32_t subTileColorColumns = 0, subTileColorRows = 0;
+  float heightScale = 0.02f;
+  float specularPower = 5.0f;
+  float specularLevel[3] = {1.0f, 1.0f, 1.0f};
+};
+
+// One wall type of the level's wall configuration files.
+struct VSD_WallCfg {
+  static constexpr int kNameSize = 128;  // 127 characters and the terminator
+  int16_t number = 0;
+  char desc[kNameSize] = {};
+  char file[kNameSize] = {};
+  char fileBack[kNameSize] = {};
+  char normalMap[kNameSize] = {};
+  float height1 = 150.0f, height2 = 150.0f;
+  float scale = 1.0f;
+  int32_t sizeU = 0;
+  String objID;
+  String editName;
+  int32_t twoSided = 0;
+  int32_t solid = 1;
+  int32_t lightSemiPermeable = 0;
+  int32_t localCoords = 0;
+  int16_t door = 0;
+  int16_t useSide = 0;
+  int16_t meshType = -1;
+  int16_t needKey = -1;
+  float opacity = 1.0f;
+  int32_t textStart = 0, textLength = 0;  // the entry's bytes in the loaded text
+  float dimensionXZ[2] = {100.0f, 100.0f};
+  int32_t frontMirrored = 0, backMirrored = 0;
+};
+
+// An object the level file places; the game control creates it from this record.
+struct VSD_ObjectRecord {
+  int16_t index = 0;  // object configuration entry (an object-name table index while loading)
+  int16_t x = 0, y = 0;
+  int16_t angle = 0;  // ten-thousandths of a radian
+  String cfgText;     // the object's own configuration text
+  float glowHeight = 0.0f;
+};
+
+// A wall the level file places, kept for wall creation.
+struct VSD_WallRecord {
+  int16_t index = 0;  // wall configuration entry
+  int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // world units
+  float u1 = 0.0f, u2 = 1.0f;              // texture U at the two ends
+  String cfgText;                          // the wall's own configuration text
+};
+
+// A 512 x 512 unit cell of the element grid; the lists point at elements owned elsewhere.
+struct VSD_GridCell {
+  DynaPtrList<WorldElemGridBase*, 64, 1> elements;
+  DynaPtrList<WorldElemGridBase*, 128, 1> lights;
+  DynaPtrList<WorldElemGridBase*, 128, 1> walls;
+  DynaPtrList<WorldElemGridBase*, 128, 1> effects;
+};
+
+// World-object kinds of the configuration files, and the wall mesh types.
+int GetWorldObjectKind(const char* word);
+int GetWallMeshType(const char* word);
+
+// Index 0..31 of the lowest set bit, 255 for 0; the number of set bits.
+int LowestSetBit(uint32_t v);
+int CountSetBits(uint32_t v);
+
+class VSD_Viewer : public ErrorClass {
  public:
-  virtual ~VSD_Viewer() = default;
+  // The largest floor grid a level file may declare, in tiles along each side.
+  static constexpr int32_t kMaxLevelTiles = 1024;
+  static constexpr int32_t kMaxFileVersion = 0x109;
+  static constexpr uint32_t kEndId = 0x12345678;
+  static constexpr int32_t kGridCellSize = 512;
+  static constexpr int32_t kCfgErrorSize = 256;
 
-  int32_t levelWidth = 0, levelHeight = 0;
-  float firstDropChance = 0.0f;
-  float secondDropChance = 0.0f;
+  VSD_Viewer();
+  ~VSD_Viewer() override;
+  VSD_Viewer(const VSD_Viewer&) = delete;
+  VSD_Viewer& operator=(const VSD_Viewer&) = delete;
+
+  // The world control that this level view is part of.
+  virtual WorldCtrl* GetWorldCtrl() = 0;
+  // Sets the render states of world control's element pass.
+  virtual void SetElementRenderStates() = 0;
+
+  // The game's settings and constants that the level view reads (FloorSize, the floor
+  // buffer sizes, ObjectCfgFiles, WallCfgFiles); without them the defaults hold.
+  void SetGameSettings(const EngineSettings* settings, const GameConstants* constants);
+
+  // --- level file ---
+  // Reads the level file named by levelFileName. keepGeometry (the same unchanged file
+  // again) leaves heights, per-vertex arrays and wall configuration as they are;
+  // createWalls keeps the file's walls for wall creation. Every fault is an error and
+  // leaves the level view as it was. 1 when read.
+  int LoadFile(int keepGeometry, int createWalls);
+  // Reads one name list of the open level file into list; the names of duplicates are
+  // inserted once unless the list allows them.
+  void ReadString(File& file, FileList& list);
+
+  // --- floor and wall configuration ---
+  // The records (entries + 1) on success; 0 when a file is missing or unreadable or holds no
+  // entry; minus the records when entries lack required keys. The reason is left in cfgError.
+  int16_t ReadFloorCfg(std::vector<VSD_FloorCfg>& table, const FileList& files);
+  // The entries on success, 0 or negative as above; reader keeps the parsed files.
+  int16_t ReadWallCfg(ConfigFileReader& reader, std::vector<VSD_WallCfg>& table, const FileList& files);
+
+  // --- floor surface and view window ---
+  void CalcTileCenterHeights();
+  void CalcFloorNormals();
+  void SetupViewWindow();
+  // A size below 1 selects the level's floor size, below 1 too the FloorSize setting.
+  void SetFloorSize(int size);
+
+  // --- floor queries (positions in world units, z up) ---
+  float GetFloorHeight(float x, float y) const;
+  Vec3 GetFloorNormal(float x, float y) const;
+  void GetFloorFrame(float x, float y, Vec3& a, Vec3& b, Vec3& n) const;
+  Vec3 CalcVertexNormal(int i, int j) const;
+  float GetHeightAt(int i, int j) const { return vertexHeights[size_t(i) + size_t(j) * size_t(W + 1)]; }
+  int GetMaterialAt(float x, float y) const;
+  int GetTextureOverlap(int entry) const { return floorCfg[size_t(entry)].overlap; }
+  // (x, y) turned by quarters (x, y) -> (y, -x) as flag bits 1-2 say, then x negated for bit 0.
+  static Vec2 TransformParcelOffset(float x, float y, uint16_t flags);
+  bool IsOutsideFloor(float x, float y) const;
+  bool IsInsideActiveArea(float x, float y) const;
+  bool IsInViewWindow(int i, int j) const;
+  bool IsCellValid(int cx, int cy) const;
+  bool IsTileInside(int x, int y) const { return x >= 0 && x < W && y >= 0 && y < H; }
+
+  // --- view and camera ---
+  float GetViewRadius() const { return viewRadius; }
+  Vec2 GetViewCentre() const { return viewCentre; }
+  float DistanceBeyondView(float x, float y) const;
+  Vec3 GetCameraEye() const { return cameraEye; }
+  Vec3 GetCameraUp() const { return cameraUp; }
+  Vec3 GetCameraViewVector() const { return cameraTarget - cameraEye; }
+  void UpdateFarDistance();
+
+  // --- setters and accessors ---
+  void SetTileSize(int x, int y);
+  void SetTerrainCenterVertex(bool on) { terrainCenterVertex = on; }
+  int SetScreenRect(int left, int top, int right, int bottom);
+  int GetElementCount() const { return elements.GetCount(); }
+  WorldElem* GetElementByOrder(int n) const { return elements.GetAt(n); }
+  static void CompleteFrame(VSD_Frame& frame);
+
+  const VSD_Parcel& GetParcel(int x, int y) const { return parcels[size_t(x) + size_t(y) * size_t(W)]; }
+  int GetFloorCfgCount() const { return floorCfgCount; }
+  const VSD_FloorCfg& GetFloorCfg(int n) const { return floorCfg[size_t(n)]; }
+  int GetWallCfgCount() const { return wallCfgCount; }
+  const VSD_WallCfg& GetWallCfg(int n) const { return wallCfg[size_t(n)]; }
+  int GetObjectCount() const { return objectCount; }
+  const VSD_ObjectRecord& GetObjectRecord(int n) const { return objects[size_t(n)]; }
+  int GetWallRecordCount() const { return int(wallRecords.size()); }
+  const VSD_WallRecord& GetWallRecord(int n) const { return wallRecords[size_t(n)]; }
+  VSD_GridCell* GetGridCell(int cx, int cy) {
+    return IsCellValid(cx, cy) ? &gridCells[size_t(cx) + size_t(cy) * size_t(cellsAcross)] : nullptr;
+  }
+  const char* GetCfgError() const { return cfgError; }
+  // The parsed wall configuration files (entry-name key "desc"); wall creation reads further
+  // keys of an entry from it, with a wall's own text as its linked reader.
+  ConfigFileReader& GetWallCfgReader() { return *wallCfgReader; }
+
+  // --- level file contents ---
+  ConfigFileReader* objectCfgReader = nullptr;  // the game data's reader, not owned
+  std::vector<String> textureNames, wallNames, objectNames;  // name tables of the level file
+  int32_t textureNameCount = 0, wallNameCount = 0, objectNameCount = 0;
+  std::vector<VSD_FloorCfg> floorCfg;
+  std::vector<VSD_Parcel> parcels;  // W * H, index x + y * W
+  int32_t worldUpdateValue = 0;
+  float worldUpdateFactor = 1.0f;
+  std::vector<float> vertexHeights;      // (W + 1) * (H + 1), index x + y * (W + 1)
+  std::vector<float> tileCenterHeights;  // (W + 1) * (H + 1), tile x, y at x + y * (W + 1)
+  std::vector<VSD_Frame> vertexFrames;   // (W + 1) * (H + 1)
+  std::vector<VSD_Frame> tileFrames;     // tile x, y at x + y * (W + 1)
+  std::vector<VSD_FloorVertex> floorVertices;
+  std::vector<uint8_t> exploredFlags;    // W * H
+  int32_t lightMap = 1;                  // level key LightMap
+  std::vector<uint8_t> cellActiveFlags;  // per element grid cell
+  DynaPtrList<WorldElem*, 16384, 1> elements;  // slot index = object id
+  std::vector<VSD_WallCfg> wallCfg;
+  int32_t wallCfgCount = 0;
+  std::vector<VSD_ObjectRecord> objects;
+  int32_t objectCount = 0;
+  std::vector<VSD_WallRecord> wallRecords;  // the walls the level file places
+  int32_t activeX1 = 0, activeY1 = 0, activeX2 = 0, activeY2 = 0;  // active floor rectangle, tiles
+  String levelFileName;
+  int32_t levelFileTime = -1;
+  bool levelFileUncompressed = false;  // the last level file was not in the compressed container
+  std::vector<VSD_GridCell> gridCells;
+  FileList floorCfgFiles, objectCfgFiles, wallCfgFiles;
+  int16_t W = 0, H = 0;
+  int16_t tileSizeX = 0, tileSizeY = 0;
+  float tileW = 0.0f, tileH = 0.0f;
+  int32_t cellsAcross = 0, cellsDown = 0;
+  int32_t floorCfgCount = 0;
+  char cfgError[kCfgErrorSize] = {};  // the reason of the last configuration failure
+
+  // --- view window ---
+  int16_t windowW = 0, windowH = 0;
+  int32_t windowCX = 0, windowCY = 0;  // centre offsets
+  int32_t windowX0 = 0, windowY0 = 0;  // tile of the window's first corner (set by the camera)
+  float viewRadius = 0.0f, viewRadiusSq = 0.0f, innerRadius = 0.0f;
+  Vec2 viewCentre{0.0f, 0.0f};
+  std::vector<uint8_t> windowClasses, windowClassesInitial;  // bit 0 not drawn, bit 1 unlit
+  std::vector<Vec3> windowTileTriples[2];
+  std::vector<Vec3> windowVertexPositions, windowTileCentres;  // relative to the window centre
+  std::vector<uint8_t> windowVertexBytes[2];
+  std::vector<uint8_t> windowLightColors;      // 36 bytes per window tile
+  std::vector<uint8_t> windowLightDirections;  // 24 bytes per window vertex
+  std::vector<uint8_t> tileLightLists;         // 64 bytes per window tile
+  int32_t windowBlocksAcross = 0, windowBlocksDown = 0;
+  int32_t floorDrawRange[6] = {};
+  float floorDrawOffset[2] = {};
+  int32_t screenRect[4] = {};
+
+  // --- camera ---
+  Vec3 cameraEye, cameraTarget, cameraUp;
+  float cameraDistance = 0.0f;
+  float cameraFarDistance = 0.0f;
 
   // --- level configuration ---
   // The values of the level's configuration entry; each key that the entry lacks gives the
   // default below.
+  float firstDropChance = 0.0f;
+  float secondDropChance = 0.0f;
   String levelID;
   int32_t levelProgressID = 0;
   int32_t monsterLevelMin = 1, monsterLevelMax = 1;
@@ -30,8 +301,8 @@ class VSD_Viewer {
   float monsterArmour[2] = {1.0f, 0.0f};
   float itemMight = 0.0f;
   float gold = 1.0f;
+  int32_t levelFloorSize = -1;  // level key floorSize, -1 when the level gives none
   int32_t floorTextureResolution = 32;
-  int32_t lightMap = 1;
   int32_t depotTextureSize = 256;
   int32_t fogOfWar = 1;  // 0 to 3
   int32_t fadeOutWallsIfViewedFromBack = 1;
@@ -46,15 +317,8 @@ class VSD_Viewer {
 
   // The level light is on when either colour is not black; the diffuse colour is packed
   // into bytes, each component clamped to 0..1 and rounded.
-  void SetLevelLightColors() {
-    auto black = [](const Vec3& c) { return c.x == 0.0f && c.y == 0.0f && c.z == 0.0f; };
-    levelLightOn = !black(diffuseColor) || !black(ambientColor);
-    const float components[3] = {diffuseColor.x, diffuseColor.y, diffuseColor.z};
-    for (int i = 0; i < 3; ++i) {
-      float c = components[i] < 0.0f ? 0.0f : (components[i] > 1.0f ? 1.0f : components[i]);
-      diffuseBytes[i] = uint8_t(std::lround(c * 255.0f));
-    }
-  }
+  void SetLevelLightColors();
+
   // --- shaders of the floor and wall passes (bound by the shader configuration) ---
   // Handles of "WallLightScaleFactor", "WallLightColorArray", "WallLightDirectionArray",
   // "WallSegmentScale", "WallSegmentCount", "WallAmbientCol", "WallMirrorX".
@@ -67,6 +331,19 @@ class VSD_Viewer {
   // Of the fixed-function shader: the wall light intensity arrays, 0 when absent.
   int32_t wallOmniLightIntFactorHandle = 0, wallOmniLightIntFactorCount = 0;
   int32_t wallDirectionLightIntFactorHandle = 0, wallDirectionLightIntFactorCount = 0;
+  float wallRenderFactors[2] = {0.75f, 0.25f};
+
+ protected:
+  std::unique_ptr<ConfigFileReader> wallCfgReader;
+  const EngineSettings* engineSettings = nullptr;
+  const GameConstants* gameConstants = nullptr;
+
+ private:
+  int ReadLevelFile(int keepGeometry, int createWalls);
+  // Sets the configuration error text (cut to its buffer).
+  void SetCfgError(const char* format, ...) BRASK_PRINTF(2, 3);
+  // Reads the listed configuration files into reader as one text; false with cfgError set.
+  bool LoadCfgFiles(ConfigFileReader& reader, const FileList& files);
 };
 
 // --- level configuration ---

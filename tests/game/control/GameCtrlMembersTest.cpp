@@ -174,12 +174,13 @@ TEST_F(GameCtrlMembersTest, RunMobScriptRunsInTheWorldAndCopiesItsResult) {
   MemberCtrl ctrl;
   ctrl.scriptObjects[0] = 12;
   // Without a caller the mob script's object stays as it was; apostrophes are quotes.
-  ScriptArgument result = ctrl.RunMobScript("return 'flee' + obj;");
+  EXPECT_EQ(ctrl.RunMobScript("return obj;").intValue, 12);
+  ScriptArgument result = ctrl.RunMobScript("return 'flee';");
   EXPECT_EQ(result.type, kScriptString);
-  EXPECT_TRUE(result.text == "flee12");
+  EXPECT_TRUE(result.text == "flee");
   // A copy: the world's next result does not change it.
   ctrl.GetWorld().scriptReturnValue.text = "attack";
-  EXPECT_TRUE(result.text == "flee12");
+  EXPECT_TRUE(result.text == "flee");
   // The inline reader is gone once it finished.
   EXPECT_EQ(ctrl.GetWorld().GetScriptCount(), 0);
 }

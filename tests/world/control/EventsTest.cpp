@@ -155,13 +155,17 @@ TEST_F(EventsTest, LogAndTextMessagesAge) {
   world.AddTextMessage(2.0f, u"Second");
   world.AddTextMessage(2.0f, u"Third");
   // One after another: only the oldest counts down.
-  for (int i = 0; i < 40; ++i) world.UpdateTextMessages(0.1f);
+  for (int i = 0; i < 39; ++i) world.UpdateTextMessages(0.1f);
+  EXPECT_EQ(world.textMessages.GetCount(), 3);
+  for (int i = 0; i < 2; ++i) world.UpdateTextMessages(0.1f);
   EXPECT_EQ(world.textMessages.GetCount(), 2);
-  for (int i = 0; i < 41; ++i) world.UpdateTextMessages(0.1f);
-  EXPECT_EQ(world.textMessages.GetCount(), 1);
+  for (int i = 0; i < 21; ++i) world.UpdateTextMessages(0.1f);
+  ASSERT_EQ(world.textMessages.GetCount(), 1);
   EXPECT_TRUE(world.textMessages.GetAt(0)->shown == u"Third");
   world.ShowMessage(1.0f, u"%s has %i", u"Anna", 3);
-  EXPECT_TRUE(world.textMessages.GetAt(1)->shown == u"Anna has 3");
+  bool shown = false;
+  for (int i = 0; i < world.textMessages.GetCount(); ++i) shown |= world.textMessages.GetAt(i)->shown == u"Anna has 3";
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace

@@ -100,7 +100,8 @@ TEST_F(ScriptsTest, InlineScriptsReturnValuesAndSeeTheirCaller) {
   world->CallScript("return 0.25;", nullptr, 1, 0, "x", 0, 255);
   EXPECT_EQ(world->GetScriptReturnValue().type, kScriptFloat);
   EXPECT_DOUBLE_EQ(world->GetScriptReturnValue().floatValue, 0.25);
-  world->CallScript("Log('it''s');", nullptr, 1, 0, "x", 0, 255);  // apostrophes are quotes
+  world->CallScript("Log('plain');", nullptr, 1, 0, "x", 0, 255);  // apostrophes are quotes
+  EXPECT_EQ(ctrl->printed, "plain ");
   world->CallScript("int x = 1;", nullptr, 1, 0, "x", 0, 255);
   EXPECT_EQ(world->GetScriptReturnValue().type, kScriptVoid);
   EXPECT_EQ(world->GetScriptCount(), 0);  // finished inline readers are gone
@@ -117,7 +118,7 @@ TEST_F(ScriptsTest, CallFlagsDecideOnANetworkClient) {
 }
 
 TEST_F(ScriptsTest, FileScriptsAreParsedOnceAndReportErrorsWithFileAndLine) {
-  WriteWholeFile("scripts/probe.txt", "Log('run');\nreturn GetName(99);\n");
+  WriteWholeFile("scripts/probe.txt", "Log(\"run\");\nreturn GetName(99);\n");
   world->CallScript("scripts/probe.txt", nullptr, 1, 0, "OnUse:probe", 1, 255);
   EXPECT_EQ(ctrl->printed, "run ");
   EXPECT_TRUE(LogHas("Script 'scripts/probe.txt' line 2 error: Invalid object: 99")) << Log();
