@@ -146,6 +146,47 @@ TEST_F(SpatialTest, MovesSlideAlongWallsAndStopAtElements) {
   EXPECT_EQ(world.MoveBy(walker, 0.1f, 1, nullptr, nullptr, false, -100.0f, 0.0f), 1);
 }
 
+// An element that records its collisions (null for the floor).
+class Bumper : public WorldElem {
+ public:
+  int floorHits = 0, lastValue = 0;
+  void OnCollision(WorldElemBase* other, int value) override {
+    if (!other) ++floorHits;
+    lastValue = value;
+  }
+};
+
+TEST_F(SpatialTest, MovesStopAtSlopesTooSteepToWalk) {
+  // A 16 x 16 tile floor of 64 units; beyond x = 512 it rises 3 units per unit (71 degrees).
+  world.W = world.H = 16;
+  world.SetTileSize(64, 64);
+  world.vertexHeights.assign(17 * 17, 0.0f);
+  for (int j = 0; j <= 16; ++j)
+    for (int i = 0; i <= 16; ++i) world.vertexHeights[size_t(i + j * 17)] = i * 64 > 512 ? float(i * 64 - 512) * 3.0f : 0.0f;
+  world.tileCenterHeights.assign(17 * 17, 0.0f);
+  world.vertexFrames.assign(17 * 17, VSD_Frame());
+  world.tileFrames.assign(17 * 17, VSD_Frame());
+  world.floorVertices.assign(17 * 17, VSD_FloorVertex());
+  world.parcels.assign(16 * 16, VSD_Parcel());
+  for (VSD_Parcel& parcel : world.parcels) parcel.texture = 0;
+  world.CalcTileCenterHeights();
+  world.CalcFloorNormals();
+  auto* b = new Bumper();
+  b->size = b->movementSize = 8.0f;
+  b->x = 560.0f;
+  b->y = 300.0f;
+  world.AddObj(b, 0, false);
+  // Uphill onto the steep part: refused, reported as a floor collision going up.
+  EXPECT_EQ(world.MoveBy(b, 0.1f, 1, nullptr, nullptr, false, 40.0f, 0.0f), 0);
+  EXPECT_EQ(b->floorHits, 1);
+  EXPECT_EQ(b->lastValue, 1);
+  EXPECT_LT(b->GetPos().x, 600.0f);
+  // On the flat part the move is free.
+  b->SetPos(200.0f, 300.0f);
+  EXPECT_EQ(world.MoveBy(b, 0.1f, 1, nullptr, nullptr, false, 40.0f, 0.0f), 1);
+  EXPECT_FLOAT_EQ(b->GetPos().x, 240.0f);
+}
+
 TEST_F(SpatialTest, LeavingAWallAreaRunsItsLeaveScript) {
   VSD_WallIntern area;
   area.SetSegment({0.0f, 600.0f}, {2000.0f, 600.0f});
