@@ -1,15 +1,20 @@
-// The per-frame world update and the radius query over worlds of 1,000 and 10,000 elements
-// spread over a 32 x 32 cell grid, every cell active. Items per second is elements updated
-// (or queries answered) per second, so a linear cost shows as a constant rate.
+// The per-frame world update and the radius query over worlds of 1,000 and 10,000 elements,
+// about one element per 512-unit cell (the grid grows with the count, so the density stays
+// the same), every cell active. Items per second is elements updated (or queries answered)
+// per second: a cost linear in the element count shows as a constant rate.
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 #include "core/Random.h"
 #include "world/control/WorldCtrl.h"
 
 namespace {
 
-void Populate(WorldCtrl& world, int count) {
-  world.ResetElementGrid(32, 32);
+float Populate(WorldCtrl& world, int count) {
+  const int side = int(std::ceil(std::sqrt(double(count))));
+  const float extent = float(side) * 512.0f - 200.0f;
+  world.ResetElementGrid(side, side);
   world.ActivateAllCells();
   world.SetRandomSeed(42);
   world.tileW = 64.0f;
@@ -17,8 +22,8 @@ void Populate(WorldCtrl& world, int count) {
   placement.Seed(7, 0);
   for (int i = 0; i < count; ++i) {
     auto* e = new WorldElem();
-    e->x = placement.NextFloat01() * 16000.0f + 100.0f;
-    e->y = placement.NextFloat01() * 16000.0f + 100.0f;
+    e->x = placement.NextFloat01() * extent + 100.0f;
+    e->y = placement.NextFloat01() * extent + 100.0f;
     e->size = e->movementSize = 12.0f;
     // A third of them move, pushed once, and slow down by friction.
     if (i % 3 == 0) {
@@ -29,6 +34,7 @@ void Populate(WorldCtrl& world, int count) {
     }
     world.AddObj(e, 0, false);
   }
+  return extent;
 }
 
 void BM_WorldUpdate(benchmark::State& state) {
@@ -44,12 +50,12 @@ BENCHMARK(BM_WorldUpdate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_RadiusQuery(benchmark::State& state) {
   WorldCtrl world;
-  Populate(world, int(state.range(0)));
+  const float extent = Populate(world, int(state.range(0)));
   MersenneTwister points;
   points.Seed(9, 0);
   int64_t found = 0;
   for (auto _ : state) {
-    const Vec2 p{points.NextFloat01() * 16000.0f, points.NextFloat01() * 16000.0f};
+    const Vec2 p{points.NextFloat01() * extent, points.NextFloat01() * extent};
     found += world.GetAllObjectsWithinRadius(p, 300.0f, nullptr, false);
   }
   benchmark::DoNotOptimize(found);
