@@ -403,6 +403,8 @@ class WorldCtrl : public VSD_Viewer {
   // The cell window of a point and margin, clamped to the grid.
   void CellWindow(int cx, int cy, int margin, int& x0, int& y0, int& x1, int& y1) const;
   int MarginForRadius(float radius) const;
+  float NearestWindow(float radius, float px, float py, int& x0, int& y0, int& x1, int& y1) const;
+  int CollectByName(const char* pattern, bool exact, bool byWorldID);
 };
 
 // The process-wide script reader whose code runs now, null when none.

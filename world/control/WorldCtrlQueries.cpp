@@ -51,13 +51,21 @@ bool WorldCtrl::NameMatches(const char* pattern, const String& name, bool exact)
 
 // --- nearest queries --------------------------------------------------------------------------
 
+// The cells and the starting best distance of the nearest queries: the margin around the
+// point's cell for a positive radius (the radius itself is the bound), else every cell.
+float WorldCtrl::NearestWindow(float radius, float px, float py, int& x0, int& y0, int& x1, int& y1) const {
+  x0 = 0;
+  y0 = 0;
+  x1 = cellsAcross - 1;
+  y1 = cellsDown - 1;
+  if (radius <= 0.0f) return 9e10f;
+  CellWindow(QueryCell(px), QueryCell(py), MarginForRadius(radius), x0, y0, x1, y1);
+  return radius;
+}
+
 int WorldCtrl::GetNearestObjectWithMass(float radius, float px, float py) {
-  int x0 = 0, y0 = 0, x1 = cellsAcross - 1, y1 = cellsDown - 1;
-  float best = 9e10f;
-  if (radius > 0.0f) {
-    CellWindow(QueryCell(px), QueryCell(py), MarginForRadius(radius), x0, y0, x1, y1);
-    best = radius;
-  }
+  int x0, y0, x1, y1;
+  float best = NearestWindow(radius, px, py, x0, y0, x1, y1);
   int result = -1;
   for (int i = x0; i <= x1; ++i)
     for (int j = y0; j <= y1; ++j) {
@@ -76,12 +84,8 @@ int WorldCtrl::GetNearestObjectWithMass(float radius, float px, float py) {
 }
 
 int WorldCtrl::GetNearestObjectWithCfgID(float radius, const char* name, bool edge, float px, float py) {
-  int x0 = 0, y0 = 0, x1 = cellsAcross - 1, y1 = cellsDown - 1;
-  float best = 9e10f;
-  if (radius > 0.0f) {
-    CellWindow(QueryCell(px), QueryCell(py), MarginForRadius(radius), x0, y0, x1, y1);
-    best = radius;
-  }
+  int x0, y0, x1, y1;
+  float best = NearestWindow(radius, px, py, x0, y0, x1, y1);
   int result = -1;
   for (int i = x0; i <= x1; ++i)
     for (int j = y0; j <= y1; ++j) {
@@ -101,12 +105,8 @@ int WorldCtrl::GetNearestObjectWithCfgID(float radius, const char* name, bool ed
 }
 
 int WorldCtrl::GetNearestCreature(float radius, float px, float py, int party) {
-  int x0 = 0, y0 = 0, x1 = cellsAcross - 1, y1 = cellsDown - 1;
-  float best = 9e10f;
-  if (radius > 0.0f) {
-    CellWindow(QueryCell(px), QueryCell(py), MarginForRadius(radius), x0, y0, x1, y1);
-    best = radius;
-  }
+  int x0, y0, x1, y1;
+  float best = NearestWindow(radius, px, py, x0, y0, x1, y1);
   // The probe stands for the asking party; it never enters the world.
   WorldElem probe(kElemItem);
   probe.party = party;
@@ -169,20 +169,15 @@ int WorldCtrl::GetAllObjectsWithinRadius(Vec2 position, float radius, const char
   return count;
 }
 
-int WorldCtrl::GetAllObjectsWithCfgID(const char* pattern, bool exact) {
-  int count = 0;
-  for (int i = 0; i < elements.GetCount() && count < kIdScratchSize; ++i) {
-    WorldElem* e = elements.GetAt(i);
-    if (NameMatches(pattern, e->cfgID, exact)) idScratch[count++] = e->objectId;
-  }
-  return count;
-}
+int WorldCtrl::GetAllObjectsWithCfgID(const char* pattern, bool exact) { return CollectByName(pattern, exact, false); }
 
-int WorldCtrl::GetAllObjectsWithWorldID(const char* pattern, bool exact) {
+int WorldCtrl::GetAllObjectsWithWorldID(const char* pattern, bool exact) { return CollectByName(pattern, exact, true); }
+
+int WorldCtrl::CollectByName(const char* pattern, bool exact, bool byWorldID) {
   int count = 0;
   for (int i = 0; i < elements.GetCount() && count < kIdScratchSize; ++i) {
     WorldElem* e = elements.GetAt(i);
-    if (NameMatches(pattern, e->worldID, exact)) idScratch[count++] = e->objectId;
+    if (NameMatches(pattern, byWorldID ? e->worldID : e->cfgID, exact)) idScratch[count++] = e->objectId;
   }
   return count;
 }
