@@ -315,7 +315,8 @@ void GameCtrl::UpdateCameraFollow(float) {}
 void GameCtrl::UpdateCameraPath(float) {}
 void GameCtrl::RenderScene() { UpdateCountdownBar(); }
 void GameCtrl::RenderLevel() {}
-void GameCtrl::UpdateActiveArea() {}
+// The world updates the grid cells around the camera's point.
+void GameCtrl::UpdateActiveArea() { world.SetActiveArea(cameraLookAt.x, cameraLookAt.y); }
 
 // One game step: the input controllers, then the world.
 void GameCtrl::GameMove(float seconds) {
@@ -324,6 +325,7 @@ void GameCtrl::GameMove(float seconds) {
   if (IsGameFrozen()) return;
   AddGameTime(seconds);
   for (int i = 0; i < inputCtrls.GetCount(); ++i) inputCtrls.GetAt(i)->Update(seconds);
+  UpdateActiveArea();
   world.Update(seconds);
   world.EndFrameUpdate();
 }

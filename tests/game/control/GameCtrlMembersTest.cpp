@@ -152,8 +152,9 @@ TEST_F(GameCtrlMembersTest, ClearWorldEmptiesTheLevelVariablesAndTheCameraPath) 
   WorldElem anchor(6);
   ctrl.cameraPathAnchor = &anchor;
   ctrl.subTitleGui.Show(true);
-  WorldElem element(6);
-  ctrl.GetWorld().elements.Add(&element);
+  // The world owns its registered elements and deletes them with the level.
+  ctrl.GetWorld().ResetElementGrid(2, 2);
+  ctrl.GetWorld().AddObj(new WorldElem(6), 0, false);
 
   ctrl.ClearWorld();
   EXPECT_EQ(ctrl.levelVariables.GetCount(), 0);

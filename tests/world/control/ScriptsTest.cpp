@@ -191,4 +191,25 @@ TEST_F(ScriptsTest, QueuedCallsRunWhenDueAndLoseADeletedCaller) {
   EXPECT_TRUE(LogHas("Inline scripts may not be longer than 254 characters")) << Log();
 }
 
+TEST_F(ScriptsTest, TheControllersFrameUpdatesTheWorldAroundTheCameraAndWalksItsEvents) {
+  world->tileW = 8.0f;  // an active radius of 3 cells
+  WorldElem* nearby = Element("near");
+  WorldElem* distant = Element("far");
+  nearby->SetPos(100.0f, 100.0f);
+  distant->SetPos(1900.0f, 1900.0f);
+  for (WorldElem* e : {nearby, distant}) {
+    e->velocity = {10.0f, 0.0f};
+    e->friction[0] = e->friction[1] = 0.0f;
+  }
+  ctrl->cameraLookAt = {100.0f, 100.0f, 0.0f};
+  const int frames = world->updateCount;
+  ctrl->GameMove(0.5f);
+  EXPECT_EQ(world->updateCount, frames + 1);
+  EXPECT_FLOAT_EQ(nearby->GetPos().x, 105.0f);
+  EXPECT_FLOAT_EQ(distant->GetPos().x, 1900.0f);
+  world->RunInlineScript("obj[40] = 4;", nullptr, 0.0f, 0, "queued", 255);
+  ctrl->ApplyPendingSave();
+  EXPECT_EQ(ctrl->scriptObjects[40], 4);
+}
+
 }  // namespace
