@@ -2,8 +2,12 @@
 // What the fuzz targets share: the log kept to the last input's lines, and input files
 // written into the folder the target runs in (tools/fuzz.sh gives each target its own).
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,6 +23,14 @@ inline void StartInput() { ResetLog(0); }
 inline void WriteFile(const std::string& name, const uint8_t* data, size_t size) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// A file that every process of a fork-mode run shares, written beside its place and renamed
+// into it, so that no process reads it half-written.
+inline void WriteShared(const std::string& name, const char* text) {
+  const std::string temporary = name + "." + std::to_string(getpid());
+  WriteFile(temporary, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+  std::rename(temporary.c_str(), name.c_str());
 }
 
 // The input cut at each "\n#--\n" line into at most maxParts pieces (the last keeps the rest):

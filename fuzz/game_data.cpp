@@ -72,12 +72,6 @@ TextDatabase* g_OpenDatabase = nullptr;
 // The named constants numbers may name; the readers only look them up.
 NamedValueMap g_Constants;
 
-void WriteShared(const std::string& name, const char* text) {
-  const std::string temporary = name + "." + std::to_string(getpid());
-  fuzz::WriteFile(temporary, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
-  std::rename(temporary.c_str(), name.c_str());
-}
-
 void MakeDatabase(const char* path) {
   std::remove(path);
   sqlite3* db = nullptr;
@@ -306,8 +300,8 @@ void ReadLineTokens(TextDataFileReader& tokens) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Log lines without the time and memory suffix: the query of free memory is slow.
   g_LogTimeSuffix = false;
-  WriteShared("anim.x", "scene");
-  WriteShared("effect.fx", kEffect);
+  fuzz::WriteShared("anim.x", "scene");
+  fuzz::WriteShared("effect.fx", kEffect);
   g_Constants.Set("Rare", 2);
   g_Constants.Set("Speed", 2.5);
   g_Constants.Set("Big", 1e300);

@@ -26,12 +26,6 @@ class FuzzView : public VSD_Viewer {
 
 std::string g_InputName;
 
-void WriteShared(const std::string& name, const char* text) {
-  const std::string temporary = name + "." + std::to_string(getpid());
-  fuzz::WriteFile(temporary, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
-  std::rename(temporary.c_str(), name.c_str());
-}
-
 void RemoveOwnFiles() { std::remove(g_InputName.c_str()); }
 
 }  // namespace
@@ -39,12 +33,12 @@ void RemoveOwnFiles() { std::remove(g_InputName.c_str()); }
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_LogTimeSuffix = false;
   std::filesystem::create_directories("lv");
-  WriteShared("lv/floor.cfg",
+  fuzz::WriteShared("lv/floor.cfg",
               "#grass\ndesc=\"grass\"\nfile=\"g.png\"\n#stone\ndesc=\"stone\"\nfile=\"s.png\"\nmaterial=3\n"
               "#sand\ndesc=\"sand\"\nfile=\"a.png\"\n");
-  WriteShared("lv/walls.cfg",
+  fuzz::WriteShared("lv/walls.cfg",
               "#a\ndesc=\"Wall A\"\ntype=\"normal\"\n#b\ndesc=\"Wall B\"\ntype=\"nomesh\"\n#c\ndesc=\"Wall C\"\ntyp=3\n");
-  WriteShared("lv/objects.cfg", "#w\ndesc=\"Well\"\ntype=\"object\"\n");
+  fuzz::WriteShared("lv/objects.cfg", "#w\ndesc=\"Well\"\ntype=\"object\"\n");
   g_InputName = "input-" + std::to_string(getpid()) + ".vsd";
   std::atexit(RemoveOwnFiles);
   return 0;

@@ -135,6 +135,8 @@ GameCtrl::GameCtrl() {
   SetClassName("GameCtrl");
   for (int32_t& reference : scriptObjects) reference = -1;
   world.gameCtrl = this;
+  // The level view reads the floor size and the level files' extra object and wall files.
+  world.SetGameSettings(&engineSettings, &gameConstants);
   if (FormatVersionText()) {
     ProductVersionInfo info;
     if (GetProductVersionInfo(info))

@@ -24,10 +24,11 @@ void ReadNumber(ConfigFileReader& reader, const char* key, T& value, int entry) 
   }
 }
 
-// A yes/no key: any non-zero number is 1.
-void ReadFlag(ConfigFileReader& reader, const char* key, int32_t& value, int entry) {
+// A yes/no key: any non-zero number is 1; a truncated one first drops its fraction.
+void ReadFlag(ConfigFileReader& reader, const char* key, int32_t& value, int entry, bool truncated = false) {
   double number;
-  if (reader.GetDouble(key, number, entry) == 0) value = TruncateToInt(number) != 0 ? 1 : 0;
+  if (reader.GetDouble(key, number, entry) != 0) return;
+  value = (truncated ? TruncateToInt(number) != 0 : number != 0.0) ? 1 : 0;
 }
 
 // A word value, quoted or not (type=FileMesh as well as type="FileMesh").
@@ -178,7 +179,7 @@ int16_t VSD_Viewer::ReadWallCfg(ConfigFileReader& reader, std::vector<VSD_WallCf
     record.height2 = record.height1;
     reader.GetFloat("Height2", record.height2, e);
     reader.GetFloat("scale", record.scale, e);
-    ReadFlag(reader, "TwoSided", record.twoSided, e);
+    ReadFlag(reader, "TwoSided", record.twoSided, e, true);
     ReadFlag(reader, "lightsemiperm", record.lightSemiPermeable, e);
     ReadFlag(reader, "solid", record.solid, e);
     reader.GetFloat("opacity", record.opacity, e);

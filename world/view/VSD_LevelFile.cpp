@@ -24,6 +24,11 @@ struct LoadFailed {};
 // 16-bit coordinates, and the element grid has one cell per 512 units.
 constexpr int32_t kMaxTileSize = 4096;
 constexpr int64_t kMaxLevelExtent = 262144;
+// Parcels, objects and walls name table entries by 16-bit indices, so no table can use more
+// names; a file list is a handful of files. Objects and walls of one level stay far below
+// the record limit.
+constexpr uint32_t kMaxNameCount = 32768;
+constexpr int32_t kMaxRecordCount = 1 << 20;
 
 template <class T>
 T LoadLittle(const uint8_t* bytes) {
@@ -101,6 +106,7 @@ class LevelFileInput {
   // A table of strings: a count and that many strings.
   std::vector<String> GetNameTable() {
     uint32_t count = GetCount(4);
+    if (count > kMaxNameCount) FailRead();
     std::vector<String> names(count);
     for (String& text : names) text = GetString();
     return names;
@@ -155,7 +161,11 @@ int VSD_Viewer::LoadFile(int keepGeometry, int createWalls) {
 
 void VSD_Viewer::ReadString(File& file, FileList& list) {
   LevelFileInput input(*this, file, levelFileName.CStr());
-  input.GetNameList(list);
+  try {
+    input.GetNameList(list);
+  } catch (const LoadFailed&) {
+    // Reported already; the names before the fault stay in the list.
+  }
 }
 
 int VSD_Viewer::ReadLevelFile(int keepGeometry, int createWalls) {
@@ -326,7 +336,7 @@ int VSD_Viewer::ReadLevelFile(int keepGeometry, int createWalls) {
   }
 
   // Objects.
-  if (level.objectCount < 0) in.FailRead();
+  if (level.objectCount < 0 || level.objectCount > kMaxRecordCount) in.FailRead();
   if (level.objectCount > 0) {
     in.SeekSection(level.objectOffset);
     if (version >= 0x105) level.objectNames = in.GetNameTable();
@@ -364,7 +374,7 @@ int VSD_Viewer::ReadLevelFile(int keepGeometry, int createWalls) {
     }
     if (!allFound) Warning("Not all walls found in cfg");
   }
-  if (level.wallCount < 0) in.Fail("%s", wallFailure.c_str());
+  if (level.wallCount < 0 || level.wallCount > kMaxRecordCount) in.Fail("%s", wallFailure.c_str());
   const int64_t wallBytes = version == 0x101 ? 10 : 20 + (version >= 0x103 ? 4 : 0);
   if (int64_t(level.wallCount) * wallBytes > in.Remaining()) in.Fail("%s", wallFailure.c_str());
   const int32_t wallTableCount = int32_t(level.wallNames.size());

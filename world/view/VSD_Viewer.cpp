@@ -83,6 +83,51 @@ int CountSetBits(uint32_t v) {
   return count;
 }
 
+// --- parcels and colours ------------------------------------------------------------------
+
+bool operator==(const VSD_Parcel& a, const VSD_Parcel& b) {
+  if (a.texture != b.texture) return false;
+  return a.texture == -1 || (a.flags == b.flags && a.subX == b.subX && a.subY == b.subY);
+}
+
+void ParcelCornerOrder(uint16_t flags, int corners[4]) {
+  static const int kPlain[4] = {0, 1, 2, 3}, kMirrored[4] = {1, 0, 3, 2};
+  const int* v = (flags & 1) ? kMirrored : kPlain;
+  const int r = (flags >> 1) & 3;
+  for (int k = 0; k < 4; ++k) corners[k] = v[(r + k) & 3];
+}
+
+void SaturatingColorAdd(uint32_t& a, uint32_t b) {
+  uint32_t sum = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    uint32_t byte = ((a >> shift) & 0xFFu) + ((b >> shift) & 0xFFu);
+    sum |= std::min(byte, 255u) << shift;
+  }
+  a = sum;
+}
+
+namespace {
+// The colour bytes of source scaled in 16.16 fixed point; the alpha byte is left 0.
+uint32_t ScaledColorBytes(uint32_t source, float f) {
+  // Factors beyond what a byte can reach are held there, so that the product fits.
+  const int64_t factor = int64_t(std::clamp(f, 0.0f, 256.0f) * 65536.0f);
+  uint32_t result = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    int64_t c = int64_t((source >> shift) & 0xFFu) * factor / 65536;
+    result |= uint32_t(std::min<int64_t>(c, 255)) << shift;
+  }
+  return result;
+}
+}  // namespace
+
+void ScaleColor(uint32_t& destination, uint32_t source, float f) {
+  destination = (destination & 0xFF000000u) | ScaledColorBytes(source, f);
+}
+
+void ScaleColorWithAlpha(uint32_t& destination, uint32_t source, float f) {
+  destination = (source & 0xFF000000u) | ScaledColorBytes(source, f);
+}
+
 // --- floor queries -----------------------------------------------------------------------
 
 namespace {
@@ -201,6 +246,16 @@ bool VSD_Viewer::IsCellValid(int cx, int cy) const {
 
 float VSD_Viewer::DistanceBeyondView(float x, float y) const {
   return Length(Vec2{x - viewCentre.x, y - viewCentre.y}) - viewRadius;
+}
+
+float VSD_Viewer::GetBackFacingFade(const Vec3& point, const Vec3& normal) const {
+  const EngineSettings defaults;
+  const float* cosines = (engineSettings ? engineSettings : &defaults)->backDrawFadeOut;
+  const float c1 = cosines[0], c2 = cosines[1];
+  float o = -Dot(normal, Normalised(point - cameraEye));
+  if (o >= c1) return 1.0f;
+  if (o < c2 || c1 <= c2) return 0.0f;
+  return (o - c2) / (c1 - c2);
 }
 
 void VSD_Viewer::UpdateFarDistance() {

@@ -34,6 +34,21 @@ struct VSD_Parcel {
 };
 static_assert(sizeof(VSD_Parcel) == 6, "a parcel is stored as 6 bytes");
 
+// Parcels are equal when their textures are, and unless that is -1 their flags and sub-tiles.
+bool operator==(const VSD_Parcel& a, const VSD_Parcel& b);
+
+// The texture corners of a tile in the order its parcel flags give (bit 0 mirror, bits 1-2
+// rotation): v[r], v[r+1], v[r+2], v[r+3] (mod 4) of v = (1, 0, 3, 2) mirrored, else (0, 1, 2, 3).
+void ParcelCornerOrder(uint16_t flags, int corners[4]);
+
+// Packed 32-bit colours (alpha in the high byte). Adds b to a byte by byte, each sum held at
+// 255.
+void SaturatingColorAdd(uint32_t& a, uint32_t b);
+// The three colour bytes of source scaled by f as c * trunc(f * 65536) / 65536 into
+// destination, whose alpha stays; the second form takes the source's alpha.
+void ScaleColor(uint32_t& destination, uint32_t source, float f);
+void ScaleColorWithAlpha(uint32_t& destination, uint32_t source, float f);
+
 // One per grid vertex; the wall, light-map and fog-of-war code share its bytes.
 struct VSD_FloorVertex {
   uint8_t wallDirections = 0;       // wall direction mask
@@ -185,7 +200,10 @@ class VSD_Viewer : public ErrorClass {
   Vec3 CalcVertexNormal(int i, int j) const;
   float GetHeightAt(int i, int j) const { return vertexHeights[size_t(i) + size_t(j) * size_t(W + 1)]; }
   int GetMaterialAt(float x, float y) const;
-  int GetTextureOverlap(int entry) const { return floorCfg[size_t(entry)].overlap; }
+  // 0 for an index that names no floor entry.
+  int GetTextureOverlap(int entry) const {
+    return entry >= 0 && entry < int(floorCfg.size()) ? floorCfg[size_t(entry)].overlap : 0;
+  }
   // (x, y) turned by quarters (x, y) -> (y, -x) as flag bits 1-2 say, then x negated for bit 0.
   static Vec2 TransformParcelOffset(float x, float y, uint16_t flags);
   bool IsOutsideFloor(float x, float y) const;
@@ -201,6 +219,9 @@ class VSD_Viewer : public ErrorClass {
   Vec3 GetCameraEye() const { return cameraEye; }
   Vec3 GetCameraUp() const { return cameraUp; }
   Vec3 GetCameraViewVector() const { return cameraTarget - cameraEye; }
+  // How far a surface at point with normal faces the camera, as a fade from 1 (towards it
+  // within the first angle of BackDrawFadeOutAngle) to 0 (away beyond the second).
+  float GetBackFacingFade(const Vec3& point, const Vec3& normal) const;
   void UpdateFarDistance();
 
   // --- setters and accessors ---

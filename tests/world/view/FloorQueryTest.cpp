@@ -288,6 +288,30 @@ TEST(ViewQueries, CameraAndSetters) {
   ExpectVec(frame.s, {0.64f, 0, -0.48f});
 }
 
+TEST(ViewQueries, BackFacingFadeBetweenTheTwoAngles) {
+  TestView view;
+  view.cameraEye = {0, 0, 0};
+  const Vec3 point{0, 100, 0};
+  // The default angles are 85 and 95 degrees: facing the camera 1, edge-on one half, away 0.
+  struct Case {
+    Vec3 normal;
+    float fade;
+  } cases[] = {{{0, -1, 0}, 1.0f},
+               {{1, 0, 0}, 0.5f},
+               {{0, 1, 0}, 0.0f},
+               {{std::sin(0.0872665f), -std::cos(1.4835299f), 0}, 1.0f},
+               {{1, 0.0436194f, 0}, 0.25f}};
+  for (const Case& c : cases) {
+    Vec3 n = c.normal / Length(c.normal);
+    EXPECT_NEAR(view.GetBackFacingFade(point, n), c.fade, 0.01f) << n.x << "," << n.y;
+  }
+  EngineSettings settings;
+  settings.backDrawFadeOut[0] = 0.5f;
+  settings.backDrawFadeOut[1] = 0.0f;
+  view.SetGameSettings(&settings, nullptr);
+  EXPECT_NEAR(view.GetBackFacingFade(point, {0, -0.25f, 0.9682458f}), 0.5f, 1e-5f);
+}
+
 TEST(ParcelOffsets, TurnAndMirror) {
   struct Case {
     uint16_t flags;
@@ -298,6 +322,46 @@ TEST(ParcelOffsets, TurnAndMirror) {
     EXPECT_FLOAT_EQ(got.x, c.result.x) << c.flags;
     EXPECT_FLOAT_EQ(got.y, c.result.y) << c.flags;
   }
+}
+
+TEST(Parcels, EqualityAndCornerOrder) {
+  const VSD_Parcel a{3, 2, 1, 0};
+  EXPECT_TRUE(a == (VSD_Parcel{3, 2, 1, 0}));
+  EXPECT_FALSE(a == (VSD_Parcel{4, 2, 1, 0}));
+  EXPECT_FALSE(a == (VSD_Parcel{3, 3, 1, 0}));
+  EXPECT_FALSE(a == (VSD_Parcel{3, 2, 1, 1}));
+  // Without floor the rest does not count.
+  EXPECT_TRUE((VSD_Parcel{-1, 2, 1, 0}) == (VSD_Parcel{-1, 5, 0, 9}));
+  struct Case {
+    uint16_t flags;
+    int corners[4];
+  } cases[] = {{0, {0, 1, 2, 3}}, {1, {1, 0, 3, 2}}, {3, {0, 3, 2, 1}}, {2, {1, 2, 3, 0}}, {6, {3, 0, 1, 2}},
+               {7, {2, 1, 0, 3}}};
+  for (const Case& c : cases) {
+    int corners[4];
+    ParcelCornerOrder(c.flags, corners);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(corners[k], c.corners[k]) << c.flags << " corner " << k;
+  }
+}
+
+TEST(Colors, SaturatingAddAndScale) {
+  // Bytes from the high one: (192, 128, 96, 64) + (128, 128, 128, 128).
+  uint32_t a = 0xC0806040u;
+  SaturatingColorAdd(a, 0x80808080u);
+  EXPECT_EQ(a, 0xFFFFE0C0u);
+  uint32_t b = 0x01020304u;
+  SaturatingColorAdd(b, 0);
+  EXPECT_EQ(b, 0x01020304u);
+  // (200, 100, 3) by 0.5 is (100, 50, 1); the destination keeps its alpha or takes the source's.
+  uint32_t scaled = 0x7F000000u;
+  ScaleColor(scaled, 0x11C86403u, 0.5f);
+  EXPECT_EQ(scaled, 0x7F643201u);
+  ScaleColorWithAlpha(scaled, 0x11C86403u, 0.5f);
+  EXPECT_EQ(scaled, 0x11643201u);
+  ScaleColor(scaled, 0x00C86403u, 0.0f);
+  EXPECT_EQ(scaled, 0x11000000u);
+  ScaleColor(scaled, 0x00C86403u, 1e9f);  // held at 255
+  EXPECT_EQ(scaled, 0x11FFFFFFu);
 }
 
 TEST(LevelBits, LowestAndCount) {
