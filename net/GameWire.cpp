@@ -46,12 +46,12 @@ void WireWriter::Bytes(const void* data, size_t n) {
 
 void WireWriter::Obj(const ObjIdentifier& o) {
   I32(o.id);
-  I32(o.tag);
+  I32(o.MyRnd);
 }
 
 void WireWriter::TypedObj(const TypedObjIdentifier& o) {
   I32(o.id);
-  I32(o.tag);
+  I32(o.MyRnd);
   I16(o.type);
   Zeros(2);
 }
@@ -151,9 +151,9 @@ bool WireReader::Skip(size_t n) {
   return Take(n, p);
 }
 
-bool WireReader::Obj(ObjIdentifier& o) { return I32(o.id) && I32(o.tag); }
+bool WireReader::Obj(ObjIdentifier& o) { return I32(o.id) && I32(o.MyRnd); }
 
-bool WireReader::TypedObj(TypedObjIdentifier& o) { return I32(o.id) && I32(o.tag) && I16(o.type) && Skip(2); }
+bool WireReader::TypedObj(TypedObjIdentifier& o) { return I32(o.id) && I32(o.MyRnd) && I16(o.type) && Skip(2); }
 
 bool WireReader::CountedString(std::string& s) {
   int32_t length;

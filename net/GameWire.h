@@ -9,21 +9,7 @@
 #include <string>
 #include <vector>
 
-// An element reference: object id and random tag; {-1, -1} is no element.
-struct ObjIdentifier {
-  int32_t id = -1;
-  int32_t tag = -1;
-  bool operator==(const ObjIdentifier&) const = default;
-};
-
-// An element reference with its element type (-1 none, 2 light, 4 creature, 5 projectile,
-// 6 item, 7 wall, 8 event, 9 effect, 10 plain element); 2 reserved bytes follow on the wire.
-struct TypedObjIdentifier {
-  int32_t id = -1;
-  int32_t tag = -1;
-  int16_t type = -1;
-  bool operator==(const TypedObjIdentifier&) const = default;
-};
+#include "world/control/ObjIdentifier.h"
 
 // The 16-bit float of angles and animation values: sign, 6 exponent bits, 9 mantissa bits.
 uint16_t PackFloat(float value);

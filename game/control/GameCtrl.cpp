@@ -138,6 +138,7 @@ wString Widen(const char* text) {
 GameCtrl::GameCtrl() {
   SetClassName("GameCtrl");
   for (int32_t& reference : scriptObjects) reference = -1;
+  world.gameCtrl = this;
   // The level view reads the floor size and the level files' extra object and wall files.
   world.SetGameSettings(&engineSettings, &gameConstants);
   if (FormatVersionText()) {
@@ -322,7 +323,8 @@ void GameCtrl::UpdateCameraFollow(float) {}
 void GameCtrl::UpdateCameraPath(float) {}
 void GameCtrl::RenderScene() { UpdateCountdownBar(); }
 void GameCtrl::RenderLevel() {}
-void GameCtrl::UpdateActiveArea() {}
+// The world updates the grid cells around the camera's point.
+void GameCtrl::UpdateActiveArea() { world.SetActiveArea(cameraLookAt.x, cameraLookAt.y); }
 
 // One game step: the input controllers, then the world.
 void GameCtrl::GameMove(float seconds) {
@@ -331,6 +333,7 @@ void GameCtrl::GameMove(float seconds) {
   if (IsGameFrozen()) return;
   AddGameTime(seconds);
   for (int i = 0; i < inputCtrls.GetCount(); ++i) inputCtrls.GetAt(i)->Update(seconds);
+  UpdateActiveArea();
   world.Update(seconds);
   world.EndFrameUpdate();
 }
@@ -374,7 +377,7 @@ void GameCtrl::UpdateLoadingScreen(float percent, const wString& text) {
   loadingScreenPercent = percent;
   loadingScreenText = text;
 }
-void GameCtrl::AddNetEvent(const WorldEvent&) {}
+void GameCtrl::AddNetEvent(const WorldEvent& event) { world.AddEvent(event); }
 bool GameCtrl::CallGameScriptFunction(ScriptArgument&, const char*, ScriptArgument*, int) { return false; }
 bool GameCtrl::GetScriptObjectVariable(ScriptArgument&, const char*, int) { return false; }
 bool GameCtrl::SetScriptObjectVariable(const char*, int, const ScriptArgument&) { return false; }
@@ -397,7 +400,7 @@ int GameCtrl::ApplyPendingSave() {
     lastAutoSaveTime = gameClock;
     PerformAutoSave();
   }
-  return 0;
+  return world.ProcessWorldEventQueue();
 }
 void GameCtrl::ResetLevel(int) {}
 void GameCtrl::DeleteLevelStates(int) {}
@@ -419,7 +422,7 @@ void GameCtrl::OnWallDeleted(int) {}
 void GameCtrl::OnObjectUpdated(WorldElem*) {}
 
 bool GameCtrl::CanPlayerAct() {
-  if (world.blocksPlayerActions || gameMode != 0) return false;
+  if (world.AnyScriptActive() || gameMode != 0) return false;
   if (IsDedicatedServer()) return true;
   CreatureObj* hero = GetMainCharacter();
   return hero && !hero->CannotAct();
@@ -451,7 +454,7 @@ void GameCtrl::OnEffectAction(CreatureObj*, int, int) {}
 void GameCtrl::OnAttack(CreatureObj*, int) {}
 void GameCtrl::OnTextMessage(const char16_t*) {}
 
-bool GameCtrl::IsReenterEvent(const WorldEvent* event) { return event && event->kind == 9; }
+bool GameCtrl::IsReenterEvent(const WorldEvent* event) { return event && event->type == WorldEvent::kResumeScript; }
 
 bool GameCtrl::IsGameFrozen() {
   if (IsMultiplayer()) return false;
@@ -514,7 +517,7 @@ WorldElem* GameCtrl::FindBestTarget() {
   float bestScore = 0.0f;
   for (int i = 0; i < world.elements.GetCount(); ++i) {
     WorldElem* element = world.elements.GetAt(i);
-    if (!element || element->GetKind() != 4 || element == hero) continue;
+    if (!element || element->GetType() != 4 || element == hero) continue;
     const int64_t ex = TruncateToInt(std::floor(element->x / WorldCtrl::kGridCellSize));
     const int64_t ey = TruncateToInt(std::floor(element->y / WorldCtrl::kGridCellSize));
     if (std::llabs(ex - cellX) > 3 || std::llabs(ey - cellY) > 3) continue;
@@ -570,7 +573,7 @@ void GameCtrl::UpdateGameGuis() {}
 int GameCtrl::UseObject(WorldElem* object, int a, int b) {
   if (!object || !object->Use(0, a, b)) return 0;
   Inventory* inventory = object->GetInventory();
-  if (object->GetKind() == 6 && inventory && inventory->type != 9) {
+  if (object->GetType() == 6 && inventory && inventory->type != 9) {
     if (inventory->type == 0) inventory->type = 5;
     if (inventory->type != 10) return OnContainerUsed(object, 0, 0, 0);
   }
@@ -718,7 +721,7 @@ void GameCtrl::OnHeroLevelUp(int newLevel) {
 void GameCtrl::RunHeroScript(int objectId, const char* text) {
   CreatureObj* hero = GetMainCharacter();
   if (!hero || hero->objectId != objectId) return;
-  world.RunInlineScript(text, nullptr, 0.0f, 0, text, world.runningScriptFlags);
+  world.RunInlineScript(text, nullptr, 0.0f, 0, text, world.GetRunningScriptFlags());
 }
 
 // The Xfire client does not exist on this platform: the report is composed, and with no
@@ -728,7 +731,7 @@ void GameCtrl::ReportToXfire() {
   if (!xfire || !hero) return;
   const char16_t* keys[2] = {u"Player", u"Level"};
   wString values[2];
-  values[0] = FormatWide(u"%s: Lvl %d", Widen(hero->GetDisplayName()).CStr(), hero->level);
+  values[0] = FormatWide(u"%s: Lvl %d", hero->GetDisplayName().CStr(), hero->level);
   values[1] = FormatWide(u"%s", currentLevelDisplayName.CStr());
   (void)keys;
 }
@@ -824,7 +827,7 @@ float GameCtrl::GetDebugInfoClock() const { return 0.0f; }
 void GameCtrl::AttachMainCharacter(CreatureObj* creature) {
   mainCharacter = creature;
   if (!creature) return;
-  creature->name = defaultHeroName;
+  creature->name = defaultHeroName.CStr();
   creature->playerCharacter = true;
 }
 

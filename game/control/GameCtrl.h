@@ -47,6 +47,7 @@
 #include "world/control/ElementCriteriaValidator.h"
 #include "world/control/WorldCtrl.h"
 #include "world/control/WorldEvent.h"
+#include "world/creatures/CreatureObj.h"
 #include "world/objects/WorldElem.h"
 
 class StateManager;

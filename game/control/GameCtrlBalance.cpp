@@ -29,7 +29,7 @@ bool ElementInput(GameCtrl& ctrl, const GameFunction& function, WorldElem* eleme
       input = float(creature->level);
       return true;
     case GameFunction::kExperience:
-      if (!creature || element->GetKind() != 4) return false;
+      if (!creature || element->GetType() != 4) return false;
       input = float(int(creature->experience));
       return true;
     case GameFunction::kMonsterLevel:

@@ -79,7 +79,7 @@ void ReportStoryError(GameCtrl& controller, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (controller.GetWorld().runningScriptFlags != 255) {
+  if (controller.GetWorld().GetRunningScriptFlags() != 255) {
     WriteLog("%s", text);
     controller.PlayGuiErrorSound(String(text));
     return;

@@ -172,7 +172,7 @@ String& GameCtrl::GetDifficultyName(int level, String& name) const {
 
 GameCtrl::MainCharacterProperty& GameCtrl::GetMainCharacterInfo(MainCharacterProperty& info) {
   CreatureObj* hero = GetMainCharacter();
-  String name = hero ? hero->name : defaultHeroName;
+  String name = hero ? String(hero->name.CStr()) : defaultHeroName;
   for (int i = 0; i < mainCharacterProperties.GetCount(); ++i) {
     const MainCharacterProperty* property = mainCharacterProperties.GetAt(i);
     if (std::strcmp(property->name.CStr(), name.CStr()) == 0) {

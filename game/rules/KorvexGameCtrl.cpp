@@ -79,8 +79,8 @@ void KorvexGameCtrl::ClearTrackedValues() { currentDamage[0] = currentDamage[1] 
 
 bool KorvexGameCtrl::IsObjectTargetable(WorldElem* object) {
   if (!object) return false;
-  if (!object->useScript.IsEmpty()) return true;
-  if (object->canPickUp && object->carriedItem) return true;
+  if (!object->onUse.IsEmpty()) return true;
+  if (object->pickUp && object->itemRecord) return true;
   return IsDyingOtherCreature(object);
 }
 
@@ -102,7 +102,7 @@ CreatureObj* KorvexGameCtrl::GetMainCharacter() { return mainCharacter; }
 bool KorvexGameCtrl::IsMainGuiClosed() { return !consoleGui.IsVisible() && !chatGui.inputLineOpen; }
 
 bool KorvexGameCtrl::IsDyingOtherCreature(WorldElem* element) {
-  if (!IsMultiplayer() || !element || element == GetMainCharacter() || element->GetKind() != 4) return false;
+  if (!IsMultiplayer() || !element || element == GetMainCharacter() || element->GetType() != 4) return false;
   auto* creature = dynamic_cast<CreatureObj_KX*>(element);
   return creature && creature->dying == 1;
 }
@@ -140,7 +140,7 @@ int KorvexGameCtrl::CollectInventoryItemNames(WorldElem* object) {
   const int limit = ScriptVariablesGame::kTempCount;
   int count = 0;
   for (int i = 0; i < inventory->GetItemCount() && count < limit; ++i) names[count++] = inventory->GetItem(i)->name;
-  if (object->GetKind() == 4) {
+  if (object->GetType() == 4) {
     if (auto* creature = dynamic_cast<CreatureObj*>(object)) {
       for (int slot = 0; slot < CreatureObj::kEquipmentSlotCount && count < limit; ++slot) {
         Inventory* equipment = creature->GetEquipmentInventory(slot);
@@ -408,7 +408,7 @@ bool KorvexGameCtrl::IsActionButtonDown() const { return false; }
 
 bool KorvexGameCtrl::CanCreatureUseItem(const WorldElem* creature, const ItemBase* item) {
   const auto* c = dynamic_cast<const CreatureObj*>(creature);
-  if (!c || c->GetKind() != 4 || !item) return true;
+  if (!c || c->GetType() != 4 || !item) return true;
   if (item->requiredClassMask != 0 && (item->requiredClassMask & c->characterClass) == 0) return false;
   if (item->requiredLevel > 0 && c->level < item->requiredLevel) return false;
   return true;

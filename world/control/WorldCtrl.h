@@ -1,165 +1,411 @@
 #pragma once
-// The world of the current level as the game controller uses it: its elements, the
-// per-frame passes, the log and on-screen messages, queued sounds and inline scripts, and the
-// stack of objects whose scripts run. World control fills these in; until then the
-// messages, sounds and scripts are only kept in lists, where the controller's callers (and
-// tests) find them.
+// The world of the current level: every element that lives in it (in the level view's element
+// list and grid), the scripts that drive it, the queues of deferred world events, the on-screen
+// and log messages, queued sounds, the spatial queries and line tests, movement with
+// collision, the per-frame update and the damage entry points. There is one WorldCtrl, a
+// member of the game controller; the controller calls its per-frame update every frame.
+//
+// Result stores shared by many callers (idScratch, collected, traceHit, moveCollider) are
+// overwritten by the next operation of their kind: read them at once.
 
 #include <cstdint>
-
-#include "script/ScriptArgument.h"
+#include <vector>
 
 #include "core/DynaMem.h"
+#include "core/Random.h"
 #include "core/SearchTree.h"
+#include "core/SmartPtr.h"
 #include "core/String.h"
+#include "core/ThreadContainer.h"
+#include "core/Vector.h"
+#include "script/ScriptArgument.h"
 #include "script/ScriptReader.h"
+#include "world/control/ObjIdentifier.h"
+#include "world/control/ScriptReaderGameEngine.h"
 #include "world/control/SoundData.h"
+#include "world/control/WorldEvent.h"
+#include "world/objects/VSD_WallIntern.h"
+#include "world/objects/WorldElem.h"
 #include "world/view/VSD_Viewer.h"
 
-class WorldElem;
+class GameCtrl;
+class DamageValues;
+class ElementCriteriaValidator;
+class CreatureObj;
+
+// A line of the message log.
+struct LogMessageData {
+  wString text;
+  float remaining = 0.0f;  // seconds until the entry is deleted
+};
+// An on-screen text message; only the oldest counts down.
+struct TextMessage {
+  wString shown;      // the resolved text
+  wString givenText;  // the caller's text, to recognise repeats
+  float seconds = 0.0f;
+  int32_t serial = 0;
+};
+class RVM_Texture;
+struct ItemReceivedData {
+  RVM_Texture* image = nullptr;  // not owned
+  float remaining = 0.0f;
+};
+// A hit-list record of the sight and sector queries, sorted by value.
+struct HitListRecord {
+  WorldElemBase* element = nullptr;
+  float value = 0.0f;
+  float extra = 0.0f;
+};
 
 class WorldCtrl : public VSD_Viewer {
  public:
   static constexpr int kGridCellSize = 512;
-
-  struct LogMessage {
-    wString text;
-    float displayTime = 0.0f;  // seconds
-  };
-  struct TextMessage {
-    wString text;
-    float seconds = 0.0f;
-  };
-  struct InlineScript {
-    String text;
-    WorldElem* element = nullptr;
-    float delay = 0.0f;
-    int flag = 0;
-    String name;
-    uint8_t flagByte = 255;
-    int32_t objectReference1 = -1;  // the second script object reference at the call
-  };
-  struct ScriptCall {
-    String text;
-    WorldElem* caller = nullptr;
-    int raiseErrors = 0, setCallerObject = 0;
-    String label;
-    int threaded = 0;
-    uint8_t callFlags = 255;
+  static constexpr int kObjectCapacity = 16384;
+  static constexpr int kIdScratchSize = 8192;
+  static constexpr int kCollectCapacity = 256;
+  static constexpr int kScriptObjectCount = 256;
+  // The sub-step length and step-up height of moves, and the sub-step limit.
+  static constexpr float kSubStepLength = 16.0f;
+  // TraceLine flags.
+  enum TraceFlags : int {
+    kTraceWalls = 1,
+    kTraceElements = 2,
+    kTraceOpaqueOnly = 4,
+    kTraceCreatures = 8,
+    kTraceNonCreatures = 0x10,
+    kTraceSight = 0x20,
+    kTraceSkipReachThrough = 0x40,
+    kTraceActForceWalls = 0x80,
   };
 
-  WorldCtrl() = default;
+  WorldCtrl();
   WorldCtrl(const WorldCtrl&) = delete;
   WorldCtrl& operator=(const WorldCtrl&) = delete;
-  ~WorldCtrl() override = default;
+  ~WorldCtrl() override;
 
   WorldCtrl* GetWorldCtrl() override { return this; }
   void SetElementRenderStates() override {}
 
-  void Update(float seconds) {
-    (void)seconds;
-    ++updateCount;
-  }
-  void EndFrameUpdate() {}
+  // --- construction, clean-up, level ---
+  // Releases the level contents and the work buffers; safe to call more than once.
+  void Free();
+  // Deletes every element of the object list and empties the grid cells' object lists.
+  void DeleteAllObjects();
+  // The world part of the controller's clear-world operation.
+  void ResetLevelState();
+  void ClearMessages();
   void InitGraphics() { graphicsInitialised = true; }
-  // Frees the level contents (the elements are the world's to delete; here only listed).
-  void Free() { elements.Clear(); }
   void StopAllSounds() { ++stopAllSoundsCount; }
-  // Installs the world's host callbacks in a script reader: names that the script does not
-  // declare itself. Until world control fills them in, such a name reads as and calls to
-  // an empty value, and writes to it are dropped.
-  void InitScriptReader(ScriptReader& reader) {
-    reader.SetCallbacks([](ScriptArgument& result, const char*, int) -> ScriptArgument& { return result; },
-                        [](ScriptArgument& result, const char*, ScriptArgument*, int) -> ScriptArgument& {
-                          return result;
-                        },
-                        [](const char*, int, const ScriptArgument&) { return 0; });
-  }
   // Resets the world's part of the game state before a new game.
-  void ResetGameState() { ++gameStateResetCount; }
-  // Runs a script now (a leading "@" runs it silently); the result stays in
-  // scriptReturnValue until the next call. Here the calls are only listed.
-  void CallScript(const char* text, WorldElem* caller, int raiseErrors, int setCallerObject, const char* label,
-                  int threaded, uint8_t callFlags) {
-    ScriptCall call;
-    call.text = text ? text : "";
-    call.caller = caller;
-    call.raiseErrors = raiseErrors;
-    call.setCallerObject = setCallerObject;
-    call.label = label ? label : "";
-    call.threaded = threaded;
-    call.callFlags = callFlags;
-    scriptCalls.Add(call);
-  }
-  const ScriptArgument& GetScriptReturnValue() const { return scriptReturnValue; }
+  void ResetGameState();
 
-  // A log message shown for timeFactor x 2.0 seconds; with the repeat check an equal listed
-  // message is not added again.
-  void AddLogMessage(const wString& text, float timeFactor, bool repeatCheck) {
-    if (repeatCheck)
-      for (int i = 0; i < logMessages.GetCount(); ++i)
-        if (logMessages.GetAt(i)->text == text) return;
-    LogMessage message;
-    message.text = text;
-    message.displayTime = timeFactor * 2.0f;
-    logMessages.Add(message);
+  // --- random numbers and small state ---
+  void SetRandomSeed(int32_t seed);
+  // The next 31-bit draw of the world generator.
+  int32_t NextRandom();
+  // The next draw scaled to [0, 1).
+  float NextRandomFloat();
+  void BeginSilentCreation() { ++silentCreation; }
+  int EndSilentCreation() {
+    if (silentCreation > 0) --silentCreation;
+    return silentCreation;
   }
-  void AddTextMessage(float seconds, const wString& text) {
-    TextMessage message;
-    message.text = text;
-    message.seconds = seconds;
-    textMessages.Add(message);
+  void SetCaption(const String& text, float seconds) {
+    captionText = text;
+    captionTime = captionDuration = seconds;
   }
-  // A request to play a named sound without position or element.
-  void QueueSoundEvent(const char* soundName, int value) {
-    (void)value;
-    soundEvents.Add(String(soundName));
-  }
-  // Queues text to run later with element as its current object; an empty text does nothing.
-  void RunInlineScript(const char* text, WorldElem* element, float delay, int flag, const char* name,
-                       uint8_t flagByte, int32_t objectReference1 = -1) {
-    if (!text || !*text) return;
-    InlineScript script;
-    script.text = text;
-    script.element = element;
-    script.delay = delay;
-    script.flag = flag;
-    script.name = name ? name : "";
-    script.flagByte = flagByte;
-    script.objectReference1 = objectReference1;
-    inlineScripts.Add(script);
-  }
-
-  // --- sound definitions ---
-  // Takes a copy of the definition under its name; a name held already keeps its first one.
+  // The game clock (0 without a controller).
+  double GetGameTime() const;
+  // The graphics world-time: the game clock (real time in game mode 3) modulo 40,000 s.
+  static double GetWorldTime();
+  // Flag 0: the current language folder; 1: the language folder of file paths.
+  const String& GetLangDir(int flag) const { return flag == 1 ? languageFileDir : languageDir; }
   void AddSoundDefinition(const char* name, const SoundData& sound) {
     if (SoundData* stored = soundDefinitions.Insert(name)) *stored = sound;
   }
-  // Flag 0: the current language folder; 1: the language folder of file paths. Each ends
-  // with a backslash when set.
-  const String& GetLangDir(int flag) const { return flag == 1 ? languageFileDir : languageDir; }
-  SearchTree<SoundData> soundDefinitions;
-  String languageDir, languageFileDir;
 
-  // The id of the object whose script runs (the top of the script-object stack), -1 when none.
-  int32_t GetRunningScriptObjectId() const {
-    return scriptObjectStack.GetCount() > 0 ? *scriptObjectStack.GetAt(scriptObjectStack.GetCount() - 1) : -1;
+  // --- the element grid (cells of the level view) ---
+  bool IsCellInGrid(int column, int row) const {
+    return column >= 0 && row >= 0 && column < cellsAcross && row < cellsDown;
   }
-  // The flag byte of the running script, 255 when none runs.
-  uint8_t runningScriptFlags = 255;
-  // True while world control does not allow player actions.
-  bool blocksPlayerActions = false;
+  // Files the element into the cell's list of its kind (lights, walls, effects, others);
+  // a cell outside the grid leaves it in none.
+  void FileInGridCell(WorldElemGridBase* element, int column, int row);
+  void RemoveFromGridCell(WorldElemGridBase* element);
+  // An element deleted outside DelObj leaves its slot of the object list.
+  void ForgetElement(WorldElem* element);
+  // Sets up an empty element grid of that many cells (a level without a level file).
+  void ResetElementGrid(int across, int down);
+  bool IsCellActive(int column, int row) const {
+    return IsCellInGrid(column, row) && cellActiveFlags[size_t(column) + size_t(row) * size_t(cellsAcross)] != 0;
+  }
+  void ClearActiveCells();
+  // Marks the cells within the active radius around (x, y).
+  void SetActiveArea(float px, float py);
+  // All cells active (levels that are updated everywhere, tests).
+  void ActivateAllCells();
+  int GetActiveRadius2() const;
+  int GetActiveRadius3() const;
+  bool IsInActiveCell(WorldElemGridBase* element) const;
 
-  DynaPtrList<WorldElem*, 64, 0> elements;
-  DynaMem<int32_t, 8, 1> scriptObjectStack;
-  DynaMem<LogMessage, 8, 1> logMessages;
-  DynaMem<TextMessage, 8, 1> textMessages;
-  DynaMem<String, 8, 1> soundEvents;
-  DynaMem<InlineScript, 8, 1> inlineScripts;
-  DynaMem<ScriptCall, 8, 1> scriptCalls;
+  // --- registry ---
+  int AddObj(WorldElem* element, int clockMode, bool runInit);
+  int AddObjIfInActiveArea(WorldElem* element);
+  void DelObj(int id, bool deleteChildren);
+  void RemoveObj(int id, bool keepController);
+  // Registers a wall in the wall list and the grid; returns its id.
+  int AddWall(VSD_WallIntern* wall);
+  void DelWall(int id);
+  // Lights and effects have no element classes yet: the calls only warn about the id.
+  void DelLight(int id);
+  void DelEffect(int id);
+  static void DeleteElement(WorldElem* element) { delete element; }
+  bool IsObj(int id) const { return elements.GetSlot(id) != nullptr; }
+  bool IsWall(int id) const { return walls.GetSlot(id) != nullptr; }
+  WorldElem* GetObj(int id);
+  WorldElem* GetObjSafe(int id, const char* name, bool warn);
+  // Light, wall or object named by an element handle.
+  WorldElemBase* GetObjSafeByHandle(int32_t handle);
+  WorldElem* GetScriptObj(int id, bool report);
+  VSD_WallIntern* GetScriptWall(int id);
+  VSD_WallIntern* GetWall(int id) { return walls.GetSlot(id); }
+  WorldElem* GetObjByIdentifier(const ObjIdentifier& identifier);
+  WorldElemBase* GetObjByTypedIdentifier(const TypedObjIdentifier& identifier);
+  static ObjIdentifier MakeObjIdentifier(const WorldElemGridBase* element);
+  static TypedObjIdentifier MakeTypedObjIdentifier(const WorldElemGridBase* element);
+  bool MoveObjToID(bool report, int from, int to);
+  int MoveObjToFreeID(int id);
+  bool MoveWallToID(int from, int to);
+  int MoveWallToFreeID(int id);
+  WorldElem* FindObjByName(const char* name, int* next);
+  int FindObjByDisplayName(const char* pattern, int n, bool exact);
+  VSD_WallIntern* FindWallByName(const char* name);
+  int GetObjIdsOfParty(int party);
+  int CountCreatures(int party, bool livingOnly);
+  WorldElem* FindNearestCreatureOrItem(float px, float py);
+  void SetObjFade(WorldElemGridBase* element, float seconds, bool thenDelete);
+  void FadeInObj(WorldElemGridBase* element, float seconds, bool fromTransparent);
+
+  // --- scripts ---
+  void InitScriptReader(ScriptReader& reader);
+  // Runs a script (a name ending in ".txt", ".c" or ".cpp" is a file, other text inline); a
+  // leading "@" gives the call flags 1 when none are given.
+  void CallScript(const char* name, WorldElem* caller, int raiseErrors, int setCallerObject, const char* label,
+                  int threaded, uint8_t callFlags);
+  void ExecuteScript(int index, int raiseErrors, uint8_t threaded);
+  // Queues a script call (world event 8) after delay seconds.
+  void RunInlineScript(const char* name, WorldElem* caller, float delay, int setCallerObject, const char* label,
+                       uint8_t callFlags, int32_t objectReference1 = -2);
+  // Queues the resumption of a waiting script (world event 9).
+  void ReenterScript(int index);
+  // Called by every reenter function before it waits.
+  void CheckReenterAllowed();
+  int GetCurScript() const;
+  bool AnyScriptActive() const;
+  bool CallGlobalScriptFunction(const char* name, ScriptArgument* arguments, int count, ScriptArgument& result);
+  void RemoveLastReenterEvent();
+  void ResetScripts();
+  void LoadGlobalScripts(const char* const* files, int count);
+  const ScriptArgument& GetScriptReturnValue() const { return scriptReturnValue; }
+  // The id of the object whose script runs (obj[0] of the running script), -1 when none.
+  int32_t GetRunningScriptObjectId() const;
+  // The call flags of the running script, 255 when none runs.
+  uint8_t GetRunningScriptFlags() const;
+  ScriptReaderGameEngine* GetRunningScriptReader() const;
+  int32_t GetScriptObject(int index) const;
+  void SetScriptObject(int index, int32_t value);
+  int GetScriptCount() const { return scripts.GetCount(); }
+  // Script errors of game functions: "Script '%s' line %i error: %s", raised.
+  void ScriptError(const char* format, ...) BRASK_PRINTF(2, 3);
+  // Reports a problem that must not end the game (title "WorldCtrl Error").
+  void ReportError(const String& message);
+  // Logs "title: message, level:<level>;heropos:x,y" and lists the message on screen.
+  void ReportGameError(const char* title, const String& message);
+
+  // --- world events ---
+  // Copies the event into the queue (the deferred queue while the queue is walked).
+  void AddEvent(const WorldEvent& event);
+  int ProcessWorldEventQueue();
+  bool ProcessWorldEvents(int& result, WorldEvent& event);
+  void ClearWorldEvents();
+
+  // --- messages ---
+  void AddLogMessage(const wString& text, float seconds, bool unique);
+  void AddTextMessage(float seconds, const wString& text);
+  void ShowMessage(float seconds, const char16_t* format, ...);
+  void UpdateTextMessages(float renderFrameTime);
+  // A request to play a named sound, at a position or for an element (world event 12).
+  void QueueSoundEvent(const char* soundName, int value, WorldElem* element = nullptr, float px = 0.0f,
+                       float py = 0.0f, bool hasPosition = false);
+
+  // --- spatial queries ---
+  int GetNearestObjectWithMass(float radius, float px, float py);
+  int GetNearestObjectWithCfgID(float radius, const char* name, bool edge, float px, float py);
+  int GetNearestCreature(float radius, float px, float py, int party);
+  int GetAllObjectsWithinRadius(Vec2 position, float radius, const char* pattern, bool exact);
+  int GetAllObjectsWithCfgID(const char* pattern, bool exact);
+  int GetAllObjectsWithWorldID(const char* pattern, bool exact);
+  int GetAllWallsWithWorldID(const char* pattern, bool exact);
+  int GetAllWallsWithinRadius(float radius, const char* pattern, bool exact, float px, float py);
+  int GetAllObjectsInLine(float x0, float y0, float x1, float y1);
+  int FindNthObjectWithCfgID(const char* name, int n);
+  // Appends the elements within the view radius around the camera's point, nearest to the
+  // camera first.
+  void GetAllObjectsOnScreen(DynaPtrList<WorldElem*, 4, 1>& out, ElementCriteriaValidator* validator);
+  int CollectVisibleCreatures(WorldElem* element, float radius, int relation);
+  void AddToHitList(const HitListRecord& record);
+  void SortHitList(int first, int last);
+  static bool NameMatches(const char* pattern, const String& name, bool exact);
+  const int32_t* GetIdScratch() const { return idScratch; }
+  int GetCollectedCount() const { return collectedCount; }
+  const HitListRecord& GetCollected(int n) const { return collected[n]; }
+
+  // --- line and circle tests ---
+  int TraceLine(WorldElemBase* ignoreA, float* hitPoint, int flags, int shotRules, WorldElemBase* ignoreB, int level,
+                float minHeight, float x0, float y0, float x1, float y1);
+  int CanSee(WorldElem* viewer, WorldElem* target);
+  int HasLineBetween(WorldElem* a, WorldElem* b, int flags);
+  // The ground at the point: the floor, or the top of a walkable element there.
+  float GetGroundHeight(WorldElem** floorObject, float px, float py);
+  // The level's floor height (0 outside a loaded floor).
+  float FloorHeightAt(float px, float py) const;
+  WorldElemBase* GetTraceHit() const { return traceHit; }
+
+  // --- movement ---
+  int MoveBy(WorldElem* element, float dt, int slideMode, const Vec2* wantedPoint, WorldElem* target, bool probeOnly,
+             float dx, float dy);
+  int MoveStep(WorldElem* target, WorldElem* element, Vec2& out, float dt, int slideMode, int depth, float x0, float y0,
+               float x1, float y1, double time);
+  int SweepStep(WorldElem* element, Vec2& out, float dt, int slideMode, int depth, float x0, float y0, float x1,
+                float y1, double time);
+  int ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int slideMode, int depth, float x0, float y0,
+                           float dx, float dy, double time);
+  bool IsFloorObjectNear(float radius, float px, float py);
+  static bool WallTouchesCircle(const VSD_WallIntern* wall, float radius, int& side, float px, float py);
+  static bool OnDifferentLevels(WorldElemGridBase* a, WorldElemGridBase* b, float maxHeightDifference);
+  // The floor's slope test at (x1, y1) for a move from (x0, y0): 0 walkable, +1 uphill, -1
+  // downhill (contour direction and the move's slide along it given back).
+  int CheckFloorSlope(float maxSlope, float& slope, Vec2& contour, float& slide, float x0, float y0, float x1,
+                      float y1) const;
+  WorldElemBase* GetMoveCollider() const { return moveCollider.Get(); }
+
+  // --- motion, turning and pushes ---
+  int UpdateMovement(WorldElem* element, Vec2& out, float dt, int depth);
+  int TurnBy(WorldElem* element, float angle);
+  int RotateStep(WorldElem* element, float delta);
+  void SetAngleChecked(WorldElem* element, float angle);
+  int TurnTowardsAngle(WorldElem* element, float angle, float dt);
+  int TurnTowardsPoint(WorldElem* element, float dt, float px, float py);
+  void UpdateConstantRotation(WorldElem* element);
+  int WalkTowards(WorldElem* element, float dt, bool turn, const Vec2* extra, Vec2* plannedStep, WorldElem* target,
+                  float px, float py);
+  void ApplyActForce(float dt, WorldElem* source);
+  bool PlaceBeside(WorldElem* anchor, WorldElem* element, float extraDistance, float angleOffset);
+
+  // --- per-frame update ---
+  void Update(float dt);
+  void ClearChangeMarks();
+  void EndFrameUpdate() { ClearChangeMarks(); }
+  void SetViewFade(bool fadeOut, float seconds);
+
+  // --- damage ---
+  void DamageObj(int targetId, DamageValues* damage, int causerId, const Vec2* position, const Vec2* direction,
+                 int value1, int value2);
+  int DamageAll(DamageValues* damage, float radius, int causerId, float innerOffset, int value1, bool directTarget,
+                int attackId, int value2, float px, float py);
+
+  // --- members ---
+  GameCtrl* gameCtrl = nullptr;  // the owning controller, not owned
+  int32_t randomDrawCount = 0;
+  int32_t randomSeed = 0;
+  int32_t soundsOff = 0;
+  SearchTree<SoundData> soundDefinitions;
+  float frameTime = 0.0f;
+  float maxSlopeTangent = 1.7320508f;
+  ScriptReaderGameEngine* globalScripts = nullptr;  // owned array
+  int32_t globalScriptCount = 0;
+  ThreadContainer scriptThreads;
+  DynaMem<ScriptReaderGameEngine, 128, 1> scripts;
   ScriptArgument scriptReturnValue;
-  int updateCount = 0;
+  DynaMem<int, 8, 1> scriptStack;
+  DynaMem<WorldEvent, 4, 1> worldEvents;
+  DynaMem<WorldEvent, 4, 1> deferredWorldEvents;
+  DynaMem<LogMessageData, 8, 1> logMessages;
+  DynaMemSort<TextMessage, 128, 1> textMessages;
+  DynaMem<ItemReceivedData, 8, 1> receivedItems;
+  DynaMem<SmartPtr<WorldElem>, 64, 1> alwaysUpdated;
+  String languageDir, languageFileDir;
+  wString levelTitle;
+  uint8_t visibilityDirty = 0;
+  float captionTime = -1.0f, captionDuration = -1.0f;
+  String captionText;
+  float levelScriptInterval = 0.0f;
+  String levelScriptFile;
+  int32_t sceneScript = -1;
+  uint8_t sceneStarting = 0;
+  int32_t globalCallDepth = 0;
+  int32_t silentCreation = 0;
+  MersenneTwister random;
+  SmartPtr<WorldElemBase> moveCollider;
+  SmartPtr<WorldElem> moveTarget;
+  WorldElemBase* traceHit = nullptr;
+  // The move step's vectors: the step's move, the last free move, the last contact normal.
+  Vec2 stepMove, lastFreeMove, lastContactNormal;
+  int32_t maxSubSteps = 4;
+  // Walls that are elements of the world (slot = wall id).
+  DynaMem<VSD_WallIntern, 16384, 1> walls;
+  // The level's walls with a leave script touched in the move step.
+  struct WallCollisionData {
+    SmartPtr<WorldElemGridBase> wall;
+    float radius = 0.0f;
+  };
+  DynaMem<WallCollisionData, 16, 1> wallCollisions;
+  // The active-area constant (cells are lit within tile size x constant / 32 cells).
+  float activeAreaConstant = 10.0f;
+  // The visible tiles and tile size that the active radii use.
+  int32_t visibleTiles = 50;
+  // The debug switch of the game configuration (script readers are reloaded).
+  bool debugMode = false;
+  // Without a controller (tests): the game clock and the script objects live here.
+  double ownGameTime = 0.0;
+  int32_t ownScriptObjects[kScriptObjectCount];
+  // Script timing of the debug display.
+  String slowestScriptText;
+  float slowestScriptTime = 0.0f, scriptTimeTotal = 0.0f;
+  // The level-change event's values.
+  char levelChangeFile[128] = {};
+  int32_t levelChangeValue = 0;
+  String levelChangeEntry;
+  bool graphicsInitialised = false;
+  // The world's frame number, counted up by every update.
+  int32_t updateCount = 0;
   int stopAllSoundsCount = 0;
   int gameStateResetCount = 0;
-  bool graphicsInitialised = false;
+  int32_t* idScratch = nullptr;       // kIdScratchSize ids
+  HitListRecord* collected = nullptr;  // kCollectCapacity records
+  int32_t collectedCount = 0;
+  int32_t collectCapacity = kCollectCapacity;
+  bool freed = false;
+  // The level view's global fade value and its speed per second.
+  float viewFade = 1.0f, viewFadeSpeed = 0.0f;
+
+ private:
+  int RunScript(const char* name, WorldElem* caller, int raiseErrors, int setCallerObject, const char* label,
+                int threaded, uint8_t callFlags);
+  ScriptArgument RunScriptReader(ScriptReaderGameEngine& reader);
+  bool CanDoAction(uint8_t flags);
+  // The three host callbacks of the script readers.
+  ScriptArgument& OnScriptCall(ScriptArgument& result, const char* name, ScriptArgument* arguments, int count);
+  ScriptArgument& OnScriptRead(ScriptArgument& result, const char* name, int index);
+  int OnScriptWrite(const char* name, int index, const ScriptArgument& value);
+  // The element's ground and floor-object level, for the level tests.
+  static int LevelOf(WorldElemGridBase* element);
+  // The cell window of a point and margin, clamped to the grid.
+  void CellWindow(int cx, int cy, int margin, int& x0, int& y0, int& x1, int& y1) const;
+  int MarginForRadius(float radius) const;
+  float NearestWindow(float radius, float px, float py, int& x0, int& y0, int& x1, int& y1) const;
+  int CollectByName(const char* pattern, bool exact, bool byWorldID);
 };
+
+// The process-wide script reader whose code runs now, null when none.
+extern ScriptReaderGameEngine* g_CurrentScriptReader;

@@ -1,10 +1,69 @@
 #pragma once
-// A world event as queued in world control: kind, payload size and payload.
+// A deferred world event: work decided inside an element walk (a death, a script to run later
+// or to resume, a sound, a level change ...) and carried out by the once-per-frame event walk.
+// The record owns its payload; copying duplicates it.
 
 #include <cstdint>
+#include <cstring>
 
 struct WorldEvent {
-  int16_t kind = 0;
-  int32_t size = 0;
-  uint8_t* payload = nullptr;  // size bytes, owned by the queue
+  // Event types (the payload layouts are those of world control's event walk).
+  enum Type : int16_t {
+    kNone = -1,
+    kKill = 2,
+    kText = 3,
+    kUse = 4,
+    kPickup = 5,
+    kLevelChange = 6,
+    kRunScript = 8,
+    kResumeScript = 9,
+    kNothing = 10,
+    kDamage = 11,
+    kSound = 12,
+    kEmptyInventory = 13,
+    kMusic = 15,
+    kVideo = 16,
+    kRestart = 17,
+    kLevelReset = 18,
+  };
+
+  int16_t type = kNone;
+  int32_t dataSize = 0;
+  uint8_t* data = nullptr;  // dataSize bytes, owned
+  double dueTime = 0.0;     // game time at which the event is due; 0 at once
+
+  WorldEvent() = default;
+  WorldEvent(int16_t eventType, const void* payload, int32_t size, double due = 0.0) : type(eventType), dueTime(due) {
+    SetData(payload, size);
+  }
+  WorldEvent(const WorldEvent& other) : type(other.type), dueTime(other.dueTime) { SetData(other.data, other.dataSize); }
+  WorldEvent& operator=(const WorldEvent& other) {
+    if (this == &other) return *this;
+    type = other.type;
+    dueTime = other.dueTime;
+    SetData(other.data, other.dataSize);
+    return *this;
+  }
+  ~WorldEvent() { delete[] data; }
+
+  // Replaces the payload by a copy of size bytes (none for a size of 0 or less).
+  void SetData(const void* payload, int32_t size) {
+    uint8_t* copy = nullptr;
+    if (size > 0) {
+      copy = new uint8_t[size];
+      if (payload) std::memcpy(copy, payload, size_t(size));
+      else std::memset(copy, 0, size_t(size));
+    }
+    delete[] data;
+    data = copy;
+    dataSize = size > 0 ? size : 0;
+  }
+  // Releases the payload: type -1, size 0, due at once.
+  void Reset() {
+    delete[] data;
+    data = nullptr;
+    dataSize = 0;
+    type = kNone;
+    dueTime = 0.0;
+  }
 };

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "world/objects/WorldElem.h"
+#include "world/creatures/CreatureObj.h"
 
 class CreatureObj_KX : public CreatureObj {
  public:

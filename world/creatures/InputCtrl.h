@@ -1,9 +1,13 @@
 #pragma once
-// The controllers that drive creatures from player input or AI, as the game controller sees
-// them: a kind, the per-frame update and the player-controlled query. The creatures' own
-// subsystem fills these in.
+// The controllers that drive creatures from player input or AI, as the game controller and
+// world control see them: a kind, the per-frame update, the player-controlled query and the
+// list of driven elements. The creatures' own subsystem fills these in.
 
 #include <cstdint>
+
+#include "core/DynaMem.h"
+#include "core/SmartPtr.h"
+#include "world/objects/WorldElem.h"
 
 class WorldCtrl;
 
@@ -11,11 +15,36 @@ class InputCtrl {
  public:
   // Kinds: 1 main (the player), 3 secondary (the AI).
   explicit InputCtrl(int type = 0) : type(type) {}
-  virtual ~InputCtrl() = default;
+  virtual ~InputCtrl() {
+    for (int i = 0; i < elements.GetCount(); ++i)
+      if (WorldElem* e = elements.GetAt(i)->Get()) {
+        e->controller = nullptr;
+        e->controllerIndex = -1;
+      }
+  }
 
   virtual void Update(float seconds) { (void)seconds; }
   virtual bool IsPlayerControlled() const { return type == 1; }
 
+  // Binds an element: appends it and records the index and this controller in it.
+  void BindElement(WorldElem* element) {
+    if (!element) return;
+    if (element->controller) element->ReleaseFromController();
+    const int slot = elements.Add();
+    elements.GetSlot(slot)->Set(element);
+    element->controller = this;
+    element->controllerIndex = slot;
+  }
+  // Deletes the entry at the element's index when it names the element.
+  void ReleaseElement(WorldElem* element) {
+    if (!element) return;
+    const int index = element->controllerIndex;
+    SmartPtr<WorldElem>* entry = elements.GetSlot(index);
+    if (entry && entry->Get() == element) elements.Delete(index);
+  }
+  int GetElementCount() const { return elements.GetCount(); }
+
   int32_t type;
   WorldCtrl* world = nullptr;
+  DynaMem<SmartPtr<WorldElem>, 8, 1> elements;
 };

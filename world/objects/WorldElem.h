@@ -1,65 +1,209 @@
 #pragma once
-// The world's elements as the game controller sees them: kind, position, facing, the
-// treasure-dropped mark, an inventory and the use action; creatures add level, class bits
-// and the can-act query. The element class tree fills these in.
+// The generic world element: every element that takes part in gameplay (lights, scene
+// objects with items and creatures, events, projectiles) builds on it. It carries the display
+// name, the creator and experience-receiver links, the script labels of its events, its
+// sounds, physics values (mass, friction, push, velocity), the active force it exerts on
+// others, an owned inventory and item record, the random tag MyRnd, the sizes for movement
+// and use, and the party rule.
 
 #include <cstdint>
 
 #include "core/SmartPtr.h"
 #include "core/String.h"
+#include "core/Vector.h"
+#include "world/objects/WorldElemBase.h"
 
 class Inventory;
 class ItemBase;
+class InputCtrl;
+class DamageValues;
 
-class WorldElem : public virtual SmartClass {
+// The party rule: whether parties a and b are hostile (-1 hostile to all, -2 friendly to all,
+// -3 friendly to the positive parties, equal parties friendly, others hostile).
+bool CombatTeamsHostile(int32_t a, int32_t b);
+
+class WorldElem : public WorldElemBase {
  public:
-  // Element kinds: 2 light, 4 creature, 5 projectile, 6 object, 7 wall, 8 event, 9 effect.
-  explicit WorldElem(int kind = 0) : kind(kind) {}
-  ~WorldElem() override = default;
+  static constexpr int kSoundCount = 9;
 
-  // The element's own use action; false stops the controller's use handling.
-  virtual bool Use(int mode, int a, int b) {
-    (void)mode, (void)a, (void)b;
+  WorldElem();
+  // A plain element of the given type (tests and the game's own stand-ins).
+  explicit WorldElem(int type);
+  ~WorldElem() override;
+
+  // --- operations of the base replaced here ---
+  // "Error:<class>: <cfgID>: <message>", thrown.
+  void Error(const char* format, ...) override BRASK_PRINTF(2, 3);
+  float GetGroundZ() override;
+  bool CanStepOnto(float px, float py) override;
+  void SetAlpha(float value, bool children) override;
+  void UpdateFade(float dt) override;
+  float GetOpacity() const override;
+  bool IsHostileTo(WorldElemBase* other, bool askBack) override;
+  bool IsTargetable() override;
+  void SetScriptTemp(int index, float value) override;
+  // The use script "OnUse:%s" and the use sound; a positive uses count is decreased.
+  bool Use(int flag, int userId, int keyCheck) override;
+
+  // --- the generic element's operations ---
+  // A hit arrives: redirected to the parent when RedirectDamageToParent is set, else pushes
+  // the element by the direction and runs its damage script "OnDamage:%s".
+  virtual void ReceiveHit(DamageValues* damage, WorldElem* attacker, const Vec2* position, const Vec2* direction,
+                          int value1, int value2);
+  virtual void OnHitDealt(WorldElem* target) { (void)target; }
+  virtual void Update(float dt) { (void)dt; }
+  virtual void AddExperience(float amount, int value);
+  // Frees the inventory and the item record, then resets the generic fields.
+  virtual void ResetForReuse();
+  virtual bool CanBeInterrupted() { return true; }
+  virtual bool GetStrategyFlag(int flag) {
+    (void)flag;
     return true;
   }
-  virtual String GetDisplayName() const { return name; }
-
-  int GetKind() const { return kind; }
-  Inventory* GetInventory() const { return inventory; }
-
-  int kind;
-  int32_t objectId = -1;
-  float x = 0.0f, y = 0.0f, z = 0.0f;
-  float angle = 0.0f;  // facing, radians
-  uint8_t treasureDropped = 0;
-  Inventory* inventory = nullptr;  // not owned
-  String name;
-  String useScript;              // run when the element is used; empty for none
-  bool canPickUp = false;
-  ItemBase* carriedItem = nullptr;  // the item an item element carries
-};
-
-class CreatureObj : public WorldElem {
- public:
-  CreatureObj() : WorldElem(4) {}
-
-  // True while the creature cannot act (stunned, dying ...).
-  virtual bool CannotAct() const { return cannotAct; }
-  // Recomputes the values derived from level and equipment.
-  virtual void RefreshValues() { ++refreshCount; }
-  // The inventory of equipment slot 0, 1 or 2 (each holds at most one item); null for other
-  // slots and for an empty place.
-  virtual Inventory* GetEquipmentInventory(int slot) const {
-    return slot >= 0 && slot < kEquipmentSlotCount ? equipment[slot] : nullptr;
+  virtual bool IsEnvironmentObject() { return false; }
+  virtual void OnTouchedMoveTarget() {}
+  virtual void OnMoveRefused() {}
+  virtual void OnMoveBlocked(WorldElemBase* blocker) { (void)blocker; }
+  virtual int GetLevel();
+  virtual bool IsFlying() { return false; }
+  virtual bool IsDead() { return false; }
+  virtual bool IsVisible() { return GetOpacity() > 0.0f; }
+  virtual int32_t GetParty() { return party; }
+  virtual void SetSolid(bool value) { solid = value ? 1 : 0; }
+  virtual float GetRadiusForHits() { return size; }
+  virtual float GetMoveSpeedInDirection(Vec2 direction, float dt) {
+    (void)direction, (void)dt;
+    return moveSpeed;
   }
-  static constexpr int kEquipmentSlotCount = 3;
+  virtual bool IsAIControlled() { return false; }
+  // Stores the wrapped base angle used by constant rotation.
+  virtual void SetFacing(float value) { baseAngle = WrapAngle(value); }
+  // Push velocity += (px, py) / mass; an immovable element (mass 0) ignores it.
+  virtual void AddPush(float px, float py);
+  // Runs the onInit text as a queued script "OnInit:%s" unless creation is silent.
+  virtual bool OnInit();
+  virtual void SetMovementTarget(Vec2 vector) { (void)vector; }
+  virtual Vec2 GetMovementTarget() { return {}; }
+  virtual int GetAIControlOverride() { return 0; }
+  virtual bool IsPointInReach(float px, float py, float extra);
+  // The element's ground under an own floor: bit 0 or 1 of floorKind make it walkable for
+  // others; the answer is the surface height at (px, py), or false outside it.
+  virtual bool GetFloorSurface(float px, float py, float& height) {
+    (void)px, (void)py, (void)height;
+    return false;
+  }
+  virtual String GetDisplayNameNarrow() { return String(GetDisplayName().CStr()); }
 
-  int32_t level = 1;
-  float experience = 0.0f;  // the experience counter
-  int32_t party = 0;  // team id; above 0 the players' side
-  uint32_t characterClass = 0;  // class bits
-  bool cannotAct = false;
-  bool playerCharacter = false;
-  int refreshCount = 0;
-  Inventory* equipment[kEquipmentSlotCount] = {nullptr, nullptr, nullptr};  // not owned
+  // --- plain operations ---
+  void SetName(const wString& text) { name = text; }
+  // The display name through the text database ("Names", "content") when an entry exists.
+  wString GetDisplayName() const;
+  void SetCreator(WorldElem* element) { creator = element; }
+  WorldElem* GetCreatorOrSelf() { return creator ? creator.Get() : this; }
+  WorldElem* GetOwnerCreature();
+  Vec2 GetDirection() const;
+  void SetConstantRotation(float speed);
+  // Time of death = game time + seconds for the element and its children except walls and
+  // effects; -1 when it never dies.
+  void SetLifeSpan(double seconds);
+  double GetLifeSpan() const;
+  Vec3 GetPos3D();
+  Vec3 GetPosAndZ() const;
+  Vec2 GetTargetPoint() const;
+  int32_t GetMyRnd() const { return MyRnd; }
+  float GetRndFactor() const { return float(double(MyRnd) * (1.0 / 2147483648.0)); }
+  float GetEffectiveOpacity() const { return opacity * fadeValue; }
+  void SetParty(int32_t value) {
+    if (party != value) party = value;
+  }
+  float GetUseSize() const { return useSize; }
+  // Queues the sound of index 0 to 8 at the element's position.
+  void PlaySound(int index, int value);
+  // Speed at which a push of that speed has died away (seconds).
+  float GetStopTime(float speed) const;
+  // Deletes the old inventory and makes an owned one.
+  void CreateInventory(int size);
+  Inventory* GetInventory() const { return inventory; }
+  // The controller releases the element (the controller's list entry is deleted).
+  void ReleaseFromController();
+  bool IsInactive() const { return inactive != 0; }
+
+  // Attachment.
+  static void AttachChild(WorldElem* parentElement, WorldElemGridBase* child);
+  // Detaches child from parentElement keeping its world position and height (and its world
+  // angle).
+  static void DetachChild(WorldElem* parentElement, WorldElemGridBase* child);
+  static void DetachFromParent(WorldElem* element);
+  // Drops the child entries whose element is gone; answers the count left.
+  static int PurgeChildren(WorldElemBase* element);
+  // Fades in every living child whose hidden-pending byte is set.
+  void StartChildFades();
+
+  SmartPtr<WorldElem> creator;
+  SmartPtr<WorldElem> experienceReceiver;
+  wString name;
+  String onUse, onDamage, onInit, onUpdate, dlgPic, autoAction;
+  int32_t autoActionCount = -1;
+  String editName, infoTxt;
+  int16_t uses = -1;
+  int16_t sortClass = 0;
+  int32_t configEntry = -1;
+  int32_t MyRnd = 0;
+  Vec3 modelOffset;
+  uint8_t reveal = 0, seen = 0, moving = 0, visibleState = 0;
+  int16_t specialMark = 0;
+  uint8_t hiddenPending = 0;
+  uint8_t noCollisions = 0;
+  uint8_t alwaysOnGround = 0;
+  uint8_t pickUp = 0;
+  uint8_t inactive = 0;
+  uint8_t solid = 1;
+  uint8_t solidForProjectiles = 1;
+  uint8_t alwaysUpdatedFlag = 0;
+  float baseAngle = 0.0f;
+  float heightToFlyAbove = 9999.0f;
+  Vec2 targetPivot;
+  String sounds[kSoundCount];
+  Vec2 pathOrigin;
+  Vec2 velocity;
+  float turnSpeed = 0.0f;
+  Vec2 push;
+  float mass = 0.0f;
+  float friction[2] = {1000.0f, 1.0f};
+  // The active force on neighbours: force / (1 + a1 d + a2 d^2) up to maxDist.
+  struct ActForceData {
+    float force = 0.0f;
+    float attenuation[2] = {0.0f, 0.0f};
+    float maxDist = 256.0f;
+    float maxDistY = 0.0f;
+    uint8_t direction = 0;
+    uint8_t pushOutside = 0;
+    int32_t flags = -1;
+  } actForce;
+  double creationTime = 0.0;
+  double clock = 0.0;
+  double clockStart = 0.0;
+  int32_t controllerIndex = -1;
+  int32_t party = -2;
+  InputCtrl* controller = nullptr;
+  ItemBase* itemRecord = nullptr;  // owned
+  Inventory* inventory = nullptr;  // owned
+  float size = 0.0f;
+  float opacity = 0.0f;
+  float alpha = 1.0f;
+  float movementSize = 0.0f;
+  float useSize = 0.0f;
+  uint8_t redirectDamageToParent = 0;
+  uint8_t canMoveThroughFlags = 0;
+  float moveSpeed = 150.0f;
+  float spdRot = 5.0f;
+  float constantRotation = 0.0f;
+  // The floor kind of a walkable element (bits 0 and 1), and whether movers may climb it.
+  int32_t floorKind = 0;
+  uint8_t canClimb = 0;
+  // The game's marks kept by the controller: treasure dropped.
+  uint8_t treasureDropped = 0;
+
+ protected:
+  void ResetWorldElem();
 };

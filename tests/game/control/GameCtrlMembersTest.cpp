@@ -152,8 +152,9 @@ TEST_F(GameCtrlMembersTest, ClearWorldEmptiesTheLevelVariablesAndTheCameraPath) 
   WorldElem anchor(6);
   ctrl.cameraPathAnchor = &anchor;
   ctrl.subTitleGui.Show(true);
-  WorldElem element(6);
-  ctrl.GetWorld().elements.Add(&element);
+  // The world owns its registered elements and deletes them with the level.
+  ctrl.GetWorld().ResetElementGrid(2, 2);
+  ctrl.GetWorld().AddObj(new WorldElem(6), 0, false);
 
   ctrl.ClearWorld();
   EXPECT_EQ(ctrl.levelVariables.GetCount(), 0);
@@ -170,29 +171,19 @@ TEST_F(GameCtrlMembersTest, ClearWorldEmptiesTheLevelVariablesAndTheCameraPath) 
   EXPECT_EQ(ctrl.GetWorld().elements.GetCount(), 0);
 }
 
-TEST_F(GameCtrlMembersTest, RunMobScriptCallsTheWorldAndCopiesItsResult) {
+TEST_F(GameCtrlMembersTest, RunMobScriptRunsInTheWorldAndCopiesItsResult) {
   MemberCtrl ctrl;
-  ScriptArgument& last = ctrl.GetWorld().scriptReturnValue;
-  last.type = kScriptString;
-  last.text = "flee";
-  last.intValue = 4;
-  last.floatValue = 0.5;
-  ScriptArgument result = ctrl.RunMobScript("OnMobUpdate()");
-  ASSERT_EQ(ctrl.GetWorld().scriptCalls.GetCount(), 1);
-  const WorldCtrl::ScriptCall& call = *ctrl.GetWorld().scriptCalls.GetAt(0);
-  EXPECT_TRUE(call.text == "OnMobUpdate()");
-  EXPECT_TRUE(call.label == "MobScript");
-  EXPECT_EQ(call.caller, nullptr);
-  EXPECT_EQ(call.raiseErrors, 1);
-  EXPECT_EQ(call.setCallerObject, 0);
-  EXPECT_EQ(call.threaded, 0);
-  EXPECT_EQ(call.callFlags, 255);
-  // A copy: the world's next result does not change it.
-  last.text = "attack";
+  ctrl.scriptObjects[0] = 12;
+  // Without a caller the mob script's object stays as it was; apostrophes are quotes.
+  EXPECT_EQ(ctrl.RunMobScript("return obj;").intValue, 12);
+  ScriptArgument result = ctrl.RunMobScript("return 'flee';");
   EXPECT_EQ(result.type, kScriptString);
   EXPECT_TRUE(result.text == "flee");
-  EXPECT_EQ(result.intValue, 4);
-  EXPECT_EQ(result.floatValue, 0.5);
+  // A copy: the world's next result does not change it.
+  ctrl.GetWorld().scriptReturnValue.text = "attack";
+  EXPECT_TRUE(result.text == "flee");
+  // The inline reader is gone once it finished.
+  EXPECT_EQ(ctrl.GetWorld().GetScriptCount(), 0);
 }
 
 TEST_F(GameCtrlMembersTest, WithoutADeviceThereIsNoBumpMapping) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "WorldTestSupport.h"
 #include "core/Log.h"
 #include "game/control/FinishProgramStruct.h"
 #include "game/control/GameCtrl.h"
@@ -211,9 +212,9 @@ TEST_F(GameCtrlTest, HookDefaults) {
   EXPECT_EQ(ctrl.IsModalGuiOpen(0), 0);  // no GUI root
 
   WorldEvent reenter;
-  reenter.kind = 9;
+  reenter.type = 9;
   EXPECT_TRUE(ctrl.IsReenterEvent(&reenter));
-  reenter.kind = 8;
+  reenter.type = 8;
   EXPECT_FALSE(ctrl.IsReenterEvent(&reenter));
 
   ctrl.AddGameTime(1.5f);
@@ -265,14 +266,11 @@ TEST_F(GameCtrlTest, GameModeDecidesFreezingControlAndActing) {
   CreatureObj hero;
   ctrl.AttachMainCharacter(&hero);
   EXPECT_TRUE(hero.playerCharacter);
-  EXPECT_TRUE(hero.name == "Hero");
+  EXPECT_TRUE(hero.name == u"Hero");
   EXPECT_TRUE(ctrl.CanPlayerAct());
   hero.cannotAct = true;
   EXPECT_FALSE(ctrl.CanPlayerAct());
   hero.cannotAct = false;
-  ctrl.GetWorld().blocksPlayerActions = true;
-  EXPECT_FALSE(ctrl.CanPlayerAct());
-  ctrl.GetWorld().blocksPlayerActions = false;
   ctrl.gameMode = 3;
   EXPECT_FALSE(ctrl.CanPlayerAct());
   ctrl.gameMode = 0;
@@ -320,9 +318,9 @@ TEST_F(GameCtrlTest, ClassMatchAndTargetsAndUse) {
 
   // Using a container element: type 0 becomes 5 and the container hook answers; riddles and
   // "none" inventories do not reach it.
-  Inventory inventory;
   WorldElem chest(6);
-  chest.inventory = &inventory;
+  chest.inventory = new Inventory();  // the element owns it
+  Inventory& inventory = *chest.inventory;
   EXPECT_EQ(ctrl.UseObject(&chest, 0, 0), 7);
   EXPECT_EQ(inventory.type, 5);
   EXPECT_EQ(ctrl.lastUsed, &chest);
@@ -375,6 +373,7 @@ TEST_F(GameCtrlTest, InventoryNamesStopAt256) {
   EXPECT_EQ(ctrl.CollectInventoryItemNames(&object), 256);
   EXPECT_TRUE(ctrl.itemNames[255] == "item255");
   EXPECT_EQ(ctrl.CollectInventoryItemNames(nullptr), 0);
+  object.inventory = nullptr;  // the list is the test's
 }
 
 TEST_F(GameCtrlTest, InputCtrlIndexAndGotoLevel) {
@@ -516,13 +515,13 @@ TEST_F(GameCtrlTest, MessagesGoToTheWorld) {
   ctrl.ShowMessage("Door opened");
   ASSERT_EQ(ctrl.GetWorld().logMessages.GetCount(), 1);
   EXPECT_TRUE(ctrl.GetWorld().logMessages.GetAt(0)->text == u"Door opened");
-  EXPECT_FLOAT_EQ(ctrl.GetWorld().logMessages.GetAt(0)->displayTime, 2.0f);
+  EXPECT_FLOAT_EQ(ctrl.GetWorld().logMessages.GetAt(0)->remaining, 2.0f);
   ctrl.ShowMessage("Door opened");  // no repeat check
   EXPECT_EQ(ctrl.GetWorld().logMessages.GetCount(), 2);
 
   ctrl.ShowObjectMessage(4.0f, u"%s has %d of %i (%.1f)", u"Anna", 3, 5, 0.5);
   ASSERT_EQ(ctrl.GetWorld().textMessages.GetCount(), 1);
-  EXPECT_TRUE(ctrl.GetWorld().textMessages.GetAt(0)->text == u"Anna has 3 of 5 (0.5)");
+  EXPECT_TRUE(ctrl.GetWorld().textMessages.GetAt(0)->shown == u"Anna has 3 of 5 (0.5)");
   EXPECT_FLOAT_EQ(ctrl.GetWorld().textMessages.GetAt(0)->seconds, 4.0f);
 }
 
@@ -533,9 +532,8 @@ TEST_F(GameCtrlTest, NoManaNoticeIsListedOnceAndSoundsTwice) {
   WorldCtrl& world = ctrl.GetWorld();
   ASSERT_EQ(world.logMessages.GetCount(), 1);
   EXPECT_TRUE(world.logMessages.GetAt(0)->text == u"|Cdc8765DBError");
-  EXPECT_FLOAT_EQ(world.logMessages.GetAt(0)->displayTime, 4.0f);
-  ASSERT_EQ(world.soundEvents.GetCount(), 2);
-  EXPECT_TRUE(*world.soundEvents.GetAt(1) == "NoMana");
+  EXPECT_FLOAT_EQ(world.logMessages.GetAt(0)->remaining, 4.0f);
+  EXPECT_EQ(QueuedSounds(world), (std::vector<std::string>{"NoMana", "NoMana"}));
 }
 
 TEST_F(GameCtrlTest, ErrorWindowShowsTheFirstQueuedText) {
@@ -583,7 +581,7 @@ TEST_F(GameCtrlTest, SelectMenu) {
     const SelectMenu& Menu() const { return selectMenu; }
   } ctrl;
   ctrl.AddToSelectMenu("old");
-  ctrl.GetWorld().scriptObjectStack.Add(17);
+  ctrl.scriptObjects[0] = 17;  // the running script's object
   ctrl.OpenSelectMenu(u"Choose");
   EXPECT_TRUE(ctrl.Menu().IsVisible());
   EXPECT_TRUE(ctrl.Menu().title == u"Choose");
@@ -601,33 +599,37 @@ TEST_F(GameCtrlTest, HeroScriptsAndLevelUp) {
   WorldCtrl& world = ctrl.GetWorld();
   ctrl.OnHeroLevelUp(3);  // no hero: nothing
   ctrl.RunHeroScript(5, "Heal();");
-  EXPECT_EQ(world.inlineScripts.GetCount(), 0);
+  EXPECT_EQ(QueuedScripts(world).size(), 0u);
 
   CreatureObj hero;
   hero.objectId = 5;
   ctrl.SetMainCharacter(&hero);
   ctrl.RunHeroScript(6, "Heal();");
-  EXPECT_EQ(world.inlineScripts.GetCount(), 0);
-  world.runningScriptFlags = 3;
+  EXPECT_EQ(QueuedScripts(world).size(), 0u);
+  // Called from a running script of call flags 3: the queued call takes its flags.
+  ScriptReaderGameEngine running;
+  running.callFlags = 3;
+  g_CurrentScriptReader = &running;
   ctrl.RunHeroScript(5, "Heal();");
-  ASSERT_EQ(world.inlineScripts.GetCount(), 1);
-  EXPECT_EQ(world.inlineScripts.GetAt(0)->element, nullptr);
-  EXPECT_EQ(world.inlineScripts.GetAt(0)->flagByte, 3);
+  g_CurrentScriptReader = nullptr;
+  ASSERT_EQ(QueuedScripts(world).size(), 1u);
+  EXPECT_EQ(QueuedScripts(world)[0].callerId, -1);
+  EXPECT_EQ(QueuedScripts(world)[0].callFlags, 3);
 
   ctrl.scriptObjects[1] = 42;
   ctrl.OnHeroLevelUp(7);  // no level-up script
   EXPECT_EQ(hero.refreshCount, 1);
-  EXPECT_EQ(world.inlineScripts.GetCount(), 1);
+  EXPECT_EQ(QueuedScripts(world).size(), 1u);
   ctrl.onHeroLevelUpScript = "LevelUp();";
   ctrl.xfire = true;
   ctrl.OnHeroLevelUp(8);
-  ASSERT_EQ(world.inlineScripts.GetCount(), 2);
-  const WorldCtrl::InlineScript& script = *world.inlineScripts.GetAt(1);
-  EXPECT_TRUE(script.text == "LevelUp();");
-  EXPECT_EQ(script.element, &hero);
-  EXPECT_TRUE(script.name == "OnHeroLevelUp");
-  EXPECT_EQ(script.flagByte, 255);
-  EXPECT_EQ(script.objectReference1, 8);
+  ASSERT_EQ(QueuedScripts(world).size(), 2u);
+  const QueuedScriptCall script = QueuedScripts(world)[1];
+  EXPECT_EQ(script.name, "LevelUp();");
+  EXPECT_EQ(script.callerId, 5);
+  EXPECT_EQ(script.label, "OnHeroLevelUp");
+  EXPECT_EQ(script.callFlags, 255);
+  EXPECT_EQ(script.obj1, 8);
   EXPECT_EQ(ctrl.scriptObjects[1], 42);
 }
 

@@ -202,7 +202,7 @@ TEST_F(ShaderConfigTest, ReloadReadsInPlaceAndRefusesAChangedEntryCount) {
   EXPECT_EQ(floor->fParams[0], 2.0f);
   EXPECT_EQ(ShaderTable::Instance().GetCount(), count);
   ASSERT_EQ(ctrl->GetWorld().textMessages.GetCount(), 1);
-  EXPECT_EQ(ctrl->GetWorld().textMessages.GetAt(0)->text,
+  EXPECT_EQ(ctrl->GetWorld().textMessages.GetAt(0)->shown,
             wString(u"Number of shader.cfg entries has changed, can not reload shaders"));
   EXPECT_EQ(ctrl->GetWorld().textMessages.GetAt(0)->seconds, 5.0f);
 

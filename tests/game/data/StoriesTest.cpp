@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "ProgressTestSupport.h"
+#include "WorldTestSupport.h"
 #include "core/TextDatabase.h"
 #include "core/Utf8.h"
 
@@ -279,12 +280,13 @@ class StoryValueTest : public StoriesTest {
   static std::string Events(ProgressCtrl& ctrl) {
     std::string events;
     WorldCtrl& world = ctrl.GetWorld();
-    for (int i = 0; i < world.soundEvents.GetCount(); ++i) {
-      events += world.soundEvents.GetAt(i)->CStr();
-      events += "/" + Narrow(world.textMessages.GetAt(i)->text);
+    const std::vector<std::string> sounds = QueuedSounds(world);
+    for (int i = 0; i < int(sounds.size()) && i < world.textMessages.GetCount(); ++i) {
+      events += sounds[size_t(i)];
+      events += "/" + Narrow(world.textMessages.GetAt(i)->shown);
       events += world.textMessages.GetAt(i)->seconds == 3.0f ? " " : "(wrong time) ";
     }
-    world.soundEvents.Clear();
+    ClearQueuedSounds(world);
     world.textMessages.Clear();
     return events;
   }
@@ -429,7 +431,9 @@ TEST_F(StoryValueTest, UnknownStoriesAndValuesAreScriptErrors) {
   EXPECT_EQ(ctrl.GetStories().Find("Quest")->value, 0);
 
   // While a script runs the game goes on with the message in the error window.
-  ctrl.GetWorld().runningScriptFlags = 0;
+  ScriptReaderGameEngine running;
+  running.callFlags = 0;
+  g_CurrentScriptReader = &running;
   EXPECT_EQ(ctrl.GetStoryValue("x'); DROP TABLE Quests; --"), -1);
   EXPECT_EQ(ctrl.SetStoryValue("Nope", 0), 0);
   EXPECT_EQ(ctrl.SetStoryValue("Quest", 7), 0);
@@ -439,6 +443,7 @@ TEST_F(StoryValueTest, UnknownStoriesAndValuesAreScriptErrors) {
   EXPECT_TRUE(LogHas("Story 'x'); DROP TABLE Quests; --' undefined")) << ReadLog();
   EXPECT_TRUE(LogHas("Undefined value for story 'Quest': 7")) << ReadLog();
   EXPECT_EQ(Events(ctrl), "");
+  g_CurrentScriptReader = nullptr;
 }
 
 TEST_F(StoryValueTest, DevelopmentLinesShowValuesWithTheirNames) {

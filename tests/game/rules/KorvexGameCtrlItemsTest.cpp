@@ -85,6 +85,7 @@ TEST_F(KorvexGameCtrlItemsTest, QuestItemsInTheBackpackFillTheMissionLog) {
   EXPECT_TRUE(ctrl.missionLogGui.lastFilledKey == "ancient_gem");
   // A single-player game sends nothing.
   EXPECT_TRUE(ctrl.writes.empty());
+  hero.inventory = nullptr;  // the lists are the test's
 }
 
 TEST_F(KorvexGameCtrlItemsTest, AMultiplayerHeroSendsTheEquipmentSlotThatChanged) {
@@ -151,6 +152,8 @@ TEST_F(KorvexGameCtrlItemsTest, ItemNamesGoToTheScriptsThenTheEquipment) {
   EXPECT_TRUE(names[255] == "item255");
   ctrl.scriptVariablesGame.Reset();
   EXPECT_TRUE(names[0].IsEmpty());
+  creature.inventory = nullptr;  // the lists are the test's
+  chest.inventory = nullptr;
 }
 
 TEST_F(KorvexGameCtrlItemsTest, PickAlongRayIsTheElementPickAlone) {

@@ -9,6 +9,7 @@
 
 #include "SdlTestEvents.h"
 #include "TestSupport.h"
+#include "WorldTestSupport.h"
 #include "core/Log.h"
 #include "engine/gui/RVM_Input.h"
 #include "engine/gui/RVM_InputKeyboard.h"
@@ -318,8 +319,6 @@ TEST_F(KorvexGameCtrlTest, OverridesOfTheGame) {
   ctrl.SetMainCharacter(&hero);
   EXPECT_EQ(ctrl.GetMainCharacter(), &hero);
   EXPECT_TRUE(ctrl.CanPlayerAct());
-  ctrl.GetWorld().blocksPlayerActions = true;  // the game does not ask the world
-  EXPECT_TRUE(ctrl.CanPlayerAct());
   hero.dying = 1;
   EXPECT_FALSE(ctrl.CanPlayerAct());
   hero.dying = 0;
@@ -335,21 +334,21 @@ TEST_F(KorvexGameCtrlTest, OverridesOfTheGame) {
   EXPECT_FALSE(ctrl.IsDyingOtherCreature(&other));
   WorldElem door(6);
   EXPECT_FALSE(ctrl.IsObjectTargetable(&door));
-  door.useScript = "Open();";
+  door.onUse = "Open();";
   EXPECT_TRUE(ctrl.IsObjectTargetable(&door));
   ItemBase item;
   WorldElem loot(6);
-  loot.canPickUp = true;
-  loot.carriedItem = &item;
+  loot.pickUp = 1;
+  loot.itemRecord = &item;
   EXPECT_TRUE(ctrl.IsObjectTargetable(&loot));
+  loot.itemRecord = nullptr;  // the record is the test's
 
   EXPECT_FLOAT_EQ(ctrl.GetDamageFactor(2), 0.0f);
   EXPECT_TRUE(ctrl.IsMainGuiClosed());
 
   ctrl.ShowNoManaMessage();
   EXPECT_EQ(ctrl.GetWorld().logMessages.GetCount(), 0);
-  ASSERT_EQ(ctrl.GetWorld().soundEvents.GetCount(), 1);
-  EXPECT_TRUE(*ctrl.GetWorld().soundEvents.GetAt(0) == "NoMana");
+  EXPECT_EQ(QueuedSounds(ctrl.GetWorld()), std::vector<std::string>{"NoMana"});
 }
 
 TEST_F(KorvexGameCtrlTest, EdgeScrollLooksTowardTheCursor) {

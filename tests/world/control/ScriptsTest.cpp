@@ -1,0 +1,215 @@
+// Scripts in the world, run through a controller: labels, call flags, the caller object,
+// file readers kept for reuse, errors with file and line, unknown functions, scripts that
+// wait (yield) and are resumed, nested calls and the refused forms.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "game/control/GameCtrl.h"
+#include "world/control/WorldCtrl.h"
+
+namespace {
+
+double Number(const ScriptArgument& a) { return a.type == kScriptFloat ? a.floatValue : double(a.intValue); }
+
+// A controller with the few game functions the tests need: Log, Wait (a reenter function),
+// GetName (checks an object id), RunScript (a nested call).
+class ScriptCtrl : public GameCtrl {
+ public:
+  std::string printed;
+  bool networkClient = false;
+
+  bool CanDoAction(int flags) override {
+    if (!networkClient) return true;
+    return flags != 255 && (flags & 1);
+  }
+  bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* args, int count) override {
+    WorldCtrl& w = GetWorld();
+    if (std::strcmp(name, "Log") == 0 && count == 1) {
+      printed += args[0].type == kScriptString ? std::string(args[0].text.CStr()) : std::to_string(int(Number(args[0])));
+      printed += " ";
+      result.SetInt(0);
+      return true;
+    }
+    if (std::strcmp(name, "Wait") == 0 && count == 1) {
+      const int32_t script = w.GetCurScript();
+      w.CheckReenterAllowed();
+      WorldEvent resume(WorldEvent::kResumeScript, &script, 4, GetGameClock() + Number(args[0]));
+      AddNetEvent(resume);
+      result.SetInt(1);
+      return true;
+    }
+    if (std::strcmp(name, "GetName") == 0 && count == 1) {
+      WorldElem* e = w.GetScriptObj(int(Number(args[0])), true);
+      result.SetString(e->cfgID);
+      return true;
+    }
+    if (std::strcmp(name, "RunScript") == 0 && count == 1) {
+      w.CallScript(args[0].text, nullptr, 1, 0, "RunScript", 0, w.GetRunningScriptFlags());
+      result = w.GetScriptReturnValue();
+      return true;
+    }
+    return false;
+  }
+};
+
+class ScriptsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    g_LogTimeSuffix = false;
+    ctrl = new ScriptCtrl();
+    world = &ctrl->GetWorld();
+    world->ResetElementGrid(4, 4);
+    world->ActivateAllCells();
+    world->SetRandomSeed(7);
+  }
+  void TearDown() override {
+    delete ctrl;
+    g_LogTimeSuffix = true;
+  }
+  static std::string Log() { return ReadWholeFile("logfile.txt"); }
+  static bool LogHas(const std::string& text) { return Log().find(text) != std::string::npos; }
+  // One frame: the clock advances, then the world events are walked.
+  void Frame(float dt) {
+    ctrl->AddGameTime(dt);
+    world->ProcessWorldEventQueue();
+  }
+  WorldElem* Element(const char* cfgID) {
+    auto* e = new WorldElem();
+    e->cfgID = cfgID;
+    world->AddObj(e, 0, false);
+    return e;
+  }
+
+  ScriptCtrl* ctrl = nullptr;
+  WorldCtrl* world = nullptr;
+};
+
+TEST_F(ScriptsTest, InlineScriptsReturnValuesAndSeeTheirCaller) {
+  Element("first");
+  WorldElem* door = Element("door");
+  ctrl->scriptObjects[0] = 99;
+  world->CallScript("return obj * 2;", door, 1, 1, "OnUse:door", 1, 255);
+  EXPECT_EQ(world->GetScriptReturnValue().type, kScriptInt);
+  EXPECT_EQ(world->GetScriptReturnValue().intValue, 2);
+  EXPECT_EQ(ctrl->scriptObjects[0], 99);  // restored after the call
+  world->CallScript("return 0.25;", nullptr, 1, 0, "x", 0, 255);
+  EXPECT_EQ(world->GetScriptReturnValue().type, kScriptFloat);
+  EXPECT_DOUBLE_EQ(world->GetScriptReturnValue().floatValue, 0.25);
+  world->CallScript("Log('plain');", nullptr, 1, 0, "x", 0, 255);  // apostrophes are quotes
+  EXPECT_EQ(ctrl->printed, "plain ");
+  world->CallScript("int x = 1;", nullptr, 1, 0, "x", 0, 255);
+  EXPECT_EQ(world->GetScriptReturnValue().type, kScriptVoid);
+  EXPECT_EQ(world->GetScriptCount(), 0);  // finished inline readers are gone
+  world->CallScript(" ", nullptr, 1, 0, "x", 0, 255);
+  world->CallScript("", nullptr, 1, 0, "x", 0, 255);
+}
+
+TEST_F(ScriptsTest, CallFlagsDecideOnANetworkClient) {
+  ctrl->networkClient = true;
+  world->CallScript("Log('plain');", nullptr, 1, 0, "x", 1, 255);
+  world->CallScript("@Log('marked');", nullptr, 1, 0, "x", 1, 255);
+  world->CallScript("Log('flagged');", nullptr, 1, 0, "x", 1, 1);
+  EXPECT_EQ(ctrl->printed, "marked flagged ");
+}
+
+TEST_F(ScriptsTest, FileScriptsAreParsedOnceAndReportErrorsWithFileAndLine) {
+  WriteWholeFile("scripts/probe.txt", "Log(\"run\");\nreturn GetName(99);\n");
+  world->CallScript("scripts/probe.txt", nullptr, 1, 0, "OnUse:probe", 1, 255);
+  EXPECT_EQ(ctrl->printed, "run ");
+  EXPECT_TRUE(LogHas("Script 'scripts/probe.txt' line 2 error: Invalid object: 99")) << Log();
+  EXPECT_TRUE(LogHas("Script Error: ")) << Log();
+  EXPECT_TRUE(LogHas(", level:")) << Log();
+  EXPECT_GE(ctrl->GetErrorMessageCount(), 1);
+  EXPECT_EQ(world->GetScriptCount(), 1);  // the file reader stays
+  world->CallScript("SCRIPTS/PROBE.TXT", nullptr, 1, 0, "again", 1, 255);
+  EXPECT_EQ(ctrl->printed, "run run ");
+  EXPECT_EQ(world->GetScriptCount(), 1);
+
+  world->CallScript("Nope(1, 2);", nullptr, 1, 0, "x", 1, 255);
+  EXPECT_TRUE(LogHas("Unknown function 'Nope' accepting 2 arguments")) << Log();
+  world->CallScript("scripts/missing.txt", nullptr, 1, 0, "x", 1, 255);
+  EXPECT_TRUE(LogHas("Failed to open file")) << Log();
+  EXPECT_EQ(world->GetScriptCount(), 1);
+  // Paths outside the data folder are refused.
+  world->CallScript("../secret.txt", nullptr, 1, 0, "x", 1, 255);
+  world->CallScript("/etc/passwd.txt", nullptr, 1, 0, "x", 1, 255);
+  EXPECT_TRUE(LogHas("Script file refused: ../secret.txt")) << Log();
+  EXPECT_TRUE(LogHas("Script file refused: /etc/passwd.txt")) << Log();
+}
+
+TEST_F(ScriptsTest, AWaitingScriptIsResumedLaterWithItsObjects) {
+  world->CallScript("obj[1] = 7; Log('before'); return Wait(2); Log(obj[1]); return 3;", nullptr, 1, 0, "waiter", 1,
+                    255);
+  EXPECT_EQ(ctrl->printed, "before ");
+  EXPECT_TRUE(world->AnyScriptActive());
+  EXPECT_FALSE(ctrl->CanPlayerAct());
+  EXPECT_EQ(world->GetScriptCount(), 1);
+  ctrl->scriptObjects[1] = 55;  // changed meanwhile
+  Frame(1.0f);
+  EXPECT_EQ(ctrl->printed, "before ");
+  Frame(1.0f);
+  EXPECT_EQ(ctrl->printed, "before 7 ");
+  EXPECT_EQ(world->GetScriptReturnValue().intValue, 3);
+  EXPECT_FALSE(world->AnyScriptActive());
+  EXPECT_EQ(world->GetScriptCount(), 0);
+  EXPECT_EQ(world->worldEvents.GetCount(), 0);
+}
+
+TEST_F(ScriptsTest, RefusedAndMisusedReenterCalls) {
+  // Outside a return: the script ends, the resume is withdrawn.
+  world->CallScript("Wait(1); Log('after');", nullptr, 1, 0, "noreturn", 1, 255);
+  EXPECT_TRUE(LogHas("Reenter function without 'return'")) << Log();
+  EXPECT_EQ(world->worldEvents.GetCount(), 0);
+  EXPECT_FALSE(world->AnyScriptActive());
+  // From a sub-script: refused, reported as the sub-script's error.
+  world->CallScript("Log('outer'); RunScript('return Wait(1);'); Log('outer done');", nullptr, 1, 0, "outer", 1, 255);
+  EXPECT_TRUE(LogHas("Can not call reenter functions from sub-scripts")) << Log();
+  EXPECT_EQ(world->worldEvents.GetCount(), 0);
+  EXPECT_NE(ctrl->printed.find("outer done"), std::string::npos) << ctrl->printed;
+  EXPECT_FALSE(world->AnyScriptActive());
+}
+
+TEST_F(ScriptsTest, QueuedCallsRunWhenDueAndLoseADeletedCaller) {
+  WorldElem* lever = Element("lever");
+  world->RunInlineScript("Log(obj);", lever, 0.5f, 1, "OnInit:lever", 255);
+  ASSERT_EQ(world->worldEvents.GetCount(), 1);
+  Frame(0.25f);
+  EXPECT_EQ(ctrl->printed, "");
+  world->DelObj(lever->objectId, false);
+  Frame(0.25f);
+  EXPECT_EQ(ctrl->printed, "-1 ");
+  // 254 characters are taken, 255 are refused without ending the game.
+  world->RunInlineScript(std::string(254, ' ').c_str(), nullptr, 0.0f, 0, "long", 255);
+  EXPECT_EQ(world->worldEvents.GetCount(), 1);
+  world->RunInlineScript(std::string(255, ' ').c_str(), nullptr, 0.0f, 0, "long", 255);
+  EXPECT_EQ(world->worldEvents.GetCount(), 1);
+  EXPECT_TRUE(LogHas("Inline scripts may not be longer than 254 characters")) << Log();
+}
+
+TEST_F(ScriptsTest, TheControllersFrameUpdatesTheWorldAroundTheCameraAndWalksItsEvents) {
+  world->tileW = 8.0f;  // an active radius of 3 cells
+  WorldElem* nearby = Element("near");
+  WorldElem* distant = Element("far");
+  nearby->SetPos(100.0f, 100.0f);
+  distant->SetPos(1900.0f, 1900.0f);
+  for (WorldElem* e : {nearby, distant}) {
+    e->velocity = {10.0f, 0.0f};
+    e->friction[0] = e->friction[1] = 0.0f;
+  }
+  ctrl->cameraLookAt = {100.0f, 100.0f, 0.0f};
+  const int frames = world->updateCount;
+  ctrl->GameMove(0.5f);
+  EXPECT_EQ(world->updateCount, frames + 1);
+  EXPECT_FLOAT_EQ(nearby->GetPos().x, 105.0f);
+  EXPECT_FLOAT_EQ(distant->GetPos().x, 1900.0f);
+  world->RunInlineScript("obj[40] = 4;", nullptr, 0.0f, 0, "queued", 255);
+  ctrl->ApplyPendingSave();
+  EXPECT_EQ(ctrl->scriptObjects[40], 4);
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// Spatial queries, line tests, movement with collision, the per-frame update and damage, in
+// a small hand-made world.
+#include <cmath>
+#include <limits>
+
+#include "WorldFixture.h"
+#include "game/data/DamageValues.h"
+
+namespace {
+
+class SpatialTest : public WorldFixture {};
+
+// The stored end point of the motion test (seed 99).
+constexpr float kStoredY = 1968.76f;
+
+// An element that records the hits it receives.
+class Target : public WorldElem {
+ public:
+  float received = 0.0f;
+  int hits = 0;
+  WorldElem* lastAttacker = nullptr;
+  void ReceiveHit(DamageValues* damage, WorldElem* attacker, const Vec2*, const Vec2*, int, int) override {
+    received += damage ? damage->GetValue() : 0.0f;
+    ++hits;
+    lastAttacker = attacker;
+  }
+};
+
+Target* AddTarget(WorldCtrl& world, float x, float y, int party, float size = 10.0f) {
+  auto* t = new Target();
+  t->x = x;
+  t->y = y;
+  t->party = party;
+  t->size = t->movementSize = size;
+  world.AddObj(t, 0, false);
+  return t;
+}
+
+TEST_F(SpatialTest, RadiusLineAndNearestQueries) {
+  WorldElem* a = AddElement(1000.0f, 1000.0f, 10.0f, "crate");
+  WorldElem* b = AddElement(1080.0f, 1000.0f, 30.0f, "crateBig");  // centre outside 60, circle inside
+  WorldElem* c = AddElement(1030.0f, 1000.0f, 5.0f, "barrel");
+  AddElement(1500.0f, 1500.0f, 5.0f, "far");
+  const int n = world.GetAllObjectsWithinRadius({1000.0f, 1000.0f}, 60.0f, nullptr, false);
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(world.GetIdScratch()[0], a->objectId);
+  EXPECT_EQ(world.GetIdScratch()[1], c->objectId);
+  EXPECT_EQ(world.GetIdScratch()[2], b->objectId);
+  EXPECT_EQ(world.GetAllObjectsWithinRadius({1000.0f, 1000.0f}, 60.0f, "crate", false), 2);
+  EXPECT_EQ(world.GetAllObjectsWithinRadius({1000.0f, 1000.0f}, 60.0f, "crate", true), 1);
+  EXPECT_EQ(world.GetAllObjectsWithCfgID("", false), 4);  // prefix "": every named element
+  EXPECT_EQ(world.GetAllObjectsWithCfgID(nullptr, false), 0);
+  EXPECT_EQ(world.GetAllObjectsInLine(1000.0f, 1025.0f, 1100.0f, 1025.0f), 1);
+  EXPECT_EQ(world.GetIdScratch()[0], b->objectId);
+  EXPECT_EQ(world.FindNthObjectWithCfgID("crate", 0), a->objectId);
+
+  a->mass = 1.0f;
+  b->mass = 1.0f;
+  EXPECT_EQ(world.GetNearestObjectWithMass(0.0f, 1090.0f, 1000.0f), b->objectId);
+  EXPECT_EQ(world.GetNearestObjectWithMass(10.0f, 1090.0f, 1000.0f), -1);  // at exactly 10: not nearer
+
+  CreatureObj* orc = AddCreature(1200.0f, 1000.0f, 3);
+  AddCreature(1150.0f, 1000.0f, 3)->dead = 1;
+  EXPECT_EQ(world.GetNearestCreature(0.0f, 1100.0f, 1000.0f, 1), orc->objectId);
+  EXPECT_EQ(world.GetNearestCreature(100.0f, 1100.0f, 1000.0f, 1), -1);  // exactly at the radius
+  EXPECT_EQ(world.GetNearestCreature(0.0f, 1100.0f, 1000.0f, 3), -1);   // friends
+}
+
+TEST_F(SpatialTest, TheHitListKeepsTheSmallerValueAndSorts) {
+  WorldElem* e[20];
+  for (int i = 0; i < 20; ++i) e[i] = AddElement(float(10 * i), 10.0f);
+  world.collectedCount = 0;
+  for (int i = 0; i < 20; ++i) world.AddToHitList({e[i], float((i * 7) % 20), 0.0f});
+  world.AddToHitList({e[3], -1.0f, 0.0f});
+  EXPECT_EQ(world.GetCollectedCount(), 20);
+  world.SortHitList(0, world.GetCollectedCount() - 1);
+  EXPECT_EQ(world.GetCollected(0).element, e[3]);
+  for (int i = 1; i < 20; ++i) EXPECT_LE(world.GetCollected(i - 1).value, world.GetCollected(i).value);
+}
+
+TEST_F(SpatialTest, TraceLineAgainstWallsAndElements) {
+  AddWall({500.0f, 0.0f}, {500.0f, 1000.0f});
+  float hit[2];
+  EXPECT_EQ(world.TraceLine(nullptr, hit, 27, 0, nullptr, 0, -9e9f, 400.0f, 300.0f, 600.0f, 300.0f), 0);
+  EXPECT_NEAR(hit[0], 500.0f, 1e-3f);
+  ASSERT_NE(world.GetTraceHit(), nullptr);
+  EXPECT_EQ(world.GetTraceHit()->elementType, kElemWall);
+  EXPECT_EQ(world.TraceLine(nullptr, hit, 27, 0, nullptr, 0, -9e9f, 450.0f, 300.0f, 450.0f, 300.0f), 1);
+  EXPECT_EQ(hit[0], 450.0f);
+  // A wall lower than the minimum height does not block a high trace.
+  EXPECT_EQ(world.TraceLine(nullptr, nullptr, 1, 0, nullptr, 0, 500.0f, 400.0f, 300.0f, 600.0f, 300.0f), 1);
+  // Elements: a trace starting inside an element's circle ignores it.
+  WorldElem* pillar = AddElement(300.0f, 600.0f, 20.0f);
+  EXPECT_EQ(world.TraceLine(nullptr, hit, 27, 0, nullptr, 0, -9e9f, 100.0f, 600.0f, 400.0f, 600.0f), 0);
+  EXPECT_NEAR(hit[0], 280.0f, 1e-2f);
+  EXPECT_EQ(world.TraceLine(nullptr, nullptr, 27, 0, nullptr, 0, -9e9f, 300.0f, 600.0f, 400.0f, 600.0f), 1);
+  EXPECT_EQ(world.TraceLine(pillar, nullptr, 27, 0, nullptr, 0, -9e9f, 100.0f, 600.0f, 400.0f, 600.0f), 1);
+  // Creatures only with flag 8.
+  world.DelObj(pillar->objectId, false);
+  AddCreature(300.0f, 600.0f, 3, 20.0f);
+  EXPECT_EQ(world.TraceLine(nullptr, nullptr, 19, 0, nullptr, 0, -9e9f, 100.0f, 600.0f, 400.0f, 600.0f), 1);
+  EXPECT_EQ(world.TraceLine(nullptr, nullptr, 27, 0, nullptr, 0, -9e9f, 100.0f, 600.0f, 400.0f, 600.0f), 0);
+  // Coordinates far outside the grid or no numbers end at once.
+  const float huge = 3e38f;
+  EXPECT_EQ(world.TraceLine(nullptr, nullptr, 27, 0, nullptr, 0, -9e9f, -huge, 3000.0f, huge, 3000.0f), 1);
+  EXPECT_EQ(world.TraceLine(nullptr, nullptr, 27, 0, nullptr, 0, -9e9f, std::nanf(""), 0.0f, 1.0f, 1.0f), 0);
+  // One-sided walls block from one side only.
+  AddWall({0.0f, 1500.0f}, {1000.0f, 1500.0f}, 1);
+  const int down = world.TraceLine(nullptr, nullptr, 1, 0, nullptr, 0, -9e9f, 300.0f, 1400.0f, 300.0f, 1600.0f);
+  const int up = world.TraceLine(nullptr, nullptr, 1, 0, nullptr, 0, -9e9f, 300.0f, 1600.0f, 300.0f, 1400.0f);
+  EXPECT_NE(down, up);
+}
+
+TEST_F(SpatialTest, MovesSlideAlongWallsAndStopAtElements) {
+  AddWall({0.0f, 1000.0f}, {2000.0f, 1000.0f});
+  WorldElem* mover = AddElement(500.0f, 980.0f, 10.0f);
+  // Straight into the wall at 45 degrees: slide mode 1 keeps the component along the wall.
+  EXPECT_EQ(world.MoveBy(mover, 0.1f, 1, nullptr, nullptr, false, 40.0f, 40.0f), 0);
+  Vec2 p = mover->GetPos();
+  EXPECT_GT(p.x, 530.0f);
+  EXPECT_LT(p.y, 1000.0f - 10.0f + 0.01f);
+  EXPECT_EQ(world.GetMoveCollider()->elementType, kElemWall);
+  // Slide mode 0 slides the full move length along the wall.
+  mover->SetPos(500.0f, 980.0f);
+  world.MoveBy(mover, 0.1f, 0, nullptr, nullptr, false, 0.0f, 40.0f);
+  p = mover->GetPos();
+  EXPECT_LT(p.y, 1000.0f - 10.0f + 0.01f);
+  // A probing move that is blocked leaves the element where it was.
+  mover->SetPos(500.0f, 980.0f);
+  EXPECT_EQ(world.MoveBy(mover, 0.1f, 1, nullptr, nullptr, true, 0.0f, 40.0f), 0);
+  EXPECT_EQ(mover->GetPos().y, 980.0f);
+  // Zero moves are free and change nothing.
+  EXPECT_EQ(world.MoveBy(mover, 0.1f, 1, nullptr, nullptr, false, 0.0f, 0.0f), 1);
+  // Elements that may pass walls go through.
+  mover->canMoveThroughFlags = 1;
+  EXPECT_EQ(world.MoveBy(mover, 0.1f, 1, nullptr, nullptr, false, 0.0f, 60.0f), 1);
+  EXPECT_FLOAT_EQ(mover->GetPos().y, 1040.0f);
+  mover->canMoveThroughFlags = 0;
+
+  // A solid element stops a mover; a free move reaches its end.
+  WorldElem* rock = AddElement(1500.0f, 500.0f, 20.0f);
+  WorldElem* walker = AddElement(1400.0f, 500.0f, 10.0f);
+  EXPECT_EQ(world.MoveBy(walker, 0.1f, 1, nullptr, nullptr, false, 100.0f, 0.0f), 0);
+  EXPECT_EQ(world.GetMoveCollider(), rock);
+  EXPECT_LT(walker->GetPos().x, 1500.0f - 30.0f + 0.01f);
+  EXPECT_EQ(world.MoveBy(walker, 0.1f, 1, nullptr, nullptr, false, -100.0f, 0.0f), 1);
+}
+
+// An element that records its collisions (null for the floor).
+class Bumper : public WorldElem {
+ public:
+  int floorHits = 0, lastValue = 0;
+  void OnCollision(WorldElemBase* other, int value) override {
+    if (!other) ++floorHits;
+    lastValue = value;
+  }
+};
+
+TEST_F(SpatialTest, MovesStopAtSlopesTooSteepToWalk) {
+  // A 16 x 16 tile floor of 64 units; beyond x = 512 it rises 3 units per unit (71 degrees).
+  world.W = world.H = 16;
+  world.SetTileSize(64, 64);
+  world.vertexHeights.assign(17 * 17, 0.0f);
+  for (int j = 0; j <= 16; ++j)
+    for (int i = 0; i <= 16; ++i) world.vertexHeights[size_t(i + j * 17)] = i * 64 > 512 ? float(i * 64 - 512) * 3.0f : 0.0f;
+  world.tileCenterHeights.assign(17 * 17, 0.0f);
+  world.vertexFrames.assign(17 * 17, VSD_Frame());
+  world.tileFrames.assign(17 * 17, VSD_Frame());
+  world.floorVertices.assign(17 * 17, VSD_FloorVertex());
+  world.parcels.assign(16 * 16, VSD_Parcel());
+  for (VSD_Parcel& parcel : world.parcels) parcel.texture = 0;
+  world.CalcTileCenterHeights();
+  world.CalcFloorNormals();
+  auto* b = new Bumper();
+  b->size = b->movementSize = 8.0f;
+  b->x = 560.0f;
+  b->y = 300.0f;
+  world.AddObj(b, 0, false);
+  // Uphill onto the steep part: refused, reported as a floor collision going up.
+  EXPECT_EQ(world.MoveBy(b, 0.1f, 1, nullptr, nullptr, false, 40.0f, 0.0f), 0);
+  EXPECT_EQ(b->floorHits, 1);
+  EXPECT_EQ(b->lastValue, 1);
+  EXPECT_LT(b->GetPos().x, 600.0f);
+  // On the flat part the move is free.
+  b->SetPos(200.0f, 300.0f);
+  EXPECT_EQ(world.MoveBy(b, 0.1f, 1, nullptr, nullptr, false, 40.0f, 0.0f), 1);
+  EXPECT_FLOAT_EQ(b->GetPos().x, 240.0f);
+}
+
+TEST_F(SpatialTest, LeavingAWallAreaRunsItsLeaveScript) {
+  VSD_WallIntern area;
+  area.SetSegment({0.0f, 600.0f}, {2000.0f, 600.0f});
+  area.solid = 0;
+  area.onLeave = "obj[20] = obj[1]; obj[21] = obj[2];";
+  world.AddWall(&area);
+  WorldElem* mover = AddElement(500.0f, 560.0f, 10.0f);
+  world.MoveBy(mover, 0.1f, 1, nullptr, nullptr, false, 0.0f, 45.0f);  // touches, ends in the band
+  EXPECT_EQ(world.GetScriptObject(20), -1);
+  world.MoveBy(mover, 0.1f, 1, nullptr, nullptr, false, 0.0f, 60.0f);  // leaves the band
+  EXPECT_EQ(world.GetScriptObject(20), mover->objectId);
+  EXPECT_NE(world.GetScriptObject(21), -1);
+}
+
+TEST_F(SpatialTest, DeterministicMotionWithAFixedSeed) {
+  // Velocity with friction, pushes and a constant rotation over 20 frames; the end state of
+  // seed 99 is compared with the stored one.
+  world.SetRandomSeed(99);
+  AddWall({0.0f, 2000.0f}, {4000.0f, 2000.0f});
+  WorldElem* puck = AddElement(1000.0f, 1900.0f, 10.0f);
+  puck->mass = 2.0f;
+  puck->friction[0] = 50.0f;
+  puck->friction[1] = 0.5f;
+  puck->AddPush(300.0f, 200.0f);
+  puck->constantRotation = 1.0f;
+  for (int i = 0; i < 20; ++i) Advance(0.05f);
+  const Vec2 p = puck->GetPos();
+  EXPECT_NEAR(p.x, 1103.14f, 0.01f);
+  EXPECT_NEAR(p.y, kStoredY, 0.01f) << p.y;
+  EXPECT_LT(p.y, 1990.01f);
+  EXPECT_NEAR(puck->angle, 1.0f, 1e-3f);
+  EXPECT_EQ(puck->MyRnd, 1642184443);
+  EXPECT_EQ(world.randomDrawCount, 1);
+}
+
+TEST_F(SpatialTest, TheUpdateEndsElementsAndRunsTheLevelScript) {
+  WorldElem* shortLived = AddElement(100.0f, 100.0f);
+  world.ownGameTime = 10.0;
+  shortLived->timeOfDeath = 10.5;
+  const int id = shortLived->objectId;
+  Advance(0.1f);  // within its last second: it starts fading out over the rest
+  ASSERT_TRUE(world.IsObj(id));
+  EXPECT_LT(shortLived->fadeSpeed, 0.0f);
+  const float speed = shortLived->fadeSpeed;
+  Advance(0.1f);
+  EXPECT_EQ(shortLived->fadeSpeed, speed);  // no second fade
+  for (int i = 0; i < 4; ++i) Advance(0.1f);
+  EXPECT_FALSE(world.IsObj(id));
+
+  world.levelScriptInterval = 2.0f;
+  world.levelScriptFile = "obj[30] = obj[30] + 1;";
+  world.ownGameTime = 0.0;
+  world.SetScriptObject(30, 0);
+  for (int i = 0; i < 20; ++i) Advance(0.3f);  // 6 s: crosses 2, 4 and 6
+  EXPECT_EQ(world.GetScriptObject(30), 3);
+
+  world.SetCaption("Chapter", 3.0f);
+  for (int i = 0; i < 39; ++i) Advance(0.1f);
+  EXPECT_TRUE(world.captionText == "Chapter");
+  Advance(0.2f);
+  EXPECT_TRUE(world.captionText.IsEmpty());
+}
+
+TEST_F(SpatialTest, DamageReachesOneOrAllWithFriendlyFireAndWalls) {
+  DamageValues_Default damage;
+  damage.SetValue(10.0f);
+  Target* ally = AddTarget(world, 100.0f, 100.0f, 3);
+  Target* enemy = AddTarget(world, 200.0f, 100.0f, 2);
+  // A party causer of the same party: friendly fire only with the factor (none here).
+  world.DamageObj(ally->objectId, &damage, 1000003, nullptr, nullptr, 0, 0);
+  EXPECT_EQ(ally->hits, 0);
+  world.DamageObj(enemy->objectId, &damage, 1000003, nullptr, nullptr, 0, 0);
+  EXPECT_FLOAT_EQ(enemy->received, 10.0f);
+  EXPECT_EQ(enemy->lastAttacker, nullptr);
+  world.DamageObj(enemy->objectId, &damage, ally->objectId, nullptr, nullptr, 0, 0);
+  EXPECT_EQ(enemy->lastAttacker, ally);
+  world.DamageObj(77, &damage, -1, nullptr, nullptr, 0, 0);
+  EXPECT_TRUE(LogHas("Invalid target id in DamageObj: 77"));
+  world.DamageObj(enemy->objectId, &damage, 500, nullptr, nullptr, 0, 0);
+  EXPECT_TRUE(LogHas("Invalid causer id in DamageObj: 500"));
+
+  // Area damage: full at the centre, less further out, nothing behind a wall or beyond reach.
+  Target* centre = AddTarget(world, 1000.0f, 1000.0f, 2, 0.0f);
+  Target* near = AddTarget(world, 1040.0f, 1000.0f, 2, 0.0f);
+  Target* behind = AddTarget(world, 1000.0f, 1060.0f, 2, 0.0f);
+  Target* outside = AddTarget(world, 1300.0f, 1000.0f, 2, 0.0f);
+  AddWall({900.0f, 1030.0f}, {1100.0f, 1030.0f});
+  const int count = world.DamageAll(&damage, 100.0f, -1, 0.0f, 0, false, 0, 0, 1000.0f, 1000.0f);
+  EXPECT_EQ(count, 2);
+  EXPECT_FLOAT_EQ(centre->received, 10.0f);
+  const float g = 40.0f - 1.5f - 25.0f;
+  EXPECT_NEAR(near->received, 10.0f * (1.0f - g * g / (75.0f * 75.0f)), 1e-3f);
+  EXPECT_EQ(behind->hits, 0);
+  EXPECT_EQ(outside->hits, 0);
+  // A creature already hit by the same attack is not hit again.
+  CreatureObj* orc = AddCreature(1000.0f, 1000.0f, 2, 0.0f);
+  EXPECT_EQ(world.DamageAll(&damage, 100.0f, -1, 0.0f, 0, false, 17, 0, 1000.0f, 1000.0f), 3);
+  EXPECT_EQ(orc->lastAttackIds[2], 17);
+  EXPECT_EQ(world.DamageAll(&damage, 100.0f, -1, 0.0f, 0, false, 17, 0, 1000.0f, 1000.0f), 2);
+  // Radius below 1 counts as 1.
+  EXPECT_EQ(world.DamageAll(&damage, 0.5f, -1, 0.0f, 0, false, 0, 0, 1000.0f, 1000.0f), 2);
+}
+
+}  // namespace

@@ -1,0 +1,581 @@
+// World control: construction and clean-up, the world's random generator, the element grid
+// filing and the element registry (ids, identifiers, handles, searches and fades).
+#include "world/control/WorldCtrl.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/Log.h"
+#include "core/Time.h"
+#include "game/control/GameCtrl.h"
+#include "game/data/Inventory.h"
+#include "world/creatures/CreatureObj.h"
+#include "world/creatures/InputCtrl.h"
+
+WorldCtrl::WorldCtrl() {
+  SetClassName("WorldCtrl");
+  for (int32_t& v : ownScriptObjects) v = -1;
+  idScratch = new int32_t[kIdScratchSize];
+  collected = new HitListRecord[kCollectCapacity];
+  scriptThreads.ReserveThreads();
+}
+
+WorldCtrl::~WorldCtrl() {
+  Free();
+  scripts.Clear();
+}
+
+void WorldCtrl::Free() {
+  StopAllSounds();
+  DeleteAllObjects();
+  walls.Clear();
+  receivedItems.Clear();
+  delete[] globalScripts;
+  globalScripts = nullptr;
+  globalScriptCount = 0;
+  delete[] collected;
+  collected = nullptr;
+  collectedCount = 0;
+  delete[] idScratch;
+  idScratch = nullptr;
+  ClearWorldEvents();
+  if (!freed) WriteLog("WorldCtrl freed");
+  freed = true;
+}
+
+void WorldCtrl::DeleteAllObjects() {
+  alwaysUpdated.Clear();
+  elements.Fix();
+  const int n = elements.GetCount();
+  for (int i = 0; i < n; ++i) {
+    WorldElem* element = elements.GetAt(i);
+    if (!element) continue;
+    if (element->controller) element->ReleaseFromController();
+    const int slot = element->objectId;
+    if (elements.GetSlot(slot) == element) elements.Remove(slot);
+    RemoveFromGridCell(element);
+    element->world = nullptr;
+    delete element;
+  }
+  elements.Unfix();
+  elements.Clear();
+  for (VSD_GridCell& cell : gridCells) cell.elements.Clear();
+}
+
+void WorldCtrl::ResetLevelState() {
+  captionTime = captionDuration = -1.0f;
+  captionText.Free();
+  soundDefinitions.ResetIterator();
+  char name[256];
+  while (SoundData* sound = soundDefinitions.GetNext(name)) sound->lastPlayTime = -999.0;
+}
+
+void WorldCtrl::ClearMessages() {
+  textMessages.Clear();
+  receivedItems.Clear();
+  logMessages.Clear();
+}
+
+void WorldCtrl::ResetGameState() { ++gameStateResetCount; }
+
+double WorldCtrl::GetGameTime() const { return gameCtrl ? gameCtrl->GetGameClock() : ownGameTime; }
+
+double WorldCtrl::GetWorldTime() {
+  GameCtrl* ctrl = g_GameCtrl;
+  if (!ctrl) return 0.0;
+  double t = ctrl->gameMode == 3 ? GetTimeSinceStart() : ctrl->GetGameClock();
+  t = std::fmod(t, 40000.0);
+  return t < 0.0 ? t + 40000.0 : t;
+}
+
+// --- random numbers ---------------------------------------------------------------------------
+
+void WorldCtrl::SetRandomSeed(int32_t seed) {
+  randomSeed = seed;
+  randomDrawCount = 0;
+  random.Seed(uint32_t(seed), 0);
+}
+
+int32_t WorldCtrl::NextRandom() {
+  ++randomDrawCount;
+  return int32_t(random.NextUInt32() & 0x7FFFFFFFu);
+}
+
+float WorldCtrl::NextRandomFloat() {
+  ++randomDrawCount;
+  return random.NextFloat01();
+}
+
+// --- the element grid -------------------------------------------------------------------------
+
+void WorldCtrl::ResetElementGrid(int across, int down) {
+  DeleteAllObjects();
+  cellsAcross = across > 0 ? across : 0;
+  cellsDown = down > 0 ? down : 0;
+  gridCells.clear();
+  gridCells.resize(size_t(cellsAcross) * size_t(cellsDown));
+  cellActiveFlags.assign(gridCells.size(), 0);
+}
+
+void WorldCtrl::FileInGridCell(WorldElemGridBase* element, int column, int row) {
+  RemoveFromGridCell(element);
+  element->cellX = column;
+  element->cellY = row;
+  VSD_GridCell* cell = IsCellInGrid(column, row) ? GetGridCell(column, row) : nullptr;
+  if (!cell) {
+    element->cellListIndex = -1;
+    element->cellIndex = -1;
+    return;
+  }
+  DynaPtrList<WorldElemGridBase*, 64, 1>* general = &cell->elements;
+  int index;
+  switch (element->elementType) {
+    case kElemLight:
+      index = cell->lights.Add(element);
+      break;
+    case kElemWall:
+      index = cell->walls.Add(element);
+      break;
+    case kElemEffect:
+      index = cell->effects.Add(element);
+      break;
+    default:
+      index = general->Add(element);
+      break;
+  }
+  element->cellListIndex = index;
+  element->cellIndex = column + row * cellsAcross;
+}
+
+void WorldCtrl::RemoveFromGridCell(WorldElemGridBase* element) {
+  if (!element || element->cellListIndex < 0) return;
+  VSD_GridCell* cell = IsCellInGrid(element->cellX, element->cellY) ? GetGridCell(element->cellX, element->cellY) : nullptr;
+  const int index = element->cellListIndex;
+  element->cellListIndex = -1;
+  element->cellIndex = -1;
+  if (!cell) return;
+  auto take = [&](auto& list) {
+    if (list.GetSlot(index) == element) list.Remove(index);
+  };
+  switch (element->elementType) {
+    case kElemLight:
+      take(cell->lights);
+      break;
+    case kElemWall:
+      take(cell->walls);
+      break;
+    case kElemEffect:
+      take(cell->effects);
+      break;
+    default:
+      take(cell->elements);
+      break;
+  }
+}
+
+void WorldCtrl::ForgetElement(WorldElem* element) {
+  if (!element) return;
+  RemoveFromGridCell(element);
+  if (elements.GetSlot(element->objectId) == element) elements.Remove(element->objectId);
+  for (int i = 0; i < alwaysUpdated.GetCount(); ++i) {
+    const int slot = alwaysUpdated.GetIdAt(i);
+    if (alwaysUpdated.GetSlot(slot)->Get() == element) {
+      alwaysUpdated.Delete(slot);
+      break;
+    }
+  }
+}
+
+void WorldCtrl::ClearActiveCells() { std::fill(cellActiveFlags.begin(), cellActiveFlags.end(), uint8_t(0)); }
+
+void WorldCtrl::ActivateAllCells() { std::fill(cellActiveFlags.begin(), cellActiveFlags.end(), uint8_t(1)); }
+
+void WorldCtrl::SetActiveArea(float px, float py) {
+  ClearActiveCells();
+  const int r = int(std::lround(double(tileW) * double(activeAreaConstant) * 0.03125));
+  const float fx = px / 512.0f, fy = py / 512.0f;
+  if (!std::isfinite(fx) || !std::isfinite(fy)) return;
+  const int cx = int(std::fmax(std::fmin(fx, 1e6f), -1e6f)), cy = int(std::fmax(std::fmin(fy, 1e6f), -1e6f));
+  for (int i = std::max(0, cx - r); i <= std::min(cellsAcross - 1, cx + r); ++i)
+    for (int j = std::max(0, cy - r); j <= std::min(cellsDown - 1, cy + r); ++j)
+      if (std::sqrt(double((i - cx) * (i - cx) + (j - cy) * (j - cy))) <= double(r))
+        cellActiveFlags[size_t(i) + size_t(j) * size_t(cellsAcross)] = 1;
+}
+
+int WorldCtrl::GetActiveRadius2() const { return (int(tileW) * visibleTiles / 2 + 511) / 512 + 2; }
+int WorldCtrl::GetActiveRadius3() const { return (int(tileW) * visibleTiles / 2 + 511) / 512 + 3; }
+
+bool WorldCtrl::IsInActiveCell(WorldElemGridBase* element) const {
+  return element && IsCellActive(element->cellX, element->cellY);
+}
+
+void WorldCtrl::CellWindow(int cx, int cy, int margin, int& x0, int& y0, int& x1, int& y1) const {
+  x0 = std::max(0, cx - margin);
+  y0 = std::max(0, cy - margin);
+  x1 = std::min(cellsAcross - 1, cx + margin);
+  y1 = std::min(cellsDown - 1, cy + margin);
+}
+
+// --- registration -----------------------------------------------------------------------------
+
+int WorldCtrl::AddObj(WorldElem* element, int clockMode, bool runInit) {
+  if (!element) {
+    Error("Null pointer added !");
+    return -1;
+  }
+  element->creationTime = GetGameTime();
+  const int id = elements.Add(element);
+  element->objectId = id;
+  element->MyRnd = NextRandom();
+  if (clockMode == 0) {
+    element->clock = element->clockStart;
+  } else if (clockMode == 1) {
+    element->clock = element->clockStart = double(NextRandomFloat()) * 100.0;
+  }
+  element->cellIndex = element->cellX = element->cellY = -1;
+  element->cellListIndex = -1;
+  element->world = this;
+  element->UpdateGridCell();
+  if (runInit) element->OnInit();
+  if (gameCtrl) gameCtrl->OnObjectAdded(id);
+  return id;
+}
+
+int WorldCtrl::AddObjIfInActiveArea(WorldElem* element) {
+  if (!element) return -1;
+  const Vec2 p = element->GetPos();
+  const float cx = std::trunc(p.x / 512.0f), cy = std::trunc(p.y / 512.0f);
+  if (!(cx >= 0.0f && cy >= 0.0f && cx < float(cellsAcross) && cy < float(cellsDown))) return -1;
+  if (!IsCellActive(int(cx), int(cy))) return -1;
+  return AddObj(element, 0, true);
+}
+
+void WorldCtrl::DelObj(int id, bool deleteChildren) {
+  WorldElem* element = elements.GetSlot(id);
+  if (!element) {
+    Warning("Invalid object id in DelObj: %i", id);
+    return;
+  }
+  if (gameCtrl) gameCtrl->OnObjectDeleted(id, deleteChildren);
+  if (deleteChildren) element->DeleteChildren(false);
+  RemoveFromGridCell(element);
+  if (element->controller) element->ReleaseFromController();
+  if (elements.GetSlot(id) == element) elements.Remove(id);
+  element->world = nullptr;
+  delete element;
+}
+
+void WorldCtrl::RemoveObj(int id, bool keepController) {
+  WorldElem* element = elements.GetSlot(id);
+  if (!element) {
+    Warning("Invalid object id in RemoveObj: %i", id);
+    return;
+  }
+  RemoveFromGridCell(element);
+  if (!keepController && element->controller) element->ReleaseFromController();
+  elements.Remove(id);
+}
+
+int WorldCtrl::AddWall(VSD_WallIntern* wall) {
+  const int id = walls.Add();
+  VSD_WallIntern* stored = walls.GetSlot(id);
+  stored->SetSegment(wall->start, wall->end);
+  stored->solid = wall->solid;
+  stored->semiperm = wall->semiperm;
+  stored->bridge = wall->bridge;
+  stored->canReachThrough = wall->canReachThrough;
+  stored->canSeeThrough = wall->canSeeThrough;
+  stored->blocksActForce = wall->blocksActForce;
+  stored->opacity = wall->opacity;
+  stored->baseHeight[0] = wall->baseHeight[0];
+  stored->baseHeight[1] = wall->baseHeight[1];
+  stored->height1 = wall->height1;
+  stored->height2 = wall->height2;
+  stored->forwardCollisionsToParent = wall->forwardCollisionsToParent;
+  stored->onLeave = wall->onLeave;
+  stored->onUse = wall->onUse;
+  stored->onFailedUse = wall->onFailedUse;
+  stored->onCollision = wall->onCollision;
+  stored->cfgID = wall->cfgID;
+  stored->worldID = wall->worldID;
+  stored->effBy = wall->effBy;
+  stored->door = wall->door;
+  stored->useSide = wall->useSide;
+  stored->objectId = id;
+  stored->elementType = kElemWall;
+  stored->world = this;
+  stored->UpdateGridCell();
+  if (gameCtrl) gameCtrl->OnWallAdded(id);
+  return id;
+}
+
+void WorldCtrl::DelWall(int id) {
+  VSD_WallIntern* wall = walls.GetSlot(id);
+  if (!wall) {
+    Warning("Invalid wall id in DelWall: %i", id);
+    return;
+  }
+  if (gameCtrl) gameCtrl->OnWallDeleted(id);
+  RemoveFromGridCell(wall);
+  wall->world = nullptr;
+  walls.Delete(id);
+}
+
+void WorldCtrl::DelLight(int id) { Warning("Invalid light id in DelLight: %i", id); }
+void WorldCtrl::DelEffect(int id) { Warning("Invalid effect id in DelEffect: %i", id); }
+
+// --- lookups ----------------------------------------------------------------------------------
+
+WorldElem* WorldCtrl::GetObj(int id) {
+  WorldElem* element = elements.GetSlot(id);
+  if (!element) Error("Invalid object: %i", id);
+  return element;
+}
+
+WorldElem* WorldCtrl::GetObjSafe(int id, const char* name, bool warn) {
+  WorldElem* element = elements.GetSlot(id);
+  if (!element && warn) {
+    if (name) Warning("GetObjSafe: invalid object: %i (%s)", id, name);
+    else Warning("GetObjSafe: invalid object: %i", id);
+  }
+  return element;
+}
+
+WorldElemBase* WorldCtrl::GetObjSafeByHandle(int32_t handle) {
+  if (handle == 0 || handle == -1) return nullptr;
+  int type, id;
+  SplitElementHandle(handle, type, id);
+  if (type == kElemWall) return walls.GetSlot(id);
+  if (type == kElemLight) return nullptr;
+  WorldElem* element = elements.GetSlot(id);
+  if (!element) Warning("GetObjSafe: invalid object: %i", id);
+  return element;
+}
+
+WorldElem* WorldCtrl::GetScriptObj(int id, bool report) {
+  WorldElem* element = elements.GetSlot(id);
+  if (!element && report) ScriptError("Invalid object: %i", id);
+  return element;
+}
+
+VSD_WallIntern* WorldCtrl::GetScriptWall(int id) {
+  VSD_WallIntern* wall = walls.GetSlot(id);
+  if (!wall) ScriptError("Invalid wall: %i", id);
+  return wall;
+}
+
+WorldElem* WorldCtrl::GetObjByIdentifier(const ObjIdentifier& identifier) {
+  if (identifier.id == -1) return nullptr;
+  if (identifier.id < -1) {
+    Warning("Invalid ObjIdentifier: %i", identifier.id);
+    return nullptr;
+  }
+  WorldElem* element = elements.GetSlot(identifier.id);
+  if (!element || element->MyRnd != identifier.MyRnd) return nullptr;
+  return element;
+}
+
+WorldElemBase* WorldCtrl::GetObjByTypedIdentifier(const TypedObjIdentifier& identifier) {
+  if (identifier.id == -1) return nullptr;
+  if (identifier.id < -1) {
+    if (identifier.type >= 0) Warning("Invalid ObjIdentifier: %i/%i", identifier.type, identifier.id);
+    return nullptr;
+  }
+  switch (identifier.type) {
+    case kElemWall:
+      return walls.GetSlot(identifier.id);
+    case kElemLight:
+    case kElemEffect:
+    case kElemNone:
+      return nullptr;
+    default: {
+      WorldElem* element = elements.GetSlot(identifier.id);
+      if (!element || element->MyRnd != identifier.MyRnd) return nullptr;
+      return element;
+    }
+  }
+}
+
+ObjIdentifier WorldCtrl::MakeObjIdentifier(const WorldElemGridBase* element) {
+  ObjIdentifier result;
+  if (!element) return result;
+  result.id = element->objectId;
+  const auto* e = dynamic_cast<const WorldElem*>(element);
+  const int16_t type = element->elementType;
+  result.MyRnd = (type == kElemWall || type == kElemEffect || type == kElemNone || !e) ? 0 : e->MyRnd;
+  return result;
+}
+
+TypedObjIdentifier WorldCtrl::MakeTypedObjIdentifier(const WorldElemGridBase* element) {
+  TypedObjIdentifier result;
+  if (!element) return result;
+  const ObjIdentifier plain = MakeObjIdentifier(element);
+  result.id = plain.id;
+  result.MyRnd = plain.MyRnd;
+  result.type = element->elementType;
+  return result;
+}
+
+bool WorldCtrl::MoveObjToID(bool report, int from, int to) {
+  if (from < 0 || to < 0) {
+    Error("Invalid parameter: MoveObjToID(%i,%i)", from, to);
+    return false;
+  }
+  // Ids name slots of the object list and fit the 24 bits of element handles: an id from a
+  // savegame or a peer beyond the list's capacity is refused before the list grows for it.
+  if (to >= kObjectCapacity) {
+    Error("Invalid parameter: MoveObjToID(%i,%i)", from, to);
+    return false;
+  }
+  if (from == to) return true;
+  WorldElem* element = elements.GetSlot(from);
+  if (!elements.MoveToPos(from, to, report)) return false;
+  if (element) element->objectId = to;
+  return true;
+}
+
+int WorldCtrl::MoveObjToFreeID(int id) {
+  GetObj(id);
+  const int slot = elements.FindFreeSlot();
+  MoveObjToID(true, id, slot);
+  return slot;
+}
+
+bool WorldCtrl::MoveWallToID(int from, int to) {
+  if (from < 0 || to < 0 || to >= kObjectCapacity) {
+    Error("Invalid parameter: MoveWallToID(%i,%i)", from, to);
+    return false;
+  }
+  VSD_WallIntern* wall = walls.GetSlot(from);
+  if (!walls.MoveToPos(from, to, true)) return false;
+  if (wall) wall->objectId = to;
+  return true;
+}
+
+int WorldCtrl::MoveWallToFreeID(int id) {
+  const int slot = walls.FindFreeSlot();
+  MoveWallToID(id, slot);
+  return slot;
+}
+
+WorldElem* WorldCtrl::FindObjByName(const char* name, int* next) {
+  if (!name) return nullptr;
+  if (String(name).EqualsNoCase("Hero")) return gameCtrl ? gameCtrl->GetMainCharacter() : nullptr;
+  const int start = next ? *next : 0;
+  for (int slot = start < 0 ? 0 : start; slot < elements.GetCapacity(); ++slot) {
+    WorldElem* element = elements.GetSlot(slot);
+    if (element && element->cfgID.EqualsNoCase(name)) {
+      if (next) *next = slot + 1;
+      return element;
+    }
+  }
+  return nullptr;
+}
+
+int WorldCtrl::FindObjByDisplayName(const char* pattern, int n, bool exact) {
+  int matches = 0;
+  for (int i = 0; i < elements.GetCount(); ++i) {
+    WorldElem* element = elements.GetAt(i);
+    const String displayName(element->GetDisplayName().CStr());
+    bool match;
+    if (!pattern) {
+      match = displayName.IsEmpty();
+    } else if (exact) {
+      match = displayName.EqualsNoCase(pattern);
+    } else {
+      const int len = displayName.GetLength();
+      match = int(std::strlen(pattern)) >= len && strncasecmp(pattern, displayName.CStr(), size_t(len)) == 0;
+    }
+    if (match && matches++ == n) return element->objectId;
+  }
+  return -1;
+}
+
+VSD_WallIntern* WorldCtrl::FindWallByName(const char* name) {
+  for (int i = 0; i < walls.GetCount(); ++i) {
+    VSD_WallIntern* wall = walls.GetAt(i);
+    if (!name || !*name) {
+      if (wall->cfgID.IsEmpty()) return wall;
+    } else if (wall->cfgID.EqualsNoCase(name)) {
+      return wall;
+    }
+  }
+  return nullptr;
+}
+
+int WorldCtrl::GetObjIdsOfParty(int party) {
+  int count = 0;
+  for (int i = 0; i < elements.GetCount() && count < kIdScratchSize; ++i) {
+    WorldElem* element = elements.GetAt(i);
+    if (element->GetParty() == party) idScratch[count++] = element->objectId;
+  }
+  return count;
+}
+
+int WorldCtrl::CountCreatures(int party, bool livingOnly) {
+  int count = 0;
+  for (int i = 0; i < elements.GetCount(); ++i) {
+    WorldElem* element = elements.GetAt(i);
+    if (!element->IsCreature()) continue;
+    if (livingOnly && element->IsDead()) continue;
+    if (party >= 0 && element->GetParty() != party) continue;
+    ++count;
+  }
+  return count;
+}
+
+WorldElem* WorldCtrl::FindNearestCreatureOrItem(float px, float py) {
+  if (!std::isfinite(px) || !std::isfinite(py)) return nullptr;
+  const int cx = int((px + 256.0f) / 512.0f), cy = int((py + 256.0f) / 512.0f);
+  const int r = (int(tileW) * visibleTiles / 2 + 511 + 300) / 512;
+  int x0, y0, x1, y1;
+  CellWindow(cx, cy, r, x0, y0, x1, y1);
+  WorldElem* best = nullptr;
+  float bestDistance = 300.0f;
+  for (int i = x0; i <= x1; ++i)
+    for (int j = y0; j <= y1; ++j) {
+      VSD_GridCell* cell = GetGridCell(i, j);
+      for (int k = 0; k < cell->elements.GetCount(); ++k) {
+        auto* element = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
+        if (!element) continue;
+        const bool creature = element->IsCreature() && !element->IsPlayerCreature();
+        if (!creature && element->elementType != kElemItem) continue;
+        const Vec2 p = element->GetPos();
+        const float d = std::hypot(p.x - px, p.y - py);
+        if (d < bestDistance) {
+          bestDistance = d;
+          best = element;
+        }
+      }
+    }
+  return best;
+}
+
+void WorldCtrl::SetObjFade(WorldElemGridBase* element, float seconds, bool thenDelete) {
+  if (!element) return;
+  element->StartFadeOut(seconds);
+  if (thenDelete) element->timeOfDeath = GetGameTime() + seconds;
+  if (element->elementType == kElemEffect || element->elementType == kElemNone) return;
+  WorldElemBase* whole = element->AsElementBase();
+  if (!whole) return;
+  for (int i = 0; i < whole->children.GetCount(); ++i) {
+    WorldElemGridBase* child = whole->children.GetAt(i)->Get();
+    if (!child || child->elementType == kElemEffect || child->elementType == kElemNone) continue;
+    SetObjFade(child, seconds, thenDelete);
+  }
+}
+
+void WorldCtrl::FadeInObj(WorldElemGridBase* element, float seconds, bool fromTransparent) {
+  if (!element) return;
+  element->StartFadeIn(seconds);
+  if (fromTransparent) element->fadeValue = 0.0f;
+  if (element->elementType == kElemEffect || element->elementType == kElemNone) return;
+  WorldElemBase* whole = element->AsElementBase();
+  if (!whole) return;
+  for (int i = 0; i < whole->children.GetCount(); ++i) {
+    WorldElemGridBase* child = whole->children.GetAt(i)->Get();
+    if (!child || child->elementType == kElemEffect || child->elementType == kElemNone) continue;
+    child->StartFadeIn(seconds);
+    if (fromTransparent) child->fadeValue = 0.0f;
+  }
+}

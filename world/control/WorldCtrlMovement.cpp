@@ -1,0 +1,645 @@
+// Movement with collision (the swept circle against walls and elements, the slides, the
+// slope rule and the wall-area leave scripts) and the elements' own motion: velocity with
+// friction, turning, walking towards a point, active push forces and placing beside.
+#include <algorithm>
+#include <cmath>
+
+#include "core/Geometry.h"
+#include "game/control/GameCtrl.h"
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
+
+namespace {
+
+Vec2 UnitOrZero(Vec2 v) {
+  const float l = Length(v);
+  return l > 0.0f ? v / l : Vec2{0.0f, 0.0f};
+}
+
+// One contact found by a sweep, in the order found.
+struct Contact {
+  SmartPtr<WorldElemBase> element;
+  float fraction = 1.0f;
+  int side = 0;
+};
+
+}  // namespace
+
+bool WorldCtrl::OnDifferentLevels(WorldElemGridBase* a, WorldElemGridBase* b, float maxHeightDifference) {
+  if (!a || !b) return false;
+  if (a->IsOnFloorObject() == b->IsOnFloorObject()) return false;
+  return std::fabs(a->GetGroundZ() - b->GetGroundZ()) > maxHeightDifference;
+}
+
+int WorldCtrl::LevelOf(WorldElemGridBase* element) { return element ? (element->groundFlags & 0x0F) : -1; }
+
+bool WorldCtrl::WallTouchesCircle(const VSD_WallIntern* wall, float radius, int& side, float px, float py) {
+  const Vec2 rel = Vec2{px, py} - wall->start;
+  Vec2 ab;
+  SolveBasis2D({0.0f, 0.0f}, wall->normal, wall->direction, rel, ab);
+  side = ab.x < 0.0f ? 1 : -1;
+  if (ab.y >= 0.0f && ab.y <= wall->GetLength() && ab.x >= -radius && ab.x <= radius) return true;
+  return Length(rel) < radius || Length(Vec2{px, py} - wall->end) < radius;
+}
+
+bool WorldCtrl::IsFloorObjectNear(float radius, float px, float py) {
+  if (!std::isfinite(px) || !std::isfinite(py)) return false;
+  const int cx = int(std::trunc((px + 256.0f) / 512.0f)), cy = int(std::trunc((py + 256.0f) / 512.0f));
+  const int margin = int(std::ceil(float(tileW) * float(visibleTiles) / 2.0f / 512.0f)) + 4;
+  int x0, y0, x1, y1;
+  CellWindow(cx, cy, margin, x0, y0, x1, y1);
+  for (int i = x0; i <= x1; ++i)
+    for (int j = y0; j <= y1; ++j) {
+      VSD_GridCell* cell = GetGridCell(i, j);
+      for (int k = 0; k < cell->elements.GetCount(); ++k) {
+        auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
+        if (!e || !e->IsSceneObjectType() || e->IsInactive() || !(e->floorKind & 3)) continue;
+        if (Length(e->GetPos() - Vec2{px, py}) <= radius + e->vsize) return true;
+      }
+    }
+  return false;
+}
+
+int WorldCtrl::CheckFloorSlope(float maxSlope, float& slope, Vec2& contour, float& slide, float x0, float y0, float x1,
+                               float y1) const {
+  slope = 0.0f;
+  contour = {};
+  slide = 0.0f;
+  if (W <= 0 || H <= 0 || vertexHeights.empty()) return 0;
+  const Vec3 n = GetFloorNormal(x1, y1);
+  const float horizontal = std::sqrt(n.x * n.x + n.y * n.y);
+  slope = n.z > 0.0f ? horizontal / n.z : 9e9f;
+  if (slope <= maxSlope) return 0;
+  const Vec2 h = horizontal > 0.0f ? Vec2{n.x / horizontal, n.y / horizontal} : Vec2{1.0f, 0.0f};
+  contour = {-h.y, h.x};
+  const Vec2 move{x1 - x0, y1 - y0};
+  slide = Dot(move, contour);
+  // The normal points downhill horizontally: a move against it goes uphill.
+  return Dot(move, h) < 0.0f ? 1 : -1;
+}
+
+// --- moves ------------------------------------------------------------------------------------
+
+int WorldCtrl::MoveBy(WorldElem* element, float dt, int slideMode, const Vec2* wantedPoint, WorldElem* target,
+                      bool probeOnly, float dx, float dy) {
+  if (!element) return 0;
+  const Vec2 p = element->GetPos();
+  if (dx == 0.0f && dy == 0.0f) return 1;
+  if (element->changed) element->UpdateGround(p.x, p.y);
+  Vec2 out;
+  const int r = MoveStep(target, element, out, dt, slideMode, 0, p.x, p.y, p.x + dx, p.y + dy, GetGameTime());
+  if (r == 0) {
+    if (probeOnly) return 0;
+    if (wantedPoint) {
+      const Vec2 achieved = out - p, wanted = *wantedPoint - p;
+      const float allowed = 1.5708f;
+      if (Length(wanted) > element->GetRadiusForHits() && Length(achieved) > 0.0f) {
+        const float c = Dot(UnitOrZero(achieved), UnitOrZero(wanted));
+        const float angle = std::acos(std::max(-1.0f, std::min(1.0f, c)));
+        if (angle > allowed) {
+          if (element->IsCreature()) element->OnMoveRefused();
+          return 0;
+        }
+      }
+    }
+  }
+  Vec2 local = out;
+  WorldElemGridBase* root = element->GetRootParent(true);
+  if (element->parent.Get() && root != element) {
+    const Vec2 rp = root->GetPos();
+    const double a = -double(root->GetAngle());
+    const Vec2 rel = out - rp;
+    local = {float(rel.x * std::cos(a) - rel.y * std::sin(a)), float(rel.y * std::cos(a) + rel.x * std::sin(a))};
+  }
+  // Solid attached children must be able to follow.
+  struct CollData {
+    int index;
+    Vec2 achieved;
+  };
+  std::vector<CollData> blocked;
+  const Vec2 displacement = out - p;
+  for (int i = 0; i < element->children.GetCount(); ++i) {
+    auto* child = dynamic_cast<WorldElem*>(element->children.GetAt(i)->Get());
+    if (!child || !child->solid || !child->IsWorldElem() || child->elementType == kElemLight) continue;
+    const Vec2 c = child->GetPos();
+    Vec2 childOut;
+    if (!SweepStep(child, childOut, dt, slideMode, 0, c.x, c.y, c.x + displacement.x, c.y + displacement.y,
+                   GetGameTime())) {
+      if (probeOnly) return 0;
+      blocked.push_back({i, childOut - c});
+    }
+  }
+  if (!blocked.empty()) {
+    bool found = false;
+    for (const CollData& d : blocked) {
+      if (MoveBy(element, dt, slideMode, nullptr, target, true, d.achieved.x, d.achieved.y)) {
+        return 0;  // the probing move stored the position already
+      }
+    }
+    if (!found) return 0;
+  }
+  if (element->IsFlying()) {
+    const float before = element->GetGroundZ();
+    element->SetPos(local.x, local.y);
+    const float rise = element->GetGroundZ() - before;
+    if (rise > 0.0f) element->SetZ(rise > element->z ? 0.0f : element->z - rise);
+  } else {
+    element->SetPos(local.x, local.y);
+  }
+  return r;
+}
+
+int WorldCtrl::MoveStep(WorldElem* target, WorldElem* element, Vec2& out, float dt, int slideMode, int depth,
+                        float x0, float y0, float x1, float y1, double time) {
+  const float len = Length(Vec2{x1 - x0, y1 - y0});
+  if (len == 0.0f) {
+    out = {x1, y1};
+    return 1;
+  }
+  moveTarget = target;
+  int r;
+  if (len > kSubStepLength && IsFloorObjectNear(len / 2.0f, (x0 + x1) / 2.0f, (y0 + y1) / 2.0f)) {
+    const int n = std::min(1 + int(len / kSubStepLength), maxSubSteps);
+    Vec2 reached{x0, y0};
+    for (int i = 1; i < n; ++i) {
+      const Vec2 goal{x0 + (x1 - x0) * float(i) / float(n), y0 + (y1 - y0) * float(i) / float(n)};
+      Vec2 step;
+      if (!SweepStep(element, step, dt / float(n), slideMode, depth, reached.x, reached.y, goal.x, goal.y, time)) {
+        out = step;
+        moveTarget = nullptr;
+        return 0;
+      }
+      reached = step;
+      element->UpdateGround(reached.x, reached.y);
+      element->changed = 1;
+    }
+    r = SweepStep(element, out, dt / float(n), slideMode, depth, reached.x, reached.y, x1, y1, time);
+  } else {
+    r = SweepStep(element, out, dt, slideMode, depth, x0, y0, x1, y1, time);
+  }
+  moveTarget = nullptr;
+  return r;
+}
+
+int WorldCtrl::SweepStep(WorldElem* element, Vec2& out, float dt, int slideMode, int depth, float x0, float y0,
+                         float x1, float y1, double time) {
+  int result = 1;
+  bool flyingThrough = false;
+  Vec2 end{x1, y1};
+  const Vec2 start{x0, y0};
+  if (!element->IsOnFloorObject()) {
+    float slope = 0.0f, slide = 0.0f;
+    Vec2 contour;
+    const int s = CheckFloorSlope(maxSlopeTangent, slope, contour, slide, x0, y0, x1, y1);
+    if (s != 0) {
+      const float len = Length(end - start);
+      if (element->IsFlying() && element->IsCreature() && element->z > len * slope) {
+        flyingThrough = true;
+      } else if (!element->CanStepOnto(x1, y1)) {
+        Vec2 along = contour * slide;
+        const Vec2 dir = UnitOrZero(along);
+        end = start + along - dir * 0.01f;
+        element->OnCollision(nullptr, s);
+        result = 0;
+      }
+    }
+  }
+  wallCollisions.Clear();
+  stepMove = end - start;
+  lastFreeMove = {};
+  lastContactNormal = {};
+  result &= ResolveMoveCollision(element, out, dt, slideMode, depth, start.x, start.y, end.x - start.x,
+                                 end.y - start.y, time);
+  element->SetMovementTarget(lastFreeMove);
+  for (int i = 0; i < wallCollisions.GetCount(); ++i) {
+    WallCollisionData* entry = wallCollisions.GetAt(i);
+    auto* wall = static_cast<VSD_WallIntern*>(entry->wall.Get());
+    if (!wall || wall->onLeave.IsEmpty()) continue;
+    int side = 0;
+    if (WallTouchesCircle(wall, entry->radius, side, out.x, out.y)) continue;
+    SetScriptObject(1, element->objectId);
+    SetScriptObject(2, side);
+    const Vec2 before = element->GetPos();
+    SmartPtr<WorldElem> alive(element);
+    CallScript(wall->onLeave, nullptr, 1, 1, "wall:OnLeave", 1, 255);
+    if (!alive) return 0;
+    const Vec2 after = element->GetPos();
+    if (!(after == before)) out = after;
+  }
+  if (!flyingThrough && W > 0 && H > 0 && !vertexHeights.empty() && !element->IsOnFloorObject()) {
+    const Vec3 n = GetFloorNormal(out.x, out.y);
+    const float horizontal = std::sqrt(n.x * n.x + n.y * n.y);
+    const float slope = n.z > 0.0f ? horizontal / n.z : 9e9f;
+    if (slope >= maxSlopeTangent && !element->CanStepOnto(out.x, out.y)) {
+      // The element stays where it was; the move is reported as blocked.
+      out = start;
+      return 0;
+    }
+  }
+  return result;
+}
+
+int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int slideMode, int depth, float x0,
+                                    float y0, float dx, float dy, double time) {
+  const Vec2 P{x0, y0}, V{dx, dy};
+  if (depth >= 2 && element->GetAIControlOverride() == 0 && Dot(V, stepMove) < 0.0f) {
+    out = P;
+    return 0;
+  }
+  if (depth == 0) moveCollider = nullptr;
+  const float len = Length(V);
+  if (len == 0.0f) {
+    out = P;
+    return 1;
+  }
+  const Vec2 mid = P + V / 2.0f;
+  const float reach = len / 2.0f + 1.0f;
+  const int cx = int(std::trunc(x0 / 512.0f)), cy = int(std::trunc(y0 / 512.0f));
+  const float rf = std::trunc(len / 512.0f + 2.0f);
+  const int r = rf > 1e6f ? 1000000 : int(rf);
+  int gx0, gy0, gx1, gy1;
+  CellWindow(cx, cy, r, gx0, gy0, gx1, gy1);
+  float best = 1.0f;
+  WorldElemBase* blocker = nullptr;
+  Vec2 tangent, normal;
+  bool pushed = false;
+  Vec2 pushOffset;
+  Contact contacts[16];
+  int contactCount = 0;
+  const float wallRadius = element->movementSize;
+  const WorldElemGridBase* ownRoot = element->GetRootParent(true);
+  const bool flying = element->IsFlying();
+  for (int i = gx0; i <= gx1; ++i)
+    for (int j = gy0; j <= gy1; ++j) {
+      VSD_GridCell* cell = GetGridCell(i, j);
+      for (int k = 0; k < cell->walls.GetCount(); ++k) {
+        auto* w = static_cast<VSD_WallIntern*>(cell->walls.GetAt(k));
+        if (w->GetRootParent(true) == ownRoot) continue;
+        if (Length(mid - w->centre) > w->halfLength + reach + wallRadius) continue;
+        WorldElemBase* forwarded = w->forwardCollisionsToParent ? w->GetParent() : nullptr;
+        const bool hasScript = !w->onCollision.IsEmpty() || (forwarded && !forwarded->onCollision.IsEmpty());
+        if (!w->solid && !hasScript && w->onLeave.IsEmpty()) continue;
+        if (!w->AcceptsContactWith(element, 1)) continue;
+        const int side = Dot(P - w->start, w->normal) < 0.0f ? 1 : -1;
+        const bool solidHere = !((element->canMoveThroughFlags & 1) || w->semiperm * side < 0 || !w->solid);
+        const SweepResult s = SweepCircleWall(wallRadius, solidHere ? 0.5f : 0.0f, w->start - P, w->end - P, V);
+        float c = 1.0f;
+        if (s.hit) {
+          if (s.t < 1.0f) c = s.t;
+          bool passesOver = false;
+          if (flying) {
+            const float u = Dot(P - w->start, w->direction) / std::max(w->GetLength(), 1e-6f);
+            passesOver = element->GetGroundZ() + element->z > w->GetTopAt(u);
+          }
+          if (!passesOver && solidHere && s.t < best) {
+            best = s.t;
+            blocker = w;
+            tangent = s.tangent;
+            normal = s.normal;
+          }
+        }
+        if (s.slidePointValid && c > s.t) {
+          pushed = true;
+          pushOffset = s.slidePoint;
+        }
+        if (c < 1.0f && contactCount < 16) {
+          contacts[contactCount].element = w;
+          contacts[contactCount].fraction = c;
+          contacts[contactCount].side = side;
+          ++contactCount;
+        }
+        if (!solidHere && !w->onLeave.IsEmpty()) {
+          bool listed = false;
+          for (int q = 0; q < wallCollisions.GetCount(); ++q)
+            if (wallCollisions.GetAt(q)->wall.Get() == w) listed = true;
+          if (!listed) {
+            const int slot = wallCollisions.Add();
+            wallCollisions.GetSlot(slot)->wall = w;
+            wallCollisions.GetSlot(slot)->radius = wallRadius;
+          }
+        }
+      }
+      for (int k = 0; k < cell->elements.GetCount(); ++k) {
+        auto* X = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
+        if (!X || X == element || X->IsInactive()) continue;
+        if (X->GetRootParent(true) == ownRoot) continue;
+        if (OnDifferentLevels(X, element, 50.0f)) continue;
+        const float moverRadius = X->IsCreature() ? element->GetRadiusForHits() : element->movementSize;
+        const float R = X->size + moverRadius;
+        if (R <= 0.0f) continue;
+        const Vec2 rel = X->GetPos() - P;
+        if (Length(X->GetPos() - mid) > R + reach) continue;
+        const bool solid = (element->canMoveThroughFlags & 2)
+                               ? false
+                               : (element->elementType == kElemProjectile ? X->solidForProjectiles != 0 : X->solid != 0);
+        bool blocks = solid;
+        if (!element->solid && X->IsCreature()) blocks = false;
+        if (X->elementType == kElemProjectile) blocks = true;
+        if (!blocks && X->onCollision.IsEmpty() && element->onCollision.IsEmpty()) continue;
+        if (!X->AcceptsContactWith(element, 1)) continue;
+        if (Length(rel) <= R) {
+          // Overlapping at the start: a blocking element stops the move at once.
+          if (blocks && best > 0.0f) {
+            best = 0.0f;
+            blocker = X;
+            const Vec2 away = UnitOrZero(P - X->GetPos());
+            tangent = {-away.y, away.x};
+            if (Dot(tangent, V) < 0.0f) tangent = -tangent;
+            normal = away;
+          }
+          continue;
+        }
+        const SweepResult s = SweepCirclePoint(rel, R, solid ? 0.5f : 0.0f, V);
+        float c = 1.0f;
+        if (s.hit) {
+          if (s.t < 1.0f) c = s.t;
+          if (blocks && s.t < best) {
+            best = s.t;
+            blocker = X;
+            tangent = s.tangent;
+            normal = s.normal;
+          }
+        }
+        if (c < 1.0f && contactCount < 16) {
+          contacts[contactCount].element = X;
+          contacts[contactCount].fraction = c;
+          contacts[contactCount].side = 0;
+          ++contactCount;
+        }
+      }
+    }
+  // Both parties of every contact up to the blocking one are told.
+  SmartPtr<WorldElem> alive(element);
+  for (int i = 0; i < contactCount && alive; ++i) {
+    WorldElemBase* other = contacts[i].element.Get();
+    if (!other || contacts[i].fraction > best) continue;
+    if (other->elementType == kElemWall) {
+      auto* w = static_cast<VSD_WallIntern*>(other);
+      WorldElemBase* p = w->forwardCollisionsToParent ? w->GetParent() : nullptr;
+      if (p && contacts[i].side == 1) {
+        p->OnCollision(element, 1);
+        if (alive) element->OnCollision(p, 1);
+      } else {
+        w->OnCollision(element, contacts[i].side);
+        if (alive) element->OnCollision(w, contacts[i].side);
+      }
+    } else {
+      other->OnCollision(element, 0);
+      if (alive && contacts[i].element.Get()) element->OnCollision(other, 0);
+    }
+  }
+  if (!alive) {
+    out = P;
+    return 0;
+  }
+  if (!blocker) {
+    out = pushed ? P + pushOffset : P + V;
+    if (depth >= 1) lastFreeMove = V;
+    return 1;
+  }
+  moveCollider = blocker;
+  const Vec2 C = P + V * best;
+  WorldElemBase* touched = blocker->elementType == kElemWall ? blocker->GetParent() : blocker;
+  if (touched && touched == static_cast<WorldElemBase*>(moveTarget.Get())) element->OnTouchedMoveTarget();
+  Vec2 S;
+  if (element->noCollisions) {
+    S = V;
+  } else if (slideMode != 0) {
+    S = tangent * Dot(tangent, V);
+  } else {
+    S = tangent * len;
+    if (Dot(tangent, V) <= 0.0f) S = -S;
+  }
+  if (!element->noCollisions) {
+    const float ss = Dot(S, S);
+    element->velocity = ss > 0.0f ? S * (Dot(element->velocity, S) / ss) : Vec2{0.0f, 0.0f};
+  }
+  if (depth >= 2 || element->elementType == kElemProjectile) {
+    out = C;
+    return 0;
+  }
+  if (depth == 0 && element->GetAIControlOverride() == 1 && Dot(S, element->GetMovementTarget()) < -0.0001f) S = -S;
+  if (depth == 1 && Dot(UnitOrZero(S), lastContactNormal) < -0.0001f) S = -S;
+  lastContactNormal = normal;
+  ResolveMoveCollision(element, out, (1.0f - best) * dt, slideMode, depth + 1, C.x, C.y, S.x * (1.0f - best),
+                       S.y * (1.0f - best), time + double(best * dt));
+  return 0;
+}
+
+// --- the elements' own motion -----------------------------------------------------------------
+
+int WorldCtrl::UpdateMovement(WorldElem* element, Vec2& out, float dt, int depth) {
+  const Vec2 p = element->GetPos();
+  // Pushes become velocity.
+  if (element->push.x != 0.0f || element->push.y != 0.0f) {
+    element->velocity = element->velocity + element->push;
+    element->push = {};
+  }
+  const float s = Length(element->velocity);
+  if (s == 0.0f) {
+    out = p;
+    return 1;
+  }
+  const float a = element->friction[0], k = element->friction[1];
+  float distance, used;
+  if (k > 0.0f) {
+    const float stop = a > 0.0f ? std::log(1.0f + k * s / a) / k : 9e9f;
+    used = std::min(dt, stop);
+    distance = (1.0f - std::exp(-k * used)) * (k * s + a) / (k * k) - used * a / k;
+  } else if (a > 0.0f) {
+    used = std::min(dt, s / a);
+    distance = (s - a * used / 2.0f) * used;
+  } else {
+    used = dt;
+    distance = s * dt;
+  }
+  const Vec2 goal = p + element->velocity * (distance / s);
+  const int r = MoveStep(nullptr, element, out, used, 1, depth, p.x, p.y, goal.x, goal.y, GetGameTime());
+  element->SetPos(out.x, out.y);
+  // Friction slows the element down.
+  const float newSpeed = k > 0.0f ? std::max(0.0f, (s + a / k) * std::exp(-k * used) - a / k) : std::max(0.0f, s - a * used);
+  const Vec2 dir = UnitOrZero(element->velocity);
+  element->velocity = dir * std::min(newSpeed, Length(element->velocity));
+  return r;
+}
+
+int WorldCtrl::TurnBy(WorldElem* element, float angle) {
+  const float a = WrapAngle(angle);
+  if (element->children.GetCount() > 0 && std::fabs(a) > 0.5236f) {
+    const int n = int(std::ceil(std::fabs(a) * 6.0f / 3.14159265f));
+    int r = 1;
+    for (int i = 0; i < n; ++i) {
+      r = RotateStep(element, a / float(n));
+      if (!r) return 0;
+    }
+    return r;
+  }
+  return RotateStep(element, a);
+}
+
+int WorldCtrl::RotateStep(WorldElem* element, float delta) {
+  const float old = element->angle;
+  float target = old + delta;
+  float limit = std::fabs(delta);
+  int result = 1;
+  const Vec2 centre = element->GetPos();
+  for (int i = 0; i < element->children.GetCount(); ++i) {
+    auto* child = dynamic_cast<WorldElem*>(element->children.GetAt(i)->Get());
+    if (!child || !child->solid || !child->IsWorldElem()) continue;
+    const Vec2 p0 = child->GetPos();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      element->angle = WrapAngle(target);
+      const Vec2 p1 = child->GetPos();
+      element->angle = old;
+      Vec2 reached;
+      if (SweepStep(child, reached, 0.0f, 1, 999, p0.x, p0.y, p1.x, p1.y, GetGameTime())) break;
+      result = 0;
+      if (Length(reached - p0) < 0.5f) {
+        element->angle = old;
+        return 0;
+      }
+      const float b = std::fabs(std::atan2(Cross(p0 - centre, reached - centre), Dot(p0 - centre, reached - centre)));
+      if (b < limit) {
+        limit = b;
+        target = old + (delta < 0.0f ? -b : b);
+      } else {
+        break;
+      }
+    }
+  }
+  element->angle = old;
+  element->SetAngle(target);
+  return result;
+}
+
+void WorldCtrl::SetAngleChecked(WorldElem* element, float angle) {
+  if (element->IsCreature() && element->GetAIControlOverride() == 1) {
+    const WorldElemGridBase* root = element->GetRootParent(false) ? element->GetRootParent(true) : nullptr;
+    const float relative = root ? angle - root->angle : angle;
+    float d = relative - element->angle;
+    d = WrapAngle(d);
+    if (d * element->turnSpeed < -0.01f) {
+      element->turnSpeed = 0.0f;
+      return;
+    }
+  }
+  TurnBy(element, angle - element->angle);
+}
+
+int WorldCtrl::TurnTowardsAngle(WorldElem* element, float angle, float dt) {
+  const float current = element->GetAngle();
+  const float d = WrapAngle(angle - current);
+  if (std::fabs(d) < 0.0001f) return 0;
+  float speed = element->spdRot;
+  if (element->IsAIControlled() && std::fabs(d) < 0.349066f) speed *= std::fabs(d) / 0.349066f;
+  const float step = speed * dt;
+  const float next = step > std::fabs(d) ? angle : current + d * step / std::fabs(d);
+  WorldElemGridBase* p = element->GetRootParent(false);
+  SetAngleChecked(element, p ? next - p->GetAngle() : next);
+  return 1;
+}
+
+int WorldCtrl::TurnTowardsPoint(WorldElem* element, float dt, float px, float py) {
+  const Vec2 v = Vec2{px, py} - element->GetPos();
+  if (Dot(v, v) <= 0.001f) return 0;
+  return TurnTowardsAngle(element, std::atan2(v.y, v.x), dt);
+}
+
+void WorldCtrl::UpdateConstantRotation(WorldElem* element) {
+  const double a = double(element->baseAngle) + double(element->constantRotation) * GetGameTime();
+  SetAngleChecked(element, float(a));
+}
+
+int WorldCtrl::WalkTowards(WorldElem* element, float dt, bool turn, const Vec2* extra, Vec2* plannedStep,
+                           WorldElem* target, float px, float py) {
+  Vec2 dir = Vec2{px, py} - element->GetPos();
+  const float dist = Length(dir);
+  const Vec2 w = element->GetMovementTarget();
+  const float speed = element->GetMoveSpeedInDirection(Length(w) > 0.0f ? UnitOrZero(w) : dir, dt);
+  int r = 1;
+  if (speed > 0.0f && dist > 0.0f) {
+    const Vec2 u = dir / dist;
+    const Vec2 step = u * (dt * speed);
+    Vec2 add = extra ? *extra : Vec2{};
+    if (extra && Dot(add, u) < 0.0f) add = add - u * Dot(add, u);
+    const Vec2 wanted{px, py};
+    if (Length(step) > dist) {
+      r = MoveBy(element, dt, 0, &wanted, extra ? target : nullptr, false, dir.x + add.x, dir.y + add.y);
+      if (!extra) element->OnTouchedMoveTarget();
+    } else {
+      if (plannedStep) *plannedStep = step;
+      r = MoveBy(element, dt, 0, &wanted, target, false, step.x + add.x, step.y + add.y);
+    }
+    if (r == 0 && moveCollider.Get()) element->OnMoveBlocked(moveCollider.Get());
+  }
+  if (turn) TurnTowardsPoint(element, dt, px, py);
+  return r;
+}
+
+void WorldCtrl::ApplyActForce(float dt, WorldElem* source) {
+  const WorldElem::ActForceData& f = source->actForce;
+  if (f.force == 0.0f || dt <= 0.0f) return;
+  const Vec2 sp = source->GetPos();
+  const float R = f.pushOutside ? source->GetRadiusForHits() + 512.0f : f.maxDist;
+  const int m = std::min(int(float(visibleTiles) * float(tileW) / 512.0f + 1.0f), int((R + 511.0f) / 512.0f));
+  int x0, y0, x1, y1;
+  CellWindow(int((sp.x + 256.0f) / 512.0f), int((sp.y + 256.0f) / 512.0f), std::max(m, 0), x0, y0, x1, y1);
+  for (int i = x0; i <= x1; ++i)
+    for (int j = y0; j <= y1; ++j) {
+      VSD_GridCell* cell = GetGridCell(i, j);
+      for (int k = 0; k < cell->elements.GetCount(); ++k) {
+        auto* q = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
+        if (!q || q->mass <= 0.0f || WorldElemGridBase::SharesRoot(q, source)) continue;
+        const Vec2 d = q->GetPos() - sp;
+        const float dist = Length(d);
+        float overlap = 0.0f;
+        if (f.pushOutside) {
+          overlap = q->GetRadiusForHits() + source->GetRadiusForHits() - dist;
+          if (overlap <= 0.0f) continue;
+        } else if (f.direction) {
+          const Vec2 facing = source->GetDirection();
+          const float along = Dot(d, facing), lateral = Cross(facing, d);
+          if (along < 0.0f || along > f.maxDist || std::fabs(lateral) > f.maxDistY) continue;
+        } else if (dist > f.maxDist) {
+          continue;
+        }
+        const int kindBit = q->IsCreature() ? 1 : (q->elementType == kElemProjectile ? 4 : 2);
+        if (!(f.flags & kindBit)) continue;
+        if (!(f.flags & (q->IsHostileTo(source, true) ? 8 : 16))) continue;
+        if (f.pushOutside) {
+          const Vec2 n = UnitOrZero(d);
+          q->velocity = q->velocity - n * Dot(q->velocity, n);
+          const float impulse = std::sqrt(overlap) * q->mass * q->friction[0] * f.force * 0.1f;
+          q->AddPush(n.x * impulse, n.y * impulse);
+          continue;
+        }
+        Vec2 from = sp;
+        if (f.direction) from = sp + source->GetDirection() * Dot(d, source->GetDirection());
+        const Vec2 qp = q->GetPos();
+        if (!TraceLine(source, nullptr, kTraceWalls | kTraceActForceWalls, 0, nullptr, -1, -9e9f, from.x, from.y, qp.x,
+                       qp.y))
+          continue;
+        const float dd = Length(qp - from);
+        const Vec2 n = UnitOrZero(qp - from);
+        const float strength = f.force / (1.0f + f.attenuation[0] * dd + f.attenuation[1] * dd * dd);
+        q->AddPush(n.x * strength * dt, n.y * strength * dt);
+      }
+    }
+}
+
+bool WorldCtrl::PlaceBeside(WorldElem* anchor, WorldElem* element, float extraDistance, float angleOffset) {
+  float a = anchor->GetAngle() + angleOffset;
+  const float r = anchor->GetRadiusForHits() + element->GetRadiusForHits() + 1.0f + extraDistance;
+  const Vec2 base = anchor->GetPos();
+  for (int i = 0; i < 6; ++i, a += 1.0472f) {
+    const Vec2 p = base + Vec2{std::cos(a), std::sin(a)} * r;
+    if (!TraceLine(anchor, nullptr, 27, 0, element, LevelOf(anchor), -9e9f, base.x, base.y, p.x, p.y)) continue;
+    float slope = 0.0f, slide = 0.0f;
+    Vec2 contour;
+    if (CheckFloorSlope(maxSlopeTangent, slope, contour, slide, p.x, p.y, p.x, p.y) != 0) continue;
+    element->SetAngle(a);
+    element->SetPos(p.x, p.y);
+    return true;
+  }
+  return false;
+}

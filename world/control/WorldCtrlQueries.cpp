@@ -1,0 +1,498 @@
+// Spatial queries over the element grid and the element lists, the hit list, and the line
+// and sight tests against walls and elements.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/Geometry.h"
+#include "game/control/GameCtrl.h"
+#include "world/control/ElementCriteriaValidator.h"
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
+
+namespace {
+
+float Distance(Vec2 a, Vec2 b) { return Length(a - b); }
+
+// The cell of a point for the queries: trunc((v + 256) / 512), bounded to the int range.
+int QueryCell(float v) {
+  const float c = std::trunc((v + 256.0f) / 512.0f);
+  if (!(c > -1e9f)) return -1000000000;
+  if (c > 1e9f) return 1000000000;
+  return int(c);
+}
+// The cell of a point for sweeps and line tests: trunc(v / 512).
+int SweepCell(float v) {
+  const float c = std::trunc(v / 512.0f);
+  if (!(c > -1e9f)) return -1000000000;
+  if (c > 1e9f) return 1000000000;
+  return int(c);
+}
+
+}  // namespace
+
+int WorldCtrl::MarginForRadius(float radius) const {
+  const float m = std::trunc((float(tileW) * float(visibleTiles) / 2.0f + 511.0f + radius) / 512.0f);
+  return m > 1e6f ? 1000000 : int(m);
+}
+
+bool WorldCtrl::NameMatches(const char* pattern, const String& name, bool exact) {
+  if (!pattern || !*pattern) {
+    if (!pattern) return name.IsEmpty();
+    // An empty pattern: exact mode matches the empty name, prefix mode every name.
+    return exact ? name.IsEmpty() : true;
+  }
+  if (name.IsEmpty()) return false;
+  if (exact) return name.EqualsNoCase(pattern);
+  const size_t n = std::strlen(pattern);
+  return size_t(name.GetLength()) >= n && strncasecmp(name.CStr(), pattern, n) == 0;
+}
+
+// --- nearest queries --------------------------------------------------------------------------
+
+// The cells and the starting best distance of the nearest queries: the margin around the
+// point's cell for a positive radius (the radius itself is the bound), else every cell.
+float WorldCtrl::NearestWindow(float radius, float px, float py, int& x0, int& y0, int& x1, int& y1) const {
+  x0 = 0;
+  y0 = 0;
+  x1 = cellsAcross - 1;
+  y1 = cellsDown - 1;
+  if (radius <= 0.0f) return 9e10f;
+  CellWindow(QueryCell(px), QueryCell(py), MarginForRadius(radius), x0, y0, x1, y1);
+  return radius;
+}
+
+int WorldCtrl::GetNearestObjectWithMass(float radius, float px, float py) {
+  int x0, y0, x1, y1;
+  float best = NearestWindow(radius, px, py, x0, y0, x1, y1);
+  int result = -1;
+  for (int i = x0; i <= x1; ++i)
+    for (int j = y0; j <= y1; ++j) {
+      VSD_GridCell* cell = GetGridCell(i, j);
+      for (int k = 0; k < cell->elements.GetCount(); ++k) {
+        auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
+        if (!e || e->mass <= 0.0f || !e->IsElement()) continue;
+        const float d = Distance(e->GetPos(), {px, py});
+        if (d < best) {
+          best = d;
+          result = e->objectId;
+        }
+      }
+    }
+  return result;
+}
+
+int WorldCtrl::GetNearestObjectWithCfgID(float radius, const char* name, bool edge, float px, float py) {
+  int x0, y0, x1, y1;
+  float best = NearestWindow(radius, px, py, x0, y0, x1, y1);
+  int result = -1;
+  for (int i = x0; i <= x1; ++i)
+    for (int j = y0; j <= y1; ++j) {
+      VSD_GridCell* cell = GetGridCell(i, j);
+      for (int k = 0; k < cell->elements.GetCount(); ++k) {
+        auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
+        if (!e || !NameMatches(name, e->cfgID, true)) continue;
+        float d = Distance(e->GetPos(), {px, py});
+        if (edge) d = std::max(0.0f, d - e->GetRadiusForHits());
+        if (d < best) {
+          best = d;
+          result = e->objectId;
+        }
+      }
+    }
+  return result;
+}
+
+int WorldCtrl::GetNearestCreature(float radius, float px, float py, int party) {
+  int x0, y0, x1, y1;
+  float best = NearestWindow(radius, px, py, x0, y0, x1, y1);
+  // The probe stands for the asking party; it never enters the world.
+  WorldElem probe(kElemItem);
+  probe.party = party;
+  int result = -1;
+  for (int i = x0; i <= x1; ++i)
+    for (int j = y0; j <= y1; ++j) {
+      VSD_GridCell* cell = GetGridCell(i, j);
+      for (int k = 0; k < cell->elements.GetCount(); ++k) {
+        auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
+        if (!e || !e->IsCreature() || e->IsDead() || e->IsInactive()) continue;
+        if (!e->IsHostileTo(&probe, true)) continue;
+        const float d = Distance(e->GetPos(), {px, py});
+        if (d < best) {
+          best = d;
+          result = e->objectId;
+        }
+      }
+    }
+  return result;
+}
+
+// --- id queries -------------------------------------------------------------------------------
+
+int WorldCtrl::GetAllObjectsWithinRadius(Vec2 position, float radius, const char* pattern, bool exact) {
+  struct SortData {
+    int32_t id;
+    float distance;
+  };
+  std::vector<SortData> found;
+  int x0, y0, x1, y1;
+  const float m = std::trunc((radius + 511.0f) / 512.0f);
+  CellWindow(QueryCell(position.x), QueryCell(position.y), m > 1e6f ? 1000000 : int(std::max(m, 0.0f)), x0, y0, x1,
+             y1);
+  for (int i = x0; i <= x1; ++i)
+    for (int j = y0; j <= y1; ++j) {
+      VSD_GridCell* cell = GetGridCell(i, j);
+      for (int k = 0; k < cell->elements.GetCount(); ++k) {
+        auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
+        if (!e || !e->IsElement()) continue;
+        const float d = Distance(e->GetPos(), position);
+        if (d > e->GetRadiusForHits() + radius) continue;
+        if (pattern && !NameMatches(pattern, e->cfgID, exact)) continue;
+        found.push_back({e->objectId, d});
+      }
+      for (int k = 0; k < cell->walls.GetCount(); ++k) {
+        auto* w = static_cast<VSD_WallIntern*>(cell->walls.GetAt(k));
+        const float d = Distance(w->GetPos(), position);
+        if (d > radius) continue;
+        if (pattern && !NameMatches(pattern, w->cfgID, exact)) continue;
+        found.push_back({w->objectId, d});
+      }
+    }
+  // Equal distances keep the walk's order.
+  std::stable_sort(found.begin(), found.end(), [](const SortData& a, const SortData& b) { return a.distance < b.distance; });
+  int count = 0;
+  for (const SortData& s : found) {
+    if (count >= kIdScratchSize) break;
+    idScratch[count++] = s.id;
+  }
+  return count;
+}
+
+int WorldCtrl::GetAllObjectsWithCfgID(const char* pattern, bool exact) { return CollectByName(pattern, exact, false); }
+
+int WorldCtrl::GetAllObjectsWithWorldID(const char* pattern, bool exact) { return CollectByName(pattern, exact, true); }
+
+int WorldCtrl::CollectByName(const char* pattern, bool exact, bool byWorldID) {
+  int count = 0;
+  for (int i = 0; i < elements.GetCount() && count < kIdScratchSize; ++i) {
+    WorldElem* e = elements.GetAt(i);
+    if (NameMatches(pattern, byWorldID ? e->worldID : e->cfgID, exact)) idScratch[count++] = e->objectId;
+  }
+  return count;
+}
+
+int WorldCtrl::GetAllWallsWithWorldID(const char* pattern, bool exact) {
+  int count = 0;
+  for (int i = 0; i < walls.GetCount() && count < kIdScratchSize; ++i) {
+    VSD_WallIntern* w = walls.GetAt(i);
+    if (NameMatches(pattern, w->worldID, exact)) idScratch[count++] = w->objectId;
+  }
+  return count;
+}
+
+int WorldCtrl::GetAllWallsWithinRadius(float radius, const char* pattern, bool exact, float px, float py) {
+  int count = 0;
+  int x0, y0, x1, y1;
+  const float m = std::trunc((radius + 511.0f) / 512.0f) + 1.0f;
+  CellWindow(QueryCell(px), QueryCell(py), m > 1e6f ? 1000000 : int(std::max(m, 0.0f)), x0, y0, x1, y1);
+  for (int i = x0; i <= x1; ++i)
+    for (int j = y0; j <= y1; ++j) {
+      VSD_GridCell* cell = GetGridCell(i, j);
+      for (int k = 0; k < cell->walls.GetCount() && count < kIdScratchSize; ++k) {
+        auto* w = static_cast<VSD_WallIntern*>(cell->walls.GetAt(k));
+        if (pattern && !NameMatches(pattern, w->cfgID, exact)) continue;
+        float t = 0.0f;
+        if (SegmentCircleFirstHit(w->start, w->end, {px, py}, radius, t)) idScratch[count++] = w->objectId;
+      }
+    }
+  return count;
+}
+
+int WorldCtrl::GetAllObjectsInLine(float x0, float y0, float x1, float y1) {
+  const Vec2 a{x0, y0}, b{x1, y1};
+  const Vec2 mid = (a + b) * 0.5f;
+  const float m = std::trunc((Length(b - a) / 2.0f + 512.0f) / 512.0f);
+  int cx0, cy0, cx1, cy1;
+  CellWindow(QueryCell(mid.x), QueryCell(mid.y), m > 1e6f ? 1000000 : int(std::max(m, 0.0f)), cx0, cy0, cx1, cy1);
+  int count = 0;
+  for (int i = cx0; i <= cx1; ++i)
+    for (int j = cy0; j <= cy1; ++j) {
+      VSD_GridCell* cell = GetGridCell(i, j);
+      for (int k = 0; k < cell->elements.GetCount() && count < kIdScratchSize; ++k) {
+        auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
+        if (!e || !e->IsElement()) continue;
+        if (CircleTouchesSegment2D(a, b, e->GetPos(), e->size)) idScratch[count++] = e->objectId;
+      }
+    }
+  return count;
+}
+
+int WorldCtrl::FindNthObjectWithCfgID(const char* name, int n) {
+  int seen = 0;
+  for (int i = 0; i < elements.GetCount(); ++i) {
+    WorldElem* e = elements.GetAt(i);
+    const bool match = (!name || !*name) ? e->cfgID.IsEmpty() : e->cfgID.EqualsNoCase(name);
+    if (match && seen++ == n) return e->objectId;
+  }
+  return -1;
+}
+
+void WorldCtrl::GetAllObjectsOnScreen(DynaPtrList<WorldElem*, 4, 1>& out, ElementCriteriaValidator* validator) {
+  struct SortData {
+    WorldElem* element;
+    float distance;
+  };
+  std::vector<SortData> found;
+  const Vec2 centre{cameraTarget.x, cameraTarget.y};
+  const float radius = viewRadius;
+  int x0, y0, x1, y1;
+  const float m = std::trunc((radius + 511.0f) / 512.0f);
+  CellWindow(QueryCell(centre.x), QueryCell(centre.y), m > 1e6f ? 1000000 : int(std::max(m, 0.0f)), x0, y0, x1, y1);
+  for (int i = x0; i <= x1; ++i)
+    for (int j = y0; j <= y1; ++j) {
+      VSD_GridCell* cell = GetGridCell(i, j);
+      for (int k = 0; k < cell->elements.GetCount(); ++k) {
+        auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
+        if (!e || !e->IsElement() || e->IsEnvironmentObject()) continue;
+        if (Distance(e->GetPos(), centre) > e->GetRadiusForHits() + radius) continue;
+        if (validator && !validator->IsValid(e)) continue;
+        if (e->GetOpacity() * e->alpha <= 0.0f) continue;
+        const Vec2 p = e->GetPos();
+        found.push_back({e, Distance(p, {cameraEye.x, cameraEye.y})});
+      }
+    }
+  std::stable_sort(found.begin(), found.end(), [](const SortData& a, const SortData& b) { return a.distance < b.distance; });
+  for (const SortData& s : found) out.Add(s.element);
+}
+
+int WorldCtrl::CollectVisibleCreatures(WorldElem* element, float radius, int relation) {
+  collectedCount = 0;
+  if (!element) return 0;
+  int x0 = 0, y0 = 0, x1 = cellsAcross - 1, y1 = cellsDown - 1;
+  float r = 9e10f;
+  if (radius > 0.0f) {
+    const Vec2 p = element->GetPos();
+    CellWindow(QueryCell(p.x), QueryCell(p.y), MarginForRadius(radius), x0, y0, x1, y1);
+    r = radius;
+  }
+  if (element->IsDead()) return 0;
+  for (int i = x0; i <= x1; ++i)
+    for (int j = y0; j <= y1; ++j) {
+      VSD_GridCell* cell = GetGridCell(i, j);
+      for (int k = 0; k < cell->elements.GetCount(); ++k) {
+        auto* c = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
+        if (!c || c == element || !c->IsCreature()) continue;
+        if (int(element->IsHostileTo(c, true)) != relation) continue;
+        float d = Distance(c->GetPos(), element->GetPos()) - element->GetRadiusForHits() - c->GetRadiusForHits();
+        if (d < 0.0f) d = 0.0f;
+        if (d <= r && CanSee(c, element)) AddToHitList({c, d, 0.0f});
+      }
+    }
+  SortHitList(0, collectedCount - 1);
+  return collectedCount;
+}
+
+void WorldCtrl::AddToHitList(const HitListRecord& record) {
+  for (int i = 0; i < collectedCount; ++i)
+    if (collected[i].element == record.element) {
+      if (record.value < collected[i].value) collected[i].value = record.value;
+      return;
+    }
+  if (collectedCount >= collectCapacity) {
+    Warning("Too many objects for list!");
+    return;
+  }
+  collected[collectedCount++] = record;
+}
+
+void WorldCtrl::SortHitList(int first, int last) {
+  if (!collected || first < 0 || last >= collectedCount) return;
+  // The quick sort of the hit list: median-of-seven pivot from 16 records on, else the
+  // first record; the order of equal values is that of the partition.
+  static HitListRecord sample[7];
+  static int sampleIndex[7];
+  while (first < last) {
+    const int n = last - first;
+    if (n >= 15) {
+      for (int k = 0; k < 7; ++k) {
+        sampleIndex[k] = first + (k * n) / 6;
+        sample[k] = collected[sampleIndex[k]];
+      }
+      for (int a = 1; a < 7; ++a)
+        for (int b = a; b > 0 && sample[b].value < sample[b - 1].value; --b) {
+          std::swap(sample[b], sample[b - 1]);
+          std::swap(sampleIndex[b], sampleIndex[b - 1]);
+        }
+      std::swap(collected[first], collected[sampleIndex[3]]);
+    }
+    const HitListRecord pivot = collected[first];
+    int i = first, j = last;
+    while (i < j) {
+      while (collected[j].value >= pivot.value && i < j) --j;
+      if (i != j) collected[i++] = collected[j];
+      while (collected[i].value <= pivot.value && i < j) ++i;
+      if (i != j) collected[j--] = collected[i];
+    }
+    collected[i] = pivot;
+    if (first < i) SortHitList(first, i - 1);
+    first = i + 1;
+  }
+}
+
+// --- line and circle tests --------------------------------------------------------------------
+
+int WorldCtrl::TraceLine(WorldElemBase* ignoreA, float* hitPoint, int flags, int shotRules, WorldElemBase* ignoreB,
+                         int level, float minHeight, float x0, float y0, float x1, float y1) {
+  traceHit = nullptr;
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) {
+    // A position that is no number passes nothing.
+    if (hitPoint) {
+      hitPoint[0] = x0;
+      hitPoint[1] = y0;
+    }
+    return 0;
+  }
+  const Vec2 a{x0, y0}, b{x1, y1};
+  if (a == b) {
+    if (hitPoint) {
+      hitPoint[0] = x0;
+      hitPoint[1] = y0;
+    }
+    return 1;
+  }
+  // The cells of the segment's box plus one, clamped to the grid before the walk.
+  const int cx0 = std::max(0, std::min(SweepCell(x0), SweepCell(x1)) - 1);
+  const int cy0 = std::max(0, std::min(SweepCell(y0), SweepCell(y1)) - 1);
+  const int cx1 = std::min(cellsAcross - 1, std::max(SweepCell(x0), SweepCell(x1)) + 1);
+  const int cy1 = std::min(cellsDown - 1, std::max(SweepCell(y0), SweepCell(y1)) + 1);
+  const WorldElemGridBase* rootA = ignoreA ? ignoreA->GetRootParent(true) : nullptr;
+  const WorldElemGridBase* rootB = ignoreB ? ignoreB->GetRootParent(true) : nullptr;
+  auto ignored = [&](const WorldElemGridBase* e) {
+    const WorldElemGridBase* root = e->GetRootParent(true);
+    return (rootA && root == rootA) || (rootB && root == rootB);
+  };
+  float best = 1.0f;
+  for (int i = cx0; i <= cx1; ++i)
+    for (int j = cy0; j <= cy1; ++j) {
+      VSD_GridCell* cell = GetGridCell(i, j);
+      if (flags & kTraceWalls) {
+        for (int k = 0; k < cell->walls.GetCount(); ++k) {
+          auto* w = static_cast<VSD_WallIntern*>(cell->walls.GetAt(k));
+          if (ignored(w)) continue;
+          if (flags & kTraceActForceWalls) {
+            if (!w->blocksActForce) continue;
+          } else {
+            if ((flags & kTraceSkipReachThrough) && w->canReachThrough) continue;
+            const int side = Dot(a - w->start, w->normal) < 0.0f ? 1 : -1;
+            if (!(flags & kTraceSight)) {
+              if (w->semiperm * side < 0) continue;
+              if (!w->solid) continue;
+            }
+            if (w->parent.Get() && (w->parent.Get() == ignoreA || w->parent.Get() == ignoreB)) continue;
+            if (shotRules && w->effBy != -1 && !(w->effBy & 4)) continue;
+            if (w->bridge != 0 && (w->bridge % 2) != level) continue;
+            if (flags & kTraceSight) {
+              if (w->canSeeThrough) continue;
+            } else if ((flags & kTraceOpaqueOnly) && w->GetEffectiveOpacity() < 1.0f) {
+              continue;
+            }
+            if (minHeight > -8e9f &&
+                std::min(w->baseHeight[0], w->baseHeight[1]) + std::min(w->height1, w->height2) < minHeight)
+              continue;
+          }
+          float u = 0.0f;
+          if (!SegmentIntersect2D(a, b, w->start, w->end, u)) continue;
+          if (u < best) {
+            best = u;
+            traceHit = w;
+            if (!hitPoint) return 0;
+          }
+        }
+      }
+      if (flags & kTraceElements) {
+        for (int k = 0; k < cell->elements.GetCount(); ++k) {
+          auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
+          if (!e || e->elementType == kElemProjectile || e->IsInactive()) continue;
+          const bool blocking = shotRules ? e->solidForProjectiles != 0 : e->solid != 0;
+          if (!blocking || ignored(e)) continue;
+          if (e->IsCreature() ? !(flags & kTraceCreatures) : !(flags & kTraceNonCreatures)) continue;
+          if (shotRules && e->effBy != -1 && !(e->effBy & 4)) continue;
+          if ((flags & kTraceOpaqueOnly) && e->GetOpacity() < 1.0f) continue;
+          const Vec2 c = e->GetPos();
+          if (Distance(a, c) <= e->size) continue;
+          float u = 0.0f;
+          if (!SegmentCircleFirstHit(a, b, c, e->size, u)) continue;
+          if (u < best) {
+            best = u;
+            traceHit = e;
+            if (!hitPoint) return 0;
+          }
+        }
+      }
+    }
+  if (hitPoint) {
+    hitPoint[0] = x0 + (x1 - x0) * best;
+    hitPoint[1] = y0 + (y1 - y0) * best;
+  }
+  return best >= 1.0f ? 1 : 0;
+}
+
+int WorldCtrl::CanSee(WorldElem* viewer, WorldElem* target) {
+  if (!viewer || !target || !viewer->IsVisible()) return 0;
+  const Vec2 eye = viewer->GetTargetPoint();
+  const Vec2 t = target->GetPos();
+  Vec2 d = eye - t;
+  const float len = Length(d);
+  Vec2 n = len > 0.0f ? Vec2{-d.y / len, d.x / len} : Vec2{0.0f, 0.0f};
+  const float rt = target->GetRadiusForHits(), rv = viewer->GetRadiusForHits();
+  const Vec2 s1 = t + n * rt, e1 = eye + n * rv;
+  if (TraceLine(viewer, nullptr, 33, 0, target, -1, -9e9f, s1.x, s1.y, e1.x, e1.y)) return 1;
+  const Vec2 s2 = t - n * rt, e2 = eye - n * rv;
+  return TraceLine(viewer, nullptr, 33, 0, target, -1, -9e9f, s2.x, s2.y, e2.x, e2.y);
+}
+
+int WorldCtrl::HasLineBetween(WorldElem* a, WorldElem* b, int flags) {
+  if (!a || !b) return 0;
+  const Vec2 pa = a->GetPos(), pb = b->GetPos();
+  const float ra = a->GetRadiusForHits(), rb = b->GetRadiusForHits();
+  const float d = Distance(pa, pb);
+  if (d - rb - ra <= 0.0f) return 1;
+  const Vec2 u = (pa - pb) / d;
+  const Vec2 s = pb + u * (0.7f * rb), e = pa - u * (0.7f * ra);
+  return TraceLine(a, nullptr, flags, 0, b, -1, -9e9f, s.x, s.y, e.x, e.y);
+}
+
+float WorldCtrl::FloorHeightAt(float px, float py) const {
+  if (W <= 0 || H <= 0 || vertexHeights.empty()) return 0.0f;
+  return GetFloorHeight(px, py);
+}
+
+float WorldCtrl::GetGroundHeight(WorldElem** floorObject, float px, float py) {
+  if (floorObject) *floorObject = nullptr;
+  const float h0 = FloorHeightAt(px, py);
+  if (!std::isfinite(px) || !std::isfinite(py)) return h0;
+  float best = -10000.0f;
+  WorldElem* bestObject = nullptr;
+  int x0, y0, x1, y1;
+  CellWindow(QueryCell(px), QueryCell(py), (int(tileW) * visibleTiles / 2 + 511) / 512 + 4, x0, y0, x1, y1);
+  for (int i = x0; i <= x1; ++i)
+    for (int j = y0; j <= y1; ++j) {
+      VSD_GridCell* cell = GetGridCell(i, j);
+      for (int k = 0; k < cell->elements.GetCount(); ++k) {
+        auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
+        if (!e || e->objectId < 0 || e->IsInactive() || !(e->floorKind & 3)) continue;
+        if (Distance(e->GetPos(), {px, py}) > e->vsize) continue;
+        float top = 0.0f;
+        if (e->GetFloorSurface(px, py, top) && top > best) {
+          best = top;
+          bestObject = e;
+        }
+      }
+    }
+  if (best > -10000.0f && best > h0) {
+    if (floorObject) *floorObject = bestObject;
+    return best;
+  }
+  return h0;
+}

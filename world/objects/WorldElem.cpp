@@ -1,0 +1,394 @@
+#include "world/objects/WorldElem.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "game/control/GameCtrl.h"
+#include "game/control/Localisation.h"
+#include "game/data/Inventory.h"
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/InputCtrl.h"
+
+bool CombatTeamsHostile(int32_t a, int32_t b) {
+  if (a == -1 || b == -1) return true;
+  if (a == -2 || b == -2) return false;
+  if (a == b) return false;
+  if ((a == -3 && b > 0) || (a > 0 && b == -3)) return false;
+  return true;
+}
+
+WorldElem::WorldElem() {
+  SetClassName("WorldElem");
+  ResetWorldElem();
+}
+
+WorldElem::WorldElem(int type) : WorldElem() { elementType = int16_t(type); }
+
+WorldElem::~WorldElem() {
+  delete inventory;
+  inventory = nullptr;
+  delete itemRecord;
+  itemRecord = nullptr;
+  if (world) world->ForgetElement(this);
+}
+
+void WorldElem::ResetWorldElem() {
+  elementType = kElemGeneric;
+  creator = nullptr;
+  experienceReceiver = nullptr;
+  name = "*nonmame*";
+  onUse.Free();
+  onDamage.Free();
+  onInit.Free();
+  onUpdate.Free();
+  dlgPic.Free();
+  autoAction.Free();
+  autoActionCount = -1;
+  editName.Free();
+  infoTxt.Free();
+  uses = -1;
+  sortClass = 0;
+  configEntry = -1;
+  modelOffset = {};
+  reveal = seen = moving = visibleState = 0;
+  specialMark = 0;
+  hiddenPending = 0;
+  noCollisions = 0;
+  alwaysOnGround = 0;
+  pickUp = 0;
+  inactive = 0;
+  solid = 1;
+  solidForProjectiles = 1;
+  alwaysUpdatedFlag = 0;
+  baseAngle = 0.0f;
+  heightToFlyAbove = 9999.0f;
+  targetPivot = {};
+  for (String& s : sounds) s.Free();
+  push = {};
+  mass = 0.0f;
+  friction[0] = 1000.0f;
+  friction[1] = 1.0f;
+  actForce = ActForceData();
+  clock = 0.0;
+  clockStart = 0.0;
+  controllerIndex = -1;
+  party = -2;
+  controller = nullptr;
+  size = 0.0f;
+  opacity = 0.0f;
+  alpha = 1.0f;
+  movementSize = 0.0f;
+  useSize = 0.0f;
+  redirectDamageToParent = 0;
+  canMoveThroughFlags = 0;
+  moveSpeed = 150.0f;
+  spdRot = 5.0f;
+  constantRotation = 0.0f;
+  floorKind = 0;
+  canClimb = 0;
+}
+
+void WorldElem::ResetForReuse() {
+  delete inventory;
+  inventory = nullptr;
+  delete itemRecord;
+  itemRecord = nullptr;
+  ResetWorldElem();
+}
+
+void WorldElem::Error(const char* format, ...) {
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  ErrorClass::Error("%s: %s", cfgID.CStr(), message);
+}
+
+float WorldElem::GetGroundZ() {
+  if (parent.Get()) return WorldElemGridBase::GetGroundZ();
+  if (changed) {
+    if (alwaysOnGround == 0) {
+      const Vec2 p = GetPos();
+      UpdateGround(p.x, p.y);
+    } else if (alwaysOnGround == 2) {
+      groundZ = 0.0f;
+      groundFlags = 0;
+    } else {
+      const Vec2 p = GetPos();
+      groundZ = world ? world->FloorHeightAt(p.x, p.y) : 0.0f;
+      groundFlags = 0;
+    }
+    changed = 0;
+  }
+  return groundZ;
+}
+
+bool WorldElem::CanStepOnto(float px, float py) {
+  if (WorldElemBase* p = parent.Get()) return p->CanStepOnto(px, py);
+  if (alwaysOnGround) return false;
+  return WorldElemGridBase::CanStepOnto(px, py);
+}
+
+void WorldElem::SetAlpha(float value, bool withChildren) {
+  alpha = value;
+  if (!withChildren) return;
+  for (int i = 0; i < children.GetCount(); ++i)
+    if (WorldElemGridBase* child = children.GetAt(i)->Get()) child->SetAlpha(value, true);
+}
+
+void WorldElem::UpdateFade(float dt) {
+  if (fadeSpeed == 0.0f || dt == 0.0f) return;
+  WorldElemGridBase::UpdateFade(dt);
+}
+
+float WorldElem::GetOpacity() const {
+  const float v = fadeValue;
+  return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+bool WorldElem::IsHostileTo(WorldElemBase* other, bool askBack) {
+  WorldElem* o = dynamic_cast<WorldElem*>(other);
+  if (!o) return true;
+  const int32_t p = o->GetParty(), q = GetParty();
+  if (p == -4) return false;
+  if (q == -4) return true;
+  if (askBack && o->IsHostileTo(this, false)) return true;
+  return CombatTeamsHostile(p, q);
+}
+
+bool WorldElem::IsTargetable() {
+  GameCtrl* ctrl = world ? world->gameCtrl : nullptr;
+  return ctrl ? ctrl->IsObjectTargetable(this) : false;
+}
+
+void WorldElem::SetScriptTemp(int index, float value) { WorldElemBase::SetScriptTemp(index, value); }
+
+bool WorldElem::Use(int flag, int userId, int keyCheck) {
+  (void)keyCheck;
+  if (uses == 0) return true;
+  if (uses > 0) --uses;
+  if (flag == 0 && world) {
+    if (!onUse.IsEmpty()) {
+      world->SetScriptObject(1, userId);
+      String label;
+      label.Format("OnUse:%s", cfgID.CStr());
+      world->CallScript(onUse, this, 1, 1, label, 1, 255);
+    }
+    if (!sounds[2].IsEmpty()) {
+      const Vec2 p = GetPos();
+      world->QueueSoundEvent(sounds[2], -1, this, p.x, p.y, true);
+    }
+  }
+  return true;
+}
+
+void WorldElem::ReceiveHit(DamageValues* damage, WorldElem* attacker, const Vec2* position, const Vec2* direction,
+                           int value1, int value2) {
+  if (attacker) attacker->OnHitDealt(this);
+  if (redirectDamageToParent) {
+    if (WorldElem* p = dynamic_cast<WorldElem*>(parent.Get())) {
+      p->ReceiveHit(damage, attacker, position, direction, value1, value2);
+      return;
+    }
+  }
+  if (!onDamage.IsEmpty() && world) {
+    world->SetScriptObject(1, attacker ? attacker->objectId : -1);
+    String label;
+    label.Format("OnDamage:%s", cfgID.CStr());
+    world->CallScript(onDamage, this, 1, 1, label, 0, 255);
+  }
+}
+
+void WorldElem::AddExperience(float amount, int value) {
+  if (WorldElem* receiver = experienceReceiver.Get()) receiver->AddExperience(amount, value);
+}
+
+int WorldElem::GetLevel() {
+  GameCtrl* ctrl = world ? world->gameCtrl : nullptr;
+  return ctrl ? ctrl->GetAreaLevel(0.5f) : 0;
+}
+
+void WorldElem::AddPush(float px, float py) {
+  if (mass <= 0.0f) return;
+  push.x += px / mass;
+  push.y += py / mass;
+}
+
+bool WorldElem::OnInit() {
+  if (!world || world->silentCreation > 0 || onInit.IsEmpty()) return false;
+  String label;
+  label.Format("OnInit:%s", cfgID.CStr());
+  world->RunInlineScript(onInit, this, 0.0f, 1, label, 255);
+  return true;
+}
+
+bool WorldElem::IsPointInReach(float px, float py, float extra) {
+  const Vec2 p = GetPos();
+  return std::hypot(px - p.x, py - p.y) <= GetRadiusForHits() + extra;
+}
+
+wString WorldElem::GetDisplayName() const {
+  if (name.IsEmpty()) return name;
+  wString translated = name;
+  if (GetDBText(translated, "Names", "content")) return translated;
+  return name;
+}
+
+WorldElem* WorldElem::GetOwnerCreature() {
+  WorldElem* e = this;
+  for (int guard = 0; guard < 1000 && e->elementType != kElemCreature && e->creator; ++guard) e = e->creator.Get();
+  return e;
+}
+
+Vec2 WorldElem::GetDirection() const {
+  const float a = GetAngle();
+  return {std::cos(a), std::sin(a)};
+}
+
+void WorldElem::SetConstantRotation(float speed) {
+  const double t = GetGameTime();
+  SetFacing(float(double(baseAngle) + double(constantRotation - speed) * t));
+  constantRotation = speed;
+}
+
+void WorldElem::SetLifeSpan(double seconds) {
+  for (int i = 0; i < children.GetCount(); ++i) {
+    WorldElemGridBase* child = children.GetAt(i)->Get();
+    if (!child || child->elementType == kElemWall || child->elementType == kElemEffect) continue;
+    if (WorldElem* e = dynamic_cast<WorldElem*>(child)) e->SetLifeSpan(seconds);
+    else child->SetDeathTime(seconds);
+  }
+  timeOfDeath = GetGameTime() + seconds;
+}
+
+double WorldElem::GetLifeSpan() const {
+  if (timeOfDeath <= 0.0) return -1.0;
+  const double rest = timeOfDeath - GetGameTime();
+  return rest > 0.0 ? rest : 0.0;
+}
+
+Vec3 WorldElem::GetPos3D() {
+  const Vec2 p = GetPos();
+  return {p.x, p.y, GetZ() + GetGroundZ()};
+}
+
+Vec3 WorldElem::GetPosAndZ() const {
+  const Vec2 p = GetPos();
+  return {p.x, p.y, GetZ()};
+}
+
+Vec2 WorldElem::GetTargetPoint() const {
+  const Vec2 p = GetPos();
+  const double a = GetAngle();
+  const double c = std::cos(a), s = std::sin(a);
+  return {float(p.x + targetPivot.x * c - targetPivot.y * s), float(p.y + targetPivot.y * c + targetPivot.x * s)};
+}
+
+void WorldElem::PlaySound(int index, int value) {
+  if (index < 0 || index >= kSoundCount) {
+    Error("Invalid sound index: %i!", index);
+    return;
+  }
+  if (sounds[index].IsEmpty() || !world) return;
+  const Vec2 p = GetPos();
+  world->QueueSoundEvent(sounds[index], value, this, p.x, p.y, true);
+}
+
+float WorldElem::GetStopTime(float speed) const {
+  if (mass <= 0.0f) return 0.0f;
+  const float f1 = friction[0], f2 = friction[1];
+  if (f2 == 0.0f) return f1 > 0.0f ? speed / (f1 * mass) : 0.0f;
+  return std::log(f1 / (f2 * speed / mass + f1)) * (-1.0f / f2);
+}
+
+void WorldElem::CreateInventory(int size) {
+  (void)size;
+  delete inventory;
+  inventory = new Inventory();
+  inventory->owner = this;
+}
+
+void WorldElem::ReleaseFromController() {
+  InputCtrl* c = controller;
+  if (c) c->ReleaseElement(this);
+  controller = nullptr;
+  controllerIndex = -1;
+}
+
+// --- attachment -------------------------------------------------------------------------------
+
+int WorldElem::PurgeChildren(WorldElemBase* element) {
+  if (!element) return 0;
+  for (int i = element->children.GetCount() - 1; i >= 0; --i) {
+    const int slot = element->children.GetIdAt(i);
+    if (!element->children.GetSlot(slot)->Get()) element->children.Delete(slot);
+  }
+  return element->children.GetCount();
+}
+
+void WorldElem::AttachChild(WorldElem* parentElement, WorldElemGridBase* child) {
+  if (!parentElement || !child) return;
+  if (child == static_cast<WorldElemGridBase*>(parentElement)) {
+    parentElement->Error("Object can not attach itself");
+    return;
+  }
+  // Attaching the parent's own tree under it would make a parent cycle.
+  if (WorldElemGridBase::SharesRoot(parentElement, child)) {
+    parentElement->Error("Object can not attach its own parent");
+    return;
+  }
+  PurgeChildren(parentElement);
+  WorldElemGridBase* root = child->GetRootParent(true);
+  const int slot = parentElement->children.Add();
+  parentElement->children.GetSlot(slot)->Set(root);
+  root->parent = parentElement;
+  child->UpdateChildren();
+}
+
+void WorldElem::DetachChild(WorldElem* parentElement, WorldElemGridBase* child) {
+  if (!parentElement || !child) return;
+  int found = -1;
+  for (int i = 0; i < parentElement->children.GetCount(); ++i) {
+    const int slot = parentElement->children.GetIdAt(i);
+    if (parentElement->children.GetSlot(slot)->Get() == child) {
+      found = slot;
+      break;
+    }
+  }
+  if (found < 0) {
+    parentElement->Warning("Object for detachment not found!");
+    return;
+  }
+  const Vec2 worldPos = child->GetPos();
+  const float worldZ = child->GetZ();
+  const float worldAngle = child->GetAngle();
+  child->groundFlags = parentElement->groundFlags;
+  child->groundZ = parentElement->groundZ;
+  child->SetPos(parentElement->x, parentElement->y);
+  child->SetZ(parentElement->z);
+  child->parent = nullptr;
+  parentElement->children.Delete(found);
+  child->SetPos(worldPos.x, worldPos.y);
+  child->SetZ(worldZ);
+  // The child keeps its world angle.
+  child->SetAngle(worldAngle);
+  child->UpdateChildren();
+}
+
+void WorldElem::DetachFromParent(WorldElem* element) {
+  if (!element) return;
+  if (WorldElem* p = dynamic_cast<WorldElem*>(element->parent.Get())) DetachChild(p, element);
+  element->parent = nullptr;
+}
+
+void WorldElem::StartChildFades() {
+  if (!world) return;
+  for (int i = 0; i < children.GetCount(); ++i) {
+    WorldElem* child = dynamic_cast<WorldElem*>(children.GetAt(i)->Get());
+    if (!child || !child->hiddenPending) continue;
+    child->hiddenPending = 0;
+    world->SetObjFade(child, 0.3f, true);
+  }
+}

@@ -1,0 +1,210 @@
+#pragma once
+// The two bases of every element of the world. WorldElemGridBase places an element: position
+// (relative to its parent while attached), height, angle, its cell of the world's 512-unit
+// element grid, its parent link, fading and time of death. WorldElemBase adds the error
+// reporting under the element's name, the configuration identity, the attached children,
+// the script values and the contact filter.
+//
+// An element is addressed as a whole (WorldElemBase and below) or as its grid part; the
+// parent link holds the whole element, a child entry holds the child's grid part.
+
+#include <cstdint>
+
+#include "core/DynaMem.h"
+#include "core/Error.h"
+#include "core/LeaAllocator.h"
+#include "core/SmartPtr.h"
+#include "core/String.h"
+#include "core/Vector.h"
+
+class WorldCtrl;
+class WorldElemBase;
+class WorldElem;
+
+// Element type codes (16-bit): every type test of the system uses these values.
+enum ElementType : int16_t {
+  kElemNone = -1,
+  kElemBase = 0,
+  kElemLight = 2,
+  kElemCreature = 4,
+  kElemProjectile = 5,
+  kElemItem = 6,
+  kElemWall = 7,
+  kElemEvent = 8,
+  kElemEffect = 9,
+  kElemGeneric = 10,
+};
+
+// Wraps an angle into [-3.14159, 3.14159) with the system's single-precision constants.
+float WrapAngle(float angle);
+// The ground height of an element that has not been computed yet.
+inline constexpr float kGroundUnknown = 9e9f;
+
+class WorldElemGridBase : public virtual SmartClass, public rkLeaAllocator {
+ public:
+  using rkLeaAllocator::operator new;
+  using rkLeaAllocator::operator delete;
+
+  WorldElemGridBase();
+  WorldElemGridBase(const WorldElemGridBase&) = delete;
+  WorldElemGridBase& operator=(const WorldElemGridBase&) = delete;
+  ~WorldElemGridBase() override;
+
+  // --- the grid operations, in table order ---
+  // Refreshes the cached data of the element and its children, then refiles it.
+  virtual void UpdateChildren();
+  // Files the element into the cell of its world position.
+  virtual void UpdateGridCell();
+  // The world position: the stored one, or the offset turned and moved by the parent's.
+  virtual Vec2 GetPos() const;
+  // The height above the ground, plus the parent's.
+  virtual float GetZ() const;
+  virtual void SetZ(float height) { z = height; }
+  virtual void SetAngle(float value) { angle = WrapAngle(value); }
+  // Own angle plus the parent's, wrapped.
+  virtual float GetAngle() const;
+  // The cached ground height under the element (recomputed when the element changed).
+  virtual float GetGroundZ();
+  // Whether the element may step onto the ground at (x, y) (floor objects).
+  virtual bool CanStepOnto(float px, float py);
+  virtual void SetPos(float px, float py);
+  virtual void SetPosKeepGround(float px, float py);
+  virtual void SetAlpha(float value, bool children) { (void)value, (void)children; }
+  virtual void StartFadeIn(float seconds);
+  virtual void StartFadeOut(float seconds);
+  virtual void UpdateFade(float dt);
+  virtual float GetOpacity() const { return fadeValue; }
+
+  // The whole element of this grid part; null for a grid part only (effects).
+  virtual WorldElemBase* AsElementBase() { return nullptr; }
+  // Reports a refused position (NaN or infinite); the text names the element.
+  virtual void WarnRefusedPosition(float px, float py);
+
+  // Plain defaults of the grid fields (the constructor's reset).
+  void ResetGridBase();
+
+  // --- type tests ---
+  int16_t GetType() const { return elementType; }
+  bool IsCreature() const { return elementType == kElemCreature; }
+  // Of the WorldElem family: not -1, 9 (effect) or 7 (wall).
+  bool IsWorldElem() const { return elementType != kElemNone && elementType != kElemEffect && elementType != kElemWall; }
+  // Neither effect nor typeless.
+  bool IsElement() const { return elementType != kElemEffect && elementType != kElemNone; }
+  bool IsSceneObjectType() const { return elementType == kElemCreature || elementType == kElemItem; }
+
+  // With topMost false the direct parent (or null); with topMost true the top-most parent,
+  // the element itself when it has none.
+  WorldElemGridBase* GetRootParent(bool topMost);
+  const WorldElemGridBase* GetRootParent(bool topMost) const {
+    return const_cast<WorldElemGridBase*>(this)->GetRootParent(topMost);
+  }
+  static bool SharesRoot(const WorldElemGridBase* a, const WorldElemGridBase* b);
+
+  Vec2 GetLocalPos() const { return {x, y}; }
+  float GetLocalAngle() const { return angle; }
+  float GetRootAngle() const { return GetRootParent(true)->angle; }
+  float GetLocalZ() const { return z; }
+  bool IsOnFloorObject() const { return (groundFlags & 0x0F) != 0; }
+  void InvalidateGround() {
+    groundZ = kGroundUnknown;
+    changed = 1;
+    groundFlags = 0;
+  }
+  // Time of death = game time + seconds (this element only).
+  void SetDeathTime(double seconds);
+  // Recomputes the ground height and floor-object flags at (px, py).
+  void UpdateGround(float px, float py);
+  // The only writer of the position: finite values only, otherwise a warning.
+  bool CheckSetPos(float px, float py);
+  // The world's game clock, 0 without a world.
+  double GetGameTime() const;
+
+  SmartPtr<WorldElemBase> parent;
+  int32_t spare = 0;
+  int32_t cellX = -1, cellY = -1;
+  int32_t cellListIndex = -1;
+  WorldCtrl* world = nullptr;
+  float x = 0.0f, y = 0.0f;
+  float groundZ = kGroundUnknown;
+  float z = 0.0f;
+  float angle = 0.0f;
+  float vsize = 32.0f;
+  uint8_t changed = 1;
+  uint8_t groundFlags = 0;
+  float backDraw = 1.0f;
+  double timeOfDeath = -1.0;
+  float fadeValue = 1.0f, fadeSpeed = 0.0f;
+  int32_t objectId = -1;
+  int32_t cellIndex = -1;
+  int16_t elementType = kElemNone;
+};
+
+class WorldElemBase : public ErrorClass, public WorldElemGridBase {
+ public:
+  static constexpr int kScriptValueCount = 8;
+
+  WorldElemBase();
+  ~WorldElemBase() override;
+
+  // --- grid operations replaced here ---
+  void UpdateChildren() override;
+  void UpdateGridCell() override;
+  void SetAngle(float value) override;
+  void SetPos(float px, float py) override;
+  WorldElemBase* AsElementBase() override { return this; }
+  void WarnRefusedPosition(float px, float py) override;
+
+  // --- primary operations ---
+  virtual void InvalidateLighting() {}
+  virtual Vec3 GetCenter() const { return {}; }
+  virtual float GetVSize() const { return vsize; }
+  virtual float GetRadius() const { return vsize; }
+  // 3D distance from the point to the element's centre minus its radius, at least 0.
+  virtual float DistanceToPoint(const Vec3& point);
+  virtual bool IsPlayer() const { return false; }
+  // Deletes every living child from the world; with keepSynchronised a child whose NetSync
+  // is not 0 stays.
+  virtual void DeleteChildren(bool keepSynchronised);
+  virtual bool IsHostileTo(WorldElemBase* other, bool askBack) {
+    (void)other, (void)askBack;
+    return false;
+  }
+  // The contact filter EffBy.
+  virtual bool AcceptsContactWith(WorldElemBase* other, int value);
+  virtual bool ShouldSave(bool saveGame, bool second) {
+    (void)saveGame, (void)second;
+    return true;
+  }
+  // The element met another (null for the floor); runs the onCollision script.
+  virtual void OnCollision(WorldElemBase* other, int value);
+  virtual bool IsTargetable() { return false; }
+  virtual void SetScriptTemp(int index, float value);
+  virtual void SetScriptString(const String& text) { scriptString = text; }
+  // False: nothing to use.
+  virtual bool Use(int flag, int userId, int keyCheck) {
+    (void)flag, (void)userId, (void)keyCheck;
+    return false;
+  }
+  virtual int32_t GetGuiColor() const { return -1; }
+  // A player creature (creatures answer).
+  virtual bool IsPlayerCreature() const { return false; }
+
+  // Deletes the child at the list index from the world (see DeleteChildren).
+  void DeleteChild(int index, bool keepSynchronised);
+  // The parent as its whole element.
+  WorldElemBase* GetParent() const { return parent.Get(); }
+
+  String cfgID;
+  String worldID;
+  DynaMem<SmartPtr<WorldElemGridBase>, 4, 1> children;
+  int32_t positionChanged = 1, angleChanged = 1;
+  float scriptValues[kScriptValueCount] = {};
+  String scriptString;
+  uint8_t doNotSave = 0;
+  uint8_t netSync = 2;
+  String onCollision;
+  int32_t effBy = -1;
+
+ protected:
+  void ResetElementBase();
+};
