@@ -302,6 +302,16 @@ class WorldCtrl : public VSD_Viewer {
   void ApplyActForce(float dt, WorldElem* source);
   bool PlaceBeside(WorldElem* anchor, WorldElem* element, float extraDistance, float angleOffset);
 
+  // --- visual effects ---
+  // Visual effects exist in the client build only; the server build's calls spawn nothing and
+  // return false. Spawns the named effect definition at the point (attached to the parent when
+  // one is given); false, with the warning "Effect '%s' not found", for an unknown name.
+  bool SpawnEffect(const char* name, float px, float py, float pz, float angle, WorldElemGridBase* parent,
+                   double timeOffset, bool allElements);
+  // The same after emptying the spawned-effect list, which then holds the spawned effect objects.
+  bool SpawnEffectAndCollect(const char* name, float px, float py, float pz, float angle, WorldElemGridBase* parent,
+                             float lifeTime, bool allElements);
+
   // --- per-frame update ---
   void Update(float dt);
   void ClearChangeMarks();
@@ -386,6 +396,8 @@ class WorldCtrl : public VSD_Viewer {
   int32_t collectedCount = 0;
   int32_t collectCapacity = kCollectCapacity;
   bool freed = false;
+  // The spawned-effect list's length and the spawn depth counter.
+  int32_t spawnedEffectCount = 0, spawnDepth = 0;
   // The level view's global fade value and its speed per second.
   float viewFade = 1.0f, viewFadeSpeed = 0.0f;
 

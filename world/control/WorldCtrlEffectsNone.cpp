@@ -1,0 +1,11 @@
+// Effect spawning of the server build: the server has no visual effects, so the calls spawn
+// nothing, report nothing and return false.
+#include "world/control/WorldCtrl.h"
+
+bool WorldCtrl::SpawnEffect(const char*, float, float, float, float, WorldElemGridBase*, double, bool) {
+  return false;
+}
+
+bool WorldCtrl::SpawnEffectAndCollect(const char*, float, float, float, float, WorldElemGridBase*, float, bool) {
+  return false;
+}
