@@ -301,6 +301,14 @@ class WorldCtrl : public VSD_Viewer {
                   float px, float py);
   void ApplyActForce(float dt, WorldElem* source);
   bool PlaceBeside(WorldElem* anchor, WorldElem* element, float extraDistance, float angleOffset);
+  // Whether a shot of that radius from the shooter along the unit direction reaches (x, y):
+  // a point off the corridor counts while its angle off it stays within the tolerance; the
+  // path is then traced with the projectile rules, ignoring the target. The trace's result.
+  int IsReachableAlong(WorldElem* shooter, float radius, Vec2 direction, float tolerance, WorldElem* target,
+                       float px, float py);
+  // IsReachableAlong at the target's attack point (its target pivot turned by its angle) with
+  // the target's size shrunk by that fraction; 0 when the two are on different levels.
+  int CanReachFromAttackPoint(WorldElem* shooter, WorldElem* target, Vec2 direction, float shrink, float tolerance);
 
   // --- visual effects ---
   // Visual effects exist in the client build only; the server build's calls spawn nothing and

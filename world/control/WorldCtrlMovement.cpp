@@ -643,3 +643,35 @@ bool WorldCtrl::PlaceBeside(WorldElem* anchor, WorldElem* element, float extraDi
   }
   return false;
 }
+
+int WorldCtrl::IsReachableAlong(WorldElem* shooter, float radius, Vec2 direction, float tolerance, WorldElem* target,
+                                float px, float py) {
+  const Vec2 s = shooter->GetPos();
+  const Vec2 d = Vec2{px, py} - s;
+  const float along = Dot(d, direction);
+  if (!(along > 0.0f)) return 0;
+  const float lateral = Length(d - direction * along);
+  const float r = std::max(radius, 1.0f);
+  float distance;
+  if (lateral > r) {
+    const float off = (lateral - r) / along;
+    if (off * off > tolerance * tolerance) return 0;
+    distance = along - 0.1f;
+  } else {
+    // A radius below 1 with the point between it and 1 off the axis counts as on the edge.
+    distance = along - std::sqrt(std::max(0.0f, radius * radius - lateral * lateral)) - 0.1f;
+    if (distance < 0.0f) return 1;
+  }
+  const Vec2 e = s + direction * distance;
+  return TraceLine(shooter, nullptr, kTraceWalls | kTraceElements | kTraceNonCreatures, 1, target, LevelOf(shooter),
+                   -9e9f, s.x, s.y, e.x, e.y);
+}
+
+int WorldCtrl::CanReachFromAttackPoint(WorldElem* shooter, WorldElem* target, Vec2 direction, float shrink,
+                                       float tolerance) {
+  if (OnDifferentLevels(shooter, target, 50.0f)) return 0;
+  const float a = target->GetAngle(), c = std::cos(a), sn = std::sin(a);
+  const Vec2 pivot = target->targetPivot;
+  const Vec2 point = target->GetPos() + Vec2{pivot.x * c - pivot.y * sn, pivot.x * sn + pivot.y * c};
+  return IsReachableAlong(shooter, (1.0f - shrink) * target->size, direction, tolerance, target, point.x, point.y);
+}

@@ -291,3 +291,53 @@ TEST_F(SpatialTest, DamageReachesOneOrAllWithFriendlyFireAndWalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shots along +x from (100, y): a wall at x = 300 covers y 50 .. 150 only.
+struct ReachCase {
+  const char* what;
+  float shooterY, px, py, radius, tolerance;
+  int expected;
+};
+
+class ReachTest : public WorldFixture, public ::testing::WithParamInterface<ReachCase> {};
+
+TEST_P(ReachTest, ShotCorridorAndTrace) {
+  const ReachCase& c = GetParam();
+  AddWall({300.0f, 50.0f}, {300.0f, 150.0f});
+  WorldElem* shooter = AddElement(100.0f, c.shooterY, 8.0f);
+  WorldElem* target = AddElement(c.px, c.py, 8.0f);
+  EXPECT_EQ(world.IsReachableAlong(shooter, c.radius, {1.0f, 0.0f}, c.tolerance, target, c.px, c.py), c.expected)
+      << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReachTest,
+    ::testing::Values(ReachCase{"behind the shooter", 1000.0f, 50.0f, 1000.0f, 10.0f, 1.0f, 0},
+                      ReachCase{"alongside the shooter", 1000.0f, 100.0f, 1100.0f, 10.0f, 1.0f, 0},
+                      ReachCase{"on the axis, free", 1000.0f, 600.0f, 1000.0f, 10.0f, 0.0f, 1},
+                      ReachCase{"on the axis, behind the wall", 100.0f, 600.0f, 100.0f, 10.0f, 0.0f, 0},
+                      ReachCase{"inside the radius, wall not traced", 100.0f, 105.0f, 100.0f, 10.0f, 0.0f, 1},
+                      ReachCase{"off the corridor beyond the tolerance", 1000.0f, 600.0f, 1100.0f, 10.0f, 0.1f, 0},
+                      ReachCase{"off the corridor within the tolerance", 1000.0f, 600.0f, 1100.0f, 10.0f, 0.2f, 1},
+                      ReachCase{"tiny radius, point between it and 1", 1000.0f, 600.0f, 1000.8f, 0.5f, 0.0f, 1},
+                      ReachCase{"the wall blocks the axis, not the point", 100.0f, 600.0f, 200.0f, 10.0f, 1.0f, 0}));
+
+TEST_F(SpatialTest, AttackPointIsThePivotTurnedByTheTargetsAngle) {
+  WorldElem* shooter = AddElement(100.0f, 1000.0f, 8.0f);
+  WorldElem* target = AddElement(500.0f, 1000.0f, 20.0f);
+  target->targetPivot = {0.0f, 300.0f};
+  // Unturned the pivot lies far off the corridor; turned by a quarter it lies on the axis.
+  EXPECT_EQ(world.CanReachFromAttackPoint(shooter, target, {1.0f, 0.0f}, 0.5f, 0.1f), 0);
+  target->SetAngle(1.5707964f);
+  EXPECT_EQ(world.CanReachFromAttackPoint(shooter, target, {1.0f, 0.0f}, 0.5f, 0.1f), 1);
+  // A wall in front of the turned attack point (x = 200) blocks; one behind it does not.
+  const int behind = AddWall({450.0f, 900.0f}, {450.0f, 1100.0f});
+  EXPECT_EQ(world.CanReachFromAttackPoint(shooter, target, {1.0f, 0.0f}, 0.5f, 0.1f), 1);
+  world.DelWall(behind);
+  AddWall({150.0f, 900.0f}, {150.0f, 1100.0f});
+  EXPECT_EQ(world.CanReachFromAttackPoint(shooter, target, {1.0f, 0.0f}, 0.5f, 0.1f), 0);
+}
+
+}  // namespace
