@@ -263,6 +263,11 @@ class WorldCtrl : public VSD_Viewer {
   // --- line and circle tests ---
   int TraceLine(WorldElemBase* ignoreA, float* hitPoint, int flags, int shotRules, WorldElemBase* ignoreB, int level,
                 float minHeight, float x0, float y0, float x1, float y1);
+  // Ranks the elements (and walls with a parent, or usable walls with includeUsableWalls)
+  // inside the sector from (x, y) along (dx, dy), of reach |(dx, dy)| and that half-angle, into
+  // the hit list {element, value, absolute angle to its nearest edge}, best (smallest) first.
+  int RankInSector(float halfAngle, bool includeUsableWalls, float innerFactor, int shotRules, WorldElem* source,
+                   float px, float py, float dx, float dy);
   int CanSee(WorldElem* viewer, WorldElem* target);
   int HasLineBetween(WorldElem* a, WorldElem* b, int flags);
   // The ground at the point: the floor, or the top of a walkable element there.

@@ -496,3 +496,76 @@ float WorldCtrl::GetGroundHeight(WorldElem** floorObject, float px, float py) {
   }
   return h0;
 }
+
+int WorldCtrl::RankInSector(float halfAngle, bool includeUsableWalls, float innerFactor, int shotRules,
+                            WorldElem* source, float px, float py, float dx, float dy) {
+  collectedCount = 0;
+  const Vec2 o{px, py};
+  const float reach = Length(Vec2{dx, dy});
+  if (!(reach > 0.0f) || !std::isfinite(reach) || !std::isfinite(px) || !std::isfinite(py)) return 0;
+  const Vec2 u = Vec2{dx, dy} / reach;
+  const float a2Max = halfAngle * halfAngle;
+  const float scale = reach / (a2Max + 0.1f);
+  const int level = source ? (source->IsOnFloorObject() ? 1 : 0) : -1;
+  // The angle of a point off the sector's axis.
+  auto angleTo = [&](Vec2 rel, float lateralShrink) {
+    const float along = Dot(rel, u);
+    float lateral = Cross(u, rel);
+    if (lateral > 0.0f)
+      lateral = std::max(0.0f, lateral - lateralShrink);
+    else
+      lateral = std::min(0.0f, lateral + lateralShrink);
+    return std::atan2(lateral, along);
+  };
+  // A point moved 0.5 towards the origin (when farther away) must be reachable past walls.
+  auto freeTo = [&](Vec2 p) {
+    const Vec2 rel = p - o;
+    const float d = Length(rel);
+    if (d > 0.5f) p = p - rel / d * 0.5f;
+    return TraceLine(nullptr, nullptr, kTraceWalls, shotRules, nullptr, level, -9e9f, o.x, o.y, p.x, p.y) != 0;
+  };
+  const float m = std::trunc(reach / 512.0f + 2.0f);
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  CellWindow(SweepCell(px), SweepCell(py), m > 1e6f ? 1000000 : int(m), x0, y0, x1, y1);
+  for (int i = x0; i <= x1; ++i)
+    for (int j = y0; j <= y1; ++j) {
+      VSD_GridCell* cell = GetGridCell(i, j);
+      for (int k = 0; k < cell->elements.GetCount(); ++k) {
+        auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
+        if (!e || e->alwaysUpdatedFlag) continue;
+        if (source && OnDifferentLevels(source, e, 50.0f)) continue;
+        const float r = e->GetRadiusForHits();
+        const Vec2 rel = e->GetPos() - o;
+        const float d = Length(rel);
+        if (reach * innerFactor > d + r || d - r > reach) continue;
+        const float a1 = angleTo(rel, 0.0f), a2 = angleTo(rel, r);
+        if (d - r <= 0.0f) {
+          if (freeTo(e->GetPos())) AddToHitList({e, a1 * a1 * scale, 0.0f});
+        } else if (a2Max >= a2 * a2 && freeTo(e->GetPos())) {
+          AddToHitList({e, a1 * a1 * scale + (d - r), std::fabs(a2)});
+        }
+      }
+      for (int k = 0; k < cell->walls.GetCount(); ++k) {
+        auto* w = dynamic_cast<VSD_WallIntern*>(cell->walls.GetAt(k));
+        if (!w) continue;
+        WorldElemBase* parent = w->forwardCollisionsToParent ? w->GetParent() : nullptr;
+        const bool usable = includeUsableWalls && (!w->onUse.IsEmpty() || !w->onFailedUse.IsEmpty() || w->door != 0);
+        if (!parent && !usable) continue;
+        const Vec2 seg = w->end - w->start;
+        const float len2 = Dot(seg, seg);
+        const float t = len2 > 0.0f ? std::clamp(Dot(o - w->start, seg) / len2, 0.0f, 1.0f) : 0.0f;
+        const Vec2 c = w->start + seg * t;
+        const float dw = Length(c - o);
+        if (w->useSide == -1 || w->useSide == 1) {
+          const float side = Cross(u, w->direction);
+          if ((w->useSide > 0) != (side > 0.0f) || side == 0.0f) continue;
+        }
+        const float a = angleTo(c - o, 0.0f);
+        if (!(a2Max >= a * a) || !(dw < 1.5f * reach) || !freeTo(c)) continue;
+        WorldElemBase* listed = parent ? parent : static_cast<WorldElemBase*>(w);
+        AddToHitList({listed, a * a * scale + dw, std::fabs(a)});
+      }
+    }
+  SortHitList(0, collectedCount - 1);
+  return collectedCount;
+}

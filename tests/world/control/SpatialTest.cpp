@@ -341,3 +341,55 @@ TEST_F(SpatialTest, AttackPointIsThePivotTurnedByTheTargetsAngle) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sector from (1000, 1000) along +x, reach 200, half-angle 0.5.
+class SectorTest : public WorldFixture {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    inside = AddElement(1005.0f, 1000.0f);
+    ahead = AddElement(1100.0f, 1000.0f);
+    aside = AddElement(1100.0f, 1040.0f);
+    AddElement(1000.0f, 1150.0f);                       // beside the origin, off the sector
+    AddElement(1300.0f, 1000.0f);                       // beyond the reach
+    AddElement(1150.0f, 925.0f);                        // in the sector behind a wall
+    AddWall({1050.0f, 950.0f}, {1050.0f, 990.0f});
+    AddElement(1100.0f, 990.0f)->alwaysUpdatedFlag = 1;  // never ranked
+    const int usable = AddWall({1150.0f, 1060.0f}, {1150.0f, 1100.0f});
+    world.GetWall(usable)->onUse = "obj[1] = 1;";
+  }
+  std::vector<const WorldElemBase*> Ranked() const {
+    std::vector<const WorldElemBase*> out;
+    for (int i = 0; i < world.GetCollectedCount(); ++i) out.push_back(world.GetCollected(i).element);
+    return out;
+  }
+  WorldElem *inside = nullptr, *ahead = nullptr, *aside = nullptr;
+};
+
+TEST_F(SectorTest, RanksByAngleAndDistance) {
+  ASSERT_EQ(world.RankInSector(0.5f, false, 0.0f, 0, nullptr, 1000.0f, 1000.0f, 200.0f, 0.0f), 3);
+  EXPECT_EQ(Ranked(), (std::vector<const WorldElemBase*>{inside, ahead, aside}));
+  EXPECT_NEAR(world.GetCollected(0).value, 0.0f, 1e-4f);
+  EXPECT_EQ(world.GetCollected(0).extra, 0.0f);
+  EXPECT_NEAR(world.GetCollected(1).value, 90.0f, 1e-3f);
+  EXPECT_NEAR(world.GetCollected(2).value, 180.4376f, 1e-2f);
+  EXPECT_NEAR(world.GetCollected(2).extra, 0.29146f, 1e-4f);
+
+  // The usable wall joins with its nearest point; the inner factor drops what is too near.
+  ASSERT_EQ(world.RankInSector(0.5f, true, 0.5f, 0, nullptr, 1000.0f, 1000.0f, 200.0f, 0.0f), 3);
+  EXPECT_EQ(world.GetCollected(0).element, ahead);
+  EXPECT_EQ(world.GetCollected(1).element, aside);
+  ASSERT_NE(world.GetCollected(2).element, nullptr);
+  EXPECT_EQ(world.GetCollected(2).element->elementType, kElemWall);
+  EXPECT_NEAR(world.GetCollected(2).value, 244.2893f, 1e-2f);
+  EXPECT_NEAR(world.GetCollected(2).extra, 0.38051f, 1e-4f);
+
+  // A wider sector still leaves the wall-shaded element out; no reach ranks nothing.
+  EXPECT_EQ(world.RankInSector(1.0f, false, 0.0f, 0, nullptr, 1000.0f, 1000.0f, 200.0f, 0.0f), 3);
+  EXPECT_EQ(world.RankInSector(0.5f, false, 0.0f, 0, nullptr, 1000.0f, 1000.0f, 0.0f, 0.0f), 0);
+  EXPECT_EQ(world.RankInSector(0.5f, false, 0.0f, 0, nullptr, std::nanf(""), 1000.0f, 200.0f, 0.0f), 0);
+}
+
+}  // namespace
