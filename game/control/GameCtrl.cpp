@@ -378,6 +378,7 @@ void GameCtrl::UpdateLoadingScreen(float percent, const wString& text) {
   loadingScreenText = text;
 }
 void GameCtrl::AddNetEvent(const WorldEvent& event) { world.AddEvent(event); }
+void GameCtrl::BroadcastScript(const char*) {}
 bool GameCtrl::CallGameScriptFunction(ScriptArgument&, const char*, ScriptArgument*, int) { return false; }
 bool GameCtrl::GetScriptObjectVariable(ScriptArgument&, const char*, int) { return false; }
 bool GameCtrl::SetScriptObjectVariable(const char*, int, const ScriptArgument&) { return false; }

@@ -201,6 +201,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void ReadProtectionEntry(ConfigFileReader* reader, int entry, ProtectionValues* values);
   virtual bool HandleWorldEvent(WorldEvent* event);
   virtual void AddNetEvent(const WorldEvent& event);
+  // Hands a script name or text to the other peers of a network game; nothing here.
+  virtual void BroadcastScript(const char* script);
   virtual float GetElementFactor(WorldElem* element);
   virtual bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* arguments,
                                       int count);

@@ -177,6 +177,8 @@ void WorldCtrl::CallScript(const char* name, WorldElem* caller, int raiseErrors,
       callFlags = 0;
     }
   }
+  // Flag 2: the peers run the script too.
+  if ((callFlags & 2) && gameCtrl) gameCtrl->BroadcastScript(name);
   if (!CanDoAction(callFlags)) return;
   const double start = timing ? GetTimeSinceStart() : 0.0;
   RunScript(name, caller, raiseErrors, setCallerObject, label, threaded, callFlags);

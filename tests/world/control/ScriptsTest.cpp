@@ -20,7 +20,13 @@ double Number(const ScriptArgument& a) { return a.type == kScriptFloat ? a.float
 class ScriptCtrl : public GameCtrl {
  public:
   std::string printed;
+  std::string broadcast;  // the scripts handed to the peers, each followed by "|"
   bool networkClient = false;
+
+  void BroadcastScript(const char* script) override {
+    broadcast += script;
+    broadcast += "|";
+  }
 
   bool CanDoAction(int flags) override {
     if (!networkClient) return true;
@@ -115,6 +121,16 @@ TEST_F(ScriptsTest, CallFlagsDecideOnANetworkClient) {
   world->CallScript("@Log('marked');", nullptr, 1, 0, "x", 1, 255);
   world->CallScript("Log('flagged');", nullptr, 1, 0, "x", 1, 1);
   EXPECT_EQ(ctrl->printed, "marked flagged ");
+}
+
+TEST_F(ScriptsTest, FlagTwoHandsTheScriptToThePeersEvenWhenItDoesNotRunHere) {
+  ctrl->networkClient = true;
+  world->CallScript("Log('both');", nullptr, 1, 0, "x", 1, 3);
+  world->CallScript("Log('peers');", nullptr, 1, 0, "x", 1, 2);
+  world->CallScript("@Log('here');", nullptr, 1, 0, "x", 1, 255);
+  world->CallScript("", nullptr, 1, 0, "x", 1, 2);
+  EXPECT_EQ(ctrl->broadcast, "Log('both');|Log('peers');|");
+  EXPECT_EQ(ctrl->printed, "both here ");
 }
 
 TEST_F(ScriptsTest, FileScriptsAreParsedOnceAndReportErrorsWithFileAndLine) {
