@@ -41,6 +41,8 @@
 #include "game/data/UnlockedVideos.h"
 #include "game/data/Stories.h"
 #include "game/data/TreasureList.h"
+#include "game/data/EffectEmitterInfo.h"
+#include "game/data/WorldObjectCreateOptions.h"
 #include "game/data/KeyBindings.h"
 #include "game/data/ShaderTable.h"
 #include "game/gui/GameWindows.h"
@@ -56,6 +58,7 @@ class EventObj;
 class DamageValues;
 class ProtectionValues;
 class ActionAttack;
+class RVM_3dScene;
 
 class GameCtrl : public virtual SmartClass, public ErrorClass {
  public:
@@ -405,6 +408,23 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   String GetLevelNameString() const { return currentLevelName; }
   int FindItemIndex(String name);
   int FindWorldObjectIndex(const char* name);
+
+  // --- the world-object factory and the level's object and wall configuration ---
+  // Loads the world-object (wall) configuration from the level view's object (wall) file list.
+  ConfigFileReader* LoadLevelObjectCfg();
+  ConfigFileReader* LoadLevelWallCfg();
+  // Turns world-object entry `entry` into a live element; none for effects and failures.
+  WorldElemGridBase* CreateWorldObjectFromConfig(int entry, WorldObjectCreateOptions& options);
+  WorldElemGridBase* CreateWorldObject(int entry, bool addToWorld, bool readItem, bool readAttackData, bool full,
+                                       float angle, const float* position, float height, WorldElem* parent,
+                                       int owner, bool* isStartPos = nullptr);
+  // The same by "desc" name; an unknown name is the error "World object '%s' not found".
+  WorldElemGridBase* GetWorldObjectDef(const char* name, bool* isStartPos, bool addToWorld, bool readItem,
+                                       bool full, bool readAttackData, float angle, const float* position,
+                                       float height, WorldElem* parent, int owner);
+  // Appends one emitter per "EmitEffect"/"TraceEffect" key of the entry.
+  void ReadEmitEffects(DynaMem<EffectEmitterInfo, 2, 1>& emitters, ConfigFileReader* reader, int entry,
+                       RVM_3dScene* scene);
   int FindWallEntryIndex(const char* name);
   int CountLoadedEntries() const { return 0; }
   bool IsConsoleOpen() const { return consoleGui.IsVisible(); }
