@@ -8,6 +8,7 @@
 // Result stores shared by many callers (idScratch, collected, traceHit, moveCollider) are
 // overwritten by the next operation of their kind: read them at once.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -429,6 +430,22 @@ class WorldCtrl : public VSD_Viewer {
   void CellWindow(int cx, int cy, int margin, int& x0, int& y0, int& x1, int& y1) const;
   int MarginForRadius(float radius) const;
   float NearestWindow(float radius, float px, float py, int& x0, int& y0, int& x1, int& y1) const;
+  // A cell margin computed in floats, bounded to [0, 1000000].
+  static int ClampMargin(float margin) { return margin > 1e6f ? 1000000 : int(std::max(margin, 0.0f)); }
+  // Calls visit(cell) for every grid cell of the window [x0, x1] x [y0, y1], column by column.
+  template <class Visit>
+  void ForEachCell(int x0, int y0, int x1, int y1, Visit&& visit) {
+    for (int i = x0; i <= x1; ++i)
+      for (int j = y0; j <= y1; ++j) visit(*GetGridCell(i, j));
+  }
+  // Calls visit(element) for every world element the window's cells list (walls excluded).
+  template <class Visit>
+  void ForEachElementInCells(int x0, int y0, int x1, int y1, Visit&& visit) {
+    ForEachCell(x0, y0, x1, y1, [&](VSD_GridCell& cell) {
+      for (int k = 0; k < cell.elements.GetCount(); ++k)
+        if (auto* e = dynamic_cast<WorldElem*>(cell.elements.GetAt(k))) visit(e);
+    });
+  }
   int CollectByName(const char* pattern, bool exact, bool byWorldID);
 };
 
