@@ -19,6 +19,7 @@
 #include "core/String.h"
 #include "core/ThreadContainer.h"
 #include "core/Vector.h"
+#include "world/control/ScriptHost.h"
 #include "script/ScriptArgument.h"
 #include "script/ScriptReader.h"
 #include "world/control/ObjIdentifier.h"
@@ -188,6 +189,11 @@ class WorldCtrl : public VSD_Viewer {
   void FadeInObj(WorldElemGridBase* element, float seconds, bool fromTransparent);
 
   // --- scripts ---
+  // The game's answer to the names scripts call, read and write without defining them; none
+  // leaves world control to its own road (global scripts, the controller's game functions and
+  // the obj array). Not owned.
+  void SetScriptHost(ScriptHost* host) { scriptHost = host; }
+  ScriptHost* GetScriptHost() const { return scriptHost; }
   void InitScriptReader(ScriptReader& reader);
   // Runs a script (a name ending in ".txt", ".c" or ".cpp" is a file, other text inline); a
   // leading "@" gives the call flags 1 when none are given.
@@ -258,6 +264,8 @@ class WorldCtrl : public VSD_Viewer {
   void SortHitList(int first, int last);
   static bool NameMatches(const char* pattern, const String& name, bool exact);
   const int32_t* GetIdScratch() const { return idScratch; }
+  // The scripts' objList: the same 8192 ids, written by scripts too.
+  int32_t* GetObjList() { return idScratch; }
   int GetCollectedCount() const { return collectedCount; }
   const HitListRecord& GetCollected(int n) const { return collected[n]; }
 
@@ -393,6 +401,7 @@ class WorldCtrl : public VSD_Viewer {
   // Without a controller (tests): the game clock and the script objects live here.
   double ownGameTime = 0.0;
   int32_t ownScriptObjects[kScriptObjectCount];
+  ScriptHost* scriptHost = nullptr;
   // Script timing of the debug display.
   String slowestScriptText;
   float slowestScriptTime = 0.0f, scriptTimeTotal = 0.0f;
