@@ -415,13 +415,21 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // While a script runs: "file:'%s', line: %i: %s" with the script's three lines around, to
   // the log and the on-screen error list, and the script goes on; without a running script
   // the controller's Error.
-  void ScriptMessage(const char* format, ...) BRASK_PRINTF(2, 3);
-  // "Script '%s' line %i warning: %s" through the controller's Warning.
+  void ScriptError(const char* format, ...) BRASK_PRINTF(2, 3);
+  // "Script '%s' line %i warning: %s" through the controller's Warning (the text alone
+  // without a running script).
   void ScriptWarning(const char* format, ...) BRASK_PRINTF(2, 3);
+  // The scripts' "NewGameVariable" and "NewLevelVariable": a name either store has already is
+  // reported ("Game variable '%s' exists already ") and the variable is still added.
+  void NewGameVariable(int dimension, const char* name, int type);
+  void NewLevelVariable(int dimension, const char* name, int type);
+  // One level of saving the scripts' object references around a nested script.
+  void SaveObjScriptVariables();
+  void RestoreObjScriptVariables();
   // The level variable, else the game variable, of that name (its own value for an index
   // below 0, else its element); null when neither has it or the index is out of range
   // ("Index (%i) exceeds dimension of variable '%s'"); found tells whether either has it.
-  ScriptArgument* CheckVariableIndex(int index, const char* name, bool* found = nullptr);
+  ScriptArgument* FindScriptVariable(int index, const char* name, bool* found = nullptr);
   ScriptVariablesGame& GetScriptVariables() { return scriptVariablesGame; }
   // The main character member itself, as the script variables read it (no game override).
   CreatureObj* GetMainCharacterMember() const { return mainCharacter; }
@@ -556,6 +564,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   String onHeroLevelUpScript;
   // The controller's script object references (the scripts' obj table), -1 free.
   int32_t scriptObjects[kScriptObjectCount];
+  int32_t savedScriptObjects[kScriptObjectCount] = {};
+  int m_SaveObjScriptVariablesCount = 0;
   // Names collected from an inventory for the scripts.
   String itemNames[kItemNameCount];
   wString currentLevelDisplayName;

@@ -21,6 +21,6 @@ String ScriptCall::Str(int i) const {
   return a.type == kScriptString ? a.text : String();
 }
 
-void ScriptCall::InvalidArguments() const { game.ScriptMessage("Invalid arguments in function %s", name); }
+void ScriptCall::InvalidArguments() const { game.ScriptError("Invalid arguments in function %s", name); }
 
 WorldElem* ScriptCall::Obj(int i) const { return world.GetScriptObj(Int(i), true); }

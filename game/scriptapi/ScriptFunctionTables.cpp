@@ -7,7 +7,7 @@
 namespace {
 
 ScriptArgument UnknownFunction(GameCtrl& game, const char* name, int count) {
-  game.ScriptMessage("Unknown function '%s' accepting %i arguments", name, count);
+  game.ScriptError("Unknown function '%s' accepting %i arguments", name, count);
   return ScriptArgument();
 }
 

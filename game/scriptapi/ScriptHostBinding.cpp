@@ -46,14 +46,16 @@ void RunMessageFunction(GameCtrl& game, const char* name, ScriptArgument* argume
     first = 1;
   }
   std::string text;
-  char number[64];
+  // Room for the widest double with the most decimals the digit count allows.
+  char number[400];
+  const int digits = std::clamp(g_ScriptNumberOfDigits, 0, 20);
   for (int i = first; i < count; ++i) {
     const ScriptArgument& a = call.Arg(i);
     if (a.type == kScriptInt) {
       std::snprintf(number, sizeof number, "%i", a.intValue);
       Append(text, number);
     } else if (a.type == kScriptFloat) {
-      std::snprintf(number, sizeof number, "%.*f", g_ScriptNumberOfDigits, a.floatValue);
+      std::snprintf(number, sizeof number, "%.*f", digits, a.floatValue);
       Append(text, number);
     } else if (a.type == kScriptString) {
       Append(text, a.text.CStr());
@@ -136,7 +138,7 @@ const BuiltIn* FindBuiltIn(const BuiltIn (&table)[N], const char* name) {
 bool CheckBuiltInIndex(GameCtrl& game, const BuiltIn& b, const char* name, int& index, bool reading) {
   if (b.index == IndexKind::None) {
     if (index != -1 && reading) {
-      game.ScriptMessage("Variable '%s' has no index", name);
+      game.ScriptError("Variable '%s' has no index", name);
       return false;
     }
     index = 0;
@@ -144,7 +146,7 @@ bool CheckBuiltInIndex(GameCtrl& game, const BuiltIn& b, const char* name, int& 
   }
   if (index == -1) index = 0;
   if (index < 0 || index >= b.size) {
-    game.ScriptMessage("Invalid index (%i) for variable '%s'", index, name);
+    game.ScriptError("Invalid index (%i) for variable '%s'", index, name);
     return false;
   }
   return true;
@@ -162,10 +164,10 @@ bool ReadBuiltIn(GameCtrl& game, const char* name, int index, ScriptArgument& re
     result.SetString("@Hero");
   } else if (std::strcmp(name, "mc_ID") == 0) {
     CreatureObj* main = game.GetMainCharacter();
-    if (!main) game.ScriptMessage("Tried to get mc_ID, but no main character exists");
+    if (!main) game.ScriptError("Tried to get mc_ID, but no main character exists");
     result.SetInt(main ? main->objectId : 0);
   } else if (std::strcmp(name, "mc_posX") == 0 || std::strcmp(name, "mc_posY") == 0) {
-    if (!hero) game.ScriptMessage("Tried to get %s, but no main character exists", name);
+    if (!hero) game.ScriptError("Tried to get %s, but no main character exists", name);
     result.SetFloat(hero ? (name[6] == 'X' ? hero->GetPos().x : hero->GetPos().y) : 0.0f);
   } else if (std::strcmp(name, "dlgAnswer") == 0) {
     result.SetInt(vars.dlgAnswer);
@@ -188,7 +190,7 @@ bool WriteBuiltIn(GameCtrl& game, const char* name, int index, const ScriptArgum
   if (!b) return false;
   if (std::strcmp(name, "mc_Level") == 0 || std::strcmp(name, "mc_ID") == 0 ||
       std::strcmp(name, "dlgAnswer") == 0) {
-    game.ScriptMessage("Variable '%s' is read only ", name);
+    game.ScriptError("Variable '%s' is read only ", name);
     return true;
   }
   if (!CheckBuiltInIndex(game, *b, name, index, false)) return true;
@@ -242,8 +244,8 @@ ScriptArgument ScriptGetVariableCallback(GameCtrl& game, const char* name, int i
   if (game.GetScriptObjectVariable(result, name, index) && result.type != kScriptNoType) return result;
   if (ReadBuiltIn(game, name, index, result)) return result;
   bool found = false;
-  if (ScriptArgument* variable = game.CheckVariableIndex(index, name, &found)) return *variable;
-  if (!found) game.ScriptMessage("Variable '%s' is not defined", name);
+  if (ScriptArgument* variable = game.FindScriptVariable(index, name, &found)) return *variable;
+  if (!found) game.ScriptError("Variable '%s' is not defined", name);
   return NotHandled();
 }
 
@@ -251,11 +253,11 @@ void ScriptSetVariableCallback(GameCtrl& game, const char* name, int index, cons
   if (game.SetScriptObjectVariable(name, index, value)) return;
   if (WriteBuiltIn(game, name, index, value)) return;
   bool found = false;
-  if (ScriptArgument* variable = game.CheckVariableIndex(index, name, &found)) {
+  if (ScriptArgument* variable = game.FindScriptVariable(index, name, &found)) {
     *variable = value;
     return;
   }
-  if (!found) game.ScriptMessage("Variable '%s' is not defined", name);
+  if (!found) game.ScriptError("Variable '%s' is not defined", name);
 }
 
 String GetCurrentScriptName(WorldCtrl& world, String& script) {

@@ -13,7 +13,8 @@
 class GameCtrl;
 class WorldCtrl;
 
-// The number of decimals with which Float arguments are written into message texts.
+// The number of decimals with which Float arguments are written into message texts (used
+// clamped to 0..20, so any setting formats safely).
 extern int g_ScriptNumberOfDigits;
 
 // A script's call of a function it does not define (remote flag 0).

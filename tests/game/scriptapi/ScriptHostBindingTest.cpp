@@ -97,6 +97,13 @@ TEST_F(ScriptHostBindingTest, MessageTakesALeadingDisplayTimeAndPrintsTheRest) {
   }
   Run("Message();");
   EXPECT_TRUE(LogHas("Invalid arguments in function Message"));
+  // The script's own text is never taken as a format; a huge digit count stays bounded.
+  Run("Message('%s%n%i');");
+  EXPECT_EQ(ctrl->shown, "%s%n%i");
+  g_ScriptNumberOfDigits = 1000;
+  Run("float x = 1.0; int i = 0; while (i < 300) { x = x * 10.0; i = i + 1; } Message(x);");
+  EXPECT_EQ(ctrl->shown.size(), 301u + 21u);  // 301 digits, the point, 20 decimals
+  g_ScriptNumberOfDigits = 2;
 }
 
 TEST_F(ScriptHostBindingTest, LogMessageGoesToTheLogListAndDebugMessageNeedsBothSettings) {
