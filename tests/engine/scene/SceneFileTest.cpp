@@ -2,11 +2,13 @@
 // accepts, from files this test writes in that version's layout; files that are bad.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/scene/RVM_SceneFile.h"
 #include "engine/scene/RVM_SceneReading.h"
 #include "SceneTestSupport.h"
+#include "TestSupport.h"
 
 namespace {
 // --- a scene with one of everything --------------------------------------------------------
@@ -426,5 +428,24 @@ TEST(SceneFileTest, ParentLoopsAreCut) {
   EXPECT_TRUE(a->parent == nullptr || b->parent == nullptr);
   EXPECT_EQ(camera->target, nullptr);
   scene.Animate(1, 1, 1);
+}
+}  // namespace
+
+namespace {
+// With BRASK_SCENE_SEEDS naming a folder, the files of these tests are written there: the
+// seed corpus of the scene file fuzz target.
+TEST(SceneFileTest, WritesSeedsWhenAsked) {
+  const char* folder = std::getenv("BRASK_SCENE_SEEDS");
+  if (!folder) GTEST_SKIP() << "BRASK_SCENE_SEEDS not set";
+  RVM_3dScene full, skinned;
+  BuildFullScene(full);
+  BuildSkinnedScene(skinned);
+  for (auto [name, scene] : {std::pair<const char*, RVM_3dScene*>{"full.3sc", &full}, {"skinned.3sc", &skinned}}) {
+    File file;
+    WriteToMemory(file, [&](File& f) { RVM_WriteSceneFile(*scene, f, Header()); });
+    WriteWholeFile(std::string(folder) + "/" + name, BytesOf(file));
+  }
+  for (int version : {100, 101, 102, 103, 104, 106, 108, 109})
+    WriteWholeFile(std::string(folder) + "/v" + std::to_string(version) + ".3sc", OldSceneFile(version));
 }
 }  // namespace
