@@ -7,6 +7,7 @@
 
 #include "core/File.h"
 #include "engine/scene/RVM_SceneReading.h"
+#include "engine/scene/SceneInternal.h"
 #include "platform/d3d9/D3DXMath.h"
 
 // --- quaternion helpers ------------------------------------------------------------------
@@ -205,8 +206,6 @@ RVM_Quaternion EvaluateRotationTrack(const RVM_RotKey* first, const std::vector<
   return k.value;
 }
 
-bool WriteVec(File& file, const Vec3& v) { return file.Write(v.x) && file.Write(v.y) && file.Write(v.z); }
-bool ReadVec(File& file, Vec3& v) { return file.Read(v.x) && file.Read(v.y) && file.Read(v.z); }
 }  // namespace
 
 RVM_Quaternion QuatMultiply(const RVM_Quaternion& p, const RVM_Quaternion& q) {
@@ -696,10 +695,10 @@ int RVM_3dObject::Write(File& file) {
   file.Write(kRecordTag);
   file.Write(kind);
   for (int i = 0; i < 16; ++i) file.Write(baseMatrix.Data()[i]);
-  WriteVec(file, extraScale);
-  WriteVec(file, basePosition);
-  WriteVec(file, baseScale);
-  WriteVec(file, rotationAxis);
+  scene_internal::WriteVec(file, extraScale);
+  scene_internal::WriteVec(file, basePosition);
+  scene_internal::WriteVec(file, baseScale);
+  scene_internal::WriteVec(file, rotationAxis);
   file.Write(rotationAngle);
   for (int row = 0; row < 4; ++row)
     for (int column = 0; column < 3; ++column) file.Write(offsetMatrix.At(row, column));
@@ -746,10 +745,10 @@ int RVM_3dObject::Read(File& file) {
   if (tag != kRecordTag) Error("Invalid file read id, file: %s", file.GetName().CStr());
   file.Read(kind);
   for (int i = 0; i < 16; ++i) file.Read(baseMatrix.Data()[i]);
-  ReadVec(file, extraScale);
-  ReadVec(file, basePosition);
-  ReadVec(file, baseScale);
-  ReadVec(file, rotationAxis);
+  scene_internal::ReadVec(file, extraScale);
+  scene_internal::ReadVec(file, basePosition);
+  scene_internal::ReadVec(file, baseScale);
+  scene_internal::ReadVec(file, rotationAxis);
   file.Read(rotationAngle);
   offsetMatrix = RVM_Matrix::Identity();
   for (int row = 0; row < 4; ++row)

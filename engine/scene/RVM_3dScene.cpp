@@ -9,16 +9,12 @@
 
 #include "core/File.h"
 #include "engine/scene/RVM_SceneReading.h"
+#include "engine/scene/SceneInternal.h"
+
+using namespace scene_internal;
 
 namespace {
-bool WriteVec(File& file, const Vec3& v) { return file.Write(v.x) && file.Write(v.y) && file.Write(v.z); }
-bool ReadVec(File& file, Vec3& v) { return file.Read(v.x) && file.Read(v.y) && file.Read(v.z); }
 
-RVM_Matrix InverseOf(const RVM_Matrix& m) {
-  RVM_Matrix inverse = m;
-  inverse.Invert();
-  return inverse;
-}
 
 bool NameMatches(const String& name, const char* wanted, int mode) {
   if (!wanted || !*wanted) return name.IsEmpty();
@@ -436,20 +432,24 @@ int RVM_3dScene::HitsSegment(const Vec3& start, const Vec3& end) {
   return 0;
 }
 
+namespace {
+// Edits every object of a list that has no parent and marks every object changed.
+template <class List, class Edit>
+void EditRoots(List& list, Edit edit) {
+  for (int i = 0; i < list.GetCount(); ++i) {
+    auto* object = list.GetAt(i);
+    if (!object->parent) edit(*object);
+    object->changed = 1;
+  }
+}
+}  // namespace
+
 void RVM_3dScene::Translate(float x, float y, float z) {
   if (x == 0 && y == 0 && z == 0) return;
-  for (int i = 0; i < meshes.GetCount(); ++i) {
-    if (!meshes.GetAt(i)->parent) meshes.GetAt(i)->RVM_3dObject::Translate(x, y, z);
-    meshes.GetAt(i)->changed = 1;
-  }
-  for (int i = 0; i < helpers.GetCount(); ++i) {
-    if (!helpers.GetAt(i)->parent) helpers.GetAt(i)->Translate(x, y, z);
-    helpers.GetAt(i)->changed = 1;
-  }
-  for (int i = 0; i < cameras.GetCount(); ++i) {
-    if (!cameras.GetAt(i)->parent) cameras.GetAt(i)->Translate(x, y, z);
-    cameras.GetAt(i)->changed = 1;
-  }
+  auto move = [&](RVM_3dObject& object) { object.Translate(x, y, z); };
+  EditRoots(meshes, move);
+  EditRoots(helpers, move);
+  EditRoots(cameras, move);
   RVM_Matrix m;
   m.SetTranslation(x, y, z);
   RVM_ClipObject::Transform(m);
@@ -457,14 +457,9 @@ void RVM_3dScene::Translate(float x, float y, float z) {
 
 void RVM_3dScene::Scale(float x, float y, float z) {
   if (x == 1 && y == 1 && z == 1) return;
-  for (int i = 0; i < meshes.GetCount(); ++i) {
-    if (!meshes.GetAt(i)->parent) meshes.GetAt(i)->ScaleTransform(x, y, z);
-    meshes.GetAt(i)->changed = 1;
-  }
-  for (int i = 0; i < helpers.GetCount(); ++i) {
-    if (!helpers.GetAt(i)->parent) helpers.GetAt(i)->ScaleTransform(x, y, z);
-    helpers.GetAt(i)->changed = 1;
-  }
+  auto scale = [&](RVM_3dObject& object) { object.ScaleTransform(x, y, z); };
+  EditRoots(meshes, scale);
+  EditRoots(helpers, scale);
   RVM_Matrix m;
   m.SetScaling(x, y, z);
   RVM_ClipObject::Transform(m);
@@ -473,18 +468,10 @@ void RVM_3dScene::Scale(float x, float y, float z) {
 void RVM_3dScene::Rotate(const Vec3& axis, float angle) {
   if (angle == 0) return;
   RVM_Quaternion q = QuatRotationAxis(axis, angle);
-  for (int i = 0; i < meshes.GetCount(); ++i) {
-    if (!meshes.GetAt(i)->parent) meshes.GetAt(i)->RotateBones(axis, angle);
-    meshes.GetAt(i)->changed = 1;
-  }
-  for (int i = 0; i < helpers.GetCount(); ++i) {
-    if (!helpers.GetAt(i)->parent) helpers.GetAt(i)->RVM_3dObject::Rotate(q);
-    helpers.GetAt(i)->changed = 1;
-  }
-  for (int i = 0; i < cameras.GetCount(); ++i) {
-    if (!cameras.GetAt(i)->parent) cameras.GetAt(i)->RVM_3dObject::Rotate(q);
-    cameras.GetAt(i)->changed = 1;
-  }
+  EditRoots(meshes, [&](RVM_Mesh& mesh) { mesh.RotateBones(axis, angle); });
+  auto rotate = [&](RVM_3dObject& object) { object.RVM_3dObject::Rotate(q); };
+  EditRoots(helpers, rotate);
+  EditRoots(cameras, rotate);
   RVM_Matrix m;
   m.SetRotationAxis(axis, angle);
   RVM_ClipObject::Transform(m);

@@ -3,28 +3,14 @@
 #include <algorithm>
 
 #include "engine/scene/RVM_3dScene.h"
+#include "engine/scene/SceneInternal.h"
+
+using namespace scene_internal;
 
 namespace {
 constexpr int kMaxVertices = 65535;
 constexpr int kMaxTaken = 99;
 
-RVM_Matrix InverseTransposeNoTranslation(const RVM_Matrix& m) {
-  RVM_Matrix n = m;
-  n.Invert();
-  n.Transpose();
-  n.m41 = n.m42 = n.m43 = 0;
-  n.m14 = n.m24 = n.m34 = 0;
-  n.m44 = 1;
-  return n;
-}
-
-int LeadingPairs(uint32_t format) {
-  int sets = static_cast<int>((format & 0xF00) >> 8);
-  if (sets > 8) sets = 0;
-  int pairs = 0;
-  while (pairs < sets && ((format >> (16 + 2 * pairs)) & 3) == 0) ++pairs;
-  return pairs;
-}
 }  // namespace
 
 void RVM_3dScene::Insert3dScene(RVM_3dScene& scene, RVM_3dScene& other) {
@@ -124,7 +110,7 @@ void RVM_3dScene::MergeMeshes(RVM_3dScene& scene, int index, int count, uint32_t
   int vertexAt = 0, faceAt = 0;
   auto append = [&](RVM_Mesh& source) {
     RVM_Matrix m = source.offsetMatrix * source.worldMatrix;
-    RVM_Matrix normals = InverseTransposeNoTranslation(m);
+    RVM_Matrix normals = NormalMatrix(m);
     bool mirrored = m.Determinant() < 0;
     source.LockBuffers(D3DLOCK_READONLY);
     for (int f = 0; f < source.faceCount; ++f) {

@@ -7,12 +7,13 @@
 #include "core/Geometry.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/scene/RVM_SceneReading.h"
+#include "engine/scene/SceneInternal.h"
+
+using namespace scene_internal;
 
 namespace {
 const char* ResultText(HRESULT result) { return result == D3DERR_INVALIDCALL ? "D3DERR_INVALIDCALL" : "D3D error"; }
 
-bool WriteVec(File& file, const Vec3& v) { return file.Write(v.x) && file.Write(v.y) && file.Write(v.z); }
-bool ReadVec(File& file, Vec3& v) { return file.Read(v.x) && file.Read(v.y) && file.Read(v.z); }
 bool WriteMatrix(File& file, const RVM_Matrix& m) {
   for (int i = 0; i < 16; ++i)
     if (!file.Write(m.Data()[i])) return false;
@@ -24,14 +25,6 @@ bool ReadMatrix(File& file, RVM_Matrix& m) {
   return true;
 }
 
-// The number of leading texture sets of two floats in a format.
-int LeadingPairs(uint32_t format) {
-  int sets = static_cast<int>((format & 0xF00) >> 8);
-  if (sets > 8) sets = 0;
-  int pairs = 0;
-  while (pairs < sets && ((format >> (16 + 2 * pairs)) & 3) == 0) ++pairs;
-  return pairs;
-}
 
 // Texture pairs stored per vertex in a record of the given version.
 int StoredPairs(uint32_t format, int version) {
@@ -65,20 +58,6 @@ uint16_t PackWeight(float value) {
   return static_cast<uint16_t>(scaled);
 }
 
-RVM_Matrix InverseOf(const RVM_Matrix& m) {
-  RVM_Matrix inverse = m;
-  inverse.Invert();
-  return inverse;
-}
-
-RVM_Matrix InverseTransposeNoTranslation(const RVM_Matrix& m) {
-  RVM_Matrix n = InverseOf(m);
-  n.Transpose();
-  n.m41 = n.m42 = n.m43 = 0;
-  n.m14 = n.m24 = n.m34 = 0;
-  n.m44 = 1;
-  return n;
-}
 }  // namespace
 
 RVM_PlainResourceManager& RVM_SceneMeshManager() {
@@ -404,7 +383,7 @@ void RVM_MeshBase::CalcBounds() {
 void RVM_MeshBase::TransformVertices(const RVM_Matrix& m) {
   if (deviceMesh) {
     LockVertexBuffer(0);
-    RVM_Matrix normalMatrix = InverseTransposeNoTranslation(m);
+    RVM_Matrix normalMatrix = NormalMatrix(m);
     for (int i = 0; i < vertexCount; ++i) {
       *Position(i) = TransformCoord(m, *Position(i));
       if (format & D3DFVF_NORMAL) *Normal(i) = TransformNormal(normalMatrix, *Normal(i));
