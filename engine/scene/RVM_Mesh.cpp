@@ -177,11 +177,10 @@ void RVM_MeshBase::ResetMeshFields() {
 void RVM_MeshBase::ReleaseDeviceMesh() {
   if (deviceMesh) {
     UnlockBuffers();
-    // The entry's last holder releases the device mesh; without a live manager (the graphics
-    // object is gone) this mesh is its only holder.
-    bool last = true;
-    if (manager && RVM_ResourceManagerBase::IsLive(manager) && resourceId >= 0) last = manager->Unacquire(resourceId) == 1;
-    if (last) deviceMesh->Release();
+    // Every holder has its own reference on the device mesh, so that the last one releases
+    // it also when the manager that counts the holders is gone already (at shutdown).
+    if (manager && RVM_ResourceManagerBase::IsLive(manager) && resourceId >= 0) manager->Unacquire(resourceId);
+    deviceMesh->Release();
   }
   deviceMesh = nullptr;
   resourceId = -1;
@@ -639,10 +638,11 @@ int RVM_MeshBase::CopyMesh(const RVM_MeshBase& source, RVM_MeshBase& destination
     CopyMaterials(source, destination);
   }
   destination.boneObjects = source.boneObjects;
-  if (destination.deviceMesh && destination.manager && destination.resourceId >= 0)
-    destination.manager->Acquire(destination.resourceId);
-  else if (destination.deviceMesh)
+  if (destination.deviceMesh) {
     destination.deviceMesh->AddRef();
+    if (destination.manager && RVM_ResourceManagerBase::IsLive(destination.manager) && destination.resourceId >= 0)
+      destination.manager->Acquire(destination.resourceId);
+  }
   destination.ReadAttributeTable();
   return 1;
 }
