@@ -2,9 +2,11 @@
 // thread, receive queue) against the same records as length-prefixed writes on a plain TCP
 // socket pair, written two ways: one send per record, and the whole batch gathered into one
 // buffer and sent at once. Every socket has TCP_NODELAY; the plain receiver reads as much as
-// is there and takes the records out of it. Each iteration moves one batch of records of the
-// size given (at most 32 KiB a batch) from one end to the other. Nobody spins: the transport
-// side waits in the node's blocking waits, the plain side in poll.
+// is there and takes the records out of it. Each iteration writes one batch of records of the
+// size given (at most 32 KiB a batch) and takes in what has arrived until no more than that
+// batch is still on its way: a stream, as the game's traffic is, so the rate is the pipe's
+// throughput rather than one round trip's latency. Nobody spins: the transport side waits in
+// the node's blocking waits, the plain side in poll.
 //
 // The run ends with the ratio table: the transport's throughput over each plain socket's,
 // medians of the repetitions. Unless told otherwise the cases run 9 times each, interleaved
@@ -58,12 +60,18 @@ void BM_Transport(benchmark::State& state) {
     return;
   }
   std::vector<uint8_t> record(static_cast<size_t>(size), 0x5A), in(static_cast<size_t>(size));
-  int32_t received = 0;
+  int64_t sent = 0, received = 0;
   auto readWaiting = [&] {
     while (pair.server.ReadRecord(pair.serverId, in.data()) > 0) ++received;
   };
+  auto receiveUntil = [&](int64_t count) {
+    for (;;) {
+      readWaiting();
+      if (received >= count) return true;
+      if (!pair.server.WaitForRecord(pair.serverId, 2000)) return false;
+    }
+  };
   for (auto _ : state) {
-    received = 0;
     for (int32_t i = 0; i < batch; ++i) {
       while (!pair.client.WritePartial(pair.clientId, record.data(), size)) {
         readWaiting();
@@ -71,15 +79,14 @@ void BM_Transport(benchmark::State& state) {
       }
       pair.client.CommitRecord(pair.clientId);
     }
-    while (received < batch) {
-      readWaiting();
-      if (received < batch && !pair.server.WaitForRecord(pair.serverId, 2000)) {
-        state.SkipWithError("records lost");
-        return;
-      }
+    sent += batch;
+    if (!receiveUntil(sent - batch)) {
+      state.SkipWithError("records lost");
+      return;
     }
     benchmark::DoNotOptimize(in.data());
   }
+  if (!receiveUntil(sent)) state.SkipWithError("records lost");
   state.SetItemsProcessed(state.iterations() * batch);
   state.SetBytesProcessed(state.iterations() * batch * size);
 }
@@ -181,8 +188,8 @@ void PlainRecords(benchmark::State& state, bool batched) {
   pair.out.resize(static_cast<size_t>(size));
   std::vector<uint8_t> record(static_cast<size_t>(size), 0x5A);
   std::vector<uint8_t> frame(static_cast<size_t>(size) + 4), gathered(static_cast<size_t>(batch) * (size_t(size) + 4));
+  int64_t sent = 0;
   for (auto _ : state) {
-    const int64_t target = pair.records + batch;
     uint8_t* p = gathered.data();
     for (int32_t i = 0; i < batch; ++i) {
       uint8_t* f = batched ? p : frame.data();
@@ -199,12 +206,14 @@ void PlainRecords(benchmark::State& state, bool batched) {
       state.SkipWithError("send failed");
       return;
     }
-    if (!pair.ReceiveUntil(target)) {
+    sent += batch;
+    if (!pair.ReceiveUntil(sent - batch)) {
       state.SkipWithError("receive failed");
       return;
     }
     benchmark::DoNotOptimize(pair.out.data());
   }
+  if (!pair.ReceiveUntil(sent)) state.SkipWithError("receive failed");
   state.SetItemsProcessed(state.iterations() * batch);
   state.SetBytesProcessed(state.iterations() * batch * size);
 }

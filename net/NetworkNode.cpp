@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/fs/PathResolver.h"
+#include "platform/win32/AddressWait.h"
 #include "platform/win32/Timing.h"
 
 using platform::INVALID_SOCKET;
@@ -38,6 +39,38 @@ int64_t NowMs() {
 
 bool IsBroadcastAddress(uint32_t address) { return (platform::NetToHost32(address) & 0xFF) == 255; }
 
+// The auto-reset event that wakes a connection's thread, or the game thread waiting on a
+// connection; one thread waits on it at a time. A futex word rather than the framework's
+// event: setting it takes no lock and makes a system call only while its thread sleeps, and
+// the woken thread does not run into a lock again.
+class WakeSignal {
+ public:
+  void Set() {
+    if (state.exchange(kSet) == kSleeping) platform::WakeByAddressSingle(state);
+  }
+  // True when set within the time (it is then cleared again), false after the time-out.
+  bool Wait(uint32_t milliseconds) {
+    const int64_t deadline = NowMs() + milliseconds;
+    for (;;) {
+      uint32_t seen = state.load();
+      if (seen == kSet) {
+        if (state.compare_exchange_strong(seen, kClear)) return true;
+        continue;
+      }
+      if (seen == kClear && !state.compare_exchange_strong(seen, kSleeping)) continue;
+      int64_t left = deadline - NowMs();
+      if (left <= 0 || !platform::WaitOnAddress(state, kSleeping, uint32_t(left))) {
+        seen = kSleeping;
+        if (state.compare_exchange_strong(seen, kClear)) return false;
+      }
+    }
+  }
+
+ private:
+  static constexpr uint32_t kClear = 0, kSet = 1, kSleeping = 2;
+  std::atomic<uint32_t> state{kClear};
+};
+
 }  // namespace
 
 struct NetworkNode::_ConnectionID {
@@ -64,7 +97,7 @@ struct NetworkNode::_ConnectionData {
   int32_t direction = 0;
   NetworkNode* node = nullptr;
   int32_t slot = -1;
-  rkEvent event{false, false};
+  WakeSignal event;
   std::atomic<bool> threadWaiting{false};
   std::atomic<int32_t> connectionID{-1};
   // Set before the thread reads it: at registration, before the thread starts, or by an
@@ -92,7 +125,7 @@ struct NetworkNode::_ConnectionData {
   // The game thread waits in WaitForRecord or WaitForSendRoom: the connection's thread
   // signals userEvent once it has added records or freed room.
   std::atomic<bool> userWaiting{false};
-  rkEvent userEvent{false, false};
+  WakeSignal userEvent;
 
   bool Failed() const { return invalid.load() || (idRecord && idRecord->invalid.load()); }
 };
@@ -404,6 +437,7 @@ void NetworkNode::PostConnectionLost(_ConnectionData& connection) {
   if (!record || record->lostReported.exchange(true)) return;
   std::lock_guard<rkThreadMutex> guard(m_EventLock);
   m_CloseRequests.push_back(CloseRequest{connection.connectionID, record});
+  m_CloseRequested = true;
   PostEvent(kEventConnectionLost, connection.connectionID);
 }
 
@@ -537,6 +571,7 @@ void NetworkNode::CloseAll() {
         rest.push_back(d->data);
       }
     m_ReceiveConnections.Clear();
+    m_RefusedCount = 0;
     m_SendConnections.Clear();
     m_ConnectionIDs.Clear();
   }
@@ -544,10 +579,12 @@ void NetworkNode::CloseAll() {
   ReapRefused();
   std::lock_guard<rkThreadMutex> guard(m_EventLock);
   m_CloseRequests.clear();
+  m_CloseRequested = false;
 }
 
 // Joins the threads of refused handshakes and frees their connections.
 void NetworkNode::ReapRefused() {
+  if (m_RefusedCount.load() == 0) return;
   std::vector<DataPtr> refused;
   {
     std::lock_guard<rkThreadMutex> guard(m_TableLock);
@@ -556,6 +593,7 @@ void NetworkNode::ReapRefused() {
       if (!slot || !slot->data->refused) continue;
       refused.push_back(slot->data);
       m_ReceiveConnections.Delete(i);
+      --m_RefusedCount;
     }
   }
   for (DataPtr& c : refused) CloseConnectionData(*c, true);
@@ -563,11 +601,14 @@ void NetworkNode::ReapRefused() {
 
 void NetworkNode::Poll() {
   ReapRefused();
+  // Set under the event lock with the request; the lock is taken only when there is one.
+  if (!m_CloseRequested.load()) return;
   std::vector<CloseRequest> requests;
   {
     std::lock_guard<rkThreadMutex> guard(m_EventLock);
     if (m_CloseRequests.empty()) return;
     requests.swap(m_CloseRequests);
+    m_CloseRequested = false;
   }
   for (CloseRequest& request : requests) {
     DataPtr s, r;
@@ -853,6 +894,7 @@ uint32_t NetworkNode::ConnectionThread(DataPtr connection) {
           DataSlot* slot = m_ReceiveConnections.GetSlot(connection->slot);
           if (slot && slot->data == connection && !connection->closing) {
             connection->refused = true;
+            ++m_RefusedCount;
             own = true;
           }
         }
@@ -959,6 +1001,7 @@ void NetworkNode::SendLoop(_ConnectionData& connection) {
     if (connection.protocol == kProtocolTcp && !connection.datagramMode) SendQueuedStream(connection);
     else SendNextRecord(connection);
   }
+  NotifyUser(connection);
 }
 
 // Every record queued on a TCP connection, each as one data frame, in one gathered write.
@@ -1071,13 +1114,13 @@ int NetworkNode::ReceiveSome(_ConnectionData& connection, uint8_t* buffer, int32
     Warning("Internal Error: maxToReceive = %i", bytes);
     return -1;
   }
-  // What came in so far is the reader's before this thread may block.
-  NotifyUser(connection);
   for (;;) {
     if (connection.closing) return 0;
-    // The socket is read at once; only one that has nothing now is waited for.
+    // The socket is read at once; only one that has nothing now is waited for, and a game
+    // thread waiting for records is woken before (once for all that came in together).
     int r = udp ? platform::recvfrom(connection.socket, buffer, bytes, from) : platform::recv(connection.socket, buffer, bytes);
     if (r < 0 && platform::WSAGetLastError() == platform::WSAEWOULDBLOCK) {
+      NotifyUser(connection);
       int ready = platform::WaitSocket(connection.socket, false, kPollSliceMs);
       if (ready >= 0) continue;
     }
@@ -1143,6 +1186,7 @@ void NetworkNode::ReceiveLoop(_ConnectionData& connection) {
   if (connection.protocol == kProtocolUdp) ReceiveLoopUdp(connection);
   else ReceiveLoopTcp(connection);
   connection.queue.DiscardPending();
+  NotifyUser(connection);
 }
 
 // One frame after the other from the stream. A header that fails its check, an unknown
@@ -1305,12 +1349,15 @@ bool NetworkNode::WritePartial(int32_t selector, const void* data, int32_t bytes
   // One hold of the table lock for the room test and the writes, so that every selected
   // queue gets the bytes or none does.
   std::lock_guard<rkThreadMutex> guard(m_TableLock);
+  if (selector >= 0) {
+    _ConnectionData* side = SendSide(selector);
+    return side && side->queue.WritePartial(data, bytes, false);
+  }
   bool room = true;
-  if (!ForEachSelected(selector, [&](_ConnectionData& c, int32_t) {
-        if (c.queue.GetFreeBytes() < bytes) room = false;
-      }) ||
-      !room)
-    return false;
+  ForEachSelected(selector, [&](_ConnectionData& c, int32_t) {
+    if (c.queue.GetFreeBytes() < bytes) room = false;
+  });
+  if (!room) return false;
   ForEachSelected(selector, [&](_ConnectionData& c, int32_t) { c.queue.WritePartial(data, bytes, false); });
   return true;
 }

@@ -225,6 +225,7 @@ class NetworkNode : public ErrorClass {
   DynaMem<DataSlot, 64, 0> m_ReceiveConnections;
   DynaMem<IdSlot, 64, 0> m_ConnectionIDs;
   std::vector<CloseRequest> m_CloseRequests;
+  std::atomic<bool> m_CloseRequested{false};
   NetworkFifo m_EventQueue;
 
   rkThreadMutex m_TableLock{0};
@@ -245,6 +246,9 @@ class NetworkNode : public ErrorClass {
   int32_t m_SendTimeout = 60000;
   static constexpr int32_t kMaxPendingHandshakes = 64;
   std::atomic<int32_t> m_PendingHandshakes{0};
+  // Refused handshakes not yet freed, so that the polls of the game thread look for them only
+  // when there are some.
+  std::atomic<int32_t> m_RefusedCount{0};
   std::FILE* m_IncomingLogs[10] = {};
   std::FILE* m_OutgoingLogs[10] = {};
   std::atomic<uint64_t> m_BytesSent{0};
