@@ -3,9 +3,9 @@
 // socket pair, written two ways: one send per record, and the whole batch gathered into one
 // buffer and sent at once. Every socket has TCP_NODELAY; the plain receiver reads as much as
 // is there and takes the records out of it. Each iteration writes one batch of records of the
-// size given (at most 32 KiB a batch) and takes in what has arrived until no more than that
-// batch is still on its way: a stream, as the game's traffic is, so the rate is the pipe's
-// throughput rather than one round trip's latency. Nobody spins: the transport side waits in
+// size given (at most 32 KiB a batch) and takes in what has arrived until no more than
+// kInFlight batches are still on their way: a stream, as the game's traffic is, so the rate
+// is the pipe's throughput rather than one round trip's latency. Nobody spins: the transport side waits in
 // the node's blocking waits, the plain side in poll.
 //
 // The run ends with the ratio table: the transport's throughput over each plain socket's,
@@ -29,6 +29,7 @@
 namespace {
 
 int32_t BatchFor(int32_t size) { return size >= 32768 ? 1 : 32768 / size; }
+constexpr int64_t kInFlight = 1;
 
 struct TransportPair {
   NetworkNode server, client;
@@ -80,7 +81,7 @@ void BM_Transport(benchmark::State& state) {
       pair.client.CommitRecord(pair.clientId);
     }
     sent += batch;
-    if (!receiveUntil(sent - batch)) {
+    if (!receiveUntil(sent - kInFlight * batch)) {
       state.SkipWithError("records lost");
       return;
     }
@@ -207,7 +208,7 @@ void PlainRecords(benchmark::State& state, bool batched) {
       return;
     }
     sent += batch;
-    if (!pair.ReceiveUntil(sent - batch)) {
+    if (!pair.ReceiveUntil(sent - kInFlight * batch)) {
       state.SkipWithError("receive failed");
       return;
     }
