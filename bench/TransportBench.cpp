@@ -1,11 +1,26 @@
 // Records through the transport over loopback (send queue, send thread, frames, receive
-// thread, receive queue) against the same records as length-prefixed writes on a raw TCP
-// socket pair, so the transport's overhead per record shows. Each iteration moves one batch
-// of records of the size given (at most 32 KiB a batch) from one end to the other.
+// thread, receive queue) against the same records as length-prefixed writes on a plain TCP
+// socket pair, written two ways: one send per record, and the whole batch gathered into one
+// buffer and sent at once. Every socket has TCP_NODELAY; the plain receiver reads as much as
+// is there and takes the records out of it. Each iteration writes one batch of records of the
+// size given (at most 32 KiB a batch) and takes in what has arrived until no more than
+// kInFlight batches are still on their way: a stream, as the game's traffic is, so the rate
+// is the pipe's throughput rather than one round trip's latency. Nobody spins: the transport side waits in
+// the node's blocking waits, the plain side in poll.
+//
+// The run ends with the ratio table: the transport's throughput over each plain socket's,
+// medians of the repetitions. Unless told otherwise the cases run 9 times each, interleaved
+// in random order, so that a noisy machine slows all of them alike.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "net/NetworkNode.h"
@@ -14,116 +29,258 @@
 namespace {
 
 int32_t BatchFor(int32_t size) { return size >= 32768 ? 1 : 32768 / size; }
+constexpr int64_t kInFlight = 1;
 
 struct TransportPair {
   NetworkNode server, client;
   int32_t serverId = -1, clientId = -1;
 
   TransportPair() {
-    server.Start(0);
-    client.Start();
+    if (!server.Start(0) || !client.Start()) return;
     NetworkTarget target;
     target.address = platform::inet_addr("127.0.0.1");
     target.port = server.GetListeningPort();
     clientId = client.StartClient(target, 0);
+    if (clientId < 0) return;
+    // Setting up only: the events are looked at every millisecond for at most 5 s.
     NetworkEvent e;
-    while (serverId < 0) {
-      if (server.GetEvent(e) && e.type == kEventSendStarted) serverId = e.connectionID;
+    for (int i = 0; i < 5000 && serverId < 0; ++i) {
+      while (serverId < 0 && server.GetEvent(e))
+        if (e.type == kEventSendStarted) serverId = e.connectionID;
+      if (serverId < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
 };
 
-void BM_TransportRecords(benchmark::State& state) {
+void BM_Transport(benchmark::State& state) {
   const int32_t size = int32_t(state.range(0));
   const int32_t batch = BatchFor(size);
   TransportPair pair;
-  if (pair.clientId < 0) {
+  if (pair.serverId < 0) {
     state.SkipWithError("no connection");
     return;
   }
   std::vector<uint8_t> record(static_cast<size_t>(size), 0x5A), in(static_cast<size_t>(size));
+  int64_t sent = 0, received = 0;
+  auto readWaiting = [&] {
+    while (pair.server.ReadRecord(pair.serverId, in.data()) > 0) ++received;
+  };
+  auto receiveUntil = [&](int64_t count) {
+    for (;;) {
+      readWaiting();
+      if (received >= count) return true;
+      if (!pair.server.WaitForRecord(pair.serverId, 2000)) return false;
+    }
+  };
   for (auto _ : state) {
     for (int32_t i = 0; i < batch; ++i) {
       while (!pair.client.WritePartial(pair.clientId, record.data(), size)) {
+        readWaiting();
+        pair.client.WaitForSendRoom(pair.clientId, size, 100);
       }
       pair.client.CommitRecord(pair.clientId);
     }
-    for (int32_t received = 0; received < batch;) {
-      if (pair.server.ReadRecord(pair.serverId, in.data()) > 0) ++received;
+    sent += batch;
+    if (!receiveUntil(sent - kInFlight * batch)) {
+      state.SkipWithError("records lost");
+      return;
     }
     benchmark::DoNotOptimize(in.data());
   }
+  if (!receiveUntil(sent)) state.SkipWithError("records lost");
   state.SetItemsProcessed(state.iterations() * batch);
   state.SetBytesProcessed(state.iterations() * batch * size);
 }
 
-struct RawPair {
-  platform::SOCKET listener, sender, receiver;
-
-  RawPair() {
-    listener = platform::CreateSocket(platform::kSocketTcp);
+// A plain TCP connection on the loopback, both ends in this thread.
+class PlainPair {
+ public:
+  PlainPair() : buffer(65536) {
+    platform::SOCKET listener = platform::CreateSocket(platform::kSocketTcp);
     platform::bind(listener, 0);
     platform::listen(listener, 1);
     sender = platform::CreateSocket(platform::kSocketTcp);
     platform::SockAddrIn peer;
     peer.address = platform::inet_addr("127.0.0.1");
     peer.port = platform::HostToNet16(platform::GetLocalPort(listener));
-    platform::connect(sender, peer, 2000);
-    receiver = platform::accept(listener, nullptr, 2000);
+    if (platform::connect(sender, peer, 2000) == 0) receiver = platform::accept(listener, nullptr, 2000);
+    platform::closesocket(listener);
+    platform::SetNoDelay(sender, true);
+    platform::SetNoDelay(receiver, true);
   }
-  ~RawPair() {
+  ~PlainPair() {
     platform::closesocket(receiver);
     platform::closesocket(sender);
-    platform::closesocket(listener);
   }
-  static void SendAll(platform::SOCKET s, const uint8_t* p, int32_t n) {
+  bool Connected() const { return receiver != platform::INVALID_SOCKET; }
+
+  // Sends the bytes; a socket that takes nothing now has the receiver drained first (so
+  // that one thread can play both ends), then is waited for.
+  bool Send(const uint8_t* p, int32_t n) {
     while (n > 0) {
-      platform::WaitSocket(s, true, -1);
-      int r = platform::send(s, p, n);
+      int r = platform::send(sender, p, n);
       if (r > 0) {
         p += r;
         n -= r;
+        continue;
+      }
+      if (r < 0 && platform::WSAGetLastError() != platform::WSAEWOULDBLOCK) return false;
+      if (!Drain()) return false;
+      if (platform::WaitSocket(sender, true, 10) < 0) return false;
+    }
+    return true;
+  }
+
+  // Takes the records out of what the receiver has now, each copied to out.
+  bool Drain() {
+    for (;;) {
+      if (start > 0) {
+        std::memmove(buffer.data(), buffer.data() + start, size_t(held - start));
+        held -= start;
+        start = 0;
+      }
+      int r = platform::recv(receiver, buffer.data() + held, int(buffer.size()) - held);
+      if (r < 0) return platform::WSAGetLastError() == platform::WSAEWOULDBLOCK;
+      if (r == 0) return false;
+      held += r;
+      while (held - start >= 4 && held - start >= 4 + Waiting()) {
+        int32_t length = Waiting();
+        std::memcpy(out.data(), buffer.data() + start + 4, size_t(length));
+        start += 4 + length;
+        ++records;
       }
     }
   }
-  static void ReceiveAll(platform::SOCKET s, uint8_t* p, int32_t n) {
-    while (n > 0) {
-      platform::WaitSocket(s, false, -1);
-      int r = platform::recv(s, p, n);
-      if (r > 0) {
-        p += r;
-        n -= r;
-      }
+
+  // Receives until count records have come in all told.
+  bool ReceiveUntil(int64_t count) {
+    while (records < count) {
+      if (!Drain()) return false;
+      if (records < count && platform::WaitSocket(receiver, false, 2000) <= 0) return false;
     }
+    return true;
   }
+
+  std::vector<uint8_t> out;
+  int64_t records = 0;
+
+ private:
+  // The length of the record at the start of what is held, 0 before its length word.
+  int32_t Waiting() const {
+    if (held - start < 4) return 0;
+    int32_t length;
+    std::memcpy(&length, buffer.data() + start, 4);
+    return length;
+  }
+
+  platform::SOCKET sender = platform::INVALID_SOCKET, receiver = platform::INVALID_SOCKET;
+  std::vector<uint8_t> buffer;
+  int32_t start = 0, held = 0;
 };
 
-void BM_RawSocketRecords(benchmark::State& state) {
+void PlainRecords(benchmark::State& state, bool batched) {
   const int32_t size = int32_t(state.range(0));
   const int32_t batch = BatchFor(size);
-  RawPair pair;
-  if (pair.receiver == platform::INVALID_SOCKET) {
+  PlainPair pair;
+  if (!pair.Connected()) {
     state.SkipWithError("no connection");
     return;
   }
-  std::vector<uint8_t> record(static_cast<size_t>(size) + 4, 0x5A), in(static_cast<size_t>(size) + 4);
-  std::memcpy(record.data(), &size, 4);
+  pair.out.resize(static_cast<size_t>(size));
+  std::vector<uint8_t> record(static_cast<size_t>(size), 0x5A);
+  std::vector<uint8_t> frame(static_cast<size_t>(size) + 4), gathered(static_cast<size_t>(batch) * (size_t(size) + 4));
+  int64_t sent = 0;
   for (auto _ : state) {
-    for (int32_t i = 0; i < batch; ++i) RawPair::SendAll(pair.sender, record.data(), size + 4);
+    uint8_t* p = gathered.data();
     for (int32_t i = 0; i < batch; ++i) {
-      int32_t length = 0;
-      RawPair::ReceiveAll(pair.receiver, reinterpret_cast<uint8_t*>(&length), 4);
-      RawPair::ReceiveAll(pair.receiver, in.data(), length);
+      uint8_t* f = batched ? p : frame.data();
+      std::memcpy(f, &size, 4);
+      std::memcpy(f + 4, record.data(), size_t(size));
+      if (batched) {
+        p += size + 4;
+      } else if (!pair.Send(frame.data(), size + 4)) {
+        state.SkipWithError("send failed");
+        return;
+      }
     }
-    benchmark::DoNotOptimize(in.data());
+    if (batched && !pair.Send(gathered.data(), int32_t(p - gathered.data()))) {
+      state.SkipWithError("send failed");
+      return;
+    }
+    sent += batch;
+    if (!pair.ReceiveUntil(sent - kInFlight * batch)) {
+      state.SkipWithError("receive failed");
+      return;
+    }
+    benchmark::DoNotOptimize(pair.out.data());
   }
+  if (!pair.ReceiveUntil(sent)) state.SkipWithError("receive failed");
   state.SetItemsProcessed(state.iterations() * batch);
   state.SetBytesProcessed(state.iterations() * batch * size);
 }
 
-BENCHMARK(BM_TransportRecords)->Arg(18)->Arg(256)->Arg(4096)->Arg(16384)->UseRealTime();
-BENCHMARK(BM_RawSocketRecords)->Arg(18)->Arg(256)->Arg(4096)->Arg(16384)->UseRealTime();
+void BM_PlainPerRecord(benchmark::State& state) { PlainRecords(state, false); }
+void BM_PlainBatched(benchmark::State& state) { PlainRecords(state, true); }
+
+BENCHMARK(BM_Transport)->Arg(18)->Arg(256)->Arg(4096)->Arg(16384)->UseRealTime();
+BENCHMARK(BM_PlainPerRecord)->Arg(18)->Arg(256)->Arg(4096)->Arg(16384)->UseRealTime();
+BENCHMARK(BM_PlainBatched)->Arg(18)->Arg(256)->Arg(4096)->Arg(16384)->UseRealTime();
+
+// The console output, then the ratio table from the median time of each case's runs.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
+        times[r.run_name.str()].push_back(r.real_accumulated_time / double(r.iterations));
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\nThroughput ratios, medians (transport / plain per record, goal at 18 and 256 B: >= 1;\n"
+                "transport / plain batched, goal at 4096 and 16384 B: >= 0.5):\n");
+    std::printf("%8s %14s %14s %14s %12s %12s\n", "size", "transport us", "per-record us", "batched us", "/per-record", "/batched");
+    for (int size : {18, 256, 4096, 16384}) {
+      std::string arg = "/" + std::to_string(size) + "/real_time";
+      double transport = Median("BM_Transport" + arg), perRecord = Median("BM_PlainPerRecord" + arg),
+             batched = Median("BM_PlainBatched" + arg);
+      if (transport <= 0 || perRecord <= 0 || batched <= 0) continue;
+      std::printf("%8d %14.1f %14.1f %14.1f %12.2f %12.2f\n", size, transport * 1e6, perRecord * 1e6, batched * 1e6,
+                  perRecord / transport, batched / transport);
+    }
+  }
+
+ private:
+  double Median(const std::string& name) {
+    auto found = times.find(name);
+    if (found == times.end() || found->second.empty()) return 0;
+    std::vector<double> v = found->second;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  }
+  std::map<std::string, std::vector<double>> times;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  bool repetitions = false, interleaving = false;
+  for (int i = 1; i < argc; ++i) {
+    repetitions = repetitions || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    interleaving = interleaving || std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
+  }
+  static char kRepetitions[] = "--benchmark_repetitions=9";
+  static char kInterleaving[] = "--benchmark_enable_random_interleaving=true";
+  if (!repetitions) args.push_back(kRepetitions);
+  if (!interleaving) args.push_back(kInterleaving);
+  int count = int(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

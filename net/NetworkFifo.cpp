@@ -178,6 +178,32 @@ int32_t NetworkFifo::ReadPartial(void* target, int32_t n, bool finish) {
   return n;
 }
 
+bool NetworkFifo::ViewRecord(int32_t position, RecordView& view) const {
+  if (!buffer || position < 0 || position >= capacity || position == writePosition.load(std::memory_order_acquire)) return false;
+  int32_t n = LoadLength(position);
+  if (n <= 0) return false;
+  int32_t start = (position + 4) % capacity;
+  int32_t first = capacity - start;
+  view.length = n;
+  view.pieces[0] = buffer + start;
+  if (n <= first) {
+    view.pieceLengths[0] = n;
+    view.pieceCount = 1;
+  } else {
+    view.pieceLengths[0] = first;
+    view.pieces[1] = buffer;
+    view.pieceLengths[1] = n - first;
+    view.pieceCount = 2;
+  }
+  view.next = (position + RecordSpan(n)) % capacity;
+  return true;
+}
+
+void NetworkFifo::RemoveUpTo(int32_t position) {
+  readOffset = 0;
+  readPosition.store(position, std::memory_order_release);
+}
+
 void NetworkFifo::SeekInRecord(int32_t offset) {
   int32_t length = GetNextRecordLength();
   readOffset = offset < 0 ? 0 : offset > length ? length : offset;

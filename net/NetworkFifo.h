@@ -53,6 +53,23 @@ class NetworkFifo {
   void SeekInRecord(int32_t offset);
   void SetReadPosition(int32_t offset);
 
+  // Reader side, for a reader that hands records on straight from the ring: the committed
+  // record that starts at a position (GetReadPosition() for the next one, a view's next for
+  // those behind it) seen in place, its payload in one piece or, when it wraps past the end of
+  // the buffer, in two. A view stays valid until its record is removed.
+  struct RecordView {
+    const uint8_t* pieces[2] = {nullptr, nullptr};
+    int32_t pieceLengths[2] = {0, 0};
+    int32_t pieceCount = 0;
+    int32_t length = 0;
+    int32_t next = 0;  // where the record behind it starts
+  };
+  int32_t GetReadPosition() const { return readPosition.load(std::memory_order_relaxed); }
+  // False when no committed record starts there.
+  bool ViewRecord(int32_t position, RecordView& view) const;
+  // Removes every record in front of the position, a record start found through the views.
+  void RemoveUpTo(int32_t position);
+
   // Writer side: write position = offset modulo capacity.
   void SetWritePosition(int32_t offset);
 

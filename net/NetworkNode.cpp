@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/fs/PathResolver.h"
+#include "platform/win32/AddressWait.h"
 #include "platform/win32/Timing.h"
 
 using platform::INVALID_SOCKET;
@@ -19,6 +20,17 @@ constexpr int kPollSliceMs = 200;
 constexpr int kEventWaitMs = 500;
 // A UDP receive side takes any datagram whole, whatever the sender's packet size.
 constexpr int32_t kMaxDatagram = 65536;
+// A TCP receive side takes as much of the stream as is there, up to this, in one call.
+constexpr int32_t kStreamReceiveBytes = 65536;
+// A TCP send side writes every queued record in one gathered call: the frame headers, and
+// the payloads up to kCopyLimit bytes, are copied into a staging buffer; larger payloads go
+// out of the send queue itself. One call takes at most kBatchRecords records, in at most
+// kBatchSlices slices (a record takes three at most: header, payload and its wrapped rest).
+constexpr int32_t kStagingBytes = 16384;
+constexpr int32_t kCopyLimit = 512;
+constexpr int32_t kBatchRecords = 512;
+constexpr int32_t kBatchSlices = platform::kMaxSendSlices;
+static_assert(kStagingBytes >= kNetworkHeaderSize + kCopyLimit);
 
 int64_t NowMs() {
   using namespace std::chrono;
@@ -26,6 +38,38 @@ int64_t NowMs() {
 }
 
 bool IsBroadcastAddress(uint32_t address) { return (platform::NetToHost32(address) & 0xFF) == 255; }
+
+// The auto-reset event that wakes a connection's thread, or the game thread waiting on a
+// connection; one thread waits on it at a time. A futex word rather than the framework's
+// event: setting it takes no lock and makes a system call only while its thread sleeps, and
+// the woken thread does not run into a lock again.
+class WakeSignal {
+ public:
+  void Set() {
+    if (state.exchange(kSet) == kSleeping) platform::WakeByAddressSingle(state);
+  }
+  // True when set within the time (it is then cleared again), false after the time-out.
+  bool Wait(uint32_t milliseconds) {
+    const int64_t deadline = NowMs() + milliseconds;
+    for (;;) {
+      uint32_t seen = state.load();
+      if (seen == kSet) {
+        if (state.compare_exchange_strong(seen, kClear)) return true;
+        continue;
+      }
+      if (seen == kClear && !state.compare_exchange_strong(seen, kSleeping)) continue;
+      int64_t left = deadline - NowMs();
+      if (left <= 0 || !platform::WaitOnAddress(state, kSleeping, uint32_t(left))) {
+        seen = kSleeping;
+        if (state.compare_exchange_strong(seen, kClear)) return false;
+      }
+    }
+  }
+
+ private:
+  static constexpr uint32_t kClear = 0, kSet = 1, kSleeping = 2;
+  std::atomic<uint32_t> state{kClear};
+};
 
 }  // namespace
 
@@ -53,7 +97,7 @@ struct NetworkNode::_ConnectionData {
   int32_t direction = 0;
   NetworkNode* node = nullptr;
   int32_t slot = -1;
-  rkEvent event{false, false};
+  WakeSignal event;
   std::atomic<bool> threadWaiting{false};
   std::atomic<int32_t> connectionID{-1};
   // Set before the thread reads it: at registration, before the thread starts, or by an
@@ -69,6 +113,19 @@ struct NetworkNode::_ConnectionData {
   bool refused = false;
   // The game asks the send thread to send what is queued and then a disconnect frame.
   std::atomic<bool> disconnectRequested{false};
+  // A TCP send side's gathered write: where each record's frame ends in it and where the
+  // record behind it starts in the queue.
+  struct RecordEnd {
+    int64_t wireEnd = 0;
+    int32_t next = 0;
+  };
+  std::vector<uint8_t> staging;
+  std::vector<platform::SendSlice> slices;
+  std::vector<RecordEnd> recordEnds;
+  // The game thread waits in WaitForRecord or WaitForSendRoom: the connection's thread
+  // signals userEvent once it has added records or freed room.
+  std::atomic<bool> userWaiting{false};
+  WakeSignal userEvent;
 
   bool Failed() const { return invalid.load() || (idRecord && idRecord->invalid.load()); }
 };
@@ -302,8 +359,14 @@ NetworkNode::DataPtr NetworkNode::NewConnection(int32_t direction, uint32_t prot
   c->node = this;
   int32_t packetSize = protocol == kProtocolUdp ? m_PacketSizeUDP : m_PacketSize;
   if (direction == 2 && protocol == kProtocolUdp) packetSize = kMaxDatagram;
+  if (direction == 2 && protocol == kProtocolTcp) packetSize = std::max(packetSize, kStreamReceiveBytes);
   c->packetBufferSize = packetSize;
   c->packetBuffer.assign(size_t(packetSize), 0);
+  if (direction == 1 && protocol == kProtocolTcp) {
+    c->staging.assign(size_t(kStagingBytes), 0);
+    c->slices.resize(size_t(kBatchSlices));
+    c->recordEnds.resize(size_t(kBatchRecords));
+  }
   c->rateLimit = direction == 1 ? m_SendRateLimit : m_ReceiveRateLimit;
   c->queue.Create(direction == 1 ? m_SendQueueSize : m_ReceiveQueueSize);
   return c;
@@ -374,6 +437,7 @@ void NetworkNode::PostConnectionLost(_ConnectionData& connection) {
   if (!record || record->lostReported.exchange(true)) return;
   std::lock_guard<rkThreadMutex> guard(m_EventLock);
   m_CloseRequests.push_back(CloseRequest{connection.connectionID, record});
+  m_CloseRequested = true;
   PostEvent(kEventConnectionLost, connection.connectionID);
 }
 
@@ -507,6 +571,7 @@ void NetworkNode::CloseAll() {
         rest.push_back(d->data);
       }
     m_ReceiveConnections.Clear();
+    m_RefusedCount = 0;
     m_SendConnections.Clear();
     m_ConnectionIDs.Clear();
   }
@@ -514,10 +579,12 @@ void NetworkNode::CloseAll() {
   ReapRefused();
   std::lock_guard<rkThreadMutex> guard(m_EventLock);
   m_CloseRequests.clear();
+  m_CloseRequested = false;
 }
 
 // Joins the threads of refused handshakes and frees their connections.
 void NetworkNode::ReapRefused() {
+  if (m_RefusedCount.load() == 0) return;
   std::vector<DataPtr> refused;
   {
     std::lock_guard<rkThreadMutex> guard(m_TableLock);
@@ -526,6 +593,7 @@ void NetworkNode::ReapRefused() {
       if (!slot || !slot->data->refused) continue;
       refused.push_back(slot->data);
       m_ReceiveConnections.Delete(i);
+      --m_RefusedCount;
     }
   }
   for (DataPtr& c : refused) CloseConnectionData(*c, true);
@@ -533,11 +601,14 @@ void NetworkNode::ReapRefused() {
 
 void NetworkNode::Poll() {
   ReapRefused();
+  // Set under the event lock with the request; the lock is taken only when there is one.
+  if (!m_CloseRequested.load()) return;
   std::vector<CloseRequest> requests;
   {
     std::lock_guard<rkThreadMutex> guard(m_EventLock);
     if (m_CloseRequests.empty()) return;
     requests.swap(m_CloseRequests);
+    m_CloseRequested = false;
   }
   for (CloseRequest& request : requests) {
     DataPtr s, r;
@@ -823,6 +894,7 @@ uint32_t NetworkNode::ConnectionThread(DataPtr connection) {
           DataSlot* slot = m_ReceiveConnections.GetSlot(connection->slot);
           if (slot && slot->data == connection && !connection->closing) {
             connection->refused = true;
+            ++m_RefusedCount;
             own = true;
           }
         }
@@ -847,22 +919,35 @@ uint32_t NetworkNode::ConnectionThread(DataPtr connection) {
 // --- sending -------------------------------------------------------------------------------
 
 bool NetworkNode::SendFrame(_ConnectionData& connection, int32_t bytes) {
-  const uint8_t* data = connection.packetBuffer.data();
-  int32_t sent = 0;
+  platform::SendSlice slice;
+  slice.data = connection.packetBuffer.data();
+  slice.length = bytes;
+  return WriteSlices(connection, &slice, 1, [](int64_t) {});
+}
+
+// Writes the slices in their order, in as few calls as the socket takes: each call is tried
+// at once, and only a socket that takes nothing now is waited for. progress gets the bytes
+// written so far after every call that took some. In datagram mode there is one slice, sent
+// as one datagram to the peer address.
+template <class F>
+bool NetworkNode::WriteSlices(_ConnectionData& connection, platform::SendSlice* slices, int32_t count, F&& progress) {
+  int32_t index = 0;
+  int64_t total = 0;
   int64_t lastProgress = NowMs();
-  while (sent < bytes && !connection.closing && !connection.Failed()) {
-    int ready = platform::WaitSocket(connection.socket, true, kPollSliceMs);
-    int result = ready;
-    if (ready == 0) {
-      // A peer that takes nothing for the send time-out is gone as far as we are concerned:
-      // nobody waits on it any longer.
-      if (NowMs() - lastProgress < m_SendTimeout) continue;
-      platform::WSASetLastError(platform::WSAETIMEDOUT);
+  while (index < count && !connection.closing && !connection.Failed()) {
+    int result = connection.datagramMode
+                     ? platform::sendto(connection.socket, slices[index].data, slices[index].length, connection.peer)
+                     : platform::sendv(connection.socket, slices + index, count - index);
+    if (result < 0 && platform::WSAGetLastError() == platform::WSAEWOULDBLOCK) {
+      int ready = platform::WaitSocket(connection.socket, true, kPollSliceMs);
+      if (ready > 0) continue;
+      if (ready == 0) {
+        // A peer that takes nothing for the send time-out is gone as far as we are
+        // concerned: nobody waits on it any longer.
+        if (NowMs() - lastProgress < m_SendTimeout) continue;
+        platform::WSASetLastError(platform::WSAETIMEDOUT);
+      }
       result = -1;
-    } else if (ready > 0) {
-      result = connection.datagramMode ? platform::sendto(connection.socket, data + sent, bytes - sent, connection.peer)
-                                       : platform::send(connection.socket, data + sent, bytes - sent);
-      if (result < 0 && platform::WSAGetLastError() == platform::WSAEWOULDBLOCK) continue;
     }
     if (result < 0) {
       if (connection.closing) return false;
@@ -874,23 +959,35 @@ bool NetworkNode::SendFrame(_ConnectionData& connection, int32_t bytes) {
       }
       return false;
     }
-    sent += result;
+    total += result;
     lastProgress = NowMs();
+    for (int32_t left = result; left > 0 && index < count;) {
+      platform::SendSlice& slice = slices[index];
+      if (left >= slice.length) {
+        left -= slice.length;
+        ++index;
+      } else {
+        slice.data = static_cast<const uint8_t*>(slice.data) + left;
+        slice.length -= left;
+        left = 0;
+      }
+    }
+    // An empty datagram is sent all the same.
+    if (connection.datagramMode && result == 0) ++index;
+    progress(total);
     if (connection.rateLimit > 0) {
       uint32_t pause = uint32_t(double(result) * 1000.0 / connection.rateLimit);
       if (pause > 0) platform::Sleep(pause);
     }
   }
-  return sent >= bytes;
+  return index >= count;
 }
 
 void NetworkNode::SendLoop(_ConnectionData& connection) {
-  uint8_t* buffer = connection.packetBuffer.data();
-  const int32_t P = connection.packetBufferSize;
   while (!connection.closing && !connection.Failed()) {
-    int32_t n = connection.queue.GetNextRecordLength();
-    if (n == 0) {
+    if (connection.queue.GetNextRecordLength() == 0) {
       if (connection.disconnectRequested) {
+        uint8_t* buffer = connection.packetBuffer.data();
         std::memset(buffer, 0, kNetworkHeaderSize);
         MakeFifoHeader(buffer, kFrameDisconnect, connection.sequenceCounter, 0);
         SendFrame(connection, kNetworkHeaderSize);
@@ -901,23 +998,110 @@ void NetworkNode::SendLoop(_ConnectionData& connection) {
       connection.threadWaiting = false;
       continue;
     }
-    std::memset(buffer, 0, kNetworkHeaderSize);
-    MakeFifoHeader(buffer, kFrameData, connection.sequenceCounter, n);
-    if (n + kNetworkHeaderSize <= P) {
-      connection.queue.ReadRecord(buffer + kNetworkHeaderSize);
-      SendFrame(connection, n + kNetworkHeaderSize);
-      continue;
-    }
-    connection.queue.ReadPartial(buffer + kNetworkHeaderSize, P - kNetworkHeaderSize, false);
-    SendFrame(connection, P);
-    int32_t remaining = n - (P - kNetworkHeaderSize);
-    while (remaining > 0) {
-      int32_t piece = std::min(remaining, P);
-      connection.queue.ReadPartial(buffer, piece, piece == remaining);
-      remaining -= piece;
-      if (!connection.Failed() && !connection.closing) SendFrame(connection, piece);
-    }
+    if (connection.protocol == kProtocolTcp && !connection.datagramMode) SendQueuedStream(connection);
+    else SendNextRecord(connection);
   }
+  NotifyUser(connection);
+}
+
+// Every record queued on a TCP connection, each as one data frame, in one gathered write.
+// The records leave the queue as soon as their frames are out; after a failure the records
+// of the write are taken from the queue all the same.
+void NetworkNode::SendQueuedStream(_ConnectionData& connection) {
+  NetworkFifo& queue = connection.queue;
+  uint8_t* staging = connection.staging.data();
+  platform::SendSlice* slices = connection.slices.data();
+  _ConnectionData::RecordEnd* ends = connection.recordEnds.data();
+  int32_t staged = 0, sliceCount = 0, records = 0;
+  int64_t wire = 0;
+  auto add = [&](const uint8_t* data, int32_t n) {
+    if (sliceCount > 0) {
+      platform::SendSlice& last = slices[sliceCount - 1];
+      if (static_cast<const uint8_t*>(last.data) + last.length == data) {
+        last.length += n;
+        return;
+      }
+    }
+    slices[sliceCount].data = data;
+    slices[sliceCount].length = n;
+    ++sliceCount;
+  };
+  NetworkFifo::RecordView view;
+  int32_t position = queue.GetReadPosition();
+  while (records < kBatchRecords && queue.ViewRecord(position, view)) {
+    const bool copy = view.length <= kCopyLimit;
+    const int32_t stage = kNetworkHeaderSize + (copy ? view.length : 0);
+    if (staged + stage > kStagingBytes || sliceCount + 3 > kBatchSlices) break;
+    uint8_t* frame = staging + staged;
+    std::memset(frame, 0, kNetworkHeaderSize);
+    MakeFifoHeader(frame, kFrameData, connection.sequenceCounter, view.length);
+    if (copy) {
+      uint8_t* payload = frame + kNetworkHeaderSize;
+      for (int32_t i = 0; i < view.pieceCount; ++i) {
+        std::memcpy(payload, view.pieces[i], size_t(view.pieceLengths[i]));
+        payload += view.pieceLengths[i];
+      }
+      add(frame, stage);
+    } else {
+      add(frame, kNetworkHeaderSize);
+      for (int32_t i = 0; i < view.pieceCount; ++i) add(view.pieces[i], view.pieceLengths[i]);
+    }
+    staged += stage;
+    wire += kNetworkHeaderSize + view.length;
+    ends[records].wireEnd = wire;
+    ends[records].next = view.next;
+    ++records;
+    position = view.next;
+  }
+  if (records == 0) return;
+  int32_t done = 0;
+  WriteSlices(connection, slices, sliceCount, [&](int64_t written) {
+    int32_t k = done;
+    while (k < records && ends[k].wireEnd <= written) ++k;
+    if (k == done) return;
+    queue.RemoveUpTo(ends[k - 1].next);
+    done = k;
+    NotifyUser(connection);
+  });
+  if (done < records) {
+    queue.RemoveUpTo(ends[records - 1].next);
+    NotifyUser(connection);
+  }
+}
+
+// The next record as frame pieces of at most the packet size, each its own write (its own
+// datagram on UDP). After a connection error the record's remaining pieces are taken from
+// the queue but no longer sent.
+void NetworkNode::SendNextRecord(_ConnectionData& connection) {
+  uint8_t* buffer = connection.packetBuffer.data();
+  const int32_t P = connection.packetBufferSize;
+  int32_t n = connection.queue.GetNextRecordLength();
+  if (n == 0) return;
+  std::memset(buffer, 0, kNetworkHeaderSize);
+  MakeFifoHeader(buffer, kFrameData, connection.sequenceCounter, n);
+  if (n + kNetworkHeaderSize <= P) {
+    connection.queue.ReadRecord(buffer + kNetworkHeaderSize);
+    NotifyUser(connection);
+    SendFrame(connection, n + kNetworkHeaderSize);
+    return;
+  }
+  connection.queue.ReadPartial(buffer + kNetworkHeaderSize, P - kNetworkHeaderSize, false);
+  SendFrame(connection, P);
+  int32_t remaining = n - (P - kNetworkHeaderSize);
+  while (remaining > 0) {
+    int32_t piece = std::min(remaining, P);
+    connection.queue.ReadPartial(buffer, piece, piece == remaining);
+    remaining -= piece;
+    if (!connection.Failed() && !connection.closing) SendFrame(connection, piece);
+  }
+  NotifyUser(connection);
+}
+
+// Wakes a game thread waiting on the connection. The fence orders the queue change before
+// the look at the flag, as the waiter orders its flag before its look at the queue.
+void NetworkNode::NotifyUser(_ConnectionData& connection) {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (connection.userWaiting.load(std::memory_order_relaxed) && connection.userWaiting.exchange(false)) connection.userEvent.Set();
 }
 
 // --- receiving -----------------------------------------------------------------------------
@@ -932,10 +1116,14 @@ int NetworkNode::ReceiveSome(_ConnectionData& connection, uint8_t* buffer, int32
   }
   for (;;) {
     if (connection.closing) return 0;
-    int ready = platform::WaitSocket(connection.socket, false, kPollSliceMs);
-    if (ready == 0) continue;
-    int r = -1;
-    if (ready > 0) r = udp ? platform::recvfrom(connection.socket, buffer, bytes, from) : platform::recv(connection.socket, buffer, bytes);
+    // The socket is read at once; only one that has nothing now is waited for, and a game
+    // thread waiting for records is woken before (once for all that came in together).
+    int r = udp ? platform::recvfrom(connection.socket, buffer, bytes, from) : platform::recv(connection.socket, buffer, bytes);
+    if (r < 0 && platform::WSAGetLastError() == platform::WSAEWOULDBLOCK) {
+      NotifyUser(connection);
+      int ready = platform::WaitSocket(connection.socket, false, kPollSliceMs);
+      if (ready >= 0) continue;
+    }
     if (r < 0) {
       int code = platform::WSAGetLastError();
       if (code == platform::WSAEWOULDBLOCK) continue;
@@ -969,6 +1157,7 @@ bool NetworkNode::WaitForRoom(_ConnectionData& connection, int32_t bytes) {
   for (;;) {
     if (connection.queue.GetFreeBytes() >= bytes) return true;
     if (connection.closing) return false;
+    NotifyUser(connection);
     connection.threadWaiting = true;
     if (connection.queue.GetFreeBytes() >= bytes) {
       connection.threadWaiting = false;
@@ -997,6 +1186,7 @@ void NetworkNode::ReceiveLoop(_ConnectionData& connection) {
   if (connection.protocol == kProtocolUdp) ReceiveLoopUdp(connection);
   else ReceiveLoopTcp(connection);
   connection.queue.DiscardPending();
+  NotifyUser(connection);
 }
 
 // One frame after the other from the stream. A header that fails its check, an unknown
@@ -1159,12 +1349,15 @@ bool NetworkNode::WritePartial(int32_t selector, const void* data, int32_t bytes
   // One hold of the table lock for the room test and the writes, so that every selected
   // queue gets the bytes or none does.
   std::lock_guard<rkThreadMutex> guard(m_TableLock);
+  if (selector >= 0) {
+    _ConnectionData* side = SendSide(selector);
+    return side && side->queue.WritePartial(data, bytes, false);
+  }
   bool room = true;
-  if (!ForEachSelected(selector, [&](_ConnectionData& c, int32_t) {
-        if (c.queue.GetFreeBytes() < bytes) room = false;
-      }) ||
-      !room)
-    return false;
+  ForEachSelected(selector, [&](_ConnectionData& c, int32_t) {
+    if (c.queue.GetFreeBytes() < bytes) room = false;
+  });
+  if (!room) return false;
   ForEachSelected(selector, [&](_ConnectionData& c, int32_t) { c.queue.WritePartial(data, bytes, false); });
   return true;
 }
@@ -1263,4 +1456,46 @@ int32_t NetworkNode::ReadPartial(int32_t id, void* buffer, int32_t bytes) {
 void NetworkNode::ResetReadPosition(int32_t id) {
   std::lock_guard<rkThreadMutex> guard(m_TableLock);
   if (_ConnectionData* side = ReceiveSide(id)) side->queue.SeekInRecord(4);
+}
+
+// --- waiting (game thread) -------------------------------------------------------------------
+
+NetworkNode::DataPtr NetworkNode::SideOf(int32_t id, int32_t direction) {
+  std::lock_guard<rkThreadMutex> guard(m_TableLock);
+  IdSlot* slot = m_ConnectionIDs.GetSlot(id);
+  if (!slot) return nullptr;
+  int32_t side = direction == 1 ? slot->id->sendSlot : slot->id->receiveSlot;
+  if (side < 0) return nullptr;
+  DataSlot* data = (direction == 1 ? m_SendConnections : m_ReceiveConnections).GetSlot(side);
+  return data ? data->data : nullptr;
+}
+
+// The flag is raised before the last look, so that the connection's thread, which changes
+// the queue before it looks at the flag, either is seen or signals.
+template <class F>
+bool NetworkNode::WaitUntil(const DataPtr& side, int32_t timeoutMs, F&& ready) {
+  if (!side) return false;
+  const int64_t deadline = NowMs() + timeoutMs;
+  for (;;) {
+    if (ready(*side)) return true;
+    if (side->closing || side->Failed()) return false;
+    int64_t wait = kEventWaitMs;
+    if (timeoutMs >= 0) {
+      int64_t left = deadline - NowMs();
+      if (left <= 0) return false;
+      wait = std::min(wait, left);
+    }
+    side->userWaiting = true;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!ready(*side)) side->userEvent.Wait(uint32_t(wait));
+    side->userWaiting = false;
+  }
+}
+
+bool NetworkNode::WaitForRecord(int32_t id, int32_t timeoutMs) {
+  return WaitUntil(SideOf(id, 2), timeoutMs, [](_ConnectionData& c) { return c.queue.GetNextRecordLength() > 0; });
+}
+
+bool NetworkNode::WaitForSendRoom(int32_t id, int32_t bytes, int32_t timeoutMs) {
+  return WaitUntil(SideOf(id, 1), timeoutMs, [bytes](_ConnectionData& c) { return c.queue.GetFreeBytes() >= bytes; });
 }

@@ -129,6 +129,13 @@ class NetworkNode : public ErrorClass {
   int32_t ReadPartial(int32_t id, void* buffer, int32_t bytes);
   void ResetReadPosition(int32_t id);
 
+  // Blocking waits, for a thread with nothing else to do than move records (the game polls
+  // once a frame instead): until a record is waiting on the id's receive side, or until its
+  // send queue has room for the bytes. False after the time (a negative one has no limit),
+  // for a missing id and for a connection that is lost or closing.
+  bool WaitForRecord(int32_t id, int32_t timeoutMs);
+  bool WaitForSendRoom(int32_t id, int32_t bytes, int32_t timeoutMs);
+
   String GetLastErrorText();
   int32_t GetLastErrorCode();
   uint64_t GetBytesSent() const { return m_BytesSent.load(); }
@@ -174,6 +181,14 @@ class NetworkNode : public ErrorClass {
   void FinishAcceptance(DataPtr& receive, uint16_t announcedPort, uint8_t connectBack);
   void SendLoop(_ConnectionData& connection);
   bool SendFrame(_ConnectionData& connection, int32_t bytes);
+  template <class F>
+  bool WriteSlices(_ConnectionData& connection, platform::SendSlice* slices, int32_t count, F&& progress);
+  void SendQueuedStream(_ConnectionData& connection);
+  void SendNextRecord(_ConnectionData& connection);
+  void NotifyUser(_ConnectionData& connection);
+  template <class F>
+  bool WaitUntil(const DataPtr& side, int32_t timeoutMs, F&& ready);
+  DataPtr SideOf(int32_t id, int32_t direction);
   void ReceiveLoop(_ConnectionData& connection);
   void ReceiveLoopTcp(_ConnectionData& connection);
   void ReceiveLoopUdp(_ConnectionData& connection);
@@ -210,6 +225,7 @@ class NetworkNode : public ErrorClass {
   DynaMem<DataSlot, 64, 0> m_ReceiveConnections;
   DynaMem<IdSlot, 64, 0> m_ConnectionIDs;
   std::vector<CloseRequest> m_CloseRequests;
+  std::atomic<bool> m_CloseRequested{false};
   NetworkFifo m_EventQueue;
 
   rkThreadMutex m_TableLock{0};
@@ -230,6 +246,9 @@ class NetworkNode : public ErrorClass {
   int32_t m_SendTimeout = 60000;
   static constexpr int32_t kMaxPendingHandshakes = 64;
   std::atomic<int32_t> m_PendingHandshakes{0};
+  // Refused handshakes not yet freed, so that the polls of the game thread look for them only
+  // when there are some.
+  std::atomic<int32_t> m_RefusedCount{0};
   std::FILE* m_IncomingLogs[10] = {};
   std::FILE* m_OutgoingLogs[10] = {};
   std::atomic<uint64_t> m_BytesSent{0};

@@ -7,9 +7,11 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace platform {
@@ -282,6 +284,28 @@ int send(SOCKET s, const void* data, int length) {
 int sendto(SOCKET s, const void* data, int length, const SockAddrIn& peer) {
   sockaddr_in a = ToSockaddr(peer);
   ssize_t r = ::sendto(s, data, size_t(length), MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+  return r < 0 ? Fail() : Succeed(int(r));
+}
+
+#ifdef IOV_MAX
+static_assert(kMaxSendSlices <= IOV_MAX);
+#endif
+
+int sendv(SOCKET s, const SendSlice* slices, int count) {
+  if (count < 0 || count > kMaxSendSlices) {
+    t_LastError = WSAEINVAL;
+    return SOCKET_ERROR;
+  }
+  iovec vectors[kMaxSendSlices];
+  for (int i = 0; i < count; ++i) {
+    vectors[i].iov_base = const_cast<void*>(slices[i].data);
+    vectors[i].iov_len = size_t(slices[i].length);
+  }
+  msghdr message;
+  std::memset(&message, 0, sizeof message);
+  message.msg_iov = vectors;
+  message.msg_iovlen = size_t(count);
+  ssize_t r = ::sendmsg(s, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
   return r < 0 ? Fail() : Succeed(int(r));
 }
 

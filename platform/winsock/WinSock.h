@@ -2,7 +2,8 @@
 // Stands in for WinSock 2 over POSIX sockets: WSAStartup, WSACleanup, WSAGetLastError and
 // the system's message text of a WinSock code (FormatMessage), socket, bind, listen, accept,
 // connect, send, sendto, recv, recvfrom (with MSG_PEEK), select, shutdown, closesocket,
-// setsockopt for SO_REUSEADDR, SO_BROADCAST and TCP_NODELAY, getsockname/getpeername, inet_addr,
+// sendmsg of gathered pieces, setsockopt for SO_REUSEADDR, SO_BROADCAST and TCP_NODELAY,
+// getsockname/getpeername, inet_addr,
 // inet_ntoa, gethostbyname (through getaddrinfo, IPv4 only) and the byte-order conversions.
 // Every call that fails stores a WinSock error code, mapped from errno, for WSAGetLastError
 // on the calling thread. Sends never raise SIGPIPE.
@@ -112,6 +113,16 @@ int connect(SOCKET s, const SockAddrIn& peer, int timeoutMs);
 // WSAEWOULDBLOCK; wait with WaitSocket first.
 int send(SOCKET s, const void* data, int length);
 int sendto(SOCKET s, const void* data, int length, const SockAddrIn& peer);
+// One piece of a gathered send.
+struct SendSlice {
+  const void* data = nullptr;
+  int length = 0;
+};
+// The most slices one gathered send takes.
+constexpr int kMaxSendSlices = 1024;
+// Sends the slices in their order as one write on a stream socket (the bytes taken may end
+// inside any slice); like send, it never blocks. At most kMaxSendSlices slices.
+int sendv(SOCKET s, const SendSlice* slices, int count);
 // 0: the peer closed the connection.
 int recv(SOCKET s, void* buffer, int length, bool peek = false);
 int recvfrom(SOCKET s, void* buffer, int length, SockAddrIn* from, bool peek = false);

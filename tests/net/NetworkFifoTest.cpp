@@ -151,6 +151,63 @@ TEST(NetworkFifo, OneWriterOneReaderWithoutLock) {
   EXPECT_FALSE(failed);
 }
 
+// A reader that sends records straight from the ring sees each committed record in place,
+// wrapped ones in two pieces, walks from one to the next, and frees them together.
+TEST(NetworkFifo, RecordViewsInPlace) {
+  NetworkFifo fifo;
+  fifo.Create(64);
+  std::vector<uint8_t> filler = Pattern(40, 9);
+  ASSERT_TRUE(fifo.WriteRecord(filler.data(), 40));  // 44 bytes: the next record starts at 44
+  ASSERT_EQ(fifo.ReadRecord(nullptr), 40);
+  std::vector<uint8_t> a = Pattern(14, 1), b = Pattern(3, 2);
+  ASSERT_TRUE(fifo.WriteRecord(a.data(), 14));  // payload from 48 on: 16 bytes to the end, fits
+  ASSERT_TRUE(fifo.WriteRecord(b.data(), 3));   // at 4 (44 + 20 wraps to 0), payload 4..6
+  NetworkFifo::RecordView view;
+  ASSERT_TRUE(fifo.ViewRecord(fifo.GetReadPosition(), view));
+  EXPECT_EQ(view.length, 14);
+  ASSERT_EQ(view.pieceCount, 1);
+  EXPECT_EQ(0, std::memcmp(view.pieces[0], a.data(), 14));
+  int32_t second = view.next;
+  ASSERT_TRUE(fifo.ViewRecord(second, view));
+  EXPECT_EQ(view.length, 3);
+  EXPECT_EQ(0, std::memcmp(view.pieces[0], b.data(), 3));
+  const int32_t end = view.next;
+  EXPECT_FALSE(fifo.ViewRecord(end, view));  // nothing committed behind it
+  // Freeing up to the second record leaves it the next to read.
+  fifo.RemoveUpTo(second);
+  EXPECT_EQ(fifo.GetNextRecordLength(), 3);
+  fifo.RemoveUpTo(end);
+  EXPECT_EQ(fifo.GetNextRecordLength(), 0);
+
+  // A payload across the end of the ring comes in two pieces that join to the record.
+  NetworkFifo ring;
+  ring.Create(64);
+  ASSERT_TRUE(ring.WriteRecord(filler.data(), 40));
+  ASSERT_EQ(ring.ReadRecord(nullptr), 40);
+  std::vector<uint8_t> c = Pattern(30, 3);
+  ASSERT_TRUE(ring.WriteRecord(c.data(), 30));  // at 44: 16 payload bytes to the end, 14 from 0
+  ASSERT_TRUE(ring.WriteRecord(a.data(), 14));
+  std::vector<std::vector<uint8_t>> seen;
+  std::vector<int32_t> pieces, starts;
+  for (int32_t position = ring.GetReadPosition(); ring.ViewRecord(position, view); position = view.next) {
+    std::vector<uint8_t> joined;
+    for (int32_t i = 0; i < view.pieceCount; ++i) joined.insert(joined.end(), view.pieces[i], view.pieces[i] + view.pieceLengths[i]);
+    seen.push_back(joined);
+    pieces.push_back(view.pieceCount);
+    starts.push_back(position);
+  }
+  EXPECT_EQ(seen, (std::vector<std::vector<uint8_t>>{c, a}));
+  EXPECT_EQ(pieces, (std::vector<int32_t>{2, 1}));
+  // Freeing up to a record leaves it readable; freeing up to the end empties the ring.
+  ASSERT_EQ(starts.size(), 2u);
+  ring.RemoveUpTo(starts[1]);
+  std::vector<uint8_t> out(64);
+  EXPECT_EQ(ring.ReadRecord(out.data()), 14);
+  EXPECT_EQ(0, std::memcmp(out.data(), a.data(), 14));
+  EXPECT_EQ(ring.GetUsedBytes(), 0);
+  EXPECT_EQ(ring.GetFreeBytes(), 56);
+}
+
 TEST(NetworkFifoHeader, ChecksAndLayout) {
   struct Case {
     int32_t type, length;

@@ -128,6 +128,21 @@ class RawPeer {
     return false;
   }
 
+  // The next n bytes of the stream; fewer when the time is up or the other side closed.
+  std::vector<uint8_t> ReadBytes(int32_t n, int timeoutMs = 5000) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(n));
+    int32_t held = 0;
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (held < n && Clock::now() < end) {
+      if (platform::WaitSocket(s, false, 50) <= 0) continue;
+      int r = platform::recv(s, bytes.data() + held, n - held);
+      if (r == 0 || (r < 0 && platform::WSAGetLastError() != platform::WSAEWOULDBLOCK)) break;
+      if (r > 0) held += r;
+    }
+    bytes.resize(size_t(held));
+    return bytes;
+  }
+
   platform::SOCKET s = platform::INVALID_SOCKET;
   bool connected = false;
   int32_t counter = 0;
@@ -594,6 +609,212 @@ TEST(NetworkNode, TrafficLogsForLowIds) {
   std::vector<uint8_t> out = Pattern(5, 1), in = Pattern(6, 2);
   EXPECT_EQ(ReadWholeFile("client_out0.log"), std::string(out.begin(), out.end()));
   EXPECT_EQ(ReadWholeFile("client_in0.log"), std::string(in.begin(), in.end()));
+}
+
+// --- many records queued at once ------------------------------------------------------------
+
+// Sizes around the copy limit of a gathered write, the packet size, and large records.
+const int32_t kMixedSizes[] = {1, 18, 511, 512, 513, 4084, 4085, 16384, 3, 256, 9000, 12, 700};
+
+int32_t MixedSize(int i) { return kMixedSizes[size_t(i) % (sizeof kMixedSizes / sizeof kMixedSizes[0])]; }
+
+// Records written as fast as the send queue takes them, far more than fit at once, arrive
+// complete and in their order, in both directions.
+TEST(NetworkNode, ManyQueuedRecordsOfMixedSizesArriveCompleteAndInOrder) {
+  ServerAndClient pair;
+  ASSERT_TRUE(pair.Connect());
+  constexpr int kRecords = 400;
+  for (bool fromClient : {true, false}) {
+    NetworkNode& from = fromClient ? pair.client : pair.server;
+    NetworkNode& to = fromClient ? pair.server : pair.client;
+    const int32_t fromId = fromClient ? pair.clientId : pair.serverId, toId = fromClient ? pair.serverId : pair.clientId;
+    int written = 0, read = 0, mismatches = 0;
+    std::vector<uint8_t> in(20000);
+    auto readWaiting = [&] {
+      for (int32_t n; (n = to.ReadRecord(toId, in.data())) > 0; ++read) {
+        std::vector<uint8_t> expected = Pattern(MixedSize(read), uint8_t(read));
+        if (n != int32_t(expected.size()) || std::memcmp(in.data(), expected.data(), expected.size()) != 0) ++mismatches;
+      }
+    };
+    auto end = Clock::now() + std::chrono::seconds(20);
+    while (read < kRecords && Clock::now() < end) {
+      // Everything there is room for goes in at once, then what has arrived is read.
+      for (; written < kRecords && from.HasRoom(fromId, MixedSize(written)); ++written)
+        ASSERT_TRUE(Send(from, fromId, Pattern(MixedSize(written), uint8_t(written))));
+      readWaiting();
+      if (read < written) to.WaitForRecord(toId, 100);
+      else if (written < kRecords) from.WaitForSendRoom(fromId, MixedSize(written), 100);
+    }
+    EXPECT_EQ(read, kRecords) << fromClient;
+    EXPECT_EQ(mismatches, 0) << fromClient;
+  }
+  EXPECT_EQ(pair.client.GetBytesSent(), pair.server.GetBytesReceived());
+  EXPECT_EQ(pair.server.GetBytesSent(), pair.client.GetBytesReceived());
+}
+
+// Records queued together go out as one data frame each, with consecutive sequence numbers
+// and valid checks, whatever the writes that carried them.
+TEST(NetworkNode, QueuedRecordsLeaveAsOneFrameEach) {
+  NetworkNode server;
+  ASSERT_TRUE(server.Start(0));
+  RawPeer peer(server.GetListeningPort());
+  peer.SendHelo();
+  int32_t id = WaitForEvent(server, kEventSendStarted);
+  ASSERT_GE(id, 0);
+  constexpr int kRecords = 60;
+  int32_t total = 0;
+  for (int i = 0; i < kRecords; ++i) {
+    int32_t n = MixedSize(i) % 2000 + 1;  // all of them fit the send queue together
+    ASSERT_TRUE(Send(server, id, Pattern(n, uint8_t(i)))) << i;
+    total += kNetworkHeaderSize + n;
+  }
+  std::vector<uint8_t> stream = peer.ReadBytes(total);
+  ASSERT_EQ(int32_t(stream.size()), total);
+  size_t at = 0;
+  for (int i = 0; i < kRecords; ++i) {
+    ParsedFifoHeader header = ParseFifoHeader(stream.data() + at);
+    int32_t n = MixedSize(i) % 2000 + 1;
+    EXPECT_TRUE(header.checkValid) << i;
+    EXPECT_EQ(header.type, kFrameData) << i;
+    EXPECT_EQ(header.sequence, i + 1) << i;
+    ASSERT_EQ(header.length, n) << i;
+    at += kNetworkHeaderSize;
+    EXPECT_EQ(std::vector<uint8_t>(stream.begin() + long(at), stream.begin() + long(at) + n), Pattern(n, uint8_t(i))) << i;
+    at += size_t(n);
+  }
+}
+
+// Frames whose headers and payloads come in pieces across many reads, and several frames in
+// one read, become the same records.
+TEST(NetworkNode, RecordsSplitAcrossReadsArriveWhole) {
+  NetworkNode server;
+  ASSERT_TRUE(server.Start(0));
+  RawPeer peer(server.GetListeningPort());
+  platform::SetNoDelay(peer.s, true);
+  peer.SendHelo();
+  int32_t id = WaitForEvent(server, kEventSendStarted);
+  ASSERT_GE(id, 0);
+  const std::vector<std::vector<uint8_t>> records = {Pattern(30, 1), Pattern(5, 2), Pattern(20000, 3), Pattern(100, 4), Pattern(4097, 5)};
+  std::vector<uint8_t> stream;
+  for (const auto& r : records) {
+    uint8_t header[12] = {};
+    MakeFifoHeader(header, kFrameData, peer.counter, int32_t(r.size()));
+    stream.insert(stream.end(), header, header + 12);
+    stream.insert(stream.end(), r.begin(), r.end());
+  }
+  // Pieces of 1, 7, 11 and 1000 bytes in turn, each given time to be read on its own.
+  const int32_t pieces[] = {1, 7, 11, 1000};
+  size_t at = 0;
+  for (int i = 0; at < stream.size(); ++i) {
+    int32_t n = std::min<int32_t>(pieces[i % 4], int32_t(stream.size() - at));
+    peer.SendBytes(stream.data() + at, n);
+    at += size_t(n);
+    if (i < 40 || i % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (const auto& r : records) EXPECT_EQ(Receive(server, id), r) << r.size();
+  EXPECT_TRUE(server.IsConnected(id, true));
+  // All of it again in one write.
+  std::vector<uint8_t> again;
+  for (const auto& r : records) {
+    uint8_t header[12] = {};
+    MakeFifoHeader(header, kFrameData, peer.counter, int32_t(r.size()));
+    again.insert(again.end(), header, header + 12);
+    again.insert(again.end(), r.begin(), r.end());
+  }
+  peer.SendBytes(again.data(), int32_t(again.size()));
+  for (const auto& r : records) EXPECT_EQ(Receive(server, id), r) << r.size();
+}
+
+// The losses a connection sees before the test window closes (it stays open a while after
+// the first, so that a second would be seen).
+int CountLosses(NetworkNode& node, int32_t id) {
+  int losses = 0;
+  auto end = Clock::now() + std::chrono::seconds(5);
+  bool seen = false;
+  while (Clock::now() < end) {
+    NetworkEvent e;
+    while (node.GetEvent(e))
+      if (e.type == kEventConnectionLost && e.connectionID == id) ++losses;
+    if (losses > 0 && !seen) {
+      seen = true;
+      end = Clock::now() + std::chrono::milliseconds(300);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return losses;
+}
+
+// A peer that closes in the middle of a frame: the records before it arrive, the cut record
+// never does, and the loss is reported once.
+TEST(NetworkNode, PeerClosingMidFrameIsReportedOnce) {
+  NetworkNode server;
+  ASSERT_TRUE(server.Start(0));
+  RawPeer peer(server.GetListeningPort());
+  peer.SendHelo();
+  int32_t id = WaitForEvent(server, kEventSendStarted);
+  ASSERT_GE(id, 0);
+  peer.SendFrame(kFrameData, Pattern(300, 1), 300);
+  peer.SendFrame(kFrameData, Pattern(5000, 2), 5000);
+  EXPECT_EQ(Receive(server, id), Pattern(300, 1));
+  EXPECT_EQ(Receive(server, id), Pattern(5000, 2));
+  uint8_t header[12] = {};
+  MakeFifoHeader(header, kFrameData, peer.counter, 10000);
+  peer.SendBytes(header, 12);
+  std::vector<uint8_t> part = Pattern(3000, 3);
+  peer.SendBytes(part.data(), 3000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  peer.Close();
+  EXPECT_FALSE(server.WaitForRecord(id, 5000));  // the connection ends, no record comes
+  EXPECT_EQ(CountLosses(server, id), 1);
+  EXPECT_FALSE(server.IsConnected(id, false));
+}
+
+// A peer that closes while a batch of records is on its way to it: the loss is reported once
+// and the send thread ends; nothing more is written.
+TEST(NetworkNode, PeerClosingMidBatchIsReportedOnce) {
+  NetworkNode server;
+  ASSERT_TRUE(server.Start(0));
+  RawPeer peer(server.GetListeningPort());
+  peer.SendHelo();
+  int32_t id = WaitForEvent(server, kEventSendStarted);
+  ASSERT_GE(id, 0);
+  for (int i = 0; server.HasRoom(id, 4000); ++i) ASSERT_TRUE(Send(server, id, Pattern(4000, uint8_t(i))));
+  EXPECT_EQ(peer.ReadBytes(1000).size(), 1000u);
+  peer.Close();  // with data unread: a reset
+  // Queue on until the send side notices.
+  auto end = Clock::now() + std::chrono::seconds(5);
+  while (server.IsConnected(id, true) && Clock::now() < end) {
+    if (server.HasRoom(id, 4000)) Send(server, id, Pattern(4000, 9));
+    server.WaitForSendRoom(id, 4000, 20);
+  }
+  EXPECT_FALSE(server.IsConnected(id, false));
+  EXPECT_EQ(CountLosses(server, id), 1);
+  EXPECT_FALSE(server.WaitForSendRoom(id, 1, 10));
+  EXPECT_FALSE(Send(server, id, Pattern(10, 1)));
+}
+
+TEST(NetworkNode, WaitsForRecordsAndRoom) {
+  ServerAndClient pair;
+  ASSERT_TRUE(pair.Connect());
+  EXPECT_FALSE(pair.server.WaitForRecord(77, 10));
+  EXPECT_FALSE(pair.client.WaitForSendRoom(77, 1, 10));
+  EXPECT_FALSE(pair.server.WaitForRecord(pair.serverId, 20));  // nothing sent
+  EXPECT_TRUE(pair.client.WaitForSendRoom(pair.clientId, 1000, 20));
+  EXPECT_FALSE(pair.client.WaitForSendRoom(pair.clientId, 0x10000, 20));  // more than the queue holds
+  ASSERT_TRUE(Send(pair.client, pair.clientId, Pattern(40, 1)));
+  EXPECT_TRUE(pair.server.WaitForRecord(pair.serverId, 5000));
+  EXPECT_EQ(Receive(pair.server, pair.serverId), Pattern(40, 1));
+  // A record sent while the reader waits wakes it.
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    Send(pair.server, pair.serverId, Pattern(8, 2));
+  });
+  EXPECT_TRUE(pair.client.WaitForRecord(pair.clientId, 5000));
+  later.join();
+  EXPECT_EQ(Receive(pair.client, pair.clientId), Pattern(8, 2));
+  // A lost connection ends the wait.
+  pair.client.CloseConnection(pair.clientId, true);
+  EXPECT_FALSE(pair.server.WaitForRecord(pair.serverId, 5000));
 }
 
 }  // namespace
