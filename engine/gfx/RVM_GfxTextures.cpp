@@ -179,9 +179,9 @@ int RVM_Gfx::SetTexture(RVM_Texture* texture, int stage, int) {
 }
 
 int RVM_Gfx::DrawScreenQuad(int x1, int y1, int x2, int y2, D3DCOLOR colour, float z0, float z1, float z2, float z3) {
-  if (!lastTexture) Error("No texture set");
-  float u0, v0, u1, v1;
-  lastTexture->GetUV(u0, v0, u1, v1);
+  if (!lastTexture && !activeEffect) Error("No texture set");
+  float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
+  if (lastTexture) lastTexture->GetUV(u0, v0, u1, v1);
   const float left = float(x1) - 0.25f, top = float(y1) - 0.25f, right = float(x2) - 0.25f, bottom = float(y2) - 0.25f;
   // Triangle strip: (left, bottom), (left, top), (right, bottom), (right, top).
   TLVertex quad[4] = {
@@ -194,7 +194,9 @@ int RVM_Gfx::DrawScreenQuad(int x1, int y1, int x2, int y2, D3DCOLOR colour, flo
   DisableZBuffer();
   SetCullMode(0);
   SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1);
-  lastResult = device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TLVertex));
+  // Inside an effect's pass the effect's program draws.
+  lastResult = activeEffect ? activeEffect->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TLVertex))
+                            : device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TLVertex));
   HRESULT drawResult = lastResult;
   RestoreZBuffer();
   SetCullMode(cull);
