@@ -279,3 +279,24 @@ TEST_F(GfxTest, EveryImageKindLoadsWithItsPixels) {
     EXPECT_NE(error.find("D3DXERR_INVALIDDATA (file:bad.img)"), std::string::npos) << error;
   }
 }
+
+TEST_F(GfxTest, TexturesOfOneUnchangedFileShareTheirImage) {
+  ASSERT_EQ(gfx->CreateDevice(nullptr, 0), 1);
+  const uint32_t colours[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF808080u, 0xFFFFFFFFu, 0xFF102030u};
+  WriteWholeFile("shared.tga", Tga(2, 24, false, colours));
+  RVM_Texture first, second, third;
+  gfx->LoadTexture(&first, "shared.tga");
+  const int created = gfx->GetCreatedTextureCount();
+  gfx->LoadTexture(&second, "shared.tga");
+  EXPECT_EQ(second.GetD3DTexture(), first.GetD3DTexture());
+  EXPECT_EQ(gfx->GetCreatedTextureCount(), created);
+  EXPECT_EQ(second.GetImageWidth(), 3.0f);
+  // Rewritten with another length: a new image under a new key.
+  WriteWholeFile("shared.tga", Tga(2, 32, false, colours));
+  gfx->LoadTexture(&third, "shared.tga");
+  EXPECT_NE(third.GetD3DTexture(), first.GetD3DTexture());
+  EXPECT_EQ(gfx->GetCreatedTextureCount(), created + 1);
+  first.Release();
+  EXPECT_NE(second.GetD3DTexture(), nullptr);
+  EXPECT_EQ(PixelOf(second, 2, 0), 0xFF0000FFu);
+}
