@@ -1,5 +1,5 @@
-// The image files textures are loaded from (".dds" uncompressed and DXT, ".png"): the header
-// read alone, through a file as the game reads it, and the whole load without a device, the
+// The image files textures are loaded from (".dds" uncompressed and DXT, ".png", ".bmp", ".tga",
+// ".jpg"): the header read alone, through a file as the game reads it, and the whole load without a device, the
 // decode and the texture levels made with size, level count, format, mirroring and colour key
 // taken from the input's last bytes, for a device whose largest texture is 2048 texels wide,
 // with 4 MiB of texture memory.

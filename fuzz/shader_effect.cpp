@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/gfx/RVM_ShaderEffect.h"
+#include "platform/d3d9/D3DXEffect.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -78,6 +79,32 @@ void CheckTechniques(RVM_ShaderEffect& effect, bool loaded, int fromText) {
   }
 }
 
+// The reader itself: it agrees with the load, every shader stage it would compile is
+// built, and every annotation reads back with the getters of its type only.
+void CheckSource(const uint8_t* data, size_t size, bool loaded) {
+  platform::d3dx::EffectSource source;
+  std::string errors;
+  const bool parsed = platform::d3dx::ParseEffect(reinterpret_cast<const char*>(data), size, source, errors);
+  // A file that reads can still fail to load on its pass annotations.
+  Check(parsed || !loaded);
+  Check(parsed == errors.empty());
+  if (!parsed) return;
+  Check(!source.techniques.empty());
+  for (const platform::d3dx::EffectTechnique& technique : source.techniques)
+    for (const platform::d3dx::EffectPass& pass : technique.passes) {
+      Check(pass.vertexBlock >= -1 && pass.vertexBlock < int(source.blocks.size()));
+      Check(pass.pixelBlock >= -1 && pass.pixelBlock < int(source.blocks.size()));
+      Check(!platform::d3dx::BuildStageSource(source, pass.vertexBlock, true).empty());
+      Check(!platform::d3dx::BuildStageSource(source, pass.pixelBlock, false).empty());
+      for (const platform::d3dx::EffectValue& annotation : pass.annotations)
+        Check(annotation.type == D3DXPT_STRING || !annotation.numbers.empty());
+    }
+  for (const platform::d3dx::EffectValue& parameter : source.parameters) {
+    Check(parameter.numbers.size() >= 4 && parameter.numbers.size() >= size_t(parameter.rows) * parameter.columns *
+                                                                     (parameter.elements ? parameter.elements : 1));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -132,12 +159,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(effect.Load(kFile) == loaded);
     for (size_t i = 0; i < semantics.size(); ++i) {
       Check(effect.FindParameterBySemantic(semantics[i].c_str()) == handles[i]);
-      if (const float* value = effect.GetValue(handles[i]))
-        Check(value[0] == 0.0f && value[1] == 0.0f && value[2] == 0.0f && value[3] == 0.0f);
+      // The reload has the file's values again, as a fresh load has them.
+      const float* value = effect.GetValue(handles[i]);
+      const float* fresh = entry.effect->GetValue(handles[i]);
+      Check((value == nullptr) == (fresh == nullptr));
+      if (value) Check(std::memcmp(value, fresh, sizeof(float)) == 0 || value[0] != value[0]);
     }
     CheckTechniques(effect, loaded, fromText);
   } catch (const ErrorMsg&) {
   } catch (const RVM_Error&) {
   }
+  CheckSource(data, size, loaded);
   return 0;
 }

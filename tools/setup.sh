@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   liblzma-dev libsqlite3-dev sqlite3
   libsdl2-dev libepoxy-dev libgl-dev libgl1-mesa-dri libegl1 libegl-mesa0
-  libopenal-dev libalut-dev libogg-dev libvorbis-dev libpng-dev zlib1g-dev
+  libopenal-dev libalut-dev libogg-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev
   liblua5.4-dev
 )
 

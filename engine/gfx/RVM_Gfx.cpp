@@ -293,6 +293,7 @@ void RVM_Gfx::UpdateClientRect() {
 }
 
 int RVM_Gfx::ReleaseDevice() {
+  ReleaseEffects();
   if (lastTexture) lastTexture = nullptr;
   placeholder.Release();
   if (defaultRenderTarget) defaultRenderTarget->Release();

@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/DynaMem.h"
 #include "core/FileValidator.h"
@@ -18,12 +19,15 @@
 #include "engine/gfx/RVM_Matrix.h"
 #include "engine/gfx/RVM_PrintfContainer.h"
 #include "engine/gfx/RVM_ResourceManager.h"
+#include "engine/gfx/RVM_ShaderEffect.h"
 #include "engine/gfx/RVM_Texture.h"
 #include "engine/gfx/RVM_TextureCatalogue.h"
 #include "platform/d3d9/D3D9.h"
 
 class FileList;
+class RVM_ShaderEffect;
 class RVM_VertexList;
+class ShaderParamSet;
 
 // What CreateDevice reads from the application shell.
 struct RVM_GfxAppSettings {
@@ -358,6 +362,62 @@ class RVM_Gfx : public RVM_Base {
   // Skinned lists are processed in hardware only when this is set.
   int hwskinning = 1;
 
+  // --- shader effects ----------------------------------------------------------------------
+  // Loads the file into the effect, or shares the compiled effect of an unchanged file that
+  // is loaded already. A missing or unreadable file is an Error; techniques that do not
+  // validate give a warning and the effect stays loaded.
+  int LoadShaderEffect(const char* file, RVM_Gfx* graphics, RVM_ShaderEffect* effect);
+  // The same without Error: false with the message.
+  bool LoadShaderEffectQuietly(const char* file, RVM_ShaderEffect* effect, std::string& error);
+  // "%s_%i" of the file-name part and a stamp of the file (time plus length; length - 1
+  // inside a compressed container; 0 when it does not open).
+  String GetShareKey(const char* name);
+  // Sends the per-frame values (transforms, time, fog, viewport, named textures, screen
+  // buffers), the material and map values, and the lights.
+  void SetEffectGlobals(RVM_ShaderEffect* effect);
+  void SetEffectMaterial(RVM_ShaderEffect* effect, RVM_Texture* texture = nullptr);
+  void SetEffectLights(RVM_ShaderEffect* effect);
+  // Runs every pass of the effect's technique with its render target and clear colour, and
+  // calls draw (with the pass number) inside each; returns the passes drawn.
+  int DrawWithEffect(RVM_ShaderEffect* effect, void (*draw)(void* context, int pass), void* context);
+  // The effect whose pass is begun (null: none); draws of the layer go through it.
+  RVM_ShaderEffect* GetActiveEffect() const { return activeEffect; }
+  // Screen buffers of effect passes, created on first use: quarter-size 0-2, screen-size 0-1.
+  RVM_Texture* GetScreenBufferTexture(bool quarter, int index);
+  // The catalogue texture of a texture named by an effect (added under "NAME_FX_").
+  RVM_Texture* GetEffectTexture(const char* name);
+  void PreloadEffectTextures(RVM_ShaderEffect* effect);
+  // The shader search list (effect directory, ".fxo" then ".fx") and the texture search list.
+  void SetupSearchPaths();
+  String FindShaderFile(const char* name) const { return shaderFinder.FindFile(name); }
+  void SetEffectDirectory(const char* directory);
+  // Gives every compiled effect back before the device goes.
+  void ReleaseEffects();
+  // The game time for GAMETIME (null: the graphics clock).
+  double (*gameTimeFunction)() = nullptr;
+  // Added to the material's emissive colour (0x00RRGGBB).
+  D3DCOLOR extraEmissive = 0;
+
+  // --- effect slots ------------------------------------------------------------------------
+  void SetFixedFunctionShader(RVM_ShaderEffect* effect);
+  void SuspendFixedFunctionShader() { ++emulationSuspend; }
+  int ResumeFixedFunctionShader() {
+    if (emulationSuspend > 0) --emulationSuspend;
+    return emulationSuspend;
+  }
+  bool IsFixedFunctionShaderActive() const { return emulationSuspend == 0 && (emulationEffect || emulationInUse); }
+  RVM_ShaderEffect* GetFixedFunctionShader() const { return emulationEffect; }
+  int32_t emulationFlags = -1;
+  int32_t emulationBoneLimit = 26;
+  bool SetShaderEffect(RVM_ShaderEffect* effect);
+  RVM_ShaderEffect* GetShaderEffect() const { return currentEffect; }
+  bool ApplyShaderParams(ShaderParamSet* set);
+  ShaderParamSet* GetShaderParams() const { return currentParamSet; }
+  void SendEffectLights(RVM_ShaderEffect* effect) { SetEffectLights(effect); }
+  // 0 software, 1 hardware fixed function, 2 hardware through the emulation effect.
+  int ChooseMeshProcessing(uint32_t fvf, int blendWeights, int boneCount, bool effectPreferred);
+  int maxBonesForHWSkinning = 18;
+
   // --- resource paths, display modes, compression, gamma and memory ---------------------
   // False, with a warning, for a network or absolute path (loaders go on; it only reports).
   bool CheckResourcePath(const char* name);
@@ -413,6 +473,8 @@ class RVM_Gfx : public RVM_Base {
   int noTextures = 0;
   // Every loaded name is inserted when set.
   FileList* fileListRecorder = nullptr;
+  // Files loaded twice unchanged share their device objects.
+  int resourceSharing = 1;
   // Antialiasing: 0 off, above 0 the wanted quality, below 0 the highest available.
   int fsaaLevel = 0;
 
@@ -554,6 +616,16 @@ class RVM_Gfx : public RVM_Base {
   RVM_Texture placeholder;
   RVM_Font* currentFont = nullptr;
   CFileValidator textureFinder;
+  CFileValidator shaderFinder;
+  String effectDirectory = ".";
+  RVM_ShaderEffect* emulationEffect = nullptr;
+  int emulationSuspend = 0;
+  RVM_ShaderEffect* currentEffect = nullptr;
+  ShaderParamSet* currentParamSet = nullptr;
+  RVM_ShaderEffect* activeEffect = nullptr;
+  RVM_Texture screenBuffers[2];
+  RVM_Texture screenQuarterBuffers[3];
+  uint32_t effectRandomState = 0x1234567u;
   RVM_TextureCatalogue textureCatalogue;
   RVM_PrintfContainer textContainer;
   // The print entry points' text buffers.

@@ -479,7 +479,7 @@ bool RVM_Gfx::LightEnable(int index, bool enable) {
   if (index < 0 || index > 7) Error("Invalid light index in LightEnable: %i", index);
   if (lightEnableShadow[index] == static_cast<int32_t>(enable)) return true;
   lightEnableShadow[index] = enable;
-  if (emulationInUse) return true;
+  if (IsFixedFunctionShaderActive()) return true;
   lastResult = device->LightEnable(static_cast<uint32_t>(index), enable);
   if (FAILED(lastResult)) Error(" LightEnable failed: %s", DXGetErrorString9(lastResult));
   return true;

@@ -129,15 +129,48 @@ int RVM_Gfx::LoadTexture(RVM_Texture* texture, const char* name, D3DCOLOR colour
     return 1;
   }
 
+  // An unchanged file loaded already shares its image (and the image information read then).
+  const String key = GetShareKey(name);
+  texture->fileName = name;
+  if (resourceSharing) {
+    int id = textureManager.AcquireByName(key.CStr());
+    if (id >= 0) {
+      RVM_ImageResource* entry = textureManager.GetSlot(id);
+      auto* image = static_cast<IDirect3DTexture9*>(entry->handle);
+      texture->GiveBack();
+      texture->texture = image;
+      image->AddRef();
+      texture->manager = &textureManager;
+      texture->resourceId = id;
+      texture->pool = pool;
+      texture->RefreshDesc();
+      texture->imageWidth = float(entry->info.Width);
+      texture->imageHeight = float(entry->info.Height);
+      if (noStretch) texture->SetSourceRect(0, 0, static_cast<int>(entry->info.Width), static_cast<int>(entry->info.Height));
+      else texture->ResetSourceRect();
+      return 1;
+    }
+  }
+
   D3DXIMAGE_INFO info = {};
   lastResult = D3DXGetImageInfoFromFileA(name, &info);
   if (FAILED(lastResult)) Error(" D3DXGetImageInfoFromFile failed: %s (file:%s)", DXGetErrorString9(lastResult), name);
 
   if (format == -1 && !ContainsNoCase(name, "_ntc.")) {
-    // Compression is not switched on yet: only the 16-bit choices of the format rule apply.
-    if (info.Format == D3DFMT_X1R5G5B5) format = D3DFMT_R5G6B5;
-    else if (info.Format == D3DFMT_X8R8G8B8 && displayMode.Format == D3DFMT_R5G6B5) format = D3DFMT_R5G6B5;
-    else format = D3DFMT_UNKNOWN;
+    const uint64_t area = uint64_t{NextPowerOfTwo(info.Width)} * NextPowerOfTwo(info.Height);
+    if (textureCompression > 0 && area >= uint64_t(std::max(compressionThreshold, 0))) {
+      // Compressed: formats with alpha become DXT5, the others DXT1.
+      if (IsCompressed(info.Format)) format = info.Format;
+      else if (info.Format == D3DFMT_A8R8G8B8 || info.Format == D3DFMT_A1R5G5B5 || info.Format == D3DFMT_A4R4G4B4)
+        format = D3DFMT_DXT5;
+      else format = D3DFMT_DXT1;
+    } else if (info.Format == D3DFMT_X1R5G5B5) {
+      format = D3DFMT_R5G6B5;
+    } else if (info.Format == D3DFMT_X8R8G8B8 && displayMode.Format == D3DFMT_R5G6B5) {
+      format = D3DFMT_R5G6B5;
+    } else {
+      format = D3DFMT_UNKNOWN;
+    }
   }
   uint32_t width = 0, height = 0;
   uint32_t mipFilter = D3DX_FILTER_BOX;
@@ -162,6 +195,11 @@ int RVM_Gfx::LoadTexture(RVM_Texture* texture, const char* name, D3DCOLOR colour
   if (FAILED(lastResult)) Error("D3DXCreateTextureFromFileA failed: %s (file:%s)", DXGetErrorString9(lastResult), name);
   ++createdTextureCount;
   texture->Attach(image, pool, &textureManager);
+  if (RVM_ImageResource* entry = textureManager.GetSlot(texture->resourceId)) {
+    entry->name = key;
+    entry->secondName = name;
+    entry->info = info;
+  }
   texture->fileName = name;
   texture->imageWidth = float(info.Width);
   texture->imageHeight = float(info.Height);
@@ -179,9 +217,9 @@ int RVM_Gfx::SetTexture(RVM_Texture* texture, int stage, int) {
 }
 
 int RVM_Gfx::DrawScreenQuad(int x1, int y1, int x2, int y2, D3DCOLOR colour, float z0, float z1, float z2, float z3) {
-  if (!lastTexture) Error("No texture set");
-  float u0, v0, u1, v1;
-  lastTexture->GetUV(u0, v0, u1, v1);
+  if (!lastTexture && !activeEffect) Error("No texture set");
+  float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
+  if (lastTexture) lastTexture->GetUV(u0, v0, u1, v1);
   const float left = float(x1) - 0.25f, top = float(y1) - 0.25f, right = float(x2) - 0.25f, bottom = float(y2) - 0.25f;
   // Triangle strip: (left, bottom), (left, top), (right, bottom), (right, top).
   TLVertex quad[4] = {
@@ -194,7 +232,9 @@ int RVM_Gfx::DrawScreenQuad(int x1, int y1, int x2, int y2, D3DCOLOR colour, flo
   DisableZBuffer();
   SetCullMode(0);
   SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1);
-  lastResult = device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TLVertex));
+  // Inside an effect's pass the effect's program draws.
+  lastResult = activeEffect ? activeEffect->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TLVertex))
+                            : device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TLVertex));
   HRESULT drawResult = lastResult;
   RestoreZBuffer();
   SetCullMode(cull);

@@ -600,6 +600,8 @@ class IDirect3DDevice9 : public D3DUnknown {
  private:
   friend class IDirect3D9;
   friend class IDirect3DTexture9;
+  // The effect stand-in draws with its own programs over the device's states and buffers.
+  friend class ID3DXEffect;
   IDirect3DDevice9() = default;
   ~IDirect3DDevice9() override;
   HRESULT Initialise(void* sdlWindow, const D3DPRESENT_PARAMETERS& parameters, const D3DCAPS9& caps);

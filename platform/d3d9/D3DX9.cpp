@@ -1,6 +1,11 @@
 #include "platform/d3d9/D3DX9.h"
 
 #include <png.h>
+// libjpeg needs the standard types first.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -128,6 +133,143 @@ bool DecodePng(const uint8_t* bytes, size_t byteCount, bool headerOnly, DecodedI
   return true;
 }
 
+uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+// Fills image with width x height pixels of 32 bits (B, G, R, A), the format given.
+void StartImage(DecodedImage& image, uint32_t width, uint32_t height, D3DFORMAT format, D3DXIMAGE_FILEFORMAT kind,
+                bool headerOnly) {
+  image.format = format;
+  image.info = {width, height, 1, 1, format, D3DRTYPE_TEXTURE, kind};
+  if (!headerOnly) image.levels.emplace_back(size_t{width} * height * 4, uint8_t(0));
+}
+
+// Reads a ".bmp" file: uncompressed 8-bit (palette), 24-bit and 32-bit images, bottom-up or
+// top-down; every offset and row is checked against the bytes present.
+bool DecodeBmp(const uint8_t* bytes, size_t byteCount, bool headerOnly, DecodedImage& image) {
+  if (byteCount < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+  const uint32_t dataOffset = ReadU32(bytes + 10), headerSize = ReadU32(bytes + 14);
+  if (headerSize < 40 || headerSize > byteCount - 14) return false;
+  const int32_t width = int32_t(ReadU32(bytes + 18)), rawHeight = int32_t(ReadU32(bytes + 22));
+  const uint16_t bits = ReadU16(bytes + 28);
+  const uint32_t compression = ReadU32(bytes + 30);
+  if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) return false;
+  const bool topDown = rawHeight < 0;
+  const uint32_t height = uint32_t(topDown ? -rawHeight : rawHeight);
+  if (uint32_t(width) > kMaxImageSide || height > kMaxImageSide) return false;
+  if (compression != 0 || (bits != 8 && bits != 24 && bits != 32)) return false;
+  uint32_t paletteCount = 0;
+  if (bits == 8) {
+    paletteCount = ReadU32(bytes + 46);
+    if (paletteCount == 0 || paletteCount > 256) paletteCount = 256;
+    if (uint64_t{14} + headerSize + uint64_t{paletteCount} * 4 > byteCount) return false;
+  }
+  const uint64_t rowBytes = ((uint64_t{uint32_t(width)} * bits + 31) / 32) * 4;
+  if (dataOffset > byteCount || rowBytes * height > byteCount - dataOffset) return false;
+  StartImage(image, uint32_t(width), height, D3DFMT_X8R8G8B8, D3DXIFF_BMP, headerOnly);
+  if (headerOnly) return true;
+  const uint8_t* palette = bytes + 14 + headerSize;
+  uint8_t* out = image.levels[0].data();
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* row = bytes + dataOffset + rowBytes * (topDown ? y : height - 1 - y);
+    for (uint32_t x = 0; x < uint32_t(width); ++x) {
+      uint8_t* p = out + (size_t{y} * uint32_t(width) + x) * 4;
+      const uint8_t* q = bits == 8 ? (row[x] < paletteCount ? palette + row[x] * 4 : nullptr) : row + x * (bits / 8);
+      if (q) p[0] = q[0], p[1] = q[1], p[2] = q[2];
+      p[3] = 255;
+    }
+  }
+  return true;
+}
+
+// Reads a ".tga" file: true-colour (24 and 32 bits) and grey (8 bits) images, plain or
+// run-length encoded, from either origin; colour-mapped images are refused.
+bool DecodeTga(const uint8_t* bytes, size_t byteCount, bool headerOnly, DecodedImage& image) {
+  if (byteCount < 18) return false;
+  const uint8_t idLength = bytes[0], mapType = bytes[1], type = bytes[2], depth = bytes[16], descriptor = bytes[17];
+  const uint32_t width = ReadU16(bytes + 12), height = ReadU16(bytes + 14);
+  if (mapType != 0 || (type != 2 && type != 3 && type != 10 && type != 11)) return false;
+  const bool grey = type == 3 || type == 11;
+  if (grey ? depth != 8 : (depth != 24 && depth != 32)) return false;
+  if (width == 0 || height == 0 || (descriptor & 0xC0) != 0) return false;
+  const bool alpha = depth == 32 && (descriptor & 0x0F) != 0;
+  StartImage(image, width, height, alpha ? D3DFMT_A8R8G8B8 : grey ? D3DFMT_L8 : D3DFMT_X8R8G8B8, D3DXIFF_TGA,
+             headerOnly);
+  image.format = alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+  if (headerOnly) return true;
+  const uint32_t pixelBytes = depth / 8;
+  size_t at = 18 + size_t{idLength};
+  const bool topDown = (descriptor & 0x20) != 0;
+  uint8_t* out = image.levels[0].data();
+  auto put = [&](uint32_t index, const uint8_t* q) {
+    const uint32_t y = index / width, x = index % width;
+    uint8_t* p = out + (size_t{topDown ? y : height - 1 - y} * width + x) * 4;
+    if (grey) p[0] = p[1] = p[2] = q[0];
+    else p[0] = q[0], p[1] = q[1], p[2] = q[2];
+    p[3] = alpha ? q[3] : 255;
+  };
+  const uint32_t total = width * height;
+  for (uint32_t index = 0; index < total;) {
+    uint32_t count = 1;
+    bool repeat = false;
+    if (type >= 10) {
+      if (at >= byteCount) return false;
+      const uint8_t packet = bytes[at++];
+      count = (packet & 0x7F) + 1u;
+      repeat = (packet & 0x80) != 0;
+      if (count > total - index) return false;
+    }
+    if (repeat) {
+      if (pixelBytes > byteCount - at) return false;
+      for (uint32_t i = 0; i < count; ++i) put(index++, bytes + at);
+      at += pixelBytes;
+    } else {
+      if (uint64_t{count} * pixelBytes > byteCount - at) return false;
+      for (uint32_t i = 0; i < count; ++i, at += pixelBytes) put(index++, bytes + at);
+    }
+  }
+  return true;
+}
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  jmp_buf jump;
+};
+
+// Reads a ".jpg" file through libjpeg (baseline and progressive, grey and colour).
+bool DecodeJpeg(const uint8_t* bytes, size_t byteCount, bool headerOnly, DecodedImage& image) {
+  jpeg_decompress_struct info;
+  JpegError error;
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = [](j_common_ptr common) { longjmp(reinterpret_cast<JpegError*>(common->err)->jump, 1); };
+  error.manager.output_message = [](j_common_ptr) {};
+  jpeg_create_decompress(&info);
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    image = DecodedImage{};
+    return false;
+  }
+  jpeg_mem_src(&info, bytes, static_cast<unsigned long>(byteCount));
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width == 0 || info.image_height == 0 ||
+      info.image_width > kMaxImageSide || info.image_height > kMaxImageSide) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  StartImage(image, info.image_width, info.image_height, D3DFMT_X8R8G8B8, D3DXIFF_JPG, headerOnly);
+  if (!headerOnly) {
+    info.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&info);
+    uint8_t* out = image.levels[0].data();
+    while (info.output_scanline < info.output_height) {
+      JSAMPROW row = out + size_t{info.output_scanline} * info.output_width * 4;
+      jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    for (size_t i = 3; i < image.levels[0].size(); i += 4) out[i] = 255;
+  }
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
 // Pixels as 32-bit ARGB values for resizing, colour keys and conversion.
 uint32_t Expand(uint32_t value, int bits) { return bits == 1 ? (value ? 255 : 0) : (value * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1); }
 
@@ -232,7 +374,10 @@ HRESULT DecodeImage(const uint8_t* bytes, size_t size, bool headerOnly, DecodedI
   bool ok;
   if (size >= 4 && std::memcmp(bytes, "DDS ", 4) == 0) ok = DecodeDds(bytes, size, headerOnly, image);
   else if (size >= 8 && png_sig_cmp(bytes, 0, 8) == 0) ok = DecodePng(bytes, size, headerOnly, image);
-  else ok = false;
+  else if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') ok = DecodeBmp(bytes, size, headerOnly, image);
+  else if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) ok = DecodeJpeg(bytes, size, headerOnly, image);
+  else ok = DecodeTga(bytes, size, headerOnly, image);  // the one kind without a signature
+  if (!ok) image = DecodedImage{};
   return ok ? D3D_OK : D3DXERR_INVALIDDATA;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Stands in for D3DX 9's image loading (d3dx9tex.h): the image information of a file and
-// a texture created from a file, for ".dds" (uncompressed 16/24/32-bit and DXT1 to DXT5)
-// and ".png" images.
+// a texture created from a file, for ".dds" (uncompressed 16/24/32-bit and DXT1 to DXT5),
+// ".png", ".bmp" (8, 24 and 32 bits, uncompressed), ".tga" (24 and 32 bits, 8-bit grey, plain
+// or run-length encoded) and ".jpg" images.
 
 #include "platform/d3d9/D3D9.h"
 

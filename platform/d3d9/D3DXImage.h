@@ -17,7 +17,7 @@ struct DecodedImage {
   std::vector<std::vector<uint8_t>> levels;  // each at its format's pitch and rows
 };
 
-// A ".dds" or ".png" image, whatever the file is called (the content decides, as D3DX does);
+// A ".dds", ".png", ".bmp", ".jpg" or ".tga" image, whatever the file is called (the content decides, as D3DX does);
 // headerOnly fills the information and the format only. D3DXERR_INVALIDDATA for anything else,
 // a size beyond what the bytes hold, or a side of more than 16384 pixels.
 HRESULT DecodeImage(const uint8_t* bytes, size_t size, bool headerOnly, DecodedImage& image);

@@ -40,8 +40,9 @@ const EffectCase kCases[] = {
     {"sampler block", "texture t : DIFFUSE;\nsampler s = sampler_state { Texture = <t>; };\ntechnique T { }", true,
      {{"DIFFUSE", 0}}, 1},
     {"function with a semantic", "float4 PS(float2 uv : TEXCOORD0) : COLOR { return 1; }\ntechnique T { }", true, {}, 1},
-    {"no technique", "float f : fParam1;", false, {{"fParam1", 0}}, 0},
-    {"unbalanced", "float f : fParam1;\ntechnique T { pass P { }", false, {{"fParam1", 0}}, 1},
+    // An effect that does not build holds nothing.
+    {"no technique", "float f : fParam1;", false, {}, 0},
+    {"unbalanced", "float f : fParam1;\ntechnique T { pass P { }", false, {}, 0},
     {"closing first", "} technique T { }", false, {}, 0},
 };
 

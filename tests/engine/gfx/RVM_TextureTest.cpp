@@ -175,3 +175,128 @@ TEST_F(GfxTest, ACatalogueNameOutOfRangeIsAnErrorAtItsFileAndLine) {
   EXPECT_EQ(message, "bad.cfg: Character in name string out of range: -126 at line 3");
   EXPECT_EQ(Log().find("Error:SearchTree:"), std::string::npos) << Log();
 }
+
+namespace {
+
+void Put16(std::string& s, uint32_t v) { s += char(v & 0xFF), s += char((v >> 8) & 0xFF); }
+void Put32(std::string& s, uint32_t v) { Put16(s, v & 0xFFFF), Put16(s, v >> 16); }
+
+// A 3 x 2 ".bmp": 24 bits bottom-up, 32 bits top-down, or 8 bits with a palette.
+std::string Bmp(int bits, bool topDown, const uint32_t (&pixels)[6]) {
+  const uint32_t rowBytes = ((3 * uint32_t(bits) + 31) / 32) * 4;
+  const uint32_t palette = bits == 8 ? 6 * 4 : 0;
+  std::string s = "BM";
+  Put32(s, 54 + palette + rowBytes * 2), Put32(s, 0), Put32(s, 54 + palette);
+  Put32(s, 40), Put32(s, 3), Put32(s, topDown ? uint32_t(-2) : 2u), Put16(s, 1), Put16(s, uint32_t(bits));
+  Put32(s, 0), Put32(s, rowBytes * 2), Put32(s, 0), Put32(s, 0), Put32(s, bits == 8 ? 6 : 0), Put32(s, 0);
+  for (int i = 0; bits == 8 && i < 6; ++i) Put32(s, pixels[i] & 0xFFFFFF);
+  for (int row = 0; row < 2; ++row) {
+    const int y = topDown ? row : 1 - row;
+    std::string line;
+    for (int x = 0; x < 3; ++x) {
+      const uint32_t p = pixels[y * 3 + x];
+      if (bits == 8) line += char(y * 3 + x);
+      else line += char(p & 0xFF), line += char((p >> 8) & 0xFF), line += char((p >> 16) & 0xFF);
+      if (bits == 32) line += char(0x7F);
+    }
+    line.resize(rowBytes, '\0');
+    s += line;
+  }
+  return s;
+}
+
+// A 3 x 2 ".tga": true colour (24 or 32 bits with alpha), grey, plain or run-length encoded.
+std::string Tga(int type, int depth, bool topDown, const uint32_t (&pixels)[6]) {
+  std::string s;
+  s += char(0), s += char(0), s += char(type);
+  s += std::string(5, '\0');
+  Put16(s, 0), Put16(s, 0), Put16(s, 3), Put16(s, 2);
+  s += char(depth), s += char((depth == 32 ? 8 : 0) | (topDown ? 0x20 : 0));
+  auto pixel = [&](uint32_t p) {
+    if (depth == 8) return std::string(1, char(p & 0xFF));
+    std::string q;
+    q += char(p & 0xFF), q += char((p >> 8) & 0xFF), q += char((p >> 16) & 0xFF);
+    if (depth == 32) q += char(p >> 24);
+    return q;
+  };
+  for (int row = 0; row < 2; ++row) {
+    const int y = topDown ? row : 1 - row;
+    if (type >= 10) {
+      // The row's first two pixels as a run when they are equal, else one raw packet.
+      if (pixels[y * 3] == pixels[y * 3 + 1]) {
+        s += char(0x81) + pixel(pixels[y * 3]) + char(0) + pixel(pixels[y * 3 + 2]);
+        continue;
+      }
+      s += char(2);
+    }
+    for (int x = 0; x < 3; ++x) s += pixel(pixels[y * 3 + x]);
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST_F(GfxTest, EveryImageKindLoadsWithItsPixels) {
+  ASSERT_EQ(gfx->CreateDevice(nullptr, 0), 1);
+  const uint32_t colours[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF808080u, 0xFFFFFFFFu, 0xFF102030u};
+  const uint32_t greys[6] = {0xFF000000u, 0xFF404040u, 0xFF808080u, 0xFFC0C0C0u, 0xFFFFFFFFu, 0xFF202020u};
+  const uint32_t runs[6] = {0x80FF0000u, 0x80FF0000u, 0xFF00FF00u, 0x00000000u, 0x40102030u, 0xFFFFFFFFu};
+  const struct {
+    const char* name;
+    std::string bytes;
+    const uint32_t* expected;
+    bool alpha;
+  } kinds[] = {
+      {"bmp24.bmp", Bmp(24, false, colours), colours, false},
+      {"bmp32.bmp", Bmp(32, true, colours), colours, false},
+      {"bmp8.bmp", Bmp(8, false, colours), colours, false},
+      {"tga24.tga", Tga(2, 24, false, colours), colours, false},
+      {"tga32_rle.tga", Tga(10, 32, true, runs), runs, true},
+      {"tga_grey.tga", Tga(3, 8, false, greys), greys, false},
+      {"tga_grey_rle.tga", Tga(11, 8, true, greys), greys, false},
+      // The content decides, not the name.
+      {"named_wrongly.png", Bmp(24, true, colours), colours, false},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    WriteWholeFile(kind.name, kind.bytes);
+    RVM_Texture texture;
+    ASSERT_EQ(gfx->LoadTexture(&texture, kind.name, 0, -1, D3DFMT_A8R8G8B8, 1), 1);
+    EXPECT_EQ(texture.GetImageWidth(), 3.0f);
+    EXPECT_EQ(texture.GetImageHeight(), 2.0f);
+    for (int i = 0; i < 6; ++i) {
+      uint32_t want = kind.alpha ? kind.expected[i] : (kind.expected[i] | 0xFF000000u);
+      EXPECT_EQ(PixelOf(texture, i % 3, i / 3), want) << i;
+    }
+  }
+  // Truncated and malformed files of these kinds are refused (a run-length file's end shows
+  // only when its pixels are read).
+  for (const std::string& bad : {Bmp(24, false, colours).substr(0, 60), Tga(10, 32, true, runs).substr(0, 24),
+                                 std::string("BM") + std::string(60, '\xFF'), std::string("\xFF\xD8\xFF\xE0") + "junk"}) {
+    WriteWholeFile("bad.img", bad);
+    RVM_Texture texture;
+    const std::string error = ErrorOf([&] { gfx->LoadTexture(&texture, "bad.img"); });
+    EXPECT_NE(error.find("D3DXERR_INVALIDDATA (file:bad.img)"), std::string::npos) << error;
+  }
+}
+
+TEST_F(GfxTest, TexturesOfOneUnchangedFileShareTheirImage) {
+  ASSERT_EQ(gfx->CreateDevice(nullptr, 0), 1);
+  const uint32_t colours[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF808080u, 0xFFFFFFFFu, 0xFF102030u};
+  WriteWholeFile("shared.tga", Tga(2, 24, false, colours));
+  RVM_Texture first, second, third;
+  gfx->LoadTexture(&first, "shared.tga");
+  const int created = gfx->GetCreatedTextureCount();
+  gfx->LoadTexture(&second, "shared.tga");
+  EXPECT_EQ(second.GetD3DTexture(), first.GetD3DTexture());
+  EXPECT_EQ(gfx->GetCreatedTextureCount(), created);
+  EXPECT_EQ(second.GetImageWidth(), 3.0f);
+  // Rewritten with another length: a new image under a new key.
+  WriteWholeFile("shared.tga", Tga(2, 32, false, colours));
+  gfx->LoadTexture(&third, "shared.tga");
+  EXPECT_NE(third.GetD3DTexture(), first.GetD3DTexture());
+  EXPECT_EQ(gfx->GetCreatedTextureCount(), created + 1);
+  first.Release();
+  EXPECT_NE(second.GetD3DTexture(), nullptr);
+  EXPECT_EQ(PixelOf(second, 2, 0), 0xFF0000FFu);
+}
