@@ -15,7 +15,11 @@ namespace {
 const char* kWallCfg =
     "#plain\ndesc=\"Plain\"\ntype=\"normal\"\nHeight1=180\n"
     "#glass\ndesc=\"Glass\"\ntype=\"nomesh\"\nsolid=0\nopacity=0.5\n"
-    "#door\ndesc=\"Door\"\ntype=\"normal\"\ndoor=1\nNeedKey=3\n";
+    "#door\ndesc=\"Door\"\ntype=\"normal\"\ndoor=1\nNeedKey=3\n"
+    "#frame\ndesc=\"Frame\"\ntype=\"nomesh\"\nwallChild1=\"Plain\"\nwallChildStart1=0.25,50\nwallChildEnd1=1,50\n"
+    "wallChild2=\"\"\nwallChild3=\"Glass\"\nwallChildWorldID3=\"pane\"\n"
+    "#loop\ndesc=\"Loop\"\ntype=\"nomesh\"\nwallChild1=\"Knot\"\n"
+    "#knot\ndesc=\"Knot\"\ntype=\"nomesh\"\nwallChild1=\"Loop\"\n";
 
 // A level view of W x H tiles of the tile size with the wall configuration above and an
 // empty floor.
@@ -38,8 +42,8 @@ class WallTest : public ::testing::Test {
     WriteWholeFile("wt/walls.cfg", kWallCfg);
     FileList files;
     files.Insert("wt\\walls.cfg");
-    ASSERT_EQ(view.ReadWallCfg(view.GetWallCfgReader(), view.wallCfg, files), 3);
-    view.wallCfgCount = 3;
+    ASSERT_EQ(view.ReadWallCfg(view.GetWallCfgReader(), view.wallCfg, files), 6);
+    view.wallCfgCount = 6;
   }
   int16_t Create(int16_t index, int16_t x1, int16_t y1, int16_t x2, int16_t y2, const char* text = "", float u1 = 0.0f,
                  float u2 = 1.0f) {
@@ -120,6 +124,44 @@ TEST_F(WallTest, BadRecordValuesAreMendedWithAWarning) {
   Create(0, -50, 0, 100, 0);
   EXPECT_NE(ReadWholeFile("logfile.txt").find("Wall out of range!"), std::string::npos);
   EXPECT_EQ(view.GetWallCount(), 2);
+}
+
+TEST_F(WallTest, WallChildrenArePlacedAlongTheirParent) {
+  const int16_t parent = Create(3, 100, 100, 300, 100);
+  ASSERT_EQ(view.GetWallCount(), 3);
+  // Children first: (f, s) along the wall and to its left, the empty name skipped.
+  const VSD_WallIntern& child = *view.walls.GetAt(0);
+  EXPECT_STREQ(child.GetClassName(), "Plain");
+  EXPECT_FLOAT_EQ(child.start.x, 150.0f);
+  EXPECT_FLOAT_EQ(child.start.y, 150.0f);
+  EXPECT_FLOAT_EQ(child.end.x, 300.0f);
+  EXPECT_FLOAT_EQ(child.end.y, 150.0f);
+  EXPECT_EQ(child.netSync, 0);
+  const VSD_WallIntern& pane = *view.walls.GetAt(1);
+  EXPECT_STREQ(pane.GetClassName(), "Glass");
+  EXPECT_STREQ(pane.worldID.CStr(), "pane");
+  EXPECT_EQ(parent, view.walls.GetAt(2)->objectId);
+  EXPECT_STREQ(Wall(parent).GetClassName(), "Frame");
+  // Mirrored, the children run from the other end.
+  view.walls.Clear();
+  Create(3, 100, 100, 300, 100, "mirrorX=1");
+  EXPECT_FLOAT_EQ(view.walls.GetAt(0)->start.x, 250.0f);
+  EXPECT_FLOAT_EQ(view.walls.GetAt(0)->end.x, 100.0f);
+  EXPECT_EQ(view.walls.GetAt(0)->mirrorX, 1);
+}
+
+TEST_F(WallTest, WallChildrenThatNameThemselvesAreAnError) {
+  try {
+    Create(4, 100, 100, 300, 100);
+    FAIL() << "no error";
+  } catch (const ErrorMsg& error) {
+    EXPECT_NE(std::string(error.message).find("Wall children nested too deep"), std::string::npos) << error.message;
+  }
+  EXPECT_EQ(view.GetWallCount(), 0);
+  EXPECT_EQ(view.GetWallCfgReader().GetLinkedReader(), nullptr);
+  // The level view is still usable.
+  Create(0, 0, 0, 100, 0);
+  EXPECT_EQ(view.GetWallCount(), 1);
 }
 
 TEST_F(WallTest, LongWallsAreSplitIntoWholeTiles) {
