@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/Log.h"
+#include "core/NumericCast.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/EngineSettings.h"
 #include "world/control/WorldCtrl.h"
@@ -17,15 +17,8 @@ namespace {
 constexpr int32_t kMaxWallChildDepth = 16;
 
 // v + 0.5 (v - 0.5 below 0) truncated toward zero.
-int Nearest(double v) {
-  const double r = v >= 0.0 ? v + 0.5 : v - 0.5;
-  if (!(r > -2.0e9 && r < 2.0e9)) return 0;
-  return int(r);
-}
-int32_t Trunc(double v) {
-  if (!(v > -2.0e9 && v < 2.0e9)) return 0;
-  return int32_t(v);
-}
+int Nearest(double v) { return RoundToInt(v); }
+int32_t Trunc(double v) { return TruncateToInt(v); }
 
 // The keys of one wall's entry, each looked up in the wall's own text first (the linked
 // reader) and in the entry second.
@@ -289,6 +282,11 @@ void VSD_Viewer::MarkWallOnGrid(VSD_WallIntern& wall, int withSectors) {
   if (tileW <= 0.0f || tileH <= 0.0f) return;
   const int a = Nearest(wall.start.x / tileW), b = Nearest(wall.start.y / tileH);
   const int c = Nearest(wall.end.x / tileW), e = Nearest(wall.end.y / tileH);
+  // Walls placed by scripts may lie anywhere; far beyond any floor they mark nothing, and
+  // their walk must stay bounded.
+  constexpr int kFarVertex = 1 << 20;
+  for (int v : {a, b, c, e})
+    if (v > kFarVertex || v < -kFarVertex) return;
   if (!(a == c || b == e || std::abs(c - a) == std::abs(e - b))) return;
   const int sx = (c > a) - (c < a), sy = (e > b) - (e < b);
   const int t = sx - 3 * sy;

@@ -281,6 +281,11 @@ TEST_F(WallTest, WallsAddedLaterMarkTheGraphAtOnce) {
   EXPECT_EQ(view.GetFloorVertex(1, 2).wallDirections, (1 << 0) | (1 << 4));
   EXPECT_EQ(view.GetFloorVertex(1, 2).subSampleCount, 2);
   EXPECT_EQ(view.GetFloorVertex(1, 3).subSamples[0], 8);
+  // A wall far off the floor marks nothing and ends at once.
+  VSD_WallIntern far;
+  far.SetSegment({1.0e9f, 0.0f}, {2.0e9f, 0.0f});
+  const int id = view.AddWall(far, 1, 0);
+  EXPECT_EQ(view.walls.GetSlot(id)->gridAligned, 0);
 }
 
 }  // namespace
