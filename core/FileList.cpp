@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "core/File.h"
 #include "core/Utf8.h"
 #include "platform/fs/PathResolver.h"
 
@@ -81,6 +82,38 @@ int FileList::Insert(const char* name) {
   if (allowDuplicates) return Add(name);
   int index = Find(name);
   return index >= 0 ? index : Add(name);
+}
+
+void FileList::InsertAll(const FileList& other) {
+  if (&other == this) return;
+  for (int n = 0; n < other.GetCount(); ++n) Insert(other.GetAt(n)->name.CStr());
+}
+
+int32_t FileList::GetFileTime(const char* name) {
+  if (!name || !*name) return -1;
+  File file;
+  file.SetThrowOnError(false);
+  if (!file.Open(String(name), true, File::kDiskAccess, false)) return -1;
+  const int32_t time = file.GetModificationTime();
+  file.Close();
+  return time;
+}
+
+void FileList::RecordFileTimes() {
+  for (int n = 0; n < GetCount(); ++n) {
+    FileListData* element = GetAt(n);
+    element->fileTime = GetFileTime(element->name.CStr());
+  }
+}
+
+bool FileList::AnyFileChanged() const {
+  for (int n = 0; n < GetCount(); ++n) {
+    const FileListData* element = GetAt(n);
+    if (element->fileTime == -1) return true;
+    const int32_t now = GetFileTime(element->name.CStr());
+    if (now != -1 && now != element->fileTime) return true;
+  }
+  return false;
 }
 
 const char* FileList::GetName(int index) const {

@@ -16,6 +16,7 @@
 struct FileListData {
   String name;
   int data = -1;  // left to the list's users
+  int32_t fileTime = -1;  // modification time as last recorded, -1 none or not openable
 };
 
 class FileList : public DynaMem<FileListData, 32, 1> {
@@ -36,6 +37,16 @@ class FileList : public DynaMem<FileListData, 32, 1> {
   // source, when given, says where the list comes from (the key and the file that hold it)
   // and follows the message in parentheses.
   void Parse(const char* text, const char* source = nullptr);
+
+  // Inserts every name of other (the duplicates rule of Insert applies).
+  void InsertAll(const FileList& other);
+  // Stores each file's modification time (-1 for a file that cannot be opened).
+  void RecordFileTimes();
+  // True when a recorded time is -1 or a file that can be opened now has another time;
+  // files that cannot be opened count as unchanged.
+  bool AnyFileChanged() const;
+  // The modification time of a data file, -1 when it cannot be opened.
+  static int32_t GetFileTime(const char* name);
 
   // The name of element index (its slot), null when there is none.
   const char* GetName(int index) const;

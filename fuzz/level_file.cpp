@@ -2,7 +2,7 @@
 // that the seeds (written by tools/levelgen) name exist beside it: lv\floor.cfg,
 // lv\objects.cfg and lv\walls.cfg. A file that loads goes on to its floor configuration,
 // its floor surface, a view window and the floor queries, the last row and column and points
-// off the floor included.
+// off the floor included, and on to its walls and their direction graph.
 #include <unistd.h>
 
 #include <cmath>
@@ -76,5 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = -1; i <= view.W + 1; i += std::max(1, view.W / 2)) sink = sink + view.CalcVertexNormal(i, j).z;
   for (int k = 0; k < view.GetObjectCount(); ++k) sink = sink + float(view.GetObjectRecord(k).cfgText.GetLength());
   for (int k = 0; k < view.GetWallRecordCount(); ++k) sink = sink + float(view.GetWallCfg(view.GetWallRecord(k).index).height1);
+  // The file's walls with their own texts, split, and entered into the direction graph.
+  try {
+    for (VSD_WallRecord& record : view.wallRecords) view.CreateWall(record, 0, 1, 1);
+  } catch (const ErrorMsg&) {
+    return 0;
+  }
+  view.CalculateWalls();
   return 0;
 }

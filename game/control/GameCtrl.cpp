@@ -306,12 +306,16 @@ int GameCtrl::StartNewGame(const char* level, int) {
   LoadStories();
   return 0;
 }
-int GameCtrl::LoadVsdLevel(const char*, bool) { return 0; }
 CreatureObj* GameCtrl::ChangeLevel(const char* level, const char*, int, int, int, int, int) {
   if (level && *level) {
     previousLevelName = currentLevelName;
     currentLevelName = level;
     LoadLevelConfig(level);
+    String vsdFile;
+    if (levelConfig.GetString("vsdFile", vsdFile, levelConfigEntry) == 0 && !vsdFile.IsEmpty()) {
+      bool lightMap = false;
+      LoadVsdLevel(vsdFile.CStr(), false, &lightMap, false);
+    }
   }
   return GetMainCharacter();
 }
@@ -329,6 +333,7 @@ void GameCtrl::UpdateActiveArea() { world.SetActiveArea(cameraLookAt.x, cameraLo
 // One game step: the input controllers, then the world.
 void GameCtrl::GameMove(float seconds) {
   frameTime = GetTimeSinceStart();
+  freshLevel = false;
   guiTimeAccumulator += seconds;
   if (IsGameFrozen()) return;
   AddGameTime(seconds);

@@ -119,7 +119,10 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void InitView();
   virtual int IsWindowActive();
   virtual int StartNewGame(const char* level, int mode);
-  virtual int LoadVsdLevel(const char* level, bool quiet);
+  // Loads the level file into the world and, unless restoring (the level state file brings
+  // the walls and objects back), creates its walls and objects. lightMap, when given, says
+  // whether the level has light maps. The level view's keepGeometry.
+  virtual int LoadVsdLevel(const char* level, bool restore, bool* lightMap, bool quiet);
   virtual CreatureObj* ChangeLevel(const char* level, const char* startName, int a, int b, int c, int d, int e);
   virtual CreatureObj* GotoLevel(const char* level, int a, int b);
   virtual void InitGuiGraphics();
@@ -594,6 +597,21 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // Loading screen as last shown.
   float loadingScreenPercent = -1.0f;
   wString loadingScreenText;
+
+  // --- the level file's objects ---
+  // Creates the elements of the level file's placements; with synchronise (a visited level
+  // restored from its state file) only the DoNotSave elements the world lacks, kept outside
+  // the world in keptDoNotSave.
+  void AddVsdObjects(bool synchronise);
+  // The objects of the walls that name a world object or are doors.
+  void CreateWallObjects();
+  bool levelLoaded = false;
+  bool freshLevel = false;     // cleared by the next game step
+  bool objectsComplete = true;  // clear while the level's objects are created
+  int32_t skipFloor = 0;       // level loads leave out the floor
+  String vsdFileName;
+  double levelStartTime = 0.0;
+  DynaPtrList<WorldElemGridBase*, 16, 1> keptDoNotSave;
 
  protected:
   // The named constants of cfg\constants.cfg (name to number) with their change count.

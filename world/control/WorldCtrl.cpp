@@ -276,37 +276,12 @@ void WorldCtrl::RemoveObj(int id, bool keepController) {
   elements.Remove(id);
 }
 
-int WorldCtrl::AddWall(VSD_WallIntern* wall) {
-  const int id = walls.Add();
-  VSD_WallIntern* stored = walls.GetSlot(id);
-  stored->SetSegment(wall->start, wall->end);
-  stored->solid = wall->solid;
-  stored->semiperm = wall->semiperm;
-  stored->bridge = wall->bridge;
-  stored->canReachThrough = wall->canReachThrough;
-  stored->canSeeThrough = wall->canSeeThrough;
-  stored->blocksActForce = wall->blocksActForce;
-  stored->opacity = wall->opacity;
-  stored->baseHeight[0] = wall->baseHeight[0];
-  stored->baseHeight[1] = wall->baseHeight[1];
-  stored->height1 = wall->height1;
-  stored->height2 = wall->height2;
-  stored->forwardCollisionsToParent = wall->forwardCollisionsToParent;
-  stored->onLeave = wall->onLeave;
-  stored->onUse = wall->onUse;
-  stored->onFailedUse = wall->onFailedUse;
-  stored->onCollision = wall->onCollision;
-  stored->cfgID = wall->cfgID;
-  stored->worldID = wall->worldID;
-  stored->effBy = wall->effBy;
-  stored->door = wall->door;
-  stored->useSide = wall->useSide;
-  stored->objectId = id;
-  stored->elementType = kElemWall;
-  stored->world = this;
-  stored->UpdateGridCell();
+void WorldCtrl::OnWallAdded(int id) {
   if (gameCtrl) gameCtrl->OnWallAdded(id);
-  return id;
+}
+
+void WorldCtrl::ReportLoadProgress(int percent) {
+  if (gameCtrl) gameCtrl->UpdateLoadingScreen(float(percent), gameCtrl->loadingScreenText);
 }
 
 void WorldCtrl::DelWall(int id) {

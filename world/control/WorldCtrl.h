@@ -88,6 +88,12 @@ class WorldCtrl : public VSD_Viewer {
   WorldCtrl* GetWorldCtrl() override { return this; }
   void SetElementRenderStates() override {}
 
+ protected:
+  void ReportLoadProgress(int percent) override;
+  void OnWallAdded(int id) override;
+
+ public:
+
   // --- construction, clean-up, level ---
   // Releases the level contents and the work buffers; safe to call more than once.
   void Free();
@@ -155,8 +161,10 @@ class WorldCtrl : public VSD_Viewer {
   int AddObjIfInActiveArea(WorldElem* element);
   void DelObj(int id, bool deleteChildren);
   void RemoveObj(int id, bool keepController);
-  // Registers a wall in the wall list and the grid; returns its id.
-  int AddWall(VSD_WallIntern* wall);
+  // Registers a copy of the wall in the level view's wall list and the grid (neither split
+  // nor entered into the direction graph); returns its id.
+  int AddWall(VSD_WallIntern* wall) { return VSD_Viewer::AddWall(*wall, 0, 0); }
+  using VSD_Viewer::AddWall;
   void DelWall(int id);
   // Lights and effects have no element classes yet: the calls only warn about the id.
   void DelLight(int id);
@@ -384,8 +392,6 @@ class WorldCtrl : public VSD_Viewer {
   // The move step's vectors: the step's move, the last free move, the last contact normal.
   Vec2 stepMove, lastFreeMove, lastContactNormal;
   int32_t maxSubSteps = 4;
-  // Walls that are elements of the world (slot = wall id).
-  DynaMem<VSD_WallIntern, 16384, 1> walls;
   // The level's walls with a leave script touched in the move step.
   struct WallCollisionData {
     SmartPtr<WorldElemGridBase> wall;

@@ -1,14 +1,25 @@
 #pragma once
 // A wall of the level as an element of the world: its segment (end points, centre, direction,
-// normal, half length), its blocking rules (solid, one-sided, reach- and see-through, active
-// force), its heights, the contact filter and its scripts. The level view's wall creation and
+// normal, half length), its grid vertices and direction code, its blocking rules (solid,
+// one-sided, reach- and see-through, active force), its heights, the contact filter, its
+// scripts and the values its configuration entry gives. The level view's wall creation and
 // the wall element's own behaviour fill it in; the world's line tests and moves read it.
 
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
+#include "core/SmartPtr.h"
 #include "core/String.h"
 #include "core/Vector.h"
 #include "world/objects/WorldElemBase.h"
+
+class VSD_Viewer;
+
+// A floor vertex whose light a wall takes.
+struct WallLightSample {
+  int32_t x = 0, y = 0;
+};
 
 class VSD_WallIntern : public WorldElemBase {
  public:
@@ -21,15 +32,18 @@ class VSD_WallIntern : public WorldElemBase {
   void SetSegment(Vec2 a, Vec2 b) {
     start = a;
     end = b;
-    centre = (a + b) * 0.5f;
-    const Vec2 d = b - a;
-    const float length = Length(d);
-    halfLength = length * 0.5f;
-    direction = length > 0.0f ? d / length : Vec2{1.0f, 0.0f};
-    normal = {direction.y, -direction.x};
+    DeriveSegment();
     x = centre.x;
     y = centre.y;
   }
+  // Recomputes the derived geometry from the end points: the position (through the position
+  // setter), segment values, the grid vertices of the ends, the floor heights under the ends
+  // (a door takes the start's for both) and the mesh flag of the mesh type.
+  void UpdateGeometry(VSD_Viewer& view);
+  // Copies every wall value of other (not its links into the world: owner, id, grid cell,
+  // parent and children).
+  void CopyWall(const VSD_WallIntern& other);
+
   // A wall's own position only (it is not moved by a parent).
   Vec2 GetPos() const override { return {x, y}; }
   float GetLength() const { return halfLength * 2.0f; }
@@ -37,20 +51,75 @@ class VSD_WallIntern : public WorldElemBase {
   // The top at the parameter u (0 start, 1 end) along the wall.
   float GetTopAt(float u) const { return (baseHeight[0] + height1) * (1.0f - u) + (baseHeight[1] + height2) * u; }
 
+  // --- segment ---
   Vec2 start, end, centre, direction, normal;
-  float halfLength = 0.0f;
+  float halfLength = 0.0f, halfLengthSq = 0.0f;
+  float centreZ = 150.0f;
+  int16_t configId = 0;
+  float uStart = 0.0f, uEnd = 1.0f;
+  float scaleU = 1.0f;
+  // Grid vertex of each end, the direction code 0..8 of a grid-aligned wall.
+  int16_t tileX1 = 0, tileY1 = 0, tileX2 = 0, tileY2 = 0;
+  int16_t dirCode = 4;
+  uint8_t gridAligned = 0;
+  SmartPtr<VSD_WallIntern> linkedWall;  // the other half of a split wall
+
+  // --- mesh ---
+  uint8_t hasMesh = 0;
+  int16_t meshType = -1;
+  int16_t meshSlot = -1;
+  uint8_t hasBackMesh = 0;
+  int16_t segmentCount = 0;
+  std::vector<WallLightSample> lightSamples;
+  std::vector<uint8_t> lightCorners;
+
+  // --- blocking and drawing ---
   uint8_t solid = 1;
   int32_t semiperm = 0;
   int32_t bridge = 0;
   uint8_t canReachThrough = 0;
   uint8_t canSeeThrough = 0;
   uint8_t blocksActForce = 0;
+  uint8_t twoSided = 0;
+  uint8_t mirrorX = 0;
+  uint8_t lightSemiPermeable = 0;
+  uint8_t obstructFadeOut = 0;
+  uint8_t fadeOutIfViewedFromBack = 1;
+  uint8_t visibilityObstruct = 1;
+  uint8_t alphaThreshold = 1;
+  int16_t lightingType = 1;
+  float lightingVSize3DFactor = 1.0f;
+  uint8_t lightFalloffApprox = 1;
+  float boundBoxAdd[3] = {0.0f, 0.0f, 0.0f};
   float opacity = 1.0f;
+
+  // --- heights ---
+  // The floor under each end plus its height offset (kept by UpdateGeometry).
   float baseHeight[2] = {0.0f, 0.0f};
+  float floorZ1 = 0.0f, floorZ2 = 0.0f;
+  float heightOffset1 = 0.0f, heightOffset2 = 0.0f;
   float height1 = 200.0f, height2 = 200.0f;
+
+  // --- use ---
   // Collisions are handed to the parent element.
   uint8_t forwardCollisionsToParent = 0;
-  String onLeave, onUse, onFailedUse;
+  String onLeave, onUse, onFailedUse, sndUse;
+  String objID;  // the configuration entry's world-object name
   int32_t door = 0;
   int32_t useSide = 0;
+  float useSize = 0.0f;
+  int16_t useState = 0;
+  int16_t needKey = -1;
+  String effByID;
+  int32_t effByParty[4] = {-999, -999, -999, -999};
+
+ private:
+  void DeriveSegment() {
+    centre = (start + end) * 0.5f;
+    const Vec2 d = end - start;
+    halfLengthSq = (d.x * d.x + d.y * d.y) * 0.25f;
+    halfLength = std::sqrt(halfLengthSq);
+    direction = halfLength > 0.0f ? d / (2.0f * halfLength) : Vec2{1.0f, 0.0f};
+    normal = {direction.y, -direction.x};
+  }
 };

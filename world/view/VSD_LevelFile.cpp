@@ -143,12 +143,6 @@ String FixedName(const uint8_t* bytes, size_t size) {
   while (length + 1 < size && bytes[length] != 0) ++length;
   return String(std::string(reinterpret_cast<const char*>(bytes), length).c_str());
 }
-
-// Inserts every name of source into list, with the list's rule for duplicates.
-void InsertAll(FileList& list, const FileList* source) {
-  if (!source) return;
-  for (int n = 0; n < source->GetCount(); ++n) list.Insert(source->GetAt(n)->name.CStr());
-}
 }  // namespace
 
 int VSD_Viewer::LoadFile(int keepGeometry, int createWalls) {
@@ -218,9 +212,9 @@ int VSD_Viewer::ReadLevelFile(int keepGeometry, int createWalls) {
     }
     in.GetNameList(level.floorFiles);
     in.GetNameList(level.objectFiles);
-    InsertAll(level.objectFiles, gameConstants ? &gameConstants->objectCfgFiles : nullptr);
+    if (gameConstants) level.objectFiles.InsertAll(gameConstants->objectCfgFiles);
     in.GetNameList(level.wallFiles);
-    InsertAll(level.wallFiles, gameConstants ? &gameConstants->wallCfgFiles : nullptr);
+    if (gameConstants) level.wallFiles.InsertAll(gameConstants->wallCfgFiles);
   } else {
     uint8_t header[700];
     in.GetBytes(header, sizeof header);

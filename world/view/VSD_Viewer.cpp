@@ -16,7 +16,7 @@ VSD_Viewer::VSD_Viewer() : wallCfgReader(std::make_unique<ConfigFileReader>()) {
   wallCfgReader->SetIndexKey("desc");
 }
 
-VSD_Viewer::~VSD_Viewer() = default;
+VSD_Viewer::~VSD_Viewer() { Clear(); }
 
 void VSD_Viewer::SetGameSettings(const EngineSettings* settings, const GameConstants* constants) {
   engineSettings = settings;

@@ -16,6 +16,7 @@
 #include "core/FileList.h"
 #include "core/String.h"
 #include "core/Vector.h"
+#include "world/objects/VSD_WallIntern.h"
 
 class ShaderParamSet;
 class WorldCtrl;
@@ -130,6 +131,20 @@ struct VSD_WallRecord {
   String cfgText;                          // the wall's own configuration text
 };
 
+// One texture slot of the floor texture code: a work buffer, the buffer in use and an integer
+// of that code.
+struct VSD_TextureSlot {
+  std::vector<uint8_t> buffer;
+  const uint8_t* inUse = nullptr;
+  int32_t value = 0;
+};
+
+// A floor texture record: its serial number and the floor configuration entry it was made for.
+struct VSD_FloorTexData {
+  int32_t serial = 0;
+  int32_t entry = -1;
+};
+
 // A 512 x 512 unit cell of the element grid; the lists point at elements owned elsewhere.
 struct VSD_GridCell {
   DynaPtrList<WorldElemGridBase*, 64, 1> elements;
@@ -178,6 +193,65 @@ class VSD_Viewer : public ErrorClass {
   // Reads one name list of the open level file into list; the names of duplicates are
   // inserted once unless the list allows them.
   void ReadString(File& file, FileList& list);
+
+  // --- the level loading sequence ---
+  // Frees what the previous level left, reads the level file, its floor configuration and
+  // textures, allocates the per-level buffers, prepares the floor and, with createWalls,
+  // builds the walls. 1 when the same unchanged file was loaded before and its geometry
+  // was kept, else 0. skipFloor leaves out the floor configuration, the floor set-up, the
+  // floor textures and the floor normals. Progress goes to the loading screen (4 .. 17).
+  // -1 when the load failed and errors do not throw.
+  int LoadLevel(const char* name, int createWalls, int skipFloor);
+  // The per-level data; keepGeometry keeps heights, frames, floor and wall configuration,
+  // texture slots, wall meshes and the configuration file lists.
+  void FreeLevelStuff(int keepGeometry);
+  void AllocLevelStuff(int keepGeometry);
+  // Maps the level file's texture and object names to configuration entries and checks
+  // every parcel texture and object index against them; 0 after an error that did not throw.
+  int InitFloor();
+  // Frees what only loading needed (the name tables, the slots' use flags).
+  void ReleaseLoadData();
+  // The final release (the destructor's).
+  void Clear();
+  void FreeTextureSlots();
+  // Gives every slot in use a new buffer of 24 bytes per view-window tile.
+  void ReallocTextureSlotBuffers();
+  // Marks the floor texture records that a floor configuration entry refers to, and removes
+  // the others.
+  void MarkUsedFloorTextures(std::vector<uint8_t>& used) const;
+  void FreeUnusedFloorTextures();
+  // The dedicated server's sequence leaves out the floor textures, the per-level graphics
+  // buffers and the walls' geometry and meshes.
+  void SetServerBuild(bool on) { serverBuild = on; }
+
+  // --- what the level's rendering adds to the sequence (their own files) ---
+  void ReloadChangedFloorTex();
+  void InitFloorTexData();
+  void CreateWalls(bool keepSlots);
+  void CreateLightTexture(int format);
+  void CreateMapTexture(int format);
+  void CreateFogTexture(int format);
+  // The wanted format when the device accepts it for textures, else the fallback (with a
+  // warning; without a device the fallback silently).
+  int ChooseTextureFormat(int wanted, int fallback);
+
+  // --- walls ---
+  // Turns a wall record and its wall configuration entry into a wall of the wall list; the
+  // record's bad U values and configuration id are mended in the record. markGraph enters
+  // the wall into the vertex direction graph at once, allowSplit splits walls longer than
+  // 512, withChildren creates the entry's wall and object children. The wall's id.
+  int16_t CreateWall(VSD_WallRecord& record, int markGraph, int allowSplit, int withChildren);
+  // Copies the wall into a new slot of the wall list (halves of it, when it is split); the
+  // id of the (first) wall.
+  int AddWall(VSD_WallIntern& wall, int markGraph, int allowSplit);
+  // Rebuilds the wall direction graph of every floor vertex from the wall list; 1.
+  int CalculateWalls();
+  // Enters one wall into the graph and sets its direction code and grid alignment.
+  void MarkWallOnGrid(VSD_WallIntern& wall, int withSectors);
+  // Bytes 1..17 of one floor vertex from its wall direction mask.
+  void CalcVertexSectors(int x, int y);
+  VSD_FloorVertex& GetFloorVertex(int x, int y) { return floorVertices[size_t(x) + size_t(y) * size_t(W + 1)]; }
+  int GetWallCount() const { return walls.GetCount(); }
 
   // --- floor and wall configuration ---
   // The records (entries + 1) on success; 0 when a file is missing or unreadable or holds no
@@ -271,6 +345,24 @@ class VSD_Viewer : public ErrorClass {
   std::vector<VSD_ObjectRecord> objects;
   int32_t objectCount = 0;
   std::vector<VSD_WallRecord> wallRecords;  // the walls the level file places
+  // Walls of the level (slot = wall id).
+  DynaMem<VSD_WallIntern, 16384, 1> walls;
+  // Texture slots (-1: none allocated) and the floor texture code's extra slots.
+  std::vector<VSD_TextureSlot> textureSlots;
+  int32_t textureSlotCount = -1;
+  int32_t extraTextureSlots = 0;
+  // The floor texture records (entries name them by texDataIndex).
+  std::vector<VSD_FloorTexData> floorTexData;
+  // Floor light maps: W * H colour records of 28 bytes and (W + 1) * (H + 1) direction
+  // records of 24 bytes.
+  std::vector<uint8_t> levelLightColors, levelLightDirections;
+  // Map, light and fog textures: their formats and sizes (the level's rendering draws them).
+  int32_t mapTextureFormat = 0, lightTextureFormat = 0, fogTextureFormat = 0;
+  int32_t mapTextureSize[2] = {}, lightTextureSize[2] = {}, fogTextureSize[2] = {};
+  int32_t lightTextureImages = 0;
+  static constexpr int32_t kLightTextureWindow = 335;
+  // Recorded times of the configuration files (debug mode): floor, object, wall.
+  std::vector<int32_t> cfgFileTimes[3];
   int32_t activeX1 = 0, activeY1 = 0, activeX2 = 0, activeY2 = 0;  // active floor rectangle, tiles
   String levelFileName;
   int32_t levelFileTime = -1;
@@ -356,6 +448,14 @@ class VSD_Viewer : public ErrorClass {
 
  protected:
   std::unique_ptr<ConfigFileReader> wallCfgReader;
+  bool serverBuild = false;
+  // The nesting of wall children being created.
+  int32_t wallChildDepth = 0;
+
+  // Hooks of world control: the loading screen's progress and the controller's wall-added
+  // notice.
+  virtual void ReportLoadProgress(int percent) { (void)percent; }
+  virtual void OnWallAdded(int id) { (void)id; }
   const EngineSettings* engineSettings = nullptr;
   const GameConstants* gameConstants = nullptr;
 

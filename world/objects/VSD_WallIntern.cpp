@@ -1,0 +1,117 @@
+// The derived geometry of a wall and the copy of its values into the level view's wall list.
+#include "world/objects/VSD_WallIntern.h"
+
+#include "world/view/VSD_Viewer.h"
+
+namespace {
+// The grid vertex of a coordinate: (int(v) + size / 2) / size in integer arithmetic.
+int16_t GridVertexOf(float v, int size) {
+  if (size <= 0) return 0;
+  // Coordinates are 16-bit world units; anything beyond is held at the int16 range first.
+  const float held = v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v);
+  return int16_t((int(held) + size / 2) / size);
+}
+}  // namespace
+
+void VSD_WallIntern::UpdateGeometry(VSD_Viewer& view) {
+  DeriveSegment();
+  SetPos(centre.x, centre.y);
+  const int sizeX = view.tileSizeX, sizeY = view.tileSizeY;
+  tileX1 = GridVertexOf(start.x, sizeX);
+  tileY1 = GridVertexOf(start.y, sizeY);
+  tileX2 = GridVertexOf(end.x, sizeX);
+  tileY2 = GridVertexOf(end.y, sizeY);
+  centre = Vec2{x, y};
+  floorZ1 = view.GetFloorHeight(start.x, start.y);
+  floorZ2 = door ? floorZ1 : view.GetFloorHeight(end.x, end.y);
+  baseHeight[0] = floorZ1 + heightOffset1;
+  baseHeight[1] = floorZ2 + heightOffset2;
+  centreZ = (baseHeight[0] + baseHeight[1]) * 0.5f + 150.0f;
+  if (meshType == 1 || meshType == 3) hasMesh = 1;
+  if (meshType == 2 || meshType == 4) hasMesh = 0;
+}
+
+void VSD_WallIntern::CopyWall(const VSD_WallIntern& o) {
+  SetClassName(o.GetClassName());
+  x = o.x;
+  y = o.y;
+  z = o.z;
+  angle = o.angle;
+  vsize = o.vsize;
+  fadeValue = o.fadeValue;
+  fadeSpeed = o.fadeSpeed;
+  cfgID = o.cfgID;
+  worldID = o.worldID;
+  for (int i = 0; i < kScriptValueCount; ++i) scriptValues[i] = o.scriptValues[i];
+  scriptString = o.scriptString;
+  doNotSave = o.doNotSave;
+  netSync = o.netSync;
+  onCollision = o.onCollision;
+  effBy = o.effBy;
+
+  start = o.start;
+  end = o.end;
+  centre = o.centre;
+  direction = o.direction;
+  normal = o.normal;
+  halfLength = o.halfLength;
+  halfLengthSq = o.halfLengthSq;
+  centreZ = o.centreZ;
+  configId = o.configId;
+  uStart = o.uStart;
+  uEnd = o.uEnd;
+  scaleU = o.scaleU;
+  tileX1 = o.tileX1;
+  tileY1 = o.tileY1;
+  tileX2 = o.tileX2;
+  tileY2 = o.tileY2;
+  dirCode = o.dirCode;
+  gridAligned = o.gridAligned;
+  linkedWall = o.linkedWall;
+  hasMesh = o.hasMesh;
+  meshType = o.meshType;
+  meshSlot = o.meshSlot;
+  hasBackMesh = o.hasBackMesh;
+  segmentCount = o.segmentCount;
+  lightSamples = o.lightSamples;
+  lightCorners = o.lightCorners;
+  solid = o.solid;
+  semiperm = o.semiperm;
+  bridge = o.bridge;
+  canReachThrough = o.canReachThrough;
+  canSeeThrough = o.canSeeThrough;
+  blocksActForce = o.blocksActForce;
+  twoSided = o.twoSided;
+  mirrorX = o.mirrorX;
+  lightSemiPermeable = o.lightSemiPermeable;
+  obstructFadeOut = o.obstructFadeOut;
+  fadeOutIfViewedFromBack = o.fadeOutIfViewedFromBack;
+  visibilityObstruct = o.visibilityObstruct;
+  alphaThreshold = o.alphaThreshold;
+  lightingType = o.lightingType;
+  lightingVSize3DFactor = o.lightingVSize3DFactor;
+  lightFalloffApprox = o.lightFalloffApprox;
+  for (int i = 0; i < 3; ++i) boundBoxAdd[i] = o.boundBoxAdd[i];
+  opacity = o.opacity;
+  baseHeight[0] = o.baseHeight[0];
+  baseHeight[1] = o.baseHeight[1];
+  floorZ1 = o.floorZ1;
+  floorZ2 = o.floorZ2;
+  heightOffset1 = o.heightOffset1;
+  heightOffset2 = o.heightOffset2;
+  height1 = o.height1;
+  height2 = o.height2;
+  forwardCollisionsToParent = o.forwardCollisionsToParent;
+  onLeave = o.onLeave;
+  onUse = o.onUse;
+  onFailedUse = o.onFailedUse;
+  sndUse = o.sndUse;
+  objID = o.objID;
+  door = o.door;
+  useSide = o.useSide;
+  useSize = o.useSize;
+  useState = o.useState;
+  needKey = o.needKey;
+  effByID = o.effByID;
+  for (int i = 0; i < 4; ++i) effByParty[i] = o.effByParty[i];
+}
