@@ -9,6 +9,8 @@ namespace {
 constexpr float kDegreesToRadians = 0.017453292f;
 // The longest action name kept; longer names are cut.
 constexpr int kMaxNameLength = 1023;
+// The most copies one block may store: a count from the file must not exhaust the memory.
+constexpr int kMaxRepeatCount = 1000;
 
 enum class PartKind { kNone, kAttack, kEffect, kShot, kSpell };
 
@@ -64,9 +66,14 @@ struct RepeatValues {
   float startOffsetOffset[2] = {0.0f, 0.0f};
 };
 
-RepeatValues ReadCommonKeys(ConfigFileReader& reader, int entry, ActionEntryBase& part) {
+RepeatValues ReadCommonKeys(ConfigFileReader& reader, int entry, ActionEntryBase& part, ErrorClassSimple& reporter) {
   RepeatValues repeat;
   if (reader.GetInt("RepeatCount", repeat.count, entry) == 0) {
+    if (repeat.count > kMaxRepeatCount) {
+      reporter.Error("RepeatCount %i too large in action '%s' (at most %i)", repeat.count,
+                     part.owner ? part.owner->name.CStr() : "", kMaxRepeatCount);
+      repeat.count = kMaxRepeatCount;
+    }
     reader.GetFloat("RepeatPointOffset", repeat.pointOffset, entry);
     GetAngle(reader, "RepeatDirectionOffset", repeat.directionOffset, entry);
     reader.GetFloat2("StartOffsetOffset", repeat.startOffsetOffset[0], repeat.startOffsetOffset[1], entry);
@@ -253,7 +260,7 @@ void ReadBlocks(ConfigFileReader& reader, int entry, ActionEntry& action, Workin
         ActionAttack& attack = *work.attack;
         attack.Reset();
         attack.owner = &action;
-        const RepeatValues repeat = ReadCommonKeys(reader, entry, attack);
+        const RepeatValues repeat = ReadCommonKeys(reader, entry, attack, reporter);
         if (hooks.readAttackEffects) {
           CallRecordHook(hooks.readAttackEffects, reader, entry, work.attack);
         } else {
@@ -280,7 +287,7 @@ void ReadBlocks(ConfigFileReader& reader, int entry, ActionEntry& action, Workin
         ActionEffect& effect = work.effect;
         effect.Reset();
         effect.owner = &action;
-        const RepeatValues repeat = ReadCommonKeys(reader, entry, effect);
+        const RepeatValues repeat = ReadCommonKeys(reader, entry, effect, reporter);
         ReadEffectKeys(reader, entry, effect, hooks);
         StoreCopies(
             action.effects, repeat.count,
@@ -301,7 +308,7 @@ void ReadBlocks(ConfigFileReader& reader, int entry, ActionEntry& action, Workin
         if (!shot.damage && hooks.newDamageValues) shot.damage.Reset(hooks.newDamageValues());
         shot.Reset();
         shot.owner = &action;
-        const RepeatValues repeat = ReadCommonKeys(reader, entry, shot);
+        const RepeatValues repeat = ReadCommonKeys(reader, entry, shot, reporter);
         ReadShotKeys(reader, entry, shot, hooks, reporter);
         StoreCopies(
             action.shots, repeat.count,
@@ -330,7 +337,7 @@ void ReadBlocks(ConfigFileReader& reader, int entry, ActionEntry& action, Workin
         if (!spell.damage && hooks.newDamageValues) spell.damage.Reset(hooks.newDamageValues());
         spell.Reset();
         spell.owner = &action;
-        const RepeatValues repeat = ReadCommonKeys(reader, entry, spell);
+        const RepeatValues repeat = ReadCommonKeys(reader, entry, spell, reporter);
         ReadSpellKeys(reader, entry, spell, hooks);
         StoreCopies(
             action.spells, repeat.count,

@@ -286,6 +286,9 @@ TEST_F(ActionEntryTest, BadEntriesStopTheLoadWithTheirMessage) {
       {"#a\ndesc=\"A\"\nduration=1\nrecharge=1\n", "'Duration' must be longer than 'recharge' in action 'A'"},
       {"#a\ndesc=\"A\"\nrecharge=2\n", "'Duration' must be longer than 'recharge' in action 'A'"},
       {"#a\ndesc=\"A\"\nATTACK {\n", "Unfinished block in file 'cfg\\actions.cfg'"},
+      // A count that would exhaust the memory.
+      {"#a\ndesc=\"A\"\nSHOT {\nRepeatCount=2000000000\n}\n",
+       "RepeatCount 2000000000 too large in action 'A' (at most 1000)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

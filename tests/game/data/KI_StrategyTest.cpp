@@ -194,7 +194,8 @@ TEST_F(KI_StrategyTest, EntryRulesOfScoresActionsStatesAndTargets) {
   e = First("WAIT", "StartEndAction=50, 5\nMaxAimAngle=30\n");
   EXPECT_EQ(e.StartEndAction[0], 5.0f);
   EXPECT_FLOAT_EQ(e.MaxAimAngle, 0.1f * kDeg);
-  e = First("WAIT", "RequireState1=\"stun\"\nRequireState2=\"FREEZE\"\nDisallowState1=\"item\"\nRequireState4=\"hit\"\n");
+  e = First("WAIT",
+            "RequireState1=\"stun\"\nRequireState2=\"FREEZE\"\nDisallowState1=\"item\"\nRequireState4=\"hit\"\n");
   EXPECT_EQ(e.requireStates, (1u << 0) | (1u << 5));  // stops at the first absent index
   EXPECT_EQ(e.disallowStates, 1u << 20);
   e = First("GOTO", "target=\"hero\"\n");
