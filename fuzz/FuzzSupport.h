@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/ConfigFileReader.h"
 #include "core/Log.h"
+#include "core/NamedValueMap.h"
 
 namespace fuzz {
 
@@ -48,6 +50,19 @@ inline std::vector<std::string> SplitParts(const uint8_t* data, size_t size, siz
   }
   parts.push_back(all.substr(from));
   return parts;
+}
+
+// Reads the input as a configuration file of the game's data is read: entries indexed by
+// "desc", numbers that may name the constants. False for an input the reader refuses (a brace
+// error stops the game before any table is read).
+inline bool LoadConfigInput(ConfigFileReader& reader, NamedValueMap& constants, const uint8_t* data, size_t size) {
+  reader.SetIndexKey("desc");
+  reader.SetConstants(&constants);
+  try {
+    return reader.LoadFromMemory(static_cast<int>(size), reinterpret_cast<const char*>(data)) == 0;
+  } catch (const ErrorMsg&) {
+    return false;
+  }
 }
 
 }  // namespace fuzz

@@ -58,6 +58,7 @@ class EventObj;
 class DamageValues;
 class ProtectionValues;
 class ActionAttack;
+class BoneWeightModel;
 class RVM_3dScene;
 
 class GameCtrl : public virtual SmartClass, public ErrorClass {
@@ -148,7 +149,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void ReadDamageValues(ConfigFileReader* reader, int entry, DamageValues* values);
   virtual void ReadCreatureAttackData(ConfigFileReader* reader, int entry, ActionAttack* action);
   virtual void ReadHitEffects(ConfigFileReader* reader, int entry, DamageValues** record);
-  virtual void ReadAttackEffects(ConfigFileReader* reader, int entry, ActionAttack* action);
+  // Reads the attack keys of an ATTACK block into *action; a game's override may replace the
+  // record (disposing of the one it replaces) to read its own keys too.
+  virtual void ReadAttackEffects(ConfigFileReader* reader, int entry, ActionAttack** action);
   virtual void ReadTriggerEntry(ConfigFileReader* reader, int entry, WorldElem* element);
   virtual void OnScriptAddExperience(int objectId, int amount);
   virtual void OnScriptAddGold(int objectId, int amount);
@@ -349,8 +352,16 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   bool LoadAnicycles();
   void LoadShaders(bool reload = false);
   void LoadExperienceTable();
+  // The action and strategy tables of world control, from cfg\actions.cfg and
+  // cfg\strategy.cfg; only while the world holds no element, and only when the file or the
+  // named constants changed since the last load.
   void LoadActions();
   void LoadStrategies();
+  // Resets the model's bone weights (0) and sets those that the table file names.
+  static void LoadBoneWeightTable(BoneWeightModel* model, const char* fileName, GameCtrl* controller);
+  // A creature's bone weights: without a table name, or when its file does not exist (with
+  // the warning "Can not open bone weight table file: %s"), reset with 1; else the table.
+  void UseBoneWeightTable(BoneWeightModel* model, const char* fileName);
   void LoadSounds();
   void LoadTreasureLists();
   void PlayStartVideos();
@@ -711,6 +722,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   ShaderParamSet* highlightShaders[4] = {};
   int32_t highlightGlowSizeHandles[4] = {};
   ConfigFileReader aniCycleReader;
+  // The readers of cfg\actions.cfg and cfg\strategy.cfg, kept to see whether they changed.
+  ConfigFileReader actionsReader, strategyReader;
   std::vector<std::unique_ptr<AniCycleSet>> aniCycleSets;
 
   // --- game functions, level configuration and difficulty ---

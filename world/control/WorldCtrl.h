@@ -19,10 +19,12 @@
 #include "core/String.h"
 #include "core/ThreadContainer.h"
 #include "core/Vector.h"
-#include "world/control/ScriptHost.h"
+#include "game/data/ActionEntry.h"
+#include "game/data/KI_Strategy.h"
 #include "script/ScriptArgument.h"
 #include "script/ScriptReader.h"
 #include "world/control/ObjIdentifier.h"
+#include "world/control/ScriptHost.h"
 #include "world/control/ScriptReaderGameEngine.h"
 #include "world/control/SoundData.h"
 #include "world/control/WorldEvent.h"
@@ -348,6 +350,12 @@ class WorldCtrl : public VSD_Viewer {
   void EndFrameUpdate() { ClearChangeMarks(); }
   void SetViewFade(bool fadeOut, float seconds);
 
+  // --- action and strategy tables ---
+  // The definition of that name (any case), or null; with report set an unknown or null name
+  // is the error "Action entry '%s' not found" ("Strategy entry '%s' not found").
+  ActionEntry* GetActionEntry(const char* name, bool report);
+  KI_Strategy* GetStrategyEntry(const char* name, bool report);
+
   // --- damage ---
   void DamageObj(int targetId, DamageValues* damage, int causerId, const Vec2* position, const Vec2* direction,
                  int value1, int value2);
@@ -360,6 +368,10 @@ class WorldCtrl : public VSD_Viewer {
   int32_t randomSeed = 0;
   int32_t soundsOff = 0;
   SearchTree<SoundData> soundDefinitions;
+  // The actions of cfg\actions.cfg and the strategies of cfg\strategy.cfg; live elements point
+  // into them, so the controller refills them only while the world holds no element.
+  ActionTable actionEntries;
+  StrategyTable strategyEntries;
   float frameTime = 0.0f;
   float maxSlopeTangent = 1.7320508f;
   ScriptReaderGameEngine* globalScripts = nullptr;  // owned array
