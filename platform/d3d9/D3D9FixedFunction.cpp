@@ -194,7 +194,7 @@ bool D3DParseFvf(uint32_t fvf, D3DFvfLayout& layout) {
     case D3DFVF_XYZRHW: offset = 16; layout.transformed = true; break;
     case D3DFVF_XYZW: offset = 16; break;
     case D3DFVF_XYZB1: case D3DFVF_XYZB2: case D3DFVF_XYZB3: case D3DFVF_XYZB4: case D3DFVF_XYZB5:
-      layout.weights = static_cast<int>(((fvf & D3DFVF_POSITION_MASK) - D3DFVF_XYZ) / 2);
+      layout.weights = static_cast<int>(((fvf & D3DFVF_POSITION_MASK) - D3DFVF_XYZRHW) / 2);
       layout.lastIsIndices = (fvf & D3DFVF_LASTBETA_UBYTE4) != 0;
       offset = 12 + 4 * static_cast<uint32_t>(layout.weights);
       break;
