@@ -295,6 +295,7 @@ void RVM_Gfx::UpdateClientRect() {
 int RVM_Gfx::ReleaseDevice() {
   if (lastTexture) lastTexture = nullptr;
   placeholder.Release();
+  ReleaseTargets();
   if (defaultRenderTarget) defaultRenderTarget->Release();
   if (defaultDepthStencil) defaultDepthStencil->Release();
   if (backBuffer) backBuffer->Release();
@@ -463,6 +464,7 @@ int RVM_Gfx::Present() {
 }
 
 void RVM_Gfx::ReleaseDefaultPool() {
+  ReleaseTargets();
   if (backBuffer) backBuffer->Release();
   if (defaultRenderTarget) defaultRenderTarget->Release();
   if (defaultDepthStencil) defaultDepthStencil->Release();

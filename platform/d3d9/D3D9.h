@@ -508,6 +508,9 @@ class IDirect3DTexture9 : public D3DUnknown {
   HRESULT UnlockRect(uint32_t level);
   // A view of one level (the caller releases it).
   HRESULT GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface);
+  // The device the texture belongs to, with a reference added; D3DERR_INVALIDCALL once the
+  // device is gone.
+  HRESULT GetDevice(IDirect3DDevice9** owner);
 
   // For the stand-in only: replaces a whole level (pitch and rows of its format), as
   // D3DX fills textures of any pool.

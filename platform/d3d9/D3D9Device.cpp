@@ -330,13 +330,8 @@ HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {
     failNextReset = 0;
     return result;
   }
-  // As in Direct3D, every default-pool resource must be released before a reset.
-  for (IDirect3DTexture9* texture : state->liveTextures)
-    if (texture->pool == D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
-  for (IDirect3DSurface9* surface : state->liveSurfaces)
-    if (surface != state->backBufferView && surface != state->autoDepthView &&
-        surface->description.Pool == D3DPOOL_DEFAULT)
-      return D3DERR_INVALIDCALL;
+  // The GL context outlives a reset, so default-pool textures and surfaces still held keep
+  // working; their owners may make them again (as on Direct3D) or go on using them.
   HRESULT result = ApplyPresentParameters(*parameters);
   if (FAILED(result)) return result;
   // A reset returns every state to its default; the caller sends what it needs again.

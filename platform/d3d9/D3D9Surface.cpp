@@ -181,6 +181,14 @@ HRESULT IDirect3DTexture9::GetSurfaceLevel(uint32_t index, IDirect3DSurface9** s
   return D3D_OK;
 }
 
+HRESULT IDirect3DTexture9::GetDevice(IDirect3DDevice9** owner) {
+  if (!owner) return D3DERR_INVALIDCALL;
+  *owner = device;
+  if (!device) return D3DERR_INVALIDCALL;
+  device->AddRef();
+  return D3D_OK;
+}
+
 void IDirect3DTexture9::UploadRect(uint32_t index, const RECT& rect) {
   D3DGlFormat gl;
   if (!D3DGlFormatOf(format, gl) || gl.compressed) return;

@@ -44,6 +44,10 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* destination, const void* de
                                   const RECT* destinationRect, const void* source, D3DFORMAT sourceFormat,
                                   uint32_t sourcePitch, const void* sourcePalette, const RECT* sourceRect,
                                   uint32_t filter, D3DCOLOR colourKey);
+// An image file (".dds" or ".png") into a rectangle of a surface, as from memory above.
+HRESULT D3DXLoadSurfaceFromFileA(IDirect3DSurface9* destination, const void* destinationPalette,
+                                 const RECT* destinationRect, const char* file, const RECT* sourceRect,
+                                 uint32_t filter, D3DCOLOR colourKey, D3DXIMAGE_INFO* sourceInfo);
 // A rectangle (null: all) of a surface with its pixels in memory, as ".bmp", ".tga", ".png"
 // or ".dds" (32-bit); JPEG is not available here (D3DERR_NOTAVAILABLE).
 HRESULT D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface9* surface,

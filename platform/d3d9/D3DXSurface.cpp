@@ -5,6 +5,8 @@
 #include <png.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -196,4 +198,22 @@ HRESULT D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, ID
     default: return D3DERR_NOTAVAILABLE;  // no JPEG writer on this platform
   }
   return written ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT D3DXLoadSurfaceFromFileA(IDirect3DSurface9* destination, const void*, const RECT* destinationRect,
+                                 const char* file, const RECT* sourceRect, uint32_t filter, D3DCOLOR colourKey,
+                                 D3DXIMAGE_INFO* sourceInfo) {
+  if (!destination || !file) return D3DERR_INVALIDCALL;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return D3DERR_NOTFOUND;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  platform::d3dx::DecodedImage image;
+  if (HRESULT result = platform::d3dx::DecodeImage(bytes.data(), bytes.size(), false, image); FAILED(result))
+    return result;
+  if (sourceInfo) *sourceInfo = image.info;
+  if (D3DFormatIsCompressed(image.format) || image.levels.empty()) return D3DXERR_INVALIDDATA;
+  RECT whole = {0, 0, static_cast<int32_t>(image.info.Width), static_cast<int32_t>(image.info.Height)};
+  return D3DXLoadSurfaceFromMemory(destination, nullptr, destinationRect, image.levels[0].data(), image.format,
+                                   D3DFormatPitch(image.format, image.info.Width), nullptr,
+                                   sourceRect ? sourceRect : &whole, filter, colourKey);
 }
