@@ -12,6 +12,7 @@
 
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/D3D9DeviceState.h"
+#include "platform/d3d9/D3DXImage.h"
 
 // Which side of a surface holds its pixels, and how to reach them.
 struct D3DSurfaceAccess {
@@ -102,24 +103,6 @@ GLenum DepthInternalFormat(D3DFORMAT format) {
 
 bool IsDepthFormat(D3DFORMAT format) {
   return format == D3DFMT_D16 || format == D3DFMT_D24S8 || format == D3DFMT_D24X8 || format == D3DFMT_D32;
-}
-
-// ARGB to the stored value of a plain format (32 and 16 bits); false for other formats.
-bool PackColour(D3DFORMAT format, D3DCOLOR c, uint32_t& value, uint32_t& bytes) {
-  uint32_t a = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-  switch (format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8: value = c, bytes = 4; return true;
-    case D3DFMT_A8B8G8R8:
-    case D3DFMT_X8B8G8R8: value = a << 24 | b << 16 | g << 8 | r, bytes = 4; return true;
-    case D3DFMT_R5G6B5: value = (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3), bytes = 2; return true;
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5: value = (a >> 7) << 15 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3), bytes = 2; return true;
-    case D3DFMT_A4R4G4B4: value = (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4), bytes = 2; return true;
-    case D3DFMT_A8: value = a, bytes = 1; return true;
-    case D3DFMT_L8: value = (r + g + b) / 3, bytes = 1; return true;
-    default: return false;
-  }
 }
 
 }  // namespace
@@ -558,12 +541,14 @@ HRESULT IDirect3DDevice9::ColorFill(IDirect3DSurface9* surface, const RECT* rect
     glBindFramebuffer(GL_FRAMEBUFFER, state->drawFramebuffer);
     return D3D_OK;
   }
-  uint32_t value = 0, bytes = 0;
-  if (!PackColour(surface->description.Format, colour, value, bytes)) return D3DERR_INVALIDCALL;
+  std::vector<uint8_t> value;
+  if (!platform::d3dx::FromArgb(surface->description.Format, std::vector<uint32_t>{colour}, value))
+    return D3DERR_INVALIDCALL;
   uint32_t pitch = 0;
   uint8_t* bits = D3DSurfaceAccess::Bits(surface, pitch);
   for (int32_t y = area.top; y < area.bottom; ++y)
-    for (int32_t x = area.left; x < area.right; ++x) std::memcpy(bits + size_t(y) * pitch + size_t(x) * bytes, &value, bytes);
+    for (int32_t x = area.left; x < area.right; ++x)
+      std::memcpy(bits + size_t(y) * pitch + size_t(x) * value.size(), value.data(), value.size());
   D3DSurfaceAccess::Refresh(surface, area);
   return D3D_OK;
 }
