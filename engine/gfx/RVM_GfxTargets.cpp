@@ -243,18 +243,19 @@ IDirect3DTexture9* RVM_Gfx::CreateScreenCopy() {
   device->GetViewport(&current);
   RECT source = {static_cast<int32_t>(current.X), static_cast<int32_t>(current.Y),
                  static_cast<int32_t>(current.X + current.Width), static_cast<int32_t>(current.Y + current.Height)};
-  // Reused only while its recorded size is the viewport's; it is made at the target's size.
+  // Made at the viewport's size and reused while the viewport keeps it, so that the copy is
+  // one to one and a viewport smaller than its target does not make a texture every call.
   if (!screenCopy || screenCopyWidth != static_cast<int>(current.Width) ||
       screenCopyHeight != static_cast<int>(current.Height)) {
     ReleaseAndClear(screenCopy);
-    lastResult = device->CreateTexture(desc.Width, desc.Height, 1, D3DUSAGE_RENDERTARGET, desc.Format, D3DPOOL_DEFAULT,
-                                       &screenCopy, nullptr);
+    lastResult = device->CreateTexture(current.Width, current.Height, 1, D3DUSAGE_RENDERTARGET, desc.Format,
+                                       D3DPOOL_DEFAULT, &screenCopy, nullptr);
     if (FAILED(lastResult)) {
       target->Release();
       Error("Could not create screen copy texture: %s", DXGetErrorString9(lastResult));
     }
-    screenCopyWidth = static_cast<int>(desc.Width);
-    screenCopyHeight = static_cast<int>(desc.Height);
+    screenCopyWidth = static_cast<int>(current.Width);
+    screenCopyHeight = static_cast<int>(current.Height);
     ++screenCopyCount;
   }
   IDirect3DSurface9* level = nullptr;

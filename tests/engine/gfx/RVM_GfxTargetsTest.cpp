@@ -101,6 +101,16 @@ TEST_F(GfxTargetsTest, RenderTargetTexturesScreenCopiesAndReadBack) {
   Device()->SetTexture(0, nullptr);
 
   std::vector<uint32_t> got = ReadBack();
+  // A smaller viewport gets a copy of its own size, made once and then reused.
+  gfx->SetViewport(16, 8, 80, 48);
+  IDirect3DTexture9* part = gfx->CreateScreenCopy();
+  EXPECT_EQ(gfx->CreateScreenCopy(), part);
+  EXPECT_EQ(gfx->GetScreenCopyCount(), 2);
+  D3DSURFACE_DESC partDesc;
+  part->GetLevelDesc(0, &partDesc);
+  EXPECT_EQ(partDesc.Width, 64u);
+  EXPECT_EQ(partDesc.Height, 40u);
+  gfx->SetViewport(0, 0, 320, 240);
   EXPECT_EQ(got[4 * kWidth + 4], 0xFFFFFF00u);
   EXPECT_EQ(got[20 * kWidth + 20], 0xFF0000FFu);
   EXPECT_EQ(got[4 * kWidth + 34], 0xFFFFFF00u);    // the halved copy
