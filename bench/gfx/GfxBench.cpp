@@ -1,7 +1,7 @@
 // Draw calls per second: quads of four pre-transformed vertices drawn through RVM_Gfx (blend
 // mode, alpha test and cull mode changed between draws, through the state layer), against
-// the same quads sent to GL with one fixed program and no state translation. Both run on an
-// offscreen window (SDL_VIDEODRIVER=offscreen on Mesa's llvmpipe).
+// the same quads with the same blending, alpha test and culling set straight in GL with one
+// fixed program. Both run on an offscreen window (SDL_VIDEODRIVER=offscreen, Mesa's llvmpipe).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -75,7 +75,8 @@ void BM_PlainGl(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     Quad(quad, i);
-    scene.gfx->GetDevice()->TestDrawPlainGl(quad, 4, sizeof(Vertex));
+    // The same state changes as above, made straight in GL.
+    scene.gfx->GetDevice()->TestDrawPlainGl(quad, 4, sizeof(Vertex), (i & 1) != 0, (i & 2) ? 16 : -1, (i & 4) == 0);
     ++i;
   }
   scene.gfx->GetDevice()->TestFinish();

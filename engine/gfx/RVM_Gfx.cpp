@@ -296,6 +296,7 @@ int RVM_Gfx::ReleaseDevice() {
   ReleaseEffects();
   if (lastTexture) lastTexture = nullptr;
   placeholder.Release();
+  ReleaseTargets();
   if (defaultRenderTarget) defaultRenderTarget->Release();
   if (defaultDepthStencil) defaultDepthStencil->Release();
   if (backBuffer) backBuffer->Release();
@@ -464,6 +465,7 @@ int RVM_Gfx::Present() {
 }
 
 void RVM_Gfx::ReleaseDefaultPool() {
+  ReleaseTargets();
   if (backBuffer) backBuffer->Release();
   if (defaultRenderTarget) defaultRenderTarget->Release();
   if (defaultDepthStencil) defaultDepthStencil->Release();

@@ -20,6 +20,7 @@
 #include "engine/gfx/RVM_PrintfContainer.h"
 #include "engine/gfx/RVM_ResourceManager.h"
 #include "engine/gfx/RVM_ShaderEffect.h"
+#include "engine/gfx/RVM_Surface.h"
 #include "engine/gfx/RVM_Texture.h"
 #include "engine/gfx/RVM_TextureCatalogue.h"
 #include "platform/d3d9/D3D9.h"
@@ -319,6 +320,53 @@ class RVM_Gfx : public RVM_Base {
   void SetTextureSearchDirectories(const char* first, const char* second);
   void SetDefaultTextureExtensions(const char* first, const char* second);
 
+  // --- surfaces, render targets, depth-stencil buffers and screen copies -----------------
+  // An off-screen plain surface in system memory (format -1: the back buffer's).
+  int CreateSurface(RVM_Surface* surface, int width, int height, int format);
+  // A 16-bit depth surface, not multisampled, discardable.
+  int CreateDepthStencilSurface(RVM_Surface* surface, int width, int height);
+  // An image file into a scratch surface of its size (format -1: the display format with alpha).
+  int LoadSurface(RVM_Surface* surface, const char* file, D3DCOLOR colourKey, int format);
+  // A one-level render-target texture of the default render target's size and format.
+  int CreateScreenSizedTexture(RVM_Texture* texture);
+  // The device's render target 0 (the caller releases it).
+  IDirect3DSurface9* GetRenderTarget();
+  void SetRenderTarget(IDirect3DSurface9* surface);
+  // Level 0 of the texture becomes render target 0.
+  void SetRenderTargetTexture(IDirect3DTexture9* texture);
+  // Binds the surface's depth-stencil surface, or none for none or an invalid surface.
+  bool SetDepthStencilSurface(RVM_Surface* surface);
+  // Back to the main render-target and depth-stencil buffers.
+  void RestoreRenderTarget();
+  // Buffer 1 is an extra render target of the back buffer's size, made on first request.
+  bool CreateRenderTargets(int index);
+  // Buffer 1 is a second depth-stencil buffer, made on first request (false, after one
+  // warning, when the device cannot make it).
+  bool SetDepthStencilBuffer(int index);
+  bool CopyDepthStencilSurface();
+  // The back buffer onto level 0 of the texture's current image.
+  void CopyRenderTargetToTexture(RVM_Texture* texture);
+  // Kind 1 a quarter-size buffer (0 to 2), kind 2 a full-size one (0 or 1).
+  IDirect3DTexture9* GetScreenBufferTexture(int kind, int index);
+  // The current viewport of the current render target copied into the screen-copy texture.
+  IDirect3DTexture9* CreateScreenCopy();
+  bool CopyRenderTargetData(RVM_Texture* renderTarget, RVM_Surface* surface);
+  // Saves the front buffer (format 0 ".bmp", 1 ".jpg", 2 ".tga", 3 ".png", 4 ".dds"); with
+  // the numbered flag the first free "<base><n><ext>" is taken.
+  bool ScreenShot(const char* base, int format, bool numbered, const RECT* rect = nullptr);
+  // A display-sized A8R8G8B8 surface holding the front buffer; 0 (after a warning) on failure.
+  int CaptureFrontBuffer(RVM_Surface* surface);
+  // The device object of a default-pool texture or surface made again after a reset, in
+  // place: the engine object and its resource id stay.
+  bool RecreateTexture(RVM_Texture* texture);
+  bool RecreateSurface(RVM_Surface* surface);
+  void SetCurrentRenderTargetObject(RVM_Texture* texture) { currentRenderTargetObject = texture; }
+  RVM_Texture* GetCurrentRenderTargetObject() const { return currentRenderTargetObject; }
+  RVM_Surface* GetCurrentDepthStencilObject() const { return currentDepthStencilObject; }
+  int GetMainRenderTargetIndex() const { return mainRenderTarget; }
+  int GetMainDepthStencilIndex() const { return mainDepthStencil; }
+  int GetSecondDepthBufferState() const { return secondDepthBufferState; }
+  int GetScreenCopyCount() const { return screenCopyCount; }
   // --- fonts and the catalogue -----------------------------------------------------------
   int CreateBuiltinFont(RVM_Font* font, D3DCOLOR colourTopLeft, D3DCOLOR colourBottomRight);
   int SetFont(RVM_Font* font, float fontScale = 0.0f, D3DCOLOR colour = 0);
@@ -382,8 +430,6 @@ class RVM_Gfx : public RVM_Base {
   int DrawWithEffect(RVM_ShaderEffect* effect, void (*draw)(void* context, int pass), void* context);
   // The effect whose pass is begun (null: none); draws of the layer go through it.
   RVM_ShaderEffect* GetActiveEffect() const { return activeEffect; }
-  // Screen buffers of effect passes, created on first use: quarter-size 0-2, screen-size 0-1.
-  RVM_Texture* GetScreenBufferTexture(bool quarter, int index);
   // The catalogue texture of a texture named by an effect (added under "NAME_FX_").
   RVM_Texture* GetEffectTexture(const char* name);
   void PreloadEffectTextures(RVM_ShaderEffect* effect);
@@ -493,6 +539,8 @@ class RVM_Gfx : public RVM_Base {
   bool ApplyUnlitTint(int stage, D3DTEXTURESTAGESTATETYPE argument, uint32_t (&shadow)[8]);
   int SphereTest(const Vec3& point, float extraMargin, float sideMargin, float verticalMargin, float depthMargin);
   void ReleaseDefaultPool();
+  // Releases the extra buffers, screen buffers and the screen copy (all in the default pool).
+  void ReleaseTargets();
 
   IDirect3D9* d3d = nullptr;
   IDirect3DDevice9* device = nullptr;
@@ -532,6 +580,20 @@ class RVM_Gfx : public RVM_Base {
   IDirect3DSurface9* backBuffer = nullptr;
   IDirect3DSurface9* defaultRenderTarget = nullptr;
   IDirect3DSurface9* defaultDepthStencil = nullptr;
+  // Render-target and depth-stencil buffer 1 (buffer 0 is the device's own of above).
+  IDirect3DSurface9* extraRenderTarget = nullptr;
+  IDirect3DSurface9* extraDepthStencil = nullptr;
+  int mainRenderTarget = 0;
+  int mainDepthStencil = 0;
+  int secondDepthBufferState = 0;  // 0 not tried, 1 created, -1 failed
+  RVM_Texture* currentRenderTargetObject = nullptr;
+  RVM_Surface* currentDepthStencilObject = nullptr;
+  IDirect3DTexture9* screenBuffers[2] = {};
+  IDirect3DTexture9* quarterScreenBuffers[3] = {};
+  IDirect3DTexture9* screenCopy = nullptr;
+  int screenCopyWidth = 0;
+  int screenCopyHeight = 0;
+  int screenCopyCount = 0;
   double creationTime = 0.0;
   double lastPresentTime = 0.0;
   int32_t frameCounter = 0;
@@ -623,8 +685,6 @@ class RVM_Gfx : public RVM_Base {
   RVM_ShaderEffect* currentEffect = nullptr;
   ShaderParamSet* currentParamSet = nullptr;
   RVM_ShaderEffect* activeEffect = nullptr;
-  RVM_Texture screenBuffers[2];
-  RVM_Texture screenQuarterBuffers[3];
   uint32_t effectRandomState = 0x1234567u;
   RVM_TextureCatalogue textureCatalogue;
   RVM_PrintfContainer textContainer;

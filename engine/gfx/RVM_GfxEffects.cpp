@@ -108,8 +108,6 @@ void RVM_Gfx::ReleaseEffects() {
   currentEffect = nullptr;
   emulationEffect = nullptr;
   currentParamSet = nullptr;
-  for (RVM_Texture& buffer : screenBuffers) buffer.Release();
-  for (RVM_Texture& buffer : screenQuarterBuffers) buffer.Release();
   // The records go with the manager's entries; effect objects that still name them see
   // their manager emptied and hold nothing.
   while (effectManager.GetCount() > 0) {
@@ -197,9 +195,9 @@ void RVM_Gfx::SetEffectGlobals(RVM_ShaderEffect* effect) {
   }
   for (int i = 0; i < 3; ++i)
     if (r->screenQuarterBuffers[i])
-      effect->SetTexture(r->screenQuarterBuffers[i], GetScreenBufferTexture(true, i)->GetD3DTexture());
+      effect->SetTexture(r->screenQuarterBuffers[i], GetScreenBufferTexture(1, i));
   for (int i = 0; i < 2; ++i)
-    if (r->screenBuffers[i]) effect->SetTexture(r->screenBuffers[i], GetScreenBufferTexture(false, i)->GetD3DTexture());
+    if (r->screenBuffers[i]) effect->SetTexture(r->screenBuffers[i], GetScreenBufferTexture(2, i));
 }
 
 void RVM_Gfx::SetEffectMaterial(RVM_ShaderEffect* effect, RVM_Texture* texture) {
@@ -294,26 +292,6 @@ void RVM_Gfx::SetEffectLights(RVM_ShaderEffect* effect) {
   if (s[kSemAmbientColor]) effect->SetVector(s[kSemAmbientColor], ambient[0], ambient[1], ambient[2], ambient[3]);
 }
 
-RVM_Texture* RVM_Gfx::GetScreenBufferTexture(bool quarter, int index) {
-  RVM_Texture& buffer = quarter ? screenQuarterBuffers[std::clamp(index, 0, 2)] : screenBuffers[std::clamp(index, 0, 1)];
-  if (!buffer.HasData()) {
-    int width = GetScreenWidth(), height = GetScreenHeight();
-    if (quarter) {
-      width /= 4;
-      height /= 4;
-    }
-    IDirect3DTexture9* image = nullptr;
-    lastResult = device ? device->CreateTexture(uint32_t(std::max(width, 1)), uint32_t(std::max(height, 1)), 1,
-                                                D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &image, nullptr)
-                        : D3DERR_INVALIDCALL;
-    if (FAILED(lastResult))
-      Error("GetScreenBufferTexture failed - can not create texture buffer: %s", DXGetErrorString9(lastResult));
-    ++createdTextureCount;
-    buffer.Attach(image, D3DPOOL_DEFAULT, &textureManager);
-  }
-  return &buffer;
-}
-
 RVM_Texture* RVM_Gfx::GetEffectTexture(const char* name) {
   if (!name) return nullptr;
   std::string key = name;
@@ -359,7 +337,7 @@ int RVM_Gfx::DrawWithEffect(RVM_ShaderEffect* effect, void (*draw)(void* context
     // The screen-size and quarter-size buffers exist for the effect to read; rendering into
     // them waits for the device's render targets, so passes draw into the current target.
     if (info && (info->targetKind == kPassScreenBuffer || info->targetKind == kPassQuarterBuffer))
-      GetScreenBufferTexture(info->targetKind == kPassQuarterBuffer, info->bufferIndex);
+      GetScreenBufferTexture(info->targetKind == kPassQuarterBuffer ? 1 : 2, info->bufferIndex);
     if (info && info->hasClearColour && device) {
       lastResult = device->Clear(0, nullptr, D3DCLEAR_TARGET, info->clearColour, 1.0f, 0);
       if (FAILED(lastResult)) Error(" Clear failed: %s", DXGetErrorString9(lastResult));

@@ -133,6 +133,8 @@ void RVM_Gfx::ShadowedStageState(uint32_t (&shadow)[8], int stage, D3DTEXTURESTA
 
 void RVM_Gfx::InvalidateStateCache() {
   inScene = false;
+  currentRenderTargetObject = nullptr;
+  currentDepthStencilObject = nullptr;
   pointSizeShadow = pointMinShadow = pointMaxShadow = -1.0f;
   pointScaleAShadow = pointScaleBShadow = pointScaleCShadow = -1.0f;
   alphaBlendShadow = lightingShadow = specularShadow = softwareVertexProcessingShadow = -1;

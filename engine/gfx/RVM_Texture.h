@@ -65,6 +65,14 @@ class RVM_Texture : public RVM_ResourceBase {
   int ColorFill(uint32_t colour);
   // Copies a rectangle of the source (all zero: its whole size) to (x, y), clipped.
   int DrawTexture(RVM_Texture& source, int x, int y, RVM_IntRect sourceRect);
+  // A scaled copy of the source's drawn part into (x, y, width, height) of the destination:
+  // by the device when both are default-pool images, the source is uncompressed and the
+  // destination unlocked (linear filtering), otherwise by StretchCopy.
+  static int StretchRect(int x, int y, int width, int height, RVM_Texture& source, RVM_Texture& destination);
+  // The software scaled copy: filtered for reductions by less than half, else nearest texel.
+  static int StretchCopy(RVM_Texture& destination, RVM_Texture& source, int x, int y, int width, int height);
+  // Replaces the image by a DXT1 to DXT5 copy (mode 1 to 5) in the same pool.
+  int CompressTexture(int mode);
   // Whether some sampled pixels are partly transparent (-1 not analysed, 0 none, 1 some).
   void AnalyseTransparency();
   bool HasSemiTransparency();

@@ -155,7 +155,14 @@ enum D3DPRIMITIVETYPE : int32_t {
 #define D3DFVF_DIFFUSE 0x040u
 #define D3DFVF_SPECULAR 0x080u
 #define D3DFVF_TEX1 0x100u
+#define D3DFVF_TEXCOUNT_MASK 0xF00u
+#define D3DFVF_TEXCOUNT_SHIFT 8
 #define D3DFVF_LASTBETA_UBYTE4 0x1000u
+// The size of texture-coordinate set n: 0 two floats, 1 three, 2 four, 3 one.
+#define D3DFVF_TEXCOORDSIZE1(n) (3u << ((n) * 2 + 16))
+#define D3DFVF_TEXCOORDSIZE2(n) (0u)
+#define D3DFVF_TEXCOORDSIZE3(n) (1u << ((n) * 2 + 16))
+#define D3DFVF_TEXCOORDSIZE4(n) (2u << ((n) * 2 + 16))
 
 enum D3DRENDERSTATETYPE : int32_t {
   D3DRS_ZENABLE = 7,
@@ -234,6 +241,9 @@ enum : uint32_t {
   D3DSTENCILOP_KEEP = 1, D3DSTENCILOP_ZERO = 2, D3DSTENCILOP_REPLACE = 3, D3DSTENCILOP_INCRSAT = 4,
   D3DSTENCILOP_DECRSAT = 5, D3DSTENCILOP_INVERT = 6, D3DSTENCILOP_INCR = 7, D3DSTENCILOP_DECR = 8,
   D3DFOG_NONE = 0, D3DFOG_EXP = 1, D3DFOG_EXP2 = 2, D3DFOG_LINEAR = 3,
+  D3DMCS_MATERIAL = 0, D3DMCS_COLOR1 = 1, D3DMCS_COLOR2 = 2,
+  D3DVBF_DISABLE = 0, D3DVBF_1WEIGHTS = 1, D3DVBF_2WEIGHTS = 2, D3DVBF_3WEIGHTS = 3, D3DVBF_0WEIGHTS = 256,
+  D3DTEXF_GAUSSIANQUAD = 7,
   D3DCOLORWRITEENABLE_RED = 1, D3DCOLORWRITEENABLE_GREEN = 2, D3DCOLORWRITEENABLE_BLUE = 4,
   D3DCOLORWRITEENABLE_ALPHA = 8,
 };
@@ -255,7 +265,9 @@ enum : uint32_t {
   D3DTOP_DISABLE = 1, D3DTOP_SELECTARG1 = 2, D3DTOP_SELECTARG2 = 3, D3DTOP_MODULATE = 4, D3DTOP_MODULATE2X = 5,
   D3DTOP_MODULATE4X = 6, D3DTOP_ADD = 7, D3DTOP_ADDSIGNED = 8, D3DTOP_ADDSIGNED2X = 9, D3DTOP_SUBTRACT = 10,
   D3DTOP_ADDSMOOTH = 11, D3DTOP_BLENDDIFFUSEALPHA = 12, D3DTOP_BLENDTEXTUREALPHA = 13,
-  D3DTOP_BLENDFACTORALPHA = 14, D3DTOP_BLENDCURRENTALPHA = 16, D3DTOP_DOTPRODUCT3 = 24,
+  D3DTOP_BLENDFACTORALPHA = 14, D3DTOP_BLENDTEXTUREALPHAPM = 15, D3DTOP_BLENDCURRENTALPHA = 16,
+  D3DTOP_PREMODULATE = 17, D3DTOP_MODULATEALPHA_ADDCOLOR = 18, D3DTOP_MODULATECOLOR_ADDALPHA = 19,
+  D3DTOP_MODULATEINVALPHA_ADDCOLOR = 20, D3DTOP_MODULATEINVCOLOR_ADDALPHA = 21, D3DTOP_DOTPRODUCT3 = 24,
   D3DTOP_MULTIPLYADD = 25, D3DTOP_LERP = 26,
   D3DTA_DIFFUSE = 0, D3DTA_CURRENT = 1, D3DTA_TEXTURE = 2, D3DTA_TFACTOR = 3, D3DTA_SPECULAR = 4,
   D3DTA_TEMP = 5, D3DTA_CONSTANT = 6, D3DTA_COMPLEMENT = 0x10, D3DTA_ALPHAREPLICATE = 0x20,
@@ -425,6 +437,7 @@ struct D3DSURFACE_DESC {
 };
 
 class IDirect3DDevice9;
+class IDirect3DTexture9;
 struct D3DDeviceState;
 class IDirect3DVertexShader9;
 class IDirect3DPixelShader9;
@@ -454,16 +467,34 @@ bool D3DFormatIsCompressed(D3DFORMAT format);
 uint32_t D3DFormatPitch(D3DFORMAT format, uint32_t width);
 uint32_t D3DFormatRows(D3DFORMAT format, uint32_t height);
 
-// A plain image: the back buffer, the depth buffer and the render target are views of the
-// device's own frame buffer and carry only their description.
+// A plain image. The back buffer and the automatic depth buffer are views of the device's
+// own frame buffer; render targets and depth-stencil surfaces are GL render buffers;
+// off-screen plain surfaces keep their pixels in memory (Direct3D's layout, as textures);
+// a texture level is a view of one level of its texture (and holds a reference on it).
 class IDirect3DSurface9 : public D3DUnknown {
  public:
   HRESULT GetDesc(D3DSURFACE_DESC* desc);
+  // Only surfaces with pixels in memory (plain surfaces, levels of lockable textures) lock.
+  HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags);
+  HRESULT UnlockRect();
 
  private:
   friend class IDirect3DDevice9;
+  friend class IDirect3DTexture9;
+  friend struct D3DSurfaceAccess;
+  friend HRESULT D3DWriteSurface(IDirect3DSurface9* surface, const RECT& rect, const uint8_t* bits, uint32_t pitch);
+  enum Kind { kBackBuffer, kAutoDepth, kPlain, kRenderTarget, kDepthStencil, kTextureLevel };
   IDirect3DSurface9() = default;
+  ~IDirect3DSurface9() override;
+  Kind kind = kBackBuffer;
+  IDirect3DDevice9* device = nullptr;
   D3DSURFACE_DESC description = {};
+  uint8_t* bits = nullptr;
+  uint32_t pitch = 0;
+  bool locked = false;
+  uint32_t glRenderbuffer = 0;
+  IDirect3DTexture9* parent = nullptr;
+  uint32_t level = 0;
 };
 
 // A texture with its mip levels kept in memory as Direct3D lays them out (32-bit pixels
@@ -475,6 +506,11 @@ class IDirect3DTexture9 : public D3DUnknown {
   HRESULT GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc);
   HRESULT LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags);
   HRESULT UnlockRect(uint32_t level);
+  // A view of one level (the caller releases it).
+  HRESULT GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface);
+  // The device the texture belongs to, with a reference added; D3DERR_INVALIDCALL once the
+  // device is gone.
+  HRESULT GetDevice(IDirect3DDevice9** owner);
 
   // For the stand-in only: replaces a whole level (pitch and rows of its format), as
   // D3DX fills textures of any pool.
@@ -485,9 +521,14 @@ class IDirect3DTexture9 : public D3DUnknown {
 
  private:
   friend class IDirect3DDevice9;
+  friend class IDirect3DSurface9;
+  friend struct D3DSurfaceAccess;
+  friend HRESULT D3DWriteSurface(IDirect3DSurface9* surface, const RECT& rect, const uint8_t* bits, uint32_t pitch);
   IDirect3DTexture9() = default;
   ~IDirect3DTexture9() override;
   void Upload(uint32_t level);
+  // Sends a rectangle of one uncompressed level to the bound GL texture.
+  void UploadRect(uint32_t level, const RECT& rect);
 
   IDirect3DDevice9* device = nullptr;
   uint32_t glName = 0;
@@ -570,18 +611,49 @@ class IDirect3DDevice9 : public D3DUnknown {
   HRESULT GetRenderTarget(uint32_t index, IDirect3DSurface9** surface);
   HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface);
   HRESULT GetBackBuffer(uint32_t swapChain, uint32_t index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface);
+  // Render target 0: the back buffer, a render-target surface or a level of a render-target
+  // texture; the viewport becomes the whole target. Depth-stencil: null draws without one.
+  HRESULT SetRenderTarget(uint32_t index, IDirect3DSurface9* surface);
+  HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface);
+  HRESULT CreateRenderTarget(uint32_t width, uint32_t height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                             uint32_t quality, int32_t lockable, IDirect3DSurface9** surface, void* sharedHandle);
+  HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                    uint32_t quality, int32_t discard, IDirect3DSurface9** surface, void* sharedHandle);
+  HRESULT CreateOffscreenPlainSurface(uint32_t width, uint32_t height, D3DFORMAT format, D3DPOOL pool,
+                                      IDirect3DSurface9** surface, void* sharedHandle);
+  // A scaled copy between render targets, levels of textures and plain surfaces (depth
+  // surfaces: whole onto whole, same size); D3DTEXF_POINT or D3DTEXF_LINEAR.
+  HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* destination,
+                      const RECT* destinationRect, uint32_t filter);
+  // An unscaled copy from a surface with pixels in memory to (x, y) of another of its format.
+  HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* destination,
+                        const int32_t* destinationPoint);
+  HRESULT ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR colour);
+  // The render target's pixels into a memory surface of the same size and format.
+  HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destination);
+  // The last presented image into an A8R8G8B8 memory surface of the display's size.
+  HRESULT GetFrontBufferData(uint32_t swapChain, IDirect3DSurface9* destination);
+  HRESULT SetScissorRect(const RECT* rect);
+  HRESULT GetScissorRect(RECT* rect);
 
   HRESULT SetFVF(uint32_t fvf);
-  // Draws pre-transformed vertices (D3DFVF_XYZRHW with optional diffuse, specular and one
-  // texture coordinate) with texture stage 0 modulating the diffuse colour.
+  // Draws vertices of the current flexible vertex format (pre-transformed or transformed,
+  // blend weights, normal, diffuse, specular, up to eight texture-coordinate sets) through
+  // the emulated fixed-function pipeline: one GLSL program made for the current lights,
+  // material sources, fog, texture stages, coordinate generation, texture transforms and
+  // vertex blending, kept by that state.
   HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
+  HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset, uint32_t stride);
+  HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex, uint32_t primitiveCount);
 
   // Test hooks of the stand-in. MarkLost simulates a lost device: Present answers
   // D3DERR_DEVICELOST, TestCooperativeLevel answers D3DERR_DEVICELOST lostAnswers times
   // and then D3DERR_DEVICENOTRESET until Reset succeeds.
   void TestMarkLost(int lostAnswers);
-  // The back buffer's pixel at (x, y) from the top left, as ARGB.
+  // The current render target's pixel at (x, y) from the top left, as ARGB.
   D3DCOLOR TestReadPixel(int x, int y);
+  // The number of fixed-function programs made so far (each new state combination makes one).
+  int TestProgramCount() const;
   // Makes Reset fail with the given result once (0: never).
   void TestFailNextReset(HRESULT result) { failNextReset = result; }
   int GetResetCount() const { return resetCount; }
@@ -590,9 +662,11 @@ class IDirect3DDevice9 : public D3DUnknown {
   uint64_t TestStateCallCount() const { return stateCalls; }
   // Makes the next state call fail with the given result (0: none).
   void TestFailNextStateCall(HRESULT result) { failNextStateCall = result; }
-  // For the benchmark: the same quads as DrawPrimitiveUP draws, sent to GL with one fixed
-  // program and no state translation; and waiting for GL to finish.
-  void TestDrawPlainGl(const void* vertices, uint32_t count, uint32_t stride);
+  // For the benchmark: the same strips as DrawPrimitiveUP draws, sent to GL with one fixed
+  // program and the same blending, alpha test and culling set directly; and waiting for GL
+  // to finish.
+  void TestDrawPlainGl(const void* vertices, uint32_t count, uint32_t stride, bool blend, int alphaReference,
+                       bool cull);
   void TestFinish();
   // The behaviour flags the device was created with.
   uint32_t GetBehaviourFlags() const { return behaviourFlags; }
@@ -602,6 +676,8 @@ class IDirect3DDevice9 : public D3DUnknown {
   friend class IDirect3DTexture9;
   // The effect stand-in draws with its own programs over the device's states and buffers.
   friend class ID3DXEffect;
+  friend class IDirect3DSurface9;
+  friend struct D3DSurfaceAccess;
   IDirect3DDevice9() = default;
   ~IDirect3DDevice9() override;
   HRESULT Initialise(void* sdlWindow, const D3DPRESENT_PARAMETERS& parameters, const D3DCAPS9& caps);
@@ -611,6 +687,14 @@ class IDirect3DDevice9 : public D3DUnknown {
   void ApplyDrawStates();
   void MakeCurrent();
   void Forget(IDirect3DTexture9* texture);
+  void Forget(IDirect3DSurface9* surface);
+  // The frame buffer's own render buffers (colour, depth, the last presented image) at the
+  // back-buffer size.
+  void CreateFrameBuffers();
+  // Binds the current colour and depth targets for drawing; the target's size.
+  void BindTargets();
+  void TargetSize(uint32_t& width, uint32_t& height) const;
+  HRESULT Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride);
 
   void* window = nullptr;
   void* context = nullptr;

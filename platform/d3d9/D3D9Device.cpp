@@ -11,68 +11,25 @@
 
 namespace {
 
-const char* kVertexShader = R"(#version 330 core
+// The plain GL program of the benchmark's comparison: pre-transformed vertices with their
+// colour and a fixed alpha test, no state translation.
+const char* kPlainVertexShader = R"(#version 330 core
 layout(location = 0) in vec4 position;
-layout(location = 1) in vec4 diffuse;
-layout(location = 2) in vec2 texCoord;
+layout(location = 3) in vec4 diffuse;
 uniform vec2 targetSize;
 out vec4 colour;
-out vec2 uv;
 void main() {
-  // Pre-transformed vertices are in pixels of the render target, y downwards.
-  gl_Position = vec4(position.x / targetSize.x * 2.0 - 1.0, 1.0 - position.y / targetSize.y * 2.0,
-                     position.z * 2.0 - 1.0, 1.0);
+  gl_Position = vec4((position.xy + vec2(0.5)) / targetSize * 2.0 - 1.0, position.z * 2.0 - 1.0, 1.0);
   colour = diffuse;
-  uv = texCoord;
 })";
 
-// Texture stage 0 of the fixed-function pipeline: its colour and alpha operations over the
-// diffuse colour, the texture and the texture factor, then the alpha test.
-const char* kFragmentShader = R"(#version 330 core
+const char* kPlainFragmentShader = R"(#version 330 core
 in vec4 colour;
-in vec2 uv;
-uniform sampler2D image;
-uniform int useTexture;
-uniform ivec3 colourStage;  // operation, argument 1, argument 2
-uniform ivec3 alphaStage;
-uniform vec4 factor;
-uniform int alphaFunc;  // 0: no alpha test
-uniform float alphaRef;
+uniform float alphaReference;
 out vec4 result;
-vec4 Argument(int a, vec4 tex) {
-  int which = a & 15;
-  vec4 v = which == 2 ? tex : which == 3 ? factor : colour;
-  if ((a & 16) != 0) v = vec4(1.0) - v;
-  if ((a & 32) != 0) v = vec4(v.a);
-  return v;
-}
-vec4 Operate(int op, vec4 a1, vec4 a2) {
-  if (op == 2) return a1;
-  if (op == 3) return a2;
-  if (op == 5) return clamp(a1 * a2 * 2.0, 0.0, 1.0);
-  if (op == 6) return clamp(a1 * a2 * 4.0, 0.0, 1.0);
-  if (op == 7) return clamp(a1 + a2, 0.0, 1.0);
-  if (op == 8) return clamp(a1 + a2 - 0.5, 0.0, 1.0);
-  if (op == 10) return clamp(a1 - a2, 0.0, 1.0);
-  return a1 * a2;
-}
-bool Passes(int func, float value, float reference) {
-  if (func == 1) return false;
-  if (func == 2) return value < reference;
-  if (func == 3) return value == reference;
-  if (func == 4) return value <= reference;
-  if (func == 5) return value > reference;
-  if (func == 6) return value != reference;
-  if (func == 7) return value >= reference;
-  return true;
-}
 void main() {
-  vec4 tex = useTexture != 0 ? texture(image, uv) : vec4(1.0);
-  vec3 rgb = colourStage.x == 1 ? colour.rgb
-             : Operate(colourStage.x, Argument(colourStage.y, tex), Argument(colourStage.z, tex)).rgb;
-  float a = alphaStage.x == 1 ? colour.a : Operate(alphaStage.x, Argument(alphaStage.y, tex), Argument(alphaStage.z, tex)).a;
-  if (alphaFunc != 0 && !Passes(alphaFunc, floor(a * 255.0 + 0.5), alphaRef)) discard;
-  result = vec4(rgb, a);
+  if (floor(colour.a * 255.0 + 0.5) <= alphaReference) discard;
+  result = colour;
 })";
 
 GLenum CompareFunction(uint32_t compare) {
@@ -164,18 +121,60 @@ int DepthBitsOf(const D3DPRESENT_PARAMETERS& parameters) {
 
 }  // namespace
 
+GLuint D3DLinkProgram(const char* vertexSource, const char* fragmentSource) {
+  GLuint vertexShader = CompileShader(GL_VERTEX_SHADER, vertexSource);
+  GLuint fragmentShader = CompileShader(GL_FRAGMENT_SHADER, fragmentSource);
+  if (!vertexShader || !fragmentShader) {
+    if (vertexShader) glDeleteShader(vertexShader);
+    if (fragmentShader) glDeleteShader(fragmentShader);
+    return 0;
+  }
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vertexShader);
+  glAttachShader(program, fragmentShader);
+  glLinkProgram(program);
+  glDeleteShader(vertexShader);
+  glDeleteShader(fragmentShader);
+  GLint linked = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
 IDirect3DDevice9::~IDirect3DDevice9() {
   if (context) {
     MakeCurrent();
-    // Textures that outlive the device keep their memory but lose their GL names.
+    if (state->colourTarget) state->colourTarget->Release();
+    if (state->depthTarget) state->depthTarget->Release();
+    if (state->stream) state->stream->Release();
+    state->colourTarget = state->depthTarget = nullptr;
+    state->stream = nullptr;
+    if (state->backBufferView) state->backBufferView->Release();
+    if (state->autoDepthView) state->autoDepthView->Release();
+    // Textures and surfaces that outlive the device keep their memory but lose their GL names.
     for (IDirect3DTexture9* texture : state->liveTextures) {
       if (texture->glName) glDeleteTextures(1, &texture->glName);
       texture->glName = 0;
       texture->device = nullptr;
     }
+    for (IDirect3DSurface9* surface : state->liveSurfaces) {
+      if (surface->glRenderbuffer) glDeleteRenderbuffers(1, &surface->glRenderbuffer);
+      surface->glRenderbuffer = 0;
+      surface->device = nullptr;
+    }
+    for (auto& entry : state->programs) glDeleteProgram(entry.second->program);
+    GLuint framebuffers[5] = {state->drawFramebuffer, state->readFramebuffer, state->writeFramebuffer,
+                              state->backFramebuffer, state->frontFramebuffer};
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(5, framebuffers);
+    GLuint renderbuffers[3] = {state->backColour, state->backDepth, state->frontColour};
+    glDeleteRenderbuffers(3, renderbuffers);
     glDeleteBuffers(1, &state->vertexBuffer);
     glDeleteVertexArrays(1, &state->vertexArray);
-    glDeleteProgram(state->program);
+    glDeleteProgram(state->plainProgram);
     SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window), nullptr);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
   }
@@ -199,50 +198,45 @@ HRESULT IDirect3DDevice9::Initialise(void* sdlWindow, const D3DPRESENT_PARAMETER
   context = SDL_GL_CreateContext(static_cast<SDL_Window*>(window));
   if (!context) return D3DERR_NOTAVAILABLE;
   MakeCurrent();
-
-  GLuint vertexShader = CompileShader(GL_VERTEX_SHADER, kVertexShader);
-  GLuint fragmentShader = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader);
-  if (!vertexShader || !fragmentShader) return D3DERR_DRIVERINTERNALERROR;
-  state->program = glCreateProgram();
-  glAttachShader(state->program, vertexShader);
-  glAttachShader(state->program, fragmentShader);
-  glLinkProgram(state->program);
-  glDeleteShader(vertexShader);
-  glDeleteShader(fragmentShader);
-  GLint linked = 0;
-  glGetProgramiv(state->program, GL_LINK_STATUS, &linked);
-  if (!linked) return D3DERR_DRIVERINTERNALERROR;
-  state->useTextureLocation = glGetUniformLocation(state->program, "useTexture");
-  state->colourStageLocation = glGetUniformLocation(state->program, "colourStage");
-  state->alphaStageLocation = glGetUniformLocation(state->program, "alphaStage");
-  state->factorLocation = glGetUniformLocation(state->program, "factor");
-  state->alphaFuncLocation = glGetUniformLocation(state->program, "alphaFunc");
-  state->alphaRefLocation = glGetUniformLocation(state->program, "alphaRef");
-  state->targetSizeLocation = glGetUniformLocation(state->program, "targetSize");
+  state->plainProgram = D3DLinkProgram(kPlainVertexShader, kPlainFragmentShader);
+  if (!state->plainProgram) return D3DERR_DRIVERINTERNALERROR;
+  state->plainTargetSize = glGetUniformLocation(state->plainProgram, "targetSize");
+  state->plainAlphaReference = glGetUniformLocation(state->plainProgram, "alphaReference");
   glGenVertexArrays(1, &state->vertexArray);
   glGenBuffers(1, &state->vertexBuffer);
 
   present = parameters;
+  HRESULT result = ApplyPresentParameters(parameters);
+  if (FAILED(result)) return result;
   ApplyDefaultDeviceStates();
-  return ApplyPresentParameters(parameters);
+  return D3D_OK;
 }
 
 // Direct3D's defaults of every state, as after creation and after each Reset.
 void IDirect3DDevice9::ApplyDefaultDeviceStates() {
-  D3DDeviceState fresh;
-  fresh.program = state->program;
-  fresh.vertexArray = state->vertexArray;
-  fresh.vertexBuffer = state->vertexBuffer;
-  fresh.useTextureLocation = state->useTextureLocation;
-  fresh.targetSizeLocation = state->targetSizeLocation;
-  fresh.colourStageLocation = state->colourStageLocation;
-  fresh.alphaStageLocation = state->alphaStageLocation;
-  fresh.factorLocation = state->factorLocation;
-  fresh.alphaFuncLocation = state->alphaFuncLocation;
-  fresh.alphaRefLocation = state->alphaRefLocation;
-  fresh.liveTextures.swap(state->liveTextures);
-  fresh.viewport = state->viewport;
-  *state = std::move(fresh);
+  D3DDeviceState& d = *state;
+  std::memset(d.renderStates, 0, sizeof d.renderStates);
+  std::memset(d.stageStates, 0, sizeof d.stageStates);
+  std::memset(d.samplerStates, 0, sizeof d.samplerStates);
+  std::memset(d.transforms, 0, sizeof d.transforms);
+  std::memset(d.worldMatrices, 0, sizeof d.worldMatrices);
+  std::memset(d.textureTransforms, 0, sizeof d.textureTransforms);
+  std::memset(d.textures, 0, sizeof d.textures);
+  std::memset(d.lights, 0, sizeof d.lights);
+  std::memset(d.lightEnabled, 0, sizeof d.lightEnabled);
+  std::memset(d.clipPlanes, 0, sizeof d.clipPlanes);
+  d.material = {};
+  d.softwareVertexProcessing = 0;
+  d.fvf = 0;
+  if (d.stream) d.stream->Release();
+  d.stream = nullptr;
+  d.streamOffset = d.streamStride = 0;
+  for (int i = 0; i < 8; ++i) d.lights[i].Type = D3DLIGHT_DIRECTIONAL;
+  for (int i = 0; i < 8; ++i) d.lights[i].Direction = {0.0f, 0.0f, 1.0f};
+  uint32_t width = 0, height = 0;
+  TargetSize(width, height);
+  d.viewport = {0, 0, width, height, 0.0f, 1.0f};
+  d.scissor = {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
   uint32_t* rs = state->renderStates;
   rs[D3DRS_ZENABLE] = DepthBitsOf(present) > 0 ? D3DZB_TRUE : D3DZB_FALSE;
   rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
@@ -313,8 +307,8 @@ HRESULT IDirect3DDevice9::ApplyPresentParameters(const D3DPRESENT_PARAMETERS& pa
   if (present.BackBufferFormat == D3DFMT_UNKNOWN) present.BackBufferFormat = D3DFMT_X8R8G8B8;
   MakeCurrent();
   SDL_GL_SetSwapInterval(SwapIntervalOf(present.PresentationInterval));
+  CreateFrameBuffers();
   state->viewport = {0, 0, present.BackBufferWidth, present.BackBufferHeight, 0.0f, 1.0f};
-  glViewport(0, 0, static_cast<GLsizei>(present.BackBufferWidth), static_cast<GLsizei>(present.BackBufferHeight));
   // The parameters as the caller sees them afterwards carry the actual size.
   return D3D_OK;
 }
@@ -336,9 +330,8 @@ HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {
     failNextReset = 0;
     return result;
   }
-  // As in Direct3D, every default-pool resource must be released before a reset.
-  for (IDirect3DTexture9* texture : state->liveTextures)
-    if (texture->pool == D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
+  // The GL context outlives a reset, so default-pool textures and surfaces still held keep
+  // working; their owners may make them again (as on Direct3D) or go on using them.
   HRESULT result = ApplyPresentParameters(*parameters);
   if (FAILED(result)) return result;
   // A reset returns every state to its default; the caller sends what it needs again.
@@ -355,7 +348,20 @@ HRESULT IDirect3DDevice9::Present(const RECT*, const RECT*, D3DWindowHandle, con
   if (lost) return D3DERR_DEVICELOST;
   if (inScene) return D3DERR_INVALIDCALL;
   MakeCurrent();
+  // The back buffer becomes the front image (kept for GetFrontBufferData) and goes to the
+  // window turned over, since GL's window rows run from the bottom.
+  GLint width = static_cast<GLint>(present.BackBufferWidth), height = static_cast<GLint>(present.BackBufferHeight);
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, state->backFramebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, state->frontFramebuffer);
+  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  int drawableWidth = 0, drawableHeight = 0;
+  SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window), &drawableWidth, &drawableHeight);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, state->frontFramebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, width, height, 0, drawableHeight, drawableWidth, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(window));
+  glBindFramebuffer(GL_FRAMEBUFFER, state->drawFramebuffer);
   return D3D_OK;
 }
 
@@ -374,10 +380,12 @@ HRESULT IDirect3DDevice9::EndScene() {
 HRESULT IDirect3DDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, D3DCOLOR color, float z, uint32_t stencil) {
   if ((count > 0 && !rects) || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0)
     return D3DERR_INVALIDCALL;
-  if ((flags & D3DCLEAR_ZBUFFER) && !present.EnableAutoDepthStencil) return D3DERR_INVALIDCALL;
-  if ((flags & D3DCLEAR_STENCIL) && present.AutoDepthStencilFormat != D3DFMT_D24S8) return D3DERR_INVALIDCALL;
+  if ((flags & D3DCLEAR_ZBUFFER) && !state->depthTarget) return D3DERR_INVALIDCALL;
+  if ((flags & D3DCLEAR_STENCIL) && (!state->depthTarget || state->depthTarget->description.Format != D3DFMT_D24S8))
+    return D3DERR_INVALIDCALL;
   if (lost) return D3D_OK;
   MakeCurrent();
+  BindTargets();
   GLbitfield mask = 0;
   if (flags & D3DCLEAR_TARGET) {
     glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
@@ -392,10 +400,10 @@ HRESULT IDirect3DDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t f
   }
   if (flags & D3DCLEAR_STENCIL) {
     glClearStencil(static_cast<GLint>(stencil));
+    glStencilMask(0xFFFFFFFFu);
     mask |= GL_STENCIL_BUFFER_BIT;
   }
   const D3DVIEWPORT9& vp = state->viewport;
-  int height = static_cast<int>(present.BackBufferHeight);
   glEnable(GL_SCISSOR_TEST);
   auto clearArea = [&](int x1, int y1, int x2, int y2) {
     x1 = std::max(x1, static_cast<int>(vp.X));
@@ -403,7 +411,7 @@ HRESULT IDirect3DDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t f
     x2 = std::min(x2, static_cast<int>(vp.X + vp.Width));
     y2 = std::min(y2, static_cast<int>(vp.Y + vp.Height));
     if (x2 <= x1 || y2 <= y1) return;
-    glScissor(x1, height - y2, x2 - x1, y2 - y1);
+    glScissor(x1, y1, x2 - x1, y2 - y1);
     glClear(mask);
   };
   if (count == 0) clearArea(0, 0, 1 << 30, 1 << 30);
@@ -626,15 +634,12 @@ void IDirect3DDevice9::GetGammaRamp(uint32_t swapChain, D3DGAMMARAMP* ramp) {
 
 HRESULT IDirect3DDevice9::SetViewport(const D3DVIEWPORT9* viewport) {
   if (HRESULT failure = CountStateCall()) return failure;
-  if (!viewport || viewport->Width == 0 || viewport->Height == 0 ||
-      uint64_t{viewport->X} + viewport->Width > present.BackBufferWidth ||
-      uint64_t{viewport->Y} + viewport->Height > present.BackBufferHeight)
+  uint32_t width = 0, height = 0;
+  TargetSize(width, height);
+  if (!viewport || viewport->Width == 0 || viewport->Height == 0 || uint64_t{viewport->X} + viewport->Width > width ||
+      uint64_t{viewport->Y} + viewport->Height > height)
     return D3DERR_INVALIDCALL;
   state->viewport = *viewport;
-  MakeCurrent();
-  glViewport(static_cast<GLint>(viewport->X),
-             static_cast<GLint>(present.BackBufferHeight - viewport->Y - viewport->Height),
-             static_cast<GLsizei>(viewport->Width), static_cast<GLsizei>(viewport->Height));
   return D3D_OK;
 }
 
@@ -651,39 +656,6 @@ HRESULT IDirect3DDevice9::SetTexture(uint32_t stage, IDirect3DTexture9* texture)
   return D3D_OK;
 }
 
-HRESULT IDirect3DDevice9::GetRenderTarget(uint32_t index, IDirect3DSurface9** surface) {
-  if (index != 0 || !surface) return D3DERR_INVALIDCALL;
-  return GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, surface);
-}
-
-HRESULT IDirect3DDevice9::GetDepthStencilSurface(IDirect3DSurface9** surface) {
-  if (!surface) return D3DERR_INVALIDCALL;
-  *surface = nullptr;
-  if (!present.EnableAutoDepthStencil) return D3DERR_NOTFOUND;
-  IDirect3DSurface9* result = new IDirect3DSurface9;
-  result->description = {present.AutoDepthStencilFormat, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT,
-                         present.MultiSampleType, present.MultiSampleQuality, present.BackBufferWidth,
-                         present.BackBufferHeight};
-  *surface = result;
-  return D3D_OK;
-}
-
-HRESULT IDirect3DDevice9::GetBackBuffer(uint32_t swapChain, uint32_t index, D3DBACKBUFFER_TYPE, IDirect3DSurface9** surface) {
-  if (swapChain != 0 || index != 0 || !surface) return D3DERR_INVALIDCALL;
-  IDirect3DSurface9* result = new IDirect3DSurface9;
-  result->description = {present.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
-                         present.MultiSampleType, present.MultiSampleQuality, present.BackBufferWidth,
-                         present.BackBufferHeight};
-  *surface = result;
-  return D3D_OK;
-}
-
-HRESULT IDirect3DSurface9::GetDesc(D3DSURFACE_DESC* desc) {
-  if (!desc) return D3DERR_INVALIDCALL;
-  *desc = description;
-  return D3D_OK;
-}
-
 HRESULT IDirect3DDevice9::SetFVF(uint32_t fvf) {
   if (HRESULT failure = CountStateCall()) return failure;
   state->fvf = fvf;
@@ -691,11 +663,48 @@ HRESULT IDirect3DDevice9::SetFVF(uint32_t fvf) {
 }
 
 HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const void* vertices, uint32_t stride) {
+  if (!vertices) return D3DERR_INVALIDCALL;
+  return Draw(type, primitiveCount, static_cast<const uint8_t*>(vertices), stride);
+}
+
+HRESULT IDirect3DDevice9::SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset, uint32_t stride) {
+  if (HRESULT failure = CountStateCall()) return failure;
+  if (stream >= caps.MaxStreams) return D3DERR_INVALIDCALL;
+  // One stream is drawn from; the others are accepted empty.
+  if (stream > 0) return buffer ? D3DERR_INVALIDCALL : D3D_OK;
+  if (buffer && offset >= buffer->length) return D3DERR_INVALIDCALL;
+  if (buffer) buffer->AddRef();
+  if (state->stream) state->stream->Release();
+  state->stream = buffer;
+  state->streamOffset = offset;
+  state->streamStride = stride;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex, uint32_t primitiveCount) {
+  IDirect3DVertexBuffer9* buffer = state->stream;
+  if (!buffer || buffer->locked || state->streamStride == 0) return D3DERR_INVALIDCALL;
+  uint64_t start = state->streamOffset + uint64_t{startVertex} * state->streamStride;
+  if (start >= buffer->length) return D3DERR_INVALIDCALL;
+  // The vertex count is checked against what is left of the buffer in Draw.
+  uint64_t available = (buffer->length - start) / state->streamStride;
+  uint64_t needed = 0;
+  switch (type) {
+    case D3DPT_TRIANGLELIST: needed = uint64_t{primitiveCount} * 3; break;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: needed = uint64_t{primitiveCount} + 2; break;
+    case D3DPT_LINELIST: needed = uint64_t{primitiveCount} * 2; break;
+    case D3DPT_LINESTRIP: needed = uint64_t{primitiveCount} + 1; break;
+    default: needed = primitiveCount; break;
+  }
+  if (needed > available) return D3DERR_INVALIDCALL;
+  return Draw(type, primitiveCount, buffer->bytes + start, state->streamStride);
+}
+
+HRESULT IDirect3DDevice9::Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride) {
   uint32_t fvf = state->fvf;
-  if (!vertices || primitiveCount == 0 || !(fvf & D3DFVF_XYZRHW)) return D3DERR_INVALIDCALL;
-  uint32_t expectedStride = 16 + ((fvf & D3DFVF_DIFFUSE) ? 4 : 0) + ((fvf & D3DFVF_SPECULAR) ? 4 : 0) +
-                            ((fvf & D3DFVF_TEX1) ? 8 : 0);
-  if (stride != expectedStride) return D3DERR_INVALIDCALL;
+  D3DFvfLayout layout;
+  if (primitiveCount == 0 || !D3DParseFvf(fvf, layout) || stride < layout.stride) return D3DERR_INVALIDCALL;
   if (!inScene) return D3DERR_INVALIDCALL;
   uint64_t vertexCount;
   GLenum mode;
@@ -711,78 +720,103 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primit
   if (vertexCount > (1u << 20)) return D3DERR_INVALIDCALL;
   if (lost) return D3D_OK;
   MakeCurrent();
+  BindTargets();
 
-  // Convert to position, RGBA colour and texture coordinate.
-  struct GlVertex {
-    float position[4];
-    uint8_t colour[4];
-    float uv[2];
-  };
-  std::vector<GlVertex> converted(vertexCount);
-  const uint8_t* source = static_cast<const uint8_t*>(vertices);
-  for (uint64_t i = 0; i < vertexCount; ++i, source += stride) {
-    GlVertex& out = converted[i];
-    std::memcpy(out.position, source, 16);
-    size_t offset = 16;
-    uint32_t diffuse = 0xFFFFFFFFu;
-    if (fvf & D3DFVF_DIFFUSE) {
-      std::memcpy(&diffuse, source + offset, 4);
-      offset += 4;
+  // The program for this state: the last one when the state has not changed since.
+  std::string key = D3DFixedFunctionKey(*state, fvf);
+  D3DFixedProgram* program = state->lastProgram;
+  if (!program || key != state->lastKey) {
+    auto found = state->programs.find(key);
+    if (found == state->programs.end()) {
+      std::unique_ptr<D3DFixedProgram> made = D3DBuildFixedFunctionProgram(*state, fvf);
+      if (!made) return D3DERR_DRIVERINTERNALERROR;
+      found = state->programs.emplace(key, std::move(made)).first;
     }
-    if (fvf & D3DFVF_SPECULAR) offset += 4;
-    out.colour[0] = static_cast<uint8_t>(diffuse >> 16);
-    out.colour[1] = static_cast<uint8_t>(diffuse >> 8);
-    out.colour[2] = static_cast<uint8_t>(diffuse);
-    out.colour[3] = static_cast<uint8_t>(diffuse >> 24);
-    out.uv[0] = out.uv[1] = 0.0f;
-    if (fvf & D3DFVF_TEX1) std::memcpy(out.uv, source + offset, 8);
+    program = found->second.get();
+    state->lastProgram = program;
+    state->lastKey = std::move(key);
+  }
+  uint32_t width = 0, height = 0;
+  TargetSize(width, height);
+  glUseProgram(program->program);
+  D3DSetFixedFunctionUniforms(*program, *state, fvf, width, height);
+  ApplyDrawStates();
+  const D3DVIEWPORT9& vp = state->viewport;
+  if (layout.transformed) {
+    // Pre-transformed positions are pixels of the whole target, clipped to the viewport.
+    glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    glDepthRange(0.0, 1.0);
+  } else {
+    glViewport(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
+               static_cast<GLsizei>(vp.Height));
+    glDepthRange(vp.MinZ, vp.MaxZ);
+  }
+  RECT clip = {static_cast<int32_t>(vp.X), static_cast<int32_t>(vp.Y), static_cast<int32_t>(vp.X + vp.Width),
+               static_cast<int32_t>(vp.Y + vp.Height)};
+  if (state->renderStates[D3DRS_SCISSORTESTENABLE]) {
+    clip.left = std::max(clip.left, state->scissor.left);
+    clip.top = std::max(clip.top, state->scissor.top);
+    clip.right = std::max(clip.left, std::min(clip.right, state->scissor.right));
+    clip.bottom = std::max(clip.top, std::min(clip.bottom, state->scissor.bottom));
+  }
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+  for (int i = 0; i < 6; ++i) {
+    bool on = !layout.transformed && (state->renderStates[D3DRS_CLIPPLANEENABLE] & (1u << i));
+    if (on) glEnable(GL_CLIP_DISTANCE0 + i);
+    else glDisable(GL_CLIP_DISTANCE0 + i);
   }
 
-  ApplyDrawStates();
-  IDirect3DTexture9* texture = state->textures[0];
-  const uint32_t* stage = state->stageStates[0];
-  bool useTexture = texture && texture->glName && stage[D3DTSS_COLOROP] != D3DTOP_DISABLE;
-  glUseProgram(state->program);
-  glUniform1i(state->useTextureLocation, useTexture ? 1 : 0);
-  glUniform3i(state->colourStageLocation, static_cast<GLint>(stage[D3DTSS_COLOROP]),
-              static_cast<GLint>(stage[D3DTSS_COLORARG1]), static_cast<GLint>(stage[D3DTSS_COLORARG2]));
-  glUniform3i(state->alphaStageLocation, static_cast<GLint>(stage[D3DTSS_ALPHAOP]),
-              static_cast<GLint>(stage[D3DTSS_ALPHAARG1]), static_cast<GLint>(stage[D3DTSS_ALPHAARG2]));
-  uint32_t tf = state->renderStates[D3DRS_TEXTUREFACTOR];
-  glUniform4f(state->factorLocation, ((tf >> 16) & 0xFF) / 255.0f, ((tf >> 8) & 0xFF) / 255.0f, (tf & 0xFF) / 255.0f,
-              ((tf >> 24) & 0xFF) / 255.0f);
-  glUniform1i(state->alphaFuncLocation,
-              state->renderStates[D3DRS_ALPHATESTENABLE] ? static_cast<GLint>(state->renderStates[D3DRS_ALPHAFUNC]) : 0);
-  glUniform1f(state->alphaRefLocation, static_cast<float>(state->renderStates[D3DRS_ALPHAREF] & 0xFF));
-  glUniform2f(state->targetSizeLocation, static_cast<float>(state->viewport.Width), static_cast<float>(state->viewport.Height));
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, useTexture ? texture->glName : 0);
-  if (useTexture) {
-    const uint32_t* sampler = state->samplerStates[0];
-    auto wrap = [](uint32_t address) {
-      return address == D3DTADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : address == D3DTADDRESS_MIRROR ? GL_MIRRORED_REPEAT : GL_REPEAT;
+  // Each stage's texture and sampling.
+  for (int stage = 0; stage < 8 && state->stageStates[stage][D3DTSS_COLOROP] != D3DTOP_DISABLE; ++stage) {
+    IDirect3DTexture9* texture = state->textures[stage];
+    glActiveTexture(GL_TEXTURE0 + stage);
+    glBindTexture(GL_TEXTURE_2D, texture ? texture->glName : 0);
+    if (!texture || !texture->glName) continue;
+    const uint32_t* sampler = state->samplerStates[stage];
+    auto wrap = [](uint32_t address) -> GLint {
+      switch (address) {
+        case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+        case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+        case D3DTADDRESS_MIRROR:
+        case D3DTADDRESS_MIRRORONCE: return GL_MIRRORED_REPEAT;
+        default: return GL_REPEAT;
+      }
     };
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(sampler[D3DSAMP_ADDRESSU]));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(sampler[D3DSAMP_ADDRESSV]));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, sampler[D3DSAMP_MAGFILTER] == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-    GLint minFilter = sampler[D3DSAMP_MINFILTER] == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
-    if (texture->levels > 1 && sampler[D3DSAMP_MIPFILTER] != D3DTEXF_NONE)
-      minFilter = sampler[D3DSAMP_MINFILTER] == D3DTEXF_LINEAR ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+    float border[4];
+    uint32_t b = sampler[D3DSAMP_BORDERCOLOR];
+    border[0] = ((b >> 16) & 0xFF) / 255.0f, border[1] = ((b >> 8) & 0xFF) / 255.0f, border[2] = (b & 0xFF) / 255.0f;
+    border[3] = (b >> 24) / 255.0f;
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    bool linearMag = sampler[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
+    bool linearMin = sampler[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
+    GLint minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
+    if (texture->levels > 1 && sampler[D3DSAMP_MIPFILTER] != D3DTEXF_NONE) {
+      bool linearMip = sampler[D3DSAMP_MIPFILTER] >= D3DTEXF_LINEAR;
+      minFilter = linearMin ? (linearMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                            : (linearMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    float bias;
+    std::memcpy(&bias, &sampler[D3DSAMP_MIPMAPLODBIAS], 4);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, bias);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, static_cast<GLint>(std::min(sampler[D3DSAMP_MAXMIPLEVEL], texture->levels - 1)));
   }
+  glActiveTexture(GL_TEXTURE0);
+
   glBindVertexArray(state->vertexArray);
   glBindBuffer(GL_ARRAY_BUFFER, state->vertexBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(converted.size() * sizeof(GlVertex)), converted.data(), GL_STREAM_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(GlVertex), reinterpret_cast<void*>(offsetof(GlVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GlVertex), reinterpret_cast<void*>(offsetof(GlVertex, colour)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GlVertex), reinterpret_cast<void*>(offsetof(GlVertex, uv)));
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>((vertexCount - 1) * stride + layout.stride), vertices,
+               GL_STREAM_DRAW);
+  D3DBindVertexAttributes(layout, stride, 0);
   glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
   // The program and vertex array stay bound: unbinding them makes the driver check the
   // whole pipeline again on the next draw.
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDisable(GL_SCISSOR_TEST);
   return D3D_OK;
 }
 
@@ -795,26 +829,43 @@ void IDirect3DDevice9::ApplyDrawStates() {
   } else {
     glDisable(GL_BLEND);
   }
-  if (rs[D3DRS_ZENABLE] && present.EnableAutoDepthStencil) {
+  bool hasDepth = state->depthTarget != nullptr;
+  if (rs[D3DRS_ZENABLE] && hasDepth) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(CompareFunction(rs[D3DRS_ZFUNC]));
   } else {
     glDisable(GL_DEPTH_TEST);
   }
   glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-  // The image keeps its orientation on the way to GL's window coordinates: a triangle that
-  // runs counter-clockwise on the screen is GL's counter-clockwise front face.
+  // Depth bias: Direct3D's bias is in depth units, GL's in steps of the depth format.
+  float bias, slope;
+  std::memcpy(&bias, &rs[D3DRS_DEPTHBIAS], 4);
+  std::memcpy(&slope, &rs[D3DRS_SLOPESCALEDEPTHBIAS], 4);
+  if ((bias != 0.0f || slope != 0.0f) && hasDepth) {
+    float steps = state->depthTarget->description.Format == D3DFMT_D16 ? 65535.0f : 16777215.0f;
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glEnable(GL_POLYGON_OFFSET_LINE);
+    glPolygonOffset(slope, bias * steps);
+  } else {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_POLYGON_OFFSET_LINE);
+  }
+  glPolygonMode(GL_FRONT_AND_BACK, rs[D3DRS_FILLMODE] == D3DFILL_POINT       ? GL_POINT
+                                   : rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE
+                                                                             : GL_FILL);
+  // The targets keep Direct3D's rows (top first), so GL's window coordinates are the
+  // screen's: a triangle clockwise on the screen is counter-clockwise to GL.
   if (rs[D3DRS_CULLMODE] == D3DCULL_NONE) {
     glDisable(GL_CULL_FACE);
   } else {
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
-    glCullFace(rs[D3DRS_CULLMODE] == D3DCULL_CCW ? GL_FRONT : GL_BACK);
+    glCullFace(rs[D3DRS_CULLMODE] == D3DCULL_CCW ? GL_BACK : GL_FRONT);
   }
   uint32_t mask = rs[D3DRS_COLORWRITEENABLE];
   glColorMask((mask & 1) ? GL_TRUE : GL_FALSE, (mask & 2) ? GL_TRUE : GL_FALSE, (mask & 4) ? GL_TRUE : GL_FALSE,
               (mask & 8) ? GL_TRUE : GL_FALSE);
-  if (rs[D3DRS_STENCILENABLE] && present.AutoDepthStencilFormat == D3DFMT_D24S8) {
+  if (rs[D3DRS_STENCILENABLE] && hasDepth && state->depthTarget->description.Format == D3DFMT_D24S8) {
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(CompareFunction(rs[D3DRS_STENCILFUNC]), static_cast<GLint>(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
     glStencilOp(StencilOperation(rs[D3DRS_STENCILFAIL]), StencilOperation(rs[D3DRS_STENCILZFAIL]),
@@ -859,18 +910,39 @@ HRESULT IDirect3DVertexBuffer9::Unlock() {
   return D3D_OK;
 }
 
-void IDirect3DDevice9::TestDrawPlainGl(const void* vertices, uint32_t count, uint32_t stride) {
+void IDirect3DDevice9::TestDrawPlainGl(const void* vertices, uint32_t count, uint32_t stride, bool blend,
+                                       int alphaReference, bool cull) {
   MakeCurrent();
-  glUseProgram(state->program);
+  BindTargets();
+  uint32_t width = 0, height = 0;
+  TargetSize(width, height);
+  glUseProgram(state->plainProgram);
+  glUniform2f(state->plainTargetSize, static_cast<float>(width), static_cast<float>(height));
+  glUniform1f(state->plainAlphaReference, static_cast<float>(alphaReference));
+  if (blend) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    glDisable(GL_BLEND);
+  }
+  if (cull) {
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+  } else {
+    glDisable(GL_CULL_FACE);
+  }
+  glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
   glBindVertexArray(state->vertexArray);
   glBindBuffer(GL_ARRAY_BUFFER, state->vertexBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * stride), vertices, GL_STREAM_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride), reinterpret_cast<void*>(16));
-  glDisableVertexAttribArray(2);
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride), reinterpret_cast<void*>(16));
+  for (GLuint location : {1u, 2u, 4u, 5u}) glDisableVertexAttribArray(location);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(count));
+  // The next draw through the device chooses its program again.
+  state->lastProgram = nullptr;
 }
 
 void IDirect3DDevice9::TestFinish() {
@@ -886,10 +958,14 @@ void IDirect3DDevice9::TestMarkLost(int answers) {
 D3DCOLOR IDirect3DDevice9::TestReadPixel(int x, int y) {
   MakeCurrent();
   uint8_t pixel[4] = {};
-  glReadBuffer(GL_BACK);
-  glReadPixels(x, static_cast<GLint>(present.BackBufferHeight) - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, state->drawFramebuffer);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
   return D3DCOLOR_ARGB(pixel[3], pixel[0], pixel[1], pixel[2]);
 }
+
+int IDirect3DDevice9::TestProgramCount() const { return static_cast<int>(state->programs.size()); }
 
 void IDirect3DDevice9::Forget(IDirect3DTexture9* texture) {
   auto& live = state->liveTextures;

@@ -7,17 +7,7 @@
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/D3D9DeviceState.h"
 
-namespace {
-
-struct GlFormat {
-  GLint internalFormat;
-  GLenum format;
-  GLenum type;
-  bool compressed;
-  bool opaque;
-};
-
-bool GlFormatOf(D3DFORMAT format, GlFormat& out) {
+bool D3DGlFormatOf(D3DFORMAT format, D3DGlFormat& out) {
   switch (format) {
     case D3DFMT_A8R8G8B8: out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false, false}; return true;
     case D3DFMT_X8R8G8B8: out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, false, true}; return true;
@@ -39,14 +29,12 @@ bool GlFormatOf(D3DFORMAT format, GlFormat& out) {
   }
 }
 
-}  // namespace
-
 HRESULT IDirect3DDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, D3DFORMAT format,
                                         D3DPOOL pool, IDirect3DTexture9** texture, void*) {
   if (!texture) return D3DERR_INVALIDCALL;
   *texture = nullptr;
-  GlFormat glFormat;
-  if (width == 0 || height == 0 || !GlFormatOf(format, glFormat)) return D3DERR_INVALIDCALL;
+  D3DGlFormat glFormat;
+  if (width == 0 || height == 0 || !D3DGlFormatOf(format, glFormat)) return D3DERR_INVALIDCALL;
   if (width > caps.MaxTextureWidth || height > caps.MaxTextureHeight) return D3DERR_INVALIDCALL;
   if (glFormat.compressed && !epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc")) return D3DERR_NOTAVAILABLE;
   if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
@@ -157,8 +145,8 @@ HRESULT IDirect3DTexture9::UnlockRect(uint32_t level) {
 
 // Sends one level to the bound GL texture.
 void IDirect3DTexture9::Upload(uint32_t level) {
-  GlFormat glFormat;
-  if (!GlFormatOf(format, glFormat)) return;
+  D3DGlFormat glFormat;
+  if (!D3DGlFormatOf(format, glFormat)) return;
   const Level& data = levelData[level];
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (glFormat.compressed) {

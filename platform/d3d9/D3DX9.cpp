@@ -270,8 +270,10 @@ bool DecodeJpeg(const uint8_t* bytes, size_t byteCount, bool headerOnly, Decoded
   return true;
 }
 
+}  // namespace
+
 // Pixels as 32-bit ARGB values for resizing, colour keys and conversion.
-uint32_t Expand(uint32_t value, int bits) { return bits == 1 ? (value ? 255 : 0) : (value * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1); }
+static uint32_t Expand(uint32_t value, int bits) { return bits == 1 ? (value ? 255 : 0) : (value * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1); }
 
 bool ToArgb(D3DFORMAT format, const uint8_t* source, uint32_t width, uint32_t height, std::vector<uint32_t>& out) {
   uint32_t bpp = D3DFormatBytesPerPixel(format);
@@ -329,6 +331,8 @@ bool FromArgb(D3DFORMAT format, const std::vector<uint32_t>& pixels, std::vector
   }
   return true;
 }
+
+namespace {
 
 uint32_t NextPowerOfTwo(uint32_t value) {
   uint32_t result = 1;

@@ -38,6 +38,22 @@ struct D3DXIMAGE_INFO {
   D3DXIMAGE_FILEFORMAT ImageFileFormat;
 };
 
+// Pixels of a rectangle of an image in memory into a rectangle of a surface (null: all of
+// it): converted to the surface's format, scaled by point sampling, block-compressed for the
+// DXT formats. Pixels equal to the colour key (when not 0) become transparent black.
+HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* destination, const void* destinationPalette,
+                                  const RECT* destinationRect, const void* source, D3DFORMAT sourceFormat,
+                                  uint32_t sourcePitch, const void* sourcePalette, const RECT* sourceRect,
+                                  uint32_t filter, D3DCOLOR colourKey);
+// An image file (".dds" or ".png") into a rectangle of a surface, as from memory above.
+HRESULT D3DXLoadSurfaceFromFileA(IDirect3DSurface9* destination, const void* destinationPalette,
+                                 const RECT* destinationRect, const char* file, const RECT* sourceRect,
+                                 uint32_t filter, D3DCOLOR colourKey, D3DXIMAGE_INFO* sourceInfo);
+// A rectangle (null: all) of a surface with its pixels in memory, as ".bmp", ".tga", ".png"
+// or ".dds" (32-bit); JPEG is not available here (D3DERR_NOTAVAILABLE).
+HRESULT D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface9* surface,
+                               const void* palette, const RECT* rect);
+
 HRESULT D3DXGetImageInfoFromFileA(const char* file, D3DXIMAGE_INFO* info);
 // Width and height 0 or D3DX_DEFAULT round the image's size up to powers of two,
 // D3DX_DEFAULT_NONPOW2 keeps it; mip levels 0 or D3DX_DEFAULT build the whole chain;

@@ -40,4 +40,9 @@ struct TextureLevels {
 HRESULT MakeTextureLevels(const DecodedImage& image, uint32_t width, uint32_t height, uint32_t mipLevels,
                           D3DFORMAT format, uint32_t filter, D3DCOLOR colourKey, TextureLevels& texture);
 
+// Rows of pixels of an uncompressed format (tightly packed) to 32-bit ARGB values and back;
+// false for a format without a conversion.
+bool ToArgb(D3DFORMAT format, const uint8_t* source, uint32_t width, uint32_t height, std::vector<uint32_t>& out);
+bool FromArgb(D3DFORMAT format, const std::vector<uint32_t>& pixels, std::vector<uint8_t>& out);
+
 }  // namespace platform::d3dx

@@ -147,10 +147,14 @@ TEST_F(D3D9Test, LostDeviceAnswersUntilReset) {
   EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
   EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
 
-  // A default-pool texture still alive makes the reset fail, as in Direct3D.
+  // A default-pool texture still held survives the reset (the GL context is not lost) and
+  // stays usable until its owner makes it again.
   IDirect3DTexture9* texture = nullptr;
   ASSERT_EQ(device->CreateTexture(4, 4, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr), D3D_OK);
-  EXPECT_EQ(device->Reset(&pp), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device->Reset(&pp), D3D_OK);
+  D3DLOCKED_RECT locked;
+  EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  EXPECT_EQ(texture->UnlockRect(0), D3D_OK);
   texture->Release();
   EXPECT_EQ(device->Reset(&pp), D3D_OK);
   EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);

@@ -2,8 +2,6 @@
 // blend modes, the alpha test, culling and the stage operations. A failing comparison
 // writes the image it got and the difference (PPM) beside the expected one.
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
