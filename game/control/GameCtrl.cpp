@@ -254,17 +254,13 @@ void GameCtrl::InitView() {
 
 // The loaders of the tables that later subsystems fill in; the game data loaders live in
 // GameCtrlSettings.cpp, GameCtrlBalance.cpp, GameCtrlAssets.cpp and GameCtrlProgress.cpp.
-void GameCtrl::Load3dObjects() {}
-void GameCtrl::Load3dCreatures() {}
 void GameCtrl::LoadActions() {}
 void GameCtrl::LoadStrategies() {}
 void GameCtrl::PlayStartVideos() {}
 void GameCtrl::LoadItems() {}
 void GameCtrl::LoadGameData() {}
-void GameCtrl::ReadWorldObjectEntry(ConfigFileReader*, int, WorldElem*) {}
 void GameCtrl::ReadCreatureAttackData(ConfigFileReader*, int, ActionAttack*) {}
 void GameCtrl::ReadAttackEffects(ConfigFileReader*, int, ActionAttack*) {}
-void GameCtrl::ReadTriggerEntry(ConfigFileReader*, int, WorldElem*) {}
 int GameCtrl::GetEquipmentSlotID(const char*, bool) { return -1; }
 void GameCtrl::GetLoaded3dFileFlags(uint8_t*) {}
 
