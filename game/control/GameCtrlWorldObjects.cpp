@@ -238,6 +238,12 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
     keys.Num("acWalkSpd", value);
     creature->OnInit();
     ApplyObjectScaleFactor(creature);
+    // A bigger creature walks with longer steps: its speed grows with the root of its scale.
+    if (!options.restoring && std::fabs(objectScaleFactor - 1.0f) > 0.001f) {
+      const float k = std::sqrt(objectScaleFactor);
+      creature->moveSpeed *= k;
+      if (keys.Num("acWalkSpd", value)) keys.Keep("acWalkSpd", -1, FormatTrimmedDouble(value / k).CStr());
+    }
     for (int n = 1; n <= 16; ++n) {
       String target;
       keys.Str("AI_Target", target, n);
@@ -509,6 +515,7 @@ void GameCtrl::ReadWorldObjectEntry(WorldElem* element, int entry, WorldObjectCr
   if (element->GetInventory() && keys.Str("invType", text)) {
     const int type = ParseInventoryType(text.CStr());
     if (type == 0) Error("Unknown inventory type for object: '%s'", element->cfgID.CStr());
+    element->GetInventory()->type = type;
   }
   for (int n = 1; n <= 32; ++n) {
     bool any = keys.Str("addItem", text, n);
@@ -516,7 +523,8 @@ void GameCtrl::ReadWorldObjectEntry(WorldElem* element, int entry, WorldObjectCr
     if (!any && n > 1) break;
   }
   for (int n = 1; n <= 16; ++n) keys.Str("addRiddleItem", text, n);
-  keys.Num("addGold", value);
+  // The gold itself is added by the item model; the element gets the inventory it goes into.
+  if (keys.Num("addGold", value) && int(value) != 0 && !element->GetInventory()) element->CreateInventory(-1);
   keys.Int("uses", element->uses);
   if (element->IsCreature()) keys.Num("CanEquip", value);
   String sounds[3];
@@ -524,7 +532,8 @@ void GameCtrl::ReadWorldObjectEntry(WorldElem* element, int entry, WorldObjectCr
   keys.Str("sndUse", sounds[1]);
   keys.Str("sndRand", sounds[2]);
   float interval[2];
-  if (keys.Nums("sndRandInterval", interval, 2) > 0) FindSound(sounds, 3);
+  keys.Nums("sndRandInterval", interval, 2);
+  FindSound(sounds, 3);
   keys.Int("EffBy", element->effBy);
   keys.Nums("friction", element->friction, 2);
   if (keys.Num("ConstantRotation", value)) element->constantRotation = value;

@@ -51,7 +51,8 @@ void Describe(std::string& out, WorldElemGridBase* grid, int depth) {
   if (element->sceneData) {
     const SceneObjectData& data = *element->sceneData;
     out += indent + "  model \"" + (data.model ? data.model->file.CStr() : "") + "\" scale " + Number(data.scale[0]) +
-           "," + Number(data.scale[1]) + "," + Number(data.scale[2]) + " mirror " + Number(data.mirror[0]) + "\n";
+           "," + Number(data.scale[1]) + "," + Number(data.scale[2]) + " mirror " + Number(data.mirror[0]) +
+           " emitters " + std::to_string(data.emitters.GetCount()) + "\n";
   }
   for (const auto& [key, value] : element->configKeys.keys)
     out += indent + "  " + key.CStr() + "=" + value.CStr() + "\n";
@@ -151,6 +152,8 @@ TEST_F(WorldObjectsTest, BadEntriesGiveTheirMessages) {
       {"#a\ndesc=\"A\"\ntype=\"object\"\nid=\"Well\"\ninvSize=4\ninvType=\"Cupboard\"\n", "A",
        "Unknown inventory type for object: 'A'"},
       {"#a\ndesc=\"A\"\ntype=\"object\"\nid=\"Well\"\nwallChild1=\"No wall\"\n", "A", "Failed to add wall: 'No wall'"},
+      {"#a\ndesc=\"A\"\ntype=\"object\"\nid=\"Well\"\nEmitEffect1=\"Sparks\"\n", "A",
+       "Effect 'Sparks' not found (for emission)"},
       {"#a\ndesc=\"A\"\ntype=\"light\"\ncol=0.5,0.5,0.5\n", "A", ""},
   };
   for (const Case& c : cases) {
@@ -173,6 +176,61 @@ TEST_F(WorldObjectsTest, BadEntriesGiveTheirMessages) {
   } catch (const ErrorMsg& error) {
     EXPECT_STREQ(error.message, "World object nr 5 does not exist");
   }
+}
+
+TEST_F(WorldObjectsTest, LightAndCommonKeysOfAnEntry) {
+  GameCtrl ctrl;
+  WriteWholeFile("objects.cfg",
+                 "PointLightSizeFactor=123\n"
+                 "#lamp\ndesc=\"Lamp\"\ntype=\"light\"\ncol=1.2,0.5,0\nspan=90\nranged=0\nPointLightSizeFactor=7\n"
+                 "worldID=\"lamp\"\nNetSync=1\nactive=0\n"
+                 "#post\ndesc=\"Post\"\ntype=\"object\"\nid=\"Well\"\nshader=\"Stone\"\nEmitEffect1=\"trace:smoke\"\n"
+                 "EmitEffect3=\"trace:late\"\nrndScale=1,0\nchild1=\"Lamp\"\nchildLightInt1=100\nchild6=\"Lamp\"\n");
+  WriteWholeFile("walls.cfg", "");
+  LoadLevelCfg(ctrl, "objects.cfg", "walls.cfg");
+  auto* lamp = static_cast<VSD_LightIntern*>(ctrl.CreateWorldObject(0, true, true, true, true, 0, nullptr, 25.0f,
+                                                                     nullptr, -1));
+  ASSERT_NE(lamp, nullptr);
+  EXPECT_EQ(lamp->red, 255);  // 1.2 is held at 1, not wrapped
+  EXPECT_EQ(lamp->green, 127);
+  EXPECT_EQ(lamp->blue, 0);
+  EXPECT_FLOAT_EQ(lamp->z, 25.0f);  // no "height": the options' height alone
+  EXPECT_NEAR(lamp->span, 1.5707963f, 1e-6f);
+  EXPECT_EQ(lamp->lightFlags, 1);
+  EXPECT_FLOAT_EQ(lamp->pointLightSizeFactor, 123.0f);  // the file's first line
+  EXPECT_EQ(lamp->netSync, 2);
+  EXPECT_EQ(lamp->inactive, 1);
+  EXPECT_EQ(ctrl.GetWorld().FindLightByName("LAMP"), lamp);
+
+  // A placed object's own text cannot change the shader; emitters and children by number.
+  ConfigFileReader placement;
+  const char text[] = "shader=\"Glass\"\n";
+  placement.LoadFromMemory(int(sizeof text - 1), text);
+  placement.ParseBlocks();
+  ctrl.GetWorldObjectReader().SetLinkedReader(&placement);
+  float pos[2] = {300, 300};
+  auto* post = dynamic_cast<WorldElem*>(
+      ctrl.CreateWorldObject(1, true, true, true, true, 0, pos, 0, nullptr, -1)->AsElementBase());
+  ctrl.GetWorldObjectReader().SetLinkedReader(nullptr);
+  ASSERT_NE(post, nullptr);
+  EXPECT_EQ(post->sceneData->shader, "Stone");
+  ASSERT_EQ(post->sceneData->emitters.GetCount(), 1);  // the third is not read without a second
+  EXPECT_EQ(post->sceneData->emitters.GetAt(0)->traceTexture, "smoke");
+  EXPECT_FLOAT_EQ(post->sceneData->emitters.GetAt(0)->perWay, 0.3f);
+  EXPECT_FLOAT_EQ(ctrl.objectScaleFactor, 1.0f);
+  ASSERT_EQ(post->children.GetCount(), 1);  // child6 is not read after a missing child5
+  auto* child = static_cast<VSD_LightIntern*>(post->children.GetAt(0)->Get());
+  EXPECT_FLOAT_EQ(child->intensity, 100.0f);
+  EXPECT_EQ(child->GetParent(), post);
+
+  // The world object of an item.
+  RVM_3dScene* scene = nullptr;
+  String shader;
+  EXPECT_EQ(ctrl.FindWorldObjectForItem("Post", &scene, &shader), ctrl.GetObjectTable().FindEntry("Well"));
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(scene->fileName, "models\\objects\\well.3sc");
+  EXPECT_EQ(ctrl.FindWorldObjectForItem("Lamp", &scene, &shader), 0);
+  EXPECT_NE(ReadWholeFile("logfile.txt").find("object Lamp has invalid type light"), std::string::npos);
 }
 
 TEST_F(WorldObjectsTest, PrototypesAreBuiltOnceAndOutliveNoCopy) {
