@@ -432,6 +432,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   WorldElem* CreateSceneObjectFromConfig(int entry, int objectIndex, bool addToWorld);
   // Multiplies the object's 3D scale, sort position and sizes by the last scale factor.
   void ApplyObjectScaleFactor(WorldElem* object);
+  // The event's "NetSync" key, read before the event is registered.
+  void ReadEventNetSync(int entry, ConfigFileReader* reader, WorldElem* event);
   // The move path of an element ("MovePath" and the path keys); name is used in messages.
   void ReadMovePath(WorldElem* element, ConfigFileReader* reader, BezierSpline<Vec2>& path, int entry,
                     const char* name);

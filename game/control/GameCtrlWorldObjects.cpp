@@ -269,8 +269,7 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
     event->world = &world;
     EntryKeys keys(&reader, entry, event);
     if (kind == 500) {
-      int netSync = 0;
-      if (keys.Int("NetSync", netSync)) event->netSync = uint8_t(netSync);
+      ReadEventNetSync(entry, &reader, event);
       if (options.addToWorld && world.AddObj(event, 1, false) < 0) return nullptr;
       event->SetAngle(options.angle);
       ReadWorldObjectEntry(event, entry, options);
@@ -556,6 +555,13 @@ void GameCtrl::ReadWorldObjectEntry(WorldElem* element, int entry, WorldObjectCr
     element->netSync = uint8_t(netSync);
     if (element->netSync == 1 && !element->worldID.IsEmpty()) element->netSync = 2;
   }
+}
+
+void GameCtrl::ReadEventNetSync(int entry, ConfigFileReader* reader, WorldElem* event) {
+  if (!reader || !event) return;
+  EntryKeys keys(reader, entry, event);
+  int netSync = 0;
+  if (keys.Int("NetSync", netSync)) event->netSync = uint8_t(netSync);
 }
 
 void GameCtrl::ReadMovePath(WorldElem* element, ConfigFileReader* reader, BezierSpline<Vec2>& path, int entry,
