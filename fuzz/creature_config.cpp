@@ -2,8 +2,6 @@
 // world-object configuration on one input cut at a "\n#--\n" line: the model file is read as
 // at the controller's start and every world-object entry (the first 16) is created through
 // the factory; errors of bad entries end that entry only.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,29 +17,20 @@ namespace {
 
 constexpr int kMaxEntries = 16;
 
-std::string g_Folder;
 std::unique_ptr<GameCtrl> g_Ctrl;
 
-void RemoveOwnFolder() {
-  g_Ctrl.reset();
-  if (chdir("..") == 0) {
-    std::error_code ignored;
-    std::filesystem::remove_all(g_Folder, ignored);
-  }
-}
+void DeleteController() { g_Ctrl.reset(); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_LogTimeSuffix = false;
-  // Every process of a fork-mode run works in a folder of its own: the model file has a
-  // fixed name.
-  g_Folder = "creature-config-" + std::to_string(getpid());
-  std::filesystem::create_directories(g_Folder + "/cfg");
-  if (chdir(g_Folder.c_str()) != 0) std::abort();
-  fuzz::WriteShared("cfg/anicycles.cfg", "");
+  // The model file has a fixed name below cfg/ of the folder the target runs in (its own, as
+  // tools/fuzz.sh runs it); every input rewrites it.
+  std::filesystem::create_directories("cfg");
+  if (!std::filesystem::exists("cfg/anicycles.cfg")) fuzz::WriteShared("cfg/anicycles.cfg", "");
   g_Ctrl = std::make_unique<GameCtrl>();
-  std::atexit(RemoveOwnFolder);
+  std::atexit(DeleteController);
   return 0;
 }
 

@@ -3,8 +3,6 @@
 // configuration and its wall configuration. Every world-object entry (the first 16) is then
 // created through the factory, with its children, lights, events and effects; errors of bad
 // entries end that entry only.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,29 +18,20 @@ namespace {
 
 constexpr int kMaxEntries = 16;
 
-std::string g_Folder;
 std::unique_ptr<GameCtrl> g_Ctrl;
 
-void RemoveOwnFolder() {
-  g_Ctrl.reset();
-  if (chdir("..") == 0) {
-    std::error_code ignored;
-    std::filesystem::remove_all(g_Folder, ignored);
-  }
-}
+void DeleteController() { g_Ctrl.reset(); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_LogTimeSuffix = false;
-  // Every process of a fork-mode run works in a folder of its own: the 3D object file has a
-  // fixed name.
-  g_Folder = "object-config-" + std::to_string(getpid());
-  std::filesystem::create_directories(g_Folder + "/cfg");
-  if (chdir(g_Folder.c_str()) != 0) std::abort();
-  fuzz::WriteShared("cfg/anicycles.cfg", "");
+  // The 3D object file has a fixed name below cfg/ of the folder the target runs in (its own, as
+  // tools/fuzz.sh runs it); every input rewrites it.
+  std::filesystem::create_directories("cfg");
+  if (!std::filesystem::exists("cfg/anicycles.cfg")) fuzz::WriteShared("cfg/anicycles.cfg", "");
   g_Ctrl = std::make_unique<GameCtrl>();
-  std::atexit(RemoveOwnFolder);
+  std::atexit(DeleteController);
   return 0;
 }
 
@@ -78,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const float pos[2] = {150.0f, 250.0f};
     try {
       ctrl.CreateWorldObject(entry, true, true, true, true, 0.25f, pos, 5.0f, nullptr, -1);
-      ctrl.CreateWorldObject(entry, false, false, true, false, 0.0f, nullptr, 0.0f, nullptr, -1);
+      ctrl.CreateWorldObject(entry, true, false, true, false, 0.0f, nullptr, 0.0f, nullptr, -1);
     } catch (const ErrorMsg&) {
     }
   }

@@ -14,7 +14,8 @@
 class RVM_Gfx;
 
 // One effect definition (one entry of the effects file).
-struct VisualEffect {
+class VisualEffect {
+ public:
   String m_Name;                      // the entry's "desc"
   int32_t m_Index = 0;                // number of the entry in the file, from 0
   uint8_t m_ShareRandomValues = 0;    // "ShareRandomValues"

@@ -3,6 +3,7 @@
 // the common entry keys of every kind, the children, the move path and the trigger keys.
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "core/Utf8.h"
 #include "game/control/EntryKeys.h"
@@ -155,6 +156,8 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
     }
     WorldElem* object = CreateSceneObjectFromConfig(entry, objectIndex, options.addToWorld);
     if (!object) return nullptr;
+    // An unregistered object belongs to the caller once it is returned; until then here.
+    std::unique_ptr<WorldElem> owned(options.addToWorld ? nullptr : object);
     object->configEntry = entry;
     object->SetAngle(options.angle);
     EntryKeys keys(&reader, entry, object);
@@ -210,6 +213,7 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
     }
     Place(object, options, true);
     object->SetAngle(options.angle);
+    owned.release();
     return object;
   }
 
@@ -224,11 +228,12 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
       return nullptr;
     }
     CreatureObj* creature = NewCreatureObj();
+    std::unique_ptr<CreatureObj> owned(creature);
     creature->configEntry = entry;
     creature->world = &world;
     EntryKeys keys(&reader, entry, creature);
     keys.Keep("id", -1, std::string("\"") + id.CStr() + "\"");
-    if (options.addToWorld && world.AddObj(creature, 1, false) < 0) return nullptr;
+    if (options.addToWorld && world.AddObj(owned.release(), 1, false) < 0) return nullptr;
     ReadObjectAppearance(creature, entry);
     creature->SetAngle(options.angle);
     Place(creature, options, false);
@@ -257,6 +262,7 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
       int dead = 0;
       if (keys.Int("dead", dead) && dead != 0) creature->Die();
     }
+    owned.release();
     return creature;
   }
 
@@ -264,19 +270,25 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
     if (kind == 400) options.isStartPos = true;
     EventObj* made = NewEventObj();
     (void)made;  // the game's event class comes with the event objects; the generic element stands in
-    auto* event = new WorldElem(kElemEvent);
+    // Owned here until it is registered or handed to the caller, so that an error in its
+    // keys does not leave it behind.
+    auto owned = std::make_unique<WorldElem>(kElemEvent);
+    WorldElem* event = owned.get();
     event->configEntry = entry;
     event->world = &world;
     EntryKeys keys(&reader, entry, event);
     if (kind == 500) {
       ReadEventNetSync(entry, &reader, event);
-      if (options.addToWorld && world.AddObj(event, 1, false) < 0) return nullptr;
+      if (options.addToWorld) {
+        if (world.AddObj(owned.release(), 1, false) < 0) return nullptr;
+      }
       event->SetAngle(options.angle);
       ReadWorldObjectEntry(event, entry, options);
       event->OnInit();
       ReadTriggerEntry(&reader, entry, event);
       Place(event, options, true);
       event->SetAngle(options.angle);
+      owned.release();
       return event;
     }
     event->SetAngle(options.angle);
@@ -290,8 +302,8 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
     event->effBy = 0;
     event->netSync = 0;
     event->inactive = 1;
-    if (!options.addToWorld) return event;
-    if (world.AddObj(event, 1, false) < 0) return nullptr;
+    if (!options.addToWorld) return owned.release();
+    if (world.AddObj(owned.release(), 1, false) < 0) return nullptr;
     Place(event, options, true);
     event->SetAngle(options.angle);
     return event;
