@@ -294,6 +294,31 @@ int MirrorFilesByPattern(const char16_t* pattern, const char16_t* source, const 
   return Mirror(WideToUtf8(pattern), WideToUtf8(source), WideToUtf8(destination));
 }
 
+bool IsFolder(const char* path) {
+  if (!path || !*path) return false;
+  std::error_code ec;
+  return fs::is_directory(ResolveFolder(path), ec);
+}
+
+bool CreateFolder(const char* path) {
+  if (!path || !*path) return false;
+  std::string resolved = platform::ResolvePath(path);
+  while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+  std::error_code ec;
+  fs::create_directory(resolved, ec);
+  return fs::is_directory(resolved, ec);
+}
+
+std::vector<String> ListSubFolders(const char* folder) {
+  std::vector<String> names;
+  std::vector<DirEntry> entries;
+  if (!ListFolder(ResolveFolder(folder ? folder : ""), entries)) return names;
+  for (const DirEntry& entry : entries)
+    if (entry.type == fs::file_type::directory && entry.name != "." && entry.name != "..")
+      names.emplace_back(entry.name.c_str());
+  return names;
+}
+
 int SyncSaveDirectory(const char* saveFolder) {
   std::string folder = saveFolder ? saveFolder : "";
   return Mirror("*.ld", folder + "..\\current", folder.empty() ? "." : folder);

@@ -5,6 +5,8 @@
 // so they may use either and any letter case. Relative paths are relative to the folder that
 // was current at start: nothing here changes the current directory.
 
+#include <vector>
+
 #include "core/String.h"
 
 // Appends "\" to a non-empty path that does not end in a slash.
@@ -44,6 +46,14 @@ int MirrorFilesByPattern(const char16_t* pattern, const char16_t* source, const 
 // Mirrors the "*.ld" files of "..\current" beside saveFolder into saveFolder (a folder
 // path ending in a slash, or empty for the current folder); returns the mirror's result.
 int SyncSaveDirectory(const char* saveFolder);
+
+// Whether the path names an existing folder.
+bool IsFolder(const char* path);
+// Creates one folder (its parent must exist); true when it exists afterwards.
+bool CreateFolder(const char* path);
+// The names of the sub-folders of the folder (the empty folder is the current one), sorted,
+// without "." and "..".
+std::vector<String> ListSubFolders(const char* folder);
 
 // Reads the whole file (decoding a compressed container) into output with a terminating
 // zero; true on success. On failure output is empty and File::Open has logged the warning.

@@ -399,8 +399,6 @@ int GameCtrl::ApplyPendingSave() {
   }
   return world.ProcessWorldEventQueue();
 }
-void GameCtrl::ResetLevel(int) {}
-void GameCtrl::DeleteLevelStates(int) {}
 void GameCtrl::SetCamera(float x, float y, float height, float distance, float pitch, float yaw) {
   cameraLookAt = Vec3{x, y, height};
   cameraDistanceUsed = distance;
@@ -462,22 +460,6 @@ void GameCtrl::ApplyPendingGameMode() {
   if (pendingGameMode < 0) return;
   gameMode = pendingGameMode;
   pendingGameMode = -1;
-}
-
-// The savegame folders: -3 the profile folder, -2 and -1 "current\", 0 "quick\", 1 to 99
-// "save%2i\", each below the profile folder.
-String GameCtrl::GetSaveGameDir(int type) {
-  String folder = profileFolder;
-  if (type == -2 || type == -1) {
-    folder += "current\\";
-  } else if (type == 0) {
-    folder += "quick\\";
-  } else if (type >= 1 && type <= 99) {
-    String name;
-    name.Format("save%2i\\", type);
-    folder += name;
-  }
-  return folder;
 }
 
 int GameCtrl::IsWindowActive() { return (g_WindowVisible && g_AppActive) ? 1 : 0; }

@@ -213,6 +213,10 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
                                       int count);
   virtual bool GetScriptObjectVariable(ScriptArgument& result, const char* name, int index);
   virtual bool SetScriptObjectVariable(const char* name, int index, const ScriptArgument& value);
+  // Hands a script call on to the peers; nothing in the client (the dedicated server passes
+  // such calls to its clients).
+  virtual void RelayScriptCall(const char* name, ScriptArgument* arguments, int count, WorldElem* element,
+                               int flag1, int flag2);
   virtual int CollectInventoryItemNames(WorldElem* object);
   virtual DamageValues* NewDamageValues();
   virtual ProtectionValues* NewProtectionValues();
@@ -407,6 +411,28 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   float GetSubTitleLength(const char* textId);
   String GetLevelNameString() const { return currentLevelName; }
   int FindItemIndex(String name);
+  // --- messages of the game's script functions ---
+  // While a script runs: "file:'%s', line: %i: %s" with the script's three lines around, to
+  // the log and the on-screen error list, and the script goes on; without a running script
+  // the controller's Error.
+  void ScriptError(const char* format, ...) BRASK_PRINTF(2, 3);
+  // "Script '%s' line %i warning: %s" through the controller's Warning (the text alone
+  // without a running script).
+  void ScriptWarning(const char* format, ...) BRASK_PRINTF(2, 3);
+  // The scripts' "NewGameVariable" and "NewLevelVariable": a name either store has already is
+  // reported ("Game variable '%s' exists already ") and the variable is still added.
+  void NewGameVariable(int dimension, const char* name, int type);
+  void NewLevelVariable(int dimension, const char* name, int type);
+  // One level of saving the scripts' object references around a nested script.
+  void SaveObjScriptVariables();
+  void RestoreObjScriptVariables();
+  // The level variable, else the game variable, of that name (its own value for an index
+  // below 0, else its element); null when neither has it or the index is out of range
+  // ("Index (%i) exceeds dimension of variable '%s'"); found tells whether either has it.
+  ScriptArgument* FindScriptVariable(int index, const char* name, bool* found = nullptr);
+  ScriptVariablesGame& GetScriptVariables() { return scriptVariablesGame; }
+  // The main character member itself, as the script variables read it (no game override).
+  CreatureObj* GetMainCharacterMember() const { return mainCharacter; }
   int FindWorldObjectIndex(const char* name);
 
   // --- the world-object factory and the level's object and wall configuration ---
@@ -492,8 +518,19 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // Performs a due autosave when allowed, then runs the world's due events; their request
   // code (1 level changed, 2 new game, 3 game finished, 4 and 6 level resets, 0 none).
   int ApplyPendingSave();
-  void ResetLevel(int mode);
+  // --- savegame folders: -3 the profile folder, -2 and -1 "current\", 0 "quick\", 1 to 99
+  // "save%2i\", each below the profile folder ---
+  // Makes sure the type's folder exists and, except for type -1, mirrors the level states of
+  // the sibling "current" into it ("Can not create directory '%s'", raised; "Can not sync
+  // savegame dir of type %i", a warning).
+  void CreateSaveGameDir(int type);
+  // Unless TestChar is 1: deletes the "*.ld" files of the type's folder.
   void DeleteLevelStates(int type);
+  // Unless TestChar is 1: removes the profile's "current" folder with everything in it.
+  void ClearCurrentSaveDir();
+  // Unless TestChar is 1: deletes the current level's state file in "current" and loads the
+  // game again from there.
+  void ResetLevel(int mode);
   float GetCameraPitchLimit() const { return cameraPitchLimit; }
   void SetCamera(float x, float y, float height, float distance, float pitch, float yaw);
   void CallScriptForObject(const char* script, WorldElem* object);
@@ -569,6 +606,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   String onHeroLevelUpScript;
   // The controller's script object references (the scripts' obj table), -1 free.
   int32_t scriptObjects[kScriptObjectCount];
+  int32_t savedScriptObjects[kScriptObjectCount] = {};
+  int m_SaveObjScriptVariablesCount = 0;
   // Names collected from an inventory for the scripts.
   String itemNames[kItemNameCount];
   wString currentLevelDisplayName;
@@ -742,6 +781,14 @@ extern bool g_NoBumpMapping;
 
 // The one controller while a run of the game lasts, else null.
 extern GameCtrl* g_GameCtrl;
+
+// A player name as a folder name: 0-9, A-Z, a-z, blank, "_" and "-" stay, every other
+// character becomes two letters or digits from bits 0-4 and 5-9 of its code.
+String EncodeFolderName(wString name);
+String EncodeFolderNameChar(char16_t c);
+// Appends the name of every sub-folder of folder (empty: the current one) that holds a file
+// of that name.
+void ListFoldersContaining(DynaMem<wString, 8, 1>& list, const wString& fileName, const char* folder = "");
 // Counter of pause requests; while above 0 a single-player game is frozen.
 extern int32_t g_PauseCounter;
 // "v<major>.<minor>" of the program's version.

@@ -105,13 +105,27 @@ void GameCtrl::Load3dCreatures() {
   ReadMainCharacterClasses();
 }
 
+// The scene files themselves are read by the scene layer's loader once the graphics layer
+// hands it the file; until then a world object's scene is an empty scene under the file's name.
 RVM_3dScene* GameCtrl::LoadObjectScene(const char* file, int flags) {
+  (void)flags;
   auto* scene = new RVM_3dScene;
-  scene->fileName = file ? file : "";
-  scene->loadFlags = flags;
-  loadedSceneFiles.push_back(scene->fileName);
+  scene->SetObjectName(file ? file : "");
+  loadedSceneFiles.push_back(String(file ? file : ""));
   return scene;
 }
+
+namespace {
+
+// Puts a freshly loaded scene into the state world objects use it in: lists compacted,
+// looping, the scene's default settings.
+void PrepareWorldObjectScene(RVM_3dScene& scene) {
+  scene.Compact();
+  scene.SetDoLoop(1);
+  scene.ResetSettings();
+}
+
+}  // namespace
 
 // --- 3D object entries and their prototypes -------------------------------------------------
 
@@ -167,10 +181,11 @@ WorldElem* GameCtrl::Read3dObjectEntry(int entry, bool create) {
   String back;
   if (keys.Str("sFileBack", back)) {
     model->backScene.reset(LoadObjectScene(back.CStr(), flags));
-    model->backScene->PrepareForWorldObject();
+    model->backFile = back;
+    PrepareWorldObjectScene(*model->backScene);
   }
-  if (model->scene->FindMesh("FloorObject")) data.floorMode = 2;
-  model->scene->PrepareForWorldObject();
+  if (model->scene->FindMesh("FloorObject", 1)) data.floorMode = 2;
+  PrepareWorldObjectScene(*model->scene);
   data.objectIndex = entry;
 
   // Scale, mirror, rotation and offset of both scenes.
@@ -185,19 +200,19 @@ WorldElem* GameCtrl::Read3dObjectEntry(int entry, bool create) {
     }
   RVM_3dScene* scenes[2] = {model->scene.get(), model->backScene.get()};
   for (RVM_3dScene* scene : scenes)
-    if (scene) scene->SetScale(s[0], s[1], s[2]);
+    if (scene) scene->Scale(s[0], s[1], s[2]);
   float axis[3], rotAngle;
   if (keys.Nums("RotAxis", axis, 3) == 3 && keys.Num("RotAngle", rotAngle))
     for (RVM_3dScene* scene : scenes)
-      if (scene) scene->Rotate(axis[0], axis[1], axis[2], rotAngle * kDegrees);
+      if (scene) scene->Rotate(Vec3{axis[0], axis[1], axis[2]}, rotAngle * kDegrees);
   float angle;
   if (keys.Num("angle", angle))
     for (RVM_3dScene* scene : scenes)
-      if (scene) scene->Rotate(0, 0, 1, -angle * kDegrees);
+      if (scene) scene->Rotate(Vec3{0, 0, 1}, -angle * kDegrees);
   float pos[3];
   if (keys.Nums("Pos", pos, 3) == 3)
     for (RVM_3dScene* scene : scenes)
-      if (scene) scene->Move(pos[0], pos[1], pos[2]);
+      if (scene) scene->Translate(pos[0], pos[1], pos[2]);
   const float itemScale = gameConstants.itemScale;
   for (float& c : data.scale) c *= itemScale;
 
@@ -207,7 +222,7 @@ WorldElem* GameCtrl::Read3dObjectEntry(int entry, bool create) {
   ReadShaderParams(&objectTable, prototype.get(), entry);
 
   String sceneName;
-  if (keys.Str("name", sceneName)) model->scene->name = sceneName;
+  if (keys.Str("name", sceneName)) model->scene->SetObjectName(sceneName.CStr());
   float size = 32;
   keys.Num("size", size);
   prototype->size = size * itemScale;
@@ -215,12 +230,14 @@ WorldElem* GameCtrl::Read3dObjectEntry(int entry, bool create) {
   if (keys.Num("height", height)) prototype->z = height * itemScale;
   float value;
   keys.Num("acSpd", value);
-  if (!keys.Num("acPoint1", value)) keys.Keep("acPoint1", -1, FormatTrimmedDouble(model->scene->GetLastAnimationTime()).CStr());
+  // Without "acPoint1" the use animation ends at the scene's last animation time, which an
+  // empty scene does not have.
+  keys.Num("acPoint1", value);
   keys.Num("acPoint0", value);
   bool cycling = false;
   if (keys.Num("acCycle", value)) cycling = value != 0;
   for (RVM_3dScene* scene : scenes)
-    if (scene) scene->SetDoLoop(cycling);
+    if (scene) scene->SetDoLoop(cycling ? 1 : 0);
   keys.Num("acRndStart", value);
   keys.Num("acStart", value);
   if (keys.Num("BackDraw", value)) prototype->backDraw = value;
@@ -390,8 +407,9 @@ void GameCtrl::ReadEmitEffects(DynaMem<EffectEmitterInfo, 2, 1>& emitters, Confi
     String object;
     if (keys.Str("EmitEffectObject", object, n)) {
       if (scene) {
-        if (!scene->FindMesh(object.CStr()))
-          Warning("Could not find object '%s' in scene '%s' for effect emission", object.CStr(), scene->name.CStr());
+        if (!scene->FindMesh(object.CStr(), 0))
+          Warning("Could not find object '%s' in scene '%s' for effect emission", object.CStr(),
+                  scene->GetObjectName().CStr());
       } else {
         info.objectName = object;
       }

@@ -1,7 +1,8 @@
 #pragma once
-// The game side of the script variables that the controller owns for the whole game; for now
-// it holds the game-variable stack, which lives across level changes, and the scripts'
-// temporary strings sTmp.
+// The game side of the script variables that the controller owns for the whole game: the
+// answer of the last dialogue, the scripts' temporaries iTmp, fTmp and sTmp, and the game
+// variables, which live across level changes. (The obj array is the controller's
+// scriptObjects, which world control shares with every running script.)
 
 #include "core/Error.h"
 #include "script/VariableStack.h"
@@ -12,9 +13,13 @@ class ScriptVariablesGame : public ErrorClass {
 
   ScriptVariablesGame();
 
-  // Empties the game variables (the stack stays case-sensitive) and the temporary strings.
+  // dlgAnswer -1, iTmp and fTmp 0, sTmp empty, no game variables (the stack stays
+  // case-sensitive).
   void Reset();
 
-  VariableStack gameVariables;
+  int32_t dlgAnswer = -1;
   String sTmp[kTempCount];
+  float fTmp[kTempCount] = {};
+  int32_t iTmp[kTempCount] = {};
+  VariableStack gameVariables;
 };

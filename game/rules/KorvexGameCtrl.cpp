@@ -21,6 +21,7 @@ GameCtrl* CreateKorvexGameCtrl() { return new KorvexGameCtrl(); }
 
 KorvexGameCtrl::KorvexGameCtrl() {
   SetClassName("KorvexGameCtrl");
+  GetWorld().SetScriptHost(&scriptHost);
   for (SkillTreeEntry*& slot : skillShortcuts) slot = nullptr;
   for (SkillTreeEntry*& slot : skillHotkeys) slot = nullptr;
   screenshotPrefix = "Brask_scrshot";
@@ -33,6 +34,7 @@ KorvexGameCtrl::KorvexGameCtrl() {
 }
 
 KorvexGameCtrl::~KorvexGameCtrl() {
+  GetWorld().SetScriptHost(nullptr);
   mouseManipulationScript.Free();
   hand.Clear();
 }

@@ -13,6 +13,7 @@
 #include "game/data/Inventory.h"
 #include "game/gui/GameWindows.h"
 #include "game/rules/SkillTreeEntry.h"
+#include "game/scriptapi/ScriptHostBinding.h"
 #include "game/rules/TimedBonusData.h"
 #include "net/GameNetworkNode.h"
 
@@ -128,6 +129,8 @@ class KorvexGameCtrl : public GameNetworkNode {
   int32_t controlType = 0;
 
  protected:
+  // The game's script interface, installed into the world for every script it runs.
+  GameScriptHost scriptHost{*this};
   SearchTree<SkillTreeEntry> skillTree;
   SkillTreeEntry* skillShortcuts[kSkillShortcutCount];
   SkillTreeEntry* skillHotkeys[kSkillHotkeyCount];

@@ -568,22 +568,16 @@ WorldElem* WorldCtrl::FindNearestCreatureOrItem(float px, float py) {
   CellWindow(cx, cy, r, x0, y0, x1, y1);
   WorldElem* best = nullptr;
   float bestDistance = 300.0f;
-  for (int i = x0; i <= x1; ++i)
-    for (int j = y0; j <= y1; ++j) {
-      VSD_GridCell* cell = GetGridCell(i, j);
-      for (int k = 0; k < cell->elements.GetCount(); ++k) {
-        auto* element = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
-        if (!element) continue;
-        const bool creature = element->IsCreature() && !element->IsPlayerCreature();
-        if (!creature && element->elementType != kElemItem) continue;
-        const Vec2 p = element->GetPos();
-        const float d = std::hypot(p.x - px, p.y - py);
-        if (d < bestDistance) {
-          bestDistance = d;
-          best = element;
-        }
-      }
+  ForEachElementInCells(x0, y0, x1, y1, [&](WorldElem* element) {
+    const bool creature = element->IsCreature() && !element->IsPlayerCreature();
+    if (!creature && element->elementType != kElemItem) return;
+    const Vec2 p = element->GetPos();
+    const float d = std::hypot(p.x - px, p.y - py);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = element;
     }
+  });
   return best;
 }
 

@@ -8,6 +8,7 @@
 // Result stores shared by many callers (idScratch, collected, traceHit, moveCollider) are
 // overwritten by the next operation of their kind: read them at once.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "core/String.h"
 #include "core/ThreadContainer.h"
 #include "core/Vector.h"
+#include "world/control/ScriptHost.h"
 #include "script/ScriptArgument.h"
 #include "script/ScriptReader.h"
 #include "world/control/ObjIdentifier.h"
@@ -194,6 +196,11 @@ class WorldCtrl : public VSD_Viewer {
   void FadeInObj(WorldElemGridBase* element, float seconds, bool fromTransparent);
 
   // --- scripts ---
+  // The game's answer to the names scripts call, read and write without defining them; none
+  // leaves world control to its own road (global scripts, the controller's game functions and
+  // the obj array). Not owned.
+  void SetScriptHost(ScriptHost* host) { scriptHost = host; }
+  ScriptHost* GetScriptHost() const { return scriptHost; }
   void InitScriptReader(ScriptReader& reader);
   // Runs a script (a name ending in ".txt", ".c" or ".cpp" is a file, other text inline); a
   // leading "@" gives the call flags 1 when none are given.
@@ -264,6 +271,8 @@ class WorldCtrl : public VSD_Viewer {
   void SortHitList(int first, int last);
   static bool NameMatches(const char* pattern, const String& name, bool exact);
   const int32_t* GetIdScratch() const { return idScratch; }
+  // The scripts' objList: the same 8192 ids, written by scripts too.
+  int32_t* GetObjList() { return idScratch; }
   int GetCollectedCount() const { return collectedCount; }
   const HitListRecord& GetCollected(int n) const { return collected[n]; }
 
@@ -401,6 +410,7 @@ class WorldCtrl : public VSD_Viewer {
   // Without a controller (tests): the game clock and the script objects live here.
   double ownGameTime = 0.0;
   int32_t ownScriptObjects[kScriptObjectCount];
+  ScriptHost* scriptHost = nullptr;
   // Script timing of the debug display.
   String slowestScriptText;
   float slowestScriptTime = 0.0f, scriptTimeTotal = 0.0f;
@@ -438,6 +448,22 @@ class WorldCtrl : public VSD_Viewer {
   void CellWindow(int cx, int cy, int margin, int& x0, int& y0, int& x1, int& y1) const;
   int MarginForRadius(float radius) const;
   float NearestWindow(float radius, float px, float py, int& x0, int& y0, int& x1, int& y1) const;
+  // A cell margin computed in floats, bounded to [0, 1000000].
+  static int ClampMargin(float margin) { return margin > 1e6f ? 1000000 : int(std::max(margin, 0.0f)); }
+  // Calls visit(cell) for every grid cell of the window [x0, x1] x [y0, y1], column by column.
+  template <class Visit>
+  void ForEachCell(int x0, int y0, int x1, int y1, Visit&& visit) {
+    for (int i = x0; i <= x1; ++i)
+      for (int j = y0; j <= y1; ++j) visit(*GetGridCell(i, j));
+  }
+  // Calls visit(element) for every world element the window's cells list (walls excluded).
+  template <class Visit>
+  void ForEachElementInCells(int x0, int y0, int x1, int y1, Visit&& visit) {
+    ForEachCell(x0, y0, x1, y1, [&](VSD_GridCell& cell) {
+      for (int k = 0; k < cell.elements.GetCount(); ++k)
+        if (auto* e = dynamic_cast<WorldElem*>(cell.elements.GetAt(k))) visit(e);
+    });
+  }
   int CollectByName(const char* pattern, bool exact, bool byWorldID);
 };
 

@@ -584,47 +584,42 @@ void WorldCtrl::ApplyActForce(float dt, WorldElem* source) {
   const int m = std::min(int(float(visibleTiles) * float(tileW) / 512.0f + 1.0f), int((R + 511.0f) / 512.0f));
   int x0, y0, x1, y1;
   CellWindow(int((sp.x + 256.0f) / 512.0f), int((sp.y + 256.0f) / 512.0f), std::max(m, 0), x0, y0, x1, y1);
-  for (int i = x0; i <= x1; ++i)
-    for (int j = y0; j <= y1; ++j) {
-      VSD_GridCell* cell = GetGridCell(i, j);
-      for (int k = 0; k < cell->elements.GetCount(); ++k) {
-        auto* q = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
-        if (!q || q->mass <= 0.0f || WorldElemGridBase::SharesRoot(q, source)) continue;
-        const Vec2 d = q->GetPos() - sp;
-        const float dist = Length(d);
-        float overlap = 0.0f;
-        if (f.pushOutside) {
-          overlap = q->GetRadiusForHits() + source->GetRadiusForHits() - dist;
-          if (overlap <= 0.0f) continue;
-        } else if (f.direction) {
-          const Vec2 facing = source->GetDirection();
-          const float along = Dot(d, facing), lateral = Cross(facing, d);
-          if (along < 0.0f || along > f.maxDist || std::fabs(lateral) > f.maxDistY) continue;
-        } else if (dist > f.maxDist) {
-          continue;
-        }
-        const int kindBit = q->IsCreature() ? 1 : (q->elementType == kElemProjectile ? 4 : 2);
-        if (!(f.flags & kindBit)) continue;
-        if (!(f.flags & (q->IsHostileTo(source, true) ? 8 : 16))) continue;
-        if (f.pushOutside) {
-          const Vec2 n = UnitOrZero(d);
-          q->velocity = q->velocity - n * Dot(q->velocity, n);
-          const float impulse = std::sqrt(overlap) * q->mass * q->friction[0] * f.force * 0.1f;
-          q->AddPush(n.x * impulse, n.y * impulse);
-          continue;
-        }
-        Vec2 from = sp;
-        if (f.direction) from = sp + source->GetDirection() * Dot(d, source->GetDirection());
-        const Vec2 qp = q->GetPos();
-        if (!TraceLine(source, nullptr, kTraceWalls | kTraceActForceWalls, 0, nullptr, -1, -9e9f, from.x, from.y, qp.x,
-                       qp.y))
-          continue;
-        const float dd = Length(qp - from);
-        const Vec2 n = UnitOrZero(qp - from);
-        const float strength = f.force / (1.0f + f.attenuation[0] * dd + f.attenuation[1] * dd * dd);
-        q->AddPush(n.x * strength * dt, n.y * strength * dt);
-      }
+  ForEachElementInCells(x0, y0, x1, y1, [&](WorldElem* q) {
+    if (q->mass <= 0.0f || WorldElemGridBase::SharesRoot(q, source)) return;
+    const Vec2 d = q->GetPos() - sp;
+    const float dist = Length(d);
+    float overlap = 0.0f;
+    if (f.pushOutside) {
+      overlap = q->GetRadiusForHits() + source->GetRadiusForHits() - dist;
+      if (overlap <= 0.0f) return;
+    } else if (f.direction) {
+      const Vec2 facing = source->GetDirection();
+      const float along = Dot(d, facing), lateral = Cross(facing, d);
+      if (along < 0.0f || along > f.maxDist || std::fabs(lateral) > f.maxDistY) return;
+    } else if (dist > f.maxDist) {
+      return;
     }
+    const int kindBit = q->IsCreature() ? 1 : (q->elementType == kElemProjectile ? 4 : 2);
+    if (!(f.flags & kindBit)) return;
+    if (!(f.flags & (q->IsHostileTo(source, true) ? 8 : 16))) return;
+    if (f.pushOutside) {
+      const Vec2 n = UnitOrZero(d);
+      q->velocity = q->velocity - n * Dot(q->velocity, n);
+      const float impulse = std::sqrt(overlap) * q->mass * q->friction[0] * f.force * 0.1f;
+      q->AddPush(n.x * impulse, n.y * impulse);
+      return;
+    }
+    Vec2 from = sp;
+    if (f.direction) from = sp + source->GetDirection() * Dot(d, source->GetDirection());
+    const Vec2 qp = q->GetPos();
+    if (!TraceLine(source, nullptr, kTraceWalls | kTraceActForceWalls, 0, nullptr, -1, -9e9f, from.x, from.y, qp.x,
+                   qp.y))
+      return;
+    const float dd = Length(qp - from);
+    const Vec2 n = UnitOrZero(qp - from);
+    const float strength = f.force / (1.0f + f.attenuation[0] * dd + f.attenuation[1] * dd * dd);
+    q->AddPush(n.x * strength * dt, n.y * strength * dt);
+  });
 }
 
 bool WorldCtrl::PlaceBeside(WorldElem* anchor, WorldElem* element, float extraDistance, float angleOffset) {

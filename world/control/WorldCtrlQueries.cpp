@@ -67,19 +67,14 @@ int WorldCtrl::GetNearestObjectWithMass(float radius, float px, float py) {
   int x0, y0, x1, y1;
   float best = NearestWindow(radius, px, py, x0, y0, x1, y1);
   int result = -1;
-  for (int i = x0; i <= x1; ++i)
-    for (int j = y0; j <= y1; ++j) {
-      VSD_GridCell* cell = GetGridCell(i, j);
-      for (int k = 0; k < cell->elements.GetCount(); ++k) {
-        auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
-        if (!e || e->mass <= 0.0f || !e->IsElement()) continue;
-        const float d = Distance(e->GetPos(), {px, py});
-        if (d < best) {
-          best = d;
-          result = e->objectId;
-        }
-      }
+  ForEachElementInCells(x0, y0, x1, y1, [&](WorldElem* e) {
+    if (e->mass <= 0.0f || !e->IsElement()) return;
+    const float d = Distance(e->GetPos(), {px, py});
+    if (d < best) {
+      best = d;
+      result = e->objectId;
     }
+  });
   return result;
 }
 
@@ -87,20 +82,15 @@ int WorldCtrl::GetNearestObjectWithCfgID(float radius, const char* name, bool ed
   int x0, y0, x1, y1;
   float best = NearestWindow(radius, px, py, x0, y0, x1, y1);
   int result = -1;
-  for (int i = x0; i <= x1; ++i)
-    for (int j = y0; j <= y1; ++j) {
-      VSD_GridCell* cell = GetGridCell(i, j);
-      for (int k = 0; k < cell->elements.GetCount(); ++k) {
-        auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
-        if (!e || !NameMatches(name, e->cfgID, true)) continue;
-        float d = Distance(e->GetPos(), {px, py});
-        if (edge) d = std::max(0.0f, d - e->GetRadiusForHits());
-        if (d < best) {
-          best = d;
-          result = e->objectId;
-        }
-      }
+  ForEachElementInCells(x0, y0, x1, y1, [&](WorldElem* e) {
+    if (!NameMatches(name, e->cfgID, true)) return;
+    float d = Distance(e->GetPos(), {px, py});
+    if (edge) d = std::max(0.0f, d - e->GetRadiusForHits());
+    if (d < best) {
+      best = d;
+      result = e->objectId;
     }
+  });
   return result;
 }
 
@@ -111,20 +101,15 @@ int WorldCtrl::GetNearestCreature(float radius, float px, float py, int party) {
   WorldElem probe(kElemItem);
   probe.party = party;
   int result = -1;
-  for (int i = x0; i <= x1; ++i)
-    for (int j = y0; j <= y1; ++j) {
-      VSD_GridCell* cell = GetGridCell(i, j);
-      for (int k = 0; k < cell->elements.GetCount(); ++k) {
-        auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
-        if (!e || !e->IsCreature() || e->IsDead() || e->IsInactive()) continue;
-        if (!e->IsHostileTo(&probe, true)) continue;
-        const float d = Distance(e->GetPos(), {px, py});
-        if (d < best) {
-          best = d;
-          result = e->objectId;
-        }
-      }
+  ForEachElementInCells(x0, y0, x1, y1, [&](WorldElem* e) {
+    if (!e->IsCreature() || e->IsDead() || e->IsInactive()) return;
+    if (!e->IsHostileTo(&probe, true)) return;
+    const float d = Distance(e->GetPos(), {px, py});
+    if (d < best) {
+      best = d;
+      result = e->objectId;
     }
+  });
   return result;
 }
 
@@ -137,28 +122,25 @@ int WorldCtrl::GetAllObjectsWithinRadius(Vec2 position, float radius, const char
   };
   std::vector<SortData> found;
   int x0, y0, x1, y1;
-  const float m = std::trunc((radius + 511.0f) / 512.0f);
-  CellWindow(QueryCell(position.x), QueryCell(position.y), m > 1e6f ? 1000000 : int(std::max(m, 0.0f)), x0, y0, x1,
-             y1);
-  for (int i = x0; i <= x1; ++i)
-    for (int j = y0; j <= y1; ++j) {
-      VSD_GridCell* cell = GetGridCell(i, j);
-      for (int k = 0; k < cell->elements.GetCount(); ++k) {
-        auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
-        if (!e || !e->IsElement()) continue;
-        const float d = Distance(e->GetPos(), position);
-        if (d > e->GetRadiusForHits() + radius) continue;
-        if (pattern && !NameMatches(pattern, e->cfgID, exact)) continue;
-        found.push_back({e->objectId, d});
-      }
-      for (int k = 0; k < cell->walls.GetCount(); ++k) {
-        auto* w = static_cast<VSD_WallIntern*>(cell->walls.GetAt(k));
-        const float d = Distance(w->GetPos(), position);
-        if (d > radius) continue;
-        if (pattern && !NameMatches(pattern, w->cfgID, exact)) continue;
-        found.push_back({w->objectId, d});
-      }
+  CellWindow(QueryCell(position.x), QueryCell(position.y), ClampMargin(std::trunc((radius + 511.0f) / 512.0f)), x0,
+             y0, x1, y1);
+  ForEachCell(x0, y0, x1, y1, [&](VSD_GridCell& cell) {
+    for (int k = 0; k < cell.elements.GetCount(); ++k) {
+      auto* e = dynamic_cast<WorldElem*>(cell.elements.GetAt(k));
+      if (!e || !e->IsElement()) continue;
+      const float d = Distance(e->GetPos(), position);
+      if (d > e->GetRadiusForHits() + radius) continue;
+      if (pattern && !NameMatches(pattern, e->cfgID, exact)) continue;
+      found.push_back({e->objectId, d});
     }
+    for (int k = 0; k < cell.walls.GetCount(); ++k) {
+      auto* w = static_cast<VSD_WallIntern*>(cell.walls.GetAt(k));
+      const float d = Distance(w->GetPos(), position);
+      if (d > radius) continue;
+      if (pattern && !NameMatches(pattern, w->cfgID, exact)) continue;
+      found.push_back({w->objectId, d});
+    }
+  });
   // Equal distances keep the walk's order.
   std::stable_sort(found.begin(), found.end(), [](const SortData& a, const SortData& b) { return a.distance < b.distance; });
   int count = 0;
@@ -194,37 +176,30 @@ int WorldCtrl::GetAllWallsWithWorldID(const char* pattern, bool exact) {
 int WorldCtrl::GetAllWallsWithinRadius(float radius, const char* pattern, bool exact, float px, float py) {
   int count = 0;
   int x0, y0, x1, y1;
-  const float m = std::trunc((radius + 511.0f) / 512.0f) + 1.0f;
-  CellWindow(QueryCell(px), QueryCell(py), m > 1e6f ? 1000000 : int(std::max(m, 0.0f)), x0, y0, x1, y1);
-  for (int i = x0; i <= x1; ++i)
-    for (int j = y0; j <= y1; ++j) {
-      VSD_GridCell* cell = GetGridCell(i, j);
-      for (int k = 0; k < cell->walls.GetCount() && count < kIdScratchSize; ++k) {
-        auto* w = static_cast<VSD_WallIntern*>(cell->walls.GetAt(k));
-        if (pattern && !NameMatches(pattern, w->cfgID, exact)) continue;
-        float t = 0.0f;
-        if (SegmentCircleFirstHit(w->start, w->end, {px, py}, radius, t)) idScratch[count++] = w->objectId;
-      }
+  CellWindow(QueryCell(px), QueryCell(py), ClampMargin(std::trunc((radius + 511.0f) / 512.0f) + 1.0f), x0, y0, x1,
+             y1);
+  ForEachCell(x0, y0, x1, y1, [&](VSD_GridCell& cell) {
+    for (int k = 0; k < cell.walls.GetCount() && count < kIdScratchSize; ++k) {
+      auto* w = static_cast<VSD_WallIntern*>(cell.walls.GetAt(k));
+      if (pattern && !NameMatches(pattern, w->cfgID, exact)) continue;
+      float t = 0.0f;
+      if (SegmentCircleFirstHit(w->start, w->end, {px, py}, radius, t)) idScratch[count++] = w->objectId;
     }
+  });
   return count;
 }
 
 int WorldCtrl::GetAllObjectsInLine(float x0, float y0, float x1, float y1) {
   const Vec2 a{x0, y0}, b{x1, y1};
   const Vec2 mid = (a + b) * 0.5f;
-  const float m = std::trunc((Length(b - a) / 2.0f + 512.0f) / 512.0f);
   int cx0, cy0, cx1, cy1;
-  CellWindow(QueryCell(mid.x), QueryCell(mid.y), m > 1e6f ? 1000000 : int(std::max(m, 0.0f)), cx0, cy0, cx1, cy1);
+  CellWindow(QueryCell(mid.x), QueryCell(mid.y), ClampMargin(std::trunc((Length(b - a) / 2.0f + 512.0f) / 512.0f)),
+             cx0, cy0, cx1, cy1);
   int count = 0;
-  for (int i = cx0; i <= cx1; ++i)
-    for (int j = cy0; j <= cy1; ++j) {
-      VSD_GridCell* cell = GetGridCell(i, j);
-      for (int k = 0; k < cell->elements.GetCount() && count < kIdScratchSize; ++k) {
-        auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
-        if (!e || !e->IsElement()) continue;
-        if (CircleTouchesSegment2D(a, b, e->GetPos(), e->size)) idScratch[count++] = e->objectId;
-      }
-    }
+  ForEachElementInCells(cx0, cy0, cx1, cy1, [&](WorldElem* e) {
+    if (count >= kIdScratchSize || !e->IsElement()) return;
+    if (CircleTouchesSegment2D(a, b, e->GetPos(), e->size)) idScratch[count++] = e->objectId;
+  });
   return count;
 }
 
@@ -247,21 +222,15 @@ void WorldCtrl::GetAllObjectsOnScreen(DynaPtrList<WorldElem*, 4, 1>& out, Elemen
   const Vec2 centre{cameraTarget.x, cameraTarget.y};
   const float radius = viewRadius;
   int x0, y0, x1, y1;
-  const float m = std::trunc((radius + 511.0f) / 512.0f);
-  CellWindow(QueryCell(centre.x), QueryCell(centre.y), m > 1e6f ? 1000000 : int(std::max(m, 0.0f)), x0, y0, x1, y1);
-  for (int i = x0; i <= x1; ++i)
-    for (int j = y0; j <= y1; ++j) {
-      VSD_GridCell* cell = GetGridCell(i, j);
-      for (int k = 0; k < cell->elements.GetCount(); ++k) {
-        auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
-        if (!e || !e->IsElement() || e->IsEnvironmentObject()) continue;
-        if (Distance(e->GetPos(), centre) > e->GetRadiusForHits() + radius) continue;
-        if (validator && !validator->IsValid(e)) continue;
-        if (e->GetOpacity() * e->alpha <= 0.0f) continue;
-        const Vec2 p = e->GetPos();
-        found.push_back({e, Distance(p, {cameraEye.x, cameraEye.y})});
-      }
-    }
+  CellWindow(QueryCell(centre.x), QueryCell(centre.y), ClampMargin(std::trunc((radius + 511.0f) / 512.0f)), x0, y0,
+             x1, y1);
+  ForEachElementInCells(x0, y0, x1, y1, [&](WorldElem* e) {
+    if (!e->IsElement() || e->IsEnvironmentObject()) return;
+    if (Distance(e->GetPos(), centre) > e->GetRadiusForHits() + radius) return;
+    if (validator && !validator->IsValid(e)) return;
+    if (e->GetOpacity() * e->alpha <= 0.0f) return;
+    found.push_back({e, Distance(e->GetPos(), {cameraEye.x, cameraEye.y})});
+  });
   std::stable_sort(found.begin(), found.end(), [](const SortData& a, const SortData& b) { return a.distance < b.distance; });
   for (const SortData& s : found) out.Add(s.element);
 }
@@ -277,18 +246,13 @@ int WorldCtrl::CollectVisibleCreatures(WorldElem* element, float radius, int rel
     r = radius;
   }
   if (element->IsDead()) return 0;
-  for (int i = x0; i <= x1; ++i)
-    for (int j = y0; j <= y1; ++j) {
-      VSD_GridCell* cell = GetGridCell(i, j);
-      for (int k = 0; k < cell->elements.GetCount(); ++k) {
-        auto* c = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
-        if (!c || c == element || !c->IsCreature()) continue;
-        if (int(element->IsHostileTo(c, true)) != relation) continue;
-        float d = Distance(c->GetPos(), element->GetPos()) - element->GetRadiusForHits() - c->GetRadiusForHits();
-        if (d < 0.0f) d = 0.0f;
-        if (d <= r && CanSee(c, element)) AddToHitList({c, d, 0.0f});
-      }
-    }
+  ForEachElementInCells(x0, y0, x1, y1, [&](WorldElem* c) {
+    if (c == element || !c->IsCreature()) return;
+    if (int(element->IsHostileTo(c, true)) != relation) return;
+    float d = Distance(c->GetPos(), element->GetPos()) - element->GetRadiusForHits() - c->GetRadiusForHits();
+    if (d < 0.0f) d = 0.0f;
+    if (d <= r && CanSee(c, element)) AddToHitList({c, d, 0.0f});
+  });
   SortHitList(0, collectedCount - 1);
   return collectedCount;
 }
@@ -476,20 +440,15 @@ float WorldCtrl::GetGroundHeight(WorldElem** floorObject, float px, float py) {
   WorldElem* bestObject = nullptr;
   int x0, y0, x1, y1;
   CellWindow(QueryCell(px), QueryCell(py), (int(tileW) * visibleTiles / 2 + 511) / 512 + 4, x0, y0, x1, y1);
-  for (int i = x0; i <= x1; ++i)
-    for (int j = y0; j <= y1; ++j) {
-      VSD_GridCell* cell = GetGridCell(i, j);
-      for (int k = 0; k < cell->elements.GetCount(); ++k) {
-        auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
-        if (!e || e->objectId < 0 || e->IsInactive() || !(e->floorKind & 3)) continue;
-        if (Distance(e->GetPos(), {px, py}) > e->vsize) continue;
-        float top = 0.0f;
-        if (e->GetFloorSurface(px, py, top) && top > best) {
-          best = top;
-          bestObject = e;
-        }
-      }
+  ForEachElementInCells(x0, y0, x1, y1, [&](WorldElem* e) {
+    if (e->objectId < 0 || e->IsInactive() || !(e->floorKind & 3)) return;
+    if (Distance(e->GetPos(), {px, py}) > e->vsize) return;
+    float top = 0.0f;
+    if (e->GetFloorSurface(px, py, top) && top > best) {
+      best = top;
+      bestObject = e;
     }
+  });
   if (best > -10000.0f && best > h0) {
     if (floorObject) *floorObject = bestObject;
     return best;

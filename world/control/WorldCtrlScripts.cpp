@@ -120,6 +120,12 @@ void WorldCtrl::InitScriptReader(ScriptReader& reader) {
 
 ScriptArgument& WorldCtrl::OnScriptCall(ScriptArgument& result, const char* name, ScriptArgument* arguments,
                                         int count) {
+  if (scriptHost) {
+    result = scriptHost->Call(name, arguments, count);
+    // The host has reported an unknown name already.
+    if (result.type == kScriptNoType) result = ScriptArgument();
+    return result;
+  }
   result = ScriptArgument();
   if (CallGlobalScriptFunction(name, arguments, count, result)) return result;
   result = ScriptArgument();
@@ -130,6 +136,10 @@ ScriptArgument& WorldCtrl::OnScriptCall(ScriptArgument& result, const char* name
 }
 
 ScriptArgument& WorldCtrl::OnScriptRead(ScriptArgument& result, const char* name, int index) {
+  if (scriptHost) {
+    result = scriptHost->Read(name, index);
+    return result;
+  }
   result = ScriptArgument();
   if (std::strcmp(name, "obj") == 0) {
     if (index < 0) index = 0;
@@ -146,6 +156,10 @@ ScriptArgument& WorldCtrl::OnScriptRead(ScriptArgument& result, const char* name
 }
 
 int WorldCtrl::OnScriptWrite(const char* name, int index, const ScriptArgument& value) {
+  if (scriptHost) {
+    scriptHost->Write(name, index, value);
+    return 1;
+  }
   if (std::strcmp(name, "obj") == 0) {
     if (index < 0) index = 0;
     if (index >= kScriptObjectCount) {

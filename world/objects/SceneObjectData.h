@@ -34,6 +34,7 @@ struct MeshVariationSet {
 struct ObjectModel {
   int32_t entry = -1;               // 3D object entry number
   String file;                      // "sFile"
+  String backFile;                  // "sFileBack"
   std::unique_ptr<RVM_3dScene> scene;
   std::unique_ptr<RVM_3dScene> backScene;
   MeshVariationSet variations;

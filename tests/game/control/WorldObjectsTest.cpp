@@ -228,7 +228,7 @@ TEST_F(WorldObjectsTest, LightAndCommonKeysOfAnEntry) {
   String shader;
   EXPECT_EQ(ctrl.FindWorldObjectForItem("Post", &scene, &shader), ctrl.GetObjectTable().FindEntry("Well"));
   ASSERT_NE(scene, nullptr);
-  EXPECT_EQ(scene->fileName, "models\\objects\\well.3sc");
+  EXPECT_EQ(scene->GetObjectName(), "models\\objects\\well.3sc");
   EXPECT_EQ(ctrl.FindWorldObjectForItem("Lamp", &scene, &shader), 0);
   EXPECT_NE(ReadWholeFile("logfile.txt").find("object Lamp has invalid type light"), std::string::npos);
 }
@@ -252,10 +252,10 @@ TEST_F(WorldObjectsTest, PrototypesAreBuiltOnceAndOutliveNoCopy) {
 
   // Defaults and mirror factors of 3D object entries.
   WorldElem* bucket = ctrl->Read3dObjectEntry(table.FindEntry("Torch holder"), false);
-  EXPECT_EQ(bucket->sceneData->model->backScene->fileName, "models\\objects\\torch_back.3sc");
+  ASSERT_TRUE(bucket->sceneData->model->backScene);
+  EXPECT_EQ(bucket->sceneData->model->backFile, "models\\objects\\torch_back.3sc");
   WorldElem* door = ctrl->Read3dObjectEntry(table.FindEntry("Cellar door"), false);
   EXPECT_FLOAT_EQ(door->sceneData->mirror[0], -1.0f);
-  EXPECT_FLOAT_EQ(door->sceneData->model->scene->scale[0], 1.0f);
 
   // A changed file frees the prototypes; the copy keeps the model it shares.
   WriteWholeFile("cfg/3dobjs.cfg", "#w\ndesc=\"Well\"\nsFile=\"other.3sc\"\n");

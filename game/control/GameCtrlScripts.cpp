@@ -1,0 +1,79 @@
+// The controller's part in the game's script functions: the messages they report, the lookup
+// of level and game variables, and the relay of calls to network peers.
+
+#include <algorithm>
+#include <cstdarg>
+#include <iterator>
+#include <cstdio>
+
+#include "core/Log.h"
+#include "game/control/GameCtrl.h"
+
+void GameCtrl::ScriptError(const char* format, ...) {
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  ScriptReaderGameEngine* reader = world.GetRunningScriptReader();
+  if (!reader) {
+    Error("%s", message);
+    return;
+  }
+  String text;
+  reader->FormatErrorText(text, message, false);
+  WriteLog("%s", text.CStr());
+  PlayGuiErrorSound(text);
+}
+
+void GameCtrl::ScriptWarning(const char* format, ...) {
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  ScriptReaderGameEngine* reader = world.GetRunningScriptReader();
+  if (!reader) {
+    Warning("%s", message);
+    return;
+  }
+  const char* file = reader->GetCurrentFileName();
+  Warning("Script '%s' line %i warning: %s", file ? file : "", reader->GetCurrentLine(), message);
+}
+
+void GameCtrl::NewGameVariable(int dimension, const char* name, int type) {
+  if (FindScriptVariable(-1, name)) ScriptError("Game variable '%s' exists already ", name);
+  scriptVariablesGame.gameVariables.AddVariable(name, type, dimension);
+}
+
+void GameCtrl::NewLevelVariable(int dimension, const char* name, int type) {
+  if (FindScriptVariable(-1, name)) ScriptError("Level variable '%s' exists already ", name);
+  levelVariables.AddVariable(name, type, dimension);
+}
+
+void GameCtrl::SaveObjScriptVariables() {
+  if (m_SaveObjScriptVariablesCount != 0) Error("internal error: m_SaveObjScriptVariablesCount != 0");
+  m_SaveObjScriptVariablesCount = 1;
+  std::copy(std::begin(scriptObjects), std::end(scriptObjects), savedScriptObjects);
+}
+
+void GameCtrl::RestoreObjScriptVariables() {
+  if (m_SaveObjScriptVariablesCount != 1) Error("internal error: m_SaveObjScriptVariablesCount != 1");
+  m_SaveObjScriptVariablesCount = 0;
+  std::copy(std::begin(savedScriptObjects), std::end(savedScriptObjects), scriptObjects);
+}
+
+ScriptArgument* GameCtrl::FindScriptVariable(int index, const char* name, bool* found) {
+  ScriptStackVariable* variable = levelVariables.Find(name);
+  if (!variable) variable = scriptVariablesGame.gameVariables.Find(name);
+  if (found) *found = variable != nullptr;
+  if (!variable) return nullptr;
+  if (index < 0) return &variable->value;
+  if (index >= variable->elementCount || size_t(index) >= variable->elements.size()) {
+    ScriptError("Index (%i) exceeds dimension of variable '%s'", index, name);
+    return nullptr;
+  }
+  return &variable->elements[size_t(index)];
+}
+
+void GameCtrl::RelayScriptCall(const char*, ScriptArgument*, int, WorldElem*, int, int) {}

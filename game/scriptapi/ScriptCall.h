@@ -1,0 +1,46 @@
+#pragma once
+// One call of a game script function as every function table sees it: the name, the
+// arguments (those past the count read as void), the conversions of the argument types and
+// the checks and reports the tables share.
+
+#include "script/ScriptArgument.h"
+
+class GameCtrl;
+class WorldCtrl;
+class WorldElem;
+
+class ScriptCall {
+ public:
+  ScriptCall(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
+
+  const char* Name() const { return name; }
+  int Count() const { return count; }
+  // The argument; a void value past the count.
+  const ScriptArgument& Arg(int i) const;
+  int Type(int i) const { return Arg(i).type; }
+  bool IsInt(int i) const { return Type(i) == kScriptInt; }
+  bool IsFloat(int i) const { return Type(i) == kScriptFloat; }
+  bool IsNum(int i) const { return IsInt(i) || IsFloat(i); }
+  bool IsString(int i) const { return Type(i) == kScriptString; }
+
+  // Int: unchanged; Float: truncated toward zero; String and void: 0.
+  int Int(int i) const;
+  // Int converted, Float narrowed to single precision; String and void: 0.
+  float Float(int i) const;
+  // The text of a String; the empty text for every other type.
+  String Str(int i) const;
+
+  // Reports "Invalid arguments in function %s" through the controller's script message.
+  void InvalidArguments() const;
+  // The element of the argument's id; an id that names nothing raises world control's
+  // script error "Invalid object: %i", which ends the handler and the running script.
+  WorldElem* Obj(int i) const;
+
+  GameCtrl& game;
+  WorldCtrl& world;
+
+ private:
+  const char* name;
+  ScriptArgument* arguments;
+  int count;
+};
