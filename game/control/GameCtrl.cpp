@@ -253,16 +253,12 @@ void GameCtrl::InitView() {
 }
 
 // The loaders of the tables that later subsystems fill in; the game data loaders live in
-// GameCtrlSettings.cpp, GameCtrlBalance.cpp, GameCtrlAssets.cpp, GameCtrlProgress.cpp and
-// GameCtrlActions.cpp.
-void GameCtrl::Load3dObjects() {}
-void GameCtrl::Load3dCreatures() {}
+// GameCtrlSettings.cpp, GameCtrlBalance.cpp, GameCtrlAssets.cpp, GameCtrlProgress.cpp,
+// GameCtrlActions.cpp, GameCtrlObjectCfg.cpp and GameCtrlWorldObjects.cpp.
 void GameCtrl::PlayStartVideos() {}
 void GameCtrl::LoadItems() {}
 void GameCtrl::LoadGameData() {}
-void GameCtrl::ReadWorldObjectEntry(ConfigFileReader*, int, WorldElem*) {}
 void GameCtrl::ReadCreatureAttackData(ConfigFileReader*, int, ActionAttack*) {}
-void GameCtrl::ReadTriggerEntry(ConfigFileReader*, int, WorldElem*) {}
 int GameCtrl::GetEquipmentSlotID(const char*, bool) { return -1; }
 void GameCtrl::GetLoaded3dFileFlags(uint8_t*) {}
 

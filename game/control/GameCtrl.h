@@ -145,13 +145,15 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void ReadDifficultySettings(ConfigFileReader* reader, int entry);
   virtual void LoadConstants(ConfigFileReader* reader);
   virtual void ReadLevelConfig(ConfigFileReader* reader, int entry);
-  virtual void ReadWorldObjectEntry(ConfigFileReader* reader, int entry, WorldElem* element);
+  // The keys every kind of world element understands, read from the world-object entry.
+  virtual void ReadWorldObjectEntry(WorldElem* element, int entry, WorldObjectCreateOptions& options);
   virtual void ReadDamageValues(ConfigFileReader* reader, int entry, DamageValues* values);
   virtual void ReadCreatureAttackData(ConfigFileReader* reader, int entry, ActionAttack* action);
   virtual void ReadHitEffects(ConfigFileReader* reader, int entry, DamageValues** record);
   // Reads the attack keys of an ATTACK block into *action; a game's override may replace the
   // record (disposing of the one it replaces) to read its own keys too.
   virtual void ReadAttackEffects(ConfigFileReader* reader, int entry, ActionAttack** action);
+  // The trigger keys of an event area.
   virtual void ReadTriggerEntry(ConfigFileReader* reader, int entry, WorldElem* element);
   virtual void OnScriptAddExperience(int objectId, int amount);
   virtual void OnScriptAddGold(int objectId, int amount);
@@ -347,8 +349,6 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // --- the data loaders that the start-up calls (filled in by the game data loaders) ---
   void LoadConstantsFile();
   static void LoadFonts();
-  void Load3dObjects();
-  void Load3dCreatures();
   bool LoadAnicycles();
   void LoadShaders(bool reload = false);
   void LoadExperienceTable();
@@ -465,6 +465,48 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // Appends one emitter per "EmitEffect"/"TraceEffect" key of the entry.
   void ReadEmitEffects(DynaMem<EffectEmitterInfo, 2, 1>& emitters, ConfigFileReader* reader, int entry,
                        RVM_3dScene* scene);
+  // The kind number of the entry's "type" ("Item nr %i without 'type' entry" when missing).
+  int GetWorldObjectEntryKind(int entry);
+  // A scene object copied from 3D object objectIndex for world-object entry `entry`;
+  // registered when addToWorld (none when that fails).
+  WorldElem* CreateSceneObjectFromConfig(int entry, int objectIndex, bool addToWorld);
+  // Multiplies the object's 3D scale, sort position and sizes by the last scale factor.
+  void ApplyObjectScaleFactor(WorldElem* object);
+  // The event's "NetSync" key, read before the event is registered.
+  void ReadEventNetSync(int entry, ConfigFileReader* reader, WorldElem* event);
+  // The move path of an element ("MovePath" and the path keys); name is used in messages.
+  void ReadMovePath(WorldElem* element, ConfigFileReader* reader, BezierSpline<Vec2>& path, int entry,
+                    const char* name);
+
+  // --- object and model configuration ---
+  // Reads cfg\3dobjs.cfg (cfg\3dCreatures.cfg) when it was never read or changed.
+  void Load3dObjects();
+  void Load3dCreatures();
+  // With create false the prototype of 3D object entry `entry` (built on first use, owned
+  // here); with create true a new element copied from it, owned by the caller.
+  WorldElem* Read3dObjectEntry(int entry, bool create);
+  // The 3D object entry of the named world object of type "object", with the prototype's
+  // main scene and shader; -1 without "type", "id" or 3D object, 0 for another type.
+  int FindWorldObjectForItem(const char* name, RVM_3dScene** scene, String* shader);
+  // The appearance keys of an object or creature entry of the world-object configuration.
+  void ReadObjectAppearance(WorldElem* element, int entry);
+  void ReadShaderParams(ConfigFileReader* reader, WorldElem* object, int entry);
+  void ReadIllumination(IlluminationData& part, int entry, ConfigFileReader* reader);
+  // Loads a 3D scene file for a world object (load flag 16 keeps it in system memory).
+  RVM_3dScene* LoadObjectScene(const char* file, int flags);
+  // The scene files loaded so far, in order (each 3D object entry loads its files once).
+  const std::vector<String>& GetLoadedSceneFiles() const { return loadedSceneFiles; }
+  ConfigFileReader& GetWorldObjectReader() { return worldObjectEntries; }
+  ConfigFileReader& GetObjectTable() { return objectTable; }
+  ConfigFileReader& GetCreatureTable() { return creatureTable; }
+  ConfigFileReader& GetWallReader() { return wallEntries; }
+  uint32_t GetObjectStamp(int entry) const {
+    return entry >= 0 && entry < int(objectStamps.size()) ? objectStamps[size_t(entry)] : 0;
+  }
+  // The scale factor of the entry read last ("rndScale").
+  float objectScaleFactor = 1.0f;
+  // Set once the level's objects have resolved their AI targets.
+  bool levelTargetsResolved = false;
   int FindWallEntryIndex(const char* name);
   int CountLoadedEntries() const { return 0; }
   bool IsConsoleOpen() const { return consoleGui.IsVisible(); }
@@ -747,6 +789,14 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   BezierSpline<float> MightProbFunct;
   BezierSpline<float> MonsterLevelMightFunct;
   StoryTable stories;
+  // --- object and model configuration ---
+  // Per entry of cfg\3dobjs.cfg and cfg\3dCreatures.cfg: the prototype and its last use.
+  std::vector<std::unique_ptr<WorldElem>> objectPrototypes, creaturePrototypes;
+  std::vector<uint32_t> objectStamps, creatureStamps;
+  std::vector<String> loadedSceneFiles;
+  // How deep the entry reader is in creating children (an entry naming itself stops here).
+  int childDepth = 0;
+  std::vector<int> childChain;
 
  private:
   bool inGuiUpdate = false;

@@ -1,13 +1,333 @@
-// The world-object factory and the level's object and wall configuration (filled in by the
-// object-configuration loaders).
+// The world-object factory: a world-object configuration entry becomes a live element (light,
+// scene object, creature, start position, visibility area, event area) or spawns an effect;
+// the common entry keys of every kind, the children, the move path and the trigger keys.
+#include <cmath>
+#include <cstring>
+#include <memory>
 
+#include "core/Utf8.h"
+#include "game/control/EntryKeys.h"
 #include "game/control/GameCtrl.h"
+#include "game/data/InventoryType.h"
+#include "world/view/VSD_LightSource.h"
 
-ConfigFileReader* GameCtrl::LoadLevelObjectCfg() { return &worldObjectEntries; }
-ConfigFileReader* GameCtrl::LoadLevelWallCfg() { return &wallEntries; }
+namespace {
 
-WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int, WorldObjectCreateOptions& options) {
+constexpr float kDegrees = 0.017453292f;
+// Children nested deeper than this are refused (an entry naming itself is refused at once).
+constexpr int kMaxChildDepth = 16;
+
+wString Widen(const char* text) {
+  wString wide;
+  Utf8ToWide(text ? text : "", wide);
+  return wide;
+}
+
+// Puts the element at the options' place and under their parent.
+void Place(WorldElem* element, const WorldObjectCreateOptions& options, bool addHeight) {
+  if (options.hasPos) element->SetPos(options.pos[0], options.pos[1]);
+  if (addHeight) element->SetZ(element->GetLocalZ() + options.height);
+  if (options.parent) WorldElem::AttachChild(options.parent, element);
+}
+
+}  // namespace
+
+int GameCtrl::GetWorldObjectEntryKind(int entry) {
+  String type;
+  if (worldObjectEntries.GetString("type", type, entry) != 0) {
+    Error("Item nr %i without 'type' entry", entry);
+    return -1;
+  }
+  return GetWorldObjectKind(type.CStr());
+}
+
+WorldElem* GameCtrl::CreateSceneObjectFromConfig(int entry, int objectIndex, bool addToWorld) {
+  WorldElem* object = Read3dObjectEntry(objectIndex, true);
+  if (!object) return nullptr;
+  object->world = &world;
+  int netSync = 0;
+  worldObjectEntries.GetInt("NetSync", netSync, entry);
+  object->netSync = uint8_t(netSync);
+  if (addToWorld && world.AddObj(object, 1, true) < 0) return nullptr;
+  return object;
+}
+
+void GameCtrl::ApplyObjectScaleFactor(WorldElem* object) {
+  if (!object) return;
+  const float f = objectScaleFactor;
+  if (object->sceneData)
+    for (int i = 0; i < 3; ++i) {
+      object->sceneData->scale[i] *= f;
+      object->sceneData->sortPos[i] *= f;
+    }
+  object->size *= f;
+  object->vsize *= f;
+  object->movementSize *= f;
+}
+
+WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectCreateOptions& options) {
   options.isStartPos = false;
+  if (entry < 0 || entry >= worldObjectEntries.GetEntryCount()) {
+    Error("World object nr %i does not exist", entry);
+    return nullptr;
+  }
+  if (options.owner == -1) options.owner = mainInputIndex;
+  const int kind = GetWorldObjectEntryKind(entry);
+  if (kind < 100 || kind > 699) {
+    Warning("Item nr %i has unknown type %i", entry, kind);
+    return nullptr;
+  }
+  ConfigFileReader& reader = worldObjectEntries;
+  String desc;
+  const bool hasDesc = reader.GetString("desc", desc, entry) == 0;
+
+  if (kind < 200) {  // light
+    VSD_LightSource light;
+    light.name = Widen(desc.CStr());
+    light.angle = WrapAngle(options.angle);
+    if (options.hasPos) light.SetPos(options.pos[0], options.pos[1]);
+    ReadWorldObjectEntry(&light, entry, options);
+    EntryKeys keys(&reader, entry, &light);
+    const float lightScale = gameConstants.lightScale;
+    float col[3];
+    if (keys.Nums("col", col, 3) == 3) {
+      light.red = EntryKeys::ColorByte(col[0], false);
+      light.green = EntryKeys::ColorByte(col[1], false);
+      light.blue = EntryKeys::ColorByte(col[2], false);
+    }
+    keys.Num("int", light.intensity);
+    float height = 0;
+    keys.Num("height", height);
+    light.z = height * lightScale + options.height;
+    float size;
+    if (keys.Num("size", size)) light.size = light.sourceSize = size * lightScale;
+    keys.Int("LightUpdate", light.lightUpdate);
+    keys.Int("LightCalc", light.lightCalc);
+    keys.Nums("LightDir", light.lightDir, 3);
+    keys.Num("MaxDist", light.maxDist);
+    if (keys.Num("span", light.span)) light.span *= kDegrees;
+    if (keys.Num("FallOff", light.fallOff)) light.fallOff *= kDegrees;
+    keys.Num("SpotSize", light.spotSize);
+    keys.Num("specular", light.specular);
+    keys.Num("ambient", light.ambient);
+    keys.Num("NoneRangedFallOff", light.noneRangedFallOff);
+    // The first line of the whole file that has the key gives the value of every light.
+    double fileWide;
+    if (reader.GetDouble("PointLightSizeFactor", fileWide, -1) == 0) light.pointLightSizeFactor = float(fileWide);
+    else light.pointLightSizeFactor = engineSettings.pointLightSizeFactor;
+    float value;
+    if (keys.Num("directional", value) && value > 0) light.lightFlags |= 2;
+    if (keys.Num("ranged", value) && value <= 0) light.lightFlags |= 1;
+    keys.Int("ConstantIllum", light.constantIllum);
+    keys.Num("Flickering", light.flickering);
+    light.shadowSamples = 1;
+    light.softShadows = 1;
+    const int id = world.AddLight(light);
+    if (id < 0) return nullptr;
+    VSD_LightIntern* stored = world.GetLight(id);
+    EntryKeys storedKeys(&reader, entry, stored);
+    float loopTime;
+    if (storedKeys.Num("intCurveLoopTime", loopTime)) {
+      stored->intensityCurve.loop = true;
+      stored->intensityCurve.loopEnd = loopTime;
+    }
+    if (ReadBezierSpline(&reader, "light:intCurve", stored->intensityCurve, "intCurve", entry))
+      storedKeys.Keep("intCurve", -1, std::to_string(stored->intensityCurve.GetKeyCount()) + " keys");
+    if (options.hasPos) stored->SetPos(options.pos[0], options.pos[1]);
+    stored->SetAngle(options.angle);
+    if (options.parent) WorldElem::AttachChild(options.parent, stored);
+    return stored;
+  }
+
+  if (kind < 300) {  // object
+    if (!hasDesc) {
+      Error("World object %i without 'desc' entry", entry);
+      return nullptr;
+    }
+    String id;
+    if (reader.GetString("id", id, entry) != 0) {
+      Error("Object %s without 'id' entry", desc.CStr());
+      return nullptr;
+    }
+    const int objectIndex = objectTable.FindEntry(id.CStr());
+    if (objectIndex < 0) {
+      Error("3dObject '%s' not found (worldobj: '%s')", id.CStr(), desc.CStr());
+      return nullptr;
+    }
+    WorldElem* object = CreateSceneObjectFromConfig(entry, objectIndex, options.addToWorld);
+    if (!object) return nullptr;
+    // An unregistered object belongs to the caller once it is returned; until then here.
+    std::unique_ptr<WorldElem> owned(options.addToWorld ? nullptr : object);
+    object->configEntry = entry;
+    object->SetAngle(options.angle);
+    EntryKeys keys(&reader, entry, object);
+    keys.Keep("id", -1, std::string("\"") + id.CStr() + "\"");
+    ReadWorldObjectEntry(object, entry, options);
+    object->cfgID = desc;
+    object->OnInit();
+    ReadObjectAppearance(object, entry);
+    ApplyObjectScaleFactor(object);
+    float value;
+    keys.Num("EnvironmentObject", value);
+
+    float boxScale[2] = {gameConstants.itemScale, gameConstants.itemScale};
+    float scale;
+    if (reader.GetFloat("scale", scale, entry) == 0) boxScale[0] *= scale, boxScale[1] *= scale;
+    float s3[3];
+    if (reader.GetFloatList("scale3d", s3, 3, entry) == 3) boxScale[0] *= s3[0], boxScale[1] *= s3[1];
+
+    String item;
+    if (options.readItem && keys.Str("item", item) && !item.IsEmpty()) {
+      // Items are made by the item definitions, which are not part of this program yet; the
+      // name is kept with the object.
+    }
+    for (const char* key : {"GlowType", "GlowBackDraw", "GlowSize", "GlowAlpha", "SpecialEffect", "acCycle",
+                            "ReverseCycleOnUse", "acSpd", "acPoint0", "acPoint1", "UseState", "FadeOutWithWallParent",
+                            "NeedKey", "acStart"})
+      keys.Num(key, value);
+    float v3[3];
+    keys.Nums("GlowPos", v3, 3);
+    keys.Nums("GlowCol", v3, 3);
+    if (!options.restoring) keys.Num("acStartOnInit", value);
+    String script;
+    keys.Str("onFailedUse", script);
+
+    if (options.createBoxAndWallChildren) {
+      float box[2] = {0, 0};
+      if (keys.Nums("box", box, 2) == 2 && (box[0] != 0 || box[1] != 0)) {
+        for (const char* key : {"boxOpacity", "EffBy", "boxCanSeeThrough", "boxCanReachThrough", "boxSemiPerm",
+                                "boxBlocksActForce", "boxBlocksVisibility", "boxX", "boxY"})
+          keys.Num(key, value);
+        object->solid = 0;
+      }
+      for (int n = 1;; ++n) {
+        String wall;
+        if (reader.GetString("wallChild", wall, entry, n) != 0) break;
+        if (wall.IsEmpty()) continue;
+        keys.Keep("wallChild", n, std::string("\"") + wall.CStr() + "\"");
+        if (wallEntries.FindEntry(wall.CStr()) < 0) Error("Failed to add wall: '%s'", wall.CStr());
+        float end[2];
+        keys.Nums("wallChildStart", end, 2, n);
+        keys.Nums("wallChildEnd", end, 2, n);
+      }
+    }
+    Place(object, options, true);
+    object->SetAngle(options.angle);
+    owned.release();
+    return object;
+  }
+
+  if (kind < 400) {  // creature
+    String id;
+    if (reader.GetString("id", id, entry) != 0) {
+      Error("Creature %i without 'id' entry", entry);
+      return nullptr;
+    }
+    if (creatureTable.FindEntry(id.CStr()) < 0) {
+      Error("Creature '%s' not found", id.CStr());
+      return nullptr;
+    }
+    CreatureObj* creature = NewCreatureObj();
+    std::unique_ptr<CreatureObj> owned(creature);
+    creature->configEntry = entry;
+    creature->world = &world;
+    EntryKeys keys(&reader, entry, creature);
+    keys.Keep("id", -1, std::string("\"") + id.CStr() + "\"");
+    if (options.addToWorld && world.AddObj(owned.release(), 1, false) < 0) return nullptr;
+    ReadObjectAppearance(creature, entry);
+    creature->SetAngle(options.angle);
+    Place(creature, options, false);
+    creature->SetFacing(options.angle);
+    ReadWorldObjectEntry(creature, entry, options);
+    float value;
+    keys.Num("acWalkSpd", value);
+    creature->OnInit();
+    ApplyObjectScaleFactor(creature);
+    // A bigger creature walks with longer steps: its speed grows with the root of its scale.
+    if (!options.restoring && std::fabs(objectScaleFactor - 1.0f) > 0.001f) {
+      const float k = std::sqrt(objectScaleFactor);
+      creature->moveSpeed *= k;
+      if (keys.Num("acWalkSpd", value)) keys.Keep("acWalkSpd", -1, FormatTrimmedDouble(value / k).CStr());
+    }
+    for (int n = 1; n <= 16; ++n) {
+      String target;
+      keys.Str("AI_Target", target, n);
+    }
+    keys.Num("InheritAITargets", value);
+    String script;
+    for (const char* key : {"onKill", "onKill2", "onAction"}) keys.Str(key, script);
+    reader.GetString("onKill", creature->onKill, entry);
+    reader.GetString("onKill2", creature->onKill2, entry);
+    if (!options.restoring) {
+      int dead = 0;
+      if (keys.Int("dead", dead) && dead != 0) creature->Die();
+    }
+    owned.release();
+    return creature;
+  }
+
+  if (kind == 400 || kind == 401 || kind == 500) {  // start position, visibility area, event area
+    if (kind == 400) options.isStartPos = true;
+    EventObj* made = NewEventObj();
+    (void)made;  // the game's event class comes with the event objects; the generic element stands in
+    // Owned here until it is registered or handed to the caller, so that an error in its
+    // keys does not leave it behind.
+    auto owned = std::make_unique<WorldElem>(kElemEvent);
+    WorldElem* event = owned.get();
+    event->configEntry = entry;
+    event->world = &world;
+    EntryKeys keys(&reader, entry, event);
+    if (kind == 500) {
+      ReadEventNetSync(entry, &reader, event);
+      if (options.addToWorld) {
+        if (world.AddObj(owned.release(), 1, false) < 0) return nullptr;
+      }
+      event->SetAngle(options.angle);
+      ReadWorldObjectEntry(event, entry, options);
+      event->OnInit();
+      ReadTriggerEntry(&reader, entry, event);
+      Place(event, options, true);
+      event->SetAngle(options.angle);
+      owned.release();
+      return event;
+    }
+    event->SetAngle(options.angle);
+    ReadWorldObjectEntry(event, entry, options);
+    if (kind == 401) {
+      float pivot[2];
+      keys.Nums("pivot", pivot, 2);
+      for (int n = 1; n <= 3; ++n) keys.Nums("pivot", pivot, 2, n);
+    }
+    event->cfgID.Free();
+    event->effBy = 0;
+    event->netSync = 0;
+    event->inactive = 1;
+    if (!options.addToWorld) return owned.release();
+    if (world.AddObj(owned.release(), 1, false) < 0) return nullptr;
+    Place(event, options, true);
+    event->SetAngle(options.angle);
+    return event;
+  }
+  if (kind < 600) return nullptr;
+
+  // effect
+  if (!hasDesc) {
+    Error("World object %i without 'desc' entry", entry);
+    return nullptr;
+  }
+  float height = 0, angle = 0;
+  reader.GetFloat("height", height, entry);
+  reader.GetFloat("angle", angle, entry);
+  String id;
+  if (reader.GetString("id", id, entry) != 0) {
+    Error("No 'id' entry in effect object '%s'", desc.CStr());
+    return nullptr;
+  }
+  const float px = options.hasPos ? options.pos[0] : 0.0f, py = options.hasPos ? options.pos[1] : 0.0f;
+  if (world.SpawnEffect(id.CStr(), px, py, options.height + height, options.angle + angle * kDegrees, options.parent,
+                        0.0, true) &&
+      engineSettings.preload)
+    world.effectSystem.PreloadEffect(id);
   return nullptr;
 }
 
@@ -46,4 +366,255 @@ WorldElemGridBase* GameCtrl::GetWorldObjectDef(const char* name, bool* isStartPo
                            owner, isStartPos);
 }
 
-void GameCtrl::ReadEmitEffects(DynaMem<EffectEmitterInfo, 2, 1>&, ConfigFileReader*, int, RVM_3dScene*) {}
+// --- the common entry keys ------------------------------------------------------------------
+
+void GameCtrl::ReadWorldObjectEntry(WorldElem* element, int entry, WorldObjectCreateOptions& options) {
+  if (!element) return;
+  ConfigFileReader& reader = worldObjectEntries;
+  EntryKeys keys(&reader, entry, element);
+  const float itemScale = gameConstants.itemScale;
+  String text;
+  if (keys.Str("desc", text)) {
+    element->cfgID = text;
+    element->name = Widen(text.CStr());
+  } else {
+    element->cfgID.Free();
+  }
+  if (keys.Str("name", text)) element->name = Widen(text.CStr());
+  if (keys.Str("EditName", text)) element->editName = text;
+  if (keys.Str("InfoTxt", text)) element->infoTxt = text;
+  keys.Str("worldID", element->worldID);
+  bool flag;
+  if (keys.Flag("DoNotSave", flag)) element->doNotSave = flag;
+  float value;
+  if (keys.Num("size", value)) element->size = value * itemScale;
+  if (keys.Num("MovementSize", value)) element->movementSize = value * itemScale;
+  else if (!element->IsCreature()) element->movementSize = element->size;
+  keys.Int("CanMoveThroughFlags", element->canMoveThroughFlags);
+  element->useSize = keys.Num("UseSize", value) ? value * itemScale : element->size;
+  keys.Num("OffsetEditorPos", value);
+  element->vsize = keys.Num("vsize", value) ? value * itemScale : element->size;
+  if (keys.Num("height", value)) element->SetZ(value * itemScale);
+  keys.Int("AlwaysOnGround", element->alwaysOnGround);
+  keys.Num("HeightToFlyAbove", element->heightToFlyAbove);
+  keys.Num("StartOnGround", value);
+  keys.Int("SortClass", element->sortClass);
+  for (int n = 1; n <= 7; ++n)
+    if (keys.Num("ScriptFloat", value, n) && n <= WorldElemBase::kScriptValueCount) element->scriptValues[n - 1] = value;
+  keys.Str("ScriptString", element->scriptString);
+  keys.Num("SortDistOff", value);
+  if (keys.Flag("NoCollisions", flag)) element->noCollisions = flag;
+  float v3[3];
+  if (keys.Nums("SortPos", v3, 3) == 3 && element->sceneData)
+    for (int i = 0; i < 3; ++i) element->sceneData->sortPos[i] = v3[i];
+  if (keys.Nums("Pos", v3, 3) == 3) element->modelOffset = Vec3{v3[0], v3[1], v3[2]};
+  else if (!options.restoring) keys.Num("autoPos", value);
+  keys.Num("BackDraw", element->backDraw);
+  bool solid;
+  if (keys.Flag("solid", solid)) element->solid = solid;
+  element->solidForProjectiles = keys.Flag("SolidForProjectiles", flag) ? flag : element->solid;
+  if (keys.Num("lifespan", value) && value > 0) element->SetLifeSpan(value);
+  keys.Num("opacity", element->opacity);
+  if (keys.Num("pickUp", value)) element->pickUp = value > 0;
+  if (keys.Num("party", value)) element->party = EntryKeys::Nearest(value);
+  if (keys.Num("active", value)) element->inactive = value == 0;
+  int rndStart = 0;
+  keys.Int("acRndStart", rndStart);
+  if (keys.Num("acStart", value)) rndStart = 0;
+  keys.Str("AutoAction", element->autoAction);
+  keys.Int("AutoActionCount", element->autoActionCount);
+  keys.Num("RotateWithPath", value);
+  keys.Num("LocalPathCoords", value);
+  keys.Num("alpha", element->alpha);
+  BezierSpline<Vec2> path;
+  if (keys.Num("LoopPathEndTime", value)) path.loop = true, path.loopEnd = value;
+  if (keys.Num("PathInterpolation", value)) path.interpolation = int(value) - 1;
+  for (const char* key : {"PathMoveSpd", "PathStartTime", "PathGotoTime"}) keys.Num(key, value);
+  ReadMovePath(element, &reader, path, entry, element->cfgID.CStr());
+
+  // Children.
+  if (options.createChildren || options.createEffectChildren) {
+    for (int n = 1;; ++n) {
+      String childName;
+      if (reader.GetString("child", childName, entry, n) != 0) {
+        if (n <= 4) continue;
+        break;
+      }
+      if (childName.IsEmpty()) continue;
+      keys.Keep("child", n, std::string("\"") + childName.CStr() + "\"");
+      const int child = FindWorldObjectIndex(childName.CStr());
+      if (child < 0) {
+        Error("WrldObject '%s' does not exist", childName.CStr());
+        continue;
+      }
+      const int kind = GetWorldObjectEntryKind(child);
+      const bool isEffect = kind >= 600 && kind <= 699;
+      if (isEffect ? !options.createEffectChildren : !options.createChildren) continue;
+      if (options.fromNetworkSync && !isEffect) {
+        int mode = 0;
+        reader.GetInt("NetSync", mode, entry);
+        if (mode == 2 || (mode == 1 && !element->worldID.IsEmpty())) continue;
+      }
+      // An entry that names itself, directly or through others, would never end.
+      for (int chained : childChain)
+        if (chained == child || child == entry) {
+          Error("World object '%s' contains itself as a child", childName.CStr());
+          return;
+        }
+      if (child == entry || int(childChain.size()) >= kMaxChildDepth) {
+        Error("World object '%s' contains itself as a child", childName.CStr());
+        return;
+      }
+      float pos[3] = {0, 0, 0};
+      keys.Nums("childPos", pos, 3, n);
+      for (float& c : pos) c *= itemScale;
+      float childAngle = 0;
+      keys.Num("childAngle", childAngle, n);
+      WorldObjectCreateOptions childOptions = options;
+      childOptions.readAttackData = true;
+      childOptions.hasPos = true;
+      childOptions.pos[0] = pos[0];
+      childOptions.pos[1] = pos[1];
+      childOptions.height = pos[2];
+      childOptions.angle = childAngle * kDegrees;
+      childOptions.parent = element;
+      ConfigFileReader* linked = reader.GetLinkedReader();
+      reader.SetLinkedReader(nullptr);
+      childChain.push_back(entry);
+      WorldElemGridBase* made = nullptr;
+      try {
+        made = CreateWorldObjectFromConfig(child, childOptions);
+      } catch (...) {
+        childChain.pop_back();
+        reader.SetLinkedReader(linked);
+        throw;
+      }
+      childChain.pop_back();
+      reader.SetLinkedReader(linked);
+      auto* created = made ? made->AsElementBase() : nullptr;
+      auto* childElement = dynamic_cast<WorldElem*>(created);
+      if (!childElement) continue;
+      if (childElement->IsSceneObjectType()) keys.Nums("childScale", v3, 3, n);
+      if (element->IsSceneObjectType()) keys.Str("childAttachToBone", text, n);
+      childElement->backDraw *= element->backDraw;
+      if (childElement->GetType() == kElemLight) {
+        auto* light = static_cast<VSD_LightIntern*>(childElement);
+        float col[3];
+        if (keys.Nums("childLightCol", col, 3, n) == 3) {
+          light->red = EntryKeys::ColorByte(col[0], false);
+          light->green = EntryKeys::ColorByte(col[1], false);
+          light->blue = EntryKeys::ColorByte(col[2], false);
+        }
+        if (keys.Num("childLightInt", light->intensity, n)) VSD_LightSource::CalcRadius(world, light->objectId);
+      }
+    }
+  }
+
+  for (const char* key : {"onUse", "onCollision", "onDamage", "OnInventoryTransfer", "onInit", "onUpdate"})
+    if (keys.Str(key, text)) {
+      if (!std::strcmp(key, "onUse")) element->onUse = text;
+      else if (!std::strcmp(key, "onCollision")) element->onCollision = text;
+      else if (!std::strcmp(key, "onDamage")) element->onDamage = text;
+      else if (!std::strcmp(key, "onInit")) element->onInit = text;
+      else if (!std::strcmp(key, "onUpdate")) element->onUpdate = text;
+    }
+  keys.Str("DlgPic", element->dlgPic);
+  float inv[2];
+  const int invCount = keys.Nums("invSize", inv, 2);
+  if (invCount == 2) element->CreateInventory(int(inv[0]) * int(inv[1]));
+  else if (invCount == 1 && int(inv[0]) > 0) element->CreateInventory(int(inv[0]));
+  if (element->GetInventory() && keys.Str("invType", text)) {
+    const int type = ParseInventoryType(text.CStr());
+    if (type == 0) Error("Unknown inventory type for object: '%s'", element->cfgID.CStr());
+    element->GetInventory()->type = type;
+  }
+  for (int n = 1; n <= 32; ++n) {
+    bool any = keys.Str("addItem", text, n);
+    any = keys.Str("addItemNL", text, n) || any;
+    if (!any && n > 1) break;
+  }
+  for (int n = 1; n <= 16; ++n) keys.Str("addRiddleItem", text, n);
+  // The gold itself is added by the item model; the element gets the inventory it goes into.
+  if (keys.Num("addGold", value) && int(value) != 0 && !element->GetInventory()) element->CreateInventory(-1);
+  keys.Int("uses", element->uses);
+  if (element->IsCreature()) keys.Num("CanEquip", value);
+  String sounds[3];
+  keys.Str("sndAmbi", sounds[0]);
+  keys.Str("sndUse", sounds[1]);
+  keys.Str("sndRand", sounds[2]);
+  float interval[2];
+  keys.Nums("sndRandInterval", interval, 2);
+  FindSound(sounds, 3);
+  keys.Int("EffBy", element->effBy);
+  keys.Nums("friction", element->friction, 2);
+  if (keys.Num("ConstantRotation", value)) element->constantRotation = value;
+  keys.Num("spdRot", element->spdRot);
+  keys.Num("mass", element->mass);
+  keys.Num("ActForce", element->actForce.force);
+  const bool hasRange = keys.Num("ActForceMaxDist", element->actForce.maxDist);
+  (void)hasRange;
+  if (!keys.Num("ActForceMaxDistY", element->actForce.maxDistY)) element->actForce.maxDistY = element->actForce.maxDist;
+  keys.Int("ActForceFlags", element->actForce.flags);
+  if (keys.Num("ActForceDirection", value)) element->actForce.direction = value != 0;
+  if (keys.Num("ActForcePushOutside", value)) element->actForce.pushOutside = value != 0;
+  keys.Nums("ActForceAttenuation", element->actForce.attenuation, 2);
+  keys.Int("SpecialMark", element->specialMark);
+  if (keys.Flag("RedirectDamageToParent", flag)) element->redirectDamageToParent = flag;
+  float pivot[2];
+  if (keys.Nums("TargetPivot", pivot, 2) == 2) element->targetPivot = Vec2{pivot[0], pivot[1]};
+  int netSync;
+  if (keys.Int("NetSync", netSync)) {
+    element->netSync = uint8_t(netSync);
+    if (element->netSync == 1 && !element->worldID.IsEmpty()) element->netSync = 2;
+  }
+}
+
+void GameCtrl::ReadEventNetSync(int entry, ConfigFileReader* reader, WorldElem* event) {
+  if (!reader || !event) return;
+  EntryKeys keys(reader, entry, event);
+  int netSync = 0;
+  if (keys.Int("NetSync", netSync)) event->netSync = uint8_t(netSync);
+}
+
+void GameCtrl::ReadMovePath(WorldElem* element, ConfigFileReader* reader, BezierSpline<Vec2>& path, int entry,
+                            const char* name) {
+  if (!reader) return;
+  static float values[1024];
+  const int count = reader->GetFloatList("MovePath", values, 1024, entry);
+  if (count <= 0) return;
+  if (count % 3 != 0) {
+    Error("Invalid move path (%s)", name ? name : "");
+    return;
+  }
+  path.Resize(count / 3);
+  for (int i = 0; i < count / 3; ++i) {
+    auto& key = path.GetKey(i);
+    key.time = values[i * 3];
+    key.value = Vec2{values[i * 3 + 1], values[i * 3 + 2]};
+    if (i > 0 && key.time < path.GetKey(i - 1).time) {
+      Error("Invalid order in move path entry of %s", name ? name : "");
+      return;
+    }
+  }
+  path.ComputeTangents(1.0f);
+  if (element) {
+    EntryKeys keys(reader, entry, element);
+    keys.Keep("MovePath", -1, std::to_string(count / 3) + " keys");
+  }
+}
+
+void GameCtrl::ReadTriggerEntry(ConfigFileReader* reader, int entry, WorldElem* element) {
+  if (!reader || !element) return;
+  EntryKeys keys(reader, entry, element);
+  int count = 1;
+  keys.Int("count", count);
+  element->configKeys.Set("count", String(std::to_string(count).c_str()));
+  String text;
+  keys.Str("onActivate", text);
+  keys.Str("EffByID", text);
+  for (int n = 1; n <= 4; ++n)
+    if (!keys.Str("EffByParty", text, n) && !keys.Has("EffByParty", n)) break;
+  float value;
+  for (const char* key : {"ActivationTime", "ActivateOnExit", "DamageEnter", "DamageFallOff", "DamagePerTime"})
+    keys.Num(key, value);
+}

@@ -28,6 +28,7 @@ WorldCtrl::~WorldCtrl() {
 void WorldCtrl::Free() {
   StopAllSounds();
   DeleteAllObjects();
+  ClearLights();
   walls.Clear();
   receivedItems.Clear();
   delete[] globalScripts;
@@ -296,7 +297,41 @@ void WorldCtrl::DelWall(int id) {
   walls.Delete(id);
 }
 
-void WorldCtrl::DelLight(int id) { Warning("Invalid light id in DelLight: %i", id); }
+int WorldCtrl::AddLight(const VSD_LightSource& source) {
+  const int id = NewLight(source);
+  if (id < 0) {
+    Warning("Light buffer full");
+    return -1;
+  }
+  VSD_LightIntern* light = GetLight(id);
+  light->world = this;
+  ++randomDrawCount;
+  light->clock = light->clockStart = double(random.NextUInt32()) / 4294967296.0 * 100.0;
+  light->creationTime = GetGameTime();
+  light->UpdateIntensity();
+  light->cellIndex = light->cellX = light->cellY = -1;
+  light->cellListIndex = -1;
+  light->WorldElemGridBase::UpdateGridCell();
+  if (light->cellListIndex < 0) {
+    Warning("Light grid buffer full!");
+    DelLight(id);
+    return -1;
+  }
+  return id;
+}
+
+VSD_LightIntern* WorldCtrl::FindLightByName(const char* name) {
+  for (int i = 0; i < lights.GetCount(); ++i) {
+    VSD_LightIntern* light = lights.GetAt(i);
+    if (!name || !*name) {
+      if (light->cfgID.IsEmpty()) return light;
+    } else if (light->cfgID.EqualsNoCase(name)) {
+      return light;
+    }
+  }
+  return nullptr;
+}
+
 void WorldCtrl::DelEffect(int id) { Warning("Invalid effect id in DelEffect: %i", id); }
 
 // --- lookups ----------------------------------------------------------------------------------
@@ -321,7 +356,7 @@ WorldElemBase* WorldCtrl::GetObjSafeByHandle(int32_t handle) {
   int type, id;
   SplitElementHandle(handle, type, id);
   if (type == kElemWall) return walls.GetSlot(id);
-  if (type == kElemLight) return nullptr;
+  if (type == kElemLight) return GetLight(id);
   WorldElem* element = elements.GetSlot(id);
   if (!element) Warning("GetObjSafe: invalid object: %i", id);
   return element;
@@ -360,6 +395,7 @@ WorldElemBase* WorldCtrl::GetObjByTypedIdentifier(const TypedObjIdentifier& iden
     case kElemWall:
       return walls.GetSlot(identifier.id);
     case kElemLight:
+      return GetLight(identifier.id);
     case kElemEffect:
     case kElemNone:
       return nullptr;

@@ -31,6 +31,7 @@
 #include "world/objects/VSD_WallIntern.h"
 #include "world/objects/WorldElem.h"
 #include "world/view/VSD_Viewer.h"
+#include "engine/effects/VisualEffectSystem.h"
 
 class GameCtrl;
 class DamageValues;
@@ -168,8 +169,14 @@ class WorldCtrl : public VSD_Viewer {
   int AddWall(VSD_WallIntern* wall) { return VSD_Viewer::AddWall(*wall, 0, 0); }
   using VSD_Viewer::AddWall;
   void DelWall(int id);
-  // Lights and effects have no element classes yet: the calls only warn about the id.
-  void DelLight(int id);
+  // Copies the filled light into the light list, links it to the world, draws its flicker
+  // phase, stamps its creation time, computes its intensity and files it in its grid cell;
+  // the light id, or -1 ("Light buffer full", "Light grid buffer full!").
+  int AddLight(const VSD_LightSource& source);
+  // The first light whose configuration name equals name without regard to case; a null or
+  // empty name finds the first light without a name; null when none.
+  VSD_LightIntern* FindLightByName(const char* name);
+  // Effects have no element class yet: the call only warns about the id.
   void DelEffect(int id);
   static void DeleteElement(WorldElem* element) { delete element; }
   bool IsObj(int id) const { return elements.GetSlot(id) != nullptr; }
@@ -364,6 +371,8 @@ class WorldCtrl : public VSD_Viewer {
 
   // --- members ---
   GameCtrl* gameCtrl = nullptr;  // the owning controller, not owned
+  // The visual effects: the effect definitions that spawning and preparation look up.
+  VisualEffectSystem effectSystem;
   int32_t randomDrawCount = 0;
   int32_t randomSeed = 0;
   int32_t soundsOff = 0;

@@ -1,21 +1,11 @@
-// Effect spawning of the client build. The world has no effect definitions loaded yet, so
-// every name is unknown: the calls warn and spawn nothing.
+// Effect spawning of the client build: a name must be a definition of the world's effect
+// system; the effect objects themselves come with the rest of the effect system.
 #include "world/control/WorldCtrl.h"
-
-namespace {
-
-// The effect definition of that name; none are loaded.
-const void* FindDefinition(const char* name) {
-  (void)name;
-  return nullptr;
-}
-
-}  // namespace
 
 bool WorldCtrl::SpawnEffect(const char* name, float px, float py, float pz, float angle, WorldElemGridBase* parent,
                             double timeOffset, bool allElements) {
   (void)px, (void)py, (void)pz, (void)angle, (void)parent, (void)timeOffset, (void)allElements;
-  if (!FindDefinition(name)) {
+  if (!effectSystem.FindEffect(name)) {
     Warning("Effect '%s' not found", name ? name : "");
     return false;
   }
@@ -25,7 +15,7 @@ bool WorldCtrl::SpawnEffect(const char* name, float px, float py, float pz, floa
 bool WorldCtrl::SpawnEffectAndCollect(const char* name, float px, float py, float pz, float angle,
                                       WorldElemGridBase* parent, float lifeTime, bool allElements) {
   (void)px, (void)py, (void)pz, (void)angle, (void)parent, (void)lifeTime, (void)allElements;
-  if (!FindDefinition(name)) {
+  if (!effectSystem.FindEffect(name)) {
     Warning("Effect '%s' not found", name ? name : "");
     return false;
   }

@@ -11,6 +11,10 @@
 #include "core/SmartPtr.h"
 #include "core/String.h"
 #include "core/Vector.h"
+#include <memory>
+
+#include "world/objects/ConfigKeyList.h"
+#include "world/objects/SceneObjectData.h"
 #include "world/objects/WorldElemBase.h"
 
 class Inventory;
@@ -203,6 +207,10 @@ class WorldElem : public WorldElemBase {
   uint8_t canClimb = 0;
   // The game's marks kept by the controller: treasure dropped.
   uint8_t treasureDropped = 0;
+  // The configuration keys the element was created with (see ConfigKeyList.h).
+  ConfigKeyList configKeys;
+  // The 3D object part of an element that has one (objects, creatures and their prototypes).
+  std::unique_ptr<SceneObjectData> sceneData;
 
  protected:
   void ResetWorldElem();

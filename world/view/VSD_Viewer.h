@@ -17,6 +17,7 @@
 #include "core/String.h"
 #include "core/Vector.h"
 #include "world/objects/VSD_WallIntern.h"
+#include "world/view/VSD_LightSource.h"
 
 class ShaderParamSet;
 class WorldCtrl;
@@ -260,6 +261,20 @@ class VSD_Viewer : public ErrorClass {
   // The entries on success, 0 or negative as above; reader keeps the parsed files.
   int16_t ReadWallCfg(ConfigFileReader& reader, std::vector<VSD_WallCfg>& table, const FileList& files);
 
+  // --- light sources ---
+  static constexpr int kMaxLights = 8192;
+  // Copies a filled light into a new record of the light list; its id, or -1 when the list
+  // is full. A static light becomes dynamic when the level has no light maps.
+  int NewLight(const VSD_LightSource& source);
+  // Takes the light out of its grid cell and deletes it; an unknown id is warned about.
+  void DelLight(int id);
+  VSD_LightIntern* GetLight(int id) { return lights.GetSlot(id); }
+  int GetLightCount() const { return lights.GetCount(); }
+  // Sets the colour from a packed 0xRRGGBB value and marks the light dirty.
+  static void SetLightColor(VSD_LightIntern& light, uint32_t color);
+  // Deletes every light.
+  void ClearLights();
+
   // --- floor surface and view window ---
   void CalcTileCenterHeights();
   void CalcFloorNormals();
@@ -340,6 +355,7 @@ class VSD_Viewer : public ErrorClass {
   int32_t lightMap = 1;                  // level key LightMap
   std::vector<uint8_t> cellActiveFlags;  // per element grid cell
   DynaPtrList<WorldElem*, 16384, 1> elements;  // slot index = object id
+  DynaMem<VSD_LightIntern, 8192, 1> lights;    // slot index = light id
   std::vector<VSD_WallCfg> wallCfg;
   int32_t wallCfgCount = 0;
   std::vector<VSD_ObjectRecord> objects;

@@ -132,7 +132,8 @@ TEST_F(SettingsLoaderTest, EntriesWithoutUniqueDescAreWarnedAndNotIndexed) {
 // of a new game in debug mode read their files again; without debug nothing is read again.
 TEST_F(SettingsLoaderTest, ConstantsChangeMakesLinkedReadersReload) {
   WriteWholeFile("cfg/constants.cfg", "; speeds\nFast = 3\nSlow = 1\n");
-  WriteWholeFile("cfg/3dobjs.cfg", "#a\ndesc=\"Rock\"\nspeed=Fast\n");
+  WriteWholeFile("cfg/3dobjs.cfg", "#a\ndesc=\"Rock\"\nsFile=\"rock.3sc\"\nspeed=Fast\n");
+  WriteWholeFile("rock.3sc", "");
   TestCtrl ctrl;
   double value = 0;
   ASSERT_TRUE(ctrl.GetNamedConstants().Lookup("Fast", value));
@@ -158,9 +159,8 @@ TEST_F(SettingsLoaderTest, ConstantsChangeMakesLinkedReadersReload) {
   ctrl.StartNewGame("levels\\start.cfg", 0);
   ASSERT_TRUE(ctrl.GetNamedConstants().Lookup("Fast", value));
   EXPECT_EQ(value, 5);
-  // The object file did not change, yet it needs reading again.
-  EXPECT_TRUE(ctrl.objectTable.HasChanged());
-  ASSERT_TRUE(ctrl.OpenConfigFile(ctrl.objectTable, "cfg\\3dobjs.cfg"));
+  // The object file did not change, yet the new game's 3D object loader read it again.
+  EXPECT_FALSE(ctrl.objectTable.HasChanged());
   EXPECT_EQ(ctrl.objectTable.GetFloat("speed", speed, 0), 0);
   EXPECT_EQ(speed, 5);
   // An unchanged constants file is not read again.

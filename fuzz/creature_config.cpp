@@ -1,0 +1,71 @@
+// The creature model file (cfg\3dCreatures.cfg) and the creature entries of a level's
+// world-object configuration on one input cut at a "\n#--\n" line: the model file is read as
+// at the controller's start and every world-object entry (the first 16) is created through
+// the factory; errors of bad entries end that entry only.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/Log.h"
+#include "fuzz/FuzzSupport.h"
+#include "game/control/GameCtrl.h"
+
+namespace {
+
+constexpr int kMaxEntries = 16;
+
+std::unique_ptr<GameCtrl> g_Ctrl;
+
+void DeleteController() { g_Ctrl.reset(); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_LogTimeSuffix = false;
+  // The model file has a fixed name below cfg/ of the folder the target runs in (its own, as
+  // tools/fuzz.sh runs it); every input rewrites it.
+  std::filesystem::create_directories("cfg");
+  if (!std::filesystem::exists("cfg/anicycles.cfg")) fuzz::WriteShared("cfg/anicycles.cfg", "");
+  g_Ctrl = std::make_unique<GameCtrl>();
+  std::atexit(DeleteController);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::StartInput();
+  ResetErrorState(0);
+  const auto parts = fuzz::SplitParts(data, size, 2);
+  auto write = [](const char* name, const std::string& text) {
+    fuzz::WriteFile(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  };
+  write("cfg/3dCreatures.cfg", parts[0]);
+  write("objects.cfg", parts.size() > 1 ? parts[1] : "");
+  GameCtrl& ctrl = *g_Ctrl;
+  WorldCtrl& world = ctrl.GetWorld();
+  world.ResetElementGrid(4, 4);
+  world.ClearLights();
+  world.objectCfgFiles.Clear();
+  world.objectCfgFiles.Add("objects.cfg");
+  try {
+    ctrl.GetCreatureTable().Clear();
+    ctrl.Load3dCreatures();
+    ctrl.LoadLevelObjectCfg();
+  } catch (const ErrorMsg&) {
+    return 0;
+  }
+  const int count = ctrl.GetWorldObjectReader().GetEntryCount();
+  for (int entry = 0; entry < count && entry < kMaxEntries; ++entry) {
+    const float pos[2] = {150.0f, 250.0f};
+    try {
+      ctrl.CreateWorldObject(entry, true, true, true, true, 1.0f, pos, 0.0f, nullptr, -1);
+      ctrl.CreateWorldObject(entry, true, false, true, false, 0.0f, pos, 0.0f, nullptr, -1);
+    } catch (const ErrorMsg&) {
+    }
+  }
+  world.ResetElementGrid(4, 4);
+  world.ClearLights();
+  return 0;
+}

@@ -1,0 +1,83 @@
+// The object configuration readers of the game controller on one input cut into three files
+// at "\n#--\n" lines: the 3D object file (cfg\3dobjs.cfg), a level's world-object
+// configuration and its wall configuration. Every world-object entry (the first 16) is then
+// created through the factory, with its children, lights, events and effects; errors of bad
+// entries end that entry only.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/Log.h"
+#include "fuzz/FuzzSupport.h"
+#include "game/control/GameCtrl.h"
+
+namespace {
+
+constexpr int kMaxEntries = 16;
+
+std::unique_ptr<GameCtrl> g_Ctrl;
+
+void DeleteController() { g_Ctrl.reset(); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_LogTimeSuffix = false;
+  // The 3D object file has a fixed name below cfg/ of the folder the target runs in (its own, as
+  // tools/fuzz.sh runs it); every input rewrites it.
+  std::filesystem::create_directories("cfg");
+  if (!std::filesystem::exists("cfg/anicycles.cfg")) fuzz::WriteShared("cfg/anicycles.cfg", "");
+  g_Ctrl = std::make_unique<GameCtrl>();
+  std::atexit(DeleteController);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::StartInput();
+  ResetErrorState(0);
+  const auto parts = fuzz::SplitParts(data, size, 3);
+  auto write = [](const char* name, const std::string& text) {
+    fuzz::WriteFile(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  };
+  write("cfg/3dobjs.cfg", parts[0]);
+  write("objects.cfg", parts.size() > 1 ? parts[1] : "");
+  write("walls.cfg", parts.size() > 2 ? parts[2] : "");
+  GameCtrl& ctrl = *g_Ctrl;
+  WorldCtrl& world = ctrl.GetWorld();
+  world.ResetElementGrid(4, 4);
+  world.ClearLights();
+  world.tileW = world.tileH = 100.0f;
+  world.objectCfgFiles.Clear();
+  world.objectCfgFiles.Add("objects.cfg");
+  world.wallCfgFiles.Clear();
+  world.wallCfgFiles.Add("walls.cfg");
+  try {
+    ctrl.GetObjectTable().Clear();
+    ctrl.Load3dObjects();
+    ctrl.LoadLevelObjectCfg();
+    ctrl.LoadLevelWallCfg();
+  } catch (const ErrorMsg&) {
+    return 0;
+  }
+  const int count = ctrl.GetWorldObjectReader().GetEntryCount();
+  for (int entry = 0; entry < count && entry < kMaxEntries; ++entry) {
+    const float pos[2] = {150.0f, 250.0f};
+    try {
+      ctrl.CreateWorldObject(entry, true, true, true, true, 0.25f, pos, 5.0f, nullptr, -1);
+      ctrl.CreateWorldObject(entry, true, false, true, false, 0.0f, nullptr, 0.0f, nullptr, -1);
+    } catch (const ErrorMsg&) {
+    }
+  }
+  for (int i = 0; i < ctrl.GetObjectTable().GetEntryCount() && i < kMaxEntries; ++i) {
+    try {
+      ctrl.Read3dObjectEntry(i, false);
+    } catch (const ErrorMsg&) {
+    }
+  }
+  world.ResetElementGrid(4, 4);
+  world.ClearLights();
+  return 0;
+}

@@ -1,0 +1,437 @@
+// The object and model configuration: the level's world-object and wall configuration, the
+// global 3D object and creature model files with their prototypes, the world object of an
+// item, and the appearance readers of world-object entries.
+#include <cmath>
+#include <cstring>
+
+#include "core/Log.h"
+#include "game/control/EntryKeys.h"
+#include "game/control/ProgramEntry.h"
+#include "game/control/GameCtrl.h"
+#include "platform/fs/PathResolver.h"
+
+namespace {
+
+constexpr const char* k3dObjectsFile = "cfg\\3dobjs.cfg";
+constexpr const char* k3dCreaturesFile = "cfg\\3dCreatures.cfg";
+constexpr float kDegrees = 0.017453292f;
+
+// The program-wide use counter of 3D object and creature entries.
+uint32_t g_EntryUseStamp = 0;
+
+// Loads the listed files into one reader: the first file is opened, the others appended,
+// the last append parsing the whole text; false with the reader's error text set.
+bool LoadFileListInto(ConfigFileReader& reader, const FileList& files) {
+  reader.SetIndexKey("desc");
+  reader.Clear();
+  const int count = files.GetCount();
+  for (int i = 0; i < count; ++i) {
+    const char* name = files.GetName(files.GetIdAt(i));
+    if (!name) continue;
+    const bool last = i == count - 1;
+    if (i == 0) {
+      if (reader.Open(name, last) != 0) return false;
+    } else if (reader.Append(name, last) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// --- the level's object and wall configuration ----------------------------------------------
+
+ConfigFileReader* GameCtrl::LoadLevelObjectCfg() {
+  LinkToConstants(worldObjectEntries);
+  bool loaded;
+  try {
+    loaded = LoadFileListInto(worldObjectEntries, world.objectCfgFiles);
+  } catch (const ErrorMsg& error) {
+    worldObjectEntries.SetErrorText(error.message);
+    loaded = false;
+  }
+  if (!loaded) Error("%s", worldObjectEntries.GetErrorText());
+  world.objectCfgReader = &worldObjectEntries;
+  return &worldObjectEntries;
+}
+
+ConfigFileReader* GameCtrl::LoadLevelWallCfg() {
+  LinkToConstants(wallEntries);
+  bool loaded;
+  try {
+    loaded = LoadFileListInto(wallEntries, world.wallCfgFiles);
+  } catch (const ErrorMsg& error) {
+    wallEntries.SetErrorText(error.message);
+    loaded = false;
+  }
+  if (!loaded) Error("%s", wallEntries.GetErrorText());
+  return &wallEntries;
+}
+
+// --- the global 3D object and creature model files ------------------------------------------
+
+void GameCtrl::Load3dObjects() {
+  if (objectTable.IsLoaded() && !objectTable.HasChanged()) return;
+  objectPrototypes.clear();
+  objectStamps.clear();
+  if (!OpenConfigFile(objectTable, k3dObjectsFile, kOptional)) {
+    if (platform::PathExists(k3dObjectsFile)) Error("%s", objectTable.GetErrorText());
+    return;
+  }
+  objectPrototypes.resize(size_t(objectTable.GetEntryCount()));
+  objectStamps.assign(size_t(objectTable.GetEntryCount()), 0);
+  if (g_DebugMode == 0) return;
+  for (int i = 0; i < objectTable.GetEntryCount(); ++i) {
+    String file;
+    if (objectTable.GetString("sFile", file, i) != 0) {
+      Error("3dObj '%s' (nr %i) without 'sFile' entry", objectTable.GetEntryDesc(i), i);
+      continue;
+    }
+    if (!platform::PathExists(file.CStr())) Error("3dObj '%s' file '%s' does not exist", objectTable.GetEntryDesc(i), file.CStr());
+  }
+}
+
+void GameCtrl::Load3dCreatures() {
+  if (creatureTable.IsLoaded() && !creatureTable.HasChanged()) return;
+  creaturePrototypes.clear();
+  creatureStamps.clear();
+  if (!OpenConfigFile(creatureTable, k3dCreaturesFile, kOptional)) {
+    if (platform::PathExists(k3dCreaturesFile)) Error("%s", creatureTable.GetErrorText());
+    return;
+  }
+  creaturePrototypes.resize(size_t(creatureTable.GetEntryCount()));
+  creatureStamps.assign(size_t(creatureTable.GetEntryCount()), 0);
+  ReadMainCharacterClasses();
+}
+
+// The scene files themselves are read by the scene layer's loader once the graphics layer
+// hands it the file; until then a world object's scene is an empty scene under the file's name.
+RVM_3dScene* GameCtrl::LoadObjectScene(const char* file, int flags) {
+  (void)flags;
+  auto* scene = new RVM_3dScene;
+  scene->SetObjectName(file ? file : "");
+  loadedSceneFiles.push_back(String(file ? file : ""));
+  return scene;
+}
+
+namespace {
+
+// Puts a freshly loaded scene into the state world objects use it in: lists compacted,
+// looping, the scene's default settings.
+void PrepareWorldObjectScene(RVM_3dScene& scene) {
+  scene.Compact();
+  scene.SetDoLoop(1);
+  scene.ResetSettings();
+}
+
+}  // namespace
+
+// --- 3D object entries and their prototypes -------------------------------------------------
+
+namespace {
+
+// A new element of the item-object kind that shares the prototype's model.
+WorldElem* CopyFromPrototype(const WorldElem& prototype) {
+  auto* copy = new WorldElem(kElemItem);
+  copy->sceneData = std::make_unique<SceneObjectData>(*prototype.sceneData);
+  copy->configKeys = prototype.configKeys;
+  copy->size = prototype.size;
+  copy->movementSize = prototype.movementSize;
+  copy->useSize = prototype.useSize;
+  copy->vsize = prototype.vsize;
+  copy->z = prototype.z;
+  copy->solid = prototype.solid;
+  copy->opacity = prototype.opacity;
+  copy->backDraw = prototype.backDraw;
+  copy->name = prototype.name;
+  return copy;
+}
+
+}  // namespace
+
+WorldElem* GameCtrl::Read3dObjectEntry(int entry, bool create) {
+  if (entry < 0 || entry >= objectTable.GetEntryCount() || entry >= int(objectPrototypes.size())) {
+    Error("3dObj nr %i does not exist", entry);
+    return nullptr;
+  }
+  objectStamps[size_t(entry)] = ++g_EntryUseStamp;
+  const char* desc = objectTable.GetEntryDesc(entry);
+  char file[256] = {};
+  if (objectTable.GetString("sFile", file, sizeof file, entry) != 0) {
+    Error("3dObj '%s' (nr %i) without 'sFile' entry", desc, entry);
+    return nullptr;
+  }
+  if (WorldElem* prototype = objectPrototypes[size_t(entry)].get())
+    return create ? CopyFromPrototype(*prototype) : prototype;
+
+  auto prototype = std::make_unique<WorldElem>(kElemItem);
+  prototype->sceneData = std::make_unique<SceneObjectData>();
+  SceneObjectData& data = *prototype->sceneData;
+  auto model = std::make_shared<ObjectModel>();
+  model->entry = entry;
+  model->file = file;
+  prototype->name = wString(file);
+  EntryKeys keys(&objectTable, entry, prototype.get());
+  keys.Keep("sFile", -1, std::string("\"") + file + "\"");
+
+  float sysmem = 0;
+  const int flags = keys.Num("sysmem", sysmem) && sysmem != 0 ? 16 : 0;
+  model->scene.reset(LoadObjectScene(file, flags));
+  String back;
+  if (keys.Str("sFileBack", back)) {
+    model->backScene.reset(LoadObjectScene(back.CStr(), flags));
+    model->backFile = back;
+    PrepareWorldObjectScene(*model->backScene);
+  }
+  if (model->scene->FindMesh("FloorObject", 1)) data.floorMode = 2;
+  PrepareWorldObjectScene(*model->scene);
+  data.objectIndex = entry;
+
+  // Scale, mirror, rotation and offset of both scenes.
+  float scale = 1;
+  keys.Num("scale", scale);
+  float s[3] = {scale, scale, scale};
+  float s3[3];
+  if (keys.Nums("scale3d", s3, 3) == 3)
+    for (int i = 0; i < 3; ++i) {
+      data.mirror[i] = s3[i] < 0 ? -1.0f : 1.0f;
+      s[i] *= std::fabs(s3[i]);
+    }
+  RVM_3dScene* scenes[2] = {model->scene.get(), model->backScene.get()};
+  for (RVM_3dScene* scene : scenes)
+    if (scene) scene->Scale(s[0], s[1], s[2]);
+  float axis[3], rotAngle;
+  if (keys.Nums("RotAxis", axis, 3) == 3 && keys.Num("RotAngle", rotAngle))
+    for (RVM_3dScene* scene : scenes)
+      if (scene) scene->Rotate(Vec3{axis[0], axis[1], axis[2]}, rotAngle * kDegrees);
+  float angle;
+  if (keys.Num("angle", angle))
+    for (RVM_3dScene* scene : scenes)
+      if (scene) scene->Rotate(Vec3{0, 0, 1}, -angle * kDegrees);
+  float pos[3];
+  if (keys.Nums("Pos", pos, 3) == 3)
+    for (RVM_3dScene* scene : scenes)
+      if (scene) scene->Translate(pos[0], pos[1], pos[2]);
+  const float itemScale = gameConstants.itemScale;
+  for (float& c : data.scale) c *= itemScale;
+
+  keys.Str("CenterObj", model->variations.centerObject);
+  keys.Nums("CenterPos", model->variations.centerPos, 3);
+  data.model = model;
+  ReadShaderParams(&objectTable, prototype.get(), entry);
+
+  String sceneName;
+  if (keys.Str("name", sceneName)) model->scene->SetObjectName(sceneName.CStr());
+  float size = 32;
+  keys.Num("size", size);
+  prototype->size = size * itemScale;
+  float height;
+  if (keys.Num("height", height)) prototype->z = height * itemScale;
+  float value;
+  keys.Num("acSpd", value);
+  // Without "acPoint1" the use animation ends at the scene's last animation time, which an
+  // empty scene does not have.
+  keys.Num("acPoint1", value);
+  keys.Num("acPoint0", value);
+  bool cycling = false;
+  if (keys.Num("acCycle", value)) cycling = value != 0;
+  for (RVM_3dScene* scene : scenes)
+    if (scene) scene->SetDoLoop(cycling ? 1 : 0);
+  keys.Num("acRndStart", value);
+  keys.Num("acStart", value);
+  if (keys.Num("BackDraw", value)) prototype->backDraw = value;
+  if (keys.Num("solid", value)) prototype->solid = value > 0 ? 1 : 0;
+  if (keys.Num("opacity", value)) prototype->opacity = value;
+  float shadowSize[2];
+  if (engineSettings.castShadows >= 2 && keys.Nums("ShadowSize", shadowSize, 2) == 2) {
+    keys.Num("ShadowBlur", value);
+    String shadowFile;
+    keys.Str("ShadowFile", shadowFile);
+    float texSize[2];
+    keys.Nums("ShadowTexSize", texSize, 2);
+  }
+
+  WorldElem* stored = prototype.get();
+  objectPrototypes[size_t(entry)] = std::move(prototype);
+  return create ? CopyFromPrototype(*stored) : stored;
+}
+
+int GameCtrl::FindWorldObjectForItem(const char* name, RVM_3dScene** scene, String* shader) {
+  const int entry = FindWorldObjectIndex(name);
+  if (entry < 0) {
+    Error("World object '%s' not found (from item)", name ? name : "");
+    return -1;
+  }
+  String type;
+  if (worldObjectEntries.GetString("type", type, entry) != 0) {
+    Warning("object %s has no 'type' entry", name);
+    return -1;
+  }
+  if (!type.EqualsNoCase("object")) {
+    Warning("object %s has invalid type %s", name, type.CStr());
+    return 0;
+  }
+  String id;
+  if (worldObjectEntries.GetString("id", id, entry) != 0) return -1;
+  const int object = objectTable.FindEntry(id.CStr());
+  if (object < 0) {
+    Error("3dObject '%s' not found (item world object: '%s')", id.CStr(), name);
+    return -1;
+  }
+  WorldElem* prototype = Read3dObjectEntry(object, false);
+  if (!prototype || !prototype->sceneData) return -1;
+  if (scene) *scene = prototype->sceneData->model ? prototype->sceneData->model->scene.get() : nullptr;
+  if (shader) *shader = prototype->sceneData->shader;
+  return object;
+}
+
+// --- appearance readers ---------------------------------------------------------------------
+
+void GameCtrl::ReadObjectAppearance(WorldElem* element, int entry) {
+  if (!element) return;
+  if (!element->sceneData) element->sceneData = std::make_unique<SceneObjectData>();
+  SceneObjectData& data = *element->sceneData;
+  EntryKeys keys(&worldObjectEntries, entry, element);
+  float scale;
+  if (keys.Num("scale", scale))
+    for (float& c : data.scale) c *= scale;
+  float s3[3];
+  if (keys.Nums("scale3d", s3, 3) == 3)
+    for (int i = 0; i < 3; ++i) {
+      data.mirror[i] *= s3[i] < 0 ? -1.0f : 1.0f;
+      data.scale[i] *= std::fabs(s3[i]);
+    }
+  for (float& c : data.scale) c *= gameConstants.itemScale;
+  const float f = std::sqrt((data.scale[0] * data.scale[0] + data.scale[1] * data.scale[1]) / 2.0f);
+  element->vsize *= f;
+  element->size *= f;
+  element->movementSize *= f;
+  float colour[3];
+  for (const char* key : {"DiffCol", "SpecCol", "AmbCol", "EmiCol", "ColAdd"}) keys.Nums(key, colour, 3);
+  {
+    // A placed object's own text cannot change the shader.
+    ConfigFileReader* linked = worldObjectEntries.GetLinkedReader();
+    worldObjectEntries.SetLinkedReader(nullptr);
+    keys.Str("shader", data.shader);
+    worldObjectEntries.SetLinkedReader(linked);
+  }
+  float value;
+  for (const char* key : {"BlendType", "NoTransparency", "AlphaThreshold", "CastShadow"}) keys.Num(key, value);
+  keys.Nums("ShadowDir", colour, 3);
+  if (!keys.Num("ShadowSize", value)) value = element->size;
+  keys.Num("ShadowTexSize", value);
+  keys.Nums("ShadowCol", colour, 3);
+  float axis[3];
+  keys.Nums("RotAxis", axis, 3);
+  keys.Num("RotAngle", value);
+  keys.Has("vsize");
+  float rnd[2];
+  if (keys.Nums("rndScale", rnd, 2) == 2) {
+    const float r = randomGenerator.NextFloat01();
+    objectScaleFactor = rnd[0] + (r - 0.5f) * 2.0f * rnd[1];
+  } else {
+    objectScaleFactor = 1.0f;
+  }
+  for (const char* key : {"visible", "highlight", "TerrainAlign", "ClickSize", "TerrainAlignStrength",
+                          "FadeOutIfInView", "EnvironmentObject", "canClimb", "FadeOutWithParent",
+                          "TransformWithParent", "billboard", "LightFalloffApprox", "DiscoverFadeOut",
+                          "LightingVSize3DFactor"})
+    keys.Num(key, value);
+  if (keys.Num("floor", value)) data.floorMode = int16_t(value);
+  if (keys.Num("canClimb", value)) element->canClimb = EntryKeys::Nearest(value) != 0;
+  RVM_3dScene* scene = data.model ? data.model->scene.get() : nullptr;
+  ReadEmitEffects(data.emitters, &worldObjectEntries, entry, scene);
+  if (element->GetType() == kElemItem) keys.Num("SimulateCreature", value);
+  ReadIllumination(data.illumination, entry, &worldObjectEntries);
+}
+
+void GameCtrl::ReadShaderParams(ConfigFileReader* reader, WorldElem* object, int entry) {
+  if (!reader || !object) return;
+  if (!object->sceneData) object->sceneData = std::make_unique<SceneObjectData>();
+  SceneObjectData& data = *object->sceneData;
+  EntryKeys keys(reader, entry, object);
+  keys.Str("shader", data.shader);
+  MeshVariationSet* variations = data.model ? &data.model->variations : nullptr;
+  for (int n = 1; n <= 8; ++n) {
+    float value;
+    if (keys.Num("fParam", value, n) && variations) {
+      variations->floatParams[n - 1].value = value;
+      variations->floatParams[n - 1].set = 1;
+    }
+    float v[3];
+    if (keys.Nums("vParam", v, 3, n) == 3 && variations) {
+      for (int i = 0; i < 3; ++i) variations->vectorParams[n - 1].value[i] = v[i];
+      variations->vectorParams[n - 1].set = 1;
+    }
+  }
+  float value, dir[3];
+  keys.Num("AlphaThreshold", value);
+  keys.Nums("ShadowDir", dir, 3);
+}
+
+void GameCtrl::ReadEmitEffects(DynaMem<EffectEmitterInfo, 2, 1>& emitters, ConfigFileReader* reader, int entry,
+                               RVM_3dScene* scene) {
+  if (!reader) return;
+  EntryKeys keys(reader, entry, nullptr);
+  float lifeTime = 0.1f, texScale = 1.0f;
+  bool traceFlag = false;
+  keys.Num("TraceEffectLifeTime", lifeTime);
+  keys.Flag("TraceEffectFlag", traceFlag);
+  keys.Num("TraceEffectTexScale", texScale);
+  for (int n = 1;; ++n) {
+    String value;
+    if (reader->GetString("EmitEffect", value, entry, n) != 0) break;
+    EffectEmitterInfo info;
+    if (std::strncmp(value.CStr(), "trace:", 6) == 0) {
+      info.traceTexture = value.CStr() + 6;
+      info.traceFlag = traceFlag;
+      info.traceLifeTime = lifeTime;
+      info.traceTexScale = texScale;
+      info.perTime = 0;
+      info.perWay = 0.3f;
+      info.random = false;
+    } else {
+      info.effect = world.effectSystem.FindEffect(value.CStr());
+      if (!info.effect) {
+        Error("Effect '%s' not found (for emission)", value.CStr());
+        continue;
+      }
+      keys.Flag("EmitEffectRand", info.random, n);
+      keys.Num("EmitEffectPerTime", info.perTime, n);
+    }
+    keys.Num("EmitEffectPerWay", info.perWay, n);
+    info.emitterNumber = n - 1;
+    info.entry = entry;
+    keys.Nums("EmitEffectPos", info.position, 3, n);
+    String object;
+    if (keys.Str("EmitEffectObject", object, n)) {
+      if (scene) {
+        if (!scene->FindMesh(object.CStr(), 0))
+          Warning("Could not find object '%s' in scene '%s' for effect emission", object.CStr(),
+                  scene->GetObjectName().CStr());
+      } else {
+        info.objectName = object;
+      }
+    }
+    emitters.Add(info);
+  }
+}
+
+void GameCtrl::ReadIllumination(IlluminationData& part, int entry, ConfigFileReader* reader) {
+  if (!reader) return;
+  EntryKeys keys(reader, entry, nullptr);
+  keys.Int("ConstantIllum", part.lightMode);
+  bool fix;
+  if (keys.Flag("FixIllum", fix)) part.ownLightOnly = fix ? 1 : 0;
+  float colour[3];
+  if (keys.Nums("IllumCol", colour, 3) == 3) {
+    for (int i = 0; i < 3; ++i) part.ownColor[i] = EntryKeys::ColorByte(colour[i], true);
+    part.ownColor[3] = 255;
+    part.ownLightOnly = 1;
+  }
+  keys.Nums("IllumDir", part.ownDirection, 3);
+  float ambient;
+  if (keys.Num("AmbiIllum", ambient)) part.brightness = EntryKeys::ColorByte(ambient, true);
+  keys.Str("NotIllumBy", part.filter);
+}

@@ -1,0 +1,281 @@
+// The world-object factory on the demo game's configuration: every entry of the demo levels
+// is created and what it makes (elements, children, lights and the keys each keeps) is
+// compared with a stored listing; a table of bad entries gives each its message; 3D object
+// prototypes are built once and shared by their copies.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "core/Utf8.h"
+#include "game/control/GameCtrl.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string DataPath(const std::string& relative) { return std::string(BRASK_DATA_DIR) + "/" + relative; }
+
+void CopyDemoFile(const std::string& relative) {
+  fs::create_directories(fs::path(relative).parent_path());
+  WriteWholeFile(relative, ReadWholeFile(DataPath(relative)));
+}
+
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", v);
+  return text;
+}
+
+// One line per element: what it is, where it stands, and then every key it keeps.
+void Describe(std::string& out, WorldElemGridBase* grid, int depth) {
+  auto* element = dynamic_cast<WorldElem*>(grid->AsElementBase());
+  if (!element) return;
+  const std::string indent(size_t(depth) * 2, ' ');
+  out += indent + "type " + std::to_string(element->GetType()) + " cfgID \"" + element->cfgID.CStr() + "\" name \"" +
+         WideToUtf8(element->name.CStr()) + "\" pos " + Number(element->GetPos().x) + "," + Number(element->GetPos().y) +
+         " z " + Number(element->GetLocalZ()) + " angle " + Number(element->GetLocalAngle()) + " size " +
+         Number(element->size) + " registered " + (element->world && element->objectId >= 0 ? "yes" : "no") + "\n";
+  if (element->GetType() == kElemLight) {
+    auto* light = static_cast<VSD_LightIntern*>(element);
+    out += indent + "  light col " + std::to_string(light->red) + "," + std::to_string(light->green) + "," +
+           std::to_string(light->blue) + " int " + Number(light->intensity) + " update " +
+           std::to_string(light->lightUpdate) + " flags " + std::to_string(light->lightFlags) + " maxDist " +
+           Number(light->maxDist) + " curveKeys " + std::to_string(light->intensityCurve.GetKeyCount()) + "\n";
+  }
+  if (element->sceneData) {
+    const SceneObjectData& data = *element->sceneData;
+    out += indent + "  model \"" + (data.model ? data.model->file.CStr() : "") + "\" scale " + Number(data.scale[0]) +
+           "," + Number(data.scale[1]) + "," + Number(data.scale[2]) + " mirror " + Number(data.mirror[0]) +
+           " emitters " + std::to_string(data.emitters.GetCount()) + "\n";
+  }
+  for (const auto& [key, value] : element->configKeys.keys)
+    out += indent + "  " + key.CStr() + "=" + value.CStr() + "\n";
+  for (int i = 0; i < element->children.GetCount(); ++i)
+    if (WorldElemGridBase* child = element->children.GetAt(i)->Get()) Describe(out, child, depth + 1);
+}
+
+class WorldObjectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    g_LogTimeSuffix = false;
+    CopyDemoFile("cfg/3dobjs.cfg");
+    CopyDemoFile("cfg/3dCreatures.cfg");
+  }
+  void TearDown() override {
+    fs::remove("cfg/3dobjs.cfg");
+    fs::remove("cfg/3dCreatures.cfg");
+    g_LogTimeSuffix = true;
+  }
+
+  // Loads the level's object and wall configuration files.
+  static void LoadLevelCfg(GameCtrl& ctrl, const std::string& objects, const std::string& walls) {
+    WorldCtrl& world = ctrl.GetWorld();
+    world.ResetElementGrid(8, 8);
+    world.ActivateAllCells();
+    world.SetRandomSeed(7);
+    world.tileW = world.tileH = 100.0f;
+    world.objectCfgFiles.Clear();
+    world.objectCfgFiles.Add(objects.c_str());
+    world.wallCfgFiles.Clear();
+    world.wallCfgFiles.Add(walls.c_str());
+    ctrl.LoadLevelObjectCfg();
+    ctrl.LoadLevelWallCfg();
+  }
+
+  // The message of the error that creating entry `name` raises, "" when none.
+  static std::string ErrorOf(GameCtrl& ctrl, const char* name) {
+    try {
+      float pos[2] = {100, 100};
+      ctrl.GetWorldObjectDef(name, nullptr, true, true, true, true, 0, pos, 0, nullptr, -1);
+    } catch (const ErrorMsg& error) {
+      return error.message;
+    }
+    return "";
+  }
+};
+
+TEST_F(WorldObjectsTest, DemoLevelsCreateWhatTheirEntriesSay) {
+  for (const char* level : {"village", "cellar"}) {
+    GameCtrl ctrl;
+    ctrl.randomGenerator.Seed(99, 0);
+    const std::string folder = std::string("levels/") + level + "/";
+    LoadLevelCfg(ctrl, DataPath(folder + "objects.cfg"), DataPath(folder + "walls.cfg"));
+    ConfigFileReader& reader = ctrl.GetWorldObjectReader();
+    std::string listing;
+    for (int entry = 0; entry < reader.GetEntryCount(); ++entry) {
+      const float pos[2] = {100.0f + 50.0f * float(entry), 200.0f};
+      bool isStartPos = false;
+      WorldElemGridBase* made =
+          ctrl.CreateWorldObject(entry, true, true, true, true, 0.5f, pos, 10.0f, nullptr, -1, &isStartPos);
+      listing += std::string("#") + reader.GetEntryDesc(entry) + " kind " +
+                 std::to_string(ctrl.GetWorldObjectEntryKind(entry)) + (isStartPos ? " startpos" : "") + "\n";
+      if (made) Describe(listing, made, 1);
+      else listing += "  none\n";
+    }
+    const std::string expectedFile = std::string(BRASK_TEST_DATA) + "/world_objects_" + level + ".txt";
+    // BRASK_UPDATE_EXPECTED=1 stores the listing as the new expectation.
+    if (std::getenv("BRASK_UPDATE_EXPECTED")) WriteWholeFile(expectedFile, listing);
+    const std::string expected = ReadWholeFile(expectedFile);
+    if (listing != expected) WriteWholeFile(std::string("world_objects_") + level + ".txt", listing);
+    EXPECT_EQ(listing, expected) << "the listing is in " << TestRunFolder() << "/world_objects_" << level << ".txt";
+  }
+}
+
+TEST_F(WorldObjectsTest, BadEntriesGiveTheirMessages) {
+  struct Case {
+    const char* text;
+    const char* create;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"#a\ndesc=\"A\"\n", "A", "Item nr 0 without 'type' entry"},
+      {"#a\ndesc=\"A\"\ntype=\"object\"\n", "A", "Object A without 'id' entry"},
+      {"#a\ndesc=\"A\"\ntype=\"object\"\nid=\"Nothing\"\n", "A", "3dObject 'Nothing' not found (worldobj: 'A')"},
+      {"#a\ndesc=\"A\"\ntype=\"creature\"\n", "A", "Creature 0 without 'id' entry"},
+      {"#a\ndesc=\"A\"\ntype=\"creature\"\nid=\"Ghoul\"\n", "A", "Creature 'Ghoul' not found"},
+      {"#a\ndesc=\"A\"\ntype=\"effect\"\n", "A", "No 'id' entry in effect object 'A'"},
+      {"#a\ndesc=\"A\"\ntype=\"light\"\n", "B", "World object 'B' not found"},
+      {"#a\ndesc=\"A\"\ntype=\"light\"\nchild1=\"Ghost\"\n", "A", "WrldObject 'Ghost' does not exist"},
+      {"#a\ndesc=\"A\"\ntype=\"startpos\"\nchild1=\"A\"\n", "A", "World object 'A' contains itself as a child"},
+      {"#a\ndesc=\"A\"\ntype=\"startpos\"\nchild1=\"B\"\n#b\ndesc=\"B\"\ntype=\"startpos\"\nchild2=\"A\"\n", "A",
+       "World object 'A' contains itself as a child"},
+      {"#a\ndesc=\"A\"\ntype=\"startpos\"\nchild1=\"B\"\n#b\ndesc=\"B\"\n", "A", "Item nr 1 without 'type' entry"},
+      {"#a\ndesc=\"A\"\ntype=\"light\"\nMovePath=0,1,2,3,4,5,6\n", "A", "Invalid move path (A)"},
+      {"#a\ndesc=\"A\"\ntype=\"light\"\nMovePath=2,0,0,1,5,5\n", "A", "Invalid order in move path entry of A"},
+      {"#a\ndesc=\"A\"\ntype=\"object\"\nid=\"Well\"\ninvSize=4\ninvType=\"Cupboard\"\n", "A",
+       "Unknown inventory type for object: 'A'"},
+      {"#a\ndesc=\"A\"\ntype=\"object\"\nid=\"Well\"\nwallChild1=\"No wall\"\n", "A", "Failed to add wall: 'No wall'"},
+      {"#a\ndesc=\"A\"\ntype=\"object\"\nid=\"Well\"\nEmitEffect1=\"Sparks\"\n", "A",
+       "Effect 'Sparks' not found (for emission)"},
+      {"#a\ndesc=\"A\"\ntype=\"light\"\ncol=0.5,0.5,0.5\n", "A", ""},
+  };
+  for (const Case& c : cases) {
+    GameCtrl ctrl;
+    WriteWholeFile("bad_objects.cfg", c.text);
+    WriteWholeFile("bad_walls.cfg", "#w\ndesc=\"Wall\"\n");
+    LoadLevelCfg(ctrl, "bad_objects.cfg", "bad_walls.cfg");
+    EXPECT_EQ(ErrorOf(ctrl, c.create), c.message) << c.text;
+  }
+
+  // Out-of-range entry numbers and unknown kinds create nothing.
+  GameCtrl ctrl;
+  WriteWholeFile("bad_objects.cfg", "#a\ndesc=\"A\"\ntype=\"tree\"\n");
+  LoadLevelCfg(ctrl, "bad_objects.cfg", "bad_walls.cfg");
+  EXPECT_EQ(ctrl.CreateWorldObject(0, true, true, true, true, 0, nullptr, 0, nullptr, -1), nullptr);
+  EXPECT_NE(ReadWholeFile("logfile.txt").find("Item nr 0 has unknown type -1"), std::string::npos);
+  try {
+    ctrl.CreateWorldObject(5, true, true, true, true, 0, nullptr, 0, nullptr, -1);
+    FAIL() << "no error";
+  } catch (const ErrorMsg& error) {
+    EXPECT_STREQ(error.message, "World object nr 5 does not exist");
+  }
+}
+
+TEST_F(WorldObjectsTest, LightAndCommonKeysOfAnEntry) {
+  GameCtrl ctrl;
+  WriteWholeFile("objects.cfg",
+                 "PointLightSizeFactor=123\n"
+                 "#lamp\ndesc=\"Lamp\"\ntype=\"light\"\ncol=1.2,0.5,0\nspan=90\nranged=0\nPointLightSizeFactor=7\n"
+                 "worldID=\"lamp\"\nNetSync=1\nactive=0\n"
+                 "#post\ndesc=\"Post\"\ntype=\"object\"\nid=\"Well\"\nshader=\"Stone\"\nEmitEffect1=\"trace:smoke\"\n"
+                 "EmitEffect3=\"trace:late\"\nrndScale=1,0\nchild1=\"Lamp\"\nchildLightInt1=100\nchild6=\"Lamp\"\n");
+  WriteWholeFile("walls.cfg", "");
+  LoadLevelCfg(ctrl, "objects.cfg", "walls.cfg");
+  auto* lamp = static_cast<VSD_LightIntern*>(ctrl.CreateWorldObject(0, true, true, true, true, 0, nullptr, 25.0f,
+                                                                     nullptr, -1));
+  ASSERT_NE(lamp, nullptr);
+  EXPECT_EQ(lamp->red, 255);  // 1.2 is held at 1, not wrapped
+  EXPECT_EQ(lamp->green, 127);
+  EXPECT_EQ(lamp->blue, 0);
+  EXPECT_FLOAT_EQ(lamp->z, 25.0f);  // no "height": the options' height alone
+  EXPECT_NEAR(lamp->span, 1.5707963f, 1e-6f);
+  EXPECT_EQ(lamp->lightFlags, 1);
+  EXPECT_FLOAT_EQ(lamp->pointLightSizeFactor, 123.0f);  // the file's first line
+  EXPECT_EQ(lamp->netSync, 2);
+  EXPECT_EQ(lamp->inactive, 1);
+  EXPECT_EQ(ctrl.GetWorld().FindLightByName("LAMP"), lamp);
+
+  // A placed object's own text cannot change the shader; emitters and children by number.
+  ConfigFileReader placement;
+  const char text[] = "shader=\"Glass\"\n";
+  placement.LoadFromMemory(int(sizeof text - 1), text);
+  placement.ParseBlocks();
+  ctrl.GetWorldObjectReader().SetLinkedReader(&placement);
+  float pos[2] = {300, 300};
+  auto* post = dynamic_cast<WorldElem*>(
+      ctrl.CreateWorldObject(1, true, true, true, true, 0, pos, 0, nullptr, -1)->AsElementBase());
+  ctrl.GetWorldObjectReader().SetLinkedReader(nullptr);
+  ASSERT_NE(post, nullptr);
+  EXPECT_EQ(post->sceneData->shader, "Stone");
+  ASSERT_EQ(post->sceneData->emitters.GetCount(), 1);  // the third is not read without a second
+  EXPECT_EQ(post->sceneData->emitters.GetAt(0)->traceTexture, "smoke");
+  EXPECT_FLOAT_EQ(post->sceneData->emitters.GetAt(0)->perWay, 0.3f);
+  EXPECT_FLOAT_EQ(ctrl.objectScaleFactor, 1.0f);
+  ASSERT_EQ(post->children.GetCount(), 1);  // child6 is not read after a missing child5
+  auto* child = static_cast<VSD_LightIntern*>(post->children.GetAt(0)->Get());
+  EXPECT_FLOAT_EQ(child->intensity, 100.0f);
+  EXPECT_EQ(child->GetParent(), post);
+
+  // The world object of an item.
+  RVM_3dScene* scene = nullptr;
+  String shader;
+  EXPECT_EQ(ctrl.FindWorldObjectForItem("Post", &scene, &shader), ctrl.GetObjectTable().FindEntry("Well"));
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(scene->GetObjectName(), "models\\objects\\well.3sc");
+  EXPECT_EQ(ctrl.FindWorldObjectForItem("Lamp", &scene, &shader), 0);
+  EXPECT_NE(ReadWholeFile("logfile.txt").find("object Lamp has invalid type light"), std::string::npos);
+}
+
+TEST_F(WorldObjectsTest, PrototypesAreBuiltOnceAndOutliveNoCopy) {
+  auto ctrl = std::make_unique<GameCtrl>();
+  ConfigFileReader& table = ctrl->GetObjectTable();
+  const int well = table.FindEntry("Well");
+  ASSERT_GE(well, 0);
+  WorldElem* prototype = ctrl->Read3dObjectEntry(well, false);
+  const size_t loads = ctrl->GetLoadedSceneFiles().size();
+  const uint32_t stamp = ctrl->GetObjectStamp(well);
+  EXPECT_EQ(ctrl->Read3dObjectEntry(well, false), prototype);
+  EXPECT_EQ(ctrl->GetLoadedSceneFiles().size(), loads);  // not loaded again
+  EXPECT_GT(ctrl->GetObjectStamp(well), stamp);
+  EXPECT_FLOAT_EQ(prototype->size, 60.0f);
+
+  std::unique_ptr<WorldElem> copy(ctrl->Read3dObjectEntry(well, true));
+  ASSERT_TRUE(copy->sceneData);
+  EXPECT_EQ(copy->sceneData->model, prototype->sceneData->model);  // shared, not copied
+
+  // Defaults and mirror factors of 3D object entries.
+  WorldElem* bucket = ctrl->Read3dObjectEntry(table.FindEntry("Torch holder"), false);
+  ASSERT_TRUE(bucket->sceneData->model->backScene);
+  EXPECT_EQ(bucket->sceneData->model->backFile, "models\\objects\\torch_back.3sc");
+  WorldElem* door = ctrl->Read3dObjectEntry(table.FindEntry("Cellar door"), false);
+  EXPECT_FLOAT_EQ(door->sceneData->mirror[0], -1.0f);
+
+  // A changed file frees the prototypes; the copy keeps the model it shares.
+  WriteWholeFile("cfg/3dobjs.cfg", "#w\ndesc=\"Well\"\nsFile=\"other.3sc\"\n");
+  std::filesystem::last_write_time("cfg/3dobjs.cfg",
+                                   std::filesystem::last_write_time("cfg/3dobjs.cfg") + std::chrono::seconds(5));
+  ctrl->Load3dObjects();
+  EXPECT_EQ(copy->sceneData->model->file, "models\\objects\\well.3sc");
+  EXPECT_EQ(ctrl->Read3dObjectEntry(0, false)->sceneData->model->file, "other.3sc");
+
+  // An entry without a model file.
+  WriteWholeFile("cfg/3dobjs.cfg", "#w\ndesc=\"Empty\"\n");
+  std::filesystem::last_write_time("cfg/3dobjs.cfg",
+                                   std::filesystem::last_write_time("cfg/3dobjs.cfg") + std::chrono::seconds(10));
+  ctrl->Load3dObjects();
+  try {
+    ctrl->Read3dObjectEntry(0, false);
+    FAIL() << "no error";
+  } catch (const ErrorMsg& error) {
+    EXPECT_STREQ(error.message, "3dObj 'Empty' (nr 0) without 'sFile' entry");
+  }
+}
+
+}  // namespace
