@@ -265,7 +265,7 @@ ScriptArgument ScriptReader::ExecuteStatementFrom(SkipMode mode, Completion& com
       return value;
     }
     if (ifState != 0 && mode != kSkipStatement && !isElse) ifState = 0;
-    if (!ifDone && list.size() == base && declarationType == kScriptNoType && !checkOnly) {
+    if (!ifDone && list.size() == base && declarationType == kScriptNoType && !checkOnly && compiling) {
       EnsureCompiledTables();
       if (compiling && isName && (t.keyword == kKeyIf || t.keyword == kKeyWhile || t.keyword == kKeyFor)) {
         const int32_t node = CompiledStatementAt(tp);

@@ -71,6 +71,12 @@ bool HasIntForm(uint8_t kind, uint8_t op) {
   }
 }
 
+// Among a plan's items, every operator but the '(' that opens a parenthesised operand.
+bool IsOperatorItem(const auto& token) { return token.kind == kTokenOperator && token.op != kOpOpenParen; }
+
+// Deepest nesting of pieces inside one plan.
+constexpr int kMaxPlanDepth = 32;
+
 bool IsEndToken(uint8_t op) {
   return op == kOpSemicolon || op == kOpCloseParen || op == kOpCloseBracket || op == kOpComma || op == kOpColon ||
          op == kOpCloseBrace;
@@ -95,7 +101,25 @@ int32_t ScriptReader::PlanAt(int32_t start, int depth) {
 }
 
 int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
+  // Pieces nested deeper (parentheses, indices, chains of "&&" and "||") run on the tokens.
+  if (depth > kMaxPlanDepth) return -2;
   Plan plan;
+  std::vector<const Plan*> inner;  // by operand: its parenthesised piece or index
+  auto addOperand = [&](int32_t at, const Plan* piece) {
+    plan.items.push_back(at);
+    plan.operands.push_back(at);
+    plan.callEnds.push_back(0);
+    plan.callOf.push_back(-1);
+    inner.push_back(piece);
+  };
+  // The piece starting at that token when it is a plan ending with endOp.
+  auto innerPlan = [&](int32_t at, uint8_t endOp) -> const Plan* {
+    const int32_t id = PlanAt(at, depth + 1);
+    if (id < 0 || plans[static_cast<size_t>(id)].endOp != endOp) return nullptr;
+    return &plans[static_cast<size_t>(id)];
+  };
+  const Plan* rest = nullptr;
+  uint8_t logicOp = 0;
   int32_t i = start;
   for (;; ++i) {
     const Token& t = tokens[static_cast<size_t>(i)];
@@ -130,26 +154,59 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
       plan.callEnds.push_back(j + 1);
       plan.callOf.push_back(static_cast<int32_t>(plan.calls.size()));
       plan.calls.push_back(std::move(call));
+      inner.push_back(nullptr);
       i = j;
       continue;
+    }
+    if (t.kind == kTokenIndexedName && t.keyword == kKeyNone) {
+      // The name, its '[' and the index up to its ']'.
+      const Plan* index = innerPlan(i + 2, kOpCloseBracket);
+      if (!index) return -2;
+      addOperand(i, index);
+      i = index->terminator;
+      continue;
+    }
+    if (t.kind == kTokenOperator && t.op == kOpOpenParen) {
+      const Plan* piece = innerPlan(i + 1, kOpCloseParen);
+      if (!piece) return -2;
+      addOperand(i, piece);
+      i = piece->terminator;
+      continue;
+    }
+    if (t.kind == kTokenOperator && (t.op == kOpLogicalAnd || t.op == kOpLogicalOr)) {
+      // What stands before it is evaluated first; the rest of the piece is a plan of its own.
+      if (plan.items.empty()) return -2;
+      const int32_t id = PlanAt(i + 1, depth + 1);
+      if (id < 0) return -2;
+      rest = &plans[static_cast<size_t>(id)];
+      logicOp = t.op;
+      break;
     }
     bool simple = t.kind == kTokenNumber || t.kind == kTokenString || (t.kind == kTokenName && t.keyword == kKeyNone) ||
                   (t.kind == kTokenOperator && IsPlanOperator(t.op));
     if (!simple) break;
-    plan.items.push_back(i);
-    if (t.kind != kTokenOperator) {
-      plan.operands.push_back(i);
-      plan.callEnds.push_back(0);
-      plan.callOf.push_back(-1);
-    }
+    if (t.kind == kTokenOperator) plan.items.push_back(i);
+    else addOperand(i, nullptr);
   }
-  const Token& end = tokens[static_cast<size_t>(i)];
-  if (end.kind != kTokenOperator || !IsEndToken(end.op) || plan.operands.size() > kMaxPlanOperands) return -2;
-  plan.terminator = i;
-  plan.endOp = end.op;
-  for (int32_t at : plan.operands) {
+  if (plan.operands.size() > kMaxPlanOperands) return -2;
+  plan.ownEnd = i;
+  if (rest) {
+    plan.rest = rest;
+    plan.logicOp = logicOp;
+    plan.terminator = rest->terminator;
+    plan.endOp = rest->endOp;
+  } else {
+    const Token& end = tokens[static_cast<size_t>(i)];
+    if (end.kind != kTokenOperator || !IsEndToken(end.op)) return -2;
+    plan.terminator = i;
+    plan.endOp = end.op;
+  }
+  for (size_t k = 0; k < plan.operands.size(); ++k) {
+    const int32_t at = plan.operands[k];
     const Token* t = &tokens[static_cast<size_t>(at)];
-    plan.slots.push_back({t, at, static_cast<uint8_t>(t->kind)});
+    Plan::Operand o{t, at, static_cast<uint8_t>(t->kind)};
+    o.inner = inner[k];
+    plan.slots.push_back(o);
   }
 
   // The passes on the shape of the list, assuming no operand is Void (checked when run).
@@ -163,8 +220,8 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
   int slot = 0;
   for (int32_t item : plan.items) {
     const Token& t = tokens[static_cast<size_t>(item)];
-    if (t.kind == kTokenOperator) r.push_back({true, false, t.op, -1});
-    else r.push_back({false, t.kind == kTokenName, 0, slot++});
+    if (IsOperatorItem(t)) r.push_back({true, false, t.op, -1});
+    else r.push_back({false, t.kind == kTokenName || t.kind == kTokenIndexedName, 0, slot++});
   }
   auto erase = [&r](size_t at, size_t n) { r.erase(r.begin() + static_cast<ptrdiff_t>(at), r.begin() + static_cast<ptrdiff_t>(at + n)); };
   bool generic = false;
@@ -228,9 +285,19 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
   plan.generic = generic;
   plan.intCandidate = !generic && plan.operands.size() <= kMaxIntOperands;
   for (const Plan::Operand& o : plan.slots)
-    if (o.kind != kTokenName && o.kind != kTokenCallName && o.token->literal.type != kScriptInt) plan.intCandidate = false;
+    if ((o.kind == kTokenNumber || o.kind == kTokenString) && o.token->literal.type != kScriptInt) plan.intCandidate = false;
   for (const PlanStep& step : plan.steps)
     if (!HasIntForm(step.kind, step.op)) plan.intCandidate = false;
+  if (!generic) {
+    // A variable that is only assigned to: the assignment reads it again itself.
+    std::vector<int> uses(plan.slots.size()), targets(plan.slots.size());
+    for (const PlanStep& step : plan.steps) {
+      if (step.kind == 4) ++targets[step.a];
+      else ++uses[step.a];
+      if (step.kind >= 3) ++uses[step.b];
+    }
+    for (size_t k = 0; k < plan.slots.size(); ++k) plan.slots[k].targetOnly = targets[k] == 1 && uses[k] == 0;
+  }
   plans.push_back(std::move(plan));
   return static_cast<int32_t>(plans.size()) - 1;
 }
@@ -258,6 +325,8 @@ bool ScriptReader::RunPlan(const Plan& plan, SkipMode mode, size_t base, Complet
       if (end != kOpColon) return false;
       break;
   }
+  // A deciding "&&" or "||" in a block skips to the block's end, past this plan's ';'.
+  if (plan.logicOp && mode == kSkipBlock && end == kOpSemicolon) return false;
   EvalPlan(plan, value);
   switch (end) {
     case kOpSemicolon:
@@ -314,43 +383,69 @@ void ScriptReader::ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& o
   tp = plan.callEnds[slot];
 }
 
-// The plan on plain integers while every operand is an Int: a script variable, an Int
-// literal or a call that gave an Int. The operations are those of the general passes for
-// two Ints, with their errors. Gives false, before any operator ran, at the first operand
-// that is no Int; the general path then reads the operands again (only script variables
-// and literals were read, so nothing has happened), except that a call's value is taken
-// as it came.
-bool ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value) {
+// The plan on plain integers while every operand is an Int: a script variable or element,
+// an Int literal, or a call or parenthesised piece that gave an Int. The operations are
+// those of the general passes for two Ints, with their errors. At the first operand that
+// is no Int, before any operator ran, the rest goes the general way with what was read
+// (each operand is read once, as the token executor reads it).
+void ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wantValue) {
   const size_t n = plan.slotCount;
   int32_t vals[kMaxIntOperands];
-  ScriptStackVariable* vars[kMaxIntOperands];
+  ScriptArgument* vars[kMaxIntOperands];  // where a reference's Int lives
+  int32_t indices[kMaxIntOperands];
   const Plan::Operand* operands = plan.slotData;
   for (size_t k = 0; k < n; ++k) {
     const Plan::Operand& o = operands[k];
-    if (o.kind == kTokenName) {
-      tp = o.at + 1;
-      ScriptStackVariable* v = LookupVariable(*o.token);
-      if (!v || v->elementCount != 0 || v->value.type != kScriptInt) return false;
-      vals[k] = v->value.intValue;
-      vars[k] = v;
-      CheckStop();
-    } else if (o.kind == kTokenCallName) {
-      ScriptArgument r;
-      ReadPlanCall(plan, k, r);
-      CheckStop();
-      if (r.type != kScriptInt || r.floatValue != 0.0 || !r.text.IsEmpty()) {
-        // The rest goes the general way, keeping what was read.
-        EvalPlanAfterCall(plan, vals, k, r, value);
-        return true;
+    indices[k] = -1;
+    vars[k] = nullptr;
+    switch (o.kind) {
+      case kTokenName: {
+        tp = o.at + 1;
+        ScriptStackVariable* v = LookupVariable(*o.token);
+        if (v && v->elementCount == 0 && v->value.type == kScriptInt) {
+          vals[k] = v->value.intValue;
+          vars[k] = &v->value;
+          CheckStop();
+          continue;
+        }
+        ScriptArgument r;
+        ReadPlanSlot(plan, k, r, indices[k]);
+        EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
+        return;
       }
-      vals[k] = r.intValue;
-      vars[k] = nullptr;
-    } else {
-      vals[k] = o.token->literal.intValue;
-      vars[k] = nullptr;
+      case kTokenIndexedName: {
+        const int32_t index = ReadPlanIndex(o);
+        indices[k] = index;
+        ScriptStackVariable* v = LookupVariable(*o.token);
+        if (v && index < v->elementCount && v->elements[static_cast<size_t>(index)].type == kScriptInt) {
+          ScriptArgument& e = v->elements[static_cast<size_t>(index)];
+          vals[k] = e.intValue;
+          vars[k] = &e;
+          CheckStop();
+          continue;
+        }
+        ScriptArgument r;
+        ReadPlanElement(o, index, r);
+        EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
+        return;
+      }
+      case kTokenCallName:
+      case kTokenOperator: {
+        ScriptArgument r;
+        ReadPlanSlot(plan, k, r, indices[k]);
+        if (r.type == kScriptInt && r.floatValue == 0.0 && r.text.IsEmpty()) {
+          vals[k] = r.intValue;
+          continue;
+        }
+        EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
+        return;
+      }
+      default:
+        vals[k] = o.token->literal.intValue;
+        continue;
     }
   }
-  tp = plan.terminator + 1;
+  tp = plan.ownEnd + 1;
   const PlanStep* step = plan.stepData;
   const PlanStep* const stepEnd = step + plan.stepCount;
   for (; step != stepEnd; ++step) {
@@ -363,7 +458,7 @@ bool ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value) {
       case 1:
       case 2: {
         const int32_t changed = s.op == kOpIncrement ? WrapAdd(a, 1) : WrapSub(a, 1);
-        vars[s.a]->value.intValue = changed;
+        vars[s.a]->intValue = changed;
         if (s.kind == 1) a = changed;
         break;
       }
@@ -396,7 +491,7 @@ bool ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value) {
       default: {
         // The target is read again, as the general assignment does.
         const int32_t b = vals[s.b];
-        int32_t& target = vars[s.a]->value.intValue;
+        int32_t& target = vars[s.a]->intValue;
         switch (s.op) {
           case kOpAssign: target = b; break;
           case kOpPlusAssign: target = WrapAdd(target, b); break;
@@ -421,67 +516,129 @@ bool ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value) {
   }
   if (plan.resultSlot >= 0) value.SetInt(vals[plan.resultSlot]);
   else value.SetVoid();
-  return true;
 }
 
-void ScriptReader::EvalPlanAfterCall(const Plan& plan, const int32_t* vals, size_t k, ScriptArgument& call,
-                                     ScriptArgument& value) {
-  SlotBuffer slots(plan.slots.size());
+void ScriptReader::EvalPlanAfterInts(const Plan& plan, const int32_t* vals, int32_t* indices, size_t k,
+                                     ScriptArgument& read, ScriptArgument& value, bool wantValue) {
+  SlotBuffer slots(plan.slotCount);
   for (size_t i = 0; i < k; ++i) slots[i].SetInt(vals[i]);
-  slots[k] = std::move(call);
-  EvalPlanFrom(plan, slots.data(), k + 1, value);
+  slots[k] = std::move(read);
+  EvalPlanFrom(plan, slots.data(), indices, k + 1, value, wantValue);
 }
 
-void ScriptReader::EvalPlanGeneral(const Plan& plan, ScriptArgument& value) {
-  const size_t n = plan.operands.size();
-  if (n == 1 && plan.steps.empty() && !plan.generic) {
-    // One operand and no operator: its value is the result.
-    const int32_t at = plan.slots[0].at;
-    const Token& t = *plan.slots[0].token;
-    if (plan.slots[0].kind == kTokenName) {
-      tp = at + 1;
-      const ScriptStackVariable* v = LookupVariable(t);
-      if (v && v->elementCount == 0) value = v->value;
-      else value = ReadVariable(t, -1);
-      CheckStop();
-    } else if (plan.slots[0].kind == kTokenCallName) {
-      ReadPlanCall(plan, 0, value);
-      CheckStop();
-    } else {
-      value = t.literal;
+void ScriptReader::EvalPlanChain(const Plan& plan, ScriptArgument& value) {
+  const Plan* p = &plan;
+  for (; p->logicOp; p = p->rest) {
+    // As the token executor meets "&&" or "||": what stands before it decides or not.
+    EvalPlanSegment(*p, value, true);
+    const bool isOr = p->logicOp == kOpLogicalOr;
+    bool decided;
+    if (value.type == kScriptInt) decided = isOr ? value.intValue != 0 : value.intValue == 0;
+    else if (value.type == kScriptFloat) decided = isOr ? value.floatValue != 0.0 : value.floatValue == 0.0;
+    else if (value.type == kScriptNoValue) decided = false;
+    else Fail(isOr ? "Invalid parameters for logical operator '||'" : "Invalid parameters for logical operator '&&'");
+    if (decided) {
+      value.SetInt(isOr ? 1 : 0);
+      tp = p->terminator + 1;
+      return;
     }
-    tp = plan.terminator + 1;
+  }
+  EvalPlanSegment(*p, value, true);
+}
+
+int32_t ScriptReader::ReadPlanIndex(const Plan::Operand& o) {
+  tp = o.at + 2;
+  CheckStop();
+  ScriptArgument index;
+  EvalPlan(*o.inner, index);
+  if (index.type != kScriptNoValue && !(index.type == kScriptInt && index.intValue >= 0))
+    Fail("Index must be positive integer");
+  return index.type == kScriptInt ? index.intValue : 0;
+}
+
+void ScriptReader::ReadPlanElement(const Plan::Operand& o, int32_t index, ScriptArgument& out) {
+  const ScriptStackVariable* v = LookupVariable(*o.token);
+  if (v && index < v->elementCount) {
+    const ScriptArgument& e = v->elements[static_cast<size_t>(index)];
+    if (o.targetOnly) {
+      out.SetVoid();
+      out.type = e.type;
+    } else {
+      out = e;
+    }
+  } else {
+    out = ReadVariable(*o.token, index);
+  }
+  CheckStop();
+}
+
+void ScriptReader::ReadPlanSlot(const Plan& plan, size_t k, ScriptArgument& out, int32_t& index) {
+  const Plan::Operand& o = plan.slotData[k];
+  index = -1;
+  switch (o.kind) {
+    case kTokenName: {
+      // A script scalar is copied straight from its variable; the rest goes the long way.
+      tp = o.at + 1;
+      const ScriptStackVariable* v = LookupVariable(*o.token);
+      if (v && v->elementCount == 0) {
+        if (o.targetOnly) {
+          out.SetVoid();
+          out.type = v->value.type;
+        } else {
+          out = v->value;
+        }
+      } else {
+        out = ReadVariable(*o.token, -1);
+      }
+      CheckStop();
+      return;
+    }
+    case kTokenIndexedName:
+      index = ReadPlanIndex(o);
+      ReadPlanElement(o, index, out);
+      return;
+    case kTokenCallName:
+      ReadPlanCall(plan, k, out);
+      CheckStop();
+      return;
+    case kTokenOperator:
+      // A parenthesised piece.
+      tp = o.at + 1;
+      CheckStop();
+      EvalPlan(*o.inner, out);
+      CheckStop();
+      return;
+    default:
+      out = o.token->literal;
+      return;
+  }
+}
+
+void ScriptReader::EvalPlanGeneral(const Plan& plan, ScriptArgument& value, bool wantValue) {
+  const size_t n = plan.slotCount;
+  if (n == 1 && plan.stepCount == 0 && !plan.generic) {
+    // One operand and no operator: its value is the result.
+    int32_t index;
+    ReadPlanSlot(plan, 0, value, index);
+    tp = plan.ownEnd + 1;
     return;
   }
   SlotBuffer slots(n);
-  EvalPlanFrom(plan, slots.data(), 0, value);
+  int32_t indices[kMaxPlanOperands];
+  EvalPlanFrom(plan, slots.data(), indices, 0, value, wantValue);
 }
 
-void ScriptReader::EvalPlanFrom(const Plan& plan, ScriptArgument* slots, size_t first, ScriptArgument& value) {
-  const size_t n = plan.slots.size();
+void ScriptReader::EvalPlanFrom(const Plan& plan, ScriptArgument* slots, int32_t* indices, size_t first,
+                                ScriptArgument& value, bool wantValue) {
+  const size_t n = plan.slotCount;
   bool anyVoid = false;
   for (size_t k = 0; k < first; ++k)
     if (slots[k].type == kScriptVoid) anyVoid = true;
   for (size_t k = first; k < n; ++k) {
-    const int32_t at = plan.slots[k].at;
-    const Token& t = *plan.slots[k].token;
-    const uint8_t kind = plan.slots[k].kind;
-    if (kind == kTokenName) {
-      // A script scalar is copied straight from its variable; the rest goes the long way.
-      tp = at + 1;
-      const ScriptStackVariable* v = LookupVariable(t);
-      if (v && v->elementCount == 0) slots[k] = v->value;
-      else slots[k] = ReadVariable(t, -1);
-      CheckStop();
-    } else if (kind == kTokenCallName) {
-      ReadPlanCall(plan, k, slots[k]);
-      CheckStop();
-    } else {
-      slots[k] = t.literal;
-    }
+    ReadPlanSlot(plan, k, slots[k], indices[k]);
     if (slots[k].type == kScriptVoid) anyVoid = true;
   }
-  tp = plan.terminator + 1;
+  tp = plan.ownEnd + 1;
 
   if (plan.generic || anyVoid) {
     // The general passes on the captured values.
@@ -490,21 +647,21 @@ void ScriptReader::EvalPlanFrom(const Plan& plan, ScriptArgument* slots, size_t 
     for (int32_t item : plan.items) {
       const Token& t = tokens[static_cast<size_t>(item)];
       CompilerArgument& rec = list.emplace_back();
-      if (t.kind == kTokenOperator) {
+      rec.token = &t;
+      if (IsOperatorItem(t)) {
         rec.kind = kTokenOperator;
         rec.op = t.op;
-        rec.token = &t;
       } else {
-        rec.kind = t.kind == kTokenName ? kTokenName : 0;
-        rec.token = &t;
-        rec.index = -1;
+        rec.kind = t.kind == kTokenName || t.kind == kTokenIndexedName ? t.kind : 0;
+        rec.index = indices[k];
         rec.value = std::move(slots[k++]);
       }
     }
     value = EvaluateExpression(base);
     return;
   }
-  for (const PlanStep& s : plan.steps) {
+  for (uint32_t stepIndex = 0; stepIndex < plan.stepCount; ++stepIndex) {
+    const PlanStep& s = plan.stepData[stepIndex];
     ScriptArgument& a = slots[s.a];
     switch (s.kind) {
       case 0:
@@ -512,8 +669,9 @@ void ScriptReader::EvalPlanFrom(const Plan& plan, ScriptArgument* slots, size_t 
         break;
       case 1:
       case 2: {
-        const Token& t = *plan.slots[s.a].token;
-        ScriptStackVariable* v = a.type == kScriptInt ? LookupVariable(t) : nullptr;
+        const Token& t = *plan.slotData[s.a].token;
+        const int32_t index = indices[s.a];
+        ScriptStackVariable* v = a.type == kScriptInt && index < 0 ? LookupVariable(t) : nullptr;
         if (v && v->elementCount == 0 && v->value.type == kScriptInt) {
           // The captured value changed by one and stored, as the general operation does.
           const int32_t old = a.intValue;
@@ -521,7 +679,7 @@ void ScriptReader::EvalPlanFrom(const Plan& plan, ScriptArgument* slots, size_t 
           v->value.intValue = changed;
           a.intValue = s.kind == 1 ? changed : old;
         } else {
-          ComputeIncDec(s.op, a, t, -1, s.kind == 1);
+          ComputeIncDec(s.op, a, t, index, s.kind == 1);
         }
         break;
       }
@@ -572,21 +730,40 @@ void ScriptReader::EvalPlanFrom(const Plan& plan, ScriptArgument* slots, size_t 
       }
       default: {
         ScriptArgument& b = slots[s.b];
+        const Token& t = *plan.slotData[s.a].token;
+        const int32_t index = indices[s.a];
         if (b.type == kScriptInt && (s.op == kOpAssign || s.op == kOpPlusAssign || s.op == kOpMinusAssign)) {
-          const Token& t = *plan.slots[s.a].token;
           ScriptStackVariable* v = LookupVariable(t);
-          if (v && v->elementCount == 0 && v->value.type == kScriptInt) {
-            // An Int into an Int scalar: what the general assignment computes and stores.
-            const int32_t old = v->value.intValue;
+          ScriptArgument* target = nullptr;
+          if (v && index < 0 && v->elementCount == 0) target = &v->value;
+          else if (v && index >= 0 && index < v->elementCount) target = &v->elements[static_cast<size_t>(index)];
+          if (target && target->type == kScriptInt) {
+            // An Int into an Int variable or element: what the general assignment computes
+            // and stores.
+            const int32_t old = target->intValue;
             const int32_t stored = s.op == kOpAssign       ? b.intValue
                                    : s.op == kOpPlusAssign ? WrapAdd(old, b.intValue)
                                                            : WrapSub(old, b.intValue);
-            v->value.intValue = stored;
+            target->intValue = stored;
             a.SetInt(stored);
             break;
           }
         }
-        ComputeAssign(s.op, *plan.slots[s.a].token, -1, a, b);
+        if (b.type == kScriptString && s.op == kOpPlusAssign && index < 0) {
+          ScriptStackVariable* v = LookupVariable(t);
+          if (v && v->elementCount == 0 && v->value.type == kScriptString) {
+            // A String appended to a String variable in place: building a string piece by
+            // piece costs time linear in its length.
+            String& text = v->value.text;
+            CheckStringLength(static_cast<int64_t>(text.GetLength()) + b.text.GetLength());
+            text += b.text;
+            const bool dropped = !wantValue && stepIndex + 1 == plan.stepCount && static_cast<int32_t>(s.a) == plan.resultSlot;
+            if (dropped) a.SetVoid();
+            else a = v->value;
+            break;
+          }
+        }
+        ComputeAssign(s.op, t, index, a, b);
         break;
       }
     }
@@ -631,7 +808,7 @@ void ScriptReader::ForgetCompiled() {
 }
 
 ScriptArgument ScriptReader::ExecutePiece(SkipMode mode, Completion& completion) {
-  if (!checkOnly) {
+  if (!checkOnly && compiling) {
     CheckStop();
     if (!IsDirectEnd()) {
       EnsureCompiledTables();
