@@ -394,18 +394,17 @@ void ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wan
   ScriptArgument* vars[kMaxIntOperands];  // where a reference's Int lives
   int32_t indices[kMaxIntOperands];
   const Plan::Operand* operands = plan.slotData;
+  // Script variables and literals are read without the stop check: the statement around
+  // them made it, and calls and nested pieces make it behind them.
   for (size_t k = 0; k < n; ++k) {
     const Plan::Operand& o = operands[k];
     indices[k] = -1;
-    vars[k] = nullptr;
     switch (o.kind) {
       case kTokenName: {
-        tp = o.at + 1;
         ScriptStackVariable* v = LookupVariable(*o.token);
         if (v && v->elementCount == 0 && v->value.type == kScriptInt) {
           vals[k] = v->value.intValue;
           vars[k] = &v->value;
-          CheckStop();
           continue;
         }
         ScriptArgument r;
@@ -421,7 +420,6 @@ void ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wan
           ScriptArgument& e = v->elements[static_cast<size_t>(index)];
           vals[k] = e.intValue;
           vars[k] = &e;
-          CheckStop();
           continue;
         }
         ScriptArgument r;
