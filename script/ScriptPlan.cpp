@@ -71,6 +71,81 @@ bool HasIntForm(uint8_t kind, uint8_t op) {
   }
 }
 
+// The operations of plans on plain integers, kind and operator in one.
+enum IntCode : uint8_t {
+  kIntNeg,
+  kIntNot,
+  kIntTilde,
+  kIntPreInc,
+  kIntPreDec,
+  kIntPostInc,
+  kIntPostDec,
+  kIntMul,
+  kIntDiv,
+  kIntMod,
+  kIntAdd,
+  kIntSub,
+  kIntGreater,
+  kIntLess,
+  kIntGreaterEqual,
+  kIntLessEqual,
+  kIntEqual,
+  kIntNotEqual,
+  kIntAnd,
+  kIntOr,
+  kIntXor,
+  kIntAssign,
+  kIntPlusAssign,
+  kIntMinusAssign,
+  kIntMulAssign,
+  kIntDivAssign,
+  kIntModAssign,
+  kIntAndAssign,
+  kIntOrAssign,
+  kIntXorAssign,
+};
+
+// For a step with an Int form (kind as in PlanStep).
+uint8_t IntCodeOf(uint8_t kind, uint8_t op) {
+  switch (kind) {
+    case 0:
+      return op == kOpNot ? kIntNot : op == kOpTilde ? kIntTilde : kIntNeg;
+    case 1:
+      return op == kOpIncrement ? kIntPreInc : kIntPreDec;
+    case 2:
+      return op == kOpIncrement ? kIntPostInc : kIntPostDec;
+    case 3:
+      switch (op) {
+        case kOpMul: return kIntMul;
+        case kOpDiv: return kIntDiv;
+        case kOpMod: return kIntMod;
+        case kOpPlus: return kIntAdd;
+        case kOpMinus: return kIntSub;
+        case kOpGreater: return kIntGreater;
+        case kOpLess: return kIntLess;
+        case kOpGreaterEqual: return kIntGreaterEqual;
+        case kOpLessEqual: return kIntLessEqual;
+        case kOpEqual: return kIntEqual;
+        case kOpNotEqual: return kIntNotEqual;
+        case kOpAnd: return kIntAnd;
+        case kOpOr: return kIntOr;
+        default: return kIntXor;
+      }
+    default:
+      switch (op) {
+        case kOpAssign: return kIntAssign;
+        case kOpPlusAssign: return kIntPlusAssign;
+        case kOpMinusAssign: return kIntMinusAssign;
+        case kOpMulAssign: return kIntMulAssign;
+        case kOpDivAssign: return kIntDivAssign;
+        case kOpModAssign: return kIntModAssign;
+        case kOpAndAssign: return kIntAndAssign;
+        case kOpOrAssign: return kIntOrAssign;
+        default: return kIntXorAssign;
+      }
+  }
+}
+
 // Among a plan's items, every operator but the '(' that opens a parenthesised operand.
 bool IsOperatorItem(const auto& token) { return token.kind == kTokenOperator && token.op != kOpOpenParen; }
 
@@ -206,6 +281,8 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
     const Token* t = &tokens[static_cast<size_t>(at)];
     Plan::Operand o{t, at, static_cast<uint8_t>(t->kind)};
     o.inner = inner[k];
+    o.nameId = t->nameId;
+    o.literalInt = t->literal.intValue;
     plan.slots.push_back(o);
   }
 
@@ -286,8 +363,10 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
   plan.intCandidate = !generic && plan.operands.size() <= kMaxIntOperands;
   for (const Plan::Operand& o : plan.slots)
     if ((o.kind == kTokenNumber || o.kind == kTokenString) && o.token->literal.type != kScriptInt) plan.intCandidate = false;
-  for (const PlanStep& step : plan.steps)
+  for (PlanStep& step : plan.steps) {
     if (!HasIntForm(step.kind, step.op)) plan.intCandidate = false;
+    else step.intCode = IntCodeOf(step.kind, step.op);
+  }
   if (!generic) {
     // A variable that is only assigned to: the assignment reads it again itself.
     std::vector<int> uses(plan.slots.size()), targets(plan.slots.size());
@@ -401,7 +480,7 @@ void ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wan
     indices[k] = -1;
     switch (o.kind) {
       case kTokenName: {
-        ScriptStackVariable* v = LookupVariable(*o.token);
+        ScriptStackVariable* v = LookupVariable(o.nameId, *o.token);
         if (v && v->elementCount == 0 && v->value.type == kScriptInt) {
           vals[k] = v->value.intValue;
           vars[k] = &v->value;
@@ -439,7 +518,7 @@ void ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wan
         return;
       }
       default:
-        vals[k] = o.token->literal.intValue;
+        vals[k] = o.literalInt;
         continue;
     }
   }
@@ -447,64 +526,54 @@ void ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wan
   const PlanStep* step = plan.stepData;
   const PlanStep* const stepEnd = step + plan.stepCount;
   for (; step != stepEnd; ++step) {
-    const PlanStep& s = *step;
-    int32_t& a = vals[s.a];
-    switch (s.kind) {
-      case 0:
-        a = s.op == kOpNot ? (a == 0) : s.op == kOpTilde ? ~a : WrapSub(0, a);
+    int32_t& a = vals[step->a];
+    const int32_t b = vals[step->b];
+    switch (step->intCode) {
+      case kIntNeg: a = WrapSub(0, a); break;
+      case kIntNot: a = a == 0; break;
+      case kIntTilde: a = ~a; break;
+      case kIntPreInc: a = vars[step->a]->intValue = WrapAdd(a, 1); break;
+      case kIntPreDec: a = vars[step->a]->intValue = WrapSub(a, 1); break;
+      case kIntPostInc: vars[step->a]->intValue = WrapAdd(a, 1); break;
+      case kIntPostDec: vars[step->a]->intValue = WrapSub(a, 1); break;
+      case kIntMul: a = WrapMul(a, b); break;
+      case kIntDiv:
+        if (b == 0) Fail("Integer division by zero");
+        a = SafeDiv(a, b);
         break;
-      case 1:
-      case 2: {
-        const int32_t changed = s.op == kOpIncrement ? WrapAdd(a, 1) : WrapSub(a, 1);
-        vars[s.a]->intValue = changed;
-        if (s.kind == 1) a = changed;
+      case kIntMod:
+        if (b == 0) Fail("Modulo by zero");
+        a = SafeMod(a, b);
         break;
-      }
-      case 3: {
-        const int32_t b = vals[s.b];
-        switch (s.op) {
-          case kOpMul: a = WrapMul(a, b); break;
-          case kOpDiv:
-            if (b == 0) Fail("Integer division by zero");
-            a = SafeDiv(a, b);
-            break;
-          case kOpMod:
-            if (b == 0) Fail("Modulo by zero");
-            a = SafeMod(a, b);
-            break;
-          case kOpPlus: a = WrapAdd(a, b); break;
-          case kOpMinus: a = WrapSub(a, b); break;
-          case kOpGreater: a = a > b; break;
-          case kOpLess: a = a < b; break;
-          case kOpGreaterEqual: a = a >= b; break;
-          case kOpLessEqual: a = a <= b; break;
-          case kOpEqual: a = a == b; break;
-          case kOpNotEqual: a = a != b; break;
-          case kOpAnd: a = a & b; break;
-          case kOpOr: a = a | b; break;
-          default: a = a ^ b; break;
-        }
-        break;
-      }
+      case kIntAdd: a = WrapAdd(a, b); break;
+      case kIntSub: a = WrapSub(a, b); break;
+      case kIntGreater: a = a > b; break;
+      case kIntLess: a = a < b; break;
+      case kIntGreaterEqual: a = a >= b; break;
+      case kIntLessEqual: a = a <= b; break;
+      case kIntEqual: a = a == b; break;
+      case kIntNotEqual: a = a != b; break;
+      case kIntAnd: a = a & b; break;
+      case kIntOr: a = a | b; break;
+      case kIntXor: a = a ^ b; break;
       default: {
         // The target is read again, as the general assignment does.
-        const int32_t b = vals[s.b];
-        int32_t& target = vars[s.a]->intValue;
-        switch (s.op) {
-          case kOpAssign: target = b; break;
-          case kOpPlusAssign: target = WrapAdd(target, b); break;
-          case kOpMinusAssign: target = WrapSub(target, b); break;
-          case kOpMulAssign: target = WrapMul(target, b); break;
-          case kOpDivAssign:
+        int32_t& target = vars[step->a]->intValue;
+        switch (step->intCode) {
+          case kIntAssign: target = b; break;
+          case kIntPlusAssign: target = WrapAdd(target, b); break;
+          case kIntMinusAssign: target = WrapSub(target, b); break;
+          case kIntMulAssign: target = WrapMul(target, b); break;
+          case kIntDivAssign:
             if (b == 0) Fail("Integer division by zero");
             target = SafeDiv(target, b);
             break;
-          case kOpModAssign:
+          case kIntModAssign:
             if (b == 0) Fail("Modulo by zero");
             target = SafeMod(target, b);
             break;
-          case kOpAndAssign: target &= b; break;
-          case kOpOrAssign: target |= b; break;
+          case kIntAndAssign: target &= b; break;
+          case kIntOrAssign: target |= b; break;
           default: target ^= b; break;
         }
         a = target;

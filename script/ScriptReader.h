@@ -235,6 +235,7 @@ class ScriptReader : public ErrorClass {
     uint8_t op;
     uint8_t a;  // the operand (or left operand) slot
     uint8_t b;  // the right operand slot
+    uint8_t intCode = 0;  // kind and operator in one, for plans on plain integers
   };
   // A call inside a plan whose arguments are plans themselves, each ending with ',' or
   // with the call's ')'.
@@ -256,6 +257,8 @@ class ScriptReader : public ErrorClass {
       uint8_t kind;             // token kind; kTokenOperator for a parenthesised piece
       bool targetOnly = false;  // only assigned to: its current value is not needed
       const Plan* inner = nullptr;  // the piece in parentheses, or an indexed name's index
+      int32_t nameId = -1;          // a name's interned id
+      int32_t literalInt = 0;       // an Int literal's value
     };
     std::vector<Operand> slots;      // by slot: the operand's token, its index and kind
     std::vector<PlanStep> steps;
@@ -461,14 +464,16 @@ class ScriptReader : public ErrorClass {
   const ScriptFunctionInfo* FindCalledFunctionSlow(const Token& nameToken, int count);
   // The variable a name token stands for in the current frame or the globals; null for
   // the host's. The globals are cached by interned name while they stay unchanged.
-  ScriptStackVariable* LookupVariable(const Token& nameToken) {
+  ScriptStackVariable* LookupVariable(const Token& nameToken) { return LookupVariable(nameToken.nameId, nameToken); }
+  // The same, with the token's interned name given.
+  ScriptStackVariable* LookupVariable(int32_t nameId, const Token& nameToken) {
     if (!frames.empty()) {
       const Frame& f = *frames.back();
       const size_t n = f.ids.size();
       for (size_t k = 0; k < n; ++k)
-        if (f.ids[k] == nameToken.nameId) return const_cast<ScriptStackVariable*>(&f.variables[k]);
+        if (f.ids[k] == nameId) return const_cast<ScriptStackVariable*>(&f.variables[k]);
     }
-    const size_t id = static_cast<size_t>(nameToken.nameId);
+    const size_t id = static_cast<size_t>(nameId);
     if (globalCacheGeneration == globals.GetGeneration() && id < globalCache.size()) {
       ScriptStackVariable* cached = globalCache[id];
       if (cached == AbsentVariable()) return nullptr;

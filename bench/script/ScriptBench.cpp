@@ -2,7 +2,7 @@
 // calls, loops of plain, parenthesised and nested expressions, conditions joined by "&&" and
 // "||", arrays filled and summed at 10k, 100k and 1M elements, strings built one character
 // at a time from 50k to 400k characters, host calls and the string built-ins. Each program
-// is loaded once; every iteration runs it from its start. Then single statements of 25,000
+// is loaded and run once; every timed iteration runs it again from its start. Then single statements of 25,000
 // to 200,000 terms in the script language alone, with their growth.
 //
 // The two interpreters run in alternate rounds in one process: each round runs every case
@@ -152,6 +152,8 @@ void RunScript(benchmark::State& state, const Program* p) {
   ScriptReader reader;
   SetHost(reader);
   if (!reader.LoadInline(p->script.c_str())) state.SkipWithError("load failed");
+  // One run before the timing, as in Lua: the first run compiles and takes fresh memory.
+  reader.Run();
   for (auto _ : state) {
     reader.Reset();
     ScriptArgument r = reader.Run();
@@ -166,6 +168,7 @@ void RunLua(benchmark::State& state, const Program* p) {
     state.SkipWithError("load failed");
     return;
   }
+  RunLuaOnce(L);
   for (auto _ : state) benchmark::DoNotOptimize(RunLuaOnce(L));
   lua_close(L);
 }
