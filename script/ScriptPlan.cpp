@@ -475,12 +475,12 @@ void ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wan
   const Plan::Operand* operands = plan.slotData;
   // Script variables and literals are read without the stop check: the statement around
   // them made it, and calls and nested pieces make it behind them.
+  // indices hold the elements' indices; the others are set when the rest goes the general way.
   for (size_t k = 0; k < n; ++k) {
     const Plan::Operand& o = operands[k];
-    indices[k] = -1;
     switch (o.kind) {
       case kTokenName: {
-        ScriptStackVariable* v = LookupVariable(o.nameId, *o.token);
+        ScriptStackVariable* v = LookupOperand(o);
         if (v && v->elementCount == 0 && v->value.type == kScriptInt) {
           vals[k] = v->value.intValue;
           vars[k] = &v->value;
@@ -494,7 +494,7 @@ void ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wan
       case kTokenIndexedName: {
         const int32_t index = ReadPlanIndex(o);
         indices[k] = index;
-        ScriptStackVariable* v = LookupVariable(*o.token);
+        ScriptStackVariable* v = LookupOperand(o);
         if (v && index < v->elementCount && v->elements[static_cast<size_t>(index)].type == kScriptInt) {
           ScriptArgument& e = v->elements[static_cast<size_t>(index)];
           vals[k] = e.intValue;
@@ -588,7 +588,10 @@ void ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wan
 void ScriptReader::EvalPlanAfterInts(const Plan& plan, const int32_t* vals, int32_t* indices, size_t k,
                                      ScriptArgument& read, ScriptArgument& value, bool wantValue) {
   SlotBuffer slots(plan.slotCount);
-  for (size_t i = 0; i < k; ++i) slots[i].SetInt(vals[i]);
+  for (size_t i = 0; i < k; ++i) {
+    slots[i].SetInt(vals[i]);
+    if (plan.slotData[i].kind != kTokenIndexedName) indices[i] = -1;
+  }
   slots[k] = std::move(read);
   EvalPlanFrom(plan, slots.data(), indices, k + 1, value, wantValue);
 }
@@ -624,7 +627,7 @@ int32_t ScriptReader::ReadPlanIndex(const Plan::Operand& o) {
 }
 
 void ScriptReader::ReadPlanElement(const Plan::Operand& o, int32_t index, ScriptArgument& out) {
-  const ScriptStackVariable* v = LookupVariable(*o.token);
+  const ScriptStackVariable* v = LookupOperand(o);
   if (v && index < v->elementCount) {
     const ScriptArgument& e = v->elements[static_cast<size_t>(index)];
     if (o.targetOnly) {
@@ -646,7 +649,7 @@ void ScriptReader::ReadPlanSlot(const Plan& plan, size_t k, ScriptArgument& out,
     case kTokenName: {
       // A script scalar is copied straight from its variable; the rest goes the long way.
       tp = o.at + 1;
-      const ScriptStackVariable* v = LookupVariable(*o.token);
+      const ScriptStackVariable* v = LookupOperand(o);
       if (v && v->elementCount == 0) {
         if (o.targetOnly) {
           out.SetVoid();
@@ -738,7 +741,7 @@ void ScriptReader::EvalPlanFrom(const Plan& plan, ScriptArgument* slots, int32_t
       case 2: {
         const Token& t = *plan.slotData[s.a].token;
         const int32_t index = indices[s.a];
-        ScriptStackVariable* v = a.type == kScriptInt && index < 0 ? LookupVariable(t) : nullptr;
+        ScriptStackVariable* v = a.type == kScriptInt && index < 0 ? LookupOperand(plan.slotData[s.a]) : nullptr;
         if (v && v->elementCount == 0 && v->value.type == kScriptInt) {
           // The captured value changed by one and stored, as the general operation does.
           const int32_t old = a.intValue;
@@ -800,7 +803,7 @@ void ScriptReader::EvalPlanFrom(const Plan& plan, ScriptArgument* slots, int32_t
         const Token& t = *plan.slotData[s.a].token;
         const int32_t index = indices[s.a];
         if (b.type == kScriptInt && (s.op == kOpAssign || s.op == kOpPlusAssign || s.op == kOpMinusAssign)) {
-          ScriptStackVariable* v = LookupVariable(t);
+          ScriptStackVariable* v = LookupOperand(plan.slotData[s.a]);
           ScriptArgument* target = nullptr;
           if (v && index < 0 && v->elementCount == 0) target = &v->value;
           else if (v && index >= 0 && index < v->elementCount) target = &v->elements[static_cast<size_t>(index)];
@@ -817,7 +820,7 @@ void ScriptReader::EvalPlanFrom(const Plan& plan, ScriptArgument* slots, int32_t
           }
         }
         if (b.type == kScriptString && s.op == kOpPlusAssign && index < 0) {
-          ScriptStackVariable* v = LookupVariable(t);
+          ScriptStackVariable* v = LookupOperand(plan.slotData[s.a]);
           if (v && v->elementCount == 0 && v->value.type == kScriptString) {
             // A String appended to a String variable in place: building a string piece by
             // piece costs time linear in its length.

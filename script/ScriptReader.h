@@ -259,6 +259,10 @@ class ScriptReader : public ErrorClass {
       const Plan* inner = nullptr;  // the piece in parentheses, or an indexed name's index
       int32_t nameId = -1;          // a name's interned id
       int32_t literalInt = 0;       // an Int literal's value
+      // The global the name stood for (null: the host's) while no call runs and the
+      // globals' generation is cachedGeneration.
+      mutable ScriptStackVariable* cachedVariable = nullptr;
+      mutable uint32_t cachedGeneration = ~0u;
     };
     std::vector<Operand> slots;      // by slot: the operand's token, its index and kind
     std::vector<PlanStep> steps;
@@ -482,6 +486,16 @@ class ScriptReader : public ErrorClass {
     return LookupGlobal(nameToken);
   }
   ScriptStackVariable* LookupGlobal(const Token& nameToken);
+  // LookupVariable for a plan's operand, remembering what it found among the globals.
+  ScriptStackVariable* LookupOperand(const Plan::Operand& o) {
+    if (!frames.empty()) return LookupVariable(o.nameId, *o.token);
+    const uint32_t generation = globals.GetGeneration();
+    if (o.cachedGeneration != generation) {
+      o.cachedVariable = LookupVariable(o.nameId, *o.token);
+      o.cachedGeneration = generation;
+    }
+    return o.cachedVariable;
+  }
   static ScriptStackVariable* AbsentVariable() { return reinterpret_cast<ScriptStackVariable*>(uintptr_t{1}); }
   ScriptArgument ReadVariable(const Token& nameToken, int index);
   void StoreVariable(const Token& nameToken, int index, const ScriptArgument& value);
