@@ -200,6 +200,9 @@ TEST(ScriptCompiledTest, ExpressionPiecesBothWays) {
       {"int g() { int x; x = 1 && 0; x = 5; return x; } return g();", "I:5"},
       {"float g = 0.5; i = hostSum(2) + g; return i;", "I:2"},
       {"i = (1, 2); return i;", "I:2"},
+      // Large arrays declared again on the second run start from their type's zero.
+      {"int big[70000]; big[69999] += 5; big[3] = big[3] + 1; return big[69999] * 10 + big[3];", "I:51"},
+      {"float fb[70000]; string sb[70000]; fb[2] += 0.5; sb[1] += \"q\"; return sb[1] + string(fb[2]);", "S:q0.5"},
       // A deciding "&&" in a block skips to the block's end: the body's value is its 0.
       {"int g() { int x; x = 0 && 1; x = 5; return x; } return g();", "I:0"},
       // Errors.
