@@ -1,6 +1,7 @@
-// Statement plans: the fast path of the executor for statements without calls, brackets or
-// keywords. A plan gives exactly what the general collector and evaluator give: operands
-// are read in source order, and the operators apply in the passes' order.
+// Statement plans: the fast path of the executor for expression pieces without keywords or
+// blocks (literals, names, indexed names, calls, parenthesised pieces, operators, "&&" and
+// "||"). A plan gives exactly what the general collector and evaluator give: operands are
+// read in source order, and the operators apply in the passes' order.
 #include <new>
 #include <utility>
 #include <vector>
@@ -619,6 +620,18 @@ void ScriptReader::EvalPlanChain(const Plan& plan, ScriptArgument& value) {
 int32_t ScriptReader::ReadPlanIndex(const Plan::Operand& o) {
   tp = o.at + 2;
   CheckStop();
+  const Plan& inner = *o.inner;
+  if (inner.intCandidate && !inner.logicOp && inner.slotCount == 1 && inner.stepCount == 0) {
+    // An Int variable or literal alone, as its plan would read it.
+    const Plan::Operand& only = inner.slotData[0];
+    const ScriptStackVariable* v = only.kind == kTokenName ? LookupOperand(only) : nullptr;
+    if (only.kind == kTokenNumber || (v && v->elementCount == 0 && v->value.type == kScriptInt)) {
+      const int32_t index = v ? v->value.intValue : only.literalInt;
+      tp = inner.ownEnd + 1;
+      if (index < 0) Fail("Index must be positive integer");
+      return index;
+    }
+  }
   ScriptArgument index;
   EvalPlan(*o.inner, index);
   if (index.type != kScriptNoValue && !(index.type == kScriptInt && index.intValue >= 0))

@@ -203,10 +203,11 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
-// After the usual table: per case the median over the rounds of the time per iteration,
-// per operation in both interpreters, and the ratio of ours to Lua's. Rows of the same name
-// are the rounds; aggregate rows (from repetitions inside one round) count by their median,
-// under the name without the aggregate's suffix.
+// After the usual table: per case the median over the rounds of the CPU time per iteration,
+// per operation in both interpreters, the ratio of ours to Lua's, and the same ratio of the
+// wall-clock times (both run on the calling thread: on a busy machine the CPU time is the
+// steadier). Rows of the same name are the rounds; aggregate rows (from repetitions inside
+// one round) count by their median, under the name without the aggregate's suffix.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   explicit RatioReporter(const std::vector<Program>& programs) : programs(programs) {}
@@ -216,9 +217,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (r.error_occurred) continue;
       const std::string name = r.run_name.str();
       if (r.run_type == Run::RT_Aggregate) {
-        if (r.aggregate_name == "median") medians[name].push_back(r.GetAdjustedRealTime() * UnitToSeconds(r.time_unit));
+        if (r.aggregate_name == "median") {
+          cpu[name].push_back(r.GetAdjustedCPUTime() * UnitToSeconds(r.time_unit));
+          wall[name].push_back(r.GetAdjustedRealTime() * UnitToSeconds(r.time_unit));
+        }
       } else if (r.iterations > 0) {
-        rounds[name].push_back(r.real_accumulated_time / static_cast<double>(r.iterations));
+        cpu[name].push_back(r.cpu_accumulated_time / static_cast<double>(r.iterations));
+        wall[name].push_back(r.real_accumulated_time / static_cast<double>(r.iterations));
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -226,14 +231,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nMedian time per operation, script and Lua, and their ratio (goal: at most 2):\n");
-    std::printf("  %-16s %6s %12s %12s %7s\n", "case", "rounds", "script ns/op", "Lua ns/op", "ratio");
+    std::printf("\nMedian CPU time per operation, script and Lua, and their ratio (goal: at most 2):\n");
+    std::printf("  %-16s %6s %12s %12s %7s %10s\n", "case", "rounds", "script ns/op", "Lua ns/op", "ratio", "wall ratio");
     for (const Program& p : programs) {
-      size_t n = 0;
-      const double s = Time("Script/" + p.name, n), l = Time("Lua/" + p.name, n);
-      if (s <= 0 || l <= 0) continue;
+      const std::string script = "Script/" + p.name, lua = "Lua/" + p.name;
+      const double s = Median(cpu[script]), l = Median(cpu[lua]);
+      const double ws = Median(wall[script]), wl = Median(wall[lua]);
+      if (s <= 0 || l <= 0 || wl <= 0) continue;
       const double ops = static_cast<double>(p.operations);
-      std::printf("  %-16s %6zu %12.2f %12.2f %7.2f\n", p.name.c_str(), n / 2, s * 1e9 / ops, l * 1e9 / ops, s / l);
+      std::printf("  %-16s %6zu %12.2f %12.2f %7.2f %10.2f\n", p.name.c_str(), cpu[script].size(), s * 1e9 / ops,
+                  l * 1e9 / ops, s / l, ws / wl);
     }
   }
 
@@ -250,17 +257,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
         return 1.0;
     }
   }
-  // The median over the rounds of one case's time per iteration, in seconds.
-  double Time(const std::string& name, size_t& count) {
-    std::vector<double> all = rounds[name];
-    for (double m : medians[name]) all.push_back(m);
-    count += all.size();
-    return Median(all);
-  }
-
   const std::vector<Program>& programs;
-  std::map<std::string, std::vector<double>> rounds;
-  std::map<std::string, std::vector<double>> medians;
+  // By case: the time per iteration of each round, in seconds.
+  std::map<std::string, std::vector<double>> cpu;
+  std::map<std::string, std::vector<double>> wall;
 };
 
 // Takes "--benchmark_repetitions=N" out of the arguments: N becomes the number of rounds.
