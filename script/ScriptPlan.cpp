@@ -602,14 +602,8 @@ void ScriptReader::EvalPlanChain(const Plan& plan, ScriptArgument& value) {
   for (; p->logicOp; p = p->rest) {
     // As the token executor meets "&&" or "||": what stands before it decides or not.
     EvalPlanSegment(*p, value, true);
-    const bool isOr = p->logicOp == kOpLogicalOr;
-    bool decided;
-    if (value.type == kScriptInt) decided = isOr ? value.intValue != 0 : value.intValue == 0;
-    else if (value.type == kScriptFloat) decided = isOr ? value.floatValue != 0.0 : value.floatValue == 0.0;
-    else if (value.type == kScriptNoValue) decided = false;
-    else Fail(isOr ? "Invalid parameters for logical operator '||'" : "Invalid parameters for logical operator '&&'");
-    if (decided) {
-      value.SetInt(isOr ? 1 : 0);
+    if (DecidesLogic(p->logicOp, value)) {
+      value.SetInt(p->logicOp == kOpLogicalOr ? 1 : 0);
       tp = p->terminator + 1;
       return;
     }

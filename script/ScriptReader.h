@@ -388,6 +388,8 @@ class ScriptReader : public ErrorClass {
     else EvalPlanGeneral(plan, value, wantValue);
   }
   void EvalPlanChain(const Plan& plan, ScriptArgument& value);
+  // Whether what stands before "&&" or "||" (op) decides the piece; its error if it cannot.
+  bool DecidesLogic(uint8_t op, const ScriptArgument& left);
   void EvalPlanGeneral(const Plan& plan, ScriptArgument& value, bool wantValue);
   void EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wantValue);
   // The general evaluation behind slot k, the Int operands before it read into vals and
