@@ -118,6 +118,7 @@ void StringBase<T>::NewBuffer(int n) {
   text[0] = 0;
   text[n] = 0;
   length = n;
+  capacity = n;
 }
 
 template <class T>
@@ -129,6 +130,7 @@ void StringBase<T>::SetLength(int n) {
   }
   int old = text ? length : 0;
   text = Allocate<T>(text, n);
+  capacity = n;
   if (n > old) text[old] = 0;
   text[n] = 0;
   length = n;
@@ -139,10 +141,14 @@ void StringBase<T>::EnsureLength(int n) {
   if (n < 0) return;
   if (!text) {
     text = Allocate<T>(nullptr, n);
+    capacity = n;
     text[0] = 0;
     text[n] = 0;
   } else if (length < n) {
-    text = Allocate<T>(text, n);
+    if (capacity < n) {
+      text = Allocate<T>(text, n);
+      capacity = n;
+    }
     text[n] = 0;
   }
   length = n;
@@ -153,6 +159,7 @@ void StringBase<T>::Free() {
   std::free(text);
   text = nullptr;
   length = 0;
+  capacity = 0;
 }
 
 template <class T>
@@ -168,6 +175,7 @@ void StringBase<T>::Assign(const T* source, int sourceLength) {
   std::free(text);
   text = fresh;
   length = sourceLength;
+  capacity = sourceLength;
 }
 
 template <class T>
@@ -177,14 +185,27 @@ void StringBase<T>::Construct(const T* source, int sourceLength) {
   std::memcpy(text, source, size_t(sourceLength) * sizeof(T));
   text[sourceLength] = 0;
   length = sourceLength;
+  capacity = sourceLength;
 }
 
 template <class T>
 void StringBase<T>::AppendChars(const T* source, int sourceLength) {
   if (!source || sourceLength <= 0) return;
-  int old = length;
-  SetLength(SumLength(old, sourceLength));
-  std::memcpy(text + old, source, size_t(sourceLength) * sizeof(T));
+  const int old = text ? length : 0;
+  const int total = SumLength(old, sourceLength);
+  if (!text || total > capacity) {
+    // The buffer grows by half again, so that appending piece by piece costs time linear in
+    // the text built; a source inside the buffer is found again after the move.
+    const bool inside = text && source >= text && source <= text + capacity;
+    const size_t offset = inside ? size_t(source - text) : 0;
+    int grown = total;
+    if (text && capacity < INT32_MAX / 2 && capacity + capacity / 2 > total) grown = capacity + capacity / 2;
+    text = Allocate<T>(text, grown);
+    capacity = grown;
+    if (inside) source = text + offset;
+  }
+  std::memmove(text + old, source, size_t(sourceLength) * sizeof(T));
+  length = total;
   text[length] = 0;
 }
 
@@ -207,6 +228,7 @@ void StringBase<T>::InsertChars(int position, const T* source, int sourceLength)
   std::free(text);
   text = fresh;
   length = total;
+  capacity = total;
 }
 
 template class StringBase<char>;
@@ -230,8 +252,10 @@ String::String(const String& other) : StringBase<char>() { Assign(other.text, ot
 String::String(String&& other) noexcept {
   text = other.text;
   length = other.length;
+  capacity = other.capacity;
   other.text = nullptr;
   other.length = 0;
+  other.capacity = 0;
 }
 
 String& String::operator=(const String& other) {
@@ -244,8 +268,10 @@ String& String::operator=(String&& other) noexcept {
     std::free(text);
     text = other.text;
     length = other.length;
+    capacity = other.capacity;
     other.text = nullptr;
     other.length = 0;
+    other.capacity = 0;
   }
   return *this;
 }
@@ -361,8 +387,10 @@ wString::wString(const wString& other) : StringBase<char16_t>() { Assign(other.t
 wString::wString(wString&& other) noexcept {
   text = other.text;
   length = other.length;
+  capacity = other.capacity;
   other.text = nullptr;
   other.length = 0;
+  other.capacity = 0;
 }
 
 wString& wString::operator=(const wString& other) {
@@ -375,8 +403,10 @@ wString& wString::operator=(wString&& other) noexcept {
     std::free(text);
     text = other.text;
     length = other.length;
+    capacity = other.capacity;
     other.text = nullptr;
     other.length = 0;
+    other.capacity = 0;
   }
   return *this;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Owned 8-bit (String) and 16-bit UTF-16 (wString) text strings: a heap buffer of exactly
-// length + 1 characters (or none for the empty string), reallocated on every change.
+// Owned 8-bit (String) and 16-bit UTF-16 (wString) text strings: a heap buffer of at least
+// length + 1 characters (or none for the empty string). Appending grows it geometrically;
+// every other change reallocates it to the exact size.
 
 #include <cstdarg>
 #include <cstdint>
@@ -56,6 +57,7 @@ class StringBase {
 
   T* text = nullptr;
   int32_t length = 0;
+  int32_t capacity = 0;  // characters the buffer holds before its terminator (with text only)
 };
 
 class wString;

@@ -260,6 +260,9 @@ int32_t ScriptReader::CompileStatement(int32_t at, bool blockMode, int depth) {
     return CompileBlock(at + 1, depth + 1);
   } else {
     n.plan = planEnding(at, kOpSemicolon);
+    // A deciding "&&" or "||" skips to the end of the piece, which differs between a
+    // statement and a block: such a statement stays with the token executor.
+    if (n.plan >= 0 && plans[static_cast<size_t>(n.plan)].logicOp) n.plan = -1;
     if (n.plan >= 0) {
       n.kind = kNodeExpr;
       n.end = planEnd(n.plan);
@@ -286,8 +289,8 @@ Completion ScriptReader::RunBlock(const Node& block, ScriptArgument& value) {
     const Node& child = *node;
     CheckStop();
     if (child.kind == kNodeExpr) {
-      // A plan ends where its statement does.
-      EvalPlan(*child.planP, value);
+      // A plan ends where its statement does; the next statement replaces its value.
+      EvalPlan(*child.planP, value, false);
       continue;
     }
     const Completion c = RunNode(child, true, value);

@@ -265,7 +265,7 @@ ScriptArgument ScriptReader::ExecuteStatementFrom(SkipMode mode, Completion& com
       return value;
     }
     if (ifState != 0 && mode != kSkipStatement && !isElse) ifState = 0;
-    if (!ifDone && list.size() == base && declarationType == kScriptNoType && !checkOnly) {
+    if (!ifDone && list.size() == base && declarationType == kScriptNoType && !checkOnly && compiling) {
       EnsureCompiledTables();
       if (compiling && isName && (t.keyword == kKeyIf || t.keyword == kKeyWhile || t.keyword == kKeyFor)) {
         const int32_t node = CompiledStatementAt(tp);
@@ -720,12 +720,7 @@ ScriptArgument ScriptReader::ExecuteStatementFrom(SkipMode mode, Completion& com
         bool isOr = t.op == kOpLogicalOr;
         if (list.size() == base) Fail(isOr ? "Encountered invalid '||'" : "Encountered invalid '&&'");
         ScriptArgument left = evaluate();
-        bool decided;
-        if (left.type == kScriptInt) decided = isOr ? left.intValue != 0 : left.intValue == 0;
-        else if (left.type == kScriptFloat) decided = isOr ? left.floatValue != 0.0 : left.floatValue == 0.0;
-        else if (left.type == kScriptNoValue) decided = false;
-        else Fail(isOr ? "Invalid parameters for logical operator '||'" : "Invalid parameters for logical operator '&&'");
-        if (decided) {
+        if (DecidesLogic(t.op, left)) {
           Completion end = SkipPiece(mode);
           if (mode != kSkipArgument) end = EndOfMode(mode);
           value.SetInt(isOr ? 1 : 0);
@@ -743,6 +738,14 @@ ScriptArgument ScriptReader::ExecuteStatementFrom(SkipMode mode, Completion& com
       }
     }
   }
+}
+
+bool ScriptReader::DecidesLogic(uint8_t op, const ScriptArgument& left) {
+  const bool isOr = op == kOpLogicalOr;
+  if (left.type == kScriptInt) return isOr ? left.intValue != 0 : left.intValue == 0;
+  if (left.type == kScriptFloat) return isOr ? left.floatValue != 0.0 : left.floatValue == 0.0;
+  if (left.type == kScriptNoValue) return false;
+  Fail(isOr ? "Invalid parameters for logical operator '||'" : "Invalid parameters for logical operator '&&'");
 }
 
 Completion ScriptReader::RunLoop() {

@@ -1,6 +1,7 @@
-// Statement plans: the fast path of the executor for statements without calls, brackets or
-// keywords. A plan gives exactly what the general collector and evaluator give: operands
-// are read in source order, and the operators apply in the passes' order.
+// Statement plans: the fast path of the executor for expression pieces without keywords or
+// blocks (literals, names, indexed names, calls, parenthesised pieces, operators, "&&" and
+// "||"). A plan gives exactly what the general collector and evaluator give: operands are
+// read in source order, and the operators apply in the passes' order.
 #include <new>
 #include <utility>
 #include <vector>
@@ -71,6 +72,87 @@ bool HasIntForm(uint8_t kind, uint8_t op) {
   }
 }
 
+// The operations of plans on plain integers, kind and operator in one.
+enum IntCode : uint8_t {
+  kIntNeg,
+  kIntNot,
+  kIntTilde,
+  kIntPreInc,
+  kIntPreDec,
+  kIntPostInc,
+  kIntPostDec,
+  kIntMul,
+  kIntDiv,
+  kIntMod,
+  kIntAdd,
+  kIntSub,
+  kIntGreater,
+  kIntLess,
+  kIntGreaterEqual,
+  kIntLessEqual,
+  kIntEqual,
+  kIntNotEqual,
+  kIntAnd,
+  kIntOr,
+  kIntXor,
+  kIntAssign,
+  kIntPlusAssign,
+  kIntMinusAssign,
+  kIntMulAssign,
+  kIntDivAssign,
+  kIntModAssign,
+  kIntAndAssign,
+  kIntOrAssign,
+  kIntXorAssign,
+};
+
+// For a step with an Int form (kind as in PlanStep).
+uint8_t IntCodeOf(uint8_t kind, uint8_t op) {
+  switch (kind) {
+    case 0:
+      return op == kOpNot ? kIntNot : op == kOpTilde ? kIntTilde : kIntNeg;
+    case 1:
+      return op == kOpIncrement ? kIntPreInc : kIntPreDec;
+    case 2:
+      return op == kOpIncrement ? kIntPostInc : kIntPostDec;
+    case 3:
+      switch (op) {
+        case kOpMul: return kIntMul;
+        case kOpDiv: return kIntDiv;
+        case kOpMod: return kIntMod;
+        case kOpPlus: return kIntAdd;
+        case kOpMinus: return kIntSub;
+        case kOpGreater: return kIntGreater;
+        case kOpLess: return kIntLess;
+        case kOpGreaterEqual: return kIntGreaterEqual;
+        case kOpLessEqual: return kIntLessEqual;
+        case kOpEqual: return kIntEqual;
+        case kOpNotEqual: return kIntNotEqual;
+        case kOpAnd: return kIntAnd;
+        case kOpOr: return kIntOr;
+        default: return kIntXor;
+      }
+    default:
+      switch (op) {
+        case kOpAssign: return kIntAssign;
+        case kOpPlusAssign: return kIntPlusAssign;
+        case kOpMinusAssign: return kIntMinusAssign;
+        case kOpMulAssign: return kIntMulAssign;
+        case kOpDivAssign: return kIntDivAssign;
+        case kOpModAssign: return kIntModAssign;
+        case kOpAndAssign: return kIntAndAssign;
+        case kOpOrAssign: return kIntOrAssign;
+        default: return kIntXorAssign;
+      }
+  }
+}
+
+// Among a plan's items, every operator but the '(' that opens a parenthesised operand.
+bool IsOperatorItem(const auto& token) { return token.kind == kTokenOperator && token.op != kOpOpenParen; }
+
+// Deepest nesting of pieces inside one plan.
+constexpr int kMaxPlanDepth = 32;
+
 bool IsEndToken(uint8_t op) {
   return op == kOpSemicolon || op == kOpCloseParen || op == kOpCloseBracket || op == kOpComma || op == kOpColon ||
          op == kOpCloseBrace;
@@ -95,7 +177,25 @@ int32_t ScriptReader::PlanAt(int32_t start, int depth) {
 }
 
 int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
+  // Pieces nested deeper (parentheses, indices, chains of "&&" and "||") run on the tokens.
+  if (depth > kMaxPlanDepth) return -2;
   Plan plan;
+  std::vector<const Plan*> inner;  // by operand: its parenthesised piece or index
+  auto addOperand = [&](int32_t at, const Plan* piece) {
+    plan.items.push_back(at);
+    plan.operands.push_back(at);
+    plan.callEnds.push_back(0);
+    plan.callOf.push_back(-1);
+    inner.push_back(piece);
+  };
+  // The piece starting at that token when it is a plan ending with endOp.
+  auto innerPlan = [&](int32_t at, uint8_t endOp) -> const Plan* {
+    const int32_t id = PlanAt(at, depth + 1);
+    if (id < 0 || plans[static_cast<size_t>(id)].endOp != endOp) return nullptr;
+    return &plans[static_cast<size_t>(id)];
+  };
+  const Plan* rest = nullptr;
+  uint8_t logicOp = 0;
   int32_t i = start;
   for (;; ++i) {
     const Token& t = tokens[static_cast<size_t>(i)];
@@ -130,26 +230,61 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
       plan.callEnds.push_back(j + 1);
       plan.callOf.push_back(static_cast<int32_t>(plan.calls.size()));
       plan.calls.push_back(std::move(call));
+      inner.push_back(nullptr);
       i = j;
       continue;
+    }
+    if (t.kind == kTokenIndexedName && t.keyword == kKeyNone) {
+      // The name, its '[' and the index up to its ']'.
+      const Plan* index = innerPlan(i + 2, kOpCloseBracket);
+      if (!index) return -2;
+      addOperand(i, index);
+      i = index->terminator;
+      continue;
+    }
+    if (t.kind == kTokenOperator && t.op == kOpOpenParen) {
+      const Plan* piece = innerPlan(i + 1, kOpCloseParen);
+      if (!piece) return -2;
+      addOperand(i, piece);
+      i = piece->terminator;
+      continue;
+    }
+    if (t.kind == kTokenOperator && (t.op == kOpLogicalAnd || t.op == kOpLogicalOr)) {
+      // What stands before it is evaluated first; the rest of the piece is a plan of its own.
+      if (plan.items.empty()) return -2;
+      const int32_t id = PlanAt(i + 1, depth + 1);
+      if (id < 0) return -2;
+      rest = &plans[static_cast<size_t>(id)];
+      logicOp = t.op;
+      break;
     }
     bool simple = t.kind == kTokenNumber || t.kind == kTokenString || (t.kind == kTokenName && t.keyword == kKeyNone) ||
                   (t.kind == kTokenOperator && IsPlanOperator(t.op));
     if (!simple) break;
-    plan.items.push_back(i);
-    if (t.kind != kTokenOperator) {
-      plan.operands.push_back(i);
-      plan.callEnds.push_back(0);
-      plan.callOf.push_back(-1);
-    }
+    if (t.kind == kTokenOperator) plan.items.push_back(i);
+    else addOperand(i, nullptr);
   }
-  const Token& end = tokens[static_cast<size_t>(i)];
-  if (end.kind != kTokenOperator || !IsEndToken(end.op) || plan.operands.size() > kMaxPlanOperands) return -2;
-  plan.terminator = i;
-  plan.endOp = end.op;
-  for (int32_t at : plan.operands) {
+  if (plan.operands.size() > kMaxPlanOperands) return -2;
+  plan.ownEnd = i;
+  if (rest) {
+    plan.rest = rest;
+    plan.logicOp = logicOp;
+    plan.terminator = rest->terminator;
+    plan.endOp = rest->endOp;
+  } else {
+    const Token& end = tokens[static_cast<size_t>(i)];
+    if (end.kind != kTokenOperator || !IsEndToken(end.op)) return -2;
+    plan.terminator = i;
+    plan.endOp = end.op;
+  }
+  for (size_t k = 0; k < plan.operands.size(); ++k) {
+    const int32_t at = plan.operands[k];
     const Token* t = &tokens[static_cast<size_t>(at)];
-    plan.slots.push_back({t, at, static_cast<uint8_t>(t->kind)});
+    Plan::Operand o{t, at, static_cast<uint8_t>(t->kind)};
+    o.inner = inner[k];
+    o.nameId = t->nameId;
+    o.literalInt = t->literal.intValue;
+    plan.slots.push_back(o);
   }
 
   // The passes on the shape of the list, assuming no operand is Void (checked when run).
@@ -163,8 +298,8 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
   int slot = 0;
   for (int32_t item : plan.items) {
     const Token& t = tokens[static_cast<size_t>(item)];
-    if (t.kind == kTokenOperator) r.push_back({true, false, t.op, -1});
-    else r.push_back({false, t.kind == kTokenName, 0, slot++});
+    if (IsOperatorItem(t)) r.push_back({true, false, t.op, -1});
+    else r.push_back({false, t.kind == kTokenName || t.kind == kTokenIndexedName, 0, slot++});
   }
   auto erase = [&r](size_t at, size_t n) { r.erase(r.begin() + static_cast<ptrdiff_t>(at), r.begin() + static_cast<ptrdiff_t>(at + n)); };
   bool generic = false;
@@ -228,9 +363,21 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
   plan.generic = generic;
   plan.intCandidate = !generic && plan.operands.size() <= kMaxIntOperands;
   for (const Plan::Operand& o : plan.slots)
-    if (o.kind != kTokenName && o.kind != kTokenCallName && o.token->literal.type != kScriptInt) plan.intCandidate = false;
-  for (const PlanStep& step : plan.steps)
+    if ((o.kind == kTokenNumber || o.kind == kTokenString) && o.token->literal.type != kScriptInt) plan.intCandidate = false;
+  for (PlanStep& step : plan.steps) {
     if (!HasIntForm(step.kind, step.op)) plan.intCandidate = false;
+    else step.intCode = IntCodeOf(step.kind, step.op);
+  }
+  if (!generic) {
+    // A variable that is only assigned to: the assignment reads it again itself.
+    std::vector<int> uses(plan.slots.size()), targets(plan.slots.size());
+    for (const PlanStep& step : plan.steps) {
+      if (step.kind == 4) ++targets[step.a];
+      else ++uses[step.a];
+      if (step.kind >= 3) ++uses[step.b];
+    }
+    for (size_t k = 0; k < plan.slots.size(); ++k) plan.slots[k].targetOnly = targets[k] == 1 && uses[k] == 0;
+  }
   plans.push_back(std::move(plan));
   return static_cast<int32_t>(plans.size()) - 1;
 }
@@ -258,6 +405,8 @@ bool ScriptReader::RunPlan(const Plan& plan, SkipMode mode, size_t base, Complet
       if (end != kOpColon) return false;
       break;
   }
+  // A deciding "&&" or "||" in a block skips to the block's end, past this plan's ';'.
+  if (plan.logicOp && mode == kSkipBlock && end == kOpSemicolon) return false;
   EvalPlan(plan, value);
   switch (end) {
     case kOpSemicolon:
@@ -314,104 +463,118 @@ void ScriptReader::ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& o
   tp = plan.callEnds[slot];
 }
 
-// The plan on plain integers while every operand is an Int: a script variable, an Int
-// literal or a call that gave an Int. The operations are those of the general passes for
-// two Ints, with their errors. Gives false, before any operator ran, at the first operand
-// that is no Int; the general path then reads the operands again (only script variables
-// and literals were read, so nothing has happened), except that a call's value is taken
-// as it came.
-bool ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value) {
+// The plan on plain integers while every operand is an Int: a script variable or element,
+// an Int literal, or a call or parenthesised piece that gave an Int. The operations are
+// those of the general passes for two Ints, with their errors. At the first operand that
+// is no Int, before any operator ran, the rest goes the general way with what was read
+// (each operand is read once, as the token executor reads it).
+void ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wantValue) {
   const size_t n = plan.slotCount;
   int32_t vals[kMaxIntOperands];
-  ScriptStackVariable* vars[kMaxIntOperands];
+  ScriptArgument* vars[kMaxIntOperands];  // where a reference's Int lives
+  int32_t indices[kMaxIntOperands];
   const Plan::Operand* operands = plan.slotData;
+  // Script variables and literals are read without the stop check: the statement around
+  // them made it, and calls and nested pieces make it behind them.
+  // indices hold the elements' indices; the others are set when the rest goes the general way.
   for (size_t k = 0; k < n; ++k) {
     const Plan::Operand& o = operands[k];
-    if (o.kind == kTokenName) {
-      tp = o.at + 1;
-      ScriptStackVariable* v = LookupVariable(*o.token);
-      if (!v || v->elementCount != 0 || v->value.type != kScriptInt) return false;
-      vals[k] = v->value.intValue;
-      vars[k] = v;
-      CheckStop();
-    } else if (o.kind == kTokenCallName) {
-      ScriptArgument r;
-      ReadPlanCall(plan, k, r);
-      CheckStop();
-      if (r.type != kScriptInt || r.floatValue != 0.0 || !r.text.IsEmpty()) {
-        // The rest goes the general way, keeping what was read.
-        EvalPlanAfterCall(plan, vals, k, r, value);
-        return true;
+    switch (o.kind) {
+      case kTokenName: {
+        ScriptStackVariable* v = LookupOperand(o);
+        if (v && v->elementCount == 0 && v->value.type == kScriptInt) {
+          vals[k] = v->value.intValue;
+          vars[k] = &v->value;
+          continue;
+        }
+        ScriptArgument r;
+        ReadPlanSlot(plan, k, r, indices[k]);
+        EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
+        return;
       }
-      vals[k] = r.intValue;
-      vars[k] = nullptr;
-    } else {
-      vals[k] = o.token->literal.intValue;
-      vars[k] = nullptr;
+      case kTokenIndexedName: {
+        const int32_t index = ReadPlanIndex(o);
+        indices[k] = index;
+        ScriptStackVariable* v = LookupOperand(o);
+        if (v && index < v->elementCount && v->elements[static_cast<size_t>(index)].type == kScriptInt) {
+          ScriptArgument& e = v->elements[static_cast<size_t>(index)];
+          vals[k] = e.intValue;
+          vars[k] = &e;
+          continue;
+        }
+        ScriptArgument r;
+        ReadPlanElement(o, index, r);
+        EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
+        return;
+      }
+      case kTokenCallName:
+      case kTokenOperator: {
+        ScriptArgument r;
+        ReadPlanSlot(plan, k, r, indices[k]);
+        if (r.type == kScriptInt && r.floatValue == 0.0 && r.text.IsEmpty()) {
+          vals[k] = r.intValue;
+          continue;
+        }
+        EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
+        return;
+      }
+      default:
+        vals[k] = o.literalInt;
+        continue;
     }
   }
-  tp = plan.terminator + 1;
+  tp = plan.ownEnd + 1;
   const PlanStep* step = plan.stepData;
   const PlanStep* const stepEnd = step + plan.stepCount;
   for (; step != stepEnd; ++step) {
-    const PlanStep& s = *step;
-    int32_t& a = vals[s.a];
-    switch (s.kind) {
-      case 0:
-        a = s.op == kOpNot ? (a == 0) : s.op == kOpTilde ? ~a : WrapSub(0, a);
+    int32_t& a = vals[step->a];
+    const int32_t b = vals[step->b];
+    switch (step->intCode) {
+      case kIntNeg: a = WrapSub(0, a); break;
+      case kIntNot: a = a == 0; break;
+      case kIntTilde: a = ~a; break;
+      case kIntPreInc: a = vars[step->a]->intValue = WrapAdd(a, 1); break;
+      case kIntPreDec: a = vars[step->a]->intValue = WrapSub(a, 1); break;
+      case kIntPostInc: vars[step->a]->intValue = WrapAdd(a, 1); break;
+      case kIntPostDec: vars[step->a]->intValue = WrapSub(a, 1); break;
+      case kIntMul: a = WrapMul(a, b); break;
+      case kIntDiv:
+        if (b == 0) Fail("Integer division by zero");
+        a = SafeDiv(a, b);
         break;
-      case 1:
-      case 2: {
-        const int32_t changed = s.op == kOpIncrement ? WrapAdd(a, 1) : WrapSub(a, 1);
-        vars[s.a]->value.intValue = changed;
-        if (s.kind == 1) a = changed;
+      case kIntMod:
+        if (b == 0) Fail("Modulo by zero");
+        a = SafeMod(a, b);
         break;
-      }
-      case 3: {
-        const int32_t b = vals[s.b];
-        switch (s.op) {
-          case kOpMul: a = WrapMul(a, b); break;
-          case kOpDiv:
-            if (b == 0) Fail("Integer division by zero");
-            a = SafeDiv(a, b);
-            break;
-          case kOpMod:
-            if (b == 0) Fail("Modulo by zero");
-            a = SafeMod(a, b);
-            break;
-          case kOpPlus: a = WrapAdd(a, b); break;
-          case kOpMinus: a = WrapSub(a, b); break;
-          case kOpGreater: a = a > b; break;
-          case kOpLess: a = a < b; break;
-          case kOpGreaterEqual: a = a >= b; break;
-          case kOpLessEqual: a = a <= b; break;
-          case kOpEqual: a = a == b; break;
-          case kOpNotEqual: a = a != b; break;
-          case kOpAnd: a = a & b; break;
-          case kOpOr: a = a | b; break;
-          default: a = a ^ b; break;
-        }
-        break;
-      }
+      case kIntAdd: a = WrapAdd(a, b); break;
+      case kIntSub: a = WrapSub(a, b); break;
+      case kIntGreater: a = a > b; break;
+      case kIntLess: a = a < b; break;
+      case kIntGreaterEqual: a = a >= b; break;
+      case kIntLessEqual: a = a <= b; break;
+      case kIntEqual: a = a == b; break;
+      case kIntNotEqual: a = a != b; break;
+      case kIntAnd: a = a & b; break;
+      case kIntOr: a = a | b; break;
+      case kIntXor: a = a ^ b; break;
       default: {
         // The target is read again, as the general assignment does.
-        const int32_t b = vals[s.b];
-        int32_t& target = vars[s.a]->value.intValue;
-        switch (s.op) {
-          case kOpAssign: target = b; break;
-          case kOpPlusAssign: target = WrapAdd(target, b); break;
-          case kOpMinusAssign: target = WrapSub(target, b); break;
-          case kOpMulAssign: target = WrapMul(target, b); break;
-          case kOpDivAssign:
+        int32_t& target = vars[step->a]->intValue;
+        switch (step->intCode) {
+          case kIntAssign: target = b; break;
+          case kIntPlusAssign: target = WrapAdd(target, b); break;
+          case kIntMinusAssign: target = WrapSub(target, b); break;
+          case kIntMulAssign: target = WrapMul(target, b); break;
+          case kIntDivAssign:
             if (b == 0) Fail("Integer division by zero");
             target = SafeDiv(target, b);
             break;
-          case kOpModAssign:
+          case kIntModAssign:
             if (b == 0) Fail("Modulo by zero");
             target = SafeMod(target, b);
             break;
-          case kOpAndAssign: target &= b; break;
-          case kOpOrAssign: target |= b; break;
+          case kIntAndAssign: target &= b; break;
+          case kIntOrAssign: target |= b; break;
           default: target ^= b; break;
         }
         a = target;
@@ -421,67 +584,138 @@ bool ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value) {
   }
   if (plan.resultSlot >= 0) value.SetInt(vals[plan.resultSlot]);
   else value.SetVoid();
-  return true;
 }
 
-void ScriptReader::EvalPlanAfterCall(const Plan& plan, const int32_t* vals, size_t k, ScriptArgument& call,
-                                     ScriptArgument& value) {
-  SlotBuffer slots(plan.slots.size());
-  for (size_t i = 0; i < k; ++i) slots[i].SetInt(vals[i]);
-  slots[k] = std::move(call);
-  EvalPlanFrom(plan, slots.data(), k + 1, value);
+void ScriptReader::EvalPlanAfterInts(const Plan& plan, const int32_t* vals, int32_t* indices, size_t k,
+                                     ScriptArgument& read, ScriptArgument& value, bool wantValue) {
+  SlotBuffer slots(plan.slotCount);
+  for (size_t i = 0; i < k; ++i) {
+    slots[i].SetInt(vals[i]);
+    if (plan.slotData[i].kind != kTokenIndexedName) indices[i] = -1;
+  }
+  slots[k] = std::move(read);
+  EvalPlanFrom(plan, slots.data(), indices, k + 1, value, wantValue);
 }
 
-void ScriptReader::EvalPlanGeneral(const Plan& plan, ScriptArgument& value) {
-  const size_t n = plan.operands.size();
-  if (n == 1 && plan.steps.empty() && !plan.generic) {
-    // One operand and no operator: its value is the result.
-    const int32_t at = plan.slots[0].at;
-    const Token& t = *plan.slots[0].token;
-    if (plan.slots[0].kind == kTokenName) {
-      tp = at + 1;
-      const ScriptStackVariable* v = LookupVariable(t);
-      if (v && v->elementCount == 0) value = v->value;
-      else value = ReadVariable(t, -1);
-      CheckStop();
-    } else if (plan.slots[0].kind == kTokenCallName) {
-      ReadPlanCall(plan, 0, value);
-      CheckStop();
-    } else {
-      value = t.literal;
+void ScriptReader::EvalPlanChain(const Plan& plan, ScriptArgument& value) {
+  const Plan* p = &plan;
+  for (; p->logicOp; p = p->rest) {
+    // As the token executor meets "&&" or "||": what stands before it decides or not.
+    EvalPlanSegment(*p, value, true);
+    if (DecidesLogic(p->logicOp, value)) {
+      value.SetInt(p->logicOp == kOpLogicalOr ? 1 : 0);
+      tp = p->terminator + 1;
+      return;
     }
-    tp = plan.terminator + 1;
+  }
+  EvalPlanSegment(*p, value, true);
+}
+
+int32_t ScriptReader::ReadPlanIndex(const Plan::Operand& o) {
+  tp = o.at + 2;
+  CheckStop();
+  const Plan& inner = *o.inner;
+  if (inner.intCandidate && !inner.logicOp && inner.slotCount == 1 && inner.stepCount == 0) {
+    // An Int variable or literal alone, as its plan would read it.
+    const Plan::Operand& only = inner.slotData[0];
+    const ScriptStackVariable* v = only.kind == kTokenName ? LookupOperand(only) : nullptr;
+    if (only.kind == kTokenNumber || (v && v->elementCount == 0 && v->value.type == kScriptInt)) {
+      const int32_t index = v ? v->value.intValue : only.literalInt;
+      tp = inner.ownEnd + 1;
+      if (index < 0) Fail("Index must be positive integer");
+      return index;
+    }
+  }
+  ScriptArgument index;
+  EvalPlan(*o.inner, index);
+  if (index.type != kScriptNoValue && !(index.type == kScriptInt && index.intValue >= 0))
+    Fail("Index must be positive integer");
+  return index.type == kScriptInt ? index.intValue : 0;
+}
+
+void ScriptReader::ReadPlanElement(const Plan::Operand& o, int32_t index, ScriptArgument& out) {
+  const ScriptStackVariable* v = LookupOperand(o);
+  if (v && index < v->elementCount) {
+    const ScriptArgument& e = v->elements[static_cast<size_t>(index)];
+    if (o.targetOnly) {
+      out.SetVoid();
+      out.type = e.type;
+    } else {
+      out = e;
+    }
+  } else {
+    out = ReadVariable(*o.token, index);
+  }
+  CheckStop();
+}
+
+void ScriptReader::ReadPlanSlot(const Plan& plan, size_t k, ScriptArgument& out, int32_t& index) {
+  const Plan::Operand& o = plan.slotData[k];
+  index = -1;
+  switch (o.kind) {
+    case kTokenName: {
+      // A script scalar is copied straight from its variable; the rest goes the long way.
+      tp = o.at + 1;
+      const ScriptStackVariable* v = LookupOperand(o);
+      if (v && v->elementCount == 0) {
+        if (o.targetOnly) {
+          out.SetVoid();
+          out.type = v->value.type;
+        } else {
+          out = v->value;
+        }
+      } else {
+        out = ReadVariable(*o.token, -1);
+      }
+      CheckStop();
+      return;
+    }
+    case kTokenIndexedName:
+      index = ReadPlanIndex(o);
+      ReadPlanElement(o, index, out);
+      return;
+    case kTokenCallName:
+      ReadPlanCall(plan, k, out);
+      CheckStop();
+      return;
+    case kTokenOperator:
+      // A parenthesised piece.
+      tp = o.at + 1;
+      CheckStop();
+      EvalPlan(*o.inner, out);
+      CheckStop();
+      return;
+    default:
+      out = o.token->literal;
+      return;
+  }
+}
+
+void ScriptReader::EvalPlanGeneral(const Plan& plan, ScriptArgument& value, bool wantValue) {
+  const size_t n = plan.slotCount;
+  if (n == 1 && plan.stepCount == 0 && !plan.generic) {
+    // One operand and no operator: its value is the result.
+    int32_t index;
+    ReadPlanSlot(plan, 0, value, index);
+    tp = plan.ownEnd + 1;
     return;
   }
   SlotBuffer slots(n);
-  EvalPlanFrom(plan, slots.data(), 0, value);
+  int32_t indices[kMaxPlanOperands];
+  EvalPlanFrom(plan, slots.data(), indices, 0, value, wantValue);
 }
 
-void ScriptReader::EvalPlanFrom(const Plan& plan, ScriptArgument* slots, size_t first, ScriptArgument& value) {
-  const size_t n = plan.slots.size();
+void ScriptReader::EvalPlanFrom(const Plan& plan, ScriptArgument* slots, int32_t* indices, size_t first,
+                                ScriptArgument& value, bool wantValue) {
+  const size_t n = plan.slotCount;
   bool anyVoid = false;
   for (size_t k = 0; k < first; ++k)
     if (slots[k].type == kScriptVoid) anyVoid = true;
   for (size_t k = first; k < n; ++k) {
-    const int32_t at = plan.slots[k].at;
-    const Token& t = *plan.slots[k].token;
-    const uint8_t kind = plan.slots[k].kind;
-    if (kind == kTokenName) {
-      // A script scalar is copied straight from its variable; the rest goes the long way.
-      tp = at + 1;
-      const ScriptStackVariable* v = LookupVariable(t);
-      if (v && v->elementCount == 0) slots[k] = v->value;
-      else slots[k] = ReadVariable(t, -1);
-      CheckStop();
-    } else if (kind == kTokenCallName) {
-      ReadPlanCall(plan, k, slots[k]);
-      CheckStop();
-    } else {
-      slots[k] = t.literal;
-    }
+    ReadPlanSlot(plan, k, slots[k], indices[k]);
     if (slots[k].type == kScriptVoid) anyVoid = true;
   }
-  tp = plan.terminator + 1;
+  tp = plan.ownEnd + 1;
 
   if (plan.generic || anyVoid) {
     // The general passes on the captured values.
@@ -490,21 +724,21 @@ void ScriptReader::EvalPlanFrom(const Plan& plan, ScriptArgument* slots, size_t 
     for (int32_t item : plan.items) {
       const Token& t = tokens[static_cast<size_t>(item)];
       CompilerArgument& rec = list.emplace_back();
-      if (t.kind == kTokenOperator) {
+      rec.token = &t;
+      if (IsOperatorItem(t)) {
         rec.kind = kTokenOperator;
         rec.op = t.op;
-        rec.token = &t;
       } else {
-        rec.kind = t.kind == kTokenName ? kTokenName : 0;
-        rec.token = &t;
-        rec.index = -1;
+        rec.kind = t.kind == kTokenName || t.kind == kTokenIndexedName ? t.kind : 0;
+        rec.index = indices[k];
         rec.value = std::move(slots[k++]);
       }
     }
     value = EvaluateExpression(base);
     return;
   }
-  for (const PlanStep& s : plan.steps) {
+  for (uint32_t stepIndex = 0; stepIndex < plan.stepCount; ++stepIndex) {
+    const PlanStep& s = plan.stepData[stepIndex];
     ScriptArgument& a = slots[s.a];
     switch (s.kind) {
       case 0:
@@ -512,8 +746,9 @@ void ScriptReader::EvalPlanFrom(const Plan& plan, ScriptArgument* slots, size_t 
         break;
       case 1:
       case 2: {
-        const Token& t = *plan.slots[s.a].token;
-        ScriptStackVariable* v = a.type == kScriptInt ? LookupVariable(t) : nullptr;
+        const Token& t = *plan.slotData[s.a].token;
+        const int32_t index = indices[s.a];
+        ScriptStackVariable* v = a.type == kScriptInt && index < 0 ? LookupOperand(plan.slotData[s.a]) : nullptr;
         if (v && v->elementCount == 0 && v->value.type == kScriptInt) {
           // The captured value changed by one and stored, as the general operation does.
           const int32_t old = a.intValue;
@@ -521,7 +756,7 @@ void ScriptReader::EvalPlanFrom(const Plan& plan, ScriptArgument* slots, size_t 
           v->value.intValue = changed;
           a.intValue = s.kind == 1 ? changed : old;
         } else {
-          ComputeIncDec(s.op, a, t, -1, s.kind == 1);
+          ComputeIncDec(s.op, a, t, index, s.kind == 1);
         }
         break;
       }
@@ -572,21 +807,40 @@ void ScriptReader::EvalPlanFrom(const Plan& plan, ScriptArgument* slots, size_t 
       }
       default: {
         ScriptArgument& b = slots[s.b];
+        const Token& t = *plan.slotData[s.a].token;
+        const int32_t index = indices[s.a];
         if (b.type == kScriptInt && (s.op == kOpAssign || s.op == kOpPlusAssign || s.op == kOpMinusAssign)) {
-          const Token& t = *plan.slots[s.a].token;
-          ScriptStackVariable* v = LookupVariable(t);
-          if (v && v->elementCount == 0 && v->value.type == kScriptInt) {
-            // An Int into an Int scalar: what the general assignment computes and stores.
-            const int32_t old = v->value.intValue;
+          ScriptStackVariable* v = LookupOperand(plan.slotData[s.a]);
+          ScriptArgument* target = nullptr;
+          if (v && index < 0 && v->elementCount == 0) target = &v->value;
+          else if (v && index >= 0 && index < v->elementCount) target = &v->elements[static_cast<size_t>(index)];
+          if (target && target->type == kScriptInt) {
+            // An Int into an Int variable or element: what the general assignment computes
+            // and stores.
+            const int32_t old = target->intValue;
             const int32_t stored = s.op == kOpAssign       ? b.intValue
                                    : s.op == kOpPlusAssign ? WrapAdd(old, b.intValue)
                                                            : WrapSub(old, b.intValue);
-            v->value.intValue = stored;
+            target->intValue = stored;
             a.SetInt(stored);
             break;
           }
         }
-        ComputeAssign(s.op, *plan.slots[s.a].token, -1, a, b);
+        if (b.type == kScriptString && s.op == kOpPlusAssign && index < 0) {
+          ScriptStackVariable* v = LookupOperand(plan.slotData[s.a]);
+          if (v && v->elementCount == 0 && v->value.type == kScriptString) {
+            // A String appended to a String variable in place: building a string piece by
+            // piece costs time linear in its length.
+            String& text = v->value.text;
+            CheckStringLength(static_cast<int64_t>(text.GetLength()) + b.text.GetLength());
+            text += b.text;
+            const bool dropped = !wantValue && stepIndex + 1 == plan.stepCount && static_cast<int32_t>(s.a) == plan.resultSlot;
+            if (dropped) a.SetVoid();
+            else a = v->value;
+            break;
+          }
+        }
+        ComputeAssign(s.op, t, index, a, b);
         break;
       }
     }
@@ -631,7 +885,7 @@ void ScriptReader::ForgetCompiled() {
 }
 
 ScriptArgument ScriptReader::ExecutePiece(SkipMode mode, Completion& completion) {
-  if (!checkOnly) {
+  if (!checkOnly && compiling) {
     CheckStop();
     if (!IsDirectEnd()) {
       EnsureCompiledTables();

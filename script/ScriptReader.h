@@ -225,14 +225,17 @@ class ScriptReader : public ErrorClass {
     ScriptArgument value;
   };
 
-  // A statement made only of literals, plain names and operators, up to its end token:
-  // its operands are captured in order as the executor would, and the operator passes,
-  // which depend only on the order of its tokens, are worked out once into steps.
+  // An expression piece up to its end token, made of literals, names, indexed names, calls,
+  // parenthesised pieces and operators: its operands are captured in order as the executor
+  // would, and the operator passes, which depend only on the order of its tokens, are worked
+  // out once into steps. A piece holding "&&" or "||" is a chain of such plans, each ending
+  // with its logical operator, the last with the piece's end.
   struct PlanStep {
     uint8_t kind;  // 0 unary, 1 prefix ++/--, 2 postfix ++/--, 3 binary, 4 assignment
     uint8_t op;
     uint8_t a;  // the operand (or left operand) slot
     uint8_t b;  // the right operand slot
+    uint8_t intCode = 0;  // kind and operator in one, for plans on plain integers
   };
   // A call inside a plan whose arguments are plans themselves, each ending with ',' or
   // with the call's ')'.
@@ -251,7 +254,15 @@ class ScriptReader : public ErrorClass {
     struct Operand {
       const Token* token;
       int32_t at;
-      uint8_t kind;
+      uint8_t kind;             // token kind; kTokenOperator for a parenthesised piece
+      bool targetOnly = false;  // only assigned to: its current value is not needed
+      const Plan* inner = nullptr;  // the piece in parentheses, or an indexed name's index
+      int32_t nameId = -1;          // a name's interned id
+      int32_t literalInt = 0;       // an Int literal's value
+      // The global the name stood for (null: the host's) while no call runs and the
+      // globals' generation is cachedGeneration.
+      mutable ScriptStackVariable* cachedVariable = nullptr;
+      mutable uint32_t cachedGeneration = ~0u;
     };
     std::vector<Operand> slots;      // by slot: the operand's token, its index and kind
     std::vector<PlanStep> steps;
@@ -261,7 +272,10 @@ class ScriptReader : public ErrorClass {
     uint32_t slotCount = 0;
     uint32_t stepCount = 0;
     int32_t resultSlot = -1;         // -1: the empty statement
-    uint8_t endOp = 0;               // the operator that ends it
+    int32_t ownEnd = 0;              // token index of this plan's own end ("&&", "||" or terminator)
+    const Plan* rest = nullptr;      // the chain's next plan behind "&&" or "||"
+    uint8_t logicOp = 0;             // kOpLogicalAnd, kOpLogicalOr or 0 (the chain's last)
+    uint8_t endOp = 0;               // the operator that ends the piece
     bool intCandidate = false;       // every step has an Int form (see EvalIntPlan)
     bool generic = false;            // the passes must run on a list (errors, Void operands)
   };
@@ -360,14 +374,37 @@ class ScriptReader : public ErrorClass {
   int32_t BuildPlan(int32_t start, int depth = 0);
   int32_t PlanAt(int32_t start, int depth = 0);
   // Evaluates a plan whose end suits the piece; leaves the read position behind its end.
-  void EvalPlan(const Plan& plan, ScriptArgument& value) {
-    if (plan.intCandidate && EvalIntPlan(plan, value)) return;
-    EvalPlanGeneral(plan, value);
+  // Without wantValue the caller drops the value, which then need not be a copy of what a
+  // final assignment stored.
+  void EvalPlan(const Plan& plan, ScriptArgument& value, bool wantValue = true) {
+    if (!plan.logicOp) {
+      EvalPlanSegment(plan, value, wantValue);
+      return;
+    }
+    EvalPlanChain(plan, value);
   }
-  void EvalPlanGeneral(const Plan& plan, ScriptArgument& value);
-  void EvalPlanAfterCall(const Plan& plan, const int32_t* vals, size_t k, ScriptArgument& call, ScriptArgument& value);
-  bool EvalIntPlan(const Plan& plan, ScriptArgument& value);
-  void EvalPlanFrom(const Plan& plan, ScriptArgument* slots, size_t first, ScriptArgument& value);
+  void EvalPlanSegment(const Plan& plan, ScriptArgument& value, bool wantValue) {
+    if (plan.intCandidate) EvalIntPlan(plan, value, wantValue);
+    else EvalPlanGeneral(plan, value, wantValue);
+  }
+  void EvalPlanChain(const Plan& plan, ScriptArgument& value);
+  // Whether what stands before "&&" or "||" (op) decides the piece; its error if it cannot.
+  bool DecidesLogic(uint8_t op, const ScriptArgument& left);
+  void EvalPlanGeneral(const Plan& plan, ScriptArgument& value, bool wantValue);
+  void EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wantValue);
+  // The general evaluation behind slot k, the Int operands before it read into vals and
+  // slot k's value into read.
+  void EvalPlanAfterInts(const Plan& plan, const int32_t* vals, int32_t* indices, size_t k, ScriptArgument& read,
+                         ScriptArgument& value, bool wantValue);
+  // The general evaluation from slot first on, slots before it read already.
+  void EvalPlanFrom(const Plan& plan, ScriptArgument* slots, int32_t* indices, size_t first, ScriptArgument& value,
+                    bool wantValue);
+  // Reads one operand as the token executor collects it; index gets an element's index.
+  void ReadPlanSlot(const Plan& plan, size_t slot, ScriptArgument& out, int32_t& index);
+  // An indexed name's index, read and checked as the token executor does.
+  int32_t ReadPlanIndex(const Plan::Operand& operand);
+  // The element (or character) at index of an indexed name.
+  void ReadPlanElement(const Plan::Operand& operand, int32_t index, ScriptArgument& out);
   void ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& out);
   void EnsureCompiledTables();
   void ForgetCompiled();
@@ -433,14 +470,16 @@ class ScriptReader : public ErrorClass {
   const ScriptFunctionInfo* FindCalledFunctionSlow(const Token& nameToken, int count);
   // The variable a name token stands for in the current frame or the globals; null for
   // the host's. The globals are cached by interned name while they stay unchanged.
-  ScriptStackVariable* LookupVariable(const Token& nameToken) {
+  ScriptStackVariable* LookupVariable(const Token& nameToken) { return LookupVariable(nameToken.nameId, nameToken); }
+  // The same, with the token's interned name given.
+  ScriptStackVariable* LookupVariable(int32_t nameId, const Token& nameToken) {
     if (!frames.empty()) {
       const Frame& f = *frames.back();
       const size_t n = f.ids.size();
       for (size_t k = 0; k < n; ++k)
-        if (f.ids[k] == nameToken.nameId) return const_cast<ScriptStackVariable*>(&f.variables[k]);
+        if (f.ids[k] == nameId) return const_cast<ScriptStackVariable*>(&f.variables[k]);
     }
-    const size_t id = static_cast<size_t>(nameToken.nameId);
+    const size_t id = static_cast<size_t>(nameId);
     if (globalCacheGeneration == globals.GetGeneration() && id < globalCache.size()) {
       ScriptStackVariable* cached = globalCache[id];
       if (cached == AbsentVariable()) return nullptr;
@@ -449,6 +488,16 @@ class ScriptReader : public ErrorClass {
     return LookupGlobal(nameToken);
   }
   ScriptStackVariable* LookupGlobal(const Token& nameToken);
+  // LookupVariable for a plan's operand, remembering what it found among the globals.
+  ScriptStackVariable* LookupOperand(const Plan::Operand& o) {
+    if (!frames.empty()) return LookupVariable(o.nameId, *o.token);
+    const uint32_t generation = globals.GetGeneration();
+    if (o.cachedGeneration != generation) {
+      o.cachedVariable = LookupVariable(o.nameId, *o.token);
+      o.cachedGeneration = generation;
+    }
+    return o.cachedVariable;
+  }
   static ScriptStackVariable* AbsentVariable() { return reinterpret_cast<ScriptStackVariable*>(uintptr_t{1}); }
   ScriptArgument ReadVariable(const Token& nameToken, int index);
   void StoreVariable(const Token& nameToken, int index, const ScriptArgument& value);

@@ -8,6 +8,11 @@
 
 namespace {
 
+// Arrays of this many elements and more leave their storage for the next ones; at most
+// this many are kept.
+constexpr size_t kSpareMinElements = 1 << 16;
+constexpr size_t kMaxSpareArrays = 2;
+
 // Bytes the file has left behind its position.
 int64_t Remaining(File& file) {
   int64_t size = file.GetCurrentSize();
@@ -143,6 +148,18 @@ ScriptStackVariable* VariableStack::AddVariable(const char* name, int type, int 
   v->name = name;
   v->value.type = type;
   v->elementCount = count > 0 ? count : 0;
+  if (count > 0 && static_cast<size_t>(count) >= kSpareMinElements) {
+    // The smallest kept storage that holds the array.
+    size_t best = spareElements.size();
+    for (size_t i = 0; i < spareElements.size(); ++i)
+      if (spareElements[i].capacity() >= static_cast<size_t>(count) &&
+          (best == spareElements.size() || spareElements[i].capacity() < spareElements[best].capacity()))
+        best = i;
+    if (best < spareElements.size()) {
+      v->elements.swap(spareElements[best]);
+      spareElements.erase(spareElements.begin() + static_cast<ptrdiff_t>(best));
+    }
+  }
   if (count > 0) {
     v->elements.resize(static_cast<size_t>(count));
     for (ScriptArgument& e : v->elements) e.type = type;
@@ -151,6 +168,19 @@ ScriptStackVariable* VariableStack::AddVariable(const char* name, int type, int 
 }
 
 void VariableStack::Clear() {
+  ForEach([this](ScriptStackVariable& v) {
+    if (v.elements.capacity() < kSpareMinElements) return;
+    v.elements.clear();
+    if (spareElements.size() < kMaxSpareArrays) {
+      spareElements.push_back(std::move(v.elements));
+      return;
+    }
+    // Only the largest are kept.
+    auto smallest = spareElements.begin();
+    for (auto it = spareElements.begin(); it != spareElements.end(); ++it)
+      if (it->capacity() < smallest->capacity()) smallest = it;
+    if (smallest->capacity() < v.elements.capacity()) *smallest = std::move(v.elements);
+  });
   SearchTree::Clear();
   SearchTree::SetCaseSensitive(true);
   variableCount = 0;

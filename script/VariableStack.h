@@ -84,4 +84,7 @@ class VariableStack : public SearchTree<ScriptStackVariable> {
   ScriptReader* owner = nullptr;
   int32_t variableCount = 0;
   uint32_t generation = 0;
+  // The element storage of the largest arrays a Clear removed, for the arrays declared next:
+  // a program run again declares them again, and fresh memory costs a page fault per page.
+  std::vector<std::vector<ScriptArgument>> spareElements;
 };

@@ -103,6 +103,53 @@ TEST(StringTest, AppendAndConcatenate) {
   EXPECT_TRUE(w + u"?" == u"xyz!?");
 }
 
+// Appending grows the buffer ahead of the text; every other operation sees only the text.
+TEST(StringTest, AppendsPieceByPieceThenOtherOperations) {
+  String s;
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    const char piece[2] = {static_cast<char>('a' + i % 26), 0};
+    s += piece;
+    expected += piece;
+    if (i % 4999 == 0) {
+      // A source inside the grown buffer.
+      s += s.CStr() + s.GetLength() - 1;
+      expected += expected.back();
+    }
+  }
+  ASSERT_EQ(s.GetLength(), static_cast<int>(expected.size()));
+  EXPECT_EQ(std::string(s.CStr()), expected);
+
+  String copy(s);
+  EXPECT_TRUE(copy == s);
+  String moved(std::move(copy));
+  EXPECT_TRUE(moved == s);
+  moved += "!";
+  EXPECT_EQ(moved.GetLength(), s.GetLength() + 1);
+  copy = moved;  // the moved-from string takes a text again
+  EXPECT_TRUE(copy == moved);
+
+  String t("ab");
+  t += "cd";
+  t.Insert(1, String("X"));
+  EXPECT_TRUE(t == "aXbcd");
+  t += "e";
+  t.SetLength(3);
+  EXPECT_TRUE(t == "aXb");
+  t += "yz";
+  EXPECT_TRUE(t == "aXbyz");
+  t.EnsureLength(40);
+  EXPECT_STREQ(t.CStr(), "aXbyz");
+  t.UpdateLength();
+  EXPECT_EQ(t.GetLength(), 5);
+  t = "q";
+  t += "r";
+  EXPECT_TRUE(t == "qr");
+  t.Free();
+  t += "s";
+  EXPECT_TRUE(t == "s");
+}
+
 TEST(StringTest, SetLengthAndNewBuffer) {
   for (int n : {0, -1}) {
     String s("hello");

@@ -162,6 +162,76 @@ TEST(ScriptCompiledTest, SkipsThatEndEarly) {
             "E:Invalid return type for function 'f'");
 }
 
+// Expressions with parenthesised pieces, indexed names, "&&" and "||" and string appends,
+// evaluated on their tokens and through compiled statements: the same values, errors (with
+// file, line and the lines around), host calls and host variables.
+TEST(ScriptCompiledTest, ExpressionPiecesBothWays) {
+  struct Case {
+    const char* program;  // behind four lines of declarations
+    const char* expected;  // the value, or an error's bare message
+  };
+  const Case cases[] = {
+      {"i = (1 + 2) * 3; return i;", "I:9"},
+      {"i = ((i + 7) % 4 - (2 * (3 - 1))) * -(2); return i;", "I:2"},
+      {"i = -(3 - 5) + !(0) + ~(1); return i;", "I:1"},
+      {"f = (f + 1) * (2 / 4.0); return f;", "F:1.25"},
+      {"i = 1; i = (i++) + (++i) * 10; return i;", "I:31"},
+      {"a[1] = 5; a[2] = a[1] * 2; a[a[1] - 2]++; return a[3] * 100 + a[2];", "I:110"},
+      {"a[i++] = 4; a[i++] += 3; return a[0] * 10 + a[1] + i * 1000;", "I:2043"},
+      {"a[0] = 2; a[a[a[0] - 2] + 1] = 3; --a[3]; return a[3] * 10 + a[a[0]];", "I:20"},
+      {"float fa[2]; fa[1] = 3; fa[0] -= 1; return fa[1] + fa[0] + 0.5;", "F:2.5"},
+      {"s[1] = 65; return s;", "S:aAc"},
+      {"s[1] = \"XY\"; return s;", "S:aXYc"},
+      {"return s[2] + s[0];", "S:ca"},
+      {"s += \"de\"; s += s; return s;", "S:abcdeabcde"},
+      {"return s += \"z\";", "S:abcz"},
+      {"string t[2]; t[1] += \"x\"; t[1] += \"y\"; return t[1] + t[0];", "S:xy"},
+      {"int g() { string q; q += \"ab\"; q += \"c\"; return strlen(q); } return g();", "I:3"},
+      {"hv = (hv + 1) * 2; return hv;", "I:22"},
+      {"hv[1] = 3; return hv[2] + 1;", "I:11"},
+      {"return (2 > 1 && 3) + (0 || 0) * 10 + (0 && hostSum(1)) + (1 || hostSum(2));", "I:4"},
+      {"return hostSum(1 && 2, 0 || 3, 0 && 5, 4);", "I:9"},
+      {"a[0 || 2] = 9; return a[2];", "I:9"},
+      {"if (i < 1 && a[0] == 0 || hostSum(1)) i = 7; return i;", "I:7"},
+      {"for (i = 0; i < 10 && a[0] == 0; i++) a[0] = i == 4; return i;", "I:5"},
+      {"while (i < 3 || hostSum(0)) i++; return i;", "I:3"},
+      {"i = 1 && 0 || 5; return i;", "I:1"},
+      {"int g() { 0 || 4 } int h() { 1 || 4 } return g() * 10 + h();", "I:41"},
+      {"int g() { int x; x = 1 && 0; x = 5; return x; } return g();", "I:5"},
+      {"float g = 0.5; i = hostSum(2) + g; return i;", "I:2"},
+      {"i = (1, 2); return i;", "I:2"},
+      // Large arrays declared again on the second run start from their type's zero.
+      {"int big[70000]; big[69999] += 5; big[3] = big[3] + 1; return big[69999] * 10 + big[3];", "I:51"},
+      {"float fb[70000]; string sb[70000]; fb[2] += 0.5; sb[1] += \"q\"; return sb[1] + string(fb[2]);", "S:q0.5"},
+      // A deciding "&&" in a block skips to the block's end: the body's value is its 0.
+      {"int g() { int x; x = 0 && 1; x = 5; return x; } return g();", "I:0"},
+      // Errors.
+      {"a[4] = 1;", "E:Index 4 out of range for variable 'a'"},
+      {"return a[4];", "E:Index 4 out of range for variable 'a'"},
+      {"i = a[-1];", "E:Index must be positive integer"},
+      {"i = a[1.5];", "E:Index must be positive integer"},
+      {"i = a[(s)];", "E:Index must be positive integer"},
+      {"i = s[3];", "E:Invalid string position 3 in variable 's'"},
+      {"i = i[0];", "E:Variable 'i' is none array"},
+      {"i = (s + 1);", "E:String Operator '+' can only operate on 'String'"},
+      {"i = ();", "E:Operator '=' not applicable on 'Void'"},
+      {"i = 5 (3);", "E:Invalid statement. Missing ';' ?"},
+      {"(i) = 3;", "E:Invalid L-value for '='"},
+      {"i = (1 / (i - i));", "E:Integer division by zero"},
+      {"return (\"a\" && 1);", "E:Invalid parameters for logical operator '&&'"},
+      {"return (1.5 || \"a\") + (s || 1);", "E:Invalid parameters for logical operator '||'"},
+      {"s += 5;", "E:Operator '+=' type mismatch"},
+      {"i += \"x\";", "E:Operator '+=' type mismatch"},
+      {"string b = \"x\";\r\nwhile (1) b += b;", "E:String too long (more than 4194304 bytes)"},
+      {"i = a[1;", "E:Encountered invalid ';'"},
+  };
+  const std::string declarations = "int a[4];\r\nint i;\r\nstring s = \"abc\";\r\nfloat f = 1.5;\r\n";
+  for (const Case& c : cases) {
+    const std::string program = declarations + c.program + "\r\nreturn -1;";
+    EXPECT_EQ(Bare(Same(program)), c.expected) << c.program;
+  }
+}
+
 TEST(ScriptCompiledTest, StopsAndYields) {
   for (bool compiling : {true, false}) {
     TestReader reader;
