@@ -1,0 +1,1327 @@
+#include "engine/scene/RTXLoader.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/scene/RVM_3dScene.h"
+#include "engine/scene/RVM_AniCycle.h"
+#include "engine/scene/RVM_SceneFile.h"
+#include "platform/fs/PathResolver.h"
+
+namespace {
+
+// Keyword codes; aliases share the code of the keyword they read as.
+enum : int {
+  kT_RTXEXPORT = 1,
+  kT_SCENE = 2,
+  kT_MATERIAL_LIST = 3,
+  kT_GEOMOBJECT = 4,
+  kT_GROUP = 5,
+  kT_CAMERAOBJECT = 6,
+  kT_BONEOBJECT = 7,
+  kT_HELPEROBJECT = 8,
+  kT_TARGETOBJECT = 9,
+  kT_LIGHTOBJECT = 10,
+  kT_ATMOSPHERIC = 11,
+  kT_SCENE_FIRSTFRAME = 12,
+  kT_SCENE_LASTFRAME = 13,
+  kT_SCENE_FRAMESPEED = 14,
+  kT_SCENE_TICKSPERFRAME = 15,
+  kT_SCENE_BACKGROUND_STATIC = 16,
+  kT_SCENE_AMBIENT_STATIC = 17,
+  kT_SCENE_ENVMAP = 18,
+  kT_SCENE_SOUNDFILE = 19,
+  kT_SCENE_SCRIPTFILE = 20,
+  kT_BITMAP = 21,
+  kT_STDFOG = 22,
+  kT_FOG_COLOR = 23,
+  kT_FOG_NEAR = 24,
+  kT_FOG_FAR = 25,
+  kT_FOG_DENSITY = 26,
+  kT_MATERIAL_COUNT = 27,
+  kT_MATERIAL = 28,
+  kT_MATERIAL_NAME = 29,
+  kT_MATERIAL_AMBIENT = 30,
+  kT_MATERIAL_DIFFUSE = 31,
+  kT_MATERIAL_SPECULAR = 32,
+  kT_MATERIAL_SHINE = 33,
+  kT_MATERIAL_SHINESTRENGTH = 34,
+  kT_MATERIAL_TRANSPARENCY = 35,
+  kT_MATERIAL_TRANSPARENCY_TYPE = 36,
+  kT_MATERIAL_TWOSIDED = 37,
+  kT_MATERIAL_SELFILLUM_COLOR = 38,
+  kT_NUMSUBMTLS = 39,
+  kT_SUBMATERIAL = 40,
+  kT_MATERIAL_ANIMATION = 41,
+  kT_MAP_DIFFUSE = 42,
+  kT_MAP_SPECULAR = 43,
+  kT_MAP_SELFILLUM = 44,
+  kT_MAP_OPACITY = 45,
+  kT_MAP_REFLECT = 46,
+  kT_MAP_BUMP = 47,
+  kT_MAP_CLASS = 48,
+  kT_MAP_SUBNO = 49,
+  kT_MAP_AMOUNT = 50,
+  kT_MAP_GENERIC = 51,
+  kT_MAP_CHANNEL = 52,
+  kT_UVW_U_OFFSET = 53,
+  kT_UVW_V_OFFSET = 54,
+  kT_UVW_U_TILING = 55,
+  kT_UVW_V_TILING = 56,
+  kT_UVW_U_ANGLE = 57,
+  kT_UVW_V_ANGLE = 58,
+  kT_UVW_W_ANGLE = 59,
+  kT_UVW_TILE_U = 60,
+  kT_UVW_TILE_V = 61,
+  kT_TIME_STARTFRAME = 62,
+  kT_TIME_PLAYBACKRATE = 63,
+  kT_TIME_ENDCONDITION = 64,
+  kT_MAP_ANIMATION = 65,
+  kT_MAP_ATTRIBUTE = 66,
+  kT_CONTROL_FLOAT_BEZIER = 67,
+  kT_MATERIAL_ATTRIBUTE = 68,
+  kT_CONTROL_COLOR_BEZIER = 69,
+  kT_CONTROL_COLOR_LINEAR = 70,
+  kT_CONTROL_FLOAT_LINEAR = 71,
+  kT_NODE_NAME = 72,
+  kT_NODE_PARENT = 73,
+  kT_NODE_VISIBLE = 74,
+  kT_NODE_VISIBILITY = 75,
+  kT_NODE_INHERIT_VISIBILITY = 76,
+  kT_NODE_TM = 77,
+  kT_PIVOT_TM = 78,
+  kT_TM_ANIMATION = 79,
+  kT_MESH = 80,
+  kT_CLONE = 81,
+  kT_MATERIAL_REF = 82,
+  kT_WIREFRAME_COLOR = 83,
+  kT_TARGET_NODE = 84,
+  kT_CAMERA_SETTINGS = 85,
+  kT_CAMERA_FOV = 86,
+  kT_LIGHT_TYPE = 87,
+  kT_LIGHT_USELIGHT = 88,
+  kT_LIGHT_SETTINGS = 89,
+  kT_LIGHT_COLOR = 90,
+  kT_LIGHT_INTENS = 91,
+  kT_LIGHT_ASPECT = 92,
+  kT_LIGHT_HOTSPOT = 93,
+  kT_LIGHT_FALLOFF = 94,
+  kT_LIGHT_TDIST = 95,
+  kT_LIGHT_ATTNSTART = 96,
+  kT_LIGHT_ATTNEND = 97,
+  kT_LIGHT_USEATTN = 98,
+  kT_TM_ROW0 = 99,
+  kT_TM_ROW1 = 100,
+  kT_TM_ROW2 = 101,
+  kT_TM_ROW3 = 102,
+  kT_TM_POS = 103,
+  kT_TM_ROTAXIS = 104,
+  kT_TM_ROTANGLE = 105,
+  kT_TM_SCALE = 106,
+  kT_CONTROL_POS_BEZIER = 107,
+  kT_CONTROL_ROT_TCB = 108,
+  kT_CONTROL_ROT_EULER = 109,
+  kT_CONTROL_SCALE_BEZIER = 110,
+  kT_CONTROL_BEZIER_POS_KEY = 111,
+  kT_CONTROL_POS_SAMPLE = 112,
+  kT_CONTROL_TCB_ROT_KEY = 113,
+  kT_CONTROL_ROT_SAMPLE = 114,
+  kT_CONTROL_BEZIER_SCALE_KEY = 115,
+  kT_CONTROL_SCALE_SAMPLE = 116,
+  kT_CONTROL_BEZIER_FLOAT_KEY = 117,
+  kT_CONTROL_FLOAT_KEY = 118,
+  kT_CONTROL_BEZIER_POINT3_KEY = 119,
+  kT_CONTROL_POINT3_KEY = 120,
+  kT_MESH_NUMVERTEX = 121,
+  kT_MESH_NUMFACES = 122,
+  kT_MESH_NUMTVERTEX = 123,
+  kT_MESH_NUMTVFACES = 124,
+  kT_MESH_VERTEX_LIST = 125,
+  kT_MESH_FACE_LIST = 126,
+  kT_MESH_TVERTLIST = 127,
+  kT_MESH_TFACELIST = 128,
+  kT_MESH_MAPPINGCHANNEL = 129,
+  kT_MESH_WEIGHTS = 130,
+  kT_BOUNDINGBOX_MIN = 131,
+  kT_BOUNDINGBOX_MAX = 132,
+  kT_MESH_VERTEX = 133,
+  kT_MESH_TVERT = 134,
+  kT_MESH_FACE = 135,
+  kT_MESH_SMOOTHING = 136,
+  kT_MESH_MTLID = 137,
+  kT_MESH_TFACE = 138,
+  kT_MESH_INIT_TM = 139,
+  kT_BONE_WEIGHT = 140,
+  kT_BONE_NAME = 141,
+  kT_BONE_INIT_TM = 142,
+  kT_INDEX_WEIGHT = 143,
+};
+
+struct KeywordEntry {
+  const char* word;
+  int code;
+};
+
+constexpr KeywordEntry kKeywords[] = {
+    {"3DSMAX_RTXEXPORT", kT_RTXEXPORT},
+    {"SCENE", kT_SCENE},
+    {"MATERIAL_LIST", kT_MATERIAL_LIST},
+    {"GEOMOBJECT", kT_GEOMOBJECT},
+    {"GROUP", kT_GROUP},
+    {"CAMERAOBJECT", kT_CAMERAOBJECT},
+    {"BONEOBJECT", kT_BONEOBJECT},
+    {"HELPEROBJECT", kT_HELPEROBJECT},
+    {"TARGETOBJECT", kT_TARGETOBJECT},
+    {"LIGHTOBJECT", kT_LIGHTOBJECT},
+    {"ATMOSPHERIC", kT_ATMOSPHERIC},
+    {"SCENE_FIRSTFRAME", kT_SCENE_FIRSTFRAME},
+    {"SCENE_LASTFRAME", kT_SCENE_LASTFRAME},
+    {"SCENE_FRAMESPEED", kT_SCENE_FRAMESPEED},
+    {"SCENE_TICKSPERFRAME", kT_SCENE_TICKSPERFRAME},
+    {"SCENE_BACKGROUND_STATIC", kT_SCENE_BACKGROUND_STATIC},
+    {"SCENE_AMBIENT_STATIC", kT_SCENE_AMBIENT_STATIC},
+    {"SCENE_ENVMAP", kT_SCENE_ENVMAP},
+    {"SCENE_SOUNDFILE", kT_SCENE_SOUNDFILE},
+    {"SCENE_SCRIPTFILE", kT_SCENE_SCRIPTFILE},
+    {"BITMAP", kT_BITMAP},
+    {"STDFOG", kT_STDFOG},
+    {"FOG_COLOR", kT_FOG_COLOR},
+    {"FOG_NEAR", kT_FOG_NEAR},
+    {"FOG_FAR", kT_FOG_FAR},
+    {"FOG_DENSITY", kT_FOG_DENSITY},
+    {"MATERIAL_COUNT", kT_MATERIAL_COUNT},
+    {"MATERIAL", kT_MATERIAL},
+    {"MATERIAL_NAME", kT_MATERIAL_NAME},
+    {"MATERIAL_AMBIENT", kT_MATERIAL_AMBIENT},
+    {"MATERIAL_DIFFUSE", kT_MATERIAL_DIFFUSE},
+    {"MATERIAL_SPECULAR", kT_MATERIAL_SPECULAR},
+    {"MATERIAL_SHINE", kT_MATERIAL_SHINE},
+    {"MATERIAL_SHINESTRENGTH", kT_MATERIAL_SHINESTRENGTH},
+    {"MATERIAL_TRANSPARENCY", kT_MATERIAL_TRANSPARENCY},
+    {"MATERIAL_TRANSPARENCY_TYPE", kT_MATERIAL_TRANSPARENCY_TYPE},
+    {"MATERIAL_TWOSIDED", kT_MATERIAL_TWOSIDED},
+    {"MATERIAL_SELFILLUM_COLOR", kT_MATERIAL_SELFILLUM_COLOR},
+    {"NUMSUBMTLS", kT_NUMSUBMTLS},
+    {"SUBMATERIAL", kT_SUBMATERIAL},
+    {"MATERIAL_ANIMATION", kT_MATERIAL_ANIMATION},
+    {"MAP_DIFFUSE", kT_MAP_DIFFUSE},
+    {"MAP_SPECULAR", kT_MAP_SPECULAR},
+    {"MAP_SELFILLUM", kT_MAP_SELFILLUM},
+    {"MAP_OPACITY", kT_MAP_OPACITY},
+    {"MAP_REFLECT", kT_MAP_REFLECT},
+    {"MAP_BUMP", kT_MAP_BUMP},
+    {"MAP_CLASS", kT_MAP_CLASS},
+    {"MAP_SUBNO", kT_MAP_SUBNO},
+    {"MAP_AMOUNT", kT_MAP_AMOUNT},
+    {"MAP_GENERIC", kT_MAP_GENERIC},
+    {"MAP_CHANNEL", kT_MAP_CHANNEL},
+    {"UVW_U_OFFSET", kT_UVW_U_OFFSET},
+    {"UVW_V_OFFSET", kT_UVW_V_OFFSET},
+    {"UVW_U_TILING", kT_UVW_U_TILING},
+    {"UVW_V_TILING", kT_UVW_V_TILING},
+    {"UVW_U_ANGLE", kT_UVW_U_ANGLE},
+    {"UVW_V_ANGLE", kT_UVW_V_ANGLE},
+    {"UVW_W_ANGLE", kT_UVW_W_ANGLE},
+    {"UVW_TILE_U", kT_UVW_TILE_U},
+    {"UVW_TILE_V", kT_UVW_TILE_V},
+    {"TIME_STARTFRAME", kT_TIME_STARTFRAME},
+    {"TIME_PLAYBACKRATE", kT_TIME_PLAYBACKRATE},
+    {"TIME_ENDCONDITION", kT_TIME_ENDCONDITION},
+    {"MAP_ANIMATION", kT_MAP_ANIMATION},
+    {"MAP_ATTRIBUTE", kT_MAP_ATTRIBUTE},
+    {"CONTROL_FLOAT_BEZIER", kT_CONTROL_FLOAT_BEZIER},
+    {"MATERIAL_ATTRIBUTE", kT_MATERIAL_ATTRIBUTE},
+    {"CONTROL_COLOR_BEZIER", kT_CONTROL_COLOR_BEZIER},
+    {"CONTROL_COLOR_LINEAR", kT_CONTROL_COLOR_LINEAR},
+    {"CONTROL_FLOAT_LINEAR", kT_CONTROL_FLOAT_LINEAR},
+    {"NODE_NAME", kT_NODE_NAME},
+    {"NODE_PARENT", kT_NODE_PARENT},
+    {"NODE_VISIBLE", kT_NODE_VISIBLE},
+    {"NODE_VISIBILITY", kT_NODE_VISIBILITY},
+    {"NODE_INHERIT_VISIBILITY", kT_NODE_INHERIT_VISIBILITY},
+    {"NODE_TM", kT_NODE_TM},
+    {"PIVOT_TM", kT_PIVOT_TM},
+    {"TM_ANIMATION", kT_TM_ANIMATION},
+    {"MESH", kT_MESH},
+    {"CLONE", kT_CLONE},
+    {"MATERIAL_REF", kT_MATERIAL_REF},
+    {"WIREFRAME_COLOR", kT_WIREFRAME_COLOR},
+    {"TARGET_NODE", kT_TARGET_NODE},
+    {"CAMERA_SETTINGS", kT_CAMERA_SETTINGS},
+    {"CAMERA_FOV", kT_CAMERA_FOV},
+    {"LIGHT_TYPE", kT_LIGHT_TYPE},
+    {"LIGHT_USELIGHT", kT_LIGHT_USELIGHT},
+    {"LIGHT_SETTINGS", kT_LIGHT_SETTINGS},
+    {"LIGHT_COLOR", kT_LIGHT_COLOR},
+    {"LIGHT_INTENS", kT_LIGHT_INTENS},
+    {"LIGHT_ASPECT", kT_LIGHT_ASPECT},
+    {"LIGHT_HOTSPOT", kT_LIGHT_HOTSPOT},
+    {"LIGHT_FALLOFF", kT_LIGHT_FALLOFF},
+    {"LIGHT_TDIST", kT_LIGHT_TDIST},
+    {"LIGHT_ATTNSTART", kT_LIGHT_ATTNSTART},
+    {"LIGHT_ATTNEND", kT_LIGHT_ATTNEND},
+    {"LIGHT_USEATTN", kT_LIGHT_USEATTN},
+    {"TM_ROW0", kT_TM_ROW0},
+    {"TM_ROW1", kT_TM_ROW1},
+    {"TM_ROW2", kT_TM_ROW2},
+    {"TM_ROW3", kT_TM_ROW3},
+    {"TM_POS", kT_TM_POS},
+    {"TM_ROTAXIS", kT_TM_ROTAXIS},
+    {"TM_ROTANGLE", kT_TM_ROTANGLE},
+    {"TM_SCALE", kT_TM_SCALE},
+    {"CONTROL_POS_BEZIER", kT_CONTROL_POS_BEZIER},
+    {"CONTROL_POS_TRACK", kT_CONTROL_POS_BEZIER},
+    {"CONTROL_ROT_TCB", kT_CONTROL_ROT_TCB},
+    {"CONTROL_ROT_TRACK", kT_CONTROL_ROT_TCB},
+    {"CONTROL_ROT_LINEAR", kT_CONTROL_ROT_TCB},
+    {"CONTROL_ROT_EULER", kT_CONTROL_ROT_EULER},
+    {"CONTROL_SCALE_BEZIER", kT_CONTROL_SCALE_BEZIER},
+    {"CONTROL_SCALE_TRACK", kT_CONTROL_SCALE_BEZIER},
+    {"CONTROL_BEZIER_POS_KEY", kT_CONTROL_BEZIER_POS_KEY},
+    {"CONTROL_POS_SAMPLE", kT_CONTROL_POS_SAMPLE},
+    {"CONTROL_TCB_ROT_KEY", kT_CONTROL_TCB_ROT_KEY},
+    {"CONTROL_ROT_SAMPLE", kT_CONTROL_ROT_SAMPLE},
+    {"CONTROL_ROT_KEY", kT_CONTROL_ROT_SAMPLE},
+    {"CONTROL_BEZIER_SCALE_KEY", kT_CONTROL_BEZIER_SCALE_KEY},
+    {"CONTROL_SCALE_SAMPLE", kT_CONTROL_SCALE_SAMPLE},
+    {"CONTROL_BEZIER_FLOAT_KEY", kT_CONTROL_BEZIER_FLOAT_KEY},
+    {"CONTROL_FLOAT_KEY", kT_CONTROL_FLOAT_KEY},
+    {"CONTROL_BEZIER_POINT3_KEY", kT_CONTROL_BEZIER_POINT3_KEY},
+    {"CONTROL_POINT3_KEY", kT_CONTROL_POINT3_KEY},
+    {"MESH_NUMVERTEX", kT_MESH_NUMVERTEX},
+    {"MESH_NUMFACES", kT_MESH_NUMFACES},
+    {"MESH_NUMTVERTEX", kT_MESH_NUMTVERTEX},
+    {"MESH_NUMTVFACES", kT_MESH_NUMTVFACES},
+    {"MESH_VERTEX_LIST", kT_MESH_VERTEX_LIST},
+    {"MESH_FACE_LIST", kT_MESH_FACE_LIST},
+    {"MESH_TVERTLIST", kT_MESH_TVERTLIST},
+    {"MESH_TFACELIST", kT_MESH_TFACELIST},
+    {"MESH_MAPPINGCHANNEL", kT_MESH_MAPPINGCHANNEL},
+    {"MESH_WEIGHTS", kT_MESH_WEIGHTS},
+    {"BOUNDINGBOX_MIN", kT_BOUNDINGBOX_MIN},
+    {"BOUNDINGBOX_MAX", kT_BOUNDINGBOX_MAX},
+    {"MESH_VERTEX", kT_MESH_VERTEX},
+    {"MESH_TVERT", kT_MESH_TVERT},
+    {"MESH_FACE", kT_MESH_FACE},
+    {"MESH_SMOOTHING", kT_MESH_SMOOTHING},
+    {"MESH_MTLID", kT_MESH_MTLID},
+    {"MESH_TFACE", kT_MESH_TFACE},
+    {"MESH_INIT_TM", kT_MESH_INIT_TM},
+    {"BONE_WEIGHT", kT_BONE_WEIGHT},
+    {"BONE_NAME", kT_BONE_NAME},
+    {"BONE_INIT_TM", kT_BONE_INIT_TM},
+    {"INDEX_WEIGHT", kT_INDEX_WEIGHT},
+};
+
+// Bezier key flags: bits 7 to 9 the in tangent's type, 10 to 12 the out tangent's; 2 is a step.
+constexpr int kStepType = 2;
+bool InIsStep(int flags) { return ((flags >> 7) & 7) == kStepType; }
+bool OutIsStep(int flags) { return ((flags >> 10) & 7) == kStepType; }
+
+constexpr int kMaxFloatKeys = 8192;
+// A rotation key is split into one key per started half turn; more than this many pieces
+// come only from a nonsensical angle.
+constexpr int kMaxRotationSplits = 1024;
+
+// A colour component from 0 to 1 as a byte; values outside are held at the ends.
+uint32_t ColourByte(float value) {
+  float scaled = value * 255.0f;
+  if (!(scaled > 0)) return 0;
+  if (scaled >= 255) return 255;
+  return uint32_t(scaled);
+}
+
+uint32_t ColourBytes(const Vec3& c) { return (ColourByte(c.x) << 16) | (ColourByte(c.y) << 8) | ColourByte(c.z); }
+
+float Clamp01(float v) { return !(v > 0) ? 0.0f : (v > 1 ? 1.0f : v); }
+
+bool EqualNoCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
+
+// Restores the loader's target when a load ends, also by an error.
+struct TargetGuard {
+  RVM_3dScene*& target;
+  ~TargetGuard() { target = nullptr; }
+};
+
+}  // namespace
+
+RTXLoader::RTXLoader() {
+  SetClassName("RTXLoader");
+  ResetState();
+}
+
+void RTXLoader::ResetState() {
+  SetFileName("*nofile*");
+  loadTextures = true;
+}
+
+int RTXLoader::GetKeywordToken(const char* word) {
+  char upper[128];
+  std::size_t n = 0;
+  for (; word[n] && n < sizeof upper - 1; ++n) upper[n] = char(std::toupper(static_cast<unsigned char>(word[n])));
+  upper[n] = 0;
+  for (const KeywordEntry& entry : kKeywords)
+    if (std::strcmp(entry.word, upper) == 0) return entry.code;
+  return 0;
+}
+
+// --- values ---------------------------------------------------------------------------------
+
+int RTXLoader::ReadInteger() {
+  int value = 0;
+  ReadInt(value);
+  return value;
+}
+
+float RTXLoader::ReadReal() {
+  float value = 0;
+  ReadFloat(value);
+  return value;
+}
+
+Vec3 RTXLoader::ReadTriple() {
+  Vec3 v{0, 0, 0};
+  ReadVector3(v.x, v.y, v.z);
+  return v;
+}
+
+void RTXLoader::ReadString(String& text) {
+  if (SkipSpaces() != 0) return;
+  char c = 0;
+  ReadChar(c);
+  if (c != '"') {
+    Warning("No text string found");
+    return;
+  }
+  std::string value;
+  while (ReadChar(c) == 0 && c != '"') value += c;
+  text = value.c_str();
+}
+
+// --- tokens ---------------------------------------------------------------------------------
+
+int RTXLoader::NextToken() {
+  int depth = 0;
+  char c = 0;
+  while (ReadChar(c) == 0) {
+    if (c == '{') {
+      ++depth;
+    } else if (c == '}') {
+      if (depth == 0) return kEndOfBlock;
+      --depth;
+    } else if (c == '*' && depth == 0) {
+      Token word;
+      ReadWord(word);
+      return GetKeywordToken(word);
+    }
+  }
+  return kEndOfFile;
+}
+
+// --- the whole file -------------------------------------------------------------------------
+
+void RTXLoader::ReadFile() {
+  frameSpeed = 30;
+  versionMajor = 1;
+  versionMinor = 0;
+  firstFrame = 0;
+  lastFrame = 100;
+  ticksPerFrame = 160;
+  DeriveFrameTimes();
+  sceneInfo.soundFile = "";
+  sceneInfo.scriptFile = "";
+  sceneInfo.frameSpeed = 30;
+  currentObject = nullptr;
+  animatedNode = nullptr;
+  faceCount = 0;
+  vertexCount = 0;
+
+  const std::string name = GetFileName();
+  const std::size_t cut = name.find_last_of("\\/");
+  baseDirectory = cut == std::string::npos ? "" : name.substr(0, cut).c_str();
+
+  // Clearing resets the scene's name too: it is given again.
+  target->Clear();
+  target->SetObjectName(name.c_str());
+
+  std::FILE* file = platform::OpenFile(name, "rb");
+  if (!file) Error("Can not open file %s", name.c_str());
+  long size = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+  std::fseek(file, 0, SEEK_SET);
+  // The reader's positions are ints: a larger file cannot be read.
+  if (size < 0 || size >= 0x7FFFFFFF) {
+    std::fclose(file);
+    Error("Error reading from file %s at %i", name.c_str(), 0);
+  }
+  std::vector<char> text(std::size_t(size), 0);
+  const std::size_t got = size ? std::fread(text.data(), 1, std::size_t(size), file) : 0;
+  std::fclose(file);
+  if (got < std::size_t(size)) Error("Error reading from file %s at %i", name.c_str(), int(got));
+  SetText(std::move(text));
+}
+
+void RTXLoader::DeriveFrameTimes() {
+  const float product = ticksPerFrame * frameSpeed;
+  if (!(product > 0) || !std::isfinite(product) || !std::isfinite(1.0f / product)) {
+    Warning("Invalid frame settings: %g frames per second and %g ticks per frame", double(frameSpeed),
+            double(ticksPerFrame));
+    frameSpeed = 30;
+    ticksPerFrame = 160;
+    sceneInfo.frameSpeed = 30;
+  }
+  secondsPerTick = 1.0f / (ticksPerFrame * frameSpeed);
+  duration = float(lastFrame - firstFrame) / frameSpeed;
+}
+
+int RTXLoader::ParseBlock() {
+  for (;;) {
+    currentObject = nullptr;
+    animatedNode = nullptr;
+    const int token = NextToken();
+    switch (token) {
+      case kEndOfFile:
+        return 1;
+      case kT_RTXEXPORT: {
+        const int n = ReadInteger();
+        versionMajor = uint8_t(n / 100);
+        versionMinor = uint8_t(n % 100);
+        break;
+      }
+      case kT_SCENE:
+        FindBlockStart();
+        if (ReadSceneBlock() == 1) return 0;
+        DeriveFrameTimes();
+        break;
+      case kT_GEOMOBJECT:
+        FindBlockStart();
+        if (ReadGeomObject() == 1) return 0;
+        break;
+      case kT_GROUP:
+        FindBlockStart();
+        if (ParseBlock() == 0) return 0;
+        break;
+      case kT_CAMERAOBJECT:
+        FindBlockStart();
+        if (ReadCameraObject() == 1) return 0;
+        break;
+      case kT_BONEOBJECT:
+      case kT_HELPEROBJECT:
+      case kT_TARGETOBJECT: {
+        RVM_3dObject* helper = target->helpers.GetSlot(target->helpers.Add());
+        helper->kind = token == kT_BONEOBJECT ? RVM_OBJ_BONE : RVM_OBJ_HELPER;
+        currentObject = helper;
+        FindBlockStart();
+        if (ReadHelperObject() == 1) return 0;
+        break;
+      }
+      case kT_LIGHTOBJECT:
+        FindBlockStart();
+        if (ReadLightObject() == 1) return 0;
+        break;
+      case kT_ATMOSPHERIC:
+        FindBlockStart();
+        if (ReadAtmospheric() == 1) return 0;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// --- scene settings -------------------------------------------------------------------------
+
+int RTXLoader::ReadSceneBlock() {
+  for (;;) {
+    switch (NextToken()) {
+      case kEndOfFile:
+        return 1;
+      case kEndOfBlock:
+        return 0;
+      case kT_SCENE_FIRSTFRAME:
+        firstFrame = ReadInteger();
+        break;
+      case kT_SCENE_LASTFRAME:
+        lastFrame = ReadInteger();
+        break;
+      case kT_SCENE_FRAMESPEED:
+        frameSpeed = ReadReal();
+        sceneInfo.frameSpeed = frameSpeed;
+        break;
+      case kT_SCENE_TICKSPERFRAME:
+        ticksPerFrame = ReadReal();
+        break;
+      case kT_SCENE_BACKGROUND_STATIC:
+        target->backgroundColour = (target->backgroundColour & 0xFF000000u) | ColourBytes(ReadTriple());
+        break;
+      case kT_SCENE_AMBIENT_STATIC:
+        target->ambientColour = (target->ambientColour & 0xFF000000u) | ColourBytes(ReadTriple());
+        break;
+      case kT_SCENE_ENVMAP:
+        // The environment map's texture belongs to the material reader; its block is
+        // passed over until that reader is here.
+        FindBlockStart();
+        if (SkipBlock() == 1) return 1;
+        break;
+      case kT_SCENE_SOUNDFILE:
+        ReadString(sceneInfo.soundFile);
+        break;
+      case kT_SCENE_SCRIPTFILE:
+        ReadString(sceneInfo.scriptFile);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+int RTXLoader::SkipBlock() {
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) return 1;
+    if (token == kEndOfBlock) return 0;
+  }
+}
+
+int RTXLoader::ReadAtmospheric() {
+  for (;;) {
+    switch (NextToken()) {
+      case kEndOfFile:
+        return 1;
+      case kEndOfBlock:
+        return 0;
+      case kT_STDFOG:
+        FindBlockStart();
+        ReadStdFog();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+int RTXLoader::ReadStdFog() {
+  target->settings.fogSwitch = 1;
+  for (;;) {
+    switch (NextToken()) {
+      case kEndOfFile:
+        return 1;
+      case kEndOfBlock:
+        return 0;
+      case kT_FOG_COLOR:
+        target->settings.fog.colour = 0xFF000000u | ColourBytes(ReadTriple());
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// --- objects --------------------------------------------------------------------------------
+
+bool RTXLoader::ReadNodeKeyword(int token, RVM_3dObject& object, int* result) {
+  *result = 0;
+  switch (token) {
+    case kT_NODE_NAME:
+      ReadString(object.objectName);
+      return true;
+    case kT_NODE_PARENT:
+      ReadString(object.parentName);
+      return true;
+    case kT_NODE_VISIBILITY:
+      object.visibility = Clamp01(ReadReal());
+      return true;
+    case kT_NODE_INHERIT_VISIBILITY:
+      object.inheritVisibility = ReadInteger() != 0 ? 1 : 0;
+      return true;
+    case kT_NODE_TM: {
+      FindBlockStart();
+      RTX_Transform transform;
+      *result = ReadNodeTM(transform);
+      ApplyTransform(object, transform);
+      return true;
+    }
+    case kT_PIVOT_TM: {
+      FindBlockStart();
+      RTX_Transform scratch;
+      *result = ReadNodeTM(scratch);
+      object.offsetMatrix = scratch.baseMatrix;
+      return true;
+    }
+    case kT_TM_ANIMATION:
+      FindBlockStart();
+      *result = ReadTMAnimation();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void RTXLoader::ApplyTransform(RVM_3dObject& object, const RTX_Transform& transform) {
+  object.baseMatrix = transform.baseMatrix;
+  object.basePosition = transform.basePosition;
+  object.baseScale = transform.baseScale;
+  object.rotationAxis = transform.rotationAxis;
+  object.rotationAngle = transform.rotationAngle;
+  object.extraScale = transform.extraScale;
+}
+
+int RTXLoader::ReadGeomObject() {
+  const int slot = target->meshes.Add();
+  RVM_Mesh* mesh = target->meshes.GetSlot(slot);
+  mesh->kind = RVM_OBJ_MESH;
+  currentObject = mesh;
+  animatedNode = mesh;
+  materialRef = -1;
+  wireframeColour[0] = wireframeColour[1] = wireframeColour[2] = wireframeColour[3] = 1;
+  faceCount = 0;
+  bool meshRead = false;
+  String cloneName;
+  int result = 0;
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) {
+      result = 1;
+      break;
+    }
+    if (token == kEndOfBlock) break;
+    int nested = 0;
+    if (token != kT_NODE_NAME && token != kT_NODE_VISIBLE && ReadNodeKeyword(token, *mesh, &nested)) {
+      if (nested == 1) {
+        result = 1;
+        break;
+      }
+      continue;
+    }
+    switch (token) {
+      case kT_NODE_NAME:
+        ReadString(mesh->objectName);
+        break;
+      case kT_NODE_VISIBLE:
+        mesh->visible = ReadInteger() != 0 ? 1 : 0;
+        break;
+      case kT_MESH:
+        if (buildMeshes && cloneName.IsEmpty()) {
+          FindBlockStart();
+          meshRead = true;
+          nested = ReadMeshBlock(true);
+        }
+        break;
+      case kT_CLONE:
+        ReadString(cloneName);
+        break;
+      case kT_MATERIAL_REF:
+        materialRef = ReadInteger();
+        break;
+      case kT_WIREFRAME_COLOR: {
+        const Vec3 c = ReadTriple();
+        wireframeColour[0] = c.x;
+        wireframeColour[1] = c.y;
+        wireframeColour[2] = c.z;
+        break;
+      }
+      default:
+        break;
+    }
+    if (nested == 1) {
+      result = 1;
+      break;
+    }
+  }
+
+  const bool hasGeometry = !cloneName.IsEmpty() || (meshRead && faceCount > 0);
+  if (!hasGeometry) {
+    RVM_3dObject* helper = target->helpers.GetSlot(target->helpers.Add());
+    RVM_3dObject::CopyObject(*mesh, *helper, 1);
+    helper->kind = RVM_OBJ_HELPER;
+    target->meshes.Delete(slot);
+  } else {
+    if (versionMajor == 1 && cloneName.IsEmpty()) mesh->offsetMatrix.SetIdentity();
+    if (!cloneName.IsEmpty()) mesh->cloneSource = cloneName;
+  }
+  currentObject = nullptr;
+  animatedNode = nullptr;
+  return result;
+}
+
+int RTXLoader::ReadMeshBlock(bool topLevel) {
+  if (topLevel) {
+    vertexCount = 0;
+    faceCount = 0;
+  }
+  for (;;) {
+    switch (NextToken()) {
+      case kEndOfFile:
+        return 1;
+      case kEndOfBlock:
+        return 0;
+      case kT_MESH_NUMVERTEX:
+        vertexCount = ReadInteger();
+        break;
+      case kT_MESH_NUMFACES:
+        faceCount = ReadInteger();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+int RTXLoader::ReadHelperObject() {
+  RVM_3dObject* object = currentObject;
+  animatedNode = object;
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) return 1;
+    if (token == kEndOfBlock) return 0;
+    int nested = 0;
+    if (ReadNodeKeyword(token, *object, &nested) && nested == 1) return 1;
+  }
+}
+
+int RTXLoader::ReadCameraObject() {
+  RVM_Camera* camera = target->cameras.GetSlot(target->cameras.Add());
+  camera->kind = RVM_OBJ_CAMERA;
+  currentObject = camera;
+  animatedNode = camera;
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) return 1;
+    if (token == kEndOfBlock) return 0;
+    int nested = 0;
+    if (ReadNodeKeyword(token, *camera, &nested)) {
+      if (nested == 1) return 1;
+      continue;
+    }
+    if (token == kT_TARGET_NODE) {
+      ReadString(camera->targetName);
+    } else if (token == kT_CAMERA_SETTINGS) {
+      FindBlockStart();
+      if (ReadCameraSettings(*camera) == 1) return 1;
+    }
+  }
+}
+
+int RTXLoader::ReadCameraSettings(RVM_Camera& camera) {
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) return 1;
+    if (token == kEndOfBlock) return 0;
+    if (token == kT_CAMERA_FOV) camera.fieldOfView = ReadReal();
+  }
+}
+
+int RTXLoader::ReadLightObject() {
+  RVM_Light* light = target->lights.GetSlot(target->lights.Add());
+  light->kind = RVM_OBJ_LIGHT;
+  light->light.Falloff = 1;
+  light->light.Attenuation0 = 1;
+  light->light.Attenuation1 = 0;
+  light->light.Attenuation2 = 0;
+  currentObject = light;
+  animatedNode = light;
+  String type;
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) return 1;
+    if (token == kEndOfBlock) break;
+    int nested = 0;
+    if (ReadNodeKeyword(token, *light, &nested)) {
+      if (nested == 1) return 1;
+      continue;
+    }
+    if (token == kT_LIGHT_USELIGHT) {
+      light->enabled = ReadInteger() != 0 ? 1 : 0;
+    } else if (token == kT_LIGHT_TYPE) {
+      ReadWordAfterSpaces(type);
+    } else if (token == kT_LIGHT_SETTINGS) {
+      FindBlockStart();
+      if (ReadLightSettings(*light) == 1) return 1;
+    }
+  }
+  light->typeUnset = 0;
+  const char* name = type.CStr();
+  if (EqualNoCase(name, "Target") || EqualNoCase(name, "TargetSpot") ||
+      EqualNoCase(name, "FreeSpot")) {
+    light->light.Type = D3DLIGHT_SPOT;
+  } else if (EqualNoCase(name, "Directional") || EqualNoCase(name, "TargetDirectional")) {
+    light->light.Type = D3DLIGHT_DIRECTIONAL;
+  } else {
+    if (!EqualNoCase(name, "Omni")) Warning("Unknown light type '%s' changed to omni", name);
+    light->light.Type = D3DLIGHT_POINT;
+  }
+  return 0;
+}
+
+int RTXLoader::ReadLightSettings(RVM_Light& light) {
+  D3DLIGHT9& record = light.light;
+  Vec3 colour{0, 0, 0};
+  bool useAttenuation = false;
+  record.Range = 1.84466e19f;
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) return 1;
+    if (token == kEndOfBlock) return 0;
+    switch (token) {
+      case kT_LIGHT_COLOR:
+        colour = ReadTriple();
+        break;
+      case kT_LIGHT_INTENS: {
+        const float i = ReadReal();
+        colour = {colour.x * i, colour.y * i, colour.z * i};
+        record.Diffuse = {colour.x, colour.y, colour.z, 1};
+        record.Specular = {colour.x, colour.y, colour.z, 1};
+        record.Ambient = {0, 0, 0, 0};
+        break;
+      }
+      case kT_LIGHT_ASPECT:
+        if (std::fabs(ReadReal()) != 1) Warning("Light aspect other than 1");
+        break;
+      case kT_LIGHT_HOTSPOT:
+        record.Theta = ReadReal() * 0.017453292f;
+        break;
+      case kT_LIGHT_FALLOFF:
+        record.Phi = ReadReal() * 0.017453292f;
+        break;
+      case kT_LIGHT_TDIST: {
+        float d = ReadReal();
+        if (!(d > 0)) d = 1.84466e19f;
+        if (d < record.Range) record.Range = d;
+        break;
+      }
+      case kT_LIGHT_ATTNSTART:
+        ReadReal();
+        break;
+      case kT_LIGHT_USEATTN:
+        useAttenuation = ReadInteger() != 0;
+        break;
+      case kT_LIGHT_ATTNEND: {
+        float e = ReadReal();
+        if (!useAttenuation) break;
+        if (!(e > 0)) e = 0;
+        if (e < record.Range) record.Range = e;
+        record.Attenuation2 = 0.65f / (0.35f * e * e);
+        record.Attenuation0 = 1;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}
+
+// --- transforms and keys --------------------------------------------------------------------
+
+int RTXLoader::ReadNodeTM(RTX_Transform& transform) {
+  int result = 0;
+  for (bool reading = true; reading;) {
+    const int token = NextToken();
+    switch (token) {
+      case kEndOfFile:
+        result = 1;
+        reading = false;
+        break;
+      case kEndOfBlock:
+        reading = false;
+        break;
+      case kT_TM_ROW0:
+      case kT_TM_ROW1:
+      case kT_TM_ROW2:
+      case kT_TM_ROW3: {
+        // The codes of the four rows follow one another.
+        static_assert(kT_TM_ROW1 == kT_TM_ROW0 + 1 && kT_TM_ROW3 == kT_TM_ROW0 + 3);
+        const int row = token - kT_TM_ROW0;
+        const Vec3 v = ReadTriple();
+        transform.baseMatrix.At(row, 0) = v.x;
+        transform.baseMatrix.At(row, 1) = v.y;
+        transform.baseMatrix.At(row, 2) = v.z;
+        transform.baseMatrix.At(row, 3) = row == 3 ? 1.0f : 0.0f;
+        break;
+      }
+      case kT_TM_POS:
+        transform.basePosition = ReadTriple();
+        break;
+      case kT_TM_ROTAXIS: {
+        const Vec3 a = ReadTriple();
+        transform.rotationAxis = {-a.x, -a.y, -a.z};
+        break;
+      }
+      case kT_TM_ROTANGLE:
+        transform.rotationAngle = ReadReal();
+        break;
+      case kT_TM_SCALE:
+        transform.baseScale = ReadTriple();
+        break;
+      default:
+        break;
+    }
+  }
+  // The recomposed matrix only serves to find a mirrored node, whose mirroring becomes the
+  // extra scale.
+  RVM_Matrix scaling, rotation, translation;
+  scaling.SetScaling(transform.baseScale.x, transform.baseScale.y, transform.baseScale.z);
+  const Vec3& axis = transform.rotationAxis;
+  if (axis.x * axis.x + axis.y * axis.y + axis.z * axis.z > 0)
+    rotation.SetRotationAxis(axis, transform.rotationAngle);
+  else
+    rotation.SetIdentity();
+  translation.SetTranslation(transform.basePosition.x, transform.basePosition.y, transform.basePosition.z);
+  const RVM_Matrix m = scaling * rotation * translation;
+  transform.extraScale = {1, 1, 1};
+  float* extra[3] = {&transform.extraScale.x, &transform.extraScale.y, &transform.extraScale.z};
+  for (int c = 0; c < 3; ++c) {
+    int k = 0;
+    for (int row = 1; row < 3; ++row)
+      if (std::fabs(m.At(row, c)) >= std::fabs(m.At(k, c))) k = row;
+    const float fileValue = transform.baseMatrix.At(k, c);
+    if (fileValue == 0) {
+      Warning("Determinant in TM is zero.");
+      return result;
+    }
+    if (m.At(k, c) / fileValue < 0) *extra[c] = -1;
+  }
+  return result;
+}
+
+int RTXLoader::ReadTMAnimation() {
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) return 1;
+    if (token == kEndOfBlock) return 0;
+    int result = 0;
+    switch (token) {
+      case kT_CONTROL_POS_BEZIER:
+        FindBlockStart();
+        result = ReadPosKeys();
+        break;
+      case kT_CONTROL_ROT_TCB:
+        FindBlockStart();
+        result = ReadRotKeys();
+        break;
+      case kT_CONTROL_SCALE_BEZIER:
+        FindBlockStart();
+        result = ReadScaleKeys();
+        break;
+      case kT_CONTROL_ROT_EULER:
+        // Euler rotation tracks are passed over: the node keeps its static rotation.
+        FindBlockStart();
+        result = SkipBlock();
+        break;
+      case kT_CONTROL_FLOAT_BEZIER:
+        FindBlockStart();
+        result = ReadFloatTrack(animatedNode->visibilityTrack, 0);
+        if (result == 0) ConvertFloatTrack(animatedNode->visibilityTrack);
+        break;
+      default:
+        break;
+    }
+    if (result == 1) return 1;
+  }
+}
+
+int RTXLoader::ReadPosKeys() {
+  bool stepPending = false;
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) return 1;
+    if (token == kEndOfBlock) return 0;
+    RVM_PosKey key;
+    if (token == kT_CONTROL_POS_SAMPLE) {
+      key.time = ReadReal();
+      key.data.value = ReadTriple();
+      key.kind = 0;
+    } else if (token == kT_CONTROL_BEZIER_POS_KEY) {
+      key.time = ReadReal();
+      key.data.value = ReadTriple();
+      key.data.inTangent = ReadTriple();
+      key.data.outTangent = ReadTriple();
+      const int flags = ReadInteger();
+      if (!stepPending && InIsStep(flags) && animatedNode->firstPosKey) animatedNode->GetLastPosKey()->kind = 255;
+      stepPending = OutIsStep(flags);
+      key.kind = stepPending ? 255 : 1;
+    } else {
+      continue;
+    }
+    animatedNode->AddPosKey(key);
+  }
+}
+
+int RTXLoader::ReadScaleKeys() {
+  bool stepPending = false;
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) return 1;
+    if (token == kEndOfBlock) return 0;
+    RVM_ScaleKey key;
+    if (token == kT_CONTROL_SCALE_SAMPLE) {
+      key.time = ReadReal();
+      key.data.value = ReadTriple();
+      key.kind = 0;
+    } else if (token == kT_CONTROL_BEZIER_SCALE_KEY) {
+      key.time = ReadReal();
+      key.data.value = ReadTriple();
+      // The scale axis and its angle.
+      for (int i = 0; i < 4; ++i) ReadReal();
+      key.data.inTangent = ReadTriple();
+      key.data.outTangent = ReadTriple();
+      const int flags = ReadInteger();
+      if (!stepPending && InIsStep(flags) && animatedNode->firstScaleKey) animatedNode->GetLastScaleKey()->kind = 255;
+      stepPending = OutIsStep(flags);
+      key.kind = stepPending ? 255 : 1;
+    } else {
+      continue;
+    }
+    Vec3& v = key.data.value;
+    v = {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+    animatedNode->AddScaleKey(key);
+  }
+}
+
+int RTXLoader::ReadRotKeys() {
+  float lastTime = -9e10f;
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) return 1;
+    if (token == kEndOfBlock) return 0;
+    if (token != kT_CONTROL_ROT_SAMPLE && token != kT_CONTROL_TCB_ROT_KEY) continue;
+    RVM_RotKey key;
+    key.time = ReadReal();
+    if (key.time < lastTime) {
+      Warning("Skipped wrong order rotation key in file: %s", GetFileName());
+      continue;
+    }
+    lastTime = key.time;
+    const Vec3 axis = ReadTriple();
+    key.data.axis = {-axis.x, -axis.y, -axis.z};
+    key.data.angle = ReadReal();
+    if (token == kT_CONTROL_ROT_SAMPLE) {
+      key.kind = 0;
+      if (key.data.angle > 3.141592f && key.data.angle < 6.283184f) key.data.angle -= 6.283184f;
+    } else {
+      key.kind = 2;
+      key.data.tension = ReadReal();
+      key.data.continuity = ReadReal();
+      key.data.bias = ReadReal();
+      key.data.easeIn = ReadReal();
+      key.data.easeOut = ReadReal();
+    }
+    if (!std::isfinite(key.data.angle)) key.data.angle = 0;
+    RVM_3dObject& node = *animatedNode;
+    if (!node.firstRotKey) {
+      node.AddRotKey(key, 0);
+      continue;
+    }
+    // One key per started half turn, spread evenly from the last key's time.
+    const double pieces = 1.0 + std::floor(std::fabs(double(key.data.angle)) * 0.31830996);
+    const int n = pieces > kMaxRotationSplits ? kMaxRotationSplits : int(pieces);
+    const float angle = key.data.angle / float(n);
+    const float last = node.GetLastRotKey()->time;
+    const float step = (key.time - last) / float(n);
+    float time = last;
+    for (int i = 0; i < n; ++i) {
+      time += step;
+      RVM_RotKey piece = key;
+      piece.time = i == n - 1 ? key.time : time;
+      piece.data.angle = angle;
+      if (key.kind == 2 && i < n - 1) {
+        piece.data.tension = piece.data.continuity = piece.data.bias = 0;
+        piece.data.easeIn = piece.data.easeOut = 0;
+      }
+      node.AddRotKey(piece, 0);
+    }
+  }
+}
+
+int RTXLoader::ReadFloatTrack(BezierSpline<float>& track, int invert) {
+  using Key = BezierSpline<float>::Key;
+  std::vector<Key> keys;
+  bool stepPending = false;
+  int result = 0;
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) {
+      result = 1;
+      break;
+    }
+    if (token == kEndOfBlock) break;
+    if (token == kT_CONTROL_BEZIER_FLOAT_KEY) {
+      // A hold key may be inserted before the key: both must fit.
+      if (int(keys.size()) >= kMaxFloatKeys) {
+        Warning("Not more than 8192 float Bezier keys allowed");
+        continue;
+      }
+      Key key;
+      key.time = ReadReal();
+      key.value = ReadReal();
+      key.inTangent = ReadReal();
+      key.outTangent = ReadReal();
+      const int flags = ReadInteger();
+      if (invert) {
+        key.value = 1 - key.value;
+        key.inTangent = -key.inTangent;
+        key.outTangent = -key.outTangent;
+      }
+      if (InIsStep(flags)) stepPending = true;
+      if (stepPending && !keys.empty() && key.value != keys.back().value && int(keys.size()) + 1 < kMaxFloatKeys) {
+        Key hold = keys.back();
+        hold.time = key.time;
+        hold.inTangent = hold.outTangent = 0;
+        keys.back().outTangent = 0;
+        key.inTangent = 0;
+        keys.push_back(hold);
+      }
+      if (!keys.empty()) stepPending = false;
+      if (OutIsStep(flags)) stepPending = true;
+      keys.push_back(key);
+    } else if (token == kT_CONTROL_FLOAT_KEY) {
+      if (int(keys.size()) >= kMaxFloatKeys) {
+        Warning("Not more than 8192 float bezier keys allowed");
+        continue;
+      }
+      Key key;
+      key.time = ReadReal();
+      key.value = ReadReal();
+      if (invert) key.value = 1 - key.value;
+      keys.push_back(key);
+      track.interpolation = 0;
+    }
+  }
+  track.Resize(int(keys.size()));
+  for (std::size_t i = 0; i < keys.size(); ++i) track.GetKey(int(i)) = keys[i];
+  return result;
+}
+
+void RTXLoader::ConvertFloatTrack(BezierSpline<float>& track) {
+  const int count = track.GetKeyCount();
+  std::vector<float> ticks(std::size_t(count > 0 ? count : 0));
+  for (int i = 0; i < count; ++i) ticks[std::size_t(i)] = track.GetKey(i).time;
+  for (int i = 0; i < count; ++i) {
+    BezierSpline<float>::Key& key = track.GetKey(i);
+    if (i > 0) key.inTangent *= ticks[std::size_t(i)] - ticks[std::size_t(i - 1)];
+    if (i + 1 < count) key.outTangent *= ticks[std::size_t(i + 1)] - ticks[std::size_t(i)];
+    key.time = TickToSeconds(key.time);
+  }
+}
+
+namespace {
+// Tangents of the leading Bezier keys from per-tick to per-interval, then the times from ticks
+// to seconds.
+template <class K, class Convert>
+void FinishLinearKeys(K* first, Convert toSeconds) {
+  for (K* key = first; key && key->kind == 1; key = key->next) {
+    if (key->previous) {
+      const float span = key->time - key->previous->time;
+      key->data.inTangent = {key->data.inTangent.x * span, key->data.inTangent.y * span, key->data.inTangent.z * span};
+    }
+    if (key->next) {
+      const float span = key->next->time - key->time;
+      key->data.outTangent = {key->data.outTangent.x * span, key->data.outTangent.y * span,
+                              key->data.outTangent.z * span};
+    }
+  }
+  for (K* key = first; key; key = key->next) key->time = toSeconds(key->time);
+}
+}  // namespace
+
+void RTXLoader::FinishObjectKeys(RVM_3dObject& object) {
+  auto toSeconds = [this](float ticks) { return TickToSeconds(ticks); };
+  FinishLinearKeys(object.firstPosKey, toSeconds);
+  FinishLinearKeys(object.firstScaleKey, toSeconds);
+  for (RVM_RotKey* key = object.firstRotKey; key; key = key->next) {
+    key->time = TickToSeconds(key->time);
+    if (key->kind != 2) continue;
+    const RVM_Quaternion& q = key->data.value;
+    const float t = key->data.tension;
+    if (key->previous && key->next) {
+      const RVM_Quaternion a = QuatSlerp(q, key->previous->data.value, -1.0f / 3);
+      const RVM_Quaternion b = QuatSlerp(q, key->next->data.value, 1.0f / 3);
+      const RVM_Quaternion m = QuatSlerp(a, b, 0.5f);
+      key->data.inControl = QuatSlerp(q, m, 0.8f * t - 1);
+      key->data.outControl = QuatSlerp(q, m, 1 - 0.8f * t);
+    } else if (key->next) {
+      key->data.inControl = q;
+      key->data.outControl = QuatSlerp(q, key->next->data.value, (1 - 0.63f * t) / 2);
+    } else if (key->previous) {
+      key->data.inControl = QuatSlerp(key->previous->data.value, q, (1 + 0.63f * t) / 2);
+      key->data.outControl = q;
+    } else {
+      key->data.inControl = key->data.outControl = q;
+    }
+  }
+  // The search indexes hold key times: they are rebuilt on the next evaluation.
+  object.posKeyIndex.clear();
+  object.scaleKeyIndex.clear();
+  object.rotKeyIndex.clear();
+}
+
+void RTXLoader::FinishKeys() {
+  for (int i = 0; i < target->GetMeshCount(); ++i) FinishObjectKeys(*target->GetMeshAt(i));
+  for (int i = 0; i < target->GetHelperCount(); ++i) FinishObjectKeys(*target->GetHelperAt(i));
+  for (int i = 0; i < target->GetCameraCount(); ++i) FinishObjectKeys(*target->GetCameraAt(i));
+  for (int i = 0; i < target->GetLightCount(); ++i) FinishObjectKeys(*target->GetLightAt(i));
+}
+
+// --- finishing and the entry points ---------------------------------------------------------
+
+int RTXLoader::FinishScene() {
+  sceneInfo.firstFrame = float(firstFrame);
+  sceneInfo.lastFrame = float(lastFrame);
+  RVM_3dScene::LinkHierarchy(*target, *target);
+  target->SetLoopLength(duration);
+  FinishKeys();
+  if (buildMeshes) {
+    target->Animate(double(firstFrame) / double(frameSpeed), 1, 1);
+    target->CalcBounds();
+  }
+  return target->SortMeshes();
+}
+
+int RTXLoader::LoadScene(RVM_3dScene& scene, const char* fileName, int options) {
+  TargetGuard guard{target};
+  SetFileName(fileName ? fileName : "");
+  scene.SetObjectName(GetFileName());
+  target = &scene;
+  if (options == -1) options = 0;
+  loadTextures = (options & 4) == 0;
+  optionBit0 = (options & 1) != 0;
+  optionBit3 = (options & 8) != 0;
+  optionBit4 = (options & 16) != 0;
+  buildMeshes = true;
+  ReadFile();
+  if (ParseBlock() == 0) Warning("Encountered unexpected end of file at pos %i", GetPosition());
+  FinishScene();
+  if (scene.GetCameraCount() > 0) scene.SetActiveCamera(0);
+  scene.settings.ambientSwitch = 1;
+  scene.settings.backgroundSwitch = 0;
+  scene.settings.fog.mode = 1;
+  scene.settings.fog.density = 0.008f;
+  if (scene.settings.fogSwitch) scene.backgroundColour = scene.settings.fog.colour;
+  return 1;
+}
+
+int RTXLoader::LoadAniCycle(RVM_AniCycle& cycle, const char* fileName, float startFrame, float endFrame) {
+  RVM_3dScene scene;
+  TargetGuard guard{target};
+  SetFileName(fileName ? fileName : "");
+  scene.SetObjectName(GetFileName());
+  target = &scene;
+  buildMeshes = false;
+  loadTextures = false;
+  ReadFile();
+  if (ParseBlock() == 0) Warning("Encountered unexpected end of file at pos %i", GetPosition());
+  FinishScene();
+  if (startFrame < 0 && endFrame < 0) {
+    startFrame = float(firstFrame);
+    endFrame = float(lastFrame);
+  }
+  RVM_SceneToAniCycle(scene, cycle, (startFrame - float(firstFrame)) / frameSpeed,
+                      (endFrame - float(firstFrame)) / frameSpeed);
+  return 1;
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The importer of the text model format that a 3D modelling tool exports: nested "*KEYWORD"
+// blocks with scene settings, materials, geometry, helper, bone and target objects,
+// cameras, lights, fog and the animation keys of every node. One loader serves every load,
+// one at a time; it fills an RVM_3dScene or, through a temporary scene, an RVM_AniCycle.
+//
+// Every message begins with the file name and ": " under the class name "RTXLoader".
+// Errors throw (the scene keeps what was read); warnings are logged and loading goes on.
+
+#include <cstdint>
+
+#include "core/BezierSpline.h"
+#include "core/String.h"
+#include "core/TextDataFileReader.h"
+#include "engine/gfx/RVM_Matrix.h"
+#include "engine/scene/RTX_SceneInfo.h"
+
+class RVM_3dObject;
+class RVM_3dScene;
+class RVM_AniCycle;
+class RVM_Camera;
+class RVM_Light;
+
+// The transform of a node matrix block, in the order of the object's fields.
+struct RTX_Transform {
+  RVM_Matrix baseMatrix = RVM_Matrix::Identity();
+  Vec3 extraScale{1, 1, 1};
+  Vec3 basePosition{0, 0, 0};
+  Vec3 baseScale{1, 1, 1};
+  Vec3 rotationAxis{0, 0, 0};
+  float rotationAngle = 0;
+};
+
+class RTXLoader : public TextDataFileReader {
+ public:
+  // Token codes besides the keywords'.
+  enum : int { kEndOfFile = -1, kEndOfBlock = -2 };
+
+  RTXLoader();
+
+  // Fills the scene from the file; options -1 count as 0 (bit 2 switches textures off,
+  // bits 0, 3 and 4 go to the builders). Returns 1; failures are errors and warnings.
+  int LoadScene(RVM_3dScene& scene, const char* fileName, int options);
+  // Reads the file into a temporary scene and builds the cycle from its animated objects
+  // for the frame range (the file's own range when both are negative). Returns 1.
+  int LoadAniCycle(RVM_AniCycle& cycle, const char* fileName, float startFrame, float endFrame);
+
+  void ResetState();
+  // The text of a whole file into memory, with the per-load state reset.
+  void ReadFile();
+  // 1 when the top level ended at the end of the text, 0 when a block reader met the end of
+  // the text inside its block.
+  int ParseBlock();
+  // A keyword code (above 0), 0 for no keyword, kEndOfFile or kEndOfBlock.
+  int NextToken();
+  static int GetKeywordToken(const char* word);
+
+  // Block readers: entered after the block's "{", 0 at its "}", 1 at the end of the text.
+  int ReadSceneBlock();
+  int ReadAtmospheric();
+  int ReadStdFog();
+  int ReadGeomObject();
+  int ReadHelperObject();
+  int ReadCameraObject();
+  int ReadCameraSettings(RVM_Camera& camera);
+  int ReadLightObject();
+  int ReadLightSettings(RVM_Light& light);
+  // Passes over a block that no reader handles.
+  int SkipBlock();
+  int ReadMeshBlock(bool topLevel);
+  int ReadNodeTM(RTX_Transform& transform);
+  int ReadTMAnimation();
+  int ReadPosKeys();
+  int ReadScaleKeys();
+  int ReadRotKeys();
+  int ReadFloatTrack(BezierSpline<float>& track, int invert);
+  void ConvertFloatTrack(BezierSpline<float>& track);
+  void FinishKeys();
+  void FinishObjectKeys(RVM_3dObject& object);
+  int FinishScene();
+
+  // Ticks to seconds with the frame settings read so far.
+  float TickToSeconds(float ticks) const { return (ticks - float(firstFrame) * ticksPerFrame) * secondsPerTick; }
+
+  const RTX_SceneInfo& GetSceneInfo() const { return sceneInfo; }
+  int GetVersion() const { return versionMajor * 256 + versionMinor; }
+  float GetDuration() const { return duration; }
+  float GetSecondsPerTick() const { return secondsPerTick; }
+
+ private:
+  // Skips to and past the next "{": the error "'{' not found" at the end of the text.
+  void FindBlockStart() { FindChar('{', true); }
+  // A quoted string after white space; a first byte that is no double quote is consumed
+  // with the warning "No text string found" and the string stays as it was.
+  void ReadString(String& text);
+  int ReadInteger();
+  float ReadReal();
+  Vec3 ReadTriple();
+  void DeriveFrameTimes();
+  void ApplyTransform(RVM_3dObject& object, const RTX_Transform& transform);
+  // Reads the node keywords shared by every object block (name, parent, visibility,
+  // matrices, animation); false when the token is none of them.
+  bool ReadNodeKeyword(int token, RVM_3dObject& object, int* result);
+
+  String baseDirectory;
+  uint8_t versionMajor = 1;
+  uint8_t versionMinor = 0;
+  int firstFrame = 0;
+  int lastFrame = 100;
+  float frameSpeed = 30;
+  float ticksPerFrame = 160;
+  float secondsPerTick = 1.0f / 4800;
+  float duration = 100.0f / 30;
+  RTX_SceneInfo sceneInfo;
+  RVM_3dScene* target = nullptr;
+  bool buildMeshes = true;
+  bool loadTextures = true;
+  bool optionBit0 = false, optionBit3 = false, optionBit4 = false;
+  RVM_3dObject* currentObject = nullptr;
+  RVM_3dObject* animatedNode = nullptr;
+  int materialRef = -1;
+  float wireframeColour[4] = {1, 1, 1, 1};
+  int faceCount = 0;
+  int vertexCount = 0;
+};
