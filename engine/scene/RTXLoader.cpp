@@ -6,315 +6,16 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/scene/RTXKeywords.h"
 #include "engine/scene/RVM_3dScene.h"
 #include "engine/scene/RVM_AniCycle.h"
 #include "engine/scene/RVM_SceneFile.h"
 #include "platform/fs/PathResolver.h"
 
+using namespace rtx;
+
 namespace {
 
-// Keyword codes; aliases share the code of the keyword they read as.
-enum : int {
-  kT_RTXEXPORT = 1,
-  kT_SCENE = 2,
-  kT_MATERIAL_LIST = 3,
-  kT_GEOMOBJECT = 4,
-  kT_GROUP = 5,
-  kT_CAMERAOBJECT = 6,
-  kT_BONEOBJECT = 7,
-  kT_HELPEROBJECT = 8,
-  kT_TARGETOBJECT = 9,
-  kT_LIGHTOBJECT = 10,
-  kT_ATMOSPHERIC = 11,
-  kT_SCENE_FIRSTFRAME = 12,
-  kT_SCENE_LASTFRAME = 13,
-  kT_SCENE_FRAMESPEED = 14,
-  kT_SCENE_TICKSPERFRAME = 15,
-  kT_SCENE_BACKGROUND_STATIC = 16,
-  kT_SCENE_AMBIENT_STATIC = 17,
-  kT_SCENE_ENVMAP = 18,
-  kT_SCENE_SOUNDFILE = 19,
-  kT_SCENE_SCRIPTFILE = 20,
-  kT_BITMAP = 21,
-  kT_STDFOG = 22,
-  kT_FOG_COLOR = 23,
-  kT_FOG_NEAR = 24,
-  kT_FOG_FAR = 25,
-  kT_FOG_DENSITY = 26,
-  kT_MATERIAL_COUNT = 27,
-  kT_MATERIAL = 28,
-  kT_MATERIAL_NAME = 29,
-  kT_MATERIAL_AMBIENT = 30,
-  kT_MATERIAL_DIFFUSE = 31,
-  kT_MATERIAL_SPECULAR = 32,
-  kT_MATERIAL_SHINE = 33,
-  kT_MATERIAL_SHINESTRENGTH = 34,
-  kT_MATERIAL_TRANSPARENCY = 35,
-  kT_MATERIAL_TRANSPARENCY_TYPE = 36,
-  kT_MATERIAL_TWOSIDED = 37,
-  kT_MATERIAL_SELFILLUM_COLOR = 38,
-  kT_NUMSUBMTLS = 39,
-  kT_SUBMATERIAL = 40,
-  kT_MATERIAL_ANIMATION = 41,
-  kT_MAP_DIFFUSE = 42,
-  kT_MAP_SPECULAR = 43,
-  kT_MAP_SELFILLUM = 44,
-  kT_MAP_OPACITY = 45,
-  kT_MAP_REFLECT = 46,
-  kT_MAP_BUMP = 47,
-  kT_MAP_CLASS = 48,
-  kT_MAP_SUBNO = 49,
-  kT_MAP_AMOUNT = 50,
-  kT_MAP_GENERIC = 51,
-  kT_MAP_CHANNEL = 52,
-  kT_UVW_U_OFFSET = 53,
-  kT_UVW_V_OFFSET = 54,
-  kT_UVW_U_TILING = 55,
-  kT_UVW_V_TILING = 56,
-  kT_UVW_U_ANGLE = 57,
-  kT_UVW_V_ANGLE = 58,
-  kT_UVW_W_ANGLE = 59,
-  kT_UVW_TILE_U = 60,
-  kT_UVW_TILE_V = 61,
-  kT_TIME_STARTFRAME = 62,
-  kT_TIME_PLAYBACKRATE = 63,
-  kT_TIME_ENDCONDITION = 64,
-  kT_MAP_ANIMATION = 65,
-  kT_MAP_ATTRIBUTE = 66,
-  kT_CONTROL_FLOAT_BEZIER = 67,
-  kT_MATERIAL_ATTRIBUTE = 68,
-  kT_CONTROL_COLOR_BEZIER = 69,
-  kT_CONTROL_COLOR_LINEAR = 70,
-  kT_CONTROL_FLOAT_LINEAR = 71,
-  kT_NODE_NAME = 72,
-  kT_NODE_PARENT = 73,
-  kT_NODE_VISIBLE = 74,
-  kT_NODE_VISIBILITY = 75,
-  kT_NODE_INHERIT_VISIBILITY = 76,
-  kT_NODE_TM = 77,
-  kT_PIVOT_TM = 78,
-  kT_TM_ANIMATION = 79,
-  kT_MESH = 80,
-  kT_CLONE = 81,
-  kT_MATERIAL_REF = 82,
-  kT_WIREFRAME_COLOR = 83,
-  kT_TARGET_NODE = 84,
-  kT_CAMERA_SETTINGS = 85,
-  kT_CAMERA_FOV = 86,
-  kT_LIGHT_TYPE = 87,
-  kT_LIGHT_USELIGHT = 88,
-  kT_LIGHT_SETTINGS = 89,
-  kT_LIGHT_COLOR = 90,
-  kT_LIGHT_INTENS = 91,
-  kT_LIGHT_ASPECT = 92,
-  kT_LIGHT_HOTSPOT = 93,
-  kT_LIGHT_FALLOFF = 94,
-  kT_LIGHT_TDIST = 95,
-  kT_LIGHT_ATTNSTART = 96,
-  kT_LIGHT_ATTNEND = 97,
-  kT_LIGHT_USEATTN = 98,
-  kT_TM_ROW0 = 99,
-  kT_TM_ROW1 = 100,
-  kT_TM_ROW2 = 101,
-  kT_TM_ROW3 = 102,
-  kT_TM_POS = 103,
-  kT_TM_ROTAXIS = 104,
-  kT_TM_ROTANGLE = 105,
-  kT_TM_SCALE = 106,
-  kT_CONTROL_POS_BEZIER = 107,
-  kT_CONTROL_ROT_TCB = 108,
-  kT_CONTROL_ROT_EULER = 109,
-  kT_CONTROL_SCALE_BEZIER = 110,
-  kT_CONTROL_BEZIER_POS_KEY = 111,
-  kT_CONTROL_POS_SAMPLE = 112,
-  kT_CONTROL_TCB_ROT_KEY = 113,
-  kT_CONTROL_ROT_SAMPLE = 114,
-  kT_CONTROL_BEZIER_SCALE_KEY = 115,
-  kT_CONTROL_SCALE_SAMPLE = 116,
-  kT_CONTROL_BEZIER_FLOAT_KEY = 117,
-  kT_CONTROL_FLOAT_KEY = 118,
-  kT_CONTROL_BEZIER_POINT3_KEY = 119,
-  kT_CONTROL_POINT3_KEY = 120,
-  kT_MESH_NUMVERTEX = 121,
-  kT_MESH_NUMFACES = 122,
-  kT_MESH_NUMTVERTEX = 123,
-  kT_MESH_NUMTVFACES = 124,
-  kT_MESH_VERTEX_LIST = 125,
-  kT_MESH_FACE_LIST = 126,
-  kT_MESH_TVERTLIST = 127,
-  kT_MESH_TFACELIST = 128,
-  kT_MESH_MAPPINGCHANNEL = 129,
-  kT_MESH_WEIGHTS = 130,
-  kT_BOUNDINGBOX_MIN = 131,
-  kT_BOUNDINGBOX_MAX = 132,
-  kT_MESH_VERTEX = 133,
-  kT_MESH_TVERT = 134,
-  kT_MESH_FACE = 135,
-  kT_MESH_SMOOTHING = 136,
-  kT_MESH_MTLID = 137,
-  kT_MESH_TFACE = 138,
-  kT_MESH_INIT_TM = 139,
-  kT_BONE_WEIGHT = 140,
-  kT_BONE_NAME = 141,
-  kT_BONE_INIT_TM = 142,
-  kT_INDEX_WEIGHT = 143,
-};
-
-struct KeywordEntry {
-  const char* word;
-  int code;
-};
-
-constexpr KeywordEntry kKeywords[] = {
-    {"3DSMAX_RTXEXPORT", kT_RTXEXPORT},
-    {"SCENE", kT_SCENE},
-    {"MATERIAL_LIST", kT_MATERIAL_LIST},
-    {"GEOMOBJECT", kT_GEOMOBJECT},
-    {"GROUP", kT_GROUP},
-    {"CAMERAOBJECT", kT_CAMERAOBJECT},
-    {"BONEOBJECT", kT_BONEOBJECT},
-    {"HELPEROBJECT", kT_HELPEROBJECT},
-    {"TARGETOBJECT", kT_TARGETOBJECT},
-    {"LIGHTOBJECT", kT_LIGHTOBJECT},
-    {"ATMOSPHERIC", kT_ATMOSPHERIC},
-    {"SCENE_FIRSTFRAME", kT_SCENE_FIRSTFRAME},
-    {"SCENE_LASTFRAME", kT_SCENE_LASTFRAME},
-    {"SCENE_FRAMESPEED", kT_SCENE_FRAMESPEED},
-    {"SCENE_TICKSPERFRAME", kT_SCENE_TICKSPERFRAME},
-    {"SCENE_BACKGROUND_STATIC", kT_SCENE_BACKGROUND_STATIC},
-    {"SCENE_AMBIENT_STATIC", kT_SCENE_AMBIENT_STATIC},
-    {"SCENE_ENVMAP", kT_SCENE_ENVMAP},
-    {"SCENE_SOUNDFILE", kT_SCENE_SOUNDFILE},
-    {"SCENE_SCRIPTFILE", kT_SCENE_SCRIPTFILE},
-    {"BITMAP", kT_BITMAP},
-    {"STDFOG", kT_STDFOG},
-    {"FOG_COLOR", kT_FOG_COLOR},
-    {"FOG_NEAR", kT_FOG_NEAR},
-    {"FOG_FAR", kT_FOG_FAR},
-    {"FOG_DENSITY", kT_FOG_DENSITY},
-    {"MATERIAL_COUNT", kT_MATERIAL_COUNT},
-    {"MATERIAL", kT_MATERIAL},
-    {"MATERIAL_NAME", kT_MATERIAL_NAME},
-    {"MATERIAL_AMBIENT", kT_MATERIAL_AMBIENT},
-    {"MATERIAL_DIFFUSE", kT_MATERIAL_DIFFUSE},
-    {"MATERIAL_SPECULAR", kT_MATERIAL_SPECULAR},
-    {"MATERIAL_SHINE", kT_MATERIAL_SHINE},
-    {"MATERIAL_SHINESTRENGTH", kT_MATERIAL_SHINESTRENGTH},
-    {"MATERIAL_TRANSPARENCY", kT_MATERIAL_TRANSPARENCY},
-    {"MATERIAL_TRANSPARENCY_TYPE", kT_MATERIAL_TRANSPARENCY_TYPE},
-    {"MATERIAL_TWOSIDED", kT_MATERIAL_TWOSIDED},
-    {"MATERIAL_SELFILLUM_COLOR", kT_MATERIAL_SELFILLUM_COLOR},
-    {"NUMSUBMTLS", kT_NUMSUBMTLS},
-    {"SUBMATERIAL", kT_SUBMATERIAL},
-    {"MATERIAL_ANIMATION", kT_MATERIAL_ANIMATION},
-    {"MAP_DIFFUSE", kT_MAP_DIFFUSE},
-    {"MAP_SPECULAR", kT_MAP_SPECULAR},
-    {"MAP_SELFILLUM", kT_MAP_SELFILLUM},
-    {"MAP_OPACITY", kT_MAP_OPACITY},
-    {"MAP_REFLECT", kT_MAP_REFLECT},
-    {"MAP_BUMP", kT_MAP_BUMP},
-    {"MAP_CLASS", kT_MAP_CLASS},
-    {"MAP_SUBNO", kT_MAP_SUBNO},
-    {"MAP_AMOUNT", kT_MAP_AMOUNT},
-    {"MAP_GENERIC", kT_MAP_GENERIC},
-    {"MAP_CHANNEL", kT_MAP_CHANNEL},
-    {"UVW_U_OFFSET", kT_UVW_U_OFFSET},
-    {"UVW_V_OFFSET", kT_UVW_V_OFFSET},
-    {"UVW_U_TILING", kT_UVW_U_TILING},
-    {"UVW_V_TILING", kT_UVW_V_TILING},
-    {"UVW_U_ANGLE", kT_UVW_U_ANGLE},
-    {"UVW_V_ANGLE", kT_UVW_V_ANGLE},
-    {"UVW_W_ANGLE", kT_UVW_W_ANGLE},
-    {"UVW_TILE_U", kT_UVW_TILE_U},
-    {"UVW_TILE_V", kT_UVW_TILE_V},
-    {"TIME_STARTFRAME", kT_TIME_STARTFRAME},
-    {"TIME_PLAYBACKRATE", kT_TIME_PLAYBACKRATE},
-    {"TIME_ENDCONDITION", kT_TIME_ENDCONDITION},
-    {"MAP_ANIMATION", kT_MAP_ANIMATION},
-    {"MAP_ATTRIBUTE", kT_MAP_ATTRIBUTE},
-    {"CONTROL_FLOAT_BEZIER", kT_CONTROL_FLOAT_BEZIER},
-    {"MATERIAL_ATTRIBUTE", kT_MATERIAL_ATTRIBUTE},
-    {"CONTROL_COLOR_BEZIER", kT_CONTROL_COLOR_BEZIER},
-    {"CONTROL_COLOR_LINEAR", kT_CONTROL_COLOR_LINEAR},
-    {"CONTROL_FLOAT_LINEAR", kT_CONTROL_FLOAT_LINEAR},
-    {"NODE_NAME", kT_NODE_NAME},
-    {"NODE_PARENT", kT_NODE_PARENT},
-    {"NODE_VISIBLE", kT_NODE_VISIBLE},
-    {"NODE_VISIBILITY", kT_NODE_VISIBILITY},
-    {"NODE_INHERIT_VISIBILITY", kT_NODE_INHERIT_VISIBILITY},
-    {"NODE_TM", kT_NODE_TM},
-    {"PIVOT_TM", kT_PIVOT_TM},
-    {"TM_ANIMATION", kT_TM_ANIMATION},
-    {"MESH", kT_MESH},
-    {"CLONE", kT_CLONE},
-    {"MATERIAL_REF", kT_MATERIAL_REF},
-    {"WIREFRAME_COLOR", kT_WIREFRAME_COLOR},
-    {"TARGET_NODE", kT_TARGET_NODE},
-    {"CAMERA_SETTINGS", kT_CAMERA_SETTINGS},
-    {"CAMERA_FOV", kT_CAMERA_FOV},
-    {"LIGHT_TYPE", kT_LIGHT_TYPE},
-    {"LIGHT_USELIGHT", kT_LIGHT_USELIGHT},
-    {"LIGHT_SETTINGS", kT_LIGHT_SETTINGS},
-    {"LIGHT_COLOR", kT_LIGHT_COLOR},
-    {"LIGHT_INTENS", kT_LIGHT_INTENS},
-    {"LIGHT_ASPECT", kT_LIGHT_ASPECT},
-    {"LIGHT_HOTSPOT", kT_LIGHT_HOTSPOT},
-    {"LIGHT_FALLOFF", kT_LIGHT_FALLOFF},
-    {"LIGHT_TDIST", kT_LIGHT_TDIST},
-    {"LIGHT_ATTNSTART", kT_LIGHT_ATTNSTART},
-    {"LIGHT_ATTNEND", kT_LIGHT_ATTNEND},
-    {"LIGHT_USEATTN", kT_LIGHT_USEATTN},
-    {"TM_ROW0", kT_TM_ROW0},
-    {"TM_ROW1", kT_TM_ROW1},
-    {"TM_ROW2", kT_TM_ROW2},
-    {"TM_ROW3", kT_TM_ROW3},
-    {"TM_POS", kT_TM_POS},
-    {"TM_ROTAXIS", kT_TM_ROTAXIS},
-    {"TM_ROTANGLE", kT_TM_ROTANGLE},
-    {"TM_SCALE", kT_TM_SCALE},
-    {"CONTROL_POS_BEZIER", kT_CONTROL_POS_BEZIER},
-    {"CONTROL_POS_TRACK", kT_CONTROL_POS_BEZIER},
-    {"CONTROL_ROT_TCB", kT_CONTROL_ROT_TCB},
-    {"CONTROL_ROT_TRACK", kT_CONTROL_ROT_TCB},
-    {"CONTROL_ROT_LINEAR", kT_CONTROL_ROT_TCB},
-    {"CONTROL_ROT_EULER", kT_CONTROL_ROT_EULER},
-    {"CONTROL_SCALE_BEZIER", kT_CONTROL_SCALE_BEZIER},
-    {"CONTROL_SCALE_TRACK", kT_CONTROL_SCALE_BEZIER},
-    {"CONTROL_BEZIER_POS_KEY", kT_CONTROL_BEZIER_POS_KEY},
-    {"CONTROL_POS_SAMPLE", kT_CONTROL_POS_SAMPLE},
-    {"CONTROL_TCB_ROT_KEY", kT_CONTROL_TCB_ROT_KEY},
-    {"CONTROL_ROT_SAMPLE", kT_CONTROL_ROT_SAMPLE},
-    {"CONTROL_ROT_KEY", kT_CONTROL_ROT_SAMPLE},
-    {"CONTROL_BEZIER_SCALE_KEY", kT_CONTROL_BEZIER_SCALE_KEY},
-    {"CONTROL_SCALE_SAMPLE", kT_CONTROL_SCALE_SAMPLE},
-    {"CONTROL_BEZIER_FLOAT_KEY", kT_CONTROL_BEZIER_FLOAT_KEY},
-    {"CONTROL_FLOAT_KEY", kT_CONTROL_FLOAT_KEY},
-    {"CONTROL_BEZIER_POINT3_KEY", kT_CONTROL_BEZIER_POINT3_KEY},
-    {"CONTROL_POINT3_KEY", kT_CONTROL_POINT3_KEY},
-    {"MESH_NUMVERTEX", kT_MESH_NUMVERTEX},
-    {"MESH_NUMFACES", kT_MESH_NUMFACES},
-    {"MESH_NUMTVERTEX", kT_MESH_NUMTVERTEX},
-    {"MESH_NUMTVFACES", kT_MESH_NUMTVFACES},
-    {"MESH_VERTEX_LIST", kT_MESH_VERTEX_LIST},
-    {"MESH_FACE_LIST", kT_MESH_FACE_LIST},
-    {"MESH_TVERTLIST", kT_MESH_TVERTLIST},
-    {"MESH_TFACELIST", kT_MESH_TFACELIST},
-    {"MESH_MAPPINGCHANNEL", kT_MESH_MAPPINGCHANNEL},
-    {"MESH_WEIGHTS", kT_MESH_WEIGHTS},
-    {"BOUNDINGBOX_MIN", kT_BOUNDINGBOX_MIN},
-    {"BOUNDINGBOX_MAX", kT_BOUNDINGBOX_MAX},
-    {"MESH_VERTEX", kT_MESH_VERTEX},
-    {"MESH_TVERT", kT_MESH_TVERT},
-    {"MESH_FACE", kT_MESH_FACE},
-    {"MESH_SMOOTHING", kT_MESH_SMOOTHING},
-    {"MESH_MTLID", kT_MESH_MTLID},
-    {"MESH_TFACE", kT_MESH_TFACE},
-    {"MESH_INIT_TM", kT_MESH_INIT_TM},
-    {"BONE_WEIGHT", kT_BONE_WEIGHT},
-    {"BONE_NAME", kT_BONE_NAME},
-    {"BONE_INIT_TM", kT_BONE_INIT_TM},
-    {"INDEX_WEIGHT", kT_INDEX_WEIGHT},
-};
 
 // Bezier key flags: bits 7 to 9 the in tangent's type, 10 to 12 the out tangent's; 2 is a step.
 constexpr int kStepType = 2;
@@ -442,6 +143,9 @@ void RTXLoader::ReadFile() {
   animatedNode = nullptr;
   faceCount = 0;
   vertexCount = 0;
+  skinnedMesh = false;
+  meshLoadInfo.Clear();
+  FreeMeshBuffers();
 
   const std::string name = GetFileName();
   const std::size_t cut = name.find_last_of("\\/");
@@ -711,6 +415,7 @@ int RTXLoader::ReadGeomObject() {
         if (buildMeshes && cloneName.IsEmpty()) {
           FindBlockStart();
           meshRead = true;
+          currentMesh = mesh;
           nested = ReadMeshBlock(true);
         }
         break;
@@ -744,35 +449,29 @@ int RTXLoader::ReadGeomObject() {
     target->meshes.Delete(slot);
   } else {
     if (versionMajor == 1 && cloneName.IsEmpty()) mesh->offsetMatrix.SetIdentity();
-    if (!cloneName.IsEmpty()) mesh->cloneSource = cloneName;
+    if (buildMeshes && cloneName.IsEmpty()) {
+      currentMesh = mesh;
+      BuildMeshes();
+    } else if (buildMeshes) {
+      mesh->cloneSource = cloneName;
+      RTX_MeshLoadInfo* info = meshLoadInfo.Insert(mesh->objectName);
+      if (info) {
+        info->materialRef = materialRef;
+        info->mesh = mesh;
+        for (int i = 0; i < 4; ++i) info->wireframeColour[i] = wireframeColour[i];
+      }
+    } else {
+      mesh->cloneSource = cloneName;
+    }
   }
+  FreeMeshBuffers();
+  currentMesh = nullptr;
   currentObject = nullptr;
   animatedNode = nullptr;
   return result;
 }
 
-int RTXLoader::ReadMeshBlock(bool topLevel) {
-  if (topLevel) {
-    vertexCount = 0;
-    faceCount = 0;
-  }
-  for (;;) {
-    switch (NextToken()) {
-      case kEndOfFile:
-        return 1;
-      case kEndOfBlock:
-        return 0;
-      case kT_MESH_NUMVERTEX:
-        vertexCount = ReadInteger();
-        break;
-      case kT_MESH_NUMFACES:
-        faceCount = ReadInteger();
-        break;
-      default:
-        break;
-    }
-  }
-}
+// Mesh reading and building are in RTXLoaderMesh.cpp.
 
 int RTXLoader::ReadHelperObject() {
   RVM_3dObject* object = currentObject;
@@ -1277,8 +976,37 @@ int RTXLoader::FinishScene() {
   target->SetLoopLength(duration);
   FinishKeys();
   if (buildMeshes) {
-    target->Animate(double(firstFrame) / double(frameSpeed), 1, 1);
-    target->CalcBounds();
+    target->ResolveClones();
+    int bounds = -1;
+    for (int i = 0; i < target->GetMeshCount() && bounds < 0; ++i)
+      if (EqualNoCase(target->GetMeshAt(i)->objectName.CStr(), "Bounds")) bounds = i;
+    if (bounds >= 0) {
+      // A mesh named "Bounds" gives the scene its bounds and is not drawn.
+      RVM_Mesh& box = *target->GetMeshAt(bounds);
+      target->clipMode = 3;
+      box.Animate(0, 1, 1);
+      Vec3 low{0, 0, 0}, high{0, 0, 0};
+      for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 p{corner & 1 ? box.boxMax.x : box.boxMin.x, corner & 2 ? box.boxMax.y : box.boxMin.y,
+                     corner & 4 ? box.boxMax.z : box.boxMin.z};
+        const Vec3 w = TransformCoord(box.worldMatrix, p);
+        if (corner == 0) {
+          low = high = w;
+        } else {
+          low = {std::fmin(low.x, w.x), std::fmin(low.y, w.y), std::fmin(low.z, w.z)};
+          high = {std::fmax(high.x, w.x), std::fmax(high.y, w.y), std::fmax(high.z, w.z)};
+        }
+      }
+      target->SetBox(low, high);
+      const Vec3 d{high.x - low.x, high.y - low.y, high.z - low.z};
+      target->SetSphere({(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2},
+                        std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) / 2);
+      target->meshes.Delete(target->meshes.GetIdAt(bounds));
+    } else {
+      target->Animate(double(firstFrame) / double(frameSpeed), 1, 1);
+      target->CalcBounds();
+      if (skinnedMesh) Warning("Skinned meshes without 'Bounds' object");
+    }
   }
   return target->SortMeshes();
 }

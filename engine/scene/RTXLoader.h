@@ -8,8 +8,10 @@
 // Errors throw (the scene keeps what was read); warnings are logged and loading goes on.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/BezierSpline.h"
+#include "core/SearchTree.h"
 #include "core/String.h"
 #include "core/TextDataFileReader.h"
 #include "engine/gfx/RVM_Matrix.h"
@@ -29,6 +31,65 @@ struct RTX_Transform {
   Vec3 baseScale{1, 1, 1};
   Vec3 rotationAxis{0, 0, 0};
   float rotationAngle = 0;
+};
+
+class RVM_Mesh;
+
+// Up to eight smoothing groups of a face or build vertex.
+struct RTX_SmoothingSet {
+  uint8_t groups[8] = {};
+  uint16_t count = 0;
+};
+
+// One vertex of a MESH block with the build vertices made from it.
+struct RTX_SourceVertex {
+  Vec3 position{0, 0, 0};
+  float weights[4] = {};
+  uint8_t bones[4] = {};
+  uint16_t splits[128] = {};
+  uint8_t weightCount = 0;
+  uint8_t splitCount = 0;
+};
+
+struct RTX_Face {
+  uint16_t vertices[3] = {};
+  RTX_SmoothingSet smoothing;
+  int materialId = 0;
+  int buildVertices[3] = {};
+  // -1 marks a dropped (degenerate) face.
+  int attribute = 0;
+};
+
+// A vertex of the built mesh: one source vertex for one smoothing set, material and set of
+// texture coordinates.
+struct RTX_BuildVertex {
+  Vec3 position{0, 0, 0};
+  float uv[8][2] = {};
+  float weights[4] = {};
+  uint8_t hasCoordinates = 0;
+  uint8_t bones[4] = {};
+  RTX_SmoothingSet smoothing;
+  int16_t materialKey = 0;
+  int16_t contributions = 0;
+  Vec3 normalSum{0, 0, 0};
+};
+
+// One texture-coordinate slot of a MESH block: t-vertices (u, 1 - v, w), t-faces and the
+// mapping channel (-1 when the file gives none).
+struct RTX_TexSlot {
+  std::vector<Vec3> vertices;
+  std::vector<uint16_t> faces;  // three per face
+  int channel = -1;
+  int rowsRead = 0;
+};
+
+// What later steps need of a built or cloned mesh.
+struct RTX_MeshLoadInfo {
+  int materialRef = -1;
+  std::vector<int> remap;
+  int attributesUsed = 0;
+  float wireframeColour[4] = {1, 1, 1, 1};
+  RVM_Mesh* mesh = nullptr;
 };
 
 class RTXLoader : public TextDataFileReader {
@@ -68,6 +129,17 @@ class RTXLoader : public TextDataFileReader {
   // Passes over a block that no reader handles.
   int SkipBlock();
   int ReadMeshBlock(bool topLevel);
+  int ReadVertexList();
+  int ReadTVertexList();
+  int ReadFaceList();
+  int ReadTFaceList();
+  int ReadMeshWeights();
+  int ReadBoneWeight();
+  void BuildMeshes();
+  int AddMeshVertex(int source, const RTX_SmoothingSet& smoothing, const Vec3& normal, int materialKey,
+                    const int (*coordinates)[3], int coordinateCount);
+  int IntersectSmoothingGroups(RTX_SmoothingSet& result, const RTX_SmoothingSet& a, const RTX_SmoothingSet& b);
+  void FreeMeshBuffers();
   int ReadNodeTM(RTX_Transform& transform);
   int ReadTMAnimation();
   int ReadPosKeys();
@@ -122,4 +194,22 @@ class RTXLoader : public TextDataFileReader {
   float wireframeColour[4] = {1, 1, 1, 1};
   int faceCount = 0;
   int vertexCount = 0;
+
+  // The geometry object being read.
+  RVM_Mesh* currentMesh = nullptr;
+  std::vector<RTX_SourceVertex> sourceVertices;
+  std::vector<RTX_Face> faces;
+  RTX_TexSlot slots[8];
+  int slotIndex = 0;
+  int vertexRowsRead = 0;
+  int faceRowsRead = 0;
+  RVM_Matrix meshInitMatrix = RVM_Matrix::Identity();
+  int currentBone = 0;
+  float minimumBoneWeight = 0.1f;
+  int reportLevel = 5;
+  Vec3 boundingBoxMin{0, 0, 0}, boundingBoxMax{0, 0, 0};
+  std::vector<RTX_BuildVertex> buildVertices;
+  int duplicatedVertices = 0;
+  bool skinnedMesh = false;
+  SearchTree<RTX_MeshLoadInfo> meshLoadInfo;
 };

@@ -392,3 +392,131 @@ TEST(TextModelCycles, FileRangeWhenFramesAreNegative) {
   EXPECT_FLOAT_EQ(loader.GetSceneInfo().lastFrame, 60);
   cycle.Animate(0.5);
 }
+
+namespace {
+// A mesh block of the given vertices ("x y z" each) and faces ("a b c smoothing").
+std::string MeshText(const char* name, const std::vector<std::string>& vertices, const std::vector<std::string>& faces,
+                     const std::string& extra = "") {
+  std::string text = "*GEOMOBJECT { *NODE_NAME \"" + std::string(name) + "\" *MESH {";
+  text += " *MESH_NUMVERTEX " + std::to_string(vertices.size()) + " *MESH_NUMFACES " + std::to_string(faces.size());
+  text += " *MESH_VERTEX_LIST {";
+  for (std::size_t i = 0; i < vertices.size(); ++i) text += " *MESH_VERTEX " + std::to_string(i) + " " + vertices[i];
+  text += " } *MESH_FACE_LIST {";
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    int a = 0, b = 0, c = 0;
+    char groups[64] = {};
+    std::sscanf(faces[i].c_str(), "%d %d %d %63s", &a, &b, &c, groups);
+    text += " *MESH_FACE " + std::to_string(i) + ": A: " + std::to_string(a) + " B: " + std::to_string(b) +
+            " C: " + std::to_string(c) + " *MESH_SMOOTHING " + groups + " *MESH_MTLID 0";
+  }
+  text += " } " + extra + " } }";
+  return text;
+}
+
+const std::vector<std::string> kQuad = {"0 0 0", "1 0 0", "1 1 0", "0 1 0"};
+}  // namespace
+
+TEST(TextModelMeshes, SharingSplittingAndDroppedFaces) {
+  RTXLoader loader;
+  RVM_3dScene scene;
+  LoadText(loader, scene, MeshText("quad", kQuad, {"0 1 2 1", "0 2 3 1", "0 0 1 1"}));
+  ASSERT_EQ(scene.GetMeshCount(), 1);
+  RVM_Mesh& quad = *scene.GetMeshAt(0);
+  EXPECT_TRUE(quad.HasDeviceMesh());
+  EXPECT_EQ(quad.vertexCount, 4);
+  // The degenerate third face is not in the mesh.
+  EXPECT_EQ(quad.faceCount, 2);
+  EXPECT_EQ(quad.clipMode, 3);
+  EXPECT_VEC3_NEAR(quad.boxMax, 1, 1, 0, 0);
+  quad.LockBuffers(D3DLOCK_READONLY);
+  for (int v = 0; v < quad.vertexCount; ++v) EXPECT_VEC3_NEAR(*quad.Normal(v), 0, 0, 1, 1e-6f);
+  quad.UnlockBuffers();
+
+  // Faces with the groups {1}, {1,2}, {2} around one vertex: the first two share it.
+  RVM_3dScene fan;
+  LoadText(loader, fan, MeshText("fan", {"0 0 0", "1 0 0", "0 1 0", "-1 0 0.5", "0 -1 0.5"},
+                                 {"0 1 2 1", "0 2 3 1,2", "0 3 4 2"}));
+  // Vertex 0 splits in two ({1} and {2}), the others are one each: 6 in all.
+  EXPECT_EQ(fan.GetMeshAt(0)->vertexCount, 6);
+
+  // Without a smoothing group each corner is a vertex of its own.
+  RVM_3dScene flat;
+  LoadText(loader, flat, MeshText("flat", kQuad, {"0 1 2 *", "0 2 3 *"}));
+  EXPECT_EQ(flat.GetMeshAt(0)->vertexCount, 6);
+}
+
+TEST(TextModelMeshes, NamesBoundsAndErrors) {
+  RTXLoader loader;
+  RVM_3dScene scene;
+  ResetErrorState();
+  LoadText(loader, scene,
+           MeshText("Box", kQuad, {"0 1 2 1"}) + MeshText("Box", kQuad, {"0 1 2 1"}) +
+               MeshText("bOUNDS", {"-2 -2 -2", "2 2 2", "2 -2 2"}, {"0 1 2 1"}) +
+               "*GEOMOBJECT { *NODE_NAME \"copy\" *CLONE \"Box\" }");
+  ASSERT_EQ(scene.GetMeshCount(), 3);
+  EXPECT_STREQ(scene.GetMeshAt(0)->objectName.CStr(), "Box");
+  EXPECT_EQ(std::string(scene.GetMeshAt(1)->objectName.CStr()).rfind("Box __", 0), 0u);
+  EXPECT_TRUE(scene.GetMeshAt(2)->HasDeviceMesh());
+  EXPECT_EQ(scene.clipMode, 3);
+  EXPECT_VEC3_NEAR(scene.boxMin, -2, -2, -2, 0);
+  EXPECT_VEC3_NEAR(scene.boxMax, 2, 2, 2, 0);
+
+  struct Case {
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"*GEOMOBJECT { *MESH { *MESH_NUMVERTEX 2 *MESH_VERTEX_LIST { *MESH_VERTEX 1 0 0 0 } } }",
+       "Wrong vertex list order!"},
+      {"*GEOMOBJECT { *MESH { *MESH_NUMVERTEX 1 *MESH_VERTEX_LIST { *MESH_VERTEX 0 0 0 0 *MESH_VERTEX 1 0 0 0 } } }",
+       "Too many vertices"},
+      {"*GEOMOBJECT { *MESH { *MESH_NUMVERTEX 1 *MESH_NUMFACES 1 *MESH_FACE_LIST { *MESH_FACE 0: A: 0 B: 7 C: 0 } } }",
+       "Invalid vertex index 7 in face 0"},
+      {"*GEOMOBJECT { *MESH { *MESH_NUMVERTEX 1 *MESH_NUMFACES 1 *MESH_FACE_LIST { *MESH_FACE 0: A: 0 C: 0 } } }",
+       "'B' not found"},
+      {"*GEOMOBJECT { *MESH { *MESH_NUMVERTEX 2000000000 } }", "Invalid number of vertices: 2000000000"},
+      {"*GEOMOBJECT { *MESH { *MESH_NUMFACES -4 } }", "Invalid number of faces: -4"},
+      {"*GEOMOBJECT { *MESH { *MESH_NUMVERTEX 3 *MESH_NUMFACES 1 *MESH_VERTEX_LIST { *MESH_VERTEX 0 0 0 0 "
+       "*MESH_VERTEX 1 1 0 0 *MESH_VERTEX 2 0 1 0 } *MESH_FACE_LIST { *MESH_FACE 0: A: 0 B: 1 C: 2 } "
+       "*MESH_NUMVERTEX 1 } }",
+       "Invalid vertex index 1 in face 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string message = LoadError(c.text);
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+  }
+}
+
+TEST(TextModelMeshes, BoneWeights) {
+  const std::string weights =
+      "*MESH_WEIGHTS { *MESH_INIT_TM { *TM_ROW0 1 0 0 *TM_ROW1 0 1 0 *TM_ROW2 0 0 1 *TM_ROW3 0 0 0 }"
+      " *BONE_WEIGHT { *BONE_NAME \"a\" *BONE_INIT_TM { *TM_ROW3 0 0 0 } *INDEX_WEIGHT 0 0.05 *INDEX_WEIGHT 1 1"
+      "   *INDEX_WEIGHT 2 1 *INDEX_WEIGHT 9 1 }"
+      " *BONE_WEIGHT { *BONE_NAME \"b\" *BONE_INIT_TM { *TM_ROW3 0 0 0 } *INDEX_WEIGHT 0 0.3 }"
+      " *BONE_WEIGHT { *BONE_NAME \"c\" *BONE_INIT_TM { *TM_ROW3 0 0 0 } *INDEX_WEIGHT 0 0.3 } }";
+  RTXLoader loader;
+  RVM_3dScene scene;
+  ResetErrorState();
+  LoadText(loader, scene,
+           "*3DSMAX_RTXEXPORT 211 " + MeshText("skin", {"0 0 0", "1 0 0", "0 1 0"}, {"0 1 2 1"}, weights) +
+               "*BONEOBJECT { *NODE_NAME \"a\" } *BONEOBJECT { *NODE_NAME \"b\" } *BONEOBJECT { *NODE_NAME \"c\" }");
+  EXPECT_EQ(LastMessage(), "tm/model.rtx: Skinned meshes without 'Bounds' object");
+  RVM_Mesh& mesh = *scene.GetMeshAt(0);
+  // The mesh itself and the three bones.
+  ASSERT_EQ(mesh.GetBoneCount(), 4);
+  EXPECT_EQ(mesh.boneSlots, 2);
+  EXPECT_EQ(mesh.clipMode, 0);
+  mesh.LockBuffers(D3DLOCK_READONLY);
+  // Vertex 0 keeps only the two weights of 0.3, normalised.
+  bool found = false;
+  for (int v = 0; v < mesh.vertexCount; ++v) {
+    if (mesh.Position(v)->x != 0 || mesh.Position(v)->y != 0) continue;
+    found = true;
+    EXPECT_FLOAT_EQ(mesh.Weights(v)[0], 0.5f);
+    EXPECT_EQ(mesh.BoneNumbers(v)[0], 2);
+    EXPECT_EQ(mesh.BoneNumbers(v)[1], 3);
+  }
+  mesh.UnlockBuffers();
+  EXPECT_TRUE(found);
+}
