@@ -145,6 +145,9 @@ void RTXLoader::ReadFile() {
   vertexCount = 0;
   skinnedMesh = false;
   meshLoadInfo.Clear();
+  materials.clear();
+  currentMaterial = nullptr;
+  textureNames.clear();
   FreeMeshBuffers();
 
   const std::string name = GetFileName();
@@ -203,6 +206,12 @@ int RTXLoader::ParseBlock() {
         FindBlockStart();
         if (ReadSceneBlock() == 1) return 0;
         DeriveFrameTimes();
+        break;
+      case kT_MATERIAL_LIST:
+        FindBlockStart();
+        if (ReadMaterialList() == 1) return 0;
+        if (materials.empty()) materials.push_back(std::make_unique<RTX_MaterialInfo>());
+        FinishMaterials();
         break;
       case kT_GEOMOBJECT:
         FindBlockStart();
@@ -1008,6 +1017,8 @@ int RTXLoader::FinishScene() {
       if (skinnedMesh) Warning("Skinned meshes without 'Bounds' object");
     }
   }
+  materials.clear();
+  currentMaterial = nullptr;
   return target->SortMeshes();
 }
 

@@ -8,12 +8,14 @@
 // Errors throw (the scene keeps what was read); warnings are logged and loading goes on.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/BezierSpline.h"
 #include "core/SearchTree.h"
 #include "core/String.h"
 #include "core/TextDataFileReader.h"
+#include "engine/gfx/RVM_Material.h"
 #include "engine/gfx/RVM_Matrix.h"
 #include "engine/scene/RTX_SceneInfo.h"
 
@@ -83,6 +85,51 @@ struct RTX_TexSlot {
   int rowsRead = 0;
 };
 
+// One texture map of a material.
+struct RTX_MapInfo {
+  // 1 diffuse, 2 reflection, 3 specular, 4 second map of a multiply map, 5 self-illumination,
+  // 6 bump, 7 opacity.
+  int kind = 0;
+  RVM_Matrix uvTransform = RVM_Matrix::Identity();
+  float amount = 1;
+  uint8_t uMirror = 0, vMirror = 0, uTile = 0, vTile = 0;
+  String bitmap;
+  bool multiply = true;
+  float startFrame = 0;
+  float playbackRate = 1;
+  int endCondition = 0;
+  float vOffset = 0, uOffset = 0, vTiling = 1, uTiling = 1, wAngle = 0;
+  int mappingChannel = 1;
+  // The texture-coordinate set given by the mesh builder.
+  int set = -1;
+};
+
+// One material or submaterial of the material list.
+struct RTX_MaterialInfo {
+  String name;
+  uint8_t mapsLoaded = 0;
+  int declaredSubmaterials = 0;
+  std::vector<RTX_MapInfo> maps;
+  float diffuse[4] = {0, 0, 0, 1};
+  float ambient[4] = {0, 0, 0, 1};
+  float specular[4] = {0, 0, 0, 1};
+  float selfIllumination[4] = {0, 0, 0, 1};
+  float shineStrength = 0, shine = 0, transparency = 0;
+  int transparencyType = 0;
+  int twoSided = 0;
+  std::vector<std::unique_ptr<RTX_MaterialInfo>> submaterials;
+  RVM_Material material;
+};
+
+// The image file that a texture stage of a built mesh names, for the texture loader.
+struct RTX_TextureName {
+  String meshName;
+  int attribute = 0;
+  int stage = 0;
+  int set = -1;
+  String bitmap;
+};
+
 // What later steps need of a built or cloned mesh.
 struct RTX_MeshLoadInfo {
   int materialRef = -1;
@@ -140,6 +187,21 @@ class RTXLoader : public TextDataFileReader {
                     const int (*coordinates)[3], int coordinateCount);
   int IntersectSmoothingGroups(RTX_SmoothingSet& result, const RTX_SmoothingSet& a, const RTX_SmoothingSet& b);
   void FreeMeshBuffers();
+  int ReadMaterialList();
+  int ReadMaterial();
+  int ReadMaterialAnimation();
+  int ReadMap(RTX_MapInfo& map);
+  static void ReadShaderParams(RVM_Material& material, const char* name);
+  static String GetAttributeValue(const char* text, const char* attribute);
+  void FinishMaterials();
+  void FinishMaterial(RTX_MaterialInfo& material);
+  void LoadMaterialMaps(RTX_MaterialInfo& material);
+  // The default material of an object without one: its wireframe colour.
+  RVM_Material DefaultMaterial(const float colour[4]) const;
+
+  // The image names of the built meshes' texture stages, in build order (kept until the
+  // next load).
+  const std::vector<RTX_TextureName>& GetTextureNames() const { return textureNames; }
   int ReadNodeTM(RTX_Transform& transform);
   int ReadTMAnimation();
   int ReadPosKeys();
@@ -212,4 +274,8 @@ class RTXLoader : public TextDataFileReader {
   int duplicatedVertices = 0;
   bool skinnedMesh = false;
   SearchTree<RTX_MeshLoadInfo> meshLoadInfo;
+
+  std::vector<std::unique_ptr<RTX_MaterialInfo>> materials;
+  RTX_MaterialInfo* currentMaterial = nullptr;
+  std::vector<RTX_TextureName> textureNames;
 };

@@ -425,14 +425,39 @@ void RTXLoader::BuildMeshes() {
   if (boneSlots > 0) format |= D3DFVF_LASTBETA_UBYTE4;
   if (optionBit3) format |= D3DFVF_DIFFUSE | D3DFVF_SPECULAR;
 
-  // 3. Texture-coordinate sets come from the material's maps; without a material there is
-  // none.
+  // 3. Texture-coordinate sets come from the material's maps, one per mapping channel (the
+  // reflection map has a set of its own); without a material there is none. A reference
+  // beyond the material list counts as none.
+  RTX_MaterialInfo* material =
+      materialRef >= 0 && materialRef < int(materials.size()) ? materials[std::size_t(materialRef)].get() : nullptr;
   int setToSlot[8];
   for (int& entry : setToSlot) entry = -1;
   int setCount = 0;
-  if (materialRef >= 0 && slotIndex > 0) {
-    setCount = 1;
-    setToSlot[0] = 0;
+  int channelKeys[8];
+  if (material) {
+    LoadMaterialMaps(*material);
+    auto visit = [&](RTX_MaterialInfo& m) {
+      for (RTX_MapInfo& map : m.maps) {
+        const int key = map.kind == 2 ? 0 : map.mappingChannel;
+        int set = -1;
+        for (int i = 0; i < setCount; ++i)
+          if (channelKeys[i] == key) set = i;
+        // The vertex format carries at most six sets; further channels get none.
+        if (set < 0 && setCount < 6) {
+          set = setCount++;
+          channelKeys[set] = key;
+          setToSlot[set] = key - 1;
+        }
+        map.set = set;
+        if (map.kind == 2) mesh.reflectionSet = setCount - 1;
+      }
+    };
+    for (auto& sub : material->submaterials) visit(*sub);
+    visit(*material);
+    if (setCount == 0 && slotIndex > 0) {
+      setCount = 1;
+      setToSlot[0] = 0;
+    }
   }
   for (int set = 0; set < setCount; ++set) {
     const int e = setToSlot[set];
@@ -467,17 +492,35 @@ void RTXLoader::BuildMeshes() {
     }
   }
 
-  // 6. The build buffer.
+  // 6. The build buffer and, for a material with submaterials, the table that gives each
+  // used submaterial its attribute.
   buildVertices.clear();
   buildVertices.reserve(std::size_t(faceCount) * 3);
   duplicatedVertices = 0;
   int attributesUsed = 0;
   int dropped = 0;
+  const int submaterialCount = material ? material->declaredSubmaterials : 0;
+  std::vector<int>& remap = info->remap;
+  remap.clear();
+  if (submaterialCount > 0) {
+    // The declared count sizes the table; a count the file cannot back is refused.
+    if (submaterialCount > 65536) {
+      Error("Invalid number of submaterials: %i", submaterialCount);
+      return;
+    }
+    remap.assign(std::size_t(submaterialCount), -1);
+  }
 
   // 7. Faces in file order.
   for (int f = 0; f < faceCount; ++f) {
     RTX_Face& face = faces[std::size_t(f)];
-    face.materialId = 0;
+    if (submaterialCount <= 0) {
+      face.materialId = 0;
+    } else {
+      long long id = face.materialId;
+      if (id < 0) id = submaterialCount - (-id % submaterialCount);
+      face.materialId = int(id % submaterialCount);
+    }
     // A later vertex count may have shrunk the list the corners were checked against.
     for (uint16_t corner : face.vertices)
       if (corner >= sourceVertices.size()) {
@@ -531,7 +574,13 @@ void RTXLoader::BuildMeshes() {
         v.uv[set][1] = t.y;
       }
     }
-    face.attribute = 0;
+    if (!remap.empty()) {
+      int& entry = remap[std::size_t(face.materialId)];
+      if (entry == -1) entry = attributesUsed++;
+      face.attribute = entry;
+    } else {
+      face.attribute = 0;
+    }
   }
   if (duplicatedVertices > 0 && reportLevel >= 10)
     Warning("%i vertices duplicated in mesh '%s'", duplicatedVertices, mesh.objectName.CStr());
@@ -565,7 +614,7 @@ void RTXLoader::BuildMeshes() {
   }
 
   // 10. and 11. The device mesh.
-  attributesUsed = 1;
+  if (remap.empty()) attributesUsed = 1;
   if (buildVertices.empty()) {
     Error("Mesh without vertices: '%s'", mesh.objectName.CStr());
     return;
@@ -573,6 +622,37 @@ void RTXLoader::BuildMeshes() {
   mesh.CreateDeviceMesh(nullptr, faceCount - dropped, int(buildVertices.size()), attributesUsed, format, optionBit4,
                         mesh.GetBoneCount(), true, false);
   info->attributesUsed = attributesUsed;
+
+  // 12. Materials per attribute; textures are recorded by name.
+  auto assign = [&](int attribute, RTX_MaterialInfo& m) {
+    LoadMaterialMaps(m);
+    mesh.SetMaterial(attribute, m.material);
+    for (std::size_t stage = 0; stage < m.maps.size(); ++stage) {
+      RTX_TextureName name;
+      name.meshName = mesh.objectName;
+      name.attribute = attribute;
+      name.stage = int(stage);
+      name.set = m.maps[stage].set;
+      name.bitmap = m.maps[stage].bitmap;
+      textureNames.push_back(name);
+    }
+  };
+  if (!material) {
+    mesh.SetMaterial(0, DefaultMaterial(wireframeColour));
+  } else if (submaterialCount <= 0) {
+    assign(0, *material);
+  } else {
+    for (int a = 0; a < attributesUsed; ++a)
+      for (int m = 0; m < submaterialCount; ++m) {
+        if (remap[std::size_t(m)] != a) continue;
+        // A submaterial that the file declares but does not list counts as absent.
+        if (m < int(material->submaterials.size()))
+          assign(a, *material->submaterials[std::size_t(m)]);
+        else
+          mesh.SetMaterial(a, DefaultMaterial(wireframeColour));
+        break;
+      }
+  }
 
   // 13. and 14. Indices, attributes and vertices.
   mesh.LockBuffers(0);

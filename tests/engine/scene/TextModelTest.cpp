@@ -520,3 +520,105 @@ TEST(TextModelMeshes, BoneWeights) {
   mesh.UnlockBuffers();
   EXPECT_TRUE(found);
 }
+
+namespace {
+const char* kTriangleMesh =
+    " *MESH { *MESH_NUMVERTEX 3 *MESH_NUMFACES 2"
+    " *MESH_VERTEX_LIST { *MESH_VERTEX 0 0 0 0 *MESH_VERTEX 1 1 0 0 *MESH_VERTEX 2 0 1 0 }"
+    " *MESH_FACE_LIST { *MESH_FACE 0: A: 0 B: 1 C: 2 *MESH_SMOOTHING 1 *MESH_MTLID 5"
+    "   *MESH_FACE 1: A: 0 B: 2 C: 1 *MESH_SMOOTHING 2 *MESH_MTLID -1 }"
+    " *MESH_NUMTVERTEX 3 *MESH_TVERTLIST { *MESH_TVERT 0 0 0 0 *MESH_TVERT 1 1 0.25 0 *MESH_TVERT 2 0 1 0 }"
+    " *MESH_NUMTVFACES 2 *MESH_TFACELIST { *MESH_TFACE 0 0 1 2 *MESH_TFACE 1 0 2 1 } }";
+}  // namespace
+
+TEST(TextModelMaterials, MaterialsMapsAndSubmaterials) {
+  RTXLoader loader;
+  RVM_3dScene scene;
+  LoadText(loader, scene,
+           std::string("*MATERIAL_LIST { *MATERIAL_COUNT 2"
+                       " *MATERIAL 0 { *MATERIAL_NAME \"Rock shader='rock.fx' fParam2='1.5' vParam1='1,2'\""
+                       "  *MATERIAL_TRANSPARENCY_TYPE Additive *MATERIAL_DIFFUSE 0.2 0.3 0.4"
+                       "  *MATERIAL_SPECULAR 1 1 1 *MATERIAL_SHINESTRENGTH 0.5 *MATERIAL_SHINE 0.2"
+                       "  *MAP_DIFFUSE { *MAP_CLASS \"Bitmap\" *BITMAP \"rock.tga\" *MAP_CHANNEL 1 } }"
+                       " *MATERIAL 1 { *NUMSUBMTLS 3"
+                       "  *SUBMATERIAL 0 { *MATERIAL_NAME \"a\" *MATERIAL_TRANSPARENCY 0.3"
+                       "    *MATERIAL_TRANSPARENCY_TYPE Additive }"
+                       "  *SUBMATERIAL 1 { *MATERIAL_NAME \"b\" }"
+                       "  *SUBMATERIAL 2 { *MATERIAL_NAME \"c\" *MATERIAL_DIFFUSE 0 1 0 } } }"
+                       "*GEOMOBJECT { *NODE_NAME \"rock\" *MATERIAL_REF 0") +
+               kTriangleMesh + " }" + "*GEOMOBJECT { *NODE_NAME \"multi\" *MATERIAL_REF 1" + kTriangleMesh + " }" +
+               "*GEOMOBJECT { *NODE_NAME \"plain\" *WIREFRAME_COLOR 0.5 0.25 1" + kTriangleMesh + " }");
+  ASSERT_EQ(scene.GetMeshCount(), 3);
+  RVM_Mesh* rock = scene.FindMesh("rock", 0);
+  RVM_Mesh* multi = scene.FindMesh("multi", 0);
+  RVM_Mesh* plain = scene.FindMesh("plain", 0);
+  ASSERT_TRUE(rock && multi && plain);
+
+  const RVM_Material& stone = *rock->MaterialAt(0);
+  EXPECT_STREQ(stone.effectFileName.CStr(), "rock.fx");
+  EXPECT_EQ(stone.scalarPresent[0], 0);
+  EXPECT_EQ(stone.scalarPresent[1], 1);
+  EXPECT_FLOAT_EQ(stone.scalarParameters[1], 1.5f);
+  EXPECT_FLOAT_EQ(stone.vectorParameters[0][1], 2);
+  EXPECT_EQ(stone.vectorPresent[0], 0);
+  EXPECT_EQ(stone.blendMode, 0);
+  // The diffuse map carries the colour.
+  EXPECT_FLOAT_EQ(stone.diffuse.r, 1);
+  EXPECT_FLOAT_EQ(stone.specular.g, 0.5f);
+  EXPECT_FLOAT_EQ(stone.power, 20);
+  EXPECT_EQ(stone.transparent, 1);
+  EXPECT_EQ(rock->mappingChannelCount, 1);
+  rock->LockBuffers(D3DLOCK_READONLY);
+  bool found = false;
+  for (int v = 0; v < rock->vertexCount; ++v)
+    if (rock->Position(v)->x == 1) {
+      found = true;
+      EXPECT_FLOAT_EQ(rock->TexCoords(v)[0], 1);
+      EXPECT_FLOAT_EQ(rock->TexCoords(v)[1], 0.75f);
+    }
+  rock->UnlockBuffers();
+  EXPECT_TRUE(found);
+
+  // Ids 5 and -1 with three submaterials both name submaterial 2: one attribute.
+  EXPECT_EQ(multi->materialCount, 1);
+  EXPECT_FLOAT_EQ(multi->MaterialAt(0)->diffuse.g, 1);
+  EXPECT_EQ(multi->mappingChannelCount, 1);
+
+  EXPECT_FLOAT_EQ(plain->MaterialAt(0)->diffuse.r, 0.5f);
+  EXPECT_FLOAT_EQ(plain->MaterialAt(0)->ambient.b, 1);
+  EXPECT_EQ(plain->mappingChannelCount, 0);
+
+  ASSERT_EQ(loader.GetTextureNames().size(), 1u);
+  EXPECT_STREQ(loader.GetTextureNames()[0].bitmap.CStr(), "rock.tga");
+  EXPECT_STREQ(loader.GetTextureNames()[0].meshName.CStr(), "rock");
+  EXPECT_EQ(loader.GetTextureNames()[0].set, 0);
+
+  EXPECT_NE(LoadError("*MATERIAL_LIST { *MATERIAL 1 { } }").find("Material in wrong order!"), std::string::npos);
+  EXPECT_NE(LoadError("*MATERIAL_LIST { *MATERIAL 0 { *SUBMATERIAL 1 { } } }").find("Submaterial in wrong order!"),
+            std::string::npos);
+}
+
+TEST(TextModelMaterials, MapTransforms) {
+  struct Case {
+    const char* text;
+    float t11, t22, t31, t32, uTiling, uOffset;
+  };
+  const Case cases[] = {
+      {"*UVW_U_TILING 2 *UVW_V_TILING 3 }", 2, 3, -0.5f, -1, 2, 0},
+      {"*UVW_TILE_U \"Mirror\" }", 2, 1, -0.5f + 0.25f * 2 + 0.0f, 0, 2, -0.25f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    RTXLoader loader;
+    const std::string text = c.text;
+    loader.SetText(std::vector<char>(text.begin(), text.end()));
+    RTX_MapInfo map;
+    EXPECT_EQ(loader.ReadMap(map), 0);
+    EXPECT_FLOAT_EQ(map.uTiling, c.uTiling);
+    EXPECT_FLOAT_EQ(map.uOffset, c.uOffset);
+    EXPECT_FLOAT_EQ(map.uvTransform.m11, c.t11);
+    EXPECT_FLOAT_EQ(map.uvTransform.m22, c.t22);
+    EXPECT_FLOAT_EQ(map.uvTransform.m31, c.t31);
+    EXPECT_FLOAT_EQ(map.uvTransform.m32, c.t32);
+  }
+}
