@@ -1,7 +1,16 @@
 #pragma once
-// Internal to the text model importer: the keyword codes and the keyword table.
+// Internal to the text model importer: the keyword codes and the keyword table, and the
+// case-blind comparison of names that its readers use.
+
+#include <cctype>
 
 namespace rtx {
+
+inline bool EqualNoCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
 
 // Keyword codes; aliases share the code of the keyword they read as.
 enum : int {

@@ -39,12 +39,6 @@ uint32_t ColourBytes(const Vec3& c) { return (ColourByte(c.x) << 16) | (ColourBy
 
 float Clamp01(float v) { return !(v > 0) ? 0.0f : (v > 1 ? 1.0f : v); }
 
-bool EqualNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
-  return *a == *b;
-}
-
 // Restores the loader's target when a load ends, also by an error.
 struct TargetGuard {
   RVM_3dScene*& target;

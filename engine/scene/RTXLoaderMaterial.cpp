@@ -17,12 +17,6 @@ using namespace rtx;
 
 namespace {
 
-bool SameNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
-  return *a == *b;
-}
-
 // The first occurrence of b in a without regard to case, or -1.
 int FindNoCase(const char* a, const char* b) {
   const std::size_t n = std::strlen(b);
@@ -102,8 +96,8 @@ int RTXLoader::ReadMaterial() {
         Token word;
         ReadWordAfterSpaces(word);
         if (m.transparency > 0) {
-          if (SameNoCase(word, "Additive")) m.transparencyType = 1;
-          if (SameNoCase(word, "Subtractive")) m.transparencyType = 2;
+          if (EqualNoCase(word, "Additive")) m.transparencyType = 1;
+          if (EqualNoCase(word, "Subtractive")) m.transparencyType = 2;
         }
         break;
       }
@@ -172,7 +166,7 @@ int RTXLoader::ReadMaterialAnimation() {
     if (token == kT_MATERIAL_ATTRIBUTE) {
       String name;
       ReadString(name);
-      opacity = SameNoCase(name.CStr(), "Opacity");
+      opacity = EqualNoCase(name.CStr(), "Opacity");
     } else if (token == kT_CONTROL_FLOAT_BEZIER || token == kT_CONTROL_FLOAT_LINEAR) {
       FindBlockStart();
       result = opacity ? ReadFloatTrack(currentMaterial->material.transparencyTrack, 1) : SkipBlock();
@@ -204,9 +198,9 @@ int RTXLoader::ReadMap(RTX_MapInfo& map) {
       case kT_MAP_CLASS: {
         String name;
         ReadString(name);
-        if (SameNoCase(name.CStr(), "RGB Multiply"))
+        if (EqualNoCase(name.CStr(), "RGB Multiply"))
           map.multiply = true;
-        else if (SameNoCase(name.CStr(), "Bitmap"))
+        else if (EqualNoCase(name.CStr(), "Bitmap"))
           map.multiply = false;
         else if (reportLevel >= 10)
           Warning("Unknown map class: '%s' in material '%s'", name.CStr(), currentMaterial->name.CStr());
@@ -263,8 +257,8 @@ int RTXLoader::ReadMap(RTX_MapInfo& map) {
         String word;
         ReadString(word);
         const bool u = token == kT_UVW_TILE_U;
-        if (SameNoCase(word.CStr(), "Tile")) (u ? map.uTile : map.vTile) = 1;
-        if (SameNoCase(word.CStr(), "Mirror")) (u ? map.uMirror : map.vMirror) = 1;
+        if (EqualNoCase(word.CStr(), "Tile")) (u ? map.uTile : map.vTile) = 1;
+        if (EqualNoCase(word.CStr(), "Mirror")) (u ? map.uMirror : map.vMirror) = 1;
         break;
       }
       case kT_TIME_STARTFRAME:
@@ -276,11 +270,11 @@ int RTXLoader::ReadMap(RTX_MapInfo& map) {
       case kT_TIME_ENDCONDITION: {
         String word;
         ReadString(word);
-        if (SameNoCase(word.CStr(), "loop"))
+        if (EqualNoCase(word.CStr(), "loop"))
           map.endCondition = 0;
-        else if (SameNoCase(word.CStr(), "pingpong"))
+        else if (EqualNoCase(word.CStr(), "pingpong"))
           map.endCondition = 1;
-        else if (SameNoCase(word.CStr(), "hold"))
+        else if (EqualNoCase(word.CStr(), "hold"))
           map.endCondition = 2;
         else
           Warning("Unknown end condition for map time parameter");

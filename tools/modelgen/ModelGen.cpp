@@ -1,5 +1,5 @@
 // modelgen <data folder>: writes the demo game's models below graphics/models/ in the text
-// model format. The hero and the two creature kinds are skinned meshes on a small skeleton
+// model format, and the hero's cycle files below models/hero/. The hero and the two creature kinds are skinned meshes on a small skeleton
 // with the cycles idle, walk, attack, hit and die laid one after another on the time line
 // (frames in kCycles); the props are a chest with an opening lid, a door, a torch with its
 // light, a house and a sword. Everything is computed from the tables below with fixed
@@ -190,7 +190,11 @@ double BoneAngle(const std::string& bone, int frame, const Character& c) {
   return 0;
 }
 
-std::string CharacterModel(const Character& c) {
+// The whole model with all cycles, or with one cycle only, moved to start at frame 0 (the
+// animation files that the game's cycle sets name).
+std::string CharacterModel(const Character& c, const Cycle* only = nullptr) {
+  const int firstFrame = only ? only->first : 0;
+  const int lastFrame = only ? only->last - only->first : kLastFrame;
   const double h = c.height, g = c.girth;
   // Bones: name, parent, local position (the parent's origin plus this).
   struct Bone {
@@ -221,7 +225,7 @@ std::string CharacterModel(const Character& c) {
       {{W0.x, 0, W0.z}, {0.8 * g, 0.5 * g, 0.05 * h}, 0, 0, -1},  // pelvis
   };
   Text t;
-  Header(t, kLastFrame);
+  Header(t, lastFrame);
   Materials(t, c.textures);
   for (std::size_t i = 0; i < skeleton.size(); ++i) {
     const Bone& b = skeleton[i];
@@ -230,11 +234,12 @@ std::string CharacterModel(const Character& c) {
     NodeTM(t, "NODE_TM", b.local);
     t << "  *TM_ANIMATION {\n";
     std::vector<double> angles;
-    for (int frame = 0; frame <= kLastFrame; ++frame) angles.push_back(BoneAngle(b.name, frame, c));
+    for (int frame = 0; frame <= lastFrame; ++frame) angles.push_back(BoneAngle(b.name, firstFrame + frame, c));
     RotationTrack(t, {1, 0, 0}, angles);
     if (b.parent < 0) {
       std::vector<double> heights;
-      for (int frame = 0; frame <= kLastFrame; ++frame) {
+      for (int f = 0; f <= lastFrame; ++f) {
+        const int frame = firstFrame + f;
         const Cycle& walk = kCycles[1];
         const Cycle& die = kCycles[4];
         double z = 0;
@@ -300,6 +305,11 @@ int main(int argc, char** argv) {
       {"imp", 1.1, 0.20, {"imp_skin"}, 1.0},
   };
   for (const Character& c : characters) Write(models / (std::string(c.name) + ".rtx"), CharacterModel(c));
+  // The hero's cycle files that cfg\anicycles.cfg names.
+  const std::filesystem::path heroCycles = std::filesystem::path(argv[1]) / "models" / "hero";
+  Write(heroCycles / "idle.x", CharacterModel(characters[0], &kCycles[0]));
+  Write(heroCycles / "walk.x", CharacterModel(characters[0], &kCycles[1]));
+  Write(heroCycles / "swing.x", CharacterModel(characters[0], &kCycles[2]));
 
   Write(models / "chest.rtx",
         SwingingProp("chest", "chest_wood", {{{0, 0, 0.25}, {0.5, 0.3, 0.25}, 0}}, "chest_lid", {0, 0.3, 0.5},

@@ -124,3 +124,25 @@ TEST(DemoModels, CharactersLinkAnimateAndBlend) {
     EXPECT_FALSE(static_cast<bool>(got >> gx)) << "more vertices than stored";
   }
 }
+
+TEST(DemoModels, HeroCycleFilesFitTheHero) {
+  RTXLoader loader;
+  RVM_3dScene hero;
+  loader.LoadScene(hero, ModelPath("hero").c_str(), 0);
+  const struct {
+    const char* file;
+    float duration;
+  } cases[] = {{"idle", 1.0f}, {"walk", 29.0f / 30}, {"swing", 29.0f / 30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    RVM_AniCycle cycle;
+    ResetErrorState();
+    loader.LoadAniCycle(cycle, (std::string(BRASK_BUILD_DATA_DIR) + "/models/hero/" + c.file + ".x").c_str(), -1, -1);
+    EXPECT_EQ(GetWarningCount(), 0) << GetLastError().message;
+    EXPECT_FLOAT_EQ(cycle.GetDuration(), c.duration);
+    EXPECT_EQ(cycle.helperEntryCount, 7);
+    RVM_AniCycle::CheckSceneCompatible(hero, cycle, 0);
+    cycle.Animate(0.5);
+    RVM_AniCycle::ApplyToScene(cycle, hero);
+  }
+}
