@@ -605,9 +605,13 @@ int RTXLoader::ReadLightSettings(RVM_Light& light) {
         useAttenuation = ReadInteger() != 0;
         break;
       case kT_LIGHT_ATTNEND: {
-        float e = ReadReal();
+        const float e = ReadReal();
         if (!useAttenuation) break;
-        if (!(e > 0)) e = 0;
+        // An end at or before the light would divide by zero.
+        if (!(e > 0)) {
+          Warning("Invalid attenuation end %g ignored", double(e));
+          break;
+        }
         if (e < record.Range) record.Range = e;
         record.Attenuation2 = 0.65f / (0.35f * e * e);
         record.Attenuation0 = 1;
@@ -913,11 +917,13 @@ void RTXLoader::ConvertFloatTrack(BezierSpline<float>& track) {
 }
 
 namespace {
-// Tangents of the leading Bezier keys from per-tick to per-interval, then the times from ticks
-// to seconds.
+// Tangents of the Bezier keys from per-tick to per-interval, then the times from ticks to
+// seconds. Bezier keys after a hold key are scaled too: left per tick they would bend their
+// curves wildly.
 template <class K, class Convert>
 void FinishLinearKeys(K* first, Convert toSeconds) {
-  for (K* key = first; key && key->kind == 1; key = key->next) {
+  for (K* key = first; key; key = key->next) {
+    if (key->kind != 1) continue;
     if (key->previous) {
       const float span = key->time - key->previous->time;
       key->data.inTangent = {key->data.inTangent.x * span, key->data.inTangent.y * span, key->data.inTangent.z * span};

@@ -303,6 +303,9 @@ TEST(TextModelKeys, BezierStepsAndFloatTracks) {
   EXPECT_EQ(node.firstPosKey->kind, 255);
   EXPECT_EQ(node.firstPosKey->next->kind, 1);
   EXPECT_EQ(node.firstPosKey->next->next->kind, 255);
+  // The Bezier key after the hold key has its tangents scaled by its intervals in ticks.
+  EXPECT_FLOAT_EQ(node.firstPosKey->next->data.inTangent.x, 160);
+  EXPECT_FLOAT_EQ(node.firstPosKey->next->data.outTangent.x, 160);
   const BezierSpline<float>& track = node.visibilityTrack;
   ASSERT_EQ(track.GetKeyCount(), 4);
   EXPECT_FLOAT_EQ(track.GetKey(2).time, 320.0f / 4800);
@@ -351,7 +354,7 @@ TEST(TextModelObjects, LightsAndCameras) {
            " *LIGHT_TDIST 50 } }"
            "*LIGHTOBJECT { *LIGHT_TYPE Omni *LIGHT_SETTINGS { *LIGHT_INTENS 2 *LIGHT_COLOR 1 1 1"
            " *LIGHT_ATTNEND 100 *LIGHT_TDIST 0 } }"
-           "*LIGHTOBJECT { *LIGHT_TYPE Directional }"
+           "*LIGHTOBJECT { *LIGHT_TYPE Directional *LIGHT_SETTINGS { *LIGHT_USEATTN 1 *LIGHT_ATTNEND 0 } }"
            "*LIGHTOBJECT { *LIGHT_TYPE Sky }");
   EXPECT_EQ(LastMessage(), "tm/model.rtx: Unknown light type 'Sky' changed to omni");
   ASSERT_EQ(scene.GetCameraCount(), 2);
@@ -381,6 +384,9 @@ TEST(TextModelObjects, LightsAndCameras) {
   EXPECT_FLOAT_EQ(omni.light.Attenuation2, 0);
   EXPECT_FLOAT_EQ(omni.light.Falloff, 1);
   EXPECT_EQ(scene.GetLightAt(2)->light.Type, D3DLIGHT_DIRECTIONAL);
+  // An attenuation end of 0 is ignored rather than dividing by zero.
+  EXPECT_FLOAT_EQ(scene.GetLightAt(2)->light.Attenuation2, 0);
+  EXPECT_FLOAT_EQ(scene.GetLightAt(2)->light.Range, 1.84466e19f);
   EXPECT_EQ(scene.GetLightAt(3)->light.Type, D3DLIGHT_POINT);
 }
 
