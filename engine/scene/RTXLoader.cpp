@@ -1,5 +1,6 @@
 #include "engine/scene/RTXLoader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -716,9 +717,9 @@ int RTXLoader::ReadTMAnimation() {
         result = ReadScaleKeys();
         break;
       case kT_CONTROL_ROT_EULER:
-        // Euler rotation tracks are passed over: the node keeps its static rotation.
         FindBlockStart();
-        result = SkipBlock();
+        result = ReadEulerRotation();
+        ClearEulerKeys();
         break;
       case kT_CONTROL_FLOAT_BEZIER:
         FindBlockStart();
@@ -842,6 +843,196 @@ int RTXLoader::ReadRotKeys() {
       }
       node.AddRotKey(piece, 0);
     }
+  }
+}
+
+void RTXLoader::ClearEulerKeys() {
+  for (auto& keys : eulerKeys) keys.clear();
+}
+
+int RTXLoader::ReadEulerRotation() {
+  ClearEulerKeys();
+  int axis = 0;
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) return 1;
+    if (token == kEndOfBlock) return 0;
+    if (token != kT_CONTROL_FLOAT_BEZIER) continue;
+    FindBlockStart();
+    if (axis >= 3) {
+      // There are three axes: a further track has nowhere to go.
+      Warning("More than three axis tracks in Euler rotation");
+      if (SkipBlock() == 1) return 1;
+      continue;
+    }
+    if (ReadEulerAxisKeys(axis) == 1) return 1;
+    if (++axis == 3) BuildEulerKeys();
+  }
+}
+
+int RTXLoader::ReadEulerAxisKeys(int axis) {
+  std::vector<RTX_EulerRotKey>& keys = eulerKeys[axis];
+  bool stepPending = false;
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) return 1;
+    if (token == kEndOfBlock) return 0;
+    if (token != kT_CONTROL_BEZIER_FLOAT_KEY) continue;
+    RTX_EulerRotKey key;
+    key.time = ReadReal();
+    key.value = ReadReal();
+    key.inTangent = ReadReal();
+    key.outTangent = ReadReal();
+    key.flags = ReadInteger();
+    if (stepPending)
+      key.flags = (key.flags & ~(7 << 7)) | (kStepType << 7);
+    else if (InIsStep(key.flags) && !keys.empty())
+      keys.back().flags = (keys.back().flags & ~(7 << 10)) | (kStepType << 10);
+    stepPending = OutIsStep(key.flags);
+    keys.push_back(key);
+  }
+}
+
+namespace {
+Vec3 QuaternionToEuler(RVM_Quaternion q) {
+  q = QuatNormalize(q);
+  const float s = q.w * q.y - q.x * q.z;
+  if (s > 0.499f) return {0, 1.5707963f, -2 * std::atan2(q.x, q.w)};
+  if (s < -0.499f) return {0, -1.5707963f, 2 * std::atan2(q.x, q.w)};
+  return {std::atan2(2 * (q.w * q.x + q.y * q.z), 1 - 2 * (q.x * q.x + q.y * q.y)), std::asin(2 * s),
+          std::atan2(2 * (q.w * q.z + q.x * q.y), 1 - 2 * (q.y * q.y + q.z * q.z))};
+}
+
+struct EmittedKey {
+  float time, value, inTangent, outTangent;
+  bool hold, outStep;
+};
+}  // namespace
+
+void RTXLoader::BuildEulerKeys() {
+  RVM_3dObject& node = *animatedNode;
+  // 1. The static rotation as Euler angles, for axes without keys.
+  Vec3 axis = node.rotationAxis;
+  RVM_Quaternion q0;
+  const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+  if (length > 0) {
+    axis = {axis.x / length, axis.y / length, axis.z / length};
+    const float half = node.rotationAngle / 2;
+    q0 = {axis.x * std::sin(half), axis.y * std::sin(half), axis.z * std::sin(half), std::cos(half)};
+  }
+  const Vec3 e = QuaternionToEuler(q0);
+  float base[3] = {e.x, e.y, e.z};
+
+  // 2. Per axis the keys in time order, a hold key before each key that steps in, and the
+  // spline through them.
+  std::vector<EmittedKey> emitted[3];
+  BezierSpline<float> splines[3];
+  for (int a = 0; a < 3; ++a) {
+    std::vector<RTX_EulerRotKey>& keys = eulerKeys[a];
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const RTX_EulerRotKey& x, const RTX_EulerRotKey& y) { return x.time < y.time; });
+    for (std::size_t j = 0; j < keys.size(); ++j) {
+      const RTX_EulerRotKey& k = keys[j];
+      if (InIsStep(k.flags) && j > 0) {
+        if (!emitted[a].empty()) emitted[a].back().outTangent = 0;
+        emitted[a].push_back({k.time, keys[j - 1].value, 0, 0, true, false});
+      }
+      EmittedKey out{k.time, k.value, k.inTangent, k.outTangent, false, OutIsStep(k.flags)};
+      if (j > 0) out.inTangent *= k.time - keys[j - 1].time;
+      if (j + 1 < keys.size()) out.outTangent *= keys[j + 1].time - k.time;
+      emitted[a].push_back(out);
+    }
+    splines[a].Resize(int(emitted[a].size()));
+    for (std::size_t i = 0; i < emitted[a].size(); ++i) {
+      BezierSpline<float>::Key& key = splines[a].GetKey(int(i));
+      key.time = emitted[a][i].time;
+      key.value = emitted[a][i].value;
+      key.inTangent = emitted[a][i].inTangent;
+      key.outTangent = emitted[a][i].outTangent;
+    }
+  }
+
+  // 3. to 5. One rotation key at every time at which any axis has a key.
+  std::size_t index[3] = {0, 0, 0};
+  bool aligned = false;
+  for (;;) {
+    float t = 8999999488.0f;
+    bool any = false;
+    for (int a = 0; a < 3; ++a)
+      if (index[a] < emitted[a].size()) {
+        any = true;
+        t = std::min(t, emitted[a][index[a]].time);
+      }
+    if (!any) break;
+    bool has[3];
+    float angle[3];
+    bool step = false;
+    for (int a = 0; a < 3; ++a) {
+      has[a] = index[a] < emitted[a].size() && emitted[a][index[a]].time == t;
+      if (has[a]) {
+        angle[a] = emitted[a][index[a]].value;
+        step = step || emitted[a][index[a]].outStep;
+        continue;
+      }
+      if (!emitted[a].empty()) {
+        angle[a] = splines[a].Evaluate(t);
+        // The last real key before the current one says whether the axis holds.
+        std::size_t k = std::min(index[a], emitted[a].size());
+        const EmittedKey* before = nullptr;
+        while (k > 0 && !before) {
+          --k;
+          if (!emitted[a][k].hold) before = &emitted[a][k];
+        }
+        step = step || (before ? before->outStep : emitted[a][0].outStep);
+        continue;
+      }
+      if (!aligned) {
+        // The static angles are moved by whole half turns next to the earliest keyed axis.
+        int first = -1;
+        for (int b = 0; b < 3; ++b)
+          if (!emitted[b].empty() && (first < 0 || emitted[b][0].time < emitted[first][0].time)) first = b;
+        const double n = std::round(double(base[first] - emitted[first][0].value) * 0.31830996);
+        for (float& value : base) value -= float(n * 3.141592);
+        aligned = true;
+      }
+      angle[a] = base[a];
+    }
+    RVM_RotKey key;
+    key.time = t;
+    key.kind = step ? 255 : 0;
+    key.data.axis = {angle[0], angle[1], angle[2]};
+    key.data.tension = 1.5873016f;
+    node.AddRotKey(key, 1);
+    for (int a = 0; a < 3; ++a) {
+      if (!has[a]) continue;
+      ++index[a];
+      while (index[a] < emitted[a].size() && emitted[a][index[a]].hold) ++index[a];
+    }
+  }
+
+  // 6. Each key's value from its angles (about X, then Y, then Z) and its axis and angle
+  // from the turn since the key before.
+  const RVM_Quaternion* previous = nullptr;
+  for (RVM_RotKey* key = node.firstRotKey; key; key = key->next) {
+    const Vec3 a = key->data.axis;
+    const RVM_Quaternion qx{std::sin(a.x / 2), 0, 0, std::cos(a.x / 2)};
+    const RVM_Quaternion qy{0, std::sin(a.y / 2), 0, std::cos(a.y / 2)};
+    const RVM_Quaternion qz{0, 0, std::sin(a.z / 2), std::cos(a.z / 2)};
+    key->data.value = QuatMultiply(QuatMultiply(qx, qy), qz);
+    RVM_Quaternion r = previous ? QuatMultiply(QuatInverse(*previous), key->data.value) : key->data.value;
+    r = QuatNormalize(r);
+    Vec3 turnAxis;
+    float turn = 0;
+    QuatToAxisAngle(r, turnAxis, turn);
+    const float l = std::sqrt(turnAxis.x * turnAxis.x + turnAxis.y * turnAxis.y + turnAxis.z * turnAxis.z);
+    if (l > 0) {
+      turnAxis = {turnAxis.x / l, turnAxis.y / l, turnAxis.z / l};
+    } else {
+      turn = 0;
+    }
+    key->data.axis = turnAxis;
+    key->data.angle = turn;
+    previous = &key->data.value;
   }
 }
 

@@ -139,6 +139,15 @@ struct RTX_MeshLoadInfo {
   RVM_Mesh* mesh = nullptr;
 };
 
+// One key of one axis of an Euler rotation.
+struct RTX_EulerRotKey {
+  float time = 0;  // ticks
+  float value = 0;
+  float inTangent = 0;
+  float outTangent = 0;
+  int flags = 0;
+};
+
 class RTXLoader : public TextDataFileReader {
  public:
   // Token codes besides the keywords'.
@@ -207,6 +216,11 @@ class RTXLoader : public TextDataFileReader {
   int ReadPosKeys();
   int ReadScaleKeys();
   int ReadRotKeys();
+  int ReadEulerRotation();
+  int ReadEulerAxisKeys(int axis);
+  void ClearEulerKeys();
+  // The rotation keys of the animated node from the three axis tracks.
+  void BuildEulerKeys();
   int ReadFloatTrack(BezierSpline<float>& track, int invert);
   void ConvertFloatTrack(BezierSpline<float>& track);
   void FinishKeys();
@@ -275,6 +289,7 @@ class RTXLoader : public TextDataFileReader {
   bool skinnedMesh = false;
   SearchTree<RTX_MeshLoadInfo> meshLoadInfo;
 
+  std::vector<RTX_EulerRotKey> eulerKeys[3];
   std::vector<std::unique_ptr<RTX_MaterialInfo>> materials;
   RTX_MaterialInfo* currentMaterial = nullptr;
   std::vector<RTX_TextureName> textureNames;

@@ -628,3 +628,37 @@ TEST(TextModelMaterials, MapTransforms) {
     EXPECT_FLOAT_EQ(map.uvTransform.m32, c.t32);
   }
 }
+
+TEST(TextModelKeys, EulerRotations) {
+  RTXLoader loader;
+  RVM_3dScene scene;
+  ResetErrorState();
+  LoadText(loader, scene,
+           "*HELPEROBJECT { *NODE_NAME \"three\" *TM_ANIMATION { *CONTROL_ROT_EULER {"
+           " *CONTROL_FLOAT_BEZIER { *CONTROL_BEZIER_FLOAT_KEY 0 0 0 0 0 *CONTROL_BEZIER_FLOAT_KEY 160 1 0 0 0 }"
+           " *CONTROL_FLOAT_BEZIER { *CONTROL_BEZIER_FLOAT_KEY 80 0.5 0 0 0 }"
+           " *CONTROL_FLOAT_BEZIER { }"
+           " *CONTROL_FLOAT_BEZIER { *CONTROL_BEZIER_FLOAT_KEY 0 9 0 0 0 } } } }"
+           "*HELPEROBJECT { *NODE_NAME \"two\" *TM_ANIMATION { *CONTROL_ROT_EULER {"
+           " *CONTROL_FLOAT_BEZIER { *CONTROL_BEZIER_FLOAT_KEY 0 1 0 0 0 }"
+           " *CONTROL_FLOAT_BEZIER { *CONTROL_BEZIER_FLOAT_KEY 0 1 0 0 0 } } } }");
+  EXPECT_EQ(LastMessage(), "tm/model.rtx: More than three axis tracks in Euler rotation");
+  RVM_3dObject& three = *scene.GetHelperAt(0);
+  ASSERT_EQ(three.rotKeyCount, 3);
+  const RVM_RotKey* k0 = three.firstRotKey;
+  const RVM_RotKey* k1 = k0->next;
+  const RVM_RotKey* k2 = k1->next;
+  EXPECT_FLOAT_EQ(k1->time, 80.0f / 4800);
+  EXPECT_FLOAT_EQ(k2->time, 160.0f / 4800);
+  // At tick 80 X is halfway along its flat-tangent curve, Y is 0.5 and Z the static 0.
+  RVM_Quaternion qx{std::sin(0.25f), 0, 0, std::cos(0.25f)};
+  RVM_Quaternion qy{0, std::sin(0.25f), 0, std::cos(0.25f)};
+  ExpectSameRotation(k1->data.value, QuatMultiply(qx, qy));
+  ExpectSameRotation(k2->data.value, QuatMultiply(RVM_Quaternion{std::sin(0.5f), 0, 0, std::cos(0.5f)}, qy));
+  EXPECT_EQ(k0->kind, 0);
+  EXPECT_FLOAT_EQ(k0->data.tension, 1.5873016f);
+  // Two axis tracks make no keys.
+  EXPECT_EQ(scene.GetHelperAt(1)->rotKeyCount, 0);
+  three.Animate(80.0 / 4800, 1, 1);
+  ExpectSameRotation(three.GetCurrentRotation(), k1->data.value, 1e-4f);
+}
