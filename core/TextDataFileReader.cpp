@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/File.h"
 #include "core/FileList.h"
@@ -48,6 +49,15 @@ void TextDataFileReader::Warning(const char* format, ...) {
 }
 
 // --- loading and position -------------------------------------------------------------------
+
+void TextDataFileReader::SetText(std::vector<char> text) {
+  Close();
+  size = int(text.size());
+  bytes = std::move(text);
+  bytes.push_back(0);
+  inMemory = 1;
+  loaded = 1;
+}
 
 void TextDataFileReader::Close() {
   bytes.clear();

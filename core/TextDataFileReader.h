@@ -25,6 +25,9 @@ class TextDataFileReader : public TextFileReaderBase {
   // 1 on success, 0 on failure (after the error, when throwing is switched off).
   int Load(const char* name);
   void Close();
+  // Takes the bytes as the text to read from position 0, without a line table (for readers
+  // that open their files themselves).
+  void SetText(std::vector<char> text);
 
   int GetPosition() const { return position; }
   int GetSize() const { return size; }

@@ -265,12 +265,14 @@ void GameCtrl::GetLoaded3dFileFlags(uint8_t*) {}
 // --- game state, levels and frames (their own Parts fill in the engine's behaviour) -------
 
 // Before a level is loaded: the level variables go (the stack stays case-sensitive), the
-// camera path is emptied, the world forgets the level and the subtitles close.
+// camera path is emptied, the world resets its per-level state and the subtitles close. (The
+// world's Free is its final release before destruction: its work buffers and the action and
+// strategy tables go with it.)
 void GameCtrl::ClearWorld() {
   levelVariables.Clear();
   levelVariables.SetCaseSensitive(true);
   SetCameraPathMode(cameraPathMode);
-  world.Free();
+  world.ResetLevelState();
   subTitleGui.Show(false);
 }
 

@@ -1146,6 +1146,7 @@ HRESULT ID3DXEffect::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCo
   if (device->lost) return D3D_OK;
   device->MakeCurrent();
   device->ApplyDrawStates();
+  device->BindTargets();
   glUseProgram(program);
   SendParameters();
   glBindVertexArray(device->state->vertexArray);

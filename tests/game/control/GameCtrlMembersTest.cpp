@@ -152,8 +152,9 @@ TEST_F(GameCtrlMembersTest, ClearWorldEmptiesTheLevelVariablesAndTheCameraPath) 
   WorldElem anchor(6);
   ctrl.cameraPathAnchor = &anchor;
   ctrl.subTitleGui.Show(true);
-  // The world owns its registered elements and deletes them with the level.
+  // The world owns its registered elements; the level load deletes them after the clearing.
   ctrl.GetWorld().ResetElementGrid(2, 2);
+  ctrl.GetWorld().ActivateAllCells();
   ctrl.GetWorld().AddObj(new WorldElem(6), 0, false);
 
   ctrl.ClearWorld();
@@ -168,6 +169,9 @@ TEST_F(GameCtrlMembersTest, ClearWorldEmptiesTheLevelVariablesAndTheCameraPath) 
   EXPECT_EQ(ctrl.cameraPathYaw.GetKeyCount(), 0);
   EXPECT_EQ(ctrl.cameraPathAnchor.Get(), nullptr);
   EXPECT_FALSE(ctrl.subTitleGui.IsVisible());
+  // The world keeps its work buffers: its queries still answer after the clearing.
+  EXPECT_EQ(ctrl.GetWorld().GetAllObjectsWithinRadius({0.0f, 0.0f}, 100000.0f, nullptr, false), 1);
+  ctrl.GetWorld().DeleteAllObjects();
   EXPECT_EQ(ctrl.GetWorld().elements.GetCount(), 0);
 }
 

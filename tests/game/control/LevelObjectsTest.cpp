@@ -32,12 +32,18 @@ class LevelCtrl : public GameCtrl {
   }
 };
 
+// The demo levels and the 3D object and creature files their objects name; the controller
+// reads the latter when it is made.
 void CopyDemoLevels() {
   const auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
   std::filesystem::copy(BRASK_BUILD_DATA_DIR "/levels", "levels", options);
+  std::filesystem::create_directories("cfg");
+  for (const char* file : {"cfg/3dobjs.cfg", "cfg/3dCreatures.cfg"})
+    std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR "/") + file, file,
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
-// One line per wall and per placement, in list order.
+// One line per wall, placement, element and light, in list order.
 std::string ListLevel(GameCtrl& ctrl) {
   WorldCtrl& world = ctrl.GetWorld();
   std::string text;
@@ -65,6 +71,14 @@ std::string ListLevel(GameCtrl& ctrl) {
     const WorldElem* e = world.GetElementByOrder(i);
     std::snprintf(line, sizeof line, "element %d '%s' type %d at %g,%g\n", e->objectId, e->cfgID.CStr(), e->elementType,
                   double(e->x), double(e->y));
+    text += line;
+  }
+  for (int id = 0; id < VSD_Viewer::kMaxLights; ++id) {
+    const VSD_LightIntern* l = world.GetLight(id);
+    if (!l) continue;
+    std::snprintf(line, sizeof line, "light %d '%s' at %g,%g height %g colour %d,%d,%d intensity %g\n", id,
+                  l->cfgID.CStr(), double(l->x), double(l->y), double(l->z), l->red, l->green, l->blue,
+                  double(l->intensity));
     text += line;
   }
   return text;

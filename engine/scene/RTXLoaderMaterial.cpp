@@ -1,0 +1,421 @@
+// The material side of the text model importer: the material list with submaterials, texture
+// maps with their UV parameters, shader parameters carried in material names, and the
+// engine materials that built meshes receive. Textures are recorded by file name for the
+// texture loader.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/scene/RTXKeywords.h"
+#include "engine/scene/RTXLoader.h"
+
+using namespace rtx;
+
+namespace {
+
+// The first occurrence of b in a without regard to case, or -1.
+int FindNoCase(const char* a, const char* b) {
+  const std::size_t n = std::strlen(b);
+  for (int i = 0; a[i]; ++i) {
+    std::size_t k = 0;
+    while (k < n && a[i + int(k)] &&
+           std::toupper(static_cast<unsigned char>(a[i + int(k)])) == std::toupper(static_cast<unsigned char>(b[k])))
+      ++k;
+    if (k == n) return i;
+  }
+  return -1;
+}
+
+void SetColour(float target[4], const Vec3& c) {
+  target[0] = c.x;
+  target[1] = c.y;
+  target[2] = c.z;
+}
+
+}  // namespace
+
+int RTXLoader::ReadMaterialList() {
+  int read = 0;
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) return 1;
+    if (token == kEndOfBlock) return 0;
+    if (token == kT_MATERIAL_COUNT) {
+      ReadInteger();
+    } else if (token == kT_MATERIAL) {
+      const int n = ReadInteger();
+      if (n != read) {
+        Error("Material in wrong order!");
+        return 1;
+      }
+      materials.push_back(std::make_unique<RTX_MaterialInfo>());
+      currentMaterial = materials.back().get();
+      ++read;
+      FindBlockStart();
+      if (ReadMaterial() == 1) return 1;
+    }
+  }
+}
+
+int RTXLoader::ReadMaterial() {
+  RTX_MaterialInfo& m = *currentMaterial;
+  int submaterialsRead = 0;
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) return 1;
+    if (token == kEndOfBlock) return 0;
+    int result = 0;
+    switch (token) {
+      case kT_MATERIAL_NAME:
+        ReadString(m.name);
+        ReadShaderParams(m.material, m.name.CStr());
+        break;
+      case kT_MATERIAL_DIFFUSE:
+        SetColour(m.diffuse, ReadTriple());
+        break;
+      case kT_MATERIAL_AMBIENT:
+        SetColour(m.ambient, ReadTriple());
+        break;
+      case kT_MATERIAL_SPECULAR:
+        SetColour(m.specular, ReadTriple());
+        break;
+      case kT_MATERIAL_SHINESTRENGTH:
+        m.shineStrength = ReadReal();
+        break;
+      case kT_MATERIAL_SHINE:
+        m.shine = ReadReal();
+        break;
+      case kT_MATERIAL_TRANSPARENCY:
+        m.transparency = ReadReal();
+        break;
+      case kT_MATERIAL_TRANSPARENCY_TYPE: {
+        Token word;
+        ReadWordAfterSpaces(word);
+        if (m.transparency > 0) {
+          if (EqualNoCase(word, "Additive")) m.transparencyType = 1;
+          if (EqualNoCase(word, "Subtractive")) m.transparencyType = 2;
+        }
+        break;
+      }
+      case kT_MATERIAL_TWOSIDED:
+        m.twoSided = ReadInteger() != 0 ? 1 : 0;
+        break;
+      case kT_MATERIAL_SELFILLUM_COLOR:
+        SetColour(m.selfIllumination, ReadTriple());
+        m.selfIllumination[3] = 1;
+        break;
+      case kT_NUMSUBMTLS:
+        m.declaredSubmaterials = ReadInteger();
+        break;
+      case kT_SUBMATERIAL: {
+        const int n = ReadInteger();
+        if (n != submaterialsRead) {
+          Error("Submaterial in wrong order!");
+          return 1;
+        }
+        ++submaterialsRead;
+        m.submaterials.push_back(std::make_unique<RTX_MaterialInfo>());
+        FindBlockStart();
+        currentMaterial = m.submaterials.back().get();
+        result = ReadMaterial();
+        currentMaterial = &m;
+        break;
+      }
+      case kT_MATERIAL_ANIMATION:
+        FindBlockStart();
+        result = ReadMaterialAnimation();
+        break;
+      case kT_MAP_DIFFUSE:
+      case kT_MAP_REFLECT:
+      case kT_MAP_SPECULAR:
+      case kT_MAP_SELFILLUM:
+      case kT_MAP_BUMP:
+      case kT_MAP_OPACITY: {
+        static const struct {
+          int token, kind;
+        } kKinds[] = {{kT_MAP_DIFFUSE, 1}, {kT_MAP_REFLECT, 2}, {kT_MAP_SPECULAR, 3},
+                      {kT_MAP_SELFILLUM, 5}, {kT_MAP_BUMP, 6},   {kT_MAP_OPACITY, 7}};
+        int kind = 0;
+        for (const auto& k : kKinds)
+          if (k.token == token) kind = k.kind;
+        FindBlockStart();
+        RTX_MapInfo map;
+        result = ReadMap(map);
+        map.kind = kind;
+        currentMaterial->maps.push_back(map);
+        break;
+      }
+      default:
+        break;
+    }
+    if (result == 1) return 1;
+  }
+}
+
+int RTXLoader::ReadMaterialAnimation() {
+  bool opacity = false;
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) return 1;
+    if (token == kEndOfBlock) return 0;
+    int result = 0;
+    if (token == kT_MATERIAL_ATTRIBUTE) {
+      String name;
+      ReadString(name);
+      opacity = EqualNoCase(name.CStr(), "Opacity");
+    } else if (token == kT_CONTROL_FLOAT_BEZIER || token == kT_CONTROL_FLOAT_LINEAR) {
+      FindBlockStart();
+      result = opacity ? ReadFloatTrack(currentMaterial->material.transparencyTrack, 1) : SkipBlock();
+    } else if (token == kT_CONTROL_COLOR_BEZIER || token == kT_CONTROL_COLOR_LINEAR) {
+      // Colour tracks are passed over: the material keeps its static colours.
+      FindBlockStart();
+      result = SkipBlock();
+    }
+    if (result == 1) return 1;
+  }
+}
+
+int RTXLoader::ReadMap(RTX_MapInfo& map) {
+  int generics = 0;
+  int result = 0;
+  for (bool reading = true; reading;) {
+    const int token = NextToken();
+    switch (token) {
+      case kEndOfFile:
+        result = 1;
+        reading = false;
+        break;
+      case kEndOfBlock:
+        reading = false;
+        break;
+      case kT_BITMAP:
+        ReadString(map.bitmap);
+        break;
+      case kT_MAP_CLASS: {
+        String name;
+        ReadString(name);
+        if (EqualNoCase(name.CStr(), "RGB Multiply"))
+          map.multiply = true;
+        else if (EqualNoCase(name.CStr(), "Bitmap"))
+          map.multiply = false;
+        else if (reportLevel >= 10)
+          Warning("Unknown map class: '%s' in material '%s'", name.CStr(), currentMaterial->name.CStr());
+        break;
+      }
+      case kT_MAP_SUBNO:
+        ReadInteger();
+        break;
+      case kT_MAP_AMOUNT:
+        map.amount = ReadReal();
+        break;
+      case kT_MAP_CHANNEL:
+        map.mappingChannel = ReadInteger();
+        break;
+      case kT_MAP_GENERIC: {
+        FindBlockStart();
+        int nested = 0;
+        if (map.multiply && generics > 0) {
+          RTX_MapInfo second;
+          nested = ReadMap(second);
+          second.kind = 4;
+          currentMaterial->maps.push_back(second);
+        } else {
+          nested = ReadMap(map);
+        }
+        ++generics;
+        if (nested == 1) {
+          result = 1;
+          reading = false;
+        }
+        break;
+      }
+      case kT_UVW_U_OFFSET:
+        map.uOffset = ReadReal();
+        break;
+      case kT_UVW_V_OFFSET:
+        map.vOffset = ReadReal();
+        break;
+      case kT_UVW_U_TILING:
+        map.uTiling = ReadReal();
+        break;
+      case kT_UVW_V_TILING:
+        map.vTiling = ReadReal();
+        break;
+      case kT_UVW_W_ANGLE:
+        map.wAngle = ReadReal();
+        break;
+      case kT_UVW_U_ANGLE:
+      case kT_UVW_V_ANGLE:
+        ReadReal();
+        break;
+      case kT_UVW_TILE_U:
+      case kT_UVW_TILE_V: {
+        String word;
+        ReadString(word);
+        const bool u = token == kT_UVW_TILE_U;
+        if (EqualNoCase(word.CStr(), "Tile")) (u ? map.uTile : map.vTile) = 1;
+        if (EqualNoCase(word.CStr(), "Mirror")) (u ? map.uMirror : map.vMirror) = 1;
+        break;
+      }
+      case kT_TIME_STARTFRAME:
+        map.startFrame = ReadReal();
+        break;
+      case kT_TIME_PLAYBACKRATE:
+        map.playbackRate = ReadReal();
+        break;
+      case kT_TIME_ENDCONDITION: {
+        String word;
+        ReadString(word);
+        if (EqualNoCase(word.CStr(), "loop"))
+          map.endCondition = 0;
+        else if (EqualNoCase(word.CStr(), "pingpong"))
+          map.endCondition = 1;
+        else if (EqualNoCase(word.CStr(), "hold"))
+          map.endCondition = 2;
+        else
+          Warning("Unknown end condition for map time parameter");
+        break;
+      }
+      case kT_MAP_ANIMATION:
+        // Animated UV tracks are passed over: the map keeps its static transform.
+        FindBlockStart();
+        if (SkipBlock() == 1) {
+          result = 1;
+          reading = false;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (generics > 0) return result;
+  if (map.uMirror) {
+    map.uTiling *= 2;
+    map.uOffset -= 0.5f / map.uTiling;
+  }
+  if (map.vMirror) {
+    map.vTiling *= 2;
+    map.vOffset -= 0.5f / map.vTiling;
+  }
+  RVM_Matrix t = RVM_Matrix::Identity();
+  t.m41 = -0.5f - map.uOffset;
+  t.m42 = map.vOffset - 0.5f;
+  RVM_Matrix rotation, scaling;
+  rotation.SetRotationAxis({0, 0, 1}, -map.wAngle);
+  scaling.SetScaling(map.uTiling, map.vTiling, 1);
+  t = t * rotation * scaling;
+  t.m31 = t.m41 + 0.5f;
+  t.m32 = t.m42 + 0.5f;
+  t.m41 = t.m42 = t.m43 = 0;
+  t.m33 = 1;
+  t.m44 = 1;
+  map.uvTransform = t;
+  return result;
+}
+
+String RTXLoader::GetAttributeValue(const char* text, const char* attribute) {
+  String empty;
+  const int at = FindNoCase(text, attribute);
+  if (at < 0) return empty;
+  const char* p = text + at + std::strlen(attribute);
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p != '=') return empty;
+  ++p;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p != '\'') return empty;
+  ++p;
+  const char* end = std::strchr(p, '\'');
+  if (!end) return empty;
+  String value;
+  value = std::string(p, std::size_t(end - p)).c_str();
+  return value;
+}
+
+void RTXLoader::ReadShaderParams(RVM_Material& material, const char* name) {
+  material.effectFileName = GetAttributeValue(name, "shader");
+  for (int i = 1; i <= 8; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "fParam%i", i);
+    const String f = GetAttributeValue(name, key);
+    if (!f.IsEmpty()) {
+      material.scalarParameters[i - 1] = float(std::strtod(f.CStr(), nullptr));
+      material.scalarPresent[i - 1] = 1;
+    }
+    std::snprintf(key, sizeof key, "vParam%i", i);
+    const String v = GetAttributeValue(name, key);
+    if (v.IsEmpty()) continue;
+    float values[3] = {};
+    int count = 0;
+    const char* p = v.CStr();
+    while (count < 3 && *p) {
+      char* end = nullptr;
+      values[count] = float(std::strtod(p, &end));
+      if (end == p) break;
+      ++count;
+      p = end;
+      while (*p == ' ' || *p == '\t') ++p;
+      if (*p != ',') break;
+      ++p;
+    }
+    for (int k = 0; k < count; ++k) material.vectorParameters[i - 1][k] = values[k];
+    if (count == 3) material.vectorPresent[i - 1] = 1;
+  }
+}
+
+void RTXLoader::FinishMaterials() {
+  for (auto& material : materials) FinishMaterial(*material);
+}
+
+void RTXLoader::FinishMaterial(RTX_MaterialInfo& m) {
+  RVM_Material& e = m.material;
+  e.diffuse = {m.diffuse[0], m.diffuse[1], m.diffuse[2], 1};
+  e.ambient = {m.ambient[0], m.ambient[1], m.ambient[2], 1};
+  e.specular = {m.specular[0] * m.shineStrength, m.specular[1] * m.shineStrength, m.specular[2] * m.shineStrength, 1};
+  e.emissive = {m.selfIllumination[0], m.selfIllumination[1], m.selfIllumination[2], 1};
+  e.power = m.shine * 100;
+  e.transparency = m.transparency;
+  e.blendMode = m.transparencyType;
+  e.twoSided = m.twoSided;
+  ConvertFloatTrack(e.transparencyTrack);
+  e.transparent = m.transparency > 0 || e.transparencyTrack.GetKeyCount() > 0 ? 1 : 0;
+  for (auto& sub : m.submaterials) FinishMaterial(*sub);
+}
+
+namespace {
+int KindPriority(int kind) {
+  static const int kOrder[] = {2, 1, 7, 6, 4, 5, 3, 0};
+  for (int i = 0; i < 8; ++i)
+    if (kOrder[i] == kind) return i;
+  return 8;
+}
+}  // namespace
+
+void RTXLoader::LoadMaterialMaps(RTX_MaterialInfo& m) {
+  if (m.mapsLoaded) return;
+  if (!m.material.effectFileName.IsEmpty()) m.material.transparent = 1;
+  std::stable_sort(m.maps.begin(), m.maps.end(),
+                   [](const RTX_MapInfo& a, const RTX_MapInfo& b) { return KindPriority(a.kind) < KindPriority(b.kind); });
+  if (loadTextures) {
+    if (m.maps.size() > 4) Error("Invalid texture stage selected: %i", 4);
+    for (const RTX_MapInfo& map : m.maps)
+      if (map.kind == 1) {
+        m.material.diffuse.r = m.material.diffuse.g = m.material.diffuse.b = 1;
+        m.material.ambient.r = m.material.ambient.g = m.material.ambient.b = 1;
+      }
+  }
+  for (auto& sub : m.submaterials) LoadMaterialMaps(*sub);
+  m.mapsLoaded = 1;
+}
+
+RVM_Material RTXLoader::DefaultMaterial(const float colour[4]) const {
+  RVM_Material material;
+  material.diffuse = {colour[0], colour[1], colour[2], colour[3]};
+  material.ambient = material.diffuse;
+  material.specular = {0, 0, 0, 1};
+  material.emissive = {0, 0, 0, 1};
+  return material;
+}

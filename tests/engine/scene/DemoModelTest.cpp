@@ -1,0 +1,148 @@
+// The demo game's generated models: each imports, links its bones, evaluates two of its
+// cycles and a blend between them; the hero's skin at one blended pose matches the
+// stored vertex positions (BRASK_WRITE_POSES=1 writes them anew).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "SceneTestSupport.h"
+#include "TestSupport.h"
+#include "core/Error.h"
+#include "engine/scene/RTXLoader.h"
+#include "engine/scene/RVM_3dScene.h"
+#include "engine/scene/RVM_AniCycle.h"
+
+namespace {
+
+std::string ModelPath(const char* name) { return std::string(BRASK_BUILD_DATA_DIR) + "/graphics/models/" + name + ".rtx"; }
+
+// The skinned positions of every vertex of every skinned mesh, one "x y z" line each.
+std::string SkinnedPositions(RVM_3dScene& scene) {
+  std::string text;
+  for (int m = 0; m < scene.GetMeshCount(); ++m) {
+    RVM_Mesh& mesh = *scene.GetMeshAt(m);
+    if (mesh.GetBoneCount() == 0) continue;
+    mesh.LockVertexBuffer(D3DLOCK_READONLY);
+    for (int v = 0; v < mesh.vertexCount; ++v) {
+      const Vec3 p = TransformCoord(mesh.GetSkinMatrix(v), *mesh.Position(v));
+      char line[96];
+      std::snprintf(line, sizeof line, "%.4f %.4f %.4f\n", p.x + 0.0f, p.y + 0.0f, p.z + 0.0f);
+      text += line;
+    }
+    mesh.UnlockVertexBuffer();
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST(DemoModels, PropsImport) {
+  struct Case {
+    const char* name;
+    int meshes, helpers, lights;
+  };
+  const Case cases[] = {{"chest", 2, 1, 0}, {"door", 2, 1, 0}, {"torch", 1, 0, 1}, {"house", 1, 0, 0}, {"sword", 1, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RTXLoader loader;
+    RVM_3dScene scene;
+    ResetErrorState();
+    loader.LoadScene(scene, ModelPath(c.name).c_str(), 0);
+    EXPECT_EQ(GetWarningCount(), 0) << GetLastError().message;
+    EXPECT_EQ(scene.GetMeshCount(), c.meshes);
+    EXPECT_EQ(scene.GetHelperCount(), c.helpers);
+    EXPECT_EQ(scene.GetLightCount(), c.lights);
+    for (int i = 0; i < scene.GetMeshCount(); ++i) {
+      EXPECT_TRUE(scene.GetMeshAt(i)->HasDeviceMesh());
+      EXPECT_EQ(scene.GetMeshAt(i)->mappingChannelCount, 1);
+    }
+    EXPECT_FALSE(loader.GetTextureNames().empty());
+  }
+
+  // The chest's lid turns open with its hinge.
+  RTXLoader loader;
+  RVM_3dScene chest;
+  loader.LoadScene(chest, ModelPath("chest").c_str(), 0);
+  RVM_3dObject* lid = chest.GetObjectByName("chest_lid", 1);
+  ASSERT_TRUE(lid);
+  chest.Animate(0, 1, 1);
+  const Vec3 closed = TransformCoord(lid->worldMatrix, {0, -0.6f, 0});
+  chest.Animate(1, 1, 1);
+  const Vec3 open = TransformCoord(lid->worldMatrix, {0, -0.6f, 0});
+  EXPECT_NEAR(closed.z, 0.5f, 1e-4f);
+  EXPECT_GT(open.z, closed.z + 0.3f);
+}
+
+TEST(DemoModels, CharactersLinkAnimateAndBlend) {
+  for (const char* name : {"hero", "skeleton", "imp"}) {
+    SCOPED_TRACE(name);
+    const std::string path = ModelPath(name);
+    RTXLoader loader;
+    RVM_3dScene scene;
+    ResetErrorState();
+    loader.LoadScene(scene, path.c_str(), 0);
+    EXPECT_EQ(GetWarningCount(), 0) << GetLastError().message;
+    ASSERT_EQ(scene.GetMeshCount(), 1);
+    EXPECT_EQ(scene.clipMode, 3);
+    RVM_Mesh& body = *scene.GetMeshAt(0);
+    ASSERT_EQ(body.GetBoneCount(), 8);
+    EXPECT_EQ(body.boneSlots, 2);
+    for (int bone = 1; bone < body.GetBoneCount(); ++bone) EXPECT_NE(body.GetBoneObject(bone), nullptr) << bone;
+
+    RVM_AniCycle idle, walk, blended;
+    loader.LoadAniCycle(idle, path.c_str(), 0, 30);
+    loader.LoadAniCycle(walk, path.c_str(), 31, 60);
+      EXPECT_FLOAT_EQ(walk.GetDuration(), 29.0f / 30);
+    for (RVM_AniCycle* cycle : {&idle, &walk}) RVM_AniCycle::CheckSceneCompatible(scene, *cycle, 0);
+    RVM_AniCycle::CopyFrom(walk, blended, 0);
+    idle.Animate(0.25);
+    walk.Animate(0.25);
+    RVM_AniCycle::Blend(blended, idle, &walk, 0.5f, nullptr, -1, 0, 1);
+    scene.Animate(0, 1, 1);
+    const std::string rest = SkinnedPositions(scene);
+    RVM_AniCycle::ApplyToScene(blended, scene);
+    const std::string posed = SkinnedPositions(scene);
+    EXPECT_NE(rest, posed);
+
+    if (std::string(name) != "hero") continue;
+    const std::string stored = std::string(BRASK_TEST_DATA) + "/hero_pose.txt";
+    if (std::getenv("BRASK_WRITE_POSES")) WriteWholeFile(stored, posed);
+    std::istringstream expected(ReadWholeFile(stored)), got(posed);
+    int lines = 0;
+    float ex, ey, ez, gx, gy, gz;
+    while (expected >> ex >> ey >> ez) {
+      ASSERT_TRUE(static_cast<bool>(got >> gx >> gy >> gz)) << "fewer vertices than stored";
+      EXPECT_NEAR(gx, ex, 2e-4f) << "vertex " << lines;
+      EXPECT_NEAR(gy, ey, 2e-4f) << "vertex " << lines;
+      EXPECT_NEAR(gz, ez, 2e-4f) << "vertex " << lines;
+      ++lines;
+    }
+    EXPECT_GT(lines, 100);
+    EXPECT_FALSE(static_cast<bool>(got >> gx)) << "more vertices than stored";
+  }
+}
+
+TEST(DemoModels, HeroCycleFilesFitTheHero) {
+  RTXLoader loader;
+  RVM_3dScene hero;
+  loader.LoadScene(hero, ModelPath("hero").c_str(), 0);
+  const struct {
+    const char* file;
+    float duration;
+  } cases[] = {{"idle", 1.0f}, {"walk", 29.0f / 30}, {"swing", 29.0f / 30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    RVM_AniCycle cycle;
+    ResetErrorState();
+    loader.LoadAniCycle(cycle, (std::string(BRASK_BUILD_DATA_DIR) + "/models/hero/" + c.file + ".x").c_str(), -1, -1);
+    EXPECT_EQ(GetWarningCount(), 0) << GetLastError().message;
+    EXPECT_FLOAT_EQ(cycle.GetDuration(), c.duration);
+    EXPECT_EQ(cycle.helperEntryCount, 7);
+    RVM_AniCycle::CheckSceneCompatible(hero, cycle, 0);
+    cycle.Animate(0.5);
+    RVM_AniCycle::ApplyToScene(cycle, hero);
+  }
+}
