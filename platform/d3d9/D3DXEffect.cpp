@@ -603,9 +603,9 @@ const char* GlslType(const EffectValue& value) {
 const char* kDefaultVertex = R"(
 uniform vec2 brask_TargetSize;
 void main() {
-  // Pre-transformed vertices are in pixels of the render target, y downwards.
-  gl_Position = vec4(inPosition.x / brask_TargetSize.x * 2.0 - 1.0, 1.0 - inPosition.y / brask_TargetSize.y * 2.0,
-                     inPosition.z * 2.0 - 1.0, 1.0);
+  // Pre-transformed vertices are in pixels of the render target, with Direct3D's pixel
+  // centres at whole coordinates, in the device's row order.
+  gl_Position = vec4((inPosition.xy + vec2(0.5)) / brask_TargetSize * 2.0 - vec2(1.0), inPosition.z * 2.0 - 1.0, 1.0);
   vColour = inColour;
   vTexCoord = inTexCoord;
 }
@@ -1110,8 +1110,11 @@ void ID3DXEffect::SendParameters() {
     }
   }
   GLint target = glGetUniformLocation(program, "brask_TargetSize");
-  if (target >= 0)
-    glUniform2f(target, float(device->state->viewport.Width), float(device->state->viewport.Height));
+  if (target >= 0) {
+    uint32_t width = 0, height = 0;
+    device->TargetSize(width, height);
+    glUniform2f(target, float(width), float(height));
+  }
   textureUnitsUsed = uint32_t(unit);
 }
 
@@ -1147,6 +1150,15 @@ HRESULT ID3DXEffect::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCo
   device->MakeCurrent();
   device->ApplyDrawStates();
   device->BindTargets();
+  // As the device draws: pre-transformed positions are pixels of the whole target, other
+  // positions go through the viewport.
+  uint32_t targetWidth = 0, targetHeight = 0;
+  device->TargetSize(targetWidth, targetHeight);
+  const D3DVIEWPORT9& vp = device->state->viewport;
+  if (position == D3DFVF_XYZRHW)
+    glViewport(0, 0, GLsizei(targetWidth), GLsizei(targetHeight));
+  else
+    glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
   glUseProgram(program);
   SendParameters();
   glBindVertexArray(device->state->vertexArray);

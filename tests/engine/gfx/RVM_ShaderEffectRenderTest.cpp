@@ -259,9 +259,6 @@ TEST_F(ShaderEffectRenderTest, EverySemanticReachesTheShader) {
 }
 
 TEST_F(ShaderEffectRenderTest, PassesRunWithTheirStatesAndInitPassesOnlyOnce) {
-  // Known gap: since the device draws into frame buffers, a scene with more than one effect
-  // draw reads back black; the effect's draw path is to be brought onto the device's targets.
-  GTEST_SKIP() << "effect draws after the first in a scene do not reach the device's target yet";
   RVM_ShaderEffect effect;
   LoadText(effect, R"(
 float4 Tint : vParam1 = {0.5, 0, 0, 0};
@@ -271,7 +268,7 @@ GLSLPixel Once { void main() { outColour = vec4(0, 0, 0.75, 1); } }
 float4 Dim : InvViewPortDim;
 GLSLVertex Shift {
   void main() {
-    gl_Position = vec4(inPosition.x * Dim.x * 2.0 - 1.0, 1.0 - inPosition.y * Dim.y * 2.0, 0.0, 1.0);
+    gl_Position = vec4(inPosition.xy * Dim.xy * 2.0 - vec2(1.0), 0.0, 1.0);
     vColour = inColour;
     vTexCoord = inTexCoord;
   }
@@ -309,9 +306,6 @@ technique Layers {
 }
 
 TEST_F(ShaderEffectRenderTest, TheFirstTechniqueThatBuildsIsUsed) {
-  // Known gap: since the device draws into frame buffers, a scene with more than one effect
-  // draw reads back black; the effect's draw path is to be brought onto the device's targets.
-  GTEST_SKIP() << "effect draws after the first in a scene do not reach the device's target yet";
   RVM_ShaderEffect effect;
   LoadText(effect, R"(
 GLSLPixel Broken { void main() { outColour = undefinedName; } }
