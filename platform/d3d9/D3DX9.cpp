@@ -191,6 +191,8 @@ bool DecodeTga(const uint8_t* bytes, size_t byteCount, bool headerOnly, DecodedI
   const bool grey = type == 3 || type == 11;
   if (grey ? depth != 8 : (depth != 24 && depth != 32)) return false;
   if (width == 0 || height == 0 || (descriptor & 0xC0) != 0) return false;
+  // The image identification field must fit in the file before the pixels it precedes.
+  if (18 + size_t{idLength} > byteCount) return false;
   const bool alpha = depth == 32 && (descriptor & 0x0F) != 0;
   StartImage(image, width, height, alpha ? D3DFMT_A8R8G8B8 : grey ? D3DFMT_L8 : D3DFMT_X8R8G8B8, D3DXIFF_TGA,
              headerOnly);

@@ -271,8 +271,12 @@ TEST_F(GfxTest, EveryImageKindLoadsWithItsPixels) {
   }
   // Truncated and malformed files of these kinds are refused (a run-length file's end shows
   // only when its pixels are read).
+  // A ".tga" whose identification field runs past the end of the file.
+  std::string longId = Tga(2, 24, false, colours).substr(0, 24);
+  longId[0] = char(32);
   for (const std::string& bad : {Bmp(24, false, colours).substr(0, 60), Tga(10, 32, true, runs).substr(0, 24),
-                                 std::string("BM") + std::string(60, '\xFF'), std::string("\xFF\xD8\xFF\xE0") + "junk"}) {
+                                 std::string("BM") + std::string(60, '\xFF'), std::string("\xFF\xD8\xFF\xE0") + "junk",
+                                 longId}) {
     WriteWholeFile("bad.img", bad);
     RVM_Texture texture;
     const std::string error = ErrorOf([&] { gfx->LoadTexture(&texture, "bad.img"); });
