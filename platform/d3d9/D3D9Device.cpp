@@ -689,16 +689,22 @@ HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVer
   // The vertex count is checked against what is left of the buffer in Draw.
   uint64_t available = (buffer->length - start) / state->streamStride;
   uint64_t needed = 0;
-  switch (type) {
-    case D3DPT_TRIANGLELIST: needed = uint64_t{primitiveCount} * 3; break;
-    case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: needed = uint64_t{primitiveCount} + 2; break;
-    case D3DPT_LINELIST: needed = uint64_t{primitiveCount} * 2; break;
-    case D3DPT_LINESTRIP: needed = uint64_t{primitiveCount} + 1; break;
-    default: needed = primitiveCount; break;
-  }
-  if (needed > available) return D3DERR_INVALIDCALL;
+  GLenum mode;
+  // An unknown type is refused by Draw.
+  if (D3DPrimitiveVertices(type, primitiveCount, needed, mode) && needed > available) return D3DERR_INVALIDCALL;
   return Draw(type, primitiveCount, buffer->bytes + start, state->streamStride);
+}
+
+bool D3DPrimitiveVertices(D3DPRIMITIVETYPE type, uint32_t primitiveCount, uint64_t& vertexCount, GLenum& mode) {
+  switch (type) {
+    case D3DPT_TRIANGLELIST: mode = GL_TRIANGLES; vertexCount = uint64_t{primitiveCount} * 3; return true;
+    case D3DPT_TRIANGLESTRIP: mode = GL_TRIANGLE_STRIP; vertexCount = uint64_t{primitiveCount} + 2; return true;
+    case D3DPT_TRIANGLEFAN: mode = GL_TRIANGLE_FAN; vertexCount = uint64_t{primitiveCount} + 2; return true;
+    case D3DPT_LINELIST: mode = GL_LINES; vertexCount = uint64_t{primitiveCount} * 2; return true;
+    case D3DPT_LINESTRIP: mode = GL_LINE_STRIP; vertexCount = uint64_t{primitiveCount} + 1; return true;
+    case D3DPT_POINTLIST: mode = GL_POINTS; vertexCount = primitiveCount; return true;
+    default: return false;
+  }
 }
 
 HRESULT IDirect3DDevice9::Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride) {
@@ -708,15 +714,7 @@ HRESULT IDirect3DDevice9::Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, c
   if (!inScene) return D3DERR_INVALIDCALL;
   uint64_t vertexCount;
   GLenum mode;
-  switch (type) {
-    case D3DPT_TRIANGLELIST: mode = GL_TRIANGLES; vertexCount = uint64_t{primitiveCount} * 3; break;
-    case D3DPT_TRIANGLESTRIP: mode = GL_TRIANGLE_STRIP; vertexCount = uint64_t{primitiveCount} + 2; break;
-    case D3DPT_TRIANGLEFAN: mode = GL_TRIANGLE_FAN; vertexCount = uint64_t{primitiveCount} + 2; break;
-    case D3DPT_LINELIST: mode = GL_LINES; vertexCount = uint64_t{primitiveCount} * 2; break;
-    case D3DPT_LINESTRIP: mode = GL_LINE_STRIP; vertexCount = uint64_t{primitiveCount} + 1; break;
-    case D3DPT_POINTLIST: mode = GL_POINTS; vertexCount = primitiveCount; break;
-    default: return D3DERR_INVALIDCALL;
-  }
+  if (!D3DPrimitiveVertices(type, primitiveCount, vertexCount, mode)) return D3DERR_INVALIDCALL;
   if (vertexCount > (1u << 20)) return D3DERR_INVALIDCALL;
   if (lost) return D3D_OK;
   MakeCurrent();

@@ -103,6 +103,9 @@ struct D3DFvfLayout {
 };
 // False for a format without a position or with an unknown position kind.
 bool D3DParseFvf(uint32_t fvf, D3DFvfLayout& layout);
+// The vertices that primitiveCount primitives of the type take and the GL mode drawing them;
+// false for an unknown type.
+bool D3DPrimitiveVertices(D3DPRIMITIVETYPE type, uint32_t primitiveCount, uint64_t& vertexCount, GLenum& mode);
 // Binds the vertex attributes of the layout (location 0 position, 1 weights, 2 normal,
 // 3 diffuse, 4 specular, 5 to 12 texture sets) at base in the bound array buffer.
 void D3DBindVertexAttributes(const D3DFvfLayout& layout, uint32_t stride, size_t base);

@@ -1136,15 +1136,7 @@ HRESULT ID3DXEffect::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCo
   if (stride < offset) return D3DERR_INVALIDCALL;
   uint64_t vertexCount;
   GLenum mode;
-  switch (type) {
-    case D3DPT_TRIANGLELIST: mode = GL_TRIANGLES; vertexCount = uint64_t{primitiveCount} * 3; break;
-    case D3DPT_TRIANGLESTRIP: mode = GL_TRIANGLE_STRIP; vertexCount = uint64_t{primitiveCount} + 2; break;
-    case D3DPT_TRIANGLEFAN: mode = GL_TRIANGLE_FAN; vertexCount = uint64_t{primitiveCount} + 2; break;
-    case D3DPT_LINELIST: mode = GL_LINES; vertexCount = uint64_t{primitiveCount} * 2; break;
-    case D3DPT_LINESTRIP: mode = GL_LINE_STRIP; vertexCount = uint64_t{primitiveCount} + 1; break;
-    case D3DPT_POINTLIST: mode = GL_POINTS; vertexCount = primitiveCount; break;
-    default: return D3DERR_INVALIDCALL;
-  }
+  if (!D3DPrimitiveVertices(type, primitiveCount, vertexCount, mode)) return D3DERR_INVALIDCALL;
   if (vertexCount > (1u << 20)) return D3DERR_INVALIDCALL;
   if (device->lost) return D3D_OK;
   device->MakeCurrent();
