@@ -244,12 +244,12 @@ int16_t VSD_Viewer::CreateWall(VSD_WallRecord& record, int markGraph, int allowS
 
 int VSD_Viewer::AddWall(VSD_WallIntern& w, int markGraph, int allowSplit) {
   w.UpdateGeometry(*this);
-  if (allowSplit && 2.0f * w.halfLength > 512.0f) {
-    int n = std::max(std::abs(w.tileY1 - w.tileY2), std::abs(w.tileX1 - w.tileX2));
-    if (n == 0) {
-      Warning("Invalid wall added to pos %i,%i (too small)", int(w.start.x), int(w.start.y));
-      n = 1;
-    }
+  const int n = std::max(std::abs(w.tileY1 - w.tileY2), std::abs(w.tileX1 - w.tileX2));
+  if (allowSplit && 2.0f * w.halfLength > 512.0f && n == 0)
+    Warning("Invalid wall added to pos %i,%i (too small)", int(w.start.x), int(w.start.y));
+  // A wall within one tile (tiles larger than the split length) has no tile boundary to split
+  // at: cutting it at its start would hand the same wall back forever, so it stays whole.
+  if (allowSplit && 2.0f * w.halfLength > 512.0f && n >= 2) {
     const Vec2 m = w.start + w.direction * (2.0f * w.halfLength * float(n / 2) / float(n));
     const float middleU = (w.uStart + w.uEnd) * 0.5f;
     VSD_WallIntern first, second;

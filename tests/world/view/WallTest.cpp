@@ -194,6 +194,24 @@ TEST_F(WallTest, LongWallsAreSplitIntoWholeTiles) {
   EXPECT_EQ(view.GetWallCount(), 3);
 }
 
+TEST_F(WallTest, LongWallsWithinOneTileStayWhole) {
+  // Tiles of 600: 0..600 spans one tile, 0..1800 splits at 600 into a one-tile piece of 600
+  // (which has no boundary left to split at) and one of 1200 split again.
+  Setup(4, 4, 600, 600);
+  Create(0, 0, 0, 600, 0);
+  ASSERT_EQ(view.GetWallCount(), 1);
+  view.walls.Clear();
+  Create(0, 0, 0, 1800, 0);
+  ASSERT_EQ(view.GetWallCount(), 3);
+  EXPECT_FLOAT_EQ(view.walls.GetAt(0)->end.x, 600.0f);
+  EXPECT_FLOAT_EQ(view.walls.GetAt(2)->end.x, 1800.0f);
+  // Tiles of 2000: a wall of 900 between the same two nearest vertices is warned about and kept.
+  Setup(2, 2, 2000, 2000);
+  Create(0, 1500, 0, 2400, 0);
+  EXPECT_EQ(view.GetWallCount(), 1);
+  EXPECT_GE(GetWarningCount(), 1);
+}
+
 TEST_F(WallTest, VertexSectorsFollowTheWallDirections) {
   VSD_FloorVertex& v = view.GetFloorVertex(3, 3);
   v.wallDirections = 0;
