@@ -666,6 +666,15 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   double levelStartTime = 0.0;
   DynaPtrList<WorldElemGridBase*, 16, 1> keptDoNotSave;
 
+  // --- level state files ---
+  // The state file of the current level in a savegame folder: the folder, the file-name part
+  // of the current level file's path, ".ld".
+  String GetLevelStatePath(const String& folder) const;
+  // Writes the current level's state file into the folder of the savegame type.
+  void SaveLevel(int type);
+  // Puts the kept DoNotSave=1 element with that world ID back in the world; null when none.
+  WorldElemGridBase* RestoreDoNotSaveObject(const char* worldId);
+
  protected:
   // The named constants of cfg\constants.cfg (name to number) with their change count.
   NamedValueMap namedConstants;

@@ -15,6 +15,7 @@
 #include "core/DynaMem.h"
 #include "core/Random.h"
 #include "core/SearchTree.h"
+#include "core/File.h"
 #include "core/SmartPtr.h"
 #include "core/String.h"
 #include "core/ThreadContainer.h"
@@ -104,6 +105,10 @@ class WorldCtrl : public VSD_Viewer {
   void DeleteAllObjects();
   // The world part of the controller's clear-world operation.
   void ResetLevelState();
+  // The world part of savegames and level state files, at the file's position. The flags go
+  // to every element's save test; the reader expects a world without elements or lights.
+  void SaveLevelToSaveGame(File& file, bool saveGame, bool second);
+  void LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag);
   void ClearMessages();
   void InitGraphics() { graphicsInitialised = true; }
   void StopAllSounds() { ++stopAllSoundsCount; }
