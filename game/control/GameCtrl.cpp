@@ -378,6 +378,7 @@ void GameCtrl::UpdateLoadingScreen(float percent, const wString& text) {
   loadingScreenPercent = percent;
   loadingScreenText = text;
 }
+void GameCtrl::ShowLoadingScreenImage(const String&) {}
 void GameCtrl::AddNetEvent(const WorldEvent& event) { world.AddEvent(event); }
 void GameCtrl::BroadcastScript(const char*) {}
 bool GameCtrl::CallGameScriptFunction(ScriptArgument&, const char*, ScriptArgument*, int) { return false; }

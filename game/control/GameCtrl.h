@@ -20,6 +20,7 @@
 #include "core/Random.h"
 #include "core/TextDataFileReader.h"
 #include "core/Error.h"
+#include "core/File.h"
 #include "core/FileList.h"
 #include "core/SmartPtr.h"
 #include "core/String.h"
@@ -201,6 +202,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
                                          ElementCriteriaValidator* filter);
   virtual void AlignCameraToHero();
   virtual void UpdateLoadingScreen(float percent, const wString& text);
+  // Loads the loading screen's picture by name; nothing when that picture is loaded already.
+  void ShowLoadingScreenImage(const String& name);
   virtual bool IsInputBlocked(int value);
   virtual bool IsBossFight();
   virtual void ClearTimedFlags();
@@ -672,6 +675,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   String GetLevelStatePath(const String& folder) const;
   // Writes the current level's state file into the folder of the savegame type.
   void SaveLevel(int type);
+  // Reads a level state file opened by the level change, its version read: the level
+  // variables and the world part. False (after the error is reported) for a bad file.
+  bool ReadLevelState(File& file);
   // Puts the kept DoNotSave=1 element with that world ID back in the world; null when none.
   WorldElemGridBase* RestoreDoNotSaveObject(const char* worldId);
 

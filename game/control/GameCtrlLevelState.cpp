@@ -11,3 +11,4 @@ String GameCtrl::GetLevelStatePath(const String& folder) const {
 }
 void GameCtrl::SaveLevel(int) {}
 WorldElemGridBase* GameCtrl::RestoreDoNotSaveObject(const char*) { return nullptr; }
+bool GameCtrl::ReadLevelState(File&) { return true; }
