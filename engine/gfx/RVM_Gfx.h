@@ -26,6 +26,8 @@
 #include "platform/d3d9/D3D9.h"
 
 class FileList;
+class RVM_3dScene;
+class RVM_AniCycle;
 class RVM_ShaderEffect;
 class RVM_VertexList;
 class ShaderParamSet;
@@ -91,6 +93,15 @@ class RVM_Gfx : public RVM_Base {
   // Whether the Direct3D and D3DX libraries are present (always on this platform).
   static int IsDirectX9Present();
   static int IsD3DX9Present();
+
+  // --- scene files (defined with the scene layer, engine/scene/RVM_GfxScene.cpp) -----------
+  // Loads a ".3sc" file or a text model into the scene; graphics may be null (no device, the
+  // dedicated server). Returns 1; a file that does not open or read is an error.
+  static int LoadScene(RVM_Gfx* graphics, const char* fileName, RVM_3dScene& scene, int options);
+  // Loads an animation cycle from a ".3sc" file or a text model for the frame range (the
+  // file's own range when both are negative).
+  static int LoadAniCycle(RVM_Gfx* graphics, RVM_AniCycle& cycle, const char* fileName, float firstFrame,
+                          float lastFrame);
 
   // --- device creation -------------------------------------------------------------------
   // Creates the device for the application window; mode is required in full screen and

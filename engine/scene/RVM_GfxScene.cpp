@@ -1,0 +1,47 @@
+// The graphics object's scene files: a ".3sc" file read by the scene file reader, any other
+// file by the text model importer.
+#include "core/File.h"
+#include "engine/gfx/RVM_Gfx.h"
+#include "engine/scene/RTXLoader.h"
+#include "engine/scene/RVM_3dScene.h"
+#include "engine/scene/RVM_AniCycle.h"
+#include "engine/scene/RVM_SceneFile.h"
+
+namespace {
+// Opens the file for reading; an error of the graphics object (or of the scene layer without
+// one) when it does not open.
+void OpenSceneFile(RVM_Gfx* graphics, File& file, const char* fileName) {
+  if (file.Open(String(fileName), true, File::kDiskInMemory, false)) return;
+  RVM_Base fallback;
+  fallback.SetName("RVM_Gfx");
+  RVM_Base& report = graphics ? static_cast<RVM_Base&>(*graphics) : fallback;
+  report.Error("Can not open file: '%s'", fileName);
+}
+}  // namespace
+
+int RVM_Gfx::LoadScene(RVM_Gfx* graphics, const char* fileName, RVM_3dScene& scene, int options) {
+  File file;
+  OpenSceneFile(graphics, file, fileName ? fileName : "");
+  if (RVM_IsSceneFile(file)) {
+    file.Seek(0);
+    RVM_ReadSceneFile(scene, file, graphics, options, nullptr);
+    return 1;
+  }
+  file.Close();
+  RTXLoader loader;
+  return loader.LoadScene(scene, fileName, options);
+}
+
+int RVM_Gfx::LoadAniCycle(RVM_Gfx* graphics, RVM_AniCycle& cycle, const char* fileName, float firstFrame,
+                          float lastFrame) {
+  File file;
+  OpenSceneFile(graphics, file, fileName ? fileName : "");
+  if (RVM_IsSceneFile(file)) {
+    file.Seek(0);
+    RVM_ReadAniCycleFile(cycle, file, firstFrame, lastFrame);
+    return 1;
+  }
+  file.Close();
+  RTXLoader loader;
+  return loader.LoadAniCycle(cycle, fileName, firstFrame, lastFrame);
+}
