@@ -264,35 +264,11 @@ void GameCtrl::GetLoaded3dFileFlags(uint8_t*) {}
 
 // --- game state, levels and frames (their own Parts fill in the engine's behaviour) -------
 
-// Before a level is loaded: the level variables go (the stack stays case-sensitive), the
-// camera path is emptied, the world resets its per-level state and the subtitles close. (The
-// world's Free is its final release before destruction: its work buffers and the action and
-// strategy tables go with it.)
-void GameCtrl::ClearWorld() {
-  levelVariables.Clear();
-  levelVariables.SetCaseSensitive(true);
-  SetCameraPathMode(cameraPathMode);
-  world.ResetLevelState();
-  subTitleGui.Show(false);
-}
-
-void GameCtrl::SetCameraPathMode(int mode) {
-  cameraPathPosition.Clear();
-  cameraPathYaw.Clear();
-  cameraPathPitch.Clear();
-  cameraPathDistance.Clear();
-  cameraPathRoll.Clear();
-  cameraPathPrepared = 0;
-  cameraPathAnchor = nullptr;
-  cameraPathMode = mode;
-}
-
 ScriptArgument GameCtrl::RunMobScript(const char* text) {
   world.CallScript(text, nullptr, 1, 0, "MobScript", 0, 255);
   return world.GetScriptReturnValue();
 }
 void GameCtrl::CallLevelOnEnter() {}
-void GameCtrl::DrawLoadingScreenBackground() {}
 void GameCtrl::RecreateSurfaces() { SetupProjection(); }
 int GameCtrl::StartNewGame(const char* level, int) {
   ReloadChangedGameData();
@@ -318,13 +294,8 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, const char*, int, int, int
 void GameCtrl::InitGuiGraphics() {}
 void GameCtrl::CreateGameGuis() {}
 void GameCtrl::ReviveCreature(CreatureObj*, int) {}
-void GameCtrl::UpdateCamera(float) {}
-void GameCtrl::UpdateCameraFollow(float) {}
-void GameCtrl::UpdateCameraPath(float) {}
 void GameCtrl::RenderScene() { UpdateCountdownBar(); }
 void GameCtrl::RenderLevel() {}
-// The world updates the grid cells around the camera's point.
-void GameCtrl::UpdateActiveArea() { world.SetActiveArea(cameraLookAt.x, cameraLookAt.y); }
 
 // One game step: the input controllers, then the world.
 void GameCtrl::GameMove(float seconds) {
@@ -352,33 +323,6 @@ void GameCtrl::PlayIntroVideo() {}
 void GameCtrl::PlayInteractiveScene(const char*, int) {}
 void GameCtrl::ExecuteConsoleLine(const char*) {}
 float GameCtrl::PlaySpeech(const char*, WorldElem*, bool) { return 0.0f; }
-WorldElem* GameCtrl::PickAtMouse() { return nullptr; }
-// The level view's floor test is not part of this program yet, so the floor never hides the
-// element that the ray hits.
-WorldElem* GameCtrl::PickAlongRay(const Vec3& origin, const Vec3& direction, ElementCriteriaValidator* filter,
-                                  float f, uint8_t* floorFirst, float* distance, bool) {
-  float d = 0.0f;
-  WorldElem* element = PickElementAlongRay(origin, direction, f, &d, filter);
-  if (floorFirst) *floorFirst = 0;
-  if (element && distance) *distance = d;
-  return element;
-}
-// Without the level view's element grid and the elements' 3D objects no element is hit.
-WorldElem* GameCtrl::PickElementAlongRay(const Vec3&, const Vec3&, float, float* distance,
-                                         ElementCriteriaValidator*) {
-  if (distance) *distance = 0.0f;
-  return nullptr;
-}
-void GameCtrl::AlignCameraToHero() {}
-void GameCtrl::UpdateLoadingScreen(float percent, const wString& text) {
-  // Loading keeps the game thread away from the main loop: the window's messages are taken
-  // here, and a quit asked for meanwhile ends the program through every loader on the way.
-  PumpThreadMessages(true);
-  ThrowIfQuitRequested();
-  loadingScreenPercent = percent;
-  loadingScreenText = text;
-}
-void GameCtrl::ShowLoadingScreenImage(const String&) {}
 void GameCtrl::AddNetEvent(const WorldEvent& event) { world.AddEvent(event); }
 void GameCtrl::BroadcastScript(const char*) {}
 bool GameCtrl::CallGameScriptFunction(ScriptArgument&, const char*, ScriptArgument*, int) { return false; }
@@ -386,16 +330,10 @@ bool GameCtrl::GetScriptObjectVariable(ScriptArgument&, const char*, int) { retu
 bool GameCtrl::SetScriptObjectVariable(const char*, int, const ScriptArgument&) { return false; }
 DamageValues* GameCtrl::NewDamageValues() { return new DamageValues_Default; }
 ProtectionValues* GameCtrl::NewProtectionValues() { return new ProtectionValues; }
-CreatureObj* GameCtrl::NewCreatureObj() { return new CreatureObj(); }
-EventObj* GameCtrl::NewEventObj() { return nullptr; }
 ActionAttack* GameCtrl::NewActionAttack() { return new ActionAttack; }
 ItemBase* GameCtrl::NewItem() { return new ItemBase(); }
 void GameCtrl::DealDamage(WorldElem*, WorldElem*, DamageValues*, float, float, float, int) {}
 bool GameCtrl::IsObjectTargetable(WorldElem* object) { return object != nullptr; }
-void GameCtrl::GetViewRect(int rect[4]) {
-  rect[0] = rect[1] = rect[2] = rect[3] = 0;
-}
-bool GameCtrl::IsWithinRange(float, float, float) { return true; }
 
 int GameCtrl::ApplyPendingSave() {
   if (autoSaveRequest) {
@@ -404,12 +342,6 @@ int GameCtrl::ApplyPendingSave() {
     PerformAutoSave();
   }
   return world.ProcessWorldEventQueue();
-}
-void GameCtrl::SetCamera(float x, float y, float height, float distance, float pitch, float yaw) {
-  cameraLookAt = Vec3{x, y, height};
-  cameraDistanceUsed = distance;
-  cameraPitchUsed = pitch;
-  cameraYawUsed = yaw;
 }
 void GameCtrl::CallScriptForObject(const char*, WorldElem*) {}
 
@@ -612,12 +544,6 @@ void GameCtrl::WaitForNetwork() {}
 float GameCtrl::GetMonsterHealthFactor() { return g_DifficultySettings.monsterHealth; }
 float GameCtrl::GetMonsterDamageFactor() { return g_DifficultySettings.monsterDamage; }
 
-int GameCtrl::GetInputCtrlIndex(InputCtrl* controller) {
-  if (mainInputIndex >= 0 && controller && inputCtrls.GetSlot(mainInputIndex) == controller) return mainInputIndex;
-  if (controller && controller->IsPlayerControlled() && IsMultiplayer()) return -1;
-  return secondaryInputIndex;
-}
-
 // --- messages, notifications and outside reports ------------------------------------------
 
 void GameCtrl::ShowMessage(const char* text) { world.AddLogMessage(Widen(text), 1.0f, false); }
@@ -814,17 +740,6 @@ void GameCtrl::AttachMainCharacter(CreatureObj* creature) {
   if (!creature) return;
   creature->name = defaultHeroName.CStr();
   creature->playerCharacter = true;
-}
-
-int GameCtrl::AddInputCtrl(InputCtrl* controller) {
-  if (controller) controller->world = &world;
-  return inputCtrls.Add(controller);
-}
-
-void GameCtrl::DeleteInputCtrls() {
-  for (int i = 0; i < inputCtrls.GetCount(); ++i) delete inputCtrls.GetAt(i);
-  inputCtrls.Clear();
-  mainInputIndex = secondaryInputIndex = -1;
 }
 
 bool FormatVersionText() {
