@@ -84,6 +84,12 @@ struct RVM_TextSize {
   int height = 0;
 };
 
+// A print position.
+struct RVM_TextPoint {
+  int x = 0;
+  int y = 0;
+};
+
 // A pre-transformed vertex of the glyph quads.
 struct RVM_TLVertex {
   float x, y, z, rhw;
@@ -120,6 +126,8 @@ class RVM_PrintfContainer : public RVM_Base {
 
   // Layout steps.
   uint16_t GetGlyph(int c) const;
+  // The glyph of c in the container's own map (the identity over 0 to 255), 0xFFFF for none.
+  uint16_t GetOwnMapGlyph(int c) const { return ownMap.GlyphOf(c); }
   float GetAdvance(int c) const;
   float GetLineHeight(int c) const;
   float GetLeftTrim(int c) const;
