@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/FileList.h"
+#include "core/NumericCast.h"
 #include "engine/gfx/RVM_Gfx.h"
 
 RVM_Font* g_DefaultFont = nullptr;
@@ -188,24 +189,35 @@ void RVM_Font::RemoveMissingGlyphs(wString& text) const {
 
 void RVM_Font::MeasureGlyphs(int columns, int rows, float topInset, float bottomInset, int alphaThreshold,
                              float emptyWidth, int minWidth) {
-  if (!texture || glyphCount <= 0) return;
+  if (!texture || !texture->HasData() || glyphCount <= 0) return;
+  D3DLOCKED_RECT locked = {};
+  if (!texture->LockRect(locked)) return;
+  MeasureGlyphsIn(
+      texture->GetWidth(), texture->GetHeight(),
+      [this](int x, int y) {
+        uint32_t colour = 0;
+        texture->GetCompressedPixel(x, y, colour);
+        return colour;
+      },
+      columns, rows, topInset, bottomInset, alphaThreshold, emptyWidth, minWidth);
+  texture->UnlockRect();
+}
+
+void RVM_Font::MeasureGlyphsIn(int imageWidth, int imageHeight, const std::function<uint32_t(int, int)>& pixel,
+                               int columns, int rows, float topInset, float bottomInset, int alphaThreshold,
+                               float emptyWidth, int minWidth) {
   columns = std::max(columns, 1);
   rows = std::max(rows, 1);
-  const int textureWidth = texture->GetWidth(), textureHeight = texture->GetHeight();
-  const int cellWidth = textureWidth / columns, cellHeight = textureHeight / rows;
+  const int cellWidth = std::max(imageWidth, 0) / columns, cellHeight = std::max(imageHeight, 0) / rows;
   // Insets from a style file may be anything: the band is kept within the cell.
   const int bandTop = int(std::clamp<double>(std::trunc(double(topInset) * cellHeight), 0.0, double(cellHeight)));
   const int bandBottom =
       cellHeight - int(std::clamp<double>(std::trunc(double(bottomInset) * cellHeight), 0.0, double(cellHeight)));
 
-  D3DLOCKED_RECT locked = {};
-  if (!texture->HasData() || !texture->LockRect(locked)) return;
-  // The alpha of a pixel; pixels outside the texture are not inked.
+  // The alpha of a pixel; pixels outside the image are not inked.
   auto alphaAt = [&](int x, int y) -> int {
-    if (x < 0 || y < 0 || x >= textureWidth || y >= textureHeight) return 0;
-    uint32_t colour = 0;
-    texture->GetCompressedPixel(x, y, colour);
-    return int(colour >> 24);
+    if (x < 0 || y < 0 || x >= imageWidth || y >= imageHeight) return 0;
+    return int(pixel(x, y) >> 24);
   };
   // The first column, scanning from one side of the cell, with a pixel in rows y0..y1 whose
   // alpha is above the threshold; -1 for none.
@@ -240,14 +252,13 @@ void RVM_Font::MeasureGlyphs(int columns, int rows, float topInset, float bottom
       leftTrim[i] = float(std::min(bandLeft, rect.right - 1) - rect.left);
       rightTrim[i] = float(rect.right - 1 - std::max(bandRight, rect.left));
     }
-    const int64_t ink = int64_t(float(rect.right - rect.left) - (leftTrim[i] + rightTrim[i]));
+    const int64_t ink = TruncateToInt64(double(rect.right - rect.left) - (double(leftTrim[i]) + rightTrim[i]));
     if (ink < minWidth) {
       const float widen = float((int64_t(minWidth) - ink + 1) / 2);
       leftTrim[i] -= widen;
       rightTrim[i] -= widen;
     }
   }
-  texture->UnlockRect();
 }
 
 // --- loading from a glyph grid -------------------------------------------------------------

@@ -3,6 +3,7 @@
 // and the map from characters to glyphs.
 
 #include <cstdint>
+#include <functional>
 
 #include "core/String.h"
 #include "engine/gfx/RVM_Base.h"
@@ -56,6 +57,11 @@ class RVM_Font : public RVM_Base {
   // a blank cell advances by emptyWidth of the cell width.
   void MeasureGlyphs(int columns, int rows, float topInset, float bottomInset, int alphaThreshold, float emptyWidth,
                      int minWidth);
+  // The same over an image of that size given pixel by pixel as ARGB (the locked texture, or
+  // a decoded image file).
+  void MeasureGlyphsIn(int imageWidth, int imageHeight, const std::function<uint32_t(int x, int y)>& pixel,
+                       int columns, int rows, float topInset, float bottomInset, int alphaThreshold, float emptyWidth,
+                       int minWidth);
   void SetCharset(const char16_t* text);
   int CopyFrom(const RVM_Font& source);
   bool HasGlyph(int c) const;

@@ -481,7 +481,7 @@ int RVM_PrintfContainer::HandleMarkup(const char16_t* text, int i) {
 
 RECT RVM_PrintfContainer::Parse(const char16_t* text) {
   PrintfBlock& block = *activeBlock;
-  baseFont = owner ? owner->GetFont() : activeFont;
+  baseFont = owner ? owner->GetFont() : fontWithoutOwner;
   baseScaleX = baseScaleY = 1.0f;
   baseColour = baseFont ? baseFont->colour : 0xFF000000u;
   if (!text || !*text) return RECT{0, 0, 0, 0};

@@ -108,6 +108,9 @@ class RVM_PrintfContainer : public RVM_Base {
   RVM_PrintfContainer& operator=(const RVM_PrintfContainer&) = delete;
 
   void SetOwner(RVM_Gfx* gfx) { owner = gfx; }
+  // The font a container without graphics object lays out with (the owner's current font
+  // otherwise).
+  void SetFontWithoutOwner(RVM_Font* font) { fontWithoutOwner = font; }
 
   // The own block, its options (the graphics object's current print options) and the block
   // that parsing and rendering work on.
@@ -167,6 +170,7 @@ class RVM_PrintfContainer : public RVM_Base {
   float RevealAlpha(const PrintfEntity& entity, float position) const;
 
   RVM_Gfx* owner = nullptr;
+  RVM_Font* fontWithoutOwner = nullptr;
   RVM_CharMap ownMap;
   PrintfBlock ownBlock;
   PrintfBlock* activeBlock = nullptr;
