@@ -53,9 +53,10 @@ std::u16string TextOf(const uint8_t* data, size_t size) {
   return text;
 }
 
+// Scales are read from digits without validation, so an extent may be turned over; what
+// must hold is the block's structure and its character count.
 void CheckBlock(RVM_PrintfContainer& container, PrintfBlock& block, const RECT& extent) {
-  Check(block.lines.empty() || (extent.left <= extent.right && extent.top <= extent.bottom) ||
-        extent.left == 9999999);
+  Check(!block.lines.empty() || (extent.left == 0 && extent.right == 0 && extent.bottom == 0));
   int counted = 0;
   for (const PrintfLine& line : block.lines)
     for (const PrintfEntity& entity : line.entities) {

@@ -310,10 +310,17 @@ void RVM_PrintfContainer::AlignLines(PrintfBlock& block) {
       case 4: {
         if (block.options.width == 0 || last || block.lines[i + 1].paragraphStart) break;
         float extra = width - lw;
-        size_t count = line.entities.size();
-        if (extra <= 0.0f || count <= 1) break;
-        // The extra room is spread evenly over the gaps, so the last entity ends at the width.
-        for (size_t k = 1; k < count; ++k) line.entities[k].x += float(k) * extra / float(count - 1);
+        // The extra room is spread evenly over the gaps between the entities that hold
+        // something, so the first stays and the last ends at the width; empty entities (left
+        // by markup) take no share.
+        int visible = 0;
+        for (const PrintfEntity& entity : line.entities) visible += entity.kind != 0 ? 1 : 0;
+        if (extra <= 0.0f || visible <= 1) break;
+        int index = -1;
+        for (PrintfEntity& entity : line.entities) {
+          if (entity.kind != 0) ++index;
+          if (index > 0) entity.x += float(index) * extra / float(visible - 1);
+        }
         break;
       }
       default:

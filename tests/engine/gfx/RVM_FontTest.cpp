@@ -129,6 +129,31 @@ TEST_F(FontTest, TheBuiltinFontHasSixtyFourGradientGlyphs) {
   font.GetTexture()->UnlockRect();
 }
 
+TEST_F(FontTest, BuiltinGlyphsFollowTheirPatterns) {
+  RVM_Font font;
+  ASSERT_EQ(gfx->CreateBuiltinFont(&font, 0xFFFFFFFFu, 0xFFFFFFFFu), 1);
+  const struct {
+    char c;
+    const char* rows;
+  } patterns[] = {
+      {',', ".....|.....|.....|..X..|.X..."}, {'?', ".XXX.|X...X|...X.|.....|..X.."},
+      {'A', ".XXX.|X...X|XXXXX|X...X|X...X"}, {'%', "XX..X|XX.X.|..X..|.X.XX|X..XX"},
+      {'W', "X...X|X...X|X.X.X|XXXXX|X.X.X"}, {'_', ".....|.....|.....|.....|XXXXX"},
+  };
+  D3DLOCKED_RECT locked;
+  ASSERT_EQ(font.GetTexture()->LockRect(locked), 1);
+  for (const auto& p : patterns) {
+    const RVM_GlyphRect& r = font.glyphRects[font.charMap.GlyphOf(p.c)];
+    std::string got;
+    for (int row = 0; row < 5; ++row) {
+      if (row) got += '|';
+      for (int col = 0; col < 5; ++col) got += font.GetTexture()->GetPixel(r.left + col, r.top + row) ? 'X' : '.';
+    }
+    EXPECT_EQ(got, p.rows) << p.c;
+  }
+  font.GetTexture()->UnlockRect();
+}
+
 TEST_F(FontTest, CharacterSetsMapTheFirstPositionAndAreCutToTheGlyphs) {
   RVM_Font font;
   gfx->CreateBuiltinFont(&font, 0xFFFFFFFFu, 0xFFFFFFFFu);
