@@ -379,6 +379,13 @@ class RVM_Gfx : public RVM_Base {
   int GetSecondDepthBufferState() const { return secondDepthBufferState; }
   int GetScreenCopyCount() const { return screenCopyCount; }
   // --- fonts and the catalogue -----------------------------------------------------------
+  // Makes the font from a glyph texture of columns x rows cells, glyph i in cell i for
+  // character 32 + i until a charset is set, measured by RVM_Font::MeasureGlyphs. A grid of
+  // more than kMaxGridFontGlyphs cells and a texture that does not load are Errors (the font
+  // stays cleared). Returns 1.
+  int LoadFont(RVM_Font* font, const char* file, int columns, int rows, int alphaThreshold, float topInset,
+               float bottomInset, float emptyWidth, int minWidth);
+  // The 5 x 5 pixel font of the characters 32 to 95, drawn with a diagonal gradient.
   int CreateBuiltinFont(RVM_Font* font, D3DCOLOR colourTopLeft, D3DCOLOR colourBottomRight);
   int SetFont(RVM_Font* font, float fontScale = 0.0f, D3DCOLOR colour = 0);
   RVM_Font* GetFont() const { return currentFont; }
@@ -388,18 +395,42 @@ class RVM_Gfx : public RVM_Base {
   RVM_TextureCatalogue& GetTextureCatalogue() { return textureCatalogue; }
 
   // --- printing --------------------------------------------------------------------------
-  // Each print formats into the shared buffer, lays it out with the current font and print
-  // options and draws it at (x, y); the centred and right forms change the alignment for
-  // the call only. Each returns 1.
+  // Each print formats into the shared buffer (the narrow forms widen it byte by byte; a text
+  // beyond 65,535 characters is cut with a warning), lays it out with the current font and
+  // print options and draws it at the position. The centred and right forms and the
+  // rectangle forms change the options for the call only (saved and restored). Each returns
+  // 1. The format is the program's own: a text from data is passed as an argument of "%s".
+  // The wide forms read "%s" as a 16-bit string and "%S" as an 8-bit one.
   int Printf(int x, int y, const char* format, ...) BRASK_PRINTF(4, 5);
+  int PrintfW(int x, int y, const char16_t* format, ...);
   int PrintfCentered(int x, int y, const char* format, ...) BRASK_PRINTF(4, 5);
+  int PrintfCenteredW(int x, int y, const char16_t* format, ...);
   // The block ends at x: the position moves left by the laid-out width.
   int PrintfRight(int x, int y, const char* format, ...) BRASK_PRINTF(4, 5);
-  // The width and height the text would take with the current options.
+  int PrintfRightW(int x, int y, const char16_t* format, ...);
+  // Laid out within the rectangle and clipped to it, with the current, centred (1) or right
+  // (3) alignment.
+  int PrintfInRectW(int x, int y, const RECT& rect, const char16_t* format, ...);
+  int PrintfInRectCenteredW(int x, int y, const RECT& rect, const char16_t* format, ...);
+  int PrintfInRectRightW(int x, int y, const RECT& rect, const char16_t* format, ...);
+  // The same for the buffer as it was prepared.
+  int PrintBuffer(const RVM_TextPoint& position);
+  int PrintBufferCentered(const RVM_TextPoint& position);
+  int PrintBufferRight(const RVM_TextPoint& position);
+  int PrintBufferInRect(const RECT& rect, const RVM_TextPoint& position);
+  int PrintBufferInRectCentered(const RECT& rect, const RVM_TextPoint& position);
+  int PrintBufferInRectRight(const RECT& rect, const RVM_TextPoint& position);
+  // The width and height the text would take, with the current options or with the width
+  // set for the call (it wraps only where the options' word wrap is on); the layout stays
+  // in the container's own block.
   RVM_TextSize GetPrintfExtent(const char* format, ...) BRASK_PRINTF(2, 3);
-  // Formats into the narrow buffer and widens it byte by byte into the wide buffer; a text
-  // beyond the buffers is cut with a warning.
+  RVM_TextSize GetPrintfExtentW(const char16_t* format, ...);
+  RVM_TextSize GetBufferExtent();
+  RVM_TextSize GetPrintfExtentInWidth(int width, const char* format, ...) BRASK_PRINTF(3, 4);
+  RVM_TextSize GetPrintfExtentInWidthW(int width, const char16_t* format, ...);
+  RVM_TextSize GetBufferExtentInWidth(int width);
   void FormatPrintf(const char* format, va_list arguments);
+  void FormatPrintfW(const char16_t* format, va_list arguments);
   const char16_t* GetPrintfBuffer() const { return wideBuffer.get(); }
   // The size of a wide text in a font with the default print options; {0, 0} without a font.
   RVM_TextSize GetTextExtentWithFont(RVM_Font* font, const char16_t* text);
@@ -407,6 +438,7 @@ class RVM_Gfx : public RVM_Base {
   // with the block's own options; the caller aligns it. Render draws it at (x, y) minus the
   // scroll; returns 1.
   RECT ParseTextIntoBlock(PrintfBlock& block, const char16_t* text);
+  RECT PrintfIntoBlockW(PrintfBlock& block, const char16_t* format, ...);
   int RenderTextBlock(PrintfBlock& block, int x, int y, int scrollX, int scrollY);
   RVM_PrintfContainer& GetTextContainer() { return textContainer; }
   RVM_PrintfOptions& GetPrintOptions() { return textContainer.GetOptions(); }
@@ -687,6 +719,13 @@ class RVM_Gfx : public RVM_Base {
   float requestedMipBias = 0.0f;
   RVM_Texture* lastTexture = nullptr;
   RVM_Texture placeholder;
+
+  // --- fonts and printing ------------------------------------------------------------------
+  // A8R8G8B8 where the device takes it in the display format, else A4R4G4B4 (warned).
+  D3DFORMAT ChooseFontTextureFormat();
+  void PrintWithOptions(const RVM_PrintfOptions& options, int x, int y, bool rightOfPosition);
+  // alignment -1 keeps the current one.
+  void PrintInRect(const RECT& rect, const RVM_TextPoint& position, int alignment);
   RVM_Font* currentFont = nullptr;
   CFileValidator textureFinder;
   CFileValidator shaderFinder;

@@ -1,5 +1,6 @@
 #include "game/control/GameCtrl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "core/Time.h"
 #include "core/Utf8.h"
 #include "core/Utilities.h"
+#include "core/WideFormat.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "game/control/EngineLinks.h"
 #include "game/control/FinishProgramStruct.h"
@@ -47,73 +49,11 @@ void ForwardToGameCtrl(int event, void* data) {
   (void)event, (void)data;
 }
 
-// printf-style formatting of a wide format: %s takes a wide string, %c a wide character, the
-// numeric conversions are those of printf. At most maxLength characters are kept.
+// printf-style formatting of a wide format (core/WideFormat.h); at most maxLength
+// characters are kept.
 wString FormatWideV(const char16_t* format, va_list args, int maxLength) {
-  std::u16string out;
-  for (const char16_t* p = format; p && *p && int(out.size()) < maxLength; ++p) {
-    if (*p != u'%') {
-      out += *p;
-      continue;
-    }
-    // Collect the conversion: flags, width, precision and the conversion letter.
-    std::string spec = "%";
-    ++p;
-    while (*p && std::strchr("-+ #0123456789.*lhzjt", char(*p) & 0x7F) && *p < 128) {
-      if (*p == u'*') {
-        spec += std::to_string(va_arg(args, int));
-      } else {
-        spec += char(*p);
-      }
-      ++p;
-    }
-    if (!*p) break;
-    char16_t conversion = *p;
-    char buffer[512];
-    buffer[0] = 0;
-    switch (conversion) {
-      case u'%':
-        out += u'%';
-        continue;
-      case u's':
-      case u'S': {
-        const char16_t* text = va_arg(args, const char16_t*);
-        out += text ? text : u"(null)";
-        continue;
-      }
-      case u'c':
-        out += char16_t(va_arg(args, int));
-        continue;
-      case u'd':
-      case u'i':
-      case u'u':
-      case u'x':
-      case u'X':
-      case u'o': {
-        bool isLong = spec.find('l') != std::string::npos;
-        spec += char(conversion);
-        if (isLong)
-          std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, long long));
-        else
-          std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, int));
-        break;
-      }
-      case u'f':
-      case u'F':
-      case u'e':
-      case u'E':
-      case u'g':
-      case u'G':
-        spec += char(conversion);
-        std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, double));
-        break;
-      default:
-        out += conversion;
-        continue;
-    }
-    for (const char* b = buffer; *b; ++b) out += char16_t(uint8_t(*b));
-  }
-  if (int(out.size()) > maxLength) out.resize(maxLength);
+  std::u16string out(size_t(std::max(maxLength, 0)) + 1, u'\0');
+  out.resize(size_t(FormatWideText(out.data(), int(out.size()), format, args)));
   return wString(out.c_str());
 }
 
