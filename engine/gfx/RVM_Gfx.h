@@ -175,6 +175,10 @@ class RVM_Gfx : public RVM_Base {
   bool keepZBufferForQuads = false;
   RVM_ShaderEffect* overrideEffect = nullptr;
   RVM_ShaderEffect* secondMaterialEffect = nullptr;
+  // Runs the effect (null: the default post effect) over the viewport, or the part of it
+  // inside the screen rectangle; nothing without a valid compiled effect.
+  void DrawFullScreenEffect(RVM_ShaderEffect* effect, const RECT* rect = nullptr);
+  RVM_ShaderEffect* defaultPostEffect = nullptr;
 
   // --- mesh drawing (engine/scene/RVM_GfxMesh.cpp) -------------------------------------------
   int DrawMeshPrimitives(RVM_MeshBase* mesh, int firstFace, int faceCount, int techniqueHint);
@@ -794,7 +798,7 @@ class RVM_Gfx : public RVM_Base {
   D3DCOLORVALUE savedDiffuse = {1, 1, 1, 1};
   D3DLIGHT9 lightRecords[8] = {};
   // The scratch lists of the debug shapes.
-  std::unique_ptr<RVM_VertexList> screenLines, worldLines, pointList, quadList;
+  std::unique_ptr<RVM_VertexList> screenLines, worldLines, pointList, quadList, positionTexList;
   RVM_Texture placeholder;
   RVM_Font* currentFont = nullptr;
   CFileValidator textureFinder;

@@ -1,5 +1,6 @@
 // The graphics object's primitive draws: vertex lists (with or without a shader effect),
 // screen quads of the last texture, and the debug shapes in screen and world space.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -352,4 +353,72 @@ int RVM_Gfx::DrawBillboard(const Vec3& position, float radius, float scale, D3DC
   SetCullMode(cull);
   RestoreLighting();
   return 1;
+}
+
+// --- full-screen effects ----------------------------------------------------------------------
+
+void RVM_Gfx::DrawFullScreenEffect(RVM_ShaderEffect* effect, const RECT* rect) {
+  if (!effect) effect = defaultPostEffect;
+  if (!effect || !effect->IsValid() || !device) return;
+  const RVM_Matrix savedProjection = projection, savedView = view, savedWorld = worldMatrices[0];
+  const int savedCull = GetRequestedCullMode();
+  const D3DVIEWPORT9 savedViewport = viewport;
+  RVM_ShaderEffect* savedSecond = secondMaterialEffect;
+  const uint32_t savedFill = GetFillMode();
+  const bool openedScene = !inScene;
+  if (openedScene) BeginScene();
+
+  SetTransform(D3DTS_WORLD, RVM_Matrix::Identity());
+  worldMatrices[0] = RVM_Matrix::Identity();
+  SetViewMatrix(RVM_Matrix::Identity());
+  SetProjectionMatrix(RVM_Matrix::Identity());
+  UpdateWorldViewProjection();
+  SetCullMode(0);
+  SetFillMode(D3DFILL_SOLID);
+  DisableZBuffer();
+  secondMaterialEffect = effect;
+
+  // The drawn part: the viewport, cut by the given rectangle.
+  float left = float(savedViewport.X), top = float(savedViewport.Y);
+  float right = left + float(savedViewport.Width), bottom = top + float(savedViewport.Height);
+  if (rect) {
+    left = std::max(left, float(rect->left));
+    top = std::max(top, float(rect->top));
+    right = std::min(right, float(rect->right));
+    bottom = std::min(bottom, float(rect->bottom));
+  }
+  int width = GetScreenWidth(), height = GetScreenHeight();
+  if (currentRenderTargetObject && currentRenderTargetObject->HasData()) {
+    width = int(currentRenderTargetObject->GetImageWidth());
+    height = int(currentRenderTargetObject->imageHeight);
+  }
+  SetViewport(0, 0, width, height);
+  if (right > left && bottom > top && width > 0 && height > 0) {
+    RVM_VertexList& list = Scratch(*this, positionTexList, D3DFVF_XYZ | D3DFVF_TEX1);
+    struct PositionTex {
+      float x, y, z, u, v;
+    };
+    auto* v = LockScratch<PositionTex>(*this, list, 4);
+    const float W = float(width), H = float(height);
+    auto at = [&](float px, float py) { return PositionTex{2 * px / W - 1, -(2 * py / H - 1), 0, px / W, py / H}; };
+    v[0] = at(left, bottom);
+    v[1] = at(left, top);
+    v[2] = at(right, bottom);
+    v[3] = at(right, top);
+    list.Unlock();
+    DrawScratch(*this, list, D3DPT_TRIANGLESTRIP, 2);
+  }
+
+  RestoreZBuffer();
+  secondMaterialEffect = savedSecond;
+  SetFillMode(savedFill);
+  SetViewport(int(savedViewport.X), int(savedViewport.Y), int(savedViewport.X + savedViewport.Width),
+              int(savedViewport.Y + savedViewport.Height), savedViewport.MinZ, savedViewport.MaxZ);
+  SetCullMode(savedCull);
+  SetTransform(D3DTS_WORLD, savedWorld);
+  worldMatrices[0] = savedWorld;
+  SetViewMatrix(savedView);
+  SetProjectionMatrix(savedProjection);
+  UpdateWorldViewProjection();
+  if (openedScene) EndScene();
 }

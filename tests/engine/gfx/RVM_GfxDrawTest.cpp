@@ -201,4 +201,33 @@ TEST_F(GfxDrawTest, VertexListCountsAndDrawSuppression) {
   EXPECT_EQ(ErrorOf([&] { gfx->DrawScreenQuadRect(0, 0, 4, 4, 0, 0, 0, 0); }), "No texture set");
   gfx->EndScene();
 }
+TEST_F(GfxDrawTest, AFullScreenEffectCoversTheViewportCutByTheRectangle) {
+  gfx->SetViewport(0, 0, kWidth, kHeight);
+  // Without an effect (and no default post effect) nothing happens.
+  gfx->Clear(0xFF000000u);
+  gfx->DrawFullScreenEffect(nullptr);
+  EXPECT_EQ(gfx->GetDevice()->TestReadPixel(10, 10) | 0xFF000000u, 0xFF000000u);
+  WriteWholeFile("post.fx",
+                 "float4x4 WorldViewProj : WORLDVIEWPROJECTION;\n"
+                 "GLSLVertex VS { void main() { gl_Position = WorldViewProj * inPosition; vColour = inColour;"
+                 " vTexCoord = inTexCoord; } }\n"
+                 "GLSLPixel PS { void main() { outColour = vec4(0, 1, 0, 1); } }\n"
+                 "technique T { pass P { VertexShader = VS; PixelShader = PS; } }\n");
+  RVM_ShaderEffect effect;
+  ASSERT_EQ(gfx->LoadShaderEffect("post.fx", gfx.get(), &effect), 1);
+  ASSERT_TRUE(effect.IsValid());
+  // Symmetric about the middle row of the 320 x 240 target, so that the vertical orientation of
+  // the effect's clip space does not matter here.
+  gfx->SetViewport(0, 0, 320, 240);
+  RECT part = {20, 8, 60, 232};
+  gfx->DrawFullScreenEffect(&effect, &part);
+  EXPECT_FALSE(gfx->IsInScene());
+  EXPECT_EQ(gfx->GetViewport().Width, 320u);
+  std::vector<uint32_t> got = ReadBack();
+  EXPECT_EQ(At(got, 40, 16), 0xFF00FF00u);
+  EXPECT_EQ(At(got, 10, 16), 0xFF000000u);
+  EXPECT_EQ(At(got, 40, 4), 0xFF000000u);
+  EXPECT_EQ(At(got, 70, 16), 0xFF000000u);
+  effect.Release();
+}
 }  // namespace

@@ -125,6 +125,40 @@ TEST_F(SceneRenderTest, DrawingPassesKeepOpaqueAndTransparentMaterialsApart) {
   ExpectImage("scene_sorted", got);
 }
 
+TEST_F(SceneRenderTest, DrawMeshSkipsInvisibleMaterialsAndRestoresItsStates) {
+  RVM_3dScene scene;
+  RVM_Mesh* mesh = AddSquare(scene, 0, 0, 0, false, "square");
+  gfx->BeginScene();
+  gfx->SetCullMode(-1);
+  gfx->SetBlendMode(1, 255, 0);
+  int32_t triangles = gfx->GetTriangleCount();
+  // Visibility 0 makes the opaque material fully transparent: nothing is drawn.
+  mesh->visibility = 0;
+  EXPECT_EQ(gfx->DrawMesh(mesh, nullptr, 3, 0, 0, nullptr, 0), 0);
+  EXPECT_EQ(gfx->GetTriangleCount(), triangles);
+  mesh->visibility = 0.5f;
+  EXPECT_EQ(gfx->DrawMesh(mesh, nullptr, 3, 0, 0, nullptr, 0), 1);
+  EXPECT_EQ(gfx->GetTriangleCount(), triangles + 2);
+  // A mirroring matrix turns the culling round for the draw only.
+  mesh->visibility = 1;
+  RVM_Matrix mirror;
+  mirror.SetScaling(-1, 1, 1);
+  EXPECT_EQ(gfx->DrawMesh(mesh, &mirror, 3, 0, 0, nullptr, 0), 1);
+  EXPECT_EQ(gfx->GetRequestedCullMode(), -1);
+  EXPECT_EQ(gfx->GetBlendMode(), 1);
+  // Only the groups of the mask are drawn; the square's material is in group 0.
+  EXPECT_EQ(gfx->DrawMesh(mesh, nullptr, 2, 0, 0, nullptr, 0), 0);
+  // Off screen with the visibility test: nothing.
+  RVM_Matrix away;
+  away.SetTranslation(0, 0, -100);
+  EXPECT_EQ(gfx->DrawMesh(mesh, &away, 3, 0, 0, nullptr, 1), 0);
+  gfx->EndScene();
+  gfx->DrawMesh(nullptr, nullptr, 3, 0, 0, nullptr, 0);
+  EXPECT_NE(Log().find("Pointer to mesh is zero"), std::string::npos);
+  gfx->RenderScene(nullptr, 0, 0, 0);
+  EXPECT_NE(Log().find("Pointer to 3dScene is zero"), std::string::npos);
+}
+
 TEST_F(SceneRenderTest, SceneLightsAreAppliedUpToEightDeviceLights) {
   RVM_3dScene scene;
   for (int i = 0; i < 10; ++i) {
