@@ -479,11 +479,6 @@ void ScriptReader::ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& o
 // those of the general passes for two Ints, with their errors. At the first operand that
 // is no Int, before any operator ran, the rest goes the general way with what was read
 // (each operand is read once, as the token executor reads it).
-void ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wantValue) {
-  int32_t result;
-  if (IntPlanValue(plan, result, value, wantValue)) value.SetInt(result);
-}
-
 bool ScriptReader::IntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue) {
   const size_t n = plan.slotCount;
   int32_t vals[kMaxIntOperands];
@@ -716,7 +711,7 @@ void ScriptReader::EvalPlanAfterInts(const Plan& plan, const int32_t* vals, int3
   EvalPlanFrom(plan, slots.data(), indices, k + 1, value, wantValue);
 }
 
-void ScriptReader::EvalPlanChain(const Plan& plan, ScriptArgument& value) {
+bool ScriptReader::ChainIntValue(const Plan& plan, int32_t& result, ScriptArgument& value) {
   const Plan* p = &plan;
   for (; p->logicOp; p = p->rest) {
     // As the token executor meets "&&" or "||": what stands before it decides or not.
@@ -731,12 +726,14 @@ void ScriptReader::EvalPlanChain(const Plan& plan, ScriptArgument& value) {
       decides = DecidesLogic(p->logicOp, value);
     }
     if (decides) {
-      value.SetInt(p->logicOp == kOpLogicalOr ? 1 : 0);
+      result = p->logicOp == kOpLogicalOr ? 1 : 0;
       tp = p->terminator + 1;
-      return;
+      return true;
     }
   }
-  EvalPlanSegment(*p, value, true);
+  if (p->intCandidate) return IntPlanValue(*p, result, value, true);
+  EvalPlanGeneral(*p, value, true);
+  return false;
 }
 
 int32_t ScriptReader::ReadPlanIndex(const Plan::Operand& o) {
