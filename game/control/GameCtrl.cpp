@@ -208,54 +208,16 @@ ScriptArgument GameCtrl::RunMobScript(const char* text) {
   world.CallScript(text, nullptr, 1, 0, "MobScript", 0, 255);
   return world.GetScriptReturnValue();
 }
-void GameCtrl::CallLevelOnEnter() {}
 void GameCtrl::RecreateSurfaces() { SetupProjection(); }
-int GameCtrl::StartNewGame(const char* level, int) {
-  ReloadChangedGameData();
-  // A quit asked for while the game data loaded ends the load here.
-  ThrowIfQuitRequested();
-  if (level) currentLevelName = level;
-  LoadStories();
-  return 0;
-}
-CreatureObj* GameCtrl::ChangeLevel(const char* level, const char*, int, int, int, int, int) {
-  if (level && *level) {
-    previousLevelName = currentLevelName;
-    currentLevelName = level;
-    LoadLevelConfig(level);
-    String vsdFile;
-    if (levelConfig.GetString("vsdFile", vsdFile, levelConfigEntry) == 0 && !vsdFile.IsEmpty()) {
-      bool lightMap = false;
-      LoadVsdLevel(vsdFile.CStr(), false, &lightMap, false);
-    }
-  }
-  return GetMainCharacter();
-}
 void GameCtrl::InitGuiGraphics() {}
 void GameCtrl::CreateGameGuis() {}
 void GameCtrl::ReviveCreature(CreatureObj*, int) {}
-void GameCtrl::RenderScene() { UpdateCountdownBar(); }
-void GameCtrl::RenderLevel() {}
-
-// One game step: the input controllers, then the world.
-void GameCtrl::GameMove(float seconds) {
-  frameTime = GetTimeSinceStart();
-  freshLevel = false;
-  guiTimeAccumulator += seconds;
-  if (IsGameFrozen()) return;
-  AddGameTime(seconds);
-  for (int i = 0; i < inputCtrls.GetCount(); ++i) inputCtrls.GetAt(i)->Update(seconds);
-  UpdateActiveArea();
-  world.Update(seconds);
-  world.EndFrameUpdate();
-}
 
 void GameCtrl::ToggleTextViewer() {}
 int GameCtrl::UseObjectByKind(WorldElem*, int) { return 0; }
 void GameCtrl::PerformSpellEffect(CreatureObj*, int) {}
 int GameCtrl::RunBoostScript(WorldElem*, float) { return 0; }
 void GameCtrl::DropItem(ItemBase*, Inventory*, WorldElem*, float, float, float) {}
-void GameCtrl::SetMainCharacter(CreatureObj* creature) { mainCharacter = creature; }
 void GameCtrl::LayoutGuis() {}
 bool GameCtrl::TakeItem(WorldElem*, CreatureObj*) { return false; }
 bool GameCtrl::PickUpItem(WorldElem*, CreatureObj*) { return false; }
@@ -281,7 +243,10 @@ int GameCtrl::ApplyPendingSave() {
     lastAutoSaveTime = gameClock;
     PerformAutoSave();
   }
-  return world.ProcessWorldEventQueue();
+  const int request = world.ProcessWorldEventQueue();
+  if (request == 1) GotoLevel(world.levelChangeFile, world.levelChangeValue, world.levelChangeEntry.CStr());
+  if (request == 2) StartNewGame(nullptr);
+  return request;
 }
 void GameCtrl::CallScriptForObject(const char*, WorldElem*) {}
 
@@ -341,12 +306,6 @@ void GameCtrl::ApplyPendingGameMode() {
 }
 
 int GameCtrl::IsWindowActive() { return (g_WindowVisible && g_AppActive) ? 1 : 0; }
-
-CreatureObj* GameCtrl::GotoLevel(const char* level, int a, int b) {
-  CreatureObj* result = ChangeLevel(level, "", 1, a, b, 0, 1);
-  if (networkStateFlag) SetMainCharacter(result);
-  return result;
-}
 
 // Without the GUI root there is no modal window.
 int GameCtrl::IsModalGuiOpen(int) { return 0; }

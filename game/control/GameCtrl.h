@@ -82,7 +82,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void OnObjectDeleted(int objectId, bool flag);
   virtual void OnWallDeleted(int wallId);
   virtual void OnObjectUpdated(WorldElem* element);
-  virtual void CallLevelOnEnter();
+  // Runs the level's onEnter script with that object as its caller; nothing without one.
+  virtual void CallLevelOnEnter(WorldElem* object);
   virtual bool CanPlayerAct();
   virtual void LoadKeys();
   virtual void LoadItems();
@@ -120,13 +121,22 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void GameInit(bool playStartVideos);
   virtual void InitView();
   virtual int IsWindowActive();
-  virtual int StartNewGame(const char* level, int mode);
+  // Starts a new game on the level configuration file (the start level when null or empty)
+  // and returns the main character.
+  virtual CreatureObj* StartNewGame(const char* level);
   // Loads the level file into the world and, unless restoring (the level state file brings
   // the walls and objects back), creates its walls and objects. lightMap, when given, says
   // whether the level has light maps. The level view's keepGeometry.
   virtual int LoadVsdLevel(const char* level, bool restore, bool* lightMap, bool quiet);
-  virtual CreatureObj* ChangeLevel(const char* level, const char* startName, int a, int b, int c, int d, int e);
-  virtual CreatureObj* GotoLevel(const char* level, int a, int b);
+  // Changes to the level of the level configuration file: folder holds the level state files
+  // (the working folder with restore), restore carries the main character over from the
+  // level being left, the start position is found by number and world ID, quiet skips the
+  // media and view work and noLoadingMusic the loading music. keepMissionLog belongs to the
+  // game's override. Returns the main character.
+  virtual CreatureObj* ChangeLevel(const char* level, String folder, bool restore, int startNumber,
+                                   String startName, bool quiet, bool noLoadingMusic, bool keepMissionLog = false);
+  // The level change of a running game: to the start position by number or world ID.
+  virtual CreatureObj* GotoLevel(const char* level, int startNumber, const char* startName);
   virtual void InitGuiGraphics();
   virtual void CreateGameGuis();
   virtual int IsModalGuiOpen(int ignored);
@@ -634,6 +644,61 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   void FreeUnusedSounds();
   void CallScriptForObject(const char* script, WorldElem* object);
 
+  // --- new game and level change ---
+  // The start position (an event of event type 3) of that number in the world's element
+  // order, else the one with that world ID (any case), else the first one; a level without
+  // any is an error.
+  WorldElem* FindStartPosition(int number, String worldId);
+  // Whether the element marks a place to start: an event made from a "startpos" entry.
+  bool IsStartPosition(WorldElemGridBase* element);
+  // Prepares, loads and runs once every script of the global script list.
+  void LoadGlobalScripts();
+  // Debug mode: reads the changed 3D object files and the changed sound configuration again.
+  void ReloadChangedFiles();
+  // The level configuration's values as the last level change read them.
+  struct RandomSound {
+    String name;
+    float period = 100.0f;
+    double nextTime = 0.0;
+  };
+  static constexpr int kRandomSoundCount = 16;
+  RandomSound randomSounds[kRandomSoundCount];
+  int32_t randomSoundCount = 0;
+  float minTimeBetweenRndSounds = 30.0f;
+  String onEnterScript, onHeroDieScript, mainCharLightEntry, loadingScreenName, postRenderEffect;
+  String musicFile, musicLoadingFile, musicFightFile, musicBossFile, ambientSoundFile;
+  float musicVolume = 1.0f, musicFightVolume = 1.0f, musicBossVolume = 1.0f, ambientSoundVolume = 1.0f;
+  float musicFadeTime = 1.5f, musicFightFadeTime = 1.5f, musicQuietTime = 0.0f;
+  DynaMem<float, 4, 1> shaderParams;
+  Vec3 mainCharAmbientLight{0.0f, 0.0f, 0.0f};
+  bool drawWallsToMiniMap = false, envirNoTexComp = false;
+  String miniMapName, environmentScene;
+  // The level's treasure list by name (none: empty).
+  String levelTreasureList;
+  // The level's fog: colour (opaque, 0xAARRGGBB), floor fog, start fraction; the terrain's
+  // centre height and the mini map's wall colour.
+  uint32_t fogColor = 0xFF000000u;
+  float floorFog = 9999.0f, fogStart = 0.9f;
+  int32_t terrainCenterHeight = 0;
+  uint32_t wallMinimapColor = 0xff3732c8u;
+  // True while the level being entered had a level state file.
+  bool levelVisited = false;
+  // Set by the game's load while it loads a saved game; the level change then keeps the
+  // main character it is handed.
+  bool loadingSavedGame = false;
+  // The light entry the main character gets when the level names none.
+  String defaultMainCharLight;
+  // How often the level change ran its scripts (tests and the debug overlay read them).
+  int32_t onInitRuns = 0, onEnterRuns = 0;
+
+  // --- the frame ---
+  // The debug timings of the last game step, in seconds (0 unless the debug information
+  // window is visible).
+  float inputCtrlTime = 0.0f, worldUpdateTime = 0.0f;
+  bool wireFrame = false;
+  // Whether a modal window was open when the scene was last rendered.
+  bool modalGuiOpen = false;
+
   // --- accessors ---
   void SetStateManager(StateManager* manager);
   StateManager* GetStateManager() const;
@@ -944,6 +1009,16 @@ String EncodeFolderNameChar(char16_t c);
 // Appends the name of every sub-folder of folder (empty: the current one) that holds a file
 // of that name.
 void ListFoldersContaining(DynaMem<wString, 8, 1>& list, const wString& fileName, const char* folder = "");
+// The level's values that the views read: the fog start fraction, the fade-out times of
+// walls and objects in seconds and the mini map's wall colour.
+extern float g_FogStart;
+extern float g_WallFadeOutTime, g_ObjectFadeOutTime;
+extern uint32_t g_WallMinimapColor;
+// The frame: the GUI switch (on at start), the count of game steps, the last render step in
+// seconds (at most 0.2).
+extern bool g_GuiSwitch;
+extern uint32_t g_GameUpdateCounter;
+extern float g_LastRenderStep;
 // Counter of pause requests; while above 0 a single-player game is frozen.
 extern int32_t g_PauseCounter;
 // "v<major>.<minor>" of the program's version.
@@ -956,5 +1031,8 @@ extern GameCtrlCallback g_GameCtrlCallback;
 bool FormatVersionText();
 // The signed distance from a to b on a circle of the period c; direction is +1 or -1.
 float AngleDistance(float* direction, float a, float b, float c);
+// Binds the main character's light entry to the creature as its child "__MainCharLight__",
+// after removing the light of an earlier binding.
+void SetMainCharacterLight(GameCtrl* controller, CreatureObj* creature);
 // The log writer's hook: appends each line to "logfile.txt" in the profile folder.
 void MirrorLogLine(const char* line);

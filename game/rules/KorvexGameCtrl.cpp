@@ -111,6 +111,33 @@ bool KorvexGameCtrl::IsDyingOtherCreature(WorldElem* element) {
 
 void KorvexGameCtrl::SpareTwoArgHook(int, int) {}
 
+// --- new game, level change and the hero -----------------------------------------------------
+
+CreatureObj* KorvexGameCtrl::ChangeLevel(const char* level, String folder, bool restore, int startNumber,
+                                         String startName, bool quiet, bool noLoadingMusic, bool keepMissionLog) {
+  if (GetInputCtrlCount() < 1 || !inputCtrls.GetSlot(0)) Error("Invalid input selected: %i", 0);
+  SaveCharacter(0);
+  CreatureObj* entered =
+      GameNetworkNode::ChangeLevel(level, folder, restore, startNumber, startName, quiet, noLoadingMusic, keepMissionLog);
+  if (entered && (!loadingSavedGame || restore)) CallLevelOnEnter(entered);
+  return entered;
+}
+
+int KorvexGameCtrl::LoadGame(int type, int, int) {
+  WriteLog("Load game");
+  if (type == -2) {
+    StartNewGame(nullptr);
+    LoadSkills();
+    return 1;
+  }
+  if (testChar > 0 || type == -1) {
+    StartNewGame(currentLevelName.CStr());
+    LoadSkills();
+    return 1;
+  }
+  return 0;
+}
+
 // --- items, picking, damage records -----------------------------------------------------------
 
 void KorvexGameCtrl::OnInventoryItemAdded(Inventory* inventory, ItemBase* item) {
@@ -325,7 +352,7 @@ void KorvexGameCtrl::EnterMenuState() {
   AddInputCtrl(new KorvexInputCtrl(3), 3);
   WriteLog("Inputs created");
   networkStateFlag = 0;
-  StartNewGame((levelFolderPrefix + "menu.cfg").CStr(), 0);
+  StartNewGame((levelFolderPrefix + "menu.cfg").CStr());
 }
 
 void KorvexGameCtrl::UpdateMenuState(double seconds) {

@@ -41,6 +41,16 @@ class KorvexGameCtrl : public GameNetworkNode {
   CreatureObj* GetMainCharacter() override;
   bool IsMainGuiClosed() override;
 
+  // --- new game, level change and the hero ---
+  // The player's input controller must exist; the hero's character file is written, then
+  // the engine's level change; a level entered in a running game (not by loading a saved
+  // game) runs its onEnter script.
+  CreatureObj* ChangeLevel(const char* level, String folder, bool restore, int startNumber, String startName,
+                           bool quiet, bool noLoadingMusic, bool keepMissionLog = false) override;
+  // Without a character file: type -2 starts a new game on the start level, type -1 and the
+  // test characters a new game on the current level.
+  int LoadGame(int type, int keepPosition, int useCurrentLevel) override;
+
   // --- the game's controller overrides: items, picking, damage records ---
   // A quest item that reaches the hero's backpack is listed in the mission log; in a
   // multiplayer game a change of the hero's equipment is sent to the peers.

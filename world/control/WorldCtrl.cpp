@@ -281,6 +281,12 @@ void WorldCtrl::OnWallAdded(int id) {
   if (gameCtrl) gameCtrl->OnWallAdded(id);
 }
 
+void WorldCtrl::OnLevelFileRead() {
+  if (!gameCtrl) return;
+  gameCtrl->LoadLevelObjectCfg();
+  gameCtrl->LoadLevelWallCfg();
+}
+
 void WorldCtrl::ReportLoadProgress(int percent) {
   if (gameCtrl) gameCtrl->UpdateLoadingScreen(float(percent), gameCtrl->loadingScreenText);
 }

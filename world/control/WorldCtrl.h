@@ -94,6 +94,8 @@ class WorldCtrl : public VSD_Viewer {
 
  protected:
   void ReportLoadProgress(int percent) override;
+  // The controller loads the level's world-object and wall configurations.
+  void OnLevelFileRead() override;
   void OnWallAdded(int id) override;
 
  public:

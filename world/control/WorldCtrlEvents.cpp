@@ -27,11 +27,6 @@ struct UseRecord {
   uint8_t pad[2];
   int32_t userId;
 };
-struct LevelChangeRecord {
-  char file[128];
-  char entry[64];
-  int32_t value;
-};
 struct RunScriptRecord {
   char name[256];
   char label[256];

@@ -67,3 +67,11 @@ struct WorldEvent {
     dueTime = 0.0;
   }
 };
+
+// The payload of a level-change event: the level file, the start position's world ID and the
+// start position's number (-1 when the world ID names it).
+struct LevelChangeRecord {
+  char file[128];
+  char entry[64];
+  int32_t value;
+};

@@ -49,6 +49,7 @@ int VSD_Viewer::LoadLevel(const char* name, int createWalls, int skipFloor) {
     return -1;
   }
   WriteLog("LoadFile() done");
+  OnLevelFileRead();
   if (createWalls)
     for (VSD_WallRecord& record : wallRecords) CreateWall(record, 0, 1, 1);
 

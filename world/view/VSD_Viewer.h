@@ -475,6 +475,9 @@ class VSD_Viewer : public ErrorClass {
   // Hooks of world control: the loading screen's progress and the controller's wall-added
   // notice.
   virtual void ReportLoadProgress(int percent) { (void)percent; }
+  // The level file has been read: its object and wall file lists are known, and the game's
+  // data may load the configurations they name before the placements are resolved.
+  virtual void OnLevelFileRead() {}
   virtual void OnWallAdded(int id) { (void)id; }
   const EngineSettings* engineSettings = nullptr;
   const GameConstants* gameConstants = nullptr;

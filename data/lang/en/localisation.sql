@@ -75,6 +75,7 @@ INSERT INTO Subtitles (id, value, speaker, content) VALUES
 
 CREATE TABLE level (id TEXT NOT NULL, content TEXT);
 INSERT INTO level (id, content) VALUES
-  ('DB:village', 'Brask Village');
+  ('DB:village', 'Brask Village'),
+  ('DB:cellar', 'The Old Cellar');
 
 COMMIT;

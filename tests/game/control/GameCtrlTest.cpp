@@ -394,17 +394,18 @@ TEST_F(GameCtrlTest, InputCtrlIndexAndGotoLevel) {
   struct LevelCtrl : GameCtrl {
     std::string args;
     CreatureObj hero;
-    CreatureObj* ChangeLevel(const char* level, const char* start, int a, int b, int c, int d, int e) override {
-      args = std::string(level) + "|" + start + "|" + std::to_string(a) + std::to_string(b) + std::to_string(c) +
-             std::to_string(d) + std::to_string(e);
+    CreatureObj* ChangeLevel(const char* level, String folder, bool restore, int start, String startName, bool quiet,
+                             bool noLoadingMusic, bool) override {
+      args = std::string(level) + "|" + folder.CStr() + "|" + std::to_string(restore) + std::to_string(start) + "|" +
+             startName.CStr() + "|" + std::to_string(quiet) + std::to_string(noLoadingMusic);
       return &hero;
     }
   } level;
-  EXPECT_EQ(level.GotoLevel("levels/a.cfg", 4, 5), &level.hero);
-  EXPECT_EQ(level.args, "levels/a.cfg||14501");
+  EXPECT_EQ(level.GotoLevel("levels/a.cfg", 4, "east"), &level.hero);
+  EXPECT_EQ(level.args, "levels/a.cfg||14|east|01");
   EXPECT_EQ(level.GetMainCharacter(), nullptr);  // network-state flag clear
   level.networkStateFlag = 1;
-  level.GotoLevel("levels/a.cfg", 4, 5);
+  level.GotoLevel("levels/a.cfg", 4, "east");
   EXPECT_EQ(level.GetMainCharacter(), &level.hero);
 }
 

@@ -304,13 +304,15 @@ TEST_F(GameFunctionTest, AreaLevelRoundsAndAddsTheHero) {
   world.monsterLevelMin = 6;
   world.monsterLevelMax = 3;
 
-  CreatureObj hero;
-  hero.level = 4;
-  ctrl.SetMainCharacter(&hero);
-  EXPECT_EQ(ctrl.GetAreaLevel(0.5f), 4);
-  world.addHeroLevelToMonsterLevel = true;
-  EXPECT_EQ(ctrl.GetAreaLevel(0.5f), 8);
-  ctrl.SetMainCharacter(nullptr);
+  {
+    CreatureObj hero;
+    hero.level = 4;
+    ctrl.SetMainCharacter(&hero);
+    EXPECT_EQ(ctrl.GetAreaLevel(0.5f), 4);
+    world.addHeroLevelToMonsterLevel = true;
+    EXPECT_EQ(ctrl.GetAreaLevel(0.5f), 8);
+  }
+  // Without a hero (the one bound is gone) nothing is added.
   EXPECT_EQ(ctrl.GetAreaLevel(0.5f), 4);
 }
 

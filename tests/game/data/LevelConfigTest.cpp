@@ -155,8 +155,7 @@ TEST_F(LevelConfigTest, LevelChangeReadsTheDemoLevel) {
   hero.level = 3;
   ctrl.SetMainCharacter(&hero);
   ctrl.difficulty = 3;
-  ctrl.ChangeLevel("levels/demo/demo.cfg", "", 0, 0, 0, 0, 0);
-  EXPECT_EQ(ctrl.GetLevelNameString(), "levels/demo/demo.cfg");
+  ctrl.LoadLevelConfig("levels/demo/demo.cfg");
   EXPECT_EQ(ctrl.GetLevelConfigEntry(), 2);
   const WorldCtrl& level = ctrl.GetWorld();
   EXPECT_EQ(level.levelID, "demo");
@@ -167,7 +166,7 @@ TEST_F(LevelConfigTest, LevelChangeReadsTheDemoLevel) {
   EXPECT_TRUE(level.levelLightOn);
 
   ctrl.difficulty = 1;
-  ctrl.ChangeLevel("levels/demo/demo.cfg", "", 0, 0, 0, 0, 0);
+  ctrl.LoadLevelConfig("levels/demo/demo.cfg");
   EXPECT_EQ(ctrl.GetLevelConfigEntry(), 0);
   EXPECT_EQ(ctrl.GetAreaLevel(0.5f), 2);
   EXPECT_FLOAT_EQ(level.gold, 1.2f);

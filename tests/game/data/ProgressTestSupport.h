@@ -32,6 +32,8 @@ class ProgressCtrl : public GameCtrl {
   }
   int guiUpdates = 0;
   void UpdateGameGuis() override { ++guiUpdates; }
+  // A new game's level is not loaded: these tests look at the game data a new game reads.
+  CreatureObj* ChangeLevel(const char*, String, bool, int, String, bool, bool, bool) override { return nullptr; }
   // Loads item definitions (entries named by desc) from a file.
   bool LoadItemNames(const char* file) { return OpenConfigFile(itemEntries, file); }
 };

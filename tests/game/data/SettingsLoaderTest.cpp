@@ -30,6 +30,8 @@ class TestCtrl : public GameCtrl {
   using GameCtrl::creatureTable;
   using GameCtrl::levelConfig;
   using GameCtrl::objectTable;
+  // A new game's level is not loaded: these tests look at the game data a new game reads.
+  CreatureObj* ChangeLevel(const char*, String, bool, int, String, bool, bool, bool) override { return nullptr; }
 };
 
 void LoadConfig(ConfigFileReader& reader, const std::string& text) {
@@ -150,13 +152,13 @@ TEST_F(SettingsLoaderTest, ConstantsChangeMakesLinkedReadersReload) {
 
   WriteWholeFile("cfg/constants.cfg", "Fast = 5\nSlow = 1\n");
   TouchLater("cfg/constants.cfg", 10);
-  ctrl.StartNewGame("levels\\start.cfg", 0);  // without debug: nothing is read again
+  ctrl.StartNewGame("levels\\start.cfg");  // without debug: nothing is read again
   ASSERT_TRUE(ctrl.GetNamedConstants().Lookup("Fast", value));
   EXPECT_EQ(value, 3);
   EXPECT_FALSE(ctrl.objectTable.HasChanged());
 
   g_DebugMode = 1;
-  ctrl.StartNewGame("levels\\start.cfg", 0);
+  ctrl.StartNewGame("levels\\start.cfg");
   ASSERT_TRUE(ctrl.GetNamedConstants().Lookup("Fast", value));
   EXPECT_EQ(value, 5);
   // The object file did not change, yet the new game's 3D object loader read it again.

@@ -245,10 +245,10 @@ TEST_F(StoriesTest, AFileWithoutEntriesGivesNoStoriesAndAMissingFileIsReported) 
 TEST_F(StoriesTest, ANewGameReadsTheStoriesAgain) {
   Write("#\ndesc=\"S\"\nvalue 0 \"a\"\nvalue 1 \"b\"\n");
   ProgressCtrl ctrl;
-  ctrl.StartNewGame("start", 0);
+  ctrl.StartNewGame("start");
   ASSERT_NE(ctrl.GetStories().Find("S"), nullptr);
   ctrl.GetStories().Find("S")->value = 1;
-  ctrl.StartNewGame("start", 0);
+  ctrl.StartNewGame("start");
   EXPECT_EQ(ctrl.GetStories().Find("S")->value, 0);
 }
 

@@ -29,14 +29,29 @@ int CountOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-// One run's pair of objects, made by the program's factories and destroyed as the run does.
+// The demo levels (the states load the start level and the menu level) with the 3D object
+// and creature files their objects name, which the controller reads when it is made.
+void StageDemoLevels() {
+  const auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
+  std::filesystem::copy(BRASK_BUILD_DATA_DIR "/levels", "levels", options);
+  std::filesystem::create_directories("cfg");
+  for (const char* file : {"cfg/3dobjs.cfg", "cfg/3dCreatures.cfg"})
+    std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR "/") + file, file,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+// One run's pair of objects, made by the program's factories and destroyed as the run does;
+// the start level is the demo's.
 struct GameRun {
   KorvexGameCtrl* ctrl;
   KorvexGameStateManager* manager;
   GameRun() {
+    StageDemoLevels();
     ctrl = static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl());
     manager = static_cast<KorvexGameStateManager*>(CreateKorvexGameStateManager());
     ctrl->SetStateManager(manager);
+    WriteWholeFile("start_level.cfg", "level=\"levels\\village\\village.cfg\"\n");
+    ctrl->LoadSettingsFile("start_level.cfg");
   }
   ~GameRun() {
     delete manager;
@@ -159,7 +174,8 @@ TEST_F(KorvexGameCtrlTest, UpdatesStepTheStateThatIsCurrent) {
   run.manager->SetState(100);
   run.manager->Update(0.1);
   EXPECT_EQ(world.updateCount, 2);
-  EXPECT_NEAR(run.ctrl->GetGameClock(), 0.2, 1e-6);
+  // Entering the game started a new game: its clock began at 0.
+  EXPECT_NEAR(run.ctrl->GetGameClock(), 0.1, 1e-6);
   run.manager->Render();
 
   // A frozen game with "NoPRShader" does nothing at all, not even the camera.
@@ -177,9 +193,10 @@ TEST_F(KorvexGameCtrlTest, UpdatesStepTheStateThatIsCurrent) {
 
   // Skipped time counts only in a network game.
   run.manager->OnSkippedTime(5.0);
-  EXPECT_NEAR(run.ctrl->GetGameClock(), 0.2, 1e-6);
+  EXPECT_NEAR(run.ctrl->GetGameClock(), 0.1, 1e-6);
+  const int stops = world.stopAllSoundsCount;
   run.manager->OnDeactivate();
-  EXPECT_EQ(world.stopAllSoundsCount, 1);
+  EXPECT_EQ(world.stopAllSoundsCount, stops + 1);
 }
 
 // With the debug step switch on the game stands still, but for a step of 0.1 s in a frame
