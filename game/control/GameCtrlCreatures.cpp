@@ -248,7 +248,7 @@ CreatureObj* GameCtrl::ReadCreatureEntry(const char* name, int worldEntry, int o
     const int invCount = keys.Nums("invSize", inv, 2);
     if (invCount == 2) {
       const int w = TruncateToInt(inv[0]), h = TruncateToInt(inv[1]);
-      proto.CreateInventory(w > 0 && h > 0 ? w * h : 0);
+      proto.CreateInventory(w > 0 && h > 0 ? TruncateToInt(double(w) * double(h)) : 0);
       proto.GetInventory()->gridWidth = w;
       proto.GetInventory()->gridHeight = h;
     } else if (invCount == 1) {
@@ -372,10 +372,11 @@ void GameCtrl::ReadCreatureAttackData(CreatureObj* creature, ConfigFileReader* r
   int levelAdd = 0;
   keys.Int("levelAdd", levelAdd);
   int level;
+  // Sums of levels from files stop at the int range.
   if (keys.Int("level", level)) {
-    SetCharacterLevel(creature, level + levelAdd);
+    SetCharacterLevel(creature, TruncateToInt(double(level) + double(levelAdd)));
   } else if (applyAreaLevel) {
-    const int areaLevel = GetAreaLevel(levelRel) + levelAdd;
+    const int areaLevel = TruncateToInt(double(GetAreaLevel(levelRel)) + double(levelAdd));
     if (areaLevel != 1) SetCharacterLevel(creature, areaLevel);
   }
   if (keys.Num("AttackAndMove", value)) c.attackAndMove = value != 0 ? 1 : 0;

@@ -537,8 +537,9 @@ void GameCtrl::ReadWorldObjectEntry(WorldElem* element, int entry, WorldObjectCr
   keys.Str("DlgPic", element->dlgPic);
   float inv[2];
   const int invCount = keys.Nums("invSize", inv, 2);
-  if (invCount == 2) element->CreateInventory(int(inv[0]) * int(inv[1]));
-  else if (invCount == 1 && int(inv[0]) > 0) element->CreateInventory(int(inv[0]));
+  // Sizes from files stop at the int range.
+  if (invCount == 2) element->CreateInventory(TruncateToInt(double(TruncateToInt(inv[0])) * TruncateToInt(inv[1])));
+  else if (invCount == 1 && TruncateToInt(inv[0]) > 0) element->CreateInventory(TruncateToInt(inv[0]));
   if (element->GetInventory() && keys.Str("invType", text)) {
     const int type = ParseInventoryType(text.CStr());
     if (type == 0) Error("Unknown inventory type for object: '%s'", element->cfgID.CStr());
