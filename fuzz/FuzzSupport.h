@@ -27,6 +27,24 @@ inline void WriteFile(const std::string& name, const uint8_t* data, size_t size)
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
+// A small text model for the targets whose configuration names model files: one triangle
+// under a turning root and a head.
+inline constexpr const char* kSmallModel =
+    "*3DSMAX_RTXEXPORT 211\n*SCENE {\n  *SCENE_FIRSTFRAME 0\n  *SCENE_LASTFRAME 10\n  *SCENE_FRAMESPEED 30\n"
+    "  *SCENE_TICKSPERFRAME 160\n}\n"
+    "*HELPEROBJECT {\n  *NODE_NAME \"creature_root\"\n  *NODE_TM { *TM_ROW0 1 0 0 *TM_ROW1 0 1 0 *TM_ROW2 0 0 1 "
+    "*TM_ROW3 0 0 0 *TM_POS 0 0 0 *TM_ROTAXIS 0 0 1 *TM_ROTANGLE 0 *TM_SCALE 1 1 1 }\n"
+    "  *TM_ANIMATION { *CONTROL_ROT_LINEAR { *CONTROL_ROT_KEY 0 0 0 1 0 *CONTROL_ROT_KEY 1600 0 0 1 1 } }\n}\n"
+    "*HELPEROBJECT {\n  *NODE_NAME \"creature_head\"\n  *NODE_PARENT \"creature_root\"\n"
+    "  *NODE_TM { *TM_ROW0 1 0 0 *TM_ROW1 0 1 0 *TM_ROW2 0 0 1 *TM_ROW3 0 0 1 *TM_POS 0 0 1 *TM_ROTAXIS 0 0 1 "
+    "*TM_ROTANGLE 0 *TM_SCALE 1 1 1 }\n}\n"
+    "*GEOMOBJECT {\n  *NODE_NAME \"creature\"\n  *NODE_TM { *TM_ROW0 1 0 0 *TM_ROW1 0 1 0 *TM_ROW2 0 0 1 "
+    "*TM_ROW3 0 0 0 *TM_POS 0 0 0 *TM_ROTAXIS 0 0 1 *TM_ROTANGLE 0 *TM_SCALE 1 1 1 }\n"
+    "  *MESH {\n    *MESH_NUMVERTEX 3\n    *MESH_NUMFACES 1\n"
+    "    *MESH_VERTEX_LIST { *MESH_VERTEX 0 0 0 0 *MESH_VERTEX 1 1 0 0 *MESH_VERTEX 2 0 0 1 }\n"
+    "    *MESH_FACE_LIST { *MESH_FACE 0: A: 0 B: 1 C: 2 AB: 1 BC: 1 CA: 1 *MESH_SMOOTHING 1 *MESH_MTLID 0 }\n"
+    "  }\n}\n";
+
 // A file that every process of a fork-mode run shares, written beside its place and renamed
 // into it, so that no process reads it half-written.
 inline void WriteShared(const std::string& name, const char* text) {

@@ -1,7 +1,11 @@
 // The creature model file (cfg\3dCreatures.cfg) and the creature entries of a level's
 // world-object configuration on one input cut at a "\n#--\n" line: the model file is read as
 // at the controller's start and every world-object entry (the first 16) is created through
-// the factory; errors of bad entries end that entry only.
+// the factory, which builds each creature entry's prototype (model scene, cycle set, effect
+// slots, variants, inventory, combat settings, bone weights) on first use; errors of bad
+// entries end that entry only. The folder holds one small skinned model
+// (graphics\models\creature.rtx), a cycle set "hero" on it and a bone weight table
+// (bones.txt) for the entries to name.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +32,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The model file has a fixed name below cfg/ of the folder the target runs in (its own, as
   // tools/fuzz.sh runs it); every input rewrites it.
   std::filesystem::create_directories("cfg");
-  if (!std::filesystem::exists("cfg/anicycles.cfg")) fuzz::WriteShared("cfg/anicycles.cfg", "");
+  std::filesystem::create_directories("graphics/models");
+  fuzz::WriteShared("graphics/models/creature.rtx", fuzz::kSmallModel);
+  fuzz::WriteShared("cfg/anicycles.cfg",
+                    "#hero\ndesc=\"hero\"\nacBored1=\"graphics\\models\\creature.rtx\"\nacBoredEnd1=10\n"
+                    "acBored2=\"graphics\\models\\creature.rtx\"\n");
+  fuzz::WriteShared("bones.txt", "\"creature_root\" 0.5\n\"creature_head\" 1 ; the head\n");
   g_Ctrl = std::make_unique<GameCtrl>();
   std::atexit(DeleteController);
   return 0;

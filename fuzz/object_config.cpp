@@ -2,7 +2,7 @@
 // at "\n#--\n" lines: the 3D object file (cfg\3dobjs.cfg), a level's world-object
 // configuration and its wall configuration. Every world-object entry (the first 16) is then
 // created through the factory, with its children, lights, events and effects; errors of bad
-// entries end that entry only.
+// entries end that entry only. The folder holds one small model (graphics\models\object.rtx).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +30,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // tools/fuzz.sh runs it); every input rewrites it.
   std::filesystem::create_directories("cfg");
   if (!std::filesystem::exists("cfg/anicycles.cfg")) fuzz::WriteShared("cfg/anicycles.cfg", "");
+  // The model that the seeds' 3D objects name.
+  std::filesystem::create_directories("graphics/models");
+  fuzz::WriteShared("graphics/models/object.rtx", fuzz::kSmallModel);
   g_Ctrl = std::make_unique<GameCtrl>();
   std::atexit(DeleteController);
   return 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/ConfigFileReader.h"
+#include "core/NumericCast.h"
 #include "core/String.h"
 #include "world/objects/WorldElem.h"
 
@@ -46,7 +47,7 @@ class EntryKeys {
   bool Int(const char* key, T& out, int index = -1) {
     float value;
     if (!Num(key, value, index)) return false;
-    out = T(int64_t(value));
+    out = T(TruncateToInt64(value));
     return true;
   }
   // Up to n numbers of a list; the count read (0 when the key is absent).
@@ -71,7 +72,7 @@ class EntryKeys {
     else std::snprintf(name, sizeof name, "%s", key);
     element->configKeys.Set(name, String(text.c_str()));
   }
-  static int Nearest(float v) { return int(v >= 0.0f ? v + 0.5f : v - 0.5f); }
+  static int Nearest(float v) { return TruncateToInt(v >= 0.0f ? double(v) + 0.5 : double(v) - 0.5); }
   // Colour byte of a 0..1 component: clamped first so that values above 1 do not wrap.
   static uint8_t ColorByte(float v, bool round) {
     if (!(v > 0.0f)) return 0;

@@ -198,7 +198,7 @@ void GameCtrl::InitView() {
 void GameCtrl::PlayStartVideos() {}
 void GameCtrl::LoadItems() {}
 void GameCtrl::LoadGameData() {}
-void GameCtrl::ReadCreatureAttackData(ConfigFileReader*, int, ActionAttack*) {}
+void GameCtrl::ReadCreatureDefence(ConfigFileReader*, int, CreatureObj*) {}
 int GameCtrl::GetEquipmentSlotID(const char*, bool) { return -1; }
 void GameCtrl::GetLoaded3dFileFlags(uint8_t*) {}
 

@@ -159,7 +159,15 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // The keys every kind of world element understands, read from the world-object entry.
   virtual void ReadWorldObjectEntry(WorldElem* element, int entry, WorldObjectCreateOptions& options);
   virtual void ReadDamageValues(ConfigFileReader* reader, int entry, DamageValues* values);
-  virtual void ReadCreatureAttackData(ConfigFileReader* reader, int entry, ActionAttack* action);
+  // The combat, movement, sound, strategy, idle-cycle and variation keys of a creature's entry:
+  // applyAreaLevel derives the level from the area and scales the health by the level's
+  // "MonsterHealth"; fillDefaults derives absent speeds and idle cycles from related keys;
+  // skipCycleSettings leaves out the idle-cycle, variation and bored-speed keys.
+  virtual void ReadCreatureAttackData(CreatureObj* creature, ConfigFileReader* reader, int entry,
+                                      bool applyAreaLevel, bool fillDefaults, bool skipCycleSettings);
+  // The game's own defence and damage keys of a creature made from configuration; nothing in
+  // the engine's controller.
+  virtual void ReadCreatureDefence(ConfigFileReader* reader, int entry, CreatureObj* creature);
   virtual void ReadHitEffects(ConfigFileReader* reader, int entry, DamageValues** record);
   // Reads the attack keys of an ATTACK block into *action; a game's override may replace the
   // record (disposing of the one it replaces) to read its own keys too.
@@ -507,6 +515,26 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // With create false the prototype of 3D object entry `entry` (built on first use, owned
   // here); with create true a new element copied from it, owned by the caller.
   WorldElem* Read3dObjectEntry(int entry, bool create);
+  // A new creature of the creature entry of that name, copied from the entry's prototype
+  // (built on first use); "NetSync" comes from world-object entry worldEntry. With addToWorld
+  // it is registered and handed to input controller `owner` (-1: none); else the caller owns it.
+  CreatureObj* ReadCreatureEntry(const char* name, int worldEntry, int owner, bool addToWorld);
+  // The prototype of creature entry `entry`, null until it was first used.
+  CreatureObj* GetCreaturePrototype(int entry) const {
+    return entry >= 0 && entry < int(creaturePrototypes.size()) ? creaturePrototypes[size_t(entry)].get() : nullptr;
+  }
+  uint32_t GetCreatureStamp(int entry) const {
+    return entry >= 0 && entry < int(creatureStamps.size()) ? creatureStamps[size_t(entry)] : 0;
+  }
+  // One effect slot: key K with no suffix, then 0, 1, 2 ... up to the first absent one from 1
+  // on; with K + "Pos", K + "Object" and K + "Child" of the same suffix.
+  static void ReadEffectSlot(GameCtrl* controller, const char* key, DynaMem<VisualEffectIntern, 4, 1>& slot,
+                             ConfigFileReader* reader, int entry);
+  // The 99 texture variants of one body-part texture slot (key K and its "_spec",
+  // "_selfillum", "_light" and "_opa" forms, each with the variant number appended).
+  void ReadTextureVariants(ConfigFileReader* reader, const char* key, int entry, std::vector<TextureVariant>& slot);
+  // The creature's level and its experience from the experience table.
+  void SetCharacterLevel(CreatureObj* creature, int level);
   // The 3D object entry of the named world object of type "object", with the prototype's
   // main scene and shader; -1 without "type", "id" or 3D object, 0 for another type.
   int FindWorldObjectForItem(const char* name, RVM_3dScene** scene, String* shader);
@@ -514,8 +542,18 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   void ReadObjectAppearance(WorldElem* element, int entry);
   void ReadShaderParams(ConfigFileReader* reader, WorldElem* object, int entry);
   void ReadIllumination(IlluminationData& part, int entry, ConfigFileReader* reader);
-  // Loads a 3D scene file for a world object (load flag 16 keeps it in system memory).
+  // Loads a 3D scene file for a world object (load flag 16 keeps it in system memory): a
+  // ".3sc" file or a text model, with the graphics object when there is one.
   RVM_3dScene* LoadObjectScene(const char* file, int flags);
+  // Puts a freshly loaded model scene into the state world objects use it in: lists compacted,
+  // looping, the world objects' scene options (a creature's show its hierarchy with the
+  // setting "ShowObjectHierarchy").
+  void PrepareWorldObjectScene(RVM_3dScene& scene, bool creature);
+  // Warns of every mesh with more bones than hardware skinning takes.
+  void CheckMeshBoneCount(RVM_3dScene& scene, const char* file);
+  // Looks up the centre object that the model's variation set names ("Center object: %s not
+  // found" when the scene lacks it).
+  void SetCenterObject(WorldElem* object);
   // The scene files loaded so far, in order (each 3D object entry loads its files once).
   const std::vector<String>& GetLoadedSceneFiles() const { return loadedSceneFiles; }
   ConfigFileReader& GetWorldObjectReader() { return worldObjectEntries; }
@@ -963,7 +1001,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   StoryTable stories;
   // --- object and model configuration ---
   // Per entry of cfg\3dobjs.cfg and cfg\3dCreatures.cfg: the prototype and its last use.
-  std::vector<std::unique_ptr<WorldElem>> objectPrototypes, creaturePrototypes;
+  std::vector<std::unique_ptr<WorldElem>> objectPrototypes;
+  std::vector<std::unique_ptr<CreatureObj>> creaturePrototypes;
   std::vector<uint32_t> objectStamps, creatureStamps;
   std::vector<String> loadedSceneFiles;
   // How deep the entry reader is in creating children (an entry naming itself stops here).

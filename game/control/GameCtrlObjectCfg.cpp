@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "engine/gfx/RVM_Gfx.h"
 #include "game/control/EntryKeys.h"
 #include "game/control/ProgramEntry.h"
 #include "game/control/GameCtrl.h"
@@ -105,27 +106,51 @@ void GameCtrl::Load3dCreatures() {
   ReadMainCharacterClasses();
 }
 
-// The scene files themselves are read by the scene layer's loader once the graphics layer
-// hands it the file; until then a world object's scene is an empty scene under the file's name.
 RVM_3dScene* GameCtrl::LoadObjectScene(const char* file, int flags) {
-  (void)flags;
-  auto* scene = new RVM_3dScene;
-  scene->SetObjectName(file ? file : "");
+  auto scene = std::make_unique<RVM_3dScene>();
   loadedSceneFiles.push_back(String(file ? file : ""));
-  return scene;
+  // A model that cannot be read stops the configuration that names it, as the controller's
+  // own errors do.
+  try {
+    RVM_Gfx::LoadScene(g_Gfx, file ? file : "", *scene, flags);
+  } catch (const RVM_Error& error) {
+    Error("%s", error.text);
+  }
+  return scene.release();
 }
 
-namespace {
-
-// Puts a freshly loaded scene into the state world objects use it in: lists compacted,
-// looping, the scene's default settings.
-void PrepareWorldObjectScene(RVM_3dScene& scene) {
+void GameCtrl::PrepareWorldObjectScene(RVM_3dScene& scene, bool creature) {
   scene.Compact();
   scene.SetDoLoop(1);
-  scene.ResetSettings();
+  // A new scene's options, with the scene's own lights off; a creature shows its helpers and
+  // mesh bounds when the hierarchy display is asked for.
+  RVM_SceneSettings options;
+  options.lightsSwitch = 0;
+  if (creature && engineSettings.showObjectHierarchy != 0) {
+    options.helperMarkers = -1;
+    options.meshBoundsDisplay = 1;
+  }
+  scene.settings = options;
+  scene.SetActiveCamera(scene.activeCamera);
 }
 
-}  // namespace
+void GameCtrl::CheckMeshBoneCount(RVM_3dScene& scene, const char* file) {
+  if (!g_Gfx) return;
+  for (int i = 0; i < scene.GetMeshCount(); ++i) {
+    RVM_Mesh* mesh = scene.GetMeshAt(i);
+    if (mesh && mesh->GetBoneCount() > g_Gfx->maxBonesForHWSkinning)
+      Warning("Mesh '%s' has too many (%i) bones (File: '%s')", mesh->GetObjectName().CStr(), mesh->GetBoneCount(),
+              file ? file : "");
+  }
+}
+
+void GameCtrl::SetCenterObject(WorldElem* object) {
+  if (!object || !object->sceneData || !object->sceneData->model) return;
+  ObjectModel& model = *object->sceneData->model;
+  const String& name = model.variations.centerObject;
+  if (!model.scene || name.IsEmpty() || name.EqualsNoCase("none")) return;
+  if (!model.scene->GetObjectByName(name.CStr(), 1)) Warning("Center object: %s not found", name.CStr());
+}
 
 // --- 3D object entries and their prototypes -------------------------------------------------
 
@@ -182,10 +207,11 @@ WorldElem* GameCtrl::Read3dObjectEntry(int entry, bool create) {
   if (keys.Str("sFileBack", back)) {
     model->backScene.reset(LoadObjectScene(back.CStr(), flags));
     model->backFile = back;
-    PrepareWorldObjectScene(*model->backScene);
+    PrepareWorldObjectScene(*model->backScene, false);
   }
   if (model->scene->FindMesh("FloorObject", 1)) data.floorMode = 2;
-  PrepareWorldObjectScene(*model->scene);
+  CheckMeshBoneCount(*model->scene, file);
+  PrepareWorldObjectScene(*model->scene, false);
   data.objectIndex = entry;
 
   // Scale, mirror, rotation and offset of both scenes.
@@ -219,6 +245,7 @@ WorldElem* GameCtrl::Read3dObjectEntry(int entry, bool create) {
   keys.Str("CenterObj", model->variations.centerObject);
   keys.Nums("CenterPos", model->variations.centerPos, 3);
   data.model = model;
+  SetCenterObject(prototype.get());
   ReadShaderParams(&objectTable, prototype.get(), entry);
 
   String sceneName;

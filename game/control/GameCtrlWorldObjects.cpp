@@ -1,10 +1,12 @@
 // The world-object factory: a world-object configuration entry becomes a live element (light,
 // scene object, creature, start position, visibility area, event area) or spawns an effect;
 // the common entry keys of every kind, the children, the move path and the trigger keys.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
+#include "core/NumericCast.h"
 #include "core/Utf8.h"
 #include "game/control/EntryKeys.h"
 #include "game/control/GameCtrl.h"
@@ -223,45 +225,59 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
       Error("Creature %i without 'id' entry", entry);
       return nullptr;
     }
-    if (creatureTable.FindEntry(id.CStr()) < 0) {
-      Error("Creature '%s' not found", id.CStr());
-      return nullptr;
-    }
-    CreatureObj* creature = NewCreatureObj();
-    std::unique_ptr<CreatureObj> owned(creature);
+    CreatureObj* creature =
+        ReadCreatureEntry(id.CStr(), entry, options.restoring ? -1 : options.owner, options.addToWorld);
+    if (!creature) return nullptr;
+    // An unregistered creature belongs to the caller once it is returned; until then here.
+    std::unique_ptr<CreatureObj> owned(options.addToWorld ? nullptr : creature);
     creature->configEntry = entry;
-    creature->world = &world;
     EntryKeys keys(&reader, entry, creature);
     keys.Keep("id", -1, std::string("\"") + id.CStr() + "\"");
-    if (options.addToWorld && world.AddObj(owned.release(), 1, false) < 0) return nullptr;
     ReadObjectAppearance(creature, entry);
     creature->SetAngle(options.angle);
     Place(creature, options, false);
     creature->SetFacing(options.angle);
+    ReadCreatureAttackData(creature, &reader, entry, options.readAttackData, false, false);
     ReadWorldObjectEntry(creature, entry, options);
-    float value;
-    keys.Num("acWalkSpd", value);
+    keys.Num("acWalkSpd", creature->walkCycleScale);
     creature->OnInit();
     ApplyObjectScaleFactor(creature);
-    // A bigger creature walks with longer steps: its speed grows with the root of its scale.
-    if (!options.restoring && std::fabs(objectScaleFactor - 1.0f) > 0.001f) {
-      const float k = std::sqrt(objectScaleFactor);
-      creature->moveSpeed *= k;
-      if (keys.Num("acWalkSpd", value)) keys.Keep("acWalkSpd", -1, FormatTrimmedDouble(value / k).CStr());
-    }
+    ReadCreatureDefence(&reader, entry, creature);
     for (int n = 1; n <= 16; ++n) {
       String target;
       keys.Str("AI_Target", target, n);
     }
+    float value;
     keys.Num("InheritAITargets", value);
-    String script;
-    for (const char* key : {"onKill", "onKill2", "onAction"}) keys.Str(key, script);
+    // A bigger creature walks with longer steps: its speeds and health grow with the root of
+    // its scale, its walking animation slows by it.
+    if (!options.restoring && std::fabs(objectScaleFactor - 1.0f) > 0.001f) {
+      const float k = std::sqrt(objectScaleFactor);
+      creature->walkCycleScale /= k;
+      for (float* speed : {&creature->moveSpeed, &creature->spdMoveBack, &creature->spdMoveSide,
+                           &creature->spdMoveCombat, &creature->spdMoveBackCombat, &creature->spdMoveSideCombat})
+        *speed *= k;
+      if (options.addToWorld) {
+        auto scaled = [k](float v) { return std::max(1.0f, float(TruncateToInt(v * k + 0.5f))); };
+        creature->SetMaxHealth(scaled(creature->GetMaxHealth(0)));
+        if (creature->health > 0) creature->health = scaled(creature->health);
+      }
+    }
+    for (const char* key : {"onKill", "onKill2", "onAction"}) {
+      String script;
+      keys.Str(key, script);
+    }
     reader.GetString("onKill", creature->onKill, entry);
     reader.GetString("onKill2", creature->onKill2, entry);
+    reader.GetString("onAction", creature->onAction, entry);
     if (!options.restoring) {
       int dead = 0;
       if (keys.Int("dead", dead) && dead != 0) creature->Die();
     }
+    // Full energy and health stay full with the modifiers.
+    auto full = [](float current, float base) { return std::fabs(current - base) <= 1e-6f * std::fabs(base); };
+    if (full(creature->mana, creature->GetMaxMana(0))) creature->mana = creature->GetMaxMana(1);
+    if (full(creature->health, creature->GetMaxHealth(0))) creature->health = creature->GetMaxHealth(1);
     owned.release();
     return creature;
   }
@@ -521,8 +537,9 @@ void GameCtrl::ReadWorldObjectEntry(WorldElem* element, int entry, WorldObjectCr
   keys.Str("DlgPic", element->dlgPic);
   float inv[2];
   const int invCount = keys.Nums("invSize", inv, 2);
-  if (invCount == 2) element->CreateInventory(int(inv[0]) * int(inv[1]));
-  else if (invCount == 1 && int(inv[0]) > 0) element->CreateInventory(int(inv[0]));
+  // Sizes from files stop at the int range.
+  if (invCount == 2) element->CreateInventory(TruncateToInt(double(TruncateToInt(inv[0])) * TruncateToInt(inv[1])));
+  else if (invCount == 1 && TruncateToInt(inv[0]) > 0) element->CreateInventory(TruncateToInt(inv[0]));
   if (element->GetInventory() && keys.Str("invType", text)) {
     const int type = ParseInventoryType(text.CStr());
     if (type == 0) Error("Unknown inventory type for object: '%s'", element->cfgID.CStr());

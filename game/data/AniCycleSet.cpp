@@ -124,6 +124,15 @@ class SetReader {
   const AniCycleSplineReader& readSpline;
 };
 
+// Loads a cycle's keys; a file the scene layer cannot read is the reporter's error.
+void PrepareCycle(AniCycle& cycle, ErrorClass& reporter) {
+  try {
+    cycle.Prepare();
+  } catch (const RVM_Error& error) {
+    reporter.Error("%s", error.text);
+  }
+}
+
 }  // namespace
 
 void ReadAniCycleSet(ConfigFileReader& reader, int entry, AniCycleSet& set, ErrorClass& reporter,
@@ -136,18 +145,18 @@ void ReadAniCycleSet(ConfigFileReader& reader, int entry, AniCycleSet& set, Erro
     if (in.ReadCycle("acBored", i, i - 1, false)) ++set.boredCount;
   if (set.boredCount == 0 || !bored1->HasFile())
     reporter.Error("Bored cycle 1 not specified in cycle set '%s'!", reader.GetEntryDesc(entry));
-  set.cycles[0].Prepare();
+  PrepareCycle(set.cycles[0], reporter);
 
   for (const NamedCycle& named : kNamedCycles) {
     AniCycle& cycle = set.cycles[named.id];
     if (in.ReadCycle(named.key, -1, named.id, named.loop)) {
-      if (named.id == AniCycleSet::kWalk) cycle.Prepare();
+      if (named.id == AniCycleSet::kWalk) PrepareCycle(cycle, reporter);
       continue;
     }
     switch (named.id) {
       case AniCycleSet::kWalk:
         cycle = *bored1;
-        cycle.Prepare();
+        PrepareCycle(cycle, reporter);
         break;
       case AniCycleSet::kRun:
         cycle = set.cycles[AniCycleSet::kWalk];
@@ -176,6 +185,6 @@ void ReadAniCycleSet(ConfigFileReader& reader, int entry, AniCycleSet& set, Erro
 
   // Every cycle that names a file is prepared, whichever group it was read in.
   for (AniCycle& cycle : set.cycles)
-    if (cycle.HasFile() && !cycle.prepared) cycle.Prepare();
+    if (cycle.HasFile() && !cycle.prepared) PrepareCycle(cycle, reporter);
   set.loaded = 1;
 }

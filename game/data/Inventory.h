@@ -25,6 +25,9 @@ class Inventory {
  public:
   // Inventory types: 0 unset, 5 default, 9 none, 10 riddle.
   int32_t type = 0;
+  // The slot count (-1 unlimited) and, for a grid inventory, its width and height.
+  int32_t size = -1;
+  int32_t gridWidth = 0, gridHeight = 0;
   // Owned items in inventory order.
   DynaPtrList<ItemBase*, 8, 0> items;
   // The creature or object that carries the inventory, or null.

@@ -2,7 +2,7 @@
 // model format, and the hero's cycle files below models/hero/. The hero and the two creature kinds are skinned meshes on a small skeleton
 // with the cycles idle, walk, attack, hit and die laid one after another on the time line
 // (frames in kCycles); the props are a chest with an opening lid, a door, a torch with its
-// light, a house and a sword. Everything is computed from the tables below with fixed
+// light and its bracket, a house, a sword, a well, a barrel and a bucket. Everything is computed from the tables below with fixed
 // formatting, so every run writes the same bytes.
 
 #include <cmath>
@@ -337,6 +337,27 @@ int main(int argc, char** argv) {
             {{{0, 0, 1.5}, {3, 2.5, 1.5}, 0}, {{0, 0, 3.4}, {3.3, 2.8, 0.4}, 0}, {{0, -2.55, 0.9}, {0.6, 0.05, 0.9}, 0}},
             {}, {}, 0);
     Write(models / "house.rtx", t.s);
+  }
+  // The simple props of the demo levels: boxes of one material each.
+  const struct {
+    const char* name;
+    const char* texture;
+    std::vector<Box> boxes;
+  } props[] = {
+      {"well", "well_stone",
+       {{{0, -0.55, 0.4}, {0.6, 0.05, 0.4}, 0}, {{0, 0.55, 0.4}, {0.6, 0.05, 0.4}, 0},
+        {{-0.55, 0, 0.4}, {0.05, 0.5, 0.4}, 0}, {{0.55, 0, 0.4}, {0.05, 0.5, 0.4}, 0},
+        {{0, 0, 1.6}, {0.7, 0.7, 0.05}, 0}}},
+      {"barrel", "barrel_wood", {{{0, 0, 0.45}, {0.3, 0.3, 0.45}, 0}}},
+      {"bucket", "bucket_wood", {{{0, 0, 0.15}, {0.15, 0.15, 0.15}, 0}}},
+      {"torch_back", "torch_wood", {{{0, 0.05, 0.5}, {0.08, 0.02, 0.12}, 0}}},
+  };
+  for (const auto& prop : props) {
+    Text t;
+    Header(t, 0);
+    Materials(t, {prop.texture});
+    BoxMesh(t, prop.name, nullptr, {0, 0, 0}, prop.boxes, {}, {}, 0);
+    Write(models / (std::string(prop.name) + ".rtx"), t.s);
   }
   {
     Text t;

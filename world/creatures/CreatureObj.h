@@ -1,13 +1,86 @@
 #pragma once
 // The creature as world control and the game controller see it: level, class bits, party,
-// health and the can-act query, the kill scripts and the death. The creatures' subsystem
-// fills in the rest.
+// health and the can-act query, the kill scripts and the death, and the values that its
+// configuration entries set. The creatures' subsystem fills in the rest.
 
 #include <cstdint>
+#include <memory>
 
+#include "core/BezierSpline.h"
+#include "game/data/GameFunction.h"
+#include "world/creatures/CreatureModelData.h"
 #include "world/objects/WorldElem.h"
 
-class CreatureObj : public WorldElem {
+struct KI_Strategy;
+
+// The values a creature takes from its creature entry and its world-object entry (combat,
+// movement, sounds, idle cycles, body-part variations); a creature copied from its entry's
+// prototype takes them all.
+struct CreatureValues {
+  static constexpr int kWeaponAttackCount = 4;
+  static constexpr int kVariationSlots = 9;
+  // The bored (idle) cycles in the order of their keys.
+  enum BoredCycleKind {
+    kBored, kBoredExhausted, kBoredVeryExhausted, kBoredStaff, kBoredStaffExhausted, kBoredStaffVeryExhausted,
+    kBoredDialog, kBoredStaffDialog, kBoredPose, kBoredStaffPose, kBoredKindCount
+  };
+  // The creature sounds in the order of their keys ("sndDie" ... "sndBored").
+  enum CreatureSound { kSndDie, kSndHit, kSndSpotEnemy, kSndBlock, kSndMove, kSndBored, kCreatureSoundCount };
+
+  float maxHealth = 100.0f;
+  float mana = 0.0f;
+  float maxMana = 100.0f;
+  int32_t attackAndMove = 0;
+  int32_t weaponAttack[kWeaponAttackCount] = {-1, -1, -1, -1};
+  uint8_t bossMonster = 0;
+  uint32_t guiColor = 0xFFFFFFFFu;
+  uint8_t causeFightMusic = 1;
+  float freezeTimeModify = 1.0f, stunTimeModify = 1.0f;
+  int32_t immunity = 0;
+  int32_t combatMode = 1;
+  uint8_t receiveDamage = 1;
+  float attackModeDuration = 1.0f;
+  float angleFront = 0.0f;  // radians
+  int32_t canEquip = 0;
+  float spdDodge = 0.0f, spdJump = 0.0f, spdJumpSide = 0.0f, spdJumpBack = 0.0f;
+  float spdMoveSlowWalk = 100.0f, spdMoveBack = 100.0f, spdMoveSide = 100.0f;
+  float spdMoveCombat = 100.0f, spdMoveBackCombat = 100.0f, spdMoveSideCombat = 100.0f;
+  float maxAccel = 0.0f;
+  TransformableAttribute expKill{5.0f, String()};
+  TransformableAttribute expDamage;  // experience per point of damage
+  String creatureSounds[kCreatureSoundCount];
+  int32_t attackIsMove = 0;
+  int32_t castShadow = 0;
+  uint8_t isFlying = 0;
+  int32_t tradeGold = 1000;
+  float tradeRate = 0.5f;
+  float commRadius = 0.0f;
+  String strategyName;
+  KI_Strategy* strategy = nullptr;  // not owned
+  float recalcTime = 1.5f;
+  float hardHit = 0.1f, hardHitTime = 0.5f;
+  float attackRadius = -1.0f, attackRadiusBack = -1.0f;
+  int16_t boredCycles[kBoredKindCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  int16_t boredCycleOnDead = -1;
+  // Configured mesh and texture variation per body-part slot (0 none, n variant n), and the
+  // current choice.
+  int32_t meshVariation[kVariationSlots] = {};
+  int32_t textureVariation[kVariationSlots] = {};
+  int32_t currentMeshVariation[kVariationSlots] = {};
+  int32_t currentTextureVariation[kVariationSlots] = {};
+  float boredCycleScale = 1.0f;
+  float walkCycleScale = 1.0f;  // "acWalkSpd"
+  float sndBoredTime[2] = {10.0f, 20.0f};
+  float boredSoundTimer = 0.0f;
+  BezierSpline<float> damFactorAngle;
+  uint8_t terrainAlign = 0;
+  float pathfindingTargetApproachTolerance = 3.14159265f;
+  // The model data that every creature of one creature entry shares.
+  std::shared_ptr<CreatureModelData> typeData;
+  int32_t creatureEntry = -1;  // the entry of cfg\3dCreatures.cfg
+};
+
+class CreatureObj : public WorldElem, public CreatureValues {
  public:
   CreatureObj() {
     SetClassName("CreatureObj");
@@ -35,6 +108,19 @@ class CreatureObj : public WorldElem {
   bool IsPlayerCreature() const override { return playerCharacter; }
   bool IsPlayer() const override { return playerCharacter; }
   bool IsAIControlled() override { return controller != nullptr && !playerCharacter; }
+  int GetLevel() override { return level; }
+  bool IsFlying() override { return isFlying != 0; }
+  // The maximum health and mana: flag 0 the base value, 1 with modifiers (the same here).
+  virtual float GetMaxHealth(int withModifiers) const {
+    (void)withModifiers;
+    return maxHealth;
+  }
+  virtual void SetMaxHealth(float value) { maxHealth = value; }
+  virtual float GetMaxMana(int withModifiers) const {
+    (void)withModifiers;
+    return maxMana;
+  }
+  virtual void SetMaxMana(float value) { maxMana = value; }
   int GetAIControlOverride() override { return IsAIControlled() ? 1 : 0; }
   static constexpr int kEquipmentSlotCount = 3;
 
@@ -54,4 +140,5 @@ class CreatureObj : public WorldElem {
   String onKill, onKill2;
   // The ids of the last three attacks that hit the creature, newest last.
   int32_t lastAttackIds[3] = {0, 0, 0};
+  String onAction;  // "onAction" of the placed creature
 };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/DynaMem.h"
 #include "core/String.h"
@@ -14,8 +15,27 @@
 #include "engine/scene/RVM_3dScene.h"
 #include "game/data/EffectEmitterInfo.h"
 
+class RVM_3dObject;
+
+// One mesh variant of a body part: the mesh's name and the mesh of that name in the model
+// scene (none until the names are resolved).
+struct MeshVariant {
+  String name;
+  RVM_3dObject* mesh = nullptr;
+};
+
+// One texture variant of a body part: the base, "_spec", "_selfillum", "_light" and "_opa"
+// texture names.
+struct TextureVariant {
+  String names[5];
+};
+
 // Mesh and texture variants of a model, its centre and its shader parameters.
 struct MeshVariationSet {
+  static constexpr int kMeshSlots = 8, kTextureSlots = 9, kVariants = 99;
+  // Per body-part slot, variant n at index n - 1; empty until a creature entry names one.
+  std::vector<MeshVariant> meshVariants[kMeshSlots];
+  std::vector<TextureVariant> textureVariants[kTextureSlots];
   String centerObject;              // "CenterObj"
   float center[3] = {0, 0, 0};      // computed from the centre object
   float centerPos[3] = {0, 0, 0};   // "CenterPos"

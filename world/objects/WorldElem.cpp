@@ -304,9 +304,9 @@ float WorldElem::GetStopTime(float speed) const {
 }
 
 void WorldElem::CreateInventory(int size) {
-  (void)size;
   delete inventory;
   inventory = new Inventory();
+  inventory->size = size;
   inventory->owner = this;
 }
 

@@ -32,13 +32,17 @@ class LevelCtrl : public GameCtrl {
   }
 };
 
-// The demo levels and the 3D object and creature files their objects name; the controller
-// reads the latter when it is made.
+// The demo levels, the 3D object and creature files their objects name with the models,
+// animation cycles, strategies and actions these use; the controller reads the
+// configuration files when it is made.
 void CopyDemoLevels() {
   const auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
-  std::filesystem::copy(BRASK_BUILD_DATA_DIR "/levels", "levels", options);
-  std::filesystem::create_directories("cfg");
-  for (const char* file : {"cfg/3dobjs.cfg", "cfg/3dCreatures.cfg"})
+  for (const char* folder : {"levels", "graphics/models", "models/hero", "cfg/boneweights"}) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy(std::string(BRASK_BUILD_DATA_DIR "/") + folder, folder, options);
+  }
+  for (const char* file : {"cfg/3dobjs.cfg", "cfg/3dCreatures.cfg", "cfg/anicycles.cfg", "cfg/actions.cfg",
+                           "cfg/strategy.cfg", "cfg/functions.cfg"})
     std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR "/") + file, file,
                                std::filesystem::copy_options::overwrite_existing);
 }
@@ -72,6 +76,15 @@ std::string ListLevel(GameCtrl& ctrl) {
     std::snprintf(line, sizeof line, "element %d '%s' type %d at %g,%g\n", e->objectId, e->cfgID.CStr(), e->elementType,
                   double(e->x), double(e->y));
     text += line;
+    // The model scene it shows, as loaded.
+    if (e->sceneData && e->sceneData->model && e->sceneData->model->scene) {
+      RVM_3dScene& scene = *e->sceneData->model->scene;
+      int bones = 0;
+      for (int m = 0; m < scene.GetMeshCount(); ++m) bones += scene.GetMeshAt(m)->GetBoneCount();
+      std::snprintf(line, sizeof line, "  scene '%s' index %d meshes %d bones %d\n", scene.GetObjectName().CStr(),
+                    e->sceneData->objectIndex, scene.GetMeshCount(), bones);
+      text += line;
+    }
   }
   for (int id = 0; id < VSD_Viewer::kMaxLights; ++id) {
     const VSD_LightIntern* l = world.GetLight(id);
@@ -91,13 +104,19 @@ class LevelObjectsTest : public ::testing::Test {
     g_LogTimeSuffix = false;
     CopyDemoLevels();
   }
-  void TearDown() override { g_LogTimeSuffix = true; }
+  void TearDown() override {
+    std::filesystem::remove("cfg/anicycles.cfg");
+    WriteEmptyAnimationCycles();
+    g_LogTimeSuffix = true;
+  }
 };
 
 TEST_F(LevelObjectsTest, TheDemoLevelsCreateTheirWallsAndDoorObjects) {
   for (const char* level : {"village", "cellar"}) {
     SCOPED_TRACE(level);
     LevelCtrl ctrl;
+    ctrl.LoadActions();
+    ctrl.LoadStrategies();
     const std::string dir = std::string("levels\\") + level + "\\";
     ctrl.OpenObjectEntries((dir + "objects.cfg").c_str());
     const size_t logStart = ReadLog().size();

@@ -12,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "core/Log.h"
+#include "core/Random.h"
 #include "core/Utf8.h"
 #include "game/control/GameCtrl.h"
 
@@ -53,6 +54,35 @@ void Describe(std::string& out, WorldElemGridBase* grid, int depth) {
     out += indent + "  model \"" + (data.model ? data.model->file.CStr() : "") + "\" scale " + Number(data.scale[0]) +
            "," + Number(data.scale[1]) + "," + Number(data.scale[2]) + " mirror " + Number(data.mirror[0]) +
            " emitters " + std::to_string(data.emitters.GetCount()) + "\n";
+    if (data.model && data.model->scene) {
+      RVM_3dScene& scene = *data.model->scene;
+      int bones = 0;
+      for (int i = 0; i < scene.GetMeshCount(); ++i) bones += scene.GetMeshAt(i)->GetBoneCount();
+      out += indent + "  scene \"" + scene.GetObjectName().CStr() + "\" meshes " + std::to_string(scene.GetMeshCount()) +
+             " bones " + std::to_string(bones) + " helpers " + std::to_string(scene.GetHelperCount()) + " lights " +
+             std::to_string(scene.GetLightCount()) + (data.model->backScene ? " with back scene" : "") + "\n";
+    }
+  }
+  if (auto* creature = dynamic_cast<CreatureObj*>(element)) {
+    out += indent + "  creature entry " + std::to_string(creature->creatureEntry) + " index " +
+           std::to_string(creature->sceneData ? creature->sceneData->objectIndex : -1) + " level " +
+           std::to_string(creature->level) + " health " + Number(creature->health) + "/" +
+           Number(creature->maxHealth) + " speed " + Number(creature->moveSpeed) + "," +
+           Number(creature->spdMoveBack) + "," + Number(creature->spdMoveCombat) + " strategy \"" +
+           creature->strategyName.CStr() + "\" inventory " +
+           (creature->GetInventory() ? std::to_string(creature->GetInventory()->size) + " kind " +
+                                           std::to_string(creature->GetInventory()->type)
+                                     : std::string("none")) +
+           "\n";
+    if (creature->typeData) {
+      const CreatureModelData& type = *creature->typeData;
+      std::string weights;
+      for (size_t i = 0; i < type.boneWeights.weights.size(); ++i)
+        weights += (i ? "," : "") + Number(type.boneWeights.weights[i]);
+      int effects = 0;
+      for (const auto& slot : type.effects.slots) effects += slot.GetCount();
+      out += indent + "  bone weights " + weights + " effects " + std::to_string(effects) + "\n";
+    }
   }
   for (const auto& [key, value] : element->configKeys.keys)
     out += indent + "  " + key.CStr() + "=" + value.CStr() + "\n";
@@ -65,14 +95,23 @@ class WorldObjectsTest : public ::testing::Test {
   void SetUp() override {
     ResetLog();
     g_LogTimeSuffix = false;
-    CopyDemoFile("cfg/3dobjs.cfg");
-    CopyDemoFile("cfg/3dCreatures.cfg");
+    for (const char* file : kDemoFiles) CopyDemoFile(file);
+    // The models and cycle files are generated into the build tree's data folder.
+    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+    fs::create_directories("graphics");
+    fs::copy(BRASK_BUILD_DATA_DIR "/graphics/models", "graphics/models", options);
+    fs::create_directories("models");
+    fs::copy(BRASK_BUILD_DATA_DIR "/models/hero", "models/hero", options);
   }
   void TearDown() override {
-    fs::remove("cfg/3dobjs.cfg");
-    fs::remove("cfg/3dCreatures.cfg");
+    for (const char* file : kDemoFiles) fs::remove(file);
+    WriteEmptyAnimationCycles();
     g_LogTimeSuffix = true;
   }
+  // The demo files that the objects and creatures of the demo levels read.
+  static constexpr const char* kDemoFiles[] = {"cfg/3dobjs.cfg",     "cfg/3dCreatures.cfg", "cfg/anicycles.cfg",
+                                               "cfg/actions.cfg",    "cfg/strategy.cfg",    "cfg/functions.cfg",
+                                               "cfg/boneweights/cultist.txt"};
 
   // Loads the level's object and wall configuration files.
   static void LoadLevelCfg(GameCtrl& ctrl, const std::string& objects, const std::string& walls) {
@@ -104,7 +143,10 @@ class WorldObjectsTest : public ::testing::Test {
 TEST_F(WorldObjectsTest, DemoLevelsCreateWhatTheirEntriesSay) {
   for (const char* level : {"village", "cellar"}) {
     GameCtrl ctrl;
+    ctrl.LoadActions();
+    ctrl.LoadStrategies();
     ctrl.randomGenerator.Seed(99, 0);
+    SeedRandom(5);
     const std::string folder = std::string("levels/") + level + "/";
     LoadLevelCfg(ctrl, DataPath(folder + "objects.cfg"), DataPath(folder + "walls.cfg"));
     ConfigFileReader& reader = ctrl.GetWorldObjectReader();
@@ -228,7 +270,7 @@ TEST_F(WorldObjectsTest, LightAndCommonKeysOfAnEntry) {
   String shader;
   EXPECT_EQ(ctrl.FindWorldObjectForItem("Post", &scene, &shader), ctrl.GetObjectTable().FindEntry("Well"));
   ASSERT_NE(scene, nullptr);
-  EXPECT_EQ(scene->GetObjectName(), "models\\objects\\well.3sc");
+  EXPECT_EQ(scene->GetObjectName(), "graphics\\models\\well.rtx");
   EXPECT_EQ(ctrl.FindWorldObjectForItem("Lamp", &scene, &shader), 0);
   EXPECT_NE(ReadWholeFile("logfile.txt").find("object Lamp has invalid type light"), std::string::npos);
 }
@@ -253,17 +295,17 @@ TEST_F(WorldObjectsTest, PrototypesAreBuiltOnceAndOutliveNoCopy) {
   // Defaults and mirror factors of 3D object entries.
   WorldElem* bucket = ctrl->Read3dObjectEntry(table.FindEntry("Torch holder"), false);
   ASSERT_TRUE(bucket->sceneData->model->backScene);
-  EXPECT_EQ(bucket->sceneData->model->backFile, "models\\objects\\torch_back.3sc");
+  EXPECT_EQ(bucket->sceneData->model->backFile, "graphics\\models\\torch_back.rtx");
   WorldElem* door = ctrl->Read3dObjectEntry(table.FindEntry("Cellar door"), false);
   EXPECT_FLOAT_EQ(door->sceneData->mirror[0], -1.0f);
 
   // A changed file frees the prototypes; the copy keeps the model it shares.
-  WriteWholeFile("cfg/3dobjs.cfg", "#w\ndesc=\"Well\"\nsFile=\"other.3sc\"\n");
+  WriteWholeFile("cfg/3dobjs.cfg", "#w\ndesc=\"Well\"\nsFile=\"graphics\\models\\bucket.rtx\"\n");
   std::filesystem::last_write_time("cfg/3dobjs.cfg",
                                    std::filesystem::last_write_time("cfg/3dobjs.cfg") + std::chrono::seconds(5));
   ctrl->Load3dObjects();
-  EXPECT_EQ(copy->sceneData->model->file, "models\\objects\\well.3sc");
-  EXPECT_EQ(ctrl->Read3dObjectEntry(0, false)->sceneData->model->file, "other.3sc");
+  EXPECT_EQ(copy->sceneData->model->file, "graphics\\models\\well.rtx");
+  EXPECT_EQ(ctrl->Read3dObjectEntry(0, false)->sceneData->model->file, "graphics\\models\\bucket.rtx");
 
   // An entry without a model file.
   WriteWholeFile("cfg/3dobjs.cfg", "#w\ndesc=\"Empty\"\n");

@@ -10,12 +10,21 @@
 
 namespace {
 
+// A cycle file in the text model format: one node turning over 100 frames.
+constexpr const char* kCycleFile =
+    "*3DSMAX_RTXEXPORT 211\n*SCENE {\n  *SCENE_FIRSTFRAME 0\n  *SCENE_LASTFRAME 100\n  *SCENE_FRAMESPEED 30\n"
+    "  *SCENE_TICKSPERFRAME 160\n}\n*HELPEROBJECT {\n  *NODE_NAME \"root\"\n"
+    "  *NODE_TM { *TM_ROW0 1 0 0 *TM_ROW1 0 1 0 *TM_ROW2 0 0 1 *TM_ROW3 0 0 0 *TM_POS 0 0 0 *TM_ROTAXIS 0 0 1 "
+    "*TM_ROTANGLE 0 *TM_SCALE 1 1 1 }\n"
+    "  *TM_ANIMATION { *CONTROL_ROT_LINEAR { *CONTROL_ROT_KEY 0 0 0 1 0 *CONTROL_ROT_KEY 16000 0 0 1 1 } }\n}\n";
+
 class AniCycleSetTest : public AssetsTest {
  protected:
   void SetUp() override {
     AssetsTest::SetUp();
     for (const char* name : {"idle", "idle3", "walk", "die", "hit", "turnr", "weapon", "die3"})
-      Write(std::string("anims/") + name + ".x", "scene");
+      Write(std::string("anims/") + name + ".x", kCycleFile);
+    for (const char* name : {"a1.x", "a1v2.x", "a2.x", "a2v1.x"}) Write(name, kCycleFile);
   }
 };
 
@@ -38,6 +47,14 @@ TEST_F(AniCycleSetTest, OnlyBoredCycleOneFillsWalkRunDieAndHit) {
     EXPECT_TRUE(set.cycles[id].prepared);
   }
   EXPECT_EQ(set.cycles[0].lastFrame, 9);  // frames truncated when prepared
+  // The keys come from the file: frames 2 to 9 at 30 frames a second, speed and loop applied.
+  ASSERT_TRUE(set.cycles[0].keys);
+  EXPECT_FLOAT_EQ(set.cycles[0].keys->start, 2.0f / 30.0f);
+  EXPECT_FLOAT_EQ(set.cycles[0].keys->end, 9.0f / 30.0f);
+  EXPECT_FLOAT_EQ(set.cycles[0].keys->speed, 1.5f);
+  EXPECT_EQ(set.cycles[0].keys->loop, 0);
+  ASSERT_TRUE(set.cycles[AniCycleSet::kWalk].keys);  // bored cycle 1 again, prepared in its own right
+  EXPECT_FLOAT_EQ(set.cycles[AniCycleSet::kWalk].keys->end, 9.0f / 30.0f);
   for (int id : {132, 143, 165, 448, 155, AniCycleSet::AttackId(1, 0)}) EXPECT_FALSE(set.cycles[id].HasFile()) << id;
   EXPECT_TRUE(Log().find("Anicycle set 'rat' loaded (") != std::string::npos);
 }
