@@ -263,7 +263,7 @@ TEST_F(CreatureEntriesTest, BadEntriesGiveTheirMessages) {
   auto ctrl = Make(kRat);
   EXPECT_EQ(ErrorOf(*ctrl, "Ghoul"), "Creature 'Ghoul' not found");
   EXPECT_EQ(ErrorOf(*ctrl, "Rat", 0), "Owner does not exist !");
-  ctrl->AddInputCtrl(new InputCtrl(3));
+  ctrl->AddInputCtrl(new InputCtrl(3), 3);
   EXPECT_EQ(ErrorOf(*ctrl, "Rat", 0), "");
   EXPECT_EQ(ErrorOf(*ctrl, "Rat", 1), "Owner does not exist !");
   EXPECT_EQ(ctrl->GetInputCtrl(0)->GetElementCount(), 1);
