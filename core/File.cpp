@@ -45,6 +45,7 @@ File::File() { SetClassName("File"); }
 File::~File() {
   // A failing write-back has been logged already; a destructor must not throw.
   try {
+    AbandonReplacement();
     Close(false);
   } catch (const ErrorMsg&) {
   }
@@ -65,6 +66,7 @@ void File::Error(const char* format, ...) {
 // --- opening and closing -------------------------------------------------------------------
 
 bool File::Open(const String& fileName, bool readOnly, int32_t mode, bool reportErrors) {
+  AbandonReplacement();
   Close(false);
   name = fileName;
   if (mode != kDiskAccess && mode != kDiskInMemory) {
@@ -103,6 +105,7 @@ bool File::Open(const String& fileName, bool readOnly, int32_t mode, bool report
 }
 
 bool File::Create(const String& fileName, bool writeOnly, bool reportErrors) {
+  AbandonReplacement();
   Close(false);
   name = fileName;
   fileHandle = platform::OpenFile(name.CStr(), writeOnly ? "wb" : "w+b");
@@ -121,7 +124,24 @@ bool File::Create(const String& fileName, bool writeOnly, bool reportErrors) {
   return true;
 }
 
+bool File::CreateReplacing(const String& fileName, bool reportErrors) {
+  if (!Create(fileName + ".tmp", false, reportErrors)) return false;
+  replaceTarget = fileName;
+  return true;
+}
+
+void File::AbandonReplacement() {
+  if (replaceTarget.IsEmpty()) return;
+  const String temporary = name;
+  replaceTarget.Free();
+  if (fileHandle) CloseStream();
+  FreeBuffer();
+  ResetFields();
+  platform::RemoveFile(temporary.CStr());
+}
+
 bool File::CreateInMemory(int32_t initialCapacity) {
+  AbandonReplacement();
   Close(false);
   memoryMode = kMemoryOnly;
   readable = 1;
@@ -133,6 +153,7 @@ bool File::CreateInMemory(int32_t initialCapacity) {
 }
 
 bool File::Close(bool keepBuffer) {
+  bool complete = true;
   if (fileHandle) {
     try {
       if (modified) {
@@ -141,30 +162,51 @@ bool File::Close(bool keepBuffer) {
       }
     } catch (...) {
       // The write-back failed and was reported; the object is closed regardless.
-      CloseStream();
+      AbandonReplacement();
+      if (fileHandle) CloseStream();
       if (!keepBuffer) FreeBuffer();
       ResetFields();
       throw;
     }
-    CloseStream();
+    if (!replaceTarget.IsEmpty()) {
+      const int result = platform::SyncFile(fileHandle);
+      if (result != 0) {
+        Warning("Could not write file: '%s' - %s", name.CStr(), platform::ErrorText(result).c_str());
+        complete = false;
+      }
+    }
+    if (!CloseStream()) complete = false;
+  }
+  if (!replaceTarget.IsEmpty()) {
+    const String temporary = name, target = replaceTarget;
+    replaceTarget.Free();
+    if (complete && !platform::ReplaceFile(temporary.CStr(), target.CStr())) {
+      const int errorNumber = errno;
+      Warning("Could not replace file: '%s' - %s", target.CStr(), platform::ErrorText(errorNumber).c_str());
+      complete = false;
+    }
+    if (!complete) platform::RemoveFile(temporary.CStr());
   }
   if (!keepBuffer) FreeBuffer();
   ResetFields();
-  return true;
+  return complete;
 }
 
-void File::CloseStream() {
+bool File::CloseStream() {
   // The stream is released even when closing fails (its last data could not be written),
   // so it no longer counts as open either way.
+  bool closed = true;
   if (std::fclose(fileHandle) != 0) {
     int errorNumber = errno;
     Warning("Could not close file: '%s' - %s", name.CStr(), platform::ErrorText(errorNumber).c_str());
+    closed = false;
   }
   fileHandle = nullptr;
   int32_t count = m_OpenHandlesCount.load();
   while (count > 0 && !m_OpenHandlesCount.compare_exchange_weak(count, count - 1)) {
   }
   if (count <= 0) Warning("Invalid m_OpenHandlesCount !");
+  return closed;
 }
 
 void File::ResetFields() {

@@ -44,10 +44,17 @@ class File : public ErrorClass {
   bool Open(const String& fileName, bool readOnly = true, int32_t mode = kDiskAccess, bool reportErrors = true);
   // Creates or empties a disk file ("wb" when writeOnly, else "w+b"), in disk-access mode.
   bool Create(const String& fileName, bool writeOnly = true, bool reportErrors = true);
+  // Creates a file that replaces fileName only when it is complete: the content goes to
+  // fileName + ".tmp" in the same folder (readable and writable), and Close flushes it to the
+  // disk and renames it over fileName. A failed write-back, flush or rename, or a file left
+  // without Close (an error thrown while writing), removes the temporary file and leaves the
+  // old fileName untouched; Close then answers false after a warning.
+  bool CreateReplacing(const String& fileName, bool reportErrors = true);
   // Makes a readable and writable memory-only file with a buffer of capacity bytes.
   bool CreateInMemory(int32_t initialCapacity);
   // Writes a modified file back (as a container when a compression is set), closes the
   // stream and resets the object; with keepBuffer the caller has taken over the buffer.
+  // False when a replacing file could not take its place.
   bool Close(bool keepBuffer = false);
 
   // The byte-level primitives. Reading past the end, in any mode, is a reported error.
@@ -154,7 +161,10 @@ class File : public ErrorClass {
   void AllocateBuffer(int32_t count);
   void FreeBuffer();
   void ResetFields();
-  void CloseStream();
+  // False when the stream's last data could not be written.
+  bool CloseStream();
+  // Drops an unfinished replacing file: closes and removes the temporary file.
+  void AbandonReplacement();
   void PrepareStream(StreamOperation operation);
   // Whether count more bytes can be read before the end of the content.
   bool HasRemaining(int64_t count) const;
@@ -176,4 +186,6 @@ class File : public ErrorClass {
   uint8_t* buffer = nullptr;
   int32_t compression = 0;
   StreamOperation lastOperation = StreamOperation::kNone;
+  // The file a replacing file takes the place of at Close; empty otherwise.
+  String replaceTarget;
 };

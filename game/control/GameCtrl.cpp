@@ -375,8 +375,10 @@ int GameCtrl::DropTreasure(WorldElem* object, int type, float value) {
 
 int GameCtrl::DropTreasureItems(WorldElem*, float) { return 0; }
 void GameCtrl::PerformAutoSave() {}
-bool GameCtrl::SaveGame(int, const char*, int, const char*, int, wString text, int) {
+bool GameCtrl::SaveGame(int type, const char* level, int, const char*, int, wString text, int) {
   text.Free();
+  // The save with which a new game starts and savegame type 1 keep no level state.
+  if (type != 1 && !(level && std::strcmp(level, "FIRST_GAME_LEVEL") == 0)) SaveLevel(type);
   return true;
 }
 int GameCtrl::LoadGame(int, int, int) { return 0; }

@@ -21,6 +21,8 @@ int GameCtrl::LoadVsdLevel(const char* level, bool restore, bool* lightMap, bool
   ClearWorld();
   if (!quiet) UpdateLoadingScreen(2.0f, loadingScreenText);
   world.DeleteAllObjects();
+  // The lights are elements of the level too: a new level (or its state file) brings its own.
+  world.ClearLights();
   world.StopAllSounds();
   world.objectCfgReader = &worldObjectEntries;
   const int keepGeometry = world.LoadLevel(name, restore ? 0 : 1, skipFloor);

@@ -16,6 +16,15 @@ int TruncateFile(std::FILE* stream, int64_t size) {
   return 0;
 }
 
+int SyncFile(std::FILE* stream) {
+  if (!stream) return EINVAL;
+  if (std::fflush(stream) != 0) return errno ? errno : EIO;
+  int fd = ::fileno(stream);
+  if (fd < 0) return errno ? errno : EBADF;
+  if (::fsync(fd) != 0) return errno ? errno : EIO;
+  return 0;
+}
+
 int64_t GetFileModificationTime(std::FILE* stream) {
   if (!stream) return -1;
   int fd = ::fileno(stream);

@@ -15,6 +15,10 @@ int TruncateFile(std::FILE* stream, int64_t size);
 // cannot be read.
 int64_t GetFileModificationTime(std::FILE* stream);
 
+// Flushes the stream and has the system write its file's data to the disk; 0 on success,
+// else the errno value of the failing call.
+int SyncFile(std::FILE* stream);
+
 // Whether the stream is open on a folder (which fopen allows for reading on this system).
 bool IsDirectory(std::FILE* stream);
 

@@ -91,6 +91,10 @@ bool RenameFileNoReplace(std::string_view from, std::string_view to) {
   return std::rename(source.c_str(), target.c_str()) == 0;
 }
 
+bool ReplaceFile(std::string_view from, std::string_view to) {
+  return std::rename(ResolvePath(from).c_str(), ResolvePath(to).c_str()) == 0;
+}
+
 std::string GetStartDirectory() {
   // The process never changes its current directory, so the current one is the start one.
   std::string dir(4096, '\0');

@@ -30,6 +30,10 @@ bool RemoveFile(std::string_view path);
 // when it was renamed. An existing file of the new name is never replaced.
 bool RenameFileNoReplace(std::string_view from, std::string_view to);
 
+// Renames a file over another (both paths through ResolvePath) in one step: the new name
+// names either the old file or the renamed one, never neither. True when renamed.
+bool ReplaceFile(std::string_view from, std::string_view to);
+
 // The absolute path of the folder that was current at start, without a trailing slash.
 std::string GetStartDirectory();
 

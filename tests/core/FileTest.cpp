@@ -445,3 +445,56 @@ TEST(FileTest, FailedWritesAndClosesAreReported) {
   EXPECT_EQ(file.GetCurrentSize(), 0);
   EXPECT_EQ(File::m_OpenHandlesCount.load(), start);
 }
+
+// A replacing file takes the old file's place only when it is closed complete: before Close,
+// after an error thrown while writing, and when it can not be written, the old file stays.
+TEST(FileTest, AReplacingFileTakesThePlaceOfTheOldOneOnlyWhenComplete) {
+  WriteWholeFile("state.bin", "old");
+  {
+    File file;
+    ASSERT_TRUE(file.CreateReplacing("state.bin"));
+    file.WriteString("new content");
+    EXPECT_EQ(ReadWholeFile("state.bin"), "old") << "nothing replaced before Close";
+    EXPECT_TRUE(std::filesystem::exists("state.bin.tmp"));
+    EXPECT_TRUE(file.Close());
+  }
+  EXPECT_FALSE(std::filesystem::exists("state.bin.tmp"));
+  EXPECT_EQ(ReadWholeFile("state.bin").substr(4), "new content");
+
+  // Left without Close (the writer threw): the temporary file goes, the old one stays.
+  try {
+    File file;
+    ASSERT_TRUE(file.CreateReplacing("state.bin"));
+    file.WriteString("half");
+    file.Error("Writer failed");
+  } catch (const ErrorMsg&) {
+  }
+  EXPECT_FALSE(std::filesystem::exists("state.bin.tmp"));
+  EXPECT_EQ(ReadWholeFile("state.bin").substr(4), "new content");
+
+  // Compressed at Close, and read back through the container.
+  {
+    File file;
+    ASSERT_TRUE(file.CreateReplacing("state.bin"));
+    file.WriteString("packed");
+    file.SetCompression(3);
+    EXPECT_TRUE(file.Close());
+    File back;
+    ASSERT_TRUE(back.Open("state.bin"));
+    String text;
+    back.ReadString(text);
+    EXPECT_STREQ(text.CStr(), "packed");
+  }
+
+  // A target that can not be replaced (a folder of that name): reported, not announced.
+  std::filesystem::create_directories("folder.bin/inside");
+  {
+    File file;
+    ASSERT_TRUE(file.CreateReplacing("folder.bin"));
+    file.WriteString("x");
+    EXPECT_FALSE(file.Close());
+  }
+  EXPECT_FALSE(std::filesystem::exists("folder.bin.tmp"));
+  EXPECT_TRUE(std::filesystem::is_directory("folder.bin"));
+  std::filesystem::remove_all("folder.bin");
+}

@@ -111,6 +111,17 @@ class WorldCtrl : public VSD_Viewer {
   // to every element's save test; the reader expects a world without elements or lights.
   void SaveLevelToSaveGame(File& file, bool saveGame, bool second);
   void LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag);
+  // The oldest world part the reader accepts.
+  static constexpr uint16_t kOldestWorldPartVersion = 235;
+  // An empty element of a savegame kind (4 creature, 5 projectile, 6 item, 8 event, 10 the
+  // generic element), registered in the world; null after the error for any other kind.
+  WorldElem* NewObjectFromSavegameFile(int kind);
+  // Sets the element's inactive and always-updated bytes and keeps it in alwaysUpdated.
+  void AddAlwaysUpdated(WorldElem* element);
+  // Drops the pending events that resume a script.
+  void RemoveReenterEvents();
+  // The debug listing of every element ("objIDs.txt", "objIDs_server.txt" on the server).
+  void WriteObjIDs();
   void ClearMessages();
   void InitGraphics() { graphicsInitialised = true; }
   void StopAllSounds() { ++stopAllSoundsCount; }
@@ -402,6 +413,16 @@ class WorldCtrl : public VSD_Viewer {
   DynaMemSort<TextMessage, 128, 1> textMessages;
   DynaMem<ItemReceivedData, 8, 1> receivedItems;
   DynaMem<SmartPtr<WorldElem>, 64, 1> alwaysUpdated;
+  // Level-wide values of the world part: the hero-death script, the music forced by a script
+  // (empty while the music follows the situation) and the world-object definitions kept
+  // loaded for the level with their reference counts.
+  String onHeroDie;
+  String forcedMusic;
+  struct PreloadedDefinition {
+    String name;
+    int32_t count = 0;
+  };
+  std::vector<PreloadedDefinition> preloadedDefinitions;
   String languageDir, languageFileDir;
   wString levelTitle;
   uint8_t visibilityDirty = 0;

@@ -1,5 +1,528 @@
-// The world part of savegames and level state files.
-#include "world/control/WorldCtrl.h"
+// The world part of savegames and level state files: the level's light, fog and visibility,
+// the pending world events, the walls, the elements and the lights with their ids, and the
+// restoration of the references between them once everything is read.
+//
+// A world part from disk is untrusted: every count is bounded by the list it fills and the
+// bytes left, every id by the list it indexes (and read once), before anything is created.
+#include <cmath>
+#include <cstdio>
+#include <vector>
 
-void WorldCtrl::SaveLevelToSaveGame(File&, bool, bool) {}
-void WorldCtrl::LoadLevelFromSaveGame(File&, bool, bool) {}
+#include "core/Log.h"
+#include "core/Time.h"
+#include "game/control/GameCtrl.h"
+#include "game/data/WorldObjectCreateOptions.h"
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
+
+namespace {
+
+constexpr uint16_t kRecordMarker = 0x1234;
+// The element kind of a DoNotSave element that the reloaded level holds itself.
+constexpr uint16_t kHeldBackKind = 0x1000;
+
+int64_t BytesLeft(const File& file) { return int64_t(file.GetCurrentSize()) - int64_t(file.GetPosition()); }
+
+void WriteVec3(File& file, const Vec3& v) {
+  file.Write(v.x);
+  file.Write(v.y);
+  file.Write(v.z);
+}
+void ReadVec3(File& file, Vec3& v) {
+  file.Read(v.x);
+  file.Read(v.y);
+  file.Read(v.z);
+}
+
+// A coordinate rounded half away from zero and held in the 16-bit range.
+int16_t RoundToInt16(float v) {
+  const double r = std::round(double(v));
+  if (!(r > -32768.0)) return -32768;
+  if (r > 32767.0) return 32767;
+  return int16_t(r);
+}
+
+}  // namespace
+
+// --- services --------------------------------------------------------------------------------
+
+WorldElem* WorldCtrl::NewObjectFromSavegameFile(int kind) {
+  WorldElem* element = nullptr;
+  switch (kind) {
+    case kElemCreature:
+      element = gameCtrl ? static_cast<WorldElem*>(gameCtrl->NewCreatureObj()) : new CreatureObj();
+      break;
+    case kElemEvent:
+    case kElemProjectile:
+    case kElemItem:
+    case kElemGeneric:
+      // Events, projectiles and items are generic elements of their type until their classes
+      // (and the controller's factories of them) exist.
+      element = new WorldElem(kind);
+      break;
+    default:
+      Error("Invalid object type in NewObjectFromSavegameFile: %i", kind);
+      return nullptr;
+  }
+  AddObj(element, 0, false);
+  return element;
+}
+
+void WorldCtrl::AddAlwaysUpdated(WorldElem* element) {
+  if (!element) return;
+  element->inactive = 1;
+  element->alwaysUpdatedFlag = 1;
+  *alwaysUpdated.GetSlot(alwaysUpdated.Add()) = element;
+}
+
+void WorldCtrl::RemoveReenterEvents() {
+  for (int i = worldEvents.GetCount() - 1; i >= 0; --i) {
+    const int slot = worldEvents.GetIdAt(i);
+    if (worldEvents.GetSlot(slot)->type == WorldEvent::kResumeScript) worldEvents.Delete(slot);
+  }
+}
+
+void WorldCtrl::WriteObjIDs() {
+  const bool server = gameCtrl && gameCtrl->IsDedicatedServer();
+  File file;
+  if (!file.Create(server ? "objIDs_server.txt" : "objIDs.txt")) return;
+  for (int i = 0; i < elements.GetCount(); ++i) {
+    const WorldElem* e = elements.GetAt(i);
+    char line[512];
+    const int n = std::snprintf(line, sizeof line, "%i - type:%i, MyRnd: %X, cfgID:%s\r\n", e->objectId,
+                                int(e->elementType), unsigned(e->MyRnd), e->cfgID.CStr());
+    file.Write(line, n < int(sizeof line) ? n : int(sizeof line) - 1);
+  }
+  file.Close();
+}
+
+// --- writing ---------------------------------------------------------------------------------
+
+void WorldCtrl::SaveLevelToSaveGame(File& file, bool saveGame, bool second) {
+  file.Write(uint16_t(W));
+  file.Write(uint16_t(H));
+  WriteVec3(file, ambientColor);
+  WriteVec3(file, diffuseColor);
+  WriteVec3(file, diffuseDirection);
+  file.WriteString(onHeroDie);
+  file.WriteString(forcedMusic);
+  file.Write(uint32_t(preloadedDefinitions.size()));
+  for (const PreloadedDefinition& d : preloadedDefinitions) {
+    file.WriteString(d.name);
+    file.Write(d.count);
+  }
+  file.Write(gameCtrl ? gameCtrl->countdownTotal : 0.0f);
+  file.Write(gameCtrl ? gameCtrl->countdownRemaining : 0.0f);
+  file.WriteString(gameCtrl ? gameCtrl->countdownKey : String());
+
+  // The per-vertex and per-tile maps, each of exactly the level's size.
+  const size_t vertexCount = size_t(W + 1) * size_t(H + 1), tileCount = size_t(W) * size_t(H);
+  std::vector<uint8_t> bytes(vertexCount, 0);
+  for (size_t i = 0; i < vertexCount && i < floorVertices.size(); ++i)
+    bytes[i] = uint8_t(std::fmin(std::fmax(floorVertices[i].visibility, 0.0f), 1.0f) * 255.0f);
+  if (W > 0 && H > 0) file.Write(bytes.data(), int32_t(vertexCount));
+  bytes.assign(tileCount, 0);
+  for (size_t i = 0; i < tileCount && i < exploredFlags.size(); ++i) bytes[i] = exploredFlags[i];
+  if (tileCount) file.Write(bytes.data(), int32_t(tileCount));
+  bytes.assign(tileCount, 0);
+  for (size_t i = 0; i < tileCount && i < fogTexels.size(); ++i) bytes[i] = fogTexels[i];
+  if (tileCount) file.Write(bytes.data(), int32_t(tileCount));
+
+  file.Write(uint32_t(worldEvents.GetCount()));
+  for (int i = 0; i < worldEvents.GetCount(); ++i) {
+    const WorldEvent& event = *worldEvents.GetAt(i);
+    file.Write(uint16_t(event.type));
+    file.Write(event.dueTime);
+    file.Write(uint32_t(event.dataSize));
+    if (event.dataSize > 0) file.Write(event.data, event.dataSize);
+  }
+
+  // Walls: count, slots, records.
+  file.Write(uint32_t(walls.GetCount()));
+  for (int i = 0; i < walls.GetCount(); ++i) file.Write(int32_t(walls.GetIdAt(i)));
+  for (int i = 0; i < walls.GetCount(); ++i) {
+    VSD_WallIntern& wall = *walls.GetAt(i);
+    file.Write(kRecordMarker);
+    file.Write(wall.start.x);
+    file.Write(wall.start.y);
+    file.Write(wall.end.x);
+    file.Write(wall.end.y);
+    wall.Save(file, false);
+  }
+
+  WorldElem* hero = gameCtrl ? gameCtrl->GetMainCharacter() : nullptr;
+  file.Write(int32_t(hero && hero->world == this ? hero->objectId : -1));
+
+  // Elements: the ones the save predicate keeps, in list order.
+  std::vector<WorldElem*> kept;
+  for (int i = 0; i < elements.GetCount(); ++i) {
+    WorldElem* e = elements.GetAt(i);
+    if (e->ShouldSave(saveGame, second)) kept.push_back(e);
+  }
+  file.Write(uint32_t(kept.size()));
+  for (WorldElem* e : kept) file.Write(e->objectId);
+  for (WorldElem* e : kept) {
+    file.Write(kRecordMarker);
+    if (e->doNotSave) {
+      if (!e->worldID.IsEmpty()) {
+        file.Write(kHeldBackKind);
+        file.WriteString(e->worldID);
+        continue;
+      }
+      const Vec2 p = e->GetPos();
+      Warning("'DoNotSave=1'-object without worldID (%s at targetPos %i/%i)", e->cfgID.CStr(), int(std::lround(p.x)),
+              int(std::lround(p.y)));
+    }
+    file.Write(uint16_t(e->elementType));
+    e->Save(file, false);
+  }
+
+  file.Write(uint32_t(lights.GetCount()));
+  for (int i = 0; i < lights.GetCount(); ++i) file.Write(int32_t(lights.GetIdAt(i)));
+  for (int i = 0; i < lights.GetCount(); ++i) {
+    file.Write(kRecordMarker);
+    file.Write(uint16_t(kElemLight));
+    SaveLightSource(*lights.GetAt(i), file);
+  }
+
+  // Effects are not elements of this world yet: none is written.
+  file.Write(uint32_t(0));
+}
+
+// --- reading ---------------------------------------------------------------------------------
+
+void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag) {
+  const String fileName = file.GetName();
+  WriteLog("LoadLevelFromSaveGame: %s", fileName.CStr());
+  if (elements.GetCount() > 0 || lights.GetCount() > 0) Error("Level not cleaned!");
+  const uint16_t version = file.GetVersion();
+  if (version > kRecordVersion) Error("Unknown savegame version %i (%s)", int(version), fileName.CStr());
+  // Older world parts are laid out otherwise before the main character's field already.
+  if (version < kOldestWorldPartVersion) Error("Internal error: can not load obsolete save game");
+  ResetScripts();
+
+  uint16_t width = 0, height = 0;
+  file.Read(width);
+  file.Read(height);
+  if (width != uint16_t(W) || height != uint16_t(H)) Error("Level data does not match vsd (%s)", fileName.CStr());
+  ReadVec3(file, ambientColor);
+  ReadVec3(file, diffuseColor);
+  ReadVec3(file, diffuseDirection);
+  SetLevelLightColors();
+  file.ReadString(onHeroDie);
+  file.ReadString(forcedMusic);
+
+  preloadedDefinitions.clear();
+  if (version == kOldestWorldPartVersion) {
+    PreloadedDefinition d;
+    file.ReadString(d.name);
+    d.count = 1;
+    if (!d.name.IsEmpty()) preloadedDefinitions.push_back(d);
+  } else {
+    uint32_t count = 0;
+    file.Read(count);
+    // Each definition takes at least its string length and its count.
+    if (int64_t(count) * 8 > BytesLeft(file)) Error("Invalid savegame");
+    for (uint32_t i = 0; i < count; ++i) {
+      PreloadedDefinition d;
+      file.ReadString(d.name);
+      file.Read(d.count);
+      preloadedDefinitions.push_back(d);
+    }
+  }
+
+  float total = 0.0f, remaining = 0.0f;
+  String countdownScript;
+  file.Read(total);
+  file.Read(remaining);
+  file.ReadString(countdownScript);
+  if (gameCtrl) {
+    gameCtrl->countdownTotal = total;
+    gameCtrl->countdownRemaining = remaining;
+    gameCtrl->countdownKey = countdownScript;
+  }
+
+  const size_t vertexCount = size_t(W + 1) * size_t(H + 1), tileCount = size_t(W) * size_t(H);
+  std::vector<uint8_t> bytes(vertexCount);
+  if (W > 0 && H > 0) {
+    file.Read(bytes.data(), int32_t(vertexCount));
+    for (size_t i = 0; i < vertexCount && i < floorVertices.size(); ++i)
+      floorVertices[i].visibility = float(bytes[i]) / 255.0f;
+  }
+  if (tileCount) {
+    bytes.resize(tileCount);
+    file.Read(bytes.data(), int32_t(tileCount));
+    exploredFlags.assign(bytes.begin(), bytes.end());
+    file.Read(bytes.data(), int32_t(tileCount));
+    fogTexels.assign(bytes.begin(), bytes.end());
+  }
+
+  // World events.
+  worldEvents.Clear();
+  deferredWorldEvents.Clear();
+  {
+    uint32_t count = 0;
+    file.Read(count);
+    constexpr int64_t kEventHeader = 2 + 8 + 4;
+    if (int64_t(count) * kEventHeader > BytesLeft(file)) Error("Invalid savegame");
+    for (uint32_t i = 0; i < count; ++i) {
+      uint16_t type = 0;
+      double due = 0.0;
+      uint32_t size = 0;
+      file.Read(type);
+      file.Read(due);
+      file.Read(size);
+      if (int64_t(size) > BytesLeft(file)) Error("Invalid savegame");
+      WorldEvent event;
+      event.type = int16_t(type);
+      event.dueTime = due;
+      event.SetData(nullptr, int32_t(size));
+      if (size > 0) file.Read(event.data, int32_t(size));
+      worldEvents.Add(event);
+    }
+  }
+  RemoveReenterEvents();
+
+  // Reads an id table of count entries, each a distinct slot below limit.
+  auto readIds = [&](uint32_t count, int limit, std::vector<int32_t>& ids) {
+    if (count > uint32_t(limit) || int64_t(count) * 4 > BytesLeft(file)) Error("Invalid savegame");
+    ids.assign(count, -1);
+    std::vector<uint8_t> used(size_t(limit), 0);
+    for (int32_t& id : ids) {
+      file.Read(id);
+      if (id < 0 || id >= limit || used[size_t(id)]) Error("Invalid savegame (invalid id %i)", id);
+      used[size_t(id)] = 1;
+    }
+  };
+  auto readMarker = [&]() -> uint16_t {
+    uint16_t marker = 0;
+    if (BytesLeft(file) < 2) Error("Error reading from savegame");
+    file.Read(marker);
+    return marker;
+  };
+
+  // Walls.
+  {
+    uint32_t count = 0;
+    file.Read(count);
+    std::vector<int32_t> ids;
+    readIds(count, kObjectCapacity, ids);
+    String lastName;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (readMarker() != kRecordMarker) Error("Invalid savegame (wrong id), last wall cfgID:%s", lastName.CStr());
+      float coordinates[4];
+      for (float& c : coordinates) file.Read(c);
+      String name;
+      file.ReadString(name);
+      int configIndex = -1;
+      if (!name.IsEmpty())
+        for (int n = 0; n < GetWallCfgCount(); ++n)
+          if (name.EqualsNoCase(GetWallCfg(n).desc)) {
+            configIndex = n;
+            break;
+          }
+      int id;
+      if (configIndex >= 0) {
+        VSD_WallRecord record;
+        record.index = int16_t(configIndex);
+        record.x1 = RoundToInt16(coordinates[0]);
+        record.y1 = RoundToInt16(coordinates[1]);
+        record.x2 = RoundToInt16(coordinates[2]);
+        record.y2 = RoundToInt16(coordinates[3]);
+        id = CreateWall(record, 0, 0, 0);
+        VSD_WallIntern* wall = id >= 0 ? walls.GetSlot(id) : nullptr;
+        if (!wall) Error("Invalid savegame (wall %s not created)", name.CStr());
+        wall->Load(file, false);
+        wall->cfgID = name;
+      } else {
+        // A wall without a configuration entry carries everything in its record.
+        VSD_WallIntern temporary;
+        temporary.Load(file, false);
+        temporary.cfgID = name;
+        temporary.UpdateGeometry(*this);
+        id = VSD_Viewer::AddWall(temporary, 0, 0);
+        VSD_WallIntern* wall = id >= 0 ? walls.GetSlot(id) : nullptr;
+        if (!wall) Error("Invalid savegame (wall %s not created)", name.CStr());
+        wall->world = this;
+        wall->objectId = id;
+        wall->elementType = kElemWall;
+        wall->WorldElemGridBase::UpdateGridCell();
+      }
+      if (id != ids[i]) MoveWallToID(id, ids[i]);
+      lastName = name;
+    }
+  }
+
+  int32_t heroId = -1;
+  file.Read(heroId);
+
+  // Elements.
+  {
+    uint32_t count = 0;
+    file.Read(count);
+    std::vector<int32_t> ids;
+    readIds(count, kObjectCapacity, ids);
+    int lastKind = -1;
+    String lastName;
+    double lastProgress = -1.0;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (readMarker() != kRecordMarker)
+        Error("Invalid savegame (wrong id), last obj type:%i, cfgID:%s", lastKind, lastName.CStr());
+      int kind;
+      if (version < 240) {
+        int32_t wide = 0;
+        file.Read(wide);
+        kind = uint16_t(wide & 0xFFFF);
+      } else {
+        uint16_t narrow = 0;
+        file.Read(narrow);
+        kind = narrow;
+      }
+      WorldElem* element = nullptr;
+      if (kind == kHeldBackKind) {
+        String worldId;
+        file.ReadString(worldId);
+        lastName = String("OBJ_DONOTSAVE") + worldId;
+        lastKind = kind;
+        WorldElemGridBase* restored = nullptr;
+        if (gameCtrl) restored = gameCtrl->RestoreDoNotSaveObject(worldId.CStr());
+        else Warning("'DoNotSave=1'-object with worldID %s not found", worldId.CStr());
+        element = dynamic_cast<WorldElem*>(restored);
+        if (!element) continue;
+      } else {
+        String name;
+        file.ReadString(name);
+        lastName = name;
+        lastKind = kind;
+        const int entry = gameCtrl && !name.IsEmpty() ? gameCtrl->FindWorldObjectIndex(name.CStr()) : -1;
+        if (ids[i] == heroId && gameCtrl && !name.IsEmpty()) {
+          gameCtrl->SetMainCharacter(nullptr);
+          if (entry < 0) gameCtrl->Error("World object '%s' not found", name.CStr());
+          WorldObjectCreateOptions options;
+          options.readItem = options.createChildren = options.createBoxAndWallChildren = true;
+          options.readAttackData = options.restoring = false;
+          options.createEffectChildren = true;
+          options.fromNetworkSync = false;
+          options.owner = gameCtrl->mainInputIndex;
+          BeginSilentCreation();
+          WorldElemGridBase* made = gameCtrl->CreateWorldObjectFromConfig(entry, options);
+          EndSilentCreation();
+          auto* creature = dynamic_cast<CreatureObj*>(made);
+          if (!creature) Error("Main character must be a creature");
+          creature->playerCharacter = true;
+          creature->Load(file, false);
+          gameCtrl->SetMainCharacter(creature);
+          element = creature;
+        } else if (name.IsEmpty() || !gameCtrl) {
+          element = NewObjectFromSavegameFile(kind);
+          element->Load(file, false);
+          if (!name.IsEmpty()) element->cfgID = name;
+        } else if (entry >= 0) {
+          WorldObjectCreateOptions options;
+          // Registered, restored (no start-state keys); no children, box or wall children,
+          // which the world part brings back itself.
+          options.readItem = options.createChildren = options.createBoxAndWallChildren = false;
+          options.readAttackData = options.restoring = true;
+          options.createEffectChildren = options.fromNetworkSync = false;
+          options.owner = -1;
+          BeginSilentCreation();
+          WorldElemGridBase* made = gameCtrl->CreateWorldObjectFromConfig(entry, options);
+          EndSilentCreation();
+          if (!made || made->elementType == kElemWall || made->elementType == kElemEffect ||
+              made->elementType == kElemNone)
+            Error("Load Effect: todo");
+          element = dynamic_cast<WorldElem*>(made);
+          if (!element || made->elementType != kind) Error("Invalid obj type from cfgID");
+          element->Load(file, false);
+          if (element->controller) element->ReleaseFromController();
+        } else {
+          ReportError(String("Object '") + name + "' not found during save game load");
+          if (kind != kElemEvent && kind != kElemCreature && kind != kElemProjectile && kind != kElemItem)
+            Error("Invalid object type in savegame: %i", kind);
+          // Creatures, projectiles and items write only the generic element's record so far,
+          // so the placeholder event reads it directly and keeps its own type.
+          element = NewObjectFromSavegameFile(kElemEvent);
+          const double created = element->creationTime;
+          const int32_t tag = element->MyRnd;
+          element->Load(file, false);
+          element->elementType = kElemEvent;
+          element->creationTime = created;
+          element->MyRnd = tag;
+          element->cfgID = name;
+        }
+      }
+      MoveObjToID(true, element->objectId, ids[i]);
+      if (element->alwaysUpdatedFlag && element->elementType == kElemItem) AddAlwaysUpdated(element);
+      if (count > 0 && i % 20 == 5 && gameCtrl) {
+        const double now = GetTimeSinceStart();
+        if (now - lastProgress > 0.2) {
+          lastProgress = now;
+          gameCtrl->UpdateLoadingScreen(float(25 + int64_t(35) * i / count), gameCtrl->loadingScreenText);
+        }
+      }
+    }
+  }
+
+  // Lights.
+  {
+    uint32_t count = 0;
+    file.Read(count);
+    std::vector<int32_t> ids;
+    readIds(count, kMaxLights, ids);
+    for (uint32_t i = 0; i < count; ++i) {
+      if (readMarker() != kRecordMarker) Error("Invalid savegame (wrong id)");
+      uint16_t kind = 0;
+      file.Read(kind);
+      if (kind != kElemLight) Error("Invalid light type in savegame: %i", int(kind));
+      String name;
+      file.ReadString(name);
+      VSD_LightSource light;
+      LoadLightSource(file, light);
+      // Kept so that scripts still find the light by its configuration name.
+      light.cfgID = name;
+      const int32_t parentHandle = light.parentHandle;
+      const int id = AddLight(light);
+      if (id < 0) Error("Invalid savegame (light not added)");
+      if (id != ids[i]) {
+        if (!lights.MoveToPos(id, ids[i], true)) Error("Invalid savegame (light %i)", ids[i]);
+        GetLight(ids[i])->objectId = ids[i];
+      } else {
+        GetLight(id)->objectId = id;
+      }
+      GetLight(ids[i])->parentHandle = parentHandle;
+    }
+  }
+
+  // Effects.
+  {
+    uint32_t count = 0;
+    file.Read(count);
+    if (count > 0) Error("Invalid object type for effect: %i", int(kElemEffect));
+  }
+
+  // References, now that every element, wall and light sits at its id.
+  for (int i = 0; i < elements.GetCount(); ++i) {
+    WorldElem* e = elements.GetAt(i);
+    e->experienceReceiver = dynamic_cast<WorldElem*>(GetObjSafeByHandle(e->experienceHandle));
+    e->creator = dynamic_cast<WorldElem*>(GetObjSafeByHandle(e->creatorHandle));
+    if (auto* parentElement = dynamic_cast<WorldElem*>(GetObjSafeByHandle(e->parentHandle)))
+      if (parentElement != e) WorldElem::AttachChild(parentElement, e);
+  }
+  for (int i = 0; i < walls.GetCount(); ++i) {
+    VSD_WallIntern* wall = walls.GetAt(i);
+    wall->linkedWall = dynamic_cast<VSD_WallIntern*>(GetObjSafeByHandle(wall->linkedWallHandle));
+  }
+  for (int i = 0; i < lights.GetCount(); ++i) {
+    VSD_LightIntern* light = lights.GetAt(i);
+    if (auto* parentElement = dynamic_cast<WorldElem*>(GetObjSafeByHandle(light->parentHandle)))
+      WorldElem::AttachChild(parentElement, light);
+  }
+  if (gameCtrl) gameCtrl->UpdateLoadingScreen(77.0f, gameCtrl->loadingScreenText);
+
+  if (!keepWalls) {
+    CalculateWalls();
+    WriteLog("Walls calculated");
+    CreateWalls(wallFlag);
+    WriteLog("Walls created");
+  }
+}

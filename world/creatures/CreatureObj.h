@@ -105,6 +105,11 @@ class CreatureObj : public WorldElem, public CreatureValues {
     ReleaseFromController();
   }
   bool IsDead() override { return dead != 0; }
+  // A player character goes only into savegames, not into the state kept for a return.
+  bool ShouldSave(bool saveGame, bool second) override {
+    (void)saveGame;
+    return !playerCharacter || second;
+  }
   bool IsPlayerCreature() const override { return playerCharacter; }
   bool IsPlayer() const override { return playerCharacter; }
   bool IsAIControlled() override { return controller != nullptr && !playerCharacter; }

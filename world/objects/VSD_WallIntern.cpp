@@ -114,4 +114,6 @@ void VSD_WallIntern::CopyWall(const VSD_WallIntern& o) {
   needKey = o.needKey;
   effByID = o.effByID;
   for (int i = 0; i < 4; ++i) effByParty[i] = o.effByParty[i];
+  illumination = o.illumination;
+  linkedWallHandle = o.linkedWallHandle;
 }

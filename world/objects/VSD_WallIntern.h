@@ -40,6 +40,10 @@ class VSD_WallIntern : public WorldElemBase {
   // setter), segment values, the grid vertices of the ends, the floor heights under the ends
   // (a door takes the start's for both) and the mesh flag of the mesh type.
   void UpdateGeometry(VSD_Viewer& view);
+  // The wall's record after the element base's (its parent is written as none).
+  void Save(File& file, bool forNetwork) override;
+  void Load(File& file, bool forNetwork) override;
+
   // Copies every wall value of other (not its links into the world: owner, id, grid cell,
   // parent and children).
   void CopyWall(const VSD_WallIntern& other);
@@ -63,6 +67,8 @@ class VSD_WallIntern : public WorldElemBase {
   int16_t dirCode = 4;
   uint8_t gridAligned = 0;
   SmartPtr<VSD_WallIntern> linkedWall;  // the other half of a split wall
+  int32_t linkedWallHandle = -1;        // its handle as the last Load read it
+  IlluminatedObject illumination;
 
   // --- mesh ---
   uint8_t hasMesh = 0;

@@ -87,6 +87,20 @@ void WorldElem::ResetWorldElem() {
   constantRotation = 0.0f;
   floorKind = 0;
   canClimb = 0;
+  onInventoryTransfer.Free();
+  floatingTextKind = 0;
+  floatingTextStart = 0.0f;
+  sortDistOff = 0.0f;
+  sideSpeed = backSpeed = 0.0f;
+  discoverFadeOut = 1;
+  sndRandInterval[0] = sndRandInterval[1] = 0.0f;
+  path.clear();
+  pathInterpolation = 0;
+  loopPathEnd = loopPathByte = 0;
+  loopPathEndTime = pathStartTime = pathMoveSpd = pathGotoTime = 0.0f;
+  rotateWithPath = localPathCoords = pathGoto = 0;
+  pathOrigin = {};
+  creatorHandle = experienceHandle = -1;
 }
 
 void WorldElem::ResetForReuse() {

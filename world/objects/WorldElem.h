@@ -12,6 +12,7 @@
 #include "core/String.h"
 #include "core/Vector.h"
 #include <memory>
+#include <vector>
 
 #include "world/objects/ConfigKeyList.h"
 #include "world/objects/SceneObjectData.h"
@@ -97,6 +98,15 @@ class WorldElem : public WorldElemBase {
     return false;
   }
   virtual String GetDisplayNameNarrow() { return String(GetDisplayName().CStr()); }
+  // A projectile (a generic element of type 5 until its class exists) goes only into
+  // savegames, not into the state kept for a return to the level.
+  bool ShouldSave(bool saveGame, bool second) override {
+    (void)second;
+    return elementType != kElemProjectile || saveGame;
+  }
+  // The generic element's record after the element base's.
+  void Save(File& file, bool forNetwork) override;
+  void Load(File& file, bool forNetwork) override;
 
   // --- plain operations ---
   void SetName(const wString& text) { name = text; }
@@ -207,6 +217,28 @@ class WorldElem : public WorldElemBase {
   uint8_t canClimb = 0;
   // The game's marks kept by the controller: treasure dropped.
   uint8_t treasureDropped = 0;
+  // --- values that only the element's record carries so far ---
+  String onInventoryTransfer;
+  int16_t floatingTextKind = 0;
+  float floatingTextStart = 0.0f;
+  float sortDistOff = 0.0f;
+  float sideSpeed = 0.0f, backSpeed = 0.0f;
+  uint8_t discoverFadeOut = 1;
+  float sndRandInterval[2] = {0.0f, 0.0f};
+  // The movement path: points relative to pathOrigin while localPathCoords is set.
+  struct PathPoint {
+    float x = 0.0f, y = 0.0f, z = 0.0f, time = 0.0f, angle = 0.0f, speed = 0.0f;
+    int32_t flags = 0;
+  };
+  std::vector<PathPoint> path;
+  int32_t pathInterpolation = 0;
+  uint8_t loopPathEnd = 0, loopPathByte = 0;
+  float loopPathEndTime = 0.0f;
+  float pathStartTime = 0.0f, pathMoveSpd = 0.0f;
+  uint8_t rotateWithPath = 0, localPathCoords = 0, pathGoto = 0;
+  float pathGotoTime = 0.0f;
+  // The creator's and experience receiver's handles as the last Load read them.
+  int32_t creatorHandle = -1, experienceHandle = -1;
   // The configuration keys the element was created with (see ConfigKeyList.h).
   ConfigKeyList configKeys;
   // The 3D object part of an element that has one (objects, creatures and their prototypes).

@@ -17,8 +17,10 @@
 #include "core/String.h"
 #include "core/Vector.h"
 
+class File;
 class WorldCtrl;
 class WorldElemBase;
+class WorldElemGridBase;
 class WorldElem;
 
 // Element type codes (16-bit): every type test of the system uses these values.
@@ -39,6 +41,26 @@ enum ElementType : int16_t {
 float WrapAngle(float angle);
 // The ground height of an element that has not been computed yet.
 inline constexpr float kGroundUnknown = 9e9f;
+
+// Element records: always written in the current version, read back from the oldest.
+inline constexpr uint16_t kRecordVersion = 275;
+inline constexpr uint16_t kOldestRecordVersion = 162;
+// The 32-bit element handle of a reference: the element's type in the top byte, its id (or
+// light or wall slot) in the low 24 bits; -1 for none.
+int32_t ElementHandleOf(const WorldElemGridBase* element);
+
+// The lighting values an element keeps of its own (walls, scene objects): two mode bytes, a
+// direction, a packed colour and the filter of lights that do not reach it. Their record is
+// written and read as one block.
+struct IlluminatedObject {
+  uint8_t mode = 255;
+  uint8_t flag = 0;
+  float vector[3] = {0.0f, 0.0f, 0.0f};
+  int32_t color = 0;
+  String filter;
+  void Save(File& file) const;
+  void Load(File& file);
+};
 
 class WorldElemGridBase : public virtual SmartClass, public rkLeaAllocator {
  public:
@@ -83,6 +105,16 @@ class WorldElemGridBase : public virtual SmartClass, public rkLeaAllocator {
   // Plain defaults of the grid fields (the constructor's reset).
   void ResetGridBase();
 
+  // --- the element's record (savegames, level states, object synchronisation) ---
+  // Writes the record of the element's class chain at the file's position; forNetwork
+  // leaves out what only a savegame needs. Load reads it into an existing element (in the
+  // file's version); references stay as handles until the world restores them.
+  virtual void Save(File& file, bool forNetwork);
+  virtual void Load(File& file, bool forNetwork);
+  // The grid fields of the record (position to ground flags), without or with the position.
+  void SaveGridFields(File& file, bool forNetwork, bool withPosition);
+  void LoadGridFields(File& file, bool forNetwork, bool withPosition);
+
   // --- type tests ---
   int16_t GetType() const { return elementType; }
   bool IsCreature() const { return elementType == kElemCreature; }
@@ -120,6 +152,8 @@ class WorldElemGridBase : public virtual SmartClass, public rkLeaAllocator {
   double GetGameTime() const;
 
   SmartPtr<WorldElemBase> parent;
+  // The parent's handle as the last Load read it, until the world restores the link.
+  int32_t parentHandle = -1;
   int32_t spare = 0;
   int32_t cellX = -1, cellY = -1;
   int32_t cellListIndex = -1;
@@ -188,6 +222,10 @@ class WorldElemBase : public ErrorClass, public WorldElemGridBase {
   virtual int32_t GetGuiColor() const { return -1; }
   // A player creature (creatures answer).
   virtual bool IsPlayerCreature() const { return false; }
+  // The record: the configuration name (written only), the grid fields and the element
+  // base's own fields.
+  void Save(File& file, bool forNetwork) override;
+  void Load(File& file, bool forNetwork) override;
 
   // Deletes the child at the list index from the world (see DeleteChildren).
   void DeleteChild(int index, bool keepSynchronised);

@@ -81,5 +81,11 @@ class VSD_LightIntern : public VSD_LightSource {
   int16_t dirty = 0;
 };
 
+// The light's record of savegames and level states: the generic element's record, then the
+// light's own values. The loader reads into a light built with its defaults; fields the file's
+// version does not hold keep them (the intensity curve before 234, constantIllum before 256).
+void SaveLightSource(VSD_LightSource& light, File& file);
+void LoadLightSource(File& file, VSD_LightSource& light);
+
 // The level view's flicker wave at t seconds.
 float LightFlickerWave(double t);

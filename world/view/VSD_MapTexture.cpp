@@ -20,4 +20,5 @@ void VSD_Viewer::CreateFogTexture(int format) {
   fogTextureFormat = format;
   fogTextureSize[0] = W;
   fogTextureSize[1] = H;
+  fogTexels.assign(size_t(W) * size_t(H), 0);
 }

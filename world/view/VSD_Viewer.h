@@ -355,7 +355,8 @@ class VSD_Viewer : public ErrorClass {
   std::vector<VSD_Frame> vertexFrames;   // (W + 1) * (H + 1)
   std::vector<VSD_Frame> tileFrames;     // tile x, y at x + y * (W + 1)
   std::vector<VSD_FloorVertex> floorVertices;
-  std::vector<uint8_t> exploredFlags;    // W * H
+  std::vector<uint8_t> exploredFlags;    // W * H, the fog-of-war map
+  std::vector<uint8_t> fogTexels;        // W * H, the alpha of each fog texture texel
   int32_t lightMap = 1;                  // level key LightMap
   std::vector<uint8_t> cellActiveFlags;  // per element grid cell
   DynaPtrList<WorldElem*, 16384, 1> elements;  // slot index = object id

@@ -1,0 +1,521 @@
+// The records of the grid base, the element base and the generic element: what savegames,
+// level states and the object synchronisation write of an element and read back. A record is
+// the concatenation of its class chain's parts, base first; fields that a file of an older
+// version does not hold keep the values the element had before the load.
+
+#include <cmath>
+#include <cstring>
+
+#include "core/File.h"
+#include "core/Random.h"
+#include "world/objects/VSD_WallIntern.h"
+#include "world/objects/WorldElem.h"
+
+int32_t ElementHandleOf(const WorldElemGridBase* element) {
+  if (!element) return -1;
+  const uint32_t id = uint32_t(element->objectId) & 0xFFFFFFu;
+  return int32_t(id | (uint32_t(uint8_t(element->elementType)) << 24));
+}
+
+namespace {
+
+// The bytes left to read, for bounding counts read from the file.
+int64_t BytesLeft(const File& file) { return int64_t(file.GetCurrentSize()) - int64_t(file.GetPosition()); }
+
+void Skip(File& file, int32_t count) {
+  uint8_t scratch[64];
+  while (count > 0) {
+    const int32_t n = count > int32_t(sizeof scratch) ? int32_t(sizeof scratch) : count;
+    file.Read(scratch, n);
+    count -= n;
+  }
+}
+
+void WriteVec3(File& file, const Vec3& v) {
+  file.Write(v.x);
+  file.Write(v.y);
+  file.Write(v.z);
+}
+void ReadVec3(File& file, Vec3& v) {
+  file.Read(v.x);
+  file.Read(v.y);
+  file.Read(v.z);
+}
+void WriteVec2(File& file, const Vec2& v) {
+  file.Write(v.x);
+  file.Write(v.y);
+}
+void ReadVec2(File& file, Vec2& v) {
+  file.Read(v.x);
+  file.Read(v.y);
+}
+
+}  // namespace
+
+// --- grid base -----------------------------------------------------------------------------
+
+void WorldElemGridBase::SaveGridFields(File& file, bool forNetwork, bool withPosition) {
+  if (withPosition) {
+    file.Write(x);
+    file.Write(y);
+  }
+  file.Write(z);
+  file.Write(backDraw);
+  file.Write(ElementHandleOf(parent.Get()));
+  if (!forNetwork) file.Write(vsize);
+  file.Write(timeOfDeath);
+  file.Write(fadeValue);
+  file.Write(fadeSpeed);
+  if (!forNetwork) file.Write(groundZ);
+  file.Write(groundFlags);
+}
+
+void WorldElemGridBase::LoadGridFields(File& file, bool forNetwork, bool withPosition) {
+  if (withPosition) {
+    float px = 0.0f, py = 0.0f;
+    file.Read(px);
+    file.Read(py);
+    SetPos(px, py);
+  }
+  file.Read(z);
+  file.Read(backDraw);
+  file.Read(parentHandle);
+  parent = nullptr;
+  if (!forNetwork) file.Read(vsize);
+  file.Read(timeOfDeath);
+  file.Read(fadeValue);
+  file.Read(fadeSpeed);
+  if (!forNetwork) file.Read(groundZ);
+  if (file.GetVersion() == 267) {
+    int32_t wide = 0;
+    file.Read(wide);
+    groundFlags = uint8_t(wide & 0xFF);
+  } else {
+    file.Read(groundFlags);
+  }
+}
+
+void WorldElemGridBase::Save(File& file, bool forNetwork) { SaveGridFields(file, forNetwork, true); }
+void WorldElemGridBase::Load(File& file, bool forNetwork) { LoadGridFields(file, forNetwork, true); }
+
+// --- element base --------------------------------------------------------------------------
+
+void WorldElemBase::Save(File& file, bool forNetwork) {
+  if (!forNetwork) file.WriteString(cfgID);
+  SaveGridFields(file, forNetwork, true);
+  file.Write(RoundFloatBits(angle));
+  file.WriteString(worldID);
+  file.Write(effBy);
+  file.WriteString(onCollision);
+  for (float v : scriptValues) file.Write(v);
+  file.WriteString(scriptString);
+  file.Write(netSync);
+}
+
+void WorldElemBase::Load(File& file, bool forNetwork) {
+  const uint16_t version = file.GetVersion();
+  LoadGridFields(file, forNetwork, true);
+  file.Read(angle);
+  if (version < 192) {
+    Skip(file, 4);
+  } else if (version < 255) {
+    // A former copy of the lighting values, kept elsewhere now.
+    Skip(file, 1 + 12 + 4);
+    String dropped;
+    file.ReadString(dropped);
+  }
+  file.ReadString(worldID);
+  file.Read(effBy);
+  file.ReadString(onCollision);
+  for (float& v : scriptValues) file.Read(v);
+  file.ReadString(scriptString);
+  if (version >= 250) file.Read(netSync);
+}
+
+// --- generic element -----------------------------------------------------------------------
+
+void WorldElem::Save(File& file, bool forNetwork) {
+  WorldElemBase::Save(file, forNetwork);
+  file.WriteString(name);
+  file.Write(noCollisions);
+  file.Write(redirectDamageToParent);
+  file.Write(canMoveThroughFlags);
+  if (!forNetwork) {
+    file.WriteString(dlgPic);
+    file.WriteString(editName);
+    file.WriteString(infoTxt);
+  }
+  file.Write(size);
+  file.Write(movementSize);
+  file.Write(useSize);
+  WriteVec3(file, modelOffset);
+  file.Write(RoundFloatBits(baseAngle));
+  Vec3 sortPos;
+  if (sceneData) sortPos = {sceneData->sortPos[0], sceneData->sortPos[1], sceneData->sortPos[2]};
+  WriteVec3(file, sortPos);
+  file.Write(sortClass);
+  file.Write(sortDistOff);
+  file.Write(opacity);
+  file.Write(uses);
+  file.WriteString(onUse);
+  file.WriteString(onDamage);
+  file.WriteString(onInit);
+  file.WriteString(onInventoryTransfer);
+  file.WriteString(onUpdate);
+  if (!forNetwork) {
+    file.Write(floatingTextKind);
+    file.Write(floatingTextStart);
+  }
+  file.Write(solid);
+  file.Write(solidForProjectiles);
+  if (!forNetwork) {
+    file.Write(reveal);
+    file.Write(seen);
+  }
+  file.Write(specialMark);
+  file.Write(hiddenPending);
+  file.Write(creationTime);
+  if (!forNetwork) file.Write(clock);
+  file.Write(float(clockStart));
+  file.Write(controllerIndex);
+  file.Write(party);
+  file.Write(inactive);
+  file.Write(alwaysUpdatedFlag);
+  file.Write(RoundFloatBits(moveSpeed));
+  file.Write(RoundFloatBits(sideSpeed));
+  file.Write(RoundFloatBits(backSpeed));
+  file.Write(RoundFloatBits(spdRot));
+  file.Write(RoundFloatBits(constantRotation));
+  file.Write(RoundFloatBits(alpha));
+  // The inventory and item records belong to the item model, which has no record yet: an
+  // element is written without them.
+  file.Write(uint8_t(0));
+  file.Write(uint8_t(0));
+  file.Write(int32_t(path.size()));
+  file.Write(pathInterpolation);
+  file.Write(loopPathEnd);
+  file.Write(loopPathByte);
+  file.Write(loopPathEndTime);
+  for (const PathPoint& p : path) {
+    file.Write(p.x);
+    file.Write(p.y);
+    file.Write(p.z);
+    file.Write(p.time);
+    file.Write(p.angle);
+    file.Write(p.speed);
+    file.Write(p.flags);
+  }
+  file.Write(pathStartTime);
+  file.Write(pathMoveSpd);
+  WriteVec2(file, pathOrigin);
+  file.Write(rotateWithPath);
+  file.Write(localPathCoords);
+  file.Write(pathGoto);
+  file.Write(pathGotoTime);
+  WriteVec2(file, push);
+  file.Write(mass);
+  file.Write(actForce.force);
+  file.Write(actForce.attenuation[0]);
+  file.Write(actForce.attenuation[1]);
+  file.Write(actForce.maxDist);
+  file.Write(actForce.direction);
+  file.Write(actForce.pushOutside);
+  file.Write(actForce.flags);
+  file.Write(actForce.maxDistY);
+  file.Write(discoverFadeOut);
+  file.Write(ElementHandleOf(creator.Get()));
+  file.Write(alwaysOnGround);
+  file.WriteString(autoAction);
+  file.Write(autoActionCount);
+  file.Write(pickUp);
+  file.Write(MyRnd);
+  file.Write(sndRandInterval[0]);
+  file.Write(sndRandInterval[1]);
+  WriteVec2(file, targetPivot);
+  if (!forNetwork) {
+    file.Write(ElementHandleOf(experienceReceiver.Get()));
+    file.Write(heightToFlyAbove);
+  }
+}
+
+void WorldElem::Load(File& file, bool forNetwork) {
+  WorldElemBase::Load(file, forNetwork);
+  const uint16_t version = file.GetVersion();
+  if (version < 219) {
+    String narrow;
+    file.ReadString(narrow);
+    name = wString(narrow.CStr());
+  } else {
+    file.ReadString(name);
+  }
+  file.Read(noCollisions);
+  if (version >= 242) file.Read(redirectDamageToParent);
+  if (version >= 234) file.Read(canMoveThroughFlags);
+  if (!forNetwork) {
+    file.ReadString(dlgPic);
+    file.ReadString(editName);
+    file.ReadString(infoTxt);
+  }
+  file.Read(size);
+  file.Read(movementSize);
+  if (version >= 234) file.Read(useSize);
+  ReadVec3(file, modelOffset);
+  file.Read(baseAngle);
+  Vec3 sortPos;
+  ReadVec3(file, sortPos);
+  if (sceneData) {
+    sceneData->sortPos[0] = sortPos.x;
+    sceneData->sortPos[1] = sortPos.y;
+    sceneData->sortPos[2] = sortPos.z;
+  }
+  file.Read(sortClass);
+  file.Read(sortDistOff);
+  file.Read(opacity);
+  file.Read(uses);
+  file.ReadString(onUse);
+  file.ReadString(onDamage);
+  file.ReadString(onInit);
+  if (version >= 179) file.ReadString(onInventoryTransfer);
+  if (version >= 275) file.ReadString(onUpdate);
+  if (!forNetwork) {
+    file.Read(floatingTextKind);
+    file.Read(floatingTextStart);
+  }
+  file.Read(solid);
+  file.Read(solidForProjectiles);
+  if (!forNetwork) {
+    file.Read(reveal);
+    file.Read(seen);
+  }
+  if (version >= 170) {
+    file.Read(specialMark);
+    file.Read(hiddenPending);
+    if (version < 182) hiddenPending = 0;
+  }
+  file.Read(creationTime);
+  if (!forNetwork) file.Read(clock);
+  if (version >= 240) {
+    float start = 0.0f;
+    file.Read(start);
+    clockStart = start;
+  } else {
+    file.Read(clockStart);
+  }
+  // Creature values of older versions, now kept by the creature's own record.
+  if (version < 269) Skip(file, 8);
+  file.Read(controllerIndex);
+  file.Read(party);
+  file.Read(inactive);
+  if (version < 269) Skip(file, 1);
+  file.Read(alwaysUpdatedFlag);
+  file.Read(moveSpeed);
+  file.Read(sideSpeed);
+  file.Read(backSpeed);
+  file.Read(spdRot);
+  file.Read(constantRotation);
+  file.Read(alpha);
+  uint8_t hasInventory = 0, hasItem = 0;
+  file.Read(hasInventory);
+  if (hasInventory) Error("The record holds an inventory, which this element can not read");
+  file.Read(hasItem);
+  if (hasItem) Error("The record holds an item record, which this element can not read");
+
+  int32_t count = 0;
+  file.Read(count);
+  constexpr int32_t kPointBytes = 28;
+  if (count < 0 || int64_t(count) * kPointBytes > BytesLeft(file)) Error("Invalid path point count: %i", count);
+  file.Read(pathInterpolation);
+  file.Read(loopPathEnd);
+  file.Read(loopPathByte);
+  file.Read(loopPathEndTime);
+  path.assign(size_t(count), PathPoint());
+  for (PathPoint& p : path) {
+    file.Read(p.x);
+    file.Read(p.y);
+    file.Read(p.z);
+    file.Read(p.time);
+    file.Read(p.angle);
+    file.Read(p.speed);
+    file.Read(p.flags);
+  }
+  file.Read(pathStartTime);
+  file.Read(pathMoveSpd);
+  ReadVec2(file, pathOrigin);
+  file.Read(rotateWithPath);
+  file.Read(localPathCoords);
+  file.Read(pathGoto);
+  file.Read(pathGotoTime);
+  ReadVec2(file, push);
+  file.Read(mass);
+  if (version >= 244) {
+    file.Read(actForce.force);
+    file.Read(actForce.attenuation[0]);
+    file.Read(actForce.attenuation[1]);
+    file.Read(actForce.maxDist);
+    file.Read(actForce.direction);
+    file.Read(actForce.pushOutside);
+    file.Read(actForce.flags);
+    if (version >= 273) file.Read(actForce.maxDistY);
+    else actForce.maxDistY = actForce.maxDist;
+  } else {
+    file.Read(actForce.force);
+    file.Read(actForce.attenuation[0]);
+    file.Read(actForce.attenuation[1]);
+    file.Read(actForce.maxDist);
+    file.Read(actForce.maxDistY);
+    file.Read(actForce.direction);
+    file.Read(actForce.pushOutside);
+    Skip(file, 2);
+    file.Read(actForce.flags);
+  }
+  file.Read(discoverFadeOut);
+  file.Read(creatorHandle);
+  file.Read(alwaysOnGround);
+  file.ReadString(autoAction);
+  if (version >= 234) file.Read(autoActionCount);
+  if (version >= 169) file.Read(pickUp);
+  if (version >= 251) {
+    file.Read(MyRnd);
+  } else if (version >= 206) {
+    float r = 0.0f;
+    file.Read(r);
+    const double scaled = double(r) * 2147483648.0;
+    MyRnd = scaled > -2147483648.0 && scaled < 2147483648.0 ? int32_t(scaled) : 0;
+  }
+  if (version >= 234) {
+    file.Read(sndRandInterval[0]);
+    file.Read(sndRandInterval[1]);
+  }
+  if (version >= 247) ReadVec2(file, targetPivot);
+  if (!forNetwork) {
+    if (version >= 237) file.Read(experienceHandle);
+    if (version >= 267) file.Read(heightToFlyAbove);
+  }
+}
+
+// --- lighting values -----------------------------------------------------------------------
+
+void IlluminatedObject::Save(File& file) const {
+  file.Write(mode);
+  file.Write(flag);
+  for (float v : vector) file.Write(v);
+  file.Write(color);
+  file.WriteString(filter);
+}
+
+void IlluminatedObject::Load(File& file) {
+  file.Read(mode);
+  file.Read(flag);
+  for (float& v : vector) file.Read(v);
+  file.Read(color);
+  file.ReadString(filter);
+}
+
+// --- walls ---------------------------------------------------------------------------------
+
+void VSD_WallIntern::Save(File& file, bool forNetwork) {
+  // A wall's parent is restored from the configuration of its owner, never from the record.
+  SmartPtr<WorldElemBase> keptParent = parent.Get();
+  parent = nullptr;
+  struct RestoreParent {
+    SmartPtr<WorldElemBase>& parent;
+    WorldElemBase* kept;
+    ~RestoreParent() { parent = kept; }
+  } restore{parent, keptParent.Get()};
+  WorldElemBase::Save(file, forNetwork);
+  illumination.Save(file);
+  WriteVec2(file, start);
+  WriteVec2(file, end);
+  file.Write(height1);
+  file.Write(height2);
+  file.Write(needKey);
+  file.Write(int16_t(door));
+  file.Write(mirrorX);
+  file.WriteString(onUse);
+  file.WriteString(sndUse);
+  file.WriteString(onFailedUse);
+  file.WriteString(onLeave);
+  file.Write(opacity);
+  file.Write(configId);
+  file.Write(meshType);
+  file.Write(fadeOutIfViewedFromBack);
+  file.Write(twoSided);
+  file.Write(lightSemiPermeable);
+  if (!forNetwork) {
+    file.Write(forwardCollisionsToParent);
+    file.Write(hasBackMesh);
+    file.Write(ElementHandleOf(linkedWall.Get()));
+  }
+  file.Write(canSeeThrough);
+  file.Write(visibilityObstruct);
+  if (!forNetwork) file.Write(gridAligned);
+  file.Write(obstructFadeOut);
+  file.Write(lightingType);
+  file.Write(lightingVSize3DFactor);
+  file.Write(lightFalloffApprox);
+  file.Write(int16_t(semiperm));
+  file.Write(int16_t(bridge));
+  file.Write(hasMesh);
+  file.Write(canReachThrough);
+  file.WriteString(effByID);
+  for (int32_t v : effByParty) file.Write(v);
+  file.Write(alphaThreshold);
+  if (!forNetwork) file.Write(scaleU);
+  file.Write(blocksActForce);
+  for (float v : boundBoxAdd) file.Write(v);
+}
+
+void VSD_WallIntern::Load(File& file, bool forNetwork) {
+  WorldElemBase::Load(file, forNetwork);
+  const uint16_t version = file.GetVersion();
+  if (version >= 255) illumination.Load(file);
+  ReadVec2(file, start);
+  ReadVec2(file, end);
+  file.Read(height1);
+  file.Read(height2);
+  file.Read(needKey);
+  int16_t word = 0;
+  file.Read(word);
+  door = word;
+  file.Read(mirrorX);
+  file.ReadString(onUse);
+  file.ReadString(sndUse);
+  file.ReadString(onFailedUse);
+  file.ReadString(onLeave);
+  file.Read(opacity);
+  file.Read(configId);
+  file.Read(meshType);
+  file.Read(fadeOutIfViewedFromBack);
+  file.Read(twoSided);
+  file.Read(lightSemiPermeable);
+  if (!forNetwork) {
+    file.Read(forwardCollisionsToParent);
+    file.Read(hasBackMesh);
+    if (version >= 263) {
+      file.Read(linkedWallHandle);
+      linkedWall = nullptr;
+    }
+  }
+  file.Read(canSeeThrough);
+  file.Read(visibilityObstruct);
+  if (!forNetwork) file.Read(gridAligned);
+  file.Read(obstructFadeOut);
+  file.Read(lightingType);
+  file.Read(lightingVSize3DFactor);
+  file.Read(lightFalloffApprox);
+  if (version < 250) file.Read(forwardCollisionsToParent);
+  file.Read(word);
+  semiperm = word;
+  file.Read(word);
+  bridge = word;
+  file.Read(hasMesh);
+  file.Read(canReachThrough);
+  if (version >= 177) file.ReadString(effByID);
+  if (version >= 179)
+    for (int32_t& v : effByParty) file.Read(v);
+  if (version >= 202) file.Read(alphaThreshold);
+  if (!forNetwork && version >= 233) file.Read(scaleU);
+  if (version >= 235) file.Read(blocksActForce);
+  if (version >= 259)
+    for (float& v : boundBoxAdd) file.Read(v);
+}
