@@ -379,9 +379,10 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
       tp = node.at + 2;
       CheckStop();
       ScriptArgument condition;
-      EvalPlan(*node.planP, condition);
+      int32_t plain;
       bool truth;
-      if (condition.type == kScriptInt) truth = condition.intValue != 0;
+      if (EvalPlanInt(*node.planP, plain, condition)) truth = plain != 0;
+      else if (condition.type == kScriptInt) truth = condition.intValue != 0;
       else if (condition.type == kScriptFloat) truth = condition.floatValue != 0.0;
       else if (condition.type == kScriptNoValue) truth = true;
       else Fail("Invalid parameters for 'if' keyword");
@@ -429,9 +430,10 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
       for (;;) {
         tp = node.at + 2;
         CheckStop();
-        EvalPlan(condition, v);
+        int32_t plain;
         bool truth;
-        if (v.type == kScriptInt) truth = v.intValue != 0;
+        if (EvalPlanInt(condition, plain, v)) truth = plain != 0;
+        else if (v.type == kScriptInt) truth = v.intValue != 0;
         else if (v.type == kScriptFloat) truth = v.floatValue != 0.0;
         else if (v.type == kScriptNoValue) truth = true;
         else Fail("Invalid parameters for 'while' keyword");
@@ -461,9 +463,10 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
       for (;;) {
         tp = conditionAt;
         CheckStop();
-        EvalPlan(condition, v);
+        int32_t plain;
         bool truth;
-        if (v.type == kScriptVoid) truth = true;
+        if (EvalPlanInt(condition, plain, v)) truth = plain != 0;
+        else if (v.type == kScriptVoid) truth = true;
         else if (v.type == kScriptInt) truth = v.intValue != 0;
         else if (v.type == kScriptFloat) truth = v.floatValue != 0.0;
         else if (v.type == kScriptNoValue) truth = false;
@@ -484,7 +487,8 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
         if (IsUnwinding(c) || c == kCompletionEndOfText) return c;
         tp = stepAt;
         CheckStop();
-        EvalPlan(step, v);
+        int32_t dropped;
+        EvalPlanInt(step, dropped, v);
       }
       return kCompletionSemicolon;
     }

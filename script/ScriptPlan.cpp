@@ -2,6 +2,7 @@
 // blocks (literals, names, indexed names, calls, parenthesised pieces, operators, "&&" and
 // "||"). A plan gives exactly what the general collector and evaluator give: operands are
 // read in source order, and the operators apply in the passes' order.
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -368,6 +369,16 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
     if (!HasIntForm(step.kind, step.op)) plan.intCandidate = false;
     else step.intCode = IntCodeOf(step.kind, step.op);
   }
+  if (plan.intCandidate) {
+    plan.intSimple = true;
+    plan.intLiterals.assign(plan.slots.size(), 0);
+    for (size_t k = 0; k < plan.slots.size(); ++k) {
+      const Plan::Operand& o = plan.slots[k];
+      if (o.kind == kTokenName) plan.nameSlots.push_back(static_cast<uint8_t>(k));
+      else if (o.kind == kTokenNumber || o.kind == kTokenString) plan.intLiterals[k] = o.literalInt;
+      else plan.intSimple = false;
+    }
+  }
   if (!generic) {
     // A variable that is only assigned to: the assignment reads it again itself.
     std::vector<int> uses(plan.slots.size()), targets(plan.slots.size());
@@ -468,7 +479,7 @@ void ScriptReader::ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& o
 // those of the general passes for two Ints, with their errors. At the first operand that
 // is no Int, before any operator ran, the rest goes the general way with what was read
 // (each operand is read once, as the token executor reads it).
-void ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wantValue) {
+bool ScriptReader::IntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue) {
   const size_t n = plan.slotCount;
   int32_t vals[kMaxIntOperands];
   ScriptArgument* vars[kMaxIntOperands];  // where a reference's Int lives
@@ -477,114 +488,217 @@ void ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wan
   // Script variables and literals are read without the stop check: the statement around
   // them made it, and calls and nested pieces make it behind them.
   // indices hold the elements' indices; the others are set when the rest goes the general way.
-  for (size_t k = 0; k < n; ++k) {
-    const Plan::Operand& o = operands[k];
-    switch (o.kind) {
-      case kTokenName: {
-        ScriptStackVariable* v = LookupOperand(o);
-        if (v && v->elementCount == 0 && v->value.type == kScriptInt) {
-          vals[k] = v->value.intValue;
-          vars[k] = &v->value;
-          continue;
-        }
-        ScriptArgument r;
-        ReadPlanSlot(plan, k, r, indices[k]);
-        EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
-        return;
-      }
-      case kTokenIndexedName: {
-        const int32_t index = ReadPlanIndex(o);
-        indices[k] = index;
-        ScriptStackVariable* v = LookupOperand(o);
-        if (v && index < v->elementCount && v->elements[static_cast<size_t>(index)].type == kScriptInt) {
-          ScriptArgument& e = v->elements[static_cast<size_t>(index)];
-          vals[k] = e.intValue;
-          vars[k] = &e;
-          continue;
-        }
-        ScriptArgument r;
-        ReadPlanElement(o, index, r);
-        EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
-        return;
-      }
-      case kTokenCallName:
-      case kTokenOperator: {
-        ScriptArgument r;
-        ReadPlanSlot(plan, k, r, indices[k]);
-        if (r.type == kScriptInt && r.floatValue == 0.0 && r.text.IsEmpty()) {
-          vals[k] = r.intValue;
-          continue;
-        }
-        EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
-        return;
-      }
-      default:
-        vals[k] = o.literalInt;
+  if (plan.intSimple) {
+    // Only names and literals: the literals are in place at once, the names read in order.
+    std::memcpy(vals, plan.intLiterals.data(), n * sizeof(int32_t));
+    for (const uint8_t k : plan.nameSlots) {
+      ScriptStackVariable* v = LookupOperand(operands[k]);
+      if (v && v->elementCount == 0 && v->value.type == kScriptInt) [[likely]] {
+        vals[k] = v->value.intValue;
+        vars[k] = &v->value;
         continue;
+      }
+      ScriptArgument r;
+      ReadPlanSlot(plan, k, r, indices[k]);
+      EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
+      return false;
+    }
+  } else {
+    for (size_t k = 0; k < n; ++k) {
+      const Plan::Operand& o = operands[k];
+      switch (o.kind) {
+        case kTokenName: {
+          ScriptStackVariable* v = LookupOperand(o);
+          if (v && v->elementCount == 0 && v->value.type == kScriptInt) {
+            vals[k] = v->value.intValue;
+            vars[k] = &v->value;
+            continue;
+          }
+          ScriptArgument r;
+          ReadPlanSlot(plan, k, r, indices[k]);
+          EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
+          return false;
+        }
+        case kTokenIndexedName: {
+          const int32_t index = ReadPlanIndex(o);
+          indices[k] = index;
+          ScriptStackVariable* v = LookupOperand(o);
+          if (v && index < v->elementCount && v->elements[static_cast<size_t>(index)].type == kScriptInt) {
+            ScriptArgument& e = v->elements[static_cast<size_t>(index)];
+            vals[k] = e.intValue;
+            vars[k] = &e;
+            continue;
+          }
+          ScriptArgument r;
+          ReadPlanElement(o, index, r);
+          EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
+          return false;
+        }
+        case kTokenOperator:
+          if (o.inner->intCandidate && !o.inner->logicOp) {
+            // A parenthesised Int piece, read as ReadPlanSlot reads it but kept a plain Int.
+            tp = o.at + 1;
+            CheckStop();
+            ScriptArgument r;
+            if (IntPlanValue(*o.inner, vals[k], r, true)) {
+              CheckStop();
+              continue;
+            }
+            CheckStop();
+            if (r.type == kScriptInt && r.floatValue == 0.0 && r.text.IsEmpty()) {
+              vals[k] = r.intValue;
+              continue;
+            }
+            EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
+            return false;
+          }
+          [[fallthrough]];
+        case kTokenCallName: {
+          ScriptArgument r;
+          ReadPlanSlot(plan, k, r, indices[k]);
+          if (r.type == kScriptInt && r.floatValue == 0.0 && r.text.IsEmpty()) {
+            vals[k] = r.intValue;
+            continue;
+          }
+          EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
+          return false;
+        }
+        default:
+          vals[k] = o.literalInt;
+          continue;
+      }
     }
   }
   tp = plan.ownEnd + 1;
+  // Each operation jumps straight to the next one's code (one indirect jump per operation,
+  // each predicted on its own), in the order of IntCode.
+  static const void* const kCode[] = {
+      &&neg,       &&logicalNot, &&tilde,        &&preInc,       &&preDec,    &&postInc,  &&postDec,    &&mul,
+      &&div,       &&mod,        &&add,          &&sub,          &&greater,   &&less,     &&greaterEqual,
+      &&lessEqual, &&equal,      &&notEqual,     &&bitAnd,       &&bitOr,     &&bitXor,   &&assign,
+      &&plusAssign, &&minusAssign, &&mulAssign, &&divAssign, &&modAssign, &&andAssign, &&orAssign, &&xorAssign,
+  };
+  static_assert(sizeof(kCode) / sizeof(kCode[0]) == kIntXorAssign + 1);
   const PlanStep* step = plan.stepData;
   const PlanStep* const stepEnd = step + plan.stepCount;
-  for (; step != stepEnd; ++step) {
-    int32_t& a = vals[step->a];
-    const int32_t b = vals[step->b];
-    switch (step->intCode) {
-      case kIntNeg: a = WrapSub(0, a); break;
-      case kIntNot: a = a == 0; break;
-      case kIntTilde: a = ~a; break;
-      case kIntPreInc: a = vars[step->a]->intValue = WrapAdd(a, 1); break;
-      case kIntPreDec: a = vars[step->a]->intValue = WrapSub(a, 1); break;
-      case kIntPostInc: vars[step->a]->intValue = WrapAdd(a, 1); break;
-      case kIntPostDec: vars[step->a]->intValue = WrapSub(a, 1); break;
-      case kIntMul: a = WrapMul(a, b); break;
-      case kIntDiv:
-        if (b == 0) Fail("Integer division by zero");
-        a = SafeDiv(a, b);
-        break;
-      case kIntMod:
-        if (b == 0) Fail("Modulo by zero");
-        a = SafeMod(a, b);
-        break;
-      case kIntAdd: a = WrapAdd(a, b); break;
-      case kIntSub: a = WrapSub(a, b); break;
-      case kIntGreater: a = a > b; break;
-      case kIntLess: a = a < b; break;
-      case kIntGreaterEqual: a = a >= b; break;
-      case kIntLessEqual: a = a <= b; break;
-      case kIntEqual: a = a == b; break;
-      case kIntNotEqual: a = a != b; break;
-      case kIntAnd: a = a & b; break;
-      case kIntOr: a = a | b; break;
-      case kIntXor: a = a ^ b; break;
-      default: {
-        // The target is read again, as the general assignment does.
-        int32_t& target = vars[step->a]->intValue;
-        switch (step->intCode) {
-          case kIntAssign: target = b; break;
-          case kIntPlusAssign: target = WrapAdd(target, b); break;
-          case kIntMinusAssign: target = WrapSub(target, b); break;
-          case kIntMulAssign: target = WrapMul(target, b); break;
-          case kIntDivAssign:
-            if (b == 0) Fail("Integer division by zero");
-            target = SafeDiv(target, b);
-            break;
-          case kIntModAssign:
-            if (b == 0) Fail("Modulo by zero");
-            target = SafeMod(target, b);
-            break;
-          case kIntAndAssign: target &= b; break;
-          case kIntOrAssign: target |= b; break;
-          default: target ^= b; break;
-        }
-        a = target;
-        break;
-      }
-    }
+#define BRASK_A vals[step->a]
+#define BRASK_B vals[step->b]
+#define BRASK_TARGET vars[step->a]->intValue
+#define BRASK_NEXT                           \
+  do {                                       \
+    if (++step == stepEnd) goto stepsDone;   \
+    goto* kCode[step->intCode];              \
+  } while (0)
+  if (step == stepEnd) goto stepsDone;
+  goto* kCode[step->intCode];
+neg:
+  BRASK_A = WrapSub(0, BRASK_A);
+  BRASK_NEXT;
+logicalNot:
+  BRASK_A = BRASK_A == 0;
+  BRASK_NEXT;
+tilde:
+  BRASK_A = ~BRASK_A;
+  BRASK_NEXT;
+preInc:
+  BRASK_A = BRASK_TARGET = WrapAdd(BRASK_A, 1);
+  BRASK_NEXT;
+preDec:
+  BRASK_A = BRASK_TARGET = WrapSub(BRASK_A, 1);
+  BRASK_NEXT;
+postInc:
+  BRASK_TARGET = WrapAdd(BRASK_A, 1);
+  BRASK_NEXT;
+postDec:
+  BRASK_TARGET = WrapSub(BRASK_A, 1);
+  BRASK_NEXT;
+mul:
+  BRASK_A = WrapMul(BRASK_A, BRASK_B);
+  BRASK_NEXT;
+div:
+  if (BRASK_B == 0) Fail("Integer division by zero");
+  BRASK_A = SafeDiv(BRASK_A, BRASK_B);
+  BRASK_NEXT;
+mod:
+  if (BRASK_B == 0) Fail("Modulo by zero");
+  BRASK_A = SafeMod(BRASK_A, BRASK_B);
+  BRASK_NEXT;
+add:
+  BRASK_A = WrapAdd(BRASK_A, BRASK_B);
+  BRASK_NEXT;
+sub:
+  BRASK_A = WrapSub(BRASK_A, BRASK_B);
+  BRASK_NEXT;
+greater:
+  BRASK_A = BRASK_A > BRASK_B;
+  BRASK_NEXT;
+less:
+  BRASK_A = BRASK_A < BRASK_B;
+  BRASK_NEXT;
+greaterEqual:
+  BRASK_A = BRASK_A >= BRASK_B;
+  BRASK_NEXT;
+lessEqual:
+  BRASK_A = BRASK_A <= BRASK_B;
+  BRASK_NEXT;
+equal:
+  BRASK_A = BRASK_A == BRASK_B;
+  BRASK_NEXT;
+notEqual:
+  BRASK_A = BRASK_A != BRASK_B;
+  BRASK_NEXT;
+bitAnd:
+  BRASK_A = BRASK_A & BRASK_B;
+  BRASK_NEXT;
+bitOr:
+  BRASK_A = BRASK_A | BRASK_B;
+  BRASK_NEXT;
+bitXor:
+  BRASK_A = BRASK_A ^ BRASK_B;
+  BRASK_NEXT;
+  // Assignments read their target again, as the general assignment does.
+assign:
+  BRASK_A = BRASK_TARGET = BRASK_B;
+  BRASK_NEXT;
+plusAssign:
+  BRASK_A = BRASK_TARGET = WrapAdd(BRASK_TARGET, BRASK_B);
+  BRASK_NEXT;
+minusAssign:
+  BRASK_A = BRASK_TARGET = WrapSub(BRASK_TARGET, BRASK_B);
+  BRASK_NEXT;
+mulAssign:
+  BRASK_A = BRASK_TARGET = WrapMul(BRASK_TARGET, BRASK_B);
+  BRASK_NEXT;
+divAssign:
+  if (BRASK_B == 0) Fail("Integer division by zero");
+  BRASK_A = BRASK_TARGET = SafeDiv(BRASK_TARGET, BRASK_B);
+  BRASK_NEXT;
+modAssign:
+  if (BRASK_B == 0) Fail("Modulo by zero");
+  BRASK_A = BRASK_TARGET = SafeMod(BRASK_TARGET, BRASK_B);
+  BRASK_NEXT;
+andAssign:
+  BRASK_A = BRASK_TARGET &= BRASK_B;
+  BRASK_NEXT;
+orAssign:
+  BRASK_A = BRASK_TARGET |= BRASK_B;
+  BRASK_NEXT;
+xorAssign:
+  BRASK_A = BRASK_TARGET ^= BRASK_B;
+  BRASK_NEXT;
+#undef BRASK_NEXT
+#undef BRASK_TARGET
+#undef BRASK_B
+#undef BRASK_A
+stepsDone:
+  if (plan.resultSlot < 0) {
+    value.SetVoid();
+    return false;
   }
-  if (plan.resultSlot >= 0) value.SetInt(vals[plan.resultSlot]);
-  else value.SetVoid();
+  result = vals[plan.resultSlot];
+  return true;
 }
+
 
 void ScriptReader::EvalPlanAfterInts(const Plan& plan, const int32_t* vals, int32_t* indices, size_t k,
                                      ScriptArgument& read, ScriptArgument& value, bool wantValue) {
@@ -597,18 +711,29 @@ void ScriptReader::EvalPlanAfterInts(const Plan& plan, const int32_t* vals, int3
   EvalPlanFrom(plan, slots.data(), indices, k + 1, value, wantValue);
 }
 
-void ScriptReader::EvalPlanChain(const Plan& plan, ScriptArgument& value) {
+bool ScriptReader::ChainIntValue(const Plan& plan, int32_t& result, ScriptArgument& value) {
   const Plan* p = &plan;
   for (; p->logicOp; p = p->rest) {
     // As the token executor meets "&&" or "||": what stands before it decides or not.
-    EvalPlanSegment(*p, value, true);
-    if (DecidesLogic(p->logicOp, value)) {
-      value.SetInt(p->logicOp == kOpLogicalOr ? 1 : 0);
+    int32_t plain;
+    bool decides;
+    if (!p->intCandidate) {
+      EvalPlanGeneral(*p, value, true);
+      decides = DecidesLogic(p->logicOp, value);
+    } else if (IntPlanValue(*p, plain, value, true)) {
+      decides = p->logicOp == kOpLogicalOr ? plain != 0 : plain == 0;
+    } else {
+      decides = DecidesLogic(p->logicOp, value);
+    }
+    if (decides) {
+      result = p->logicOp == kOpLogicalOr ? 1 : 0;
       tp = p->terminator + 1;
-      return;
+      return true;
     }
   }
-  EvalPlanSegment(*p, value, true);
+  if (p->intCandidate) return IntPlanValue(*p, result, value, true);
+  EvalPlanGeneral(*p, value, true);
+  return false;
 }
 
 int32_t ScriptReader::ReadPlanIndex(const Plan::Operand& o) {

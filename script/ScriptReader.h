@@ -277,6 +277,11 @@ class ScriptReader : public ErrorClass {
     uint8_t logicOp = 0;             // kOpLogicalAnd, kOpLogicalOr or 0 (the chain's last)
     uint8_t endOp = 0;               // the operator that ends the piece
     bool intCandidate = false;       // every step has an Int form (see EvalIntPlan)
+    // An Int plan whose operands are all plain names and Int literals: the literals are
+    // laid out by slot in intLiterals (0 for the names), the names' slots listed in order.
+    bool intSimple = false;
+    std::vector<int32_t> intLiterals;
+    std::vector<uint8_t> nameSlots;
     bool generic = false;            // the passes must run on a list (errors, Void operands)
   };
 
@@ -387,11 +392,31 @@ class ScriptReader : public ErrorClass {
     if (plan.intCandidate) EvalIntPlan(plan, value, wantValue);
     else EvalPlanGeneral(plan, value, wantValue);
   }
-  void EvalPlanChain(const Plan& plan, ScriptArgument& value);
+  // EvalPlan for a plan whose value is mostly a plain Int: true with that Int in result
+  // (value untouched), false with the value in value.
+  bool EvalPlanInt(const Plan& plan, int32_t& result, ScriptArgument& value) {
+    if (plan.logicOp) return ChainIntValue(plan, result, value);
+    if (plan.intCandidate) return IntPlanValue(plan, result, value, true);
+    EvalPlanGeneral(plan, value, true);
+    return false;
+  }
+  // The Int plan's own evaluation: true with its Int in result, false when it went the
+  // general way (or is the empty statement) with its value in value.
+  bool IntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue);
+  void EvalPlanChain(const Plan& plan, ScriptArgument& value) {
+    int32_t result;
+    if (ChainIntValue(plan, result, value)) value.SetInt(result);
+  }
+  // The chain's value: true with it in result when it is a plain Int (a deciding "&&" or
+  // "||" gives one), false with it in value.
+  bool ChainIntValue(const Plan& plan, int32_t& result, ScriptArgument& value);
   // Whether what stands before "&&" or "||" (op) decides the piece; its error if it cannot.
   bool DecidesLogic(uint8_t op, const ScriptArgument& left);
   void EvalPlanGeneral(const Plan& plan, ScriptArgument& value, bool wantValue);
-  void EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wantValue);
+  void EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wantValue) {
+    int32_t result;
+    if (IntPlanValue(plan, result, value, wantValue)) value.SetInt(result);
+  }
   // The general evaluation behind slot k, the Int operands before it read into vals and
   // slot k's value into read.
   void EvalPlanAfterInts(const Plan& plan, const int32_t* vals, int32_t* indices, size_t k, ScriptArgument& read,

@@ -3,12 +3,16 @@
 // and the map from characters to glyphs.
 
 #include <cstdint>
+#include <functional>
 
 #include "core/String.h"
 #include "engine/gfx/RVM_Base.h"
 #include "engine/gfx/RVM_Texture.h"
 
 class RVM_Gfx;
+
+// The most cells a glyph grid may have: glyph indices are 16-bit and 0xFFFF stands for none.
+constexpr int kMaxGridFontGlyphs = 0xFFFF;
 
 // Characters to glyph indices: the charset lists the characters in glyph order.
 class RVM_CharMap {
@@ -46,6 +50,18 @@ class RVM_Font : public RVM_Base {
 
   int Clear();
   void AllocateGlyphs(int firstCode, int lastCode, RVM_Gfx* ownerGfx);
+  // Measures the glyphs of a texture laid out as columns x rows cells (glyph i in cell i,
+  // row by row): each rectangle spans the inked columns of its cell, the trims tighten it to
+  // the columns above alphaThreshold within the inner band (topInset and bottomInset are
+  // shares of the cell height), a glyph narrower than minWidth is widened by its trims, and
+  // a blank cell advances by emptyWidth of the cell width.
+  void MeasureGlyphs(int columns, int rows, float topInset, float bottomInset, int alphaThreshold, float emptyWidth,
+                     int minWidth);
+  // The same over an image of that size given pixel by pixel as ARGB (the locked texture, or
+  // a decoded image file).
+  void MeasureGlyphsIn(int imageWidth, int imageHeight, const std::function<uint32_t(int x, int y)>& pixel,
+                       int columns, int rows, float topInset, float bottomInset, int alphaThreshold, float emptyWidth,
+                       int minWidth);
   void SetCharset(const char16_t* text);
   int CopyFrom(const RVM_Font& source);
   bool HasGlyph(int c) const;
@@ -69,9 +85,8 @@ class RVM_Font : public RVM_Base {
   float charSpacing = 1.0f;
   float lineSpacing = 0.0f;
   float baseline = 0.75f;
-  // Offsets of the drawn glyphs and the width of a blank (a share of the glyph height).
+  // The offsets a font style sets (kept for the style's users; layout does not read them).
   float offsetX = 0.0f, offsetY = 0.0f;
-  float spaceSize = 0.3f;
   int upperCaseOnly = 0;
   RVM_CharMap charMap;
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/DynaMem.h"
 #include "core/FileValidator.h"
@@ -23,11 +24,16 @@
 #include "engine/gfx/RVM_Surface.h"
 #include "engine/gfx/RVM_Texture.h"
 #include "engine/gfx/RVM_TextureCatalogue.h"
+#include "engine/gfx/RVM_VertexList.h"
 #include "platform/d3d9/D3D9.h"
 
 class FileList;
+class RVM_3dObject;
 class RVM_3dScene;
 class RVM_AniCycle;
+class RVM_Light;
+class RVM_MeshBase;
+struct RVM_Material;
 class RVM_ShaderEffect;
 class RVM_VertexList;
 class ShaderParamSet;
@@ -102,6 +108,107 @@ class RVM_Gfx : public RVM_Base {
   // file's own range when both are negative).
   static int LoadAniCycle(RVM_Gfx* graphics, RVM_AniCycle& cycle, const char* fileName, float firstFrame,
                           float lastFrame);
+
+  // --- materials and lights as applied (engine/gfx/RVM_GfxDrawMaterial.cpp) ---------------
+  // The material's Direct3D colours become the current material and are sent unless
+  // material sending is suspended. With the diffuse override on and the white flag given,
+  // the diffuse colour is saved and replaced by opaque white in the caller's record.
+  int SetMaterial(RVM_Material& material, bool whiteDiffuse = false);
+  int ResendMaterial();
+  // The blending for drawing with the material: requested mode m0 and opacity 0..255; depth
+  // writing follows zWrite only while the resulting opacity is above 127.
+  void ApplyMaterialBlend(int mode, const RVM_Material& material, bool textureAlpha, int opacity, bool zWrite);
+  const D3DMATERIAL9& GetCurrentMaterial() const { return currentMaterial; }
+  const D3DCOLORVALUE& GetSavedDiffuse() const { return savedDiffuse; }
+  const D3DLIGHT9& GetLightRecord(int index) const { return lightRecords[index & 7]; }
+  // Enables the device lights the game keeps on outside scenes (bit i: device light i).
+  void EnableStandardLights();
+  // Switched on by the game control's first initialisation; never off again.
+  bool diffuseOverride = false;
+  // Above 0: materials are stored but not sent.
+  int materialSendSuspend = 0;
+  // The device stage that holds the diffuse map.
+  int materialDiffuseStage = 0;
+  uint32_t standardLightMask = 0;
+  // Increased whenever lights or transforms change for the effects; the check is on while a
+  // scene is drawn.
+  uint32_t lightStamp = 0;
+  uint32_t transformStamp = 0;
+  bool stampCheck = false;
+
+  // --- scene lights (engine/scene/RVM_GfxSceneLights.cpp) ------------------------------------
+  // Sends the light to device light index; false, sending nothing, while the light's marker
+  // says it is not to be sent. With update the light first computes its record from its world
+  // transform.
+  bool SetLight(int index, RVM_Light& light, bool update);
+  void ApplySceneLights(RVM_3dScene& scene);
+  void DisableSceneLights(RVM_3dScene& scene);
+
+  // --- drawing primitives (engine/gfx/RVM_GfxDraw.cpp) --------------------------------------
+  // Draws count primitives of the list's own type from firstVertex (-1: all, 0: nothing).
+  int DrawVertexList(RVM_VertexList* list, int firstVertex, int count);
+  int DrawVertexListFromStart(RVM_VertexList* list, int count) { return DrawVertexList(list, 0, count); }
+  // The last texture's quad (vertex order left-bottom, left-top, right-bottom, right-top).
+  int DrawScreenQuadRect(int x1, int y1, int x2, int y2, D3DCOLOR topLeft, D3DCOLOR topRight, D3DCOLOR bottomLeft,
+                         D3DCOLOR bottomRight);
+  int DrawScreenQuadAtDepth(int x1, int y1, int x2, int y2, D3DCOLOR colour, float z) {
+    return DrawScreenQuad(x1, y1, x2, y2, colour, z, z, z, z);
+  }
+  // The last texture rotated by angle (radians) and scaled about its pivot, placed at (x, y).
+  int DrawScreenQuadEx(D3DCOLOR colour, float angle, float z, float x, float y, float scaleX, float scaleY);
+  int DrawScreenQuadScaled(D3DCOLOR colour, float angle, float z, float x, float y, float scale) {
+    return DrawScreenQuadEx(colour, angle, z, x, y, scale, scale);
+  }
+  int DrawRect2D(D3DCOLOR colour, bool filled, int x1, int y1, int x2, int y2);
+  int DrawLines2D(D3DCOLOR colour, int x1, int y1, int x2, int y2);
+  int DrawPoint3D(const Vec3& position, D3DCOLOR colour);
+  int DrawLine3D(const Vec3& from, const Vec3& to, D3DCOLOR colour);
+  int DrawCircle3D(const Vec3& centre, const Vec3& axis, float radius, D3DCOLOR colour);
+  int DrawBillboard(const Vec3& position, float radius, float scale, D3DCOLOR colour, float angle);
+  // The effect a draw goes through (null: fixed function): the override, the current
+  // material effect, the second material effect, the emulation effect for lists that ask
+  // for it.
+  RVM_ShaderEffect* ChooseDrawEffect(int processingMode);
+  // When set, no draw call is issued (statistics stay) but everything else happens.
+  uint8_t drawSuppressed = 0;
+  // Screen quads keep the z-buffer on while set (the glow effect's own quads).
+  bool keepZBufferForQuads = false;
+  RVM_ShaderEffect* overrideEffect = nullptr;
+  RVM_ShaderEffect* secondMaterialEffect = nullptr;
+  // Runs the effect (null: the default post effect) over the viewport, or the part of it
+  // inside the screen rectangle; nothing without a valid compiled effect.
+  void DrawFullScreenEffect(RVM_ShaderEffect* effect, const RECT* rect = nullptr);
+  RVM_ShaderEffect* defaultPostEffect = nullptr;
+
+  // --- mesh drawing (engine/scene/RVM_GfxMesh.cpp) -------------------------------------------
+  int DrawMeshPrimitives(RVM_MeshBase* mesh, int firstFace, int faceCount, int techniqueHint);
+  int DrawMeshSubset(RVM_MeshBase* mesh, int attributeId, int techniqueHint);
+  void PrepareMeshEffect(RVM_ShaderEffect* effect, RVM_MeshBase* mesh, int materialIndex);
+  // Draws the mesh with all its materials of the render groups in the mask (bit 0 group 0,
+  // bit 1 group 1) under the matrix (null: identity). Returns 1 when it drew.
+  int DrawMesh(RVM_MeshBase* mesh, const RVM_Matrix* matrix, int groupMask, int plainPass, int noMaterial,
+               const RVM_Material* materialOverride, int visibilityTest);
+  int DrawSceneMesh(RVM_3dScene& scene, RVM_MeshBase* mesh, int plainPass, int noMaterial, int passMode);
+  // The material combined into every mesh of a scene drawn through DrawSceneMesh (null: none).
+  const RVM_Material* sceneMaterialOverride = nullptr;
+  RVM_Material* defaultMaterial = nullptr;
+
+  // --- scene rendering (engine/scene/RVM_GfxSceneRender.cpp) ----------------------------------
+  int RenderScene(RVM_3dScene* scene, int plainPass, int noMaterial, int keepView);
+  static void SceneToAniCycle(float endTime, RVM_3dScene& scene, RVM_AniCycle& cycle, float startTime);
+  // The last texture over the whole render target (or window) at depth 1.
+  int DrawTextureFullScreen(D3DCOLOR colour);
+  // The meshes drawn by the last RenderScene in order, with their pass (for the sort checks).
+  struct SceneDrawRecord {
+    const RVM_MeshBase* mesh;
+    int pass;
+  };
+  std::vector<SceneDrawRecord> sceneDrawRecords;
+  bool recordSceneDraws = false;
+  // Depth of mirror renders; each level has its own sort buffer.
+  int sceneNesting = 0;
+  static constexpr int kSortBufferSize = 8192;
+  bool mirrorsEnabled = true;
 
   // --- device creation -------------------------------------------------------------------
   // Creates the device for the application window; mode is required in full screen and
@@ -379,6 +486,13 @@ class RVM_Gfx : public RVM_Base {
   int GetSecondDepthBufferState() const { return secondDepthBufferState; }
   int GetScreenCopyCount() const { return screenCopyCount; }
   // --- fonts and the catalogue -----------------------------------------------------------
+  // Makes the font from a glyph texture of columns x rows cells, glyph i in cell i for
+  // character 32 + i until a charset is set, measured by RVM_Font::MeasureGlyphs. A grid of
+  // more than kMaxGridFontGlyphs cells and a texture that does not load are Errors (the font
+  // stays cleared). Returns 1.
+  int LoadFont(RVM_Font* font, const char* file, int columns, int rows, int alphaThreshold, float topInset,
+               float bottomInset, float emptyWidth, int minWidth);
+  // The 5 x 5 pixel font of the characters 32 to 95, drawn with a diagonal gradient.
   int CreateBuiltinFont(RVM_Font* font, D3DCOLOR colourTopLeft, D3DCOLOR colourBottomRight);
   int SetFont(RVM_Font* font, float fontScale = 0.0f, D3DCOLOR colour = 0);
   RVM_Font* GetFont() const { return currentFont; }
@@ -388,18 +502,42 @@ class RVM_Gfx : public RVM_Base {
   RVM_TextureCatalogue& GetTextureCatalogue() { return textureCatalogue; }
 
   // --- printing --------------------------------------------------------------------------
-  // Each print formats into the shared buffer, lays it out with the current font and print
-  // options and draws it at (x, y); the centred and right forms change the alignment for
-  // the call only. Each returns 1.
+  // Each print formats into the shared buffer (the narrow forms widen it byte by byte; a text
+  // beyond 65,535 characters is cut with a warning), lays it out with the current font and
+  // print options and draws it at the position. The centred and right forms and the
+  // rectangle forms change the options for the call only (saved and restored). Each returns
+  // 1. The format is the program's own: a text from data is passed as an argument of "%s".
+  // The wide forms read "%s" as a 16-bit string and "%S" as an 8-bit one.
   int Printf(int x, int y, const char* format, ...) BRASK_PRINTF(4, 5);
+  int PrintfW(int x, int y, const char16_t* format, ...);
   int PrintfCentered(int x, int y, const char* format, ...) BRASK_PRINTF(4, 5);
+  int PrintfCenteredW(int x, int y, const char16_t* format, ...);
   // The block ends at x: the position moves left by the laid-out width.
   int PrintfRight(int x, int y, const char* format, ...) BRASK_PRINTF(4, 5);
-  // The width and height the text would take with the current options.
+  int PrintfRightW(int x, int y, const char16_t* format, ...);
+  // Laid out within the rectangle and clipped to it, with the current, centred (1) or right
+  // (3) alignment.
+  int PrintfInRectW(int x, int y, const RECT& rect, const char16_t* format, ...);
+  int PrintfInRectCenteredW(int x, int y, const RECT& rect, const char16_t* format, ...);
+  int PrintfInRectRightW(int x, int y, const RECT& rect, const char16_t* format, ...);
+  // The same for the buffer as it was prepared.
+  int PrintBuffer(const RVM_TextPoint& position);
+  int PrintBufferCentered(const RVM_TextPoint& position);
+  int PrintBufferRight(const RVM_TextPoint& position);
+  int PrintBufferInRect(const RECT& rect, const RVM_TextPoint& position);
+  int PrintBufferInRectCentered(const RECT& rect, const RVM_TextPoint& position);
+  int PrintBufferInRectRight(const RECT& rect, const RVM_TextPoint& position);
+  // The width and height the text would take, with the current options or with the width
+  // set for the call (it wraps only where the options' word wrap is on); the layout stays
+  // in the container's own block.
   RVM_TextSize GetPrintfExtent(const char* format, ...) BRASK_PRINTF(2, 3);
-  // Formats into the narrow buffer and widens it byte by byte into the wide buffer; a text
-  // beyond the buffers is cut with a warning.
+  RVM_TextSize GetPrintfExtentW(const char16_t* format, ...);
+  RVM_TextSize GetBufferExtent();
+  RVM_TextSize GetPrintfExtentInWidth(int width, const char* format, ...) BRASK_PRINTF(3, 4);
+  RVM_TextSize GetPrintfExtentInWidthW(int width, const char16_t* format, ...);
+  RVM_TextSize GetBufferExtentInWidth(int width);
   void FormatPrintf(const char* format, va_list arguments);
+  void FormatPrintfW(const char16_t* format, va_list arguments);
   const char16_t* GetPrintfBuffer() const { return wideBuffer.get(); }
   // The size of a wide text in a font with the default print options; {0, 0} without a font.
   RVM_TextSize GetTextExtentWithFont(RVM_Font* font, const char16_t* text);
@@ -407,6 +545,7 @@ class RVM_Gfx : public RVM_Base {
   // with the block's own options; the caller aligns it. Render draws it at (x, y) minus the
   // scroll; returns 1.
   RECT ParseTextIntoBlock(PrintfBlock& block, const char16_t* text);
+  RECT PrintfIntoBlockW(PrintfBlock& block, const char16_t* format, ...);
   int RenderTextBlock(PrintfBlock& block, int x, int y, int scrollX, int scrollY);
   RVM_PrintfContainer& GetTextContainer() { return textContainer; }
   RVM_PrintfOptions& GetPrintOptions() { return textContainer.GetOptions(); }
@@ -686,7 +825,20 @@ class RVM_Gfx : public RVM_Base {
   uint32_t requestedMipMode = 2;
   float requestedMipBias = 0.0f;
   RVM_Texture* lastTexture = nullptr;
+  // The materials and lights as applied.
+  D3DMATERIAL9 currentMaterial = {};
+  D3DCOLORVALUE savedDiffuse = {1, 1, 1, 1};
+  D3DLIGHT9 lightRecords[8] = {};
+  // The scratch lists of the debug shapes.
+  std::unique_ptr<RVM_VertexList> screenLines, worldLines, pointList, quadList, positionTexList;
   RVM_Texture placeholder;
+
+  // --- fonts and printing ------------------------------------------------------------------
+  // A8R8G8B8 where the device takes it in the display format, else A4R4G4B4 (warned).
+  D3DFORMAT ChooseFontTextureFormat();
+  void PrintWithOptions(const RVM_PrintfOptions& options, int x, int y, bool rightOfPosition);
+  // alignment -1 keeps the current one.
+  void PrintInRect(const RECT& rect, const RVM_TextPoint& position, int alignment);
   RVM_Font* currentFont = nullptr;
   CFileValidator textureFinder;
   CFileValidator shaderFinder;

@@ -1,9 +1,13 @@
 // The graphics object's print entries: format into the shared buffer, lay out with the text
-// container and draw.
+// container and draw or measure. Formats come from the program; texts from data or from
+// other players are passed as an argument of "%s".
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "core/WideFormat.h"
 #include "engine/gfx/RVM_Gfx.h"
 
 namespace {
@@ -25,14 +29,85 @@ void RVM_Gfx::FormatPrintf(const char* format, va_list arguments) {
   wide[written] = 0;
 }
 
+void RVM_Gfx::FormatPrintfW(const char16_t* format, va_list arguments) {
+  bool cut = false;
+  FormatWideText(wideBuffer.get(), kPrintfBufferSize, format, arguments, &cut);
+  if (cut) Warning("String too long for Printf()");
+}
+
+// --- printing the buffer ---------------------------------------------------------------------
+
+void RVM_Gfx::PrintWithOptions(const RVM_PrintfOptions& options, int x, int y, bool rightOfPosition) {
+  textContainer.SaveOptions();
+  textContainer.GetOptions() = options;
+  RECT extent = textContainer.Layout(wideBuffer.get());
+  if (rightOfPosition) x += extent.left - extent.right;
+  textContainer.Render(float(x), float(y), 0.0f, 0.0f);
+  textContainer.RestoreOptions();
+}
+
+void RVM_Gfx::PrintInRect(const RECT& rect, const RVM_TextPoint& position, int alignment) {
+  RVM_PrintfOptions options = textContainer.GetOptions();
+  options.left = rect.left;
+  options.top = rect.top;
+  options.width = rect.right - rect.left;
+  options.height = rect.bottom - rect.top;
+  options.clipToRect = true;
+  if (alignment >= 0) options.alignment = alignment;
+  PrintWithOptions(options, position.x, position.y, false);
+}
+
+int RVM_Gfx::PrintBuffer(const RVM_TextPoint& position) {
+  textContainer.Layout(wideBuffer.get());
+  textContainer.Render(float(position.x), float(position.y), 0.0f, 0.0f);
+  return 1;
+}
+
+int RVM_Gfx::PrintBufferCentered(const RVM_TextPoint& position) {
+  RVM_PrintfOptions options = textContainer.GetOptions();
+  options.alignment = 1;
+  PrintWithOptions(options, position.x, position.y, false);
+  return 1;
+}
+
+int RVM_Gfx::PrintBufferRight(const RVM_TextPoint& position) {
+  RVM_PrintfOptions options = textContainer.GetOptions();
+  options.alignment = 2;
+  PrintWithOptions(options, position.x, position.y, true);
+  return 1;
+}
+
+int RVM_Gfx::PrintBufferInRect(const RECT& rect, const RVM_TextPoint& position) {
+  PrintInRect(rect, position, -1);
+  return 1;
+}
+
+int RVM_Gfx::PrintBufferInRectCentered(const RECT& rect, const RVM_TextPoint& position) {
+  PrintInRect(rect, position, 1);
+  return 1;
+}
+
+int RVM_Gfx::PrintBufferInRectRight(const RECT& rect, const RVM_TextPoint& position) {
+  PrintInRect(rect, position, 3);
+  return 1;
+}
+
+// --- the formatting print entries --------------------------------------------------------------
+
 int RVM_Gfx::Printf(int x, int y, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
   FormatPrintf(format, arguments);
   va_end(arguments);
-  textContainer.Layout(wideBuffer.get());
-  textContainer.Render(float(x), float(y), 0.0f, 0.0f);
-  return 1;
+  return PrintBuffer({x, y});
+}
+
+int RVM_Gfx::PrintfW(int x, int y, const char16_t* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  FormatPrintfW(format, arguments);
+  va_end(arguments);
+  return PrintBuffer({x, y});
 }
 
 int RVM_Gfx::PrintfCentered(int x, int y, const char* format, ...) {
@@ -40,14 +115,15 @@ int RVM_Gfx::PrintfCentered(int x, int y, const char* format, ...) {
   va_start(arguments, format);
   FormatPrintf(format, arguments);
   va_end(arguments);
-  RVM_PrintfOptions options = textContainer.GetOptions();
-  options.alignment = 1;
-  textContainer.SaveOptions();
-  textContainer.GetOptions() = options;
-  textContainer.Layout(wideBuffer.get());
-  textContainer.Render(float(x), float(y), 0.0f, 0.0f);
-  textContainer.RestoreOptions();
-  return 1;
+  return PrintBufferCentered({x, y});
+}
+
+int RVM_Gfx::PrintfCenteredW(int x, int y, const char16_t* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  FormatPrintfW(format, arguments);
+  va_end(arguments);
+  return PrintBufferCentered({x, y});
 }
 
 int RVM_Gfx::PrintfRight(int x, int y, const char* format, ...) {
@@ -55,14 +131,59 @@ int RVM_Gfx::PrintfRight(int x, int y, const char* format, ...) {
   va_start(arguments, format);
   FormatPrintf(format, arguments);
   va_end(arguments);
+  return PrintBufferRight({x, y});
+}
+
+int RVM_Gfx::PrintfRightW(int x, int y, const char16_t* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  FormatPrintfW(format, arguments);
+  va_end(arguments);
+  return PrintBufferRight({x, y});
+}
+
+int RVM_Gfx::PrintfInRectW(int x, int y, const RECT& rect, const char16_t* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  FormatPrintfW(format, arguments);
+  va_end(arguments);
+  return PrintBufferInRect(rect, {x, y});
+}
+
+int RVM_Gfx::PrintfInRectCenteredW(int x, int y, const RECT& rect, const char16_t* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  FormatPrintfW(format, arguments);
+  va_end(arguments);
+  return PrintBufferInRectCentered(rect, {x, y});
+}
+
+int RVM_Gfx::PrintfInRectRightW(int x, int y, const RECT& rect, const char16_t* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  FormatPrintfW(format, arguments);
+  va_end(arguments);
+  return PrintBufferInRectRight(rect, {x, y});
+}
+
+// --- measuring -------------------------------------------------------------------------------
+
+namespace {
+
+RVM_TextSize SizeOf(const RECT& extent) { return RVM_TextSize{extent.right - extent.left, extent.bottom - extent.top}; }
+
+}  // namespace
+
+RVM_TextSize RVM_Gfx::GetBufferExtent() { return SizeOf(textContainer.Layout(wideBuffer.get())); }
+
+RVM_TextSize RVM_Gfx::GetBufferExtentInWidth(int width) {
   RVM_PrintfOptions options = textContainer.GetOptions();
-  options.alignment = 2;
+  options.width = width;
   textContainer.SaveOptions();
   textContainer.GetOptions() = options;
   RECT extent = textContainer.Layout(wideBuffer.get());
-  textContainer.Render(float(x + extent.left - extent.right), float(y), 0.0f, 0.0f);
   textContainer.RestoreOptions();
-  return 1;
+  return SizeOf(extent);
 }
 
 RVM_TextSize RVM_Gfx::GetPrintfExtent(const char* format, ...) {
@@ -70,8 +191,31 @@ RVM_TextSize RVM_Gfx::GetPrintfExtent(const char* format, ...) {
   va_start(arguments, format);
   FormatPrintf(format, arguments);
   va_end(arguments);
-  RECT extent = textContainer.Layout(wideBuffer.get());
-  return RVM_TextSize{extent.right - extent.left, extent.bottom - extent.top};
+  return GetBufferExtent();
+}
+
+RVM_TextSize RVM_Gfx::GetPrintfExtentW(const char16_t* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  FormatPrintfW(format, arguments);
+  va_end(arguments);
+  return GetBufferExtent();
+}
+
+RVM_TextSize RVM_Gfx::GetPrintfExtentInWidth(int width, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  FormatPrintf(format, arguments);
+  va_end(arguments);
+  return GetBufferExtentInWidth(width);
+}
+
+RVM_TextSize RVM_Gfx::GetPrintfExtentInWidthW(int width, const char16_t* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  FormatPrintfW(format, arguments);
+  va_end(arguments);
+  return GetBufferExtentInWidth(width);
 }
 
 RVM_TextSize RVM_Gfx::GetTextExtentWithFont(RVM_Font* font, const char16_t* text) {
@@ -87,12 +231,22 @@ RVM_TextSize RVM_Gfx::GetTextExtentWithFont(RVM_Font* font, const char16_t* text
   textContainer.RestoreOptions();
   if (!previous || !previous->GetTexture() || !previous->GetTexture()->HasData()) Error("Tried to set invalid font");
   currentFont = previous;
-  return RVM_TextSize{extent.right - extent.left, extent.bottom - extent.top};
+  return SizeOf(extent);
 }
+
+// --- blocks kept by their callers ---------------------------------------------------------------
 
 RECT RVM_Gfx::ParseTextIntoBlock(PrintfBlock& block, const char16_t* text) {
   textContainer.SetActiveBlock(&block);
   return textContainer.Parse(text);
+}
+
+RECT RVM_Gfx::PrintfIntoBlockW(PrintfBlock& block, const char16_t* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  FormatPrintfW(format, arguments);
+  va_end(arguments);
+  return ParseTextIntoBlock(block, wideBuffer.get());
 }
 
 int RVM_Gfx::RenderTextBlock(PrintfBlock& block, int x, int y, int scrollX, int scrollY) {

@@ -94,3 +94,12 @@ void RVM_Material::Combine(const RVM_Material& a, const RVM_Material& b) {
   additiveEmissive = b.additiveEmissive;
   blendMode = b.blendMode;
 }
+
+void RVM_Material::Set(float dr, float dg, float db, float sr, float sg, float sb, float ar, float ag, float ab, float er,
+                       float eg, float eb) {
+  *this = RVM_Material();
+  diffuse = {dr, dg, db, 1};
+  specular = {sr, sg, sb, 1};
+  ambient = {ar, ag, ab, 1};
+  emissive = {er, eg, eb, 1};
+}

@@ -41,6 +41,10 @@ struct RVM_Material {
   int32_t legacyTableValue = 0;
   uint8_t legacyTableBytes[4] = {};
 
+  // The defaults, then the colours (alpha 1 each); note the order: diffuse, specular, ambient,
+  // emissive.
+  void Set(float dr, float dg, float db, float sr, float sg, float sb, float ar, float ag, float ab, float er, float eg,
+           float eb);
   // The record of a scene file of the given format version (writing always produces the
   // version-110 form). False after a failure the file reported.
   bool Read(File& file, int version);

@@ -310,10 +310,17 @@ void RVM_PrintfContainer::AlignLines(PrintfBlock& block) {
       case 4: {
         if (block.options.width == 0 || last || block.lines[i + 1].paragraphStart) break;
         float extra = width - lw;
-        size_t count = line.entities.size();
-        if (extra <= 0.0f || count <= 1) break;
-        // The extra room is spread evenly over the gaps, so the last entity ends at the width.
-        for (size_t k = 1; k < count; ++k) line.entities[k].x += float(k) * extra / float(count - 1);
+        // The extra room is spread evenly over the gaps between the entities that hold
+        // something, so the first stays and the last ends at the width; empty entities (left
+        // by markup) take no share.
+        int visible = 0;
+        for (const PrintfEntity& entity : line.entities) visible += entity.kind != 0 ? 1 : 0;
+        if (extra <= 0.0f || visible <= 1) break;
+        int index = -1;
+        for (PrintfEntity& entity : line.entities) {
+          if (entity.kind != 0) ++index;
+          if (index > 0) entity.x += float(index) * extra / float(visible - 1);
+        }
         break;
       }
       default:
@@ -481,7 +488,7 @@ int RVM_PrintfContainer::HandleMarkup(const char16_t* text, int i) {
 
 RECT RVM_PrintfContainer::Parse(const char16_t* text) {
   PrintfBlock& block = *activeBlock;
-  baseFont = owner ? owner->GetFont() : activeFont;
+  baseFont = owner ? owner->GetFont() : fontWithoutOwner;
   baseScaleX = baseScaleY = 1.0f;
   baseColour = baseFont ? baseFont->colour : 0xFF000000u;
   if (!text || !*text) return RECT{0, 0, 0, 0};
@@ -595,11 +602,10 @@ void RVM_PrintfContainer::Render(float x, float y, float scrollX, float scrollY)
   originX = x;
   originY = y;
   const uint32_t cull = g.GetRenderState(D3DRS_CULLMODE);
-  const uint32_t zEnable = g.GetRenderState(D3DRS_ZENABLE);
   const uint32_t blend = g.GetRenderState(D3DRS_ALPHABLENDENABLE);
   const uint32_t sourceBlend = g.GetRenderState(D3DRS_SRCBLEND), destBlend = g.GetRenderState(D3DRS_DESTBLEND);
-  g.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  g.SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  if (cull != D3DCULL_NONE) g.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  g.DisableZBuffer();
   // Glyph cells are transparent around the ink, so the quads are drawn alpha-blended.
   g.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
   g.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -612,8 +618,8 @@ void RVM_PrintfContainer::Render(float x, float y, float scrollX, float scrollY)
   auto restore = [&] {
     g.SetSamplerState(0, D3DSAMP_MINFILTER, minFilter);
     g.SetSamplerState(0, D3DSAMP_MAGFILTER, magFilter);
-    g.SetRenderState(D3DRS_CULLMODE, cull);
-    g.SetRenderState(D3DRS_ZENABLE, zEnable);
+    if (cull != D3DCULL_NONE) g.SetRenderState(D3DRS_CULLMODE, cull);
+    g.RestoreZBuffer();
     g.SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
     g.SetRenderState(D3DRS_SRCBLEND, sourceBlend);
     g.SetRenderState(D3DRS_DESTBLEND, destBlend);
@@ -651,10 +657,14 @@ void RVM_PrintfContainer::Render(float x, float y, float scrollX, float scrollY)
   BeginGlyphBatch(remaining);
   bool cursorDrawn = false;
 
-  for (int li = 0; li < int(block.lines.size()); ++li) {
+  // Lines are ordered by y: the lines above the clip rectangle are passed over by a binary
+  // search for the first whose bottom reaches its top.
+  const auto firstVisible = std::partition_point(block.lines.begin(), block.lines.end(), [&](const PrintfLine& line) {
+    return line.y + originY - scrollY + line.ascent + line.descent < float(top);
+  });
+  for (int li = int(firstVisible - block.lines.begin()); li < int(block.lines.size()); ++li) {
     const PrintfLine& line = block.lines[size_t(li)];
     float lineTop = line.y + originY - scrollY;
-    if (lineTop + line.ascent + line.descent < float(top)) continue;
     if (lineTop >= float(bottom)) break;
     bool stop = false;
     for (int ei = 0; ei < int(line.entities.size()) && !stop; ++ei) {

@@ -84,6 +84,12 @@ struct RVM_TextSize {
   int height = 0;
 };
 
+// A print position.
+struct RVM_TextPoint {
+  int x = 0;
+  int y = 0;
+};
+
 // A pre-transformed vertex of the glyph quads.
 struct RVM_TLVertex {
   float x, y, z, rhw;
@@ -102,6 +108,9 @@ class RVM_PrintfContainer : public RVM_Base {
   RVM_PrintfContainer& operator=(const RVM_PrintfContainer&) = delete;
 
   void SetOwner(RVM_Gfx* gfx) { owner = gfx; }
+  // The font a container without graphics object lays out with (the owner's current font
+  // otherwise).
+  void SetFontWithoutOwner(RVM_Font* font) { fontWithoutOwner = font; }
 
   // The own block, its options (the graphics object's current print options) and the block
   // that parsing and rendering work on.
@@ -120,6 +129,8 @@ class RVM_PrintfContainer : public RVM_Base {
 
   // Layout steps.
   uint16_t GetGlyph(int c) const;
+  // The glyph of c in the container's own map (the identity over 0 to 255), 0xFFFF for none.
+  uint16_t GetOwnMapGlyph(int c) const { return ownMap.GlyphOf(c); }
   float GetAdvance(int c) const;
   float GetLineHeight(int c) const;
   float GetLeftTrim(int c) const;
@@ -159,6 +170,7 @@ class RVM_PrintfContainer : public RVM_Base {
   float RevealAlpha(const PrintfEntity& entity, float position) const;
 
   RVM_Gfx* owner = nullptr;
+  RVM_Font* fontWithoutOwner = nullptr;
   RVM_CharMap ownMap;
   PrintfBlock ownBlock;
   PrintfBlock* activeBlock = nullptr;

@@ -126,6 +126,10 @@ class RVM_3dScene : public RVM_3dClipObject {
   uint32_t backgroundColour = 0xFF000000u;
   RVM_Texture* environmentTexture = nullptr;
   RVM_SceneSettings settings;
+  // Not stored in files: meshes drawn sorted by depth (opaque near to far, then transparent
+  // far to near), and the debug lines from each mesh to its parent.
+  int32_t depthSort = 0;
+  int32_t linkDisplay = 0;
   DynaMem<RVM_Mesh, 16, 1> meshes;
   DynaMem<RVM_Camera, 4, 1> cameras;
   DynaMem<RVM_3dObject, 32, 1> helpers;

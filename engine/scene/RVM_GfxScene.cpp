@@ -6,8 +6,12 @@
 #include "engine/scene/RVM_3dScene.h"
 #include "engine/scene/RVM_AniCycle.h"
 #include "engine/scene/RVM_SceneFile.h"
+#include "engine/scene/RVM_SceneReading.h"
+#include "core/FileList.h"
 
 namespace {
+constexpr int kNoTextures = 0x20;
+
 // Opens the file for reading; an error of the graphics object (or of the scene layer without
 // one) when it does not open.
 void OpenSceneFile(RVM_Gfx* graphics, File& file, const char* fileName) {
@@ -20,16 +24,33 @@ void OpenSceneFile(RVM_Gfx* graphics, File& file, const char* fileName) {
 }  // namespace
 
 int RVM_Gfx::LoadScene(RVM_Gfx* graphics, const char* fileName, RVM_3dScene& scene, int options) {
+  const char* name = fileName ? fileName : "";
+  if (graphics) {
+    if (graphics->GetResourcePathCheckLevel() >= 2) graphics->CheckResourcePath(name);
+    if (graphics->fileListRecorder) graphics->fileListRecorder->Insert(name);
+  }
+  if (options == -1) options = 0;
   File file;
-  OpenSceneFile(graphics, file, fileName ? fileName : "");
+  OpenSceneFile(graphics, file, name);
+  // Bit 5 switches texture loading off for this load; bits 0, 1 and 3 go to the readers.
+  const bool textures = (options & kNoTextures) == 0;
+  struct TextureSwitchScope {
+    bool saved = g_SceneReadSwitches.loadTextures;
+    ~TextureSwitchScope() { g_SceneReadSwitches.loadTextures = saved; }
+  } scope;
+  g_SceneReadSwitches.loadTextures = textures;
   if (RVM_IsSceneFile(file)) {
     file.Seek(0);
-    RVM_ReadSceneFile(scene, file, graphics, options, nullptr);
+    RVM_ReadSceneFile(scene, file, graphics, options & ~kNoTextures, nullptr);
     return 1;
   }
+  const int32_t fileTime = file.GetModificationTime();
   file.Close();
   RTXLoader loader;
-  return loader.LoadScene(scene, fileName, options);
+  loader.LoadScene(scene, name, textures ? options : options | 4);
+  scene.fileTime = fileTime;
+  scene.objectName = name;
+  return 1;
 }
 
 int RVM_Gfx::LoadAniCycle(RVM_Gfx* graphics, RVM_AniCycle& cycle, const char* fileName, float firstFrame,

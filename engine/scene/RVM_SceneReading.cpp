@@ -19,7 +19,8 @@ constexpr int kStageTracks = 5;
 }  // namespace
 
 bool RVM_ReadTextureRecord(File& file, RVM_Texture& texture, bool* reflectionMap) {
-  if (g_TextureRecordHooks.read) return g_TextureRecordHooks.read(file, texture, reflectionMap);
+  if (g_TextureRecordHooks.read && g_SceneReadSwitches.loadTextures)
+    return g_TextureRecordHooks.read(file, texture, reflectionMap);
   // Read over: the six header values, then per stage its record and its file name.
   for (int i = 0; i < 6; ++i) {
     int32_t value;

@@ -23,6 +23,9 @@ struct RVM_SceneReadSwitches {
   bool addColours = false;
   // Bits 0 and 1 of the load flags, handed to the texture record reader.
   int textureSwitches = 0;
+  // Off: texture records are read over without loading their images (scene load option
+  // bit 5).
+  bool loadTextures = true;
   // The folder of the file being read (up to its last '\' or '/'), for finding textures.
   String folder;
 };

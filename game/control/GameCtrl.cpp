@@ -1,5 +1,6 @@
 #include "game/control/GameCtrl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "core/Time.h"
 #include "core/Utf8.h"
 #include "core/Utilities.h"
+#include "core/WideFormat.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "game/control/EngineLinks.h"
 #include "game/control/FinishProgramStruct.h"
@@ -47,73 +49,11 @@ void ForwardToGameCtrl(int event, void* data) {
   (void)event, (void)data;
 }
 
-// printf-style formatting of a wide format: %s takes a wide string, %c a wide character, the
-// numeric conversions are those of printf. At most maxLength characters are kept.
+// printf-style formatting of a wide format (core/WideFormat.h); at most maxLength
+// characters are kept.
 wString FormatWideV(const char16_t* format, va_list args, int maxLength) {
-  std::u16string out;
-  for (const char16_t* p = format; p && *p && int(out.size()) < maxLength; ++p) {
-    if (*p != u'%') {
-      out += *p;
-      continue;
-    }
-    // Collect the conversion: flags, width, precision and the conversion letter.
-    std::string spec = "%";
-    ++p;
-    while (*p && std::strchr("-+ #0123456789.*lhzjt", char(*p) & 0x7F) && *p < 128) {
-      if (*p == u'*') {
-        spec += std::to_string(va_arg(args, int));
-      } else {
-        spec += char(*p);
-      }
-      ++p;
-    }
-    if (!*p) break;
-    char16_t conversion = *p;
-    char buffer[512];
-    buffer[0] = 0;
-    switch (conversion) {
-      case u'%':
-        out += u'%';
-        continue;
-      case u's':
-      case u'S': {
-        const char16_t* text = va_arg(args, const char16_t*);
-        out += text ? text : u"(null)";
-        continue;
-      }
-      case u'c':
-        out += char16_t(va_arg(args, int));
-        continue;
-      case u'd':
-      case u'i':
-      case u'u':
-      case u'x':
-      case u'X':
-      case u'o': {
-        bool isLong = spec.find('l') != std::string::npos;
-        spec += char(conversion);
-        if (isLong)
-          std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, long long));
-        else
-          std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, int));
-        break;
-      }
-      case u'f':
-      case u'F':
-      case u'e':
-      case u'E':
-      case u'g':
-      case u'G':
-        spec += char(conversion);
-        std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, double));
-        break;
-      default:
-        out += conversion;
-        continue;
-    }
-    for (const char* b = buffer; *b; ++b) out += char16_t(uint8_t(*b));
-  }
-  if (int(out.size()) > maxLength) out.resize(maxLength);
+  std::u16string out(size_t(std::max(maxLength, 0)) + 1, u'\0');
+  out.resize(size_t(FormatWideText(out.data(), int(out.size()), format, args)));
   return wString(out.c_str());
 }
 
@@ -264,43 +204,14 @@ void GameCtrl::GetLoaded3dFileFlags(uint8_t*) {}
 
 // --- game state, levels and frames (their own Parts fill in the engine's behaviour) -------
 
-// Before a level is loaded: the level variables go (the stack stays case-sensitive), the
-// camera path is emptied, the world resets its per-level state and the subtitles close. (The
-// world's Free is its final release before destruction: its work buffers and the action and
-// strategy tables go with it.)
-void GameCtrl::ClearWorld() {
-  levelVariables.Clear();
-  levelVariables.SetCaseSensitive(true);
-  SetCameraPathMode(cameraPathMode);
-  world.ResetLevelState();
-  subTitleGui.Show(false);
-}
-
-void GameCtrl::SetCameraPathMode(int mode) {
-  cameraPathPosition.Clear();
-  cameraPathYaw.Clear();
-  cameraPathPitch.Clear();
-  cameraPathDistance.Clear();
-  cameraPathRoll.Clear();
-  cameraPathPrepared = 0;
-  cameraPathAnchor = nullptr;
-  cameraPathMode = mode;
-}
-
 ScriptArgument GameCtrl::RunMobScript(const char* text) {
   world.CallScript(text, nullptr, 1, 0, "MobScript", 0, 255);
   return world.GetScriptReturnValue();
 }
-void GameCtrl::DrawLoadingScreenBackground() {}
 void GameCtrl::RecreateSurfaces() { SetupProjection(); }
 void GameCtrl::InitGuiGraphics() {}
 void GameCtrl::CreateGameGuis() {}
 void GameCtrl::ReviveCreature(CreatureObj*, int) {}
-void GameCtrl::UpdateCamera(float) {}
-void GameCtrl::UpdateCameraFollow(float) {}
-void GameCtrl::UpdateCameraPath(float) {}
-// The world updates the grid cells around the camera's point.
-void GameCtrl::UpdateActiveArea() { world.SetActiveArea(cameraLookAt.x, cameraLookAt.y); }
 
 void GameCtrl::ToggleTextViewer() {}
 int GameCtrl::UseObjectByKind(WorldElem*, int) { return 0; }
@@ -314,33 +225,6 @@ void GameCtrl::PlayIntroVideo() {}
 void GameCtrl::PlayInteractiveScene(const char*, int) {}
 void GameCtrl::ExecuteConsoleLine(const char*) {}
 float GameCtrl::PlaySpeech(const char*, WorldElem*, bool) { return 0.0f; }
-WorldElem* GameCtrl::PickAtMouse() { return nullptr; }
-// The level view's floor test is not part of this program yet, so the floor never hides the
-// element that the ray hits.
-WorldElem* GameCtrl::PickAlongRay(const Vec3& origin, const Vec3& direction, ElementCriteriaValidator* filter,
-                                  float f, uint8_t* floorFirst, float* distance, bool) {
-  float d = 0.0f;
-  WorldElem* element = PickElementAlongRay(origin, direction, f, &d, filter);
-  if (floorFirst) *floorFirst = 0;
-  if (element && distance) *distance = d;
-  return element;
-}
-// Without the level view's element grid and the elements' 3D objects no element is hit.
-WorldElem* GameCtrl::PickElementAlongRay(const Vec3&, const Vec3&, float, float* distance,
-                                         ElementCriteriaValidator*) {
-  if (distance) *distance = 0.0f;
-  return nullptr;
-}
-void GameCtrl::AlignCameraToHero() {}
-void GameCtrl::UpdateLoadingScreen(float percent, const wString& text) {
-  // Loading keeps the game thread away from the main loop: the window's messages are taken
-  // here, and a quit asked for meanwhile ends the program through every loader on the way.
-  PumpThreadMessages(true);
-  ThrowIfQuitRequested();
-  loadingScreenPercent = percent;
-  loadingScreenText = text;
-}
-void GameCtrl::ShowLoadingScreenImage(const String&) {}
 void GameCtrl::AddNetEvent(const WorldEvent& event) { world.AddEvent(event); }
 void GameCtrl::BroadcastScript(const char*) {}
 bool GameCtrl::CallGameScriptFunction(ScriptArgument&, const char*, ScriptArgument*, int) { return false; }
@@ -348,16 +232,10 @@ bool GameCtrl::GetScriptObjectVariable(ScriptArgument&, const char*, int) { retu
 bool GameCtrl::SetScriptObjectVariable(const char*, int, const ScriptArgument&) { return false; }
 DamageValues* GameCtrl::NewDamageValues() { return new DamageValues_Default; }
 ProtectionValues* GameCtrl::NewProtectionValues() { return new ProtectionValues; }
-CreatureObj* GameCtrl::NewCreatureObj() { return new CreatureObj(); }
-EventObj* GameCtrl::NewEventObj() { return nullptr; }
 ActionAttack* GameCtrl::NewActionAttack() { return new ActionAttack; }
 ItemBase* GameCtrl::NewItem() { return new ItemBase(); }
 void GameCtrl::DealDamage(WorldElem*, WorldElem*, DamageValues*, float, float, float, int) {}
 bool GameCtrl::IsObjectTargetable(WorldElem* object) { return object != nullptr; }
-void GameCtrl::GetViewRect(int rect[4]) {
-  rect[0] = rect[1] = rect[2] = rect[3] = 0;
-}
-bool GameCtrl::IsWithinRange(float, float, float) { return true; }
 
 int GameCtrl::ApplyPendingSave() {
   if (autoSaveRequest) {
@@ -369,12 +247,6 @@ int GameCtrl::ApplyPendingSave() {
   if (request == 1) GotoLevel(world.levelChangeFile, world.levelChangeValue, world.levelChangeEntry.CStr());
   if (request == 2) StartNewGame(nullptr);
   return request;
-}
-void GameCtrl::SetCamera(float x, float y, float height, float distance, float pitch, float yaw) {
-  cameraLookAt = Vec3{x, y, height};
-  cameraDistanceUsed = distance;
-  cameraPitchUsed = pitch;
-  cameraYawUsed = yaw;
 }
 void GameCtrl::CallScriptForObject(const char*, WorldElem*) {}
 
@@ -570,12 +442,6 @@ void GameCtrl::ReplicateScriptCall(const char*, int, int, int, int, int) {}
 void GameCtrl::WaitForNetwork() {}
 float GameCtrl::GetMonsterHealthFactor() { return g_DifficultySettings.monsterHealth; }
 float GameCtrl::GetMonsterDamageFactor() { return g_DifficultySettings.monsterDamage; }
-
-int GameCtrl::GetInputCtrlIndex(InputCtrl* controller) {
-  if (mainInputIndex >= 0 && controller && inputCtrls.GetSlot(mainInputIndex) == controller) return mainInputIndex;
-  if (controller && controller->IsPlayerControlled() && IsMultiplayer()) return -1;
-  return secondaryInputIndex;
-}
 
 // --- messages, notifications and outside reports ------------------------------------------
 
@@ -773,17 +639,6 @@ void GameCtrl::AttachMainCharacter(CreatureObj* creature) {
   if (!creature) return;
   creature->name = defaultHeroName.CStr();
   creature->playerCharacter = true;
-}
-
-int GameCtrl::AddInputCtrl(InputCtrl* controller) {
-  if (controller) controller->world = &world;
-  return inputCtrls.Add(controller);
-}
-
-void GameCtrl::DeleteInputCtrls() {
-  for (int i = 0; i < inputCtrls.GetCount(); ++i) delete inputCtrls.GetAt(i);
-  inputCtrls.Clear();
-  mainInputIndex = secondaryInputIndex = -1;
 }
 
 bool FormatVersionText() {

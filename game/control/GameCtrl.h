@@ -202,7 +202,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void EndReplication();
   virtual void BeginReplication();
   virtual float PlaySpeech(const char* id, WorldElem* speaker, bool lengthOnly);
-  virtual WorldElem* PickAtMouse();
+  // The element under the mouse: the pick along the ray from the camera through the mouse
+  // position, the floor test's origin raised by f.
+  virtual WorldElem* PickAtMouse(ElementCriteriaValidator* filter, float f);
   // The element that the ray hits first when the floor does not hide it; floorFirst and
   // distance are optional outputs, flag raises the origin by f for the floor test.
   virtual WorldElem* PickAlongRay(const Vec3& origin, const Vec3& direction, ElementCriteriaValidator* filter,
@@ -211,7 +213,14 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual WorldElem* PickElementAlongRay(const Vec3& origin, const Vec3& direction, float f, float* distance,
                                          ElementCriteriaValidator* filter);
   virtual void AlignCameraToHero();
-  virtual void UpdateLoadingScreen(float percent, const wString& text);
+  // One frame of the loading screen, drawn from inside the loading code: the network is
+  // polled, the window's messages are taken (a quit requested meanwhile throws
+  // FinishProgramStruct "WinMsg:Quit"), and the picture, the bar with its percentage (none for
+  // a negative percent), the text and the hint are drawn and presented. A text without a
+  // buffer (a default wString) keeps the current text; within one text the percentage never
+  // goes back. A fade below 1 draws everything at that opacity and neither takes messages
+  // nor presents; present false leaves the presenting to the caller.
+  virtual void UpdateLoadingScreen(float percent, const wString& text, float fade = 1.0f, bool present = true);
   // Loads the loading screen's picture by name; nothing when that picture is loaded already.
   void ShowLoadingScreenImage(const String& name);
   virtual bool IsInputBlocked(int value);
@@ -536,10 +545,23 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   int GetErrorMessageCount() const { return errorMessageQueue.GetCount(); }
 
   // --- input controllers ---
-  int AddInputCtrl(InputCtrl* controller);
+  // Stores the controller in the first free entry, points it at the world and gives it the
+  // type; type 1 makes it the main input, type 3 the secondary one.
+  void AddInputCtrl(InputCtrl* controller, int type);
+  // The controller of that entry; "Invalid input selected: %i" for an entry outside the list
+  // or empty.
+  InputCtrl* GetInputCtrl(int index);
+  // An element driven by the secondary controller, or null.
+  WorldElem* GetMainInputObject(int index);
+  // The entry of the first controller of type 3 in list order, -1 when none.
+  int FindInputCtrlOfType3();
+  void ResetInputCtrls();
+  // Deletes every controller, empties the list and unsets both indices.
   void DeleteInputCtrls();
+  // The scripts' "DisableInput" and "EnableInput" for every controller of that type.
+  void DisableInputType(int type);
+  void EnableInputType(int type);
   int GetInputCtrlCount() const { return inputCtrls.GetCount(); }
-  InputCtrl* GetInputCtrl(int n) const { return inputCtrls.GetAt(n); }
 
   // --- services of the level change, savegames and camera (filled in by their own parts) ---
   // Performs a due autosave when allowed, then runs the world's due events; their request
@@ -559,7 +581,67 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // game again from there.
   void ResetLevel(int mode);
   float GetCameraPitchLimit() const { return cameraPitchLimit; }
-  void SetCamera(float x, float y, float height, float distance, float pitch, float yaw);
+  // --- the camera ---
+  // Sets the point the camera orbits and the target orbit; a pitch at which the floor between
+  // eye and target would block the view is lowered until it looks over it.
+  void SetCameraTarget(float x, float y, float z, float distance, float pitch, float yaw);
+  // Stores the orbit as the current one and hands its eye, look-at point and up vector to
+  // the level view. A negative height offset means CamAboveGround.
+  void ApplyCameraOrbit(const Vec2& xy, float z, float distance, float pitch, float yaw, float heightOffset,
+                        float roll);
+  // Unless the path camera runs: the current yaw, pitch and distance become the target's,
+  // the roll 0.
+  void SnapCameraToTarget();
+  // Appends a key delay seconds of game time ahead to the camera path (z above the floor, or
+  // above the anchor element); the first key with a positive delay starts the path at the
+  // present camera, a key without delay skips the next frame's drawing.
+  void AddCameraPathKey(float delay, float x, float y, float z, float yaw, float pitch, float distance, float roll);
+  // The target point's x and y with the height offset as z.
+  Vec3 GetCameraTargetAndOffset() const;
+  float GetCameraTargetDistance() const { return orbitTargetDistance; }
+  float GetCameraTargetPitch() const { return orbitTargetPitch; }
+  float GetCameraTargetYaw() const { return orbitTargetYaw; }
+  float GetCameraDistance() const { return orbitDistance; }
+  float GetCameraPitch() const { return orbitPitch; }
+  float GetCameraYaw() const { return orbitYaw; }
+  float GetCameraRoll() const { return orbitRoll; }
+  void SetCameraSmoothing(float seconds) { cameraSmoothing = seconds; }
+  // The anchor element of the path's position keys (null: absolute positions).
+  void SetCameraPathAnchor(WorldElem* element) { cameraPathAnchor = element; }
+  int GetCameraPathKeyCount() const { return cameraPathPosition.GetKeyCount(); }
+
+  // --- mouse picking ---
+  // The point under the mouse on the plane at the hero's height plus heightOffset; false
+  // without a hero, with a modal window open, outside game mode 0 or for a ray nearly
+  // parallel to the plane.
+  bool GetMouseTerrainPos(Vec2& out, float heightOffset);
+  // The point under the mouse on the floor raised by heightOffset; the same preconditions.
+  bool GetMouseWorldPos(Vec3& out, float heightOffset);
+  // The camera position: the translation of the inverse view matrix.
+  static Vec3 GetCameraPosition();
+  // The world direction through the GUI's mouse position.
+  static Vec3 GetMouseRay();
+
+  // --- loading screen and wait frames ---
+  // Resets the device with the presentation-interval mode, takes the window's messages and
+  // shows two black frames with the wait picture.
+  void ShowWaitFrames(int intervalMode);
+  // The hint line above the loading bar (the game fills it).
+  void SetLoadingHint(const wString& hint) { loadingHint = hint; }
+  int GetLoadingPercent() const { return loadingScreenPercent; }
+  const wString& GetLoadingText() const { return loadingScreenText; }
+
+  // --- housekeeping ---
+  // Presents a rendered frame unless the render-skip counter skips it or the window is
+  // hidden or closing; false when presenting failed and the surfaces were recreated.
+  bool PresentFrame();
+  int GetRenderSkipCounter() const { return renderSkipCounter; }
+  void SetRenderSkipCounter(int frames) { renderSkipCounter = frames; }
+  // The script function "FreeUnusedFloorTex": the floor textures no parcel uses go.
+  void FreeUnusedFloorTextures();
+  // The script function "FreeUnusedSounds": every sound of the sound table that is loaded and
+  // has an instance is stopped and unloaded.
+  void FreeUnusedSounds();
   void CallScriptForObject(const char* script, WorldElem* object);
 
   // --- new game and level change ---
@@ -694,6 +776,7 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   String itemNames[kItemNameCount];
   wString currentLevelDisplayName;
   String currentLevelName, previousLevelName;
+  // The camera's last eye point and look-at point.
   Vec3 cameraEye{0.0f, 0.0f, 0.0f};
   // Flags and requests of the frame and the states.
   bool postRenderShaderActive = false;
@@ -707,7 +790,6 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   float cameraPitchLimit = 1.5707964f;
   float maxCameraPitch = 1.5707964f;
   Vec3 cameraLookAt{0.0f, 0.0f, 0.0f};
-  float cameraDistanceUsed = 0.0f, cameraPitchUsed = 0.0f, cameraYawUsed = 0.0f;
   // The folder of the menu level.
   String levelFolderPrefix = "levels/menu/";
   // Loading-screen layout: text height and bar height fractions, percentage offset in pixels.
@@ -715,9 +797,14 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   int32_t loadingPercentOffset = 32;
   bool loadingScreenBackground = true;
   int32_t compressSavegames = 0;
-  // Loading screen as last shown.
-  float loadingScreenPercent = -1.0f;
+  // Loading screen as last shown: the percentage (negative: no bar), the text and the hint.
+  int32_t loadingScreenPercent = -1;
   wString loadingScreenText;
+  wString loadingHint;
+  // The picture the loading screen shows (the level change names it).
+  String loadingPictureName;
+  // The background in three pieces: a top strip, the picture and a bottom strip.
+  bool loadingScreenSplit = false;
 
   // --- the level file's objects ---
   // Creates the elements of the level file's placements; with synchronise (a visited level
@@ -799,9 +886,14 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // Coordinate arrays that the game's controller may fill.
   DynaMem<Vec3, 4, 1> coordinateArrays[4];
   DynaMem<CombinedSceneData, 16, 1> combinedSceneData;
-  // The loading-screen picture, then four GUI graphics.
+  // The loading-screen picture, then four GUI graphics: the loading background's top and
+  // bottom strips, the loading logo and the wait frames' picture.
   RVM_Texture loadingPicture;
   RVM_Texture guiTextures[4];
+  RVM_Texture& LoadingTopStrip() { return guiTextures[0]; }
+  RVM_Texture& LoadingBottomStrip() { return guiTextures[1]; }
+  RVM_Texture& LoadingLogo() { return guiTextures[2]; }
+  RVM_Texture& WaitPicture() { return guiTextures[3]; }
   // World objects preloaded after each level change.
   DynaMem<String, 4, 1> preloadNames;
   SmartPtr<WorldElem> startPosition;
@@ -879,6 +971,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   std::vector<int> childChain;
 
  private:
+  // The frame's camera to the level view and the device.
+  void HandCameraToView(const Vec3& eye, const Vec3& lookAt, const Vec3& up);
   bool inGuiUpdate = false;
   double lastMouseSampleTime = 0.0;
   bool lastMouseSample = false;
@@ -892,6 +986,21 @@ extern bool g_NoBumpMapping;
 
 // The one controller while a run of the game lasts, else null.
 extern GameCtrl* g_GameCtrl;
+
+// The camera's default height of the look-at point above the target point (CamAboveGround).
+extern float g_CamAboveGround;
+// The debug camera: detached from the hero, and its height offset while detached.
+extern bool g_DebugCameraDetached;
+extern float g_DebugCameraHeight;
+// Reads the screen size from the graphics object into resX and resY (before each render).
+void UpdateScreenSize();
+// The horizontal field of view of the screen (the script function "GetFOV_hor").
+float GetHorizontalFieldOfView();
+// The three colour values (0 to 1) as bytes blue, green, red, then 255 for alpha.
+void PackColour(uint8_t out[4], float red, float green, float blue);
+// Detaches from the creature every attached entry whose element is gone and every attached
+// element (neither an effect nor a non-element) named exactly "__MainCharLight__".
+void RemoveMainCharLights(CreatureObj* creature);
 
 // A player name as a folder name: 0-9, A-Z, a-z, blank, "_" and "-" stay, every other
 // character becomes two letters or digits from bits 0-4 and 5-9 of its code.

@@ -209,7 +209,7 @@ void GameCtrl::LoadFonts() {
       // A glyph texture that does not load is reported by the graphics layer; only its style
       // goes without a font.
       try {
-        CreateGridFont(*g_Gfx, font, file.CStr(), dimX, dimY, alphaThresh, top, bottom, spaceSize, minWidth);
+        g_Gfx->LoadFont(&font, file.CStr(), dimX, dimY, alphaThresh, top, bottom, spaceSize, minWidth);
       } catch (const RVM_Error&) {
         font.Clear();
         continue;

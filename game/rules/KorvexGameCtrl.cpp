@@ -195,8 +195,8 @@ void KorvexGameCtrl::SetTrackedValues(const DamageValues& values) {
 void KorvexGameCtrl::EnterGameState() {
   DeleteInputCtrls();
   if (!IsDedicatedServer()) networkStateFlag = 1;
-  mainInputIndex = AddInputCtrl(new KorvexInputCtrl(1));
-  secondaryInputIndex = AddInputCtrl(new KorvexInputCtrl(3));
+  AddInputCtrl(new KorvexInputCtrl(1), 1);
+  AddInputCtrl(new KorvexInputCtrl(3), 3);
   WriteLog("Inputs created");
   loadRequest = 0;
 
@@ -290,11 +290,11 @@ void KorvexGameCtrl::UpdateGameState(double seconds) {
   if (!debugFreeCamera && cameraPitch > maxCameraPitch) cameraPitch = maxCameraPitch;
   float pitch = cameraPitch < GetCameraPitchLimit() ? cameraPitch : GetCameraPitchLimit();
   if (CreatureObj* hero = GetMainCharacter(); hero && !debugFreeCamera)
-    SetCamera(hero->x, hero->y, hero->z, cameraDistance, pitch, cameraYaw);
+    SetCameraTarget(hero->x, hero->y, hero->z, cameraDistance, pitch, cameraYaw);
   else
-    SetCamera(cameraEye.x, cameraEye.y, cameraEye.z, cameraDistance, pitch, cameraYaw);
+    SetCameraTarget(cameraTarget.x, cameraTarget.y, cameraTarget.z, cameraDistance, pitch, cameraYaw);
   if (cameraSnapRequest) cameraSnapRequest = false;
-  if (!(debugStep && !debugFreeCamera)) UpdateCamera(float(frameTime));
+  if (!(debugStep && !debugFreeCamera)) UpdateCamera(step);
 
   // A pending state change.
   int kind = stateChangeKind;
@@ -349,7 +349,7 @@ void KorvexGameCtrl::EnterMenuState() {
     miniMapSwitch = !miniMapSwitch;
     miniMapGui.Show(miniMapSwitch != 0);
   }
-  secondaryInputIndex = AddInputCtrl(new KorvexInputCtrl(3));
+  AddInputCtrl(new KorvexInputCtrl(3), 3);
   WriteLog("Inputs created");
   networkStateFlag = 0;
   StartNewGame((levelFolderPrefix + "menu.cfg").CStr());

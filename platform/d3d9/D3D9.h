@@ -637,6 +637,7 @@ class IDirect3DDevice9 : public D3DUnknown {
   HRESULT GetScissorRect(RECT* rect);
 
   HRESULT SetFVF(uint32_t fvf);
+  HRESULT GetFVF(uint32_t* fvf);
   // Draws vertices of the current flexible vertex format (pre-transformed or transformed,
   // blend weights, normal, diffuse, specular, up to eight texture-coordinate sets) through
   // the emulated fixed-function pipeline: one GLSL program made for the current lights,

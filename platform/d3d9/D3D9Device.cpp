@@ -220,6 +220,7 @@ void IDirect3DDevice9::ApplyDefaultDeviceStates() {
   std::memset(d.samplerStates, 0, sizeof d.samplerStates);
   std::memset(d.transforms, 0, sizeof d.transforms);
   std::memset(d.worldMatrices, 0, sizeof d.worldMatrices);
+  std::memset(d.indexedWorldMatrices, 0, sizeof d.indexedWorldMatrices);
   std::memset(d.textureTransforms, 0, sizeof d.textureTransforms);
   std::memset(d.textures, 0, sizeof d.textures);
   std::memset(d.lights, 0, sizeof d.lights);
@@ -266,6 +267,7 @@ void IDirect3DDevice9::ApplyDefaultDeviceStates() {
   for (int i = 0; i < 4; ++i) {
     for (D3DMATRIX& matrix : state->transforms) matrix.m[i][i] = 1.0f;
     for (D3DMATRIX& matrix : state->worldMatrices) matrix.m[i][i] = 1.0f;
+    for (D3DMATRIX& matrix : state->indexedWorldMatrices) matrix.m[i][i] = 1.0f;
     for (D3DMATRIX& matrix : state->textureTransforms) matrix.m[i][i] = 1.0f;
   }
   for (int i = 0; i < 256; ++i)
@@ -529,6 +531,7 @@ D3DMATRIX* D3DDeviceState::Transform(int type) {
   if (type == D3DTS_PROJECTION) return &transforms[2];
   if (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7) return &textureTransforms[type - D3DTS_TEXTURE0];
   if (type >= D3DTS_WORLD && type < D3DTS_WORLD + 4) return &worldMatrices[type - D3DTS_WORLD];
+  if (type >= D3DTS_WORLD + 4 && type < D3DTS_WORLD + 256) return &indexedWorldMatrices[type - D3DTS_WORLD];
   return nullptr;
 }
 
@@ -653,6 +656,12 @@ HRESULT IDirect3DDevice9::SetTexture(uint32_t stage, IDirect3DTexture9* texture)
   if (stage >= 8) return D3DERR_INVALIDCALL;
   if (texture && texture->device != this) return D3DERR_INVALIDCALL;
   state->textures[stage] = texture;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetFVF(uint32_t* fvf) {
+  if (!fvf) return D3DERR_INVALIDCALL;
+  *fvf = state->fvf;
   return D3D_OK;
 }
 

@@ -28,6 +28,9 @@ struct D3DDeviceState {
   uint32_t samplerStates[8][16] = {};
   D3DMATRIX transforms[3] = {};
   D3DMATRIX worldMatrices[4] = {};
+  // The further matrices of indexed vertex blending (D3DTS_WORLDMATRIX(4) to (255)); the
+  // mesh stand-in blends with them on the processor.
+  D3DMATRIX indexedWorldMatrices[256] = {};
   D3DVIEWPORT9 viewport = {};
   RECT scissor = {};
   IDirect3DTexture9* textures[8] = {};

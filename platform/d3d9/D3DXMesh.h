@@ -9,6 +9,10 @@
 
 #include "platform/d3d9/D3D9.h"
 
+// Draws a triangle list in place of the device (an effect's pass); null: the device draws.
+using D3DXMeshDrawer = HRESULT (*)(void* context, D3DPRIMITIVETYPE type, uint32_t count, const void* vertices,
+                                   uint32_t stride);
+
 #define D3DXMESH_32BIT 0x001u
 #define D3DXMESH_SYSTEMMEM 0x110u
 #define D3DXMESH_MANAGED 0x220u
@@ -37,6 +41,14 @@ class ID3DXMesh : public D3DUnknown {
                           void** vertexRemap);
   // With a null table only the number of ranges is returned through size.
   HRESULT GetAttributeTable(D3DXATTRIBUTERANGE* table, uint32_t* size);
+  // Draws the faces of one attribute id (DrawSubset) or a face range as a triangle list on
+  // the mesh's device, or through the drawer when one is given. With indexed
+  // vertex blending enabled on the device, a mesh whose format carries bone indices is
+  // blended here on the processor with the device's world matrices (software vertex
+  // processing) and drawn with the blended positions and normals.
+  // The device is the given one (a mesh made without one can still be drawn).
+  HRESULT DrawSubset(IDirect3DDevice9* target, uint32_t attributeId, D3DXMeshDrawer drawer = nullptr, void* context = nullptr);
+  HRESULT DrawFaces(IDirect3DDevice9* target, uint32_t firstFace, uint32_t count, D3DXMeshDrawer drawer = nullptr, void* context = nullptr);
   uint32_t GetNumFaces() const { return faceCount; }
   uint32_t GetNumVertices() const { return vertexCount; }
   uint32_t GetFVF() const { return fvf; }
@@ -54,6 +66,7 @@ class ID3DXMesh : public D3DUnknown {
   std::vector<uint16_t> indices;
   std::vector<uint32_t> attributes;
   std::vector<D3DXATTRIBUTERANGE> table;
+  std::vector<uint8_t> drawScratch;
   bool vertexLocked = false, indexLocked = false, attributeLocked = false;
 };
 

@@ -232,6 +232,58 @@ TEST(ScriptCompiledTest, ExpressionPiecesBothWays) {
   }
 }
 
+// Int pieces in parentheses, conditions and "&&" / "||" chains, where an operand that is no
+// Int (a Float, a String, a host variable) or an error hands the piece to the general
+// evaluation halfway: the same values and errors both ways, with every Int operation.
+TEST(ScriptCompiledTest, IntPiecesBothWays) {
+  struct Case {
+    const char* program;  // behind four lines of declarations
+    const char* expected;  // the value, or an error's bare message
+  };
+  const Case cases[] = {
+      {"i = (f + 1) * 2; return i;", "I:5"},
+      {"i = (hv - 4) % (hv / 3); return i;", "I:0"},
+      {"i = 7; i = (i -= 2) * (i *= 3); return i;", "I:75"},
+      {"i = 9; i /= 2; i %= 3; i &= 7; i |= 8; i ^= 3; return i;", "I:10"},
+      {"i = 5; i = -i + !i + ~i + (i >= 5) + (i <= 4) + (i > 4) * 10 + (i != 5) * 100 + (i == 5) * 1000 + (i < 6); "
+       "return i;", "I:1001"},
+      {"i = 6; return (i & 3) * 100 + (i | 1) * 10 + (i ^ 5) + (++i) * 1000 + (--i) * 10000;", "I:67273"},
+      {"a[1] = 2; i = (a[1] + 3) * (s == \"abc\"); return i;", "I:5"},
+      {"while ((i + 1) * 2 < 9) i++; return i;", "I:4"},
+      {"if ((i - i) || (f - 1.5)) i = 3; else i = 4; return i;", "I:4"},
+      {"if ((i + 1) && (f - 0.5) && (a[0] + 2)) i = 5; return i;", "I:5"},
+      {"for (i = 0; (i + f) < 4; i += 1) a[i % 4] += i; return a[0] * 100 + a[1] * 10 + a[2];", "I:12"},
+      {"while (i < (hv)) i += 3; return i;", "I:12"},
+      {"if ((i)) i = 1; else i = (2); return i;", "I:2"},
+      {"i = 2147483647; i = (i + 1) / -1; return i;", "I:-2147483648"},
+      {"i = -2147483647 - 1; i %= -1; return i;", "I:0"},
+      {"i = 3; while (i -= 1) a[i] = (i * (i + (1))); return a[1] * 10 + a[2];", "I:26"},
+      {"i = ((((i + 1) + 1) + 1) + 1) * (((2))); return i;", "I:8"},
+      {"i = (1 + (2 && 0)) * 10 + (0 || (3 - 3)); return i;", "I:10"},
+      {"return (i + 1) + (s);", "E:String Operator '+' can only operate on 'String'"},
+      {"i = (1 + 2.5); return i;", "I:3"},
+      // Errors.
+      {"if (i < 1 && (s)) i = 2; return i;", "E:Invalid parameters for 'if' keyword"},
+      {"if ((s) && i < 1) i = 2; return i;", "E:Invalid parameters for logical operator '&&'"},
+      {"while ((s)) i++;", "E:Invalid parameters for 'while' keyword"},
+      {"i = 3 + (2 % (i - i));", "E:Modulo by zero"},
+      {"i = 1; i /= (i - 1);", "E:Integer division by zero"},
+      {"i %= 0;", "E:Modulo by zero"},
+      {"i = (4 / i) + 1;", "E:Integer division by zero"},
+      {"for (i = 0; (i - 2); i++) a[(i - 1)] = 1;", "E:Index must be positive integer"},
+      {"i = (i + nothing);", "E:Unknown variable 'nothing'"},
+  };
+  const std::string declarations = "int a[4];\r\nint i;\r\nstring s = \"abc\";\r\nfloat f = 1.5;\r\n";
+  for (const Case& c : cases) {
+    const std::string program = declarations + c.program + "\r\nreturn -1;";
+    EXPECT_EQ(Bare(Same(program)), c.expected) << c.program;
+  }
+  // An error inside a parenthesised piece of a condition names its own line.
+  EXPECT_EQ(Same("int i;\r\nwhile ((i + 1) < 3) {\r\n  i++;\r\n  if ((i * 2) == 4) i = (i / (i - 2));\r\n}\r\n"),
+            "E:file:'test.scr', line: 4: Integer division by zero\n\n  i++;\n"
+            "  if ((i * 2) == 4) i = (i / (i - 2));\n}");
+}
+
 TEST(ScriptCompiledTest, StopsAndYields) {
   for (bool compiling : {true, false}) {
     TestReader reader;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/DynaMem.h"
+#include "core/Log.h"
 #include "core/SmartPtr.h"
 #include "world/objects/WorldElem.h"
 
@@ -25,6 +26,17 @@ class InputCtrl {
 
   virtual void Update(float seconds) { (void)seconds; }
   virtual bool IsPlayerControlled() const { return type == 1; }
+  // Back to the state of a new game (the creatures' subsystem fills it in).
+  virtual void Reset() {}
+  // Disabling counts: each Disable needs its Enable before the controller acts again.
+  virtual void Disable(int amount) { disableCounter += amount; }
+  virtual void Enable() {
+    if (disableCounter > 0)
+      --disableCounter;
+    else
+      WriteLog("InputCtrl::Enable() without prior Disable()");
+  }
+  bool IsDisabled() const { return disableCounter > 0; }
 
   // Binds an element: appends it and records the index and this controller in it.
   void BindElement(WorldElem* element) {
@@ -46,5 +58,6 @@ class InputCtrl {
 
   int32_t type;
   WorldCtrl* world = nullptr;
+  int32_t disableCounter = 0;
   DynaMem<SmartPtr<WorldElem>, 8, 1> elements;
 };

@@ -300,6 +300,10 @@ class VSD_Viewer : public ErrorClass {
   bool IsInViewWindow(int i, int j) const;
   bool IsCellValid(int cx, int cy) const;
   bool IsTileInside(int x, int y) const { return x >= 0 && x < W && y >= 0 && y < H; }
+  // The first point where the ray from origin along direction (normalised here) comes down
+  // onto the floor raised by heightOffset, within the level's floor; hit's z includes the
+  // offset. False when the ray meets no floor in front of its origin.
+  bool IntersectRayFloor(const Vec3& origin, const Vec3& direction, float heightOffset, Vec3& hit) const;
 
   // --- view and camera ---
   float GetViewRadius() const { return viewRadius; }
@@ -485,6 +489,10 @@ class VSD_Viewer : public ErrorClass {
   // Reads the listed configuration files into reader as one text; false with cfgError set.
   bool LoadCfgFiles(ConfigFileReader& reader, const FileList& files);
 };
+
+// target - current of two angles, each first brought into [0, 2 pi), then into [-pi, pi] by
+// one turn: the short way from current to target.
+float AngleDifference(float current, float target);
 
 // --- level configuration ---
 // Engine-wide values that the level's configuration sets: the wall fade-out algorithm and

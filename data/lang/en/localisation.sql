@@ -11,6 +11,7 @@ INSERT INTO Gui (id, name, content) VALUES
   ('startMenu', 'playername', 'Wanderer'),
   ('logmsg', 'pickedup', 'Picked up'),
   ('loadingscreen', 'ConnectToServer', 'Connecting to the server ...'),
+  ('loadingscreen', 'gameinit', 'Starting the game ...'),
   ('videos', 'seq1', 'The Awakening'),
   ('trade', 'buy', 'Buy'),
   ('errormsg', 'noroom', 'Your pack is full.'),

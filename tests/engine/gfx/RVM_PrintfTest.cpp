@@ -233,4 +233,196 @@ TEST_F(PrintfTest, MeasuringWithAFontKeepsTheCurrentFontAndOptions) {
   EXPECT_EQ(ErrorOf([&] { gfx->GetTextExtentWithFont(&empty, u"A"); }), "Tried to set invalid font");
 }
 
+TEST_F(PrintfTest, WideFormatsTakeSixteenBitStringsAndNumbers) {
+  struct Case {
+    std::u16string got;
+    std::u16string expected;
+  };
+  auto format = [&](const char16_t* f, auto... arguments) {
+    gfx->GetPrintfExtentW(f, arguments...);
+    return std::u16string(gfx->GetPrintfBuffer());
+  };
+  int written = 7;
+  const Case cases[] = {
+      {format(u"%s|%S", u"wide\u4e2d", "narrow"), u"wide\u4e2d|narrow"},
+      {format(u"%5d|%-4s|%.2f|%c|%x|%%", 42, u"ab", 3.14159, int(u'\u00e4'), 255), u"   42|ab  |3.14|\u00e4|ff|%"},
+      {format(u"%ls %hs %lld %u %03i", u"l", "h", -5LL, 7u, 9), u"l h -5 7 009"},
+      {format(u"%.3s|%*d|%s", u"abcdef", 4, 1, static_cast<const char16_t*>(nullptr)), u"abc|   1|(null)"},
+      {format(u"a%nb", &written), u"ab"},  // %n writes nothing
+      {format(u"%q"), u"%q"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << std::string(c.got.begin(), c.got.end());
+  EXPECT_EQ(written, 7);
+
+  std::u16string longText(70000, u'A');
+  gfx->GetPrintfExtentW(u"%s", longText.c_str());
+  EXPECT_EQ(std::char_traits<char16_t>::length(gfx->GetPrintfBuffer()), 65535u);
+  EXPECT_NE(Log().find("String too long for Printf()"), std::string::npos);
+}
+
+TEST_F(PrintfTest, LayoutByNumbers) {
+  RVM_PrintfOptions& options = Text().GetOptions();
+  // Right within the width: an 11 pixel word ends at 50.
+  options.width = 50;
+  options.alignment = 3;
+  Layout(u"AB");
+  EXPECT_FLOAT_EQ(Block().lines[0].entities[0].x, 39.0f);
+  // The same by markup, which also sets the line's alignment.
+  options.alignment = 0;
+  Layout(u"|tAB");
+  EXPECT_EQ(Block().lines[0].alignment, 3);
+  ASSERT_EQ(Block().lines[0].entities.size(), 1u);
+  EXPECT_FLOAT_EQ(Block().lines[0].entities[0].x, 39.0f);
+
+  // Centred within the width: the blank that ends a wrapped line does not count, and the
+  // last line keeps its own.
+  options.wordWrap = true;
+  options.alignment = 1;
+  Layout(u"AA AA AA AA");
+  ASSERT_EQ(Block().lines.size(), 2u);
+  EXPECT_FLOAT_EQ(Block().lines[0].x, (50.0f - 47.0f) * 0.5f);
+  EXPECT_FLOAT_EQ(Block().lines[1].x, (50.0f - 11.0f) * 0.5f);
+
+  // Without keepWords every word is split where it crosses the width.
+  options.alignment = 0;
+  options.keepWords = false;
+  Layout(u"AAAA AAAA AAAA");
+  EXPECT_EQ(Entities(), "<AAAA ><AAA>/<A ><AAAA>");
+  options.keepWords = true;
+
+  // Justified: the line before a line break and the last line stay as they are.
+  options.alignment = 4;
+  Layout(u"AA AA\nAA AA AA AA");
+  ASSERT_EQ(Block().lines.size(), 3u);
+  EXPECT_FLOAT_EQ(Block().lines[0].entities[1].x, 18.0f);
+  const PrintfLine& justified = Block().lines[1];
+  EXPECT_FLOAT_EQ(justified.entities.back().x + justified.entities.back().width - justified.trailing, 50.0f);
+  EXPECT_FLOAT_EQ(Block().lines[2].entities[0].x, 0.0f);
+
+  // Skipped character positions count into the entities' character index.
+  options = RVM_PrintfOptions();
+  Layout(u"A|P012B|p03C");
+  std::vector<int> indices;
+  for (const PrintfEntity& e : Block().lines[0].entities)
+    if (e.kind == 1) indices.push_back(e.charIndex);
+  EXPECT_EQ(indices, (std::vector<int>{0, 13, 17}));
+
+  // An image 32 pixels high on a line of 6-pixel text raises ascent and descent to 16.
+  RVM_Texture image;
+  ASSERT_EQ(gfx->CreateTexture(&image, 8, 32, 4, D3DFMT_A8R8G8B8, 1), 1);
+  Layout(u"A");
+  Text().AddImage(&image);
+  EXPECT_FLOAT_EQ(Block().lines[0].ascent, 16.0f);
+  EXPECT_FLOAT_EQ(Block().lines[0].descent, 16.0f);
+  EXPECT_EQ(Entities(), "<A><[image]>");
+  EXPECT_FLOAT_EQ(Block().lines[0].RightEdge(), 6.0f + 8.0f);
+
+  // A block without lines has an empty extent.
+  PrintfBlock empty;
+  RECT none = Text().GetExtent(empty, 0, -1);
+  EXPECT_EQ(none.left, 0);
+  EXPECT_EQ(none.right, 0);
+  EXPECT_EQ(none.bottom, 0);
+}
+
+TEST_F(PrintfTest, WideCharactersLayOutThroughTheFontsCharacterSet) {
+  // The built-in glyphs of '@' and '[' stand for two wide characters here.
+  std::u16string charset;
+  for (char16_t c = 32; c < 96; ++c) charset += c == u'@' ? u'\u4e2d' : c == u'[' ? u'\u00e4' : c;
+  font.SetCharset(charset.c_str());
+  RECT extent = Layout(u"\u4e2d\u00e4 @");
+  EXPECT_EQ(Entities(), "<\x2d\xe4 >");  // the low bytes of the two wide characters and the blank
+  EXPECT_EQ(extent.right, 3 * 6 - 1);
+  EXPECT_EQ(Text().GetTotalChars(Block()), 3);  // '@' has no glyph any more and is dropped
+}
+
+TEST_F(PrintfTest, TheCursorIsPlacedByCharacterPosition) {
+  struct Case {
+    int position, line, entity, character;
+  } const cases[] = {{0, 0, 0, 0}, {2, 0, 0, 2}, {3, 0, 0, 3}, {5, 0, 1, 2}, {9, -1, -1, -1}};
+  for (const Case& c : cases) {
+    Text().GetOptions().cursorPos = c.position;
+    Layout(u"AB CD");
+    EXPECT_EQ(Block().cursorLine, c.line) << c.position;
+    EXPECT_EQ(Block().cursorEntity, c.entity) << c.position;
+    EXPECT_EQ(Block().cursorChar, c.character) << c.position;
+  }
+}
+
+TEST_F(PrintfTest, PrintsInARectangleAreClippedToIt) {
+  gfx->Clear(0xFF000000u);
+  gfx->BeginScene();
+  // Lines at 0, 7 and 14; the 'I' columns at 2, 8, 14 and 20.
+  EXPECT_EQ(gfx->PrintfInRectW(0, 0, RECT{10, 10, 110, 30}, u"%s", u"IIII\nIIII\nIIII"), 1);
+  gfx->EndScene();
+  IDirect3DDevice9* device = gfx->GetDevice();
+  EXPECT_EQ(device->TestReadPixel(14, 14), 0xFFFFFFFFu);
+  EXPECT_EQ(device->TestReadPixel(20, 18), 0xFFFFFFFFu);
+  EXPECT_EQ(device->TestReadPixel(14, 10), 0xFFFFFFFFu);
+  EXPECT_EQ(device->TestReadPixel(14, 8), 0xFF000000u);  // above the rectangle
+  EXPECT_EQ(device->TestReadPixel(8, 14), 0xFF000000u);  // left of it
+  EXPECT_EQ(device->TestReadPixel(2, 2), 0xFF000000u);
+  // The viewport and the print options are back as they were.
+  EXPECT_EQ(gfx->GetViewport().Width, 320u);
+  EXPECT_FALSE(Text().GetOptions().clipToRect);
+  EXPECT_EQ(Text().GetOptions().width, 0);
+
+  // With word wrap off the width given to a measure breaks no line.
+  RVM_TextSize size = gfx->GetPrintfExtentInWidth(20, "%s", "AAAA AAAA");
+  EXPECT_EQ(size.width, 9 * 6 - 1);
+  EXPECT_EQ(size.height, 6);
+  Text().GetOptions().wordWrap = true;
+  size = gfx->GetPrintfExtentInWidth(30, "%s", "AAAA AAAA");
+  EXPECT_EQ(size.height, 13);
+  EXPECT_EQ(Text().GetOptions().width, 0);
+}
+
+TEST_F(PrintfTest, SixHundredCharactersAreDrawnInThreeBatches) {
+  Text().GetOptions().width = 300;
+  Text().GetOptions().wordWrap = true;
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "AAAAAAAAA ";
+  gfx->BeginScene();
+  const int calls = gfx->GetDrawCallCount(), triangles = gfx->GetTriangleCount();
+  gfx->Printf(0, 0, "%s", text.c_str());
+  EXPECT_EQ(gfx->GetDrawCallCount() - calls, 3);
+  EXPECT_EQ(gfx->GetTriangleCount() - triangles, 1200);
+  gfx->EndScene();
+}
+
+TEST_F(PrintfTest, ARevealedParagraphFadesOutAndTheCursorOfAnEmptyTextIsDrawn) {
+  PrintfBlock block;
+  gfx->ParseTextIntoBlock(block, u"IIIIIIIIIIIIIIIIIIIIIIII");
+  block.revealParagraph = 0;
+  block.revealStart = 10.0f;
+  block.revealEnd = 20.0f;
+  // The glyph's alpha is the texture's times the vertex colour's, as text fields draw it.
+  gfx->SetAlphaOp(0, D3DTOP_MODULATE);
+  gfx->SetAlphaArg1(0, D3DTA_TEXTURE);
+  gfx->SetAlphaArg2(0, D3DTA_DIFFUSE);
+  gfx->Clear(0xFF000000u);
+  gfx->BeginScene();
+  gfx->RenderTextBlock(block, 0, 50, 0, 0);
+  gfx->EndScene();
+  IDirect3DDevice9* device = gfx->GetDevice();
+  EXPECT_EQ(device->TestReadPixel(9 * 6 + 2, 52), 0xFFFFFFFFu);
+  // Character 14 at alpha 1 - 4.5 / 10 = 0.55; from 20 on nothing.
+  const uint32_t faded = device->TestReadPixel(14 * 6 + 2, 52);
+  EXPECT_NEAR(int(faded & 0xFF), 140, 3) << std::hex << faded;
+  EXPECT_EQ(device->TestReadPixel(20 * 6 + 2, 52), 0xFF000000u);
+  EXPECT_EQ(block.revealLineTop, 0);
+  EXPECT_EQ(block.revealLineBottom, 6);
+
+  // A cursor at position 0 of an empty text, drawn at the print position.
+  PrintfBlock cursor;
+  cursor.options.cursorPos = 0;
+  gfx->ParseTextIntoBlock(cursor, u"");
+  gfx->Clear(0xFF000000u);
+  gfx->BeginScene();
+  gfx->RenderTextBlock(cursor, 20, 20, 0, 0);
+  gfx->EndScene();
+  EXPECT_EQ(device->TestReadPixel(21, 25), 0xFFFFFFFFu);  // '_' in its bottom row, moved down by a tenth
+  EXPECT_EQ(device->TestReadPixel(21, 24), 0xFF000000u);
+}
+
 }  // namespace

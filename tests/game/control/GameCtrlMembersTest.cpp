@@ -214,6 +214,9 @@ class GameCtrlDeviceTest : public GameCtrlMembersTest {
     g_Gfx->appSettings.window = window;
     g_Gfx->appSettings.windowed = 1;
     g_Gfx->CreateDevice(nullptr, 0);
+    // The loading screen's texts use the built-in font, as in the program.
+    g_DefaultFont = &font;
+    g_Gfx->CreateBuiltinFont(g_DefaultFont, 0xFFFFFFFFu, 0xFFFFFFFFu);
     // The view needs its floor and wall shaders.
     std::filesystem::create_directories("cfg");
     WriteWholeFile("cfg/shaders.cfg",
@@ -225,6 +228,8 @@ class GameCtrlDeviceTest : public GameCtrlMembersTest {
                    "float g : WallMirrorX;\ntechnique T { }\n");
   }
   void TearDown() override {
+    g_DefaultFont = nullptr;
+    font.Clear();
     delete g_Gfx;
     g_Gfx = nullptr;
     if (window) SDL_DestroyWindow(window);
@@ -239,6 +244,7 @@ class GameCtrlDeviceTest : public GameCtrlMembersTest {
   }
 
   SDL_Window* window = nullptr;
+  RVM_Font font;
 };
 
 // Notes the blending state at the time the settings are read.

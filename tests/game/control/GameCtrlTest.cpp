@@ -35,9 +35,9 @@ class RecordingCtrl : public GameCtrl {
   void SetDifficulty(int level, int flag, int apply) override {
     calls += "SetDifficulty(" + std::to_string(level) + "," + std::to_string(flag) + "," + std::to_string(apply) + ") ";
   }
-  void UpdateLoadingScreen(float percent, const wString& text) override {
+  void UpdateLoadingScreen(float percent, const wString& text, float fade, bool present) override {
     calls += "Loading(" + std::to_string(int(percent)) + ") ";
-    GameCtrl::UpdateLoadingScreen(percent, text);
+    GameCtrl::UpdateLoadingScreen(percent, text, fade, present);
   }
   bool multiplayer = false;
   bool IsMultiplayer() override { return multiplayer; }
@@ -101,7 +101,7 @@ TEST_F(GameCtrlTest, DestructionFreesStoragesInputsAndStateManagerLink) {
   Inventory inventory;
   inventory.AddItem(new ItemBase());
   ctrl->SaveInventoryStorage(3, &inventory);
-  ctrl->AddInputCtrl(new InputCtrl(1));
+  ctrl->AddInputCtrl(new InputCtrl(1), 1);
   EXPECT_EQ(ctrl->GetStateManager(), &manager);
   // The state manager dying first leaves the controller's pointer null.
   {
@@ -380,8 +380,8 @@ TEST_F(GameCtrlTest, InputCtrlIndexAndGotoLevel) {
   RecordingCtrl ctrl;
   auto* player = new InputCtrl(1);
   auto* ai = new InputCtrl(3);
-  ctrl.mainInputIndex = ctrl.AddInputCtrl(player);
-  ctrl.secondaryInputIndex = ctrl.AddInputCtrl(ai);
+  ctrl.AddInputCtrl(player, 1);
+  ctrl.AddInputCtrl(ai, 3);
   EXPECT_EQ(player->world, &ctrl.GetWorld());
   EXPECT_EQ(ctrl.GetInputCtrlIndex(player), 0);
   EXPECT_EQ(ctrl.GetInputCtrlIndex(ai), 1);

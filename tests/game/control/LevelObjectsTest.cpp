@@ -26,9 +26,9 @@ class LevelCtrl : public GameCtrl {
     ASSERT_EQ(worldObjectEntries.Open(file), 0);
   }
   std::string progress;
-  void UpdateLoadingScreen(float percent, const wString& text) override {
+  void UpdateLoadingScreen(float percent, const wString& text, float fade, bool present) override {
     progress += std::to_string(int(percent)) + " ";
-    GameCtrl::UpdateLoadingScreen(percent, text);
+    GameCtrl::UpdateLoadingScreen(percent, text, fade, present);
   }
 };
 

@@ -95,15 +95,19 @@ TEST_F(FontStylesTest, MakesStylesWithTheirDefaultsAndGrid) {
   EXPECT_EQ(font.offsetX, 5.0f);
   EXPECT_EQ(font.offsetY, 0.0f);
   EXPECT_EQ(font.baseline, 0.75f);
-  EXPECT_EQ(font.spaceSize, 0.3f);
   // 26 characters in 10 columns make 3 rows of 10 x 3 = 4 x 10 pixel cells.
   EXPECT_EQ(font.glyphRects[0].left, 1);
   EXPECT_EQ(font.glyphRects[0].right, 3);
   EXPECT_EQ(font.glyphRects[0].top, 0);
-  EXPECT_EQ(font.glyphRects[0].bottom, 8);  // bottom margin 0.2 of the cell
-  EXPECT_EQ(font.glyphRects[11].left, 4);   // a blank cell: 0.3 of the cell height wide
-  EXPECT_EQ(font.glyphRects[11].right, 7);
+  EXPECT_EQ(font.glyphRects[0].bottom, 10);
+  EXPECT_EQ(font.leftTrim[0], 0.0f);
+  EXPECT_EQ(font.rightTrim[0], 0.0f);
+  // A blank cell: an empty rectangle in its middle, advancing by 0.3 of the cell width.
+  EXPECT_EQ(font.glyphRects[11].left, 6);
+  EXPECT_EQ(font.glyphRects[11].right, 6);
   EXPECT_EQ(font.glyphRects[11].top, 10);
+  EXPECT_FLOAT_EQ(font.leftTrim[11], -0.6f);
+  EXPECT_FLOAT_EQ(font.rightTrim[11], -0.6f);
 
   // A reload updates the style in place: -999 keeps the font's own offset.
   Fonts("#a\ndesc=\"Small\"\nfile=\"fonts\\grid.dds\"\ncharset=\"AB\"\noffX=-999\noffY=0\n"
@@ -188,7 +192,7 @@ TEST_F(FontStylesTest, GridFontRefusesTooManyCells) {
   RVM_Font font;
   bool refused = false;
   try {
-    CreateGridFont(*gfx, font, "fonts\\grid.dds", 46000, 46000, 50, 0.0f, 0.2f, 0.3f, 0);
+    gfx->LoadFont(&font, "fonts\\grid.dds", 46000, 46000, 50, 0.0f, 0.2f, 0.3f, 0);
   } catch (const RVM_Error&) {
     refused = true;
   }
@@ -197,9 +201,10 @@ TEST_F(FontStylesTest, GridFontRefusesTooManyCells) {
   EXPECT_NE(Log().find("Font grid of 46000 x 46000 cells in 'fonts\\grid.dds' is too large (at most 65535 glyphs)"),
             std::string::npos)
       << Log();
-  ASSERT_EQ(CreateGridFont(*gfx, font, "fonts\\grid.dds", 10, 3, 50, 0.0f, 0.2f, 0.3f, 2147483647), 1);
+  ASSERT_EQ(gfx->LoadFont(&font, "fonts\\grid.dds", 10, 3, 50, 0.0f, 0.2f, 0.3f, 2147483647), 1);
   EXPECT_EQ(font.GetGlyphCount(), 30);
-  EXPECT_EQ(font.glyphRects[9].right, 40);  // the least width stops at the texture's edge
+  EXPECT_EQ(font.glyphRects[0].right, 3);  // the least width widens by the trims, not the rectangle
+  EXPECT_LT(font.leftTrim[0], -1.0e9f);
 }
 
 }  // namespace

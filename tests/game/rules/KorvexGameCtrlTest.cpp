@@ -257,8 +257,8 @@ TEST_F(KorvexGameCtrlTest, CameraFollowsTheHero) {
   run.manager->Update(0.05);
   EXPECT_FLOAT_EQ(run.ctrl->cameraLookAt.x, 100.0f);
   EXPECT_FLOAT_EQ(run.ctrl->cameraLookAt.y, 200.0f);
-  EXPECT_FLOAT_EQ(run.ctrl->cameraDistanceUsed, 700.0f);
-  EXPECT_FLOAT_EQ(run.ctrl->cameraPitchUsed, 0.7853982f);
+  EXPECT_FLOAT_EQ(run.ctrl->GetCameraTargetDistance(), 700.0f);
+  EXPECT_FLOAT_EQ(run.ctrl->GetCameraTargetPitch(), 0.7853982f);
 }
 
 TEST_F(KorvexGameCtrlTest, StateChangeRequests) {

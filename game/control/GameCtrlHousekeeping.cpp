@@ -1,0 +1,105 @@
+// Small operations of the controller that the frame, the level change and the scripts call:
+// clearing the world before a level loads, presenting a rendered frame, the loading-screen
+// picture, freeing unused floor textures and sounds, the hero's special light, colours for
+// the scripts and the default object factories.
+#include <cstring>
+
+#include "engine/gfx/RVM_Gfx.h"
+#include "engine/media/SoundManager.h"
+#include "game/control/GameConfig.h"
+#include "game/control/GameCtrl.h"
+#include "game/control/StateManager.h"
+#include "platform/fs/PathResolver.h"
+
+namespace {
+
+constexpr const char* kDefaultLoadingPicture = "graphics\\gui_2\\loadingscreens\\loading_default.jpg";
+
+// The name of the loading picture last asked for, for the whole run of the program.
+String& LastLoadingPictureName() {
+  static String name("xxx");
+  return name;
+}
+
+}  // namespace
+
+// Before a level is loaded: the level variables go (the stack stays case-sensitive), the
+// camera path is emptied, the world resets its per-level state and the subtitles close. (The
+// world's Free is its final release before destruction: its work buffers and the action and
+// strategy tables go with it.)
+void GameCtrl::ClearWorld() {
+  levelVariables.Clear();
+  levelVariables.SetCaseSensitive(true);
+  SetCameraPathMode(cameraPathMode);
+  world.ResetLevelState();
+  subTitleGui.Show(false);
+}
+
+bool GameCtrl::PresentFrame() {
+  if (renderSkipCounter > 0) {
+    --renderSkipCounter;
+    return true;
+  }
+  if (!g_WindowVisible || g_QuitRequested) return true;
+  if (!g_Gfx || !g_Gfx->IsDeviceCreated()) return true;
+  if (g_Gfx->Present()) return true;
+  // The device was lost: the frame is not shown, the surfaces are made again.
+  UpdateScreenSize();
+  RecreateSurfaces();
+  return false;
+}
+
+void GameCtrl::ShowLoadingScreenImage(const String& name) {
+  if (g_NoTextures) return;
+  String& last = LastLoadingPictureName();
+  const bool same = name.IsEmpty() ? last.IsEmpty() : name.EqualsNoCase(last);
+  if (same && loadingPicture.HasData()) return;
+  last = name;
+  if (!g_Gfx || !g_Gfx->IsDeviceCreated()) return;
+  const char* file = !name.IsEmpty() && platform::PathExists(name.CStr()) ? name.CStr() : kDefaultLoadingPicture;
+  if (!platform::PathExists(file)) return;  // the picture stays as it was
+  int bpp = 0;
+  g_GameConfig.GetInt("bpp", bpp);
+  const int format = bpp > 16 ? int(D3DFMT_A8R8G8B8) : -1;
+  g_Gfx->LoadTexture(&loadingPicture, file, 0, -1, format);
+}
+
+void GameCtrl::FreeUnusedFloorTextures() { world.FreeUnusedFloorTextures(); }
+
+void GameCtrl::FreeUnusedSounds() {
+  SoundDevice* device = SoundManager::Instance()->device;
+  if (!device) return;
+  world.soundDefinitions.ResetIterator();
+  char name[255];
+  while (world.soundDefinitions.GetNext(name)) {
+    // isPlaying with -1: any instance of the sound exists.
+    if (device->isLoaded(name) && device->isPlaying(name, -1)) device->unloadResource(name);
+  }
+}
+
+void PackColour(uint8_t out[4], float red, float green, float blue) {
+  auto toByte = [](float v) { return uint8_t(int(v * 255.0f + 0.5f)); };
+  out[0] = toByte(blue);
+  out[1] = toByte(green);
+  out[2] = toByte(red);
+  out[3] = 255;
+}
+
+void RemoveMainCharLights(CreatureObj* creature) {
+  if (!creature) return;
+  for (int i = creature->children.GetCount() - 1; i >= 0; --i) {
+    const int slot = creature->children.GetIdAt(i);
+    WorldElemGridBase* child = creature->children.GetSlot(slot)->Get();
+    if (!child) {
+      creature->children.Delete(slot);
+      continue;
+    }
+    if (child->GetType() == kElemEffect || child->GetType() == kElemNone)
+      continue;
+    WorldElemBase* element = child->AsElementBase();
+    if (element && std::strcmp(element->cfgID.CStr(), "__MainCharLight__") == 0) WorldElem::DetachChild(creature, child);
+  }
+}
+
+CreatureObj* GameCtrl::NewCreatureObj() { return new CreatureObj(); }
+EventObj* GameCtrl::NewEventObj() { return nullptr; }

@@ -1,0 +1,101 @@
+// What lies under the mouse: a point on a plane at the hero's height (aiming), a point on the
+// floor (movement orders) and the world element that a ray from the camera hits first unless
+// the floor hides it (clicks and highlights).
+#include <algorithm>
+#include <cmath>
+
+#include "engine/gfx/RVM_Gfx.h"
+#include "engine/gui/RVM_Gui.h"
+#include "game/control/GameCtrl.h"
+
+Vec3 GameCtrl::GetCameraPosition() { return g_Gfx ? g_Gfx->GetCameraPosition() : Vec3{}; }
+
+Vec3 GameCtrl::GetMouseRay() {
+  if (!g_Gfx || !g_Gui) return {};
+  const RVM_Point mouse = g_Gui->GetMousePos();
+  return g_Gfx->ScreenToRay(float(mouse.x), float(mouse.y));
+}
+
+bool GameCtrl::GetMouseTerrainPos(Vec2& out, float heightOffset) {
+  CreatureObj* hero = GetMainCharacter();
+  if (!hero || IsModalGuiOpen(0) != 0 || gameMode != 0) return false;
+  const float h = hero->GetZ() + heightOffset;
+  Vec3 ray = GetMouseRay();
+  const float length = Length(ray);
+  if (!(length > 0.0f)) return false;
+  ray = ray / length;
+  if (std::fabs(ray.z) < 0.01f) return false;
+  const Vec3 camera = GetCameraPosition();
+  const float m = camera.z - h;
+  out = {camera.x - m * (ray.x / ray.z), camera.y - m * (ray.y / ray.z)};
+  return true;
+}
+
+bool GameCtrl::GetMouseWorldPos(Vec3& out, float heightOffset) {
+  if (!GetMainCharacter() || IsModalGuiOpen(0) != 0 || gameMode != 0) return false;
+  return world.IntersectRayFloor(GetCameraPosition(), GetMouseRay(), heightOffset, out);
+}
+
+WorldElem* GameCtrl::PickAtMouse(ElementCriteriaValidator* filter, float f) {
+  return PickAlongRay(GetCameraPosition(), GetMouseRay(), filter, f, nullptr, nullptr, true);
+}
+
+WorldElem* GameCtrl::PickAlongRay(const Vec3& origin, const Vec3& direction, ElementCriteriaValidator* filter,
+                                  float f, uint8_t* floorFirst, float* distance, bool flag) {
+  float d = 0.0f;
+  WorldElem* element = PickElementAlongRay(origin, direction, f, &d, filter);
+  if (floorFirst) *floorFirst = 0;
+  Vec3 from = origin;
+  if (flag && (direction.x != 0.0f || direction.y != 0.0f)) from.z += f;
+  Vec3 hit;
+  if (world.IntersectRayFloor(from, direction, 0.0f, hit)) {
+    const float t = Length(hit - from);
+    // The tolerance is a tenth of a floor tile.
+    if (!element || d > t + 0.1f * world.tileW) {
+      if (floorFirst) *floorFirst = 1;
+      if (distance) *distance = t;
+      return nullptr;
+    }
+  }
+  if (element && distance) *distance = d;
+  return element;
+}
+
+WorldElem* GameCtrl::PickElementAlongRay(const Vec3& origin, const Vec3& direction, float f, float* distance,
+                                         ElementCriteriaValidator* filter) {
+  const float length = Length(direction);
+  if (!(length > 0.0f) || !std::isfinite(length)) return nullptr;
+  const Vec3 d = direction / length;
+  const float rayLength = 2.0f * world.GetViewRadius();
+  const Vec3 end = origin + d * rayLength;
+  const Vec2 centre = world.GetViewCentre();
+  const int reach = int(world.GetViewRadius() / float(VSD_Viewer::kGridCellSize) + 2.0f);
+  const int cx = int(std::floor(centre.x / float(VSD_Viewer::kGridCellSize)));
+  const int cy = int(std::floor(centre.y / float(VSD_Viewer::kGridCellSize)));
+  const int x0 = std::max(0, cx - reach), x1 = std::min(world.cellsAcross - 1, cx + reach);
+  const int y0 = std::max(0, cy - reach), y1 = std::min(world.cellsDown - 1, cy + reach);
+
+  WorldElem* best = nullptr;
+  float bestParameter = 8999999488.0f;
+  for (int i = x0; i <= x1; ++i)
+    for (int j = y0; j <= y1; ++j) {
+      VSD_GridCell* cell = world.GetGridCell(i, j);
+      if (!cell) continue;
+      for (int k = 0; k < cell->elements.GetCount(); ++k) {
+        auto* element = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
+        if (!element || (filter && !filter->IsValid(element))) continue;
+        if (!element->sceneData || !element->sceneData->model || !element->sceneData->model->scene) continue;
+        RVM_3dScene& scene = *element->sceneData->model->scene;
+        const float coarse = scene.IntersectRay(origin, end, f, nullptr);
+        if (!(coarse > 0.0f) || !(coarse < bestParameter)) continue;
+        const float fine = scene.IntersectRay(origin, d, nullptr, nullptr);
+        const float parameter = fine >= 0.0f ? fine / rayLength : coarse;
+        if (parameter < bestParameter) {
+          bestParameter = parameter;
+          best = element;
+        }
+      }
+    }
+  if (best && distance) *distance = bestParameter * rayLength;
+  return best;
+}

@@ -1,0 +1,233 @@
+// Materials as applied and the primitive draws, drawn into the off-screen back buffer.
+#include <cmath>
+
+#include "GfxTestSupport.h"
+#include "engine/gfx/RVM_Material.h"
+#include "engine/gfx/RVM_VertexList.h"
+
+namespace {
+class GfxDrawTest : public GfxImageTest {
+ protected:
+  void SetCamera() {
+    gfx->SetViewport(0, 0, kWidth, kHeight);
+    gfx->SetPerspective(1.0f, 100.0f, 0.8f);
+    gfx->SetLookAt(Vec3{0, 0, -10}, Vec3{0, 0, 0}, Vec3{0, 1, 0}, false);
+  }
+  static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y * kWidth + x)]; }
+  // A white 4 x 4 texture.
+  void MakeWhiteTexture(RVM_Texture& texture) {
+    ASSERT_EQ(gfx->CreateTexture(&texture, 4, 4, 4, D3DFMT_A8R8G8B8, 1), 1);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture.GetD3DTexture()->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) static_cast<uint32_t*>(locked.pBits)[y * locked.Pitch / 4 + x] = 0xFFFFFFFFu;
+    texture.GetD3DTexture()->UnlockRect(0);
+  }
+};
+
+struct BlendCase {
+  const char* name;
+  float transparency;
+  int materialBlend;
+  bool textureAlpha;
+  int requested;
+  int opacity;
+  int expectedMode;
+  int expectedParameter;
+  bool expectedZWrite;
+};
+
+TEST_F(GfxDrawTest, MaterialTransparencyAndBlendModeChooseTheBlending) {
+  const BlendCase cases[] = {
+      {"half transparent, no texture alpha", 0.5f, 0, false, 1, 255, 13, 127, false},
+      {"opaque, no texture alpha", 0.0f, 0, false, 1, 255, 1, 255, true},
+      {"additive material", 0.0f, 1, false, 1, 255, 12, 255, true},
+      {"subtractive material, faded", 0.5f, 2, false, 1, 200, 17, 100, false},
+      {"texture alpha, opaque material keeps the request", 0.0f, 0, true, 7, 255, 7, 255, true},
+      {"texture alpha, transparent additive request", 0.25f, 0, true, 3, 255, 12, 191, true},
+      {"texture alpha, additive material", 0.0f, 1, true, 7, 255, 3, 0, false},
+      {"texture alpha, faded subtractive material", 0.5f, 2, true, 7, 255, 17, 127, false},
+  };
+  gfx->BeginScene();
+  for (const BlendCase& c : cases) {
+    RVM_Material material;
+    material.transparency = c.transparency;
+    material.blendMode = c.materialBlend;
+    gfx->SetZWriteEnable(true);
+    gfx->ApplyMaterialBlend(c.requested, material, c.textureAlpha, c.opacity, true);
+    int parameter = -1;
+    EXPECT_EQ(gfx->GetBlendMode(&parameter), c.expectedMode) << c.name;
+    EXPECT_EQ(parameter, c.expectedParameter) << c.name;
+    EXPECT_EQ(gfx->GetRequestedZWrite(), c.expectedZWrite) << c.name;
+  }
+  RVM_Material unknown;
+  unknown.blendMode = 5;
+  EXPECT_EQ(ErrorOf([&] { gfx->ApplyMaterialBlend(1, unknown, true, 255, true); }), "Unknown material blend mode: 5");
+  // Without texture alpha an unknown mode keeps the previous blending.
+  gfx->SetBlendMode(1, 255, 0);
+  gfx->ApplyMaterialBlend(1, unknown, false, 255, true);
+  EXPECT_EQ(gfx->GetBlendMode(), 1);
+  gfx->EndScene();
+}
+
+TEST_F(GfxDrawTest, SetMaterialSendsTheColoursAndWhitensTheDiffuseOnRequest) {
+  RVM_Material material;
+  material.Set(0.5f, 0.25f, 0.125f, 1, 1, 1, 0.2f, 0.2f, 0.2f, 0, 0, 0);
+  material.power = 12;
+  gfx->SetMaterial(material, true);
+  D3DMATERIAL9 sent = {};
+  gfx->GetDevice()->GetMaterial(&sent);
+  // The override is off: the white flag changes nothing.
+  EXPECT_FLOAT_EQ(sent.Diffuse.r, 0.5f);
+  EXPECT_FLOAT_EQ(sent.Power, 12.0f);
+  gfx->diffuseOverride = true;
+  gfx->SetMaterial(material, true);
+  gfx->GetDevice()->GetMaterial(&sent);
+  EXPECT_FLOAT_EQ(sent.Diffuse.r, 1.0f);
+  EXPECT_FLOAT_EQ(material.diffuse.g, 1.0f);
+  EXPECT_FLOAT_EQ(gfx->GetSavedDiffuse().g, 0.25f);
+  // Suspended sending stores only.
+  RVM_Material other;
+  other.diffuse = {0, 1, 0, 1};
+  gfx->materialSendSuspend = 1;
+  gfx->SetMaterial(other);
+  gfx->GetDevice()->GetMaterial(&sent);
+  EXPECT_FLOAT_EQ(sent.Diffuse.r, 1.0f);
+  EXPECT_FLOAT_EQ(gfx->GetCurrentMaterial().Diffuse.r, 0.0f);
+  gfx->materialSendSuspend = 0;
+  gfx->ResendMaterial();
+  gfx->GetDevice()->GetMaterial(&sent);
+  EXPECT_FLOAT_EQ(sent.Diffuse.r, 0.0f);
+}
+
+TEST_F(GfxDrawTest, ALitMaterialShadesAVertexList) {
+  gfx->Clear(0xFF000000u);
+  gfx->BeginScene();
+  SetCamera();
+  gfx->SetCullMode(0);
+  gfx->SetLighting(true);
+  gfx->SetColorOp(0, D3DTOP_SELECTARG2);
+  gfx->SetColorArg2(0, D3DTA_DIFFUSE);
+  gfx->SetRenderState(D3DRS_AMBIENT, 0xFF202020u);
+  D3DLIGHT9 light = {};
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Diffuse = {1, 1, 1, 1};
+  light.Direction = {0, 0, 1};
+  gfx->GetDevice()->SetLight(0, &light);
+  gfx->LightEnable(0, true);
+  struct LitVertex {
+    float x, y, z, nx, ny, nz;
+  };
+  RVM_VertexList list;
+  list.SetFormat(D3DFVF_XYZ | D3DFVF_NORMAL);
+  list.SetPrimitiveType(D3DPT_TRIANGLESTRIP);
+  ASSERT_EQ(gfx->CreateVertexList(&list, 4, 0, false), 1);
+  auto* v = static_cast<LitVertex*>(list.Lock(4));
+  const LitVertex quad[4] = {{-3, -2, 0, 0, 0, -1}, {-3, 2, 0, 0, 0, -1}, {3, -2, 0, 0, 0, -1}, {3, 2, 0, 0, 0, -1}};
+  std::copy(quad, quad + 4, v);
+  list.Unlock();
+  RVM_Material material;
+  material.Set(0.8f, 0.4f, 0.0f, 0, 0, 0, 1, 1, 1, 0, 0, 0.25f);
+  gfx->SetMaterial(material);
+  gfx->SetTransform(D3DTS_WORLD, RVM_Matrix::Identity());
+  EXPECT_EQ(gfx->DrawVertexList(&list, 0, -1), 1);
+  gfx->EndScene();
+  std::vector<uint32_t> got = ReadBack();
+  // Diffuse 0.8/0.4/0 from the light, ambient 0.125 of the material's white ambient, emissive blue 0.25.
+  uint32_t centre = At(got, kWidth / 2, kHeight / 2);
+  EXPECT_NEAR(int((centre >> 16) & 0xFF), int((0.8f + 0.125f) * 255), 3);
+  EXPECT_NEAR(int((centre >> 8) & 0xFF), int((0.4f + 0.125f) * 255), 3);
+  EXPECT_NEAR(int(centre & 0xFF), int((0.125f + 0.25f) * 255), 3);
+  ExpectImage("lit_material", got);
+}
+
+TEST_F(GfxDrawTest, EveryPrimitiveKindDraws) {
+  RVM_Texture texture;
+  MakeWhiteTexture(texture);
+  gfx->Clear(0xFF000000u);
+  gfx->BeginScene();
+  SetCamera();
+  gfx->SetCullMode(0);
+  gfx->SetColorOp(0, D3DTOP_SELECTARG2);
+  gfx->SetColorArg2(0, D3DTA_DIFFUSE);
+  gfx->DrawRect2D(0xFFFF0000u, true, 2, 2, 12, 12);
+  gfx->DrawRect2D(0xFF00FF00u, false, 14, 2, 26, 14);
+  gfx->DrawLines2D(0xFF0000FFu, 2, 20, 26, 30);
+  gfx->DrawPoint3D(Vec3{-1.5f, 0.5f, 0}, 0xFFFFFF00u);
+  gfx->DrawLine3D(Vec3{-1, -1, 0}, Vec3{0, 1, 0}, 0xFF00FFFFu);
+  gfx->DrawCircle3D(Vec3{1.2f, 0, 0}, Vec3{0, 0, 1}, 1.0f, 0xFFFF00FFu);
+  gfx->DrawBillboard(Vec3{3.2f, 0, 0}, 0.5f, 1.0f, 0xFF8080FFu, 0.3f);
+  gfx->SetTexture(&texture, 0);
+  gfx->SetColorOp(0, D3DTOP_MODULATE);
+  gfx->SetColorArg1(0, D3DTA_TEXTURE);
+  gfx->DrawScreenQuadRect(84, 2, 94, 30, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu);
+  gfx->SetTexture(nullptr, 0);
+  gfx->EndScene();
+  std::vector<uint32_t> got = ReadBack();
+  EXPECT_EQ(At(got, 7, 7), 0xFFFF0000u);      // filled rectangle
+  EXPECT_EQ(At(got, 20, 8), 0xFF000000u);     // outline only: the inside stays clear
+  EXPECT_EQ(At(got, 14, 8) | At(got, 26, 8), 0xFF00FF00u);
+  ExpectImage("primitives", got);
+}
+
+TEST_F(GfxDrawTest, VertexListCountsAndDrawSuppression) {
+  gfx->BeginScene();
+  RVM_VertexList list;
+  list.SetFormat(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  list.SetPrimitiveType(D3DPT_TRIANGLELIST);
+  ASSERT_EQ(gfx->CreateVertexList(&list, 6, 0, false), 1);
+  struct V {
+    float x, y, z, rhw;
+    uint32_t c;
+  };
+  auto* v = static_cast<V*>(list.Lock(6));
+  for (int i = 0; i < 6; ++i) v[i] = {float(i * 10), float((i % 3) * 10), 0.5f, 1, 0xFFFFFFFFu};
+  list.Unlock();
+  int32_t before = gfx->GetTriangleCount(), calls = gfx->GetDrawCallCount();
+  EXPECT_EQ(gfx->DrawVertexList(&list, 0, -1), 1);
+  EXPECT_EQ(gfx->GetTriangleCount() - before, 2);
+  EXPECT_EQ(gfx->GetDrawCallCount() - calls, 1);
+  EXPECT_EQ(gfx->DrawVertexList(&list, 0, 0), 1);
+  EXPECT_EQ(gfx->GetTriangleCount() - before, 2);
+  EXPECT_EQ(ErrorOf([&] { gfx->DrawVertexList(&list, 0, 3); }), "Number of elements in DrawTriangleList too high! (3)");
+  gfx->drawSuppressed = 1;
+  uint64_t stateCalls = gfx->GetDevice()->TestStateCallCount();
+  EXPECT_EQ(gfx->DrawVertexList(&list, 0, -1), 1);
+  EXPECT_EQ(gfx->GetTriangleCount() - before, 2);
+  EXPECT_GE(gfx->GetDevice()->TestStateCallCount(), stateCalls);
+  gfx->drawSuppressed = 0;
+  // A screen quad needs a texture.
+  gfx->SetTexture(nullptr, 0);
+  EXPECT_EQ(ErrorOf([&] { gfx->DrawScreenQuadRect(0, 0, 4, 4, 0, 0, 0, 0); }), "No texture set");
+  gfx->EndScene();
+}
+TEST_F(GfxDrawTest, AFullScreenEffectCoversTheViewportCutByTheRectangle) {
+  gfx->SetViewport(0, 0, kWidth, kHeight);
+  // Without an effect (and no default post effect) nothing happens.
+  gfx->Clear(0xFF000000u);
+  gfx->DrawFullScreenEffect(nullptr);
+  EXPECT_EQ(gfx->GetDevice()->TestReadPixel(10, 10) | 0xFF000000u, 0xFF000000u);
+  WriteWholeFile("post.fx",
+                 "float4x4 WorldViewProj : WORLDVIEWPROJECTION;\n"
+                 "GLSLVertex VS { void main() { gl_Position = WorldViewProj * inPosition; vColour = inColour;"
+                 " vTexCoord = inTexCoord; } }\n"
+                 "GLSLPixel PS { void main() { outColour = vec4(0, 1, 0, 1); } }\n"
+                 "technique T { pass P { VertexShader = VS; PixelShader = PS; } }\n");
+  RVM_ShaderEffect effect;
+  ASSERT_EQ(gfx->LoadShaderEffect("post.fx", gfx.get(), &effect), 1);
+  ASSERT_TRUE(effect.IsValid());
+  // Symmetric about the middle row of the 320 x 240 target, so that the vertical orientation of
+  // the effect's clip space does not matter here.
+  gfx->SetViewport(0, 0, 320, 240);
+  RECT part = {20, 8, 60, 232};
+  gfx->DrawFullScreenEffect(&effect, &part);
+  EXPECT_FALSE(gfx->IsInScene());
+  EXPECT_EQ(gfx->GetViewport().Width, 320u);
+  std::vector<uint32_t> got = ReadBack();
+  EXPECT_EQ(At(got, 40, 16), 0xFF00FF00u);
+  EXPECT_EQ(At(got, 10, 16), 0xFF000000u);
+  EXPECT_EQ(At(got, 40, 4), 0xFF000000u);
+  EXPECT_EQ(At(got, 70, 16), 0xFF000000u);
+  effect.Release();
+}
+}  // namespace

@@ -1,0 +1,282 @@
+// Scene rendering through the graphics object: scene lights, depth-sorted mesh order, the
+// sort buffer's limit, the background, the demo models drawn from their files, skinning at a
+// pose, and the loader's header checks and option bits.
+#include <cstdio>
+#include <cstring>
+
+#include "../gfx/GfxTestSupport.h"
+#include "core/File.h"
+#include "engine/scene/RTXLoader.h"
+#include "engine/scene/RVM_3dScene.h"
+#include "engine/scene/RVM_SceneFile.h"
+#include "engine/scene/RVM_SceneReading.h"
+
+namespace {
+std::string ModelFile(const char* name) { return std::string(BRASK_BUILD_DATA_DIR) + "/graphics/models/" + name + ".rtx"; }
+
+class SceneRenderTest : public GfxImageTest {
+ protected:
+  void SetUp() override {
+    GfxImageTest::SetUp();
+    gfx->SetViewport(0, 0, kWidth, kHeight);
+    gfx->SetPerspective(1.0f, 1000.0f, 0.8f);
+    gfx->SetLookAt(Vec3{0, 0, -10}, Vec3{0, 0, 0}, Vec3{0, 1, 0}, false);
+    gfx->SetCullMode(0);
+  }
+  static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y * kWidth + x)]; }
+
+  // A square of side 2 facing the camera at (x, y, z), one material.
+  RVM_Mesh* AddSquare(RVM_3dScene& scene, float x, float y, float z, bool transparent, const char* name) {
+    RVM_Mesh* mesh = scene.meshes.GetSlot(scene.meshes.Add());
+    mesh->SetObjectName(name);
+    mesh->CreateDeviceMesh(gfx.get(), 2, 4, 1, D3DFVF_XYZ | D3DFVF_NORMAL, false, 0, true, false);
+    mesh->LockBuffers(0);
+    const Vec3 corners[4] = {{-1, -1, 0}, {-1, 1, 0}, {1, -1, 0}, {1, 1, 0}};
+    for (int i = 0; i < 4; ++i) {
+      *mesh->Position(i) = corners[i];
+      *mesh->Normal(i) = Vec3{0, 0, -1};
+    }
+    const uint16_t faces[6] = {0, 1, 2, 2, 1, 3};
+    std::memcpy(mesh->Face(0), faces, sizeof faces);
+    *mesh->Attribute(0) = *mesh->Attribute(1) = 0;
+    mesh->UnlockBuffers();
+    mesh->Optimize();
+    mesh->materials[0].transparent = transparent ? 1 : 0;
+    mesh->worldMatrix.SetTranslation(x, y, z);
+    mesh->clipMode = 1;
+    mesh->SetSphere(Vec3{0, 0, 0}, 1.5f);
+    mesh->SetBox(Vec3{-1, -1, 0}, Vec3{1, 1, 0});
+    return mesh;
+  }
+  // Looks at a loaded model from the front left (models stand on z = 0 with z up).
+  void FrameModel(RVM_3dScene& scene) {
+    Vec3 centre;
+    float radius = scene.GetExtent(centre);
+    gfx->SetLookAt(centre + Vec3{1.6f * radius, -1.6f * radius, 0.4f * radius}, centre, Vec3{0, 0, 1}, false);
+  }
+};
+
+TEST_F(SceneRenderTest, SortedScenesDrawOpaqueNearToFarThenTransparentFarToNear) {
+  RVM_3dScene scene;
+  scene.depthSort = 1;
+  scene.settings.lightsSwitch = 0;
+  RVM_Mesh* far = AddSquare(scene, -3, 0, 20, false, "far");
+  RVM_Mesh* nearGlass = AddSquare(scene, 0, 0, 2, true, "near glass");
+  RVM_Mesh* nearest = AddSquare(scene, 3, 0, 1, false, "nearest");
+  RVM_Mesh* farGlass = AddSquare(scene, 0, 2, 30, true, "far glass");
+  AddSquare(scene, 0, 0, -50, false, "behind the camera");
+  gfx->recordSceneDraws = true;
+  gfx->BeginScene();
+  ASSERT_EQ(gfx->RenderScene(&scene, 0, 0, 0), 1);
+  gfx->EndScene();
+  const std::vector<RVM_Gfx::SceneDrawRecord> expected = {
+      {nearest, 1}, {nearGlass, 1}, {far, 1}, {farGlass, 1}, {farGlass, 2}, {far, 2}, {nearGlass, 2}, {nearest, 2}};
+  ASSERT_EQ(gfx->sceneDrawRecords.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(gfx->sceneDrawRecords[i].mesh, expected[i].mesh) << i;
+    EXPECT_EQ(gfx->sceneDrawRecords[i].pass, expected[i].pass) << i;
+  }
+  // Unsorted: list order, both groups at once, the invisible one too.
+  scene.depthSort = 0;
+  gfx->BeginScene();
+  gfx->RenderScene(&scene, 0, 0, 0);
+  gfx->EndScene();
+  ASSERT_EQ(gfx->sceneDrawRecords.size(), 5u);
+  EXPECT_EQ(gfx->sceneDrawRecords[0].mesh, far);
+  EXPECT_EQ(gfx->sceneDrawRecords[0].pass, 3);
+}
+
+TEST_F(SceneRenderTest, OnlyTheFirst8192MeshesAreSorted) {
+  RVM_3dScene scene;
+  scene.depthSort = 1;
+  scene.settings.lightsSwitch = 0;
+  for (int i = 0; i < 10000; ++i) AddSquare(scene, 0, 0, 5.0f + float(i % 7), false, "m");
+  gfx->recordSceneDraws = true;
+  gfx->drawSuppressed = 1;
+  gfx->BeginScene();
+  gfx->RenderScene(&scene, 0, 0, 0);
+  gfx->EndScene();
+  EXPECT_EQ(gfx->sceneDrawRecords.size(), 2u * 8192u);
+  for (const auto& record : gfx->sceneDrawRecords) EXPECT_LT(record.mesh, scene.GetMeshAt(8192));
+}
+
+TEST_F(SceneRenderTest, DrawingPassesKeepOpaqueAndTransparentMaterialsApart) {
+  RVM_3dScene scene;
+  scene.depthSort = 1;
+  scene.settings.lightsSwitch = 0;
+  scene.settings.backgroundSwitch = 1;
+  scene.backgroundColour = 0xFF102030u;
+  RVM_Mesh* opaque = AddSquare(scene, -2, 0, 5, false, "opaque");
+  opaque->materials[0].emissive = {1, 0, 0, 1};
+  RVM_Mesh* glass = AddSquare(scene, -1, 0, 3, true, "glass");
+  glass->materials[0].emissive = {0, 0, 1, 1};
+  glass->materials[0].transparency = 0.5f;
+  gfx->SetLighting(true);
+  gfx->SetRenderState(D3DRS_AMBIENT, 0);
+  gfx->SetColorOp(0, D3DTOP_SELECTARG2);
+  gfx->SetColorArg2(0, D3DTA_DIFFUSE);
+  gfx->SetZBufferMode(1);
+  gfx->BeginScene();
+  // No background texture: the background colour clears the target.
+  gfx->RenderScene(&scene, 0, 0, 0);
+  gfx->EndScene();
+  std::vector<uint32_t> got = ReadBack();
+  EXPECT_EQ(At(got, 2, 2), 0xFF102030u);
+  ExpectImage("scene_sorted", got);
+}
+
+TEST_F(SceneRenderTest, DrawMeshSkipsInvisibleMaterialsAndRestoresItsStates) {
+  RVM_3dScene scene;
+  RVM_Mesh* mesh = AddSquare(scene, 0, 0, 0, false, "square");
+  gfx->BeginScene();
+  gfx->SetCullMode(-1);
+  gfx->SetBlendMode(1, 255, 0);
+  int32_t triangles = gfx->GetTriangleCount();
+  // Visibility 0 makes the opaque material fully transparent: nothing is drawn.
+  mesh->visibility = 0;
+  EXPECT_EQ(gfx->DrawMesh(mesh, nullptr, 3, 0, 0, nullptr, 0), 0);
+  EXPECT_EQ(gfx->GetTriangleCount(), triangles);
+  mesh->visibility = 0.5f;
+  EXPECT_EQ(gfx->DrawMesh(mesh, nullptr, 3, 0, 0, nullptr, 0), 1);
+  EXPECT_EQ(gfx->GetTriangleCount(), triangles + 2);
+  // A mirroring matrix turns the culling round for the draw only.
+  mesh->visibility = 1;
+  RVM_Matrix mirror;
+  mirror.SetScaling(-1, 1, 1);
+  EXPECT_EQ(gfx->DrawMesh(mesh, &mirror, 3, 0, 0, nullptr, 0), 1);
+  EXPECT_EQ(gfx->GetRequestedCullMode(), -1);
+  EXPECT_EQ(gfx->GetBlendMode(), 1);
+  // Only the groups of the mask are drawn; the square's material is in group 0.
+  EXPECT_EQ(gfx->DrawMesh(mesh, nullptr, 2, 0, 0, nullptr, 0), 0);
+  // Off screen with the visibility test: nothing.
+  RVM_Matrix away;
+  away.SetTranslation(0, 0, -100);
+  EXPECT_EQ(gfx->DrawMesh(mesh, &away, 3, 0, 0, nullptr, 1), 0);
+  gfx->EndScene();
+  gfx->DrawMesh(nullptr, nullptr, 3, 0, 0, nullptr, 0);
+  EXPECT_NE(Log().find("Pointer to mesh is zero"), std::string::npos);
+  gfx->RenderScene(nullptr, 0, 0, 0);
+  EXPECT_NE(Log().find("Pointer to 3dScene is zero"), std::string::npos);
+}
+
+TEST_F(SceneRenderTest, SceneLightsAreAppliedUpToEightDeviceLights) {
+  RVM_3dScene scene;
+  for (int i = 0; i < 10; ++i) {
+    RVM_Light* light = scene.lights.GetSlot(scene.lights.Add());
+    const float white[4] = {1, 1, 1, 1}, black[4] = {0, 0, 0, 1};
+    light->SetDirectional(white, black, black);
+    light->enabled = i != 1;
+  }
+  gfx->BeginScene();
+  EXPECT_EQ(ErrorOf([&] { gfx->ApplySceneLights(scene); }), "Light index >8");
+  scene.lights.GetAt(9)->enabled = 0;
+  scene.lights.GetAt(8)->enabled = 0;
+  gfx->ApplySceneLights(scene);
+  int32_t enabled = 0;
+  gfx->GetDevice()->GetLightEnable(6, &enabled);
+  EXPECT_TRUE(enabled);
+  gfx->GetDevice()->GetLightEnable(7, &enabled);
+  EXPECT_FALSE(enabled);
+  gfx->DisableSceneLights(scene);
+  gfx->GetDevice()->GetLightEnable(0, &enabled);
+  EXPECT_FALSE(enabled);
+  // A light not yet made ready by its owner is not sent.
+  RVM_Light fresh;
+  EXPECT_FALSE(gfx->SetLight(0, fresh, true));
+  gfx->EndScene();
+}
+
+TEST_F(SceneRenderTest, DemoModelsRenderThroughLoadSceneAndRenderScene) {
+  struct Case {
+    const char* model;
+    double time;
+    const char* image;
+  } cases[] = {{"chest", 0.0, "demo_chest"}, {"hero", 0.0, "demo_hero_pose_a"}, {"hero", 2.5, "demo_hero_pose_b"}};
+  for (const Case& c : cases) {
+    RVM_3dScene scene;
+    ASSERT_EQ(RVM_Gfx::LoadScene(gfx.get(), ModelFile(c.model).c_str(), scene, 0), 1);
+    scene.Animate(c.time, 1, 1);
+    // A white light shining along +y, from the viewer's side.
+    RVM_Light* light = scene.lights.GetSlot(scene.lights.Add());
+    const float white[4] = {1, 1, 1, 1}, black[4] = {0, 0, 0, 1};
+    light->SetDirectional(white, black, black);
+    FrameModel(scene);
+    // The ambient light keeps the unlit sides visible.
+    gfx->SetLighting(true);
+    gfx->SetRenderState(D3DRS_AMBIENT, 0xFF404040u);
+    gfx->SetColorOp(0, D3DTOP_SELECTARG2);
+    gfx->SetColorArg2(0, D3DTA_DIFFUSE);
+    gfx->Clear(0xFF000000u);
+    gfx->SetZBufferMode(1);
+    gfx->ClearZBuffer();
+    gfx->BeginScene();
+    ASSERT_EQ(gfx->RenderScene(&scene, 0, 0, 0), 1);
+    gfx->EndScene();
+    std::vector<uint32_t> got = ReadBack();
+    int lit = 0;
+    for (uint32_t p : got) lit += (p & 0xFFFFFF) != 0;
+    EXPECT_GT(lit, 100) << c.model;
+    ExpectImage(c.image, got);
+  }
+}
+
+// A scene file of the demo chest written by the engine, with its version letter replaced.
+std::string WriteChestFile(char version) {
+  RVM_3dScene scene;
+  RTXLoader loader;
+  loader.LoadScene(scene, ModelFile("chest").c_str(), 0);
+  std::string name = std::string("render_chest_") + version + ".3sc";
+  File file;
+  EXPECT_TRUE(file.Create(String(name.c_str())));
+  RTX_SceneInfo info;
+  info.frameSpeed = 30;
+  RVM_WriteSceneFile(scene, file, info);
+  file.Close();
+  FILE* raw = std::fopen(name.c_str(), "r+b");
+  std::fseek(raw, 3, SEEK_SET);
+  std::fputc(version, raw);
+  std::fclose(raw);
+  return name;
+}
+
+int g_HookCalls = 0;
+int g_HookSwitches = -1;
+bool CountingHook(File& file, RVM_Texture& texture, bool* reflection) {
+  ++g_HookCalls;
+  g_HookSwitches = g_SceneReadSwitches.textureSwitches;
+  RVM_TextureRecordHooks saved = g_TextureRecordHooks;
+  g_TextureRecordHooks.read = nullptr;
+  bool ok = RVM_ReadTextureRecord(file, texture, reflection);
+  g_TextureRecordHooks = saved;
+  return ok;
+}
+
+TEST_F(SceneRenderTest, LoadSceneChecksTheVersionAndHonoursTheOptionBits) {
+  std::string newer = WriteChestFile('o'), older = WriteChestFile('c');
+  RVM_3dScene scene;
+  EXPECT_EQ(ErrorOf([&] { RVM_Gfx::LoadScene(gfx.get(), newer.c_str(), scene, 0); }),
+            "Unknown 3sc file version: 111 (" + newer + ")");
+  EXPECT_EQ(ErrorOf([&] { RVM_Gfx::LoadScene(gfx.get(), older.c_str(), scene, 0); }),
+            "'" + older + "': Obsolete 3sc file version: 99");
+  EXPECT_EQ(ErrorOf([&] { RVM_Gfx::LoadScene(gfx.get(), "no such scene.3sc", scene, 0); }),
+            "Can not open file: 'no such scene.3sc'");
+
+  std::string current = WriteChestFile('n');
+  RVM_TextureRecordHooks saved = g_TextureRecordHooks;
+  g_TextureRecordHooks.read = CountingHook;
+  g_HookCalls = 0;
+  RVM_Gfx::LoadScene(gfx.get(), current.c_str(), scene, 0x02);
+  EXPECT_GT(g_HookCalls, 0);
+  EXPECT_EQ(g_HookSwitches, 2);
+  // Bit 5: no textures, the geometry still loads; the normal-map bit is kept for the reader.
+  g_HookCalls = 0;
+  RVM_Gfx::LoadScene(gfx.get(), current.c_str(), scene, 0x22);
+  g_TextureRecordHooks = saved;
+  EXPECT_EQ(g_HookCalls, 0);
+  EXPECT_TRUE(g_SceneReadSwitches.loadTextures);
+  ASSERT_GT(scene.GetMeshCount(), 0);
+  EXPECT_TRUE(scene.GetMeshAt(0)->HasDeviceMesh());
+  EXPECT_EQ(std::string(scene.objectName.CStr()), current);
+  EXPECT_NE(scene.fileTime, -1);
+}
+}  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// A floor for the camera and picking tests, written straight into the level view: 16 x 16
+// tiles of 64 units at one height, with an optional ridge of another height along the vertex
+// columns ridgeFrom..ridgeTo. Each tile's centre height is the mean of its corners.
+
+#include "world/control/WorldCtrl.h"
+
+inline void MakeFloor(WorldCtrl& world, float height, int ridgeFrom = -1, int ridgeTo = -1, float ridge = 0.0f) {
+  world.W = world.H = 16;
+  world.tileW = world.tileH = 64.0f;
+  const int n = 17;
+  world.vertexHeights.assign(size_t(n * n), height);
+  for (int y = 0; y < n; ++y)
+    for (int x = ridgeFrom; x >= 0 && x <= ridgeTo; ++x) world.vertexHeights[size_t(x + y * n)] = ridge;
+  world.tileCenterHeights.assign(size_t(n * n), height);
+  auto h = [&](int i, int j) { return world.vertexHeights[size_t(i + j * n)]; };
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      world.tileCenterHeights[size_t(x + y * n)] = (h(x, y) + h(x + 1, y) + h(x, y + 1) + h(x + 1, y + 1)) * 0.25f;
+}
