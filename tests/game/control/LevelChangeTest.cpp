@@ -27,15 +27,15 @@ class ChangeCtrl : public GameCtrl {
   using GameCtrl::screenFadeSpeed;
   using GameCtrl::startLevel;
   std::string progress;
-  void UpdateLoadingScreen(float percent, const wString& text) override {
+  void UpdateLoadingScreen(float percent, const wString& text, float fade, bool present) override {
     progress += std::to_string(int(percent)) + " ";
-    GameCtrl::UpdateLoadingScreen(percent, text);
+    GameCtrl::UpdateLoadingScreen(percent, text, fade, present);
   }
   // The player's input controller and the network-state flag with which the level change
   // places a hero.
   void PrepareForHero() {
     networkStateFlag = 1;
-    mainInputIndex = AddInputCtrl(new InputCtrl(1));
+    AddInputCtrl(new InputCtrl(1), 1);
   }
   CreatureObj* Hero() { return GetMainCharacter(); }
 };
@@ -283,7 +283,7 @@ TEST_F(LevelChangeTest, TheGameStepRunsInputThenWorldAndAPausedStepSkipsBoth) {
   ChangeCtrl ctrl;
   ctrl.GetWorld().ResetElementGrid(4, 4);
   auto* input = new RecordingInput(ctrl.GetWorld());
-  ctrl.mainInputIndex = ctrl.AddInputCtrl(input);
+  ctrl.AddInputCtrl(input, 1);
   ctrl.freshLevel = true;
   const uint32_t counter = g_GameUpdateCounter;
 
@@ -332,7 +332,7 @@ TEST_F(LevelChangeTest, ANullHeroEmptiesThePlayersControlAndKeepsTheMainCharacte
   ChangeCtrl ctrl;
   ctrl.GetWorld().ResetElementGrid(4, 4);
   auto* input = new InputCtrl(1);
-  ctrl.mainInputIndex = ctrl.AddInputCtrl(input);
+  ctrl.AddInputCtrl(input, 1);
   CreatureObj hero;
   ctrl.SetMainCharacter(&hero);
   EXPECT_EQ(input->GetElementCount(), 1);
