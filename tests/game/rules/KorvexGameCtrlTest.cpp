@@ -439,4 +439,43 @@ TEST_F(KorvexGameCtrlTest, MainLoopRunsFramesUntilQuit) {
   EXPECT_EQ(run.ctrl->GetInputCtrlCount(), 0);
 }
 
+// The game's level change: it needs the player's input controller; a level entered in a
+// running game runs its onEnter script, and a script's "LoadLevel" changes the level in the
+// next frame. The demo levels count their scripts' runs in iTmp[1] to iTmp[4].
+TEST_F(KorvexGameCtrlTest, LevelChangesRunTheLevelScriptsOfTheGame) {
+  GameRun run;
+  std::string error;
+  try {
+    run.ctrl->ChangeLevel("levels\\village\\village.cfg", String(), false, 0, String(), false, false);
+  } catch (const ErrorMsg& e) {
+    error = e.message;
+  }
+  EXPECT_EQ(error, "Invalid input selected: 0");
+
+  run.manager->SetState(100);
+  const int32_t* counts = run.ctrl->GetScriptVariables().iTmp;
+  ASSERT_NE(run.ctrl->GetMainCharacter(), nullptr);
+  EXPECT_EQ(run.ctrl->GetLevelNameString(), "levels\\village\\village.cfg");
+  EXPECT_EQ(counts[1], 1);  // onInit of the village
+  EXPECT_EQ(counts[2], 1);  // onEnter of the village
+
+  run.ctrl->RunMobScript("LoadLevel(\"levels\\\\cellar\\\\cellar.cfg\");");
+  EXPECT_EQ(run.ctrl->GetLevelNameString(), "levels\\village\\village.cfg");  // queued only
+  run.manager->Update(0.1);
+  EXPECT_EQ(run.ctrl->GetLevelNameString(), "levels\\cellar\\cellar.cfg");
+  EXPECT_EQ(counts[3], 1);
+  EXPECT_EQ(counts[4], 1);
+  EXPECT_NE(ReadLog().find("Level cellar.cfg loaded with hero at pos (250,250)"), std::string::npos) << ReadLog();
+
+  // By the start position's world ID, back to the top of the stairs.
+  run.ctrl->RunMobScript("LoadLevel(\"levels\\\\village\\\\village.cfg\", \"fromcellar\");");
+  run.manager->Update(0.1);
+  EXPECT_EQ(run.ctrl->GetLevelNameString(), "levels\\village\\village.cfg");
+  EXPECT_EQ(counts[2], 2);
+  EXPECT_NE(ReadLog().find("Level village.cfg loaded with hero at pos (2150,500)"), std::string::npos) << ReadLog();
+  // A first argument that is no text is refused.
+  run.ctrl->RunMobScript("LoadLevel(3);");
+  EXPECT_NE(ReadLog().find("Invalid arguments in function LoadLevel"), std::string::npos) << ReadLog();
+}
+
 }  // namespace
