@@ -195,6 +195,13 @@ TEST_F(SceneRenderTest, DemoModelsRenderThroughLoadSceneAndRenderScene) {
   for (const Case& c : cases) {
     RVM_3dScene scene;
     ASSERT_EQ(RVM_Gfx::LoadScene(gfx.get(), ModelFile(c.model).c_str(), scene, 0), 1);
+    if (std::strcmp(c.model, "hero") == 0) {
+      // The hero is drawn through indexed vertex blending.
+      bool skinned = false;
+      for (int i = 0; i < scene.GetMeshCount(); ++i)
+        skinned |= scene.GetMeshAt(i)->boneSlots > 1 && (scene.GetMeshAt(i)->format & D3DFVF_LASTBETA_UBYTE4);
+      EXPECT_TRUE(skinned);
+    }
     scene.Animate(c.time, 1, 1);
     // A white light shining along +y, from the viewer's side.
     RVM_Light* light = scene.lights.GetSlot(scene.lights.Add());
