@@ -490,7 +490,8 @@ bool ScriptReader::IntPlanValue(const Plan& plan, int32_t& result, ScriptArgumen
   // indices hold the elements' indices; the others are set when the rest goes the general way.
   if (plan.intSimple) {
     // Only names and literals: the literals are in place at once, the names read in order.
-    std::memcpy(vals, plan.intLiterals.data(), n * sizeof(int32_t));
+    // (The empty statement has no slots and no literals to copy.)
+    if (n > 0) std::memcpy(vals, plan.intLiterals.data(), n * sizeof(int32_t));
     for (const uint8_t k : plan.nameSlots) {
       ScriptStackVariable* v = LookupOperand(operands[k]);
       if (v && v->elementCount == 0 && v->value.type == kScriptInt) [[likely]] {

@@ -262,6 +262,7 @@ TEST(ScriptCompiledTest, IntPiecesBothWays) {
       {"i = (1 + (2 && 0)) * 10 + (0 || (3 - 3)); return i;", "I:10"},
       {"return (i + 1) + (s);", "E:String Operator '+' can only operate on 'String'"},
       {"i = (1 + 2.5); return i;", "I:3"},
+      {";; i = 1;; while (i < 3) { ; i++; ; } ; return i;", "I:3"},
       // Errors.
       {"if (i < 1 && (s)) i = 2; return i;", "E:Invalid parameters for 'if' keyword"},
       {"if ((s) && i < 1) i = 2; return i;", "E:Invalid parameters for logical operator '&&'"},
