@@ -362,6 +362,12 @@ bool String::operator==(const char* other) const {
 
 bool String::EqualsNoCase(const char* other) const { return StrICmp(CStr(), other ? other : "") == 0; }
 
+bool String::EndsWith(const char* suffix) const {
+  const int n = suffix ? static_cast<int>(std::strlen(suffix)) : 0;
+  if (length < n) return false;
+  return StrICmp(CStr() + (length - n), suffix ? suffix : "") == 0;
+}
+
 int String::Find(const char* needle) const {
   const char* found = std::strstr(CStr(), needle ? needle : "");
   return found ? int(found - CStr()) : -1;

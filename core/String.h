@@ -104,6 +104,8 @@ class String : public StringBase<char> {
   bool EqualsNoCase(const String& other) const { return EqualsNoCase(other.text); }
   // Position of the first occurrence of needle, -1 if none.
   int Find(const char* needle) const;
+  // Whether the text ends with the suffix, ignoring the case of letters.
+  bool EndsWith(const char* suffix) const;
 
   // Recomputes the length from the terminator after the buffer was filled directly.
   void UpdateLength();

@@ -299,8 +299,6 @@ class RVM_Gfx : public RVM_Base {
   bool SetFVF(uint32_t fvf);
   void ClearShaders();
   bool LightEnable(int index, bool enable);
-  // Where the fixed-function emulation effect draws, lights are not sent to the device.
-  void SetEmulationInUse(bool inUse) { emulationInUse = inUse; }
 
   bool GetRequestedLighting() const { return requestedLighting; }
   uint32_t GetRequestedZMode() const { return requestedZMode; }
@@ -428,8 +426,6 @@ class RVM_Gfx : public RVM_Base {
   // An empty image: mode 1 default pool, 2 system memory, 3 render target, 4 or -1
   // managed (0x200 added for dynamic usage); format -1 is the display format with alpha.
   int CreateTexture(RVM_Texture* texture, int width, int height, int mode, int format, int mipLevels);
-  // Binds the texture's image to a device stage; it becomes the last texture for stage 0.
-  int SetTexture(RVM_Texture* texture, int stage = 0, int flag = 0);
   // Draws the last texture (or plain colour without one) over a screen rectangle.
   int DrawScreenQuad(int x1, int y1, int x2, int y2, D3DCOLOR colour, float z0 = 1.0f, float z1 = 1.0f,
                      float z2 = 1.0f, float z3 = 1.0f);
@@ -601,7 +597,7 @@ class RVM_Gfx : public RVM_Base {
     if (emulationSuspend > 0) --emulationSuspend;
     return emulationSuspend;
   }
-  bool IsFixedFunctionShaderActive() const { return emulationSuspend == 0 && (emulationEffect || emulationInUse); }
+  bool IsFixedFunctionShaderActive() const { return emulationSuspend == 0 && emulationEffect; }
   RVM_ShaderEffect* GetFixedFunctionShader() const { return emulationEffect; }
   int32_t emulationFlags = -1;
   int32_t emulationBoneLimit = 26;
@@ -783,7 +779,6 @@ class RVM_Gfx : public RVM_Base {
   int32_t lightEnableShadow[8];
   D3DVIEWPORT9 viewportShadow = {};
   int32_t shaderBound = -1;
-  bool emulationInUse = false;
   bool mixedVertexProcessing = false;
 
   // Requested and remembered values: survive the invalidation and are sent again after a
@@ -866,6 +861,59 @@ class RVM_Gfx : public RVM_Base {
   int textureCompression = 0;
   int compressionThreshold = 65536;
   D3DGAMMARAMP gammaRamp = {};
+
+  // ==== Texture stages: binding textures to the device stages, render sources, texture
+  // ==== transforms, image-file lists, auto downsize and the scene texture switches.
+ public:
+  // Binds the sequence's frame of the texture: s >= 0 binds stage 0's image to device
+  // stage s; s = -1 walks all four stages and configures the combiner for their maps.
+  // Without a texture the stages go back to untextured drawing. Returns 1.
+  int SetTexture(RVM_Texture* texture, int stage = 0, int shaderFlag = 0);
+  // 1 or -1 texture times diffuse, 2 diffuse only, 3 the colour as texture factor.
+  int SetRenderSource(int source, int stage, D3DCOLOR colour);
+  int GetRenderSource(int stage) const { return renderSources[stage & 7]; }
+  // With a matrix three-component texture transforms on the stage, without one none.
+  bool SetTextureTransform(int stage, const RVM_Matrix* matrix);
+  // The device stage that received the diffuse map of the last binding.
+  int GetDiffuseStage() const { return diffuseStage; }
+  IDirect3DTexture9* GetBoundTexture(int stage) const { return boundTextures[stage & 7]; }
+  void SetDiffuseOverride(bool on, const D3DCOLORVALUE& diffuse) {
+    diffuseOverride = on;
+    savedDiffuse = diffuse;
+  }
+  // Managed textures with mipmaps whose width or height reaches this lose their top level
+  // when loaded (0 or less: never).
+  int autoTextureDownsize = 0;
+  // Only diffuse maps are bound.
+  int texturesReduced = 0;
+  // Which map kinds scene texture records load.
+  bool specularMapsOn = true;
+  bool selfIllumMapsOn = true;
+  bool reflectionMapsOn = true;
+  bool lightMapsOn = true;
+
+ private:
+  static constexpr int kMaxImageListDepth = 8;
+  static constexpr int kMaxImageListFrames = 4096;
+  static constexpr int64_t kMaxImageListBytes = 1 << 20;
+  int LoadImageFileList(RVM_Texture* texture, const char* name, D3DCOLOR colourKey, int flags, int format, int mipLevels);
+  void CollectImageFileList(const char* name, std::vector<std::string>& frames, int depth);
+  IDirect3DTexture9* AutoDownsize(IDirect3DTexture9* image, const char* name);
+  // Binds an image to a device stage when the shadow holds another.
+  void BindStageTexture(int stage, IDirect3DTexture9* image, const char* message);
+  // The combiner of one stage of the walk; returns the further device stages it takes.
+  int ConfigureStage(RVM_Texture& texture, int stageIndex, int d, int& bindStage);
+  int ConfigureDiffuse(RVM_Texture& texture, const MapInfo& info, int d, int& bindStage);
+  int ConfigureReflection(RVM_Texture& texture, const MapInfo& info);
+  void SendBlendFactor();
+  void BlendColourStage(int stage);
+  uint32_t AmountColour(const MapInfo& info, int stage);
+  IDirect3DTexture9* boundTextures[8] = {};
+  int renderSources[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  int diffuseStage = 0;
+  int textureStageCount = 4;
+  bool diffuseOverride = false;
+  D3DCOLORVALUE savedDiffuse = {1.0f, 1.0f, 1.0f, 1.0f};
 };
 
 // The program's graphics object.

@@ -150,6 +150,7 @@ void RVM_Gfx::InvalidateStateCache() {
     texCoordIndexShadow[stage] = texTransformFlagsShadow[stage] = kUnknown;
     addressUShadow[stage] = addressVShadow[stage] = kUnknown;
     textureMatrices[stage] = RVM_Matrix::Identity();
+    boundTextures[stage] = nullptr;
     lightEnableShadow[stage] = -1;
   }
   viewportShadow = D3DVIEWPORT9{};

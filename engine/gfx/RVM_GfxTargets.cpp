@@ -347,8 +347,10 @@ bool RVM_Gfx::RecreateTexture(RVM_Texture* texture) {
   lastResult = device->CreateTexture(desc.Width, desc.Height, 0, desc.Usage, desc.Format, desc.Pool, &image, nullptr);
   if (FAILED(lastResult)) Error(" D3DXCreateTexture failed: %s ", DXGetErrorString9(lastResult));
   // In place: the id, the manager's count and the texture counters stay as they are.
-  texture->texture->Release();
-  texture->texture = image;
+  IDirect3DTexture9*& slot = texture->CurrentTextureSlot();
+  slot->Release();
+  slot = image;
+  texture->UpdateCurrent();
   if (texture->resourceId >= 0 && texture->manager == &textureManager) textureManager.SetHandle(texture->resourceId, image);
   texture->RefreshDesc();
   return true;

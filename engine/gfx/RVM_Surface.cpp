@@ -43,7 +43,7 @@ void RVM_Surface::RefreshDesc() {
   width = static_cast<int>(desc.Width);
   height = static_cast<int>(desc.Height);
   sourceRect = {0, 0, width, height};
-  pixelInfoValid = RVM_GetPixelFormatInfo(desc.Format, pixelInfo);
+  SetPixelFormat(desc.Format);
 }
 
 int RVM_Surface::LockRect(const RECT* rect, uint32_t flags) {
@@ -51,9 +51,7 @@ int RVM_Surface::LockRect(const RECT* rect, uint32_t flags) {
   D3DLOCKED_RECT locked = {};
   lastResult = surface->LockRect(&locked, rect, flags);
   if (FAILED(lastResult)) Error("LockRect failed: %s", DXGetErrorString9(lastResult));
-  lockedBits = static_cast<uint8_t*>(locked.pBits);
-  lockedPitch = locked.Pitch;
-  lockRect = rect ? RVM_IntRect{rect->left, rect->top, rect->right, rect->bottom} : RVM_IntRect{0, 0, width, height};
+  SetLocked(locked, rect ? RVM_IntRect{rect->left, rect->top, rect->right, rect->bottom} : RVM_IntRect{0, 0, width, height});
   return 1;
 }
 
@@ -62,26 +60,6 @@ void RVM_Surface::UnlockRect() {
   lockedBits = nullptr;
   lastResult = surface->UnlockRect();
   if (FAILED(lastResult)) Error("UnlockRect failed: %s", DXGetErrorString9(lastResult));
-}
-
-uint32_t RVM_Surface::GetPixel(int x, int y) {
-  if (!lockedBits || x < 0 || y < 0 || x >= lockRect.right - lockRect.left || y >= lockRect.bottom - lockRect.top) return 0;
-  if (!pixelInfoValid || pixelInfo.bytesPerPixel == 0)
-    Error("Unsupported pixel format! (%i), file %s", static_cast<int>(desc.Format), fileName.CStr());
-  const uint8_t* p = lockedBits + int64_t(y) * lockedPitch + int64_t(x) * pixelInfo.bytesPerPixel;
-  uint32_t value = 0;
-  for (int i = 0; i < pixelInfo.bytesPerPixel; ++i) value |= uint32_t(p[i]) << (8 * i);
-  return pixelInfo.read(value);
-}
-
-int RVM_Surface::SetPixel(int x, int y, uint32_t colour) {
-  if (!lockedBits || x < 0 || y < 0 || x >= lockRect.right - lockRect.left || y >= lockRect.bottom - lockRect.top) return 0;
-  if (!pixelInfoValid || pixelInfo.bytesPerPixel == 0)
-    Error("Unsupported pixel format! (%i), file %s", static_cast<int>(desc.Format), fileName.CStr());
-  uint32_t value = pixelInfo.write(colour);
-  uint8_t* p = lockedBits + int64_t(y) * lockedPitch + int64_t(x) * pixelInfo.bytesPerPixel;
-  for (int i = 0; i < pixelInfo.bytesPerPixel; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
-  return 1;
 }
 
 int RVM_Surface::ColorFill(uint32_t colour) {

@@ -19,7 +19,7 @@ uint32_t ReadTexel(RVM_Texture& texture, int x, int y) {
 }  // namespace
 
 int RVM_Texture::StretchRect(int x, int y, int width, int height, RVM_Texture& source, RVM_Texture& destination) {
-  if (source.pool == D3DPOOL_DEFAULT && destination.pool == D3DPOOL_DEFAULT && !D3DFormatIsCompressed(source.format) &&
+  if (source.GetPool() == D3DPOOL_DEFAULT && destination.GetPool() == D3DPOOL_DEFAULT && !D3DFormatIsCompressed(source.format) &&
       !destination.IsLocked() && source.texture && destination.texture) {
     int sx0, sy0, sx1, sy1;
     source.GetSourceRect(sx0, sy0, sx1, sy1);
@@ -114,7 +114,7 @@ int RVM_Texture::CompressTexture(int mode) {
   IDirect3DTexture9* compressed = nullptr;
   if (SUCCEEDED(lastResult)) {
     lastResult = device->CreateTexture(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                                       static_cast<uint32_t>(levels), 0, kFormats[mode - 1], pool, &compressed, nullptr);
+                                       static_cast<uint32_t>(levels), 0, kFormats[mode - 1], GetPool(), &compressed, nullptr);
     device->Release();
   }
   if (FAILED(lastResult)) Error("Failed to create compressed texture: %s", DXGetErrorString9(lastResult));
@@ -138,8 +138,8 @@ int RVM_Texture::CompressTexture(int mode) {
   }
   // The old image is given back (and its file name forgotten); the copy takes its place.
   RVM_ImageResourceManager* imageManager = nullptr;
-  D3DPOOL imagePool = pool;
-  fileName = "";
+  D3DPOOL imagePool = GetPool();
+  fileNames[currentStage] = "";
   Attach(compressed, imagePool, imageManager);
   return 1;
 }

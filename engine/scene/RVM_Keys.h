@@ -91,8 +91,25 @@ class RVM_KeyBase {
     RVM_KeyBase* key = this;
     while (true) {
       unsigned char more = 0;
-      if (!(file.Read(key->time) && file.Read(key->kind) && rvm_keys::ReadData(file, key->data) && file.Read(more)))
+      // Data that ends inside a key (reported by the file, or a failed read): the list ends
+      // at the last complete key.
+      auto dropIncomplete = [this, key] {
+        if (key != this) {
+          key->previous->next = nullptr;
+          delete key;
+        }
+      };
+      bool complete = false;
+      try {
+        complete = file.Read(key->time) && file.Read(key->kind) && rvm_keys::ReadData(file, key->data) && file.Read(more);
+      } catch (...) {
+        dropIncomplete();
+        throw;
+      }
+      if (!complete) {
+        dropIncomplete();
         return count;
+      }
       ++count;
       if (!more || count >= maxKeys) return more ? count + 1 : count;
       RVM_KeyBase* added = new RVM_KeyBase();

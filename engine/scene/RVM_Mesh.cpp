@@ -567,6 +567,13 @@ void RVM_MeshBase::ReadBinary(RVM_Gfx* gfx, File& file) {
   if (boneCount < 0 || boneCount > 256 || int64_t{boneCount} * 132 > RVM_BytesLeft(file))
     Error("Invalid bone count: %i", boneCount);
   if (cloneSource.IsEmpty()) ReadGeometry(file, boneCount);
+  // Older files kept light maps on the last mapping channel without saying so.
+  if (SceneFileVersion < 110)
+    for (int i = 0; i < materialCount; ++i)
+      for (int stage = 0; stage < RVM_Texture::kStages; ++stage) {
+        MapInfo& info = textures[i].GetMapInfo(stage);
+        if (info.mapType == eLightMap) info.texCoordIndex = static_cast<int16_t>(mappingChannelCount - 1);
+      }
   file.Read(reflectionSet);
   for (int i = 0; i < boneCount; ++i) {
     RVM_BoneInfo bone;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "engine/scene/RVM_Mesh.h"
 
@@ -74,7 +75,14 @@ bool RVM_MeshMaterialBase::MaterialsEqual(const RVM_MeshMaterialBase& a, const R
   if (a.materialCount != b.materialCount) return false;
   for (int i = 0; i < a.materialCount; ++i) {
     if (!a.materials[i].Equals(b.materials[i])) return false;
-    if (!String(a.textures[i].GetFileName()).EqualsNoCase(b.textures[i].GetFileName())) return false;
+    const RVM_Texture& x = a.textures[i];
+    const RVM_Texture& y = b.textures[i];
+    if (!String(x.GetFileName()).EqualsNoCase(y.GetFileName())) return false;
+    const MapInfo& p = x.GetMapInfo(x.GetCurrentStage());
+    const MapInfo& q = y.GetMapInfo(y.GetCurrentStage());
+    if (p.mapType != q.mapType || p.matrixActive != q.matrixActive) return false;
+    if (p.matrixActive && std::memcmp(&p.matrix, &q.matrix, sizeof p.matrix) != 0) return false;
+    if (x.GetAlphaBlend(x.GetCurrentStage()) != y.GetAlphaBlend(y.GetCurrentStage())) return false;
   }
   return true;
 }
@@ -90,6 +98,7 @@ void RVM_MeshMaterialBase::CopyMaterialState(const RVM_MeshMaterialBase& source,
     to.emissive = from.emissive;
     to.transparency = from.transparency;
     to.blendMode = from.blendMode;
+    RVM_Texture::CopyAnimationState(source.textures[i], destination.textures[i]);
   }
 }
 

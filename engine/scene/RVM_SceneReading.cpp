@@ -1,12 +1,11 @@
 #include "engine/scene/RVM_SceneReading.h"
 
-#include "core/BezierSpline.h"
 #include "core/File.h"
+#include "engine/gfx/RVM_Gfx.h"
 #include "engine/gfx/RVM_Texture.h"
 
 int SceneFileVersion = 110;
 RVM_SceneReadSwitches g_SceneReadSwitches;
-RVM_TextureRecordHooks g_TextureRecordHooks;
 
 int64_t RVM_BytesLeft(const File& file) {
   int64_t left = static_cast<int64_t>(file.GetCurrentSize()) - file.GetPosition();
@@ -14,53 +13,30 @@ int64_t RVM_BytesLeft(const File& file) {
 }
 
 namespace {
-constexpr int kStages = 4;
-constexpr int kStageTracks = 5;
+
+bool ReadSceneTexture(File& file, RVM_Texture& texture, bool* reflectionMap) {
+  RVM_TextureRecordOptions options;
+  options.version = SceneFileVersion;
+  RVM_Gfx* graphics = g_SceneReadSwitches.graphics;
+  options.loadTextures = graphics && graphics->IsDeviceCreated() && g_SceneReadSwitches.loadTextures;
+  options.normalMaps = (g_SceneReadSwitches.textureSwitches & 2) != 0;
+  options.mipLevels = (g_SceneReadSwitches.textureSwitches & 1) ? 1 : 0;
+  const String sceneFile = file.GetName();
+  options.sceneFile = sceneFile.CStr();
+  options.folder = g_SceneReadSwitches.folder.CStr();
+  return RVM_Texture::ReadBinary(texture, file, graphics, options, reflectionMap);
+}
+
+bool WriteSceneTexture(File& file, const RVM_Texture& texture) { return texture.WriteBinary(file); }
+
 }  // namespace
 
+RVM_TextureRecordHooks g_TextureRecordHooks = {&ReadSceneTexture, &WriteSceneTexture};
+
 bool RVM_ReadTextureRecord(File& file, RVM_Texture& texture, bool* reflectionMap) {
-  if (g_TextureRecordHooks.read && g_SceneReadSwitches.loadTextures)
-    return g_TextureRecordHooks.read(file, texture, reflectionMap);
-  // Read over: the six header values, then per stage its record and its file name.
-  for (int i = 0; i < 6; ++i) {
-    int32_t value;
-    if (!file.Read(value)) return false;
-  }
-  for (int stage = 0; stage < kStages; ++stage) {
-    int16_t mapType = 0;
-    uint16_t coordinateIndex = 0;
-    if (!file.Read(mapType) || !file.Read(coordinateIndex)) return false;
-    if (mapType == 2 && reflectionMap) *reflectionMap = true;
-    for (int track = 0; track < kStageTracks; ++track) {
-      BezierSpline<float> spline;
-      if (!spline.Read(file)) return false;
-    }
-    for (int i = 0; i < kStageTracks + 1; ++i) {
-      float value;
-      if (!file.Read(value)) return false;
-    }
-    unsigned char flags[4];
-    if (!file.Read(flags, 4)) return false;
-    String name;
-    if (!file.ReadString(name)) return false;
-  }
-  return true;
+  return g_TextureRecordHooks.read && g_TextureRecordHooks.read(file, texture, reflectionMap);
 }
 
 bool RVM_WriteTextureRecord(File& file, const RVM_Texture& texture) {
-  if (g_TextureRecordHooks.write) return g_TextureRecordHooks.write(file, texture);
-  bool ok = true;
-  for (int i = 0; i < 6; ++i) ok = ok && file.Write(static_cast<int32_t>(0));
-  for (int stage = 0; stage < kStages && ok; ++stage) {
-    ok = file.Write(static_cast<int16_t>(0)) && file.Write(static_cast<uint16_t>(0));
-    BezierSpline<float> empty;
-    for (int track = 0; track < kStageTracks; ++track) ok = ok && empty.Write(file);
-    // Offsets 0, scales 1, rotation 0, amount 1, the four flag bytes clear.
-    const float values[kStageTracks + 1] = {0, 0, 1, 1, 0, 1};
-    for (float value : values) ok = ok && file.Write(value);
-    const unsigned char flags[4] = {0, 0, 0, 0};
-    ok = ok && file.Write(flags, 4);
-    ok = ok && file.WriteString(stage == 0 ? String(texture.GetFileName()) : String());
-  }
-  return ok;
+  return g_TextureRecordHooks.write && g_TextureRecordHooks.write(file, texture);
 }

@@ -8,6 +8,7 @@
 #include "core/String.h"
 
 class File;
+class RVM_Gfx;
 class RVM_Texture;
 
 // The file version of the body being read: the version letter's code, 100 ('d') to 110
@@ -28,13 +29,16 @@ struct RVM_SceneReadSwitches {
   bool loadTextures = true;
   // The folder of the file being read (up to its last '\' or '/'), for finding textures.
   String folder;
+  // The graphics object whose device receives the images of texture records (none: the
+  // records are read without loading images).
+  RVM_Gfx* graphics = nullptr;
+  // Off: texture records load no images.
+  bool loadTextures = true;
 };
 extern RVM_SceneReadSwitches g_SceneReadSwitches;
 
-// The texture record of mesh materials inside scene files. The graphics layer installs its
-// reader and writer (which also load the images); without them the record is written as
-// an image-less texture and read over, keeping only what the mesh reader needs: whether a
-// stage is a reflection map (map type 2).
+// The texture record of mesh materials inside scene files: read and written by the texture
+// itself (which also loads the images named when the switches above allow it).
 struct RVM_TextureRecordHooks {
   // Reads one texture record into the texture; sets *reflectionMap when a stage has map
   // type 2. Returns false after a reported failure.

@@ -294,6 +294,7 @@ HRESULT IDirect3D9::GetDeviceCaps(uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* c
   caps->AdapterOrdinal = adapter;
   caps->Caps2 = D3DCAPS2_DYNAMICTEXTURES;
   caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+  caps->PrimitiveMiscCaps = D3DPMISCCAPS_PERSTAGECONSTANT;
   caps->TextureCaps = D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP;
   caps->MaxTextureWidth = static_cast<uint32_t>(g_Limits.maxTextureSize);
   caps->MaxTextureHeight = static_cast<uint32_t>(g_Limits.maxTextureSize);

@@ -497,13 +497,13 @@ HRESULT IDirect3DDevice9::GetRenderState(D3DRENDERSTATETYPE type, uint32_t* valu
 
 HRESULT IDirect3DDevice9::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value) {
   if (HRESULT failure = CountStateCall()) return failure;
-  if (stage >= 8 || type < 0 || type >= 32) return D3DERR_INVALIDCALL;
+  if (stage >= 8 || type < 0 || type > D3DTSS_CONSTANT) return D3DERR_INVALIDCALL;
   state->stageStates[stage][type] = value;
   return D3D_OK;
 }
 
 HRESULT IDirect3DDevice9::GetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t* value) {
-  if (stage >= 8 || type < 0 || type >= 32 || !value) return D3DERR_INVALIDCALL;
+  if (stage >= 8 || type < 0 || type > D3DTSS_CONSTANT || !value) return D3DERR_INVALIDCALL;
   *value = state->stageStates[stage][type];
   return D3D_OK;
 }

@@ -19,12 +19,12 @@ struct D3DFixedProgram {
   GLint lightAttenuation = -1, lightSpot = -1;
   GLint materialDiffuse = -1, materialAmbient = -1, materialSpecular = -1, materialEmissive = -1, materialPower = -1;
   GLint globalAmbient = -1, fogColour = -1, fogParameters = -1, textureFactor = -1, alphaReference = -1;
-  GLint textureMatrix = -1, clipPlanes = -1, sampler = -1;
+  GLint textureMatrix = -1, clipPlanes = -1, sampler = -1, stageConstant = -1, bumpMatrix = -1;
 };
 
 struct D3DDeviceState {
   uint32_t renderStates[256] = {};
-  uint32_t stageStates[8][32] = {};
+  uint32_t stageStates[8][33] = {};
   uint32_t samplerStates[8][16] = {};
   D3DMATRIX transforms[3] = {};
   D3DMATRIX worldMatrices[4] = {};

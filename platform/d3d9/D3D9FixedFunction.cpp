@@ -87,6 +87,7 @@ std::string Argument(uint32_t argument, int stage) {
     case D3DTA_TFACTOR: value = "textureFactor"; break;
     case D3DTA_SPECULAR: value = "vSpecular"; break;
     case D3DTA_TEMP: value = "temp"; break;
+    case D3DTA_CONSTANT: value = Format("stageConstant[%d]", stage); break;
     default: value = "vec4(0.0)"; break;
   }
   if (argument & D3DTA_COMPLEMENT) value = "(vec4(1.0) - " + value + ")";
@@ -438,13 +439,26 @@ std::unique_ptr<D3DFixedProgram> D3DBuildFixedFunctionProgram(const D3DDeviceSta
   fs += "in vec4 vDiffuse;\nin vec4 vSpecular;\nin float vFog;\n";
   for (int i = 0; i < stages; ++i) fs += Format("in vec4 vTex%d;\n", i);
   fs += "uniform sampler2D image[8];\nuniform vec4 textureFactor;\nuniform float alphaReference;\n";
+  fs += "uniform vec4 stageConstant[8];\nuniform vec4 bumpMatrix[8];\n";
   fs += "uniform vec4 fogColour;\nuniform vec4 fogParameters;\nout vec4 result;\n";
-  fs += "void main() {\n  vec4 current = vDiffuse;\n  vec4 temp = vec4(0.0);\n";
+  fs += "void main() {\n  vec4 current = vDiffuse;\n  vec4 temp = vec4(0.0);\n  vec2 bump = vec2(0.0);\n";
   for (int i = 0; i < stages; ++i) {
     const uint32_t* s = state.stageStates[i];
+    const uint32_t op = s[D3DTSS_COLOROP];
+    // A bump stage reads its texel as a signed offset (du, dv), turns it by the stage's bump
+    // matrix and moves the next stage's coordinates by it; the colour passes unchanged.
+    if (op == D3DTOP_BUMPENVMAP || op == D3DTOP_BUMPENVMAPLUMINANCE) {
+      fs += state.textures[i] ? Format("  vec4 tex%d = texture(image[%d], vTex%d.xy + bump);\n", i, i, i)
+                              : Format("  vec4 tex%d = vec4(0.5);\n", i);
+      fs += Format("  {\n    vec2 d = tex%d.rg * 2.0 - vec2(1.0);\n", i);
+      fs += Format("    bump = vec2(bumpMatrix[%d].x * d.x + bumpMatrix[%d].z * d.y,"
+                   " bumpMatrix[%d].y * d.x + bumpMatrix[%d].w * d.y);\n  }\n", i, i, i, i);
+      continue;
+    }
     if (StageReadsTexture(s))
-      fs += state.textures[i] ? Format("  vec4 tex%d = texture(image[%d], vTex%d.xy);\n", i, i, i)
+      fs += state.textures[i] ? Format("  vec4 tex%d = texture(image[%d], vTex%d.xy + bump);\n", i, i, i)
                               : Format("  vec4 tex%d = vec4(1.0);\n", i);
+    fs += "  bump = vec2(0.0);\n";
     std::string colour = Operation(s[D3DTSS_COLOROP], Argument(s[D3DTSS_COLORARG0], i),
                                    Argument(s[D3DTSS_COLORARG1], i), Argument(s[D3DTSS_COLORARG2], i), i);
     std::string alpha = s[D3DTSS_ALPHAOP] == D3DTOP_DISABLE
@@ -503,6 +517,8 @@ std::unique_ptr<D3DFixedProgram> D3DBuildFixedFunctionProgram(const D3DDeviceSta
   made->textureMatrix = at("textureMatrix");
   made->clipPlanes = at("clipPlanes");
   made->sampler = at("image");
+  made->stageConstant = at("stageConstant");
+  made->bumpMatrix = at("bumpMatrix");
   glUseProgram(program);
   GLint units[8] = {0, 1, 2, 3, 4, 5, 6, 7};
   if (made->sampler >= 0) glUniform1iv(made->sampler, 8, units);
@@ -517,6 +533,17 @@ void D3DSetFixedFunctionUniforms(const D3DFixedProgram& p, const D3DDeviceState&
   ArgbToFloats(rs[D3DRS_TEXTUREFACTOR], colour);
   glUniform4fv(p.textureFactor, 1, colour);
   glUniform1f(p.alphaReference, static_cast<float>(rs[D3DRS_ALPHAREF] & 0xFF));
+  float constants[8][4], bump[8][4];
+  for (int i = 0; i < 8; ++i) {
+    const uint32_t* stage = state.stageStates[i];
+    ArgbToFloats(stage[D3DTSS_CONSTANT], constants[i]);
+    bump[i][0] = AsFloat(stage[D3DTSS_BUMPENVMAT00]);
+    bump[i][1] = AsFloat(stage[D3DTSS_BUMPENVMAT01]);
+    bump[i][2] = AsFloat(stage[D3DTSS_BUMPENVMAT10]);
+    bump[i][3] = AsFloat(stage[D3DTSS_BUMPENVMAT11]);
+  }
+  glUniform4fv(p.stageConstant, 8, &constants[0][0]);
+  glUniform4fv(p.bumpMatrix, 8, &bump[0][0]);
   ArgbToFloats(rs[D3DRS_FOGCOLOR], colour);
   glUniform4fv(p.fogColour, 1, colour);
   glUniform4f(p.fogParameters, AsFloat(rs[D3DRS_FOGSTART]), AsFloat(rs[D3DRS_FOGEND]), AsFloat(rs[D3DRS_FOGDENSITY]),

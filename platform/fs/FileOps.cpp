@@ -34,6 +34,12 @@ int64_t GetFileModificationTime(std::FILE* stream) {
   return static_cast<int64_t>(st.st_mtime);
 }
 
+int64_t GetPathModificationTime(const char* path) {
+  struct stat st;
+  if (!path || ::stat(path, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_mtime);
+}
+
 bool IsDirectory(std::FILE* stream) {
   if (!stream) return false;
   int fd = ::fileno(stream);

@@ -19,6 +19,10 @@ int64_t GetFileModificationTime(std::FILE* stream);
 // else the errno value of the failing call.
 int SyncFile(std::FILE* stream);
 
+// The last-modification time of a file named by path (already resolved) in seconds since
+// 1970, -1 when it cannot be read.
+int64_t GetPathModificationTime(const char* path);
+
 // Whether the stream is open on a folder (which fopen allows for reading on this system).
 bool IsDirectory(std::FILE* stream);
 

@@ -283,3 +283,19 @@ TEST(StringTest, CopiesOwnTheirText) {
   a = a.CStr() + 3;
   EXPECT_TRUE(a == "fix");
 }
+
+TEST(StringTest, EndsWithIgnoresCase) {
+  struct Case {
+    const char* text;
+    const char* suffix;
+    bool ends;
+  } cases[] = {
+      {"script.CPP", ".cpp", true}, {"c", ".c", false},       {"music.ogg", ".wav", false},
+      {"a.wav", ".WAV", true},      {"x.txt", "", true},      {"", "", true},
+      {"", ".c", false},            {".c", ".c", true},       {"name.c.txt", ".c", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(String(c.text).EndsWith(c.suffix), c.ends) << c.text << " / " << c.suffix;
+  String none;
+  EXPECT_TRUE(none.EndsWith(""));
+  EXPECT_FALSE(none.EndsWith(".txt"));
+}

@@ -313,9 +313,11 @@ TEST_F(GfxStatesTest, VertexProcessingOnlyOnMixedDevices) {
 }
 
 TEST_F(GfxStatesTest, LightsAreNotSentWhileTheEmulationDraws) {
-  gfx->SetEmulationInUse(true);
+  RVM_ShaderEffect effect;
+  ASSERT_EQ(gfx->LoadShaderEffect(Data("shaders/stdmap.fx").c_str(), gfx.get(), &effect), 1);
+  gfx->SetFixedFunctionShader(&effect);
   EXPECT_EQ(CallsOf([&] { gfx->LightEnable(2, true); }), 0u);
-  gfx->SetEmulationInUse(false);
+  gfx->SetFixedFunctionShader(nullptr);
   EXPECT_EQ(CallsOf([&] { gfx->LightEnable(2, true); }), 0u);
 }
 

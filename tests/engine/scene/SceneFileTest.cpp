@@ -35,6 +35,14 @@ void BuildFullScene(RVM_3dScene& scene) {
   body->materials[0].effectFileName = "shader\\skin.fx";
   body->materials[0].scalarPresent[2] = 1;
   body->materials[0].scalarParameters[2] = 0.5f;
+  RVM_Texture& skin = body->textures[0];
+  skin.SetStageFileName(0, "skin.png");
+  skin.GetMapInfo(0).mapType = eDiffuseMap;
+  skin.GetMapInfo(0).mirrorV = 1;
+  skin.SetStageFileName(1, "skin_light.png");
+  skin.GetMapInfo(1).mapType = eLightMap;
+  skin.GetMapInfo(1).texCoordIndex = 1;
+  skin.GetMapInfo(1).amount = 0.25f;
   body->AddPosKey(PosKey(0, {0, 0, 0}, 0));
   body->AddPosKey(PosKey(1, {0, 0, 1}, 0));
 
@@ -130,6 +138,15 @@ TEST(SceneFileTest, WrittenAndReadBackIsEqual) {
     EXPECT_EQ(body->materials[0].scalarPresent[2], 1);
     EXPECT_FLOAT_EQ(body->materials[0].scalarParameters[2], 0.5f);
     EXPECT_EQ(body->attributeTable.size(), 1u);
+    const RVM_Texture& skin = body->textures[0];
+    EXPECT_STREQ(skin.GetStageFileName(0), "skin.png");
+    EXPECT_EQ(skin.GetMapInfo(0).mapType, eDiffuseMap);
+    EXPECT_EQ(skin.GetMapInfo(0).mirrorV, 1);
+    EXPECT_STREQ(skin.GetStageFileName(1), "skin_light.png");
+    EXPECT_EQ(skin.GetMapInfo(1).mapType, eLightMap);
+    EXPECT_EQ(skin.GetMapInfo(1).texCoordIndex, 1);
+    EXPECT_FLOAT_EQ(skin.GetMapInfo(1).amount, 0.25f);
+    EXPECT_EQ(skin.GetMapInfo(2).mapType, eNone);
     body->LockBuffers(D3DLOCK_READONLY);
     EXPECT_VEC3_NEAR(*body->Position(0), 1, 0, 5, 0);
     EXPECT_VEC3_NEAR(*body->Normal(0), 0, 0, 1, 0);
@@ -252,14 +269,21 @@ std::string OldSceneFile(int version) {
   if (version >= 104) b.Text("fx\\arm.fx");
   if (version >= 105)
     for (int i = 0; i < 8; ++i) b.Put(uint8_t{i == 0 ? uint8_t{1} : uint8_t{0}}).Raw(i == 0 ? std::string(4, '\0') : "").Put(uint8_t{0});
-  // The texture record, as the engine writes an image-less one.
+  // The texture record, as the engine writes an image-less one; older files name each
+  // stage's map by a code after its name (1 diffuse, 3 reflection, 4 light map) and end the
+  // record with four further blocks before version 105.
   for (int i = 0; i < 6; ++i) b.Put(int32_t{0});
+  const char* stageNames[4] = {"arm.png", version < 110 ? "shine.png" : "", version < 110 ? "light.png" : "", ""};
+  const int64_t mapCodes[4] = {1, 3, 4, 0};
   for (int stage = 0; stage < 4; ++stage) {
     b.Put(int16_t{stage == 1 ? int16_t{2} : int16_t{0}}).Put(uint16_t{0});
     for (int t = 0; t < 5; ++t) b.EmptyTrack();
     for (float v : {0.f, 0.f, 1.f, 1.f, 0.f, 1.f}) b.Put(v);
-    b.Put(0u).Text(stage == 0 ? "arm.png" : "");
+    b.Put(0u).Text(stageNames[stage]);
+    if (version < 110) b.Put(mapCodes[stage]);
   }
+  if (version < 105)
+    for (int i = 0; i < 4; ++i) b.Text("old").Put(int64_t{0});
   b.Text("").Put(int32_t{3});
   // Geometry: 3 vertices, 1 face.
   b.Put(int32_t{3}).Put(int32_t{1}).Put(kOldFormat);
@@ -334,6 +358,12 @@ TEST(SceneFileTest, EveryOlderVersionReads) {
       RVM_Mesh* arm = read.GetMeshAt(0);
       EXPECT_STREQ(arm->objectName.CStr(), "Arm");
       EXPECT_TRUE(arm->needsReflection);
+      EXPECT_EQ(arm->textures[0].GetMapInfo(1).mapType, eReflectionMap);
+      if (version < 110) {
+        // The light map of an older file takes the last mapping channel.
+        EXPECT_EQ(arm->textures[0].GetMapInfo(2).mapType, eLightMap);
+        EXPECT_EQ(arm->textures[0].GetMapInfo(2).texCoordIndex, arm->mappingChannelCount - 1);
+      }
       EXPECT_FLOAT_EQ(arm->materials[0].diffuse.r, 0.5f);
       EXPECT_FLOAT_EQ(arm->materials[0].transparency, 0.25f);
       EXPECT_EQ(arm->materials[0].twoSided, 1);
