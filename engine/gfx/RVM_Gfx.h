@@ -877,10 +877,6 @@ class RVM_Gfx : public RVM_Base {
   // The device stage that received the diffuse map of the last binding.
   int GetDiffuseStage() const { return diffuseStage; }
   IDirect3DTexture9* GetBoundTexture(int stage) const { return boundTextures[stage & 7]; }
-  void SetDiffuseOverride(bool on, const D3DCOLORVALUE& diffuse) {
-    diffuseOverride = on;
-    savedDiffuse = diffuse;
-  }
   // Managed textures with mipmaps whose width or height reaches this lose their top level
   // when loaded (0 or less: never).
   int autoTextureDownsize = 0;
@@ -912,8 +908,6 @@ class RVM_Gfx : public RVM_Base {
   int renderSources[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   int diffuseStage = 0;
   int textureStageCount = 4;
-  bool diffuseOverride = false;
-  D3DCOLORVALUE savedDiffuse = {1.0f, 1.0f, 1.0f, 1.0f};
 };
 
 // The program's graphics object.

@@ -32,8 +32,6 @@ struct RVM_SceneReadSwitches {
   // The graphics object whose device receives the images of texture records (none: the
   // records are read without loading images).
   RVM_Gfx* graphics = nullptr;
-  // Off: texture records load no images.
-  bool loadTextures = true;
 };
 extern RVM_SceneReadSwitches g_SceneReadSwitches;
 
