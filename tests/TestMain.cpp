@@ -36,6 +36,17 @@ void WriteWholeFile(const std::string& path, const std::string& data) {
   std::fclose(f);
 }
 
+void CopyDemoLevels(const std::string& buildDataFolder) {
+  const auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
+  for (const char* folder : {"levels", "graphics/models", "models/hero", "cfg/boneweights"}) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy(buildDataFolder + "/" + folder, folder, options);
+  }
+  for (const char* file : {"cfg/3dobjs.cfg", "cfg/3dCreatures.cfg", "cfg/anicycles.cfg", "cfg/actions.cfg",
+                           "cfg/strategy.cfg"})
+    std::filesystem::copy_file(buildDataFolder + "/" + file, file, std::filesystem::copy_options::overwrite_existing);
+}
+
 void WriteEmptyAnimationCycles() {
   if (!std::filesystem::exists("cfg/anicycles.cfg")) WriteWholeFile("cfg/anicycles.cfg", "");
 }

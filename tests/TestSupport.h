@@ -12,3 +12,8 @@ void WriteWholeFile(const std::string& path, const std::string& data);
 // writes an empty one (no sets) where the folder has none. Each test process starts with one;
 // tests that remove cfg/ call this again.
 void WriteEmptyAnimationCycles();
+// Copies the demo levels from the build tree's data folder into the current folder, with
+// the 3D object and creature files their objects name and the models, animation cycles,
+// bone weights, strategies, actions and game functions these use (the controller reads the
+// configuration files when it is made).
+void CopyDemoLevels(const std::string& buildDataFolder);

@@ -314,7 +314,9 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
       keys.Nums("pivot", pivot, 2);
       for (int n = 1; n <= 3; ++n) keys.Nums("pivot", pivot, 2, n);
     }
-    event->cfgID.Free();
+    // A start position keeps its entry name: the level state file re-creates it from that
+    // entry, and the level change knows it by its entry until events save their own kind.
+    if (kind != 400) event->cfgID.Free();
     event->effBy = 0;
     event->netSync = 0;
     event->inactive = 1;

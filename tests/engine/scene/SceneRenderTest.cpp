@@ -248,14 +248,15 @@ std::string WriteChestFile(char version) {
 
 int g_HookCalls = 0;
 int g_HookSwitches = -1;
+bool g_HookLoadTextures = true;
+RVM_TextureRecordHooks g_RealHooks;
+// Counts the texture records read and notes the switches they are read under; the real
+// reader reads them.
 bool CountingHook(File& file, RVM_Texture& texture, bool* reflection) {
   ++g_HookCalls;
   g_HookSwitches = g_SceneReadSwitches.textureSwitches;
-  RVM_TextureRecordHooks saved = g_TextureRecordHooks;
-  g_TextureRecordHooks.read = nullptr;
-  bool ok = RVM_ReadTextureRecord(file, texture, reflection);
-  g_TextureRecordHooks = saved;
-  return ok;
+  g_HookLoadTextures = g_SceneReadSwitches.loadTextures;
+  return g_RealHooks.read(file, texture, reflection);
 }
 
 TEST_F(SceneRenderTest, LoadSceneChecksTheVersionAndHonoursTheOptionBits) {
@@ -269,17 +270,21 @@ TEST_F(SceneRenderTest, LoadSceneChecksTheVersionAndHonoursTheOptionBits) {
             "Can not open file: 'no such scene.3sc'");
 
   std::string current = WriteChestFile('n');
-  RVM_TextureRecordHooks saved = g_TextureRecordHooks;
+  g_RealHooks = g_TextureRecordHooks;
   g_TextureRecordHooks.read = CountingHook;
   g_HookCalls = 0;
   RVM_Gfx::LoadScene(gfx.get(), current.c_str(), scene, 0x02);
   EXPECT_GT(g_HookCalls, 0);
   EXPECT_EQ(g_HookSwitches, 2);
-  // Bit 5: no textures, the geometry still loads; the normal-map bit is kept for the reader.
+  EXPECT_TRUE(g_HookLoadTextures);
+  // Bit 5: the records are read without loading their images, the geometry still loads; the
+  // normal-map bit is kept for the reader.
   g_HookCalls = 0;
   RVM_Gfx::LoadScene(gfx.get(), current.c_str(), scene, 0x22);
-  g_TextureRecordHooks = saved;
-  EXPECT_EQ(g_HookCalls, 0);
+  g_TextureRecordHooks = g_RealHooks;
+  EXPECT_GT(g_HookCalls, 0);
+  EXPECT_FALSE(g_HookLoadTextures);
+  EXPECT_EQ(g_HookSwitches, 2);
   EXPECT_TRUE(g_SceneReadSwitches.loadTextures);
   ASSERT_GT(scene.GetMeshCount(), 0);
   EXPECT_TRUE(scene.GetMeshAt(0)->HasDeviceMesh());

@@ -19,8 +19,14 @@ namespace {
 
 std::string Log() { return ReadWholeFile("logfile.txt"); }
 
+// The controller as the game's view set-up leaves it: actions and strategies loaded, so that
+// the levels' creatures find theirs.
 class ChangeCtrl : public GameCtrl {
  public:
+  ChangeCtrl() {
+    LoadActions();
+    LoadStrategies();
+  }
   using GameCtrl::mainCharacter;
   using GameCtrl::renderSkipCounter;
   using GameCtrl::screenFadeLevel;
@@ -40,17 +46,6 @@ class ChangeCtrl : public GameCtrl {
   CreatureObj* Hero() { return GetMainCharacter(); }
 };
 
-// The demo levels with their scripts, and the 3D object and creature files their objects
-// name; the controller reads the latter when it is made.
-void CopyDemoData() {
-  const auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
-  std::filesystem::copy(BRASK_BUILD_DATA_DIR "/levels", "levels", options);
-  std::filesystem::create_directories("cfg");
-  for (const char* file : {"cfg/3dobjs.cfg", "cfg/3dCreatures.cfg"})
-    std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR "/") + file, file,
-                               std::filesystem::copy_options::overwrite_existing);
-}
-
 std::string ErrorOf(const std::function<void()>& call) {
   try {
     call();
@@ -65,7 +60,7 @@ class LevelChangeTest : public ::testing::Test {
   void SetUp() override {
     ResetLog();
     g_LogTimeSuffix = false;
-    CopyDemoData();
+    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
     std::filesystem::remove_all("current");
   }
   void TearDown() override { g_LogTimeSuffix = true; }

@@ -32,21 +32,6 @@ class LevelCtrl : public GameCtrl {
   }
 };
 
-// The demo levels, the 3D object and creature files their objects name with the models,
-// animation cycles, strategies and actions these use; the controller reads the
-// configuration files when it is made.
-void CopyDemoLevels() {
-  const auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
-  for (const char* folder : {"levels", "graphics/models", "models/hero", "cfg/boneweights"}) {
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy(std::string(BRASK_BUILD_DATA_DIR "/") + folder, folder, options);
-  }
-  for (const char* file : {"cfg/3dobjs.cfg", "cfg/3dCreatures.cfg", "cfg/anicycles.cfg", "cfg/actions.cfg",
-                           "cfg/strategy.cfg", "cfg/functions.cfg"})
-    std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR "/") + file, file,
-                               std::filesystem::copy_options::overwrite_existing);
-}
-
 // One line per wall, placement, element and light, in list order.
 std::string ListLevel(GameCtrl& ctrl) {
   WorldCtrl& world = ctrl.GetWorld();
@@ -102,7 +87,7 @@ class LevelObjectsTest : public ::testing::Test {
   void SetUp() override {
     ResetLog();
     g_LogTimeSuffix = false;
-    CopyDemoLevels();
+    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
   }
   void TearDown() override {
     std::filesystem::remove("cfg/anicycles.cfg");

@@ -42,12 +42,7 @@ class LevelCtrl : public GameCtrl {
 
 // The demo village, with its trader marked DoNotSave.
 void CopyVillage() {
-  const auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
-  std::filesystem::copy(BRASK_BUILD_DATA_DIR "/levels", "levels", options);
-  std::filesystem::create_directories("cfg");
-  for (const char* file : {"cfg/3dobjs.cfg", "cfg/3dCreatures.cfg"})
-    std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR "/") + file, file,
-                               std::filesystem::copy_options::overwrite_existing);
+  CopyDemoLevels(BRASK_BUILD_DATA_DIR);
   std::string text = ReadWholeFile("levels/village/objects.cfg");
   const std::string marker = "worldID=\"trader\"\n";
   const size_t at = text.find(marker);

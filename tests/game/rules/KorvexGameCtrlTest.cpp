@@ -29,27 +29,19 @@ int CountOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-// The demo levels (the states load the start level and the menu level) with the 3D object
-// and creature files their objects name, which the controller reads when it is made.
-void StageDemoLevels() {
-  const auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
-  std::filesystem::copy(BRASK_BUILD_DATA_DIR "/levels", "levels", options);
-  std::filesystem::create_directories("cfg");
-  for (const char* file : {"cfg/3dobjs.cfg", "cfg/3dCreatures.cfg"})
-    std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR "/") + file, file,
-                               std::filesystem::copy_options::overwrite_existing);
-}
-
 // One run's pair of objects, made by the program's factories and destroyed as the run does;
 // the start level is the demo's.
 struct GameRun {
   KorvexGameCtrl* ctrl;
   KorvexGameStateManager* manager;
   GameRun() {
-    StageDemoLevels();
+    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
     ctrl = static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl());
     manager = static_cast<KorvexGameStateManager*>(CreateKorvexGameStateManager());
     ctrl->SetStateManager(manager);
+    // As the view set-up leaves them: the levels' creatures find their strategies.
+    ctrl->LoadActions();
+    ctrl->LoadStrategies();
     WriteWholeFile("start_level.cfg", "level=\"levels\\village\\village.cfg\"\n");
     ctrl->LoadSettingsFile("start_level.cfg");
   }
