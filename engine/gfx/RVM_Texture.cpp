@@ -622,6 +622,12 @@ int RVM_Texture::LockRect(D3DLOCKED_RECT& locked, int level) {
   return 1;
 }
 
+const char* RVM_Texture::GetFileName() const {
+  if (manager && resourceId >= 0 && !manager->IsValidId(resourceId))
+    const_cast<RVM_Texture*>(this)->Warning("invalid resource ID in texture %s", GetName());
+  return fileNames[currentStage].CStr();
+}
+
 void RVM_Texture::GetSize(int& w, int& h) const {
   w = std::max(1, width >> mipLevel);
   h = std::max(1, height >> mipLevel);

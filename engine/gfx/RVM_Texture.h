@@ -115,7 +115,8 @@ class RVM_Texture : public RVM_SurfaceBase {
   bool HasData() const override { return texture != nullptr; }
   // True without a manager or an image, else when the manager still holds the id.
   bool IsValid() const override { return !manager || resourceId < 0 || manager->IsValidId(resourceId); }
-  const char* GetFileName() const override { return fileNames[currentStage].CStr(); }
+  // The current stage's file name; an id its manager no longer holds is warned about.
+  const char* GetFileName() const override;
   const char* GetStageFileName(int stage) const { return fileNames[stage & 3].CStr(); }
   void SetStageFileName(int stage, const char* name) { fileNames[stage & 3] = name ? name : ""; }
   D3DPOOL GetPool() const { return pools[currentStage]; }

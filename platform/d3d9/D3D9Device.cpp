@@ -204,6 +204,8 @@ HRESULT IDirect3DDevice9::Initialise(void* sdlWindow, const D3DPRESENT_PARAMETER
   state->plainAlphaReference = glGetUniformLocation(state->plainProgram, "alphaReference");
   glGenVertexArrays(1, &state->vertexArray);
   glGenBuffers(1, &state->vertexBuffer);
+  // Point sizes come from the fixed-function programs.
+  glEnable(GL_PROGRAM_POINT_SIZE);
 
   present = parameters;
   HRESULT result = ApplyPresentParameters(parameters);
@@ -747,6 +749,7 @@ HRESULT IDirect3DDevice9::Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, c
   TargetSize(width, height);
   glUseProgram(program->program);
   D3DSetFixedFunctionUniforms(*program, *state, fvf, width, height);
+  if (program->pointDraw >= 0) glUniform1i(program->pointDraw, mode == GL_POINTS ? 1 : 0);
   ApplyDrawStates();
   const D3DVIEWPORT9& vp = state->viewport;
   if (layout.transformed) {

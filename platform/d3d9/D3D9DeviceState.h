@@ -20,6 +20,9 @@ struct D3DFixedProgram {
   GLint materialDiffuse = -1, materialAmbient = -1, materialSpecular = -1, materialEmissive = -1, materialPower = -1;
   GLint globalAmbient = -1, fogColour = -1, fogParameters = -1, textureFactor = -1, alphaReference = -1;
   GLint textureMatrix = -1, clipPlanes = -1, sampler = -1, stageConstant = -1, bumpMatrix = -1;
+  // Points: size, minimum, maximum and viewport height; the three scale factors; whether the
+  // draw is a point list (sprites replace the texture coordinates only there).
+  GLint pointSize = -1, pointScale = -1, pointDraw = -1;
 };
 
 struct D3DDeviceState {

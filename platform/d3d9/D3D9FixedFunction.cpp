@@ -278,6 +278,7 @@ std::string D3DFixedFunctionKey(const D3DDeviceState& state, uint32_t fvf) {
     key[n++] = s[D3DTSS_TEXCOORDINDEX];
     key[n++] = s[D3DTSS_TEXTURETRANSFORMFLAGS];
   }
+  key[n++] = (rs[D3DRS_POINTSPRITEENABLE] ? 1u : 0u) | (rs[D3DRS_POINTSCALEENABLE] ? 2u : 0u);
   return std::string(reinterpret_cast<const char*>(key), sizeof(uint32_t) * static_cast<size_t>(n));
 }
 
@@ -293,6 +294,9 @@ std::unique_ptr<D3DFixedProgram> D3DBuildFixedFunctionProgram(const D3DDeviceSta
   const int stages = StageCount(state);
   const uint32_t clipMask = transformed ? 0 : rs[D3DRS_CLIPPLANEENABLE] & 63u;
   const bool colourVertex = rs[D3DRS_COLORVERTEX] != 0;
+  const bool pointSprite = rs[D3DRS_POINTSPRITEENABLE] != 0;
+  // Pre-transformed points keep their size in pixels.
+  const bool pointScale = rs[D3DRS_POINTSCALEENABLE] != 0 && !transformed;
 
   std::string vs = "#version 330 core\n";
   vs += "layout(location = 0) in vec4 inPosition;\nlayout(location = 1) in vec4 inWeights;\n";
@@ -306,6 +310,7 @@ std::unique_ptr<D3DFixedProgram> D3DBuildFixedFunctionProgram(const D3DDeviceSta
   vs += "uniform vec4 materialDiffuse, materialAmbient, materialSpecular, materialEmissive;\n";
   vs += "uniform float materialPower;\nuniform vec4 globalAmbient;\nuniform vec4 fogParameters;\n";
   vs += "uniform mat4 textureMatrix[8];\nuniform vec4 clipPlanes[6];\n";
+  vs += "uniform vec4 pointSize;\nuniform vec3 pointScale;\n";
   vs += "out vec4 vDiffuse;\nout vec4 vSpecular;\nout float vFog;\n";
   for (int i = 0; i < stages; ++i) vs += Format("out vec4 vTex%d;\n", i);
   vs += "void main() {\n";
@@ -342,6 +347,16 @@ std::unique_ptr<D3DFixedProgram> D3DBuildFixedFunctionProgram(const D3DDeviceSta
     for (int i = 0; i < 6; ++i)
       if (clipMask & (1u << i)) vs += Format("  gl_ClipDistance[%d] = dot(clipPlanes[%d], worldPosition);\n", i, i);
   }
+  // Points: the size in pixels, or with scaling the size at the eye distance in viewport
+  // heights; either way clamped to the minimum and maximum.
+  if (pointScale) {
+    vs += "  float d = length(P.xyz);\n";
+    vs += "  float scaleTerm = pointScale.x + pointScale.y * d + pointScale.z * d * d;\n";
+    vs += "  float size = scaleTerm > 0.0 ? pointSize.w * pointSize.x * sqrt(1.0 / scaleTerm) : pointSize.z;\n";
+  } else {
+    vs += "  float size = pointSize.x;\n";
+  }
+  vs += "  gl_PointSize = clamp(size, pointSize.y, max(pointSize.y, pointSize.z));\n";
   if (lighting) {
     auto source = [&](D3DRENDERSTATETYPE type, const char* material) -> std::string {
       uint32_t s = rs[type];
@@ -441,14 +456,22 @@ std::unique_ptr<D3DFixedProgram> D3DBuildFixedFunctionProgram(const D3DDeviceSta
   fs += "uniform sampler2D image[8];\nuniform vec4 textureFactor;\nuniform float alphaReference;\n";
   fs += "uniform vec4 stageConstant[8];\nuniform vec4 bumpMatrix[8];\n";
   fs += "uniform vec4 fogColour;\nuniform vec4 fogParameters;\nout vec4 result;\n";
+  if (pointSprite) fs += "uniform bool pointDraw;\n";
   fs += "void main() {\n  vec4 current = vDiffuse;\n  vec4 temp = vec4(0.0);\n  vec2 bump = vec2(0.0);\n";
+  // A sprite's coordinates run from 0 to 1 across the square, v downward on the screen. The
+  // targets are kept top row first, so GL's upward window y is the screen's downward y and
+  // the sprite's t (counted from the top of the window) is turned over.
+  for (int i = 0; i < stages; ++i)
+    fs += pointSprite ? Format("  vec2 uv%d = pointDraw ? vec2(gl_PointCoord.x, 1.0 - gl_PointCoord.y) : vTex%d.xy;\n",
+                               i, i)
+                      : Format("  vec2 uv%d = vTex%d.xy;\n", i, i);
   for (int i = 0; i < stages; ++i) {
     const uint32_t* s = state.stageStates[i];
     const uint32_t op = s[D3DTSS_COLOROP];
     // A bump stage reads its texel as a signed offset (du, dv), turns it by the stage's bump
     // matrix and moves the next stage's coordinates by it; the colour passes unchanged.
     if (op == D3DTOP_BUMPENVMAP || op == D3DTOP_BUMPENVMAPLUMINANCE) {
-      fs += state.textures[i] ? Format("  vec4 tex%d = texture(image[%d], vTex%d.xy + bump);\n", i, i, i)
+      fs += state.textures[i] ? Format("  vec4 tex%d = texture(image[%d], uv%d + bump);\n", i, i, i)
                               : Format("  vec4 tex%d = vec4(0.5);\n", i);
       fs += Format("  {\n    vec2 d = tex%d.rg * 2.0 - vec2(1.0);\n", i);
       fs += Format("    bump = vec2(bumpMatrix[%d].x * d.x + bumpMatrix[%d].z * d.y,"
@@ -456,7 +479,7 @@ std::unique_ptr<D3DFixedProgram> D3DBuildFixedFunctionProgram(const D3DDeviceSta
       continue;
     }
     if (StageReadsTexture(s))
-      fs += state.textures[i] ? Format("  vec4 tex%d = texture(image[%d], vTex%d.xy + bump);\n", i, i, i)
+      fs += state.textures[i] ? Format("  vec4 tex%d = texture(image[%d], uv%d + bump);\n", i, i, i)
                               : Format("  vec4 tex%d = vec4(1.0);\n", i);
     fs += "  bump = vec2(0.0);\n";
     std::string colour = Operation(s[D3DTSS_COLOROP], Argument(s[D3DTSS_COLORARG0], i),
@@ -519,6 +542,9 @@ std::unique_ptr<D3DFixedProgram> D3DBuildFixedFunctionProgram(const D3DDeviceSta
   made->sampler = at("image");
   made->stageConstant = at("stageConstant");
   made->bumpMatrix = at("bumpMatrix");
+  made->pointSize = at("pointSize");
+  made->pointScale = at("pointScale");
+  made->pointDraw = at("pointDraw");
   glUseProgram(program);
   GLint units[8] = {0, 1, 2, 3, 4, 5, 6, 7};
   if (made->sampler >= 0) glUniform1iv(made->sampler, 8, units);
@@ -529,6 +555,10 @@ void D3DSetFixedFunctionUniforms(const D3DFixedProgram& p, const D3DDeviceState&
                                  uint32_t targetWidth, uint32_t targetHeight) {
   const uint32_t* rs = state.renderStates;
   glUniform2f(p.targetSize, static_cast<float>(targetWidth), static_cast<float>(targetHeight));
+  glUniform4f(p.pointSize, AsFloat(rs[D3DRS_POINTSIZE]), AsFloat(rs[D3DRS_POINTSIZE_MIN]),
+              AsFloat(rs[D3DRS_POINTSIZE_MAX]), static_cast<float>(state.viewport.Height));
+  glUniform3f(p.pointScale, AsFloat(rs[D3DRS_POINTSCALE_A]), AsFloat(rs[D3DRS_POINTSCALE_B]),
+              AsFloat(rs[D3DRS_POINTSCALE_C]));
   float colour[4];
   ArgbToFloats(rs[D3DRS_TEXTUREFACTOR], colour);
   glUniform4fv(p.textureFactor, 1, colour);
