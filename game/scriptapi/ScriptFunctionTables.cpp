@@ -40,13 +40,80 @@ ScriptArgument LoadLevel(GameCtrl& game, const char* name, ScriptArgument* argum
   return result;
 }
 
+// "GetObject" (world ID, [report = 1]): the id of the element of that name ("Hero" names the
+// main character); none: 0 after the report, or -1 without it.
+ScriptArgument GetObject(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptArgument result;
+  result.SetInt(0);
+  ScriptCall call(game, name, arguments, count);
+  if (count < 1 || count > 2 || !call.IsString(0) || (count == 2 && !call.IsNum(1))) {
+    call.InvalidArguments();
+    return result;
+  }
+  const String wanted = call.Str(0);
+  if (WorldElem* element = call.world.FindObjByName(wanted.CStr(), nullptr)) {
+    result.SetInt(element->objectId);
+    return result;
+  }
+  if (count == 2 && call.Int(1) == 0) {
+    result.SetInt(-1);
+    return result;
+  }
+  game.ScriptError("Object with worldID '%s' not found", wanted.CStr());
+  return result;
+}
+
+// "GetPosX", "GetPosY" (id): the element's position.
+ScriptArgument GetPos(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptArgument result;
+  result.SetFloat(0.0f);
+  ScriptCall call(game, name, arguments, count);
+  if (count != 1 || !call.IsNum(0)) {
+    call.InvalidArguments();
+    return result;
+  }
+  const WorldElem* element = call.Obj(0);
+  result.SetFloat(name[6] == 'X' ? element->x : element->y);
+  return result;
+}
+
+// "SetPos" (id, x, y, [put on ground = 1]): moves the element; unless told not to, its ground
+// height is found again at the new place.
+ScriptArgument SetPos(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (count < 3 || count > 4 || !call.IsNum(0) || !call.IsNum(1) || !call.IsNum(2) || (count == 4 && !call.IsNum(3))) {
+    call.InvalidArguments();
+    return ScriptArgument();
+  }
+  WorldElem* element = call.Obj(0);
+  if (count < 4 || call.Int(3) != 0) element->InvalidateGround();
+  element->SetPos(call.Float(1), call.Float(2));
+  return ScriptArgument();
+}
+
+// "RemoveObject" (id): deletes the element with its children.
+ScriptArgument RemoveObject(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (count != 1 || !call.IsNum(0)) {
+    call.InvalidArguments();
+    return ScriptArgument();
+  }
+  call.world.DelObj(call.Obj(0)->objectId, true);
+  return ScriptArgument();
+}
+
 }  // namespace
 
-ScriptArgument RunGameScriptFunctionAtoG(GameCtrl& game, const char* name, ScriptArgument*, int count) {
+ScriptArgument RunGameScriptFunctionAtoG(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  if (std::strcmp(name, "GetObject") == 0) return GetObject(game, name, arguments, count);
+  if (std::strcmp(name, "GetPosX") == 0 || std::strcmp(name, "GetPosY") == 0)
+    return GetPos(game, name, arguments, count);
   return UnknownFunction(game, name, count);
 }
 
 ScriptArgument RunGameScriptFunctionHtoZ(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   if (std::strcmp(name, "LoadLevel") == 0) return LoadLevel(game, name, arguments, count);
+  if (std::strcmp(name, "RemoveObject") == 0) return RemoveObject(game, name, arguments, count);
+  if (std::strcmp(name, "SetPos") == 0) return SetPos(game, name, arguments, count);
   return UnknownFunction(game, name, count);
 }

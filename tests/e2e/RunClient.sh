@@ -16,6 +16,8 @@
 #   error:          the client must end by itself with a non-zero status.
 # The expected lines must appear in logfile.txt in this order (other lines may come between;
 # the time suffix is not compared); a line written "!<line>" must appear nowhere in it.
+# With E2E_SAVE_FILES naming a file, the files the run left below save/ (their paths, one per
+# line, sorted) must be exactly the lines of that file.
 set -euo pipefail
 client=$1 data=$2 expected=$3 mode=$4 config=${5:-}
 shift $(($# < 5 ? $# : 5))
@@ -111,4 +113,11 @@ while IFS= read -r want; do
   fi
   line=$((line + found))
 done <"$expected"
+
+if [ -n "${E2E_SAVE_FILES:-}" ]; then
+  (find save -type f 2>/dev/null || true) | LC_ALL=C sort >saved.txt
+  if ! diff -u "$E2E_SAVE_FILES" saved.txt; then
+    echo "the files written below save/ differ from $E2E_SAVE_FILES"; exit 1
+  fi
+fi
 echo "ok: $mode, status $status"

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "core/NumericCast.h"
 #include "core/Time.h"
 #include "game/control/GameCtrl.h"
 #include "world/control/WorldCtrl.h"
@@ -505,9 +506,9 @@ void WorldCtrl::ReportGameError(const char* title, const String& message) {
   if (gameCtrl) {
     if (CreatureObj* hero = gameCtrl->GetMainCharacter()) {
       const Vec2 p = hero->GetPos();
-      auto round = [](float v) { return int(v >= 0.0f ? v + 0.5f : v - 0.5f); };
+      // A hero out of the world stands far away: the rounding saturates.
       String position;
-      position.Format(";heropos:%i,%i", round(p.x), round(p.y));
+      position.Format(";heropos:%i,%i", RoundToInt(p.x), RoundToInt(p.y));
       report += position;
     }
   }

@@ -274,4 +274,39 @@ TEST_F(ScriptHostBindingTest, CurrentScriptNameLabelsInlineScripts) {
   EXPECT_NE(std::string(labels->argument.CStr()).find("helper.cpp"), std::string::npos);
 }
 
+TEST_F(ScriptHostBindingTest, ElementsAreFoundMovedAndRemovedByName) {
+  auto* well = new WorldElem();
+  well->cfgID = "Well";
+  world->AddObj(well, 0, false);
+  well->SetPos(100.0f, 200.0f);
+  const int id = well->objectId;
+  EXPECT_EQ(Run("return GetObject('well');").GetInt(), id);
+  ResetLog();
+  EXPECT_EQ(Run("return GetObject('pump');").GetInt(), 0);
+  EXPECT_TRUE(LogHas("Object with worldID 'pump' not found"));
+  // Without the report: -1 and nothing more in the log.
+  const size_t logged = Log().size();
+  EXPECT_EQ(Run("return GetObject('pump', 0);").GetInt(), -1);
+  EXPECT_EQ(Log().find("not found", logged), std::string::npos) << Log();
+  EXPECT_EQ(Run("return GetObject(3);").GetInt(), 0);
+  EXPECT_TRUE(LogHas("Invalid arguments in function GetObject"));
+
+  // Put on the ground unless told not to: the ground height is looked for again.
+  well->groundZ = 5.0f;
+  Run(("SetPos(" + std::to_string(id) + ", 300.5, 400.0, 0);").c_str());
+  EXPECT_FLOAT_EQ(well->x, 300.5f);
+  EXPECT_FLOAT_EQ(well->groundZ, 5.0f);
+  Run(("SetPos(" + std::to_string(id) + ", 310.0, 410.0);").c_str());
+  EXPECT_FLOAT_EQ(well->y, 410.0f);
+  EXPECT_EQ(well->groundZ, kGroundUnknown);
+  EXPECT_FLOAT_EQ(Run(("return GetPosX(" + std::to_string(id) + ");").c_str()).GetFloat(), 310.0f);
+  EXPECT_FLOAT_EQ(Run(("return GetPosY(" + std::to_string(id) + ");").c_str()).GetFloat(), 410.0f);
+
+  Run(("RemoveObject(" + std::to_string(id) + ");").c_str());
+  EXPECT_EQ(world->FindObjByName("Well", nullptr), nullptr);
+  ResetLog();
+  Run(("RemoveObject(" + std::to_string(id) + ");").c_str());
+  EXPECT_TRUE(LogHas("Invalid object: " + std::to_string(id)));
+}
+
 }  // namespace
