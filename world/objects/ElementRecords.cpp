@@ -471,6 +471,9 @@ void VSD_WallIntern::Load(File& file, bool forNetwork) {
   if (version >= 255) illumination.Load(file);
   ReadVec2(file, start);
   ReadVec2(file, end);
+  // Walls lie within the 16-bit coordinates of the level file.
+  for (const float v : {start.x, start.y, end.x, end.y})
+    if (!(v >= -32768.0f && v <= 32767.0f)) Error("Invalid wall position in savegame: %g", double(v));
   file.Read(height1);
   file.Read(height2);
   file.Read(needKey);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -644,6 +646,20 @@ TEST_F(SaveGameTest, CorruptWorldPartsAreRefusedWithTheirMessage) {
       {"wall id", patched(wallIdAt, 0x00FFFFFFu), "Invalid savegame (invalid id"},
       {"wall marker", patched(wallIdAt + 4, 0x4321u), "Invalid savegame (wrong id), last wall cfgID:"},
   };
+  {
+    // The wall's end (100, 0) after its start (0, 0), in the wall's own record (the second
+    // time the corners appear), moved far beyond any level.
+    const float corners[4] = {0.0f, 0.0f, 100.0f, 0.0f}, far = 1e30f;
+    uint8_t pattern[sizeof corners];
+    std::memcpy(pattern, corners, sizeof corners);
+    auto at = std::search(good.begin() + long(wallIdAt), good.end(), pattern, pattern + sizeof pattern);
+    ASSERT_NE(at, good.end());
+    at = std::search(at + 1, good.end(), pattern, pattern + sizeof pattern);
+    ASSERT_NE(at, good.end());
+    std::vector<uint8_t> bytes = good;
+    std::memcpy(&bytes[size_t(at - good.begin()) + 8], &far, 4);
+    cases.push_back({"wall far away", bytes, "Invalid wall position in savegame"});
+  }
   for (size_t cut : {size_t(1), size_t(7), mapsEnd + 2, wallIdAt + 2, good.size() / 2, good.size() - 1})
     cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.begin() + long(cut)), ""});
   {
