@@ -14,25 +14,13 @@
 #include "game/data/WorldObjectCreateOptions.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/objects/ElementRecords.h"
 
 namespace {
 
 constexpr uint16_t kRecordMarker = 0x1234;
 // The element kind of a DoNotSave element that the reloaded level holds itself.
 constexpr uint16_t kHeldBackKind = 0x1000;
-
-int64_t BytesLeft(const File& file) { return int64_t(file.GetCurrentSize()) - int64_t(file.GetPosition()); }
-
-void WriteVec3(File& file, const Vec3& v) {
-  file.Write(v.x);
-  file.Write(v.y);
-  file.Write(v.z);
-}
-void ReadVec3(File& file, Vec3& v) {
-  file.Read(v.x);
-  file.Read(v.y);
-  file.Read(v.z);
-}
 
 // A coordinate rounded half away from zero and held in the 16-bit range.
 int16_t RoundToInt16(float v) {

@@ -8,6 +8,7 @@
 
 #include "core/File.h"
 #include "core/Random.h"
+#include "world/objects/ElementRecords.h"
 #include "world/objects/VSD_WallIntern.h"
 #include "world/objects/WorldElem.h"
 
@@ -19,9 +20,6 @@ int32_t ElementHandleOf(const WorldElemGridBase* element) {
 
 namespace {
 
-// The bytes left to read, for bounding counts read from the file.
-int64_t BytesLeft(const File& file) { return int64_t(file.GetCurrentSize()) - int64_t(file.GetPosition()); }
-
 void Skip(File& file, int32_t count) {
   uint8_t scratch[64];
   while (count > 0) {
@@ -29,25 +27,6 @@ void Skip(File& file, int32_t count) {
     file.Read(scratch, n);
     count -= n;
   }
-}
-
-void WriteVec3(File& file, const Vec3& v) {
-  file.Write(v.x);
-  file.Write(v.y);
-  file.Write(v.z);
-}
-void ReadVec3(File& file, Vec3& v) {
-  file.Read(v.x);
-  file.Read(v.y);
-  file.Read(v.z);
-}
-void WriteVec2(File& file, const Vec2& v) {
-  file.Write(v.x);
-  file.Write(v.y);
-}
-void ReadVec2(File& file, Vec2& v) {
-  file.Read(v.x);
-  file.Read(v.y);
 }
 
 }  // namespace
