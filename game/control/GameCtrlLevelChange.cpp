@@ -237,7 +237,7 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
   }
 
   bool lightMap = false;
-  LoadVsdLevel(vsdFile.CStr(), levelVisited, &lightMap, quiet);
+  int keptGeometry = LoadVsdLevel(vsdFile.CStr(), levelVisited, &lightMap, quiet);
   onHeroDieScript.Free();
   cfg.GetString("OnHeroDie", onHeroDieScript, entry);
 
@@ -250,7 +250,7 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
       // A state that cannot be read leaves the level as its files describe it.
       Warning("Level state file '%s' could not be read: the level starts afresh", statePath.CStr());
       levelVisited = false;
-      LoadVsdLevel(vsdFile.CStr(), false, &lightMap, quiet);
+      keptGeometry = LoadVsdLevel(vsdFile.CStr(), false, &lightMap, quiet);
     }
   }
   UpdateLoadingScreen(80.0f, loadingScreenText);
@@ -260,7 +260,14 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
     cfg.GetBool("DrawWallsToMiniMap", drawWallsToMiniMap, entry);
     miniMapName.Free();
     cfg.GetString("MiniMap", miniMapName, entry);
-    if ((!lightMap || configChanged) && world.lightMap != 0) WriteLog("Light map calculated");
+    // The light map of the level kept with its geometry stays; only the shadow casters of its
+    // static lights are gathered again.
+    if (!lightMap || (keptGeometry == 1 && !configChanged)) {
+      world.RebuildStaticCasterLists();
+    } else {
+      world.BakeStaticLights();
+      WriteLog("Light map calculated");
+    }
   }
   UpdateLoadingScreen(90.0f, loadingScreenText);
 

@@ -14,6 +14,7 @@
 #include "engine/gfx/RVM_Texture.h"
 #include "engine/scene/RVM_3dScene.h"
 #include "game/data/EffectEmitterInfo.h"
+#include "world/objects/LightCacheRef.h"
 
 class RVM_3dObject;
 
@@ -69,6 +70,7 @@ struct IlluminationData {
   float ownDirection[3] = {0, 0, 0};   // "IllumDir"
   uint8_t brightness = 0;           // "AmbiIllum"
   String filter;                    // "NotIllumBy"
+  LightCacheRef lightCache;         // the lights the level view found for the object
 };
 
 struct SceneObjectData {

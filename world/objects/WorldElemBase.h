@@ -16,6 +16,7 @@
 #include "core/SmartPtr.h"
 #include "core/String.h"
 #include "core/Vector.h"
+#include "world/objects/LightCacheRef.h"
 
 class File;
 class WorldCtrl;
@@ -58,6 +59,8 @@ struct IlluminatedObject {
   float vector[3] = {0.0f, 0.0f, 0.0f};
   int32_t color = 0;
   String filter;
+  // The lights the level view found for the element (not part of the record).
+  LightCacheRef lightCache;
   void Save(File& file) const;
   void Load(File& file);
 };

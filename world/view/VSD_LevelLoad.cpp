@@ -159,7 +159,7 @@ void VSD_Viewer::AllocLevelStuff(int keepGeometry) {
     levelLightColors.clear();
     levelLightDirections.clear();
     if (lightMap) {
-      levelLightColors.assign(size_t(W) * size_t(H) * 28, 0);
+      levelLightColors.assign(size_t(W) * size_t(H) * kTileColorBytes, 0);
       levelLightDirections.assign(size_t(W + 1) * size_t(H + 1) * 24, 0);
     }
   }

@@ -17,8 +17,10 @@
 #include "core/String.h"
 #include "core/Vector.h"
 #include "world/objects/VSD_WallIntern.h"
+#include "world/view/VSD_LightPowerList.h"
 #include "world/view/VSD_LightSource.h"
 
+class RVM_Light;
 class ShaderParamSet;
 class WorldCtrl;
 class WorldElem;
@@ -275,6 +277,89 @@ class VSD_Viewer : public ErrorClass {
   // Deletes every light.
   void ClearLights();
 
+  // --- lighting: light evaluation, floor light maps, element and wall lights ---
+  // Floor light buffers: a tile has 12 colour slots of 3 bytes (0 corner (x, y) of the bottom
+  // triangle, 1 of the left, 2 corner (x+1, y) of the bottom, 3 of the right, 4 corner
+  // (x+1, y+1) of the top, 5 of the right, 6 corner (x, y+1) of the top, 7 of the left, 8..11
+  // the centre of the bottom, right, top and left triangle); a vertex has 6 floats, direction
+  // A (light arriving at the vertex) and B (at the centre of the tile it is the first corner
+  // of).
+  static constexpr int kTileColorBytes = 36;
+  static constexpr int kVertexDirFloats = 6;
+  static constexpr int kMaxTileLights = 30;
+  // The points around a vertex (world units) that its light samples are taken at.
+  static const float kLightSampleOffsets[17][2];
+  // How much of a spot light at light facing facing (normalised inside) reaches point:
+  // 1 inside the cone, 0 outside, a ramp over the fall-off band. Angles in radians.
+  static float SpotFactor(float span, float fallOff, float spotSize, Vec2 light, Vec2 facing, Vec2 point);
+  // Whether the segment a-b touches the range around p: its line within range and p's
+  // projection between the ends, or an end within range.
+  static bool SegmentInLightRange(Vec2 p, Vec2 a, Vec2 b, float range);
+  // Refills the light's wall and element shadow casters; 1.
+  int BuildCasterLists(int id);
+  // The casters of every static light (level change without a new bake).
+  void RebuildStaticCasterLists();
+  // The light's value 0..1 at floor point (x, y) with its direction; shadowOnly gives the
+  // shadow and cone factor alone, without range and fall-off.
+  float LightAt(float x, float y, int id, bool shadowOnly, Vec3& direction);
+  // The colour (0xAARRGGBB, alpha 255) and direction of every light at the point; the
+  // strongest non-ranged light only among those.
+  uint32_t GetLightAt(float x, float y, Vec3& direction);
+  // Enters the light into the light lists of the window tiles it reaches; 1.
+  int AddLightSource(int id);
+  // Samples the light's grid over the floor tiles x0..x1, y0..y1; 0 with a warning when the
+  // rectangle leaves the grid.
+  int UpdateLightArea(int id, int x0, int y0, int x1, int y1);
+  // Moves the light's grid with the light and keeps its part inside the window sampled.
+  int UpdateLight(int id);
+  // Adds the light's grid into the level light map.
+  void BakeLight(int id);
+  // The level light map of the level being entered: level light, static lights; the lights
+  // that are to disappear at level entry are deleted.
+  void BakeStaticLights();
+  // One lighting update of the view window (the level light map, then the dynamic lights).
+  void UpdateFloorLighting();
+  void ComposeFloorLight();
+  // The lit floor colour (0xAARRGGBB) at a point of the view window and the tile's centre
+  // direction; 0 (colour 0, direction (0, 0, 1)) outside the window or on an unlit tile.
+  int GetFloorLightColor(float x, float y, uint32_t& color, Vec3* direction = nullptr) const;
+  // The floor's light direction at the point, interpolated; (0, 0, 1) outside the window.
+  Vec3 GetFloorLightDir(float x, float y) const;
+  // Sets up the device lights for drawing a creature, item or wall; their number (0 for an
+  // element that takes no light). transformRefreshed tells whether the element's
+  // transformation was refreshed for it.
+  int UpdateLights(WorldElemBase& element, int* transformRefreshed = nullptr);
+  // Marks dirty the lights that reach the element or the wall.
+  void UpdateObjLight(WorldElemBase& element);
+  void UpdateWallLight(int wallId);
+  // The 36 colour bytes of a window tile and the 6 direction floats of a window vertex
+  // (window coordinates), as the floor and wall passes draw them.
+  uint8_t* GetWindowTileLight(int i, int j) {
+    return windowLightColors.data() + (size_t(i) + size_t(j) * size_t(windowW)) * kTileColorBytes;
+  }
+  float* GetWindowVertexLightDirs(int i, int j) {
+    return reinterpret_cast<float*>(windowLightDirections.data()) +
+           (size_t(i) + size_t(j) * size_t(windowW + 1)) * kVertexDirFloats;
+  }
+  const uint8_t* GetLevelTileLight(int x, int y) const {
+    return levelLightColors.data() + (size_t(x) + size_t(y) * size_t(W)) * kTileColorBytes;
+  }
+  const float* GetLevelVertexLightDirs(int x, int y) const {
+    return reinterpret_cast<const float*>(levelLightDirections.data()) +
+           (size_t(x) + size_t(y) * size_t(W + 1)) * kVertexDirFloats;
+  }
+  // Debug key: draw everything unlit.
+  bool lightingOff = false;
+  // The ambient light that scripts add to the elements that take it.
+  Vec3 extraAmbient{0.0f, 0.0f, 0.0f};
+  // Statistics: light grid area updates, seconds of the last lighting update.
+  int32_t lightAreaUpdates = 0;
+  double lightingUpdateSeconds = 0.0;
+  // The device-light records of one element draw (max(MaxObjLights, MaxCreatureLights)).
+  std::vector<std::shared_ptr<RVM_Light>> deviceLights;
+  // The candidate lights of one element draw.
+  DynaMemSort<VSD_LightPowerList, 32, 1> lightPowerList;
+
   // --- floor surface and view window ---
   void CalcTileCenterHeights();
   void CalcFloorNormals();
@@ -374,7 +459,7 @@ class VSD_Viewer : public ErrorClass {
   int32_t extraTextureSlots = 0;
   // The floor texture records (entries name them by texDataIndex).
   std::vector<VSD_FloorTexData> floorTexData;
-  // Floor light maps: W * H colour records of 28 bytes and (W + 1) * (H + 1) direction
+  // Floor light maps: W * H colour records of 36 bytes and (W + 1) * (H + 1) direction
   // records of 24 bytes.
   std::vector<uint8_t> levelLightColors, levelLightDirections;
   // Map, light and fog textures: their formats and sizes (the level's rendering draws them).

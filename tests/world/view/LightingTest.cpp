@@ -1,0 +1,407 @@
+// Lighting of the level view: the spot cone, one light at a point with fall-off and hard and
+// soft shadows, all lights at a point, the light grids and the light map of a small floor,
+// the composed window light at chosen points, and the device lights of an element.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../WorldFixture.h"
+#include "engine/scene/RVM_Target3dObject.h"
+#include "game/data/EngineSettings.h"
+#include "world/view/VSD_LightSource.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+// A floor of 32 x 32 tiles of 64 units, flat at height 0, with a 16 x 16 view window at the
+// origin; every element cell active.
+class LightingTest : public WorldFixture {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    world.W = world.H = 32;
+    world.SetTileSize(64, 64);
+    const size_t vertices = size_t(33) * 33;
+    world.vertexHeights.assign(vertices, 0.0f);
+    world.tileCenterHeights.assign(vertices, 0.0f);
+    world.floorVertices.assign(vertices, VSD_FloorVertex{});
+    for (VSD_FloorVertex& v : world.floorVertices) v.subSampleCount = 1, v.subSamples[0] = 16;
+    world.activeX1 = world.activeY1 = 0;
+    world.activeX2 = world.activeY2 = 31;
+    world.fogOfWar = 0;
+    world.SetGameSettings(&settings, nullptr);
+    world.windowW = world.windowH = 16;
+    world.SetupViewWindow();
+    std::fill(world.windowClasses.begin(), world.windowClasses.end(), uint8_t(0));
+    world.windowX0 = world.windowY0 = 0;
+    world.viewCentre = {512.0f, 512.0f};
+  }
+  int AddLight(float x, float y, uint8_t red = 255, uint8_t green = 255, uint8_t blue = 255) {
+    VSD_LightSource source;
+    source.red = red;
+    source.green = green;
+    source.blue = blue;
+    source.x = x;
+    source.y = y;
+    return world.AddLight(source);
+  }
+  int AddLight(VSD_LightSource& source) { return world.AddLight(source); }
+  VSD_LightIntern& Light(int id) { return *world.GetLight(id); }
+  float At(float x, float y, int id, Vec3* direction = nullptr, bool shadowOnly = false) {
+    Vec3 d;
+    const float v = world.LightAt(x, y, id, shadowOnly, d);
+    if (direction) *direction = d;
+    return v;
+  }
+  EngineSettings settings;
+};
+
+TEST(SpotFactorTest, ConeBandAndDegenerateCones) {
+  const Vec2 light{0.0f, 0.0f}, facing{2.0f, 0.0f};
+  struct Case {
+    float span, fallOff;
+    Vec2 point;
+    float expected;
+  };
+  // span 45 degrees, fall-off 10 degrees, spot size 50: r = 50 / sin(55 deg) = 61.04, apex
+  // 61.04 behind the light, E = 35.01, H = 50 - tan(10 deg) * 35.01 = 43.83.
+  const Case cases[] = {
+      {6.2831855f, 0.1745f, {-100.0f, 3.0f}, 1.0f},  // all around
+      {kPi, 0.0f, {-10.0f, 0.0f}, 1.0f},
+      {0.7854f, 0.1745f, {100.0f, 0.0f}, 1.0f},      // on the axis
+      {0.7854f, 0.1745f, {0.0f, 100.0f}, 0.0f},      // beside the light, outside the cone
+      {0.7854f, 0.1745f, {100.0f, 150.0f}, 0.0f},    // outside the cone
+      // delta from the apex = atan2(110, 161.04) = 34.34 deg < 45: inside.
+      {0.7854f, 0.1745f, {100.0f, 110.0f}, 1.0f},
+      // delta = atan2(140, 161.04) = 41.0 deg < 45: still inside.
+      {0.7854f, 0.1745f, {100.0f, 140.0f}, 1.0f},
+      // delta = atan2(200, 161.04) = 51.16 deg: band; 1 - (50 - tan(3.84 deg) * 35.01 - 43.83) / 6.17.
+      {0.7854f, 0.1745f, {100.0f, 200.0f}, 1.0f - (50.0f - std::tan(0.9599f - std::atan2(200.0f, 161.04f)) * 35.01f - 43.83f) / 6.17f},
+      // A cone of no width lights nothing; one past a half turn lights all around.
+      {0.0f, 0.0f, {100.0f, 0.0f}, 0.0f},
+      {3.0f, 0.5f, {-100.0f, 0.0f}, 1.0f},
+  };
+  for (const Case& c : cases) {
+    const float f = VSD_Viewer::SpotFactor(c.span, c.fallOff, 50.0f, light, facing, c.point);
+    EXPECT_NEAR(f, c.expected, 0.01f) << c.span << " at " << c.point.x << "," << c.point.y;
+    EXPECT_TRUE(std::isfinite(f));
+  }
+}
+
+TEST_F(LightingTest, RangedAndNonRangedFallOff) {
+  const int ranged = AddLight(320.0f, 320.0f);
+  VSD_LightIntern& r = Light(ranged);
+  ASSERT_GT(r.maxDist, 30.0f);
+  Vec3 d;
+  // (5000 / (130^2 + 30^2 + 300) - 0.25) * 1.5
+  const float expected = (5000.0f / (16900.0f + 900.0f + 300.0f) - 0.25f) * 1.5f;
+  EXPECT_NEAR(At(350.0f, 320.0f, ranged, &d), expected, 1e-4f);
+  const float n = std::sqrt(900.0f + 16900.0f);
+  EXPECT_NEAR(d.x, 30.0f / n, 1e-4f);
+  EXPECT_NEAR(d.y, 0.0f, 1e-6f);
+  EXPECT_NEAR(d.z, 130.0f / n, 1e-4f);
+  // Beyond maxDist nothing, in shadow-only mode the cone and shadow factor alone.
+  EXPECT_EQ(At(320.0f + r.maxDist + 1.0f, 320.0f, ranged), 0.0f);
+  EXPECT_FLOAT_EQ(At(320.0f + r.maxDist + 1.0f, 320.0f, ranged, nullptr, true), 1.0f);
+
+  VSD_LightSource source;
+  source.lightFlags = 1;
+  source.maxDist = 500.0f;
+  source.noneRangedFallOff = 64.0f;
+  source.x = 1000.0f;
+  source.y = 1000.0f;
+  const int flat = AddLight(source);
+  struct Case {
+    float distance, value;
+  };
+  const Case cases[] = {{0.0f, 1.0f}, {300.0f, 1.0f}, {436.0f, 1.0f}, {468.0f, 0.75f}, {490.0f, 10.0f / 64.0f * 1.5f},
+                        {500.0f, 0.0f}};
+  for (const Case& c : cases) EXPECT_NEAR(At(1000.0f + c.distance, 1000.0f, flat), c.value, 1e-4f) << c.distance;
+}
+
+TEST_F(LightingTest, HardAndSoftShadowsOfWallsAndElements) {
+  VSD_LightSource source;
+  source.lightFlags = 1;  // not ranged: the value is the shadow factor times 1.5, capped
+  source.maxDist = 400.0f;
+  source.x = 500.0f;
+  source.y = 500.0f;
+  source.softShadows = 0;
+  const int hard = AddLight(source);
+  source.softShadows = 1;
+  source.sourceSize = 20.0f;
+  source.x = 1500.0f;
+  const int soft = AddLight(source);
+  // A wall across the ray to the east of each light, one half covering wall.
+  AddWall({600.0f, 400.0f}, {600.0f, 600.0f});
+  AddWall({1600.0f, 400.0f}, {1600.0f, 600.0f});
+  world.BuildCasterLists(hard);
+  world.BuildCasterLists(soft);
+  EXPECT_EQ(Light(hard).wallCasterCount, 1);
+  EXPECT_EQ(Light(soft).wallCasterCount, 1);
+
+  EXPECT_EQ(At(700.0f, 500.0f, hard), 0.0f);
+  EXPECT_NEAR(At(550.0f, 500.0f, hard), 1.0f, 1e-5f);
+  EXPECT_NEAR(At(500.0f, 500.0f, hard), 1.0f, 1e-5f);  // under the light: never shadowed
+  // An opaque wall covering the whole light body: 0 with soft shadows too.
+  EXPECT_EQ(At(1700.0f, 500.0f, soft), 0.0f);
+  EXPECT_NEAR(At(1400.0f, 500.0f, soft), 1.0f, 1e-5f);
+
+  // A wall that covers the lower half of the light body from p = (1700, 540): its end (1600,
+  // 500) projects to across (500 - 540) / 20 / 1 ... seen from p, the wall [400, 500] blocks
+  // the body's part below the ray's line.
+  world.GetWall(1)->SetSegment({1600.0f, 400.0f}, {1600.0f, 500.0f});
+  // From (1700, 500) the ray runs along y = 500 and the wall's end lies on it: half covered,
+  // blocked part = (1 * 1) / 2 and the sample adds 0.5; times 1.5.
+  EXPECT_NEAR(At(1700.0f, 500.0f, soft), 0.75f, 1e-4f);
+
+  // An element of half opacity in the middle of the soft light's ray.
+  world.GetWall(1)->opacity = 0.0f;
+  world.GetWall(1)->SetSegment({1600.0f, 900.0f}, {1600.0f, 901.0f});
+  WorldElem* box = AddElement(1600.0f, 500.0f, 30.0f);
+  box->opacity = 0.5f;
+  Light(soft).dirty = 1;
+  world.BuildCasterLists(soft);
+  EXPECT_EQ(Light(soft).objCasterCount, 1);
+  // Seen from (1700, 500) the element spans +-29.9 across at half the ray's length: it covers
+  // the whole body with opacity 0.5: both sides become (1 - 0.5) * 0 + 0.5, blocked 0.5.
+  EXPECT_NEAR(At(1700.0f, 500.0f, soft), 0.75f, 1e-4f);
+  // Hard shadows ignore elements.
+  box->SetPos(600.0f, 500.0f);
+  world.GetWall(0)->opacity = 0.0f;
+  Light(hard).dirty = 1;
+  world.BuildCasterLists(hard);
+  EXPECT_EQ(Light(hard).wallCasterCount, 0);
+  EXPECT_NEAR(At(700.0f, 500.0f, hard), 1.0f, 1e-5f);
+}
+
+TEST_F(LightingTest, LightsAtAPointTakeOnlyTheStrongestNonRangedLight) {
+  VSD_LightSource source;
+  source.lightFlags = 1;
+  source.maxDist = 300.0f;
+  source.x = 400.0f;
+  source.y = 400.0f;
+  source.red = 100, source.green = 0, source.blue = 0;
+  AddLight(source);
+  source.x = 420.0f;
+  source.red = 0, source.green = 80, source.blue = 0;
+  AddLight(source);
+  Vec3 d;
+  // Both give the value 1 at (430, 400); the first found (the red one) is the strongest.
+  const uint32_t colour = world.GetLightAt(430.0f, 400.0f, d);
+  EXPECT_EQ(colour, 0xFF640000u);
+  EXPECT_NEAR(Length(d), 1.0f, 1e-5f);
+  // Nothing in reach: opaque black, straight up.
+  EXPECT_EQ(world.GetLightAt(1900.0f, 1900.0f, d), 0xFF000000u);
+  EXPECT_FLOAT_EQ(d.z, 1.0f);
+}
+
+TEST_F(LightingTest, StaticBakeFillsTheLightMapAndDropsBakeOnlyLights) {
+  world.levelLightColors.assign(size_t(32) * 32 * VSD_Viewer::kTileColorBytes, 0);
+  world.levelLightDirections.assign(size_t(33) * 33 * 24, 0);
+  VSD_LightSource source;
+  source.lightUpdate = -1;
+  source.lightFlags = 1;
+  source.maxDist = 200.0f;
+  source.x = 640.0f;
+  source.y = 640.0f;
+  source.red = 200, source.green = 100, source.blue = 50;
+  const int baked = AddLight(source);
+  source.lightUpdate = -2;
+  source.x = 1280.0f;
+  AddLight(source);
+  ASSERT_EQ(world.GetLightCount(), 2);
+  world.BakeStaticLights();
+  EXPECT_EQ(world.GetLightCount(), 1);
+  ASSERT_NE(world.GetLight(baked), nullptr);
+  // Vertex (10, 10) lies under the light (value 1): slot 0 of tile (10, 10) takes its colour.
+  const uint8_t* tile = world.GetLevelTileLight(10, 10);
+  EXPECT_EQ(tile[0], 200);
+  EXPECT_EQ(tile[1], 100);
+  EXPECT_EQ(tile[2], 50);
+  // Vertex (12, 10), 128 units away: still full value.
+  EXPECT_EQ(world.GetLevelTileLight(12, 10)[0], 200);
+  // Vertex (13, 10), 192 units away: (200 - 192) / 64 * 1.5 = 0.1875 of the colour.
+  EXPECT_EQ(world.GetLevelTileLight(13, 10)[0], int(int64_t(0.1875f * 65536.0f) * 200 / 65536));
+  // Far away, and where the dropped light stood: dark.
+  EXPECT_EQ(world.GetLevelTileLight(20, 10)[0], 0);
+  EXPECT_EQ(world.GetLevelTileLight(20, 20)[0], 0);
+  // Directions are unit vectors; the vertex east of the light points east and up.
+  const float* dir = world.GetLevelVertexLightDirs(11, 10);
+  EXPECT_NEAR(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2], 1.0f, 1e-4f);
+  EXPECT_GT(dir[0], 0.0f);
+
+  // With NoLightMap and no diffuse level colour the floor is a flat dark grey.
+  settings.noLightMap = true;
+  world.BakeStaticLights();
+  EXPECT_EQ(world.GetLevelTileLight(10, 10)[0], 50);
+  EXPECT_EQ(world.GetLevelTileLight(3, 3)[35], 50);
+}
+
+TEST_F(LightingTest, LightAreaUpdateRefusesRectanglesOutsideTheGrid) {
+  const int id = AddLight(320.0f, 320.0f);
+  VSD_LightIntern& light = Light(id);
+  const int gx = 5 - light.gridHalfW, gy = 5 - light.gridHalfH;
+  EXPECT_EQ(world.UpdateLightArea(id, gx, gy, gx + light.gridW - 1, gy + light.gridH - 1), 1);
+  EXPECT_EQ(world.UpdateLightArea(id, gx - 1, gy, gx, gy), 0);
+  EXPECT_EQ(world.UpdateLightArea(id, gx, gy, gx + light.gridW, gy), 0);
+  EXPECT_TRUE(LogHas("Invalid light update area"));
+  EXPECT_EQ(world.UpdateLight(999), 0);
+  EXPECT_TRUE(LogHas("Invalid light id: 999"));
+}
+
+TEST_F(LightingTest, ComposedWindowLightAtChosenPoints) {
+  VSD_LightSource source;
+  source.lightUpdate = 0;
+  source.lightFlags = 1;
+  source.maxDist = 300.0f;
+  source.x = 512.0f;
+  source.y = 512.0f;
+  source.red = 0, source.green = 0, source.blue = 240;
+  const int id = AddLight(source);
+  world.terrainCenterVertex = true;
+  world.UpdateFloorLighting();
+  // The light sampled its grid once, inside the window only.
+  const int updates = world.lightAreaUpdates;
+  EXPECT_GE(updates, 1);
+  VSD_LightIntern& light = Light(id);
+  EXPECT_EQ(light.tileRect[0], 8 - light.gridHalfW);
+  EXPECT_EQ(light.dirty, 0);
+
+  // At the light's vertex and the centre of its tile the full colour.
+  uint32_t colour;
+  Vec3 d;
+  ASSERT_EQ(world.GetFloorLightColor(513.0f, 513.0f, colour, &d), 1);
+  EXPECT_EQ(colour & 0xFF, 240u);
+  EXPECT_EQ(colour >> 24, 255u);
+  // A tile centre 288 units away: (300 - 288) / 64 * 1.5 = 0.28125 of 240 = 67.
+  ASSERT_EQ(world.GetFloorLightColor(512.0f + 256.0f + 32.0f, 512.0f + 32.0f, colour), 1);
+  EXPECT_NEAR(double(colour & 0xFF), 240.0 * 1.5 * (300.0 - std::sqrt(288.0 * 288.0 + 32.0 * 32.0)) / 64.0, 1.5);
+  // Between a lit centre and unlit corners the colour is interpolated.
+  ASSERT_EQ(world.GetFloorLightColor(1024.0f - 1.0f, 512.0f + 32.0f, colour), 1);
+  EXPECT_EQ(colour & 0xFF, 0u);
+  // Outside the window: nothing.
+  EXPECT_EQ(world.GetFloorLightColor(1500.0f, 100.0f, colour, &d), 0);
+  EXPECT_EQ(colour, 0u);
+  EXPECT_FLOAT_EQ(d.z, 1.0f);
+  const Vec3 dir = world.GetFloorLightDir(600.0f, 512.0f);
+  EXPECT_NEAR(Length(dir), 1.0f, 1e-4f);
+
+  // A light that neither moves nor turns is not sampled again.
+  world.UpdateFloorLighting();
+  EXPECT_EQ(world.lightAreaUpdates, updates);
+  // Moving it resamples.
+  light.SetPos(576.0f, 512.0f);
+  world.UpdateFloorLighting();
+  EXPECT_GT(world.lightAreaUpdates, updates);
+}
+
+TEST_F(LightingTest, ThirtyFirstLightOfATileIsLeftOutWithOneWarning) {
+  VSD_LightSource source;
+  source.lightUpdate = 0;
+  source.lightFlags = 1;
+  source.maxDist = 100.0f;
+  source.x = 512.0f;
+  source.y = 512.0f;
+  for (int n = 0; n < 32; ++n) AddLight(source);
+  world.UpdateFloorLighting();
+  const size_t k = size_t(8) + size_t(8) * 16;
+  const auto* list = reinterpret_cast<const int16_t*>(world.tileLightLists.data() + k * 64);
+  EXPECT_EQ(list[0], 30);
+  const std::string log = Log();
+  const auto first = log.find("Maximum number of light sources reached!");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find("Maximum number of light sources reached!", first + 1), std::string::npos);
+}
+
+class ElementLightingTest : public LightingTest {
+ protected:
+  CreatureObj* LitCreature(float x, float y) {
+    CreatureObj* c = AddCreature(x, y, 1);
+    c->sceneData = std::make_unique<SceneObjectData>();
+    return c;
+  }
+};
+
+TEST_F(ElementLightingTest, StrongestLightsBecomeDeviceLightsAndTheRestAmbient) {
+  world.wallOmniLightIntFactorCount = 6;
+  world.wallDirectionLightIntFactorCount = 2;
+  settings.maxCreatureLights = 4;
+  CreatureObj* hero = LitCreature(512.0f, 512.0f);
+  for (int n = 0; n < 6; ++n) {
+    VSD_LightSource source;
+    source.intensity = 20000.0f - float(n) * 1000.0f;
+    source.x = 512.0f + 40.0f * float(n + 1);
+    source.y = 512.0f;
+    AddLight(source);
+  }
+  const int count = world.UpdateLights(*hero);
+  // Three point lights, the fourth device light carries the ambient.
+  ASSERT_EQ(count, 4);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(world.deviceLights[size_t(k)]->light.Type, D3DLIGHT_POINT) << k;
+  EXPECT_EQ(world.deviceLights[3]->light.Type, D3DLIGHT_DIRECTIONAL);
+  // The strongest (nearest, most intense) first.
+  EXPECT_NEAR(world.deviceLights[0]->light.Position.x, 552.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(world.deviceLights[0]->light.Attenuation0, 300.0f);
+  EXPECT_FLOAT_EQ(world.deviceLights[0]->light.Attenuation2, 1.0f);
+  // Each leftover adds at most 0.3 of its colour to the ambient.
+  EXPECT_GT(world.deviceLights[3]->light.Ambient.r, 0.0f);
+  EXPECT_LE(world.deviceLights[3]->light.Ambient.r, 3 * 0.3f * 128.0f / 255.0f + 1e-4f);
+
+  // Elements that take no light.
+  WorldElem* box = AddElement(300.0f, 300.0f);
+  EXPECT_EQ(world.UpdateLights(*box), 0);
+  CreatureObj* plain = AddCreature(600.0f, 600.0f, 1);
+  EXPECT_EQ(world.UpdateLights(*plain), 0);
+}
+
+TEST_F(ElementLightingTest, OwnLightOnlyAndWithoutShaderSlots) {
+  CreatureObj* ghost = LitCreature(512.0f, 512.0f);
+  IlluminationData& part = ghost->sceneData->illumination;
+  part.ownLightOnly = 1;
+  part.ownColor[0] = 10, part.ownColor[1] = 20, part.ownColor[2] = 30;
+  part.ownDirection[2] = 1.0f;
+  AddLight(540.0f, 512.0f);
+  ASSERT_EQ(world.UpdateLights(*ghost), 1);
+  const D3DLIGHT9& l = world.deviceLights[0]->light;
+  EXPECT_EQ(l.Type, D3DLIGHT_DIRECTIONAL);
+  EXPECT_FLOAT_EQ(l.Diffuse.g, 20.0f);
+  EXPECT_FLOAT_EQ(l.Specular.b, 21.0f);
+  EXPECT_FLOAT_EQ(l.Direction.z, -1.0f);
+
+  // Without the shader's light slots every light goes into the ambient light.
+  CreatureObj* other = LitCreature(520.0f, 520.0f);
+  EXPECT_EQ(world.UpdateLights(*other), 1);
+  EXPECT_EQ(world.deviceLights[0]->light.Type, D3DLIGHT_DIRECTIONAL);
+  EXPECT_GT(world.deviceLights[0]->light.Ambient.r, 0.0f);
+}
+
+TEST_F(ElementLightingTest, LightModeOneKeepsTheFirstLights) {
+  world.wallOmniLightIntFactorCount = 6;
+  world.wallDirectionLightIntFactorCount = 2;
+  CreatureObj* statue = LitCreature(512.0f, 512.0f);
+  statue->sceneData->illumination.lightMode = 1;
+  AddLight(540.0f, 512.0f);
+  EXPECT_EQ(world.UpdateLights(*statue), 1);
+  AddLight(500.0f, 512.0f);
+  EXPECT_EQ(world.UpdateLights(*statue), 1);
+  statue->sceneData->illumination.lightMode = 0;
+  EXPECT_EQ(world.UpdateLights(*statue), 2);
+}
+
+TEST_F(ElementLightingTest, MovingElementsAndWallsMarkTheLightsThatReachThem) {
+  const int nearId = AddLight(500.0f, 500.0f);
+  const int farId = AddLight(2500.0f, 2500.0f);
+  Light(nearId).dirty = Light(farId).dirty = 0;
+  WorldElem* box = AddElement(520.0f, 500.0f);
+  world.UpdateObjLight(*box);
+  EXPECT_EQ(Light(nearId).dirty, 1);
+  EXPECT_EQ(Light(farId).dirty, 0);
+  Light(nearId).dirty = 0;
+  const int wall = AddWall({2400.0f, 2510.0f}, {2600.0f, 2510.0f});
+  world.UpdateWallLight(wall);
+  EXPECT_EQ(Light(farId).dirty, 1);
+  EXPECT_EQ(Light(nearId).dirty, 0);
+}
+
+}  // namespace
