@@ -134,6 +134,8 @@ int VSD_Viewer::UpdateLights(WorldElemBase& element, int* transformRefreshed) {
     const float radius = element.GetRadius();
     int rx = (int(tileW * float(windowW)) / 2 + int(std::floor(rc.sizeFactor * radius)) + 511) / 512 + 3;
     int ry = (int(tileH * float(windowH)) / 2 + int(std::floor(rc.sizeFactor * radius)) + 511) / 512 + 3;
+    // A receiver that gathers every light each time keeps none (its mode may have changed).
+    if (rc.mode == 0) cache.lights.Clear();
     const bool cacheUsed = cache.valid != 0;
     if (cacheUsed) {
       // Lights that are gone leave the cache.
@@ -333,6 +335,8 @@ int VSD_Viewer::UpdateLights(WorldElemBase& element, int* transformRefreshed) {
       if (s > 0.0f) leftover = leftover + Vec3{float(light.red), float(light.green), float(light.blue)} * (std::min(s, 0.3f) / 255.0f);
     }
 
+    // Lights folded into the ambient need the ambient light even when nothing else asked for it.
+    if (!(leftover == Vec3{0.0f, 0.0f, 0.0f})) needAmbient = true;
     if (needAmbient && used < records) {
       Vec3 diffuse = ambient, ambientPart = ambient + leftover;
       const Vec3 own = Vec3{float(rc.own[0]), float(rc.own[1]), float(rc.own[2])} / 255.0f;

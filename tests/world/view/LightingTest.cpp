@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "../WorldFixture.h"
+#include "tools/levelgen/LevelWriter.h"
 #include "engine/scene/RVM_Target3dObject.h"
 #include "game/data/EngineSettings.h"
 #include "world/view/VSD_LightSource.h"
@@ -71,7 +73,7 @@ TEST(SpotFactorTest, ConeBandAndDegenerateCones) {
       {kPi, 0.0f, {-10.0f, 0.0f}, 1.0f},
       {0.7854f, 0.1745f, {100.0f, 0.0f}, 1.0f},      // on the axis
       {0.7854f, 0.1745f, {0.0f, 100.0f}, 0.0f},      // beside the light, outside the cone
-      {0.7854f, 0.1745f, {100.0f, 150.0f}, 0.0f},    // outside the cone
+      {0.7854f, 0.1745f, {100.0f, 250.0f}, 0.0f},    // 57.2 deg from the apex: outside the cone
       // delta from the apex = atan2(110, 161.04) = 34.34 deg < 45: inside.
       {0.7854f, 0.1745f, {100.0f, 110.0f}, 1.0f},
       // delta = atan2(140, 161.04) = 41.0 deg < 45: still inside.
@@ -402,6 +404,108 @@ TEST_F(ElementLightingTest, MovingElementsAndWallsMarkTheLightsThatReachThem) {
   world.UpdateWallLight(wall);
   EXPECT_EQ(Light(farId).dirty, 1);
   EXPECT_EQ(Light(nearId).dirty, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A level of 8 x 6 tiles of 64 units made by the level writer, with one wall running north
+// along x = 256 from y = 64 to y = 320, loaded into a world.
+class LightMapLevelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    ResetErrorState();
+    std::filesystem::create_directories("lm");
+    WriteWholeFile("lm/floor.cfg", "#grass\ndesc=\"grass\"\nfile=\"g.png\"\n");
+    WriteWholeFile("lm/walls.cfg", "#a\ndesc=\"Wall A\"\ntype=\"nomesh\"\n");
+    WriteWholeFile("lm/objects.cfg", "#t\ndesc=\"Torch\"\ntype=\"light\"\n");
+    objectCfg.SetIndexKey("desc");
+    ASSERT_EQ(objectCfg.Open("lm/objects.cfg"), 0);
+    levelgen::LevelDescription level;
+    level.W = 8;
+    level.H = 6;
+    level.tileX = level.tileY = 64;
+    level.floorFiles = {"lm\\floor.cfg"};
+    level.objectFiles = {"lm\\objects.cfg"};
+    level.wallFiles = {"lm\\walls.cfg"};
+    level.textures = {"", "grass"};
+    level.parcels.assign(size_t(level.W) * size_t(level.H), levelgen::ParcelSpec{1, 0, 0, 0});
+    level.heights.assign(size_t(level.W + 1) * size_t(level.H + 1), 0.0f);
+    level.wallNames = {"Wall A"};
+    level.walls = {{0, 256, 64, 256, 320, 0.0f, 1.0f, ""}};
+    const std::vector<uint8_t> bytes = levelgen::WriteLevelFile(level);
+    WriteWholeFile("lm/level.vsd", std::string(bytes.begin(), bytes.end()));
+    world.objectCfgReader = &objectCfg;
+    world.SetGameSettings(&settings, nullptr);
+    ASSERT_EQ(world.LoadLevel("lm\\level.vsd", 1, 0), 0);
+    world.ActivateAllCells();
+  }
+  int AddStaticLight(float x, float y) {
+    VSD_LightSource source;
+    source.lightUpdate = -1;
+    source.lightFlags = 1;
+    source.maxDist = 300.0f;
+    source.noneRangedFallOff = 64.0f;
+    source.softShadows = 0;
+    source.red = 180, source.green = 120, source.blue = 60;
+    source.x = x;
+    source.y = y;
+    return world.AddLight(source);
+  }
+  const uint8_t* Slot(int x, int y, int slot) { return world.GetLevelTileLight(x, y) + slot * 3; }
+
+  EngineSettings settings;
+  ConfigFileReader objectCfg;
+  WorldCtrl world;
+};
+
+TEST_F(LightMapLevelTest, WallVerticesTakeTheLightOfEachSide) {
+  ASSERT_EQ(world.levelLightColors.size(), size_t(8 * 6 * 36));
+  ASSERT_EQ(world.GetWallCount(), 1);
+  const VSD_FloorVertex& onWall = world.GetFloorVertex(4, 3);
+  ASSERT_NE(onWall.wallDirections, 0);
+  AddStaticLight(160.0f, 192.0f);
+  world.BakeStaticLights();
+
+  // West of the wall the light reaches the floor, east of it the wall's shadow.
+  EXPECT_EQ(Slot(2, 2, 0)[0], 180);
+  EXPECT_EQ(Slot(2, 2, 0)[1], 120);
+  EXPECT_EQ(Slot(2, 2, 0)[2], 60);
+  EXPECT_EQ(Slot(5, 2, 0)[0], 0);
+  EXPECT_EQ(Slot(5, 3, 0)[0], 0);
+  // At the wall's vertex (4, 3) the tiles west of it take the light there, those east of it
+  // not: tile (3, 3) at its corner (x+1, y), tile (3, 2) at (x+1, y+1), tile (4, 3) at (x, y),
+  // tile (4, 2) at (x, y+1).
+  EXPECT_EQ(Slot(3, 3, 2)[0], 180);
+  EXPECT_EQ(Slot(3, 3, 3)[0], 180);
+  EXPECT_EQ(Slot(3, 2, 4)[0], 180);
+  EXPECT_EQ(Slot(3, 2, 5)[0], 180);
+  EXPECT_EQ(Slot(4, 3, 0)[0], 0);
+  EXPECT_EQ(Slot(4, 3, 1)[0], 0);
+  EXPECT_EQ(Slot(4, 2, 6)[0], 0);
+  EXPECT_EQ(Slot(4, 2, 7)[0], 0);
+  // The centre of a tile west of the wall, 32 units off the light's: full light; east: dark.
+  EXPECT_EQ(Slot(2, 2, 8)[0], 180);
+  EXPECT_EQ(Slot(5, 2, 8)[0], 0);
+  EXPECT_EQ(Slot(2, 2, 9)[0], 0);  // split type 0: the centre sample is in slot 8 only
+  // The light's direction at the lit vertex (2, 2) points away from the light, level.
+  const float* dir = world.GetLevelVertexLightDirs(2, 2);
+  EXPECT_LT(dir[0], 0.0f);
+  EXPECT_LT(dir[1], 0.0f);
+
+  // The composed window light: the light map copied, its colour read back in the middle of
+  // a lit and of a shadowed tile.
+  world.windowX0 = world.windowY0 = 0;
+  std::fill(world.windowClasses.begin(), world.windowClasses.end(), uint8_t(0));
+  world.fogOfWar = 0;
+  world.UpdateFloorLighting();
+  uint32_t colour;
+  ASSERT_EQ(world.GetFloorLightColor(2.5f * 64.0f, 2.5f * 64.0f, colour), 1);
+  EXPECT_EQ(colour, 0xFFB4783Cu);
+  ASSERT_EQ(world.GetFloorLightColor(5.5f * 64.0f, 2.5f * 64.0f, colour), 1);
+  EXPECT_EQ(colour, 0xFF000000u);
 }
 
 }  // namespace
