@@ -393,7 +393,7 @@ int VSD_Viewer::UpdateLights(WorldElemBase& element, int* transformRefreshed) {
 
 void VSD_Viewer::UpdateObjLight(WorldElemBase& element) {
   const Vec2 p = element.GetPos();
-  const int cx = int(std::trunc(p.x / float(kGridCellSize))), cy = int(std::trunc(p.y / float(kGridCellSize)));
+  const int cx = GridCellOf(p.x), cy = GridCellOf(p.y);
   auto* object = dynamic_cast<WorldElem*>(&element);
   const float size = object ? object->size : 0.0f;
   for (int i = cx - 3; i <= cx + 3; ++i)
@@ -411,7 +411,7 @@ void VSD_Viewer::UpdateWallLight(int wallId) {
   VSD_WallIntern* wall = walls.GetSlot(wallId);
   if (!wall) return;
   const Vec2 a = wall->start, b = wall->end;
-  const int cx = int(std::trunc(wall->x / float(kGridCellSize))), cy = int(std::trunc(wall->y / float(kGridCellSize)));
+  const int cx = GridCellOf(wall->x), cy = GridCellOf(wall->y);
   for (int i = cx - 3; i <= cx + 3; ++i)
     for (int j = cy - 3; j <= cy + 3; ++j) {
       VSD_GridCell* cell = GetGridCell(i, j);

@@ -165,7 +165,7 @@ int VSD_Viewer::BuildCasterLists(int id) {
   if (!light->dirty && light->lightUpdate == 0) return 1;
   const Vec2 lp = light->GetPos();
   const int g = int(light->maxDist / 512.0f + 2.0f);
-  const int cx = int(std::trunc(lp.x / float(kGridCellSize))), cy = int(std::trunc(lp.y / float(kGridCellSize)));
+  const int cx = GridCellOf(lp.x), cy = GridCellOf(lp.y);
   const bool gatherWalls = ((light->lightUpdate & 1) || light->dirty) && (light->lightCalc & 1);
   const bool gatherElements = ((light->lightUpdate & 2) || light->dirty) && (light->lightCalc & 2);
   if (gatherWalls) light->wallCasterCount = 0;
@@ -224,8 +224,8 @@ float VSD_Viewer::LightAt(float x, float y, int id, bool shadowOnly, Vec3& direc
   // The light's height above the floor vertex diagonally next to the point's tile corner.
   float floorZ = 0.0f;
   if (!vertexHeights.empty() && tileW > 0.0f && tileH > 0.0f) {
-    const int i = std::clamp(int(std::floor(x / tileW)) + 1, 0, int(W));
-    const int j = std::clamp(int(std::floor(y / tileH)) + 1, 0, int(H));
+    const int i = int(std::clamp(std::floor(x / tileW) + 1.0f, 0.0f, float(W)));
+    const int j = int(std::clamp(std::floor(y / tileH) + 1.0f, 0.0f, float(H)));
     floorZ = GetHeightAt(i, j);
   }
   const float dz = light->GetZ() + light->GetGroundZ() - floorZ;

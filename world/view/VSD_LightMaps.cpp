@@ -45,6 +45,9 @@ void AddColor(uint8_t* slot, const VSD_LightIntern& light, float c) {
 
 bool WarnedTileLightsFull = false;
 
+// The tile of a coordinate, held inside the int range for coordinates far off the floor.
+int TileIndex(float v, float size) { return int(std::clamp(std::floor(v / size), -1.0e6f, 1.0e6f)); }
+
 const EngineSettings& Settings(const EngineSettings* settings) {
   static const EngineSettings defaults;
   return settings ? *settings : defaults;
@@ -83,10 +86,10 @@ int VSD_Viewer::AddLightSource(int id) {
 
 int VSD_Viewer::UpdateLightArea(int id, int x0, int y0, int x1, int y1) {
   VSD_LightIntern* light = lights.GetSlot(id);
-  if (!light || floorVertices.empty()) return 0;
+  if (!light || floorVertices.empty() || tileW <= 0.0f || tileH <= 0.0f) return 0;
   const Vec2 lp = light->GetPos();
-  const int gx = int(std::floor(lp.x / tileW)) - light->gridHalfW;
-  const int gy = int(std::floor(lp.y / tileH)) - light->gridHalfH;
+  const int gx = TileIndex(lp.x, tileW) - light->gridHalfW;
+  const int gy = TileIndex(lp.y, tileH) - light->gridHalfH;
   if (x0 < gx || x1 >= gx + light->gridW || y0 < gy || y1 >= gy + light->gridH) {
     Warning("Invalid light update area");
     return 0;
@@ -205,8 +208,9 @@ int VSD_Viewer::UpdateLight(int id) {
     Warning("Invalid light id: %i", id);
     return 0;
   }
+  if (tileW <= 0.0f || tileH <= 0.0f) return 1;
   const Vec2 lp = light->GetPos();
-  const int tx = int(std::floor(lp.x / tileW)), ty = int(std::floor(lp.y / tileH));
+  const int tx = TileIndex(lp.x, tileW), ty = TileIndex(lp.y, tileH);
   light->gridX0 = tx - light->gridHalfW;
   light->gridY0 = ty - light->gridHalfH;
   int* r = light->tileRect;
@@ -302,7 +306,7 @@ void VSD_Viewer::BakeStaticLights() {
       for (int n = 0; n < 6; ++n) dirs[v * 6 + size_t(n)] = (n % 3 == 2) ? 0.2f : 0.0f;
   }
 
-  if (!noLightMap && !levelLightColors.empty()) {
+  if (!noLightMap && !levelLightColors.empty() && tileW > 0.0f && tileH > 0.0f) {
     for (int n = 0; n < lights.GetCount(); ++n) {
       VSD_LightIntern* light = lights.GetAt(n);
       if (light->lightUpdate != -1) continue;
@@ -310,8 +314,8 @@ void VSD_Viewer::BakeStaticLights() {
       light->dirty = 1;
       BuildCasterLists(id);
       const Vec2 lp = light->GetPos();
-      light->gridX0 = int(std::floor(lp.x / tileW)) - light->gridHalfW;
-      light->gridY0 = int(std::floor(lp.y / tileH)) - light->gridHalfH;
+      light->gridX0 = TileIndex(lp.x, tileW) - light->gridHalfW;
+      light->gridY0 = TileIndex(lp.y, tileH) - light->gridHalfH;
       int* r = light->tileRect;
       r[0] = std::max({light->gridX0, 0, activeX1});
       r[1] = std::max({light->gridY0, 0, activeY1});
@@ -512,7 +516,7 @@ int VSD_Viewer::GetFloorLightColor(float x, float y, uint32_t& color, Vec3* dire
   color = 0;
   if (direction) *direction = Vec3{0.0f, 0.0f, 1.0f};
   if (tileW <= 0.0f || tileH <= 0.0f || windowLightColors.empty()) return 0;
-  const int tx = int(std::floor(x / tileW)), ty = int(std::floor(y / tileH));
+  const int tx = TileIndex(x, tileW), ty = TileIndex(y, tileH);
   if (!IsTileInside(tx, ty) || !IsInViewWindow(tx, ty)) return 0;
   const int i = tx - windowX0, j = ty - windowY0;
   if (windowClasses[size_t(i) + size_t(j) * size_t(windowW)] & 2) return 0;
@@ -551,7 +555,7 @@ int VSD_Viewer::GetFloorLightColor(float x, float y, uint32_t& color, Vec3* dire
 
 Vec3 VSD_Viewer::GetFloorLightDir(float x, float y) const {
   if (tileW <= 0.0f || tileH <= 0.0f || windowLightDirections.empty()) return {0.0f, 0.0f, 1.0f};
-  const int tx = int(std::floor(x / tileW)), ty = int(std::floor(y / tileH));
+  const int tx = TileIndex(x, tileW), ty = TileIndex(y, tileH);
   if (!IsTileInside(tx, ty) || !IsInViewWindow(tx, ty)) return {0.0f, 0.0f, 1.0f};
   const int i = tx - windowX0, j = ty - windowY0;
   auto* self = const_cast<VSD_Viewer*>(this);

@@ -295,6 +295,8 @@ class VSD_Viewer : public ErrorClass {
   // Whether the segment a-b touches the range around p: its line within range and p's
   // projection between the ends, or an end within range.
   static bool SegmentInLightRange(Vec2 p, Vec2 a, Vec2 b, float range);
+  // The element grid cell of a coordinate, held inside the int range far off the floor.
+  static int GridCellOf(float v) { return int(std::fmax(-1.0e6f, std::fmin(1.0e6f, std::trunc(v / 512.0f)))); }
   // Refills the light's wall and element shadow casters; 1.
   int BuildCasterLists(int id);
   // The casters of every static light (level change without a new bake).

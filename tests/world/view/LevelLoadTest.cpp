@@ -119,7 +119,7 @@ TEST_F(LevelLoadTest, AFullLoadMapsNamesBuildsWallsAndLogsItsSteps) {
   EXPECT_EQ(view.walls.GetAt(3)->door, 1);
   // Per-level buffers.
   EXPECT_EQ(view.textureSlotCount, 4);
-  EXPECT_EQ(view.levelLightColors.size(), size_t(8 * 6 * 28));
+  EXPECT_EQ(view.levelLightColors.size(), size_t(8 * 6 * 36));
   EXPECT_EQ(view.levelLightDirections.size(), size_t(9 * 7 * 24));
   EXPECT_EQ(view.exploredFlags.size(), size_t(8 * 6));
   EXPECT_EQ(view.lightTextureSize[0], 335);
