@@ -653,9 +653,17 @@ std::string BuildStageSource(const EffectSource& source, int block, bool vertex)
   }
   out += source.commonCode;
   out += "#line 1\n";
-  if (block >= 0 && size_t(block) < source.blocks.size()) out += source.blocks[size_t(block)].code;
+  const bool own = block >= 0 && size_t(block) < source.blocks.size();
+  // An effect's vertex block writes Direct3D's clip space (y up, depth 0 to w); the targets
+  // keep Direct3D's rows, top first, as the fixed-function programs draw them, so the
+  // position is turned into GL's clip space after the block's own main.
+  if (own && vertex) out += "#define main brask_EffectMain\n#line 1\n";
+  if (own) out += source.blocks[size_t(block)].code;
   else out += vertex ? kDefaultVertex : kDefaultPixel;
   out += "\n";
+  if (own && vertex)
+    out += "#undef main\nvoid main() {\n  brask_EffectMain();\n"
+           "  gl_Position = vec4(gl_Position.x, -gl_Position.y, gl_Position.z * 2.0 - gl_Position.w, gl_Position.w);\n}\n";
   return out;
 }
 
