@@ -1,6 +1,7 @@
 // The floor drawn through the graphics device: the demo levels' floor textures with their
 // sub-tile colours, the village's and the cellar's floor from fixed cameras compared with
 // stored images, the batches of a large floor, the mini-map image and the light texture.
+#include <chrono>
 #include <filesystem>
 
 #include "../../engine/gfx/GfxTestSupport.h"
@@ -116,10 +117,74 @@ TEST_F(FloorRenderTest, DemoFloorTexturesGetTheirImagesAndSubTileColours) {
   EXPECT_GT((green >> 8) & 0xFF, (green >> 16) & 0xFF);
   EXPECT_GT((green >> 8) & 0xFF, green & 0xFF);
 
-  // A record whose image is unchanged on disk is kept; a touched one is loaded again.
-  IDirect3DTexture9* before = view->floorTexData[0].texture->GetStageTexture(0);
+  // Touching the path's image makes its record out of date, and only that one is loaded
+  // again.
+  for (const VSD_FloorTexData& record : view->floorTexData) EXPECT_TRUE(record.texture->FilesUpToDate());
+  const auto time = std::filesystem::last_write_time("graphics/floor/path.png");
+  std::filesystem::last_write_time("graphics/floor/path.png", time + std::chrono::minutes(1));
+  EXPECT_FALSE(view->floorTexData[1].texture->FilesUpToDate());
+  IDirect3DTexture9* grassImage = view->floorTexData[0].texture->GetStageTexture(0);
   view->ReloadChangedFloorTex();
-  EXPECT_EQ(view->floorTexData[0].texture->GetStageTexture(0), before);
+  for (const VSD_FloorTexData& record : view->floorTexData) EXPECT_TRUE(record.texture->FilesUpToDate());
+  EXPECT_EQ(view->floorTexData[0].texture->GetStageTexture(0), grassImage);
+  EXPECT_TRUE(view->floorTexData[1].texture->StageHasImage(0));
+}
+
+TEST_F(FloorRenderTest, MapsGoToTheNextFreeStageAsTheSettingsAllow) {
+  struct Case {
+    bool normalMap, specularMap;
+    int noBump, noSpecMaps;
+    int kinds[3];  // per stage, 0 for none
+  } cases[] = {
+      {true, true, 0, 0, {eDiffuseMap, eNormalMap, eSpecularMap}},
+      {false, true, 0, 0, {eDiffuseMap, eSpecularMap, 0}},
+      {true, true, 0, 1, {eDiffuseMap, eNormalMap, 0}},
+      {true, true, 1, 0, {eDiffuseMap, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.normalMap << c.specularMap << c.noBump << c.noSpecMaps);
+    settings.noBump = c.noBump;
+    settings.noSpecMaps = c.noSpecMaps;
+    view->floorTexData.clear();
+    view->floorCfg.assign(2, VSD_FloorCfg{});
+    view->floorCfg[1].file = "graphics/floor/stone.png";
+    if (c.normalMap) view->floorCfg[1].normalMap = "graphics/floor/water.png";
+    if (c.specularMap) view->floorCfg[1].specularMap = "graphics/floor/rubble.png";
+    ASSERT_EQ(view->AddFloorTexData(1), 0);
+    const RVM_Texture& texture = *view->floorTexData[0].texture;
+    EXPECT_EQ(texture.GetCurrentStage(), 0);
+    for (int stage = 0; stage < 3; ++stage) {
+      EXPECT_EQ(texture.StageHasImage(stage), c.kinds[stage] != 0) << stage;
+      if (c.kinds[stage]) {
+        EXPECT_EQ(texture.GetMapInfo(stage).mapType, c.kinds[stage]) << stage;
+      }
+    }
+  }
+  // An entry without an image gets no record.
+  view->floorCfg[1].file = "";
+  EXPECT_EQ(view->AddFloorTexData(1), -1);
+}
+
+TEST_F(FloorRenderTest, SubTileColoursComeFromAReducedMipLevel) {
+  // With mip maps a 64-pixel image has seven levels; level 6 is a single pixel, so eight
+  // sub-tile columns shrink to one. Without them the full image gives all eight.
+  for (int mipMaps : {1, 0}) {
+    settings.floorMipMaps = mipMaps;
+    view->floorTexData.clear();
+    view->floorCfg.assign(2, VSD_FloorCfg{});
+    view->floorCfg[1].file = "graphics/floor/path.png";
+    view->floorCfg[1].subX = 8;
+    view->floorCfg[1].subY = 0;
+    view->floorCfg[1].texDataIndex = view->AddFloorTexData(1);
+    view->BuildSubTileColors(view->floorCfg[1]);
+    EXPECT_EQ(view->floorTexData[0].texture->GetLevelCount(), mipMaps ? 7 : 1);
+    EXPECT_EQ(view->floorCfg[1].subTileColorColumns, mipMaps ? 1 : 8) << mipMaps;
+    EXPECT_EQ(view->floorCfg[1].subTileColorRows, 1);
+    EXPECT_EQ(view->floorCfg[1].subTileColors.size(), mipMaps ? 1u : 8u);
+    int w = 0, h = 0;
+    view->floorTexData[0].texture->GetSize(w, h);
+    EXPECT_EQ(w, 64);  // level 0 is selected again
+  }
 }
 
 TEST_F(FloorRenderTest, TheVillageFloorFromAboveTheSquare) {
