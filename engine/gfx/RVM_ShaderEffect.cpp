@@ -113,6 +113,9 @@ std::string RVM_ShaderEffect::InitialiseRecord(RVM_ShaderEffectRecord& r) {
     D3DXTECHNIQUE_DESC techniqueDesc = {};
     fx->GetTechniqueDesc(info.handle, &techniqueDesc);
     info.passCount = int(techniqueDesc.Passes);
+    int32_t ownSets = 0;
+    if (D3DXHANDLE annotation = fx->GetAnnotationByName(info.handle, "OwnTexCoords"))
+      if (SUCCEEDED(fx->GetInt(annotation, &ownSets))) info.ownTexCoordSets = ownSets != 0;
     info.passes.assign(size_t(info.passCount), {});
     for (int p = 0; p < info.passCount; ++p) {
       RVM_EffectPassInfo& pass = info.passes[size_t(p)];

@@ -98,6 +98,9 @@ struct RVM_EffectTechniqueInfo {
   std::vector<RVM_EffectPassInfo> passes;
   bool usesVertexShader = false;
   bool usesPixelShader = false;
+  // The technique's annotation "OwnTexCoords" (non-zero): texture stage n reads the vertex's
+  // coordinate set n.
+  bool ownTexCoordSets = false;
 };
 
 // What every effect object loading one file shares.

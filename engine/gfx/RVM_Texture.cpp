@@ -606,6 +606,11 @@ int RVM_Texture::LockLevel(int level, const RECT* rect, uint32_t flags) {
   return 1;
 }
 
+void RVM_Texture::SetLevel(int level) {
+  if (level < 0 || level >= levels) Error("Invalid level (%i) in SetLevel", level);
+  SetMipLevel(level);
+}
+
 int RVM_Texture::LockRect(const RECT* rect, uint32_t flags) { return LockLevel(mipLevel, rect, flags); }
 
 void RVM_Texture::UnlockRect() {

@@ -127,6 +127,9 @@ class RVM_Texture : public RVM_SurfaceBase {
   void GetSize(int& w, int& h) const override;
   HRESULT GetSizeChecked(int& w, int& h) const override;
   void SetMipLevel(int level) { mipLevel = level < 0 ? 0 : level; }
+  // Selects the mip level that size queries and locking use: "Invalid level (%i) in
+  // SetLevel" when the current image has no such level.
+  void SetLevel(int level);
   // The size the image was asked at (before rounding to powers of two).
   float GetImageWidth() const { return imageWidth; }
   float GetImageHeight() const { return imageHeight; }

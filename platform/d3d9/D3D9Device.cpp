@@ -673,6 +673,40 @@ HRESULT IDirect3DDevice9::SetFVF(uint32_t fvf) {
   return D3D_OK;
 }
 
+// The sampler states of one stage applied to the texture bound to the active unit.
+void D3DApplySamplerStates(const uint32_t* sampler, uint32_t levels) {
+  auto wrap = [](uint32_t address) -> GLint {
+    switch (address) {
+      case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+      case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+      case D3DTADDRESS_MIRROR:
+      case D3DTADDRESS_MIRRORONCE: return GL_MIRRORED_REPEAT;
+      default: return GL_REPEAT;
+    }
+  };
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(sampler[D3DSAMP_ADDRESSU]));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(sampler[D3DSAMP_ADDRESSV]));
+  float border[4];
+  uint32_t b = sampler[D3DSAMP_BORDERCOLOR];
+  border[0] = ((b >> 16) & 0xFF) / 255.0f, border[1] = ((b >> 8) & 0xFF) / 255.0f, border[2] = (b & 0xFF) / 255.0f;
+  border[3] = (b >> 24) / 255.0f;
+  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+  bool linearMag = sampler[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
+  bool linearMin = sampler[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
+  GLint minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
+  if (levels > 1 && sampler[D3DSAMP_MIPFILTER] != D3DTEXF_NONE) {
+    bool linearMip = sampler[D3DSAMP_MIPFILTER] >= D3DTEXF_LINEAR;
+    minFilter = linearMin ? (linearMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                          : (linearMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+  float bias;
+  std::memcpy(&bias, &sampler[D3DSAMP_MIPMAPLODBIAS], 4);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, bias);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, static_cast<GLint>(std::min(sampler[D3DSAMP_MAXMIPLEVEL], levels - 1)));
+}
+
 HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const void* vertices, uint32_t stride) {
   if (!vertices) return D3DERR_INVALIDCALL;
   return Draw(type, primitiveCount, static_cast<const uint8_t*>(vertices), stride);
@@ -783,37 +817,7 @@ HRESULT IDirect3DDevice9::Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, c
     glActiveTexture(GL_TEXTURE0 + stage);
     glBindTexture(GL_TEXTURE_2D, texture ? texture->glName : 0);
     if (!texture || !texture->glName) continue;
-    const uint32_t* sampler = state->samplerStates[stage];
-    auto wrap = [](uint32_t address) -> GLint {
-      switch (address) {
-        case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-        case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-        case D3DTADDRESS_MIRROR:
-        case D3DTADDRESS_MIRRORONCE: return GL_MIRRORED_REPEAT;
-        default: return GL_REPEAT;
-      }
-    };
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(sampler[D3DSAMP_ADDRESSU]));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(sampler[D3DSAMP_ADDRESSV]));
-    float border[4];
-    uint32_t b = sampler[D3DSAMP_BORDERCOLOR];
-    border[0] = ((b >> 16) & 0xFF) / 255.0f, border[1] = ((b >> 8) & 0xFF) / 255.0f, border[2] = (b & 0xFF) / 255.0f;
-    border[3] = (b >> 24) / 255.0f;
-    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-    bool linearMag = sampler[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
-    bool linearMin = sampler[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linearMag ? GL_LINEAR : GL_NEAREST);
-    GLint minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
-    if (texture->levels > 1 && sampler[D3DSAMP_MIPFILTER] != D3DTEXF_NONE) {
-      bool linearMip = sampler[D3DSAMP_MIPFILTER] >= D3DTEXF_LINEAR;
-      minFilter = linearMin ? (linearMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
-                            : (linearMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-    float bias;
-    std::memcpy(&bias, &sampler[D3DSAMP_MIPMAPLODBIAS], 4);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, bias);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, static_cast<GLint>(std::min(sampler[D3DSAMP_MAXMIPLEVEL], texture->levels - 1)));
+    D3DApplySamplerStates(state->samplerStates[stage], texture->levels);
   }
   glActiveTexture(GL_TEXTURE0);
 

@@ -115,6 +115,9 @@ bool D3DPrimitiveVertices(D3DPRIMITIVETYPE type, uint32_t primitiveCount, uint64
 // Binds the vertex attributes of the layout (location 0 position, 1 weights, 2 normal,
 // 3 diffuse, 4 specular, 5 to 12 texture sets) at base in the bound array buffer.
 void D3DBindVertexAttributes(const D3DFvfLayout& layout, uint32_t stride, size_t base);
+// The sampler states of a stage (addressing, border, filters, bias, first level) applied to
+// the texture bound to the active unit, which has that many levels.
+void D3DApplySamplerStates(const uint32_t* sampler, uint32_t levels);
 
 // For the D3DX stand-in: a surface's pixels (memory surfaces and levels of textures of any
 // pool) copied out whole, and a rectangle of them replaced (in the surface's own format;

@@ -635,6 +635,10 @@ std::string BuildStageSource(const EffectSource& source, int block, bool vertex)
     out += "layout(location = 0) in vec4 inPosition;\nlayout(location = 1) in vec4 inColour;\n"
            "layout(location = 2) in vec2 inTexCoord;\nlayout(location = 3) in vec3 inNormal;\n"
            "layout(location = 4) in vec4 inSpecular;\nout vec4 vColour;\nout vec2 vTexCoord;\n";
+    // The further texture-coordinate sets of the vertex format (1 to 7), missing components
+    // as GL fills them (0, 0, 0, 1).
+    for (int set = 1; set < 8; ++set)
+      out += "layout(location = " + std::to_string(4 + set) + ") in vec4 inTexCoord" + std::to_string(set) + ";\n";
   } else {
     out += "in vec4 vColour;\nin vec2 vTexCoord;\nlayout(location = 0) out vec4 outColour;\n";
   }
@@ -649,9 +653,17 @@ std::string BuildStageSource(const EffectSource& source, int block, bool vertex)
   }
   out += source.commonCode;
   out += "#line 1\n";
-  if (block >= 0 && size_t(block) < source.blocks.size()) out += source.blocks[size_t(block)].code;
+  const bool own = block >= 0 && size_t(block) < source.blocks.size();
+  // An effect's vertex block writes Direct3D's clip space (y up, depth 0 to w); the targets
+  // keep Direct3D's rows, top first, as the fixed-function programs draw them, so the
+  // position is turned into GL's clip space after the block's own main.
+  if (own && vertex) out += "#define main brask_EffectMain\n#line 1\n";
+  if (own) out += source.blocks[size_t(block)].code;
   else out += vertex ? kDefaultVertex : kDefaultPixel;
   out += "\n";
+  if (own && vertex)
+    out += "#undef main\nvoid main() {\n  brask_EffectMain();\n"
+           "  gl_Position = vec4(gl_Position.x, -gl_Position.y, gl_Position.z * 2.0 - gl_Position.w, gl_Position.w);\n}\n";
   return out;
 }
 
@@ -1093,9 +1105,19 @@ void ID3DXEffect::SendParameters() {
       case D3DXPT_TEXTURE: {
         if (unit >= 16) break;
         glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-        GLuint name = value.texture ? value.texture->GetGlName() : 0;
+        // A texture parameter with the annotation "Stage" and no texture of its own samples
+        // the texture of that device stage with the stage's sampler states, as a sampler
+        // register does.
+        IDirect3DTexture9* stageTexture = nullptr;
+        int stage = -1;
+        for (const EffectValue& annotation : value.annotations)
+          if (annotation.name == "Stage" && !annotation.numbers.empty()) stage = int(annotation.numbers[0]);
+        if (!value.texture && stage >= 0 && stage < 8) stageTexture = device->state->textures[stage];
+        GLuint name = value.texture ? value.texture->GetGlName() : stageTexture ? stageTexture->GetGlName() : 0;
         glBindTexture(GL_TEXTURE_2D, name);
-        if (name) {
+        if (name && stageTexture) {
+          D3DApplySamplerStates(device->state->samplerStates[stage], stageTexture->GetLevelCount());
+        } else if (name) {
           glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
           glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
           glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -1171,10 +1193,18 @@ HRESULT ID3DXEffect::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCo
   attribute(2, uvAt, 2, GL_FLOAT, GL_FALSE);
   attribute(3, normalAt, 3, GL_FLOAT, GL_FALSE);
   attribute(4, specularAt, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE);
+  D3DFvfLayout layout;
+  const bool sets = D3DParseFvf(fvf, layout) && layout.stride <= stride;
+  for (int set = 1; set < 8; ++set) {
+    const bool present = sets && set < layout.textureCount;
+    attribute(GLuint(4 + set), present ? layout.textureOffset[set] : -1, present ? layout.textureSize[set] : 4, GL_FLOAT,
+              GL_FALSE);
+  }
   glDrawArrays(mode, 0, GLsizei(vertexCount));
   // The device's own draws use locations 0 to 2 and switch them on again themselves.
   glDisableVertexAttribArray(3);
   glDisableVertexAttribArray(4);
+  for (GLuint location = 5; location < 12; ++location) glDisableVertexAttribArray(location);
   for (uint32_t unit = 1; unit < textureUnitsUsed; ++unit) {
     glActiveTexture(GLenum(GL_TEXTURE0 + unit));
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -1,7 +1,7 @@
 // imagegen <data folder>: writes the demo game's images below the folder: the start-up
-// logo as an uncompressed 32-bit ".dds" and the GUI's buttons, cursors, scroll bar and
-// check box parts as ".png". Every image is drawn from a few shapes, so the output is the
-// same on every run.
+// logo as an uncompressed 32-bit ".dds", and the GUI's buttons, cursors, scroll bar and
+// check box parts and the levels' floor textures as ".png". Every image is drawn from a few
+// shapes, so the output is the same on every run.
 
 #include <png.h>
 
@@ -120,6 +120,30 @@ Image Arrow() {
   return image;
 }
 
+// A floor texture of 64 x 64: a base colour varied by a fixed pseudo-random speckle, with
+// the pattern drawn over it; the same on every run.
+Image FloorTexture(uint32_t base, int spread, uint32_t seed, const std::function<int(int, int)>& pattern) {
+  Image image(64, 64);
+  uint32_t state = seed;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      state = state * 1664525u + 1013904223u;
+      const int noise = int((state >> 24) % uint32_t(2 * spread + 1)) - spread + pattern(x, y);
+      uint32_t colour = 0xFF000000u;
+      for (int shift = 0; shift <= 16; shift += 8)
+        colour |= uint32_t(std::clamp(int((base >> shift) & 0xFF) + noise, 0, 255)) << shift;
+      image.at(x, y) = colour;
+    }
+  return image;
+}
+
+// Stones of size cells in rows offset by half a stone, dark joints between them.
+int Stones(int x, int y, int size) {
+  const int row = y / size;
+  const int column = (x + (row % 2) * size / 2) % size;
+  return column < 2 || y % size < 2 ? -60 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +175,12 @@ int main(int argc, char** argv) {
       {"graphics/gui_2/windows/button_highlight.png", Panel(128, 32, 0xFF5878A0, 0xFFE0E8F0)},
       {"graphics/gui_2/windows/checkbox_bg.png", checkbox},
       {"graphics/gui_2/windows/checkbox_checked.png", checked},
+      {"graphics/floor/grass.png", FloorTexture(0xFF3C7A2C, 18, 11, [](int, int) { return 0; })},
+      {"graphics/floor/path.png", FloorTexture(0xFF8A6A42, 14, 12, [](int x, int y) { return ((x / 8 + y / 8) % 2) * 8; })},
+      {"graphics/floor/cobbles.png", FloorTexture(0xFF7C7C78, 10, 13, [](int x, int y) { return Stones(x, y, 16); })},
+      {"graphics/floor/water.png", FloorTexture(0xFF2A5A9A, 6, 14, [](int x, int y) { return (x + 2 * y) % 16 < 3 ? 30 : 0; })},
+      {"graphics/floor/stone.png", FloorTexture(0xFF5A5A60, 8, 15, [](int x, int y) { return Stones(x, y, 32); })},
+      {"graphics/floor/rubble.png", FloorTexture(0xFF6A6054, 24, 16, [](int x, int y) { return (x * y) % 7 == 0 ? -40 : 0; })},
   };
   for (const Output& output : outputs) {
     std::filesystem::path path = root / output.path;

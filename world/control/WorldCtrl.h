@@ -123,7 +123,10 @@ class WorldCtrl : public VSD_Viewer {
   // The debug listing of every element ("objIDs.txt", "objIDs_server.txt" on the server).
   void WriteObjIDs();
   void ClearMessages();
-  void InitGraphics() { graphicsInitialised = true; }
+  void InitGraphics() {
+    graphicsInitialised = true;
+    VSD_Viewer::InitGraphics();
+  }
   void StopAllSounds() { ++stopAllSoundsCount; }
   // Resets the world's part of the game state before a new game.
   void ResetGameState();

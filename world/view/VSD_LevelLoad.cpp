@@ -279,7 +279,7 @@ void VSD_Viewer::FreeUnusedFloorTextures() {
   for (size_t n = 0; n < floorTexData.size(); ++n) {
     if (!used[n]) continue;
     newIndex[n] = int32_t(kept.size());
-    kept.push_back(floorTexData[n]);
+    kept.push_back(std::move(floorTexData[n]));
   }
   floorTexData.swap(kept);
   for (VSD_FloorCfg& entry : floorCfg)

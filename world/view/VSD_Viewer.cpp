@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "engine/gfx/RVM_Texture.h"
+#include "engine/scene/RVM_Mesh.h"
 #include "game/data/EngineSettings.h"
 #include "game/data/GameConstants.h"
 

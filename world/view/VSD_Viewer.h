@@ -16,6 +16,7 @@
 #include "core/FileList.h"
 #include "core/String.h"
 #include "core/Vector.h"
+#include "engine/gfx/RVM_Matrix.h"
 #include "world/objects/VSD_WallIntern.h"
 #include "world/view/VSD_LightPowerList.h"
 #include "world/view/VSD_LightSource.h"
@@ -142,10 +143,23 @@ struct VSD_TextureSlot {
   int32_t value = 0;
 };
 
-// A floor texture record: its serial number and the floor configuration entry it was made for.
+// A floor texture record: its serial number, the floor configuration entry it was made for
+// and its engine texture (stage 0 the base image, then the normal and specular maps).
+class RVM_MeshBase;
+class RVM_Texture;
+class VSD_Viewer;
 struct VSD_FloorTexData {
   int32_t serial = 0;
   int32_t entry = -1;
+  std::unique_ptr<RVM_Texture> texture;
+
+  VSD_FloorTexData();
+  VSD_FloorTexData(int32_t serialNumber, int32_t entryIndex);
+  VSD_FloorTexData(VSD_FloorTexData&&) noexcept;
+  VSD_FloorTexData& operator=(VSD_FloorTexData&&) noexcept;
+  ~VSD_FloorTexData();
+  // Loads the stages from the entry's image names (without a graphics device: none).
+  void Load(VSD_Viewer& view);
 };
 
 // A 512 x 512 unit cell of the element grid; the lists point at elements owned elsewhere.
@@ -553,6 +567,87 @@ class VSD_Viewer : public ErrorClass {
   int32_t wallOmniLightIntFactorHandle = 0, wallOmniLightIntFactorCount = 0;
   int32_t wallDirectionLightIntFactorHandle = 0, wallDirectionLightIntFactorCount = 0;
   float wallRenderFactors[2] = {0.75f, 0.25f};
+
+  // --- floor textures, the floor render pass and the level view's graphics set-up ---
+  // One used flag per floor configuration entry from the parcels; a texture id not below
+  // the entry count is an error.
+  void FlagParcelTextures();
+  // A record for the entry (loaded); its index, -1 for an entry without image.
+  int32_t AddFloorTexData(int32_t entryIndex);
+  // The entry's colour per sub-tile from a reduced mip level of its record's base image.
+  void BuildSubTileColors(VSD_FloorCfg& entry);
+  std::vector<int32_t> usedFloorTextures;  // one per floor configuration entry
+  // The game's settings, or the defaults when none were given.
+  const EngineSettings& GetEngineSettings() const;
+
+  // A tile of the floor draw lists: texture entry, sub-tile, window position, orientation
+  // and, for overlaps, the border places covered (bit 0 corner (x, y), then round the tile).
+  struct FloorDrawEntry {
+    int16_t textureId = 0, subX = 0, subY = 0, x = 0, y = 0;
+    uint8_t flags = 0, mask = 0;
+  };
+  static_assert(sizeof(FloorDrawEntry) == 12, "a floor draw entry is 12 bytes");
+  // 1; draws the floor of the view window and gives the device the camera's view again.
+  int RenderFloor();
+  void RenderFloorMesh();
+  void BuildFloorDrawLists();
+  // The tile's texture id and, for its eight neighbours, the neighbour's texture id where it
+  // overlaps the tile, else -1 (all nine -1 for a tile without texture).
+  void GetOverlapNeighbours(int x, int y, int16_t result[9]) const;
+  void CalcFloorFade();
+  void SetFloorView();
+  void UpdateWindowHeights();
+  void SetFloorFiltering(int mode);
+  void SetFloorShader(const VSD_FloorCfg& entry);
+  // Texture coordinates of the four tile corners and the tangent frames of the corners and
+  // the centre, turned with the texture; vertex is the level vertex of corner 0.
+  void CalcTileTexCoords(const VSD_FloorCfg& entry, int subX, int subY, int vertex, int rotation, int mirror,
+                         float uv[4][2], VSD_Frame frames[5]) const;
+  static void RotateTangentFrame(VSD_Frame& frame, int rotation, int mirror);
+  std::vector<FloorDrawEntry> floorDrawList, floorOverlapList;
+  std::unique_ptr<RVM_MeshBase> floorMesh;
+  uint32_t floorMeshFormat = 0;
+  // Window alphas: per window vertex, and per tile centre (at its corner-0 vertex index).
+  std::vector<uint8_t> windowVertexAlpha, windowCentreAlpha;
+  bool normalMapping = false;  // normal-mapped floor vertices (see InitGraphics)
+  bool lightingOff = false;    // debug: unlit, opaque floor
+  bool floorOff = false;       // debug: no floor
+  bool showFloorTime = false;  // the debug overlay shows the floor render time
+  double floorRenderTime = 0.0;
+  int32_t floorFaces = 0, floorDrawCalls = 0;
+  RVM_Matrix floorWorldMatrix = RVM_Matrix::Identity();
+
+  // The one-time graphics set-up; 1.
+  int InitGraphics();
+  void BuildSaturationTable();
+  void InitLightSampleOffsets();
+  // The light map window around (x, y) copied into the light texture.
+  void UpdateLightTexture(float x, float y);
+  // Where the light texture window lies for the tile centre (cx, cy) in a light map of
+  // w x h: left, top, right, bottom after clipping and the clip amounts at the top-left;
+  // false when nothing remains.
+  static bool CalcLightTextureWindow(int cx, int cy, int w, int h, int window[4], int clip[2]);
+  void RestoreLightTexture();
+  void SaveMiniMap(const char* fileName);
+  void ResetWallLightFactors();
+  std::vector<uint8_t> deviceLightRecords;  // MaxObjLights records of kDeviceLightRecordSize
+  static constexpr int kDeviceLightRecordSize = 16;
+  int32_t wallLightCount = 32;
+  std::vector<uint8_t> wallLightArrays[2];  // (wallLightCount + 1) x 16 bytes each
+  uint32_t wallVertexFormat = 450;
+  ShaderParamSet* fixedFunctionShader = nullptr;
+  std::vector<uint16_t> saturationTable;  // [i * 256 + j] = min(i + j, 255)
+  float lightSampleOffsets[17][2] = {};
+  std::unique_ptr<RVM_Texture> lightTexture;
+  // The floor light map and the fog of war as surfaces (made by the floor lighting; null
+  // while it has none).
+  RVM_Texture* lightMapSurface = nullptr;
+  RVM_Texture* fogOfWarSurface = nullptr;
+  int32_t lightTextureWindow[4] = {};  // left, top, clip left, clip top
+  float lightTextureCentreOffset[2] = {};
+  // Start values of world control's drawing: a float pair and two switches.
+  float elementDrawRange[2] = {0.0f, 1.0f};
+  bool elementDrawSwitches[2] = {true, false};
 
  protected:
   std::unique_ptr<ConfigFileReader> wallCfgReader;

@@ -92,26 +92,29 @@ class GfxImageTest : public GfxTest {
     if (counterClockwise) std::swap(strip[0], strip[1]), std::swap(strip[2], strip[3]);
     ASSERT_EQ(gfx->GetDevice()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(GfxTestVertex)), D3D_OK);
   }
-  std::vector<uint32_t> ReadBack() {
+  // The top-left width x height pixels of the back buffer (the default: the stored images' size).
+  std::vector<uint32_t> ReadBack(int width = kWidth, int height = kHeight) {
     std::vector<uint32_t> pixels;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) pixels.push_back(gfx->GetDevice()->TestReadPixel(x, y) | 0xFF000000u);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) pixels.push_back(gfx->GetDevice()->TestReadPixel(x, y) | 0xFF000000u);
     return pixels;
   }
-  static void WritePpm(const std::string& file, const std::vector<uint32_t>& pixels) {
+  static void WritePpm(const std::string& file, const std::vector<uint32_t>& pixels, int width = kWidth,
+                       int height = kHeight) {
     std::ofstream out(file, std::ios::binary);
-    out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
+    out << "P6\n" << width << " " << height << "\n255\n";
     for (uint32_t p : pixels) out.put(char(p >> 16)).put(char(p >> 8)).put(char(p));
   }
   // Compares with the stored PNG; on a difference beyond the tolerance writes
   // <name>.got.ppm and <name>.diff.ppm beside it.
-  void ExpectImage(const std::string& name, const std::vector<uint32_t>& got) {
+  void ExpectImage(const std::string& name, const std::vector<uint32_t>& got, int width = kWidth,
+                   int height = kHeight, int tolerance = kTolerance) {
     std::string file = std::string(BRASK_TEST_DATA) + "/" + name + ".png";
     std::ifstream in(file, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     platform::d3dx::DecodedImage image;
     bool loaded = !bytes.empty() && SUCCEEDED(platform::d3dx::DecodeImage(bytes.data(), bytes.size(), false, image)) &&
-                  image.info.Width == kWidth && image.info.Height == kHeight;
+                  int(image.info.Width) == width && int(image.info.Height) == height;
     std::vector<uint32_t> diff(got.size(), 0xFF000000u);
     int worst = loaded ? 0 : 255;
     for (size_t i = 0; loaded && i < got.size(); ++i) {
@@ -125,11 +128,11 @@ class GfxImageTest : public GfxTest {
       }
       diff[i] = d;
     }
-    if (worst > kTolerance) {
-      WritePpm(std::string(BRASK_TEST_DATA) + "/" + name + ".got.ppm", got);
-      WritePpm(std::string(BRASK_TEST_DATA) + "/" + name + ".diff.ppm", diff);
+    if (worst > tolerance) {
+      WritePpm(std::string(BRASK_TEST_DATA) + "/" + name + ".got.ppm", got, width, height);
+      WritePpm(std::string(BRASK_TEST_DATA) + "/" + name + ".diff.ppm", diff, width, height);
     }
-    EXPECT_LE(worst, kTolerance) << name << (loaded ? "" : " (no stored image)") << "; see " << name << ".got.ppm";
+    EXPECT_LE(worst, tolerance) << name << (loaded ? "" : " (no stored image)") << "; see " << name << ".got.ppm";
   }
 };
 

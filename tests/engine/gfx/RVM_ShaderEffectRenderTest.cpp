@@ -268,7 +268,8 @@ GLSLPixel Once { void main() { outColour = vec4(0, 0, 0.75, 1); } }
 float4 Dim : InvViewPortDim;
 GLSLVertex Shift {
   void main() {
-    gl_Position = vec4(inPosition.xy * Dim.xy * 2.0 - vec2(1.0), 0.0, 1.0);
+    // Direct3D's clip space: y up, so the target's first row is +1.
+    gl_Position = vec4(inPosition.x * Dim.x * 2.0 - 1.0, 1.0 - inPosition.y * Dim.y * 2.0, 0.0, 1.0);
     vColour = inColour;
     vTexCoord = inTexCoord;
   }

@@ -1,0 +1,258 @@
+// The floor drawn through the graphics device: the demo levels' floor textures with their
+// sub-tile colours, the village's and the cellar's floor from fixed cameras compared with
+// stored images, the batches of a large floor, the mini-map image and the light texture.
+#include <chrono>
+#include <filesystem>
+
+#include "../../engine/gfx/GfxTestSupport.h"
+#include "LevelTestSupport.h"
+#include "engine/gfx/RVM_Texture.h"
+#include "game/data/EngineSettings.h"
+#include "platform/d3d9/D3DXImage.h"
+
+namespace {
+
+constexpr int kImageWidth = 160, kImageHeight = 120;
+// The floor images are drawn with filtering and blending: a little more room than the
+// device tests give.
+constexpr int kFloorTolerance = 4;
+
+class FloorRenderTest : public GfxImageTest {
+ protected:
+  void SetUp() override {
+    GfxImageTest::SetUp();
+    g_Gfx = gfx.get();
+    for (const char* folder : {"levels", "graphics/floor", "shaders"}) {
+      std::filesystem::create_directories(folder);
+      std::filesystem::copy(std::string(BRASK_BUILD_DATA_DIR) + "/" + folder, folder,
+                            std::filesystem::copy_options::recursive |
+                                std::filesystem::copy_options::overwrite_existing);
+    }
+    floor.effect = std::make_unique<RVM_ShaderEffect>();
+    ASSERT_TRUE(floor.effect->Load("shaders/floor.fx"));
+    floor.effect->setsWorldMatrix = false;
+    floor.effect->setsMaterial = false;
+    view = std::make_unique<TestView>();
+    view->SetGameSettings(&settings, nullptr);
+    view->floorShader = &floor;
+    const char* semantics[4] = {"GlobalAmbient", "HeightMapScale", "SpecularPower_PS", "SpecularLevel_PS"};
+    for (int i = 0; i < 4; ++i) view->floorShaderHandles[i] = floor.effect->FindParameterBySemantic(semantics[i]);
+    ASSERT_NE(view->floorShaderHandles[0], 0);
+    gfx->SetViewport(0, 0, kImageWidth, kImageHeight);
+    gfx->SetPerspective(10.0f, 6000.0f, 1.0f);
+    gfx->SetZBufferMode(1);
+  }
+  void TearDown() override {
+    view.reset();
+    floor.effect.reset();
+    GfxImageTest::TearDown();
+  }
+
+  // Loads a demo level as the game does, explored everywhere (the fog of war is the level
+  // map's), with the level configuration's ambient light.
+  void Load(const char* file, Vec3 ambient) {
+    view->InitGraphics();
+    try {
+      ASSERT_EQ(view->LoadLevel(file, 1, 0), 0);
+    } catch (const ErrorMsg& error) {
+      FAIL() << error.message;
+    }
+    for (VSD_FloorVertex& v : view->floorVertices) v.visibility = 1.0f;
+    view->ambientColor = ambient;
+  }
+  // The camera looks at target from eye; the view window is centred on the target's tile.
+  void LookAt(Vec3 eye, Vec3 target) {
+    view->cameraEye = eye;
+    view->cameraTarget = target;
+    view->cameraUp = Vec3{0, 0, 1};
+    view->viewCentre = {target.x, target.y};
+    view->windowX0 = int(target.x / view->tileW + 0.5f) - view->windowCX;
+    view->windowY0 = int(target.y / view->tileH + 0.5f) - view->windowCY;
+  }
+  // Stands in for the floor light maps: every colour slot grey, every light pointing up.
+  void UniformLight(uint8_t grey) {
+    std::fill(view->windowLightColors.begin(), view->windowLightColors.end(), grey);
+    for (size_t at = 0; at + 24 <= view->windowLightDirections.size(); at += 24) {
+      const float up[6] = {0, 0, 1, 0, 0, 1};
+      std::memcpy(&view->windowLightDirections[at], up, sizeof up);
+    }
+  }
+  std::vector<uint32_t> Draw() {
+    gfx->BeginScene();
+    gfx->Clear(0xFF182430u);
+    EXPECT_EQ(view->RenderFloor(), 1);
+    gfx->EndScene();
+    return ReadBack(kImageWidth, kImageHeight);
+  }
+
+  EngineSettings settings;
+  ShaderParamSet floor;
+  std::unique_ptr<TestView> view;
+};
+
+TEST_F(FloorRenderTest, DemoFloorTexturesGetTheirImagesAndSubTileColours) {
+  Load("levels\\village\\village.vsd", {0.35f, 0.35f, 0.4f});
+  // Entries: 0 the dummy, then grass, path, cobbles (2 x 2 sub-tiles) and water.
+  ASSERT_EQ(view->floorTexData.size(), 4u);
+  for (const VSD_FloorTexData& record : view->floorTexData) {
+    ASSERT_TRUE(record.texture->StageHasImage(0)) << record.entry;
+    EXPECT_EQ(record.texture->GetMapInfo(0).mapType, eDiffuseMap);
+    EXPECT_FALSE(record.texture->StageHasImage(1));
+  }
+  const VSD_FloorCfg& cobbles = view->GetFloorCfg(3);
+  EXPECT_EQ(cobbles.desc, "cobbles");
+  EXPECT_EQ(cobbles.subTileColorColumns, 2);
+  EXPECT_EQ(cobbles.subTileColorRows, 2);
+  ASSERT_EQ(cobbles.subTileColors.size(), 4u);
+  for (uint32_t colour : cobbles.subTileColors) {
+    EXPECT_EQ(colour >> 24, 0xFFu);
+    // Grey stones: the three channels close together.
+    const int r = int((colour >> 16) & 0xFF), g = int((colour >> 8) & 0xFF), b = int(colour & 0xFF);
+    EXPECT_LE(std::abs(r - b), 16) << std::hex << colour;
+    EXPECT_LE(std::abs(g - b), 16) << std::hex << colour;
+  }
+  const VSD_FloorCfg& grass = view->GetFloorCfg(1);
+  ASSERT_EQ(grass.subTileColors.size(), 1u);
+  const uint32_t green = grass.subTileColors[0];
+  EXPECT_GT((green >> 8) & 0xFF, (green >> 16) & 0xFF);
+  EXPECT_GT((green >> 8) & 0xFF, green & 0xFF);
+
+  // Touching the path's image makes its record out of date, and only that one is loaded
+  // again.
+  for (const VSD_FloorTexData& record : view->floorTexData) EXPECT_TRUE(record.texture->FilesUpToDate());
+  const auto time = std::filesystem::last_write_time("graphics/floor/path.png");
+  std::filesystem::last_write_time("graphics/floor/path.png", time + std::chrono::minutes(1));
+  EXPECT_FALSE(view->floorTexData[1].texture->FilesUpToDate());
+  IDirect3DTexture9* grassImage = view->floorTexData[0].texture->GetStageTexture(0);
+  view->ReloadChangedFloorTex();
+  for (const VSD_FloorTexData& record : view->floorTexData) EXPECT_TRUE(record.texture->FilesUpToDate());
+  EXPECT_EQ(view->floorTexData[0].texture->GetStageTexture(0), grassImage);
+  EXPECT_TRUE(view->floorTexData[1].texture->StageHasImage(0));
+}
+
+TEST_F(FloorRenderTest, MapsGoToTheNextFreeStageAsTheSettingsAllow) {
+  struct Case {
+    bool normalMap, specularMap;
+    int noBump, noSpecMaps;
+    int kinds[3];  // per stage, 0 for none
+  } cases[] = {
+      {true, true, 0, 0, {eDiffuseMap, eNormalMap, eSpecularMap}},
+      {false, true, 0, 0, {eDiffuseMap, eSpecularMap, 0}},
+      {true, true, 0, 1, {eDiffuseMap, eNormalMap, 0}},
+      {true, true, 1, 0, {eDiffuseMap, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.normalMap << c.specularMap << c.noBump << c.noSpecMaps);
+    settings.noBump = c.noBump;
+    settings.noSpecMaps = c.noSpecMaps;
+    view->floorTexData.clear();
+    view->floorCfg.assign(2, VSD_FloorCfg{});
+    view->floorCfg[1].file = "graphics/floor/stone.png";
+    if (c.normalMap) view->floorCfg[1].normalMap = "graphics/floor/water.png";
+    if (c.specularMap) view->floorCfg[1].specularMap = "graphics/floor/rubble.png";
+    ASSERT_EQ(view->AddFloorTexData(1), 0);
+    const RVM_Texture& texture = *view->floorTexData[0].texture;
+    EXPECT_EQ(texture.GetCurrentStage(), 0);
+    for (int stage = 0; stage < 3; ++stage) {
+      EXPECT_EQ(texture.StageHasImage(stage), c.kinds[stage] != 0) << stage;
+      if (c.kinds[stage]) {
+        EXPECT_EQ(texture.GetMapInfo(stage).mapType, c.kinds[stage]) << stage;
+      }
+    }
+  }
+  // An entry without an image gets no record.
+  view->floorCfg[1].file = "";
+  EXPECT_EQ(view->AddFloorTexData(1), -1);
+}
+
+TEST_F(FloorRenderTest, SubTileColoursComeFromAReducedMipLevel) {
+  // With mip maps a 64-pixel image has seven levels; level 6 is a single pixel, so eight
+  // sub-tile columns shrink to one. Without them the full image gives all eight.
+  for (int mipMaps : {1, 0}) {
+    settings.floorMipMaps = mipMaps;
+    view->floorTexData.clear();
+    view->floorCfg.assign(2, VSD_FloorCfg{});
+    view->floorCfg[1].file = "graphics/floor/path.png";
+    view->floorCfg[1].subX = 8;
+    view->floorCfg[1].subY = 0;
+    view->floorCfg[1].texDataIndex = view->AddFloorTexData(1);
+    view->BuildSubTileColors(view->floorCfg[1]);
+    EXPECT_EQ(view->floorTexData[0].texture->GetLevelCount(), mipMaps ? 7 : 1);
+    EXPECT_EQ(view->floorCfg[1].subTileColorColumns, mipMaps ? 1 : 8) << mipMaps;
+    EXPECT_EQ(view->floorCfg[1].subTileColorRows, 1);
+    EXPECT_EQ(view->floorCfg[1].subTileColors.size(), mipMaps ? 1u : 8u);
+    int w = 0, h = 0;
+    view->floorTexData[0].texture->GetSize(w, h);
+    EXPECT_EQ(w, 64);  // level 0 is selected again
+  }
+}
+
+TEST_F(FloorRenderTest, TheVillageFloorFromAboveTheSquare) {
+  Load("levels\\village\\village.vsd", {0.35f, 0.35f, 0.4f});
+  view->SetFloorSize(20);
+  LookAt({1250, -50, 1100}, {1250, 750, 0});
+  std::vector<uint32_t> got = Draw();
+  // One batch per texture (grass, path, cobbles, water), then the overlaps of grass, path
+  // and cobbles (water takes no part in overlaps).
+  EXPECT_FALSE(view->floorOverlapList.empty());
+  EXPECT_EQ(view->floorDrawCalls, 7);
+  EXPECT_GT(view->floorFaces, 0);
+  ExpectImage("floor_village", got, kImageWidth, kImageHeight, kFloorTolerance);
+}
+
+TEST_F(FloorRenderTest, TheCellarFloorUnderAUniformLight) {
+  Load("levels\\cellar\\cellar.vsd", {0.1f, 0.1f, 0.15f});
+  view->SetFloorSize(16);
+  LookAt({600, -150, 900}, {600, 500, 0});
+  UniformLight(150);
+  std::vector<uint32_t> got = Draw();
+  ExpectImage("floor_cellar", got, kImageWidth, kImageHeight, kFloorTolerance);
+}
+
+TEST_F(FloorRenderTest, ALargeFloorIsDrawnInBatchesThatFitTheMesh) {
+  // 1,000 tiles of one texture: 4 triangles each, flushed at 384 tiles (fewer than 4 faces
+  // of 1,536 left).
+  levelgen::LevelDescription level;
+  level.W = 40;
+  level.H = 25;
+  level.tileX = level.tileY = 100;
+  level.floorFiles = {"levels\\village\\floor.cfg"};
+  level.objectFiles = {"levels\\village\\objects.cfg"};
+  level.wallFiles = {"levels\\village\\walls.cfg"};
+  level.textures = {"", "grass"};
+  level.parcels.assign(size_t(level.W) * size_t(level.H), {1, 0, 0, 0});
+  level.heights.assign(size_t(level.W + 1) * size_t(level.H + 1), 0.0f);
+  WriteBytes("large.vsd", levelgen::WriteLevelFile(level));
+  Load("large.vsd", {0.3f, 0.3f, 0.3f});
+  LookAt({2000, -500, 2500}, {2000, 1250, 0});
+  Draw();
+  EXPECT_EQ(view->floorDrawList.size(), 1000u);
+  EXPECT_TRUE(view->floorOverlapList.empty());
+  EXPECT_EQ(view->floorDrawCalls, 3);
+  EXPECT_EQ(view->floorFaces, 4000);
+}
+
+TEST_F(FloorRenderTest, TheMiniMapHasATexelPerTile) {
+  Load("levels\\village\\village.vsd", {0.35f, 0.35f, 0.4f});
+  view->parcels[0].texture = 0;
+  view->parcels[1].texture = -1;
+  view->SaveMiniMap("minimap.bmp");
+  std::string bytes = ReadWholeFile("minimap.bmp");
+  platform::d3dx::DecodedImage image;
+  ASSERT_TRUE(SUCCEEDED(platform::d3dx::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, image)));
+  ASSERT_EQ(image.info.Width, 24u);
+  ASSERT_EQ(image.info.Height, 16u);
+  auto pixel = [&](int x, int y) {
+    const uint8_t* p = image.levels[0].data() + (size_t(y) * 24 + size_t(x)) * 4;
+    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  };
+  // The BMP file keeps the colours only: the black floor and no floor (transparent) are
+  // both black there.
+  EXPECT_EQ(pixel(0, 0) & 0xFFFFFFu, 0u);
+  EXPECT_EQ(pixel(1, 0) & 0xFFFFFFu, 0u);
+  // Grass elsewhere: its sub-tile colour.
+  EXPECT_EQ(pixel(5, 14) & 0xFFFFFFu, view->GetFloorCfg(1).subTileColors[0] & 0xFFFFFFu);
+  EXPECT_NE(pixel(5, 14) & 0xFFFFFFu, 0u);
+}
+
+}  // namespace
