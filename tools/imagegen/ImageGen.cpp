@@ -1,7 +1,7 @@
 // imagegen <data folder>: writes the demo game's images below the folder: the start-up
-// logo as an uncompressed 32-bit ".dds" and the GUI's buttons, cursors, scroll bar and
-// check box parts as ".png". Every image is drawn from a few shapes, so the output is the
-// same on every run.
+// logo as an uncompressed 32-bit ".dds", the GUI's buttons, cursors, scroll bar and check
+// box parts and the levels' wall textures as ".png". Every image is drawn from a few shapes,
+// so the output is the same on every run.
 
 #include <png.h>
 
@@ -120,6 +120,30 @@ Image Arrow() {
   return image;
 }
 
+// A wall texture, opaque: courses of blocks (bricks, stones) or vertical planks with dark
+// joints; row 0 is the top of the wall.
+Image WallTexture(int width, int height, uint32_t block, uint32_t joint, int blockWidth, int blockHeight) {
+  Image image(width, height, block);
+  for (int y = 0; y < height; ++y) {
+    const int course = y / blockHeight;
+    const int shift = (course % 2) * (blockWidth / 2);
+    for (int x = 0; x < width; ++x) {
+      const bool horizontal = y % blockHeight == 0;
+      const bool vertical = (x + shift) % blockWidth == 0;
+      if (horizontal || vertical) image.at(x, y) = joint;
+      else if ((x / 4 + y / 4 + course) % 5 == 0) image.at(x, y) = block - 0x00101010u;
+    }
+  }
+  return image;
+}
+
+Image PlankTexture(int width, int height, uint32_t wood, uint32_t joint, int plankWidth) {
+  Image image(width, height, wood);
+  image.Shape([plankWidth](int x, int) { return x % plankWidth == 0; }, joint);
+  image.Shape([plankWidth](int x, int y) { return x % plankWidth == plankWidth / 2 && y % 16 < 2; }, joint);
+  return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +175,11 @@ int main(int argc, char** argv) {
       {"graphics/gui_2/windows/button_highlight.png", Panel(128, 32, 0xFF5878A0, 0xFFE0E8F0)},
       {"graphics/gui_2/windows/checkbox_bg.png", checkbox},
       {"graphics/gui_2/windows/checkbox_checked.png", checked},
+      {"graphics/walls/house.png", WallTexture(64, 64, 0xFFB09070, 0xFF604830, 16, 8)},
+      {"graphics/walls/house_door.png", PlankTexture(64, 64, 0xFF805030, 0xFF402010, 16)},
+      {"graphics/walls/fence.png", PlankTexture(32, 32, 0xFF906840, 0xFF503018, 8)},
+      {"graphics/walls/stone.png", WallTexture(64, 64, 0xFF707478, 0xFF303234, 32, 16)},
+      {"graphics/walls/cellar_door.png", PlankTexture(64, 64, 0xFF604028, 0xFF301808, 16)},
   };
   for (const Output& output : outputs) {
     std::filesystem::path path = root / output.path;
