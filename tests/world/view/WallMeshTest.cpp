@@ -439,7 +439,7 @@ TEST_F(VillageWallsTest, TheHousesFromTheSquare) {
   world.windowY0 = -17;
   world.viewCentre = Vec2{1200, 800};
   std::fill(world.windowLightColors.begin(), world.windowLightColors.end(), uint8_t(200));
-  const Vec3 eye{1200, 1900, 500}, target{1200, 900, 0};
+  const Vec3 eye{450, 1750, 420}, target{350, 1100, 60};
   world.cameraEye = eye;
   world.cameraTarget = target;
   gfx->SetViewport(0, 0, kWidth, kHeight);
