@@ -1,7 +1,7 @@
 // imagegen <data folder>: writes the demo game's images below the folder: the start-up
 // logo as an uncompressed 32-bit ".dds", and the GUI's buttons, cursors, scroll bar and
-// check box parts and the levels' floor textures as ".png". Every image is drawn from a few
-// shapes, so the output is the same on every run.
+// check box parts and the levels' floor and wall textures as ".png". Every image is drawn
+// from a few shapes, so the output is the same on every run.
 
 #include <png.h>
 
@@ -142,6 +142,28 @@ int Stones(int x, int y, int size) {
   const int row = y / size;
   const int column = (x + (row % 2) * size / 2) % size;
   return column < 2 || y % size < 2 ? -60 : 0;
+// A wall texture, opaque: courses of blocks (bricks, stones) or vertical planks with dark
+// joints; row 0 is the top of the wall.
+Image WallTexture(int width, int height, uint32_t block, uint32_t joint, int blockWidth, int blockHeight) {
+  Image image(width, height, block);
+  for (int y = 0; y < height; ++y) {
+    const int course = y / blockHeight;
+    const int shift = (course % 2) * (blockWidth / 2);
+    for (int x = 0; x < width; ++x) {
+      const bool horizontal = y % blockHeight == 0;
+      const bool vertical = (x + shift) % blockWidth == 0;
+      if (horizontal || vertical) image.at(x, y) = joint;
+      else if ((x / 4 + y / 4 + course) % 5 == 0) image.at(x, y) = block - 0x00101010u;
+    }
+  }
+  return image;
+}
+
+Image PlankTexture(int width, int height, uint32_t wood, uint32_t joint, int plankWidth) {
+  Image image(width, height, wood);
+  image.Shape([plankWidth](int x, int) { return x % plankWidth == 0; }, joint);
+  image.Shape([plankWidth](int x, int y) { return x % plankWidth == plankWidth / 2 && y % 16 < 2; }, joint);
+  return image;
 }
 
 }  // namespace
@@ -181,6 +203,11 @@ int main(int argc, char** argv) {
       {"graphics/floor/water.png", FloorTexture(0xFF2A5A9A, 6, 14, [](int x, int y) { return (x + 2 * y) % 16 < 3 ? 30 : 0; })},
       {"graphics/floor/stone.png", FloorTexture(0xFF5A5A60, 8, 15, [](int x, int y) { return Stones(x, y, 32); })},
       {"graphics/floor/rubble.png", FloorTexture(0xFF6A6054, 24, 16, [](int x, int y) { return (x * y) % 7 == 0 ? -40 : 0; })},
+      {"graphics/walls/house.png", WallTexture(64, 64, 0xFFB09070, 0xFF604830, 16, 8)},
+      {"graphics/walls/house_door.png", PlankTexture(64, 64, 0xFF805030, 0xFF402010, 16)},
+      {"graphics/walls/fence.png", PlankTexture(32, 32, 0xFF906840, 0xFF503018, 8)},
+      {"graphics/walls/stone.png", WallTexture(64, 64, 0xFF707478, 0xFF303234, 32, 16)},
+      {"graphics/walls/cellar_door.png", PlankTexture(64, 64, 0xFF604028, 0xFF301808, 16)},
   };
   for (const Output& output : outputs) {
     std::filesystem::path path = root / output.path;

@@ -119,6 +119,22 @@ class VSD_WallIntern : public WorldElemBase {
   String effByID;
   int32_t effByParty[4] = {-999, -999, -999, -999};
 
+  // --- level view: visibility and drawing ---
+  // Whether the segment from the camera to its followed point meets the wall (a file mesh:
+  // its model box); targetInside is set when that point lies inside the box.
+  bool HidesTarget(VSD_Viewer& view, uint8_t& targetInside);
+  // A world vector in the wall's frame: along the wall, up, along its normal.
+  Vec3 ToWallFrame(const Vec3& v) const {
+    return {v.x * direction.x + v.y * direction.y, v.z, v.x * normal.x + v.y * normal.y};
+  }
+  uint8_t seen = 0;          // fog of war: some sample of it was seen
+  uint8_t drawnOnMap = 0;    // entered into the level map
+  // Kept by the world's render pass from frame to frame: the alpha it was drawn with, its
+  // fade level and the frame it was drawn in.
+  float drawnAlpha = 0.0f;
+  float fadeLevel = 1.0f;
+  int32_t drawnFrame = -10;
+
  private:
   void DeriveSegment() {
     centre = (start + end) * 0.5f;

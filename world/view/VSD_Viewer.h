@@ -17,11 +17,14 @@
 #include "core/String.h"
 #include "core/Vector.h"
 #include "engine/gfx/RVM_Matrix.h"
+#include "engine/scene/RVM_Mesh.h"
 #include "world/objects/VSD_WallIntern.h"
+#include "world/view/DrawListData.h"
 #include "world/view/VSD_LightPowerList.h"
 #include "world/view/VSD_LightSource.h"
 
 class RVM_Light;
+class RVM_ShaderEffect;
 class ShaderParamSet;
 class WorldCtrl;
 class WorldElem;
@@ -244,7 +247,6 @@ class VSD_Viewer : public ErrorClass {
   // --- what the level's rendering adds to the sequence (their own files) ---
   void ReloadChangedFloorTex();
   void InitFloorTexData();
-  void CreateWalls(bool keepSlots);
   void CreateLightTexture(int format);
   void CreateMapTexture(int format);
   void CreateFogTexture(int format);
@@ -648,6 +650,87 @@ class VSD_Viewer : public ErrorClass {
   // Start values of world control's drawing: a float pair and two switches.
   float elementDrawRange[2] = {0.0f, 1.0f};
   bool elementDrawSwitches[2] = {true, false};
+  // --- wall meshes, visibility, wall draw lists and the wall pass ---
+  // The strip mesh's segments: a normal wall draws its first n of them.
+  static constexpr int kWallStripSegments = 32;
+  // One per wall configuration entry: the file meshes of its two sides (or the strip's copy
+  // as the front of a normal wall), their files' times and the normal wall's texture.
+  struct WallMeshSlot {
+    std::unique_ptr<RVM_Mesh> front, back;
+    int32_t frontTime = -1, backTime = -1;
+    std::unique_ptr<RVM_Texture> texture;
+    uint8_t litByDeviceLights[2] = {0, 0};  // front, back
+  };
+  // Builds the strip mesh once, replaces the mesh slots and textures unless keepSlots (the
+  // same level again), then every wall's mesh in wall-list order.
+  void CreateWalls(bool keepSlots);
+  // Segment count, light samples and the slot's mesh of one wall; nothing for a wall
+  // without mesh. The segment error throws.
+  void CreateWallMesh(int id);
+  // Bakes a loaded model into the wall's unit frame: its extent along x and z becomes 100.
+  void PrepareWallFileMesh(VSD_WallCfg& entry, RVM_Mesh& mesh, bool back);
+  // The texture of a normal wall's entry, with its top rows faded out by WallFade.
+  void LoadWallTexture(int id);
+  // Places a file mesh on its wall: 100 model units along x span the wall, 100 along z its
+  // height; the base follows the floor and height offsets.
+  RVM_Matrix GetWallMeshMatrix(const VSD_WallIntern& wall) const;
+  // The front mesh's box enlarged by BoundBoxAdd in world units; zero for other walls.
+  void GetWallMeshBox(const VSD_WallIntern& wall, const RVM_Matrix& placement, Vec3& boxMin, Vec3& boxMax) const;
+  // Geometry, light samples and their corner codes, and the world matrix of one wall.
+  void UpdateWallLightSamples(int id);
+  VSD_WallIntern* GetWall(int id) { return walls.GetSlot(id); }
+  RVM_Mesh* GetWallStripMesh() const { return wallStripMesh.get(); }
+  const WallMeshSlot* GetWallMeshSlot(int slot) const {
+    return slot >= 0 && slot < int(wallMeshSlots.size()) ? &wallMeshSlots[size_t(slot)] : nullptr;
+  }
+
+  // Per frame before the world is drawn: the visibility class of every window tile and the
+  // tiles that visible walls take light from.
+  void UpdateVisibility();
+  void MarkWallLightTiles();
+  bool IsWallInView(int id);
+  // Empties the draw lists and the window blocks' wall end records.
+  void ClearDrawLists();
+  // Collects the walls around the view into the candidate list and fades them into the
+  // sorted wall draw list.
+  void CollectWalls();
+  void AddWallToDrawList(int id, float alpha, float frontAlpha, float backAlpha);
+  bool IsWallBetweenCameraAndTarget(VSD_WallIntern& wall);
+  bool WallHidesTarget(int id, uint8_t& targetInside);
+  void LinkWallJoints(DrawListData& entry);
+  void LinkWallAtVertex(DrawListData& entry, int x, int y);
+  void UpdateWallFades();
+  // The followed point of the camera (the target before shakes).
+  Vec3 GetBaseTarget() const { return cameraTarget; }
+
+  // Draws one side of one wall with the side's alpha (0..1).
+  void RenderWalls(int id, float alpha, bool back);
+  // 1 well inside the view window, falling to 0 at its rim.
+  float GetEdgeFade(float extra, float x, float y) const;
+
+  std::unique_ptr<RVM_Mesh> wallStripMesh;
+  std::vector<WallMeshSlot> wallMeshSlots;
+  DynaMemSort<DrawListData, 256, 1> wallCandidates;
+  DynaMemSort<DrawListData, 512, 1> wallDrawList;
+  std::vector<DynaMem<WallTreeData, 4, 1>> wallTreeBlocks;  // per 4 x 4 block of window tiles
+  int32_t anyWallFading = 0;
+  // The frame of the game loop and its time step, handed in by the world's render pass
+  // before the walls are collected.
+  int32_t drawFrameNumber = 0;
+  float drawFrameStep = 0.0f;
+  // Debug switches of the game's controller.
+  bool showWallBoxes = false;
+  bool lightingOff = false;
+  // UseWallBump is on and normal mapping works: the strip and file meshes carry a second
+  // texture coordinate set of 3 floats.
+  bool wallBump = false;
+  // The debug camera of the game's controller: walls then never hide the followed point.
+  bool debugCamera = false;
+  // Made current for bump-mapped file meshes.
+  RVM_ShaderEffect* wallFixedFunctionShader = nullptr;
+  // The wall shader's light arrays, n + 1 four-float vectors each.
+  float wallLightColorArray[kWallStripSegments * 4] = {};
+  float wallLightDirectionArray[kWallStripSegments * 4] = {};
 
  protected:
   std::unique_ptr<ConfigFileReader> wallCfgReader;
