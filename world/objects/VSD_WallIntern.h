@@ -119,6 +119,10 @@ class VSD_WallIntern : public WorldElemBase {
   String effByID;
   int32_t effByParty[4] = {-999, -999, -999, -999};
 
+  // --- level map ---
+  // Seen by the player, and already drawn on the level map.
+  uint8_t seen = 0, drawnOnMap = 0;
+
  private:
   void DeriveSegment() {
     centre = (start + end) * 0.5f;
