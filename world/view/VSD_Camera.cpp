@@ -121,6 +121,8 @@ void VSD_Viewer::UpdateCamera(const Vec3& eyeIn, const Vec3& targetIn, const Vec
   // 6.-7. View and projection.
   viewMatrix = MatrixLookAtLH(cameraEye, cameraTarget, cameraUp);
   if (HasDevice()) g_Gfx->SetViewMatrix(viewMatrix);
+  // The far plane is the previous frame's; the first frame of a view has none yet.
+  if (!(cameraFarDistance > kNearPlane)) UpdateFarDistance();
   CalcViewRange(false);
   if (HasDevice()) g_Gfx->UpdateFrustum();
 
