@@ -398,6 +398,7 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
   world.fogStart = fogStart;
   world.mapWallColor = wallMinimapColor;
   world.drawWallsToMiniMap = drawWallsToMiniMap ? 1 : 0;
+  if (!quiet) world.LoadMapPicture(miniMapName.CStr());
   if (!quiet && drawWallsToMiniMap) world.RedrawMap();
   if (world.fogOfWar == 0) world.UncoverMap();
   // The far view distance follows the floor grid in effect before this level's size;

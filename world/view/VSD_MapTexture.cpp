@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/NumericCast.h"
 #include "engine/gfx/RVM_Gfx.h"
@@ -66,6 +67,39 @@ void VSD_Viewer::SetMapPicture(int width, int height, std::vector<uint32_t> pixe
   mapPicture = std::move(pixels);
   mapPictureSize[0] = width;
   mapPictureSize[1] = height;
+}
+
+bool VSD_Viewer::LoadMapPicture(const char* file) {
+  SetMapPicture(0, 0, {});
+  if (!file || !*file) return true;
+  IDirect3DDevice9* device = g_Gfx && g_Gfx->IsDeviceCreated() ? g_Gfx->GetDevice() : nullptr;
+  D3DXIMAGE_INFO info = {};
+  IDirect3DSurface9* surface = nullptr;
+  if (!device || FAILED(D3DXGetImageInfoFromFileA(file, &info)) || info.Width == 0 || info.Height == 0 ||
+      FAILED(device->CreateOffscreenPlainSurface(info.Width, info.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &surface,
+                                                 nullptr))) {
+    Warning("Mini map picture '%s' could not be loaded", file);
+    return false;
+  }
+  std::vector<uint32_t> pixels;
+  D3DLOCKED_RECT locked = {};
+  bool read = SUCCEEDED(D3DXLoadSurfaceFromFileA(surface, nullptr, nullptr, file, nullptr, D3DX_FILTER_NONE, 0,
+                                                 nullptr)) &&
+              SUCCEEDED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY));
+  if (read) {
+    pixels.resize(size_t(info.Width) * size_t(info.Height));
+    for (uint32_t y = 0; y < info.Height; ++y)
+      std::memcpy(&pixels[size_t(y) * info.Width], static_cast<const uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch),
+                  size_t(info.Width) * 4);
+    surface->UnlockRect();
+  }
+  surface->Release();
+  if (!read) {
+    Warning("Mini map picture '%s' could not be loaded", file);
+    return false;
+  }
+  SetMapPicture(int(info.Width), int(info.Height), std::move(pixels));
+  return true;
 }
 
 uint32_t VSD_Viewer::GetMapColor(int col, int row) const {

@@ -391,6 +391,9 @@ class VSD_Viewer : public ErrorClass {
   // A picture that gives the map its colours in place of the floor textures (A8R8G8B8, row
   // by row); an empty one removes it.
   void SetMapPicture(int width, int height, std::vector<uint32_t> pixels);
+  // Loads the level's map picture (level key MiniMap) through the device; an empty name
+  // removes the picture. False (with a warning) when the file cannot be read.
+  bool LoadMapPicture(const char* file);
 
   std::vector<uint32_t> mapPixels;       // W * H, the map image in mapTextureFormat
   std::vector<uint32_t> mapPicture;      // the level's MiniMap picture, A8R8G8B8
