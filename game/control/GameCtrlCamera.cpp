@@ -123,16 +123,10 @@ void GameCtrl::ApplyCameraOrbit(const Vec2& xy, float z, float distance, float p
   HandCameraToView(cameraEye, cameraLookAt, cameraUp);
 }
 
-// The level view keeps the frame's camera: its eye, target and unit up vector and the view
-// centre on the ground below the look-at point, and the device gets the look-at view matrix.
+// The level view takes the frame's camera: it adds its shakes and look offset, sets the
+// device's view and projection and places the view window around the view.
 void GameCtrl::HandCameraToView(const Vec3& eye, const Vec3& lookAt, const Vec3& up) {
-  world.cameraEye = eye;
-  world.cameraTarget = lookAt;
-  const float length = Length(up);
-  world.cameraUp = length > 0.0f ? up / length : up;
-  world.cameraDistance = Length(lookAt - eye);
-  world.viewCentre = {lookAt.x, lookAt.y};
-  if (g_Gfx && g_Gfx->IsDeviceCreated()) g_Gfx->SetViewMatrix(MatrixLookAtLH(eye, lookAt, world.cameraUp));
+  world.UpdateCamera(eye, lookAt, up);
 }
 
 // --- the target orbit -----------------------------------------------------------------------

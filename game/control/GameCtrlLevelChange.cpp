@@ -400,6 +400,14 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
   wallMinimapColor = 0xff3732c8u;
   if (cfg.GetFloat3("WallMinimapColor", r, g, b, entry) == 0) wallMinimapColor = OpaqueColor(r, g, b);
   g_WallMinimapColor = wallMinimapColor;
+  // The level view's fog start and its map: the wall colour, the wall lines redrawn, and the
+  // whole map uncovered in a level without fog of war.
+  world.fogStart = fogStart;
+  world.mapWallColor = wallMinimapColor;
+  world.drawWallsToMiniMap = drawWallsToMiniMap ? 1 : 0;
+  if (!quiet) world.LoadMapPicture(miniMapName.CStr());
+  if (!quiet && drawWallsToMiniMap) world.RedrawMap();
+  if (world.fogOfWar == 0) world.UncoverMap();
   // The far view distance follows the floor grid in effect before this level's size;
   // the level view computes it and then rebuilds the grid when the size changes.
   int configured = 0;

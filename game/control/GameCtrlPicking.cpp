@@ -33,7 +33,7 @@ bool GameCtrl::GetMouseTerrainPos(Vec2& out, float heightOffset) {
 
 bool GameCtrl::GetMouseWorldPos(Vec3& out, float heightOffset) {
   if (!GetMainCharacter() || IsModalGuiOpen(0) != 0 || gameMode != 0) return false;
-  return world.IntersectRayFloor(GetCameraPosition(), GetMouseRay(), heightOffset, out);
+  return world.PickFloor(GetCameraPosition(), GetMouseRay(), heightOffset, out);
 }
 
 WorldElem* GameCtrl::PickAtMouse(ElementCriteriaValidator* filter, float f) {
@@ -48,7 +48,7 @@ WorldElem* GameCtrl::PickAlongRay(const Vec3& origin, const Vec3& direction, Ele
   Vec3 from = origin;
   if (flag && (direction.x != 0.0f || direction.y != 0.0f)) from.z += f;
   Vec3 hit;
-  if (world.IntersectRayFloor(from, direction, 0.0f, hit)) {
+  if (world.PickFloor(from, direction, 0.0f, hit)) {
     const float t = Length(hit - from);
     // The tolerance is a tenth of a floor tile.
     if (!element || d > t + 0.1f * world.tileW) {

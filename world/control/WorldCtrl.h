@@ -335,10 +335,6 @@ class WorldCtrl : public VSD_Viewer {
   bool IsFloorObjectNear(float radius, float px, float py);
   static bool WallTouchesCircle(const VSD_WallIntern* wall, float radius, int& side, float px, float py);
   static bool OnDifferentLevels(WorldElemGridBase* a, WorldElemGridBase* b, float maxHeightDifference);
-  // The floor's slope test at (x1, y1) for a move from (x0, y0): 0 walkable, +1 uphill, -1
-  // downhill (contour direction and the move's slide along it given back).
-  int CheckFloorSlope(float maxSlope, float& slope, Vec2& contour, float& slide, float x0, float y0, float x1,
-                      float y1) const;
   WorldElemBase* GetMoveCollider() const { return moveCollider.Get(); }
 
   // --- motion, turning and pushes ---

@@ -60,24 +60,6 @@ bool WorldCtrl::IsFloorObjectNear(float radius, float px, float py) {
   return false;
 }
 
-int WorldCtrl::CheckFloorSlope(float maxSlope, float& slope, Vec2& contour, float& slide, float x0, float y0, float x1,
-                               float y1) const {
-  slope = 0.0f;
-  contour = {};
-  slide = 0.0f;
-  if (W <= 0 || H <= 0 || vertexHeights.empty()) return 0;
-  const Vec3 n = GetFloorNormal(x1, y1);
-  const float horizontal = std::sqrt(n.x * n.x + n.y * n.y);
-  slope = n.z > 0.0f ? horizontal / n.z : 9e9f;
-  if (slope <= maxSlope) return 0;
-  const Vec2 h = horizontal > 0.0f ? Vec2{n.x / horizontal, n.y / horizontal} : Vec2{1.0f, 0.0f};
-  contour = {-h.y, h.x};
-  const Vec2 move{x1 - x0, y1 - y0};
-  slide = Dot(move, contour);
-  // The normal points downhill horizontally: a move against it goes uphill.
-  return Dot(move, h) < 0.0f ? 1 : -1;
-}
-
 // --- moves ------------------------------------------------------------------------------------
 
 int WorldCtrl::MoveBy(WorldElem* element, float dt, int slideMode, const Vec2* wantedPoint, WorldElem* target,
@@ -188,15 +170,14 @@ int WorldCtrl::SweepStep(WorldElem* element, Vec2& out, float dt, int slideMode,
   Vec2 end{x1, y1};
   const Vec2 start{x0, y0};
   if (!element->IsOnFloorObject()) {
-    float slope = 0.0f, slide = 0.0f;
-    Vec2 contour;
-    const int s = CheckFloorSlope(maxSlopeTangent, slope, contour, slide, x0, y0, x1, y1);
+    float slope = 0.0f;
+    Vec2 contour, along;
+    const int s = CheckSteepSlope(maxSlopeTangent, x0, y0, x1, y1, slope, contour, along);
     if (s != 0) {
       const float len = Length(end - start);
       if (element->IsFlying() && element->IsCreature() && element->z > len * slope) {
         flyingThrough = true;
       } else if (!element->CanStepOnto(x1, y1)) {
-        Vec2 along = contour * slide;
         const Vec2 dir = UnitOrZero(along);
         end = start + along - dir * 0.01f;
         element->OnCollision(nullptr, s);
@@ -629,9 +610,9 @@ bool WorldCtrl::PlaceBeside(WorldElem* anchor, WorldElem* element, float extraDi
   for (int i = 0; i < 6; ++i, a += 1.0472f) {
     const Vec2 p = base + Vec2{std::cos(a), std::sin(a)} * r;
     if (!TraceLine(anchor, nullptr, 27, 0, element, LevelOf(anchor), -9e9f, base.x, base.y, p.x, p.y)) continue;
-    float slope = 0.0f, slide = 0.0f;
-    Vec2 contour;
-    if (CheckFloorSlope(maxSlopeTangent, slope, contour, slide, p.x, p.y, p.x, p.y) != 0) continue;
+    float slope = 0.0f;
+    Vec2 contour, along;
+    if (CheckSteepSlope(maxSlopeTangent, p.x, p.y, p.x, p.y, slope, contour, along) != 0) continue;
     element->SetAngle(a);
     element->SetPos(p.x, p.y);
     return true;

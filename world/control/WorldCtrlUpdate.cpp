@@ -112,6 +112,8 @@ void WorldCtrl::Update(float dt) {
       CallScript(levelScriptFile, nullptr, 1, 1, "level.cfg:CallScript", 1, 255);
   }
   viewFade = std::max(0.0f, std::min(1.0f, viewFade + viewFadeSpeed * dt));
+  // The camera's shakes and look offset.
+  UpdateCameraEffects(dt);
 }
 
 // --- damage -----------------------------------------------------------------------------------

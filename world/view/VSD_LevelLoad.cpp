@@ -105,6 +105,7 @@ int VSD_Viewer::LoadLevel(const char* name, int createWalls, int skipFloor) {
 }
 
 void VSD_Viewer::FreeLevelStuff(int keepGeometry) {
+  quakes.Clear();
   // Walls leave their grid cells as they go, so they go before the grid.
   walls.Clear();
   gridCells.clear();
@@ -140,6 +141,7 @@ void VSD_Viewer::FreeLevelStuff(int keepGeometry) {
   windowVertexBytes[0].clear();
   windowVertexBytes[1].clear();
   exploredFlags.clear();
+  mapPixels.clear();
   extraTextureSlots = 0;
   // Nothing of the level is kept any more, so no later load may keep it.
   levelFileTime = -1;

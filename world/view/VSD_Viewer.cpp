@@ -246,10 +246,6 @@ bool VSD_Viewer::IsCellValid(int cx, int cy) const {
 
 // --- view, camera and setters ---------------------------------------------------------------
 
-float VSD_Viewer::DistanceBeyondView(float x, float y) const {
-  return Length(Vec2{x - viewCentre.x, y - viewCentre.y}) - viewRadius;
-}
-
 float VSD_Viewer::GetBackFacingFade(const Vec3& point, const Vec3& normal) const {
   const EngineSettings defaults;
   const float* cosines = (engineSettings ? engineSettings : &defaults)->backDrawFadeOut;

@@ -403,15 +403,25 @@ class VSD_Viewer : public ErrorClass {
   bool IsInViewWindow(int i, int j) const;
   bool IsCellValid(int cx, int cy) const;
   bool IsTileInside(int x, int y) const { return x >= 0 && x < W && y >= 0 && y < H; }
-  // The first point where the ray from origin along direction (normalised here) comes down
-  // onto the floor raised by heightOffset, within the level's floor; hit's z includes the
-  // offset. False when the ray meets no floor in front of its origin.
-  bool IntersectRayFloor(const Vec3& origin, const Vec3& direction, float heightOffset, Vec3& hit) const;
+  // --- floor picking and slopes ---
+  // The first point where the ray from origin along direction (normalised here) meets the
+  // floor raised by heightOffset, among the view window's visible tiles; hit's z includes the
+  // offset. False when the ray meets no such floor in front of its origin.
+  bool PickFloor(const Vec3& origin, const Vec3& direction, float heightOffset, Vec3& hit) const;
+  // The nearest hit of the ray (unit direction) with the floor's quarter triangles over the
+  // tiles [x0, x1] x [y0, y1], found by halving the range over bounding boxes.
+  bool RayHitsFloor(const Vec3& origin, const Vec3& direction, int x0, int y0, int x1, int y1, Vec3& hit) const;
+  // The upward unit normal of the quarter triangle under (x, y); (0, 0, 1) outside the floor.
+  Vec3 GetFloorFacetNormal(float x, float y) const;
+  // Whether the floor at (x, y) is too steep for a move from (px, py): 0 walkable (slope at
+  // most maxSlope), 1 uphill, -1 downhill. slope is the tangent of the inclination; a steep
+  // floor gives the unit level direction across it and the move's part along that direction.
+  int CheckSteepSlope(float maxSlope, float px, float py, float x, float y, float& slope, Vec2& levelDirection,
+                      Vec2& alongLevel) const;
 
   // --- view and camera ---
   float GetViewRadius() const { return viewRadius; }
   Vec2 GetViewCentre() const { return viewCentre; }
-  float DistanceBeyondView(float x, float y) const;
   Vec3 GetCameraEye() const { return cameraEye; }
   Vec3 GetCameraUp() const { return cameraUp; }
   Vec3 GetCameraViewVector() const { return cameraTarget - cameraEye; }
@@ -419,6 +429,79 @@ class VSD_Viewer : public ErrorClass {
   // within the first angle of BackDrawFadeOutAngle) to 0 (away beyond the second).
   float GetBackFacingFade(const Vec3& point, const Vec3& normal) const;
   void UpdateFarDistance();
+
+  // A camera shake: centre, strength and how long it has run.
+  struct EarthQuakeEntry {
+    float x = 0.0f, y = 0.0f;
+    float amplitude = 0.0f, frequency = 0.0f, duration = 0.0f;
+    float time = 0.0f;  // seconds since the start
+    float phase = 0.0f;
+  };
+  // The frame's view from the controller's eye, target and up vector: adds the shakes and the
+  // look offset, sets the device's view and projection, and places the view window, the
+  // ground points of the screen corners, the view vectors and the fog distances.
+  void UpdateCamera(const Vec3& eye, const Vec3& target, const Vec3& up);
+  // Sets the projection; scaledFarPlane puts the far plane 15 times as far.
+  void CalcViewRange(bool scaledFarPlane);
+  // Advances the shakes (ended ones are removed) and moves the look offset toward its target.
+  void UpdateCameraEffects(float dt);
+  EarthQuakeEntry* AddEarthQuake(float duration, float amplitude, float frequency, float x, float y);
+  // The horizontal angle the camera faces (radians).
+  float GetCameraAngle() const;
+  // How far (x, y) lies beyond the view radius around the window centre; 0 inside.
+  float GetDistanceOutsideView(float x, float y) const;
+  // The vertical field of view of the last projection.
+  float GetFieldOfView() const { return fieldOfView; }
+
+  Vec3 baseEye, baseTarget, baseUp;  // as handed in (baseUp unit), before shakes and offset
+  Vec2 groundBottomLeft, groundBottomRight, groundTopLeft, groundTopRight;
+  Vec3 viewDir, viewRight, viewUp;  // unit vectors of the final view
+  float windowCentreX = 0.0f, windowCentreY = 0.0f;  // world position of the window's centre vertex
+  int32_t centreCellX = 0, centreCellY = 0, centreCell = 0;  // element grid cell of the window centre
+  DynaMem<EarthQuakeEntry, 8, 1> quakes;
+  Vec2 camOffset, camOffsetTarget;  // screen-edge look offset, in half-screen units
+  uint8_t camOffsetViaProjection = 0;
+  float fogStart = 0.9f;  // level key FogStart, a fraction of the fog distance
+  float fogDistance = 0.0f, fogStartDistance = 0.0f;
+  float fieldOfView = 1.0471976f;
+  RVM_Matrix viewMatrix = RVM_Matrix::Identity(), projectionMatrix = RVM_Matrix::Identity();
+
+  // --- level map and explored tiles ---
+  // The map colour of a tile (packed A8R8G8B8): the map picture's pixel, else the floor
+  // texture's colour table entry for the parcel; 0 where there is none.
+  uint32_t GetMapColor(int col, int row) const;
+  // Writes the tile's colour into the map image and marks it explored.
+  void DrawMapTile(int col, int row);
+  // Puts the tile on the map when it lies on the floor, is not explored yet and its first
+  // vertex is seen well enough (visibility above 0.8).
+  void RevealTile(int col, int row);
+  // A line of colour from tile to tile; every tile on it is marked explored.
+  void DrawMapLine(int x0, int y0, int x1, int y1, uint32_t color);
+  // Marks the wall drawn on the map and, when it is shown there, draws it as a line.
+  void DrawWallOnMap(VSD_WallIntern& wall);
+  // The whole map image again from the explored flags and the drawn walls.
+  void RedrawMap();
+  // Every tile and every shown wall onto the map; no fog of war left.
+  void UncoverMap();
+  // Takes the tile rectangle [x0, x1) x [y0, y1) (clamped to the floor) off the map again, or
+  // the whole level when rect is null.
+  void CoverMap(const int* rect);
+  // 1 when the position's tile lies on the floor and one of its corners has been seen.
+  int IsTileVisible(float x, float y) const;
+  // The map image's pixel of a tile (in the map format; 0 outside).
+  uint32_t GetMapPixel(int col, int row) const;
+  // A picture that gives the map its colours in place of the floor textures (A8R8G8B8, row
+  // by row); an empty one removes it.
+  void SetMapPicture(int width, int height, std::vector<uint32_t> pixels);
+  // Loads the level's map picture (level key MiniMap) through the device; an empty name
+  // removes the picture. False (with a warning) when the file cannot be read.
+  bool LoadMapPicture(const char* file);
+
+  std::vector<uint32_t> mapPixels;       // W * H, the map image in mapTextureFormat
+  std::vector<uint32_t> mapPicture;      // the level's MiniMap picture, A8R8G8B8
+  int32_t mapPictureSize[2] = {0, 0};
+  uint32_t mapWallColor = 0xFF3732C8u;   // level key WallMinimapColor
+  int32_t drawWallsToMiniMap = 1;        // level key DrawWallsToMiniMap
 
   // --- setters and accessors ---
   void SetTileSize(int x, int y);

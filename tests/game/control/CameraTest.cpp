@@ -18,6 +18,14 @@ constexpr float kTurn = 6.2831855f;
 class CameraCtrl : public GameCtrl {
  public:
   using GameCtrl::renderSkipCounter;
+  bool GetEdgeScroll(Vec2& out) override {
+    out = edgeOffset;
+    return edgeScroll;
+  }
+  int IsModalGuiOpen(int) override { return modal; }
+  bool edgeScroll = false;
+  Vec2 edgeOffset;
+  int modal = 0;
 };
 
 void ExpectVec(const Vec3& got, const Vec3& want, float tolerance = 1e-3f) {
@@ -58,8 +66,11 @@ TEST_F(CameraTest, TheOrbitGivesEyeLookAtUpAndTheViewMatrix) {
   ExpectVec(world.cameraEye, eye);
   ExpectVec(world.cameraTarget, lookAt);
   ExpectVec(world.cameraUp, up);
-  EXPECT_NEAR(world.GetViewCentre().x, 100.0f, 1e-4f);
-  EXPECT_NEAR(world.GetViewCentre().y, 200.0f, 1e-4f);
+  // Without a view window the view centre is where the view line meets the ground, which
+  // lies the default height offset below the look-at point.
+  const Vec3 v = lookAt - eye;
+  EXPECT_NEAR(world.GetViewCentre().x, lookAt.x + v.x * (50.0f / -v.z), 1e-2f);
+  EXPECT_NEAR(world.GetViewCentre().y, lookAt.y + v.y * (50.0f / -v.z), 1e-2f);
   EXPECT_NEAR(Dot(world.cameraUp, world.cameraTarget - world.cameraEye), 0.0f, 1e-2f);
 
   const RVM_Matrix view = MatrixLookAtLH(world.cameraEye, world.cameraTarget, world.cameraUp);
@@ -294,6 +305,54 @@ TEST_F(CameraTest, AlignToHeroViewRectRangeAndFieldOfView) {
   resY = 600;
   ctrl.engineSettings.fieldOfView = 1.0471976f;
   EXPECT_NEAR(GetHorizontalFieldOfView(), 2.0f * std::atan(std::tan(0.5235988f) * 4.0f / 3.0f), 1e-5f);
+}
+
+// The level view's projection follows the controller's view mode, and its look offset moves
+// toward the controller's edge-scroll offset (faster while a modal window is open).
+TEST_F(CameraTest, TheViewTakesTheControllersViewModeAndLookOffset) {
+  WorldCtrl& world = ctrl.GetWorld();
+  resX = 800;
+  resY = 600;
+  ctrl.engineSettings.fieldOfView = 1.0471976f;
+  world.cameraFarDistance = 5000.0f;
+  auto expectProjection = [&](float fov) {
+    const RVM_Matrix want = MatrixPerspectiveFovLH(fov, 4.0f / 3.0f, 10.0f, 5000.0f);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(world.projectionMatrix.Data()[i], want.Data()[i], 1e-4f) << i;
+  };
+  world.CalcViewRange(false);
+  expectProjection(1.0471976f);
+  // Mode 1 narrows the view by the tangent of the whole angle.
+  ctrl.gameMode = 1;
+  world.CalcViewRange(false);
+  expectProjection(std::atan(std::tan(1.0471976f) * 0.8f));
+  // At 90 degrees and wider that tangent fails; the view is held at 90 degrees.
+  ctrl.engineSettings.fieldOfView = 2.0f;
+  world.CalcViewRange(false);
+  expectProjection(1.5707964f);
+  // Mode 3 leaves the projection as it was.
+  ctrl.gameMode = 3;
+  ctrl.engineSettings.fieldOfView = 0.5f;
+  world.CalcViewRange(false);
+  expectProjection(1.5707964f);
+  ctrl.gameMode = 0;
+
+  // The offset follows the controller's wish at CamOffsetMoveSpd (2) per second, plus 0.05.
+  ctrl.edgeScroll = true;
+  ctrl.edgeOffset = {1.0f, 0.0f};
+  world.UpdateCameraEffects(0.1f);
+  EXPECT_NEAR(world.camOffset.x, (1.0f + 0.05f) * 2.0f * 0.1f, 1e-5f);
+  EXPECT_FLOAT_EQ(world.camOffsetTarget.x, 1.0f);
+  // A step past the target lands on it; with a modal window the speed is 8.
+  ctrl.modal = 1;
+  world.camOffset = {0.0f, 0.0f};
+  world.UpdateCameraEffects(0.1f);
+  EXPECT_NEAR(world.camOffset.x, (1.0f + 0.05f) * 8.0f * 0.1f, 1e-5f);
+  world.UpdateCameraEffects(0.5f);
+  EXPECT_FLOAT_EQ(world.camOffset.x, 1.0f);
+  // "None" snaps it back.
+  ctrl.edgeScroll = false;
+  world.UpdateCameraEffects(0.01f);
+  EXPECT_FLOAT_EQ(world.camOffset.x, 0.0f);
 }
 
 }  // namespace

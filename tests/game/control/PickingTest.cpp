@@ -87,7 +87,7 @@ TEST_F(PickingTest, RaysMeetTheFloor) {
   };
   for (const Case& c : cases) {
     Vec3 point;
-    ASSERT_EQ(world.IntersectRayFloor(c.origin, c.direction, c.offset, point), c.hit)
+    ASSERT_EQ(world.PickFloor(c.origin, c.direction, c.offset, point), c.hit)
         << c.origin.x << "," << c.origin.z << " dir " << c.direction.x << "," << c.direction.z;
     if (!c.hit) continue;
     if (c.point.x == 0.0f && c.point.z == 0.0f) {
@@ -103,7 +103,7 @@ TEST_F(PickingTest, RaysMeetTheFloor) {
   // The level without a floor has nothing to hit.
   WorldCtrl empty;
   Vec3 point;
-  EXPECT_FALSE(empty.IntersectRayFloor({0, 0, 100}, {0, 0, -1}, 0.0f, point));
+  EXPECT_FALSE(empty.PickFloor({0, 0, 100}, {0, 0, -1}, 0.0f, point));
 }
 
 TEST_F(PickingTest, TheNearestAcceptedElementAlongTheRayWins) {
@@ -198,6 +198,11 @@ TEST_F(PickingTest, TheMouseRayComesFromTheCamera) {
   CreatureObj hero;
   hero.z = 0.0f;
   ctrl.SetMainCharacter(&hero);
+  // The camera places the view window; a window of 32 tiles around its centre holds the floor.
+  WorldCtrl& world = ctrl.GetWorld();
+  world.windowW = world.windowH = 32;
+  world.windowCX = world.windowCY = 16;
+  world.windowClasses.assign(32 * 32, 0);
   ctrl.ApplyCameraOrbit({500.0f, 500.0f}, 0.0f, 400.0f, 0.6f, 0.3f, -1.0f, 0.0f);
   const Vec3 eye = ctrl.GetWorld().cameraEye, lookAt = ctrl.GetWorld().cameraTarget;
   ExpectVec(GameCtrl::GetCameraPosition(), eye, 0.1f);
@@ -222,6 +227,43 @@ TEST_F(PickingTest, TheMouseRayComesFromTheCamera) {
   // Looking level, the ray runs along the plane: no point.
   ctrl.ApplyCameraOrbit({500.0f, 500.0f}, 0.0f, 400.0f, 1.5707964f, 0.3f, -1.0f, 0.0f);
   EXPECT_FALSE(ctrl.GetMouseTerrainPos(terrain, 0.0f));
+  ctrl.SetMainCharacter(nullptr);
+}
+
+// Golden floor points under chosen mouse positions for two cameras over a floor with a ridge
+// of 200 along x 640 to 704; each lies on the floor surface.
+TEST_F(PickingTest, TheMouseFindsTheFloorUnderItForEachCamera) {
+  OffscreenDevice device(320, 240, true);
+  ASSERT_TRUE(g_Gfx && g_Gfx->IsDeviceCreated());
+  WorldCtrl& world = ctrl.GetWorld();
+  MakeFloor(world, 0.0f, 10, 11, 200.0f);
+  world.windowW = world.windowH = 32;
+  world.windowCX = world.windowCY = 16;
+  world.windowClasses.assign(32 * 32, 0);
+  CreatureObj hero;
+  ctrl.SetMainCharacter(&hero);
+  struct Case {
+    float pitch, yaw;
+    int mouseX, mouseY;
+    bool hit;
+    Vec3 point;
+  } cases[] = {
+      {0.6f, 0.3f, 160, 120, true, {532.68f, 510.11f, 0.0f}},  // the screen's centre
+      {0.6f, 0.3f, 40, 200, true, {388.93f, 149.64f, 0.0f}},
+      {0.6f, 0.3f, 300, 30, true, {627.48f, 1005.97f, 160.87f}},  // on the ridge's slope
+      {0.9f, 3.4f, 160, 120, true, {682.75f, 548.30f, 200.0f}},  // on the ridge
+      {0.9f, 3.4f, 10, 10, false, {}},  // beyond the level
+      {0.9f, 3.4f, 250, 230, true, {820.25f, 401.82f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    ctrl.ApplyCameraOrbit({500.0f, 500.0f}, 0.0f, 600.0f, c.pitch, c.yaw, -1.0f, 0.0f);
+    g_Gui->SetMouseWindowPos(c.mouseX, c.mouseY);
+    Vec3 point;
+    ASSERT_EQ(ctrl.GetMouseWorldPos(point, 0.0f), c.hit) << c.mouseX << "," << c.mouseY;
+    if (!c.hit) continue;
+    ExpectVec(point, c.point, 0.5f);
+    EXPECT_NEAR(point.z, world.GetFloorHeight(point.x, point.y), 0.05f);
+  }
   ctrl.SetMainCharacter(nullptr);
 }
 

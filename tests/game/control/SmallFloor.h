@@ -1,7 +1,8 @@
 #pragma once
 // A floor for the camera and picking tests, written straight into the level view: 16 x 16
 // tiles of 64 units at one height, with an optional ridge of another height along the vertex
-// columns ridgeFrom..ridgeTo. Each tile's centre height is the mean of its corners.
+// columns ridgeFrom..ridgeTo. Each tile's centre height is the mean of its corners. The view
+// window covers the whole floor and draws every tile.
 
 #include "world/control/WorldCtrl.h"
 
@@ -17,4 +18,8 @@ inline void MakeFloor(WorldCtrl& world, float height, int ridgeFrom = -1, int ri
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x)
       world.tileCenterHeights[size_t(x + y * n)] = (h(x, y) + h(x + 1, y) + h(x, y + 1) + h(x + 1, y + 1)) * 0.25f;
+  world.windowW = world.windowH = 16;
+  world.windowCX = world.windowCY = 8;
+  world.windowX0 = world.windowY0 = 0;
+  world.windowClasses.assign(16 * 16, 0);
 }

@@ -263,10 +263,12 @@ TEST(ViewWindow, SetUpForTheFloorSize) {
 
 TEST(ViewQueries, CameraAndSetters) {
   TestView view;
-  view.viewCentre = {100, 200};
+  view.windowCentreX = 100;
+  view.windowCentreY = 200;
   view.viewRadius = 50;
-  EXPECT_FLOAT_EQ(view.DistanceBeyondView(130, 240), 0.0f);
-  EXPECT_FLOAT_EQ(view.DistanceBeyondView(100, 200), -50.0f);
+  EXPECT_FLOAT_EQ(view.GetDistanceOutsideView(130, 240), 0.0f);
+  EXPECT_FLOAT_EQ(view.GetDistanceOutsideView(100, 200), 0.0f);
+  EXPECT_FLOAT_EQ(view.GetDistanceOutsideView(160, 280), 50.0f);
   view.cameraEye = {1, 2, 3};
   view.cameraTarget = {4, 6, 3};
   view.cameraUp = {0, 0, 1};

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Runs the real game client in a real window on a virtual X screen (Xvfb) with the demo's
+# test character, takes a screenshot of the screen once the village has loaded and compares
+# it with a stored image.
+#   ScreenshotVillage.sh <Brask> <data folder> <config folder> <stored image>
+# The config folder is copied over the data (its cfg/game.cfg starts the test character).
+# The screen is as large as the client's window (1024 x 640), so the screen is the window.
+#
+# The picture: pixels whose colours differ by more than E2E_SCREENSHOT_FUZZ (default 8%) count
+# as different; more than E2E_SCREENSHOT_TOLERANCE of them (default 1% of the pixels) fail the
+# test. A failing run writes the image it got and the difference beside the stored image's
+# name in the working folder: <name>.got.png and <name>.diff.png.
+#
+# To store a new picture (after the floor, walls or lighting change what the village looks
+# like), run the test with E2E_UPDATE_SCREENSHOTS=1:
+#   E2E_UPDATE_SCREENSHOTS=1 ctest --test-dir build -R e2e.ClientShowsTheVillage
+# which writes the image it got over the stored one.
+#
+# Without Xvfb, xwd or ImageMagick the test is skipped (status 77).
+set -euo pipefail
+client=$1 data=$2 config=$3 stored=$4
+fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
+tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
+loaded="Level village.cfg loaded with hero at pos"
+width=1024 height=640
+
+for tool in Xvfb xwd convert compare; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is not installed (tools/setup.sh installs it)"
+    exit 77
+  fi
+done
+
+out=$PWD
+name=$(basename "$stored" .png)
+run=$(mktemp -d /tmp/brask-shot-XXXXXX)
+xvfb_pid="" pid=""
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$run"
+}
+trap cleanup EXIT
+cp -r "$data"/. "$run"/
+rm -rf "$run/CMakeFiles" "$run/cmake_install.cmake" "$run/logfile.txt"
+cp -r "$config"/. "$run"/
+cd "$run"
+
+# A free display: Xvfb picks one and writes its number to the descriptor given.
+Xvfb -displayfd 3 -screen 0 ${width}x${height}x24 -nolisten tcp >xvfb.txt 2>&1 3>display.txt &
+xvfb_pid=$!
+for _ in $(seq 500); do
+  [ -s display.txt ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start"; cat xvfb.txt; exit 1; }
+  sleep 0.01
+done
+display=":$(head -n1 display.txt | tr -d '[:space:]')"
+[ "$display" != ":" ] || { echo "Xvfb named no display"; cat xvfb.txt; exit 1; }
+
+export DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+"$client" >stdout.txt 2>&1 &
+pid=$!
+
+found=0
+for _ in $(seq 12000); do
+  if [ -f logfile.txt ] && grep -q "^$loaded" logfile.txt; then
+    found=1
+    break
+  fi
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.01
+done
+if [ "$found" -eq 0 ]; then
+  echo "the client did not log '$loaded'"
+  cat logfile.txt stdout.txt 2>/dev/null || true
+  exit 1
+fi
+# The level fades in over three quarters of a second; a few frames more settle the picture.
+sleep 3
+xwd -root -silent -display "$display" >shot.xwd
+convert xwd:shot.xwd png:got.png
+kill -TERM "$pid"
+for _ in $(seq 600); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  echo "the client did not end after SIGTERM"
+  exit 1
+fi
+wait "$pid" || { echo "the client ended with status $?"; cat stdout.txt; exit 1; }
+pid=""
+
+if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
+  cp got.png "$stored"
+  echo "stored $stored"
+  exit 0
+fi
+if [ ! -f "$stored" ]; then
+  cp got.png "$out/$name.got.png"
+  echo "no stored image $stored; the image got is $out/$name.got.png (E2E_UPDATE_SCREENSHOTS=1 stores it)"
+  exit 1
+fi
+# compare prints the number of differing pixels on stderr; its status is 1 when any differ.
+different=$(compare -metric AE -fuzz "$fuzz" "$stored" got.png diff.png 2>&1 >/dev/null || true)
+different=${different%% *}
+if ! [[ "$different" =~ ^[0-9.e+]+$ ]]; then
+  echo "the images cannot be compared: $different"
+  cp got.png "$out/$name.got.png"
+  exit 1
+fi
+allowed=$(( width * height * tolerance / 100 ))
+if awk -v d="$different" -v a="$allowed" 'BEGIN { exit !(d > a) }'; then
+  cp got.png "$out/$name.got.png"
+  cp diff.png "$out/$name.diff.png"
+  echo "$different pixels differ (at most $allowed allowed); the image got is $out/$name.got.png, the" \
+       "difference $out/$name.diff.png"
+  exit 1
+fi
+echo "$different pixels differ (at most $allowed allowed)"
