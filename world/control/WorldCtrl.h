@@ -458,6 +458,8 @@ class WorldCtrl : public VSD_Viewer {
   bool IsEventContactListed(const WorldElem* event, bool startedOutside) const;
   // Moves that pass through event areas continue at most this deep.
   static constexpr int kMaxEventPassDepth = 32;
+  // The configuration name of the item that the controller makes as a door wall's owner.
+  static constexpr const char* kDoorOwnerName = "DoorDummy";
   // The active-area constant (cells are lit within tile size x constant / 32 cells).
   float activeAreaConstant = 10.0f;
   // The visible tiles and tile size that the active radii use.

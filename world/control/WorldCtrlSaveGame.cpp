@@ -437,6 +437,12 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
           if (!element || made->elementType != kind) Error("Invalid obj type from cfgID");
           element->Load(file, false);
           if (element->controller) element->ReleaseFromController();
+        } else if (kind == kElemItem && name.EqualsNoCase(kDoorOwnerName)) {
+          // The owner the controller makes for a door wall has no configuration entry: it is
+          // restored as the plain item it is, and its wall finds it again below.
+          element = NewObjectFromSavegameFile(kElemItem);
+          element->Load(file, false);
+          element->cfgID = name;
         } else {
           ReportError(String("Object '") + name + "' not found during save game load");
           if (kind != kElemEvent && kind != kElemCreature && kind != kElemProjectile && kind != kElemItem)
@@ -533,6 +539,18 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
     VSD_LightIntern* light = lights.GetAt(i);
     if (auto* parentElement = dynamic_cast<WorldElem*>(GetObjSafeByHandle(light->parentHandle)))
       WorldElem::AttachChild(parentElement, light);
+  }
+  // A door wall hangs on its owner again: the door owner standing on the wall's centre.
+  for (int i = 0; i < walls.GetCount(); ++i) {
+    VSD_WallIntern* wall = walls.GetAt(i);
+    if (wall->door == 0 || wall->GetParent()) continue;
+    for (int k = 0; k < elements.GetCount(); ++k) {
+      WorldElem* owner = elements.GetAt(k);
+      if (owner->elementType != kElemItem || !owner->cfgID.EqualsNoCase(kDoorOwnerName)) continue;
+      if (Length(owner->GetPos() - wall->centre) > 0.5f) continue;
+      wall->parent = owner;
+      break;
+    }
   }
   for (int i = 0; i < effectObjects.GetCount(); ++i) {
     EffectObj* effect = effectObjects.GetAt(i);
