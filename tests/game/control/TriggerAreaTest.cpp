@@ -64,7 +64,11 @@ TEST_F(TriggerAreaTest, TheCellarTrapFiresByItsCountAndCooldownAndHurtsOnEntry) 
   // The start position is a kind-3 event.
   ASSERT_NE(ctrl.GetStartPosition(), nullptr);
   EXPECT_EQ(dynamic_cast<EventObj*>(ctrl.GetStartPosition())->eventKind, EventObj::kStartPosition);
-  hero->onDamage = "iTmp[6] = iTmp[6] + 1;";
+  // The runs and hurts are counted in obj (the game's own variables belong to its script host).
+  trap->onActivate = "obj[200] = obj[200] + 1;";
+  hero->onDamage = "obj[201] = obj[201] + 1;";
+  world.SetScriptObject(200, 0);
+  world.SetScriptObject(201, 0);
   world.ClearWorldEvents();
 
   const Vec2 outside{300.0f, 500.0f}, inside{400.0f, 500.0f};
@@ -75,20 +79,23 @@ TEST_F(TriggerAreaTest, TheCellarTrapFiresByItsCountAndCooldownAndHurtsOnEntry) 
     hero->SetPos(out.x, out.y);
     world.ProcessWorldEventQueue();
   };
-  const int32_t* iTmp = ctrl.GetScriptVariables().iTmp;
+  auto runs = [&]() { return world.GetScriptObject(200); };
+  auto hurts = [&]() { return world.GetScriptObject(201); };
   walkIn();
-  EXPECT_EQ(iTmp[5], 1) << Log();
-  EXPECT_EQ(iTmp[6], 1) << "hurt once on entry";
+  EXPECT_EQ(runs(), 1) << ReadWholeFile("logfile.txt");
+  EXPECT_EQ(ctrl.activatorId, hero->objectId);
+  EXPECT_EQ(ctrl.activationKind, 1);
+  EXPECT_EQ(hurts(), 1) << "hurt once on entry";
   // Within the cooldown nothing happens; after it the trap fires again, three times in all.
   ctrl.Advance(2.0);
   walkIn();
-  EXPECT_EQ(iTmp[5], 1);
+  EXPECT_EQ(runs(), 1);
   for (int i = 0; i < 4; ++i) {
     ctrl.Advance(6.0);
     walkIn();
   }
-  EXPECT_EQ(iTmp[5], 3);
-  EXPECT_EQ(iTmp[6], 3);
+  EXPECT_EQ(runs(), 3);
+  EXPECT_EQ(hurts(), 3);
   EXPECT_EQ(trap->remainingActivations, 0);
 
   // A direct activation runs the script but never hurts.
@@ -97,8 +104,8 @@ TEST_F(TriggerAreaTest, TheCellarTrapFiresByItsCountAndCooldownAndHurtsOnEntry) 
   trap->Activate(hero, -1, world.GetGameTime());
   EXPECT_EQ(QueuedDamage(world), 0);
   world.ProcessWorldEventQueue();
-  EXPECT_EQ(iTmp[5], 4);
-  EXPECT_EQ(iTmp[6], 3);
+  EXPECT_EQ(runs(), 4);
+  EXPECT_EQ(hurts(), 3);
 }
 
 TEST_F(TriggerAreaTest, EntryDamageIsQueuedAndDroppedWhenItsTargetIsGone) {
@@ -111,14 +118,15 @@ TEST_F(TriggerAreaTest, EntryDamageIsQueuedAndDroppedWhenItsTargetIsGone) {
   world.ClearWorldEvents();
   CreatureObj* rat = dynamic_cast<CreatureObj*>(world.FindObjByName("Rat", nullptr));
   ASSERT_NE(rat, nullptr);
-  rat->onDamage = "iTmp[7] = 1;";
+  rat->onDamage = "obj[202] = 1;";
+  world.SetScriptObject(202, 0);
   trap->Activate(rat, 1, world.GetGameTime());
   float amount = 0.0f;
   EXPECT_EQ(QueuedDamage(world, &amount), 1);
   EXPECT_EQ(amount, 10.0f);
   world.DelObj(rat->objectId, true);
   world.ProcessWorldEventQueue();
-  EXPECT_EQ(ctrl.GetScriptVariables().iTmp[7], 0);
+  EXPECT_EQ(world.GetScriptObject(202), 0);
   EXPECT_EQ(QueuedDamage(world), 0);
   // A damage event of the wrong size is refused with a warning.
   char junk[7] = {};
