@@ -65,3 +65,25 @@ void VisualEffectSystem::PrepareEffect(VisualEffect* effect) {
   if (!effect) return;
   ++effect->m_PrepareCount;
 }
+
+// --- running effects -------------------------------------------------------------------------
+
+void VisualEffectObject::Reset() {
+  static_cast<VisualEffectObjectBase&>(*this) = VisualEffectObjectBase();
+  m_Effect = nullptr;
+  m_Element = nullptr;
+  m_Kind = 0;
+  m_ListIndex = -1;
+}
+
+bool VisualEffectObject::IsPastLife() const {
+  if (!m_Element) return false;
+  const double life = GetLife();
+  return life != 0.0 && m_Time > m_Element->m_BirthTime + double(m_Element->m_BirthCountOff) * m_H + life;
+}
+
+bool VisualEffectObject::Update(float dt) {
+  if (!m_Effect || !m_Element) return false;
+  m_Time += double(dt) * m_Element->m_Speed;
+  return !IsPastLife();
+}

@@ -214,7 +214,19 @@ void GameCtrl::CreateGameGuis() {}
 void GameCtrl::ReviveCreature(CreatureObj*, int) {}
 
 void GameCtrl::ToggleTextViewer() {}
-int GameCtrl::UseObjectByKind(WorldElem*, int) { return 0; }
+bool GameCtrl::UseObjectByKind(WorldElem* user, int key, WorldElemBase* used) {
+  (void)key;
+  if (!user || !used) return false;
+  // The engine's items carry no key value, so no carried item opens the object: its failed-use
+  // script runs with the user in obj[1].
+  auto* wall = dynamic_cast<VSD_WallIntern*>(used);
+  if (!wall || wall->onFailedUse.IsEmpty()) return false;
+  world.SetScriptObject(1, user->objectId);
+  String label;
+  label.Format("OnFailedUse:%s", wall->cfgID.CStr());
+  world.CallScript(wall->onFailedUse.CStr(), nullptr, 1, 1, label.CStr(), 1, 255);
+  return false;
+}
 void GameCtrl::PerformSpellEffect(CreatureObj*, int) {}
 int GameCtrl::RunBoostScript(WorldElem*, float) { return 0; }
 void GameCtrl::DropItem(ItemBase*, Inventory*, WorldElem*, float, float, float) {}
@@ -234,7 +246,6 @@ DamageValues* GameCtrl::NewDamageValues() { return new DamageValues_Default; }
 ProtectionValues* GameCtrl::NewProtectionValues() { return new ProtectionValues; }
 ActionAttack* GameCtrl::NewActionAttack() { return new ActionAttack; }
 ItemBase* GameCtrl::NewItem() { return new ItemBase(); }
-void GameCtrl::DealDamage(WorldElem*, WorldElem*, DamageValues*, float, float, float, int) {}
 bool GameCtrl::IsObjectTargetable(WorldElem* object) { return object != nullptr; }
 
 int GameCtrl::ApplyPendingSave() {
@@ -417,7 +428,6 @@ void GameCtrl::PlayGuiErrorSound(String message) { errorMessageQueue.Add(message
 void GameCtrl::SpareOneArgHookA(int) {}
 void GameCtrl::SpareOneArgHookB(int) {}
 void GameCtrl::ReadProtectionEntry(ConfigFileReader*, int, ProtectionValues*) {}
-bool GameCtrl::HandleWorldEvent(WorldEvent*) { return true; }
 float GameCtrl::GetElementFactor(WorldElem*) { return 1.0f; }
 
 int GameCtrl::CollectInventoryItemNames(WorldElem* object) {

@@ -181,7 +181,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void UpdateGuiElements();
   virtual int OnContainerUsed(WorldElem* element, int a, int b, int c);
   virtual WorldElem* FindBestTarget();
-  virtual int UseObjectByKind(WorldElem* element, int kind);
+  // The use of a wall or item that needs the key value: with a carried item of that key the
+  // object is used with the key check off (true); otherwise its failed-use script runs.
+  virtual bool UseObjectByKind(WorldElem* user, int key, WorldElemBase* used);
   virtual bool IsSinglePlayerMode();
   virtual int GetInteraction(int value);
   virtual void PerformSpellEffect(CreatureObj* caster, int spellEntry);
@@ -262,8 +264,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual ItemBase* NewItem();
   virtual void SetTrackedValues(const DamageValues& values);
   virtual void ClearTrackedValues();
-  virtual void DealDamage(WorldElem* attacker, WorldElem* target, DamageValues* values, float x, float y,
-                          float radius, int flags);
+  // Deals the damage from the causer to the target as a damage world event (type 11) carried
+  // out when the event walk reaches it; the direction is normalised when it is not zero.
+  virtual void DealDamage(int targetId, int causerId, DamageValues* values, float x, float y, float dx, float dy);
   virtual void ApplyAttributeFunctions(CreatureObj* creature, int a, int b);
   virtual bool IsMultiplayer();
   virtual bool IsDedicatedServer();
@@ -808,6 +811,10 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   String onHeroLevelUpScript;
   // The controller's script object references (the scripts' obj table), -1 free.
   int32_t scriptObjects[kScriptObjectCount];
+  // The element that activated the running event script (-1 none) and how: 1 entering, -1
+  // leaving, 0 a direct activation.
+  int32_t activatorId = -1;
+  int32_t activationKind = 0;
   int32_t savedScriptObjects[kScriptObjectCount] = {};
   int m_SaveObjScriptVariablesCount = 0;
   // Names collected from an inventory for the scripts.

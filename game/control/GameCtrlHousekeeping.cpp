@@ -9,6 +9,7 @@
 #include "game/control/GameConfig.h"
 #include "game/control/GameCtrl.h"
 #include "game/control/StateManager.h"
+#include "world/objects/EventObj.h"
 #include "platform/fs/PathResolver.h"
 
 namespace {
@@ -102,4 +103,4 @@ void RemoveMainCharLights(CreatureObj* creature) {
 }
 
 CreatureObj* GameCtrl::NewCreatureObj() { return new CreatureObj(); }
-EventObj* GameCtrl::NewEventObj() { return nullptr; }
+EventObj* GameCtrl::NewEventObj() { return new EventObj(); }

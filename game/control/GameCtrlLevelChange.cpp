@@ -14,6 +14,7 @@
 #include "engine/gui/RVM_Gui.h"
 #include "game/control/FinishProgramStruct.h"
 #include "game/control/GameCtrl.h"
+#include "world/objects/EventObj.h"
 #include "game/control/Localisation.h"
 #include "game/control/ProgramEntry.h"
 #include "platform/fs/PathResolver.h"
@@ -46,11 +47,8 @@ uint32_t g_WallMinimapColor = 0xff3732c8u;
 // --- start positions ------------------------------------------------------------------------
 
 bool GameCtrl::IsStartPosition(WorldElemGridBase* element) {
-  auto* event = dynamic_cast<WorldElem*>(element);
-  if (!event || event->GetType() != kElemEvent || event->configEntry < 0) return false;
-  String type;
-  if (worldObjectEntries.GetString("type", type, event->configEntry) != 0) return false;
-  return GetWorldObjectKind(type.CStr()) == 400;
+  auto* event = dynamic_cast<EventObj*>(element);
+  return event && event->eventKind == EventObj::kStartPosition;
 }
 
 WorldElem* GameCtrl::FindStartPosition(int number, String worldId) {

@@ -127,7 +127,7 @@ void GameCtrl::CreateWallObjects() {
       wall.objID.Free();
     } else if (wall.door != 0) {
       auto* dummy = new WorldElem(kElemItem);
-      dummy->cfgID = "DoorDummy";
+      dummy->cfgID = WorldCtrl::kDoorOwnerName;
       dummy->SetName(wString(u"DoorDummy"));
       world.AddObj(dummy, 0, false);
       object = dummy;

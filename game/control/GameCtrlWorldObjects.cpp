@@ -11,6 +11,7 @@
 #include "game/control/EntryKeys.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/InventoryType.h"
+#include "world/objects/EventObj.h"
 #include "world/view/VSD_LightSource.h"
 
 namespace {
@@ -284,12 +285,11 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
 
   if (kind == 400 || kind == 401 || kind == 500) {  // start position, visibility area, event area
     if (kind == 400) options.isStartPos = true;
-    EventObj* made = NewEventObj();
-    (void)made;  // the game's event class comes with the event objects; the generic element stands in
     // Owned here until it is registered or handed to the caller, so that an error in its
     // keys does not leave it behind.
-    auto owned = std::make_unique<WorldElem>(kElemEvent);
-    WorldElem* event = owned.get();
+    std::unique_ptr<EventObj> owned(NewEventObj());
+    if (!owned) return nullptr;
+    EventObj* event = owned.get();
     event->configEntry = entry;
     event->world = &world;
     EntryKeys keys(&reader, entry, event);
@@ -301,6 +301,7 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
       event->SetAngle(options.angle);
       ReadWorldObjectEntry(event, entry, options);
       event->OnInit();
+      event->eventKind = EventObj::kScriptTrigger;
       ReadTriggerEntry(&reader, entry, event);
       Place(event, options, true);
       event->SetAngle(options.angle);
@@ -309,17 +310,22 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
     }
     event->SetAngle(options.angle);
     ReadWorldObjectEntry(event, entry, options);
+    const String entryName = event->cfgID;
+    event->MakeMarker(kind == 400 ? EventObj::kStartPosition : EventObj::kVisibilityObject);
     if (kind == 401) {
-      float pivot[2];
+      // The first sight point is the "pivot" pair, the others the indexed pairs found.
+      float pivot[2] = {0.0f, 0.0f};
       keys.Nums("pivot", pivot, 2);
-      for (int n = 1; n <= 3; ++n) keys.Nums("pivot", pivot, 2, n);
+      event->sightPoints[0] = {pivot[0], pivot[1]};
+      event->sightPointCount = 1;
+      for (int n = 1; n <= 3; ++n) {
+        if (keys.Nums("pivot", pivot, 2, n) != 2) continue;
+        event->sightPoints[event->sightPointCount++] = {pivot[0], pivot[1]};
+      }
     }
     // A start position keeps its entry name: the level state file re-creates it from that
-    // entry, and the level change knows it by its entry until events save their own kind.
-    if (kind != 400) event->cfgID.Free();
-    event->effBy = 0;
-    event->netSync = 0;
-    event->inactive = 1;
+    // entry, and a restored level finds its entry points by it.
+    if (kind == 400) event->cfgID = entryName;
     if (!options.addToWorld) return owned.release();
     if (world.AddObj(owned.release(), 1, false) < 0) return nullptr;
     Place(event, options, true);
@@ -623,17 +629,26 @@ void GameCtrl::ReadMovePath(WorldElem* element, ConfigFileReader* reader, Bezier
 }
 
 void GameCtrl::ReadTriggerEntry(ConfigFileReader* reader, int entry, WorldElem* element) {
-  if (!reader || !element) return;
-  EntryKeys keys(reader, entry, element);
+  auto* event = dynamic_cast<EventObj*>(element);
+  if (!reader || !event) return;
+  EntryKeys keys(reader, entry, event);
   int count = 1;
   keys.Int("count", count);
-  element->configKeys.Set("count", String(std::to_string(count).c_str()));
-  String text;
-  keys.Str("onActivate", text);
-  keys.Str("EffByID", text);
-  for (int n = 1; n <= 4; ++n)
-    if (!keys.Str("EffByParty", text, n) && !keys.Has("EffByParty", n)) break;
+  event->remainingActivations = count;
+  event->configKeys.Set("count", String(std::to_string(count).c_str()));
+  keys.Str("onActivate", event->onActivate);
+  keys.Str("EffByID", event->effByID);
+  // The parties in order up to the first number that is absent.
+  for (int n = 1; n <= 4; ++n) {
+    int party = 0;
+    if (!keys.Int("EffByParty", party, n)) break;
+    event->effByParty[n - 1] = party;
+  }
+  keys.Num("ActivationTime", event->activationTime);
   float value;
-  for (const char* key : {"ActivationTime", "ActivateOnExit", "DamageEnter", "DamageFallOff", "DamagePerTime"})
-    keys.Num(key, value);
+  if (keys.Num("ActivateOnExit", value)) event->activateOnExit = std::lround(value) != 0 ? 1 : 0;
+  keys.Num("DamageEnter", event->damageEnter);
+  keys.Num("DamageFallOff", event->damageFallOff);
+  keys.Num("DamagePerTime", event->damagePerTime);
+  ReadHitEffects(reader, entry, &event->damageValues);
 }

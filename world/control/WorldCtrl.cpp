@@ -46,6 +46,9 @@ void WorldCtrl::Free() {
 
 void WorldCtrl::DeleteAllObjects() {
   alwaysUpdated.Clear();
+  // Effects first: they may hang on the elements deleted below.
+  effectObjects.Clear();
+  spawnedEffects.clear();
   elements.Fix();
   const int n = elements.GetCount();
   for (int i = 0; i < n; ++i) {
@@ -338,7 +341,6 @@ VSD_LightIntern* WorldCtrl::FindLightByName(const char* name) {
   return nullptr;
 }
 
-void WorldCtrl::DelEffect(int id) { Warning("Invalid effect id in DelEffect: %i", id); }
 
 // --- lookups ----------------------------------------------------------------------------------
 

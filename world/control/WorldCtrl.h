@@ -29,6 +29,7 @@
 #include "world/control/ScriptReaderGameEngine.h"
 #include "world/control/SoundData.h"
 #include "world/control/WorldEvent.h"
+#include "world/objects/EffectObj.h"
 #include "world/objects/VSD_WallIntern.h"
 #include "world/objects/WorldElem.h"
 #include "world/view/VSD_Viewer.h"
@@ -197,7 +198,7 @@ class WorldCtrl : public VSD_Viewer {
   // The first light whose configuration name equals name without regard to case; a null or
   // empty name finds the first light without a name; null when none.
   VSD_LightIntern* FindLightByName(const char* name);
-  // Effects have no element class yet: the call only warns about the id.
+  // Deletes the effect of the effect list ("Invalid effect id in DelEffect: %i" for none).
   void DelEffect(int id);
   static void DeleteElement(WorldElem* element) { delete element; }
   bool IsObj(int id) const { return elements.GetSlot(id) != nullptr; }
@@ -446,6 +447,18 @@ class WorldCtrl : public VSD_Viewer {
     float radius = 0.0f;
   };
   DynaMem<WallCollisionData, 16, 1> wallCollisions;
+  // The event areas offered a contact in the move step, by area and whether the mover
+  // started outside it (compared only, never followed).
+  struct EventCollisionData {
+    const WorldElem* event = nullptr;
+    uint8_t startedOutside = 0;
+  };
+  DynaMem<EventCollisionData, 16, 1> eventCollisions;
+  bool IsEventContactListed(const WorldElem* event, bool startedOutside) const;
+  // Moves that pass through event areas continue at most this deep.
+  static constexpr int kMaxEventPassDepth = 32;
+  // The configuration name of the item that the controller makes as a door wall's owner.
+  static constexpr const char* kDoorOwnerName = "DoorDummy";
   // The active-area constant (cells are lit within tile size x constant / 32 cells).
   float activeAreaConstant = 10.0f;
   // The visible tiles and tile size that the active radii use.
@@ -475,6 +488,27 @@ class WorldCtrl : public VSD_Viewer {
   bool freed = false;
   // The spawned-effect list's length and the spawn depth counter.
   int32_t spawnedEffectCount = 0, spawnDepth = 0;
+  // --- effect elements ---
+  // The running effects of the level (slot = effect id), each filed in the grid.
+  DynaMem<EffectObj, 32768, 0> effectObjects;
+  // The effects collected by SpawnEffectAndCollect (ids), kSpawnedEffectCapacity at most.
+  static constexpr int kSpawnedEffectCapacity = 8192;
+  std::vector<int32_t> spawnedEffects;
+  // Grows by the objects made per spawn; the global effect frame counted up by each update.
+  int32_t spawnCounter = 0;
+  int32_t effectFrame = 0;
+  EffectObj* GetEffect(int id) { return effectObjects.GetSlot(id); }
+  int GetEffectCount() const { return effectObjects.GetCount(); }
+  // A new effect object of the definition's element at (x, y, z) turned by angle, attached to
+  // parent when given; its id.
+  int NewEffectObj(VisualEffect* effect, int kind, int listIndex, float px, float py, float pz, float angle,
+                   WorldElemGridBase* parent);
+  // The per-frame step of the effects around the view: ended ones are deleted, the others age
+  // and fade, each once per frame.
+  void UpdateEffects(float dt);
+  // Spawns every element of the definition (the client's visual effects).
+  void SpawnObject(VisualEffect* effect, float px, float py, float pz, float angle, WorldElemGridBase* parent,
+                   float lifeTime, double timeOffset, bool allElements);
   // The level view's global fade value and its speed per second.
   float viewFade = 1.0f, viewFadeSpeed = 0.0f;
 

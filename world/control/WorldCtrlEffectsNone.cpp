@@ -9,3 +9,5 @@ bool WorldCtrl::SpawnEffect(const char*, float, float, float, float, WorldElemGr
 bool WorldCtrl::SpawnEffectAndCollect(const char*, float, float, float, float, WorldElemGridBase*, float, bool) {
   return false;
 }
+
+void WorldCtrl::SpawnObject(VisualEffect*, float, float, float, float, WorldElemGridBase*, float, double, bool) {}

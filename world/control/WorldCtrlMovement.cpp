@@ -8,6 +8,7 @@
 #include "game/control/GameCtrl.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/objects/EventObj.h"
 
 namespace {
 
@@ -186,6 +187,7 @@ int WorldCtrl::SweepStep(WorldElem* element, Vec2& out, float dt, int slideMode,
     }
   }
   wallCollisions.Clear();
+  eventCollisions.Clear();
   stepMove = end - start;
   lastFreeMove = {};
   lastContactNormal = {};
@@ -247,6 +249,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
   Vec2 pushOffset;
   Contact contacts[16];
   int contactCount = 0;
+  bool blockerStartedOutside = false, blockerAccepts = false;
   const float wallRadius = element->movementSize;
   const WorldElemGridBase* ownRoot = element->GetRootParent(true);
   const bool flying = element->IsFlying();
@@ -304,15 +307,48 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
         auto* X = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
         if (!X || X == element || X->IsInactive()) continue;
         if (X->GetRootParent(true) == ownRoot) continue;
-        if (OnDifferentLevels(X, element, 50.0f)) continue;
+        auto* area = X->elementType == kElemEvent ? dynamic_cast<EventObj*>(X) : nullptr;
+        if (!area && OnDifferentLevels(X, element, 50.0f)) continue;
         const float moverRadius = X->IsCreature() ? element->GetRadiusForHits() : element->movementSize;
         const float R = X->size + moverRadius;
         if (R <= 0.0f) continue;
         const Vec2 rel = X->GetPos() - P;
         if (Length(X->GetPos() - mid) > R + reach) continue;
-        const bool solid = (element->canMoveThroughFlags & 2)
-                               ? false
-                               : (element->elementType == kElemProjectile ? X->solidForProjectiles != 0 : X->solid != 0);
+        bool solid = (element->canMoveThroughFlags & 2)
+                         ? false
+                         : (element->elementType == kElemProjectile ? X->solidForProjectiles != 0 : X->solid != 0);
+        if (area) {
+          // An event area is offered each (area, started outside) contact once per step; one
+          // that accepts the mover is a contact that the move continues through.
+          const bool startedOutside = Length(rel) > R;
+          if (element->elementType == kElemProjectile && !startedOutside && !area->activateOnExit) solid = false;
+          const bool accepts =
+              !IsEventContactListed(area, startedOutside) && area->AcceptsContactWith(element, startedOutside ? 1 : 0);
+          if (!solid && !accepts) continue;
+          const SweepResult s = SweepCirclePoint(rel, R, solid ? 0.5f : 0.0f, V);
+          float c = 1.0f;
+          if (s.hit) {
+            float t = s.t;
+            if (startedOutside && !solid) t = std::min(t + 0.25f / len, 1.0f);
+            if (t < 1.0f) c = t;
+            const bool above = flying && element->GetGroundZ() + element->z > area->heightToFlyAbove;
+            if (!above && t < best) {
+              best = t;
+              blocker = X;
+              tangent = s.tangent;
+              normal = s.normal;
+              blockerStartedOutside = startedOutside;
+              blockerAccepts = accepts;
+            }
+          }
+          if (c < 1.0f && contactCount < 16) {
+            contacts[contactCount].element = X;
+            contacts[contactCount].fraction = c;
+            contacts[contactCount].side = 0;
+            ++contactCount;
+          }
+          continue;
+        }
         bool blocks = solid;
         if (!element->solid && X->IsCreature()) blocks = false;
         if (X->elementType == kElemProjectile) blocks = true;
@@ -378,8 +414,30 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
     if (depth >= 1) lastFreeMove = V;
     return 1;
   }
-  moveCollider = blocker;
   const Vec2 C = P + V * best;
+  if (auto* area = blocker->elementType == kElemEvent ? dynamic_cast<EventObj*>(blocker) : nullptr) {
+    if (!IsEventContactListed(area, blockerStartedOutside)) {
+      const int slot = eventCollisions.Add();
+      eventCollisions.GetSlot(slot)->event = area;
+      eventCollisions.GetSlot(slot)->startedOutside = blockerStartedOutside ? 1 : 0;
+      // Only a mover that the area's filter accepted activates it.
+      if (blockerAccepts && area->Activate(element, blockerStartedOutside ? 1 : 0, time + double(best * dt)) == 0) {
+        out = C;
+        return 0;
+      }
+      if (!alive) {
+        out = C;
+        return 0;
+      }
+    }
+    // The move goes on through the area; the depth bound keeps a mover that passes everything
+    // (NoCollisions) from continuing without end.
+    const bool passes = element->noCollisions || ((!area->solid || !blockerStartedOutside) && depth <= 1);
+    if (passes && depth < kMaxEventPassDepth)
+      return ResolveMoveCollision(element, out, (1.0f - best) * dt, slideMode, depth + 1, C.x, C.y, P.x + V.x - C.x,
+                                  P.y + V.y - C.y, time + double(best * dt));
+  }
+  moveCollider = blocker;
   WorldElemBase* touched = blocker->elementType == kElemWall ? blocker->GetParent() : blocker;
   if (touched && touched == static_cast<WorldElemBase*>(moveTarget.Get())) element->OnTouchedMoveTarget();
   Vec2 S;
@@ -650,4 +708,12 @@ int WorldCtrl::CanReachFromAttackPoint(WorldElem* shooter, WorldElem* target, Ve
   const Vec2 pivot = target->targetPivot;
   const Vec2 point = target->GetPos() + Vec2{pivot.x * c - pivot.y * sn, pivot.x * sn + pivot.y * c};
   return IsReachableAlong(shooter, (1.0f - shrink) * target->size, direction, tolerance, target, point.x, point.y);
+}
+
+bool WorldCtrl::IsEventContactListed(const WorldElem* event, bool startedOutside) const {
+  for (int i = 0; i < eventCollisions.GetCount(); ++i) {
+    const EventCollisionData* entry = eventCollisions.GetAt(i);
+    if (entry->event == event && (entry->startedOutside != 0) == startedOutside) return true;
+  }
+  return false;
 }

@@ -15,6 +15,7 @@
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/objects/ElementRecords.h"
+#include "world/objects/EventObj.h"
 
 namespace {
 
@@ -41,10 +42,13 @@ WorldElem* WorldCtrl::NewObjectFromSavegameFile(int kind) {
       element = gameCtrl ? static_cast<WorldElem*>(gameCtrl->NewCreatureObj()) : new CreatureObj();
       break;
     case kElemEvent:
+      element = gameCtrl ? static_cast<WorldElem*>(gameCtrl->NewEventObj()) : new EventObj();
+      if (!element) return nullptr;
+      break;
     case kElemProjectile:
     case kElemItem:
     case kElemGeneric:
-      // Events, projectiles and items are generic elements of their type until their classes
+      // Projectiles and items are generic elements of their type until their classes
       // (and the controller's factories of them) exist.
       element = new WorldElem(kind);
       break;
@@ -173,8 +177,18 @@ void WorldCtrl::SaveLevelToSaveGame(File& file, bool saveGame, bool second) {
     SaveLightSource(*lights.GetAt(i), file);
   }
 
-  // Effects are not elements of this world yet: none is written.
-  file.Write(uint32_t(0));
+  // Effects: those the save predicate keeps (no identifier table).
+  std::vector<EffectObj*> keptEffects;
+  for (int i = 0; i < effectObjects.GetCount(); ++i) {
+    EffectObj* effect = effectObjects.GetAt(i);
+    if (effect->m_Effect && effect->IsShown(saveGame, second)) keptEffects.push_back(effect);
+  }
+  file.Write(uint32_t(keptEffects.size()));
+  for (EffectObj* effect : keptEffects) {
+    file.Write(kRecordMarker);
+    file.Write(uint16_t(kElemEffect));
+    effect->Save(file, false);
+  }
 }
 
 // --- reading ---------------------------------------------------------------------------------
@@ -423,16 +437,24 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
           if (!element || made->elementType != kind) Error("Invalid obj type from cfgID");
           element->Load(file, false);
           if (element->controller) element->ReleaseFromController();
+        } else if (kind == kElemItem && name.EqualsNoCase(kDoorOwnerName)) {
+          // The owner the controller makes for a door wall has no configuration entry: it is
+          // restored as the plain item it is, and its wall finds it again below.
+          element = NewObjectFromSavegameFile(kElemItem);
+          element->Load(file, false);
+          element->cfgID = name;
         } else {
           ReportError(String("Object '") + name + "' not found during save game load");
           if (kind != kElemEvent && kind != kElemCreature && kind != kElemProjectile && kind != kElemItem)
             Error("Invalid object type in savegame: %i", kind);
-          // Creatures, projectiles and items write only the generic element's record so far,
-          // so the placeholder event reads it directly and keeps its own type.
+          // An event's record is read by the placeholder event itself; creatures, projectiles
+          // and items write only the generic element's record so far, so the placeholder reads
+          // that part directly and keeps its own type.
           element = NewObjectFromSavegameFile(kElemEvent);
           const double created = element->creationTime;
           const int32_t tag = element->MyRnd;
-          element->Load(file, false);
+          if (kind == kElemEvent) element->Load(file, false);
+          else element->WorldElem::Load(file, false);
           element->elementType = kElemEvent;
           element->creationTime = created;
           element->MyRnd = tag;
@@ -485,7 +507,20 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
   {
     uint32_t count = 0;
     file.Read(count);
-    if (count > 0) Error("Invalid object type for effect: %i", int(kElemEffect));
+    // Each record holds at least its marker, kind, name and fields; a count beyond the bytes
+    // left is a damaged file.
+    if (int64_t(count) * 8 > BytesLeft(file)) Error("Invalid savegame (effect count %u)", count);
+    for (uint32_t i = 0; i < count; ++i) {
+      if (readMarker() != kRecordMarker) Error("Invalid savegame (wrong id)");
+      uint16_t kind = 0;
+      file.Read(kind);
+      if (kind != kElemEffect) Error("Invalid object type for effect: %i", int(kind));
+      const int id = NewEffectObj(nullptr, 0, -1, 0.0f, 0.0f, 0.0f, 0.0f, nullptr);
+      EffectObj* effect = GetEffect(id);
+      effect->Load(file, false);
+      // An effect whose definition is gone is not kept.
+      if (!effect->m_Effect) DelEffect(id);
+    }
   }
 
   // References, now that every element, wall and light sits at its id.
@@ -504,6 +539,25 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
     VSD_LightIntern* light = lights.GetAt(i);
     if (auto* parentElement = dynamic_cast<WorldElem*>(GetObjSafeByHandle(light->parentHandle)))
       WorldElem::AttachChild(parentElement, light);
+  }
+  // A door wall hangs on its owner again: the door owner standing on the wall's centre.
+  for (int i = 0; i < walls.GetCount(); ++i) {
+    VSD_WallIntern* wall = walls.GetAt(i);
+    if (wall->door == 0 || wall->GetParent()) continue;
+    for (int k = 0; k < elements.GetCount(); ++k) {
+      WorldElem* owner = elements.GetAt(k);
+      if (owner->elementType != kElemItem || !owner->cfgID.EqualsNoCase(kDoorOwnerName)) continue;
+      if (Length(owner->GetPos() - wall->centre) > 0.5f) continue;
+      wall->parent = owner;
+      break;
+    }
+  }
+  for (int i = 0; i < effectObjects.GetCount(); ++i) {
+    EffectObj* effect = effectObjects.GetAt(i);
+    if (auto* parentElement = dynamic_cast<WorldElem*>(GetObjSafeByHandle(effect->parentHandle))) {
+      WorldElem::AttachChild(parentElement, effect);
+      effect->UpdateTransform();
+    }
   }
   if (gameCtrl) gameCtrl->UpdateLoadingScreen(77.0f, gameCtrl->loadingScreenText);
 

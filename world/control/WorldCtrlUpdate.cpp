@@ -83,6 +83,7 @@ void WorldCtrl::Update(float dt) {
   }
   for (int i = 0; i < alwaysUpdated.GetCount(); ++i)
     if (WorldElem* e = alwaysUpdated.GetAt(i)->Get()) e->Update(dt);
+  UpdateEffects(dt);
   // Messages age while the player has local control.
   const bool local = gameCtrl ? gameCtrl->IsLocalControl() : true;
   if (local) {

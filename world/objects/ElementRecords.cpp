@@ -8,7 +8,11 @@
 
 #include "core/File.h"
 #include "core/Random.h"
+#include "game/data/DamageValues.h"
+#include "world/control/WorldCtrl.h"
+#include "world/objects/EffectObj.h"
 #include "world/objects/ElementRecords.h"
+#include "world/objects/EventObj.h"
 #include "world/objects/VSD_WallIntern.h"
 #include "world/objects/WorldElem.h"
 
@@ -500,4 +504,130 @@ void VSD_WallIntern::Load(File& file, bool forNetwork) {
   if (version >= 235) file.Read(blocksActForce);
   if (version >= 259)
     for (float& v : boundBoxAdd) file.Read(v);
+}
+
+// --- events --------------------------------------------------------------------------------
+
+void EventObj::Save(File& file, bool forNetwork) {
+  WorldElem::Save(file, forNetwork);
+  file.Write(eventKind);
+  file.Write(remainingActivations);
+  file.Write(effBy);
+  file.WriteString(effByID);
+  file.Write(activateOnExit);
+  file.WriteString(onActivate);
+  if (!forNetwork) {
+    file.Write(damageEnter);
+    file.Write(damagePerTime);
+    // An event without damage values writes empty ones, so that the record keeps its form.
+    if (damageValues) {
+      damageValues->Save(file);
+    } else {
+      DamageValues_Default none;
+      none.Save(file);
+    }
+    file.Write(lastActivationTime);
+    file.Write(lastDamageTick);
+    file.Write(activationTime);
+    file.Write(damageFallOff);
+    file.Write(sightPointCount);
+    for (int i = 0; i < sightPointCount; ++i) WriteVec2(file, sightPoints[i]);
+  }
+  for (int32_t party : effByParty) file.Write(party);
+}
+
+void EventObj::Load(File& file, bool forNetwork) {
+  WorldElem::Load(file, forNetwork);
+  file.Read(eventKind);
+  file.Read(remainingActivations);
+  file.Read(effBy);
+  file.ReadString(effByID);
+  file.Read(activateOnExit);
+  file.ReadString(onActivate);
+  if (!forNetwork) {
+    file.Read(damageEnter);
+    file.Read(damagePerTime);
+    if (!damageValues) damageValues = new DamageValues_Default;
+    if (!damageValues->Load(file)) Error("Invalid damage values in savegame");
+    file.Read(lastActivationTime);
+    file.Read(lastDamageTick);
+    file.Read(activationTime);
+    file.Read(damageFallOff);
+    int32_t count = 0;
+    file.Read(count);
+    // The sight points have room for four pairs; a larger count is a damaged record.
+    if (count < 0 || count > kMaxSightPoints) Error("Invalid sight point count in savegame: %i", count);
+    sightPointCount = count;
+    for (int i = 0; i < count; ++i) ReadVec2(file, sightPoints[i]);
+  }
+  for (int32_t& party : effByParty) file.Read(party);
+  if (eventKind == kVisibilityObject) {
+    remainingActivations = 0;
+    lastActivationTime = 0.0f;
+  }
+}
+
+// --- effects -------------------------------------------------------------------------------
+
+void EffectObj::Save(File& file, bool forNetwork) {
+  file.Write(m_Kind);
+  file.WriteString(m_Effect ? m_Effect->m_Name : String());
+  file.Write(m_ListIndex);
+  file.Write(int16_t(m_Value));
+  SaveGridFields(file, forNetwork, false);
+  file.Write(angle);
+  file.Write(m_Time);
+  WriteVec3(file, m_Pos);
+  for (float v : m_Rotation) file.Write(v);
+  file.Write(m_H);
+  file.Write(m_TraceId);
+}
+
+void EffectObj::Load(File& file, bool forNetwork) {
+  const uint16_t version = file.GetVersion();
+  int32_t kind = 0, listIndex = -1;
+  String name;
+  file.Read(kind);
+  file.ReadString(name);
+  file.Read(listIndex);
+  int16_t value = -1;
+  if (version >= 216) file.Read(value);
+  m_Value = value;
+  if (version < 231) Skip(file, 8);
+  LoadGridFields(file, forNetwork, false);
+  if (version >= 230) file.Read(angle);
+  file.Read(m_Time);
+  ReadVec3(file, m_Pos);
+  for (float& v : m_Rotation) file.Read(v);
+  file.Read(m_H);
+  file.Read(m_TraceId);
+  // The definition and its element by name, kind and index; a missing one leaves the effect
+  // without a definition (the world's update then ends it).
+  VisualEffectSystem* system = world ? &world->effectSystem : g_EffectSystem;
+  m_Effect = system ? system->FindEffect(name.CStr()) : nullptr;
+  m_Kind = kind;
+  m_ListIndex = listIndex;
+  m_Element = nullptr;
+  if (!m_Effect) {
+    if (world) world->Warning("Effect unknown: %s", name.CStr());
+  } else if (kind == VisualEffect::kMeshEffect || kind == VisualEffect::kSpecialEffect ||
+             kind == VisualEffect::kParticleEffect) {
+    m_Element = m_Effect->GetElement(kind, listIndex);
+    if (!m_Element) {
+      if (!world) {
+      } else if (kind == VisualEffect::kParticleEffect) {
+        world->Warning("Invalid particle effect listID: %i", listIndex);
+      } else {
+        world->Warning("Invalid mesh effect listID: %i", listIndex);
+      }
+    }
+  } else {
+    if (world) world->Warning("Invalid effect type");
+  }
+  if (!m_Element) m_Effect = nullptr;
+  for (float& r : m_Random) r = float(double(RandomUInt32()) * (1.0 / 4294967296.0));
+  m_Active = 1;
+  changed = 1;
+  m_Dirty = 1;
+  if (m_Effect) UpdateTransform();
 }

@@ -134,6 +134,28 @@ class VSD_WallIntern : public WorldElemBase {
   float drawnAlpha = 0.0f;
   float fadeLevel = 1.0f;
   int32_t drawnFrame = -10;
+  // --- the wall as an element: contacts, targeting, use, distance ---
+  // The floor level the wall acts on: odd only elements on floor objects, even non-zero only
+  // elements on the ground, 0 all.
+  int16_t level = 0;
+  // The wall is targeted through the element that carries it.
+  uint8_t targetThroughParent = 0;
+  // The wall filter: level, EffBy names, parties, then the element base's rule.
+  bool AcceptsContactWith(WorldElemBase* other, int entering) override;
+  bool IsTargetable() override;
+  // Runs the use script (after the key test), and a door passes the use on to its carrier.
+  bool Use(int value, int userId, int keyCheck) override;
+  Vec3 GetCenter() const override;
+  float GetVSize() const override { return halfLength; }
+  float GetRadius() const override;
+  float DistanceToPoint(const Vec3& point) override;
+  // The distance of a point at planar distance d from the wall's slab between its floor and
+  // its top edge, the first 32 units of d not counted.
+  float GetDistance3D(const Vec3& point, float planarDistance) const;
+  float GetWallOpacity() const { return GetEffectiveOpacity(); }
+  // 1 when the point lies on the negative side of the normal through the start point, else -1.
+  int GetSide(float px, float py) const;
+  bool HasTargetParent() const { return parent.Get() && targetThroughParent; }
 
  private:
   void DeriveSegment() {

@@ -169,6 +169,18 @@ TEST_F(LevelStateTest, ALeftLevelComesBackAsItWasLeftPlainAndCompressed) {
     EXPECT_EQ(well->x, 1234.0f);
     EXPECT_EQ(ListWorld(world), before);
     EXPECT_NE(ctrl->levelVariables.Find("visits"), nullptr);
+    // Door walls hang on their door owners again, which come back as the items they were.
+    int doors = 0;
+    for (int i = 0; i < world.GetWallCount(); ++i) {
+      const VSD_WallIntern* wall = world.walls.GetAt(i);
+      if (wall->door == 0) continue;
+      ++doors;
+      ASSERT_NE(wall->GetParent(), nullptr);
+      EXPECT_EQ(std::string(wall->GetParent()->cfgID.CStr()), "DoorDummy");
+      EXPECT_EQ(wall->GetParent()->GetType(), kElemItem);
+    }
+    EXPECT_EQ(doors, 2);
+    EXPECT_EQ(ReadLog().find("Object 'DoorDummy' not found"), std::string::npos);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
+#include "world/objects/EventObj.h"
 
 namespace {
 
@@ -23,9 +24,17 @@ class StartCtrl : public GameCtrl {
     world.ResetElementGrid(4, 4);
     currentLevelName = "levels\\test\\test.cfg";
   }
-  // An element of that kind made from entry `entry`, registered in the world.
+  // An element of that kind made from entry `entry`, registered in the world; an event of the
+  // start position's entry is a start position (event kind 3), any other event a trigger.
   WorldElem* Add(int type, int entry, const char* worldId) {
-    auto* element = new WorldElem(type);
+    WorldElem* element = nullptr;
+    if (type == kElemEvent) {
+      auto* event = new EventObj();
+      if (entry == 0) event->MakeMarker(EventObj::kStartPosition);
+      element = event;
+    } else {
+      element = new WorldElem(type);
+    }
     element->configEntry = entry;
     element->worldID = worldId;
     world.AddObj(element, 0, false);
