@@ -14,6 +14,7 @@
 #include "game/data/WorldObjectCreateOptions.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/objects/Projectile.h"
 #include "world/objects/ElementRecords.h"
 
 namespace {
@@ -40,12 +41,14 @@ WorldElem* WorldCtrl::NewObjectFromSavegameFile(int kind) {
     case kElemCreature:
       element = gameCtrl ? static_cast<WorldElem*>(gameCtrl->NewCreatureObj()) : new CreatureObj();
       break;
-    case kElemEvent:
     case kElemProjectile:
+      element = new Projectile();
+      break;
+    case kElemEvent:
     case kElemItem:
     case kElemGeneric:
-      // Events, projectiles and items are generic elements of their type until their classes
-      // (and the controller's factories of them) exist.
+      // Events and items are generic elements of their type until their classes (and the
+      // controller's factories of them) exist.
       element = new WorldElem(kind);
       break;
     default:

@@ -8,6 +8,7 @@
 #include "game/data/DamageValues.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/objects/Projectile.h"
 
 void WorldCtrl::ClearChangeMarks() {
   for (int c = 0; c < int(gridCells.size()); ++c) {
@@ -73,7 +74,10 @@ void WorldCtrl::Update(float dt) {
         ApplyActForce(dt, e);
         if (!held) continue;
         Vec2 out;
-        UpdateMovement(e, out, dt, 0);
+        if (auto* shot = dynamic_cast<Projectile*>(e))
+          UpdateProjectile(shot, dt);
+        else
+          UpdateMovement(e, out, dt, 0);
         if (!held) continue;
         if (e->constantRotation != 0.0f)
           SetAngleChecked(e, float(double(e->baseAngle) + double(e->constantRotation) * GetGameTime()));
