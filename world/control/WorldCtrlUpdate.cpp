@@ -2,6 +2,7 @@
 // entry points (one target, or every element in a radius).
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "core/Geometry.h"
 #include "game/control/GameCtrl.h"
@@ -38,7 +39,9 @@ void WorldCtrl::Update(float dt) {
   visibilityDirty = 0;
   const double T = GetGameTime();
   // Elements of the active cells, walked through each cell's order list held fixed, so that
-  // elements removed during the walk are skipped and the list does not move under it.
+  // elements removed during the walk are skipped and the list does not move under it. An
+  // element that moves on into a cell walked later in the frame is not updated again there.
+  std::unordered_set<const WorldElem*> updated;
   for (int c = 0; c < int(gridCells.size()); ++c) {
     if (!cellActiveFlags[size_t(c)]) continue;
     VSD_GridCell& cell = gridCells[size_t(c)];
@@ -54,6 +57,7 @@ void WorldCtrl::Update(float dt) {
         if (!e || e->world != this) continue;
         // An element that moved on into another cell during this walk is not updated twice.
         if (e->cellIndex != c) continue;
+        if (!updated.insert(e).second) continue;
         if (e->IsEnvironmentObject()) continue;
         if (e->elementType == kElemProjectile && e->clock < 0.0) {
           e->clock = 0.0;
