@@ -11,6 +11,8 @@ constexpr float kDegreesToRadians = 0.017453292f;
 constexpr int kMaxNameLength = 1023;
 // The most copies one block may store: a count from the file must not exhaust the memory.
 constexpr int kMaxRepeatCount = 1000;
+// The most projectiles one shot may fire: each is traced and registered when it is fired.
+constexpr int kMaxShotCount = 1000;
 
 enum class PartKind { kNone, kAttack, kEffect, kShot, kSpell };
 
@@ -125,6 +127,11 @@ void ReadShotKeys(ConfigFileReader& reader, int entry, ActionShot& shot, const A
   reader.GetString("sndCollide", shot.sndCollide, entry);
   reader.GetString("sndAmbi", shot.sndAmbi, entry);
   reader.GetInt("numShots", shot.numShots, entry);
+  if (shot.numShots > kMaxShotCount) {
+    reporter.Error("numShots %i too large in action '%s' (at most %i)", shot.numShots,
+                   shot.owner ? shot.owner->name.CStr() : "", kMaxShotCount);
+    shot.numShots = kMaxShotCount;
+  }
   reader.GetFloat("Width", shot.Width, entry);
   GetAngle(reader, "ScatterAngle", shot.ScatterAngle, entry);
   reader.GetFloat2("StartOffsetLocal", shot.StartOffsetLocal[0], shot.StartOffsetLocal[1], entry);

@@ -1,6 +1,7 @@
 // The engine's game-function tables, the last layer of the call road. A name that neither
 // table knows is reported here and the call gives void; the script goes on.
 
+#include <cmath>
 #include <cstring>
 
 #include "game/control/GameCtrl.h"
@@ -102,6 +103,38 @@ ScriptArgument RemoveObject(GameCtrl& game, const char* name, ScriptArgument* ar
   return ScriptArgument();
 }
 
+// "Shoot" (shooter id, action, target x, target y, ...): fires the action's first shot from the
+// shooter's shot point towards the point and queues the shot's "CallScript"; 1 after a shot,
+// 0 when the action has none.
+ScriptArgument Shoot(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptArgument result;
+  result.SetInt(0);
+  ScriptCall call(game, name, arguments, count);
+  if (count < 4 || !call.IsNum(0) || !call.IsString(1) || !call.IsNum(2) || !call.IsNum(3)) {
+    call.InvalidArguments();
+    return result;
+  }
+  const String action = call.Str(1);
+  ActionEntry* entry = call.world.GetActionEntry(action, false);
+  if (!entry) {
+    game.ScriptError("Action entry '%s' not found", action.CStr());
+    return result;
+  }
+  if (entry->shots.GetCount() == 0) return result;
+  WorldElem* shooter = call.Obj(0);
+  const ActionShot* shot = entry->shots.GetAt(0);
+  const float a = shooter->GetAngle(), c = std::cos(a), s = std::sin(a);
+  const Vec2 p = shooter->GetPos();
+  const Vec2 muzzle{p.x + shot->StartOffset[0] * c - shot->StartOffset[1] * s,
+                    p.y + shot->StartOffset[0] * s + shot->StartOffset[1] * c};
+  const Vec2 direction{call.Float(2) - muzzle.x, call.Float(3) - muzzle.y};
+  call.world.Shoot(shooter, &direction, shot);
+  if (!shot->CallScript.IsEmpty())
+    call.world.RunInlineScript(shot->CallScript, shooter, 0.0f, 1, "SHOT:CallScript", 255);
+  result.SetInt(1);
+  return result;
+}
+
 }  // namespace
 
 ScriptArgument RunGameScriptFunctionAtoG(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
@@ -115,5 +148,6 @@ ScriptArgument RunGameScriptFunctionHtoZ(GameCtrl& game, const char* name, Scrip
   if (std::strcmp(name, "LoadLevel") == 0) return LoadLevel(game, name, arguments, count);
   if (std::strcmp(name, "RemoveObject") == 0) return RemoveObject(game, name, arguments, count);
   if (std::strcmp(name, "SetPos") == 0) return SetPos(game, name, arguments, count);
+  if (std::strcmp(name, "Shoot") == 0) return Shoot(game, name, arguments, count);
   return UnknownFunction(game, name, count);
 }

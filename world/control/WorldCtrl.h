@@ -39,6 +39,7 @@ class GameCtrl;
 class DamageValues;
 class ElementCriteriaValidator;
 class CreatureObj;
+class Projectile;
 
 // A line of the message log.
 struct LogMessageData {
@@ -386,6 +387,24 @@ class WorldCtrl : public VSD_Viewer {
                  int value1, int value2);
   int DamageAll(DamageValues* damage, float radius, int causerId, float innerOffset, int value1, bool directTarget,
                 int attackId, int value2, float px, float py);
+
+  // --- shots ---
+  // Fires the shot's projectiles from the shooter, along aim (any length) or, without it, the
+  // shooter's facing: muzzle effect, muzzle tests, registration, flight effect, children and
+  // light of each projectile. A shooter in an inactive cell fires nothing.
+  void Shoot(WorldElem* shooter, const Vec2* aim, const ActionShot* shot);
+  // The first element in the 3 x 3 cells around (x, y) whose reach holds the point, skipping
+  // the excluded element and its parent; -1 when none.
+  int FindObjectAtPoint(float radius, bool livingCreaturesOnly, bool solidOnly, WorldElem* excluded, float px,
+                        float py);
+  // One frame of a projectile's flight: move, pierced hits, the stop with its damage,
+  // scripts, sound, light and effect, or the end at its range.
+  void UpdateProjectile(Projectile* projectile, float dt);
+  // Starts a 0.5 s fade-out with deletion of every attached child of the element.
+  void FadeOutChildren(WorldElem* element);
+  // Hands the element's attached children to the world where they are: detached at their
+  // world place, height and angle, fading out over fadeTime (none for 0 or less).
+  void ReleaseAttachedChildren(WorldElem* element, float fadeTime, bool killEmitters);
 
   // --- members ---
   GameCtrl* gameCtrl = nullptr;  // the owning controller, not owned

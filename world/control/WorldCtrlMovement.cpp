@@ -9,6 +9,7 @@
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/objects/EventObj.h"
+#include "world/objects/Projectile.h"
 
 namespace {
 
@@ -250,7 +251,12 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
   Contact contacts[16];
   int contactCount = 0;
   bool blockerStartedOutside = false, blockerAccepts = false;
-  const float wallRadius = element->movementSize;
+  // A projectile moves for its own shot: its pierce rules apply, and it is thinner against
+  // walls and against the friends of its owner.
+  auto* shot = dynamic_cast<Projectile*>(element);
+  const float friendlyFactor = shot && shot->shot ? shot->shot->FriendlySizeFactor : 1.0f;
+  WorldElem* shotOwner = shot ? (shot->creator ? shot->creator.Get() : static_cast<WorldElem*>(shot)) : nullptr;
+  const float wallRadius = element->movementSize * friendlyFactor;
   const WorldElemGridBase* ownRoot = element->GetRootParent(true);
   const bool flying = element->IsFlying();
   for (int i = gx0; i <= gx1; ++i)
@@ -309,7 +315,8 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
         if (X->GetRootParent(true) == ownRoot) continue;
         auto* area = X->elementType == kElemEvent ? dynamic_cast<EventObj*>(X) : nullptr;
         if (!area && OnDifferentLevels(X, element, 50.0f)) continue;
-        const float moverRadius = X->IsCreature() ? element->GetRadiusForHits() : element->movementSize;
+        float moverRadius = X->IsCreature() ? element->GetRadiusForHits() : element->movementSize;
+        if (shot && !shotOwner->IsHostileTo(X, true)) moverRadius = element->GetRadiusForHits() * friendlyFactor;
         const float R = X->size + moverRadius;
         if (R <= 0.0f) continue;
         const Vec2 rel = X->GetPos() - P;
@@ -349,11 +356,29 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
           }
           continue;
         }
-        bool blocks = solid;
+        bool blocks = solid || (shot && X->IsCreature());
         if (!element->solid && X->IsCreature()) blocks = false;
         if (X->elementType == kElemProjectile) blocks = true;
         if (!blocks && X->onCollision.IsEmpty() && element->onCollision.IsEmpty()) continue;
         if (!X->AcceptsContactWith(element, 1)) continue;
+        if (Length(rel) <= R && shot) {
+          // A shot overlapping an element at its start: only in its first flight step, and
+          // only a hostile element other than its shooter counts; it is pierced or stops it.
+          if (shot->firstStep && X != shot->shooter.Get() && X->IsHostileTo(shot, true) &&
+              X->elementType != kElemProjectile) {
+            if (X->IsPiercedBy(shot)) {
+              if (X != shot->creator.Get()) CreatureObj::RecordAttackHit(shot, X);
+            } else if (blocks && best > 0.0f) {
+              best = 0.0f;
+              blocker = X;
+              const Vec2 away = UnitOrZero(P - X->GetPos());
+              tangent = {-away.y, away.x};
+              if (Dot(tangent, V) < 0.0f) tangent = -tangent;
+              normal = away;
+            }
+          }
+          continue;
+        }
         if (Length(rel) <= R) {
           // Overlapping at the start: a blocking element stops the move at once.
           if (blocks && best > 0.0f) {
@@ -370,6 +395,17 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
         float c = 1.0f;
         if (s.hit) {
           if (s.t < 1.0f) c = s.t;
+          // Shots pass through what they pierce, which joins their hit list; a shot ignores
+          // other shots.
+          if (shot && X->elementType == kElemProjectile) continue;
+          if (shot && X->IsPiercedBy(shot)) {
+            CreatureObj::RecordAttackHit(shot, X);
+            continue;
+          }
+          if (auto* flying = dynamic_cast<Projectile*>(X); flying && !shot && element->IsPiercedBy(flying)) {
+            CreatureObj::RecordAttackHit(flying, element);
+            continue;
+          }
           if (blocks && s.t < best) {
             best = s.t;
             blocker = X;

@@ -16,6 +16,7 @@
 #include "world/creatures/CreatureObj.h"
 #include "world/objects/ElementRecords.h"
 #include "world/objects/EventObj.h"
+#include "world/objects/Projectile.h"
 
 namespace {
 
@@ -46,10 +47,12 @@ WorldElem* WorldCtrl::NewObjectFromSavegameFile(int kind) {
       if (!element) return nullptr;
       break;
     case kElemProjectile:
+      element = new Projectile();
+      break;
     case kElemItem:
     case kElemGeneric:
-      // Projectiles and items are generic elements of their type until their classes
-      // (and the controller's factories of them) exist.
+      // Items are generic elements of their type until their class (and the controller's
+      // factory of it) exists.
       element = new WorldElem(kind);
       break;
     default:

@@ -2,12 +2,14 @@
 // entry points (one target, or every element in a radius).
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "core/Geometry.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/DamageValues.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/objects/Projectile.h"
 
 void WorldCtrl::ClearChangeMarks() {
   for (int c = 0; c < int(gridCells.size()); ++c) {
@@ -37,7 +39,9 @@ void WorldCtrl::Update(float dt) {
   visibilityDirty = 0;
   const double T = GetGameTime();
   // Elements of the active cells, walked through each cell's order list held fixed, so that
-  // elements removed during the walk are skipped and the list does not move under it.
+  // elements removed during the walk are skipped and the list does not move under it. An
+  // element that moves on into a cell walked later in the frame is not updated again there.
+  std::unordered_set<const WorldElem*> updated;
   for (int c = 0; c < int(gridCells.size()); ++c) {
     if (!cellActiveFlags[size_t(c)]) continue;
     VSD_GridCell& cell = gridCells[size_t(c)];
@@ -53,6 +57,7 @@ void WorldCtrl::Update(float dt) {
         if (!e || e->world != this) continue;
         // An element that moved on into another cell during this walk is not updated twice.
         if (e->cellIndex != c) continue;
+        if (!updated.insert(e).second) continue;
         if (e->IsEnvironmentObject()) continue;
         if (e->elementType == kElemProjectile && e->clock < 0.0) {
           e->clock = 0.0;
@@ -73,7 +78,10 @@ void WorldCtrl::Update(float dt) {
         ApplyActForce(dt, e);
         if (!held) continue;
         Vec2 out;
-        UpdateMovement(e, out, dt, 0);
+        if (auto* shot = dynamic_cast<Projectile*>(e))
+          UpdateProjectile(shot, dt);
+        else
+          UpdateMovement(e, out, dt, 0);
         if (!held) continue;
         if (e->constantRotation != 0.0f)
           SetAngleChecked(e, float(double(e->baseAngle) + double(e->constantRotation) * GetGameTime()));

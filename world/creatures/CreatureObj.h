@@ -12,6 +12,7 @@
 #include "world/objects/WorldElem.h"
 
 struct KI_Strategy;
+class Projectile;
 
 // The values a creature takes from its creature entry and its world-object entry (combat,
 // movement, sounds, idle cycles, body-part variations); a creature copied from its entry's
@@ -128,6 +129,13 @@ class CreatureObj : public WorldElem, public CreatureValues {
   virtual void SetMaxMana(float value) { maxMana = value; }
   int GetAIControlOverride() override { return IsAIControlled() ? 1 : 0; }
   static constexpr int kEquipmentSlotCount = 3;
+  // The attack memory against an attacking projectile: whether a creature victim holds the
+  // projectile's attack id (0 is no attack and never held); with remember a new id is kept and
+  // the oldest dropped.
+  static bool WasHitByAttack(const Projectile* attacker, WorldElem* victim, bool remember);
+  // Remembers the attack on a creature victim and keeps the victim in the projectile's list of
+  // elements it hit; -1 when a creature victim had taken this attack already.
+  static int RecordAttackHit(Projectile* attacker, WorldElem* victim);
 
   int32_t level = 1;
   float experience = 0.0f;  // the experience counter
@@ -146,4 +154,7 @@ class CreatureObj : public WorldElem, public CreatureValues {
   // The ids of the last three attacks that hit the creature, newest last.
   int32_t lastAttackIds[3] = {0, 0, 0};
   String onAction;  // "onAction" of the placed creature
+  // The action serial: 1 after a reset, raised whenever an action starts, ends or is cleared;
+  // part of the attack ids of the creature's shots.
+  int32_t soundGroup = 1;
 };

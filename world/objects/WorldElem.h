@@ -22,6 +22,7 @@ class Inventory;
 class ItemBase;
 class InputCtrl;
 class DamageValues;
+class Projectile;
 
 // The party rule: whether parties a and b are hostile (-1 hostile to all, -2 friendly to all,
 // -3 friendly to the positive parties, equal parties friendly, others hostile).
@@ -98,6 +99,10 @@ class WorldElem : public WorldElemBase {
     return false;
   }
   virtual String GetDisplayNameNarrow() { return String(GetDisplayName().CStr()); }
+  // Whether the projectile passes through this element instead of stopping at it: a creature
+  // that is not solid and cannot be hurt by it, or by the shot's "pervasive" chance, drawn
+  // once per pair of tags.
+  bool IsPiercedBy(Projectile* projectile);
   // A projectile (a generic element of type 5 until its class exists) goes only into
   // savegames, not into the state kept for a return to the level.
   bool ShouldSave(bool saveGame, bool second) override {

@@ -304,6 +304,47 @@ TEST_F(ActionEntryTest, BadEntriesStopTheLoadWithTheirMessage) {
   EXPECT_EQ(Get(ctrl, "Top").anicycle, 63);
 }
 
+TEST_F(ActionEntryTest, BadShotBlocksStopTheLoadWithTheirMessage) {
+  struct Case {
+    const char* keys;
+    const char* message;
+  } cases[] = {
+      // A count of projectiles that would stall the shot.
+      {"numShots=5000\n", "numShots 5000 too large in action 'A' (at most 1000)"},
+      {"DamFactorWay=0, 1, 2\n", "Invalid 1-dim bezier spline (Action shot)"},
+      {"DamFactorWay=1, 1, 0, 2\n", "Invalid order in 1-dim bezier spline 'Action shot'"},
+      {"DamFactorWay_t=0, 1, 0, 0, 2\n", "Invalid 1-dim bezier spline (Action shot)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    WriteActions(std::string("#a\ndesc=\"A\"\nSHOT {\n") + c.keys + "}\n");
+    GameCtrl ctrl;
+    EXPECT_EQ(ErrorOf([&] { ctrl.LoadActions(); }), c.message);
+  }
+  // The conversions of the shot keys, and an unknown function for "pervasive" (a warning).
+  WriteActions(
+      "#a\ndesc=\"A\"\nSHOT {\nnumShots=1000\nScatterAngle=90\nCollideWithShots=0.4\nserialNumber=3.9\n"
+      "RandomMove=45, 2\npervasive_func=\"NoSuchFunction\"\n}\n"
+      "SHOT {\nCollideWithShots=-0.6\nnumShots=-2.7\nHitEffect=\"Burst\"\n}\n");
+  GameCtrl ctrl;
+  ctrl.LoadActions();
+  const ActionEntry& a = Get(ctrl, "A");
+  ASSERT_EQ(a.shots.GetCount(), 2);
+  const ActionShot& first = *a.shots.GetAt(0);
+  EXPECT_EQ(first.numShots, 1000);
+  EXPECT_FLOAT_EQ(first.ScatterAngle, 1.5707963f);
+  EXPECT_FALSE(first.CollideWithShots);
+  EXPECT_EQ(first.serialNumber, 3);
+  EXPECT_FLOAT_EQ(first.RandomMove[0], 45 * kDeg);
+  EXPECT_EQ(first.RandomMove[1], 2.0f);
+  EXPECT_TRUE(first.pervasive.function.IsEmpty());
+  EXPECT_NE(Log().find("unknown"), std::string::npos) << Log();
+  const ActionShot& second = *a.shots.GetAt(1);
+  EXPECT_TRUE(second.CollideWithShots);
+  EXPECT_EQ(second.numShots, -2);
+  EXPECT_STREQ(second.HitEffectCreature.CStr(), "Burst");
+}
+
 TEST_F(ActionEntryTest, ReloadsOnlyWhenChangedAndNeverWithElements) {
   WriteActions("#a\ndesc=\"A\"\n");
   GameCtrl ctrl;

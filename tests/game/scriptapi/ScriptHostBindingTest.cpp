@@ -13,6 +13,7 @@
 #include "game/control/ProgramEntry.h"
 #include "game/scriptapi/ScriptHostBinding.h"
 #include "world/control/WorldCtrl.h"
+#include "world/objects/Projectile.h"
 
 namespace {
 
@@ -307,6 +308,43 @@ TEST_F(ScriptHostBindingTest, ElementsAreFoundMovedAndRemovedByName) {
   ResetLog();
   Run(("RemoveObject(" + std::to_string(id) + ");").c_str());
   EXPECT_TRUE(LogHas("Invalid object: " + std::to_string(id)));
+}
+
+TEST_F(ScriptHostBindingTest, ShootFiresTheFirstShotOfAnActionTowardsThePoint) {
+  world->W = world->H = 32;
+  world->tileW = world->tileH = 64.0f;
+  auto* trap = new WorldElem();
+  trap->cfgID = "Trap";
+  trap->SetPos(100.0f, 100.0f);
+  trap->SetAngle(1.0f);
+  world->AddObj(trap, 0, false);
+  ActionEntry* bolt = world->actionEntries.Insert("Bolt");
+  bolt->name = "Bolt";
+  ActionShot& shot = *bolt->shots.GetSlot(bolt->shots.Add());
+  shot.StartOffset[0] = 10.0f;
+  shot.StartOffset[1] = 0.0f;
+  world->actionEntries.Insert("Swing")->name = "Swing";
+  const std::string id = std::to_string(trap->objectId);
+  auto projectiles = [&] {
+    std::vector<Projectile*> list;
+    for (int i = 0; i < world->elements.GetCount(); ++i)
+      if (auto* p = dynamic_cast<Projectile*>(world->elements.GetAt(i))) list.push_back(p);
+    return list;
+  };
+  // From the shot point (10 units along the trap's facing) towards (100, 500): straight up
+  // the y axis, whatever the trap faces.
+  EXPECT_EQ(Run(("return Shoot(" + id + ", 'Bolt', 100 + 10 * cos(1.0), 500.0);").c_str()).GetInt(), 1);
+  ASSERT_EQ(projectiles().size(), 1u);
+  EXPECT_NEAR(projectiles()[0]->GetAngle(), 1.5707963f, 1e-3f);
+  EXPECT_EQ(projectiles()[0]->shot, &shot);
+  // An action without a shot fires nothing; an unknown one ends the script with its report.
+  EXPECT_EQ(Run(("return Shoot(" + id + ", 'Swing', 0, 0);").c_str()).GetInt(), 0);
+  ResetLog();
+  Run(("Shoot(" + id + ", 'Nope', 0, 0);").c_str());
+  EXPECT_TRUE(LogHas("Action entry 'Nope' not found")) << Log();
+  Run(("Shoot(" + id + ", 3, 0, 0);").c_str());
+  EXPECT_TRUE(LogHas("Invalid arguments in function Shoot")) << Log();
+  EXPECT_EQ(projectiles().size(), 1u);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 class SpatialTest : public WorldFixture {};
 
 // The stored end point of the motion test (seed 99).
-constexpr float kStoredY = 1968.76f;
+constexpr float kStoredY = 1966.88f;
 
 // An element that records the hits it receives.
 class Target : public WorldElem {
@@ -214,7 +214,8 @@ TEST_F(SpatialTest, DeterministicMotionWithAFixedSeed) {
   puck->constantRotation = 1.0f;
   for (int i = 0; i < 20; ++i) Advance(0.05f);
   const Vec2 p = puck->GetPos();
-  EXPECT_NEAR(p.x, 1103.14f, 0.01f);
+  // The puck crosses into a cell walked later in the frame and is still updated once.
+  EXPECT_NEAR(p.x, 1100.31f, 0.01f);
   EXPECT_NEAR(p.y, kStoredY, 0.01f) << p.y;
   EXPECT_LT(p.y, 1990.01f);
   EXPECT_NEAR(puck->angle, 1.0f, 1e-3f);
