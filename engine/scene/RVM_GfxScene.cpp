@@ -47,6 +47,7 @@ int RVM_Gfx::LoadScene(RVM_Gfx* graphics, const char* fileName, RVM_3dScene& sce
   const int32_t fileTime = file.GetModificationTime();
   file.Close();
   RTXLoader loader;
+  loader.SetGraphics(graphics);
   loader.LoadScene(scene, name, textures ? options : options | 4);
   scene.fileTime = fileTime;
   scene.objectName = name;
