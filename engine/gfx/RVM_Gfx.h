@@ -195,6 +195,8 @@ class RVM_Gfx : public RVM_Base {
   // Sphere-map coordinates of the subset's vertices for the texture-coordinate set, from the
   // current world matrices and camera. Returns 1, 0 when the mesh has no such subset or set.
   int ComputeReflectionTexCoords(RVM_MeshBase* mesh, int subset, int coordinateSet);
+  // The mirror whose reflection is being drawn (null: none).
+  const RVM_MeshBase* reflectedMirror = nullptr;
   // The environment matrix of the software reflection coordinates.
   RVM_Matrix environmentMatrix = RVM_Matrix::Identity();
   // Draws the current stage-0 texture over the whole render target, texture coordinates

@@ -88,11 +88,14 @@ RECT RVM_Gfx::CalcMeshRectOnScreen(RVM_MeshBase* mesh, const RVM_Matrix& matrix)
 
 int RVM_Gfx::DrawSceneMesh(RVM_3dScene& scene, RVM_MeshBase* mesh, int plainPass, int noMaterial, int passMode) {
   if (recordSceneDraws) sceneDrawRecords.push_back({mesh, passMode});
+  // The mirror being reflected lies in its own plane: it is not part of its reflection.
+  if (mesh && mesh == reflectedMirror) return 0;
   // A mirror in this pass: an opaque one in the opaque pass, a transparent one in the
-  // transparent pass, with a second depth-stencil buffer to draw the reflection with.
+  // transparent pass, with a second depth-stencil buffer to draw the reflection with. Inside
+  // a reflection mirrors are plain meshes: there is one screen buffer for reflections.
   bool mirror = false;
   if (mesh && mesh->mirror && mirrorsEnabled && stencil && secondDepthBufferState != -1 && device &&
-      sceneNesting < 7) {
+      !reflectedMirror) {
     const int kind = mesh->IsTransparent() ? 2 : 1;
     if (passMode & kind) {
       const RECT rect = CalcMeshRectOnScreen(mesh, scene.worldMatrix);
@@ -133,11 +136,12 @@ int RVM_Gfx::DrawSceneMesh(RVM_3dScene& scene, RVM_MeshBase* mesh, int plainPass
   if (antiAliased) CreateRenderTargets(1);
   else SetRenderTargetTexture(buffer);
   CopyDepthStencilSurface();
-  // The copy keeps the stencil; its depth is cleared, since the mirror's own depth would hide
-  // everything seen in it.
-  lastResult = device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
   SetViewport(int(savedViewport.X), int(savedViewport.Y), int(savedViewport.X + savedViewport.Width),
               int(savedViewport.Y + savedViewport.Height), savedViewport.MinZ, savedViewport.MaxZ);
+  // The copy keeps the stencil; its depth is cleared, since the mirror's own depth would hide
+  // everything seen in it. The reflection starts from transparent black, which adds nothing
+  // where nothing is reflected.
+  lastResult = device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
   const bool openedScene = !inScene;
   if (openedScene) BeginScene();
 
@@ -150,7 +154,15 @@ int RVM_Gfx::DrawSceneMesh(RVM_3dScene& scene, RVM_MeshBase* mesh, int plainPass
   SetCullPlaneCount(1);
   SetCullMode(-savedCull);
   ++sceneNesting;
-  RenderScene(&scene, plainPass, noMaterial, 1);
+  reflectedMirror = mesh;
+  try {
+    RenderScene(&scene, plainPass, noMaterial, 1);
+  } catch (...) {
+    reflectedMirror = nullptr;
+    --sceneNesting;
+    throw;
+  }
+  reflectedMirror = nullptr;
   --sceneNesting;
 
   SetUserClipPlaneEnable(false);
