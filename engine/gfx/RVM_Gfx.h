@@ -195,6 +195,12 @@ class RVM_Gfx : public RVM_Base {
   // Sphere-map coordinates of the subset's vertices for the texture-coordinate set, from the
   // current world matrices and camera. Returns 1, 0 when the mesh has no such subset or set.
   int ComputeReflectionTexCoords(RVM_MeshBase* mesh, int subset, int coordinateSet);
+  // Loads the effects that the materials of the scene's meshes name, looked up in the folder
+  // (when given) and then in the shader search list; marks the meshes whose effects read the
+  // screen copy.
+  static void LoadSceneEffects(RVM_Gfx* graphics, RVM_3dScene& scene, const char* sceneName, const char* folder);
+  // Scene loads bind their materials' effects while set.
+  bool sceneEffectsEnabled = true;
   // The mirror whose reflection is being drawn (null: none).
   const RVM_MeshBase* reflectedMirror = nullptr;
   // The environment matrix of the software reflection coordinates.

@@ -5,6 +5,7 @@
 
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gfx/RVM_Material.h"
+#include "engine/gfx/RVM_ShaderEffect.h"
 #include "engine/scene/RVM_3dScene.h"
 #include "engine/scene/RVM_Mesh.h"
 
@@ -162,6 +163,8 @@ int RVM_Gfx::DrawMesh(RVM_MeshBase* mesh, const RVM_Matrix* matrix, int groupMas
         material.transparency = 1.0f - (1.0f - material.transparency) * visibility;
         if (material.transparency == 1.0f) continue;
         if (!noMaterial) {
+          // The material's own effect draws it when it is valid.
+          currentEffect = material.effect && material.effect->IsValid() ? material.effect.get() : nullptr;
           RVM_Texture* texture = mesh->TextureAt(i);
           const bool hasImage = texture && texture->HasData();
           SetMaterial(material);

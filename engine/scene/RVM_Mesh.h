@@ -175,6 +175,8 @@ class RVM_MeshBase : public RVM_MeshMaterialBase, public RVM_ClipObject, public 
   // space, the normal pointing to the side it reflects); set by the mesh's owner.
   uint8_t mirror = 0;
   float mirrorPlane[4] = {0, 0, 1, 0};
+  // Set when a material effect of the mesh reads the screen copy.
+  uint8_t usesScreenCopy = 0;
 
   // Mesh fields that RVM_Mesh adds (kept here so that the base's operations reach them).
   DynaMem<RVM_BoneInfo, 8, 1> bones;

@@ -6,6 +6,7 @@
 
 #include "../gfx/GfxTestSupport.h"
 #include "core/File.h"
+#include "engine/gfx/RVM_ShaderEffect.h"
 #include "engine/scene/RTXLoader.h"
 #include "engine/scene/RVM_3dScene.h"
 #include "engine/scene/RVM_SceneFile.h"
@@ -333,6 +334,64 @@ TEST_F(SceneRenderTest, MirrorsShowTheSceneReflectedAboutTheirPlane) {
   gfx->EndScene();
   std::vector<uint32_t> plainImage = ReadBack();
   EXPECT_NE(plainImage, got);
+}
+
+TEST_F(SceneRenderTest, SceneLoadsBindTheEffectsItsMaterialsName) {
+  WriteWholeFile("effects/copy.fx",
+                 "float4x4 WorldViewProj : WORLDVIEWPROJECTION;\ntexture Copy : SCREENCOPY;\n"
+                 "GLSLVertex VS { void main() { gl_Position = WorldViewProj * inPosition; vColour = inColour; } }\n"
+                 "GLSLPixel PS { void main() { outColour = vColour; } }\n"
+                 "technique T { pass P0 { VertexShader = VS; PixelShader = PS; } }\n");
+  WriteWholeFile("effects/plain.fx",
+                 "float4x4 WorldViewProj : WORLDVIEWPROJECTION;\n"
+                 "GLSLVertex VS { void main() { gl_Position = WorldViewProj * inPosition; vColour = inColour; } }\n"
+                 "GLSLPixel PS { void main() { outColour = vec4(0.0, 1.0, 0.0, 1.0); } }\n"
+                 "technique T { pass P0 { VertexShader = VS; PixelShader = PS; } }\n");
+  const std::string mesh =
+      " *MESH { *MESH_NUMVERTEX 3 *MESH_NUMFACES 1"
+      " *MESH_VERTEX_LIST { *MESH_VERTEX 0 0 0 0 *MESH_VERTEX 1 1 0 0 *MESH_VERTEX 2 0 1 0 }"
+      " *MESH_FACE_LIST { *MESH_FACE 0: A: 0 B: 1 C: 2 *MESH_SMOOTHING 1 *MESH_MTLID 0 } }";
+  WriteWholeFile("effects/model.rtx",
+                 "*MATERIAL_LIST { *MATERIAL 0 { *MATERIAL_NAME \"a shader='copy.fx'\" }"
+                 " *MATERIAL 1 { *MATERIAL_NAME \"b shader='plain.fx'\" }"
+                 " *MATERIAL 2 { *MATERIAL_NAME \"c shader='missing.fx'\" } }"
+                 "*GEOMOBJECT { *NODE_NAME \"copying\" *MATERIAL_REF 0" + mesh + " }"
+                 "*GEOMOBJECT { *NODE_NAME \"plain\" *MATERIAL_REF 1" + mesh + " }"
+                 "*GEOMOBJECT { *NODE_NAME \"lost\" *MATERIAL_REF 2" + mesh + " }");
+  RVM_3dScene scene;
+  RVM_ResetReportState(1);
+  ResetLog();
+  ASSERT_EQ(RVM_Gfx::LoadScene(gfx.get(), "effects/model.rtx", scene, 0), 1);
+  RVM_Mesh* copying = scene.FindMesh("copying", 0);
+  RVM_Mesh* plain = scene.FindMesh("plain", 0);
+  RVM_Mesh* lost = scene.FindMesh("lost", 0);
+  ASSERT_TRUE(copying && plain && lost);
+  ASSERT_TRUE(copying->MaterialAt(0)->effect);
+  EXPECT_TRUE(copying->MaterialAt(0)->effect->IsValid());
+  EXPECT_EQ(copying->usesScreenCopy, 1);
+  ASSERT_TRUE(plain->MaterialAt(0)->effect);
+  EXPECT_EQ(plain->usesScreenCopy, 0);
+  EXPECT_FALSE(lost->MaterialAt(0)->effect);
+  EXPECT_NE(Log().find("DirectX shader effect 'missing.fx' not found (for scene 'effects/model.rtx')"),
+            std::string::npos)
+      << Log();
+
+  // The material's effect draws its mesh: the plain effect paints it green.
+  gfx->SetLookAt(Vec3{0.3f, 0.3f, -3}, Vec3{0.3f, 0.3f, 0}, Vec3{0, 1, 0}, false);
+  gfx->Clear(0xFF000000u);
+  gfx->BeginScene();
+  ASSERT_EQ(gfx->DrawMesh(plain, nullptr, 3, 0, 0, nullptr, 0), 1);
+  gfx->EndScene();
+  int green = 0;
+  for (uint32_t p : ReadBack()) green += p == 0xFF00FF00u;
+  EXPECT_GT(green, 20);
+  EXPECT_EQ(gfx->GetShaderEffect(), nullptr);
+
+  // Without effects for scenes the names stay names.
+  gfx->sceneEffectsEnabled = false;
+  RVM_3dScene again;
+  RVM_Gfx::LoadScene(gfx.get(), "effects/model.rtx", again, 0);
+  EXPECT_FALSE(again.FindMesh("plain", 0)->MaterialAt(0)->effect);
 }
 
 // A scene file of the demo chest written by the engine, with its version letter replaced.
