@@ -189,6 +189,25 @@ class RVM_Gfx : public RVM_Base {
   int DrawMesh(RVM_MeshBase* mesh, const RVM_Matrix* matrix, int groupMask, int plainPass, int noMaterial,
                const RVM_Material* materialOverride, int visibilityTest);
   int DrawSceneMesh(RVM_3dScene& scene, RVM_MeshBase* mesh, int plainPass, int noMaterial, int passMode);
+  // The screen rectangle of the mesh's bounding box under the matrix, clamped to the viewport
+  // (corners behind the near plane replaced by the box edges' crossings of it).
+  RECT CalcMeshRectOnScreen(RVM_MeshBase* mesh, const RVM_Matrix& matrix);
+  // Sphere-map coordinates of the subset's vertices for the texture-coordinate set, from the
+  // current world matrices and camera. Returns 1, 0 when the mesh has no such subset or set.
+  int ComputeReflectionTexCoords(RVM_MeshBase* mesh, int subset, int coordinateSet);
+  // Loads the effects that the materials of the scene's meshes name, looked up in the folder
+  // (when given) and then in the shader search list; marks the meshes whose effects read the
+  // screen copy.
+  static void LoadSceneEffects(RVM_Gfx* graphics, RVM_3dScene& scene, const char* sceneName, const char* folder);
+  // Scene loads bind their materials' effects while set.
+  bool sceneEffectsEnabled = true;
+  // The mirror whose reflection is being drawn (null: none).
+  const RVM_MeshBase* reflectedMirror = nullptr;
+  // The environment matrix of the software reflection coordinates.
+  RVM_Matrix environmentMatrix = RVM_Matrix::Identity();
+  // Draws the current stage-0 texture over the whole render target, texture coordinates
+  // following the screen (the mirror's reflection overlay).
+  void DrawRenderTargetQuad();
   // The material combined into every mesh of a scene drawn through DrawSceneMesh (null: none).
   const RVM_Material* sceneMaterialOverride = nullptr;
   RVM_Material* defaultMaterial = nullptr;

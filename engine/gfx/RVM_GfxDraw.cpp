@@ -242,6 +242,27 @@ int RVM_Gfx::DrawRect2D(D3DCOLOR colour, bool filled, int x1, int y1, int x2, in
   return 1;
 }
 
+void RVM_Gfx::DrawRenderTargetQuad() {
+  if (!device) return;
+  int width = GetScreenWidth(), height = GetScreenHeight();
+  IDirect3DSurface9* target = GetRenderTarget();
+  if (target) {
+    D3DSURFACE_DESC desc = {};
+    if (SUCCEEDED(target->GetDesc(&desc))) width = int(desc.Width), height = int(desc.Height);
+    target->Release();
+  }
+  RVM_VertexList& list = Scratch(*this, screenLines, kScreenFvf);
+  ScreenVertex* v = LockScratch<ScreenVertex>(*this, list, 4);
+  const float w = float(width), h = float(height);
+  const ScreenVertex corners[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFFu, 0, 0, 0},
+                                   {w - 0.5f, -0.5f, 0, 1, 0xFFFFFFFFu, 0, 1, 0},
+                                   {w - 0.5f, h - 0.5f, 0, 1, 0xFFFFFFFFu, 0, 1, 1},
+                                   {-0.5f, h - 0.5f, 0, 1, 0xFFFFFFFFu, 0, 0, 1}};
+  std::memcpy(v, corners, sizeof corners);
+  list.Unlock();
+  DrawScratch(*this, list, D3DPT_TRIANGLEFAN, 2);
+}
+
 int RVM_Gfx::DrawLines2D(D3DCOLOR colour, int x1, int y1, int x2, int y2) {
   if (!device) return 1;
   RVM_VertexList& list = Scratch(*this, screenLines, kScreenFvf);

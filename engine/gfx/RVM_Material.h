@@ -6,12 +6,15 @@
 
 #include <cstdint>
 
+#include <memory>
+
 #include "core/BezierSpline.h"
 #include "core/String.h"
 #include "engine/gfx/RVM_ColorSpline.h"
 #include "platform/d3d9/D3D9.h"
 
 class File;
+class RVM_ShaderEffect;
 
 struct RVM_Material {
   // The Direct3D material record: diffuse, ambient, specular, emissive, power.
@@ -32,6 +35,9 @@ struct RVM_Material {
   ColorSpline diffuseTrack, ambientTrack, specularTrack, emissiveTrack;
   BezierSpline<float> transparencyTrack;
   String effectFileName;
+  // The effect loaded from effectFileName for drawing (none until the scene's effects are
+  // loaded); copies of the material share it.
+  std::shared_ptr<RVM_ShaderEffect> effect;
   float scalarParameters[8] = {};
   uint8_t scalarPresent[8] = {};
   float vectorParameters[8][3] = {};

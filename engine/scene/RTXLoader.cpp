@@ -1176,6 +1176,7 @@ int RTXLoader::FinishScene() {
   target->SetLoopLength(duration);
   FinishKeys();
   if (buildMeshes) {
+    AssignCloneMaterials();
     target->ResolveClones();
     int bounds = -1;
     for (int i = 0; i < target->GetMeshCount() && bounds < 0; ++i)

@@ -17,12 +17,14 @@
 #include "core/TextDataFileReader.h"
 #include "engine/gfx/RVM_Material.h"
 #include "engine/gfx/RVM_Matrix.h"
+#include "engine/gfx/RVM_Texture.h"
 #include "engine/scene/RTX_SceneInfo.h"
 
 class RVM_3dObject;
 class RVM_3dScene;
 class RVM_AniCycle;
 class RVM_Camera;
+class RVM_Gfx;
 class RVM_Light;
 
 // The transform of a node matrix block, in the order of the object's fields.
@@ -102,6 +104,9 @@ struct RTX_MapInfo {
   int mappingChannel = 1;
   // The texture-coordinate set given by the mesh builder.
   int set = -1;
+  // The animated UV keys as read (times in ticks), in the order of the texture stage's
+  // tracks: U offset, V offset, U tiling, V tiling, W angle.
+  BezierSpline<float> uvKeys[RVM_TextureAnimation::kTracks];
 };
 
 // One material or submaterial of the material list.
@@ -119,6 +124,8 @@ struct RTX_MaterialInfo {
   int twoSided = 0;
   std::vector<std::unique_ptr<RTX_MaterialInfo>> submaterials;
   RVM_Material material;
+  // The maps loaded into stages; meshes share its images.
+  RVM_Texture texture;
 };
 
 // The image file that a texture stage of a built mesh names, for the texture loader.
@@ -200,6 +207,18 @@ class RTXLoader : public TextDataFileReader {
   int ReadMaterial();
   int ReadMaterialAnimation();
   int ReadMap(RTX_MapInfo& map);
+  int ReadMapAnimation(RTX_MapInfo& map);
+  // The keys of a CONTROL_FLOAT_BEZIER block of a map animation (at most 1,024).
+  int ReadMapFloatKeys(BezierSpline<float>& track);
+  // The keys of a CONTROL_COLOR_BEZIER or CONTROL_COLOR_LINEAR block.
+  int ReadColorTrack(ColorSpline& track);
+  void ConvertColorTrack(ColorSpline& track);
+  // Fills the material texture's current stage from the map's UV values and tracks.
+  void CopyMapTracks(RTX_MaterialInfo& material, const RTX_MapInfo& map);
+  // Gives the clone meshes of the scene their material and texture records.
+  void AssignCloneMaterials();
+  // The graphics object that loads the maps' images (none: names only, no images).
+  void SetGraphics(RVM_Gfx* gfx) { graphics = gfx; }
   static void ReadShaderParams(RVM_Material& material, const char* name);
   static String GetAttributeValue(const char* text, const char* attribute);
   void FinishMaterials();
@@ -251,6 +270,7 @@ class RTXLoader : public TextDataFileReader {
   bool ReadNodeKeyword(int token, RVM_3dObject& object, int* result);
 
   String baseDirectory;
+  RVM_Gfx* graphics = nullptr;
   uint8_t versionMajor = 1;
   uint8_t versionMinor = 0;
   int firstFrame = 0;

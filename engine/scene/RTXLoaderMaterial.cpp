@@ -1,7 +1,6 @@
 // The material side of the text model importer: the material list with submaterials, texture
 // maps with their UV parameters, shader parameters carried in material names, and the
-// engine materials that built meshes receive. Textures are recorded by file name for the
-// texture loader.
+// engine materials and textures that built and cloned meshes receive.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -11,7 +10,10 @@
 #include <string>
 
 #include "engine/scene/RTXKeywords.h"
+#include "engine/gfx/RVM_Gfx.h"
 #include "engine/scene/RTXLoader.h"
+#include "engine/scene/RVM_3dScene.h"
+#include "engine/scene/RVM_Mesh.h"
 
 using namespace rtx;
 
@@ -157,6 +159,9 @@ int RTXLoader::ReadMaterial() {
 }
 
 int RTXLoader::ReadMaterialAnimation() {
+  // The selected track: a colour track of the current material, the opacity track, or none.
+  RVM_Material& material = currentMaterial->material;
+  ColorSpline* colourTrack = nullptr;
   bool opacity = false;
   for (;;) {
     const int token = NextToken();
@@ -166,17 +171,131 @@ int RTXLoader::ReadMaterialAnimation() {
     if (token == kT_MATERIAL_ATTRIBUTE) {
       String name;
       ReadString(name);
+      static const struct {
+        const char* name;
+        ColorSpline RVM_Material::*track;
+      } kColourTracks[] = {{"Diffuse", &RVM_Material::diffuseTrack},
+                           {"Ambient", &RVM_Material::ambientTrack},
+                           {"Specular", &RVM_Material::specularTrack},
+                           {"SelfIllumColor", &RVM_Material::emissiveTrack}};
+      colourTrack = nullptr;
+      for (const auto& entry : kColourTracks)
+        if (EqualNoCase(name.CStr(), entry.name)) colourTrack = &(material.*entry.track);
       opacity = EqualNoCase(name.CStr(), "Opacity");
     } else if (token == kT_CONTROL_FLOAT_BEZIER || token == kT_CONTROL_FLOAT_LINEAR) {
       FindBlockStart();
-      result = opacity ? ReadFloatTrack(currentMaterial->material.transparencyTrack, 1) : SkipBlock();
+      result = opacity ? ReadFloatTrack(material.transparencyTrack, 1) : SkipBlock();
     } else if (token == kT_CONTROL_COLOR_BEZIER || token == kT_CONTROL_COLOR_LINEAR) {
-      // Colour tracks are passed over: the material keeps its static colours.
+      FindBlockStart();
+      result = colourTrack ? ReadColorTrack(*colourTrack) : SkipBlock();
+    }
+    if (result == 1) return 1;
+  }
+}
+
+int RTXLoader::ReadColorTrack(ColorSpline& track) {
+  constexpr int kMaxColourKeys = 8192;
+  track.keys.clear();
+  int result = 0;
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) {
+      result = 1;
+      break;
+    }
+    if (token == kEndOfBlock) break;
+    if (token != kT_CONTROL_BEZIER_POINT3_KEY && token != kT_CONTROL_POINT3_KEY) continue;
+    if (track.GetKeyCount() >= kMaxColourKeys) {
+      Warning("Not more than 8192 float bezier keys allowed");
+      continue;
+    }
+    auto colour = [](const Vec3& v) { return RVM_ColorValue{v.x, v.y, v.z, 1}; };
+    RVM_ColorKey key;
+    key.time = ReadReal();
+    key.value = colour(ReadTriple());
+    key.inTangent = key.outTangent = RVM_ColorValue{0, 0, 0, 1};
+    if (token == kT_CONTROL_BEZIER_POINT3_KEY) {
+      key.inTangent = colour(ReadTriple());
+      key.outTangent = colour(ReadTriple());
+    } else {
+      track.interpolation = 0;
+    }
+    track.keys.push_back(key);
+  }
+  track.tangentsComputed = false;
+  return result;
+}
+
+void RTXLoader::ConvertColorTrack(ColorSpline& track) {
+  const int count = track.GetKeyCount();
+  std::vector<float> ticks(std::size_t(count > 0 ? count : 0));
+  for (int i = 0; i < count; ++i) ticks[std::size_t(i)] = track.keys[std::size_t(i)].time;
+  auto scale = [](RVM_ColorValue& v, float f) {
+    v.r *= f;
+    v.g *= f;
+    v.b *= f;
+    v.a *= f;
+  };
+  for (int i = 0; i < count; ++i) {
+    RVM_ColorKey& key = track.keys[std::size_t(i)];
+    if (i > 0) scale(key.inTangent, ticks[std::size_t(i)] - ticks[std::size_t(i - 1)]);
+    if (i + 1 < count) scale(key.outTangent, ticks[std::size_t(i + 1)] - ticks[std::size_t(i)]);
+    key.time = TickToSeconds(key.time);
+  }
+}
+
+int RTXLoader::ReadMapAnimation(RTX_MapInfo& map) {
+  // An unknown attribute keeps the previous selection.
+  int selected = -1;
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) return 1;
+    if (token == kEndOfBlock) return 0;
+    int result = 0;
+    if (token == kT_MAP_ATTRIBUTE) {
+      String name;
+      ReadString(name);
+      static const char* const kNames[RVM_TextureAnimation::kTracks] = {"OffsetU", "OffsetV", "TileU", "TileV",
+                                                                        "AngleW"};
+      for (int i = 0; i < RVM_TextureAnimation::kTracks; ++i)
+        if (std::strcmp(name.CStr(), kNames[i]) == 0) selected = i;
+    } else if (token == kT_CONTROL_FLOAT_BEZIER) {
+      FindBlockStart();
+      result = selected >= 0 ? ReadMapFloatKeys(map.uvKeys[selected]) : SkipBlock();
+    } else if (token == kT_CONTROL_FLOAT_LINEAR) {
       FindBlockStart();
       result = SkipBlock();
     }
     if (result == 1) return 1;
   }
+}
+
+int RTXLoader::ReadMapFloatKeys(BezierSpline<float>& track) {
+  constexpr int kMaxMapKeys = 1024;
+  std::vector<BezierSpline<float>::Key> keys;
+  int result = 0;
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) {
+      result = 1;
+      break;
+    }
+    if (token == kEndOfBlock) break;
+    if (token != kT_CONTROL_BEZIER_FLOAT_KEY) continue;
+    if (int(keys.size()) >= kMaxMapKeys) {
+      Warning("More than 1024 float bezier keys");
+      continue;
+    }
+    BezierSpline<float>::Key key;
+    key.time = ReadReal();
+    key.value = ReadReal();
+    key.inTangent = ReadReal();
+    key.outTangent = ReadReal();
+    keys.push_back(key);
+  }
+  track.Resize(int(keys.size()));
+  for (std::size_t i = 0; i < keys.size(); ++i) track.GetKey(int(i)) = keys[i];
+  return result;
 }
 
 int RTXLoader::ReadMap(RTX_MapInfo& map) {
@@ -281,9 +400,8 @@ int RTXLoader::ReadMap(RTX_MapInfo& map) {
         break;
       }
       case kT_MAP_ANIMATION:
-        // Animated UV tracks are passed over: the map keeps its static transform.
         FindBlockStart();
-        if (SkipBlock() == 1) {
+        if (ReadMapAnimation(map) == 1) {
           result = 1;
           reading = false;
         }
@@ -293,14 +411,22 @@ int RTXLoader::ReadMap(RTX_MapInfo& map) {
     }
   }
   if (generics > 0) return result;
-  if (map.uMirror) {
-    map.uTiling *= 2;
-    map.uOffset -= 0.5f / map.uTiling;
-  }
-  if (map.vMirror) {
-    map.vTiling *= 2;
-    map.vOffset -= 0.5f / map.vTiling;
-  }
+  // A mirrored axis shows the image twice per tile: the tiling doubles and the offset moves
+  // by half a tile, also in the animated keys.
+  auto mirror = [](float& tiling, float& offset, BezierSpline<float>& tilingKeys, BezierSpline<float>& offsetKeys) {
+    tiling *= 2;
+    offset -= 0.5f / tiling;
+    for (int i = 0; i < tilingKeys.GetKeyCount(); ++i) {
+      BezierSpline<float>::Key& key = tilingKeys.GetKey(i);
+      key.value *= 2;
+      key.inTangent *= 2;
+      key.outTangent *= 2;
+    }
+    for (int i = 0; i < offsetKeys.GetKeyCount(); ++i) offsetKeys.GetKey(i).value -= 0.5f / tiling;
+  };
+  using Track = RVM_TextureAnimation;
+  if (map.uMirror) mirror(map.uTiling, map.uOffset, map.uvKeys[Track::kScaleU], map.uvKeys[Track::kOffsetU]);
+  if (map.vMirror) mirror(map.vTiling, map.vOffset, map.uvKeys[Track::kScaleV], map.uvKeys[Track::kOffsetV]);
   RVM_Matrix t = RVM_Matrix::Identity();
   t.m41 = -0.5f - map.uOffset;
   t.m42 = map.vOffset - 0.5f;
@@ -380,6 +506,10 @@ void RTXLoader::FinishMaterial(RTX_MaterialInfo& m) {
   e.transparency = m.transparency;
   e.blendMode = m.transparencyType;
   e.twoSided = m.twoSided;
+  ConvertColorTrack(e.diffuseTrack);
+  ConvertColorTrack(e.ambientTrack);
+  ConvertColorTrack(e.specularTrack);
+  ConvertColorTrack(e.emissiveTrack);
   ConvertFloatTrack(e.transparencyTrack);
   e.transparent = m.transparency > 0 || e.transparencyTrack.GetKeyCount() > 0 ? 1 : 0;
   for (auto& sub : m.submaterials) FinishMaterial(*sub);
@@ -400,15 +530,102 @@ void RTXLoader::LoadMaterialMaps(RTX_MaterialInfo& m) {
   std::stable_sort(m.maps.begin(), m.maps.end(),
                    [](const RTX_MapInfo& a, const RTX_MapInfo& b) { return KindPriority(a.kind) < KindPriority(b.kind); });
   if (loadTextures) {
-    if (m.maps.size() > 4) Error("Invalid texture stage selected: %i", 4);
-    for (const RTX_MapInfo& map : m.maps)
+    if (m.maps.size() > 4) m.texture.Error("Invalid texture stage selected: %i", 4);
+    for (std::size_t i = 0; i < m.maps.size(); ++i) {
+      const RTX_MapInfo& map = m.maps[i];
+      m.texture.SelectStage(int(i), 0);
+      // The images load only through a graphics object with a device; without one the
+      // stages keep their names and settings.
+      if (graphics && graphics->IsDeviceCreated() && !map.bitmap.IsEmpty()) {
+        String path;
+        if (!baseDirectory.IsEmpty()) path = graphics->FindTextureFile((baseDirectory + "/" + map.bitmap).CStr());
+        if (path.IsEmpty()) path = graphics->FindTextureFile(map.bitmap.CStr());
+        if (path.IsEmpty()) {
+          Warning("Can not open map '%s'", map.bitmap.CStr());
+        } else {
+          if (graphics->GetResourcePathCheckLevel() == 1) graphics->CheckResourcePath(path.CStr());
+          const int framesBefore = m.texture.GetFrameCount();
+          graphics->LoadTexture(&m.texture, path.CStr(), 0, -1, -1, optionBit0 ? 1 : 0);
+          if (map.kind == 1 && !m.material.transparent) m.material.transparent = m.texture.HasAlpha() ? 1 : 0;
+          if (m.texture.GetFrameCount() > 0 && framesBefore == 0) {
+            const float rate = map.playbackRate * frameSpeed;
+            m.texture.SetSequence(frameSpeed != 0 ? map.startFrame / frameSpeed : 0, rate != 0 ? 1 / rate : 0,
+                                  map.endCondition);
+          }
+        }
+      }
       if (map.kind == 1) {
         m.material.diffuse.r = m.material.diffuse.g = m.material.diffuse.b = 1;
         m.material.ambient.r = m.material.ambient.g = m.material.ambient.b = 1;
       }
+      CopyMapTracks(m, map);
+      m.texture.SetStageFileName(int(i), map.bitmap.CStr());
+    }
+    m.texture.SelectStage(0, 0);
   }
   for (auto& sub : m.submaterials) LoadMaterialMaps(*sub);
   m.mapsLoaded = 1;
+}
+
+void RTXLoader::CopyMapTracks(RTX_MaterialInfo& m, const RTX_MapInfo& map) {
+  MapInfo& stage = m.texture.GetMapInfo(m.texture.GetCurrentStage());
+  using Track = RVM_TextureAnimation;
+  RVM_TextureAnimation& animation = stage.animation;
+  animation.values[Track::kOffsetU] = map.uOffset;
+  animation.values[Track::kOffsetV] = map.vOffset;
+  animation.values[Track::kScaleU] = map.uTiling;
+  animation.values[Track::kScaleV] = map.vTiling;
+  animation.values[Track::kRotation] = map.wAngle;
+  for (int i = 0; i < Track::kTracks; ++i) {
+    animation.tracks[i].Clear();
+    if (map.uvKeys[i].GetKeyCount() == 0) continue;
+    animation.tracks[i].CopyFrom(map.uvKeys[i]);
+    ConvertFloatTrack(animation.tracks[i]);
+  }
+  // The stage record: what the map is for, its transform, amount and addressing.
+  stage.mapType = map.kind;
+  stage.matrix = map.uvTransform;
+  const RVM_Matrix identity = RVM_Matrix::Identity();
+  stage.matrixActive = std::memcmp(&map.uvTransform, &identity, sizeof identity) != 0 ? 1 : 0;
+  for (const auto& track : animation.tracks)
+    if (track.GetKeyCount() > 0) stage.matrixActive = 1;
+  stage.amount = map.amount;
+  stage.mirrorU = map.uMirror;
+  stage.mirrorV = map.vMirror;
+  stage.wrapU = map.uTile;
+  stage.wrapV = map.vTile;
+}
+
+void RTXLoader::AssignCloneMaterials() {
+  for (int i = 0; i < target->GetMeshCount(); ++i) {
+    RVM_Mesh& clone = *target->GetMeshAt(i);
+    if (clone.cloneSource.IsEmpty()) continue;
+    RTX_MeshLoadInfo* own = meshLoadInfo.Find(clone.objectName);
+    if (!own) Error("Internal error: no mesh info for mesh '%s'", clone.objectName.CStr());
+    const RTX_MeshLoadInfo* source = meshLoadInfo.Find(clone.cloneSource);
+    const int r = own->materialRef;
+    // A reference beyond the material list counts as no material.
+    RTX_MaterialInfo* material = r >= 0 && r < int(materials.size()) ? materials[std::size_t(r)].get() : nullptr;
+    const int c = material ? int(material->submaterials.size()) : 0;
+    const int n = !material || c < 1 ? 1 : (source ? source->attributesUsed : 0);
+    if (n < 1) continue;
+    clone.AllocMaterials(n);
+    if (!material) {
+      clone.SetMaterial(0, DefaultMaterial(own->wireframeColour));
+    } else if (c < 1) {
+      clone.SetMaterial(0, material->material);
+      clone.SetTexture(0, material->texture);
+    } else {
+      for (int a = 0; a < n; ++a)
+        for (std::size_t e = 0; e < source->remap.size(); ++e) {
+          if (source->remap[e] != a) continue;
+          RTX_MaterialInfo& sub = *material->submaterials[e % std::size_t(c)];
+          clone.SetMaterial(a, sub.material);
+          clone.SetTexture(a, sub.texture);
+          break;
+        }
+    }
+  }
 }
 
 RVM_Material RTXLoader::DefaultMaterial(const float colour[4]) const {

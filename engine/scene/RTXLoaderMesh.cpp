@@ -623,10 +623,20 @@ void RTXLoader::BuildMeshes() {
                         mesh.GetBoneCount(), true, false);
   info->attributesUsed = attributesUsed;
 
-  // 12. Materials per attribute; textures are recorded by name.
+  // 12. Materials per attribute; each mesh texture shares its material's images and takes
+  // the texture-coordinate sets of the maps.
   auto assign = [&](int attribute, RTX_MaterialInfo& m) {
     LoadMaterialMaps(m);
     mesh.SetMaterial(attribute, m.material);
+    mesh.SetTexture(attribute, m.texture);
+    RVM_Texture* texture = mesh.GetTexture(attribute);
+    for (std::size_t stage = 0; texture && stage < m.maps.size() && stage < RVM_Texture::kStages; ++stage)
+    {
+      // The stage records come over also when there are no images to share.
+      texture->GetMapInfo(int(stage)) = m.texture.GetMapInfo(int(stage));
+      texture->SetStageFileName(int(stage), m.texture.GetStageFileName(int(stage)));
+      texture->GetMapInfo(int(stage)).texCoordIndex = int16_t(m.maps[stage].set);
+    }
     for (std::size_t stage = 0; stage < m.maps.size(); ++stage) {
       RTX_TextureName name;
       name.meshName = mesh.objectName;

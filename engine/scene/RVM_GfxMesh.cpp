@@ -1,10 +1,11 @@
 // The graphics object's mesh draws: face ranges and material subsets of a mesh's D3DX mesh
 // (fixed function or through a shader effect's passes), whole meshes with their materials,
-// textures, render groups and skinning, and the meshes of a scene.
+// textures, render groups and skinning.
 #include <algorithm>
 
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gfx/RVM_Material.h"
+#include "engine/gfx/RVM_ShaderEffect.h"
 #include "engine/scene/RVM_3dScene.h"
 #include "engine/scene/RVM_Mesh.h"
 
@@ -105,6 +106,9 @@ int RVM_Gfx::DrawMesh(RVM_MeshBase* mesh, const RVM_Matrix* matrix, int groupMas
     if (!IsBoundsVisible(mesh->offsetMatrix * mesh->worldMatrix * placement, bounds)) return 0;
   }
   ++transformStamp;
+  // Emulation is partial when the emulation effect exists but does not handle everything;
+  // without any emulation effect the fixed-function combiner takes the maps.
+  const int partialEmulation = emulationEffect && emulationFlags != -1 ? 1 : 0;
   int blendParameter = 255;
   const int savedBlend = GetBlendMode(&blendParameter);
   const int savedAddressU = GetTextureAddressU(0), savedAddressV = GetTextureAddressV(0);
@@ -159,10 +163,12 @@ int RVM_Gfx::DrawMesh(RVM_MeshBase* mesh, const RVM_Matrix* matrix, int groupMas
         material.transparency = 1.0f - (1.0f - material.transparency) * visibility;
         if (material.transparency == 1.0f) continue;
         if (!noMaterial) {
+          // The material's own effect draws it when it is valid.
+          currentEffect = material.effect && material.effect->IsValid() ? material.effect.get() : nullptr;
           RVM_Texture* texture = mesh->TextureAt(i);
           const bool hasImage = texture && texture->HasData();
           SetMaterial(material);
-          SetTexture(plainPass || !hasImage ? nullptr : texture, 0);
+          SetTexture(plainPass || !hasImage ? nullptr : texture, -1, partialEmulation);
           ApplyMaterialBlend(savedBlend, material, hasImage && !plainPass, 255, savedZWrite);
         }
         SetCullMode(material.twoSided ? 0 : meshCull);
@@ -184,7 +190,4 @@ int RVM_Gfx::DrawMesh(RVM_MeshBase* mesh, const RVM_Matrix* matrix, int groupMas
   return drawn;
 }
 
-int RVM_Gfx::DrawSceneMesh(RVM_3dScene& scene, RVM_MeshBase* mesh, int plainPass, int noMaterial, int passMode) {
-  if (recordSceneDraws) sceneDrawRecords.push_back({mesh, passMode});
-  return DrawMesh(mesh, &scene.worldMatrix, passMode, plainPass, noMaterial, sceneMaterialOverride, 0);
-}
+// The meshes of a scene, mirrors included, are drawn in RVM_GfxMirror.cpp.

@@ -1,5 +1,7 @@
 // The graphics object's scene files: a ".3sc" file read by the scene file reader, any other
 // file by the text model importer.
+#include <string>
+
 #include "core/File.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/scene/RTXLoader.h"
@@ -39,17 +41,28 @@ int RVM_Gfx::LoadScene(RVM_Gfx* graphics, const char* fileName, RVM_3dScene& sce
     ~TextureSwitchScope() { g_SceneReadSwitches.loadTextures = saved; }
   } scope;
   g_SceneReadSwitches.loadTextures = textures;
+  // The material effects load from the scene file's folder first.
+  const std::string path = name;
+  const std::size_t cut = path.find_last_of("\\/");
+  const std::string folder = cut == std::string::npos ? "" : path.substr(0, cut);
+  auto loadEffects = [&] {
+    if (graphics && graphics->sceneEffectsEnabled && graphics->IsDeviceCreated())
+      LoadSceneEffects(graphics, scene, scene.objectName.CStr(), folder.c_str());
+  };
   if (RVM_IsSceneFile(file)) {
     file.Seek(0);
     RVM_ReadSceneFile(scene, file, graphics, options & ~kNoTextures, nullptr);
+    loadEffects();
     return 1;
   }
   const int32_t fileTime = file.GetModificationTime();
   file.Close();
   RTXLoader loader;
+  loader.SetGraphics(graphics);
   loader.LoadScene(scene, name, textures ? options : options | 4);
   scene.fileTime = fileTime;
   scene.objectName = name;
+  loadEffects();
   return 1;
 }
 

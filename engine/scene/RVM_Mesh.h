@@ -171,6 +171,12 @@ class RVM_MeshBase : public RVM_MeshMaterialBase, public RVM_ClipObject, public 
   int32_t visible = 1;
   // Set by the reader when a texture has a reflection map.
   bool needsReflection = false;
+  // A mirror shows the scene reflected about its plane (a x + b y + c z + d = 0 in object
+  // space, the normal pointing to the side it reflects); set by the mesh's owner.
+  uint8_t mirror = 0;
+  float mirrorPlane[4] = {0, 0, 1, 0};
+  // Set when a material effect of the mesh reads the screen copy.
+  uint8_t usesScreenCopy = 0;
 
   // Mesh fields that RVM_Mesh adds (kept here so that the base's operations reach them).
   DynaMem<RVM_BoneInfo, 8, 1> bones;

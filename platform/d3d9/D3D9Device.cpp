@@ -147,6 +147,12 @@ GLuint D3DLinkProgram(const char* vertexSource, const char* fragmentSource) {
 IDirect3DDevice9::~IDirect3DDevice9() {
   if (context) {
     MakeCurrent();
+    // The device's holds on its bound textures go first.
+    for (IDirect3DTexture9*& bound : state->textures) {
+      IDirect3DTexture9* texture = bound;
+      bound = nullptr;
+      if (texture) texture->Release();
+    }
     if (state->colourTarget) state->colourTarget->Release();
     if (state->depthTarget) state->depthTarget->Release();
     if (state->stream) state->stream->Release();
@@ -224,7 +230,11 @@ void IDirect3DDevice9::ApplyDefaultDeviceStates() {
   std::memset(d.worldMatrices, 0, sizeof d.worldMatrices);
   std::memset(d.indexedWorldMatrices, 0, sizeof d.indexedWorldMatrices);
   std::memset(d.textureTransforms, 0, sizeof d.textureTransforms);
-  std::memset(d.textures, 0, sizeof d.textures);
+  for (IDirect3DTexture9*& bound : d.textures) {
+    IDirect3DTexture9* texture = bound;
+    bound = nullptr;
+    if (texture) texture->Release();
+  }
   std::memset(d.lights, 0, sizeof d.lights);
   std::memset(d.lightEnabled, 0, sizeof d.lightEnabled);
   std::memset(d.clipPlanes, 0, sizeof d.clipPlanes);
@@ -657,7 +667,14 @@ HRESULT IDirect3DDevice9::GetViewport(D3DVIEWPORT9* viewport) {
 HRESULT IDirect3DDevice9::SetTexture(uint32_t stage, IDirect3DTexture9* texture) {
   if (stage >= 8) return D3DERR_INVALIDCALL;
   if (texture && texture->device != this) return D3DERR_INVALIDCALL;
+  // As in Direct3D, a bound texture is held by the device until it is replaced, so that an
+  // object released while bound is not destroyed (and its address not reused) under the
+  // binding.
+  IDirect3DTexture9* previous = state->textures[stage];
+  if (texture == previous) return D3D_OK;
+  if (texture) texture->AddRef();
   state->textures[stage] = texture;
+  if (previous) previous->Release();
   return D3D_OK;
 }
 

@@ -1,7 +1,8 @@
 // imagegen <data folder>: writes the demo game's images below the folder: the start-up
-// logo as an uncompressed 32-bit ".dds", and the GUI's buttons, cursors, scroll bar and
-// check box parts and the levels' floor and wall textures as ".png". Every image is drawn
-// from a few shapes, so the output is the same on every run.
+// logo as an uncompressed 32-bit ".dds", the GUI's buttons, cursors, scroll bar and check
+// box parts and the levels' floor and wall textures as ".png", the models' textures as
+// opaque ".dds" (wood, stone, cloth, skin, bone, steel) and the glyph grid of the game's font. Every image is drawn from a few shapes
+// and a fixed hash for grain, so the output is the same on every run.
 
 #include <png.h>
 
@@ -38,7 +39,9 @@ struct Image {
   }
 };
 
-bool WriteDds(const std::string& path, const Image& image) {
+// With alpha the pixel format has an alpha channel; without, the images are opaque (the
+// models' textures, which must not make their materials transparent).
+bool WriteDds(const std::string& path, const Image& image, bool alpha = true) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   uint32_t header[32] = {};
@@ -49,12 +52,12 @@ bool WriteDds(const std::string& path, const Image& image) {
   header[4] = uint32_t(image.width);
   header[5] = uint32_t(image.width) * 4;
   header[19] = 32;                     // pixel format size
-  header[20] = 0x40 | 0x1;             // RGB with alpha
+  header[20] = alpha ? 0x40 | 0x1 : 0x40;  // RGB, with alpha or without
   header[22] = 32;                     // bits
   header[23] = 0x00FF0000;
   header[24] = 0x0000FF00;
   header[25] = 0x000000FF;
-  header[26] = 0xFF000000;
+  header[26] = alpha ? 0xFF000000 : 0;
   header[27] = 0x1000;                 // texture
   bool ok = std::fwrite(header, sizeof header, 1, file) == 1;
   for (uint32_t pixel : image.pixels) {
@@ -120,6 +123,7 @@ Image Arrow() {
   return image;
 }
 
+
 // A floor texture of 64 x 64: a base colour varied by a fixed pseudo-random speckle, with
 // the pattern drawn over it; the same on every run.
 Image FloorTexture(uint32_t base, int spread, uint32_t seed, const std::function<int(int, int)>& pattern) {
@@ -137,11 +141,13 @@ Image FloorTexture(uint32_t base, int spread, uint32_t seed, const std::function
   return image;
 }
 
-// Stones of size cells in rows offset by half a stone, dark joints between them.
-int Stones(int x, int y, int size) {
+// Stone joints: stones of size cells in rows offset by half a stone, dark joints between them.
+int StoneJoints(int x, int y, int size) {
   const int row = y / size;
   const int column = (x + (row % 2) * size / 2) % size;
   return column < 2 || y % size < 2 ? -60 : 0;
+}
+
 // A wall texture, opaque: courses of blocks (bricks, stones) or vertical planks with dark
 // joints; row 0 is the top of the wall.
 Image WallTexture(int width, int height, uint32_t block, uint32_t joint, int blockWidth, int blockHeight) {
@@ -166,6 +172,173 @@ Image PlankTexture(int width, int height, uint32_t wood, uint32_t joint, int pla
   return image;
 }
 
+// --- model textures ----------------------------------------------------------------------
+
+// A fixed hash of a position, 0 to 255.
+int Hash(int x, int y, int seed) {
+  uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + uint32_t(seed) * 2147483647u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return int((h ^ (h >> 16)) & 0xFF);
+}
+
+uint32_t Rgb(int r, int g, int b) {
+  auto c = [](int v) { return uint32_t(std::clamp(v, 0, 255)); };
+  return 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
+}
+
+// The colour scaled by percent.
+uint32_t Shade(uint32_t colour, int percent) {
+  return Rgb(int((colour >> 16) & 0xFF) * percent / 100, int((colour >> 8) & 0xFF) * percent / 100,
+             int(colour & 0xFF) * percent / 100);
+}
+
+// Vertical planks with grain and dark joints; with a band, two iron bands across them.
+Image Planks(uint32_t wood, int planks, bool bands, int seed) {
+  Image image(64, 64);
+  const int width = 64 / planks;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const int plank = x / width;
+      const int grain = Hash(plank, y / 3, seed) / 16 + ((x + Hash(plank, 0, seed) / 32) % 7 == 0 ? -14 : 0);
+      int percent = 86 + grain + (plank % 2) * 6;
+      if (x % width == 0) percent = 45;
+      image.at(x, y) = Shade(wood, percent);
+    }
+  if (bands) {
+    for (int band : {10, 50}) {
+      image.Fill(0, band, 64, band + 5, 0xFF3A3A40);
+      for (int x = 4; x < 64; x += 12) image.Fill(x, band + 1, x + 2, band + 3, 0xFF8A8A90);
+    }
+  }
+  image.Frame(Shade(wood, 40));
+  return image;
+}
+
+// Rows of stone blocks with mortar between them.
+Image Stones(uint32_t stone, int seed) {
+  Image image(64, 64, 0xFF5A5650);
+  for (int row = 0; row < 4; ++row)
+    for (int column = -1; column < 3; ++column) {
+      const int x0 = column * 24 + (row % 2) * 12, y0 = row * 16;
+      const int percent = 80 + Hash(column + 5, row, seed) / 8;
+      for (int y = y0 + 1; y < y0 + 15; ++y)
+        for (int x = std::max(0, x0 + 1); x < std::min(64, x0 + 23); ++x)
+          image.at(x, y) = Shade(stone, percent + Hash(x, y, seed) / 32 - 4);
+    }
+  return image;
+}
+
+// Woven cloth with a lighter hem and a belt.
+Image Cloth(uint32_t cloth, uint32_t hem, int seed) {
+  Image image(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) image.at(x, y) = Shade(cloth, ((x + y) % 4 < 2 ? 92 : 104) + Hash(x, y, seed) / 64);
+  image.Fill(0, 0, 64, 5, hem);
+  image.Fill(0, 59, 64, 64, hem);
+  image.Fill(0, 28, 64, 34, 0xFF4A3020);
+  image.Fill(28, 27, 36, 35, 0xFFD0B040);
+  return image;
+}
+
+// Skin or bone with darker spots.
+Image Spotted(uint32_t base, uint32_t spot, int seed) {
+  Image image(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) image.at(x, y) = Shade(base, 90 + Hash(x / 2, y / 2, seed) / 20);
+  for (int i = 0; i < 9; ++i) {
+    const int cx = Hash(i, 1, seed) / 4, cy = Hash(i, 2, seed) / 4, r = 2 + Hash(i, 3, seed) / 64;
+    image.Shape([=](int x, int y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }, spot);
+  }
+  return image;
+}
+
+// Brushed steel: a vertical gradient with fine streaks.
+Image Steel(int seed) {
+  Image image(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const int v = 150 + (32 - std::abs(y - 32)) * 2 + Hash(x, 0, seed) / 24;
+      image.at(x, y) = Rgb(v, v, v + 8);
+    }
+  return image;
+}
+
+// Plaster between dark timber beams.
+Image TimberWall(int seed) {
+  Image image(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) image.at(x, y) = Shade(0xFFE0D4B8, 88 + Hash(x, y, seed) / 24);
+  const uint32_t beam = 0xFF4A3220;
+  image.Fill(0, 0, 64, 5, beam);
+  image.Fill(0, 59, 64, 64, beam);
+  image.Fill(0, 0, 5, 64, beam);
+  image.Fill(59, 0, 64, 64, beam);
+  image.Fill(30, 0, 34, 64, beam);
+  image.Shape([](int x, int y) { return std::abs(x - y) <= 2 && x < 30; }, beam);
+  return image;
+}
+
+// --- the font ----------------------------------------------------------------------------
+
+// The glyph patterns of the characters from space to '~' (95 of them), five rows of five
+// pixels each; lower-case letters have their own, smaller shapes.
+const char* const kGlyphs[95] = {
+    ".....|.....|.....|.....|.....", "..X..|..X..|..X..|.....|..X..", ".X.X.|.X.X.|.....|.....|.....",
+    ".X.X.|XXXXX|.X.X.|XXXXX|.X.X.", ".XXXX|X.X..|.XXX.|..X.X|XXXX.", "XX..X|XX.X.|..X..|.X.XX|X..XX",
+    ".XX..|X..X.|.XX..|X..X.|.XX.X", "..X..|..X..|.....|.....|.....", "...X.|..X..|..X..|..X..|...X.",
+    ".X...|..X..|..X..|..X..|.X...", ".....|.X.X.|..X..|.X.X.|.....", ".....|..X..|.XXX.|..X..|.....",
+    ".....|.....|.....|..X..|.X...", ".....|.....|.XXX.|.....|.....", ".....|.....|.....|.....|..X..",
+    "....X|...X.|..X..|.X...|X....", ".XXX.|X..XX|X.X.X|XX..X|.XXX.", "..X..|.XX..|..X..|..X..|.XXX.",
+    ".XXX.|X...X|..XX.|.X...|XXXXX", "XXXX.|....X|.XXX.|....X|XXXX.", "X..X.|X..X.|XXXXX|...X.|...X.",
+    "XXXXX|X....|XXXX.|....X|XXXX.", ".XXX.|X....|XXXX.|X...X|.XXX.", "XXXXX|...X.|..X..|.X...|.X...",
+    ".XXX.|X...X|.XXX.|X...X|.XXX.", ".XXX.|X...X|.XXXX|....X|.XXX.", ".....|..X..|.....|..X..|.....",
+    ".....|..X..|.....|..X..|.X...", "...X.|..X..|.X...|..X..|...X.", ".....|XXXXX|.....|XXXXX|.....",
+    ".X...|..X..|...X.|..X..|.X...", ".XXX.|X...X|..XX.|.....|..X..", ".XXX.|X.XXX|X.X.X|X.XXX|.XX..",
+    ".XXX.|X...X|XXXXX|X...X|X...X", "XXXX.|X...X|XXXX.|X...X|XXXX.", ".XXXX|X....|X....|X....|.XXXX",
+    "XXXX.|X...X|X...X|X...X|XXXX.", "XXXXX|X....|XXXX.|X....|XXXXX", "XXXXX|X....|XXXX.|X....|X....",
+    ".XXXX|X....|X.XXX|X...X|.XXXX", "X...X|X...X|XXXXX|X...X|X...X", ".XXX.|..X..|..X..|..X..|.XXX.",
+    "....X|....X|....X|X...X|.XXX.", "X..X.|X.X..|XXX..|X..X.|X...X", "X....|X....|X....|X....|XXXXX",
+    "X...X|XX.XX|X.X.X|X...X|X...X", "X...X|XX..X|X.X.X|X..XX|X...X", ".XXX.|X...X|X...X|X...X|.XXX.",
+    "XXXX.|X...X|XXXX.|X....|X....", ".XXX.|X...X|X...X|X..XX|.XXXX", "XXXX.|X...X|XXXX.|X..X.|X...X",
+    ".XXXX|X....|.XXX.|....X|XXXX.", "XXXXX|..X..|..X..|..X..|..X..", "X...X|X...X|X...X|X...X|.XXX.",
+    "X...X|X...X|X...X|.X.X.|..X..", "X...X|X...X|X.X.X|XX.XX|X...X", "X...X|.X.X.|..X..|.X.X.|X...X",
+    "X...X|.X.X.|..X..|..X..|..X..", "XXXXX|...X.|..X..|.X...|XXXXX", ".XX..|.X...|.X...|.X...|.XX..",
+    "X....|.X...|..X..|...X.|....X", "..XX.|...X.|...X.|...X.|..XX.", "..X..|.X.X.|.....|.....|.....",
+    ".....|.....|.....|.....|XXXXX", ".X...|..X..|.....|.....|.....", ".....|.XXX.|X..X.|X..X.|.XXXX",
+    "X....|XXXX.|X...X|X...X|XXXX.", ".....|.XXX.|X....|X....|.XXX.", "....X|.XXXX|X...X|X...X|.XXXX",
+    ".....|.XXX.|XXXXX|X....|.XXX.", "..XX.|.X...|XXX..|.X...|.X...", ".XXXX|X...X|.XXXX|....X|.XXX.",
+    "X....|XXXX.|X...X|X...X|X...X", "..X..|.....|..X..|..X..|..X..", "...X.|.....|...X.|X..X.|.XX..",
+    "X....|X..X.|XXX..|X..X.|X...X", ".X...|.X...|.X...|.X...|..XX.", ".....|XX.X.|X.X.X|X.X.X|X...X",
+    ".....|XXXX.|X...X|X...X|X...X", ".....|.XXX.|X...X|X...X|.XXX.", ".....|XXXX.|X...X|XXXX.|X....",
+    ".....|.XXXX|X...X|.XXXX|....X", ".....|X.XX.|XX...|X....|X....", ".....|.XXXX|.XX..|...XX|XXXX.",
+    ".X...|XXXX.|.X...|.X...|..XX.", ".....|X...X|X...X|X...X|.XXXX", ".....|X...X|X...X|.X.X.|..X..",
+    ".....|X...X|X.X.X|X.X.X|.X.X.", ".....|X...X|.XXX.|.XXX.|X...X", ".....|X...X|.XXXX|....X|.XXX.",
+    ".....|XXXXX|...X.|.XX..|XXXXX", "...X.|..X..|.XX..|..X..|...X.", "..X..|..X..|..X..|..X..|..X..",
+    ".X...|..X..|..XX.|..X..|.X...", ".....|.X...|X.X.X|...X.|....."};
+
+// The font's glyph grid: 16 columns and 6 rows of 16 x 16 cells holding the characters from
+// space to '~' in code order, each pattern drawn with 2 x 2 pixel dots from (3, 2) of its
+// cell, white with a dark shadow, on a transparent background.
+Image FontGrid() {
+  Image image(256, 128);
+  for (int i = 0; i < 95; ++i) {
+    const int cellX = (i % 16) * 16, cellY = (i / 16) * 16;
+    const char* pattern = kGlyphs[i];
+    for (int row = 0; row < 5; ++row)
+      for (int col = 0; col < 5; ++col) {
+        if (pattern[row * 6 + col] != 'X') continue;
+        const int x = cellX + 3 + col * 2, y = cellY + 2 + row * 2;
+        image.Fill(x + 1, y + 1, x + 3, y + 3, image.at(x + 1, y + 1) == 0 ? 0xC0000000u : image.at(x + 1, y + 1));
+      }
+    for (int row = 0; row < 5; ++row)
+      for (int col = 0; col < 5; ++col) {
+        if (pattern[row * 6 + col] != 'X') continue;
+        const int x = cellX + 3 + col * 2, y = cellY + 2 + row * 2;
+        image.Fill(x, y, x + 2, y + 2, 0xFFFFFFFFu);
+      }
+  }
+  return image;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,16 +372,39 @@ int main(int argc, char** argv) {
       {"graphics/gui_2/windows/checkbox_checked.png", checked},
       {"graphics/floor/grass.png", FloorTexture(0xFF3C7A2C, 18, 11, [](int, int) { return 0; })},
       {"graphics/floor/path.png", FloorTexture(0xFF8A6A42, 14, 12, [](int x, int y) { return ((x / 8 + y / 8) % 2) * 8; })},
-      {"graphics/floor/cobbles.png", FloorTexture(0xFF7C7C78, 10, 13, [](int x, int y) { return Stones(x, y, 16); })},
+      {"graphics/floor/cobbles.png", FloorTexture(0xFF7C7C78, 10, 13, [](int x, int y) { return StoneJoints(x, y, 16); })},
       {"graphics/floor/water.png", FloorTexture(0xFF2A5A9A, 6, 14, [](int x, int y) { return (x + 2 * y) % 16 < 3 ? 30 : 0; })},
-      {"graphics/floor/stone.png", FloorTexture(0xFF5A5A60, 8, 15, [](int x, int y) { return Stones(x, y, 32); })},
+      {"graphics/floor/stone.png", FloorTexture(0xFF5A5A60, 8, 15, [](int x, int y) { return StoneJoints(x, y, 32); })},
       {"graphics/floor/rubble.png", FloorTexture(0xFF6A6054, 24, 16, [](int x, int y) { return (x * y) % 7 == 0 ? -40 : 0; })},
       {"graphics/walls/house.png", WallTexture(64, 64, 0xFFB09070, 0xFF604830, 16, 8)},
       {"graphics/walls/house_door.png", PlankTexture(64, 64, 0xFF805030, 0xFF402010, 16)},
       {"graphics/walls/fence.png", PlankTexture(32, 32, 0xFF906840, 0xFF503018, 8)},
       {"graphics/walls/stone.png", WallTexture(64, 64, 0xFF707478, 0xFF303234, 32, 16)},
       {"graphics/walls/cellar_door.png", PlankTexture(64, 64, 0xFF604028, 0xFF301808, 16)},
+      {"graphics/fonts/brask_font.dds", FontGrid()},
   };
+  const Output textures[] = {
+      {"graphics/models/hero_skin.dds", Cloth(0xFF3050A0, 0xFFC0A060, 1)},
+      {"graphics/models/skeleton_bone.dds", Spotted(0xFFE0DCC8, 0xFF807860, 2)},
+      {"graphics/models/imp_skin.dds", Spotted(0xFFB03020, 0xFF501810, 3)},
+      {"graphics/models/chest_wood.dds", Planks(0xFF9A6030, 4, true, 4)},
+      {"graphics/models/door_wood.dds", Planks(0xFF805028, 5, true, 5)},
+      {"graphics/models/torch_wood.dds", Planks(0xFF704020, 2, false, 6)},
+      {"graphics/models/house_wall.dds", TimberWall(7)},
+      {"graphics/models/well_stone.dds", Stones(0xFFA0A098, 8)},
+      {"graphics/models/barrel_wood.dds", Planks(0xFF8A5A30, 6, true, 9)},
+      {"graphics/models/bucket_wood.dds", Planks(0xFFA07040, 4, true, 10)},
+      {"graphics/models/sword_steel.dds", Steel(11)},
+  };
+  for (const Output& output : textures) {
+    std::filesystem::path path = root / output.path;
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (!WriteDds(path.string(), output.image, false)) {
+      std::fprintf(stderr, "imagegen: cannot write %s\n", path.string().c_str());
+      return 1;
+    }
+  }
   for (const Output& output : outputs) {
     std::filesystem::path path = root / output.path;
     std::error_code error;

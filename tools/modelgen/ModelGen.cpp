@@ -60,14 +60,15 @@ void Header(Text& t, int lastFrame) {
     << "\n  *SCENE_FRAMESPEED 30\n  *SCENE_TICKSPERFRAME 160\n  *SCENE_AMBIENT_STATIC 0.3000 0.3000 0.3000\n}\n";
 }
 
-// The material list: one material per texture name, diffuse maps on channel 1.
+// The material list: one material per texture name, diffuse maps on channel 1. The maps
+// name their images beside the model file (tools/imagegen draws them).
 void Materials(Text& t, const std::vector<std::string>& textures) {
   t << "*MATERIAL_LIST {\n  *MATERIAL_COUNT " << std::to_string(textures.size()) << "\n";
   for (std::size_t i = 0; i < textures.size(); ++i)
     t << "  *MATERIAL " << std::to_string(i) << " {\n    *MATERIAL_NAME \"" << textures[i]
       << "\"\n    *MATERIAL_AMBIENT 0.6000 0.6000 0.6000\n    *MATERIAL_DIFFUSE 0.8000 0.8000 0.8000\n"
       << "    *MATERIAL_SPECULAR 0.2000 0.2000 0.2000\n    *MATERIAL_SHINE 0.1000\n    *MATERIAL_SHINESTRENGTH 0.5000\n"
-      << "    *MAP_DIFFUSE {\n      *MAP_CLASS \"Bitmap\"\n      *BITMAP \"graphics\\models\\" << textures[i]
+      << "    *MAP_DIFFUSE {\n      *MAP_CLASS \"Bitmap\"\n      *BITMAP \"" << textures[i]
       << ".dds\"\n      *MAP_CHANNEL 1\n    }\n  }\n";
   t << "}\n";
 }

@@ -6,6 +6,7 @@
 
 #include "../gfx/GfxTestSupport.h"
 #include "core/File.h"
+#include "engine/gfx/RVM_ShaderEffect.h"
 #include "engine/scene/RTXLoader.h"
 #include "engine/scene/RVM_3dScene.h"
 #include "engine/scene/RVM_SceneFile.h"
@@ -225,6 +226,172 @@ TEST_F(SceneRenderTest, DemoModelsRenderThroughLoadSceneAndRenderScene) {
     EXPECT_GT(lit, 100) << c.model;
     ExpectImage(c.image, got);
   }
+}
+
+TEST_F(SceneRenderTest, ReflectionCoordinatesFollowTheCameraAndTheNormals) {
+  RVM_3dScene scene;
+  RVM_Mesh* mesh = scene.meshes.GetSlot(scene.meshes.Add());
+  mesh->CreateDeviceMesh(gfx.get(), 1, 3, 1, D3DFVF_XYZ | D3DFVF_NORMAL | (2u << D3DFVF_TEXCOUNT_SHIFT), false, 0, true, false);
+  mesh->LockBuffers(0);
+  const Vec3 positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  const Vec3 normals[3] = {{0, 0, -1}, {0, 0, -1}, {0, 0.6f, -0.8f}};
+  for (int i = 0; i < 3; ++i) {
+    *mesh->Position(i) = positions[i];
+    *mesh->Normal(i) = normals[i];
+    for (int k = 0; k < 4; ++k) mesh->TexCoords(i)[k] = -1;
+  }
+  const uint16_t face[3] = {0, 1, 2};
+  std::memcpy(mesh->Face(0), face, sizeof face);
+  *mesh->Attribute(0) = 0;
+  mesh->UnlockBuffers();
+  mesh->Optimize();
+  // The camera at (0, 0, -10) of the fixture; the reflection of the view ray about the normal.
+  ASSERT_EQ(gfx->ComputeReflectionTexCoords(mesh, 0, 1), 1);
+  const float expected[3][2] = {{0.5f, 0.5f}, {0.524938f, 0.5f}, {0.5f, 0.841897f}};
+  mesh->LockBuffers(D3DLOCK_READONLY);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(mesh->TexCoords(i)[2], expected[i][0], 1e-4f);
+    EXPECT_NEAR(mesh->TexCoords(i)[3], expected[i][1], 1e-4f);
+    // The other set stays as it was.
+    EXPECT_FLOAT_EQ(mesh->TexCoords(i)[0], -1);
+  }
+  mesh->UnlockBuffers();
+  // A set or subset the mesh does not have changes nothing.
+  EXPECT_EQ(gfx->ComputeReflectionTexCoords(mesh, 0, 2), 0);
+  EXPECT_EQ(gfx->ComputeReflectionTexCoords(mesh, 1, 0), 0);
+  EXPECT_EQ(gfx->ComputeReflectionTexCoords(nullptr, 0, 0), 0);
+}
+
+TEST_F(SceneRenderTest, MirrorsShowTheSceneReflectedAboutTheirPlane) {
+  // A device with a stencil buffer (the 32-bit depth format refused).
+  gfx.reset();
+  gfx = std::make_unique<RVM_Gfx>();
+  gfx->appSettings.window = window;
+  gfx->appSettings.windowed = 1;
+  D3D9TestSetRefusedDepthFormats(1);
+  ASSERT_EQ(gfx->CreateDevice(nullptr, 0), 1);
+  ASSERT_TRUE(gfx->HasStencil());
+  gfx->SetViewport(0, 0, kWidth, kHeight);
+  gfx->SetPerspective(1.0f, 1000.0f, 0.8f);
+  gfx->SetCullMode(0);
+  gfx->SetLighting(false);
+
+  // Looking down at a mirror lying on the floor (z = 0, facing up) from the front; a red
+  // block stands on the mirror's left, a green one beside it, off the mirror.
+  RVM_3dScene scene;
+  scene.settings.lightsSwitch = 0;
+  scene.settings.backgroundSwitch = 1;
+  scene.backgroundColour = 0xFF000020u;
+  RVM_Mesh* mirror = AddSquare(scene, 0, 0, 0, false, "mirror");
+  mirror->worldMatrix.SetScaling(3, 2, 1);
+  mirror->materials[0].emissive = {0.2f, 0.2f, 0.3f, 1};
+  mirror->mirror = 1;
+  // The square's plane z = 0, reflecting upwards.
+  const float plane[4] = {0, 0, 1, 0};
+  std::memcpy(mirror->mirrorPlane, plane, sizeof plane);
+  // Upright squares of side 0.8 standing on the floor.
+  auto block = [&](float x, float y, float r, float g, const char* name) {
+    RVM_Mesh* mesh = AddSquare(scene, 0, 0, 0, false, name);
+    RVM_Matrix scale, stand, place;
+    scale.SetScaling(0.4f, 0.4f, 1);
+    stand.SetRotationAxis({1, 0, 0}, 1.5707963f);
+    place.SetTranslation(x, y, 0.4f);
+    mesh->worldMatrix = scale * stand * place;
+    mesh->materials[0].emissive = {r, g, 0, 1};
+  };
+  block(-1.2f, 0, 1, 0, "red");
+  block(4.2f, 0, 0, 1, "green");
+  gfx->SetLookAt(Vec3{0, -3.5f, 1.6f}, Vec3{0, 0, 0.2f}, Vec3{0, 0, 1}, false);
+  gfx->SetLighting(true);
+  gfx->SetRenderState(D3DRS_AMBIENT, 0);
+  gfx->SetColorOp(0, D3DTOP_SELECTARG2);
+  gfx->SetColorArg2(0, D3DTA_DIFFUSE);
+  gfx->SetZBufferMode(1);
+  gfx->BeginScene();
+  gfx->ClearZBuffer();
+  ASSERT_EQ(gfx->RenderScene(&scene, 0, 0, 0), 1);
+  gfx->EndScene();
+  std::vector<uint32_t> got = ReadBack();
+  // The red block's reflection lies below it in the picture, on the mirror; the green one,
+  // beside the mirror, has none there.
+  auto redAt = [&](int x0, int x1, int y0, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t p = At(got, x, y);
+        count += ((p >> 16) & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) < 0x40;
+      }
+    return count;
+  };
+  EXPECT_GT(redAt(0, kWidth, kHeight / 2, kHeight), 0);
+  ExpectImage("scene_mirror", got);
+
+  // Without mirrors the same scene shows no reflection.
+  gfx->mirrorsEnabled = false;
+  gfx->BeginScene();
+  gfx->RenderScene(&scene, 0, 0, 0);
+  gfx->EndScene();
+  std::vector<uint32_t> plainImage = ReadBack();
+  EXPECT_NE(plainImage, got);
+}
+
+TEST_F(SceneRenderTest, SceneLoadsBindTheEffectsItsMaterialsName) {
+  WriteWholeFile("effects/copy.fx",
+                 "float4x4 WorldViewProj : WORLDVIEWPROJECTION;\ntexture Copy : SCREENCOPY;\n"
+                 "GLSLVertex VS { void main() { gl_Position = WorldViewProj * inPosition; vColour = inColour; } }\n"
+                 "GLSLPixel PS { void main() { outColour = vColour; } }\n"
+                 "technique T { pass P0 { VertexShader = VS; PixelShader = PS; } }\n");
+  WriteWholeFile("effects/plain.fx",
+                 "float4x4 WorldViewProj : WORLDVIEWPROJECTION;\n"
+                 "GLSLVertex VS { void main() { gl_Position = WorldViewProj * inPosition; vColour = inColour; } }\n"
+                 "GLSLPixel PS { void main() { outColour = vec4(0.0, 1.0, 0.0, 1.0); } }\n"
+                 "technique T { pass P0 { VertexShader = VS; PixelShader = PS; } }\n");
+  const std::string mesh =
+      " *MESH { *MESH_NUMVERTEX 3 *MESH_NUMFACES 1"
+      " *MESH_VERTEX_LIST { *MESH_VERTEX 0 0 0 0 *MESH_VERTEX 1 1 0 0 *MESH_VERTEX 2 0 1 0 }"
+      " *MESH_FACE_LIST { *MESH_FACE 0: A: 0 B: 1 C: 2 *MESH_SMOOTHING 1 *MESH_MTLID 0 } }";
+  WriteWholeFile("effects/model.rtx",
+                 "*MATERIAL_LIST { *MATERIAL 0 { *MATERIAL_NAME \"a shader='copy.fx'\" }"
+                 " *MATERIAL 1 { *MATERIAL_NAME \"b shader='plain.fx'\" }"
+                 " *MATERIAL 2 { *MATERIAL_NAME \"c shader='missing.fx'\" } }"
+                 "*GEOMOBJECT { *NODE_NAME \"copying\" *MATERIAL_REF 0" + mesh + " }"
+                 "*GEOMOBJECT { *NODE_NAME \"plain\" *MATERIAL_REF 1" + mesh + " }"
+                 "*GEOMOBJECT { *NODE_NAME \"lost\" *MATERIAL_REF 2" + mesh + " }");
+  RVM_3dScene scene;
+  RVM_ResetReportState(1);
+  ResetLog();
+  ASSERT_EQ(RVM_Gfx::LoadScene(gfx.get(), "effects/model.rtx", scene, 0), 1);
+  RVM_Mesh* copying = scene.FindMesh("copying", 0);
+  RVM_Mesh* plain = scene.FindMesh("plain", 0);
+  RVM_Mesh* lost = scene.FindMesh("lost", 0);
+  ASSERT_TRUE(copying && plain && lost);
+  ASSERT_TRUE(copying->MaterialAt(0)->effect);
+  EXPECT_TRUE(copying->MaterialAt(0)->effect->IsValid());
+  EXPECT_EQ(copying->usesScreenCopy, 1);
+  ASSERT_TRUE(plain->MaterialAt(0)->effect);
+  EXPECT_EQ(plain->usesScreenCopy, 0);
+  EXPECT_FALSE(lost->MaterialAt(0)->effect);
+  EXPECT_NE(Log().find("DirectX shader effect 'missing.fx' not found (for scene 'effects/model.rtx')"),
+            std::string::npos)
+      << Log();
+
+  // The material's effect draws its mesh: the plain effect paints it green.
+  gfx->SetLookAt(Vec3{0.3f, 0.3f, -3}, Vec3{0.3f, 0.3f, 0}, Vec3{0, 1, 0}, false);
+  gfx->Clear(0xFF000000u);
+  gfx->BeginScene();
+  ASSERT_EQ(gfx->DrawMesh(plain, nullptr, 3, 0, 0, nullptr, 0), 1);
+  gfx->EndScene();
+  int green = 0;
+  for (uint32_t p : ReadBack()) green += p == 0xFF00FF00u;
+  EXPECT_GT(green, 20);
+  EXPECT_EQ(gfx->GetShaderEffect(), nullptr);
+
+  // Without effects for scenes the names stay names.
+  gfx->sceneEffectsEnabled = false;
+  RVM_3dScene again;
+  RVM_Gfx::LoadScene(gfx.get(), "effects/model.rtx", again, 0);
+  EXPECT_FALSE(again.FindMesh("plain", 0)->MaterialAt(0)->effect);
 }
 
 // A scene file of the demo chest written by the engine, with its version letter replaced.

@@ -662,3 +662,154 @@ TEST(TextModelKeys, EulerRotations) {
   three.Animate(80.0 / 4800, 1, 1);
   ExpectSameRotation(three.GetCurrentRotation(), k1->data.value, 1e-4f);
 }
+
+TEST(TextModelMaterials, ColourOpacityAndUvKeyTracks) {
+  // 4800 ticks are one second; tangents are per tick in the file.
+  RTXLoader loader;
+  RVM_3dScene scene;
+  ResetErrorState();
+  LoadText(loader, scene,
+           std::string("*SCENE { *SCENE_FIRSTFRAME 0 *SCENE_FRAMESPEED 30 *SCENE_TICKSPERFRAME 160 }"
+                       "*MATERIAL_LIST { *MATERIAL 0 { *MATERIAL_NAME \"lamp\" *MATERIAL_ANIMATION {"
+                       "  *MATERIAL_ATTRIBUTE \"diffuse\" *CONTROL_COLOR_BEZIER {"
+                       "   *CONTROL_BEZIER_POINT3_KEY 0 0 0 0  0 0 0  0.001 0.002 0.003"
+                       "   *CONTROL_BEZIER_POINT3_KEY 4800 1 0.5 0.25  0.001 0 0  0 0 0 }"
+                       "  *MATERIAL_ATTRIBUTE \"SelfIllumColor\" *CONTROL_COLOR_LINEAR {"
+                       "   *CONTROL_POINT3_KEY 0 0 0 0 *CONTROL_POINT3_KEY 2400 1 1 1 }"
+                       "  *MATERIAL_ATTRIBUTE \"Opacity\" *CONTROL_FLOAT_BEZIER {"
+                       "   *CONTROL_BEZIER_FLOAT_KEY 0 1 0 0 0 *CONTROL_BEZIER_FLOAT_KEY 4800 0.25 0 0 0 }"
+                       "  *MATERIAL_ATTRIBUTE \"Glow\" *CONTROL_COLOR_BEZIER { *CONTROL_BEZIER_POINT3_KEY 0 9 9 9 0 0 0 0 0 0 } }"
+                       " *MAP_DIFFUSE { *MAP_CLASS \"Bitmap\" *BITMAP \"lamp.tga\" *UVW_TILE_U \"Mirror\" *UVW_TILE_V \"Tile\""
+                       "  *MAP_ANIMATION { *MAP_ATTRIBUTE \"TileU\" *CONTROL_FLOAT_BEZIER {"
+                       "    *CONTROL_BEZIER_FLOAT_KEY 0 1 0.5 0.25 0 *CONTROL_BEZIER_FLOAT_KEY 4800 3 0 0 0 }"
+                       "   *MAP_ATTRIBUTE \"OffsetU\" *CONTROL_FLOAT_BEZIER { *CONTROL_BEZIER_FLOAT_KEY 0 0.5 0 0 0 }"
+                       "   *MAP_ATTRIBUTE \"tileu\" *CONTROL_FLOAT_BEZIER { *CONTROL_BEZIER_FLOAT_KEY 2400 7 0 0 0 } } } } }"
+                       "*GEOMOBJECT { *NODE_NAME \"lamp\" *MATERIAL_REF 0") +
+               kTriangleMesh + " }");
+  ASSERT_EQ(scene.GetMeshCount(), 1);
+  RVM_Mesh& lamp = *scene.GetMeshAt(0);
+  const RVM_Material& m = *lamp.MaterialAt(0);
+
+  // Colour keys: times in seconds, tangents scaled by the key intervals in ticks.
+  ASSERT_EQ(m.diffuseTrack.GetKeyCount(), 2);
+  const RVM_ColorKey& first = m.diffuseTrack.keys[0];
+  const RVM_ColorKey& second = m.diffuseTrack.keys[1];
+  EXPECT_FLOAT_EQ(first.time, 0);
+  EXPECT_FLOAT_EQ(second.time, 1);
+  EXPECT_FLOAT_EQ(first.outTangent.r, 4.8f);
+  EXPECT_FLOAT_EQ(first.outTangent.b, 14.4f);
+  EXPECT_FLOAT_EQ(first.inTangent.r, 0);
+  EXPECT_FLOAT_EQ(second.inTangent.r, 4.8f);
+  EXPECT_FLOAT_EQ(second.value.g, 0.5f);
+  EXPECT_FLOAT_EQ(second.value.a, 1);
+  EXPECT_EQ(m.diffuseTrack.interpolation, 1);
+  // Linear keys make the track linear: half way to the second key, half the colour.
+  ASSERT_EQ(m.emissiveTrack.GetKeyCount(), 2);
+  EXPECT_EQ(m.emissiveTrack.interpolation, 0);
+  EXPECT_FLOAT_EQ(m.emissiveTrack.keys[1].time, 0.5f);
+  EXPECT_NEAR(m.emissiveTrack.Evaluate(0.25).g, 0.5f, 1e-5f);
+  // An attribute of no known track reads into none.
+  EXPECT_EQ(m.ambientTrack.GetKeyCount(), 0);
+  EXPECT_EQ(m.specularTrack.GetKeyCount(), 0);
+  // Opacity is stored as transparency.
+  ASSERT_EQ(m.transparencyTrack.GetKeyCount(), 2);
+  EXPECT_FLOAT_EQ(m.transparencyTrack.GetKey(0).value, 0);
+  EXPECT_FLOAT_EQ(m.transparencyTrack.GetKey(1).value, 0.75f);
+  EXPECT_EQ(m.transparent, 1);
+  RVM_Material animated = m;
+  animated.Animate(1.0);
+  EXPECT_NEAR(animated.diffuse.r, 1, 1e-5f);
+  EXPECT_NEAR(animated.emissive.b, 1, 1e-5f);
+  EXPECT_NEAR(animated.transparency, 0.75f, 1e-5f);
+
+  // The map's tracks on the mesh texture's stage: the mirror doubles the tiling keys and
+  // moves the offset keys; the misspelt attribute kept the offset track selected, whose keys
+  // it replaced.
+  const MapInfo& stage = lamp.TextureAt(0)->GetMapInfo(0);
+  EXPECT_EQ(stage.mapType, eDiffuseMap);
+  EXPECT_EQ(stage.texCoordIndex, 0);
+  EXPECT_EQ(stage.mirrorU, 1);
+  EXPECT_EQ(stage.wrapV, 1);
+  EXPECT_EQ(stage.matrixActive, 1);
+  EXPECT_STREQ(lamp.TextureAt(0)->GetStageFileName(0), "lamp.tga");
+  using Track = RVM_TextureAnimation;
+  EXPECT_FLOAT_EQ(stage.animation.values[Track::kScaleU], 2);
+  EXPECT_FLOAT_EQ(stage.animation.values[Track::kOffsetU], -0.25f);
+  EXPECT_FLOAT_EQ(stage.animation.values[Track::kScaleV], 1);
+  const BezierSpline<float>& tiling = stage.animation.tracks[Track::kScaleU];
+  ASSERT_EQ(tiling.GetKeyCount(), 2);
+  EXPECT_FLOAT_EQ(tiling.GetKey(0).value, 2);
+  EXPECT_FLOAT_EQ(tiling.GetKey(1).value, 6);
+  EXPECT_FLOAT_EQ(tiling.GetKey(1).time, 1);
+  EXPECT_FLOAT_EQ(tiling.GetKey(0).inTangent, 1);
+  EXPECT_FLOAT_EQ(tiling.GetKey(0).outTangent, 0.5f * 4800);
+  const BezierSpline<float>& offset = stage.animation.tracks[Track::kOffsetU];
+  ASSERT_EQ(offset.GetKeyCount(), 1);
+  EXPECT_FLOAT_EQ(offset.GetKey(0).value, 7 - 0.25f);
+  EXPECT_FLOAT_EQ(offset.GetKey(0).time, 0.5f);
+  EXPECT_EQ(stage.animation.tracks[Track::kRotation].GetKeyCount(), 0);
+}
+
+TEST(TextModelMaterials, MapKeysStopAt1024) {
+  std::string keys;
+  for (int i = 0; i < 1025; ++i) keys += " *CONTROL_BEZIER_FLOAT_KEY " + std::to_string(i * 10) + " 1 0 0 0";
+  RTXLoader loader;
+  const std::string text = "*MAP_ATTRIBUTE \"AngleW\" *CONTROL_FLOAT_BEZIER {" + keys + " } }";
+  loader.SetText(std::vector<char>(text.begin(), text.end()));
+  ResetErrorState();
+  RTX_MapInfo map;
+  EXPECT_EQ(loader.ReadMapAnimation(map), 0);
+  EXPECT_EQ(LastMessage(), "*nofile*: More than 1024 float bezier keys");
+  EXPECT_EQ(map.uvKeys[RVM_TextureAnimation::kRotation].GetKeyCount(), 1024);
+  EXPECT_FLOAT_EQ(map.uvKeys[RVM_TextureAnimation::kRotation].GetKey(1023).time, 10230);
+}
+
+TEST(TextModelMaterials, ClonesTakeTheirOwnMaterials) {
+  const std::string twoFaces =
+      " *MESH { *MESH_NUMVERTEX 3 *MESH_NUMFACES 2"
+      " *MESH_VERTEX_LIST { *MESH_VERTEX 0 0 0 0 *MESH_VERTEX 1 1 0 0 *MESH_VERTEX 2 0 1 0 }"
+      " *MESH_FACE_LIST { *MESH_FACE 0: A: 0 B: 1 C: 2 *MESH_SMOOTHING 1 *MESH_MTLID 0"
+      "   *MESH_FACE 1: A: 0 B: 2 C: 1 *MESH_SMOOTHING 2 *MESH_MTLID 1 } }";
+  RTXLoader loader;
+  RVM_3dScene scene;
+  LoadText(loader, scene,
+           "*MATERIAL_LIST {"
+           " *MATERIAL 0 { *MATERIAL_NAME \"green\" *MATERIAL_DIFFUSE 0 1 0 }"
+           " *MATERIAL 1 { *NUMSUBMTLS 2 *SUBMATERIAL 0 { *MATERIAL_DIFFUSE 1 0 0 }"
+           "  *SUBMATERIAL 1 { *MATERIAL_DIFFUSE 0 0 1 } }"
+           " *MATERIAL 2 { *NUMSUBMTLS 1 *SUBMATERIAL 0 { *MATERIAL_DIFFUSE 1 1 0 } } }"
+           "*GEOMOBJECT { *NODE_NAME \"source\" *MATERIAL_REF 1" +
+               twoFaces +
+               " }"
+               "*GEOMOBJECT { *NODE_NAME \"same\" *CLONE \"source\" *MATERIAL_REF 1 }"
+               "*GEOMOBJECT { *NODE_NAME \"one\" *CLONE \"source\" *MATERIAL_REF 2 }"
+               "*GEOMOBJECT { *NODE_NAME \"green\" *CLONE \"source\" *MATERIAL_REF 0 }"
+               "*GEOMOBJECT { *NODE_NAME \"plain\" *CLONE \"source\" *WIREFRAME_COLOR 0.5 0.25 1 }");
+  struct Case {
+    const char* mesh;
+    int records;
+    float red0, green0, blue0, red1, blue1;
+  } cases[] = {
+      {"source", 2, 1, 0, 0, 0, 1},
+      // Submaterials by the source's attributes.
+      {"same", 2, 1, 0, 0, 0, 1},
+      // Attribute 1 takes submaterial 1 mod 1.
+      {"one", 2, 1, 1, 0, 1, 0},
+      {"green", 1, 0, 1, 0, 0, 0},
+      {"plain", 1, 0.5f, 0.25f, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mesh);
+    RVM_Mesh* mesh = scene.FindMesh(c.mesh, 0);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(mesh->HasDeviceMesh());
+    ASSERT_EQ(mesh->materialCount, c.records);
+    EXPECT_FLOAT_EQ(mesh->MaterialAt(0)->diffuse.r, c.red0);
+    EXPECT_FLOAT_EQ(mesh->MaterialAt(0)->diffuse.g, c.green0);
+    EXPECT_FLOAT_EQ(mesh->MaterialAt(0)->diffuse.b, c.blue0);
+    if (c.records > 1) {
+      EXPECT_FLOAT_EQ(mesh->MaterialAt(1)->diffuse.r, c.red1);
+      EXPECT_FLOAT_EQ(mesh->MaterialAt(1)->diffuse.b, c.blue1);
+    }
+  }
+}
