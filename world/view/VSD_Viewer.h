@@ -695,7 +695,6 @@ class VSD_Viewer : public ErrorClass {
   // Window alphas: per window vertex, and per tile centre (at its corner-0 vertex index).
   std::vector<uint8_t> windowVertexAlpha, windowCentreAlpha;
   bool normalMapping = false;  // normal-mapped floor vertices (see InitGraphics)
-  bool lightingOff = false;    // debug: unlit, opaque floor
   bool floorOff = false;       // debug: no floor
   bool showFloorTime = false;  // the debug overlay shows the floor render time
   double floorRenderTime = 0.0;
@@ -803,7 +802,6 @@ class VSD_Viewer : public ErrorClass {
   float drawFrameStep = 0.0f;
   // Debug switches of the game's controller.
   bool showWallBoxes = false;
-  bool lightingOff = false;
   // UseWallBump is on and normal mapping works: the strip and file meshes carry a second
   // texture coordinate set of 3 floats.
   bool wallBump = false;
