@@ -391,6 +391,30 @@ TEST_F(ElementLightingTest, LightModeOneKeepsTheFirstLights) {
   EXPECT_EQ(world.UpdateLights(*statue), 2);
 }
 
+TEST_F(ElementLightingTest, WallsTakeDeviceLightsWithoutRangeWeight) {
+  world.wallOmniLightIntFactorCount = 4;
+  world.wallDirectionLightIntFactorCount = 2;
+  const int id = AddWall({400.0f, 500.0f}, {600.0f, 500.0f});
+  VSD_WallIntern& wall = *world.GetWall(id);
+  ASSERT_EQ(wall.GetType(), kElemWall);
+  EXPECT_EQ(world.UpdateLights(wall), 0);  // no light near
+  AddLight(500.0f, 470.0f);
+  ASSERT_EQ(world.UpdateLights(wall), 1);
+  const D3DLIGHT9& l = world.deviceLights[0]->light;
+  EXPECT_EQ(l.Type, D3DLIGHT_POINT);
+  // A ranged point light: colour times power, attenuation (size factor, 0, 1); with the fall-off
+  // approximation J = 0.25, a wall's u is not weighted by its distance: C = 255 * 1.5 / 255 *
+  // 5000, diffuse 0.95 of it.
+  EXPECT_FLOAT_EQ(l.Attenuation0, 300.0f);
+  EXPECT_NEAR(l.Diffuse.r, 0.95f * 1.5f * 5000.0f, 0.5f);
+  EXPECT_NEAR(l.Position.y, 470.0f, 1e-3f);
+  // Behind a second, opaque wall the light is gone: both ends in shadow.
+  AddWall({380.0f, 490.0f}, {620.0f, 490.0f});
+  Light(0).dirty = 1;
+  world.BuildCasterLists(0);
+  EXPECT_EQ(world.UpdateLights(wall), 0);
+}
+
 TEST_F(ElementLightingTest, MovingElementsAndWallsMarkTheLightsThatReachThem) {
   const int nearId = AddLight(500.0f, 500.0f);
   const int farId = AddLight(2500.0f, 2500.0f);
