@@ -154,7 +154,7 @@ void VSD_Viewer::BuildFloorDrawLists() {
       int16_t neighbours[9];
       GetOverlapNeighbours(x, y, neighbours);
       const VSD_Parcel& parcel = GetParcel(x, y);
-      if (parcel.texture >= 1)
+      if (parcel.texture >= 1 && parcel.texture < int16_t(floorCfg.size()))
         floorDrawList.push_back({parcel.texture, parcel.subX, parcel.subY, int16_t(i), int16_t(j),
                                  uint8_t(parcel.flags), 0});
       FloorDrawEntry slots[8];

@@ -1,6 +1,7 @@
 // The light texture's contents: the window of the floor light map around the camera (image 0)
 // and, in fog-of-war mode 3, the same window of the fog of war (image 1), copied each frame
 // the world draws with them; and their device images made again after a device reset.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/gfx/RVM_Gfx.h"
@@ -43,7 +44,7 @@ void VSD_Viewer::UpdateLightTexture(float x, float y) {
   if (!CalcLightTextureWindow(cx, cy, w, h, window, clip)) return;
 
   if (!lightTexture) lightTexture = std::make_unique<RVM_Texture>();
-  for (int image = 0; image < lightTextureImages; ++image) {
+  for (int image = 0; image < std::max(lightTextureImages, 1); ++image) {
     lightTexture->SelectStage(image);
     if (!lightTexture->HasData())
       g_Gfx->CreateTexture(lightTexture.get(), kLightTextureWindow, kLightTextureWindow, 4, lightTextureFormat, 1);

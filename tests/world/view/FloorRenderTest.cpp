@@ -232,6 +232,151 @@ TEST_F(FloorRenderTest, ALargeFloorIsDrawnInBatchesThatFitTheMesh) {
   EXPECT_EQ(view->floorFaces, 4000);
 }
 
+// A 3 x 3 level whose centre tile alone has a texture, its corner 0 split by a wall and its
+// centre split by a diagonal wall; colour slot k of the tile is 20 k grey and the light's
+// intensity is one half.
+class FloorTileGeometryTest : public FloorRenderTest {
+ protected:
+  void SetUp() override {
+    FloorRenderTest::SetUp();
+    levelgen::LevelDescription level;
+    level.W = level.H = 3;
+    level.tileX = level.tileY = 100;
+    level.floorFiles = {"levels\\village\\floor.cfg"};
+    level.objectFiles = {"levels\\village\\objects.cfg"};
+    level.wallFiles = {"levels\\village\\walls.cfg"};
+    level.textures = {"", "grass", "path"};
+    level.parcels.assign(9, {-1, 0, 0, 0});
+    level.parcels[4] = {1, 0, 0, 0};
+    level.heights.assign(16, 0.0f);
+    WriteBytes("tile.vsd", levelgen::WriteLevelFile(level));
+    Load("tile.vsd", {0.3f, 0.3f, 0.3f});
+    view->SetFloorSize(9);
+    LookAt({150, -200, 500}, {100, 100, 0});
+    view->GetFloorVertex(1, 1).wallDirections = 1 << 3;
+    view->GetFloorVertex(1, 1).splitType = 1;
+    const int tile = (1 - view->windowX0) + (1 - view->windowY0) * view->windowW;
+    for (int slot = 0; slot < 12; ++slot)
+      for (int c = 0; c < 3; ++c) view->windowLightColors[size_t(tile) * 36 + size_t(slot) * 3 + size_t(c)] = uint8_t(20 * slot);
+    for (size_t at = 0; at + 24 <= view->windowLightDirections.size(); at += 24) {
+      const float half[6] = {0, 0, 0.5f, 0, 0, 0.5f};
+      std::memcpy(&view->windowLightDirections[at], half, sizeof half);
+    }
+  }
+  // The window alpha of level vertex (x, y).
+  int Alpha(int x, int y) const {
+    return view->windowVertexAlpha[size_t(x - view->windowX0) + size_t(y - view->windowY0) * size_t(view->windowW + 1)];
+  }
+  // The grey of each vertex of the last batch, and its faces.
+  void ReadMesh(int vertices, int faces, std::vector<int>& greys, std::vector<int>& alphas, std::vector<int>& indices) {
+    RVM_MeshBase& mesh = *view->floorMesh;
+    mesh.LockBuffers(0);
+    for (int i = 0; i < vertices; ++i) {
+      uint32_t colour;
+      std::memcpy(&colour, mesh.Vertex(i) + 12, 4);
+      greys.push_back(int(colour & 0xFF));
+      alphas.push_back(int(colour >> 24));
+    }
+    for (int f = 0; f < faces * 3; ++f) indices.push_back(mesh.Face(0)[f]);
+    mesh.UnlockBuffers();
+  }
+};
+
+TEST_F(FloorTileGeometryTest, SplitCornersAndCentresTakeTheirOwnColourSlots) {
+  Draw();
+  ASSERT_EQ(view->floorDrawList.size(), 1u);
+  ASSERT_TRUE(view->floorOverlapList.empty());
+  EXPECT_EQ(view->floorFaces, 4);
+  std::vector<int> greys, alphas, indices;
+  ReadMesh(9, 4, greys, alphas, indices);
+  // Corner 0 twice (slots 0 and 1), corners 1 to 3 (slots 2, 4, 6), four centres (8 to 11),
+  // each halved by the intensity in 16.16 fixed point.
+  EXPECT_EQ(greys, (std::vector<int>{0, 10, 20, 40, 60, 80, 90, 100, 110}));
+  // Each corner copy serves the triangle of its slot: the copy after corner 0 the first
+  // triangle, the one before it the last.
+  EXPECT_EQ(indices, (std::vector<int>{1, 2, 5, 2, 3, 6, 3, 4, 7, 4, 0, 8}));
+  for (int alpha : alphas) EXPECT_GT(alpha, 0);
+}
+
+TEST_F(FloorTileGeometryTest, ANormalMappedTextureTakesTheBumpedTechniqueAndTheLightDirection) {
+  ASSERT_TRUE(view->normalMapping);
+  VSD_FloorCfg& grass = view->floorCfg[1];
+  grass.normalMap = "graphics/floor/water.png";
+  view->floorTexData[size_t(grass.texDataIndex)].Load(*view);
+  std::vector<uint32_t> got = Draw();
+  EXPECT_EQ(floor.effect->GetTechnique(), 1);
+  EXPECT_TRUE(floor.effect->GetRecord()->techniques[1].ownTexCoordSets);
+  // The colours are the slots as they are; the light direction goes into set 1 and the
+  // tile's frame into sets 2 to 4.
+  std::vector<int> greys, alphas, indices;
+  ReadMesh(9, 4, greys, alphas, indices);
+  EXPECT_EQ(greys, (std::vector<int>{0, 20, 40, 80, 120, 160, 180, 200, 220}));
+  RVM_MeshBase& mesh = *view->floorMesh;
+  mesh.LockBuffers(0);
+  float sets[12];
+  std::memcpy(sets, mesh.Vertex(2) + 24, sizeof sets);
+  mesh.UnlockBuffers();
+  EXPECT_EQ(std::vector<float>(sets, sets + 3), (std::vector<float>{0, 0, 0.5f}));
+  EXPECT_FLOAT_EQ(sets[5], 1.0f);  // the flat floor's normal
+  // The bumped tile is drawn: some of the image is not the background.
+  EXPECT_GT(std::count_if(got.begin(), got.end(), [](uint32_t p) { return p != 0xFF182430u; }), 100);
+}
+
+TEST_F(FloorTileGeometryTest, OverlapsFadeFromTheBorderPlacesTheyCover) {
+  // The tile to the right takes the path, which overlaps the grass tile from the right:
+  // places 2, 3 and 4 (corner 1, the right edge, corner 2). The path itself takes none.
+  view->parcels[5].texture = 2;
+  view->floorCfg[2].passiveOverlap = 0;
+  view->GetFloorVertex(1, 1).wallDirections = 0;
+  view->GetFloorVertex(1, 1).splitType = 0;
+  Draw();
+  ASSERT_EQ(view->floorOverlapList.size(), 1u);
+  EXPECT_EQ(view->floorOverlapList[0].textureId, 2);
+  EXPECT_EQ(view->floorOverlapList[0].mask, 28);
+  std::vector<int> greys, alphas, indices;
+  ReadMesh(9, 8, greys, alphas, indices);
+  // Ring: corner 0, edge, corner 1, edge, corner 2, edge, corner 3, edge; then the centre.
+  const int a1 = Alpha(2, 1), a2 = Alpha(2, 2);
+  ASSERT_GT(a1, 0);
+  EXPECT_EQ(alphas, (std::vector<int>{0, 0, a1 / 2, (a1 + a2) / 4, a2 / 2, 0, 0, 0, 0}));
+  // Edge midpoints average their corners' slots; all halved by the intensity.
+  EXPECT_EQ(greys, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 30, 80}));
+  EXPECT_EQ(indices, (std::vector<int>{0, 1, 8, 1, 2, 8, 2, 3, 8, 3, 4, 8, 4, 5, 8, 5, 6, 8, 6, 7, 8, 7, 0, 8}));
+}
+
+TEST_F(FloorRenderTest, TheLightTextureTakesTheLightMapWindowAroundThePosition) {
+  view->SetTileSize(100, 100);
+  view->lightTextureFormat = D3DFMT_A8R8G8B8;
+  RVM_Texture lightMap;
+  gfx->CreateTexture(&lightMap, 64, 32, 4, D3DFMT_A8R8G8B8, 1);
+  lightMap.ColorFill(0xFF405060u);
+  view->lightMapSurface = &lightMap;
+  // Tile (2, 3): the 335-texel window is clipped at the top-left by 165 and 164 and at the
+  // map's far sides; the texture is cleared before the copy.
+  view->UpdateLightTexture(210.0f, 340.0f);
+  EXPECT_EQ(std::vector<int>(view->lightTextureWindow, view->lightTextureWindow + 4), (std::vector<int>{0, 0, 165, 164}));
+  EXPECT_NEAR(view->lightTextureCentreOffset[0], 0.1f, 1e-5f);
+  EXPECT_NEAR(view->lightTextureCentreOffset[1], 0.4f, 1e-5f);
+  RVM_Texture& texture = *view->lightTexture;
+  int x0, y0, x1, y1;
+  texture.GetSourceRect(x0, y0, x1, y1);
+  EXPECT_EQ(x1 - x0, 64);
+  EXPECT_EQ(y1 - y0, 32);
+  texture.LockRect(nullptr, 0);
+  EXPECT_EQ(texture.GetPixel(10, 10), 0xFF405060u);
+  EXPECT_EQ(texture.GetPixel(100, 10), 0u);
+  texture.UnlockRect();
+  // Entirely outside the light map: nothing is copied.
+  texture.ColorFill(0xFF000000u);
+  view->UpdateLightTexture(-50000.0f, 340.0f);
+  texture.LockRect(nullptr, 0);
+  EXPECT_EQ(texture.GetPixel(10, 10), 0xFF000000u);
+  texture.UnlockRect();
+  view->RestoreLightTexture();
+  EXPECT_EQ(texture.GetCurrentStage(), 0);
+  view->lightMapSurface = nullptr;
+}
+
 TEST_F(FloorRenderTest, TheMiniMapHasATexelPerTile) {
   Load("levels\\village\\village.vsd", {0.35f, 0.35f, 0.4f});
   view->parcels[0].texture = 0;
