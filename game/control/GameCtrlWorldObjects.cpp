@@ -646,7 +646,8 @@ void GameCtrl::ReadTriggerEntry(ConfigFileReader* reader, int entry, WorldElem* 
   }
   keys.Num("ActivationTime", event->activationTime);
   float value;
-  if (keys.Num("ActivateOnExit", value)) event->activateOnExit = std::lround(value) != 0 ? 1 : 0;
+  // A rounded boolean: any value that rounds to a number other than 0.
+  if (keys.Num("ActivateOnExit", value)) event->activateOnExit = std::fabs(value) >= 0.5f ? 1 : 0;
   keys.Num("DamageEnter", event->damageEnter);
   keys.Num("DamageFallOff", event->damageFallOff);
   keys.Num("DamagePerTime", event->damagePerTime);

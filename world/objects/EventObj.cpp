@@ -91,6 +91,13 @@ int EventObj::Activate(WorldElem* activator, int activationKind, double time) {
   }
   // The activation may delete the event (a script removes it); the flag then dies with it.
   SmartPtr<WorldElem> self(this);
+  struct Guard {
+    SmartPtr<WorldElem>& self;
+    bool& flag;
+    ~Guard() {
+      if (self) flag = false;
+    }
+  } guard{self, activating};
   activating = true;
   lastActivationTime = float(time);
   if (remainingActivations > 0) --remainingActivations;
@@ -114,7 +121,6 @@ int EventObj::Activate(WorldElem* activator, int activationKind, double time) {
       delete copy;
     }
   }
-  activating = false;
   return 1;
 }
 

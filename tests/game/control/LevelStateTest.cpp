@@ -18,6 +18,7 @@
 #include "core/File.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
+#include "world/objects/EventObj.h"
 
 namespace {
 
@@ -318,6 +319,21 @@ TEST_F(LevelStateTest, ASmallLevelRoundTripsAndGivesTheReadersSeeds) {
     light.SetPos(50.0f, 60.0f);
     world.AddLight(light);
     world.AddEvent(WorldEvent(WorldEvent::kRunScript, "x", 1, 3.0));
+    // A trigger with its sight points and an effect hanging on the first element.
+    auto* trigger = new EventObj();
+    trigger->SetPos(500.0f, 500.0f);
+    trigger->remainingActivations = 2;
+    trigger->onActivate = "obj[3] = 1;";
+    trigger->sightPointCount = 2;
+    trigger->sightPoints[1] = {5.0f, 6.0f};
+    world.AddObj(trigger, 0, false);
+    const int triggerId = trigger->objectId;
+    if (!world.effectSystem.FindEffect("glow"))
+      world.effectSystem.AddEffect("glow")->m_ParticleEffects.Add();
+    const int effectId =
+        world.NewEffectObj(world.effectSystem.FindEffect("glow"), VisualEffect::kParticleEffect, 0, 0.0f, 0.0f, 9.0f,
+                           0.0f, a);
+    world.GetEffect(effectId)->UpdateTransform();
     const std::string before = ListWorld(world);
 
     ctrl->SaveLevel(-1);
@@ -354,6 +370,12 @@ TEST_F(LevelStateTest, ASmallLevelRoundTripsAndGivesTheReadersSeeds) {
     EXPECT_EQ(world.walls.GetAt(0)->start.x, 10.5f) << "a wall without configuration keeps its end points";
     EXPECT_EQ(world.worldEvents.GetCount(), 1);
     EXPECT_NE(ctrl->levelVariables.Find("opened"), nullptr);
+    auto* trigger2 = dynamic_cast<EventObj*>(world.GetObj(triggerId));
+    ASSERT_NE(trigger2, nullptr);
+    EXPECT_EQ(trigger2->remainingActivations, 2);
+    EXPECT_EQ(trigger2->sightPoints[1].y, 6.0f);
+    ASSERT_EQ(world.GetEffectCount(), 1);
+    EXPECT_EQ(world.effectObjects.GetAt(0)->parent.Get(), a2) << "the effect hangs on its element again";
     world.DeleteAllObjects();
     world.ClearLights();
     for (int i = world.walls.GetCount() - 1; i >= 0; --i) world.DelWall(world.walls.GetIdAt(i));
