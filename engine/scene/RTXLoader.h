@@ -208,6 +208,9 @@ class RTXLoader : public TextDataFileReader {
   int ReadMaterialAnimation();
   int ReadMap(RTX_MapInfo& map);
   int ReadMapAnimation(RTX_MapInfo& map);
+  // Whether maps of the kind are read under the graphics object's map switches (the others
+  // are skipped, block and all).
+  bool ReadsMapKind(int kind) const;
   // The keys of a CONTROL_FLOAT_BEZIER block of a map animation (at most 1,024).
   int ReadMapFloatKeys(BezierSpline<float>& track);
   // The keys of a CONTROL_COLOR_BEZIER or CONTROL_COLOR_LINEAR block.

@@ -145,6 +145,10 @@ int RTXLoader::ReadMaterial() {
         for (const auto& k : kKinds)
           if (k.token == token) kind = k.kind;
         FindBlockStart();
+        if (!ReadsMapKind(kind)) {
+          result = SkipBlock();
+          break;
+        }
         RTX_MapInfo map;
         result = ReadMap(map);
         map.kind = kind;
@@ -155,6 +159,23 @@ int RTXLoader::ReadMaterial() {
         break;
     }
     if (result == 1) return 1;
+  }
+}
+
+bool RTXLoader::ReadsMapKind(int kind) const {
+  // Without a graphics object every map is read.
+  if (!graphics) return true;
+  const bool diffuseOnly = graphics->noTextures != 0;
+  switch (kind) {
+    case 1: return true;
+    case 2:
+    case 6: return !diffuseOnly && graphics->reflectionMapsOn;
+    // The specular maps follow the self-illumination switch.
+    case 3:
+    case 5: return !diffuseOnly && graphics->selfIllumMapsOn;
+    case 4: return !diffuseOnly && graphics->lightMapsOn;
+    case 7: return !diffuseOnly;
+    default: return true;
   }
 }
 
@@ -337,7 +358,9 @@ int RTXLoader::ReadMap(RTX_MapInfo& map) {
       case kT_MAP_GENERIC: {
         FindBlockStart();
         int nested = 0;
-        if (map.multiply && generics > 0) {
+        if (map.multiply && generics > 0 && !ReadsMapKind(4)) {
+          nested = SkipBlock();
+        } else if (map.multiply && generics > 0) {
           RTX_MapInfo second;
           nested = ReadMap(second);
           second.kind = 4;
@@ -530,7 +553,7 @@ void RTXLoader::LoadMaterialMaps(RTX_MaterialInfo& m) {
   std::stable_sort(m.maps.begin(), m.maps.end(),
                    [](const RTX_MapInfo& a, const RTX_MapInfo& b) { return KindPriority(a.kind) < KindPriority(b.kind); });
   if (loadTextures) {
-    if (m.maps.size() > 4) m.texture.Error("Invalid texture stage selected: %i", 4);
+    if (m.maps.size() > 4) Error("Invalid texture stage selected: %i", 4);
     for (std::size_t i = 0; i < m.maps.size(); ++i) {
       const RTX_MapInfo& map = m.maps[i];
       m.texture.SelectStage(int(i), 0);

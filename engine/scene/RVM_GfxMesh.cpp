@@ -85,6 +85,10 @@ int RVM_Gfx::DrawMeshSubset(RVM_MeshBase* mesh, int attributeId, int techniqueHi
     return 0;
   }
   const D3DXATTRIBUTERANGE& range = table[size_t(attributeId)];
+  // A reflection map reads sphere-map coordinates computed for the current view.
+  if (mesh->reflectionSet >= 0 && attributeId < mesh->materialCount && mesh->textures &&
+      mesh->textures[attributeId].HasData() && mesh->textures[attributeId].FindMapType() > 0)
+    ComputeReflectionTexCoords(mesh, attributeId, mesh->reflectionSet);
   return DrawMeshPrimitives(mesh, int(range.FaceStart), int(range.FaceCount), techniqueHint);
 }
 
@@ -167,7 +171,9 @@ int RVM_Gfx::DrawMesh(RVM_MeshBase* mesh, const RVM_Matrix* matrix, int groupMas
           currentEffect = material.effect && material.effect->IsValid() ? material.effect.get() : nullptr;
           RVM_Texture* texture = mesh->TextureAt(i);
           const bool hasImage = texture && texture->HasData();
-          SetMaterial(material);
+          // A reflection map in stage 0 is lit with white; the combiner takes the colour.
+          const bool reflection = hasImage && reflectionMapsOn && texture->GetMapInfo(0).mapType == eReflectionMap;
+          SetMaterial(material, reflection);
           SetTexture(plainPass || !hasImage ? nullptr : texture, -1, partialEmulation);
           ApplyMaterialBlend(savedBlend, material, hasImage && !plainPass, 255, savedZWrite);
         }

@@ -316,8 +316,8 @@ const char* const kGlyphs[95] = {
     ".....|XXXXX|...X.|.XX..|XXXXX", "...X.|..X..|.XX..|..X..|...X.", "..X..|..X..|..X..|..X..|..X..",
     ".X...|..X..|..XX.|..X..|.X...", ".....|.X...|X.X.X|...X.|....."};
 
-// The font's glyph grid: 16 columns and 6 rows of 16 x 16 cells holding the characters from
-// space to '~' in code order, each pattern drawn with 2 x 2 pixel dots from (3, 2) of its
+// The font's glyph grid: 16 columns and 8 rows of 16 x 16 cells holding the characters from
+// space to '~' in code order (the last two rows empty), each pattern drawn with 2 x 2 pixel dots from (3, 2) of its
 // cell, white with a dark shadow, on a transparent background.
 Image FontGrid() {
   Image image(256, 128);

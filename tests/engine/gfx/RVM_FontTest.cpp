@@ -214,3 +214,42 @@ TEST_F(FontTest, SelectingAFontChangesScaleAndColourOnlyWhenGiven) {
 }
 
 }  // namespace
+
+// The demo game's glyph grid (tools/imagegen) with the settings of its fonts configuration:
+// 16 x 8 cells of 16 x 16 pixels from space to '~', the cells of the double quote and the
+// braces named '!' again.
+TEST_F(FontTest, TheDemoFontGridMeasuresItsGlyphs) {
+  RVM_Font font;
+  ASSERT_EQ(gfx->LoadFont(&font, Data("graphics/fonts/brask_font.dds").c_str(), 16, 8, 50, 0.1f, 0.2f, 0.4f, 0), 1);
+  std::u16string charset;
+  for (char16_t c = 32; c < 127; ++c) charset += c == u'"' || c == u'{' || c == u'}' ? u'!' : c;
+  font.SetCharset(charset.c_str());
+  ASSERT_EQ(font.GetGlyphCount(), 95);
+  struct Case {
+    char c;
+    RVM_GlyphRect rect;
+  } const cases[] = {
+      // Ink from the cell's left plus 3 to the shadow's last column.
+      {'A', {19, 32, 30, 48}},
+      {'i', {151, 64, 154, 80}},
+      {'~', {227, 80, 238, 96}},
+      // A blank cell: empty in its middle.
+      {' ', {8, 0, 8, 16}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.c);
+    const int glyph = c.c - 32;
+    const RVM_GlyphRect& r = font.glyphRects[glyph];
+    EXPECT_EQ(r.left, c.rect.left);
+    EXPECT_EQ(r.top, c.rect.top);
+    EXPECT_EQ(r.right, c.rect.right);
+    EXPECT_EQ(r.bottom, c.rect.bottom);
+    EXPECT_TRUE(font.HasGlyph(c.c));
+  }
+  // The space is 0.4 cells wide; lower-case letters are their own glyphs.
+  EXPECT_FLOAT_EQ(font.leftTrim[0], -3.2f);
+  EXPECT_FALSE(font.HasGlyph('"'));
+  EXPECT_FALSE(font.HasGlyph('{'));
+  EXPECT_EQ(font.upperCaseOnly, 0);
+  EXPECT_EQ(font.glyphRects['a' - 32].top, 64);
+}

@@ -3,6 +3,7 @@
 // pose, and the loader's header checks and option bits.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "../gfx/GfxTestSupport.h"
 #include "core/File.h"
@@ -392,6 +393,41 @@ TEST_F(SceneRenderTest, SceneLoadsBindTheEffectsItsMaterialsName) {
   RVM_3dScene again;
   RVM_Gfx::LoadScene(gfx.get(), "effects/model.rtx", again, 0);
   EXPECT_FALSE(again.FindMesh("plain", 0)->MaterialAt(0)->effect);
+}
+
+TEST_F(SceneRenderTest, TheGraphicsObjectsMapSwitchesDecideWhichMapsAreRead) {
+  WriteWholeFile("maps/model.rtx",
+                 "*MATERIAL_LIST { *MATERIAL 0 { *MAP_DIFFUSE { *BITMAP \"d.tga\" } *MAP_REFLECT { *BITMAP \"r.tga\" }"
+                 " *MAP_SPECULAR { *BITMAP \"s.tga\" } *MAP_OPACITY { *BITMAP \"o.tga\" } } }"
+                 "*GEOMOBJECT { *NODE_NAME \"m\" *MATERIAL_REF 0 *MESH { *MESH_NUMVERTEX 3 *MESH_NUMFACES 1"
+                 " *MESH_VERTEX_LIST { *MESH_VERTEX 0 0 0 0 *MESH_VERTEX 1 1 0 0 *MESH_VERTEX 2 0 1 0 }"
+                 " *MESH_FACE_LIST { *MESH_FACE 0: A: 0 B: 1 C: 2 *MESH_SMOOTHING 1 *MESH_MTLID 0 } } }");
+  struct Case {
+    bool reflections, selfIllumination;
+    int noTextures;
+    std::vector<int> kinds;  // the stages' map types in order
+  } const cases[] = {
+      {true, true, 0, {eReflectionMap, eDiffuseMap, eOpacityMap, eSpecularMap}},
+      {false, true, 0, {eDiffuseMap, eOpacityMap, eSpecularMap}},
+      // The specular map follows the self-illumination switch.
+      {true, false, 0, {eReflectionMap, eDiffuseMap, eOpacityMap}},
+      {true, true, 1, {eDiffuseMap}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kinds.size());
+    gfx->reflectionMapsOn = c.reflections;
+    gfx->selfIllumMapsOn = c.selfIllumination;
+    gfx->noTextures = c.noTextures;
+    RTXLoader loader;
+    loader.SetGraphics(gfx.get());
+    RVM_3dScene scene;
+    loader.LoadScene(scene, "maps/model.rtx", 0);
+    const RVM_Texture& texture = *scene.GetMeshAt(0)->TextureAt(0);
+    for (int stage = 0; stage < RVM_Texture::kStages; ++stage)
+      EXPECT_EQ(texture.GetMapInfo(stage).mapType, stage < int(c.kinds.size()) ? c.kinds[size_t(stage)] : eNone)
+          << stage;
+  }
+  gfx->noTextures = 0;
 }
 
 // A scene file of the demo chest written by the engine, with its version letter replaced.
