@@ -676,6 +676,10 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // Presents a rendered frame unless the render-skip counter skips it or the window is
   // hidden or closing; false when presenting failed and the surfaces were recreated.
   bool PresentFrame();
+  // The per-frame refresh of the world's view before it is drawn: the floor light maps at the
+  // lighting rate. Nothing in game mode 3.
+  void RefreshWorldView();
+  double lastLightRefreshTime = -1.0;
   int GetRenderSkipCounter() const { return renderSkipCounter; }
   void SetRenderSkipCounter(int frames) { renderSkipCounter = frames; }
   // The script function "FreeUnusedFloorTex": the floor textures no parcel uses go.

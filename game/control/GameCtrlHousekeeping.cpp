@@ -4,6 +4,7 @@
 // the scripts and the default object factories.
 #include <cstring>
 
+#include "core/Time.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/media/SoundManager.h"
 #include "game/control/GameConfig.h"
@@ -34,6 +35,16 @@ void GameCtrl::ClearWorld() {
   SetCameraPathMode(cameraPathMode);
   world.ResetLevelState();
   subTitleGui.Show(false);
+}
+
+void GameCtrl::RefreshWorldView() {
+  if (gameMode == 3) return;
+  const double t = GetTimeSinceStart();
+  const double interval = engineSettings.lightingUpdateInterval;
+  if (lastLightRefreshTime < 0.0 || t - lastLightRefreshTime > interval) {
+    lastLightRefreshTime = t;
+    world.UpdateFloorLighting();
+  }
 }
 
 bool GameCtrl::PresentFrame() {

@@ -311,6 +311,7 @@ void KorvexGameCtrl::UpdateGameState(double seconds) {
 
 void KorvexGameCtrl::RenderGameState() {
   UpdateGuiElements();
+  RefreshWorldView();
   DrawLevelView();
   RenderScene();
 }
@@ -363,6 +364,7 @@ void KorvexGameCtrl::UpdateMenuState(double seconds) {
 
 void KorvexGameCtrl::RenderMenuState() {
   UpdateGuiElements();
+  RefreshWorldView();
   DrawLevelView();
   RenderScene();
 }
