@@ -13,6 +13,7 @@
 #include "game/control/GameCtrl.h"
 #include "game/data/WorldObjectCreateOptions.h"
 #include "world/control/WorldCtrl.h"
+#include "world/objects/ItemObj.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/objects/ElementRecords.h"
 
@@ -40,12 +41,14 @@ WorldElem* WorldCtrl::NewObjectFromSavegameFile(int kind) {
     case kElemCreature:
       element = gameCtrl ? static_cast<WorldElem*>(gameCtrl->NewCreatureObj()) : new CreatureObj();
       break;
+    case kElemItem:
+      element = new ItemObj();
+      break;
     case kElemEvent:
     case kElemProjectile:
-    case kElemItem:
     case kElemGeneric:
-      // Events, projectiles and items are generic elements of their type until their classes
-      // (and the controller's factories of them) exist.
+      // Events and projectiles are generic elements of their type until their classes (and
+      // the controller's factories of them) exist.
       element = new WorldElem(kind);
       break;
     default:
