@@ -75,6 +75,8 @@ void AC_FadeProperties::SetCycle(AniCycle* cycle, int row, bool force, bool rest
 
 int AC_FadeProperties::SetSpeedAndLength(int row, float factor, bool force, float length, bool reverseFlag,
                                          bool keepPhase, bool multiplayer) {
+  // A row from outside (records, packets, scripts) beyond the set stops the channel.
+  if (row < 0 || row >= AniCycleSet::kCycleCount) row = -1;
   if (row == -1) {
     reverse = 0;
     if (currentRow == -1) return -1;
