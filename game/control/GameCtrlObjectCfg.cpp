@@ -344,8 +344,12 @@ void GameCtrl::ReadObjectAppearance(SceneObject* element, int entry) {
     // A placed object's own text cannot change the shader.
     ConfigFileReader* linked = worldObjectEntries.GetLinkedReader();
     worldObjectEntries.SetLinkedReader(nullptr);
+    // The name is kept; it finds its shader once the shaders are loaded.
     String shaderName;
-    if (keys.Str("shader", shaderName)) data.SetShaderByName(shaderName, false);
+    if (keys.Str("shader", shaderName)) {
+      if (ShaderTable::Instance().Exists()) data.SetShaderByName(shaderName, false);
+      else data.shaderName = shaderName;
+    }
     worldObjectEntries.SetLinkedReader(linked);
   }
   float value;

@@ -251,7 +251,7 @@ TEST_F(WorldObjectsTest, LightAndCommonKeysOfAnEntry) {
   placement.ParseBlocks();
   ctrl.GetWorldObjectReader().SetLinkedReader(&placement);
   float pos[2] = {300, 300};
-  auto* post = dynamic_cast<WorldElem*>(
+  auto* post = dynamic_cast<ItemObj*>(
       ctrl.CreateWorldObject(1, true, true, true, true, 0, pos, 0, nullptr, -1)->AsElementBase());
   ctrl.GetWorldObjectReader().SetLinkedReader(nullptr);
   ASSERT_NE(post, nullptr);
@@ -280,7 +280,7 @@ TEST_F(WorldObjectsTest, PrototypesAreBuiltOnceAndOutliveNoCopy) {
   ConfigFileReader& table = ctrl->GetObjectTable();
   const int well = table.FindEntry("Well");
   ASSERT_GE(well, 0);
-  WorldElem* prototype = ctrl->Read3dObjectEntry(well, false);
+  ItemObj* prototype = ctrl->Read3dObjectEntry(well, false);
   const size_t loads = ctrl->GetLoadedSceneFiles().size();
   const uint32_t stamp = ctrl->GetObjectStamp(well);
   EXPECT_EQ(ctrl->Read3dObjectEntry(well, false), prototype);
@@ -288,14 +288,14 @@ TEST_F(WorldObjectsTest, PrototypesAreBuiltOnceAndOutliveNoCopy) {
   EXPECT_GT(ctrl->GetObjectStamp(well), stamp);
   EXPECT_FLOAT_EQ(prototype->size, 60.0f);
 
-  std::unique_ptr<WorldElem> copy(ctrl->Read3dObjectEntry(well, true));
+  std::unique_ptr<ItemObj> copy(ctrl->Read3dObjectEntry(well, true));
   EXPECT_EQ(copy->model, prototype->model);  // shared, not copied
 
   // Defaults and mirror factors of 3D object entries.
-  WorldElem* bucket = ctrl->Read3dObjectEntry(table.FindEntry("Torch holder"), false);
+  ItemObj* bucket = ctrl->Read3dObjectEntry(table.FindEntry("Torch holder"), false);
   ASSERT_TRUE(bucket->model->backScene);
   EXPECT_EQ(bucket->model->backFile, "graphics\\models\\torch_back.rtx");
-  WorldElem* door = ctrl->Read3dObjectEntry(table.FindEntry("Cellar door"), false);
+  ItemObj* door = ctrl->Read3dObjectEntry(table.FindEntry("Cellar door"), false);
   EXPECT_FLOAT_EQ(door->mirror.x, -1.0f);
 
   // A changed file frees the prototypes; the copy keeps the model it shares.
