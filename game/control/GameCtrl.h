@@ -50,6 +50,7 @@
 #include "world/control/ElementCriteriaValidator.h"
 #include "world/control/WorldCtrl.h"
 #include "world/control/WorldEvent.h"
+#include "world/objects/ItemObj.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/objects/WorldElem.h"
 
@@ -502,9 +503,15 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   int GetWorldObjectEntryKind(int entry);
   // A scene object copied from 3D object objectIndex for world-object entry `entry`;
   // registered when addToWorld (none when that fails).
-  WorldElem* CreateSceneObjectFromConfig(int entry, int objectIndex, bool addToWorld);
+  ItemObj* CreateSceneObjectFromConfig(int entry, int objectIndex, bool addToWorld);
   // Multiplies the object's 3D scale, sort position and sizes by the last scale factor.
-  void ApplyObjectScaleFactor(WorldElem* object);
+  void ApplyObjectScaleFactor(SceneObject* object);
+  // The item keys of a world-object entry (animation, glow, use state, key, use scripts).
+  void ReadItemEntry(ItemObj& item, int entry, const WorldObjectCreateOptions& options);
+  // The entry's "wallChild" walls, made in the world and carried by the item.
+  void CreateItemWallChildren(ItemObj& item, int entry);
+  // Makes the item the door of a door wall: key, door mode, use toggle, the wall as its child.
+  void SetUpDoorItem(ItemObj& item, VSD_WallIntern& wall);
   // The event's "NetSync" key, read before the event is registered.
   void ReadEventNetSync(int entry, ConfigFileReader* reader, WorldElem* event);
   // The move path of an element ("MovePath" and the path keys); name is used in messages.
@@ -517,7 +524,7 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   void Load3dCreatures();
   // With create false the prototype of 3D object entry `entry` (built on first use, owned
   // here); with create true a new element copied from it, owned by the caller.
-  WorldElem* Read3dObjectEntry(int entry, bool create);
+  ItemObj* Read3dObjectEntry(int entry, bool create);
   // A new creature of the creature entry of that name, copied from the entry's prototype
   // (built on first use); "NetSync" comes from world-object entry worldEntry. With addToWorld
   // it is registered and handed to input controller `owner` (-1: none); else the caller owns it.
@@ -535,15 +542,16 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
                              ConfigFileReader* reader, int entry);
   // The 99 texture variants of one body-part texture slot (key K and its "_spec",
   // "_selfillum", "_light" and "_opa" forms, each with the variant number appended).
-  void ReadTextureVariants(ConfigFileReader* reader, const char* key, int entry, std::vector<TextureVariant>& slot);
+  // The texture sets of one body part's table (99 slots).
+  void ReadTextureVariants(ConfigFileReader* reader, const char* key, int entry, TextureSetEntry* slots);
   // The creature's level and its experience from the experience table.
   void SetCharacterLevel(CreatureObj* creature, int level);
   // The 3D object entry of the named world object of type "object", with the prototype's
   // main scene and shader; -1 without "type", "id" or 3D object, 0 for another type.
   int FindWorldObjectForItem(const char* name, RVM_3dScene** scene, String* shader);
   // The appearance keys of an object or creature entry of the world-object configuration.
-  void ReadObjectAppearance(WorldElem* element, int entry);
-  void ReadShaderParams(ConfigFileReader* reader, WorldElem* object, int entry);
+  void ReadObjectAppearance(SceneObject* element, int entry);
+  void ReadShaderParams(ConfigFileReader* reader, SceneObject* object, int entry);
   void ReadIllumination(IlluminationData& part, int entry, ConfigFileReader* reader);
   // Loads a 3D scene file for a world object (load flag 16 keeps it in system memory): a
   // ".3sc" file or a text model, with the graphics object when there is one.
@@ -554,9 +562,6 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   void PrepareWorldObjectScene(RVM_3dScene& scene, bool creature);
   // Warns of every mesh with more bones than hardware skinning takes.
   void CheckMeshBoneCount(RVM_3dScene& scene, const char* file);
-  // Looks up the centre object that the model's variation set names ("Center object: %s not
-  // found" when the scene lacks it).
-  void SetCenterObject(WorldElem* object);
   // The scene files loaded so far, in order (each 3D object entry loads its files once).
   const std::vector<String>& GetLoadedSceneFiles() const { return loadedSceneFiles; }
   ConfigFileReader& GetWorldObjectReader() { return worldObjectEntries; }
@@ -1012,7 +1017,7 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   StoryTable stories;
   // --- object and model configuration ---
   // Per entry of cfg\3dobjs.cfg and cfg\3dCreatures.cfg: the prototype and its last use.
-  std::vector<std::unique_ptr<WorldElem>> objectPrototypes;
+  std::vector<std::unique_ptr<ItemObj>> objectPrototypes;
   std::vector<std::unique_ptr<CreatureObj>> creaturePrototypes;
   std::vector<uint32_t> objectStamps, creatureStamps;
   std::vector<String> loadedSceneFiles;

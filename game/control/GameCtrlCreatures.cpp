@@ -23,7 +23,10 @@ namespace {
 
 constexpr float kDegrees = 0.017453292f;
 constexpr int kCreatureIndexBase = 10000;
-constexpr int kVariants = MeshVariationSet::kVariants;
+constexpr int kVariants = MeshVariantTable::kSlots;
+
+// Component i of a vector (0 x, 1 y, 2 z).
+float& Component(Vec3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 
 // The program-wide use counter of creature entries.
 uint32_t g_CreatureUseStamp = 0;
@@ -43,7 +46,7 @@ const struct {
     {"EffectHeal", CreatureEffectSlots::kHeal},
 };
 
-// Mesh variant keys in reading order with their slots of the variation set.
+// Mesh variant keys in reading order with their rows of the variant table.
 const struct {
   const char* key;
   int slot;
@@ -58,17 +61,18 @@ const struct {
 
 // The creature's body-part variation keys, in the order of its variation slots (slot 3 of the
 // meshes has no key).
-const char* const kMeshVariationKeys[CreatureValues::kVariationSlots] = {
-    "MeshUpperBody", "MeshLowerBody", "MeshHead", nullptr, "MeshHands", "MeshHair", "MeshBelt", "MeshBeard",
+const char* const kMeshVariationKeys[kBodyPartCount] = {
+    "MeshUpperBody", "MeshLowerBody", "MeshHands", "MeshHead", nullptr, "MeshBeard", "MeshHair", "MeshBelt",
     "MeshEyeGlow"};
-const char* const kTextureVariationKeys[CreatureValues::kVariationSlots] = {
-    "TextureUpperBody", "TextureLowerBody", "TextureHead", "TextureHands", "TextureBoots",
-    "TextureHair",      "TextureBelt",      "TextureBeard", "TextureEyeGlow"};
+const char* const kTextureVariationKeys[kBodyPartCount] = {
+    "TextureUpperBody", "TextureLowerBody", "TextureHands", "TextureHead", "TextureBoots",
+    "TextureBeard",     "TextureHair",      "TextureBelt",  "TextureEyeGlow"};
 
 // A new creature that takes the prototype's model and values.
 void CopyFromPrototype(const CreatureObj& prototype, CreatureObj& creature) {
   static_cast<CreatureValues&>(creature) = prototype;
-  creature.sceneData = std::make_unique<SceneObjectData>(*prototype.sceneData);
+  creature.CopySceneObject(prototype);
+  creature.sortPos = prototype.sortPos;
   creature.configKeys = prototype.configKeys;
   creature.size = prototype.size;
   creature.movementSize = prototype.movementSize;
@@ -125,8 +129,7 @@ CreatureObj* GameCtrl::ReadCreatureEntry(const char* name, int worldEntry, int o
     ConfigFileReader& reader = creatureTable;
     std::unique_ptr<CreatureObj> prototype(NewCreatureObj());
     CreatureObj& proto = *prototype;
-    proto.sceneData = std::make_unique<SceneObjectData>();
-    SceneObjectData& data = *proto.sceneData;
+    SceneObject& data = proto;
     auto model = std::make_shared<ObjectModel>();
     auto type = std::make_shared<CreatureModelData>();
     model->entry = entry;
@@ -150,13 +153,13 @@ CreatureObj* GameCtrl::ReadCreatureEntry(const char* name, int worldEntry, int o
     float s3[3];
     if (keys.Nums("scale3d", s3, 3) == 3)
       for (int i = 0; i < 3; ++i) {
-        data.mirror[i] *= s3[i] < 0 ? -1.0f : 1.0f;
-        data.scale[i] *= std::fabs(s3[i]);
+        Component(data.mirror, i) *= s3[i] < 0 ? -1.0f : 1.0f;
+        Component(data.scale, i) *= std::fabs(s3[i]);
       }
     const float sceneScale = scale * gameConstants.creatureScale;
     float sortPos[3];
     if (keys.Nums("SortPos", sortPos, 3) == 3)
-      for (int i = 0; i < 3; ++i) data.sortPos[i] = sortPos[i] * sceneScale;
+      for (int i = 0; i < 3; ++i) Component(data.sortPos, i) = sortPos[i] * sceneScale;
     scene.Scale(sceneScale, sceneScale, sceneScale);
     float angle = 0;
     if (keys.Num("angle", angle)) scene.Rotate(Vec3{0, 0, 1}, -angle * kDegrees);
@@ -192,8 +195,9 @@ CreatureObj* GameCtrl::ReadCreatureEntry(const char* name, int worldEntry, int o
       cycles.rotation[131] = cycles.rotation[AniCycleSet::kWalk];
     }
 
-    keys.Str("CenterObj", model->variations.centerObject);
-    keys.Nums("CenterPos", model->variations.centerPos, 3);
+    keys.Str("CenterObj", model->table.centerObjectName);
+    float centerPos[3];
+    if (keys.Nums("CenterPos", centerPos, 3) == 3) model->table.centerOffset = {centerPos[0], centerPos[1], centerPos[2]};
 
     // Effect slots and the creature model's own sounds.
     CreatureEffectSlots& effects = type->effects;
@@ -212,8 +216,8 @@ CreatureObj* GameCtrl::ReadCreatureEntry(const char* name, int worldEntry, int o
           VisualEffectIntern& effect = *slot.GetAt(i);
           if (effect.objectName.IsEmpty() && effect.position[0] == 0 && effect.position[1] == 0 &&
               effect.position[2] == 0) {
-            for (int k = 0; k < 3; ++k) effect.position[k] = model->variations.centerPos[k];
-            effect.objectName = model->variations.centerObject;
+            for (int k = 0; k < 3; ++k) effect.position[k] = Component(model->table.centerOffset, k);
+            effect.objectName = model->table.centerObjectName;
           }
           if (effect.objectName.IsEmpty()) continue;
           effect.mesh = scene.GetObjectByName(effect.objectName.CStr(), 1);
@@ -223,24 +227,14 @@ CreatureObj* GameCtrl::ReadCreatureEntry(const char* name, int worldEntry, int o
         }
 
       // Body-part mesh and texture variants.
-      MeshVariationSet& variations = model->variations;
+      MeshVariantTable& variants = model->table;
       for (int n = 1; n <= kVariants; ++n)
         for (const auto& variant : kMeshVariantKeys) {
           String meshName;
-          if (!keys.Str(variant.key, meshName, n)) continue;
-          std::vector<MeshVariant>& list = variations.meshVariants[variant.slot];
-          if (int(list.size()) < n) list.resize(size_t(n));
-          list[size_t(n - 1)].name = meshName;
+          if (keys.Str(variant.key, meshName, n)) variants.meshes[variant.slot][n - 1].name = meshName;
         }
       for (const auto& variant : kTextureVariantKeys)
-        ReadTextureVariants(&reader, variant.key, entry, variations.textureVariants[variant.slot]);
-      for (auto& list : variations.meshVariants)
-        for (MeshVariant& variant : list) {
-          if (variant.name.IsEmpty()) continue;
-          variant.mesh = scene.FindMesh(variant.name.CStr(), 0);
-          if (!variant.mesh)
-            Warning("Could not find mesh '%s' in scene '%s'", variant.name.CStr(), scene.GetObjectName().CStr());
-        }
+        ReadTextureVariants(&reader, variant.key, entry, variants.textures[variant.slot]);
     }
 
     // Inventory.
@@ -274,8 +268,11 @@ CreatureObj* GameCtrl::ReadCreatureEntry(const char* name, int worldEntry, int o
     proto.movementSize = movementSize * gameConstants.creatureScale;
     float height;
     if (keys.Num("height", height)) proto.SetZ(height);
-    SetCenterObject(&proto);
-    if (!IsDedicatedServer()) ReadEmitEffects(data.emitters, &reader, entry, &scene);
+    proto.SetCenterObject();
+    if (!IsDedicatedServer()) {
+      proto.FindMeshes();
+      ReadEmitEffects(data.emitters, &reader, entry, &scene);
+    }
     bool flag;
     if (keys.Flag("NoCollisions", flag)) proto.noCollisions = flag ? 1 : 0;
     String picture;
@@ -344,18 +341,12 @@ void GameCtrl::ReadEffectSlot(GameCtrl* controller, const char* key, DynaMem<Vis
 }
 
 void GameCtrl::ReadTextureVariants(ConfigFileReader* reader, const char* key, int entry,
-                                   std::vector<TextureVariant>& slot) {
-  if (!reader || !key) return;
-  static const char* const kForms[5] = {"", "_spec", "_selfillum", "_light", "_opa"};
-  for (int n = 1; n <= kVariants; ++n) {
-    TextureVariant variant;
-    bool any = false;
-    for (int form = 0; form < 5; ++form)
-      any = reader->GetString((std::string(key) + kForms[form]).c_str(), variant.names[form], entry, n) == 0 || any;
-    if (!any) continue;
-    if (int(slot.size()) < n) slot.resize(size_t(n));
-    slot[size_t(n - 1)] = variant;
-  }
+                                   TextureSetEntry* slots) {
+  if (!reader || !key || !slots) return;
+  static const char* const kForms[TextureSetEntry::kFileCount] = {"", "_spec", "_selfillum", "_light", "_opa"};
+  for (int n = 1; n <= kVariants; ++n)
+    for (int form = 0; form < TextureSetEntry::kFileCount; ++form)
+      reader->GetString((std::string(key) + kForms[form]).c_str(), slots[n - 1].files[form], entry, n);
 }
 
 // --- combat settings ------------------------------------------------------------------------
@@ -487,19 +478,20 @@ void GameCtrl::ReadCreatureAttackData(CreatureObj* creature, ConfigFileReader* r
       if (!keys.Int(d.key, bored[d.kind]) && fillDefaults) bored[d.kind] = bored[d.from];
     // Variations are stored minus 1 (0: none).
     const std::string creatureName = WideToUtf8(c.name.CStr());
-    for (int slot = 0; slot < CreatureObj::kVariationSlots; ++slot) {
+    for (int part = 1; part <= kBodyPartCount; ++part) {
       int v;
-      if (kMeshVariationKeys[slot] && keys.Int(kMeshVariationKeys[slot], v)) {
-        if (v - 1 < -1 || v - 1 > 98) c.Error("Invalid mesh variation number: %i for '%s'", v - 1, creatureName.c_str());
-        c.meshVariation[slot] = v - 1;
+      if (kMeshVariationKeys[part - 1] && keys.Int(kMeshVariationKeys[part - 1], v)) {
+        if (v - 1 < -1 || v - 1 > MeshVariantTable::kMaxVariant)
+          c.Error("Invalid mesh variation number: %i for '%s'", v - 1, creatureName.c_str());
+        c.SetMeshVariant(v - 1, part);
       }
     }
-    for (int slot = 0; slot < CreatureObj::kVariationSlots; ++slot) {
+    for (int part = 1; part <= kBodyPartCount; ++part) {
       int t;
-      if (keys.Int(kTextureVariationKeys[slot], t)) {
-        if (t - 1 < -1 || t - 1 > 98)
+      if (keys.Int(kTextureVariationKeys[part - 1], t)) {
+        if (t - 1 < -1 || t - 1 > MeshVariantTable::kMaxVariant)
           c.Error("Invalid texture variation number: %i for '%s'", t - 1, creatureName.c_str());
-        c.textureVariation[slot] = t - 1;
+        c.SetMeshTexture(t - 1, part);
       }
     }
     float randFactor = 0.15f;
@@ -517,10 +509,7 @@ void GameCtrl::ReadCreatureAttackData(CreatureObj* creature, ConfigFileReader* r
           if (cycle - 1 >= set->boredCount) Error(messages[k], cycle, reader->GetFileName(), reader->GetEntryDesc(entry));
         }
     }
-    for (int slot = 0; slot < CreatureObj::kVariationSlots; ++slot) {
-      c.currentMeshVariation[slot] = c.meshVariation[slot];
-      c.currentTextureVariation[slot] = c.textureVariation[slot];
-    }
+    c.SelectDefaultMeshes();
     if (hasRandFactor || fillDefaults) {
       const float speed = set ? set->cycles[0].speed : 1.0f;
       c.boredCycleScale = speed * (1.0f - randFactor + 2.0f * randFactor * float(RandomFloat01()));

@@ -126,7 +126,7 @@ void GameCtrl::CreateWallObjects() {
       object = CreateWorldObjectFromConfig(entry, options);
       wall.objID.Free();
     } else if (wall.door != 0) {
-      auto* dummy = new WorldElem(kElemItem);
+      auto* dummy = new ItemObj();
       dummy->cfgID = WorldCtrl::kDoorOwnerName;
       dummy->SetName(wString(u"DoorDummy"));
       world.AddObj(dummy, 0, false);
@@ -141,7 +141,10 @@ void GameCtrl::CreateWallObjects() {
       }
       object->SetPos(wall.centre.x, wall.centre.y);
       object->SetAngle(std::atan2(wall.direction.y, wall.direction.x));
-      wall.parent = object->AsElementBase();
+      auto* item = dynamic_cast<ItemObj*>(object);
+      if (item && wall.door != 0) SetUpDoorItem(*item, wall);
+      else if (item) item->AddWallChild(&wall, -wall.halfLength, 0.0f, wall.halfLength, 0.0f);
+      else wall.parent = object->AsElementBase();
     }
     if (wall.meshType == 4) effectWalls.push_back(wall.objectId);
   }

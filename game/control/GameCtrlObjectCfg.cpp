@@ -1,6 +1,7 @@
 // The object and model configuration: the level's world-object and wall configuration, the
 // global 3D object and creature model files with their prototypes, the world object of an
 // item, and the appearance readers of world-object entries.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -144,22 +145,19 @@ void GameCtrl::CheckMeshBoneCount(RVM_3dScene& scene, const char* file) {
   }
 }
 
-void GameCtrl::SetCenterObject(WorldElem* object) {
-  if (!object || !object->sceneData || !object->sceneData->model) return;
-  ObjectModel& model = *object->sceneData->model;
-  const String& name = model.variations.centerObject;
-  if (!model.scene || name.IsEmpty() || name.EqualsNoCase("none")) return;
-  if (!model.scene->GetObjectByName(name.CStr(), 1)) Warning("Center object: %s not found", name.CStr());
-}
-
 // --- 3D object entries and their prototypes -------------------------------------------------
 
 namespace {
 
-// A new element of the item-object kind that shares the prototype's model.
-WorldElem* CopyFromPrototype(const WorldElem& prototype) {
-  auto* copy = new WorldElem(kElemItem);
-  copy->sceneData = std::make_unique<SceneObjectData>(*prototype.sceneData);
+// Component i of a vector (0 x, 1 y, 2 z).
+float& Component(Vec3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+
+// A new item that shares the prototype's model.
+ItemObj* CopyFromPrototype(const ItemObj& prototype, WorldCtrl& world) {
+  auto* copy = new ItemObj();
+  copy->world = &world;
+  copy->CopyFromTemplate(prototype);
+  copy->sortPos = prototype.sortPos;
   copy->configKeys = prototype.configKeys;
   copy->size = prototype.size;
   copy->movementSize = prototype.movementSize;
@@ -175,7 +173,7 @@ WorldElem* CopyFromPrototype(const WorldElem& prototype) {
 
 }  // namespace
 
-WorldElem* GameCtrl::Read3dObjectEntry(int entry, bool create) {
+ItemObj* GameCtrl::Read3dObjectEntry(int entry, bool create) {
   if (entry < 0 || entry >= objectTable.GetEntryCount() || entry >= int(objectPrototypes.size())) {
     Error("3dObj nr %i does not exist", entry);
     return nullptr;
@@ -187,12 +185,12 @@ WorldElem* GameCtrl::Read3dObjectEntry(int entry, bool create) {
     Error("3dObj '%s' (nr %i) without 'sFile' entry", desc, entry);
     return nullptr;
   }
-  if (WorldElem* prototype = objectPrototypes[size_t(entry)].get())
-    return create ? CopyFromPrototype(*prototype) : prototype;
+  if (ItemObj* prototype = objectPrototypes[size_t(entry)].get())
+    return create ? CopyFromPrototype(*prototype, world) : prototype;
 
-  auto prototype = std::make_unique<WorldElem>(kElemItem);
-  prototype->sceneData = std::make_unique<SceneObjectData>();
-  SceneObjectData& data = *prototype->sceneData;
+  auto prototype = std::make_unique<ItemObj>();
+  prototype->world = &world;
+  ItemObj& data = *prototype;
   auto model = std::make_shared<ObjectModel>();
   model->entry = entry;
   model->file = file;
@@ -221,7 +219,7 @@ WorldElem* GameCtrl::Read3dObjectEntry(int entry, bool create) {
   float s3[3];
   if (keys.Nums("scale3d", s3, 3) == 3)
     for (int i = 0; i < 3; ++i) {
-      data.mirror[i] = s3[i] < 0 ? -1.0f : 1.0f;
+      Component(data.mirror, i) = s3[i] < 0 ? -1.0f : 1.0f;
       s[i] *= std::fabs(s3[i]);
     }
   RVM_3dScene* scenes[2] = {model->scene.get(), model->backScene.get()};
@@ -240,12 +238,13 @@ WorldElem* GameCtrl::Read3dObjectEntry(int entry, bool create) {
     for (RVM_3dScene* scene : scenes)
       if (scene) scene->Translate(pos[0], pos[1], pos[2]);
   const float itemScale = gameConstants.itemScale;
-  for (float& c : data.scale) c *= itemScale;
+  data.scale = data.scale * itemScale;
 
-  keys.Str("CenterObj", model->variations.centerObject);
-  keys.Nums("CenterPos", model->variations.centerPos, 3);
+  keys.Str("CenterObj", model->table.centerObjectName);
+  float centerPos[3];
+  if (keys.Nums("CenterPos", centerPos, 3) == 3) model->table.centerOffset = {centerPos[0], centerPos[1], centerPos[2]};
   data.model = model;
-  SetCenterObject(prototype.get());
+  prototype->SetCenterObject();
   ReadShaderParams(&objectTable, prototype.get(), entry);
 
   String sceneName;
@@ -256,32 +255,33 @@ WorldElem* GameCtrl::Read3dObjectEntry(int entry, bool create) {
   float height;
   if (keys.Num("height", height)) prototype->z = height * itemScale;
   float value;
-  keys.Num("acSpd", value);
+  keys.Num("acSpd", data.animSpeed);
   // Without "acPoint1" the use animation ends at the scene's last animation time, which an
   // empty scene does not have.
-  keys.Num("acPoint1", value);
-  keys.Num("acPoint0", value);
+  keys.Num("acPoint1", data.endFrame);
+  keys.Num("acPoint0", data.startFrame);
   bool cycling = false;
   if (keys.Num("acCycle", value)) cycling = value != 0;
+  data.loop = cycling ? 1 : 0;
   for (RVM_3dScene* scene : scenes)
     if (scene) scene->SetDoLoop(cycling ? 1 : 0);
-  keys.Num("acRndStart", value);
-  keys.Num("acStart", value);
+  if (keys.Num("acRndStart", value)) data.randomStart = value != 0 ? 1 : 0;
+  keys.Num("acStart", data.timeOffset);
   if (keys.Num("BackDraw", value)) prototype->backDraw = value;
   if (keys.Num("solid", value)) prototype->solid = value > 0 ? 1 : 0;
   if (keys.Num("opacity", value)) prototype->opacity = value;
   float shadowSize[2];
   if (engineSettings.castShadows >= 2 && keys.Nums("ShadowSize", shadowSize, 2) == 2) {
-    keys.Num("ShadowBlur", value);
+    keys.Num("ShadowBlur", data.shadowBlur);
     String shadowFile;
     keys.Str("ShadowFile", shadowFile);
     float texSize[2];
     keys.Nums("ShadowTexSize", texSize, 2);
   }
 
-  WorldElem* stored = prototype.get();
+  ItemObj* stored = prototype.get();
   objectPrototypes[size_t(entry)] = std::move(prototype);
-  return create ? CopyFromPrototype(*stored) : stored;
+  return create ? CopyFromPrototype(*stored, world) : stored;
 }
 
 int GameCtrl::FindWorldObjectForItem(const char* name, RVM_3dScene** scene, String* shader) {
@@ -306,52 +306,68 @@ int GameCtrl::FindWorldObjectForItem(const char* name, RVM_3dScene** scene, Stri
     Error("3dObject '%s' not found (item world object: '%s')", id.CStr(), name);
     return -1;
   }
-  WorldElem* prototype = Read3dObjectEntry(object, false);
-  if (!prototype || !prototype->sceneData) return -1;
-  if (scene) *scene = prototype->sceneData->model ? prototype->sceneData->model->scene.get() : nullptr;
-  if (shader) *shader = prototype->sceneData->shader;
+  ItemObj* prototype = Read3dObjectEntry(object, false);
+  if (!prototype) return -1;
+  if (scene) *scene = prototype->GetScene();
+  if (shader) *shader = prototype->shaderName;
   return object;
 }
 
 // --- appearance readers ---------------------------------------------------------------------
 
-void GameCtrl::ReadObjectAppearance(WorldElem* element, int entry) {
+void GameCtrl::ReadObjectAppearance(SceneObject* element, int entry) {
   if (!element) return;
-  if (!element->sceneData) element->sceneData = std::make_unique<SceneObjectData>();
-  SceneObjectData& data = *element->sceneData;
+  SceneObject& data = *element;
   EntryKeys keys(&worldObjectEntries, entry, element);
   float scale;
-  if (keys.Num("scale", scale))
-    for (float& c : data.scale) c *= scale;
+  if (keys.Num("scale", scale)) data.scale = data.scale * scale;
   float s3[3];
   if (keys.Nums("scale3d", s3, 3) == 3)
     for (int i = 0; i < 3; ++i) {
-      data.mirror[i] *= s3[i] < 0 ? -1.0f : 1.0f;
-      data.scale[i] *= std::fabs(s3[i]);
+      Component(data.mirror, i) *= s3[i] < 0 ? -1.0f : 1.0f;
+      Component(data.scale, i) *= std::fabs(s3[i]);
     }
-  for (float& c : data.scale) c *= gameConstants.itemScale;
-  const float f = std::sqrt((data.scale[0] * data.scale[0] + data.scale[1] * data.scale[1]) / 2.0f);
+  data.scale = data.scale * gameConstants.itemScale;
+  const float f = std::sqrt((data.scale.x * data.scale.x + data.scale.y * data.scale.y) / 2.0f);
   element->vsize *= f;
   element->size *= f;
   element->movementSize *= f;
   float colour[3];
-  for (const char* key : {"DiffCol", "SpecCol", "AmbCol", "EmiCol", "ColAdd"}) keys.Nums(key, colour, 3);
+  if (keys.Nums("DiffCol", colour, 3) == 3) data.diffuseColor = {colour[0], colour[1], colour[2]};
+  if (keys.Nums("SpecCol", colour, 3) == 3) data.specularColor = {colour[0], colour[1], colour[2]};
+  if (keys.Nums("AmbCol", colour, 3) == 3) data.ambientColor = {colour[0], colour[1], colour[2]};
+  if (keys.Nums("EmiCol", colour, 3) == 3) data.emissiveColor = {colour[0], colour[1], colour[2]};
+  if (keys.Nums("ColAdd", colour, 3) == 3)
+    data.addedColor = uint32_t(EntryKeys::ColorByte(colour[0], true)) << 16 |
+                      uint32_t(EntryKeys::ColorByte(colour[1], true)) << 8 | EntryKeys::ColorByte(colour[2], true);
   {
     // A placed object's own text cannot change the shader.
     ConfigFileReader* linked = worldObjectEntries.GetLinkedReader();
     worldObjectEntries.SetLinkedReader(nullptr);
-    keys.Str("shader", data.shader);
+    // The name is kept; it finds its shader once the shaders are loaded.
+    String shaderName;
+    if (keys.Str("shader", shaderName)) {
+      if (ShaderTable::Instance().Exists()) data.SetShaderByName(shaderName, false);
+      else data.shaderName = shaderName;
+    }
     worldObjectEntries.SetLinkedReader(linked);
   }
   float value;
-  for (const char* key : {"BlendType", "NoTransparency", "AlphaThreshold", "CastShadow"}) keys.Num(key, value);
-  keys.Nums("ShadowDir", colour, 3);
+  if (keys.Num("BlendType", value)) data.blendType = EntryKeys::Nearest(value);
+  // A byte of the whole number: -1 is 255 (always translucent).
+  if (keys.Num("NoTransparency", value)) data.noTransparency = uint8_t(EntryKeys::Nearest(value) & 0xff);
+  if (keys.Num("AlphaThreshold", value)) data.alphaThreshold = uint8_t(std::clamp(EntryKeys::Nearest(value), 0, 255));
+  if (keys.Num("CastShadow", value)) data.castShadow = EntryKeys::Nearest(value);
+  if (keys.Nums("ShadowDir", colour, 3) == 3) data.shadowDir = {colour[0], colour[1], colour[2]};
   if (!keys.Num("ShadowSize", value)) value = element->size;
-  keys.Num("ShadowTexSize", value);
-  keys.Nums("ShadowCol", colour, 3);
+  data.shadowSize = value;
+  if (keys.Num("ShadowTexSize", value)) data.shadowTexSize = value;
+  if (keys.Nums("ShadowCol", colour, 3) == 3)
+    data.shadowColor = 0xff000000u | uint32_t(EntryKeys::ColorByte(colour[0], true)) << 16 |
+                       uint32_t(EntryKeys::ColorByte(colour[1], true)) << 8 | EntryKeys::ColorByte(colour[2], true);
   float axis[3];
-  keys.Nums("RotAxis", axis, 3);
-  keys.Num("RotAngle", value);
+  if (keys.Nums("RotAxis", axis, 3) == 3) data.rotationAxis = {axis[0], axis[1], axis[2]};
+  if (keys.Num("RotAngle", value)) data.rotationAngle = value * 0.017453292f;
   keys.Has("vsize");
   float rnd[2];
   if (keys.Nums("rndScale", rnd, 2) == 2) {
@@ -360,26 +376,45 @@ void GameCtrl::ReadObjectAppearance(WorldElem* element, int entry) {
   } else {
     objectScaleFactor = 1.0f;
   }
-  for (const char* key : {"visible", "highlight", "TerrainAlign", "ClickSize", "TerrainAlignStrength",
-                          "FadeOutIfInView", "EnvironmentObject", "canClimb", "FadeOutWithParent",
-                          "TransformWithParent", "billboard", "LightFalloffApprox", "DiscoverFadeOut",
-                          "LightingVSize3DFactor"})
-    keys.Num(key, value);
-  if (keys.Num("floor", value)) data.floorMode = int16_t(value);
+  auto flag = [&](const char* key, uint8_t& out) {
+    float v;
+    if (keys.Num(key, v)) out = EntryKeys::Nearest(v) != 0 ? 1 : 0;
+  };
+  auto byte = [&](const char* key, uint8_t& out) {
+    float v;
+    if (keys.Num(key, v)) out = uint8_t(std::clamp(EntryKeys::Nearest(v), 0, 255));
+  };
+  flag("visible", data.visible);
+  if (keys.Num("highlight", value)) data.highlight = int16_t(std::clamp(EntryKeys::Nearest(value), -32768, 32767));
+  byte("TerrainAlign", data.terrainAlign);
+  if (keys.Num("ClickSize", value)) data.clickSize = value;
+  if (keys.Num("TerrainAlignStrength", value))
+    data.terrainAlignStrength = uint8_t(std::clamp(EntryKeys::Nearest(value * 255.0f), 0, 255));
+  if (keys.Num("FadeOutIfInView", value)) data.fadeOutIfInView = value;
+  byte("EnvironmentObject", data.environmentObject);
+  byte("FadeOutWithParent", data.fadeOutWithParent);
+  byte("TransformWithParent", data.transformWithParent);
+  if (keys.Num("billboard", value)) data.billboard = EntryKeys::Nearest(value);
+  flag("LightFalloffApprox", data.lightFalloffApprox);
+  keys.Num("DiscoverFadeOut", value);
+  if (keys.Num("LightingVSize3DFactor", value)) data.lightingSizeFactor = value;
+  if (keys.Num("floor", value)) data.floorMode = int16_t(std::clamp(EntryKeys::Nearest(value), -32768, 32767));
   if (keys.Num("canClimb", value)) element->canClimb = EntryKeys::Nearest(value) != 0;
-  RVM_3dScene* scene = data.model ? data.model->scene.get() : nullptr;
+  RVM_3dScene* scene = data.GetScene();
   ReadEmitEffects(data.emitters, &worldObjectEntries, entry, scene);
-  if (element->GetType() == kElemItem) keys.Num("SimulateCreature", value);
+  if (element->GetType() == kElemItem) {
+    if (auto* item = dynamic_cast<ItemObj*>(element)) flag("SimulateCreature", item->simulateCreature);
+  }
   ReadIllumination(data.illumination, entry, &worldObjectEntries);
 }
 
-void GameCtrl::ReadShaderParams(ConfigFileReader* reader, WorldElem* object, int entry) {
+void GameCtrl::ReadShaderParams(ConfigFileReader* reader, SceneObject* object, int entry) {
   if (!reader || !object) return;
-  if (!object->sceneData) object->sceneData = std::make_unique<SceneObjectData>();
-  SceneObjectData& data = *object->sceneData;
+  SceneObject& data = *object;
   EntryKeys keys(reader, entry, object);
-  keys.Str("shader", data.shader);
-  MeshVariationSet* variations = data.model ? &data.model->variations : nullptr;
+  String shaderName;
+  if (keys.Str("shader", shaderName)) data.shaderName = shaderName;
+  MeshVariantTable* variations = data.GetVariantTable();
   for (int n = 1; n <= 8; ++n) {
     float value;
     if (keys.Num("fParam", value, n) && variations) {
@@ -393,8 +428,8 @@ void GameCtrl::ReadShaderParams(ConfigFileReader* reader, WorldElem* object, int
     }
   }
   float value, dir[3];
-  keys.Num("AlphaThreshold", value);
-  keys.Nums("ShadowDir", dir, 3);
+  if (keys.Num("AlphaThreshold", value)) data.alphaThreshold = uint8_t(std::clamp(EntryKeys::Nearest(value), 0, 255));
+  if (keys.Nums("ShadowDir", dir, 3) == 3) data.shadowDir = {dir[0], dir[1], dir[2]};
 }
 
 void GameCtrl::ReadEmitEffects(DynaMem<EffectEmitterInfo, 2, 1>& emitters, ConfigFileReader* reader, int entry,

@@ -84,8 +84,9 @@ WorldElem* GameCtrl::PickElementAlongRay(const Vec3& origin, const Vec3& directi
       for (int k = 0; k < cell->elements.GetCount(); ++k) {
         auto* element = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
         if (!element || (filter && !filter->IsValid(element))) continue;
-        if (!element->sceneData || !element->sceneData->model || !element->sceneData->model->scene) continue;
-        RVM_3dScene& scene = *element->sceneData->model->scene;
+        auto* object = dynamic_cast<SceneObject*>(element);
+        if (!object || !object->GetScene()) continue;
+        RVM_3dScene& scene = *object->GetScene();
         const float coarse = scene.IntersectRay(origin, end, f, nullptr);
         if (!(coarse > 0.0f) || !(coarse < bestParameter)) continue;
         const float fine = scene.IntersectRay(origin, d, nullptr, nullptr);

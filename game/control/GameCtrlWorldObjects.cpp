@@ -44,8 +44,8 @@ int GameCtrl::GetWorldObjectEntryKind(int entry) {
   return GetWorldObjectKind(type.CStr());
 }
 
-WorldElem* GameCtrl::CreateSceneObjectFromConfig(int entry, int objectIndex, bool addToWorld) {
-  WorldElem* object = Read3dObjectEntry(objectIndex, true);
+ItemObj* GameCtrl::CreateSceneObjectFromConfig(int entry, int objectIndex, bool addToWorld) {
+  ItemObj* object = Read3dObjectEntry(objectIndex, true);
   if (!object) return nullptr;
   object->world = &world;
   int netSync = 0;
@@ -55,14 +55,11 @@ WorldElem* GameCtrl::CreateSceneObjectFromConfig(int entry, int objectIndex, boo
   return object;
 }
 
-void GameCtrl::ApplyObjectScaleFactor(WorldElem* object) {
+void GameCtrl::ApplyObjectScaleFactor(SceneObject* object) {
   if (!object) return;
   const float f = objectScaleFactor;
-  if (object->sceneData)
-    for (int i = 0; i < 3; ++i) {
-      object->sceneData->scale[i] *= f;
-      object->sceneData->sortPos[i] *= f;
-    }
+  object->scale = object->scale * f;
+  object->sortPos = object->sortPos * f;
   object->size *= f;
   object->vsize *= f;
   object->movementSize *= f;
@@ -157,10 +154,10 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
       Error("3dObject '%s' not found (worldobj: '%s')", id.CStr(), desc.CStr());
       return nullptr;
     }
-    WorldElem* object = CreateSceneObjectFromConfig(entry, objectIndex, options.addToWorld);
+    ItemObj* object = CreateSceneObjectFromConfig(entry, objectIndex, options.addToWorld);
     if (!object) return nullptr;
     // An unregistered object belongs to the caller once it is returned; until then here.
-    std::unique_ptr<WorldElem> owned(options.addToWorld ? nullptr : object);
+    std::unique_ptr<ItemObj> owned(options.addToWorld ? nullptr : object);
     object->configEntry = entry;
     object->SetAngle(options.angle);
     EntryKeys keys(&reader, entry, object);
@@ -184,16 +181,7 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
       // Items are made by the item definitions, which are not part of this program yet; the
       // name is kept with the object.
     }
-    for (const char* key : {"GlowType", "GlowBackDraw", "GlowSize", "GlowAlpha", "SpecialEffect", "acCycle",
-                            "ReverseCycleOnUse", "acSpd", "acPoint0", "acPoint1", "UseState", "FadeOutWithWallParent",
-                            "NeedKey", "acStart"})
-      keys.Num(key, value);
-    float v3[3];
-    keys.Nums("GlowPos", v3, 3);
-    keys.Nums("GlowCol", v3, 3);
-    if (!options.restoring) keys.Num("acStartOnInit", value);
-    String script;
-    keys.Str("onFailedUse", script);
+    ReadItemEntry(*object, entry, options);
 
     if (options.createBoxAndWallChildren) {
       float box[2] = {0, 0};
@@ -203,19 +191,10 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
           keys.Num(key, value);
         object->solid = 0;
       }
-      for (int n = 1;; ++n) {
-        String wall;
-        if (reader.GetString("wallChild", wall, entry, n) != 0) break;
-        if (wall.IsEmpty()) continue;
-        keys.Keep("wallChild", n, std::string("\"") + wall.CStr() + "\"");
-        if (wallEntries.FindEntry(wall.CStr()) < 0) Error("Failed to add wall: '%s'", wall.CStr());
-        float end[2];
-        keys.Nums("wallChildStart", end, 2, n);
-        keys.Nums("wallChildEnd", end, 2, n);
-      }
     }
     Place(object, options, true);
     object->SetAngle(options.angle);
+    if (options.createBoxAndWallChildren) CreateItemWallChildren(*object, entry);
     owned.release();
     return object;
   }
@@ -429,8 +408,7 @@ void GameCtrl::ReadWorldObjectEntry(WorldElem* element, int entry, WorldObjectCr
   keys.Num("SortDistOff", value);
   if (keys.Flag("NoCollisions", flag)) element->noCollisions = flag;
   float v3[3];
-  if (keys.Nums("SortPos", v3, 3) == 3 && element->sceneData)
-    for (int i = 0; i < 3; ++i) element->sceneData->sortPos[i] = v3[i];
+  if (keys.Nums("SortPos", v3, 3) == 3 && dynamic_cast<SceneObject*>(element)) element->sortPos = {v3[0], v3[1], v3[2]};
   if (keys.Nums("Pos", v3, 3) == 3) element->modelOffset = Vec3{v3[0], v3[1], v3[2]};
   else if (!options.restoring) keys.Num("autoPos", value);
   keys.Num("BackDraw", element->backDraw);

@@ -49,6 +49,16 @@ struct AniCycleSet {
   float turnTotalAngle = 0.0f;  // radians
   DynaMem<float, 4, 1> footSteps[kCycleCount];
   int32_t loaded = 0;
+  // The root motion of each row over one loop (measured when the row is prepared) and the
+  // index of the row's root object ("BaseDummy") among the cycle's helper entries (-1 none).
+  float rootOffset[kCycleCount][2] = {};
+  float rootRotation[kCycleCount] = {};
+  int32_t rootObject[kCycleCount];
+  // The rotation subtracted from the root object's facing (radians).
+  float setRotation = 0.0f;
+  AniCycleSet() {
+    for (int32_t& r : rootObject) r = -1;
+  }
 };
 
 // Reads a one-dimensional curve of the reader (key, entry, two indices, -1 for none); false

@@ -8,6 +8,7 @@
 #include "game/scriptapi/ScriptCall.h"
 #include "game/scriptapi/ScriptHostBinding.h"
 #include "world/control/WorldEvent.h"
+#include "world/objects/ItemObj.h"
 
 namespace {
 
@@ -103,6 +104,48 @@ ScriptArgument RemoveObject(GameCtrl& game, const char* name, ScriptArgument* ar
   return ScriptArgument();
 }
 
+// "SetUseState" (id, state): an item opens (0) or closes (1) by playing its animation that
+// way; 1 when the direction changed (its use sound then plays), else 0.
+ScriptArgument SetUseState(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptArgument result;
+  result.SetInt(0);
+  ScriptCall call(game, name, arguments, count);
+  if (count != 2 || !call.IsNum(0) || !call.IsNum(1)) {
+    call.InvalidArguments();
+    return result;
+  }
+  auto* item = dynamic_cast<ItemObj*>(call.Obj(0));
+  if (!item) {
+    game.ScriptError("Can not SetUseState() on none-object");
+    return result;
+  }
+  if (item->SetAniDirection(call.Int(1), false)) {
+    if (!item->sounds[2].IsEmpty()) {
+      const Vec2 p = item->GetPos();
+      call.world.QueueSoundEvent(item->sounds[2], -1, item, p.x, p.y, true);
+    }
+    result.SetInt(1);
+  }
+  return result;
+}
+
+// "SetObjectAnimation" (id, first frame, second frame, frame): the item's animation range and
+// its current frame.
+ScriptArgument SetObjectAnimation(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (count != 4 || !call.IsNum(0) || !call.IsNum(1) || !call.IsNum(2) || !call.IsNum(3)) {
+    call.InvalidArguments();
+    return ScriptArgument();
+  }
+  auto* item = dynamic_cast<ItemObj*>(call.Obj(0));
+  if (!item) {
+    game.ScriptError("Can not SetObjectAnimation() on none-object");
+    return ScriptArgument();
+  }
+  item->SetObjectAni(call.Float(1), call.Float(2), call.Float(3));
+  return ScriptArgument();
+}
+
 // "Shoot" (shooter id, action, target x, target y, ...): fires the action's first shot from the
 // shooter's shot point towards the point and queues the shot's "CallScript"; 1 after a shot,
 // 0 when the action has none.
@@ -148,6 +191,8 @@ ScriptArgument RunGameScriptFunctionHtoZ(GameCtrl& game, const char* name, Scrip
   if (std::strcmp(name, "LoadLevel") == 0) return LoadLevel(game, name, arguments, count);
   if (std::strcmp(name, "RemoveObject") == 0) return RemoveObject(game, name, arguments, count);
   if (std::strcmp(name, "SetPos") == 0) return SetPos(game, name, arguments, count);
+  if (std::strcmp(name, "SetObjectAnimation") == 0) return SetObjectAnimation(game, name, arguments, count);
+  if (std::strcmp(name, "SetUseState") == 0) return SetUseState(game, name, arguments, count);
   if (std::strcmp(name, "Shoot") == 0) return Shoot(game, name, arguments, count);
   return UnknownFunction(game, name, count);
 }

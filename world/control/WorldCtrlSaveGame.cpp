@@ -16,6 +16,7 @@
 #include "world/creatures/CreatureObj.h"
 #include "world/objects/ElementRecords.h"
 #include "world/objects/EventObj.h"
+#include "world/objects/ItemObj.h"
 #include "world/objects/Projectile.h"
 
 namespace {
@@ -42,6 +43,9 @@ WorldElem* WorldCtrl::NewObjectFromSavegameFile(int kind) {
     case kElemCreature:
       element = gameCtrl ? static_cast<WorldElem*>(gameCtrl->NewCreatureObj()) : new CreatureObj();
       break;
+    case kElemItem:
+      element = new ItemObj();
+      break;
     case kElemEvent:
       element = gameCtrl ? static_cast<WorldElem*>(gameCtrl->NewEventObj()) : new EventObj();
       if (!element) return nullptr;
@@ -49,10 +53,7 @@ WorldElem* WorldCtrl::NewObjectFromSavegameFile(int kind) {
     case kElemProjectile:
       element = new Projectile();
       break;
-    case kElemItem:
     case kElemGeneric:
-      // Items are generic elements of their type until their class (and the controller's
-      // factory of it) exists.
       element = new WorldElem(kind);
       break;
     default:

@@ -8,8 +8,9 @@
 
 #include "core/BezierSpline.h"
 #include "game/data/GameFunction.h"
+#include "game/data/Inventory.h"
 #include "world/creatures/CreatureModelData.h"
-#include "world/objects/WorldElem.h"
+#include "world/objects/SceneObject.h"
 
 struct KI_Strategy;
 class Projectile;
@@ -51,7 +52,6 @@ struct CreatureValues {
   TransformableAttribute expDamage;  // experience per point of damage
   String creatureSounds[kCreatureSoundCount];
   int32_t attackIsMove = 0;
-  int32_t castShadow = 0;
   uint8_t isFlying = 0;
   int32_t tradeGold = 1000;
   float tradeRate = 0.5f;
@@ -63,25 +63,18 @@ struct CreatureValues {
   float attackRadius = -1.0f, attackRadiusBack = -1.0f;
   int16_t boredCycles[kBoredKindCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
   int16_t boredCycleOnDead = -1;
-  // Configured mesh and texture variation per body-part slot (0 none, n variant n), and the
-  // current choice.
-  int32_t meshVariation[kVariationSlots] = {};
-  int32_t textureVariation[kVariationSlots] = {};
-  int32_t currentMeshVariation[kVariationSlots] = {};
-  int32_t currentTextureVariation[kVariationSlots] = {};
   float boredCycleScale = 1.0f;
   float walkCycleScale = 1.0f;  // "acWalkSpd"
   float sndBoredTime[2] = {10.0f, 20.0f};
   float boredSoundTimer = 0.0f;
   BezierSpline<float> damFactorAngle;
-  uint8_t terrainAlign = 0;
   float pathfindingTargetApproachTolerance = 3.14159265f;
   // The model data that every creature of one creature entry shares.
   std::shared_ptr<CreatureModelData> typeData;
   int32_t creatureEntry = -1;  // the entry of cfg\3dCreatures.cfg
 };
 
-class CreatureObj : public WorldElem, public CreatureValues {
+class CreatureObj : public SceneObject, public CreatureValues {
  public:
   CreatureObj() {
     SetClassName("CreatureObj");
@@ -106,6 +99,36 @@ class CreatureObj : public WorldElem, public CreatureValues {
     ReleaseFromController();
   }
   bool IsDead() override { return dead != 0; }
+  // A dead creature with something to loot is drawn on the translucent path.
+  bool NeedsTranslucentPass() override {
+    return dead != 0 && GetInventory() != nullptr && GetInventory()->GetItemCount() > 0;
+  }
+  // --- the creature's own appearance (saved with it); the drawn selection is the scene
+  // object's current variants ---
+  // -1 .. 98 ("Invalid mesh variation number: %i for '%s'"); part 5 and unknown parts change
+  // nothing.
+  void SetMeshVariant(int variant, int part) {
+    if (variant < -1 || variant > MeshVariantTable::kMaxVariant)
+      Error("Invalid mesh variation number: %i for '%s'", variant, cfgID.CStr());
+    if (part >= 1 && part <= kBodyPartCount && part != kPartBoots) storedMeshVariants[part - 1] = int16_t(variant);
+  }
+  void SetMeshTexture(int variant, int part) {
+    if (variant < -1 || variant > MeshVariantTable::kMaxVariant)
+      Error("Invalid texture variation number: %i for '%s'", variant, cfgID.CStr());
+    if (part >= 1 && part <= kBodyPartCount) storedTextureVariants[part - 1] = int16_t(variant);
+  }
+  int GetMeshVariant(int part) const {
+    return part >= 1 && part <= kBodyPartCount && part != kPartBoots ? storedMeshVariants[part - 1] : -1;
+  }
+  int GetMeshTexture(int part) const {
+    return part >= 1 && part <= kBodyPartCount ? storedTextureVariants[part - 1] : -1;
+  }
+  void SelectDefaultMeshes() {
+    for (int i = 0; i < kBodyPartCount; ++i) {
+      meshVariants[i] = storedMeshVariants[i];
+      textureVariants[i] = storedTextureVariants[i];
+    }
+  }
   // A player character goes only into savegames, not into the state kept for a return.
   bool ShouldSave(bool saveGame, bool second) override {
     (void)saveGame;

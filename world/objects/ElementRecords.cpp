@@ -133,8 +133,6 @@ void WorldElem::Save(File& file, bool forNetwork) {
   file.Write(useSize);
   WriteVec3(file, modelOffset);
   file.Write(RoundFloatBits(baseAngle));
-  Vec3 sortPos;
-  if (sceneData) sortPos = {sceneData->sortPos[0], sceneData->sortPos[1], sceneData->sortPos[2]};
   WriteVec3(file, sortPos);
   file.Write(sortClass);
   file.Write(sortDistOff);
@@ -244,13 +242,7 @@ void WorldElem::Load(File& file, bool forNetwork) {
   if (version >= 234) file.Read(useSize);
   ReadVec3(file, modelOffset);
   file.Read(baseAngle);
-  Vec3 sortPos;
   ReadVec3(file, sortPos);
-  if (sceneData) {
-    sceneData->sortPos[0] = sortPos.x;
-    sceneData->sortPos[1] = sortPos.y;
-    sceneData->sortPos[2] = sortPos.z;
-  }
   file.Read(sortClass);
   file.Read(sortDistOff);
   file.Read(opacity);

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "world/objects/ConfigKeyList.h"
-#include "world/objects/SceneObjectData.h"
 #include "world/objects/WorldElemBase.h"
 
 class Inventory;
@@ -246,8 +245,8 @@ class WorldElem : public WorldElemBase {
   int32_t creatorHandle = -1, experienceHandle = -1;
   // The configuration keys the element was created with (see ConfigKeyList.h).
   ConfigKeyList configKeys;
-  // The 3D object part of an element that has one (objects, creatures and their prototypes).
-  std::unique_ptr<SceneObjectData> sceneData;
+  // The sort offset ("SortPos") of the world's draw lists.
+  Vec3 sortPos;
 
  protected:
   void ResetWorldElem();

@@ -10,8 +10,8 @@
 #include "engine/scene/RVM_Target3dObject.h"
 #include "game/data/EngineSettings.h"
 #include "game/data/GameConstants.h"
+#include "world/objects/SceneObject.h"
 #include "world/objects/VSD_WallIntern.h"
-#include "world/objects/WorldElem.h"
 #include "world/view/VSD_Viewer.h"
 
 namespace {
@@ -83,9 +83,9 @@ int VSD_Viewer::UpdateLights(WorldElemBase& element, int* transformRefreshed) {
     const float baseZ = (wall->baseHeight[0] + wall->baseHeight[1]) * 0.5f;
     rc.position = {wall->centre.x, wall->centre.y, baseZ + (wall->height1 + wall->height2) * 0.25f};
   } else if (type == kElemCreature || type == kElemItem) {
-    auto* object = dynamic_cast<WorldElem*>(&element);
-    if (!object || !object->sceneData) return 0;
-    IlluminationData& part = object->sceneData->illumination;
+    auto* object = dynamic_cast<SceneObject*>(&element);
+    if (!object) return 0;
+    IlluminationData& part = object->illumination;
     rc.creature = type == kElemCreature;
     rc.mode = part.lightMode;
     rc.ownOnly = part.ownLightOnly;

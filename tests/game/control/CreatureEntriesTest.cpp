@@ -84,13 +84,13 @@ TEST_F(CreatureEntriesTest, APrototypeIsBuiltOnceAndEveryRequestCopiesIt) {
   EXPECT_NE(first.get(), second.get());
   EXPECT_EQ(ctrl->GetLoadedSceneFiles().size(), loads);  // the scene is not loaded again
   EXPECT_GT(ctrl->GetCreatureStamp(0), stamp);
-  EXPECT_EQ(first->sceneData->model, second->sceneData->model);
+  EXPECT_EQ(first->model, second->model);
   EXPECT_EQ(first->typeData, second->typeData);
-  EXPECT_EQ(first->sceneData->objectIndex, 10000);
+  EXPECT_EQ(first->objectIndex, 10000);
   EXPECT_EQ(first->creatureEntry, 0);
 
   // The model: the imp's meshes and bones, the cycle set copied for it, the base cycles.
-  const ObjectModel& model = *first->sceneData->model;
+  const ObjectModel& model = *first->model;
   ASSERT_TRUE(model.scene);
   EXPECT_GT(model.scene->GetMeshCount(), 0);
   const CreatureModelData& type = *first->typeData;
@@ -169,9 +169,9 @@ TEST_F(CreatureEntriesTest, CombatSettingsByTheirNumbers) {
   EXPECT_FLOAT_EQ(w.health, 200.0f);  // "hitp" without "health": full health
   EXPECT_FLOAT_EQ(w.expDamage.value, 0.25f);  // 50 over 200 points of health
   EXPECT_FLOAT_EQ(w.expKill.value, 5.0f);
-  EXPECT_EQ(w.meshVariation[2], -1);  // "MeshHead" 0: none
-  EXPECT_EQ(w.textureVariation[4], 4);
-  EXPECT_EQ(w.currentTextureVariation[4], 4);
+  EXPECT_EQ(w.GetMeshVariant(kPartHead), -1);  // "MeshHead" 0: none
+  EXPECT_EQ(w.GetMeshTexture(kPartBoots), 4);
+  EXPECT_EQ(w.GetCurrentTextureVariant(kPartBoots), 4);
   EXPECT_EQ(w.guiColor, 0xFFFF8000u);
   EXPECT_EQ(w.level, 5);
   EXPECT_FLOAT_EQ(w.attackRadius, 70.0f);

@@ -62,12 +62,13 @@ std::string ListLevel(GameCtrl& ctrl) {
                   double(e->x), double(e->y));
     text += line;
     // The model scene it shows, as loaded.
-    if (e->sceneData && e->sceneData->model && e->sceneData->model->scene) {
-      RVM_3dScene& scene = *e->sceneData->model->scene;
+    const auto* object = dynamic_cast<const SceneObject*>(e);
+    if (object && object->GetScene()) {
+      RVM_3dScene& scene = *object->GetScene();
       int bones = 0;
       for (int m = 0; m < scene.GetMeshCount(); ++m) bones += scene.GetMeshAt(m)->GetBoneCount();
       std::snprintf(line, sizeof line, "  scene '%s' index %d meshes %d bones %d\n", scene.GetObjectName().CStr(),
-                    e->sceneData->objectIndex, scene.GetMeshCount(), bones);
+                    object->objectIndex, scene.GetMeshCount(), bones);
       text += line;
     }
   }

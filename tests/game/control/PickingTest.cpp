@@ -46,15 +46,14 @@ class PickingTest : public ::testing::Test {
 
   // An element whose 3D object is the box from (x - 20, y - 20, zLow) to (x + 20, y + 20, zHigh).
   WorldElem* AddBoxElement(const char* name, float x, float y, float zLow, float zHigh) {
-    auto* e = new WorldElem();
+    auto* e = new ItemObj();
     e->cfgID = name;
     e->x = x;
     e->y = y;
     e->size = 20.0f;
-    e->sceneData = std::make_unique<SceneObjectData>();
-    e->sceneData->model = std::make_shared<ObjectModel>();
-    e->sceneData->model->scene = std::make_unique<RVM_3dScene>();
-    RVM_3dScene& scene = *e->sceneData->model->scene;
+    e->model = std::make_shared<ObjectModel>();
+    e->model->scene = std::make_unique<RVM_3dScene>();
+    RVM_3dScene& scene = *e->model->scene;
     scene.SetBox({-20.0f, -20.0f, zLow}, {20.0f, 20.0f, zHigh});
     scene.worldMatrix.SetTranslation(x, y, 0.0f);
     ctrl.GetWorld().AddObj(e, 0, false);

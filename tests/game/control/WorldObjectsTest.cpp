@@ -49,10 +49,10 @@ void Describe(std::string& out, WorldElemGridBase* grid, int depth) {
            std::to_string(light->lightUpdate) + " flags " + std::to_string(light->lightFlags) + " maxDist " +
            Number(light->maxDist) + " curveKeys " + std::to_string(light->intensityCurve.GetKeyCount()) + "\n";
   }
-  if (element->sceneData) {
-    const SceneObjectData& data = *element->sceneData;
-    out += indent + "  model \"" + (data.model ? data.model->file.CStr() : "") + "\" scale " + Number(data.scale[0]) +
-           "," + Number(data.scale[1]) + "," + Number(data.scale[2]) + " mirror " + Number(data.mirror[0]) +
+  if (const auto* object = dynamic_cast<const SceneObject*>(element)) {
+    const SceneObject& data = *object;
+    out += indent + "  model \"" + (data.model ? data.model->file.CStr() : "") + "\" scale " + Number(data.scale.x) +
+           "," + Number(data.scale.y) + "," + Number(data.scale.z) + " mirror " + Number(data.mirror.x) +
            " emitters " + std::to_string(data.emitters.GetCount()) + "\n";
     if (data.model && data.model->scene) {
       RVM_3dScene& scene = *data.model->scene;
@@ -65,7 +65,7 @@ void Describe(std::string& out, WorldElemGridBase* grid, int depth) {
   }
   if (auto* creature = dynamic_cast<CreatureObj*>(element)) {
     out += indent + "  creature entry " + std::to_string(creature->creatureEntry) + " index " +
-           std::to_string(creature->sceneData ? creature->sceneData->objectIndex : -1) + " level " +
+           std::to_string(creature->objectIndex) + " level " +
            std::to_string(creature->level) + " health " + Number(creature->health) + "/" +
            Number(creature->maxHealth) + " speed " + Number(creature->moveSpeed) + "," +
            Number(creature->spdMoveBack) + "," + Number(creature->spdMoveCombat) + " strategy \"" +
@@ -251,14 +251,14 @@ TEST_F(WorldObjectsTest, LightAndCommonKeysOfAnEntry) {
   placement.ParseBlocks();
   ctrl.GetWorldObjectReader().SetLinkedReader(&placement);
   float pos[2] = {300, 300};
-  auto* post = dynamic_cast<WorldElem*>(
+  auto* post = dynamic_cast<ItemObj*>(
       ctrl.CreateWorldObject(1, true, true, true, true, 0, pos, 0, nullptr, -1)->AsElementBase());
   ctrl.GetWorldObjectReader().SetLinkedReader(nullptr);
   ASSERT_NE(post, nullptr);
-  EXPECT_EQ(post->sceneData->shader, "Stone");
-  ASSERT_EQ(post->sceneData->emitters.GetCount(), 1);  // the third is not read without a second
-  EXPECT_EQ(post->sceneData->emitters.GetAt(0)->traceTexture, "smoke");
-  EXPECT_FLOAT_EQ(post->sceneData->emitters.GetAt(0)->perWay, 0.3f);
+  EXPECT_EQ(post->shaderName, "Stone");
+  ASSERT_EQ(post->emitters.GetCount(), 1);  // the third is not read without a second
+  EXPECT_EQ(post->emitters.GetAt(0)->traceTexture, "smoke");
+  EXPECT_FLOAT_EQ(post->emitters.GetAt(0)->perWay, 0.3f);
   EXPECT_FLOAT_EQ(ctrl.objectScaleFactor, 1.0f);
   ASSERT_EQ(post->children.GetCount(), 1);  // child6 is not read after a missing child5
   auto* child = static_cast<VSD_LightIntern*>(post->children.GetAt(0)->Get());
@@ -280,7 +280,7 @@ TEST_F(WorldObjectsTest, PrototypesAreBuiltOnceAndOutliveNoCopy) {
   ConfigFileReader& table = ctrl->GetObjectTable();
   const int well = table.FindEntry("Well");
   ASSERT_GE(well, 0);
-  WorldElem* prototype = ctrl->Read3dObjectEntry(well, false);
+  ItemObj* prototype = ctrl->Read3dObjectEntry(well, false);
   const size_t loads = ctrl->GetLoadedSceneFiles().size();
   const uint32_t stamp = ctrl->GetObjectStamp(well);
   EXPECT_EQ(ctrl->Read3dObjectEntry(well, false), prototype);
@@ -288,24 +288,23 @@ TEST_F(WorldObjectsTest, PrototypesAreBuiltOnceAndOutliveNoCopy) {
   EXPECT_GT(ctrl->GetObjectStamp(well), stamp);
   EXPECT_FLOAT_EQ(prototype->size, 60.0f);
 
-  std::unique_ptr<WorldElem> copy(ctrl->Read3dObjectEntry(well, true));
-  ASSERT_TRUE(copy->sceneData);
-  EXPECT_EQ(copy->sceneData->model, prototype->sceneData->model);  // shared, not copied
+  std::unique_ptr<ItemObj> copy(ctrl->Read3dObjectEntry(well, true));
+  EXPECT_EQ(copy->model, prototype->model);  // shared, not copied
 
   // Defaults and mirror factors of 3D object entries.
-  WorldElem* bucket = ctrl->Read3dObjectEntry(table.FindEntry("Torch holder"), false);
-  ASSERT_TRUE(bucket->sceneData->model->backScene);
-  EXPECT_EQ(bucket->sceneData->model->backFile, "graphics\\models\\torch_back.rtx");
-  WorldElem* door = ctrl->Read3dObjectEntry(table.FindEntry("Cellar door"), false);
-  EXPECT_FLOAT_EQ(door->sceneData->mirror[0], -1.0f);
+  ItemObj* bucket = ctrl->Read3dObjectEntry(table.FindEntry("Torch holder"), false);
+  ASSERT_TRUE(bucket->model->backScene);
+  EXPECT_EQ(bucket->model->backFile, "graphics\\models\\torch_back.rtx");
+  ItemObj* door = ctrl->Read3dObjectEntry(table.FindEntry("Cellar door"), false);
+  EXPECT_FLOAT_EQ(door->mirror.x, -1.0f);
 
   // A changed file frees the prototypes; the copy keeps the model it shares.
   WriteWholeFile("cfg/3dobjs.cfg", "#w\ndesc=\"Well\"\nsFile=\"graphics\\models\\bucket.rtx\"\n");
   std::filesystem::last_write_time("cfg/3dobjs.cfg",
                                    std::filesystem::last_write_time("cfg/3dobjs.cfg") + std::chrono::seconds(5));
   ctrl->Load3dObjects();
-  EXPECT_EQ(copy->sceneData->model->file, "graphics\\models\\well.rtx");
-  EXPECT_EQ(ctrl->Read3dObjectEntry(0, false)->sceneData->model->file, "graphics\\models\\bucket.rtx");
+  EXPECT_EQ(copy->model->file, "graphics\\models\\well.rtx");
+  EXPECT_EQ(ctrl->Read3dObjectEntry(0, false)->model->file, "graphics\\models\\bucket.rtx");
 
   // An entry without a model file.
   WriteWholeFile("cfg/3dobjs.cfg", "#w\ndesc=\"Empty\"\n");

@@ -319,9 +319,7 @@ TEST_F(LightingTest, ThirtyFirstLightOfATileIsLeftOutWithOneWarning) {
 class ElementLightingTest : public LightingTest {
  protected:
   CreatureObj* LitCreature(float x, float y) {
-    CreatureObj* c = AddCreature(x, y, 1);
-    c->sceneData = std::make_unique<SceneObjectData>();
-    return c;
+    return AddCreature(x, y, 1);
   }
 };
 
@@ -359,7 +357,7 @@ TEST_F(ElementLightingTest, StrongestLightsBecomeDeviceLightsAndTheRestAmbient) 
 
 TEST_F(ElementLightingTest, OwnLightOnlyAndWithoutShaderSlots) {
   CreatureObj* ghost = LitCreature(512.0f, 512.0f);
-  IlluminationData& part = ghost->sceneData->illumination;
+  IlluminationData& part = ghost->illumination;
   part.ownLightOnly = 1;
   part.ownColor[0] = 10, part.ownColor[1] = 20, part.ownColor[2] = 30;
   part.ownDirection[2] = 1.0f;
@@ -382,12 +380,12 @@ TEST_F(ElementLightingTest, LightModeOneKeepsTheFirstLights) {
   world.wallOmniLightIntFactorCount = 6;
   world.wallDirectionLightIntFactorCount = 2;
   CreatureObj* statue = LitCreature(512.0f, 512.0f);
-  statue->sceneData->illumination.lightMode = 1;
+  statue->illumination.lightMode = 1;
   AddLight(540.0f, 512.0f);
   EXPECT_EQ(world.UpdateLights(*statue), 1);
   AddLight(500.0f, 512.0f);
   EXPECT_EQ(world.UpdateLights(*statue), 1);
-  statue->sceneData->illumination.lightMode = 0;
+  statue->illumination.lightMode = 0;
   EXPECT_EQ(world.UpdateLights(*statue), 2);
 }
 

@@ -1,0 +1,220 @@
+#pragma once
+// An element drawn from a shared 3D scene: items and creatures. Besides the generic element it
+// carries everything about the model: scale and mirror, material colours, shader, blend type
+// and transparency rules, terrain alignment and billboarding, shadow settings, emitters, bone
+// children, the body-part mesh and texture selection, and the protocol that writes the
+// object's placement into the shared scene for one draw and takes it out again.
+
+#include <cstdint>
+#include <memory>
+
+#include "core/DynaMem.h"
+#include "core/SmartPtr.h"
+#include "core/String.h"
+#include "core/Vector.h"
+#include "engine/scene/RVM_3dObject.h"
+#include "game/data/EffectEmitterInfo.h"
+#include "world/objects/LightCacheRef.h"
+#include "world/objects/ObjectModel.h"
+#include "world/objects/WorldElem.h"
+
+class ShaderParamSet;
+class RVM_3dScene;
+
+// The configured lighting of an object: how it takes the level's light, its own colour and
+// direction, its brightness and the lights that do not reach it.
+struct IlluminationData {
+  uint8_t lightMode = 0;               // "ConstantIllum"
+  uint8_t ownLightOnly = 0;            // "FixIllum"
+  uint8_t ownColor[4] = {0, 0, 0, 0};  // "IllumCol" (red, green, blue, alpha)
+  float ownDirection[3] = {0, 0, 0};   // "IllumDir"
+  uint8_t brightness = 0;              // "AmbiIllum"
+  String filter;                       // "NotIllumBy"
+  LightCacheRef lightCache;            // the lights the level view found for the object
+};
+
+// An element carried by a bone of the object's scene, at an offset in the bone's frame.
+struct BoneChildInfo {
+  SmartPtr<WorldElemGridBase> child;
+  int32_t value = 0;
+  RVM_3dObject* bone = nullptr;  // in the scene, not owned
+  String boneName;
+  int32_t attachmentId = 0;
+  Vec3 offset;
+};
+
+// A light that currently lights the object (the level view's light update fills the list).
+struct LightIlluminationListData {
+  int32_t light = -1;
+  float intensity = 0.0f;
+};
+
+class SceneObject : public WorldElem, public IlluminatedObject {
+ public:
+  SceneObject();
+  ~SceneObject() override;
+  // The element's record (the lighting part's own record is written by the element's).
+  using WorldElem::Load;
+  using WorldElem::Save;
+
+  // The table's defaults; the shadow colour and direction, the shader names, the lists and
+  // the variant sets keep what the constructor or the configuration gave them.
+  void ResetSceneObject();
+  // Every field of the table and the lists (the template copies of items and creatures).
+  void CopySceneObject(const SceneObject& other);
+
+  // --- element operations replaced here ---
+  void InvalidateLighting() override;
+  Vec3 GetCenter() const override { return centre; }
+  // Half the scaled diagonal of the scene's bounds; the element's radius without a scene.
+  float GetRadius() const override;
+  // Distance from the point to the scene's box; the element's own test without a scene.
+  float DistanceToPoint(const Vec3& point) override;
+  bool IsEnvironmentObject() override { return environmentObject != 0; }
+  float GetGroundZ() override;
+  float GetOpacity() const override;
+
+  // --- scene object operations ---
+  // Whether the object is drawn this frame at all.
+  virtual bool ShouldDraw();
+  // Whether the object casts a shadow at its distance from the view's reference point.
+  virtual bool IsInShadowRange();
+  // The shader the object is drawn with (the game's default at shader level 2); null when
+  // none or the one found is switched off.
+  virtual ShaderParamSet* GetShader();
+  virtual float GetAngleOffset() { return 0.0f; }
+  // Puts the object's placement into its scene ("multiple SetTransformation" when already
+  // set); local places it at its model offset only (drawn on its own, not in the world).
+  virtual void SetTransformation(float heightOffset, bool local);
+  // Takes it out again ("invalid SetTransformationCleanUp" without a transformation).
+  virtual void SetTransformationCleanUp();
+  // An item's glow, a creature's lootable state: the object needs the translucent path.
+  virtual bool NeedsTranslucentPass() = 0;
+  // Scale = |s| per axis, mirror = the signs; the walls flag is the item's.
+  virtual void SetScale3D(float sx, float sy, float sz, bool walls, bool radius);
+  // The drawn opacity over the ground height.
+  virtual float GetDrawAlpha(float groundHeight);
+  // Whether the mesh is on screen (and the object may cast a shadow).
+  virtual bool IsMeshOnScreen();
+
+  Vec3 GetCombinedScale() const;
+  Vec3 GetCombinedMirror() const;
+  RVM_Quaternion GetCombinedRotation() const;
+  // A model point to a point relative to the element's position, and back (no unscaling).
+  Vec3 ModelToElement(const Vec3& p) const;
+  Vec3 ElementToModel(const Vec3& p) const;
+
+  void SetShaderByName(const String& name, bool overrideName);
+  bool IsTranslucent();
+
+  // --- bone children ---
+  void AttachToBone(WorldElemGridBase* element, const char* boneName, float ox, float oy, float oz);
+  void AddBoneChild(WorldElemGridBase* element, RVM_3dObject* bone, const char* boneName, const Vec3& offset);
+  void PurgeBoneChildren();
+  void UpdateBoneChildren();
+  // Ends the children attached with that id.
+  void EndBoneChildren(int attachmentId);
+
+  // --- centre ---
+  // Fixes the type's centre object and base point once, after the model is loaded.
+  void SetCenterObject();
+  void ComputeCenter();
+
+  // --- draw services (the draw routines of items and creatures call them in order) ---
+  void ApplyDrawStates(float opacity);
+  void RestoreDrawStates();
+  void SetDrawShaderParams(uint32_t addedColor);
+  void ClearDrawShaderParams();
+  // The material of the diffuse, specular, ambient and emissive colours (neutral: white).
+  void SetDrawMaterial(bool neutral);
+  // The added colour that the last SetDrawShaderParams computed (alpha 0).
+  uint32_t GetDrawAddedColor() const { return drawAddedColor; }
+
+  // --- mesh and texture selection ---
+  // Resolves the type table's mesh names in the scene ("Could not find mesh ...").
+  void FindMeshes();
+  // Shows the selected mesh of every part and puts its texture set on it.
+  void ApplyMeshSelection();
+  // -1 .. 98, else "Invalid mesh variation number: %i for '%s'"; part 5 and unknown parts
+  // change nothing.
+  void SetCurrentMeshVariant(int variant, int part);
+  void SetCurrentTextureVariant(int variant, int part);
+  int GetCurrentMeshVariant(int part) const;
+  int GetCurrentTextureVariant(int part) const;
+  // A loaded variant outside -1 .. 98 becomes -1 (records and packets carry them unchecked).
+  static int16_t ClampLoadedVariant(int value);
+
+  // --- accessors ---
+  RVM_3dScene* GetScene() const { return model ? model->scene.get() : nullptr; }
+  RVM_3dScene* GetBackScene() const { return model ? model->backScene.get() : nullptr; }
+  MeshVariantTable* GetVariantTable() const { return model ? &model->table : nullptr; }
+  bool CanClimb() const { return canClimb != 0; }
+  float GetClickSize() const { return clickSize; }
+  int GetFloorMode() const { return floorMode & 3; }
+  int GetFloorLevel() const { return floorMode & ~3; }
+  bool IsTransformationSet() const { return transformationSet != 0; }
+
+  // The shared model of the type (scene, back scene, variant table), not copied.
+  std::shared_ptr<ObjectModel> model;
+  int32_t objectIndex = -1;  // configuration entry (10000 + entry for creature models)
+  float shadowSize = 32.0f;
+  uint32_t shadowColor = 0xff000000u;
+  int32_t castShadow = 0;
+  uint8_t visible = 1;
+  uint8_t terrainAlign = 0;
+  uint8_t terrainAlignStrength = 255;
+  uint8_t environmentObject = 0;
+  uint8_t lightFalloffApprox = 1;
+  float lightingSizeFactor = 1.0f;
+  int16_t floorMode = 0;  // "floor"
+  int32_t billboard = 0;
+  uint8_t fadeOutWithParent = 1;
+  uint8_t transformWithParent = 0;
+  Vec3 scale{1, 1, 1};
+  Vec3 mirror{1, 1, 1};
+  Vec3 diffuseColor{1, 1, 1}, ambientColor{1, 1, 1}, specularColor{1, 1, 1}, emissiveColor{0, 0, 0};
+  DynaMem<EffectEmitterInfo, 2, 1> emitters;
+  DynaMem<BoneChildInfo, 2, 1> boneChildren;
+  DynaMem<LightIlluminationListData, 16, 1> illuminatingLights;
+  Vec3 rotationAxis{0, 0, 1};
+  float rotationAngle = 0.0f;  // radians
+  Vec3 centre;
+  float animSpeed = 1.0f;  // "acSpd"
+  int16_t highlight = 0;
+  float clickSize = -1.0f;
+  String overrideShaderName, shaderName;
+  ShaderParamSet* shader = nullptr;  // not owned
+  float shadowTexSize = 128.0f;
+  float shadowBlur = 0.0f;
+  Vec3 shadowDir;
+  int16_t meshVariants[kBodyPartCount] = {};
+  int16_t textureVariants[kBodyPartCount] = {};
+  int16_t storedMeshVariants[kBodyPartCount] = {};
+  int16_t storedTextureVariants[kBodyPartCount] = {};
+  uint32_t addedColor = 0xff000000u;  // "ColAdd"
+  int32_t blendType = 0;
+  uint8_t noTransparency = 0;
+  uint8_t alphaThreshold = 1;
+  float fadeOutIfInView = 0.0f;
+  float inViewFade = 0.0f;
+  uint8_t inView = 0;
+  uint8_t transformationSet = 0;
+  IlluminationData illumination;
+
+ protected:
+  // The placement of slot 68 on one scene (the item places its back scene the same way).
+  void ApplyTransformation(RVM_3dScene& scene, float heightOffset, bool local);
+  // Restores the sign of the root's base scale after a draw.
+  void RestoreMirror(RVM_3dScene& scene);
+
+ private:
+  uint32_t drawAddedColor = 0;
+};
+
+// What ApplyDrawStates changed, for the restore that follows (shared by every scene object,
+// so each apply is followed by its restore before the next object draws).
+struct SceneObjectDrawFlags {
+  bool states = false, zWrite = false, alphaTest = false, fog = false;
+  uint32_t alphaRef = 0;  // the alpha reference that was set with the alpha test
+};
+extern SceneObjectDrawFlags g_SceneObjectDrawFlags;

@@ -1,0 +1,164 @@
+// The draw services of scene objects: render states for opacity and blend types, shader
+// parameters and the material. Every state goes through the graphics object.
+
+#include <cmath>
+
+#include "engine/gfx/RVM_Gfx.h"
+#include "engine/gfx/RVM_Material.h"
+#include "engine/gfx/RVM_ShaderEffect.h"
+#include "game/control/GameCtrl.h"
+#include "world/control/WorldCtrl.h"
+#include "world/objects/SceneObject.h"
+
+SceneObjectDrawFlags g_SceneObjectDrawFlags;
+
+namespace {
+
+uint32_t RoundByte(float v) {
+  const float r = std::round(v);
+  return r < 0.0f ? 0u : (r > 255.0f ? 255u : uint32_t(r));
+}
+
+void SetStandardState(RVM_Gfx& gfx) {
+  gfx.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+  gfx.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  gfx.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  gfx.SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  gfx.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  gfx.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  gfx.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+}
+
+// Adds b to a per channel, saturating at 255 (alpha of a).
+uint32_t AddSaturated(uint32_t a, uint32_t b) {
+  uint32_t out = a & 0xff000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t c = ((a >> shift) & 0xffu) + ((b >> shift) & 0xffu);
+    out |= (c > 255u ? 255u : c) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+void SceneObject::ApplyDrawStates(float opacity) {
+  SceneObjectDrawFlags& flags = g_SceneObjectDrawFlags;
+  flags = {};
+  RVM_Gfx* gfx = g_Gfx;
+  // Without a device (the server, tests) only the flags are kept.
+  auto rs = [gfx](D3DRENDERSTATETYPE state, uint32_t value) {
+    if (gfx) gfx->SetRenderState(state, value);
+  };
+  auto ts = [gfx](int stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value) {
+    if (gfx) gfx->SetTextureStageState(stage, type, value);
+  };
+  if (opacity >= 1.0f && blendType == 0) {
+    if (gfx) SetStandardState(*gfx);
+  } else {
+    const uint32_t factor = RoundByte(opacity * 255.0f);
+    bool fogOff = false;
+    switch (blendType) {
+      case 0:
+      case 1:
+        fogOff = blendType == 1;
+        rs(D3DRS_ALPHABLENDENABLE, 1);
+        ts(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        ts(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        ts(0, D3DTSS_ALPHAARG2, D3DTA_TFACTOR);
+        rs(D3DRS_TEXTUREFACTOR, D3DCOLOR_ARGB(factor, 255, 255, 255));
+        if (blendType == 1 && (drawAddedColor & 0x00ffffffu) != 0) {
+          ts(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+          ts(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+          ts(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+          ts(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        }
+        rs(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        rs(D3DRS_DESTBLEND, blendType == 1 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+        break;
+      case 2:
+        fogOff = true;
+        if (gfx) gfx->SetBlendMode(5);
+        break;
+      default:
+        fogOff = true;
+        if (gfx) gfx->SetBlendMode(4);
+        break;
+    }
+    if (opacity < 0.99f || blendType != 0) {
+      rs(D3DRS_ZWRITEENABLE, 0);
+      flags.zWrite = true;
+    }
+    if (fogOff && gfx && gfx->GetFogEnable()) {
+      rs(D3DRS_FOGENABLE, 0);
+      flags.fog = true;
+    }
+    flags.states = true;
+  }
+  if (alphaThreshold == 0) {
+    rs(D3DRS_ALPHATESTENABLE, 0);
+    rs(D3DRS_ALPHAREF, 0);
+    flags.alphaTest = true;
+    flags.alphaRef = 0;
+  } else if (alphaThreshold >= 2) {
+    flags.alphaRef = RoundByte(float(alphaThreshold - 1) * opacity);
+    rs(D3DRS_ALPHATESTENABLE, 1);
+    rs(D3DRS_ALPHAREF, flags.alphaRef);
+    flags.alphaTest = true;
+  }
+}
+
+void SceneObject::RestoreDrawStates() {
+  SceneObjectDrawFlags& flags = g_SceneObjectDrawFlags;
+  RVM_Gfx* gfx = g_Gfx;
+  if (gfx) {
+    if (flags.states) SetStandardState(*gfx);
+    if (flags.zWrite) gfx->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+    if (flags.alphaTest) {
+      gfx->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+      gfx->SetRenderState(D3DRS_ALPHAREF, 0);
+    }
+    if (flags.fog) gfx->SetRenderState(D3DRS_FOGENABLE, 1);
+  }
+  flags = {};
+}
+
+void SceneObject::SetDrawShaderParams(uint32_t color) {
+  ShaderParamSet* s = GetShader();
+  GameCtrl* ctrl = world ? world->gameCtrl : g_GameCtrl;
+  if (GetScene() && ctrl &&
+      (highlight == 2 || (ctrl->IsSinglePlayerMode() && ctrl->GetInteraction(objectId) != 0))) {
+    const float* h = ctrl->gameConstants.highLightEmissAddCol;
+    const uint32_t add = 0xff000000u | RoundByte(h[0] * 255.0f + 0.5f) << 16 | RoundByte(h[1] * 255.0f + 0.5f) << 8 |
+                         RoundByte(h[2] * 255.0f + 0.5f);
+    color = AddSaturated(color, add);
+  }
+  drawAddedColor = AddSaturated(color, addedColor) & 0x00ffffffu;
+  if (RVM_Gfx* gfx = g_Gfx) {
+    for (int stage = 0; stage < 3; ++stage) {
+      gfx->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+      gfx->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    }
+    if (s) {
+      if (s->gameTimeHandle != 0) s->SetGameTime(GetGameTime());
+      gfx->ApplyShaderParams(s);
+      gfx->SetShaderEffect(s->effect && !s->invalid ? s->effect.get() : nullptr);
+    }
+  }
+}
+
+void SceneObject::ClearDrawShaderParams() {
+  drawAddedColor = 0;
+  if (GetShader() && g_Gfx) g_Gfx->SetShaderEffect(nullptr);
+}
+
+void SceneObject::SetDrawMaterial(bool neutral) {
+  static RVM_Material material;
+  material = RVM_Material();
+  if (!neutral) {
+    material.diffuse = {diffuseColor.x, diffuseColor.y, diffuseColor.z, 1.0f};
+    material.ambient = {ambientColor.x, ambientColor.y, ambientColor.z, 1.0f};
+    material.specular = {specularColor.x, specularColor.y, specularColor.z, 1.0f};
+    material.emissive = {emissiveColor.x, emissiveColor.y, emissiveColor.z, 1.0f};
+  }
+  if (g_Gfx) g_Gfx->sceneMaterialOverride = neutral ? nullptr : &material;
+}
