@@ -59,6 +59,7 @@ void GameCtrl::RenderLevel() {
     fog.density = 0.001f;
     g_Gfx->SetFog(fog);
     g_Gfx->SetFogEnable(true);
+    world.Render(false);
     g_Gfx->SetViewport(0, 0, resX, resY, 0.0f, 1.0f);
     if (g_Gui) g_Gui->UpdateScreen();
     if (wireFrame) g_Gfx->SetFillMode(D3DFILL_SOLID);

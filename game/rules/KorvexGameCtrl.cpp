@@ -6,6 +6,7 @@
 
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "engine/gfx/RVM_Gfx.h"
 #include "engine/gui/RVM_InputKeyboard.h"
 #include "game/control/ProgramEntry.h"
 #include "game/control/StateManager.h"
@@ -312,8 +313,23 @@ void KorvexGameCtrl::UpdateGameState(double seconds) {
 void KorvexGameCtrl::RenderGameState() {
   UpdateGuiElements();
   RefreshWorldView();
+  const bool drawing = BeginFrameScene();
   DrawLevelView();
   RenderScene();
+  if (drawing) EndFrameScene();
+}
+
+bool KorvexGameCtrl::BeginFrameScene() {
+  if (!g_Gfx || !g_Gfx->IsDeviceCreated()) return false;
+  // The level's fog colour behind everything, so that the far rim blends into it.
+  g_Gfx->Clear(D3DCOLOR(fogColor));
+  g_Gfx->BeginScene();
+  return true;
+}
+
+void KorvexGameCtrl::EndFrameScene() {
+  g_Gfx->EndScene();
+  PresentFrame();
 }
 
 void KorvexGameCtrl::UpdateSpecialBonuses(float seconds) {
@@ -365,8 +381,10 @@ void KorvexGameCtrl::UpdateMenuState(double seconds) {
 void KorvexGameCtrl::RenderMenuState() {
   UpdateGuiElements();
   RefreshWorldView();
+  const bool drawing = BeginFrameScene();
   DrawLevelView();
   RenderScene();
+  if (drawing) EndFrameScene();
 }
 
 void KorvexGameCtrl::DrawLevelView() {

@@ -92,6 +92,10 @@ class KorvexGameCtrl : public GameNetworkNode {
   void UpdateMenuState(double seconds);
   void RenderMenuState();
   void DrawLevelView();
+  // A frame of the game's renders: cleared to the fog colour and begun; ended and presented.
+  // False without a device (the frame is then not drawn).
+  bool BeginFrameScene();
+  void EndFrameScene();
   void UpdateSpecialBonuses(float seconds);
   void CloseSkillRollups();
   // The mouse device's move hook: lets the mouse manipulation script move the cursor.

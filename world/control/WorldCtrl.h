@@ -130,6 +130,14 @@ class WorldCtrl : public VSD_Viewer {
     VSD_Viewer::InitGraphics();
   }
   void StopAllSounds() { ++stopAllSoundsCount; }
+
+  // --- drawing ---
+  // Draws the world once per frame (game modes 0 to 2), unless the game is frozen and force
+  // is false; the controller's level render calls it inside the device scene.
+  void Render(bool force);
+  // The view rectangle of the controller, the projection and the camera's view matrix.
+  void SetupView();
+  int32_t renderFrameCounter = 0;
   // Resets the world's part of the game state before a new game.
   void ResetGameState();
 
@@ -532,6 +540,8 @@ class WorldCtrl : public VSD_Viewer {
   float viewFade = 1.0f, viewFadeSpeed = 0.0f;
 
  private:
+  // The 3D pass of Render.
+  void RenderScene();
   int RunScript(const char* name, WorldElem* caller, int raiseErrors, int setCallerObject, const char* label,
                 int threaded, uint8_t callFlags);
   ScriptArgument RunScriptReader(ScriptReaderGameEngine& reader);
