@@ -19,6 +19,7 @@
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
 #include "world/objects/EventObj.h"
+#include "world/objects/Projectile.h"
 
 namespace {
 
@@ -209,8 +210,13 @@ TEST_F(LevelStateTest, KeptElementsAreRestoredByWorldIdInListOrderWithoutRegardT
 
 TEST_F(LevelStateTest, ALeftLevelKeepsNoProjectilesAQuickSaveDoes) {
   ASSERT_GE(ctrl->LoadVsdLevel(kVillage, false, nullptr, true), 0);
-  auto* shot = new WorldElem(kElemProjectile);
-  shot->cfgID = "";
+  ActionEntry* bolt = ctrl->GetWorld().actionEntries.Insert("Bolt");
+  bolt->name = "Bolt";
+  ActionShot* record = bolt->shots.GetSlot(bolt->shots.Add());
+  record->owner = bolt;
+  record->listIndex = 0;
+  auto* shot = new Projectile;
+  shot->shot = record;
   ctrl->GetWorld().AddObj(shot, 0, false);
   const int shotId = shot->objectId;
   std::filesystem::create_directories("quick");

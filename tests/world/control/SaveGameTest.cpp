@@ -14,6 +14,7 @@
 #include "WorldFixture.h"
 #include "core/File.h"
 #include "core/Random.h"
+#include "world/objects/Projectile.h"
 
 namespace {
 
@@ -577,7 +578,17 @@ TEST_F(SaveGameTest, AWorldComesBackAtItsIdsWithWallsLightsEventsMapsAndReferenc
 
 TEST_F(SaveGameTest, TheSavePredicatesChooseProjectilesAndPlayerCharacters) {
   PrepareWorld(world);
-  auto* shot = new WorldElem(kElemProjectile);
+  // A projectile names its shot by the action and the shot's index.
+  auto addBolt = [](WorldCtrl& into) {
+    ActionEntry* bolt = into.actionEntries.Insert("Bolt");
+    bolt->name = "Bolt";
+    ActionShot* record = bolt->shots.GetSlot(bolt->shots.Add());
+    record->owner = bolt;
+    record->listIndex = 0;
+    return record;
+  };
+  auto* shot = new Projectile;
+  shot->shot = addBolt(world);
   world.AddObj(shot, 0, false);
   CreatureObj* hero = AddCreature(200.0f, 200.0f, 1, 16.0f, "hero");
   hero->playerCharacter = true;
@@ -586,9 +597,15 @@ TEST_F(SaveGameTest, TheSavePredicatesChooseProjectilesAndPlayerCharacters) {
     SCOPED_TRACE(saveGame);
     WorldCtrl fresh;
     PrepareWorld(fresh);
+    const ActionShot* freshRecord = addBolt(fresh);
     LoadWorld(fresh, SaveWorld(world, saveGame));
     EXPECT_EQ(fresh.GetElementCount(), saveGame ? 3 : 1);
     EXPECT_EQ(fresh.IsObj(shot->objectId), saveGame);
+    if (saveGame) {
+      auto* back = dynamic_cast<Projectile*>(fresh.GetObj(shot->objectId));
+      ASSERT_NE(back, nullptr);
+      EXPECT_EQ(back->shot, freshRecord);
+    }
     EXPECT_EQ(fresh.IsObj(hero->objectId), saveGame);
   }
 }

@@ -394,6 +394,8 @@ TEST_F(ShotsTest, TheTrailEmitsEveryTraceWayPerEmit) {
   p.shot = &shot;
   p.moveSpeed = 230.0f;
   p.distanceFlown = 480.0f;
+  // Warnings count from here, whatever the tests before logged.
+  ResetErrorState();
   p.EmitTrace(1.0f, p.x, p.y, p.z);
   // 250 to 480 passes 300 and 400: two emissions, each an unknown effect here.
   const std::string log = Log();
