@@ -20,7 +20,7 @@
 namespace {
 
 const char* kWallCfg =
-    "#plain\ndesc=\"Plain\"\ntype=\"normal\"\nHeight1=150\nHeight2=150\n"
+    "#plain\ndesc=\"Plain\"\ntype=\"normal\"\nfile=\"graphics\\walls\\house.png\"\nHeight1=150\nHeight2=150\n"
     "#glass\ndesc=\"Glass\"\ntype=\"nomesh\"\n"
     "#fading\ndesc=\"Fading\"\ntype=\"normal\"\nObstructFadeOut=1\n"
     "#model\ndesc=\"Model\"\ntype=\"filemesh\"\nfile=\"graphics\\models\\barrel.rtx\"\ndimensionXZ=200,300\n"
@@ -153,8 +153,10 @@ class WallViewTest : public GfxImageTest {
     g_DebugMode = 0;
     std::filesystem::create_directories("wm");
     std::filesystem::create_directories("graphics/models");
-    std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR) + "/graphics/models/barrel.rtx",
-                               "graphics/models/barrel.rtx", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::create_directories("graphics/walls");
+    for (const char* file : {"graphics/models/barrel.rtx", "graphics/walls/house.png"})
+      std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR) + "/" + file, file,
+                                 std::filesystem::copy_options::overwrite_existing);
     WriteWholeFile("wm/walls.cfg", kWallCfg);
     WriteWholeFile("wm/floor.cfg", "#g\ndesc=\"ground\"\nfile=\"g.png\"\n");
     std::string level = kLevel;
@@ -241,6 +243,28 @@ TEST_F(WallViewTest, TheStripAndTheMeshSlotsAreBuiltOncePerLevel) {
   EXPECT_NE(world.GetWallMeshSlot(0)->front, nullptr);
   EXPECT_EQ(world.GetWallMeshSlot(1)->front, nullptr);  // no mesh
   EXPECT_EQ(world.GetWallMeshSlot(5), nullptr);
+}
+
+TEST_F(WallViewTest, ANormalWallsTextureFadesOutAtTheTop) {
+  // WallFade 0.05 of a 64-pixel-high image: f = 3.2, so rows 0 to 3 keep (y + 1) / 4.2 of
+  // their alpha and the rows below are unchanged.
+  const VSD_Viewer::WallMeshSlot* slot = world.GetWallMeshSlot(0);
+  ASSERT_NE(slot, nullptr);
+  ASSERT_NE(slot->texture, nullptr);
+  RVM_Texture& texture = *slot->texture;
+  ASSERT_EQ(texture.GetHeight(), 64);
+  D3DLOCKED_RECT locked{};
+  texture.LockRect(locked, 0);
+  ASSERT_NE(locked.pBits, nullptr);
+  auto alpha = [&](int x, int y) {
+    return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch))[x] >> 24;
+  };
+  const uint32_t expected[6] = {60, 121, 182, 242, 255, 255};
+  for (int y = 0; y < 6; ++y)
+    for (int x : {1, 30, 63}) EXPECT_EQ(alpha(x, y), expected[y]) << x << "," << y;
+  texture.UnlockRect();
+  // Two walls of one entry share its slot and texture.
+  EXPECT_EQ(world.walls.GetAt(0)->meshSlot, world.walls.GetAt(1)->meshSlot);
 }
 
 TEST_F(WallViewTest, AFileMeshIsBakedIntoTheWallsUnitFrame) {
