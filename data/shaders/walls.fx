@@ -25,11 +25,11 @@ GLSLVertex WallVS {
     float f = clamp(t - floor(t), 0.0, 1.0);
     vec3 colour = min(mix(LightColors[i].rgb, LightColors[next].rgb, f), vec3(1.0));
     vec3 direction = mix(LightDirections[i].xyz, LightDirections[next].xyz, f);
-    vec2 flat = direction.xy;
+    vec2 across = direction.xy;
     vec3 normal = mat3(World) * inNormal;
     float factor = LightScale.y * 0.25;
-    if (length(flat) > 0.0 && length(normal) > 0.0)
-      factor += LightScale.x * 0.75 * max(dot(normalize(normal), vec3(normalize(flat), 0.0)), 0.0);
+    if (length(across) > 0.0 && length(normal) > 0.0)
+      factor += LightScale.x * 0.75 * max(dot(normalize(normal), vec3(normalize(across), 0.0)), 0.0);
     else
       factor += LightScale.x * 0.75;
     vColour = vec4(min(colour * factor + Ambient.rgb, vec3(1.0)), inColour.a);

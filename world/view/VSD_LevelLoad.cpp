@@ -124,6 +124,7 @@ void VSD_Viewer::FreeLevelStuff(int keepGeometry) {
   tileFrames.clear();
   tileLightLists.clear();
   FreeTextureSlots();
+  wallMeshSlots.clear();
   wallCfg.clear();
   wallCfgCount = 0;
   floorVertices.clear();

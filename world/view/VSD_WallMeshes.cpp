@@ -71,7 +71,6 @@ void VSD_Viewer::CreateWalls(bool keepSlots) {
     strip.UnlockBuffers();
     strip.CalcBounds();
   }
-  if (wallStripMesh) wallStripMesh->attributeTable.resize(size_t(wallCfgCount > 0 ? wallCfgCount : 0));
   if (!keepSlots || wallMeshSlots.size() != size_t(wallCfgCount > 0 ? wallCfgCount : 0)) {
     wallMeshSlots.clear();
     wallMeshSlots.resize(size_t(wallCfgCount > 0 ? wallCfgCount : 0));

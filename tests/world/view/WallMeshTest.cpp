@@ -7,21 +7,24 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "../../engine/gfx/GfxTestSupport.h"
 #include "LevelTestSupport.h"
 #include "engine/gfx/RVM_Gfx.h"
+#include "engine/gfx/RVM_ShaderEffect.h"
 #include "game/control/ProgramEntry.h"
 #include "world/control/WorldCtrl.h"
 
 namespace {
 
 const char* kWallCfg =
-    "#plain\ndesc=\"Plain\"\ntype=\"normal\"\nHeight1=150\nHeight2=150\n"
+    "#plain\ndesc=\"Plain\"\ntype=\"normal\"\nfile=\"graphics\\walls\\house.png\"\nHeight1=150\nHeight2=150\n"
     "#glass\ndesc=\"Glass\"\ntype=\"nomesh\"\n"
     "#fading\ndesc=\"Fading\"\ntype=\"normal\"\nObstructFadeOut=1\n"
-    "#model\ndesc=\"Model\"\ntype=\"filemesh\"\nfile=\"graphics\\models\\barrel.rtx\"\ndimensionXZ=200,300\n";
+    "#model\ndesc=\"Model\"\ntype=\"filemesh\"\nfile=\"graphics\\models\\barrel.rtx\"\ndimensionXZ=200,300\n"
+    "#barrel\ndesc=\"Barrels\"\ntype=\"filemesh\"\nfile=\"graphics\\models\\barrel.rtx\"\ndimensionXZ=0.6,0.9\n";
 
 // 12 x 8 tiles of 100 on flat ground, the walls in the order of the cases below.
 const char* kLevel =
@@ -150,8 +153,10 @@ class WallViewTest : public GfxImageTest {
     g_DebugMode = 0;
     std::filesystem::create_directories("wm");
     std::filesystem::create_directories("graphics/models");
-    std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR) + "/graphics/models/barrel.rtx",
-                               "graphics/models/barrel.rtx", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::create_directories("graphics/walls");
+    for (const char* file : {"graphics/models/barrel.rtx", "graphics/walls/house.png"})
+      std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR) + "/" + file, file,
+                                 std::filesystem::copy_options::overwrite_existing);
     WriteWholeFile("wm/walls.cfg", kWallCfg);
     WriteWholeFile("wm/floor.cfg", "#g\ndesc=\"ground\"\nfile=\"g.png\"\n");
     std::string level = kLevel;
@@ -164,7 +169,9 @@ class WallViewTest : public GfxImageTest {
     world.windowY0 = -4;
     world.viewCentre = Vec2{600, 400};
   }
+  // The level's meshes go before the device.
   void TearDown() override {
+    worldHolder.reset();
     g_Gfx = nullptr;
     GfxImageTest::TearDown();
   }
@@ -213,7 +220,8 @@ class WallViewTest : public GfxImageTest {
     }
   }
 
-  WorldCtrl world;
+  std::unique_ptr<WorldCtrl> worldHolder = std::make_unique<WorldCtrl>();
+  WorldCtrl& world = *worldHolder;
 };
 
 TEST_F(WallViewTest, TheStripAndTheMeshSlotsAreBuiltOncePerLevel) {
@@ -234,7 +242,29 @@ TEST_F(WallViewTest, TheStripAndTheMeshSlotsAreBuiltOncePerLevel) {
   ASSERT_NE(world.GetWallMeshSlot(0), nullptr);
   EXPECT_NE(world.GetWallMeshSlot(0)->front, nullptr);
   EXPECT_EQ(world.GetWallMeshSlot(1)->front, nullptr);  // no mesh
-  EXPECT_EQ(world.GetWallMeshSlot(4), nullptr);
+  EXPECT_EQ(world.GetWallMeshSlot(5), nullptr);
+}
+
+TEST_F(WallViewTest, ANormalWallsTextureFadesOutAtTheTop) {
+  // WallFade 0.05 of a 64-pixel-high image: f = 3.2, so rows 0 to 3 keep (y + 1) / 4.2 of
+  // their alpha and the rows below are unchanged.
+  const VSD_Viewer::WallMeshSlot* slot = world.GetWallMeshSlot(0);
+  ASSERT_NE(slot, nullptr);
+  ASSERT_NE(slot->texture, nullptr);
+  RVM_Texture& texture = *slot->texture;
+  ASSERT_EQ(texture.GetHeight(), 64);
+  D3DLOCKED_RECT locked{};
+  texture.LockRect(locked, 0);
+  ASSERT_NE(locked.pBits, nullptr);
+  auto alpha = [&](int x, int y) {
+    return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch))[x] >> 24;
+  };
+  const uint32_t expected[6] = {60, 121, 182, 242, 255, 255};
+  for (int y = 0; y < 6; ++y)
+    for (int x : {1, 30, 63}) EXPECT_EQ(alpha(x, y), expected[y]) << x << "," << y;
+  texture.UnlockRect();
+  // Two walls of one entry share its slot and texture.
+  EXPECT_EQ(world.walls.GetAt(0)->meshSlot, world.walls.GetAt(1)->meshSlot);
 }
 
 TEST_F(WallViewTest, AFileMeshIsBakedIntoTheWallsUnitFrame) {
@@ -415,6 +445,53 @@ TEST_F(WallViewTest, WallsThatHideTheFollowedPointFadeWithTheWallsThatContinueTh
   EXPECT_EQ(Entry(5)->obstructFade, 0);
 }
 
+TEST_F(WallViewTest, TheWallShaderLightsAFileMeshFromItsLightSamples) {
+  ShaderParamSet shader;
+  ASSERT_TRUE(LoadShaderEffect((std::string(BRASK_BUILD_DATA_DIR) + "/shaders/walls.fx").c_str(), shader));
+  ASSERT_NE(shader.effect, nullptr);
+  ASSERT_TRUE(shader.effect->SelectTechnique());
+  const char* const semantics[7] = {"WallLightScaleFactor", "WallLightColorArray", "WallLightDirectionArray",
+                                    "WallSegmentScale", "WallSegmentCount", "WallAmbientCol", "WallMirrorX"};
+  for (int i = 0; i < 7; ++i) {
+    world.wallShaderHandles[i] = shader.effect->FindParameterBySemantic(semantics[i]);
+    ASSERT_NE(world.wallShaderHandles[i], 0) << semantics[i];
+  }
+  world.wallShader = &shader;
+  // A barrel stretched over a wall of 200 (its model is centred, so it starts 100 early).
+  VSD_WallRecord record{4, 900, 720, 1100, 720, 0.0f, 1.0f, String()};
+  const int id = world.CreateWall(record, 1, 1, 0);
+  world.CreateWallMesh(id);
+  // A red light on every sample, from no particular direction.
+  for (size_t k = 0; k + 2 < world.windowLightColors.size(); k += 3) {
+    world.windowLightColors[k] = 255;
+    world.windowLightColors[k + 1] = 40;
+    world.windowLightColors[k + 2] = 40;
+  }
+  Camera(Vec3{900, 250, 250}, Vec3{900, 700, 60});
+  gfx->SetZBufferMode(1);
+  gfx->BeginScene();
+  gfx->Clear(0xFF000000u);
+  gfx->ClearZBuffer();
+  world.RenderWalls(id, 1.0f, false);
+  gfx->EndScene();
+  world.wallShader = nullptr;
+  // The light colours went to the shader for the wall's segments plus one.
+  const VSD_WallIntern& wall = *world.GetWall(id);
+  EXPECT_FLOAT_EQ(world.wallLightColorArray[0], 1.0f);
+  EXPECT_FLOAT_EQ(world.wallLightColorArray[4 * wall.segmentCount + 1], 40.0f / 255.0f);
+  EXPECT_FLOAT_EQ(world.wallLightDirectionArray[2], 1.0f);
+  const std::vector<uint32_t> got = ReadBack();
+  int lit = 0, red = 0;
+  for (uint32_t p : got) {
+    if ((p & 0xFFFFFFu) == 0) continue;
+    ++lit;
+    if (((p >> 16) & 0xFF) > 2 * ((p >> 8) & 0xFF)) ++red;
+  }
+  EXPECT_GT(lit, 20);
+  EXPECT_EQ(red, lit);
+  ExpectImage("wall_filemesh", got);
+}
+
 // The demo village's walls from a fixed camera, lit by a uniform light map.
 class VillageWallsTest : public GfxImageTest {
  protected:
@@ -430,8 +507,9 @@ class VillageWallsTest : public GfxImageTest {
   }
 };
 
-TEST_F(VillageWallsTest, TheHousesFromTheSquare) {
-  WorldCtrl world;
+TEST_F(VillageWallsTest, TheWestHouseFromOutside) {
+  auto holder = std::make_unique<WorldCtrl>();
+  WorldCtrl& world = *holder;
   ASSERT_GE(world.LoadLevel("levels\\village\\village.vsd", 1, 0), 0);
   ASSERT_GT(world.GetWallCount(), 0);
   world.fogOfWar = 0;
@@ -460,6 +538,7 @@ TEST_F(VillageWallsTest, TheHousesFromTheSquare) {
   }
   gfx->EndScene();
   ExpectImage("village_walls", ReadBack());
+  holder.reset();
 }
 
 }  // namespace
