@@ -166,7 +166,7 @@ bool SceneObject::IsInShadowRange() {
   if (castShadow == 0) return false;
   if (!world) return true;
   const Vec2 p = GetPos();
-  return std::max(0.0f, world->DistanceBeyondView(p.x, p.y)) <= shadowSize;
+  return world->GetDistanceOutsideView(p.x, p.y) <= shadowSize;
 }
 
 ShaderParamSet* SceneObject::GetShader() {

@@ -14,6 +14,7 @@
 #include "LevelTestSupport.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gfx/RVM_ShaderEffect.h"
+#include "engine/scene/RVM_3dScene.h"
 #include "game/control/ProgramEntry.h"
 #include "world/control/WorldCtrl.h"
 
