@@ -147,6 +147,8 @@ int RVM_Gfx::DrawMesh(RVM_MeshBase* mesh, const RVM_Matrix* matrix, int groupMas
   SetCullMode(meshCull);
 
   int drawn = 0;
+  // The caller's effect (a pass's shader) draws every material that has none of its own.
+  RVM_ShaderEffect* const callerEffect = currentEffect;
   if (mesh->materialCount <= 0 || !mesh->materials) {
     if (!noMaterial) {
       RVM_Material material = materialOverride ? *materialOverride : defaultMaterial ? *defaultMaterial : RVM_Material();
@@ -168,7 +170,7 @@ int RVM_Gfx::DrawMesh(RVM_MeshBase* mesh, const RVM_Matrix* matrix, int groupMas
         if (material.transparency == 1.0f) continue;
         if (!noMaterial) {
           // The material's own effect draws it when it is valid.
-          currentEffect = material.effect && material.effect->IsValid() ? material.effect.get() : nullptr;
+          currentEffect = material.effect && material.effect->IsValid() ? material.effect.get() : callerEffect;
           RVM_Texture* texture = mesh->TextureAt(i);
           const bool hasImage = texture && texture->HasData();
           // A reflection map in stage 0 is lit with white; the combiner takes the colour.
@@ -187,7 +189,7 @@ int RVM_Gfx::DrawMesh(RVM_MeshBase* mesh, const RVM_Matrix* matrix, int groupMas
     SetIndexedVertexBlendEnable(false);
   }
   SetVertexBlend(0);
-  currentEffect = nullptr;
+  currentEffect = callerEffect;
   SetCullMode(savedCull);
   SetBlendMode(savedBlend, blendParameter, 0);
   SetZWriteEnable(savedZWrite);

@@ -22,7 +22,7 @@ class FloorRenderTest : public GfxImageTest {
   void SetUp() override {
     GfxImageTest::SetUp();
     g_Gfx = gfx.get();
-    for (const char* folder : {"levels", "graphics/floor", "shaders"}) {
+    for (const char* folder : {"levels", "graphics/floor", "graphics/walls", "graphics/models", "shaders"}) {
       std::filesystem::create_directories(folder);
       std::filesystem::copy(std::string(BRASK_BUILD_DATA_DIR) + "/" + folder, folder,
                             std::filesystem::copy_options::recursive |

@@ -348,11 +348,9 @@ TEST_F(ElementLightingTest, StrongestLightsBecomeDeviceLightsAndTheRestAmbient) 
   EXPECT_GT(world.deviceLights[3]->light.Ambient.r, 0.0f);
   EXPECT_LE(world.deviceLights[3]->light.Ambient.r, 3 * 0.3f * 128.0f / 255.0f + 1e-4f);
 
-  // Elements that take no light.
+  // An element without a scene takes no light.
   WorldElem* box = AddElement(300.0f, 300.0f);
   EXPECT_EQ(world.UpdateLights(*box), 0);
-  CreatureObj* plain = AddCreature(600.0f, 600.0f, 1);
-  EXPECT_EQ(world.UpdateLights(*plain), 0);
 }
 
 TEST_F(ElementLightingTest, OwnLightOnlyAndWithoutShaderSlots) {

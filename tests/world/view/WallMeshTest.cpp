@@ -155,9 +155,12 @@ class WallViewTest : public GfxImageTest {
     std::filesystem::create_directories("wm");
     std::filesystem::create_directories("graphics/models");
     std::filesystem::create_directories("graphics/walls");
-    for (const char* file : {"graphics/models/barrel.rtx", "graphics/walls/house.png"})
+    for (const char* file : {"graphics/models/barrel.rtx", "graphics/models/barrel_wood.dds", "graphics/walls/house.png"})
       std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR) + "/" + file, file,
                                  std::filesystem::copy_options::overwrite_existing);
+    // The floor entry's image.
+    std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR) + "/graphics/floor/grass.png", "g.png",
+                               std::filesystem::copy_options::overwrite_existing);
     WriteWholeFile("wm/walls.cfg", kWallCfg);
     WriteWholeFile("wm/floor.cfg", "#g\ndesc=\"ground\"\nfile=\"g.png\"\n");
     std::string level = kLevel;
