@@ -49,6 +49,11 @@ void GameCtrl::RenderLevel() {
     if (screenFadeLevel < 0.0f) screenFadeLevel = 0.0f;
     if (screenFadeLevel > 1.0f) screenFadeLevel = 1.0f;
   }
+  // The world's view rectangle is the whole screen.
+  world.screenRect[0] = 0;
+  world.screenRect[1] = 0;
+  world.screenRect[2] = resX;
+  world.screenRect[3] = resY;
   if (g_Gfx && g_Gfx->IsDeviceCreated()) {
     if (wireFrame) g_Gfx->SetFillMode(D3DFILL_WIREFRAME);
     RVM_FogRecord fog;

@@ -310,6 +310,11 @@ void KorvexGameCtrl::UpdateGameState(double seconds) {
     CloseSkillRollups();
 }
 
+void KorvexGameCtrl::LoadSettings() {
+  GameNetworkNode::LoadSettings();
+  cameraDistance = engineSettings.cameraHeightLimit;
+}
+
 void KorvexGameCtrl::RenderGameState() {
   UpdateGuiElements();
   RefreshWorldView();

@@ -32,6 +32,9 @@ class KorvexGameCtrl : public GameNetworkNode {
   void ShowNoManaMessage() override;
   bool GetEdgeScroll(Vec2& out) override;
   void GameMove(float seconds) override;
+  // The network node's and the engine's settings, then the start camera: its distance is the
+  // zoom that the engine's projection set-up computed.
+  void LoadSettings() override;
   bool IsSinglePlayerMode() override;
   int DropTreasureItems(WorldElem* object, float value) override;
   bool IsInputBlocked(int value) override;
