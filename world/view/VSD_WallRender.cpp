@@ -218,6 +218,7 @@ void VSD_Viewer::RenderWalls(int id, float alpha, bool back) {
     gfx.SetSpecularEnable(false);
     slot.litByDeviceLights[back ? 1 : 0] = 0;
   } else if (wall.lightingType == 2) {
+    if (!lightingOff) UpdateLights(wall);
     gfx.SetLighting(!lightingOff);
     gfx.SetSpecularEnable(!lightingOff);
     slot.litByDeviceLights[back ? 1 : 0] = 1;
