@@ -273,10 +273,8 @@ int RTXLoader::ReadSceneBlock() {
         target->ambientColour = (target->ambientColour & 0xFF000000u) | ColourBytes(ReadTriple());
         break;
       case kT_SCENE_ENVMAP:
-        // The environment map's texture belongs to the material reader; its block is
-        // passed over until that reader is here.
         FindBlockStart();
-        if (SkipBlock() == 1) return 1;
+        if (ReadEnvironmentMap() == 1) return 1;
         break;
       case kT_SCENE_SOUNDFILE:
         ReadString(sceneInfo.soundFile);

@@ -213,6 +213,8 @@ class RTXLoader : public TextDataFileReader {
   bool ReadsMapKind(int kind) const;
   // The keys of a CONTROL_FLOAT_BEZIER block of a map animation (at most 1,024).
   int ReadMapFloatKeys(BezierSpline<float>& track);
+  // The SCENE_ENVMAP block: its BITMAP becomes the scene's environment texture.
+  int ReadEnvironmentMap();
   // The keys of a CONTROL_COLOR_BEZIER or CONTROL_COLOR_LINEAR block.
   int ReadColorTrack(ColorSpline& track);
   void ConvertColorTrack(ColorSpline& track);

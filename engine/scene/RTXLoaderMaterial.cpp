@@ -291,6 +291,36 @@ int RTXLoader::ReadMapAnimation(RTX_MapInfo& map) {
   }
 }
 
+int RTXLoader::ReadEnvironmentMap() {
+  String bitmap;
+  int result = 0;
+  for (;;) {
+    const int token = NextToken();
+    if (token == kEndOfFile) {
+      result = 1;
+      break;
+    }
+    if (token == kEndOfBlock) break;
+    if (token == kT_BITMAP) ReadString(bitmap);
+  }
+  if (bitmap.IsEmpty() || !target) return result;
+  // Looked up like the maps: beside the model first, then through the search list.
+  if (loadTextures && graphics && graphics->IsDeviceCreated()) {
+    String path;
+    if (!baseDirectory.IsEmpty()) path = graphics->FindTextureFile((baseDirectory + "/" + bitmap).CStr());
+    if (path.IsEmpty()) path = graphics->FindTextureFile(bitmap.CStr());
+    if (path.IsEmpty()) {
+      Warning("Can not open environment texture file %s", bitmap.CStr());
+    } else {
+      if (!target->environmentTexture) target->environmentTexture = new RVM_Texture();
+      graphics->LoadTexture(target->environmentTexture, path.CStr(), 0, -1, -1, 1);
+    }
+  }
+  if (target->environmentTexture)
+    target->environmentTexture->SetStageFileName(target->environmentTexture->GetCurrentStage(), bitmap.CStr());
+  return result;
+}
+
 int RTXLoader::ReadMapFloatKeys(BezierSpline<float>& track) {
   constexpr int kMaxMapKeys = 1024;
   std::vector<BezierSpline<float>::Key> keys;

@@ -3,6 +3,7 @@
 // pose, and the loader's header checks and option bits.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "../gfx/GfxTestSupport.h"
@@ -428,6 +429,27 @@ TEST_F(SceneRenderTest, TheGraphicsObjectsMapSwitchesDecideWhichMapsAreRead) {
           << stage;
   }
   gfx->noTextures = 0;
+}
+
+TEST_F(SceneRenderTest, TheEnvironmentMapBecomesTheScenesBackgroundTexture) {
+  std::filesystem::create_directories("envmap");
+  std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR) + "/graphics/models/chest_wood.dds", "envmap/sky.dds",
+                             std::filesystem::copy_options::overwrite_existing);
+  WriteWholeFile("envmap/found.rtx", "*SCENE { *SCENE_ENVMAP { *BITMAP \"sky.dds\" } *SCENE_LASTFRAME 50 }");
+  WriteWholeFile("envmap/missing.rtx", "*SCENE { *SCENE_ENVMAP { *BITMAP \"nowhere.dds\" } }");
+  RTXLoader loader;
+  loader.SetGraphics(gfx.get());
+  RVM_3dScene found;
+  loader.LoadScene(found, "envmap/found.rtx", 0);
+  ASSERT_NE(found.environmentTexture, nullptr);
+  EXPECT_TRUE(found.environmentTexture->HasData());
+  EXPECT_STREQ(found.environmentTexture->GetStageFileName(found.environmentTexture->GetCurrentStage()), "sky.dds");
+  EXPECT_EQ(loader.GetSceneInfo().lastFrame, 50);
+  RVM_3dScene missing;
+  RTXLoader second;
+  second.SetGraphics(gfx.get());
+  second.LoadScene(missing, "envmap/missing.rtx", 0);
+  EXPECT_EQ(missing.environmentTexture, nullptr);
 }
 
 // A scene file of the demo chest written by the engine, with its version letter replaced.

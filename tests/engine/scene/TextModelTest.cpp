@@ -92,6 +92,12 @@ TEST(TextModelParser, TableOfInputs) {
          EXPECT_EQ(s.backgroundColour, 0xFF7F7F7Fu);
          EXPECT_EQ(s.ambientColour, 0xFFFF00FFu);
        }},
+      {"an environment map without a device loads no image and the scene reads on",
+       "*SCENE { *SCENE_ENVMAP { *MAP_CLASS \"Bitmap\" *BITMAP \"sky.png\" } *SCENE_LASTFRAME 50 }",
+       [](RTXLoader& l, RVM_3dScene& s) {
+         EXPECT_EQ(s.environmentTexture, nullptr);
+         EXPECT_EQ(l.GetSceneInfo().lastFrame, 50);
+       }},
       {"sound and script names", "*SCENE { *SCENE_SOUNDFILE \"a b.wav\" *SCENE_SCRIPTFILE \"s.txt\" }",
        [](RTXLoader& l, RVM_3dScene&) {
          EXPECT_STREQ(l.GetSceneInfo().soundFile.CStr(), "a b.wav");
