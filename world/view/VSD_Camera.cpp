@@ -28,9 +28,6 @@ Vec3 UnitOrSame(const Vec3& v) {
   return length > 0.0f ? v / length : v;
 }
 
-// v + 0.5 for v >= 0 and v - 0.5 below, truncated toward zero.
-int Nearest(float v) { return TruncateToInt(double(v >= 0.0f ? v + 0.5f : v - 0.5f)); }
-
 bool IsFinite(const Vec2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 // The pixel size of the screen that the look offset is measured in: the display mode, else
@@ -180,8 +177,8 @@ void VSD_Viewer::UpdateCamera(const Vec3& eyeIn, const Vec3& targetIn, const Vec
   // 11. The view window around the centre.
   viewCentre = c;
   if (tileW > 0.0f && tileH > 0.0f) {
-    windowX0 = Nearest(c.x / tileW) - windowCX;
-    windowY0 = Nearest(c.y / tileH) - windowCY;
+    windowX0 = RoundToInt(double(c.x / tileW)) - windowCX;
+    windowY0 = RoundToInt(double(c.y / tileH)) - windowCY;
   }
   windowCentreX = float(windowX0 + windowCX) * tileW;
   windowCentreY = float(windowY0 + windowCY) * tileH;

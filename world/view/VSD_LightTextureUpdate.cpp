@@ -1,17 +1,19 @@
-// The light texture's contents: the window of the floor light map around the camera (image 0)
-// and, in fog-of-war mode 3, the same window of the fog of war (image 1), copied each frame
-// the world draws with them; and their device images made again after a device reset.
+// The light texture: the window of the floor light map around the camera (image 0) and, in
+// fog-of-war mode 3, the same window of the fog of war (image 1), copied each frame the world
+// draws with them; its size and format fixed by the level load, and its device images made
+// again after a device reset.
 #include <algorithm>
 #include <cmath>
 
+#include "core/NumericCast.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gfx/RVM_Texture.h"
 #include "world/view/VSD_Viewer.h"
 
-namespace {
-// Halves away from zero.
-int Nearest(float v) { return int(v >= 0.0f ? v + 0.5f : v - 0.5f); }
-}  // namespace
+void VSD_Viewer::CreateLightTexture(int format) {
+  lightTextureFormat = format;
+  lightTextureSize[0] = lightTextureSize[1] = kLightTextureWindow;
+}
 
 bool VSD_Viewer::CalcLightTextureWindow(int cx, int cy, int w, int h, int window[4], int clip[2]) {
   const int halfX = kLightTextureWindow / 2, halfY = kLightTextureWindow / 2;
@@ -30,7 +32,7 @@ bool VSD_Viewer::CalcLightTextureWindow(int cx, int cy, int w, int h, int window
 
 void VSD_Viewer::UpdateLightTexture(float x, float y) {
   if (!g_Gfx || !g_Gfx->IsDeviceCreated() || tileW <= 0.0f || tileH <= 0.0f) return;
-  const int cx = Nearest(x / tileW), cy = Nearest(y / tileH);
+  const int cx = RoundToInt(double(x / tileW)), cy = RoundToInt(double(y / tileH));
   lightTextureCentreOffset[0] = x / tileW - float(cx);
   lightTextureCentreOffset[1] = y / tileH - float(cy);
   // The floor lighting makes the light map surface; until it has one there is nothing to copy.
