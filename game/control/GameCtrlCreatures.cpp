@@ -71,6 +71,9 @@ const char* const kTextureVariationKeys[kBodyPartCount] = {
 // A new creature that takes the prototype's model and values.
 void CopyFromPrototype(const CreatureObj& prototype, CreatureObj& creature) {
   static_cast<CreatureValues&>(creature) = prototype;
+  creature.strategyName = prototype.strategyName;
+  creature.currentStrategy = prototype.currentStrategy;
+  creature.recalcTime = prototype.recalcTime;
   creature.CopySceneObject(prototype);
   creature.sortPos = prototype.sortPos;
   creature.configKeys = prototype.configKeys;
@@ -447,8 +450,9 @@ void GameCtrl::ReadCreatureAttackData(CreatureObj* creature, ConfigFileReader* r
   String strategy;
   if (keys.Str("strategy", strategy)) {
     KI_Strategy* found = world.GetStrategyEntry(strategy.CStr(), true);
+    c.strategy = strategy;
     c.strategyName = strategy;
-    c.strategy = found;
+    c.currentStrategy = found;
     if (found) c.recalcTime = found->recalcTime;
   }
   keys.Num("HardHitTime", c.hardHitTime);

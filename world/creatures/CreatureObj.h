@@ -10,10 +10,14 @@
 #include "game/data/GameFunction.h"
 #include "game/data/Inventory.h"
 #include "world/creatures/CreatureModelData.h"
+#include "world/creatures/CreatureRecords.h"
+#include "world/creatures/MobData.h"
+#include "world/objects/AC_FadeProperties.h"
 #include "world/objects/SceneObject.h"
 
 struct KI_Strategy;
 class Projectile;
+class InputCtrl;
 
 // The values a creature takes from its creature entry and its world-object entry (combat,
 // movement, sounds, idle cycles, body-part variations); a creature copied from its entry's
@@ -56,9 +60,7 @@ struct CreatureValues {
   int32_t tradeGold = 1000;
   float tradeRate = 0.5f;
   float commRadius = 0.0f;
-  String strategyName;
-  KI_Strategy* strategy = nullptr;  // not owned
-  float recalcTime = 1.5f;
+  String strategy;  // the configured strategy name (key "strategy")
   float hardHit = 0.1f, hardHitTime = 0.5f;
   float attackRadius = -1.0f, attackRadiusBack = -1.0f;
   int16_t boredCycles[kBoredKindCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -180,4 +182,228 @@ class CreatureObj : public SceneObject, public CreatureValues {
   // The action serial: 1 after a reset, raised whenever an action starts, ends or is cleared;
   // part of the attack ids of the creature's shots.
   int32_t soundGroup = 1;
+
+  // ======================================================================================
+  // The creature's state for its AI, actions, movement, influences and animation. Each group
+  // of operations below lives in its own source file, named in the group's heading.
+  // ======================================================================================
+
+  // --- vitals, experience, speeds, parties, death bookkeeping (CreatureObj.cpp) ---
+  int32_t levelGains = 0;
+  int32_t levelReached = 1;
+  double lastHitSoundTime = 0.0;
+  float manaRefillLeft = 0.0f, healthRefillLeft = 0.0f;
+  float manaRefillRate = 0.0f, healthRefillRate = 0.0f;
+  float overlayBias = 0.0f;
+  int32_t actionValue = 0;
+  uint8_t InheritAITargets = 1;
+  float timeSinceAttack = 9999.0f;
+  int32_t aiControlOverride = 255;
+  float timeWithoutForcedAction = 0.0f;
+  uint8_t hardHitPending = 0;
+  DynaMem<SmartPtr<WorldElem>, 4, 1> summoned;
+  float lastHitEffectTime = -1.0f;
+  float facing = 0.0f, turnAngle = 0.0f;
+
+  // The combat mode: -1 normal, -2 slow walk, any other value a combat mode.
+  void SetCombatMode(int mode);
+  bool IsNotInCombat() const { return combatMode == -1 || combatMode == -2; }
+  // The movement speed factor (slow influence, player and difficulty factors).
+  virtual float GetSpeedFactor();
+  // 1 in view mode 1, else 1 - slowFactor.
+  virtual float GetActionSpeedFactor();
+  float GetMoveSpd();
+  float GetMoveSpdBack();
+  float GetMoveSpdSide();
+  // 0 unarmed, 1 and above armed.
+  virtual int GetWeaponClass() { return 0; }
+  // Whether a dialogue is open with this creature.
+  virtual bool IsInDialog();
+  virtual bool HasMana(float amount);
+  virtual void SubtractMana(float amount);
+  virtual void AddHealth(float amount);
+  // Stores the angle as the element's angle, the requested facing and the turn angle.
+  void SetFacing(float angle);
+  // The party rule: whether two parties are hostile.
+  static bool CombatTeamsHostile(int partyA, int partyB);
+  // The object id of the nearest visible hostile creature within the radii, or -1.
+  int GetNearestEnemy(float radius, float radiusBack, bool seenFromCreature);
+
+  // --- jumps, pushes, effect actions, sounds and tinting (CreatureObjMotion.cpp) ---
+  // Runs the creature's "onAction" script for the named action.
+  void RunOnActionScript(const char* name);
+  // Whether the creature has the mana of the named action entry.
+  bool HasManaForAction(const char* name);
+  // The movement codes 23 .. 30 mapped onto 9, 7, 4, 11, 13, 15, 17, 19 (+1 with flag).
+  static int MapMovementCode(int code, int flag);
+
+  // --- influences (CreatureInfluences.cpp) ---
+  DynaMem<CreatureInfluence, 4, 0> influences;
+  float slowFactor = 0.0f;
+  float influenceFactors[3] = {1.0f, 1.0f, 1.0f};
+  float shieldFactor = 0.0f;
+  uint8_t frozen = 0, invisible = 0, weakened = 0;
+
+  // Adds an influence (null when it is refused); the added or extended entry otherwise.
+  CreatureInfluence* AddInfluence(const CreatureInfluenceRequest& request);
+  // A knock-down of the knock-down cycle's length (1.5 s without one).
+  void KnockDown(WorldElem* source);
+  // Counts the influences down, applies their running effects, removes the expired ones.
+  virtual void UpdateInfluences(float dt);
+  // Bit kind - 1 for every active influence.
+  int GetInfluenceMask();
+  bool IsInfluenced(int kind, CreatureInfluenceData* out, bool strongest);
+  void RemoveInfluence(int kind);
+  void ClearInfluences();
+  virtual void OnInfluencesChanged(int flag) { (void)flag; }
+
+  // --- AI state (CreatureAIState.cpp) ---
+  // The strategy state: strategyName, recalcTime, forcedStrategyPriority, aiCyclePos,
+  // reassessTimer, currentStrategy, forcedStrategies.
+  String strategyName;
+  float recalcTime = 1.5f;
+  int32_t forcedStrategyPriority = -1;  // highest priority among the forced strategies
+  int32_t aiCyclePos = 0;
+  float reassessTimer = 0.0f;  // seconds since the last reassessment
+  KI_Strategy* currentStrategy = nullptr;  // not owned; null: no AI decisions
+  DynaMem<CreatureForcedStrategy, 4, 0> forcedStrategies;
+  DynaMem<KI_ActionData, 4, 0> aiActions;  // the newest record is the current AI action
+  SmartPtr<MobData> mob;
+  CreatureActionState actionState;
+  float lastEnemyPosition[2] = {0.0f, 0.0f};
+  float moveDestination[2] = {0.0f, 0.0f};
+  float moveGoal[2] = {0.0f, 0.0f};
+  float lastTargetPosition[2] = {0.0f, 0.0f};
+  float lastPosition[2] = {0.0f, 0.0f};
+  float lastAngle = 0.0f;
+  // The line-of-sight cache of CanSeeTargetCached.
+  uint8_t sightCacheAnswer = 255;
+  float sightCacheTime = -1.0f;
+  float sightCachePoint[2] = {0.0f, 0.0f};
+  float movementTarget[2] = {0.0f, 0.0f};
+  float turnInPlaceDistance = -1.0f;
+  SmartPtr<WorldElem> lastEnemy;
+  static constexpr int kTargetCount = 16;
+  SmartPtr<WorldElem> targets[kTargetCount];
+  String targetNames[kTargetCount];
+  int32_t strategyId = 0, previousStrategyId = -1;  // the creature's id tag and the one before
+  uint8_t reassessNow = 1;
+  uint8_t forceReassess = 0;
+  AIEventRecord pendingEvent;
+  uint8_t alerted = 0;
+  int32_t sequenceCounter = 0;  // decision mode 2
+  uint8_t enemyKnown = 0;
+  uint8_t restartAction = 0;
+  float lastDecisionTime = 0.0f;
+  float timeInAction = 0.0f;
+  float attackRadiusOverride = -1.0f, attackRadiusBackOverride = -1.0f;
+  uint8_t aiHalted = 0;
+  String spotSound;
+
+  void SetStrategy(KI_Strategy* strategy);
+  void SetStrategyByName(const char* name, bool remember);
+  void SetStrategyID(int id);
+  void RequestReassessment(int priority);
+  void TriggerOnAttacked(WorldElem* attacker);
+  void AddForcedStrategy(int priority, float seconds);
+  void ResetAIDecisions();
+  void AddForcedAction(int code, int flags, float seconds);
+  void RemoveForcedActions(int upToCode);
+  void RecalcForcedActionMaxima();
+  int GetForcedActionMax1() const { return actionState.forcedMax1; }  // the movement priority
+  int GetForcedActionMax2() const { return actionState.forcedMax2; }  // the action priority
+  void GetCurrentAIAction(KI_ActionData& out);
+  KI_ActionData* GetCurrentAIActionRecord();  // the newest record, null with an empty queue
+  // Element by target id: 1 lastEnemy, 2 none, 3 owner, 5 main character, 101 .. 116 targets.
+  WorldElem* GetTargetByID(int id);
+  void SetLastEnemy(WorldElem* enemy);
+  float DistanceToPointXY(float x, float y);
+  float DistanceBetween(WorldElem* other);
+  bool CanSeeTargetCached(WorldElem* target);
+  bool CanMoveTo(float x, float y);
+  // The AI's movement search: a movement vector relative to (x, y).
+  Vec2 FindFreeMovePoint(float spread, float retrySpread, float x, float y, float dx, float dy);
+  // The per-frame forced-strategy countdown and the random reassessment timing.
+  void UpdateForcedStrategies(float dt);
+
+  // --- mobs (world/creatures/MobData.cpp) ---
+  // Re-enters the mob of the creature's strategy name and enemy.
+  void JoinMob(InputCtrl* controller);
+
+  // --- strategy entry execution (CreatureStrategyEntry.cpp) ---
+  bool ExecuteStrategyEntry(const float* position, const KI_StratEntry& entry, WorldElem* target, bool append);
+  void SetAIAction(const KI_ActionData& record);
+  bool AddAIAction(const KI_ActionData& record, float queueValue, bool atFront);
+  bool FinishAIAction();
+
+  // --- AI actions (CreatureAIActions.cpp) ---
+  float approachDistance = -1.0f;
+  // Starts the current AI action (code 0 with an empty queue).
+  void StartAIAction();
+  bool TurnToSpeaker(bool begin, WorldElem* partner, bool saveAngle, bool restoreAngle);
+
+  // --- movement (CreatureMovement.cpp) ---
+  bool restartMovement = false;
+  float moveVector[2] = {0.0f, 0.0f};
+  float extraPair1[2] = {0.0f, 0.0f};  // zig-zag angle and wavelength
+  float extraPair2[2] = {0.0f, 0.0f};
+  float moveAngle = 0.0f;
+  float speedFactor = 0.0f;
+  SmartPtr<WorldElem> moveTarget;
+  bool movementDone = false;
+  bool movementTargetLost = false;
+  bool followStopped = false;
+  float pushVector[2] = {0.0f, 0.0f};
+  float pendingTurn = 0.0f;
+  float moveVelocity[2] = {0.0f, 0.0f};
+  float turnRate = 0.0f;
+  bool movedThisStep = false;
+  float stillTime = 0.0f;
+  float smoothedMove[2] = {0.0f, 0.0f};
+  int32_t cycleRequest = -1, cycleRequestCount = 0;
+
+  bool SetMovement(int code, float angle, WorldElem* target, int prior, float speedFactor, const float* pair1,
+                   const float* pair2, float vx, float vy);
+  bool SetMovementCode(int code) { return SetMovement(code, 0.0f, nullptr, 0, 0.0f, nullptr, nullptr, 0.0f, 0.0f); }
+  void ExecuteMovement(float dt);
+  virtual void SetMovementDone() { movementDone = true; }
+  bool RequestCycle(int type);
+  void PlayStanceCycle();
+  void ReplayCycles();
+  void SetBoredCycle();
+
+  // --- actions and the tick (CreatureActions.cpp) ---
+  // 1 done, 0 refused, -1 refused for lack of mana.
+  int DoAction(int type, const char* name, WorldElem* target, int prior, float speed);
+  void ClearAction();
+  virtual void InterruptAction();
+  bool DrawWeapon();
+  virtual bool Jump(int direction);
+  virtual bool Dodge(int direction);
+  bool IsWeaponSheathed() const { return weaponSheathed; }
+  // Counts the forced actions down and drives movement and action.
+  void TickAI(float dt);
+  bool weaponSheathed = true;
+  // Set whenever a player character's action changes; the user interface reads and clears it.
+  static bool playerActionChanged;
+
+  // --- animation choice (CreatureAnimation.cpp) ---
+  AC_FadeProperties fadeChannels[2];
+  int32_t requestedCycle = -1;
+  int32_t lastBoredCycle = -1;
+  bool channelsChanged = true;
+  bool combatModeChanged = false;
+  float animDelta[2] = {0.0f, 0.0f};
+  float animTurnDelta = 0.0f;
+  float angleOffset = 0.0f;
+
+  // Chooses and starts the cycle for a cycle type on channel 0 or 1; false when a fallback
+  // was played or nothing.
+  bool SetAniCycle(int type, int channel, bool sheathe, bool restart);
+  // 1 for a player, 0.9 .. 1.1 by MyRnd for everyone else.
+  float GetAnimationSpeedScale() const;
+  bool IsChannel0CycleFinished();
+  float GetHitCycleLength();
+  float GetKnockDownCycleLength();
+  void UpdateChannelBlend();
 };

@@ -11,6 +11,8 @@
 #include "world/objects/WorldElem.h"
 
 class WorldCtrl;
+class CreatureObj;
+struct MobData;
 
 class InputCtrl {
  public:
@@ -55,6 +57,17 @@ class InputCtrl {
     if (entry && entry->Get() == element) elements.Delete(index);
   }
   int GetElementCount() const { return elements.GetCount(); }
+
+  // --- the AI (InputCtrlDecide.cpp, CreatureAIActions.cpp) ---
+  // The decision pass of one creature; it ends with the supervision of the current AI action.
+  void DecideByProbList(CreatureObj* creature, float dt, int depth);
+  // Checks the current AI action against the world; false asks for a new decision.
+  bool UpdateAIAction(CreatureObj* creature, float dt, int depth);
+  // Set by the AI update for the creature being processed when its action time crossed a
+  // half second.
+  uint8_t halfSecondTick = 0;
+  double totalTime = 0.0;
+  int32_t frameCounter = 0;
 
   int32_t type;
   WorldCtrl* world = nullptr;

@@ -177,7 +177,7 @@ TEST_F(CreatureEntriesTest, CombatSettingsByTheirNumbers) {
   EXPECT_FLOAT_EQ(w.attackRadius, 70.0f);
   EXPECT_FLOAT_EQ(w.attackRadiusBack, 70.0f);
   EXPECT_EQ(w.strategyName, "Guard");
-  ASSERT_NE(w.strategy, nullptr);
+  ASSERT_NE(w.currentStrategy, nullptr);
   EXPECT_FLOAT_EQ(w.recalcTime, 2.5f);
   EXPECT_NEAR(w.angleFront, 1.5707963f, 1e-6f);
   EXPECT_EQ(w.boredCycles[CreatureObj::kBored], 2);
