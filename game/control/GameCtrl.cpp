@@ -467,6 +467,8 @@ void GameCtrl::ShowObjectMessage(float seconds, const char16_t* format, ...) {
   world.AddTextMessage(seconds, text);
 }
 
+bool GameCtrl::IsDialogueOpen(CreatureObj*) { return false; }
+
 void GameCtrl::ShowNoManaMessage() {
   wString text = FormatWide(u"|Cdc8765%s", GetGuiText("logmsg", "nomana").CStr());
   world.AddLogMessage(text, 2.0f, true);

@@ -288,6 +288,11 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual int GetInputCtrlIndex(InputCtrl* controller);
   virtual void ShowMessage(const char* text);
   virtual void ShowObjectMessage(float seconds, const char16_t* format, ...);
+  // --- what the creatures ask ---
+  // Whether the game's dialogue window is open (the creature is not consulted); false here.
+  virtual bool IsDialogueOpen(CreatureObj* creature);
+  // The action whose onAction script a creature runs, for the scripts to read.
+  String currentActionName;
 
   // --- the game-data loading frame ---
   // How OpenConfigFile treats a file: kRequired files that cannot be read are reported with a

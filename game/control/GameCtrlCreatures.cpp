@@ -69,50 +69,14 @@ const char* const kTextureVariationKeys[kBodyPartCount] = {
     "TextureBeard",     "TextureHair",      "TextureBelt",  "TextureEyeGlow"};
 
 // A new creature that takes the prototype's model and values.
-void CopyFromPrototype(const CreatureObj& prototype, CreatureObj& creature) {
-  static_cast<CreatureValues&>(creature) = prototype;
-  creature.strategyName = prototype.strategyName;
-  creature.currentStrategy = prototype.currentStrategy;
-  creature.recalcTime = prototype.recalcTime;
-  creature.CopySceneObject(prototype);
-  creature.sortPos = prototype.sortPos;
-  creature.configKeys = prototype.configKeys;
-  creature.size = prototype.size;
-  creature.movementSize = prototype.movementSize;
-  creature.useSize = prototype.useSize;
-  creature.vsize = prototype.vsize;
-  creature.z = prototype.z;
-  creature.solid = prototype.solid;
-  creature.opacity = prototype.opacity;
-  creature.noCollisions = prototype.noCollisions;
-  creature.dlgPic = prototype.dlgPic;
-  creature.name = prototype.name;
-  creature.moveSpeed = prototype.moveSpeed;
-  creature.spdRot = prototype.spdRot;
-  creature.level = prototype.level;
-  creature.experience = prototype.experience;
-  creature.characterClass = prototype.characterClass;
-  creature.health = prototype.health;
-  creature.immortal = prototype.immortal;
-  for (int i = 0; i < WorldElem::kSoundCount; ++i) creature.sounds[i] = prototype.sounds[i];
-  if (const Inventory* inventory = prototype.GetInventory()) {
-    creature.CreateInventory(inventory->size);
-    creature.GetInventory()->type = inventory->type;
-    creature.GetInventory()->gridWidth = inventory->gridWidth;
-    creature.GetInventory()->gridHeight = inventory->gridHeight;
-  }
-}
+void CopyFromPrototype(const CreatureObj& prototype, CreatureObj& creature) { prototype.CopyInto(&creature); }
 
 }  // namespace
 
 // --- creature entries -----------------------------------------------------------------------
 
 void GameCtrl::SetCharacterLevel(CreatureObj* creature, int level) {
-  if (!creature) return;
-  creature->level = level;
-  const int count = experienceTable.GetLevelCount();
-  const int index = level < 1 ? 0 : (level > count ? count - 1 : level - 1);
-  creature->experience = count > 0 ? *experienceTable.levels.GetAt(index) : 0.0f;
+  if (creature) creature->SetCharacterLevel(level);
 }
 
 CreatureObj* GameCtrl::ReadCreatureEntry(const char* name, int worldEntry, int owner, bool addToWorld) {

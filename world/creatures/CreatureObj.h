@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "core/BezierSpline.h"
+#include "engine/gfx/RVM_Material.h"
+#include "game/data/ActionEntry.h"
 #include "game/data/GameFunction.h"
 #include "game/data/Inventory.h"
 #include "world/creatures/CreatureModelData.h"
@@ -18,6 +20,7 @@
 struct KI_Strategy;
 class Projectile;
 class InputCtrl;
+class ActionAttack;
 
 // The values a creature takes from its creature entry and its world-object entry (combat,
 // movement, sounds, idle cycles, body-part variations); a creature copied from its entry's
@@ -78,11 +81,11 @@ struct CreatureValues {
 
 class CreatureObj : public SceneObject, public CreatureValues {
  public:
-  CreatureObj() {
-    SetClassName("CreatureObj");
-    elementType = kElemCreature;
-    moveSpeed = 75.0f;
-  }
+  // The class name, the damage values of the game's factory and the defaults of Reset.
+  CreatureObj();
+  ~CreatureObj() override;
+  CreatureObj(const CreatureObj&) = delete;
+  CreatureObj& operator=(const CreatureObj&) = delete;
 
   // True while the creature cannot act (stunned, dying ...).
   virtual bool CannotAct() const { return cannotAct; }
@@ -138,10 +141,14 @@ class CreatureObj : public SceneObject, public CreatureValues {
   }
   bool IsPlayerCreature() const override { return playerCharacter; }
   bool IsPlayer() const override { return playerCharacter; }
-  bool IsAIControlled() override { return controller != nullptr && !playerCharacter; }
+  // A non-player always; a player without input control never; a player while its control
+  // is disabled, or while an AI control drives it during a dialogue.
+  bool IsAIControlled() override;
   int GetLevel() override { return level; }
   bool IsFlying() override { return isFlying != 0; }
-  // The maximum health and mana: flag 0 the base value, 1 with modifiers (the same here).
+  // The maximum health and mana: flag 0 the base value, 1 with modifiers (the same here). The
+  // configured maximum (100 unless the entry gives "hitp" or "mana") is kept here, since the
+  // creature reader stores it through SetMaxHealth and SetMaxMana.
   virtual float GetMaxHealth(int withModifiers) const {
     (void)withModifiers;
     return maxHealth;
@@ -152,7 +159,8 @@ class CreatureObj : public SceneObject, public CreatureValues {
     return maxMana;
   }
   virtual void SetMaxMana(float value) { maxMana = value; }
-  int GetAIControlOverride() override { return IsAIControlled() ? 1 : 0; }
+  // aiControlOverride, or IsAIControlled (1 or 0) while it is 255.
+  int GetAIControlOverride() override { return aiControlOverride != 255 ? aiControlOverride : IsAIControlled() ? 1 : 0; }
   static constexpr int kEquipmentSlotCount = 3;
   // The attack memory against an attacking projectile: whether a creature victim holds the
   // projectile's attack id (0 is no attack and never held); with remember a new id is kept and
@@ -169,14 +177,14 @@ class CreatureObj : public SceneObject, public CreatureValues {
   bool playerCharacter = false;
   int refreshCount = 0;
   Inventory* equipment[kEquipmentSlotCount] = {nullptr, nullptr, nullptr};  // not owned
-  float health = 1.0f;
+  float health = 50.0f;
   uint8_t dead = 0;
   uint8_t immortal = 0;
   // The first forced-action maximum of the action state; a kill waits while it is 101 or more.
   int32_t forcedMax1 = 0;
   // The kill scripts of the placed creature ("onKill", "onKill2").
   String onKill, onKill2;
-  // The ids of the last three attacks that hit the creature, newest last.
+  // The ids of the last three attacks that hit the creature, newest first.
   int32_t lastAttackIds[3] = {0, 0, 0};
   String onAction;  // "onAction" of the placed creature
   // The action serial: 1 after a reset, raised whenever an action starts, ends or is cleared;
@@ -189,53 +197,207 @@ class CreatureObj : public SceneObject, public CreatureValues {
   // ======================================================================================
 
   // --- vitals, experience, speeds, parties, death bookkeeping (CreatureObj.cpp) ---
-  int32_t levelGains = 0;
-  int32_t levelReached = 1;
+  int32_t levelGains = 0;  // levels gained through experience since creation
+  int32_t levelReached = 1;  // the highest level computed from experience so far
   double lastHitSoundTime = 0.0;
-  float manaRefillLeft = 0.0f, healthRefillLeft = 0.0f;
-  float manaRefillRate = 0.0f, healthRefillRate = 0.0f;
+  float manaRefillLeft = 0.0f, healthRefillLeft = 0.0f;  // amounts still to come from timed refills
+  float manaRefillRate = 0.0f, healthRefillRate = 0.0f;  // per second
   float overlayBias = 0.0f;
   int32_t actionValue = 0;
   uint8_t InheritAITargets = 1;
   float timeSinceAttack = 9999.0f;
-  int32_t aiControlOverride = 255;
+  int32_t aiControlOverride = 255;  // 255: ask IsAIControlled
   float timeWithoutForcedAction = 0.0f;
   uint8_t hardHitPending = 0;
-  DynaMem<SmartPtr<WorldElem>, 4, 1> summoned;
+  DynaMem<SmartPtr<WorldElem>, 4, 1> summoned;  // the creatures this creature summoned
   float lastHitEffectTime = -1.0f;
   float facing = 0.0f, turnAngle = 0.0f;
+  // The facing in the world (with the parent's angle) and the angle GetCachedAngle keeps.
+  float absoluteFacing = 0.0f, cachedAngle = 0.0f;
+  DamageValues* damageValues = nullptr;  // owned; made by the game control's factory
 
+  static constexpr float kNoLevelExperience = 1e22f;  // experience beyond the table's last level
+  static constexpr float kServerPlayerMana = 9e9f;    // a player's mana as the dedicated server sees it
+
+  // Every field back to its default, then the scene object's reset; creatures cast shadows.
+  void Reset();
+  // Empties the AI action queue, resets the element, leaves the enemy (re-entering the mob)
+  // and resets the creature.
+  void ResetForReuse() override;
+  // Makes target a copy of this creature (the template creature of a configuration entry).
+  virtual void CopyInto(CreatureObj* target) const;
+
+  // --- vitals ---
+  float GetHealth() const { return health; }
+  // Notifies the game control of a change above 0.5 first, then stores the value.
+  void SetHealth(float value);
+  // SetHealth (health + amount); at 0 or below the creature is killed (no killer).
+  virtual void AddHealth(float amount);
+  // mana += amount, never below 0.
+  virtual void AddMana(float amount);
+  virtual bool HasMana(float amount);
+  // On the dedicated server a player's subtraction goes to its client; else mana -= amount.
+  virtual void SubtractMana(float amount);
+  bool HasManaFor(const ActionEntry* record) { return HasMana(record ? float(record->mana) : 0.0f); }
+  virtual void SpendManaFor(const ActionEntry* record) { SubtractMana(record ? float(record->mana) : 0.0f); }
+  float GetEffectiveMana();
+  // Timed refills: amount added over seconds; a refill while another runs stacks its rate
+  // or stretches the running one over the remaining time plus seconds.
+  void RefillHealth(float amount, float seconds, bool stack);
+  void RefillMana(float amount, float seconds);
+  void RefillManaToLevel();
+  void RefillHealthFull();
+  // Tells the input control that mana is missing and shows a player the no-mana message.
+  void NotifyNoMana();
+
+  // --- experience and levels ---
+  float GetExperience() const { return experience; }
+  // Through the experience receiver when there is one; else gains experience and levels.
+  void AddExperience(float amount, int flag) override;
+  virtual void OnLevelGain(int levels) { (void)levels; }
+  // Experience and the level for it; no level-gain calls.
+  void SetExperience(float value);
+  void SetCharacterLevel(int newLevel);
+  // The experience threshold of a level (0 below 1, 1e22 at and beyond the table's end).
+  static float GetExperienceForLevel(int forLevel);
+  // Gains the experience that is missing to the next level (a debug key).
+  void RaiseToNextLevel();
+  // The element's experience receiver; the creature itself clears it.
+  void SetXPReceiver(WorldElem* receiver) { experienceReceiver = receiver == this ? nullptr : receiver; }
+
+  // --- combat mode and speeds ---
   // The combat mode: -1 normal, -2 slow walk, any other value a combat mode.
   void SetCombatMode(int mode);
+  // The combat-mode notification after a change; empty here, the game's creature uses it.
+  virtual void OnCombatModeChanged() {}
+  int GetCombatMode() const { return combatMode; }
   bool IsNotInCombat() const { return combatMode == -1 || combatMode == -2; }
   // The movement speed factor (slow influence, player and difficulty factors).
   virtual float GetSpeedFactor();
   // 1 in view mode 1, else 1 - slowFactor.
   virtual float GetActionSpeedFactor();
+  float GetSlowedActionFactor() const { return 1.0f - slowFactor; }
   float GetMoveSpd();
   float GetMoveSpdBack();
   float GetMoveSpdSide();
+  // The speed along the direction on the ellipse of forward (or back) and side speed, reached
+  // from the current speed along it within maxAccel per second.
+  float GetMoveSpeedInDirection(Vec2 direction, float dt) override;
   // 0 unarmed, 1 and above armed.
   virtual int GetWeaponClass() { return 0; }
   // Whether a dialogue is open with this creature.
   virtual bool IsInDialog();
-  virtual bool HasMana(float amount);
-  virtual void SubtractMana(float amount);
-  virtual void AddHealth(float amount);
-  // Stores the angle as the element's angle, the requested facing and the turn angle.
-  void SetFacing(float angle);
-  // The party rule: whether two parties are hostile.
-  static bool CombatTeamsHostile(int partyA, int partyB);
+
+  // --- element operations ---
+  int32_t GetParty() override;
+  bool IsHostileTo(WorldElemBase* other, bool askBack) override;
+  int32_t GetGuiColor() const override { return int32_t(guiColor); }
+  float GetRadiusForHits() override { return dead ? size * 2.0f : size; }
+  // Wraps the angle and stores it as the element's own angle, the facing and the turn angle.
+  void SetFacing(float angle) override;
+  // Nothing while frozen.
+  void AddPush(float px, float py) override;
+  void SetMovementTarget(Vec2 vector) override { movementTarget[0] = vector.x, movementTarget[1] = vector.y; }
+  Vec2 GetMovementTarget() override { return {movementTarget[0], movementTarget[1]}; }
+  float GetAngleOffset() override { return angleOffset; }
+  bool IsLootable();
+  // The cached facing for an AI-controlled creature outside a network game, else the angle.
+  float GetCachedAngle();
+  // The grid angle lies AngleFront behind the creature's visible front.
+  void SetAngle(float value) override;
+  float GetAngle() const override;
+  bool CanBeInterrupted() override;
+  bool GetStrategyFlag(int flag) override;
+  void OnTouchedMoveTarget() override { actionState.touchedMoveTarget = 1; }
+  void OnMoveRefused() override { actionState.moveRefused = 1; }
+  // Plays the sound and the creature's hit sound, at most every 0.2 s of game time.
+  void PlayHitSound(const char* soundName);
+  // A new damage record of the creature's damage values scaled by the attack's pairs (owned
+  // by the caller); null without damage values.
+  DamageValues* CreateDamage(const ActionAttack* attack);
+  virtual void BeforeCreateDamage(const ActionAttack* attack) { (void)attack; }
+  // value x the level's monster damage scale + offset for parties 0, -1 and 100 and above.
+  float ApplyDifficultyDamageScale(float value);
+
+  // --- parties, enemies, death ---
+  // The party rule (the world's): whether two parties are hostile.
+  static bool CombatTeamsHostile(int partyA, int partyB) { return ::CombatTeamsHostile(partyA, partyB); }
   // The object id of the nearest visible hostile creature within the radii, or -1.
   int GetNearestEnemy(float radius, float radiusBack, bool seenFromCreature);
+  // The kill's bookkeeping: kill event, experience, kill text and log line.
+  void Kill(WorldElem* killer, int receiverId);
+  // Gives amount (scaled by the level factor) to the receiver: the killer for -2, the object
+  // of a receiver id of 0 or more.
+  void GiveKillExperience(int receiverId, float amount, WorldElem* killer);
+  // Damage straight to the creature: alerts its party, tells the attacker's control, then
+  // ReceiveDamage; nothing once the health is 0 or below.
+  void DamageDirect(WorldElem* attacker, float amount, int value1, int value2, int value3, int value4);
+  // The game's damage handling; nothing in the engine's creature.
+  virtual void ReceiveDamage(float amount, WorldElem* attacker, int value1, int value2, int value3, int value4) {
+    (void)amount, (void)attacker, (void)value1, (void)value2, (void)value3, (void)value4;
+  }
+  // Drops the summoned entries whose creature is gone.
+  void GetSummonedCreatures();
+  bool CanSummonMore();
+  // Records that the summoner summoned this creature; the summoner's count.
+  int SetSummonedBy(CreatureObj* summoner);
+  bool IsNetworkClientPlayer();
+  // The attack memory: whether the id is held; remembering drops the oldest.
+  bool HasAttackId(int32_t id) const { return id == lastAttackIds[0] || id == lastAttackIds[1] || id == lastAttackIds[2]; }
+  void RememberAttackId(int32_t id);
+
+  // --- the action state ---
+  bool IsDodging() const { return actionState.movementCode >= 13 && actionState.movementCode <= 16; }
+  // Whether the time in the action cycle lies strictly between from and to of its length.
+  bool IsActionCycleBetween(float from, float to) const;
+  void SetRotationValue(float value) { actionState.rotationValue = value; }
+  void SetMovementValues(float value, float value2, float rotation) {
+    SetMovementPair(value, value2);
+    actionState.rotationValue = rotation;
+  }
+  void SetMovementPair(float value, float value2) {
+    actionState.movementValues[0] = value;
+    actionState.movementValues[1] = value2;
+  }
+  int GetMovementCode() const { return actionState.movementCode; }
+  int GetActionCode() const { return actionState.actionCode; }
+  const AniCycle* GetActionCycle() const { return actionState.actionCycle; }
+  bool HasNoForcedAction() const { return actionState.forcedMax1 < 1; }
+  bool IsInKind3Reaction() const { return actionState.actionCode == 8 || actionState.movementCode == 24; }
+  void ResetTimeWithoutForcedAction() { timeWithoutForcedAction = 0.0f; }
+  void RequestAttackInput() { actionState.attackRequest = 1; }
+
+  // --- plain accessors ---
+  uint32_t GetCharacterClass() const { return characterClass; }
+  CreatureModelData* GetTypeData() const { return typeData.get(); }
+  KI_Strategy* GetCurrentStrategy() const { return currentStrategy; }
+  bool IsFrozen() const { return frozen != 0; }
+  bool IsDeadFlag() const { return dead != 0; }
+  void SetAIControlOverride(int value) { aiControlOverride = value; }
+  void SetTurnInPlaceDistance(float value) { turnInPlaceDistance = value; }
 
   // --- jumps, pushes, effect actions, sounds and tinting (CreatureObjMotion.cpp) ---
+  // Keeps of the push only its part along the direction; none for no or a zero direction.
+  void RemoveKnockBack(const Vec2* direction);
+  // The value, or its configuration function's value for this creature.
+  float EvaluateCreatureValue(const TransformableAttribute& value);
   // Runs the creature's "onAction" script for the named action.
   void RunOnActionScript(const char* name);
   // Whether the creature has the mana of the named action entry.
   bool HasManaForAction(const char* name);
   // The movement codes 23 .. 30 mapped onto 9, 7, 4, 11, 13, 15, 17, 19 (+1 with flag).
   static int MapMovementCode(int code, int flag);
+  // Queues the named sound at the creature.
+  void PlaySoundAtCreature(const char* soundName);
+  // An element flagged "pickUp" that holds an item record.
+  static bool IsPickUpItem(const WorldElem* element);
+  bool IsHighlighted();
+  // The material and the added colour before the creature is drawn: draw flags bit 0 drawn
+  // on its own, bit 1 full opacity, bit 2 no shader.
+  using SceneObject::SetDrawMaterial;
+  virtual void SetDrawMaterial(int flags, float drawOpacity);
+  RVM_Material drawMaterial;  // the material the last SetDrawMaterial set
+  uint32_t drawTint = 0;      // the added colour the last SetDrawMaterial handed on
 
   // --- influences (CreatureInfluences.cpp) ---
   DynaMem<CreatureInfluence, 4, 0> influences;

@@ -222,14 +222,9 @@ bool WorldElem::IsPiercedBy(Projectile* projectile) {
 bool CreatureObj::WasHitByAttack(const Projectile* attacker, WorldElem* victim, bool remember) {
   auto* creature = dynamic_cast<CreatureObj*>(victim);
   if (!creature || !attacker || attacker->attackId == 0) return false;
-  int32_t* ids = creature->lastAttackIds;
   const int32_t id = attacker->attackId;
-  if (ids[0] == id || ids[1] == id || ids[2] == id) return true;
-  if (remember) {
-    ids[0] = ids[1];
-    ids[1] = ids[2];
-    ids[2] = id;
-  }
+  if (creature->HasAttackId(id)) return true;
+  if (remember) creature->RememberAttackId(id);
   return false;
 }
 
