@@ -414,8 +414,6 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
   world.SetFloorSize(configured);
 
   UpdateLoadingScreen(94.0f, loadingScreenText);
-  // The actions of the creatures' strategies load now rather than in the middle of play.
-  world.PreloadCreatureActions();
   UpdateLoadingScreen(98.0f, loadingScreenText);
   UpdateLoadingScreen(100.0f, loadingScreenText);
 

@@ -157,10 +157,12 @@ void CreatureObj::UpdateForcedStrategies(float dt) {
     const float beyond = Length(GetPos() - world->GetViewCentre()) - world->GetViewRadius();
     if (!seen || beyond > 500.0f) interval = std::max(recalcTime, 10.0f);
   }
-  if (reassessTimer > interval && interval > 0.0f && world) {
-    // The longer the timer is overdue, the likelier the reassessment.
+  if (reassessTimer > interval && world) {
+    // The longer the timer is overdue, the likelier the reassessment; without an interval
+    // it is fully overdue at once.
+    const float overdue = interval > 0.0f ? 1.0f - std::exp(-(reassessTimer - interval) / interval) : 1.0f;
     const float u = world->NextRandomFloat();
-    if ((1.0f - std::exp(-(reassessTimer - interval) / interval)) * dt > u) {
+    if (overdue * dt > u) {
       reassessNow = 1;
       reassessTimer = 0.0f;
     }
