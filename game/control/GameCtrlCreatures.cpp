@@ -152,6 +152,7 @@ CreatureObj* GameCtrl::ReadCreatureEntry(const char* name, int worldEntry, int o
     data.model = model;
 
     ReadShaderParams(&reader, &proto, entry);
+    proto.ResetStrategyState();
     ReadCreatureAttackData(&proto, &reader, entry, false, true, false);
 
     // Without a walk-back cycle of its own the creature walks back with the walk cycle's values.
@@ -413,11 +414,8 @@ void GameCtrl::ReadCreatureAttackData(CreatureObj* creature, ConfigFileReader* r
   keys.Num("CommRadius", c.commRadius);
   String strategy;
   if (keys.Str("strategy", strategy)) {
-    KI_Strategy* found = world.GetStrategyEntry(strategy.CStr(), true);
-    c.strategy = strategy;
-    c.strategyName = strategy;
-    c.currentStrategy = found;
-    if (found) c.recalcTime = found->recalcTime;
+    c.ResetStrategyState();
+    c.SetStrategyByName(strategy.CStr(), true);
   }
   keys.Num("HardHitTime", c.hardHitTime);
   const bool hasRadius = keys.Num("AttackRadius", c.attackRadius);

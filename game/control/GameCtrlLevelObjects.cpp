@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/Time.h"
 #include "game/control/GameCtrl.h"
+#include "world/creatures/CreatureObj.h"
 #include "world/view/VSD_Viewer.h"
 
 namespace {
@@ -111,6 +112,9 @@ void GameCtrl::AddVsdObjects(bool synchronise) {
   } else {
     WriteLog("VSD objects synchronized (%i)", count);
   }
+  // The creatures' named AI targets are elements of the level: resolved once all exist.
+  for (int i = 0; i < world.GetElementCount(); ++i)
+    if (auto* creature = dynamic_cast<CreatureObj*>(world.GetElementByOrder(i))) WorldElem::ResolveTargets(creature);
   objectsComplete = true;
 }
 

@@ -223,10 +223,10 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
     creature->OnInit();
     ApplyObjectScaleFactor(creature);
     ReadCreatureDefence(&reader, entry, creature);
-    for (int n = 1; n <= 16; ++n) {
-      String target;
-      keys.Str("AI_Target", target, n);
-    }
+    for (int n = 1; n <= CreatureObj::kTargetCount; ++n) keys.Str("AI_Target", creature->targetNames[n - 1], n);
+    // A creature made after the level's objects finds its targets at once; the level's own
+    // creatures find theirs once all of them exist.
+    if (objectsComplete) WorldElem::ResolveTargets(creature);
     float value;
     keys.Num("InheritAITargets", value);
     // A bigger creature walks with longer steps: its speeds and health grow with the root of

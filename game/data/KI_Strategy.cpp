@@ -1,7 +1,6 @@
 #include "game/data/KI_Strategy.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "core/String.h"
 #include "game/data/GameFunction.h"
@@ -17,30 +16,30 @@ struct NamedCode {
   int code;
 };
 
-const NamedCode kKinds[] = {
-    {"ACTION", kStratAction},
+// The movement keywords in the order they are compared.
+const NamedCode kMovementKeywords[] = {
     {"CHANGE_STRATEGY", kStratChangeStrategy},
     {"FLEE", kStratFlee},
     {"WAIT", kStratWait},
-    {"GO_ASIDE", kStratGoAside},
     {"WALK_AROUND", kStratWalkAround},
-    {"BLOCK", kStratBlock},
-    {"GOTO", kStratGoto},
-    {"AIM_AT", kStratAimAt},
+    {"GO_ASIDE", kStratGoAside},
     {"GO_LEFT_ENEMY", kStratGoLeftEnemy},
     {"GO_RIGHT_ENEMY", kStratGoRightEnemy},
     {"GO_BACK_ENEMY", kStratGoBackEnemy},
     {"GO_DIRECTION_ENEMY", kStratGoDirectionEnemy},
-    {"DODGE_FRONT", kStratDodgeFront},
-    {"DODGE_BACK", kStratDodgeBack},
+    {"GOTO", kStratGoto},
+    {"AIM_AT", kStratAimAt},
     {"DODGE_LEFT", kStratDodgeLeft},
     {"DODGE_RIGHT", kStratDodgeRight},
-    {"JUMP_FRONT", kStratJumpFront},
-    {"JUMP_BACK", kStratJumpBack},
+    {"DODGE_FRONT", kStratDodgeFront},
+    {"DODGE_BACK", kStratDodgeBack},
     {"JUMP_LEFT", kStratJumpLeft},
     {"JUMP_RIGHT", kStratJumpRight},
+    {"JUMP_FRONT", kStratJumpFront},
+    {"JUMP_BACK", kStratJumpBack},
     {"DRAW_WEAPON", kStratDrawWeapon},
     {"SHEATH_WEAPON", kStratSheathWeapon},
+    {"BLOCK", kStratBlock},
 };
 
 const NamedCode kTargets[] = {
@@ -169,7 +168,7 @@ void ReadEntry(ConfigFileReader& reader, int entry, KI_StratEntry& e, const Stri
 
   String target;
   if (reader.GetString("target", target, entry) == 0) {
-    e.target = ParseStrategyTarget(target.CStr());
+    e.target = ParseTargetName(target.CStr());
     if (e.target < 1) reporter.Error("Unknown target id: '%s' in strategy '%s'", target.CStr(), strategy.CStr());
   }
   if (e.kind == kStratGoto || e.kind == kStratAimAt) {
@@ -177,7 +176,7 @@ void ReadEntry(ConfigFileReader& reader, int entry, KI_StratEntry& e, const Stri
       e.positionTarget = e.target;
     } else {
       if (e.id.IsEmpty()) reporter.Error("Unknown target in GOTO/AIM_AT block in strategy '%s'", strategy.CStr());
-      e.positionTarget = e.target = ParseStrategyTarget(e.id.CStr());
+      e.positionTarget = e.target = ParseTargetName(e.id.CStr());
       if (e.positionTarget < 1) reporter.Error("Unknown position id: '%s'", e.id.CStr());
     }
   }
@@ -205,8 +204,9 @@ void ReadStrategyKeys(ConfigFileReader& reader, int entry, KI_Strategy& s) {
   reader.GetBool("MoveIfOpposingTarget", s.MoveIfOpposingTarget, entry);
 }
 
-void ReadEventBlock(ConfigFileReader& reader, int entry, KI_StratBlock& block, const String& strategy,
+void ReadEventBlock(ConfigFileReader& reader, int entry, KI_StratBlock& block, const KI_Strategy& owner,
                     ErrorClassSimple& reporter) {
+  const String& strategy = owner.name;
   reader.GetInt("decision", block.decision, entry);
   static const char* const kSwitchKeys[kStratEventCount] = {"OnHardHit", "OnHit",        "OnAttacked",
                                                             "OnEnemy",   "OnLostTarget", "Default"};
@@ -218,6 +218,7 @@ void ReadEventBlock(ConfigFileReader& reader, int entry, KI_StratBlock& block, c
   String name;
   while (reader.NextBlock(name)) {
     work.Reset();
+    work.owner = &owner;
     work.kind = ParseStrategyKind(name.CStr());
     if (work.kind == kStratUnknown) {
       if (name.CStr()[0] != ';') reporter.Warning("Unknown block in strategy.cfg: %s", name.CStr());
@@ -241,23 +242,38 @@ void ReadEventBlock(ConfigFileReader& reader, int entry, KI_StratBlock& block, c
 
 }  // namespace
 
-int ParseStrategyKind(const char* name) { return Lookup(kKinds, name, kStratUnknown); }
+int ParseMovementKeyword(const char* keyword) { return Lookup(kMovementKeywords, keyword, kStratUnknown); }
+
+int ParseStrategyKind(const char* name) {
+  if (name && StrICmp(name, "ACTION") == 0) return kStratAction;
+  return ParseMovementKeyword(name);
+}
+
+bool IsStratBlockUsed(const KI_StratBlock& block) {
+  if (block.GetCount() > 0) return true;
+  for (float value : block.switchValues)
+    if (value != 0.0f) return true;
+  return false;
+}
 
 int ParseStrategyState(const char* name) { return Lookup(kStates, name, 0); }
 
 int ParseStrategyEvent(const char* name) { return Lookup(kEvents, name, -1); }
 
-int ParseStrategyTarget(const char* name) {
+int ParseTargetName(const char* name) {
   const int named = Lookup(kTargets, name, -1);
   if (named >= 0 || !name) return named;
-  // "Target" followed by a number 1..16.
+  // "Target" followed by the number 1..16 written in decimal without leading zeros.
   if (StrNICmp(name, "Target", 6) != 0) return -1;
   const char* digits = name + 6;
-  if (*digits < '0' || *digits > '9') return -1;
-  char* end = nullptr;
-  const long n = std::strtol(digits, &end, 10);
-  if (*end != 0 || n < 1 || n > 16) return -1;
-  return 100 + int(n);
+  if (*digits < '1' || *digits > '9') return -1;
+  int n = 0;
+  for (const char* c = digits; *c; ++c) {
+    if (*c < '0' || *c > '9' || c - digits >= 2) return -1;
+    n = n * 10 + (*c - '0');
+  }
+  if (n > 16) return -1;
+  return 100 + n;
 }
 
 void ReadStrategyTable(ConfigFileReader& reader, StrategyTable& table, ErrorClassSimple& reporter) {
@@ -290,7 +306,7 @@ void ReadStrategyTable(ConfigFileReader& reader, StrategyTable& table, ErrorClas
         continue;
       }
       reader.EnterBlock();
-      ReadEventBlock(reader, entry, strategy->blocks[event], strategy->name, reporter);
+      ReadEventBlock(reader, entry, strategy->blocks[event], *strategy, reporter);
       reader.ExitBlock();
     }
     reader.EndBlockRead();

@@ -5,12 +5,16 @@
 // code evaluates and executes the entries.
 
 #include <cstdint>
+#include <memory>
 
 #include "core/BezierSpline.h"
 #include "core/ConfigFileReader.h"
 #include "core/DynaMem.h"
 #include "core/SearchTree.h"
 #include "core/String.h"
+
+struct KI_Strategy;
+class ScriptReaderGameEngine;
 
 // The kinds of strategy entries, named by their blocks.
 enum KI_StratKind : int {
@@ -104,6 +108,12 @@ struct KI_StratEntry {
   String FinishScript;
   int target = 0;
   float targetPosOff[2] = {0.0f, 0.0f};
+  // The strategy that holds the entry (set by the loader; null for an entry made by a script).
+  const KI_Strategy* owner = nullptr;
+  // The compiled "scoreScript", made by the decision pass on the entry's first scoring and
+  // shared by the copies of the entry.
+  mutable std::shared_ptr<ScriptReaderGameEngine> compiledScoreScript;
+  // Never set by the configuration: 0 marks an action without a time limit.
   int32_t runTimeValue2 = 0;
 };
 
@@ -133,10 +143,19 @@ struct KI_Strategy {
 
 using StrategyTable = SearchTree<KI_Strategy>;
 
-// The kind of a block name (kStratUnknown for any other name), the id of a target name (-1
-// for none) and the state mask bit id of a state name (0 for none); all without regard to case.
+// Whether the block takes part in decisions: it has an entry or one of its six switch values
+// is not 0 ("decision" is not looked at).
+bool IsStratBlockUsed(const KI_StratBlock& block);
+
+// The code of a movement keyword, 1 (CHANGE_STRATEGY) .. 22 (SHEATH_WEAPON), 23 for any other
+// word and for none; without regard to case.
+int ParseMovementKeyword(const char* keyword);
+// The kind of an entry block's name: 0 for "ACTION", else its movement keyword's code.
 int ParseStrategyKind(const char* name);
-int ParseStrategyTarget(const char* name);
+// The target id of a target name: LastEnemy 1, LastTarget 2, Creator 3, Friends 4, hero 5,
+// Target1 .. Target16 101 .. 116; -1 for any other name and for none. Without regard to case.
+int ParseTargetName(const char* name);
+// The state mask bit id of a state name (0 for none), without regard to case.
 int ParseStrategyState(const char* name);
 // The event of an event block's name, -1 for none.
 int ParseStrategyEvent(const char* name);

@@ -389,6 +389,23 @@ class WorldCtrl : public VSD_Viewer {
   // is the error "Action entry '%s' not found" ("Strategy entry '%s' not found").
   ActionEntry* GetActionEntry(const char* name, bool report);
   KI_Strategy* GetStrategyEntry(const char* name, bool report);
+  // The flight speed of the first shot part of the named action entry, 0 when it has none;
+  // an unknown name is always the error "Action entry '%s' not found".
+  float GetActionShotSpeed(const char* name);
+  // Loads the sounds and prepares the effects that the entry's parts name, so that the first
+  // use of the action loads no files; a null entry does nothing.
+  void PreloadActionResources(const ActionEntry* entry);
+  // The action entry of an ACTION entry with an action name ("Action entry '%s' not found").
+  void PreloadEntryAction(const KI_StratEntry& entry);
+  void PreloadBlockActions(const KI_StratBlock& block);
+  void PreloadStrategyActions(const KI_Strategy& strategy);
+  // The actions of the current strategy of every creature of the object list (level change).
+  void PreloadCreatureActions();
+  // Loads a sound file (".wav", ".ogg") or a sound definition ahead of use; with variants a
+  // definition's additional and alternative sounds too. Empty and unknown names do nothing.
+  // Until the sound device arrives the loaded names are listed in preloadedSounds, in order.
+  void PreloadSound(const char* name, bool withVariants);
+  std::vector<String> preloadedSounds;
 
   // --- damage ---
   void DamageObj(int targetId, DamageValues* damage, int causerId, const Vec2* position, const Vec2* direction,
@@ -574,6 +591,10 @@ class WorldCtrl : public VSD_Viewer {
   }
   int CollectByName(const char* pattern, bool exact, bool byWorldID);
 };
+
+// The direction in which a shot of that speed from the shooter (sx, sy) meets a target at
+// (tx, ty) moving with velocity (wx, wy); false when there is none.
+bool ComputeInterceptAngle(float speed, float& angle, float sx, float sy, float tx, float ty, float wx, float wy);
 
 // The process-wide script reader whose code runs now, null when none.
 extern ScriptReaderGameEngine* g_CurrentScriptReader;

@@ -462,9 +462,19 @@ class CreatureObj : public SceneObject, public CreatureValues {
   uint8_t aiHalted = 0;
   String spotSound;
 
+  // The strategy in force: its name, its "recalcTime", a new mob when it changes. Not null.
   void SetStrategy(KI_Strategy* strategy);
+  // The named strategy ("Strategy entry '%s' not found" for none); with remember it also
+  // becomes the configured strategy.
   void SetStrategyByName(const char* name, bool remember);
+  // The full reset of the strategy state (recalcTime 1.5, no forced strategies, no current
+  // strategy, the counters 0); strategyName keeps its text.
+  void ResetStrategyState();
   void SetStrategyID(int id);
+  // The newest AI action's "MyID2" becomes the id tag when it is 0 or more.
+  void SetStrategyIdFromAction();
+  // Sets the id tag of an attack action once its action reaches the free point.
+  void UpdateStrategyIdAtActionPoint(float dt);
   void RequestReassessment(int priority);
   void TriggerOnAttacked(WorldElem* attacker);
   void AddForcedStrategy(int priority, float seconds);
@@ -476,12 +486,35 @@ class CreatureObj : public SceneObject, public CreatureValues {
   int GetForcedActionMax2() const { return actionState.forcedMax2; }  // the action priority
   void GetCurrentAIAction(KI_ActionData& out);
   KI_ActionData* GetCurrentAIActionRecord();  // the newest record, null with an empty queue
-  // Element by target id: 1 lastEnemy, 2 none, 3 owner, 5 main character, 101 .. 116 targets.
+  // Counts the newest action's countdown down; true when it has run out (false with none).
+  bool CountDownCurrentAction(float dt);
+  void SetCurrentActionTargetPosition(float x, float y);
+  // The action entry the newest action names, null when none.
+  const ActionEntry* GetCurrentActionEntry();
+  bool IsCurrentActionWithoutLimit();
+  // Whether a script left the action as it was.
+  static bool ActionsEqual(const KI_ActionData& a, const KI_ActionData& b);
+  // Element by target id: 1 lastEnemy, 2 none, 3 creator, 4 (friends) none, 5 main character,
+  // 101 .. 116 targets; any other id is the error "internal error: Invalid TargetID".
   WorldElem* GetTargetByID(int id);
   void SetLastEnemy(WorldElem* enemy);
+  // A position, or a living target (a dead one with "AllowDeadTarget").
+  static bool HasUsableTarget(const KI_ActionData& action);
+  // The point the action aims at (its target offset applied); false without position or target.
+  static bool GetActionTargetPoint(const KI_ActionData& action, Vec2& out);
+  // Distance to the point less the movement size, at least 0.
   float DistanceToPointXY(float x, float y);
+  // Distance from the target pivot to the other, less the sizes, at least 0.
   float DistanceBetween(WorldElem* other);
+  // Whether the creature is away from its move destination or facing.
+  bool NeedsMoveOrTurn();
+  // Whether the target can see the creature, tested again only every 0.5 s or when the
+  // target's aim point moved by more than 100.
   bool CanSeeTargetCached(WorldElem* target);
+  // The action target's aim point with the action's aim offset; false without a target.
+  bool GetActionTargetAimPoint(Vec2& out);
+  // The entry's forced time with its random part drawn.
+  float RandomForceTime(const KI_StratEntry& entry);
   bool CanMoveTo(float x, float y);
   // The AI's movement search: a movement vector relative to (x, y).
   Vec2 FindFreeMovePoint(float spread, float retrySpread, float x, float y, float dx, float dy);

@@ -22,6 +22,7 @@ class ItemBase;
 class InputCtrl;
 class DamageValues;
 class Projectile;
+class CreatureObj;
 
 // The party rule: whether parties a and b are hostile (-1 hostile to all, -2 friendly to all,
 // -3 friendly to the positive parties, equal parties friendly, others hostile).
@@ -156,6 +157,9 @@ class WorldElem : public WorldElemBase {
   static int PurgeChildren(WorldElemBase* element);
   // Fades in every living child whose hidden-pending byte is set.
   void StartChildFades();
+  // The creature's named AI targets become the elements of those world ids, once each
+  // ("Could not find position element '%s'" for a name without one).
+  static void ResolveTargets(CreatureObj* creature);
 
   SmartPtr<WorldElem> creator;
   SmartPtr<WorldElem> experienceReceiver;

@@ -177,6 +177,7 @@ TEST_F(CreatureEntriesTest, CombatSettingsByTheirNumbers) {
   EXPECT_FLOAT_EQ(w.attackRadius, 70.0f);
   EXPECT_FLOAT_EQ(w.attackRadiusBack, 70.0f);
   EXPECT_EQ(w.strategyName, "Guard");
+  EXPECT_EQ(w.strategy, "Guard");  // the configured strategy is remembered
   ASSERT_NE(w.currentStrategy, nullptr);
   EXPECT_FLOAT_EQ(w.recalcTime, 2.5f);
   EXPECT_NEAR(w.angleFront, 1.5707963f, 1e-6f);

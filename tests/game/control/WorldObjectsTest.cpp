@@ -320,3 +320,30 @@ TEST_F(WorldObjectsTest, PrototypesAreBuiltOnceAndOutliveNoCopy) {
 }
 
 }  // namespace
+
+TEST_F(WorldObjectsTest, APlacedCreatureFindsItsNamedTargets) {
+  GameCtrl ctrl;
+  ctrl.LoadActions();
+  ctrl.LoadStrategies();
+  WriteWholeFile("objects.cfg",
+                 "#post\ndesc=\"Post\"\ntype=\"object\"\nid=\"Well\"\nworldID=\"post\"\n"
+                 "#rat\ndesc=\"Watcher\"\ntype=\"creature\"\nid=\"Rat\"\nAI_Target1=\"Post\"\nAI_Target16=\"gone\"\n");
+  WriteWholeFile("walls.cfg", "");
+  LoadLevelCfg(ctrl, "objects.cfg", "walls.cfg");
+  float pos[2] = {300, 300};
+  WorldElemGridBase* post = ctrl.CreateWorldObject(0, true, true, true, true, 0, pos, 0, nullptr, -1);
+  ASSERT_NE(post, nullptr);
+  auto* rat = dynamic_cast<CreatureObj*>(ctrl.CreateWorldObject(1, true, true, true, true, 0, pos, 0, nullptr, -1));
+  ASSERT_NE(rat, nullptr);
+  // Made after the level's objects: the names are resolved at once and then cleared.
+  EXPECT_EQ(rat->targets[0].Get(), dynamic_cast<WorldElem*>(post->AsElementBase()));
+  EXPECT_NE(rat->targets[0].Get(), nullptr);
+  EXPECT_EQ(rat->targets[15].Get(), nullptr);
+  EXPECT_TRUE(rat->targetNames[0].IsEmpty());
+  EXPECT_TRUE(rat->targetNames[15].IsEmpty());
+  EXPECT_NE(ReadWholeFile("logfile.txt").find("Could not find position element 'gone'"), std::string::npos);
+  // The configured strategy is in force and remembered.
+  ASSERT_NE(rat->currentStrategy, nullptr);
+  EXPECT_STREQ(rat->strategy.CStr(), "Rat");
+  EXPECT_STREQ(rat->strategyName.CStr(), "Rat");
+}

@@ -219,8 +219,8 @@ TEST_F(KI_StrategyTest, NameTables) {
   } targets[] = {{"LastEnemy", 1}, {"lasttarget", 2}, {"Creator", 3}, {"FRIENDS", 4}, {"Hero", 5},
                  {"Target1", 101}, {"target16", 116}, {"Target0", -1}, {"Target17", -1}, {"Target", -1},
                  {"Target1x", -1}, {"Target-1", -1}, {"", -1},        {"me", -1}};
-  for (const Target& t : targets) EXPECT_EQ(ParseStrategyTarget(t.name), t.id) << t.name;
-  EXPECT_EQ(ParseStrategyTarget(nullptr), -1);
+  for (const Target& t : targets) EXPECT_EQ(ParseTargetName(t.name), t.id) << t.name;
+  EXPECT_EQ(ParseTargetName(nullptr), -1);
   EXPECT_EQ(ParseStrategyState("blastknockdown"), 10);
   EXPECT_EQ(ParseStrategyState("knockdown"), 4);
   EXPECT_EQ(ParseStrategyState("sleep"), 0);
@@ -301,3 +301,22 @@ TEST_F(KI_StrategyTest, ReloadsOnlyWhenChangedAndNeverWithElements) {
 }
 
 }  // namespace
+
+TEST_F(KI_StrategyTest, EntriesKnowTheirStrategyAndBlocksTheirUse) {
+  WriteStrategies(
+      "#a\ndesc=\"A\"\nDefault {\nWAIT {\n}\nACTION {\nid=\"Bite\"\n}\n}\nOnHit {\nOnEnemy=1\n}\n"
+      "#b\ndesc=\"B\"\nOnEnemy {\nFLEE {\n}\n}\nOnAttacked {\ndecision=2\n}\n");
+  GameCtrl ctrl;
+  ctrl.LoadStrategies();
+  const KI_Strategy& a = Get(ctrl, "A");
+  const KI_Strategy& b = Get(ctrl, "B");
+  ASSERT_EQ(a.blocks[kEventDefault].GetCount(), 2);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(a.blocks[kEventDefault].GetAt(i)->owner, &a);
+  ASSERT_EQ(b.blocks[kEventOnEnemy].GetCount(), 1);
+  EXPECT_EQ(b.blocks[kEventOnEnemy].GetAt(0)->owner, &b);
+  EXPECT_EQ(a.blocks[kEventDefault].GetAt(0)->compiledScoreScript, nullptr);
+  EXPECT_TRUE(IsStratBlockUsed(a.blocks[kEventDefault]));
+  EXPECT_TRUE(IsStratBlockUsed(a.blocks[kEventOnHit]));        // a switch value
+  EXPECT_FALSE(IsStratBlockUsed(b.blocks[kEventOnAttacked]));  // "decision" alone is no use
+  EXPECT_FALSE(IsStratBlockUsed(a.blocks[kEventOnEnemy]));
+}
