@@ -461,3 +461,45 @@ TEST_F(InfluencesTest, AnItemInfluenceRecordHasStrengthOneAndNoSource) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InfluencesTest, TheFirstStunShowsTheTypesStunEffectUntilTheLastEnds) {
+  VisualEffect* stars = world.effectSystem.AddEffect("stars");
+  VisualEffectElement& star = *stars->m_ParticleEffects.GetSlot(stars->m_ParticleEffects.Add());
+  star.m_Count = 2;
+  star.m_Life = 0.0;
+  if (!world.SpawnEffectAndCollect("stars", 0.0f, 0.0f, 0.0f, 0.0f, nullptr, 0.0f, true))
+    GTEST_SKIP() << "this build spawns no visual effects";
+  const int before = world.GetEffectCount();
+  auto type = std::make_shared<CreatureModelData>();
+  VisualEffectIntern entry;
+  entry.effect = stars;
+  entry.child = 1;
+  entry.position[2] = 40.0f;
+  type->effects.slots[CreatureEffectSlots::kStun].Add(entry);
+  creature->typeData = type;
+  world.ownGameTime = 2.0;
+
+  Add(kInfluenceStun, 1.0f);
+  ASSERT_EQ(world.GetEffectCount(), before + 2);
+  ASSERT_EQ(creature->boneChildren.GetCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const BoneChildInfo& info = *creature->boneChildren.GetAt(i);
+    EXPECT_EQ(info.attachmentId, kInfluenceStun);
+    EXPECT_EQ(info.child->parent.Get(), creature);
+  }
+  Add(kInfluenceStun, 2.0f);
+  EXPECT_EQ(world.GetEffectCount(), before + 2);
+  // A kind without an effect slot, and a slot the type leaves empty, spawn nothing.
+  Add(kInfluenceSlow, 2.0f);
+  Add(kInfluenceShield, 2.0f);
+  EXPECT_EQ(world.GetEffectCount(), before + 2);
+
+  creature->UpdateInfluences(1.5f);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(creature->boneChildren.GetAt(i)->child->timeOfDeath, -1.0);
+  creature->UpdateInfluences(1.0f);
+  for (int i = 0; i < 2; ++i) EXPECT_DOUBLE_EQ(creature->boneChildren.GetAt(i)->child->timeOfDeath, 2.4);
+}
+
+}  // namespace
