@@ -101,6 +101,7 @@ class CreatureObj : public SceneObject, public CreatureValues {
     dead = 1;
     inactive = 1;
     moving = 0;
+    ClearInfluences();
     ReleaseFromController();
   }
   bool IsDead() override { return dead != 0; }
@@ -418,6 +419,19 @@ class CreatureObj : public SceneObject, public CreatureValues {
   void RemoveInfluence(int kind);
   void ClearInfluences();
   virtual void OnInfluencesChanged(int flag) { (void)flag; }
+  // The record of an item influence: strength 1, the duration, the item definition of that
+  // name (null while the game has none of that name).
+  CreatureInfluenceData AddItemInfluence(const char* itemName, float duration);
+  // Undoes one kind: the effects tagged with the kind end, an invisible creature fades in.
+  void EndInfluenceEffects(int kind);
+  // The effective damage of a hit; the game's combat replaces it (the base takes the damage's
+  // own value).
+  virtual float ComputeHitDamage(DamageValues* damage, const Vec2* direction, WorldElem* attacker);
+  // A hit's status effects (stun, slow, freeze, knock-down), then the element's hit handling.
+  virtual void ApplyHitEffects(DamageValues* damage, WorldElem* attacker, const Vec2* position,
+                               const Vec2* direction, int value1, int value2);
+  // Seconds of the invisibility fades.
+  static constexpr float kInvisibleFadeTime = 1.2f;
 
   // --- AI state (CreatureAIState.cpp) ---
   // The strategy state: strategyName, recalcTime, forcedStrategyPriority, aiCyclePos,

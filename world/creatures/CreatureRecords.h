@@ -72,6 +72,16 @@ struct CreatureInfluenceRequest {
   CreatureInfluenceData data;
 };
 
+// The kind of a script or configuration name (any case); 0 for any other text.
+int32_t InfluenceTypeFromName(const char* name);
+// The name of a kind as scripts write it; "none" for 0, "unknown" for a kind without a name.
+String InfluenceNameFromType(int32_t kind);
+// The bit of the creature's immunity mask that blocks the kind; 0 when nothing blocks it.
+int32_t InfluenceImmunityBit(int32_t kind);
+// The forced-action code a kind holds by default (stun 9, hit 10, kind 3 8, knock-down 11);
+// -1 for the kinds that hold none.
+int32_t InfluenceDefaultForcedCode(int32_t kind);
+
 // --- forced actions and strategies ---
 
 // A time-limited priority: bit 0 of flags counts to the movement priority (forcedMax1),

@@ -415,7 +415,9 @@ void SceneObject::EndBoneChildren(int attachmentId) {
   for (int i = 0; i < boneChildren.GetCount(); ++i) {
     BoneChildInfo& info = *boneChildren.GetAt(i);
     WorldElemGridBase* child = info.child.Get();
-    if (child && info.attachmentId == attachmentId) child->SetDeathTime(0.0);
+    // 0xffff ends every child attached with an id; the children end 0.4 s from now.
+    const bool match = attachmentId == 0xffff ? info.attachmentId != 0 : info.attachmentId == attachmentId;
+    if (child && match) child->SetDeathTime(0.4);
   }
 }
 

@@ -112,7 +112,7 @@ class SceneObject : public WorldElem, public IlluminatedObject {
   void AddBoneChild(WorldElemGridBase* element, RVM_3dObject* bone, const char* boneName, const Vec3& offset);
   void PurgeBoneChildren();
   void UpdateBoneChildren();
-  // Ends the children attached with that id.
+  // The children attached with that id (0xffff: with any id but 0) die 0.4 s from now.
   void EndBoneChildren(int attachmentId);
 
   // --- centre ---
