@@ -46,7 +46,7 @@ std::shared_ptr<RVM_AniCycle> Cycle(const std::vector<std::string>& names, Vec3 
   for (size_t i = 0; i < names.size(); ++i) {
     RVM_3dObject& object = cycle->helperEntries[i];
     object.SetObjectName(names[i].c_str());
-    const bool root = names[i] == "BaseDummy";
+    const bool root = String(names[i].c_str()).EqualsNoCase("BaseDummy");
     object.AddPosKey(PosKey(0, {offset, 0, 0}));
     object.AddPosKey(PosKey(10, root ? move : Vec3{offset, 0, 0}));
     object.AddRotKey(RotKey(0, 0), 0);
@@ -297,9 +297,8 @@ TEST_F(AnimationChoiceTest, CyclesForTypesAndRestoredChannels) {
 }
 
 TEST_F(AnimationChoiceTest, RootMotionIsMeasuredOnceFromTheBaseDummy) {
-  auto shared = Cycle({"Bip01 Pelvis", "basedummy"}, {100, 50, 0}, kPi / 2, false);
   // The dummy's name is matched without regard to case.
-  shared->helperEntries[1].SetObjectName("BaseDummy");
+  auto shared = Cycle({"Bip01 Pelvis", "basedummy"}, {100, 50, 0}, kPi / 2, false);
   Set().cycles[140].keys = shared;
   Set().cycles[140].fileName = "back.x";
   Set().cycles[140].prepared = true;
@@ -316,8 +315,8 @@ TEST_F(AnimationChoiceTest, RootMotionIsMeasuredOnceFromTheBaseDummy) {
   EXPECT_NEAR(gameCopy.keys->helperEntries[1].currentPosition.x, 99.9f, 0.05f);
   creature->ComputeCycleMotion(140);
   EXPECT_NEAR(Set().rootOffset[140][0], 199.8f, 0.05f);
-  // A turn the other way beyond half a turn wraps to the short way.
-  Set().cycles[141].keys = Cycle({"BaseDummy"}, {}, -1.5f * kPi, false);
+  // Three quarters of a turn are a quarter turn the other way.
+  Set().cycles[141].keys = Cycle({"BaseDummy"}, {}, 1.5f * kPi, false);
   creature->ComputeCycleMotion(141);
   EXPECT_NEAR(Set().rootRotation[141], -kPi / 2, 0.01f);
   // Without a dummy: no root object and no motion.
@@ -453,6 +452,7 @@ TEST_F(AnimationChoiceTest, FadeChannelsShareFadeTimesAndHeightCurvesKeepTheBand
   Set().heightMin = 5.0f;
   Set().heightMax = 50.0f;
   Set().intTime[129] = 0.0f;
+  creature->playerCharacter = true;  // plays the death row at speed 1
   creature->SetAniCycle(129, 0, false, true);
   creature->UpdateFadeChannels(0.01f, false);  // the channel fades in fully
   creature->SetZ(5.0f);
@@ -495,7 +495,8 @@ TEST_F(FootstepTest, TheFloorUnderTheCreatureChoosesTheSound) {
   MakeFloor(3);
   EXPECT_EQ(PlayedAt(100, 100), "step3");
   EXPECT_EQ(PlayedAt(3 * 64 + 10, 100), "step1");  // the last column
-  EXPECT_EQ(PlayedAt(100, -5), "step1");
+  EXPECT_EQ(PlayedAt(100, -5), "step3");  // truncated towards 0: still row 0
+  EXPECT_EQ(PlayedAt(100, -70), "step1");
   MakeFloor(0);
   EXPECT_EQ(PlayedAt(100, 100), "step1");
   MakeFloor(9);
@@ -514,7 +515,7 @@ TEST_F(AttackWarningTest, CreaturesInFrontAreWarned) {
   deaf->currentStrategy = &empty;
   for (CreatureObj* c : {front, behind, aside, deaf}) c->reassessNow = 0, c->reassessTimer = 3.0f;
   ActionEntry action;
-  DynActionAttack* record = action.attacks.Add();
+  DynActionAttack* record = action.attacks.GetSlot(action.attacks.Add());
   record->attack.Reset(new ActionAttack);
   record->attack->damFromTo[1] = 30.0f;
   record->attack->angle = 0.0f;  // the warning still covers 3 degrees
@@ -530,7 +531,7 @@ TEST_F(AttackWarningTest, CreaturesInFrontAreWarned) {
 
   // A shot reaches 1.5 x the visible range + 100 at most: 1.5 x 640 + 100 + 16 + 10 = 1086.
   ActionEntry shot;
-  shot.shots.Add()->MaxDist = 5000.0f;
+  shot.shots.GetSlot(shot.shots.Add())->MaxDist = 5000.0f;
   CreatureObj* far = AddCreature(200 + 1080, 200, 2);
   CreatureObj* beyond = AddCreature(200 + 1120, 200, 2);
   attacker->SetAngle(0.0f);
