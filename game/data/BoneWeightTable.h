@@ -25,3 +25,6 @@ using BoneWeightTable = SearchTree<float>;
 void ReadBoneWeightTable(TextDataFileReader& reader, BoneWeightTable& table, ErrorClassSimple& reporter);
 // Sets the weight of every bone of the model that the table names; the others keep theirs.
 void ApplyBoneWeights(const BoneWeightTable& table, BoneWeightModel& model);
+// The built-in weight of a model object by its name (without regard to case): the upper body
+// of a "Bip01" biped and the staff's objects; 0 for every other object.
+float DefaultBoneWeight(const char* name);

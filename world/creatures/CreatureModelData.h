@@ -4,6 +4,7 @@
 // five base cycles made from the model scene's own animation, and the per-bone weights of the
 // model (from its bone weight table).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,10 +37,17 @@ class CreatureBoneWeights : public BoneWeightModel {
   const char* GetBoneName(int bone) const override { return names[size_t(bone)].c_str(); }
   float* GetBoneWeights() override { return weights.empty() ? nullptr : weights.data(); }
   // 0 before a table is applied (bones the table does not name weigh nothing), 1 for a model
-  // without a table (every bone weighs fully).
+  // without a table (the built-in weights of the upper body by bone name).
   void ResetBoneWeights(int mode) override {
     resetMode = mode;
-    for (float& w : weights) w = mode == 0 ? 0.0f : 1.0f;
+    for (size_t i = 0; i < weights.size(); ++i) weights[i] = mode == 0 ? 0.0f : DefaultBoneWeight(names[i].c_str());
+  }
+  // The weight of a model object by name: a bone's own weight, else the built-in weight while
+  // no table is used, else 0.
+  float WeightOf(const char* name) const {
+    for (size_t i = 0; i < names.size(); ++i)
+      if (String(names[i].c_str()).EqualsNoCase(name)) return weights[i];
+    return resetMode == 1 ? DefaultBoneWeight(name) : 0.0f;
   }
 
   std::vector<std::string> names;
@@ -61,4 +69,7 @@ struct CreatureModelData {
   RVM_AniCycle baseCycles[kBaseCycleCount];
   CreatureBoneWeights boneWeights;
   String boneWeightTable;  // "BoneWeightTable"
+  // The rows of the set whose cycle has been scaled and turned for this model and whose root
+  // motion has been measured (once per row).
+  uint8_t measuredRows[AniCycleSet::kCycleCount] = {};
 };

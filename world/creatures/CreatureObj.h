@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/BezierSpline.h"
 #include "engine/gfx/RVM_Material.h"
@@ -18,6 +19,7 @@
 #include "world/objects/SceneObject.h"
 
 struct KI_Strategy;
+struct ActionEntry;
 class Projectile;
 class InputCtrl;
 class ActionAttack;
@@ -615,4 +617,51 @@ class CreatureObj : public SceneObject, public CreatureValues {
   float GetHitCycleLength();
   float GetKnockDownCycleLength();
   void UpdateChannelBlend();
+
+  // The creature's pose: the blend of its two channels that ApplyPoseToScene binds to the
+  // scene, and the weight of each of its objects (built with the pose).
+  RVM_AniCycle pose;
+  std::vector<float> poseWeights;
+  // The index into the playing row's height curves ("SetAnicycleHeightCurve"); needed by
+  // CreatureFrameServices.cpp.
+  uint8_t heightCurve = 0;
+
+  // The creature type's cycle set (null without one).
+  AniCycleSet* GetCycleSet() const { return typeData ? typeData->cycleSet.get() : nullptr; }
+  // The cycle a channel shows for a cycle type (when restoring channels); null for types
+  // without a row of their own.
+  static AniCycle* GetCycleForType(int type, CreatureObj* creature);
+  // Whether the row is within the set and loaded or has keys.
+  static bool IsCycleUsable(int row, const AniCycleSet* set);
+  // Loads a row not loaded yet and measures it for this model.
+  void PrepareCycle(int row);
+  void PrepareBoredCycles();
+  // After loading: the channels take the cycles of their saved rows (a row beyond the set is
+  // refused and the channel stopped).
+  void RestoreChannelCycles();
+  // Scales and turns a row's cycle for this model, matches it to the scene and measures the
+  // root motion of its "BaseDummy" over one pass.
+  void ComputeCycleMotion(int row);
+  float GetTurnCycleSpeed();
+  // Rebuilds the type's bone weights: the built-in ones with enable, all 0 otherwise.
+  virtual void SetDefaultBoneWeights(bool enable);
+  void ApplyPoseToScene();
+  void UpdateRootMotionVelocity();
+  float GetBlendedHitFactor(float angle);
+  // A row's length in seconds (0 for a row without keys).
+  float GetRowLength(int row);
+  void AttachChannelsToCycleSet();
+  // The named bone of the scene: 1 head nub ... 22 staff dummy; null for 6 and unknown values.
+  RVM_3dObject* GetBone(int which);
+  // The pass duration of channel 1's next cycle.
+  void SetOverlayDuration(float seconds);
+
+  // --- frame services (CreatureFrameServices.cpp) ---
+  // Advances both channels, moves the height by the rows' height curves, marks the channels
+  // changed.
+  void UpdateFadeChannels(float dt, bool animate);
+  // The footstep sound of the floor under the creature.
+  void PlayFootstepSound();
+  // Warns the creatures in the sector that the action's attacks and shots reach.
+  static void WarnOfAttack(const ActionEntry& action, CreatureObj* attacker);
 };

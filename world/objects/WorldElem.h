@@ -252,6 +252,18 @@ class WorldElem : public WorldElemBase {
   // The sort offset ("SortPos") of the world's draw lists.
   Vec3 sortPos;
 
+  // The placement last received over the network: the position and angle to reach, the time
+  // left to reach them and the velocity of the smoothing on the way.
+  struct SyncPlacement {
+    Vec2 target;
+    float targetAngle = 0.0f;
+    float remaining = 0.0f;
+    Vec2 velocity;
+  } syncPlacement;
+  // Moves a network node's element one frame towards its received placement: a jump when the
+  // placement is far or due within the frame, a cubic path for players, a straight line else.
+  void UpdateSyncMotion(float dt);
+
  protected:
   void ResetWorldElem();
 };

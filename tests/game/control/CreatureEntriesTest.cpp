@@ -97,7 +97,7 @@ TEST_F(CreatureEntriesTest, APrototypeIsBuiltOnceAndEveryRequestCopiesIt) {
   std::string boneNames;
   for (const std::string& n : type.boneWeights.names) boneNames += n + " ";
   EXPECT_EQ(boneNames, "imp_body imp_root imp_spine imp_head imp_arm_l imp_arm_r imp_leg_l imp_leg_r ");
-  EXPECT_EQ(type.boneWeights.resetMode, 1);  // no table: every bone weighs fully
+  EXPECT_EQ(type.boneWeights.resetMode, 1);  // no table: the built-in weights
   ASSERT_TRUE(type.cycleSet);
   EXPECT_NE(type.cycleSet.get(), ctrl->GetAniCycleSet(0));
   EXPECT_EQ(type.cycleSet->boredCount, 2);
