@@ -34,8 +34,9 @@ constexpr int kHoldMovementAndAction = 3;
 constexpr double kComboWindow = 0.3;
 
 // A divisor of a duration that is never 0 or so small that the duration becomes endless.
-float SpeedDivisor(float speed) { return speed >= 0.0f ? std::max(speed, CreatureObj::kMinSpeedDivisor)
-                                                       : std::min(speed, -CreatureObj::kMinSpeedDivisor); }
+float SpeedDivisor(float speed) {
+  return speed >= 0.0f ? std::max(speed, CreatureObj::kMinSpeedDivisor) : std::min(speed, -CreatureObj::kMinSpeedDivisor);
+}
 
 // The creature's cycle set: its type's own copy, else the one its channels play from.
 const AniCycleSet* CycleSetOf(const CreatureObj& creature) {
