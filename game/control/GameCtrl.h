@@ -101,7 +101,10 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void OnCreatureValueChanged(CreatureObj* creature, float value);
   virtual void OnCreatureSetMovement(CreatureObj* creature, int movement, int priority, float x, float y,
                                      int flags);
-  virtual void OnCreatureSetAction(CreatureObj* creature, int action, int priority, float x, float y, int flags);
+  // A creature controlled on this machine started an action in a network game: the action type,
+  // the action entry's name (empty for none), its target, the priority and the speed.
+  virtual void OnCreatureSetAction(CreatureObj* creature, int action, const char* name, WorldElem* target,
+                                   int priority, float speed);
   virtual void OnCreatureSetRotVal(CreatureObj* creature, float value);
   virtual void OnCreatureHealthChanged(CreatureObj* creature, float health);
   virtual void SpareFiveArgHook(int a, int b, int c, int d, int e);

@@ -597,6 +597,31 @@ class CreatureObj : public SceneObject, public CreatureValues {
   bool weaponSheathed = true;
   // Set whenever a player character's action changes; the user interface reads and clears it.
   static bool playerActionChanged;
+  // Plays a cycle file on the creature outside its cycle set as action 25, holding the
+  // creature (forced action 1000) for one run of the cycle, or for 100 s when it loops.
+  void PlayAniCycle(const char* cycleName, float speed = 1.0f, int firstFrame = -1, int lastFrame = -1,
+                    int motionMode = 1, bool loop = false, float turn = 0.0f);
+  // Ends the running action (type -1): with stopSounds the sounds of its serial end; a client's
+  // own player only reports the change (with reportPrior), everyone else leaves the overlay
+  // cycle and falls back to idle when the body has no cycle.
+  void DropAction(bool stopSounds, int reportPrior);
+  // The per-frame step of the running action entry; the combat code carries it out.
+  virtual void UpdateAction(float dt) { (void)dt; }
+  // Forgets the targets the running action has hit and ends its weapon trails; the combat code
+  // keeps those lists.
+  virtual void ClearActionHits() {}
+  // A network game's client steering this player creature itself: it only reports its action
+  // and movement changes, the server carries them out (needed by CreatureActions.cpp).
+  bool IsNetworkClientPlayer() const;
+  // The root motion of one run of a cycle, measured on its object root (a helper entry):
+  // the root's displacement (x, y) from time 0 to length x 0.999 and its turn in [-pi, pi].
+  // False (and all 0) without that root.
+  static bool MeasureCycleRootMotion(RVM_AniCycle& cycle, int root, float length, float offset[2], float& turn);
+  // The smallest speed a duration is divided by, so that a fully slowed creature or a cycle
+  // of speed 0 gives a long but finite duration.
+  static constexpr float kMinSpeedDivisor = 0.01f;
+  // The cycle the script function "PlayAniCycle" loaded for this creature (played on slot 0).
+  AniCycle scriptedCycle;
 
   // --- animation choice (CreatureAnimation.cpp) ---
   AC_FadeProperties fadeChannels[2];
