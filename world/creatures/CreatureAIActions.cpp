@@ -151,7 +151,7 @@ void CreatureObj::StartAIAction() {
         else
           stopMovement();
       }
-      DoAction(6, r.name.CStr(), targeted ? target : nullptr, 0, 1.0f);
+      if (entry) DoAction(6, r.name.CStr(), targeted ? target : nullptr, 0, 1.0f);
       break;
     }
     case 16:

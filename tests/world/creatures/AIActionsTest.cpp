@@ -161,11 +161,14 @@ TEST_F(AIActionsTest, TheAttackStartsItsActionEntryAndFollowsFacesOrStands) {
   c->StartAIAction();
   EXPECT_EQ(c->actionState.movementCode, 0);
   EXPECT_EQ(c->actionState.actionCode, 6);
-  // An unknown entry is reported and the attack goes on without it.
+  // An unknown entry is reported; the movement goes on without an action.
   c->aiActions.GetAt(0)->name = "Nothing";
+  c->actionState.actionCode = -1;
+  c->actionState.followWhileAttacking = true;
   c->StartAIAction();
   EXPECT_TRUE(LogHas("Action entry 'Nothing' not found"));
-  EXPECT_EQ(c->actionState.actionCode, 6);
+  EXPECT_EQ(c->actionState.actionCode, -1);
+  EXPECT_EQ(c->actionState.movementCode, 4);
 }
 
 TEST_F(AIActionsTest, ApproachWithoutGoDoActionOnlyFaces) {
@@ -294,7 +297,7 @@ TEST_F(AIActionsTest, ADeadCreatureTurnsToTheDeathCodeAndAnEmptyQueueWaits) {
 
 TEST_F(AIActionsTest, AStuckWalkBacksOffOrAsksForAReassessment) {
   CreatureObj* c = AddAICreature();
-  KI_ActionData& r = Push(c, PointRecord(10, 1300.0f, 1000.0f));
+  Push(c, PointRecord(10, 1300.0f, 1000.0f));
   c->lastPosition[0] = 999.0f;  // moved less than min(speed, 50) x 0.5 x 0.05 = 1.25
   c->lastPosition[1] = 1000.0f;
   c->lastAngle = 0.0f;
@@ -305,14 +308,16 @@ TEST_F(AIActionsTest, AStuckWalkBacksOffOrAsksForAReassessment) {
   // With "FindBetterWay" the back-off is queued and a new decision is asked for at once.
   EXPECT_FALSE(ai.UpdateAIAction(c, kDt, 0));
   // Without it the creature reassesses and keeps walking.
-  r.findBetterWay = false;
+  c->aiActions.Clear();
+  KI_ActionData& again = Push(c, PointRecord(10, 1300.0f, 1000.0f));
+  again.findBetterWay = false;
   c->reassessNow = 0;
   c->reassessTimer = 4.0f;
   EXPECT_TRUE(ai.UpdateAIAction(c, kDt, 0));
   EXPECT_EQ(c->reassessNow, 1);
   EXPECT_EQ(c->reassessTimer, 0.0f);
   // Moving or turning enough is not stuck.
-  r.findBetterWay = true;
+  again.findBetterWay = true;
   c->lastPosition[0] = 998.0f;
   EXPECT_TRUE(ai.UpdateAIAction(c, kDt, 0));
   c->lastPosition[0] = 1000.0f;
@@ -343,11 +348,14 @@ TEST_F(AIActionsTest, ApproachingFollowsTheAimPointAndCountsTheDelayDown) {
     EXPECT_FALSE(ai.UpdateAIAction(c, kDt, 0));  // the code becomes 15
   }
   // A dead target makes the approach ask for a new decision without ending the record.
+  c->aiActions.Clear();
+  KI_ActionData& again = Push(c, base);
+  again.delay = 10.0f;
   t->dead = 1;
   EXPECT_FALSE(ai.UpdateAIAction(c, kDt, 0));
-  r.entry.AllowDeadTarget = true;
-  r.delay = 10.0f;
-  EXPECT_TRUE(ai.UpdateAIAction(c, kDt, 0) || c->DistanceBetween(t) > r.entry.StartEndAction[0]);
+  EXPECT_EQ(c->aiActions.GetCount(), 1);
+  again.entry.AllowDeadTarget = true;
+  EXPECT_TRUE(ai.UpdateAIAction(c, kDt, 0));
 }
 
 TEST_F(AIActionsTest, ApproachingAPointKeepsGoingUntilInReachAndAimed) {
@@ -369,12 +377,14 @@ TEST_F(AIActionsTest, ApproachingAPointKeepsGoingUntilInReachAndAimed) {
   EXPECT_NEAR(r.delay, 0.03f, 1e-6f);
   EXPECT_FALSE(ai.UpdateAIAction(c, kDt, 0));
   // "MaxAimAngle" 0 with an entry that needs aim approaches for ever.
+  r.code = 16;
   r.delay = 0.0f;
   r.entry.MaxAimAngle = 0.0f;
   for (int i = 0; i < 100; ++i) ASSERT_TRUE(ai.UpdateAIAction(c, kDt, 0));
   EXPECT_EQ(r.delay, 0.0f);
   // An entry with the aim flag needs no aim.
   world.actionEntries.Insert("Zap")->AnyDirection = 1;
+  r.code = 16;
   r.name = "Zap";
   c->SetAngle(kPi);
   EXPECT_FALSE(ai.UpdateAIAction(c, kDt, 0));
