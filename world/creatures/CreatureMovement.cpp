@@ -46,10 +46,6 @@ bool IsLocallyControlledNetworkCreature(CreatureObj* c) {
 bool CreatureObj::SetMovement(int code, float angle, WorldElem* target, int prior, float factor, const float* pair1,
                               const float* pair2, float vx, float vy) {
   if (prior < actionState.forcedMax1) return false;
-  if (IsLocallyControlledNetworkCreature(this) &&
-      (code != actionState.movementCode || vx != moveVector[0] || vy != moveVector[1] || angle != moveAngle ||
-       target != moveTarget.Get()))
-    world->gameCtrl->OnCreatureSetMovement(this, code, prior, vx, vy, 0);
   // A running action entry of a higher priority decides what may move.
   const ActionEntry* entry = actionState.actionEntry;
   if (entry && prior < actionState.forcedMax2 && code >= 3 && code <= 27) {
@@ -62,6 +58,11 @@ bool CreatureObj::SetMovement(int code, float angle, WorldElem* target, int prio
       if (!passes && !entry->CanMove) return false;
     }
   }
+  // Only a movement that is taken is reported to the peers.
+  if (IsLocallyControlledNetworkCreature(this) &&
+      (code != actionState.movementCode || vx != moveVector[0] || vy != moveVector[1] || angle != moveAngle ||
+       target != moveTarget.Get()))
+    world->gameCtrl->OnCreatureSetMovement(this, code, prior, vx, vy, 0);
   moveVector[0] = vx;
   moveVector[1] = vy;
   movementDone = false;

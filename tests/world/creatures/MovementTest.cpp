@@ -352,6 +352,13 @@ TEST_F(MovementTest, ANetworkGameReportsChangedMovementsOfItsOwnCreatures) {
   EXPECT_EQ(net.reports, 1);
   ASSERT_TRUE(c->SetMovement(5, 0.0f, nullptr, 0, 0.0f, nullptr, nullptr, 1300.0f, 1000.0f));
   EXPECT_EQ(net.reports, 2);
+  // A refused movement is not reported.
+  ActionEntry rooted;
+  c->actionState.actionEntry = &rooted;
+  c->actionState.forcedMax2 = 5;
+  EXPECT_FALSE(c->SetMovement(4, 0.0f, c, 0, 0.0f, nullptr, nullptr, 0.0f, 0.0f));
+  EXPECT_EQ(net.reports, 2);
+  c->actionState.actionEntry = nullptr;
   // A creature nobody controls here is not reported.
   CreatureObj* other = AddCreature(500.0f, 500.0f, 2);
   other->SetMovement(5, 0.0f, nullptr, 0, 0.0f, nullptr, nullptr, 600.0f, 500.0f);
