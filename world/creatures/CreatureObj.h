@@ -552,6 +552,10 @@ class CreatureObj : public SceneObject, public CreatureValues {
   // Starts the current AI action (code 0 with an empty queue).
   void StartAIAction();
   bool TurnToSpeaker(bool begin, WorldElem* partner, bool saveAngle, bool restoreAngle);
+  // Needed by CreatureAIActions.cpp: the facing kept while the creature turns to a speaker, and
+  // the step radius that ends walking codes.
+  float speakerSavedAngle = 0.0f;
+  float stepRadius = 0.0f;
 
   // --- movement (CreatureMovement.cpp) ---
   bool restartMovement = false;
@@ -582,6 +586,17 @@ class CreatureObj : public SceneObject, public CreatureValues {
   void PlayStanceCycle();
   void ReplayCycles();
   void SetBoredCycle();
+  // The move cycle for a motion of this step (dx, dy) and a turn of angleChange.
+  void ChooseMoveCycle(float angleChange, float dt, float dx, float dy);
+  void SetAniCycleFromMoveVect(float length, float vx, float vy);
+  // Needed by CreatureMovement.cpp: the follow distance, the radius flag (contact distances
+  // count both radii when both creatures carry it), the stance numbers of the stance cycle and
+  // the bored mark of the cycle selector.
+  float followDistance = 0.0f;
+  uint8_t radiusFlag = 0;
+  int32_t stanceNumber = 0;
+  uint8_t weaponStance = 0;
+  bool bored = false;
 
   // --- actions and the tick (CreatureActions.cpp) ---
   // 1 done, 0 refused, -1 refused for lack of mana.
