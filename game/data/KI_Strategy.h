@@ -5,12 +5,15 @@
 // code evaluates and executes the entries.
 
 #include <cstdint>
+#include <memory>
 
 #include "core/BezierSpline.h"
 #include "core/ConfigFileReader.h"
 #include "core/DynaMem.h"
 #include "core/SearchTree.h"
 #include "core/String.h"
+
+class ScriptReaderGameEngine;
 
 // The kinds of strategy entries, named by their blocks.
 enum KI_StratKind : int {
@@ -105,6 +108,9 @@ struct KI_StratEntry {
   int target = 0;
   float targetPosOff[2] = {0.0f, 0.0f};
   int32_t runTimeValue2 = 0;
+  // The compiled score script, made on its first use by world control and kept with the
+  // entry (copies of the entry share it). Needed by WorldCtrl::RunStrategyScript.
+  mutable std::shared_ptr<ScriptReaderGameEngine> compiledScoreScript;
 };
 
 // One event block: its entries in file order, the decision rule and six switch values.

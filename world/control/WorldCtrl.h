@@ -389,6 +389,15 @@ class WorldCtrl : public VSD_Viewer {
   // is the error "Action entry '%s' not found" ("Strategy entry '%s' not found").
   ActionEntry* GetActionEntry(const char* name, bool report);
   KI_Strategy* GetStrategyEntry(const char* name, bool report);
+  // The score of a strategy entry's score script for the creature against the target (null
+  // for none): the script is compiled on its first use and kept with the entry; obj[0] and
+  // obj[1] hold the two ids; an Int or Float result counts, passed through the entry's
+  // transfer curve when it has one; 0 without a script. strategyName names inline scripts.
+  float RunStrategyScript(const KI_StratEntry& entry, const char* strategyName, WorldElem* creature,
+                          WorldElem* target);
+  // Alerts the AI-controlled creatures of the creature's party within its alert radius
+  // (itself included) against the enemy.
+  void CollectPartyMembersInRange(WorldElem* creature, WorldElem* enemy);
 
   // --- damage ---
   void DamageObj(int targetId, DamageValues* damage, int causerId, const Vec2* position, const Vec2* direction,
