@@ -2,40 +2,6 @@
 
 #include "game/data/LineTokens.h"
 
-void TreasureList::AddEntry(const TreasureListEntry& entry) {
-  totalValid = 0;
-  entries.Add(entry);
-}
-
-float TreasureList::GetTotal() {
-  if (!totalValid) {
-    total = 0.0f;
-    for (int i = 0; i < entries.GetCount(); ++i) {
-      float probability = entries.GetAt(i)->probability;
-      if (probability > 0.0f) total += probability;
-    }
-    totalValid = 1;
-  }
-  return total;
-}
-
-int TreasureList::Choose(float random01) {
-  const float sum = GetTotal();
-  if (!(sum > 0.0f)) return -1;
-  const float target = random01 * sum;
-  float running = 0.0f;
-  int last = -1;
-  for (int i = 0; i < entries.GetCount(); ++i) {
-    float probability = entries.GetAt(i)->probability;
-    if (!(probability > 0.0f)) continue;
-    running += probability;
-    last = i;
-    if (running >= target) return i;
-  }
-  // Only rounding can leave the running sum below the target; the last weighted entry holds it.
-  return last;
-}
-
 namespace {
 
 // Reads the gold and might keys of one entry; absent keys keep the list's defaults.

@@ -13,6 +13,7 @@
 #include "core/ConfigFileReader.h"
 #include "core/DynaMem.h"
 #include "core/Error.h"
+#include "core/ProbListBase.h"
 #include "core/SearchTree.h"
 #include "core/String.h"
 #include "core/TextDataFileReader.h"
@@ -26,24 +27,20 @@ struct TreasureListEntry {
   String name;
 };
 
-struct TreasureList {
-  // Cleared whenever an entry is added; the probability sum is made again on the next draw.
-  int32_t totalValid = 0;
-  float total = 0.0f;
-  int32_t reserved = 0;
-  DynaMem<TreasureListEntry, 32, 1> entries;
+// The entries are a weighted list by their probabilities: the sum is made again on the first
+// draw after an entry was added.
+struct TreasureList : ProbListBase<TreasureListEntry, &TreasureListEntry::probability, 32> {
   float TreasureGold[2] = {1.0f, 0.0f};
   float TreasureGoldMight[2] = {0.0f, 0.0f};
   float defaultMight = 1.0f;
   String text;
 
-  void AddEntry(const TreasureListEntry& entry);
-  // The sum of the entries' probabilities (made again when an entry was added since).
-  float GetTotal();
+  void AddEntry(const TreasureListEntry& entry) { Add(entry); }
   // The weighted choice for a uniform random number in [0, 1): the first entry in list order
   // whose running sum of probabilities reaches random01 times the sum. Entries without a
-  // positive probability are never taken; -1 when no entry has one.
-  int Choose(float random01);
+  // positive probability are never taken; -1 when no entry has one. Entries are only ever
+  // appended, so the slot is the entry's index.
+  int Choose(float random01) { return PickWeighted(random01); }
 };
 
 using TreasureTable = SearchTree<TreasureList>;

@@ -406,6 +406,15 @@ class WorldCtrl : public VSD_Viewer {
   // Until the sound device arrives the loaded names are listed in preloadedSounds, in order.
   void PreloadSound(const char* name, bool withVariants);
   std::vector<String> preloadedSounds;
+  // The score of a strategy entry's score script for the creature against the target (null
+  // for none): the script is compiled on its first use and kept with the entry; obj[0] and
+  // obj[1] hold the two ids; an Int or Float result counts, passed through the entry's
+  // transfer curve when it has one; 0 without a script. strategyName names inline scripts.
+  float RunStrategyScript(const KI_StratEntry& entry, const char* strategyName, WorldElem* creature,
+                          WorldElem* target);
+  // Alerts the AI-controlled creatures of the creature's party within its alert radius
+  // (itself included) against the enemy.
+  void CollectPartyMembersInRange(WorldElem* creature, WorldElem* enemy);
 
   // --- damage ---
   void DamageObj(int targetId, DamageValues* damage, int causerId, const Vec2* position, const Vec2* direction,

@@ -528,3 +528,30 @@ int WorldCtrl::RankInSector(float halfAngle, bool includeUsableWalls, float inne
   SortHitList(0, collectedCount - 1);
   return collectedCount;
 }
+
+// --- alerting party mates -----------------------------------------------------------------
+
+void WorldCtrl::CollectPartyMembersInRange(WorldElem* creature, WorldElem* enemy) {
+  CreatureObj* alerter = dynamic_cast<CreatureObj*>(creature);
+  if (!alerter || !enemy) return;
+  const float radius = alerter->commRadius;
+  const Vec2 p = alerter->GetPos();
+  const Vec2 enemyPos = enemy->GetPos();
+  const float m = std::trunc(radius / 512.0f + 1.0f);
+  const int margin = m > 1e6f ? 1000000 : (m < 0.0f ? 0 : int(m));
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  CellWindow(SweepCell(p.x), SweepCell(p.y), margin, x0, y0, x1, y1);
+  const int party = alerter->GetParty();
+  ForEachElementInCells(x0, y0, x1, y1, [&](WorldElem* e) {
+    if (!e->IsCreature() || e->GetParty() != party || !e->IsAIControlled()) return;
+    auto* mate = static_cast<CreatureObj*>(e);
+    if (mate != alerter && !(Distance(mate->GetPos(), p) - mate->size < radius)) return;
+    mate->alerted = 1;
+    mate->lastEnemyPosition[0] = mate->lastTargetPosition[0] = mate->moveGoal[0] = enemyPos.x;
+    mate->lastEnemyPosition[1] = mate->lastTargetPosition[1] = mate->moveGoal[1] = enemyPos.y;
+    mate->SetLastEnemy(enemy);
+    mate->pendingEvent.lostTarget = 1;
+    mate->reassessNow = 1;
+    mate->reassessTimer = 0.0f;
+  });
+}

@@ -517,3 +517,78 @@ void WorldCtrl::ReportGameError(const char* title, const String& message) {
 }
 
 void WorldCtrl::ReportError(const String& message) { ReportGameError("WorldCtrl Error", message); }
+
+// --- strategy score scripts ---------------------------------------------------------------
+
+float WorldCtrl::RunStrategyScript(const KI_StratEntry& entry, const char* strategyName, WorldElem* creature,
+                                   WorldElem* target) {
+  if (entry.scoreScript.IsEmpty()) return 0.0f;
+  const bool timing = gameCtrl && gameCtrl->GetDebugInfoClock() > 0.0f;
+  const double start = timing ? GetTimeSinceStart() : 0.0;
+  std::shared_ptr<ScriptReaderGameEngine>& cached = entry.compiledScoreScript;
+  if (cached && !debugMode) {
+    cached->Reset();
+  } else {
+    cached = std::make_shared<ScriptReaderGameEngine>();
+    InitScriptReader(*cached);
+    cached->world = this;
+    cached->SetThreaded(false);
+    cached->SetErrorsThrow(false);
+    cached->callFlags = 0;
+    const char* text = entry.scoreScript.CStr();
+    bool loaded = false;
+    if (IsScriptFileName(text)) {
+      String path = text;
+      const int lang = path.Find("LANG\\");
+      if (lang >= 0) {
+        String head;
+        if (lang > 0) {
+          head = path;
+          head.SetLength(lang);
+        }
+        path = head + languageDir + String(path.CStr() + lang + 5);
+      }
+      cached->fromFile = 1;
+      if (!IsSafeScriptPath(path.CStr()))
+        ReportError(String("Script file refused: ") + path);
+      else
+        loaded = cached->LoadFile(path.CStr());
+    } else {
+      String inline_ = text;
+      for (char* p = inline_.GetBuffer(); p && *p; ++p)
+        if (*p == '\'') *p = '"';
+      String name;
+      if (strategyName) name.Format("*inline:strategy:'%s'*", strategyName);
+      loaded = cached->LoadInline(inline_.CStr(), strategyName ? name.CStr() : nullptr);
+    }
+    if (!loaded) {
+      cached.reset();
+      return 0.0f;
+    }
+  }
+  SetScriptObject(0, creature ? creature->objectId : -1);
+  SetScriptObject(1, target ? target->objectId : -1);
+  const ScriptArgument result = RunScriptReader(*cached);
+  if (cached->reenterMark) {
+    // The score is needed now: the resume that the reenter function queued is dropped and the
+    // script is reported, not waited for.
+    cached->reenterMark = false;
+    RemoveLastReenterEvent();
+    cached->OnScriptError(String("No reenter function allowed in score script function"));
+  }
+  if (timing) {
+    const float elapsed = float(GetTimeSinceStart() - start);
+    if (elapsed > slowestScriptTime) {
+      scriptTimeTotal += elapsed;
+      slowestScriptText.Format("strategy:'%s': %s", strategyName ? strategyName : "", entry.scoreScript.CStr());
+      slowestScriptTime = elapsed;
+    }
+  }
+  float score = 0.0f;
+  if (result.type == kScriptInt)
+    score = float(result.intValue);
+  else if (result.type == kScriptFloat)
+    score = float(result.floatValue);
+  if (entry.scoreScriptTransf.GetKeyCount() > 0) score = entry.scoreScriptTransf.Evaluate(score);
+  return score;
+}

@@ -7,7 +7,9 @@
 
 #include "core/DynaMem.h"
 #include "core/Log.h"
+#include "core/ProbListBase.h"
 #include "core/SmartPtr.h"
+#include "world/creatures/CreatureRecords.h"
 #include "world/objects/WorldElem.h"
 
 class WorldCtrl;
@@ -63,6 +65,13 @@ class InputCtrl {
   void DecideByProbList(CreatureObj* creature, float dt, int depth);
   // Checks the current AI action against the world; false asks for a new decision.
   bool UpdateAIAction(CreatureObj* creature, float dt, int depth);
+  // The decision pass's weighted candidates, the score being the weight.
+  using ProbList = ProbListBase<KIProbList, &KIProbList::score, 32>;
+  // Appends the block's entries that score above 0 against the target (each friend for a
+  // "Friends" entry); the highest score among them, 0 when none.
+  float ScoreBlock(const KI_StratBlock& block, ProbList& list, CreatureObj* creature, WorldElem* target);
+  // The entry's score for the creature against the target; 0: the entry cannot be used now.
+  float ScoreEntry(const KI_StratEntry& entry, CreatureObj* creature, WorldElem* target);
   // Set by the AI update for the creature being processed when its action time crossed a
   // half second.
   uint8_t halfSecondTick = 0;
