@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/Time.h"
 #include "game/control/GameCtrl.h"
+#include "world/creatures/CreatureObj.h"
 #include "world/view/VSD_Viewer.h"
 
 namespace {
@@ -108,6 +109,9 @@ void GameCtrl::AddVsdObjects(bool synchronise) {
     WriteLog("VSD objects loaded (%i)", count);
     CreateWallObjects();
     WriteLog("Wall object added loaded");
+    // The creatures' AI targets name elements of the whole level.
+    for (int i = 0; i < world.GetElementCount(); ++i)
+      if (auto* creature = dynamic_cast<CreatureObj*>(world.GetElementByOrder(i))) WorldElem::ResolveTargets(creature);
   } else {
     WriteLog("VSD objects synchronized (%i)", count);
   }

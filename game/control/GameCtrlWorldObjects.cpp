@@ -71,7 +71,7 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
     Error("World object nr %i does not exist", entry);
     return nullptr;
   }
-  if (options.owner == -1) options.owner = mainInputIndex;
+  if (options.owner == -1) options.owner = rememberedInputIndex;
   const int kind = GetWorldObjectEntryKind(entry);
   if (kind < 100 || kind > 699) {
     Warning("Item nr %i has unknown type %i", entry, kind);
@@ -223,10 +223,12 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
     creature->OnInit();
     ApplyObjectScaleFactor(creature);
     ReadCreatureDefence(&reader, entry, creature);
-    for (int n = 1; n <= 16; ++n) {
+    for (int n = 1; n <= CreatureObj::kTargetCount; ++n) {
       String target;
-      keys.Str("AI_Target", target, n);
+      if (keys.Str("AI_Target", target, n)) creature->targetNames[n - 1] = target;
     }
+    // While a level's objects are made the names wait for the others; later ones at once.
+    if (objectsComplete) WorldElem::ResolveTargets(creature);
     float value;
     keys.Num("InheritAITargets", value);
     // A bigger creature walks with longer steps: its speeds and health grow with the root of

@@ -22,6 +22,7 @@ class ItemBase;
 class InputCtrl;
 class DamageValues;
 class Projectile;
+class CreatureObj;
 
 // The party rule: whether parties a and b are hostile (-1 hostile to all, -2 friendly to all,
 // -3 friendly to the positive parties, equal parties friendly, others hostile).
@@ -145,6 +146,9 @@ class WorldElem : public WorldElemBase {
   // The controller releases the element (the controller's list entry is deleted).
   void ReleaseFromController();
   bool IsInactive() const { return inactive != 0; }
+  // Turns the creature's AI target names into the elements of those world ids, each name
+  // once: a name no element carries empties its target ("Could not find position element").
+  static void ResolveTargets(CreatureObj* creature);
 
   // Attachment.
   static void AttachChild(WorldElem* parentElement, WorldElemGridBase* child);
