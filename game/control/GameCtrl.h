@@ -810,6 +810,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   uint8_t networkStateFlag = 0;
   int32_t mainInputIndex = -1;
   int32_t secondaryInputIndex = -1;
+  // The entry of the input controller added last (the AI's once the game state made both):
+  // the default owner of the creatures the factory makes.
+  int32_t rememberedInputIndex = -1;
   int32_t difficulty = 1;
   float friendlyFire = 0.0f;
   // Settings.

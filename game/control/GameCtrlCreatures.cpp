@@ -276,7 +276,7 @@ CreatureObj* GameCtrl::ReadCreatureEntry(const char* name, int worldEntry, int o
       Error("Owner does not exist !");
       return nullptr;
     }
-    GetInputCtrl(owner)->BindElement(added);
+    GetInputCtrl(owner)->AddElement(added);
   }
   return added;
 }

@@ -92,18 +92,11 @@ void GameCtrl::RenderScene() {
 void GameCtrl::SetMainCharacter(CreatureObj* creature) {
   InputCtrl* main = mainInputIndex >= 0 ? inputCtrls.GetSlot(mainInputIndex) : nullptr;
   if (main) {
-    for (int i = main->elements.GetCapacity() - 1; i >= 0; --i) {
-      SmartPtr<WorldElem>* entry = main->elements.GetSlot(i);
-      if (!entry) continue;
-      if (WorldElem* element = entry->Get()) {
-        element->controller = nullptr;
-        element->controllerIndex = -1;
-      }
-      main->elements.Delete(i);
-    }
+    for (int i = main->elements.GetCapacity() - 1; i >= 0; --i)
+      if (main->elements.GetSlot(i)) main->RemoveElementAt(i);
   }
   if (!creature) return;
-  if (main) main->BindElement(creature);
+  if (main) main->SetMainElement(main->AddElement(creature));
   AttachMainCharacter(creature);
   SetMainCharacterLight(this, creature);
 }

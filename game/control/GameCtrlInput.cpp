@@ -9,7 +9,8 @@ void GameCtrl::AddInputCtrl(InputCtrl* controller, int type) {
   const int index = inputCtrls.Add(controller);
   if (index < 0) return;
   controller->world = &world;
-  controller->type = type;
+  controller->kind = type;
+  rememberedInputIndex = index;
   if (type == 1) mainInputIndex = index;
   if (type == 3) secondaryInputIndex = index;
 }
@@ -30,7 +31,7 @@ WorldElem* GameCtrl::GetMainInputObject(int index) {
 
 int GameCtrl::FindInputCtrlOfType3() {
   for (int i = 0; i < inputCtrls.GetCount(); ++i)
-    if (inputCtrls.GetAt(i)->type == 3) return inputCtrls.GetIdAt(i);
+    if (inputCtrls.GetAt(i)->kind == 3) return inputCtrls.GetIdAt(i);
   return -1;
 }
 
@@ -41,17 +42,17 @@ void GameCtrl::ResetInputCtrls() {
 void GameCtrl::DeleteInputCtrls() {
   for (int i = 0; i < inputCtrls.GetCount(); ++i) delete inputCtrls.GetAt(i);
   inputCtrls.Clear();
-  mainInputIndex = secondaryInputIndex = -1;
+  mainInputIndex = secondaryInputIndex = rememberedInputIndex = -1;
 }
 
 void GameCtrl::DisableInputType(int type) {
   for (int i = 0; i < inputCtrls.GetCount(); ++i)
-    if (InputCtrl* controller = inputCtrls.GetAt(i); controller->type == type) controller->Disable(1);
+    if (InputCtrl* controller = inputCtrls.GetAt(i); controller->kind == type) controller->Disable(true);
 }
 
 void GameCtrl::EnableInputType(int type) {
   for (int i = 0; i < inputCtrls.GetCount(); ++i)
-    if (InputCtrl* controller = inputCtrls.GetAt(i); controller->type == type) controller->Enable();
+    if (InputCtrl* controller = inputCtrls.GetAt(i); controller->kind == type) controller->Enable();
 }
 
 int GameCtrl::GetInputCtrlIndex(InputCtrl* controller) {

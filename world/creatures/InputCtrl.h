@@ -1,7 +1,8 @@
 #pragma once
-// The controllers that drive creatures from player input or AI, as the game controller and
-// world control see them: a kind, the per-frame update, the player-controlled query and the
-// list of driven elements. The creatures' own subsystem fills these in.
+// An input controller owns a set of world elements and moves the creatures among them every
+// game step, from a player's keys (kind 1) or from the AI (kind 3). It also groups the
+// creatures it drives into mobs: creatures that run the same strategy against the same enemy
+// and share the strategy's mob script and sixteen mob variables.
 
 #include <cstdint>
 
@@ -10,55 +11,78 @@
 #include "core/ProbListBase.h"
 #include "core/SmartPtr.h"
 #include "world/creatures/CreatureRecords.h"
+#include "core/Error.h"
+#include "game/data/KeyBindings.h"
+#include "world/creatures/MobData.h"
 #include "world/objects/WorldElem.h"
 
 class WorldCtrl;
+class GameCtrl;
 class CreatureObj;
-struct MobData;
 
-class InputCtrl {
+class InputCtrl : public ErrorClass {
  public:
-  // Kinds: 1 main (the player), 3 secondary (the AI).
-  explicit InputCtrl(int type = 0) : type(type) {}
-  virtual ~InputCtrl() {
-    for (int i = 0; i < elements.GetCount(); ++i)
-      if (WorldElem* e = elements.GetAt(i)->Get()) {
-        e->controller = nullptr;
-        e->controllerIndex = -1;
-      }
-  }
+  // Kinds: 0 inactive, 1 a player controller, 3 an AI controller. The creator normally sets
+  // the kind (`GameCtrl::AddInputCtrl`); a kind given here is only a convenience.
+  explicit InputCtrl(int kind = 0);
+  ~InputCtrl() override;
+  InputCtrl(const InputCtrl&) = delete;
+  InputCtrl& operator=(const InputCtrl&) = delete;
 
-  virtual void Update(float seconds) { (void)seconds; }
-  virtual bool IsPlayerControlled() const { return type == 1; }
-  // Back to the state of a new game (the creatures' subsystem fills it in).
-  virtual void Reset() {}
-  // Disabling counts: each Disable needs its Enable before the controller acts again.
-  virtual void Disable(int amount) { disableCounter += amount; }
-  virtual void Enable() {
-    if (disableCounter > 0)
-      --disableCounter;
-    else
-      WriteLog("InputCtrl::Enable() without prior Disable()");
-  }
-  bool IsDisabled() const { return disableCounter > 0; }
+  virtual void Hook0() {}
+  // Times and counters to 0 (so the controller is enabled again), every mob destroyed, every
+  // element let go. Kind, world and player index stay.
+  virtual void Reset();
+  virtual void SetPlayerIndex(int index) { playerIndex = index; }
+  // Once per game step: the player's creature or the AI's creatures, then the mob scripts.
+  virtual void Update(float dt);
+  // The base player control: the main creature is ticked.
+  virtual void UpdatePlayerCreature(float dt);
+  // The AI pass over every creature in an active grid cell.
+  virtual void UpdateAI(float dt);
+  // Counts up; the first Disable with stopCreatures stops the controlled creatures.
+  virtual void Disable(bool stopCreatures);
+  virtual void Hook1() {}
+  virtual void Hook2() {}
+  virtual void Hook3() {}
+  virtual void Hook4() {}
 
-  // Binds an element: appends it and records the index and this controller in it.
-  void BindElement(WorldElem* element) {
-    if (!element) return;
-    if (element->controller) element->ReleaseFromController();
-    const int slot = elements.Add();
-    elements.GetSlot(slot)->Set(element);
-    element->controller = this;
-    element->controllerIndex = slot;
-  }
-  // Deletes the entry at the element's index when it names the element.
-  void ReleaseElement(WorldElem* element) {
-    if (!element) return;
-    const int index = element->controllerIndex;
-    SmartPtr<WorldElem>* entry = elements.GetSlot(index);
-    if (entry && entry->Get() == element) elements.Delete(index);
-  }
+  void Enable();
+  // While disabled; an AI controller also while the game holds the AI (unless ignoreHold).
+  bool IsDisabled(bool ignoreHold = true) const;
+  bool IsPlayerControlled() const { return kind == 1; }
+
+  void SetWorld(WorldCtrl* w) { world = w; }
+  int GetKind() const { return kind; }
+
+  // --- the controlled elements ---
+  // Takes the element from the controller that held it and appends it (or, with noDuplicate,
+  // finds it already here); records controller and index in it. The index, -1 for none.
+  int AddElement(WorldElem* element, bool noDuplicate = false);
+  // Frees the slot: a creature leaves its mob, the element forgets this controller.
+  void RemoveElementAt(int index);
+  int FindElement(WorldElem* element) const;
+  void SetMainElement(int index);
+  CreatureObj* GetMainCreature();
+  bool HasElement(int index) const;
+  MobData* GetMob(int index);
   int GetElementCount() const { return elements.GetCount(); }
+
+  // --- the player's keys (false at once while an in-game window blocks the controls) ---
+  bool IsKeyDown(const VirtualKey& key, bool blockMouseOverWindow) const;
+  bool WasKeyPressed(const VirtualKey& key) const;
+  bool IsKeyPressed(const VirtualKey& key, bool allowModifiers, bool ignoreMouseOverWindow) const;
+  // The keys file's binding text ("I", "LControl M1") into the binding; true only when every
+  // given key name was found.
+  static bool ParseKeyBinding(VirtualKey& key, const char* text);
+
+  // --- mobs ---
+  // The mob of that strategy name and enemy, made (and its script run once) when missing.
+  MobData* FindOrCreateMob(const char* name, WorldElem* enemy);
+  void UpdateMobs(float dt);
+  // Runs the mob's strategy script with the two object variables set to the mob's index and
+  // its enemy's id.
+  void CallMobScript(MobData* mob);
 
   // --- the AI (InputCtrlDecide.cpp, CreatureAIActions.cpp) ---
   // The decision pass of one creature; it ends with the supervision of the current AI action.
@@ -72,14 +96,27 @@ class InputCtrl {
   float ScoreBlock(const KI_StratBlock& block, ProbList& list, CreatureObj* creature, WorldElem* target);
   // The entry's score for the creature against the target; 0: the entry cannot be used now.
   float ScoreEntry(const KI_StratEntry& entry, CreatureObj* creature, WorldElem* target);
+
+  double totalTime = 0.0;
+  int32_t frameCounter = 0;
+  int32_t disableCount = 0;
+  DynaMem<SmartPtr<WorldElem>, 4, 1> elements;
+  WorldCtrl* world = nullptr;
   // Set by the AI update for the creature being processed when its action time crossed a
   // half second.
   uint8_t halfSecondTick = 0;
-  double totalTime = 0.0;
-  int32_t frameCounter = 0;
+  DynaMem<MobData, 32, 1> mobs;
+  int32_t mainIndex = -1;
+  int32_t playerIndex = 0;
+  int32_t kind = 0;
 
-  int32_t type;
-  WorldCtrl* world = nullptr;
-  int32_t disableCounter = 0;
-  DynaMem<SmartPtr<WorldElem>, 8, 1> elements;
+ protected:
+  GameCtrl* GetGameCtrl() const;
+  // Stops a creature as AI action 0 does, for Disable.
+  void StopCreature(CreatureObj* creature);
+  // The three per-creature steps of the AI pass: a decision pass, the supervision of the
+  // current AI action alone, and the creature's tick.
+  virtual void DecideCreature(CreatureObj* creature, float dt) { DecideByProbList(creature, dt, 0); }
+  virtual void SuperviseCreature(CreatureObj* creature, float dt) { UpdateAIAction(creature, dt, 0); }
+  virtual void TickCreature(CreatureObj* creature, float dt);
 };

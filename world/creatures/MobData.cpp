@@ -1,13 +1,48 @@
-// Placeholder bodies; the real ones replace this file.
-#include "world/creatures/CreatureObj.h"
-#include "world/creatures/InputCtrl.h"
+// Mobs: joining and leaving, and the pruning of members that died.
 #include "world/creatures/MobData.h"
 
-void CreatureObj::JoinMob(InputCtrl*) {}
-void MobData::AddCreature(CreatureObj*) {}
-void MobData::RemoveCreature(CreatureObj*) {}
-void MobData::PruneMembers() {}
+#include "core/Error.h"
+#include "world/creatures/CreatureObj.h"
+#include "world/creatures/InputCtrl.h"
+
+void CreatureObj::JoinMob(InputCtrl* controller) {
+  MobData* current = mob.Get();
+  WorldElem* enemy = lastEnemy.Get();
+  if (current && current->name.EqualsNoCase(strategyName) && current->enemy.Get() == enemy) return;
+  if (current) current->RemoveCreature(this);
+  if (!controller || !enemy || strategyName.IsEmpty()) return;
+  if (MobData* joined = controller->FindOrCreateMob(strategyName.CStr(), enemy)) joined->AddCreature(this);
+}
+
 MobData::MobData() = default;
 MobData::~MobData() = default;
+
 MobData::MobData(const MobData& other) = default;
 MobData& MobData::operator=(const MobData& other) = default;
+
+void MobData::AddCreature(CreatureObj* creature) {
+  if (!creature) return;
+  bool present = false;
+  for (int i = 0; i < members.GetCount() && !present; ++i) present = members.GetAt(i)->Get() == creature;
+  if (!present) members.GetSlot(members.Add())->Set(creature);
+  creature->mob = this;
+}
+
+// Removing a creature that is not (or no longer) a member only warns: a second removal must
+// not end the game.
+void MobData::RemoveCreature(CreatureObj* creature) {
+  if (!creature) return;
+  int found = -1;
+  for (int slot = 0; slot < members.GetCapacity() && found < 0; ++slot)
+    if (SmartPtr<CreatureObj>* member = members.GetSlot(slot); member && member->Get() == creature) found = slot;
+  if (found >= 0)
+    members.Delete(found);
+  else
+    ErrorClassSimple().Warning("Can not delete object nr: %i", found);
+  if (creature->mob.Get() == this) creature->mob = nullptr;
+}
+
+void MobData::PruneMembers() {
+  for (int slot = 0; slot < members.GetCapacity(); ++slot)
+    if (SmartPtr<CreatureObj>* member = members.GetSlot(slot); member && !member->Get()) members.Delete(slot);
+}

@@ -8,6 +8,7 @@
 #include "game/control/Localisation.h"
 #include "game/data/Inventory.h"
 #include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
 #include "world/creatures/InputCtrl.h"
 
 bool CombatTeamsHostile(int32_t a, int32_t b) {
@@ -324,9 +325,29 @@ void WorldElem::CreateInventory(int size) {
   inventory->owner = this;
 }
 
+void WorldElem::ResolveTargets(CreatureObj* creature) {
+  if (!creature || !creature->world) return;
+  WorldCtrl& w = *creature->world;
+  for (int i = 0; i < CreatureObj::kTargetCount; ++i) {
+    String& name = creature->targetNames[i];
+    if (name.IsEmpty()) continue;
+    WorldElem* found = nullptr;
+    for (int n = 0; n < w.GetElementCount() && !found; ++n) {
+      WorldElem* element = w.GetElementByOrder(n);
+      if (element && element->worldID.EqualsNoCase(name)) found = element;
+    }
+    creature->targets[i] = found;
+    if (!found) creature->Warning("Could not find position element '%s'", name.CStr());
+    name.Free();
+  }
+}
+
 void WorldElem::ReleaseFromController() {
-  InputCtrl* c = controller;
-  if (c) c->ReleaseElement(this);
+  // The entry at the element's index is freed when it names the element.
+  if (InputCtrl* c = controller) {
+    SmartPtr<WorldElem>* entry = c->elements.GetSlot(controllerIndex);
+    if (entry && entry->Get() == this) c->RemoveElementAt(controllerIndex);
+  }
   controller = nullptr;
   controllerIndex = -1;
 }

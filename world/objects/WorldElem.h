@@ -146,6 +146,9 @@ class WorldElem : public WorldElemBase {
   // The controller releases the element (the controller's list entry is deleted).
   void ReleaseFromController();
   bool IsInactive() const { return inactive != 0; }
+  // Turns the creature's AI target names into the elements of those world ids, each name
+  // once: a name no element carries empties its target ("Could not find position element").
+  static void ResolveTargets(CreatureObj* creature);
 
   // Attachment.
   static void AttachChild(WorldElem* parentElement, WorldElemGridBase* child);

@@ -51,8 +51,8 @@ TEST_F(InputCtrlListTest, AddingSetsTypeWorldAndTheMainAndSecondaryEntries) {
   EXPECT_EQ(ctrl.secondaryInputIndex, 2);
   for (InputCtrl* c : {static_cast<InputCtrl*>(other), static_cast<InputCtrl*>(player), static_cast<InputCtrl*>(ai)})
     EXPECT_EQ(c->world, &ctrl.GetWorld());
-  EXPECT_EQ(player->type, 1);
-  EXPECT_EQ(ai->type, 3);
+  EXPECT_EQ(player->kind, 1);
+  EXPECT_EQ(ai->kind, 3);
   EXPECT_EQ(ctrl.GetInputCtrl(0), other);
   EXPECT_EQ(ctrl.GetInputCtrl(2), ai);
   EXPECT_EQ(ctrl.FindInputCtrlOfType3(), 2);
@@ -98,13 +98,13 @@ TEST_F(InputCtrlListTest, TheSecondaryControllersElements) {
   ctrl.AddInputCtrl(new InputCtrl(), 1);
   ctrl.AddInputCtrl(ai, 3);
   WorldElem orc, wolf;
-  ai->BindElement(&orc);
-  ai->BindElement(&wolf);
+  ai->AddElement(&orc);
+  ai->AddElement(&wolf);
   EXPECT_EQ(ctrl.GetMainInputObject(0), &orc);
   EXPECT_EQ(ctrl.GetMainInputObject(1), &wolf);
   EXPECT_EQ(ctrl.GetMainInputObject(2), nullptr);
   EXPECT_EQ(ctrl.GetMainInputObject(-1), nullptr);
-  ai->ReleaseElement(&orc);
+  ai->RemoveElementAt(orc.controllerIndex);
   EXPECT_EQ(ctrl.GetMainInputObject(0), nullptr);
   ctrl.DeleteInputCtrls();  // the controllers let go of the elements
   EXPECT_EQ(wolf.controller, nullptr);
@@ -121,11 +121,11 @@ TEST_F(InputCtrlListTest, DisableAndEnableByType) {
   ctrl.AddInputCtrl(player, 1);
   ctrl.DisableInputType(3);
   ctrl.DisableInputType(3);
-  EXPECT_EQ(a->disableCounter, 2);
-  EXPECT_EQ(b->disableCounter, 2);
-  EXPECT_EQ(player->disableCounter, 0);
+  EXPECT_EQ(a->disableCount, 2);
+  EXPECT_EQ(b->disableCount, 2);
+  EXPECT_EQ(player->disableCount, 0);
   ctrl.EnableInputType(3);
-  EXPECT_EQ(a->disableCounter, 1);
+  EXPECT_EQ(a->disableCount, 1);
   EXPECT_TRUE(a->IsDisabled());
   ctrl.EnableInputType(3);
   EXPECT_FALSE(b->IsDisabled());
@@ -134,11 +134,11 @@ TEST_F(InputCtrlListTest, DisableAndEnableByType) {
 
   ctrl.EnableInputType(3);
   EXPECT_EQ(Count(ReadWholeFile("logfile.txt"), message), 2);
-  EXPECT_EQ(a->disableCounter, 0);
-  EXPECT_EQ(b->disableCounter, 0);
+  EXPECT_EQ(a->disableCount, 0);
+  EXPECT_EQ(b->disableCount, 0);
   ctrl.EnableInputType(1);
   EXPECT_EQ(Count(ReadWholeFile("logfile.txt"), message), 3);
-  EXPECT_EQ(player->disableCounter, 0);
+  EXPECT_EQ(player->disableCount, 0);
   ctrl.EnableInputType(7);  // no controller of the type: nothing
   EXPECT_EQ(Count(ReadWholeFile("logfile.txt"), message), 3);
 }

@@ -101,8 +101,8 @@ TEST_F(KorvexGameCtrlTest, GameStateCreatesPlayerAndAiControllers) {
   GameRun run;
   run.manager->SetState(100);
   ASSERT_EQ(run.ctrl->GetInputCtrlCount(), 2);
-  EXPECT_EQ(run.ctrl->GetInputCtrl(0)->type, 1);
-  EXPECT_EQ(run.ctrl->GetInputCtrl(1)->type, 3);
+  EXPECT_EQ(run.ctrl->GetInputCtrl(0)->kind, 1);
+  EXPECT_EQ(run.ctrl->GetInputCtrl(1)->kind, 3);
   EXPECT_NE(dynamic_cast<KorvexInputCtrl*>(run.ctrl->GetInputCtrl(0)), nullptr);
   EXPECT_EQ(run.ctrl->mainInputIndex, 0);
   EXPECT_EQ(run.ctrl->secondaryInputIndex, 1);
@@ -113,7 +113,7 @@ TEST_F(KorvexGameCtrlTest, GameStateCreatesPlayerAndAiControllers) {
   // To the menu: the game state's controllers go, one AI controller comes, the menu level loads.
   run.manager->SetState(101);
   ASSERT_EQ(run.ctrl->GetInputCtrlCount(), 1);
-  EXPECT_EQ(run.ctrl->GetInputCtrl(0)->type, 3);
+  EXPECT_EQ(run.ctrl->GetInputCtrl(0)->kind, 3);
   EXPECT_FALSE(run.ctrl->GetNetworkFlag());
   EXPECT_EQ(run.ctrl->miniMapSwitch, 0);
   EXPECT_TRUE(run.ctrl->GetLevelNameString() == "levels/menu/menu.cfg");
