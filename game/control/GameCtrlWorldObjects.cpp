@@ -71,7 +71,7 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
     Error("World object nr %i does not exist", entry);
     return nullptr;
   }
-  if (options.owner == -1) options.owner = mainInputIndex;
+  if (options.owner == -1) options.owner = rememberedInputIndex;
   const int kind = GetWorldObjectEntryKind(entry);
   if (kind < 100 || kind > 699) {
     Warning("Item nr %i has unknown type %i", entry, kind);
