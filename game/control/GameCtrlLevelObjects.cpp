@@ -109,9 +109,6 @@ void GameCtrl::AddVsdObjects(bool synchronise) {
     WriteLog("VSD objects loaded (%i)", count);
     CreateWallObjects();
     WriteLog("Wall object added loaded");
-    // The creatures' AI targets name elements of the whole level.
-    for (int i = 0; i < world.GetElementCount(); ++i)
-      if (auto* creature = dynamic_cast<CreatureObj*>(world.GetElementByOrder(i))) WorldElem::ResolveTargets(creature);
   } else {
     WriteLog("VSD objects synchronized (%i)", count);
   }

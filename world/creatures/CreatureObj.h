@@ -546,11 +546,6 @@ class CreatureObj : public SceneObject, public CreatureValues {
   void SetAIAction(const KI_ActionData& record);
   bool AddAIAction(const KI_ActionData& record, float queueValue, bool atFront);
   bool FinishAIAction();
-  // Needed by InputCtrlDecide.cpp and CreatureStrategyEntry.cpp, defined with the AI state:
-  // whether an event block is used (it has entries or a switch value that is not 0), and
-  // whether two AI action records are equal (a changed current action is started anew).
-  static bool IsStratBlockUsed(const KI_StratBlock& block);
-  static bool ActionsEqual(const KI_ActionData& a, const KI_ActionData& b);
 
   // --- AI actions (CreatureAIActions.cpp) ---
   float approachDistance = -1.0f;

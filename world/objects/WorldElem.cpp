@@ -325,23 +325,6 @@ void WorldElem::CreateInventory(int size) {
   inventory->owner = this;
 }
 
-void WorldElem::ResolveTargets(CreatureObj* creature) {
-  if (!creature || !creature->world) return;
-  WorldCtrl& w = *creature->world;
-  for (int i = 0; i < CreatureObj::kTargetCount; ++i) {
-    String& name = creature->targetNames[i];
-    if (name.IsEmpty()) continue;
-    WorldElem* found = nullptr;
-    for (int n = 0; n < w.GetElementCount() && !found; ++n) {
-      WorldElem* element = w.GetElementByOrder(n);
-      if (element && element->worldID.EqualsNoCase(name)) found = element;
-    }
-    creature->targets[i] = found;
-    if (!found) creature->Warning("Could not find position element '%s'", name.CStr());
-    name.Free();
-  }
-}
-
 void WorldElem::ReleaseFromController() {
   // The entry at the element's index is freed when it names the element.
   if (InputCtrl* c = controller) {

@@ -160,9 +160,6 @@ class WorldElem : public WorldElemBase {
   static int PurgeChildren(WorldElemBase* element);
   // Fades in every living child whose hidden-pending byte is set.
   void StartChildFades();
-  // The creature's named AI targets become the elements of those world ids, once each
-  // ("Could not find position element '%s'" for a name without one).
-  static void ResolveTargets(CreatureObj* creature);
 
   SmartPtr<WorldElem> creator;
   SmartPtr<WorldElem> experienceReceiver;
