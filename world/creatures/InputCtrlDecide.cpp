@@ -45,11 +45,13 @@ bool IsDying(CreatureObj* creature) {
   return game && game->dying != 0;
 }
 
-// Whether the creature counts as seen for the search timing: in view and within 500 units of
-// the view radius.
+// Whether the creature counts as seen for the search timing: in view (on the dedicated
+// server, which has no view: in an active cell) and within 500 units of the view radius.
 bool IsNearView(CreatureObj* creature) {
   WorldCtrl* world = creature->world;
-  if (!world || !creature->inView) return false;
+  if (!world) return false;
+  if (world->gameCtrl && world->gameCtrl->IsDedicatedServer()) return world->IsInActiveCell(creature);
+  if (!creature->inView) return false;
   const float outside = Length(creature->GetPos() - world->GetViewCentre()) - world->GetViewRadius();
   return !(outside > 500.0f);
 }

@@ -419,6 +419,30 @@ TEST_F(DecisionTest, ADeadCreatureGetsAIAction1) {
   EXPECT_EQ(creature->forcedStrategyPriority, -1);
 }
 
+TEST_F(DecisionTest, SpottingAnEnemyAlertsTheAIControlledPartyMatesInRange) {
+  creature->commRadius = 300.0f;
+  CreatureObj* mate = AddCreature(1200.0f, 1000.0f, 1);
+  CreatureObj* distant = AddCreature(1500.0f, 1000.0f, 1);
+  CreatureObj* unled = AddCreature(1100.0f, 1050.0f, 1);  // not AI-controlled
+  CreatureObj* foe = AddCreature(1100.0f, 950.0f, 2);
+  for (CreatureObj* c : {creature, mate, distant, foe}) ctrl.BindElement(c);
+  for (CreatureObj* c : {creature, mate, distant, unled, foe}) c->reassessNow = 0;
+  world.CollectPartyMembersInRange(creature, target);
+  for (CreatureObj* c : {creature, mate}) {
+    EXPECT_EQ(c->alerted, 1);
+    EXPECT_EQ(c->lastEnemy.Get(), target);
+    EXPECT_EQ(c->lastEnemyPosition[1], 1100.0f);
+    EXPECT_EQ(c->lastTargetPosition[1], 1100.0f);
+    EXPECT_EQ(c->pendingEvent.lostTarget, 1);
+    EXPECT_EQ(c->reassessNow, 1);
+  }
+  for (CreatureObj* c : {distant, unled, foe}) {
+    EXPECT_EQ(c->alerted, 0);
+    EXPECT_EQ(c->reassessNow, 0);
+    EXPECT_EQ(c->lastEnemy.Get(), nullptr);
+  }
+}
+
 // --- executing entries ---
 
 TEST_F(DecisionTest, APriorityHoldRefusesAWeakerEntryButAppendingWorks) {
