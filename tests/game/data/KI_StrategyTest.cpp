@@ -47,8 +47,8 @@ TEST_F(KI_StrategyTest, TheDemoStrategiesLoad) {
   const KI_Strategy& rat = Get(ctrl, "rat");
   EXPECT_STREQ(rat.name.CStr(), "Rat");
   EXPECT_EQ(rat.recalcTime, 1.0f);
-  EXPECT_EQ(rat.AttackRadius, 60.0f);
-  EXPECT_EQ(rat.AttackRadiusBack, 60.0f);  // from AttackRadius
+  EXPECT_EQ(rat.AttackRadius, 300.0f);
+  EXPECT_EQ(rat.AttackRadiusBack, 300.0f);  // from AttackRadius
   ASSERT_EQ(rat.EnemyParties.GetCount(), 1);
   EXPECT_EQ(*rat.EnemyParties.GetAt(0), 1);
   const KI_StratBlock& onEnemy = rat.blocks[kEventOnEnemy];
