@@ -249,7 +249,7 @@ void InputCtrl::DecideByProbList(CreatureObj* creature, float dt, int depth) {
       int blockIndex = -1;
       WorldElem* target = nullptr;
       bool fromDefault = false;
-      auto usable = [&](int b) { return CreatureObj::IsStratBlockUsed(strategy->blocks[b]); };
+      auto usable = [&](int b) { return IsStratBlockUsed(strategy->blocks[b]); };
       if (event.attacked && usable(kEventOnAttacked)) {
         blockIndex = kEventOnAttacked;
         target = attacker;

@@ -19,7 +19,7 @@ class AIActionsTest : public WorldFixture {
     CreatureObj* c = AddCreature(x, y, 1);
     c->moveSpeed = 100.0f;
     c->spdRot = 5.0f;
-    ai.BindElement(c);
+    ai.AddElement(c);
     return c;
   }
   // Makes the record the creature's current AI action.
@@ -480,9 +480,9 @@ TEST_F(AIActionsTest, TurningToASpeaker) {
   // A player's creature is not AI-driven; its controller is stopped and started again.
   InputCtrl player(1);
   hero->playerCharacter = true;
-  player.BindElement(hero);
+  player.AddElement(hero);
   EXPECT_FALSE(hero->TurnToSpeaker(true, c, true, false));
-  EXPECT_EQ(player.disableCounter, 0);
+  EXPECT_EQ(player.disableCount, 0);
   EXPECT_FALSE(LogHas("without prior Disable"));
 }
 

@@ -425,7 +425,7 @@ TEST_F(DecisionTest, SpottingAnEnemyAlertsTheAIControlledPartyMatesInRange) {
   CreatureObj* distant = AddCreature(1500.0f, 1000.0f, 1);
   CreatureObj* unled = AddCreature(1100.0f, 1050.0f, 1);  // not AI-controlled
   CreatureObj* foe = AddCreature(1100.0f, 950.0f, 2);
-  for (CreatureObj* c : {creature, mate, distant, foe}) ctrl.BindElement(c);
+  for (CreatureObj* c : {creature, mate, distant, foe}) ctrl.AddElement(c);
   for (CreatureObj* c : {creature, mate, distant, unled, foe}) c->reassessNow = 0;
   world.CollectPartyMembersInRange(creature, target);
   for (CreatureObj* c : {creature, mate}) {

@@ -21,7 +21,7 @@ class MovementTest : public WorldFixture {
     CreatureObj* c = AddCreature(x, y, 1);
     c->moveSpeed = 100.0f;
     c->spdRot = 5.0f;
-    ai.BindElement(c);
+    ai.AddElement(c);
     return c;
   }
   void Run(CreatureObj* c, int steps) {
