@@ -34,7 +34,7 @@ const ExperienceTable* TableOf(const WorldElemBase* element) {
 
 int LevelForExperience(const WorldElemBase* element, float experience) {
   const ExperienceTable* table = TableOf(element);
-  return table ? table->GetLevelForExperience(experience) : 1;
+  return table ? std::max(table->GetLevelForExperience(experience), 1) : 1;
 }
 
 bool IsServerPlayer(const CreatureObj* creature) {
@@ -346,6 +346,12 @@ float CreatureObj::GetExperienceForLevel(int forLevel) {
 void CreatureObj::SetCharacterLevel(int newLevel) {
   const ExperienceTable* table = TableOf(this);
   const int count = table ? table->GetLevelCount() : 0;
+  if (count == 0) {
+    // No experience table to derive a level from: the level as given.
+    experience = 0.0f;
+    level = levelReached = std::max(newLevel, 1);
+    return;
+  }
   if (newLevel <= 0)
     experience = 0.0f;
   else if (newLevel >= count)
@@ -493,6 +499,20 @@ bool CreatureObj::IsLootable() {
   return dead && !IsPlayer() && GetInventory() && GetInventory()->GetItemCount() >= 1;
 }
 
+ItemBase* CreatureObj::FindInventoryItem(const char* itemName, Inventory** outInventory) {
+  if (outInventory) *outInventory = nullptr;
+  Inventory* inventory = GetInventory();
+  if (!inventory || !itemName) return nullptr;
+  for (int i = 0; i < inventory->GetItemCount(); ++i) {
+    ItemBase* item = inventory->GetItem(i);
+    if (item && item->name.EqualsNoCase(itemName)) {
+      if (outInventory) *outInventory = inventory;
+      return item;
+    }
+  }
+  return nullptr;
+}
+
 float CreatureObj::GetCachedAngle() {
   GameCtrl* control = ControlOf(this);
   if (IsAIControlled() && !(control && control->IsMultiplayer())) return cachedAngle;
@@ -500,10 +520,7 @@ float CreatureObj::GetCachedAngle() {
   return cachedAngle;
 }
 
-void CreatureObj::SetAngle(float value) {
-  baseAngle = WrapAngle(value);
-  WorldElem::SetAngle(value - angleFront);
-}
+void CreatureObj::SetAngle(float value) { WorldElem::SetAngle(value - angleFront); }
 
 float CreatureObj::GetAngle() const { return WorldElem::GetAngle() + angleFront; }
 
@@ -622,8 +639,6 @@ void CreatureObj::Kill(WorldElem* killer, int receiverId) {
   WorldElem* killerOwner = killer->GetOwnerCreature();
   WorldElem* victimOwner = GetOwnerCreature();
   if (!killerOwner->IsHostileTo(victimOwner, false)) return;
-  killerOwner->floatingTextKind = 0;
-  killerOwner->floatingTextStart = float(GetGameTime());
   if (!world || killer->elementType != kElemCreature || !killerOwner->IsPlayer()) return;
   const double x = std::round(double(perHealth) * double(GetMaxHealth(1)) + double(base));
   const wString killed = GetGuiText("logmsg", "killed");
@@ -691,9 +706,9 @@ bool CreatureObj::IsNetworkClientPlayer() {
 }
 
 void CreatureObj::RememberAttackId(int32_t id) {
-  lastAttackIds[2] = lastAttackIds[1];
-  lastAttackIds[1] = lastAttackIds[0];
-  lastAttackIds[0] = id;
+  lastAttackIds[0] = lastAttackIds[1];
+  lastAttackIds[1] = lastAttackIds[2];
+  lastAttackIds[2] = id;
 }
 
 bool CreatureObj::IsActionCycleBetween(float from, float to) const {

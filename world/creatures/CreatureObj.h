@@ -187,7 +187,7 @@ class CreatureObj : public SceneObject, public CreatureValues {
   int32_t forcedMax1 = 0;
   // The kill scripts of the placed creature ("onKill", "onKill2").
   String onKill, onKill2;
-  // The ids of the last three attacks that hit the creature, newest first.
+  // The ids of the last three attacks that hit the creature, newest last.
   int32_t lastAttackIds[3] = {0, 0, 0};
   String onAction;  // "onAction" of the placed creature
   // The action serial: 1 after a reset, raised whenever an action starts, ends or is cleared;
@@ -304,6 +304,9 @@ class CreatureObj : public SceneObject, public CreatureValues {
   Vec2 GetMovementTarget() override { return {movementTarget[0], movementTarget[1]}; }
   float GetAngleOffset() override { return angleOffset; }
   bool IsLootable();
+  // The item of that name (any case) in the creature's inventory, with the inventory; null
+  // and null when there is none.
+  ItemBase* FindInventoryItem(const char* itemName, Inventory** outInventory);
   // The cached facing for an AI-controlled creature outside a network game, else the angle.
   float GetCachedAngle();
   // The grid angle lies AngleFront behind the creature's visible front.
@@ -345,7 +348,7 @@ class CreatureObj : public SceneObject, public CreatureValues {
   // Records that the summoner summoned this creature; the summoner's count.
   int SetSummonedBy(CreatureObj* summoner);
   bool IsNetworkClientPlayer();
-  // The attack memory: whether the id is held; remembering drops the oldest.
+  // The attack memory: whether the id is held; remembering drops the oldest (newest last).
   bool HasAttackId(int32_t id) const { return id == lastAttackIds[0] || id == lastAttackIds[1] || id == lastAttackIds[2]; }
   void RememberAttackId(int32_t id);
 

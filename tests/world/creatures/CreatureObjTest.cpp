@@ -153,6 +153,18 @@ TEST_F(CreatureObjTest, LevelsFromTheTableAndNeverLoweredByExperience) {
   EXPECT_TRUE(c->gained.empty());
 }
 
+TEST_F(CreatureObjTest, WithoutAnExperienceTableTheLevelIsTakenAsGiven) {
+  ctrl.experienceTable.Clear();
+  TestCreature* c = Add(100, 100, 2);
+  c->SetCharacterLevel(7);
+  EXPECT_EQ(c->level, 7);
+  EXPECT_FLOAT_EQ(c->experience, 0.0f);
+  c->SetCharacterLevel(-2);
+  EXPECT_EQ(c->level, 1);
+  c->SetExperience(500.0f);
+  EXPECT_EQ(c->level, 1);
+}
+
 TEST_F(CreatureObjTest, ExperienceForLevelAndRaiseToNextLevel) {
   EXPECT_FLOAT_EQ(CreatureObj::GetExperienceForLevel(0), 0.0f);
   EXPECT_FLOAT_EQ(CreatureObj::GetExperienceForLevel(1), 0.0f);  // the table's first threshold
@@ -423,12 +435,12 @@ TEST_F(CreatureObjTest, SummonedCreaturesAreCountedWhileTheyExist) {
   EXPECT_EQ(mage->summoned.GetCount(), 1);
 }
 
-TEST_F(CreatureObjTest, AttackMemoryKeepsTheLastThreeNewestFirst) {
+TEST_F(CreatureObjTest, AttackMemoryKeepsTheLastThree) {
   TestCreature* c = Add(100, 100, 2);
   for (int id : {11, 12, 13, 14}) c->RememberAttackId(id);
-  EXPECT_EQ(c->lastAttackIds[0], 14);
+  EXPECT_EQ(c->lastAttackIds[0], 12);
   EXPECT_EQ(c->lastAttackIds[1], 13);
-  EXPECT_EQ(c->lastAttackIds[2], 12);
+  EXPECT_EQ(c->lastAttackIds[2], 14);
   EXPECT_FALSE(c->HasAttackId(11));
   EXPECT_TRUE(c->HasAttackId(12));
 }
@@ -441,6 +453,18 @@ TEST_F(CreatureObjTest, ElementOperations) {
   EXPECT_FLOAT_EQ(c->GetRadiusForHits(), 40.0f);
   c->CreateInventory(4);
   EXPECT_FALSE(c->IsLootable());  // nothing in it
+  auto* sword = new ItemBase();
+  sword->name = "Sword";
+  c->GetInventory()->AddItem(sword);
+  EXPECT_TRUE(c->IsLootable());
+  Inventory* where = nullptr;
+  EXPECT_EQ(c->FindInventoryItem("sWORD", &where), sword);
+  EXPECT_EQ(where, c->GetInventory());
+  EXPECT_EQ(c->FindInventoryItem("Shield", &where), nullptr);
+  EXPECT_EQ(where, nullptr);
+  c->playerCharacter = true;
+  EXPECT_FALSE(c->IsLootable());  // players are never looted
+  c->playerCharacter = false;
 
   // Facing: wrapped into [-pi, pi); the visible front lies AngleFront ahead of the grid angle.
   c->SetFacing(4.0f);
