@@ -458,7 +458,7 @@ bool CreatureObj::IsAIControlled() {
   if (!IsPlayer()) return true;
   if (!controller) return false;
   if (controller->IsDisabled()) return true;
-  if (controller->type == 3) {
+  if (controller->GetKind() == 3) {
     GameCtrl* control = ControlOf(this);
     return control && control->IsDialogueOpen(this);
   }

@@ -509,15 +509,15 @@ TEST_F(CreatureObjTest, AIControlledByPlayerAndControl) {
   c->playerCharacter = true;
   EXPECT_FALSE(c->IsAIControlled());  // no control
   InputCtrl player(1);
-  player.BindElement(c);
+  player.AddElement(c);
   EXPECT_FALSE(c->IsAIControlled());
   player.Disable(1);
   EXPECT_TRUE(c->IsAIControlled());
   player.Enable();
   InputCtrl ai(3);
-  ai.BindElement(c);
+  ai.AddElement(c);
   EXPECT_FALSE(c->IsAIControlled());  // no dialogue open in the engine's controller
-  ai.ReleaseElement(c);
+  ai.RemoveElementAt(c->controllerIndex);
 }
 
 TEST_F(CreatureObjTest, DamageFromTheAttackScalesTheCreaturesValues) {

@@ -1,0 +1,96 @@
+// The demo cellar's creatures at work: the game enters its game state in the cellar, the hero
+// steps through the door into the east room, and the rat, the cultist and the boss notice
+// it and act by their strategies. Every quarter second the creatures' AI state is written to
+// a trace, which must match the stored one; the same seed plays the same fight every run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "game/rules/KorvexGameCtrl.h"
+#include "game/rules/KorvexGameStateManager.h"
+#include "world/creatures/CreatureObj.h"
+
+namespace {
+
+class CellarFightTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    g_LogTimeSuffix = false;
+    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
+  }
+  void TearDown() override { g_LogTimeSuffix = true; }
+};
+
+// One line per creature: its name, position, facing, current AI action, movement, action,
+// strategy id tag, enemy and health.
+std::string TraceLine(double time, CreatureObj& c) {
+  KI_ActionData current;
+  c.GetCurrentAIAction(current);
+  char line[400];
+  std::snprintf(line, sizeof line, "%6.2f %-8s pos %7.1f %7.1f angle %6.2f ai %2d %-14s mov %2d act %2d %-14s id %d enemy %s hp %.1f\n",
+                time, c.cfgID.CStr(), c.x, c.y, c.GetAngle(), current.code,
+                current.name.IsEmpty() ? "-" : current.name.CStr(), c.actionState.movementCode,
+                c.actionState.actionCode, c.actionState.actionName.IsEmpty() ? "-" : c.actionState.actionName.CStr(),
+                c.strategyId, c.lastEnemy.Get() ? c.lastEnemy->cfgID.CStr() : "-", c.health);
+  return line;
+}
+
+// Runs the cellar for the given seconds with the hero placed at (x, y) after the first
+// second; answers the trace.
+std::string RunCellar(float heroX, float heroY, float seconds) {
+  auto* ctrl = static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl());
+  auto* manager = static_cast<KorvexGameStateManager*>(CreateKorvexGameStateManager());
+  ctrl->SetStateManager(manager);
+  ctrl->LoadActions();
+  ctrl->LoadStrategies();
+  WriteWholeFile("start_level.cfg", "level=\"levels\\cellar\\cellar.cfg\"\n");
+  ctrl->LoadSettingsFile("start_level.cfg");
+  manager->SetState(100);
+  WorldCtrl& world = ctrl->GetWorld();
+  world.SetRandomSeed(2026);
+  CreatureObj* hero = ctrl->GetMainCharacter();
+  std::string trace;
+  const float dt = 0.05f;
+  const int steps = int(seconds / dt + 0.5f);
+  for (int step = 0; step <= steps; ++step) {
+    const double time = step * dt;
+    if (hero && step == int(1.0f / dt)) {
+      hero->SetPos(heroX, heroY);
+      trace += "hero steps into the east room\n";
+    }
+    if (step % 5 == 0)
+      for (int i = 0; i < world.GetElementCount(); ++i)
+        if (auto* c = dynamic_cast<CreatureObj*>(world.GetElementByOrder(i)); c && c != hero) trace += TraceLine(time, *c);
+    manager->Update(dt);
+  }
+  delete manager;
+  delete ctrl;
+  return trace;
+}
+
+TEST_F(CellarFightTest, TheCreaturesNoticeTheHeroAndActByTheirStrategies) {
+  const std::string trace = RunCellar(620.0f, 480.0f, 12.0f);
+  const std::string expectedFile = std::string(BRASK_TEST_DATA) + "/cellar_fight_trace.txt";
+  // BRASK_UPDATE_EXPECTED=1 stores the trace as the new expectation.
+  if (std::getenv("BRASK_UPDATE_EXPECTED")) WriteWholeFile(expectedFile, trace);
+  EXPECT_EQ(trace, ReadWholeFile(expectedFile));
+
+  // The rat bit, the cultist cast, and each of them had the hero as its enemy.
+  for (const char* expected : {"RatBite", "CultistVolley"})
+    EXPECT_NE(trace.find(expected), std::string::npos) << expected;
+  const std::string log = ReadWholeFile("logfile.txt");
+  EXPECT_NE(log.find("Strategies loaded"), std::string::npos);
+  EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+}
+
+TEST_F(CellarFightTest, TheSameSeedPlaysTheSameFight) {
+  EXPECT_EQ(RunCellar(620.0f, 480.0f, 4.0f), RunCellar(620.0f, 480.0f, 4.0f));
+}
+
+}  // namespace
