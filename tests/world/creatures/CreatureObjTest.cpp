@@ -517,7 +517,7 @@ TEST_F(CreatureObjTest, AIControlledByPlayerAndControl) {
   InputCtrl ai(3);
   ai.AddElement(c);
   EXPECT_FALSE(c->IsAIControlled());  // no dialogue open in the engine's controller
-  ai.RemoveElementAt(c->controllerIndex);
+  c->ReleaseFromController();  // before the controllers on the stack go
 }
 
 TEST_F(CreatureObjTest, DamageFromTheAttackScalesTheCreaturesValues) {
