@@ -131,7 +131,7 @@ bool WorldCtrl::ProcessWorldEvents(int& result, WorldEvent& event) {
       }
       WorldElem* killer = GetObjByIdentifier({r.killerId, r.killerRnd});
       const int32_t killerId = killer ? killer->objectId : -1;
-      if (victim->forcedMax1 >= 101) return false;
+      if (victim->actionState.forcedMax1 >= 101) return false;
       if (victim->immortal) return true;
       if (victim->health > 0.0f) victim->health = 0.0f;
       SmartPtr<WorldElem> alive(victim);

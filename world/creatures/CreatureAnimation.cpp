@@ -374,6 +374,11 @@ bool CreatureObj::SetAniCycle(int type, int channel, bool sheathe, bool restart)
     if (!IsCycleUsable(row, set)) {
       Warning("Invalid bored cycle requested: %i", row);
       row = 0;
+      // A set without even the first bored row has nothing to play: the channel stops.
+      if (!IsCycleUsable(row, set)) {
+        stop();
+        return false;
+      }
     }
     return play(row, (1.0f - slowFactor) * boredCycleScale);
   }

@@ -90,7 +90,6 @@ void CreatureObj::Reset() {
   health = 50.0f;
   dead = 0;
   immortal = 0;
-  forcedMax1 = 0;
   onKill.Free();
   onKill2.Free();
   onAction.Free();
@@ -671,6 +670,9 @@ void CreatureObj::GiveKillExperience(int receiverId, float amount, WorldElem* ki
 
 void CreatureObj::DamageDirect(WorldElem* attacker, float amount, int value1, int value2, int value3, int value4) {
   if (health <= 0.0f) return;
+  // The first hit by a creature calls the party members within the communication radius.
+  if (!lastEnemy.Get() && dynamic_cast<CreatureObj*>(attacker) && commRadius > 0.0f && world)
+    world->CollectPartyMembersInRange(this, attacker);
   ReceiveDamage(amount, attacker, value1, value2, value3, value4);
 }
 

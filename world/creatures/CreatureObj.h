@@ -183,8 +183,6 @@ class CreatureObj : public SceneObject, public CreatureValues {
   float health = 50.0f;
   uint8_t dead = 0;
   uint8_t immortal = 0;
-  // The first forced-action maximum of the action state; a kill waits while it is 101 or more.
-  int32_t forcedMax1 = 0;
   // The kill scripts of the placed creature ("onKill", "onKill2").
   String onKill, onKill2;
   // The ids of the last three attacks that hit the creature, newest last.

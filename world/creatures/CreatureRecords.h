@@ -119,7 +119,6 @@ struct KI_ActionData {
   float aimOffset = 0.0f;
   float angle = 0.0f;
   KI_StratEntry entry;
-  const KI_Strategy* owner = nullptr;  // the strategy the entry came from; null: a script action
   bool findBetterWay = true;
   bool finishAction = true;
   float zigZagAngle = 0.0f, zigZagValue = 0.0f;

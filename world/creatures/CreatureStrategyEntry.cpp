@@ -72,7 +72,6 @@ bool CreatureObj::ExecuteStrategyEntry(const float* position, const KI_StratEntr
   if (entry.MyID != strategyId) SetStrategyID(entry.MyID);
 
   KI_ActionData record;
-  record.owner = currentStrategy;
   auto place = [&]() {
     if (append)
       AddAIAction(record, -1.0f, true);

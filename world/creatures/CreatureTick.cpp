@@ -10,7 +10,7 @@ namespace {
 constexpr int kAIActionAttack = 15;
 
 // A record that a strategy entry made (not a script's action).
-bool IsStrategyRecord(const KI_ActionData* record) { return record && record->owner != nullptr; }
+bool IsStrategyRecord(const KI_ActionData* record) { return record && record->entry.owner != nullptr; }
 
 }  // namespace
 

@@ -136,7 +136,7 @@ void InputCtrl::Disable(bool stopCreatures) {
       if (kind == 3) {
         // Only the creatures that act on a strategy entry; scripted actions run on.
         const KI_ActionData* current = creature->GetCurrentAIActionRecord();
-        if (!current || !current->owner) continue;
+        if (!current || !current->entry.owner) continue;
       }
       if (creature->playerCharacter) creature->RemoveForcedActions(15);
       StopCreature(creature);

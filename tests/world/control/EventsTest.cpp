@@ -44,10 +44,10 @@ TEST_F(EventsTest, KillsRunTheirScriptsOnceAndDieUnlessRevived) {
   CreatureObj* lucky = Victim();
   lucky->onKill = "obj[8] = 1;";
   QueueKill(lucky, nullptr);
-  lucky->forcedMax1 = 150;  // waits while the action state holds it
+  lucky->actionState.forcedMax1 = 150;  // waits while the action state holds it
   world.ProcessWorldEventQueue();
   EXPECT_EQ(world.worldEvents.GetCount(), 1);
-  lucky->forcedMax1 = 0;
+  lucky->actionState.forcedMax1 = 0;
   lucky->immortal = 1;
   world.ProcessWorldEventQueue();
   EXPECT_FALSE(lucky->IsDead());

@@ -51,9 +51,10 @@ std::string RunCellar(float heroX, float heroY, float seconds) {
   ctrl->LoadStrategies();
   WriteWholeFile("start_level.cfg", "level=\"levels\\cellar\\cellar.cfg\"\n");
   ctrl->LoadSettingsFile("start_level.cfg");
-  manager->SetState(100);
   WorldCtrl& world = ctrl->GetWorld();
+  ctrl->randomGenerator.Seed(2026, 0);
   world.SetRandomSeed(2026);
+  manager->SetState(100);
   CreatureObj* hero = ctrl->GetMainCharacter();
   std::string trace;
   const float dt = 0.05f;
@@ -66,7 +67,7 @@ std::string RunCellar(float heroX, float heroY, float seconds) {
     }
     if (step % 5 == 0)
       for (int i = 0; i < world.GetElementCount(); ++i)
-        if (auto* c = dynamic_cast<CreatureObj*>(world.GetElementByOrder(i)); c && c != hero) trace += TraceLine(time, *c);
+        if (auto* c = dynamic_cast<CreatureObj*>(world.GetElementByOrder(i))) trace += TraceLine(time, *c);
     manager->Update(dt);
   }
   delete manager;
