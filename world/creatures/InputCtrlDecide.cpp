@@ -2,6 +2,7 @@
 // fights, the choice of an event block of its strategy, the scoring of the block's entries
 // (and of the blocks it switches on) by their score curves, and the choice of one entry by
 // weight, among the best or in turn, which the entry executor then carries out.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -212,7 +213,9 @@ void InputCtrl::DecideByProbList(CreatureObj* creature, float dt, int depth) {
           creature->attackRadiusBackOverride >= 0.0f ? creature->attackRadiusBackOverride : strategy->AttackRadiusBack;
       bool keepEnemy = false;
       if (enemyValid && world->CanSee(creature, lastEnemy)) {
-        front = back = creature->DistanceBetween(lastEnemy) + 1.0f;
+        // Measured as the enemy search measures: to the enemy's rim.
+        const float rim = std::max(0.0f, Length(lastEnemy->GetPos() - creature->GetPos()) - lastEnemy->size);
+        front = back = rim + 1.0f;
         keepEnemy = true;
       }
       const int id = creature->GetNearestEnemy(front, back, true);

@@ -1,10 +1,11 @@
 // The demo cellar's creatures at work: the game enters its game state in the cellar, the hero
 // steps through the door into the east room, and the rat, the cultist and the boss notice
-// it. Every quarter second the creatures' AI state is written to a trace; the same seed plays
-// the same trace every run.
+// it and act by their strategies. Every quarter second the creatures' AI state is written to
+// a trace, which must match the stored one; the same seed plays the same fight every run.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "TestSupport.h"
@@ -31,11 +32,11 @@ std::string TraceLine(double time, CreatureObj& c) {
   KI_ActionData current;
   c.GetCurrentAIAction(current);
   char line[400];
-  std::snprintf(line, sizeof line, "%6.2f %-8s pos %7.1f %7.1f angle %6.2f ai %2d %-14s mov %2d act %2d %-14s id %d enemy %s hp %.1f\n",
+  std::snprintf(line, sizeof line, "%6.2f %-8s pos %7.1f %7.1f angle %6.2f ai %2d %-14s mov %2d act %2d %-14s id %d enemy %s hp %.1f follows %s %.0f %.0f\n",
                 time, c.cfgID.CStr(), c.x, c.y, c.GetAngle(), current.code,
                 current.name.IsEmpty() ? "-" : current.name.CStr(), c.actionState.movementCode,
                 c.actionState.actionCode, c.actionState.actionName.IsEmpty() ? "-" : c.actionState.actionName.CStr(),
-                c.strategyId, c.lastEnemy.Get() ? c.lastEnemy->cfgID.CStr() : "-", c.health);
+                c.strategyId, c.lastEnemy.Get() ? c.lastEnemy->cfgID.CStr() : "-", c.health, c.moveTarget.Get() ? c.moveTarget->cfgID.CStr() : "-", c.moveTarget.Get() ? c.moveTarget->GetPos().x : 0.f, c.moveTarget.Get() ? c.moveTarget->GetPos().y : 0.f);
   return line;
 }
 
@@ -73,22 +74,30 @@ std::string RunCellar(float heroX, float heroY, float seconds) {
   return trace;
 }
 
-// The three creatures notice the hero who steps into their room and take it as their enemy;
-// the boss turns to face it and the rat sets off.
-TEST_F(CellarFightTest, TheCreaturesNoticeTheHeroAndTakeItAsTheirEnemy) {
-  const std::string trace = RunCellar(620.0f, 480.0f, 8.0f);
-  std::string last[3];
-  const char* names[3] = {"Rat", "Cultist", "Boss"};
-  for (size_t at = 0; at < trace.size();) {
-    const size_t end = trace.find('\n', at);
-    const std::string line = trace.substr(at, end - at);
-    for (int n = 0; n < 3; ++n)
-      if (line.find(std::string(" ") + names[n] + " ") != std::string::npos) last[n] = line;
-    at = end + 1;
-  }
-  for (int n = 0; n < 3; ++n) EXPECT_NE(last[n].find("enemy Hero"), std::string::npos) << last[n];
-  EXPECT_NE(last[2].find("angle   2.36"), std::string::npos) << last[2];
-  EXPECT_EQ(last[0].find("pos   600.0   700.0"), std::string::npos) << last[0];
+// The creatures notice the hero who steps into their room: the rat runs at it and bites, the
+// cultist closes to casting range, casts its volley and backs away, the boss casts from afar.
+TEST_F(CellarFightTest, TheCreaturesNoticeTheHeroAndActByTheirStrategies) {
+  const std::string trace = RunCellar(620.0f, 480.0f, 10.0f);
+  const std::string expectedFile = std::string(BRASK_TEST_DATA) + "/cellar_fight_trace.txt";
+  // BRASK_UPDATE_EXPECTED=1 stores the trace as the new expectation.
+  if (std::getenv("BRASK_UPDATE_EXPECTED")) WriteWholeFile(expectedFile, trace);
+  EXPECT_EQ(trace, ReadWholeFile(expectedFile));
+
+  auto seen = [&](const char* creature, const char* what) {
+    for (size_t at = 0; at < trace.size();) {
+      const size_t end = trace.find('\n', at);
+      const std::string line = trace.substr(at, end - at);
+      if (line.find(std::string(" ") + creature + " ") != std::string::npos && line.find(what) != std::string::npos)
+        return true;
+      at = end + 1;
+    }
+    return false;
+  };
+  EXPECT_TRUE(seen("Rat", "ai 16 RatBite"));        // approaches
+  EXPECT_TRUE(seen("Rat", "act  6 RatBite"));       // bites
+  EXPECT_TRUE(seen("Cultist", "act  6 CultistVolley"));
+  EXPECT_TRUE(seen("Cultist", "ai 30"));            // backs away from the hero
+  EXPECT_TRUE(seen("Boss", "act  6 CultistVolley"));
   const std::string log = ReadWholeFile("logfile.txt");
   EXPECT_NE(log.find("Strategies loaded"), std::string::npos);
   EXPECT_EQ(log.find("Error"), std::string::npos) << log;
