@@ -142,6 +142,7 @@ TEST_F(AIActionsTest, HeldCreaturesKeepTheirMovementAndAction) {
 TEST_F(AIActionsTest, TheAttackStartsItsActionEntryAndFollowsFacesOrStands) {
   ActionEntry* swing = world.actionEntries.Insert("Swing");
   swing->CanRotate = true;
+  swing->FreePoint = 0.0f;  // no lock after the start, so every restart below may move
   CreatureObj* c = AddAICreature();
   WorldElem* t = AddElement(1300.0f, 1000.0f);
   KI_ActionData r = Record(15, t);
@@ -468,7 +469,15 @@ TEST_F(AIActionsTest, TurningToASpeaker) {
   c->SetAngle(0.75f);
   EXPECT_TRUE(c->TurnToSpeaker(true, hero, true, false));
   EXPECT_EQ(c->speakerSavedAngle, 0.75f);
+  ASSERT_EQ(c->aiActions.GetCount(), 1);
+  EXPECT_EQ(c->aiActions.GetAt(0)->code, 34);
+  // The turn ends once the creature faces its partner; then it turns back.
+  c->aiActions.Clear();
   EXPECT_TRUE(c->TurnToSpeaker(false, nullptr, false, true));
+  ASSERT_EQ(c->aiActions.GetCount(), 1);
+  EXPECT_EQ(c->aiActions.GetAt(0)->code, 35);
+  EXPECT_EQ(c->aiActions.GetAt(0)->targetAngle, 0.75f);
+  c->aiActions.Clear();
   EXPECT_FALSE(c->TurnToSpeaker(false, nullptr, false, false));
   // Busy creatures and creatures held by a movement priority of 100 do not turn.
   c->actionState.forcedMax1 = 100;

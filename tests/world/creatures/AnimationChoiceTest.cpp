@@ -85,6 +85,10 @@ class AnimationChoiceTest : public WorldFixture {
     creature->spdMoveBack = 50.0f;
     creature->spdMoveSide = 25.0f;
     creature->moveSpeed = 100.0f;
+    // Outside the walking modes the combat speeds set the ratios.
+    creature->spdMoveCombat = 100.0f;
+    creature->spdMoveBackCombat = 50.0f;
+    creature->spdMoveSideCombat = 25.0f;
     Give({0, 1, 2, 3, 128, 129, 130, 131, 148});
     Set().boredCount = 4;
   }

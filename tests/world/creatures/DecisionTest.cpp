@@ -329,6 +329,9 @@ TEST_F(DecisionTest, BestDecisionChoosesEvenlyAmongTheBest) {
 }
 
 TEST_F(DecisionTest, InTurnDecisionWalksTheListAndAFailureDoesNotAdvance) {
+  // The target stands within the attack radius: spotting it would alert the creature itself
+  // and record its position as the last target, which the GOTO below must not find.
+  strategy.AlertIfEnemySpot = false;
   Block(kEventDefault).decision = 2;
   Block(kEventDefault).Add(Entry(kStratDodgeFront, 1.0f));
   Block(kEventDefault).Add(Entry(kStratDodgeBack, 1.0f));
@@ -387,7 +390,9 @@ TEST_F(DecisionTest, AnEmptyBlockWithTheDefaultSwitchScoresTheDefaultEntriesAgai
 }
 
 TEST_F(DecisionTest, AFailingEntryRetriesThePassAtMostThreeTimes) {
-  // Each pass draws once for its weighted choice: the first pass and three retries.
+  // Each pass draws once for its weighted choice: the first pass and three retries. No spotting
+  // alert, which would record the target's position as the last target.
+  strategy.AlertIfEnemySpot = false;
   KI_StratEntry gotoLast = Entry(kStratGoto, 1.0f);
   gotoLast.positionTarget = 2;
   Block(kEventDefault).Add(gotoLast);
@@ -424,6 +429,7 @@ TEST_F(DecisionTest, SpottingAnEnemyAlertsTheAIControlledPartyMatesInRange) {
   CreatureObj* mate = AddCreature(1200.0f, 1000.0f, 1);
   CreatureObj* distant = AddCreature(1500.0f, 1000.0f, 1);
   CreatureObj* unled = AddCreature(1100.0f, 1050.0f, 1);  // not AI-controlled
+  unled->playerCharacter = true;                            // a player's creature without input control
   CreatureObj* foe = AddCreature(1100.0f, 950.0f, 2);
   for (CreatureObj* c : {creature, mate, distant, foe}) ctrl.AddElement(c);
   for (CreatureObj* c : {creature, mate, distant, unled, foe}) c->reassessNow = 0;

@@ -271,6 +271,7 @@ TEST_F(MovementTest, AICycleRequestsNeedThreeEqualRequests) {
   EXPECT_FALSE(c->RequestCycle(128));
   // A creature without AI plays at once.
   CreatureObj* hero = AddCreature(500.0f, 500.0f, 0);
+  hero->playerCharacter = true;  // a player's creature without input control
   EXPECT_TRUE(hero->RequestCycle(131));
 }
 
