@@ -56,6 +56,10 @@ class ActionsTest : public WorldFixture {
     creature->typeData = std::make_shared<CreatureModelData>();
     creature->typeData->cycleSet = std::make_unique<AniCycleSet>();
     set = creature->typeData->cycleSet.get();
+    // Every set has its first bored cycle (the reader refuses one without); idle, and the
+    // block without a cycle of its own, play it.
+    set->cycles[0].keys = TimedCycle(2.0f);
+    set->boredCount = 1;
     set->cycles[141].keys = TimedCycle(1.0f);  // draw weapon
     for (int d = 0; d < 4; ++d) {
       set->cycles[149 + d].keys = TimedCycle(0.8f);  // dodges
@@ -392,7 +396,12 @@ TEST_F(ActionsTest, TheTickExpiresForcedActionsAndReassessesWhenTheLastEnds) {
   creature->restartMovement = false;
   creature->TickAI(0.45f);
   EXPECT_EQ(creature->actionState.forcedActions.GetCount(), 0);
-  EXPECT_TRUE(creature->restartMovement);
+  // The last hold marks the movement for restart and the AI action starts again; with an empty
+  // queue it stops, and the mark makes that stop re-initialise the unchanged movement 0, which
+  // clears the action and uses the mark up.
+  EXPECT_FALSE(creature->restartMovement);
+  EXPECT_EQ(creature->actionState.movementCode, 0);
+  EXPECT_EQ(creature->actionState.actionCode, -1);
   EXPECT_EQ(creature->forceReassess, 1);
   EXPECT_EQ(creature->reassessNow, 1);
   EXPECT_FLOAT_EQ(creature->reassessTimer, 0.0f);

@@ -56,6 +56,8 @@ class InfluencesTest : public WorldFixture {
     auto type = std::make_shared<CreatureModelData>();
     type->cycleSet = std::make_unique<AniCycleSet>();
     auto cycle = std::make_shared<RVM_AniCycle>();
+    cycle->AllocEntries(1, 0);  // one object, so that the row counts as loaded and plays
+    cycle->helperEntries[0].SetObjectName("Bip01");
     cycle->start = 0.0f;
     cycle->end = 2.0f;
     cycle->speed = 1.0f;
@@ -222,6 +224,7 @@ TEST_F(InfluencesTest, AKnockDownNeedsACycleAndAPlayerShakesOffASecondOne) {
   ASSERT_TRUE(creature->IsInfluenced(kInfluenceKnockDown, &data, false));
   EXPECT_FLOAT_EQ(data.duration, creature->GetKnockDownCycleLength());
   EXPECT_EQ(creature->influences.GetAt(0)->forcedActionCode, 11);
+  EXPECT_EQ(creature->fadeChannels[0].GetCurrentRow(), 153);
   creature->playerCharacter = true;
   creature->KnockDown(nullptr);
   EXPECT_EQ(Count(kInfluenceKnockDown), 1);
