@@ -297,6 +297,10 @@ class WorldCtrl : public VSD_Viewer {
   int GetNearestObjectWithMass(float radius, float px, float py);
   int GetNearestObjectWithCfgID(float radius, const char* name, bool edge, float px, float py);
   int GetNearestCreature(float radius, float px, float py, int party);
+  // The living, active creatures within three cells of the element and nearer than 1500 units
+  // whose enemy it is and that are hostile to it (with fightMusicOnly only those that cause
+  // fight music), into the id buffer; firstOnly stops at the first. Answers the count.
+  int GetAllCreaturesAttacking(WorldElem* element, bool firstOnly, bool fightMusicOnly);
   int GetAllObjectsWithinRadius(Vec2 position, float radius, const char* pattern, bool exact);
   int GetAllObjectsWithCfgID(const char* pattern, bool exact);
   int GetAllObjectsWithWorldID(const char* pattern, bool exact);

@@ -115,6 +115,25 @@ int WorldCtrl::GetNearestCreature(float radius, float px, float py, int party) {
 
 // --- id queries -------------------------------------------------------------------------------
 
+int WorldCtrl::GetAllCreaturesAttacking(WorldElem* element, bool firstOnly, bool fightMusicOnly) {
+  if (!element) return 0;
+  const Vec2 p = element->GetPos();
+  int x0, y0, x1, y1;
+  CellWindow(QueryCell(p.x), QueryCell(p.y), 3, x0, y0, x1, y1);
+  int count = 0;
+  bool done = false;
+  ForEachElementInCells(x0, y0, x1, y1, [&](WorldElem* e) {
+    if (done || e == element || !e->IsCreature()) return;
+    auto* c = static_cast<CreatureObj*>(e);
+    if (c->IsDead() || c->IsInactive() || c->lastEnemy.Get() != element) return;
+    if (!c->IsHostileTo(element, true) || !(Distance(c->GetPos(), p) < 1500.0f)) return;
+    if (fightMusicOnly && !c->causeFightMusic) return;
+    if (count < kIdScratchSize) idScratch[count++] = c->objectId;
+    done = firstOnly;
+  });
+  return count;
+}
+
 int WorldCtrl::GetAllObjectsWithinRadius(Vec2 position, float radius, const char* pattern, bool exact) {
   struct SortData {
     int32_t id;

@@ -2,6 +2,7 @@
 // a small hand-made world.
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "WorldFixture.h"
 #include "game/data/DamageValues.h"
@@ -64,6 +65,31 @@ TEST_F(SpatialTest, RadiusLineAndNearestQueries) {
   EXPECT_EQ(world.GetNearestCreature(0.0f, 1100.0f, 1000.0f, 1), orc->objectId);
   EXPECT_EQ(world.GetNearestCreature(100.0f, 1100.0f, 1000.0f, 1), -1);  // exactly at the radius
   EXPECT_EQ(world.GetNearestCreature(0.0f, 1100.0f, 1000.0f, 3), -1);   // friends
+}
+
+// The creatures attacking the hero: living, active, hostile ones nearer than 1500 units whose
+// enemy it is; the fight-music flag keeps those that cause fight music, first-only stops at one.
+TEST_F(SpatialTest, CreaturesAttackingAnElement) {
+  CreatureObj* hero = AddCreature(1000.0f, 1000.0f, 1);
+  CreatureObj* near = AddCreature(1100.0f, 1000.0f, 2);
+  CreatureObj* quiet = AddCreature(1000.0f, 1200.0f, 2);
+  CreatureObj* far = AddCreature(2600.0f, 1000.0f, 2);    // 1600 units away
+  CreatureObj* dead = AddCreature(900.0f, 1000.0f, 2);
+  CreatureObj* friendly = AddCreature(1000.0f, 900.0f, 1);
+  CreatureObj* idle = AddCreature(1050.0f, 1050.0f, 2);   // has no enemy
+  for (CreatureObj* c : {near, quiet, far, dead, friendly}) c->SetLastEnemy(hero);
+  quiet->causeFightMusic = 0;
+  dead->dead = 1;
+  (void)idle;
+
+  const int count = world.GetAllCreaturesAttacking(hero, false, false);
+  ASSERT_EQ(count, 2);
+  std::set<int> ids(world.GetIdScratch(), world.GetIdScratch() + count);
+  EXPECT_EQ(ids, (std::set<int>{near->objectId, quiet->objectId}));
+  ASSERT_EQ(world.GetAllCreaturesAttacking(hero, false, true), 1);
+  EXPECT_EQ(world.GetIdScratch()[0], near->objectId);
+  EXPECT_EQ(world.GetAllCreaturesAttacking(hero, true, false), 1);
+  EXPECT_EQ(world.GetAllCreaturesAttacking(nullptr, false, false), 0);
 }
 
 TEST_F(SpatialTest, TheHitListKeepsTheSmallerValueAndSorts) {
