@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/NumericCast.h"
 #include "world/view/VSD_Viewer.h"
 
 float LightFlickerWave(double t) {
@@ -136,10 +137,11 @@ void VSD_LightSource::CalcRadius(VSD_Viewer& view, int id) {
   }
 
   // The light's floor grid and caster lists follow its range.
-  const int gw = int((tileW + light->maxDist - 1.0f) * 2.0f / tileW + 1.0f);
-  const int gh = int((tileH + light->maxDist - 1.0f) * 2.0f / tileH + 1.0f);
+  // A range read from a broken file (negative, not a number) still gives a small grid.
+  const int gw = std::clamp(TruncateToInt((tileW + light->maxDist - 1.0f) * 2.0f / tileW + 1.0f), 1, 1024);
+  const int gh = std::clamp(TruncateToInt((tileH + light->maxDist - 1.0f) * 2.0f / tileH + 1.0f), 1, 1024);
   if (gw == light->gridW && gh == light->gridH) return;
-  const int tiles = int(light->maxDist / tileW);
+  const int tiles = std::clamp(TruncateToInt(light->maxDist / tileW), 0, 1024);
   const int d = tiles * tiles;
   light->wallCasterCap = int16_t(std::min(d / 2 + 8, 128));
   light->objCasterCap = int16_t(std::min(d / 4 + 4, 64));
