@@ -228,11 +228,8 @@ bool GameCtrl::UseObjectByKind(WorldElem* user, int key, WorldElemBase* used) {
   return false;
 }
 void GameCtrl::PerformSpellEffect(CreatureObj*, int) {}
-int GameCtrl::RunBoostScript(WorldElem*, float) { return 0; }
-void GameCtrl::DropItem(ItemBase*, Inventory*, WorldElem*, float, float, float) {}
+int GameCtrl::RunBoostScript(ItemBase*, float) { return 0; }
 void GameCtrl::LayoutGuis() {}
-bool GameCtrl::TakeItem(WorldElem*, CreatureObj*) { return false; }
-bool GameCtrl::PickUpItem(WorldElem*, CreatureObj*) { return false; }
 void GameCtrl::PlayIntroVideo() {}
 void GameCtrl::PlayInteractiveScene(const char*, int) {}
 void GameCtrl::ExecuteConsoleLine(const char*) {}
@@ -263,7 +260,7 @@ void GameCtrl::CallScriptForObject(const char*, WorldElem*) {}
 
 // --- hook defaults and accessors ----------------------------------------------------------
 
-float GameCtrl::ApplyItemMightFunction(float value, int, int, int, int) { return value; }
+float GameCtrl::ApplyItemMightFunction(float x, const char*, const ItemBase*, const ItemBase*) { return x; }
 void GameCtrl::OnObjectAdded(int) {}
 void GameCtrl::OnWallAdded(int) {}
 void GameCtrl::OnObjectDeleted(int, bool) {}
@@ -282,9 +279,9 @@ void GameCtrl::OnScriptFunctionCalled(const char*) {}
 int GameCtrl::GetHeroActionState() { return 1; }
 
 float GameCtrl::GetClassMatchFactor(const ItemBase* item) {
-  if (!item || item->requiredClassMask == 0) return 1.0f;
+  if (!item || item->requiresCharacterClass == 0) return 1.0f;
   CreatureObj* hero = GetMainCharacter();
-  return (hero && (hero->characterClass & item->requiredClassMask)) ? 1.0f : 0.0f;
+  return (hero && (hero->characterClass & item->requiresCharacterClass)) ? 1.0f : 0.0f;
 }
 
 void GameCtrl::OnInventoryItemAdded(Inventory*, ItemBase*) {}
@@ -368,23 +365,23 @@ WorldElem* GameCtrl::FindBestTarget() {
 bool GameCtrl::IsSinglePlayerMode() { return false; }
 int GameCtrl::GetInteraction(int) { return 0; }
 
-int GameCtrl::DropTreasure(WorldElem* object, int type, float value) {
-  if (!object) return 0;
-  if (type == 2) return DropTreasureItems(object, value);
-  if (type == 1) {
-    RunBoostScript(object, value);
+int GameCtrl::DropTreasure(ItemBase* item, int enchantMode, float enchantParam) {
+  if (!item) return 0;
+  if (enchantMode == 2) return DropTreasureItems(item, enchantParam);
+  if (enchantMode == 1) {
+    RunBoostScript(item, enchantParam);
     return 0;
   }
-  if (type != -1 || object->treasureDropped) return 0;
+  if (enchantMode != -1 || item->boosted) return 0;
   if (world.firstDropChance > float(RandomFloat01())) {
-    DropTreasureItems(object, value);
+    DropTreasureItems(item, enchantParam);
   } else if (world.secondDropChance > float(RandomFloat01())) {
-    RunBoostScript(object, value);
+    RunBoostScript(item, enchantParam);
   }
   return 0;
 }
 
-int GameCtrl::DropTreasureItems(WorldElem*, float) { return 0; }
+int GameCtrl::DropTreasureItems(ItemBase*, float) { return 0; }
 void GameCtrl::PerformAutoSave() {}
 bool GameCtrl::SaveGame(int type, const char* level, int, const char*, int, wString text, int) {
   text.Free();
@@ -402,9 +399,9 @@ void GameCtrl::UpdateGameGuis() {}
 int GameCtrl::UseObject(WorldElem* object, int a, int b) {
   if (!object || !object->Use(0, a, b)) return 0;
   Inventory* inventory = object->GetInventory();
-  if (object->GetType() == 6 && inventory && inventory->type != 9) {
-    if (inventory->type == 0) inventory->type = 5;
-    if (inventory->type != 10) return OnContainerUsed(object, 0, 0, 0);
+  if (object->GetType() == 6 && inventory && inventory->kind != Inventory::kKindNone) {
+    if (inventory->kind == 0) inventory->kind = Inventory::kKindDefault;
+    if (inventory->kind != Inventory::kKindRiddle) return OnContainerUsed(object, 0, 0, 0);
   }
   return 0;
 }
@@ -434,8 +431,8 @@ int GameCtrl::CollectInventoryItemNames(WorldElem* object) {
   Inventory* inventory = object ? object->GetInventory() : nullptr;
   if (!inventory) return 0;
   int count = 0;
-  for (int i = 0; i < inventory->GetItemCount() && count < kItemNameCount; ++i)
-    itemNames[count++] = inventory->GetItem(i)->name;
+  for (int i = 0; i < inventory->GetCount() && count < kItemNameCount; ++i)
+    if (const ItemBase* item = inventory->GetItem(i)) itemNames[count++] = item->itemId;
   return count;
 }
 
@@ -593,14 +590,11 @@ void GameCtrl::SaveInventoryStorage(int index, const Inventory* inventory) {
     return;
   }
   Inventory& storage = inventoryStorage[index];
-  storage.Clear();
-  if (!inventory) return;
-  storage.type = inventory->type;
-  for (int i = 0; i < inventory->GetItemCount(); ++i) {
-    ItemBase* copy = NewItem();
-    *copy = *inventory->GetItem(i);
-    storage.AddItem(copy);
+  if (!inventory) {
+    storage.Clear(true);
+    return;
   }
+  storage.CopyFrom(*inventory);
 }
 
 void GameCtrl::LoadInventoryStorage(int index, Inventory* inventory) {
@@ -609,18 +603,11 @@ void GameCtrl::LoadInventoryStorage(int index, Inventory* inventory) {
     return;
   }
   if (!inventory) return;
-  const Inventory& storage = inventoryStorage[index];
-  inventory->Clear();
-  inventory->type = storage.type;
-  for (int i = 0; i < storage.GetItemCount(); ++i) {
-    ItemBase* copy = NewItem();
-    *copy = *storage.GetItem(i);
-    inventory->AddItem(copy);
-  }
+  inventory->CopyFrom(inventoryStorage[index]);
 }
 
 void GameCtrl::ClearInventoryStorages() {
-  for (Inventory& storage : inventoryStorage) storage.Clear();
+  for (Inventory& storage : inventoryStorage) storage.Clear(true);
 }
 
 int GameCtrl::CloseSelectMenu() { return selectMenu.Close(0); }

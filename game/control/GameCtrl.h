@@ -38,6 +38,8 @@
 #include "game/data/EngineSettings.h"
 #include "game/data/GameConstants.h"
 #include "game/data/Inventory.h"
+#include "game/data/Item.h"
+#include "game/data/ItemList.h"
 #include "game/data/LanguageList.h"
 #include "game/data/UnlockedVideos.h"
 #include "game/data/Stories.h"
@@ -77,7 +79,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void ResetGameState();
   virtual void ClearWorld();
   virtual int GetEquipmentSlotID(const char* name, bool report);
-  virtual float ApplyItemMightFunction(float value, int function, int level, int might, int kind);
+  // The item might transform named function applied to x for the item against its reference
+  // item; x unchanged here.
+  virtual float ApplyItemMightFunction(float x, const char* function, const ItemBase* item, const ItemBase* reference);
   virtual void OnObjectAdded(int objectId);
   virtual void OnWallAdded(int wallIndex);
   virtual void OnObjectDeleted(int objectId, bool flag);
@@ -192,18 +196,29 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual int GetInteraction(int value);
   virtual void PerformSpellEffect(CreatureObj* caster, int spellEntry);
   ~GameCtrl() override;  // the table's destructor slot lies here
-  virtual int DropTreasure(WorldElem* object, int type, float value);
-  virtual int DropTreasureItems(WorldElem* object, float value);
-  virtual int RunBoostScript(WorldElem* object, float value);
+  // The treasure hook run on a new treasure item: enchant mode 2 enchants, 1 boosts, -1 draws
+  // the level's enchant chance, else its boost chance (an item boosted already is left).
+  virtual int DropTreasure(ItemBase* item, int enchantMode, float enchantParam);
+  // Enchants the item; nothing in this game.
+  virtual int DropTreasureItems(ItemBase* item, float enchantParam);
+  // Boosts the item with the game's boost script.
+  virtual int RunBoostScript(ItemBase* item, float enchantParam);
   virtual void PerformAutoSave();
   virtual bool SaveGame(int type, const char* level, int startNumber, const char* startName, int flags,
                         wString text, int extra);
   virtual int LoadGame(int type, int a, int b);
-  virtual void DropItem(ItemBase* item, Inventory* list, WorldElem* owner, float x, float y, float z);
+  // Drops the item (leaving from, when given) next to the dropper (the main character for
+  // null) as a new item element: its object id, or -1 when the item shows no world object.
+  virtual int DropItem(ItemBase* item, Inventory* from, CreatureObj* dropper, float minDistance, float angleOffset,
+                       float fadeIn);
   virtual void SetMainCharacter(CreatureObj* creature);
   virtual void LayoutGuis();
-  virtual bool TakeItem(WorldElem* element, CreatureObj* taker);
-  virtual bool PickUpItem(WorldElem* element, CreatureObj* picker);
+  // Moves count pieces (-2 the whole stack) between two inventories; interactive plays the
+  // sounds and needs a living main character.
+  virtual bool TakeItem(ItemBase* item, Inventory* from, Inventory* to, int count, bool equip, bool interactive);
+  // Asks for the pick-up of an item element: runs the transfer scripts and posts the pick-up
+  // event; false when the creature cannot take any of it.
+  virtual bool PickUpItem(CreatureObj* creature, WorldElem* element);
   virtual void PlayIntroVideo();
   virtual void PlayInteractiveScene(const char* sceneFile, int flag);
   virtual bool IsJoiningNetworkGame(int value);
@@ -467,6 +482,58 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   float GetSubTitleLength(const char* textId);
   String GetLevelNameString() const { return currentLevelName; }
   int FindItemIndex(String name);
+
+  // --- items: definitions, item lists, creation and transfer ---
+  // Reads one item entry into the item: full (the item files; missing keys give defaults)
+  // or partial (a world object's override of its item; only present keys count).
+  void ReadItemEntry(ConfigFileReader* reader, ItemBase* item, int entry, bool full);
+  // One numeric attribute key (with its "_func" function, or its "Func" default taken from
+  // the base definition) into an ability of the item.
+  void ReadItemAttribute(ConfigFileReader* reader, ItemBase* item, const ItemBase* base, const char* key,
+                         int attribute, bool percent, int entry);
+  // The game's own item keys, read at the end of every item entry; nothing here.
+  virtual void ReadDamageValues(ConfigFileReader* reader, int entry, ItemBase* item, const ItemBase* base, bool full);
+  // The definition of that entry name (null for none); loadPicture first loads its picture.
+  ItemBase* GetItemDef(const char* name, bool loadPicture);
+  // The definition of that name; "Invalid item name: '%s'" and null when there is none.
+  ItemBase* FindItemDefByName(const char* name);
+  int GetItemDefCount() const { return int(itemDefs.size()); }
+  ItemBase* GetItemDefAt(int index) const {
+    return index >= 0 && index < int(itemDefs.size()) ? itemDefs[size_t(index)].get() : nullptr;
+  }
+  ConfigFileReader& GetItemEntries() { return itemEntries; }
+  // The attach point of a body part name; "Unknown body part: '%s'" and 0 for another name.
+  int GetBodyPartID(const char* name);
+  // Checks the objID of every item against the world objects (first call only) and the "item"
+  // of every ordinary world object against the items.
+  void CheckItemReferences();
+  // Adds the item of key + index of the world-object entry to the element's inventory: the
+  // item kept as an entry of its own, else null; found tells whether the key was present.
+  ItemBase* AddItemsToObject(WorldElem* element, const char* key, int entry, int index, bool* found);
+  // Reads the level's item-list file ("TreasureList") into the numbered item lists.
+  void LoadItemList(const char* fileName);
+  int GetItemListCount() const { return int(itemLists.size()); }
+  ItemList* GetItemList(int n) { return n >= 0 && n < int(itemLists.size()) ? itemLists[size_t(n)].get() : nullptr; }
+  // Frees the item definitions and their reader (before a reload).
+  void ClearItemDefs();
+
+  // A new item filled from the named definition; improve runs the treasure hook on it.
+  // "Invalid item name: '%s'" and null for an unknown name.
+  ItemBase* CreateItemByName(const String& name, bool improve);
+  // The picture of the definition with that entry name, loaded on first use; "Invalid
+  // itemID: '%s'" and null for an unknown id.
+  RVM_Texture* GetItemIcon(const char* itemId);
+  // Runs the item's onTransfer script and queues both owners' OnInventoryTransfer scripts;
+  // moves nothing.
+  void TransferItem(ItemBase* item, Inventory* from, Inventory* to, int count, WorldElem* element);
+  // Carries out a pick-up event (kind 5): the picker takes amount pieces (0 all) of the item
+  // element; force ignores the picker's room.
+  void ProcessPickupEvent(const PickupEventRecord& record, bool force);
+  // The move behind TakeItem.
+  bool MoveItem(Inventory* from, ItemBase* item, Inventory* to, int count, bool equip);
+  // The main character uses an inventory item (the inventory windows call it).
+  void UseInventoryItem(ItemBase* item, int index);
+  int GetScriptObjectSaveCount() const { return saveObjScriptVariablesCount; }
   // --- messages of the game's script functions ---
   // While a script runs: "file:'%s', line: %i: %s" with the script's three lines around, to
   // the log and the on-screen error list, and the script goes on; without a running script
@@ -839,6 +906,13 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   int m_SaveObjScriptVariablesCount = 0;
   // Names collected from an inventory for the scripts.
   String itemNames[kItemNameCount];
+  // The item definitions, one per entry of the item reader, and the level's item lists.
+  std::vector<std::unique_ptr<ItemBase>> itemDefs;
+  std::vector<std::unique_ptr<ItemList>> itemLists;
+  bool itemObjIdsChecked = false;
+  // The scripts' obj values kept during a transfer, and its nesting count.
+  int32_t savedObjScriptVariables[kScriptObjectCount] = {};
+  int32_t saveObjScriptVariablesCount = 0;
   wString currentLevelDisplayName;
   String currentLevelName, previousLevelName;
   // The camera's last eye point and look-at point.

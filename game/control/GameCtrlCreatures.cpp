@@ -221,9 +221,9 @@ CreatureObj* GameCtrl::ReadCreatureEntry(const char* name, int worldEntry, int o
     if (Inventory* inventory = proto.GetInventory()) {
       String invType;
       keys.Str("invType", invType);
-      if (invType.IsEmpty()) inventory->type = 5;
-      else if (invType.EqualsNoCase("Character")) inventory->type = 1;
-      else if ((inventory->type = ParseInventoryType(invType.CStr())) == 0)
+      if (invType.IsEmpty()) inventory->kind = Inventory::kKindDefault;
+      else if (invType.EqualsNoCase("Character")) inventory->kind = Inventory::kKindCharacter;
+      else if ((inventory->kind = ParseInventoryType(invType.CStr())) == 0)
         Error("Invalid inventory type for creature '%s'", reader.GetEntryDesc(entry));
     }
 

@@ -529,7 +529,7 @@ void GameCtrl::ReadWorldObjectEntry(WorldElem* element, int entry, WorldObjectCr
   if (element->GetInventory() && keys.Str("invType", text)) {
     const int type = ParseInventoryType(text.CStr());
     if (type == 0) Error("Unknown inventory type for object: '%s'", element->cfgID.CStr());
-    element->GetInventory()->type = type;
+    element->GetInventory()->kind = type;
   }
   for (int n = 1; n <= 32; ++n) {
     bool any = keys.Str("addItem", text, n);

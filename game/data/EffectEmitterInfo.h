@@ -1,9 +1,11 @@
 #pragma once
 // One emitter of a world object: a trail ("trace:" texture) or an effect emitted over time or
-// distance from a point of the object's scene. Objects and action effects keep a list of them.
+// distance from a point of the object's scene. Objects, items and action effects keep a list
+// of them.
 
 #include "core/String.h"
 
+class File;
 class VisualEffect;
 class RVM_Mesh;
 
@@ -17,8 +19,25 @@ struct EffectEmitterInfo {
   VisualEffect* effect = nullptr;  // the emitted effect; none for a trail
   RVM_Mesh* meshObject = nullptr;  // "EmitEffectObject" resolved in the object's scene
   float position[3] = {0, 0, 0};   // "EmitEffectPos"
+  float carriedValue = 0.0f;       // stored with the emitter; no key sets it
   float perTime = 0;               // emissions per second
   float perWay = 0;                // emissions per unit of distance moved
   bool random = false;             // "EmitEffectRand"
   String objectName;               // "EmitEffectObject" when no scene was given
+  // Run-time state: the two flags and the emission's running vectors.
+  bool runFlags[2] = {false, false};
+  float runVectors[2][3] = {{0, 0, 0}, {0, 0, 0}};
+
+  // The values of a freshly read record: no effect or trail, position 0, one emission per
+  // second, none per distance, random, run-time state cleared.
+  void Reset();
+  // Written only when it is not a trail and both run-time flags are clear.
+  bool IsSaved() const;
+  // The emitter record: effect name, position, rates per time and per distance, random flag,
+  // the carried value and the emitting object's name. Load resolves the effect name in the
+  // controller's effect table (an unknown name leaves no effect).
+  bool Save(File& file) const;
+  bool Load(File& file);
+  // Same effect, position, both rates, random flag and trail life time (the stacking test).
+  bool SameEmission(const EffectEmitterInfo& other) const;
 };

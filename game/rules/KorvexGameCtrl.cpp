@@ -37,7 +37,7 @@ KorvexGameCtrl::KorvexGameCtrl() {
 KorvexGameCtrl::~KorvexGameCtrl() {
   GetWorld().SetScriptHost(nullptr);
   mouseManipulationScript.Free();
-  hand.Clear();
+  hand.Clear(true);
 }
 
 // --- overrides ----------------------------------------------------------------------------
@@ -74,7 +74,6 @@ void KorvexGameCtrl::GameMove(float seconds) {
 }
 
 bool KorvexGameCtrl::IsSinglePlayerMode() { return gameMode == 0; }
-int KorvexGameCtrl::DropTreasureItems(WorldElem*, float) { return 0; }
 // Input waits while the dialogue panel shows.
 bool KorvexGameCtrl::IsInputBlocked(int) { return dialogGui.IsVisible(); }
 
@@ -97,8 +96,6 @@ float KorvexGameCtrl::GetDamageFactor(int kind) {
   }
 }
 
-// The item attribute table is not loaded yet; every power constant is 0 until it is.
-float KorvexGameCtrl::GetPowerConstant(int) const { return 0.0f; }
 
 CreatureObj* KorvexGameCtrl::GetMainCharacter() { return mainCharacter; }
 
@@ -144,7 +141,7 @@ int KorvexGameCtrl::LoadGame(int type, int, int) {
 void KorvexGameCtrl::OnInventoryItemAdded(Inventory* inventory, ItemBase* item) {
   CreatureObj* hero = GetMainCharacter();
   if (!hero || !inventory) return;
-  if (item && inventory == hero->GetInventory() && item->quest == 1) missionLogGui.FillPage(2, item->name);
+  if (item && inventory == hero->GetInventory() && item->questKind != 0) missionLogGui.FillPage(2, item->name);
   if (!IsMultiplayer() || inventory->owner != hero) return;
   for (int slot = 0; slot < CreatureObj::kEquipmentSlotCount; ++slot) {
     if (hero->GetEquipmentInventory(slot) == inventory) {
@@ -169,12 +166,14 @@ int KorvexGameCtrl::CollectInventoryItemNames(WorldElem* object) {
   String* names = scriptVariablesGame.sTmp;
   const int limit = ScriptVariablesGame::kTempCount;
   int count = 0;
-  for (int i = 0; i < inventory->GetItemCount() && count < limit; ++i) names[count++] = inventory->GetItem(i)->name;
+  for (int i = 0; i < inventory->GetCount() && count < limit; ++i)
+    if (const ItemBase* item = inventory->GetItem(i)) names[count++] = item->itemId;
   if (object->GetType() == 4) {
     if (auto* creature = dynamic_cast<CreatureObj*>(object)) {
       for (int slot = 0; slot < CreatureObj::kEquipmentSlotCount && count < limit; ++slot) {
         Inventory* equipment = creature->GetEquipmentInventory(slot);
-        if (equipment && equipment->GetItemCount() > 0) names[count++] = equipment->GetItem(0)->name;
+        if (const ItemBase* item = equipment && equipment->GetCount() > 0 ? equipment->GetItem(0) : nullptr)
+          names[count++] = item->itemId;
       }
     }
   }
@@ -443,9 +442,9 @@ SkillTreeEntry* KorvexGameCtrl::FindPlaceholderSkill(int type) {
 }
 
 ItemBase* KorvexGameCtrl::GetHandItem(bool remove) {
-  if (hand.GetItemCount() == 0) return nullptr;
+  if (hand.GetCount() == 0) return nullptr;
   ItemBase* item = hand.GetItem(0);
-  if (remove) hand.RemoveItem(0);
+  if (remove) hand.RemoveItem(0, -1, false);
   return item;
 }
 
@@ -463,8 +462,8 @@ bool KorvexGameCtrl::IsActionButtonDown() const { return false; }
 bool KorvexGameCtrl::CanCreatureUseItem(const WorldElem* creature, const ItemBase* item) {
   const auto* c = dynamic_cast<const CreatureObj*>(creature);
   if (!c || c->GetType() != 4 || !item) return true;
-  if (item->requiredClassMask != 0 && (item->requiredClassMask & c->characterClass) == 0) return false;
-  if (item->requiredLevel > 0 && c->level < item->requiredLevel) return false;
+  if (item->requiresCharacterClass != 0 && (item->requiresCharacterClass & c->characterClass) == 0) return false;
+  if (item->requiresLevel > 0 && c->level < item->requiresLevel) return false;
   return true;
 }
 

@@ -11,6 +11,8 @@
 #include "core/SearchTree.h"
 #include "core/SmartPtr.h"
 #include "game/data/Inventory.h"
+#include "game/data/ItemList.h"
+#include "game/rules/ItemMightTransform.h"
 #include "game/gui/GameWindows.h"
 #include "game/rules/SkillTreeEntry.h"
 #include "game/scriptapi/ScriptHostBinding.h"
@@ -36,7 +38,6 @@ class KorvexGameCtrl : public GameNetworkNode {
   // zoom that the engine's projection set-up computed.
   void LoadSettings() override;
   bool IsSinglePlayerMode() override;
-  int DropTreasureItems(WorldElem* object, float value) override;
   bool IsInputBlocked(int value) override;
   void ClearTrackedValues() override;
   bool IsObjectTargetable(WorldElem* object) override;
@@ -127,8 +128,67 @@ class KorvexGameCtrl : public GameNetworkNode {
     lookAheadBase = base;
     lookAheadLeft = left, lookAheadRight = right, lookAheadUp = up, lookAheadDown = down;
   }
-  // The power constant of an item attribute kind.
+  // The power constant of an item attribute kind (0 for kinds without one).
   float GetPowerConstant(int kind) const;
+
+  // --- items: definitions, functions and values ---
+  ItemBase* NewItem() override;
+  // cfg\itemFunctions.cfg, then cfg\items.cfg when it changed: the definitions and the nine
+  // treasure item lists.
+  void LoadItems() override;
+  void ReadItemFunctions();
+  // (mightRel(d) + 1) x + mightAbs(d) of the named transform, d the might of the item over
+  // the reference item's; "Item might transform function '%s' not found" leaves x.
+  float ApplyItemMightFunction(float x, const char* function, const ItemBase* item,
+                               const ItemBase* reference) override;
+  // The value of an item from its attributes: "baseValue" plus each attribute's term.
+  float ComputeItemValue(const ItemBase* item) const;
+  // The game's item keys: damage and protection attributes, tier, value, weapon strategies,
+  // sockets.
+  void ReadDamageValues(ConfigFileReader* reader, int entry, ItemBase* item, const ItemBase* base,
+                        bool full) override;
+  using GameCtrl::ReadDamageValues;
+  ItemMightTransformFunction* FindItemMightFunction(const char* name) { return itemMightFunctions.Find(name); }
+  // Treasure item list 0 (every eligible item) to 8 (one equipment type each).
+  ItemList& GetTreasureItemList(int n) { return treasureItemLists[n]; }
+  ItemAttributeConstants& GetItemConstants() { return itemConstants; }
+
+  // --- treasure ---
+  // The treasure of a named list into the receiver's inventory: the item now held (it may
+  // have stacked), or null (nothing drawn, gold, or refused).
+  ItemBase* CreateTreasure(const char* listName, WorldElem* receiver, float probability, float might,
+                           bool pickBySpline, int addFlags, int enchantMode, float enchantParam, float goldBase,
+                           float goldRange);
+  // A random item of an equipment type around a might; null when no item qualifies.
+  ItemBase* CreateTreasureItem(int equipmentType, float might, bool pickBySpline, int enchantMode,
+                               float enchantParam);
+  // Random skill upgrades of the item's "SkillUpgrade%i" keys, then the engine's hook.
+  int DropTreasure(ItemBase* item, int enchantMode, float enchantParam) override;
+  // count +- spread items of the level's item list number list (negative count: distinct).
+  void AddItemListTreasure(WorldElem* receiver, int list, float count, float countSpread, float goldBase,
+                           float goldSpread);
+  // The engine's entry keys, then the treasure of "TreasureGold", "TreasureList" and
+  // "Treasure", "Treasure1" .. "Treasure8".
+  void ReadWorldObjectEntry(WorldElem* element, int entry, WorldObjectCreateOptions& options) override;
+
+  // --- the hand, picking up and sockets ---
+  // The drag the GUI carries while an item is in the hand (type "EquipmentItem").
+  struct ItemDragRecord {
+    SmartPtr<Inventory> hand;
+    int32_t place = -1;
+    int32_t value = 0;
+    SmartPtr<CreatureObj> source;
+  };
+  void RemoveInventoryItem(Inventory* inventory, int place, int value);
+  void TakeItemIntoHand(ItemBase* item, int value, CreatureObj* source);
+  void DropHandItemIntoWorld();
+  void ClearItemDrag();
+  bool CanApplyItemToSocket(const ItemBase* item, const ItemBase* socketItem);
+  bool ApplyItemToSocket(ItemBase* item, ItemBase* socketItem);
+  bool PickUpItem(CreatureObj* picker, WorldElem* element) override;
+  const ItemDragRecord& GetItemDrag() const { return itemDrag; }
+  // The GUI's drag type ("EquipmentItem" while an item is carried; empty for none).
+  const String& GetDragType() const { return dragType; }
 
   SearchTree<SkillTreeEntry>& GetSkillTree() { return skillTree; }
   Inventory& GetHand() { return hand; }
@@ -168,6 +228,16 @@ class KorvexGameCtrl : public GameNetworkNode {
   OptionsGui optionsGui;
   HelpGui helpGui;
   Inventory hand;
+  ItemDragRecord itemDrag;
+  String dragType;
+  // The item functions, the attribute tables and the treasure item lists of the items.
+  ItemMightTransformTable itemMightFunctions;
+  ItemMightTransformFunction* defaultValueFunction = nullptr;
+  ItemAttributeConstants itemConstants;
+  ItemList treasureItemLists[9];
+  ConfigFileReader itemFunctionsReader;
+  int64_t itemsFileTime = -1;
+  bool itemsLoaded = false;
   HUD_MainBar hudBar;
   HUDSkills hudSkills;
   HUDSkillsRollup skillRollups[3];

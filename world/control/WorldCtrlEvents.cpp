@@ -231,7 +231,7 @@ bool WorldCtrl::ProcessWorldEvents(int& result, WorldEvent& event) {
       int32_t id;
       if (!ReadPayload(event, id)) break;
       if (WorldElem* object = elements.GetSlot(id))
-        if (Inventory* inventory = object->GetInventory()) inventory->Clear();
+        if (Inventory* inventory = object->GetInventory()) inventory->Clear(true);
       return true;
     }
     case WorldEvent::kRestart: {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "world/control/ObjIdentifier.h"
+
 struct WorldEvent {
   // Event types (the payload layouts are those of world control's event walk).
   enum Type : int16_t {
@@ -74,4 +76,12 @@ struct LevelChangeRecord {
   char file[128];
   char entry[64];
   int32_t value;
+};
+
+// The payload of a pick-up event (kind 5): who picks up, the item element, and how many
+// pieces (0 all).
+struct PickupEventRecord {
+  ObjIdentifier picker;
+  ObjIdentifier element;
+  int32_t amount = 0;
 };

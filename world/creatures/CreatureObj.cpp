@@ -194,8 +194,8 @@ void CreatureObj::CopyInto(CreatureObj* target) const {
   c.spdRot = spdRot;
   for (int i = 0; i < WorldElem::kSoundCount; ++i) c.sounds[i] = sounds[i];
   if (const Inventory* inventory = GetInventory()) {
-    c.CreateInventory(inventory->size);
-    c.GetInventory()->type = inventory->type;
+    c.CreateInventory(inventory->slotCount);
+    c.GetInventory()->kind = inventory->kind;
     c.GetInventory()->gridWidth = inventory->gridWidth;
     c.GetInventory()->gridHeight = inventory->gridHeight;
   }
@@ -495,16 +495,16 @@ void CreatureObj::AddPush(float px, float py) {
 }
 
 bool CreatureObj::IsLootable() {
-  return dead && !IsPlayer() && GetInventory() && GetInventory()->GetItemCount() >= 1;
+  return dead && !IsPlayer() && GetInventory() && GetInventory()->GetCount() >= 1;
 }
 
 ItemBase* CreatureObj::FindInventoryItem(const char* itemName, Inventory** outInventory) {
   if (outInventory) *outInventory = nullptr;
   Inventory* inventory = GetInventory();
   if (!inventory || !itemName) return nullptr;
-  for (int i = 0; i < inventory->GetItemCount(); ++i) {
+  for (int i = 0; i < inventory->GetCount(); ++i) {
     ItemBase* item = inventory->GetItem(i);
-    if (item && item->name.EqualsNoCase(itemName)) {
+    if (item && item->itemId.EqualsNoCase(itemName)) {
       if (outInventory) *outInventory = inventory;
       return item;
     }

@@ -109,7 +109,7 @@ class CreatureObj : public SceneObject, public CreatureValues {
   bool IsDead() override { return dead != 0; }
   // A dead creature with something to loot is drawn on the translucent path.
   bool NeedsTranslucentPass() override {
-    return dead != 0 && GetInventory() != nullptr && GetInventory()->GetItemCount() > 0;
+    return dead != 0 && GetInventory() != nullptr && GetInventory()->GetCount() > 0;
   }
   // --- the creature's own appearance (saved with it); the drawn selection is the scene
   // object's current variants ---
@@ -304,7 +304,7 @@ class CreatureObj : public SceneObject, public CreatureValues {
   bool IsLootable();
   // The item of that name (any case) in the creature's inventory, with the inventory; null
   // and null when there is none.
-  ItemBase* FindInventoryItem(const char* itemName, Inventory** outInventory);
+  ItemBase* FindInventoryItem(const char* itemName, Inventory** outInventory) override;
   // The cached facing for an AI-controlled creature outside a network game, else the angle.
   float GetCachedAngle();
   // The grid angle lies AngleFront behind the creature's visible front.

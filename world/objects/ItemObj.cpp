@@ -110,7 +110,7 @@ bool ItemObj::ShouldSave(bool saveGame, bool second) {
 
 bool ItemObj::IsTargetable() {
   if (doorMode != 0) return true;
-  if (simulateCreature) return GetInventory() != nullptr && GetInventory()->GetItemCount() > 0;
+  if (simulateCreature) return GetInventory() != nullptr && GetInventory()->GetCount() > 0;
   if (startFrame != endFrame && uses >= 1) return true;
   if (uses != 0) return WorldElem::IsTargetable();
   return false;

@@ -321,7 +321,7 @@ float WorldElem::GetStopTime(float speed) const {
 void WorldElem::CreateInventory(int size) {
   delete inventory;
   inventory = new Inventory();
-  inventory->size = size;
+  inventory->slotCount = size;
   inventory->owner = this;
 }
 

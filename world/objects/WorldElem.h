@@ -140,9 +140,35 @@ class WorldElem : public WorldElemBase {
   void PlaySound(int index, int value);
   // Speed at which a push of that speed has died away (seconds).
   float GetStopTime(float speed) const;
-  // Deletes the old inventory and makes an owned one.
+  // Deletes the old inventory and makes an owned one of that slot count (negative:
+  // unlimited), owned by this element.
   void CreateInventory(int size);
   Inventory* GetInventory() const { return inventory; }
+
+  // --- the element's inventory ---
+  // Inventory::AddItem on the inventory (the slot index), -1 without one; inventoryOut names
+  // the inventory that took it.
+  virtual int AddToInventory(ItemBase* item, int flags, Inventory** inventoryOut = nullptr);
+  // Told after the inventory changed; nothing here.
+  virtual void OnInventoryChanged();
+  // How many pieces of the item the element takes; 0 without an inventory.
+  virtual int GetAcceptableCount(const ItemBase* item);
+  // Inventory::RemoveItem at the list position, then the change notification.
+  int RemoveItemAt(int position, int count, bool deleteItem);
+  virtual int RemoveItemsByName(const char* itemId, int count);
+  // The item of that id and the inventory holding it; null when absent.
+  virtual ItemBase* FindInventoryItem(const char* itemId, Inventory** inventoryOut);
+  virtual void ClearInventory();
+  virtual bool HasItem(const char* itemId);
+  // An item opening locks of that id, or null.
+  virtual ItemBase* FindItemByAttribute(int lockId);
+  virtual bool HasInventoryItems();
+  // Adds (a negative amount removes) gold coin items; 1 when all went in.
+  int AddGold(int amount);
+  // The gold the element carries.
+  int GetGold() const;
+  // Drops every item around the element, radius away, the first at startAngle.
+  void DropInventory(float radius, float startAngle);
   // The controller releases the element (the controller's list entry is deleted).
   void ReleaseFromController();
   bool IsInactive() const { return inactive != 0; }
@@ -223,8 +249,6 @@ class WorldElem : public WorldElemBase {
   // The floor kind of a walkable element (bits 0 and 1), and whether movers may climb it.
   int32_t floorKind = 0;
   uint8_t canClimb = 0;
-  // The game's marks kept by the controller: treasure dropped.
-  uint8_t treasureDropped = 0;
   // --- values that only the element's record carries so far ---
   String onInventoryTransfer;
   int16_t floatingTextKind = 0;

@@ -105,17 +105,17 @@ TEST_F(CreatureEntriesTest, APrototypeIsBuiltOnceAndEveryRequestCopiesIt) {
 
   // Without "invSize" an inventory of 6 slots of kind 5.
   ASSERT_TRUE(first->GetInventory());
-  EXPECT_EQ(first->GetInventory()->size, 6);
-  EXPECT_EQ(first->GetInventory()->type, 5);
+  EXPECT_EQ(first->GetInventory()->slotCount, 6);
+  EXPECT_EQ(first->GetInventory()->kind, 5);
   EXPECT_NE(first->GetInventory(), second->GetInventory());
 
   // "invSize" = 4, 3: 12 slots in a 4 x 3 grid; the scale reaches the scene, not the size.
   std::unique_ptr<CreatureObj> trader(ctrl->ReadCreatureEntry("Trader", -1, -1, false));
   ASSERT_TRUE(trader->GetInventory());
-  EXPECT_EQ(trader->GetInventory()->size, 12);
+  EXPECT_EQ(trader->GetInventory()->slotCount, 12);
   EXPECT_EQ(trader->GetInventory()->gridWidth, 4);
   EXPECT_EQ(trader->GetInventory()->gridHeight, 3);
-  EXPECT_EQ(trader->GetInventory()->type, 7);
+  EXPECT_EQ(trader->GetInventory()->kind, 7);
   EXPECT_FLOAT_EQ(trader->size, 32.0f);
 
   // Effect slots: suffix 1 without 0 is read; suffix 3 is not read after a missing 2; an empty

@@ -77,7 +77,7 @@ TEST_F(GameCtrlTest, ConstructorPublishesAndDestructorClears) {
   // A second run starts from scratch.
   auto* second = new GameCtrl();
   EXPECT_EQ(g_GameCtrl, second);
-  EXPECT_EQ(second->GetInventoryStorage(0).GetItemCount(), 0);
+  EXPECT_EQ(second->GetInventoryStorage(0).GetCount(), 0);
   delete second;
   EXPECT_EQ(g_GameCtrl, nullptr);
 }
@@ -182,7 +182,7 @@ TEST_F(GameCtrlTest, GameAndLevelVariableStacks) {
 
 TEST_F(GameCtrlTest, HookDefaults) {
   GameCtrl ctrl;
-  EXPECT_FLOAT_EQ(ctrl.ApplyItemMightFunction(3.5f, 1, 2, 3, 4), 3.5f);
+  EXPECT_FLOAT_EQ(ctrl.ApplyItemMightFunction(3.5f, "value_default", nullptr, nullptr), 3.5f);
   EXPECT_TRUE(ctrl.CanDoAction(5));
   EXPECT_EQ(ctrl.GetHeroActionState(), 1);
   EXPECT_FALSE(ctrl.IsSinglePlayerMode());
@@ -292,7 +292,7 @@ TEST_F(GameCtrlTest, ClassMatchAndTargetsAndUse) {
   RecordingCtrl ctrl;
   ItemBase item;
   EXPECT_FLOAT_EQ(ctrl.GetClassMatchFactor(&item), 1.0f);  // no class mask
-  item.requiredClassMask = 0x4;
+  item.requiresCharacterClass = 0x4;
   EXPECT_FLOAT_EQ(ctrl.GetClassMatchFactor(&item), 0.0f);  // no hero
   CreatureObj hero;
   hero.characterClass = 0x6;
@@ -321,12 +321,13 @@ TEST_F(GameCtrlTest, ClassMatchAndTargetsAndUse) {
   WorldElem chest(6);
   chest.inventory = new Inventory();  // the element owns it
   Inventory& inventory = *chest.inventory;
+  inventory.kind = 0;
   EXPECT_EQ(ctrl.UseObject(&chest, 0, 0), 7);
-  EXPECT_EQ(inventory.type, 5);
+  EXPECT_EQ(inventory.kind, 5);
   EXPECT_EQ(ctrl.lastUsed, &chest);
   ctrl.lastUsed = nullptr;
   for (int type : {9, 10}) {
-    inventory.type = type;
+    inventory.kind = type;
     EXPECT_EQ(ctrl.UseObject(&chest, 0, 0), 0);
     EXPECT_EQ(ctrl.lastUsed, nullptr);
   }
@@ -335,10 +336,10 @@ TEST_F(GameCtrlTest, ClassMatchAndTargetsAndUse) {
 TEST_F(GameCtrlTest, DropTreasureFollowsTheType) {
   struct CountingCtrl : GameCtrl {
     int items = 0, boosts = 0;
-    int DropTreasureItems(WorldElem*, float) override { return ++items; }
-    int RunBoostScript(WorldElem*, float) override { return ++boosts; }
+    int DropTreasureItems(ItemBase*, float) override { return ++items; }
+    int RunBoostScript(ItemBase*, float) override { return ++boosts; }
   } ctrl;
-  WorldElem object(4);
+  ItemBase object;
   EXPECT_EQ(ctrl.DropTreasure(nullptr, 2, 1.0f), 0);
   EXPECT_EQ(ctrl.DropTreasure(&object, 2, 1.0f), 1);
   ctrl.DropTreasure(&object, 1, 1.0f);
@@ -349,10 +350,10 @@ TEST_F(GameCtrlTest, DropTreasureFollowsTheType) {
   ctrl.GetWorld().firstDropChance = 2.0f;  // always above the draw
   ctrl.DropTreasure(&object, -1, 1.0f);
   EXPECT_EQ(ctrl.items, 2);
-  object.treasureDropped = 1;
+  object.boosted = true;
   ctrl.DropTreasure(&object, -1, 1.0f);
   EXPECT_EQ(ctrl.items, 2);
-  object.treasureDropped = 0;
+  object.boosted = false;
   ctrl.GetWorld().firstDropChance = 0.0f;
   ctrl.GetWorld().secondDropChance = 2.0f;
   ctrl.DropTreasure(&object, -1, 1.0f);
@@ -364,7 +365,7 @@ TEST_F(GameCtrlTest, InventoryNamesStopAt256) {
   Inventory inventory;
   for (int i = 0; i < 300; ++i) {
     auto* item = new ItemBase();
-    item->name.Format("item%i", i);
+    item->itemId.Format("item%i", i);
     inventory.AddItem(item);
   }
   WorldElem object(6);
@@ -425,7 +426,7 @@ TEST_F(GameCtrlTest, SaveGameFolders) {
 TEST_F(GameCtrlTest, InventoryStoragesKeepCopies) {
   GameCtrl ctrl;
   Inventory inventory;
-  inventory.type = 3;
+  inventory.kind = 3;
   auto* item = new ItemBase();
   item->name = "Sword";
   inventory.AddItem(item);
@@ -433,18 +434,18 @@ TEST_F(GameCtrlTest, InventoryStoragesKeepCopies) {
   item->name = "Changed";
   Inventory loaded;
   ctrl.LoadInventoryStorage(0, &loaded);
-  ASSERT_EQ(loaded.GetItemCount(), 1);
+  ASSERT_EQ(loaded.GetCount(), 1);
   EXPECT_TRUE(loaded.GetItem(0)->name == "Sword");
   EXPECT_NE(loaded.GetItem(0), item);
-  EXPECT_EQ(loaded.type, 3);
+  EXPECT_EQ(loaded.kind, 3);
 
   ctrl.SaveInventoryStorage(0, nullptr);
   ctrl.LoadInventoryStorage(0, &loaded);
-  EXPECT_EQ(loaded.GetItemCount(), 0);
+  EXPECT_EQ(loaded.GetCount(), 0);
 
   ctrl.SaveInventoryStorage(7, &inventory);
   ctrl.ClearInventoryStorages();
-  EXPECT_EQ(ctrl.GetInventoryStorage(7).GetItemCount(), 0);
+  EXPECT_EQ(ctrl.GetInventoryStorage(7).GetCount(), 0);
 }
 
 TEST_F(GameCtrlTest, GameSpeedSetsTheTimeScale) {

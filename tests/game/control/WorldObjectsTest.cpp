@@ -70,8 +70,8 @@ void Describe(std::string& out, WorldElemGridBase* grid, int depth) {
            Number(creature->maxHealth) + " speed " + Number(creature->moveSpeed) + "," +
            Number(creature->spdMoveBack) + "," + Number(creature->spdMoveCombat) + " strategy \"" +
            creature->strategyName.CStr() + "\" inventory " +
-           (creature->GetInventory() ? std::to_string(creature->GetInventory()->size) + " kind " +
-                                           std::to_string(creature->GetInventory()->type)
+           (creature->GetInventory() ? std::to_string(creature->GetInventory()->slotCount) + " kind " +
+                                           std::to_string(creature->GetInventory()->kind)
                                      : std::string("none")) +
            "\n";
     if (creature->typeData) {

@@ -38,7 +38,7 @@ TEST_F(GameStateResetTest, ResetRestoresTheStartValues) {
   EXPECT_FALSE(ctrl.surfacesRecreated);
   EXPECT_TRUE(ctrl.bloomShader.IsEmpty());
   for (int i = 0; i < GameCtrl::kInventoryStorageCount; ++i)
-    EXPECT_EQ(ctrl.GetInventoryStorage(i).GetItemCount(), 0) << i;
+    EXPECT_EQ(ctrl.GetInventoryStorage(i).GetCount(), 0) << i;
 
   // The next difficulty set becomes the lowest played.
   ctrl.SetDifficulty(3, 0, 0);

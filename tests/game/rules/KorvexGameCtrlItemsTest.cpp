@@ -51,7 +51,8 @@ struct AcceptAll : ElementCriteriaValidator {
 ItemBase* NewItem(const char* name, int quest = 0) {
   auto* item = new ItemBase();
   item->name = name;
-  item->quest = quest;
+  item->itemId = name;
+  item->questKind = quest;
   return item;
 }
 

@@ -384,7 +384,7 @@ TEST_F(KorvexGameCtrlTest, ItemsAndEquipment) {
   ctrl.GetHand().AddItem(item);
   EXPECT_EQ(ctrl.GetHandItem(false), item);
   EXPECT_EQ(ctrl.GetHandItem(true), item);
-  EXPECT_EQ(ctrl.GetHand().GetItemCount(), 0);
+  EXPECT_EQ(ctrl.GetHand().GetCount(), 0);
   delete item;
 
   EXPECT_TRUE(KorvexGameCtrl::IsEquipmentTypeAccepted(3, 3));
@@ -398,10 +398,10 @@ TEST_F(KorvexGameCtrlTest, ItemsAndEquipment) {
   ItemBase any;
   EXPECT_TRUE(KorvexGameCtrl::CanCreatureUseItem(&creature, &any));
   ItemBase classed;
-  classed.requiredClassMask = 0x1;
+  classed.requiresCharacterClass = 0x1;
   EXPECT_FALSE(KorvexGameCtrl::CanCreatureUseItem(&creature, &classed));
   ItemBase leveled;
-  leveled.requiredLevel = 6;
+  leveled.requiresLevel = 6;
   EXPECT_FALSE(KorvexGameCtrl::CanCreatureUseItem(&creature, &leveled));
   WorldElem chest(6);
   EXPECT_TRUE(KorvexGameCtrl::CanCreatureUseItem(&chest, &classed));

@@ -454,7 +454,7 @@ TEST_F(CreatureObjTest, ElementOperations) {
   c->CreateInventory(4);
   EXPECT_FALSE(c->IsLootable());  // nothing in it
   auto* sword = new ItemBase();
-  sword->name = "Sword";
+  sword->itemId = "Sword";
   c->GetInventory()->AddItem(sword);
   EXPECT_TRUE(c->IsLootable());
   Inventory* where = nullptr;
