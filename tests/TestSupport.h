@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "core/Error.h"
+
 // The fresh folder this test process runs in (its current folder).
 const std::string& TestRunFolder();
 // Reads or writes a whole file byte for byte; a missing file reads as empty.
@@ -17,3 +19,14 @@ void WriteEmptyAnimationCycles();
 // bone weights, strategies, actions and game functions these use (the controller reads the
 // configuration files when it is made).
 void CopyDemoLevels(const std::string& buildDataFolder);
+
+// The message of the ErrorMsg that call throws, "" when it throws none.
+template <class F>
+std::string ErrorOf(F call) {
+  try {
+    call();
+  } catch (const ErrorMsg& e) {
+    return e.message;
+  }
+  return "";
+}

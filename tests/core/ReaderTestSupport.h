@@ -3,18 +3,9 @@
 
 #include <string>
 
+#include "TestSupport.h"
 #include "core/Error.h"
 
-// The message of the ErrorMsg that f throws, "" when it throws none.
-template <class F>
-std::string ErrorOf(F f) {
-  try {
-    f();
-  } catch (const ErrorMsg& e) {
-    return e.message;
-  }
-  return "";
-}
 
 // The last warning (or error) message recorded since ResetErrorState.
 inline std::string LastReport() { return GetLastError().message; }

@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "net/GameMessages.h"
-#include "tests/TestSupport.h"
+#include "TestSupport.h"
 #include "tests/net/TestNode.h"
 
 using namespace NetMsg;

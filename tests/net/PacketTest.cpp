@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/Error.h"
-#include "tests/TestSupport.h"
+#include "TestSupport.h"
 #include "tests/net/TestNode.h"
 
 using namespace NetMsg;

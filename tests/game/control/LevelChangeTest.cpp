@@ -46,15 +46,6 @@ class ChangeCtrl : public GameCtrl {
   CreatureObj* Hero() { return GetMainCharacter(); }
 };
 
-std::string ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const ErrorMsg& error) {
-    return error.message;
-  }
-  return "";
-}
-
 class LevelChangeTest : public ::testing::Test {
  protected:
   void SetUp() override {

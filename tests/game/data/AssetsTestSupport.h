@@ -33,14 +33,4 @@ class AssetsTest : public ::testing::Test {
     WriteWholeFile(path, text);
   }
 
-  // The message of the ErrorMsg that call throws, or "(no error)".
-  template <class F>
-  static std::string ErrorOf(F call) {
-    try {
-      call();
-    } catch (const ErrorMsg& e) {
-      return e.message;
-    }
-    return "(no error)";
-  }
 };

@@ -70,13 +70,3 @@ inline void ParseConfig(ConfigFileReader& reader, const std::string& text) {
   ASSERT_EQ(reader.LoadFromMemory(int(text.size()), text.data()), 0);
 }
 
-// The message of the error that call throws, "" when it throws none.
-template <class Call>
-std::string ErrorOf(Call call) {
-  try {
-    call();
-  } catch (const ErrorMsg& e) {
-    return e.message;
-  }
-  return "";
-}

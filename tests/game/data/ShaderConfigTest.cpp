@@ -138,7 +138,7 @@ TEST_F(ShaderConfigTest, RequiredRolesAreChecked) {
       {walls + Highlights(), "", "No floor shader specified"},
       {Entry("Floor", "fx\\plain.fx") + walls, "", "Missing parameter semantics 'GlobalAmbient' in floor shader"},
       {floor, "", "Wall shader enabled, but no shader specified"},
-      {floor, "WallShader=0\n", "(no error)"},
+      {floor, "WallShader=0\n", ""},
       {floor + Entry("walls", "fx\\plain.fx"), "", "Some wall shader semantic(s) missing"},
       {floor + walls, "UseFixedFunctionShader=1\n", "Fixed function shader emulation enabled, but no shader specified"},
       {floor + walls + Entry("FFPipeline", "fx\\plain.fx"), "UseFixedFunctionShader=1\n",

@@ -5,20 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "WorldFixture.h"
 #include "core/Error.h"
 
 namespace {
 
-template <class F>
-std::string ErrorOf(F f) {
-  try {
-    f();
-  } catch (const ErrorMsg& e) {
-    return e.message;
-  }
-  return "";
-}
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class AIKeywordsTest : public WorldFixture {

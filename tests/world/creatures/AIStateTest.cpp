@@ -7,21 +7,13 @@
 #include <cmath>
 #include <string>
 
+#include "TestSupport.h"
 #include "WorldFixture.h"
 #include "core/Error.h"
 #include "world/creatures/CreatureObj.h"
 
 namespace {
 
-template <class F>
-std::string ErrorOf(F f) {
-  try {
-    f();
-  } catch (const ErrorMsg& e) {
-    return e.message;
-  }
-  return "";
-}
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class AIStateTest : public WorldFixture {

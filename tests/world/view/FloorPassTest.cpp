@@ -32,15 +32,6 @@ class FloorView : public ::testing::Test {
     view.SetFloorSize(5);
   }
   VSD_Parcel& Parcel(int x, int y) { return view.parcels[size_t(x) + size_t(y) * size_t(view.W)]; }
-  template <class F>
-  static std::string ErrorOf(F call) {
-    try {
-      call();
-    } catch (const ErrorMsg& e) {
-      return e.message;
-    }
-    return "(no error)";
-  }
 
   TestView view;
 };
@@ -71,7 +62,7 @@ TEST_F(FloorView, AParcelTextureIdAtTheEntryCountStopsTheLoad) {
   Parcel(1, 2).texture = 4;
   EXPECT_EQ(ErrorOf([&] { view.InitFloorTexData(); }), "Invalid texture id in parcel: 4");
   Parcel(1, 2).texture = 3;
-  EXPECT_EQ(ErrorOf([&] { view.FlagParcelTextures(); }), "(no error)");
+  EXPECT_EQ(ErrorOf([&] { view.FlagParcelTextures(); }), "");
 }
 
 // --- overlaps and draw lists ----------------------------------------------------------------

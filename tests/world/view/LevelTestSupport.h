@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/TestSupport.h"
+#include "TestSupport.h"
 #include "tools/levelgen/LevelWriter.h"
 #include "world/view/VSD_Viewer.h"
 
