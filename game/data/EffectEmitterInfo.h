@@ -38,6 +38,8 @@ struct EffectEmitterInfo {
   // controller's effect table (an unknown name leaves no effect).
   bool Save(File& file) const;
   bool Load(File& file);
+  // The fewest bytes one record takes (both names empty).
+  static constexpr int kMinRecordBytes = 33;
   // Same effect, position, both rates, random flag and trail life time (the stacking test).
   bool SameEmission(const EffectEmitterInfo& other) const;
 };

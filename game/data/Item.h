@@ -60,6 +60,10 @@ struct ItemAbility {
   // (int16), function, text. Load reads the form of the file's format version.
   bool Save(File& file) const;
   bool Load(File& file);
+  // The form of that format version: the 20-byte form before 238, no text before 254.
+  bool Load(File& file, int version);
+  // The fewest bytes one record of that format version takes.
+  static int MinRecordBytes(int version);
 };
 
 class ItemBase : public rkDynamicObject, public SmartClass, public rkLeaAllocator {
@@ -177,6 +181,12 @@ class ItemBase : public rkDynamicObject, public SmartClass, public rkLeaAllocato
   int32_t requiresCharacterClass = 0;
   int16_t requiresLevel = 0;
   bool combine = false;
+
+ protected:
+  // A count of records about to be read from the record: refused with the file's read error
+  // when it is negative or when that many records of at least recordBytes each do not fit in
+  // the bytes left (the record may come from a peer).
+  static bool CheckRecordCount(File& file, int64_t count, int64_t recordBytes, const char* what);
 };
 
 // The shown name: the "content" column of the "Items" table for the item's name key.
