@@ -221,6 +221,9 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
 
   levelTreasureList.Free();
   cfg.GetString("TreasureList", levelTreasureList, entry);
+  // The level's item lists; a level without a file has none.
+  if (levelTreasureList.IsEmpty()) LoadItemList(nullptr);
+  else LoadItemList(levelTreasureList.CStr());
   String vsdFile;
   if (cfg.GetString("vsdFile", vsdFile, entry) != 0 || vsdFile.IsEmpty())
     Error("No 'vsdFile' entry in '%s'", levelPath.CStr());

@@ -55,6 +55,8 @@ ConfigFileReader* GameCtrl::LoadLevelObjectCfg() {
   }
   if (!loaded) Error("%s", worldObjectEntries.GetErrorText());
   world.objectCfgReader = &worldObjectEntries;
+  // In debug mode broken names between items and world objects show at load time.
+  if (g_DebugMode != 0) CheckItemReferences();
   return &worldObjectEntries;
 }
 

@@ -10,7 +10,9 @@
 #include "core/Utf8.h"
 #include "game/control/EntryKeys.h"
 #include "game/control/GameCtrl.h"
+#include "game/data/Inventory.h"
 #include "game/data/InventoryType.h"
+#include "game/data/ShaderTable.h"
 #include "world/objects/EventObj.h"
 #include "world/view/VSD_LightSource.h"
 
@@ -178,8 +180,18 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
 
     String item;
     if (options.readItem && keys.Str("item", item) && !item.IsEmpty()) {
-      // Items are made by the item definitions, which are not part of this program yet; the
-      // name is kept with the object.
+      // The object's item: a copy of its definition, with the entry's own item keys over it.
+      ItemBase* def = FindItemDefByName(item.CStr());
+      if (!def) Error("item '%s' not found", item.CStr());
+      ItemBase* made = def ? NewItem() : nullptr;
+      if (made) {
+        def->CopyTo(*made);
+        DeleteItem(object->itemRecord);
+        object->itemRecord = made;
+        ReadItemEntry(&reader, made, entry, false);
+        object->name = GetItemDisplayName(made);
+        if (!made->shader.IsEmpty() && ShaderTable::Instance().Exists()) object->SetShaderByName(made->shader, false);
+      }
     }
     ReadItemEntry(*object, entry, options);
 
@@ -531,14 +543,22 @@ void GameCtrl::ReadWorldObjectEntry(WorldElem* element, int entry, WorldObjectCr
     if (type == 0) Error("Unknown inventory type for object: '%s'", element->cfgID.CStr());
     element->GetInventory()->kind = type;
   }
+  // The numbered item keys: a number that neither added an item nor was present ends the list.
   for (int n = 1; n <= 32; ++n) {
-    bool any = keys.Str("addItem", text, n);
-    any = keys.Str("addItemNL", text, n) || any;
-    if (!any && n > 1) break;
+    bool found = false, foundNL = false;
+    ItemBase* added = AddItemsToObject(element, "addItem", entry, n, &found);
+    ItemBase* addedNL = AddItemsToObject(element, "addItemNL", entry, n, &foundNL);
+    // Found items of the level statistics are counted; these are not.
+    if (addedNL) addedNL->counted = false;
+    if (!added && !addedNL && !found && !foundNL) break;
   }
-  for (int n = 1; n <= 16; ++n) keys.Str("addRiddleItem", text, n);
-  // The gold itself is added by the item model; the element gets the inventory it goes into.
-  if (keys.Num("addGold", value) && int(value) != 0 && !element->GetInventory()) element->CreateInventory(-1);
+  for (int n = 1; n <= 16; ++n)
+    if (ItemBase* added = AddItemsToObject(element, "addRiddleItem", entry, n, nullptr))
+      added->riddleSlot = uint8_t(n - 1);
+  if (keys.Num("addGold", value) && TruncateToInt(value) != 0) {
+    if (!element->GetInventory() || element->GetInventory()->GetSlotCount() == 0) element->CreateInventory(-1);
+    element->AddGold(TruncateToInt(value));
+  }
   keys.Int("uses", element->uses);
   if (element->IsCreature()) keys.Num("CanEquip", value);
   String sounds[3];

@@ -3,9 +3,15 @@
 // which the game draws treasure.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 
+#include "core/ConfigFileReader.h"
+#include "core/Error.h"
 #include "core/ProbListBase.h"
 #include "core/String.h"
+#include "core/TextDataFileReader.h"
 
 struct ItemListEntry {
   float probability = 0.0f;  // the weight of the entry
@@ -14,3 +20,12 @@ struct ItemListEntry {
 };
 
 using ItemList = ProbListBase<ItemListEntry, &ItemListEntry::probability, 32>;
+
+// Reads the lists of a loaded configuration reader and of a token reader loaded with the same
+// file: one list per entry, in entry order (the lists before are dropped). In an entry's lines
+// every quoted word is an item name followed by its probability (a number or a named
+// constant); a ';' ends the line, the value of a "desc" key is the list's own name, other
+// words are skipped. Errors through reporter: "No valid list! %s" (no entry), "Unknown item
+// '%s' in itemlist" (itemExists says no), "Missing probability entry for obj %s".
+void ReadItemLists(ConfigFileReader& config, TextDataFileReader& tokens, std::vector<std::unique_ptr<ItemList>>& lists,
+                   const std::function<bool(const char*)>& itemExists, ErrorClass& reporter);
