@@ -533,7 +533,10 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   bool MoveItem(Inventory* from, ItemBase* item, Inventory* to, int count, bool equip);
   // The main character uses an inventory item (the inventory windows call it).
   void UseInventoryItem(ItemBase* item, int index);
-  int GetScriptObjectSaveCount() const { return saveObjScriptVariablesCount; }
+  // The definition's picture, loaded on first use (the shared empty picture without a
+  // device or a picture file); null for no definition.
+  RVM_Texture* LoadItemIcon(ItemBase* definition);
+  int GetScriptObjectSaveCount() const { return m_SaveObjScriptVariablesCount; }
   // --- messages of the game's script functions ---
   // While a script runs: "file:'%s', line: %i: %s" with the script's three lines around, to
   // the log and the on-screen error list, and the script goes on; without a running script
@@ -910,9 +913,10 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   std::vector<std::unique_ptr<ItemBase>> itemDefs;
   std::vector<std::unique_ptr<ItemList>> itemLists;
   bool itemObjIdsChecked = false;
-  // The scripts' obj values kept during a transfer, and its nesting count.
-  int32_t savedObjScriptVariables[kScriptObjectCount] = {};
-  int32_t saveObjScriptVariablesCount = 0;
+  // The item pictures loaded so far (the definitions and their items point at them) and the
+  // shared empty picture of definitions whose picture cannot be loaded here.
+  std::vector<std::unique_ptr<RVM_Texture>> itemIcons;
+  RVM_Texture itemIconPlaceholder;
   wString currentLevelDisplayName;
   String currentLevelName, previousLevelName;
   // The camera's last eye point and look-at point.

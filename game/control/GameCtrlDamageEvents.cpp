@@ -49,6 +49,16 @@ void GameCtrl::DealDamage(int targetId, int causerId, DamageValues* values, floa
 }
 
 bool GameCtrl::HandleWorldEvent(WorldEvent* event) {
+  if (event && event->type == WorldEvent::kPickup) {
+    if (event->dataSize != int32_t(sizeof(PickupEventRecord)) || !event->data) {
+      Warning("Invalid pick-up event of %i bytes", event->dataSize);
+      return true;
+    }
+    PickupEventRecord record;
+    std::memcpy(&record, event->data, sizeof record);
+    ProcessPickupEvent(record, false);
+    return true;
+  }
   if (!event || event->type != WorldEvent::kDamage) return true;
   if (event->dataSize != int32_t(sizeof(DamageEventRecord)) || !event->data) {
     Warning("Invalid damage event of %i bytes", event->dataSize);
