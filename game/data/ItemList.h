@@ -13,4 +13,4 @@ struct ItemListEntry {
   String itemName;           // the entry name of an item definition
 };
 
-using ItemList = ProbListBase<ItemListEntry, &ItemListEntry::probability, 32>;
+using ItemList = ProbListBase<ItemListEntry, &ItemListEntry::probability, 32, &ItemListEntry::inSum>;
