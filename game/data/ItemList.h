@@ -19,7 +19,7 @@ struct ItemListEntry {
   String itemName;           // the entry name of an item definition
 };
 
-using ItemList = ProbListBase<ItemListEntry, &ItemListEntry::probability, 32>;
+using ItemList = ProbListBase<ItemListEntry, &ItemListEntry::probability, 32, &ItemListEntry::inSum>;
 
 // Reads the lists of a loaded configuration reader and of a token reader loaded with the same
 // file: one list per entry, in entry order (the lists before are dropped). In an entry's lines

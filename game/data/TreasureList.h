@@ -29,7 +29,8 @@ struct TreasureListEntry {
 
 // The entries are a weighted list by their probabilities: the sum is made again on the first
 // draw after an entry was added.
-struct TreasureList : ProbListBase<TreasureListEntry, &TreasureListEntry::probability, 32> {
+struct TreasureList
+    : ProbListBase<TreasureListEntry, &TreasureListEntry::probability, 32, &TreasureListEntry::reserved> {
   float TreasureGold[2] = {1.0f, 0.0f};
   float TreasureGoldMight[2] = {0.0f, 0.0f};
   float defaultMight = 1.0f;

@@ -90,7 +90,7 @@ class InputCtrl : public ErrorClass {
   // Checks the current AI action against the world; false asks for a new decision.
   bool UpdateAIAction(CreatureObj* creature, float dt, int depth);
   // The decision pass's weighted candidates, the score being the weight.
-  using ProbList = ProbListBase<KIProbList, &KIProbList::score, 32>;
+  using ProbList = ProbListBase<KIProbList, &KIProbList::score, 32, &KIProbList::flag>;
   // Appends the block's entries that score above 0 against the target (each friend for a
   // "Friends" entry); the highest score among them, 0 when none.
   float ScoreBlock(const KI_StratBlock& block, ProbList& list, CreatureObj* creature, WorldElem* target);
