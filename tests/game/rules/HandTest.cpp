@@ -77,7 +77,6 @@ class HandTest : public ::testing::Test {
     hero.level = 10;
     ctrl.SetMainCharacter(&hero);
   }
-  void TearDown() override { ctrl.SetMainCharacter(nullptr); }
 
   HandCtrl ctrl;
   CreatureObj_KX hero;
@@ -262,9 +261,8 @@ TEST_F(HandTest, ASocketItemFitsAFreeSocketOfItsKindAtTheHerosLevel) {
   // Without a hero nothing fits; an engine item has no sockets to fill.
   Item_KX* blade = NewSocketed("itm_blade", 1);
   Item_KX* gem = NewItem("itm_gem", kWeaponSocket);
-  ctrl.SetMainCharacter(nullptr);
-  EXPECT_FALSE(ctrl.CanApplyItemToSocket(blade, gem));
-  ctrl.SetMainCharacter(&hero);
+  HandCtrl withoutHero;
+  EXPECT_FALSE(withoutHero.CanApplyItemToSocket(blade, gem));
   EXPECT_TRUE(ctrl.CanApplyItemToSocket(blade, gem));
   EXPECT_FALSE(ctrl.CanApplyItemToSocket(blade, nullptr));
   ItemBase plain;
