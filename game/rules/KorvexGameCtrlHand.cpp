@@ -1,15 +1,117 @@
 // The hand (what the mouse carries), picking up and item sockets.
 
+#include <algorithm>
+
+#include "game/rules/Item_KX.h"
 #include "game/rules/KorvexGameCtrl.h"
+#include "world/creatures/CreatureObj.h"
 
-// Placeholder bodies: the hand and socket code replaces them.
+namespace {
 
-void KorvexGameCtrl::RemoveInventoryItem(Inventory*, int, int) {}
-void KorvexGameCtrl::TakeItemIntoHand(ItemBase*, int, CreatureObj*) {}
-void KorvexGameCtrl::DropHandItemIntoWorld() {}
-void KorvexGameCtrl::ClearItemDrag() {}
-bool KorvexGameCtrl::CanApplyItemToSocket(const ItemBase*, const ItemBase*) { return false; }
-bool KorvexGameCtrl::ApplyItemToSocket(ItemBase*, ItemBase*) { return false; }
+// The drag type the inventory windows give an item carried in the hand.
+constexpr const char* kEquipmentItemDrag = "EquipmentItem";
+// An equipment type plus this is the type of the socket items that fit it.
+constexpr int kSocketTypeOffset = 200;
+// The attribute whose index is the number of sockets of an item.
+constexpr int kAttrSockets = 107;
+
+// The number of sockets: the index of the item's first socket attribute, 0 without one.
+int SocketCount(const ItemBase* item) {
+  for (int i = 0; i < item->abilities.GetCount(); ++i) {
+    const ItemAbility* ability = item->abilities.GetAt(i);
+    if (ability->key == kAttrSockets) return ability->subKey;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void KorvexGameCtrl::RemoveInventoryItem(Inventory* inventory, int place, int value) {
+  if (!inventory) return;
+  if (place < 0 || place >= inventory->GetCount()) {
+    Error("invalid ItemListID in Inventory::RemoveItem");
+    return;
+  }
+  ItemBase* item = inventory->GetItem(place);
+  if (!item) return;
+  inventory->RemoveItem(place, -1, false);
+  TakeItemIntoHand(item, value, dynamic_cast<CreatureObj*>(inventory->GetOwner()));
+}
+
+void KorvexGameCtrl::TakeItemIntoHand(ItemBase* item, int value, CreatureObj* source) {
+  if (!item) return;
+  if (hand.GetCount() > 0) DropHandItemIntoWorld();
+  const int slot = hand.AddItem(item);
+  if (slot < 0) {
+    // The hand takes what it is given; should it refuse, the item goes to the hero's feet
+    // instead of being lost.
+    DropItem(item, nullptr, GetMainCharacter(), 0.0f, 0.0f, 0.0f);
+    DeleteItem(item);
+    return;
+  }
+  // The item may have been stacked onto an equal one in the hand: the entry is what is held.
+  ItemBase* held = hand.GetEntryObject(slot);
+  itemDrag.hand = &hand;
+  itemDrag.place = -1;
+  for (int i = 0; i < hand.GetCount(); ++i)
+    if (hand.GetSlotIndexAt(i) == slot) itemDrag.place = i;
+  itemDrag.value = value;
+  itemDrag.source = source;
+  // The item holder window that would show the item's 3D view at the cursor does not exist
+  // yet; the drag type is what the inventory windows go by.
+  dragType = kEquipmentItemDrag;
+  if (held) held->PlayPickupSound();
+  world.QueueSoundEvent("gui_take_objects_inventory", -1);
+}
+
+void KorvexGameCtrl::DropHandItemIntoWorld() {
+  if (dragType != kEquipmentItemDrag || hand.GetCount() == 0) return;
+  ItemBase* item = hand.GetItem(0);
+  if (!item || item->IsQuestOrLinked()) return;
+  // The drop puts a copy of the item into the world; the hand's own item goes with the drag.
+  // An item that shows no world object stays in the hand rather than being lost.
+  if (DropItem(item, &hand, GetMainCharacter(), 0.0f, 0.0f, 0.0f) < 0) return;
+  ClearItemDrag();
+}
+
+void KorvexGameCtrl::ClearItemDrag() {
+  dragType = String();
+  itemDrag.place = -1;
+  itemDrag.value = 0;
+  itemDrag.source = nullptr;
+  hand.Clear(true);
+}
+
+bool KorvexGameCtrl::CanApplyItemToSocket(const ItemBase* item, const ItemBase* socketItem) {
+  const auto* target = dynamic_cast<const Item_KX*>(item);
+  if (!target || !socketItem || item == socketItem) return false;
+  const int sockets = SocketCount(target);
+  if (sockets <= 0 || target->socketItems.GetCount() >= sockets) return false;
+  if (socketItem->equipmentSlot != target->equipmentSlot + kSocketTypeOffset) return false;
+  CreatureObj* hero = GetMainCharacter();
+  if (!hero) return false;
+  const int level = hero->GetLevel();
+  return level >= socketItem->requiresLevel && level >= target->requiresLevel;
+}
+
+bool KorvexGameCtrl::ApplyItemToSocket(ItemBase* item, ItemBase* socketItem) {
+  if (!CanApplyItemToSocket(item, socketItem)) return false;
+  auto* target = static_cast<Item_KX*>(item);
+  target->socketItems.Add(socketItem->itemId);
+  target->value.value += socketItem->value.value;
+  target->requiresLevel = std::max(target->requiresLevel, socketItem->requiresLevel);
+  ItemBase::AddAbilitiesFrom(target, socketItem);
+  DeleteItem(socketItem);
+  world.QueueSoundEvent("ItemAppliedToSocket", -1);
+  if (CreatureObj* hero = GetMainCharacter()) hero->RefreshValues();
+  return true;
+}
+
 bool KorvexGameCtrl::PickUpItem(CreatureObj* picker, WorldElem* element) {
-  return GameNetworkNode::PickUpItem(picker, element);
+  if (GameNetworkNode::PickUpItem(picker, element)) return true;
+  // A potion that would be drunk on the spot says nothing; nor does an element without an item.
+  const ItemBase* item = element ? element->itemRecord : nullptr;
+  if (item && !item->IsSingleAttribute7Or32() && !item->IsSingleAttribute8Or33())
+    world.ShowMessage(3.0f, u"DB:inventory_full");
+  return false;
 }

@@ -1,6 +1,6 @@
 // imagegen <data folder>: writes the demo game's images below the folder: the start-up
 // logo as an uncompressed 32-bit ".dds", the GUI's buttons, cursors, scroll bar and check
-// box parts and the levels' floor and wall textures as ".png", the models' textures as
+// box parts, the levels' floor and wall textures and the items' pictures as ".png", the models' textures as
 // opaque ".dds" (wood, stone, cloth, skin, bone, steel) and the glyph grid of the game's font. Every image is drawn from a few shapes
 // and a fixed hash for grain, so the output is the same on every run.
 
@@ -278,6 +278,64 @@ Image TimberWall(int seed) {
   return image;
 }
 
+// --- item pictures -----------------------------------------------------------------------
+
+// A 32 x 32 inventory picture on a transparent background: the shape in its colour, shaded
+// from light at the top left to dark at the bottom right, with a dark outline.
+Image ItemIcon(const std::function<bool(int, int)>& inside, uint32_t colour) {
+  Image image(32, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      if (inside(x, y)) image.at(x, y) = Shade(colour, 125 - (x + y) * 3 / 2);
+  Image outlined = image;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      if (image.at(x, y) != 0) continue;
+      bool edge = false;
+      for (int d = 0; d < 4; ++d) {
+        const int nx = x + (d == 0) - (d == 1), ny = y + (d == 2) - (d == 3);
+        edge = edge || (nx >= 0 && ny >= 0 && nx < 32 && ny < 32 && image.at(nx, ny) != 0);
+      }
+      if (edge) outlined.at(x, y) = 0xFF181410;
+    }
+  return outlined;
+}
+
+// A blade from the bottom left to the top right with a cross guard and a grip.
+bool SwordShape(int x, int y) {
+  const bool blade = std::abs(x + y - 31) <= 1 && x >= 10 && x <= 28;
+  const bool guard = std::abs(x - y) <= 1 && x >= 5 && x <= 13;
+  const bool grip = std::abs(x + y - 31) <= 1 && x >= 3 && x < 9;
+  return blade || guard || grip;
+}
+bool GemShape(int x, int y) { return std::abs(x - 16) + std::abs(y - 16) * 4 / 3 <= 11; }
+bool ArmourShape(int x, int y) {
+  const bool body = x >= 8 && x <= 23 && y >= 8 && y <= 28;
+  const bool shoulders = y >= 5 && y <= 12 && x >= 3 && x <= 28 && !(x >= 13 && x <= 18 && y <= 9);
+  return body || shoulders;
+}
+bool CapShape(int x, int y) {
+  const int dx = x - 16, dy = y - 20;
+  return (dy <= 0 && dx * dx + dy * dy * 2 <= 150) || (y >= 20 && y <= 23 && x >= 3 && x <= 28);
+}
+bool FlaskShape(int x, int y) {
+  const int dx = x - 16, dy = y - 20;
+  return dx * dx + dy * dy <= 64 || (x >= 13 && x <= 18 && y >= 4 && y <= 13);
+}
+bool CoinsShape(int x, int y) {
+  for (int i = 0; i < 3; ++i) {
+    const int dx = x - (10 + i * 6), dy = (y - (22 - i * 5)) * 2;
+    if (dx * dx + dy * dy <= 49) return true;
+  }
+  return false;
+}
+bool BucketShape(int x, int y) {
+  const bool pail = y >= 12 && y <= 28 && std::abs(x - 16) <= 7 + (28 - y) / 4;
+  const int dx = x - 16, dy = y - 12;
+  const bool handle = y <= 12 && std::abs(dx * dx + dy * dy - 81) <= 12;
+  return pail || handle;
+}
+
 // --- the font ----------------------------------------------------------------------------
 
 // The glyph patterns of the characters from space to '~' (95 of them), five rows of five
@@ -382,6 +440,15 @@ int main(int argc, char** argv) {
       {"graphics/walls/stone.png", WallTexture(64, 64, 0xFF707478, 0xFF303234, 32, 16)},
       {"graphics/walls/cellar_door.png", PlankTexture(64, 64, 0xFF604028, 0xFF301808, 16)},
       {"graphics/fonts/brask_font.dds", FontGrid()},
+      {"graphics/items/sword.png", ItemIcon(SwordShape, 0xFFC8C8D0)},
+      {"graphics/items/runesword.png", ItemIcon(SwordShape, 0xFF80A8E8)},
+      {"graphics/items/ruby.png", ItemIcon(GemShape, 0xFFE02838)},
+      {"graphics/items/leather.png", ItemIcon(ArmourShape, 0xFF906038)},
+      {"graphics/items/cap.png", ItemIcon(CapShape, 0xFF805030)},
+      {"graphics/items/potion.png", ItemIcon(FlaskShape, 0xFFD03030)},
+      {"graphics/items/mana_potion.png", ItemIcon(FlaskShape, 0xFF3050E0)},
+      {"graphics/items/gold.png", ItemIcon(CoinsShape, 0xFFF0C030)},
+      {"graphics/items/bucket.png", ItemIcon(BucketShape, 0xFFA07040)},
   };
   const Output textures[] = {
       {"graphics/models/hero_skin.dds", Cloth(0xFF3050A0, 0xFFC0A060, 1)},

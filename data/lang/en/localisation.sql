@@ -21,7 +21,14 @@ CREATE TABLE Items (id TEXT NOT NULL, content TEXT, info TEXT);
 INSERT INTO Items (id, content, info) VALUES
   ('DB:itm_sword', 'Short sword', 'A plain blade of the southern smiths.'),
   ('DB:itm_potion', 'Healing draught', 'Restores a little health.'),
-  ('itm_sword', 'Short sword', 'A plain blade of the southern smiths.');
+  ('itm_sword', 'Short sword', 'A plain blade of the southern smiths.'),
+  ('DB:itm_runesword', 'Rune sword', 'Old runes run along its fuller; a gem would fit the hilt.'),
+  ('DB:itm_ruby', 'Ruby', 'A warm red stone. Set into a weapon it burns.'),
+  ('DB:itm_leather', 'Leather armour', 'Boiled leather, stiff and dependable.'),
+  ('DB:itm_cap', 'Leather cap', 'Keeps the rain and the odd blow off.'),
+  ('DB:itm_mana_potion', 'Mana draught', 'Restores a little mana.'),
+  ('DB:Gold Coins', 'Gold', 'Coins of the realm.'),
+  ('DB:itm_bucket', 'Well bucket', 'The bucket of the old well, dented but whole.');
 
 CREATE TABLE ItemType (id TEXT NOT NULL, content TEXT);
 INSERT INTO ItemType (id, content) VALUES
@@ -31,6 +38,7 @@ INSERT INTO ItemType (id, content) VALUES
 CREATE TABLE Messages (id TEXT NOT NULL, content TEXT, audio TEXT);
 INSERT INTO Messages (id, content, audio) VALUES
   ('DB:GameSaved', 'Game saved.', ''),
+  ('DB:inventory_full', 'There is no room for that in your pack.', ''),
   ('DB:welcome', 'Welcome to Brask!', 'welcome.ogg'),
   ('welcome', 'Welcome to Brask!', 'welcome.ogg');
 
