@@ -154,6 +154,18 @@ TEST_F(ItemTest, AMergedAbilityKeepsItsOtherFieldsAndANewOneTakesTheGivenLevel) 
   EXPECT_EQ(item.GetAbility(-1), nullptr);
 }
 
+TEST_F(ItemTest, TheSixteenBitAbilityCountDoesNotWrap) {
+  ItemBase item;
+  for (int i = 0; i < 32767; ++i) item.AddAbility(Ability(kAttrTexture, i, 1.0f), 0, false);
+  EXPECT_EQ(ErrorOf([&] { item.AddAbility(Ability(kAttrTexture, -1, 1.0f), 0, false); }),
+            "Maximum number of data elements reached: 32767");
+  EXPECT_EQ(item.GetAbilityCount(), 32767);
+  EXPECT_EQ(item.abilities.GetCount(), 32767);
+  // Merging into an existing ability still works on a full item.
+  item.AddAbility(Ability(kAttrTexture, 5, 2.0f), 0, true);
+  EXPECT_EQ(item.GetAbilityValue(kAttrTexture, 5), 3.0f);
+}
+
 TEST_F(ItemTest, AbilitiesAreAppendedFromAnotherItemWithoutMerging) {
   ItemBase source, target;
   source.AddAbility(Ability(kAttrHitPoints, 0, 10.0f), 3, false);
