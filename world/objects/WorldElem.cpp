@@ -323,6 +323,8 @@ void WorldElem::CreateInventory(int size) {
   inventory = new Inventory();
   inventory->slotCount = size;
   inventory->owner = this;
+  // Creatures of the player's party take quest items regardless of room.
+  if (IsCreature()) inventory->kind = GetParty() == 1 ? Inventory::kKindCharacter : 2;
 }
 
 void WorldElem::ReleaseFromController() {
