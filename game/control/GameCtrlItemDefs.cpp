@@ -64,6 +64,12 @@ void GameCtrl::ReadItemEntry(ConfigFileReader* reader, ItemBase* item, int entry
     return true;
   };
 
+  // A key with any value, also one that is not a quoted text.
+  auto present = [&](const char* key) {
+    const int result = reader->GetString(key, text, entry);
+    return result == 0 || result == 9;
+  };
+
   if (full) str("desc", item->itemId);
   if (!str("ItemName", item->name) && full) item->name = String("DB:") + item->itemId;
 
@@ -170,9 +176,8 @@ void GameCtrl::ReadItemEntry(ConfigFileReader* reader, ItemBase* item, int entry
   if (has("DestroyAfterUse")) item->destroyAfterUse = number != 0.0;
   if (has("key")) AddItemAbility(item, kAttrKey, RoundToInt(number), 0, 0);
   str("onItemUse", item->onItemUse);
-  if (reader->FindKeyLine(entry, "onDrop") >= 0) Warning("Obsolete: onDrop found in item: %s", item->itemId.CStr());
-  if (reader->FindKeyLine(entry, "onPickUp") >= 0)
-    Warning("Obsolete: onPickup found in item: %s", item->itemId.CStr());
+  if (present("onDrop")) Warning("Obsolete: onDrop found in item: %s", item->itemId.CStr());
+  if (present("onPickUp")) Warning("Obsolete: onPickup found in item: %s", item->itemId.CStr());
   str("shader", item->shader);
   str("onTransfer", item->onTransfer);
   str("AbilityText", item->abilityText);
@@ -206,9 +211,9 @@ void GameCtrl::ReadItemAttribute(ConfigFileReader* reader, ItemBase* item, const
     return;
   }
   const std::string mightKey = std::string(key) + "Func";
-  if (!base || reader->FindKeyLine(entry, mightKey.c_str()) < 0) return;
   String mightFunction;
-  reader->GetString(mightKey.c_str(), mightFunction, entry);
+  const int found = base ? reader->GetString(mightKey.c_str(), mightFunction, entry) : 1;
+  if (found != 0 && found != 9) return;
   float v = base->GetAbilityValue(attribute, 0);
   if (!(v > 0.0f)) return;
   if (percent) v = (v - 1.0f) * 100.0f;

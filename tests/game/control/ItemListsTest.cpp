@@ -204,4 +204,29 @@ TEST_F(ItemListsTest, BadItemListsGiveTheirMessages) {
   EXPECT_NE(ErrorOf([&] { ctrl.LoadItemList("lists.cfg"); }), "");
 }
 
+TEST_F(ItemListsTest, TheLevelNamesItsItemListFile) {
+  CopyDemoLevels(BRASK_BUILD_DATA_DIR);
+  fs::remove_all("current");
+  fs::create_directories("levels/test");
+  WriteWholeFile("levels/test/itemlists.cfg", ItemFixture("item_lists.cfg"));
+  WriteWholeFile("levels/test/lists.cfg",
+                 "#only\ndesc=\"only\"\nvsdFile=\"levels\\village\\village.vsd\"\n"
+                 "TreasureList=\"levels\\test\\itemlists.cfg\"\n");
+  WriteWholeFile("levels/test/bare.cfg", "#only\ndesc=\"only\"\nvsdFile=\"levels\\village\\village.vsd\"\n");
+  // A controller made in the demo folder, as the game's view set-up leaves it.
+  GameCtrl game;
+  game.LoadActions();
+  game.LoadStrategies();
+  LoadItemDefs(game, "items.cfg", ItemFixture("item_defs.cfg"));
+  game.GetNamedConstants().Set("Rare", 0.25);
+  auto change = [&](const char* level) {
+    return ErrorOf([&] { game.ChangeLevel(level, String(), false, 0, String(), false, false); });
+  };
+  EXPECT_EQ(change("levels\\test\\lists.cfg"), "");
+  ASSERT_EQ(game.GetItemListCount(), 2);
+  EXPECT_EQ(game.GetItemList(0)->GetCount(), 2);
+  EXPECT_EQ(change("levels\\test\\bare.cfg"), "");
+  EXPECT_EQ(game.GetItemListCount(), 0);
+}
+
 }  // namespace
