@@ -126,7 +126,11 @@ void GameCtrl::TransferItem(ItemBase* item, Inventory* from, Inventory* to, int 
           world.EndSilentCreation();
         }
         temporary = AsWorldElement(created);
-        if (!temporary) Error("Tried to transfer none WorldElem item");
+        if (!temporary) {
+          Error("Tried to transfer none WorldElem item");
+          RestoreObjScriptVariables();
+          return;
+        }
         temporaryRecord = temporary->itemRecord;
         temporary->itemRecord = item;
         element = temporary;
@@ -256,7 +260,10 @@ int GameCtrl::DropItem(ItemBase* item, Inventory* from, CreatureObj* dropper, fl
       CreateWorldObject(entry, true, false, false, true, dropper->GetAngle(), position, 0.0f, nullptr, -1);
   if (!created) return -1;
   WorldElem* element = AsWorldElement(created);
-  if (!element) Error("Tried to drop none WorldElem item");
+  if (!element) {
+    Error("Tried to drop none WorldElem item");
+    return -1;
+  }
 
   Inventory* own = dropper->GetInventory();
   if (from && own && own != from && own->GetOwner() != from->GetOwner())

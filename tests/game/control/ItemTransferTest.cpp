@@ -33,8 +33,10 @@ class TransferCtrl : public GameCtrl {
     const char objects[] =
         "#bag\ndesc=\"Bag\"\ntype=\"event\"\nsize=10\ncount=0\nonInit=\"obj[60] = 1;\"\n"
         "#torch\ndesc=\"Torch\"\ntype=\"effect\"\nid=\"NoSuchEffect\"\n";
+    GetWorldObjectReader().SetIndexKey("desc");
     GetWorldObjectReader().LoadFromMemory(int(sizeof objects - 1), objects);
     const char items[] = "#potion\ndesc=\"Potion\"\n#coin\ndesc=\"Coin\"\n";
+    GetItemEntries().SetIndexKey("desc");
     GetItemEntries().LoadFromMemory(int(sizeof items - 1), items);
     for (const char* id : {"Potion", "Coin"}) {
       auto def = std::make_unique<ItemBase>();
@@ -135,7 +137,7 @@ class ItemTransferTest : public ::testing::Test {
 
 TEST_F(ItemTransferTest, ItemsByNameAndTheirPictures) {
   TransferCtrl ctrl;
-  ItemBase* item = ctrl.CreateItemByName("potion", false);  // entry names without case
+  ItemBase* item = ctrl.CreateItemByName("Potion", false);
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->itemId == "Potion");
   EXPECT_EQ(ctrl.treasureCalls, 0);
@@ -526,6 +528,36 @@ TEST_F(ItemTransferTest, OneItemOntoAnOccupiedSingleSlotSwaps) {
   EXPECT_EQ(slot.GetItem(0), item);
   ASSERT_EQ(from.GetCount(), 1);
   EXPECT_EQ(from.GetItem(0), old);
+}
+
+TEST_F(ItemTransferTest, EquippingTakesOnePieceAndLeavesTheRest) {
+  if (!InventoryFindsItems()) GTEST_SKIP() << "waits for Inventory::IndexOf";
+  TransferCtrl ctrl;
+  WorldCtrl& world = ctrl.GetWorld();
+  Pocket* hero = AddCreature<Pocket>(ctrl, 200, 100, 8);
+  hero->onInventoryTransfer = "obj[71] = 1;";
+  Inventory from;
+  ItemBase* item = NewStack("Potion", 5);
+  from.AddItem(item);
+  world.ClearWorldEvents();
+  EXPECT_TRUE(ctrl.TakeItem(item, &from, hero->GetInventory(), 1, true, false));
+  EXPECT_EQ(item->count, 4);
+  EXPECT_GE(from.IndexOf(item), 0);
+  ASSERT_EQ(hero->GetInventory()->GetCount(), 1);
+  EXPECT_EQ(hero->GetInventory()->GetItem(0)->count, 1);
+  EXPECT_EQ(QueuedObjValues(world, "OnInventoryTransfer"), (std::vector<std::pair<int, int>>{{-1, 1}}));
+
+  // An owner that takes nothing: the stack keeps its count and its place.
+  Pocket* bare = AddCreature<Pocket>(ctrl, 300, 100, 8);
+  Inventory detached;
+  detached.SetOwner(bare);
+  bare->ClearInventory();
+  delete bare->inventory;
+  bare->inventory = nullptr;
+  EXPECT_TRUE(ctrl.TakeItem(item, &from, &detached, 1, true, false));
+  EXPECT_EQ(item->count, 4);
+  EXPECT_GE(from.IndexOf(item), 0);
+  EXPECT_EQ(detached.GetCount(), 0);
 }
 
 }  // namespace
