@@ -171,14 +171,21 @@ void KorvexGameCtrl::ReadItemFunctions() {
     Warning("Could not open itemFunctions.cfg");
     return;
   }
-  for (int i = 0; i < itemFunctionsReader.GetEntryCount(); ++i) {
-    // Entries without a unique name have been warned about by the index.
-    const char* name = itemFunctionsReader.GetEntryDesc(i);
-    if (!name || !*name) continue;
-    ItemMightTransformFunction* function = itemMightFunctions.Insert(name);
-    if (!function) continue;
-    ReadBezierSpline(&itemFunctionsReader, "itemFunctions.cfg", function->mightRel, "mightRel", i, -1, -1);
-    ReadBezierSpline(&itemFunctionsReader, "itemFunctions.cfg", function->mightAbs, "mightAbs", i, -1, -1);
+  try {
+    for (int i = 0; i < itemFunctionsReader.GetEntryCount(); ++i) {
+      // Entries without a unique name have been warned about by the index.
+      const char* name = itemFunctionsReader.GetEntryDesc(i);
+      if (!name || !*name || ItemMightTransformTable::OutOfRangeCharacter(name) != 0) continue;
+      ItemMightTransformFunction* function = itemMightFunctions.Insert(name);
+      if (!function) continue;
+      ReadBezierSpline(&itemFunctionsReader, "itemFunctions.cfg", function->mightRel, "mightRel", i, -1, -1);
+      ReadBezierSpline(&itemFunctionsReader, "itemFunctions.cfg", function->mightAbs, "mightAbs", i, -1, -1);
+    }
+  } catch (...) {
+    // A malformed curve stops the read; the file counts as not read, so that the next load
+    // reads it again.
+    itemFunctionsReader.Clear();
+    throw;
   }
   defaultValueFunction = itemMightFunctions.Find("value_default");
   itemConstants = ItemAttributeConstants();
@@ -198,6 +205,7 @@ void KorvexGameCtrl::LoadItems() {
   ClearItemDefs();
   for (ItemList& list : treasureItemLists) list.Clear();
   itemEntries.Clear();
+  LinkToConstants(itemEntries);
   if (!OpenConfigFile(itemEntries, kItemsFile)) Error("%s", itemEntries.GetErrorText());
   WriteLog("item.cfg files loaded");
 
@@ -231,7 +239,10 @@ void KorvexGameCtrl::AddToTreasureItemLists(const ItemBase* definition, const ch
 
 float KorvexGameCtrl::ApplyItemMightFunction(float x, const char* function, const ItemBase* item,
                                              const ItemBase* reference) {
-  const ItemMightTransformFunction* transform = function ? itemMightFunctions.Find(function) : nullptr;
+  // A name that no tree can hold (empty, or a first character outside the names' range)
+  // names no transform either.
+  const bool searchable = function && *function && ItemMightTransformTable::OutOfRangeCharacter(function) == 0;
+  const ItemMightTransformFunction* transform = searchable ? itemMightFunctions.Find(function) : nullptr;
   if (!transform) {
     Warning("Item might transform function '%s' not found", function ? function : "");
     return x;

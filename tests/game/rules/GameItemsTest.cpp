@@ -146,6 +146,24 @@ TEST_F(GameItemsTest, ItemFunctionsAreReadAgainOnlyWhenTheFileChanges) {
   EXPECT_FLOAT_EQ(ctrl.ApplyItemMightFunction(8.0f, "half", &item, nullptr), 4.0f);
 }
 
+TEST_F(GameItemsTest, MalformedCurveIsAnErrorAndTheFileIsReadAgain) {
+  WriteWholeFile("cfg/itemFunctions.cfg", "#bad\ndesc=\"bad\"\nmightRel=0,1, 10\n");
+  KorvexGameCtrl ctrl;
+  try {
+    ctrl.ReadItemFunctions();
+    FAIL() << "no error";
+  } catch (const ErrorMsg& error) {
+    EXPECT_STREQ(error.message, "Invalid 1-dim bezier spline (itemFunctions.cfg)");
+  }
+  // The failed read does not count as a read: the next one reads the mended file, even with
+  // the same time stamp.
+  const auto stamp = fs::last_write_time("cfg/itemFunctions.cfg");
+  InstallFixture("itemFunctions.cfg");
+  fs::last_write_time("cfg/itemFunctions.cfg", stamp);
+  ctrl.ReadItemFunctions();
+  EXPECT_NE(ctrl.FindItemMightFunction("double"), nullptr);
+}
+
 TEST_F(GameItemsTest, MissingItemFunctionsFileWarnsAndKeepsTheConstants) {
   fs::remove("cfg/itemFunctions.cfg");
   KorvexGameCtrl ctrl;
@@ -296,6 +314,9 @@ TEST_F(GameItemsTest, MissingKeysTakeTheReferenceThroughTheirTransform) {
       {"poison from nothing", "damPoison1Func=\"plus_might\"", true, {{3, 0, 5.0f, ""}}, false},
       {"poison without a reference", "damPoison1Func=\"plus_might\"", false, {}, false},
       {"poison transformed to 0", "defPoisonFunc=\"double\"", true, {}, false},
+      // An empty name names no transform: warned about, the value passes unchanged.
+      {"an empty transform name", "damPoison1Func=\"\"\ndamPhys2Func=\"\"", true, {{1, 1, 10.0f, ""}}, true},
+      {"an empty poison transform name", "damPoison1Func=\"\"", true, {}, false},
   };
   const bool referenceValues = AbilityValuesAnswered();
   for (const Case& c : cases) {
