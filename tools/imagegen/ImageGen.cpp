@@ -304,7 +304,7 @@ Image ItemIcon(const std::function<bool(int, int)>& inside, uint32_t colour) {
 // A blade from the bottom left to the top right with a cross guard and a grip.
 bool SwordShape(int x, int y) {
   const bool blade = std::abs(x + y - 31) <= 1 && x >= 10 && x <= 28;
-  const bool guard = std::abs(x - y) <= 1 && x >= 5 && x <= 13;
+  const bool guard = std::abs(x - y + 13) <= 1 && x >= 5 && x <= 13;
   const bool grip = std::abs(x + y - 31) <= 1 && x >= 3 && x < 9;
   return blade || guard || grip;
 }
@@ -323,9 +323,11 @@ bool FlaskShape(int x, int y) {
   return dx * dx + dy * dy <= 64 || (x >= 13 && x <= 18 && y >= 4 && y <= 13);
 }
 bool CoinsShape(int x, int y) {
-  for (int i = 0; i < 3; ++i) {
-    const int dx = x - (10 + i * 6), dy = (y - (22 - i * 5)) * 2;
-    if (dx * dx + dy * dy <= 49) return true;
+  // Three coins lying on each other, seen from above at a slant.
+  const int centres[3][2] = {{10, 22}, {22, 22}, {16, 14}};
+  for (const auto& c : centres) {
+    const int dx = x - c[0], dy = (y - c[1]) * 2;
+    if (dx * dx + dy * dy <= 64) return true;
   }
   return false;
 }
