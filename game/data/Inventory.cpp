@@ -410,7 +410,7 @@ bool Inventory::Load(File& file, int flags) {
       !file.Read(slotCount) || !file.Read(kind) || !file.Read(n))
     return false;
   // Every item record takes at least one byte: a count beyond the bytes left is corrupt.
-  const int64_t left = int64_t(file.GetCurrentSize()) - file.GetPosition();
+  const int64_t left = int64_t(file.GetSize()) - file.GetPosition();
   if (n < 0 || n > left) {
     file.Error("Invalid number of inventory items: %i", n);
     return false;

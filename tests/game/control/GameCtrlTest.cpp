@@ -363,6 +363,7 @@ TEST_F(GameCtrlTest, DropTreasureFollowsTheType) {
 TEST_F(GameCtrlTest, InventoryNamesStopAt256) {
   GameCtrl ctrl;
   Inventory inventory;
+  inventory.SetSlotCount(-1);  // room for all 300
   for (int i = 0; i < 300; ++i) {
     auto* item = new ItemBase();
     item->itemId.Format("item%i", i);

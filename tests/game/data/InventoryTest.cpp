@@ -606,23 +606,37 @@ TEST(InventoryTest, LoadRefusesImpossibleItemCounts) {
 }
 
 TEST(InventoryTest, ItemsWithoutAPictureAreDroppedOnLoad) {
-  // Items whose definition is unknown come back without a picture: nothing is restored.
+  // Items whose definition is unknown come back without a picture: nothing is restored. The
+  // savegame is a disk file, read as a stream.
   GameCtrl ctrl;
   Inventory inventory;
   inventory.AddItem(NewItem("unknown thing", 3, 5));
   inventory.AddItem(NewItem("another", 1, 1));
+  int32_t written = 0;
+  {
+    File file;
+    ASSERT_TRUE(file.Create("inventory.sav"));
+    file.WriteVersion(kRecordVersion);
+    ASSERT_TRUE(inventory.Save(file, 0));
+    written = file.GetPosition();
+    file.Close();
+  }
   File file;
-  ASSERT_TRUE(file.CreateInMemory(256));
-  file.WriteVersion(kRecordVersion);
-  ASSERT_TRUE(inventory.Save(file, 0));
-  file.Seek(0);
+  ASSERT_TRUE(file.Open("inventory.sav"));
   ASSERT_TRUE(file.ReadVersion());
   Inventory back;
+  back.AddItem(NewItem("old"));
+  bool loaded = false;
   try {
-    back.Load(file, 0);
+    loaded = back.Load(file, 0);
   } catch (const ErrorMsg&) {
   }
   EXPECT_EQ(back.GetCount(), 0);
+  // Once items write records, the records are read to the end.
+  if (written > 2 + 28) {
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(file.GetPosition(), written);
+  }
 }
 
 }  // namespace

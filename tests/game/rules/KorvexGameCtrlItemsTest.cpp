@@ -147,6 +147,7 @@ TEST_F(KorvexGameCtrlItemsTest, ItemNamesGoToTheScriptsThenTheEquipment) {
 
   // 256 items leave no room for the equipment.
   Inventory full;
+  full.SetSlotCount(-1);  // room for all 256
   for (int i = 0; i < 256; ++i) full.AddItem(NewItem(("item" + std::to_string(i)).c_str()));
   creature.inventory = &full;
   EXPECT_EQ(ctrl.CollectInventoryItemNames(&creature), 256);
