@@ -516,6 +516,10 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   ItemList* GetItemList(int n) { return n >= 0 && n < int(itemLists.size()) ? itemLists[size_t(n)].get() : nullptr; }
   // Frees the item definitions and their reader (before a reload).
   void ClearItemDefs();
+  // Frees the definitions, then reads the item file (entry-name key "desc", linked to the
+  // named constants) into one new definition per entry, each read in full. A file that
+  // cannot be read is the error of its reader's message.
+  void ReadItemDefinitions(const char* fileName);
 
   // A new item filled from the named definition; improve runs the treasure hook on it.
   // "Invalid item name: '%s'" and null for an unknown name.

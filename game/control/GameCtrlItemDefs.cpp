@@ -274,3 +274,14 @@ void GameCtrl::ClearItemDefs() {
   itemDefs.clear();
   itemEntries.Clear();
 }
+
+void GameCtrl::ReadItemDefinitions(const char* fileName) {
+  ClearItemDefs();
+  LinkToConstants(itemEntries);
+  if (!OpenConfigFile(itemEntries, fileName)) Error("%s", itemEntries.GetErrorText());
+  // Every definition exists before the first is read: a base item may come later in the file.
+  const int count = itemEntries.GetEntryCount();
+  itemDefs.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) itemDefs.emplace_back(NewItem());
+  for (int i = 0; i < count; ++i) ReadItemEntry(&itemEntries, itemDefs[size_t(i)].get(), i, true);
+}

@@ -21,7 +21,9 @@ ItemBase* GameCtrl::AddItemsToObject(WorldElem* element, const char* key, int en
     present = reader.GetString(key, name, entry, index) == 0;
   }
   if (found) *found = present;
-  if (!present || name.IsEmpty()) return nullptr;
+  // A controller that loaded no item file (the engine's own) makes no items and checks no
+  // names, as with the treasure lists.
+  if (!present || name.IsEmpty() || !itemEntries.IsLoaded()) return nullptr;
 
   ItemBase* item = CreateItemByName(name, true);
   if (!item) {

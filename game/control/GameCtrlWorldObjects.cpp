@@ -179,7 +179,8 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
     if (reader.GetFloatList("scale3d", s3, 3, entry) == 3) boxScale[0] *= s3[0], boxScale[1] *= s3[1];
 
     String item;
-    if (options.readItem && keys.Str("item", item) && !item.IsEmpty()) {
+    // Without an item file (the engine's own controller) the key makes no item.
+    if (options.readItem && keys.Str("item", item) && !item.IsEmpty() && itemEntries.IsLoaded()) {
       // The object's item: a copy of its definition, with the entry's own item keys over it.
       ItemBase* def = FindItemDefByName(item.CStr());
       if (!def) Error("item '%s' not found", item.CStr());
@@ -557,7 +558,7 @@ void GameCtrl::ReadWorldObjectEntry(WorldElem* element, int entry, WorldObjectCr
       added->riddleSlot = uint8_t(n - 1);
   if (keys.Num("addGold", value) && TruncateToInt(value) != 0) {
     if (!element->GetInventory() || element->GetInventory()->GetSlotCount() == 0) element->CreateInventory(-1);
-    element->AddGold(TruncateToInt(value));
+    if (itemEntries.IsLoaded()) element->AddGold(TruncateToInt(value));
   }
   keys.Int("uses", element->uses);
   if (element->IsCreature()) keys.Num("CanEquip", value);

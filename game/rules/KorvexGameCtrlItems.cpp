@@ -202,23 +202,11 @@ void KorvexGameCtrl::LoadItems() {
   UpdateLoadingScreen(float(GetLoadingPercent()), GetLoadingText());
   // The old definitions go first: nothing may keep using them once the file is read again.
   itemsLoaded = false;
-  ClearItemDefs();
   for (ItemList& list : treasureItemLists) list.Clear();
-  itemEntries.Clear();
-  LinkToConstants(itemEntries);
-  if (!OpenConfigFile(itemEntries, kItemsFile)) Error("%s", itemEntries.GetErrorText());
+  ReadItemDefinitions(kItemsFile);
   WriteLog("item.cfg files loaded");
-
-  const int count = itemEntries.GetEntryCount();
-  itemDefs.reserve(size_t(count));
-  for (int i = 0; i < count; ++i) itemDefs.emplace_back(NewItem());
   UpdateLoadingScreen(float(GetLoadingPercent()), GetLoadingText());
-
-  for (int i = 0; i < count; ++i) {
-    ItemBase* definition = itemDefs[size_t(i)].get();
-    ReadItemEntry(&itemEntries, definition, i, true);
-    AddToTreasureItemLists(definition, itemEntries.GetEntryDesc(i));
-  }
+  for (int i = 0; i < GetItemDefCount(); ++i) AddToTreasureItemLists(GetItemDefAt(i), itemEntries.GetEntryDesc(i));
   itemsFileTime = time;
   itemsLoaded = true;
   WriteLog("General Items loaded");

@@ -230,8 +230,9 @@ void KorvexGameCtrl::AddItemListTreasure(WorldElem* receiver, int list, float co
 
 void KorvexGameCtrl::ReadWorldObjectEntry(WorldElem* element, int entry, WorldObjectCreateOptions& options) {
   GameNetworkNode::ReadWorldObjectEntry(element, entry, options);
-  // A restored element brings its contents along; it gets no new treasure.
-  if (!element || options.restoring) return;
+  // A restored element brings its contents along; it gets no new treasure. Without item
+  // definitions (no item file was loaded) no treasure can be made either.
+  if (!element || options.restoring || !GetItemEntries().IsLoaded()) return;
   ConfigFileReader& reader = GetWorldObjectReader();
 
   float goldBase = -1.0f, goldSpread = 0.0f;

@@ -13,12 +13,7 @@
 // Loads the item file (a copy of the text under name) into the controller's definitions.
 inline void LoadItemDefs(GameCtrl& ctrl, const std::string& name, const std::string& text) {
   WriteWholeFile(name, text);
-  ctrl.ClearItemDefs();
-  ConfigFileReader& reader = ctrl.GetItemEntries();
-  ctrl.LinkToConstants(reader);
-  ASSERT_TRUE(ctrl.OpenConfigFile(reader, name.c_str())) << reader.GetErrorText();
-  for (int i = 0; i < reader.GetEntryCount(); ++i) ctrl.itemDefs.emplace_back(ctrl.NewItem());
-  for (int i = 0; i < reader.GetEntryCount(); ++i) ctrl.ReadItemEntry(&reader, ctrl.GetItemDefAt(i), i, true);
+  ctrl.ReadItemDefinitions(name.c_str());
 }
 
 inline std::string ItemFixture(const char* file) { return ReadWholeFile(std::string(BRASK_TEST_DATA) + "/" + file); }

@@ -217,7 +217,9 @@ TEST_F(ItemListsTest, TheLevelNamesItsItemListFile) {
   GameCtrl game;
   game.LoadActions();
   game.LoadStrategies();
-  LoadItemDefs(game, "items.cfg", ItemFixture("item_defs.cfg"));
+  // The fixture's items and the demo's, which the village's objects carry.
+  LoadItemDefs(game, "items.cfg",
+               ItemFixture("item_defs.cfg") + "\n" + ReadWholeFile(std::string(BRASK_BUILD_DATA_DIR) + "/cfg/items.cfg"));
   game.GetNamedConstants().Set("Rare", 0.25);
   auto change = [&](const char* level) {
     return ErrorOf([&] { game.ChangeLevel(level, String(), false, 0, String(), false, false); });

@@ -327,9 +327,9 @@ TEST_F(ItemTransferTest, PickingUpRequestsThenTheEventMovesTheItem) {
   EXPECT_TRUE(ctrl.PickUpItem(hero, ground));
   world.ProcessWorldEventQueue();
   EXPECT_FALSE(world.IsObj(groundId));
-  ASSERT_EQ(hero->GetInventory()->GetCount(), 2);
-  EXPECT_EQ(hero->GetInventory()->GetItem(1), item);
-  EXPECT_EQ(item->count, 7);
+  // The rest joins the three taken before: one stack of all ten.
+  ASSERT_EQ(hero->GetInventory()->GetCount(), 1);
+  EXPECT_EQ(hero->GetInventory()->GetItem(0)->count, 10);
 }
 
 TEST_F(ItemTransferTest, PickupEventsThatCannotBeCarriedOut) {
