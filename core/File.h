@@ -189,3 +189,7 @@ class File : public ErrorClass {
   // The file a replacing file takes the place of at Close; empty otherwise.
   String replaceTarget;
 };
+
+// The bytes left to read, for bounding counts read from the file.
+inline int64_t BytesLeft(const File& file) { return int64_t(file.GetCurrentSize()) - int64_t(file.GetPosition()); }
+

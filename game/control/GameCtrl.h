@@ -488,9 +488,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // or partial (a world object's override of its item; only present keys count).
   void ReadItemEntry(ConfigFileReader* reader, ItemBase* item, int entry, bool full);
   // One numeric attribute key (with its "_func" function, or its "Func" default taken from
-  // the base definition) into an ability of the item.
+  // the base definition) into an ability (attribute, index) of the item.
   void ReadItemAttribute(ConfigFileReader* reader, ItemBase* item, const ItemBase* base, const char* key,
-                         int attribute, bool percent, int entry);
+                         int attribute, bool percent, int entry, int index = 0);
   // The game's own item keys, read at the end of every item entry; nothing here.
   virtual void ReadDamageValues(ConfigFileReader* reader, int entry, ItemBase* item, const ItemBase* base, bool full);
   // The definition of that entry name (null for none); loadPicture first loads its picture.

@@ -199,7 +199,7 @@ void GameCtrl::ReadItemEntry(ConfigFileReader* reader, ItemBase* item, int entry
 }
 
 void GameCtrl::ReadItemAttribute(ConfigFileReader* reader, ItemBase* item, const ItemBase* base, const char* key,
-                                 int attribute, bool percent, int entry) {
+                                 int attribute, bool percent, int entry, int index) {
   if (!reader || !item || !key) return;
   // "<key>_func" names the ability's function; "<key>Func" the item-might function applied to
   // the base definition's value when the key itself is missing.
@@ -207,19 +207,19 @@ void GameCtrl::ReadItemAttribute(ConfigFileReader* reader, ItemBase* item, const
   if (reader->GetString((std::string(key) + "_func").c_str(), text, entry) == 0 && !text.IsEmpty()) function = text;
   double value = 0.0;
   if (reader->GetDouble(key, value, entry) == 0) {
-    if (value != 0.0) AddItemAbility(item, attribute, 0, float(percent ? value * 0.01 + 1.0 : value), 0, &function);
+    if (value != 0.0) AddItemAbility(item, attribute, index, float(percent ? value * 0.01 + 1.0 : value), 0, &function);
     return;
   }
   const std::string mightKey = std::string(key) + "Func";
   String mightFunction;
   const int found = base ? reader->GetString(mightKey.c_str(), mightFunction, entry) : 1;
   if (found != 0 && found != 9) return;
-  float v = base->GetAbilityValue(attribute, 0);
+  float v = base->GetAbilityValue(attribute, index);
   if (!(v > 0.0f)) return;
   if (percent) v = (v - 1.0f) * 100.0f;
   v = ApplyItemMightFunction(v, mightFunction.CStr(), item, base);
   if (percent) v = v * 0.01f + 1.0f;
-  if (v != 0.0f) AddItemAbility(item, attribute, 0, v, 0, &function);
+  if (v != 0.0f) AddItemAbility(item, attribute, index, v, 0, &function);
 }
 
 void GameCtrl::ReadDamageValues(ConfigFileReader*, int, ItemBase*, const ItemBase*, bool) {}

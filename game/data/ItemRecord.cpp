@@ -8,7 +8,6 @@
 #include "core/File.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/Item.h"
-#include "world/objects/ElementRecords.h"
 
 namespace {
 

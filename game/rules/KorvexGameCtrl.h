@@ -152,11 +152,6 @@ class KorvexGameCtrl : public GameNetworkNode {
   // Treasure item list 0 (every eligible item) to 8 (one equipment type each).
   ItemList& GetTreasureItemList(int n) { return treasureItemLists[n]; }
   ItemAttributeConstants& GetItemConstants() { return itemConstants; }
-  // One of the game's attribute keys: key + "_func" names the attribute function, the number
-  // (a percentage turned into a multiplier) adds ability (id, index); a missing key with
-  // key + "Func" and a reference item takes the reference's value through that transform.
-  void ReadItemAttributeKey(ConfigFileReader* reader, int entry, ItemBase* item, const ItemBase* reference,
-                            const char* key, int id, int index, bool percent);
   // A definition that is no quest or special item and has a treasure probability above 0
   // joins treasure item list 0 and the list of its equipment type, under its entry name.
   void AddToTreasureItemLists(const ItemBase* definition, const char* entryName);

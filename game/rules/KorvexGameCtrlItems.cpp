@@ -288,39 +288,14 @@ float KorvexGameCtrl::GetPowerConstant(int kind) const {
 
 // --- the game's item keys ---------------------------------------------------------------------
 
-void KorvexGameCtrl::ReadItemAttributeKey(ConfigFileReader* reader, int entry, ItemBase* item,
-                                          const ItemBase* reference, const char* key, int id, int index,
-                                          bool percent) {
-  const std::string name = key;
-  String function;
-  String text;
-  if (reader->GetString((name + "_func").c_str(), text, entry) == 0 && !text.IsEmpty()) function = text;
-
-  double number = 0.0;
-  if (reader->GetDouble(key, number, entry) == 0) {
-    if (number == 0.0) return;
-    const float value = percent ? float(number) * 0.01f + 1.0f : float(number);
-    AddAttribute(item, id, index, value, function);
-    return;
-  }
-  String transform;
-  if (!reference || reader->GetString((name + "Func").c_str(), transform, entry) != 0) return;
-  float base = reference->GetAbilityValue(id, index);
-  if (!(base > 0.0f)) return;
-  if (percent) base = (base - 1.0f) * 100.0f;
-  float value = ApplyItemMightFunction(base, transform.CStr(), item, reference);
-  if (percent) value = value * 0.01f + 1.0f;
-  if (value != 0.0f) AddAttribute(item, id, index, value, function);
-}
-
 void KorvexGameCtrl::ReadDamageValues(ConfigFileReader* reader, int entry, ItemBase* item, const ItemBase* base,
                                       bool full) {
   if (!reader || !item) return;
   auto* gameItem = dynamic_cast<Item_KX*>(item);
 
   for (const AttributeKey& attribute : kAttributeKeys)
-    ReadItemAttributeKey(reader, entry, item, attribute.reference ? base : nullptr, attribute.key, attribute.id,
-                         attribute.index, attribute.percent);
+    ReadItemAttribute(reader, item, attribute.reference ? base : nullptr, attribute.key, attribute.id,
+                      attribute.percent, entry, attribute.index);
 
   int tier = 0;
   if (gameItem && reader->GetInt("Tier", tier, entry) == 0) gameItem->tier = tier;
@@ -340,10 +315,6 @@ void KorvexGameCtrl::ReadDamageValues(ConfigFileReader* reader, int entry, ItemB
     if (reader->GetFloat(direct.key, value, entry) == 0 && value != 0.0f)
       AddAttribute(item, direct.id, direct.index, value, String());
   }
-
-  float factor = 1.0f, addend = 0.0f;
-  if (reader->GetFloat2("valueTransform", factor, addend, entry) != 2)
-    item->value.value = RoundAway(double(factor) * double(item->value.value) + double(addend));
 
   if (item->dimX == 0) item->dimX = 1;
   if (item->dimY == 0) item->dimY = 1;
@@ -369,12 +340,18 @@ void KorvexGameCtrl::ReadDamageValues(ConfigFileReader* reader, int entry, ItemB
   if (reader->GetFloat("AlwaysRechargeShield", recharge, entry) == 0 && recharge != 0.0f)
     AddAttribute(item, 116, 0, recharge, String());
 
-  if (GetAttributeFunctionValue("value", reader, item->value, entry) || !full) return;
-  String valueFunction;
-  if (base && reader->GetString("valueFunc", valueFunction, entry) == 0) {
-    const float referenceValue = float(base->GetValue());
-    item->value.value = RoundAway(ApplyItemMightFunction(referenceValue, valueFunction.CStr(), item, base));
-  } else {
-    item->value.value = RoundAway(ComputeItemValue(item));
+  if (!GetAttributeFunctionValue("value", reader, item->value, entry) && full) {
+    String valueFunction;
+    if (base && reader->GetString("valueFunc", valueFunction, entry) == 0) {
+      const float referenceValue = float(base->GetValue());
+      item->value.value = RoundAway(ApplyItemMightFunction(referenceValue, valueFunction.CStr(), item, base));
+    } else {
+      item->value.value = RoundAway(ComputeItemValue(item));
+    }
   }
+  // The transform scales the value as it stands now, read or computed; before it, a full read
+  // would replace the transformed value.
+  float factor = 1.0f, addend = 0.0f;
+  if (reader->GetFloat2("valueTransform", factor, addend, entry) != 2)
+    item->value.value = RoundAway(double(factor) * double(item->value.value) + double(addend));
 }

@@ -498,20 +498,6 @@ bool CreatureObj::IsLootable() {
   return dead && !IsPlayer() && GetInventory() && GetInventory()->GetCount() >= 1;
 }
 
-ItemBase* CreatureObj::FindInventoryItem(const char* itemName, Inventory** outInventory) {
-  if (outInventory) *outInventory = nullptr;
-  Inventory* inventory = GetInventory();
-  if (!inventory || !itemName) return nullptr;
-  for (int i = 0; i < inventory->GetCount(); ++i) {
-    ItemBase* item = inventory->GetItem(i);
-    if (item && item->itemId.EqualsNoCase(itemName)) {
-      if (outInventory) *outInventory = inventory;
-      return item;
-    }
-  }
-  return nullptr;
-}
-
 float CreatureObj::GetCachedAngle() {
   GameCtrl* control = ControlOf(this);
   if (IsAIControlled() && !(control && control->IsMultiplayer())) return cachedAngle;

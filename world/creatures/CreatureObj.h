@@ -302,9 +302,6 @@ class CreatureObj : public SceneObject, public CreatureValues {
   Vec2 GetMovementTarget() override { return {movementTarget[0], movementTarget[1]}; }
   float GetAngleOffset() override { return angleOffset; }
   bool IsLootable();
-  // The item of that name (any case) in the creature's inventory, with the inventory; null
-  // and null when there is none.
-  ItemBase* FindInventoryItem(const char* itemName, Inventory** outInventory) override;
   // The cached facing for an AI-controlled creature outside a network game, else the angle.
   float GetCachedAngle();
   // The grid angle lies AngleFront behind the creature's visible front.

@@ -6,10 +6,6 @@
 #include "core/File.h"
 #include "core/Vector.h"
 
-// The bytes left to read, for bounding counts read from the file.
-inline int64_t BytesLeft(const File& file) {
-  return int64_t(file.GetCurrentSize()) - int64_t(file.GetPosition());
-}
 inline void WriteVec3(File& file, const Vec3& v) {
   file.Write(v.x);
   file.Write(v.y);

@@ -289,6 +289,15 @@ TEST_F(GameItemsTest, TierDimensionsAndValueTransform) {
     EXPECT_EQ(item.dimX, 1) << c.keys;
     EXPECT_EQ(item.dimY, 2) << c.keys;
   }
+  // In a full read the transform scales the value that the entry gives or that is computed.
+  for (const char* keys : {"value=10\nvalueTransform=2, 0.5", "valueTransform=2, 0.5"}) {
+    ConfigFileReader reader;
+    LoadEntry(reader, keys);
+    Item_KX item;
+    ctrl.ReadDamageValues(&reader, 0, &item, nullptr, true);
+    const float given = std::string(keys).rfind("value=", 0) == 0 ? 10.0f : ctrl.ComputeItemValue(&item);
+    EXPECT_FLOAT_EQ(item.value.value, std::round(2.0f * given + 0.5f)) << keys;
+  }
 }
 
 TEST_F(GameItemsTest, MissingKeysTakeTheReferenceThroughTheirTransform) {
