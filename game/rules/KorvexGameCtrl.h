@@ -151,6 +151,9 @@ class KorvexGameCtrl : public GameNetworkNode {
   ItemMightTransformFunction* FindItemMightFunction(const char* name) { return itemMightFunctions.Find(name); }
   // Treasure item list 0 (every eligible item) to 8 (one equipment type each).
   ItemList& GetTreasureItemList(int n) { return treasureItemLists[n]; }
+  // The treasure item list of an equipment type: 0 for any (100), then weapon, head, body, the
+  // two potions and the three socket types; -1 for another type.
+  static int TreasureItemListOf(int equipmentType);
   ItemAttributeConstants& GetItemConstants() { return itemConstants; }
   // A definition that is no quest or special item and has a treasure probability above 0
   // joins treasure item list 0 and the list of its equipment type, under its entry name.

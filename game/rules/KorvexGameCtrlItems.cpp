@@ -119,21 +119,6 @@ constexpr DirectKey kDirectKeys[] = {
     {"ShieldEnergyMax", 103, 0}, {"ShieldRecoverAbs", 105, 0}, {"ShieldRecoverRel", 104, 0},
 };
 
-// The treasure item list of an equipment type (list 0 holds every eligible item).
-int TreasureListOfType(int equipmentType) {
-  switch (equipmentType) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 3;
-    case 102: return 4;
-    case 103: return 5;
-    case 200: return 6;
-    case 201: return 7;
-    case 202: return 8;
-    default: return 0;
-  }
-}
-
 void AddAttribute(ItemBase* item, int id, int index, float value, const String& function) {
   ItemAbility ability;
   ability.Set(id, index, value);
@@ -219,8 +204,8 @@ void KorvexGameCtrl::AddToTreasureItemLists(const ItemBase* definition, const ch
   entry.probability = definition->treasureProb;
   entry.itemName = entryName ? entryName : "";
   treasureItemLists[0].Add(entry);
-  const int list = TreasureListOfType(definition->equipmentSlot);
-  if (list != 0) treasureItemLists[list].Add(entry);
+  const int list = TreasureItemListOf(definition->equipmentSlot);
+  if (list > 0) treasureItemLists[list].Add(entry);
 }
 
 // --- might transforms, values and power ------------------------------------------------------

@@ -30,23 +30,6 @@ struct MyItemProbStruct {
 
 using ItemCandidates = ProbListBase<MyItemProbStruct, &MyItemProbStruct::weight, 32, &MyItemProbStruct::available>;
 
-// Item list of an equipment type: 0 any, then weapon, head, body, the two potions and the
-// three socket types; -1 for another type.
-int TreasureItemListOf(int equipmentType) {
-  switch (equipmentType) {
-    case 100: return 0;
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 3;
-    case 102: return 4;
-    case 103: return 5;
-    case 200: return 6;
-    case 201: return 7;
-    case 202: return 8;
-    default: return -1;
-  }
-}
-
 constexpr int kTreasureTypeItem = -1;
 constexpr int kTreasureTypeGold = 101;
 constexpr int kAttrSkillUpgrade = 118;
@@ -225,6 +208,21 @@ void KorvexGameCtrl::AddItemListTreasure(WorldElem* receiver, int list, float co
       if (gold < 1) break;
       receiver->AddGold(gold);
     }
+  }
+}
+
+int KorvexGameCtrl::TreasureItemListOf(int equipmentType) {
+  switch (equipmentType) {
+    case 100: return 0;
+    case 0: return 1;
+    case 1: return 2;
+    case 2: return 3;
+    case 102: return 4;
+    case 103: return 5;
+    case 200: return 6;
+    case 201: return 7;
+    case 202: return 8;
+    default: return -1;
   }
 }
 
