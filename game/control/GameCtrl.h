@@ -209,7 +209,7 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual int LoadGame(int type, int a, int b);
   // Drops the item (leaving from, when given) next to the dropper (the main character for
   // null) as a new item element: its object id, or -1 when the item shows no world object.
-  virtual int DropItem(ItemBase* item, Inventory* from, CreatureObj* dropper, float minDistance, float angleOffset,
+  virtual int DropItem(ItemBase* item, Inventory* from, WorldElem* dropper, float minDistance, float angleOffset,
                        float fadeIn);
   virtual void SetMainCharacter(CreatureObj* creature);
   virtual void LayoutGuis();

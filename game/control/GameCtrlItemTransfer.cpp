@@ -247,7 +247,7 @@ void GameCtrl::ProcessPickupEvent(const PickupEventRecord& record, bool force) {
 
 // --- dropping ----------------------------------------------------------------------------------
 
-int GameCtrl::DropItem(ItemBase* item, Inventory* from, CreatureObj* dropper, float minDistance, float angleOffset,
+int GameCtrl::DropItem(ItemBase* item, Inventory* from, WorldElem* dropper, float minDistance, float angleOffset,
                        float fadeIn) {
   if (!item) return -1;
   if (!dropper) dropper = GetMainCharacter();

@@ -96,14 +96,12 @@ void WorldElem::DropInventory(float radius, float startAngle) {
   const int n = inventory->GetCount();
   const float distance = (n > 1 && radius <= 30.0f) ? 30.0f : radius;
   const float step = n > 1 ? 6.2831855f / float(n) : 0.0f;
-  // The drop goes next to a creature; any other element leaves the placing to the controller.
-  CreatureObj* dropper = dynamic_cast<CreatureObj*>(this);
   float s = 0.0f;
   while (inventory && inventory->GetCount() > 0) {
     ItemHolder dropped(inventory->GetItem(0));
     inventory->RemoveItem(0, -1, false);
     // The world element gets a copy of the item; the removed item is freed here.
-    if (dropped && g_GameCtrl) g_GameCtrl->DropItem(dropped.get(), inventory, dropper, distance, startAngle + s, 0.5f);
+    if (dropped && g_GameCtrl) g_GameCtrl->DropItem(dropped.get(), inventory, this, distance, startAngle + s, 0.5f);
     s += step;
   }
 }

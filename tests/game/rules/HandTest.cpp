@@ -20,11 +20,11 @@ class HandCtrl : public KorvexGameCtrl {
   struct Drop {
     std::string item;
     Inventory* from;
-    CreatureObj* dropper;
+    WorldElem* dropper;
   };
   std::vector<Drop> drops;
   int dropResult = 7;
-  int DropItem(ItemBase* item, Inventory* from, CreatureObj* dropper, float, float, float) override {
+  int DropItem(ItemBase* item, Inventory* from, WorldElem* dropper, float, float, float) override {
     drops.push_back({item->itemId.CStr(), from, dropper});
     return dropResult;
   }

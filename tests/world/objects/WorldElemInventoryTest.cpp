@@ -37,14 +37,14 @@ struct Drop {
   std::string itemId;
   int count;
   Inventory* from;
-  CreatureObj* dropper;
+  WorldElem* dropper;
   float distance, angle, fadeIn;
   bool stillListed;
 };
 
 class DropCtrl : public GameCtrl {
  public:
-  int DropItem(ItemBase* item, Inventory* from, CreatureObj* dropper, float minDistance, float angleOffset,
+  int DropItem(ItemBase* item, Inventory* from, WorldElem* dropper, float minDistance, float angleOffset,
                float fadeIn) override {
     drops.push_back({item->itemId.CStr(), item->count, from, dropper, minDistance, angleOffset, fadeIn,
                      from && from->IndexOf(item) >= 0});
@@ -247,7 +247,7 @@ TEST(WorldElemInventoryTest, DropInventorySpreadsTheItemsAround) {
       EXPECT_EQ(d.count, i + 1);
       EXPECT_EQ(d.from, e.GetInventory());
       EXPECT_FALSE(d.stillListed);  // taken out of the list before the drop
-      EXPECT_EQ(d.dropper, nullptr);
+      EXPECT_EQ(d.dropper, &e);  // the items land around their element
       EXPECT_FLOAT_EQ(d.distance, c.distance) << c.items << " " << c.radius;
       EXPECT_FLOAT_EQ(d.angle, 0.5f + s);
       EXPECT_FLOAT_EQ(d.fadeIn, 0.5f);
