@@ -4,6 +4,7 @@
 // definitions and then drawn from. Errors of bad entries end that file only.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,8 @@ void DeleteController() { g_Ctrl.reset(); }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_LogTimeSuffix = false;
+  // The controller reads the animation cycles when it is made.
+  if (!std::filesystem::exists("cfg/anicycles.cfg")) fuzz::WriteShared("cfg/anicycles.cfg", "");
   g_Ctrl = std::make_unique<GameCtrl>();
   g_Ctrl->GetNamedConstants().Set("Rare", 0.25);
   g_Ctrl->GetNamedConstants().Set("Big", 1e300);
