@@ -25,6 +25,7 @@ void DeleteController() { g_Ctrl.reset(); }
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_LogTimeSuffix = false;
   // The controller reads the animation cycles when it is made.
+  std::filesystem::create_directories("cfg");
   if (!std::filesystem::exists("cfg/anicycles.cfg")) fuzz::WriteShared("cfg/anicycles.cfg", "");
   g_Ctrl = std::make_unique<GameCtrl>();
   g_Ctrl->GetNamedConstants().Set("Rare", 0.25);
