@@ -14,6 +14,9 @@
 #include "world/creatures/CreatureObj.h"
 #include "world/creatures/DamageValues_KX.h"
 
+class ActionAttack;
+class ActionEntryBase;
+
 // The combat attribute block: 26 floats, with the relative protections in place of four.
 struct CreatureAttributes {
   float manaMax = 10.0f;
@@ -83,4 +86,28 @@ class CreatureObj_KX : public CreatureObj {
   float weaponFadeIn = 1.0f;         // -0.3 .. 1: the weapon hidden below 0, translucent below 1
   float burnAccumulator = 0.0f;      // burn damage not yet dealt
   String quickUseItemName;           // the item the character window offers for quick use
+
+  // --- operations; each group is defined in the file its heading names ---
+
+  // --- attributes, equipment, refills, potions, speeds, advance points
+  // (CreatureObj_KX.cpp, CreatureObj_KXItems.cpp) ---
+  CreatureObj_KX();
+  ~CreatureObj_KX() override;
+  // Recomputes effectiveAttributes from baseAttributes, equipment, skills and item influences.
+  void RecalculateAttributes(bool keepRatios);
+  // The timed refills and the regeneration of mana, health, shield and dodge charges.
+  void Regenerate(float dt);
+  // Copies the effective attributes into the creature's own damage values.
+  void UpdateOwnDamageValues();
+
+  // --- hits, damage and death (CreatureObj_KXDamage.cpp, CreatureObj_KXAttack.cpp) ---
+  // Poison and burn damage of one frame.
+  void TickPoisonAndBurn(float dt);
+  // New damage values for one attack of this creature (owned by the caller).
+  DamageValues* GetAttackDamage(const ActionAttack* attack, bool full);
+  // Scales the values once by the attacker's skill deal factor.
+  void ApplyDealFactor(WorldElem* victim, DamageValues* damage);
+
+  // --- the creature's update (CreatureUpdate.cpp) ---
+  void Update(float dt) override;
 };
