@@ -1,6 +1,9 @@
 #include "game/data/DamageValues.h"
 
+#include <initializer_list>
+
 #include "core/File.h"
+#include "game/control/GameCtrl.h"
 
 void DamageValues::CopyHitEffectsTo(DamageValues& target) const {
   target.knockback = knockback;
@@ -8,7 +11,7 @@ void DamageValues::CopyHitEffectsTo(DamageValues& target) const {
   target.stun = stun;
   target.stunTime = stunTime;
   target.enterHitCycle = enterHitCycle;
-  target.spareFlag = spareFlag;
+  target.dealFactorApplied = dealFactorApplied;
   target.slow = slow;
   target.freeze = freeze;
 }
@@ -24,17 +27,25 @@ bool DamageValues::Save(File& file) const {
 }
 
 bool DamageValues::Load(File& file) {
+  bool complete = true;
+  for (float* field : {&knockback, &knockdown, &stun, &stunTime, &slow, &freeze})
+    complete = file.Read(*field) && complete;
   uint8_t flag = 0;
-  if (!(file.Read(knockback) && file.Read(knockdown) && file.Read(stun) && file.Read(stunTime) &&
-        file.Read(slow) && file.Read(freeze) && file.Read(flag)))
-    return false;
-  enterHitCycle = flag != 0;
-  return true;
+  if (file.Read(flag)) enterHitCycle = flag != 0;
+  else complete = false;
+  return complete;
 }
 
 void DamageValues::Reset() {
   knockback = knockdown = stun = stunTime = slow = freeze = 0.0f;
   enterHitCycle = true;
+  dealFactorApplied = 0;
+}
+
+DamageValues* DamageValues::Resolve(WorldElem*) const {
+  DamageValues* resolved = g_GameCtrl ? g_GameCtrl->NewDamageValues() : static_cast<DamageValues*>(Create());
+  if (resolved) CopyHitEffectsTo(*resolved);
+  return resolved;
 }
 
 void DamageValues_Default::CopyTo(rkDynamicObject& target) const {

@@ -9,6 +9,7 @@
 #include "core/LeaAllocator.h"
 
 class File;
+class WorldElem;
 
 class DamageValues : public rkDynamicObject, public rkLeaAllocator {
  public:
@@ -25,11 +26,16 @@ class DamageValues : public rkDynamicObject, public rkLeaAllocator {
   virtual void SetValue(float value) { (void)value; }
   virtual float GetValue() const { return 0.0f; }
   virtual bool IsZero() const { return true; }
-  // The four leading floats, slow, freeze, then enterHitCycle: 25 bytes.
+  // The four leading floats, slow, freeze, then enterHitCycle: 25 bytes. dealFactorApplied
+  // is not stored. A failed read leaves its field as it was and loading goes on with the next
+  // field; the result is false when any read failed.
   virtual bool Save(File& file) const;
   virtual bool Load(File& file);
-  // Hit-effect floats 0 and enterHitCycle set; the second byte is left as it is.
+  // Hit-effect floats 0, enterHitCycle set, dealFactorApplied cleared.
   virtual void Reset();
+  // New values from the controller's factory (this class without a controller) holding this
+  // record's shared fields; null when no memory was left. The caller owns the result.
+  virtual DamageValues* Resolve(WorldElem* context) const;
 
   // Copies only the fields of this class.
   void CopyHitEffectsTo(DamageValues& target) const;
@@ -39,7 +45,8 @@ class DamageValues : public rkDynamicObject, public rkLeaAllocator {
   float stun = 0.0f;
   float stunTime = 0.0f;
   bool enterHitCycle = true;
-  uint8_t spareFlag = 0;
+  // Set once the attacker's damage-deal factor has scaled the values; never saved.
+  uint8_t dealFactorApplied = 0;
   float slow = 0.0f;
   float freeze = 0.0f;
 };

@@ -180,8 +180,6 @@ int KorvexGameCtrl::CollectInventoryItemNames(WorldElem* object) {
   return count;
 }
 
-ProtectionValues* KorvexGameCtrl::NewProtectionValues() { return new ProtectionValues_KX(); }
-
 // Records of another damage class leave the values at 0.
 void KorvexGameCtrl::SetTrackedValues(const DamageValues& values) {
   const auto* damage = dynamic_cast<const DamageValues_KX*>(&values);

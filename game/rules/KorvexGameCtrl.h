@@ -20,6 +20,7 @@
 #include "net/GameNetworkNode.h"
 
 class CreatureObj_KX;
+class ProtectionValues_KX;
 
 class KorvexGameCtrl : public GameNetworkNode {
  public:
@@ -280,6 +281,27 @@ class KorvexGameCtrl : public GameNetworkNode {
   String onPlayerReviveScript;
   // The current level's probabilities of enchanting and boosting treasure items.
   float levelEnchantProb = 0.0f, levelBoostProb = 0.0f;
+
+  // --- combat records and their keys (KorvexGameCtrlFactories.cpp, KorvexGameCtrlCombatKeys.cpp) ---
+  // The game's forms of the records the engine creates; null when no memory is left.
+  DamageValues* NewDamageValues() override;
+  CreatureObj* NewCreatureObj() override;
+  ActionAttack* NewActionAttack() override;
+  // The engine's hit keys, then the game's damage kinds, poison, weaken, leeches and burning
+  // of a DamageValues_KX.
+  void ReadHitEffects(ConfigFileReader* reader, int entry, DamageValues** record) override;
+  // The engine's attack keys, then the factor and addend pairs of an ActionAttack_KX.
+  void ReadAttackEffects(ConfigFileReader* reader, int entry, ActionAttack** action) override;
+  // The engine's creature keys, then the game creature's leeches, dodge charges, recovery
+  // rates and blocking; with applyAreaLevel the level's monster armour scales armour and
+  // defences; the world-object entry's "armour" is taken as it is.
+  void ReadCreatureAttackData(CreatureObj* creature, ConfigFileReader* reader, int entry, bool applyAreaLevel,
+                              bool fillDefaults, bool skipCycleSettings) override;
+  // The combat keys of a game creature into its base attributes, then its attributes are
+  // recalculated and its shield filled.
+  void ReadCreatureDefence(ConfigFileReader* reader, int entry, CreatureObj* creature) override;
+  // The relative protection keys of a creature entry.
+  void ReadProtectionKeys(int entry, ConfigFileReader* reader, ProtectionValues_KX& protection);
 };
 
 // The game's controller while it exists, else null.
