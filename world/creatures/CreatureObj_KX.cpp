@@ -70,13 +70,17 @@ CreatureObj_KX::CreatureObj_KX() {
   static const int kGrid[kEquipmentSlotCount][2] = {{3, 2}, {2, 2}, {2, 3}};
   for (int i = 0; i < kEquipmentSlotCount; ++i) {
     equipmentSlots[i].SetGridSize(kGrid[i][0], kGrid[i][1]);
+    equipmentSlots[i].SetSlotCount(1);
     equipment[i] = &equipmentSlots[i];
   }
   Reset();
 }
 
 CreatureObj_KX::~CreatureObj_KX() {
-  // The slots' items go with the slots; the engine's pointers must not outlive them.
+  // The slots' items go with the slots, without telling this creature any more; the
+  // engine's pointers must not outlive them.
+  for (Inventory& slot : equipmentSlots) slot.SetOwner(nullptr);
+  if (Inventory* main = GetInventory()) main->SetOwner(nullptr);
   for (Inventory*& slot : equipment) slot = nullptr;
   poisoner = nullptr;
 }
@@ -103,6 +107,48 @@ void CreatureObj_KX::Reset() {
 void CreatureObj_KX::ResetForReuse() {
   CreatureObj::ResetForReuse();
   Reset();
+}
+
+void CreatureObj_KX::CopyInto(CreatureObj* target) const {
+  CreatureObj::CopyInto(target);
+  auto* c = dynamic_cast<CreatureObj_KX*>(target);
+  if (!c || c == this) return;
+  c->dying = dying;
+  c->shieldEnergy = shieldEnergy;
+  c->dodgeEnergy = dodgeEnergy;
+  c->poisonStrength = poisonStrength;
+  c->attributePoints = attributePoints;
+  c->skillPoints = skillPoints;
+  c->levelProgress = levelProgress;
+  c->progressDifficulty = progressDifficulty;
+  c->baseAttributes = baseAttributes;
+  c->effectiveAttributes = effectiveAttributes;
+  c->blockReduceRel = blockReduceRel;
+  c->blockReduceAbs = blockReduceAbs;
+  c->blockAngle = blockAngle;
+  c->moveSpeedMultiplier = moveSpeedMultiplier;
+  c->combatSpeedMultiplier = combatSpeedMultiplier;
+  for (int i = 0; i < 2; ++i) {
+    c->damageBonusMultiplier[i] = damageBonusMultiplier[i];
+    c->weaponBonusMultiplier[i] = weaponBonusMultiplier[i];
+    c->damReflect[i] = damReflect[i];
+    c->incomingDamageMultiplier[i] = incomingDamageMultiplier[i];
+  }
+  c->manaShield = manaShield;
+  c->manaCostMultiplier = manaCostMultiplier;
+  c->skillBonusTotal = skillBonusTotal;
+  c->fillShieldInsteadOfMana = fillShieldInsteadOfMana;
+  c->alwaysRechargeShield = alwaysRechargeShield;
+  c->skillBonuses.Clear();
+  for (int i = 0; i < skillBonuses.GetCount(); ++i)
+    if (const SkillUpgradeBonus* b = skillBonuses.GetAt(i)) c->skillBonuses.Add(*b);
+  c->quickUseItemName = quickUseItemName;
+  for (int i = 0; i < kEquipmentSlotCount; ++i) {
+    c->equipmentSlots[i].CopyFrom(equipmentSlots[i]);
+    c->equipmentSlots[i].SetOwner(c);
+    c->equipment[i] = &c->equipmentSlots[i];
+  }
+  if (Inventory* main = c->GetInventory()) main->SetOwner(c);
 }
 
 // --- the effective attributes ------------------------------------------------------------------

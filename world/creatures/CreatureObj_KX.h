@@ -106,6 +106,9 @@ class CreatureObj_KX : public CreatureObj {
   // dodge charges, no poisoning; the four inventories owned by this creature.
   void Reset();
   void ResetForReuse() override;
+  // The engine creature's copy, then the combat state, both attribute blocks and copies of
+  // the equipment; the target's four inventories belong to the target.
+  void CopyInto(CreatureObj* target) const override;
   // Adds one item's attributes to the effective block (two passes: multipliers first).
   void ApplyItemAttributes(const ItemBase* item);
   // The value at the display precision of the factor: rounded to 1 / factor.
