@@ -16,6 +16,8 @@
 
 class ActionAttack;
 class ActionEntryBase;
+class ItemBase;
+struct KI_Strategy;
 
 // The combat attribute block: 26 floats, with the relative protections in place of four.
 struct CreatureAttributes {
@@ -99,6 +101,103 @@ class CreatureObj_KX : public CreatureObj {
   void Regenerate(float dt);
   // Copies the effective attributes into the creature's own damage values.
   void UpdateOwnDamageValues();
+
+  // The combat state after construction or reuse: no advance points, full mana, shield and
+  // dodge charges, no poisoning; the four inventories owned by this creature.
+  void Reset();
+  void ResetForReuse() override;
+  // The engine creature's copy, then the combat state, both attribute blocks and copies of
+  // the equipment; the target's four inventories belong to the target.
+  void CopyInto(CreatureObj* target) const override;
+  // Adds one item's attributes to the effective block (two passes: multipliers first).
+  void ApplyItemAttributes(const ItemBase* item);
+  // The value at the display precision of the factor: rounded to 1 / factor.
+  static float AtDisplayPrecision(float value, float factor);
+  // The AI strategy the equipped weapon gives this creature; null when it gives none.
+  KI_Strategy* ChooseWeaponStrategy();
+  // Maxima: flag 0 the base block, otherwise the effective one; setting stores the base
+  // value and recalculates without keeping ratios.
+  float GetMaxHealth(int withModifiers) const override;
+  void SetMaxHealth(float value) override;
+  float GetMaxMana(int withModifiers) const override;
+  void SetMaxMana(float value) override;
+  // Immediate refills, capped at the effective maximum and at least 0; health at 0 or below
+  // kills the creature.
+  using CreatureObj::RefillHealth;
+  using CreatureObj::RefillMana;
+  void RefillHealth(float amount);
+  void RefillMana(float amount);
+  void RefillShield(float amount);
+  // The shield's timed refill: amount over duration, stretched over a running one.
+  void RefillShieldOverTime(float amount, float duration);
+  // Mana costs scaled by manaCostMultiplier; a dedicated server leaves a player's mana to its
+  // client.
+  using CreatureObj::HasManaFor;
+  bool HasManaFor(float cost);
+  void UseMana(float cost);
+  bool HasMana(float amount) override { return HasManaFor(amount); }
+  void SubtractMana(float amount) override { UseMana(amount); }
+  // A dodge spends one charge; without one it fails with the "NoMana" sound.
+  bool Dodge(int direction) override;
+  // The speed factors with the effective multipliers.
+  float GetMoveSpeed();
+  float GetCombatSpeed();
+  float GetSpeedFactor() override { return GetMoveSpeed(); }
+  float GetActionSpeedFactor() override { return GetCombatSpeed(); }
+  // A player's level gain: full health and mana, advance points, the level-up effects.
+  void OnLevelGain(int levels) override;
+  // Advance points; spending fails with the "GuiError" sound when too few are left.
+  void SetAdvancePoints(int attributes, int skills);
+  void AddAdvancePoints(int attributes, int skills);
+  bool SpendAttributePoints(int cost);
+  bool SpendSkillPoints(int cost);
+  bool AdvanceHitpoints();
+  bool AdvanceMana();
+  bool AdvanceShield();
+  // The skill bonus list: the levels a skill id is raised by (0 when absent).
+  int GetSkillBonus(int skillId) const;
+  void AddSkillBonus(int skillId, int amount);
+  void CurePoison();
+  void ReleasePoisoner();
+  // Level-scaled health: base maximum += max(0, level x perLevel + base), then full health.
+  void AddLevelScaledHealth(const WorldElem* creature, float perLevel, float base);
+  // The weapon's style (0 or 1); 0 unarmed, or for animation outside combat.
+  int GetWeaponStyle(bool forAnimation);
+  bool IsAttackableBy(WorldElem* element, CreatureObj* mainCharacter);
+
+  // --- items and equipment (CreatureObj_KXItems.cpp) ---
+  // With mode above 0 equipment goes into its slot (mode 2 replaces the slot's item): 0;
+  // otherwise the main inventory's slot index, -1 without an inventory.
+  int AddToInventory(ItemBase* item, int mode, Inventory** inventoryOut = nullptr) override;
+  // Equipment changed: the attributes are recalculated.
+  void OnInventoryChanged() override;
+  void UpdateEquipmentVisuals();
+  int GetAcceptableCount(const ItemBase* item) override;
+  int RemoveItemsByName(const char* itemId, int count) override;
+  ItemBase* FindInventoryItem(const char* itemId, Inventory** inventoryOut) override;
+  void ClearInventory() override { ClearInventory(false); }
+  void ClearInventory(bool withEquipment);
+  bool HasItem(const char* itemId) override;
+  ItemBase* FindItemByAttribute(int lockId) override;
+  bool HasDroppableItems();
+  Inventory* GetEquipmentInventory(int slot) const override;
+  bool IsEquippedWith(const char* itemId) const;
+  ItemBase* GetEquipment(int slot) const;
+  bool UnEquip(int type);
+  void RemoveQuestItems();
+  // Potions: counts of the stacks carried, the best one for a need, and their use.
+  int CountHealthPotions() const;
+  int CountManaPotions() const;
+  static int FindBestPotion(const Inventory* inventory, int attributeId, float need);
+  void UseHealthPotion();
+  void UseManaPotion();
+  // Whether using the item now does any good (a potion needs room to fill).
+  bool CanUseItem(const ItemBase* item);
+  // Applies a used item's attributes to the base block and starts its refills.
+  void ConsumeItem(const ItemBase* item);
+  // Uses the item at the list position of the inventory: its use script, its attributes, its
+  // uses and stack.
+  void UseItem(Inventory* inventory, int position);
 
   // --- hits, damage and death (CreatureObj_KXDamage.cpp, CreatureObj_KXAttack.cpp) ---
   // Poison and burn damage of one frame.

@@ -6,11 +6,6 @@
 // ---------------------------------------------------------------------------------------------
 // group: attributes (CreatureObj_KX.cpp)
 // ---------------------------------------------------------------------------------------------
-CreatureObj_KX::CreatureObj_KX() = default;
-CreatureObj_KX::~CreatureObj_KX() = default;
-void CreatureObj_KX::RecalculateAttributes(bool keepRatios) { (void)keepRatios; }
-void CreatureObj_KX::Regenerate(float dt) { (void)dt; }
-void CreatureObj_KX::UpdateOwnDamageValues() {}
 
 // ---------------------------------------------------------------------------------------------
 // group: hits (CreatureObj_KXDamage.cpp, CreatureObj_KXAttack.cpp)

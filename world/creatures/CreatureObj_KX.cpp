@@ -1,0 +1,598 @@
+// The game's creature: construction and reset, the recalculation of the effective attributes
+// from equipment, skills and item influences, the creature's own damage values, the weapon's
+// strategy, regeneration and refills, mana costs, dodge charges, speeds, level gains, advance
+// points and the skill bonus list.
+
+#include "world/creatures/CreatureObj_KX.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/control/GameCtrl.h"
+#include "game/data/DifficultySettings.h"
+#include "game/rules/BalanceConstants.h"
+#include "game/rules/Item_KX.h"
+#include "game/rules/KorvexGameCtrl.h"
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/InputCtrl.h"
+
+namespace {
+
+// The game control of the creature's world, else the process's one (none in some tests).
+GameCtrl* ControlOf(const WorldElemBase* element) {
+  if (element->world && element->world->gameCtrl) return element->world->gameCtrl;
+  return g_GameCtrl;
+}
+
+bool IsServerPlayer(const CreatureObj* creature) {
+  if (!creature->IsPlayer()) return false;
+  GameCtrl* control = ControlOf(creature);
+  return control && control->IsDedicatedServer();
+}
+
+bool InGameMode1(const WorldElemBase* element) {
+  const GameCtrl* control = ControlOf(element);
+  return control && control->gameMode == 1;
+}
+
+float DisplayFactor(const WorldElemBase* element) {
+  const GameCtrl* control = ControlOf(element);
+  return control ? control->gameConstants.attributeDisplayFactor : 1.0f;
+}
+
+float ArmourDisplayFactor(const WorldElemBase* element) {
+  const GameCtrl* control = ControlOf(element);
+  return control ? control->gameConstants.attributeDisplayFactorArmour : 1.0f;
+}
+
+// x to hundredths, halves away from zero.
+float ToHundredths(float x) { return std::round(x * 100.0f) * 0.01f; }
+
+// The attributes that an item's display shows as whole numbers: skipped when they show 0.
+bool IsDisplayedAttribute(int id) {
+  switch (id) {
+    case 1: case 3: case 4: case 6: case 7: case 8: case 15: case 16: case 17: case 30: case 31:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The damage kind of an attribute's index (0 or 1); -1 for any other index.
+int KindIndex(int index) { return index == 0 || index == 1 ? index : -1; }
+
+}  // namespace
+
+// --- construction and reset --------------------------------------------------------------------
+
+CreatureObj_KX::CreatureObj_KX() {
+  SetClassName("CreatureObj_KX");
+  static const int kGrid[kEquipmentSlotCount][2] = {{3, 2}, {2, 2}, {2, 3}};
+  for (int i = 0; i < kEquipmentSlotCount; ++i) {
+    equipmentSlots[i].SetGridSize(kGrid[i][0], kGrid[i][1]);
+    equipmentSlots[i].SetSlotCount(1);
+    equipment[i] = &equipmentSlots[i];
+  }
+  Reset();
+}
+
+CreatureObj_KX::~CreatureObj_KX() {
+  // The slots' items go with the slots, without telling this creature any more; the
+  // engine's pointers must not outlive them.
+  for (Inventory& slot : equipmentSlots) slot.SetOwner(nullptr);
+  if (Inventory* main = GetInventory()) main->SetOwner(nullptr);
+  for (Inventory*& slot : equipment) slot = nullptr;
+  poisoner = nullptr;
+}
+
+void CreatureObj_KX::Reset() {
+  attributePoints = skillPoints = 0;
+  progressDifficulty = 1;
+  mana = effectiveAttributes.manaMax;
+  shieldRechargeTimer = 1.0f;
+  shieldEnergy = effectiveAttributes.shieldEnergyMax;
+  dodgeEnergy = effectiveAttributes.dodgeEnergyMax;
+  shieldRefillRemaining = shieldRefillRate = 0.0f;
+  quickUseItemName.Free();
+  levelProgress = 0;
+  poisonTime = pendingPoison = 0.0f;
+  ReleasePoisoner();
+  if (Inventory* main = GetInventory()) main->SetOwner(this);
+  for (int i = 0; i < kEquipmentSlotCount; ++i) {
+    equipment[i] = &equipmentSlots[i];
+    equipmentSlots[i].SetOwner(this);
+  }
+}
+
+void CreatureObj_KX::ResetForReuse() {
+  CreatureObj::ResetForReuse();
+  Reset();
+}
+
+void CreatureObj_KX::CopyInto(CreatureObj* target) const {
+  CreatureObj::CopyInto(target);
+  auto* c = dynamic_cast<CreatureObj_KX*>(target);
+  if (!c || c == this) return;
+  c->dying = dying;
+  c->shieldEnergy = shieldEnergy;
+  c->dodgeEnergy = dodgeEnergy;
+  c->poisonStrength = poisonStrength;
+  c->attributePoints = attributePoints;
+  c->skillPoints = skillPoints;
+  c->levelProgress = levelProgress;
+  c->progressDifficulty = progressDifficulty;
+  c->baseAttributes = baseAttributes;
+  c->effectiveAttributes = effectiveAttributes;
+  c->blockReduceRel = blockReduceRel;
+  c->blockReduceAbs = blockReduceAbs;
+  c->blockAngle = blockAngle;
+  c->moveSpeedMultiplier = moveSpeedMultiplier;
+  c->combatSpeedMultiplier = combatSpeedMultiplier;
+  for (int i = 0; i < 2; ++i) {
+    c->damageBonusMultiplier[i] = damageBonusMultiplier[i];
+    c->weaponBonusMultiplier[i] = weaponBonusMultiplier[i];
+    c->damReflect[i] = damReflect[i];
+    c->incomingDamageMultiplier[i] = incomingDamageMultiplier[i];
+  }
+  c->manaShield = manaShield;
+  c->manaCostMultiplier = manaCostMultiplier;
+  c->skillBonusTotal = skillBonusTotal;
+  c->fillShieldInsteadOfMana = fillShieldInsteadOfMana;
+  c->alwaysRechargeShield = alwaysRechargeShield;
+  c->skillBonuses.Clear();
+  for (int i = 0; i < skillBonuses.GetCount(); ++i)
+    if (const SkillUpgradeBonus* b = skillBonuses.GetAt(i)) c->skillBonuses.Add(*b);
+  c->quickUseItemName = quickUseItemName;
+  for (int i = 0; i < kEquipmentSlotCount; ++i) {
+    c->equipmentSlots[i].CopyFrom(equipmentSlots[i]);
+    c->equipmentSlots[i].SetOwner(c);
+    c->equipment[i] = &c->equipmentSlots[i];
+  }
+  if (Inventory* main = c->GetInventory()) main->SetOwner(c);
+}
+
+// --- the effective attributes ------------------------------------------------------------------
+
+float CreatureObj_KX::AtDisplayPrecision(float value, float factor) {
+  if (factor == 0.0f) factor = 1.0f;
+  return std::round(value * factor) / factor;
+}
+
+void CreatureObj_KX::RecalculateAttributes(bool keepRatios) {
+  const float oldManaMax = effectiveAttributes.manaMax;
+  const float oldHealthMax = effectiveAttributes.hitpointsMax;
+  const int oldSkillBonusTotal = skillBonusTotal;
+  effectiveAttributes = baseAttributes;
+
+  moveSpeedMultiplier = combatSpeedMultiplier = 1.0f;
+  damageBonusMultiplier[0] = damageBonusMultiplier[1] = 1.0f;
+  weaponBonusMultiplier[0] = weaponBonusMultiplier[1] = 1.0f;
+  manaCostMultiplier = 1.0f;
+  incomingDamageMultiplier[0] = incomingDamageMultiplier[1] = 1.0f;
+  manaShield = 0.0f;
+  damReflect[0] = damReflect[1] = 0.0f;
+  skillBonusTotal = 0;
+  fillShieldInsteadOfMana = 0.0f;
+  alwaysRechargeShield = 0.0f;
+  skillBonuses.Clear();
+  SelectDefaultMeshes();
+
+  // Slot 2 first, the weapon last: where two items set a value, the weapon's stays.
+  for (int slot = kEquipmentSlotCount - 1; slot >= 0; --slot)
+    if (const ItemBase* item = GetEquipment(slot)) ApplyItemAttributes(item);
+  // The skills' effects join here once the game's skill configuration applies them to a
+  // creature; until then a creature's attributes come from its items alone.
+  for (int i = 0; i < influences.GetCount(); ++i) {
+    const CreatureInfluence* influence = influences.GetAt(i);
+    if (influence && influence->kind == kInfluenceItem && influence->data.itemDef)
+      ApplyItemAttributes(static_cast<const ItemBase*>(influence->data.itemDef));
+  }
+
+  moveSpeedMultiplier = std::max(ToHundredths(moveSpeedMultiplier), 0.3f);
+  combatSpeedMultiplier = std::max(ToHundredths(combatSpeedMultiplier), 0.3f);
+
+  if (weakened) {
+    const float weaken = g_BalanceConstants.spellWeaken;
+    effectiveAttributes.armour *= weaken;
+    effectiveAttributes.defPhys[0] *= weaken;
+    effectiveAttributes.defPhys[1] *= weaken;
+  }
+
+  const float newManaMax = effectiveAttributes.manaMax;
+  if (newManaMax != oldManaMax) {
+    if (keepRatios)
+      mana = std::clamp(mana + newManaMax - oldManaMax, 0.0f, std::max(newManaMax, 0.0f));
+    else
+      mana = std::min(mana, newManaMax);
+  }
+  const float newHealthMax = effectiveAttributes.hitpointsMax;
+  if (newHealthMax != oldHealthMax) {
+    // A dead or dying creature is never raised back to life by a changed maximum.
+    const bool alive = !dead && !dying && health > 0.0f;
+    float value = std::min(health, newHealthMax);
+    if (keepRatios && alive) value = std::min(std::max(health + newHealthMax - oldHealthMax, 1.0f), newHealthMax);
+    if (value != health) SetHealth(value);
+  }
+
+  UpdateOwnDamageValues();
+  // Only a change of strategy restarts the strategy's timing.
+  if (KI_Strategy* chosen = ChooseWeaponStrategy(); chosen && chosen != currentStrategy) SetStrategy(chosen);
+  // A changed skill bonus total refreshes the skill window and buttons once the game has
+  // them; the creature keeps no view state of its own.
+  (void)oldSkillBonusTotal;
+}
+
+void CreatureObj_KX::ApplyItemAttributes(const ItemBase* item) {
+  if (!item) return;
+  GameCtrl* control = ControlOf(this);
+  const float displayFactor = DisplayFactor(this);
+  CreatureAttributes& a = effectiveAttributes;
+  for (int pass = 1; pass <= 2; ++pass) {
+    for (int i = 0; i < item->GetAbilityCount(); ++i) {
+      const ItemAbility* ability = item->GetAbility(i);
+      if (!ability) continue;
+      const int id = ability->key;
+      const bool firstPassId = id == 111 || id == 117;
+      if (firstPassId != (pass == 1)) continue;
+      float v = ability->value;
+      if (!ability->function.IsEmpty() && control)
+        v = control->ApplyCreatureAttributeFunction(ability->function.CStr(), v, this);
+      const float factor = displayFactor == 0.0f ? 1.0f : displayFactor;
+      if (IsDisplayedAttribute(id) && std::round(v * factor) == 0.0f) continue;
+      const float e = AtDisplayPrecision(v, displayFactor);
+      const int index = ability->subKey;
+      const int kind = KindIndex(index);
+      switch (id) {
+        case 111: a.manaMax *= v; break;
+        case 117: if (kind >= 0) weaponBonusMultiplier[kind] += v - 1.0f; break;
+        case 1: if (kind >= 0) a.damPhys[kind] += weaponBonusMultiplier[kind] * v; break;
+        case 3: {
+          // The creature keeps one poison: an entry of either index joins it.
+          const float defaultTime = g_BalanceConstants.defaultPoisonTime;
+          if (defaultTime == 0.0f || !(v > 0.0f)) break;
+          const float s = a.damPoison, t = a.damPoisonTime;
+          const float m = t * s, h = defaultTime * v;
+          if (m + h == 0.0f) break;
+          const float o = m / (m + h);
+          const float strength = (1.0f - o) * v + o * s;
+          if (strength == 0.0f) break;
+          a.damPoison = strength;
+          a.damPoisonTime = std::pow(h * h * h * h + m * m * m * m, 0.25f) / strength;
+          break;
+        }
+        case 4:
+          if (index == -1) {
+            a.defPhys[0] += e;
+            a.defPhys[1] += e;
+          } else if (kind >= 0) {
+            a.defPhys[kind] += e;
+          }
+          break;
+        case 6: a.defPoison += e; break;
+        case 15: a.armour += AtDisplayPrecision(v, ArmourDisplayFactor(this)); break;
+        case 16: a.hitpointsMax += e; break;
+        case 17: a.manaMax += e; break;
+        case 21: moveSpeedMultiplier += v - 1.0f; break;
+        case 22: combatSpeedMultiplier += v - 1.0f; break;
+        case 25:
+          if (index >= 1 && index <= kBodyPartCount) textureVariants[index - 1] = int16_t(std::lround(v));
+          break;
+        case 26:
+          if (index >= 1 && index <= kBodyPartCount) meshVariants[index - 1] = int16_t(std::lround(v));
+          break;
+        case 27: a.manaLeech += v; break;
+        case 28: a.healthLeech += v; break;
+        case 29: a.knockbackBonus += v; break;
+        case 30: a.manaRecoverAbs += e; break;
+        case 31: a.healthRecoverAbs += e; break;
+        case 34: a.manaRecoverRel += v; break;
+        case 35: a.healthRecoverRel += v; break;
+        case 101: if (kind >= 0) damageBonusMultiplier[kind] += v - 1.0f; break;
+        case 103: a.shieldEnergyMax += e; break;
+        case 104: a.shieldRecoverRel += v; break;
+        case 105: a.shieldRecoverAbs += e; break;
+        case 106: manaShield += v; break;
+        case 108: if (kind >= 0) damReflect[kind] += v; break;
+        case 109: manaCostMultiplier *= v; break;
+        case 110: if (kind >= 0) a.protection.defPhysRel[kind] *= v; break;
+        case 112: a.dodgeRefill *= v; break;
+        case 113: a.dodgeEnergyMax += v; break;
+        case 114: skillBonusTotal += int(std::lround(v)); break;
+        case 115: fillShieldInsteadOfMana = v; break;
+        case 116: alwaysRechargeShield = std::clamp(alwaysRechargeShield + v, 0.0f, 1.0f); break;
+        case 118: AddSkillBonus(index, int(std::lround(v))); break;
+        default: break;
+      }
+    }
+  }
+}
+
+void CreatureObj_KX::UpdateOwnDamageValues() {
+  auto* own = dynamic_cast<DamageValues_KX*>(damageValues);
+  if (!own) return;
+  const CreatureAttributes& a = effectiveAttributes;
+  own->damPhys[0].value = a.damPhys[0];
+  own->damPhys[1].value = a.damPhys[1];
+  own->damPoison = a.damPoison;
+  own->damPoisonTime = a.damPoisonTime;
+  own->manaLeech = a.manaLeech;
+  own->healthLeech = a.healthLeech;
+  own->knockback = a.knockbackBonus;
+  CreatureInfluenceData weaken;
+  if (IsInfluenced(kInfluenceWeaponWeaken, &weaken, false)) own->weaken = weaken.strength;
+}
+
+KI_Strategy* CreatureObj_KX::ChooseWeaponStrategy() {
+  const auto* weapon = dynamic_cast<const Item_KX*>(GetEquipment(0));
+  const int count = weapon ? weapon->weaponStrategies.GetCount() : 0;
+  if (count > 0) {
+    // The skill that picks a player's strategy comes from the game's skill tree; without a
+    // learned fighting skill every creature takes the weapon's first filled strategy.
+    const int wanted = 0;
+    for (int n = std::clamp(wanted, 0, count - 1); n >= 0; --n)
+      if (KI_Strategy* s = weapon->weaponStrategies.GetAt(n)) return s;
+  }
+  // Without a weapon strategy the creature's own configured strategy holds.
+  if (strategy.IsEmpty()) return nullptr;
+  WorldCtrl* tables = world ? world : (g_GameCtrl ? &g_GameCtrl->GetWorld() : nullptr);
+  KI_Strategy* own = tables ? tables->GetStrategyEntry(strategy.CStr(), false) : nullptr;
+  if (!own && tables) tables->ReportError(String("Strategy entry '") + strategy + "' not found");
+  return own;
+}
+
+// --- maxima ------------------------------------------------------------------------------------
+
+float CreatureObj_KX::GetMaxHealth(int withModifiers) const {
+  return withModifiers ? effectiveAttributes.hitpointsMax : baseAttributes.hitpointsMax;
+}
+
+void CreatureObj_KX::SetMaxHealth(float value) {
+  maxHealth = value;
+  baseAttributes.hitpointsMax = value;
+  RecalculateAttributes(false);
+}
+
+float CreatureObj_KX::GetMaxMana(int withModifiers) const {
+  return withModifiers ? effectiveAttributes.manaMax : baseAttributes.manaMax;
+}
+
+void CreatureObj_KX::SetMaxMana(float value) {
+  maxMana = value;
+  baseAttributes.manaMax = value;
+  RecalculateAttributes(false);
+}
+
+// --- refills and regeneration ------------------------------------------------------------------
+
+void CreatureObj_KX::RefillHealth(float amount) {
+  const float most = effectiveAttributes.hitpointsMax;
+  if (health >= most) return;
+  SetHealth(std::min(health + amount, most));
+  if (health <= 0.0f) Kill(nullptr, -2);
+}
+
+void CreatureObj_KX::RefillMana(float amount) {
+  const float most = effectiveAttributes.manaMax;
+  if (mana >= most) return;
+  mana = std::max(std::min(mana + amount, most), 0.0f);
+}
+
+void CreatureObj_KX::RefillShield(float amount) {
+  const float most = effectiveAttributes.shieldEnergyMax;
+  if (shieldEnergy >= most) return;
+  shieldEnergy = std::max(std::min(shieldEnergy + amount, most), 0.0f);
+}
+
+void CreatureObj_KX::RefillShieldOverTime(float amount, float duration) {
+  if (shieldRefillRemaining > 0.0f && shieldRefillRate > 0.0f)
+    shieldRefillRate = amount / (shieldRefillRemaining / shieldRefillRate + duration);
+  else
+    shieldRefillRate = amount / duration;
+  shieldRefillRemaining += amount;
+}
+
+void CreatureObj_KX::Regenerate(float dt) {
+  if (dying) return;
+  const CreatureAttributes& e = effectiveAttributes;
+  const bool serverPlayer = IsServerPlayer(this);
+
+  float manaPart = 0.0f;
+  if (manaRefillLeft > 0.0f) {
+    if (serverPlayer || mana >= e.manaMax) {
+      manaRefillLeft = 0.0f;
+    } else {
+      manaPart = std::min(manaRefillRate * dt, manaRefillLeft);
+      manaRefillLeft -= manaPart;
+    }
+  }
+  float healthPart = 0.0f;
+  if (healthRefillLeft > 0.0f) {
+    if (health >= e.hitpointsMax) {
+      healthRefillLeft = 0.0f;
+    } else {
+      healthPart = std::min(healthRefillRate * dt, healthRefillLeft);
+      healthRefillLeft -= healthPart;
+    }
+  }
+  float shieldPart = 0.0f;
+  if (shieldRefillRemaining > 0.0f) {
+    if (shieldEnergy >= e.shieldEnergyMax) {
+      shieldRefillRemaining = 0.0f;
+    } else {
+      shieldPart = std::min(shieldRefillRate * dt, shieldRefillRemaining);
+      shieldRefillRemaining -= shieldPart;
+    }
+  }
+
+  if (mana < e.manaMax)
+    mana = std::min(mana + (e.manaRecoverRel * e.manaMax + e.manaRecoverAbs) * dt + manaPart, e.manaMax);
+  if (health < e.hitpointsMax) {
+    const float r = IsPlayer() ? g_DifficultySettings.heroHealthRegeneration : 1.0f;
+    const float gain = (e.healthRecoverRel * e.hitpointsMax + e.healthRecoverAbs) * dt * r + healthPart;
+    SetHealth(std::min(health + gain, e.hitpointsMax));
+  }
+  if (shieldEnergy < e.shieldEnergyMax) {
+    const float g = (e.shieldRecoverRel * e.shieldEnergyMax + e.shieldRecoverAbs) * dt;
+    const bool resting = shieldRechargeTimer > g_BalanceConstants.shieldRecoverNoActionTime;
+    shieldEnergy = std::min(shieldEnergy + shieldPart + (resting ? g : alwaysRechargeShield * g), e.shieldEnergyMax);
+  }
+  if (dodgeEnergy < e.dodgeEnergyMax) dodgeEnergy = std::min(dodgeEnergy + e.dodgeRefill * dt, e.dodgeEnergyMax);
+}
+
+// --- mana costs, dodges and speeds -------------------------------------------------------------
+
+bool CreatureObj_KX::HasManaFor(float cost) {
+  const float available = IsServerPlayer(this) ? kServerPlayerMana : mana;
+  return available >= manaCostMultiplier * cost;
+}
+
+void CreatureObj_KX::UseMana(float cost) {
+  const float x = manaCostMultiplier * cost;
+  if (IsServerPlayer(this)) {
+    ControlOf(this)->OnCreatureValueChanged(this, x);
+    return;
+  }
+  mana -= x;
+}
+
+bool CreatureObj_KX::Dodge(int direction) {
+  GameCtrl* control = ControlOf(this);
+  const bool server = control && control->IsDedicatedServer();
+  if (!server && dodgeEnergy + 0.0001f < 1.0f) {
+    PlaySoundAtCreature("NoMana");
+    return false;
+  }
+  dodgeEnergy = std::max(dodgeEnergy - 1.0f, 0.0f);
+  shieldRechargeTimer = 0.0f;
+  CreatureObj::Dodge(direction);
+  return true;
+}
+
+float CreatureObj_KX::GetMoveSpeed() { return moveSpeedMultiplier * CreatureObj::GetSpeedFactor(); }
+
+float CreatureObj_KX::GetCombatSpeed() {
+  const float f = InGameMode1(this) ? 1.0f : 1.0f - slowFactor;
+  float speed = combatSpeedMultiplier * influenceFactors[1] * f;
+  if (IsPlayer())
+    if (const GameCtrl* control = ControlOf(this)) speed *= control->gameConstants.mainCharCombatSpeed;
+  return speed;
+}
+
+// --- levels and advance points -----------------------------------------------------------------
+
+void CreatureObj_KX::OnLevelGain(int levels) {
+  if (!IsPlayer()) return;
+  SetHealth(std::max(health, effectiveAttributes.hitpointsMax));
+  mana = std::max(mana, effectiveAttributes.manaMax);
+  const KorvexGameCtrl* game = g_KorvexGameCtrl.Get();
+  AddAdvancePoints(levels * (game ? game->attributePointsPerLevel : 2), levels * (game ? game->skillPointsPerLevel : 1));
+  // The definition's level-up effects are spawned by the combat effects once they exist;
+  // the sound and the message do not wait for them.
+  if (typeData && !typeData->effects.levelUpSound.IsEmpty()) PlaySoundAtCreature(typeData->effects.levelUpSound.CStr());
+  if (world) world->ShowMessage(3.0f, u"Levelgain");
+  if (GameCtrl* control = ControlOf(this); control && control->IsMultiplayer()) control->SaveCharacter(0);
+}
+
+void CreatureObj_KX::SetAdvancePoints(int attributes, int skills) {
+  attributePoints = attributes;
+  skillPoints = skills;
+}
+
+void CreatureObj_KX::AddAdvancePoints(int attributes, int skills) {
+  attributePoints += attributes;
+  skillPoints += skills;
+}
+
+bool CreatureObj_KX::SpendAttributePoints(int cost) {
+  if (attributePoints < cost) {
+    PlaySoundAtCreature("GuiError");
+    return false;
+  }
+  attributePoints -= cost;
+  return true;
+}
+
+bool CreatureObj_KX::SpendSkillPoints(int cost) {
+  if (skillPoints < cost) {
+    PlaySoundAtCreature("GuiError");
+    return false;
+  }
+  skillPoints -= cost;
+  return true;
+}
+
+bool CreatureObj_KX::AdvanceHitpoints() {
+  const KorvexGameCtrl* game = g_KorvexGameCtrl.Get();
+  if (!SpendAttributePoints(game ? game->hitPointCost : 1)) return false;
+  const float gain = std::round(game ? game->hitPointGain : 1.0f);
+  baseAttributes.hitpointsMax += gain;
+  SetHealth(health + gain);
+  RecalculateAttributes(false);
+  return true;
+}
+
+bool CreatureObj_KX::AdvanceMana() {
+  const KorvexGameCtrl* game = g_KorvexGameCtrl.Get();
+  if (!SpendAttributePoints(game ? game->manaCost : 1)) return false;
+  const float gain = std::round(game ? game->manaGain : 1.0f);
+  baseAttributes.manaMax += gain;
+  mana += gain;
+  RecalculateAttributes(false);
+  return true;
+}
+
+bool CreatureObj_KX::AdvanceShield() {
+  const KorvexGameCtrl* game = g_KorvexGameCtrl.Get();
+  if (!SpendAttributePoints(game ? game->shieldCost : 1)) return false;
+  const float gain = std::round(game ? game->shieldGain : 1.0f);
+  baseAttributes.shieldEnergyMax += gain;
+  shieldEnergy += gain;
+  RecalculateAttributes(false);
+  return true;
+}
+
+// --- skill bonuses, poison and small queries ---------------------------------------------------
+
+int CreatureObj_KX::GetSkillBonus(int skillId) const {
+  for (int i = 0; i < skillBonuses.GetCount(); ++i)
+    if (const SkillUpgradeBonus* b = skillBonuses.GetAt(i); b && b->skillId == skillId) return b->amount;
+  return 0;
+}
+
+void CreatureObj_KX::AddSkillBonus(int skillId, int amount) {
+  for (int i = 0; i < skillBonuses.GetCount(); ++i)
+    if (SkillUpgradeBonus* b = skillBonuses.GetAt(i); b && b->skillId == skillId) {
+      b->amount += amount;
+      return;
+    }
+  skillBonuses.Add(SkillUpgradeBonus{skillId, amount});
+}
+
+void CreatureObj_KX::CurePoison() {
+  poisonTime = pendingPoison = 0.0f;
+  ReleasePoisoner();
+}
+
+void CreatureObj_KX::ReleasePoisoner() {
+  poisoner = nullptr;
+  poisonerId = -1;
+}
+
+void CreatureObj_KX::AddLevelScaledHealth(const WorldElem* creature, float perLevel, float base) {
+  const auto* c = dynamic_cast<const CreatureObj*>(creature);
+  baseAttributes.hitpointsMax += c ? std::max(0.0f, float(c->level) * perLevel + base) : 0.0f;
+  RecalculateAttributes(false);
+  SetHealth(effectiveAttributes.hitpointsMax);
+}
+
+int CreatureObj_KX::GetWeaponStyle(bool forAnimation) {
+  const ItemBase* weapon = GetEquipment(0);
+  if (!weapon) return 0;
+  if (forAnimation && IsNotInCombat()) return 0;
+  return weapon->subType == 1 ? 1 : 0;
+}
+
+bool CreatureObj_KX::IsAttackableBy(WorldElem* element, CreatureObj* mainCharacter) {
+  if (dying) return false;
+  return mainCharacter && element && mainCharacter->IsHostileTo(element, true);
+}
