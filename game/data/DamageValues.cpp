@@ -8,7 +8,7 @@ void DamageValues::CopyHitEffectsTo(DamageValues& target) const {
   target.stun = stun;
   target.stunTime = stunTime;
   target.enterHitCycle = enterHitCycle;
-  target.spareFlag = spareFlag;
+  target.dealFactorApplied = dealFactorApplied;
   target.slow = slow;
   target.freeze = freeze;
 }

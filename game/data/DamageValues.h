@@ -39,7 +39,8 @@ class DamageValues : public rkDynamicObject, public rkLeaAllocator {
   float stun = 0.0f;
   float stunTime = 0.0f;
   bool enterHitCycle = true;
-  uint8_t spareFlag = 0;
+  // Set once the attacker's damage-deal factor has scaled the values; never saved.
+  uint8_t dealFactorApplied = 0;
   float slow = 0.0f;
   float freeze = 0.0f;
 };
