@@ -280,8 +280,8 @@ void CreatureObj_KX::ReceiveDamage(float amount, WorldElem* source, bool blocked
       }
       const float before = health;
       SetHealth(health - a);
-      if (IsPlayer() && world && !world->levelScriptFile.IsEmpty())
-        world->CallScript(world->levelScriptFile, this, 1, 1, "OnHeroDie", 0, 255);
+      if (IsPlayer() && world && !world->onHeroDie.IsEmpty())
+        world->CallScript(world->onHeroDie, this, 1, 1, "OnHeroDie", 1, 255);
       if (sourceKX && sourceKX->IsPlayer() && hostileSource) sourceKX->LogDamageDealt(this, x);
       if (health <= 0.0f) {
         health = before;

@@ -321,12 +321,15 @@ TEST_F(DamageTest, ABlastKnockDownWithoutFrictionLastsAFiniteTime) {
   orc->friction[0] = 100.0f;
   orc->friction[1] = 0.0f;
   orc->ApplyDamage(&blow, nullptr, nullptr, -2);
+  std::vector<float> durations;
   for (int i = 0; i < orc->influences.GetCount(); ++i) {
     const CreatureInfluence& influence = *orc->influences.GetAt(i);
-    if (influence.kind != kInfluenceBlastKnockDown) continue;
-    EXPECT_TRUE(std::isfinite(influence.data.duration));
-    EXPECT_LE(influence.data.duration, 10.0f);
+    if (influence.kind == kInfluenceBlastKnockDown) durations.push_back(influence.data.duration);
   }
+  // No friction: the slide is capped at 10 s; friction 100 without damping: 50 / 100 s.
+  ASSERT_EQ(durations.size(), 2u);
+  EXPECT_FLOAT_EQ(durations[0], 10.0f - 0.1f);
+  EXPECT_FLOAT_EQ(durations[1], 0.5f - 0.1f);
 }
 
 TEST_F(DamageTest, HealthLevelsByFraction) {
