@@ -332,7 +332,7 @@ void WorldCtrl::UpdateProjectile(Projectile* P, float dt) {
     for (SmartPtr<WorldElem>& entry : pierced) {
       WorldElem* H = entry.Get();
       if (!H) continue;
-      if (apply) H->ReceiveHit(D, K, &p, &h, 0, -2);
+      if (apply) H->ReceiveHit(D, K, &p, &h, nullptr, -2);
       if (!entry || !A) continue;
       const String& effect = H->IsCreature() ? A->HitEffectCreature : A->HitEffect;
       if (!effect.IsEmpty()) {

@@ -129,6 +129,9 @@ void WorldCtrl::Update(float dt) {
 
 void WorldCtrl::DamageObj(int targetId, DamageValues* damage, int causerId, const Vec2* position,
                           const Vec2* direction, int value1, int value2) {
+  // World damage names no attack entry (value1 is always 0); value2 is the experience
+  // recipient.
+  (void)value1;
   if (gameCtrl && gameCtrl->IsMultiplayer()) return;
   WorldElem* target = elements.GetSlot(targetId);
   if (!target) {
@@ -146,7 +149,7 @@ void WorldCtrl::DamageObj(int targetId, DamageValues* damage, int causerId, cons
       auto* copy = static_cast<DamageValues*>(damage->Create());
       damage->CopyTo(*copy);
       copy->Scale(factor);
-      target->ReceiveHit(copy, nullptr, position, direction, value1, value2);
+      target->ReceiveHit(copy, nullptr, position, direction, nullptr, value2);
       delete copy;
       return;
     }
@@ -157,7 +160,7 @@ void WorldCtrl::DamageObj(int targetId, DamageValues* damage, int causerId, cons
       return;
     }
   }
-  target->ReceiveHit(damage, causer, position, direction, value1, value2);
+  target->ReceiveHit(damage, causer, position, direction, nullptr, value2);
 }
 
 int WorldCtrl::DamageAll(DamageValues* damage, float radius, int causerId, float innerOffset, int value1,

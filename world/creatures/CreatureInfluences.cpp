@@ -252,37 +252,6 @@ CreatureInfluenceData CreatureObj::AddItemInfluence(const char* itemName, float 
   return data;
 }
 
-// --- hits -----------------------------------------------------------------------------------
-
-float CreatureObj::ComputeHitDamage(DamageValues* damage, const Vec2* direction, WorldElem* attacker) {
-  (void)direction, (void)attacker;
-  return damage ? damage->GetValue() : 0.0f;
-}
-
-void CreatureObj::ApplyHitEffects(DamageValues* damage, WorldElem* attacker, const Vec2* position,
-                                  const Vec2* direction, int value1, int value2) {
-  if (damage) {
-    const float amount = ComputeHitDamage(damage, direction, attacker);
-    // A blocked hit or one taken in the block reaction that does no damage has no effects.
-    const bool blocking = actionState.actionCode == 8 || actionState.movementCode == 24;
-    if (!(blocking && amount == 0.0f)) {
-      auto add = [this](int kind, float strength, float duration, int extend) {
-        CreatureInfluenceRequest request;
-        request.kind = kind;
-        request.extend = extend;
-        request.data = CreatureInfluenceData(strength, duration, nullptr, 0);
-        AddInfluence(request);
-      };
-      if (damage->stun > 0.0f && damage->stunTime > 0.0f) add(kInfluenceStun, damage->stun, damage->stunTime, 0);
-      if (damage->slow > 0.0f) add(kInfluenceSlow, 1.0f, damage->slow, 1);
-      if (damage->freeze > 0.0f) add(kInfluenceFreeze, 1.0f, damage->freeze, 1);
-      if (damage->knockdown > 0.0f && !(playerCharacter && IsInfluenced(kInfluenceKnockDown, nullptr, false)))
-        KnockDown(attacker);
-    }
-  }
-  WorldElem::ReceiveHit(damage, attacker, position, direction, value1, value2);
-}
-
 // --- looking up and removing -------------------------------------------------------------------
 
 int CreatureObj::GetInfluenceMask() {

@@ -654,14 +654,6 @@ void CreatureObj::GiveKillExperience(int receiverId, float amount, WorldElem* ki
   gainer->AddExperience(amount * factor, creator ? 0 : 1);
 }
 
-void CreatureObj::DamageDirect(WorldElem* attacker, float amount, int value1, int value2, int value3, int value4) {
-  if (health <= 0.0f) return;
-  // The first hit by a creature calls the party members within the communication radius.
-  if (!lastEnemy.Get() && dynamic_cast<CreatureObj*>(attacker) && commRadius > 0.0f && world)
-    world->CollectPartyMembersInRange(this, attacker);
-  ReceiveDamage(amount, attacker, value1, value2, value3, value4);
-}
-
 void CreatureObj::GetSummonedCreatures() {
   summoned.Fix();
   for (int n = 0; n < summoned.GetCount(); ++n) {

@@ -98,14 +98,9 @@ class CreatureObj : public SceneObject, public CreatureValues {
   virtual Inventory* GetEquipmentInventory(int slot) const {
     return slot >= 0 && slot < kEquipmentSlotCount ? equipment[slot] : nullptr;
   }
-  // The creature's death: dead, inactive, released from its controller.
-  virtual void Die() {
-    dead = 1;
-    inactive = 1;
-    moving = 0;
-    ClearInfluences();
-    ReleaseFromController();
-  }
+  // The creature's death: dead, movement stopped, influences cleared, inactive, the AI
+  // emptied, the die cycle requested, the inventory lootable, released from its controller.
+  virtual void Die();
   bool IsDead() override { return dead != 0; }
   // A dead creature with something to loot is drawn on the translucent path.
   bool NeedsTranslucentPass() override {
@@ -312,7 +307,7 @@ class CreatureObj : public SceneObject, public CreatureValues {
   void OnTouchedMoveTarget() override { actionState.touchedMoveTarget = 1; }
   void OnMoveRefused() override { actionState.moveRefused = 1; }
   // Plays the sound and the creature's hit sound, at most every 0.2 s of game time.
-  void PlayHitSound(const char* soundName);
+  void PlayHitSound(const char* soundName) override;
   // A new damage record of the creature's damage values scaled by the attack's pairs (owned
   // by the caller); null without damage values.
   DamageValues* CreateDamage(const ActionAttack* attack);
@@ -330,13 +325,33 @@ class CreatureObj : public SceneObject, public CreatureValues {
   // Gives amount (scaled by the level factor) to the receiver: the killer for -2, the object
   // of a receiver id of 0 or more.
   void GiveKillExperience(int receiverId, float amount, WorldElem* killer);
-  // Damage straight to the creature: alerts its party, tells the attacker's control, then
-  // ReceiveDamage; nothing once the health is 0 or below.
-  void DamageDirect(WorldElem* attacker, float amount, int value1, int value2, int value3, int value4);
-  // The game's damage handling; nothing in the engine's creature.
-  virtual void ReceiveDamage(float amount, WorldElem* attacker, int value1, int value2, int value3, int value4) {
-    (void)amount, (void)attacker, (void)value1, (void)value2, (void)value3, (void)value4;
-  }
+  // Damage straight to the creature: alerts its party, tells the source's control, then
+  // ReceiveDamage; nothing once the health is 0 or below. recipientId names who earns the
+  // experience: -2 the source, -1 and below -2 nobody, else that object.
+  void DamageDirect(WorldElem* source, float amount, bool blocked, bool hitReaction, bool silent, int recipientId);
+  // The engine's damage: blood effect, health, the kill and the experience for the damage.
+  virtual void ReceiveDamage(float amount, WorldElem* source, bool blocked, bool hitReaction, bool silent,
+                             int recipientId);
+  // The entry of every hit on a creature: friendly fire, the attacker's deal factor, the
+  // element's hit handling, then ApplyDamage.
+  void ReceiveHit(DamageValues* damage, WorldElem* attacker, const Vec2* position, const Vec2* direction,
+                  const ActionEntryBase* attackInfo, int recipientId) override;
+  // Whether hits are dropped (the game: while the dialogue window is open).
+  virtual bool IsHitImmune();
+  // The hit's damage in health points; the engine takes the record's own value.
+  virtual float ComputeDamage(DamageValues* damage, float dx, float dy, WorldElem* source);
+  // The hit's status effects, then DamageDirect with the computed damage.
+  virtual void ApplyDamage(DamageValues* damage, WorldElem* source, const Vec2* sourcePosition, int recipientId);
+  // The attack's damage factor: its damage-factor script's answer multiplies factor.
+  void GetDamageFactor(const ActionAttack* attack, float& factor);
+  // Scales the values by GetDamageFactor; the game's creature adds its damage bonus.
+  virtual void ApplyAttackFactor(const ActionAttack* attack, DamageValues* damage, bool withBonus);
+  // A blood effect for a hit of the fraction of maximum health, at most every
+  // "MinTimeBetweenBloodEffects" seconds.
+  void SpawnBloodEffect(float fraction);
+  // Spawns the effects of one of the type's effect slots (CreatureEffectSlots) on the creature;
+  // attached entries, or all with attach, follow it.
+  void SpawnEffectEntries(int slot, bool attach);
   // Drops the summoned entries whose creature is gone.
   void GetSummonedCreatures();
   bool CanSummonMore();
@@ -424,12 +439,6 @@ class CreatureObj : public SceneObject, public CreatureValues {
   CreatureInfluenceData AddItemInfluence(const char* itemName, float duration);
   // Undoes one kind: the effects tagged with the kind end, an invisible creature fades in.
   void EndInfluenceEffects(int kind);
-  // The effective damage of a hit; the game's combat replaces it (the base takes the damage's
-  // own value).
-  virtual float ComputeHitDamage(DamageValues* damage, const Vec2* direction, WorldElem* attacker);
-  // A hit's status effects (stun, slow, freeze, knock-down), then the element's hit handling.
-  virtual void ApplyHitEffects(DamageValues* damage, WorldElem* attacker, const Vec2* position,
-                               const Vec2* direction, int value1, int value2);
   // Seconds of the invisibility fades.
   static constexpr float kInvisibleFadeTime = 1.2f;
 

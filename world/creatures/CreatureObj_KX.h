@@ -205,7 +205,42 @@ class CreatureObj_KX : public CreatureObj {
   // New damage values for one attack of this creature (owned by the caller).
   DamageValues* GetAttackDamage(const ActionAttack* attack, bool full);
   // Scales the values once by the attacker's skill deal factor.
-  void ApplyDealFactor(WorldElem* victim, DamageValues* damage);
+  void ApplyDealFactor(WorldElem* victim, DamageValues* damage) override;
+  // Adds the weapon's physical damage (the given item, else the item of slot 0) scaled by the
+  // attack's weapon factor and the weapon skills.
+  void AddWeaponDamage(const ActionAttack* attack, DamageValues* damage, ItemBase* weapon, bool withBonus);
+  void ApplyAttackFactor(const ActionAttack* attack, DamageValues* damage, bool withBonus) override;
+  // The skills' factors: 1 for a creature that is not a player or has no controller.
+  float GetSkillWeaponFactor();
+  float GetSkillReceiveFactor(WorldElem* source);
+  float GetSkillDealFactor(WorldElem* victim);
+  // Reflection, the armour curve and shields, poison, leech and status effects, then the
+  // damage itself.
+  void ApplyDamage(DamageValues* damage, WorldElem* source, const Vec2* sourcePosition, int recipientId) override;
+  // The physical damage in health points after the shields, the armour curve, a block and the
+  // hit's angle; (dx, dy) points from the creature to the source.
+  float ComputeDamage(DamageValues* damage, float dx, float dy, WorldElem* source) override;
+  void ReceiveDamage(float amount, WorldElem* source, bool blocked, bool hitReaction, bool silent,
+                     int recipientId) override;
+  bool IsHitImmune() override;
+  // Monsters play the hit sounds; a player hears its own through the damage itself.
+  void PlayHitSound(const char* soundName) override;
+  void Die() override;
+  // 4 at full health, 3 from 0.66, 2 from 0.33, 1 above 0, else 0.
+  int GetHealthLevel() const;
+  // The attacker's combat log line of damage dealt to victim.
+  void LogDamageDealt(CreatureObj_KX* victim, float amount);
+  // The armour curve F(d, r) = d exp(-(d r k + 1) r / d) for d > 0, else 0.
+  static float ArmourCurve(float d, float r, float k);
+  // Adds x to a timed refill (remaining, rate per second) as leech pays it.
+  static void AddLeechRefill(float& remaining, float& rate, float x);
+  // The position of the last source the creature could see; (0, 0) otherwise.
+  float lastHitOrigin[2] = {0.0f, 0.0f};
+  float hitDamageSum = 0.0f;  // damage taken since the AI last read it
+  // The last creature this one hurt: its name, health level and the game time.
+  wString lastTargetName;
+  int32_t lastTargetHealthLevel = 0;
+  double lastTargetTime = 0.0;
 
   // --- the creature's update (CreatureUpdate.cpp) ---
   void Update(float dt) override;

@@ -10,12 +10,6 @@
 // ---------------------------------------------------------------------------------------------
 // group: hits (CreatureObj_KXDamage.cpp, CreatureObj_KXAttack.cpp)
 // ---------------------------------------------------------------------------------------------
-void CreatureObj_KX::TickPoisonAndBurn(float dt) { (void)dt; }
-DamageValues* CreatureObj_KX::GetAttackDamage(const ActionAttack* attack, bool full) {
-  (void)full;
-  return CreateDamage(attack);
-}
-void CreatureObj_KX::ApplyDealFactor(WorldElem* victim, DamageValues* damage) { (void)victim, (void)damage; }
 
 // ---------------------------------------------------------------------------------------------
 // group: update (CreatureUpdate.cpp)

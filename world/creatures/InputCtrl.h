@@ -119,4 +119,10 @@ class InputCtrl : public ErrorClass {
   virtual void DecideCreature(CreatureObj* creature, float dt) { DecideByProbList(creature, dt, 0); }
   virtual void SuperviseCreature(CreatureObj* creature, float dt) { UpdateAIAction(creature, dt, 0); }
   virtual void TickCreature(CreatureObj* creature, float dt);
+
+ public:
+  // --- damage dealt ---
+  // Damage above 0 that a controlled element deals directly, before it is applied; the game's
+  // control keeps its running sum.
+  virtual void RecordDealtDamage(float amount) { (void)amount; }
 };

@@ -6,6 +6,7 @@
 
 #include "game/control/GameCtrl.h"
 #include "game/control/Localisation.h"
+#include "game/data/ActionAttack.h"
 #include "game/data/Inventory.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
@@ -200,12 +201,23 @@ bool WorldElem::Use(int flag, int userId, int keyCheck) {
 }
 
 void WorldElem::ReceiveHit(DamageValues* damage, WorldElem* attacker, const Vec2* position, const Vec2* direction,
-                           int value1, int value2) {
-  if (attacker) attacker->OnHitDealt(this);
+                           const ActionEntryBase* attackInfo, int recipientId) {
+  if (attacker && damage) attacker->ApplyDealFactor(this, damage);
   if (redirectDamageToParent) {
     if (WorldElem* p = dynamic_cast<WorldElem*>(parent.Get())) {
-      p->ReceiveHit(damage, attacker, position, direction, value1, value2);
+      p->ReceiveHit(damage, attacker, position, direction, attackInfo, recipientId);
       return;
+    }
+  }
+  // The knock-back push along the hit's direction; a player character is moved only where it
+  // is controlled.
+  if (damage && direction && damage->knockback != 0.0f && world) {
+    Vec2 d = *direction;
+    const float length = Length(d);
+    GameCtrl* control = world->gameCtrl;
+    if (length > 0.0f && (!IsPlayer() || (control && control->IsLocalControl()))) {
+      d = d / length;
+      world->MoveBy(this, 0.0f, 1, nullptr, nullptr, false, d.x * damage->knockback, d.y * damage->knockback);
     }
   }
   if (!onDamage.IsEmpty() && world) {
@@ -214,6 +226,7 @@ void WorldElem::ReceiveHit(DamageValues* damage, WorldElem* attacker, const Vec2
     label.Format("OnDamage:%s", cfgID.CStr());
     world->CallScript(onDamage, this, 1, 1, label, 0, 255);
   }
+  PlayHitSound(attackInfo ? attackInfo->sndHit.CStr() : nullptr);
 }
 
 void WorldElem::AddExperience(float amount, int value) {

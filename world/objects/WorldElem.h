@@ -23,6 +23,7 @@ class InputCtrl;
 class DamageValues;
 class Projectile;
 class CreatureObj;
+class ActionEntryBase;
 
 // The party rule: whether parties a and b are hostile (-1 hostile to all, -2 friendly to all,
 // -3 friendly to the positive parties, equal parties friendly, others hostile).
@@ -53,10 +54,16 @@ class WorldElem : public WorldElemBase {
 
   // --- the generic element's operations ---
   // A hit arrives: redirected to the parent when RedirectDamageToParent is set, else pushes
-  // the element by the direction and runs its damage script "OnDamage:%s".
+  // the element by the direction and runs its damage script "OnDamage:%s". attackInfo (null
+  // allowed) names the hit sound; recipientId names who earns experience (-2 the attacker,
+  // -1 and below -2 nobody, else that object).
   virtual void ReceiveHit(DamageValues* damage, WorldElem* attacker, const Vec2* position, const Vec2* direction,
-                          int value1, int value2);
-  virtual void OnHitDealt(WorldElem* target) { (void)target; }
+                          const ActionEntryBase* attackInfo, int recipientId);
+  // The attacker's share of a hit it deals: the game's creature scales the damage once by its
+  // skills; other elements leave it.
+  virtual void ApplyDealFactor(WorldElem* victim, DamageValues* damage) { (void)victim, (void)damage; }
+  // The hit sound of a hit taken; the creature plays it with its hurt sound.
+  virtual void PlayHitSound(const char* soundName) { (void)soundName; }
   virtual void Update(float dt) { (void)dt; }
   virtual void AddExperience(float amount, int value);
   // Frees the inventory and the item record, then resets the generic fields.

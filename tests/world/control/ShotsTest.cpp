@@ -32,7 +32,7 @@ class Counting : public Base {
  public:
   int hits = 0;
   float lastDamage = 0.0f;
-  void ReceiveHit(DamageValues* damage, WorldElem*, const Vec2*, const Vec2*, int, int) override {
+  void ReceiveHit(DamageValues* damage, WorldElem*, const Vec2*, const Vec2*, const ActionEntryBase*, int) override {
     ++hits;
     lastDamage = damage ? damage->GetValue() : 0.0f;
   }

@@ -20,7 +20,8 @@ class Target : public WorldElem {
   float received = 0.0f;
   int hits = 0;
   WorldElem* lastAttacker = nullptr;
-  void ReceiveHit(DamageValues* damage, WorldElem* attacker, const Vec2*, const Vec2*, int, int) override {
+  void ReceiveHit(DamageValues* damage, WorldElem* attacker, const Vec2*, const Vec2*, const ActionEntryBase*,
+                  int) override {
     received += damage ? damage->GetValue() : 0.0f;
     ++hits;
     lastAttacker = attacker;

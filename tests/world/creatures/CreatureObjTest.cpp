@@ -27,7 +27,7 @@ class TestCreature : public CreatureObj {
   std::vector<int> gained;  // the OnLevelGain calls
   int damageCalls = 0;
   void OnLevelGain(int levels) override { gained.push_back(levels); }
-  void ReceiveDamage(float, WorldElem*, int, int, int, int) override { ++damageCalls; }
+  void ReceiveDamage(float, WorldElem*, bool, bool, bool, int) override { ++damageCalls; }
 };
 
 // A controller with the default experience table (0, 100, 300, 600 ... 43500) that records
@@ -413,10 +413,10 @@ TEST_F(CreatureObjTest, DirectDamageSkipsTheDead) {
   TestCreature* attacker = Add(150, 100, 1);
   c->commRadius = 300.0f;
   c->health = 0.0f;
-  c->DamageDirect(attacker, 10.0f, 0, 0, 0, 0);
+  c->DamageDirect(attacker, 10.0f, false, false, false, -2);
   EXPECT_EQ(c->damageCalls, 0);
   c->health = 10.0f;
-  c->DamageDirect(attacker, 10.0f, 0, 0, 0, 0);
+  c->DamageDirect(attacker, 10.0f, false, false, false, -2);
   EXPECT_EQ(c->damageCalls, 1);
 }
 

@@ -429,23 +429,23 @@ TEST_F(InfluencesTest, AHitsStatusEffectsAreAddedUnlessABlockTakesIt) {
   damage.freeze = 1.5f;
   damage.knockdown = 1.0f;
   creature->actionState.actionCode = 8;  // blocking, and the hit does no damage
-  creature->ApplyHitEffects(&damage, nullptr, nullptr, nullptr, 0, 0);
+  creature->ApplyDamage(&damage, nullptr, nullptr, -1);
   EXPECT_TRUE(creature->influences.IsEmpty());
   damage.value = 4.0f;
-  creature->ApplyHitEffects(&damage, nullptr, nullptr, nullptr, 0, 0);
+  creature->ApplyDamage(&damage, nullptr, nullptr, -1);
   EXPECT_EQ(creature->GetInfluenceMask(), (1 << 0) | (1 << 3) | (1 << 5) | (1 << 6));
   CreatureInfluenceData data;
   ASSERT_TRUE(creature->IsInfluenced(kInfluenceStun, &data, false));
   EXPECT_FLOAT_EQ(data.duration, 2.0f);
   // Slow and freeze extend; a stun stacks.
-  creature->ApplyHitEffects(&damage, nullptr, nullptr, nullptr, 0, 0);
+  creature->ApplyDamage(&damage, nullptr, nullptr, -1);
   EXPECT_EQ(Count(kInfluenceSlow), 1);
   EXPECT_EQ(Count(kInfluenceFreeze), 1);
   EXPECT_EQ(Count(kInfluenceStun), 2);
   // A player already knocked down gets no second knock-down.
   creature->playerCharacter = true;
   const int knockDowns = Count(kInfluenceKnockDown);
-  creature->ApplyHitEffects(&damage, nullptr, nullptr, nullptr, 0, 0);
+  creature->ApplyDamage(&damage, nullptr, nullptr, -1);
   EXPECT_EQ(Count(kInfluenceKnockDown), knockDowns);
 }
 

@@ -1,0 +1,192 @@
+// The engine creature's side of hits, damage and death: the entry of a hit, the engine's own
+// damage handling, the attack's damage factor, blood effects and the death.
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/Log.h"
+#include "game/control/GameCtrl.h"
+#include "game/data/AniCycleSet.h"
+#include "game/data/DamageValues.h"
+#include "script/ScriptArgument.h"
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
+#include "world/creatures/InputCtrl.h"
+#include "world/objects/EffectObj.h"
+
+namespace {
+
+// The game control of the creature's world, else the process's one (none in some tests).
+GameCtrl* ControlOfCreature(const CreatureObj* creature) {
+  if (creature->world && creature->world->gameCtrl) return creature->world->gameCtrl;
+  return g_GameCtrl;
+}
+
+}  // namespace
+
+// --- hits -------------------------------------------------------------------------------------
+
+bool CreatureObj::IsHitImmune() { return false; }
+
+void CreatureObj::ReceiveHit(DamageValues* damage, WorldElem* attacker, const Vec2* position, const Vec2* direction,
+                             const ActionEntryBase* attackInfo, int recipientId) {
+  if (!damage) return;
+  // The hit works on its own copy: friendly fire and the attacker's factor scale only it.
+  std::unique_ptr<DamageValues> hit(static_cast<DamageValues*>(damage->Create()));
+  damage->CopyTo(*hit);
+  if (!receiveDamage || IsInactive() || !(shieldFactor < 1.0f)) return;
+  if (IsHitImmune()) return;
+  if (attacker && !attacker->IsHostileTo(this, true)) {
+    GameCtrl* control = ControlOfCreature(this);
+    const float factor =
+        control ? control->GetFriendlyFireFactor(dynamic_cast<CreatureObj*>(attacker), this) : 0.0f;
+    if (factor <= 0.0f) return;
+    hit->Scale(factor);
+  }
+  if (attacker) attacker->ApplyDealFactor(this, hit.get());
+  if (health > 0.0f && !IsDead()) {
+    WorldElem::ReceiveHit(hit.get(), attacker, position, direction, attackInfo, -2);
+    const Vec2 from = position ? *position : attacker ? attacker->GetPos() : GetPos();
+    ApplyDamage(hit.get(), attacker, &from, recipientId);
+  }
+}
+
+float CreatureObj::ComputeDamage(DamageValues* damage, float dx, float dy, WorldElem* source) {
+  (void)dx, (void)dy, (void)source;
+  return damage ? damage->GetValue() : 0.0f;
+}
+
+void CreatureObj::ApplyDamage(DamageValues* damage, WorldElem* source, const Vec2* sourcePosition, int recipientId) {
+  if (!damage) return;
+  const Vec2 own = GetPos();
+  const Vec2 d = sourcePosition ? *sourcePosition - own : Vec2{};
+  const float amount = ComputeDamage(damage, d.x, d.y, source);
+  // A block that takes the whole hit leaves only the block reaction.
+  if (amount == 0.0f && IsInKind3Reaction()) {
+    DamageDirect(source, 0.0f, true, damage->enterHitCycle, false, -2);
+    return;
+  }
+  auto add = [this](int kind, float strength, float duration, int extend) {
+    CreatureInfluenceRequest request;
+    request.kind = kind;
+    request.extend = extend;
+    request.data = CreatureInfluenceData(strength, duration, nullptr, 0);
+    AddInfluence(request);
+  };
+  if (damage->stun > 0.0f && damage->stunTime > 0.0f) add(kInfluenceStun, damage->stun, damage->stunTime, 0);
+  if (damage->slow > 0.0f) add(kInfluenceSlow, 1.0f, damage->slow, 1);
+  if (damage->freeze > 0.0f) add(kInfluenceFreeze, 1.0f, damage->freeze, 1);
+  if (damage->knockdown > 0.0f && !(playerCharacter && IsInfluenced(kInfluenceKnockDown, nullptr, false)))
+    KnockDown(nullptr);
+  DamageDirect(source, amount, false, damage->enterHitCycle, false, recipientId);
+}
+
+// --- damage -----------------------------------------------------------------------------------
+
+void CreatureObj::DamageDirect(WorldElem* source, float amount, bool blocked, bool hitReaction, bool silent,
+                               int recipientId) {
+  // An ended creature takes nothing more: no alert, no damage, no second kill.
+  if (health <= 0.0f || dead) return;
+  // The first hit by a creature calls the party members within the communication radius.
+  if (!alerted && dynamic_cast<CreatureObj*>(source) && commRadius > 0.0f && world)
+    world->CollectPartyMembersInRange(this, source);
+  if (amount > 0.0f && source && source->controller) source->controller->RecordDealtDamage(amount);
+  ReceiveDamage(amount, source, blocked, hitReaction, silent, recipientId);
+}
+
+void CreatureObj::ReceiveDamage(float amount, WorldElem* source, bool blocked, bool hitReaction, bool silent,
+                                int recipientId) {
+  (void)hitReaction;
+  float gained = EvaluateCreatureValue(expDamage) * amount;
+  const float maxHealthNow = GetMaxHealth(1);
+  if (amount >= 1.0f && !blocked && !silent && maxHealthNow > 0.0f)
+    SpawnBloodEffect((std::min(amount, maxHealthNow) / maxHealthNow + 0.5f) * 0.6666667f);
+  SetHealth(health - amount);
+  if (health <= 0.0f) {
+    Kill(source, recipientId);
+    gained += EvaluateCreatureValue(expKill);
+  }
+  GiveKillExperience(recipientId, gained, source);
+}
+
+// --- the attack's factor ----------------------------------------------------------------------
+
+void CreatureObj::GetDamageFactor(const ActionAttack* attack, float& factor) {
+  if (!attack || attack->DamFactorScript.IsEmpty() || !world) return;
+  world->CallScript(attack->DamFactorScript, this, 1, 1, "DamFactorScript", 0, 255);
+  const ScriptArgument& result = world->GetScriptReturnValue();
+  if (result.type == kScriptInt)
+    factor *= float(result.intValue);
+  else if (result.type == kScriptFloat)
+    factor *= float(result.floatValue);
+}
+
+void CreatureObj::ApplyAttackFactor(const ActionAttack* attack, DamageValues* damage, bool withBonus) {
+  (void)withBonus;
+  if (!damage) return;
+  float factor = 1.0f;
+  GetDamageFactor(attack, factor);
+  damage->Scale(factor);
+}
+
+// --- effects ----------------------------------------------------------------------------------
+
+void CreatureObj::SpawnEffectEntries(int slot, bool attach) {
+  if (!world || !typeData || slot < 0 || slot >= CreatureEffectSlots::kSlotCount) return;
+  DynaMem<VisualEffectIntern, 4, 1>& entries = typeData->effects.slots[slot];
+  const float a = GetAngle();
+  const float c = std::cos(a), s = std::sin(a);
+  for (int n = 0; n < entries.GetCount(); ++n) {
+    const VisualEffectIntern& entry = *entries.GetAt(n);
+    if (!entry.effect) continue;
+    const Vec3 offset{entry.position[0], entry.position[1], entry.position[2]};
+    if (entry.child || attach) {
+      world->SpawnObject(entry.effect, offset.x, offset.y, offset.z, 0.0f, this, 0.0f, 0.0, true);
+      for (const int32_t id : world->spawnedEffects)
+        if (EffectObj* effect = world->GetEffect(id)) AddBoneChild(effect, entry.mesh, entry.objectName.CStr(), offset);
+    } else {
+      const Vec2 at = GetPos();
+      world->SpawnObject(entry.effect, at.x + offset.x * c - offset.y * s, at.y + offset.x * s + offset.y * c,
+                         GetZ() + offset.z, a, nullptr, 0.0f, 0.0, true);
+    }
+  }
+}
+
+void CreatureObj::SpawnBloodEffect(float fraction) {
+  GameCtrl* control = ControlOfCreature(this);
+  const float spacing = control ? control->gameConstants.minTimeBetweenBloodEffects : 0.5f;
+  const float now = float(GetGameTime());
+  if (now - lastHitEffectTime < spacing) return;
+  lastHitEffectTime = now;
+  const int slot = fraction < 0.33f   ? CreatureEffectSlots::kSmallDamage
+                   : fraction < 0.66f ? CreatureEffectSlots::kMediumDamage
+                                      : CreatureEffectSlots::kHeavyDamage;
+  SpawnEffectEntries(slot, false);
+  if (control) control->OnHitEffect(this, fraction);
+}
+
+// --- death ------------------------------------------------------------------------------------
+
+void CreatureObj::Die() {
+  // A creature dies once; a second kill event or hit finds it ended.
+  if (dead) return;
+  dead = 1;
+  GameCtrl* control = ControlOfCreature(this);
+  if (actionState.forcedMax1 <= 100) {
+    moveTarget = nullptr;
+    SetMovement(2, 0.0f, nullptr, 100, 0.0f, nullptr, nullptr, 0.0f, 0.0f);
+    moving = 0;
+  }
+  ClearInfluences();
+  inactive = 1;
+  ResetAIDecisions();
+  forcedStrategyPriority = -1;
+  SetAniCycle(AniCycleSet::kDie, 0, false, true);
+  if (Inventory* inventory = GetInventory(); inventory && inventory->GetKind() == 7) inventory->SetKind(6);
+  if (controller)
+    ReleaseFromController();
+  else if (!(control && control->IsMultiplayer()))
+    Warning("Object without owner!");
+  if (IsPlayer()) WriteLog("Player died");
+}
