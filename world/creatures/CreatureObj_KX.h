@@ -99,6 +99,11 @@ class CreatureObj_KX : public CreatureObj {
   void Regenerate(float dt);
   // Copies the effective attributes into the creature's own damage values.
   void UpdateOwnDamageValues();
+  // The speed factor of the creature's actions (attribute, slow state, player factor).
+  float GetCombatSpeed();
+  // Whether the mana covers the cost (scaled by the mana cost multiplier), and paying it.
+  bool HasManaFor(float cost);
+  void UseMana(float cost);
 
   // --- hits, damage and death (CreatureObj_KXDamage.cpp, CreatureObj_KXAttack.cpp) ---
   // Poison and burn damage of one frame.

@@ -11,6 +11,12 @@ CreatureObj_KX::~CreatureObj_KX() = default;
 void CreatureObj_KX::RecalculateAttributes(bool keepRatios) { (void)keepRatios; }
 void CreatureObj_KX::Regenerate(float dt) { (void)dt; }
 void CreatureObj_KX::UpdateOwnDamageValues() {}
+// placeholder
+float CreatureObj_KX::GetCombatSpeed() { return combatSpeedMultiplier * GetActionSpeedFactor(); }
+// placeholder
+bool CreatureObj_KX::HasManaFor(float cost) { return HasMana(manaCostMultiplier * cost); }
+// placeholder
+void CreatureObj_KX::UseMana(float cost) { SubtractMana(manaCostMultiplier * cost); }
 
 // ---------------------------------------------------------------------------------------------
 // group: hits (CreatureObj_KXDamage.cpp, CreatureObj_KXAttack.cpp)
