@@ -35,7 +35,15 @@ struct HitEntry {
   WorldElem* attacker = nullptr;
   float damage = -1.0f;  // -1: no damage values
   Vec2 direction;
+  int projectilesAtHit = 0;  // the world's projectiles when the hit arrived
 };
+
+int CountProjectiles(WorldCtrl& world) {
+  int n = 0;
+  for (int i = 0; i < world.elements.GetCount(); ++i)
+    if (world.elements.GetAt(i)->GetType() == kElemProjectile) ++n;
+  return n;
+}
 
 // An element that records the hits it receives.
 class HitRecorder : public WorldElem {
@@ -44,7 +52,8 @@ class HitRecorder : public WorldElem {
   void ReceiveHit(DamageValues* damage, WorldElem* attacker, const Vec2* position, const Vec2* direction,
                   AttackInfoParameter info, int recipientId) override {
     (void)position, (void)info, (void)recipientId;
-    log->push_back({this, attacker, damage ? damage->GetValue() : -1.0f, direction ? *direction : Vec2{}});
+    log->push_back({this, attacker, damage ? damage->GetValue() : -1.0f, direction ? *direction : Vec2{},
+                    world ? CountProjectiles(*world) : 0});
   }
   std::vector<HitEntry>* log;
 };
@@ -117,12 +126,7 @@ class ActionProgressTest : public WorldFixture {
     attacker->UpdateAction(dt);
     world.ownGameTime += dt;
   }
-  int ProjectileCount() {
-    int n = 0;
-    for (int i = 0; i < world.elements.GetCount(); ++i)
-      if (world.elements.GetAt(i)->GetType() == kElemProjectile) ++n;
-    return n;
-  }
+  int ProjectileCount() { return CountProjectiles(world); }
 
   CreatureObj* attacker = nullptr;
   std::vector<HitEntry> hits;
@@ -182,7 +186,8 @@ TEST_F(ActionProgressTest, ActionEntersItsClosingPartAndEndsAtItsLength) {
 TEST_F(ActionProgressTest, RepeatingActionStartsAnotherPassAndStrikesAgain) {
   ActionEntry* entry = AddEntry("Flurry");
   entry->RepeatPoint = 0.5f;
-  AddAttack(entry, 1.0f);
+  AddAttack(entry, 1.0f)->serialNumber = 0;
+  AddAttack(entry, 1.0f);  // the default serial number 1: once while the action runs
   AddTarget(150.0f, 100.0f, 1);
   Start("Flurry");
   for (int frame = 1; frame <= 8; ++frame) Frame();
@@ -190,9 +195,9 @@ TEST_F(ActionProgressTest, RepeatingActionStartsAnotherPassAndStrikesAgain) {
   EXPECT_EQ(attacker->actionCycleDone, 1);
   EXPECT_EQ(attacker->actionState.actionTime, 0.0f);
   EXPECT_FALSE(attacker->actionEndPhase);
-  EXPECT_EQ(hits.size(), 1u);
-  for (int frame = 1; frame <= 3; ++frame) Frame();
   EXPECT_EQ(hits.size(), 2u);
+  for (int frame = 1; frame <= 3; ++frame) Frame();
+  EXPECT_EQ(hits.size(), 3u);
 }
 
 TEST_F(ActionProgressTest, HitAllAttackHitsEveryoneInItsArc) {
@@ -278,6 +283,7 @@ TEST_F(ActionProgressTest, HitTestWithoutHitsLeavesTheScriptValuesAlone) {
   ActionAttack* attack = AddAttack(AddEntry("Miss"), 0.0f);
   attack->onDamage = "obj[40] = 7;";
   world.SetScriptObject(0, 55);
+  world.SetScriptObject(40, 0);
   Start("Miss");
   Frame();
   EXPECT_TRUE(hits.empty());
@@ -306,19 +312,26 @@ TEST_F(ActionProgressTest, ShotFiresAtItsPoint) {
 
 TEST_F(ActionProgressTest, PartsOfOneFrameFireAttacksFirstAndQueueTheirScripts) {
   ActionEntry* entry = AddEntry("Combo");
-  // Each part appends its digit; the scripts wait for the message queue.
-  entry->spells.GetSlot(entry->spells.Add())->CallScript = "obj[50] = obj[50] * 10 + 4;";
-  AddShot(entry, 1.0f)->CallScript = "obj[50] = obj[50] * 10 + 3;";
+  entry->spells.GetSlot(entry->spells.Add())->CallScript = "obj[50] = 4;";
+  AddShot(entry, 0.5f)->CallScript = "obj[50] = 3;";
   ActionEffect* effect = entry->effects.GetSlot(entry->effects.Add());
-  effect->CallScript = "obj[50] = obj[50] * 10 + 2;";
+  effect->CallScript = "obj[50] = 2;";
   effect->point = 0.5f;
-  AddAttack(entry, 0.9f)->CallScript = "obj[50] = obj[50] * 10 + 1;";
+  AddAttack(entry, 1.5f)->CallScript = "obj[50] = 1;";
+  AddTarget(150.0f, 100.0f, 1);
+  world.SetScriptObject(50, 0);
+  const int queuedBefore = world.worldEvents.GetCount();
   Start("Combo");
-  Frame(0.5f);  // [0, 0.5) holds 0.15, 0.27 and 0.3
+  Frame(0.5f);  // [0, 0.5) holds the shot at 0.15, the effect at 0.15, the spell at 0.3, the attack at 0.45
+  // The attack came first although the shot's point is earlier.
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].projectilesAtHit, 0);
+  EXPECT_EQ(ProjectileCount(), 1);
+  // The four scripts wait for the message queue, the spell's last.
+  EXPECT_EQ(world.worldEvents.GetCount() - queuedBefore, 4);
   EXPECT_EQ(world.GetScriptObject(50), 0);
   world.ProcessWorldEventQueue();
-  EXPECT_EQ(world.GetScriptObject(50), 1234);
-  EXPECT_EQ(ProjectileCount(), 1);
+  EXPECT_EQ(world.GetScriptObject(50), 4);
 }
 
 TEST_F(ActionProgressTest, WarningComesAtItsPointWhichSpeedDoesNotScale) {
@@ -449,7 +462,9 @@ class AutoActionTest : public ActionProgressTest {
   // A pillar that strikes every second at half its period.
   WorldElem* AddPillar(int count) {
     ActionEntry* entry = AddEntry("Pulse", 1.0f, 0.0f);
-    AddAttack(entry, 0.5f, 100.0f, 180.0f)->HitAll = 1;
+    ActionAttack* attack = AddAttack(entry, 0.5f, 100.0f, 180.0f);
+    attack->HitAll = 1;
+    attack->serialNumber = 0;
     WorldElem* pillar = AddElement(300.0f, 300.0f, 10.0f, "pillar");
     pillar->autoAction = "Pulse";
     pillar->autoActionCount = count;
