@@ -13,6 +13,7 @@
 #include "core/Error.h"
 #include "game/data/ActionEntry.h"
 #include "game/data/DamageValues.h"
+#include "world/objects/Projectile.h"
 
 namespace {
 
@@ -332,6 +333,61 @@ TEST_F(ActionProgressTest, PartsOfOneFrameFireAttacksFirstAndQueueTheirScripts) 
   EXPECT_EQ(world.GetScriptObject(50), 0);
   world.ProcessWorldEventQueue();
   EXPECT_EQ(world.GetScriptObject(50), 4);
+}
+
+TEST_F(ActionProgressTest, ShotsGoStraightAheadOrTowardsTheEnemy) {
+  struct Case {
+    const char* what;
+    int anyDirection;
+    bool enemy;
+    float startOffsetX;
+    float angle;  // of the projectile's flight
+  } cases[] = {
+      {"straight ahead", 0, true, 0.0f, 0.0f},
+      {"any direction without an enemy", 1, false, 0.0f, 0.0f},
+      {"towards the enemy", 1, true, 0.0f, 1.5707964f},
+      {"towards the enemy from the start offset", 1, true, 20.0f, 1.5707964f},
+  };
+  CreatureObj* enemy = AddCreature(120.0f, 300.0f, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    attacker->DropAction(false, 0);
+    world.actionEntries.Clear();
+    ActionEntry* entry = AddEntry("Aimed");
+    entry->AnyDirection = c.anyDirection;
+    AddShot(entry, 0.0f)->StartOffset[0] = c.startOffsetX;
+    attacker->lastEnemy.Set(c.enemy ? enemy : nullptr);
+    // The enemy stands straight above the shot's start point, not above the shooter.
+    enemy->x = 100.0f + c.startOffsetX;
+    Start("Aimed");
+    Frame();
+    Projectile* shot = nullptr;
+    for (int i = 0; i < world.elements.GetCount(); ++i)
+      if (world.elements.GetAt(i)->GetType() == kElemProjectile) shot = static_cast<Projectile*>(world.elements.GetAt(i));
+    ASSERT_NE(shot, nullptr);
+    EXPECT_NEAR(shot->GetAngle(), c.angle, 1e-5f);
+    world.DelObj(shot->objectId, true);
+  }
+}
+
+TEST_F(ActionProgressTest, EffectPartPlaysOneOfItsSoundsAndShakesTheCamera) {
+  ActionEntry* entry = AddEntry("Stomp");
+  ActionEffect* effect = entry->effects.GetSlot(entry->effects.Add());
+  effect->point = 0.0f;
+  effect->sounds[0] = "thud1";
+  effect->sounds[1] = "thud2";
+  effect->soundCount = 2;
+  effect->quake[0] = 1.0f;
+  effect->quake[1] = 2.0f;
+  effect->quake[2] = 3.0f;
+  effect->effect = "no_such_effect";
+  const int events = world.worldEvents.GetCount();
+  const int quakes = world.quakes.GetCount();
+  Start("Stomp");
+  Frame();
+  EXPECT_EQ(world.worldEvents.GetCount() - events, 1);  // one sound
+  EXPECT_EQ(world.quakes.GetCount() - quakes, 1);
+  EXPECT_TRUE(LogHas("Effect 'no_such_effect' not found"));
 }
 
 TEST_F(ActionProgressTest, WarningComesAtItsPointWhichSpeedDoesNotScale) {
