@@ -98,6 +98,7 @@ static void BeginAction(CreatureObj& c, int type, const char* name, WorldElem* t
   a.target.Set(target);
   a.actionTime = 0.0f;
   a.actionEntry = nullptr;
+  c.actionEndPhase = false;
   c.ClearActionHits();
   if (type != -1) ++c.soundGroup;
 }
@@ -212,6 +213,7 @@ void CreatureObj::DropAction(bool stopSounds, int reportPrior) {
   a.target.Set(nullptr);
   a.actionTime = 0.0f;
   a.actionEntry = nullptr;
+  actionEndPhase = false;
   ClearActionHits();
   if (IsNetworkClientPlayer()) {
     world->gameCtrl->OnCreatureSetAction(this, -1, "", nullptr, reportPrior, 0.0f);

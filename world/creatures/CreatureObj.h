@@ -627,11 +627,11 @@ class CreatureObj : public SceneObject, public CreatureValues {
   // own player only reports the change (with reportPrior), everyone else leaves the overlay
   // cycle and falls back to idle when the body has no cycle.
   void DropAction(bool stopSounds, int reportPrior);
-  // The per-frame step of the running action entry; the combat code carries it out.
-  virtual void UpdateAction(float dt) { (void)dt; }
-  // Forgets the targets the running action has hit and ends its weapon trails; the combat code
-  // keeps those lists.
-  virtual void ClearActionHits() {}
+  // The per-frame step of the running action: the timeline of an action entry, the block,
+  // the weapon draw, idling (CreatureActionProgress.cpp).
+  virtual void UpdateAction(float dt);
+  // Forgets the targets the running action has hit under serial numbers.
+  virtual void ClearActionHits();
   // A network game's client steering this player creature itself: it only reports its action
   // and movement changes, the server carries them out (needed by CreatureActions.cpp).
   bool IsNetworkClientPlayer() const;
@@ -711,4 +711,30 @@ class CreatureObj : public SceneObject, public CreatureValues {
   void PlayFootstepSound();
   // Warns the creatures in the sector that the action's attacks and shots reach.
   static void WarnOfAttack(const ActionEntry& action, CreatureObj* attacker);
+
+  // --- action progress (CreatureActionProgress.cpp, CreatureHitTest.cpp) ---
+  float idleTime = 0.0f;        // seconds without an action
+  bool actionEndPhase = false;  // the closing part of the running action entry has begun
+  // Set whenever an action entry reaches the end of a pass; the player's attack control reads
+  // and clears it.
+  uint8_t actionCycleDone = 0;
+  // Fires the parts of the entry whose point x scale lies in [from, from + dt): the attacks,
+  // then the effects, shots and spells, each list in its order. Shots of an auto action
+  // (autoAction) always go straight ahead; otherwise "AnyDirection" aims them at the
+  // performer's last enemy when it is a creature that has one.
+  static void FireActionParts(const ActionEntry& entry, WorldElem* performer, double from, double dt, double scale,
+                              bool autoAction);
+  // One attack part: the blow's damage values, the hit test, the attack's "CallScript".
+  static void PerformAttack(const ActionAttack& attack, WorldElem* attacker);
+  // Finds and hits the targets of one attack with the blow's values (not taken over); the
+  // number of elements hit.
+  static int HitTest(WorldElem* attacker, const ActionAttack& attack, DamageValues* values);
+  // Fires one shot: towards the target point when given (from the shot's start offset), else
+  // along direction, else straight ahead; then the shot's "CallScript".
+  static void Shoot(const ActionShot& shot, WorldElem* shooter, const Vec2* direction, const Vec2* target);
+  // One effect part: camera shake, a sound, the effect, the world object, by the running
+  // index of the entry's effect parts with emitters.
+  static void PerformEffectAction(WorldElem* performer, const ActionEffect& effect, int index);
+  // One spell part: the controller's spell effect, then the spell's "CallScript".
+  static void PerformSpell(const ActionSpell& spell, WorldElem* caster);
 };

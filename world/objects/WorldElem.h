@@ -295,6 +295,19 @@ class WorldElem : public WorldElemBase {
   // placement is far or due within the frame, a cubic path for players, a straight line else.
   void UpdateSyncMotion(float dt);
 
+  // --- action hits and the auto action (WorldElemAutoAction.cpp) ---
+  // A target hit under an attack's serial number while the action runs.
+  struct HitRecord {
+    SmartPtr<WorldElem> target;
+    int32_t serial = 0;
+  };
+  std::vector<HitRecord> hitRecords;
+  // True when the pair (target, serial) is recorded already; otherwise records it.
+  bool CheckAndRecordHit(WorldElem* target, int32_t serial);
+  // Fires the parts of the "AutoAction" entry whose points the world clock passes this frame
+  // and counts the passes of a limited auto action down.
+  void RunAutoAction(float dt);
+
  protected:
   void ResetWorldElem();
 };

@@ -1,0 +1,108 @@
+// The hit test of one melee attack: which elements the attack's sector reaches from the
+// attacker, in the world's ranking order, with the damage falloff towards the sector's edges,
+// the serial-number memory, and the stop at the first enemy of an attack without "HitAll".
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "game/data/ActionEntry.h"
+#include "game/data/DamageValues.h"
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
+
+namespace {
+
+Vec2 Turned(Vec2 v, float angle) {
+  const float c = std::cos(angle), s = std::sin(angle);
+  return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
+// Hands the hit to its target. The element's hit entry takes the attack's common part (its
+// hit sound) as the attack information where it offers that parameter, else the plain value.
+template <class Element>
+void DeliverHit(Element& target, DamageValues* values, WorldElem* attacker, const Vec2* position,
+                const Vec2* direction, const ActionAttack& attack, int recipientId) {
+  const ActionEntryBase* info = &attack;
+  if constexpr (requires { target.ReceiveHit(values, attacker, position, direction, info, recipientId); })
+    target.ReceiveHit(values, attacker, position, direction, info, recipientId);
+  else
+    target.ReceiveHit(values, attacker, position, direction, 0, recipientId);
+}
+
+// Whether the hit test passes over the element without hitting it.
+bool IsSkipped(WorldElem& element, const WorldElem* attacker) {
+  if (&element == attacker) return true;
+  const int type = element.GetType();
+  if (type == kElemProjectile || type == kElemEffect) return true;
+  if (type != kElemNone && type != kElemWall && element.IsInactive()) return true;
+  // An event area reacts to blows only through its damage script.
+  return type == kElemEvent && element.onDamage.IsEmpty();
+}
+
+// The recipient id of melee hits: the attacker itself takes the credit.
+constexpr int kRecipientAttacker = -2;
+
+}  // namespace
+
+int CreatureObj::HitTest(WorldElem* attacker, const ActionAttack& attack, DamageValues* values) {
+  if (!attacker || !attacker->world) return 0;
+  WorldCtrl& world = *attacker->world;
+  const float facing = attacker->GetAngle();
+  const Vec2 position = attacker->GetPos();
+  const Vec2 origin = position + Turned({attack.StartOffset[0], attack.StartOffset[1]}, facing);
+  const float centre = facing + attack.direction;
+  const float reach = attacker->GetRadiusForHits() + attack.damFromTo[1];
+  const float innerFraction = reach > 0.0f ? attack.damFromTo[0] / reach : 0.0f;
+  const int count = world.RankInSector(attack.angle, false, innerFraction, 0, attacker, origin.x, origin.y,
+                                       reach * std::cos(centre), reach * std::sin(centre));
+
+  // The ranking is copied first: the hits run scripts, which may rank again or delete elements.
+  struct Candidate {
+    SmartPtr<WorldElem> element;
+    float offset = 0.0f;  // the absolute angle off the sector's centre line
+  };
+  std::vector<Candidate> candidates;
+  candidates.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const HitListRecord& record = world.GetCollected(i);
+    if (auto* element = dynamic_cast<WorldElem*>(record.element)) candidates.push_back({element, record.extra});
+  }
+
+  int hits = 0;
+  int32_t* objList = world.GetObjList();
+  for (Candidate& candidate : candidates) {
+    WorldElem* element = candidate.element.Get();
+    if (!element || IsSkipped(*element, attacker)) continue;
+    const float falloff = attack.angle > 0.0f ? 1.0f - candidate.offset * attack.PrecisionPenalty / attack.angle : 1.0f;
+    if (falloff <= 0.0f) continue;
+    if (attack.serialNumber != 0 && attacker->CheckAndRecordHit(element, attack.serialNumber)) continue;
+
+    const Vec2 toTarget = element->GetPos() - position;
+    const float distance = Length(toTarget);
+    const Vec2 direction = distance > 0.0f ? toTarget / distance : Vec2{0.0f, 0.0f};
+    std::unique_ptr<DamageValues> scaled;
+    DamageValues* dealt = values;
+    if (falloff != 1.0f && values) {
+      scaled.reset(static_cast<DamageValues*>(values->Create()));
+      values->CopyTo(*scaled);
+      scaled->Scale(falloff);
+      dealt = scaled.get();
+    }
+    const int32_t id = element->objectId;
+    const bool enemyBefore = element->IsHostileTo(attacker, true);
+    DeliverHit(*element, dealt, attacker, &origin, &direction, attack, kRecipientAttacker);
+    if (objList && hits < WorldCtrl::kIdScratchSize) objList[hits] = id;
+    ++hits;
+    if (attack.HitAll) continue;
+    // Without "HitAll" the blow goes through non-enemies and stops at the first enemy.
+    WorldElem* after = candidate.element.Get();
+    if (after ? after->IsHostileTo(attacker, true) : enemyBefore) break;
+  }
+
+  if (hits > 0) {
+    world.SetScriptObject(0, std::min(hits, WorldCtrl::kIdScratchSize));
+    if (!attack.onDamage.IsEmpty()) world.CallScript(attack.onDamage, attacker, 1, 1, "ATTACK:onDamage", 0, 255);
+  }
+  return hits;
+}
