@@ -280,6 +280,10 @@ class KorvexGameCtrl : public GameNetworkNode {
   String onPlayerReviveScript;
   // The current level's probabilities of enchanting and boosting treasure items.
   float levelEnchantProb = 0.0f, levelBoostProb = 0.0f;
+
+  // --- event objects ---
+  // Every event area of the game is the game's event object (EventObj_KX).
+  EventObj* NewEventObj() override;
 };
 
 // The game's controller while it exists, else null.

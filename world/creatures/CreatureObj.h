@@ -702,4 +702,15 @@ class CreatureObj : public SceneObject, public CreatureValues {
   void PlayFootstepSound();
   // Warns the creatures in the sector that the action's attacks and shots reach.
   static void WarnOfAttack(const ActionEntry& action, CreatureObj* attacker);
+  // --- update and collision hook (CreatureUpdate.cpp, ElementHooks.cpp) ---
+  // Influences, animation and footsteps, the bored sound, a dead creature's pending movement
+  // and the AI action's time limit, after the element's update.
+  void Update(float dt) override;
+  // The pending step (pushVector) through MoveBy with collisions and the pending turn
+  // through TurnBy, each cleared.
+  void ApplyPendingMovement(float dt);
+  // The bored sound of an idle creature on its random timer ("sndBoredTime").
+  void UpdateBoredSound(float dt);
+  // The collision script, then the blow of a creature flying under a blast knock-down.
+  void OnCollision(WorldElemBase* other, int value) override;
 };

@@ -25,7 +25,6 @@ void CreatureObj_KX::ApplyDealFactor(WorldElem* victim, DamageValues* damage) { 
 // ---------------------------------------------------------------------------------------------
 // group: update (CreatureUpdate.cpp)
 // ---------------------------------------------------------------------------------------------
-void CreatureObj_KX::Update(float dt) { WorldElem::Update(dt); }
 
 // ---------------------------------------------------------------------------------------------
 // end of the groups
