@@ -302,6 +302,9 @@ class KorvexGameCtrl : public GameNetworkNode {
   void ReadCreatureDefence(ConfigFileReader* reader, int entry, CreatureObj* creature) override;
   // The relative protection keys of a creature entry.
   void ReadProtectionKeys(int entry, ConfigFileReader* reader, ProtectionValues_KX& protection);
+  // --- event objects ---
+  // Every event area of the game is the game's event object (EventObj_KX).
+  EventObj* NewEventObj() override;
 };
 
 // The game's controller while it exists, else null.

@@ -293,14 +293,7 @@ void CreatureObj::ExecuteMovement(float dt) {
   // A player character steers its own facing during jumps and dodges.
   if (code >= 9 && code <= 16 && !IsAIControlled()) w->TurnTowardsAngle(this, moveAngle, dt);
 
-  if (pushVector[0] != 0.0f || pushVector[1] != 0.0f) {
-    w->MoveBy(this, dt, 1, nullptr, nullptr, false, pushVector[0], pushVector[1]);
-    pushVector[0] = pushVector[1] = 0.0f;
-  }
-  if (pendingTurn != 0.0f) {
-    w->TurnBy(this, pendingTurn);
-    pendingTurn = 0.0f;
-  }
+  ApplyPendingMovement(dt);
 
   // A one-shot cycle that has ended hands the creature back to its AI.
   if (fadeChannels[0].IsFinished()) {

@@ -737,4 +737,15 @@ class CreatureObj : public SceneObject, public CreatureValues {
   static void PerformEffectAction(WorldElem* performer, const ActionEffect& effect, int index);
   // One spell part: the controller's spell effect, then the spell's "CallScript".
   static void PerformSpell(const ActionSpell& spell, WorldElem* caster);
+  // --- update and collision hook (CreatureUpdate.cpp, ElementHooks.cpp) ---
+  // Influences, animation and footsteps, the bored sound, a dead creature's pending movement
+  // and the AI action's time limit, after the element's update.
+  void Update(float dt) override;
+  // The pending step (pushVector) through MoveBy with collisions and the pending turn
+  // through TurnBy, each cleared.
+  void ApplyPendingMovement(float dt);
+  // The bored sound of an idle creature on its random timer ("sndBoredTime").
+  void UpdateBoredSound(float dt);
+  // The collision script, then the blow of a creature flying under a blast knock-down.
+  void OnCollision(WorldElemBase* other, int value) override;
 };

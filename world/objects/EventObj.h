@@ -25,14 +25,17 @@ class EventObj : public WorldElem {
   // --- operations of the generic element replaced here ---
   // The event filter: kind, count, cooldown, parties and the EffBy bits.
   bool AcceptsContactWith(WorldElemBase* other, int entering) override;
-  // Events are not drawn; their per-frame work belongs to the game's event class.
-  void Update(float dt) override { (void)dt; }
+  // A zone deals its damage per time in steps of 0.2 s; a visibility object counts down.
+  void Update(float dt) override;
   void ResetForReuse() override;
   void Save(File& file, bool forNetwork) override;
   void Load(File& file, bool forNetwork) override;
 
   // A copy of the event's damage values (null when it has none); the caller owns it.
   virtual DamageValues* CloneDamageValues() const;
+  // The values a damage zone deals; the game's event resolves its attribute functions. The
+  // caller owns the copy (null when the event has none).
+  virtual DamageValues* GetDamageValues() { return CloneDamageValues(); }
   // Makes target a copy of this event (its reset first, then every event field).
   virtual void CopyInto(EventObj& target) const;
 

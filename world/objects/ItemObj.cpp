@@ -116,12 +116,6 @@ bool ItemObj::IsTargetable() {
   return false;
 }
 
-bool ItemObj::Use(int flag, int userId, int keyCheck) {
-  const bool used = WorldElem::Use(flag, userId, keyCheck);
-  if (used && toggleOnUse) SetAniDirection(direction ^ 1, false);
-  return used;
-}
-
 void ItemObj::Update(float dt) {
   WorldElem::Update(dt);
   aniTime = GetAniTime();

@@ -84,12 +84,6 @@ void Projectile::Update(float dt) {
   pushMagnitude = 0.0f;
 }
 
-bool Projectile::OnInit() {
-  if (!world || world->silentCreation > 0 || onInit.IsEmpty()) return false;
-  world->CallScript(onInit, this, 0, 1, "Proj:OnInit", 0, 1);
-  return true;
-}
-
 void Projectile::AddPush(float px, float py) {
   if (mass <= 0.0f) return;
   const float a = GetAngle();

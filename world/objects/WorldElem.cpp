@@ -96,6 +96,7 @@ void WorldElem::ResetWorldElem() {
   sideSpeed = backSpeed = 0.0f;
   discoverFadeOut = 1;
   sndRandInterval[0] = sndRandInterval[1] = 0.0f;
+  randomSoundTimer = -1.0f;
   path.clear();
   pathInterpolation = 0;
   loopPathEnd = loopPathByte = 0;
@@ -181,25 +182,6 @@ bool WorldElem::IsTargetable() {
 
 void WorldElem::SetScriptTemp(int index, float value) { WorldElemBase::SetScriptTemp(index, value); }
 
-bool WorldElem::Use(int flag, int userId, int keyCheck) {
-  (void)keyCheck;
-  if (uses == 0) return true;
-  if (uses > 0) --uses;
-  if (flag == 0 && world) {
-    if (!onUse.IsEmpty()) {
-      world->SetScriptObject(1, userId);
-      String label;
-      label.Format("OnUse:%s", cfgID.CStr());
-      world->CallScript(onUse, this, 1, 1, label, 1, 255);
-    }
-    if (!sounds[2].IsEmpty()) {
-      const Vec2 p = GetPos();
-      world->QueueSoundEvent(sounds[2], -1, this, p.x, p.y, true);
-    }
-  }
-  return true;
-}
-
 void WorldElem::ReceiveHit(DamageValues* damage, WorldElem* attacker, const Vec2* position, const Vec2* direction,
                            const ActionEntryBase* attackInfo, int recipientId) {
   if (attacker && damage) attacker->ApplyDealFactor(this, damage);
@@ -220,12 +202,7 @@ void WorldElem::ReceiveHit(DamageValues* damage, WorldElem* attacker, const Vec2
       world->MoveBy(this, 0.0f, 1, nullptr, nullptr, false, d.x * damage->knockback, d.y * damage->knockback);
     }
   }
-  if (!onDamage.IsEmpty() && world) {
-    world->SetScriptObject(1, attacker ? attacker->objectId : -1);
-    String label;
-    label.Format("OnDamage:%s", cfgID.CStr());
-    world->CallScript(onDamage, this, 1, 1, label, 0, 255);
-  }
+  RunOnDamageScript(damage, attacker);
   PlayHitSound(attackInfo ? attackInfo->sndHit.CStr() : nullptr);
 }
 

@@ -64,7 +64,9 @@ class WorldElem : public WorldElemBase {
   virtual void ApplyDealFactor(WorldElem* victim, DamageValues* damage) { (void)victim, (void)damage; }
   // The hit sound of a hit taken; the creature plays it with its hurt sound.
   virtual void PlayHitSound(const char* soundName) { (void)soundName; }
-  virtual void Update(float dt) { (void)dt; }
+  // The element's per-frame update: age, network smoothing, the random sound and the
+  // "onUpdate" script (the world fades, slides and moves the element after it).
+  virtual void Update(float dt);
   virtual void AddExperience(float amount, int value);
   // Frees the inventory and the item record, then resets the generic fields.
   virtual void ResetForReuse();
@@ -310,4 +312,13 @@ class WorldElem : public WorldElemBase {
 
  protected:
   void ResetWorldElem();
+
+ public:
+  // --- update and script hooks ---
+  // The damage script "OnDamage:%s": the scripts see the blow's damage when it comes from an
+  // enemy or from no one, and none from a friend.
+  void RunOnDamageScript(DamageValues* damage, WorldElem* attacker);
+  // Counts down to the next random sound ("sndRand", slot 8); below 0 a new interval is drawn.
+  float randomSoundTimer = -1.0f;
+  static constexpr int kSoundUse = 2, kSoundRandom = 8;
 };

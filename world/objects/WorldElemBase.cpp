@@ -305,17 +305,6 @@ bool WorldElemBase::AcceptsContactWith(WorldElemBase* other, int value) {
   }
 }
 
-void WorldElemBase::OnCollision(WorldElemBase* other, int value) {
-  if (onCollision.IsEmpty() || !world) return;
-  int32_t otherId = -1;
-  if (other && other->IsWorldElem() && other->elementType != kElemNone) otherId = other->objectId;
-  world->SetScriptObject(1, otherId);
-  world->SetScriptObject(2, value);
-  String label;
-  label.Format("OnCollision:%s", cfgID.CStr());
-  world->CallScript(onCollision, dynamic_cast<WorldElem*>(this), 1, 1, label, 1, 255);
-}
-
 void WorldElemBase::SetScriptTemp(int index, float value) {
   if (index < 0 || index >= kScriptValueCount) {
     Error("Invalid scriptTemp element variable index: %i", index);

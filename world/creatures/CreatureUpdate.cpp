@@ -1,0 +1,83 @@
+// The creature's per-frame update from the world: its influences, its animation and
+// footsteps, the bored sound, the pending movement of a dead creature and the time limit of
+// its AI action; the game's creature adds the weapon fade-in, poison and burning, the shield
+// recharge timer and its regeneration. The AI tick and the action step run from the
+// controllers (TickAI).
+
+#include <algorithm>
+#include <cmath>
+
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
+#include "world/creatures/CreatureObj_KX.h"
+
+namespace {
+
+// The movement code of a dying creature: its death cycle plays even while it is frozen.
+constexpr int kMovementDying = 2;
+
+}  // namespace
+
+void CreatureObj::Update(float dt) {
+  SmartPtr<WorldElem> self(this);
+  const float animationStep = frozen && actionState.movementCode != kMovementDying ? 0.0f : dt;
+  WorldElem::Update(dt);
+  if (!self) return;
+  UpdateInfluences(dt);
+  if (!self) return;
+  if (GetCycleSet()) {
+    UpdateFadeChannels(animationStep, true);
+    // One footstep per frame: slot 0's report first, else slot 1's.
+    if (fadeChannels[0].TakeFootstep() || fadeChannels[1].TakeFootstep()) PlayFootstepSound();
+  }
+  UpdateBoredSound(dt);
+  // The living and controlled creatures apply their pending movement in their tick.
+  if (!controller && dead) ApplyPendingMovement(dt);
+  if (!self) return;
+  KI_ActionData* action = GetCurrentAIActionRecord();
+  if (action && action->countdown > 0.0f && CountDownCurrentAction(dt)) FinishAIAction();
+}
+
+void CreatureObj::UpdateBoredSound(float dt) {
+  if (!world || dead || inactive || frozen) return;
+  if (actionState.actionCode != -1 || actionState.movementCode != 0) return;
+  boredSoundTimer -= dt;
+  if (boredSoundTimer >= 0.0f) return;
+  const String& sound = creatureSounds[kSndBored];
+  if (!sound.IsEmpty()) {
+    const Vec2 p = GetPos();
+    world->QueueSoundEvent(sound, -1, this, p.x, p.y, true);
+  }
+  const float low = sndBoredTime[0], high = sndBoredTime[1];
+  boredSoundTimer = low + (high - low) * world->NextRandomFloat();
+}
+
+void CreatureObj::ApplyPendingMovement(float dt) {
+  if (!world) return;
+  if (pushVector[0] != 0.0f || pushVector[1] != 0.0f) {
+    world->MoveBy(this, dt, 1, nullptr, nullptr, false, pushVector[0], pushVector[1]);
+    pushVector[0] = pushVector[1] = 0.0f;
+  }
+  if (pendingTurn != 0.0f) {
+    world->TurnBy(this, pendingTurn);
+    pendingTurn = 0.0f;
+  }
+}
+
+void CreatureObj_KX::Update(float dt) {
+  SmartPtr<WorldElem> self(this);
+  CreatureObj::Update(dt);
+  if (!self) return;
+  // A weapon appears hidden for a moment, then becomes opaque within 0.26 s.
+  if (equipmentSlots[0].GetItem(0)) {
+    const float frame = world ? world->frameTime : dt;
+    weaponFadeIn = std::min(1.0f, weaponFadeIn + 5.0f * frame);
+  } else {
+    weaponFadeIn = -0.3f;
+  }
+  TickPoisonAndBurn(dt);
+  if (!self) return;
+  shieldRechargeTimer += dt;
+  if (dead) return;
+  Regenerate(dt);
+}
