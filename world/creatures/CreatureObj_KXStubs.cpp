@@ -21,6 +21,11 @@ DamageValues* CreatureObj_KX::GetAttackDamage(const ActionAttack* attack, bool f
   return CreateDamage(attack);
 }
 void CreatureObj_KX::ApplyDealFactor(WorldElem* victim, DamageValues* damage) { (void)victim, (void)damage; }
+// placeholder
+void CreatureObj_KX::AddWeaponDamage(const ActionEntryBase* part, DamageValues* damage, ItemBase* weapon,
+                                     bool withBonus) {
+  (void)part, (void)damage, (void)weapon, (void)withBonus;
+}
 
 // ---------------------------------------------------------------------------------------------
 // group: update (CreatureUpdate.cpp)
