@@ -247,6 +247,18 @@ TEST_F(DamageEventsTest, AVictimOrCauserGoneMeanwhile) {
   WorldEvent same = queued;
   EXPECT_TRUE(ctrl.HandleWorldEvent(&same));
   EXPECT_EQ(ctrl.hits.size(), 1u);
+
+  // A causer index above the object range is a party code and passes unchecked: a blow from
+  // the victim's own party without friendly fire does nothing, where no causer would hit.
+  first->party = 2;
+  ctrl.hits.clear();
+  for (int32_t code : {1000002, -1}) {
+    WorldEvent fromParty = queued;
+    std::memcpy(fromParty.data + 80, &code, 4);
+    EXPECT_TRUE(ctrl.HandleWorldEvent(&fromParty));
+  }
+  ASSERT_EQ(ctrl.hits.size(), 1u) << "only the blow without a causer";
+  EXPECT_EQ(ctrl.hits[0].attacker, nullptr);
 }
 
 TEST_F(DamageEventsTest, AreaDamageHitsWhatIsInReach) {
