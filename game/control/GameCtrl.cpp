@@ -208,7 +208,6 @@ ScriptArgument GameCtrl::RunMobScript(const char* text) {
   world.CallScript(text, nullptr, 1, 0, "MobScript", 0, 255);
   return world.GetScriptReturnValue();
 }
-void GameCtrl::RecreateSurfaces() { SetupProjection(); }
 void GameCtrl::InitGuiGraphics() {}
 void GameCtrl::CreateGameGuis() {}
 void GameCtrl::ReviveCreature(CreatureObj*, int) {}
@@ -243,7 +242,6 @@ DamageValues* GameCtrl::NewDamageValues() { return new DamageValues_Default; }
 ProtectionValues* GameCtrl::NewProtectionValues() { return new ProtectionValues; }
 ActionAttack* GameCtrl::NewActionAttack() { return new ActionAttack; }
 ItemBase* GameCtrl::NewItem() { return new ItemBase(); }
-bool GameCtrl::IsObjectTargetable(WorldElem* object) { return object != nullptr; }
 
 int GameCtrl::ApplyPendingSave() {
   if (autoSaveRequest) {

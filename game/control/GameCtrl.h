@@ -1124,6 +1124,18 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   bool inGuiUpdate = false;
   double lastMouseSampleTime = 0.0;
   bool lastMouseSample = false;
+
+ public:
+  // --- damage events and small requests ---
+  // The game's physical damage of an attack action into the values for the creature; nothing
+  // in the engine's controller.
+  virtual void ResolveActionDamage(DamageValues* values, const ActionAttack* attack, CreatureObj* creature);
+  // Queues a one-byte level-reset event (kind 18).
+  void SendByteEvent(uint8_t value);
+  // Queues a one-byte restart event (kind 17) and skips drawing at least the next frame.
+  void RequestRestart(uint8_t mode);
+  // Skips drawing at least the next count frames.
+  void RequestDoNotDrawFrames(int count);
 };
 
 // The screen size in pixels as the controller last read it from the graphics object; -1

@@ -1,51 +1,59 @@
-// Damage dealt through the world-event queue: the damage record that DealDamage queues and
-// its execution when the event walk reaches it.
+// The engine's damage through the world-event queue: DealDamage queues a 60-byte damage event
+// (kind 11) through AddNetEvent, and the event handler carries it out when the event walk
+// reaches it. Payload, little-endian: 0 target id, 4 zero, 8 knockback, knockdown, stun,
+// stunTime, 24 enterHitCycle, 25 the second flag, 26 two zero bytes, 28 slow, freeze, the
+// damage value, 40 causer, 44 hit x, 48 hit y, 52 direction x, 56 direction y.
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "game/control/GameCtrl.h"
 #include "game/data/DamageValues.h"
 #include "world/control/WorldCtrl.h"
 
+static_assert(std::endian::native == std::endian::little, "the damage event payload is little-endian");
+
 namespace {
 
-// The damage event's payload: 60 bytes.
-struct DamageEventRecord {
-  int32_t targetId, targetRnd;
-  int32_t causerId, causerRnd;
-  float amount;
-  float knockback, knockdown, stun, stunTime, slow, freeze;
-  float x, y, dx, dy;
-};
-static_assert(sizeof(DamageEventRecord) == 60);
+constexpr int32_t kDamageEventSize = 60;
+constexpr int kLastObjectIndex = 999899;
+
+template <class T>
+void Put(uint8_t* payload, int offset, T value) {
+  std::memcpy(payload + offset, &value, sizeof value);
+}
+
+template <class T>
+T Get(const uint8_t* payload, int offset) {
+  T value;
+  std::memcpy(&value, payload + offset, sizeof value);
+  return value;
+}
 
 }  // namespace
 
 void GameCtrl::DealDamage(int targetId, int causerId, DamageValues* values, float x, float y, float dx, float dy) {
-  WorldElem* target = world.GetObjSafe(targetId, "DealDamage", false);
-  if (!target || !values) return;
-  DamageEventRecord record{};
-  const ObjIdentifier t = WorldCtrl::MakeObjIdentifier(target);
-  record.targetId = t.id;
-  record.targetRnd = t.MyRnd;
-  record.causerId = causerId;
-  record.causerRnd = 0;
-  if (causerId >= 0 && causerId <= 999899)
-    if (WorldElem* causer = world.GetObjSafe(causerId, "DealDamage", false))
-      record.causerRnd = WorldCtrl::MakeObjIdentifier(causer).MyRnd;
-  record.amount = values->GetValue();
-  record.knockback = values->knockback;
-  record.knockdown = values->knockdown;
-  record.stun = values->stun;
-  record.stunTime = values->stunTime;
-  record.slow = values->slow;
-  record.freeze = values->freeze;
-  record.x = x;
-  record.y = y;
+  if (!values || !world.GetObjSafe(targetId, "DealDamage", false)) return;
+  // Every byte is written, the unused ones as 0, since the event may go out to the network.
+  uint8_t payload[kDamageEventSize] = {};
+  Put<int32_t>(payload, 0, targetId);
+  Put(payload, 8, values->knockback);
+  Put(payload, 12, values->knockdown);
+  Put(payload, 16, values->stun);
+  Put(payload, 20, values->stunTime);
+  Put<uint8_t>(payload, 24, values->enterHitCycle ? 1 : 0);
+  Put<uint8_t>(payload, 25, values->spareFlag);
+  Put(payload, 28, values->slow);
+  Put(payload, 32, values->freeze);
+  Put(payload, 36, values->GetValue());
+  Put<int32_t>(payload, 40, causerId);
+  Put(payload, 44, x);
+  Put(payload, 48, y);
   const float length = std::sqrt(dx * dx + dy * dy);
-  record.dx = length > 0.0f ? dx / length : 0.0f;
-  record.dy = length > 0.0f ? dy / length : 0.0f;
-  AddNetEvent(WorldEvent(WorldEvent::kDamage, &record, int32_t(sizeof record)));
+  Put(payload, 52, length > 0.0f ? dx / length : dx);
+  Put(payload, 56, length > 0.0f ? dy / length : dy);
+  AddNetEvent(WorldEvent(WorldEvent::kDamage, payload, kDamageEventSize));
 }
 
 bool GameCtrl::HandleWorldEvent(WorldEvent* event) {
@@ -60,29 +68,40 @@ bool GameCtrl::HandleWorldEvent(WorldEvent* event) {
     return true;
   }
   if (!event || event->type != WorldEvent::kDamage) return true;
-  if (event->dataSize != int32_t(sizeof(DamageEventRecord)) || !event->data) {
+  if (event->dataSize != kDamageEventSize || !event->data) {
     Warning("Invalid damage event of %i bytes", event->dataSize);
     return true;
   }
-  DamageEventRecord record;
-  std::memcpy(&record, event->data, sizeof record);
+  const uint8_t* payload = event->data;
+  float numbers[7];
+  const int offsets[7] = {8, 12, 16, 20, 28, 32, 36};
+  for (int i = 0; i < 7; ++i) numbers[i] = Get<float>(payload, offsets[i]);
+  const Vec2 at{Get<float>(payload, 44), Get<float>(payload, 48)};
+  const Vec2 direction{Get<float>(payload, 52), Get<float>(payload, 56)};
+  bool finite = std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(direction.x) && std::isfinite(direction.y);
+  for (float v : numbers) finite = finite && std::isfinite(v);
+  if (!finite) {
+    Warning("Invalid damage event: values out of range");
+    return true;
+  }
   // The target may have gone since the damage was queued: it then gets nothing.
-  WorldElem* target = world.GetObjByIdentifier(ObjIdentifier{record.targetId, record.targetRnd});
+  WorldElem* target = world.GetObjSafe(Get<int32_t>(payload, 0), nullptr, false);
   if (!target) return true;
-  int causer = record.causerId;
-  if (causer >= 0 && causer <= 999899 && !world.GetObjByIdentifier(ObjIdentifier{causer, record.causerRnd}))
-    causer = -1;
-  DamageValues* values = NewDamageValues();
+  int causer = Get<int32_t>(payload, 40);
+  if (causer <= kLastObjectIndex && (causer < 0 || !world.IsObj(causer))) causer = -1;
+  std::unique_ptr<DamageValues> values(NewDamageValues());
   if (!values) return true;
-  values->SetValue(record.amount);
-  values->knockback = record.knockback;
-  values->knockdown = record.knockdown;
-  values->stun = record.stun;
-  values->stunTime = record.stunTime;
-  values->slow = record.slow;
-  values->freeze = record.freeze;
-  const Vec2 at{record.x, record.y}, direction{record.dx, record.dy};
-  world.DamageObj(target->objectId, values, causer, &at, &direction, 0, -2);
-  delete values;
+  values->knockback = numbers[0];
+  values->knockdown = numbers[1];
+  values->stun = numbers[2];
+  values->stunTime = numbers[3];
+  values->enterHitCycle = payload[24] != 0;
+  values->spareFlag = payload[25] != 0 ? 1 : 0;
+  values->slow = numbers[4];
+  values->freeze = numbers[5];
+  values->SetValue(numbers[6]);
+  world.DamageObj(target->objectId, values.get(), causer, &at, &direction, 0, -2);
   return true;
 }
+
+void GameCtrl::ResolveActionDamage(DamageValues*, const ActionAttack*, CreatureObj*) {}

@@ -305,6 +305,27 @@ class KorvexGameCtrl : public GameNetworkNode {
   // --- event objects ---
   // Every event area of the game is the game's event object (EventObj_KX).
   EventObj* NewEventObj() override;
+  // --- damage events and attack damage ---
+  // Queues the damage as a direct-damage world event (kind 11) when the target exists: the
+  // target's and the causer's identifiers, the damage record, the hit point and the direction
+  // normalised to length 1 (a zero direction stays zero).
+  void DealDamage(int targetId, int causerId, DamageValues* values, float x, float y, float dx, float dy) override;
+  // Carries out the game's damage events: kind 1 (area damage) and kind 11 (direct damage to
+  // a target that still exists); the engine's pick-up events go to the engine; any other kind
+  // is warned about ("Unknown world event %i!"). Always true.
+  bool HandleWorldEvent(WorldEvent* event) override;
+  void ResolveActionDamage(DamageValues* values, const ActionAttack* attack, CreatureObj* creature) override;
+  // The expected damage of the first attack of the weapon's first strategy for the creature
+  // (0 without a creature, a strategy or an action entry); a Default entry naming an unknown
+  // action is the error "Action entry '%s' not found".
+  float GetExpectedWeaponDamage(ItemBase* weapon, int argument, CreatureObj* creature);
+  // The physical damage of the action for the creature with the weapon: the shots' damage (the
+  // weapon's added) plus the melee attacks' damage, each list the sum of its parts in combine
+  // mode 2 (the action's DamageDisplayType), else its largest part. 0 for no creature or action.
+  float ComputeAttackDamage(CreatureObj* creature, int argument, ItemBase* weapon, const ActionEntry* action);
+  // The combat log's number: a whole number (halves away from zero) from 5 up in size,
+  // otherwise one decimal.
+  static void FormatCombatNumber(String& text, float value);
 };
 
 // The game's controller while it exists, else null.

@@ -43,7 +43,7 @@ class TriggerAreaTest : public ::testing::Test {
       const WorldEvent& e = *world.worldEvents.GetAt(i);
       if (e.type != WorldEvent::kDamage) continue;
       ++n;
-      if (amount) std::memcpy(amount, e.data + 16, 4);
+      if (amount) std::memcpy(amount, e.data + 36, 4);
     }
     return n;
   }
