@@ -20,6 +20,7 @@
 
 struct KI_Strategy;
 struct ActionEntry;
+class ActionSpell;
 class Projectile;
 class InputCtrl;
 class ActionAttack;
@@ -702,4 +703,11 @@ class CreatureObj : public SceneObject, public CreatureValues {
   void PlayFootstepSound();
   // Warns the creatures in the sector that the action's attacks and shots reach.
   static void WarnOfAttack(const ActionEntry& action, CreatureObj* attacker);
+
+  // --- spell effects on the creature ---
+  // Told when a spell summoned this creature for the caster, after its level became the
+  // caster's; may change the summon's duration in seconds. Nothing here.
+  virtual void OnSummoned(WorldElem* caster, const ActionSpell* spell, float& duration) {
+    (void)caster, (void)spell, (void)duration;
+  }
 };
