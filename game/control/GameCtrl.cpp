@@ -226,12 +226,9 @@ bool GameCtrl::UseObjectByKind(WorldElem* user, int key, WorldElemBase* used) {
   world.CallScript(wall->onFailedUse.CStr(), nullptr, 1, 1, label.CStr(), 1, 255);
   return false;
 }
-void GameCtrl::PerformSpellEffect(CreatureObj*, int) {}
-int GameCtrl::RunBoostScript(ItemBase*, float) { return 0; }
 void GameCtrl::LayoutGuis() {}
 void GameCtrl::PlayIntroVideo() {}
 void GameCtrl::PlayInteractiveScene(const char*, int) {}
-void GameCtrl::ExecuteConsoleLine(const char*) {}
 float GameCtrl::PlaySpeech(const char*, WorldElem*, bool) { return 0.0f; }
 void GameCtrl::AddNetEvent(const WorldEvent& event) { world.AddEvent(event); }
 void GameCtrl::BroadcastScript(const char*) {}
@@ -243,18 +240,6 @@ ProtectionValues* GameCtrl::NewProtectionValues() { return new ProtectionValues;
 ActionAttack* GameCtrl::NewActionAttack() { return new ActionAttack; }
 ItemBase* GameCtrl::NewItem() { return new ItemBase(); }
 
-int GameCtrl::ApplyPendingSave() {
-  if (autoSaveRequest) {
-    autoSaveRequest = false;
-    lastAutoSaveTime = gameClock;
-    PerformAutoSave();
-  }
-  const int request = world.ProcessWorldEventQueue();
-  if (request == 1) GotoLevel(world.levelChangeFile, world.levelChangeValue, world.levelChangeEntry.CStr());
-  if (request == 2) StartNewGame(nullptr);
-  return request;
-}
-void GameCtrl::CallScriptForObject(const char*, WorldElem*) {}
 
 // --- hook defaults and accessors ----------------------------------------------------------
 

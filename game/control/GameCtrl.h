@@ -194,14 +194,20 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual bool UseObjectByKind(WorldElem* user, int key, WorldElemBase* used);
   virtual bool IsSinglePlayerMode();
   virtual int GetInteraction(int value);
-  virtual void PerformSpellEffect(CreatureObj* caster, int spellEntry);
+  // Carries out the built-in effect named by the spell's type ("summon", "firewall",
+  // "GroupHeal", "StealLife", "invisible", "visible", "influence", any case) for the caster;
+  // true when the name is one of them (also when nothing was in reach), false otherwise, so
+  // that the caller goes on with its own handling. target is the aimed direction or null.
+  virtual bool PerformSpellEffect(WorldElem* caster, const ActionSpell* spell, const Vec2* target);
   ~GameCtrl() override;  // the table's destructor slot lies here
   // The treasure hook run on a new treasure item: enchant mode 2 enchants, 1 boosts, -1 draws
   // the level's enchant chance, else its boost chance (an item boosted already is left).
   virtual int DropTreasure(ItemBase* item, int enchantMode, float enchantParam);
   // Enchants the item; nothing in this game.
   virtual int DropTreasureItems(ItemBase* item, float enchantParam);
-  // Boosts the item with the game's boost script.
+  // Offers the item's strongest attribute to the BoostScript constant (iTmp, fTmp and sTmp
+  // carry the item's values); when the script answers a number other than 0 the item takes
+  // the level and attribute the script left and counts as boosted. 1 then, else 0.
   virtual int RunBoostScript(ItemBase* item, float enchantParam);
   virtual void PerformAutoSave();
   virtual bool SaveGame(int type, const char* level, int startNumber, const char* startName, int flags,
@@ -224,6 +230,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual bool IsJoiningNetworkGame(int value);
   virtual bool IsLocalControl();
   virtual void PollNetwork();
+  // Runs a line typed into the console at once (a leading "@" silently) and appends it, as
+  // typed, to the console history.
   virtual void ExecuteConsoleLine(const char* line);
   virtual void ShowBook(int book, int page);
   virtual void UpdateGameGuis();
@@ -692,9 +700,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   int GetInputCtrlCount() const { return inputCtrls.GetCount(); }
 
   // --- services of the level change, savegames and camera (filled in by their own parts) ---
-  // Performs a due autosave when allowed, then runs the world's due events; their request
-  // code (1 level changed, 2 new game, 3 game finished, 4 and 6 level resets, 0 none).
-  int ApplyPendingSave();
+  // The game's name of ProcessWorldRequests.
+  int ApplyPendingSave() { return ProcessWorldRequests(); }
   // --- savegame folders: -3 the profile folder, -2 and -1 "current\", 0 "quick\", 1 to 99
   // "save%2i\", each below the profile folder ---
   // Makes sure the type's folder exists and, except for type -1, mirrors the level states of
@@ -774,7 +781,10 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // The script function "FreeUnusedSounds": every sound of the sound table that is loaded and
   // has an instance is stopped and unloaded.
   void FreeUnusedSounds();
-  void CallScriptForObject(const char* script, WorldElem* object);
+  // Runs the script text now with the object as obj[0] (restored afterwards), under the label,
+  // with the call flags (255: a leading "@" makes the run silent); the script's result.
+  ScriptArgument CallScriptForObject(const char* script, WorldElem* object, const char* label = nullptr,
+                                     uint8_t callFlags = 255);
 
   // --- new game and level change ---
   // The start position (an event of event type 3) of that number in the world's element
@@ -1136,6 +1146,28 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   void RequestRestart(uint8_t mode);
   // Skips drawing at least the next count frames.
   void RequestDoNotDrawFrames(int count);
+  // --- spell effects and scripted actions ---
+  // The onKeyPressed and onKeyReleased constants for every key binding pressed or released
+  // in this frame (sTmp[0] the binding's name); once per game frame.
+  void RunKeyScripts();
+  // Debug script index 0 to 8 (entries 1 to 9 of cfg/debugScripts.cfg, read again when the
+  // file changed); other indexes do nothing.
+  void RunDebugScript(int index);
+  // The pending save when the player can act and no frame is to be skipped, then the world's
+  // due events; their request code (1 level changed, 2 new game, 3 and 5 the game ended, 4
+  // and 6 level resets, 0 none).
+  int ProcessWorldRequests();
+  // The "summon" spell effect: the world object named by the spell's id next to the caster
+  // as its summon, for the spell's value in seconds.
+  void SummonBySpell(WorldElem* caster, const ActionSpell& spell);
+  // The lines run through the console, oldest first, as typed, and the browsing cursor
+  // (-1: not browsing).
+  DynaMem<String, 16, 1> consoleHistory;
+  int32_t consoleHistoryCursor = -1;
+  // Raised by the script functions that count as console use; ExecuteConsoleLine and
+  // RunDebugScript clear it before their run and mark the console used when it rose.
+  int32_t consoleRelevantCalls = 0;
+  bool WasConsoleUsed() const { return consoleUsed; }
 };
 
 // The screen size in pixels as the controller last read it from the graphics object; -1

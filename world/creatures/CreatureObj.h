@@ -20,6 +20,7 @@
 
 struct KI_Strategy;
 struct ActionEntry;
+class ActionSpell;
 class Projectile;
 class InputCtrl;
 class ActionAttack;
@@ -748,4 +749,10 @@ class CreatureObj : public SceneObject, public CreatureValues {
   void UpdateBoredSound(float dt);
   // The collision script, then the blow of a creature flying under a blast knock-down.
   void OnCollision(WorldElemBase* other, int value) override;
+  // --- spell effects on the creature ---
+  // Told when a spell summoned this creature for the caster, after its level became the
+  // caster's; may change the summon's duration in seconds. Nothing here.
+  virtual void OnSummoned(WorldElem* caster, const ActionSpell* spell, float& duration) {
+    (void)caster, (void)spell, (void)duration;
+  }
 };
