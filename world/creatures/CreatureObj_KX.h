@@ -99,6 +99,8 @@ class CreatureObj_KX : public CreatureObj {
   void Regenerate(float dt);
   // Copies the effective attributes into the creature's own damage values.
   void UpdateOwnDamageValues();
+  // Drinks the health potions that best fit the health missing.
+  void UseHealthPotion();
 
   // --- hits, damage and death (CreatureObj_KXDamage.cpp, CreatureObj_KXAttack.cpp) ---
   // Poison and burn damage of one frame.

@@ -11,6 +11,7 @@ CreatureObj_KX::~CreatureObj_KX() = default;
 void CreatureObj_KX::RecalculateAttributes(bool keepRatios) { (void)keepRatios; }
 void CreatureObj_KX::Regenerate(float dt) { (void)dt; }
 void CreatureObj_KX::UpdateOwnDamageValues() {}
+void CreatureObj_KX::UseHealthPotion() {}  // placeholder
 
 // ---------------------------------------------------------------------------------------------
 // group: hits (CreatureObj_KXDamage.cpp, CreatureObj_KXAttack.cpp)
