@@ -47,6 +47,14 @@ void CopyDemoLevels(const std::string& buildDataFolder) {
     std::filesystem::copy_file(buildDataFolder + "/" + file, file, std::filesystem::copy_options::overwrite_existing);
 }
 
+void CopyDemoItems(const std::string& buildDataFolder) {
+  const auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
+  std::filesystem::create_directories("graphics/items");
+  std::filesystem::copy(buildDataFolder + "/graphics/items", "graphics/items", options);
+  for (const char* file : {"cfg/items.cfg", "cfg/itemFunctions.cfg", "cfg/treasure.cfg", "cfg/constants.cfg"})
+    std::filesystem::copy_file(buildDataFolder + "/" + file, file, std::filesystem::copy_options::overwrite_existing);
+}
+
 void WriteEmptyAnimationCycles() {
   if (!std::filesystem::exists("cfg/anicycles.cfg")) WriteWholeFile("cfg/anicycles.cfg", "");
 }

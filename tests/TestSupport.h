@@ -19,6 +19,9 @@ void WriteEmptyAnimationCycles();
 // bone weights, strategies, actions and game functions these use (the controller reads the
 // configuration files when it is made).
 void CopyDemoLevels(const std::string& buildDataFolder);
+// Copies the demo items from the build tree's data folder into the current folder: the item,
+// item function, treasure and constants files and the item pictures.
+void CopyDemoItems(const std::string& buildDataFolder);
 
 // The message of the ErrorMsg that call throws, "" when it throws none.
 template <class F>

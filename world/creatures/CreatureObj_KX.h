@@ -101,11 +101,6 @@ class CreatureObj_KX : public CreatureObj {
   void Regenerate(float dt);
   // Copies the effective attributes into the creature's own damage values.
   void UpdateOwnDamageValues();
-  // The speed factor of the creature's actions (attribute, slow state, player factor).
-  float GetCombatSpeed();
-  // Whether the mana covers the cost (scaled by the mana cost multiplier), and paying it.
-  bool HasManaFor(float cost);
-  void UseMana(float cost);
 
   // The combat state after construction or reuse: no advance points, full mana, shield and
   // dodge charges, no poisoning; the four inventories owned by this creature.

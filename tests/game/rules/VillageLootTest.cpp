@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "TestSupport.h"
@@ -25,12 +24,7 @@ class VillageLootTest : public ::testing::Test {
     ResetLog();
     g_LogTimeSuffix = false;
     CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-    const auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
-    std::filesystem::create_directories("graphics/items");
-    std::filesystem::copy(std::string(BRASK_BUILD_DATA_DIR) + "/graphics/items", "graphics/items", options);
-    for (const char* file : {"cfg/items.cfg", "cfg/itemFunctions.cfg", "cfg/treasure.cfg", "cfg/constants.cfg"})
-      std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR) + "/" + file, file,
-                                 std::filesystem::copy_options::overwrite_existing);
+    CopyDemoItems(BRASK_BUILD_DATA_DIR);
   }
   void TearDown() override { g_LogTimeSuffix = true; }
 };

@@ -8,10 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "DemoGame.h"
 #include "TestSupport.h"
 #include "core/Log.h"
-#include "game/rules/KorvexGameCtrl.h"
-#include "game/rules/KorvexGameStateManager.h"
 #include "world/creatures/CreatureObj.h"
 
 namespace {
@@ -43,18 +42,9 @@ std::string TraceLine(double time, CreatureObj& c) {
 // Runs the cellar for the given seconds with the hero placed at (x, y) after the first
 // second; answers the trace.
 std::string RunCellar(float heroX, float heroY, float seconds) {
-  auto* ctrl = static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl());
-  auto* manager = static_cast<KorvexGameStateManager*>(CreateKorvexGameStateManager());
-  ctrl->SetStateManager(manager);
-  ctrl->LoadActions();
-  ctrl->LoadStrategies();
-  WriteWholeFile("start_level.cfg", "level=\"levels\\cellar\\cellar.cfg\"\n");
-  ctrl->LoadSettingsFile("start_level.cfg");
-  WorldCtrl& world = ctrl->GetWorld();
-  ctrl->randomGenerator.Seed(2026, 0);
-  world.SetRandomSeed(2026);
-  manager->SetState(100);
-  CreatureObj* hero = ctrl->GetMainCharacter();
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026);
+  WorldCtrl& world = game.World();
+  CreatureObj* hero = game.Hero();
   std::string trace;
   const float dt = 0.05f;
   const int steps = int(seconds / dt + 0.5f);
@@ -67,10 +57,8 @@ std::string RunCellar(float heroX, float heroY, float seconds) {
     if (step % 5 == 0)
       for (int i = 0; i < world.GetElementCount(); ++i)
         if (auto* c = dynamic_cast<CreatureObj*>(world.GetElementByOrder(i))) trace += TraceLine(time, *c);
-    manager->Update(dt);
+    game.Step(dt);
   }
-  delete manager;
-  delete ctrl;
   return trace;
 }
 

@@ -1,0 +1,60 @@
+#pragma once
+// The demo game as the end-to-end tests play it: the game's controller and state manager on
+// one demo level, entered in the game state with a fixed seed. The demo data must have been
+// copied into the test's folder (CopyDemoLevels, and CopyDemoItems for a game with items).
+// Header only: the test binaries that include it link the game's rules.
+
+#include <cstdint>
+#include <string>
+
+#include "TestSupport.h"
+#include "core/Random.h"
+#include "game/rules/KorvexGameCtrl.h"
+#include "game/rules/KorvexGameStateManager.h"
+#include "world/creatures/CreatureObj.h"
+
+class DemoGame {
+ public:
+  // Starts the process-wide random numbers afresh (from their default seed), loads the
+  // actions and strategies (and with items the treasure lists and the items), sets the start
+  // level, seeds the controller's and the world's random numbers and enters the game state
+  // (100). Every game so starts from the same random numbers, whatever ran before it.
+  DemoGame(const char* levelFile, uint32_t seed, bool withItems = false)
+      : ctrl((ResetRandom(), static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl()))),
+        manager(static_cast<KorvexGameStateManager*>(CreateKorvexGameStateManager())) {
+    ctrl->SetStateManager(manager);
+    ctrl->LoadActions();
+    ctrl->LoadStrategies();
+    if (withItems) {
+      ctrl->LoadTreasureLists();
+      ctrl->LoadItems();
+    }
+    WriteWholeFile("start_level.cfg", std::string("level=\"") + levelFile + "\"\n");
+    ctrl->LoadSettingsFile("start_level.cfg");
+    ctrl->randomGenerator.Seed(seed, 0);
+    ctrl->GetWorld().SetRandomSeed(seed);
+    manager->SetState(100);
+  }
+  ~DemoGame() {
+    delete manager;
+    delete ctrl;
+  }
+  DemoGame(const DemoGame&) = delete;
+  DemoGame& operator=(const DemoGame&) = delete;
+
+  WorldCtrl& World() { return ctrl->GetWorld(); }
+  CreatureObj* Hero() { return ctrl->GetMainCharacter(); }
+  // The first creature of the world whose configuration name is cfgID; null when none.
+  CreatureObj* FindCreature(const char* cfgID) {
+    WorldCtrl& world = World();
+    for (int i = 0; i < world.GetElementCount(); ++i)
+      if (auto* c = dynamic_cast<CreatureObj*>(world.GetElementByOrder(i)); c && c->cfgID.EqualsNoCase(cfgID))
+        return c;
+    return nullptr;
+  }
+  // One game step.
+  void Step(float dt) { manager->Update(dt); }
+
+  KorvexGameCtrl* const ctrl;
+  KorvexGameStateManager* const manager;
+};

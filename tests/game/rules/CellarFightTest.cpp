@@ -1,0 +1,336 @@
+// The demo cellar's fight from the first blow to the boss's death: the game enters its game
+// state in the cellar with a fixed seed; the hero, with the sword, the leather armour, the cap
+// and two healing draughts, steps into the east room and fights the rat, the cultist and the
+// boss as a player would: it walks up to the nearest creature and swings at it (every third
+// blow a cleave), casts its fire bolt at one out of reach, and drinks a draught when badly
+// hurt. The transcript of the fight (blows, damage and health, draughts, deaths, experience,
+// log lines, the boss's death script, and every 5 s where each creature is and what it does)
+// must match the stored one; the same seed plays the same fight every run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "DemoGame.h"
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "world/creatures/CreatureObj_KX.h"
+#include "world/objects/ItemObj.h"
+
+namespace {
+
+constexpr float kStep = 0.05f;
+constexpr float kMaxSeconds = 90.0f;
+constexpr float kSwingReach = 70.0f;
+constexpr float kBoltReach = 450.0f;
+constexpr float kBoltPause = 3.0f;   // seconds between two fire bolts
+constexpr float kDrinkBelow = 0.5f;  // the share of full health below which the hero drinks
+constexpr float kDrinkPause = 2.5f;  // a draught takes 2 s to flow in
+constexpr int kBossVariable = 7;     // the iTmp the boss's death script sets
+constexpr int kStatusEvery = 100;    // steps between two status lines (5 s)
+
+class CellarFightTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    g_LogTimeSuffix = false;
+    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
+    CopyDemoItems(BRASK_BUILD_DATA_DIR);
+  }
+  void TearDown() override { g_LogTimeSuffix = true; }
+};
+
+std::string Format(const char* format, auto... values) {
+  char line[512];
+  std::snprintf(line, sizeof line, format, values...);
+  return line;
+}
+
+std::string Stamp(double time) { return Format("%6.2f ", time); }
+
+int CountItems(Inventory* inventory, const char* itemId) {
+  int count = 0;
+  for (int i = 0; inventory && i < inventory->GetCount(); ++i)
+    if (const ItemBase* item = inventory->GetItem(i); item && item->itemId.EqualsNoCase(itemId)) count += item->count;
+  return count;
+}
+
+// Puts a new item of the definition into the equipment slot (the main inventory when the
+// creature has no such slot); answers where it went.
+std::string Give(KorvexGameCtrl& ctrl, CreatureObj& hero, const char* itemId, int slot, int count) {
+  ItemBase* item = ctrl.CreateItemByName(String(itemId), false);
+  if (!item) return std::string(itemId) + " (no such item)";
+  item->count = count;
+  Inventory* to = slot >= 0 ? hero.GetEquipmentInventory(slot) : nullptr;
+  const char* where = to ? "equipped" : "carried";
+  if (!to) to = hero.GetInventory();
+  if (!to || to->AddItem(item) < 0) {
+    delete item;
+    return std::string(itemId) + " (no room)";
+  }
+  return Format("%s x%d %s", itemId, count, where);
+}
+
+// The combat attributes of the game's creature, or what the engine's creature knows.
+std::string Attributes(CreatureObj& c) {
+  std::string out = Format("health %.1f/%.1f mana %.1f level %d experience %.0f", c.health, c.GetMaxHealth(1), c.mana,
+                           c.GetLevel(), c.GetExperience());
+  if (auto* kx = dynamic_cast<CreatureObj_KX*>(&c)) {
+    const CreatureAttributes& a = kx->effectiveAttributes;
+    out += Format(" damage %.2f %.2f armour %.2f defence %.2f %.2f protection %.2f %.2f", a.damPhys[0], a.damPhys[1],
+                  a.armour, a.defPhys[0], a.defPhys[1], a.protection.defPhysRel[0], a.protection.defPhysRel[1]);
+  }
+  return out;
+}
+
+// Where the creature is and what it does, for the status lines.
+std::string Status(CreatureObj& c) {
+  const Vec2 p = c.GetPos();
+  const String& action = c.actionState.actionName;
+  return Format("status %-8s pos %6.1f %6.1f act %2d %-13s health %.1f mana %.1f\n", c.cfgID.CStr(), p.x, p.y,
+                c.GetActionCode(), action.IsEmpty() ? "-" : action.CStr(), c.health, c.mana);
+}
+
+// What one creature showed in the last frame, to tell the changes.
+struct Watched {
+  CreatureObj* creature = nullptr;
+  std::string name;
+  float health = 0.0f;
+  float healed = 0.0f;  // health regained in the frames since the last loss
+  double healedSince = 0.0;
+  bool dead = false;
+  float experience = 0.0f;
+  int level = 0;
+};
+
+// The log lines the world added since the last look: the entries that are still there keep
+// their order and only lose time, new ones come after them.
+class LogWatch {
+ public:
+  std::vector<std::string> Take(WorldCtrl& world) {
+    std::vector<std::string> added;
+    std::vector<Entry> now;
+    size_t old = 0;
+    for (int i = 0; i < world.logMessages.GetCount(); ++i) {
+      const LogMessageData& m = *world.logMessages.GetAt(i);
+      Entry e{String(m.text.CStr()).CStr(), m.remaining};
+      while (old < seen.size() && !(seen[old].text == e.text && e.remaining <= seen[old].remaining)) ++old;
+      if (old < seen.size()) {
+        ++old;
+      } else {
+        added.push_back(e.text);
+      }
+      now.push_back(e);
+    }
+    seen = now;
+    return added;
+  }
+
+ private:
+  struct Entry {
+    std::string text;
+    float remaining;
+  };
+  std::vector<Entry> seen;
+};
+
+// The player's share of the fight: the next blow, spell or draught, or a step closer.
+struct Player {
+  double lastBolt = -100.0;
+  double lastDrink = -100.0;
+  int blows = 0;
+
+  std::string Act(double time, CreatureObj& hero, CreatureObj* target) {
+    std::string out;
+    if (auto* kx = dynamic_cast<CreatureObj_KX*>(&hero);
+        kx && hero.health < kDrinkBelow * hero.GetMaxHealth(1) && time - lastDrink >= kDrinkPause &&
+        CountItems(hero.GetInventory(), "itm_potion") > 0) {
+      lastDrink = time;
+      const int before = CountItems(hero.GetInventory(), "itm_potion");
+      const float health = hero.health;
+      kx->UseHealthPotion();
+      out += Stamp(time) + Format("Hero drinks a draught at health %.1f: draughts %d -> %d\n", health, before,
+                                  CountItems(hero.GetInventory(), "itm_potion"));
+    }
+    if (!target || hero.GetActionCode() == 6) return out;
+    const Vec2 from = hero.GetPos(), to = target->GetPos();
+    const float dx = to.x - from.x, dy = to.y - from.y;
+    const float distance = std::sqrt(dx * dx + dy * dy);
+    hero.SetAngle(std::atan2(dy, dx));
+    const char* action = nullptr;
+    if (distance <= kSwingReach) {
+      action = ++blows % 3 == 0 ? "HeroCleave" : "HeroSwing";
+    } else if (distance <= kBoltReach && time - lastBolt >= kBoltPause && hero.HasManaForAction("HeroFireBolt")) {
+      action = "HeroFireBolt";
+      lastBolt = time;
+    }
+    if (action) {
+      const float mana = hero.mana;
+      const int started = hero.DoAction(6, action, target, 1, 1.0f);
+      return out + Stamp(time) + Format("Hero %s at %s (distance %.0f, mana %.1f): %s\n", action, target->cfgID.CStr(),
+                                        distance, mana, started == 1 ? "started" : "refused");
+    }
+    // A step towards the target, stopping at swinging reach.
+    const float step = std::fmin(hero.moveSpeed * kStep, distance - 0.8f * kSwingReach);
+    if (step > 0.0f) hero.SetPos(from.x + dx / distance * step, from.y + dy / distance * step);
+    return out;
+  }
+};
+
+bool Alive(CreatureObj* c) { return c && !c->IsDead() && c->health > 0.0f; }
+
+// Plays the fight with the seed; answers the transcript.
+std::string PlayFight(uint32_t seed) {
+  DemoGame game("levels\\cellar\\cellar.cfg", seed, true);
+  WorldCtrl& world = game.World();
+  CreatureObj* hero = game.Hero();
+  std::string out = Format("the cellar fight, seed %u\n", seed);
+  if (!hero) return out + "no hero\n";
+
+  out += "hero gets " + Give(*game.ctrl, *hero, "itm_sword", 0, 1) + ", " + Give(*game.ctrl, *hero, "itm_leather", 2, 1) +
+         ", " + Give(*game.ctrl, *hero, "itm_cap", 1, 1) + ", " + Give(*game.ctrl, *hero, "itm_potion", -1, 2) + "\n";
+  if (auto* kx = dynamic_cast<CreatureObj_KX*>(hero)) kx->RecalculateAttributes(false);
+
+  std::vector<Watched> watched;
+  for (const char* name : {"Hero", "Rat", "Cultist", "Boss"}) {
+    Watched w;
+    w.creature = game.FindCreature(name);
+    w.name = name;
+    if (!w.creature) {
+      out += std::string(name) + " missing\n";
+      continue;
+    }
+    w.health = w.creature->health;
+    w.dead = w.creature->IsDead();
+    w.experience = w.creature->GetExperience();
+    w.level = w.creature->GetLevel();
+    out += Format("%-8s ", name) + Attributes(*w.creature) + "\n";
+    watched.push_back(w);
+  }
+  auto* door = dynamic_cast<ItemObj*>(world.FindObjByName("Cellar door", nullptr));
+  int doorDirection = door ? door->GetDirection() : -1;
+  out += Format("cellar door %s\n", door ? (doorDirection == 0 ? "open" : "shut") : "missing");
+  int32_t& bossVariable = game.ctrl->GetScriptVariables().iTmp[kBossVariable];
+  int32_t lastBossVariable = bossVariable;
+
+  // Into the east room, as the creatures' own trace does.
+  hero->SetPos(620.0f, 480.0f);
+  out += "hero steps into the east room\n";
+
+  Player player;
+  LogWatch log;
+  double endAt = -1.0;
+  for (int step = 0;; ++step) {
+    const double time = step * kStep;
+    if (time > kMaxSeconds) {
+      out += Stamp(time) + "time is up\n";
+      break;
+    }
+    if (endAt >= 0.0 && time >= endAt) break;
+    if (step % kStatusEvery == 0)
+      for (Watched& w : watched) out += Stamp(time) + Status(*w.creature);
+    // The nearest creature still standing.
+    CreatureObj* target = nullptr;
+    float nearest = 1e30f;
+    for (Watched& w : watched) {
+      if (w.creature == hero || !Alive(w.creature)) continue;
+      const Vec2 a = hero->GetPos(), b = w.creature->GetPos();
+      const float d = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+      if (d < nearest) nearest = d, target = w.creature;
+    }
+    if (Alive(hero)) out += player.Act(time, *hero, target);
+    game.Step(kStep);
+    const double after = time + kStep;
+
+    for (const std::string& line : log.Take(world)) out += Stamp(after) + "log: " + line + "\n";
+    for (Watched& w : watched) {
+      CreatureObj& c = *w.creature;
+      const float loss = w.health - c.health;
+      if (loss > 0.0f) {
+        if (w.healed > 0.0f) out += Stamp(w.healedSince) + Format("%s regains %.1f\n", w.name.c_str(), w.healed);
+        w.healed = 0.0f;
+        out += Stamp(after) + Format("%s loses %.1f, health %.1f\n", w.name.c_str(), loss, c.health);
+      } else if (loss < 0.0f) {
+        if (w.healed == 0.0f) w.healedSince = after;
+        w.healed -= loss;
+      } else if (w.healed > 0.0f) {
+        out += Stamp(w.healedSince) + Format("%s regains %.1f, health %.1f\n", w.name.c_str(), w.healed, c.health);
+        w.healed = 0.0f;
+      }
+      w.health = c.health;
+      if (c.IsDead() && !w.dead) out += Stamp(after) + w.name + " dies\n";
+      w.dead = c.IsDead();
+      if (c.GetExperience() != w.experience)
+        out += Stamp(after) + Format("%s experience %.0f -> %.0f\n", w.name.c_str(), w.experience, c.GetExperience());
+      w.experience = c.GetExperience();
+      if (c.GetLevel() != w.level) out += Stamp(after) + Format("%s level %d -> %d\n", w.name.c_str(), w.level, c.GetLevel());
+      w.level = c.GetLevel();
+    }
+    if (door && door->GetDirection() != doorDirection) {
+      doorDirection = door->GetDirection();
+      out += Stamp(after) + Format("cellar door turns %s\n", doorDirection == 0 ? "open" : "shut");
+    }
+    if (bossVariable != lastBossVariable) {
+      out += Stamp(after) + Format("iTmp[%d] %d -> %d\n", kBossVariable, lastBossVariable, bossVariable);
+      lastBossVariable = bossVariable;
+    }
+    if (endAt < 0.0) {
+      bool anyStanding = false;
+      for (Watched& w : watched) anyStanding = anyStanding || (w.creature != hero && Alive(w.creature));
+      // Two seconds more for the death scripts and the log.
+      if (!anyStanding || !Alive(hero)) endAt = after + 2.0;
+    }
+  }
+
+  out += "after the fight\n";
+  for (Watched& w : watched) out += Format("%-8s %s ", w.name.c_str(), w.dead ? "dead " : "alive") + Attributes(*w.creature) + "\n";
+  out += Format("draughts left %d\n", CountItems(hero->GetInventory(), "itm_potion"));
+  return out;
+}
+
+// The whole fight against the stored transcript; with the game's creature in play the
+// transcript shows every part of the fight.
+TEST_F(CellarFightTest, TheHeroFightsTheCellarsCreaturesAsTheTranscriptSays) {
+  const std::string transcript = PlayFight(2026);
+  const std::string expectedFile = std::string(BRASK_TEST_DATA) + "/cellar_fight.txt";
+  // BRASK_UPDATE_EXPECTED=1 stores the transcript as the new expectation.
+  if (std::getenv("BRASK_UPDATE_EXPECTED")) WriteWholeFile(expectedFile, transcript);
+  EXPECT_EQ(transcript, ReadWholeFile(expectedFile));
+  const std::string log = ReadWholeFile("logfile.txt");
+  EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+}
+
+TEST_F(CellarFightTest, TheSameSeedPlaysTheSameFight) { EXPECT_EQ(PlayFight(7), PlayFight(7)); }
+
+// The boss's death script, through the engine's kill: the log tells of it, the cellar door
+// turns open and iTmp[7] remembers it; the hero gains the boss's kill experience.
+TEST_F(CellarFightTest, TheBossDeathScriptOpensTheCellarDoor) {
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, true);
+  WorldCtrl& world = game.World();
+  CreatureObj* boss = game.FindCreature("Boss");
+  CreatureObj* hero = game.Hero();
+  auto* door = dynamic_cast<ItemObj*>(world.FindObjByName("Cellar door", nullptr));
+  ASSERT_NE(boss, nullptr);
+  ASSERT_NE(hero, nullptr);
+  ASSERT_NE(door, nullptr);
+  EXPECT_EQ(door->GetDirection(), 1);
+  EXPECT_FLOAT_EQ(boss->expKill.value, 200.0f);
+  LogWatch log;
+  log.Take(world);
+  boss->Kill(hero, hero->objectId);
+  game.Step(kStep);
+  EXPECT_TRUE(boss->IsDead());
+  EXPECT_EQ(game.ctrl->GetScriptVariables().iTmp[kBossVariable], 1);
+  EXPECT_EQ(door->GetDirection(), 0);
+  const std::vector<std::string> lines = log.Take(world);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "The High Cultist falls. The cellar door swings open."), lines.end());
+  EXPECT_GT(hero->GetExperience(), 0.0f);
+  const std::string logFile = ReadWholeFile("logfile.txt");
+  EXPECT_EQ(logFile.find("Error"), std::string::npos) << logFile;
+}
+
+}  // namespace
