@@ -43,7 +43,7 @@ void GameCtrl::DealDamage(int targetId, int causerId, DamageValues* values, floa
   Put(payload, 16, values->stun);
   Put(payload, 20, values->stunTime);
   Put<uint8_t>(payload, 24, values->enterHitCycle ? 1 : 0);
-  Put<uint8_t>(payload, 25, values->spareFlag);
+  Put<uint8_t>(payload, 25, values->dealFactorApplied);
   Put(payload, 28, values->slow);
   Put(payload, 32, values->freeze);
   Put(payload, 36, values->GetValue());
@@ -96,7 +96,7 @@ bool GameCtrl::HandleWorldEvent(WorldEvent* event) {
   values->stun = numbers[2];
   values->stunTime = numbers[3];
   values->enterHitCycle = payload[24] != 0;
-  values->spareFlag = payload[25] != 0 ? 1 : 0;
+  values->dealFactorApplied = payload[25] != 0 ? 1 : 0;
   values->slow = numbers[4];
   values->freeze = numbers[5];
   values->SetValue(numbers[6]);

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/String.h"
-#include "game/rules/BalanceConstants.h"
+#include "game/data/BalanceConstants.h"
 #include "game/rules/KorvexGameCtrl.h"
 
 namespace {

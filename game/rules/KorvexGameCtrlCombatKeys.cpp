@@ -4,7 +4,7 @@
 // field as it was unless said otherwise.
 
 #include "core/ConfigFileReader.h"
-#include "game/rules/ActionAttack_KX.h"
+#include "world/creatures/ActionAttack_KX.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/creatures/DamageValues_KX.h"

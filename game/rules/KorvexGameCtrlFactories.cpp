@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "game/rules/ActionAttack_KX.h"
+#include "world/creatures/ActionAttack_KX.h"
 #include "game/rules/EventObj_KX.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "world/creatures/CreatureObj_KX.h"

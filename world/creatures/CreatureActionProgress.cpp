@@ -14,7 +14,6 @@
 #include "game/data/ActionEntry.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
-#include "world/creatures/CreatureObj_KX.h"
 
 namespace {
 
@@ -47,20 +46,11 @@ Vec2 Turned(Vec2 v, float angle) {
 
 GameCtrl* ControllerOf(const WorldElem* element) { return element && element->world ? element->world->gameCtrl : nullptr; }
 
-// The game's creature has its own combat speed and mana rules; the engine's creature uses its
-// action speed and its plain mana.
-float CombatSpeedOf(CreatureObj& c) {
-  if (auto* kx = dynamic_cast<CreatureObj_KX*>(&c)) return kx->GetCombatSpeed();
-  return c.GetActionSpeedFactor();
-}
-bool HasActionMana(CreatureObj& c, const ActionEntry& entry) {
-  if (auto* kx = dynamic_cast<CreatureObj_KX*>(&c)) return kx->HasManaFor(float(entry.mana));
-  return c.HasManaFor(&entry);
-}
-void PayActionMana(CreatureObj& c, const ActionEntry& entry) {
-  if (auto* kx = dynamic_cast<CreatureObj_KX*>(&c)) kx->UseMana(float(entry.mana));
-  else c.SpendManaFor(&entry);
-}
+// The combat speed and the mana rules are the creature's own (the game's creature scales them
+// by its attributes).
+float CombatSpeedOf(CreatureObj& c) { return c.GetActionSpeedFactor(); }
+bool HasActionMana(CreatureObj& c, const ActionEntry& entry) { return c.HasManaFor(&entry); }
+void PayActionMana(CreatureObj& c, const ActionEntry& entry) { c.SpendManaFor(&entry); }
 
 const AniCycleSet* CycleSetOf(const CreatureObj& c) {
   if (const AniCycleSet* set = c.GetCycleSet()) return set;
@@ -96,12 +86,10 @@ void RunSpellEffect(Game& game, WorldElem* caster, const ActionSpell& spell) {
   }
 }
 
-// The damage values of one blow (owned by the caller): the game's creature adds its own
-// attributes, the engine's creature scales its values by the attack; any other attacker hits
-// with the controller's fresh values.
+// The damage values of one blow (owned by the caller): a creature prepares its own (the game's
+// creature adds its attributes); any other attacker hits with the controller's fresh values.
 DamageValues* NewBlowValues(WorldElem* attacker, const ActionAttack& attack) {
-  if (auto* kx = dynamic_cast<CreatureObj_KX*>(attacker)) return kx->GetAttackDamage(&attack, true);
-  if (auto* c = dynamic_cast<CreatureObj*>(attacker)) return c->CreateDamage(&attack);
+  if (auto* c = dynamic_cast<CreatureObj*>(attacker)) return c->GetAttackDamage(&attack, true);
   GameCtrl* game = ControllerOf(attacker);
   return game ? game->NewDamageValues() : nullptr;
 }

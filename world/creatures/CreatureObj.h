@@ -312,6 +312,15 @@ class CreatureObj : public SceneObject, public CreatureValues {
   // A new damage record of the creature's damage values scaled by the attack's pairs (owned
   // by the caller); null without damage values.
   DamageValues* CreateDamage(const ActionAttack* attack);
+  // New damage values for one attack of this creature (owned by the caller): the engine's
+  // creature takes CreateDamage; the game's creature adds its attributes (full: the attack's
+  // factor and addend pairs too).
+  virtual DamageValues* GetAttackDamage(const ActionAttack* attack, bool full) {
+    (void)full;
+    return CreateDamage(attack);
+  }
+  // True while the creature dies (the game's creature has a dying state; the engine's has none).
+  virtual bool IsDying() const { return false; }
   virtual void BeforeCreateDamage(const ActionAttack* attack) { (void)attack; }
   // value x the level's monster damage scale + offset for parties 0, -1 and 100 and above.
   float ApplyDifficultyDamageScale(float value);

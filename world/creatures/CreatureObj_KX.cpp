@@ -10,7 +10,7 @@
 
 #include "game/control/GameCtrl.h"
 #include "game/data/DifficultySettings.h"
-#include "game/rules/BalanceConstants.h"
+#include "game/data/BalanceConstants.h"
 #include "game/rules/Item_KX.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "world/control/WorldCtrl.h"

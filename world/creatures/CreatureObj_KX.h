@@ -203,12 +203,13 @@ class CreatureObj_KX : public CreatureObj {
   // Poison and burn damage of one frame.
   void TickPoisonAndBurn(float dt);
   // New damage values for one attack of this creature (owned by the caller).
-  DamageValues* GetAttackDamage(const ActionAttack* attack, bool full);
+  DamageValues* GetAttackDamage(const ActionAttack* attack, bool full) override;
+  bool IsDying() const override { return dying != 0; }
   // Scales the values once by the attacker's skill deal factor.
   void ApplyDealFactor(WorldElem* victim, DamageValues* damage) override;
   // Adds the weapon's physical damage (the given item, else the item of slot 0) scaled by the
   // attack's weapon factor and the weapon skills.
-  void AddWeaponDamage(const ActionAttack* attack, DamageValues* damage, ItemBase* weapon, bool withBonus);
+  void AddWeaponDamage(const ActionEntryBase* part, DamageValues* damage, ItemBase* weapon, bool withBonus);
   void ApplyAttackFactor(const ActionAttack* attack, DamageValues* damage, bool withBonus) override;
   // The skills' factors: 1 for a creature that is not a player or has no controller.
   float GetSkillWeaponFactor();

@@ -7,14 +7,8 @@
 #include "game/data/ActionAttack.h"
 #include "game/data/Item.h"
 #include "world/control/WorldCtrl.h"
+#include "world/creatures/ActionAttack_KX.h"
 #include "world/creatures/CreatureObj_KX.h"
-
-#if __has_include("game/rules/ActionAttack_KX.h")
-#include "game/rules/ActionAttack_KX.h"
-#define BRASK_HAS_ATTACK_KX 1
-#else
-#define BRASK_HAS_ATTACK_KX 0
-#endif
 
 namespace {
 
@@ -61,13 +55,13 @@ void CreatureObj_KX::ApplyAttackFactor(const ActionAttack* attack, DamageValues*
   values->damPhys[1].value *= damageBonusMultiplier[1];
 }
 
-void CreatureObj_KX::AddWeaponDamage(const ActionAttack* attack, DamageValues* damage, ItemBase* weapon,
+void CreatureObj_KX::AddWeaponDamage(const ActionEntryBase* part, DamageValues* damage, ItemBase* weapon,
                                      bool withBonus) {
   auto* values = dynamic_cast<DamageValues_KX*>(damage);
   if (!values) return;
-  // The attack's share of the weapon's damage; every attack takes the weapon's full damage
-  // while the attack record names no weapon factor of its own.
-  (void)attack;
+  // The part's share of the weapon's damage; every attack and shot takes the weapon's full
+  // damage while the action parts name no weapon factor of their own.
+  (void)part;
   const float w = 1.0f;
   if (w == 0.0f) return;
   if (!weapon) {
@@ -93,22 +87,16 @@ DamageValues* CreatureObj_KX::GetAttackDamage(const ActionAttack* attack, bool f
   ApplyAttackFactor(attack, result.get(), true);
   auto* values = dynamic_cast<DamageValues_KX*>(result.get());
   if (!values) return result.release();
-#if BRASK_HAS_ATTACK_KX
   const auto* kx = dynamic_cast<const ActionAttack_KX*>(attack);
-#endif
   const bool monster = IsMonsterParty(GetParty());
   float total = 0.0f;
   for (int i = 0; i < 2; ++i) {
     TransformableAttribute& value = values->damPhys[i];
-#if BRASK_HAS_ATTACK_KX
     if (full && kx) {
       const float f = EvaluateCreatureValue(kx->damPhys[i].factor);
       const float g = EvaluateCreatureValue(kx->damPhys[i].addend);
       value.value = (f * value.value + g) * damageBonusMultiplier[i];
     }
-#else
-    (void)full;
-#endif
     value.value = EvaluateCreatureValue(value);
     if (monster) value.value = ApplyDifficultyDamageScale(value.value);
     total += value.value;
@@ -124,7 +112,6 @@ DamageValues* CreatureObj_KX::GetAttackDamage(const ActionAttack* attack, bool f
   values->blastKnockDown = 0.0f;
   values->inflameDamage = 0.0f;
   values->inflameTime = 0.0f;
-#if BRASK_HAS_ATTACK_KX
   if (kx) {
     ScalePair(values->damPoison, kx->damPoison);
     ScalePair(values->damPoisonTime, kx->damPoisonTime);
@@ -135,7 +122,6 @@ DamageValues* CreatureObj_KX::GetAttackDamage(const ActionAttack* attack, bool f
     values->inflameDamage = kx->inflame[0] * total;
     values->inflameTime = kx->inflame[1];
   }
-#endif
   if (monster) values->damPoison = ApplyDifficultyDamageScale(values->damPoison);
   return result.release();
 }

@@ -12,7 +12,7 @@
 #include "game/control/Localisation.h"
 #include "game/data/DifficultySettings.h"
 #include "game/data/KI_Strategy.h"
-#include "game/rules/BalanceConstants.h"
+#include "game/data/BalanceConstants.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj_KX.h"
 

@@ -1,15 +1,12 @@
 // The creature's per-frame update from the world: its influences, its animation and
 // footsteps, the bored sound, the pending movement of a dead creature and the time limit of
-// its AI action; the game's creature adds the weapon fade-in, poison and burning, the shield
-// recharge timer and its regeneration. The AI tick and the action step run from the
-// controllers (TickAI).
+// its AI action. The AI tick and the action step run from the controllers (TickAI).
 
 #include <algorithm>
 #include <cmath>
 
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
-#include "world/creatures/CreatureObj_KX.h"
 
 namespace {
 
@@ -62,22 +59,4 @@ void CreatureObj::ApplyPendingMovement(float dt) {
     world->TurnBy(this, pendingTurn);
     pendingTurn = 0.0f;
   }
-}
-
-void CreatureObj_KX::Update(float dt) {
-  SmartPtr<WorldElem> self(this);
-  CreatureObj::Update(dt);
-  if (!self) return;
-  // A weapon appears hidden for a moment, then becomes opaque within 0.26 s.
-  if (equipmentSlots[0].GetItem(0)) {
-    const float frame = world ? world->frameTime : dt;
-    weaponFadeIn = std::min(1.0f, weaponFadeIn + 5.0f * frame);
-  } else {
-    weaponFadeIn = -0.3f;
-  }
-  TickPoisonAndBurn(dt);
-  if (!self) return;
-  shieldRechargeTimer += dt;
-  if (dead) return;
-  Regenerate(dt);
 }

@@ -11,7 +11,6 @@
 #include "game/control/GameCtrl.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
-#include "world/creatures/CreatureObj_KX.h"
 #include "world/creatures/InputCtrl.h"
 #include "world/creatures/MobData.h"
 
@@ -41,10 +40,7 @@ float Ratio(float value, float maximum) { return maximum > 0.0f ? value / maximu
 // The uniform draw of the AI: the world's seeded generator, so a fixed seed replays a fight.
 float DrawUniform(CreatureObj* creature) { return creature->world ? creature->world->NextRandomFloat() : 0.0f; }
 
-bool IsDying(CreatureObj* creature) {
-  const auto* game = dynamic_cast<const CreatureObj_KX*>(creature);
-  return game && game->dying != 0;
-}
+bool IsDying(CreatureObj* creature) { return creature->IsDying(); }
 
 // Whether the creature counts as seen for the search timing: in view (on the dedicated
 // server, which has no view: in an active cell) and within 500 units of the view radius.

@@ -95,7 +95,7 @@ TEST_F(RequestsTest, DealDamageSendsTheSixtyBytePayload) {
   DamageValues_Default damage;
   damage.knockback = 1.0f, damage.knockdown = 2.0f, damage.stun = 3.0f, damage.stunTime = 4.0f;
   damage.enterHitCycle = false;
-  damage.spareFlag = 1;
+  damage.dealFactorApplied = 1;
   damage.slow = 5.0f, damage.freeze = 6.0f;
   damage.value = 7.0f;
   ctrl.GetWorld().ClearWorldEvents();

@@ -7,7 +7,7 @@
 
 #include "TestSupport.h"
 #include "core/Log.h"
-#include "game/rules/BalanceConstants.h"
+#include "game/data/BalanceConstants.h"
 #include "game/rules/KorvexGameCtrl.h"
 
 namespace {

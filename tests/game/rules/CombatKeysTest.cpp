@@ -11,7 +11,7 @@
 #include "core/ConfigFileReader.h"
 #include "core/Log.h"
 #include "game/data/ActionEntry.h"
-#include "game/rules/ActionAttack_KX.h"
+#include "world/creatures/ActionAttack_KX.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/creatures/DamageValues_KX.h"

@@ -13,7 +13,7 @@
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/Item.h"
-#include "game/rules/BalanceConstants.h"
+#include "game/data/BalanceConstants.h"
 #include "world/control/WorldEvent.h"
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/creatures/DamageValues_KX.h"

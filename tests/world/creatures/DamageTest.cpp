@@ -11,7 +11,7 @@
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/DifficultySettings.h"
-#include "game/rules/BalanceConstants.h"
+#include "game/data/BalanceConstants.h"
 #include "world/control/WorldCtrl.h"
 #include "world/control/WorldEvent.h"
 #include "world/creatures/CreatureObj_KX.h"

@@ -1,4 +1,4 @@
-#include "game/rules/BalanceConstants.h"
+#include "game/data/BalanceConstants.h"
 
 BalanceConstants g_BalanceConstants;
 DynaMem<RVM_Color, 10, 1> g_ItemTierColors;

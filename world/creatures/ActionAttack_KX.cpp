@@ -1,4 +1,4 @@
-#include "game/rules/ActionAttack_KX.h"
+#include "world/creatures/ActionAttack_KX.h"
 
 #include <initializer_list>
 
