@@ -25,10 +25,10 @@ void Read(File& file, int32_t start, bool throwing) {
     return;
   }
   if (!whole) return;
-  // Stored at the same version, the record reads back as itself.
+  // Stored (always in the current form), the record reads back as itself.
   File copy;
   copy.CreateInMemory(64);
-  copy.WriteVersion(file.GetVersion());
+  copy.WriteVersion(kDamageFunctionNamesVersion);
   if (!record.Save(copy)) std::abort();
   copy.Seek(0);
   copy.ReadVersion();
@@ -36,7 +36,7 @@ void Read(File& file, int32_t start, bool throwing) {
   if (!again.Load(copy)) std::abort();
   File twice;
   twice.CreateInMemory(64);
-  twice.WriteVersion(file.GetVersion());
+  twice.WriteVersion(kDamageFunctionNamesVersion);
   again.Save(twice);
   if (twice.GetCurrentSize() != copy.GetCurrentSize()) std::abort();
   for (int32_t i = 0; i < copy.GetCurrentSize(); ++i)
