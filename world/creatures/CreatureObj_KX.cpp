@@ -80,7 +80,6 @@ CreatureObj_KX::~CreatureObj_KX() {
   // The slots' items go with the slots, without telling this creature any more; the
   // engine's pointers must not outlive them.
   for (Inventory& slot : equipmentSlots) slot.SetOwner(nullptr);
-  if (Inventory* main = GetInventory()) main->SetOwner(nullptr);
   for (Inventory*& slot : equipment) slot = nullptr;
   poisoner = nullptr;
 }
@@ -144,7 +143,7 @@ void CreatureObj_KX::CopyInto(CreatureObj* target) const {
     if (const SkillUpgradeBonus* b = skillBonuses.GetAt(i)) c->skillBonuses.Add(*b);
   c->quickUseItemName = quickUseItemName;
   for (int i = 0; i < kEquipmentSlotCount; ++i) {
-    c->equipmentSlots[i].CopyFrom(equipmentSlots[i]);
+    if (const Inventory* source = GetEquipmentInventory(i)) c->equipmentSlots[i].CopyFrom(*source);
     c->equipmentSlots[i].SetOwner(c);
     c->equipment[i] = &c->equipmentSlots[i];
   }
