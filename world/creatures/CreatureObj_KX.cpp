@@ -221,6 +221,11 @@ void CreatureObj_KX::RecalculateAttributes(bool keepRatios) {
   (void)oldSkillBonusTotal;
 }
 
+void CreatureObj_KX::OnInfluencesChanged(int flag) {
+  (void)flag;
+  RecalculateAttributes(true);
+}
+
 void CreatureObj_KX::ApplyItemAttributes(const ItemBase* item) {
   if (!item) return;
   GameCtrl* control = ControlOf(this);

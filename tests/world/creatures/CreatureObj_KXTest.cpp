@@ -230,6 +230,22 @@ TEST_F(CreatureKXTest, ItemInfluencesAndWeakeningJoinTheRecalculation) {
   c->influences.Clear();
 }
 
+TEST_F(CreatureKXTest, AnItemInfluenceTakesEffectWhenItComesAndGoes) {
+  CreatureObj_KX* c = Add(100.0f);
+  c->health = 60.0f;
+  ItemHolder elixir(MakeItem("elixir", {{16, 0, 20.0f}}));
+  CreatureInfluenceRequest request;
+  request.kind = kInfluenceItem;
+  request.data.itemDef = elixir.get();
+  request.data.duration = 2.0f;
+  ASSERT_NE(c->AddInfluence(request), nullptr);
+  EXPECT_FLOAT_EQ(c->effectiveAttributes.hitpointsMax, 120.0f);
+  EXPECT_FLOAT_EQ(c->health, 80.0f);
+  c->UpdateInfluences(3.0f);
+  EXPECT_FLOAT_EQ(c->effectiveAttributes.hitpointsMax, 100.0f);
+  EXPECT_FLOAT_EQ(c->health, 60.0f);
+}
+
 TEST_F(CreatureKXTest, KeepingRatiosKeepsTheDeficit) {
   struct Case {
     const char* what;
