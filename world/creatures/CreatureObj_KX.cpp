@@ -340,7 +340,8 @@ KI_Strategy* CreatureObj_KX::ChooseWeaponStrategy() {
   if (strategy.IsEmpty()) return nullptr;
   WorldCtrl* tables = world ? world : (g_GameCtrl ? &g_GameCtrl->GetWorld() : nullptr);
   KI_Strategy* own = tables ? tables->GetStrategyEntry(strategy.CStr(), false) : nullptr;
-  if (!own && tables) tables->ReportError(String("Strategy entry '") + strategy + "' not found");
+  // Reported without ending the game: the creature keeps the strategy it has.
+  if (!own) Warning("Strategy entry '%s' not found", strategy.CStr());
   return own;
 }
 
