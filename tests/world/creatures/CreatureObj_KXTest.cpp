@@ -785,4 +785,21 @@ TEST_F(CreatureKXTest, AttackableWhenHostileAndNotDying) {
   EXPECT_FALSE(orc->IsAttackableBy(orc, nullptr));
 }
 
+TEST_F(CreatureKXTest, AFullBackpackStillTakesEquipmentForItsSlot) {
+  CreatureObj_KX* c = Add();
+  c->GetInventory()->SetSlotCount(0);
+  ItemHolder helm(MakeItem("helm", {}, 1));
+  ItemHolder ring(MakeItem("ring", {}, 100));
+  EXPECT_EQ(c->GetAcceptableCount(helm.get()), 0);
+  c->canEquip = 1;
+  EXPECT_EQ(c->GetAcceptableCount(helm.get()), 1);
+  EXPECT_EQ(c->GetAcceptableCount(ring.get()), 0);
+  c->dying = 1;
+  EXPECT_EQ(c->GetAcceptableCount(helm.get()), 0);
+  c->dying = 0;
+  // An occupied slot takes no second item.
+  Equip(c, 1, MakeItem("cap", {}, 1));
+  EXPECT_EQ(c->GetAcceptableCount(helm.get()), 0);
+}
+
 }  // namespace
