@@ -16,8 +16,6 @@
 
 class ActionAttack;
 class ActionEntryBase;
-class ItemBase;
-struct KI_Strategy;
 
 // The combat attribute block: 26 floats, with the relative protections in place of four.
 struct CreatureAttributes {
