@@ -80,7 +80,6 @@ CreatureObj_KX::~CreatureObj_KX() {
   // The slots' items go with the slots, without telling this creature any more; the
   // engine's pointers must not outlive them.
   for (Inventory& slot : equipmentSlots) slot.SetOwner(nullptr);
-  if (Inventory* main = GetInventory()) main->SetOwner(nullptr);
   for (Inventory*& slot : equipment) slot = nullptr;
   poisoner = nullptr;
 }
@@ -144,7 +143,7 @@ void CreatureObj_KX::CopyInto(CreatureObj* target) const {
     if (const SkillUpgradeBonus* b = skillBonuses.GetAt(i)) c->skillBonuses.Add(*b);
   c->quickUseItemName = quickUseItemName;
   for (int i = 0; i < kEquipmentSlotCount; ++i) {
-    c->equipmentSlots[i].CopyFrom(equipmentSlots[i]);
+    if (const Inventory* source = GetEquipmentInventory(i)) c->equipmentSlots[i].CopyFrom(*source);
     c->equipmentSlots[i].SetOwner(c);
     c->equipment[i] = &c->equipmentSlots[i];
   }
@@ -220,6 +219,11 @@ void CreatureObj_KX::RecalculateAttributes(bool keepRatios) {
   // A changed skill bonus total refreshes the skill window and buttons once the game has
   // them; the creature keeps no view state of its own.
   (void)oldSkillBonusTotal;
+}
+
+void CreatureObj_KX::OnInfluencesChanged(int flag) {
+  (void)flag;
+  RecalculateAttributes(true);
 }
 
 void CreatureObj_KX::ApplyItemAttributes(const ItemBase* item) {
@@ -336,7 +340,8 @@ KI_Strategy* CreatureObj_KX::ChooseWeaponStrategy() {
   if (strategy.IsEmpty()) return nullptr;
   WorldCtrl* tables = world ? world : (g_GameCtrl ? &g_GameCtrl->GetWorld() : nullptr);
   KI_Strategy* own = tables ? tables->GetStrategyEntry(strategy.CStr(), false) : nullptr;
-  if (!own && tables) tables->ReportError(String("Strategy entry '") + strategy + "' not found");
+  // Reported without ending the game: the creature keeps the strategy it has.
+  if (!own) Warning("Strategy entry '%s' not found", strategy.CStr());
   return own;
 }
 

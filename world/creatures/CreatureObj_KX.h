@@ -16,8 +16,6 @@
 
 class ActionAttack;
 class ActionEntryBase;
-class ItemBase;
-struct KI_Strategy;
 
 // The combat attribute block: 26 floats, with the relative protections in place of four.
 struct CreatureAttributes {
@@ -144,6 +142,9 @@ class CreatureObj_KX : public CreatureObj {
   float GetCombatSpeed();
   float GetSpeedFactor() override { return GetMoveSpeed(); }
   float GetActionSpeedFactor() override { return GetCombatSpeed(); }
+  // Item influences and weapon poison came or went: the attributes are recalculated,
+  // keeping the missing health and mana.
+  void OnInfluencesChanged(int flag) override;
   // A player's level gain: full health and mana, advance points, the level-up effects.
   void OnLevelGain(int levels) override;
   // Advance points; spending fails with the "GuiError" sound when too few are left.

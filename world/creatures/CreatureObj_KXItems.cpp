@@ -97,9 +97,11 @@ int CreatureObj_KX::RemoveItemsByName(const char* itemId, int count) {
     removed = main->RemoveItemsByName(itemId, count);
     OnInventoryChanged();
   }
-  for (Inventory& slot : equipmentSlots) {
+  for (int i = 0; i < kEquipmentSlotCount; ++i) {
+    Inventory* slot = GetEquipmentInventory(i);
+    if (!slot) continue;
     if (count >= 0 && removed >= count) break;
-    const int n = slot.RemoveItemsByName(itemId, count < 0 ? -1 : count - removed);
+    const int n = slot->RemoveItemsByName(itemId, count < 0 ? -1 : count - removed);
     removed += n;
     if (n > 0) OnInventoryChanged();
   }
@@ -109,9 +111,9 @@ int CreatureObj_KX::RemoveItemsByName(const char* itemId, int count) {
 ItemBase* CreatureObj_KX::FindInventoryItem(const char* itemId, Inventory** inventoryOut) {
   if (ItemBase* item = CreatureObj::FindInventoryItem(itemId, inventoryOut)) return item;
   if (!itemId) return nullptr;
-  for (Inventory& slot : equipmentSlots)
-    if (ItemBase* item = slot.GetEntryObject(slot.FindItemByName(itemId))) {
-      if (inventoryOut) *inventoryOut = &slot;
+  for (int i = 0; i < kEquipmentSlotCount; ++i)
+    if (Inventory* slot = GetEquipmentInventory(i); ItemBase* item = slot ? slot->GetEntryObject(slot->FindItemByName(itemId)) : nullptr) {
+      if (inventoryOut) *inventoryOut = slot;
       return item;
     }
   return nullptr;
@@ -120,7 +122,8 @@ ItemBase* CreatureObj_KX::FindInventoryItem(const char* itemId, Inventory** inve
 void CreatureObj_KX::ClearInventory(bool withEquipment) {
   CreatureObj::ClearInventory();
   if (!withEquipment) return;
-  for (Inventory& slot : equipmentSlots) slot.Clear(true);
+  for (int i = 0; i < kEquipmentSlotCount; ++i)
+    if (Inventory* slot = GetEquipmentInventory(i)) slot->Clear(true);
   OnInventoryChanged();
 }
 
@@ -128,8 +131,9 @@ bool CreatureObj_KX::HasItem(const char* itemId) { return IsEquippedWith(itemId)
 
 ItemBase* CreatureObj_KX::FindItemByAttribute(int lockId) {
   if (ItemBase* item = CreatureObj::FindItemByAttribute(lockId)) return item;
-  for (Inventory& slot : equipmentSlots)
-    if (ItemBase* item = slot.FindItemByAttribute11(lockId)) return item;
+  for (int i = 0; i < kEquipmentSlotCount; ++i)
+    if (const Inventory* slot = GetEquipmentInventory(i))
+      if (ItemBase* item = slot->FindItemByAttribute11(lockId)) return item;
   return nullptr;
 }
 
@@ -142,14 +146,15 @@ bool CreatureObj_KX::HasDroppableItems() {
 
 Inventory* CreatureObj_KX::GetEquipmentInventory(int slot) const {
   if (slot < 0 || slot >= kEquipmentSlotCount) return nullptr;
-  return const_cast<Inventory*>(&equipmentSlots[slot]);
+  return CreatureObj::GetEquipmentInventory(slot);
 }
 
 bool CreatureObj_KX::IsEquippedWith(const char* itemId) const {
   if (!itemId) return false;
-  for (const Inventory& slot : equipmentSlots)
-    for (int i = 0; i < slot.GetCount(); ++i)
-      if (const ItemBase* item = slot.GetItem(i); item && item->itemId.EqualsNoCase(itemId)) return true;
+  for (int n = 0; n < kEquipmentSlotCount; ++n)
+    if (const Inventory* slot = GetEquipmentInventory(n))
+      for (int i = 0; i < slot->GetCount(); ++i)
+        if (const ItemBase* item = slot->GetItem(i); item && item->itemId.EqualsNoCase(itemId)) return true;
   return false;
 }
 
@@ -163,16 +168,17 @@ bool CreatureObj_KX::UnEquip(int type) {
     Error("Invalid Equipment type to unequip: %i", type);
     return false;
   }
-  Inventory& slot = equipmentSlots[type];
-  if (slot.GetCount() == 0) return false;
-  slot.RemoveItem(0, -1, true);
+  Inventory* slot = GetEquipmentInventory(type);
+  if (!slot || slot->GetCount() == 0) return false;
+  slot->RemoveItem(0, -1, true);
   OnInventoryChanged();
   return true;
 }
 
 void CreatureObj_KX::RemoveQuestItems() {
   if (Inventory* main = GetInventory()) main->RemoveQuestItems();
-  for (Inventory& slot : equipmentSlots) slot.RemoveQuestItems();
+  for (int i = 0; i < kEquipmentSlotCount; ++i)
+    if (Inventory* slot = GetEquipmentInventory(i)) slot->RemoveQuestItems();
 }
 
 // --- potions -------------------------------------------------------------------------------------

@@ -14,6 +14,8 @@
 #include "game/control/GameCtrl.h"
 #include "game/data/Item.h"
 #include "game/data/BalanceConstants.h"
+#include "game/data/KI_Strategy.h"
+#include "game/rules/Item_KX.h"
 #include "world/control/WorldEvent.h"
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/creatures/DamageValues_KX.h"
@@ -226,6 +228,22 @@ TEST_F(CreatureKXTest, ItemInfluencesAndWeakeningJoinTheRecalculation) {
   EXPECT_FLOAT_EQ(c->effectiveAttributes.armour, 2.0f);
   EXPECT_FLOAT_EQ(c->effectiveAttributes.defPhys[0], 1.0f);
   c->influences.Clear();
+}
+
+TEST_F(CreatureKXTest, AnItemInfluenceTakesEffectWhenItComesAndGoes) {
+  CreatureObj_KX* c = Add(100.0f);
+  c->health = 60.0f;
+  ItemHolder elixir(MakeItem("elixir", {{16, 0, 20.0f}}));
+  CreatureInfluenceRequest request;
+  request.kind = kInfluenceItem;
+  request.data.itemDef = elixir.get();
+  request.data.duration = 2.0f;
+  ASSERT_NE(c->AddInfluence(request), nullptr);
+  EXPECT_FLOAT_EQ(c->effectiveAttributes.hitpointsMax, 120.0f);
+  EXPECT_FLOAT_EQ(c->health, 80.0f);
+  c->UpdateInfluences(3.0f);
+  EXPECT_FLOAT_EQ(c->effectiveAttributes.hitpointsMax, 100.0f);
+  EXPECT_FLOAT_EQ(c->health, 60.0f);
 }
 
 TEST_F(CreatureKXTest, KeepingRatiosKeepsTheDeficit) {
@@ -644,6 +662,144 @@ TEST_F(CreatureKXTest, CuringPoisonReleasesThePoisoner) {
   EXPECT_FLOAT_EQ(c->poisonTime, 0.0f);
   EXPECT_FLOAT_EQ(c->pendingPoison, 0.0f);
   EXPECT_FLOAT_EQ(c->poisonStrength, 3.0f);
+}
+
+TEST_F(CreatureKXTest, TheWeaponGivesItsWielderAStrategy) {
+  KI_Strategy first, second;
+  first.name = "sword_fight";
+  first.recalcTime = 0.7f;
+  second.name = "sword_skill";
+  CreatureObj_KX* c = Add();
+  auto* sword = new Item_KX();
+  sword->itemId = "sword";
+  sword->weaponStrategies.Add(&first);
+  sword->weaponStrategies.Add(&second);
+  Equip(c, 0, sword);
+  EXPECT_EQ(c->currentStrategy, &first);
+  EXPECT_FLOAT_EQ(c->recalcTime, 0.7f);
+  // A weapon without a list gives nothing.
+  CreatureObj_KX* d = Add();
+  Equip(d, 0, new Item_KX());
+  EXPECT_EQ(d->currentStrategy, nullptr);
+  // A configured strategy missing from the tables is reported and the strategy stays.
+  c->strategy = "no_such_strategy";
+  ASSERT_TRUE(c->UnEquip(0));
+  EXPECT_EQ(c->currentStrategy, &first);
+  EXPECT_NE(ReadWholeFile("logfile.txt").find("Strategy entry 'no_such_strategy' not found"), std::string::npos);
+  c->currentStrategy = d->currentStrategy = nullptr;
+}
+
+TEST_F(CreatureKXTest, ATemplateCopyCarriesTheCombatStateAndEquipment) {
+  CreatureObj_KX* proto = Add(80.0f, 30.0f);
+  proto->baseAttributes.armour = 4.0f;
+  Equip(proto, 2, MakeItem("mail", {{16, 0, 20.0f}, {118, 5, 2.0f}}));
+  proto->shieldEnergy = 3.0f;
+  CreatureObj_KX* copy = Add();
+  proto->CopyInto(copy);
+  EXPECT_FLOAT_EQ(copy->baseAttributes.hitpointsMax, 80.0f);
+  EXPECT_FLOAT_EQ(copy->baseAttributes.armour, 4.0f);
+  EXPECT_FLOAT_EQ(copy->effectiveAttributes.hitpointsMax, 100.0f);
+  EXPECT_FLOAT_EQ(copy->shieldEnergy, 3.0f);
+  EXPECT_EQ(copy->GetSkillBonus(5), 2);
+  ASSERT_NE(copy->GetEquipment(2), nullptr);
+  EXPECT_NE(copy->GetEquipment(2), proto->GetEquipment(2));
+  EXPECT_EQ(copy->equipmentSlots[2].GetOwner(), copy);
+  EXPECT_EQ(copy->GetEquipmentInventory(2), &copy->equipmentSlots[2]);
+  // The copy's equipment is its own: taking it off leaves the template as it was.
+  EXPECT_TRUE(copy->UnEquip(2));
+  EXPECT_FLOAT_EQ(copy->effectiveAttributes.hitpointsMax, 80.0f);
+  EXPECT_FLOAT_EQ(proto->effectiveAttributes.hitpointsMax, 100.0f);
+}
+
+TEST_F(CreatureKXTest, MaximaReadAndWriteTheBlocks) {
+  CreatureObj_KX* c = Add(100.0f, 10.0f);
+  Equip(c, 1, MakeItem("ring", {{16, 0, 15.0f}, {17, 0, 5.0f}}));
+  EXPECT_FLOAT_EQ(c->GetMaxHealth(0), 100.0f);
+  EXPECT_FLOAT_EQ(c->GetMaxHealth(1), 115.0f);
+  EXPECT_FLOAT_EQ(c->GetMaxMana(1), 15.0f);
+  c->health = 115.0f;
+  c->SetMaxHealth(50.0f);
+  EXPECT_FLOAT_EQ(c->GetMaxHealth(1), 65.0f);
+  EXPECT_FLOAT_EQ(c->health, 65.0f);
+  c->SetMaxMana(20.0f);
+  EXPECT_FLOAT_EQ(c->GetMaxMana(1), 25.0f);
+  // Level-scaled health: max(0, level x per level + base), then full health.
+  CreatureObj_KX* boss = Add();
+  boss->level = 3;
+  c->AddLevelScaledHealth(boss, 10.0f, 5.0f);
+  EXPECT_FLOAT_EQ(c->GetMaxHealth(0), 85.0f);
+  EXPECT_FLOAT_EQ(c->health, 100.0f);
+  c->AddLevelScaledHealth(boss, -10.0f, 5.0f);
+  EXPECT_FLOAT_EQ(c->GetMaxHealth(0), 85.0f);
+}
+
+TEST_F(CreatureKXTest, UsingManaPotionsForTheShield) {
+  CreatureObj_KX* c = Add(100.0f, 10.0f);
+  c->baseAttributes.shieldEnergyMax = 40.0f;
+  c->RecalculateAttributes(false);
+  c->shieldEnergy = 40.0f;
+  c->GetInventory()->AddItem(MakePotion("blue", {8, 20, 2.0f}, 1));
+  // Mana full: the potion is not needed.
+  c->UseManaPotion();
+  ASSERT_EQ(ctrl.objectMessages.size(), 1u);
+  EXPECT_EQ(c->CountManaPotions(), 1);
+  // All to the shield: a missing shield is reason enough.
+  Equip(c, 1, MakeItem("amulet", {{115, 0, 1.0f}}));
+  c->shieldEnergy = 10.0f;
+  c->UseManaPotion();
+  EXPECT_EQ(c->CountManaPotions(), 0);
+  EXPECT_FLOAT_EQ(c->shieldRefillRemaining, 20.0f);
+  EXPECT_FLOAT_EQ(c->manaRefillLeft, 0.0f);
+}
+
+TEST_F(CreatureKXTest, FindingItemsAcrossTheBackpackAndTheSlots) {
+  CreatureObj_KX* c = Add();
+  ItemBase* key = MakeItem("key", {{11, 42, 0.0f}});
+  Equip(c, 1, key);
+  c->GetInventory()->AddItem(MakeItem("stone", {}));
+  EXPECT_EQ(c->FindItemByAttribute(42), key);
+  EXPECT_EQ(c->FindItemByAttribute(7), nullptr);
+  EXPECT_TRUE(c->HasItem("key"));
+  EXPECT_TRUE(c->HasItem("stone"));
+  EXPECT_FALSE(c->HasItem("gem"));
+  EXPECT_TRUE(c->HasDroppableItems());
+  c->ClearInventory(false);
+  EXPECT_EQ(c->GetInventory()->GetCount(), 0);
+  EXPECT_EQ(c->GetEquipment(1), key);
+  c->ClearInventory(true);
+  EXPECT_EQ(c->GetEquipment(1), nullptr);
+  EXPECT_FALSE(c->HasDroppableItems());
+}
+
+TEST_F(CreatureKXTest, AttackableWhenHostileAndNotDying) {
+  CreatureObj_KX* hero = Add();
+  hero->party = 1;
+  CreatureObj_KX* orc = Add();
+  orc->party = 0;
+  CreatureObj_KX* friendly = Add();
+  friendly->party = 1;
+  EXPECT_TRUE(orc->IsAttackableBy(orc, hero));
+  EXPECT_FALSE(friendly->IsAttackableBy(friendly, hero));
+  orc->dying = 1;
+  EXPECT_FALSE(orc->IsAttackableBy(orc, hero));
+  EXPECT_FALSE(orc->IsAttackableBy(orc, nullptr));
+}
+
+TEST_F(CreatureKXTest, AFullBackpackStillTakesEquipmentForItsSlot) {
+  CreatureObj_KX* c = Add();
+  c->GetInventory()->SetSlotCount(0);
+  ItemHolder helm(MakeItem("helm", {}, 1));
+  ItemHolder ring(MakeItem("ring", {}, 100));
+  EXPECT_EQ(c->GetAcceptableCount(helm.get()), 0);
+  c->canEquip = 1;
+  EXPECT_EQ(c->GetAcceptableCount(helm.get()), 1);
+  EXPECT_EQ(c->GetAcceptableCount(ring.get()), 0);
+  c->dying = 1;
+  EXPECT_EQ(c->GetAcceptableCount(helm.get()), 0);
+  c->dying = 0;
+  // An occupied slot takes no second item.
+  Equip(c, 1, MakeItem("cap", {}, 1));
+  EXPECT_EQ(c->GetAcceptableCount(helm.get()), 0);
 }
 
 }  // namespace
