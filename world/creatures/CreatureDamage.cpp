@@ -37,10 +37,12 @@ void CreatureObj::ReceiveHit(DamageValues* damage, WorldElem* attacker, const Ve
   damage->CopyTo(*hit);
   if (!receiveDamage || IsInactive() || !(shieldFactor < 1.0f)) return;
   if (IsHitImmune()) return;
-  if (attacker && !attacker->IsHostileTo(this, true)) {
+  // Friendly fire is a matter between creatures (a shot counts for its creator); a trap or
+  // another element that is friendly to all still hurts.
+  auto* attackerCreature = attacker ? dynamic_cast<CreatureObj*>(attacker->GetOwnerCreature()) : nullptr;
+  if (attackerCreature && !attacker->IsHostileTo(this, true)) {
     GameCtrl* control = ControlOfCreature(this);
-    const float factor =
-        control ? control->GetFriendlyFireFactor(dynamic_cast<CreatureObj*>(attacker), this) : 0.0f;
+    const float factor = control ? control->GetFriendlyFireFactor(attackerCreature, this) : 0.0f;
     if (factor <= 0.0f) return;
     hit->Scale(factor);
   }

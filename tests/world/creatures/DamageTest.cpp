@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
+#include "game/data/ActionAttack.h"
+#include "game/data/Item.h"
 #include "game/data/DifficultySettings.h"
 #include "game/rules/BalanceConstants.h"
 #include "world/control/WorldCtrl.h"
@@ -385,6 +388,72 @@ TEST_F(DamageTest, FriendlyHitsNeedFriendlyFire) {
   EXPECT_FLOAT_EQ(ally->health, 95.0f);
   // The caller's values stay as they were.
   EXPECT_FLOAT_EQ(blow.damPhys[0].value, 10.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DamageTest, AnAttacksValuesTakeTheBonusThePairsAndTheMonsterScale) {
+  CreatureObj_KX* hero = Add(100, 100, 1);
+  hero->effectiveAttributes.damPhys[0] = 10.0f;
+  hero->effectiveAttributes.damPhys[1] = 4.0f;
+  static_cast<DamageValues_KX*>(hero->damageValues)->damPhys[0].value = 10.0f;
+  static_cast<DamageValues_KX*>(hero->damageValues)->damPhys[1].value = 4.0f;
+  hero->damageBonusMultiplier[0] = 1.5f;
+  ActionAttack attack;
+  attack.knockback[0] = 2.0f;
+  attack.knockback[1] = 3.0f;
+  static_cast<DamageValues_KX*>(hero->damageValues)->knockback = 5.0f;
+  std::unique_ptr<DamageValues> blow(hero->GetAttackDamage(&attack, false));
+  auto* values = dynamic_cast<DamageValues_KX*>(blow.get());
+  ASSERT_NE(values, nullptr);
+  EXPECT_FLOAT_EQ(values->damPhys[0].value, 15.0f);
+  EXPECT_FLOAT_EQ(values->damPhys[1].value, 4.0f);
+  EXPECT_FLOAT_EQ(values->knockback, 13.0f);
+  // A monster's blow takes the level's monster damage pair; the player's side does not.
+  ctrl.world.monsterDamage[0] = 2.0f;
+  ctrl.world.monsterDamage[1] = 1.0f;
+  std::unique_ptr<DamageValues> again(hero->GetAttackDamage(&attack, false));
+  EXPECT_FLOAT_EQ(dynamic_cast<DamageValues_KX*>(again.get())->damPhys[0].value, 15.0f);
+  hero->party = 0;
+  std::unique_ptr<DamageValues> monster(hero->GetAttackDamage(&attack, false));
+  EXPECT_FLOAT_EQ(dynamic_cast<DamageValues_KX*>(monster.get())->damPhys[0].value, 31.0f);
+  // The creature's own values are left as they were.
+  EXPECT_FLOAT_EQ(static_cast<DamageValues_KX*>(hero->damageValues)->damPhys[0].value, 10.0f);
+}
+
+TEST_F(DamageTest, TheWeaponsPhysicalDamageIsAddedWithItsBonus) {
+  CreatureObj_KX* hero = Add(100, 100, 1);
+  hero->weaponBonusMultiplier[1] = 2.0f;
+  ItemBase sword;
+  ItemAbility cut, crush, other;
+  cut.Set(1, 0, 7.0f);
+  crush.Set(1, 1, 3.0f);
+  other.Set(16, 0, 50.0f);  // hit points: no damage
+  sword.AddAbility(cut, 0, false);
+  sword.AddAbility(crush, 0, false);
+  sword.AddAbility(other, 0, false);
+  DamageValues_KX values = Blow(1.0f, 1.0f);
+  hero->AddWeaponDamage(nullptr, &values, &sword, true);
+  EXPECT_FLOAT_EQ(values.damPhys[0].value, 8.0f);
+  EXPECT_FLOAT_EQ(values.damPhys[1].value, 7.0f);
+  DamageValues_KX plain = Blow(0.0f);
+  hero->AddWeaponDamage(nullptr, &plain, &sword, false);
+  EXPECT_FLOAT_EQ(plain.damPhys[1].value, 3.0f);
+  // Without a weapon nothing is added.
+  DamageValues_KX bare = Blow(2.0f);
+  hero->AddWeaponDamage(nullptr, &bare, nullptr, true);
+  EXPECT_FLOAT_EQ(bare.damPhys[0].value, 2.0f);
+}
+
+TEST_F(DamageTest, TheDealFactorIsAppliedOnce) {
+  CreatureObj_KX* hero = Add(100, 100, 1);
+  DamageValues_KX values = Blow(10.0f);
+  hero->ApplyDealFactor(nullptr, &values);
+  EXPECT_EQ(values.dealFactorApplied, 1);
+  hero->ApplyDealFactor(nullptr, &values);
+  EXPECT_FLOAT_EQ(values.damPhys[0].value, 10.0f);
 }
 
 }  // namespace
