@@ -100,15 +100,14 @@ void CreatureObj::DamageDirect(WorldElem* source, float amount, bool blocked, bo
 void CreatureObj::ReceiveDamage(float amount, WorldElem* source, bool blocked, bool hitReaction, bool silent,
                                 int recipientId) {
   (void)hitReaction;
-  float gained = EvaluateCreatureValue(expDamage) * amount;
+  const float gained = EvaluateCreatureValue(expDamage) * amount;
   const float maxHealthNow = GetMaxHealth(1);
   if (amount >= 1.0f && !blocked && !silent && maxHealthNow > 0.0f)
     SpawnBloodEffect((std::min(amount, maxHealthNow) / maxHealthNow + 0.5f) * 0.6666667f);
   SetHealth(health - amount);
-  if (health <= 0.0f) {
-    Kill(source, recipientId);
-    gained += EvaluateCreatureValue(expKill);
-  }
+  // The kill gives its own experience (the kill experience among it); the damage gives the
+  // experience per point.
+  if (health <= 0.0f) Kill(source, recipientId);
   GiveKillExperience(recipientId, gained, source);
 }
 

@@ -23,6 +23,7 @@ namespace {
 
 class TestCtrl : public GameCtrl {
  public:
+  using GameCtrl::gameClock;
   using GameCtrl::world;
   TestCtrl() {
     world.ResetElementGrid(8, 8);
@@ -454,6 +455,64 @@ TEST_F(DamageTest, TheDealFactorIsAppliedOnce) {
   EXPECT_EQ(values.dealFactorApplied, 1);
   hero->ApplyDealFactor(nullptr, &values);
   EXPECT_FLOAT_EQ(values.damPhys[0].value, 10.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DamageTest, TheEngineCreatureTakesTheValueAndIsKilledOnce) {
+  auto* c = new CreatureObj();
+  c->cfgID = "rat";
+  c->size = c->movementSize = 8.0f;
+  c->party = 2;
+  c->x = c->y = 100.0f;
+  c->health = 20.0f;
+  ctrl.world.AddObj(c, 0, false);
+  DamageValues_Default blow;
+  blow.value = 25.0f;
+  c->ReceiveHit(&blow, nullptr, nullptr, nullptr, nullptr, -1);
+  c->ReceiveHit(&blow, nullptr, nullptr, nullptr, nullptr, -1);
+  EXPECT_FLOAT_EQ(c->health, -5.0f);
+  EXPECT_EQ(ctrl.kills, 1);
+}
+
+TEST_F(DamageTest, AMonsterPlaysTheAttacksHitSoundAndItsHurtSoundAtMostEveryFifthSecond) {
+  CreatureObj_KX* orc = Add(100, 100, 2, 1000.0f);
+  orc->creatureSounds[CreatureValues::kSndHit] = "ouch";
+  ActionAttack attack;
+  attack.sndHit = "clang";
+  DamageValues_KX blow = Blow(1.0f);
+  ctrl.gameClock = 10.0;
+  const int before = ctrl.sounds;
+  orc->ReceiveHit(&blow, nullptr, nullptr, nullptr, &attack, -2);
+  EXPECT_EQ(ctrl.sounds, before + 2);
+  ctrl.gameClock = 10.1;
+  orc->ReceiveHit(&blow, nullptr, nullptr, nullptr, &attack, -2);
+  EXPECT_EQ(ctrl.sounds, before + 2);
+  ctrl.gameClock = 10.5;
+  orc->ReceiveHit(&blow, nullptr, nullptr, nullptr, &attack, -2);
+  EXPECT_EQ(ctrl.sounds, before + 4);
+  // A player hears only its hurt sound, from the damage itself.
+  CreatureObj_KX* hero = Add(300, 100, 1, 1000.0f);
+  hero->playerCharacter = true;
+  hero->creatureSounds[CreatureValues::kSndHit] = "ugh";
+  const int heroBefore = ctrl.sounds;
+  hero->ReceiveHit(&blow, nullptr, nullptr, nullptr, &attack, -2);
+  EXPECT_EQ(ctrl.sounds, heroBefore + 1);
+}
+
+TEST_F(DamageTest, AnElementThatForwardsHitsPassesThemToItsParent) {
+  CreatureObj_KX* golem = Add(100, 100, 2);
+  auto* arm = new WorldElem();
+  arm->cfgID = "arm";
+  arm->x = arm->y = 100.0f;
+  arm->redirectDamageToParent = 1;
+  ctrl.world.AddObj(arm, 0, false);
+  arm->parent = golem;
+  DamageValues_KX blow = Blow(10.0f);
+  arm->ReceiveHit(&blow, nullptr, nullptr, nullptr, nullptr, -2);
+  EXPECT_FLOAT_EQ(golem->health, 90.0f);
 }
 
 }  // namespace
