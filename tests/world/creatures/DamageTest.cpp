@@ -516,3 +516,44 @@ TEST_F(DamageTest, AnElementThatForwardsHitsPassesThemToItsParent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DamageTest, TheHeroLogsTheDamageItDealsAndNothingAgainstTheImmortal) {
+  CreatureObj_KX* orc = Add(100, 100, 2);
+  orc->party = 0;  // a monster
+  CreatureObj_KX* hero = Add(150, 100, 1);
+  hero->playerCharacter = true;
+  auto lastLine = [&] {
+    DynaMem<LogMessageData, 8, 1>& log = ctrl.world.logMessages;
+    return log.GetCount() ? std::u16string(log.GetAt(log.GetCount() - 1)->text.CStr()) : std::u16string();
+  };
+  auto endsWith = [](const std::u16string& line, const std::u16string& tail) {
+    return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  orc->DamageDirect(hero, 12.6f, false, true, false, -2);
+  EXPECT_TRUE(endsWith(lastLine(), u"|C8cd99513"));
+  EXPECT_FLOAT_EQ(hero->lastTargetTime, float(ctrl.world.GetGameTime()));
+  EXPECT_EQ(hero->lastTargetHealthLevel, 3);
+  orc->immortal = 1;
+  orc->DamageDirect(hero, 12.6f, false, true, false, -2);
+  EXPECT_TRUE(endsWith(lastLine(), u"|C8cd9950.0"));
+  EXPECT_FLOAT_EQ(orc->health, 100.0f - 12.6f);
+}
+
+TEST_F(DamageTest, AHitPushesAnElementAlongItsDirection) {
+  auto* crate = new WorldElem();
+  crate->cfgID = "crate";
+  crate->size = crate->movementSize = 8.0f;
+  crate->x = crate->y = 200.0f;
+  crate->mass = 1.0f;
+  ctrl.world.AddObj(crate, 0, false);
+  DamageValues_KX blow = Blow(0.0f);
+  blow.knockback = 10.0f;
+  const Vec2 direction{3.0f, 4.0f};
+  crate->ReceiveHit(&blow, nullptr, nullptr, &direction, nullptr, -2);
+  EXPECT_NEAR(crate->GetPos().x, 206.0f, 1e-3f);
+  EXPECT_NEAR(crate->GetPos().y, 208.0f, 1e-3f);
+}
+
+}  // namespace
