@@ -37,10 +37,12 @@ void CreatureObj::ReceiveHit(DamageValues* damage, WorldElem* attacker, const Ve
   damage->CopyTo(*hit);
   if (!receiveDamage || IsInactive() || !(shieldFactor < 1.0f)) return;
   if (IsHitImmune()) return;
-  if (attacker && !attacker->IsHostileTo(this, true)) {
+  // Friendly fire is a matter between creatures (a shot counts for its creator); a trap or
+  // another element that is friendly to all still hurts.
+  auto* attackerCreature = attacker ? dynamic_cast<CreatureObj*>(attacker->GetOwnerCreature()) : nullptr;
+  if (attackerCreature && !attacker->IsHostileTo(this, true)) {
     GameCtrl* control = ControlOfCreature(this);
-    const float factor =
-        control ? control->GetFriendlyFireFactor(dynamic_cast<CreatureObj*>(attacker), this) : 0.0f;
+    const float factor = control ? control->GetFriendlyFireFactor(attackerCreature, this) : 0.0f;
     if (factor <= 0.0f) return;
     hit->Scale(factor);
   }
@@ -98,15 +100,14 @@ void CreatureObj::DamageDirect(WorldElem* source, float amount, bool blocked, bo
 void CreatureObj::ReceiveDamage(float amount, WorldElem* source, bool blocked, bool hitReaction, bool silent,
                                 int recipientId) {
   (void)hitReaction;
-  float gained = EvaluateCreatureValue(expDamage) * amount;
+  const float gained = EvaluateCreatureValue(expDamage) * amount;
   const float maxHealthNow = GetMaxHealth(1);
   if (amount >= 1.0f && !blocked && !silent && maxHealthNow > 0.0f)
     SpawnBloodEffect((std::min(amount, maxHealthNow) / maxHealthNow + 0.5f) * 0.6666667f);
   SetHealth(health - amount);
-  if (health <= 0.0f) {
-    Kill(source, recipientId);
-    gained += EvaluateCreatureValue(expKill);
-  }
+  // The kill gives its own experience (the kill experience among it); the damage gives the
+  // experience per point.
+  if (health <= 0.0f) Kill(source, recipientId);
   GiveKillExperience(recipientId, gained, source);
 }
 

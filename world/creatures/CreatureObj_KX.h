@@ -238,7 +238,7 @@ class CreatureObj_KX : public CreatureObj {
   static void AddLeechRefill(float& remaining, float& rate, float x);
   // The position of the last source the creature could see; (0, 0) otherwise.
   float lastHitOrigin[2] = {0.0f, 0.0f};
-  float hitDamageSum = 0.0f;  // damage taken since the AI last read it
+  float hitDamageSum = 0.0f;  // the damage sum of the AI's event record
   // The last creature this one hurt: its name, health level and the game time.
   wString lastTargetName;
   int32_t lastTargetHealthLevel = 0;

@@ -327,10 +327,12 @@ void CreatureObj_KX::LogDamageDealt(CreatureObj_KX* victim, float amount) {
   if (!victim || !world) return;
   static const wString label = GetGuiText("logmsg", "dealtdamage");
   wString line;
-  if (victim->immortal)
+  if (victim->immortal) {
     line = FormatLog(u"|Cada68d%s |C8cd995%.1f", label.CStr(), 0.0);
-  else
-    line = FormatLog(u"|Cada68d%s |C8cd995%s", label.CStr(), FormatCombatNumberLocal(DisplayFactor(this) * amount).CStr());
+  } else {
+    const wString number = FormatCombatNumberLocal(DisplayFactor(this) * amount);
+    line = FormatLog(u"|Cada68d%s |C8cd995%s", label.CStr(), number.CStr());
+  }
   world->AddLogMessage(line, kLogSeconds, false);
 }
 

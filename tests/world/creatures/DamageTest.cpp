@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
+#include "game/data/ActionAttack.h"
+#include "game/data/Item.h"
 #include "game/data/DifficultySettings.h"
 #include "game/data/BalanceConstants.h"
 #include "world/control/WorldCtrl.h"
@@ -20,6 +23,7 @@ namespace {
 
 class TestCtrl : public GameCtrl {
  public:
+  using GameCtrl::gameClock;
   using GameCtrl::world;
   TestCtrl() {
     world.ResetElementGrid(8, 8);
@@ -385,6 +389,171 @@ TEST_F(DamageTest, FriendlyHitsNeedFriendlyFire) {
   EXPECT_FLOAT_EQ(ally->health, 95.0f);
   // The caller's values stay as they were.
   EXPECT_FLOAT_EQ(blow.damPhys[0].value, 10.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DamageTest, AnAttacksValuesTakeTheBonusThePairsAndTheMonsterScale) {
+  CreatureObj_KX* hero = Add(100, 100, 1);
+  hero->effectiveAttributes.damPhys[0] = 10.0f;
+  hero->effectiveAttributes.damPhys[1] = 4.0f;
+  static_cast<DamageValues_KX*>(hero->damageValues)->damPhys[0].value = 10.0f;
+  static_cast<DamageValues_KX*>(hero->damageValues)->damPhys[1].value = 4.0f;
+  hero->damageBonusMultiplier[0] = 1.5f;
+  ActionAttack attack;
+  attack.knockback[0] = 2.0f;
+  attack.knockback[1] = 3.0f;
+  static_cast<DamageValues_KX*>(hero->damageValues)->knockback = 5.0f;
+  std::unique_ptr<DamageValues> blow(hero->GetAttackDamage(&attack, false));
+  auto* values = dynamic_cast<DamageValues_KX*>(blow.get());
+  ASSERT_NE(values, nullptr);
+  EXPECT_FLOAT_EQ(values->damPhys[0].value, 15.0f);
+  EXPECT_FLOAT_EQ(values->damPhys[1].value, 4.0f);
+  EXPECT_FLOAT_EQ(values->knockback, 13.0f);
+  // A monster's blow takes the level's monster damage pair; the player's side does not.
+  ctrl.world.monsterDamage[0] = 2.0f;
+  ctrl.world.monsterDamage[1] = 1.0f;
+  std::unique_ptr<DamageValues> again(hero->GetAttackDamage(&attack, false));
+  EXPECT_FLOAT_EQ(dynamic_cast<DamageValues_KX*>(again.get())->damPhys[0].value, 15.0f);
+  hero->party = 0;
+  std::unique_ptr<DamageValues> monster(hero->GetAttackDamage(&attack, false));
+  EXPECT_FLOAT_EQ(dynamic_cast<DamageValues_KX*>(monster.get())->damPhys[0].value, 31.0f);
+  // The creature's own values are left as they were.
+  EXPECT_FLOAT_EQ(static_cast<DamageValues_KX*>(hero->damageValues)->damPhys[0].value, 10.0f);
+}
+
+TEST_F(DamageTest, TheWeaponsPhysicalDamageIsAddedWithItsBonus) {
+  CreatureObj_KX* hero = Add(100, 100, 1);
+  hero->weaponBonusMultiplier[1] = 2.0f;
+  ItemBase sword;
+  ItemAbility cut, crush, other;
+  cut.Set(1, 0, 7.0f);
+  crush.Set(1, 1, 3.0f);
+  other.Set(16, 0, 50.0f);  // hit points: no damage
+  sword.AddAbility(cut, 0, false);
+  sword.AddAbility(crush, 0, false);
+  sword.AddAbility(other, 0, false);
+  DamageValues_KX values = Blow(1.0f, 1.0f);
+  hero->AddWeaponDamage(nullptr, &values, &sword, true);
+  EXPECT_FLOAT_EQ(values.damPhys[0].value, 8.0f);
+  EXPECT_FLOAT_EQ(values.damPhys[1].value, 7.0f);
+  DamageValues_KX plain = Blow(0.0f);
+  hero->AddWeaponDamage(nullptr, &plain, &sword, false);
+  EXPECT_FLOAT_EQ(plain.damPhys[1].value, 3.0f);
+  // Without a weapon nothing is added.
+  DamageValues_KX bare = Blow(2.0f);
+  hero->AddWeaponDamage(nullptr, &bare, nullptr, true);
+  EXPECT_FLOAT_EQ(bare.damPhys[0].value, 2.0f);
+}
+
+TEST_F(DamageTest, TheDealFactorIsAppliedOnce) {
+  CreatureObj_KX* hero = Add(100, 100, 1);
+  DamageValues_KX values = Blow(10.0f);
+  hero->ApplyDealFactor(nullptr, &values);
+  EXPECT_EQ(values.dealFactorApplied, 1);
+  hero->ApplyDealFactor(nullptr, &values);
+  EXPECT_FLOAT_EQ(values.damPhys[0].value, 10.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DamageTest, TheEngineCreatureTakesTheValueAndIsKilledOnce) {
+  auto* c = new CreatureObj();
+  c->cfgID = "rat";
+  c->size = c->movementSize = 8.0f;
+  c->party = 2;
+  c->x = c->y = 100.0f;
+  c->health = 20.0f;
+  ctrl.world.AddObj(c, 0, false);
+  DamageValues_Default blow;
+  blow.value = 25.0f;
+  c->ReceiveHit(&blow, nullptr, nullptr, nullptr, nullptr, -1);
+  c->ReceiveHit(&blow, nullptr, nullptr, nullptr, nullptr, -1);
+  EXPECT_FLOAT_EQ(c->health, -5.0f);
+  EXPECT_EQ(ctrl.kills, 1);
+}
+
+TEST_F(DamageTest, AMonsterPlaysTheAttacksHitSoundAndItsHurtSoundAtMostEveryFifthSecond) {
+  CreatureObj_KX* orc = Add(100, 100, 2, 1000.0f);
+  orc->creatureSounds[CreatureValues::kSndHit] = "ouch";
+  ActionAttack attack;
+  attack.sndHit = "clang";
+  DamageValues_KX blow = Blow(1.0f);
+  ctrl.gameClock = 10.0;
+  const int before = ctrl.sounds;
+  orc->ReceiveHit(&blow, nullptr, nullptr, nullptr, &attack, -2);
+  EXPECT_EQ(ctrl.sounds, before + 2);
+  ctrl.gameClock = 10.1;
+  orc->ReceiveHit(&blow, nullptr, nullptr, nullptr, &attack, -2);
+  EXPECT_EQ(ctrl.sounds, before + 2);
+  ctrl.gameClock = 10.5;
+  orc->ReceiveHit(&blow, nullptr, nullptr, nullptr, &attack, -2);
+  EXPECT_EQ(ctrl.sounds, before + 4);
+  // A player hears only its hurt sound, from the damage itself.
+  CreatureObj_KX* hero = Add(300, 100, 1, 1000.0f);
+  hero->playerCharacter = true;
+  hero->creatureSounds[CreatureValues::kSndHit] = "ugh";
+  const int heroBefore = ctrl.sounds;
+  hero->ReceiveHit(&blow, nullptr, nullptr, nullptr, &attack, -2);
+  EXPECT_EQ(ctrl.sounds, heroBefore + 1);
+}
+
+TEST_F(DamageTest, AnElementThatForwardsHitsPassesThemToItsParent) {
+  CreatureObj_KX* golem = Add(100, 100, 2);
+  auto* arm = new WorldElem();
+  arm->cfgID = "arm";
+  arm->x = arm->y = 100.0f;
+  arm->redirectDamageToParent = 1;
+  ctrl.world.AddObj(arm, 0, false);
+  arm->parent = golem;
+  DamageValues_KX blow = Blow(10.0f);
+  arm->ReceiveHit(&blow, nullptr, nullptr, nullptr, nullptr, -2);
+  EXPECT_FLOAT_EQ(golem->health, 90.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DamageTest, TheHeroLogsTheDamageItDealsAndNothingAgainstTheImmortal) {
+  CreatureObj_KX* orc = Add(100, 100, 2);
+  orc->party = 0;  // a monster
+  CreatureObj_KX* hero = Add(150, 100, 1);
+  hero->playerCharacter = true;
+  auto lastLine = [&] {
+    DynaMem<LogMessageData, 8, 1>& log = ctrl.world.logMessages;
+    return log.GetCount() ? std::u16string(log.GetAt(log.GetCount() - 1)->text.CStr()) : std::u16string();
+  };
+  auto endsWith = [](const std::u16string& line, const std::u16string& tail) {
+    return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  orc->DamageDirect(hero, 12.6f, false, true, false, -2);
+  EXPECT_TRUE(endsWith(lastLine(), u"|C8cd99513"));
+  EXPECT_FLOAT_EQ(hero->lastTargetTime, float(ctrl.world.GetGameTime()));
+  EXPECT_EQ(hero->lastTargetHealthLevel, 3);
+  orc->immortal = 1;
+  orc->DamageDirect(hero, 12.6f, false, true, false, -2);
+  EXPECT_TRUE(endsWith(lastLine(), u"|C8cd9950.0"));
+  EXPECT_FLOAT_EQ(orc->health, 100.0f - 12.6f);
+}
+
+TEST_F(DamageTest, AHitPushesAnElementAlongItsDirection) {
+  auto* crate = new WorldElem();
+  crate->cfgID = "crate";
+  crate->size = crate->movementSize = 8.0f;
+  crate->x = crate->y = 200.0f;
+  crate->mass = 1.0f;
+  ctrl.world.AddObj(crate, 0, false);
+  DamageValues_KX blow = Blow(0.0f);
+  blow.knockback = 10.0f;
+  const Vec2 direction{3.0f, 4.0f};
+  crate->ReceiveHit(&blow, nullptr, nullptr, &direction, nullptr, -2);
+  EXPECT_NEAR(crate->GetPos().x, 206.0f, 1e-3f);
+  EXPECT_NEAR(crate->GetPos().y, 208.0f, 1e-3f);
 }
 
 }  // namespace
