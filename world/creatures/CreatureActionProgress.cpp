@@ -293,7 +293,6 @@ void CreatureObj::PerformSpell(const ActionSpell& spell, WorldElem* caster) {
 }
 
 void CreatureObj::PerformEffectAction(WorldElem* performer, const ActionEffect& effect, int index) {
-  (void)index;  // the emitter trails are numbered by it; emitters are not attached here yet
   if (!performer || !performer->world) return;
   WorldCtrl& world = *performer->world;
   GameCtrl* game = world.gameCtrl;

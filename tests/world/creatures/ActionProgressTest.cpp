@@ -140,12 +140,16 @@ TEST_F(ActionProgressTest, AttackFiresInTheFrameWhoseWindowHoldsItsPoint) {
     float point;
     float slowFactor;
     int frame;
+    int cycle = -1;  // the entry's attack cycle, -1 none
+    float attackPoint = 0.0f;  // the set's attack point of that cycle
   } cases[] = {
       {"point 1 strikes at 0.3 s", 1.0f, 0.0f, 3},
       {"point 0 fires in the first frame", 0.0f, 0.0f, 1},
       {"point 2 fires later, at 0.6 s", 2.0f, 0.0f, 5},
       {"half the speed doubles the strike time", 1.0f, 0.5f, 5},
       {"point 0.25 / 0.3 lies on a window's start", 0.125f / 0.3f, 0.0f, 2},
+      {"the cycle's attack point 0.25 strikes at 0.15 s", 1.0f, 0.0f, 2, 0, 0.25f},
+      {"the cycle's attack point 0.9 strikes at 0.54 s", 1.0f, 0.0f, 5, 3, 0.9f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -154,6 +158,8 @@ TEST_F(ActionProgressTest, AttackFiresInTheFrameWhoseWindowHoldsItsPoint) {
     attacker->slowFactor = c.slowFactor;
     world.actionEntries.Clear();
     ActionEntry* entry = AddEntry("Strike");
+    entry->anicycle = c.cycle;
+    if (c.cycle >= 0) attacker->typeData->cycleSet->attackPoints[c.cycle] = c.attackPoint;
     AddAttack(entry, c.point);
     HitRecorder* enemy = AddTarget(150.0f, 100.0f, 1);
     Start("Strike");
