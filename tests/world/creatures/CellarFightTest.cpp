@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "core/Log.h"
+#include "core/Random.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "game/rules/KorvexGameStateManager.h"
 #include "world/creatures/CreatureObj.h"
@@ -53,6 +54,8 @@ std::string RunCellar(float heroX, float heroY, float seconds) {
   WorldCtrl& world = ctrl->GetWorld();
   ctrl->randomGenerator.Seed(2026, 0);
   world.SetRandomSeed(2026);
+  // The creature reader draws the idle cycles' speeds from the process-wide generator.
+  SeedRandom(2026);
   manager->SetState(100);
   CreatureObj* hero = ctrl->GetMainCharacter();
   std::string trace;
