@@ -1,13 +1,39 @@
 // The creature's per-frame update: influences run out, the bored sound of an idle creature,
 // the pending movement of a dead creature, the AI action's time limit; and the game
 // creature's weapon fade-in and shield recharge timer.
+#include <memory>
 #include <vector>
 
 #include "WorldFixture.h"
+#include "engine/scene/RVM_3dScene.h"
 #include "game/data/Item.h"
 #include "world/creatures/CreatureObj_KX.h"
 
 namespace {
+
+// A looping one-second cycle (frames 0 to 10 at 10 per second) of one still helper.
+std::shared_ptr<RVM_AniCycle> StillCycle() {
+  auto cycle = std::make_shared<RVM_AniCycle>();
+  cycle->AllocEntries(1, 0);
+  RVM_3dObject& object = cycle->helperEntries[0];
+  object.SetObjectName("Bip01 Pelvis");
+  for (float frame : {0.0f, 10.0f}) {
+    RVM_PosKey pos;
+    pos.time = frame;
+    object.AddPosKey(pos);
+    RVM_RotKey rot;
+    rot.time = frame;
+    rot.data.axis = {0, 0, 1};
+    object.AddRotKey(rot, 0);
+  }
+  object.CheckKeyCounts();
+  cycle->start = 0;
+  cycle->end = 10;
+  cycle->speed = 10;
+  cycle->SetDoLoop(1);
+  cycle->Animate(0);
+  return cycle;
+}
 
 class CreatureUpdateTest : public WorldFixture {
  protected:
@@ -50,6 +76,38 @@ TEST_F(CreatureUpdateTest, AWeaponFadesInAfterAShortHiddenMomentAndVanishesAtOnc
   hero->equipmentSlots[0].Clear(true);
   Advance(0.02f);
   EXPECT_FLOAT_EQ(hero->weaponFadeIn, -0.3f);
+}
+
+TEST_F(CreatureUpdateTest, AFrozenCreatureStandsStillButAFrozenDyingOneStillPlaysItsDeath) {
+  auto type = std::make_shared<CreatureModelData>();
+  type->cycleSet = std::make_unique<AniCycleSet>();
+  AniCycleSet& set = *type->cycleSet;
+  set.cycles[0].keys = StillCycle();
+  set.cycles[0].fileName = "idle.x";
+  set.cycles[0].prepared = true;
+  set.intTime[0] = 0.0f;
+  const struct {
+    bool frozen;
+    int movementCode;
+    bool advances;
+  } cases[] = {{false, 0, true}, {true, 0, false}, {true, 2, true}};
+  for (const auto& c : cases) {
+    CreatureObj* orc = AddCreature(100.0f, 100.0f, 2);
+    orc->typeData = type;
+    ASSERT_TRUE(orc->SetAniCycle(0, 0, false, true));
+    orc->actionState.movementCode = c.movementCode;
+    if (c.frozen) {
+      CreatureInfluenceRequest freeze;
+      freeze.kind = kInfluenceFreeze;
+      freeze.data = CreatureInfluenceData(1.0f, 100.0f, nullptr, 0);
+      ASSERT_NE(orc->AddInfluence(freeze), nullptr);
+      orc->UpdateInfluences(0.0f);
+    }
+    const float before = orc->fadeChannels[0].GetTime();
+    orc->Update(0.1f);
+    EXPECT_EQ(orc->fadeChannels[0].GetTime() != before, c.advances) << c.frozen << c.movementCode;
+    world.DelObj(orc->objectId, false);
+  }
 }
 
 TEST_F(CreatureUpdateTest, TheShieldRechargeTimerRunsAliveAndDead) {

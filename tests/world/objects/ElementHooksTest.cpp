@@ -90,6 +90,10 @@ TEST_F(ElementHooksTest, AnObjectNeedingAKeyBecomesTheControllersKeyRequest) {
   EXPECT_EQ(game.keyRequests[0].user, hero->objectId);
   EXPECT_EQ(game.keyRequests[0].key, 3);
   EXPECT_EQ(Obj(5), 0);
+  // A user that has gone asks for nothing and uses nothing.
+  EXPECT_FALSE(chest->Use(0, 4000, 1));
+  EXPECT_EQ(game.keyRequests.size(), 1u);
+  EXPECT_EQ(Obj(5), 0);
   // Without a user or without the check the object is used as any element.
   EXPECT_TRUE(chest->Use(0, -1, 1));
   EXPECT_TRUE(chest->Use(0, hero->objectId, 0));
