@@ -702,6 +702,7 @@ class CreatureObj : public SceneObject, public CreatureValues {
   void PlayFootstepSound();
   // Warns the creatures in the sector that the action's attacks and shots reach.
   static void WarnOfAttack(const ActionEntry& action, CreatureObj* attacker);
+
   // --- update and collision hook (CreatureUpdate.cpp, ElementHooks.cpp) ---
   // Influences, animation and footsteps, the bored sound, a dead creature's pending movement
   // and the AI action's time limit, after the element's update.
