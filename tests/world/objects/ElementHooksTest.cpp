@@ -212,6 +212,43 @@ TEST_F(ElementHooksTest, ABlastKnockDownFlyerKnocksDownOnlyStandingCreatures) {
   EXPECT_EQ(other->push.x, 0.0f);
 }
 
+TEST_F(ElementHooksTest, TheBlastBlowIsCreditedToTheCasterUnlessAMonsterCarriesAPlayer) {
+  CreatureObj* hero = AddCreature(500.0f, 500.0f, 1);
+  hero->playerCharacter = true;
+  CreatureObj* mage = AddCreature(600.0f, 500.0f, 2);
+  CreatureObj* summoner = AddCreature(700.0f, 500.0f, 2);
+  CreatureObj* imp = AddCreature(800.0f, 500.0f, 2);
+  imp->creator = summoner;
+  enum Who { kNone, kFlyer, kHero, kMage, kSummoner };
+  const struct {
+    bool flyerIsPlayer;
+    CreatureObj* source;
+    Who credited;
+  } cases[] = {
+      {false, nullptr, kNone}, {true, nullptr, kFlyer}, {false, mage, kMage},   {false, imp, kSummoner},
+      {true, mage, kFlyer},    {true, hero, kHero},     {false, hero, kHero},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    CreatureObj* flyer = AddCreature(100.0f, 100.0f + 100.0f * float(n), 2);
+    flyer->playerCharacter = c.flyerIsPlayer;
+    CreatureObj* victim = AddCreature(130.0f, 100.0f + 100.0f * float(n++), 3);
+    victim->onDamage = "obj[6] = obj[1];";
+    CreatureInfluenceRequest blast;
+    blast.kind = kInfluenceBlastKnockDown;
+    blast.data = CreatureInfluenceData(5.0f, 2.0f, c.source, 0);
+    ASSERT_NE(flyer->AddInfluence(blast), nullptr);
+    world.SetScriptObject(6, -99);
+    flyer->OnCollision(victim, 0);
+    const int expected = c.credited == kNone       ? -1
+                         : c.credited == kFlyer    ? flyer->objectId
+                         : c.credited == kHero     ? hero->objectId
+                         : c.credited == kMage     ? mage->objectId
+                                                   : summoner->objectId;
+    EXPECT_EQ(Obj(6), expected) << n;
+  }
+}
+
 TEST_F(ElementHooksTest, TheShotsStartScriptDoesNotRunForRestoredShots) {
   auto* shot = new Projectile();
   shot->onInit = "obj[5] = obj[5] + 1;";
