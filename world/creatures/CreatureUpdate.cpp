@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Random.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 
@@ -45,8 +46,8 @@ void CreatureObj::UpdateBoredSound(float dt) {
     const Vec2 p = GetPos();
     world->QueueSoundEvent(sound, -1, this, p.x, p.y, true);
   }
-  const float low = sndBoredTime[0], high = sndBoredTime[1];
-  boredSoundTimer = low + (high - low) * world->NextRandomFloat();
+  // Drawn apart from the world's generator, as the sound changes nothing in the game.
+  boredSoundTimer = float(RandomFloatRange(double(sndBoredTime[0]), double(sndBoredTime[1])));
 }
 
 void CreatureObj::ApplyPendingMovement(float dt) {

@@ -42,8 +42,10 @@ bool WorldElem::Use(int flag, int userId, int keyCheck) {
 bool ItemObj::Use(int flag, int userId, int keyCheck) {
   // An object that needs a key is opened by the controller's key request instead.
   if (keyCheck && neededKey > 0 && userId >= 0) {
+    // The user may have gone since the use was asked for: then nothing happens.
     GameCtrl* game = world ? world->gameCtrl : nullptr;
-    if (game) game->UseObjectByKind(world->GetObj(userId), neededKey, this);
+    WorldElem* user = world ? world->GetObjSafe(userId, "Use", true) : nullptr;
+    if (user && game) game->UseObjectByKind(user, neededKey, this);
     return false;
   }
   if (uses == 0) return true;

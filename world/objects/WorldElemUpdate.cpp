@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/Random.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/DamageValues.h"
 #include "world/control/WorldCtrl.h"
@@ -23,11 +24,10 @@ void WorldElem::Update(float dt) {
       }
     }
     // A new countdown of a uniform interval starts at once and after every sound (also when
-    // the countdown ends exactly on 0).
-    if (randomSoundTimer <= 0.0f) {
-      const float low = sndRandInterval[0], high = sndRandInterval[1];
-      randomSoundTimer = low + (high - low) * world->NextRandomFloat();
-    }
+    // the countdown ends exactly on 0). A sound is no part of the game's course: its draw
+    // leaves the world's generator, and with it every peer's game, alone.
+    if (randomSoundTimer <= 0.0f)
+      randomSoundTimer = float(RandomFloatRange(double(sndRandInterval[0]), double(sndRandInterval[1])));
   }
   if (!onUpdate.IsEmpty()) world->CallScript(onUpdate, this, 1, 1, "OnUpdate", 0, 255);
 }
