@@ -10,8 +10,6 @@ static_assert(std::endian::native == std::endian::little, "the damage event payl
 
 namespace {
 
-constexpr int kRecordSize = 64;
-
 // Writes and reads fields one after the other; reads never pass the end of the payload.
 class PayloadWriter {
  public:

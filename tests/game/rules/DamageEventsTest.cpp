@@ -280,6 +280,15 @@ TEST_F(DamageEventsTest, AreaDamageHitsWhatIsInReach) {
   ASSERT_EQ(ctrl.hits.size(), 1u) << "only the element within the radius";
   EXPECT_EQ(ctrl.hits[0].damage.damPhys[0].value, 8.0f) << "at the centre the blast is whole";
   EXPECT_EQ(ctrl.hits[0].damage.stun, 2.0f);
+
+  // A centre far beyond every cell hits nothing (its cell is held to the int range).
+  for (float far : {1e12f, -3.4e38f}) {
+    area.centre = {far, far};
+    area.radius = 3e38f;
+    WorldEvent distant = area.ToEvent();
+    EXPECT_TRUE(ctrl.HandleWorldEvent(&distant));
+  }
+  EXPECT_EQ(ctrl.hits.size(), 1u);
 }
 
 TEST_F(DamageEventsTest, BadPayloadsAndOtherKinds) {
