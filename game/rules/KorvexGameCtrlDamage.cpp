@@ -132,23 +132,23 @@ float KorvexGameCtrl::ComputeAttackDamage(CreatureObj* creature, int argument, I
   if (!creature || creature->elementType != kElemCreature || !action) return 0.0f;
   auto* kx = dynamic_cast<CreatureObj_KX*>(creature);
   const bool add = action->DamageDisplayType == 2;
-  // The shots, each with the weapon's damage added.
-  float shots = 0.0f;
-  bool first = true;
-  for (int i = 0; i < action->shots.GetCount(); ++i) {
-    const ActionShot& shot = *action->shots.GetAt(i);
-    std::unique_ptr<DamageValues> values(OwnedDynamicRecord<DamageValues>::Clone(shot.damage.Get()));
-    if (values && kx) kx->AddWeaponDamage(&shot, values.get(), weapon, true);
-    Combine(shots, PhysicalSum(*this, values.get(), creature), add, first);
-  }
-  // The melee attacks, as the creature deals them.
+  // The melee attacks as the creature deals them, each with the weapon's damage added.
   float attacks = 0.0f;
-  first = true;
+  bool first = true;
   for (int i = 0; i < action->attacks.GetCount(); ++i) {
     const ActionAttack* attack = action->attacks.GetAt(i)->attack.Get();
     if (!attack) continue;
     std::unique_ptr<DamageValues> values(kx ? kx->GetAttackDamage(attack, true) : creature->CreateDamage(attack));
+    if (values && kx) kx->AddWeaponDamage(attack, values.get(), weapon, true);
     Combine(attacks, PhysicalSum(*this, values.get(), creature), add, first);
+  }
+  // The shots with the damage values they carry.
+  float shots = 0.0f;
+  first = true;
+  for (int i = 0; i < action->shots.GetCount(); ++i) {
+    const ActionShot& shot = *action->shots.GetAt(i);
+    std::unique_ptr<DamageValues> values(OwnedDynamicRecord<DamageValues>::Clone(shot.damage.Get()));
+    Combine(shots, PhysicalSum(*this, values.get(), creature), add, first);
   }
   return attacks + shots;
 }

@@ -107,9 +107,9 @@ class CreatureObj_KX : public CreatureObj {
   DamageValues* GetAttackDamage(const ActionAttack* attack, bool full);
   // Scales the values once by the attacker's skill deal factor.
   void ApplyDealFactor(WorldElem* victim, DamageValues* damage);
-  // Adds the weapon's physical damage attributes (the given weapon, else the first item of
-  // equipment slot 0), scaled by the part's weapon factor, to the values.
-  void AddWeaponDamage(const ActionEntryBase* part, DamageValues* damage, ItemBase* weapon, bool withBonus);
+  // Adds the weapon's physical damage (the given item, else the item of slot 0) scaled by the
+  // attack's weapon factor and the weapon skills.
+  void AddWeaponDamage(const ActionAttack* attack, DamageValues* damage, ItemBase* weapon, bool withBonus);
 
   // --- the creature's update (CreatureUpdate.cpp) ---
   void Update(float dt) override;

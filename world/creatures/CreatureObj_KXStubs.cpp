@@ -22,9 +22,9 @@ DamageValues* CreatureObj_KX::GetAttackDamage(const ActionAttack* attack, bool f
 }
 void CreatureObj_KX::ApplyDealFactor(WorldElem* victim, DamageValues* damage) { (void)victim, (void)damage; }
 // placeholder
-void CreatureObj_KX::AddWeaponDamage(const ActionEntryBase* part, DamageValues* damage, ItemBase* weapon,
+void CreatureObj_KX::AddWeaponDamage(const ActionAttack* attack, DamageValues* damage, ItemBase* weapon,
                                      bool withBonus) {
-  (void)part, (void)damage, (void)weapon, (void)withBonus;
+  (void)attack, (void)damage, (void)weapon, (void)withBonus;
 }
 
 // ---------------------------------------------------------------------------------------------
