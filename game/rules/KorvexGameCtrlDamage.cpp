@@ -13,6 +13,15 @@
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/creatures/DamageValues_KX.h"
 
+// The game's attack record comes with the combat keys; until it is there the attack's
+// physical addends are not resolved. (Integration drops this guard.)
+#if __has_include("game/rules/ActionAttack_KX.h")
+#include "game/rules/ActionAttack_KX.h"
+#define BRASK_HAS_ATTACK_KX 1
+#else
+#define BRASK_HAS_ATTACK_KX 0
+#endif
+
 namespace {
 
 constexpr int kLastObjectIndex = 999899;
@@ -108,8 +117,22 @@ bool KorvexGameCtrl::HandleWorldEvent(WorldEvent* event) {
   }
 }
 
+// The attack's physical addend of each kind, through its addend function for the creature,
+// becomes the physical value of that kind.
 void KorvexGameCtrl::ResolveActionDamage(DamageValues* values, const ActionAttack* attack, CreatureObj* creature) {
+#if BRASK_HAS_ATTACK_KX
+  auto* kx = dynamic_cast<DamageValues_KX*>(values);
+  const auto* record = dynamic_cast<const ActionAttack_KX*>(attack);
+  if (!kx || !record) return;
+  for (int kind = 0; kind < 2; ++kind) {
+    const TransformableAttribute& addend = record->damPhys[kind].addend;
+    kx->damPhys[kind].value = addend.function.IsEmpty()
+                                  ? addend.value
+                                  : ApplyCreatureAttributeFunction(addend.function.CStr(), addend.value, creature);
+  }
+#else
   (void)values, (void)attack, (void)creature;
+#endif
 }
 
 float KorvexGameCtrl::GetExpectedWeaponDamage(ItemBase* weapon, int argument, CreatureObj* creature) {
