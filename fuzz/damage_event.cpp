@@ -41,7 +41,7 @@ void ResetWorld(WorldCtrl& world) {
 
 bool Same(const DamageEventValues_KX& a, const DamageEventValues_KX& b) {
   return std::memcmp(&a.knockback, &b.knockback, 16) == 0 && a.enterHitCycle == b.enterHitCycle &&
-         a.spareFlag == b.spareFlag && a.slow == b.slow && a.freeze == b.freeze &&
+         a.dealFactorApplied == b.dealFactorApplied && a.slow == b.slow && a.freeze == b.freeze &&
          std::memcmp(&a.damPoison, &b.damPoison, 32) == 0 && a.damPhys[0] == b.damPhys[0] &&
          a.damPhys[1] == b.damPhys[1];
 }

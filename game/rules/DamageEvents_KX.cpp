@@ -79,7 +79,7 @@ void WriteRecord(PayloadWriter& w, const DamageEventValues_KX& d) {
   w.F32(d.stun);
   w.F32(d.stunTime);
   w.U8(d.enterHitCycle);
-  w.U8(d.spareFlag);
+  w.U8(d.dealFactorApplied);
   w.Zero(2);
   w.F32(d.slow);
   w.F32(d.freeze);
@@ -97,7 +97,7 @@ void ReadRecord(PayloadReader& r, DamageEventValues_KX& d) {
   d.stun = r.F32();
   d.stunTime = r.F32();
   d.enterHitCycle = r.U8() != 0 ? 1 : 0;
-  d.spareFlag = r.U8() != 0 ? 1 : 0;
+  d.dealFactorApplied = r.U8() != 0 ? 1 : 0;
   r.Skip(2);
   d.slow = r.F32();
   d.freeze = r.F32();
@@ -144,7 +144,7 @@ void DamageEventValues_KX::From(const DamageValues& values) {
   stun = values.stun;
   stunTime = values.stunTime;
   enterHitCycle = values.enterHitCycle ? 1 : 0;
-  spareFlag = values.spareFlag;
+  dealFactorApplied = values.spareFlag;
   slow = values.slow;
   freeze = values.freeze;
   if (const auto* kx = dynamic_cast<const DamageValues_KX*>(&values)) {
@@ -163,7 +163,7 @@ void DamageEventValues_KX::To(DamageValues& values) const {
   values.stun = stun;
   values.stunTime = stunTime;
   values.enterHitCycle = enterHitCycle != 0;
-  values.spareFlag = spareFlag;
+  values.spareFlag = dealFactorApplied;
   values.slow = slow;
   values.freeze = freeze;
   if (auto* kx = dynamic_cast<DamageValues_KX*>(&values))
