@@ -21,6 +21,7 @@ class DamageValues;
 // The damage fields that the events carry, in record order.
 struct DamageEventValues_KX {
   float knockback = 0.0f, knockdown = 0.0f, stun = 0.0f, stunTime = 0.0f;
+  // dealFactorApplied: the attacker's deal factor has scaled the values already.
   uint8_t enterHitCycle = 1, dealFactorApplied = 0;
   float slow = 0.0f, freeze = 0.0f;
   float damPoison = 0.0f, damPoisonTime = 0.0f, weaken = 0.0f, blastKnockDown = 0.0f;

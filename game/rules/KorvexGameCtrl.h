@@ -319,9 +319,10 @@ class KorvexGameCtrl : public GameNetworkNode {
   // (0 without a creature, a strategy or an action entry); a Default entry naming an unknown
   // action is the error "Action entry '%s' not found".
   float GetExpectedWeaponDamage(ItemBase* weapon, int argument, CreatureObj* creature);
-  // The physical damage of the action for the creature with the weapon: the shots' damage (the
-  // weapon's added) plus the melee attacks' damage, each list the sum of its parts in combine
-  // mode 2 (the action's DamageDisplayType), else its largest part. 0 for no creature or action.
+  // The physical damage of the action for the creature with the weapon: the melee attacks'
+  // damage (the weapon's added) plus the shots' damage, each list the sum of its parts in
+  // combine mode 2 (the action's DamageDisplayType), else its largest part. 0 for no creature
+  // or action.
   float ComputeAttackDamage(CreatureObj* creature, int argument, ItemBase* weapon, const ActionEntry* action);
   // The combat log's number: a whole number (halves away from zero) from 5 up in size,
   // otherwise one decimal.

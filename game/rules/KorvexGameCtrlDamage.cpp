@@ -13,6 +13,15 @@
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/creatures/DamageValues_KX.h"
 
+// The game's attack record comes with the combat keys; until it is there the attack's
+// physical addends are not resolved. (Integration drops this guard.)
+#if __has_include("game/rules/ActionAttack_KX.h")
+#include "game/rules/ActionAttack_KX.h"
+#define BRASK_HAS_ATTACK_KX 1
+#else
+#define BRASK_HAS_ATTACK_KX 0
+#endif
+
 namespace {
 
 constexpr int kLastObjectIndex = 999899;
@@ -108,8 +117,22 @@ bool KorvexGameCtrl::HandleWorldEvent(WorldEvent* event) {
   }
 }
 
+// The attack's physical addend of each kind, through its addend function for the creature,
+// becomes the physical value of that kind.
 void KorvexGameCtrl::ResolveActionDamage(DamageValues* values, const ActionAttack* attack, CreatureObj* creature) {
+#if BRASK_HAS_ATTACK_KX
+  auto* kx = dynamic_cast<DamageValues_KX*>(values);
+  const auto* record = dynamic_cast<const ActionAttack_KX*>(attack);
+  if (!kx || !record) return;
+  for (int kind = 0; kind < 2; ++kind) {
+    const TransformableAttribute& addend = record->damPhys[kind].addend;
+    kx->damPhys[kind].value = addend.function.IsEmpty()
+                                  ? addend.value
+                                  : ApplyCreatureAttributeFunction(addend.function.CStr(), addend.value, creature);
+  }
+#else
   (void)values, (void)attack, (void)creature;
+#endif
 }
 
 float KorvexGameCtrl::GetExpectedWeaponDamage(ItemBase* weapon, int argument, CreatureObj* creature) {
@@ -132,23 +155,23 @@ float KorvexGameCtrl::ComputeAttackDamage(CreatureObj* creature, int argument, I
   if (!creature || creature->elementType != kElemCreature || !action) return 0.0f;
   auto* kx = dynamic_cast<CreatureObj_KX*>(creature);
   const bool add = action->DamageDisplayType == 2;
-  // The shots, each with the weapon's damage added.
-  float shots = 0.0f;
-  bool first = true;
-  for (int i = 0; i < action->shots.GetCount(); ++i) {
-    const ActionShot& shot = *action->shots.GetAt(i);
-    std::unique_ptr<DamageValues> values(OwnedDynamicRecord<DamageValues>::Clone(shot.damage.Get()));
-    if (values && kx) kx->AddWeaponDamage(&shot, values.get(), weapon, true);
-    Combine(shots, PhysicalSum(*this, values.get(), creature), add, first);
-  }
-  // The melee attacks, as the creature deals them.
+  // The melee attacks as the creature deals them, each with the weapon's damage added.
   float attacks = 0.0f;
-  first = true;
+  bool first = true;
   for (int i = 0; i < action->attacks.GetCount(); ++i) {
     const ActionAttack* attack = action->attacks.GetAt(i)->attack.Get();
     if (!attack) continue;
     std::unique_ptr<DamageValues> values(kx ? kx->GetAttackDamage(attack, true) : creature->CreateDamage(attack));
+    if (values && kx) kx->AddWeaponDamage(attack, values.get(), weapon, true);
     Combine(attacks, PhysicalSum(*this, values.get(), creature), add, first);
+  }
+  // The shots with the damage values they carry.
+  float shots = 0.0f;
+  first = true;
+  for (int i = 0; i < action->shots.GetCount(); ++i) {
+    const ActionShot& shot = *action->shots.GetAt(i);
+    std::unique_ptr<DamageValues> values(OwnedDynamicRecord<DamageValues>::Clone(shot.damage.Get()));
+    Combine(shots, PhysicalSum(*this, values.get(), creature), add, first);
   }
   return attacks + shots;
 }

@@ -19,6 +19,13 @@
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/objects/ItemObj.h"
 
+#if __has_include("game/rules/ActionAttack_KX.h")
+#include "game/rules/ActionAttack_KX.h"
+#define BRASK_HAS_ATTACK_KX 1
+#else
+#define BRASK_HAS_ATTACK_KX 0
+#endif
+
 namespace {
 
 // The fifth parameter of the element's hit entry, whatever its type, so that the recording
@@ -280,6 +287,15 @@ TEST_F(DamageEventsTest, AreaDamageHitsWhatIsInReach) {
   ASSERT_EQ(ctrl.hits.size(), 1u) << "only the element within the radius";
   EXPECT_EQ(ctrl.hits[0].damage.damPhys[0].value, 8.0f) << "at the centre the blast is whole";
   EXPECT_EQ(ctrl.hits[0].damage.stun, 2.0f);
+
+  // A centre far beyond every cell hits nothing (its cell is held to the int range).
+  for (float far : {1e12f, -3.4e38f}) {
+    area.centre = {far, far};
+    area.radius = 3e38f;
+    WorldEvent distant = area.ToEvent();
+    EXPECT_TRUE(ctrl.HandleWorldEvent(&distant));
+  }
+  EXPECT_EQ(ctrl.hits.size(), 1u);
 }
 
 TEST_F(DamageEventsTest, BadPayloadsAndOtherKinds) {
@@ -405,5 +421,31 @@ TEST_F(DamageEventsTest, ExpectedDamageOfAWeapon) {
   EXPECT_THROW(ctrl.GetExpectedWeaponDamage(&broken, 0, &hero), ErrorMsg);
   EXPECT_TRUE(LogHas("Action entry 'NoSuchAction' not found"));
 }
+
+#if BRASK_HAS_ATTACK_KX
+TEST_F(DamageEventsTest, AnAttacksPhysicalAddendsBecomeTheValues) {
+  DamageCtrl ctrl;
+  CreatureObj_KX hero;
+  ActionAttack_KX attack;
+  attack.damPhys[0].factor.value = 9.0f;
+  attack.damPhys[0].addend.value = 4.0f;
+  attack.damPhys[1].addend.value = 6.0f;
+  attack.damPhys[1].addend.function = "NoSuchFunction";
+  DamageValues_KX values;
+  values.damPhys[0].value = 100.0f;
+  values.damPhys[1].value = 100.0f;
+  ctrl.ResolveActionDamage(&values, &attack, &hero);
+  EXPECT_EQ(values.damPhys[0].value, 4.0f) << "the addend, not the factor";
+  EXPECT_EQ(values.damPhys[1].value, 6.0f) << "an unknown function leaves the value";
+  // An engine attack record or engine damage values are left alone.
+  ActionAttack plain;
+  ctrl.ResolveActionDamage(&values, &plain, &hero);
+  EXPECT_EQ(values.damPhys[0].value, 4.0f);
+  DamageValues_Default other;
+  other.value = 3.0f;
+  ctrl.ResolveActionDamage(&other, &attack, &hero);
+  EXPECT_EQ(other.value, 3.0f);
+}
+#endif
 
 }  // namespace
