@@ -524,12 +524,18 @@ TEST_F(SpellEffectsTest, KeyScriptsRunForThePressedAndReleasedBindings) {
     ctrl->RunKeyScripts();
     EXPECT_EQ(ctrl->keyLog, step.expected) << int(step.key) << " " << step.down;
   }
+  // The game step runs them.
+  ctrl->keyLog.clear();
+  PushKey(window, SDL_SCANCODE_LCTRL, false);
+  PushKey(window, SDL_SCANCODE_SPACE, true);
+  keys->Update(false);
+  ctrl->GameMove(0.0f);
+  EXPECT_EQ(ctrl->keyLog, "Pressed:Jump ");
   // Without the scripts nothing runs.
   ctrl->gameConstants.onKeyPressed = "";
   ctrl->gameConstants.onKeyReleased = "";
   ctrl->keyLog.clear();
-  PushKey(window, SDL_SCANCODE_LCTRL, false);
-  PushKey(window, SDL_SCANCODE_SPACE, true);
+  PushKey(window, SDL_SCANCODE_SPACE, false);
   keys->Update(false);
   ctrl->RunKeyScripts();
   EXPECT_EQ(ctrl->keyLog, "");
