@@ -326,6 +326,11 @@ TEST_F(SpellEffectsTest, ASummonStandsBesideTheCasterInItsPartyForItsDuration) {
   EXPECT_TRUE(ctrl->PerformSpellEffect(caster, &missing, nullptr));
   EXPECT_TRUE(LogHas("World object 'Ghost' to summon not found"));
   EXPECT_EQ(world.elements.GetCount(), before + 1);
+
+  // With no free place beside the caster the new summon is deleted again.
+  world.maxSlopeTangent = -1.0f;
+  EXPECT_TRUE(ctrl->PerformSpellEffect(caster, &spell, nullptr));
+  EXPECT_EQ(world.elements.GetCount(), before + 1);
 }
 
 TEST_F(SpellEffectsTest, TheSummonLimitEndsTheLastSummonOfTheList) {
