@@ -17,6 +17,8 @@
 #include "game/control/GameCtrl.h"
 #include "game/data/ActionEntry.h"
 #include "world/control/WorldEvent.h"
+#include "engine/effects/VisualEffectSystem.h"
+#include "world/creatures/CreatureModelData.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/creatures/CreatureRecords.h"
 
@@ -624,6 +626,41 @@ TEST_F(CreatureSummonTest, ASummonedCreatureTakesTheCastersLevelTargetsAndLimit)
   auto* pet = dynamic_cast<Summoned*>(caster->summoned.GetAt(caster->summoned.GetCount() - 1)->Get());
   ASSERT_NE(pet, nullptr);
   EXPECT_EQ(pet->targets[3].Get(), nullptr);
+}
+
+TEST_F(SpellEffectsTest, HealedAndDrainedCreaturesShowTheirTypesEffects) {
+  WorldCtrl& world = ctrl->GetWorld();
+  VisualEffect* sparkle = world.effectSystem.AddEffect("sparkle");
+  VisualEffectElement& part = *sparkle->m_ParticleEffects.GetSlot(sparkle->m_ParticleEffects.Add());
+  part.m_Count = 1;
+  part.m_Life = 0.0;
+  if (!world.SpawnEffectAndCollect("sparkle", 0.0f, 0.0f, 0.0f, 0.0f, nullptr, 0.0f, true))
+    GTEST_SKIP() << "this build spawns no visual effects";
+  auto type = std::make_shared<CreatureModelData>();
+  VisualEffectIntern entry;
+  entry.effect = sparkle;
+  type->effects.slots[CreatureEffectSlots::kHeal].Add(entry);
+  entry.child = 1;
+  type->effects.slots[CreatureEffectSlots::kStealLife].Add(entry);
+  type->effects.slots[CreatureEffectSlots::kStealLife].Add(entry);
+
+  CreatureObj* caster = AddCreature(500, 500, 1, 10.0f);
+  CreatureObj* hurt = AddCreature(540, 500, 1, 40.0f);
+  CreatureObj* healthy = AddCreature(460, 500, 1, 100.0f);
+  CreatureObj* down = AddCreature(500, 540, 2, 40.0f);
+  for (CreatureObj* c : {hurt, healthy, down}) c->typeData = type;
+  KnockDown(down);
+
+  int before = world.GetEffectCount();
+  const ActionSpell heal = Spell("GroupHeal", 10.0f, 100.0f);
+  ASSERT_TRUE(ctrl->PerformSpellEffect(caster, &heal, nullptr));
+  EXPECT_EQ(world.GetEffectCount(), before + 1) << "only the creature that was healed";
+
+  before = world.GetEffectCount();
+  const ActionSpell drain = Spell("StealLife", 10.0f, 100.0f);
+  ASSERT_TRUE(ctrl->PerformSpellEffect(caster, &drain, nullptr));
+  EXPECT_EQ(world.GetEffectCount(), before + 2);
+  EXPECT_FLOAT_EQ(caster->GetHealth(), 20.0f);
 }
 
 }  // namespace
