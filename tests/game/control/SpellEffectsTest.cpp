@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "engine/gui/RVM_Input.h"
 #include "engine/gui/RVM_InputKeyboard.h"
+#include "engine/gui/RVM_InputMouse.h"
 #include "platform/dinput/ScanCodes.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/ActionEntry.h"
@@ -501,7 +502,7 @@ TEST_F(SpellEffectsTest, KeyScriptsRunForThePressedAndReleasedBindings) {
 
   ctrl->RunKeyScripts();  // no bindings, no scripts: nothing
   ctrl->BindKey("Jump", 1, DIK_SPACE);
-  VirtualKey* duck = ctrl->BindKey("Duck", 2, 7);
+  VirtualKey* duck = ctrl->BindKey("Duck", 2, 1);
   duck->secondDevice = 1, duck->secondCode = DIK_C;
   ctrl->gameConstants.onKeyPressed = "Pressed();";
   ctrl->gameConstants.onKeyReleased = "Released();";
@@ -531,6 +532,23 @@ TEST_F(SpellEffectsTest, KeyScriptsRunForThePressedAndReleasedBindings) {
     ctrl->RunKeyScripts();
     EXPECT_EQ(ctrl->keyLog, step.expected) << int(step.key) << " " << step.down;
   }
+  // A mouse binding: the right button.
+  auto mouse = std::make_unique<RVM_InputMouse>();
+  ASSERT_TRUE(mouse->Create(DISCL_NONEXCLUSIVE | DISCL_FOREGROUND));
+  g_Mouse = mouse.get();
+  PushKey(window, SDL_SCANCODE_LCTRL, false);
+  keys->Update(false);
+  for (bool down : {true, false}) {
+    ctrl->keyLog.clear();
+    PushButton(window, SDL_BUTTON_RIGHT, down);
+    mouse->Update();
+    keys->Update(false);
+    ctrl->RunKeyScripts();
+    EXPECT_EQ(ctrl->keyLog, down ? "Pressed:Duck " : "Released:Duck ");
+  }
+  g_Mouse = nullptr;
+  mouse.reset();
+
   // The game step runs them.
   ctrl->keyLog.clear();
   PushKey(window, SDL_SCANCODE_LCTRL, false);
