@@ -21,6 +21,7 @@ void GameCtrl::GameMove(float seconds) {
   if (IsGameFrozen()) seconds = 0.0f;
   const float t0 = GetDebugInfoClock();
   UpdateActiveArea();
+  RunKeyScripts();
   if (seconds > 0.0f) {
     for (int i = 0; i < inputCtrls.GetCount(); ++i) inputCtrls.GetAt(i)->Update(seconds);
     inputCtrlTime = GetDebugInfoClock() - t0;

@@ -13,10 +13,13 @@
 #include "core/Log.h"
 #include "engine/gui/RVM_Input.h"
 #include "engine/gui/RVM_InputKeyboard.h"
+#include "engine/gui/RVM_InputMouse.h"
 #include "platform/dinput/ScanCodes.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/ActionEntry.h"
 #include "world/control/WorldEvent.h"
+#include "engine/effects/VisualEffectSystem.h"
+#include "world/creatures/CreatureModelData.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/creatures/CreatureRecords.h"
 
@@ -326,6 +329,11 @@ TEST_F(SpellEffectsTest, ASummonStandsBesideTheCasterInItsPartyForItsDuration) {
   EXPECT_TRUE(ctrl->PerformSpellEffect(caster, &missing, nullptr));
   EXPECT_TRUE(LogHas("World object 'Ghost' to summon not found"));
   EXPECT_EQ(world.elements.GetCount(), before + 1);
+
+  // With no free place beside the caster the new summon is deleted again.
+  world.maxSlopeTangent = -1.0f;
+  EXPECT_TRUE(ctrl->PerformSpellEffect(caster, &spell, nullptr));
+  EXPECT_EQ(world.elements.GetCount(), before + 1);
 }
 
 TEST_F(SpellEffectsTest, TheSummonLimitEndsTheLastSummonOfTheList) {
@@ -494,7 +502,7 @@ TEST_F(SpellEffectsTest, KeyScriptsRunForThePressedAndReleasedBindings) {
 
   ctrl->RunKeyScripts();  // no bindings, no scripts: nothing
   ctrl->BindKey("Jump", 1, DIK_SPACE);
-  VirtualKey* duck = ctrl->BindKey("Duck", 2, 7);
+  VirtualKey* duck = ctrl->BindKey("Duck", 2, 1);
   duck->secondDevice = 1, duck->secondCode = DIK_C;
   ctrl->gameConstants.onKeyPressed = "Pressed();";
   ctrl->gameConstants.onKeyReleased = "Released();";
@@ -524,12 +532,35 @@ TEST_F(SpellEffectsTest, KeyScriptsRunForThePressedAndReleasedBindings) {
     ctrl->RunKeyScripts();
     EXPECT_EQ(ctrl->keyLog, step.expected) << int(step.key) << " " << step.down;
   }
+  // A mouse binding: the right button.
+  auto mouse = std::make_unique<RVM_InputMouse>();
+  ASSERT_TRUE(mouse->Create(DISCL_NONEXCLUSIVE | DISCL_FOREGROUND));
+  g_Mouse = mouse.get();
+  PushKey(window, SDL_SCANCODE_LCTRL, false);
+  keys->Update(false);
+  for (bool down : {true, false}) {
+    ctrl->keyLog.clear();
+    PushButton(window, SDL_BUTTON_RIGHT, down);
+    mouse->Update();
+    keys->Update(false);
+    ctrl->RunKeyScripts();
+    EXPECT_EQ(ctrl->keyLog, down ? "Pressed:Duck " : "Released:Duck ");
+  }
+  g_Mouse = nullptr;
+  mouse.reset();
+
+  // The game step runs them.
+  ctrl->keyLog.clear();
+  PushKey(window, SDL_SCANCODE_LCTRL, false);
+  PushKey(window, SDL_SCANCODE_SPACE, true);
+  keys->Update(false);
+  ctrl->GameMove(0.0f);
+  EXPECT_EQ(ctrl->keyLog, "Pressed:Jump ");
   // Without the scripts nothing runs.
   ctrl->gameConstants.onKeyPressed = "";
   ctrl->gameConstants.onKeyReleased = "";
   ctrl->keyLog.clear();
-  PushKey(window, SDL_SCANCODE_LCTRL, false);
-  PushKey(window, SDL_SCANCODE_SPACE, true);
+  PushKey(window, SDL_SCANCODE_SPACE, false);
   keys->Update(false);
   ctrl->RunKeyScripts();
   EXPECT_EQ(ctrl->keyLog, "");
@@ -613,6 +644,41 @@ TEST_F(CreatureSummonTest, ASummonedCreatureTakesTheCastersLevelTargetsAndLimit)
   auto* pet = dynamic_cast<Summoned*>(caster->summoned.GetAt(caster->summoned.GetCount() - 1)->Get());
   ASSERT_NE(pet, nullptr);
   EXPECT_EQ(pet->targets[3].Get(), nullptr);
+}
+
+TEST_F(SpellEffectsTest, HealedAndDrainedCreaturesShowTheirTypesEffects) {
+  WorldCtrl& world = ctrl->GetWorld();
+  VisualEffect* sparkle = world.effectSystem.AddEffect("sparkle");
+  VisualEffectElement& part = *sparkle->m_ParticleEffects.GetSlot(sparkle->m_ParticleEffects.Add());
+  part.m_Count = 1;
+  part.m_Life = 0.0;
+  if (!world.SpawnEffectAndCollect("sparkle", 0.0f, 0.0f, 0.0f, 0.0f, nullptr, 0.0f, true))
+    GTEST_SKIP() << "this build spawns no visual effects";
+  auto type = std::make_shared<CreatureModelData>();
+  VisualEffectIntern entry;
+  entry.effect = sparkle;
+  type->effects.slots[CreatureEffectSlots::kHeal].Add(entry);
+  entry.child = 1;
+  type->effects.slots[CreatureEffectSlots::kStealLife].Add(entry);
+  type->effects.slots[CreatureEffectSlots::kStealLife].Add(entry);
+
+  CreatureObj* caster = AddCreature(500, 500, 1, 10.0f);
+  CreatureObj* hurt = AddCreature(540, 500, 1, 40.0f);
+  CreatureObj* healthy = AddCreature(460, 500, 1, 100.0f);
+  CreatureObj* down = AddCreature(500, 540, 2, 40.0f);
+  for (CreatureObj* c : {hurt, healthy, down}) c->typeData = type;
+  KnockDown(down);
+
+  int before = world.GetEffectCount();
+  const ActionSpell heal = Spell("GroupHeal", 10.0f, 100.0f);
+  ASSERT_TRUE(ctrl->PerformSpellEffect(caster, &heal, nullptr));
+  EXPECT_EQ(world.GetEffectCount(), before + 1) << "only the creature that was healed";
+
+  before = world.GetEffectCount();
+  const ActionSpell drain = Spell("StealLife", 10.0f, 100.0f);
+  ASSERT_TRUE(ctrl->PerformSpellEffect(caster, &drain, nullptr));
+  EXPECT_EQ(world.GetEffectCount(), before + 2);
+  EXPECT_FLOAT_EQ(caster->GetHealth(), 20.0f);
 }
 
 }  // namespace
