@@ -2,8 +2,8 @@
 // state in the cellar with a fixed seed; the hero, with the sword, the leather armour, the cap
 // and two healing draughts, steps into the east room and fights the rat, the cultist and the
 // boss as a player would: it walks up to the nearest creature and swings at it (every third
-// blow a cleave), casts its fire bolt at one out of reach, and drinks a draught when badly
-// hurt. The transcript of the fight (blows, damage and health, draughts, deaths, experience,
+// blow a cleave), casts its fire bolt at one out of reach, and drinks a draught when a
+// draught's worth of health is missing. The transcript of the fight (blows, damage and health, draughts, deaths, experience,
 // log lines, the boss's death script, and every 5 s where each creature is and what it does)
 // must match the stored one; the same seed plays the same fight every run.
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ constexpr float kMaxSeconds = 90.0f;
 constexpr float kSwingReach = 70.0f;
 constexpr float kBoltReach = 450.0f;
 constexpr float kBoltPause = 3.0f;   // seconds between two fire bolts
-constexpr float kDrinkBelow = 0.5f;  // the share of full health below which the hero drinks
+constexpr float kDraught = 40.0f;    // the health a healing draught gives: drunk when as much is missing
 constexpr float kDrinkPause = 2.5f;  // a draught takes 2 s to flow in
 constexpr int kBossVariable = 7;     // the iTmp the boss's death script sets
 constexpr int kStatusEvery = 100;    // steps between two status lines (5 s)
@@ -147,7 +147,7 @@ struct Player {
   std::string Act(double time, CreatureObj& hero, CreatureObj* target) {
     std::string out;
     if (auto* kx = dynamic_cast<CreatureObj_KX*>(&hero);
-        kx && hero.health < kDrinkBelow * hero.GetMaxHealth(1) && time - lastDrink >= kDrinkPause &&
+        kx && hero.GetMaxHealth(1) - hero.health >= kDraught && time - lastDrink >= kDrinkPause &&
         CountItems(hero.GetInventory(), "itm_potion") > 0) {
       lastDrink = time;
       const int before = CountItems(hero.GetInventory(), "itm_potion");
@@ -183,13 +183,15 @@ struct Player {
 
 bool Alive(CreatureObj* c) { return c && !c->IsDead() && c->health > 0.0f; }
 
-// Plays the fight with the seed; answers the transcript.
-std::string PlayFight(uint32_t seed) {
+// Plays the fight with the seed; answers the transcript. gameCreature tells whether the hero
+// is the game's own creature.
+std::string PlayFight(uint32_t seed, bool* gameCreature = nullptr) {
   DemoGame game("levels\\cellar\\cellar.cfg", seed, true);
   WorldCtrl& world = game.World();
   CreatureObj* hero = game.Hero();
   std::string out = Format("the cellar fight, seed %u\n", seed);
   if (!hero) return out + "no hero\n";
+  if (gameCreature) *gameCreature = dynamic_cast<CreatureObj_KX*>(hero) != nullptr;
 
   out += "hero gets " + Give(*game.ctrl, *hero, "itm_sword", 0, 1) + ", " + Give(*game.ctrl, *hero, "itm_leather", 2, 1) +
          ", " + Give(*game.ctrl, *hero, "itm_cap", 1, 1) + ", " + Give(*game.ctrl, *hero, "itm_potion", -1, 2) + "\n";
@@ -295,13 +297,22 @@ std::string PlayFight(uint32_t seed) {
 // The whole fight against the stored transcript; with the game's creature in play the
 // transcript shows every part of the fight.
 TEST_F(CellarFightTest, TheHeroFightsTheCellarsCreaturesAsTheTranscriptSays) {
-  const std::string transcript = PlayFight(2026);
+  bool gameCreature = false;
+  const std::string transcript = PlayFight(2026, &gameCreature);
   const std::string expectedFile = std::string(BRASK_TEST_DATA) + "/cellar_fight.txt";
   // BRASK_UPDATE_EXPECTED=1 stores the transcript as the new expectation.
   if (std::getenv("BRASK_UPDATE_EXPECTED")) WriteWholeFile(expectedFile, transcript);
   EXPECT_EQ(transcript, ReadWholeFile(expectedFile));
   const std::string log = ReadWholeFile("logfile.txt");
   EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+
+  // The game's own creature fights: every part of the fight shows in the transcript.
+  if (!gameCreature) return;
+  for (const char* part : {"Rat loses", "Hero loses", "Hero HeroSwing at", "Hero HeroCleave at", "Hero HeroFireBolt at",
+                           "Hero drinks a draught", "Rat dies", "Cultist dies", "Boss dies", "Hero experience",
+                           "log: The High Cultist falls. The cellar door swings open.", "cellar door turns open",
+                           "iTmp[7] 0 -> 1", "Hero     alive"})
+    EXPECT_NE(transcript.find(part), std::string::npos) << part;
 }
 
 TEST_F(CellarFightTest, TheSameSeedPlaysTheSameFight) { EXPECT_EQ(PlayFight(7), PlayFight(7)); }
