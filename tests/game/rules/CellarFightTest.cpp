@@ -193,8 +193,12 @@ std::string PlayFight(uint32_t seed, bool* gameCreature = nullptr) {
   if (!hero) return out + "no hero\n";
   if (gameCreature) *gameCreature = dynamic_cast<CreatureObj_KX*>(hero) != nullptr;
 
-  out += "hero gets " + Give(*game.ctrl, *hero, "itm_sword", 0, 1) + ", " + Give(*game.ctrl, *hero, "itm_leather", 2, 1) +
-         ", " + Give(*game.ctrl, *hero, "itm_cap", 1, 1) + ", " + Give(*game.ctrl, *hero, "itm_potion", -1, 2) + "\n";
+  // The weapon into slot 0, the cap (head) into 1, the armour (body) into 2, the draughts into
+  // the backpack; one after the other, so that they always land in the same order.
+  out += "hero gets " + Give(*game.ctrl, *hero, "itm_sword", 0, 1);
+  out += ", " + Give(*game.ctrl, *hero, "itm_leather", 2, 1);
+  out += ", " + Give(*game.ctrl, *hero, "itm_cap", 1, 1);
+  out += ", " + Give(*game.ctrl, *hero, "itm_potion", -1, 2) + "\n";
   if (auto* kx = dynamic_cast<CreatureObj_KX*>(hero)) kx->RecalculateAttributes(false);
 
   std::vector<Watched> watched;
