@@ -2,8 +2,7 @@
 // state in the cellar with a fixed seed; the hero, with the sword, the leather armour, the cap
 // and two healing draughts, steps into the east room and fights the rat, the cultist and the
 // boss as a player would: it walks up to the nearest creature and swings at it (every third
-// blow a cleave), casts its fire bolt at one out of reach, and drinks a draught when a
-// draught's worth of health is missing. The transcript of the fight (blows, damage and health, draughts, deaths, experience,
+// blow a cleave), casts its fire bolt at one out of reach, and drinks a draught when hurt. The transcript of the fight (blows, damage and health, draughts, deaths, experience,
 // log lines, the boss's death script, and every 5 s where each creature is and what it does)
 // must match the stored one; the same seed plays the same fight every run.
 #include <gtest/gtest.h>
@@ -28,7 +27,7 @@ constexpr float kMaxSeconds = 90.0f;
 constexpr float kSwingReach = 70.0f;
 constexpr float kBoltReach = 450.0f;
 constexpr float kBoltPause = 3.0f;   // seconds between two fire bolts
-constexpr float kDraught = 40.0f;    // the health a healing draught gives: drunk when as much is missing
+constexpr float kDrinkWhenMissing = 25.0f;  // the health missing when the hero drinks a draught
 constexpr float kDrinkPause = 2.5f;  // a draught takes 2 s to flow in
 constexpr int kBossVariable = 7;     // the iTmp the boss's death script sets
 constexpr int kStatusEvery = 100;    // steps between two status lines (5 s)
@@ -107,24 +106,29 @@ struct Watched {
   int level = 0;
 };
 
-// The log lines the world added since the last look: the entries that are still there keep
-// their order and only lose time, new ones come after them.
+// The log lines the world added since the last look. The list keeps no order when a line
+// goes, and a line's time only runs down: a line is old when a line of the same text was
+// there with at least as much time left; the rest are new.
 class LogWatch {
  public:
   std::vector<std::string> Take(WorldCtrl& world) {
-    std::vector<std::string> added;
     std::vector<Entry> now;
-    size_t old = 0;
     for (int i = 0; i < world.logMessages.GetCount(); ++i) {
       const LogMessageData& m = *world.logMessages.GetAt(i);
-      Entry e{String(m.text.CStr()).CStr(), m.remaining};
-      while (old < seen.size() && !(seen[old].text == e.text && e.remaining <= seen[old].remaining)) ++old;
-      if (old < seen.size()) {
-        ++old;
-      } else {
-        added.push_back(e.text);
-      }
-      now.push_back(e);
+      now.push_back({String(m.text.CStr()).CStr(), m.remaining});
+    }
+    std::vector<Entry> byTime = now;
+    std::stable_sort(byTime.begin(), byTime.end(), [](const Entry& a, const Entry& b) { return a.remaining < b.remaining; });
+    std::vector<bool> used(seen.size(), false);
+    std::vector<std::string> added;
+    for (const Entry& e : byTime) {
+      int match = -1;
+      for (size_t k = 0; k < seen.size(); ++k)
+        if (!used[k] && seen[k].text == e.text && seen[k].remaining >= e.remaining &&
+            (match < 0 || seen[k].remaining < seen[size_t(match)].remaining))
+          match = int(k);
+      if (match >= 0) used[size_t(match)] = true;
+      else added.push_back(e.text);
     }
     seen = now;
     return added;
@@ -147,7 +151,7 @@ struct Player {
   std::string Act(double time, CreatureObj& hero, CreatureObj* target) {
     std::string out;
     if (auto* kx = dynamic_cast<CreatureObj_KX*>(&hero);
-        kx && hero.GetMaxHealth(1) - hero.health >= kDraught && time - lastDrink >= kDrinkPause &&
+        kx && hero.GetMaxHealth(1) - hero.health >= kDrinkWhenMissing && time - lastDrink >= kDrinkPause &&
         CountItems(hero.GetInventory(), "itm_potion") > 0) {
       lastDrink = time;
       const int before = CountItems(hero.GetInventory(), "itm_potion");
@@ -183,14 +187,17 @@ struct Player {
 
 bool Alive(CreatureObj* c) { return c && !c->IsDead() && c->health > 0.0f; }
 
-// Plays the fight with the seed; answers the transcript. gameCreature tells whether the hero
-// is the game's own creature.
-std::string PlayFight(uint32_t seed, bool* gameCreature = nullptr) {
+// Plays the fight with the seed, writing its transcript into out (as far as it got when an
+// error stops it). gameCreature tells whether the hero is the game's own creature.
+void PlayFightOrThrow(uint32_t seed, bool* gameCreature, std::string& out) {
   DemoGame game("levels\\cellar\\cellar.cfg", seed, true);
   WorldCtrl& world = game.World();
   CreatureObj* hero = game.Hero();
-  std::string out = Format("the cellar fight, seed %u\n", seed);
-  if (!hero) return out + "no hero\n";
+  out = Format("the cellar fight, seed %u\n", seed);
+  if (!hero) {
+    out += "no hero\n";
+    return;
+  }
   if (gameCreature) *gameCreature = dynamic_cast<CreatureObj_KX*>(hero) != nullptr;
 
   // The weapon into slot 0, the cap (head) into 1, the armour (body) into 2, the draughts into
@@ -295,7 +302,13 @@ std::string PlayFight(uint32_t seed, bool* gameCreature = nullptr) {
   out += "after the fight\n";
   for (Watched& w : watched) out += Format("%-8s %s ", w.name.c_str(), w.dead ? "dead " : "alive") + Attributes(*w.creature) + "\n";
   out += Format("draughts left %d\n", CountItems(hero->GetInventory(), "itm_potion"));
-  return out;
+}
+
+// The transcript, ended by the message of an error that stopped the fight.
+std::string PlayFight(uint32_t seed, bool* gameCreature = nullptr) {
+  std::string out;
+  const std::string error = ErrorOf([&] { PlayFightOrThrow(seed, gameCreature, out); });
+  return error.empty() ? out : out + "error: " + error + "\n";
 }
 
 // The whole fight against the stored transcript; with the game's creature in play the
