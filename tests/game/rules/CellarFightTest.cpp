@@ -24,10 +24,10 @@ namespace {
 
 constexpr float kStep = 0.05f;
 constexpr float kMaxSeconds = 90.0f;
-constexpr float kSwingReach = 70.0f;
+constexpr float kSwingReach = 60.0f;
 constexpr float kBoltReach = 450.0f;
 constexpr float kBoltPause = 3.0f;   // seconds between two fire bolts
-constexpr float kDrinkWhenMissing = 25.0f;  // the health missing when the hero drinks a draught
+constexpr float kDrinkWhenMissing = 25.0f;  // the health missing (and not flowing in) when the hero drinks
 constexpr float kDrinkPause = 2.5f;  // a draught takes 2 s to flow in
 constexpr int kBossVariable = 7;     // the iTmp the boss's death script sets
 constexpr int kStatusEvery = 100;    // steps between two status lines (5 s)
@@ -151,7 +151,7 @@ struct Player {
   std::string Act(double time, CreatureObj& hero, CreatureObj* target) {
     std::string out;
     if (auto* kx = dynamic_cast<CreatureObj_KX*>(&hero);
-        kx && hero.GetMaxHealth(1) - hero.health >= kDrinkWhenMissing && time - lastDrink >= kDrinkPause &&
+        kx && hero.GetMaxHealth(1) - hero.health - hero.healthRefillLeft >= kDrinkWhenMissing && time - lastDrink >= kDrinkPause &&
         CountItems(hero.GetInventory(), "itm_potion") > 0) {
       lastDrink = time;
       const int before = CountItems(hero.GetInventory(), "itm_potion");
@@ -179,7 +179,7 @@ struct Player {
                                         distance, mana, started == 1 ? "started" : "refused");
     }
     // A step towards the target, stopping at swinging reach.
-    const float step = std::fmin(hero.moveSpeed * kStep, distance - 0.8f * kSwingReach);
+    const float step = std::fmin(hero.moveSpeed * kStep, distance - 0.7f * kSwingReach);
     if (step > 0.0f) hero.SetPos(from.x + dx / distance * step, from.y + dy / distance * step);
     return out;
   }
@@ -264,14 +264,16 @@ void PlayFightOrThrow(uint32_t seed, bool* gameCreature, std::string& out) {
       CreatureObj& c = *w.creature;
       const float loss = w.health - c.health;
       if (loss > 0.0f) {
-        if (w.healed > 0.0f) out += Stamp(w.healedSince) + Format("%s regains %.1f\n", w.name.c_str(), w.healed);
+        if (w.healed > 0.0f)
+          out += Stamp(after) + Format("%s regained %.1f since %.2f\n", w.name.c_str(), w.healed, w.healedSince);
         w.healed = 0.0f;
         out += Stamp(after) + Format("%s loses %.1f, health %.1f\n", w.name.c_str(), loss, c.health);
       } else if (loss < 0.0f) {
         if (w.healed == 0.0f) w.healedSince = after;
         w.healed -= loss;
       } else if (w.healed > 0.0f) {
-        out += Stamp(w.healedSince) + Format("%s regains %.1f, health %.1f\n", w.name.c_str(), w.healed, c.health);
+        out += Stamp(after) + Format("%s regained %.1f since %.2f, health %.1f\n", w.name.c_str(), w.healed,
+                                     w.healedSince, c.health);
         w.healed = 0.0f;
       }
       w.health = c.health;
