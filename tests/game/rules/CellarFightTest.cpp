@@ -2,9 +2,10 @@
 // state in the cellar with a fixed seed; the hero, with the sword, the leather armour, the cap
 // and two healing draughts, steps into the east room and fights the rat, the cultist and the
 // boss as a player would: it walks up to the nearest creature and swings at it (every third
-// blow a cleave), casts its fire bolt at one out of reach, and drinks a draught when hurt. The transcript of the fight (blows, damage and health, draughts, deaths, experience,
-// log lines, the boss's death script, and every 5 s where each creature is and what it does)
-// must match the stored one; the same seed plays the same fight every run.
+// blow a cleave), casts its fire bolt at one out of reach, and drinks a draught when hurt. The
+// transcript of the fight (blows, damage and health, draughts, deaths, experience, log lines,
+// the boss's death script, and every 5 s where each creature is and what it does) must match
+// the stored one; the same seed plays the same fight every run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
