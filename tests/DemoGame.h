@@ -15,12 +15,11 @@
 
 class DemoGame {
  public:
-  // Starts the process-wide random numbers afresh (from their default seed), loads the
-  // actions and strategies (and with items the treasure lists and the items), sets the start
-  // level, seeds the controller's and the world's random numbers and enters the game state
-  // (100). Every game so starts from the same random numbers, whatever ran before it.
+  // Loads the actions and strategies (and with items the treasure lists and the items), sets
+  // the start level, seeds the controller's, the world's and the process-wide random numbers
+  // and enters the game state (100). Every game so plays the same, whatever ran before it.
   DemoGame(const char* levelFile, uint32_t seed, bool withItems = false)
-      : ctrl((ResetRandom(), static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl()))),
+      : ctrl(static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl())),
         manager(static_cast<KorvexGameStateManager*>(CreateKorvexGameStateManager())) {
     ctrl->SetStateManager(manager);
     ctrl->LoadActions();
@@ -33,6 +32,8 @@ class DemoGame {
     ctrl->LoadSettingsFile("start_level.cfg");
     ctrl->randomGenerator.Seed(seed, 0);
     ctrl->GetWorld().SetRandomSeed(seed);
+    // The creature reader draws the idle cycles' speeds from the process-wide generator.
+    SeedRandom(seed);
     manager->SetState(100);
   }
   ~DemoGame() {

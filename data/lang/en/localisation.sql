@@ -10,6 +10,11 @@ INSERT INTO Gui (id, name, content) VALUES
   ('startMenu', 'quit', 'Quit'),
   ('startMenu', 'playername', 'Wanderer'),
   ('logmsg', 'pickedup', 'Picked up'),
+  ('logmsg', 'dealtdamage', 'You hit for'),
+  ('logmsg', 'damagereceived', 'You take'),
+  ('logmsg', 'killed', 'Defeated'),
+  ('logmsg', 'exp', 'experience'),
+  ('logmsg', 'nomana', 'Not enough mana.'),
   ('loadingscreen', 'ConnectToServer', 'Connecting to the server ...'),
   ('loadingscreen', 'gameinit', 'Starting the game ...'),
   ('videos', 'seq1', 'The Awakening'),
@@ -39,6 +44,8 @@ CREATE TABLE Messages (id TEXT NOT NULL, content TEXT, audio TEXT);
 INSERT INTO Messages (id, content, audio) VALUES
   ('DB:GameSaved', 'Game saved.', ''),
   ('DB:inventory_full', 'There is no room for that in your pack.', ''),
+  ('DB:DoNotNeedPotion', 'You do not need that now.', ''),
+  ('DB:medi_energy_full', 'You cannot carry any more draughts.', ''),
   ('DB:welcome', 'Welcome to Brask!', 'welcome.ogg'),
   ('welcome', 'Welcome to Brask!', 'welcome.ogg');
 

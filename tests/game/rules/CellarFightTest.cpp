@@ -2,10 +2,10 @@
 // state in the cellar with a fixed seed; the hero, with the sword, the leather armour, the cap
 // and two healing draughts, steps into the east room and fights the rat, the cultist and the
 // boss as a player would: it walks up to the nearest creature and swings at it (every third
-// blow a cleave), casts its fire bolt at one out of reach, and drinks a draught when badly
-// hurt. The transcript of the fight (blows, damage and health, draughts, deaths, experience,
-// log lines, the boss's death script, and every 5 s where each creature is and what it does)
-// must match the stored one; the same seed plays the same fight every run.
+// blow a cleave), casts its fire bolt at one out of reach, and drinks a draught when hurt. The
+// transcript of the fight (blows, damage and health, draughts, deaths, experience, log lines,
+// the boss's death script, and every 5 s where each creature is and what it does) must match
+// the stored one; the same seed plays the same fight every run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,10 +25,10 @@ namespace {
 
 constexpr float kStep = 0.05f;
 constexpr float kMaxSeconds = 90.0f;
-constexpr float kSwingReach = 70.0f;
+constexpr float kSwingReach = 60.0f;
 constexpr float kBoltReach = 450.0f;
 constexpr float kBoltPause = 3.0f;   // seconds between two fire bolts
-constexpr float kDrinkBelow = 0.5f;  // the share of full health below which the hero drinks
+constexpr float kDrinkWhenMissing = 25.0f;  // the health missing (and not flowing in) when the hero drinks
 constexpr float kDrinkPause = 2.5f;  // a draught takes 2 s to flow in
 constexpr int kBossVariable = 7;     // the iTmp the boss's death script sets
 constexpr int kStatusEvery = 100;    // steps between two status lines (5 s)
@@ -107,24 +107,29 @@ struct Watched {
   int level = 0;
 };
 
-// The log lines the world added since the last look: the entries that are still there keep
-// their order and only lose time, new ones come after them.
+// The log lines the world added since the last look. The list keeps no order when a line
+// goes, and a line's time only runs down: a line is old when a line of the same text was
+// there with at least as much time left; the rest are new.
 class LogWatch {
  public:
   std::vector<std::string> Take(WorldCtrl& world) {
-    std::vector<std::string> added;
     std::vector<Entry> now;
-    size_t old = 0;
     for (int i = 0; i < world.logMessages.GetCount(); ++i) {
       const LogMessageData& m = *world.logMessages.GetAt(i);
-      Entry e{String(m.text.CStr()).CStr(), m.remaining};
-      while (old < seen.size() && !(seen[old].text == e.text && e.remaining <= seen[old].remaining)) ++old;
-      if (old < seen.size()) {
-        ++old;
-      } else {
-        added.push_back(e.text);
-      }
-      now.push_back(e);
+      now.push_back({String(m.text.CStr()).CStr(), m.remaining});
+    }
+    std::vector<Entry> byTime = now;
+    std::stable_sort(byTime.begin(), byTime.end(), [](const Entry& a, const Entry& b) { return a.remaining < b.remaining; });
+    std::vector<bool> used(seen.size(), false);
+    std::vector<std::string> added;
+    for (const Entry& e : byTime) {
+      int match = -1;
+      for (size_t k = 0; k < seen.size(); ++k)
+        if (!used[k] && seen[k].text == e.text && seen[k].remaining >= e.remaining &&
+            (match < 0 || seen[k].remaining < seen[size_t(match)].remaining))
+          match = int(k);
+      if (match >= 0) used[size_t(match)] = true;
+      else added.push_back(e.text);
     }
     seen = now;
     return added;
@@ -147,7 +152,7 @@ struct Player {
   std::string Act(double time, CreatureObj& hero, CreatureObj* target) {
     std::string out;
     if (auto* kx = dynamic_cast<CreatureObj_KX*>(&hero);
-        kx && hero.health < kDrinkBelow * hero.GetMaxHealth(1) && time - lastDrink >= kDrinkPause &&
+        kx && hero.GetMaxHealth(1) - hero.health - hero.healthRefillLeft >= kDrinkWhenMissing && time - lastDrink >= kDrinkPause &&
         CountItems(hero.GetInventory(), "itm_potion") > 0) {
       lastDrink = time;
       const int before = CountItems(hero.GetInventory(), "itm_potion");
@@ -175,7 +180,7 @@ struct Player {
                                         distance, mana, started == 1 ? "started" : "refused");
     }
     // A step towards the target, stopping at swinging reach.
-    const float step = std::fmin(hero.moveSpeed * kStep, distance - 0.8f * kSwingReach);
+    const float step = std::fmin(hero.moveSpeed * kStep, distance - 0.7f * kSwingReach);
     if (step > 0.0f) hero.SetPos(from.x + dx / distance * step, from.y + dy / distance * step);
     return out;
   }
@@ -183,16 +188,25 @@ struct Player {
 
 bool Alive(CreatureObj* c) { return c && !c->IsDead() && c->health > 0.0f; }
 
-// Plays the fight with the seed; answers the transcript.
-std::string PlayFight(uint32_t seed) {
+// Plays the fight with the seed, writing its transcript into out (as far as it got when an
+// error stops it). gameCreature tells whether the hero is the game's own creature.
+void PlayFightOrThrow(uint32_t seed, bool* gameCreature, std::string& out) {
   DemoGame game("levels\\cellar\\cellar.cfg", seed, true);
   WorldCtrl& world = game.World();
   CreatureObj* hero = game.Hero();
-  std::string out = Format("the cellar fight, seed %u\n", seed);
-  if (!hero) return out + "no hero\n";
+  out = Format("the cellar fight, seed %u\n", seed);
+  if (!hero) {
+    out += "no hero\n";
+    return;
+  }
+  if (gameCreature) *gameCreature = dynamic_cast<CreatureObj_KX*>(hero) != nullptr;
 
-  out += "hero gets " + Give(*game.ctrl, *hero, "itm_sword", 0, 1) + ", " + Give(*game.ctrl, *hero, "itm_leather", 2, 1) +
-         ", " + Give(*game.ctrl, *hero, "itm_cap", 1, 1) + ", " + Give(*game.ctrl, *hero, "itm_potion", -1, 2) + "\n";
+  // The weapon into slot 0, the cap (head) into 1, the armour (body) into 2, the draughts into
+  // the backpack; one after the other, so that they always land in the same order.
+  out += "hero gets " + Give(*game.ctrl, *hero, "itm_sword", 0, 1);
+  out += ", " + Give(*game.ctrl, *hero, "itm_leather", 2, 1);
+  out += ", " + Give(*game.ctrl, *hero, "itm_cap", 1, 1);
+  out += ", " + Give(*game.ctrl, *hero, "itm_potion", -1, 2) + "\n";
   if (auto* kx = dynamic_cast<CreatureObj_KX*>(hero)) kx->RecalculateAttributes(false);
 
   std::vector<Watched> watched;
@@ -251,14 +265,16 @@ std::string PlayFight(uint32_t seed) {
       CreatureObj& c = *w.creature;
       const float loss = w.health - c.health;
       if (loss > 0.0f) {
-        if (w.healed > 0.0f) out += Stamp(w.healedSince) + Format("%s regains %.1f\n", w.name.c_str(), w.healed);
+        if (w.healed > 0.0f)
+          out += Stamp(after) + Format("%s regained %.1f since %.2f\n", w.name.c_str(), w.healed, w.healedSince);
         w.healed = 0.0f;
         out += Stamp(after) + Format("%s loses %.1f, health %.1f\n", w.name.c_str(), loss, c.health);
       } else if (loss < 0.0f) {
         if (w.healed == 0.0f) w.healedSince = after;
         w.healed -= loss;
       } else if (w.healed > 0.0f) {
-        out += Stamp(w.healedSince) + Format("%s regains %.1f, health %.1f\n", w.name.c_str(), w.healed, c.health);
+        out += Stamp(after) + Format("%s regained %.1f since %.2f, health %.1f\n", w.name.c_str(), w.healed,
+                                     w.healedSince, c.health);
         w.healed = 0.0f;
       }
       w.health = c.health;
@@ -289,19 +305,34 @@ std::string PlayFight(uint32_t seed) {
   out += "after the fight\n";
   for (Watched& w : watched) out += Format("%-8s %s ", w.name.c_str(), w.dead ? "dead " : "alive") + Attributes(*w.creature) + "\n";
   out += Format("draughts left %d\n", CountItems(hero->GetInventory(), "itm_potion"));
-  return out;
+}
+
+// The transcript, ended by the message of an error that stopped the fight.
+std::string PlayFight(uint32_t seed, bool* gameCreature = nullptr) {
+  std::string out;
+  const std::string error = ErrorOf([&] { PlayFightOrThrow(seed, gameCreature, out); });
+  return error.empty() ? out : out + "error: " + error + "\n";
 }
 
 // The whole fight against the stored transcript; with the game's creature in play the
 // transcript shows every part of the fight.
 TEST_F(CellarFightTest, TheHeroFightsTheCellarsCreaturesAsTheTranscriptSays) {
-  const std::string transcript = PlayFight(2026);
+  bool gameCreature = false;
+  const std::string transcript = PlayFight(2026, &gameCreature);
   const std::string expectedFile = std::string(BRASK_TEST_DATA) + "/cellar_fight.txt";
   // BRASK_UPDATE_EXPECTED=1 stores the transcript as the new expectation.
   if (std::getenv("BRASK_UPDATE_EXPECTED")) WriteWholeFile(expectedFile, transcript);
   EXPECT_EQ(transcript, ReadWholeFile(expectedFile));
   const std::string log = ReadWholeFile("logfile.txt");
   EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+
+  // The game's own creature fights: every part of the fight shows in the transcript.
+  if (!gameCreature) return;
+  for (const char* part : {"Rat loses", "Hero loses", "Hero HeroSwing at", "Hero HeroCleave at", "Hero HeroFireBolt at",
+                           "Hero drinks a draught", "Rat dies", "Cultist dies", "Boss dies", "Hero experience",
+                           "log: The High Cultist falls. The cellar door swings open.", "cellar door turns open",
+                           "iTmp[7] 0 -> 1", "Hero     alive"})
+    EXPECT_NE(transcript.find(part), std::string::npos) << part;
 }
 
 TEST_F(CellarFightTest, TheSameSeedPlaysTheSameFight) { EXPECT_EQ(PlayFight(7), PlayFight(7)); }

@@ -9,11 +9,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "DemoGame.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/rules/Item_KX.h"
-#include "game/rules/KorvexGameCtrl.h"
-#include "game/rules/KorvexGameStateManager.h"
 #include "world/creatures/CreatureObj.h"
 
 namespace {
@@ -62,19 +61,10 @@ WorldElem* ByWorldId(WorldCtrl& world, const char* id) {
 }
 
 std::string PlayLoot() {
-  auto* ctrl = static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl());
-  auto* manager = static_cast<KorvexGameStateManager*>(CreateKorvexGameStateManager());
-  ctrl->SetStateManager(manager);
-  ctrl->randomGenerator.Seed(2026, 0);
-  ctrl->GetWorld().SetRandomSeed(2026);
-  ctrl->LoadActions();
-  ctrl->LoadStrategies();
-  ctrl->LoadTreasureLists();
-  ctrl->LoadItems();
-  WriteWholeFile("start_level.cfg", "level=\"levels\\village\\village.cfg\"\n");
-  ctrl->LoadSettingsFile("start_level.cfg");
-  WorldCtrl& world = ctrl->GetWorld();
-  manager->SetState(100);
+  DemoGame game("levels\\village\\village.cfg", 2026, true);
+  KorvexGameCtrl* ctrl = game.ctrl;
+  KorvexGameStateManager* manager = game.manager;
+  WorldCtrl& world = game.World();
   std::string trace;
   CreatureObj* hero = ctrl->GetMainCharacter();
   WorldElem* chest = ByWorldId(world, "chest");
@@ -115,8 +105,6 @@ std::string PlayLoot() {
     }
     trace += Listing("hero", hero->GetInventory());
   }
-  delete manager;
-  delete ctrl;
   return trace;
 }
 
