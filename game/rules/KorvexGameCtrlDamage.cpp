@@ -15,12 +15,7 @@
 
 // The game's attack record comes with the combat keys; until it is there the attack's
 // physical addends are not resolved. (Integration drops this guard.)
-#if __has_include("game/rules/ActionAttack_KX.h")
-#include "game/rules/ActionAttack_KX.h"
-#define BRASK_HAS_ATTACK_KX 1
-#else
-#define BRASK_HAS_ATTACK_KX 0
-#endif
+#include "world/creatures/ActionAttack_KX.h"
 
 namespace {
 
@@ -120,7 +115,6 @@ bool KorvexGameCtrl::HandleWorldEvent(WorldEvent* event) {
 // The attack's physical addend of each kind, through its addend function for the creature,
 // becomes the physical value of that kind.
 void KorvexGameCtrl::ResolveActionDamage(DamageValues* values, const ActionAttack* attack, CreatureObj* creature) {
-#if BRASK_HAS_ATTACK_KX
   auto* kx = dynamic_cast<DamageValues_KX*>(values);
   const auto* record = dynamic_cast<const ActionAttack_KX*>(attack);
   if (!kx || !record) return;
@@ -130,9 +124,6 @@ void KorvexGameCtrl::ResolveActionDamage(DamageValues* values, const ActionAttac
                                   ? addend.value
                                   : ApplyCreatureAttributeFunction(addend.function.CStr(), addend.value, creature);
   }
-#else
-  (void)values, (void)attack, (void)creature;
-#endif
 }
 
 float KorvexGameCtrl::GetExpectedWeaponDamage(ItemBase* weapon, int argument, CreatureObj* creature) {

@@ -13,6 +13,7 @@
 #include "game/data/DifficultySettings.h"
 #include "game/data/KI_Strategy.h"
 #include "game/data/BalanceConstants.h"
+#include "game/rules/KorvexGameCtrl.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj_KX.h"
 
@@ -44,15 +45,11 @@ wString FormatLog(const char16_t* format, ...) {
   return wString(out);
 }
 
-// The combat log's number: whole numbers (halves away from zero) from 5 up, one decimal
-// below. The game control's FormatCombatNumber has the same rule and replaces this one.
-wString FormatCombatNumberLocal(float value) {
-  char text[64];
-  if (std::fabs(value) >= 5.0f)
-    std::snprintf(text, sizeof text, "%i", int(std::lround(double(value))));
-  else
-    std::snprintf(text, sizeof text, "%.1f", double(value));
-  return wString(text);
+// The combat log's number in the game control's form.
+wString CombatNumber(float value) {
+  String text;
+  KorvexGameCtrl::FormatCombatNumber(text, value);
+  return wString(text.CStr());
 }
 
 // The smaller angle between the hit's direction and the creature's facing, 0 .. pi.
@@ -270,7 +267,7 @@ void CreatureObj_KX::ReceiveDamage(float amount, WorldElem* source, bool blocked
     const float display = DisplayFactor(this);
     if (IsPlayer() && !silent && display > 0.0f && x >= 1.0f / display && world) {
       static const wString label = GetGuiText("logmsg", "damagereceived");
-      const wString number = FormatCombatNumberLocal(display * x);
+      const wString number = CombatNumber(display * x);
       world->AddLogMessage(FormatLog(u"|Cada68d%s |Cdc8765%s", label.CStr(), number.CStr()), kLogSeconds, false);
     }
     if (a >= health) {
@@ -330,7 +327,7 @@ void CreatureObj_KX::LogDamageDealt(CreatureObj_KX* victim, float amount) {
   if (victim->immortal) {
     line = FormatLog(u"|Cada68d%s |C8cd995%.1f", label.CStr(), 0.0);
   } else {
-    const wString number = FormatCombatNumberLocal(DisplayFactor(this) * amount);
+    const wString number = CombatNumber(DisplayFactor(this) * amount);
     line = FormatLog(u"|Cada68d%s |C8cd995%s", label.CStr(), number.CStr());
   }
   world->AddLogMessage(line, kLogSeconds, false);

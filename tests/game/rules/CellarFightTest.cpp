@@ -18,6 +18,8 @@
 #include "DemoGame.h"
 #include "TestSupport.h"
 #include "core/Log.h"
+#include "game/control/GameConfig.h"
+#include "game/control/Localisation.h"
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/objects/ItemObj.h"
 
@@ -40,8 +42,15 @@ class CellarFightTest : public ::testing::Test {
     g_LogTimeSuffix = false;
     CopyDemoLevels(BRASK_BUILD_DATA_DIR);
     CopyDemoItems(BRASK_BUILD_DATA_DIR);
+    // The combat log's labels come from the demo's text database.
+    g_GameConfig.SetString("DatabaseFile", (std::string(BRASK_BUILD_DATA_DIR) + "/lang/en/localisation.db").c_str());
+    OpenLocalisationDatabase();
   }
-  void TearDown() override { g_LogTimeSuffix = true; }
+  void TearDown() override {
+    CloseLocalisationDatabase();
+    g_GameConfig.SetString("DatabaseFile", "lang\\LANG\\localisation.db");
+    g_LogTimeSuffix = true;
+  }
 };
 
 std::string Format(const char* format, auto... values) {

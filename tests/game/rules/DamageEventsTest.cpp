@@ -19,12 +19,7 @@
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/objects/ItemObj.h"
 
-#if __has_include("game/rules/ActionAttack_KX.h")
-#include "game/rules/ActionAttack_KX.h"
-#define BRASK_HAS_ATTACK_KX 1
-#else
-#define BRASK_HAS_ATTACK_KX 0
-#endif
+#include "world/creatures/ActionAttack_KX.h"
 
 namespace {
 
@@ -422,7 +417,6 @@ TEST_F(DamageEventsTest, ExpectedDamageOfAWeapon) {
   EXPECT_TRUE(LogHas("Action entry 'NoSuchAction' not found"));
 }
 
-#if BRASK_HAS_ATTACK_KX
 TEST_F(DamageEventsTest, AnAttacksPhysicalAddendsBecomeTheValues) {
   DamageCtrl ctrl;
   CreatureObj_KX hero;
@@ -446,6 +440,5 @@ TEST_F(DamageEventsTest, AnAttacksPhysicalAddendsBecomeTheValues) {
   ctrl.ResolveActionDamage(&other, &attack, &hero);
   EXPECT_EQ(other.value, 3.0f);
 }
-#endif
 
 }  // namespace

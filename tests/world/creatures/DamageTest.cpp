@@ -405,7 +405,7 @@ TEST_F(DamageTest, AnAttacksValuesTakeTheBonusThePairsAndTheMonsterScale) {
   ActionAttack attack;
   attack.knockback[0] = 2.0f;
   attack.knockback[1] = 3.0f;
-  static_cast<DamageValues_KX*>(hero->damageValues)->knockback = 5.0f;
+  hero->effectiveAttributes.knockbackBonus = 5.0f;  // the own values take it from the attributes
   std::unique_ptr<DamageValues> blow(hero->GetAttackDamage(&attack, false));
   auto* values = dynamic_cast<DamageValues_KX*>(blow.get());
   ASSERT_NE(values, nullptr);
