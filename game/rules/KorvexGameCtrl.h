@@ -302,6 +302,9 @@ class KorvexGameCtrl : public GameNetworkNode {
   void ReadCreatureDefence(ConfigFileReader* reader, int entry, CreatureObj* creature) override;
   // The relative protection keys of a creature entry.
   void ReadProtectionKeys(int entry, ConfigFileReader* reader, ProtectionValues_KX& protection);
+  // The engine's trigger keys, then the skill aura of the game's event object: "skill" (a name
+  // of the skill tree) and "SkillRadius" (the event's radius without it).
+  void ReadTriggerEntry(ConfigFileReader* reader, int entry, WorldElem* element) override;
   // --- event objects ---
   // Every event area of the game is the game's event object (EventObj_KX).
   EventObj* NewEventObj() override;

@@ -4,8 +4,9 @@
 // field as it was unless said otherwise.
 
 #include "core/ConfigFileReader.h"
-#include "world/creatures/ActionAttack_KX.h"
+#include "game/rules/EventObj_KX.h"
 #include "game/rules/KorvexGameCtrl.h"
+#include "world/creatures/ActionAttack_KX.h"
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/creatures/DamageValues_KX.h"
 
@@ -119,4 +120,15 @@ void KorvexGameCtrl::ReadCreatureAttackData(CreatureObj* creature, ConfigFileRea
   }
   // After the scaling: an armour the placement gives is taken as it is.
   reader->GetFloat("armour", base.armour, entry);
+}
+
+void KorvexGameCtrl::ReadTriggerEntry(ConfigFileReader* reader, int entry, WorldElem* element) {
+  GameCtrl::ReadTriggerEntry(reader, entry, element);
+  auto* event = dynamic_cast<EventObj_KX*>(element);
+  if (!reader || !event) return;
+  String name;
+  if (reader->GetString("skill", name, entry) != 0 || name.IsEmpty()) return;
+  event->SetSkill(this, name.CStr());
+  event->skillRadius = event->GetRadius();
+  reader->GetFloat("SkillRadius", event->skillRadius, entry);
 }

@@ -72,20 +72,6 @@ void QueueCallScript(WorldElem* performer, const ActionEntryBase& part, const ch
   performer->world->RunInlineScript(part.CallScript, performer, 0.0f, 1, label, 255);
 }
 
-// The controller's spell effect. The hook takes the spell record (with the target direction)
-// where the controller offers that form, else the spell's index in its list.
-template <class Game>
-void RunSpellEffect(Game& game, WorldElem* caster, const ActionSpell& spell) {
-  const Vec2* noTarget = nullptr;
-  if constexpr (requires { game.PerformSpellEffect(caster, &spell, noTarget); }) {
-    game.PerformSpellEffect(caster, &spell, noTarget);
-  } else if constexpr (requires(CreatureObj* c) { game.PerformSpellEffect(c, &spell, noTarget); }) {
-    if (auto* c = dynamic_cast<CreatureObj*>(caster)) game.PerformSpellEffect(c, &spell, noTarget);
-  } else {
-    if (auto* c = dynamic_cast<CreatureObj*>(caster)) game.PerformSpellEffect(c, spell.listIndex);
-  }
-}
-
 // The damage values of one blow (owned by the caller): a creature prepares its own (the game's
 // creature adds its attributes); any other attacker hits with the controller's fresh values.
 DamageValues* NewBlowValues(WorldElem* attacker, const ActionAttack& attack) {
@@ -286,7 +272,7 @@ void CreatureObj::Shoot(const ActionShot& shot, WorldElem* shooter, const Vec2* 
 void CreatureObj::PerformSpell(const ActionSpell& spell, WorldElem* caster) {
   if (!caster) return;
   if (GameCtrl* game = ControllerOf(caster)) {
-    RunSpellEffect(*game, caster, spell);
+    game->PerformSpellEffect(caster, &spell, nullptr);
     if (auto* creature = dynamic_cast<CreatureObj*>(caster)) game->OnSpellCast(creature, spell.listIndex);
   }
   QueueCallScript(caster, spell, "SPELL:CallScript");

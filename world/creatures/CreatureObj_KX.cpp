@@ -491,8 +491,7 @@ void CreatureObj_KX::OnLevelGain(int levels) {
   mana = std::max(mana, effectiveAttributes.manaMax);
   const KorvexGameCtrl* game = g_KorvexGameCtrl.Get();
   AddAdvancePoints(levels * (game ? game->attributePointsPerLevel : 2), levels * (game ? game->skillPointsPerLevel : 1));
-  // The definition's level-up effects are spawned by the combat effects once they exist;
-  // the sound and the message do not wait for them.
+  SpawnEffectEntries(CreatureEffectSlots::kLevelUp, false);
   if (typeData && !typeData->effects.levelUpSound.IsEmpty()) PlaySoundAtCreature(typeData->effects.levelUpSound.CStr());
   if (world) world->ShowMessage(3.0f, u"Levelgain");
   if (GameCtrl* control = ControlOf(this); control && control->IsMultiplayer()) control->SaveCharacter(0);

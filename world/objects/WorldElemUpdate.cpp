@@ -15,6 +15,8 @@ void WorldElem::Update(float dt) {
   if (!world) return;
   GameCtrl* game = world->gameCtrl;
   if (game && game->IsMultiplayer()) UpdateSyncMotion(dt);
+  RunAutoAction(dt);
+  if (!world) return;
   if (!sounds[kSoundRandom].IsEmpty()) {
     if (randomSoundTimer > 0.0f) {
       randomSoundTimer -= dt;

@@ -11,8 +11,9 @@
 #include "core/ConfigFileReader.h"
 #include "core/Log.h"
 #include "game/data/ActionEntry.h"
-#include "world/creatures/ActionAttack_KX.h"
+#include "game/rules/EventObj_KX.h"
 #include "game/rules/KorvexGameCtrl.h"
+#include "world/creatures/ActionAttack_KX.h"
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/creatures/DamageValues_KX.h"
 
@@ -320,3 +321,38 @@ TEST_F(CombatKeysTest, AttackDataReadsRecoveryAndBlockingAndScalesTheArmour) {
 }
 
 }  // namespace
+
+// The skill aura keys of a trigger entry: an unknown skill warns and spreads no aura, yet its
+// radius is read; without "SkillRadius" the aura takes the event's own radius; an entry without
+// "skill" leaves the aura alone.
+TEST_F(CombatKeysTest, TriggerEntriesReadTheSkillAuraAndItsRadius) {
+  KeysCtrl ctrl;
+  struct Case {
+    const char* keys;
+    float radius;
+    bool warned;
+  } cases[] = {
+      {"skill=\"Firewalk\"\nSkillRadius=80\n", 80.0f, true},
+      {"skill=\"Firewalk\"\n", 25.0f, true},
+      {"count=1\n", 0.0f, false},
+  };
+  const auto warnings = [] {
+    const std::string log = ReadWholeFile("logfile.txt");
+    int n = 0;
+    for (size_t at = log.find("Invalid skill specified (Firewalk) in event obj"); at != std::string::npos;
+         at = log.find("Invalid skill specified (Firewalk) in event obj", at + 1))
+      ++n;
+    return n;
+  };
+  for (const Case& c : cases) {
+    const int before = warnings();
+    ConfigFileReader reader;
+    Load(reader, std::string("#zone\n") + c.keys);
+    EventObj_KX event;
+    event.vsize = 25.0f;
+    ctrl.ReadTriggerEntry(&reader, 0, &event);
+    EXPECT_EQ(event.skill, nullptr) << c.keys;
+    EXPECT_FLOAT_EQ(event.skillRadius, c.radius) << c.keys;
+    EXPECT_EQ(warnings() - before, c.warned ? 1 : 0) << c.keys;
+  }
+}
