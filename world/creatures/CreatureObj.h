@@ -756,6 +756,8 @@ class CreatureObj : public SceneObject, public CreatureValues {
   void ApplyPendingMovement(float dt);
   // The bored sound of an idle creature on its random timer ("sndBoredTime").
   void UpdateBoredSound(float dt);
+  // The blend of the action's bone weights (0 .. the running entry's "BoneBlendVal").
+  float boneBlend = 0.0f;
   // The collision script, then the blow of a creature flying under a blast knock-down.
   void OnCollision(WorldElemBase* other, int value) override;
   // --- spell effects on the creature ---

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/Random.h"
+#include "game/data/ActionEntry.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 
@@ -28,6 +29,12 @@ void CreatureObj::Update(float dt) {
     // One footstep per frame: slot 0's report first, else slot 1's.
     if (fadeChannels[0].TakeFootstep() || fadeChannels[1].TakeFootstep()) PlayFootstepSound();
   }
+  // The bone blend follows the running action entry's "BoneBlendVal" by at most 2 a second.
+  const ActionEntry* entry = actionState.actionCode == 6 ? actionState.actionEntry : nullptr;
+  const float blendTarget = entry ? entry->BoneBlendVal : 0.0f;
+  const float blendStep = 2.0f * dt;
+  boneBlend = blendTarget > boneBlend ? std::min(blendTarget, boneBlend + blendStep)
+                                      : std::max(blendTarget, boneBlend - blendStep);
   UpdateBoredSound(dt);
   // The living and controlled creatures apply their pending movement in their tick.
   if (!controller && dead) ApplyPendingMovement(dt);

@@ -6,6 +6,7 @@
 
 #include "WorldFixture.h"
 #include "engine/scene/RVM_3dScene.h"
+#include "game/data/ActionEntry.h"
 #include "game/data/Item.h"
 #include "world/creatures/CreatureObj_KX.h"
 
@@ -206,3 +207,23 @@ TEST_F(CreatureUpdateTest, AnAIActionWithATimeLimitFinishesWhenItRunsOut) {
 }
 
 }  // namespace
+
+// The bone blend moves towards the running action entry's "BoneBlendVal" by at most 2 a
+// second, and back to 0 once no entry runs.
+TEST_F(CreatureUpdateTest, TheBoneBlendFollowsTheRunningActionEntry) {
+  CreatureObj_KX* hero = AddGameCreature(100.0f, 100.0f);
+  ActionEntry entry;
+  entry.BoneBlendVal = 0.5f;
+  hero->actionState.actionCode = 6;
+  hero->actionState.actionEntry = &entry;
+  hero->Update(0.1f);
+  EXPECT_NEAR(hero->boneBlend, 0.2f, 1e-6f);
+  hero->Update(0.1f);
+  EXPECT_NEAR(hero->boneBlend, 0.4f, 1e-6f);
+  hero->Update(0.1f);
+  EXPECT_NEAR(hero->boneBlend, 0.5f, 1e-6f);
+  hero->actionState.actionCode = -1;
+  hero->actionState.actionEntry = nullptr;
+  hero->Update(0.2f);
+  EXPECT_NEAR(hero->boneBlend, 0.1f, 1e-6f);
+}
