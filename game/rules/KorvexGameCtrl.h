@@ -12,11 +12,11 @@
 #include "core/SmartPtr.h"
 #include "game/data/Inventory.h"
 #include "game/data/ItemList.h"
-#include "game/rules/ItemMightTransform.h"
 #include "game/gui/GameWindows.h"
+#include "game/rules/ItemMightTransform.h"
 #include "game/rules/SkillTreeEntry.h"
-#include "game/scriptapi/ScriptHostBinding.h"
 #include "game/rules/TimedBonusData.h"
+#include "game/scriptapi/ScriptHostBinding.h"
 #include "net/GameNetworkNode.h"
 
 class CreatureObj_KX;

@@ -10,12 +10,9 @@
 #include "game/rules/DamageEvents_KX.h"
 #include "game/rules/Item_KX.h"
 #include "game/rules/KorvexGameCtrl.h"
+#include "world/creatures/ActionAttack_KX.h"
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/creatures/DamageValues_KX.h"
-
-// The game's attack record comes with the combat keys; until it is there the attack's
-// physical addends are not resolved. (Integration drops this guard.)
-#include "world/creatures/ActionAttack_KX.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <new>
 
-#include "world/creatures/ActionAttack_KX.h"
 #include "game/rules/EventObj_KX.h"
 #include "game/rules/KorvexGameCtrl.h"
+#include "world/creatures/ActionAttack_KX.h"
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/creatures/DamageValues_KX.h"
 

@@ -18,18 +18,6 @@ Vec2 Turned(Vec2 v, float angle) {
   return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 
-// Hands the hit to its target. The element's hit entry takes the attack's common part (its
-// hit sound) as the attack information where it offers that parameter, else the plain value.
-template <class Element>
-void DeliverHit(Element& target, DamageValues* values, WorldElem* attacker, const Vec2* position,
-                const Vec2* direction, const ActionAttack& attack, int recipientId) {
-  const ActionEntryBase* info = &attack;
-  if constexpr (requires { target.ReceiveHit(values, attacker, position, direction, info, recipientId); })
-    target.ReceiveHit(values, attacker, position, direction, info, recipientId);
-  else
-    target.ReceiveHit(values, attacker, position, direction, 0, recipientId);
-}
-
 // Whether the hit test passes over the element without hitting it.
 bool IsSkipped(WorldElem& element, const WorldElem* attacker) {
   if (&element == attacker) return true;
@@ -91,7 +79,7 @@ int CreatureObj::HitTest(WorldElem* attacker, const ActionAttack& attack, Damage
     }
     const int32_t id = element->objectId;
     const bool enemyBefore = element->IsHostileTo(attacker, true);
-    DeliverHit(*element, dealt, attacker, &origin, &direction, attack, kRecipientAttacker);
+    element->ReceiveHit(dealt, attacker, &origin, &direction, &attack, kRecipientAttacker);
     if (objList && hits < WorldCtrl::kIdScratchSize) objList[hits] = id;
     ++hits;
     if (attack.HitAll) continue;

@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "game/control/GameCtrl.h"
-#include "game/data/DifficultySettings.h"
 #include "game/data/BalanceConstants.h"
+#include "game/data/DifficultySettings.h"
 #include "game/rules/Item_KX.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "world/control/WorldCtrl.h"

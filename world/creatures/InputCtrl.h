@@ -7,12 +7,12 @@
 #include <cstdint>
 
 #include "core/DynaMem.h"
+#include "core/Error.h"
 #include "core/Log.h"
 #include "core/ProbListBase.h"
 #include "core/SmartPtr.h"
-#include "world/creatures/CreatureRecords.h"
-#include "core/Error.h"
 #include "game/data/KeyBindings.h"
+#include "world/creatures/CreatureRecords.h"
 #include "world/creatures/MobData.h"
 #include "world/objects/WorldElem.h"
 

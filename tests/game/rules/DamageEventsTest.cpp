@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "HitRecorder.h"
 #include "TestSupport.h"
 #include "core/Error.h"
 #include "core/Log.h"
@@ -16,44 +17,14 @@
 #include "game/rules/DamageEvents_KX.h"
 #include "game/rules/Item_KX.h"
 #include "game/rules/KorvexGameCtrl.h"
+#include "world/creatures/ActionAttack_KX.h"
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/objects/ItemObj.h"
 
-#include "world/creatures/ActionAttack_KX.h"
-
 namespace {
 
-// The fifth parameter of the element's hit entry, whatever its type, so that the recording
-// element below overrides it exactly.
-template <class>
-struct FifthParameter;
-template <class C, class R, class A1, class A2, class A3, class A4, class A5, class A6>
-struct FifthParameter<R (C::*)(A1, A2, A3, A4, A5, A6)> {
-  using type = A5;
-};
-using HitInfo = FifthParameter<decltype(&WorldElem::ReceiveHit)>::type;
-
-// An element that records the hits it receives.
-struct Hit {
-  DamageValues_KX damage;
-  WorldElem* attacker = nullptr;
-  Vec2 position{0.0f, 0.0f}, direction{0.0f, 0.0f};
-  int recipient = 0;
-};
-class Dummy : public ItemObj {
- public:
-  std::vector<Hit>* hits = nullptr;
-  void ReceiveHit(DamageValues* damage, WorldElem* attacker, const Vec2* position, const Vec2* direction, HitInfo,
-                  int recipient) override {
-    Hit h;
-    if (damage) damage->CopyTo(h.damage);
-    h.attacker = attacker;
-    if (position) h.position = *position;
-    if (direction) h.direction = *direction;
-    h.recipient = recipient;
-    hits->push_back(h);
-  }
-};
+using Hit = RecordedHit<DamageValues_KX>;
+using Dummy = HitRecorder<DamageValues_KX>;
 
 // The game's controller with the game's damage class and the queued events in view.
 class DamageCtrl : public KorvexGameCtrl {

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "WorldFixture.h"
-#include "game/data/ActionEntry.h"
 #include "game/control/GameCtrl.h"
+#include "game/data/ActionEntry.h"
 #include "game/data/DamageValues.h"
 
 namespace {
