@@ -346,6 +346,10 @@ class WorldCtrl : public VSD_Viewer {
                 float y1, double time);
   int ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int slideMode, int depth, float x0, float y0,
                            float dx, float dy, double time);
+  // The grid cell of a coordinate, held within +-1e9 for far-away or broken values: for the
+  // queries trunc((v + 256) / 512), for sweeps and line tests trunc(v / 512).
+  static int QueryCell(float v);
+  static int SweepCell(float v);
   bool IsFloorObjectNear(float radius, float px, float py);
   static bool WallTouchesCircle(const VSD_WallIntern* wall, float radius, int& side, float px, float py);
   static bool OnDifferentLevels(WorldElemGridBase* a, WorldElemGridBase* b, float maxHeightDifference);

@@ -42,7 +42,7 @@ void WorldCtrl::UpdateEffects(float dt) {
   const int r4 = (int(tileW) * visibleTiles / 2 + 511) / 512 + 4;
   const float v = float(r4) - 0.5f;
   const Vec2 centre = GetViewCentre();
-  const int cx = int(std::trunc(centre.x / 512.0f)), cy = int(std::trunc(centre.y / 512.0f));
+  const int cx = SweepCell(centre.x), cy = SweepCell(centre.y);
   for (int i = cx - r4; i <= cx + r4; ++i)
     for (int j = cy - r4; j <= cy + r4; ++j) {
       if (!IsCellInGrid(i, j)) continue;

@@ -46,7 +46,7 @@ bool WorldCtrl::WallTouchesCircle(const VSD_WallIntern* wall, float radius, int&
 
 bool WorldCtrl::IsFloorObjectNear(float radius, float px, float py) {
   if (!std::isfinite(px) || !std::isfinite(py)) return false;
-  const int cx = int(std::trunc((px + 256.0f) / 512.0f)), cy = int(std::trunc((py + 256.0f) / 512.0f));
+  const int cx = QueryCell(px), cy = QueryCell(py);
   const int margin = int(std::ceil(float(tileW) * float(visibleTiles) / 2.0f / 512.0f)) + 4;
   int x0, y0, x1, y1;
   CellWindow(cx, cy, margin, x0, y0, x1, y1);
@@ -238,7 +238,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
   }
   const Vec2 mid = P + V / 2.0f;
   const float reach = len / 2.0f + 1.0f;
-  const int cx = int(std::trunc(x0 / 512.0f)), cy = int(std::trunc(y0 / 512.0f));
+  const int cx = SweepCell(x0), cy = SweepCell(y0);
   const float rf = std::trunc(len / 512.0f + 2.0f);
   const int r = rf > 1e6f ? 1000000 : int(rf);
   int gx0, gy0, gx1, gy1;

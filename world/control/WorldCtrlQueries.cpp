@@ -15,22 +15,21 @@ namespace {
 
 float Distance(Vec2 a, Vec2 b) { return Length(a - b); }
 
-// The cell of a point for the queries: trunc((v + 256) / 512), bounded to the int range.
-int QueryCell(float v) {
+}  // namespace
+
+int WorldCtrl::QueryCell(float v) {
   const float c = std::trunc((v + 256.0f) / 512.0f);
   if (!(c > -1e9f)) return -1000000000;
   if (c > 1e9f) return 1000000000;
   return int(c);
 }
-// The cell of a point for sweeps and line tests: trunc(v / 512).
-int SweepCell(float v) {
+
+int WorldCtrl::SweepCell(float v) {
   const float c = std::trunc(v / 512.0f);
   if (!(c > -1e9f)) return -1000000000;
   if (c > 1e9f) return 1000000000;
   return int(c);
 }
-
-}  // namespace
 
 int WorldCtrl::MarginForRadius(float radius) const {
   const float m = std::trunc((float(tileW) * float(visibleTiles) / 2.0f + 511.0f + radius) / 512.0f);

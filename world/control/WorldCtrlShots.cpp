@@ -41,7 +41,7 @@ WorldElem* HitTargetOf(WorldElemBase* collider) {
 int WorldCtrl::FindObjectAtPoint(float radius, bool livingCreaturesOnly, bool solidOnly, WorldElem* excluded,
                                  float px, float py) {
   if (!std::isfinite(px) || !std::isfinite(py)) return -1;
-  const int cx = int(std::trunc(px / 512.0f)), cy = int(std::trunc(py / 512.0f));
+  const int cx = SweepCell(px), cy = SweepCell(py);
   const WorldElemBase* excludedParent = excluded ? excluded->GetParent() : nullptr;
   for (int i = cx - 1; i <= cx + 1; ++i)
     for (int j = cy - 1; j <= cy + 1; ++j) {

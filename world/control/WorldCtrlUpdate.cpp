@@ -172,8 +172,8 @@ int WorldCtrl::DamageAll(DamageValues* damage, float radius, int causerId, float
   if (causerId >= 0 && causerId <= 999899) causer = GetObjSafe(causerId, "DamageAll: causer objID", true);
   auto* working = static_cast<DamageValues*>(damage->Create());
   // A centre far outside the grid is held to the int range as the queries' cells are.
-  const int cx = int(std::clamp(std::trunc(px / 512.0f), -1e9f, 1e9f));
-  const int cy = int(std::clamp(std::trunc(py / 512.0f), -1e9f, 1e9f));
+  const int cx = SweepCell(px);
+  const int cy = SweepCell(py);
   const float mf = std::trunc(B / 512.0f + 2.0f);
   int x0, y0, x1, y1;
   CellWindow(cx, cy, mf > 1e6f ? 1000000 : int(mf), x0, y0, x1, y1);

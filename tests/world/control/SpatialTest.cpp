@@ -421,3 +421,19 @@ TEST_F(SectorTest, RanksByAngleAndDistance) {
 }
 
 }  // namespace
+
+// Points far outside the grid (a blow can fling an element there) fall into the outermost
+// cells of every cell lookup instead of overflowing the cell number.
+TEST_F(SpatialTest, FarAwayPointsFindNothingWithoutOverflowingTheirCell) {
+  AddElement(300.0f, 300.0f, 10.0f, "near");
+  const float huge = 3e38f;
+  for (float x : {huge, -huge}) {
+    EXPECT_FALSE(world.IsFloorObjectNear(50.0f, x, x));
+    EXPECT_EQ(world.FindObjectAtPoint(50.0f, false, false, nullptr, x, -x), -1);
+  }
+  EXPECT_EQ(WorldCtrl::QueryCell(huge), 1000000000);
+  EXPECT_EQ(WorldCtrl::SweepCell(-huge), -1000000000);
+  EXPECT_EQ(WorldCtrl::QueryCell(std::nanf("")), -1000000000);
+  EXPECT_EQ(WorldCtrl::QueryCell(700.0f), 1);
+  EXPECT_EQ(WorldCtrl::SweepCell(700.0f), 1);
+}
