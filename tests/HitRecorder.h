@@ -1,12 +1,16 @@
 #pragma once
 // An element that records the hits it receives, for the tests of the roads by which damage
-// reaches its victims. Values is the damage class whose copy each record keeps.
+// reaches its victims (Values is the damage class whose copy each record keeps), and the
+// reading of the world events that carry the damage there.
 
+#include <cstring>
 #include <vector>
 
 #include "core/Vector.h"
 #include "game/data/ActionAttack.h"
 #include "game/data/DamageValues.h"
+#include "world/control/WorldCtrl.h"
+#include "world/control/WorldEvent.h"
 #include "world/objects/ItemObj.h"
 
 template <class Values>
@@ -33,3 +37,27 @@ class HitRecorder : public ItemObj {
     hits->push_back(h);
   }
 };
+
+// A recorder at (x, y) in the world that writes into hits.
+template <class Values>
+HitRecorder<Values>* AddHitRecorder(WorldCtrl& world, std::vector<RecordedHit<Values>>& hits, float x, float y) {
+  auto* element = new HitRecorder<Values>();
+  element->hits = &hits;
+  element->x = x, element->y = y;
+  world.AddObj(element, 1, false);
+  return element;
+}
+
+// The world's last queued event, null when none is queued.
+inline const WorldEvent* LastWorldEvent(WorldCtrl& world) {
+  const int n = world.worldEvents.GetCount();
+  return n > 0 ? world.worldEvents.GetAt(n - 1) : nullptr;
+}
+
+// The value of type T at offset in the event's payload.
+template <class T>
+T PayloadAt(const WorldEvent& e, int offset) {
+  T v;
+  std::memcpy(&v, e.data + offset, sizeof v);
+  return v;
+}

@@ -110,8 +110,9 @@ void ReadRecord(PayloadReader& r, DamageEventValues_KX& d) {
   d.damPhys[1] = r.F32();
 }
 
-template <class Values>
-void CopyGameFields(const Values& from, DamageEventValues_KX& to) {
+// The game's fields between the event record and a damage class of the game, either way.
+template <class From, class To>
+void CopyGameFields(const From& from, To& to) {
   to.damPoison = from.damPoison;
   to.damPoisonTime = from.damPoisonTime;
   to.weaken = from.weaken;
@@ -120,22 +121,7 @@ void CopyGameFields(const Values& from, DamageEventValues_KX& to) {
   to.manaLeech = from.manaLeech;
   to.inflameDamage = from.inflameDamage;
   to.inflameTime = from.inflameTime;
-  to.damPhys[0] = Values::Number(from.damPhys[0]);
-  to.damPhys[1] = Values::Number(from.damPhys[1]);
-}
-
-template <class Values>
-void CopyGameFields(const DamageEventValues_KX& from, Values& to) {
-  to.damPoison = from.damPoison;
-  to.damPoisonTime = from.damPoisonTime;
-  to.weaken = from.weaken;
-  to.blastKnockDown = from.blastKnockDown;
-  to.healthLeech = from.healthLeech;
-  to.manaLeech = from.manaLeech;
-  to.inflameDamage = from.inflameDamage;
-  to.inflameTime = from.inflameTime;
-  Values::Number(to.damPhys[0]) = from.damPhys[0];
-  Values::Number(to.damPhys[1]) = from.damPhys[1];
+  for (int i = 0; i < 2; ++i) DamageValues_KX::Number(to.damPhys[i]) = DamageValues_KX::Number(from.damPhys[i]);
 }
 
 }  // namespace

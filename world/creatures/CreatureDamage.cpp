@@ -15,16 +15,6 @@
 #include "world/creatures/InputCtrl.h"
 #include "world/objects/EffectObj.h"
 
-namespace {
-
-// The game control of the creature's world, else the process's one (none in some tests).
-GameCtrl* ControlOfCreature(const CreatureObj* creature) {
-  if (creature->world && creature->world->gameCtrl) return creature->world->gameCtrl;
-  return g_GameCtrl;
-}
-
-}  // namespace
-
 // --- hits -------------------------------------------------------------------------------------
 
 bool CreatureObj::IsHitImmune() { return false; }
@@ -41,7 +31,7 @@ void CreatureObj::ReceiveHit(DamageValues* damage, WorldElem* attacker, const Ve
   // another element that is friendly to all still hurts.
   auto* attackerCreature = attacker ? dynamic_cast<CreatureObj*>(attacker->GetOwnerCreature()) : nullptr;
   if (attackerCreature && !attacker->IsHostileTo(this, true)) {
-    GameCtrl* control = ControlOfCreature(this);
+    GameCtrl* control = GetGameCtrl();
     const float factor = control ? control->GetFriendlyFireFactor(attackerCreature, this) : 0.0f;
     if (factor <= 0.0f) return;
     hit->Scale(factor);
@@ -155,7 +145,7 @@ void CreatureObj::SpawnEffectEntries(int slot, bool attach) {
 }
 
 void CreatureObj::SpawnBloodEffect(float fraction) {
-  GameCtrl* control = ControlOfCreature(this);
+  GameCtrl* control = GetGameCtrl();
   const float spacing = control ? control->gameConstants.minTimeBetweenBloodEffects : 0.5f;
   const float now = float(GetGameTime());
   if (now - lastHitEffectTime < spacing) return;
@@ -173,7 +163,7 @@ void CreatureObj::Die() {
   // A creature dies once; a second kill event or hit finds it ended.
   if (dead) return;
   dead = 1;
-  GameCtrl* control = ControlOfCreature(this);
+  GameCtrl* control = GetGameCtrl();
   if (actionState.forcedMax1 <= 100) {
     moveTarget = nullptr;
     SetMovement(2, 0.0f, nullptr, 100, 0.0f, nullptr, nullptr, 0.0f, 0.0f);

@@ -15,47 +15,21 @@
 #include "game/data/DamageValues.h"
 #include "game/data/DifficultySettings.h"
 #include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureGameValues.h"
 #include "world/control/WorldEvent.h"
 #include "world/creatures/InputCtrl.h"
 #include "world/creatures/MobData.h"
 
 namespace {
 
-// The game control of the creature's world, else the process's one (none in some tests).
-GameCtrl* ControlOf(const WorldElemBase* element) {
-  if (element->world && element->world->gameCtrl) return element->world->gameCtrl;
-  return g_GameCtrl;
-}
-
 const ExperienceTable* TableOf(const WorldElemBase* element) {
-  const GameCtrl* control = ControlOf(element);
+  const GameCtrl* control = element->GetGameCtrl();
   return control ? &control->GetExperienceTable() : nullptr;
 }
 
 int LevelForExperience(const WorldElemBase* element, float experience) {
   const ExperienceTable* table = TableOf(element);
   return table ? std::max(table->GetLevelForExperience(experience), 1) : 1;
-}
-
-bool IsServerPlayer(const CreatureObj* creature) {
-  if (!creature->IsPlayer()) return false;
-  GameCtrl* control = ControlOf(creature);
-  return control && control->IsDedicatedServer();
-}
-
-// View mode 1: the game plays in its scene mode.
-bool InViewMode1(const WorldElemBase* element) {
-  const GameCtrl* control = ControlOf(element);
-  return control && control->gameMode == 1;
-}
-
-wString FormatLine(const char16_t* format, ...) {
-  char16_t out[1024];
-  va_list args;
-  va_start(args, format);
-  FormatWideText(out, 1024, format, args);
-  va_end(args);
-  return wString(out);
 }
 
 // The experience value of a configurable value for the creature.
@@ -242,7 +216,7 @@ void CreatureObj::CopyInto(CreatureObj* target) const {
 
 void CreatureObj::SetHealth(float value) {
   if (std::fabs(health - value) > 0.5f)
-    if (GameCtrl* control = ControlOf(this)) control->OnCreatureHealthChanged(this, value);
+    if (GameCtrl* control = GetGameCtrl()) control->OnCreatureHealthChanged(this, value);
   health = value;
 }
 
@@ -256,18 +230,24 @@ void CreatureObj::AddMana(float amount) {
   if (mana <= 0.0f) mana = 0.0f;
 }
 
-bool CreatureObj::HasMana(float amount) { return IsServerPlayer(this) || amount <= mana; }
+bool CreatureObj::HasMana(float amount) { return IsServerPlayer() || amount <= mana; }
 
 void CreatureObj::SubtractMana(float amount) {
   // The owning client keeps a player's mana; the server only tells it.
-  if (IsServerPlayer(this)) {
-    ControlOf(this)->OnCreatureValueChanged(this, amount);
+  if (IsServerPlayer()) {
+    GetGameCtrl()->OnCreatureValueChanged(this, amount);
     return;
   }
   mana -= amount;
 }
 
-float CreatureObj::GetEffectiveMana() { return IsServerPlayer(this) ? kServerPlayerMana : mana; }
+bool CreatureObj::IsServerPlayer() const {
+  if (!IsPlayer()) return false;
+  GameCtrl* control = GetGameCtrl();
+  return control && control->IsDedicatedServer();
+}
+
+float CreatureObj::GetEffectiveMana() { return IsServerPlayer() ? kServerPlayerMana : mana; }
 
 void CreatureObj::RefillHealth(float amount, float seconds, bool stack) {
   if (healthRefillLeft > 0.0f && healthRefillRate > 0.0f) {
@@ -301,7 +281,7 @@ void CreatureObj::RefillHealthFull() {
 
 void CreatureObj::NotifyNoMana() {
   if (!IsPlayer()) return;
-  if (GameCtrl* control = ControlOf(this)) control->ShowNoManaMessage();
+  if (GameCtrl* control = GetGameCtrl()) control->ShowNoManaMessage();
 }
 
 // --- experience and levels ------------------------------------------------------------------
@@ -312,8 +292,8 @@ void CreatureObj::AddExperience(float amount, int flag) {
     return;
   }
   if (!dead) experience += amount;
-  GameCtrl* control = ControlOf(this);
-  if (IsServerPlayer(this)) {
+  GameCtrl* control = GetGameCtrl();
+  if (IsServerPlayer()) {
     // The owning client gains it (and its levels) itself.
     control->OnExperienceGained(this, amount);
     return;
@@ -383,24 +363,24 @@ void CreatureObj::SetCombatMode(int mode) {
 }
 
 float CreatureObj::GetSpeedFactor() {
-  if (InViewMode1(this)) return 1.0f;
+  if (InInteractiveScene(this)) return 1.0f;
   float factor = (1.0f - slowFactor) * influenceFactors[0];
   if (IsPlayer()) {
-    if (const GameCtrl* control = ControlOf(this)) factor *= control->gameConstants.mainCharMovementSpeed;
+    if (const GameCtrl* control = GetGameCtrl()) factor *= control->gameConstants.mainCharMovementSpeed;
   } else if (party != 1) {
     factor *= g_DifficultySettings.monsterMoveSpd;
   }
   return factor;
 }
 
-float CreatureObj::GetActionSpeedFactor() { return InViewMode1(this) ? 1.0f : 1.0f - slowFactor; }
+float CreatureObj::GetActionSpeedFactor() { return InInteractiveScene(this) ? 1.0f : 1.0f - slowFactor; }
 
 float CreatureObj::GetMoveSpd() {
   float speed;
   if (combatMode == -2)
     speed = spdMoveSlowWalk;
   else if (combatMode == -1)
-    speed = IsPlayer() && InViewMode1(this) ? spdMoveCombat : moveSpeed;
+    speed = IsPlayer() && InInteractiveScene(this) ? spdMoveCombat : moveSpeed;
   else
     speed = spdMoveCombat;
   return speed * GetSpeedFactor();
@@ -411,7 +391,7 @@ float CreatureObj::GetMoveSpdBack() {
   if (combatMode == -2)
     speed = spdMoveSlowWalk;
   else if (combatMode == -1)
-    speed = IsPlayer() && InViewMode1(this) ? spdMoveCombat : spdMoveBack;
+    speed = IsPlayer() && InInteractiveScene(this) ? spdMoveCombat : spdMoveBack;
   else
     speed = spdMoveBackCombat;
   return speed * GetSpeedFactor();
@@ -422,7 +402,7 @@ float CreatureObj::GetMoveSpdSide() {
   if (combatMode == -2)
     speed = spdMoveSlowWalk;
   else if (combatMode == -1)
-    speed = IsPlayer() && InViewMode1(this) ? spdMoveCombat : spdMoveSide;
+    speed = IsPlayer() && InInteractiveScene(this) ? spdMoveCombat : spdMoveSide;
   else
     speed = spdMoveSideCombat;
   return speed * GetSpeedFactor();
@@ -447,7 +427,7 @@ float CreatureObj::GetMoveSpeedInDirection(Vec2 direction, float dt) {
 }
 
 bool CreatureObj::IsInDialog() {
-  GameCtrl* control = ControlOf(this);
+  GameCtrl* control = GetGameCtrl();
   return control && control->IsDialogueOpen(this);
 }
 
@@ -458,7 +438,7 @@ bool CreatureObj::IsAIControlled() {
   if (!controller) return false;
   if (controller->IsDisabled()) return true;
   if (controller->GetKind() == 3) {
-    GameCtrl* control = ControlOf(this);
+    GameCtrl* control = GetGameCtrl();
     return control && control->IsDialogueOpen(this);
   }
   return false;
@@ -499,7 +479,7 @@ bool CreatureObj::IsLootable() {
 }
 
 float CreatureObj::GetCachedAngle() {
-  GameCtrl* control = ControlOf(this);
+  GameCtrl* control = GetGameCtrl();
   if (IsAIControlled() && !(control && control->IsMultiplayer())) return cachedAngle;
   cachedAngle = GetAngle();
   return cachedAngle;
@@ -598,9 +578,9 @@ int CreatureObj::GetNearestEnemy(float radius, float radiusBack, bool seenFromCr
 }
 
 void CreatureObj::Kill(WorldElem* killer, int receiverId) {
-  GameCtrl* control = ControlOf(this);
+  GameCtrl* control = GetGameCtrl();
   // The client owns a player's death.
-  if (IsServerPlayer(this)) return;
+  if (IsServerPlayer()) return;
   if (control) control->OnObjectEvent(this, killer ? killer->objectId : -1, receiverId);
   {
     WorldElem* killerOwner = killer ? killer->GetOwnerCreature() : nullptr;
@@ -630,16 +610,16 @@ void CreatureObj::Kill(WorldElem* killer, int receiverId) {
   const wString shown = GetDisplayName();
   wString line;
   if (x < 1.0)
-    line = FormatLine(u"|Cada68d%s |C8cd995%s", killed.CStr(), shown.CStr());
+    line = FormatCreatureLine(u"|Cada68d%s |C8cd995%s", killed.CStr(), shown.CStr());
   else
-    line = FormatLine(u"|Cada68d%s |C8cd995%s |Cd6d585(%i %s)", killed.CStr(), shown.CStr(), int(x),
+    line = FormatCreatureLine(u"|Cada68d%s |C8cd995%s |Cd6d585(%i %s)", killed.CStr(), shown.CStr(), int(x),
                       GetGuiText("logmsg", "exp").CStr());
   world->AddLogMessage(line, 4.0f, false);
 }
 
 void CreatureObj::GiveKillExperience(int receiverId, float amount, WorldElem* killer) {
   if (!(amount > 0.0f)) return;
-  GameCtrl* control = ControlOf(this);
+  GameCtrl* control = GetGameCtrl();
   if (control && control->IsMultiplayer()) return;
   WorldElem* receiver = nullptr;
   if (receiverId == -2)
@@ -667,7 +647,7 @@ void CreatureObj::GetSummonedCreatures() {
 bool CreatureObj::CanSummonMore() {
   GetSummonedCreatures();
   if (!IsPlayer()) return true;
-  const GameCtrl* control = ControlOf(this);
+  const GameCtrl* control = GetGameCtrl();
   const int most = control ? control->gameConstants.maxSummonedMonsters : 5;
   return summoned.GetCount() + 1 <= most;
 }
@@ -681,7 +661,7 @@ int CreatureObj::SetSummonedBy(CreatureObj* summoner) {
 }
 
 bool CreatureObj::IsNetworkClientPlayer() {
-  GameCtrl* control = ControlOf(this);
+  GameCtrl* control = GetGameCtrl();
   return control && control->IsMultiplayer() && !control->IsDedicatedServer() && IsPlayer();
 }
 

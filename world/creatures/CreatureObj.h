@@ -238,6 +238,8 @@ class CreatureObj : public SceneObject, public CreatureValues {
   bool HasManaFor(const ActionEntry* record) { return HasMana(record ? float(record->mana) : 0.0f); }
   virtual void SpendManaFor(const ActionEntry* record) { SubtractMana(record ? float(record->mana) : 0.0f); }
   float GetEffectiveMana();
+  // A player's creature on the dedicated server, whose mana its client keeps.
+  bool IsServerPlayer() const;
   // Timed refills: amount added over seconds; a refill while another runs stacks its rate
   // or stretches the running one over the remaining time plus seconds.
   void RefillHealth(float amount, float seconds, bool stack);

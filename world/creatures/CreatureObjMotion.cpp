@@ -10,15 +10,6 @@
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 
-namespace {
-
-GameCtrl* ControlOf(const WorldElemBase* element) {
-  if (element->world && element->world->gameCtrl) return element->world->gameCtrl;
-  return g_GameCtrl;
-}
-
-}  // namespace
-
 void CreatureObj::RemoveKnockBack(const Vec2* direction) {
   const float d2 = direction ? Dot(*direction, *direction) : 0.0f;
   if (!(d2 > 0.0f)) {
@@ -29,14 +20,14 @@ void CreatureObj::RemoveKnockBack(const Vec2* direction) {
 }
 
 float CreatureObj::EvaluateCreatureValue(const TransformableAttribute& value) {
-  GameCtrl* control = ControlOf(this);
+  GameCtrl* control = GetGameCtrl();
   if (value.function.IsEmpty() || !control) return value.value;
   return control->ApplyCreatureAttributeFunction(value.function.CStr(), value.value, this);
 }
 
 void CreatureObj::RunOnActionScript(const char* name) {
   const char* actionName = name ? name : "";
-  if (GameCtrl* control = ControlOf(this)) control->currentActionName = actionName;
+  if (GameCtrl* control = GetGameCtrl()) control->currentActionName = actionName;
   if (onAction.IsEmpty() || !world) return;
   String label;
   label.Format("onAction:%s", actionName);
@@ -71,7 +62,7 @@ bool CreatureObj::IsPickUpItem(const WorldElem* element) {
 bool CreatureObj::IsHighlighted() {
   if (!GetScene()) return false;
   if (highlight == 2) return true;
-  GameCtrl* control = ControlOf(this);
+  GameCtrl* control = GetGameCtrl();
   return control && control->IsSinglePlayerMode() && control->GetInteraction(objectId) != 0;
 }
 
@@ -85,7 +76,7 @@ void CreatureObj::SetDrawMaterial(int flags, float drawOpacity) {
     drawMaterial.diffuse = drawMaterial.ambient = drawMaterial.specular = {o, o, o, 1.0f};
     drawMaterial.emissive = {0.0f, 0.0f, 0.0f, 1.0f};
     if (IsHighlighted()) {
-      const GameCtrl* control = ControlOf(this);
+      const GameCtrl* control = GetGameCtrl();
       const float* h = control ? control->gameConstants.highLightEmissAddCol : nullptr;
       if (h) drawMaterial.emissive = {h[0], h[1], h[2], 1.0f};
     }

@@ -14,35 +14,21 @@
 #include "game/rules/Item_KX.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureGameValues.h"
 #include "world/creatures/InputCtrl.h"
 
 namespace {
 
-// The game control of the creature's world, else the process's one (none in some tests).
-GameCtrl* ControlOf(const WorldElemBase* element) {
-  if (element->world && element->world->gameCtrl) return element->world->gameCtrl;
-  return g_GameCtrl;
-}
-
-bool IsServerPlayer(const CreatureObj* creature) {
-  if (!creature->IsPlayer()) return false;
-  GameCtrl* control = ControlOf(creature);
-  return control && control->IsDedicatedServer();
-}
-
-bool InGameMode1(const WorldElemBase* element) {
-  const GameCtrl* control = ControlOf(element);
-  return control && control->gameMode == 1;
-}
-
-float DisplayFactor(const WorldElemBase* element) {
-  const GameCtrl* control = ControlOf(element);
-  return control ? control->gameConstants.attributeDisplayFactor : 1.0f;
-}
-
-float ArmourDisplayFactor(const WorldElemBase* element) {
-  const GameCtrl* control = ControlOf(element);
-  return control ? control->gameConstants.attributeDisplayFactorArmour : 1.0f;
+// The share of a timed refill due in this frame; a full value drops what remains.
+float TakeRefill(float& remaining, float rate, bool full, float dt) {
+  if (remaining <= 0.0f) return 0.0f;
+  if (full) {
+    remaining = 0.0f;
+    return 0.0f;
+  }
+  const float part = std::min(rate * dt, remaining);
+  remaining -= part;
+  return part;
 }
 
 // x to hundredths, halves away from zero.
@@ -228,8 +214,8 @@ void CreatureObj_KX::OnInfluencesChanged(int flag) {
 
 void CreatureObj_KX::ApplyItemAttributes(const ItemBase* item) {
   if (!item) return;
-  GameCtrl* control = ControlOf(this);
-  const float displayFactor = DisplayFactor(this);
+  GameCtrl* control = GetGameCtrl();
+  const float displayFactor = AttributeDisplayFactor(this);
   CreatureAttributes& a = effectiveAttributes;
   for (int pass = 1; pass <= 2; ++pass) {
     for (int i = 0; i < item->GetAbilityCount(); ++i) {
@@ -399,35 +385,12 @@ void CreatureObj_KX::RefillShieldOverTime(float amount, float duration) {
 void CreatureObj_KX::Regenerate(float dt) {
   if (dying) return;
   const CreatureAttributes& e = effectiveAttributes;
-  const bool serverPlayer = IsServerPlayer(this);
+  const bool serverPlayer = IsServerPlayer();
 
-  float manaPart = 0.0f;
-  if (manaRefillLeft > 0.0f) {
-    if (serverPlayer || mana >= e.manaMax) {
-      manaRefillLeft = 0.0f;
-    } else {
-      manaPart = std::min(manaRefillRate * dt, manaRefillLeft);
-      manaRefillLeft -= manaPart;
-    }
-  }
-  float healthPart = 0.0f;
-  if (healthRefillLeft > 0.0f) {
-    if (health >= e.hitpointsMax) {
-      healthRefillLeft = 0.0f;
-    } else {
-      healthPart = std::min(healthRefillRate * dt, healthRefillLeft);
-      healthRefillLeft -= healthPart;
-    }
-  }
-  float shieldPart = 0.0f;
-  if (shieldRefillRemaining > 0.0f) {
-    if (shieldEnergy >= e.shieldEnergyMax) {
-      shieldRefillRemaining = 0.0f;
-    } else {
-      shieldPart = std::min(shieldRefillRate * dt, shieldRefillRemaining);
-      shieldRefillRemaining -= shieldPart;
-    }
-  }
+  const float manaPart = TakeRefill(manaRefillLeft, manaRefillRate, serverPlayer || mana >= e.manaMax, dt);
+  const float healthPart = TakeRefill(healthRefillLeft, healthRefillRate, health >= e.hitpointsMax, dt);
+  const float shieldPart =
+      TakeRefill(shieldRefillRemaining, shieldRefillRate, shieldEnergy >= e.shieldEnergyMax, dt);
 
   if (mana < e.manaMax)
     mana = std::min(mana + (e.manaRecoverRel * e.manaMax + e.manaRecoverAbs) * dt + manaPart, e.manaMax);
@@ -447,21 +410,21 @@ void CreatureObj_KX::Regenerate(float dt) {
 // --- mana costs, dodges and speeds -------------------------------------------------------------
 
 bool CreatureObj_KX::HasManaFor(float cost) {
-  const float available = IsServerPlayer(this) ? kServerPlayerMana : mana;
+  const float available = GetEffectiveMana();
   return available >= manaCostMultiplier * cost;
 }
 
 void CreatureObj_KX::UseMana(float cost) {
   const float x = manaCostMultiplier * cost;
-  if (IsServerPlayer(this)) {
-    ControlOf(this)->OnCreatureValueChanged(this, x);
+  if (IsServerPlayer()) {
+    GetGameCtrl()->OnCreatureValueChanged(this, x);
     return;
   }
   mana -= x;
 }
 
 bool CreatureObj_KX::Dodge(int direction) {
-  GameCtrl* control = ControlOf(this);
+  GameCtrl* control = GetGameCtrl();
   const bool server = control && control->IsDedicatedServer();
   if (!server && dodgeEnergy + 0.0001f < 1.0f) {
     PlaySoundAtCreature("NoMana");
@@ -476,10 +439,10 @@ bool CreatureObj_KX::Dodge(int direction) {
 float CreatureObj_KX::GetMoveSpeed() { return moveSpeedMultiplier * CreatureObj::GetSpeedFactor(); }
 
 float CreatureObj_KX::GetCombatSpeed() {
-  const float f = InGameMode1(this) ? 1.0f : 1.0f - slowFactor;
+  const float f = InInteractiveScene(this) ? 1.0f : 1.0f - slowFactor;
   float speed = combatSpeedMultiplier * influenceFactors[1] * f;
   if (IsPlayer())
-    if (const GameCtrl* control = ControlOf(this)) speed *= control->gameConstants.mainCharCombatSpeed;
+    if (const GameCtrl* control = GetGameCtrl()) speed *= control->gameConstants.mainCharCombatSpeed;
   return speed;
 }
 
@@ -494,7 +457,7 @@ void CreatureObj_KX::OnLevelGain(int levels) {
   SpawnEffectEntries(CreatureEffectSlots::kLevelUp, false);
   if (typeData && !typeData->effects.levelUpSound.IsEmpty()) PlaySoundAtCreature(typeData->effects.levelUpSound.CStr());
   if (world) world->ShowMessage(3.0f, u"Levelgain");
-  if (GameCtrl* control = ControlOf(this); control && control->IsMultiplayer()) control->SaveCharacter(0);
+  if (GameCtrl* control = GetGameCtrl(); control && control->IsMultiplayer()) control->SaveCharacter(0);
 }
 
 void CreatureObj_KX::SetAdvancePoints(int attributes, int skills) {

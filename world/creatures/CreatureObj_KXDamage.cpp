@@ -15,6 +15,7 @@
 #include "game/data/KI_Strategy.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureGameValues.h"
 #include "world/creatures/CreatureObj_KX.h"
 
 namespace {
@@ -22,28 +23,9 @@ namespace {
 constexpr float kLogSeconds = 4.0f;
 constexpr float kHurtSoundSpacing = 0.2f;
 
-GameCtrl* ControlOfKX(const CreatureObj* creature) {
-  if (creature->world && creature->world->gameCtrl) return creature->world->gameCtrl;
-  return g_GameCtrl;
-}
-
-float DisplayFactor(const CreatureObj* creature) {
-  const GameCtrl* control = ControlOfKX(creature);
-  return control ? control->gameConstants.attributeDisplayFactor : 1.0f;
-}
-
 // The player side of the parties: 1 .. 99. Parties 0, -1 and 100 and above are monsters, both
 // when they deal damage and when they take it.
 bool IsPlayerParty(int party) { return party >= 1 && party <= 99; }
-
-wString FormatLog(const char16_t* format, ...) {
-  char16_t out[512];
-  va_list args;
-  va_start(args, format);
-  FormatWideText(out, 512, format, args);
-  va_end(args);
-  return wString(out);
-}
 
 // The combat log's number in the game control's form.
 wString CombatNumber(float value) {
@@ -237,7 +219,7 @@ void CreatureObj_KX::ApplyDamage(DamageValues* damage, WorldElem* source, const 
 
 void CreatureObj_KX::ReceiveDamage(float amount, WorldElem* source, bool blocked, bool hitReaction, bool silent,
                                    int recipientId) {
-  GameCtrl* control = ControlOfKX(this);
+  GameCtrl* control = GetGameCtrl();
   float x = amount;
   float a = 0.0f;
   if (IsPlayerParty(GetParty())) {
@@ -264,11 +246,12 @@ void CreatureObj_KX::ReceiveDamage(float amount, WorldElem* source, bool blocked
   auto* sourceKX = dynamic_cast<CreatureObj_KX*>(source);
   const bool hostileSource = source && source->GetOwnerCreature()->IsHostileTo(GetOwnerCreature(), false);
   if (!immortal) {
-    const float display = DisplayFactor(this);
+    const float display = AttributeDisplayFactor(this);
     if (IsPlayer() && !silent && display > 0.0f && x >= 1.0f / display && world) {
       static const wString label = GetGuiText("logmsg", "damagereceived");
       const wString number = CombatNumber(display * x);
-      world->AddLogMessage(FormatLog(u"|Cada68d%s |Cdc8765%s", label.CStr(), number.CStr()), kLogSeconds, false);
+      world->AddLogMessage(FormatCreatureLine(u"|Cada68d%s |Cdc8765%s", label.CStr(), number.CStr()), kLogSeconds,
+                           false);
     }
     if (a >= health) {
       if (IsPlayer() && control && (control->gameMode == 1 || control->IsDialogueOpen(this))) {
@@ -325,16 +308,16 @@ void CreatureObj_KX::LogDamageDealt(CreatureObj_KX* victim, float amount) {
   static const wString label = GetGuiText("logmsg", "dealtdamage");
   wString line;
   if (victim->immortal) {
-    line = FormatLog(u"|Cada68d%s |C8cd995%.1f", label.CStr(), 0.0);
+    line = FormatCreatureLine(u"|Cada68d%s |C8cd995%.1f", label.CStr(), 0.0);
   } else {
-    const wString number = CombatNumber(DisplayFactor(this) * amount);
-    line = FormatLog(u"|Cada68d%s |C8cd995%s", label.CStr(), number.CStr());
+    const wString number = CombatNumber(AttributeDisplayFactor(this) * amount);
+    line = FormatCreatureLine(u"|Cada68d%s |C8cd995%s", label.CStr(), number.CStr());
   }
   world->AddLogMessage(line, kLogSeconds, false);
 }
 
 bool CreatureObj_KX::IsHitImmune() {
-  GameCtrl* control = ControlOfKX(this);
+  GameCtrl* control = GetGameCtrl();
   return control && control->IsDialogueOpen(this);
 }
 
@@ -385,7 +368,7 @@ void CreatureObj_KX::Die() {
   if (dead) return;
   CreatureObj::Die();
   if (IsPlayer()) return;
-  GameCtrl* control = ControlOfKX(this);
+  GameCtrl* control = GetGameCtrl();
   if (control && control->IsMultiplayer()) {
     if (Inventory* inventory = GetInventory()) inventory->Clear(true);
     for (Inventory& slot : equipmentSlots) slot.Clear(true);

@@ -7,20 +7,10 @@
 
 #include "game/control/GameCtrl.h"
 #include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureGameValues.h"
 #include "world/creatures/CreatureObj_KX.h"
 
 namespace {
-
-GameCtrl* ControlOf(const WorldElemBase* element) {
-  if (element->world && element->world->gameCtrl) return element->world->gameCtrl;
-  return g_GameCtrl;
-}
-
-bool IsServerPlayer(const CreatureObj* creature) {
-  if (!creature->IsPlayer()) return false;
-  GameCtrl* control = ControlOf(creature);
-  return control && control->IsDedicatedServer();
-}
 
 // Potion and collection limit: a creature carries at most this many of each potion kind.
 constexpr int kMaxPotions = 9;
@@ -211,7 +201,7 @@ void CreatureObj_KX::UseHealthPotion() {
   const float most = effectiveAttributes.hitpointsMax;
   const float need = most - (health + healthRefillLeft);
   if (need <= 0.0f && CountHealthPotions() > 0) {
-    if (GameCtrl* control = ControlOf(this)) control->ShowObjectMessage(1.0f, u"DB:DoNotNeedPotion");
+    if (GameCtrl* control = GetGameCtrl()) control->ShowObjectMessage(1.0f, u"DB:DoNotNeedPotion");
     return;
   }
   // A fixed-amount potion when there is one, else one that fills a share of the maximum.
@@ -224,7 +214,7 @@ void CreatureObj_KX::UseManaPotion() {
   Inventory* main = GetInventory();
   if (!main) return;
   const float f = fillShieldInsteadOfMana;
-  const float manaNow = IsServerPlayer(this) ? kServerPlayerMana : mana;
+  const float manaNow = GetEffectiveMana();
   const float n = effectiveAttributes.manaMax - (manaRefillLeft + manaNow);
   const float s = effectiveAttributes.shieldEnergyMax - (shieldRefillRemaining + shieldEnergy);
   float m;
@@ -240,7 +230,7 @@ void CreatureObj_KX::UseManaPotion() {
     needed = n > 0.0f || s > 0.0f;
   }
   if (!needed && CountManaPotions() > 0) {
-    if (GameCtrl* control = ControlOf(this)) control->ShowObjectMessage(1.0f, u"DB:DoNotNeedPotion");
+    if (GameCtrl* control = GetGameCtrl()) control->ShowObjectMessage(1.0f, u"DB:DoNotNeedPotion");
     return;
   }
   int position = FindBestPotion(main, kAttrManaPotion, m);
@@ -258,7 +248,7 @@ bool CreatureObj_KX::CanUseItem(const ItemBase* item) {
   if (item->IsSingleAttribute7Or32()) return effectiveAttributes.hitpointsMax - (health + healthRefillLeft) > 0.0f;
   if (!item->IsSingleAttribute8Or33()) return true;
   const float f = fillShieldInsteadOfMana;
-  const float manaNow = IsServerPlayer(this) ? kServerPlayerMana : mana;
+  const float manaNow = GetEffectiveMana();
   const float n = effectiveAttributes.manaMax - (manaRefillLeft + manaNow);
   const float s = f > 0.0f ? effectiveAttributes.shieldEnergyMax - (shieldRefillRemaining + shieldEnergy) : 0.0f;
   if (f > 0.9999f) return s > 0.0f;
@@ -268,7 +258,7 @@ bool CreatureObj_KX::CanUseItem(const ItemBase* item) {
 
 void CreatureObj_KX::ConsumeItem(const ItemBase* item) {
   if (!item) return;
-  GameCtrl* control = ControlOf(this);
+  GameCtrl* control = GetGameCtrl();
   const float f = fillShieldInsteadOfMana;
   CreatureAttributes& b = baseAttributes;
   bool baseChanged = false;
@@ -361,7 +351,7 @@ void CreatureObj_KX::UseItem(Inventory* inventory, int position) {
     if (!held || position >= inventory->GetCount() || inventory->GetItem(position) != item) return;
   }
   if (!CanUseItem(item)) {
-    if (GameCtrl* control = ControlOf(this)) control->ShowObjectMessage(1.0f, u"DB:DoNotNeedPotion");
+    if (GameCtrl* control = GetGameCtrl()) control->ShowObjectMessage(1.0f, u"DB:DoNotNeedPotion");
     return;
   }
   ConsumeItem(item);

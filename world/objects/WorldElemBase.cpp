@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "game/control/GameCtrl.h"
 #include "world/control/WorldCtrl.h"
 #include "world/objects/WorldElem.h"
 
@@ -346,4 +347,9 @@ void WorldElemBase::DeleteChild(int index, bool keepSynchronised) {
       world->DelObj(child->objectId, true);
       break;
   }
+}
+
+GameCtrl* WorldElemGridBase::GetGameCtrl() const {
+  if (world && world->gameCtrl) return world->gameCtrl;
+  return g_GameCtrl;
 }

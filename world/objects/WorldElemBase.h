@@ -19,6 +19,7 @@
 #include "world/objects/LightCacheRef.h"
 
 class File;
+class GameCtrl;
 class WorldCtrl;
 class WorldElemBase;
 class WorldElemGridBase;
@@ -161,6 +162,8 @@ class WorldElemGridBase : public virtual SmartClass, public rkLeaAllocator {
   int32_t cellX = -1, cellY = -1;
   int32_t cellListIndex = -1;
   WorldCtrl* world = nullptr;
+  // The game control of the element's world, else the process's one (none in some tests).
+  GameCtrl* GetGameCtrl() const;
   float x = 0.0f, y = 0.0f;
   float groundZ = kGroundUnknown;
   float z = 0.0f;

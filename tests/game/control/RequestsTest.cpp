@@ -31,25 +31,9 @@ class RequestCtrl : public GameCtrl {
   int layouts = 0;
   void LayoutGuis() override { ++layouts; }
 
-  Dummy* AddDummy(float x, float y) {
-    auto* element = new Dummy();
-    element->hits = &hits;
-    element->x = x, element->y = y;
-    world.AddObj(element, 1, false);
-    return element;
-  }
-  const WorldEvent* LastEvent() {
-    const int n = world.worldEvents.GetCount();
-    return n > 0 ? world.worldEvents.GetAt(n - 1) : nullptr;
-  }
+  Dummy* AddDummy(float x, float y) { return AddHitRecorder(world, hits, x, y); }
+  const WorldEvent* LastEvent() { return LastWorldEvent(world); }
 };
-
-template <class T>
-T At(const WorldEvent& e, int offset) {
-  T v;
-  std::memcpy(&v, e.data + offset, sizeof v);
-  return v;
-}
 
 bool LogHas(const char* text) { return ReadWholeFile("logfile.txt").find(text) != std::string::npos; }
 
@@ -77,27 +61,27 @@ TEST_F(RequestsTest, DealDamageSendsTheSixtyBytePayload) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->type, 11);
   ASSERT_EQ(e->dataSize, 60);
-  EXPECT_EQ(At<int32_t>(*e, 0), victim->objectId);
-  EXPECT_EQ(At<int32_t>(*e, 4), 0) << "unused bytes are zero, not memory contents";
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(At<float>(*e, 8 + 4 * i), 1.0f + float(i));
+  EXPECT_EQ(PayloadAt<int32_t>(*e, 0), victim->objectId);
+  EXPECT_EQ(PayloadAt<int32_t>(*e, 4), 0) << "unused bytes are zero, not memory contents";
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(PayloadAt<float>(*e, 8 + 4 * i), 1.0f + float(i));
   EXPECT_EQ(e->data[24], 0);
   EXPECT_EQ(e->data[25], 1);
   EXPECT_EQ(e->data[26], 0);
   EXPECT_EQ(e->data[27], 0);
-  EXPECT_EQ(At<float>(*e, 28), 5.0f);
-  EXPECT_EQ(At<float>(*e, 32), 6.0f);
-  EXPECT_EQ(At<float>(*e, 36), 7.0f);
-  EXPECT_EQ(At<int32_t>(*e, 40), 12);
-  EXPECT_EQ(At<float>(*e, 44), 90.0f);
-  EXPECT_EQ(At<float>(*e, 48), 95.0f);
+  EXPECT_EQ(PayloadAt<float>(*e, 28), 5.0f);
+  EXPECT_EQ(PayloadAt<float>(*e, 32), 6.0f);
+  EXPECT_EQ(PayloadAt<float>(*e, 36), 7.0f);
+  EXPECT_EQ(PayloadAt<int32_t>(*e, 40), 12);
+  EXPECT_EQ(PayloadAt<float>(*e, 44), 90.0f);
+  EXPECT_EQ(PayloadAt<float>(*e, 48), 95.0f);
 
   struct Case {
     float dx, dy, ex, ey;
   } directions[] = {{3, 4, 0.6f, 0.8f}, {0, 0, 0, 0}, {0, -5, 0, -1}, {-2, 0, -1, 0}};
   for (const Case& c : directions) {
     ctrl.DealDamage(victim->objectId, -1, &damage, 0, 0, c.dx, c.dy);
-    EXPECT_FLOAT_EQ(At<float>(*ctrl.LastEvent(), 52), c.ex) << c.dx << " " << c.dy;
-    EXPECT_FLOAT_EQ(At<float>(*ctrl.LastEvent(), 56), c.ey) << c.dx << " " << c.dy;
+    EXPECT_FLOAT_EQ(PayloadAt<float>(*ctrl.LastEvent(), 52), c.ex) << c.dx << " " << c.dy;
+    EXPECT_FLOAT_EQ(PayloadAt<float>(*ctrl.LastEvent(), 56), c.ey) << c.dx << " " << c.dy;
   }
   // No target, or no damage record: nothing is sent.
   ctrl.GetWorld().ClearWorldEvents();

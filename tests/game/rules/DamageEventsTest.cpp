@@ -33,26 +33,9 @@ class DamageCtrl : public KorvexGameCtrl {
   WorldCtrl& World() { return world; }
   std::vector<Hit> hits;
 
-  Dummy* AddDummy(float x, float y) {
-    auto* element = new Dummy();
-    element->hits = &hits;
-    element->x = x, element->y = y;
-    world.AddObj(element, 1, false);
-    return element;
-  }
-  // The last queued world event.
-  const WorldEvent* LastEvent() {
-    const int n = world.worldEvents.GetCount();
-    return n > 0 ? world.worldEvents.GetAt(n - 1) : nullptr;
-  }
+  Dummy* AddDummy(float x, float y) { return AddHitRecorder(world, hits, x, y); }
+  const WorldEvent* LastEvent() { return LastWorldEvent(world); }
 };
-
-template <class T>
-T At(const WorldEvent& e, int offset) {
-  T v;
-  std::memcpy(&v, e.data + offset, sizeof v);
-  return v;
-}
 
 bool LogHas(const char* text) { return ReadWholeFile("logfile.txt").find(text) != std::string::npos; }
 
@@ -88,27 +71,27 @@ TEST_F(DamageEventsTest, DealDamageQueuesTheDirectDamagePayload) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->type, 11);
   ASSERT_EQ(e->dataSize, 108);
-  EXPECT_EQ(At<int32_t>(*e, 0), victim->objectId);
-  EXPECT_EQ(At<int32_t>(*e, 4), victim->MyRnd);
-  EXPECT_EQ(At<int32_t>(*e, 8), 0) << "the record's first word carries nothing";
+  EXPECT_EQ(PayloadAt<int32_t>(*e, 0), victim->objectId);
+  EXPECT_EQ(PayloadAt<int32_t>(*e, 4), victim->MyRnd);
+  EXPECT_EQ(PayloadAt<int32_t>(*e, 8), 0) << "the record's first word carries nothing";
   const float hitEffects[] = {1.5f, 2.5f, 3.5f, 4.5f};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(At<float>(*e, 12 + 4 * i), hitEffects[i]);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(PayloadAt<float>(*e, 12 + 4 * i), hitEffects[i]);
   EXPECT_EQ(e->data[28], 0) << "enterHitCycle";
   EXPECT_EQ(e->data[29], 0);
   EXPECT_EQ(e->data[30], 0);
   EXPECT_EQ(e->data[31], 0);
-  EXPECT_EQ(At<float>(*e, 32), 5.5f);
-  EXPECT_EQ(At<float>(*e, 36), 6.5f);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(At<float>(*e, 40 + 4 * i), 7.0f + float(i));
-  EXPECT_EQ(At<float>(*e, 72), 20.0f);
-  EXPECT_EQ(At<float>(*e, 76), 30.0f);
-  EXPECT_EQ(At<int32_t>(*e, 80), causer->objectId);
-  EXPECT_EQ(At<int32_t>(*e, 84), causer->objectId);
-  EXPECT_EQ(At<int32_t>(*e, 88), causer->MyRnd);
-  EXPECT_EQ(At<float>(*e, 92), 90.0f);
-  EXPECT_EQ(At<float>(*e, 96), 95.0f);
-  EXPECT_FLOAT_EQ(At<float>(*e, 100), 0.6f);
-  EXPECT_FLOAT_EQ(At<float>(*e, 104), 0.8f);
+  EXPECT_EQ(PayloadAt<float>(*e, 32), 5.5f);
+  EXPECT_EQ(PayloadAt<float>(*e, 36), 6.5f);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(PayloadAt<float>(*e, 40 + 4 * i), 7.0f + float(i));
+  EXPECT_EQ(PayloadAt<float>(*e, 72), 20.0f);
+  EXPECT_EQ(PayloadAt<float>(*e, 76), 30.0f);
+  EXPECT_EQ(PayloadAt<int32_t>(*e, 80), causer->objectId);
+  EXPECT_EQ(PayloadAt<int32_t>(*e, 84), causer->objectId);
+  EXPECT_EQ(PayloadAt<int32_t>(*e, 88), causer->MyRnd);
+  EXPECT_EQ(PayloadAt<float>(*e, 92), 90.0f);
+  EXPECT_EQ(PayloadAt<float>(*e, 96), 95.0f);
+  EXPECT_FLOAT_EQ(PayloadAt<float>(*e, 100), 0.6f);
+  EXPECT_FLOAT_EQ(PayloadAt<float>(*e, 104), 0.8f);
 }
 
 TEST_F(DamageEventsTest, DealDamageDirectionsTargetsAndCausers) {
@@ -142,13 +125,13 @@ TEST_F(DamageEventsTest, DealDamageDirectionsTargetsAndCausers) {
       continue;
     }
     ASSERT_NE(e, nullptr) << c.what;
-    EXPECT_EQ(At<int32_t>(*e, 80), c.causerIndex) << c.what;
-    EXPECT_EQ(At<int32_t>(*e, 84), c.causerId) << c.what;
+    EXPECT_EQ(PayloadAt<int32_t>(*e, 80), c.causerIndex) << c.what;
+    EXPECT_EQ(PayloadAt<int32_t>(*e, 84), c.causerId) << c.what;
     if (c.causerId == -1) {
-      EXPECT_EQ(At<int32_t>(*e, 88), -1) << c.what;
+      EXPECT_EQ(PayloadAt<int32_t>(*e, 88), -1) << c.what;
     }
-    EXPECT_FLOAT_EQ(At<float>(*e, 100), c.ex) << c.what;
-    EXPECT_FLOAT_EQ(At<float>(*e, 104), c.ey) << c.what;
+    EXPECT_FLOAT_EQ(PayloadAt<float>(*e, 100), c.ex) << c.what;
+    EXPECT_FLOAT_EQ(PayloadAt<float>(*e, 104), c.ey) << c.what;
   }
 }
 

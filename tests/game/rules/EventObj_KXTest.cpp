@@ -15,6 +15,7 @@
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/creatures/DamageValues_KX.h"
+#include "world/WorldFixture.h"
 
 namespace {
 
@@ -25,27 +26,10 @@ class CountingAura : public EventObj_KX {
   std::vector<int> granted;
 };
 
-class EventObj_KXTest : public ::testing::Test {
+class EventObj_KXTest : public WorldFixture {
  protected:
-  void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-    world.ResetElementGrid(8, 8);
-    world.ActivateAllCells();
-    world.SetRandomSeed(1234);
-    world.tileW = 64.0f;
-  }
-  void TearDown() override { g_LogTimeSuffix = true; }
-
-  CreatureObj* AddCreature(float px, float py) {
-    auto* c = new CreatureObj();
-    c->cfgID = "orc";
-    c->size = c->movementSize = 16.0f;
-    c->x = px;
-    c->y = py;
-    world.AddObj(c, 0, false);
-    return c;
-  }
+  // A creature of no party (the elements' default).
+  CreatureObj* AddCreature(float px, float py) { return WorldFixture::AddCreature(px, py, -2); }
   CountingAura* AddAura(float radius) {
     auto* e = new CountingAura();
     e->cfgID = "shrine";
@@ -61,7 +45,6 @@ class EventObj_KXTest : public ::testing::Test {
     world.Update(0.01f);
   }
 
-  WorldCtrl world;
   SkillTreeEntry skill;
 };
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "TimedCycle.h"
 #include "WorldFixture.h"
 #include "core/Error.h"
 #include "game/data/ActionEntry.h"
@@ -58,17 +59,6 @@ class HitRecorder : public WorldElem {
   }
   std::vector<HitEntry>* log;
 };
-
-std::shared_ptr<RVM_AniCycle> TimedCycle(float seconds) {
-  auto cycle = std::make_shared<RVM_AniCycle>();
-  cycle->AllocEntries(1, 0);
-  cycle->helperEntries[0].SetObjectName("Bip01");
-  cycle->start = 0.0f;
-  cycle->end = seconds;
-  cycle->speed = 1.0f;
-  cycle->loop = 0;
-  return cycle;
-}
 
 class ActionProgressTest : public WorldFixture {
  protected:

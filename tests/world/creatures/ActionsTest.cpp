@@ -11,24 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "TimedCycle.h"
 #include "WorldFixture.h"
 #include "core/Error.h"
 #include "game/data/ActionEntry.h"
 #include "world/creatures/InputCtrl.h"
 
 namespace {
-
-// A cycle of `seconds` at speed 1 with one helper, so that it counts as loaded.
-std::shared_ptr<RVM_AniCycle> TimedCycle(float seconds) {
-  auto cycle = std::make_shared<RVM_AniCycle>();
-  cycle->AllocEntries(1, 0);
-  cycle->helperEntries[0].SetObjectName("Bip01");
-  cycle->start = 0.0f;
-  cycle->end = seconds;
-  cycle->speed = 1.0f;
-  cycle->loop = 0;
-  return cycle;
-}
 
 // A text-model cycle of one second (frames 0 to 30 at 30 per second) whose root helper
 // walks 30 units along x and turns by 0.5 rad; rootName names the helper.
