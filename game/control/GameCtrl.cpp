@@ -314,7 +314,7 @@ int GameCtrl::OnContainerUsed(WorldElem*, int, int, int) { return -1; }
 
 // The creature nearest in front of the hero: visits the grid cells within three cells of the
 // centre and scores (4 - angle off the facing) / distance.
-WorldElem* GameCtrl::FindBestTarget() {
+WorldElem* GameCtrl::GetTargetCreature() {
   CreatureObj* hero = GetMainCharacter();
   float cx = hero ? hero->x : cameraEye.x;
   float cy = hero ? hero->y : cameraEye.y;
@@ -346,7 +346,7 @@ WorldElem* GameCtrl::FindBestTarget() {
 }
 
 bool GameCtrl::IsSinglePlayerMode() { return false; }
-int GameCtrl::GetInteraction(int) { return 0; }
+int GameCtrl::GetInteraction(WorldElem*) { return 0; }
 
 int GameCtrl::DropTreasure(ItemBase* item, int enchantMode, float enchantParam) {
   if (!item) return 0;

@@ -98,6 +98,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void RecreateSurfaces();
   virtual void LoadGameData();
   virtual bool CanDoAction(int action);
+  // Whether the hero may use its active skill: 1 yes, 2 it lacks the mana. Always 1 here.
+  virtual int CanUseActiveSkill() { return 1; }
   virtual void OnScriptFunctionCalled(const char* name);
   virtual int GetHeroActionState();
   virtual float GetClassMatchFactor(const ItemBase* item);
@@ -188,12 +190,13 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void ToggleTextViewer();
   virtual void UpdateGuiElements();
   virtual int OnContainerUsed(WorldElem* element, int a, int b, int c);
-  virtual WorldElem* FindBestTarget();
+  virtual WorldElem* GetTargetCreature();
   // The use of a wall or item that needs the key value: with a carried item of that key the
   // object is used with the key check off (true); otherwise its failed-use script runs.
   virtual bool UseObjectByKind(WorldElem* user, int key, WorldElemBase* used);
   virtual bool IsSinglePlayerMode();
-  virtual int GetInteraction(int value);
+  // The cursor interaction the element offers (0 none; 1 .. 3 highlight it).
+  virtual int GetInteraction(WorldElem* element);
   // Carries out the built-in effect named by the spell's type ("summon", "firewall",
   // "GroupHeal", "StealLife", "invisible", "visible", "influence", any case) for the caster;
   // true when the name is one of them (also when nothing was in reach), false otherwise, so

@@ -468,5 +468,3 @@ bool KorvexGameCtrl::CanCreatureUseItem(const WorldElem* creature, const ItemBas
 // The character selection of the start menu is not built yet: the working savegame.
 int KorvexGameCtrl::SelectCharacterSave(bool) { return -1; }
 
-// The skills configuration is not loaded yet.
-void KorvexGameCtrl::LoadSkills() {}

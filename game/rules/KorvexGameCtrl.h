@@ -21,6 +21,9 @@
 
 class CreatureObj_KX;
 class ProtectionValues_KX;
+class KorvexInputCtrl;
+class EventObj;
+struct KI_Strategy;
 
 class KorvexGameCtrl : public GameNetworkNode {
  public:
@@ -197,6 +200,52 @@ class KorvexGameCtrl : public GameNetworkNode {
   // The GUI's drag type ("EquipmentItem" while an item is carried; empty for none).
   const String& GetDragType() const { return dragType; }
 
+  // --- the skill tree (KorvexGameCtrlSkillTree.cpp) ---
+  // One reading pass of the skills configuration: 1 the skills file and the hero's class
+  // file, 2 the other classes' files (added to the tree), 3 every file (the server).
+  void ReadSkillsConfig(int pass);
+  // The entry of the level the chain starting at entry has reached: with onlyLearned the
+  // highest learned level extended by the hero's bonus levels (withBonus), else the chain's
+  // last entry. A loop in the chain is the error "NextLevelSkill loop in skill: %s".
+  SkillTreeEntry* ResolveNextLevelSkill(SkillTreeEntry* entry, bool onlyLearned, bool withBonus);
+
+  // --- skills at run time (KorvexGameCtrlSkillSlots.cpp) ---
+  // Slot kinds: 1 active, 2 offensive, 3 defensive (the skill types).
+  // Puts the entry (null: the placeholder of the slot's type) into the hero's slot.
+  void SetSkillSlot(int kind, SkillTreeEntry* entry);
+  void ResetSkillSlots();
+  void FillEmptySkillSlots();
+  // Learns the named skill ("all": every own-class skill), paying its cost when asked.
+  void LearnSkill(const char* name, bool payCost, bool refreshWindows);
+  void UpdateSkillTreeGui();
+  void FillSkillRollup(int type);
+  void ToggleSkillRollup(int type);
+  wString BuildSkillInfoText(SkillTreeEntry* entry);
+  void UpdateSkillPropsText(SkillTreeEntry* entry);
+  // The hero's offensive and defensive skills' items and the skill auras it stands in.
+  void ApplySkillItems(CreatureObj_KX* creature);
+  void AddSpecialBonus(EventObj* source, const ItemBase* bonusItem, CreatureObj_KX* creature);
+  // 1 when the active skill may be used, 2 when the hero lacks its mana.
+  int CanUseActiveSkill() override;
+  bool HasManaForStrategy(KI_Strategy* strategy, CreatureObj* creature);
+  // The mana test of an entry: true without a strategy.
+  bool HasManaForSkill(SkillTreeEntry* entry, CreatureObj* creature);
+  // The player's input controller as the game's one, null when there is none.
+  KorvexInputCtrl* GetPlayerInputCtrl();
+
+  // --- world clicks and interaction (KorvexGameCtrlClicks.cpp) ---
+  // The element under the mouse, once per rendered frame.
+  void UpdateHoveredElement();
+  // A click of a mouse button on the game view becomes the hero's command.
+  void OnWorldClick(int button, bool forced);
+  int GetInteraction(WorldElem* element) override;
+  WorldElem* GetTargetCreature() override;
+  // The hero's current skill of a slot (1 active with the hotkey skill first, 2 offensive,
+  // 3 defensive).
+  SkillTreeEntry* GetSlotSkill(int type, bool resolve, bool allowPlaceholder);
+  bool IsDeadHighlightTarget(WorldElem* element);
+  WorldElem* GetHoveredElement() const { return hoveredElement.Get(); }
+
   SearchTree<SkillTreeEntry>& GetSkillTree() { return skillTree; }
   Inventory& GetHand() { return hand; }
   DynaMem<SpecialBonusData, 16, 1>& GetSpecialBonuses() { return specialBonuses; }
@@ -211,6 +260,10 @@ class KorvexGameCtrl : public GameNetworkNode {
   float searchRadius = 20.0f;
   uint8_t useMode = 0;
   int32_t controlType = 0;
+  // The setting "AllowMoveAndAttack": the hero may move while it attacks.
+  bool allowMoveAndAttack = false;
+  // Set for one frame so that a held skill hotkey does not click at once (the GUI took it).
+  bool skipHotkeysOnce = false;
 
  protected:
   // The game's script interface, installed into the world for every script it runs.

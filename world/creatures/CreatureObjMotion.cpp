@@ -63,7 +63,7 @@ bool CreatureObj::IsHighlighted() {
   if (!GetScene()) return false;
   if (highlight == 2) return true;
   GameCtrl* control = GetGameCtrl();
-  return control && control->IsSinglePlayerMode() && control->GetInteraction(objectId) != 0;
+  return control && control->IsSinglePlayerMode() && control->GetInteraction(this) != 0;
 }
 
 void CreatureObj::SetDrawMaterial(int flags, float drawOpacity) {

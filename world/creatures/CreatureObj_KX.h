@@ -244,6 +244,19 @@ class CreatureObj_KX : public CreatureObj {
   int32_t lastTargetHealthLevel = 0;
   double lastTargetTime = 0.0;
 
+  // --- the player's control (CreatureObj_KXDodge.cpp) ---
+  // Set by the world's move when the creature is stuck close to its goal and cannot turn far
+  // enough; the player's control clears it.
+  bool moveBlocked = false;
+  // 255 until the player's control sets it (then the creature's own AI answer counts): 1 every
+  // frame, 0 while the hero is steered by the held primary button.
+  uint8_t aiDrivenState = 255;
+  // The hero's dodge in a world direction; in a network client it is only reported.
+  bool DodgeTowards(const float* direction);
+  void OnMoveRefused() override;
+  // Passes the element that stopped the move on to the player's input controller.
+  void OnMoveBlocked(WorldElemBase* blocker) override;
+
   // --- the creature's update (CreatureUpdate.cpp) ---
   void Update(float dt) override;
 };

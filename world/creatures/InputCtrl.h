@@ -42,10 +42,10 @@ class InputCtrl : public ErrorClass {
   virtual void UpdateAI(float dt);
   // Counts up; the first Disable with stopCreatures stops the controlled creatures.
   virtual void Disable(bool stopCreatures);
-  virtual void Hook1() {}
+  // Stops the player's attack; nothing in the engine's controller.
+  virtual void StopPlayerAttack() {}
   virtual void Hook2() {}
   virtual void Hook3() {}
-  virtual void Hook4() {}
 
   void Enable();
   // While disabled; an AI controller also while the game holds the AI (unless ignoreHold).

@@ -377,7 +377,7 @@ bool SceneObject::IsTranslucent() {
   if (NeedsTranslucentPass()) return true;
   if (highlight == 2) return true;
   GameCtrl* ctrl = world ? world->gameCtrl : nullptr;
-  return ctrl && ctrl->IsSinglePlayerMode() && ctrl->GetInteraction(objectId) != 0;
+  return ctrl && ctrl->IsSinglePlayerMode() && ctrl->GetInteraction(this) != 0;
 }
 
 // --- bone children -------------------------------------------------------------------------

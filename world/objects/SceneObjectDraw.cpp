@@ -126,7 +126,7 @@ void SceneObject::SetDrawShaderParams(uint32_t color) {
   ShaderParamSet* s = GetShader();
   GameCtrl* ctrl = world ? world->gameCtrl : g_GameCtrl;
   if (GetScene() && ctrl &&
-      (highlight == 2 || (ctrl->IsSinglePlayerMode() && ctrl->GetInteraction(objectId) != 0))) {
+      (highlight == 2 || (ctrl->IsSinglePlayerMode() && ctrl->GetInteraction(this) != 0))) {
     const float* h = ctrl->gameConstants.highLightEmissAddCol;
     const uint32_t add = 0xff000000u | RoundByte(h[0] * 255.0f + 0.5f) << 16 | RoundByte(h[1] * 255.0f + 0.5f) << 8 |
                          RoundByte(h[2] * 255.0f + 0.5f);

@@ -186,7 +186,7 @@ TEST_F(GameCtrlTest, HookDefaults) {
   EXPECT_TRUE(ctrl.CanDoAction(5));
   EXPECT_EQ(ctrl.GetHeroActionState(), 1);
   EXPECT_FALSE(ctrl.IsSinglePlayerMode());
-  EXPECT_EQ(ctrl.GetInteraction(3), 0);
+  EXPECT_EQ(ctrl.GetInteraction(nullptr), 0);
   EXPECT_EQ(ctrl.OnContainerUsed(nullptr, 0, 0, 0), -1);
   EXPECT_EQ(ctrl.LoadGame(0, 0, 0), 0);
   EXPECT_TRUE(ctrl.SaveGame(1, "a", 0, "b", 0, wString(u"text"), 0));
@@ -312,9 +312,9 @@ TEST_F(GameCtrlTest, ClassMatchAndTargetsAndUse) {
   for (WorldElem* e : {static_cast<WorldElem*>(&hero), static_cast<WorldElem*>(&behind),
                        static_cast<WorldElem*>(&ahead), static_cast<WorldElem*>(&farAway), &object})
     ctrl.GetWorld().elements.Add(e);
-  EXPECT_EQ(ctrl.FindBestTarget(), &ahead);
+  EXPECT_EQ(ctrl.GetTargetCreature(), &ahead);
   ctrl.GetWorld().elements.Clear();
-  EXPECT_EQ(ctrl.FindBestTarget(), nullptr);
+  EXPECT_EQ(ctrl.GetTargetCreature(), nullptr);
 
   // Using a container element: type 0 becomes 5 and the container hook answers; riddles and
   // "none" inventories do not reach it.
