@@ -208,6 +208,8 @@ class KorvexGameCtrl : public GameNetworkNode {
   // highest learned level extended by the hero's bonus levels (withBonus), else the chain's
   // last entry. A loop in the chain is the error "NextLevelSkill loop in skill: %s".
   SkillTreeEntry* ResolveNextLevelSkill(SkillTreeEntry* entry, bool onlyLearned, bool withBonus);
+  // The keys of one entry of the pass's configuration into a new skill entry.
+  void ReadSkillEntry(ConfigFileReader& reader, int entry, const String& name, SkillTreeEntry& skill);
 
   // --- skills at run time (KorvexGameCtrlSkillSlots.cpp) ---
   // Slot kinds: 1 active, 2 offensive, 3 defensive (the skill types).

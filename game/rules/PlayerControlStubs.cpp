@@ -6,9 +6,6 @@
 #include "world/creatures/KorvexInputCtrl.h"
 
 // === skills-tree (KorvexGameCtrlSkillTree.cpp) ===
-void KorvexGameCtrl::LoadSkills() {}
-void KorvexGameCtrl::ReadSkillsConfig(int) {}
-SkillTreeEntry* KorvexGameCtrl::ResolveNextLevelSkill(SkillTreeEntry* entry, bool, bool) { return entry; }
 
 // === skills-runtime (KorvexGameCtrlSkillSlots.cpp) ===
 void KorvexGameCtrl::SetSkillSlot(int, SkillTreeEntry*) {}

@@ -69,7 +69,12 @@ INSERT INTO Quests (id, value, content, info) VALUES
 CREATE TABLE Skills (id TEXT NOT NULL, content TEXT, info TEXT);
 INSERT INTO Skills (id, content, info) VALUES
   ('skl_strike', 'Strike', 'A swift blow with the weapon in hand.'),
-  ('skl_heal', 'Mend', 'Heals a little over time.');
+  ('skl_heal', 'Mend', 'Heals a little over time.'),
+  ('skl_none', 'No skill', 'Choose a skill for this slot.'),
+  ('skl_power_strike', 'Power strike', 'A heavy two-handed blow that staggers the foe.'),
+  ('skl_fire_bolt', 'Fire bolt', 'Hurls a bolt of fire at the target.'),
+  ('skl_fire_bolt2', 'Fire bolt II', 'A hotter bolt of fire that bursts on impact.'),
+  ('skl_iron_skin', 'Iron skin', 'Hardens the skin: 5 more armour.');
 
 CREATE TABLE SkillsSpecific (id TEXT NOT NULL, PreString TEXT, PostString TEXT);
 INSERT INTO SkillsSpecific (id, PreString, PostString) VALUES
