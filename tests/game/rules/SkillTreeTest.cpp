@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 // A controller whose kind of program the test chooses.
 class TreeCtrl : public KorvexGameCtrl {
  public:
+  using KorvexGameCtrl::world;
   bool server = false;
   bool IsDedicatedServer() override { return server; }
 };
@@ -187,10 +188,11 @@ TEST_F(SkillTreeTest, EveryFieldOfAnEntry) {
   EXPECT_EQ(run.ctrl.FindPlaceholderSkill(1), placeholder);
 }
 
+// An entry without a name is left out (an empty "desc" value is the reader's error, below).
 TEST_F(SkillTreeTest, AnEntryWithAnEmptyNameIsNotCreated) {
-  WriteSkillFiles("#nameless\ndesc=\"\"\ntype=\"active\"\n\n#nodesc\ntype=\"active\"\n\n" + Entry("Kept"));
+  WriteSkillFiles("#nodesc\ntype=\"active\"\n\n" + Entry("Kept") + "#nodesc either\nID=3\n");
   TreeRun run;
-  run.ctrl.ReadSkillsConfig(1);
+  EXPECT_EQ(ErrorOf([&] { run.ctrl.ReadSkillsConfig(1); }), "");
   EXPECT_EQ(run.Names(), std::vector<std::string>{"Kept"});
 }
 
@@ -263,6 +265,7 @@ TEST_F(SkillTreeTest, BadFilesAreErrors) {
       {"duplicate in a file", Entry("A") + Entry("B") + Entry("a"), "", "Duplicate skill entry 'a'"},
       {"duplicate across files", Entry("A"), Entry("A"), "Duplicate skill entry 'A'"},
       {"unbalanced block", Entry("A", "Block {\n"), "", "cfg\\skills.cfg"},
+      {"empty desc value", "#nameless\ndesc=\"\"\n" + Entry("A"), "", "Empty name string"},
   };
   for (const Case& c : cases) {
     WriteSkillFiles(c.shared, c.hero);
@@ -419,12 +422,14 @@ TEST_F(SkillTreeTest, LevelChainResolution) {
         << "learned " << c.learnedCount << " onlyLearned " << c.onlyLearned << " bonus " << c.skillBonus << "+"
         << c.generalBonus << " withBonus " << c.withBonus;
   }
-  run.ctrl.SetMainCharacter(nullptr);
-  // Without a hero there is no bonus; a missing next level ends the chain; no entry, no result.
-  run.Find("L2")->learned = false;
-  EXPECT_EQ(run.ctrl.ResolveNextLevelSkill(run.Find("L1"), true, true), run.Find("L1"));
+  // A missing next level ends the chain; no entry, no result.
   EXPECT_EQ(run.ctrl.ResolveNextLevelSkill(run.Find("Gap"), false, false), run.Find("Gap"));
   EXPECT_EQ(run.ctrl.ResolveNextLevelSkill(nullptr, false, false), nullptr);
+
+  // Without a hero there is no bonus.
+  TreeRun noHero;
+  noHero.ctrl.ReadSkillsConfig(1);
+  EXPECT_EQ(noHero.ctrl.ResolveNextLevelSkill(noHero.Find("L1"), true, true), noHero.Find("L1"));
 }
 
 TEST_F(SkillTreeTest, LevelChainLoopsAreErrors) {
