@@ -43,7 +43,7 @@ void CopyDemoLevels(const std::string& buildDataFolder) {
     std::filesystem::copy(buildDataFolder + "/" + folder, folder, options);
   }
   for (const char* file : {"cfg/3dobjs.cfg", "cfg/3dCreatures.cfg", "cfg/anicycles.cfg", "cfg/actions.cfg",
-                           "cfg/strategy.cfg"})
+                           "cfg/strategy.cfg", "cfg/skills.cfg", "cfg/skills_hero.cfg"})
     std::filesystem::copy_file(buildDataFolder + "/" + file, file, std::filesystem::copy_options::overwrite_existing);
 }
 

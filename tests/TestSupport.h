@@ -16,8 +16,8 @@ void WriteWholeFile(const std::string& path, const std::string& data);
 void WriteEmptyAnimationCycles();
 // Copies the demo levels from the build tree's data folder into the current folder, with
 // the 3D object and creature files their objects name and the models, animation cycles,
-// bone weights, strategies, actions and game functions these use (the controller reads the
-// configuration files when it is made).
+// bone weights, strategies, actions, skills and game functions these use (the controller
+// reads the configuration files when it is made).
 void CopyDemoLevels(const std::string& buildDataFolder);
 // Copies the demo items from the build tree's data folder into the current folder: the item,
 // item function, treasure and constants files and the item pictures.
