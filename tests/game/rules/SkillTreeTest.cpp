@@ -13,6 +13,7 @@
 #include "game/data/KI_Strategy.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "world/creatures/CreatureObj_KX.h"
+#include "world/creatures/KorvexInputCtrl.h"
 
 namespace {
 
@@ -328,18 +329,41 @@ TEST_F(SkillTreeTest, PassesAndTheOwnClass) {
   EXPECT_EQ(noFile.Names(), std::vector<std::string>{"Shared"});
 }
 
-TEST_F(SkillTreeTest, ReadingEmptiesShortcutsAndHotkeys) {
-  WriteSkillFiles(Entry("Shared"), Entry("HeroSkill"));
-  TreeRun run;
-  run.ctrl.ReadSkillsConfig(1);
-  SkillTreeEntry* shared = run.Find("Shared");
-  run.ctrl.SetSkillShortcut(4, shared);
-  run.ctrl.SetSkillHotkey(2, run.Find("HeroSkill"));
-  run.ctrl.ReadSkillsConfig(2);  // keeps the entries
-  EXPECT_EQ(run.ctrl.GetSkillShortcut(4), nullptr);
-  EXPECT_EQ(run.ctrl.GetSkillHotkey(2), nullptr);
-  EXPECT_EQ(shared->shortcutIndex, -1);
-  EXPECT_EQ(run.Find("HeroSkill")->hotkeyIndex, -1);
+TEST_F(SkillTreeTest, ReadingEmptiesSlotsShortcutsAndHotkeys) {
+  WriteSkillFiles(Entry("Shared"), Entry("HeroSkill"), Entry("MageSkill"));
+  struct Case {
+    int pass;
+    bool keepsHotkeySkill;  // the entries survive only a pass that adds to the tree
+  };
+  for (const Case& c : {Case{2, true}, Case{1, false}, Case{3, false}}) {
+    TreeRun run;
+    run.ctrl.AddInputCtrl(new KorvexInputCtrl(1), 1);
+    run.ctrl.AddInputCtrl(new KorvexInputCtrl(3), 3);
+    run.ctrl.ReadSkillsConfig(1);
+    SkillTreeEntry* shared = run.Find("Shared");
+    SkillTreeEntry* heroSkill = run.Find("HeroSkill");
+    for (int i = 0; i < 2; ++i) {
+      auto* input = static_cast<KorvexInputCtrl*>(run.ctrl.GetInputCtrl(i));
+      input->activeSkill = input->defensiveSkill = input->offensiveSkill = shared;
+      input->hotkeySkill = heroSkill;
+    }
+    run.ctrl.SetSkillShortcut(4, shared);
+    run.ctrl.SetSkillHotkey(2, heroSkill);
+    run.ctrl.ReadSkillsConfig(c.pass);
+    for (int i = 0; i < 2; ++i) {
+      auto* input = static_cast<KorvexInputCtrl*>(run.ctrl.GetInputCtrl(i));
+      EXPECT_EQ(input->activeSkill, nullptr) << c.pass;
+      EXPECT_EQ(input->defensiveSkill, nullptr) << c.pass;
+      EXPECT_EQ(input->offensiveSkill, nullptr) << c.pass;
+      EXPECT_EQ(input->hotkeySkill, c.keepsHotkeySkill ? heroSkill : nullptr) << c.pass;
+    }
+    EXPECT_EQ(run.ctrl.GetSkillShortcut(4), nullptr) << c.pass;
+    EXPECT_EQ(run.ctrl.GetSkillHotkey(2), nullptr) << c.pass;
+    if (c.keepsHotkeySkill) {
+      EXPECT_EQ(shared->shortcutIndex, -1);
+      EXPECT_EQ(heroSkill->hotkeyIndex, -1);
+    }
+  }
 }
 
 TEST_F(SkillTreeTest, LevelUpValuesOfThePasses) {
