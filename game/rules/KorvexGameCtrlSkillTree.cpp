@@ -62,14 +62,18 @@ void KorvexGameCtrl::LoadSkills() {
 void KorvexGameCtrl::ReadSkillsConfig(int pass) {
   const bool replacesTree = pass != 2;
 
-  // 1. Every controller's slots are emptied. A pass that rebuilds the tree also lets go of
+  // Every controller's slots are emptied. A pass that rebuilds the tree also lets go of
   // the held hotkey skill, which would otherwise point into the destroyed entries.
   CreatureObj* hero = GetMainCharacter();
   for (int i = 0; i < GetInputCtrlCount(); ++i) {
     auto* input = dynamic_cast<KorvexInputCtrl*>(GetInputCtrl(i));
     if (!input) continue;
-    if (replacesTree) input->hotkeySkill = nullptr;
     bool changed = false;
+    if (replacesTree && input->hotkeySkill) {
+      input->hotkeySkill = nullptr;
+      changed = true;
+      if (hero) hero->EndBoneChildren(kSlotsInEmptyingOrder[0].effectId);
+    }
     for (const SlotRef& ref : kSlotsInEmptyingOrder) {
       SkillTreeEntry*& slot = input->*ref.slot;
       if (!slot) continue;
@@ -77,15 +81,15 @@ void KorvexGameCtrl::ReadSkillsConfig(int pass) {
       changed = true;
       if (hero) hero->EndBoneChildren(ref.effectId);
     }
-    if (changed)
-      if (auto* creature = dynamic_cast<CreatureObj_KX*>(input->GetMainCreature())) creature->RecalculateAttributes(false);
+    auto* creature = changed ? dynamic_cast<CreatureObj_KX*>(input->GetMainCreature()) : nullptr;
+    if (creature) creature->RecalculateAttributes(false);
   }
 
-  // 2. The shortcuts and hotkeys forget their entries.
+  // The shortcuts and hotkeys forget their entries.
   for (int i = 0; i < kSkillShortcutCount; ++i) SetSkillShortcut(i, nullptr);
   for (int i = 0; i < kSkillHotkeyCount; ++i) SetSkillHotkey(i, nullptr);
 
-  // 3. The files of the pass, one configuration.
+  // The files of the pass, one configuration.
   ConfigFileReader reader;
   LinkToConstants(reader);
   bool opened = false;
@@ -101,7 +105,8 @@ void KorvexGameCtrl::ReadSkillsConfig(int pass) {
       return;
     }
     try {
-      if (reader.Append(file.CStr(), true) != 0) Warning("Can not load file '%s': %s", file.CStr(), reader.GetErrorText());
+      if (reader.Append(file.CStr(), true) != 0)
+        Warning("Can not load file '%s': %s", file.CStr(), reader.GetErrorText());
     } catch (const ErrorMsg&) {
       // The reader has logged the problem; the file adds nothing more than it already did.
     }
@@ -124,10 +129,10 @@ void KorvexGameCtrl::ReadSkillsConfig(int pass) {
     }
   }
 
-  // 4. Passes 1 and 3 start from an empty tree; pass 2 adds to it.
+  // Passes 1 and 3 start from an empty tree; pass 2 adds to it.
   if (replacesTree) skillTree.Clear();
 
-  // 5. The entries, in file order.
+  // The entries, in file order.
   for (int n = 0; opened && n < reader.GetEntryCount(); ++n) {
     String name = reader.GetEntryDesc(n);
     if (name.IsEmpty()) {
@@ -142,7 +147,7 @@ void KorvexGameCtrl::ReadSkillsConfig(int pass) {
     ReadSkillEntry(reader, n, name, *entry);
   }
 
-  // 6. Required skills by name, up to the first empty or already resolved place.
+  // Required skills by name, up to the first empty or already resolved place.
   skillTree.ResetIterator();
   while (SkillTreeEntry* entry = skillTree.GetNext()) {
     for (int i = 0; i < SkillTreeEntry::kRequirementCount; ++i) {
@@ -154,7 +159,7 @@ void KorvexGameCtrl::ReadSkillsConfig(int pass) {
     }
   }
 
-  // 7. The level-up values, wherever the pass's configuration holds them.
+  // The level-up values, wherever the pass's configuration holds them.
   double value = 0.0;
   if (reader.GetDouble("AdvancePointsSkillPerLevel", value) == 0) skillPointsPerLevel = TruncateToInt(value);
   if (reader.GetDouble("AdvancePointsAttribPerLevel", value) == 0) attributePointsPerLevel = TruncateToInt(value);

@@ -261,7 +261,8 @@ TEST_F(SkillTreeTest, BadFilesAreErrors) {
     const char* error;
   };
   const Case cases[] = {
-      {"unknown reference", Entry("A", "RequSkill1=\"Ghost\""), "", "Unknown skill entry reference 'Ghost' in entry 'A'"},
+      {"unknown reference", Entry("A", "RequSkill1=\"Ghost\""), "",
+       "Unknown skill entry reference 'Ghost' in entry 'A'"},
       {"unknown strategy", Entry("A", "strategy=\"NoSuchStrategy\""), "", "Strategy entry 'NoSuchStrategy' not found"},
       {"duplicate in a file", Entry("A") + Entry("B") + Entry("a"), "", "Duplicate skill entry 'a'"},
       {"duplicate across files", Entry("A"), Entry("A"), "Duplicate skill entry 'A'"},
