@@ -486,8 +486,12 @@ TEST_F(SkillTreeTest, DemoSkillsLoad) {
     fs::copy_file(fs::path(BRASK_BUILD_DATA_DIR) / file, file, fs::copy_options::overwrite_existing);
   OpenDemoDatabase();
   TreeRun run(ReadWholeFile("cfg/settings.cfg").c_str());
+  ResetLog();  // the skills alone load without a complaint
+  WriteLog("Loading the skills");
   run.ctrl.LoadSkills();
-  EXPECT_EQ(ReadWholeFile("logfile.txt").find("Error"), std::string::npos);
+  const std::string log = ReadWholeFile("logfile.txt");
+  EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Warning"), std::string::npos) << log;
 
   for (int type = 1; type <= 3; ++type) {
     SkillTreeEntry* placeholder = run.ctrl.FindPlaceholderSkill(type);
