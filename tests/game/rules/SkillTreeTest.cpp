@@ -12,6 +12,7 @@
 #include "core/TextDatabase.h"
 #include "game/data/KI_Strategy.h"
 #include "game/rules/KorvexGameCtrl.h"
+#include "game/rules/KorvexGameStateManager.h"
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/creatures/KorvexInputCtrl.h"
 
@@ -534,6 +535,30 @@ TEST_F(SkillTreeTest, DemoSkillsLoad) {
   EXPECT_FLOAT_EQ(run.ctrl.hitPointGain, 5.0f);
   EXPECT_FLOAT_EQ(run.ctrl.manaGain, 4.0f);
   EXPECT_FLOAT_EQ(run.ctrl.shieldGain, 2.0f);
+}
+
+// The game state loads the tree when it begins: the hero of the demo game has its class's
+// skills as its own, and the demo's placeholders fill the slots.
+TEST_F(SkillTreeTest, EnteringTheGameLoadsTheHeroSkills) {
+  fs::create_directories("cfg");
+  for (const char* file : {"cfg/skills.cfg", "cfg/skills_hero.cfg", "cfg/settings.cfg"})
+    fs::copy_file(fs::path(BRASK_BUILD_DATA_DIR) / file, file, fs::copy_options::overwrite_existing);
+  auto* ctrl = static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl());
+  StateManager* manager = CreateKorvexGameStateManager();
+  ctrl->SetStateManager(manager);
+  ctrl->LoadActions();
+  ctrl->LoadStrategies();
+  ctrl->LoadSettingsFile("cfg/settings.cfg");
+  manager->SetState(100);
+  EXPECT_NE(ctrl->GetMainCharacter(), nullptr);
+  for (const char* name : {"PowerStrike", "FireBolt", "FireBolt2", "IronSkin", "NoSkillActive"}) {
+    SkillTreeEntry* entry = ctrl->FindSkillByName(name);
+    ASSERT_NE(entry, nullptr) << name;
+    EXPECT_EQ(entry->ownClass, 1) << name;
+  }
+  manager->SetState(1);
+  delete manager;
+  delete ctrl;
 }
 
 }  // namespace
