@@ -43,6 +43,16 @@ class NoManaCtrl : public KorvexInputCtrl {
   bool CanUseStrategy(CreatureObj*, KI_Strategy*) override { return false; }
 };
 
+// A player's controller with a fixed ground point under the mouse.
+class GroundPointCtrl : public KorvexInputCtrl {
+ public:
+  GroundPointCtrl() : KorvexInputCtrl(1) {}
+  bool GetMouseGroundPoint(float* out, bool) override {
+    out[0] = 1300.0f, out[1] = 900.0f;
+    return true;
+  }
+};
+
 // The game's controller with a hand-made world: an 8 x 8 cell grid, every cell active, the
 // hero at (1000, 1000) facing along +x, held by a player's controller of its own.
 class PlayerCommandsTest : public ::testing::Test {
@@ -939,6 +949,28 @@ TEST_F(PlayerCommandsTest, SettingsChooseMoveAndAttackAndTheMouseButtons) {
   }
   g_GameConfig.Clear();
   std::filesystem::remove("cfg/settings.cfg");
+}
+
+
+// The Dodge key dodges toward the ground point under the mouse at once and leaves a pending
+// direction press as it was.
+TEST_F(PlayerKeysTest, DodgeKeyAimsAtTheGroundUnderTheMouse) {
+  auto aimed = MakeController<GroundPointCtrl>();
+  const double pressed = GetTimeSinceStart();
+  aimed->dodgeKeyTime = pressed;
+  aimed->dodgeKeyDirection[0] = -1;
+  Frame({SDL_SCANCODE_F});
+  float d[2] = {9, 9};
+  aimed->GetDodgeDirection(d, hero);
+  EXPECT_EQ(d[0], 300.0f);
+  EXPECT_EQ(d[1], -100.0f);
+  EXPECT_EQ(aimed->dodgeKeyTime, pressed);
+  EXPECT_EQ(aimed->dodgeKeyDirection[0], -1);
+  // Held on, the key is not hit again.
+  Frame({SDL_SCANCODE_F});
+  aimed->dodgeKeyTime = -1.0;
+  aimed->GetDodgeDirection(d, hero);
+  EXPECT_TRUE(IsZero(d));
 }
 
 }  // namespace
