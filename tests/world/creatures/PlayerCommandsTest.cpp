@@ -973,4 +973,39 @@ TEST_F(PlayerKeysTest, DodgeKeyAimsAtTheGroundUnderTheMouse) {
   EXPECT_TRUE(IsZero(d));
 }
 
+
+// A network client's game: the hero's dodge and the point attack's release go to the server.
+class NetworkClientGame : public KorvexGameCtrl {
+ public:
+  bool IsMultiplayer() override { return true; }
+};
+
+TEST_F(PlayerCommandsTest, NetworkClientAsksTheServerToDodgeAndAwaitsThePointAttacksRelease) {
+  NetworkClientGame client;
+  WorldCtrl& world = client.GetWorld();
+  world.ResetElementGrid(8, 8);
+  world.ActivateAllCells();
+  auto* own = static_cast<CreatureObj_KX*>(client.NewCreatureObj());
+  own->x = own->y = 1000.0f;
+  own->dodgeEnergy = 2.0f;
+  world.AddObj(own, 0, false);
+  KorvexInputCtrl remote(1);
+  remote.SetWorld(&world);
+  remote.SetMainElement(remote.AddElement(own));
+
+  own->SetAngle(0.5f);
+  const float d[2] = {0.0f, -4.0f};
+  EXPECT_TRUE(own->DodgeTowards(d));
+  EXPECT_EQ(own->GetMovementCode(), 0);
+  EXPECT_EQ(own->dodgeEnergy, 2.0f);
+  EXPECT_NEAR(own->GetAngle(), 0.5f, 1e-6f);
+
+  remote.AttackPoint(weapon, false, 7, 8);
+  EXPECT_EQ(remote.attackCommand, 4);
+  EXPECT_EQ(remote.releasePending[3], 1);
+  // A single-player game sends nothing and waits for no release.
+  pc->AttackPoint(weapon, false, 7, 8);
+  EXPECT_EQ(pc->releasePending[3], 0);
+}
+
 }  // namespace
