@@ -341,6 +341,7 @@ void KorvexInputCtrl::ReadInputButtons() {
 }
 
 void KorvexInputCtrl::GetDirectionKeys(int32_t* out) {
+  if (!out) return;
   out[0] = out[1] = 0;
   GameCtrl* game = GetGameCtrl();
   if (!game || !game->IsMainGuiClosed()) return;
@@ -354,6 +355,7 @@ void KorvexInputCtrl::GetDirectionKeys(int32_t* out) {
 }
 
 float* KorvexInputCtrl::GetDodgeDirection(float* out, CreatureObj* creature) {
+  if (!out) return out;
   out[0] = out[1] = 0.0f;
   KorvexGameCtrl* game = GetKorvexGameCtrl();
   auto* hero = dynamic_cast<CreatureObj_KX*>(creature);
