@@ -138,7 +138,12 @@ TEST_F(PlayerCommandsTest, ConstructionSizesTheDamageHistoryByTheAveragingTime) 
   const struct {
     float window;
     int buckets;
-  } cases[] = {{15.0f, 30}, {2.6f, 5}, {0.75f, 1}, {0.2f, 1}, {0.0f, 1}, {-3.0f, 1},
+  } cases[] = {{15.0f, 30},
+               {2.6f, 5},
+               {0.75f, 1},
+               {0.2f, 1},
+               {0.0f, 1},
+               {-3.0f, 1},
                {std::numeric_limits<float>::quiet_NaN(), 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.window);
@@ -236,38 +241,69 @@ TEST_F(PlayerCommandsTest, CommandsSetTheMoveAndAttackFields) {
   };
   KorvexInputCtrl& c = *pc;
   const std::vector<Case> cases = {
-      {"go to a point stops the attack", kWeaponAttack, false, [&] { c.GoToPoint(5, 6); },
+      {"go to a point stops the attack",
+       kWeaponAttack,
+       false,
+       [&] { c.GoToPoint(5, 6); },
        {1, kNone, {5, 6}, 0, kNone, {0, 0}, nullptr, nullptr, false}},
-      {"go to a point while moving and attacking", kWeaponAttack, true, [&] { c.GoToPoint(5, 6); },
+      {"go to a point while moving and attacking",
+       kWeaponAttack,
+       true,
+       [&] { c.GoToPoint(5, 6); },
        {1, kNone, {5, 6}, 3, kMonster, {0, 0}, weapon, weapon, false}},
-      {"go to an element stops the attack", kPointAttack, false, [&] { c.GoToElement(chest); },
+      {"go to an element stops the attack",
+       kPointAttack,
+       false,
+       [&] { c.GoToElement(chest); },
        {2, kChest, {0, 0}, 0, kNone, {3, 4}, nullptr, nullptr, false}},
-      {"go to an element replaces a walk to a point", kWalkToPoint, false, [&] { c.GoToElement(chest); },
+      {"go to an element replaces a walk to a point",
+       kWalkToPoint,
+       false,
+       [&] { c.GoToElement(chest); },
        {2, kChest, {0, 0}, 0, kNone, {0, 0}, nullptr, nullptr, false}},
-      {"a weapon attack ends the walk to an element", kWalkToChest, false,
+      {"a weapon attack ends the walk to an element",
+       kWalkToChest,
+       false,
        [&] { c.AttackElement(monster, weapon, false); },
        {0, kNone, {0, 0}, 3, kMonster, {0, 0}, weapon, weapon, false}},
-      {"a weapon attack keeps the walk to a point", kWalkToPoint, false,
+      {"a weapon attack keeps the walk to a point",
+       kWalkToPoint,
+       false,
        [&] { c.AttackElement(monster, weapon, false); },
        {1, kNone, {40, 50}, 3, kMonster, {0, 0}, weapon, weapon, false}},
-      {"moving and attacking keeps the walk to an element", kWalkToChest, true,
+      {"moving and attacking keeps the walk to an element",
+       kWalkToChest,
+       true,
        [&] { c.AttackElement(monster, weapon, false); },
        {2, kChest, {0, 0}, 3, kMonster, {0, 0}, weapon, weapon, false}},
-      {"a skill attack keeps the weapon strategy", kWeaponAttack, false,
+      {"a skill attack keeps the weapon strategy",
+       kWeaponAttack,
+       false,
        [&] { c.AttackElement(monster, skill, true); },
        {0, kNone, {0, 0}, 3, kMonster, {0, 0}, skill, weapon, true}},
-      {"a point attack", kIdle, false, [&] { c.AttackPoint(skill, true, 7, 8); },
+      {"a point attack",
+       kIdle,
+       false,
+       [&] { c.AttackPoint(skill, true, 7, 8); },
        {0, kNone, {0, 0}, 4, kNone, {7, 8}, skill, nullptr, true}},
-      {"a point attack keeps the weapon strategy and lets the element go", kWeaponAttack, false,
+      {"a point attack keeps the weapon strategy and lets the element go",
+       kWeaponAttack,
+       false,
        [&] { c.AttackPoint(skill, true, 7, 8); },
        {0, kNone, {0, 0}, 4, kNone, {7, 8}, skill, weapon, true}},
-      {"a skill used while the weapon attack is held goes to its element", kWeaponAttackHeld, false,
+      {"a skill used while the weapon attack is held goes to its element",
+       kWeaponAttackHeld,
+       false,
        [&] { c.AttackPoint(skill, true, 7, 8); },
        {0, kNone, {0, 0}, 3, kMonster, {0, 0}, skill, weapon, true}},
-      {"a weapon point attack while the weapon attack is held", kWeaponAttackHeld, false,
+      {"a weapon point attack while the weapon attack is held",
+       kWeaponAttackHeld,
+       false,
        [&] { c.AttackPoint(weapon, false, 7, 8); },
        {0, kNone, {0, 0}, 4, kNone, {7, 8}, weapon, weapon, false}},
-      {"a point attack ends the walk to an element", kWalkToChest, false,
+      {"a point attack ends the walk to an element",
+       kWalkToChest,
+       false,
        [&] { c.AttackPoint(weapon, false, 7, 8); },
        {0, kNone, {0, 0}, 4, kNone, {7, 8}, weapon, nullptr, false}},
   };
@@ -279,12 +315,23 @@ TEST_F(PlayerCommandsTest, CommandsSetTheMoveAndAttackFields) {
     c.attackPoint[0] = c.attackPoint[1] = 0.0f;
     ctrl->allowMoveAndAttack = k.allowMoveAndAttack;
     switch (k.start) {
-      case kIdle: break;
-      case kWalkToPoint: c.GoToPoint(40, 50); break;
-      case kWalkToChest: c.GoToElement(chest); break;
-      case kWeaponAttackHeld: c.held[1] = 1; [[fallthrough]];
-      case kWeaponAttack: c.AttackElement(monster, weapon, false); break;
-      case kPointAttack: c.AttackPoint(weapon, false, 3, 4); break;
+      case kIdle:
+        break;
+      case kWalkToPoint:
+        c.GoToPoint(40, 50);
+        break;
+      case kWalkToChest:
+        c.GoToElement(chest);
+        break;
+      case kWeaponAttackHeld:
+        c.held[1] = 1;
+        [[fallthrough]];
+      case kWeaponAttack:
+        c.AttackElement(monster, weapon, false);
+        break;
+      case kPointAttack:
+        c.AttackPoint(weapon, false, 3, 4);
+        break;
     }
     // What every command does to the hero's AI and the release marks.
     hero->aiActions.GetSlot(hero->aiActions.Add())->code = 5;
@@ -442,11 +489,12 @@ TEST_F(PlayerCommandsTest, DefaultEntryRunsAtThePointInPlaceOrAgainstTheElement)
     hero->aiActions.Clear();
     hero->ClearAction();
     ASSERT_EQ(ErrorOf([&] {
-      if (k.mode == kAgainstElement)
-        pc->AttackElement(monster, weapon, false);
-      else
-        pc->AttackPoint(weapon, false, 700, 800);
-    }), "");
+                if (k.mode == kAgainstElement)
+                  pc->AttackElement(monster, weapon, false);
+                else
+                  pc->AttackPoint(weapon, false, 700, 800);
+              }),
+              "");
     ASSERT_TRUE(Recent(*pc));
     bool ran = false;
     EXPECT_EQ(ErrorOf([&] { ran = pc->RunDefaultStrategyEntry(hero, weapon, k.mode == kAtPoint, k.mode == kInPlace); }),
@@ -601,7 +649,7 @@ TEST_F(PlayerCommandsTest, BlockedMoveEndsTheWalkAtTheClickedObject) {
     pc->moveCommand = k.moveCommand;
     pc->movePoint[0] = k.point[0];
     pc->movePoint[1] = k.point[1];
-    WorldElemBase* blocker = k.blocker == kBarrel ? static_cast<WorldElemBase*>(barrel)
+    WorldElemBase* blocker = k.blocker == kBarrel       ? static_cast<WorldElemBase*>(barrel)
                              : k.blocker == kBarrelWall ? &barrelWall
                                                         : &ownWall;
     hero->OnMoveBlocked(blocker);
@@ -669,7 +717,6 @@ TEST_F(PlayerCommandsTest, DodgeTowardsWithoutChargeOnlyTurns) {
   EXPECT_FALSE(hero->DodgeTowards(nullptr));
 }
 
-
 // --- the keys and buttons of a frame ------------------------------------------------------------
 
 // The demo game's key bindings, a window with a keyboard and a mouse, and key and button states
@@ -680,9 +727,8 @@ class PlayerKeysTest : public PlayerCommandsTest {
     PlayerCommandsTest::SetUp();
     using namespace platform;
     UseOffscreenVideo();
-    ASSERT_TRUE(RegisterClass({"BraskPlayerKeysTest", 0, [](HWND w, uint32_t m, WPARAM wp, LPARAM lp) {
-                                 return DefWindowProc(w, m, wp, lp);
-                               }}));
+    ASSERT_TRUE(RegisterClass({"BraskPlayerKeysTest", 0,
+                               [](HWND w, uint32_t m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }}));
     window = CreateWindow("BraskPlayerKeysTest", "keys", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48);
     ASSERT_NE(window, nullptr);
     SetMainWindow(window);
@@ -700,8 +746,8 @@ class PlayerKeysTest : public PlayerCommandsTest {
     WriteWholeFile("cfg/keys.cfg", ReadWholeFile(std::string(BRASK_BUILD_DATA_DIR) + "/cfg/keys.cfg"));
     ctrl->LoadKeys();
     // Every binding of the player's control names keys the key table knows.
-    for (const char* name : {"SkillDirect1", "SkillDirect5", "Attack2", "AttackSwitch", "Dodge", "Up", "Down", "Left",
-                             "Right"}) {
+    for (const char* name :
+         {"SkillDirect1", "SkillDirect5", "Attack2", "AttackSwitch", "Dodge", "Up", "Down", "Left", "Right"}) {
       const VirtualKey* key = ctrl->FindVirtualKey(name);
       ASSERT_NE(key, nullptr) << name;
       ASSERT_EQ(key->firstDevice, 1) << name;
@@ -842,8 +888,8 @@ TEST_F(PlayerKeysTest, DodgeDirectionRefusals) {
     float energy;
     bool plainCreature;
     std::vector<SDL_Scancode> keys;
-    bool pendingKept;   // a press pending before stays pending
-    bool startsPress;   // a new press is remembered
+    bool pendingKept;  // a press pending before stays pending
+    bool startsPress;  // a new press is remembered
   } cases[] = {
       {"free camera", true, 2.0f, false, {SDL_SCANCODE_W}, true, false},
       {"less than a charge", false, 0.99f, false, {SDL_SCANCODE_W}, true, false},
@@ -951,7 +997,6 @@ TEST_F(PlayerCommandsTest, SettingsChooseMoveAndAttackAndTheMouseButtons) {
   std::filesystem::remove("cfg/settings.cfg");
 }
 
-
 // The Dodge key dodges toward the ground point under the mouse at once and leaves a pending
 // direction press as it was.
 TEST_F(PlayerKeysTest, DodgeKeyAimsAtTheGroundUnderTheMouse) {
@@ -972,7 +1017,6 @@ TEST_F(PlayerKeysTest, DodgeKeyAimsAtTheGroundUnderTheMouse) {
   aimed->GetDodgeDirection(d, hero);
   EXPECT_TRUE(IsZero(d));
 }
-
 
 // A network client's game: the hero's dodge and the point attack's release go to the server.
 class NetworkClientGame : public KorvexGameCtrl {
