@@ -25,6 +25,14 @@ bool GameNetworkNode::SendNetworkData_SetEquipment(CreatureObj* creature, int sl
   return SendUnit(message);
 }
 
+bool GameNetworkNode::SendObjectAction(float angle, CreatureObj* creature) {
+  if (!creature) return false;
+  NetMsg::ObjectAction message;
+  message.objectId = creature->objectId;
+  message.param = angle;
+  return SendUnit(message);
+}
+
 void GameNetworkNode::PacketDisconnectIfNetworkGame() {
   if (m_NetNode.IsInitialized()) Disconnect();
 }

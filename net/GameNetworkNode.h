@@ -21,6 +21,8 @@ class GameNetworkNode : public GameCtrl, public GamePacketIO {
   // item image is the item format version; the item's own record follows once items can
   // write one.
   bool SendNetworkData_SetEquipment(CreatureObj* creature, int slot);
+  // Asks the server to dodge the client's creature toward the angle (the object-action message).
+  bool SendObjectAction(float angle, CreatureObj* creature);
 
   NetworkNode& GetNetworkNode() { return m_NetNode; }
   int32_t GetConnectionState() const { return m_ConnectionState; }

@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gui/RVM_InputKeyboard.h"
+#include "game/control/GameConfig.h"
 #include "game/control/ProgramEntry.h"
 #include "game/control/StateManager.h"
 #include "platform/dinput/ScanCodes.h"
@@ -309,7 +310,15 @@ void KorvexGameCtrl::UpdateGameState(double seconds) {
 
 void KorvexGameCtrl::LoadSettings() {
   GameNetworkNode::LoadSettings();
+  ConfigFileReader& config = g_GameConfig;
+  config.GetBool("AllowMoveAndAttack", allowMoveAndAttack);
+  config.GetInt("ControlType", clickScheme);
   cameraDistance = engineSettings.cameraHeightLimit;
+  // The mouse buttons of the player's control: click scheme 0 has the primary and the
+  // secondary action on one button.
+  primaryButton = 0;
+  secondaryButton = clickScheme == 0 ? 0 : 1;
+  skillActionButton = clickScheme == 0 ? 1 : 2;
 }
 
 void KorvexGameCtrl::RenderGameState() {

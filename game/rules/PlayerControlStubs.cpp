@@ -25,37 +25,6 @@ bool KorvexGameCtrl::HasManaForSkill(SkillTreeEntry*, CreatureObj*) { return tru
 KorvexInputCtrl* KorvexGameCtrl::GetPlayerInputCtrl() { return nullptr; }
 
 // === player-commands (KorvexInputCtrl.cpp, CreatureObj_KXDodge.cpp) ===
-KorvexInputCtrl::KorvexInputCtrl(int kind) : InputCtrl(kind) { SetClassName("KorvexInputCtrl"); }
-KorvexInputCtrl::~KorvexInputCtrl() = default;
-void KorvexInputCtrl::Reset() { InputCtrl::Reset(); }
-void KorvexInputCtrl::Disable(bool stopCreatures) { InputCtrl::Disable(stopCreatures); }
-void KorvexInputCtrl::StopPlayerAttack() {}
-bool KorvexInputCtrl::GetMouseGroundPoint(float*, bool) { return false; }
-void KorvexInputCtrl::PickUpTarget(CreatureObj*) {}
-float* KorvexInputCtrl::GetDodgeDirection(float* out, CreatureObj*) {
-  out[0] = out[1] = 0.0f;
-  return out;
-}
-bool KorvexInputCtrl::CanUseStrategy(CreatureObj*, KI_Strategy*) { return true; }
-bool KorvexInputCtrl::CanUseSkill(CreatureObj*, SkillTreeEntry*) { return true; }
-void KorvexInputCtrl::GoToPoint(float, float) {}
-void KorvexInputCtrl::GoToElement(WorldElem*) {}
-void KorvexInputCtrl::AttackElement(WorldElem*, KI_Strategy*, bool) {}
-void KorvexInputCtrl::AttackPoint(KI_Strategy*, bool, float, float) {}
-void KorvexInputCtrl::ClearMoveCommand() {}
-void KorvexInputCtrl::StopAttack() {}
-void KorvexInputCtrl::ResetHeroAI() {}
-void KorvexInputCtrl::ResetInputState() {}
-void KorvexInputCtrl::ReadInputButtons() {}
-void KorvexInputCtrl::GetDirectionKeys(int32_t* out) { out[0] = out[1] = 0; }
-bool KorvexInputCtrl::RunDefaultStrategyEntry(CreatureObj*, KI_Strategy*, bool, bool) { return false; }
-bool KorvexInputCtrl::IsMoveTargetInReach() { return false; }
-void KorvexInputCtrl::OnMoveBlocked(WorldElem*) {}
-KorvexGameCtrl* KorvexInputCtrl::GetKorvexGameCtrl() const { return nullptr; }
-CreatureObj_KX* KorvexInputCtrl::GetHero() { return nullptr; }
-bool CreatureObj_KX::DodgeTowards(const float*) { return false; }
-void CreatureObj_KX::OnMoveRefused() { CreatureObj::OnMoveRefused(); }
-void CreatureObj_KX::OnMoveBlocked(WorldElemBase* blocker) { CreatureObj::OnMoveBlocked(blocker); }
 
 // === player-frame (KorvexInputCtrlFrame.cpp) ===
 void KorvexInputCtrl::UpdatePlayerCreature(float dt) { InputCtrl::UpdatePlayerCreature(dt); }
