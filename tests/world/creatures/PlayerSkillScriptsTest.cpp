@@ -73,6 +73,9 @@ class PlayerSkillScriptsTest : public ::testing::Test {
     g_LogTimeSuffix = false;
     input.SetWorld(&ctrl.GetWorld());
     GiveHistory(input, 15.0f);
+    // Two elements first, so that no creature of a test has the id 0 or 1, which factor
+    // scripts returning "obj" could not tell from a factor of 0 or 1.
+    for (int i = 0; i < 2; ++i) ctrl.GetWorld().AddObj(new WorldElem(), 0, false);
   }
   void TearDown() override {
     ReleaseHistory(input);
@@ -230,7 +233,9 @@ TEST_F(PlayerSkillScriptsTest, AShortOrEmptyWindowKeepsOneBucketAndNeverDividesB
     input.Update(0.1f);
     input.Update(1000.0f);
     EXPECT_EQ(input.GetAverageDamageDealt(), 0.0f);
-    if (c.window == 0.0f) EXPECT_EQ(input.BucketIndex(input.historyTime), 0);
+    if (c.window == 0.0f) {
+      EXPECT_EQ(input.BucketIndex(input.historyTime), 0);
+    }
   }
   // Without any history nothing is recorded and the average is 0.
   ReleaseHistory(input);
@@ -404,7 +409,6 @@ TEST_F(PlayerSkillScriptsTest, TheUpdateRunsTheThreeSlotsInOrderButNotTheHotkeyS
 // --- damage factor scripts --------------------------------------------------------------------
 
 TEST_F(PlayerSkillScriptsTest, FactorScriptsGiveTheirNumberAndOtherwiseOne) {
-  AddCreature("first", false);
   CreatureObj_KX* other = AddCreature("rat", false);
   ASSERT_GT(other->objectId, 1);
   struct Case {
@@ -490,6 +494,8 @@ TEST_F(PlayerSkillScriptsTest, TheCreaturesFactorsMultiplyTheLearnedOffensiveAnd
     EXPECT_FLOAT_EQ(hero->GetSkillDealFactor(rat), c.expected);
   }
   // The receive factor's script sees the source, the deal factor's the victim.
+  ASSERT_GT(rat->objectId, 1);
+  hero->playerCharacter = true;
   input.offensiveSkill = &offensive;
   input.defensiveSkill = nullptr;
   offensive.damReceiveFactorScript = offensive.damDealFactorScript = "return obj;";
