@@ -31,16 +31,6 @@ void KorvexInputCtrl::UpdatePlayerCreature(float dt) { InputCtrl::UpdatePlayerCr
 void KorvexInputCtrl::UpdatePlayerAttack(float) {}
 
 // === player-skills (KorvexInputCtrlSkills.cpp) ===
-void KorvexInputCtrl::Update(float dt) { InputCtrl::Update(dt); }
-void KorvexInputCtrl::RecordDealtDamage(float) {}
-float KorvexInputCtrl::GetAverageDamageDealt() const { return 0.0f; }
-SkillTreeEntry* KorvexInputCtrl::GetSlotSkill(int, bool, bool) { return nullptr; }
-void KorvexInputCtrl::RunSkillUpdateScript(SkillTreeEntry*, float) {}
-float KorvexInputCtrl::GetWeaponDamageFactor(SkillTreeEntry*, CreatureObj*) { return 1.0f; }
-float KorvexInputCtrl::GetDamageReceiveFactor(SkillTreeEntry*, CreatureObj*) { return 1.0f; }
-float KorvexInputCtrl::GetDamageDealFactor(SkillTreeEntry*, CreatureObj*) { return 1.0f; }
-int KorvexInputCtrl::BucketIndex(float) const { return 0; }
-bool CanAdvanceSkill(SkillTreeEntry*, CreatureObj*) { return false; }
 
 // === world-clicks (KorvexGameCtrlClicks.cpp) ===
 void KorvexGameCtrl::UpdateHoveredElement() {}

@@ -6,9 +6,11 @@
 
 #include "game/data/ActionAttack.h"
 #include "game/data/Item.h"
+#include "game/rules/SkillTreeEntry.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/ActionAttack_KX.h"
 #include "world/creatures/CreatureObj_KX.h"
+#include "world/creatures/KorvexInputCtrl.h"
 
 namespace {
 
@@ -19,22 +21,44 @@ void ScalePair(float& value, const float pair[2]) { value = value * pair[0] + pa
 // Parties 0, -1 and 100 and above are the monsters' side.
 bool IsMonsterParty(int party) { return party == 0 || party == -1 || party > 99; }
 
+// The product of one skill factor over the player's offensive and defensive skills, each at the
+// level its chain has reached, that are learned and not active skills; 1 for a creature that is
+// not a player or that no game input controller steers.
+template <typename Factor>
+float SelectedSkillsProduct(CreatureObj_KX& creature, Factor factor) {
+  if (!creature.IsPlayer()) return 1.0f;
+  auto* input = dynamic_cast<KorvexInputCtrl*>(creature.controller);
+  if (!input) return 1.0f;
+  float product = 1.0f;
+  for (int slot : {2, 3}) {
+    SkillTreeEntry* skill = input->GetSlotSkill(slot, true, false);
+    if (skill && skill->learned && skill->type != 1) product *= factor(*input, skill);
+  }
+  return product;
+}
+
 }  // namespace
 
 // --- skills -----------------------------------------------------------------------------------
 
-// The skills' damage factor scripts belong to the player's control; until it offers them, the
-// selected skills leave every factor at 1.
-float CreatureObj_KX::GetSkillWeaponFactor() { return 1.0f; }
+float CreatureObj_KX::GetSkillWeaponFactor() {
+  return SelectedSkillsProduct(*this, [this](KorvexInputCtrl& input, SkillTreeEntry* skill) {
+    return input.GetWeaponDamageFactor(skill, this);
+  });
+}
 
 float CreatureObj_KX::GetSkillReceiveFactor(WorldElem* source) {
-  (void)source;
-  return 1.0f;
+  auto* creature = dynamic_cast<CreatureObj*>(source);
+  return SelectedSkillsProduct(*this, [creature](KorvexInputCtrl& input, SkillTreeEntry* skill) {
+    return input.GetDamageReceiveFactor(skill, creature);
+  });
 }
 
 float CreatureObj_KX::GetSkillDealFactor(WorldElem* victim) {
-  (void)victim;
-  return 1.0f;
+  auto* creature = dynamic_cast<CreatureObj*>(victim);
+  return SelectedSkillsProduct(*this, [creature](KorvexInputCtrl& input, SkillTreeEntry* skill) {
+    return input.GetDamageDealFactor(skill, creature);
+  });
 }
 
 void CreatureObj_KX::ApplyDealFactor(WorldElem* victim, DamageValues* damage) {
