@@ -61,8 +61,6 @@ void CreatureObj_KX::OnMoveRefused() { CreatureObj::OnMoveRefused(); }
 void CreatureObj_KX::OnMoveBlocked(WorldElemBase* blocker) { CreatureObj::OnMoveBlocked(blocker); }
 
 // === player-frame (KorvexInputCtrlFrame.cpp) ===
-void KorvexInputCtrl::UpdatePlayerCreature(float dt) { InputCtrl::UpdatePlayerCreature(dt); }
-void KorvexInputCtrl::UpdatePlayerAttack(float) {}
 
 // === player-skills (KorvexInputCtrlSkills.cpp) ===
 void KorvexInputCtrl::Update(float dt) { InputCtrl::Update(dt); }
