@@ -505,6 +505,24 @@ TEST_F(PlayerFrameTest, AClickAttackReleasedAtOnceRunsItsEntryOnceAndStopsAfterI
   EXPECT_EQ(starts, 1);
 }
 
+TEST_F(PlayerFrameTest, AHeldPointAttackSwingsAgainOnceTheSwingIsOver) {
+  if (!CommandsBuilt()) GTEST_SKIP() << kWaitsForCommands;
+  // The swing reaches the point from where the hero stands, so that it strikes at once.
+  swing.blocks[kEventDefault].GetAt(0)->StartEndAction[0] = 150.0f;
+  PointAttack(&swing, false);
+  Hold(1);
+  int starts = 0;
+  bool wasSwinging = false;
+  for (int frame = 0; frame < 100 && starts < 2; ++frame) {
+    Frame();
+    const bool swinging = hero->actionState.actionEntry != nullptr;
+    if (swinging && !wasSwinging) ++starts;
+    wasSwinging = swinging;
+  }
+  EXPECT_EQ(starts, 2);
+  EXPECT_EQ(player->attackCommand, 4);
+}
+
 TEST_F(PlayerFrameTest, AnAttackInPlaceSwingsWhereTheHeroStandsAndEndsWithItsButton) {
   if (!CommandsBuilt()) GTEST_SKIP() << kWaitsForCommands;
   PointAttack(&swing, false);
@@ -577,7 +595,7 @@ TEST_F(PlayerFrameTest, AHeldWeaponAttackStrikesTheElementUnlessAnActionHoldsThe
   }
 }
 
-TEST_F(PlayerFrameTest, ASkillAttackOnAnElementFallsBackToTheWeaponAttack) {
+TEST_F(PlayerFrameTest, ASkillAttackOnAnElementEndsAfterItsWindowOrFallsBackToTheWeaponAttack) {
   if (!CommandsBuilt()) GTEST_SKIP() << kWaitsForCommands;
   CreatureObj* rat = game->FindCreature("Rat");
   ASSERT_NE(rat, nullptr);
@@ -585,25 +603,30 @@ TEST_F(PlayerFrameTest, ASkillAttackOnAnElementFallsBackToTheWeaponAttack) {
   spell.name = "PlayerSpell";
   struct Case {
     const char* name;
-    bool weaponButton, weaponKnown;
+    bool approaching, passEnded, weaponButton, weaponKnown;
     int attackCommand;
     KI_Strategy* strategy;
+    bool skillAttack;
   };
   const Case cases[] = {
-      {"weapon button held", true, true, 3, &swing},
-      {"weapon button up", false, true, 0, nullptr},
-      {"no weapon attack known", true, false, 0, nullptr},
+      {"weapon button held", false, false, true, true, 3, &swing, false},
+      {"weapon button up", false, false, false, true, 0, nullptr, false},
+      {"no weapon attack known", true, true, true, false, 0, nullptr, false},
+      {"approaching", true, false, false, true, 3, &spell, true},
+      {"approaching, a pass ended", true, true, false, true, 0, nullptr, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    hero->aiActions.Clear();
     player->held[1] = c.weaponButton;
     ElementAttack(rat, &spell, true, false);
     player->weaponStrategy = c.weaponKnown ? &swing : nullptr;
+    hero->aiActions.Clear();
+    if (c.approaching) Approaching();
+    hero->actionCycleDone = c.passEnded;
     Frame();
     EXPECT_EQ(player->attackCommand, c.attackCommand);
     EXPECT_EQ(player->attackStrategy, c.strategy);
-    EXPECT_FALSE(player->skillAttack);
+    EXPECT_EQ(player->skillAttack, c.skillAttack);
     if (c.attackCommand == 3) {
       EXPECT_EQ(player->attackElement.Get(), rat);
     }
