@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DemoGame.h"
@@ -23,11 +24,16 @@ namespace {
 
 constexpr float kDt = 0.05f;
 
-// The game's controller with a fallen fellow player that the test names.
+// The game's controller with a fallen fellow player that the test names, and a network game
+// that the test switches on, whose angle reports it records.
 class FrameGameCtrl : public KorvexGameCtrl {
  public:
   bool IsDyingOtherCreature(WorldElem* element) override { return element && element == fallen; }
+  bool IsMultiplayer() override { return multiplayer; }
+  void OnCreatureSetRotVal(CreatureObj* creature, float value) override { angleReports.push_back({creature, value}); }
   WorldElem* fallen = nullptr;
+  bool multiplayer = false;
+  std::vector<std::pair<CreatureObj*, float>> angleReports;
 };
 
 // The player's controller with the answers of the devices that the test gives.
@@ -481,6 +487,19 @@ TEST_F(PlayerFrameTest, APointAttackTurnsTheHeroToItsPointAndTheHeldButtonMovesI
   EXPECT_EQ(player->attackPoint[1], 300.0f);
   EXPECT_TRUE(player->mouseAtAimHeight);
   EXPECT_EQ(player->attackCommand, 4);
+}
+
+TEST_F(PlayerFrameTest, InANetworkGameTheTurnToTheAttackPointIsReportedOnce) {
+  gameCtrl->multiplayer = true;
+  PointAttack(&swing, false);
+  player->attackPoint[0] = 300.0f, player->attackPoint[1] = 200.0f;  // south of the hero
+  Frame();
+  Frame();
+  const float south = std::atan2(-100.0f, 0.0f);
+  ASSERT_EQ(gameCtrl->angleReports.size(), 1u);
+  EXPECT_EQ(gameCtrl->angleReports[0].first, hero);
+  EXPECT_FLOAT_EQ(gameCtrl->angleReports[0].second, south);
+  EXPECT_FLOAT_EQ(hero->moveAngle, south);
 }
 
 TEST_F(PlayerFrameTest, AClickAttackReleasedAtOnceRunsItsEntryOnceAndStopsAfterIt) {
