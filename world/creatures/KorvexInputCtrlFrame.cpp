@@ -161,8 +161,8 @@ void KorvexInputCtrl::UpdatePlayerAttack(float dt) {
         resumeMove = false;
       }
     }
-    // A walk never takes the movement from a forced action.
-    // The direct move of code 27 takes the way to the point, not the point itself.
+    // A walk never takes the movement from a forced action. The direct move (27) is given the
+    // way to the point, since it moves the hero by its vector.
     const auto walk = [&](int code) {
       if (h->GetForcedActionMax1() > 0) return;
       Vec2 vector{movePoint[0], movePoint[1]};
@@ -210,6 +210,7 @@ void KorvexInputCtrl::UpdatePlayerAttack(float dt) {
           refused = !RunDefaultStrategyEntry(h, attackStrategy, false, true);
         }
       } else if (approaching) {
+        // The hero is on its way to strike; the entry is not given again.
       } else if (inPlaceUsed) {
         StopAttack();
         refused = true;
