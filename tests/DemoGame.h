@@ -18,8 +18,9 @@ class DemoGame {
   // Loads the actions and strategies (and with items the treasure lists and the items), sets
   // the start level, seeds the controller's, the world's and the process-wide random numbers
   // and enters the game state (100). Every game so plays the same, whatever ran before it.
-  DemoGame(const char* levelFile, uint32_t seed, bool withItems = false)
-      : ctrl(static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl())),
+  // A test may hand in its own game controller (taken over); null makes the game's.
+  DemoGame(const char* levelFile, uint32_t seed, bool withItems = false, KorvexGameCtrl* controller = nullptr)
+      : ctrl(controller ? controller : static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl())),
         manager(static_cast<KorvexGameStateManager*>(CreateKorvexGameStateManager())) {
     ctrl->SetStateManager(manager);
     ctrl->LoadActions();

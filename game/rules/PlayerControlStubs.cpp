@@ -27,8 +27,6 @@ KorvexInputCtrl* KorvexGameCtrl::GetPlayerInputCtrl() { return nullptr; }
 // === player-commands (KorvexInputCtrl.cpp, CreatureObj_KXDodge.cpp) ===
 
 // === player-frame (KorvexInputCtrlFrame.cpp) ===
-void KorvexInputCtrl::UpdatePlayerCreature(float dt) { InputCtrl::UpdatePlayerCreature(dt); }
-void KorvexInputCtrl::UpdatePlayerAttack(float) {}
 
 // === player-skills (KorvexInputCtrlSkills.cpp) ===
 

@@ -96,6 +96,11 @@ bool CreatureObj::SetMovement(int code, float angle, WorldElem* target, int prio
   return true;
 }
 
+void CreatureObj::SetMoveAngle(float angle) {
+  if (angle != moveAngle && IsLocallyControlledNetworkCreature(this)) world->gameCtrl->OnCreatureSetRotVal(this, angle);
+  moveAngle = angle;
+}
+
 void CreatureObj::ExecuteMovement(float dt) {
   WorldCtrl* w = world;
   if (!w) return;

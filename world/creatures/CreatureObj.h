@@ -599,6 +599,9 @@ class CreatureObj : public SceneObject, public CreatureValues {
   bool SetMovement(int code, float angle, WorldElem* target, int prior, float speedFactor, const float* pair1,
                    const float* pair2, float vx, float vy);
   bool SetMovementCode(int code) { return SetMovement(code, 0.0f, nullptr, 0, 0.0f, nullptr, nullptr, 0.0f, 0.0f); }
+  // The goal angle of the movement; a network game's locally controlled creature reports a
+  // change to its peers.
+  void SetMoveAngle(float angle);
   void ExecuteMovement(float dt);
   virtual void SetMovementDone() { movementDone = true; }
   bool RequestCycle(int type);
