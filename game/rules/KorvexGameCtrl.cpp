@@ -315,6 +315,8 @@ void KorvexGameCtrl::LoadSettings() {
 void KorvexGameCtrl::RenderGameState() {
   UpdateGuiElements();
   RefreshWorldView();
+  // The element under the mouse, once per rendered frame, before the highlights are drawn.
+  UpdateHoveredElement();
   const bool drawing = BeginFrameScene();
   DrawLevelView();
   RenderScene();
@@ -383,6 +385,8 @@ void KorvexGameCtrl::UpdateMenuState(double seconds) {
 void KorvexGameCtrl::RenderMenuState() {
   UpdateGuiElements();
   RefreshWorldView();
+  // The element under the mouse, once per rendered frame, before the highlights are drawn.
+  UpdateHoveredElement();
   const bool drawing = BeginFrameScene();
   DrawLevelView();
   RenderScene();

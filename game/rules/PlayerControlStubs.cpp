@@ -77,9 +77,3 @@ int KorvexInputCtrl::BucketIndex(float) const { return 0; }
 bool CanAdvanceSkill(SkillTreeEntry*, CreatureObj*) { return false; }
 
 // === world-clicks (KorvexGameCtrlClicks.cpp) ===
-void KorvexGameCtrl::UpdateHoveredElement() {}
-void KorvexGameCtrl::OnWorldClick(int, bool) {}
-int KorvexGameCtrl::GetInteraction(WorldElem*) { return 0; }
-WorldElem* KorvexGameCtrl::GetTargetCreature() { return GameNetworkNode::GetTargetCreature(); }
-SkillTreeEntry* KorvexGameCtrl::GetSlotSkill(int, bool, bool) { return nullptr; }
-bool KorvexGameCtrl::IsDeadHighlightTarget(WorldElem*) { return false; }
