@@ -88,6 +88,7 @@ class WorldClicksTest : public ::testing::Test {
     friendNpc.party = 1;
     friendNpc.x = 600.0f;
     friendNpc.clickSize = 30.0f;
+    bystander.party = 1;
     usable.onUse = "talk.c";
     usable.x = 700.0f;
     usable.world = &ctrl.World();
@@ -119,7 +120,7 @@ class WorldClicksTest : public ::testing::Test {
 
   ClickCtrl ctrl;
   ClickInput* input = nullptr;  // owned by the controller
-  CreatureObj_KX hero, monster, friendNpc, corpse;
+  CreatureObj_KX hero, monster, friendNpc, corpse, bystander;
   WorldElem usable{kElemItem}, loot{kElemItem}, plain{kElemItem}, wall{kElemWall};
   Item_KX* weapon = nullptr;
   KI_Strategy swordStrategy, skillStrategy;
@@ -372,7 +373,8 @@ TEST_F(WorldClicksTest, TheSkillButtonUsesTheActiveSkillByItsTargetMode) {
       {"target mode 2 on empty ground does nothing", 0, 2, nullptr, true, false, 0, nullptr},
       {"target mode 1 on empty ground uses it there", 0, 1, nullptr, true, false, 4, nullptr},
       {"target mode 0 never searches", 0, 0, &monster, true, false, 4, nullptr},
-      {"a friend outside the filter is no target", 0, 2, &friendNpc, true, false, 0, nullptr},
+      {"a friend outside the filter is no target", 0, 2, &bystander, true, false, 0, nullptr},
+      {"a friend with a click value is a target", 0, 2, &friendNpc, true, false, 3, &friendNpc},
       {"no ground under the mouse", 0, 1, nullptr, false, false, 0, nullptr},
       {"scheme 1, target mode 2 on an enemy", 1, 2, &monster, true, false, 3, &monster},
       {"scheme 1, target mode 2 on empty ground", 1, 2, nullptr, true, false, 0, nullptr},
@@ -484,10 +486,12 @@ TEST_F(WorldClicksTest, AClickIsRefusedWithAnItemInTheHandOverAWindowOrWithoutAH
   ctrl.mouseOverGui = false;
 
   // No hero: nothing.
-  ClearCommands();
-  ctrl.SetMainCharacter(nullptr);
-  ctrl.OnWorldClick(0, false);
-  EXPECT_EQ(input->moveCommand, 0);
+  ClickCtrl heroless;
+  auto* other = new ClickInput();
+  heroless.AddInputCtrl(other, 1);
+  heroless.clickScheme = 0;
+  heroless.OnWorldClick(0, false);
+  EXPECT_EQ(other->moveCommand, 0);
 }
 
 TEST_F(WorldClicksTest, AClickWithAnItemInTheHandDropsItAndGivesNoCommand) {
