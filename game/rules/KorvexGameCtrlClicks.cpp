@@ -75,9 +75,13 @@ bool KorvexClickableElementCriteriaValidator::IsValid(WorldElem* element) {
 
 // --- the controller's operations ---------------------------------------------------------
 
+void KorvexGameCtrl::InstallWorldClickHook() {
+  if (g_Gui) g_Gui->SetMouseHook(OnGameViewMouse);
+}
+
 void KorvexGameCtrl::InitView() {
   // Clicks on the world reach the game through the GUI root's hook for events no window took.
-  if (g_Gui) g_Gui->SetMouseHook(OnGameViewMouse);
+  InstallWorldClickHook();
   GameNetworkNode::InitView();
 }
 

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "core/Error.h"
 #include "core/Log.h"
+#include "engine/gui/RVM_Gui.h"
 #include "game/data/KI_Strategy.h"
 #include "game/rules/Item_KX.h"
 #include "game/rules/KorvexClickableElementCriteriaValidator.h"
@@ -52,6 +53,11 @@ class ClickCtrl : public KorvexGameCtrl {
     return nullptr;
   }
   int IsModalGuiOpen(int) override { return modal; }
+  int drops = 0;
+  int DropItem(ItemBase*, Inventory*, WorldElem*, float, float, float) override {
+    ++drops;
+    return 7;
+  }
   bool IsMultiplayer() override { return multiplayer; }
   void Hover(WorldElem* element) { hoveredElement = element; }
   WorldCtrl& World() { return world; }
@@ -502,9 +508,39 @@ TEST_F(WorldClicksTest, AClickWithAnItemInTheHandDropsItAndGivesNoCommand) {
   ctrl.RemoveInventoryItem(&shelf, 0, 0);
   ASSERT_EQ(ctrl.GetHand().GetCount(), 1);
   ctrl.OnWorldClick(0, false);
+  EXPECT_EQ(ctrl.drops, 1);
+  EXPECT_EQ(ctrl.GetHand().GetCount(), 0);
   EXPECT_EQ(input->moveCommand, 0);
   EXPECT_EQ(input->attackCommand, 0);
-  // The hand is empty, or keeps an item that shows no world object; either way no command.
+}
+
+TEST_F(WorldClicksTest, APressThatNoWindowTakesReachesTheWorldClick) {
+  RVM_Gui gui;
+  gui.SetScreenSize(1024, 768);
+  gui.Init(nullptr, nullptr, nullptr);
+  RVM_Gui* saved = g_Gui;
+  g_Gui = &gui;
+  KorvexGameCtrl::InstallWorldClickHook();
+  g_Gui = saved;
+  // The world click of an item in the hand drops it: one drop for each press, none for the
+  // release.
+  auto hold = [&] {
+    Inventory shelf;
+    shelf.AddItem(new Item_KX());
+    ctrl.RemoveInventoryItem(&shelf, 0, 0);
+    ASSERT_EQ(ctrl.GetHand().GetCount(), 1);
+  };
+  hold();
+  gui.SetMouseWindowPos(500, 400);
+  gui.QueueMouseEvent(0, 0, 500, 400);
+  gui.QueueMouseEvent(0, 1, 500, 400);
+  gui.Run(1, 1);
+  EXPECT_EQ(ctrl.drops, 1);
+  EXPECT_EQ(ctrl.GetHand().GetCount(), 0);
+  hold();
+  gui.QueueMouseEvent(0, 1, 500, 400);
+  gui.Run(1, 1);
+  EXPECT_EQ(ctrl.drops, 1);
   ctrl.ClearItemDrag();
 }
 
