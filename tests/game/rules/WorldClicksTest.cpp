@@ -230,10 +230,20 @@ TEST_F(WorldClicksTest, TheHoverSearchUsesTheHoverFlagsAndRadiusAndStopsWhileAMo
   EXPECT_FLOAT_EQ(ctrl.pickRadius, 35.0f);
   EXPECT_EQ(ctrl.GetTargetCreature(), &monster);
 
+  // A rendered frame of the game state refreshes the hovered element once.
+  ctrl.underMouse = {&friendNpc};
+  friendNpc.clickSize = 30.0f;
+  ctrl.RenderGameState();
+  EXPECT_EQ(ctrl.pickFlags.size(), 2u);
+  EXPECT_EQ(ctrl.GetHoveredElement(), &friendNpc);
+  EXPECT_EQ(ctrl.GetTargetCreature(), &friendNpc);
+
   ctrl.modal = 1;
   ctrl.UpdateHoveredElement();
   EXPECT_EQ(ctrl.GetHoveredElement(), nullptr);
-  EXPECT_EQ(ctrl.pickFlags.size(), 1u);  // no search while the window is open
+  EXPECT_EQ(ctrl.pickFlags.size(), 2u);  // no search while the window is open
+  // Without a hovered creature the engine's search around the hero answers.
+  EXPECT_NE(ctrl.GetTargetCreature(), &friendNpc);
 }
 
 TEST_F(WorldClicksTest, TheInteractionOfAnElementFollowsItsKindTheUseModeAndTheReach) {
