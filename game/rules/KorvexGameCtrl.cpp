@@ -385,8 +385,6 @@ void KorvexGameCtrl::UpdateMenuState(double seconds) {
 void KorvexGameCtrl::RenderMenuState() {
   UpdateGuiElements();
   RefreshWorldView();
-  // The element under the mouse, once per rendered frame, before the highlights are drawn.
-  UpdateHoveredElement();
   const bool drawing = BeginFrameScene();
   DrawLevelView();
   RenderScene();
