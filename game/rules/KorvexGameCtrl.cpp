@@ -324,6 +324,8 @@ void KorvexGameCtrl::LoadSettings() {
 void KorvexGameCtrl::RenderGameState() {
   UpdateGuiElements();
   RefreshWorldView();
+  // The element under the mouse, once per rendered frame, before the highlights are drawn.
+  UpdateHoveredElement();
   const bool drawing = BeginFrameScene();
   DrawLevelView();
   RenderScene();

@@ -247,6 +247,14 @@ class KorvexGameCtrl : public GameNetworkNode {
   SkillTreeEntry* GetSlotSkill(int type, bool resolve, bool allowPlaceholder);
   bool IsDeadHighlightTarget(WorldElem* element);
   WorldElem* GetHoveredElement() const { return hoveredElement.Get(); }
+  // Installs the game view's mouse hook (clicks on the world), then the engine's view set-up.
+  void InitView() override;
+  // Sets the GUI root's mouse hook: a press that no window takes becomes
+  // OnWorldClick(button, false) of the game's controller.
+  static void InstallWorldClickHook();
+  // In the level's fog-of-war mode 3, whether the element is on screen in an active cell and
+  // at least half visible; true in every other mode.
+  bool IsSeenThroughFog(WorldElem* element);
 
   SearchTree<SkillTreeEntry>& GetSkillTree() { return skillTree; }
   Inventory& GetHand() { return hand; }

@@ -31,9 +31,3 @@ KorvexInputCtrl* KorvexGameCtrl::GetPlayerInputCtrl() { return nullptr; }
 // === player-skills (KorvexInputCtrlSkills.cpp) ===
 
 // === world-clicks (KorvexGameCtrlClicks.cpp) ===
-void KorvexGameCtrl::UpdateHoveredElement() {}
-void KorvexGameCtrl::OnWorldClick(int, bool) {}
-int KorvexGameCtrl::GetInteraction(WorldElem*) { return 0; }
-WorldElem* KorvexGameCtrl::GetTargetCreature() { return GameNetworkNode::GetTargetCreature(); }
-SkillTreeEntry* KorvexGameCtrl::GetSlotSkill(int, bool, bool) { return nullptr; }
-bool KorvexGameCtrl::IsDeadHighlightTarget(WorldElem*) { return false; }

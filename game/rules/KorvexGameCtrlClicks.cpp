@@ -1,0 +1,235 @@
+// The game's controller: what the mouse points at in the world, which cursor interaction an
+// element offers, and what a click on the game view means for the hero (a command of the
+// player's input controller).
+#include <cmath>
+
+#include "engine/gui/RVM_Gui.h"
+#include "engine/gui/RVM_GuiField.h"
+#include "game/rules/KorvexClickableElementCriteriaValidator.h"
+#include "game/rules/KorvexGameCtrl.h"
+#include "game/rules/SkillTreeEntry.h"
+#include "world/creatures/CreatureObj_KX.h"
+#include "world/creatures/KorvexInputCtrl.h"
+
+namespace {
+
+// Whether the hero regards the element as hostile; a dead creature never counts.
+bool IsHostileToHero(CreatureObj* hero, WorldElem* element) {
+  if (!hero || !element || element == hero) return false;
+  if (element->GetType() == kElemCreature && element->IsDead()) return false;
+  return hero->IsHostileTo(element, true);
+}
+
+// Whether the hero stands close enough to use the element.
+bool HeroReaches(CreatureObj* hero, WorldElem* element) {
+  if (!hero || !element) return false;
+  return element->IsPointInReach(hero->x, hero->y, hero->size + hero->GetUseSize());
+}
+
+// A creature's selectable state: negative for a creature that the cursor never takes (the
+// world-object key "highlight").
+int SelectableState(WorldElem* element) {
+  const auto* object = dynamic_cast<SceneObject*>(element);
+  return object ? object->highlight : 0;
+}
+
+// A creature's click value: above 0 for a creature that is clickable although it is neither
+// hostile nor accepted otherwise (the world-object key "ClickSize").
+float ClickValue(WorldElem* element) {
+  const auto* object = dynamic_cast<SceneObject*>(element);
+  return object ? object->GetClickSize() : -1.0f;
+}
+
+// The game view's mouse hook: the GUI root hands it every mouse event that no window took; a
+// press there is a click on the world.
+void OnGameViewMouse(int button, int kind, int, int) {
+  if (kind != RVM_GuiField::kPress) return;
+  if (KorvexGameCtrl* ctrl = g_KorvexGameCtrl) ctrl->OnWorldClick(button, false);
+}
+
+}  // namespace
+
+// --- the clickable-element test ----------------------------------------------------------
+
+bool KorvexClickableElementCriteriaValidator::IsValid(WorldElem* element) {
+  if (!element || !ctrl) return false;
+  const int type = element->GetType();
+  if (type != kElemCreature && type != kElemItem) return false;
+  if (!ctrl->IsSeenThroughFog(element)) return false;
+  CreatureObj* hero = ctrl->GetMainCharacter();
+  // A player's hero is clickable only as the controller's player test allows (a fallen
+  // fellow player).
+  if (element->IsPlayerCreature()) return ctrl->IsDyingOtherCreature(element);
+
+  const bool hostile = IsHostileToHero(hero, element);
+  const bool byHostility = ((flags & kHostile) && hostile) || ((flags & kNotHostile) && !hostile);
+  if (type == kElemCreature) {
+    const bool dead = element->IsDead();
+    if (!(flags & (dead ? kDead : kAlive)) || SelectableState(element) < 0) return false;
+    if (byHostility) return true;
+    return ctrl->IsDeadHighlightTarget(element) || ClickValue(element) > 0.0f;
+  }
+  if (!element->onUse.IsEmpty()) return byHostility;
+  return element->IsTargetable() || (flags & kNotUsable) != 0;
+}
+
+// --- the controller's operations ---------------------------------------------------------
+
+void KorvexGameCtrl::InstallWorldClickHook() {
+  if (g_Gui) g_Gui->SetMouseHook(OnGameViewMouse);
+}
+
+void KorvexGameCtrl::InitView() {
+  // Clicks on the world reach the game through the GUI root's hook for events no window took.
+  InstallWorldClickHook();
+  GameNetworkNode::InitView();
+}
+
+bool KorvexGameCtrl::IsSeenThroughFog(WorldElem* element) {
+  if (!element || world.fogOfWar != 3) return true;
+  // On screen: inside the view's circle, in an active grid cell.
+  const Vec2 centre = world.GetViewCentre();
+  if (std::hypot(element->x - centre.x, element->y - centre.y) > world.GetViewRadius()) return false;
+  const int column = int(std::floor(element->x / float(WorldCtrl::kGridCellSize)));
+  const int row = int(std::floor(element->y / float(WorldCtrl::kGridCellSize)));
+  if (!world.IsCellActive(column, row)) return false;
+  // At least half visible: the fog's visibility at the floor vertex nearest the element.
+  if (!(world.tileW > 0.0f) || !(world.tileH > 0.0f) || world.floorVertices.empty()) return false;
+  const float fx = std::round(element->x / world.tileW), fy = std::round(element->y / world.tileH);
+  if (!(fx >= 0.0f && fx <= float(world.W) && fy >= 0.0f && fy <= float(world.H))) return false;
+  const size_t index = size_t(fx) + size_t(fy) * (size_t(world.W) + 1);
+  if (index >= world.floorVertices.size()) return false;
+  return world.floorVertices[index].visibility >= 0.5f;
+}
+
+SkillTreeEntry* KorvexGameCtrl::GetSlotSkill(int type, bool resolve, bool allowPlaceholder) {
+  CreatureObj* hero = GetMainCharacter();
+  auto* input = hero ? dynamic_cast<KorvexInputCtrl*>(hero->controller) : nullptr;
+  if (!input) input = GetPlayerInputCtrl();
+  return input ? input->GetSlotSkill(type, resolve, allowPlaceholder) : nullptr;
+}
+
+bool KorvexGameCtrl::IsDeadHighlightTarget(WorldElem* element) {
+  CreatureObj* hero = GetMainCharacter();
+  if (!element || !hero || !element->IsDead()) return false;
+  SkillTreeEntry* skill = GetSlotSkill(1, true, false);
+  if (!skill || skill->NoSkill || !skill->HighlightDeadMonsters) return false;
+  return CombatTeamsHostile(element->GetParty(), hero->GetParty());
+}
+
+void KorvexGameCtrl::UpdateHoveredElement() {
+  if (IsModalGuiOpen(0) != 0) {
+    hoveredElement = nullptr;
+    return;
+  }
+  KorvexClickableElementCriteriaValidator validator(this, KorvexClickableElementCriteriaValidator::kHoverFlags);
+  hoveredElement = PickAtMouse(&validator, searchRadius);
+}
+
+int KorvexGameCtrl::GetInteraction(WorldElem* element) {
+  if (!element || element != hoveredElement.Get()) return 0;
+  CreatureObj* hero = GetMainCharacter();
+  if (element->GetType() != kElemCreature) {
+    if (!element->onUse.IsEmpty() && useMode) return HeroReaches(hero, element) ? 3 : 1;
+    return 1;
+  }
+  if (SelectableState(element) < 0) return 0;
+  if (IsDeadHighlightTarget(element)) return 2;
+  const bool reached = HeroReaches(hero, element);
+  if (useMode) return reached ? 3 : 1;
+  return reached ? 0 : 1;
+}
+
+WorldElem* KorvexGameCtrl::GetTargetCreature() {
+  WorldElem* hovered = hoveredElement.Get();
+  if (hovered && hovered->GetType() == kElemCreature) return hovered;
+  return GameNetworkNode::GetTargetCreature();
+}
+
+void KorvexGameCtrl::OnWorldClick(int button, bool forced) {
+  if (hand.GetCount() > 0) {
+    DropHandItemIntoWorld();
+    return;
+  }
+  if (!forced && (mouseOverGui || (g_Gui && g_Gui->IsMouseOverWindow()))) return;
+  auto* hero = dynamic_cast<CreatureObj_KX*>(GetMainCharacter());
+  if (!hero) return;
+  auto* input = dynamic_cast<KorvexInputCtrl*>(GetInputCtrl(0));
+  if (!input) {
+    Error("Invalid input selected: %i", 0);
+    return;
+  }
+
+  WorldElem* hovered = hoveredElement.Get();
+  // The point a command acts at: the hovered element's position, else the ground under the
+  // mouse; false when there is neither.
+  auto pointUnderMouse = [&](float* point) {
+    if (hovered) {
+      point[0] = hovered->x;
+      point[1] = hovered->y;
+      return true;
+    }
+    return input->GetMouseGroundPoint(point, false);
+  };
+  auto groundUnderMouse = [&](float* point) { return input->GetMouseGroundPoint(point, false); };
+  const bool forceAttack = input->IsButtonHeld(3);
+  float point[2] = {0.0f, 0.0f};
+
+  // The skill button: the hero's active skill on a target it searches, or at the point.
+  auto useSkill = [&]() {
+    SkillTreeEntry* skill = GetSlotSkill(1, true, false);
+    if (!skill || !skill->strategy) return;
+    if (clickScheme > 0 && forceAttack) {
+      if (pointUnderMouse(point)) input->AttackPoint(skill->strategy, true, point[0], point[1]);
+      return;
+    }
+    if (skill->TargetMode != 0) {
+      KorvexClickableElementCriteriaValidator validator(this, skill->TargetFilter);
+      if (WorldElem* target = PickAtMouse(&validator, searchRadius)) {
+        input->AttackElement(target, skill->strategy, true);
+        return;
+      }
+      if (skill->TargetMode == 2) return;
+    }
+    if (pointUnderMouse(point)) input->AttackPoint(skill->strategy, true, point[0], point[1]);
+  };
+
+  if (clickScheme <= 0) {
+    if (button == primaryButton) {
+      KI_Strategy* weapon = hero->ChooseWeaponStrategy();
+      if (forceAttack) {
+        if (pointUnderMouse(point)) input->AttackPoint(weapon, false, point[0], point[1]);
+      } else if (hovered && IsHostileToHero(hero, hovered)) {
+        input->AttackElement(hovered, weapon, false);
+      } else if (hovered) {
+        input->GoToElement(hovered);
+      } else if (groundUnderMouse(point)) {
+        input->GoToPoint(point[0], point[1]);
+      }
+    } else if (button == skillActionButton) {
+      useSkill();
+    }
+    return;
+  }
+
+  if (button == primaryButton) {
+    if (hovered && !IsHostileToHero(hero, hovered) && hovered->IsTargetable())
+      input->GoToElement(hovered);
+    else if (groundUnderMouse(point))
+      input->GoToPoint(point[0], point[1]);
+  } else if (button == skillActionButton) {
+    useSkill();
+  } else if (button == secondaryButton) {
+    KI_Strategy* weapon = hero->ChooseWeaponStrategy();
+    if (!forceAttack) {
+      KorvexClickableElementCriteriaValidator validator(this, KorvexClickableElementCriteriaValidator::kHoverFlags);
+      WorldElem* target = PickAtMouse(&validator, searchRadius);
+      if (target && IsHostileToHero(hero, target)) {
+        input->AttackElement(target, weapon, false);
+        return;
+      }
+      if (!target && controlSwitch == 2) return;
+    }
+    if (pointUnderMouse(point)) input->AttackPoint(weapon, false, point[0], point[1]);
+  }
+}
