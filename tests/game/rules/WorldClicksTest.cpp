@@ -65,12 +65,6 @@ class ClickCtrl : public KorvexGameCtrl {
 
 // Whether the player's commands record themselves in the controller's fields; until they do,
 // the click tables cannot be observed.
-bool CommandsRecord() {
-  ClickInput probe;
-  probe.GoToPoint(1.0f, 2.0f);
-  return probe.moveCommand == 1 && probe.movePoint[0] == 1.0f;
-}
-
 class WorldClicksTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -290,7 +284,7 @@ TEST_F(WorldClicksTest, ADeadHostileCreatureIsClickableOnlyWhileTheActiveSkillHi
   EXPECT_FALSE(ctrl.IsDeadHighlightTarget(&corpse));
   EXPECT_FALSE(hover.IsValid(&corpse));
   skill.HighlightDeadMonsters = 1;
-  if (!SlotSkill(&skill)) GTEST_SKIP() << "the hero's skill slots are not built yet";
+  ASSERT_TRUE(SlotSkill(&skill));
   struct Case {
     const char* what;
     int party;
@@ -320,7 +314,6 @@ TEST_F(WorldClicksTest, ADeadHostileCreatureIsClickableOnlyWhileTheActiveSkillHi
 }
 
 TEST_F(WorldClicksTest, ClickSchemeZeroGivesTheCommandOfEachClick) {
-  if (!CommandsRecord()) GTEST_SKIP() << "the player's commands are not built yet";
   ctrl.clickScheme = 0;
   ctrl.primaryButton = 0;
   ctrl.secondaryButton = 0;
@@ -369,8 +362,7 @@ TEST_F(WorldClicksTest, ClickSchemeZeroGivesTheCommandOfEachClick) {
 }
 
 TEST_F(WorldClicksTest, TheSkillButtonUsesTheActiveSkillByItsTargetMode) {
-  if (!CommandsRecord()) GTEST_SKIP() << "the player's commands are not built yet";
-  if (!SlotSkill(&skill)) GTEST_SKIP() << "the hero's skill slots are not built yet";
+  ASSERT_TRUE(SlotSkill(&skill));
   ctrl.primaryButton = 0;
   ctrl.secondaryButton = 1;
   ctrl.skillActionButton = 2;
@@ -437,7 +429,6 @@ TEST_F(WorldClicksTest, TheSkillButtonUsesTheActiveSkillByItsTargetMode) {
 }
 
 TEST_F(WorldClicksTest, ClickSchemeOneGivesTheCommandOfEachButton) {
-  if (!CommandsRecord()) GTEST_SKIP() << "the player's commands are not built yet";
   ctrl.clickScheme = 1;
   ctrl.primaryButton = 0;
   ctrl.secondaryButton = 1;
@@ -488,7 +479,6 @@ TEST_F(WorldClicksTest, ClickSchemeOneGivesTheCommandOfEachButton) {
 }
 
 TEST_F(WorldClicksTest, AClickIsRefusedWithAnItemInTheHandOverAWindowOrWithoutAHero) {
-  if (!CommandsRecord()) GTEST_SKIP() << "the player's commands are not built yet";
   ctrl.clickScheme = 0;
   ctrl.primaryButton = 0;
   ctrl.skillActionButton = 1;

@@ -67,19 +67,6 @@ class FrameCtrl : public KorvexInputCtrl {
   WorldElem* pickedUp = nullptr;
 };
 
-// The frame's effects through the commands (stopping an attack, clearing a move, running the
-// strategy's entry, the hero and the game as the controller finds them) show only once the
-// commands are built; until then those tests are skipped.
-constexpr const char* kWaitsForCommands = "the player's commands are placeholders";
-bool CommandsBuilt() {
-  KorvexInputCtrl probe(1);
-  probe.attackCommand = 4;
-  probe.moveCommand = 1;
-  probe.StopAttack();
-  probe.ClearMoveCommand();
-  return probe.attackCommand == 0 && probe.moveCommand == 0;
-}
-
 class PlayerFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -420,7 +407,6 @@ TEST_F(PlayerFrameTest, TheMoveCommandSteersTheHero) {
 }
 
 TEST_F(PlayerFrameTest, WithMoveAndAttackTheHeldWalkGoesOnBesideTheAttack) {
-  if (!CommandsBuilt()) GTEST_SKIP() << kWaitsForCommands;
   gameCtrl->allowMoveAndAttack = true;
   hero->SetPos(300.0f, 300.0f);
   player->moveCommand = 1;
@@ -503,7 +489,6 @@ TEST_F(PlayerFrameTest, InANetworkGameTheTurnToTheAttackPointIsReportedOnce) {
 }
 
 TEST_F(PlayerFrameTest, AClickAttackReleasedAtOnceRunsItsEntryOnceAndStopsAfterIt) {
-  if (!CommandsBuilt()) GTEST_SKIP() << kWaitsForCommands;
   PointAttack(&swing, true);
   int starts = 0;
   bool wasSwinging = false;
@@ -525,7 +510,6 @@ TEST_F(PlayerFrameTest, AClickAttackReleasedAtOnceRunsItsEntryOnceAndStopsAfterI
 }
 
 TEST_F(PlayerFrameTest, AHeldPointAttackSwingsAgainOnceTheSwingIsOver) {
-  if (!CommandsBuilt()) GTEST_SKIP() << kWaitsForCommands;
   // The swing reaches the point from where the hero stands, so that it strikes at once.
   swing.blocks[kEventDefault].GetAt(0)->StartEndAction[0] = 150.0f;
   PointAttack(&swing, false);
@@ -543,7 +527,6 @@ TEST_F(PlayerFrameTest, AHeldPointAttackSwingsAgainOnceTheSwingIsOver) {
 }
 
 TEST_F(PlayerFrameTest, AnAttackInPlaceSwingsWhereTheHeroStandsAndEndsWithItsButton) {
-  if (!CommandsBuilt()) GTEST_SKIP() << kWaitsForCommands;
   PointAttack(&swing, false);
   Hold(1);
   Hold(3);
@@ -559,7 +542,6 @@ TEST_F(PlayerFrameTest, AnAttackInPlaceSwingsWhereTheHeroStandsAndEndsWithItsBut
 }
 
 TEST_F(PlayerFrameTest, ASkillUsedInPlaceCountsItsUses) {
-  if (!CommandsBuilt()) GTEST_SKIP() << kWaitsForCommands;
   PointAttack(&swing, false);
   player->skillAttack = true;
   Hold(2);
@@ -574,7 +556,6 @@ TEST_F(PlayerFrameTest, ASkillUsedInPlaceCountsItsUses) {
 // --- the attack on an element --------------------------------------------------------------------
 
 TEST_F(PlayerFrameTest, AnElementAttackEndsWhenItsTargetIsGoneOrNoEnemy) {
-  if (!CommandsBuilt()) GTEST_SKIP() << kWaitsForCommands;
   WorldElem* rat = game->FindCreature("Rat");
   WorldElem* bucket = Find("bucket");
   ASSERT_NE(rat, nullptr);
@@ -594,7 +575,6 @@ TEST_F(PlayerFrameTest, AnElementAttackEndsWhenItsTargetIsGoneOrNoEnemy) {
 }
 
 TEST_F(PlayerFrameTest, AHeldWeaponAttackStrikesTheElementUnlessAnActionHoldsTheHero) {
-  if (!CommandsBuilt()) GTEST_SKIP() << kWaitsForCommands;
   CreatureObj* rat = game->FindCreature("Rat");
   ASSERT_NE(rat, nullptr);
   for (const bool held : {false, true}) {
@@ -615,7 +595,6 @@ TEST_F(PlayerFrameTest, AHeldWeaponAttackStrikesTheElementUnlessAnActionHoldsThe
 }
 
 TEST_F(PlayerFrameTest, ASkillAttackOnAnElementEndsAfterItsWindowOrFallsBackToTheWeaponAttack) {
-  if (!CommandsBuilt()) GTEST_SKIP() << kWaitsForCommands;
   CreatureObj* rat = game->FindCreature("Rat");
   ASSERT_NE(rat, nullptr);
   KI_Strategy spell = swing;
@@ -662,7 +641,6 @@ TEST_F(PlayerFrameTest, WithoutAnAttackTheHerosActionIsCleared) {
 // --- the tick and the arrival --------------------------------------------------------------------
 
 TEST_F(PlayerFrameTest, TheTickFollowsEveryFrameAndMarksTheHeroDriven) {
-  if (!CommandsBuilt()) GTEST_SKIP() << kWaitsForCommands;
   hero->AddForcedAction(5, 1, 1.0f);
   hero->actionCycleDone = 1;
   hero->aiDrivenState = 255;
@@ -673,7 +651,6 @@ TEST_F(PlayerFrameTest, TheTickFollowsEveryFrameAndMarksTheHeroDriven) {
 }
 
 TEST_F(PlayerFrameTest, AGoToElementEndsInAPickUpAUseOrARevive) {
-  if (!CommandsBuilt()) GTEST_SKIP() << kWaitsForCommands;
   WorldElem* bucket = Find("bucket");
   WorldElem* trap = Find("darttrap");
   CreatureObj* rat = game->FindCreature("Rat");
@@ -722,7 +699,6 @@ TEST_F(PlayerFrameTest, AGoToElementEndsInAPickUpAUseOrARevive) {
 }
 
 TEST_F(PlayerFrameTest, AGoToElementWhoseElementIsGoneEnds) {
-  if (!CommandsBuilt()) GTEST_SKIP() << kWaitsForCommands;
   player->moveCommand = 2;
   player->moveElement = nullptr;
   Frame();
@@ -730,7 +706,6 @@ TEST_F(PlayerFrameTest, AGoToElementWhoseElementIsGoneEnds) {
 }
 
 TEST_F(PlayerFrameTest, AWalkEndsOnArrivalUnlessThePrimaryButtonStaysDown) {
-  if (!CommandsBuilt()) GTEST_SKIP() << kWaitsForCommands;
   struct Case {
     const char* name;
     bool primary, done, blocked;
@@ -763,7 +738,6 @@ TEST_F(PlayerFrameTest, AWalkEndsOnArrivalUnlessThePrimaryButtonStaysDown) {
 }
 
 TEST_F(PlayerFrameTest, AWeaponAttackWhoseButtonIsUpEndsWhenTheHeroIsStuck) {
-  if (!CommandsBuilt()) GTEST_SKIP() << kWaitsForCommands;
   CreatureObj* rat = game->FindCreature("Rat");
   ASSERT_NE(rat, nullptr);
   for (const bool buttonHeld : {false, true}) {

@@ -263,10 +263,7 @@ TEST_F(PlayerSkillScriptsTest, ConstructionMakesTheHistoryOfTheBalanceWindow) {
   for (const Case& c : cases) {
     g_BalanceConstants.damageDealAverageTime = c.window;
     KorvexInputCtrl made(1);
-    if (!made.GetDamageHistory()) {
-      g_BalanceConstants = saved;
-      GTEST_SKIP() << "the controller's construction makes no history yet";
-    }
+    ASSERT_NE(made.GetDamageHistory(), nullptr);
     EXPECT_EQ(made.historyWindow, c.window);
     ASSERT_EQ(made.GetHistoryBucketCount(), c.buckets);
     for (int i = 0; i < c.buckets; ++i) EXPECT_EQ(made.GetDamageHistory()[i], 0.0f);
