@@ -327,25 +327,25 @@ TEST_F(CombatKeysTest, AttackDataReadsRecoveryAndBlockingAndScalesTheArmour) {
 // "skill" leaves the aura alone.
 TEST_F(CombatKeysTest, TriggerEntriesReadTheSkillAuraAndItsRadius) {
   KeysCtrl ctrl;
+  // Each case names a skill of its own: the log folds a warning that repeats the one before.
   struct Case {
     const char* keys;
+    const char* warning;
     float radius;
-    bool warned;
   } cases[] = {
-      {"skill=\"Firewalk\"\nSkillRadius=80\n", 80.0f, true},
-      {"skill=\"Firewalk\"\n", 25.0f, true},
-      {"count=1\n", 0.0f, false},
+      {"skill=\"Firewalk\"\nSkillRadius=80\n", "Invalid skill specified (Firewalk) in event obj", 80.0f},
+      {"skill=\"Frostwalk\"\n", "Invalid skill specified (Frostwalk) in event obj", 25.0f},
+      {"count=1\n", nullptr, 0.0f},
   };
-  const auto warnings = [] {
+  const auto count = [](const char* text) {
     const std::string log = ReadWholeFile("logfile.txt");
     int n = 0;
-    for (size_t at = log.find("Invalid skill specified (Firewalk) in event obj"); at != std::string::npos;
-         at = log.find("Invalid skill specified (Firewalk) in event obj", at + 1))
-      ++n;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
     return n;
   };
   for (const Case& c : cases) {
-    const int before = warnings();
+    const char* warning = c.warning ? c.warning : "Invalid skill specified";
+    const int before = count(warning);
     ConfigFileReader reader;
     Load(reader, std::string("#zone\n") + c.keys);
     EventObj_KX event;
@@ -353,6 +353,6 @@ TEST_F(CombatKeysTest, TriggerEntriesReadTheSkillAuraAndItsRadius) {
     ctrl.ReadTriggerEntry(&reader, 0, &event);
     EXPECT_EQ(event.skill, nullptr) << c.keys;
     EXPECT_FLOAT_EQ(event.skillRadius, c.radius) << c.keys;
-    EXPECT_EQ(warnings() - before, c.warned ? 1 : 0) << c.keys;
+    EXPECT_EQ(count(warning) - before, c.warning ? 1 : 0) << c.keys;
   }
 }
