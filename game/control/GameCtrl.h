@@ -784,10 +784,11 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // The script function "FreeUnusedSounds": every sound of the sound table that is loaded and
   // has an instance is stopped and unloaded.
   void FreeUnusedSounds();
-  // Runs the script text now with the object as obj[0] (restored afterwards), under the label,
-  // with the call flags (255: a leading "@" makes the run silent); the script's result.
+  // Runs the script text with the object as obj[0] (restored afterwards), under the label, with
+  // the call flags (255: a leading "@" makes the run silent): to its end, giving its result, or
+  // with threaded on a script thread of its own (the result is then the start's).
   ScriptArgument CallScriptForObject(const char* script, WorldElem* object, const char* label = nullptr,
-                                     uint8_t callFlags = 255);
+                                     uint8_t callFlags = 255, bool threaded = false);
 
   // --- new game and level change ---
   // The start position (an event of event type 3) of that number in the world's element

@@ -44,8 +44,8 @@ bool AltOrCtrlHeld() {
 }  // namespace
 
 ScriptArgument GameCtrl::CallScriptForObject(const char* script, WorldElem* object, const char* label,
-                                             uint8_t callFlags) {
-  world.CallScript(script, object, 1, 1, label, 0, callFlags);
+                                             uint8_t callFlags, bool threaded) {
+  world.CallScript(script, object, 1, 1, label, threaded ? 1 : 0, callFlags);
   return world.GetScriptReturnValue();
 }
 

@@ -283,7 +283,7 @@ void KorvexInputCtrl::UpdatePlayerAttack(float dt) {
         PickUpTarget(h);
       } else if (element->IsTargetable()) {
         if (game && game->IsDyingOtherCreature(element))
-          game->CallScriptForObject(game->onPlayerReviveScript.CStr(), element, "OnPlayerRevive");
+          game->CallScriptForObject(game->onPlayerReviveScript.CStr(), element, "OnPlayerRevive", 255, true);
         else if (engine)
           engine->UseObject(element, h->objectId, 1);
       } else {

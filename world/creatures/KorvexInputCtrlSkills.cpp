@@ -122,9 +122,10 @@ void KorvexInputCtrl::RunSkillUpdateScript(SkillTreeEntry* skill, float dt) {
     skill->updateTimer = float(std::fmod(double(skill->updateTimer), double(interval)) + double(interval));
   else
     skill->updateTimer = 0.0f;
-  if (skill->UpdateScript.IsEmpty() || !world) return;
+  GameCtrl* game = GetGameCtrl();
+  if (skill->UpdateScript.IsEmpty() || !game) return;
   // On a script thread of its own, with the hero as the script's element.
-  world->CallScript(skill->UpdateScript.CStr(), GetMainCreature(), 1, 1, "Skill UpdateScript", 1, 255);
+  game->CallScriptForObject(skill->UpdateScript.CStr(), GetMainCreature(), "Skill UpdateScript", 255, true);
 }
 
 float KorvexInputCtrl::GetWeaponDamageFactor(SkillTreeEntry* skill, CreatureObj* creature) {
