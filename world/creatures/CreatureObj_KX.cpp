@@ -165,8 +165,8 @@ void CreatureObj_KX::RecalculateAttributes(bool keepRatios) {
   // Slot 2 first, the weapon last: where two items set a value, the weapon's stays.
   for (int slot = kEquipmentSlotCount - 1; slot >= 0; --slot)
     if (const ItemBase* item = GetEquipment(slot)) ApplyItemAttributes(item);
-  // The skills' effects join here once the game's skill configuration applies them to a
-  // creature; until then a creature's attributes come from its items alone.
+  // Then the hero's offensive and defensive skills and the skill auras it stands in.
+  if (KorvexGameCtrl* game = g_KorvexGameCtrl.Get()) game->ApplySkillItems(this);
   for (int i = 0; i < influences.GetCount(); ++i) {
     const CreatureInfluence* influence = influences.GetAt(i);
     if (influence && influence->kind == kInfluenceItem && influence->data.itemDef)
@@ -202,9 +202,9 @@ void CreatureObj_KX::RecalculateAttributes(bool keepRatios) {
   UpdateOwnDamageValues();
   // Only a change of strategy restarts the strategy's timing.
   if (KI_Strategy* chosen = ChooseWeaponStrategy(); chosen && chosen != currentStrategy) SetStrategy(chosen);
-  // A changed skill bonus total refreshes the skill window and buttons once the game has
-  // them; the creature keeps no view state of its own.
-  (void)oldSkillBonusTotal;
+  // A changed skill bonus total changes the levels the skills have reached.
+  if (skillBonusTotal != oldSkillBonusTotal && IsPlayer())
+    if (KorvexGameCtrl* game = g_KorvexGameCtrl.Get()) game->UpdateSkillTreeGui();
 }
 
 void CreatureObj_KX::OnInfluencesChanged(int flag) {
