@@ -517,4 +517,75 @@ TEST_F(SkillSlotsTest, TheManaTestLooksAtTheFirstDefaultEntryOnly) {
   EXPECT_EQ(ctrl.CanUseActiveSkill(), 1);
 }
 
+TEST_F(SkillSlotsTest, AChangedSlotEndsTheHerosEffectsOfThatSlotOnly) {
+  struct Case {
+    int kind;
+    int endedId;
+  } cases[] = {{1, 100}, {2, 101}, {3, 102}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    WorldElem effects[3] = {WorldElem(9), WorldElem(9), WorldElem(9)};
+    hero.boneChildren.Clear();
+    for (int id = 100; id <= 102; ++id) {
+      hero.AddBoneChild(&effects[id - 100], nullptr, "", Vec3{});
+      hero.boneChildren.GetAt(id - 100)->attachmentId = id;
+      effects[id - 100].timeOfDeath = -1.0;
+    }
+    SkillTreeEntry* skill = Add(c.kind == 1 ? "bolt" : (c.kind == 2 ? "rage" : "guard"), c.kind);
+    ctrl.SetSkillSlot(c.kind, skill);
+    for (int id = 100; id <= 102; ++id)
+      EXPECT_EQ(effects[id - 100].timeOfDeath != -1.0, id == c.endedId) << id;
+    // The same entry again leaves the effects alone.
+    effects[c.endedId - 100].timeOfDeath = -1.0;
+    ctrl.SetSkillSlot(c.kind, skill);
+    EXPECT_EQ(effects[c.endedId - 100].timeOfDeath, -1.0);
+    hero.boneChildren.Clear();
+  }
+}
+
+TEST_F(SkillSlotsTest, WithoutAHeroControllerOnlyTheButtonTakesTheEntry) {
+  SkillTreeEntry* skill = Add("rage", 2);
+  input->RemoveElementAt(input->FindElement(&hero));
+  ASSERT_EQ(hero.controller, nullptr);
+  ctrl.SetSkillSlot(2, skill);
+  EXPECT_EQ(Slot(2), nullptr);
+  EXPECT_EQ(ctrl.Hud().buttons[1].entry, skill);
+  EXPECT_EQ(ctrl.CanUseActiveSkill(), 1);
+}
+
+TEST_F(SkillSlotsTest, AChangedSkillBonusTotalRefreshesTheSkillWindowsOnce) {
+  SkillTreeEntry* skill = Add("rage", 2, true);
+  ItemAbility bonus;
+  bonus.Set(114, 0, 1.0f);
+  skill->item.AddAbility(bonus, 0, false);
+  hero.RecalculateAttributes(false);
+  const int updates = ctrl.TreeWindow().updateCount;
+  Slot(2) = skill;
+  hero.RecalculateAttributes(false);
+  EXPECT_EQ(hero.skillBonusTotal, 1);
+  EXPECT_EQ(ctrl.TreeWindow().updateCount, updates + 1);
+  hero.RecalculateAttributes(false);
+  EXPECT_EQ(ctrl.TreeWindow().updateCount, updates + 1);
+}
+
+TEST_F(SkillSlotsTest, TheHeldHotkeySkillStandsForTheActiveSlot) {
+  ctrl.World().actionEntries.Insert("spell")->mana = 10;
+  KI_Strategy costly;
+  KI_StratEntry& entry = *costly.blocks[kEventDefault].GetSlot(costly.blocks[kEventDefault].Add());
+  entry.kind = kStratAction;
+  entry.id = "spell";
+  KI_Strategy free;
+  SkillTreeEntry* bolt = Add("bolt", 1, true);
+  SkillTreeEntry* nova = Add("nova", 1, true);
+  bolt->strategy = &free;
+  nova->strategy = &costly;
+  hero.mana = 5.0f;
+  Slot(1) = bolt;
+  EXPECT_EQ(ctrl.CanUseActiveSkill(), 1);
+  input->hotkeySkill = nova;
+  EXPECT_EQ(ctrl.CanUseActiveSkill(), 2);
+  input->hotkeySkill = nullptr;
+  EXPECT_EQ(ctrl.CanUseActiveSkill(), 1);
+}
+
 }  // namespace
