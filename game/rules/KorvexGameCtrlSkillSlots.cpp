@@ -149,8 +149,13 @@ void KorvexGameCtrl::FillEmptySkillSlots() {
   CreatureObj* hero = GetMainCharacter();
   auto* input = hero ? dynamic_cast<KorvexInputCtrl*>(hero->controller) : nullptr;
   if (!input) return;
+  // What the slots hold (a held hotkey skill is not the active slot's: it would be put
+  // into the slot for good).
   SkillTreeEntry* skills[4] = {nullptr, nullptr, nullptr, nullptr};
-  for (int kind = 1; kind <= 3; ++kind) skills[kind] = CurrentSlotSkill(*input, kind);
+  for (int kind = 1; kind <= 3; ++kind) {
+    SkillTreeEntry* held = SlotOf(*input, kind);
+    skills[kind] = held && !held->NoSkill ? held : nullptr;
+  }
   for (SkillTreeEntry* entry : TreeOrder(skillTree)) {
     if (skills[1] && skills[2] && skills[3]) break;
     if (entry->learned && entry->ownClass && IsSlotKind(entry->type) && !skills[entry->type])

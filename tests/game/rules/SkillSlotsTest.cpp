@@ -300,11 +300,13 @@ TEST_F(SkillSlotsTest, EmptySlotsTakeTheLearnedOwnClassSkillsAfterLoading) {
   EXPECT_EQ(Slot(3), noneDefensive);
   EXPECT_EQ(ctrl.TreeWindow().rebuildCount, rebuilds + 1);
 
-  // A slot with a skill keeps it.
+  // A slot with a skill keeps it, also while a hotkey skill is held.
   SkillTreeEntry* storm = Add("storm", 1, true);
   ctrl.SetSkillSlot(1, storm);
+  input->hotkeySkill = bolt;
   ctrl.FillEmptySkillSlots();
   EXPECT_EQ(Slot(1), storm);
+  input->hotkeySkill = nullptr;
 }
 
 TEST_F(SkillSlotsTest, ARollupListShowsTheLearnedSkillsOfItsTypeAboveItsButton) {
