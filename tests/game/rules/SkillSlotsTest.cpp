@@ -391,6 +391,25 @@ TEST_F(SkillSlotsTest, ThePropertyTextComesFromTheInfoScriptWithItsDatabaseTags)
     ctrl.UpdateSkillPropsText(&entry);
     EXPECT_EQ(Narrow(entry.propsText), c.props) << c.returns;
   }
+  // A script that cannot run, or has no such function, gives an empty text and is reported.
+  struct Failure {
+    const char* file;
+    const char* content;  // null: not written
+  } failures[] = {{"missing.c", nullptr},
+                  {"info.dat", "string SkillInfoScript() { return \"x\"; }\n"},
+                  {"../outside.c", nullptr},
+                  {"other.c", "string OtherFunction() { return \"x\"; }\n"},
+                  {"broken.c", "string SkillInfoScript() { return \"x\"; \n"}};
+  for (const Failure& f : failures) {
+    if (f.content) WriteWholeFile(f.file, f.content);
+    SkillTreeEntry entry;
+    entry.InfoScript = f.file;
+    entry.propsText = u"old";
+    ctrl.UpdateSkillPropsText(&entry);
+    EXPECT_EQ(Narrow(entry.propsText), "") << f.file;
+  }
+  EXPECT_NE(ReadWholeFile("logfile.txt").find("Script file refused: info.dat"), std::string::npos);
+
   // Without an info script the text stays.
   SkillTreeEntry plain;
   plain.propsText = u"kept";
