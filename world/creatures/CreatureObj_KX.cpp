@@ -47,6 +47,12 @@ bool IsDisplayedAttribute(int id) {
 // The damage kind of an attribute's index (0 or 1); -1 for any other index.
 int KindIndex(int index) { return index == 0 || index == 1 ? index : -1; }
 
+// A player's changed skill points or skill levels change what the skill windows offer.
+void RefreshSkillWindows(const CreatureObj_KX& creature) {
+  if (!creature.IsPlayer()) return;
+  if (KorvexGameCtrl* game = g_KorvexGameCtrl.Get()) game->UpdateSkillTreeGui();
+}
+
 }  // namespace
 
 // --- construction and reset --------------------------------------------------------------------
@@ -203,8 +209,7 @@ void CreatureObj_KX::RecalculateAttributes(bool keepRatios) {
   // Only a change of strategy restarts the strategy's timing.
   if (KI_Strategy* chosen = ChooseWeaponStrategy(); chosen && chosen != currentStrategy) SetStrategy(chosen);
   // A changed skill bonus total changes the levels the skills have reached.
-  if (skillBonusTotal != oldSkillBonusTotal && IsPlayer())
-    if (KorvexGameCtrl* game = g_KorvexGameCtrl.Get()) game->UpdateSkillTreeGui();
+  if (skillBonusTotal != oldSkillBonusTotal) RefreshSkillWindows(*this);
 }
 
 void CreatureObj_KX::OnInfluencesChanged(int flag) {
@@ -463,11 +468,13 @@ void CreatureObj_KX::OnLevelGain(int levels) {
 void CreatureObj_KX::SetAdvancePoints(int attributes, int skills) {
   attributePoints = attributes;
   skillPoints = skills;
+  RefreshSkillWindows(*this);
 }
 
 void CreatureObj_KX::AddAdvancePoints(int attributes, int skills) {
   attributePoints += attributes;
   skillPoints += skills;
+  RefreshSkillWindows(*this);
 }
 
 bool CreatureObj_KX::SpendAttributePoints(int cost) {
@@ -476,6 +483,7 @@ bool CreatureObj_KX::SpendAttributePoints(int cost) {
     return false;
   }
   attributePoints -= cost;
+  RefreshSkillWindows(*this);
   return true;
 }
 
@@ -485,6 +493,7 @@ bool CreatureObj_KX::SpendSkillPoints(int cost) {
     return false;
   }
   skillPoints -= cost;
+  RefreshSkillWindows(*this);
   return true;
 }
 

@@ -609,4 +609,27 @@ TEST_F(SkillSlotsTest, TheHeldHotkeySkillStandsForTheActiveSlot) {
   EXPECT_EQ(ctrl.CanUseActiveSkill(), 1);
 }
 
+TEST_F(SkillSlotsTest, APlayersAdvancePointsRefreshTheSkillWindows) {
+  struct Case {
+    const char* what;
+    bool player;
+    void (*change)(CreatureObj_KX&);
+    int updates;
+  } cases[] = {
+      {"set", true, [](CreatureObj_KX& c) { c.SetAdvancePoints(2, 2); }, 1},
+      {"added", true, [](CreatureObj_KX& c) { c.AddAdvancePoints(1, 1); }, 1},
+      {"skill points spent", true, [](CreatureObj_KX& c) { c.SpendSkillPoints(1); }, 1},
+      {"attribute points spent", true, [](CreatureObj_KX& c) { c.SpendAttributePoints(1); }, 1},
+      {"too few to spend", true, [](CreatureObj_KX& c) { c.SpendSkillPoints(50); }, 0},
+      {"a monster's", false, [](CreatureObj_KX& c) { c.AddAdvancePoints(1, 1); }, 0},
+  };
+  for (const Case& c : cases) {
+    hero.playerCharacter = c.player;
+    hero.attributePoints = hero.skillPoints = 5;
+    const int before = ctrl.TreeWindow().updateCount;
+    c.change(hero);
+    EXPECT_EQ(ctrl.TreeWindow().updateCount - before, c.updates) << c.what;
+  }
+}
+
 }  // namespace
