@@ -7,6 +7,7 @@
 #include "game/rules/KorvexGameCtrl.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/creatures/CreatureObj_KX.h"
 #include "world/creatures/DamageValues_KX.h"
 
 EventObj_KX::EventObj_KX() { SetClassName("EventObj_KX"); }
@@ -47,10 +48,12 @@ void EventObj_KX::Update(float dt) {
   }
 }
 
+// The controller's special bonuses keep the skill's bonus item alive for the creature
+// (0.43 s after each tick).
 void EventObj_KX::GrantAuraBonus(CreatureObj* creature) {
-  // placeholder: the controller's special bonuses keep the skill's bonus item alive for the
-  // creature (0.43 s after each tick).
-  (void)creature;
+  auto* target = dynamic_cast<CreatureObj_KX*>(creature);
+  KorvexGameCtrl* game = g_KorvexGameCtrl.Get();
+  if (target && game && skill) game->AddSpecialBonus(this, &skill->item, target);
 }
 
 DamageValues* EventObj_KX::GetDamageValues() {

@@ -350,9 +350,9 @@ void KorvexGameCtrl::UpdateSpecialBonuses(float seconds) {
   for (int i = 0; i < specialBonuses.GetCapacity(); ++i) {
     SpecialBonusData* bonus = specialBonuses.GetSlot(i);
     if (!bonus) continue;
-    bonus->remaining -= seconds;
-    if (bonus->remaining < 0.0f) {
-      if (bonus->creature) expired.Add(bonus->creature);
+    bonus->remainingTime -= seconds;
+    if (bonus->remainingTime < 0.0f) {
+      if (CreatureObj_KX* creature = bonus->creature.Get()) expired.Add(creature);
       specialBonuses.Delete(i);
     }
   }

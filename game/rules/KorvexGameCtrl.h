@@ -215,6 +215,9 @@ class KorvexGameCtrl : public GameNetworkNode {
   // Slot kinds: 1 active, 2 offensive, 3 defensive (the skill types).
   // Puts the entry (null: the placeholder of the slot's type) into the hero's slot.
   void SetSkillSlot(int kind, SkillTreeEntry* entry);
+  // The hero's effects of the slot (id 100, 101, 102) end, and those of the slot's current
+  // skill start.
+  void RestartSkillSlotEffect(int kind);
   void ResetSkillSlots();
   void FillEmptySkillSlots();
   // Learns the named skill ("all": every own-class skill), paying its cost when asked.

@@ -1,10 +1,17 @@
 #pragma once
-// SpecialBonusData: a timed bonus of a creature; when its time runs out the creature recomputes its values.
-// The skills at run time fill in the bonus itself.
+// SpecialBonusData: a skill aura's bonus on a creature. An event object with a skill renews it
+// while the creature stays within its radius; when its time runs out the creature recomputes
+// its values without it.
 
-class CreatureObj_KX;
+#include "core/SmartPtr.h"
+#include "world/creatures/CreatureObj_KX.h"
+#include "world/objects/EventObj.h"
+
+class ItemBase;
 
 struct SpecialBonusData {
-  CreatureObj_KX* creature = nullptr;
-  float remaining = 0.0f;  // seconds
+  SmartPtr<CreatureObj_KX> creature;  // receives the bonus
+  SmartPtr<EventObj> source;          // gives it; the bonus stops applying once it is gone
+  const ItemBase* bonusItem = nullptr;  // the item part of the source's skill
+  float remainingTime = 0.0f;           // seconds until the record expires
 };

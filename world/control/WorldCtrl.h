@@ -258,6 +258,10 @@ class WorldCtrl : public VSD_Viewer {
   int GetCurScript() const;
   bool AnyScriptActive() const;
   bool CallGlobalScriptFunction(const char* name, ScriptArgument* arguments, int count, ScriptArgument& result);
+  // Loads the script file, runs its top level once and calls its function of that name
+  // (without arguments) to its end, with the element as script object 0. False when the file
+  // is refused or does not load, or defines no such function; result then stays void.
+  bool CallScriptFileFunction(const char* file, const char* function, WorldElem* element, ScriptArgument& result);
   void RemoveLastReenterEvent();
   void ResetScripts();
   void LoadGlobalScripts(const char* const* files, int count);

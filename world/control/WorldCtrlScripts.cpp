@@ -441,6 +441,39 @@ bool WorldCtrl::CallGlobalScriptFunction(const char* name, ScriptArgument* argum
   return answered;
 }
 
+bool WorldCtrl::CallScriptFileFunction(const char* file, const char* function, WorldElem* element,
+                                       ScriptArgument& result) {
+  result = ScriptArgument();
+  if (!file || !IsScriptFileName(file) || !IsSafeScriptPath(file)) {
+    ReportError(String("Script file refused: ") + (file ? file : ""));
+    return false;
+  }
+  ScriptReaderGameEngine reader;
+  InitScriptReader(reader);
+  reader.SetThreaded(false);
+  reader.fromFile = 1;
+  reader.label = function;
+  if (!reader.LoadFile(file)) return false;
+  const int32_t savedObject = GetScriptObject(0);
+  SetScriptObject(0, element ? element->objectId : -1);
+  RunScriptReader(reader);
+  bool answered = false;
+  if (!reader.runFailed) {
+    ScriptReaderGameEngine* previous = g_CurrentScriptReader;
+    g_CurrentScriptReader = &reader;
+    try {
+      answered = reader.CallFunction(function, nullptr, 0, &result);
+    } catch (const ErrorMsg& e) {
+      reader.OnScriptError(String(e.message));
+      answered = false;
+    }
+    g_CurrentScriptReader = previous;
+  }
+  SetScriptObject(0, savedObject);
+  if (!answered) result = ScriptArgument();
+  return answered;
+}
+
 void WorldCtrl::LoadGlobalScripts(const char* const* files, int count) {
   delete[] globalScripts;
   globalScripts = nullptr;

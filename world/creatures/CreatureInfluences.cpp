@@ -67,42 +67,45 @@ bool HasKnockDownCycle(const CreatureObj& creature) {
   return type && type->cycleSet && type->cycleSet->cycles[kKnockDownCycle].keys != nullptr;
 }
 
-// Spawns the effects of one of the type's effect slots on the creature and tags each spawned
-// effect object with the kind, so that the kind's end can find them among the bone children.
+// Spawns the effects of one of the type's effect slots on the creature, tagged with the kind,
+// so that the kind's end can find them among the bone children.
 void StartInfluenceEffect(CreatureObj& creature, int kind) {
   const int slot = InfluenceEffectSlot(kind);
-  WorldCtrl* world = creature.world;
-  if (slot < 0 || !world || !creature.typeData) return;
-  DynaMem<VisualEffectIntern, 4, 1>& entries = creature.typeData->effects.slots[slot];
+  if (slot < 0 || !creature.typeData) return;
+  creature.StartAttachedEffects(creature.typeData->effects.slots[slot], kind);
+}
+
+}  // namespace
+
+void CreatureObj::StartAttachedEffects(const DynaMem<VisualEffectIntern, 4, 1>& entries, int attachmentId) {
+  if (!world) return;
   for (int n = 0; n < entries.GetCount(); ++n) {
     const VisualEffectIntern& entry = *entries.GetAt(n);
     if (!entry.effect) continue;
     const Vec3 offset{entry.position[0], entry.position[1], entry.position[2]};
-    const float a = creature.GetAngle();
+    const float a = GetAngle();
     if (entry.child) {
-      world->SpawnObject(entry.effect, offset.x, offset.y, offset.z, 0.0f, &creature, 0.0f, 0.0, true);
+      world->SpawnObject(entry.effect, offset.x, offset.y, offset.z, 0.0f, this, 0.0f, 0.0, true);
     } else {
-      const Vec2 at = creature.GetPos();
+      const Vec2 at = GetPos();
       const float c = std::cos(a), s = std::sin(a);
       world->SpawnObject(entry.effect, at.x + offset.x * c - offset.y * s, at.y + offset.x * s + offset.y * c,
-                         creature.GetZ() + offset.z, a, nullptr, 0.0f, 0.0, true);
+                         GetZ() + offset.z, a, nullptr, 0.0f, 0.0, true);
     }
     for (const int32_t id : world->spawnedEffects) {
       EffectObj* effect = world->GetEffect(id);
       if (!effect) continue;
-      creature.AddBoneChild(effect, entry.mesh, entry.objectName.CStr(), offset);
-      for (int i = creature.boneChildren.GetCount() - 1; i >= 0; --i) {
-        BoneChildInfo& info = *creature.boneChildren.GetAt(i);
+      AddBoneChild(effect, entry.mesh, entry.objectName.CStr(), offset);
+      for (int i = boneChildren.GetCount() - 1; i >= 0; --i) {
+        BoneChildInfo& info = *boneChildren.GetAt(i);
         if (info.child.Get() == effect && info.attachmentId == 0) {
-          info.attachmentId = kind;
+          info.attachmentId = attachmentId;
           break;
         }
       }
     }
   }
 }
-
-}  // namespace
 
 int32_t InfluenceTypeFromName(const char* name) {
   if (!name) return kInfluenceNone;

@@ -364,6 +364,9 @@ class CreatureObj : public SceneObject, public CreatureValues {
   // Spawns the effects of one of the type's effect slots (CreatureEffectSlots) on the creature;
   // attached entries, or all with attach, follow it.
   void SpawnEffectEntries(int slot, bool attach);
+  // Spawns the effect entries on the creature and tags each spawned effect among its attached
+  // effects with the id, by which EndBoneChildren ends them again.
+  void StartAttachedEffects(const DynaMem<VisualEffectIntern, 4, 1>& entries, int attachmentId);
   // Drops the summoned entries whose creature is gone.
   void GetSummonedCreatures();
   bool CanSummonMore();

@@ -47,6 +47,12 @@ bool IsDisplayedAttribute(int id) {
 // The damage kind of an attribute's index (0 or 1); -1 for any other index.
 int KindIndex(int index) { return index == 0 || index == 1 ? index : -1; }
 
+// A player's changed skill points or skill levels change what the skill windows offer.
+void RefreshSkillWindows(const CreatureObj_KX& creature) {
+  if (!creature.IsPlayer()) return;
+  if (KorvexGameCtrl* game = g_KorvexGameCtrl.Get()) game->UpdateSkillTreeGui();
+}
+
 }  // namespace
 
 // --- construction and reset --------------------------------------------------------------------
@@ -165,8 +171,8 @@ void CreatureObj_KX::RecalculateAttributes(bool keepRatios) {
   // Slot 2 first, the weapon last: where two items set a value, the weapon's stays.
   for (int slot = kEquipmentSlotCount - 1; slot >= 0; --slot)
     if (const ItemBase* item = GetEquipment(slot)) ApplyItemAttributes(item);
-  // The skills' effects join here once the game's skill configuration applies them to a
-  // creature; until then a creature's attributes come from its items alone.
+  // Then the hero's offensive and defensive skills and the skill auras it stands in.
+  if (KorvexGameCtrl* game = g_KorvexGameCtrl.Get()) game->ApplySkillItems(this);
   for (int i = 0; i < influences.GetCount(); ++i) {
     const CreatureInfluence* influence = influences.GetAt(i);
     if (influence && influence->kind == kInfluenceItem && influence->data.itemDef)
@@ -202,9 +208,8 @@ void CreatureObj_KX::RecalculateAttributes(bool keepRatios) {
   UpdateOwnDamageValues();
   // Only a change of strategy restarts the strategy's timing.
   if (KI_Strategy* chosen = ChooseWeaponStrategy(); chosen && chosen != currentStrategy) SetStrategy(chosen);
-  // A changed skill bonus total refreshes the skill window and buttons once the game has
-  // them; the creature keeps no view state of its own.
-  (void)oldSkillBonusTotal;
+  // A changed skill bonus total changes the levels the skills have reached.
+  if (skillBonusTotal != oldSkillBonusTotal) RefreshSkillWindows(*this);
 }
 
 void CreatureObj_KX::OnInfluencesChanged(int flag) {
@@ -463,11 +468,13 @@ void CreatureObj_KX::OnLevelGain(int levels) {
 void CreatureObj_KX::SetAdvancePoints(int attributes, int skills) {
   attributePoints = attributes;
   skillPoints = skills;
+  RefreshSkillWindows(*this);
 }
 
 void CreatureObj_KX::AddAdvancePoints(int attributes, int skills) {
   attributePoints += attributes;
   skillPoints += skills;
+  RefreshSkillWindows(*this);
 }
 
 bool CreatureObj_KX::SpendAttributePoints(int cost) {
@@ -476,6 +483,7 @@ bool CreatureObj_KX::SpendAttributePoints(int cost) {
     return false;
   }
   attributePoints -= cost;
+  RefreshSkillWindows(*this);
   return true;
 }
 
@@ -485,6 +493,7 @@ bool CreatureObj_KX::SpendSkillPoints(int cost) {
     return false;
   }
   skillPoints -= cost;
+  RefreshSkillWindows(*this);
   return true;
 }
 

@@ -259,4 +259,12 @@ class CreatureObj_KX : public CreatureObj {
 
   // --- the creature's update (CreatureUpdate.cpp) ---
   void Update(float dt) override;
+
+  // --- skills-runtime: recomputing the values ---
+  // The engine's value refresh recomputes the effective attributes (equipment, skills,
+  // auras), keeping the missing health and mana.
+  void RefreshValues() override {
+    CreatureObj::RefreshValues();
+    RecalculateAttributes(true);
+  }
 };

@@ -274,18 +274,18 @@ TEST_F(KorvexGameCtrlTest, ExpiredBonusesRecomputeTheirCreature) {
   auto& bonuses = run.ctrl->GetSpecialBonuses();
   SpecialBonusData bonus;
   bonus.creature = &creature;
-  bonus.remaining = 0.5f;
+  bonus.remainingTime = 0.5f;
   bonuses.Add(bonus);
   bonuses.Add(bonus);
-  bonus.remaining = 5.0f;
+  bonus.remainingTime = 5.0f;
   bonuses.Add(bonus);
   SpecialBonusData empty;
-  empty.remaining = 0.1f;
+  empty.remainingTime = 0.1f;
   bonuses.Add(empty);
   run.ctrl->GameMove(1.0f);
   EXPECT_EQ(creature.refreshCount, 2);
   ASSERT_EQ(bonuses.GetCount(), 1);
-  EXPECT_FLOAT_EQ(bonuses.GetAt(0)->remaining, 4.0f);
+  EXPECT_FLOAT_EQ(bonuses.GetAt(0)->remainingTime, 4.0f);
 }
 
 TEST_F(KorvexGameCtrlTest, SkillSlotsMoveTheirEntries) {
