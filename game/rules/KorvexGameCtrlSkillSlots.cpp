@@ -31,13 +31,6 @@ SkillTreeEntry*& SlotOf(KorvexInputCtrl& input, int kind) {
   return kind == 1 ? input.activeSkill : (kind == 2 ? input.offensiveSkill : input.defensiveSkill);
 }
 
-// The skill a slot stands for now: the held hotkey skill for the active slot; a placeholder
-// counts as none.
-SkillTreeEntry* CurrentSlotSkill(KorvexInputCtrl& input, int kind) {
-  SkillTreeEntry* entry = kind == 1 && input.hotkeySkill ? input.hotkeySkill : SlotOf(input, kind);
-  return entry && !entry->NoSkill ? entry : nullptr;
-}
-
 // The tree's entries in tree order, collected first: the operations called for them walk the
 // tree themselves, and the tree keeps one iterator.
 std::vector<SkillTreeEntry*> TreeOrder(SearchTree<SkillTreeEntry>& tree) {
@@ -132,7 +125,7 @@ void KorvexGameCtrl::RestartSkillSlotEffect(int kind) {
   auto* input = hero ? dynamic_cast<KorvexInputCtrl*>(hero->controller) : nullptr;
   if (!input) return;
   hero->EndBoneChildren(kSlotEffectIds[kind]);
-  SkillTreeEntry* skill = CurrentSlotSkill(*input, kind);
+  SkillTreeEntry* skill = input->GetSlotSkill(kind, false, false);
   if (skill) skill = ResolveNextLevelSkill(skill, true, true);
   if (!skill || skill->NoSkill) return;
   const SkillEffectList& effects = skill->GetSlotEffects();
@@ -293,7 +286,7 @@ void KorvexGameCtrl::ApplySkillItems(CreatureObj_KX* creature) {
   auto* input = creature->IsPlayer() ? dynamic_cast<KorvexInputCtrl*>(creature->controller) : nullptr;
   if (input) {
     for (int kind : {2, 3}) {
-      SkillTreeEntry* skill = CurrentSlotSkill(*input, kind);
+      SkillTreeEntry* skill = input->GetSlotSkill(kind, false, false);
       if (skill) skill = ResolveNextLevelSkill(skill, true, true);
       if (skill && !skill->NoSkill) creature->ApplyItemAttributes(&skill->item);
     }
@@ -341,7 +334,7 @@ int KorvexGameCtrl::CanUseActiveSkill() {
   CreatureObj* hero = GetMainCharacter();
   auto* input = hero ? dynamic_cast<KorvexInputCtrl*>(hero->controller) : nullptr;
   if (!input) return 1;
-  SkillTreeEntry* skill = CurrentSlotSkill(*input, 1);
+  SkillTreeEntry* skill = input->GetSlotSkill(1, false, false);
   if (skill) skill = ResolveNextLevelSkill(skill, true, true);
   if (!skill || skill->NoSkill || !skill->strategy) return 1;
   return HasManaForStrategy(skill->strategy, hero) ? 1 : 2;

@@ -125,19 +125,6 @@ class SkillSlotsTest : public ::testing::Test {
   KorvexInputCtrl* input = nullptr;
 };
 
-// The resolver of skill chains follows NextLevelSkill once the skill tree's loader is in.
-bool ResolverFollowsChains(KorvexGameCtrl& ctrl) {
-  SkillTreeEntry* first = ctrl.GetSkillTree().Insert("probe_one");
-  SkillTreeEntry* second = ctrl.GetSkillTree().Insert("probe_two");
-  first->name = "probe_one";
-  second->name = "probe_two";
-  first->NextLevelSkill = "probe_two";
-  first->learned = second->learned = 1;
-  const bool follows = ctrl.ResolveNextLevelSkill(first, false, false) == second;
-  ctrl.GetSkillTree().Clear();
-  return follows;
-}
-
 TEST_F(SkillSlotsTest, EachSlotTakesItsEntryOnceWithMessageRefreshAndButton) {
   struct Case {
     int kind;
@@ -346,7 +333,6 @@ TEST_F(SkillSlotsTest, ARollupListShowsTheLearnedSkillsOfItsTypeAboveItsButton) 
 }
 
 TEST_F(SkillSlotsTest, TwoLearnedLevelsOfAChainAppearOnceAsTheHigherLevel) {
-  if (!ResolverFollowsChains(ctrl)) GTEST_SKIP() << "the skill chains resolve once the skill tree's loader is in";
   SkillTreeEntry* one = Add("fire1", 1, true);
   SkillTreeEntry* two = Add("fire2", 1, true);
   one->NextLevelSkill = "fire2";
