@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -53,7 +54,9 @@
 #include "engine/gui/RVM_InputKeyboard.h"
 #include "engine/gui/RVM_InputMouse.h"
 #include "game/control/EngineLinks.h"
+#include "game/control/GameConfig.h"
 #include "game/control/GameCtrl.h"
+#include "game/control/Localisation.h"
 #include "game/data/KI_Strategy.h"
 #include "game/data/KeyBindings.h"
 #include "game/rules/SkillTreeEntry.h"
@@ -70,6 +73,7 @@ constexpr uint32_t kSeed = 2026;
 constexpr float kStatusEvery = 0.5f;     // seconds between two status lines
 constexpr float kCreatureAimHeight = 30.0f;  // the cursor points at a creature this high above its feet
 constexpr double kLastTime = 600.0;          // no recording runs longer
+constexpr int kSkillPointsToSpend = 1;       // what a level-up gives
 constexpr Vec2 kHeroStart{620.0f, 480.0f};    // in the east room, behind the shut door
 
 // --- the recording ------------------------------------------------------------------------
@@ -219,6 +223,7 @@ Recording ParseRecording(const std::string& text) {
 
 // The SDL scancode of a DirectInput key code; SDL_SCANCODE_UNKNOWN when none gives it.
 SDL_Scancode ScancodeOfDik(int code) {
+  if (code <= 0) return SDL_SCANCODE_UNKNOWN;
   for (int s = 1; s < SDL_NUM_SCANCODES; ++s)
     if (platform::DikFromSdlScancode(s) == code) return SDL_Scancode(s);
   return SDL_SCANCODE_UNKNOWN;
@@ -278,7 +283,7 @@ class Devices {
     g_Gfx = nullptr;
     resX = resY = -1;
     if (window) platform::DestroyWindow(window);
-    platform::DrainMessages();
+    DrainMessages();
   }
   Devices(const Devices&) = delete;
   Devices& operator=(const Devices&) = delete;
@@ -375,7 +380,8 @@ bool Player::AimCursor() {
   if (state->aim != InputLine::kPixels) {
     Vec3 point;
     if (state->aim == InputLine::kGround) {
-      point = {state->x, state->y, game.World().FloorHeightAt(state->x, state->y)};
+      // The ground as the game's movement orders read it: the plane at the hero's height.
+      point = {state->x, state->y, game.Hero()->GetZ()};
     } else {
       CreatureObj* c = Creature(*state);
       const Vec2 p = c->GetPos();
@@ -425,7 +431,11 @@ void Player::Apply(const InputLine& line, double time, std::string& out) {
       }
       const bool onScreen = AimCursor();
       const RVM_Point p = g_Gui->GetMousePos();
-      out += Stamp(time) + Format("input: %s -> cursor %d %d%s\n", line.text.c_str(), p.x, p.y, onScreen ? "" : " (off screen)");
+      // The game's own reading of the cursor: the ground point under it.
+      Vec2 ground;
+      const std::string under = game.ctrl->GetMouseTerrainPos(ground, 0.0f) ? Format("ground %.0f %.0f", ground.x, ground.y) : "no ground";
+      out += Stamp(time) + Format("input: %s -> cursor %d %d over %s%s\n", line.text.c_str(), p.x, p.y, under.c_str(),
+                                  onScreen ? "" : " (off screen)");
       break;
     }
     case InputLine::kLearn: {
@@ -544,10 +554,16 @@ void Player::Play(std::string& out) {
   lastSkillPoints = kx ? kx->skillPoints : 0;
   out += Format("hero %s, skill points %d, attribute points %d\n", kx ? "is the game's creature" : "is the engine's creature",
                 lastSkillPoints, kx ? kx->attributePoints : 0);
-  // The hero takes the sword and steps into the east room, where the creatures are; the
-  // recording starts there.
-  out += "hero gets " + Give(*game.ctrl, *hero, "itm_sword", 0, 1) + "\n";
-  if (kx) kx->RecalculateAttributes(false);
+  // The hero takes the sword, keeps the skill point of a level-up to spend, and steps into the
+  // east room, where the creatures are; the recording starts there.
+  out += "hero gets " + Give(*game.ctrl, *hero, "itm_sword", 0, 1);
+  if (kx) {
+    kx->AddAdvancePoints(0, kSkillPointsToSpend);
+    kx->RecalculateAttributes(false);
+    out += Format(" and %d skill point", kSkillPointsToSpend);
+    lastSkillPoints = kx->skillPoints;
+  }
+  out += "\n";
   hero->SetPos(kHeroStart.x, kHeroStart.y);
   WorldCtrl& world = game.World();
   for (int i = 0; i < world.GetElementCount(); ++i)
@@ -603,10 +619,21 @@ class PlayerInputTest : public ::testing::Test {
   void SetUp() override {
     ResetLog();
     g_LogTimeSuffix = false;
-    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-    CopyDemoItems(BRASK_BUILD_DATA_DIR);
+    // The whole demo, as the game with its graphics device loads it: fonts, shaders and GUI
+    // textures, the key bindings, the skills and the class files besides the levels and items.
+    for (const char* folder : {"cfg", "graphics", "lang", "levels", "models", "shaders"}) {
+      std::filesystem::create_directories(folder);
+      std::filesystem::copy(std::string(BRASK_BUILD_DATA_DIR) + "/" + folder, folder,
+                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+    g_GameConfig.SetString("DatabaseFile", (std::string(BRASK_BUILD_DATA_DIR) + "/lang/en/localisation.db").c_str());
+    OpenLocalisationDatabase();
   }
-  void TearDown() override { g_LogTimeSuffix = true; }
+  void TearDown() override {
+    CloseLocalisationDatabase();
+    g_GameConfig.SetString("DatabaseFile", "lang\\LANG\\localisation.db");
+    g_LogTimeSuffix = true;
+  }
 };
 
 // The whole recorded run against the stored transcript; every part of the issue shows in it.
@@ -619,6 +646,10 @@ TEST_F(PlayerInputTest, TheRecordedInputPlaysAsTheTranscriptSays) {
   std::vector<std::string> failed;
   {
     DemoGame game("levels\\cellar\\cellar.cfg", kSeed, true);
+    // The settings and key bindings the game loads with its view: the camera, the control
+    // type with its mouse buttons, the bindings of the key actions.
+    game.ctrl->LoadSettings();
+    game.ctrl->LoadKeys();
     Player player(game, devices, recording);
     const std::string error = ErrorOf([&] { player.Play(transcript); });
     if (!error.empty()) transcript += "error: " + error + "\n";
