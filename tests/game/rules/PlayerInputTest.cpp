@@ -71,7 +71,7 @@ constexpr float kStep = 0.05f;
 constexpr int kScreenWidth = 800, kScreenHeight = 600;
 constexpr uint32_t kSeed = 2026;
 constexpr float kStatusEvery = 0.5f;     // seconds between two status lines
-constexpr float kCreatureAimHeight = 30.0f;  // the cursor points at a creature this high above its feet
+constexpr float kCreatureAimHeight = 10.0f;  // the cursor points at a creature this high above its feet
 constexpr double kLastTime = 600.0;          // no recording runs longer
 constexpr int kSkillPointsToSpend = 1;       // what a level-up gives
 constexpr Vec2 kHeroStart{620.0f, 480.0f};    // in the east room, behind the shut door
@@ -308,14 +308,17 @@ struct Watched {
   bool dead = false;
 };
 
-// The controller's commands as the transcript shows them.
-std::string Commands(KorvexInputCtrl* input) {
+// The controller's commands as the transcript shows them; with points, where the commands
+// go (the points follow the cursor while a button is held, so they are shown only when a
+// command changes).
+std::string Commands(KorvexInputCtrl* input, bool points) {
   if (!input) return "no player controller";
   const WorldElem* target = input->attackElement.Get();
   const WorldElem* goal = input->moveElement.Get();
-  return Format("move %d (%.0f, %.0f) %s attack %d %s (%.0f, %.0f) strategy %s%s", input->moveCommand, input->movePoint[0],
-                input->movePoint[1], goal ? goal->cfgID.CStr() : "-", input->attackCommand,
-                target ? target->cfgID.CStr() : "-", input->attackPoint[0], input->attackPoint[1],
+  const std::string move = points ? Format(" (%.0f, %.0f)", input->movePoint[0], input->movePoint[1]) : "";
+  const std::string aim = points ? Format(" (%.0f, %.0f)", input->attackPoint[0], input->attackPoint[1]) : "";
+  return Format("move %d%s %s attack %d %s%s strategy %s%s", input->moveCommand, move.c_str(), goal ? goal->cfgID.CStr() : "-",
+                input->attackCommand, target ? target->cfgID.CStr() : "-", aim.c_str(),
                 StrategyName(input->attackStrategy).c_str(), input->skillAttack ? " by skill" : "");
 }
 
@@ -370,6 +373,8 @@ class Player {
   std::map<std::string, uint8_t> learned;  // the skill tree's learned flags
   std::set<const SkillTreeEntry*> usedSkills;
   std::string lastCommands;
+  std::string lastHover = "nothing";
+  std::string lastAI = "none";
   int lastSkillPoints = 0;
   LogWatch log;
 };
@@ -505,9 +510,21 @@ void Player::Expect(const InputLine& line, double time, std::string& out) {
 
 void Player::TraceFrame(double time, std::string& out) {
   KorvexInputCtrl* input = Input();
-  const std::string commands = Commands(input);
-  if (commands != lastCommands) out += Stamp(time) + "commands: " + commands + "\n";
+  const std::string commands = Commands(input, false);
+  if (commands != lastCommands) out += Stamp(time) + "commands: " + Commands(input, true) + "\n";
   lastCommands = commands;
+  // The hero's AI action, through which an attack's entry approaches and strikes.
+  std::string ai = "none";
+  if (CreatureObj* hero = game.Hero(); hero && hero->aiActions.GetCount() > 0) {
+    const KI_ActionData& a = *hero->aiActions.GetAt(hero->aiActions.GetCount() - 1);
+    ai = Format("%d %s", a.code, a.name.IsEmpty() ? "-" : a.name.CStr());
+  }
+  if (ai != lastAI) out += Stamp(time) + "hero AI action: " + ai + "\n";
+  lastAI = ai;
+  const WorldElem* hovered = game.ctrl->GetHoveredElement();
+  const std::string hover = hovered ? hovered->cfgID.CStr() : "nothing";
+  if (hover != lastHover) out += Stamp(time) + "the cursor is over " + hover + "\n";
+  lastHover = hover;
   if (input && input->skillAttack && input->attackStrategy) {
     SearchTree<SkillTreeEntry>& tree = game.ctrl->GetSkillTree();
     tree.ResetIterator();
@@ -579,8 +596,8 @@ void Player::Play(std::string& out) {
   out += Format("skill tree: %zu entries", skills.size());
   for (const std::string& s : skills) out += " " + s;
   out += "\n";
-  lastCommands = Commands(Input());
-  out += "commands: " + lastCommands + "\n";
+  lastCommands = Commands(Input(), false);
+  out += "commands: " + Commands(Input(), true) + "\n";
 
   size_t next = 0;
   double lastStatus = 0.0;
@@ -597,6 +614,10 @@ void Player::Play(std::string& out) {
     PushInput();
     game.Step(kStep);
     game.manager->Render();
+    // The game's render runs the GUI with input only while a modal window is open; the game's
+    // own GUI pass that takes the mouse every frame is not there yet, so the player runs the
+    // GUI's input pass after the render: a press that no window takes is a click on the world.
+    g_Gui->PollInput();
     TraceFrame(time + kStep, out);
     if (time + kStep - lastStatus >= kStatusEvery - 1e-6) {
       lastStatus = time + kStep;
@@ -645,11 +666,9 @@ TEST_F(PlayerInputTest, TheRecordedInputPlaysAsTheTranscriptSays) {
   std::string transcript;
   std::vector<std::string> failed;
   {
+    DemoGame::startsAsProgram = true;
     DemoGame game("levels\\cellar\\cellar.cfg", kSeed, true);
-    // The settings and key bindings the game loads with its view: the camera, the control
-    // type with its mouse buttons, the bindings of the key actions.
-    game.ctrl->LoadSettings();
-    game.ctrl->LoadKeys();
+    DemoGame::startsAsProgram = false;
     Player player(game, devices, recording);
     const std::string error = ErrorOf([&] { player.Play(transcript); });
     if (!error.empty()) transcript += "error: " + error + "\n";
@@ -657,7 +676,23 @@ TEST_F(PlayerInputTest, TheRecordedInputPlaysAsTheTranscriptSays) {
   }
   const std::string expectedFile = std::string(BRASK_TEST_DATA) + "/player_input_expected.txt";
   if (std::getenv("BRASK_UPDATE_EXPECTED")) WriteWholeFile(expectedFile, transcript);
-  EXPECT_EQ(transcript, ReadWholeFile(expectedFile));
+  const std::string expected = ReadWholeFile(expectedFile);
+  if (transcript != expected) {
+    // The first line that differs, with the whole transcript for the rest.
+    std::istringstream got(transcript), want(expected);
+    std::string a, b;
+    int line = 1;
+    while (true) {
+      const bool moreGot = bool(std::getline(got, a)), moreWant = bool(std::getline(want, b));
+      if (!moreGot && !moreWant) break;
+      if (!moreGot || !moreWant || a != b) {
+        ADD_FAILURE() << "the transcript differs from line " << line << ":\n  expected: " << (moreWant ? b : "(end)")
+                      << "\n  got:      " << (moreGot ? a : "(end)") << "\nthe whole transcript:\n" << transcript;
+        break;
+      }
+      ++line;
+    }
+  }
   for (const std::string& f : failed) ADD_FAILURE() << "expectation not met: " << f;
   const std::string log = ReadWholeFile("logfile.txt");
   EXPECT_EQ(log.find("Error"), std::string::npos) << log;
