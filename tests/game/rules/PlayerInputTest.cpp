@@ -1,13 +1,14 @@
 // The player's control end to end: a recorded input (data/player_input.txt) is played into the
 // demo game in the cellar with a fixed seed, through the same devices a player uses: the SDL
 // events of the mouse buttons and the keys reach the engine's mouse and keyboard devices, the
-// cursor stands where the GUI root is told, and every frame runs the game's step and its render
-// (the GUI delivers the clicks on the game view there). The cursor is aimed at world points and
-// creatures through the graphics object's projection, so the recording holds no pixels that
-// depend on the camera. The hero walks to a clicked point, attacks a clicked creature, learns
-// a skill with its advance points and uses it from a hotkey; the transcript of the run
-// (input, the controller's commands, positions, health, mana, skill points, learned flags and
-// the log) must match data/player_input_expected.txt (BRASK_UPDATE_EXPECTED=1 stores it anew).
+// cursor stands where the GUI root is told, and every frame runs the game's step, its render
+// and the GUI's input pass (which delivers the clicks on the game view). The cursor is aimed at
+// world points and creatures through the graphics object's projection, so the recording holds
+// no pixels that depend on the camera. The hero walks to a clicked point, attacks a clicked
+// creature with the skill of its active slot, learns a skill with its advance points and uses
+// it from a hotkey; the transcript of the run (input, the controller's commands, the hovered
+// element, the hero's AI action, positions, health, mana, skill points, learned flags and the
+// log) must match data/player_input_expected.txt (BRASK_UPDATE_EXPECTED=1 stores it anew).
 //
 // The recording, one line each, in time order ('#' starts a comment):
 //   <time> mouse px <x> <y> [down <key>...]     the cursor at screen pixels
@@ -36,7 +37,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
