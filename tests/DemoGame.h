@@ -29,6 +29,11 @@ class DemoGame {
       ctrl->LoadTreasureLists();
       ctrl->LoadItems();
     }
+    // As the program starts: its settings, then its view, before the level's elements exist.
+    if (startsAsProgram) {
+      ctrl->LoadSettings();
+      ctrl->InitView();
+    }
     WriteWholeFile("start_level.cfg", std::string("level=\"") + levelFile + "\"\n");
     ctrl->LoadSettingsFile("start_level.cfg");
     ctrl->randomGenerator.Seed(seed, 0);
@@ -43,6 +48,12 @@ class DemoGame {
   }
   DemoGame(const DemoGame&) = delete;
   DemoGame& operator=(const DemoGame&) = delete;
+
+  // Set by a test that plays the game as the program starts it: the settings (cfg/settings.cfg:
+  // the camera, the controls, the character classes) and the view (the key bindings, sounds,
+  // the game's windows, the world's click hook). It needs the graphics device, the GUI root and
+  // the whole demo data in the test's folder; the start level still comes from levelFile.
+  static inline bool startsAsProgram = false;
 
   WorldCtrl& World() { return ctrl->GetWorld(); }
   CreatureObj* Hero() { return ctrl->GetMainCharacter(); }

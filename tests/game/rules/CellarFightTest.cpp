@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DemoGame.h"
+#include "DemoTranscript.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameConfig.h"
@@ -53,12 +54,6 @@ class CellarFightTest : public ::testing::Test {
   }
 };
 
-std::string Format(const char* format, auto... values) {
-  char line[512];
-  std::snprintf(line, sizeof line, format, values...);
-  return line;
-}
-
 std::string Stamp(double time) { return Format("%6.2f ", time); }
 
 int CountItems(Inventory* inventory, const char* itemId) {
@@ -66,22 +61,6 @@ int CountItems(Inventory* inventory, const char* itemId) {
   for (int i = 0; inventory && i < inventory->GetCount(); ++i)
     if (const ItemBase* item = inventory->GetItem(i); item && item->itemId.EqualsNoCase(itemId)) count += item->count;
   return count;
-}
-
-// Puts a new item of the definition into the equipment slot (the main inventory when the
-// creature has no such slot); answers where it went.
-std::string Give(KorvexGameCtrl& ctrl, CreatureObj& hero, const char* itemId, int slot, int count) {
-  ItemBase* item = ctrl.CreateItemByName(String(itemId), false);
-  if (!item) return std::string(itemId) + " (no such item)";
-  item->count = count;
-  Inventory* to = slot >= 0 ? hero.GetEquipmentInventory(slot) : nullptr;
-  const char* where = to ? "equipped" : "carried";
-  if (!to) to = hero.GetInventory();
-  if (!to || to->AddItem(item) < 0) {
-    delete item;
-    return std::string(itemId) + " (no room)";
-  }
-  return Format("%s x%d %s", itemId, count, where);
 }
 
 // The combat attributes of the game's creature, or what the engine's creature knows.
@@ -114,42 +93,6 @@ struct Watched {
   bool dead = false;
   float experience = 0.0f;
   int level = 0;
-};
-
-// The log lines the world added since the last look. The list keeps no order when a line
-// goes, and a line's time only runs down: a line is old when a line of the same text was
-// there with at least as much time left; the rest are new.
-class LogWatch {
- public:
-  std::vector<std::string> Take(WorldCtrl& world) {
-    std::vector<Entry> now;
-    for (int i = 0; i < world.logMessages.GetCount(); ++i) {
-      const LogMessageData& m = *world.logMessages.GetAt(i);
-      now.push_back({String(m.text.CStr()).CStr(), m.remaining});
-    }
-    std::vector<Entry> byTime = now;
-    std::stable_sort(byTime.begin(), byTime.end(), [](const Entry& a, const Entry& b) { return a.remaining < b.remaining; });
-    std::vector<bool> used(seen.size(), false);
-    std::vector<std::string> added;
-    for (const Entry& e : byTime) {
-      int match = -1;
-      for (size_t k = 0; k < seen.size(); ++k)
-        if (!used[k] && seen[k].text == e.text && seen[k].remaining >= e.remaining &&
-            (match < 0 || seen[k].remaining < seen[size_t(match)].remaining))
-          match = int(k);
-      if (match >= 0) used[size_t(match)] = true;
-      else added.push_back(e.text);
-    }
-    seen = now;
-    return added;
-  }
-
- private:
-  struct Entry {
-    std::string text;
-    float remaining;
-  };
-  std::vector<Entry> seen;
 };
 
 // The player's share of the fight: the next blow, spell or draught, or a step closer.

@@ -1,0 +1,71 @@
+#pragma once
+// Helpers of the demo runs' transcripts: a formatted line, an item for the hero, and what the
+// world's log shows new since the last look.
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game/data/Inventory.h"
+#include "game/rules/KorvexGameCtrl.h"
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
+
+std::string Format(const char* format, auto... values) {
+  char line[512];
+  std::snprintf(line, sizeof line, format, values...);
+  return line;
+}
+
+// Puts a new item of the definition into the equipment slot (the main inventory when the
+// creature has no such slot); answers where it went.
+inline std::string Give(KorvexGameCtrl& ctrl, CreatureObj& hero, const char* itemId, int slot, int count) {
+  ItemBase* item = ctrl.CreateItemByName(String(itemId), false);
+  if (!item) return std::string(itemId) + " (no such item)";
+  item->count = count;
+  Inventory* to = slot >= 0 ? hero.GetEquipmentInventory(slot) : nullptr;
+  const char* where = to ? "equipped" : "carried";
+  if (!to) to = hero.GetInventory();
+  if (!to || to->AddItem(item) < 0) {
+    delete item;
+    return std::string(itemId) + " (no room)";
+  }
+  return Format("%s x%d %s", itemId, count, where);
+}
+
+// The log lines the world added since the last look. The list keeps no order when a line
+// goes, and a line's time only runs down: a line is old when a line of the same text was
+// there with at least as much time left; the rest are new.
+class LogWatch {
+ public:
+  std::vector<std::string> Take(WorldCtrl& world) {
+    std::vector<Entry> now;
+    for (int i = 0; i < world.logMessages.GetCount(); ++i) {
+      const LogMessageData& m = *world.logMessages.GetAt(i);
+      now.push_back({String(m.text.CStr()).CStr(), m.remaining});
+    }
+    std::vector<Entry> byTime = now;
+    std::stable_sort(byTime.begin(), byTime.end(), [](const Entry& a, const Entry& b) { return a.remaining < b.remaining; });
+    std::vector<bool> used(seen.size(), false);
+    std::vector<std::string> added;
+    for (const Entry& e : byTime) {
+      int match = -1;
+      for (size_t k = 0; k < seen.size(); ++k)
+        if (!used[k] && seen[k].text == e.text && seen[k].remaining >= e.remaining &&
+            (match < 0 || seen[k].remaining < seen[size_t(match)].remaining))
+          match = int(k);
+      if (match >= 0) used[size_t(match)] = true;
+      else added.push_back(e.text);
+    }
+    seen = now;
+    return added;
+  }
+
+ private:
+  struct Entry {
+    std::string text;
+    float remaining;
+  };
+  std::vector<Entry> seen;
+};
