@@ -7,6 +7,7 @@
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "engine/gfx/RVM_Gfx.h"
+#include "engine/gui/RVM_Gui.h"
 #include "engine/gui/RVM_InputKeyboard.h"
 #include "game/control/GameConfig.h"
 #include "game/control/ProgramEntry.h"
@@ -328,8 +329,24 @@ void KorvexGameCtrl::RenderGameState() {
   UpdateHoveredElement();
   const bool drawing = BeginFrameScene();
   DrawLevelView();
-  RenderScene();
+  DrawGui();
   if (drawing) EndFrameScene();
+}
+
+void KorvexGameCtrl::DrawGui() {
+  // A scripted sequence, or no GUI: the engine's pass, which takes input only for the windows
+  // it shows.
+  if (gameMode == 1 || !g_Gui) {
+    RenderScene();
+    return;
+  }
+  g_Gui->SetTime(frameTime);
+  world.UpdateTextMessages(g_LastRenderStep);
+  UpdateCountdownBar();
+  modalGuiOpen = IsModalGuiOpen(0) != 0;
+  // The GUI takes the mouse and keys in every frame of the game: a click that no window takes
+  // reaches the world as the hero's command.
+  g_Gui->Run(1, g_GuiSwitch ? 1 : 0);
 }
 
 bool KorvexGameCtrl::BeginFrameScene() {
@@ -396,7 +413,7 @@ void KorvexGameCtrl::RenderMenuState() {
   RefreshWorldView();
   const bool drawing = BeginFrameScene();
   DrawLevelView();
-  RenderScene();
+  DrawGui();
   if (drawing) EndFrameScene();
 }
 

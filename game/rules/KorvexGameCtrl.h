@@ -100,6 +100,8 @@ class KorvexGameCtrl : public GameNetworkNode {
   void UpdateMenuState(double seconds);
   void RenderMenuState();
   void DrawLevelView();
+  // The game's GUI pass of a frame: the windows and the GUI's input.
+  void DrawGui();
   // A frame of the game's renders: cleared to the fog colour and begun; ended and presented.
   // False without a device (the frame is then not drawn).
   bool BeginFrameScene();

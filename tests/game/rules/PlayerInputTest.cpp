@@ -613,11 +613,9 @@ void Player::Play(std::string& out) {
     AimCursor();
     PushInput();
     game.Step(kStep);
+    // The render's GUI pass takes the input: a press that no window takes is a click on the
+    // world.
     game.manager->Render();
-    // The game's render runs the GUI with input only while a modal window is open; the game's
-    // own GUI pass that takes the mouse every frame is not there yet, so the player runs the
-    // GUI's input pass after the render: a press that no window takes is a click on the world.
-    g_Gui->PollInput();
     TraceFrame(time + kStep, out);
     if (time + kStep - lastStatus >= kStatusEvery - 1e-6) {
       lastStatus = time + kStep;
