@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "TestDatabase.h"
 #include "TestSupport.h"
 #include "core/Globals.h"
 #include "core/Log.h"
@@ -13,21 +14,7 @@
 
 namespace {
 
-std::string Narrow(const wString& text) { return WideToUtf8(text.CStr()); }
-
 // Builds a database file from SQL text.
-void MakeDatabase(const std::string& path, const char* sql) {
-  std::filesystem::remove(path);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  char* message = nullptr;
-  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
-  std::string error = message ? message : "";
-  sqlite3_free(message);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << error;
-}
-
 const char* const kFixture = R"sql(
 CREATE TABLE Gui (id TEXT, name TEXT, content TEXT);
 INSERT INTO Gui VALUES ('startMenu', 'newgame', 'New game'), ('startMenu', 'quit', 'Quit'),

@@ -152,25 +152,31 @@ void KorvexInputCtrl::GoToElement(WorldElem* element) {
   if (IsRunningNetworkClient(game)) SendTargetCommand(0, element);
 }
 
-void KorvexInputCtrl::AttackElement(WorldElem* element, KI_Strategy* strategy, bool bySkill) {
+bool KorvexInputCtrl::BeginAttack(KI_Strategy* strategy, bool bySkill, int command) {
   CreatureObj* hero = GetMainCreature();
-  if (!hero) return;
+  if (!hero) return false;
   KorvexGameCtrl* game = GetKorvexGameCtrl();
   if (!CanUseStrategy(hero, strategy)) {
     if (game) game->ShowNoManaMessage();
-    return;
+    return false;
   }
   if (auto* kx = dynamic_cast<CreatureObj_KX*>(hero)) kx->shieldRechargeTimer = 0.0f;
   ResetHeroAI();
   skillUseCount = 0;
   attackReleased = false;
-  attackCommand = 3;
-  attackElement.Set(element);
-  attackPoint[0] = attackPoint[1] = 0.0f;
+  attackCommand = command;
   attackStrategy = strategy;
-  if (!bySkill) weaponStrategy = strategy;
   skillAttack = bySkill;
   attackStartTime = GetTimeSinceStart();
+  return true;
+}
+
+void KorvexInputCtrl::AttackElement(WorldElem* element, KI_Strategy* strategy, bool bySkill) {
+  if (!BeginAttack(strategy, bySkill, 3)) return;
+  attackElement.Set(element);
+  attackPoint[0] = attackPoint[1] = 0.0f;
+  if (!bySkill) weaponStrategy = strategy;
+  KorvexGameCtrl* game = GetKorvexGameCtrl();
   // An attack ends the walk to an element, not the walk to a point.
   if ((!game || !game->allowMoveAndAttack) && moveCommand == 2) ClearMoveCommand();
   if (IsRunningNetworkClient(game)) SendTargetCommand(bySkill ? 2 : 1, element);
@@ -182,24 +188,11 @@ void KorvexInputCtrl::AttackPoint(KI_Strategy* strategy, bool bySkill, float x, 
     AttackElement(attackElement.Get(), strategy, true);
     return;
   }
-  CreatureObj* hero = GetMainCreature();
-  if (!hero) return;
-  KorvexGameCtrl* game = GetKorvexGameCtrl();
-  if (!CanUseStrategy(hero, strategy)) {
-    if (game) game->ShowNoManaMessage();
-    return;
-  }
-  if (auto* kx = dynamic_cast<CreatureObj_KX*>(hero)) kx->shieldRechargeTimer = 0.0f;
-  ResetHeroAI();
-  skillUseCount = 0;
-  attackReleased = false;
-  attackCommand = 4;
+  if (!BeginAttack(strategy, bySkill, 4)) return;
   attackElement.Set(nullptr);
   attackPoint[0] = x;
   attackPoint[1] = y;
-  attackStrategy = strategy;
-  skillAttack = bySkill;
-  attackStartTime = GetTimeSinceStart();
+  KorvexGameCtrl* game = GetKorvexGameCtrl();
   if ((!game || !game->allowMoveAndAttack) && moveCommand == 2) ClearMoveCommand();
   if (IsRunningNetworkClient(game)) {
     SendPointCommand(bySkill ? 2 : 1, x, y);

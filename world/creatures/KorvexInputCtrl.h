@@ -138,6 +138,10 @@ class KorvexInputCtrl : public InputCtrl {
   KorvexGameCtrl* GetKorvexGameCtrl() const;
   // The main creature as the game's creature, null when there is none.
   CreatureObj_KX* GetHero();
+  // What both attack commands begin with: the mana test (the no-mana message when it fails;
+  // false then, and without a hero), the hero's shield recharge restarted, its AI reset and
+  // the command, strategy, skill mark and start time set.
+  bool BeginAttack(KI_Strategy* strategy, bool bySkill, int command);
 };
 
 // Whether the skill tree button of the entry may advance it for the hero: learn the entry, or

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "TestDatabase.h"
 #include "TestSupport.h"
 #include "core/Error.h"
 #include "core/FileList.h"
@@ -15,21 +16,6 @@
 #include "game/control/GameConfig.h"
 
 namespace {
-
-std::string Narrow(const wString& text) { return WideToUtf8(text.CStr()); }
-
-void MakeDatabase(const std::string& path, const char* sql) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::filesystem::remove(path);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  char* message = nullptr;
-  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
-  std::string error = message ? message : "";
-  sqlite3_free(message);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << error;
-}
 
 const char* const kTexts = R"sql(
 CREATE TABLE Gui (id TEXT, name TEXT, content TEXT);

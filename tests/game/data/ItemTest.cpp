@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AssetsTestSupport.h"
+#include "TestDatabase.h"
 #include "WorldTestSupport.h"
 #include "core/TextDatabase.h"
 #include "core/Utf8.h"
@@ -402,19 +403,6 @@ TEST_F(ItemTest, DropAndPickupSoundsAreNumberedAndZeroIsSilent) {
   item.PlayDropSound();
   item.PlayPickupSound();
   EXPECT_EQ(QueuedSounds(world), std::vector<std::string>{"ItemPickup12"});
-}
-
-void MakeDatabase(const std::string& path, const char* sql) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::filesystem::remove(path);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  char* message = nullptr;
-  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
-  const std::string error = message ? message : "";
-  sqlite3_free(message);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << error;
 }
 
 TEST_F(ItemTest, TheShownNameComesFromTheItemsTable) {

@@ -7,26 +7,12 @@
 #include <sqlite3.h>
 
 #include "ProgressTestSupport.h"
+#include "TestDatabase.h"
 #include "WorldTestSupport.h"
 #include "core/TextDatabase.h"
 #include "core/Utf8.h"
 
 namespace {
-
-std::string Narrow(const wString& text) { return WideToUtf8(text.CStr()); }
-
-void MakeDatabase(const std::string& path, const char* sql) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::filesystem::remove(path);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  char* message = nullptr;
-  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
-  std::string error = message ? message : "";
-  sqlite3_free(message);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << error;
-}
 
 const char kQuestTexts[] = R"sql(
 CREATE TABLE Quests (id TEXT NOT NULL, value INTEGER NOT NULL, content TEXT, info TEXT);

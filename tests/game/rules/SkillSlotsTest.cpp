@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TestDatabase.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "core/TextDatabase.h"
@@ -19,21 +20,6 @@
 #include "world/creatures/KorvexInputCtrl.h"
 
 namespace {
-
-std::string Narrow(const wString& text) { return WideToUtf8(text.CStr() ? text.CStr() : u""); }
-
-void MakeDatabase(const std::string& path, const char* sql) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::filesystem::remove(path);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  char* message = nullptr;
-  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
-  std::string error = message ? message : "";
-  sqlite3_free(message);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << error;
-}
 
 const char kTexts[] = R"sql(
 CREATE TABLE Gui (id TEXT NOT NULL, name TEXT NOT NULL, content TEXT);
