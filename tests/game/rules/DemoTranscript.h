@@ -1,12 +1,14 @@
 #pragma once
-// Helpers of the demo runs' transcripts: a formatted line, an item for the hero, and what the
-// world's log shows new since the last look.
+// Helpers of the demo runs' transcripts: a formatted line, an item for the hero, what the
+// world's log shows new since the last look, and the demo's text database for the log's labels.
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "game/control/GameConfig.h"
+#include "game/control/Localisation.h"
 #include "game/data/Inventory.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "world/control/WorldCtrl.h"
@@ -69,3 +71,14 @@ class LogWatch {
   };
   std::vector<Entry> seen;
 };
+
+// The demo's text database, from which the combat log takes its labels, opened for a run; the
+// second puts the setting back and closes it.
+inline void OpenDemoLocalisation() {
+  g_GameConfig.SetString("DatabaseFile", (std::string(BRASK_BUILD_DATA_DIR) + "/lang/en/localisation.db").c_str());
+  OpenLocalisationDatabase();
+}
+inline void CloseDemoLocalisation() {
+  CloseLocalisationDatabase();
+  g_GameConfig.SetString("DatabaseFile", "lang\\LANG\\localisation.db");
+}

@@ -645,12 +645,10 @@ class PlayerInputTest : public ::testing::Test {
       std::filesystem::copy(std::string(BRASK_BUILD_DATA_DIR) + "/" + folder, folder,
                             std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     }
-    g_GameConfig.SetString("DatabaseFile", (std::string(BRASK_BUILD_DATA_DIR) + "/lang/en/localisation.db").c_str());
-    OpenLocalisationDatabase();
+    OpenDemoLocalisation();
   }
   void TearDown() override {
-    CloseLocalisationDatabase();
-    g_GameConfig.SetString("DatabaseFile", "lang\\LANG\\localisation.db");
+    CloseDemoLocalisation();
     g_LogTimeSuffix = true;
   }
 };
