@@ -146,3 +146,13 @@ TEST(DemoModels, HeroCycleFilesFitTheHero) {
     RVM_AniCycle::ApplyToScene(cycle, hero);
   }
 }
+
+TEST(DemoModels, ProbeBounds) {
+  for (const char* name : {"hero", "skeleton", "imp", "chest", "barrel"}) {
+    RTXLoader loader;
+    RVM_3dScene scene;
+    loader.LoadScene(scene, ModelPath(name).c_str(), 0);
+    std::printf("%s mode %d box %g %g %g - %g %g %g r %g\n", name, scene.clipMode, scene.boxMin.x, scene.boxMin.y,
+                scene.boxMin.z, scene.boxMax.x, scene.boxMax.y, scene.boxMax.z, scene.radius);
+  }
+}
