@@ -147,12 +147,28 @@ TEST(DemoModels, HeroCycleFilesFitTheHero) {
   }
 }
 
-TEST(DemoModels, ProbeBounds) {
-  for (const char* name : {"hero", "skeleton", "imp", "chest", "barrel"}) {
+// A character's scene takes its bounds from its "Bounds" box (the box itself is not kept); a
+// prop's come from its meshes in their placed pose.
+TEST(DemoModels, ScenesHaveTheBoundsOfTheirModels) {
+  struct Case {
+    const char* name;
+    int clipMode;
+    Vec3 low, high;
+  };
+  const Case cases[] = {
+      {"hero", 3, {-0.352f, -0.352f, 0.0f}, {0.352f, 0.352f, 1.8f}},
+      {"imp", 3, {-0.32f, -0.32f, 0.0f}, {0.32f, 0.32f, 1.1f}},
+      {"chest", 0, {-0.5f, -0.3f, 0.0f}, {0.5f, 0.3f, 0.6f}},
+      {"barrel", 0, {-0.3f, -0.3f, 0.0f}, {0.3f, 0.3f, 0.9f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     RTXLoader loader;
     RVM_3dScene scene;
-    loader.LoadScene(scene, ModelPath(name).c_str(), 0);
-    std::printf("%s mode %d box %g %g %g - %g %g %g r %g\n", name, scene.clipMode, scene.boxMin.x, scene.boxMin.y,
-                scene.boxMin.z, scene.boxMax.x, scene.boxMax.y, scene.boxMax.z, scene.radius);
+    loader.LoadScene(scene, ModelPath(c.name).c_str(), 0);
+    EXPECT_EQ(scene.clipMode, c.clipMode);
+    EXPECT_TRUE(Vec3Near(scene.boxMin, c.low.x, c.low.y, c.low.z, 1e-4f));
+    EXPECT_TRUE(Vec3Near(scene.boxMax, c.high.x, c.high.y, c.high.z, 1e-4f));
+    EXPECT_EQ(scene.FindMesh("Bounds", 0), nullptr);
   }
 }

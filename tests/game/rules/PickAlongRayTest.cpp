@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "DemoGame.h"
 #include "DemoTranscript.h"
 #include "TestSupport.h"
 #include "core/Log.h"
@@ -190,6 +191,32 @@ TEST_F(PickAlongRayTest, ANearMissOnScreenPicksASmallElement) {
   WorldElem* hit = AddBox("hit", 612.0f, 500.0f, 2.0f, 10.0f);
   EXPECT_EQ(ctrl.PickElementAlongRay(beside, down, 5.0f, &distance, nullptr), hit);
   EXPECT_NEAR(distance, 990.0f, 0.5f);
+}
+
+// In the demo cellar through a camera above the east room: the ray through a creature's
+// screen point picks it, the ray through the empty floor nothing.
+TEST(PickAlongRayDemo, TheRayThroughACreatureOnScreenPicksIt) {
+  ResetLog();
+  CopyDemoLevels(BRASK_BUILD_DATA_DIR);
+  DemoGame game("levels\\cellar\\cellar.cfg", 7);
+  OffscreenDevice device(800, 600, false);
+  ASSERT_TRUE(g_Gfx && g_Gfx->IsDeviceCreated());
+  CreatureObj* rat = game.FindCreature("Rat");
+  ASSERT_NE(rat, nullptr);
+  const Vec2 p = rat->GetPos();
+  const float feet = rat->GetGroundZ() + rat->GetZ();
+  game.World().viewCentre = p;
+  g_Gfx->SetPerspective(10.0f, 5000.0f, 0.8f);
+  g_Gfx->SetLookAt({p.x - 300.0f, p.y, feet + 500.0f}, {p.x, p.y, feet}, {0.0f, 0.0f, 1.0f}, false);
+  const Vec3 camera = GameCtrl::GetCameraPosition();
+  const float tolerance = 20.0f;  // the game's hover and click tolerance
+  auto pickAt = [&](const Vec3& point) {
+    const Vec2 screen = g_Gfx->ProjectToScreen(point);
+    const Vec3 ray = g_Gfx->ScreenToRay(std::round(screen.x), std::round(screen.y));
+    return game.ctrl->PickAlongRay(camera, ray, nullptr, tolerance, nullptr, nullptr, true);
+  };
+  EXPECT_EQ(pickAt({p.x, p.y, feet + 10.0f}), rat);
+  EXPECT_EQ(pickAt({p.x, p.y + 200.0f, feet}), nullptr);
 }
 
 }  // namespace
