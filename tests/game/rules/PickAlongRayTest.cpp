@@ -16,6 +16,7 @@
 #include "engine/scene/RVM_3dScene.h"
 #include "game/control/OffscreenDevice.h"
 #include "game/control/SmallFloor.h"
+#include "game/rules/KorvexClickableElementCriteriaValidator.h"
 #include "game/rules/KorvexGameCtrl.h"
 
 namespace {
@@ -210,10 +211,12 @@ TEST(PickAlongRayDemo, TheRayThroughACreatureOnScreenPicksIt) {
   g_Gfx->SetLookAt({p.x - 300.0f, p.y, feet + 500.0f}, {p.x, p.y, feet}, {0.0f, 0.0f, 1.0f}, false);
   const Vec3 camera = GameCtrl::GetCameraPosition();
   const float tolerance = 20.0f;  // the game's hover and click tolerance
+  // The hover's test of what may be picked.
+  KorvexClickableElementCriteriaValidator hover(game.ctrl, KorvexClickableElementCriteriaValidator::kHoverFlags);
   auto pickAt = [&](const Vec3& point) {
     const Vec2 screen = g_Gfx->ProjectToScreen(point);
     const Vec3 ray = g_Gfx->ScreenToRay(std::round(screen.x), std::round(screen.y));
-    return game.ctrl->PickAlongRay(camera, ray, nullptr, tolerance, nullptr, nullptr, true);
+    return game.ctrl->PickAlongRay(camera, ray, &hover, tolerance, nullptr, nullptr, true);
   };
   EXPECT_EQ(pickAt({p.x, p.y, feet + 10.0f}), rat);
   EXPECT_EQ(pickAt({p.x, p.y + 200.0f, feet}), nullptr);
