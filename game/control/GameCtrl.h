@@ -10,6 +10,7 @@
 // destructor clears it, so code that may run without one tests g_GameCtrl first.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -997,6 +998,24 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
  protected:
   // The named constants of cfg\constants.cfg (name to number) with their change count.
   NamedValueMap namedConstants;
+  // --- element picks along a ray (the controller's and the game's) ---
+  // The segment a pick tests: from the origin along the unit direction (a zero direction stays
+  // as given) for twice the view radius.
+  struct PickSegment {
+    Vec3 origin, direction, end;
+    float length = 0.0f;
+  };
+  PickSegment MakePickSegment(const Vec3& origin, const Vec3& direction) const;
+  // Visits the elements a pick considers: those of the grid cells around the view centre that
+  // the filter accepts, not farther from the view centre than the view radius plus their view
+  // size, with a 3D scene. The element's placement is in its scene while it is visited.
+  void ForEachPickCandidate(ElementCriteriaValidator* filter,
+                            const std::function<void(WorldElem&, SceneObject&, RVM_3dScene&)>& visit);
+  // The meshes of the placed scene against the segment (with a prefix only the meshes whose
+  // names begin with it; found tells whether there are any), a creature in its current pose:
+  // the nearest hit's parameter along the segment, or -1.
+  static float PickSceneMeshes(WorldElem& element, RVM_3dScene& scene, const PickSegment& segment, const char* prefix,
+                               bool* found);
   // --- loading frame, engine settings, language list, game constants ---
   TextDataFileReader constantsReader;
   DynaMem<MainCharacterProperty, 10, 1> mainCharacterProperties;

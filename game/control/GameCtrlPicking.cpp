@@ -61,22 +61,25 @@ WorldElem* GameCtrl::PickAlongRay(const Vec3& origin, const Vec3& direction, Ele
   return element;
 }
 
-WorldElem* GameCtrl::PickElementAlongRay(const Vec3& origin, const Vec3& direction, float f, float* distance,
-                                         ElementCriteriaValidator* filter) {
+GameCtrl::PickSegment GameCtrl::MakePickSegment(const Vec3& origin, const Vec3& direction) const {
+  PickSegment segment;
+  segment.origin = origin;
   const float length = Length(direction);
-  if (!(length > 0.0f) || !std::isfinite(length)) return nullptr;
-  const Vec3 d = direction / length;
-  const float rayLength = 2.0f * world.GetViewRadius();
-  const Vec3 end = origin + d * rayLength;
+  segment.direction = length > 0.0f ? direction / length : direction;
+  segment.length = 2.0f * world.GetViewRadius();
+  segment.end = origin + segment.direction * segment.length;
+  return segment;
+}
+
+void GameCtrl::ForEachPickCandidate(ElementCriteriaValidator* filter,
+                                    const std::function<void(WorldElem&, SceneObject&, RVM_3dScene&)>& visit) {
+  const float radius = world.GetViewRadius();
   const Vec2 centre = world.GetViewCentre();
-  const int reach = int(world.GetViewRadius() / float(VSD_Viewer::kGridCellSize) + 2.0f);
-  const int cx = int(std::floor(centre.x / float(VSD_Viewer::kGridCellSize)));
-  const int cy = int(std::floor(centre.y / float(VSD_Viewer::kGridCellSize)));
+  const float cellSize = float(VSD_Viewer::kGridCellSize);
+  const int reach = int(radius / cellSize + 2.0f);
+  const int cx = int(centre.x / cellSize), cy = int(centre.y / cellSize);
   const int x0 = std::max(0, cx - reach), x1 = std::min(world.cellsAcross - 1, cx + reach);
   const int y0 = std::max(0, cy - reach), y1 = std::min(world.cellsDown - 1, cy + reach);
-
-  WorldElem* best = nullptr;
-  float bestParameter = 8999999488.0f;
   for (int i = x0; i <= x1; ++i)
     for (int j = y0; j <= y1; ++j) {
       VSD_GridCell* cell = world.GetGridCell(i, j);
@@ -84,19 +87,50 @@ WorldElem* GameCtrl::PickElementAlongRay(const Vec3& origin, const Vec3& directi
       for (int k = 0; k < cell->elements.GetCount(); ++k) {
         auto* element = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
         if (!element || (filter && !filter->IsValid(element))) continue;
+        const Vec2 p = element->GetPos();
+        const float beyond = std::max(0.0f, std::hypot(p.x - centre.x, p.y - centre.y) - radius);
+        if (beyond > element->GetVSize()) continue;
         auto* object = dynamic_cast<SceneObject*>(element);
         if (!object || !object->GetScene()) continue;
-        RVM_3dScene& scene = *object->GetScene();
-        const float coarse = scene.IntersectRay(origin, end, f, nullptr);
-        if (!(coarse > 0.0f) || !(coarse < bestParameter)) continue;
-        const float fine = scene.IntersectRay(origin, d, nullptr, nullptr);
-        const float parameter = fine >= 0.0f ? fine / rayLength : coarse;
-        if (parameter < bestParameter) {
-          bestParameter = parameter;
-          best = element;
-        }
+        // The scene is shared by all elements of the type: it holds this element's placement
+        // only while the element is tested.
+        object->SetTransformation(object->GetGroundZ(), false);
+        struct CleanUp {
+          SceneObject& object;
+          ~CleanUp() { object.SetTransformationCleanUp(); }
+        } cleanUp{*object};
+        visit(*element, *object, *object->GetScene());
       }
     }
-  if (best && distance) *distance = bestParameter * rayLength;
+}
+
+float GameCtrl::PickSceneMeshes(WorldElem& element, RVM_3dScene& scene, const PickSegment& segment,
+                                const char* prefix, bool* found) {
+  if (element.GetType() == kElemCreature)
+    if (auto* creature = dynamic_cast<CreatureObj*>(&element)) creature->ApplyPoseToScene();
+  // The meshes answer the distance along the unit direction; the segment's parameter is that
+  // over its length.
+  const float distance = scene.IntersectRay(segment.origin, segment.direction, prefix, found);
+  if (distance < 0.0f || !(segment.length > 0.0f)) return -1.0f;
+  return distance / segment.length;
+}
+
+WorldElem* GameCtrl::PickElementAlongRay(const Vec3& origin, const Vec3& direction, float f, float* distance,
+                                         ElementCriteriaValidator* filter) {
+  if (!std::isfinite(Length(direction))) return nullptr;
+  const PickSegment segment = MakePickSegment(origin, direction);
+  WorldElem* best = nullptr;
+  float bestParameter = 8999999488.0f;
+  ForEachPickCandidate(filter, [&](WorldElem& element, SceneObject&, RVM_3dScene& scene) {
+    const float coarse = scene.RVM_3dClipObject::IntersectRay(segment.origin, segment.end, f, nullptr);
+    if (!(coarse > 0.0f) || !(coarse < bestParameter)) return;
+    const float fine = PickSceneMeshes(element, scene, segment, nullptr, nullptr);
+    const float parameter = fine >= 0.0f ? fine : coarse;
+    if (parameter < bestParameter) {
+      bestParameter = parameter;
+      best = &element;
+    }
+  });
+  if (best && distance) *distance = bestParameter * segment.length;
   return best;
 }

@@ -1,5 +1,6 @@
 #include "game/rules/KorvexGameCtrl.h"
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -160,6 +161,66 @@ WorldElem* KorvexGameCtrl::PickAlongRay(const Vec3& origin, const Vec3& directio
   if (floorFirst) *floorFirst = 0;
   if (element && distance) *distance = d;
   return element;
+}
+
+WorldElem* KorvexGameCtrl::PickElementAlongRay(const Vec3& origin, const Vec3& direction, float defaultTolerance,
+                                               float* distance, ElementCriteriaValidator* filter) {
+  if (!std::isfinite(Length(direction))) return nullptr;
+  const PickSegment segment = MakePickSegment(origin, direction);
+  // The near miss is measured on screen: the miss distance over the depth of the element's
+  // position in the device's view and projection.
+  const bool onScreen = g_Gfx != nullptr;
+  RVM_Matrix viewProjection = RVM_Matrix::Identity();
+  if (onScreen) {
+    RVM_Matrix projection;
+    g_Gfx->GetProjectionMatrix(projection);
+    viewProjection = g_Gfx->GetViewMatrix() * projection;
+  }
+  constexpr float kNoneYet = 9e9f;
+  constexpr float kScreenTolerance = 0.005f;
+  WorldElem* hit = nullptr;
+  float bestHit = kNoneYet;
+  WorldElem* nearMiss = nullptr;
+  float bestMiss = kNoneYet;
+  Vec3 nearMissPoint;
+  ForEachPickCandidate(filter, [&](WorldElem& element, SceneObject& object, RVM_3dScene& scene) {
+    const float tolerance = object.GetClickSize() >= 0.0f ? object.GetClickSize() : defaultTolerance;
+    // Without a miss output the box answers its nearest crossing.
+    const float t = scene.RVM_3dClipObject::IntersectRay(segment.origin, segment.end, 0.0f, nullptr);
+    if (t > 0.0f) {
+      if (!(t < bestHit)) return;
+      bool hasEnvelope = false;
+      const float envelope = PickSceneMeshes(element, scene, segment, "envelope", &hasEnvelope);
+      if (!hasEnvelope) {
+        bestHit = t;
+        hit = &element;
+      } else if (envelope >= 0.0f && envelope < bestHit) {
+        bestHit = envelope;
+        hit = &element;
+      }
+      return;
+    }
+    if (hit || !onScreen || scene.FindMesh("envelope", 1)) return;
+    float miss = 0.0f;
+    scene.RVM_3dClipObject::IntersectRay(segment.origin, segment.end, 0.0f, &miss);
+    const Vec2 p = element.GetPos();
+    const Vec3 point{p.x, p.y, element.GetGroundZ() + element.GetZ()};
+    const float w = viewProjection.m14 * point.x + viewProjection.m24 * point.y + viewProjection.m34 * point.z +
+                    viewProjection.m44;
+    if (!(w > 0.0f)) return;
+    const float q = miss / w;
+    if (q < tolerance * kScreenTolerance && q < bestMiss) {
+      bestMiss = q;
+      nearMiss = &element;
+      nearMissPoint = point;
+    }
+  });
+  if (hit) {
+    if (distance) *distance = bestHit * segment.length;
+    return hit;
+  }
+  if (nearMiss && distance) *distance = Length(nearMissPoint - segment.origin);
+  return nearMiss;
 }
 
 int KorvexGameCtrl::CollectInventoryItemNames(WorldElem* object) {

@@ -66,6 +66,11 @@ class KorvexGameCtrl : public GameNetworkNode {
   // The element pick alone: the floor is not tested and the origin not moved.
   WorldElem* PickAlongRay(const Vec3& origin, const Vec3& direction, ElementCriteriaValidator* filter, float f,
                           uint8_t* floorFirst, float* distance, bool flag) override;
+  // The nearest element hit along the ray: a mesh whose name begins with "envelope" is the
+  // element's precise hull when its scene has one; when nothing is hit, an element without
+  // such a hull that the ray passes within its pick tolerance on screen.
+  WorldElem* PickElementAlongRay(const Vec3& origin, const Vec3& direction, float defaultTolerance, float* distance,
+                                 ElementCriteriaValidator* filter) override;
   // The names of the object's items into the scripts' sTmp, then for a creature the items of
   // its equipment slots; at most 256 names.
   int CollectInventoryItemNames(WorldElem* object) override;

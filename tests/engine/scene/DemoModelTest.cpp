@@ -146,3 +146,29 @@ TEST(DemoModels, HeroCycleFilesFitTheHero) {
     RVM_AniCycle::ApplyToScene(cycle, hero);
   }
 }
+
+// A character's scene takes its bounds from its "Bounds" box (the box itself is not kept); a
+// prop's come from its meshes in their placed pose.
+TEST(DemoModels, ScenesHaveTheBoundsOfTheirModels) {
+  struct Case {
+    const char* name;
+    int clipMode;
+    Vec3 low, high;
+  };
+  const Case cases[] = {
+      {"hero", 3, {-0.352f, -0.352f, 0.0f}, {0.352f, 0.352f, 1.8f}},
+      {"imp", 3, {-0.32f, -0.32f, 0.0f}, {0.32f, 0.32f, 1.1f}},
+      {"chest", 0, {-0.5f, -0.3f, 0.0f}, {0.5f, 0.3f, 0.6f}},
+      {"barrel", 0, {-0.3f, -0.3f, 0.0f}, {0.3f, 0.3f, 0.9f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RTXLoader loader;
+    RVM_3dScene scene;
+    loader.LoadScene(scene, ModelPath(c.name).c_str(), 0);
+    EXPECT_EQ(scene.clipMode, c.clipMode);
+    EXPECT_TRUE(Vec3Near(scene.boxMin, c.low.x, c.low.y, c.low.z, 1e-4f));
+    EXPECT_TRUE(Vec3Near(scene.boxMax, c.high.x, c.high.y, c.high.z, 1e-4f));
+    EXPECT_EQ(scene.FindMesh("Bounds", 0), nullptr);
+  }
+}
