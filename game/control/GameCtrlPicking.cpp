@@ -19,7 +19,8 @@ Vec3 GameCtrl::GetMouseRay() {
 bool GameCtrl::GetMouseTerrainPos(Vec2& out, float heightOffset) {
   CreatureObj* hero = GetMainCharacter();
   if (!hero || IsModalGuiOpen(0) != 0 || gameMode != 0) return false;
-  const float h = hero->GetZ() + heightOffset;
+  // The hero's height in the world: the ground under it and its height above that.
+  const float h = hero->GetGroundZ() + hero->GetZ() + heightOffset;
   Vec3 ray = GetMouseRay();
   const float length = Length(ray);
   if (!(length > 0.0f)) return false;

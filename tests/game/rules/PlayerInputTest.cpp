@@ -385,12 +385,13 @@ bool Player::AimCursor() {
   if (state->aim != InputLine::kPixels) {
     Vec3 point;
     if (state->aim == InputLine::kGround) {
-      // The ground as the game's movement orders read it: the plane at the hero's height.
-      point = {state->x, state->y, game.Hero()->GetZ()};
+      // The ground as the game's movement orders read it: the plane at the hero's height in
+      // the world.
+      point = {state->x, state->y, game.Hero()->GetGroundZ() + game.Hero()->GetZ()};
     } else {
       CreatureObj* c = Creature(*state);
       const Vec2 p = c->GetPos();
-      point = {p.x, p.y, c->GetZ() + kCreatureAimHeight};
+      point = {p.x, p.y, c->GetGroundZ() + c->GetZ() + kCreatureAimHeight};
     }
     const Vec2 screen = g_Gfx->ProjectToScreen(point);
     px = std::round(screen.x), py = std::round(screen.y);
