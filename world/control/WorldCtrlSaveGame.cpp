@@ -6,10 +6,12 @@
 // bytes left, every id by the list it indexes (and read once), before anything is created.
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "core/Log.h"
 #include "core/Time.h"
+#include "engine/scene/RVM_3dScene.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/WorldObjectCreateOptions.h"
 #include "world/control/WorldCtrl.h"
@@ -18,6 +20,7 @@
 #include "world/objects/EventObj.h"
 #include "world/objects/ItemObj.h"
 #include "world/objects/Projectile.h"
+#include "world/objects/SceneObject.h"
 
 namespace {
 
@@ -451,14 +454,24 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
           ReportError(String("Object '") + name + "' not found during save game load");
           if (kind != kElemEvent && kind != kElemCreature && kind != kElemProjectile && kind != kElemItem)
             Error("Invalid object type in savegame: %i", kind);
-          // An event's record is read by the placeholder event itself; creatures, projectiles
-          // and items write only the generic element's record so far, so the placeholder reads
-          // that part directly and keeps its own type.
+          // An event's record is read by the placeholder event itself; an item's record by a
+          // scratch item, whose generic part the placeholder takes over; creatures and
+          // projectiles write only the generic element's record so far, so the placeholder
+          // reads that part directly and keeps its own type.
           element = NewObjectFromSavegameFile(kElemEvent);
           const double created = element->creationTime;
           const int32_t tag = element->MyRnd;
-          if (kind == kElemEvent) element->Load(file, false);
-          else element->WorldElem::Load(file, false);
+          if (kind == kElemEvent) {
+            element->Load(file, false);
+          } else if (kind == kElemItem) {
+            const int64_t start = file.GetPosition();
+            element->WorldElem::Load(file, false);
+            file.Seek(int32_t(start));
+            ItemObj scratch;
+            scratch.Load(file, false);
+          } else {
+            element->WorldElem::Load(file, false);
+          }
           element->elementType = kElemEvent;
           element->creationTime = created;
           element->MyRnd = tag;
@@ -538,6 +551,38 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
   for (int i = 0; i < walls.GetCount(); ++i) {
     VSD_WallIntern* wall = walls.GetAt(i);
     wall->linkedWall = dynamic_cast<VSD_WallIntern*>(GetObjSafeByHandle(wall->linkedWallHandle));
+  }
+  // Items: their walls by slot, their linked wall by handle; scene objects: their bone
+  // children by handle and bone name. An entry whose element is gone is dropped.
+  for (int i = 0; i < elements.GetCount(); ++i) {
+    WorldElem* e = elements.GetAt(i);
+    if (auto* item = dynamic_cast<ItemObj*>(e)) {
+      std::vector<WallChildData> kept;
+      for (WallChildData& c : item->wallChildren) {
+        VSD_WallIntern* wall = nullptr;
+        if (c.value >= 0 && c.value <= 0xFFFFFF)
+          wall = dynamic_cast<VSD_WallIntern*>(GetObjSafeByHandle(int32_t(uint32_t(c.value) | (uint32_t(kElemWall) << 24))));
+        if (!wall) continue;
+        c.wall = wall;
+        wall->parent = item;
+        kept.push_back(c);
+      }
+      item->wallChildren = std::move(kept);
+      item->linkedWall = dynamic_cast<VSD_WallIntern*>(GetObjSafeByHandle(item->savedId));
+      item->UpdateWallChildren();
+    }
+    if (auto* scene = dynamic_cast<SceneObject*>(e)) {
+      for (int k = 0; k < scene->boneChildren.GetCount(); ++k) {
+        BoneChildInfo& info = *scene->boneChildren.GetAt(k);
+        if (info.child.Get() || info.value == 0) continue;
+        WorldElemGridBase* child = GetObjSafeByHandle(info.value);
+        info.value = 0;
+        if (!child || child == e) continue;
+        info.child = child;
+        if (RVM_3dScene* s = scene->GetScene()) info.bone = s->GetObjectByName(info.boneName.CStr(), 1);
+      }
+      scene->PurgeBoneChildren();
+    }
   }
   for (int i = 0; i < lights.GetCount(); ++i) {
     VSD_LightIntern* light = lights.GetAt(i);

@@ -5,14 +5,18 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/File.h"
 #include "core/Random.h"
+#include "engine/scene/RVM_3dScene.h"
 #include "game/data/DamageValues.h"
 #include "world/control/WorldCtrl.h"
 #include "world/objects/EffectObj.h"
 #include "world/objects/ElementRecords.h"
 #include "world/objects/EventObj.h"
+#include "world/objects/ItemObj.h"
+#include "world/objects/SceneObject.h"
 #include "world/objects/VSD_WallIntern.h"
 #include "world/objects/WorldElem.h"
 
@@ -622,4 +626,235 @@ void EffectObj::Load(File& file, bool forNetwork) {
   changed = 1;
   m_Dirty = 1;
   if (m_Effect) UpdateTransform();
+}
+
+// --- scene objects -------------------------------------------------------------------------
+
+namespace {
+
+// Whether a bone child belongs in the record: attached without an id, alive, on a bone, and
+// an element that the world part restores (neither an effect nor an untyped element).
+bool IsSavedBoneChild(const BoneChildInfo& info) {
+  const WorldElemGridBase* child = info.child.Get();
+  return info.attachmentId == 0 && child && child->timeOfDeath < 0.0 && info.bone &&
+         child->elementType != kElemEffect && child->elementType != kElemNone;
+}
+
+}  // namespace
+
+void SceneObject::SaveScenePart(File& file, bool forNetwork) {
+  IlluminatedObject::Save(file);
+  WriteVec3(file, scale);
+  WriteVec3(file, mirror);
+  WriteVec3(file, rotationAxis);
+  file.Write(rotationAngle);
+  WriteVec3(file, diffuseColor);
+  WriteVec3(file, specularColor);
+  WriteVec3(file, ambientColor);
+  WriteVec3(file, emissiveColor);
+  file.Write(addedColor);
+  file.Write(shadowColor);
+  file.Write(visible);
+  file.Write(lightFalloffApprox);
+  file.Write(floorMode);
+  file.Write(environmentObject);
+  file.Write(billboard);
+  file.Write(fadeOutIfInView);
+  file.Write(lightingSizeFactor);
+  file.Write(animSpeed);
+  file.Write(highlight);
+  file.Write(blendType);
+  // The 16-bit value after the highlight has no use in this engine; its place is kept.
+  file.Write(int16_t(0));
+  file.Write(noTransparency);
+  file.Write(alphaThreshold);
+  file.Write(canClimb);
+  file.Write(fadeOutWithParent);
+  file.Write(transformWithParent);
+  for (int16_t v : storedMeshVariants) file.Write(v);
+  for (int16_t v : storedTextureVariants) file.Write(v);
+  file.WriteString(overrideShaderName);
+  int16_t emitterCount = 0;
+  for (int i = 0; i < emitters.GetCount(); ++i)
+    if (emitters.GetAt(i)->IsSaved()) ++emitterCount;
+  file.Write(emitterCount);
+  for (int i = 0; i < emitters.GetCount(); ++i)
+    if (emitters.GetAt(i)->IsSaved()) emitters.GetAt(i)->Save(file);
+  const bool hasShadowDir = shadowDir.x != 0.0f || shadowDir.y != 0.0f || shadowDir.z != 0.0f;
+  file.Write(uint8_t(hasShadowDir ? 1 : 0));
+  if (hasShadowDir) WriteVec3(file, shadowDir);
+  if (!forNetwork) {
+    PurgeBoneChildren();
+    int16_t childCount = 0;
+    for (int i = 0; i < boneChildren.GetCount(); ++i)
+      if (IsSavedBoneChild(*boneChildren.GetAt(i))) ++childCount;
+    file.Write(childCount);
+    for (int i = 0; i < boneChildren.GetCount(); ++i) {
+      const BoneChildInfo& info = *boneChildren.GetAt(i);
+      if (!IsSavedBoneChild(info)) continue;
+      file.Write(ElementHandleOf(info.child.Get()));
+      file.WriteString(info.boneName);
+      WriteVec3(file, info.offset);
+    }
+    file.Write(clickSize);
+  }
+}
+
+void SceneObject::LoadScenePart(File& file, bool forNetwork) {
+  const uint16_t version = file.GetVersion();
+  if (version >= 255) IlluminatedObject::Load(file);
+  ReadVec3(file, scale);
+  ReadVec3(file, mirror);
+  ReadVec3(file, rotationAxis);
+  file.Read(rotationAngle);
+  ReadVec3(file, diffuseColor);
+  ReadVec3(file, specularColor);
+  ReadVec3(file, ambientColor);
+  ReadVec3(file, emissiveColor);
+  file.Read(addedColor);
+  file.Read(shadowColor);
+  file.Read(visible);
+  file.Read(lightFalloffApprox);
+  file.Read(floorMode);
+  file.Read(environmentObject);
+  file.Read(billboard);
+  file.Read(fadeOutIfInView);
+  file.Read(lightingSizeFactor);
+  file.Read(animSpeed);
+  file.Read(highlight);
+  file.Read(blendType);
+  int16_t unused = 0;
+  file.Read(unused);
+  file.Read(noTransparency);
+  file.Read(alphaThreshold);
+  file.Read(canClimb);
+  file.Read(fadeOutWithParent);
+  if (version >= 234) file.Read(transformWithParent);
+  // Variants outside the setters' range would index past the variant tables.
+  for (int16_t& v : storedMeshVariants) {
+    file.Read(v);
+    v = ClampLoadedVariant(v);
+  }
+  for (int16_t& v : storedTextureVariants) {
+    file.Read(v);
+    v = ClampLoadedVariant(v);
+  }
+  String shaderOverride;
+  if (version >= 196) file.ReadString(shaderOverride);
+  SetShaderByName(shaderOverride, true);
+  if (version >= 209) {
+    int16_t count = 0;
+    file.Read(count);
+    if (count < 0 || int64_t(count) * EffectEmitterInfo::kMinRecordBytes > BytesLeft(file))
+      Error("Invalid emitter count in savegame: %i", int(count));
+    for (int i = 0; i < count; ++i) {
+      EffectEmitterInfo emitter;
+      if (!emitter.Load(file)) Error("Invalid emitter record in savegame");
+      if (RVM_3dScene* scene = GetScene(); scene && !emitter.objectName.IsEmpty())
+        emitter.meshObject = scene->FindMesh(emitter.objectName.CStr(), 0);
+      emitters.Add(emitter);
+    }
+  }
+  if (version >= 234) {
+    uint8_t hasShadowDir = 0;
+    file.Read(hasShadowDir);
+    if (hasShadowDir) ReadVec3(file, shadowDir);
+    else shadowDir = Vec3();
+  }
+  if (!forNetwork) {
+    if (version >= 260) {
+      int16_t count = 0;
+      file.Read(count);
+      // A handle, an empty bone name and an offset: 20 bytes at the least.
+      constexpr int64_t kMinChildBytes = 4 + 4 + 12;
+      if (count < 0 || int64_t(count) * kMinChildBytes > BytesLeft(file))
+        Error("Invalid bone child count in savegame: %i", int(count));
+      for (int i = 0; i < count; ++i) {
+        BoneChildInfo& info = *boneChildren.GetSlot(boneChildren.Add());
+        // The handle waits beside the entry until the world part restores the references.
+        file.Read(info.value);
+        file.ReadString(info.boneName);
+        ReadVec3(file, info.offset);
+        info.child = nullptr;
+        info.bone = nullptr;
+        info.attachmentId = 0;
+      }
+    }
+    if (version >= 262) file.Read(clickSize);
+  }
+}
+
+// --- items ---------------------------------------------------------------------------------
+
+void ItemObj::Save(File& file, bool forNetwork) {
+  WorldElem::Save(file, forNetwork);
+  SaveScenePart(file, forNetwork);
+  if (!forNetwork) file.Write(aniTime);
+  file.Write(direction);
+  file.Write(toggleOnUse);
+  file.Write(startFrame);
+  file.Write(endFrame);
+  file.Write(loop);
+  file.Write(doorMode);
+  file.Write(neededKey);
+  file.Write(hasWallBox);
+  file.Write(simulateCreature);
+  file.WriteString(onFailedUse);
+  file.Write(glowType);
+  file.Write(glowColor);
+  if (!forNetwork) {
+    file.Write(combineGroup);
+    int16_t count = 0;
+    for (const WallChildData& c : wallChildren)
+      if (c.wall.Get()) ++count;
+    file.Write(count);
+    for (const WallChildData& c : wallChildren) {
+      if (!c.wall.Get()) continue;
+      file.Write(int32_t(c.wall->objectId));
+      WriteVec2(file, c.start);
+      WriteVec2(file, c.end);
+    }
+  }
+  file.Write(ElementHandleOf(linkedWall.Get()));
+}
+
+void ItemObj::Load(File& file, bool forNetwork) {
+  WorldElem::Load(file, forNetwork);
+  LoadScenePart(file, forNetwork);
+  const uint16_t version = file.GetVersion();
+  if (!forNetwork) file.Read(aniTime);
+  file.Read(direction);
+  file.Read(toggleOnUse);
+  file.Read(startFrame);
+  file.Read(endFrame);
+  if (startFrame > endFrame) {
+    std::swap(startFrame, endFrame);
+    animSpeed = -1.0f;
+  }
+  if (version >= 173) file.Read(loop);
+  file.Read(doorMode);
+  file.Read(neededKey);
+  file.Read(hasWallBox);
+  if (version >= 163) file.Read(simulateCreature);
+  file.ReadString(onFailedUse);
+  if (version >= 165) file.Read(glowType);
+  file.Read(glowColor);
+  if (!forNetwork) {
+    combineGroup = 0;
+    if (version >= 261) file.Read(combineGroup);
+    int16_t count = 0;
+    file.Read(count);
+    constexpr int64_t kWallChildBytes = 4 + 16;
+    if (count < 0 || int64_t(count) * kWallChildBytes > BytesLeft(file))
+      Error("Invalid wall child count in savegame: %i", int(count));
+    // The walls are restored by their slots once every wall of the world part is back.
+    wallChildren.assign(size_t(count), WallChildData());
+    for (WallChildData& c : wallChildren) {
+      file.Read(c.value);
+      ReadVec2(file, c.start);
+      ReadVec2(file, c.end);
+    }
+  }
+  file.Read(savedId);
+  linkedWall = nullptr;
 }

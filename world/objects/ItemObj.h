@@ -122,4 +122,10 @@ class ItemObj : public SceneObject {
   // The door's turned share of the quarter turn at the current frame (0 closed, 1 open).
   float DoorPhase() const;
   float doorPhase = 0.0f;
+
+ public:
+  // --- audit: records ---
+  // The generic element's part, the scene object's part, then the item's own fields.
+  void Save(File& file, bool forNetwork) override;
+  void Load(File& file, bool forNetwork) override;
 };

@@ -209,6 +209,13 @@ class SceneObject : public WorldElem, public IlluminatedObject {
 
  private:
   uint32_t drawAddedColor = 0;
+
+ public:
+  // --- audit: records ---
+  // The scene object's own part of the record of items and creatures, written after the
+  // generic element's part (these do not write or read that part).
+  void SaveScenePart(File& file, bool forNetwork);
+  void LoadScenePart(File& file, bool forNetwork);
 };
 
 // What ApplyDrawStates changed, for the restore that follows (shared by every scene object,

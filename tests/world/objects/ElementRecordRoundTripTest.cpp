@@ -1,0 +1,274 @@
+// Element records of items and their scene-object part: an item written and read back into a
+// fresh item keeps its fields in both forms; the load rules (swapped frames, an empty shadow
+// direction, refused emitters, clamped variants) hold; records with impossible counts or cut
+// short are refused with a clear error and nothing is read past the record.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "WorldFixture.h"
+#include "core/Error.h"
+#include "core/File.h"
+#include "world/objects/ItemObj.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(File& file) { return std::vector<uint8_t>(file.GetBuffer(), file.GetBuffer() + file.GetCurrentSize()); }
+
+// An item record (with its version in front) as the world part writes it.
+std::vector<uint8_t> SaveItem(ItemObj& item, bool forNetwork) {
+  File file;
+  file.CreateInMemory(0);
+  file.WriteVersion(kRecordVersion);
+  item.Save(file, forNetwork);
+  return Bytes(file);
+}
+
+// Reads the record into the item; returns the bytes left unread.
+int64_t LoadItem(ItemObj& item, const std::vector<uint8_t>& bytes, bool forNetwork) {
+  File file;
+  file.CreateInMemory(int32_t(bytes.size()));
+  file.Write(bytes.data(), int32_t(bytes.size()));
+  file.Seek(0);
+  file.ReadVersion();
+  if (!forNetwork) {
+    String name;
+    file.ReadString(name);
+  }
+  item.Load(file, forNetwork);
+  return BytesLeft(file);
+}
+
+// An item whose every recorded field differs from a fresh item's.
+void FillItem(ItemObj& item) {
+  item.cfgID = "chest";
+  item.worldID = "chest1";
+  item.x = 120.0f;
+  item.y = 80.0f;
+  item.name = wString(u"Chest");
+  item.mode = 3;
+  item.flag = 1;
+  item.vector[0] = 0.5f;
+  item.color = 0x11223344u;
+  item.filter = "torch";
+  item.scale = {2.0f, 3.0f, 4.0f};
+  item.mirror = {-1.0f, 1.0f, 1.0f};
+  item.rotationAxis = {1.0f, 0.0f, 0.0f};
+  item.rotationAngle = 0.75f;
+  item.diffuseColor = {0.1f, 0.2f, 0.3f};
+  item.specularColor = {0.4f, 0.5f, 0.6f};
+  item.ambientColor = {0.7f, 0.8f, 0.9f};
+  item.emissiveColor = {0.25f, 0.5f, 0.125f};
+  item.addedColor = 0xff102030u;
+  item.shadowColor = 0x80000000u;
+  item.visible = 0;
+  item.lightFalloffApprox = 0;
+  item.floorMode = 6;
+  item.environmentObject = 1;
+  item.billboard = 2;
+  item.fadeOutIfInView = 0.5f;
+  item.lightingSizeFactor = 2.5f;
+  item.animSpeed = 3.0f;
+  item.highlight = 4;
+  item.blendType = 5;
+  item.noTransparency = 1;
+  item.alphaThreshold = 77;
+  item.canClimb = 1;
+  item.fadeOutWithParent = 0;
+  item.transformWithParent = 1;
+  for (int i = 0; i < kBodyPartCount; ++i) {
+    item.storedMeshVariants[i] = int16_t(i);
+    item.storedTextureVariants[i] = int16_t(98 - i);
+  }
+  item.shadowDir = {0.0f, 0.0f, 1.0f};
+  item.clickSize = 40.0f;
+  EffectEmitterInfo kept;
+  kept.position[0] = 1.0f;
+  kept.perTime = 2.0f;
+  kept.objectName = "lid";
+  item.emitters.Add(kept);
+  EffectEmitterInfo trail;  // a trail is never written
+  trail.traceTexture = "trail.png";
+  item.emitters.Add(trail);
+  item.aniTime = 1.5f;
+  item.direction = 1;
+  item.toggleOnUse = 1;
+  item.startFrame = 2.0f;
+  item.endFrame = 9.0f;
+  item.loop = 1;
+  item.doorMode = 1;
+  item.neededKey = 12;
+  item.hasWallBox = 1;
+  item.simulateCreature = 1;
+  item.onFailedUse = "Say(\"locked\")";
+  item.glowType = 2;
+  item.glowColor = 0xff00ff00u;
+  item.combineGroup = 42;
+}
+
+class ElementRecordRoundTripTest : public WorldFixture {};
+
+TEST_F(ElementRecordRoundTripTest, AnItemKeepsItsElementSceneAndItemFields) {
+  for (const bool forNetwork : {false, true}) {
+    SCOPED_TRACE(forNetwork ? "network form" : "savegame form");
+    ItemObj from;
+    FillItem(from);
+    ItemObj to;
+    EXPECT_EQ(LoadItem(to, SaveItem(from, forNetwork), forNetwork), 0) << "the record is read to its end";
+    EXPECT_EQ(std::string(to.worldID.CStr()), "chest1");
+    EXPECT_FLOAT_EQ(to.x, 120.0f);
+    EXPECT_EQ(to.mode, 3);
+    EXPECT_EQ(to.color, 0x11223344u);
+    EXPECT_EQ(std::string(to.filter.CStr()), "torch");
+    EXPECT_FLOAT_EQ(to.scale.y, 3.0f);
+    EXPECT_FLOAT_EQ(to.mirror.x, -1.0f);
+    EXPECT_FLOAT_EQ(to.rotationAxis.x, 1.0f);
+    EXPECT_FLOAT_EQ(to.rotationAngle, 0.75f);
+    EXPECT_FLOAT_EQ(to.diffuseColor.z, 0.3f);
+    EXPECT_FLOAT_EQ(to.specularColor.x, 0.4f);
+    EXPECT_FLOAT_EQ(to.ambientColor.y, 0.8f);
+    EXPECT_FLOAT_EQ(to.emissiveColor.z, 0.125f);
+    EXPECT_EQ(to.addedColor, 0xff102030u);
+    EXPECT_EQ(to.shadowColor, 0x80000000u);
+    EXPECT_EQ(to.visible, 0);
+    EXPECT_EQ(to.lightFalloffApprox, 0);
+    EXPECT_EQ(to.floorMode, 6);
+    EXPECT_EQ(to.environmentObject, 1);
+    EXPECT_EQ(to.billboard, 2);
+    EXPECT_FLOAT_EQ(to.fadeOutIfInView, 0.5f);
+    EXPECT_FLOAT_EQ(to.lightingSizeFactor, 2.5f);
+    EXPECT_FLOAT_EQ(to.animSpeed, 3.0f);
+    EXPECT_EQ(to.highlight, 4);
+    EXPECT_EQ(to.blendType, 5);
+    EXPECT_EQ(to.noTransparency, 1);
+    EXPECT_EQ(to.alphaThreshold, 77);
+    EXPECT_EQ(to.canClimb, 1);
+    EXPECT_EQ(to.fadeOutWithParent, 0);
+    EXPECT_EQ(to.transformWithParent, 1);
+    for (int i = 0; i < kBodyPartCount; ++i) {
+      EXPECT_EQ(to.storedMeshVariants[i], i);
+      EXPECT_EQ(to.storedTextureVariants[i], 98 - i);
+    }
+    EXPECT_FLOAT_EQ(to.shadowDir.z, 1.0f);
+    ASSERT_EQ(to.emitters.GetCount(), 1) << "the trail is neither counted nor written";
+    EXPECT_FLOAT_EQ(to.emitters.GetAt(0)->position[0], 1.0f);
+    EXPECT_EQ(std::string(to.emitters.GetAt(0)->objectName.CStr()), "lid");
+    EXPECT_EQ(to.direction, 1);
+    EXPECT_EQ(to.toggleOnUse, 1);
+    EXPECT_FLOAT_EQ(to.startFrame, 2.0f);
+    EXPECT_FLOAT_EQ(to.endFrame, 9.0f);
+    EXPECT_EQ(to.loop, 1);
+    EXPECT_EQ(to.doorMode, 1);
+    EXPECT_EQ(to.neededKey, 12);
+    EXPECT_EQ(to.hasWallBox, 1);
+    EXPECT_EQ(to.simulateCreature, 1);
+    EXPECT_EQ(std::string(to.onFailedUse.CStr()), "Say(\"locked\")");
+    EXPECT_EQ(to.glowType, 2);
+    EXPECT_EQ(to.glowColor, 0xff00ff00u);
+    // The savegame-only fields come back only from the savegame form.
+    const ItemObj fresh;
+    EXPECT_FLOAT_EQ(to.clickSize, forNetwork ? fresh.clickSize : 40.0f);
+    EXPECT_FLOAT_EQ(to.aniTime, forNetwork ? fresh.aniTime : 1.5f);
+    EXPECT_EQ(to.combineGroup, forNetwork ? fresh.combineGroup : 42);
+    EXPECT_EQ(to.savedId, -1) << "no linked wall";
+  }
+}
+
+TEST_F(ElementRecordRoundTripTest, TheLoadRulesOfTheSceneAndItemParts) {
+  // Frames given the wrong way round come back swapped and played backwards.
+  {
+    ItemObj from;
+    from.startFrame = 9.0f;
+    from.endFrame = 2.0f;
+    from.animSpeed = 1.0f;
+    ItemObj to;
+    EXPECT_EQ(LoadItem(to, SaveItem(from, false), false), 0);
+    EXPECT_FLOAT_EQ(to.startFrame, 2.0f);
+    EXPECT_FLOAT_EQ(to.endFrame, 9.0f);
+    EXPECT_FLOAT_EQ(to.animSpeed, -1.0f);
+  }
+  // An empty shadow direction is one byte 0; a set one the byte 1 and three floats.
+  {
+    ItemObj none, set;
+    set.shadowDir = {0.0f, 0.0f, 1.0f};
+    EXPECT_EQ(SaveItem(set, false).size(), SaveItem(none, false).size() + 12);
+    ItemObj to;
+    to.shadowDir = {5.0f, 5.0f, 5.0f};
+    LoadItem(to, SaveItem(none, false), false);
+    EXPECT_FLOAT_EQ(to.shadowDir.x, 0.0f);
+    EXPECT_FLOAT_EQ(to.shadowDir.z, 0.0f);
+  }
+  // Variants outside -1 .. 98 become -1; those within stay.
+  {
+    ItemObj from;
+    const int16_t written[] = {-1, 0, 98, 99, -2, 30000, -30000, 5, 1000};
+    const int16_t read[] = {-1, 0, 98, -1, -1, -1, -1, 5, -1};
+    std::copy(std::begin(written), std::end(written), from.storedMeshVariants);
+    std::copy(std::begin(written), std::end(written), from.storedTextureVariants);
+    ItemObj to;
+    LoadItem(to, SaveItem(from, false), false);
+    for (int i = 0; i < kBodyPartCount; ++i) {
+      EXPECT_EQ(to.storedMeshVariants[i], read[i]) << written[i];
+      EXPECT_EQ(to.storedTextureVariants[i], read[i]) << written[i];
+    }
+  }
+}
+
+TEST_F(ElementRecordRoundTripTest, CorruptItemRecordsAreRefused) {
+  ItemObj from;
+  from.overrideShaderName = "SHADERMARK";
+  from.combineGroup = 0x5A5A5A5A;
+  const std::vector<uint8_t> good = SaveItem(from, false);
+  auto find = [&](const void* pattern, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(pattern);
+    auto at = std::search(good.begin(), good.end(), p, p + n);
+    EXPECT_NE(at, good.end());
+    return size_t(at - good.begin()) + n;
+  };
+  // The emitter count follows the override shader's name; the shadow-direction byte 0 and the
+  // bone child count follow the emitters (none); the wall child count follows the combine group.
+  const size_t emittersAt = find("SHADERMARK", 10);
+  const size_t boneChildrenAt = emittersAt + 2 + 1;
+  const int32_t group = 0x5A5A5A5A;
+  const size_t wallChildrenAt = find(&group, 4);
+  auto patched = [&](size_t at, int16_t value) {
+    std::vector<uint8_t> bytes = good;
+    std::memcpy(&bytes[at], &value, 2);
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* message;
+  };
+  std::vector<Case> cases = {
+      {"emitters beyond the record", patched(emittersAt, 0x7FFF), "Invalid emitter count in savegame: 32767"},
+      {"negative emitter count", patched(emittersAt, -1), "Invalid emitter count in savegame: -1"},
+      {"bone children beyond the record", patched(boneChildrenAt, 3000), "Invalid bone child count in savegame: 3000"},
+      {"negative bone child count", patched(boneChildrenAt, -5), "Invalid bone child count in savegame: -5"},
+      {"wall children beyond the record", patched(wallChildrenAt, 2), "Invalid wall child count in savegame: 2"},
+      {"negative wall child count", patched(wallChildrenAt, -2), "Invalid wall child count in savegame: -2"},
+  };
+  for (size_t cut : {size_t(4), good.size() / 3, emittersAt + 1, wallChildrenAt + 1, good.size() - 1})
+    cases.push_back({"cut short", std::vector<uint8_t>(good.begin(), good.begin() + long(cut)), ""});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ItemObj to;
+    bool refused = false;
+    try {
+      LoadItem(to, c.bytes, false);
+    } catch (const ErrorMsg& e) {
+      refused = true;
+      EXPECT_NE(std::string(e.message).find(c.message), std::string::npos) << e.message;
+    }
+    EXPECT_TRUE(refused);
+  }
+  ItemObj to;
+  EXPECT_EQ(LoadItem(to, good, false), 0);
+}
+
+}  // namespace
