@@ -10,7 +10,10 @@
 #include "core/File.h"
 #include "core/Random.h"
 #include "engine/scene/RVM_3dScene.h"
+#include "game/control/GameCtrl.h"
 #include "game/data/DamageValues.h"
+#include "game/data/Inventory.h"
+#include "game/data/Item.h"
 #include "world/control/WorldCtrl.h"
 #include "world/objects/EffectObj.h"
 #include "world/objects/ElementRecords.h"
@@ -172,10 +175,10 @@ void WorldElem::Save(File& file, bool forNetwork) {
   file.Write(RoundFloatBits(spdRot));
   file.Write(RoundFloatBits(constantRotation));
   file.Write(RoundFloatBits(alpha));
-  // The inventory and item records belong to the item model, which has no record yet: an
-  // element is written without them.
-  file.Write(uint8_t(0));
-  file.Write(uint8_t(0));
+  file.Write(uint8_t(inventory ? 1 : 0));
+  if (inventory && !inventory->Save(file, 0)) Error("Could not write the inventory");
+  file.Write(uint8_t(itemRecord ? 1 : 0));
+  if (itemRecord && !itemRecord->Save(file, 0)) Error("Could not write the item record");
   file.Write(int32_t(path.size()));
   file.Write(pathInterpolation);
   file.Write(loopPathEnd);
@@ -295,9 +298,22 @@ void WorldElem::Load(File& file, bool forNetwork) {
   file.Read(alpha);
   uint8_t hasInventory = 0, hasItem = 0;
   file.Read(hasInventory);
-  if (hasInventory) Error("The record holds an inventory, which this element can not read");
+  if (hasInventory) {
+    if (!inventory) {
+      inventory = new Inventory();
+      inventory->SetOwner(this);
+    }
+    if (!inventory->Load(file, 0)) Error("Invalid inventory in savegame");
+  }
   file.Read(hasItem);
-  if (hasItem) Error("The record holds an item record, which this element can not read");
+  if (hasItem) {
+    if (!itemRecord) {
+      GameCtrl* ctrl = world && world->gameCtrl ? world->gameCtrl : g_GameCtrl;
+      itemRecord = ctrl ? ctrl->NewItem() : new ItemBase();
+      if (!itemRecord) Error("Could not create the item record");
+    }
+    if (!itemRecord->Load(file, -1, 0)) Error("Invalid item record in savegame");
+  }
 
   int32_t count = 0;
   file.Read(count);

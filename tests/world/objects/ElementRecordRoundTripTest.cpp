@@ -272,3 +272,77 @@ TEST_F(ElementRecordRoundTripTest, CorruptItemRecordsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A generic element's record (after its configuration name) read into a fresh element.
+int64_t RoundTripElement(WorldElem& from, WorldElem& to, bool forNetwork, std::vector<uint8_t>* bytesOut = nullptr) {
+  File file;
+  file.CreateInMemory(0);
+  file.WriteVersion(kRecordVersion);
+  from.Save(file, forNetwork);
+  std::vector<uint8_t> bytes = Bytes(file);
+  if (bytesOut) *bytesOut = bytes;
+  File in;
+  in.CreateInMemory(int32_t(bytes.size()));
+  in.Write(bytes.data(), int32_t(bytes.size()));
+  in.Seek(0);
+  in.ReadVersion();
+  if (!forNetwork) {
+    String name;
+    in.ReadString(name);
+  }
+  to.Load(in, forNetwork);
+  return BytesLeft(in);
+}
+
+TEST_F(ElementRecordRoundTripTest, AnInventoryAndAnItemRecordTravelWithTheElement) {
+  WorldElem from;
+  from.cfgID = "chest";
+  from.CreateInventory(12);
+  from.GetInventory()->load1Limit = 50.0f;
+  from.GetInventory()->kind = 3;
+  for (const bool forNetwork : {false, true}) {
+    SCOPED_TRACE(forNetwork ? "network form" : "savegame form");
+    WorldElem to;
+    EXPECT_EQ(RoundTripElement(from, to, forNetwork), 0);
+    ASSERT_NE(to.GetInventory(), nullptr) << "an inventory is made for the record";
+    EXPECT_EQ(to.GetInventory()->slotCount, 12);
+    EXPECT_EQ(to.GetInventory()->kind, 3);
+    EXPECT_FLOAT_EQ(to.GetInventory()->load1Limit, 50.0f);
+    EXPECT_EQ(to.GetInventory()->GetOwner(), &to);
+  }
+  // An element without an inventory keeps none.
+  WorldElem plain, to;
+  EXPECT_EQ(RoundTripElement(plain, to, false), 0);
+  EXPECT_EQ(to.GetInventory(), nullptr);
+
+  // An inventory item count beyond the bytes left is refused.
+  std::vector<uint8_t> bytes;
+  WorldElem scratch;
+  RoundTripElement(from, scratch, false, &bytes);
+  const float limit = 50.0f;
+  const auto* p = reinterpret_cast<const uint8_t*>(&limit);
+  auto at = std::search(bytes.begin(), bytes.end(), p, p + 4);
+  ASSERT_NE(at, bytes.end());
+  // load1Limit, load2Limit, slot count, kind, then the item count.
+  const size_t countAt = size_t(at - bytes.begin()) + 4 + 4 + 4 + 4;
+  const int32_t huge = 0x10000000;
+  std::memcpy(&bytes[countAt], &huge, 4);
+  File in;
+  in.CreateInMemory(int32_t(bytes.size()));
+  in.Write(bytes.data(), int32_t(bytes.size()));
+  in.Seek(0);
+  in.ReadVersion();
+  String name;
+  in.ReadString(name);
+  WorldElem bad;
+  try {
+    bad.Load(in, false);
+    ADD_FAILURE() << "the damaged inventory was read";
+  } catch (const ErrorMsg& e) {
+    EXPECT_NE(std::string(e.message).find("Invalid number of inventory items"), std::string::npos) << e.message;
+  }
+}
+
+}  // namespace
