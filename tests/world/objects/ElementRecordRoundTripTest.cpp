@@ -6,14 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "WorldFixture.h"
 #include "core/Error.h"
 #include "core/File.h"
+#include "world/objects/EventObj.h"
 #include "world/objects/ItemObj.h"
+#include "world/objects/VSD_WallIntern.h"
 
 namespace {
 
@@ -342,6 +347,64 @@ TEST_F(ElementRecordRoundTripTest, AnInventoryAndAnItemRecordTravelWithTheElemen
     ADD_FAILURE() << "the damaged inventory was read";
   } catch (const ErrorMsg& e) {
     EXPECT_NE(std::string(e.message).find("Invalid number of inventory items"), std::string::npos) << e.message;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// With BRASK_WRITE_SEEDS naming a folder, records of every class the element record fuzz
+// target reads are written there: the class byte, the version, the record.
+TEST_F(ElementRecordRoundTripTest, WritesSeedsWhenAsked) {
+  const char* folder = std::getenv("BRASK_WRITE_SEEDS");
+  if (!folder) GTEST_SKIP() << "BRASK_WRITE_SEEDS not set";
+  std::filesystem::create_directories(folder);
+  auto write = [&](const char* name, uint8_t selector, WorldElemBase& element, bool forNetwork) {
+    File file;
+    file.CreateInMemory(0);
+    file.Write(uint8_t(selector | (forNetwork ? 0x80 : 0)));
+    file.WriteVersion(kRecordVersion);
+    element.Save(file, forNetwork);
+    // The reader takes the record after its configuration name, as the world part does.
+    std::vector<uint8_t> bytes = Bytes(file);
+    if (!forNetwork) {
+      int32_t length = 0;
+      std::memcpy(&length, &bytes[3], 4);
+      bytes.erase(bytes.begin() + 3, bytes.begin() + 7 + length);
+    }
+    WriteWholeFile(std::string(folder) + "/" + name + (forNetwork ? "-net" : ""), std::string(bytes.begin(), bytes.end()));
+    // The seed reads back to its end as the fuzz target reads it.
+    File in;
+    in.CreateInMemory(int32_t(bytes.size() - 1));
+    in.Write(bytes.data() + 1, int32_t(bytes.size() - 1));
+    in.Seek(0);
+    in.ReadVersion();
+    std::unique_ptr<WorldElemBase> fresh;
+    if (selector == 0) fresh = std::make_unique<WorldElem>();
+    else if (selector == 1) fresh = std::make_unique<ItemObj>();
+    else if (selector == 2) fresh = std::make_unique<EventObj>();
+    else fresh = std::make_unique<VSD_WallIntern>();
+    fresh->Load(in, forNetwork);
+    EXPECT_EQ(BytesLeft(in), 0) << name;
+  };
+  for (const bool forNetwork : {false, true}) {
+    WorldElem element;
+    element.cfgID = "box";
+    element.CreateInventory(4);
+    element.path.assign(2, WorldElem::PathPoint());
+    write("element", 0, element, forNetwork);
+    ItemObj item;
+    FillItem(item);
+    item.wallChildren.clear();
+    write("item", 1, item, forNetwork);
+    EventObj event;
+    event.cfgID = "trap";
+    event.sightPointCount = 2;
+    write("event", 2, event, forNetwork);
+    VSD_WallIntern wall;
+    wall.end = {64.0f, 0.0f};
+    write("wall", 3, wall, forNetwork);
   }
 }
 
