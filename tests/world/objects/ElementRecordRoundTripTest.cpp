@@ -409,3 +409,111 @@ TEST_F(ElementRecordRoundTripTest, WritesSeedsWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where a pattern ends in the bytes; the bytes' size when it is not there.
+template <class T>
+size_t After(const std::vector<uint8_t>& bytes, const T& value) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&value);
+  auto at = std::search(bytes.begin(), bytes.end(), p, p + sizeof(T));
+  EXPECT_NE(at, bytes.end());
+  return size_t(at - bytes.begin()) + sizeof(T);
+}
+
+size_t AfterText(const std::vector<uint8_t>& bytes, const char* text) {
+  auto at = std::search(bytes.begin(), bytes.end(), text, text + std::strlen(text));
+  EXPECT_NE(at, bytes.end());
+  return size_t(at - bytes.begin()) + std::strlen(text);
+}
+
+std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, size_t at, int32_t value) {
+  std::memcpy(&bytes[at], &value, 4);
+  return bytes;
+}
+
+// Reads the record (version in front, configuration name skipped) into a fresh element of
+// the class; returns the error's message, empty when it loaded.
+template <class T>
+std::string LoadError(const std::vector<uint8_t>& bytes) {
+  try {
+    File file;
+    file.CreateInMemory(int32_t(bytes.size()));
+    file.Write(bytes.data(), int32_t(bytes.size()));
+    file.Seek(0);
+    file.ReadVersion();
+    String name;
+    file.ReadString(name);
+    T element;
+    element.Load(file, false);
+  } catch (const ErrorMsg& e) {
+    return e.message[0] ? std::string(e.message) : std::string("(error)");
+  }
+  return "";
+}
+
+template <class T>
+std::vector<uint8_t> Record(T& element) {
+  File file;
+  file.CreateInMemory(0);
+  file.WriteVersion(kRecordVersion);
+  element.Save(file, false);
+  return Bytes(file);
+}
+
+TEST_F(ElementRecordRoundTripTest, CorruptCountsAndLengthsOfElementEventAndWallRecordsAreRefused) {
+  const char worldMark[] = "WORLDMARK";
+  const int32_t pathMark = 0x3C3C3C3C;
+  const float fallOffMark = 1234.5f;
+  const std::vector<uint8_t> sightBase = [&] {
+    EventObj event;
+    event.cfgID = "trap";
+    event.damageFallOff = fallOffMark;
+    return Record(event);
+  }();
+  std::vector<uint8_t> elementBase, wallBase;
+  {
+    WorldElem element;
+    element.cfgID = "box";
+    element.worldID = worldMark;
+    element.pathInterpolation = pathMark;
+    elementBase = Record(element);
+    VSD_WallIntern wall;
+    wall.cfgID = "wall";
+    wall.worldID = worldMark;
+    wallBase = Record(wall);
+  }
+  // The worldID's length stands right before its characters; the path count before the path
+  // interpolation; the sight point count right after the damage fall-off.
+  const size_t worldAt = AfterText(elementBase, worldMark) - 9 - 4;
+  const size_t pathAt = After(elementBase, pathMark) - 8;
+  const size_t sightAt = After(sightBase, fallOffMark);
+  const size_t wallWorldAt = AfterText(wallBase, worldMark) - 9 - 4;
+  struct Case {
+    const char* name;
+    std::string error;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"string longer than the record", LoadError<WorldElem>(Patched(elementBase, worldAt, 0x7FFFFFF0)), "Invalid string length"},
+      {"path beyond the record", LoadError<WorldElem>(Patched(elementBase, pathAt, 100000)), "Invalid path point count: 100000"},
+      {"negative path count", LoadError<WorldElem>(Patched(elementBase, pathAt, -1)), "Invalid path point count: -1"},
+      {"five sight points", LoadError<EventObj>(Patched(sightBase, sightAt, 5)), "Invalid sight point count in savegame: 5"},
+      {"negative sight points", LoadError<EventObj>(Patched(sightBase, sightAt, -3)), "Invalid sight point count in savegame: -3"},
+      {"wall string longer than the record", LoadError<VSD_WallIntern>(Patched(wallBase, wallWorldAt, 1 << 30)), "Invalid string length"},
+      {"element cut short", LoadError<WorldElem>(std::vector<uint8_t>(elementBase.begin(), elementBase.end() - 3)), ""},
+      {"event cut short", LoadError<EventObj>(std::vector<uint8_t>(sightBase.begin(), sightBase.begin() + long(sightAt))), ""},
+      {"wall cut short", LoadError<VSD_WallIntern>(std::vector<uint8_t>(wallBase.begin(), wallBase.end() - 1)), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(c.error.empty()) << "the record was read";
+    EXPECT_NE(c.error.find(c.message), std::string::npos) << c.error;
+  }
+  // The unpatched records load.
+  EXPECT_EQ(LoadError<WorldElem>(elementBase), "");
+  EXPECT_EQ(LoadError<EventObj>(sightBase), "");
+  EXPECT_EQ(LoadError<VSD_WallIntern>(wallBase), "");
+}
+
+}  // namespace
