@@ -763,6 +763,12 @@ void SceneObject::LoadScenePart(File& file, bool forNetwork) {
     file.Read(count);
     if (count < 0 || int64_t(count) * EffectEmitterInfo::kMinRecordBytes > BytesLeft(file))
       Error("Invalid emitter count in savegame: %i", int(count));
+    // The record holds every emitter of the kind it writes: those the object got from its
+    // configuration when it was made are replaced, not doubled; trails stay.
+    for (int i = emitters.GetCount() - 1; i >= 0; --i) {
+      const int slot = emitters.GetIdAt(i);
+      if (emitters.GetSlot(slot)->IsSaved()) emitters.Delete(slot);
+    }
     for (int i = 0; i < count; ++i) {
       EffectEmitterInfo emitter;
       if (!emitter.Load(file)) Error("Invalid emitter record in savegame");

@@ -104,6 +104,8 @@ TEST_F(WorldSaveGameTest, TheCellarComesBackInAFreshGameOfTheSameLevel) {
       EXPECT_EQ(ib->glowColor, ia->glowColor);
       EXPECT_FLOAT_EQ(ib->scale.x, ia->scale.x);
       EXPECT_EQ(ib->addedColor, ia->addedColor);
+      EXPECT_EQ(ib->emitters.GetCount(), ia->emitters.GetCount());
+      EXPECT_EQ(ib->boneChildren.GetCount(), ia->boneChildren.GetCount());
       EXPECT_EQ(ib->GetWallChildCount(), ia->GetWallChildCount());
       for (int k = 0; k < ia->GetWallChildCount() && k < ib->GetWallChildCount(); ++k) {
         ASSERT_NE(ib->GetWallChild(k).wall.Get(), nullptr) << "wall child " << k << " restored";

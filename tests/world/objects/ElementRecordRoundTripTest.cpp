@@ -207,6 +207,29 @@ TEST_F(ElementRecordRoundTripTest, TheLoadRulesOfTheSceneAndItemParts) {
     EXPECT_FLOAT_EQ(to.shadowDir.x, 0.0f);
     EXPECT_FLOAT_EQ(to.shadowDir.z, 0.0f);
   }
+  // An object made from its configuration already holds its emitters: the record's replace
+  // them, and its trail stays.
+  {
+    ItemObj from;
+    FillItem(from);
+    ItemObj to;
+    EffectEmitterInfo configured;
+    configured.objectName = "configured";
+    to.emitters.Add(configured);
+    EffectEmitterInfo trail;
+    trail.traceTexture = "own_trail.png";
+    to.emitters.Add(trail);
+    LoadItem(to, SaveItem(from, false), false);
+    ASSERT_EQ(to.emitters.GetCount(), 2);
+    int trails = 0, loaded = 0;
+    for (int i = 0; i < to.emitters.GetCount(); ++i) {
+      const EffectEmitterInfo& e = *to.emitters.GetAt(i);
+      if (std::string(e.traceTexture.CStr()) == "own_trail.png") ++trails;
+      if (std::string(e.objectName.CStr()) == "lid") ++loaded;
+    }
+    EXPECT_EQ(trails, 1);
+    EXPECT_EQ(loaded, 1);
+  }
   // Variants outside -1 .. 98 become -1; those within stay.
   {
     ItemObj from;
