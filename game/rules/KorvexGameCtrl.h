@@ -413,7 +413,8 @@ class KorvexGameCtrl : public GameNetworkNode {
   // The characters of one kind whose player.sv can be read, oldest player.sv first; an
   // unreadable, newer or other-kind file is left out, a corrupt one warned about.
   static void ReadCharacterList(DynaMemSort<PlayerSaveID, 4, 1>& list, bool multiplayer);
-  // Makes the folder and player.sv of a new character (id 0: a random id) and makes it current.
+  // Makes the folder and player.sv of a new character (id 0: a random id) and makes it current
+  // (not when no free folder was found: the result's folder is then empty).
   PlayerSaveID CreateCharacterEntry(wString name, String className, bool multiplayer, int id);
   // The identity becomes the player's name, profile folder and configuration id and the
   // current-character record, whose creature is cleared.

@@ -31,7 +31,9 @@ void KorvexGameCtrl::ReadCharacterList(DynaMemSort<PlayerSaveID, 4, 1>& list, bo
 
 PlayerSaveID KorvexGameCtrl::CreateCharacterEntry(wString name, String className, bool multiplayer, int id) {
   PlayerSaveID entry = MakeCharacterEntry(name, className, multiplayer, id);
-  SetCurrentCharacter(entry);
+  // Without a free folder the current character stays: an empty profile folder would put its
+  // saves into the base folder.
+  if (!entry.folder.IsEmpty()) SetCurrentCharacter(entry);
   return entry;
 }
 
