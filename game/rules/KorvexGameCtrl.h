@@ -14,6 +14,7 @@
 #include "game/data/ItemList.h"
 #include "game/gui/GameWindows.h"
 #include "game/rules/ItemMightTransform.h"
+#include "game/rules/PlayerSaveID.h"
 #include "game/rules/SkillTreeEntry.h"
 #include "game/rules/TimedBonusData.h"
 #include "game/scriptapi/ScriptHostBinding.h"
@@ -403,6 +404,30 @@ class KorvexGameCtrl : public GameNetworkNode {
   // The combat log's number: a whole number (halves away from zero) from 5 up in size,
   // otherwise one decimal.
   static void FormatCombatNumber(String& text, float value);
+
+  // --- characters: characters and their folders (KorvexGameCtrlCharacters.cpp) ---
+  // An identity with the character's creature in the menu level.
+  struct PlayerSaveID_Creature : PlayerSaveID {
+    SmartPtr<CreatureObj_KX> creature;
+  };
+  // The characters of one kind whose player.sv can be read, oldest player.sv first; an
+  // unreadable, newer or other-kind file is left out, a corrupt one warned about.
+  static void ReadCharacterList(DynaMemSort<PlayerSaveID, 4, 1>& list, bool multiplayer);
+  // Makes the folder and player.sv of a new character (id 0: a random id) and makes it current
+  // (not when no free folder was found: the result's folder is then empty).
+  PlayerSaveID CreateCharacterEntry(wString name, String className, bool multiplayer, int id);
+  // The identity becomes the player's name, profile folder and configuration id and the
+  // current-character record, whose creature is cleared.
+  void SetCurrentCharacter(const PlayerSaveID& identity);
+  // The start menu's multiplayer road was taken, or the game is a network game.
+  bool IsMultiplayerCharacterMode();
+  const PlayerSaveID_Creature& GetCurrentCharacter() const { return currentCharacter; }
+  const String& GetPlayerCharacterConfig() const { return playerCharacterConfig; }
+  // The current character and the single-player and multiplayer menu lists.
+  PlayerSaveID_Creature currentCharacter;
+  DynaMem<PlayerSaveID_Creature, 4, 1> singlePlayerCharacters, multiplayerCharacters;
+  // The class name of the current character, sent to a server as the player's configuration.
+  String playerCharacterConfig;
 };
 
 // The game's controller while it exists, else null.

@@ -1,0 +1,49 @@
+// The character identity reader on any bytes: the input is a player.sv, read as both kinds
+// of character; an identity read is written again and must read back the same.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/Log.h"
+#include "fuzz/FuzzSupport.h"
+#include "game/rules/PlayerSaveID.h"
+
+namespace {
+
+std::string g_InputName, g_CopyName;
+
+void CleanUp() {
+  std::remove(g_InputName.c_str());
+  std::remove(g_CopyName.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_LogTimeSuffix = false;
+  g_InputName = "input-" + std::to_string(getpid()) + ".sv";
+  g_CopyName = "copy-" + std::to_string(getpid()) + ".sv";
+  std::atexit(CleanUp);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::StartInput();
+  fuzz::WriteFile(g_InputName, data, size);
+  for (bool multiplayer : {false, true}) {
+    PlayerSaveID identity;
+    if (ReadPlayerSv(g_InputName.c_str(), multiplayer, identity) != PlayerSvStatus::kRead) continue;
+    SetPlayerSaveFolder(identity, multiplayer);
+    const std::string part = CharacterFolderName(identity.name, identity.id).CStr();
+    if (part.find_first_of("./\\:") != std::string::npos || part.size() > 255) std::abort();
+    if (!WritePlayerSv(g_CopyName.c_str(), identity, multiplayer)) std::abort();
+    PlayerSaveID again;
+    if (ReadPlayerSv(g_CopyName.c_str(), multiplayer, again) != PlayerSvStatus::kRead) std::abort();
+    if (!(again.name == identity.name) || again.id != identity.id || again.className != identity.className)
+      std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,358 @@
+// The characters: folder names made from names and ids, player.sv written and read back and
+// refused when it is bad, the list of characters with bad files among good ones, creating a
+// character without touching an existing one, and making a character current.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "core/Random.h"
+#include "game/rules/KorvexGameCtrl.h"
+#include "game/rules/PlayerSaveID.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
+
+// The on-disk form of a path made with backslashes.
+std::string DiskPath(const String& path) {
+  std::string out = path.CStr();
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+// Builds player.sv bytes field by field, so that tests can write bad files too.
+struct Bytes {
+  std::string data;
+  Bytes& U16(uint16_t v) {
+    data += char(v & 0xFF);
+    data += char(v >> 8);
+    return *this;
+  }
+  Bytes& U8(uint8_t v) {
+    data += char(v);
+    return *this;
+  }
+  Bytes& I32(int32_t v) {
+    const uint32_t u = uint32_t(v);
+    for (int i = 0; i < 4; ++i) data += char((u >> (8 * i)) & 0xFF);
+    return *this;
+  }
+  Bytes& Wide(const std::u16string& s) {
+    I32(int32_t(s.size()));
+    for (char16_t c : s) U16(uint16_t(c));
+    return *this;
+  }
+  Bytes& Narrow(const std::string& s) {
+    I32(int32_t(s.size()));
+    data += s;
+    return *this;
+  }
+};
+
+Bytes GoodPlayerSv(uint16_t version, uint8_t kind, const std::u16string& name, int32_t id, const std::string& cls) {
+  Bytes b;
+  b.U16(version).U8(kind).Wide(name).I32(id).Narrow(cls).U16(0x1234);
+  return b;
+}
+
+void Put(const std::string& path, const std::string& data) {
+  fs::create_directories(fs::path(path).parent_path());
+  WriteWholeFile(path, data);
+}
+
+void SetTime(const std::string& path, int secondsAgo) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(secondsAgo));
+}
+
+class CharactersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    fs::remove_all("save");
+    fs::remove_all("saveMP");
+  }
+  void TearDown() override {
+    fs::remove_all("save");
+    fs::remove_all("saveMP");
+  }
+};
+
+// The folder of a name and id: kept characters stay, every other becomes two letters or
+// digits, the id follows in upper-case hex; nothing that could leave the kind's folder.
+TEST_F(CharactersTest, FolderNamesAreSafeAndFollowTheRule) {
+  struct Case {
+    std::u16string name;
+    int32_t id;
+    bool multiplayer;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {u"Ann", 0x1F, false, "save\\Ann_1F\\"},
+      {u"Ann", 0x1F, true, "saveMP\\Ann_1F\\"},
+      {u"Ann", 0x20, false, "save\\Ann_20\\"},
+      {u"Ann", 0, false, "save\\Ann_0\\"},
+      {u"Ann", -1, false, "save\\Ann_FFFFFFFF\\"},
+      {u"Ann", int32_t(0x80000000u), false, "save\\Ann_80000000\\"},
+      {u"Sir Bo-x_9", 0xABC, false, "save\\Sir Bo-x_9_ABC\\"},
+      // '.' (46) is "ob", '/' (47) "pb", '\' (92) "2c", ':' (58) "0b".
+      {u"..", 1, false, "save\\obob_1\\"},
+      {u"../x", 1, false, "save\\obobpbx_1\\"},
+      {u"..\\..\\etc", 2, false, "save\\obob2cobob2cetc_2\\"},
+      {u"C:", 3, true, "saveMP\\C0b_3\\"},
+      // 0xE4 is "eh"; a name of nothing kept still names a folder.
+      {u"\u00e4\u00e4", 4, false, "save\\eheh_4\\"},
+      // Device names never stand alone: the id always follows.
+      {u"CON", 1, false, "save\\CON_1\\"},
+      {u"NUL", 0x10, false, "save\\NUL_10\\"},
+      {u"", 5, false, "save\\_5\\"},
+      {u" ", 6, false, "save\\ _6\\"},
+  };
+  for (const Case& c : cases) {
+    PlayerSaveID identity;
+    identity.name = c.name.c_str();
+    identity.id = c.id;
+    SetPlayerSaveFolder(identity, c.multiplayer);
+    EXPECT_STREQ(identity.folder.CStr(), c.folder) << identity.folder.CStr();
+    const std::string part = CharacterFolderName(identity.name, c.id).CStr();
+    EXPECT_EQ(part.find_first_of("./\\:*?\"<>|"), std::string::npos) << part;
+  }
+}
+
+// The longest name of characters that each take two places stays a valid single folder name.
+TEST_F(CharactersTest, LongestNameGivesAFolderNameTheFileSystemTakes) {
+  const std::u16string dots(kMaxCharacterNameLength, u'.');
+  const String part = CharacterFolderName(wString(dots.c_str()), -1);
+  EXPECT_EQ(part.GetLength(), 2 * kMaxCharacterNameLength + 9);
+  EXPECT_LE(part.GetLength(), 255);
+  const PlayerSaveID made = MakeCharacterEntry(wString(dots.c_str()), "hero", false, 7);
+  EXPECT_TRUE(fs::is_regular_file(DiskPath(made.folder) + "player.sv"));
+}
+
+TEST_F(CharactersTest, PlayerSvIsWrittenByteForByte) {
+  PlayerSaveID identity;
+  identity.name = u"Ann";
+  identity.id = 0x1F;
+  identity.className = "hero";
+  fs::create_directories("save");
+  ASSERT_TRUE(WritePlayerSv("save\\p.sv", identity, true));
+  EXPECT_EQ(ReadWholeFile("save/p.sv"), GoodPlayerSv(276, 1, u"Ann", 0x1F, "hero").data);
+  EXPECT_FALSE(fs::exists("save/p.sv.tmp"));
+}
+
+TEST_F(CharactersTest, PlayerSvRoundTrips) {
+  struct Case {
+    std::u16string name;
+    int32_t id;
+    const char* className;
+    bool multiplayer;
+  };
+  const Case cases[] = {
+      {u"Ann", 0x1F, "hero_warrior", false},
+      {u"\u00c5sa \u6728", -12345, "hero_mage", true},
+      {u"", 0, "h", false},
+      {std::u16string(kMaxCharacterNameLength, u'x'), 0x7FFFFFFF, "hero", true},
+  };
+  fs::create_directories("save");
+  for (const Case& c : cases) {
+    PlayerSaveID written;
+    written.name = c.name.c_str();
+    written.id = c.id;
+    written.className = c.className;
+    ASSERT_TRUE(WritePlayerSv("save\\p.sv", written, c.multiplayer));
+    PlayerSaveID read;
+    ASSERT_EQ(ReadPlayerSv("save\\p.sv", c.multiplayer, read), PlayerSvStatus::kRead);
+    EXPECT_TRUE(read.name == written.name);
+    EXPECT_EQ(read.name.GetLength(), int(c.name.size()));
+    EXPECT_EQ(read.id, c.id);
+    EXPECT_STREQ(read.className.CStr(), c.className);
+    EXPECT_NE(read.fileTime, -1);
+    EXPECT_EQ(ReadPlayerSv("save\\p.sv", !c.multiplayer, read), PlayerSvStatus::kOtherKind);
+  }
+}
+
+// Bad files are refused whole; only the corrupt ones are warned about.
+TEST_F(CharactersTest, BadPlayerSvIsRefused) {
+  struct Case {
+    const char* what;
+    std::string data;
+    PlayerSvStatus status;
+  };
+  const std::string good = GoodPlayerSv(276, 0, u"Ann", 1, "hero").data;
+  const std::vector<Case> cases = {
+      {"empty", "", PlayerSvStatus::kCorrupt},
+      {"version only", Bytes().U16(276).data, PlayerSvStatus::kCorrupt},
+      {"no name", Bytes().U16(276).U8(0).data, PlayerSvStatus::kCorrupt},
+      {"newer version", GoodPlayerSv(277, 0, u"Ann", 1, "hero").data, PlayerSvStatus::kNewer},
+      {"other kind", GoodPlayerSv(276, 1, u"Ann", 1, "hero").data, PlayerSvStatus::kOtherKind},
+      {"kind byte 2", GoodPlayerSv(276, 2, u"Ann", 1, "hero").data, PlayerSvStatus::kCorrupt},
+      {"negative name length", Bytes().U16(276).U8(0).I32(-1).I32(1).Narrow("hero").U16(0x1234).data,
+       PlayerSvStatus::kCorrupt},
+      {"name too long", GoodPlayerSv(276, 0, std::u16string(kMaxCharacterNameLength + 1, u'x'), 1, "hero").data,
+       PlayerSvStatus::kCorrupt},
+      {"name past the end", Bytes().U16(276).U8(0).I32(1000).U16('A').data, PlayerSvStatus::kCorrupt},
+      {"huge name length", Bytes().U16(276).U8(0).I32(0x7FFFFFFF).data, PlayerSvStatus::kCorrupt},
+      {"zero in the name", GoodPlayerSv(276, 0, std::u16string(u"A\0B", 3), 1, "hero").data,
+       PlayerSvStatus::kCorrupt},
+      {"id cut short", Bytes().U16(276).U8(0).Wide(u"Ann").U16(1).data, PlayerSvStatus::kCorrupt},
+      {"no class name", Bytes().U16(276).U8(0).Wide(u"Ann").I32(1).data, PlayerSvStatus::kCorrupt},
+      {"empty class name", GoodPlayerSv(276, 0, u"Ann", 1, "").data, PlayerSvStatus::kCorrupt},
+      {"class name too long", GoodPlayerSv(276, 0, u"Ann", 1, std::string(kMaxCharacterClassNameLength + 1, 'h')).data,
+       PlayerSvStatus::kCorrupt},
+      {"class name cut short", good.substr(0, good.size() - 4), PlayerSvStatus::kCorrupt},
+      // Older versions are read, and the end mark is not needed.
+      {"version 200", GoodPlayerSv(200, 0, u"Ann", 1, "hero").data, PlayerSvStatus::kRead},
+      {"no end mark", good.substr(0, good.size() - 2), PlayerSvStatus::kRead},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    ResetLog();
+    const std::string name = "bad" + std::to_string(n++) + ".sv";
+    Put("save/" + name, c.data);
+    PlayerSaveID identity;
+    identity.name = u"untouched";
+    const String path = String("save\\") + name.c_str();
+    EXPECT_EQ(ReadPlayerSv(path, false, identity), c.status) << c.what;
+    const bool warned = ReadLog().find("Corrupt file: save\\" + name) != std::string::npos;
+    EXPECT_EQ(warned, c.status == PlayerSvStatus::kCorrupt) << c.what;
+    if (c.status != PlayerSvStatus::kRead) {
+      EXPECT_TRUE(identity.name == u"untouched") << c.what;
+    }
+  }
+  PlayerSaveID identity;
+  EXPECT_EQ(ReadPlayerSv("save\\missing.sv", false, identity), PlayerSvStatus::kMissing);
+}
+
+// Good characters are listed oldest first with folders made from their names and ids; bad
+// files, the other kind and folders without player.sv are left out.
+TEST_F(CharactersTest, ListKeepsGoodCharactersAmongBadOnes) {
+  Put("save/Ann_1F/player.sv", GoodPlayerSv(276, 0, u"Ann", 0x1F, "hero_a").data);
+  Put("save/Bo_2/player.sv", GoodPlayerSv(200, 0, u"Bo", 2, "hero_b").data);
+  // A renamed folder: its identity names the folder the game uses.
+  Put("save/renamed/player.sv", GoodPlayerSv(276, 0, u"Cy", 3, "hero_c").data);
+  Put("save/Mp_4/player.sv", GoodPlayerSv(276, 1, u"Mp", 4, "hero_m").data);
+  Put("save/New_5/player.sv", GoodPlayerSv(277, 0, u"New", 5, "hero").data);
+  Put("save/Cut_6/player.sv", Bytes().U16(276).U8(0).I32(50).data);
+  Put("save/Huge_7/player.sv", Bytes().U16(276).U8(0).I32(0x40000000).data);
+  Put("save/Empty_8/save 1/x.sv", "x");
+  SetTime("save/Ann_1F/player.sv", 100);
+  SetTime("save/Bo_2/player.sv", 300);
+  SetTime("save/renamed/player.sv", 10);
+
+  DynaMemSort<PlayerSaveID, 4, 1> list;
+  list.Add(PlayerSaveID{});  // an old entry is cleared
+  KorvexGameCtrl::ReadCharacterList(list, false);
+  ASSERT_EQ(list.GetCount(), 3);
+  struct Expected {
+    const char16_t* name;
+    int32_t id;
+    const char* folder;
+    const char* className;
+  };
+  const Expected expected[] = {{u"Bo", 2, "save\\Bo_2\\", "hero_b"},
+                               {u"Ann", 0x1F, "save\\Ann_1F\\", "hero_a"},
+                               {u"Cy", 3, "save\\Cy_3\\", "hero_c"}};
+  for (int i = 0; i < 3; ++i) {
+    const PlayerSaveID& got = *list.GetAt(i);
+    EXPECT_TRUE(got.name == expected[i].name) << i;
+    EXPECT_EQ(got.id, expected[i].id);
+    EXPECT_STREQ(got.folder.CStr(), expected[i].folder);
+    EXPECT_STREQ(got.className.CStr(), expected[i].className);
+  }
+  EXPECT_LT(list.GetAt(0)->fileTime, list.GetAt(1)->fileTime);
+  const std::string log = ReadLog();
+  EXPECT_NE(log.find("Corrupt file: save\\Cut_6\\player.sv"), std::string::npos);
+  EXPECT_NE(log.find("Corrupt file: save\\Huge_7\\player.sv"), std::string::npos);
+  EXPECT_EQ(log.find("New_5"), std::string::npos);
+
+  DynaMemSort<PlayerSaveID, 4, 1> multi;
+  KorvexGameCtrl::ReadCharacterList(multi, true);
+  EXPECT_EQ(multi.GetCount(), 0);  // no "saveMP" folder
+  Put("saveMP/Mp_4/player.sv", GoodPlayerSv(276, 1, u"Mp", 4, "hero_m").data);
+  KorvexGameCtrl::ReadCharacterList(multi, true);
+  ASSERT_EQ(multi.GetCount(), 1);
+  EXPECT_STREQ(multi.GetAt(0)->folder.CStr(), "saveMP\\Mp_4\\");
+}
+
+TEST_F(CharactersTest, CreatedCharacterIsListedAgain) {
+  const PlayerSaveID made = MakeCharacterEntry(u"Ann", "hero", true, 0x1F);
+  EXPECT_STREQ(made.folder.CStr(), "saveMP\\Ann_1F\\");
+  DynaMemSort<PlayerSaveID, 4, 1> list;
+  KorvexGameCtrl::ReadCharacterList(list, true);
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_TRUE(list.GetAt(0)->name == u"Ann");
+  EXPECT_EQ(list.GetAt(0)->id, 0x1F);
+  EXPECT_STREQ(list.GetAt(0)->className.CStr(), "hero");
+}
+
+// A name and id whose folder exists draws new ids until a folder is free; no existing
+// character's player.sv is ever written, even after many taken draws.
+TEST_F(CharactersTest, CreatingNeverOverwritesAnExistingCharacter) {
+  const std::string first = GoodPlayerSv(276, 0, u"Ann", 0x1F, "first").data;
+  Put("save/Ann_1F/player.sv", first);
+  ResetRandom();
+  std::vector<int32_t> draws;
+  for (int i = 0; i < 12; ++i) draws.push_back(int32_t(RandomUInt32()));
+  // The given id and the first ten draws are taken.
+  for (int i = 0; i < 10; ++i) {
+    PlayerSaveID taken;
+    taken.name = u"Ann";
+    taken.id = draws[i];
+    SetPlayerSaveFolder(taken, false);
+    Put(DiskPath(taken.folder) + "player.sv", "taken");
+  }
+  ResetRandom();
+  const PlayerSaveID made = MakeCharacterEntry(u"Ann", "second", false, 0x1F);
+  EXPECT_EQ(made.id, draws[10]);
+  EXPECT_EQ(ReadWholeFile("save/Ann_1F/player.sv"), first);
+  int taken = 0;
+  for (const auto& entry : fs::directory_iterator("save"))
+    if (ReadWholeFile(entry.path().string() + "/player.sv") == "taken") ++taken;
+  EXPECT_EQ(taken, 10);
+  PlayerSaveID read;
+  ASSERT_EQ(ReadPlayerSv(made.folder + "player.sv", false, read), PlayerSvStatus::kRead);
+  EXPECT_STREQ(read.className.CStr(), "second");
+
+  // Id 0 draws at once; a name too long is cut.
+  ResetRandom();
+  const PlayerSaveID drawn = MakeCharacterEntry(std::u16string(200, u'z').c_str(), "hero", false, 0);
+  EXPECT_EQ(drawn.id, draws[0]);
+  EXPECT_EQ(drawn.name.GetLength(), kMaxCharacterNameLength);
+}
+
+// Creating a character makes it current: player name, profile folder, configuration id and
+// the current record, whose creature is cleared.
+TEST_F(CharactersTest, CreateCharacterEntryMakesItCurrent) {
+  std::unique_ptr<KorvexGameCtrl> ctrl(static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl()));
+  const PlayerSaveID made = ctrl->CreateCharacterEntry(u"Ann", "hero_mage", false, 0x1F);
+  EXPECT_STREQ(ctrl->GetProfileFolder().CStr(), "save\\Ann_1F\\");
+  EXPECT_TRUE(ctrl->currentCharacterName == u"Ann");
+  EXPECT_STREQ(ctrl->GetPlayerCharacterConfig().CStr(), "hero_mage");
+  EXPECT_EQ(ctrl->GetCurrentCharacter().id, 0x1F);
+  EXPECT_TRUE(fs::is_regular_file("save/Ann_1F/player.sv"));
+
+  PlayerSaveID other = made;
+  other.name = u"Bo";
+  other.id = 2;
+  other.className = "hero_b";
+  SetPlayerSaveFolder(other, true);
+  ctrl->SetCurrentCharacter(other);
+  EXPECT_STREQ(ctrl->GetProfileFolder().CStr(), "saveMP\\Bo_2\\");
+  EXPECT_STREQ(ctrl->GetCurrentCharacter().className.CStr(), "hero_b");
+  EXPECT_EQ(ctrl->GetCurrentCharacter().creature.Get(), nullptr);
+
+  EXPECT_FALSE(ctrl->IsMultiplayerCharacterMode());
+  ctrl->menuMultiplayerMode = 1;
+  EXPECT_TRUE(ctrl->IsMultiplayerCharacterMode());
+}
+
+}  // namespace
