@@ -79,6 +79,18 @@ bool LoadBindings(const char* path, KeyBindingTable& table) {
   return true;
 }
 
+// The reader's text saved over its own file through a temporary file in the same folder, so
+// that a failed write leaves the previous settings.
+bool SaveSettingsFile(ConfigFileReader& settings) {
+  const std::string path = settings.GetFileName();
+  if (path.empty()) return false;
+  const std::string temporary = path + ".tmp";
+  platform::RemoveFile(temporary);
+  if (settings.Save(temporary.c_str()) == 0 && platform::ReplaceFile(temporary, path)) return true;
+  platform::RemoveFile(temporary);
+  return false;
+}
+
 const char* KeyName(int32_t device, int32_t code) {
   if (device == 0) return "";
   const KeyNameEntry* entry = FindKeyByCode(device, code);
@@ -166,11 +178,18 @@ void KorvexGameCtrl::SetupProjection() {
 
 void KorvexGameCtrl::ReadControlsConfig() {
   if (platform::PathExists(kUserControlsFile)) {
-    // A user file that the reader refuses counts as unreadable and is replaced below.
+    // A user file that the reader refuses counts as unreadable and is replaced below; the
+    // player's bindings are kept beside it rather than lost.
+    bool read = false;
     try {
-      if (LoadBindings(kUserControlsFile, keyBindings)) return;
+      read = LoadBindings(kUserControlsFile, keyBindings);
     } catch (const ErrorMsg&) {
     }
+    if (read) return;
+    const std::string backup = std::string(kUserControlsFile) + ".bak";
+    if (platform::ReplaceFile(kUserControlsFile, backup))
+      Warning("Can not read \"%s\" - kept as \"%s\", the shipped controls are used", kUserControlsFile,
+              backup.c_str());
   }
   std::string bytes;
   if (!ReadFileBytes(kControlsFile, bytes) || !ReplaceFileContents(kUserControlsFile, bytes)) {
@@ -258,6 +277,6 @@ void KorvexGameCtrl::WriteUserOptions() {
   flag("NoPRShader", noPRShader);
   number("MouseGuiSpd", g_Gui ? g_Gui->GetMouseSpeed() : s.mouseGuiSpeed);
 
-  if (changed && settings.Save() != 0) Warning("Can not write file: \"%s\"", settings.GetFileName());
+  if (changed && !SaveSettingsFile(settings)) Warning("Can not write file: \"%s\"", settings.GetFileName());
   SaveActionKeys();
 }

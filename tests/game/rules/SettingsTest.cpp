@@ -20,11 +20,13 @@ class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetLog();
+    g_LogTimeSuffix = false;
     InitializeKeyNames();
     std::filesystem::remove_all("levels");
     std::filesystem::create_directories("cfg");
     std::filesystem::remove_all("lang/en");
-    for (const char* name : {"cfg/controls.cfg", "cfg/controls_user.cfg", "cfg/settings_test.cfg"})
+    for (const char* name : {"cfg/controls.cfg", "cfg/controls_user.cfg", "cfg/controls_user.cfg.bak",
+                             "cfg/settings_test.cfg"})
       std::filesystem::remove(name);
     g_LoadVideoAudioStreamed = false;
     g_CamAboveGround = 50.0f;
@@ -41,6 +43,11 @@ class SettingsTest : public ::testing::Test {
     g_Gamma = 0.5f;
     g_KeyNamesUtf8 = false;
     ShutdownKeyNames();
+    g_LogTimeSuffix = true;
+  }
+  // Whether the log holds text after its first from characters.
+  static bool LogHas(const std::string& text, size_t from = 0) {
+    return ReadWholeFile("logfile.txt").find(text, from) != std::string::npos;
   }
   void Read(const std::string& text) {
     ConfigFileReader reader;
@@ -190,6 +197,7 @@ TEST_F(SettingsTest, UserOptionsAreSavedOnlyWhenOneDiffers) {
   ctrl->WriteUserOptions();
   EXPECT_EQ(ReadWholeFile("cfg/settings_test.cfg"), before);
   EXPECT_TRUE(std::filesystem::exists("cfg/controls_user.cfg"));
+  EXPECT_FALSE(std::filesystem::exists("cfg/settings_test.cfg.tmp"));
 
   // A switch of 0.4 while the switch is on, and missing options, are written.
   std::string text = UnchangedOptions();
@@ -199,6 +207,7 @@ TEST_F(SettingsTest, UserOptionsAreSavedOnlyWhenOneDiffers) {
   ctrl->engineSettings.effectDetails = 25;
   ctrl->engineSettings.musicVolume = 0.5f;
   ctrl->WriteUserOptions();
+  EXPECT_FALSE(std::filesystem::exists("cfg/settings_test.cfg.tmp"));
   ConfigFileReader saved;
   ASSERT_EQ(saved.Open("cfg/settings_test.cfg"), 0);
   const struct {
@@ -246,12 +255,21 @@ TEST_F(SettingsTest, ControlsAreCopiedWhenThePlayersFileIsMissingOrBroken) {
     WriteWholeFile("cfg/controls.cfg", shipped);
     std::filesystem::remove("cfg/controls_user.cfg");
     if (c.hasUserFile) WriteWholeFile("cfg/controls_user.cfg", c.userFile);
+    const size_t logged = ReadWholeFile("logfile.txt").size();
     ctrl->ReadControlsConfig();
     const VirtualKey* inventory = ctrl->FindVirtualKey("Inventory");
     ASSERT_NE(inventory, nullptr) << c.name;
     EXPECT_EQ(inventory->firstCode, c.inventoryCode) << c.name;
     EXPECT_EQ(ReadWholeFile("cfg/controls_user.cfg") == shipped, c.copied) << c.name;
     EXPECT_FALSE(std::filesystem::exists("cfg/controls_user.cfg.tmp")) << c.name;
+    // A broken file of the player is kept beside the copy and reported; a missing one is not.
+    const bool broken = std::string(c.name) == "broken";
+    EXPECT_EQ(std::filesystem::exists("cfg/controls_user.cfg.bak"), broken) << c.name;
+    if (broken) {
+      EXPECT_EQ(ReadWholeFile("cfg/controls_user.cfg.bak"), c.userFile);
+    }
+    EXPECT_EQ(LogHas("Can not read \"cfg\\controls_user.cfg\" - kept as", logged), broken) << c.name;
+    std::filesystem::remove("cfg/controls_user.cfg.bak");
   }
 }
 
