@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "game/control/GameConfig.h"
 #include "game/control/GameCtrl.h"
+#include "game/control/ProgramEntry.h"
 #include "game/rules/KorvexGameCtrl.h"
 
 namespace {
@@ -132,6 +133,23 @@ TEST_F(SettingsTest, ControlTypeChoosesTheMouseButtons) {
     EXPECT_EQ(ctrl->secondaryButton, c.secondary) << c.text;
     EXPECT_EQ(ctrl->skillActionButton, c.skill) << c.text;
   }
+}
+
+TEST_F(SettingsTest, ScreenshotMode54SwitchesTheDebugMessagesOff) {
+  const struct {
+    int running;  // the program's screenshot switch at start-up
+    const char* text;
+    bool debugMessages;
+  } cases[] = {{1, "ScreenShotMode=54", false}, {1, "ScreenShotMode=53", true}, {0, "ScreenShotMode=54", true},
+               {1, "", true}};
+  const int saved = g_ScreenShotMode;
+  for (const auto& c : cases) {
+    g_ScreenShotMode = c.running;
+    ctrl->engineSettings.debugMessages = true;
+    Read(c.text);
+    EXPECT_EQ(ctrl->engineSettings.debugMessages, c.debugMessages) << c.running << " " << c.text;
+  }
+  g_ScreenShotMode = saved;
 }
 
 TEST_F(SettingsTest, LookAheadBlendsTheFactorsByAspectRatio) {
