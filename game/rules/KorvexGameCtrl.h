@@ -38,8 +38,8 @@ class KorvexGameCtrl : public GameNetworkNode {
   void ShowNoManaMessage() override;
   bool GetEdgeScroll(Vec2& out) override;
   void GameMove(float seconds) override;
-  // The network node's and the engine's settings, then the start camera: its distance is the
-  // zoom that the engine's projection set-up computed.
+  // The network node's and the engine's settings, then the game's keys of the settings file
+  // (ReadGameSettings): the look-ahead, the start camera, gamma and the mouse buttons.
   void LoadSettings() override;
   bool IsSinglePlayerMode() override;
   bool IsInputBlocked(int value) override;
