@@ -370,19 +370,6 @@ void KorvexGameCtrl::UpdateGameState(double seconds) {
     CloseSkillRollups();
 }
 
-void KorvexGameCtrl::LoadSettings() {
-  GameNetworkNode::LoadSettings();
-  ConfigFileReader& config = g_GameConfig;
-  config.GetBool("AllowMoveAndAttack", allowMoveAndAttack);
-  config.GetInt("ControlType", clickScheme);
-  cameraDistance = engineSettings.cameraHeightLimit;
-  // The mouse buttons of the player's control: click scheme 0 has the primary and the
-  // secondary action on one button.
-  primaryButton = 0;
-  secondaryButton = clickScheme == 0 ? 0 : 1;
-  skillActionButton = clickScheme == 0 ? 1 : 2;
-}
-
 void KorvexGameCtrl::RenderGameState() {
   UpdateGuiElements();
   RefreshWorldView();

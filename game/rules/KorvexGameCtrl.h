@@ -39,8 +39,8 @@ class KorvexGameCtrl : public GameNetworkNode {
   void ShowNoManaMessage() override;
   bool GetEdgeScroll(Vec2& out) override;
   void GameMove(float seconds) override;
-  // The network node's and the engine's settings, then the start camera: its distance is the
-  // zoom that the engine's projection set-up computed.
+  // The network node's and the engine's settings, then the game's keys of the settings file
+  // (ReadGameSettings): the look-ahead, the start camera, gamma and the mouse buttons.
   void LoadSettings() override;
   bool IsSinglePlayerMode() override;
   bool IsInputBlocked(int value) override;
@@ -428,7 +428,60 @@ class KorvexGameCtrl : public GameNetworkNode {
   DynaMem<PlayerSaveID_Creature, 4, 1> singlePlayerCharacters, multiplayerCharacters;
   // The class name of the current character, sent to a server as the player's configuration.
   String playerCharacterConfig;
+  // --- settings: settings, controls and user options (KorvexGameCtrlSettings.cpp) ---
+  // The engine's projection, then the look-ahead factors blended between the 4:3 and the 16:9
+  // pairs by the display's aspect ratio.
+  void SetupProjection() override;
+  // The game's keys of a settings reader (outside any entry), in order, with the projection,
+  // the start camera, gamma, the mouse buttons and the screenshot mode; LoadSettings runs it
+  // on the settings file after the network node's and the engine's settings.
+  void ReadGameSettings(ConfigFileReader& settings);
+  // The look-ahead factors for a display of that size (a size of 0 counts as 4:3).
+  void ApplyLookAhead(int width, int height);
+  // The blend from the 4:3 factors (0) to the 16:9 ones (1) for a display of that size.
+  static float LookAheadBlend(int width, int height);
+  // The player's key bindings from cfg\controls_user.cfg; when that file is missing or
+  // cannot be read, it is replaced by a copy of cfg\controls.cfg, which is then read.
+  void ReadControlsConfig();
+  // Without cfg\controls.cfg nothing; else the player's bindings and the key names of the
+  // language folder (lang\LANG\keynames.cfg); a key-name file that cannot be loaded is the
+  // error "Can not load file: \"path\"".
+  void LoadControls();
+  // The options of the options window back into the settings file (saved only when one
+  // changed), then the key bindings into the player's controls file.
+  void WriteUserOptions();
+  // Sets the switch in the settings file when it is missing or its truth differs from
+  // value; true when it wrote.
+  static bool UpdateBoolSetting(const char* key, bool value);
+  // The bindings into the player's controls file in the key-bindings format; false when the
+  // file could not be written (the previous file stays).
+  bool SaveActionKeys();
+  const ConfigFileReader& GetKeyNames() const { return keyNamesReader; }
+  bool AreKeyNamesLoaded() const { return keyNamesLoaded; }
+  Vec2 GetLookAheadBase() const { return lookAheadBase; }
+  // The effective look-ahead factors: left, right, up, down.
+  void GetLookAheadFactors(float out[4]) const {
+    out[0] = lookAheadLeft, out[1] = lookAheadRight, out[2] = lookAheadUp, out[3] = lookAheadDown;
+  }
+  // The factor pairs of the settings at 4:3 and at 16:9.
+  float lookAheadHor[2] = {0.0f, 0.0f}, lookAheadVer[2] = {0.0f, 0.0f};
+  float lookAheadHor16x9[2] = {0.0f, 0.0f}, lookAheadVer16x9[2] = {0.0f, 0.0f};
+  // "CamStartAngle" in radians, and the yaw and pitch the debug keys' camera reset returns to.
+  float startYaw = 0.0f;
+  float resetYaw = 0.0f, resetPitch = 0.7853982f;
+
+ private:
+  ConfigFileReader keyNamesReader;
+  bool keyNamesLoaded = false;
 };
+
+// --- settings: program-wide values of the settings ---
+// The video player streams the audio of videos ("LoadVideoAudioStreamed").
+extern bool g_LoadVideoAudioStreamed;
+// The display gamma from 0 to 1 ("GammaCorrection" (v + 1) / 2; default 0.5).
+extern float g_Gamma;
+// The key-name file's texts are UTF-8 (its switch "utf8").
+extern bool g_KeyNamesUtf8;
 
 // The game's controller while it exists, else null.
 extern SmartPtr<KorvexGameCtrl> g_KorvexGameCtrl;

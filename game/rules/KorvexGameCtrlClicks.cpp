@@ -82,6 +82,8 @@ void KorvexGameCtrl::InstallWorldClickHook() {
 void KorvexGameCtrl::InitView() {
   // Clicks on the world reach the game through the GUI root's hook for events no window took.
   InstallWorldClickHook();
+  // The key bindings and key names of the controls files, when the game ships them.
+  LoadControls();
   GameNetworkNode::InitView();
 }
 
