@@ -596,6 +596,201 @@ TEST_F(CreatureRecordTest, AnInfluenceWithoutSourceWritesMinusOneAndNoItem) {
   EXPECT_EQ(nameLength, 0);
 }
 
+// The game's continuation as a file of the given version holds it, written field by field
+// with distinctive values; the sub-records are those of a fresh creature.
+void WriteContinuation(File& f, uint16_t v, bool characterOnly, CreatureObj_KX& blank) {
+  const bool full = !characterOnly;
+  f.Write(0.5f);  // still timer
+  f.Write(1.0f);
+  f.Write(2.0f);
+  f.Write(3.0f);
+  f.Write(uint8_t(1));  // BossMonster
+  if (v >= 189) f.Write(uint8_t(0));
+  if (v >= 171) f.Write(int32_t(0x10));
+  if (v >= 196) f.Write(0.5f);
+  if (v >= 197) f.Write(0.25f);
+  if (v >= 181) f.Write(uint8_t(0));
+  f.WriteString("k1");
+  f.WriteString("k2");
+  f.WriteString("a");
+  f.Write(500.0f);  // experience
+  if (full) {
+    blank.skillPoints = 4;
+    blank.attributePoints = 6;
+    File points;
+    points.CreateInMemory(0);
+    points.WriteVersion(kNewest);
+    blank.SaveContinuation(points, false);
+    // The two 8-byte point fields follow the experience in the newest form too.
+    const int32_t at = 2 + 4 * 4 + 1 + 1 + 4 + 4 + 4 + 1 + 3 * 4 + 4;
+    f.Write(points.GetBuffer() + at, 16);
+  }
+  f.Write(20.0f);
+  if (v >= 249) f.WriteString("kf");
+  f.Write(0.25f);
+  if (v >= 249) f.WriteString("df");
+  f.Write(int32_t(0));  // player index
+  f.Write(int32_t(1));  // immortal
+  f.Write(int32_t(0));  // actionEndPhase
+  for (const Inventory& slot : blank.equipmentSlots) slot.Save(f, 0);
+  if (v >= 241) {
+    blank.baseAttributes.Save(f, characterOnly);
+  } else {
+    for (int i = 0; i < 11; ++i) f.Write(float(i + 1));
+    f.Write(int32_t(0));
+    for (int i = 0; i < 3; ++i) f.Write(0.5f);
+    for (int i = 0; i < 11; ++i) f.Write(0.0f);
+  }
+  for (int i = 0; i < 6; ++i) f.Write(0.0f);  // damage values: the shared record
+  f.Write(uint8_t(1));
+  for (int i = 0; i < 2; ++i) {
+    f.Write(0.0f);
+    if (v >= kDamageFunctionNamesVersion) f.WriteString("");
+  }
+  for (int i = 0; i < 8; ++i) f.Write(0.0f);
+  if (full) {
+    f.Write(int32_t(0));  // AI actions
+    f.Write(1.0f);
+    f.Write(2.0f);
+    blank.actionState.Save(f);
+    f.Write(int32_t(1));  // combat mode
+  }
+  for (int i = 0; i < 9; ++i) f.Write(float(i));
+  for (int i = 0; i < 8; ++i) f.Write(int16_t(2));
+  if (v >= 225) f.Write(int16_t(4));
+  if (full) {
+    f.Write(1.5f);  // idle time
+    blank.SaveStrategyData(f);
+    f.Write(uint8_t(1));
+    f.Write(1.0f);
+  }
+  f.Write(int32_t(0));  // AttackAndMove
+  f.Write(1.0f);        // acWalkSpd
+  if (full) {
+    for (int channel = 0; channel < 2; ++channel) {
+      f.Write(int32_t(-1));
+      for (int i = 0; i < 4; ++i) f.Write(0.0f);
+      f.Write(int32_t(0));
+      for (int i = 0; i < 4; ++i) f.Write(0.0f);
+      if (v >= 243) f.Write(0.0f);
+      f.Write(1.0f);
+    }
+    for (int i = 0; i < 5; ++i) f.Write(0.0f);  // pending step, last position, last angle
+    f.Write(int32_t(0));                        // influences
+  }
+  f.Write(10.0f);
+  f.Write(20.0f);
+  if (full) {
+    f.Write(0.0f);
+    f.Write(int32_t(0));
+    blank.damFactorAngle.Write(f);
+    f.Write(uint8_t(1));
+    f.Write(int32_t(0));  // summoned
+    for (int i = 0; i < CreatureObj::kTargetCount; ++i) f.Write(int32_t(-1));
+  }
+  if (v >= 195) {
+    f.Write(int32_t(9));
+    f.Write(int32_t(8));
+    f.Write(int32_t(7));
+    f.Write(int32_t(33));
+  }
+  if (v >= 199) f.Write(0.5f);
+  if (v >= 233) {
+    f.Write(uint8_t(1));
+    f.Write(uint8_t(1));
+  }
+  if (v >= 234) {
+    f.Write(uint8_t(3));
+    f.Write(uint8_t(1));
+  }
+  if (v >= 274 || (v >= 257 && full)) f.Write(int8_t(5));
+  if (v >= 270) f.WriteString("q");
+}
+
+TEST_F(CreatureRecordTest, TheContinuationFollowsItsVersionGates) {
+  struct Case {
+    uint16_t version;
+    bool characterOnly;
+  } cases[] = {{170, false}, {180, false}, {188, false}, {194, false}, {198, false}, {224, false},
+               {232, false}, {233, false}, {240, false}, {241, false}, {248, false}, {249, false},
+               {256, false}, {265, false}, {265, true},  {269, false}, {270, true},  {273, true},
+               {274, true},  {276, false}, {276, true}};
+  for (const Case& c : cases) {
+    const uint16_t v = c.version;
+    auto blank = Fresh();
+    File file;
+    file.CreateInMemory(0);
+    file.WriteVersion(v);
+    WriteContinuation(file, v, c.characterOnly, *blank);
+    const int32_t size = file.GetPosition();
+    file.Seek(0);
+    file.ReadVersion();
+    auto copy = Fresh();
+    copy->levelProgress = 9;
+    copy->quickUseItemName = "old";
+    copy->aiControlOverride = 0;
+    copy->expKill.function = "keptKill";
+    copy->SetAngle(0.125f);
+    copy->LoadContinuation(file, c.characterOnly);
+    const std::string at = std::to_string(v) + (c.characterOnly ? " character" : " full");
+    ASSERT_EQ(file.GetPosition(), size) << at;
+    EXPECT_EQ(copy->bossMonster, 1) << at;
+    EXPECT_EQ(copy->causeFightMusic, v >= 189 ? 0 : 1) << at;
+    EXPECT_EQ(copy->immunity, v >= 171 ? 0x10 : 0) << at;
+    EXPECT_FLOAT_EQ(copy->freezeTimeModify, v >= 196 ? 0.5f : 1.0f) << at;
+    EXPECT_FLOAT_EQ(copy->stunTimeModify, v >= 197 ? 0.25f : 1.0f) << at;
+    EXPECT_EQ(copy->receiveDamage, v >= 181 ? 0 : 1) << at;
+    EXPECT_FLOAT_EQ(copy->experience, 500.0f) << at;
+    EXPECT_EQ(copy->skillPoints, c.characterOnly ? 0 : 4) << at;
+    EXPECT_FLOAT_EQ(copy->expKill.value, 20.0f) << at;
+    EXPECT_FLOAT_EQ(copy->expDamage.value, 0.25f) << at;
+    EXPECT_STREQ(copy->expKill.function.CStr(), v >= 249 ? "kf" : "keptKill") << at;
+    EXPECT_FLOAT_EQ(copy->baseAttributes.damPhys[1], v >= 241 ? blank->baseAttributes.damPhys[1] : 5.0f) << at;
+    EXPECT_FLOAT_EQ(copy->baseAttributes.protection.defPoisonRel, v >= 241 ? 1.0f : 0.5f) << at;
+    EXPECT_EQ(copy->boredCycleOnDead, v >= 225 ? 4 : -1) << at;
+    EXPECT_EQ(copy->lastAttackIds[0], v >= 195 ? 7 : 0) << at;
+    EXPECT_EQ(copy->soundGroup, v >= 195 ? 33 : blank->soundGroup) << at;
+    // Older files: the facing the element's record gave.
+    EXPECT_FLOAT_EQ(copy->speakerSavedAngle, v >= 199 ? 0.5f : copy->GetAngle()) << at;
+    EXPECT_EQ(copy->heightCurve, v >= 233 ? 1 : 0) << at;
+    EXPECT_EQ(copy->isFlying, v >= 233 ? 1 : 0) << at;
+    EXPECT_EQ(copy->dieCycleIndex, v >= 234 ? 3 : 0) << at;
+    EXPECT_EQ(copy->aiControlOverride, v >= 234 ? 1 : 0) << at;
+    const bool progress = v >= 274 || (v >= 257 && !c.characterOnly);
+    EXPECT_EQ(copy->levelProgress, progress ? 5 : 9) << at;
+    EXPECT_STREQ(copy->quickUseItemName.CStr(), v >= 270 ? "q" : "") << at;
+  }
+}
+
+TEST_F(CreatureRecordTest, ARunningActionWhoseEntryIsGoneLoadsWithoutEntry) {
+  const ActionEntry* known = nullptr;
+  for (const char* name : {"attack", "Attack", "walk"})
+    if ((known = game->World().GetActionEntry(name, false))) break;
+  struct Case {
+    const char* name;
+    bool found;
+  } cases[] = {{"NoSuchAction", false}, {known ? known->name.CStr() : "", known != nullptr}};
+  for (const Case& c : cases) {
+    if (!*c.name) continue;
+    hero->actionState.actionCode = 6;
+    hero->actionState.actionName = c.name;
+    File file;
+    file.CreateInMemory(0);
+    file.WriteVersion(kNewest);
+    hero->SaveContinuation(file, false);
+    file.Seek(0);
+    file.ReadVersion();
+    auto copy = Fresh();
+    ResetLog();
+    EXPECT_EQ(ErrorOf([&] { copy->LoadContinuation(file, false); }), "") << c.name;
+    EXPECT_EQ(BytesLeft(file), 0) << c.name;
+    EXPECT_EQ(copy->actionState.actionEntry != nullptr, c.found) << c.name;
+    if (!c.found) {
+      EXPECT_NE(std::string(GetLastError().message).find("Action entry 'NoSuchAction' not found"), std::string::npos);
+    }
+  }
+}
+
 // --- damaged records ------------------------------------------------------------------------
 
 // The position of the first occurrence of the 4-byte pattern, -1 when absent.
