@@ -763,15 +763,11 @@ TEST_F(CreatureRecordTest, TheContinuationFollowsItsVersionGates) {
 }
 
 TEST_F(CreatureRecordTest, ARunningActionWhoseEntryIsGoneLoadsWithoutEntry) {
-  const ActionEntry* known = nullptr;
-  for (const char* name : {"attack", "Attack", "walk"})
-    if ((known = game->World().GetActionEntry(name, false))) break;
   struct Case {
     const char* name;
     bool found;
-  } cases[] = {{"NoSuchAction", false}, {known ? known->name.CStr() : "", known != nullptr}};
+  } cases[] = {{"NoSuchAction", false}, {"HeroSwing", true}};
   for (const Case& c : cases) {
-    if (!*c.name) continue;
     hero->actionState.actionCode = 6;
     hero->actionState.actionName = c.name;
     File file;
