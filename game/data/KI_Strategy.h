@@ -115,6 +115,10 @@ struct KI_StratEntry {
   mutable std::shared_ptr<ScriptReaderGameEngine> compiledScoreScript;
   // Never set by the configuration: 0 marks an action without a time limit.
   int32_t runTimeValue2 = 0;
+  // --- creatures: records ---
+  // The values an AI action's copy of the entry keeps in a savegame.
+  void SaveState(File& file) const;
+  void LoadState(File& file);
 };
 
 // One event block: its entries in file order, the decision rule and six switch values.

@@ -774,4 +774,26 @@ class CreatureObj : public SceneObject, public CreatureValues {
   virtual void OnSummoned(WorldElem* caster, const ActionSpell* spell, float& duration) {
     (void)caster, (void)spell, (void)duration;
   }
+  // --- creatures: records ---
+  // The element's and scene object's parts, then the creature's own fields.
+  void Save(File& file, bool forNetwork) override;
+  void Load(File& file, bool forNetwork) override;
+  // The creature's own fields alone (what follows the scene object's part).
+  void SaveCreatureFields(File& file);
+  void LoadCreatureFields(File& file);
+  // The strategy state: priorities, timers, the forced strategies, the current strategy.
+  void SaveStrategyData(File& file) const;
+  void LoadStrategyData(File& file);
+  // Finds the elements of the handles the last Load kept (targets, summoned creatures, the AI
+  // queue's and the action's targets, influence sources); a handle without an element
+  // leaves its reference empty.
+  void ResolveLoadedHandles(WorldCtrl& world);
+  // The value and flag that older records kept in the element's part.
+  float recordValue = 0.0f;
+  uint8_t recordFlag = 0;
+  // The die cycle chosen (0 .. 3) and the player index of the last record read.
+  uint8_t dieCycleIndex = 0;
+  int32_t loadedPlayerIndex = 0;
+  int32_t loadedTargetHandles[kTargetCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  std::vector<int32_t> loadedSummonedHandles;
 };

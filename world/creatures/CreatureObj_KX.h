@@ -40,6 +40,10 @@ struct CreatureAttributes {
   float shieldRecoverRel = 0.0f;
   float dodgeEnergyMax = 2.0f;
   float dodgeRefill = 0.5f;
+  // --- creatures: records ---
+  // The block's 22 floats, then the protection record; older files hold 26 raw words.
+  void Save(File& file, bool characterOnly) const;
+  void Load(File& file, bool characterOnly);
 };
 
 // One entry of the skill bonus list: the skill id and the levels it is raised by.
@@ -267,4 +271,14 @@ class CreatureObj_KX : public CreatureObj {
     CreatureObj::RefreshValues();
     RecalculateAttributes(true);
   }
+  // --- creatures: records ---
+  // The creature's record: the engine creature's, then the game's continuation. The
+  // character-only form leaves out what belongs to one level (AI, running action, animation,
+  // influences, links to other elements, the unspent points).
+  void Save(File& file, bool characterOnly) override;
+  void Load(File& file, bool characterOnly) override;
+  void SaveContinuation(File& file, bool characterOnly);
+  // Reads the continuation and then refreshes what derives from it (turning angles, cycles,
+  // attributes, equipment visuals).
+  void LoadContinuation(File& file, bool characterOnly);
 };

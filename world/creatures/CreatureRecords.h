@@ -55,6 +55,11 @@ struct CreatureInfluenceData {
   int32_t runTime[2] = {0, 0};
   // The item definition of an item influence (not owned).
   const void* itemDef = nullptr;
+  // --- creatures: records ---
+  // strength, value, duration, the source's handle (kept in runTime[0] by Load), the item
+  // definition's name.
+  void Save(File& file) const;
+  void Load(File& file);
 };
 
 // One active influence of a creature.
@@ -62,6 +67,9 @@ struct CreatureInfluence {
   int32_t kind = kInfluenceNone;
   CreatureInfluenceData data;
   int32_t forcedActionCode = -1;  // the forced action it holds, -1 none
+  // --- creatures: records ---
+  void Save(File& file) const;
+  void Load(File& file);
 };
 
 // What AddInfluence is asked to add.
@@ -126,6 +134,12 @@ struct KI_ActionData {
   float delay = 0.0f;
   float countdown = 0.0f;  // counted down by CountDownCurrentAction
   String finishScript;
+  // --- creatures: records ---
+  // One queue record (the entry's state included); Load keeps the target's handle in
+  // targetHandle until the creature resolves it.
+  void Save(File& file) const;
+  void Load(File& file);
+  int32_t targetHandle = -1;
 };
 
 // The strategy events since the last decision pass, cleared after every pass.
@@ -174,4 +188,9 @@ struct CreatureActionState {
   const ActionEntry* lastActionEntry = nullptr;
   double lastActionTime = 0.0;
   bool followWhileAttacking = false;
+  // --- creatures: records ---
+  // The state's record; Load keeps the two handles for ResolveHandles.
+  void Save(File& file) const;
+  void Load(File& file);
+  int32_t targetHandle = -1, secondHandle = -1;
 };

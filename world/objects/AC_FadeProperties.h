@@ -11,6 +11,8 @@
 #include "game/data/AniCycleSet.h"
 #include "world/objects/AniCycle.h"
 
+class File;
+
 // A cycle played directly (not a row of the set) with its row parameters.
 struct DirectCycleRecord {
   AniCycle* cycle = nullptr;
@@ -119,4 +121,10 @@ class AC_FadeProperties : public ErrorClass {
   Vec2 loopRootOffset;
   float loopRootRotation = 0.0f;
   uint8_t footstep = 0;
+ public:
+  // --- creatures: records ---
+  // The channel's play state in a savegame; LoadState clears the next cycle so that the
+  // creature chooses its cycle again.
+  void SaveState(File& file) const;
+  void LoadState(File& file);
 };

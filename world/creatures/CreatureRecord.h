@@ -1,0 +1,14 @@
+#pragma once
+// Field writers shared by the creature's records and the game's item records.
+
+#include <cstdint>
+
+#include "core/File.h"
+#include "core/String.h"
+
+class WorldElemGridBase;
+
+// A pair's 32-bit value, then its name.
+void SaveIdAndName(File& file, int32_t id, const String& name);
+// The element's handle (object id, type in the top byte), -1 without an element.
+void WriteElementHandle(File& file, const WorldElemGridBase* element);
