@@ -190,33 +190,34 @@ bool KorvexGameCtrl::SaveGame(int type, const char* nextLevel, int, const char*,
   const String folder = GetSaveGameDir(type);
   CreateSaveGameDir(type);
   const bool firstLevel = nextLevel && std::strcmp(nextLevel, "FIRST_GAME_LEVEL") == 0;
-  bool complete = true;
-
-  // Each file replaces the previous one only when it has been written completely.
-  const auto writeFile = [&](const char* name, auto&& body) {
-    const String path = folder + name;
-    File file;
-    if (!file.CreateReplacing(path, false)) {
-      Warning("Can not create savegame file: '%s'", path.CStr());
-      complete = false;
-      return;
-    }
-    try {
-      body(file);
-      if (file.Close()) {
-        WriteLog("%s saved", path.CStr());
-        return;
+  // Both files are written to temporaries first; only when both are complete do they replace
+  // the previous pair, the character file (whose container is encoded at its close) first.
+  // A failure leaves the previous save as it was and is reported instead of "saved".
+  const String gamePath = folder + "game.sv", characterPath = folder + "character.sv";
+  File gameFile, characterFile;
+  bool complete = false;
+  const char* failed = gamePath.CStr();
+  try {
+    if (gameFile.CreateReplacing(gamePath, false)) {
+      WriteGameSv(gameFile, firstLevel);
+      failed = characterPath.CStr();
+      if (characterFile.CreateReplacing(characterPath, false)) {
+        WriteCharacterSv(characterFile, hero);
+        complete = characterFile.Close();
+        if (complete) {
+          WriteLog("%s saved", characterPath.CStr());
+          failed = gamePath.CStr();
+          complete = gameFile.Close();
+          if (complete) WriteLog("%s saved", gamePath.CStr());
+        }
       }
-    } catch (const ErrorMsg& error) {
-      Warning("Savegame file not written: '%s' (%s)", path.CStr(), error.message);
     }
+  } catch (const ErrorMsg& error) {
+    Warning("Savegame file not written: '%s' (%s)", failed, error.message);
     complete = false;
-  };
-  writeFile("game.sv", [&](File& file) { WriteGameSv(file, firstLevel); });
-  writeFile("character.sv", [&](File& file) { WriteCharacterSv(file, hero); });
+  }
   if (!complete) {
-    // The previous save stays as it was; the player is told instead of "saved".
-    Warning("Savegame not saved: '%s'", folder.CStr());
+    Warning("Savegame not saved: '%s'", failed);
     RestartSkillSlotEffects();
     return false;
   }
@@ -351,8 +352,16 @@ void KorvexGameCtrl::ReadLearnedSkills(File& file) {
   while (SkillTreeEntry* entry = skillTree.GetNext()) entry->learned = 0;
   StateManager* manager = GetStateManager();
   const bool inGame = manager && manager->GetState() == StateManager::kStateGame;
-  for (const String& name : names)
-    if (inGame) LearnSkill(name.CStr(), false, false);
+  // A skill that the current skill tree no longer has is left out: the rest of the file
+  // has already been checked and is applied whole.
+  for (const String& name : names) {
+    if (!inGame) continue;
+    if (name.EqualsNoCase("all") || !FindSkillByName(name.CStr())) {
+      Warning("Learned skill '%s' in savegame not found", name.CStr());
+      continue;
+    }
+    LearnSkill(name.CStr(), false, false);
+  }
   UpdateSkillTreeGui();
 }
 
