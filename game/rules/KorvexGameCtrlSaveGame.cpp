@@ -146,8 +146,8 @@ void ParseCharacterSv(File& file, CharacterRecord& record) {
   record.learned.resize(size_t(count));
   for (String& name : record.learned) file.ReadString(name);
   for (String& name : record.slots) file.ReadString(name);
-  if (!ReadPoints(file, record.attributePoints) || !ReadPoints(file, record.skillPoints))
-    file.Error("Invalid advance points");
+  if (!ReadPoints(file, record.attributePoints)) file.Error("Invalid attribute points");
+  if (!ReadPoints(file, record.skillPoints)) file.Error("Invalid skill points");
   file.Read(record.levelProgress);
   if (record.version >= kDifficultyVersion) file.Read(record.progressDifficulty);
   record.creatureOffset = file.GetPosition();

@@ -217,6 +217,10 @@ TEST_F(SaveGameTest, DamagedFilesAreRefusedAndTheRunningGameStays) {
   const size_t storyCount = 2 + 4 + size_t(GetI32(goodGame, 2)) + 4 + 2048 + 32 * 4;
   // character.sv: version, game time, the version text, then the learned-skill count.
   const size_t learnedCount = 2 + 8 + 4 + 2 * size_t(GetI32(goodCharacter, 10));
+  // The advance points follow the learned names and the three slot names.
+  size_t points = learnedCount + 4;
+  for (int32_t i = 0, n = GetI32(goodCharacter, learnedCount) + 3; i < n; ++i)
+    points += 4 + size_t(GetI32(goodCharacter, points));
   struct Case {
     const char* what;
     bool characterFile;
@@ -248,6 +252,10 @@ TEST_F(SaveGameTest, DamagedFilesAreRefusedAndTheRunningGameStays) {
       {"character.sv with too many learned skills", true,
        patched(goodCharacter, [&](std::string& b) { PutI32(b, learnedCount, 0x01000000); }),
        "Invalid learned skill count"},
+      {"character.sv with edited attribute points", true,
+       patched(goodCharacter, [&](std::string& b) { PutI32(b, points, 999); }), "Invalid attribute points"},
+      {"character.sv with edited skill points", true,
+       patched(goodCharacter, [&](std::string& b) { PutI32(b, points + 8, 999); }), "Invalid skill points"},
       {"character.sv with a wrong end mark", true,
        patched(goodCharacter, [](std::string& b) { PutU16(b, b.size() - 2, 0x4321); }), "Invalid end mark: 0x4321"},
   };
@@ -281,6 +289,29 @@ TEST_F(SaveGameTest, DamagedFilesAreRefusedAndTheRunningGameStays) {
   WriteWholeFile(Path("game.sv"), goodGame);
   WriteCharacterFile(Path("character.sv"), goodCharacter);
   EXPECT_EQ(ctrl->LoadGame(kType, 0, 0), 1);
+}
+
+// The save made when the first level starts keeps no level path and no level state; it loads
+// on the start level.
+TEST_F(SaveGameTest, TheFirstLevelSaveKeepsNoLevel) {
+  auto* ctrl = new SaveCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  LoadHeroSkills(ctrl);
+  ASSERT_TRUE(ctrl->SaveGame(kType, "FIRST_GAME_LEVEL", -1, nullptr, 0, wString(), 0));
+  const std::string first = ReadWholeFile(Path("game.sv"));
+  ASSERT_GT(first.size(), 6u);
+  EXPECT_EQ(GetI32(first, 2), 0);
+  for (const auto& entry : fs::directory_iterator(kFolder)) EXPECT_NE(entry.path().extension(), ".ld") << entry.path();
+
+  // A save of the running game names its level and keeps its state.
+  ASSERT_TRUE(Save(ctrl));
+  const std::string running = ReadWholeFile(Path("game.sv"));
+  EXPECT_EQ(running.substr(6, size_t(GetI32(running, 2))), "levels\\cellar\\cellar.cfg");
+  EXPECT_TRUE(fs::exists(Path("cellar.cfg.ld")));
+
+  WriteWholeFile(Path("game.sv"), first);
+  ASSERT_EQ(ctrl->LoadGame(kType, 0, 0), 1);
+  EXPECT_STREQ(ctrl->currentLevelName.CStr(), "levels\\cellar\\cellar.cfg");
 }
 
 TEST_F(SaveGameTest, AFailedSaveLeavesThePreviousSave) {
