@@ -124,21 +124,6 @@ CreatureObj* KorvexGameCtrl::ChangeLevel(const char* level, String folder, bool 
   return entered;
 }
 
-int KorvexGameCtrl::LoadGame(int type, int, int) {
-  WriteLog("Load game");
-  if (type == -2) {
-    StartNewGame(nullptr);
-    LoadSkills();
-    return 1;
-  }
-  if (testChar > 0 || type == -1) {
-    StartNewGame(currentLevelName.CStr());
-    LoadSkills();
-    return 1;
-  }
-  return 0;
-}
-
 // --- items, picking, damage records -----------------------------------------------------------
 
 void KorvexGameCtrl::OnInventoryItemAdded(Inventory* inventory, ItemBase* item) {
@@ -541,6 +526,4 @@ bool KorvexGameCtrl::CanCreatureUseItem(const WorldElem* creature, const ItemBas
   return true;
 }
 
-// The character selection of the start menu is not built yet: the working savegame.
-int KorvexGameCtrl::SelectCharacterSave(bool) { return -1; }
 

@@ -56,8 +56,10 @@ class KorvexGameCtrl : public GameNetworkNode {
   // game) runs its onEnter script.
   CreatureObj* ChangeLevel(const char* level, String folder, bool restore, int startNumber, String startName,
                            bool quiet, bool noLoadingMusic, bool keepMissionLog = false) override;
-  // Without a character file: type -2 starts a new game on the start level, type -1 and the
-  // test characters a new game on the current level.
+  // Loads the type's savegame folder (KorvexGameCtrlSaveGame.cpp). Without a character
+  // file: type -2 starts a new game on the start level, type -1 and the test characters a
+  // new game on the current level. A damaged game.sv or character.sv is refused ("Corrupt
+  // file: %s", false) before anything of the running game changes.
   int LoadGame(int type, int keepPosition, int useCurrentLevel) override;
 
   // --- the game's controller overrides: items, picking, damage records ---
@@ -469,6 +471,34 @@ class KorvexGameCtrl : public GameNetworkNode {
   // "CamStartAngle" in radians, and the yaw and pitch the debug keys' camera reset returns to.
   float startYaw = 0.0f;
   float resetYaw = 0.0f, resetPitch = 0.7853982f;
+  // --- savegame-files: game.sv and character.sv (KorvexGameCtrlSaveGame.cpp) ---
+  // The newest format version of both files; character files from 258 on are read.
+  static constexpr uint16_t kSaveVersion = 276;
+  static constexpr uint16_t kOldestCharacterVersion = 258;
+  // Writes game.sv and character.sv of the type's folder, each replacing the old file only
+  // once complete, then the level state. False (nothing written) when the player cannot act
+  // (except type 1), for the test character "TestChar" 1 or without a hero.
+  bool SaveGame(int type, const char* nextLevel, int startNumber, const char* startName, int flags, wString text,
+                int spare) override;
+  // game.sv: version, level path (empty for the first level), difficulty, the script
+  // variables, the game time, the mission log.
+  void WriteGameSv(File& file, bool firstLevel);
+  // Reads and checks the whole file before anything changes: false (after a warning) on a
+  // damaged file, which leaves the game as it was; else the level path into level.
+  bool ReadGameSv(File& file, String& level);
+  // character.sv in the cipher container: the hero's skills, slots, points, its creature
+  // record (through a clean copy without its death state) and the skill bars.
+  bool WriteCharacterSv(File& file, CreatureObj_KX* hero);
+  // Checks the whole file first (the record is read into a scratch creature): false after a
+  // warning for a version outside 258 .. 276, a wrong end mark or damaged contents, with the
+  // creature and the skill tree untouched. The creature keeps its position and angle.
+  bool ReadCharacterSv(File& file, CreatureObj_KX* creature);
+  void WriteLearnedSkills(File& file);
+  void ReadLearnedSkills(File& file);
+  // True when the type's character.sv has a version from 234 to 276; its game time then
+  // goes to time when given.
+  bool GetCharacterGameTime(int type, double* time);
+  void RestartSkillSlotEffects();
 
  private:
   ConfigFileReader keyNamesReader;

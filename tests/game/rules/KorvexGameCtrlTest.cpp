@@ -108,7 +108,8 @@ TEST_F(KorvexGameCtrlTest, GameStateCreatesPlayerAndAiControllers) {
   EXPECT_EQ(run.ctrl->secondaryInputIndex, 1);
   EXPECT_TRUE(run.ctrl->GetNetworkFlag());  // a local game
   EXPECT_EQ(run.ctrl->miniMapSwitch, 1);
-  EXPECT_EQ(run.ctrl->enteredSaveType, -1);
+  // No character saved yet: a new game.
+  EXPECT_EQ(run.ctrl->enteredSaveType, -2);
 
   // To the menu: the game state's controllers go, one AI controller comes, the menu level loads.
   run.manager->SetState(101);

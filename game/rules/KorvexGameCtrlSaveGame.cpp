@@ -1,0 +1,549 @@
+// The savegame files of the game: game.sv (the state of the whole game) and character.sv
+// (the hero), the save and load operations of the game's controller, and the choice of the
+// newest character save. Both files are written through File::CreateReplacing, so a save
+// that fails leaves the previous one in place. Both files are untrusted when read: each is
+// read and checked completely before anything of the running game changes.
+#include <cstring>
+#include <vector>
+
+#include "core/File.h"
+#include "core/Log.h"
+#include "game/control/StateManager.h"
+#include "game/rules/KorvexGameCtrl.h"
+#include "world/creatures/CreatureObj_KX.h"
+#include "world/creatures/KorvexInputCtrl.h"
+
+namespace {
+
+// The container algorithm of character files: the program's cipher.
+constexpr int32_t kCharacterCompression = 8;
+constexpr uint16_t kEndMark = 0x1234;
+// The oldest character file whose game time GetCharacterGameTime accepts.
+constexpr uint16_t kOldestTimedVersion = 234;
+// Versions that added fields: difficulty in game.sv, progressDifficulty, the skill bars.
+constexpr uint16_t kDifficultyVersion = 266;
+constexpr uint16_t kShortcutVersion = 264;
+constexpr uint16_t kHotkeyVersion = 276;
+// The temporaries of the script variables: all fTmp and iTmp, the first 32 sTmp.
+constexpr int kSavedStrings = 32;
+// The key with which the advance points are held a second time in the file (fields 9, 10):
+// a count whose two halves disagree has been edited and refuses the file.
+constexpr uint32_t kPointsKey = 0x5A17C3E9u;
+
+void WritePoints(File& file, int32_t count) {
+  file.Write(count);
+  file.Write(uint32_t(count) ^ kPointsKey);
+}
+
+bool ReadPoints(File& file, int32_t& count) {
+  int32_t value = 0;
+  uint32_t check = 0;
+  file.Read(value);
+  file.Read(check);
+  if ((uint32_t(value) ^ kPointsKey) != check || value < 0) return false;
+  count = value;
+  return true;
+}
+
+// A count read from the file that must fit the bytes left, each element at least minBytes.
+bool ReadCount(File& file, int32_t& count, int32_t minBytes) {
+  file.Read(count);
+  return count >= 0 && int64_t(count) * minBytes <= BytesLeft(file);
+}
+
+// The story table in in-order: its entries, collected before anything walks the tree again.
+std::vector<std::pair<String, StoryVariable*>> StoryOrder(StoryTable& stories) {
+  std::vector<std::pair<String, StoryVariable*>> entries;
+  char name[256];
+  stories.ResetIterator();
+  while (StoryVariable* story = stories.GetNext(name)) entries.emplace_back(String(name), story);
+  return entries;
+}
+
+// The script variables of game.sv as read, before they replace the running game's.
+struct ScriptVariablesRecord {
+  float fTmp[ScriptVariablesGame::kTempCount] = {};
+  int32_t iTmp[ScriptVariablesGame::kTempCount] = {};
+  String sTmp[kSavedStrings];
+  std::vector<std::pair<String, int32_t>> stories;
+  // Where the game variable stack starts; it is read into a scratch stack to check it.
+  int32_t stackOffset = 0;
+};
+
+void ReadScriptVariables(File& file, ScriptVariablesRecord& record) {
+  for (int i = 0; i < ScriptVariablesGame::kTempCount; ++i) {
+    file.Read(record.fTmp[i]);
+    file.Read(record.iTmp[i]);
+  }
+  for (String& text : record.sTmp) file.ReadString(text);
+  int32_t count = 0;
+  // A story is at least its name's length and its value.
+  if (!ReadCount(file, count, 8)) file.Error("Invalid story variable count: %i", count);
+  record.stories.reserve(size_t(count));
+  for (int32_t i = 0; i < count; ++i) {
+    String name;
+    int32_t value = 0;
+    file.ReadString(name);
+    file.Read(value);
+    if (name.IsEmpty()) file.Error("Invalid story variable name");
+    record.stories.emplace_back(name, value);
+  }
+  record.stackOffset = file.GetPosition();
+  VariableStack scratch;
+  if (!scratch.Load(file)) file.Error("Invalid game variables");
+}
+
+// game.sv as read, before it replaces the running game's state.
+struct GameRecord {
+  String level;
+  int32_t difficulty = 1;
+  ScriptVariablesRecord variables;
+  double time = 0.0;
+};
+
+// Reads the whole game file; raises the file's error on damaged contents.
+void ParseGameSv(File& file, GameRecord& record) {
+  file.Seek(0);
+  file.ReadVersion();
+  const uint16_t version = file.GetVersion();
+  if (version > KorvexGameCtrl::kSaveVersion) file.Error("Unknown savegame version %i", int(version));
+  file.ReadString(record.level);
+  if (version >= kDifficultyVersion) {
+    file.Read(record.difficulty);
+    if (record.difficulty < 1) file.Error("Invalid difficulty: %i", record.difficulty);
+  }
+  ReadScriptVariables(file, record.variables);
+  file.Read(record.time);
+}
+
+// character.sv as read, before it is applied to the skill tree and the hero.
+struct CharacterRecord {
+  uint16_t version = 0;
+  std::vector<String> learned;
+  String slots[3];  // active, defensive, offensive
+  int32_t attributePoints = 0, skillPoints = 0;
+  int8_t levelProgress = 0;
+  uint8_t progressDifficulty = 1;
+  int32_t creatureOffset = 0;
+  bool hasShortcuts = false, hasHotkeys = false;
+  String shortcuts[KorvexGameCtrl::kSkillShortcutCount];
+  String hotkeys[KorvexGameCtrl::kSkillHotkeyCount];
+};
+
+// Reads the whole character file; the creature record goes into a scratch creature. Raises
+// the file's error on damaged contents.
+void ParseCharacterSv(File& file, CharacterRecord& record) {
+  file.ReadVersion();
+  record.version = file.GetVersion();
+  if (record.version > KorvexGameCtrl::kSaveVersion || record.version < KorvexGameCtrl::kOldestCharacterVersion)
+    file.Error("Unknown character file version %i", int(record.version));
+  double time = 0.0;
+  wString versionText;
+  file.Read(time);
+  file.ReadString(versionText);
+  int32_t count = 0;
+  if (!ReadCount(file, count, 4)) file.Error("Invalid learned skill count: %i", count);
+  record.learned.resize(size_t(count));
+  for (String& name : record.learned) file.ReadString(name);
+  for (String& name : record.slots) file.ReadString(name);
+  if (!ReadPoints(file, record.attributePoints)) file.Error("Invalid attribute points");
+  if (!ReadPoints(file, record.skillPoints)) file.Error("Invalid skill points");
+  file.Read(record.levelProgress);
+  if (record.version >= kDifficultyVersion) file.Read(record.progressDifficulty);
+  record.creatureOffset = file.GetPosition();
+  {
+    CreatureObj_KX scratch;
+    scratch.Load(file, true);
+  }
+  if (record.version >= kShortcutVersion) {
+    record.hasShortcuts = true;
+    for (String& name : record.shortcuts) file.ReadString(name);
+  }
+  if (record.version >= kHotkeyVersion) {
+    record.hasHotkeys = true;
+    for (String& name : record.hotkeys) file.ReadString(name);
+  }
+  uint16_t mark = 0;
+  file.Read(mark);
+  if (mark != kEndMark) file.Error("Invalid end mark: 0x%04x", unsigned(mark));
+}
+
+// What a creature's death left is cleared from a character: the dying and dead flags.
+void ResetDeathState(CreatureObj_KX& creature) {
+  creature.dying = 0;
+  creature.dead = 0;
+}
+
+}  // namespace
+
+// --- saving ----------------------------------------------------------------------------------
+
+bool KorvexGameCtrl::SaveGame(int type, const char* nextLevel, int, const char*, int, wString text, int) {
+  text.Free();
+  SaveCharacter(0);
+  if (IsMultiplayer() || IsDedicatedServer()) return true;
+  auto* hero = dynamic_cast<CreatureObj_KX*>(GetMainCharacter());
+  if (world.GetRunningScriptReader()) Warning("Trying to save during running script(s)");
+  if ((!CanPlayerAct() && type != 1) || testChar == 1 || !hero) return false;
+
+  WriteLog("Save game");
+  const String folder = GetSaveGameDir(type);
+  CreateSaveGameDir(type);
+  const bool firstLevel = nextLevel && std::strcmp(nextLevel, "FIRST_GAME_LEVEL") == 0;
+  // Both files are written to temporaries first; only when both are complete do they replace
+  // the previous pair, the character file (whose container is encoded at its close) first.
+  // A failure leaves the previous save as it was and is reported instead of "saved".
+  const String gamePath = folder + "game.sv", characterPath = folder + "character.sv";
+  File gameFile, characterFile;
+  bool complete = false;
+  const char* failed = gamePath.CStr();
+  try {
+    if (gameFile.CreateReplacing(gamePath, false)) {
+      WriteGameSv(gameFile, firstLevel);
+      failed = characterPath.CStr();
+      if (characterFile.CreateReplacing(characterPath, false)) {
+        WriteCharacterSv(characterFile, hero);
+        complete = characterFile.Close();
+        if (complete) {
+          WriteLog("%s saved", characterPath.CStr());
+          failed = gamePath.CStr();
+          complete = gameFile.Close();
+          if (complete) WriteLog("%s saved", gamePath.CStr());
+        }
+      }
+    }
+  } catch (const ErrorMsg& error) {
+    Warning("Savegame file not written: '%s' (%s)", failed, error.message);
+    complete = false;
+  }
+  if (!complete) {
+    Warning("Savegame not saved: '%s'", failed);
+    RestartSkillSlotEffects();
+    return false;
+  }
+
+  if (type != 1 && !firstLevel) {
+    SaveLevel(type);
+    WriteLog("%s saved", GetLevelStatePath(folder).CStr());
+  }
+  RestartSkillSlotEffects();
+  if (type != -1) world.AddLogMessage(wString("DB:GameSaved"), 4.0f, false);
+  return true;
+}
+
+void KorvexGameCtrl::WriteGameSv(File& file, bool firstLevel) {
+  file.WriteVersion(kSaveVersion);
+  file.WriteString(firstLevel ? String() : currentLevelName);
+  file.Write(int32_t(difficulty));
+  ScriptVariablesGame& variables = scriptVariablesGame;
+  for (int i = 0; i < ScriptVariablesGame::kTempCount; ++i) {
+    file.Write(variables.fTmp[i]);
+    file.Write(variables.iTmp[i]);
+  }
+  for (int i = 0; i < kSavedStrings; ++i) file.WriteString(variables.sTmp[i]);
+  const auto stories = StoryOrder(GetStories());
+  file.Write(int32_t(stories.size()));
+  for (const auto& [name, story] : stories) {
+    file.WriteString(name);
+    file.Write(story->value);
+  }
+  variables.gameVariables.Save(file);
+  file.Write(gameClock);
+}
+
+bool KorvexGameCtrl::ReadGameSv(File& file, String& level) {
+  GameRecord record;
+  record.difficulty = difficulty;
+  try {
+    ParseGameSv(file, record);
+  } catch (const ErrorMsg& error) {
+    Warning("Corrupt file: %s (%s)", file.GetName().CStr(), error.message);
+    return false;
+  }
+
+  // The whole file is sound: it replaces the running game's variables.
+  ScriptVariablesGame& variables = scriptVariablesGame;
+  variables.Reset();
+  for (int i = 0; i < ScriptVariablesGame::kTempCount; ++i) {
+    variables.fTmp[i] = record.variables.fTmp[i];
+    variables.iTmp[i] = record.variables.iTmp[i];
+  }
+  for (int i = 0; i < kSavedStrings; ++i) variables.sTmp[i] = record.variables.sTmp[i];
+  StoryTable& stories = GetStories();
+  for (const auto& [name, value] : record.variables.stories) {
+    StoryVariable* story = stories.Find(name);
+    if (!story) {
+      Warning("Story '%s' in savegame removed in current game version", name.CStr());
+      story = stories.Insert(name);
+      if (!story) continue;
+      story->name = name;
+    }
+    story->value = value;
+  }
+  file.Seek(record.variables.stackOffset);
+  variables.gameVariables.Load(file);
+  gameClock = record.time;
+  level = record.level;
+  SetDifficulty(record.difficulty, 0, 1);
+  return true;
+}
+
+bool KorvexGameCtrl::WriteCharacterSv(File& file, CreatureObj_KX* hero) {
+  if (!hero) return false;
+  hero->EndBoneChildren(0xffff);
+  file.SetCompression(kCharacterCompression);
+  file.WriteVersion(kSaveVersion);
+  file.Write(gameClock);
+  String versionText;
+  versionText.Format("v%i.%i", int(kSaveVersion / 100), int(kSaveVersion % 100));
+  file.WriteString(wString(versionText.CStr()));
+  WriteLearnedSkills(file);
+
+  KorvexInputCtrl* input = dynamic_cast<KorvexInputCtrl*>(hero->controller);
+  const auto slotName = [&](int kind) {
+    SkillTreeEntry* entry = input ? input->GetSlotSkill(kind, false, false) : nullptr;
+    return entry && !entry->NoSkill ? entry->name : String();
+  };
+  file.WriteString(slotName(1));
+  file.WriteString(slotName(3));
+  file.WriteString(slotName(2));
+  WritePoints(file, hero->attributePoints);
+  WritePoints(file, hero->skillPoints);
+  file.Write(hero->levelProgress);
+  file.Write(hero->progressDifficulty);
+
+  // The record is written from a clean copy: the running hero keeps its death state.
+  {
+    File copy;
+    copy.CreateInMemory(0x8000);
+    copy.WriteVersion(kSaveVersion);
+    hero->Save(copy, true);
+    CreatureObj_KX clean;
+    copy.Seek(0);
+    copy.ReadVersion();
+    clean.Load(copy, true);
+    ResetDeathState(clean);
+    clean.Save(file, true);
+    copy.Close();
+  }
+
+  for (SkillTreeEntry* entry : skillShortcuts) file.WriteString(entry ? entry->name : String());
+  for (SkillTreeEntry* entry : skillHotkeys) file.WriteString(entry ? entry->name : String());
+  file.Write(kEndMark);
+  return true;
+}
+
+void KorvexGameCtrl::WriteLearnedSkills(File& file) {
+  std::vector<SkillTreeEntry*> learned;
+  skillTree.ResetIterator();
+  while (SkillTreeEntry* entry = skillTree.GetNext())
+    if (entry->ownClass && entry->learned) learned.push_back(entry);
+  file.Write(int32_t(learned.size()));
+  for (SkillTreeEntry* entry : learned) file.WriteString(entry->name);
+}
+
+void KorvexGameCtrl::ReadLearnedSkills(File& file) {
+  int32_t count = 0;
+  if (!ReadCount(file, count, 4)) file.Error("Invalid learned skill count: %i", count);
+  std::vector<String> names;
+  names.resize(size_t(count));
+  for (String& name : names) file.ReadString(name);
+  skillTree.ResetIterator();
+  while (SkillTreeEntry* entry = skillTree.GetNext()) entry->learned = 0;
+  StateManager* manager = GetStateManager();
+  const bool inGame = manager && manager->GetState() == StateManager::kStateGame;
+  // A skill that the current skill tree no longer has is left out: the rest of the file
+  // has already been checked and is applied whole.
+  for (const String& name : names) {
+    if (!inGame) continue;
+    if (name.EqualsNoCase("all") || !FindSkillByName(name.CStr())) {
+      Warning("Learned skill '%s' in savegame not found", name.CStr());
+      continue;
+    }
+    LearnSkill(name.CStr(), false, false);
+  }
+  UpdateSkillTreeGui();
+}
+
+bool KorvexGameCtrl::ReadCharacterSv(File& file, CreatureObj_KX* creature) {
+  if (!creature) return false;
+  CharacterRecord record;
+  try {
+    file.Seek(0);
+    ParseCharacterSv(file, record);
+  } catch (const ErrorMsg& error) {
+    Warning("Corrupt file: %s (%s)", file.GetName().CStr(), error.message);
+    return false;
+  }
+
+  // The file is sound: it is applied to the skill tree, the slots and the creature.
+  file.Seek(0);
+  file.ReadVersion();
+  double time = 0.0;
+  wString versionText;
+  file.Read(time);
+  file.ReadString(versionText);
+  ReadLearnedSkills(file);
+  const int slotKinds[3] = {1, 3, 2};
+  for (int i = 0; i < 3; ++i)
+    SetSkillSlot(slotKinds[i], record.slots[i].IsEmpty() ? nullptr : FindSkillByName(record.slots[i].CStr()));
+  creature->attributePoints = record.attributePoints;
+  creature->skillPoints = record.skillPoints;
+  creature->levelProgress = record.levelProgress;
+  creature->progressDifficulty = record.progressDifficulty;
+
+  // Loading a character never moves the creature.
+  const float x = creature->x, y = creature->y, z = creature->z, angle = creature->angle;
+  file.Seek(record.creatureOffset);
+  creature->Load(file, true);
+  creature->x = x, creature->y = y, creature->z = z, creature->angle = angle;
+
+  if (record.hasShortcuts) {
+    for (int i = 0; i < kSkillShortcutCount; ++i) {
+      if (skillShortcuts[i]) skillShortcuts[i]->shortcutIndex = -1;
+      skillShortcuts[i] = nullptr;
+      SkillTreeEntry* entry = record.shortcuts[i].IsEmpty() ? nullptr : FindSkillByName(record.shortcuts[i].CStr());
+      if (!entry) continue;
+      if (entry->shortcutIndex >= 0 && entry->shortcutIndex < kSkillShortcutCount)
+        skillShortcuts[entry->shortcutIndex] = nullptr;
+      skillShortcuts[i] = entry;
+      entry->shortcutIndex = i;
+    }
+  }
+  if (record.hasHotkeys) {
+    for (int i = 0; i < kSkillHotkeyCount; ++i) {
+      if (skillHotkeys[i]) skillHotkeys[i]->hotkeyIndex = -1;
+      skillHotkeys[i] = nullptr;
+      SkillTreeEntry* entry = record.hotkeys[i].IsEmpty() ? nullptr : FindSkillByName(record.hotkeys[i].CStr());
+      if (!entry) continue;
+      if (entry->hotkeyIndex >= 0 && entry->hotkeyIndex < kSkillHotkeyCount) skillHotkeys[entry->hotkeyIndex] = nullptr;
+      skillHotkeys[i] = entry;
+      entry->hotkeyIndex = i;
+    }
+  }
+
+  if (IsMultiplayer()) {
+    const CreatureAttributes& full = creature->effectiveAttributes;
+    creature->health = full.hitpointsMax;
+    creature->mana = full.manaMax;
+    creature->shieldEnergy = full.shieldEnergyMax;
+    creature->dodgeEnergy = full.dodgeEnergyMax;
+  }
+  ResetDeathState(*creature);
+  return true;
+}
+
+bool KorvexGameCtrl::GetCharacterGameTime(int type, double* time) {
+  File file;
+  if (!file.Open(GetSaveGameDir(type) + "character.sv", true, File::kDiskAccess, false)) return false;
+  try {
+    file.ReadVersion();
+    const uint16_t version = file.GetVersion();
+    if (version < kOldestTimedVersion || version > kSaveVersion) return false;
+    double stored = 0.0;
+    file.Read(stored);
+    if (time) *time = stored;
+    return true;
+  } catch (const ErrorMsg&) {
+    return false;
+  }
+}
+
+int KorvexGameCtrl::SelectCharacterSave(bool profile) {
+  if (profile) return GetCharacterGameTime(-3, nullptr) ? -3 : -2;
+  double first = -1.0, second = -1.0;
+  if (!GetCharacterGameTime(2, &second)) second = -1.0;
+  if (!GetCharacterGameTime(1, &first)) first = -1.0;
+  if (first < 0.0 && second < 0.0) return -2;
+  return second > first ? 2 : 1;
+}
+
+void KorvexGameCtrl::RestartSkillSlotEffects() {
+  for (int kind = 1; kind <= 3; ++kind) RestartSkillSlotEffect(kind);
+}
+
+// --- loading ---------------------------------------------------------------------------------
+
+int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
+  WriteLog("Load game");
+  CreatureObj* previous = GetMainCharacter();
+  const float oldX = previous ? previous->x : 0.0f, oldY = previous ? previous->y : 0.0f;
+  const float oldZ = previous ? previous->z : 0.0f, oldAngle = previous ? previous->angle : 0.0f;
+
+  const String folder = type == -2 ? String() : GetSaveGameDir(type);
+  File character, game;
+  bool characterOpen = false;
+  if (type != -2 && !IsMultiplayer() && !IsDedicatedServer())
+    characterOpen = character.Open(folder + "character.sv", true, File::kDiskInMemory, false);
+  if (type >= 0 && !characterOpen && testChar == 0) return 0;
+
+  if (type == -2) {
+    SetDifficulty(1, 1, 1);
+    StartNewGame(nullptr);
+    LoadSkills();
+    return 1;
+  }
+  if (!characterOpen) {
+    if (testChar > 0 || type == -1) {
+      StartNewGame(currentLevelName.CStr());
+      LoadSkills();
+      return 1;
+    }
+    Error("Error loading from '%s'", folder.CStr());
+    return 0;
+  }
+
+  // Both files are checked whole before the running game is touched.
+  {
+    CharacterRecord check;
+    try {
+      ParseCharacterSv(character, check);
+    } catch (const ErrorMsg& error) {
+      Warning("Corrupt file: %s (%s)", character.GetName().CStr(), error.message);
+      return 0;
+    }
+  }
+  const bool gameOpen = game.Open(folder + "game.sv", true, File::kDiskInMemory, true);
+  if (gameOpen) {
+    GameRecord check;
+    try {
+      ParseGameSv(game, check);
+    } catch (const ErrorMsg& error) {
+      Warning("Corrupt file: %s (%s)", game.GetName().CStr(), error.message);
+      return 0;
+    }
+  }
+
+  CloseGuis(1);
+  LoadSkills();
+  String level;
+  if (gameOpen) {
+    if (!ReadGameSv(game, level)) return 0;
+  } else {
+    ResetGameState();
+  }
+  if (level.IsEmpty()) level = startLevel;
+  if (type != 1 && useCurrentLevel) level = currentLevelName;
+
+  loadingSavedGame = true;
+  CreatureObj* entered = nullptr;
+  try {
+    entered = ChangeLevel(level.CStr(), folder, false, 0, String(), false, false);
+  } catch (...) {
+    loadingSavedGame = false;
+    throw;
+  }
+  loadingSavedGame = false;
+  auto* hero = dynamic_cast<CreatureObj_KX*>(entered ? entered : GetMainCharacter());
+  if (hero) {
+    SetMainCharacter(hero);
+    ReadCharacterSv(character, hero);
+  }
+  character.Close();
+  game.Close();
+
+  if (keepPosition && previous && hero) {
+    hero->x = oldX, hero->y = oldY, hero->z = oldZ, hero->angle = oldAngle;
+  }
+  return 1;
+}

@@ -1,0 +1,345 @@
+// The game's savegame files: a demo game saved and loaded back (script variables, stories,
+// difficulty, game time, the hero's skills, slots, points and skill bars), damaged game.sv and
+// character.sv files refused with the running game left as it was, and a save that cannot be
+// written leaving the previous save in place.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "DemoGame.h"
+#include "TestSupport.h"
+#include "core/File.h"
+#include "core/Log.h"
+#include "game/rules/KorvexGameCtrl.h"
+#include "world/creatures/CreatureObj_KX.h"
+#include "world/creatures/KorvexInputCtrl.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kType = 5;
+const char kFolder[] = "save 5";
+
+// Exposes the game clock, which the files carry.
+class SaveCtrl : public KorvexGameCtrl {
+ public:
+  double& Clock() { return gameClock; }
+};
+
+class SaveGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    fs::remove_all("save");
+    fs::remove_all(kFolder);
+    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
+  }
+  void TearDown() override {
+    fs::remove_all(kFolder);
+    fs::remove_all("current");
+  }
+
+  static bool Save(KorvexGameCtrl* ctrl) { return ctrl->SaveGame(kType, nullptr, -1, nullptr, 0, wString(), 0); }
+  static std::string Path(const char* name) { return std::string(kFolder) + "/" + name; }
+  static std::string Log() { return ReadWholeFile("logfile.txt"); }
+};
+
+CreatureObj_KX* HeroOf(DemoGame& game) { return dynamic_cast<CreatureObj_KX*>(game.Hero()); }
+
+// The hero's class skills of the demo, read into the running game's tree.
+void LoadHeroSkills(KorvexGameCtrl* ctrl) {
+  WriteWholeFile("hero_class.cfg", "MainChar1=\"Hero\"\nMainCharSkillsCfg1=\"cfg\\skills_hero.cfg\"\n");
+  ctrl->LoadSettingsFile("hero_class.cfg");
+  ctrl->LoadSkills();
+}
+
+// The decoded content of a character file.
+std::string DecodedCharacterFile(const std::string& path) {
+  File file;
+  if (!file.Open(String(path.c_str()), true, File::kDiskInMemory, false)) return "";
+  return std::string(reinterpret_cast<const char*>(file.GetBuffer()), size_t(file.GetCurrentSize()));
+}
+
+// Writes content as a character file in the program's cipher container.
+void WriteCharacterFile(const std::string& path, const std::string& content) {
+  File file;
+  ASSERT_TRUE(file.Create(String(path.c_str()), false, false));
+  file.SetCompression(8);
+  file.Write(content.data(), int32_t(content.size()));
+  ASSERT_TRUE(file.Close());
+}
+
+void PutU16(std::string& bytes, size_t at, uint16_t value) {
+  bytes[at] = char(value & 0xff);
+  bytes[at + 1] = char(value >> 8);
+}
+void PutI32(std::string& bytes, size_t at, int32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char(uint32_t(value) >> (8 * i));
+}
+int32_t GetI32(const std::string& bytes, size_t at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(bytes[at + size_t(i)])) << (8 * i);
+  return int32_t(v);
+}
+
+TEST_F(SaveGameTest, ADemoGameComesBackAsItWasSaved) {
+  auto* ctrl = new SaveCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  LoadHeroSkills(ctrl);
+  CreatureObj_KX* hero = HeroOf(game);
+  ASSERT_NE(hero, nullptr);
+
+  ScriptVariablesGame& variables = ctrl->GetScriptVariables();
+  variables.iTmp[3] = 7;
+  variables.iTmp[255] = -9;
+  variables.fTmp[5] = 2.5f;
+  variables.sTmp[0] = "kept";
+  variables.sTmp[31] = "last kept";
+  variables.sTmp[40] = "not saved";
+  ASSERT_NE(variables.gameVariables.AddVariable("questDone", kScriptInt, 0), nullptr);
+  variables.gameVariables.Find("questDone")->value.intValue = 3;
+  StoryVariable* story = ctrl->GetStories().Find("OldWell");
+  if (!story) story = ctrl->GetStories().Insert("OldWell");
+  ASSERT_NE(story, nullptr);
+  story->value = 4;
+  ctrl->SetDifficulty(2, 0, 1);
+  ctrl->Clock() = 1234.5;
+  ctrl->LearnSkill("PowerStrike", false, false);
+  ctrl->LearnSkill("IronSkin", false, false);
+  SkillTreeEntry* strike = ctrl->FindSkillByName("PowerStrike");
+  SkillTreeEntry* iron = ctrl->FindSkillByName("IronSkin");
+  ASSERT_TRUE(strike && iron);
+  ctrl->SetSkillSlot(1, strike);
+  ctrl->SetSkillSlot(3, iron);
+  ctrl->SetSkillShortcut(2, strike);
+  ctrl->SetSkillHotkey(4, iron);
+  hero->attributePoints = 3;
+  hero->skillPoints = 5;
+  hero->levelProgress = 2;
+  hero->progressDifficulty = 2;
+
+  ASSERT_TRUE(Save(ctrl));
+  EXPECT_TRUE(fs::exists(Path("game.sv")));
+  EXPECT_TRUE(fs::exists(Path("character.sv")));
+  EXPECT_FALSE(fs::exists(Path("game.sv.tmp")));
+  EXPECT_FALSE(fs::exists(Path("character.sv.tmp")));
+  double time = 0.0;
+  EXPECT_TRUE(ctrl->GetCharacterGameTime(kType, &time));
+  EXPECT_DOUBLE_EQ(time, 1234.5);
+
+  // Everything changes before the load.
+  variables.Reset();
+  variables.sTmp[40] = "not saved";
+  story->value = 0;
+  ctrl->SetDifficulty(1, 0, 1);
+  ctrl->Clock() = 0.0;
+  strike->learned = iron->learned = 0;
+  ctrl->SetSkillShortcut(2, nullptr);
+  ctrl->SetSkillHotkey(4, nullptr);
+  hero->attributePoints = hero->skillPoints = 0;
+
+  ASSERT_EQ(ctrl->LoadGame(kType, 0, 0), 1);
+  CreatureObj_KX* loaded = HeroOf(game);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(variables.iTmp[3], 7);
+  EXPECT_EQ(variables.iTmp[255], -9);
+  EXPECT_FLOAT_EQ(variables.fTmp[5], 2.5f);
+  EXPECT_STREQ(variables.sTmp[0].CStr(), "kept");
+  EXPECT_STREQ(variables.sTmp[31].CStr(), "last kept");
+  EXPECT_TRUE(variables.sTmp[40].IsEmpty());
+  ASSERT_NE(variables.gameVariables.Find("questDone"), nullptr);
+  EXPECT_EQ(variables.gameVariables.Find("questDone")->value.intValue, 3);
+  ASSERT_NE(ctrl->GetStories().Find("OldWell"), nullptr);
+  EXPECT_EQ(ctrl->GetStories().Find("OldWell")->value, 4);
+  EXPECT_EQ(ctrl->GetDifficulty(), 2);
+  EXPECT_DOUBLE_EQ(ctrl->Clock(), 1234.5);
+  strike = ctrl->FindSkillByName("PowerStrike");
+  iron = ctrl->FindSkillByName("IronSkin");
+  ASSERT_TRUE(strike && iron);
+  EXPECT_TRUE(strike->learned);
+  EXPECT_TRUE(iron->learned);
+  EXPECT_FALSE(ctrl->FindSkillByName("FireBolt")->learned);
+  auto* input = dynamic_cast<KorvexInputCtrl*>(loaded->controller);
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->activeSkill, strike);
+  EXPECT_EQ(input->defensiveSkill, iron);
+  EXPECT_EQ(ctrl->GetSkillShortcut(2), strike);
+  EXPECT_EQ(strike->shortcutIndex, 2);
+  EXPECT_EQ(ctrl->GetSkillHotkey(4), iron);
+  EXPECT_EQ(iron->hotkeyIndex, 4);
+  EXPECT_EQ(loaded->attributePoints, 3);
+  EXPECT_EQ(loaded->skillPoints, 5);
+  EXPECT_EQ(loaded->levelProgress, 2);
+  EXPECT_EQ(loaded->progressDifficulty, 2);
+}
+
+TEST_F(SaveGameTest, TheNewestNumberedCharacterIsChosen) {
+  auto* ctrl = new SaveCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  LoadHeroSkills(ctrl);
+  fs::remove_all("save 1");
+  fs::remove_all("save 2");
+  EXPECT_EQ(ctrl->SelectCharacterSave(false), -2);
+  struct Case {
+    double first, second;
+    int chosen;
+  };
+  for (const Case& c : {Case{10.0, 20.0, 2}, Case{20.0, 10.0, 1}, Case{15.0, 15.0, 1}}) {
+    ctrl->Clock() = c.first;
+    ASSERT_TRUE(ctrl->SaveGame(1, nullptr, -1, nullptr, 0, wString(), 0));
+    ctrl->Clock() = c.second;
+    ASSERT_TRUE(ctrl->SaveGame(2, nullptr, -1, nullptr, 0, wString(), 0));
+    EXPECT_EQ(ctrl->SelectCharacterSave(false), c.chosen) << c.first << " " << c.second;
+  }
+  fs::remove_all("save 1");
+  fs::remove_all("save 2");
+}
+
+// A damaged file is refused whole: the load answers 0 after "Corrupt file", and the running
+// game keeps its variables, its hero and the hero's skills.
+TEST_F(SaveGameTest, DamagedFilesAreRefusedAndTheRunningGameStays) {
+  auto* ctrl = new SaveCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  LoadHeroSkills(ctrl);
+  ASSERT_NE(HeroOf(game), nullptr);
+  ScriptVariablesGame& variables = ctrl->GetScriptVariables();
+  ctrl->LearnSkill("PowerStrike", false, false);
+  ASSERT_TRUE(Save(ctrl));
+  const std::string goodGame = ReadWholeFile(Path("game.sv"));
+  const std::string goodCharacter = DecodedCharacterFile(Path("character.sv"));
+  ASSERT_GT(goodGame.size(), 2200u);
+  ASSERT_GT(goodCharacter.size(), 40u);
+
+  // game.sv: version, level string, difficulty, 2048 bytes of temporaries, 32 empty strings,
+  // then the story count.
+  const size_t storyCount = 2 + 4 + size_t(GetI32(goodGame, 2)) + 4 + 2048 + 32 * 4;
+  // character.sv: version, game time, the version text, then the learned-skill count.
+  const size_t learnedCount = 2 + 8 + 4 + 2 * size_t(GetI32(goodCharacter, 10));
+  // The advance points follow the learned names and the three slot names.
+  size_t points = learnedCount + 4;
+  for (int32_t i = 0, n = GetI32(goodCharacter, learnedCount) + 3; i < n; ++i)
+    points += 4 + size_t(GetI32(goodCharacter, points));
+  struct Case {
+    const char* what;
+    bool characterFile;
+    std::string content;
+    const char* message;
+  };
+  auto patched = [](std::string bytes, auto&& change) {
+    change(bytes);
+    return bytes;
+  };
+  // (A warning repeated word for word is folded into a repeat count: no two cases in a row
+  // give the same one.)
+  const Case cases[] = {
+      {"game.sv cut in half", false, goodGame.substr(0, goodGame.size() / 2), "end of file"},
+      {"game.sv of a newer version", false, patched(goodGame, [](std::string& b) { PutU16(b, 0, 277); }),
+       "Unknown savegame version 277"},
+      {"game.sv without its game time", false, goodGame.substr(0, goodGame.size() - 4), "end of file"},
+      {"game.sv with too many stories", false,
+       patched(goodGame, [&](std::string& b) { PutI32(b, storyCount, 0x10000000); }), "Invalid story variable count"},
+      {"game.sv with a negative story count", false,
+       patched(goodGame, [&](std::string& b) { PutI32(b, storyCount, -1); }), "Invalid story variable count"},
+      {"game.sv with a level name longer than the file", false,
+       patched(goodGame, [](std::string& b) { PutI32(b, 2, 0x7fffffff); }), "Invalid string length"},
+      {"character.sv cut in half", true, goodCharacter.substr(0, goodCharacter.size() / 2), "Corrupt file"},
+      {"character.sv of version 257", true, patched(goodCharacter, [](std::string& b) { PutU16(b, 0, 257); }),
+       "Unknown character file version 257"},
+      {"character.sv of version 277", true, patched(goodCharacter, [](std::string& b) { PutU16(b, 0, 277); }),
+       "Unknown character file version 277"},
+      {"character.sv with too many learned skills", true,
+       patched(goodCharacter, [&](std::string& b) { PutI32(b, learnedCount, 0x01000000); }),
+       "Invalid learned skill count"},
+      {"character.sv with edited attribute points", true,
+       patched(goodCharacter, [&](std::string& b) { PutI32(b, points, 999); }), "Invalid attribute points"},
+      {"character.sv with edited skill points", true,
+       patched(goodCharacter, [&](std::string& b) { PutI32(b, points + 8, 999); }), "Invalid skill points"},
+      {"character.sv with a wrong end mark", true,
+       patched(goodCharacter, [](std::string& b) { PutU16(b, b.size() - 2, 0x4321); }), "Invalid end mark: 0x4321"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteWholeFile(Path("game.sv"), goodGame);
+    WriteCharacterFile(Path("character.sv"), goodCharacter);
+    if (c.characterFile) {
+      WriteCharacterFile(Path("character.sv"), c.content);
+    } else {
+      WriteWholeFile(Path("game.sv"), c.content);
+    }
+    variables.iTmp[3] = 42;
+    ctrl->Clock() = 77.0;
+    CreatureObj* hero = game.Hero();
+    const float x = hero->x;
+    ResetLog();
+    int loaded = -1;
+    EXPECT_EQ(ErrorOf([&] { loaded = ctrl->LoadGame(kType, 0, 0); }), "");
+    EXPECT_EQ(loaded, 0);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Corrupt file"), std::string::npos) << log;
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    EXPECT_EQ(game.Hero(), hero);
+    EXPECT_FLOAT_EQ(hero->x, x);
+    EXPECT_EQ(variables.iTmp[3], 42);
+    EXPECT_DOUBLE_EQ(ctrl->Clock(), 77.0);
+    EXPECT_TRUE(ctrl->FindSkillByName("PowerStrike")->learned);
+  }
+  // The sound pair still loads.
+  WriteWholeFile(Path("game.sv"), goodGame);
+  WriteCharacterFile(Path("character.sv"), goodCharacter);
+  EXPECT_EQ(ctrl->LoadGame(kType, 0, 0), 1);
+}
+
+// The save made when the first level starts keeps no level path and no level state; it loads
+// on the start level.
+TEST_F(SaveGameTest, TheFirstLevelSaveKeepsNoLevel) {
+  auto* ctrl = new SaveCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  LoadHeroSkills(ctrl);
+  ASSERT_TRUE(ctrl->SaveGame(kType, "FIRST_GAME_LEVEL", -1, nullptr, 0, wString(), 0));
+  const std::string first = ReadWholeFile(Path("game.sv"));
+  ASSERT_GT(first.size(), 6u);
+  EXPECT_EQ(GetI32(first, 2), 0);
+  for (const auto& entry : fs::directory_iterator(kFolder)) EXPECT_NE(entry.path().extension(), ".ld") << entry.path();
+
+  // A save of the running game names its level and keeps its state.
+  ASSERT_TRUE(Save(ctrl));
+  const std::string running = ReadWholeFile(Path("game.sv"));
+  EXPECT_EQ(running.substr(6, size_t(GetI32(running, 2))), "levels\\cellar\\cellar.cfg");
+  EXPECT_TRUE(fs::exists(Path("cellar.cfg.ld")));
+
+  WriteWholeFile(Path("game.sv"), first);
+  ASSERT_EQ(ctrl->LoadGame(kType, 0, 0), 1);
+  EXPECT_STREQ(ctrl->currentLevelName.CStr(), "levels\\cellar\\cellar.cfg");
+}
+
+TEST_F(SaveGameTest, AFailedSaveLeavesThePreviousSave) {
+  auto* ctrl = new SaveCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  LoadHeroSkills(ctrl);
+  ctrl->Clock() = 100.0;
+  ASSERT_TRUE(Save(ctrl));
+  const std::string oldGame = ReadWholeFile(Path("game.sv"));
+  const std::string oldCharacter = ReadWholeFile(Path("character.sv"));
+
+  // A folder where a temporary file must go: that file cannot be created.
+  for (const char* blocked : {"game.sv.tmp", "character.sv.tmp"}) {
+    SCOPED_TRACE(blocked);
+    fs::create_directories(Path(blocked));
+    ctrl->Clock() = 200.0;
+    ResetLog();
+    EXPECT_FALSE(Save(ctrl));
+    EXPECT_NE(Log().find("Savegame not saved"), std::string::npos) << Log();
+    EXPECT_EQ(ReadWholeFile(Path("game.sv")), oldGame);
+    EXPECT_EQ(ReadWholeFile(Path("character.sv")), oldCharacter);
+    fs::remove_all(Path(blocked));
+    double time = 0.0;
+    EXPECT_TRUE(ctrl->GetCharacterGameTime(kType, &time));
+    EXPECT_DOUBLE_EQ(time, 100.0);
+  }
+  for (const auto& entry : fs::directory_iterator(kFolder))
+    EXPECT_EQ(entry.path().extension(), ".sv") << entry.path();
+}
+
+}  // namespace
