@@ -174,6 +174,12 @@ void WorldCtrl::SaveLevelToSaveGame(File& file, bool saveGame, bool second) {
     }
     file.Write(uint16_t(e->elementType));
     e->Save(file, false);
+    // The reader makes an item of every element of the item kind: a plain element of that
+    // kind is followed by the item parts of a fresh item, so that its record reads whole.
+    if (e->elementType == kElemItem && !dynamic_cast<ItemObj*>(e)) {
+      ItemObj defaults;
+      defaults.SaveItemPart(file, false);
+    }
   }
 
   file.Write(uint32_t(lights.GetCount()));

@@ -810,6 +810,10 @@ void SceneObject::LoadScenePart(File& file, bool forNetwork) {
 
 void ItemObj::Save(File& file, bool forNetwork) {
   WorldElem::Save(file, forNetwork);
+  SaveItemPart(file, forNetwork);
+}
+
+void ItemObj::SaveItemPart(File& file, bool forNetwork) {
   SaveScenePart(file, forNetwork);
   if (!forNetwork) file.Write(aniTime);
   file.Write(direction);

@@ -128,4 +128,6 @@ class ItemObj : public SceneObject {
   // The generic element's part, the scene object's part, then the item's own fields.
   void Save(File& file, bool forNetwork) override;
   void Load(File& file, bool forNetwork) override;
+  // The parts after the generic element's: the scene object's, then the item's own fields.
+  void SaveItemPart(File& file, bool forNetwork);
 };
