@@ -386,7 +386,11 @@ void CreatureObj::LoadCreatureFields(File& file) {
     if (!name.IsEmpty()) {
       WorldCtrl* tables = StrategyTables(world);
       KI_Strategy* found = tables ? tables->GetStrategyEntry(name.CStr(), false) : nullptr;
-      if (!found) Error("Strategy entry '%s' not found", name.CStr());
+      if (!found) {
+        // The world's error: logged and raised, so the load stops.
+        if (tables) tables->Error("Strategy entry '%s' not found", name.CStr());
+        Error("Strategy entry '%s' not found", name.CStr());
+      }
       strategy = name;
       SetStrategy(found);
     }
