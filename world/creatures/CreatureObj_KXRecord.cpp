@@ -47,6 +47,8 @@ constexpr int kBoredPairs[4][2] = {
 // An AI action: four words up to the timer, the timer, the entry's 15 words, the positions, the
 // target, four words, the flags, four words, the countdown and the script's length.
 constexpr int64_t kMinActionRecordBytes = 16 + 4 + 60 + 16 + 4 + 16 + 2 + 16 + 4 + 4;
+// The longest AI action queue a creature can hold.
+constexpr int32_t kMaxQueuedActions = 17;
 // An influence of the oldest form: kind, four words of values, the forced-action code.
 constexpr int64_t kMinInfluenceRecordBytes = 4 + 16 + 4;
 
@@ -247,6 +249,8 @@ void CreatureObj_KX::LoadContinuation(File& file, bool characterOnly) {
     int32_t n = 0;
     file.Read(n);
     CheckCount(file, n, kMinActionRecordBytes, "AI action");
+    // The queue never holds more than the current action and 16 queued ones.
+    if (n > kMaxQueuedActions) file.Error("Invalid creature record (AI action count %i)", n);
     for (int32_t i = 0; i < n; ++i) {
       KI_ActionData record;
       record.Load(file);

@@ -278,7 +278,8 @@ void AC_FadeProperties::LoadState(File& file) {
   file.Read(row);
   // The cycle rows from 64 on were moved up by 64.
   if (version < 224 && row >= 64) row += 64;
-  if (row < -1 || row >= AniCycleSet::kCycleCount) file.Error("Invalid creature record (cycle row %i)", row);
+  // -1 and -2 are the stopped channel's rows.
+  if (row < -2 || row >= AniCycleSet::kCycleCount) file.Error("Invalid creature record (cycle row %i)", row);
   currentRow = row;
   file.Read(time);
   file.Read(fadeRemaining);
@@ -385,7 +386,11 @@ void CreatureObj::LoadCreatureFields(File& file) {
     if (!name.IsEmpty()) {
       WorldCtrl* tables = StrategyTables(world);
       KI_Strategy* found = tables ? tables->GetStrategyEntry(name.CStr(), false) : nullptr;
-      if (!found) Error("Strategy entry '%s' not found", name.CStr());
+      if (!found) {
+        // The world's error: logged and raised, so the load stops.
+        if (tables) tables->Error("Strategy entry '%s' not found", name.CStr());
+        Error("Strategy entry '%s' not found", name.CStr());
+      }
       strategy = name;
       SetStrategy(found);
     }

@@ -523,6 +523,26 @@ TEST_F(CreatureRecordTest, FadeRowsOfOlderFilesAreRenumbered) {
   }
 }
 
+TEST_F(CreatureRecordTest, FadeRowsOutsideTheCycleSetAreRefused) {
+  struct Case {
+    uint16_t version;
+    int32_t row;
+    bool valid;
+  } cases[] = {{276, -2, true}, {276, -1, true}, {276, 450, true}, {276, 451, false},
+               {276, -3, false}, {220, 387, false}, {220, 386, true}, {276, 0x7FFFFFFF, false}};
+  for (const Case& c : cases) {
+    File file;
+    file.CreateInMemory(0);
+    file.WriteVersion(c.version);
+    file.Write(c.row);
+    for (int i = 0; i < 11; ++i) file.Write(0.0f);
+    file.Seek(0);
+    file.ReadVersion();
+    AC_FadeProperties channel;
+    EXPECT_EQ(ErrorOf([&] { channel.LoadState(file); }).empty(), c.valid) << c.row;
+  }
+}
+
 TEST_F(CreatureRecordTest, AnActionOfVersion180KeepsTheEntrysConstructedEnd) {
   KI_StratEntry written;
   written.kind = 2;
@@ -846,6 +866,18 @@ TEST_F(CreatureRecordTest, DamagedRecordsAreRefused) {
     auto copy = Fresh();
     const std::string error = ErrorOf([&] { copy->Load(bad, false); });
     EXPECT_FALSE(error.empty()) << c.what;
+  }
+  // A queue longer than a creature can hold (the current action and 16 queued ones).
+  {
+    KI_ActionData record = *hero->aiActions.GetAt(0);
+    for (int i = hero->aiActions.GetCount(); i < 18; ++i) hero->aiActions.Add(record);
+    File longQueue;
+    Write(longQueue, false);
+    EXPECT_NE(ErrorOf([&] { Fresh()->Load(longQueue, false); }).find("AI action count 18"), std::string::npos);
+    while (hero->aiActions.GetCount() > 17) hero->aiActions.Delete(hero->aiActions.GetIdAt(0));
+    File longest;
+    Write(longest, false);
+    EXPECT_EQ(ErrorOf([&] { Fresh()->Load(longest, false); }), "");
   }
   // The unchanged bytes still load.
   written.Seek(0);
