@@ -314,6 +314,51 @@ TEST_F(SaveGameTest, TheFirstLevelSaveKeepsNoLevel) {
   EXPECT_STREQ(ctrl->currentLevelName.CStr(), "levels\\cellar\\cellar.cfg");
 }
 
+// A learned skill that the skill tree no longer has is left out with a warning; the rest of
+// the character loads.
+TEST_F(SaveGameTest, ALearnedSkillMissingFromTheTreeIsLeftOut) {
+  auto* ctrl = new SaveCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  LoadHeroSkills(ctrl);
+  ctrl->LearnSkill("PowerStrike", false, false);
+  ctrl->LearnSkill("IronSkin", false, false);
+  HeroOf(game)->skillPoints = 4;
+  ASSERT_TRUE(Save(ctrl));
+  std::string content = DecodedCharacterFile(Path("character.sv"));
+  const size_t at = content.find("PowerStrike");
+  ASSERT_NE(at, std::string::npos);
+  content[at + 10] = 'X';
+  WriteCharacterFile(Path("character.sv"), content);
+
+  ResetLog();
+  ASSERT_EQ(ctrl->LoadGame(kType, 0, 0), 1);
+  EXPECT_NE(Log().find("Learned skill 'PowerStrikX' in savegame not found"), std::string::npos) << Log();
+  EXPECT_FALSE(ctrl->FindSkillByName("PowerStrike")->learned);
+  EXPECT_TRUE(ctrl->FindSkillByName("IronSkin")->learned);
+  EXPECT_EQ(HeroOf(game)->skillPoints, 4);
+}
+
+// With keepPosition the loaded hero stands where the hero before it stood, facing the same way.
+TEST_F(SaveGameTest, ALoadCanKeepTheHerosPlace) {
+  auto* ctrl = new SaveCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  LoadHeroSkills(ctrl);
+  CreatureObj* hero = game.Hero();
+  const float savedX = hero->x, savedY = hero->y;
+  ASSERT_TRUE(Save(ctrl));
+  hero->x = savedX + 37.0f;
+  hero->y = savedY - 21.0f;
+  hero->angle = 1.25f;
+  ASSERT_EQ(ctrl->LoadGame(kType, 1, 0), 1);
+  EXPECT_FLOAT_EQ(game.Hero()->x, savedX + 37.0f);
+  EXPECT_FLOAT_EQ(game.Hero()->y, savedY - 21.0f);
+  EXPECT_FLOAT_EQ(game.Hero()->angle, 1.25f);
+
+  game.Hero()->x = savedX + 50.0f;
+  ASSERT_EQ(ctrl->LoadGame(kType, 0, 0), 1);
+  EXPECT_NE(game.Hero()->x, savedX + 50.0f);
+}
+
 TEST_F(SaveGameTest, AFailedSaveLeavesThePreviousSave) {
   auto* ctrl = new SaveCtrl;
   DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
