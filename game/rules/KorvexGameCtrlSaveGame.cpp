@@ -423,6 +423,9 @@ bool KorvexGameCtrl::ReadCharacterSv(File& file, CreatureObj_KX* creature) {
   }
 
   if (IsMultiplayer()) {
+    // A network character arrives without quest items and with full energies.
+    if (Inventory* backpack = creature->GetInventory()) backpack->RemoveQuestItems();
+    for (Inventory& slot : creature->equipmentSlots) slot.RemoveQuestItems();
     const CreatureAttributes& full = creature->effectiveAttributes;
     creature->health = full.hitpointsMax;
     creature->mana = full.manaMax;

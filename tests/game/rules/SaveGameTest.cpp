@@ -26,6 +26,8 @@ const char kFolder[] = "save 5";
 class SaveCtrl : public KorvexGameCtrl {
  public:
   double& Clock() { return gameClock; }
+  bool multiplayer = false;
+  bool IsMultiplayer() override { return multiplayer; }
 };
 
 class SaveGameTest : public ::testing::Test {
@@ -357,6 +359,29 @@ TEST_F(SaveGameTest, ALoadCanKeepTheHerosPlace) {
   game.Hero()->x = savedX + 50.0f;
   ASSERT_EQ(ctrl->LoadGame(kType, 0, 0), 1);
   EXPECT_NE(game.Hero()->x, savedX + 50.0f);
+}
+
+// In a network game a character read arrives with full health, mana, shield and dodge energy.
+TEST_F(SaveGameTest, ANetworkCharacterArrivesRefreshed) {
+  auto* ctrl = new SaveCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  LoadHeroSkills(ctrl);
+  CreatureObj_KX* hero = HeroOf(game);
+  ASSERT_TRUE(Save(ctrl));
+  hero->health = 0.5f;
+  hero->mana = 0.0f;
+  hero->shieldEnergy = 0.0f;
+  hero->dodgeEnergy = 0.0f;
+  File file;
+  ASSERT_TRUE(file.Open(String(Path("character.sv").c_str()), true, File::kDiskInMemory, false));
+  ctrl->multiplayer = true;
+  EXPECT_TRUE(ctrl->ReadCharacterSv(file, hero));
+  ctrl->multiplayer = false;
+  const CreatureAttributes& full = hero->effectiveAttributes;
+  EXPECT_FLOAT_EQ(hero->health, full.hitpointsMax);
+  EXPECT_FLOAT_EQ(hero->mana, full.manaMax);
+  EXPECT_FLOAT_EQ(hero->shieldEnergy, full.shieldEnergyMax);
+  EXPECT_FLOAT_EQ(hero->dodgeEnergy, full.dodgeEnergyMax);
 }
 
 TEST_F(SaveGameTest, AFailedSaveLeavesThePreviousSave) {
