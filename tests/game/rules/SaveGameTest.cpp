@@ -361,6 +361,27 @@ TEST_F(SaveGameTest, ALoadCanKeepTheHerosPlace) {
   EXPECT_NE(game.Hero()->x, savedX + 50.0f);
 }
 
+// A story of the savegame that the current story table lacks is warned about and added with
+// its saved value; the stories the table has take theirs.
+TEST_F(SaveGameTest, AStoryMissingFromTheTableIsAddedWithItsValue) {
+  auto* ctrl = new SaveCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  LoadHeroSkills(ctrl);
+  StoryTable& stories = ctrl->GetStories();
+  stories.Clear();
+  stories.Insert("Kept")->value = 2;
+  stories.Insert("Gone")->value = 9;
+  ASSERT_TRUE(Save(ctrl));
+  stories.Clear();
+  stories.Insert("Kept")->value = 0;
+  ResetLog();
+  ASSERT_EQ(ctrl->LoadGame(kType, 0, 0), 1);
+  EXPECT_NE(Log().find("Story 'Gone' in savegame removed in current game version"), std::string::npos) << Log();
+  ASSERT_NE(stories.Find("Gone"), nullptr);
+  EXPECT_EQ(stories.Find("Gone")->value, 9);
+  EXPECT_EQ(stories.Find("Kept")->value, 2);
+}
+
 // In a network game a character read arrives with full health, mana, shield and dodge energy.
 TEST_F(SaveGameTest, ANetworkCharacterArrivesRefreshed) {
   auto* ctrl = new SaveCtrl;
