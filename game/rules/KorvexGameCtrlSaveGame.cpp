@@ -518,6 +518,10 @@ int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
     }
   }
 
+  // Every input controller steers again, however often it was disabled.
+  for (int i = 0; i < GetInputCtrlCount(); ++i)
+    if (InputCtrl* input = GetInputCtrl(i))
+      while (input->disableCount > 0) input->Enable();
   CloseGuis(1);
   LoadSkills();
   String level;

@@ -351,7 +351,12 @@ TEST_F(SaveGameTest, ALoadCanKeepTheHerosPlace) {
   hero->x = savedX + 37.0f;
   hero->y = savedY - 21.0f;
   hero->angle = 1.25f;
+  // A load also gives the player back the control that a scene took twice.
+  ctrl->GetInputCtrl(0)->Disable(false);
+  ctrl->GetInputCtrl(0)->Disable(false);
+  ASSERT_TRUE(ctrl->GetInputCtrl(0)->IsDisabled());
   ASSERT_EQ(ctrl->LoadGame(kType, 1, 0), 1);
+  EXPECT_FALSE(ctrl->GetInputCtrl(0)->IsDisabled());
   EXPECT_FLOAT_EQ(game.Hero()->x, savedX + 37.0f);
   EXPECT_FLOAT_EQ(game.Hero()->y, savedY - 21.0f);
   EXPECT_FLOAT_EQ(game.Hero()->angle, 1.25f);
