@@ -26,8 +26,9 @@ constexpr uint16_t kShortcutVersion = 264;
 constexpr uint16_t kHotkeyVersion = 276;
 // The temporaries of the script variables: all fTmp and iTmp, the first 32 sTmp.
 constexpr int kSavedStrings = 32;
-// The key with which the advance points are held a second time in the file (fields 9, 10):
-// a count whose two halves disagree has been edited and refuses the file.
+// The key with which the advance points are held a second time in the file: a count whose
+// two halves disagree has been damaged or edited by hand and refuses the file. Like the
+// file's cipher this is obfuscation against casual edits, not protection.
 constexpr uint32_t kPointsKey = 0x5A17C3E9u;
 
 void WritePoints(File& file, int32_t count) {
@@ -423,6 +424,9 @@ bool KorvexGameCtrl::ReadCharacterSv(File& file, CreatureObj_KX* creature) {
   }
 
   if (IsMultiplayer()) {
+    // A network character arrives without quest items and with full energies.
+    if (Inventory* backpack = creature->GetInventory()) backpack->RemoveQuestItems();
+    for (Inventory& slot : creature->equipmentSlots) slot.RemoveQuestItems();
     const CreatureAttributes& full = creature->effectiveAttributes;
     creature->health = full.hitpointsMax;
     creature->mana = full.manaMax;
@@ -514,6 +518,10 @@ int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
     }
   }
 
+  // Every input controller steers again, however often it was disabled.
+  for (int i = 0; i < GetInputCtrlCount(); ++i)
+    if (InputCtrl* input = GetInputCtrl(i))
+      while (input->disableCount > 0) input->Enable();
   CloseGuis(1);
   LoadSkills();
   String level;

@@ -26,6 +26,8 @@ const char kFolder[] = "save 5";
 class SaveCtrl : public KorvexGameCtrl {
  public:
   double& Clock() { return gameClock; }
+  bool multiplayer = false;
+  bool IsMultiplayer() override { return multiplayer; }
 };
 
 class SaveGameTest : public ::testing::Test {
@@ -312,6 +314,100 @@ TEST_F(SaveGameTest, TheFirstLevelSaveKeepsNoLevel) {
   WriteWholeFile(Path("game.sv"), first);
   ASSERT_EQ(ctrl->LoadGame(kType, 0, 0), 1);
   EXPECT_STREQ(ctrl->currentLevelName.CStr(), "levels\\cellar\\cellar.cfg");
+}
+
+// A learned skill that the skill tree no longer has is left out with a warning; the rest of
+// the character loads.
+TEST_F(SaveGameTest, ALearnedSkillMissingFromTheTreeIsLeftOut) {
+  auto* ctrl = new SaveCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  LoadHeroSkills(ctrl);
+  ctrl->LearnSkill("PowerStrike", false, false);
+  ctrl->LearnSkill("IronSkin", false, false);
+  HeroOf(game)->skillPoints = 4;
+  ASSERT_TRUE(Save(ctrl));
+  std::string content = DecodedCharacterFile(Path("character.sv"));
+  const size_t at = content.find("PowerStrike");
+  ASSERT_NE(at, std::string::npos);
+  content[at + 10] = 'X';
+  WriteCharacterFile(Path("character.sv"), content);
+
+  ResetLog();
+  ASSERT_EQ(ctrl->LoadGame(kType, 0, 0), 1);
+  EXPECT_NE(Log().find("Learned skill 'PowerStrikX' in savegame not found"), std::string::npos) << Log();
+  EXPECT_FALSE(ctrl->FindSkillByName("PowerStrike")->learned);
+  EXPECT_TRUE(ctrl->FindSkillByName("IronSkin")->learned);
+  EXPECT_EQ(HeroOf(game)->skillPoints, 4);
+}
+
+// With keepPosition the loaded hero stands where the hero before it stood, facing the same way.
+TEST_F(SaveGameTest, ALoadCanKeepTheHerosPlace) {
+  auto* ctrl = new SaveCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  LoadHeroSkills(ctrl);
+  CreatureObj* hero = game.Hero();
+  const float savedX = hero->x, savedY = hero->y;
+  ASSERT_TRUE(Save(ctrl));
+  hero->x = savedX + 37.0f;
+  hero->y = savedY - 21.0f;
+  hero->angle = 1.25f;
+  // A load also gives the player back the control that a scene took twice.
+  ctrl->GetInputCtrl(0)->Disable(false);
+  ctrl->GetInputCtrl(0)->Disable(false);
+  ASSERT_TRUE(ctrl->GetInputCtrl(0)->IsDisabled());
+  ASSERT_EQ(ctrl->LoadGame(kType, 1, 0), 1);
+  EXPECT_FALSE(ctrl->GetInputCtrl(0)->IsDisabled());
+  EXPECT_FLOAT_EQ(game.Hero()->x, savedX + 37.0f);
+  EXPECT_FLOAT_EQ(game.Hero()->y, savedY - 21.0f);
+  EXPECT_FLOAT_EQ(game.Hero()->angle, 1.25f);
+
+  game.Hero()->x = savedX + 50.0f;
+  ASSERT_EQ(ctrl->LoadGame(kType, 0, 0), 1);
+  EXPECT_NE(game.Hero()->x, savedX + 50.0f);
+}
+
+// A story of the savegame that the current story table lacks is warned about and added with
+// its saved value; the stories the table has take theirs.
+TEST_F(SaveGameTest, AStoryMissingFromTheTableIsAddedWithItsValue) {
+  auto* ctrl = new SaveCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  LoadHeroSkills(ctrl);
+  StoryTable& stories = ctrl->GetStories();
+  stories.Clear();
+  stories.Insert("Kept")->value = 2;
+  stories.Insert("Gone")->value = 9;
+  ASSERT_TRUE(Save(ctrl));
+  stories.Clear();
+  stories.Insert("Kept")->value = 0;
+  ResetLog();
+  ASSERT_EQ(ctrl->LoadGame(kType, 0, 0), 1);
+  EXPECT_NE(Log().find("Story 'Gone' in savegame removed in current game version"), std::string::npos) << Log();
+  ASSERT_NE(stories.Find("Gone"), nullptr);
+  EXPECT_EQ(stories.Find("Gone")->value, 9);
+  EXPECT_EQ(stories.Find("Kept")->value, 2);
+}
+
+// In a network game a character read arrives with full health, mana, shield and dodge energy.
+TEST_F(SaveGameTest, ANetworkCharacterArrivesRefreshed) {
+  auto* ctrl = new SaveCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  LoadHeroSkills(ctrl);
+  CreatureObj_KX* hero = HeroOf(game);
+  ASSERT_TRUE(Save(ctrl));
+  hero->health = 0.5f;
+  hero->mana = 0.0f;
+  hero->shieldEnergy = 0.0f;
+  hero->dodgeEnergy = 0.0f;
+  File file;
+  ASSERT_TRUE(file.Open(String(Path("character.sv").c_str()), true, File::kDiskInMemory, false));
+  ctrl->multiplayer = true;
+  EXPECT_TRUE(ctrl->ReadCharacterSv(file, hero));
+  ctrl->multiplayer = false;
+  const CreatureAttributes& full = hero->effectiveAttributes;
+  EXPECT_FLOAT_EQ(hero->health, full.hitpointsMax);
+  EXPECT_FLOAT_EQ(hero->mana, full.manaMax);
+  EXPECT_FLOAT_EQ(hero->shieldEnergy, full.shieldEnergyMax);
+  EXPECT_FLOAT_EQ(hero->dodgeEnergy, full.dodgeEnergyMax);
 }
 
 TEST_F(SaveGameTest, AFailedSaveLeavesThePreviousSave) {
