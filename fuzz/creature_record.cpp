@@ -13,25 +13,23 @@
 
 namespace {
 
-// Stores the record at the newest version, reads it back and stores it again: both stored
-// forms must be equal.
-template <class Save, class Load>
-void CheckRoundTrip(Save save, Load load) {
+// A record read whole, stored at the newest version and read into a fresh record, stores
+// the same bytes again.
+template <class Record>
+void CheckRoundTrip(const Record& record) {
   File first;
   first.CreateInMemory(256);
   first.WriteVersion(276);
-  save(first);
+  record.Save(first);
   first.Seek(0);
   first.ReadVersion();
-  load(first);
+  auto again = std::make_unique<Record>();
+  again->Load(first);
   if (BytesLeft(first) != 0) std::abort();
   File second;
   second.CreateInMemory(256);
   second.WriteVersion(276);
-  first.Seek(0);
-  first.ReadVersion();
-  load(first);
-  save(second);
+  again->Save(second);
   if (second.GetCurrentSize() != first.GetCurrentSize()) std::abort();
   for (int32_t i = 0; i < first.GetCurrentSize(); ++i)
     if (first.GetBuffer()[i] != second.GetBuffer()[i]) std::abort();
@@ -45,7 +43,7 @@ void ReadRecord(File& file) {
   } catch (const ErrorMsg&) {
     return;
   }
-  CheckRoundTrip([&](File& f) { record->Save(f); }, [&](File& f) { record->Load(f); });
+  CheckRoundTrip(*record);
 }
 
 }  // namespace
