@@ -461,9 +461,9 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
           if (kind != kElemEvent && kind != kElemCreature && kind != kElemProjectile && kind != kElemItem)
             Error("Invalid object type in savegame: %i", kind);
           // An event's record is read by the placeholder event itself; an item's record by a
-          // scratch item, whose generic part the placeholder takes over; creatures and
-          // projectiles write only the generic element's record so far, so the placeholder
-          // reads that part directly and keeps its own type.
+          // scratch item, whose generic part the placeholder takes over; a projectile's and a
+          // creature's by the generic part alone (a creature's record goes on beyond it, so a
+          // save holding a creature whose entry is gone is refused as damaged).
           element = NewObjectFromSavegameFile(kElemEvent);
           const double created = element->creationTime;
           const int32_t tag = element->MyRnd;
@@ -553,6 +553,8 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
     e->creator = dynamic_cast<WorldElem*>(GetObjSafeByHandle(e->creatorHandle));
     if (auto* parentElement = dynamic_cast<WorldElem*>(GetObjSafeByHandle(e->parentHandle)))
       if (parentElement != e) WorldElem::AttachChild(parentElement, e);
+    // A creature's targets, summoned creatures, AI queue, action and influence sources.
+    if (auto* creature = dynamic_cast<CreatureObj*>(e)) creature->ResolveLoadedHandles(*this);
   }
   for (int i = 0; i < walls.GetCount(); ++i) {
     VSD_WallIntern* wall = walls.GetAt(i);

@@ -402,12 +402,14 @@ void CreatureObj::LoadCreatureFields(File& file) {
 }
 
 void CreatureObj::Save(File& file, bool forNetwork) {
-  SceneObject::Save(file, forNetwork);
+  WorldElem::Save(file, forNetwork);
+  SaveScenePart(file, forNetwork);
   SaveCreatureFields(file);
 }
 
 void CreatureObj::Load(File& file, bool forNetwork) {
-  SceneObject::Load(file, forNetwork);
+  WorldElem::Load(file, forNetwork);
+  LoadScenePart(file, forNetwork);
   LoadCreatureFields(file);
 }
 
