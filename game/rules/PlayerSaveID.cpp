@@ -52,9 +52,10 @@ bool ReadBoundedString(File& file, int32_t size, int32_t maxLength, int32_t unit
 
 PlayerSvStatus ReadPlayerSv(const String& path, bool multiplayer, PlayerSaveID& identity) {
   File file;
-  if (!file.Open(path, true, File::kDiskAccess, false)) return PlayerSvStatus::kMissing;
   PlayerSvStatus status = PlayerSvStatus::kCorrupt;
   try {
+    // Opening reads a compressed file's header too; a damaged one is a corrupt file.
+    if (!file.Open(path, true, File::kDiskAccess, false)) return PlayerSvStatus::kMissing;
     const int32_t size = file.GetSize();
     uint16_t version = 0;
     uint8_t kind = 0;

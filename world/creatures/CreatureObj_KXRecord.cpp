@@ -30,11 +30,6 @@ int32_t ReadPoints(File& file, const char* what) {
   return int32_t(points);
 }
 
-void CheckCount(File& file, int32_t count, int64_t minBytes, const char* what) {
-  if (count < 0 || int64_t(count) * minBytes > BytesLeft(file))
-    file.Error("Invalid creature record (%s count %i)", what, count);
-}
-
 // The bored cycles' pairs (unarmed, staff) in their stored order.
 constexpr int kBoredPairs[4][2] = {
     {CreatureValues::kBored, CreatureValues::kBoredStaff},
@@ -248,7 +243,7 @@ void CreatureObj_KX::LoadContinuation(File& file, bool characterOnly) {
   if (full) {
     int32_t n = 0;
     file.Read(n);
-    CheckCount(file, n, kMinActionRecordBytes, "AI action");
+    CheckCreatureRecordCount(file, n, kMinActionRecordBytes, "AI action");
     // The queue never holds more than the current action and 16 queued ones.
     if (n > kMaxQueuedActions) file.Error("Invalid creature record (AI action count %i)", n);
     for (int32_t i = 0; i < n; ++i) {
@@ -301,7 +296,7 @@ void CreatureObj_KX::LoadContinuation(File& file, bool characterOnly) {
     file.Read(lastAngle);
     int32_t n = 0;
     file.Read(n);
-    CheckCount(file, n, kMinInfluenceRecordBytes, "influence");
+    CheckCreatureRecordCount(file, n, kMinInfluenceRecordBytes, "influence");
     for (int32_t i = 0; i < n; ++i) {
       CreatureInfluence influence;
       influence.Load(file);
@@ -317,7 +312,7 @@ void CreatureObj_KX::LoadContinuation(File& file, bool characterOnly) {
     file.Read(InheritAITargets);
     int32_t n = 0;
     file.Read(n);
-    CheckCount(file, n, 4, "summoned creature");
+    CheckCreatureRecordCount(file, n, 4, "summoned creature");
     loadedSummonedHandles.assign(size_t(n), -1);
     for (int32_t& handle : loadedSummonedHandles) file.Read(handle);
     for (int32_t& handle : loadedTargetHandles) file.Read(handle);

@@ -23,18 +23,17 @@ void SkipWords(File& file, int count) {
   }
 }
 
-// A count of records of at least minBytes each must fit into the bytes left.
-void CheckCount(File& file, int64_t count, int64_t minBytes, const char* what) {
-  if (count < 0 || count * minBytes > BytesLeft(file))
-    file.Error("Invalid creature record (%s count %lli)", what, static_cast<long long>(count));
-}
-
 // The strategy table of the running game (the world's without a game control).
 WorldCtrl* StrategyTables(WorldCtrl* world) { return g_GameCtrl ? &g_GameCtrl->GetWorld() : world; }
 
 }  // namespace
 
 // --- identifier pairs and handles ---------------------------------------------------------
+
+void CheckCreatureRecordCount(File& file, int64_t count, int64_t minBytes, const char* what) {
+  if (count < 0 || count * minBytes > BytesLeft(file))
+    file.Error("Invalid creature record (%s count %lli)", what, static_cast<long long>(count));
+}
 
 void SaveIdAndName(File& file, int32_t id, const String& name) {
   file.Write(id);
@@ -244,7 +243,7 @@ void CreatureActionState::Load(File& file) {
   file.Read(secondHandle);
   int32_t n = 0;
   file.Read(n);
-  CheckCount(file, n, 12, "forced action");
+  CheckCreatureRecordCount(file, n, 12, "forced action");
   for (int32_t i = 0; i < n; ++i) {
     CreatureForcedAction forced;
     file.Read(forced.code);
@@ -325,7 +324,7 @@ void CreatureObj::LoadStrategyData(File& file) {
   file.Read(aiCyclePos);
   int16_t n = 0;
   file.Read(n);
-  CheckCount(file, n, 8, "forced strategy");
+  CheckCreatureRecordCount(file, n, 8, "forced strategy");
   forcedStrategies.Clear();
   for (int i = 0; i < n; ++i) {
     CreatureForcedStrategy forced;

@@ -190,6 +190,9 @@ TEST_F(CharactersTest, BadPlayerSvIsRefused) {
   const std::string good = GoodPlayerSv(276, 0, u"Ann", 1, "hero").data;
   const std::vector<Case> cases = {
       {"empty", "", PlayerSvStatus::kCorrupt},
+      // The compressed-file mark followed by a damaged header.
+      {"damaged container header", std::string("\xa7\x51\x4d\xa7\x01\x6f\x00\x14\x01\x6e", 10),
+       PlayerSvStatus::kCorrupt},
       {"version only", Bytes().U16(276).data, PlayerSvStatus::kCorrupt},
       {"no name", Bytes().U16(276).U8(0).data, PlayerSvStatus::kCorrupt},
       {"newer version", GoodPlayerSv(277, 0, u"Ann", 1, "hero").data, PlayerSvStatus::kNewer},
