@@ -12,6 +12,8 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "core/DynaMem.h"
 #include "core/File.h"
@@ -20,6 +22,7 @@
 #include "net/GameNetworkNode.h"
 #include "net/NetworkNode.h"
 
+struct ActionEntry;
 class ConfigFileReader;
 class CreatureObj;
 class InputCtrl;
@@ -195,6 +198,45 @@ class GameServer : public GameNetworkNode {
   float BroadcastInfoInterval = 0.0f;
   int32_t PosUpdateEveryNthFrame = 2;
 
+  // --- srvconn: connections, the send target's connections and per-client update state ---
+  bool IsClientValid(int32_t client) const { return m_Clients.GetSlot(client) != nullptr; }
+  // Whether some client has reached join state 7 (checksums sent) or more.
+  bool AnyClientInGame() const;
+  // Removes the client that owns the transport connection (dedicated server only).
+  void DisconnectIfNetworkGame(int32_t connection);
+  // Marks a client whose send queue had no room: it stops being addressed at once and is
+  // removed, with its connections closed, at the start of the next connection-event pass.
+  void DropSlowClient(int32_t client);
+  bool IsClientDropped(int32_t client) const;
+  // The receive connection of client m_CurrentClient on the channel (its UDP connection on
+  // channel 1 when UDP is on, else its TCP connection); -1 when m_CurrentClient is no client.
+  void SelectClientReceiveChannel(int32_t channel);
+  // The connection that client `client`'s packets on the channel travel, -1 for none.
+  int32_t GetClientSendConnection(int32_t client, int32_t channel) const;
+  // Sends a PosUpdate of the element to the client when it moved or turned beyond the
+  // tolerances since the last one it was sent.
+  bool SendPositionIfMoved(WorldElem* element, int32_t client);
+  // The network state of one of a creature's two animation players (`player` 0 or 1): the
+  // cycle word and the packed cycle value; true when it differs from the state last sent.
+  struct AnicycleState {
+    int16_t cycle = -1;
+    uint16_t value = 0;
+    bool operator==(const AnicycleState&) const = default;
+  };
+  bool MakeAnicycleState(CreatureObj* creature, int player, AnicycleState& state);
+  // Sends the AnicycleUpdate unit to each client in game that is near the creature (every
+  // client for the special cycles); true when some client was sent it.
+  bool SendAnicycleUpdate(const NetMsg::AnicycleUpdate& unit, bool flush);
+  // The program's frame number, counted up once at the start of every server frame.
+  uint32_t FrameCounter = 0;
+  // The frame update steps the clock by this between time synchronisations.
+  void CountDownTimeSync(float seconds);
+  // Drops whatever per-client update state belongs to elements no longer in the world.
+  void PruneUpdateState();
+  // Sends nothing back to a peer from the shared packet code's failure paths: the server's
+  // own write path decides which client is dropped.
+  void PacketDisconnectIfNetworkGame() override {}
+
  protected:
   DynaMem<GameClientInfo, 4, 1> m_Clients;
   DynaMem<ClientSyncRequest, 4, 1> m_SyncRequests;
@@ -213,4 +255,36 @@ class GameServer : public GameNetworkNode {
   int32_t m_BroadcastPortRemote = 6704;
   int32_t m_DataPort = 6706;
   int32_t m_HostClient = -1;
+
+  // --- srvconn: state of the send path and of the per-frame updates ---
+  // One addressed connection of the open packet.
+  struct PacketTarget {
+    int32_t client;
+    int32_t connection;
+  };
+  // Works out the clients and connections the current target addresses.
+  void CollectSendTargets(std::vector<PacketTarget>& out) const;
+  // The open packet's connections, fixed at its first write so that a client whose join
+  // state rises while the packet is open never receives its tail without its header.
+  std::vector<PacketTarget> m_PacketTargets;
+  bool m_PacketTargetsFixed = false;
+  std::vector<int32_t> m_ClientsToDrop;
+  // What a client was last sent of an element's position; the element pointer tells a
+  // reused object id from the element that was sent.
+  struct LastSentPosition {
+    const WorldElem* element = nullptr;
+    float x = 0.0f, y = 0.0f, angle = 0.0f;
+  };
+  // Per client index (every index has its own), by object id.
+  std::vector<std::unordered_map<int32_t, LastSentPosition>> m_LastSentPositions;
+  struct LastSentAnicycle {
+    const WorldElem* element = nullptr;
+    AnicycleState states[2];
+  };
+  std::unordered_map<int32_t, LastSentAnicycle> m_LastSentAnicycles;
+  struct ReportedAction {
+    const WorldElem* element = nullptr;
+    const ActionEntry* action = nullptr;
+  };
+  std::unordered_map<int32_t, ReportedAction> m_ReportedActions;
 };

@@ -2,14 +2,239 @@
 // by its connection or its character.
 #include "server/GameServer.h"
 
-bool GameServer::StartServer(int32_t port) { (void)port; return false; }
-void GameServer::ProcessConnectionEvents() {}
-void GameServer::DisconnectClient(int32_t client, bool closeConnections) { (void)client; (void)closeConnections; }
-void GameServer::Shutdown() {}
-int32_t GameServer::FindClientOfConnection(int32_t connection) const { (void)connection; return -1; }
-int32_t GameServer::FindClientOfObject(int32_t objectId) const { (void)objectId; return -1; }
-CreatureObj* GameServer::GetClientObject(int32_t client) { (void)client; return nullptr; }
-CreatureObj* GameServer::GetMainChar() { return nullptr; }
-CreatureObj* GameServer::GetMainCharOfClient(int32_t n) { (void)n; return nullptr; }
-int GameServer::GetInputCtrlIndex(InputCtrl* controller) { return GameNetworkNode::GetInputCtrlIndex(controller); }
-void GameServer::ResetClientUpdateState(int32_t client) { (void)client; }
+#include "core/Log.h"
+#include "game/control/StateManager.h"
+#include "world/creatures/CreatureObj.h"
+#include "world/creatures/InputCtrl.h"
+
+namespace {
+// Reasons of the accept record and of DisconnectRequest.
+constexpr uint32_t kAcceptOk = 0, kAcceptServerFull = 4;
+constexpr int32_t kReasonServerEnds = 3;
+
+// The first transport record on a new client's TCP connection: u16 UDP port, u32 reason.
+bool SendAcceptRecord(GamePacketLink* link, int32_t connection, uint16_t udpPort, uint32_t reason) {
+  if (!link) return false;
+  uint8_t record[6];
+  record[0] = uint8_t(udpPort);
+  record[1] = uint8_t(udpPort >> 8);
+  for (int i = 0; i < 4; ++i) record[2 + i] = uint8_t(reason >> (8 * i));
+  return link->WritePartial(connection, record, 6) && link->CommitRecord(connection);
+}
+}  // namespace
+
+bool GameServer::StartServer(int32_t port) {
+  if (m_NetNode.IsInitialized() && m_NetNode.IsServer()) return true;
+  if (!m_NetNode.Start(port)) Warning("m_NetNode.Start() failed");
+  OpenBroadcastConnection();
+  m_SyncRequests.Clear();
+  m_GameStepDepth = 0;
+  m_CurrentClient = -1;
+  m_SendTargetMinState = 1;
+  if (m_NetNode.GetLastErrorCode() != 0) {
+    Warning("Winsock error: %s", m_NetNode.GetLastErrorText().CStr());
+    return false;
+  }
+  return true;
+}
+
+void GameServer::ProcessConnectionEvents() {
+  // Clients whose queues ran full since the last pass leave first, so that their slots are
+  // free for the connections accepted below.
+  std::vector<int32_t> dropped;
+  dropped.swap(m_ClientsToDrop);
+  for (int32_t client : dropped) {
+    if (!IsClientValid(client)) continue;
+    RemoveClientObjects(client);
+    ResetClientUpdateState(client);
+    DisconnectClient(client, true);
+  }
+  m_NetNode.Poll();
+  NetworkEvent event;
+  while (m_NetNode.GetEvent(event)) {
+    const int32_t id = event.connectionID;
+    if (event.type == kEventConnectionLost) {
+      if (id >= 0 && id == m_BroadcastConnection) {
+        m_BroadcastConnection = -1;
+        WriteLog("Broadcast connection lost");
+        continue;
+      }
+      const int32_t client = FindClientOfConnection(id);
+      if (client < 0) continue;
+      GameClientInfo* info = GetClient(client);
+      // The other connection of the client is closed too, so that its socket and threads go
+      // with the client; it is closed only while it still leads to the client's address.
+      const int32_t other = info->TcpConnection == id ? info->UdpConnection : info->TcpConnection;
+      const uint32_t otherProtocol = info->TcpConnection == id ? kProtocolUdp : kProtocolTcp;
+      NetworkConnectionInfo otherInfo;
+      if (other >= 0 && m_NetNode.GetConnectionInfo(other, otherInfo) && otherInfo.protocol == otherProtocol &&
+          otherInfo.address == info->Connection.address)
+        m_NetNode.CloseConnection(other, true);
+      RemoveClientObjects(client);
+      ResetClientUpdateState(client);
+      DisconnectClient(client, false);
+      WriteLog("Client %i disconnected", client);
+      continue;
+    }
+    if (event.type != kEventSendStarted) continue;
+    NetworkConnectionInfo connection;
+    if (!m_NetNode.IsConnected(id, true) || !m_NetNode.IsConnected(id, false) ||
+        !m_NetNode.GetConnectionInfo(id, connection) || connection.protocol != kProtocolTcp)
+      continue;
+    if (m_Clients.GetCount() >= GetMaxPlayers()) {
+      SendAcceptRecord(m_Link, id, 0, kAcceptServerFull);
+      WriteLog("Client on TCP connection %i rejected", id);
+      continue;
+    }
+    const int32_t client = m_Clients.Add();
+    GameClientInfo* info = GetClient(client);
+    if (!info) continue;
+    info->Connection = connection;
+    info->TcpConnection = id;
+    info->JoinState = kJoinConnected;
+    ResetClientUpdateState(client);
+    if (!networkUseUDP) {
+      info->UdpConnection = -1;
+      SendAcceptRecord(m_Link, id, 0, kAcceptOk);
+    } else {
+      NetworkTargetByName target;
+      target.protocol = kProtocolUdp;
+      target.host = connection.address;
+      // The client's UDP socket is bound to the port its TCP connection came from.
+      target.port = connection.sendRemotePort ? connection.sendRemotePort : connection.receiveRemotePort;
+      const uint16_t localPort = uint16_t(uint32_t(m_DataPort) + uint32_t(client));
+      info->UdpConnection = m_NetNode.StartClientByName(target, localPort);
+      NetworkConnectionInfo udp;
+      if (info->UdpConnection < 0) {
+        WriteLog("Failed to create UDP socket for client %i", client);
+        // The client is told at once that it cannot play here instead of waiting for an
+        // answer that never comes; it keeps no record.
+        SendAcceptRecord(m_Link, id, 0, kAcceptServerFull);
+      } else {
+        const uint16_t udpPort = m_NetNode.GetConnectionInfo(info->UdpConnection, udp) ? udp.sendLocalPort : 0;
+        SendAcceptRecord(m_Link, id, udpPort, kAcceptOk);
+      }
+    }
+    WriteLog("Client %i connected (TCP:%i, UDP:%i)", client, info->TcpConnection, info->UdpConnection);
+    if (info->UdpConnection < 0 && networkUseUDP) DisconnectClient(client, false);
+  }
+}
+
+void GameServer::DisconnectClient(int32_t client, bool closeConnections) {
+  GameClientInfo* info = GetClient(client);
+  if (!info) return;
+  for (size_t i = 0; i < m_ClientsToDrop.size(); ++i)
+    if (m_ClientsToDrop[i] == client) m_ClientsToDrop.erase(m_ClientsToDrop.begin() + ptrdiff_t(i));
+  if (closeConnections && m_Link) {
+    m_Link->CloseConnection(info->TcpConnection, true);
+    if (info->UdpConnection >= 0) m_Link->CloseConnection(info->UdpConnection, true);
+  }
+  const int32_t mainCharId = info->Player.MainCharId;
+  const int32_t inputIndex = info->InputIndex;
+  if (inputIndex >= 0) {
+    if (InputCtrl* controller = inputCtrls.GetSlot(inputIndex)) {
+      inputCtrls.Remove(inputIndex);
+      delete controller;
+    } else {
+      Warning("Tried to delete invalid input: %i", inputIndex);
+    }
+  }
+  // A packet still open for the leaving client goes out to the others first.
+  FlushPacket();
+  m_Clients.Delete(client);
+  if (mainCharId >= 0) {
+    if (WorldElem* element = world.GetObjSafe(mainCharId, nullptr, false)) {
+      NetMsg::DeleteObject notice;
+      notice.obj = WorldCtrl::MakeTypedObjIdentifier(element);
+      notice.mode = 1;
+      world.DelObj(mainCharId, true);
+      // Every client in game learns that the character has gone, whatever target was set.
+      const int32_t target = m_SendTargetClient, minState = m_SendTargetMinState;
+      SetSendTarget(-1, kJoinChecksumsSent);
+      SendUnit(notice);
+      SetSendTarget(target, minState);
+    }
+  }
+  if (client == m_HostClient) Shutdown();
+}
+
+void GameServer::DisconnectIfNetworkGame(int32_t connection) {
+  if (!IsDedicatedServer()) {
+    GameNetworkNode::PacketDisconnectIfNetworkGame();
+    return;
+  }
+  const int32_t client = FindClientOfConnection(connection);
+  if (client >= 0) DisconnectClient(client, true);
+}
+
+void GameServer::Shutdown() {
+  SetSendTarget(-1, 0);
+  NetMsg::DisconnectRequest request;
+  request.reason = kReasonServerEnds;
+  SendUnit(request, NetMsg::Traits<NetMsg::DisconnectRequest>::kChannel, true);
+  if (StateManager* manager = GetStateManager()) manager->SetState(StateManager::kStateQuit);
+}
+
+int32_t GameServer::FindClientOfConnection(int32_t connection) const {
+  if (connection < 0) return -1;
+  for (int32_t n = 0; n < m_Clients.GetCount(); ++n) {
+    const GameClientInfo* info = m_Clients.GetAt(n);
+    if (info->TcpConnection == connection || info->UdpConnection == connection) return m_Clients.GetIdAt(n);
+  }
+  return -1;
+}
+
+int32_t GameServer::FindClientOfObject(int32_t objectId) const {
+  if (objectId < 0) return -1;
+  for (int32_t n = 0; n < m_Clients.GetCount(); ++n)
+    if (m_Clients.GetAt(n)->Player.MainCharId == objectId) return m_Clients.GetIdAt(n);
+  return -1;
+}
+
+bool GameServer::AnyClientInGame() const {
+  for (int32_t n = 0; n < m_Clients.GetCount(); ++n)
+    if (m_Clients.GetAt(n)->JoinState >= kJoinChecksumsSent) return true;
+  return false;
+}
+
+CreatureObj* GameServer::GetClientObject(int32_t client) {
+  const GameClientInfo* info = GetClient(client);
+  if (!info || info->Player.MainCharId < 0) return nullptr;
+  WorldElem* element = world.GetObjSafe(info->Player.MainCharId, nullptr, true);
+  return element && element->IsCreature() ? static_cast<CreatureObj*>(element) : nullptr;
+}
+
+CreatureObj* GameServer::GetMainChar() {
+  if (!IsDedicatedServer()) return GameNetworkNode::GetMainCharacter();
+  for (int32_t n = 0; n < m_Clients.GetCount(); ++n) {
+    const GameClientInfo* info = m_Clients.GetAt(n);
+    if (info->JoinState < kJoinInGame || info->Player.MainCharId < 0) continue;
+    WorldElem* element = world.GetObjSafe(info->Player.MainCharId, "GameServer::GetMainChar", true);
+    if (element && element->IsCreature()) return static_cast<CreatureObj*>(element);
+  }
+  return nullptr;
+}
+
+CreatureObj* GameServer::GetMainCharOfClient(int32_t n) {
+  if (n < 0 || n >= m_Clients.GetCount()) return nullptr;
+  for (int32_t position = 0, playing = 0; position < m_Clients.GetCount(); ++position) {
+    if (m_Clients.GetAt(position)->JoinState < kJoinInGame) continue;
+    if (playing++ == n) return GetClientObject(m_Clients.GetIdAt(position));
+  }
+  return nullptr;
+}
+
+int GameServer::GetInputCtrlIndex(InputCtrl* controller) {
+  if (!IsDedicatedServer()) return GameNetworkNode::GetInputCtrlIndex(controller);
+  if (controller && controller->IsPlayerControlled())
+    for (int32_t n = 0; n < m_Clients.GetCount(); ++n) {
+      const int32_t index = m_Clients.GetAt(n)->InputIndex;
+      if (index >= 0 && inputCtrls.GetSlot(index) == controller) return index;
+    }
+  return secondaryInputIndex;
+}
+
+void GameServer::ResetClientUpdateState(int32_t client) {
+  if (client < 0) return;
+  if (size_t(client) < m_LastSentPositions.size()) m_LastSentPositions[size_t(client)].clear();
+}

@@ -1,15 +1,129 @@
 // Sending to clients: the send target (one client, all, all but one, each with a lowest join
-// state) and the packet layer's writes fanned out to every addressed connection.
+// state) and the packet layer's writes fanned out to every addressed connection. One open
+// packet serves every addressed client: its bytes go into each connection's pending record
+// and closing it commits the record on each. A client whose send queue has no room is
+// dropped, never waited for, so one client that stops reading cannot stall the others.
 #include "server/GameServer.h"
+
+#include "core/Log.h"
+
+namespace {
+constexpr int32_t kAllButFlag = int32_t(0x80000000u);
+}  // namespace
 
 void GameServer::SetSendTarget(int32_t target, int32_t minState) {
   FlushPacket();
   m_SendTargetClient = target;
   m_SendTargetMinState = minState;
 }
-bool GameServer::IsSendTarget(int32_t position) const { (void)position; return false; }
-void GameServer::SelectSendConnection(int32_t client) { (void)client; }
-bool GameServer::WriteData(const void* data, int32_t n, bool flush) { (void)data; (void)n; (void)flush; return false; }
-bool GameServer::HasSendRoom(int32_t n) { (void)n; return false; }
-bool GameServer::FlushPacket() { return true; }
-void GameServer::SelectSendChannel(int32_t channel) { GameNetworkNode::SelectSendChannel(channel); }
+
+bool GameServer::IsSendTarget(int32_t position) const {
+  if (position < 0 || position >= m_Clients.GetCount()) return false;
+  const int32_t client = m_Clients.GetIdAt(position);
+  if (m_SendTargetClient < 0 && m_SendTargetClient != -1 && client == (m_SendTargetClient & ~kAllButFlag))
+    return false;
+  return m_Clients.GetAt(position)->JoinState >= m_SendTargetMinState;
+}
+
+int32_t GameServer::GetClientSendConnection(int32_t client, int32_t channel) const {
+  const GameClientInfo* info = m_Clients.GetSlot(client);
+  if (!info) return -1;
+  if (channel == 1 && info->UdpConnection >= 0) return info->UdpConnection;
+  return info->TcpConnection;
+}
+
+void GameServer::SelectSendConnection(int32_t client) {
+  if (IsClientValid(client)) m_SendConnection = GetClientSendConnection(client, m_SendChannel);
+}
+
+void GameServer::SelectSendChannel(int32_t channel) { m_SendChannel = (channel == 1 && networkUseUDP) ? 1 : 0; }
+
+void GameServer::CollectSendTargets(std::vector<PacketTarget>& out) const {
+  out.clear();
+  if (m_SendTargetClient >= 0) {
+    // One client by index: its join state is not asked.
+    if (IsClientValid(m_SendTargetClient) && !IsClientDropped(m_SendTargetClient))
+      out.push_back({m_SendTargetClient, GetClientSendConnection(m_SendTargetClient, m_SendChannel)});
+    return;
+  }
+  for (int32_t position = 0; position < m_Clients.GetCount(); ++position) {
+    if (!IsSendTarget(position)) continue;
+    const int32_t client = m_Clients.GetIdAt(position);
+    if (!IsClientDropped(client)) out.push_back({client, GetClientSendConnection(client, m_SendChannel)});
+  }
+}
+
+bool GameServer::WriteData(const void* data, int32_t n, bool flush) {
+  if (!m_PacketTargetsFixed) {
+    CollectSendTargets(m_PacketTargets);
+    m_PacketTargetsFixed = true;
+  }
+  // A target of one client that is gone has nobody to write to: the write fails.
+  bool result = m_SendTargetClient < 0 || !m_PacketTargets.empty();
+  for (const PacketTarget& target : m_PacketTargets) {
+    if (IsClientDropped(target.client)) {
+      result = false;
+      continue;
+    }
+    m_SendConnection = target.connection;
+    if (m_Link && m_Link->WritePartial(target.connection, data, n)) continue;
+    result = false;
+    // A queue without room on a live connection belongs to a client that does not read.
+    if (m_Link && m_Link->IsConnected(target.connection, true)) DropSlowClient(target.client);
+  }
+  m_PartialSend += n;
+  if (flush) return FlushPacket() && result;
+  return result;
+}
+
+bool GameServer::HasSendRoom(int32_t n) {
+  if (!m_Link) return false;
+  std::vector<PacketTarget> current;
+  if (!m_PacketTargetsFixed) CollectSendTargets(current);
+  const std::vector<PacketTarget>& targets = m_PacketTargetsFixed ? m_PacketTargets : current;
+  if (m_SendTargetClient >= 0 && targets.empty()) return false;
+  for (const PacketTarget& target : targets) {
+    if (IsClientDropped(target.client)) continue;
+    if (!m_Link->HasRoom(target.connection, n + kGamePacketHeaderSize)) return false;
+  }
+  return true;
+}
+
+bool GameServer::FlushPacket() {
+  GamePacketHeader& h = m_CurrentSendPacketHeader;
+  if (h.kind == 0) {
+    m_PacketTargets.clear();
+    m_PacketTargetsFixed = false;
+    return true;
+  }
+  if (!m_PacketTargets.empty()) m_SendConnection = m_PacketTargets.front().connection;
+  CheckPartialSend();
+  bool result = m_SendTargetClient < 0 || !m_PacketTargets.empty();
+  uint8_t header[kGamePacketHeaderSize];
+  h.Encode(header);
+  for (const PacketTarget& target : m_PacketTargets) {
+    if (IsClientDropped(target.client) || !m_Link) {
+      result = false;
+      continue;
+    }
+    if (h.count > 0) m_Link->SetPendingHeader(target.connection, header);
+    result = m_Link->CommitRecord(target.connection) && result;
+  }
+  h.SetIdle();
+  m_PartialSend = 0;
+  m_PacketTargets.clear();
+  m_PacketTargetsFixed = false;
+  return result;
+}
+
+void GameServer::DropSlowClient(int32_t client) {
+  if (!IsClientValid(client) || IsClientDropped(client)) return;
+  m_ClientsToDrop.push_back(client);
+  WriteLog("Client %i dropped: its send queue is full", client);
+}
+
+bool GameServer::IsClientDropped(int32_t client) const {
+  for (int32_t dropped : m_ClientsToDrop)
+    if (dropped == client) return true;
+  return false;
+}
