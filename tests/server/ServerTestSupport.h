@@ -9,7 +9,8 @@
 
 class TestServer : public GameServer {
  public:
-  TestServer() { SetLink(&link); }
+  // With realTransport the packets go to the server's own transport, as in the program.
+  explicit TestServer(bool realTransport = false) { SetLink(realTransport ? static_cast<GamePacketLink*>(&m_NetLink) : &link); }
   std::array<uint8_t, 48> FillServerInfo() override { return {}; }
   bool IsDedicatedServer() override { return true; }
 

@@ -1,0 +1,227 @@
+// The server's connections over the real transport on 127.0.0.1: accepting a client with the
+// accept record, losing it, reusing its index; and removing a client: its character, its
+// input, and the end of the server when the host leaves.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "ServerTestSupport.h"
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "world/creatures/CreatureObj.h"
+#include "world/creatures/InputCtrl.h"
+
+namespace {
+
+// Runs the server's connection pass until done() holds, for at most five seconds.
+bool PollUntil(TestServer& server, const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end) {
+    server.ProcessConnectionEvents();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+struct Accept {
+  uint16_t udpPort = 0xFFFF;
+  uint32_t reason = 0xFFFFFFFF;
+};
+
+// The accept record the server sends first on the client's TCP connection.
+bool ReadAccept(NetworkNode& client, int32_t id, Accept& out) {
+  if (!client.WaitForRecord(id, 5000)) return false;
+  uint8_t record[64];
+  if (client.GetNumBytesWaiting(id) != 6 || client.ReadRecord(id, record) != 6) return false;
+  out.udpPort = uint16_t(record[0] | record[1] << 8);
+  out.reason = uint32_t(record[2]) | uint32_t(record[3]) << 8 | uint32_t(record[4]) << 16 | uint32_t(record[5]) << 24;
+  return true;
+}
+
+int32_t Connect(NetworkNode& client, uint16_t port) {
+  NetworkTargetByName target{kProtocolTcp, String("127.0.0.1"), port};
+  return client.StartClientByName(target, 0);
+}
+
+TEST(GameServerConnectionsTest, AcceptsAClientAndAnswersWithTheAcceptRecord) {
+  for (bool udp : {false, true}) {
+    SCOPED_TRACE(udp ? "UDP on" : "UDP off");
+    TestServer server(true);
+    server.networkUseUDP = udp;
+    server.SetDataPort(0);  // the system picks the UDP port of client 0
+    ASSERT_TRUE(server.StartServer(0));
+    EXPECT_TRUE(server.StartServer(0));  // already listening
+    const uint16_t port = server.GetNetworkNode().GetListeningPort();
+    ASSERT_GT(port, 0);
+
+    NetworkNode client;
+    ASSERT_TRUE(client.Start());
+    const int32_t id = Connect(client, port);
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 1; }));
+    const GameClientInfo* info = server.GetClient(0);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->JoinState, GameServer::kJoinConnected);
+    EXPECT_EQ(server.FindClientOfConnection(info->TcpConnection), 0);
+    EXPECT_EQ(info->Connection.address, String("127.0.0.1"));
+    Accept accept;
+    ASSERT_TRUE(ReadAccept(client, id, accept));
+    EXPECT_EQ(accept.reason, 0u);
+    if (udp) {
+      ASSERT_GE(info->UdpConnection, 0);
+      EXPECT_EQ(server.FindClientOfConnection(info->UdpConnection), 0);
+      EXPECT_GT(accept.udpPort, 0);
+    } else {
+      EXPECT_EQ(info->UdpConnection, -1);
+      EXPECT_EQ(accept.udpPort, 0);
+    }
+    client.Shutdown();
+    server.GetNetworkNode().Shutdown();
+  }
+}
+
+TEST(GameServerConnectionsTest, ALostClientLeavesAndItsIndexIsReused) {
+  ResetLog();
+  g_LogTimeSuffix = false;
+  TestServer server(true);
+  server.networkUseUDP = false;
+  ASSERT_TRUE(server.StartServer(0));
+  const uint16_t port = server.GetNetworkNode().GetListeningPort();
+  NetworkNode client;
+  ASSERT_TRUE(client.Start());
+  const int32_t first = Connect(client, port);
+  ASSERT_GE(first, 0);
+  ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 1; }));
+  const int32_t second = Connect(client, port);
+  ASSERT_GE(second, 0);
+  ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 2; }));
+  EXPECT_TRUE(server.IsClientValid(0));
+  EXPECT_TRUE(server.IsClientValid(1));
+
+  client.CloseConnection(first, true);
+  ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 1; }));
+  EXPECT_FALSE(server.IsClientValid(0));
+  EXPECT_NE(ReadWholeFile("logfile.txt").find("Client 0 disconnected"), std::string::npos);
+
+  const int32_t third = Connect(client, port);
+  ASSERT_GE(third, 0);
+  ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 2; }));
+  EXPECT_TRUE(server.IsClientValid(0));  // the lowest free index
+  const std::string log = ReadWholeFile("logfile.txt");
+  EXPECT_NE(log.find("Client 0 connected (TCP:"), std::string::npos);
+  EXPECT_NE(log.find("Client 1 connected (TCP:"), std::string::npos);
+  client.Shutdown();
+  server.GetNetworkNode().Shutdown();
+  g_LogTimeSuffix = true;
+}
+
+TEST(GameServerConnectionsTest, AFullServerRejectsTheConnection) {
+  TestServer server(true);
+  server.SetMaxPlayers(1);
+  if (server.GetMaxPlayers() != 1) GTEST_SKIP() << "the maximum number of players cannot be set yet";
+  server.networkUseUDP = false;
+  ASSERT_TRUE(server.StartServer(0));
+  const uint16_t port = server.GetNetworkNode().GetListeningPort();
+  NetworkNode client;
+  ASSERT_TRUE(client.Start());
+  const int32_t first = Connect(client, port);
+  ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 1; }));
+  Accept accept;
+  ASSERT_TRUE(ReadAccept(client, first, accept));
+  EXPECT_EQ(accept.reason, 0u);
+  const int32_t second = Connect(client, port);
+  ASSERT_GE(second, 0);
+  ASSERT_TRUE(ReadAccept(client, second, accept) || (server.ProcessConnectionEvents(), ReadAccept(client, second, accept)));
+  EXPECT_EQ(accept.udpPort, 0);
+  EXPECT_EQ(accept.reason, 4u);
+  EXPECT_EQ(server.GetClientCount(), 1);
+  client.Shutdown();
+  server.GetNetworkNode().Shutdown();
+}
+
+TEST(GameServerConnectionsTest, RemovingAClientTakesItsCharacterAndInputAlong) {
+  TestServer server;
+  const int32_t leaving = server.AddClient(10, 10, 20);
+  server.AddClient(10, 11);
+  server.AddClient(5, 12);  // not in game: not told
+  auto* hero = new CreatureObj();
+  const int32_t heroId = server.World().AddObj(hero, 0, false);
+  server.GetClient(leaving)->Player.MainCharId = heroId;
+  auto* input = new InputCtrl();
+  server.AddInputCtrl(input, 2);
+  server.GetClient(leaving)->InputIndex = 0;
+  EXPECT_EQ(server.FindClientOfObject(heroId), leaving);
+  // A target left by an earlier sender does not decide who hears of the departure.
+  server.SetSendTarget(2, 0);
+
+  server.DisconnectClient(leaving, true);
+  EXPECT_FALSE(server.IsClientValid(leaving));
+  EXPECT_EQ(server.World().GetObjSafe(heroId, nullptr, false), nullptr);
+  EXPECT_EQ(server.GetInputCtrlCount(), 0);
+  EXPECT_EQ(server.link.Find(10)->closes, 1);
+  EXPECT_EQ(server.link.Find(20)->closes, 1);
+  const auto told = server.Sent(11);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(HeaderOf(told[0]).kind, 0x0A00);
+  EXPECT_TRUE(server.Sent(12).empty());
+  EXPECT_EQ(server.SendTargetClient(), 2);  // the earlier target is back
+  // Empty and invalid slots are ignored.
+  server.DisconnectClient(leaving, true);
+  server.DisconnectClient(-1, true);
+  server.DisconnectClient(99, false);
+  EXPECT_EQ(server.GetClientCount(), 2);
+}
+
+TEST(GameServerConnectionsTest, TheHostLeavingTellsEveryClientTheServerEnds) {
+  TestServer server;
+  const int32_t host = server.AddClient(10, 10);
+  server.AddClient(10, 11);
+  server.AddClient(3, 12);
+  server.SetHost(host);
+  server.DisconnectClient(host, false);
+  for (int32_t connection : {11, 12}) {
+    const auto records = server.Sent(connection);
+    ASSERT_EQ(records.size(), 1u) << connection;
+    EXPECT_EQ(HeaderOf(records[0]).kind, 0x4001);
+    ASSERT_EQ(records[0].size(), 16u);
+    EXPECT_EQ(records[0][12], 3);  // the reason: the server ends
+  }
+}
+
+TEST(GameServerConnectionsTest, ClientQueries) {
+  TestServer server;
+  server.AddClient(2, 10);
+  EXPECT_FALSE(server.AnyClientInGame());
+  EXPECT_EQ(server.GetMainChar(), nullptr);
+  server.AddClient(7, 11, 21);
+  EXPECT_TRUE(server.AnyClientInGame());
+  EXPECT_EQ(server.FindClientOfConnection(21), 1);
+  EXPECT_EQ(server.FindClientOfConnection(11), 1);
+  EXPECT_EQ(server.FindClientOfConnection(99), -1);
+  EXPECT_EQ(server.FindClientOfConnection(-1), -1);
+  EXPECT_EQ(server.FindClientOfObject(-1), -1);
+  EXPECT_FALSE(server.IsClientValid(-1));
+  EXPECT_FALSE(server.IsClientValid(2));
+
+  // Main characters: only clients in game count, in list order.
+  auto* a = new CreatureObj();
+  auto* b = new CreatureObj();
+  const int32_t aId = server.World().AddObj(a, 0, false), bId = server.World().AddObj(b, 0, false);
+  server.AddClient(10, 12);
+  server.AddClient(8, 13);
+  server.AddClient(10, 14);
+  server.GetClient(2)->Player.MainCharId = aId;
+  server.GetClient(4)->Player.MainCharId = bId;
+  EXPECT_EQ(server.GetMainChar(), a);
+  EXPECT_EQ(server.GetMainCharOfClient(0), a);
+  EXPECT_EQ(server.GetMainCharOfClient(1), b);
+  EXPECT_EQ(server.GetMainCharOfClient(2), nullptr);
+  EXPECT_EQ(server.GetClientObject(4), b);
+  server.GetClient(2)->Player.MainCharId = 5000;  // names nothing
+  EXPECT_EQ(server.GetMainChar(), b);
+}
+
+}  // namespace

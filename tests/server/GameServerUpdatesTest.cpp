@@ -1,0 +1,228 @@
+// The per-frame updates: which elements a client is sent positions of and when, the
+// last-sent state of every client, the packet limit, animation updates by distance, the
+// creature actions and the time synchronisation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ServerTestSupport.h"
+#include "world/creatures/CreatureObj.h"
+
+namespace {
+
+class UpdatesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.networkUseUDP = false;
+    world().ResetElementGrid(8, 8);
+    world().ActivateAllCells();
+    world().viewRadius = 512.0f;
+  }
+  WorldCtrl& world() { return server.World(); }
+  // A creature at (x, y); a player's character when player is set.
+  CreatureObj* AddCreature(float x, float y, bool player) {
+    auto* c = new CreatureObj();
+    c->x = x;
+    c->y = y;
+    c->playerCharacter = player;
+    world().AddObj(c, 0, false);
+    return c;
+  }
+  // A client in game whose character stands at (x, y); its TCP connection is 10 + index.
+  int32_t AddPlayer(float x, float y) {
+    const int32_t client = server.GetClientCount();
+    server.AddClient(10, 10 + client);
+    server.GetClient(client)->Player.MainCharId = AddCreature(x, y, true)->objectId;
+    return client;
+  }
+  // The object ids of the PosUpdate units sent to the client's connection, packet by packet.
+  std::vector<std::vector<int32_t>> PositionPackets(int32_t client) {
+    std::vector<std::vector<int32_t>> packets;
+    for (const auto& record : server.Sent(10 + client)) {
+      const GamePacketHeader h = HeaderOf(record);
+      if (h.kind != 0x0100) continue;
+      std::vector<int32_t> ids;
+      for (int32_t i = 0; i < h.count; ++i) {
+        NetMsg::PosUpdate unit;
+        EXPECT_TRUE(DecodeUnit(record.data() + 12 + 18 * i, 18, unit));
+        ids.push_back(unit.obj.id);
+      }
+      packets.push_back(ids);
+    }
+    return packets;
+  }
+  std::vector<int32_t> PositionIds(int32_t client) {
+    std::vector<int32_t> all;
+    for (const auto& p : PositionPackets(client)) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  }
+  std::vector<uint16_t> Kinds(int32_t client) {
+    std::vector<uint16_t> kinds;
+    for (const auto& record : server.Sent(10 + client)) kinds.push_back(HeaderOf(record).kind);
+    return kinds;
+  }
+
+  TestServer server;
+};
+
+TEST_F(UpdatesTest, ElementsAreConsideredOnTheirFramesAndPlayersEveryFrame) {
+  const int32_t client = AddPlayer(1000, 1000);  // object 0
+  const int32_t odd = AddCreature(1010, 1000, false)->objectId;  // object 1
+  const int32_t even = AddCreature(1020, 1000, false)->objectId;  // object 2
+  ASSERT_EQ(odd % 2, 1);
+  ASSERT_EQ(even % 2, 0);
+  struct Case {
+    uint32_t frame;
+    std::vector<int32_t> sent;
+  } cases[] = {{0, {0, even}}, {1, {odd}}};
+  for (const Case& c : cases) {
+    server.FrameCounter = c.frame;
+    server.SendPositionUpdatesToClient(client);
+    auto ids = PositionIds(client);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, c.sent) << "frame " << c.frame;
+  }
+  // Nothing moved: nothing more is sent.
+  server.FrameCounter = 2;
+  server.SendPositionUpdatesToClient(client);
+  server.FrameCounter = 3;
+  server.SendPositionUpdatesToClient(client);
+  EXPECT_TRUE(PositionIds(client).empty());
+}
+
+TEST_F(UpdatesTest, OnlyElementsStrictlyWithinTheRangeAreCandidates) {
+  const int32_t client = AddPlayer(1000, 1000);
+  CreatureObj* probe = AddCreature(0, 1000, false);
+  const float edge = 1000.0f + 512.0f * 1.5f + probe->GetRadius();
+  struct Case {
+    float x;
+    bool sent;
+  } cases[] = {{edge, false}, {edge - 1.0f, true}, {edge + 100.0f, false}};
+  for (const Case& c : cases) {
+    server.ResetClientUpdateState(client);
+    probe->x = c.x;
+    server.FrameCounter = uint32_t(probe->objectId);  // its own frame
+    server.SendPositionUpdatesToClient(client);
+    const auto ids = PositionIds(client);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), probe->objectId) == 1, c.sent) << c.x;
+  }
+}
+
+TEST_F(UpdatesTest, EveryClientIndexKeepsItsOwnLastSentState) {
+  for (int i = 0; i < 6; ++i) AddPlayer(100.0f * float(i + 1), 100.0f);
+  CreatureObj* mover = AddCreature(300, 300, false);
+  server.FrameCounter = uint32_t(mover->objectId) * 2;  // even frames are its own with n = 2
+  server.SendPositionUpdates();
+  for (int32_t c = 0; c < 6; ++c) server.Sent(10 + c);
+  mover->x += 50.0f;
+  server.SendPositionUpdates();
+  for (int32_t c = 0; c < 6; ++c) {
+    const auto ids = PositionIds(c);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), mover->objectId), 1) << "client " << c;
+  }
+  // A reset client index is sent everything again, the others nothing.
+  server.ResetClientUpdateState(4);
+  server.SendPositionUpdates();
+  for (int32_t c = 0; c < 6; ++c) EXPECT_EQ(PositionIds(c).empty(), c != 4) << "client " << c;
+}
+
+TEST_F(UpdatesTest, MovesAndTurnsBeyondTheTolerancesAreSent) {
+  const int32_t client = AddPlayer(1000, 1000);
+  CreatureObj* probe = AddCreature(1100, 1000, false);
+  probe->angle = 0.0f;
+  ASSERT_TRUE(server.SendPositionIfMoved(probe, client));
+  struct Case {
+    const char* name;
+    float dx, angleDegrees;
+    bool sent;
+  } cases[] = {
+      {"still", 0.0f, 0.0f, false},
+      {"within the distance", 0.9f, 0.0f, false},
+      {"350 degrees is a turn of 10", 0.0f, 350.0f, true},
+      {"a turn of 4 degrees", 0.0f, 4.0f, false},
+      {"beyond the distance", 1.5f, 0.0f, true},
+  };
+  for (const Case& c : cases) {
+    server.ResetClientUpdateState(client);
+    probe->x = 1100.0f;
+    probe->angle = 0.0f;
+    ASSERT_TRUE(server.SendPositionIfMoved(probe, client));
+    probe->x += c.dx;
+    probe->angle = c.angleDegrees * 3.14159265f / 180.0f;
+    EXPECT_EQ(server.SendPositionIfMoved(probe, client), c.sent) << c.name;
+  }
+}
+
+TEST_F(UpdatesTest, SixteenUpdatesFillAPacketAndTheRestLeaveOneByOne) {
+  const int32_t client = AddPlayer(1000, 1000);
+  for (int i = 0; i < 19; ++i) AddCreature(1000.0f + float(i), 1010.0f, true);
+  server.SendPositionUpdatesToClient(client);
+  const auto packets = PositionPackets(client);
+  ASSERT_EQ(packets.size(), 5u);
+  EXPECT_EQ(packets[0].size(), 16u);
+  for (size_t i = 1; i < packets.size(); ++i) EXPECT_EQ(packets[i].size(), 1u);
+}
+
+TEST_F(UpdatesTest, AnimationUpdatesGoToNearClientsAndSpecialCyclesToAll) {
+  const int32_t near = AddPlayer(1000, 1000);
+  const int32_t far = AddPlayer(30000, 30000);
+  CreatureObj* monster = AddCreature(1100, 1000, false);
+  NetMsg::AnicycleUpdate unit;
+  unit.creatureId = monster->objectId;
+  unit.moveCycle = MakeAnicycle(5, false);
+  EXPECT_TRUE(server.SendAnicycleUpdate(unit, false));
+  server.FlushPacket();
+  EXPECT_EQ(Kinds(near), std::vector<uint16_t>{0x0900});
+  EXPECT_TRUE(Kinds(far).empty());
+  unit.actionCycle = MakeAnicycle(129, true);
+  EXPECT_TRUE(server.SendAnicycleUpdate(unit, false));
+  server.FlushPacket();
+  EXPECT_EQ(Kinds(near), std::vector<uint16_t>{0x0900});
+  EXPECT_EQ(Kinds(far), std::vector<uint16_t>{0x0900});
+  // Nobody near and no special cycle: not sent, so it is tried again later.
+  monster->x = 15000;
+  unit.actionCycle = -1;
+  EXPECT_FALSE(server.SendAnicycleUpdate(unit, false));
+}
+
+TEST_F(UpdatesTest, TheAnimationPassSendsAChangedStateOnce) {
+  const int32_t client = AddPlayer(1000, 1000);
+  server.SendAnicycleUpdates();
+  const auto first = server.Sent(10 + client);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(HeaderOf(first[0]).kind, 0x0900);
+  server.SendAnicycleUpdates();
+  EXPECT_TRUE(server.Sent(10 + client).empty());
+}
+
+TEST_F(UpdatesTest, ActionsAreReportedToEveryClientWhenTheyChange) {
+  AddPlayer(1000, 1000);
+  AddPlayer(30000, 30000);
+  server.SendCreatureActions();
+  for (int32_t c = 0; c < 2; ++c) {
+    const auto records = server.Sent(10 + c);
+    ASSERT_EQ(records.size(), 2u) << c;  // both characters, its own included
+    for (const auto& r : records) EXPECT_EQ(HeaderOf(r).kind, 0x4400);
+  }
+  server.SendCreatureActions();
+  for (int32_t c = 0; c < 2; ++c) EXPECT_TRUE(server.Sent(10 + c).empty());
+}
+
+TEST_F(UpdatesTest, TimeSyncGoesOutWhenTheCountdownRunsOut) {
+  const int32_t client = AddPlayer(1000, 1000);
+  server.AddClient(9, 20);  // not yet in game
+  server.AddGameTime(12.25f);
+  server.CountDownTimeSync(1.5f);
+  EXPECT_TRUE(server.Sent(10 + client).empty());
+  server.CountDownTimeSync(0.6f);
+  const auto records = server.Sent(10 + client);
+  ASSERT_EQ(records.size(), 1u);
+  NetMsg::TimeSync sync;
+  ASSERT_TRUE(DecodeUnit(records[0].data() + 12, 8, sync));
+  EXPECT_DOUBLE_EQ(sync.serverTime, 12.25);
+  EXPECT_TRUE(server.Sent(20).empty());
+  server.CountDownTimeSync(1.9f);  // the countdown began again at the interval
+  EXPECT_TRUE(server.Sent(10 + client).empty());
+}
+
+}  // namespace
