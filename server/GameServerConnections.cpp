@@ -238,3 +238,13 @@ void GameServer::ResetClientUpdateState(int32_t client) {
   if (client < 0) return;
   if (size_t(client) < m_LastSentPositions.size()) m_LastSentPositions[size_t(client)].clear();
 }
+
+void GameServer::SelectClientReceiveChannel(int32_t channel) {
+  m_ReceiveChannel = (channel == 1 && networkUseUDP) ? 1 : 0;
+  const GameClientInfo* info = GetClient(m_CurrentClient);
+  if (!info) {
+    m_ReceiveConnection = -1;
+    return;
+  }
+  m_ReceiveConnection = m_ReceiveChannel == 1 ? info->UdpConnection : info->TcpConnection;
+}

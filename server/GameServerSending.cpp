@@ -28,7 +28,7 @@ bool GameServer::IsSendTarget(int32_t position) const {
 int32_t GameServer::GetClientSendConnection(int32_t client, int32_t channel) const {
   const GameClientInfo* info = m_Clients.GetSlot(client);
   if (!info) return -1;
-  if (channel == 1 && info->UdpConnection >= 0) return info->UdpConnection;
+  if (channel == 1 && networkUseUDP && info->UdpConnection >= 0) return info->UdpConnection;
   return info->TcpConnection;
 }
 
@@ -36,7 +36,9 @@ void GameServer::SelectSendConnection(int32_t client) {
   if (IsClientValid(client)) m_SendConnection = GetClientSendConnection(client, m_SendChannel);
 }
 
-void GameServer::SelectSendChannel(int32_t channel) { m_SendChannel = (channel == 1 && networkUseUDP) ? 1 : 0; }
+// The channel asked for is kept as it is, so that units of one kind and channel stack into one
+// packet whether or not UDP is on; each client's connection applies the UDP switch.
+void GameServer::SelectSendChannel(int32_t channel) { m_SendChannel = channel == 1 ? 1 : 0; }
 
 void GameServer::CollectSendTargets(std::vector<PacketTarget>& out) const {
   out.clear();

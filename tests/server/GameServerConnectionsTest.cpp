@@ -224,4 +224,23 @@ TEST(GameServerConnectionsTest, ClientQueries) {
   EXPECT_EQ(server.GetMainChar(), b);
 }
 
+TEST(GameServerConnectionsTest, PacketsAreReadFromTheCurrentClientsConnection) {
+  TestServer server;
+  server.AddClient(10, 10, 20);
+  server.AddClient(10, 11);
+  struct Case {
+    bool useUdp;
+    int32_t client, channel, connection;
+  } cases[] = {
+      {true, 0, 1, 20}, {true, 0, 0, 10}, {true, 1, 1, -1},  // no UDP: nothing is read on channel 1
+      {false, 0, 1, 10}, {true, 5, 0, -1}, {true, -1, 1, -1},
+  };
+  for (const Case& c : cases) {
+    server.networkUseUDP = c.useUdp;
+    server.SetCurrentClient(c.client);
+    server.SelectClientReceiveChannel(c.channel);
+    EXPECT_EQ(server.ReceiveConnection(), c.connection) << c.useUdp << " " << c.client << " " << c.channel;
+  }
+}
+
 }  // namespace

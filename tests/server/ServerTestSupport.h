@@ -40,6 +40,7 @@ class TestServer : public GameServer {
   void SetHost(int32_t client) { m_HostClient = client; }
   void SetDataPort(int32_t port) { m_DataPort = port; }
   WorldCtrl& World() { return world; }
+  int32_t ReceiveConnection() const { return m_ReceiveConnection; }
 
   FakeLink link;
 };
