@@ -134,7 +134,8 @@ TEST(GameServerConnectionsTest, AFullServerRejectsTheConnection) {
   EXPECT_EQ(accept.reason, 0u);
   const int32_t second = Connect(client, port);
   ASSERT_GE(second, 0);
-  ASSERT_TRUE(ReadAccept(client, second, accept) || (server.ProcessConnectionEvents(), ReadAccept(client, second, accept)));
+  ASSERT_TRUE(PollUntil(server, [&] { return client.GetNumBytesWaiting(second) > 0; }));
+  ASSERT_TRUE(ReadAccept(client, second, accept));
   EXPECT_EQ(accept.udpPort, 0);
   EXPECT_EQ(accept.reason, 4u);
   EXPECT_EQ(server.GetClientCount(), 1);
