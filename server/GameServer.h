@@ -225,11 +225,13 @@ class GameServer : public GameNetworkNode {
   };
   bool MakeAnicycleState(CreatureObj* creature, int player, AnicycleState& state);
   // Sends the AnicycleUpdate unit to each client in game that is near the creature (every
-  // client for the special cycles); true when some client was sent it.
-  bool SendAnicycleUpdate(const NetMsg::AnicycleUpdate& unit, bool flush);
+  // client for the special cycles), over UDP where the client has it when overUdp is set;
+  // true when some client was sent it.
+  bool SendAnicycleUpdate(const NetMsg::AnicycleUpdate& unit, bool overUdp);
   // The program's frame number, counted up once at the start of every server frame.
   uint32_t FrameCounter = 0;
-  // The frame update steps the clock by this between time synchronisations.
+  // Counts the time synchronisation down by the seconds the world was stepped and sends
+  // TimeSync when it runs out; the frame update calls it after every world step.
   void CountDownTimeSync(float seconds);
   // Drops whatever per-client update state belongs to elements no longer in the world.
   void PruneUpdateState();

@@ -142,7 +142,7 @@ void GameServer::SendAnicycleUpdates() {
   FlushPacket();
 }
 
-bool GameServer::SendAnicycleUpdate(const NetMsg::AnicycleUpdate& unit, bool flag) {
+bool GameServer::SendAnicycleUpdate(const NetMsg::AnicycleUpdate& unit, bool overUdp) {
   WorldElem* element = world.GetObjSafe(unit.creatureId, nullptr, false);
   if (!element) return false;
   const Vec2 p = element->GetPos();
@@ -158,8 +158,7 @@ bool GameServer::SendAnicycleUpdate(const NetMsg::AnicycleUpdate& unit, bool fla
     const float d = FloorDistance(main->GetPos(), p);
     if (!toAll && !(d - viewRadius * factor - element->GetRadius() < 0.0f)) continue;
     SetSendTarget(client, kJoinInGame);
-    // The flag sends over UDP where the client has it, otherwise over TCP.
-    const int32_t channel = flag ? 1 : 0;
+    const int32_t channel = overUdp ? 1 : 0;
     result = SendUnit(unit, channel, false) || result;
   }
   if (result && m_LogNetworkTraffic >= 2)
