@@ -10,6 +10,7 @@
 #include "ServerTestSupport.h"
 #include "TestSupport.h"
 #include "core/Log.h"
+#include "game/control/StateManager.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/creatures/InputCtrl.h"
 
@@ -223,6 +224,111 @@ TEST(GameServerConnectionsTest, ClientQueries) {
   EXPECT_EQ(server.GetClientObject(4), b);
   server.GetClient(2)->Player.MainCharId = 5000;  // names nothing
   EXPECT_EQ(server.GetMainChar(), b);
+}
+
+TEST(GameServerConnectionsTest, TheHostsLostConnectionEndsTheServer) {
+  TestServer server(true);
+  StateManager manager;
+  manager.SetState(StateManager::kStateGame);
+  server.SetStateManager(&manager);
+  server.networkUseUDP = false;
+  ASSERT_TRUE(server.StartServer(0));
+  const uint16_t port = server.GetNetworkNode().GetListeningPort();
+  NetworkNode client;
+  ASSERT_TRUE(client.Start());
+  const int32_t host = Connect(client, port);
+  ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 1; }));
+  const int32_t other = Connect(client, port);
+  ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 2; }));
+  Accept accept;
+  ASSERT_TRUE(ReadAccept(client, host, accept));
+  ASSERT_TRUE(ReadAccept(client, other, accept));
+  server.SetHost(0);
+
+  client.CloseConnection(host, true);
+  ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 1; }));
+  EXPECT_EQ(manager.GetState(), StateManager::kStateQuit);
+  ASSERT_TRUE(client.WaitForRecord(other, 5000));
+  uint8_t record[64];
+  ASSERT_EQ(client.ReadRecord(other, record), 16);
+  const GamePacketHeader h = GamePacketHeader::Decode(record);
+  EXPECT_EQ(h.kind, 0x4001);
+  EXPECT_EQ(record[12], 3);  // the server ends
+  server.SetStateManager(nullptr);
+  client.Shutdown();
+  server.GetNetworkNode().Shutdown();
+}
+
+TEST(GameServerConnectionsTest, TheUdpConnectionLeadsToThePortTheClientConnectedFrom) {
+  TestServer server(true);
+  server.networkUseUDP = true;
+  server.SetDataPort(0);
+  ASSERT_TRUE(server.StartServer(0));
+  const uint16_t port = server.GetNetworkNode().GetListeningPort();
+  NetworkNode client;
+  ASSERT_TRUE(client.Start());
+  const int32_t tcp = Connect(client, port);
+  ASSERT_GE(tcp, 0);
+  ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 1; }));
+  Accept accept;
+  ASSERT_TRUE(ReadAccept(client, tcp, accept));
+  ASSERT_EQ(accept.reason, 0u);
+  ASSERT_GT(accept.udpPort, 0);
+  // The client's UDP socket uses the local port of its TCP connection, towards the port the
+  // accept record named.
+  NetworkConnectionInfo info;
+  ASSERT_TRUE(client.GetConnectionInfo(tcp, info));
+  const uint16_t clientPort = info.sendLocalPort ? info.sendLocalPort : info.receiveLocalPort;
+  NetworkTargetByName target{kProtocolUdp, String("127.0.0.1"), accept.udpPort};
+  const int32_t udp = client.StartClientByName(target, clientPort);
+  ASSERT_GE(udp, 0);
+
+  server.SetSendTarget(0, 0);
+  NetMsg::TimeSync sync;
+  sync.serverTime = 4.0;
+  ASSERT_TRUE(server.SendUnit(sync, 1, true));
+  ASSERT_TRUE(client.WaitForRecord(udp, 5000));
+  uint8_t record[64];
+  ASSERT_EQ(client.ReadRecord(udp, record), 20);
+  EXPECT_EQ(GamePacketHeader::Decode(record).kind, 0x2800);
+  EXPECT_EQ(client.GetNumBytesWaiting(tcp), 0);  // nothing of it over TCP
+  client.Shutdown();
+  server.GetNetworkNode().Shutdown();
+}
+
+TEST(GameServerConnectionsTest, AClientWhoseUdpConnectionFailsIsAnsweredAndKeepsNoRecord) {
+  ResetLog();
+  g_LogTimeSuffix = false;
+  // Another socket holds the UDP port the server would open for client 0.
+  NetworkNode holder;
+  ASSERT_TRUE(holder.Start());
+  NetworkTargetByName somewhere{kProtocolUdp, String("127.0.0.1"), 9};
+  const int32_t held = holder.StartClientByName(somewhere, 0);
+  ASSERT_GE(held, 0);
+  NetworkConnectionInfo heldInfo;
+  ASSERT_TRUE(holder.GetConnectionInfo(held, heldInfo));
+  ASSERT_GT(heldInfo.sendLocalPort, 0);
+
+  TestServer server(true);
+  server.networkUseUDP = true;
+  server.SetDataPort(heldInfo.sendLocalPort);
+  ASSERT_TRUE(server.StartServer(0));
+  const uint16_t port = server.GetNetworkNode().GetListeningPort();
+  NetworkNode client;
+  ASSERT_TRUE(client.Start());
+  const int32_t tcp = Connect(client, port);
+  ASSERT_GE(tcp, 0);
+  ASSERT_TRUE(PollUntil(server, [&] { return client.GetNumBytesWaiting(tcp) > 0; }));
+  Accept accept;
+  ASSERT_TRUE(ReadAccept(client, tcp, accept));
+  EXPECT_EQ(accept.udpPort, 0);
+  EXPECT_EQ(accept.reason, 4u);
+  EXPECT_EQ(server.GetClientCount(), 0);
+  EXPECT_NE(ReadWholeFile("logfile.txt").find("Failed to create UDP socket for client 0"), std::string::npos);
+  client.Shutdown();
+  holder.Shutdown();
+  server.GetNetworkNode().Shutdown();
+  g_LogTimeSuffix = true;
 }
 
 TEST(GameServerConnectionsTest, PacketsAreReadFromTheCurrentClientsConnection) {
