@@ -193,6 +193,17 @@ TEST_F(UpdatesTest, TheAnimationPassSendsAChangedStateOnce) {
   EXPECT_EQ(HeaderOf(first[0]).kind, 0x0900);
   server.SendAnicycleUpdates();
   EXPECT_TRUE(server.Sent(10 + client).empty());
+  // A new cycle on the character's movement layer goes out with its id and flag.
+  CreatureObj* hero = server.GetClientObject(client);
+  hero->fadeChannels[0].SetSpeedAndLength(5, 1.0f, true, 0.0f, true, false, true);
+  server.SendAnicycleUpdates();
+  const auto second = server.Sent(10 + client);
+  ASSERT_EQ(second.size(), 1u);
+  NetMsg::AnicycleUpdate unit;
+  ASSERT_TRUE(DecodeUnit(second[0].data() + 12, 12, unit));
+  EXPECT_EQ(unit.creatureId, hero->objectId);
+  EXPECT_EQ(unit.moveCycle, MakeAnicycle(5, true));
+  EXPECT_EQ(unit.actionCycle, -1);
 }
 
 TEST_F(UpdatesTest, ActionsAreReportedToEveryClientWhenTheyChange) {
