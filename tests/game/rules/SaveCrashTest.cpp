@@ -1,0 +1,169 @@
+// A save that is cut off leaves a save that loads: a child process of the running demo game
+// saves over and over and is killed with SIGKILL at a point drawn from a fixed seed, a hundred
+// times; after each kill the game loads the savegame folder, and every file it holds is one a
+// save wrote completely, the last one before the kill or the one the child was writing.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "DemoGame.h"
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "core/Random.h"
+#include "game/rules/KorvexGameCtrl.h"
+#include "world/creatures/CreatureObj_KX.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kType = 6;
+const char kFolder[] = "save 6";
+constexpr int kKills = 100;
+
+class CrashCtrl : public KorvexGameCtrl {
+ public:
+  double& Clock() { return gameClock; }
+};
+
+// What a save carries of one generation: a script variable and the game time in game.sv, the
+// hero's attribute points in character.sv, a level variable in the level's state file.
+struct Marks {
+  int32_t game = -1;
+  int32_t character = -1;
+  int32_t level = -1;
+};
+const char kLevelMark[] = "crashMark";
+
+class SaveCrashTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    fs::remove_all(kFolder);
+    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
+  }
+  void TearDown() override {
+    fs::remove_all(kFolder);
+    fs::remove_all("current");
+  }
+  static bool Save(KorvexGameCtrl* ctrl) { return ctrl->SaveGame(kType, nullptr, -1, nullptr, 0, wString(), 0); }
+};
+
+void Stamp(CrashCtrl* ctrl, int32_t generation) {
+  ctrl->GetScriptVariables().iTmp[7] = generation;
+  ctrl->Clock() = 1000.0 + generation;
+  if (auto* hero = dynamic_cast<CreatureObj_KX*>(ctrl->GetMainCharacter())) hero->attributePoints = generation;
+  ScriptStackVariable* mark = ctrl->levelVariables.Find(kLevelMark);
+  if (!mark) mark = ctrl->levelVariables.AddVariable(kLevelMark, kScriptInt, 0);
+  if (mark) mark->value.intValue = generation;
+}
+
+// The marks of the running game; the game time must agree with the script variable, since
+// both come from the same game.sv.
+Marks Read(CrashCtrl* ctrl) {
+  Marks marks;
+  marks.game = ctrl->GetScriptVariables().iTmp[7];
+  EXPECT_DOUBLE_EQ(ctrl->Clock(), 1000.0 + marks.game) << "game.sv read whole";
+  if (auto* hero = dynamic_cast<CreatureObj_KX*>(ctrl->GetMainCharacter())) marks.character = hero->attributePoints;
+  if (ScriptStackVariable* mark = ctrl->levelVariables.Find(kLevelMark)) marks.level = mark->value.intValue;
+  return marks;
+}
+
+void SleepMicroseconds(int64_t us) {
+  timespec t{time_t(us / 1000000), long(us % 1000000) * 1000};
+  while (nanosleep(&t, &t) != 0) {
+  }
+}
+
+TEST_F(SaveCrashTest, ASaveKilledAtAnyPointLeavesASaveThatLoads) {
+  auto* ctrl = new CrashCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  ASSERT_NE(game.Hero(), nullptr);
+  Stamp(ctrl, 0);
+  ASSERT_TRUE(Save(ctrl));
+  // The time one save takes spreads the kill points over a save and a little beyond.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Save(ctrl));
+  const int64_t saveMicroseconds = std::max<int64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count(), 200);
+
+  MersenneTwister random;
+  random.Seed(20261218, 0);
+  Marks previous{0, 0, 0};
+  // How often the load found the generation the child was saving: the kill points fall both
+  // before and after a save completed (reported, not required: it depends on the machine).
+  int newer = 0;
+  for (int round = 1; round <= kKills; ++round) {
+    SCOPED_TRACE("kill " + std::to_string(round));
+    const int32_t generation = round;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The child saves the new generation again and again until it is killed; it tells the
+      // parent once it is about to begin.
+      close(ready[0]);
+      Stamp(ctrl, generation);
+      const char byte = 1;
+      if (write(ready[1], &byte, 1) != 1) _exit(3);
+      for (;;) {
+        try {
+          if (!Save(ctrl)) _exit(2);
+        } catch (...) {
+          _exit(4);
+        }
+      }
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool started = read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    const int64_t delay = int64_t(random.NextUInt32() % uint32_t(2 * saveMicroseconds));
+    if (started) SleepMicroseconds(delay);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child saved until killed, status "
+                                                                     << status;
+
+    // The running game is changed, then the folder is loaded.
+    Stamp(ctrl, -1);
+    ResetLog();
+    ASSERT_EQ(ctrl->LoadGame(kType, 0, 0), 1) << ReadWholeFile("logfile.txt");
+    ASSERT_NE(game.Hero(), nullptr);
+    const std::string log = ReadWholeFile("logfile.txt");
+    for (const char* refused : {"Corrupt file", "could not be read"})
+      EXPECT_EQ(log.find(refused), std::string::npos) << log;
+    const Marks loaded = Read(ctrl);
+    EXPECT_TRUE(loaded.game == previous.game || loaded.game == generation) << loaded.game;
+    EXPECT_TRUE(loaded.character == previous.character || loaded.character == generation) << loaded.character;
+    EXPECT_TRUE(loaded.level == previous.level || loaded.level == generation) << loaded.level;
+    if (loaded.game == generation) ++newer;
+    previous = loaded;
+    if (HasFailure()) break;
+  }
+  RecordProperty("loads_of_the_newer_save", newer);
+
+  // A temporary file a killed save left behind does not stand in the way of the next save.
+  Stamp(ctrl, 5000);
+  ASSERT_TRUE(Save(ctrl));
+  Stamp(ctrl, -1);
+  ASSERT_EQ(ctrl->LoadGame(kType, 0, 0), 1);
+  const Marks last = Read(ctrl);
+  EXPECT_EQ(last.game, 5000);
+  EXPECT_EQ(last.character, 5000);
+  EXPECT_EQ(last.level, 5000);
+}
+
+}  // namespace
