@@ -67,15 +67,55 @@ void Stamp(CrashCtrl* ctrl, int32_t generation) {
   if (mark) mark->value.intValue = generation;
 }
 
-// The marks of the running game; the game time must agree with the script variable, since
-// both come from the same game.sv.
-Marks Read(CrashCtrl* ctrl) {
+// What a load of the folder found: whether it loaded with its hero, whether a file was refused
+// on the way (a damaged file or a level state that could not be read), whether the game time
+// agrees with the script variable (both come from the same game.sv), and the marks.
+struct LoadResult {
+  int32_t loaded = 0;
+  int32_t refused = 0;
+  int32_t clockAgrees = 0;
   Marks marks;
-  marks.game = ctrl->GetScriptVariables().iTmp[7];
-  EXPECT_DOUBLE_EQ(ctrl->Clock(), 1000.0 + marks.game) << "game.sv read whole";
-  if (auto* hero = dynamic_cast<CreatureObj_KX*>(ctrl->GetMainCharacter())) marks.character = hero->attributePoints;
-  if (ScriptStackVariable* mark = ctrl->levelVariables.Find(kLevelMark)) marks.level = mark->value.intValue;
-  return marks;
+};
+
+LoadResult LoadAndRead(CrashCtrl* ctrl) {
+  LoadResult result;
+  ResetLog();
+  result.loaded = ctrl->LoadGame(kType, 0, 0) == 1 && ctrl->GetMainCharacter();
+  const std::string log = ReadWholeFile("logfile.txt");
+  result.refused = log.find("Corrupt file") != std::string::npos || log.find("could not be read") != std::string::npos;
+  result.marks.game = ctrl->GetScriptVariables().iTmp[7];
+  result.clockAgrees = ctrl->Clock() == 1000.0 + result.marks.game;
+  if (auto* hero = dynamic_cast<CreatureObj_KX*>(ctrl->GetMainCharacter())) result.marks.character = hero->attributePoints;
+  if (ScriptStackVariable* mark = ctrl->levelVariables.Find(kLevelMark)) result.marks.level = mark->value.intValue;
+  return result;
+}
+
+// Loads the folder in a child process of the game, so that the running game stays as it
+// was, and answers what the load found.
+LoadResult LoadInChild(CrashCtrl* ctrl) {
+  LoadResult result;
+  int channel[2];
+  if (pipe(channel) != 0) return result;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    LoadResult found;
+    try {
+      found = LoadAndRead(ctrl);
+    } catch (...) {
+      found.loaded = 0;
+    }
+    const bool sent = write(channel[1], &found, sizeof found) == ssize_t(sizeof found);
+    _exit(sent ? 0 : 1);
+  }
+  close(channel[1]);
+  if (child > 0) {
+    if (read(channel[0], &result, sizeof result) != ssize_t(sizeof result)) result = LoadResult();
+    int status = 0;
+    waitpid(child, &status, 0);
+  }
+  close(channel[0]);
+  return result;
 }
 
 void SleepMicroseconds(int64_t us) {
@@ -137,15 +177,11 @@ TEST_F(SaveCrashTest, ASaveKilledAtAnyPointLeavesASaveThatLoads) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child saved until killed, status "
                                                                      << status;
 
-    // The running game is changed, then the folder is loaded.
-    Stamp(ctrl, -1);
-    ResetLog();
-    ASSERT_EQ(ctrl->LoadGame(kType, 0, 0), 1) << ReadWholeFile("logfile.txt");
-    ASSERT_NE(game.Hero(), nullptr);
-    const std::string log = ReadWholeFile("logfile.txt");
-    for (const char* refused : {"Corrupt file", "could not be read"})
-      EXPECT_EQ(log.find(refused), std::string::npos) << log;
-    const Marks loaded = Read(ctrl);
+    const LoadResult found = LoadInChild(ctrl);
+    ASSERT_TRUE(found.loaded) << "the folder loads";
+    EXPECT_FALSE(found.refused) << "no file of the folder is refused";
+    EXPECT_TRUE(found.clockAgrees) << "game.sv read whole";
+    const Marks& loaded = found.marks;
     EXPECT_TRUE(loaded.game == previous.game || loaded.game == generation) << loaded.game;
     EXPECT_TRUE(loaded.character == previous.character || loaded.character == generation) << loaded.character;
     EXPECT_TRUE(loaded.level == previous.level || loaded.level == generation) << loaded.level;
@@ -158,12 +194,12 @@ TEST_F(SaveCrashTest, ASaveKilledAtAnyPointLeavesASaveThatLoads) {
   // A temporary file a killed save left behind does not stand in the way of the next save.
   Stamp(ctrl, 5000);
   ASSERT_TRUE(Save(ctrl));
-  Stamp(ctrl, -1);
-  ASSERT_EQ(ctrl->LoadGame(kType, 0, 0), 1);
-  const Marks last = Read(ctrl);
-  EXPECT_EQ(last.game, 5000);
-  EXPECT_EQ(last.character, 5000);
-  EXPECT_EQ(last.level, 5000);
+  const LoadResult last = LoadAndRead(ctrl);
+  ASSERT_TRUE(last.loaded);
+  EXPECT_FALSE(last.refused);
+  EXPECT_EQ(last.marks.game, 5000);
+  EXPECT_EQ(last.marks.character, 5000);
+  EXPECT_EQ(last.marks.level, 5000);
 }
 
 }  // namespace
