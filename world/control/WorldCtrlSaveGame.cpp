@@ -462,7 +462,9 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
           if (!creature) Error("Main character must be a creature");
           creature->playerCharacter = true;
           creature->Load(file, false);
-          gameCtrl->SetMainCharacter(creature);
+          // The main-character reference stays empty: the level change finds the loaded
+          // player character and makes it the main character. Set here, the level change
+          // would take it for the hero it brings along and register it a second time.
           element = creature;
         } else if (name.IsEmpty() || !gameCtrl) {
           element = NewObjectFromSavegameFile(kind);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "DemoGame.h"
 #include "TestSupport.h"
@@ -200,6 +201,40 @@ TEST_F(SaveCrashTest, ASaveKilledAtAnyPointLeavesASaveThatLoads) {
   EXPECT_EQ(last.marks.game, 5000);
   EXPECT_EQ(last.marks.character, 5000);
   EXPECT_EQ(last.marks.level, 5000);
+}
+
+}  // namespace
+
+namespace {
+
+// A game loaded from its save and saved again gives a save that loads the same way: the hero
+// stands once in the world, so no element id is written twice and the level's state is read.
+TEST_F(SaveCrashTest, ALoadedGameSavesAgainWhole) {
+  auto* ctrl = new CrashCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  for (int32_t generation = 1; generation <= 3; ++generation) {
+    SCOPED_TRACE(generation);
+    Stamp(ctrl, generation);
+    ASSERT_TRUE(Save(ctrl));
+    Stamp(ctrl, -1);
+    const LoadResult found = LoadAndRead(ctrl);
+    ASSERT_TRUE(found.loaded);
+    EXPECT_FALSE(found.refused) << ReadWholeFile("logfile.txt");
+    EXPECT_EQ(found.marks.game, generation);
+    EXPECT_EQ(found.marks.character, generation);
+    EXPECT_EQ(found.marks.level, generation);
+    WorldCtrl& world = game.World();
+    int heroes = 0;
+    std::vector<int> ids;
+    for (int i = 0; i < world.GetElementCount(); ++i) {
+      WorldElem* e = world.GetElementByOrder(i);
+      ids.push_back(e->objectId);
+      if (e == game.Hero()) ++heroes;
+    }
+    EXPECT_EQ(heroes, 1);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "an element id stands twice";
+  }
 }
 
 }  // namespace
