@@ -1,7 +1,8 @@
 // A save that is cut off leaves a save that loads: a child process of the running demo game
 // saves over and over and is killed with SIGKILL at a point drawn from a fixed seed, a hundred
-// times; after each kill the game loads the savegame folder, and every file it holds is one a
-// save wrote completely, the last one before the kill or the one the child was writing.
+// times; after each kill another child of the game loads the savegame folder, and every file
+// it holds is one a save wrote completely, the last one before the kill or the one the child
+// was writing. A game loaded from its save saves again whole.
 #include <gtest/gtest.h>
 
 #include <signal.h>
