@@ -167,7 +167,10 @@ bool CopyKeepingTime(const std::string& source, const std::string& destinationFo
   return ok;
 }
 
-int Mirror(const std::string& pattern, const std::string& sourceFolder, const std::string& destinationFolder) {
+// keep names a destination file that the mirror leaves as it is, neither copied over nor
+// deleted (empty: none).
+int Mirror(const std::string& pattern, const std::string& sourceFolder, const std::string& destinationFolder,
+           const std::string& keep = std::string()) {
   std::string destination = ResolveFolder(destinationFolder);
   std::vector<DirEntry> destinationEntries, sourceEntries;
   if (!ListFolder(destination, destinationEntries)) return 2;
@@ -182,7 +185,7 @@ int Mirror(const std::string& pattern, const std::string& sourceFolder, const st
   std::set<std::string> present;
   int result = 0;
   for (const DirEntry& entry : sourceEntries) {
-    if (!IsMirrored(entry, pattern)) continue;
+    if (!IsMirrored(entry, pattern) || (!keep.empty() && entry.name == keep)) continue;
     // The destination's file of that name: the same name, else one differing only in
     // letter case (as the Windows file system would find it) that no source file claims.
     const DirEntry* target = nullptr;
@@ -209,7 +212,8 @@ int Mirror(const std::string& pattern, const std::string& sourceFolder, const st
   }
 
   for (const DirEntry& entry : destinationEntries) {
-    if (IsMirrored(entry, pattern) && !present.count(entry.name)) RemoveEntry(Join(destination, entry.name));
+    if (IsMirrored(entry, pattern) && !present.count(entry.name) && (keep.empty() || entry.name != keep))
+      RemoveEntry(Join(destination, entry.name));
   }
   return result;
 }
@@ -319,9 +323,9 @@ std::vector<String> ListSubFolders(const char* folder) {
   return names;
 }
 
-int SyncSaveDirectory(const char* saveFolder) {
+int SyncSaveDirectory(const char* saveFolder, const char* keepName) {
   std::string folder = saveFolder ? saveFolder : "";
-  return Mirror("*.ld", folder + "..\\current", folder.empty() ? "." : folder);
+  return Mirror("*.ld", folder + "..\\current", folder.empty() ? "." : folder, keepName ? keepName : "");
 }
 
 bool LoadFileToString(String& output, const char* name) {

@@ -45,7 +45,9 @@ int MirrorFilesByPattern(const char16_t* pattern, const char16_t* source, const 
 
 // Mirrors the "*.ld" files of "..\current" beside saveFolder into saveFolder (a folder
 // path ending in a slash, or empty for the current folder); returns the mirror's result.
-int SyncSaveDirectory(const char* saveFolder);
+// keepName (null: none) names a state file of saveFolder that the mirror leaves as it is: the
+// state the save writes next, which replaces it only once the new one is complete.
+int SyncSaveDirectory(const char* saveFolder, const char* keepName = nullptr);
 
 // Whether the path names an existing folder.
 bool IsFolder(const char* path);

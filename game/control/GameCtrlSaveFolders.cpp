@@ -33,7 +33,13 @@ void GameCtrl::CreateSaveGameDir(int type) {
   if (type == -1) return;
   const String current = folder + "..\\current";
   CreateFolder(current.CStr());
-  if (SyncSaveDirectory(folder.CStr()) != 0) Warning("Can not sync savegame dir of type %i", type);
+  // A save of every type but 1 writes the current level's state into the folder next, which
+  // replaces the folder's old one only when complete: the mirror leaves that file alone, so a
+  // save cut off before then still holds the previous save's state of the level.
+  String keep;
+  if (type != 1 && !currentLevelName.IsEmpty()) keep = ExtractFileName(GetLevelStatePath(folder).CStr());
+  if (SyncSaveDirectory(folder.CStr(), keep.IsEmpty() ? nullptr : keep.CStr()) != 0)
+    Warning("Can not sync savegame dir of type %i", type);
 }
 
 void GameCtrl::DeleteLevelStates(int type) {

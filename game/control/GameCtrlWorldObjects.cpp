@@ -10,6 +10,7 @@
 #include "core/Utf8.h"
 #include "game/control/EntryKeys.h"
 #include "game/control/GameCtrl.h"
+#include "game/control/LightSpotKeys.h"
 #include "game/data/Inventory.h"
 #include "game/data/InventoryType.h"
 #include "game/data/ShaderTable.h"
@@ -67,6 +68,25 @@ void GameCtrl::ApplyObjectScaleFactor(SceneObject* object) {
   object->movementSize *= f;
 }
 
+void ReadLightSpotKeys(EntryKeys& keys, VSD_LightSource& light) {
+  if (keys.Num("FallOff", light.fallOff)) light.fallOff *= kDegrees;
+  keys.Num("SpotSize", light.spotSize);
+}
+
+void RestoreLightSpotKeys(GameCtrl& game, VSD_LightSource& light) {
+  if (light.cfgID.IsEmpty()) return;
+  const int entry = game.FindWorldObjectIndex(light.cfgID.CStr());
+  if (entry < 0) return;
+  ConfigFileReader& reader = game.GetWorldObjectReader();
+  // An entry without a type is no light; its fault is not the savegame's.
+  String type;
+  if (reader.GetString("type", type, entry) != 0) return;
+  const int kind = GetWorldObjectKind(type.CStr());
+  if (kind < 100 || kind > 199) return;
+  EntryKeys keys(&reader, entry, nullptr);
+  ReadLightSpotKeys(keys, light);
+}
+
 WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectCreateOptions& options) {
   options.isStartPos = false;
   if (entry < 0 || entry >= worldObjectEntries.GetEntryCount()) {
@@ -108,8 +128,7 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
     keys.Nums("LightDir", light.lightDir, 3);
     keys.Num("MaxDist", light.maxDist);
     if (keys.Num("span", light.span)) light.span *= kDegrees;
-    if (keys.Num("FallOff", light.fallOff)) light.fallOff *= kDegrees;
-    keys.Num("SpotSize", light.spotSize);
+    ReadLightSpotKeys(keys, light);
     keys.Num("specular", light.specular);
     keys.Num("ambient", light.ambient);
     keys.Num("NoneRangedFallOff", light.noneRangedFallOff);

@@ -157,6 +157,33 @@ TEST_F(MirrorTest, SyncSaveDirectoryMakesTheSlotEqualToCurrent) {
   EXPECT_EQ(Names("save/profile/current").size(), 6u);  // the source is left alone
 }
 
+// The state file a save writes next is left as the slot holds it, whether current has it
+// (not copied over) or lacks it (not deleted); every other file is mirrored as always.
+TEST_F(MirrorTest, TheKeptStateFileIsLeftAsTheSlotHoldsIt) {
+  struct Case {
+    const char* keep;
+    const char* file;
+    const char* expected;  // null: the file is gone
+  };
+  const Case cases[] = {
+      {"b.ld", "b.ld", "old b"},      {"b.ld", "gone.ld", nullptr}, {"b.ld", "a.ld", "new a"},
+      {"gone.ld", "gone.ld", "stale"}, {"gone.ld", "b.ld", "new b"}, {"missing.ld", "gone.ld", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keep) + " / " + c.file);
+    WriteWholeFile("save/profile/save 1/b.ld", "old b");
+    WriteWholeFile("save/profile/save 1/gone.ld", "stale");
+    fs::remove("save/profile/save 1/a.ld");
+    EXPECT_EQ(SyncSaveDirectory("save\\profile\\save 1\\", c.keep), 0);
+    const std::string path = std::string("save/profile/save 1/") + c.file;
+    if (c.expected) {
+      EXPECT_EQ(ReadWholeFile(path), c.expected);
+    } else {
+      EXPECT_FALSE(fs::exists(path));
+    }
+  }
+}
+
 TEST_F(MirrorTest, FilesWithTheSameTimeAreNotCopiedAgain) {
   const std::string slot = "save/profile/save 1/";
   ASSERT_EQ(SyncSaveDirectory("save/profile/save 1/"), 0);

@@ -6,6 +6,7 @@
 // bytes left, every id by the list it indexes (and read once), before anything is created.
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/Time.h"
 #include "engine/scene/RVM_3dScene.h"
 #include "game/control/GameCtrl.h"
+#include "game/control/LightSpotKeys.h"
 #include "game/data/WorldObjectCreateOptions.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
@@ -66,6 +68,40 @@ WorldElem* WorldCtrl::NewObjectFromSavegameFile(int kind) {
   AddObj(element, 0, false);
   return element;
 }
+
+namespace {
+
+// Reads an element record of kind 4 (creature), 5 (projectile) or 6 (item) into a scratch
+// element of that kind, which is dropped: the rest of the record of an element whose
+// configuration entry is gone, after its placeholder took the generic part.
+void ReadScratchRecord(WorldCtrl& world, File& file, int kind) {
+  std::unique_ptr<WorldElem> scratch;
+  switch (kind) {
+    case kElemCreature:
+      scratch.reset(world.gameCtrl ? static_cast<WorldElem*>(world.gameCtrl->NewCreatureObj()) : new CreatureObj());
+      break;
+    case kElemProjectile:
+      scratch.reset(new Projectile());
+      break;
+    case kElemItem:
+      scratch.reset(new ItemObj());
+      break;
+    default:
+      world.Error("Invalid object type in savegame: %i", kind);
+      return;
+  }
+  // The record's readers look up the world's tables (strategies, actions); the scratch
+  // element sees the world but is never registered in it, and leaves it before it is freed.
+  struct Leave {
+    WorldElem* element;
+    ~Leave() { element->world = nullptr; }
+  } leave{scratch.get()};
+  scratch->world = &world;
+  scratch->objectId = -1;
+  scratch->Load(file, false);
+}
+
+}  // namespace
 
 void WorldCtrl::AddAlwaysUpdated(WorldElem* element) {
   if (!element) return;
@@ -426,7 +462,9 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
           if (!creature) Error("Main character must be a creature");
           creature->playerCharacter = true;
           creature->Load(file, false);
-          gameCtrl->SetMainCharacter(creature);
+          // The main-character reference stays empty: the level change finds the loaded
+          // player character and makes it the main character. Set here, the level change
+          // would take it for the hero it brings along and register it a second time.
           element = creature;
         } else if (name.IsEmpty() || !gameCtrl) {
           element = NewObjectFromSavegameFile(kind);
@@ -460,23 +498,20 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
           ReportError(String("Object '") + name + "' not found during save game load");
           if (kind != kElemEvent && kind != kElemCreature && kind != kElemProjectile && kind != kElemItem)
             Error("Invalid object type in savegame: %i", kind);
-          // An event's record is read by the placeholder event itself; an item's record by a
-          // scratch item, whose generic part the placeholder takes over; a projectile's and a
-          // creature's by the generic part alone (a creature's record goes on beyond it, so a
-          // save holding a creature whose entry is gone is refused as damaged).
+          // The element comes back as a placeholder event that carries its generic part: an
+          // event's record is read by the placeholder itself; any other kind's record by a
+          // scratch element of that kind, after the placeholder has read the generic part at
+          // its front, so the file is read to the record's end and the next record follows.
           element = NewObjectFromSavegameFile(kElemEvent);
           const double created = element->creationTime;
           const int32_t tag = element->MyRnd;
           if (kind == kElemEvent) {
             element->Load(file, false);
-          } else if (kind == kElemItem) {
+          } else {
             const int64_t start = file.GetPosition();
             element->WorldElem::Load(file, false);
             file.Seek(int32_t(start));
-            ItemObj scratch;
-            scratch.Load(file, false);
-          } else {
-            element->WorldElem::Load(file, false);
+            ReadScratchRecord(*this, file, kind);
           }
           element->elementType = kElemEvent;
           element->creationTime = created;
@@ -513,6 +548,8 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
       LoadLightSource(file, light);
       // Kept so that scripts still find the light by its configuration name.
       light.cfgID = name;
+      // The record leaves out the spot's fall-off and size; the light's entry gives them.
+      if (gameCtrl) RestoreLightSpotKeys(*gameCtrl, light);
       const int32_t parentHandle = light.parentHandle;
       const int id = AddLight(light);
       if (id < 0) Error("Invalid savegame (light not added)");

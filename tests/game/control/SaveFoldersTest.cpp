@@ -70,6 +70,32 @@ TEST_F(SaveFoldersTest, CreatingAFolderMirrorsTheLevelStatesOfCurrent) {
   EXPECT_TRUE(fs::exists("save/Ayla/quick/cellar.ld"));
 }
 
+// The current level's state in a slot is the previous save's until the save replaces it: the
+// mirror neither deletes it nor copies current's over it; a save of type 1 writes no level
+// state, so there the slot is mirrored whole.
+TEST_F(SaveFoldersTest, TheCurrentLevelsStateStaysUntilTheSaveReplacesIt) {
+  Touch("save/Ayla/current/village.ld", "current village");
+  ctrl.SetLevel("levels\\cellar\\cellar.cfg");
+  struct Case {
+    int type;
+    const char* folder;
+    bool kept;
+  };
+  for (const Case& c : {Case{3, "save 3", true}, Case{1, "save 1", false}}) {
+    SCOPED_TRACE(c.type);
+    const std::string slot = std::string("save/Ayla/") + c.folder + "/";
+    Touch(slot + "cellar.cfg.ld", "saved cellar");
+    Touch(slot + "village.cfg.ld", "saved village");
+    ctrl.CreateSaveGameDir(c.type);
+    EXPECT_EQ(fs::exists(slot + "cellar.cfg.ld"), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(ReadWholeFile(slot + "cellar.cfg.ld"), "saved cellar");
+    }
+    EXPECT_FALSE(fs::exists(slot + "village.cfg.ld"));
+    EXPECT_EQ(ReadWholeFile(slot + "village.ld"), "current village");
+  }
+}
+
 TEST_F(SaveFoldersTest, TypeMinusOneCreatesTheFolderButCopiesNothing) {
   ctrl.SetProfile("save\\Brand\\");
   ctrl.CreateSaveGameDir(-1);

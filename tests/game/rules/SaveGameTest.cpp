@@ -418,6 +418,8 @@ TEST_F(SaveGameTest, AFailedSaveLeavesThePreviousSave) {
   ASSERT_TRUE(Save(ctrl));
   const std::string oldGame = ReadWholeFile(Path("game.sv"));
   const std::string oldCharacter = ReadWholeFile(Path("character.sv"));
+  const std::string oldLevel = ReadWholeFile(Path("cellar.cfg.ld"));
+  ASSERT_FALSE(oldLevel.empty());
 
   // A folder where a temporary file must go: that file cannot be created.
   for (const char* blocked : {"game.sv.tmp", "character.sv.tmp"}) {
@@ -429,13 +431,15 @@ TEST_F(SaveGameTest, AFailedSaveLeavesThePreviousSave) {
     EXPECT_NE(Log().find("Savegame not saved"), std::string::npos) << Log();
     EXPECT_EQ(ReadWholeFile(Path("game.sv")), oldGame);
     EXPECT_EQ(ReadWholeFile(Path("character.sv")), oldCharacter);
+    EXPECT_EQ(ReadWholeFile(Path("cellar.cfg.ld")), oldLevel) << "the level's state stays with its save";
     fs::remove_all(Path(blocked));
     double time = 0.0;
     EXPECT_TRUE(ctrl->GetCharacterGameTime(kType, &time));
     EXPECT_DOUBLE_EQ(time, 100.0);
   }
+  // No temporary file stays behind.
   for (const auto& entry : fs::directory_iterator(kFolder))
-    EXPECT_EQ(entry.path().extension(), ".sv") << entry.path();
+    EXPECT_TRUE(entry.path().extension() == ".sv" || entry.path().extension() == ".ld") << entry.path();
 }
 
 }  // namespace
