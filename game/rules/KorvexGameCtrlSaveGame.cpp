@@ -423,8 +423,8 @@ bool KorvexGameCtrl::ReadCharacterSv(File& file, CreatureObj_KX* creature) {
     }
   }
 
-  if (IsMultiplayer()) {
-    // A network character arrives without quest items and with full energies.
+  if (IsMultiplayerCharacterMode()) {
+    // A multiplayer character arrives without quest items and with full energies.
     if (Inventory* backpack = creature->GetInventory()) backpack->RemoveQuestItems();
     for (Inventory& slot : creature->equipmentSlots) slot.RemoveQuestItems();
     const CreatureAttributes& full = creature->effectiveAttributes;
@@ -439,8 +439,9 @@ bool KorvexGameCtrl::ReadCharacterSv(File& file, CreatureObj_KX* creature) {
 
 bool KorvexGameCtrl::GetCharacterGameTime(int type, double* time) {
   File file;
-  if (!file.Open(GetSaveGameDir(type) + "character.sv", true, File::kDiskAccess, false)) return false;
   try {
+    // Opening reads the container's header: a damaged one is an invalid file.
+    if (!file.Open(GetSaveGameDir(type) + "character.sv", true, File::kDiskAccess, false)) return false;
     file.ReadVersion();
     const uint16_t version = file.GetVersion();
     if (version < kOldestTimedVersion || version > kSaveVersion) return false;
