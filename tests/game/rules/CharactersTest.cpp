@@ -370,6 +370,8 @@ TEST_F(CharactersTest, CreateCharacterEntryMakesItCurrent) {
 class CharacterCtrl : public KorvexGameCtrl {
  public:
   double& Clock() { return gameClock; }
+  bool multiplayer = false;
+  bool IsMultiplayer() override { return multiplayer; }
 };
 
 class CharacterGameTest : public CharactersTest {
@@ -508,6 +510,18 @@ TEST_F(CharacterGameTest, AMultiplayerCharacterIsSavedInItsFolder) {
   EXPECT_EQ(creature->skillPoints, 9);
   EXPECT_FLOAT_EQ(creature->health, creature->effectiveAttributes.hitpointsMax);
   EXPECT_GT(creature->health, 1.0f);
+
+  // The save of a network game writes the character alone, into the profile folder.
+  ctrl->menuMultiplayerMode = 0;
+  ctrl->multiplayer = true;
+  Hero()->skillPoints = 12;
+  EXPECT_TRUE(ctrl->SaveGame(5, nullptr, -1, nullptr, 0, wString(), 0));
+  ctrl->multiplayer = false;
+  EXPECT_FALSE(fs::exists("saveMP/Bo_4/save 5"));
+  EXPECT_FALSE(fs::exists("save 5"));
+  CreatureObj_KX* again = ctrl->LoadMenuCharacter(mp, true);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->skillPoints, 12);
 }
 
 // The menu's single-player character becomes a multiplayer one with a copy of its newest save

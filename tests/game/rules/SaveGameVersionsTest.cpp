@@ -6,6 +6,7 @@
 // back in).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -87,6 +88,12 @@ void WriteCharacterFile(const std::string& path, const std::string& content) {
   file.SetCompression(8);
   file.Write(content.data(), int32_t(content.size()));
   ASSERT_TRUE(file.Close());
+}
+
+// BRASK_WRITE_SEEDS=<folder> keeps the files of the versions as the fuzz targets' seeds
+// (fuzz/corpus/game_sv, fuzz/corpus/character_sv).
+void KeepSeed(const std::string& name, const std::string& bytes) {
+  if (const char* folder = std::getenv("BRASK_WRITE_SEEDS")) WriteWholeFile(std::string(folder) + "/" + name, bytes);
 }
 
 // Where a marker's bytes stand in the record; the marker must occur exactly once.
@@ -201,6 +208,7 @@ TEST_F(SaveGameVersionsTest, GameFilesOfOlderVersionsLoad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     WriteWholeFile(Path("game.sv"), write(c.version) + tail);
+    if (c.version == 265 || c.version == 276) KeepSeed("game_" + std::to_string(c.version) + ".sv", write(c.version) + tail);
     variables.Reset();
     ctrl->GetStories().Clear();
     ctrl->SetDifficulty(1, 0, 1);
@@ -287,6 +295,8 @@ TEST_F(SaveGameVersionsTest, CharacterFilesOfOlderVersionsLoad) {
   for (uint16_t version : versions) {
     SCOPED_TRACE(version);
     WriteCharacterFile(Path("character.sv"), write(version));
+    if (version == 263 || version == 265 || version == 276)
+      KeepSeed("character_" + std::to_string(version) + ".sv", write(version));
     strike->learned = iron->learned = 0;
     ctrl->SetSkillSlot(1, nullptr);
     ctrl->SetSkillSlot(3, nullptr);
