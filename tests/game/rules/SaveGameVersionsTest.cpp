@@ -186,13 +186,13 @@ TEST_F(SaveGameVersionsTest, GameFilesOfOlderVersionsLoad) {
   stack.CreateInMemory(256);
   variables.gameVariables.Save(stack);
   const std::string stackBytes(reinterpret_cast<const char*>(stack.GetBuffer()), size_t(stack.GetCurrentSize()));
-  const auto write = [&](uint16_t version) {
+  const auto write = [&](uint16_t version, const std::string& story = "OldWell") {
     Bytes b;
     b.U16(version).Str("levels\\cellar\\cellar.cfg");
     if (version > 265) b.I32(3);
     for (int i = 0; i < ScriptVariablesGame::kTempCount; ++i) b.F32(i == 255 ? 2.5f : 0.0f).I32(i == 3 ? 7 : 0);
     for (int i = 0; i < 32; ++i) b.Str(i == 31 ? "last kept" : "");
-    b.I32(1).Str("OldWell").I32(4);
+    b.I32(1).Str(story).I32(4);
     b.Raw(stackBytes).F64(1234.5);
     return b.data;
   };
@@ -228,6 +228,27 @@ TEST_F(SaveGameVersionsTest, GameFilesOfOlderVersionsLoad) {
     EXPECT_EQ(variables.gameVariables.Find("questDone")->value.intValue, 3);
     EXPECT_DOUBLE_EQ(ctrl->Clock(), 1234.5);
   }
+
+  // A story name that the story table would not give back as it is refuses the file.
+  for (const std::string& story : {std::string("Old\0Well", 8), std::string(255, 's'), std::string()}) {
+    SCOPED_TRACE(story.size());
+    WriteWholeFile(Path("game.sv"), write(276, story) + tail);
+    variables.iTmp[3] = 42;
+    File file;
+    ASSERT_TRUE(file.Open(String(Path("game.sv").c_str()), true, File::kDiskInMemory, true));
+    ResetLog();
+    String level;
+    EXPECT_FALSE(ctrl->ReadGameSv(file, level));
+    EXPECT_NE(ReadWholeFile("logfile.txt").find("Invalid story variable name"), std::string::npos);
+    EXPECT_EQ(variables.iTmp[3], 42);
+  }
+  // The longest name the table keeps loads.
+  WriteWholeFile(Path("game.sv"), write(276, std::string(254, 's')) + tail);
+  File file;
+  ASSERT_TRUE(file.Open(String(Path("game.sv").c_str()), true, File::kDiskInMemory, true));
+  String level;
+  EXPECT_TRUE(ctrl->ReadGameSv(file, level));
+  ASSERT_NE(ctrl->GetStories().Find(std::string(254, 's').c_str()), nullptr);
 }
 
 // character.sv of each version the reader accepts: progressDifficulty from 266 (older files
