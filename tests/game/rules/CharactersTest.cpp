@@ -485,6 +485,15 @@ TEST_F(CharacterGameTest, AMenuCharacterWithoutAUsableSave) {
     EXPECT_NE(ReadLog().find(c.warning), std::string::npos) << ReadLog();
     EXPECT_EQ(CreatureCount(), before);
   }
+
+  // A save whose container header is damaged is no save: the creature is made fresh.
+  WriteWholeFile("save/Ann_1F/save 1/character.sv", std::string("\xa7\x51\x4d\xa7\x01\x6f\x00\x14\x01\x6e", 10));
+  ResetLog();
+  CreatureObj_KX* remade = nullptr;
+  EXPECT_EQ(ErrorOf([&] { remade = ctrl->LoadMenuCharacter(ann, false); }), "");
+  ASSERT_NE(remade, nullptr);
+  EXPECT_EQ(remade->skillPoints, 0);
+  EXPECT_EQ(CreatureCount(), before + 1);
 }
 
 // A multiplayer character keeps its hero in its own folder: the save writes only that file,
