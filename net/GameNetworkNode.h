@@ -24,6 +24,10 @@ class GameNetworkNode : public GameCtrl, public GamePacketIO {
   // Asks the server to dodge the client's creature toward the angle (the object-action message).
   bool SendObjectAction(float angle, CreatureObj* creature);
 
+  // The per-frame updates this peer sends (positions, animations, actions, time); the
+  // client's in the network node, the server's in the server's layer.
+  virtual void NetworkUpdate() {}
+
   NetworkNode& GetNetworkNode() { return m_NetNode; }
   int32_t GetConnectionState() const { return m_ConnectionState; }
 
@@ -54,6 +58,9 @@ class GameNetworkNode : public GameCtrl, public GamePacketIO {
   float networkDummyDataInterval = 0.02f;
   // "serverIP" and "serverPort" of the game constants, kept for the game (port -1 when absent).
   String constantsServerIP;
+  // Position change (world units) and angle change (radians) below which no update is sent.
+  float posUpdateTolerance = 1.0f;
+  float angleUpdateTolerance = 0.0872665f;
   int32_t constantsServerPort = -1;
 
  protected:

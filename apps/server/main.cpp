@@ -1,16 +1,17 @@
-// The dedicated server. Until its program exists it only proves that the engine's
-// libraries link, and says so.
+// The dedicated server: a console program that runs the shared world for its clients.
 #include <cstdio>
 #include <cstring>
 
 #include "core/Globals.h"
 #include "core/Log.h"
+#include "server/KorvexGameServer.h"
 
 int main() {
   InitializeGlobals();
   std::strcpy(g_LogFileName, "serverlog.txt");
   WriteLog("Program entrance");
-  std::printf("Brask_server: the core framework is built; the dedicated server is not yet.\n");
+  GameCtrl* control = CreateKorvexGameServer();
+  delete control;
   WriteLog("Program finish");
   ShutdownGlobals();
   return 0;

@@ -21,7 +21,10 @@
 
 SmartPtr<KorvexGameCtrl> g_KorvexGameCtrl;
 
+#if !BRASK_DEDICATED_SERVER
+// In the server build the game's controller is abstract; the server makes its own.
 GameCtrl* CreateKorvexGameCtrl() { return new KorvexGameCtrl(); }
+#endif
 
 KorvexGameCtrl::KorvexGameCtrl() {
   SetClassName("KorvexGameCtrl");
@@ -72,7 +75,7 @@ bool KorvexGameCtrl::GetEdgeScroll(Vec2& out) {
 }
 
 void KorvexGameCtrl::GameMove(float seconds) {
-  GameNetworkNode::GameMove(seconds);
+  KorvexGameCtrlBase::GameMove(seconds);
   UpdateSpecialBonuses(seconds);
 }
 
@@ -119,7 +122,7 @@ CreatureObj* KorvexGameCtrl::ChangeLevel(const char* level, String folder, bool 
   if (GetInputCtrlCount() < 1 || !inputCtrls.GetSlot(0)) Error("Invalid input selected: %i", 0);
   SaveCharacter(0);
   CreatureObj* entered =
-      GameNetworkNode::ChangeLevel(level, folder, restore, startNumber, startName, quiet, noLoadingMusic, keepMissionLog);
+      KorvexGameCtrlBase::ChangeLevel(level, folder, restore, startNumber, startName, quiet, noLoadingMusic, keepMissionLog);
   if (entered && (!loadingSavedGame || restore)) CallLevelOnEnter(entered);
   return entered;
 }

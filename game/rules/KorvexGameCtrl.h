@@ -19,6 +19,9 @@
 #include "game/rules/TimedBonusData.h"
 #include "game/scriptapi/ScriptHostBinding.h"
 #include "net/GameNetworkNode.h"
+#if BRASK_DEDICATED_SERVER
+#include "server/GameServer.h"
+#endif
 
 class CreatureObj_KX;
 class ProtectionValues_KX;
@@ -26,7 +29,15 @@ class KorvexInputCtrl;
 class EventObj;
 struct KI_Strategy;
 
-class KorvexGameCtrl : public GameNetworkNode {
+// The game's controller sits on the network node in the client and on the server's protocol
+// layer in the dedicated server; the game rules are compiled once for each.
+#if BRASK_DEDICATED_SERVER
+using KorvexGameCtrlBase = GameServer;
+#else
+using KorvexGameCtrlBase = GameNetworkNode;
+#endif
+
+class KorvexGameCtrl : public KorvexGameCtrlBase {
  public:
   static constexpr int kSkillShortcutCount = 10;
   static constexpr int kSkillHotkeyCount = 5;
@@ -530,5 +541,5 @@ extern bool g_KeyNamesUtf8;
 // The game's controller while it exists, else null.
 extern SmartPtr<KorvexGameCtrl> g_KorvexGameCtrl;
 
-// The factory the program passes to the run of the game.
+// The factory the client passes to the run of the game (the server's is CreateKorvexGameServer).
 GameCtrl* CreateKorvexGameCtrl();

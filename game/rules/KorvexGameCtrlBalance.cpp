@@ -20,7 +20,7 @@ uint32_t LowByteOfTruncated(float v) {
 }  // namespace
 
 void KorvexGameCtrl::LoadConstants(ConfigFileReader* reader) {
-  GameNetworkNode::LoadConstants(reader);
+  KorvexGameCtrlBase::LoadConstants(reader);
   if (!reader) return;
   BalanceConstants& c = g_BalanceConstants;
   reader->GetFloat("SpellWeaken", c.spellWeaken);
@@ -57,7 +57,7 @@ void KorvexGameCtrl::LoadConstants(ConfigFileReader* reader) {
 }
 
 void KorvexGameCtrl::ReadLevelConfig(ConfigFileReader* reader, int entry) {
-  GameNetworkNode::ReadLevelConfig(reader, entry);
+  KorvexGameCtrlBase::ReadLevelConfig(reader, entry);
   // Every level starts from the constants: a level that names no probability does not keep
   // the previous level's one.
   levelEnchantProb = g_BalanceConstants.itemEnchantProb;
@@ -67,7 +67,7 @@ void KorvexGameCtrl::ReadLevelConfig(ConfigFileReader* reader, int entry) {
 }
 
 void KorvexGameCtrl::ReadDifficultySettings(ConfigFileReader* reader, int entry) {
-  GameNetworkNode::ReadDifficultySettings(reader, entry);
+  KorvexGameCtrlBase::ReadDifficultySettings(reader, entry);
 }
 
 int KorvexGameCtrl::GetEquipmentSlotID(const char* name, bool report) {

@@ -84,7 +84,7 @@ void KorvexGameCtrl::InitView() {
   InstallWorldClickHook();
   // The key bindings and key names of the controls files, when the game ships them.
   LoadControls();
-  GameNetworkNode::InitView();
+  KorvexGameCtrlBase::InitView();
 }
 
 bool KorvexGameCtrl::IsSeenThroughFog(WorldElem* element) {
@@ -145,7 +145,7 @@ int KorvexGameCtrl::GetInteraction(WorldElem* element) {
 WorldElem* KorvexGameCtrl::GetTargetCreature() {
   WorldElem* hovered = hoveredElement.Get();
   if (hovered && hovered->GetType() == kElemCreature) return hovered;
-  return GameNetworkNode::GetTargetCreature();
+  return KorvexGameCtrlBase::GetTargetCreature();
 }
 
 void KorvexGameCtrl::OnWorldClick(int button, bool forced) {

@@ -102,7 +102,7 @@ bool KorvexGameCtrl::HandleWorldEvent(WorldEvent* event) {
     }
     case WorldEvent::kPickup:
       // The engine's pick-up of an item element stays the engine's.
-      return GameNetworkNode::HandleWorldEvent(event);
+      return KorvexGameCtrlBase::HandleWorldEvent(event);
     default:
       Warning("Unknown world event %i!", int(event->type));
       return true;

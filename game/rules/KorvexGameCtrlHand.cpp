@@ -108,7 +108,7 @@ bool KorvexGameCtrl::ApplyItemToSocket(ItemBase* item, ItemBase* socketItem) {
 }
 
 bool KorvexGameCtrl::PickUpItem(CreatureObj* picker, WorldElem* element) {
-  if (GameNetworkNode::PickUpItem(picker, element)) return true;
+  if (KorvexGameCtrlBase::PickUpItem(picker, element)) return true;
   // A potion that would be drunk on the spot says nothing; nor does an element without an item.
   const ItemBase* item = element ? element->itemRecord : nullptr;
   if (item && !item->IsSingleAttribute7Or32() && !item->IsSingleAttribute8Or33())

@@ -102,7 +102,7 @@ const char* KeyName(int32_t device, int32_t code) {
 // --- the settings file -------------------------------------------------------------------
 
 void KorvexGameCtrl::LoadSettings() {
-  GameNetworkNode::LoadSettings();
+  KorvexGameCtrlBase::LoadSettings();
   ReadGameSettings(g_GameConfig);
 }
 
@@ -165,7 +165,7 @@ void KorvexGameCtrl::ApplyLookAhead(int width, int height) {
 }
 
 void KorvexGameCtrl::SetupProjection() {
-  GameNetworkNode::SetupProjection();
+  KorvexGameCtrlBase::SetupProjection();
   int width = 0, height = 0;
   if (g_Gfx && g_Gfx->IsDeviceCreated()) {
     width = g_Gfx->GetScreenWidth();

@@ -173,7 +173,7 @@ int KorvexGameCtrl::DropTreasure(ItemBase* item, int enchantMode, float enchantP
       item->AddAbility(upgrade, 0, false);
     }
   }
-  return GameNetworkNode::DropTreasure(item, enchantMode, enchantParam);
+  return KorvexGameCtrlBase::DropTreasure(item, enchantMode, enchantParam);
 }
 
 void KorvexGameCtrl::AddItemListTreasure(WorldElem* receiver, int list, float count, float countSpread,
@@ -227,7 +227,7 @@ int KorvexGameCtrl::TreasureItemListOf(int equipmentType) {
 }
 
 void KorvexGameCtrl::ReadWorldObjectEntry(WorldElem* element, int entry, WorldObjectCreateOptions& options) {
-  GameNetworkNode::ReadWorldObjectEntry(element, entry, options);
+  KorvexGameCtrlBase::ReadWorldObjectEntry(element, entry, options);
   // A restored element brings its contents along; it gets no new treasure. Without item
   // definitions (no item file was loaded) no treasure can be made either.
   if (!element || options.restoring || !GetItemEntries().IsLoaded()) return;

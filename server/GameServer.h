@@ -1,0 +1,216 @@
+#pragma once
+// The dedicated server's layer of the game controller. Where the client's network node talks
+// to one server, the server keeps a list of connected clients (a client's slot in the list is
+// its client index), a queue of object-synchronisation requests and its settings from
+// cfg\server.cfg. It takes every client through the join sequence, answers its
+// synchronisation requests, reads and relays what the clients send, and sends the per-frame
+// updates. The game's own controller sits on top of this class in the server build.
+//
+// The server trusts no client: game-play kinds are taken only from clients in game (join
+// state 10) and only for what the sender may act on; ids, counts and strings are bounded; a
+// client that stops reading is dropped, never waited for.
+
+#include <array>
+#include <cstdint>
+
+#include "core/DynaMem.h"
+#include "core/File.h"
+#include "core/String.h"
+#include "net/GameMessages.h"
+#include "net/GameNetworkNode.h"
+#include "net/NetworkNode.h"
+
+class ConfigFileReader;
+class CreatureObj;
+class InputCtrl;
+class WorldElem;
+struct WorldEvent;
+
+// What a client told about its player when it joined.
+struct PlayerData {
+  String ConfigId;   // configuration id of the player's character
+  wString Name;      // the player's name
+  int32_t MainCharId = -1;  // object id of the client's main character; -1 while it has none
+  File CharacterData;  // the character record sent with PlayerInfo, in memory; closed when none
+};
+
+// The server's record of one connected client.
+struct GameClientInfo {
+  int32_t TcpConnection = -1;
+  int32_t UdpConnection = -1;
+  int32_t InputIndex = -1;  // the client's input controller in the controller's input list
+  NetworkConnectionInfo Connection;
+  // 0 new, 2 connected, 3 sent away, 4 player data accepted, 5 level load requested, 6 level
+  // loaded, 7 checksums sent, 8 level-initialisation requests closed, 9 character being
+  // added, 10 in game.
+  int32_t JoinState = 0;
+  PlayerData Player;
+};
+
+class GameServer : public GameNetworkNode {
+ public:
+  // Join states of GameClientInfo::JoinState.
+  static constexpr int32_t kJoinConnected = 2, kJoinSentAway = 3, kJoinPlayerAccepted = 4,
+                           kJoinLevelRequested = 5, kJoinLevelLoaded = 6, kJoinChecksumsSent = 7,
+                           kJoinSyncRequestsClosed = 8, kJoinAddingCharacter = 9, kJoinInGame = 10;
+
+  // One queued synchronisation request.
+  struct ClientSyncRequest {
+    int32_t client = -1;
+    uint8_t deleteFlag = 0;
+    uint8_t levelInit = 0;
+    NetMsg::SyncRequest request;  // the flags byte and the typed identifier of the element
+  };
+
+  // The server's version and frame-rate range, as the entry reads them.
+  struct VersionInfo {
+    uint32_t version;
+    float minFps, maxFps;
+  };
+
+  GameServer();
+  ~GameServer() override;
+
+  // --- construction and configuration (GameServer.cpp) ---
+  // The keys of cfg\server.cfg; a missing key keeps its value.
+  void ReadServerSettings(ConfigFileReader* reader);
+  void LoadSettings() override;
+  bool CanDoAction(int action) override { (void)action; return true; }
+  bool IsDedicatedServer() override;
+  // The number of clients in game.
+  bool HasMainCharacter() override;
+  void BeginGameStep();
+  int EndGameStep();
+  bool IsInGameStep() const { return m_GameStepDepth > 0; }
+  int32_t GetMaxPlayers() const;
+  void SetMaxPlayers(int32_t count);
+  void SetCurrentClient(int32_t client) { m_CurrentClient = client; }
+  void SetHostClient(int32_t client) { m_HostClient = client; }
+  VersionInfo GetVersionInfo() const { return {m_ServerVersion, m_MinMaxFPS[0], m_MinMaxFPS[1]}; }
+  int32_t GetClientCount() const { return m_Clients.GetCount(); }
+  // The client in slot `client`, null for an empty or out-of-range slot.
+  GameClientInfo* GetClient(int32_t client) { return m_Clients.GetSlot(client); }
+
+  // --- connections and clients (GameServerConnections.cpp) ---
+  bool StartServer(int32_t port);
+  void ProcessConnectionEvents();
+  void PollNetwork() override { ProcessConnectionEvents(); }
+  void DisconnectClient(int32_t client, bool closeConnections);
+  // Sends every client DisconnectRequest with reason 3 and ends the server.
+  void Shutdown();
+  int32_t FindClientOfConnection(int32_t connection) const;
+  // The client whose main character has this object id; -1 for none.
+  int32_t FindClientOfObject(int32_t objectId) const;
+  // The main character of client `client`, null when it has none.
+  CreatureObj* GetClientObject(int32_t client);
+  CreatureObj* GetMainChar();
+  CreatureObj* GetMainCharOfClient(int32_t n);
+  CreatureObj* GetMainCharacter() override { return GetMainChar(); }
+  int GetInputCtrlIndex(InputCtrl* controller) override;
+  void ResetClientUpdateState(int32_t client);
+
+  // --- sending to clients (GameServerSending.cpp) ---
+  void SetSendTarget(int32_t target, int32_t minState);
+  bool IsSendTarget(int32_t position) const;
+  void SelectSendConnection(int32_t client);
+  bool WriteData(const void* data, int32_t n, bool flush) override;
+  bool HasSendRoom(int32_t n) override;
+  bool FlushPacket() override;
+  void SelectSendChannel(int32_t channel) override;
+
+  // --- per-frame updates (GameServerUpdates.cpp) ---
+  void NetworkUpdate() override;
+  void SendPositionUpdates();
+  void SendPositionUpdatesToClient(int32_t client);
+  void SendAnicycleUpdates();
+  void SendCreatureActions();
+  void SendTimeSync();
+
+  // --- join sequence (GameServerJoin.cpp) ---
+  void CheckClientVersion(int32_t client);
+  void SendJoinAnswers();
+  bool SendServerInfo(int32_t client);
+  bool SendLoadLevelRequest(const String& levelFile, int32_t client, int32_t randomSeed);
+  bool SendGameBasics(int32_t client);
+  bool SendSetMainChar(int32_t client);
+  void HandleJoinData(int32_t client);
+  bool AddMultiplayerCharacter(int32_t client);
+  // A new input controller in the controller's input list for a remote player; its index.
+  virtual int32_t CreateRemoteInput();
+  // Puts a client's new character at the level's start point.
+  virtual void PlaceClientCharacter(CreatureObj* character);
+  // Called with a client's new character once it is in the world.
+  virtual void OnClientCharacterAdded(CreatureObj* character) { (void)character; }
+
+  // --- object checksums and synchronisation data (GameServerSync.cpp) ---
+  bool SendObjectChecksums(int32_t client);
+  void ReceiveSyncRequest(int32_t client, const NetMsg::SyncRequest& request);
+  int32_t CountPendingLevelInitSyncRequests(int32_t client) const;
+  void RemoveClientObjects(int32_t client);
+  bool SendSyncData();
+  virtual void FlushSyncData();
+  void QueueSyncRequest(int32_t client, const NetMsg::SyncRequest& request, bool levelInit, bool requestFlag);
+  void QueueDeleteNotice(int32_t client, const NetMsg::SyncRequest& request);
+  bool IsSyncPending(WorldElem* element) const;
+
+  // --- server-to-client messages (GameServerMessages.cpp): the world's notifications ---
+  void OnObjectAdded(int objectId) override;
+  void OnWallAdded(int wallIndex) override;
+  void OnObjectDeleted(int objectId, bool flag) override;
+  void OnWallDeleted(int wallId) override;
+  void OnObjectUpdated(WorldElem* element) override;
+  // Tells the client that owns the picker to pick the item up; false when the picker is no
+  // client's character.
+  bool SendPickUp(CreatureObj* picker, WorldElem* item);
+
+  // --- receiving client messages (GameServerReceive.cpp) ---
+  void ReceivePackets() override;
+  void DispatchPacket() override;
+  bool RelayPacket(bool rewind);
+  bool PickUpItem(CreatureObj* creature, WorldElem* element) override;
+  void ReviveCreature(CreatureObj* creature, int revivePoint) override;
+  virtual void PerformCreatureAction(const NetMsg::CreatureSetAction& action);
+  virtual bool ReceiveLoadCheckpoint();
+  virtual bool ReceiveDialogAnswer();
+  // A received ObjectAction for an element of the world; the game's server handles it.
+  virtual void OnObjectAction(WorldElem* object, int32_t action, float parameter);
+
+  // --- frame update and level change (GameServerFrame.cpp) ---
+  void GameMove(float seconds) override;
+  CreatureObj* ChangeLevel(const char* level, String folder, bool restore, int startNumber,
+                           String startName, bool quiet, bool noLoadingMusic,
+                           bool keepMissionLog = false) override;
+  void SaveCharacter(int value) override;
+  void SendSaveCharacterRequest();
+
+  // --- LAN broadcast of the server's information (GameServerBroadcast.cpp) ---
+  bool OpenBroadcastConnection();
+  virtual void SendBroadcastInfo();
+  // The 48-byte server-info record of the broadcast, filled by the game's server.
+  virtual std::array<uint8_t, 48> FillServerInfo() = 0;
+  void SetServerName(String name);
+
+  // The settings of cfg\server.cfg.
+  float TimeSyncInterval = 2.0f;
+  float BroadcastInfoInterval = 0.0f;
+  int32_t PosUpdateEveryNthFrame = 2;
+
+ protected:
+  DynaMem<GameClientInfo, 4, 1> m_Clients;
+  DynaMem<ClientSyncRequest, 4, 1> m_SyncRequests;
+  int32_t m_SendTargetMinState = 1;
+  int32_t m_SendTargetClient = -1;
+  int32_t m_PosUpdatesPerPacket = 16;
+  int32_t m_StateUpdatesPerPacket = 16;
+  int32_t m_GameStepDepth = 0;
+  int32_t m_CurrentClient = -1;
+  float m_TimeSyncCountdown = 2.0f;
+  double m_LastBroadcastTime = 0.0;
+  std::array<uint8_t, 48> m_ServerInfo{};
+  uint32_t m_ServerVersion = 0x0100;
+  float m_MinMaxFPS[2] = {10.0f, 30.0f};
+  int32_t m_BroadcastPortLocal = 6705;
+  int32_t m_BroadcastPortRemote = 6704;
+  int32_t m_DataPort = 6706;
+  int32_t m_HostClient = -1;
+};
