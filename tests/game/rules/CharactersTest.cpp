@@ -395,6 +395,11 @@ class CharacterGameTest : public CharactersTest {
     ctrl->Clock() = clock;
     ASSERT_TRUE(ctrl->SaveGame(type, nullptr, -1, nullptr, 0, wString(), 0)) << type;
   }
+  // The count that keeps new elements from running their "OnInit" scripts is back at 0.
+  int SilentCreationDepth() {
+    game->World().BeginSilentCreation();
+    return game->World().EndSilentCreation();
+  }
   int CreatureCount() {
     int n = 0;
     WorldCtrl& world = game->World();
@@ -433,6 +438,7 @@ TEST_F(CharacterGameTest, AMenuCharacterCarriesItsNewestSave) {
     EXPECT_EQ(CreatureCount(), before + 1);
     EXPECT_STREQ(ctrl->GetProfileFolder().CStr(), "save\\Ann_1F\\");
     EXPECT_EQ(ctrl->GetCurrentCharacter().creature.Get(), nullptr);
+    EXPECT_EQ(SilentCreationDepth(), 0);
     game->World().DelObj(creature->objectId, true);
   }
 }
@@ -484,6 +490,7 @@ TEST_F(CharacterGameTest, AMenuCharacterWithoutAUsableSave) {
     EXPECT_EQ(creature, nullptr);
     EXPECT_NE(ReadLog().find(c.warning), std::string::npos) << ReadLog();
     EXPECT_EQ(CreatureCount(), before);
+    EXPECT_EQ(SilentCreationDepth(), 0);
   }
 
   // A save whose container header is damaged is no save: the creature is made fresh.
