@@ -349,6 +349,26 @@ TEST_F(SaveGameVersionsTest, CharacterFilesOfOlderVersionsLoad) {
     EXPECT_FLOAT_EQ(creature->actForce.maxDist, kMaxDist);
   }
 
+  // A skill named at two shortcut places (and two hotkey places) ends at the later one only.
+  {
+    Bytes twice, twiceHotkeys;
+    for (int i = 0; i < KorvexGameCtrl::kSkillShortcutCount; ++i) twice.Str(i == 2 || i == 7 ? "PowerStrike" : "");
+    for (int i = 0; i < KorvexGameCtrl::kSkillHotkeyCount; ++i) twiceHotkeys.Str(i == 1 || i == 4 ? "IronSkin" : "");
+    std::string content = write(276);
+    content.replace(recordEnd, shortcuts.data.size() + hotkeys.data.size(), twice.data + twiceHotkeys.data);
+    WriteCharacterFile(Path("character.sv"), content);
+    auto creature = std::make_unique<CreatureObj_KX>();
+    File file;
+    ASSERT_TRUE(file.Open(String(Path("character.sv").c_str()), true, File::kDiskInMemory, false));
+    ASSERT_TRUE(ctrl->ReadCharacterSv(file, creature.get()));
+    EXPECT_EQ(ctrl->GetSkillShortcut(2), nullptr);
+    EXPECT_EQ(ctrl->GetSkillShortcut(7), strike);
+    EXPECT_EQ(strike->shortcutIndex, 7);
+    EXPECT_EQ(ctrl->GetSkillHotkey(1), nullptr);
+    EXPECT_EQ(ctrl->GetSkillHotkey(4), iron);
+    EXPECT_EQ(iron->hotkeyIndex, 4);
+  }
+
   // Outside the versions the reader accepts, the file is refused.
   for (uint16_t version : {uint16_t(257), uint16_t(277)}) {
     SCOPED_TRACE(version);
