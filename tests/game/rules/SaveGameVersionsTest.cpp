@@ -207,8 +207,9 @@ TEST_F(SaveGameVersionsTest, GameFilesOfOlderVersionsLoad) {
   const Case cases[] = {{100, 1}, {234, 1}, {258, 1}, {265, 1}, {266, 3}, {275, 3}, {276, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
-    WriteWholeFile(Path("game.sv"), write(c.version) + tail);
-    if (c.version == 265 || c.version == 276) KeepSeed("game_" + std::to_string(c.version) + ".sv", write(c.version) + tail);
+    const std::string bytes = write(c.version) + tail;
+    WriteWholeFile(Path("game.sv"), bytes);
+    if (c.version == 265 || c.version == 276) KeepSeed("game_" + std::to_string(c.version) + ".sv", bytes);
     variables.Reset();
     ctrl->GetStories().Clear();
     ctrl->SetDifficulty(1, 0, 1);
