@@ -323,6 +323,14 @@ std::vector<String> ListSubFolders(const char* folder) {
   return names;
 }
 
+bool CopyFileKeepingTime(const char* source, const char* destination) {
+  if (!source || !*source || !destination || !*destination) return false;
+  const std::string from = platform::ResolvePath(source), to = platform::ResolvePath(destination);
+  std::error_code ec;
+  if (fs::symlink_status(from, ec).type() != fs::file_type::regular || ec) return false;
+  return CopyKeepingTime(from, fs::path(to).parent_path().string(), to);
+}
+
 int SyncSaveDirectory(const char* saveFolder, const char* keepName) {
   std::string folder = saveFolder ? saveFolder : "";
   return Mirror("*.ld", folder + "..\\current", folder.empty() ? "." : folder, keepName ? keepName : "");

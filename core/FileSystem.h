@@ -43,6 +43,12 @@ int DeleteDirectoryTree(const char* folder);
 // read, 3 when the source folder cannot be read.
 int MirrorFilesByPattern(const char16_t* pattern, const char16_t* source, const char16_t* destination);
 
+// Copies the regular file source (not a link) over destination with the source's
+// modification time. The copy is written beside the destination and renamed over it, so a
+// failed copy leaves an existing destination as it was and a link in the destination's place
+// is replaced rather than written through. True when the destination is the copy.
+bool CopyFileKeepingTime(const char* source, const char* destination);
+
 // Mirrors the "*.ld" files of "..\current" beside saveFolder into saveFolder (a folder
 // path ending in a slash, or empty for the current folder); returns the mirror's result.
 // keepName (null: none) names a state file of saveFolder that the mirror leaves as it is: the

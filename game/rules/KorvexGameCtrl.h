@@ -510,6 +510,20 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // goes to time when given.
   bool GetCharacterGameTime(int type, double* time);
   void RestartSkillSlotEffects();
+  // --- charload: loading and converting characters (KorvexGameCtrlCharacters.cpp) ---
+  // Makes the identity current and returns its creature in the world, made from the
+  // identity's class entry with its newest character save read into it (profile: the
+  // character.sv of the profile folder, else the newer of the numbered saves 1 and 2), or
+  // made fresh with its "OnInit" script when there is no save. Null (after a warning) when the
+  // class entry is unknown or no creature of the game, or when the save is corrupt.
+  CreatureObj_KX* LoadMenuCharacter(const PlayerSaveID& identity, bool profile);
+  // convert 0: in the multiplayer character mode the hero is written to the profile folder's
+  // character.sv; nothing else. convert 1: the menu's selected single-player character (else
+  // the running hero) becomes a multiplayer character with a copy of its newest save.
+  void SaveCharacter(int convert) override;
+  // The menu's script run on a character that a conversion has added, below the menu level's
+  // script folder.
+  static constexpr const char* kCharacterAddScript = "character/multi/character_add.c";
 
  private:
   ConfigFileReader keyNamesReader;

@@ -24,6 +24,8 @@ constexpr uint16_t kOldestTimedVersion = 234;
 constexpr uint16_t kDifficultyVersion = 266;
 constexpr uint16_t kShortcutVersion = 264;
 constexpr uint16_t kHotkeyVersion = 276;
+// The longest story name the story table gives back whole.
+constexpr int kMaxStoryNameLength = 254;
 // The temporaries of the script variables: all fTmp and iTmp, the first 32 sTmp.
 constexpr int kSavedStrings = 32;
 // The key with which the advance points are held a second time in the file: a count whose
@@ -86,7 +88,11 @@ void ReadScriptVariables(File& file, ScriptVariablesRecord& record) {
     int32_t value = 0;
     file.ReadString(name);
     file.Read(value);
-    if (name.IsEmpty()) file.Error("Invalid story variable name");
+    // The story table keys names as text of at most 254 characters: a longer name, or one with
+    // a zero byte inside, would come back as another story.
+    if (name.IsEmpty() || name.GetLength() > kMaxStoryNameLength ||
+        std::strlen(name.CStr()) != size_t(name.GetLength()))
+      file.Error("Invalid story variable name");
     record.stories.emplace_back(name, value);
   }
   record.stackOffset = file.GetPosition();
@@ -423,8 +429,8 @@ bool KorvexGameCtrl::ReadCharacterSv(File& file, CreatureObj_KX* creature) {
     }
   }
 
-  if (IsMultiplayer()) {
-    // A network character arrives without quest items and with full energies.
+  if (IsMultiplayerCharacterMode()) {
+    // A multiplayer character arrives without quest items and with full energies.
     if (Inventory* backpack = creature->GetInventory()) backpack->RemoveQuestItems();
     for (Inventory& slot : creature->equipmentSlots) slot.RemoveQuestItems();
     const CreatureAttributes& full = creature->effectiveAttributes;
@@ -439,8 +445,9 @@ bool KorvexGameCtrl::ReadCharacterSv(File& file, CreatureObj_KX* creature) {
 
 bool KorvexGameCtrl::GetCharacterGameTime(int type, double* time) {
   File file;
-  if (!file.Open(GetSaveGameDir(type) + "character.sv", true, File::kDiskAccess, false)) return false;
   try {
+    // Opening reads the container's header: a damaged one is an invalid file.
+    if (!file.Open(GetSaveGameDir(type) + "character.sv", true, File::kDiskAccess, false)) return false;
     file.ReadVersion();
     const uint16_t version = file.GetVersion();
     if (version < kOldestTimedVersion || version > kSaveVersion) return false;

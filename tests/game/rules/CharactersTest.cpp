@@ -1,6 +1,8 @@
 // The characters: folder names made from names and ids, player.sv written and read back and
 // refused when it is bad, the list of characters with bad files among good ones, creating a
-// character without touching an existing one, and making a character current.
+// character without touching an existing one, making a character current, loading a
+// character's creature for the menu, the multiplayer character's save and the conversion of a
+// single-player character into a multiplayer one.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,11 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "DemoGame.h"
 #include "TestSupport.h"
+#include "core/File.h"
+#include "core/FileSystem.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "game/rules/PlayerSaveID.h"
+#include "world/creatures/CreatureObj_KX.h"
 
 namespace fs = std::filesystem;
 
@@ -356,6 +362,265 @@ TEST_F(CharactersTest, CreateCharacterEntryMakesItCurrent) {
   EXPECT_FALSE(ctrl->IsMultiplayerCharacterMode());
   ctrl->menuMultiplayerMode = 1;
   EXPECT_TRUE(ctrl->IsMultiplayerCharacterMode());
+}
+
+// --- the characters' creatures, the multiplayer save and the conversion ---------------------
+
+// Exposes the game clock, which tells the numbered saves' ages apart.
+class CharacterCtrl : public KorvexGameCtrl {
+ public:
+  double& Clock() { return gameClock; }
+  bool multiplayer = false;
+  bool IsMultiplayer() override { return multiplayer; }
+};
+
+class CharacterGameTest : public CharactersTest {
+ protected:
+  void SetUp() override {
+    CharactersTest::SetUp();
+    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
+    ctrl = new CharacterCtrl;
+    game = std::make_unique<DemoGame>("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  }
+  void TearDown() override {
+    game.reset();
+    fs::remove_all("current");
+    CharactersTest::TearDown();
+  }
+
+  CreatureObj_KX* Hero() { return dynamic_cast<CreatureObj_KX*>(game->Hero()); }
+  // Saves the running game as the numbered type with the hero's skill points and the clock.
+  void SaveAs(int type, int32_t skillPoints, double clock) {
+    Hero()->skillPoints = skillPoints;
+    ctrl->Clock() = clock;
+    ASSERT_TRUE(ctrl->SaveGame(type, nullptr, -1, nullptr, 0, wString(), 0)) << type;
+  }
+  // The count that keeps new elements from running their "OnInit" scripts is back at 0.
+  int SilentCreationDepth() {
+    game->World().BeginSilentCreation();
+    return game->World().EndSilentCreation();
+  }
+  int CreatureCount() {
+    int n = 0;
+    WorldCtrl& world = game->World();
+    for (int i = 0; i < world.GetElementCount(); ++i)
+      if (dynamic_cast<CreatureObj*>(world.GetElementByOrder(i))) ++n;
+    return n;
+  }
+
+  CharacterCtrl* ctrl = nullptr;
+  std::unique_ptr<DemoGame> game;
+};
+
+// The menu's creature of a character carries the newer of its numbered saves (ties go to
+// save 1); it stands at the origin, never the hero itself, and the character becomes current.
+TEST_F(CharacterGameTest, AMenuCharacterCarriesItsNewestSave) {
+  const PlayerSaveID ann = ctrl->CreateCharacterEntry(u"Ann", "Hero", false, 0x1F);
+  struct Case {
+    double firstClock, secondClock;
+    int32_t expectedPoints;
+  };
+  const Case cases[] = {{10.0, 20.0, 7}, {30.0, 20.0, 5}, {40.0, 40.0, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstClock);
+    SaveAs(1, 5, c.firstClock);
+    SaveAs(2, 7, c.secondClock);
+    ASSERT_TRUE(fs::is_regular_file("save/Ann_1F/save 1/character.sv"));
+    ctrl->SetCurrentCharacter(PlayerSaveID{});
+    const int before = CreatureCount();
+    CreatureObj_KX* creature = ctrl->LoadMenuCharacter(ann, false);
+    ASSERT_NE(creature, nullptr);
+    EXPECT_NE(creature, Hero());
+    EXPECT_EQ(creature->skillPoints, c.expectedPoints);
+    EXPECT_STREQ(creature->cfgID.CStr(), "Hero");
+    EXPECT_FLOAT_EQ(creature->x, 0.0f);
+    EXPECT_FLOAT_EQ(creature->y, 0.0f);
+    EXPECT_EQ(CreatureCount(), before + 1);
+    EXPECT_STREQ(ctrl->GetProfileFolder().CStr(), "save\\Ann_1F\\");
+    EXPECT_EQ(ctrl->GetCurrentCharacter().creature.Get(), nullptr);
+    EXPECT_EQ(SilentCreationDepth(), 0);
+    game->World().DelObj(creature->objectId, true);
+  }
+}
+
+// Without a save the creature is made fresh; a corrupt save, an unknown class and a class that
+// is no creature give no creature, with a warning and nothing left in the world.
+TEST_F(CharacterGameTest, AMenuCharacterWithoutAUsableSave) {
+  const PlayerSaveID fresh = ctrl->CreateCharacterEntry(u"New", "Hero", false, 2);
+  const int before = CreatureCount();
+  CreatureObj_KX* made = ctrl->LoadMenuCharacter(fresh, false);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(CreatureCount(), before + 1);
+  game->World().DelObj(made->objectId, true);
+
+  const PlayerSaveID ann = ctrl->CreateCharacterEntry(u"Ann", "Hero", false, 0x1F);
+  SaveAs(1, 5, 10.0);
+  // The file's content cut in half, in its container again: its version and game time still
+  // make it the newest save.
+  {
+    File in;
+    ASSERT_TRUE(in.Open("save\\Ann_1F\\save 1\\character.sv", true, File::kDiskInMemory, false));
+    const std::string content(reinterpret_cast<const char*>(in.GetBuffer()), size_t(in.GetCurrentSize()));
+    in.Close();
+    File out;
+    ASSERT_TRUE(out.Create("save\\Ann_1F\\save 1\\character.sv", false, false));
+    out.SetCompression(8);
+    out.Write(content.data(), int32_t(content.size() / 2));
+    ASSERT_TRUE(out.Close());
+  }
+  ASSERT_EQ(ctrl->SelectCharacterSave(false), 1);
+  PlayerSaveID unknown = ann, item = ann;
+  unknown.className = "Nobody";
+  item.className = "Bucket";
+  struct Case {
+    const char* what;
+    PlayerSaveID identity;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"corrupt save", ann, "Corrupt file: save\\Ann_1F\\save 1\\character.sv"},
+      {"unknown class", unknown, "World object 'Nobody' not found"},
+      {"no creature", item, "World object 'Bucket' is no character"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetLog();
+    CreatureObj_KX* creature = reinterpret_cast<CreatureObj_KX*>(1);
+    EXPECT_EQ(ErrorOf([&] { creature = ctrl->LoadMenuCharacter(c.identity, false); }), "");
+    EXPECT_EQ(creature, nullptr);
+    EXPECT_NE(ReadLog().find(c.warning), std::string::npos) << ReadLog();
+    EXPECT_EQ(CreatureCount(), before);
+    EXPECT_EQ(SilentCreationDepth(), 0);
+  }
+
+  // A save whose container header is damaged is no save: the creature is made fresh.
+  WriteWholeFile("save/Ann_1F/save 1/character.sv", std::string("\xa7\x51\x4d\xa7\x01\x6f\x00\x14\x01\x6e", 10));
+  ResetLog();
+  CreatureObj_KX* remade = nullptr;
+  EXPECT_EQ(ErrorOf([&] { remade = ctrl->LoadMenuCharacter(ann, false); }), "");
+  ASSERT_NE(remade, nullptr);
+  EXPECT_EQ(remade->skillPoints, 0);
+  EXPECT_EQ(CreatureCount(), before + 1);
+}
+
+// A multiplayer character keeps its hero in its own folder: the save writes only that file,
+// and the menu reads it back with full energies.
+TEST_F(CharacterGameTest, AMultiplayerCharacterIsSavedInItsFolder) {
+  ctrl->SaveCharacter(0);  // a single-player character: nothing
+  EXPECT_FALSE(fs::exists("character.sv"));
+
+  ctrl->menuMultiplayerMode = 1;
+  const PlayerSaveID mp = ctrl->CreateCharacterEntry(u"Bo", "Hero", true, 4);
+  Hero()->skillPoints = 9;
+  Hero()->health = 1.0f;
+  ResetLog();
+  ctrl->SaveCharacter(0);
+  ASSERT_TRUE(fs::is_regular_file("saveMP/Bo_4/character.sv"));
+  EXPECT_NE(ReadLog().find("saveMP\\Bo_4\\character.sv saved"), std::string::npos) << ReadLog();
+  // No savegame folder: the profile folder holds the files (and the mirrored log) only.
+  for (const auto& entry : fs::directory_iterator("saveMP/Bo_4")) EXPECT_FALSE(entry.is_directory()) << entry.path();
+  EXPECT_FALSE(fs::exists("save"));
+
+  CreatureObj_KX* creature = ctrl->LoadMenuCharacter(mp, true);
+  ASSERT_NE(creature, nullptr);
+  EXPECT_EQ(creature->skillPoints, 9);
+  EXPECT_FLOAT_EQ(creature->health, creature->effectiveAttributes.hitpointsMax);
+  EXPECT_GT(creature->health, 1.0f);
+
+  // The save of a network game writes the character alone, into the profile folder.
+  ctrl->menuMultiplayerMode = 0;
+  ctrl->multiplayer = true;
+  Hero()->skillPoints = 12;
+  EXPECT_TRUE(ctrl->SaveGame(5, nullptr, -1, nullptr, 0, wString(), 0));
+  ctrl->multiplayer = false;
+  EXPECT_FALSE(fs::exists("saveMP/Bo_4/save 5"));
+  EXPECT_FALSE(fs::exists("save 5"));
+  CreatureObj_KX* again = ctrl->LoadMenuCharacter(mp, true);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->skillPoints, 12);
+}
+
+// The menu's single-player character becomes a multiplayer one with a copy of its newest save
+// (file time and all) and joins the multiplayer menu list; the single-player character stays.
+TEST_F(CharacterGameTest, ConvertingTheMenusCharacterCopiesItsNewestSave) {
+  const PlayerSaveID ann = ctrl->CreateCharacterEntry(u"Ann", "Hero", false, 0x1F);
+  SaveAs(1, 5, 10.0);
+  SaveAs(2, 7, 20.0);
+  const std::string newest = "save/Ann_1F/save 2/character.sv";
+  fs::last_write_time(newest, fs::file_time_type::clock::now() - std::chrono::hours(3));
+  CreatureObj_KX* menuCreature = ctrl->LoadMenuCharacter(ann, false);
+  ASSERT_NE(menuCreature, nullptr);
+  ctrl->currentCharacter.creature = menuCreature;
+
+  ctrl->SaveCharacter(1);
+  PlayerSaveID expected;
+  expected.name = menuCreature->name;
+  expected.id = 0x1F;
+  SetPlayerSaveFolder(expected, true);
+  const std::string folder = DiskPath(expected.folder);
+  PlayerSaveID read;
+  ASSERT_EQ(ReadPlayerSv(expected.folder + "player.sv", true, read), PlayerSvStatus::kRead);
+  EXPECT_STREQ(read.className.CStr(), "Hero");
+  EXPECT_EQ(read.id, 0x1F);
+  EXPECT_EQ(ReadWholeFile(folder + "character.sv"), ReadWholeFile(newest));
+  EXPECT_EQ(fs::last_write_time(folder + "character.sv"), fs::last_write_time(newest));
+  EXPECT_STREQ(ctrl->GetProfileFolder().CStr(), expected.folder.CStr());
+  ASSERT_EQ(ctrl->multiplayerCharacters.GetCount(), 1);
+  CreatureObj_KX* added = ctrl->multiplayerCharacters.GetAt(0)->creature.Get();
+  ASSERT_NE(added, nullptr);
+  EXPECT_NE(added, menuCreature);
+  EXPECT_EQ(added->skillPoints, 7);
+  EXPECT_TRUE(fs::is_regular_file("save/Ann_1F/player.sv"));
+}
+
+// A character that was never saved converts to a folder and player.sv without character.sv;
+// without a menu character the running hero is written for the conversion.
+TEST_F(CharacterGameTest, ConvertingWithoutASave) {
+  const PlayerSaveID never = ctrl->CreateCharacterEntry(u"Cy", "Hero", false, 3);
+  CreatureObj_KX* menuCreature = ctrl->LoadMenuCharacter(never, false);
+  ASSERT_NE(menuCreature, nullptr);
+  ctrl->currentCharacter.creature = menuCreature;
+  ctrl->SaveCharacter(1);
+  PlayerSaveID converted;
+  converted.name = menuCreature->name;
+  converted.id = 3;
+  SetPlayerSaveFolder(converted, true);
+  EXPECT_TRUE(fs::is_regular_file(DiskPath(converted.folder) + "player.sv"));
+  EXPECT_FALSE(fs::exists(DiskPath(converted.folder) + "character.sv"));
+  ASSERT_EQ(ctrl->multiplayerCharacters.GetCount(), 1);
+  EXPECT_NE(ctrl->multiplayerCharacters.GetAt(0)->creature.Get(), nullptr);
+
+  // The running hero, with no menu character: written, and the new folder gets a new id as
+  // the first one is taken now.
+  ctrl->SetCurrentCharacter(never);
+  Hero()->skillPoints = 11;
+  ResetLog();
+  ctrl->SaveCharacter(1);
+  const PlayerSaveID& current = ctrl->GetCurrentCharacter();
+  EXPECT_NE(current.id, 3);
+  EXPECT_STRNE(current.folder.CStr(), converted.folder.CStr());
+  const String written = current.folder + "character.sv";
+  EXPECT_NE(ReadLog().find(std::string(written.CStr()) + " saved for multiplayer conversion"), std::string::npos)
+      << ReadLog();
+  CreatureObj_KX* back = ctrl->LoadMenuCharacter(current, true);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->skillPoints, 11);
+  EXPECT_EQ(ctrl->multiplayerCharacters.GetCount(), 1);
+}
+
+// The copy keeps the file time, replaces an older file and refuses a link as its source.
+TEST_F(CharactersTest, TheCopyKeepsTheFileTimeAndRefusesLinks) {
+  Put("save/a/source.sv", "new");
+  Put("save/b/target.sv", "old");
+  SetTime("save/a/source.sv", 5000);
+  ASSERT_TRUE(CopyFileKeepingTime("save\\a\\source.sv", "save\\b\\target.sv"));
+  EXPECT_EQ(ReadWholeFile("save/b/target.sv"), "new");
+  EXPECT_EQ(fs::last_write_time("save/b/target.sv"), fs::last_write_time("save/a/source.sv"));
+  fs::create_symlink(fs::absolute("save/a/source.sv"), "save/a/link.sv");
+  EXPECT_FALSE(CopyFileKeepingTime("save\\a\\link.sv", "save\\b\\linked.sv"));
+  EXPECT_FALSE(CopyFileKeepingTime("save\\a\\missing.sv", "save\\b\\missing.sv"));
+  EXPECT_FALSE(fs::exists("save/b/linked.sv"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("save/b"), fs::directory_iterator()), 1);
 }
 
 }  // namespace

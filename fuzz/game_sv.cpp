@@ -1,0 +1,77 @@
+// The game file reader on any bytes: the input is a game.sv, read by the game's controller as
+// a load reads it. A file read whole is written again and must read back and write the same
+// bytes. The stories a file adds are removed before the next input.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "core/File.h"
+#include "core/Log.h"
+#include "fuzz/FuzzSupport.h"
+#include "game/rules/KorvexGameCtrl.h"
+
+namespace {
+
+std::unique_ptr<KorvexGameCtrl> g_Ctrl;
+
+void CleanUp() { g_Ctrl.reset(); }
+
+void ToMemory(File& file, const void* data, size_t size) {
+  file.CreateInMemory(int32_t(size) + 16);
+  if (size) file.Write(data, int32_t(size));
+  file.Seek(0);
+}
+
+// Writes the controller's game file into a fresh memory file.
+void WriteGame(KorvexGameCtrl& ctrl, const String& level, File& out) {
+  ctrl.currentLevelName = level;
+  out.CreateInMemory(4096);
+  ctrl.WriteGameSv(out, false);
+}
+
+bool SameBytes(File& a, File& b) {
+  return a.GetCurrentSize() == b.GetCurrentSize() &&
+         std::memcmp(a.GetBuffer(), b.GetBuffer(), size_t(a.GetCurrentSize())) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  g_LogTimeSuffix = false;
+  // The controller reads the animation cycle sets when it is made: an empty file.
+  std::filesystem::create_directories("cfg");
+  if (!std::filesystem::exists("cfg/anicycles.cfg")) fuzz::WriteShared("cfg/anicycles.cfg", "");
+  g_Ctrl.reset(static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl()));
+  std::atexit(CleanUp);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::StartInput();
+  ResetErrorState(0);
+  if (size > 1 << 18) return 0;
+  KorvexGameCtrl& ctrl = *g_Ctrl;
+  ctrl.GetStories().Clear();
+  File input;
+  ToMemory(input, data, size);
+  String level;
+  bool read = false;
+  try {
+    read = ctrl.ReadGameSv(input, level);
+  } catch (const ErrorMsg&) {
+    std::abort();  // the reader answers false for a bad file, it does not throw
+  }
+  if (!read) return 0;
+
+  File first;
+  WriteGame(ctrl, level, first);
+  first.Seek(0);
+  String again;
+  if (!ctrl.ReadGameSv(first, again) || !(again == level)) std::abort();
+  File second;
+  WriteGame(ctrl, again, second);
+  if (!SameBytes(first, second)) std::abort();
+  return 0;
+}
