@@ -57,6 +57,7 @@ class GameServer : public GameNetworkNode {
   // One queued synchronisation request.
   struct ClientSyncRequest {
     int32_t client = -1;
+    uint8_t requestFlag = 0;  // 1: queued for every client (the element's data is still on its way)
     uint8_t deleteFlag = 0;
     uint8_t levelInit = 0;
     NetMsg::SyncRequest request;  // the flags byte and the typed identifier of the element
@@ -194,6 +195,38 @@ class GameServer : public GameNetworkNode {
   float TimeSyncInterval = 2.0f;
   float BroadcastInfoInterval = 0.0f;
   int32_t PosUpdateEveryNthFrame = 2;
+
+  // --- srvjoin: join checks, object images and the senders of the world's events ---
+  // Reasons of DisconnectRequest: an unsupported client version; a player character the
+  // server cannot make (a configuration id that names no creature, or character data that
+  // does not load).
+  static constexpr int32_t kDisconnectWrongVersion = 2, kDisconnectBadCharacter = 7;
+  // The most synchronisation requests one client may have waiting; a client that asks for
+  // more loses the excess.
+  static constexpr int32_t kMaxSyncRequestsPerClient = 32768;
+  // How long FlushSyncData waits for room in the clients' queues; clients that still hold
+  // unanswered requests afterwards are disconnected.
+  static constexpr double kFlushSyncDataSeconds = 2.0;
+  // PlayerInfo of a client, decoded: refused versions, the player's name, configuration id
+  // and character image.
+  void AcceptPlayerInfo(int32_t client, const NetMsg::PlayerInfo& info);
+  // Sends DisconnectRequest to one client (or every client for -1), which then counts as sent
+  // away (join state 3).
+  bool SendDisconnectRequest(int32_t client, int32_t reason);
+  // LevelInitSyncRequests of a client: from join state 7 its queued requests are answered.
+  void ReceiveLevelInitSyncRequests(int32_t client);
+  // Writes the object image of a wall or element into the file from its position: the data
+  // format version, the configuration id, a wall's end points and, with withRecord, the
+  // element's network record.
+  static void WriteObjectImage(File& file, WorldElemBase* element, bool withRecord);
+  // Adler-32 of the element's object image.
+  static uint32_t GetObjectChecksum(WorldElemBase* element);
+  // AddObject for the element to the current send target, with its object image.
+  bool SendAddObject(WorldElem* element);
+  // The synchronisation-queue senders (the target set by the caller).
+  bool SendObjNotExisting(const TypedObjIdentifier& identifier);
+  bool NetSendDeleteObject(const NetMsg::DeleteObject& record);
+  bool NetSendDeleteWall(const NetMsg::DeleteWall& record);
 
  protected:
   DynaMem<GameClientInfo, 4, 1> m_Clients;
