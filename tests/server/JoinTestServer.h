@@ -56,7 +56,9 @@ class JoinTestServer : public KorvexGameServer {
   }
 
   bool HasSendRoom(int32_t n) override { return room && (roomBytes < 0 || n <= roomBytes); }
+  // Without room a write fails and leaves nothing, as a full send queue does.
   bool WriteData(const void* data, int32_t n, bool flush) override {
+    if (!room) return false;
     const uint8_t* p = static_cast<const uint8_t*>(data);
     pending.insert(pending.end(), p, p + n);
     m_PartialSend += n;
@@ -66,6 +68,12 @@ class JoinTestServer : public KorvexGameServer {
   bool FlushPacket() override {
     GamePacketHeader& h = m_CurrentSendPacketHeader;
     if (h.kind == 0) return true;
+    if (!room) {
+      pending.clear();
+      h.SetIdle();
+      m_PartialSend = 0;
+      return false;
+    }
     CheckPartialSend();
     Packet packet;
     packet.client = m_SendTargetClient;
