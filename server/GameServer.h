@@ -227,6 +227,22 @@ class GameServer : public GameNetworkNode {
   bool SendObjNotExisting(const TypedObjIdentifier& identifier);
   bool NetSendDeleteObject(const NetMsg::DeleteObject& record);
   bool NetSendDeleteWall(const NetMsg::DeleteWall& record);
+  // Raised while a client's character is made: its first health values stay on the server.
+  bool creatingPlayerCharacter = false;
+  // The creature events of the world, sent to the clients.
+  void OnCreatureHealthChanged(CreatureObj* creature, float health) override;
+  bool NetSendSetHealth(CreatureObj* creature, float health);
+  void OnObjectEvent(CreatureObj* creature, int event, int value) override;
+  void OnExperienceGained(CreatureObj* creature, float amount) override;
+  // A player's share of experience gained by any player character.
+  float GetExperienceShare(float experience);
+  bool SendGainXP(int32_t client, float share);
+  void OnHitEffect(CreatureObj* creature, float fraction) override;
+  void OnShot(CreatureObj* creature, int actionEntry, int target) override;
+  void OnEffectAction(CreatureObj* creature, int actionEntry, int parameter) override;
+  int UseObject(WorldElem* object, int userId, int flag) override;
+  // Every playing client is asked to load the level, then the server changes it.
+  CreatureObj* GotoLevel(const char* level, int startNumber, const char* startName) override;
 
  protected:
   DynaMem<GameClientInfo, 4, 1> m_Clients;

@@ -162,12 +162,14 @@ bool GameServer::AddMultiplayerCharacter(int32_t client) {
 
   CreatureObj* character = nullptr;
   WorldElemGridBase* created = nullptr;
+  creatingPlayerCharacter = true;
   try {
     created = GetWorldObjectDef(configId.CStr(), nullptr, true, true, true, true, 0.0f, nullptr, 0.0f, nullptr,
                                 c->InputIndex);
   } catch (const ErrorMsg&) {
     created = nullptr;
   }
+  creatingPlayerCharacter = false;
   if (created && created->GetType() == kElemCreature) character = dynamic_cast<CreatureObj*>(created);
   if (!character) {
     WriteLog("Client %i refused: None-creature in AddMultiplayerCharacter: %s", client, configId.CStr());
