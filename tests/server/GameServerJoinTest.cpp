@@ -161,6 +161,8 @@ TEST_F(GameServerJoinTest, TwoPlayersGetTheirCharactersAndEachOther) {
   EXPECT_EQ(mainChar[0].pos.obj, WorldCtrl::MakeObjIdentifier(hero));
   EXPECT_EQ(mainChar[0].tag, hero->MyRnd);
   EXPECT_NE(ReadWholeFile("logfile.txt").find("Player 'Ann' joined successfully"), std::string::npos);
+  // The health values a new character is given stay on the server.
+  for (const auto& h : s.Sent<NetMsg::SetHealth>()) EXPECT_NE(h.creature.id, hero->objectId);
 
   // A repeated SyncFinished makes no second character.
   const int before = world.GetElementCount();
