@@ -171,6 +171,14 @@ bool GameServer::AddMultiplayerCharacter(int32_t client) {
   }
   creatingPlayerCharacter = false;
   if (created && created->GetType() == kElemCreature) character = dynamic_cast<CreatureObj*>(created);
+  // Only a creature of a player's character class may be played: a client cannot choose a
+  // monster of the level as its character.
+  if (character && character->GetCharacterClass() == 0) {
+    WriteLog("Client %i refused: '%s' is no player character", client, configId.CStr());
+    w.DelObj(character->objectId, true);
+    SendDisconnectRequest(client, kDisconnectBadCharacter);
+    return false;
+  }
   if (!character) {
     WriteLog("Client %i refused: None-creature in AddMultiplayerCharacter: %s", client, configId.CStr());
     if (created && created->objectId >= 0 && w.GetObj(created->objectId) == created) w.DelObj(created->objectId, true);

@@ -200,6 +200,7 @@ TEST_F(GameServerJoinTest, ACharacterTheServerCannotMakeRefusesTheClient) {
   const Case cases[] = {
       {"No such object", {}},
       {"Torch", {}},
+      {"Rat", {}},
       {"Hero", {0x13, 0x01, 0xFF, 0xFF, 0xFF, 0x7F}},
       {"Hero", {0x01, 0x00}},
   };

@@ -2,6 +2,7 @@
 // of its requests and of the world's changes, and the answers built from the object images.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "JoinTestServer.h"
@@ -240,6 +241,25 @@ TEST_F(GameServerSyncTest, WorldChangesQueueOnlyDuringTheStepForClientsWithCheck
     ASSERT_EQ(deleted.size(), 1u);
     EXPECT_EQ(deleted[0].obj, id);
   }
+}
+
+TEST_F(GameServerSyncTest, FlushingDropsAClientThatDoesNotRead) {
+  ServerOnDemoLevel level;
+  JoinTestServer& s = *level.server;
+  WorldElem* plain = FindPlainElement(s.GetWorld());
+  ASSERT_NE(plain, nullptr);
+  const int32_t stalled = s.AddClient(GameServer::kJoinInGame);
+  const int32_t joining = s.AddClient(GameServer::kJoinChecksumsSent);
+  s.ReceiveSyncRequest(stalled, RequestFor(plain));
+  s.ReceiveSyncRequest(joining, RequestFor(plain));
+  s.room = false;
+  const auto start = std::chrono::steady_clock::now();
+  s.FlushSyncData();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), GameServer::kFlushSyncDataSeconds + 5.0);
+  // The stalled client's request is gone; the joining client's waits for its state 8.
+  ASSERT_EQ(s.QueuedRequests(), 1);
+  EXPECT_EQ(s.QueuedRequest(0)->client, joining);
 }
 
 }  // namespace
