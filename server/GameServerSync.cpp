@@ -68,11 +68,17 @@ void GameServer::WriteObjectImage(File& file, WorldElemBase* element, bool withR
 }
 
 uint32_t GameServer::GetObjectChecksum(WorldElemBase* element) {
+  // The client sets the element's creation time to the f32 sent beside the checksum before it
+  // computes its own, so the server's image holds the same rounded value.
+  auto* object = element->GetType() == kElemWall ? nullptr : dynamic_cast<WorldElem*>(element);
+  const double creationTime = object ? object->creationTime : 0.0;
+  if (object) object->creationTime = double(float(creationTime));
   File file;
   file.CreateInMemory(1024);
   WriteObjectImage(file, element, true);
   const uint32_t checksum = Adler32(file.GetBuffer(), size_t(file.GetCurrentSize()));
   file.Close();
+  if (object) object->creationTime = creationTime;
   return checksum;
 }
 
@@ -102,7 +108,7 @@ bool GameServer::SendObjectChecksums(int32_t client) {
   for (int i = 0; i < w.GetElementCount(); ++i) {
     WorldElem* element = w.GetElementByOrder(i);
     if (!element || element->IsPlayerCreature() || element->netSync == 0) continue;
-    if (!sendOne(element, float(element->clock))) return false;
+    if (!sendOne(element, float(element->creationTime))) return false;
   }
   if (!FlushPacket()) return false;
   if (m_LogNetworkTraffic) WriteLog("NetSend: %i Object checksums sent to client %i", sent, client);

@@ -57,6 +57,15 @@ TEST_F(GameServerSyncTest, ChecksumsCoverEverySynchronisedWallAndObject) {
   // Each checksum is the Adler-32 of the element's object image.
   WorldElem* plain = FindPlainElement(world);
   ASSERT_NE(plain, nullptr);
+  // A time the f32 beside the checksum cannot hold: the client computes its checksum with the
+  // rounded value it receives, and the server's must match it.
+  plain->creationTime = 1.1;
+  s.packets.clear();
+  s.GetClient(c)->JoinState = GameServer::kJoinLevelLoaded;
+  ASSERT_TRUE(s.SendObjectChecksums(c));
+  const auto again = s.Sent<NetMsg::ObjectChecksums>(c);
+  EXPECT_DOUBLE_EQ(plain->creationTime, 1.1);
+  plain->creationTime = double(1.1f);
   File image;
   image.CreateInMemory(64);
   GameServer::WriteObjectImage(image, plain, true);
@@ -67,10 +76,11 @@ TEST_F(GameServerSyncTest, ChecksumsCoverEverySynchronisedWallAndObject) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + 6), size_t(length)), plain->cfgID.CStr());
   const uint32_t adler = Adler32(b, size_t(image.GetCurrentSize()));
   bool found = false;
-  for (const auto& u : sums)
+  for (const auto& u : again)
     if (u.obj == WorldCtrl::MakeTypedObjIdentifier(plain)) {
       found = true;
       EXPECT_EQ(uint32_t(u.checksum), adler);
+      EXPECT_FLOAT_EQ(u.time, 1.1f);
     }
   EXPECT_TRUE(found);
 }
