@@ -132,7 +132,9 @@ bool GameServer::AddMultiplayerCharacter(int32_t client) {
   // other state, or while its character is still in the world, no character is made.
   if (!c || c->JoinState != kJoinAddingCharacter) return false;
   WorldCtrl& w = GetWorld();
-  if (c->Player.MainCharId >= 0 && w.GetObj(c->Player.MainCharId)) return false;
+  if (WorldElem* old = c->Player.MainCharId >= 0 ? w.GetObj(c->Player.MainCharId) : nullptr;
+      old && old->IsPlayerCreature())
+    return false;
 
   SetSendTarget(client, kJoinAddingCharacter);
   for (int i = 0; i < m_Clients.GetCount(); ++i) {

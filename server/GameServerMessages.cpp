@@ -270,6 +270,9 @@ CreatureObj* GameServer::GotoLevel(const char* level, int startNumber, const cha
   const bool inStep = m_GameStepDepth > 0;
   if (inStep) EndGameStep();
   CreatureObj* result = GameNetworkNode::GotoLevel(level, startNumber, startName);
+  // The players' characters went with the old level; each is made anew when its client has
+  // loaded the new one.
+  for (int i = 0; i < m_Clients.GetCount(); ++i) GetClient(m_Clients.GetIdAt(i))->Player.MainCharId = -1;
   if (inStep) BeginGameStep();
   return result;
 }

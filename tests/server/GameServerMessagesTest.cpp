@@ -118,4 +118,26 @@ TEST_F(GameServerMessagesTest, WallChangesQueueForClientsWithChecksums) {
   EXPECT_EQ(deleted[0].wall.type, kElemWall);
 }
 
+TEST_F(GameServerMessagesTest, ALevelChangeSendsEveryPlayingClientBackToTheLevelRequest) {
+  ServerOnDemoLevel level;
+  JoinTestServer& s = *level.server;
+  const int32_t playing = s.AddClient(GameServer::kJoinInGame);
+  const int32_t joining = s.AddClient(GameServer::kJoinChecksumsSent);
+  CreatureObj* rat = FindMonster(s.GetWorld());
+  ASSERT_NE(rat, nullptr);
+  s.GetClient(playing)->Player.MainCharId = rat->objectId;
+  s.SetGameStep(1);
+  s.GotoLevel("levels\\cellar\\cellar.cfg", 0, "");
+  EXPECT_TRUE(s.IsInGameStep());
+  EXPECT_EQ(s.GetClient(playing)->JoinState, GameServer::kJoinLevelRequested);
+  EXPECT_EQ(s.GetClient(joining)->JoinState, GameServer::kJoinChecksumsSent);
+  const auto request = s.Sent<NetMsg::LoadLevelRequest>(playing);
+  ASSERT_EQ(request.size(), 1u);
+  EXPECT_EQ(request[0].levelPath, "levels\\cellar\\cellar.cfg");
+  EXPECT_TRUE(s.Sent<NetMsg::LoadLevelRequest>(joining).empty());
+  // The old level's elements went outside the step: nothing queued, the character forgotten.
+  EXPECT_EQ(s.QueuedRequests(), 0);
+  EXPECT_EQ(s.GetClient(playing)->Player.MainCharId, -1);
+}
+
 }  // namespace
