@@ -215,6 +215,8 @@ class GameServer : public GameNetworkNode {
   bool SendDisconnectRequest(int32_t client, int32_t reason);
   // LevelInitSyncRequests of a client: from join state 7 its queued requests are answered.
   void ReceiveLevelInitSyncRequests(int32_t client);
+  // SyncFinished of a client: from join state 8 (its requests closed) its character is made.
+  bool ReceiveSyncFinished(int32_t client);
   // Writes the object image of a wall or element into the file from its position: the data
   // format version, the configuration id, a wall's end points and, with withRecord, the
   // element's network record.

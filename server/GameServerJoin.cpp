@@ -126,6 +126,13 @@ void GameServer::ReceiveLevelInitSyncRequests(int32_t client) {
   if (m_LogNetworkTraffic) WriteLog("NetRec: %i level init sync requests", CountPendingLevelInitSyncRequests(-1));
 }
 
+bool GameServer::ReceiveSyncFinished(int32_t client) {
+  GameClientInfo* c = GetClient(client);
+  if (!c || c->JoinState != kJoinSyncRequestsClosed) return false;
+  c->JoinState = kJoinAddingCharacter;
+  return AddMultiplayerCharacter(client);
+}
+
 bool GameServer::AddMultiplayerCharacter(int32_t client) {
   GameClientInfo* c = GetClient(client);
   // The dispatcher moves a client that has finished its synchronisation to state 9; in any

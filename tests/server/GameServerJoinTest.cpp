@@ -224,4 +224,21 @@ TEST_F(GameServerJoinTest, ACharacterTheServerCannotMakeRefusesTheClient) {
   }
 }
 
+TEST_F(GameServerJoinTest, SyncFinishedMakesTheCharacterOnlyAfterTheRequestsClosed) {
+  const int32_t states[] = {GameServer::kJoinConnected, GameServer::kJoinLevelRequested, GameServer::kJoinChecksumsSent,
+                            GameServer::kJoinSyncRequestsClosed, GameServer::kJoinInGame};
+  for (int32_t state : states) {
+    SCOPED_TRACE(state);
+    ServerOnDemoLevel level;
+    JoinTestServer& s = *level.server;
+    const int32_t c = s.AddClient(state);
+    s.AcceptPlayerInfo(c, Player(0x0100));
+    s.GetClient(c)->JoinState = state;
+    const bool made = s.ReceiveSyncFinished(c);
+    EXPECT_EQ(made, state == GameServer::kJoinSyncRequestsClosed);
+    EXPECT_EQ(s.GetClient(c)->JoinState, made ? GameServer::kJoinInGame : state);
+    EXPECT_EQ(s.GetClient(c)->Player.MainCharId >= 0, made);
+  }
+}
+
 }  // namespace
