@@ -1,5 +1,6 @@
 // Object checksums and synchronisation data: the checksums a joining client compares, and
 // the queue of elements to send to clients in full or as deleted.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -202,10 +203,16 @@ bool GameServer::IsSyncPending(WorldElem* element) const {
 bool GameServer::SendSyncData() {
   if (m_SyncRequests.IsEmpty()) return true;
   bool result = true;
+  // Clients whose queue had no room get nothing more in this call (their children must not
+  // overtake their parents); the others are still answered.
+  std::vector<int32_t> withoutRoom;
+  const auto isFull = [&](int32_t client) {
+    return std::find(withoutRoom.begin(), withoutRoom.end(), client) != withoutRoom.end();
+  };
   File file;
   file.CreateInMemory(4096);
   WorldCtrl& w = GetWorld();
-  for (int pass = 1; pass <= 2 && result; ++pass) {
+  for (int pass = 1; pass <= 2; ++pass) {
     m_SyncRequests.Fix();
     const int count = m_SyncRequests.GetCount();
     for (int i = 0; i < count; ++i) {
@@ -217,7 +224,7 @@ bool GameServer::SendSyncData() {
         m_SyncRequests.Delete(slot);
         continue;
       }
-      if (info->JoinState < kJoinSyncRequestsClosed) continue;
+      if (info->JoinState < kJoinSyncRequestsClosed || isFull(r->client)) continue;
       SetSendTarget(r->client, kJoinChecksumsSent);
       const TypedObjIdentifier& id = r->request.obj;
       if (r->deleteFlag) {
@@ -283,7 +290,8 @@ bool GameServer::SendSyncData() {
       const int32_t imageBytes = file.GetCurrentSize();
       if (!HasSendRoom(13 + imageBytes)) {
         result = false;
-        break;
+        withoutRoom.push_back(r->client);
+        continue;
       }
       if (m_LogNetworkTraffic) {
         if (type == kElemWall)

@@ -188,6 +188,17 @@ TEST_F(GameServerSyncTest, AnswersThatDoNotFitStayQueued) {
   s.room = true;
   EXPECT_TRUE(s.SendSyncData());
   EXPECT_EQ(s.QueuedRequests(), 0);
+
+  // A client whose queue is full does not hold back the answers of another.
+  const int32_t other = s.AddClient(GameServer::kJoinInGame);
+  s.ReceiveSyncRequest(c, RequestFor(plain));
+  s.ReceiveSyncRequest(other, RequestFor(plain));
+  s.fullClients = {c};
+  s.packets.clear();
+  EXPECT_FALSE(s.SendSyncData());
+  EXPECT_EQ(s.Sent<NetMsg::LevelInitSync>(other).size(), 1u);
+  ASSERT_EQ(s.QueuedRequests(), 1);
+  EXPECT_EQ(s.QueuedRequest(0)->client, c);
 }
 
 TEST_F(GameServerSyncTest, ParentsReachTheClientBeforeTheirChildren) {

@@ -4,6 +4,7 @@
 // and the clients are records added by the test in the join state it needs. The send room
 // can be taken away to test what a full queue does.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,10 +56,10 @@ class JoinTestServer : public KorvexGameServer {
     return kinds;
   }
 
-  bool HasSendRoom(int32_t n) override { return room && (roomBytes < 0 || n <= roomBytes); }
+  bool HasSendRoom(int32_t n) override { return HasRoom() && (roomBytes < 0 || n <= roomBytes); }
   // Without room a write fails and leaves nothing, as a full send queue does.
   bool WriteData(const void* data, int32_t n, bool flush) override {
-    if (!room) return false;
+    if (!HasRoom()) return false;
     const uint8_t* p = static_cast<const uint8_t*>(data);
     pending.insert(pending.end(), p, p + n);
     m_PartialSend += n;
@@ -68,7 +69,7 @@ class JoinTestServer : public KorvexGameServer {
   bool FlushPacket() override {
     GamePacketHeader& h = m_CurrentSendPacketHeader;
     if (h.kind == 0) return true;
-    if (!room) {
+    if (!HasRoom()) {
       pending.clear();
       h.SetIdle();
       m_PartialSend = 0;
@@ -88,9 +89,16 @@ class JoinTestServer : public KorvexGameServer {
     return true;
   }
 
+  // Room in the queue of the client addressed alone: none for every client without room, or
+  // for a client of fullClients.
+  bool HasRoom() const {
+    return room && std::find(fullClients.begin(), fullClients.end(), m_SendTargetClient) == fullClients.end();
+  }
+
   std::vector<Packet> packets;
   std::vector<uint8_t> pending;
   bool room = true;
+  std::vector<int32_t> fullClients;
   int32_t roomBytes = -1;
 };
 
