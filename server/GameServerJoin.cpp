@@ -47,7 +47,7 @@ void GameServer::SendJoinAnswers() {
 }
 
 bool GameServer::SendServerInfo(int32_t client) {
-  (void)client;
+  SetSendTarget(client, 1);
   NetMsg::ServerInfo unit;
   unit.version = int32_t(m_ServerVersion);
   unit.minFrameRate = m_MinMaxFPS[0];
@@ -57,7 +57,7 @@ bool GameServer::SendServerInfo(int32_t client) {
 }
 
 bool GameServer::SendLoadLevelRequest(const String& levelFile, int32_t client, int32_t randomSeed) {
-  (void)client;
+  SetSendTarget(client, 1);
   NetMsg::LoadLevelRequest unit;
   unit.levelPath = std::string(levelFile.CStr()).substr(0, 127);
   unit.seed = randomSeed;
@@ -79,6 +79,7 @@ bool GameServer::SendGameBasics(int32_t client) {
 bool GameServer::SendSetMainChar(int32_t client) {
   GameClientInfo* c = GetClient(client);
   if (!c) return false;
+  SetSendTarget(client, kJoinAddingCharacter);
   WorldElem* character = GetWorld().GetObjSafe(c->Player.MainCharId, nullptr, true);
   NetMsg::SetMainChar unit;
   unit.pos.obj = WorldCtrl::MakeObjIdentifier(character);
