@@ -41,6 +41,7 @@ class JoinTestServer : public KorvexGameServer {
     for (const Packet& p : packets) {
       if (p.header.kind != NetMsg::Traits<M>::kKind || (client != -2 && p.client != client)) continue;
       const size_t unit = size_t(p.header.bytesPerUnit);
+      if (p.bytes.size() < size_t(kGamePacketHeaderSize) + unit * size_t(p.header.count)) continue;
       for (int32_t i = 0; i < p.header.count; ++i) {
         M m;
         if (DecodeUnit(p.bytes.data() + kGamePacketHeaderSize + i * unit, unit, m)) out.push_back(m);
@@ -69,7 +70,8 @@ class JoinTestServer : public KorvexGameServer {
   bool FlushPacket() override {
     GamePacketHeader& h = m_CurrentSendPacketHeader;
     if (h.kind == 0) return true;
-    if (!HasRoom()) {
+    // Without room, or after a begin whose header could not be written, nothing leaves.
+    if (!HasRoom() || pending.size() < size_t(kGamePacketHeaderSize)) {
       pending.clear();
       h.SetIdle();
       m_PartialSend = 0;
