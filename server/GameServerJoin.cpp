@@ -195,8 +195,6 @@ bool GameServer::AddMultiplayerCharacter(int32_t client) {
     SendDisconnectRequest(client, kDisconnectBadCharacter);
     return false;
   }
-  OnClientCharacterAdded(character);
-
   File& data = c->Player.CharacterData;
   if (data.GetCurrentSize() > 0) {
     // The character image comes from the client: a record that does not load refuses the
@@ -217,6 +215,8 @@ bool GameServer::AddMultiplayerCharacter(int32_t client) {
       return false;
     }
   }
+  // The game's server learns of the character once it is the client's (after its data).
+  OnClientCharacterAdded(character);
   character->SetName(c->Player.Name);
   character->playerCharacter = true;
   character->netSync = 3;

@@ -241,4 +241,32 @@ TEST_F(GameServerJoinTest, SyncFinishedMakesTheCharacterOnlyAfterTheRequestsClos
   }
 }
 
+TEST_F(GameServerJoinTest, TheCharacterImageOfTheClientIsLoaded) {
+  ServerOnDemoLevel level;
+  JoinTestServer& s = *level.server;
+  WorldCtrl& world = s.GetWorld();
+  const int32_t first = s.AddClient(GameServer::kJoinAddingCharacter);
+  s.AcceptPlayerInfo(first, Player(0x0100));
+  ASSERT_TRUE(s.AddMultiplayerCharacter(first));
+  auto* hero = dynamic_cast<CreatureObj*>(world.GetObj(s.GetClient(first)->Player.MainCharId));
+  ASSERT_NE(hero, nullptr);
+  hero->SetMaxHealth(321.0f);
+  File image;
+  image.CreateInMemory(4096);
+  image.WriteVersion(kNetImageVersion);
+  hero->Save(image, true);
+
+  const int32_t second = s.AddClient(GameServer::kJoinAddingCharacter);
+  NetMsg::PlayerInfo info = Player(0x0100);
+  info.hasImage = 1;
+  info.image.assign(image.GetBuffer(), image.GetBuffer() + image.GetCurrentSize());
+  s.AcceptPlayerInfo(second, info);
+  ASSERT_TRUE(s.AddMultiplayerCharacter(second));
+  auto* loaded = dynamic_cast<CreatureObj*>(world.GetObj(s.GetClient(second)->Player.MainCharId));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_NE(loaded, hero);
+  EXPECT_FLOAT_EQ(loaded->GetMaxHealth(0), 321.0f);
+  EXPECT_EQ(s.GetClient(second)->Player.CharacterData.GetCurrentSize(), 0);
+}
+
 }  // namespace
