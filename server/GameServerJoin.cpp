@@ -204,6 +204,10 @@ bool GameServer::AddMultiplayerCharacter(int32_t client) {
       loaded = data.Seek(0) && data.ReadVersion() && data.GetVersion() >= kOldestRecordVersion &&
                data.GetVersion() <= kRecordVersion;
       if (loaded) character->Load(data, true);
+      // Health and mana must be numbers the game can compute with.
+      const float values[] = {character->GetHealth(), character->GetMaxHealth(0), character->mana,
+                              character->GetMaxMana(0)};
+      for (float v : values) loaded = loaded && std::isfinite(v) && v >= 0.0f;
     } catch (const ErrorMsg&) {
       loaded = false;
     }

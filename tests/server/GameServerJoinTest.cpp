@@ -3,6 +3,7 @@
 // character, each taken only in its own join state.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "JoinTestServer.h"
@@ -267,6 +268,20 @@ TEST_F(GameServerJoinTest, TheCharacterImageOfTheClientIsLoaded) {
   EXPECT_NE(loaded, hero);
   EXPECT_FLOAT_EQ(loaded->GetMaxHealth(0), 321.0f);
   EXPECT_EQ(s.GetClient(second)->Player.CharacterData.GetCurrentSize(), 0);
+
+  // An image whose values the game cannot compute with refuses its client.
+  hero->SetMaxHealth(std::numeric_limits<float>::quiet_NaN());
+  image.ClearSize();
+  image.Seek(0);
+  image.WriteVersion(kNetImageVersion);
+  hero->Save(image, true);
+  const int32_t third = s.AddClient(GameServer::kJoinAddingCharacter);
+  info.image.assign(image.GetBuffer(), image.GetBuffer() + image.GetCurrentSize());
+  s.AcceptPlayerInfo(third, info);
+  const int before = world.GetElementCount();
+  EXPECT_FALSE(s.AddMultiplayerCharacter(third));
+  EXPECT_EQ(world.GetElementCount(), before);
+  EXPECT_EQ(s.GetClient(third)->JoinState, GameServer::kJoinSentAway);
 }
 
 }  // namespace
