@@ -221,8 +221,9 @@ class GameServer : public GameNetworkNode {
   // format version, the configuration id, a wall's end points and, with withRecord, the
   // element's network record.
   static void WriteObjectImage(File& file, WorldElemBase* element, bool withRecord);
-  // Adler-32 of the element's object image.
-  static uint32_t GetObjectChecksum(WorldElemBase* element);
+  // Adler-32 of the element's object image, built in `image` (an in-memory file, made when
+  // it has no buffer yet, and reused).
+  static uint32_t GetObjectChecksum(File& image, WorldElemBase* element);
   // AddObject for the element to the current send target, with its object image.
   bool SendAddObject(WorldElem* element);
   // The synchronisation-queue senders (the target set by the caller).

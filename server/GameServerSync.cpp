@@ -68,17 +68,17 @@ void GameServer::WriteObjectImage(File& file, WorldElemBase* element, bool withR
   if (withRecord) element->Save(file, true);
 }
 
-uint32_t GameServer::GetObjectChecksum(WorldElemBase* element) {
+uint32_t GameServer::GetObjectChecksum(File& image, WorldElemBase* element) {
   // The client sets the element's creation time to the f32 sent beside the checksum before it
   // computes its own, so the server's image holds the same rounded value.
   auto* object = element->GetType() == kElemWall ? nullptr : dynamic_cast<WorldElem*>(element);
   const double creationTime = object ? object->creationTime : 0.0;
   if (object) object->creationTime = double(float(creationTime));
-  File file;
-  file.CreateInMemory(1024);
-  WriteObjectImage(file, element, true);
-  const uint32_t checksum = Adler32(file.GetBuffer(), size_t(file.GetCurrentSize()));
-  file.Close();
+  if (!image.GetBuffer()) image.CreateInMemory(4096);
+  image.ClearSize();
+  image.Seek(0);
+  WriteObjectImage(image, element, true);
+  const uint32_t checksum = Adler32(image.GetBuffer(), size_t(image.GetCurrentSize()));
   if (object) object->creationTime = creationTime;
   return checksum;
 }
@@ -88,6 +88,8 @@ bool GameServer::SendObjectChecksums(int32_t client) {
   if (!info) return false;
   SetSendTarget(client, kJoinLevelLoaded);
   int32_t sent = 0;
+  // One image for every element of the call.
+  File image;
   auto sendOne = [&](WorldElemBase* element, float time) {
     NetMsg::ObjectChecksums unit;
     unit.obj = WorldCtrl::MakeTypedObjIdentifier(element);
@@ -95,7 +97,7 @@ bool GameServer::SendObjectChecksums(int32_t client) {
       unit.obj.MyRnd = 0;
       unit.obj.type = kElemWall;
     }
-    unit.checksum = int32_t(GetObjectChecksum(element));
+    unit.checksum = int32_t(GetObjectChecksum(image, element));
     unit.time = time;
     if (!SendUnit(unit)) return false;
     ++sent;
