@@ -261,8 +261,11 @@ CreatureObj* GameServer::GotoLevel(const char* level, int startNumber, const cha
   for (int i = 0; i < m_Clients.GetCount(); ++i) {
     const int32_t client = m_Clients.GetIdAt(i);
     GameClientInfo* c = GetClient(client);
-    if (c->JoinState < kJoinInGame) continue;
-    SetSendTarget(client, 1);
+    // A client still joining was sent the old level: it is sent the new one as well, or it
+    // would finish its join in a level the server no longer runs. Its requests name elements
+    // of the old level.
+    if (c->JoinState < kJoinLevelRequested) continue;
+    RemoveClientObjects(client);
     if (SendLoadLevelRequest(String(level ? level : ""), client, GetWorld().randomSeed))
       c->JoinState = kJoinLevelRequested;
   }

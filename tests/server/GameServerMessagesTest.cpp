@@ -123,18 +123,27 @@ TEST_F(GameServerMessagesTest, ALevelChangeSendsEveryPlayingClientBackToTheLevel
   JoinTestServer& s = *level.server;
   const int32_t playing = s.AddClient(GameServer::kJoinInGame);
   const int32_t joining = s.AddClient(GameServer::kJoinChecksumsSent);
+  const int32_t fresh = s.AddClient(GameServer::kJoinPlayerAccepted);
   CreatureObj* rat = FindMonster(s.GetWorld());
   ASSERT_NE(rat, nullptr);
   s.GetClient(playing)->Player.MainCharId = rat->objectId;
+  NetMsg::SyncRequest old;
+  old.obj = WorldCtrl::MakeTypedObjIdentifier(rat);
+  s.ReceiveSyncRequest(joining, old);
   s.SetGameStep(1);
   s.GotoLevel("levels\\cellar\\cellar.cfg", 0, "");
   EXPECT_TRUE(s.IsInGameStep());
-  EXPECT_EQ(s.GetClient(playing)->JoinState, GameServer::kJoinLevelRequested);
-  EXPECT_EQ(s.GetClient(joining)->JoinState, GameServer::kJoinChecksumsSent);
-  const auto request = s.Sent<NetMsg::LoadLevelRequest>(playing);
-  ASSERT_EQ(request.size(), 1u);
-  EXPECT_EQ(request[0].levelPath, "levels\\cellar\\cellar.cfg");
-  EXPECT_TRUE(s.Sent<NetMsg::LoadLevelRequest>(joining).empty());
+  // Playing and joining clients go back to the level request; one that has not had the old
+  // level yet gets the new one through its join answers.
+  for (int32_t c : {playing, joining}) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(s.GetClient(c)->JoinState, GameServer::kJoinLevelRequested);
+    const auto request = s.Sent<NetMsg::LoadLevelRequest>(c);
+    ASSERT_EQ(request.size(), 1u);
+    EXPECT_EQ(request[0].levelPath, "levels\\cellar\\cellar.cfg");
+  }
+  EXPECT_EQ(s.GetClient(fresh)->JoinState, GameServer::kJoinPlayerAccepted);
+  EXPECT_TRUE(s.KindsTo(fresh).empty());
   // The old level's elements went outside the step: nothing queued, the character forgotten.
   EXPECT_EQ(s.QueuedRequests(), 0);
   EXPECT_EQ(s.GetClient(playing)->Player.MainCharId, -1);
