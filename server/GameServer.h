@@ -244,6 +244,9 @@ class GameServer : public GameNetworkNode {
   void OnShot(CreatureObj* creature, int actionEntry, int target) override;
   void OnEffectAction(CreatureObj* creature, int actionEntry, int parameter) override;
   int UseObject(WorldElem* object, int userId, int flag) override;
+  // A player character's mana use: its client lowers the mana.
+  void OnCreatureValueChanged(CreatureObj* creature, float amount) override;
+  bool SendSubtractMana(CreatureObj* creature, float amount);
   // Every playing client is asked to load the level, then the server changes it.
   CreatureObj* GotoLevel(const char* level, int startNumber, const char* startName) override;
 

@@ -243,6 +243,21 @@ void GameServer::OnEffectAction(CreatureObj* creature, int actionEntry, int para
   SendUnit(unit, NetMsg::Traits<NetMsg::PerformActionEffect>::kChannel, true);
 }
 
+void GameServer::OnCreatureValueChanged(CreatureObj* creature, float amount) {
+  const int32_t client = creature ? FindClientOfObject(creature->objectId) : -1;
+  if (client < 0) return;
+  SetSendTarget(client, kJoinInGame);
+  SendSubtractMana(creature, amount);
+}
+
+bool GameServer::SendSubtractMana(CreatureObj* creature, float amount) {
+  NetMsg::SubtractMana unit;
+  unit.creature = WorldCtrl::MakeObjIdentifier(creature);
+  unit.amount = amount;
+  if (m_LogNetworkTraffic) WriteLog("NetSend: Subtract Mana: %.1f", double(amount));
+  return SendUnit(unit, 0, true);
+}
+
 int GameServer::UseObject(WorldElem* object, int userId, int flag) {
   const int result = GameNetworkNode::UseObject(object, userId, flag);
   if (!object) return result;

@@ -86,7 +86,7 @@ TEST_F(GameServerMessagesTest, KillsUseAndShotsNameNoElementAsMinusOne) {
   EXPECT_EQ(s.packets.back().minState, GameServer::kJoinAddingCharacter);
 }
 
-TEST_F(GameServerMessagesTest, PickUpForNobodysCharacterSendsNothing) {
+TEST_F(GameServerMessagesTest, PickUpAndManaForNobodysCharacterSendNothing) {
   ServerOnDemoLevel level;
   JoinTestServer& s = *level.server;
   CreatureObj* rat = FindMonster(s.GetWorld());
@@ -94,6 +94,8 @@ TEST_F(GameServerMessagesTest, PickUpForNobodysCharacterSendsNothing) {
   s.AddClient(GameServer::kJoinInGame);
   EXPECT_FALSE(s.SendPickUp(rat, nullptr));
   EXPECT_FALSE(s.SendPickUp(nullptr, nullptr));
+  s.OnCreatureValueChanged(rat, 5.0f);
+  s.FlushPacket();
   EXPECT_TRUE(s.packets.empty());
 }
 
