@@ -92,6 +92,8 @@ TEST_F(GameServerMessagesTest, PickUpAndManaForNobodysCharacterSendNothing) {
   CreatureObj* rat = FindMonster(s.GetWorld());
   ASSERT_NE(rat, nullptr);
   s.AddClient(GameServer::kJoinInGame);
+  s.FlushPacket();
+  s.packets.clear();
   EXPECT_FALSE(s.SendPickUp(rat, nullptr));
   EXPECT_FALSE(s.SendPickUp(nullptr, nullptr));
   s.OnCreatureValueChanged(rat, 5.0f);
