@@ -60,6 +60,7 @@ class GameServer : public GameNetworkNode {
   // One queued synchronisation request.
   struct ClientSyncRequest {
     int32_t client = -1;
+    uint8_t requestFlag = 0;  // 1: queued for every client (the element's data is still on its way)
     uint8_t deleteFlag = 0;
     uint8_t levelInit = 0;
     NetMsg::SyncRequest request;  // the flags byte and the typed identifier of the element
@@ -238,6 +239,60 @@ class GameServer : public GameNetworkNode {
   // Sends nothing back to a peer from the shared packet code's failure paths: the server's
   // own write path decides which client is dropped.
   void PacketDisconnectIfNetworkGame() override {}
+
+  // --- srvjoin: join checks, object images and the senders of the world's events ---
+  // Reasons of DisconnectRequest: an unsupported client version; a player character the
+  // server cannot make (a configuration id that names no creature, or character data that
+  // does not load).
+  static constexpr int32_t kDisconnectWrongVersion = 2, kDisconnectBadCharacter = 7;
+  // The most synchronisation requests one client may have waiting; a client that asks for
+  // more loses the excess.
+  static constexpr int32_t kMaxSyncRequestsPerClient = 32768;
+  // How long FlushSyncData waits for room in the clients' queues; clients that still hold
+  // unanswered requests afterwards are disconnected.
+  static constexpr double kFlushSyncDataSeconds = 2.0;
+  // PlayerInfo of a client, decoded: refused versions, the player's name, configuration id
+  // and character image.
+  void AcceptPlayerInfo(int32_t client, const NetMsg::PlayerInfo& info);
+  // Sends DisconnectRequest to one client (or every client for -1), which then counts as sent
+  // away (join state 3).
+  bool SendDisconnectRequest(int32_t client, int32_t reason);
+  // LevelInitSyncRequests of a client: from join state 7 its queued requests are answered.
+  void ReceiveLevelInitSyncRequests(int32_t client);
+  // SyncFinished of a client: from join state 8 (its requests closed) its character is made.
+  bool ReceiveSyncFinished(int32_t client);
+  // Writes the object image of a wall or element into the file from its position: the data
+  // format version, the configuration id, a wall's end points and, with withRecord, the
+  // element's network record.
+  static void WriteObjectImage(File& file, WorldElemBase* element, bool withRecord);
+  // Adler-32 of the element's object image, built in `image` (an in-memory file, made when
+  // it has no buffer yet, and reused).
+  static uint32_t GetObjectChecksum(File& image, WorldElemBase* element);
+  // AddObject for the element to the current send target, with its object image.
+  bool SendAddObject(WorldElem* element);
+  // The synchronisation-queue senders (the target set by the caller).
+  bool SendObjNotExisting(const TypedObjIdentifier& identifier);
+  bool NetSendDeleteObject(const NetMsg::DeleteObject& record);
+  bool NetSendDeleteWall(const NetMsg::DeleteWall& record);
+  // Raised while a client's character is made: its first health values stay on the server.
+  bool creatingPlayerCharacter = false;
+  // The creature events of the world, sent to the clients.
+  void OnCreatureHealthChanged(CreatureObj* creature, float health) override;
+  bool NetSendSetHealth(CreatureObj* creature, float health);
+  void OnObjectEvent(CreatureObj* creature, int event, int value) override;
+  void OnExperienceGained(CreatureObj* creature, float amount) override;
+  // A player's share of experience gained by any player character.
+  float GetExperienceShare(float experience);
+  bool SendGainXP(int32_t client, float share);
+  void OnHitEffect(CreatureObj* creature, float fraction) override;
+  void OnShot(CreatureObj* creature, int actionEntry, int target) override;
+  void OnEffectAction(CreatureObj* creature, int actionEntry, int parameter) override;
+  int UseObject(WorldElem* object, int userId, int flag) override;
+  // A player character's mana use: its client lowers the mana.
+  void OnCreatureValueChanged(CreatureObj* creature, float amount) override;
+  bool SendSubtractMana(CreatureObj* creature, float amount);
+  // Every playing client is asked to load the level, then the server changes it.
+  CreatureObj* GotoLevel(const char* level, int startNumber, const char* startName) override;
 
  protected:
   DynaMem<GameClientInfo, 4, 1> m_Clients;

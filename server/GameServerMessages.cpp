@@ -1,10 +1,296 @@
 // What the world tells the controller, turned into messages to the clients or entries of the
 // synchronisation queue.
-#include "server/GameServer.h"
+//
+// The object hooks queue their entries for every client that has its checksums (join state
+// 7 or more) whatever send target the last sender left, so that no client misses an element
+// created or removed while it was not addressed.
+#include <algorithm>
+#include <cmath>
+#include <string>
 
-void GameServer::OnObjectAdded(int objectId) { (void)objectId; }
-void GameServer::OnWallAdded(int wallIndex) { (void)wallIndex; }
-void GameServer::OnObjectDeleted(int objectId, bool flag) { (void)objectId; (void)flag; }
-void GameServer::OnWallDeleted(int wallId) { (void)wallId; }
-void GameServer::OnObjectUpdated(WorldElem* element) { (void)element; }
-bool GameServer::SendPickUp(CreatureObj* picker, WorldElem* item) { (void)picker; (void)item; return false; }
+#include "core/Log.h"
+#include "game/data/ActionEntry.h"
+#include "game/data/DifficultySettings.h"
+#include "server/GameServer.h"
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
+#include "world/objects/VSD_WallIntern.h"
+
+namespace {
+
+NetMsg::SyncRequest MakeRequest(const WorldElemBase* element, bool flag) {
+  NetMsg::SyncRequest request;
+  request.flags = flag ? 1 : 0;
+  request.obj = WorldCtrl::MakeTypedObjIdentifier(element);
+  return request;
+}
+
+}  // namespace
+
+void GameServer::OnObjectAdded(int objectId) {
+  if (m_GameStepDepth <= 0) return;
+  WorldElem* element = GetWorld().GetObj(objectId);
+  if (!element || element->netSync < 1) return;
+  for (int i = 0; i < m_Clients.GetCount(); ++i) {
+    const int32_t client = m_Clients.GetIdAt(i);
+    if (GetClient(client)->JoinState >= kJoinChecksumsSent)
+      QueueSyncRequest(client, MakeRequest(element, true), false, true);
+  }
+}
+
+void GameServer::OnWallAdded(int wallIndex) {
+  if (m_GameStepDepth <= 0) return;
+  VSD_WallIntern* wall = GetWorld().GetWall(wallIndex);
+  if (!wall) return;
+  if (wall->objectId != wallIndex) {
+    GetWorld().Error("Internal error: wall ObjID mismatching");
+    return;
+  }
+  if (wall->netSync < 1) return;
+  for (int i = 0; i < m_Clients.GetCount(); ++i) {
+    const int32_t client = m_Clients.GetIdAt(i);
+    if (GetClient(client)->JoinState >= kJoinChecksumsSent)
+      QueueSyncRequest(client, MakeRequest(wall, true), false, true);
+  }
+}
+
+void GameServer::OnObjectDeleted(int objectId, bool flag) {
+  (void)flag;
+  if (m_GameStepDepth > 0) {
+    WorldElem* element = GetWorld().GetObj(objectId);
+    if (element && element->netSync >= 1) {
+      for (int i = 0; i < m_Clients.GetCount(); ++i) {
+        const int32_t client = m_Clients.GetIdAt(i);
+        if (GetClient(client)->JoinState >= kJoinChecksumsSent)
+          QueueDeleteNotice(client, MakeRequest(element, false));
+      }
+    }
+  }
+  for (int i = 0; i < m_Clients.GetCount(); ++i) {
+    GameClientInfo* c = GetClient(m_Clients.GetIdAt(i));
+    if (c->Player.MainCharId == objectId) c->Player.MainCharId = -1;
+  }
+}
+
+void GameServer::OnWallDeleted(int wallId) {
+  if (m_GameStepDepth <= 0) return;
+  VSD_WallIntern* wall = GetWorld().GetWall(wallId);
+  if (!wall) return;
+  if (wall->objectId != wallId) {
+    GetWorld().Error("Internal error: wall ObjID mismatching");
+    return;
+  }
+  if (wall->netSync < 1) return;
+  for (int i = 0; i < m_Clients.GetCount(); ++i) {
+    const int32_t client = m_Clients.GetIdAt(i);
+    if (GetClient(client)->JoinState >= kJoinChecksumsSent) QueueDeleteNotice(client, MakeRequest(wall, false));
+  }
+}
+
+void GameServer::OnObjectUpdated(WorldElem* element) {
+  if (m_GameStepDepth <= 0 || !element || element->netSync < 2) return;
+  for (int i = 0; i < m_Clients.GetCount(); ++i) {
+    const int32_t client = m_Clients.GetIdAt(i);
+    if (GetClient(client)->JoinState >= kJoinChecksumsSent)
+      QueueSyncRequest(client, MakeRequest(element, false), false, true);
+  }
+}
+
+bool GameServer::SendPickUp(CreatureObj* picker, WorldElem* item) {
+  const int32_t client = picker ? FindClientOfObject(picker->objectId) : -1;
+  if (client < 0) return false;
+  SetSendTarget(client, kJoinInGame);
+  NetMsg::PickUp unit;
+  unit.creature = WorldCtrl::MakeObjIdentifier(picker);
+  unit.item = WorldCtrl::MakeObjIdentifier(item);
+  return SendUnit(unit, 0, true);
+}
+
+bool GameServer::SendAddObject(WorldElem* element) {
+  if (!element) return false;
+  NetMsg::AddObject unit;
+  unit.pos.obj = WorldCtrl::MakeObjIdentifier(element);
+  const Vec2 pos = element->GetPos();
+  unit.pos.x = pos.x;
+  unit.pos.y = pos.y;
+  unit.pos.packedAngle = PackFloat(element->GetAngle());
+  unit.configId = std::string(element->cfgID.CStr()).substr(0, 126);
+  unit.tag = element->MyRnd;
+  unit.hasImage = 1;
+  File file;
+  file.CreateInMemory(4096);
+  WriteObjectImage(file, element, true);
+  unit.image.assign(file.GetBuffer(), file.GetBuffer() + file.GetCurrentSize());
+  file.Close();
+  return SendUnit(unit);
+}
+
+bool GameServer::SendObjNotExisting(const TypedObjIdentifier& identifier) {
+  NetMsg::ObjNotExisting unit;
+  unit.obj = identifier;
+  return SendUnit(unit);
+}
+
+bool GameServer::NetSendDeleteObject(const NetMsg::DeleteObject& record) {
+  if (m_LogNetworkTraffic) WriteLog("NetSend: delete objID %i", record.obj.id);
+  return SendUnit(record);
+}
+
+bool GameServer::NetSendDeleteWall(const NetMsg::DeleteWall& record) {
+  if (m_LogNetworkTraffic) WriteLog("NetSend: delete wall ID %i", record.wall.id);
+  return SendUnit(record);
+}
+
+// --- creature events ---
+
+void GameServer::OnCreatureHealthChanged(CreatureObj* creature, float health) {
+  if (!creature || creatingPlayerCharacter || IsSyncPending(creature)) return;
+  int32_t target = -1;
+  if (creature->IsPlayerCreature()) {
+    const int32_t owner = FindClientOfObject(creature->objectId);
+    if (owner >= 0) target = int32_t(uint32_t(owner) | 0x80000000u);
+  }
+  SetSendTarget(target, kJoinChecksumsSent);
+  NetSendSetHealth(creature, health);
+}
+
+bool GameServer::NetSendSetHealth(CreatureObj* creature, float health) {
+  NetMsg::SetHealth unit;
+  unit.creature = WorldCtrl::MakeObjIdentifier(creature);
+  unit.health = health;
+  if (m_LogNetworkTraffic)
+    WriteLog("NetSend: SetHealth: creature %i, health: %.1f", creature ? creature->objectId : -1, double(health));
+  return SendUnit(unit);
+}
+
+void GameServer::OnObjectEvent(CreatureObj* creature, int event, int value) {
+  (void)event, (void)value;
+  if (!creature || IsSyncPending(creature)) return;
+  SetSendTarget(-1, kJoinChecksumsSent);
+  NetMsg::CreatureKilled unit;
+  unit.creature = WorldCtrl::MakeObjIdentifier(creature);
+  SendUnit(unit);
+}
+
+void GameServer::OnExperienceGained(CreatureObj* creature, float amount) {
+  if (!creature || !creature->IsPlayerCreature()) return;
+  for (int i = 0; i < m_Clients.GetCount(); ++i) SendGainXP(m_Clients.GetIdAt(i), GetExperienceShare(amount));
+  if (m_LogNetworkTraffic) WriteLog("NetSend: Gain %i XP", int(std::lround(amount)));
+}
+
+float GameServer::GetExperienceShare(float experience) {
+  const int32_t clients = m_Clients.GetCount();
+  if (clients <= 0) return 0.0f;
+  int32_t players = 0;
+  for (int i = 0; i < clients; ++i) players += GetClientObject(m_Clients.GetIdAt(i)) != nullptr;
+  return g_DifficultySettings.monsterXPMultiplayerFunc.Evaluate(float(players)) * experience / float(clients);
+}
+
+bool GameServer::SendGainXP(int32_t client, float share) {
+  CreatureObj* character = GetClientObject(client);
+  if (!character) return false;
+  SetSendTarget(client, kJoinInGame);
+  NetMsg::GainXP unit;
+  unit.creature = WorldCtrl::MakeObjIdentifier(character);
+  unit.experience = share;
+  return SendUnit(unit);
+}
+
+void GameServer::OnHitEffect(CreatureObj* creature, float fraction) {
+  if (!creature) return;
+  const long rounded = std::lround(double(fraction) * 255.0);
+  NetMsg::BloodEffect unit;
+  unit.creatureId = creature->objectId;
+  unit.intensity = uint8_t(std::clamp(rounded, 0L, 255L));
+  const float reach = GetWorld().GetViewRadius() * 1.3f + creature->GetRadius();
+  const Vec2 at = creature->GetPos();
+  for (int i = 0; i < m_Clients.GetCount(); ++i) {
+    const int32_t client = m_Clients.GetIdAt(i);
+    if (GetClient(client)->JoinState < kJoinInGame) continue;
+    CreatureObj* character = GetClientObject(client);
+    if (!character) continue;
+    const Vec2 d = character->GetPos() - at;
+    if (std::sqrt(d.x * d.x + d.y * d.y) - reach >= 0.0f) continue;
+    SetSendTarget(client, kJoinInGame);
+    SendUnit(unit);
+  }
+  FlushPacket();
+}
+
+void GameServer::OnShot(CreatureObj* creature, int actionEntry, int target) {
+  SetSendTarget(-1, kJoinAddingCharacter);
+  NetMsg::PerformActionShot unit;
+  const ActionEntry* action = creature ? creature->GetCurrentActionEntry() : nullptr;
+  unit.action = action ? action->name.CStr() : "";
+  unit.shooter = WorldCtrl::MakeObjIdentifier(creature);
+  unit.shotIndex = actionEntry;
+  unit.time = float(GetWorld().GetGameTime());
+  // The hook names no target element: {-1, -1}, the identifier of no element.
+  (void)target;
+  unit.target = ObjIdentifier{};
+  SendUnit(unit, NetMsg::Traits<NetMsg::PerformActionShot>::kChannel, true);
+}
+
+void GameServer::OnEffectAction(CreatureObj* creature, int actionEntry, int parameter) {
+  SetSendTarget(-1, kJoinAddingCharacter);
+  NetMsg::PerformActionEffect unit;
+  const ActionEntry* action = creature ? creature->GetCurrentActionEntry() : nullptr;
+  unit.action = action ? action->name.CStr() : "";
+  unit.creature = WorldCtrl::MakeObjIdentifier(creature);
+  unit.effectIndex = actionEntry;
+  unit.time = float(GetWorld().GetGameTime());
+  unit.param = parameter;
+  SendUnit(unit, NetMsg::Traits<NetMsg::PerformActionEffect>::kChannel, true);
+}
+
+void GameServer::OnCreatureValueChanged(CreatureObj* creature, float amount) {
+  const int32_t client = creature ? FindClientOfObject(creature->objectId) : -1;
+  if (client < 0) return;
+  SetSendTarget(client, kJoinInGame);
+  SendSubtractMana(creature, amount);
+}
+
+bool GameServer::SendSubtractMana(CreatureObj* creature, float amount) {
+  NetMsg::SubtractMana unit;
+  unit.creature = WorldCtrl::MakeObjIdentifier(creature);
+  unit.amount = amount;
+  if (m_LogNetworkTraffic) WriteLog("NetSend: Subtract Mana: %.1f", double(amount));
+  return SendUnit(unit, 0, true);
+}
+
+int GameServer::UseObject(WorldElem* object, int userId, int flag) {
+  const int result = GameNetworkNode::UseObject(object, userId, flag);
+  if (!object) return result;
+  NetMsg::UseObject unit;
+  unit.object = WorldCtrl::MakeTypedObjIdentifier(object);
+  if (userId >= 0) unit.user = WorldCtrl::MakeObjIdentifier(GetWorld().GetObjSafe(userId, nullptr, true));
+  unit.flag = uint8_t(flag);
+  SetSendTarget(-1, kJoinChecksumsSent);
+  SendUnit(unit, 0, true);
+  if (m_LogNetworkTraffic) WriteLog("NetSend: UseObject %i", object->objectId);
+  return result;
+}
+
+CreatureObj* GameServer::GotoLevel(const char* level, int startNumber, const char* startName) {
+  levelStartTime = GetWorld().GetGameTime();
+  for (int i = 0; i < m_Clients.GetCount(); ++i) {
+    const int32_t client = m_Clients.GetIdAt(i);
+    GameClientInfo* c = GetClient(client);
+    // A client still joining was sent the old level: it is sent the new one as well, or it
+    // would finish its join in a level the server no longer runs. Its requests name elements
+    // of the old level.
+    if (c->JoinState < kJoinLevelRequested) continue;
+    RemoveClientObjects(client);
+    if (SendLoadLevelRequest(String(level ? level : ""), client, GetWorld().randomSeed))
+      c->JoinState = kJoinLevelRequested;
+  }
+  FlushPacket();
+  const bool inStep = m_GameStepDepth > 0;
+  if (inStep) EndGameStep();
+  CreatureObj* result = GameNetworkNode::GotoLevel(level, startNumber, startName);
+  // The players' characters went with the old level; each is made anew when its client has
+  // loaded the new one.
+  for (int i = 0; i < m_Clients.GetCount(); ++i) GetClient(m_Clients.GetIdAt(i))->Player.MainCharId = -1;
+  if (inStep) BeginGameStep();
+  return result;
+}

@@ -20,7 +20,7 @@ class DemoGame {
   // and enters the game state (100). Every game so plays the same, whatever ran before it.
   // A test may hand in its own game controller (taken over); null makes the game's.
   DemoGame(const char* levelFile, uint32_t seed, bool withItems = false, KorvexGameCtrl* controller = nullptr)
-      : ctrl(controller ? controller : static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl())),
+      : ctrl(controller ? controller : MakeController()),
         manager(static_cast<KorvexGameStateManager*>(CreateKorvexGameStateManager())) {
     ctrl->SetStateManager(manager);
     ctrl->LoadActions();
@@ -54,6 +54,15 @@ class DemoGame {
   // the game's windows, the world's click hook). It needs the graphics device, the GUI root and
   // the whole demo data in the test's folder; the start level still comes from levelFile.
   static inline bool startsAsProgram = false;
+
+  // The game's controller; the server build has no default one (its tests hand in theirs).
+  static KorvexGameCtrl* MakeController() {
+#if BRASK_DEDICATED_SERVER
+    return nullptr;
+#else
+    return static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl());
+#endif
+  }
 
   WorldCtrl& World() { return ctrl->GetWorld(); }
   CreatureObj* Hero() { return ctrl->GetMainCharacter(); }

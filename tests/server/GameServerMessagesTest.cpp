@@ -1,0 +1,156 @@
+// The messages the server sends for the world's events: whom each one addresses, with which
+// lowest join state, and what its unit holds.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "JoinTestServer.h"
+#include "core/Log.h"
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
+
+namespace {
+
+class GameServerMessagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
+  }
+};
+
+CreatureObj* FindMonster(WorldCtrl& world) {
+  for (int i = 0; i < world.GetElementCount(); ++i)
+    if (auto* c = dynamic_cast<CreatureObj*>(world.GetElementByOrder(i)); c && !c->IsPlayerCreature()) return c;
+  return nullptr;
+}
+
+TEST_F(GameServerMessagesTest, HealthOfAMonsterGoesToEveryClientWithChecksums) {
+  ServerOnDemoLevel level;
+  JoinTestServer& s = *level.server;
+  CreatureObj* rat = FindMonster(s.GetWorld());
+  ASSERT_NE(rat, nullptr);
+  s.AddClient(GameServer::kJoinInGame);
+  s.FlushPacket();
+  s.packets.clear();
+  s.OnCreatureHealthChanged(rat, 12.5f);
+  s.FlushPacket();
+  ASSERT_EQ(s.packets.size(), 1u);
+  EXPECT_EQ(s.packets[0].client, -1);
+  EXPECT_EQ(s.packets[0].minState, GameServer::kJoinChecksumsSent);
+  const auto sent = s.Sent<NetMsg::SetHealth>();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].creature, WorldCtrl::MakeObjIdentifier(rat));
+  EXPECT_FLOAT_EQ(sent[0].health, 12.5f);
+
+  // Nothing while a player's character is made, nor while the creature's data is on its way.
+  s.packets.clear();
+  s.creatingPlayerCharacter = true;
+  s.OnCreatureHealthChanged(rat, 10.0f);
+  s.creatingPlayerCharacter = false;
+  s.SetGameStep(1);
+  s.OnObjectUpdated(rat);
+  ASSERT_TRUE(s.IsSyncPending(rat));
+  s.OnCreatureHealthChanged(rat, 10.0f);
+  s.OnObjectEvent(rat, -1, -1);
+  s.FlushPacket();
+  EXPECT_TRUE(s.packets.empty());
+}
+
+TEST_F(GameServerMessagesTest, KillsUseAndShotsNameNoElementAsMinusOne) {
+  ServerOnDemoLevel level;
+  JoinTestServer& s = *level.server;
+  CreatureObj* rat = FindMonster(s.GetWorld());
+  ASSERT_NE(rat, nullptr);
+  s.OnObjectEvent(rat, -1, -1);
+  s.FlushPacket();
+  const auto killed = s.Sent<NetMsg::CreatureKilled>(-1);
+  ASSERT_EQ(killed.size(), 1u);
+  EXPECT_EQ(killed[0].creature, WorldCtrl::MakeObjIdentifier(rat));
+
+  ASSERT_FALSE(s.GetWorld().IsObj(7777));
+  s.UseObject(rat, 7777, 1);
+  const auto used = s.Sent<NetMsg::UseObject>(-1);
+  ASSERT_EQ(used.size(), 1u);
+  EXPECT_EQ(used[0].object, WorldCtrl::MakeTypedObjIdentifier(rat));
+  EXPECT_EQ(used[0].user, (ObjIdentifier{-1, -1}));
+  EXPECT_EQ(used[0].flag, 1);
+  EXPECT_NE(ReadWholeFile("logfile.txt").find("GetObjSafe: invalid object: 7777"), std::string::npos);
+
+  s.OnShot(rat, 2, 0);
+  const auto shots = s.Sent<NetMsg::PerformActionShot>(-1);
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(shots[0].shooter, WorldCtrl::MakeObjIdentifier(rat));
+  EXPECT_EQ(shots[0].shotIndex, 2);
+  EXPECT_EQ(shots[0].target, (ObjIdentifier{-1, -1}));
+  EXPECT_EQ(s.packets.back().minState, GameServer::kJoinAddingCharacter);
+}
+
+TEST_F(GameServerMessagesTest, PickUpAndManaForNobodysCharacterSendNothing) {
+  ServerOnDemoLevel level;
+  JoinTestServer& s = *level.server;
+  CreatureObj* rat = FindMonster(s.GetWorld());
+  ASSERT_NE(rat, nullptr);
+  s.AddClient(GameServer::kJoinInGame);
+  s.FlushPacket();
+  s.packets.clear();
+  EXPECT_FALSE(s.SendPickUp(rat, nullptr));
+  EXPECT_FALSE(s.SendPickUp(nullptr, nullptr));
+  s.OnCreatureValueChanged(rat, 5.0f);
+  s.FlushPacket();
+  EXPECT_TRUE(s.packets.empty());
+}
+
+TEST_F(GameServerMessagesTest, WallChangesQueueForClientsWithChecksums) {
+  ServerOnDemoLevel level;
+  JoinTestServer& s = *level.server;
+  WorldCtrl& world = s.GetWorld();
+  ASSERT_GT(world.walls.GetCount(), 0);
+  VSD_WallIntern* wall = world.walls.GetAt(0);
+  wall->netSync = 0;
+  s.SetGameStep(1);
+  s.OnWallDeleted(wall->objectId);
+  EXPECT_EQ(s.QueuedRequests(), 0);
+  wall->netSync = 2;
+  const int32_t c = s.AddClient(GameServer::kJoinInGame);
+  s.SetGameStep(1);
+  s.OnWallDeleted(wall->objectId);
+  ASSERT_TRUE(s.SendSyncData());
+  const auto deleted = s.Sent<NetMsg::DeleteWall>(c);
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(deleted[0].wall.id, wall->objectId);
+  EXPECT_EQ(deleted[0].wall.type, kElemWall);
+}
+
+TEST_F(GameServerMessagesTest, ALevelChangeSendsEveryPlayingClientBackToTheLevelRequest) {
+  ServerOnDemoLevel level;
+  JoinTestServer& s = *level.server;
+  const int32_t playing = s.AddClient(GameServer::kJoinInGame);
+  const int32_t joining = s.AddClient(GameServer::kJoinChecksumsSent);
+  const int32_t fresh = s.AddClient(GameServer::kJoinPlayerAccepted);
+  CreatureObj* rat = FindMonster(s.GetWorld());
+  ASSERT_NE(rat, nullptr);
+  s.GetClient(playing)->Player.MainCharId = rat->objectId;
+  NetMsg::SyncRequest old;
+  old.obj = WorldCtrl::MakeTypedObjIdentifier(rat);
+  s.ReceiveSyncRequest(joining, old);
+  s.SetGameStep(1);
+  s.GotoLevel("levels\\cellar\\cellar.cfg", 0, "");
+  EXPECT_TRUE(s.IsInGameStep());
+  // Playing and joining clients go back to the level request; one that has not had the old
+  // level yet gets the new one through its join answers.
+  for (int32_t c : {playing, joining}) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(s.GetClient(c)->JoinState, GameServer::kJoinLevelRequested);
+    const auto request = s.Sent<NetMsg::LoadLevelRequest>(c);
+    ASSERT_EQ(request.size(), 1u);
+    EXPECT_EQ(request[0].levelPath, "levels\\cellar\\cellar.cfg");
+  }
+  EXPECT_EQ(s.GetClient(fresh)->JoinState, GameServer::kJoinPlayerAccepted);
+  EXPECT_TRUE(s.KindsTo(fresh).empty());
+  // The old level's elements went outside the step: nothing queued, the character forgotten.
+  EXPECT_EQ(s.QueuedRequests(), 0);
+  EXPECT_EQ(s.GetClient(playing)->Player.MainCharId, -1);
+}
+
+}  // namespace
