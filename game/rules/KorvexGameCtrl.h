@@ -499,6 +499,12 @@ class KorvexGameCtrl : public GameNetworkNode {
   // goes to time when given.
   bool GetCharacterGameTime(int type, double* time);
   void RestartSkillSlotEffects();
+  // --- loadsteps: what a load resets (KorvexGameCtrlSaveGame.cpp) ---
+  // The camera's yaw, pitch and zoom, current and target, back to those of the start.
+  void ResetCameraToStart();
+  // Ends what the play in progress holds before a load replaces it: the cursor's drag image
+  // and the item in the hand, an interactive scene and the game's windows.
+  void ResetPlayForLoad();
 
  private:
   ConfigFileReader keyNamesReader;
