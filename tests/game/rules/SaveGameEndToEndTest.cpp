@@ -242,7 +242,7 @@ Played PlayAndSave() {
 
   // Down into the cellar: the dart trap goes, a rat dies; then back up.
   run.ChangeLevel(kToCellar);
-  if (WorldElem* trap = run.Find("Dart trap")) run.World().DelObj(trap->objectId, true);
+  if (WorldElem* trap = run.Find("darttrap")) run.World().DelObj(trap->objectId, true);
   for (int i = 0; i < run.World().GetElementCount(); ++i) {
     auto* c = dynamic_cast<CreatureObj*>(run.World().GetElementByOrder(i));
     if (c && c != run.Hero() && !c->IsDead()) {
@@ -288,6 +288,10 @@ class SaveGameEndToEndTest : public ::testing::Test {
     fs::remove_all("save");
     CopyDemoLevels(BRASK_BUILD_DATA_DIR);
     CopyDemoItems(BRASK_BUILD_DATA_DIR);
+    // The whole of the demo's configuration, as the program has it (the difficulties, the
+    // stories), whatever an earlier test left in the folder.
+    fs::copy(std::string(BRASK_BUILD_DATA_DIR) + "/cfg", "cfg",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
   void TearDown() override {
     fs::remove_all("save");
