@@ -41,10 +41,10 @@ class RunCtrl : public KorvexGameCtrl {
 };
 
 // One start of the program: the test character's game in the village, with its class skills.
-struct Run {
+struct ProgramRun {
   RunCtrl* ctrl = new RunCtrl;
   DemoGame game{kVillage, kSeed, true, ctrl};
-  Run() {
+  ProgramRun() {
     WriteWholeFile("hero_class.cfg", "MainChar1=\"Hero\"\nMainCharSkillsCfg1=\"cfg\\skills_hero.cfg\"\n");
     ctrl->LoadSettingsFile("hero_class.cfg");
     ctrl->LoadSkills();
@@ -91,7 +91,7 @@ std::string InventoryLines(const char* title, const Inventory* inventory) {
 
 // The level's elements, one line each in a fixed order: kind, names, place and, for creatures,
 // their life; what an element carries follows it.
-std::string LevelState(Run& run) {
+std::string LevelState(ProgramRun& run) {
   WorldCtrl& world = run.World();
   std::vector<std::string> lines;
   for (int i = 0; i < world.GetElementCount(); ++i) {
@@ -112,7 +112,7 @@ std::string LevelState(Run& run) {
 std::string SkillName(const SkillTreeEntry* entry) { return entry ? entry->name.CStr() : "-"; }
 
 // The whole game as a save must keep it.
-std::string GameState(Run& run) {
+std::string GameState(ProgramRun& run) {
   RunCtrl& ctrl = *run.ctrl;
   std::string out = Format("difficulty %d, game time %.2f\n", ctrl.GetDifficulty(), ctrl.GetGameClock());
   ScriptVariablesGame& variables = ctrl.GetScriptVariables();
@@ -174,7 +174,7 @@ struct Played {
 
 Played PlayAndSave() {
   Played played;
-  Run run;
+  ProgramRun run;
   RunCtrl& ctrl = *run.ctrl;
   CreatureObj_KX* hero = run.Hero();
   if (!hero) return played;
@@ -204,8 +204,11 @@ Played PlayAndSave() {
     ctrl.ClearItemDrag();
   }
   ctrl.RunMobScript("SetPos(GetObject(\"Well\"), 1234.0, 876.0);");
+  Give(ctrl, *hero, "itm_sword", 0, 1);
+  Give(ctrl, *hero, "itm_cap", 1, 1);
 
-  // The quest state: the temporaries, a game variable, stories, the mission log.
+  // The quest state: the difficulty, the temporaries, a game variable, stories, the mission log.
+  ctrl.SetDifficulty(2, 0, 1);
   ScriptVariablesGame& variables = ctrl.GetScriptVariables();
   ctrl.RunMobScript("iTmp[20] = 17; fTmp[21] = 2.5;");
   variables.sTmp[0] = "the elder's riddle";
@@ -270,7 +273,7 @@ Played PlayAndSave() {
 // The second run: the program starts again with the same character and loads the quick save.
 Played StartAgainAndLoad(std::string& checks) {
   Played loaded;
-  Run run;
+  ProgramRun run;
   RunCtrl& ctrl = *run.ctrl;
   loaded.saved = ctrl.LoadGame(0, 0, 0) == 1;
   loaded.village = GameState(run) + LevelState(run);
@@ -336,6 +339,40 @@ TEST_F(SaveGameEndToEndTest, AGameSavedQuitAndLoadedIsAsItWasSaved) {
   const std::string log = ReadWholeFile("logfile.txt");
   EXPECT_EQ(log.find("Error"), std::string::npos) << log;
   EXPECT_EQ(log.find("Corrupt"), std::string::npos) << log;
+}
+
+// The script function answers whether it saved; a type it cannot save into is refused.
+TEST_F(SaveGameEndToEndTest, TheScriptFunctionSavesIntoTheTypesFolder) {
+  ProgramRun run;
+  struct Case {
+    const char* script;
+    int result;
+    const char* folder;  // written, or "" when nothing is
+  } cases[] = {
+      {"return SaveGame(7);", 1, "save/Avatar/save 7/"},
+      {"return SaveGame(0, \"further arguments\", 3);", 1, "save/Avatar/quick/"},
+      {"return SaveGame();", 0, ""},
+      {"return SaveGame(\"7\");", 0, ""},
+      {"return SaveGame(100);", 0, ""},
+      {"return SaveGame(-2);", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    fs::remove_all("save/Avatar/save 7");
+    fs::remove_all("save/Avatar/quick");
+    ResetLog();
+    EXPECT_EQ(run.ctrl->RunMobScript(c.script).intValue, c.result);
+    const std::string log = ReadWholeFile("logfile.txt");
+    if (*c.folder) {
+      EXPECT_TRUE(fs::exists(std::string(c.folder) + "game.sv"));
+      EXPECT_TRUE(fs::exists(std::string(c.folder) + "character.sv"));
+      EXPECT_TRUE(fs::exists(std::string(c.folder) + "village.cfg.ld"));
+    } else {
+      EXPECT_NE(log.find("Invalid arguments in function SaveGame"), std::string::npos) << log;
+      EXPECT_FALSE(fs::exists("save/Avatar/save 7"));
+      EXPECT_FALSE(fs::exists("save/Avatar/quick"));
+    }
+  }
 }
 
 }  // namespace
