@@ -14,6 +14,7 @@ class File;
 class MissionLogGui : public GameWindow {
  public:
   static constexpr int32_t kKindCount = 4;
+  static constexpr int32_t kKindItem = 2;
   static constexpr int32_t kKindBook = 3;
   // The longest key a saved log may hold, and the most entries it may hold.
   static constexpr int32_t kMaxKeyBytes = 4096;

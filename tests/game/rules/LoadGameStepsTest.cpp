@@ -140,4 +140,37 @@ TEST_F(LoadGameStepsTest, TheFirstLevelsSaveKeepsThePlayingHero) {
   EXPECT_TRUE(ctrl->GetWorld().IsObj(loaded->objectId));
 }
 
+// A saved log entry of an item that the game no longer defines is left out with a warning;
+// the first unseen entry stays the entry it was.
+TEST_F(LoadGameStepsTest, AMissionLogItemTheGameLacksIsLeftOut) {
+  struct LogCtrl : KorvexGameCtrl {
+    MissionLogGui& Log() { return missionLogGui; }
+  };
+  auto* ctrl = new LogCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", kSeed, true, ctrl);
+  LoadHeroSkills(ctrl);
+  MissionLogGui& log = ctrl->Log();
+  log.FillPage(2, "itm_ruby");
+  log.FillPage(1, "find_the_ruby");
+  log.Show(true);
+  log.Show(false);
+  log.FillPage(2, "itm_gone");
+  log.FillPage(0, "news");
+  log.Show(true);
+  log.Show(false);
+  log.FillPage(0, "late news");
+  ASSERT_EQ(log.GetNewEntryIndex(), 4);
+  ASSERT_TRUE(Save(ctrl, 5));
+  log.Clear();
+
+  ResetLog();
+  ASSERT_EQ(ctrl->LoadGame(5, 0, 0), 1);
+  const std::string text = ReadWholeFile("logfile.txt");
+  EXPECT_NE(text.find("Mission log item 'itm_gone' in savegame not found"), std::string::npos) << text;
+  ASSERT_EQ(log.GetEntries().size(), 4u);
+  EXPECT_STREQ(log.GetEntries()[0].key.CStr(), "itm_ruby");
+  EXPECT_STREQ(log.GetEntries()[2].key.CStr(), "news");
+  EXPECT_EQ(log.GetNewEntryIndex(), 3);
+}
+
 }  // namespace

@@ -228,6 +228,7 @@ Played PlayAndSave() {
   ctrl.MissionLog().Show(true);
   ctrl.MissionLog().Show(false);
   ctrl.MissionLog().FillPage(1, "clear_the_cellar");
+  ctrl.MissionLog().FillPage(2, "itm_ruby");
 
   // The hero's skills: a skill learned, in the slots and on the bars.
   ctrl.LearnSkill("PowerStrike", false, false);
