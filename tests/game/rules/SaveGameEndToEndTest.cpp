@@ -340,6 +340,10 @@ TEST_F(SaveGameEndToEndTest, AGameSavedQuitAndLoadedIsAsItWasSaved) {
   const std::string log = ReadWholeFile("logfile.txt");
   EXPECT_EQ(log.find("Error"), std::string::npos) << log;
   EXPECT_EQ(log.find("Corrupt"), std::string::npos) << log;
+  // The loaded village came from the quick save's state; the save's level states all reached
+  // the working folder.
+  EXPECT_NE(log.find("LoadLevelFromSaveGame: save\\Avatar\\quick\\village.cfg.ld"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Can not copy the level states"), std::string::npos) << log;
 }
 
 // The script function answers whether it saved; a type it cannot save into is refused.
