@@ -140,6 +140,22 @@ TEST_F(LoadGameStepsTest, TheFirstLevelsSaveKeepsThePlayingHero) {
   EXPECT_TRUE(ctrl->GetWorld().IsObj(loaded->objectId));
 }
 
+// The global scripts start afresh with the loaded game, their functions there to call.
+TEST_F(LoadGameStepsTest, TheGlobalScriptsStartAfresh) {
+  DemoGame game("levels\\cellar\\cellar.cfg", kSeed, true);
+  KorvexGameCtrl* ctrl = game.ctrl;
+  LoadHeroSkills(ctrl);
+  WriteWholeFile("count.c", "int counter = 0;\nint Count() { counter = counter + 1; return counter; }\n");
+  ctrl->gameConstants.initScript.Add("count.c");
+  ctrl->LoadGlobalScripts();
+  EXPECT_EQ(ctrl->RunMobScript("return Count();").intValue, 1);
+  EXPECT_EQ(ctrl->RunMobScript("return Count();").intValue, 2);
+  ASSERT_TRUE(Save(ctrl, 5));
+  ASSERT_EQ(ctrl->LoadGame(5, 0, 0), 1);
+  EXPECT_EQ(ctrl->RunMobScript("return Count();").intValue, 1);
+  ctrl->gameConstants.initScript.Clear();
+}
+
 // A saved log entry of an item that the game no longer defines is left out with a warning;
 // the first unseen entry stays the entry it was.
 TEST_F(LoadGameStepsTest, AMissionLogItemTheGameLacksIsLeftOut) {
