@@ -830,8 +830,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   uint32_t wallMinimapColor = 0xff3732c8u;
   // True while the level being entered had a level state file.
   bool levelVisited = false;
-  // Set by the game's load while it loads a saved game; the level change then keeps the
-  // main character it is handed.
+  // Set by the game's load while it loads a saved game: the level entered is not entered
+  // anew, so its onEnter script does not run.
   bool loadingSavedGame = false;
   // The light entry the main character gets when the level names none.
   String defaultMainCharLight;
@@ -994,6 +994,12 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   bool ReadLevelState(File& file);
   // Puts the kept DoNotSave=1 element with that world ID back in the world; null when none.
   WorldElemGridBase* RestoreDoNotSaveObject(const char* worldId);
+
+  // --- loadsteps: loading a character ---
+  // Set by the game's load of a save that keeps no level state (the first level's): the level
+  // change then carries the main character it is handed into the level. Any other load takes
+  // the hero the level state holds.
+  bool loadingCharacter = false;
 
  protected:
   // The named constants of cfg\constants.cfg (name to number) with their change count.

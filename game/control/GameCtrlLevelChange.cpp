@@ -275,7 +275,7 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
   // The main character's place.
   WorldElem* start = nullptr;
   hero = GetMainCharacter();
-  if ((restore || loadingSavedGame) && hero) {
+  if ((restore || loadingCharacter) && hero) {
     if (levelVisited) {
       for (int i = 0; i < world.GetElementCount(); ++i) {
         auto* copy = dynamic_cast<CreatureObj*>(world.GetElementByOrder(i));

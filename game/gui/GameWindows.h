@@ -8,18 +8,10 @@
 
 #include "core/DynaMem.h"
 #include "core/String.h"
+#include "game/gui/GameWindow.h"
+#include "game/gui/MissionLogGui.h"
 
 struct SkillTreeEntry;
-
-class GameWindow {
- public:
-  virtual ~GameWindow() = default;
-  virtual void Show(bool show) { visible = show; }
-  bool IsVisible() const { return visible; }
-
- private:
-  bool visible = false;
-};
 
 class InteractiveRTXGui : public GameWindow {};
 class PopUpMessageGui : public GameWindow {};
@@ -27,18 +19,6 @@ class MessageBoxGui : public GameWindow {};
 class LightPropGui : public GameWindow {};
 class SceneObjPropGui : public GameWindow {};
 class SubTitleGui : public GameWindow {};
-// The mission log: four pages (page 2 lists the quest items), each filled for a text key.
-class MissionLogGui : public GameWindow {
- public:
-  void FillPage(int page, const String& key) {
-    if (page < 0 || page > 3) return;
-    lastFilledPage = page;
-    lastFilledKey = key;
-  }
-
-  int32_t lastFilledPage = -1;
-  String lastFilledKey;
-};
 
 // The console with its input line and lines.
 class CConsoleGui : public GameWindow {};

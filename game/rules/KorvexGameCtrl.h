@@ -524,6 +524,12 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The menu's script run on a character that a conversion has added, below the menu level's
   // script folder.
   static constexpr const char* kCharacterAddScript = "character/multi/character_add.c";
+  // --- loadsteps: what a load resets (KorvexGameCtrlSaveGame.cpp) ---
+  // The camera's yaw, pitch and zoom, current and target, back to those of the start.
+  void ResetCameraToStart();
+  // Ends what the play in progress holds before a load replaces it: the cursor's drag image
+  // and the item in the hand, an interactive scene and the game's windows.
+  void ResetPlayForLoad();
 
  private:
   ConfigFileReader keyNamesReader;

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/File.h"
+#include "core/FileSystem.h"
 #include "core/Log.h"
+#include "engine/gui/RVM_Gui.h"
 #include "game/control/StateManager.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "world/creatures/CreatureObj_KX.h"
@@ -106,6 +108,7 @@ struct GameRecord {
   int32_t difficulty = 1;
   ScriptVariablesRecord variables;
   double time = 0.0;
+  MissionLogGui::Record missionLog;
 };
 
 // Reads the whole game file; raises the file's error on damaged contents.
@@ -121,6 +124,7 @@ void ParseGameSv(File& file, GameRecord& record) {
   }
   ReadScriptVariables(file, record.variables);
   file.Read(record.time);
+  MissionLogGui::Read(file, record.missionLog);
 }
 
 // character.sv as read, before it is applied to the skill tree and the hero.
@@ -256,6 +260,7 @@ void KorvexGameCtrl::WriteGameSv(File& file, bool firstLevel) {
   }
   variables.gameVariables.Save(file);
   file.Write(gameClock);
+  missionLogGui.Save(file);
 }
 
 bool KorvexGameCtrl::ReadGameSv(File& file, String& level) {
@@ -290,6 +295,25 @@ bool KorvexGameCtrl::ReadGameSv(File& file, String& level) {
   file.Seek(record.variables.stackOffset);
   variables.gameVariables.Load(file);
   gameClock = record.time;
+  // An item entry names an item definition; one that the game no longer has is left out, and
+  // the first unseen entry stays the same entry.
+  // (The key is the definition's entry name or the name the definition gives its items.)
+  const auto isItem = [this](const String& key) {
+    if (GetItemDef(key.CStr(), false)) return true;
+    for (int i = 0; i < GetItemDefCount(); ++i)
+      if (const ItemBase* def = GetItemDefAt(i); def && def->name == key) return true;
+    return false;
+  };
+  MissionLogGui::Record& log = record.missionLog;
+  for (size_t i = log.entries.size(); i-- > 0;) {
+    const MissionLogGui::Entry& entry = log.entries[i];
+    if (entry.kind != MissionLogGui::kKindItem || isItem(entry.key)) continue;
+    Warning("Mission log item '%s' in savegame not found", entry.key.CStr());
+    if (log.newEntryIndex == int32_t(i)) log.newEntryIndex = -1;
+    else if (log.newEntryIndex > int32_t(i)) --log.newEntryIndex;
+    log.entries.erase(log.entries.begin() + std::ptrdiff_t(i));
+  }
+  missionLogGui.Apply(log);
   level = record.level;
   SetDifficulty(record.difficulty, 0, 1);
   return true;
@@ -475,9 +499,32 @@ void KorvexGameCtrl::RestartSkillSlotEffects() {
 
 // --- loading ---------------------------------------------------------------------------------
 
+void KorvexGameCtrl::ResetCameraToStart() {
+  cameraYaw = startYaw;
+  orbitYaw = orbitTargetYaw = startYaw;
+  cameraPitch = engineSettings.startPitch;
+  orbitPitch = orbitTargetPitch = engineSettings.startPitch;
+  cameraDistance = engineSettings.cameraHeightLimit;
+  orbitDistance = orbitTargetDistance = engineSettings.cameraHeightLimit;
+}
+
+void KorvexGameCtrl::ResetPlayForLoad() {
+  if (g_Gui) g_Gui->SetDragImageField(nullptr, 0, 0);
+  ClearItemDrag();
+  // Back to the normal view: a running interactive scene ends.
+  pendingGameMode = -1;
+  gameMode = 0;
+  CloseGuis(1);
+}
+
 int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
   WriteLog("Load game");
   CreatureObj* previous = GetMainCharacter();
+  ResetCameraToStart();
+  // Every input controller steers again, however often it was disabled.
+  for (int i = 0; i < GetInputCtrlCount(); ++i)
+    if (InputCtrl* input = GetInputCtrl(i))
+      while (input->disableCount > 0) input->Enable();
   const float oldX = previous ? previous->x : 0.0f, oldY = previous ? previous->y : 0.0f;
   const float oldZ = previous ? previous->z : 0.0f, oldAngle = previous ? previous->angle : 0.0f;
 
@@ -488,24 +535,14 @@ int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
     characterOpen = character.Open(folder + "character.sv", true, File::kDiskInMemory, false);
   if (type >= 0 && !characterOpen && testChar == 0) return 0;
 
-  if (type == -2) {
-    SetDifficulty(1, 1, 1);
-    StartNewGame(nullptr);
-    LoadSkills();
-    return 1;
-  }
-  if (!characterOpen) {
-    if (testChar > 0 || type == -1) {
-      StartNewGame(currentLevelName.CStr());
-      LoadSkills();
-      return 1;
-    }
+  // Everything that can refuse the load is decided before the running game is torn down:
+  // a missing save and damaged files leave the game as it was.
+  if (type != -2 && !characterOpen && testChar <= 0 && type != -1) {
     Error("Error loading from '%s'", folder.CStr());
     return 0;
   }
-
-  // Both files are checked whole before the running game is touched.
-  {
+  bool gameOpen = false;
+  if (characterOpen) {
     CharacterRecord check;
     try {
       ParseCharacterSv(character, check);
@@ -513,23 +550,34 @@ int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
       Warning("Corrupt file: %s (%s)", character.GetName().CStr(), error.message);
       return 0;
     }
-  }
-  const bool gameOpen = game.Open(folder + "game.sv", true, File::kDiskInMemory, true);
-  if (gameOpen) {
-    GameRecord check;
-    try {
-      ParseGameSv(game, check);
-    } catch (const ErrorMsg& error) {
-      Warning("Corrupt file: %s (%s)", game.GetName().CStr(), error.message);
-      return 0;
+    gameOpen = game.Open(folder + "game.sv", true, File::kDiskInMemory, true);
+    if (gameOpen) {
+      GameRecord checkGame;
+      try {
+        ParseGameSv(game, checkGame);
+      } catch (const ErrorMsg& error) {
+        Warning("Corrupt file: %s (%s)", game.GetName().CStr(), error.message);
+        return 0;
+      }
     }
   }
 
-  // Every input controller steers again, however often it was disabled.
-  for (int i = 0; i < GetInputCtrlCount(); ++i)
-    if (InputCtrl* input = GetInputCtrl(i))
-      while (input->disableCount > 0) input->Enable();
-  CloseGuis(1);
+  ResetPlayForLoad();
+  if (type == -2) {
+    SetDifficulty(1, 1, 1);
+    StartNewGame(nullptr);
+    LoadSkills();
+    return 1;
+  }
+  if (!characterOpen) {
+    StartNewGame(currentLevelName.CStr());
+    LoadSkills();
+    return 1;
+  }
+
+  // The global scripts start afresh, as a new game starts them: their state is no part of a
+  // save.
+  LoadGlobalScripts();
   LoadSkills();
   String level;
   if (gameOpen) {
@@ -539,17 +587,41 @@ int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
   }
   if (level.IsEmpty()) level = startLevel;
   if (type != 1 && useCurrentLevel) level = currentLevelName;
+  // The levels the save has states of continue from those states: the working folder,
+  // from which every later level change reads, takes the save's level states in place of
+  // those of the game that ran before.
+  if (type >= 0) {
+    const String current = GetSaveGameDir(-1);
+    CreateFolder("save");
+    CreateFolder(profileFolder.CStr());
+    CreateFolder(current.CStr());
+    if (MirrorFilesByPattern(u"*.ld", wString(folder.CStr()).CStr(), wString(current.CStr()).CStr()) != 0)
+      Warning("Can not copy the level states of '%s'", folder.CStr());
+  }
 
+  // A numbered save of the first level keeps no level state: the hero there stays the one
+  // that plays and takes the save's character.
+  CreatureObj* kept = type == 1 ? GetMainCharacter() : nullptr;
+  if (kept) {
+    for (int i = kept->children.GetCapacity() - 1; i >= 0; --i) {
+      SmartPtr<WorldElemGridBase>* child = kept->children.GetSlot(i);
+      if (child && child->Get()) world.DelObj(child->Get()->objectId, true);
+    }
+    if (kept->objectId >= 0 && world.IsObj(kept->objectId)) world.RemoveObj(kept->objectId, true);
+    kept->objectId = -1;
+    kept->x = kept->y = 9e9f;
+  }
   loadingSavedGame = true;
+  loadingCharacter = type == 1;
   CreatureObj* entered = nullptr;
   try {
     entered = ChangeLevel(level.CStr(), folder, false, 0, String(), false, false);
   } catch (...) {
-    loadingSavedGame = false;
+    loadingSavedGame = loadingCharacter = false;
     throw;
   }
-  loadingSavedGame = false;
-  auto* hero = dynamic_cast<CreatureObj_KX*>(entered ? entered : GetMainCharacter());
+  loadingSavedGame = loadingCharacter = false;
+  auto* hero = dynamic_cast<CreatureObj_KX*>(kept ? kept : entered ? entered : GetMainCharacter());
   if (hero) {
     SetMainCharacter(hero);
     ReadCharacterSv(character, hero);

@@ -178,6 +178,21 @@ ScriptArgument Shoot(GameCtrl& game, const char* name, ScriptArgument* arguments
   return result;
 }
 
+// "SaveGame" (type, ...): saves the game into the savegame folder of the type (-1 the working
+// folder, 0 the quick save, 1 to 99 the numbered saves); 1 when it saved, 0 when the save was
+// refused or failed.
+ScriptArgument SaveGame(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptArgument result;
+  result.SetInt(0);
+  ScriptCall call(game, name, arguments, count);
+  if (count < 1 || !call.IsNum(0) || call.Int(0) < -1 || call.Int(0) > 99) {
+    call.InvalidArguments();
+    return result;
+  }
+  result.SetInt(game.SaveGame(call.Int(0), nullptr, -1, nullptr, 0, wString(), 0) ? 1 : 0);
+  return result;
+}
+
 }  // namespace
 
 ScriptArgument RunGameScriptFunctionAtoG(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
@@ -190,6 +205,7 @@ ScriptArgument RunGameScriptFunctionAtoG(GameCtrl& game, const char* name, Scrip
 ScriptArgument RunGameScriptFunctionHtoZ(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   if (std::strcmp(name, "LoadLevel") == 0) return LoadLevel(game, name, arguments, count);
   if (std::strcmp(name, "RemoveObject") == 0) return RemoveObject(game, name, arguments, count);
+  if (std::strcmp(name, "SaveGame") == 0) return SaveGame(game, name, arguments, count);
   if (std::strcmp(name, "SetPos") == 0) return SetPos(game, name, arguments, count);
   if (std::strcmp(name, "SetObjectAnimation") == 0) return SetObjectAnimation(game, name, arguments, count);
   if (std::strcmp(name, "SetUseState") == 0) return SetUseState(game, name, arguments, count);
