@@ -20,6 +20,7 @@
 #include "game/rules/KorvexGameStateManager.h"
 #include "platform/fs/PathResolver.h"
 #include "platform/win32/Messages.h"
+#include "platform/win32/Window.h"
 #include "server/KorvexGameServer.h"
 #include "server/ServerConsole.h"
 
@@ -115,7 +116,7 @@ void ReportNetNodeError(GameServer& server) {
 // on the console the program goes on to its shut-down. False then.
 template <class F>
 bool RunCaught(F&& body) {
-  char text[1024] = {};
+  std::string text;
   try {
     body();
     return true;
@@ -123,13 +124,13 @@ bool RunCaught(F&& body) {
     // An orderly end asked for while the level loaded.
     return false;
   } catch (const RVM_Error& error) {
-    std::snprintf(text, sizeof(text), "%s: %s", error.name, error.text);
+    text = std::string(error.name) + ": " + error.text;
   } catch (const ErrorMsg& error) {
-    std::snprintf(text, sizeof(text), "%s: %s", error.className, error.message);
+    text = std::string(error.className) + ": " + error.message;
   } catch (const std::bad_alloc&) {
-    std::snprintf(text, sizeof(text), "%s", "Out of memory");
+    text = "Out of memory";
   }
-  ServerPrint("ERROR: %s", text);
+  ServerPrint("ERROR: %s", text.c_str());
   WaitForConsoleKey();
   return false;
 }
@@ -205,6 +206,8 @@ int RunServer(int argc, char** argv) {
   WriteLog("game.cfg loaded");
   ReadLanguageDir();
   RunCaught([] { OpenLocalisationDatabase(); });
+  // The graphics object without a device, on a video system that needs no display.
+  platform::UseOffscreenVideo();
   CreateGraphicsObject();
   ConfigFileReader serverConfig;
   LoadConfig(serverConfig, "cfg\\server.cfg");

@@ -30,7 +30,9 @@ std::string ServerConfig(int port, bool withLevel = true) {
 }
 
 void ExpectLogLines(const ServerRun& run, const char* expectation) {
-  const std::string problem = CompareLines(run.LogLines(), ReadLines(Expected(expectation)));
+  const std::vector<std::string> expected = ReadLines(Expected(expectation));
+  ASSERT_FALSE(expected.empty()) << "no expected lines in " << Expected(expectation);
+  const std::string problem = CompareLines(run.LogLines(), expected);
   if (problem.empty()) return;
   std::string log;
   for (const std::string& line : run.LogLines()) log += line + "\n";
@@ -132,10 +134,10 @@ TEST(ServerProgram, StartsOnTheDemoVillageAndEndsOnEscape) {
   EXPECT_EQ(console.find("Level entry in 'server.cfg' missing"), std::string::npos) << console;
 }
 
-TEST(ServerProgram, TakesItsNameDifficultyAndPlayersFromTheCommandLine) {
+TEST(ServerProgram, TakesItsLevelNameDifficultyAndPlayersFromTheCommandLine) {
   ServerRun run("options");
   run.WriteFile("cfg/server.cfg", ServerConfig(FindFreePort()));
-  RunUntilEscape(run, {"levels\\village\\village.cfg", "/NAME=Arena of the North", "/diff=7", "/MAXPL=abc"});
+  RunUntilEscape(run, {"levels\\cellar\\cellar.cfg", "/NAME=Arena of the North", "/diff=7", "/MAXPL=abc"});
   ExpectLogLines(run, "command_line.txt");
 }
 
@@ -148,9 +150,14 @@ TEST(ServerProgram, PrintsItsUsageAndNothingElse) {
 }
 
 TEST(ServerProgram, RunsWithoutALevelAnywhere) {
+  // The missing level is told on the console; loading no level is the game's own concern,
+  // and either way ESC ends the program in order.
   ServerRun run("nolevel");
   run.WriteFile("cfg/server.cfg", ServerConfig(FindFreePort(), false));
-  RunUntilEscape(run, {});
+  ASSERT_TRUE(run.Start({}));
+  ASSERT_TRUE(run.WaitForLogLine("Setting difficulty mode to 1", kStartSeconds)) << run.ConsoleOutput();
+  run.PressKey(27);
+  EXPECT_EQ(run.WaitForExit(kEndSeconds), 0) << run.ConsoleOutput();
   EXPECT_NE(run.ConsoleOutput().find("Level entry in 'server.cfg' missing\n"), std::string::npos)
       << run.ConsoleOutput();
   ExpectLogLines(run, "no_level.txt");
@@ -167,10 +174,11 @@ TEST(ServerProgram, RunsWithoutItsSettingsFile) {
 TEST(ServerProgram, ReportsABrokenGameConfigAndGoesOn) {
   ServerRun run("brokengamecfg");
   run.WriteFile("cfg/server.cfg", ServerConfig(FindFreePort()));
-  run.WriteFile("cfg/game.cfg", "langdir=\"en\"\nblock {\n  key=1\n");
+  run.WriteFile("cfg/game.cfg", "#engine\nlangdir=\"en\"\ngraphics {\n  resX=640\n");
   RunUntilEscape(run, {});
-  EXPECT_NE(run.ConsoleOutput().find("cfgLoader Error: "), std::string::npos) << run.ConsoleOutput();
-  ExpectLogLines(run, "start_and_escape.txt");
+  EXPECT_EQ(run.ConsoleOutput().rfind("cfgLoader Error: Unfinished block in file 'cfg\\game.cfg'\n", 0), 0u)
+      << run.ConsoleOutput();
+  ExpectLogLines(run, "broken_game_config.txt");
 }
 
 TEST(ServerProgram, ATerminationSignalEndsItInOrderAndAClosedConsoleDoesNot) {

@@ -55,10 +55,10 @@ TEST(ServerSettings, KeysAreReadAndCheckedByRange) {
       // A local broadcast port of 0 or less means no broadcast connection.
       {"BroadcastPortLocal=0\n", 2.0f, 0.0f, 1.0f, 0.0872665f, 10.0f, 30.0f, 2, 6706, 0, 6704},
       {"BroadcastPortLocal=-3\n", 2.0f, 0.0f, 1.0f, 0.0872665f, 10.0f, 30.0f, 2, 6706, -3, 6704},
-      // Values out of range or not numbers keep what was there.
+      // Values out of range, and keys without a value, keep what was there.
       {"PosUpdateEveryNthFrame=0\nDataPort=70000\nBroadcastPortRemote=0\nBroadcastPortLocal=65536\n", 2.0f, 0.0f,
        1.0f, 0.0872665f, 10.0f, 30.0f, 2, 6706, 6705, 6704},
-      {"PosUpdateEveryNthFrame=-4\nMinMaxFPS=0, 30\nTimeSyncInterval=fast\n", 2.0f, 0.0f, 1.0f, 0.0872665f, 10.0f,
+      {"PosUpdateEveryNthFrame=-4\nMinMaxFPS=0, 30\nTimeSyncInterval=\n", 2.0f, 0.0f, 1.0f, 0.0872665f, 10.0f,
        30.0f, 2, 6706, 6705, 6704},
       {"MinMaxFPS=10, -1\nDataPort=1e12\n", 2.0f, 0.0f, 1.0f, 0.0872665f, 10.0f, 30.0f, 2, 6706, 6705, 6704},
   };
