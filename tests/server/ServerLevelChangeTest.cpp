@@ -98,3 +98,36 @@ TEST_F(ServerLevelChangeTest, CarriesEveryPlayersCharacterIntoTheNewLevelAsItsRe
     ASSERT_NE(at, std::string::npos) << line << " in\n" << log;
   }
 }
+
+TEST_F(ServerLevelChangeTest, TheWorldIsActiveAroundTheViewCentreOnlyInAScriptedSequence) {
+  struct ViewServer : LevelServer {
+    using GameCtrl::cameraLookAt;
+    using GameCtrl::gameMode;
+  };
+  ViewServer server;
+  server.ChangeLevel("levels\\village\\village.cfg", String(), false, 0, String(), true, true);
+  WorldCtrl& world = server.GetWorld();
+  auto activeCells = [&] {
+    int count = 0;
+    for (int column = 0; column < 256; ++column)
+      for (int row = 0; row < 256; ++row) count += world.IsCellActive(column, row) ? 1 : 0;
+    return count;
+  };
+  server.cameraLookAt = Vec3{700.0f, 700.0f, 0.0f};
+  world.ActivateAllCells();
+  ASSERT_GT(activeCells(), 0);
+
+  // No players and no scripted sequence: nothing of the world is active.
+  server.gameMode = 0;
+  server.UpdateActiveArea();
+  EXPECT_EQ(activeCells(), 0);
+
+  server.gameMode = 1;
+  server.UpdateActiveArea();
+  EXPECT_TRUE(world.IsCellActive(1, 1));
+  const int around = activeCells();
+  EXPECT_GT(around, 0);
+  // The same as the single-player view's area around that point.
+  world.SetActiveArea(700.0f, 700.0f);
+  EXPECT_EQ(activeCells(), around);
+}
