@@ -3,12 +3,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "TestServer.h"
 #include "TestSupport.h"
 #include "core/ConfigFileReader.h"
+#include "game/control/GameConfig.h"
 #include "game/control/StateManager.h"
 
 namespace {
@@ -84,6 +86,39 @@ TEST(ServerSettings, WithoutALocalBroadcastPortNoBroadcastConnectionOpens) {
   ReadSettings(server, "BroadcastPortLocal=0\n");
   EXPECT_FALSE(server.OpenBroadcastConnection());
   server.SendBroadcastInfo();  // nothing to send on
+}
+
+TEST(ServerSettings, TrafficLoggingFromLevel2NamesTheLogsAfterTheServerAndStartsThemAfresh) {
+  struct Case {
+    const char* config;
+    bool oldLogsRemain;
+  };
+  const Case cases[] = {{"LogNetworkTraffic=1\n", true}, {"LogNetworkTraffic=2\n", false}, {"", true}};
+  // The controller's settings step reads the game constants too.
+  WriteWholeFile("cfg/settings.cfg", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    WriteWholeFile("server_in0.log", "old");
+    WriteWholeFile("server_out3.log", "old");
+    const std::string config = c.config;
+    ASSERT_EQ(g_GameConfig.LoadFromMemory(int(config.size()), config.c_str()), 0);
+    TestServer server;
+    server.LoadSettings();
+    EXPECT_EQ(std::filesystem::exists("server_in0.log"), c.oldLogsRemain);
+    EXPECT_EQ(std::filesystem::exists("server_out3.log"), c.oldLogsRemain);
+  }
+  g_GameConfig.Clear();
+  std::filesystem::remove("cfg/settings.cfg");
+}
+
+TEST(ServerSettings, IsADedicatedServerOnceItsTransportListens) {
+  TestServer server;
+  EXPECT_FALSE(server.IsDedicatedServer());
+  ASSERT_TRUE(server.GetNetworkNode().Start(0));
+  EXPECT_TRUE(server.IsDedicatedServer());
+  TestServer client;
+  ASSERT_TRUE(client.GetNetworkNode().Start());
+  EXPECT_FALSE(client.IsDedicatedServer());
 }
 
 TEST(ServerInfo, MaximumPlayersIsTheRecordsLastField) {
