@@ -193,3 +193,29 @@ TEST(ServerProgram, ATerminationSignalEndsItInOrderAndAClosedConsoleDoesNot) {
   EXPECT_EQ(run.WaitForExit(kEndSeconds), 0) << run.ConsoleOutput();
   ExpectLogLines(run, "termination_signal.txt");
 }
+
+TEST(ServerProgram, ShowsAnErrorOfTheGameAndEndsInOrderAfterAKey) {
+  ServerRun run("gameerror");
+  run.WriteFile("cfg/server.cfg", ServerConfig(FindFreePort()));
+  ASSERT_TRUE(run.Start({"levels\\nowhere\\nowhere.cfg"}));
+  ASSERT_TRUE(run.WaitForLogLine("ERROR: ", kStartSeconds)) << run.ConsoleOutput();
+  // The error stays on the console until a key is pressed.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(run.IsRunning());
+  run.PressKey('x');
+  EXPECT_EQ(run.WaitForExit(kEndSeconds), 0) << run.ConsoleOutput();
+  ExpectLogLines(run, "game_error.txt");
+}
+
+// Runs once the server's transport listens (StartServer): a client connects over 127.0.0.1.
+TEST(ServerProgram, DISABLED_ListensOnItsPortForClients) {
+  const int port = FindFreePort();
+  ServerRun run("listening");
+  run.WriteFile("cfg/server.cfg", ServerConfig(port));
+  ASSERT_TRUE(run.Start({}));
+  ASSERT_TRUE(run.WaitForLogLine("Running main loop", kStartSeconds)) << run.ConsoleOutput();
+  EXPECT_TRUE(CanConnect(port));
+  run.PressKey(27);
+  EXPECT_EQ(run.WaitForExit(kEndSeconds), 0) << run.ConsoleOutput();
+  ExpectLogLines(run, "listening.txt");
+}

@@ -163,6 +163,18 @@ int FindFreePort() {
   return port;
 }
 
+bool CanConnect(int port) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(uint16_t(port));
+  const bool connected = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  close(s);
+  return connected;
+}
+
 std::string CompareLines(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
   size_t at = 0;
   for (const std::string& want : expected) {

@@ -46,6 +46,8 @@ class ServerRun {
 
 // A TCP port of 127.0.0.1 that nothing listens on at the moment.
 int FindFreePort();
+// Whether a TCP connection to the port of 127.0.0.1 is taken (and closed again at once).
+bool CanConnect(int port);
 // "" when every expected line is among the lines in this order (others may stand between)
 // and no line written "!text" is; otherwise what is missing or unexpected. Empty lines of
 // the expectation are skipped.
