@@ -120,9 +120,14 @@ int RunServer(int argc, char** argv) {
   if (!problem.empty()) ConsoleError("cfgLoader Error: %s", problem.c_str());
   WriteLog("game.cfg loaded");
   ReadLanguageDir();
-  RunCaught([] { OpenLocalisationDatabase(); });
+  // Without the texts the server goes on: it shows none.
+  try {
+    OpenLocalisationDatabase();
+  } catch (const ErrorMsg& error) {
+    ServerPrint("%s", error.message);
+  }
   // The graphics object without a device, on a video system that needs no display.
-  platform::UseOffscreenVideo();
+  platform::RunVideoWithoutDisplay();
   CreateGraphicsObject();
   ConfigFileReader serverConfig;
   LoadConfig(serverConfig, "cfg\\server.cfg");

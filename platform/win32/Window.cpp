@@ -43,7 +43,7 @@ WindowRecord* LiveRecord(HWND window) {
 
 }  // namespace
 
-void UseOffscreenVideo() {
+void RunVideoWithoutDisplay() {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }

@@ -141,6 +141,6 @@ HWND GetMainWindow();
 
 // For a program without a display (the dedicated server): the video system, whenever it
 // starts, runs on SDL's offscreen driver and opens no connection to a display.
-void UseOffscreenVideo();
+void RunVideoWithoutDisplay();
 
 }  // namespace platform

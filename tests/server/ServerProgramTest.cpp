@@ -219,3 +219,12 @@ TEST(ServerProgram, DISABLED_ListensOnItsPortForClients) {
   EXPECT_EQ(run.WaitForExit(kEndSeconds), 0) << run.ConsoleOutput();
   ExpectLogLines(run, "listening.txt");
 }
+
+TEST(ServerProgram, RunsWithoutItsTexts) {
+  ServerRun run("notexts");
+  run.WriteFile("cfg/server.cfg", ServerConfig(FindFreePort()));
+  run.RemoveFile("lang/en/localisation.db");
+  RunUntilEscape(run, {});
+  EXPECT_NE(run.ConsoleOutput().find("\nCould not open database file "), std::string::npos) << run.ConsoleOutput();
+  ExpectLogLines(run, "start_and_escape.txt");
+}
