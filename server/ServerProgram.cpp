@@ -196,5 +196,7 @@ int RunServer(int argc, char** argv) {
   DeleteGraphicsObject();
   WriteLog("Program finish");
   ShutdownGlobals();
+  // Every console line begins with its line break: the last one gets its end here.
+  std::printf("\n");
   return 0;
 }

@@ -228,3 +228,10 @@ TEST(ServerProgram, RunsWithoutItsTexts) {
   EXPECT_NE(run.ConsoleOutput().find("\nCould not open database file "), std::string::npos) << run.ConsoleOutput();
   ExpectLogLines(run, "start_and_escape.txt");
 }
+
+TEST(ServerProgram, TakesTheDefaultPortForOneOutOfRange) {
+  ServerRun run("badport");
+  run.WriteFile("cfg/server.cfg", "ListenPort=70000\nBroadcastPortLocal=0\nLevel=\"levels\\village\\village.cfg\"\n");
+  RunUntilEscape(run, {});
+  ExpectLogLines(run, "bad_port.txt");
+}
