@@ -2,6 +2,7 @@
 #include "server/GameServer.h"
 
 #include <cmath>
+#include <limits>
 
 #include "core/ConfigFileReader.h"
 #include "core/NumericCast.h"
@@ -45,7 +46,7 @@ void GameServer::ReadServerSettings(ConfigFileReader* reader) {
     value = read;
   };
   if (ReadNumber(reader, "TimeSyncInterval", number)) TimeSyncInterval = float(number);
-  readInteger("PosUpdateEveryNthFrame", PosUpdateEveryNthFrame, 1, 0x7FFFFFFF);
+  readInteger("PosUpdateEveryNthFrame", PosUpdateEveryNthFrame, 1, std::numeric_limits<int32_t>::max());
   float minFps = 0.0f, maxFps = 0.0f;
   if (reader->GetFloat2("MinMaxFPS", minFps, maxFps) == 0) {
     if (std::isfinite(minFps) && std::isfinite(maxFps) && minFps > 0.0f && maxFps > 0.0f) {
@@ -57,7 +58,7 @@ void GameServer::ReadServerSettings(ConfigFileReader* reader) {
     }
   }
   readInteger("DataPort", m_DataPort, 1, 65535);
-  readInteger("BroadcastPortLocal", m_BroadcastPortLocal, -0x7FFFFFFF, 65535);
+  readInteger("BroadcastPortLocal", m_BroadcastPortLocal, std::numeric_limits<int32_t>::min(), 65535);
   readInteger("BroadcastPortRemote", m_BroadcastPortRemote, 1, 65535);
   if (ReadNumber(reader, "BroadcastInfoInterval", number)) BroadcastInfoInterval = float(number);
   if (ReadNumber(reader, "PosUpdateTolerance", number)) posUpdateTolerance = float(number);

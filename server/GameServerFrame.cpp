@@ -1,6 +1,5 @@
 // The server's frame: connection events, synchronisation data, received packets, join
 // answers, the broadcast, the per-frame updates and the game step; and the level change.
-#include <cmath>
 
 #include "core/Time.h"
 #include "game/control/StateManager.h"
