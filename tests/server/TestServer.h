@@ -3,11 +3,19 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 #include "server/GameServer.h"
 
 class TestServer : public GameServer {
  public:
+  // The frame reads the console's keys: a test's server has no console, so that a terminal
+  // the tests run in keeps its keys and its echo.
+  TestServer() {
+    static const bool detached = std::freopen("/dev/null", "r", stdin) != nullptr;
+    (void)detached;
+  }
+
   std::array<uint8_t, 48> FillServerInfo() override { return m_ServerInfo; }
 
   // A client record in the next free slot, at that join state; its slot.
