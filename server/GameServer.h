@@ -294,6 +294,27 @@ class GameServer : public GameNetworkNode {
   // Every playing client is asked to load the level, then the server changes it.
   CreatureObj* GotoLevel(const char* level, int startNumber, const char* startName) override;
 
+  // --- srvprog: the program entry, the frame and the settings ---
+  // Clients in game (join state 10 or more).
+  int32_t CountClientsInGame() const;
+  // Whether some client has join state 7 or more: only then does the world step.
+  bool AnyClientInGame() const;
+  // Clients whose join state is joinState or more.
+  int32_t CountClientsFrom(int32_t joinState) const;
+  // The program-wide frame counter, raised at the start of every frame; the position updates
+  // go out for an object only on every PosUpdateEveryNthFrame-th frame of it.
+  uint32_t GetFrameCounter() const { return m_FrameCounter; }
+  // The level file that entering the game state loads.
+  void SetStartLevel(const String& level) { startLevel = level; }
+  // The world is updated around every player's character (and, in a scripted sequence,
+  // around the view centre).
+  void UpdateActiveArea() override;
+  // Whether the controller asks for the end of the game.
+  bool IsEndOfGameRequested() const;
+  // Ends the server: the state manager leaves its state and quits after this frame.
+  void EndServer();
+  uint32_t m_FrameCounter = 0;
+
  protected:
   DynaMem<GameClientInfo, 4, 1> m_Clients;
   DynaMem<ClientSyncRequest, 4, 1> m_SyncRequests;

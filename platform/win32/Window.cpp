@@ -43,6 +43,11 @@ WindowRecord* LiveRecord(HWND window) {
 
 }  // namespace
 
+void RunVideoWithoutDisplay() {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
 bool InitWindowSystem() {
   if (g_videoRunning) return true;
   // The quit signals are ours (see Messages.h), not SDL's.

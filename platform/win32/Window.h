@@ -139,4 +139,8 @@ int ShowCursor(bool show);
 void SetMainWindow(HWND window);
 HWND GetMainWindow();
 
+// For a program without a display (the dedicated server): the video system, whenever it
+// starts, runs on SDL's offscreen driver and opens no connection to a display.
+void RunVideoWithoutDisplay();
+
 }  // namespace platform

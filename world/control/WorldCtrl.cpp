@@ -196,6 +196,10 @@ void WorldCtrl::ActivateAllCells() { std::fill(cellActiveFlags.begin(), cellActi
 
 void WorldCtrl::SetActiveArea(float px, float py) {
   ClearActiveCells();
+  AddActiveArea(px, py);
+}
+
+void WorldCtrl::AddActiveArea(float px, float py) {
   const int r = int(std::lround(double(tileW) * double(activeAreaConstant) * 0.03125));
   const float fx = px / 512.0f, fy = py / 512.0f;
   if (!std::isfinite(fx) || !std::isfinite(fy)) return;

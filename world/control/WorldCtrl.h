@@ -182,8 +182,10 @@ class WorldCtrl : public VSD_Viewer {
     return IsCellInGrid(column, row) && cellActiveFlags[size_t(column) + size_t(row) * size_t(cellsAcross)] != 0;
   }
   void ClearActiveCells();
-  // Marks the cells within the active radius around (x, y).
+  // Marks the cells within the active radius around (x, y); SetActiveArea clears the others
+  // first, AddActiveArea keeps them (several centres, as the server has one per player).
   void SetActiveArea(float px, float py);
+  void AddActiveArea(float px, float py);
   // All cells active (levels that are updated everywhere, tests).
   void ActivateAllCells();
   int GetActiveRadius2() const;

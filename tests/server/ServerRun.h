@@ -1,0 +1,56 @@
+#pragma once
+// Runs the real dedicated server program on a copy of the demo data folder: its console
+// input is a pipe the test writes keys into, its console output and its serverlog.txt are
+// read back. Every wait is bounded; a server that outlives the test is killed.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class ServerRun {
+ public:
+  // Copies the build tree's data folder into a fresh folder named after the run.
+  explicit ServerRun(const std::string& name);
+  ~ServerRun();
+  ServerRun(const ServerRun&) = delete;
+  ServerRun& operator=(const ServerRun&) = delete;
+
+  const std::string& Folder() const { return folder; }
+  // Replaces (or, with empty text and remove set, deletes) a file of the copied data folder.
+  void WriteFile(const std::string& path, const std::string& text);
+  void RemoveFile(const std::string& path);
+
+  bool Start(const std::vector<std::string>& arguments);
+  // Waits up to the seconds for a log line that begins with the text; false when the server
+  // ended or the time passed first.
+  bool WaitForLogLine(const std::string& start, double seconds);
+  void PressKey(char key);
+  void CloseConsole();
+  void Signal(int signalNumber);
+  bool IsRunning();
+  // Waits up to the seconds for the end; the exit status, or -1 after a kill.
+  int WaitForExit(double seconds);
+
+  // The log's lines without their time suffix, and the console output.
+  std::vector<std::string> LogLines() const;
+  std::string ConsoleOutput() const;
+  bool HasLog() const;
+
+ private:
+  std::string folder;
+  pid_t pid = -1;
+  int consoleInput = -1;
+  int status = -1;
+};
+
+// A TCP port of 127.0.0.1 that nothing listens on at the moment.
+int FindFreePort();
+// Whether a TCP connection to the port of 127.0.0.1 is taken (and closed again at once).
+bool CanConnect(int port);
+// "" when every expected line is among the lines in this order (others may stand between)
+// and no line written "!text" is; otherwise what is missing or unexpected. Empty lines of
+// the expectation are skipped.
+std::string CompareLines(const std::vector<std::string>& lines, const std::vector<std::string>& expected);
+// The lines of a text file.
+std::vector<std::string> ReadLines(const std::string& path);
