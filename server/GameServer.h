@@ -201,8 +201,6 @@ class GameServer : public GameNetworkNode {
 
   // --- srvconn: connections, the send target's connections and per-client update state ---
   bool IsClientValid(int32_t client) const { return m_Clients.GetSlot(client) != nullptr; }
-  // Whether some client has reached join state 7 (checksums sent) or more.
-  bool AnyClientInGame() const;
   // Removes the client that owns the transport connection (dedicated server only).
   void DisconnectIfNetworkGame(int32_t connection);
   // Marks a client whose send queue had no room: it stops being addressed at once and is
@@ -229,8 +227,6 @@ class GameServer : public GameNetworkNode {
   // client for the special cycles), over UDP where the client has it when overUdp is set;
   // true when some client was sent it.
   bool SendAnicycleUpdate(const NetMsg::AnicycleUpdate& unit, bool overUdp);
-  // The program's frame number, counted up once at the start of every server frame.
-  uint32_t FrameCounter = 0;
   // Counts the time synchronisation down by the seconds the world was stepped and sends
   // TimeSync when it runs out; the frame update calls it after every world step.
   void CountDownTimeSync(float seconds);

@@ -191,12 +191,6 @@ int32_t GameServer::FindClientOfObject(int32_t objectId) const {
   return -1;
 }
 
-bool GameServer::AnyClientInGame() const {
-  for (int32_t n = 0; n < m_Clients.GetCount(); ++n)
-    if (m_Clients.GetAt(n)->JoinState >= kJoinChecksumsSent) return true;
-  return false;
-}
-
 CreatureObj* GameServer::GetClientObject(int32_t client) {
   const GameClientInfo* info = GetClient(client);
   if (!info || info->Player.MainCharId < 0) return nullptr;

@@ -41,11 +41,7 @@ void GameServer::GameMove(float seconds) {
     BeginGameStep();
     GameNetworkNode::GameMove(seconds);
     EndGameStep();
-    m_TimeSyncCountdown -= seconds;
-    if (m_TimeSyncCountdown < 0.0f) {
-      SendTimeSync();
-      m_TimeSyncCountdown = TimeSyncInterval;
-    }
+    CountDownTimeSync(seconds);
   }
   FlushPacket();
 

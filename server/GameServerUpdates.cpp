@@ -30,7 +30,7 @@ void GameServer::NetworkUpdate() {
   SendPositionUpdates();
   SendAnicycleUpdates();
   SendCreatureActions();
-  if (FrameCounter % kPruneInterval == 0) PruneUpdateState();
+  if (GetFrameCounter() % kPruneInterval == 0) PruneUpdateState();
 }
 
 void GameServer::SendPositionUpdates() {
@@ -55,7 +55,7 @@ void GameServer::SendPositionUpdatesToClient(int32_t client) {
       if (!entry) break;
       auto* element = dynamic_cast<WorldElem*>(entry);
       if (!element || element->netSync == 0) continue;
-      const bool onFrame = (uint32_t(element->objectId) + FrameCounter) % everyNth == 0;
+      const bool onFrame = (uint32_t(element->objectId) + GetFrameCounter()) % everyNth == 0;
       float factor;
       if (element->IsPlayer()) {
         factor = onFrame ? kPlayerOnFrameFactor : kPlayerFactor;

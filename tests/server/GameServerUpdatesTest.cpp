@@ -76,16 +76,16 @@ TEST_F(UpdatesTest, ElementsAreConsideredOnTheirFramesAndPlayersEveryFrame) {
     std::vector<int32_t> sent;
   } cases[] = {{0, {0, even}}, {1, {odd}}};
   for (const Case& c : cases) {
-    server.FrameCounter = c.frame;
+    server.m_FrameCounter = c.frame;
     server.SendPositionUpdatesToClient(client);
     auto ids = PositionIds(client);
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, c.sent) << "frame " << c.frame;
   }
   // Nothing moved: nothing more is sent.
-  server.FrameCounter = 2;
+  server.m_FrameCounter = 2;
   server.SendPositionUpdatesToClient(client);
-  server.FrameCounter = 3;
+  server.m_FrameCounter = 3;
   server.SendPositionUpdatesToClient(client);
   EXPECT_TRUE(PositionIds(client).empty());
 }
@@ -101,7 +101,7 @@ TEST_F(UpdatesTest, OnlyElementsStrictlyWithinTheRangeAreCandidates) {
   for (const Case& c : cases) {
     server.ResetClientUpdateState(client);
     probe->x = c.x;
-    server.FrameCounter = uint32_t(probe->objectId);  // its own frame
+    server.m_FrameCounter = uint32_t(probe->objectId);  // its own frame
     server.SendPositionUpdatesToClient(client);
     const auto ids = PositionIds(client);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), probe->objectId) == 1, c.sent) << c.x;
@@ -111,7 +111,7 @@ TEST_F(UpdatesTest, OnlyElementsStrictlyWithinTheRangeAreCandidates) {
 TEST_F(UpdatesTest, EveryClientIndexKeepsItsOwnLastSentState) {
   for (int i = 0; i < 6; ++i) AddPlayer(100.0f * float(i + 1), 100.0f);
   CreatureObj* mover = AddCreature(300, 300, false);
-  server.FrameCounter = uint32_t(mover->objectId) * 2;  // even frames are its own with n = 2
+  server.m_FrameCounter = uint32_t(mover->objectId) * 2;  // even frames are its own with n = 2
   server.SendPositionUpdates();
   for (int32_t c = 0; c < 6; ++c) server.Sent(10 + c);
   mover->x += 50.0f;

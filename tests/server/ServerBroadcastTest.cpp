@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "TestServer.h"
+#include "TransportTestServer.h"
 #include "core/Time.h"
 #include "net/NetworkFifoHeader.h"
 
@@ -50,7 +50,7 @@ class Listener {
   int s = -1;
 };
 
-class BroadcastServer : public TestServer {
+class BroadcastServer : public TransportTestServer {
  public:
   using GameServer::m_LastBroadcastTime;
   // Opens the broadcast connection from a port of the system's choice to the listener.

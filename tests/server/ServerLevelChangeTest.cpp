@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TestServer.h"
+#include "TransportTestServer.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "net/GameMessages.h"
@@ -16,7 +16,7 @@ namespace {
 
 // The server with what the game's view set-up loads: the levels' creatures find their actions
 // and strategies.
-class LevelServer : public TestServer {
+class LevelServer : public TransportTestServer {
  public:
   LevelServer() {
     LoadActions();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TestServer.h"
+#include "TransportTestServer.h"
 #include "TestSupport.h"
 #include "core/ConfigFileReader.h"
 #include "game/control/GameConfig.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-void ReadSettings(TestServer& server, const std::string& text) {
+void ReadSettings(TransportTestServer& server, const std::string& text) {
   ConfigFileReader reader;
   ASSERT_EQ(reader.LoadFromMemory(int(text.size()), text.c_str()), 0);
   server.ReadServerSettings(&reader);
@@ -24,7 +24,7 @@ void ReadSettings(TestServer& server, const std::string& text) {
 }  // namespace
 
 TEST(ServerSettings, MissingKeysKeepTheirDefaults) {
-  TestServer server;
+  TransportTestServer server;
   ReadSettings(server, "Level=\"levels\\village\\village.cfg\"\n");
   EXPECT_FLOAT_EQ(server.TimeSyncInterval, 2.0f);
   EXPECT_EQ(server.PosUpdateEveryNthFrame, 2);
@@ -66,7 +66,7 @@ TEST(ServerSettings, KeysAreReadAndCheckedByRange) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    TestServer server;
+    TransportTestServer server;
     ReadSettings(server, c.text);
     EXPECT_FLOAT_EQ(server.TimeSyncInterval, c.timeSync);
     EXPECT_FLOAT_EQ(server.BroadcastInfoInterval, c.broadcastInterval);
@@ -82,7 +82,7 @@ TEST(ServerSettings, KeysAreReadAndCheckedByRange) {
 }
 
 TEST(ServerSettings, WithoutALocalBroadcastPortNoBroadcastConnectionOpens) {
-  TestServer server;
+  TransportTestServer server;
   ReadSettings(server, "BroadcastPortLocal=0\n");
   EXPECT_FALSE(server.OpenBroadcastConnection());
   server.SendBroadcastInfo();  // nothing to send on
@@ -102,7 +102,7 @@ TEST(ServerSettings, TrafficLoggingFromLevel2NamesTheLogsAfterTheServerAndStarts
     WriteWholeFile("server_out3.log", "old");
     const std::string config = c.config;
     ASSERT_EQ(g_GameConfig.LoadFromMemory(int(config.size()), config.c_str()), 0);
-    TestServer server;
+    TransportTestServer server;
     server.LoadSettings();
     EXPECT_EQ(std::filesystem::exists("server_in0.log"), c.oldLogsRemain);
     EXPECT_EQ(std::filesystem::exists("server_out3.log"), c.oldLogsRemain);
@@ -112,17 +112,17 @@ TEST(ServerSettings, TrafficLoggingFromLevel2NamesTheLogsAfterTheServerAndStarts
 }
 
 TEST(ServerSettings, IsADedicatedServerOnceItsTransportListens) {
-  TestServer server;
+  TransportTestServer server;
   EXPECT_FALSE(server.IsDedicatedServer());
   ASSERT_TRUE(server.GetNetworkNode().Start(0));
   EXPECT_TRUE(server.IsDedicatedServer());
-  TestServer client;
+  TransportTestServer client;
   ASSERT_TRUE(client.GetNetworkNode().Start());
   EXPECT_FALSE(client.IsDedicatedServer());
 }
 
 TEST(ServerInfo, MaximumPlayersIsTheRecordsLastField) {
-  TestServer server;
+  TransportTestServer server;
   EXPECT_EQ(server.GetMaxPlayers(), 0xFFFF);
   EXPECT_EQ(server.m_ServerInfo[46], 0xFF);
   EXPECT_EQ(server.m_ServerInfo[47], 0xFF);
@@ -152,7 +152,7 @@ TEST(ServerInfo, TheNameIsCutTo31CharactersAndTerminated) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestServer server;
+    TransportTestServer server;
     if (!c.before.empty()) server.SetServerName(String(c.before.c_str()));
     server.SetServerName(String(c.name.c_str()));
     const std::array<uint8_t, 48> info = server.FillServerInfo();
@@ -175,7 +175,7 @@ TEST(ServerClients, JoinStatesCountAsInGameAndAsLoaded) {
       {{10, 10, 6}, 2, true},
   };
   for (const Case& c : cases) {
-    TestServer server;
+    TransportTestServer server;
     for (int32_t state : c.states) server.AddClient(state);
     EXPECT_EQ(server.CountClientsInGame(), c.inGame);
     EXPECT_EQ(server.HasMainCharacter(), c.inGame > 0);
@@ -184,7 +184,7 @@ TEST(ServerClients, JoinStatesCountAsInGameAndAsLoaded) {
 }
 
 TEST(ServerClients, StepDepthCountsNestedGameStepsAndStopsAtZero) {
-  TestServer server;
+  TransportTestServer server;
   EXPECT_FALSE(server.IsInGameStep());
   server.BeginGameStep();
   server.BeginGameStep();
@@ -196,7 +196,7 @@ TEST(ServerClients, StepDepthCountsNestedGameStepsAndStopsAtZero) {
 }
 
 TEST(ServerFrame, TheWorldStepsOnlyWhileAClientHasItsLevelAndChecksums) {
-  TestServer server;
+  TransportTestServer server;
   const int32_t client = server.AddClient(GameServer::kJoinLevelLoaded);
   for (int i = 0; i < 4; ++i) server.GameMove(0.25f);
   EXPECT_DOUBLE_EQ(server.GetGameClock(), 0.0);
@@ -211,7 +211,7 @@ TEST(ServerFrame, TheWorldStepsOnlyWhileAClientHasItsLevelAndChecksums) {
 }
 
 TEST(ServerFrame, TimeSyncLeavesEveryIntervalOfSteppedTimePlusAtMostAFrame) {
-  TestServer server;
+  TransportTestServer server;
   server.AddClient(GameServer::kJoinInGame);
   // Interval 2 s in quarter-second frames: the countdown falls below 0 in the ninth frame.
   int resets = 0;
@@ -228,7 +228,7 @@ TEST(ServerFrame, TimeSyncLeavesEveryIntervalOfSteppedTimePlusAtMostAFrame) {
 }
 
 TEST(ServerFrame, AnEndOfGameRequestEndsTheServerBeforeTheFramesWork) {
-  TestServer server;
+  TransportTestServer server;
   StateManager manager;
   server.SetStateManager(&manager);
   manager.SetState(StateManager::kStateGame);

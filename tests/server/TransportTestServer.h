@@ -1,5 +1,6 @@
 #pragma once
-// The server's protocol layer on its own, with its protected state open to the tests.
+// The server's protocol layer on its own transport (where the other test server has an
+// in-memory link), with its protected state open to the tests.
 
 #include <array>
 #include <cstdint>
@@ -7,11 +8,11 @@
 
 #include "server/GameServer.h"
 
-class TestServer : public GameServer {
+class TransportTestServer : public GameServer {
  public:
   // The frame reads the console's keys: a test's server has no console, so that a terminal
   // the tests run in keeps its keys and its echo.
-  TestServer() {
+  TransportTestServer() {
     static const bool detached = std::freopen("/dev/null", "r", stdin) != nullptr;
     (void)detached;
   }
