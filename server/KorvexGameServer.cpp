@@ -1,17 +1,281 @@
-// The game's server controller: construction and the game's own client kinds.
+// The game's server controller: construction, checkpoints, the broadcast information, the
+// script functions and the game's own client kinds.
 #include "server/KorvexGameServer.h"
 
-KorvexGameServer::KorvexGameServer() {}
-KorvexGameServer::~KorvexGameServer() = default;
+#include <cmath>
+#include <cstring>
+#include <vector>
 
-void KorvexGameServer::DispatchPacket() { KorvexGameCtrl::DispatchPacket(); }
-int32_t KorvexGameServer::CreateRemoteInput() { return KorvexGameCtrl::CreateRemoteInput(); }
-void KorvexGameServer::PlaceClientCharacter(CreatureObj* character) { KorvexGameCtrl::PlaceClientCharacter(character); }
-bool KorvexGameServer::ReceiveLoadCheckpoint() { return KorvexGameCtrl::ReceiveLoadCheckpoint(); }
-bool KorvexGameServer::ReceiveDialogAnswer() { return KorvexGameCtrl::ReceiveDialogAnswer(); }
-void KorvexGameServer::OnObjectAction(WorldElem* object, int32_t action, float parameter) {
-  KorvexGameCtrl::OnObjectAction(object, action, parameter);
+#include "core/ConfigFileReader.h"
+#include "core/Log.h"
+#include "game/rules/SkillTreeEntry.h"
+#include "net/GameWire.h"
+#include "server/KorvexInputCtrl_server.h"
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.017453292f;
+
+void PutU16(std::array<uint8_t, 48>& record, size_t at, uint16_t value) {
+  record[at] = uint8_t(value & 0xFF);
+  record[at + 1] = uint8_t(value >> 8);
 }
-std::array<uint8_t, 48> KorvexGameServer::FillServerInfo() { return m_ServerInfo; }
+
+void PutI32(std::array<uint8_t, 48>& record, size_t at, int32_t value) {
+  for (size_t i = 0; i < 4; ++i) record[at + i] = uint8_t(uint32_t(value) >> (8 * i));
+}
+
+}  // namespace
+
+KorvexGameServer::KorvexGameServer() { SetClassName("KorvexGameServer"); }
+
+KorvexGameServer::~KorvexGameServer() {
+  m_Checkpoint.Set(nullptr);
+  m_CheckpointLoadScript = String();
+}
+
+void KorvexGameServer::ClearWorld() {
+  KorvexGameCtrl::ClearWorld();
+  m_Checkpoint.Set(nullptr);
+  m_CheckpointNumber = 0;
+}
+
+void KorvexGameServer::LoadConstants(ConfigFileReader* reader) {
+  KorvexGameCtrl::LoadConstants(reader);
+  if (reader) reader->GetString("onMuliplayerCheckpointLoad", m_CheckpointLoadScript);
+}
+
+bool KorvexGameServer::SaveGame(int type, const char* nextLevel, int startNumber, const char* startName, int flags,
+                                wString text, int spare) {
+  if (IsDedicatedServer()) return true;
+  return KorvexGameCtrl::SaveGame(type, nextLevel, startNumber, startName, flags, std::move(text), spare);
+}
+
+void KorvexGameServer::ActivateCheckpoint(WorldElem* element, int32_t number) {
+  if (!element || number < m_CheckpointNumber) return;
+  m_Checkpoint.Set(element);
+  m_CheckpointNumber = number;
+}
+
+bool KorvexGameServer::CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* arguments,
+                                              int count) {
+  if (!name) return KorvexGameCtrl::CallGameScriptFunction(result, name, arguments, count);
+  const bool active = strcasecmp(name, "GetActiveSkill") == 0;
+  const bool offensive = strcasecmp(name, "GetOffensiveSkill") == 0;
+  const bool defensive = strcasecmp(name, "GetDefensiveSkill") == 0;
+  if (active || offensive || defensive) {
+    result.SetString("");
+    CreatureObj* creature = nullptr;
+    if (count < 1) {
+      creature = GetMainCharacter();
+    } else {
+      const int id = arguments[0].GetInt();
+      creature = dynamic_cast<CreatureObj*>(world.GetObjSafe(id, nullptr, false));
+      if (!creature) {
+        Warning("Invalid object: %i", id);
+        return true;
+      }
+    }
+    auto* input = creature ? dynamic_cast<KorvexInputCtrl*>(creature->controller) : nullptr;
+    if (!input) return true;
+    SkillTreeEntry* skill = active ? input->activeSkill : offensive ? input->offensiveSkill : input->defensiveSkill;
+    if (active && input->hotkeySkill) skill = input->hotkeySkill;
+    if (skill && skill->NoSkill != 1) result.SetString(skill->name);
+    return true;
+  }
+  if (strcasecmp(name, "ActivateCheckpoint") == 0) {
+    result.SetVoid();
+    if (count != 2) {
+      ScriptError("Invalid arguments in function %s", name);
+      return true;
+    }
+    WorldElem* element = nullptr;
+    if (const char* elementName = arguments[0].GetString(); elementName && arguments[0].type == kScriptString)
+      element = world.FindObjByName(elementName, nullptr);
+    else
+      element = world.GetObjSafe(arguments[0].GetInt(), nullptr, false);
+    ActivateCheckpoint(element, arguments[1].GetInt());
+    return true;
+  }
+  return KorvexGameCtrl::CallGameScriptFunction(result, name, arguments, count);
+}
+
+int32_t KorvexGameServer::CreateRemoteInput() {
+  auto* input = new KorvexInputCtrl_server(1);
+  AddInputCtrl(input, 1);
+  return GetInputCtrlIndex(input);
+}
+
+void KorvexGameServer::PlaceClientCharacter(CreatureObj* character) {
+  if (!character) return;
+  WorldElem* reference = m_Checkpoint.Get() ? m_Checkpoint.Get() : GetStartPosition();
+  if (!reference) return;
+  const int32_t client = FindClientOfObject(character->objectId);
+  world.PlaceBeside(reference, character, 20.0f, PlacementAngle(client) * kDegreesToRadians);
+}
+
+bool KorvexGameServer::ReceiveLoadCheckpoint() {
+  NetMsg::LoadCheckpoint checkpoint;
+  bool read = false;
+  if (!ReceiveUnits<NetMsg::LoadCheckpoint>([&](const NetMsg::LoadCheckpoint& unit) {
+        checkpoint = unit;
+        read = true;
+      }))
+    return false;
+  if (!read) return false;
+  if (m_LogNetworkTraffic) WriteLog("NetRec: load checkpoint:%i", checkpoint.checkpoint);
+  if (!m_CheckpointLoadScript.IsEmpty())
+    CallScriptForObject(m_CheckpointLoadScript.CStr(), nullptr, "OnMuliplayerCheckpointLoad");
+  WorldElem* target = m_Checkpoint.Get();
+  if (!target) return true;
+  float angle = -45.0f;
+  for (int32_t i = 0; i < m_Clients.GetCount(); ++i, angle += 45.0f) {
+    CreatureObj* character = GetClientObject(m_Clients.GetIdAt(i));
+    if (!character) continue;
+    world.PlaceBeside(target, character, 50.0f, angle * kDegreesToRadians);
+    ReviveCreature(character, GetInputCtrlIndex(character->controller));
+    BeginGameStep();
+    character->UpdateChildren();
+    EndGameStep();
+  }
+  return true;
+}
+
+bool KorvexGameServer::ReceiveDialogAnswer() {
+  if (!GameServer::ReceiveDialogAnswer()) return false;
+  return true;
+}
+
+void KorvexGameServer::OnObjectAction(WorldElem* object, int32_t action, float parameter) {
+  auto* creature = dynamic_cast<CreatureObj*>(object);
+  if (!creature || action != 0x0100 || !std::isfinite(parameter)) return;
+  creature->SetAngle(std::atan2(std::sin(parameter), std::cos(parameter)));
+}
+
+std::array<uint8_t, 48> KorvexGameServer::FillServerInfo() {
+  std::array<uint8_t, 48> record = m_ServerInfo;
+  PutU16(record, 0, 0x0100);
+  PutU16(record, 2, m_NetNode.GetListeningPort());
+  PutI32(record, 36, world.levelProgressID);
+  PutI32(record, 40, GetDifficulty());
+  int32_t inGame = 0;
+  for (int32_t i = 0; i < m_Clients.GetCount(); ++i)
+    if (m_Clients.GetAt(i)->JoinState >= kJoinInGame) ++inGame;
+  PutU16(record, 44, uint16_t(inGame));
+  return record;
+}
+
+void KorvexGameServer::EnterGameState() {
+  DeleteInputCtrls();
+  networkStateFlag = 0;
+  AddInputCtrl(new KorvexInputCtrl(3), 3);
+  WriteLog("AI Input created");
+  gameMode = 0;
+  LoadGame(-1, 0, 0);
+}
+
+KorvexInputCtrl_server* KorvexGameServer::GetCurrentClientInput() {
+  CreatureObj* character = GetClientObject(m_CurrentClient);
+  return character ? dynamic_cast<KorvexInputCtrl_server*>(character->controller) : nullptr;
+}
+
+// ---------------------------------------------------------------- the game's client kinds
+
+void KorvexGameServer::DispatchPacket() {
+  const uint16_t kind = m_ReceivedHeader.kind;
+  const bool own = kind == kPlayerActionAtPosition || kind == kPlayerActionOnObject ||
+                   kind == kPlayerActionReleased || kind == kPlayerCursorPosition || kind == kPlayerCursorCleared ||
+                   kind == kPlayerMoveDirection || kind == kSetActiveSkill || kind == kSetOffensiveSkill ||
+                   kind == kSetDefensiveSkill;
+  if (!own) {
+    KorvexGameCtrl::DispatchPacket();
+    return;
+  }
+  if (m_ReceivedHeader.bytesPerUnit > kMaxInputUnitBytes) {
+    RejectPacket("unit size");
+    return;
+  }
+  String name;
+  name.Format("Player input 0x%04X", kind);
+  if (!IsSenderInGame(name.CStr())) return;
+  // Messages for a client without a character or an input controller are read and ignored.
+  ReceivePlayerInput(GetCurrentClientInput());
+}
+
+bool KorvexGameServer::ReceivePlayerInput(KorvexInputCtrl_server* input) {
+  const uint16_t kind = m_ReceivedHeader.kind;
+  const int32_t unitBytes = m_ReceivedHeader.bytesPerUnit;
+  std::vector<uint8_t> unit(size_t(unitBytes > 0 ? unitBytes : 0));
+  const auto strategyOf = [this](const std::string& strategy) {
+    return world.GetStrategyEntry(strategy.c_str(), false);
+  };
+  const auto skillOf = [this](const std::string& skill) { return FindSkillByName(skill.c_str()); };
+  while (m_UnitsLeft > 0) {
+    if (kind == kPlayerCursorCleared) {
+      // The header alone is the message.
+      if (ReceivePacket(unit.data(), unitBytes, 1) != 1) return false;
+      if (input) input->OnCursorCleared();
+      continue;
+    }
+    if (ReceivePacket(unit.data(), unitBytes, 1) != 1) {
+      RejectPacket("short unit");
+      return false;
+    }
+    WireReader r(unit.data(), unit.size());
+    bool ok = true;
+    switch (kind) {
+      case kPlayerActionAtPosition: {
+        int32_t button = 0;
+        float x = 0.0f, y = 0.0f;
+        std::string strategy;
+        ok = r.I32(button) && r.F32(x) && r.F32(y);
+        button &= 0xFF;
+        if (ok && (button == 1 || button == 2)) ok = r.CountedString(strategy);
+        ok = ok && std::isfinite(x) && std::isfinite(y);
+        if (ok && input) input->OnActionAtPosition(button, x, y, strategyOf(strategy));
+        break;
+      }
+      case kPlayerActionOnObject: {
+        int32_t button = 0;
+        ObjIdentifier target;
+        std::string strategy;
+        ok = r.I32(button) && r.Obj(target);
+        button &= 0xFF;
+        if (ok && (button == 1 || button == 2)) ok = r.CountedString(strategy);
+        if (ok && input) input->OnActionOnObject(button, world.GetObjByIdentifier(target), strategyOf(strategy));
+        break;
+      }
+      case kPlayerActionReleased: {
+        uint8_t button = 0;
+        ok = r.U8(button);
+        if (ok && input) input->OnActionReleased(button);
+        break;
+      }
+      case kPlayerCursorPosition:
+      case kPlayerMoveDirection: {
+        float x = 0.0f, y = 0.0f;
+        ok = r.F32(x) && r.F32(y) && std::isfinite(x) && std::isfinite(y);
+        if (ok && input) {
+          if (kind == kPlayerCursorPosition) input->OnCursorPosition(x, y);
+          else input->OnMoveDirection(x, y);
+        }
+        break;
+      }
+      default: {
+        std::string skill;
+        ok = r.CountedString(skill);
+        if (ok && input) input->SetSkillSlot(kind - kSetActiveSkill + 1, skillOf(skill));
+        break;
+      }
+    }
+    if (!ok) {
+      RejectPacket("malformed unit");
+      return false;
+    }
+  }
+  return true;
+}
 
 GameCtrl* CreateKorvexGameServer() { return new KorvexGameServer(); }

@@ -1,8 +1,8 @@
 #pragma once
 // The game controller of the dedicated server: the game's own controller on top of the
 // server's protocol layer. It reads the game's own client kinds (the players' input and skill
-// slots), sends a player's damage to its client, places and revives the players' characters
-// at checkpoints and fills the server's broadcast information.
+// slots), places and revives the players' characters at checkpoints and fills the server's
+// broadcast information. Nothing is saved on the server.
 
 #include <array>
 #include <cstdint>
@@ -14,18 +14,56 @@ class KorvexInputCtrl_server;
 
 class KorvexGameServer : public KorvexGameCtrl {
  public:
+  // The game's own kinds, all client to server.
+  static constexpr uint16_t kPlayerActionAtPosition = 0xA001, kPlayerActionOnObject = 0xA002,
+                            kPlayerActionReleased = 0xA003, kPlayerCursorPosition = 0xA100,
+                            kPlayerCursorCleared = 0xA101, kPlayerMoveDirection = 0xA200,
+                            kSetActiveSkill = 0xA300, kSetOffensiveSkill = 0xA301, kSetDefensiveSkill = 0xA302;
+  // Largest unit of the game's kinds that the server reads (a button, a position or object
+  // and a strategy name).
+  static constexpr int32_t kMaxInputUnitBytes = 1024;
+
   KorvexGameServer();
   ~KorvexGameServer() override;
 
+  void ClearWorld() override;
+  // The base constants, then the checkpoint-load script ("onMuliplayerCheckpointLoad").
+  void LoadConstants(ConfigFileReader* reader) override;
+  // The dedicated server saves nothing (true); otherwise the game's save.
+  bool SaveGame(int type, const char* nextLevel, int startNumber, const char* startName, int flags, wString text,
+                int spare) override;
+  bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* arguments,
+                              int count) override;
+  CreatureObj* GetMainCharacter() override { return GetMainChar(); }
+  // The game's kinds first (from a client in game, for its own character's input); every
+  // other kind goes to the server's dispatcher.
   void DispatchPacket() override;
   int32_t CreateRemoteInput() override;
   void PlaceClientCharacter(CreatureObj* character) override;
   bool ReceiveLoadCheckpoint() override;
   bool ReceiveDialogAnswer() override;
+  // Action 0x0100 on a creature turns it to (cos parameter, sin parameter).
   void OnObjectAction(WorldElem* object, int32_t action, float parameter) override;
   std::array<uint8_t, 48> FillServerInfo() override;
+  void EnterGameState() override;
+
+  // The element becomes the current checkpoint when the number is at least the current one:
+  // checkpoints only move forward.
+  void ActivateCheckpoint(WorldElem* element, int32_t number);
+  WorldElem* GetCheckpoint() { return m_Checkpoint.Get(); }
+  int32_t GetCheckpointNumber() const { return m_CheckpointNumber; }
+  const String& GetCheckpointLoadScript() const { return m_CheckpointLoadScript; }
+  // The input controller of the current client's character; null when missing.
+  KorvexInputCtrl_server* GetCurrentClientInput();
+  // The angle in degrees at which client n's new character is placed: -45, 0, +45 for
+  // consecutive clients (n + 1 modulo 3); -45 for a character of no client (n = -1).
+  static float PlacementAngle(int32_t client) { return float(((client + 1) % 3) * 45 - 45); }
 
  protected:
+  // Reads the game kind's units into the sender's input controller; false for a malformed
+  // unit (the sender's connection is then closed).
+  bool ReceivePlayerInput(KorvexInputCtrl_server* input);
+
   String m_CheckpointLoadScript;
   SmartPtr<WorldElem> m_Checkpoint;
   int32_t m_CheckpointNumber = 0;

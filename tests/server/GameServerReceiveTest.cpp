@@ -1,0 +1,391 @@
+// The server's receive loop and dispatcher: every packet of every client is handled in the
+// frame; join kinds only in the state that expects them; game-play kinds only from a client in
+// game and only for its own character; what is accepted is applied and relayed to the right
+// clients, what is not is dropped (malformed packets cost the sender its connection).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "game/data/Item.h"
+#include "server/GameServer.h"
+#include "tests/net/FakeLink.h"
+#include "tests/net/TestNode.h"
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
+#include "world/objects/ItemObj.h"
+
+namespace {
+
+// One packet the server sent: to whom, and what.
+struct Sent {
+  int32_t target = 0, minState = 0;
+  uint16_t kind = 0;
+  int32_t count = 0;
+  std::vector<uint8_t> units;
+};
+
+// The server's receive side over an in-memory link. What the server sends is recorded per
+// packet with its send target, in place of the fan-out over the clients' connections.
+class ReceiveServer : public GameServer {
+ public:
+  ReceiveServer() { SetLink(&link); }
+  std::array<uint8_t, 48> FillServerInfo() override { return {}; }
+  bool IsDedicatedServer() override { return true; }
+
+  // A client in slot n on TCP connection 10 + n, with its own character.
+  int32_t AddClient(int32_t joinState, int32_t mainCharId, const char* address = "10.0.0.2") {
+    const int32_t slot = m_Clients.Add();
+    GameClientInfo* client = m_Clients.GetSlot(slot);
+    client->TcpConnection = 10 + slot;
+    client->JoinState = joinState;
+    client->Player.MainCharId = mainCharId;
+    client->Connection.address = address;
+    link.Add(client->TcpConnection);
+    return slot;
+  }
+  void Send(int32_t client, std::vector<uint8_t> packet) { link.Receive(10 + client, std::move(packet)); }
+  bool Closed(int32_t client) { return link.Find(10 + client)->closes > 0; }
+  int32_t HostClient() const { return m_HostClient; }
+
+  bool WriteData(const void* data, int32_t n, bool flush) override {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    open.insert(open.end(), p, p + n);
+    m_PartialSend += n;
+    return flush ? FlushPacket() : true;
+  }
+  bool HasSendRoom(int32_t) override { return true; }
+  bool FlushPacket() override {
+    GamePacketHeader& h = m_CurrentSendPacketHeader;
+    if (h.kind == 0) return true;
+    Sent s{m_SendTargetClient, m_SendTargetMinState, h.kind, h.count,
+           std::vector<uint8_t>(open.begin() + kGamePacketHeaderSize, open.end())};
+    sent.push_back(s);
+    open.clear();
+    h.SetIdle();
+    m_PartialSend = 0;
+    return true;
+  }
+
+  FakeLink link;
+  std::vector<uint8_t> open;
+  std::vector<Sent> sent;
+};
+
+template <class M>
+std::vector<uint8_t> Packet(const std::vector<M>& units) {
+  std::vector<uint8_t> bytes;
+  int32_t size = 0;
+  for (const M& m : units) {
+    std::vector<uint8_t> unit = EncodeUnit(m);
+    size = int32_t(unit.size());
+    bytes.insert(bytes.end(), unit.begin(), unit.end());
+  }
+  return MakePacket(NetMsg::Traits<M>::kKind, int32_t(units.size()), size, bytes);
+}
+template <class M>
+std::vector<uint8_t> Packet(const M& unit) {
+  return Packet(std::vector<M>{unit});
+}
+
+class GameServerReceiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    g_LogTimeSuffix = false;
+    server = new ReceiveServer();
+    hero = AddCreature(100.0f, 100.0f);
+    other = AddCreature(300.0f, 300.0f);
+    monster = AddCreature(500.0f, 500.0f);
+    sender = server->AddClient(GameServer::kJoinInGame, hero->objectId, "127.0.0.1");
+    peer = server->AddClient(GameServer::kJoinInGame, other->objectId);
+  }
+  void TearDown() override {
+    delete server;
+    g_LogTimeSuffix = true;
+  }
+  CreatureObj* AddCreature(float x, float y) {
+    auto* creature = new CreatureObj();
+    creature->x = x, creature->y = y;
+    creature->CreateInventory(8);
+    server->GetWorld().AddObj(creature, 1, false);
+    return creature;
+  }
+  static ObjIdentifier Id(WorldElem* element) { return WorldCtrl::MakeObjIdentifier(element); }
+  NetMsg::PosUpdate Pos(WorldElem* element, float x, float y) {
+    NetMsg::PosUpdate m;
+    m.obj = Id(element);
+    m.x = x, m.y = y;
+    return m;
+  }
+  std::string Log() { return ReadWholeFile(g_LogFileName); }
+
+  ReceiveServer* server = nullptr;
+  CreatureObj *hero = nullptr, *other = nullptr, *monster = nullptr;
+  int32_t sender = -1, peer = -1;
+};
+
+TEST_F(GameServerReceiveTest, OwnPositionIsPlacedAndRelayedToTheOthers) {
+  server->Send(sender, Packet(Pos(hero, 120.0f, 130.0f)));
+  server->ReceivePackets();
+  EXPECT_FLOAT_EQ(hero->x, 120.0f);
+  EXPECT_FLOAT_EQ(hero->y, 130.0f);
+  ASSERT_EQ(server->sent.size(), 1u);
+  EXPECT_EQ(server->sent[0].kind, 0x0100);
+  EXPECT_EQ(server->sent[0].target, GameServer::AllClientsBut(sender));
+  EXPECT_EQ(server->sent[0].minState, 6);
+  EXPECT_EQ(server->sent[0].units, EncodeUnit(Pos(hero, 120.0f, 130.0f)));
+}
+
+TEST_F(GameServerReceiveTest, EveryPacketOfEveryClientIsHandledInTheFrame) {
+  for (int i = 1; i <= 200; ++i) server->Send(sender, Packet(Pos(hero, float(i), 1.0f)));
+  server->Send(peer, Packet(Pos(other, 7.0f, 8.0f)));
+  server->ReceivePackets();
+  EXPECT_FLOAT_EQ(hero->x, 200.0f);
+  EXPECT_FLOAT_EQ(other->x, 7.0f);
+  EXPECT_EQ(server->sent.size(), 201u);
+  EXPECT_TRUE(server->link.Find(10 + sender)->received.empty());
+}
+
+TEST_F(GameServerReceiveTest, ChatIsEchoedToEveryClientFromLevelLoadedOn) {
+  NetMsg::ChatMessage chat;
+  chat.sender = u"Ann";
+  chat.text = u"hello";
+  server->Send(sender, Packet(chat));
+  server->ReceivePackets();
+  ASSERT_EQ(server->sent.size(), 1u);
+  EXPECT_EQ(server->sent[0].target, -1);
+  EXPECT_EQ(server->sent[0].minState, 6);
+  EXPECT_EQ(server->sent[0].units, EncodeUnit(chat));
+}
+
+TEST_F(GameServerReceiveTest, HealthStateOfTheOwnCharacterGoesToTheOthersInGameOnly) {
+  NetMsg::HealthState state;
+  state.creature = Id(hero);
+  state.fraction = 1234;
+  const float health = hero->GetHealth();
+  server->Send(sender, Packet(state));
+  server->ReceivePackets();
+  ASSERT_EQ(server->sent.size(), 1u);
+  EXPECT_EQ(server->sent[0].target, GameServer::AllClientsBut(sender));
+  EXPECT_EQ(server->sent[0].minState, 10);
+  EXPECT_EQ(hero->GetHealth(), health);
+}
+
+TEST_F(GameServerReceiveTest, StackedRotationUnitsAreEachApplied) {
+  std::vector<NetMsg::CreatureSetRotVal> units(3);
+  for (int i = 0; i < 3; ++i) units[size_t(i)].creature = Id(hero), units[size_t(i)].value = float(i + 1);
+  server->Send(sender, Packet(units));
+  server->ReceivePackets();
+  EXPECT_FLOAT_EQ(hero->actionState.rotationValue, 3.0f);
+  EXPECT_TRUE(server->sent.empty());
+}
+
+TEST_F(GameServerReceiveTest, UseWithoutAUserIsEchoedToEveryClientFromChecksumsOn) {
+  NetMsg::UseObject use;
+  use.object = WorldCtrl::MakeTypedObjIdentifier(monster);
+  use.user.id = -1;
+  server->Send(sender, Packet(use));
+  server->ReceivePackets();
+  ASSERT_EQ(server->sent.size(), 1u);
+  EXPECT_EQ(server->sent[0].kind, 0x1500);
+  EXPECT_EQ(server->sent[0].target, -1);
+  EXPECT_EQ(server->sent[0].minState, 7);
+  EXPECT_EQ(server->sent[0].units, EncodeUnit(use));
+}
+
+TEST_F(GameServerReceiveTest, OwnDeathIsRelayedBeforeTheServerKillsTheCharacter) {
+  NetMsg::CreatureKilled killed;
+  killed.creature = Id(hero);
+  server->Send(sender, Packet(killed));
+  server->ReceivePackets();
+  ASSERT_EQ(server->sent.size(), 1u);
+  EXPECT_EQ(server->sent[0].kind, 0x2300);
+  EXPECT_EQ(server->sent[0].target, GameServer::AllClientsBut(sender));
+  EXPECT_EQ(server->sent[0].minState, 7);
+  EXPECT_EQ(hero->GetHealth(), 0.0f);
+}
+
+// A pick-up names the sender's character; the amount is held to 1 .. the stack, so that a
+// negative amount cannot raise the stack, and every client hears of the amount taken.
+TEST_F(GameServerReceiveTest, PickUpAmountIsHeldToTheStack) {
+  const struct {
+    int32_t amount;
+    int32_t taken;
+  } cases[] = {{-3, 1}, {0, 1}, {2, 2}, {99, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.amount);
+    server->sent.clear();
+    ItemBase* item = server->NewItem();
+    item->count = 5;
+    auto* element = new ItemObj();
+    element->x = hero->x, element->y = hero->y;
+    element->pickUp = 1;
+    element->itemRecord = item;
+    server->GetWorld().AddObj(element, 1, false);
+    NetMsg::WorldEvent event;
+    event.type = WorldEvent::kPickup;
+    WireWriter w(event.data);
+    w.Obj(Id(hero));
+    w.Obj(Id(element));
+    w.I32(c.amount);
+    server->Send(sender, Packet(event));
+    server->ReceivePackets();
+    ASSERT_EQ(server->sent.size(), 1u);
+    EXPECT_EQ(server->sent[0].kind, 0x0D00);
+    NetMsg::WorldEvent echoed;
+    ASSERT_TRUE(DecodeUnit(server->sent[0].units.data(), server->sent[0].units.size(), echoed));
+    int32_t taken = 0;
+    WireReader r(echoed.data.data(), echoed.data.size());
+    ObjIdentifier a, b;
+    ASSERT_TRUE(r.Obj(a) && r.Obj(b) && r.I32(taken));
+    EXPECT_EQ(taken, c.taken);
+  }
+}
+
+// What a client may not do, and what it cannot send: each row is dropped without effect on
+// the world and without a relay; malformed rows also close the sender's connection.
+TEST_F(GameServerReceiveTest, ForbiddenAndMalformedMessagesAreDropped) {
+  const auto killed = [&](WorldElem* e) {
+    NetMsg::CreatureKilled m;
+    m.creature = Id(e);
+    return Packet(m);
+  };
+  const auto revive = [&](WorldElem* e) {
+    NetMsg::ReviveCreature m;
+    m.creature = Id(e);
+    m.controlType = 1;
+    return Packet(m);
+  };
+  const auto pickUpBy = [&](WorldElem* picker) {
+    NetMsg::WorldEvent m;
+    m.type = WorldEvent::kPickup;
+    WireWriter w(m.data);
+    w.Obj(Id(picker));
+    w.Obj(Id(monster));
+    return Packet(m);
+  };
+  NetMsg::RunScript script;
+  script.script = "EndGame()";
+  NetMsg::SetHealth toClientKind;
+  toClientKind.creature = Id(monster);
+  NetMsg::ObjectAction action;
+  action.objectId = other->objectId;
+  std::vector<uint8_t> badSize = Packet(Pos(hero, 1.0f, 1.0f));
+  badSize.resize(badSize.size() - 1);  // the header promises more than the record holds
+  std::vector<uint8_t> bigUnit = MakePacket(0x0100, 1, 40, std::vector<uint8_t>(40, 0));
+  NetMsg::CreatureSetAction longName;
+  longName.creatureId = hero->objectId;
+  longName.actionName = "Attack";
+  std::vector<uint8_t> lyingName = Packet(longName);
+  lyingName[kGamePacketHeaderSize + 24] = 0xFF;  // the name's length beyond the unit
+
+  const struct {
+    const char* what;
+    int32_t joinState;
+    std::vector<uint8_t> packet;
+    bool closes;
+  } cases[] = {
+      {"another client's character moved", 10, Packet(Pos(other, 1.0f, 1.0f)), false},
+      {"a monster moved", 10, Packet(Pos(monster, 1.0f, 1.0f)), false},
+      {"own character moved before the game", 9, Packet(Pos(hero, 1.0f, 1.0f)), false},
+      {"a monster killed", 10, killed(monster), false},
+      {"another's character killed", 10, killed(other), false},
+      {"a monster revived", 10, revive(monster), false},
+      {"an action on another's character", 10, Packet(action), false},
+      {"a pick-up for another's character", 10, pickUpBy(other), false},
+      {"script text", 10, Packet(script), false},
+      {"a kind only the server sends", 10, Packet(toClientKind), false},
+      {"an unknown kind", 10, MakePacket(0x9999, 1, 4, {1, 2, 3, 4}), false},
+      {"a unit larger than its kind", 10, bigUnit, true},
+      {"a header that does not match the record", 10, badSize, true},
+      {"a name longer than its unit", 10, lyingName, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    server->GetClient(sender)->JoinState = c.joinState;
+    const float monsterHealth = monster->GetHealth(), otherHealth = other->GetHealth();
+    server->Send(sender, c.packet);
+    server->ReceivePackets();
+    EXPECT_TRUE(server->sent.empty());
+    EXPECT_FLOAT_EQ(hero->x, 100.0f);
+    EXPECT_FLOAT_EQ(other->x, 300.0f);
+    EXPECT_FLOAT_EQ(monster->x, 500.0f);
+    EXPECT_EQ(monster->GetHealth(), monsterHealth);
+    EXPECT_EQ(other->GetHealth(), otherHealth);
+    EXPECT_EQ(server->Closed(sender), c.closes);
+    EXPECT_FALSE(server->Closed(peer));
+  }
+}
+
+// Join kinds move the join state only from the state that expects them.
+TEST_F(GameServerReceiveTest, JoinKindsOnlyInTheirState) {
+  const struct {
+    uint16_t kind;
+    int32_t from, to;
+  } cases[] = {
+      {0x1001, 7, 8}, {0x1001, 5, 5}, {0x1001, 10, 10},  // sync requests closed
+      {0x1200, 8, 9}, {0x1200, 10, 10}, {0x1200, 6, 6},  // sync finished
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.kind << " from " << c.from);
+    server->GetClient(sender)->JoinState = c.from;
+    server->Send(sender, MakePacket(c.kind, 1, 0, {}));
+    server->ReceivePackets();
+    EXPECT_EQ(server->GetClient(sender)->JoinState, c.to);
+  }
+}
+
+TEST_F(GameServerReceiveTest, OnlyTheFirstLocalClientHosts) {
+  server->Send(peer, MakePacket(0x0701, 1, 0, {}));  // a remote address
+  server->ReceivePackets();
+  EXPECT_EQ(server->HostClient(), -1);
+  server->Send(sender, MakePacket(0x0701, 1, 0, {}));  // the loopback client
+  server->ReceivePackets();
+  EXPECT_EQ(server->HostClient(), sender);
+  const int32_t late = server->AddClient(GameServer::kJoinInGame, -1, "127.0.0.1");
+  server->Send(late, MakePacket(0x0701, 1, 0, {}));
+  server->ReceivePackets();
+  EXPECT_EQ(server->HostClient(), sender);
+}
+
+TEST_F(GameServerReceiveTest, ChatFromAClientStillLoadingIsNotPassedOn) {
+  NetMsg::ChatMessage chat;
+  chat.text = u"early";
+  server->GetClient(sender)->JoinState = GameServer::kJoinLevelRequested;
+  server->Send(sender, Packet(chat));
+  server->ReceivePackets();
+  EXPECT_TRUE(server->sent.empty());
+}
+
+TEST_F(GameServerReceiveTest, RelayWithRewindLetsTheServerReadTheSameUnits) {
+  std::vector<NetMsg::CreatureKilled> units(2);
+  units[0].creature = Id(hero);
+  units[1].creature = Id(monster);
+  server->Send(sender, Packet(units));
+  server->SetCurrentClient(sender);
+  GameClientInfo* client = server->GetClient(sender);
+  server->SetConnections(client->TcpConnection, -1);
+  ASSERT_TRUE(server->ReceivePacketHeader(nullptr, 0));
+  server->SetSendTarget(GameServer::AllClientsBut(sender), 7);
+  EXPECT_TRUE(server->RelayPacket(true));
+  ASSERT_EQ(server->sent.size(), 1u);
+  EXPECT_EQ(server->sent[0].count, 2);
+  std::vector<uint8_t> both = EncodeUnit(units[0]);
+  const std::vector<uint8_t> second = EncodeUnit(units[1]);
+  both.insert(both.end(), second.begin(), second.end());
+  EXPECT_EQ(server->sent[0].units, both);
+  // The packet reads again from its first unit.
+  EXPECT_EQ(server->GetUnitsLeft(), 2);
+  std::vector<uint8_t> again(16);
+  EXPECT_EQ(server->ReceivePacket(again.data(), 16, 2), 2);
+  EXPECT_EQ(again, both);
+  server->FinishPacket();
+}
+
+}  // namespace
