@@ -311,6 +311,12 @@ void GameServer::ReceiveDropItem() {
       DeleteItem(item);
       continue;
     }
+    // Only items of the game's configuration are created.
+    if (!GetItemDef(item->itemId.CStr(), false)) {
+      Warning("Invalid DropItem received from client %i: unknown item '%s'", m_CurrentClient, item->itemId.CStr());
+      DeleteItem(item);
+      continue;
+    }
     // The world's notification of the new element tells every client, the sender included.
     SetSendTarget(-1, kJoinChecksumsSent);
     DropItem(item, nullptr, owner, 0.0f, 0.0f, 0.5f);

@@ -354,6 +354,39 @@ TEST_F(GameServerReceiveTest, OnlyTheFirstLocalClientHosts) {
   EXPECT_EQ(server->HostClient(), sender);
 }
 
+// A drop names the sender's character as it is now and carries an item the server can read;
+// otherwise nothing is created.
+TEST_F(GameServerReceiveTest, DropsThatCannotBeTrustedCreateNothing) {
+  const struct {
+    const char* what;
+    bool staleOwner;  // the sender's id, but of an element that is gone
+    std::vector<uint8_t> image;
+    const char* warning;
+    bool closes;
+  } cases[] = {
+      {"an owner the server does not have", true, {0x13, 0x01}, "Network game out of sync. Invalid DropItem received",
+       false},
+      {"a truncated item image", false, {0x13, 0x01, 0x05}, "the item image cannot be read", false},
+      {"no image at all", false, {}, "Invalid network packet 0x1300 received (TCP): unit size", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    const int before = server->GetWorld().elements.GetCount();
+    NetMsg::DropItem drop;
+    drop.owner = Id(hero);
+    if (c.staleOwner) drop.owner.MyRnd += 1;
+    drop.itemImage = c.image;
+    server->Send(sender, Packet(drop));
+    server->ReceivePackets();
+    EXPECT_EQ(server->GetWorld().elements.GetCount(), before);
+    EXPECT_TRUE(server->sent.empty());
+    EXPECT_EQ(server->Closed(sender), c.closes);
+    EXPECT_NE(Log().find(c.warning), std::string::npos) << Log();
+  }
+}
+
 TEST_F(GameServerReceiveTest, ChatFromAClientStillLoadingIsNotPassedOn) {
   NetMsg::ChatMessage chat;
   chat.text = u"early";

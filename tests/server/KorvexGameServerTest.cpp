@@ -1,0 +1,265 @@
+// The game's server controller and a remote player's input controller: the players' input
+// messages into the controller's state, the game's own kinds only from a client in game and
+// only well formed, checkpoints that only move forward, the placement angles and the
+// broadcast record.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "game/rules/SkillTreeEntry.h"
+#include "net/GameWire.h"
+#include "server/KorvexGameServer.h"
+#include "server/KorvexInputCtrl_server.h"
+#include "tests/net/FakeLink.h"
+#include "net/GamePacketHeader.h"
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
+
+namespace {
+
+class TestKorvexServer : public KorvexGameServer {
+ public:
+  TestKorvexServer() { SetLink(&link); }
+  int32_t AddClient(int32_t joinState) {
+    const int32_t slot = m_Clients.Add();
+    GameClientInfo* client = m_Clients.GetSlot(slot);
+    client->TcpConnection = 10 + slot;
+    client->JoinState = joinState;
+    link.Add(client->TcpConnection);
+    return slot;
+  }
+  void Send(int32_t client, std::vector<uint8_t> packet) { link.Receive(10 + client, std::move(packet)); }
+  bool Closed(int32_t client) { return link.Find(10 + client)->closes > 0; }
+  void SetServerInfoName(const char* name) { std::memcpy(m_ServerInfo.data() + 4, name, std::strlen(name)); }
+  FakeLink link;
+};
+
+class KorvexGameServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    g_LogTimeSuffix = false;
+    server = new TestKorvexServer();
+  }
+  void TearDown() override {
+    delete server;
+    g_LogTimeSuffix = true;
+  }
+  WorldElem* AddElement() {
+    auto* element = new CreatureObj();
+    server->GetWorld().AddObj(element, 1, false);
+    return element;
+  }
+  TestKorvexServer* server = nullptr;
+};
+
+// A packet of one of the game's kinds: the header, then the units' bytes.
+std::vector<uint8_t> GamePacket(uint16_t kind, int32_t count, int32_t bytesPerUnit, const std::vector<uint8_t>& units) {
+  GamePacketHeader h;
+  h.magic = kGamePacketMagic;
+  h.kind = kind;
+  h.count = count;
+  h.bytesPerUnit = bytesPerUnit;
+  std::vector<uint8_t> packet(kGamePacketHeaderSize + units.size());
+  h.Encode(packet.data());
+  if (!units.empty()) std::memcpy(packet.data() + kGamePacketHeaderSize, units.data(), units.size());
+  return packet;
+}
+
+// A unit of the game's kinds: {i32 button, f32 x, f32 y} and, for buttons 1 and 2, a counted
+// strategy name.
+std::vector<uint8_t> ActionAtPosition(int32_t button, float x, float y, const std::string& strategy) {
+  std::vector<uint8_t> unit;
+  WireWriter w(unit);
+  w.I32(button);
+  w.F32(x);
+  w.F32(y);
+  if (button == 1 || button == 2) w.CountedString(strategy);
+  return unit;
+}
+
+TEST(KorvexInputCtrlServerTest, ActionAtPositionPressesTheButtonAndPointsAtThePosition) {
+  const struct {
+    int32_t button;
+    bool valid;
+    std::vector<int> held;  // buttons 0..3
+    int32_t moveCommand;
+  } cases[] = {
+      {0, true, {1, 0, 0, 0}, 1},
+      // Without a hero the attack does not begin; the buttons and the target stay.
+      {1, true, {0, 1, 0, 1}, 0},
+      {2, true, {0, 0, 1, 0}, 0},
+      {3, true, {0, 0, 0, 1}, 0},
+      {5, false, {0, 0, 0, 0}, 0},
+      {-1, false, {0, 0, 0, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    KorvexInputCtrl_server input;
+    input.OnActionAtPosition(c.button, 10.0f, 20.0f, nullptr);
+    for (int b = 0; b < 4; ++b) EXPECT_EQ(input.held[b], c.held[size_t(b)]) << b;
+    EXPECT_EQ(input.IsTargetValid(), c.valid);
+    EXPECT_EQ(input.moveCommand, c.moveCommand);
+    float at[2] = {-1.0f, -1.0f};
+    EXPECT_EQ(input.GetMouseGroundPoint(at, false), c.valid);
+    if (c.valid) {
+      EXPECT_FLOAT_EQ(at[0], 10.0f);
+      EXPECT_FLOAT_EQ(at[1], 20.0f);
+    }
+  }
+}
+
+TEST(KorvexInputCtrlServerTest, ReleasesCursorAndMoveDirection) {
+  KorvexInputCtrl_server input;
+  input.OnActionAtPosition(2, 1.0f, 2.0f, nullptr);
+  input.OnActionReleased(2);
+  input.OnActionReleased(7);  // no such button
+  EXPECT_EQ(input.held[2], 0);
+
+  input.OnCursorPosition(5.0f, 6.0f);
+  float at[2];
+  EXPECT_TRUE(input.GetMouseGroundPoint(at, true));
+  EXPECT_FLOAT_EQ(at[0], 5.0f);
+  input.OnCursorCleared();
+  EXPECT_FALSE(input.GetMouseGroundPoint(at, true));
+
+  // Each move direction is taken once.
+  input.OnMoveDirection(3.0f, -4.0f);
+  float first[2], second[2];
+  input.GetDodgeDirection(first, nullptr);
+  input.GetDodgeDirection(second, nullptr);
+  EXPECT_FLOAT_EQ(first[0], 3.0f);
+  EXPECT_FLOAT_EQ(first[1], -4.0f);
+  EXPECT_FLOAT_EQ(second[0], 0.0f);
+  EXPECT_FLOAT_EQ(second[1], 0.0f);
+}
+
+TEST(KorvexInputCtrlServerTest, ActionOnAMissingObjectChangesNothing) {
+  KorvexInputCtrl_server input;
+  input.OnActionOnObject(0, nullptr, nullptr);
+  for (int b = 0; b < 4; ++b) EXPECT_EQ(input.held[b], 0);
+  EXPECT_EQ(input.moveCommand, 0);
+}
+
+TEST(KorvexInputCtrlServerTest, SkillSlotsAreSetAndCleared) {
+  KorvexInputCtrl_server input;
+  SkillTreeEntry skill;
+  input.SetSkillSlot(1, &skill);
+  input.SetSkillSlot(2, &skill);
+  input.SetSkillSlot(3, &skill);
+  EXPECT_EQ(input.activeSkill, &skill);
+  EXPECT_EQ(input.offensiveSkill, &skill);
+  EXPECT_EQ(input.defensiveSkill, &skill);
+  input.SetSkillSlot(2, nullptr);
+  EXPECT_EQ(input.offensiveSkill, nullptr);
+  EXPECT_EQ(input.activeSkill, &skill);
+}
+
+TEST_F(KorvexGameServerTest, CheckpointsOnlyMoveForward) {
+  WorldElem* first = AddElement();
+  WorldElem* second = AddElement();
+  WorldElem* third = AddElement();
+  server->ActivateCheckpoint(first, 3);
+  server->ActivateCheckpoint(second, 2);
+  EXPECT_EQ(server->GetCheckpoint(), first);
+  server->ActivateCheckpoint(third, 3);
+  EXPECT_EQ(server->GetCheckpoint(), third);
+  EXPECT_EQ(server->GetCheckpointNumber(), 3);
+  server->ActivateCheckpoint(nullptr, 9);
+  EXPECT_EQ(server->GetCheckpoint(), third);
+
+  server->ClearWorld();
+  EXPECT_EQ(server->GetCheckpoint(), nullptr);
+  EXPECT_EQ(server->GetCheckpointNumber(), 0);
+  WorldElem* again = AddElement();
+  server->ActivateCheckpoint(again, 0);
+  EXPECT_EQ(server->GetCheckpoint(), again);
+}
+
+TEST_F(KorvexGameServerTest, ActivateCheckpointScriptFunctionWantsTwoArguments) {
+  WorldElem* element = AddElement();
+  ScriptArgument result;
+  ScriptArgument arguments[2];
+  arguments[0].SetInt(element->objectId);
+  arguments[1].SetInt(4);
+  EXPECT_TRUE(server->CallGameScriptFunction(result, "activatecheckpoint", arguments, 2));
+  EXPECT_EQ(server->GetCheckpoint(), element);
+  EXPECT_EQ(server->GetCheckpointNumber(), 4);
+  // Outside a running script the script error is the controller's error.
+  EXPECT_EQ(ErrorOf([&] { server->CallGameScriptFunction(result, "ActivateCheckpoint", arguments, 1); }),
+            "Invalid arguments in function ActivateCheckpoint");
+  EXPECT_EQ(server->GetCheckpointNumber(), 4);
+}
+
+TEST_F(KorvexGameServerTest, SkillScriptFunctionsOfAMissingCreatureAreEmpty) {
+  ScriptArgument result;
+  ScriptArgument id;
+  id.SetInt(4711);
+  EXPECT_TRUE(server->CallGameScriptFunction(result, "GetOffensiveSkill", &id, 1));
+  EXPECT_STREQ(result.GetString(), "");
+  EXPECT_NE(ReadWholeFile(g_LogFileName).find("Invalid object: 4711"), std::string::npos);
+}
+
+TEST(KorvexGameServerPlacementTest, ConsecutiveClientsStandAtThreeAngles) {
+  const struct {
+    int32_t client;
+    float degrees;
+  } cases[] = {{0, 0.0f}, {1, 45.0f}, {2, -45.0f}, {3, 0.0f}, {-1, -45.0f}};
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(KorvexGameServer::PlacementAngle(c.client), c.degrees) << c.client;
+}
+
+TEST_F(KorvexGameServerTest, ServerInfoRecordCarriesVersionDifficultyAndPlayersInGame) {
+  server->SetServerInfoName("Brask");
+  server->AddClient(GameServer::kJoinInGame);
+  server->AddClient(GameServer::kJoinLevelLoaded);
+  server->AddClient(GameServer::kJoinInGame);
+  const std::array<uint8_t, 48> record = server->FillServerInfo();
+  EXPECT_EQ(record[0] | (record[1] << 8), 0x0100);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data() + 4), 5), "Brask");
+  int32_t difficulty = 0;
+  std::memcpy(&difficulty, record.data() + 40, 4);
+  EXPECT_EQ(difficulty, server->GetDifficulty());
+  EXPECT_EQ(record[44] | (record[45] << 8), 2);
+}
+
+// The game's kinds: dropped from a client not in game; a malformed unit closes the sender's
+// connection; a kind of the game's range that it does not know goes to the server's
+// dispatcher, which drops it.
+TEST_F(KorvexGameServerTest, GameKindsAreCheckedBeforeTheyAreRead) {
+  std::vector<uint8_t> lying = ActionAtPosition(1, 1.0f, 2.0f, "Fireball");
+  lying[12] = 0x40;  // the name's length beyond the unit
+  const std::vector<uint8_t> good = ActionAtPosition(1, 1.0f, 2.0f, "Fireball");
+  const struct {
+    const char* what;
+    int32_t joinState;
+    std::vector<uint8_t> packet;
+    bool closes;
+  } cases[] = {
+      {"well formed", 10, GamePacket(0xA001, 1, int32_t(good.size()), good), false},
+      {"well formed, not in game", 9, GamePacket(0xA001, 1, int32_t(good.size()), good), false},
+      {"a lying name length", 10, GamePacket(0xA001, 1, int32_t(lying.size()), lying), true},
+      {"a lying name length, not in game", 9, GamePacket(0xA001, 1, int32_t(lying.size()), lying), false},
+      {"a cursor position too short", 10, GamePacket(0xA100, 1, 4, {0, 0, 0, 0}), true},
+      {"a released button without its byte", 10, GamePacket(0xA003, 1, 0, {}), true},
+      {"an oversized unit", 10, GamePacket(0xA200, 1, 4096, std::vector<uint8_t>(4096, 0)), true},
+      {"a skill name", 10, GamePacket(0xA301, 1, 8, {4, 0, 0, 0, 'H', 'e', 'a', 'l'}), false},
+      {"cursor cleared", 10, GamePacket(0xA101, 1, 0, {}), false},
+      {"a kind the game does not know", 10, GamePacket(0xA000, 1, 4, {1, 2, 3, 4}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    const int32_t client = server->AddClient(c.joinState);
+    server->Send(client, c.packet);
+    server->ReceivePackets();
+    EXPECT_EQ(server->Closed(client), c.closes);
+    EXPECT_TRUE(server->link.Find(10 + client)->received.empty() || c.closes);
+  }
+}
+
+}  // namespace
