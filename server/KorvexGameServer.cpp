@@ -9,7 +9,6 @@
 #include "core/ConfigFileReader.h"
 #include "core/Log.h"
 #include "game/rules/SkillTreeEntry.h"
-#include "net/GameWire.h"
 #include "server/KorvexInputCtrl_server.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
@@ -185,15 +184,11 @@ KorvexInputCtrl_server* KorvexGameServer::GetCurrentClientInput() {
 
 void KorvexGameServer::DispatchPacket() {
   const uint16_t kind = m_ReceivedHeader.kind;
-  const bool own = kind == kPlayerActionAtPosition || kind == kPlayerActionOnObject ||
-                   kind == kPlayerActionReleased || kind == kPlayerCursorPosition || kind == kPlayerCursorCleared ||
-                   kind == kPlayerMoveDirection || kind == kSetActiveSkill || kind == kSetOffensiveSkill ||
-                   kind == kSetDefensiveSkill;
-  if (!own) {
+  if (!KorvexInput::IsInputKind(kind)) {
     KorvexGameCtrl::DispatchPacket();
     return;
   }
-  if (m_ReceivedHeader.bytesPerUnit > kMaxInputUnitBytes) {
+  if (m_ReceivedHeader.bytesPerUnit > KorvexInput::kMaxUnitBytes) {
     RejectPacket("unit size");
     return;
   }
@@ -207,75 +202,47 @@ void KorvexGameServer::DispatchPacket() {
 bool KorvexGameServer::ReceivePlayerInput(KorvexInputCtrl_server* input) {
   const uint16_t kind = m_ReceivedHeader.kind;
   const int32_t unitBytes = m_ReceivedHeader.bytesPerUnit;
-  std::vector<uint8_t> unit(size_t(unitBytes > 0 ? unitBytes : 0));
-  const auto strategyOf = [this](const std::string& strategy) {
-    return world.GetStrategyEntry(strategy.c_str(), false);
-  };
-  const auto skillOf = [this](const std::string& skill) { return FindSkillByName(skill.c_str()); };
+  std::vector<uint8_t> bytes(size_t(unitBytes > 0 ? unitBytes : 0));
   while (m_UnitsLeft > 0) {
-    if (kind == kPlayerCursorCleared) {
-      // The header alone is the message.
-      if (ReceivePacket(unit.data(), unitBytes, 1) != 1) return false;
-      if (input) input->OnCursorCleared();
-      continue;
-    }
-    if (ReceivePacket(unit.data(), unitBytes, 1) != 1) {
+    if (ReceivePacket(bytes.data(), unitBytes, 1) != 1) {
       RejectPacket("short unit");
       return false;
     }
-    WireReader r(unit.data(), unit.size());
-    bool ok = true;
-    switch (kind) {
-      case kPlayerActionAtPosition: {
-        int32_t button = 0;
-        float x = 0.0f, y = 0.0f;
-        std::string strategy;
-        ok = r.I32(button) && r.F32(x) && r.F32(y);
-        button &= 0xFF;
-        if (ok && (button == 1 || button == 2)) ok = r.CountedString(strategy);
-        ok = ok && std::isfinite(x) && std::isfinite(y);
-        if (ok && input) input->OnActionAtPosition(button, x, y, strategyOf(strategy));
-        break;
-      }
-      case kPlayerActionOnObject: {
-        int32_t button = 0;
-        ObjIdentifier target;
-        std::string strategy;
-        ok = r.I32(button) && r.Obj(target);
-        button &= 0xFF;
-        if (ok && (button == 1 || button == 2)) ok = r.CountedString(strategy);
-        if (ok && input) input->OnActionOnObject(button, world.GetObjByIdentifier(target), strategyOf(strategy));
-        break;
-      }
-      case kPlayerActionReleased: {
-        uint8_t button = 0;
-        ok = r.U8(button);
-        if (ok && input) input->OnActionReleased(button);
-        break;
-      }
-      case kPlayerCursorPosition:
-      case kPlayerMoveDirection: {
-        float x = 0.0f, y = 0.0f;
-        ok = r.F32(x) && r.F32(y) && std::isfinite(x) && std::isfinite(y);
-        if (ok && input) {
-          if (kind == kPlayerCursorPosition) input->OnCursorPosition(x, y);
-          else input->OnMoveDirection(x, y);
-        }
-        break;
-      }
-      default: {
-        std::string skill;
-        ok = r.CountedString(skill);
-        if (ok && input) input->SetSkillSlot(kind - kSetActiveSkill + 1, skillOf(skill));
-        break;
-      }
-    }
-    if (!ok) {
+    KorvexInput::Unit unit;
+    if (!KorvexInput::ReadUnit(kind, bytes.data(), bytes.size(), unit)) {
       RejectPacket("malformed unit");
       return false;
     }
+    if (input) ApplyPlayerInput(*input, unit);
   }
   return true;
+}
+
+void KorvexGameServer::ApplyPlayerInput(KorvexInputCtrl_server& input, const KorvexInput::Unit& unit) {
+  switch (unit.kind) {
+    case KorvexInput::kActionAtPosition:
+      input.OnActionAtPosition(unit.button, unit.x, unit.y, world.GetStrategyEntry(unit.name.c_str(), false));
+      break;
+    case KorvexInput::kActionOnObject:
+      input.OnActionOnObject(unit.button, world.GetObjByIdentifier(unit.object),
+                             world.GetStrategyEntry(unit.name.c_str(), false));
+      break;
+    case KorvexInput::kActionReleased:
+      input.OnActionReleased(unit.button);
+      break;
+    case KorvexInput::kCursorPosition:
+      input.OnCursorPosition(unit.x, unit.y);
+      break;
+    case KorvexInput::kCursorCleared:
+      input.OnCursorCleared();
+      break;
+    case KorvexInput::kMoveDirection:
+      input.OnMoveDirection(unit.x, unit.y);
+      break;
+    default:
+      input.SetSkillSlot(unit.kind - KorvexInput::kSetActiveSkill + 1, FindSkillByName(unit.name.c_str()));
+      break;
+  }
 }
 
 GameCtrl* CreateKorvexGameServer() { return new KorvexGameServer(); }

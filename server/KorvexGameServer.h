@@ -9,20 +9,12 @@
 
 #include "core/SmartPtr.h"
 #include "game/rules/KorvexGameCtrl.h"
+#include "server/KorvexGameServerInput.h"
 
 class KorvexInputCtrl_server;
 
 class KorvexGameServer : public KorvexGameCtrl {
  public:
-  // The game's own kinds, all client to server.
-  static constexpr uint16_t kPlayerActionAtPosition = 0xA001, kPlayerActionOnObject = 0xA002,
-                            kPlayerActionReleased = 0xA003, kPlayerCursorPosition = 0xA100,
-                            kPlayerCursorCleared = 0xA101, kPlayerMoveDirection = 0xA200,
-                            kSetActiveSkill = 0xA300, kSetOffensiveSkill = 0xA301, kSetDefensiveSkill = 0xA302;
-  // Largest unit of the game's kinds that the server reads (a button, a position or object
-  // and a strategy name).
-  static constexpr int32_t kMaxInputUnitBytes = 1024;
-
   KorvexGameServer();
   ~KorvexGameServer() override;
 
@@ -63,6 +55,9 @@ class KorvexGameServer : public KorvexGameCtrl {
   // Reads the game kind's units into the sender's input controller; false for a malformed
   // unit (the sender's connection is then closed).
   bool ReceivePlayerInput(KorvexInputCtrl_server* input);
+  // One read unit into the input controller: strategies and skills looked up by name (none
+  // for an empty or unknown name).
+  void ApplyPlayerInput(KorvexInputCtrl_server& input, const KorvexInput::Unit& unit);
 
   String m_CheckpointLoadScript;
   SmartPtr<WorldElem> m_Checkpoint;

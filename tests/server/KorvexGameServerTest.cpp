@@ -4,6 +4,7 @@
 // broadcast record.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -260,6 +261,96 @@ TEST_F(KorvexGameServerTest, GameKindsAreCheckedBeforeTheyAreRead) {
     EXPECT_EQ(server->Closed(client), c.closes);
     EXPECT_TRUE(server->link.Find(10 + client)->received.empty() || c.closes);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The reader of the game's kinds: the fixed fields, a counted name only for buttons 1 and 2
+// and only within the unit, finite positions; further bytes are skipped.
+TEST(KorvexInputReadUnitTest, ReadsWellFormedUnitsOnly) {
+  const auto at = [](int32_t button, float x, float y, const std::string& name, size_t extra = 0) {
+    std::vector<uint8_t> unit = ActionAtPosition(button, x, y, name);
+    unit.insert(unit.end(), extra, 0xEE);
+    return unit;
+  };
+  std::vector<uint8_t> lying = at(2, 1.0f, 1.0f, "Heal");
+  lying[12] = 5;  // one more character than the unit holds
+  std::vector<uint8_t> highByte = at(2, 1.0f, 2.0f, "Heal");
+  highByte[1] = 1;  // button 0x0102
+  std::vector<uint8_t> negative = at(1, 1.0f, 1.0f, "");
+  negative[15] = 0x80;  // a negative length reads as an empty name
+  const struct {
+    const char* what;
+    uint16_t kind;
+    std::vector<uint8_t> unit;
+    bool ok;
+    int32_t button;
+    std::string name;
+  } cases[] = {
+      {"walk", KorvexInput::kActionAtPosition, at(0, 1.0f, 2.0f, ""), true, 0, ""},
+      {"primary with a strategy", KorvexInput::kActionAtPosition, at(1, 1.0f, 2.0f, "Slash"), true, 1, "Slash"},
+      {"the button's low byte", KorvexInput::kActionAtPosition, highByte, true, 2, "Heal"},
+      {"bytes after the name", KorvexInput::kActionAtPosition, at(2, 1.0f, 2.0f, "Heal", 6), true, 2, "Heal"},
+      {"no name for button 3", KorvexInput::kActionAtPosition, at(3, 1.0f, 2.0f, "", 4), true, 3, ""},
+      {"a negative name length", KorvexInput::kActionAtPosition, negative, true, 1, ""},
+      {"a name beyond the unit", KorvexInput::kActionAtPosition, lying, false, 0, ""},
+      {"a position that is no number", KorvexInput::kActionAtPosition, at(0, NAN, 2.0f, ""), false, 0, ""},
+      {"a head cut short", KorvexInput::kActionAtPosition, {1, 0, 0, 0, 0}, false, 0, ""},
+      {"a released button", KorvexInput::kActionReleased, {3}, true, 3, ""},
+      {"a released button missing", KorvexInput::kActionReleased, {}, false, 0, ""},
+      {"a skill", KorvexInput::kSetDefensiveSkill, {2, 0, 0, 0, 'A', 'B'}, true, 0, "AB"},
+      {"an empty skill", KorvexInput::kSetActiveSkill, {0, 0, 0, 0}, true, 0, ""},
+      {"an infinite direction", KorvexInput::kMoveDirection, {0, 0, 0x80, 0x7F, 0, 0, 0, 0}, false, 0, ""},
+      {"a unit too large", KorvexInput::kCursorPosition, std::vector<uint8_t>(2048, 0), false, 0, ""},
+      {"a kind that is no input", 0xA000, {0, 0, 0, 0}, false, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    KorvexInput::Unit unit;
+    EXPECT_EQ(KorvexInput::ReadUnit(c.kind, c.unit.data(), c.unit.size(), unit), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(unit.button, c.button);
+    EXPECT_EQ(unit.name, c.name);
+  }
+}
+
+class InputServer : public KorvexGameServer {
+ public:
+  using KorvexGameServer::ApplyPlayerInput;
+};
+
+// The units drive the controller: an unknown strategy gives none, a skill name that matches
+// no skill empties the slot.
+TEST(KorvexGameServerInputTest, UnitsDriveTheRemoteInput) {
+  InputServer server;
+  KorvexInputCtrl_server input;
+  SkillTreeEntry skill;
+  input.SetSkillSlot(2, &skill);
+  KorvexInput::Unit unit;
+  unit.kind = KorvexInput::kSetOffensiveSkill;
+  unit.name = "NoSuchSkill";
+  server.ApplyPlayerInput(input, unit);
+  EXPECT_EQ(input.offensiveSkill, nullptr);
+
+  unit = KorvexInput::Unit{};
+  unit.kind = KorvexInput::kActionAtPosition;
+  unit.button = 1;
+  unit.x = 4.0f, unit.y = 5.0f;
+  unit.name = "NoSuchStrategy";
+  server.ApplyPlayerInput(input, unit);
+  EXPECT_EQ(input.held[1], 1);
+  EXPECT_EQ(input.held[3], 1);
+  EXPECT_EQ(input.attackStrategy, nullptr);
+  float target[2];
+  ASSERT_TRUE(input.GetMouseGroundPoint(target, false));
+  EXPECT_FLOAT_EQ(target[0], 4.0f);
+
+  unit = KorvexInput::Unit{};
+  unit.kind = KorvexInput::kCursorCleared;
+  server.ApplyPlayerInput(input, unit);
+  EXPECT_FALSE(input.GetMouseGroundPoint(target, false));
 }
 
 }  // namespace
