@@ -120,34 +120,45 @@ void GameServer::DispatchPacket() {
     RejectPacket("unit size");
     return;
   }
-  const auto joinKindIn = [&](std::initializer_list<int32_t> states) {
-    if (std::find(states.begin(), states.end(), client->JoinState) != states.end()) return true;
+  // A join kind outside the state that expects it, or a kind the client may not send yet.
+  const auto refuse = [&] {
     Warning("%s from client %i dropped: not expected in join state %i", info->name, m_CurrentClient,
             client->JoinState);
+  };
+  const auto joinKindIn = [&](int32_t state) {
+    if (client->JoinState == state) return true;
+    refuse();
     return false;
   };
 
   switch (kind) {
     // --- join kinds, each only in the state that expects it ---
     case KindOf<NetMsg::PlayerInfo>():
-      if (!joinKindIn({0, kJoinConnected})) return;
+      if (!joinKindIn(kJoinConnected)) return;
       CheckClientVersion(m_CurrentClient);
       RemoveClientObjects(m_CurrentClient);
       return;
     case KindOf<NetMsg::LevelLoaded>():
-      if (joinKindIn({kJoinLevelRequested})) HandleJoinData(m_CurrentClient);
+      if (joinKindIn(kJoinLevelRequested)) HandleJoinData(m_CurrentClient);
       return;
     case KindOf<NetMsg::LevelInitSyncRequests>():
-      if (joinKindIn({kJoinChecksumsSent})) client->JoinState = kJoinSyncRequestsClosed;
+      if (!joinKindIn(kJoinChecksumsSent)) return;
+      client->JoinState = kJoinSyncRequestsClosed;
+      if (m_LogNetworkTraffic) {
+        int32_t levelInit = 0;
+        for (int32_t i = 0; i < m_SyncRequests.GetCount(); ++i) levelInit += m_SyncRequests.GetAt(i)->levelInit ? 1 : 0;
+        WriteLog("NetRec: %i level init sync requests", levelInit);
+      }
       return;
     case KindOf<NetMsg::SyncFinished>():
-      if (!joinKindIn({kJoinSyncRequestsClosed})) return;
+      if (!joinKindIn(kJoinSyncRequestsClosed)) return;
       client->JoinState = kJoinAddingCharacter;
       AddMultiplayerCharacter(m_CurrentClient);
       return;
     case KindOf<NetMsg::SyncRequest>():
-      if (client->JoinState < kJoinChecksumsSent) {
-        joinKindIn({kJoinChecksumsSent, kJoinSyncRequestsClosed, kJoinAddingCharacter, kJoinInGame});
+      // Requests follow the checksums, which may take more than one frame to write.
+      if (client->JoinState < kJoinLevelLoaded) {
+        refuse();
         return;
       }
       ReceiveUnits<NetMsg::SyncRequest>(
@@ -167,8 +178,7 @@ void GameServer::DispatchPacket() {
       return;
     case KindOf<NetMsg::ChatMessage>():
       if (client->JoinState < kJoinLevelLoaded) {
-        joinKindIn({kJoinLevelLoaded, kJoinChecksumsSent, kJoinSyncRequestsClosed, kJoinAddingCharacter,
-                    kJoinInGame});
+        refuse();
         return;
       }
       // Decoded first: only a well-formed chat line is passed on.
