@@ -101,6 +101,11 @@ bool KorvexGameServer::CallGameScriptFunction(ScriptArgument& result, const char
   return KorvexGameCtrl::CallGameScriptFunction(result, name, arguments, count);
 }
 
+void KorvexGameServer::ReviveCreature(CreatureObj* creature, int revivePoint) {
+  KorvexGameCtrl::ReviveCreature(creature, revivePoint);
+  if (auto* input = creature ? dynamic_cast<KorvexInputCtrl*>(creature->controller) : nullptr) input->ResetInputState();
+}
+
 int32_t KorvexGameServer::CreateRemoteInput() {
   auto* input = new KorvexInputCtrl_server(1);
   AddInputCtrl(input, 1);

@@ -27,6 +27,8 @@ class KorvexGameServer : public KorvexGameCtrl {
   bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* arguments,
                               int count) override;
   CreatureObj* GetMainCharacter() override { return GetMainChar(); }
+  // The server's revival; a revived creature's input controller starts afresh.
+  void ReviveCreature(CreatureObj* creature, int revivePoint) override;
   // The game's kinds first (from a client in game, for its own character's input); every
   // other kind goes to the server's dispatcher.
   void DispatchPacket() override;
