@@ -39,6 +39,11 @@ bool SendUnitsTo(GameServer& server, const std::vector<M>& units, int32_t target
 
 CreatureObj* AsCreature(WorldElem* element) { return dynamic_cast<CreatureObj*>(element); }
 
+// Positions and parameters from a client are numbers; a unit with anything else is dropped.
+bool AllFinite(std::initializer_list<float> values) {
+  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the sender's rights
@@ -228,23 +233,32 @@ namespace {
 
 // Collects the units of the open packet whose element is the sender's own character; the
 // others are dropped with a warning naming the kind.
-template <class M, class IdOf>
-bool CollectOwnUnits(GameServer& server, std::vector<M>& units, IdOf idOf) {
+template <class M, class IdOf, class Valid>
+bool CollectOwnUnits(GameServer& server, std::vector<M>& units, IdOf idOf, Valid valid) {
   return server.ReceiveUnits<M>([&](const M& unit) {
     const int32_t id = idOf(unit);
-    if (server.IsSenderCharacter(id)) {
+    if (!server.IsSenderCharacter(id)) {
+      server.Warning("%s for object %i dropped: not the sender's character", M::kName, id);
+    } else if (!valid(unit)) {
+      server.Warning("%s for object %i dropped: a value that is no number", M::kName, id);
+    } else {
       units.push_back(unit);
-      return;
     }
-    server.Warning("%s for object %i dropped: not the sender's character", M::kName, id);
   });
+}
+template <class M, class IdOf>
+bool CollectOwnUnits(GameServer& server, std::vector<M>& units, IdOf idOf) {
+  return CollectOwnUnits(server, units, idOf, [](const M&) { return true; });
 }
 
 }  // namespace
 
 void GameServer::ReceivePosUpdate() {
   std::vector<NetMsg::PosUpdate> units;
-  if (!CollectOwnUnits(*this, units, [](const NetMsg::PosUpdate& u) { return u.obj.id; })) return;
+  if (!CollectOwnUnits(
+          *this, units, [](const NetMsg::PosUpdate& u) { return u.obj.id; },
+          [](const NetMsg::PosUpdate& u) { return AllFinite({u.x, u.y}); }))
+    return;
   if (IsDedicatedServer()) SendUnitsTo(*this, units, AllClientsBut(m_CurrentClient), kJoinLevelLoaded);
   for (const NetMsg::PosUpdate& unit : units) {
     WorldElem* element = world.GetObjByIdentifier(unit.obj);
@@ -257,7 +271,10 @@ void GameServer::ReceivePosUpdate() {
 
 void GameServer::ReceiveSetMovement() {
   std::vector<NetMsg::CreatureSetMovement> units;
-  if (!CollectOwnUnits(*this, units, [](const NetMsg::CreatureSetMovement& u) { return u.creatureId; })) return;
+  if (!CollectOwnUnits(
+          *this, units, [](const NetMsg::CreatureSetMovement& u) { return u.creatureId; },
+          [](const NetMsg::CreatureSetMovement& u) { return AllFinite({u.floatParam}); }))
+    return;
   for (const NetMsg::CreatureSetMovement& unit : units) {
     CreatureObj* creature = AsCreature(world.GetObjSafe(unit.creatureId, nullptr, true));
     if (m_LogNetworkTraffic >= 2) WriteLog("NetRec: SetMovement: obj:%i, movement:%i", unit.creatureId, unit.movementId);
@@ -270,14 +287,20 @@ void GameServer::ReceiveSetMovement() {
 
 void GameServer::ReceiveSetRotVal() {
   std::vector<NetMsg::CreatureSetRotVal> units;
-  if (!CollectOwnUnits(*this, units, [](const NetMsg::CreatureSetRotVal& u) { return u.creature.id; })) return;
+  if (!CollectOwnUnits(
+          *this, units, [](const NetMsg::CreatureSetRotVal& u) { return u.creature.id; },
+          [](const NetMsg::CreatureSetRotVal& u) { return AllFinite({u.value}); }))
+    return;
   for (const NetMsg::CreatureSetRotVal& unit : units)
     if (CreatureObj* creature = AsCreature(world.GetObjByIdentifier(unit.creature))) creature->SetRotationValue(unit.value);
 }
 
 void GameServer::ReceiveObjectAction() {
   std::vector<NetMsg::ObjectAction> units;
-  if (!CollectOwnUnits(*this, units, [](const NetMsg::ObjectAction& u) { return u.objectId; })) return;
+  if (!CollectOwnUnits(
+          *this, units, [](const NetMsg::ObjectAction& u) { return u.objectId; },
+          [](const NetMsg::ObjectAction& u) { return AllFinite({u.param}); }))
+    return;
   for (const NetMsg::ObjectAction& unit : units) {
     if (m_LogNetworkTraffic)
       WriteLog("NetRec: ObjectAction: obj:%i, action:%i, param:%i", unit.objectId, unit.code, int(unit.param));
@@ -359,7 +382,10 @@ void GameServer::ReceiveUseObject() {
 
 void GameServer::ReceiveSetAction() {
   std::vector<NetMsg::CreatureSetAction> units;
-  if (!CollectOwnUnits(*this, units, [](const NetMsg::CreatureSetAction& u) { return u.creatureId; })) return;
+  if (!CollectOwnUnits(
+          *this, units, [](const NetMsg::CreatureSetAction& u) { return u.creatureId; },
+          [](const NetMsg::CreatureSetAction& u) { return AllFinite({u.floatParam}); }))
+    return;
   for (const NetMsg::CreatureSetAction& unit : units) {
     if (m_LogNetworkTraffic)
       WriteLog("NetRec: SetAction: obj:%i, action:%i (%s)", unit.creatureId, unit.actionId, unit.actionName.c_str());

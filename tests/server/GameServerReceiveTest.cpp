@@ -292,6 +292,8 @@ TEST_F(GameServerReceiveTest, ForbiddenAndMalformedMessagesAreDropped) {
       {"another client's character moved", 10, Packet(Pos(other, 1.0f, 1.0f)), false},
       {"a monster moved", 10, Packet(Pos(monster, 1.0f, 1.0f)), false},
       {"own character moved before the game", 9, Packet(Pos(hero, 1.0f, 1.0f)), false},
+      {"own character moved to no number", 10, Packet(Pos(hero, NAN, 1.0f)), false},
+      {"own character moved to infinity", 10, Packet(Pos(hero, 1.0f, INFINITY)), false},
       {"a monster killed", 10, killed(monster), false},
       {"another's character killed", 10, killed(other), false},
       {"a monster revived", 10, revive(monster), false},
