@@ -18,6 +18,7 @@
 #include "world/control/WorldEvent.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/creatures/InputCtrl.h"
+#include "world/objects/ItemObj.h"
 
 namespace {
 
@@ -365,12 +366,21 @@ void GameServer::ReceiveUseObject() {
         else Warning("UseObject by object %i dropped: not the sender's character", unit.user.id);
       }))
     return;
-  for (const NetMsg::UseObject& unit : units) {
+  for (NetMsg::UseObject unit : units) {
     if (m_LogNetworkTraffic) WriteLog("NetRec: UseObject %i", unit.object.id);
     WorldElemBase* used = world.GetObjByTypedIdentifier(unit.object);
     auto* object = dynamic_cast<WorldElem*>(used);
     if (!object) continue;
     if (unit.user.id >= 0 && !world.GetObjByIdentifier(unit.user)) continue;
+    // An object that needs a key opens only through its key test, for a user who may carry
+    // the key: a client can neither leave the test out nor use the object without a user.
+    if (auto* item = dynamic_cast<ItemObj*>(object); item && item->neededKey > 0) {
+      if (unit.user.id < 0) {
+        Warning("UseObject of object %i dropped: it needs a key and no user was named", unit.object.id);
+        continue;
+      }
+      unit.flag = 1;
+    }
     BeginGameStep();
     UseObject(object, unit.user.id, unit.flag);
     EndGameStep();

@@ -209,6 +209,30 @@ TEST_F(GameServerReceiveTest, OwnDeathIsRelayedBeforeTheServerKillsTheCharacter)
   EXPECT_EQ(hero->GetHealth(), 0.0f);
 }
 
+// A locked object opens only through its key test: a use without a user is dropped, and a
+// use that leaves the test out gets it.
+TEST_F(GameServerReceiveTest, LockedObjectsAreUsedWithTheirKeyTest) {
+  auto* door = new ItemObj();
+  door->neededKey = 3;
+  server->GetWorld().AddObj(door, 1, false);
+  NetMsg::UseObject use;
+  use.object = WorldCtrl::MakeTypedObjIdentifier(door);
+  use.user.id = -1;
+  use.flag = 0;
+  server->Send(sender, Packet(use));
+  server->ReceivePackets();
+  EXPECT_TRUE(server->sent.empty());
+
+  use.user = Id(hero);
+  server->Send(sender, Packet(use));
+  server->ReceivePackets();
+  ASSERT_EQ(server->sent.size(), 1u);
+  NetMsg::UseObject echoed;
+  ASSERT_TRUE(DecodeUnit(server->sent[0].units.data(), server->sent[0].units.size(), echoed));
+  EXPECT_EQ(echoed.flag, 1);
+  EXPECT_EQ(echoed.user, Id(hero));
+}
+
 // A pick-up names the sender's character; the amount is held to 1 .. the stack, so that a
 // negative amount cannot raise the stack, and every client hears of the amount taken.
 TEST_F(GameServerReceiveTest, PickUpAmountIsHeldToTheStack) {
