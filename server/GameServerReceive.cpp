@@ -40,6 +40,10 @@ bool SendUnitsTo(GameServer& server, const std::vector<M>& units, int32_t target
 
 CreatureObj* AsCreature(WorldElem* element) { return dynamic_cast<CreatureObj*>(element); }
 
+// How far beyond its own size an item may lie from the picker: the picker's position reaches
+// the server a few frames late, so the reach is generous; a pick-up across the level is not.
+constexpr float kPickUpReach = 256.0f;
+
 // Positions and parameters from a client are numbers; a unit with anything else is dropped.
 bool AllFinite(std::initializer_list<float> values) {
   return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
@@ -494,6 +498,11 @@ void GameServer::OnWorldEvent(const NetMsg::WorldEvent& event) {
   WorldElem* picker = world.GetObjByIdentifier(record.picker);
   WorldElem* element = world.GetObjByIdentifier(record.element);
   if (!picker || !element || !element->itemRecord) return;
+  const Vec2 at = picker->GetPos();
+  if (!element->IsPointInReach(at.x, at.y, picker->GetRadiusForHits() + kPickUpReach)) {
+    Warning("Pick-up of object %i dropped: out of the picker's reach", record.element.id);
+    return;
+  }
   // The amount is 1 to the stack count: a client can neither take more than lies there nor
   // raise the stack with a negative amount.
   const int32_t stack = element->itemRecord->count;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -284,49 +285,73 @@ TEST_F(GameServerReceiveTest, ForbiddenAndMalformedMessagesAreDropped) {
     m.controlType = 1;
     return Packet(m);
   };
-  const auto pickUpBy = [&](WorldElem* picker) {
+  const auto pickUp = [&](WorldElem* picker, float distance) {
+    ItemBase* item = server->NewItem();
+    item->count = 2;
+    auto* element = new ItemObj();
+    element->x = hero->x + distance, element->y = hero->y;
+    element->pickUp = 1;
+    element->itemRecord = item;
+    server->GetWorld().AddObj(element, 1, false);
     NetMsg::WorldEvent m;
     m.type = WorldEvent::kPickup;
     WireWriter w(m.data);
     w.Obj(Id(picker));
-    w.Obj(Id(monster));
+    w.Obj(Id(element));
     return Packet(m);
   };
-  NetMsg::RunScript script;
-  script.script = "EndGame()";
-  NetMsg::SetHealth toClientKind;
-  toClientKind.creature = Id(monster);
-  NetMsg::ObjectAction action;
-  action.objectId = other->objectId;
-  std::vector<uint8_t> badSize = Packet(Pos(hero, 1.0f, 1.0f));
-  badSize.resize(badSize.size() - 1);  // the header promises more than the record holds
-  std::vector<uint8_t> bigUnit = MakePacket(0x0100, 1, 40, std::vector<uint8_t>(40, 0));
-  NetMsg::CreatureSetAction longName;
-  longName.creatureId = hero->objectId;
-  longName.actionName = "Attack";
-  std::vector<uint8_t> lyingName = Packet(longName);
-  lyingName[kGamePacketHeaderSize + 24] = 0xFF;  // the name's length beyond the unit
+  const auto script = [] {
+    NetMsg::RunScript m;
+    m.script = "EndGame()";
+    return Packet(m);
+  };
+  const auto toClientKind = [&] {
+    NetMsg::SetHealth m;
+    m.creature = Id(monster);
+    return Packet(m);
+  };
+  const auto action = [&] {
+    NetMsg::ObjectAction m;
+    m.objectId = other->objectId;
+    return Packet(m);
+  };
+  const auto badSize = [&] {
+    std::vector<uint8_t> packet = Packet(Pos(hero, 1.0f, 1.0f));
+    packet.resize(packet.size() - 1);  // the header promises more than the record holds
+    return packet;
+  };
+  const auto lyingName = [&] {
+    NetMsg::CreatureSetAction m;
+    m.creatureId = hero->objectId;
+    m.actionName = "Attack";
+    std::vector<uint8_t> packet = Packet(m);
+    packet[kGamePacketHeaderSize + 24] = 0xFF;  // the name's length beyond the unit
+    return packet;
+  };
 
+  // Each packet is made for the fixture's fresh world of its row.
   const struct {
     const char* what;
     int32_t joinState;
-    std::vector<uint8_t> packet;
+    std::function<std::vector<uint8_t>()> packet;
     bool closes;
   } cases[] = {
-      {"another client's character moved", 10, Packet(Pos(other, 1.0f, 1.0f)), false},
-      {"a monster moved", 10, Packet(Pos(monster, 1.0f, 1.0f)), false},
-      {"own character moved before the game", 9, Packet(Pos(hero, 1.0f, 1.0f)), false},
-      {"own character moved to no number", 10, Packet(Pos(hero, NAN, 1.0f)), false},
-      {"own character moved to infinity", 10, Packet(Pos(hero, 1.0f, INFINITY)), false},
-      {"a monster killed", 10, killed(monster), false},
-      {"another's character killed", 10, killed(other), false},
-      {"a monster revived", 10, revive(monster), false},
-      {"an action on another's character", 10, Packet(action), false},
-      {"a pick-up for another's character", 10, pickUpBy(other), false},
-      {"script text", 10, Packet(script), false},
-      {"a kind only the server sends", 10, Packet(toClientKind), false},
-      {"an unknown kind", 10, MakePacket(0x9999, 1, 4, {1, 2, 3, 4}), false},
-      {"a unit larger than its kind", 10, bigUnit, true},
+      {"another client's character moved", 10, [&] { return Packet(Pos(other, 1.0f, 1.0f)); }, false},
+      {"a monster moved", 10, [&] { return Packet(Pos(monster, 1.0f, 1.0f)); }, false},
+      {"own character moved before the game", 9, [&] { return Packet(Pos(hero, 1.0f, 1.0f)); }, false},
+      {"own character moved to no number", 10, [&] { return Packet(Pos(hero, NAN, 1.0f)); }, false},
+      {"own character moved to infinity", 10, [&] { return Packet(Pos(hero, 1.0f, INFINITY)); }, false},
+      {"a monster killed", 10, [&] { return killed(monster); }, false},
+      {"another's character killed", 10, [&] { return killed(other); }, false},
+      {"a monster revived", 10, [&] { return revive(monster); }, false},
+      {"an action on another's character", 10, action, false},
+      {"a pick-up for another's character", 10, [&] { return pickUp(other, 0.0f); }, false},
+      {"a pick-up across the level", 10, [&] { return pickUp(hero, 5000.0f); }, false},
+      {"script text", 10, script, false},
+      {"a kind only the server sends", 10, toClientKind, false},
+      {"an unknown kind", 10, [] { return MakePacket(0x9999, 1, 4, {1, 2, 3, 4}); }, false},
+      {"a unit larger than its kind", 10, [] { return MakePacket(0x0100, 1, 40, std::vector<uint8_t>(40, 0)); },
+       true},
       {"a header that does not match the record", 10, badSize, true},
       {"a name longer than its unit", 10, lyingName, true},
   };
@@ -336,7 +361,7 @@ TEST_F(GameServerReceiveTest, ForbiddenAndMalformedMessagesAreDropped) {
     SetUp();
     server->GetClient(sender)->JoinState = c.joinState;
     const float monsterHealth = monster->GetHealth(), otherHealth = other->GetHealth();
-    server->Send(sender, c.packet);
+    server->Send(sender, c.packet());
     server->ReceivePackets();
     EXPECT_TRUE(server->sent.empty());
     EXPECT_FLOAT_EQ(hero->x, 100.0f);
