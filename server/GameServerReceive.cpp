@@ -40,6 +40,9 @@ bool SendUnitsTo(GameServer& server, const std::vector<M>& units, int32_t target
 
 CreatureObj* AsCreature(WorldElem* element) { return dynamic_cast<CreatureObj*>(element); }
 
+// The action type that runs a named action entry.
+constexpr int32_t kActionEntry = 6;
+
 // How far beyond its own size an item may lie from the picker: the picker's position reaches
 // the server a few frames late, so the reach is generous; a pick-up across the level is not.
 constexpr float kPickUpReach = 256.0f;
@@ -538,6 +541,12 @@ void GameServer::PerformCreatureAction(const NetMsg::CreatureSetAction& action) 
   WorldElem* element = world.GetObjSafe(action.creatureId, nullptr, true);
   CreatureObj* creature = AsCreature(element);
   if (!creature) return;
+  // An action entry must be one the server knows; an unknown name from a client is refused
+  // here instead of ending the server in the creature's action code.
+  if (action.actionId == kActionEntry && !world.GetActionEntry(action.actionName.c_str(), false)) {
+    Warning("Action entry '%s' for object %i refused: no such entry", action.actionName.c_str(), action.creatureId);
+    return;
+  }
   WorldElem* target = action.target.id >= 0 ? world.GetObjByIdentifier(action.target) : nullptr;
   creature->DoAction(action.actionId, action.actionName.c_str(), target, action.intParam, action.floatParam);
   if (creature->IsPlayer()) creature->SetLastEnemy(target);

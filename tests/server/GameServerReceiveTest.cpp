@@ -329,6 +329,14 @@ TEST_F(GameServerReceiveTest, ForbiddenAndMalformedMessagesAreDropped) {
     return packet;
   };
 
+  const auto unknownAction = [&] {
+    NetMsg::CreatureSetAction m;
+    m.creatureId = hero->objectId;
+    m.actionId = 6;
+    m.actionName = "NoSuchAction";
+    return Packet(m);
+  };
+
   // Each packet is made for the fixture's fresh world of its row.
   const struct {
     const char* what;
@@ -354,6 +362,7 @@ TEST_F(GameServerReceiveTest, ForbiddenAndMalformedMessagesAreDropped) {
        true},
       {"a header that does not match the record", 10, badSize, true},
       {"a name longer than its unit", 10, lyingName, true},
+      {"an action entry the server does not know", 10, unknownAction, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
