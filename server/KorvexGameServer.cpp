@@ -177,6 +177,7 @@ void KorvexGameServer::EnterGameState() {
   AddInputCtrl(new KorvexInputCtrl(3), 3);
   WriteLog("AI Input created");
   gameMode = 0;
+  LoadSkills();
   LoadGame(-1, 0, 0);
 }
 

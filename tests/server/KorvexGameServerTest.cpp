@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "core/ConfigFileReader.h"
 #include "core/Log.h"
 #include "game/rules/SkillTreeEntry.h"
 #include "net/GameWire.h"
@@ -36,7 +38,9 @@ class TestKorvexServer : public KorvexGameServer {
   void Send(int32_t client, std::vector<uint8_t> packet) { link.Receive(10 + client, std::move(packet)); }
   bool Closed(int32_t client) { return link.Find(10 + client)->closes > 0; }
   void SetServerInfoName(const char* name) { std::memcpy(m_ServerInfo.data() + 4, name, std::strlen(name)); }
+  bool IsDedicatedServer() override { return dedicated; }
   FakeLink link;
+  bool dedicated = false;
 };
 
 class KorvexGameServerTest : public ::testing::Test {
@@ -203,6 +207,21 @@ TEST_F(KorvexGameServerTest, SkillScriptFunctionsOfAMissingCreatureAreEmpty) {
   EXPECT_TRUE(server->CallGameScriptFunction(result, "GetOffensiveSkill", &id, 1));
   EXPECT_STREQ(result.GetString(), "");
   EXPECT_NE(ReadWholeFile(g_LogFileName).find("Invalid object: 4711"), std::string::npos);
+}
+
+TEST_F(KorvexGameServerTest, ReadsTheCheckpointLoadScriptWithTheConstants) {
+  const std::string text = "onMuliplayerCheckpointLoad = \"ShowText(1)\"\n";
+  ConfigFileReader reader;
+  ASSERT_EQ(reader.LoadFromMemory(int(text.size()), text.data()), 0);
+  server->LoadConstants(&reader);
+  EXPECT_STREQ(server->GetCheckpointLoadScript().CStr(), "ShowText(1)");
+}
+
+TEST_F(KorvexGameServerTest, TheDedicatedServerSavesNothing) {
+  std::filesystem::remove_all("save");
+  server->dedicated = true;
+  EXPECT_TRUE(server->SaveGame(1, "next", 0, nullptr, 0, wString(u"quick"), 0));
+  EXPECT_FALSE(std::filesystem::exists("save"));
 }
 
 TEST(KorvexGameServerPlacementTest, ConsecutiveClientsStandAtThreeAngles) {
