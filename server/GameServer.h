@@ -219,6 +219,9 @@ class GameServer : public GameNetworkNode {
   void ReceiveReviveCreature();
   void ReceiveHealthState();
   void ReceiveCharLevelChange();
+  // Called after a creature's mana was lowered for an action (by the mana notification); the
+  // game's server lets the creature's remote input release its secondary button.
+  virtual void OnManaUsed(CreatureObj* creature) { (void)creature; }
 
  protected:
   DynaMem<GameClientInfo, 4, 1> m_Clients;

@@ -181,6 +181,11 @@ void KorvexGameServer::EnterGameState() {
   LoadGame(-1, 0, 0);
 }
 
+void KorvexGameServer::OnManaUsed(CreatureObj* creature) {
+  if (auto* input = creature ? dynamic_cast<KorvexInputCtrl_server*>(creature->controller) : nullptr)
+    input->OnManaUsed(creature);
+}
+
 KorvexInputCtrl_server* KorvexGameServer::GetCurrentClientInput() {
   CreatureObj* character = GetClientObject(m_CurrentClient);
   return character ? dynamic_cast<KorvexInputCtrl_server*>(character->controller) : nullptr;

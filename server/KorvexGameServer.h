@@ -40,6 +40,7 @@ class KorvexGameServer : public KorvexGameCtrl {
   void OnObjectAction(WorldElem* object, int32_t action, float parameter) override;
   std::array<uint8_t, 48> FillServerInfo() override;
   void EnterGameState() override;
+  void OnManaUsed(CreatureObj* creature) override;
 
   // The element becomes the current checkpoint when the number is at least the current one:
   // checkpoints only move forward.

@@ -150,6 +150,22 @@ TEST(KorvexInputCtrlServerTest, ActionOnAMissingObjectChangesNothing) {
   EXPECT_EQ(input.moveCommand, 0);
 }
 
+TEST(KorvexInputCtrlServerTest, ManaUsedForASecondaryUseReleasesItsButton) {
+  CreatureObj creature, stranger;
+  KorvexInputCtrl_server input;
+  input.SetMainElement(input.AddElement(&creature));
+  ASSERT_EQ(input.GetMainCreature(), &creature);
+  input.held[2] = 1;
+  input.skillAttack = false;
+  input.OnManaUsed(&creature);  // a primary use keeps its button
+  EXPECT_EQ(input.held[2], 1);
+  input.skillAttack = true;
+  input.OnManaUsed(&stranger);  // another creature's mana
+  EXPECT_EQ(input.held[2], 1);
+  input.OnManaUsed(&creature);
+  EXPECT_EQ(input.held[2], 0);
+}
+
 TEST(KorvexInputCtrlServerTest, SkillSlotsAreSetAndCleared) {
   KorvexInputCtrl_server input;
   SkillTreeEntry skill;
