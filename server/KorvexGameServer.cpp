@@ -2,12 +2,15 @@
 // script functions and the game's own client kinds.
 #include "server/KorvexGameServer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "core/ConfigFileReader.h"
 #include "core/Log.h"
+#include "net/GameWire.h"
+#include "world/creatures/DamageValues_KX.h"
 #include "game/rules/SkillTreeEntry.h"
 #include "server/KorvexInputCtrl_server.h"
 #include "world/control/WorldCtrl.h"
@@ -184,6 +187,52 @@ void KorvexGameServer::EnterGameState() {
 void KorvexGameServer::OnManaUsed(CreatureObj* creature) {
   if (auto* input = creature ? dynamic_cast<KorvexInputCtrl_server*>(creature->controller) : nullptr)
     input->OnManaUsed(creature);
+}
+
+std::array<uint8_t, 96> KorvexGameServer::MakeDamageListUnit(CreatureObj* creature, const DamageValues& damage,
+                                                              WorldElem* attacker, float hit0, float hit1) {
+  // The plain-number form of the game's damage; a record of another class carries only the
+  // shared hit effects and its one value as the first amount.
+  DamageValues_KX_Clean clean;
+  if (auto* kx = dynamic_cast<const DamageValues_KX*>(&damage)) {
+    kx->ToClean(clean);
+  } else if (auto* plain = dynamic_cast<const DamageValues_KX_Clean*>(&damage)) {
+    clean.CopyFrom(*plain);
+  } else {
+    damage.CopyHitEffectsTo(clean);
+    clean.damPhys[0] = damage.GetValue();
+  }
+
+  std::vector<uint8_t> bytes;
+  WireWriter w(bytes);
+  ObjIdentifier none;
+  w.Obj(creature ? WorldCtrl::MakeObjIdentifier(creature) : none);
+  w.Obj(attacker ? WorldCtrl::MakeObjIdentifier(attacker) : none);
+  w.F32(hit0);
+  w.F32(hit1);
+  w.Zeros(4);
+  for (float v : {clean.knockback, clean.knockdown, clean.stun, clean.stunTime}) w.F32(v);
+  w.U8(clean.enterHitCycle ? 1 : 0);
+  w.U8(clean.dealFactorApplied);
+  w.Zeros(2);
+  for (float v : {clean.slow, clean.freeze, clean.damPoison, clean.damPoisonTime, clean.weaken, clean.blastKnockDown,
+                  clean.healthLeech, clean.manaLeech, clean.inflameDamage, clean.inflameTime})
+    w.F32(v);
+  w.F32(clean.damPhys[0]);
+  w.F32(clean.damPhys[1]);
+  std::array<uint8_t, 96> unit{};
+  std::copy(bytes.begin(), bytes.end(), unit.begin());
+  return unit;
+}
+
+void KorvexGameServer::SendCreatureData(CreatureObj* creature, const DamageValues& damage, WorldElem* attacker,
+                                        float hit0, float hit1) {
+  if (!creature || !creature->IsPlayer()) return;
+  const int32_t client = FindClientOfObject(creature->objectId);
+  if (client < 0) return;
+  SetSendTarget(client, kJoinAddingCharacter);
+  const std::array<uint8_t, 96> unit = MakeDamageListUnit(creature, damage, attacker, hit0, hit1);
+  if (BeginPacket(kDamageListUnitBytes, 0, kDamageList)) WriteData(unit.data(), kDamageListUnitBytes, false);
 }
 
 KorvexInputCtrl_server* KorvexGameServer::GetCurrentClientInput() {

@@ -42,6 +42,19 @@ class KorvexGameServer : public KorvexGameCtrl {
   void EnterGameState() override;
   void OnManaUsed(CreatureObj* creature) override;
 
+  // --- damage to a player's character ---
+  static constexpr uint16_t kDamageList = 0x2200;
+  static constexpr int32_t kDamageListUnitBytes = 96;
+  // The damage hook: damage to a player's character goes to that player's client alone (join
+  // state 9 or more) as a DamageList unit, stacked with the ones before it; other creatures'
+  // damage stays on the server.
+  void SendCreatureData(CreatureObj* creature, const DamageValues& damage, WorldElem* attacker, float hit0,
+                        float hit1);
+  // The unit: both identifiers ({-1, -1} for no attacker), the two hit values, and the damage
+  // in its plain-number form with the two physical amounts; reserved bytes are 0.
+  static std::array<uint8_t, 96> MakeDamageListUnit(CreatureObj* creature, const DamageValues& damage,
+                                                     WorldElem* attacker, float hit0, float hit1);
+
   // The element becomes the current checkpoint when the number is at least the current one:
   // checkpoints only move forward.
   void ActivateCheckpoint(WorldElem* element, int32_t number);

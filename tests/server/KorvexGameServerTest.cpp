@@ -21,6 +21,7 @@
 #include "net/GamePacketHeader.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/creatures/DamageValues_KX.h"
 
 namespace {
 
@@ -238,6 +239,45 @@ TEST_F(KorvexGameServerTest, TheDedicatedServerSavesNothing) {
   server->dedicated = true;
   EXPECT_TRUE(server->SaveGame(1, "next", 0, nullptr, 0, wString(u"quick"), 0));
   EXPECT_FALSE(std::filesystem::exists("save"));
+}
+
+// The DamageList unit in wire order: identifiers, hit values, 4 reserved bytes, the four
+// leading floats, the two flag bytes, 2 reserved bytes, the ten following floats, the two
+// physical amounts.
+TEST_F(KorvexGameServerTest, DamageListUnitLayout) {
+  auto* victim = dynamic_cast<CreatureObj*>(AddElement());
+  DamageValues_KX damage;
+  damage.knockback = 1.0f, damage.knockdown = 2.0f, damage.stun = 3.0f, damage.stunTime = 4.0f;
+  damage.enterHitCycle = true;
+  damage.slow = 5.0f, damage.freeze = 6.0f, damage.damPoison = 7.0f, damage.damPoisonTime = 8.0f;
+  damage.weaken = 9.0f, damage.blastKnockDown = 10.0f, damage.healthLeech = 11.0f, damage.manaLeech = 12.0f;
+  damage.inflameDamage = 13.0f, damage.inflameTime = 14.0f;
+  damage.damPhys[0].value = 15.0f, damage.damPhys[1].value = 16.0f;
+  const std::array<uint8_t, 96> unit = KorvexGameServer::MakeDamageListUnit(victim, damage, nullptr, 0.25f, 0.5f);
+  const auto f32 = [&](size_t at) {
+    float v;
+    std::memcpy(&v, unit.data() + at, 4);
+    return v;
+  };
+  const auto i32 = [&](size_t at) {
+    int32_t v;
+    std::memcpy(&v, unit.data() + at, 4);
+    return v;
+  };
+  EXPECT_EQ(i32(0), victim->objectId);
+  EXPECT_EQ(i32(4), victim->MyRnd);
+  EXPECT_EQ(i32(8), -1);
+  EXPECT_EQ(i32(12), -1);
+  EXPECT_FLOAT_EQ(f32(16), 0.25f);
+  EXPECT_FLOAT_EQ(f32(20), 0.5f);
+  EXPECT_EQ(i32(24), 0);
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(f32(28 + 4 * size_t(i)), float(i + 1)) << i;
+  EXPECT_EQ(unit[44], 1);
+  EXPECT_EQ(unit[45], 0);
+  EXPECT_EQ(unit[46] | unit[47], 0);
+  for (int i = 0; i < 10; ++i) EXPECT_FLOAT_EQ(f32(48 + 4 * size_t(i)), float(i + 5)) << i;
+  EXPECT_FLOAT_EQ(f32(88), 15.0f);
+  EXPECT_FLOAT_EQ(f32(92), 16.0f);
 }
 
 TEST(KorvexGameServerPlacementTest, ConsecutiveClientsStandAtThreeAngles) {
