@@ -106,7 +106,11 @@ bool GameServer::RelayPacket(bool rewind) {
     }
     const bool read = rewind ? ReceivePacket(header.bytesPerUnit, unit.data())
                              : ReceivePacket(unit.data(), header.bytesPerUnit, 1) == 1;
-    if (rewind) m_UnitBytesRead = 0, --m_UnitsLeft;
+    if (rewind) {
+      // The byte form leaves the unit open: step past it by hand.
+      m_UnitBytesRead = 0;
+      --m_UnitsLeft;
+    }
     if (!read) {
       relayed = false;
       break;
@@ -311,7 +315,8 @@ void GameServer::ReceiveObjectAction() {
     return;
   for (const NetMsg::ObjectAction& unit : units) {
     if (m_LogNetworkTraffic)
-      WriteLog("NetRec: ObjectAction: obj:%i, action:%i, param:%i", unit.objectId, unit.code, int(unit.param));
+      WriteLog("NetRec: ObjectAction: obj:%i, action:%i, param:%i", unit.objectId, unit.code,
+               int(std::clamp(unit.param, -2e9f, 2e9f)));
     if (WorldElem* element = world.GetObjSafe(unit.objectId, nullptr, true)) OnObjectAction(element, unit.code, unit.param);
   }
 }
@@ -422,7 +427,8 @@ void GameServer::ReceiveCreatureKilled() {
   // The others learn of the death before the server kills the creature.
   SendUnitsTo(*this, units, AllClientsBut(m_CurrentClient), kJoinChecksumsSent);
   for (const NetMsg::CreatureKilled& unit : units) {
-    if (CreatureObj* creature = AsCreature(world.GetObjByIdentifier(unit.creature))) {
+    // A creature dies once: a repeated message runs no second death.
+    if (CreatureObj* creature = AsCreature(world.GetObjByIdentifier(unit.creature)); creature && !creature->IsDead()) {
       if (std::fabs(creature->GetHealth()) > 0.5f) OnCreatureHealthChanged(creature, 0.0f);
       creature->health = 0.0f;
       creature->Die();

@@ -76,6 +76,16 @@ class ReceiveServer : public GameServer {
   std::vector<Sent> sent;
 };
 
+// A creature that counts its deaths.
+class DyingCreature : public CreatureObj {
+ public:
+  void Die() override {
+    ++deaths;
+    CreatureObj::Die();
+  }
+  int deaths = 0;
+};
+
 template <class M>
 std::vector<uint8_t> Packet(const std::vector<M>& units) {
   std::vector<uint8_t> bytes;
@@ -108,8 +118,8 @@ class GameServerReceiveTest : public ::testing::Test {
     delete server;
     g_LogTimeSuffix = true;
   }
-  CreatureObj* AddCreature(float x, float y) {
-    auto* creature = new CreatureObj();
+  DyingCreature* AddCreature(float x, float y) {
+    auto* creature = new DyingCreature();
     creature->x = x, creature->y = y;
     creature->CreateInventory(8);
     server->GetWorld().AddObj(creature, 1, false);
@@ -125,7 +135,7 @@ class GameServerReceiveTest : public ::testing::Test {
   std::string Log() { return ReadWholeFile(g_LogFileName); }
 
   ReceiveServer* server = nullptr;
-  CreatureObj *hero = nullptr, *other = nullptr, *monster = nullptr;
+  DyingCreature *hero = nullptr, *other = nullptr, *monster = nullptr;
   int32_t sender = -1, peer = -1;
 };
 
@@ -208,6 +218,11 @@ TEST_F(GameServerReceiveTest, OwnDeathIsRelayedBeforeTheServerKillsTheCharacter)
   EXPECT_EQ(server->sent[0].target, GameServer::AllClientsBut(sender));
   EXPECT_EQ(server->sent[0].minState, 7);
   EXPECT_EQ(hero->GetHealth(), 0.0f);
+  EXPECT_EQ(hero->deaths, 1);
+  // A repeated message runs no second death.
+  server->Send(sender, Packet(killed));
+  server->ReceivePackets();
+  EXPECT_EQ(hero->deaths, 1);
 }
 
 // A locked object opens only through its key test: a use without a user is dropped, and a
