@@ -43,9 +43,15 @@ CreatureObj* AsCreature(WorldElem* element) { return dynamic_cast<CreatureObj*>(
 // The action type that runs a named action entry.
 constexpr int32_t kActionEntry = 6;
 
-// How far beyond its own size an item may lie from the picker: the picker's position reaches
-// the server a few frames late, so the reach is generous; a pick-up across the level is not.
-constexpr float kPickUpReach = 256.0f;
+// How far beyond their own sizes an item may lie from its picker, or a used object from its
+// user: the character's position reaches the server a few frames late, so the reach is
+// generous; a pick-up or a use across the level is not.
+constexpr float kReach = 256.0f;
+
+bool IsWithinReach(WorldElem* actor, WorldElem* object) {
+  const Vec2 at = actor->GetPos();
+  return object->IsPointInReach(at.x, at.y, actor->GetRadiusForHits() + kReach);
+}
 
 // Positions and parameters from a client are numbers; a unit with anything else is dropped.
 bool AllFinite(std::initializer_list<float> values) {
@@ -383,7 +389,12 @@ void GameServer::ReceiveUseObject() {
     WorldElemBase* used = world.GetObjByTypedIdentifier(unit.object);
     auto* object = dynamic_cast<WorldElem*>(used);
     if (!object) continue;
-    if (unit.user.id >= 0 && !world.GetObjByIdentifier(unit.user)) continue;
+    WorldElem* user = unit.user.id >= 0 ? world.GetObjByIdentifier(unit.user) : nullptr;
+    if (unit.user.id >= 0 && !user) continue;
+    if (user && !IsWithinReach(user, object)) {
+      Warning("UseObject of object %i dropped: out of the user's reach", unit.object.id);
+      continue;
+    }
     // An object that needs a key opens only through its key test, for a user who may carry
     // the key: a client can neither leave the test out nor use the object without a user.
     if (auto* item = dynamic_cast<ItemObj*>(object); item && item->neededKey > 0) {
@@ -507,8 +518,7 @@ void GameServer::OnWorldEvent(const NetMsg::WorldEvent& event) {
   WorldElem* picker = world.GetObjByIdentifier(record.picker);
   WorldElem* element = world.GetObjByIdentifier(record.element);
   if (!picker || !element || !element->itemRecord) return;
-  const Vec2 at = picker->GetPos();
-  if (!element->IsPointInReach(at.x, at.y, picker->GetRadiusForHits() + kPickUpReach)) {
+  if (!IsWithinReach(picker, element)) {
     Warning("Pick-up of object %i dropped: out of the picker's reach", record.element.id);
     return;
   }

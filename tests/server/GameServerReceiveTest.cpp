@@ -344,6 +344,15 @@ TEST_F(GameServerReceiveTest, ForbiddenAndMalformedMessagesAreDropped) {
     return packet;
   };
 
+  const auto useFarAway = [&] {
+    auto* chest = new ItemObj();
+    chest->x = hero->x + 5000.0f, chest->y = hero->y;
+    server->GetWorld().AddObj(chest, 1, false);
+    NetMsg::UseObject m;
+    m.object = WorldCtrl::MakeTypedObjIdentifier(chest);
+    m.user = Id(hero);
+    return Packet(m);
+  };
   const auto unknownAction = [&] {
     NetMsg::CreatureSetAction m;
     m.creatureId = hero->objectId;
@@ -370,6 +379,7 @@ TEST_F(GameServerReceiveTest, ForbiddenAndMalformedMessagesAreDropped) {
       {"an action on another's character", 10, action, false},
       {"a pick-up for another's character", 10, [&] { return pickUp(other, 0.0f); }, false},
       {"a pick-up across the level", 10, [&] { return pickUp(hero, 5000.0f); }, false},
+      {"a use across the level", 10, useFarAway, false},
       {"script text", 10, script, false},
       {"a kind only the server sends", 10, toClientKind, false},
       {"an unknown kind", 10, [] { return MakePacket(0x9999, 1, 4, {1, 2, 3, 4}); }, false},
