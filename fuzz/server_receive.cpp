@@ -1,10 +1,10 @@
 // The dedicated server's receive side on any bytes: the input is a run of records, each
 // {u8 client, u16 length, length bytes}, delivered to that client's TCP connection (client
 // 0 in game with its own character, client 1 in the join state of the first byte, client 2
-// with its checksums sent) and read by the server's receive loop as one frame. Each record
-// is also read as a unit of the game's own kinds, the kind chosen by its first byte.
-// The world holds the clients' characters, a monster and an item; it is rebuilt for every
-// input.
+// with its checksums sent; bit 7 of the first byte turns the traffic log on) and read by the
+// server's receive loop as one frame. Each record is also read as a unit of the game's own
+// kinds, the kind chosen by its first byte. The world holds the clients' characters, a
+// monster and an item; it is rebuilt for every input.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -84,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetErrorState(0);
   FuzzServer& server = *g_Server;
   server.Reset(size > 0 ? data[0] % 11 : 0);
+  // Bit 7 of the first byte turns the traffic log on, so that its lines are read too.
+  server.SetLogNetworkTraffic(size > 0 && (data[0] & 0x80) ? 2 : 0);
   size_t at = size > 0 ? 1 : 0;
   while (at + 3 <= size) {
     const int32_t client = data[at] % 3;
