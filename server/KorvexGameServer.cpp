@@ -112,7 +112,10 @@ void KorvexGameServer::ReviveCreature(CreatureObj* creature, int revivePoint) {
 int32_t KorvexGameServer::CreateRemoteInput() {
   auto* input = new KorvexInputCtrl_server(1);
   AddInputCtrl(input, 1);
-  return GetInputCtrlIndex(input);
+  for (int i = 0; i < inputCtrls.GetCount(); ++i)
+    if (inputCtrls.GetAt(i) == input) return inputCtrls.GetIdAt(i);
+  delete input;  // the list was full and did not take it
+  return -1;
 }
 
 void KorvexGameServer::PlaceClientCharacter(CreatureObj* character) {
@@ -150,10 +153,9 @@ bool KorvexGameServer::ReceiveLoadCheckpoint() {
   return true;
 }
 
-bool KorvexGameServer::ReceiveDialogAnswer() {
-  if (!GameServer::ReceiveDialogAnswer()) return false;
-  return true;
-}
+// The answer is read and logged; the game's dialog window takes no answer from a remote
+// player yet.
+bool KorvexGameServer::ReceiveDialogAnswer() { return GameServer::ReceiveDialogAnswer(); }
 
 void KorvexGameServer::OnObjectAction(WorldElem* object, int32_t action, float parameter) {
   auto* creature = dynamic_cast<CreatureObj*>(object);

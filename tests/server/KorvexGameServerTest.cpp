@@ -280,6 +280,17 @@ TEST_F(KorvexGameServerTest, DamageListUnitLayout) {
   EXPECT_FLOAT_EQ(f32(92), 16.0f);
 }
 
+TEST_F(KorvexGameServerTest, EachRemotePlayerGetsAnInputControllerOfItsOwn) {
+  const int32_t first = server->CreateRemoteInput();
+  const int32_t second = server->CreateRemoteInput();
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  EXPECT_NE(first, second);
+  auto* input = dynamic_cast<KorvexInputCtrl_server*>(server->GetInputCtrl(second));
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->GetKind(), 1);
+}
+
 TEST(KorvexGameServerPlacementTest, ConsecutiveClientsStandAtThreeAngles) {
   const struct {
     int32_t client;
