@@ -311,6 +311,34 @@ class GameServer : public GameNetworkNode {
   void EndServer();
   uint32_t m_FrameCounter = 0;
 
+  // --- srvrecv: receiving client messages (GameServerReceive.cpp) ---
+  // The send target "every client but n".
+  static constexpr int32_t AllClientsBut(int32_t client) {
+    return static_cast<int32_t>(static_cast<uint32_t>(client) | 0x80000000u);
+  }
+  // Whether the current client is in game (join state 10) and so may send game-play kinds;
+  // a refused packet is logged with the kind's name.
+  bool IsSenderInGame(const char* kindName);
+  // Whether the object id names the current client's own main character.
+  bool IsSenderCharacter(int32_t objectId);
+  // The world event a client sent: only a pick-up (type 5) by the sender's own character.
+  void OnWorldEvent(const NetMsg::WorldEvent& event);
+  void ReceivePosUpdate();
+  void ReceiveSetMovement();
+  void ReceiveSetRotVal();
+  void ReceiveObjectAction();
+  void ReceiveSetEquipment();
+  void ReceiveDropItem();
+  void ReceiveUseObject();
+  void ReceiveSetAction();
+  void ReceiveCreatureKilled();
+  void ReceiveReviveCreature();
+  void ReceiveHealthState();
+  void ReceiveCharLevelChange();
+  // Called after a creature's mana was lowered for an action (by the mana notification); the
+  // game's server lets the creature's remote input release its secondary button.
+  virtual void OnManaUsed(CreatureObj* creature) { (void)creature; }
+
  protected:
   DynaMem<GameClientInfo, 4, 1> m_Clients;
   DynaMem<ClientSyncRequest, 4, 1> m_SyncRequests;

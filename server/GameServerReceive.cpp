@@ -1,13 +1,575 @@
 // Receiving client messages: every packet of every client, checked against the sender's join
 // state and rights, handled and relayed.
-#include "server/GameServer.h"
+//
+// A client is trusted with nothing but its own character: join kinds are taken only in the
+// join state that expects them, game-play kinds only from a client in game (join state 10)
+// and only for the sender's own main character (its position, movement, actions, equipment,
+// death, level and pick-ups). Units that fail the test are dropped with a warning and never
+// relayed. Script text from a client is never run.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
 
-void GameServer::ReceivePackets() {}
-void GameServer::DispatchPacket() {}
-bool GameServer::RelayPacket(bool rewind) { (void)rewind; return false; }
-bool GameServer::PickUpItem(CreatureObj* creature, WorldElem* element) { return GameNetworkNode::PickUpItem(creature, element); }
-void GameServer::ReviveCreature(CreatureObj* creature, int revivePoint) { GameNetworkNode::ReviveCreature(creature, revivePoint); }
-void GameServer::PerformCreatureAction(const NetMsg::CreatureSetAction& action) { (void)action; }
-bool GameServer::ReceiveLoadCheckpoint() { return false; }
-bool GameServer::ReceiveDialogAnswer() { return false; }
-void GameServer::OnObjectAction(WorldElem* object, int32_t action, float parameter) { (void)object; (void)action; (void)parameter; }
+#include "core/Log.h"
+#include "game/data/Item.h"
+#include "server/GameServer.h"
+#include "world/control/WorldCtrl.h"
+#include "world/control/WorldEvent.h"
+#include "world/creatures/CreatureObj.h"
+#include "world/creatures/InputCtrl.h"
+#include "world/objects/ItemObj.h"
+
+namespace {
+
+template <class M>
+constexpr uint16_t KindOf() {
+  return NetMsg::Traits<M>::kKind;
+}
+
+// Sends the units as one stacked packet to the target and flushes; the units were decoded
+// and checked before, so what goes out is what the server accepted.
+template <class M>
+bool SendUnitsTo(GameServer& server, const std::vector<M>& units, int32_t target, int32_t minState) {
+  if (units.empty()) return true;
+  server.SetSendTarget(target, minState);
+  bool sent = true;
+  for (const M& unit : units) sent = server.SendUnit(unit, 0, false) && sent;
+  return server.FlushPacket() && sent;
+}
+
+CreatureObj* AsCreature(WorldElem* element) { return dynamic_cast<CreatureObj*>(element); }
+
+// The action type that runs a named action entry.
+constexpr int32_t kActionEntry = 6;
+
+// How far beyond their own sizes an item may lie from its picker, or a used object from its
+// user: the character's position reaches the server a few frames late, so the reach is
+// generous; a pick-up or a use across the level is not.
+constexpr float kReach = 256.0f;
+
+bool IsWithinReach(WorldElem* actor, WorldElem* object) {
+  const Vec2 at = actor->GetPos();
+  return object->IsPointInReach(at.x, at.y, actor->GetRadiusForHits() + kReach);
+}
+
+// Positions and parameters from a client are numbers; a unit with anything else is dropped.
+bool AllFinite(std::initializer_list<float> values) {
+  return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the sender's rights
+
+bool GameServer::IsSenderInGame(const char* kindName) {
+  const GameClientInfo* client = GetClient(m_CurrentClient);
+  if (client && client->JoinState >= kJoinInGame) return true;
+  Warning("%s from client %i dropped: the client is not in game (join state %i)", kindName, m_CurrentClient,
+          client ? client->JoinState : -1);
+  return false;
+}
+
+bool GameServer::IsSenderCharacter(int32_t objectId) {
+  const GameClientInfo* client = GetClient(m_CurrentClient);
+  return client && objectId >= 0 && client->Player.MainCharId == objectId;
+}
+
+// ---------------------------------------------------------------- the receive loop
+
+void GameServer::ReceivePackets() {
+  // The server's own connection ids stand in for the sender's while its packets are read.
+  const int32_t ownTcp = m_TcpConnection, ownUdp = m_UdpConnection;
+  for (int32_t i = 0; i < m_Clients.GetCount(); ++i) {
+    const int32_t index = m_Clients.GetIdAt(i);
+    m_CurrentClient = index;
+    for (;;) {
+      // A handler may have dropped the client; its slot is then empty.
+      GameClientInfo* client = GetClient(index);
+      if (!client) break;
+      m_TcpConnection = client->TcpConnection;
+      m_UdpConnection = client->UdpConnection;
+      if (!ReceivePacketHeader(nullptr, 0) && !ReceivePacketHeader(nullptr, 1)) break;
+      DispatchPacket();
+      FinishPacket();
+    }
+  }
+  m_TcpConnection = ownTcp;
+  m_UdpConnection = ownUdp;
+  m_ReceiveConnection = ownTcp;
+  m_ReceiveChannel = 0;
+}
+
+bool GameServer::RelayPacket(bool rewind) {
+  const GamePacketHeader header = m_ReceivedHeader;
+  std::vector<uint8_t> unit(static_cast<size_t>(std::max(header.bytesPerUnit, 0)));
+  const int32_t units = m_UnitsLeft;
+  bool relayed = true;
+  for (int32_t n = 0; n < units; ++n) {
+    if (!BeginPacket(header.bytesPerUnit, 0, header.kind)) {
+      relayed = false;
+      break;
+    }
+    const bool read = rewind ? ReceivePacket(header.bytesPerUnit, unit.data())
+                             : ReceivePacket(unit.data(), header.bytesPerUnit, 1) == 1;
+    if (rewind) {
+      // The byte form leaves the unit open: step past it by hand.
+      m_UnitBytesRead = 0;
+      --m_UnitsLeft;
+    }
+    if (!read) {
+      relayed = false;
+      break;
+    }
+    WriteData(unit.data(), header.bytesPerUnit, false);
+  }
+  if (rewind) RewindPacket();
+  return FlushPacket() && relayed;
+}
+
+// ---------------------------------------------------------------- the dispatcher
+
+void GameServer::DispatchPacket() {
+  const uint16_t kind = m_ReceivedHeader.kind;
+  GameClientInfo* client = GetClient(m_CurrentClient);
+  if (!client) return;
+  const GameMessageInfo* info = FindGameMessageInfo(kind);
+  // Kinds a client never sends are dropped like unknown ones.
+  if (!info || info->direction == kToClient) {
+    if (m_LogNetworkTraffic) WriteLog("Unknown packet received");
+    return;
+  }
+  if (!IsValidUnitSize(*info, m_ReceivedHeader.bytesPerUnit)) {
+    RejectPacket("unit size");
+    return;
+  }
+  // A join kind outside the state that expects it, or a kind the client may not send yet.
+  const auto refuse = [&] {
+    Warning("%s from client %i dropped: not expected in join state %i", info->name, m_CurrentClient,
+            client->JoinState);
+  };
+  const auto joinKindIn = [&](int32_t state) {
+    if (client->JoinState == state) return true;
+    refuse();
+    return false;
+  };
+
+  switch (kind) {
+    // --- join kinds, each only in the state that expects it ---
+    case KindOf<NetMsg::PlayerInfo>():
+      if (!joinKindIn(kJoinConnected)) return;
+      CheckClientVersion(m_CurrentClient);
+      RemoveClientObjects(m_CurrentClient);
+      return;
+    case KindOf<NetMsg::LevelLoaded>():
+      if (joinKindIn(kJoinLevelRequested)) HandleJoinData(m_CurrentClient);
+      return;
+    case KindOf<NetMsg::LevelInitSyncRequests>():
+      if (!joinKindIn(kJoinChecksumsSent)) return;
+      client->JoinState = kJoinSyncRequestsClosed;
+      if (m_LogNetworkTraffic) {
+        int32_t levelInit = 0;
+        for (int32_t i = 0; i < m_SyncRequests.GetCount(); ++i) levelInit += m_SyncRequests.GetAt(i)->levelInit ? 1 : 0;
+        WriteLog("NetRec: %i level init sync requests", levelInit);
+      }
+      return;
+    case KindOf<NetMsg::SyncFinished>():
+      if (!joinKindIn(kJoinSyncRequestsClosed)) return;
+      client->JoinState = kJoinAddingCharacter;
+      AddMultiplayerCharacter(m_CurrentClient);
+      return;
+    case KindOf<NetMsg::SyncRequest>():
+      // Requests follow the checksums, which may take more than one frame to write.
+      if (client->JoinState < kJoinLevelLoaded) {
+        refuse();
+        return;
+      }
+      ReceiveUnits<NetMsg::SyncRequest>(
+          [this](const NetMsg::SyncRequest& request) { ReceiveSyncRequest(m_CurrentClient, request); });
+      return;
+    case KindOf<NetMsg::SetHostingChar>():
+      // Only the client that the hosting player's game started on this machine hosts, and
+      // only the first one: a remote client cannot take the host's part and end the server.
+      if (m_HostClient >= 0 || std::strncmp(client->Connection.address.CStr(), "127.", 4) != 0) {
+        Warning("SetHostingChar from client %i refused", m_CurrentClient);
+        return;
+      }
+      m_HostClient = m_CurrentClient;
+      return;
+    case KindOf<NetMsg::Dummy>():
+    case KindOf<NetMsg::RestartLevel>():
+      return;
+    case KindOf<NetMsg::ChatMessage>():
+      if (client->JoinState < kJoinLevelLoaded) {
+        refuse();
+        return;
+      }
+      // Decoded first: only a well-formed chat line is passed on.
+      if (!ReceiveUnits<NetMsg::ChatMessage>([](const NetMsg::ChatMessage&) {})) return;
+      RewindPacket();
+      FlushPacket();
+      SetSendTarget(-1, kJoinLevelLoaded);
+      RelayPacket(false);
+      return;
+    default:
+      break;
+  }
+
+  // --- game-play kinds: only from a client in game ---
+  if (!IsSenderInGame(info->name)) return;
+  switch (kind) {
+    case KindOf<NetMsg::PosUpdate>(): ReceivePosUpdate(); return;
+    case KindOf<NetMsg::CreatureSetMovement>(): ReceiveSetMovement(); return;
+    case KindOf<NetMsg::CreatureSetRotVal>(): ReceiveSetRotVal(); return;
+    case KindOf<NetMsg::ObjectAction>(): ReceiveObjectAction(); return;
+    case KindOf<NetMsg::WorldEvent>():
+      ReceiveUnits<NetMsg::WorldEvent>([this](const NetMsg::WorldEvent& event) { OnWorldEvent(event); });
+      return;
+    case KindOf<NetMsg::SetEquipment>(): ReceiveSetEquipment(); return;
+    case KindOf<NetMsg::DropItem>(): ReceiveDropItem(); return;
+    case KindOf<NetMsg::UseObject>(): ReceiveUseObject(); return;
+    case KindOf<NetMsg::RunScript>():
+      // Script text from a client is never run on the server.
+      Warning("RunScript from client %i refused: the server runs no client script", m_CurrentClient);
+      return;
+    case KindOf<NetMsg::CreatureSetAction>(): ReceiveSetAction(); return;
+    case KindOf<NetMsg::HealthState>(): ReceiveHealthState(); return;
+    case KindOf<NetMsg::CreatureKilled>(): ReceiveCreatureKilled(); return;
+    case KindOf<NetMsg::DialogAnswered>(): ReceiveDialogAnswer(); return;
+    case KindOf<NetMsg::ReviveCreature>(): ReceiveReviveCreature(); return;
+    case KindOf<NetMsg::CharLevelChange>(): ReceiveCharLevelChange(); return;
+    case KindOf<NetMsg::LoadCheckpoint>(): ReceiveLoadCheckpoint(); return;
+    default:
+      if (m_LogNetworkTraffic) WriteLog("Unknown packet received");
+      return;
+  }
+}
+
+// ---------------------------------------------------------------- the handlers
+
+namespace {
+
+// Collects the units of the open packet whose element is the sender's own character; the
+// others are dropped with a warning naming the kind.
+template <class M, class IdOf, class Valid>
+bool CollectOwnUnits(GameServer& server, std::vector<M>& units, IdOf idOf, Valid valid) {
+  return server.ReceiveUnits<M>([&](const M& unit) {
+    const int32_t id = idOf(unit);
+    if (!server.IsSenderCharacter(id)) {
+      server.Warning("%s for object %i dropped: not the sender's character", M::kName, id);
+    } else if (!valid(unit)) {
+      server.Warning("%s for object %i dropped: a value that is no number", M::kName, id);
+    } else {
+      units.push_back(unit);
+    }
+  });
+}
+template <class M, class IdOf>
+bool CollectOwnUnits(GameServer& server, std::vector<M>& units, IdOf idOf) {
+  return CollectOwnUnits(server, units, idOf, [](const M&) { return true; });
+}
+
+}  // namespace
+
+void GameServer::ReceivePosUpdate() {
+  std::vector<NetMsg::PosUpdate> units;
+  if (!CollectOwnUnits(
+          *this, units, [](const NetMsg::PosUpdate& u) { return u.obj.id; },
+          [](const NetMsg::PosUpdate& u) { return AllFinite({u.x, u.y}); }))
+    return;
+  if (IsDedicatedServer()) SendUnitsTo(*this, units, AllClientsBut(m_CurrentClient), kJoinLevelLoaded);
+  for (const NetMsg::PosUpdate& unit : units) {
+    WorldElem* element = world.GetObjByIdentifier(unit.obj);
+    if (!element) continue;
+    // Placed at once, without blending: the sender moved it there.
+    element->SetPos(unit.x, unit.y);
+    element->SetAngle(UnpackFloat(unit.packedAngle));
+  }
+}
+
+void GameServer::ReceiveSetMovement() {
+  std::vector<NetMsg::CreatureSetMovement> units;
+  if (!CollectOwnUnits(
+          *this, units, [](const NetMsg::CreatureSetMovement& u) { return u.creatureId; },
+          [](const NetMsg::CreatureSetMovement& u) { return AllFinite({u.floatParam}); }))
+    return;
+  for (const NetMsg::CreatureSetMovement& unit : units) {
+    CreatureObj* creature = AsCreature(world.GetObjSafe(unit.creatureId, nullptr, true));
+    if (m_LogNetworkTraffic >= 2) WriteLog("NetRec: SetMovement: obj:%i, movement:%i", unit.creatureId, unit.movementId);
+    if (!creature) continue;
+    WorldElem* target = unit.target.id >= 0 ? world.GetObjByIdentifier(unit.target) : nullptr;
+    creature->SetMovement(unit.movementId, unit.floatParam, target, unit.param1, float(unit.param2), nullptr, nullptr,
+                          0.0f, 0.0f);
+  }
+}
+
+void GameServer::ReceiveSetRotVal() {
+  std::vector<NetMsg::CreatureSetRotVal> units;
+  if (!CollectOwnUnits(
+          *this, units, [](const NetMsg::CreatureSetRotVal& u) { return u.creature.id; },
+          [](const NetMsg::CreatureSetRotVal& u) { return AllFinite({u.value}); }))
+    return;
+  for (const NetMsg::CreatureSetRotVal& unit : units)
+    if (CreatureObj* creature = AsCreature(world.GetObjByIdentifier(unit.creature))) creature->SetRotationValue(unit.value);
+}
+
+void GameServer::ReceiveObjectAction() {
+  std::vector<NetMsg::ObjectAction> units;
+  if (!CollectOwnUnits(
+          *this, units, [](const NetMsg::ObjectAction& u) { return u.objectId; },
+          [](const NetMsg::ObjectAction& u) { return AllFinite({u.param}); }))
+    return;
+  for (const NetMsg::ObjectAction& unit : units) {
+    if (m_LogNetworkTraffic)
+      WriteLog("NetRec: ObjectAction: obj:%i, action:%i, param:%i", unit.objectId, unit.code,
+               int(std::clamp(unit.param, -2e9f, 2e9f)));
+    if (WorldElem* element = world.GetObjSafe(unit.objectId, nullptr, true)) OnObjectAction(element, unit.code, unit.param);
+  }
+}
+
+void GameServer::ReceiveSetEquipment() {
+  std::vector<NetMsg::SetEquipment> units;
+  if (!CollectOwnUnits(*this, units, [](const NetMsg::SetEquipment& u) { return u.creature.id; })) return;
+  if (IsDedicatedServer()) SendUnitsTo(*this, units, AllClientsBut(m_CurrentClient), kJoinChecksumsSent);
+  for (const NetMsg::SetEquipment& unit : units) ReceiveNetworkData_SetEquipment(unit);
+}
+
+void GameServer::ReceiveDropItem() {
+  std::vector<NetMsg::DropItem> units;
+  if (!CollectOwnUnits(*this, units, [](const NetMsg::DropItem& u) { return u.owner.id; })) return;
+  for (const NetMsg::DropItem& unit : units) {
+    WorldElem* owner = world.GetObjByIdentifier(unit.owner);
+    if (!owner) {
+      Warning("Network game out of sync. Invalid DropItem received");
+      continue;
+    }
+    // The image is the item format version and the item's record; a record that does not
+    // read completely creates nothing.
+    ItemBase* item = NewItem();
+    if (!item) continue;
+    File image;
+    image.SetThrowOnError(false);
+    bool loaded = false;
+    try {
+      loaded = image.CreateInMemory(int32_t(unit.itemImage.size()) + 16) &&
+               image.Write(unit.itemImage.data(), int32_t(unit.itemImage.size())) && image.Seek(0) &&
+               image.ReadVersion() && item->Load(image, -1, 0);
+    } catch (const ErrorMsg&) {
+      loaded = false;
+    }
+    image.Close();
+    if (!loaded) {
+      Warning("Invalid DropItem received from client %i: the item image cannot be read", m_CurrentClient);
+      DeleteItem(item);
+      continue;
+    }
+    // Only items of the game's configuration are created.
+    if (!GetItemDef(item->itemId.CStr(), false)) {
+      Warning("Invalid DropItem received from client %i: unknown item '%s'", m_CurrentClient, item->itemId.CStr());
+      DeleteItem(item);
+      continue;
+    }
+    // The world's notification of the new element tells every client, the sender included.
+    SetSendTarget(-1, kJoinChecksumsSent);
+    DropItem(item, nullptr, owner, 0.0f, 0.0f, 0.5f);
+    FlushPacket();
+  }
+}
+
+void GameServer::ReceiveUseObject() {
+  std::vector<NetMsg::UseObject> units;
+  // The user is the sender's character or none (-1); a use on another's behalf is dropped.
+  if (!ReceiveUnits<NetMsg::UseObject>([&](const NetMsg::UseObject& unit) {
+        if (unit.user.id < 0 || IsSenderCharacter(unit.user.id)) units.push_back(unit);
+        else Warning("UseObject by object %i dropped: not the sender's character", unit.user.id);
+      }))
+    return;
+  for (NetMsg::UseObject unit : units) {
+    if (m_LogNetworkTraffic) WriteLog("NetRec: UseObject %i", unit.object.id);
+    WorldElemBase* used = world.GetObjByTypedIdentifier(unit.object);
+    auto* object = dynamic_cast<WorldElem*>(used);
+    if (!object) continue;
+    WorldElem* user = unit.user.id >= 0 ? world.GetObjByIdentifier(unit.user) : nullptr;
+    if (unit.user.id >= 0 && !user) continue;
+    if (user && !IsWithinReach(user, object)) {
+      Warning("UseObject of object %i dropped: out of the user's reach", unit.object.id);
+      continue;
+    }
+    // An object that needs a key opens only through its key test, for a user who may carry
+    // the key: a client can neither leave the test out nor use the object without a user.
+    if (auto* item = dynamic_cast<ItemObj*>(object); item && item->neededKey > 0) {
+      if (unit.user.id < 0) {
+        Warning("UseObject of object %i dropped: it needs a key and no user was named", unit.object.id);
+        continue;
+      }
+      unit.flag = 1;
+    }
+    BeginGameStep();
+    UseObject(object, unit.user.id, unit.flag);
+    EndGameStep();
+    // Every client, the sender included, performs the use itself.
+    SendUnitsTo(*this, std::vector<NetMsg::UseObject>{unit}, -1, kJoinChecksumsSent);
+    if (m_LogNetworkTraffic) WriteLog("NetSend: UseObject %i", unit.object.id);
+  }
+}
+
+void GameServer::ReceiveSetAction() {
+  std::vector<NetMsg::CreatureSetAction> units;
+  if (!CollectOwnUnits(
+          *this, units, [](const NetMsg::CreatureSetAction& u) { return u.creatureId; },
+          [](const NetMsg::CreatureSetAction& u) { return AllFinite({u.floatParam}); }))
+    return;
+  for (const NetMsg::CreatureSetAction& unit : units) {
+    if (m_LogNetworkTraffic)
+      WriteLog("NetRec: SetAction: obj:%i, action:%i (%s)", unit.creatureId, unit.actionId, unit.actionName.c_str());
+    PerformCreatureAction(unit);
+  }
+}
+
+void GameServer::ReceiveHealthState() {
+  std::vector<NetMsg::HealthState> units;
+  if (!CollectOwnUnits(*this, units, [](const NetMsg::HealthState& u) { return u.creature.id; })) return;
+  SendUnitsTo(*this, units, AllClientsBut(m_CurrentClient), kJoinInGame);
+}
+
+void GameServer::ReceiveCreatureKilled() {
+  std::vector<NetMsg::CreatureKilled> units;
+  if (!CollectOwnUnits(*this, units, [](const NetMsg::CreatureKilled& u) { return u.creature.id; })) return;
+  // The others learn of the death before the server kills the creature.
+  SendUnitsTo(*this, units, AllClientsBut(m_CurrentClient), kJoinChecksumsSent);
+  for (const NetMsg::CreatureKilled& unit : units) {
+    // A creature dies once: a repeated message runs no second death.
+    if (CreatureObj* creature = AsCreature(world.GetObjByIdentifier(unit.creature)); creature && !creature->IsDead()) {
+      if (std::fabs(creature->GetHealth()) > 0.5f) OnCreatureHealthChanged(creature, 0.0f);
+      creature->health = 0.0f;
+      creature->Die();
+    }
+    if (m_LogNetworkTraffic) WriteLog("NetRec: creature killed:%i", unit.creature.id);
+  }
+}
+
+void GameServer::ReceiveReviveCreature() {
+  std::vector<NetMsg::ReviveCreature> units;
+  // A client revives a player's character (its own or a fellow player's), never another
+  // creature; the character keeps its owner's input controller.
+  if (!ReceiveUnits<NetMsg::ReviveCreature>([&](const NetMsg::ReviveCreature& unit) {
+        if (FindClientOfObject(unit.creature.id) >= 0 || IsSenderCharacter(unit.creature.id)) units.push_back(unit);
+        else Warning("ReviveCreature for object %i dropped: no player's character", unit.creature.id);
+      }))
+    return;
+  for (const NetMsg::ReviveCreature& unit : units) {
+    if (CreatureObj* creature = AsCreature(world.GetObjByIdentifier(unit.creature))) {
+      int32_t owner = FindClientOfObject(unit.creature.id);
+      if (owner < 0 && IsSenderCharacter(unit.creature.id)) owner = m_CurrentClient;
+      const GameClientInfo* ownerInfo = GetClient(owner);
+      const int input = ownerInfo ? ownerInfo->InputIndex : -1;
+      if (input >= 0) GameCtrl::ReviveCreature(creature, input);
+    }
+    if (m_LogNetworkTraffic) WriteLog("NetRec: revive creature:%i", unit.creature.id);
+  }
+}
+
+void GameServer::ReceiveCharLevelChange() {
+  std::vector<NetMsg::CharLevelChange> units;
+  if (!CollectOwnUnits(*this, units, [](const NetMsg::CharLevelChange& u) { return u.creature.id; })) return;
+  SendUnitsTo(*this, units, AllClientsBut(m_CurrentClient), kJoinInGame);
+  for (const NetMsg::CharLevelChange& unit : units) ReceiveNetworkData_CharLevelChange(unit);
+}
+
+bool GameServer::ReceiveDialogAnswer() {
+  NetMsg::DialogAnswered answer;
+  bool read = false;
+  if (!ReceiveUnits<NetMsg::DialogAnswered>([&](const NetMsg::DialogAnswered& unit) {
+        answer = unit;
+        read = true;
+      }))
+    return false;
+  if (read && m_LogNetworkTraffic) WriteLog("NetRec: dialog answered %i", answer.answer);
+  return read;
+}
+
+bool GameServer::ReceiveLoadCheckpoint() {
+  NetMsg::LoadCheckpoint checkpoint;
+  bool read = false;
+  if (!ReceiveUnits<NetMsg::LoadCheckpoint>([&](const NetMsg::LoadCheckpoint& unit) {
+        checkpoint = unit;
+        read = true;
+      }))
+    return false;
+  if (read && m_LogNetworkTraffic) WriteLog("NetRec: load checkpoint:%i", checkpoint.checkpoint);
+  return read;
+}
+
+// ---------------------------------------------------------------- the game-control hooks
+
+void GameServer::OnWorldEvent(const NetMsg::WorldEvent& event) {
+  if (event.type != WorldEvent::kPickup) return;
+  WireReader r(event.data.data(), event.data.size());
+  PickupEventRecord record;
+  if (!r.Obj(record.picker) || !r.Obj(record.element)) {
+    Warning("Invalid pick-up event of %i bytes", int(event.data.size()));
+    return;
+  }
+  const bool hasAmount = r.I32(record.amount);
+  if (!IsSenderCharacter(record.picker.id)) {
+    Warning("Pick-up by object %i dropped: not the sender's character", record.picker.id);
+    return;
+  }
+  WorldElem* picker = world.GetObjByIdentifier(record.picker);
+  WorldElem* element = world.GetObjByIdentifier(record.element);
+  if (!picker || !element || !element->itemRecord) return;
+  if (!IsWithinReach(picker, element)) {
+    Warning("Pick-up of object %i dropped: out of the picker's reach", record.element.id);
+    return;
+  }
+  // The amount is 1 to the stack count: a client can neither take more than lies there nor
+  // raise the stack with a negative amount.
+  const int32_t stack = element->itemRecord->count;
+  if (!hasAmount) record.amount = stack;
+  record.amount = std::clamp(record.amount, 1, std::max(stack, 1));
+  ProcessPickupEvent(record, false);
+  NetMsg::WorldEvent out;
+  out.type = WorldEvent::kPickup;
+  WireWriter w(out.data);
+  w.Obj(record.picker);
+  w.Obj(record.element);
+  w.I32(record.amount);
+  SendUnitsTo(*this, std::vector<NetMsg::WorldEvent>{out}, -1, kJoinChecksumsSent);
+}
+
+bool GameServer::PickUpItem(CreatureObj* creature, WorldElem* element) {
+  if (!IsDedicatedServer()) return GameNetworkNode::PickUpItem(creature, element);
+  // The owning client picks the item up; the server hears of it by its world event.
+  if (!creature || creature->GetType() != kElemCreature) return false;
+  return SendPickUp(creature, element);
+}
+
+void GameServer::ReviveCreature(CreatureObj* creature, int revivePoint) {
+  GameNetworkNode::ReviveCreature(creature, revivePoint);
+  if (!creature) return;
+  NetMsg::ReviveCreature message;
+  message.creature = WorldCtrl::MakeObjIdentifier(creature);
+  message.controlType = creature->controller ? creature->controller->GetKind() : 0;
+  SendUnitsTo(*this, std::vector<NetMsg::ReviveCreature>{message}, -1, kJoinInGame);
+}
+
+void GameServer::PerformCreatureAction(const NetMsg::CreatureSetAction& action) {
+  WorldElem* element = world.GetObjSafe(action.creatureId, nullptr, true);
+  CreatureObj* creature = AsCreature(element);
+  if (!creature) return;
+  // An action entry must be one the server knows; an unknown name from a client is refused
+  // here instead of ending the server in the creature's action code.
+  if (action.actionId == kActionEntry && !world.GetActionEntry(action.actionName.c_str(), false)) {
+    Warning("Action entry '%s' for object %i refused: no such entry", action.actionName.c_str(), action.creatureId);
+    return;
+  }
+  WorldElem* target = action.target.id >= 0 ? world.GetObjByIdentifier(action.target) : nullptr;
+  creature->DoAction(action.actionId, action.actionName.c_str(), target, action.intParam, action.floatParam);
+  if (creature->IsPlayer()) creature->SetLastEnemy(target);
+}
+
+void GameServer::OnObjectAction(WorldElem* object, int32_t action, float parameter) {
+  (void)object;
+  (void)action;
+  (void)parameter;
+}
