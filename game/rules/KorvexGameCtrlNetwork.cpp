@@ -135,7 +135,7 @@ void KorvexGameCtrl::ReceiveNetworkData_SetMainChar(const NetMsg::SetMainChar& m
     Error("Internal error: ReceiveNetworkData_SetMainChar without multiplayer game");
     return;
   }
-  auto* hero = dynamic_cast<CreatureObj_KX*>(AddMultiplayerCharacter(playerCharacterConfig.CStr()));
+  auto* hero = dynamic_cast<CreatureObj_KX*>(GameNetworkNode::AddMultiplayerCharacter(playerCharacterConfig.CStr()));
   if (!hero) return;
   SetMainCharacter(hero);
   File character;
