@@ -166,6 +166,8 @@ void GameNetworkNode::AgeFoundServers(std::vector<GameServerInfoWithIP>& list, d
 }
 
 void GameNetworkNode::OnPacketsReceived() {
+  // The dedicated server's broadcast connection only announces.
+  if (IsDedicatedServer()) return;
   if (m_BroadcastConnection >= 0 && m_NetNode.IsInitialized()) {
     uint8_t record[kLargestBroadcastRecord];
     for (;;) {

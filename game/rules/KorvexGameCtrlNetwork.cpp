@@ -68,6 +68,11 @@ bool KorvexGameCtrl::SendSkillSlot(int type, const String& name) {
 
 void KorvexGameCtrl::SetConnectionState(int32_t state) {
   KorvexGameCtrlBase::SetConnectionState(state);
+  // The player record that the next frame sends names the current character.
+  if (state == eConnected) {
+    playerConfigId = playerCharacterConfig;
+    playerName = currentCharacterName;
+  }
   if (state != eRunningGame) return;
   CreatureObj* hero = GetMainCharacter();
   if (!hero || !hero->controller) return;

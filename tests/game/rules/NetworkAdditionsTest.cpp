@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
 #include "WorldTestSupport.h"
+#include "core/File.h"
 #include "core/Log.h"
 #include "game/data/KI_Strategy.h"
 #include "game/rules/KorvexGameCtrl.h"
@@ -262,6 +264,41 @@ TEST_F(NetworkAdditionsTest, ALostConnectionQueuesTheDisconnectScriptAndPlayersA
   ASSERT_EQ(ctrl.chatMessages.size(), 2u);
   EXPECT_EQ(std::u16string(ctrl.chatMessages[0].text.CStr()).rfind(u"|c5F9", 0), 0u);
   EXPECT_TRUE(ctrl.chatMessages[0].sender.IsEmpty());
+}
+
+TEST_F(NetworkAdditionsTest, ThePlayerRecordNamesTheCharacterAndCarriesItsImage) {
+  ctrl.currentCharacterName = u"Ann";
+  ctrl.playerCharacterConfig = "Warrior";
+  ctrl.SetProfileFolder("profile/");
+  std::filesystem::create_directories("profile");
+  ctrl.SetConnectionState(GameNetworkNode::eConnected);
+  ctrl.NetworkUpdate();
+  auto sent = ctrl.Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].kind, 0x0300);
+  NetMsg::PlayerInfo info;
+  ASSERT_TRUE(DecodeUnit(sent[0].units.data(), sent[0].units.size(), info));
+  EXPECT_EQ(info.configId, "Warrior");
+  EXPECT_EQ(info.name, u"Ann");
+  EXPECT_EQ(info.hasImage, 0);  // no character file
+  EXPECT_EQ(sent[0].unitBytes, 259);
+
+  // With the character file: the image follows, in version 275.
+  {
+    File file;
+    ASSERT_TRUE(file.CreateReplacing("profile/character.sv", false));
+    ASSERT_TRUE(ctrl.WriteCharacterSv(file, &hero));
+    ASSERT_TRUE(file.Close());
+  }
+  ctrl.SetConnectionState(GameNetworkNode::eConnected);
+  ctrl.NetworkUpdate();
+  sent = ctrl.Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_TRUE(DecodeUnit(sent[0].units.data(), sent[0].units.size(), info));
+  EXPECT_EQ(info.hasImage, 1);
+  ASSERT_GT(sent[0].unitBytes, 261);
+  EXPECT_EQ(sent[0].units[259] | sent[0].units[260] << 8, 275);
+  std::filesystem::remove_all("profile");
 }
 
 TEST_F(NetworkAdditionsTest, ASecondMainCharacterChangesNothing) {
