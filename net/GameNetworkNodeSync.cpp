@@ -206,10 +206,15 @@ bool GameNetworkNode::MoveObjToID(int32_t id, WorldElem* element) {
     return false;
   }
   if (element->objectId == id) return true;
+  if (element->objectId < 0) {
+    Warning("Invalid parameter: MoveObjToID(%i,%i)", id, element->objectId);
+    return false;
+  }
   bool result = true;
   if (WorldElem* occupant = world.elements.GetSlot(id)) {
     if (occupant->netSync != 0) {
-      world.DelObj(id, true);
+      // Its children stay: the element being moved may be one of them.
+      world.DelObj(id, false);
       Warning("Game out of sync - objID not available: %i", id);
       result = false;
     } else {
