@@ -339,6 +339,12 @@ void GameNetworkNode::ReceiveObjectSync(const NetMsg::ObjectSyncUnit& unit, bool
       } else {
         element->Load(image, true);
         element->MyRnd = identifier.MyRnd;
+        // The parent named in the image, and a creature's own references, by their handles.
+        if (element->parentHandle != -1 && element->parentHandle != 0) {
+          auto* parent = dynamic_cast<WorldElem*>(world.GetObjSafeByHandle(element->parentHandle));
+          if (parent && parent != element && parent->GetParent() != element) WorldElem::AttachChild(parent, element);
+        }
+        if (auto* creature = dynamic_cast<CreatureObj*>(element)) creature->ResolveLoadedHandles(world);
       }
     }
   } catch (const ErrorMsg& error) {

@@ -145,7 +145,7 @@ TEST(ClientJoinTest, JoinSequenceWithALevelEqualToTheServers) {
   EXPECT_EQ(sent[0].first, kLevelLoaded);
 
   // No checksums, no elements: nothing to request; the sync ends in the same call.
-  node.Receive(MakePacket(0x0F01, 0, 0, {}));
+  node.Receive(MakePacket(0x0F01, 1, 1, {0}));
   EXPECT_EQ(node.GetConnectionState(), GameNetworkNode::eSynced);
   sent = node.SentKinds();
   ASSERT_EQ(sent.size(), 2u);
@@ -173,7 +173,7 @@ TEST(ClientJoinTest, MissingElementsAreRequestedAndCountedOnlyWhenAnswered) {
   node.SetConnectionState(GameNetworkNode::eLevelLoadedReported);
   node.Receive(PacketOf(std::vector{Checksum(40), Checksum(41), Checksum(42), Checksum(43)}));
   ASSERT_EQ(node.GetReceivedChecksums().size(), 4u);
-  node.Receive(MakePacket(0x0F01, 0, 0, {}));
+  node.Receive(MakePacket(0x0F01, 1, 1, {0}));
   EXPECT_EQ(node.GetConnectionState(), GameNetworkNode::eSyncRequested);
   EXPECT_EQ(node.GetSyncsRequested(), 4);
   EXPECT_EQ(node.GetSyncsToReceive(), 4);

@@ -3,6 +3,7 @@
 // checksum comparison over elements of the world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -15,6 +16,19 @@
 #include "world/control/WorldCtrl.h"
 
 namespace {
+
+// A packet of the units, its whole size allocated at once.
+std::vector<uint8_t> Packet(uint16_t kind, int32_t count, int32_t bytesPerUnit, const std::vector<uint8_t>& units) {
+  GamePacketHeader h;
+  h.magic = kGamePacketMagic;
+  h.kind = kind;
+  h.count = count;
+  h.bytesPerUnit = bytesPerUnit;
+  std::vector<uint8_t> packet(kGamePacketHeaderSize + units.size());
+  h.Encode(packet.data());
+  std::copy(units.begin(), units.end(), packet.begin() + kGamePacketHeaderSize);
+  return packet;
+}
 
 class ServiceNode : public GameNetworkNode {
  public:
@@ -198,8 +212,8 @@ TEST(ClientServicesTest, TheComparisonDeletesRequestsAndKeeps) {
     bytes.insert(bytes.end(), b.begin(), b.end());
   }
   node.SetConnectionState(GameNetworkNode::eLevelLoadedReported);
-  node.link.Receive(1, MakePacket(0x0F00, 2, 20, bytes));
-  node.link.Receive(1, MakePacket(0x0F01, 0, 0, {}));
+  node.link.Receive(1, Packet(0x0F00, 2, 20, bytes));
+  node.link.Receive(1, Packet(0x0F01, 1, 1, {0}));
   node.ReceivePackets();
 
   EXPECT_FALSE(world.IsObj(serverlessId));  // the server does not have it
@@ -241,14 +255,14 @@ TEST(ClientServicesTest, SyncDataUpdatesAnElementInPlaceAndOnlyAnswersCount) {
   missing.obj.id = 77;
   std::vector<uint8_t> checksum = EncodeUnit(missing);
   client.SetConnectionState(GameNetworkNode::eLevelLoadedReported);
-  client.link.Receive(1, MakePacket(0x0F00, 1, 20, checksum));
-  client.link.Receive(1, MakePacket(0x0F01, 0, 0, {}));
+  client.link.Receive(1, Packet(0x0F00, 1, 20, checksum));
+  client.link.Receive(1, Packet(0x0F01, 1, 1, {0}));
   client.ReceivePackets();
   ASSERT_EQ(client.GetSyncsToReceive(), 1);
   client.Sent();
 
   // Unasked sync data still moves the state on but leaves the count.
-  client.link.Receive(1, MakePacket(0x1101, 1, int32_t(unit.size()), unit));
+  client.link.Receive(1, Packet(0x1101, 1, int32_t(unit.size()), unit));
   client.ReceivePackets();
   EXPECT_EQ(client.GetConnectionState(), GameNetworkNode::eSyncing);
   EXPECT_EQ(client.GetSyncsToReceive(), 1);
@@ -259,7 +273,7 @@ TEST(ClientServicesTest, SyncDataUpdatesAnElementInPlaceAndOnlyAnswersCount) {
   NetMsg::ObjNotExisting answer;
   answer.obj = missing.obj;
   std::vector<uint8_t> answerUnit = EncodeUnit(answer);
-  client.link.Receive(1, MakePacket(0x1102, 1, 12, answerUnit));
+  client.link.Receive(1, Packet(0x1102, 1, 12, answerUnit));
   client.ReceivePackets();
   EXPECT_EQ(client.GetConnectionState(), GameNetworkNode::eSynced);
 
@@ -270,11 +284,42 @@ TEST(ClientServicesTest, SyncDataUpdatesAnElementInPlaceAndOnlyAnswersCount) {
   broken.data.resize(3);
   std::vector<uint8_t> brokenUnit = EncodeUnit(broken);
   client.SetConnectionState(GameNetworkNode::eRunningGame);
-  client.link.Receive(1, MakePacket(0x1100, 1, int32_t(brokenUnit.size()), brokenUnit));
+  client.link.Receive(1, Packet(0x1100, 1, int32_t(brokenUnit.size()), brokenUnit));
   client.ReceivePackets();
   EXPECT_TRUE(client.World().IsObj(local->objectId));
   EXPECT_NE(ReadWholeFile("logfile.txt").find("ReceiveNetworkData_ObjectSync failed"), std::string::npos);
   EXPECT_FALSE(client.link.connections[1].open);
+}
+
+TEST(ClientServicesTest, AFullSyncAttachesTheElementToItsParent) {
+  ServiceNode server, client;
+  WorldElem* parent = new WorldElem();
+  WorldElem* child = new WorldElem();
+  server.World().AddObj(parent, 0, false);
+  server.World().AddObj(child, 0, false);
+  WorldElem::AttachChild(parent, child);
+  WorldElem* localParent = new WorldElem();
+  WorldElem* localChild = new WorldElem();
+  client.World().AddObj(localParent, 0, false);
+  client.World().AddObj(localChild, 0, false);
+  ASSERT_EQ(localParent->objectId, parent->objectId);
+  localChild->MyRnd = child->MyRnd;
+
+  File image;
+  image.CreateInMemory(256);
+  image.WriteVersion(kNetImageVersion);
+  image.WriteString(child->cfgID);
+  child->Save(image, true);
+  NetMsg::ObjectSync sync;
+  TypedObjIdentifier id = WorldCtrl::MakeTypedObjIdentifier(child);
+  sync.obj.id = id.id, sync.obj.MyRnd = id.MyRnd, sync.obj.type = id.type;
+  sync.data.assign(image.GetBuffer(), image.GetBuffer() + image.GetCurrentSize());
+  std::vector<uint8_t> unit = EncodeUnit(sync);
+  client.SetConnectionState(GameNetworkNode::eRunningGame);
+  client.link.Receive(1, Packet(0x1100, 1, int32_t(unit.size()), unit));
+  client.ReceivePackets();
+  EXPECT_TRUE(client.link.connections[1].open);
+  EXPECT_EQ(localChild->GetParent(), localParent);
 }
 
 }  // namespace
