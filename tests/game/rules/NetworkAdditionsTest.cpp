@@ -301,6 +301,23 @@ TEST_F(NetworkAdditionsTest, ThePlayerRecordNamesTheCharacterAndCarriesItsImage)
   std::filesystem::remove_all("profile");
 }
 
+TEST_F(NetworkAdditionsTest, TheFrameSendsTheHerosPositionWhenItMoved) {
+  Run();
+  ctrl.World().AddObj(&hero, 0, false);
+  hero.syncPlacement.target = {hero.x, hero.y};
+  hero.x += 10.0f;
+  auto positions = [this] {
+    int count = 0;
+    for (const SentPacket& packet : ctrl.Sent()) count += packet.kind == 0x0100 ? packet.count : 0;
+    return count;
+  };
+  ctrl.GameMove(0.02f);
+  EXPECT_EQ(positions(), 1);
+  ctrl.GameMove(0.02f);
+  EXPECT_EQ(positions(), 0);
+  ctrl.World().RemoveObj(hero.objectId, true);
+}
+
 TEST_F(NetworkAdditionsTest, ASecondMainCharacterChangesNothing) {
   ctrl.SetConnectionState(GameNetworkNode::eSynced);
   NetMsg::SetMainChar message;
