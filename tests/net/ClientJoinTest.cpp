@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "net/GameNetworkNode.h"
+#include "platform/winsock/WinSock.h"
 #include "tests/net/FakeLink.h"
 #include "tests/net/TestNode.h"
 
@@ -307,6 +308,101 @@ TEST(ClientJoinTest, AFullServerEndsTheJoinAtOnceWithItsReason) {
   EXPECT_EQ(reason, GameNetworkNode::kReasonMaxPlayers);
   EXPECT_STREQ(GameNetworkNode::ShowConnectError(reason).CStr(), "DB:net_max_players");
   EXPECT_EQ(client.GetConnectionState(), 0);
+}
+
+// Polls the client's connection events until its state is 0 or the time is up.
+bool PollUntilDisconnected(GameNetworkNode& client) {
+  const auto end = Clock::now() + std::chrono::seconds(3);
+  while (Clock::now() < end) {
+    client.PollNetwork();
+    if (client.GetConnectionState() == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// A port no socket of this process holds at the moment.
+uint16_t FreeUdpPort() {
+  platform::SOCKET s = platform::CreateSocket(platform::kSocketUdp);
+  platform::bind(s, 0);
+  uint16_t port = platform::GetLocalPort(s);
+  platform::closesocket(s);
+  return port;
+}
+
+TEST(ClientJoinTest, ALostUdpConnectionAloneEndsTheGameButOtherLossesDoNot) {
+  AcceptingServer server(0);
+  ASSERT_TRUE(server.ok);
+  GameNetworkNode client;
+  client.networkUseUDP = false;
+  client.networkDummyDataInterval = 0.0f;
+  ASSERT_TRUE(client.StartNetworkNode());
+  int32_t reason = -1;
+  ASSERT_TRUE(client.ConnectToServerRetry("127.0.0.1", server.port, false, &reason, 3.0));
+  NetworkNode& transport = client.GetNetworkNode();
+  // Two UDP peers of the client; a peer's disconnect frame ends the client's connection to it.
+  const uint32_t loopback = GameNetworkNode::ResolveAddress("127.0.0.1");
+  NetworkNode peer;
+  ASSERT_TRUE(peer.Start());
+  auto pair = [&](int32_t& clientSide, int32_t& peerSide) {
+    const uint16_t mine = FreeUdpPort(), theirs = FreeUdpPort();
+    clientSide = transport.StartClient({kProtocolUdp, loopback, theirs}, mine);
+    peerSide = peer.StartClient({kProtocolUdp, loopback, mine}, theirs);
+  };
+  int32_t udp = -1, udpPeer = -1, stranger = -1, strangerPeer = -1;
+  pair(udp, udpPeer);
+  pair(stranger, strangerPeer);
+  ASSERT_TRUE(udp >= 0 && udpPeer >= 0 && stranger >= 0 && strangerPeer >= 0);
+  // Both ends receive before a disconnect frame can be heard.
+  auto waitForReceivers = [](NetworkNode& node, int32_t a, int32_t b) {
+    bool seenA = false, seenB = false;
+    const auto end = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < end && !(seenA && seenB)) {
+      NetworkEvent e;
+      while (node.GetEvent(e)) {
+        if (e.type != kEventReceiveStarted) continue;
+        seenA = seenA || e.connectionID == a;
+        seenB = seenB || e.connectionID == b;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return seenA && seenB;
+  };
+  ASSERT_TRUE(waitForReceivers(transport, udp, stranger));
+  ASSERT_TRUE(waitForReceivers(peer, udpPeer, strangerPeer));
+  client.SetConnections(client.GetTcpConnection(), udp);
+  client.SetConnectionState(GameNetworkNode::eRunningGame);
+
+  // A connection that is not the game's (one given up while connecting, say) is no loss.
+  peer.CloseConnection(strangerPeer, true);
+  const auto end = Clock::now() + std::chrono::seconds(3);
+  while (Clock::now() < end && transport.IsConnected(stranger, false)) {
+    client.PollNetwork();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  client.PollNetwork();
+  EXPECT_FALSE(transport.IsConnected(stranger, false));
+  EXPECT_EQ(client.GetConnectionState(), GameNetworkNode::eRunningGame);
+
+  peer.CloseConnection(udpPeer, true);
+  EXPECT_TRUE(PollUntilDisconnected(client));
+  EXPECT_EQ(client.GetTcpConnection(), -1);
+  EXPECT_EQ(client.GetUdpConnection(), -1);
+  peer.Shutdown();
+}
+
+TEST(ClientJoinTest, ALevelTheClientCannotLoadEndsTheJoin) {
+  WriteEmptyAnimationCycles();
+  JoinNode node;
+  node.SetConnectionState(GameNetworkNode::ePlayerInfoSent);
+  NetMsg::LoadLevelRequest load;
+  load.levelPath = "levels/nowhere.cfg";
+  node.Receive(PacketOf(std::vector{load}));
+  ASSERT_EQ(node.GetConnectionState(), GameNetworkNode::eLoadingLevel);
+  node.GameMove(0.02f);
+  EXPECT_EQ(node.GetConnectionState(), 0);
+  EXPECT_NE(ReadWholeFile("logfile.txt").find("Can not load the server's level levels/nowhere.cfg"),
+            std::string::npos);
 }
 
 TEST(ClientJoinTest, NoServerEndsInTheTimeout) {
