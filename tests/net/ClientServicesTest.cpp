@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -14,6 +16,7 @@
 #include "tests/net/FakeLink.h"
 #include "tests/net/TestNode.h"
 #include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
 
 namespace {
 
@@ -289,6 +292,46 @@ TEST(ClientServicesTest, SyncDataUpdatesAnElementInPlaceAndOnlyAnswersCount) {
   EXPECT_TRUE(client.World().IsObj(local->objectId));
   EXPECT_NE(ReadWholeFile("logfile.txt").find("ReceiveNetworkData_ObjectSync failed"), std::string::npos);
   EXPECT_FALSE(client.link.connections[1].open);
+}
+
+TEST(ClientServicesTest, TheRunningGameSendsHealthChangesAndKeepAlives) {
+  ServiceNode node;
+  CreatureObj* hero = new CreatureObj();
+  node.World().AddObj(hero, 0, false);
+  hero->SetMaxHealth(100.0f);
+  hero->health = 50.0f;
+  node.SetMainCharacter(hero);
+  auto kinds = [&node] {
+    std::vector<uint16_t> list;
+    for (const auto& packet : node.Sent()) list.push_back(packet.first);
+    return list;
+  };
+  // Nothing before the running game.
+  node.SetConnectionState(GameNetworkNode::eSynced);
+  node.NetworkUpdate();
+  node.FlushPacket();
+  EXPECT_TRUE(kinds().empty());
+
+  node.SetConnectionState(GameNetworkNode::eRunningGame);
+  node.NetworkUpdate();
+  node.FlushPacket();
+  EXPECT_EQ(kinds(), std::vector<uint16_t>{0x2101});  // the first health state
+  // The same health again, or a change within half a second: nothing.
+  node.NetworkUpdate();
+  hero->health = 40.0f;
+  node.NetworkUpdate();
+  node.FlushPacket();
+  EXPECT_TRUE(kinds().empty());
+
+  // Keep-alives on TCP at their interval.
+  node.networkDummyDataInterval = 0.001f;
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  node.NetworkUpdate();
+  node.FlushPacket();
+  EXPECT_EQ(kinds(), std::vector<uint16_t>{0x0B00});
+  node.World().RemoveObj(hero->objectId, true);
+  node.SetMainCharacter(nullptr);
+  delete hero;
 }
 
 TEST(ClientServicesTest, AFullSyncAttachesTheElementToItsParent) {
