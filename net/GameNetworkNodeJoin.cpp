@@ -398,6 +398,10 @@ void GameNetworkNode::ReceiveNetworkData_SetMainChar(const NetMsg::SetMainChar& 
   hero->MyRnd = message.tag;
   hero->CheckSetPos(message.pos.x, message.pos.y);
   hero->SetAngle(UnpackFloat(message.pos.packedAngle));
+  // Placed where the server has it: no blending towards an old target, nothing to report.
+  hero->syncPlacement.target = {hero->x, hero->y};
+  hero->syncPlacement.targetAngle = hero->angle;
+  hero->syncPlacement.remaining = 0.0f;
   CallLevelOnEnter(hero);
   SetConnectionState(eRunningGame);
   m_LastSentHealth = -1;

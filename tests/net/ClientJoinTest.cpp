@@ -13,6 +13,8 @@
 #include "core/Log.h"
 #include "net/GameNetworkNode.h"
 #include "platform/winsock/WinSock.h"
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
 #include "tests/net/FakeLink.h"
 #include "tests/net/TestNode.h"
 
@@ -203,6 +205,35 @@ TEST(ClientJoinTest, MissingElementsAreRequestedAndCountedOnlyWhenAnswered) {
   sent = node.SentKinds();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].first, kSyncFinished);
+}
+
+TEST(ClientJoinTest, TheMainCharacterArrivesAndTheDeferredPacketsFollow) {
+  JoinNode node;
+  CreatureObj* hero = new CreatureObj();
+  node.GetWorld().AddObj(hero, 0, false);
+  node.SetMainCharacter(hero);
+  node.SetConnectionState(GameNetworkNode::eSynced);
+  NetMsg::ChatMessage chat;
+  chat.text = u"hello";
+  node.Receive(PacketOf(std::vector{chat}));
+  EXPECT_TRUE(node.chatMessages.empty());  // held back while joining
+
+  NetMsg::SetMainChar message;
+  message.pos.obj.id = 300;
+  message.pos.x = 64.0f;
+  message.pos.y = 96.0f;
+  message.pos.packedAngle = PackFloat(1.0f);
+  message.tag = 555;
+  node.Receive(PacketOf(std::vector{message}));
+  EXPECT_EQ(node.GetConnectionState(), GameNetworkNode::eRunningGame);
+  EXPECT_EQ(hero->objectId, 300);
+  EXPECT_EQ(node.GetWorld().GetObj(300), hero);
+  EXPECT_EQ(hero->MyRnd, 555);
+  EXPECT_FLOAT_EQ(hero->x, 64.0f);
+  EXPECT_FLOAT_EQ(hero->angle, 1.0f);
+  EXPECT_FALSE(node.SendPositionIfMoved(hero));  // the server knows where it is
+  ASSERT_EQ(node.chatMessages.size(), 1u);
+  EXPECT_EQ(std::u16string(node.chatMessages[0].text.CStr()), u"hello");
 }
 
 TEST(ClientJoinTest, DisconnectRequestAndOldServersEndTheGame) {
