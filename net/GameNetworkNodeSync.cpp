@@ -4,6 +4,7 @@
 // answers with creates or updates the elements. The same data updates single elements in the
 // running game.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/Compress.h"
@@ -30,6 +31,13 @@ constexpr uint8_t kSyncCreatureData = 0x04;
 constexpr uint8_t kMarkUnchecked = 0, kMarkDiffers = 1, kMarkEqual = 2;
 
 bool IsWallType(int16_t type) { return type == kElemWall; }
+
+// A wall end point from the network, rounded onto the level's 16-bit grid.
+int16_t WallCoordinate(float value) {
+  if (!std::isfinite(value)) return 0;
+  const float rounded = std::round(value);
+  return int16_t(std::clamp(rounded, -32768.0f, 32767.0f));
+}
 
 // A container whose declared plain length is out of bounds would expand beyond what a sync
 // unit may hold.
@@ -267,16 +275,32 @@ void GameNetworkNode::ReceiveObjectSync(const NetMsg::ObjectSyncUnit& unit, bool
       }
       if (wall) {
         wall->SetSegment({points[0], points[1]}, {points[2], points[3]});
-        if (!simple) wall->Load(image, true);
         wall->UpdateGeometry(world);
-      } else if (simple) {
-        WriteLog("Wall simple sync without valid cfgID received");
       } else {
-        VSD_WallIntern made;
-        made.SetSegment({points[0], points[1]}, {points[2], points[3]});
-        made.Load(image, true);
-        made.cfgID = configId;
-        const int32_t id = world.AddWall(&made);
+        int32_t cfgIndex = -1;
+        for (int32_t n = 0; !configId.IsEmpty() && n < world.GetWallCfgCount() && cfgIndex < 0; ++n)
+          if (configId.EqualsNoCase(String(world.GetWallCfg(n).desc))) cfgIndex = n;
+        int32_t id = -1;
+        if (cfgIndex >= 0) {
+          // A wall of the configuration between the end points, on the level's integer grid.
+          VSD_WallRecord record;
+          record.index = int16_t(cfgIndex);
+          record.x1 = WallCoordinate(points[0]);
+          record.y1 = WallCoordinate(points[1]);
+          record.x2 = WallCoordinate(points[2]);
+          record.y2 = WallCoordinate(points[3]);
+          id = world.CreateWall(record, 0, 0, 0);
+          if (id >= 0 && !simple)
+            if (VSD_WallIntern* made = world.walls.GetSlot(id)) made->Load(image, true);
+        } else if (simple) {
+          WriteLog("Wall simple sync without valid cfgID received");
+        } else {
+          VSD_WallIntern made;
+          made.SetSegment({points[0], points[1]}, {points[2], points[3]});
+          made.Load(image, true);
+          made.cfgID = configId;
+          id = world.AddWall(&made);
+        }
         if (id >= 0 && id != identifier.id) {
           if (VSD_WallIntern* occupant = world.walls.GetSlot(identifier.id)) {
             if (occupant->netSync != 0)
@@ -286,7 +310,8 @@ void GameNetworkNode::ReceiveObjectSync(const NetMsg::ObjectSyncUnit& unit, bool
           }
           world.MoveWallToID(id, identifier.id);
         }
-        if (VSD_WallIntern* added = world.walls.GetSlot(identifier.id)) added->UpdateGeometry(world);
+        if (id >= 0)
+          if (VSD_WallIntern* added = world.walls.GetSlot(identifier.id)) added->UpdateGeometry(world);
       }
     } else {
       WorldElem* element = world.elements.GetSlot(identifier.id);

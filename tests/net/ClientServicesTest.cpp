@@ -334,6 +334,44 @@ TEST(ClientServicesTest, TheRunningGameSendsHealthChangesAndKeepAlives) {
   delete hero;
 }
 
+TEST(ClientServicesTest, WallSyncCreatesAMissingWallAtItsIdAndMovesAKnownOne) {
+  ServiceNode server, client;
+  client.World().ResetElementGrid(8, 8);
+  server.World().ResetElementGrid(8, 8);
+  VSD_WallIntern source;
+  source.SetSegment({64.0f, 64.0f}, {192.0f, 64.0f});
+  const int32_t sourceId = server.World().AddWall(&source);
+  ASSERT_GE(sourceId, 0);
+  auto syncOf = [](VSD_WallIntern& wall, int32_t id, float shift) {
+    File image;
+    image.CreateInMemory(256);
+    image.WriteVersion(kNetImageVersion);
+    image.WriteString(wall.cfgID);
+    for (float value : {wall.start.x + shift, wall.start.y, wall.end.x + shift, wall.end.y}) image.Write(value);
+    wall.Save(image, true);
+    NetMsg::ObjectSync sync;
+    sync.obj.id = id;
+    sync.obj.MyRnd = 0;
+    sync.obj.type = kElemWall;
+    sync.data.assign(image.GetBuffer(), image.GetBuffer() + image.GetCurrentSize());
+    std::vector<uint8_t> unit = EncodeUnit(sync);
+    return Packet(0x1100, 1, int32_t(unit.size()), unit);
+  };
+  client.SetConnectionState(GameNetworkNode::eRunningGame);
+  client.link.Receive(1, syncOf(*server.World().GetWall(sourceId), 40, 0.0f));
+  client.ReceivePackets();
+  VSD_WallIntern* made = client.World().GetWall(40);
+  ASSERT_NE(made, nullptr);
+  EXPECT_FLOAT_EQ(made->start.x, 64.0f);
+  EXPECT_FLOAT_EQ(made->end.x, 192.0f);
+
+  client.link.Receive(1, syncOf(*server.World().GetWall(sourceId), 40, 32.0f));
+  client.ReceivePackets();
+  ASSERT_EQ(client.World().GetWall(40), made);
+  EXPECT_FLOAT_EQ(made->start.x, 96.0f);
+  EXPECT_TRUE(client.link.connections[1].open);
+}
+
 TEST(ClientServicesTest, AFullSyncAttachesTheElementToItsParent) {
   ServiceNode server, client;
   WorldElem* parent = new WorldElem();
