@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "net/GameNetworkNode.h"
+#include "platform/winsock/WinSock.h"
 #include "tests/net/FakeLink.h"
 #include "tests/net/TestNode.h"
 #include "world/control/WorldCtrl.h"
@@ -127,6 +128,52 @@ TEST(ClientServicesTest, TheServerListKeepsOneEntryPerMachineAndPort) {
   for (uint32_t sender = 10; sender < 200; ++sender)
     GameNetworkNode::TakeServerAnnouncement(list, Announcement(6705).data(), 52, sender, 13.0);
   EXPECT_EQ(list.size(), size_t(GameNetworkNode::kMaxFoundServers));
+}
+
+// A port no socket of this process holds at the moment.
+uint16_t FreeUdpPort() {
+  platform::SOCKET s = platform::CreateSocket(platform::kSocketUdp);
+  platform::bind(s, 0);
+  uint16_t port = platform::GetLocalPort(s);
+  platform::closesocket(s);
+  return port;
+}
+
+TEST(ClientServicesTest, TheServerSearchHearsAnAnnouncementOverLoopback) {
+  GameNetworkNode client;
+  client.networkBroadcastPortLocal = 0;
+  EXPECT_FALSE(client.OpenBroadcastConnection());  // switched off
+
+  const uint16_t searchPort = FreeUdpPort(), serverPort = FreeUdpPort();
+  client.networkBroadcastIP = "127.0.0.1";
+  client.networkBroadcastPortLocal = searchPort;
+  client.networkBroadcastPortRemote = serverPort;
+  ASSERT_TRUE(client.OpenBroadcastConnection());
+  EXPECT_TRUE(client.OpenBroadcastConnection());  // open already
+
+  NetworkNode server;
+  ASSERT_TRUE(server.Start());
+  const int32_t id = server.StartClient({kProtocolUdp, GameNetworkNode::ResolveAddress("127.0.0.1"), searchPort},
+                                        serverPort);
+  ASSERT_GE(id, 0);
+  const std::vector<uint8_t> record = Announcement(6705, "Test server");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (client.foundServers.empty() && std::chrono::steady_clock::now() < end) {
+    server.WritePartial(id, record.data(), int32_t(record.size()));
+    server.CommitRecord(id);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    client.ReceivePackets();
+  }
+  ASSERT_EQ(client.foundServers.size(), 1u);
+  EXPECT_EQ(client.foundServers[0].Port(), 6705);
+  EXPECT_EQ(client.foundServers[0].address, GameNetworkNode::ResolveAddress("127.0.0.1"));
+  EXPECT_STREQ(reinterpret_cast<const char*>(client.foundServers[0].info + 4), "Test server");
+  server.Shutdown();
+}
+
+TEST(ClientServicesTest, TheLocalAddressIsADottedAddress) {
+  const String address = GameNetworkNode::GetLocalIPAddress();
+  EXPECT_NE(platform::inet_addr(address.CStr()), platform::INADDR_NONE_VALUE) << address.CStr();
 }
 
 TEST(ClientServicesTest, PositionsAreSentBeyondTheTolerancesOnly) {
