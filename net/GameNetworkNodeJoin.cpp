@@ -205,7 +205,10 @@ bool GameNetworkNode::ConnectToServer(const char* address, uint16_t port, double
     udpTarget.protocol = kProtocolUdp;
     udpTarget.host = info.address;
     udpTarget.port = udpPort;
-    udp = m_NetNode.StartClientByName(udpTarget, networkDataPort);
+    // The server sends to the port this client's TCP connection came from: the UDP
+    // connection binds the same port number.
+    const uint16_t localPort = networkDataPort != 0 ? networkDataPort : info.sendLocalPort;
+    udp = m_NetNode.StartClientByName(udpTarget, localPort);
     if (udp < 0) {
       m_NetNode.CloseConnection(tcp, true);
       return false;

@@ -265,10 +265,12 @@ TEST(ClientJoinTest, DisconnectRequestAndOldServersEndTheGame) {
   EXPECT_EQ(node.serverMaxFrameRate, 20.0f);
 }
 
-// A server on loopback that answers its first connection with the accept record.
+// A server on loopback that answers each TCP connection with the accept record; with udp it
+// first opens a UDP connection to the port the client's TCP connection came from, as the
+// dedicated server does, and names its own port in the record.
 class AcceptingServer {
  public:
-  explicit AcceptingServer(uint32_t reason) : reason(reason) {
+  explicit AcceptingServer(uint32_t reason, bool udp = false) : reason(reason), udp(udp) {
     ok = node.Start(0);
     port = node.GetListeningPort();
     worker = std::thread([this] { Serve(); });
@@ -283,23 +285,56 @@ class AcceptingServer {
     while (!stop && Clock::now() < end) {
       NetworkEvent e;
       while (node.GetEvent(e)) {
-        if (e.type != kEventSendStarted) continue;
-        const uint8_t record[6] = {0, 0, uint8_t(reason), uint8_t(reason >> 8), 0, 0};
+        NetworkConnectionInfo info;
+        if (e.type != kEventSendStarted || !node.GetConnectionInfo(e.connectionID, info) ||
+            info.protocol != kProtocolTcp)
+          continue;
+        uint16_t udpPort = 0;
+        if (udp) {
+          udpConnection = node.StartClientByName({kProtocolUdp, info.address, info.sendRemotePort}, 0);
+          NetworkConnectionInfo udpInfo;
+          if (udpConnection >= 0 && node.GetConnectionInfo(udpConnection, udpInfo)) udpPort = udpInfo.sendLocalPort;
+        }
+        const uint8_t record[6] = {uint8_t(udpPort), uint8_t(udpPort >> 8), uint8_t(reason), uint8_t(reason >> 8), 0, 0};
         node.WritePartial(e.connectionID, record, 6);
         node.CommitRecord(e.connectionID);
         ++accepted;
+      }
+      if (udpConnection >= 0 && node.GetNumBytesWaiting(udpConnection) > 0) {
+        udpBytes = node.GetNumBytesWaiting(udpConnection);
+        node.ReadRecord(udpConnection, nullptr);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
   NetworkNode node;
   uint32_t reason;
+  bool udp;
   bool ok = false;
   uint16_t port = 0;
   std::atomic<bool> stop{false};
   std::atomic<int> accepted{0};
+  std::atomic<int32_t> udpConnection{-1};
+  std::atomic<int32_t> udpBytes{0};
   std::thread worker;
 };
+
+TEST(ClientJoinTest, JoinsWithAUdpConnectionThatTheServerHears) {
+  AcceptingServer server(0, true);
+  ASSERT_TRUE(server.ok);
+  GameNetworkNode client;
+  client.networkDummyDataInterval = 0.0f;
+  ASSERT_TRUE(client.networkUseUDP);
+  ASSERT_TRUE(client.StartNetworkNode());
+  int32_t reason = -1;
+  ASSERT_TRUE(client.ConnectToServerRetry("127.0.0.1", server.port, false, &reason, 3.0));
+  EXPECT_GE(client.GetUdpConnection(), 0);
+  // The opening datagram (a keep-alive of 8 bytes behind the packet header) reaches the server.
+  const auto end = Clock::now() + std::chrono::seconds(3);
+  while (server.udpBytes.load() == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(server.udpBytes.load(), kGamePacketHeaderSize + 8);
+  client.Disconnect();
+}
 
 TEST(ClientJoinTest, ConnectsOverLoopbackAndKnowsItsServerAgain) {
   AcceptingServer server(0);
