@@ -44,9 +44,10 @@ class GameNetworkNode : public GameCtrl, public GamePacketIO {
   void LoadConstants(ConfigFileReader* reader) override;
 
   // The network keys of the game configuration, each with the value it has while missing.
-  // The defaults meet those of the dedicated server: its listening port, the port its LAN
-  // announcements go to and come from, and a local data port of the system's choice, so
-  // that a hosting player's client and server on one machine do not bind the same UDP port.
+  // The defaults meet those of the dedicated server's configuration: its listening port
+  // (6705), the port its LAN announcements go to (6705) and come from (6707), and a local
+  // data port of the system's choice (0), so that a hosting player's client and server on
+  // one machine never bind the same UDP port.
   uint16_t serverPort = 6705;
   int32_t logNetworkTraffic = 0;
   int32_t networkPacketSize = 4096;
@@ -59,8 +60,8 @@ class GameNetworkNode : public GameCtrl, public GamePacketIO {
   float networkUpdateDelay = 0.05f;
   bool networkUseUDP = true;
   uint16_t networkDataPort = 0;
-  int32_t networkBroadcastPortLocal = 6704;
-  uint16_t networkBroadcastPortRemote = 6705;
+  int32_t networkBroadcastPortLocal = 6705;
+  uint16_t networkBroadcastPortRemote = 6707;
   String networkBroadcastIP = "255.255.255.255";
   bool networkSocketReuse = true;
   float networkDummyDataInterval = 0.02f;

@@ -24,6 +24,11 @@ TEST(NetworkSettingsTest, DefaultsAndKeysOfTheGameConfiguration) {
     GameNetworkNode node;
     node.LoadSettings();
     EXPECT_EQ(node.serverPort, 6705);  // the dedicated server's listening port
+    // The server search listens where the server's announcements go, and hears them from
+    // the server's broadcast port; the data port is the system's choice.
+    EXPECT_EQ(node.networkBroadcastPortLocal, 6705);
+    EXPECT_EQ(node.networkBroadcastPortRemote, 6707);
+    EXPECT_EQ(node.networkDataPort, 0);
     EXPECT_EQ(node.networkPacketSize, 4096);
     EXPECT_EQ(node.networkPacketSizeUDP, 4096);
     EXPECT_EQ(node.networkSendBuffer, 65536);
