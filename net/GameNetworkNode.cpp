@@ -11,10 +11,6 @@ GameNetworkNode::GameNetworkNode() {
 
 GameNetworkNode::~GameNetworkNode() = default;
 
-void GameNetworkNode::Disconnect() {
-  if (m_NetNode.IsInitialized()) m_NetNode.CloseAll();
-}
-
 bool GameNetworkNode::SendNetworkData_SetEquipment(CreatureObj* creature, int slot) {
   if (!creature || slot < 0 || slot >= CreatureObj::kEquipmentSlotCount) return false;
   NetMsg::SetEquipment message;
@@ -90,13 +86,19 @@ void GameNetworkNode::LoadSettings() {
   if (config.GetDouble("NetworkSocketReuse", number) == 0) networkSocketReuse = RoundToBool(number) != 0;
   config.GetFloat("NetworkDummyDataInterval", networkDummyDataInterval);
 
+  SetLogNetworkTraffic(logNetworkTraffic);
+  SetStackLimit(networkSendBuffer, networkMaxStackRatio);
   if (m_NetNode.IsInitialized()) return;  // a running transport keeps its sizes
   m_NetNode.SetPacketSize(networkPacketSize);
   m_NetNode.SetPacketSizeUDP(networkPacketSizeUDP);
   m_NetNode.SetBufferSizes(networkSendBuffer, networkReceiveBuffer);
   m_NetNode.SetMaxUpload(networkMaxUpload);
   m_NetNode.SetSocketReuse(networkSocketReuse);
-  if (logNetworkTraffic >= 2) m_NetNode.SetTrafficLog(3, "client");
+  if (logNetworkTraffic >= 2) {
+    m_NetNode.SetTrafficLog(3, "client");
+    m_NetNode.DeleteTrafficLogs();
+  }
+  StartNetworkNode();
 }
 
 void GameNetworkNode::LoadConstants(ConfigFileReader* reader) {

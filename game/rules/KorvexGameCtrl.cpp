@@ -75,6 +75,10 @@ bool KorvexGameCtrl::GetEdgeScroll(Vec2& out) {
 }
 
 void KorvexGameCtrl::GameMove(float seconds) {
+  // A client in the running game tells the server where its hero went; the frame's final
+  // flush sends it.
+  if (!IsDedicatedServer() && GetConnectionState() >= eRunningGame)
+    if (CreatureObj* hero = GetMainCharacter()) SendPositionIfMoved(hero);
   KorvexGameCtrlBase::GameMove(seconds);
   UpdateSpecialBonuses(seconds);
 }

@@ -531,6 +531,29 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // and the item in the hand, an interactive scene and the game's windows.
   void ResetPlayForLoad();
 
+  // --- netclient: the game's network additions (KorvexGameCtrlNetwork.cpp) ---
+  // Kinds of the game's own messages.
+  static constexpr uint16_t kDamageListKind = 0x2200;
+  static constexpr int32_t kDamageListUnitBytes = 96;
+  // Entering the running game also tells the server the hero's three skill slots.
+  void SetConnectionState(int32_t state) override;
+  void DispatchPacket() override;
+  void ReceiveDamageList();
+  bool SendMainCharacter(bool checkOnly) override;
+  void OnConnectionLost() override;
+  void Disconnect() override;
+  void OnPlayerJoined(CreatureObj* creature) override;
+  void OnPlayerLeft(CreatureObj* creature) override;
+  // The skill of a slot as the server is told it: 1 active, 2 offensive, 3 defensive; empty
+  // for none or a placeholder.
+  String GetSlotSkillName(int type);
+  // The slot's skill name to the server (slot 1 active 0xA300, 2 offensive 0xA301, 3
+  // defensive 0xA302): one packet on TCP holding the text, flushed.
+  bool SendSkillSlot(int type, const String& name);
+
+ protected:
+  void ReceiveNetworkData_SetMainChar(const NetMsg::SetMainChar& message) override;
+
  private:
   ConfigFileReader keyNamesReader;
   bool keyNamesLoaded = false;

@@ -15,10 +15,8 @@
 
 namespace {
 
-// Per slot kind 1 active, 2 offensive, 3 defensive: the effect id on the hero and the network
-// message kind.
+// Per slot kind 1 active, 2 offensive, 3 defensive: the effect id on the hero.
 constexpr int kSlotEffectIds[4] = {0, 100, 101, 102};
-constexpr uint16_t kSlotMessageKinds[4] = {0, 0xA300, 0xA301, 0xA302};
 // The seconds an aura record lives without being renewed.
 constexpr float kAuraRecordTime = 0.43f;
 // Most text-database tags one property text has replaced (a text that keeps producing tags
@@ -107,13 +105,8 @@ void KorvexGameCtrl::SetSkillSlot(int kind, SkillTreeEntry* entry) {
     }
     if (entry) entry->updateTimer = 0.0f;
     if (IsMultiplayer()) {
-      // A packet of the kind, one string (empty for no skill), flushed.
       const SkillTreeEntry* held = SlotOf(*input, kind);
-      const String name = held && !held->NoSkill ? held->name : String();
-      if (BeginPacket(-1, 0, kSlotMessageKinds[kind])) {
-        SendString(name);
-        FlushPacket();
-      }
+      SendSkillSlot(kind, held && !held->NoSkill ? held->name : String());
     }
   }
   hudSkills.buttons[kind - 1].SetEntry(entry);

@@ -159,6 +159,22 @@ std::string inet_ntoa(uint32_t address) {
   return text;
 }
 
+bool GetLocalHostAddresses(std::vector<uint32_t>& addresses) {
+  addresses.clear();
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return false;
+  addrinfo hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_INET;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(name, nullptr, &hints, &found) != 0 || !found) return false;
+  for (addrinfo* p = found; p; p = p->ai_next)
+    if (p->ai_family == AF_INET && p->ai_addrlen >= sizeof(sockaddr_in))
+      addresses.push_back(reinterpret_cast<const sockaddr_in*>(p->ai_addr)->sin_addr.s_addr);
+  ::freeaddrinfo(found);
+  return !addresses.empty();
+}
+
 bool ResolveHostName(const char* name, uint32_t* address) {
   if (!name || !*name) {
     t_LastError = WSAHOST_NOT_FOUND;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -89,6 +90,9 @@ uint32_t inet_addr(const char* text);
 std::string inet_ntoa(uint32_t address);
 // The first IPv4 address of a host name, in network order; false when it cannot be resolved.
 bool ResolveHostName(const char* name, uint32_t* address);
+// gethostname and every IPv4 address of that name (network order), in the order of the
+// resolver; false when the name cannot be read or resolved.
+bool GetLocalHostAddresses(std::vector<uint32_t>& addresses);
 
 SOCKET CreateSocket(SocketProtocol protocol);
 int closesocket(SOCKET s);

@@ -12,7 +12,7 @@ TEST(GameNetworkNodeTest, IsTheControllersPacketLayerOverItsTransport) {
     EXPECT_EQ(g_GameCtrl, &node);
     EXPECT_NE(node.GetLink(), nullptr);
     EXPECT_FALSE(node.GetNetworkNode().IsInitialized());
-    EXPECT_EQ(node.GetConnectionState(), 10);
+    EXPECT_EQ(node.GetConnectionState(), 0);  // no network game
 
     node.ReceivePackets();  // no connection: nothing arrives
     node.Disconnect();      // no connection: nothing happens

@@ -23,7 +23,12 @@ TEST(NetworkSettingsTest, DefaultsAndKeysOfTheGameConfiguration) {
     LoadConfig(g_GameConfig, "unrelated=1\n");
     GameNetworkNode node;
     node.LoadSettings();
-    EXPECT_EQ(node.serverPort, 1999);
+    EXPECT_EQ(node.serverPort, 6705);  // the dedicated server's listening port
+    // The server search listens where the server's announcements go, and hears them from
+    // the server's broadcast port; the data port is the system's choice.
+    EXPECT_EQ(node.networkBroadcastPortLocal, 6705);
+    EXPECT_EQ(node.networkBroadcastPortRemote, 6707);
+    EXPECT_EQ(node.networkDataPort, 0);
     EXPECT_EQ(node.networkPacketSize, 4096);
     EXPECT_EQ(node.networkPacketSizeUDP, 4096);
     EXPECT_EQ(node.networkSendBuffer, 65536);
@@ -47,7 +52,7 @@ TEST(NetworkSettingsTest, DefaultsAndKeysOfTheGameConfiguration) {
     EXPECT_FALSE(node.networkUseUDP);
     EXPECT_EQ(node.logNetworkTraffic, 1);
     EXPECT_EQ(node.networkSendBuffer, 1024);
-    EXPECT_EQ(node.networkDataPort, 6706);
+    EXPECT_EQ(node.networkDataPort, 0);  // the default: a port of the system's choice
     std::string log = ReadWholeFile("logfile.txt");
     EXPECT_NE(log.find("Invalid value -5 for 'NetworkSendBuffer' (1024 to 67108864)\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Invalid port 70000 for 'NetworkDataPort'\n"), std::string::npos);

@@ -1021,6 +1021,7 @@ TEST_F(PlayerKeysTest, DodgeKeyAimsAtTheGroundUnderTheMouse) {
 // A network client's game: the hero's dodge and the point attack's release go to the server.
 class NetworkClientGame : public KorvexGameCtrl {
  public:
+  NetworkClientGame() { SetConnectionState(eRunningGame); }
   bool IsMultiplayer() override { return true; }
 };
 
