@@ -136,8 +136,11 @@ class GameNetworkNode : public GameCtrl, public GamePacketIO {
   float serverMinFrameRate = 10.0f, serverMaxFrameRate = 30.0f;
 
   // --- netclient: object checksums and synchronisation (GameNetworkNodeSync.cpp) ---
-  // The bytes of an element whose Adler-32 client and server compare: version, configuration
-  // id, a wall's end points, the element's network record. time is set into a non-wall first.
+  // The object image of a wall or element from the file's position: the data format version,
+  // the configuration id, a wall's end points and, with withRecord, the element's network
+  // record. Client and server compare its Adler-32, and sync data carries it.
+  static void WriteObjectImage(File& file, WorldElemBase* element, bool withRecord);
+  // The object image with its record, time set into a non-wall first.
   static void WriteObjectChecksumData(File& file, WorldElemBase* element, double time);
   // The Adler-32 of those bytes, written into the reusable image.
   static uint32_t ComputeObjectChecksum(File& image, WorldElemBase* element, double time);

@@ -56,7 +56,7 @@ bool HasAcceptableContainer(const std::vector<uint8_t>& data) {
 
 // --- the checksum image ---------------------------------------------------------------------
 
-void GameNetworkNode::WriteObjectChecksumData(File& file, WorldElemBase* element, double time) {
+void GameNetworkNode::WriteObjectImage(File& file, WorldElemBase* element, bool withRecord) {
   file.WriteVersion(kNetImageVersion);
   file.WriteString(element->cfgID);
   if (auto* wall = dynamic_cast<VSD_WallIntern*>(element)) {
@@ -64,10 +64,14 @@ void GameNetworkNode::WriteObjectChecksumData(File& file, WorldElemBase* element
     file.Write(wall->start.y);
     file.Write(wall->end.x);
     file.Write(wall->end.y);
-  } else if (auto* object = dynamic_cast<WorldElem*>(element)) {
-    object->creationTime = time;
   }
-  element->Save(file, true);
+  if (withRecord) element->Save(file, true);
+}
+
+void GameNetworkNode::WriteObjectChecksumData(File& file, WorldElemBase* element, double time) {
+  if (dynamic_cast<VSD_WallIntern*>(element) == nullptr)
+    if (auto* object = dynamic_cast<WorldElem*>(element)) object->creationTime = time;
+  WriteObjectImage(file, element, true);
 }
 
 uint32_t GameNetworkNode::ComputeObjectChecksum(File& image, WorldElemBase* element, double time) {

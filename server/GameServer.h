@@ -257,12 +257,8 @@ class GameServer : public GameNetworkNode {
   void ReceiveLevelInitSyncRequests(int32_t client);
   // SyncFinished of a client: from join state 8 (its requests closed) its character is made.
   bool ReceiveSyncFinished(int32_t client);
-  // Writes the object image of a wall or element into the file from its position: the data
-  // format version, the configuration id, a wall's end points and, with withRecord, the
-  // element's network record.
-  static void WriteObjectImage(File& file, WorldElemBase* element, bool withRecord);
-  // Adler-32 of the element's object image, built in `image` (an in-memory file, made when
-  // it has no buffer yet, and reused).
+  // Adler-32 of the element's object image with its creation time rounded to the f32 that
+  // goes beside the checksum, as the client computes it; built in the reusable `image`.
   static uint32_t GetObjectChecksum(File& image, WorldElemBase* element);
   // AddObject for the element to the current send target, with its object image.
   bool SendAddObject(WorldElem* element);
@@ -353,8 +349,10 @@ class GameServer : public GameNetworkNode {
   std::array<uint8_t, 48> m_ServerInfo{};
   uint32_t m_ServerVersion = 0x0100;
   float m_MinMaxFPS[2] = {10.0f, 30.0f};
-  int32_t m_BroadcastPortLocal = 6705;
-  int32_t m_BroadcastPortRemote = 6704;
+  // The announcement goes from 6707 to 6705, where the clients' server search listens; the
+  // search and a server on one machine never share a UDP port.
+  int32_t m_BroadcastPortLocal = 6707;
+  int32_t m_BroadcastPortRemote = 6705;
   int32_t m_DataPort = 6706;
   int32_t m_HostClient = -1;
 

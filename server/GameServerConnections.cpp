@@ -155,7 +155,10 @@ void GameServer::DisconnectClient(int32_t client, bool closeConnections) {
       SetSendTarget(target, minState);
     }
   }
-  if (client == m_HostClient) Shutdown();
+  if (client == m_HostClient) {
+    m_HostClient = -1;
+    Shutdown();
+  }
 }
 
 void GameServer::DisconnectIfNetworkGame(int32_t connection) {
@@ -168,10 +171,7 @@ void GameServer::DisconnectIfNetworkGame(int32_t connection) {
 }
 
 void GameServer::Shutdown() {
-  SetSendTarget(-1, 0);
-  NetMsg::DisconnectRequest request;
-  request.reason = kReasonServerEnds;
-  SendUnit(request, NetMsg::Traits<NetMsg::DisconnectRequest>::kChannel, true);
+  SendDisconnectRequest(-1, kReasonServerEnds);
   if (StateManager* manager = GetStateManager()) manager->SetState(StateManager::kStateQuit);
 }
 

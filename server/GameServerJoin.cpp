@@ -226,6 +226,7 @@ bool GameServer::AddMultiplayerCharacter(int32_t client) {
   character->netSync = 3;
 
   c->Player.MainCharId = character->objectId;
+  AddPlayerInfo(character);
   PlaceClientCharacter(character);
 
   SetSendTarget(client | int32_t(0x80000000u), kJoinChecksumsSent);

@@ -248,6 +248,9 @@ void GameServer::OnCreatureValueChanged(CreatureObj* creature, float amount) {
   if (client < 0) return;
   SetSendTarget(client, kJoinInGame);
   SendSubtractMana(creature, amount);
+  // The creature's input controller hears of the mana it spent (a remote player's releases
+  // the skill button of a secondary use).
+  OnManaUsed(creature);
 }
 
 bool GameServer::SendSubtractMana(CreatureObj* creature, float amount) {

@@ -165,18 +165,10 @@ void GameServer::DispatchPacket() {
       if (joinKindIn(kJoinLevelRequested)) HandleJoinData(m_CurrentClient);
       return;
     case KindOf<NetMsg::LevelInitSyncRequests>():
-      if (!joinKindIn(kJoinChecksumsSent)) return;
-      client->JoinState = kJoinSyncRequestsClosed;
-      if (m_LogNetworkTraffic) {
-        int32_t levelInit = 0;
-        for (int32_t i = 0; i < m_SyncRequests.GetCount(); ++i) levelInit += m_SyncRequests.GetAt(i)->levelInit ? 1 : 0;
-        WriteLog("NetRec: %i level init sync requests", levelInit);
-      }
+      if (joinKindIn(kJoinChecksumsSent)) ReceiveLevelInitSyncRequests(m_CurrentClient);
       return;
     case KindOf<NetMsg::SyncFinished>():
-      if (!joinKindIn(kJoinSyncRequestsClosed)) return;
-      client->JoinState = kJoinAddingCharacter;
-      AddMultiplayerCharacter(m_CurrentClient);
+      if (joinKindIn(kJoinSyncRequestsClosed)) ReceiveSyncFinished(m_CurrentClient);
       return;
     case KindOf<NetMsg::SyncRequest>():
       // Requests follow the checksums, which may take more than one frame to write.
@@ -404,8 +396,9 @@ void GameServer::ReceiveUseObject() {
       }
       unit.flag = 1;
     }
+    // The engine's use, not the server's own, which would announce the use a second time.
     BeginGameStep();
-    UseObject(object, unit.user.id, unit.flag);
+    GameNetworkNode::UseObject(object, unit.user.id, unit.flag);
     EndGameStep();
     // Every client, the sender included, performs the use itself.
     SendUnitsTo(*this, std::vector<NetMsg::UseObject>{unit}, -1, kJoinChecksumsSent);

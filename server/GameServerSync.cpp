@@ -55,30 +55,12 @@ void WriteCreatureSimpleRecord(File& file, CreatureObj* creature) {
 
 }  // namespace
 
-void GameServer::WriteObjectImage(File& file, WorldElemBase* element, bool withRecord) {
-  file.WriteVersion(kNetImageVersion);
-  file.WriteString(element->cfgID);
-  if (element->GetType() == kElemWall) {
-    auto* wall = static_cast<VSD_WallIntern*>(element);
-    file.Write(wall->start.x);
-    file.Write(wall->start.y);
-    file.Write(wall->end.x);
-    file.Write(wall->end.y);
-  }
-  if (withRecord) element->Save(file, true);
-}
-
 uint32_t GameServer::GetObjectChecksum(File& image, WorldElemBase* element) {
   // The client sets the element's creation time to the f32 sent beside the checksum before it
   // computes its own, so the server's image holds the same rounded value.
   auto* object = element->GetType() == kElemWall ? nullptr : dynamic_cast<WorldElem*>(element);
   const double creationTime = object ? object->creationTime : 0.0;
-  if (object) object->creationTime = double(float(creationTime));
-  if (!image.GetBuffer()) image.CreateInMemory(4096);
-  image.ClearSize();
-  image.Seek(0);
-  WriteObjectImage(image, element, true);
-  const uint32_t checksum = Adler32(image.GetBuffer(), size_t(image.GetCurrentSize()));
+  const uint32_t checksum = ComputeObjectChecksum(image, element, double(float(creationTime)));
   if (object) object->creationTime = creationTime;
   return checksum;
 }

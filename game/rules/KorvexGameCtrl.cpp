@@ -78,7 +78,7 @@ void KorvexGameCtrl::GameMove(float seconds) {
   // A client in the running game tells the server where its hero went; the frame's final
   // flush sends it.
   if (!IsDedicatedServer() && GetConnectionState() >= eRunningGame)
-    if (CreatureObj* hero = GetMainCharacter()) SendPositionIfMoved(hero);
+    if (CreatureObj* hero = GetMainCharacter()) GameNetworkNode::SendPositionIfMoved(hero);
   KorvexGameCtrlBase::GameMove(seconds);
   UpdateSpecialBonuses(seconds);
 }

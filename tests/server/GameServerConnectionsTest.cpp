@@ -122,7 +122,6 @@ TEST(GameServerConnectionsTest, ALostClientLeavesAndItsIndexIsReused) {
 TEST(GameServerConnectionsTest, AFullServerRejectsTheConnection) {
   TestServer server(true);
   server.SetMaxPlayers(1);
-  if (server.GetMaxPlayers() != 1) GTEST_SKIP() << "the maximum number of players cannot be set yet";
   server.networkUseUDP = false;
   ASSERT_TRUE(server.StartServer(0));
   const uint16_t port = server.GetNetworkNode().GetListeningPort();

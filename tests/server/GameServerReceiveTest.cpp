@@ -415,7 +415,9 @@ TEST_F(GameServerReceiveTest, JoinKindsOnlyInTheirState) {
     int32_t from, to;
   } cases[] = {
       {0x1001, 7, 8}, {0x1001, 5, 5}, {0x1001, 10, 10},  // sync requests closed
-      {0x1200, 8, 9}, {0x1200, 10, 10}, {0x1200, 6, 6},  // sync finished
+      // sync finished: taken from 8, it makes the character, which this client's empty player
+      // data cannot give, so the client is sent away
+      {0x1200, 8, 3}, {0x1200, 10, 10}, {0x1200, 6, 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.kind << " from " << c.from);

@@ -208,7 +208,7 @@ TEST(ServerProgram, ShowsAnErrorOfTheGameAndEndsInOrderAfterAKey) {
 }
 
 // Runs once the server's transport listens (StartServer): a client connects over 127.0.0.1.
-TEST(ServerProgram, DISABLED_ListensOnItsPortForClients) {
+TEST(ServerProgram, ListensOnItsPortForClients) {
   const int port = FindFreePort();
   ServerRun run("listening");
   run.WriteFile("cfg/server.cfg", ServerConfig(port));

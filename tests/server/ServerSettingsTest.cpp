@@ -31,8 +31,8 @@ TEST(ServerSettings, MissingKeysKeepTheirDefaults) {
   EXPECT_FLOAT_EQ(server.m_MinMaxFPS[0], 10.0f);
   EXPECT_FLOAT_EQ(server.m_MinMaxFPS[1], 30.0f);
   EXPECT_EQ(server.m_DataPort, 6706);
-  EXPECT_EQ(server.m_BroadcastPortLocal, 6705);
-  EXPECT_EQ(server.m_BroadcastPortRemote, 6704);
+  EXPECT_EQ(server.m_BroadcastPortLocal, 6707);
+  EXPECT_EQ(server.m_BroadcastPortRemote, 6705);
   EXPECT_FLOAT_EQ(server.BroadcastInfoInterval, 0.0f);
   EXPECT_FLOAT_EQ(server.posUpdateTolerance, 1.0f);
   EXPECT_NEAR(server.angleUpdateTolerance, 5.0 * 0.017453292, 1e-6);
@@ -55,14 +55,14 @@ TEST(ServerSettings, KeysAreReadAndCheckedByRange) {
        "PosUpdateTolerance=0.25\nAngleUpdateTolerance=90\n",
        0.5f, 5.0f, 0.25f, 1.5707963f, 5.0f, 60.0f, 2, 7000, 7001, 7002},
       // A local broadcast port of 0 or less means no broadcast connection.
-      {"BroadcastPortLocal=0\n", 2.0f, 0.0f, 1.0f, 0.0872665f, 10.0f, 30.0f, 2, 6706, 0, 6704},
-      {"BroadcastPortLocal=-3\n", 2.0f, 0.0f, 1.0f, 0.0872665f, 10.0f, 30.0f, 2, 6706, -3, 6704},
+      {"BroadcastPortLocal=0\n", 2.0f, 0.0f, 1.0f, 0.0872665f, 10.0f, 30.0f, 2, 6706, 0, 6705},
+      {"BroadcastPortLocal=-3\n", 2.0f, 0.0f, 1.0f, 0.0872665f, 10.0f, 30.0f, 2, 6706, -3, 6705},
       // Values out of range, and keys without a value, keep what was there.
       {"PosUpdateEveryNthFrame=0\nDataPort=70000\nBroadcastPortRemote=0\nBroadcastPortLocal=65536\n", 2.0f, 0.0f,
-       1.0f, 0.0872665f, 10.0f, 30.0f, 2, 6706, 6705, 6704},
+       1.0f, 0.0872665f, 10.0f, 30.0f, 2, 6706, 6707, 6705},
       {"PosUpdateEveryNthFrame=-4\nMinMaxFPS=0, 30\nTimeSyncInterval=\n", 2.0f, 0.0f, 1.0f, 0.0872665f, 10.0f,
-       30.0f, 2, 6706, 6705, 6704},
-      {"MinMaxFPS=10, -1\nDataPort=1e12\n", 2.0f, 0.0f, 1.0f, 0.0872665f, 10.0f, 30.0f, 2, 6706, 6705, 6704},
+       30.0f, 2, 6706, 6707, 6705},
+      {"MinMaxFPS=10, -1\nDataPort=1e12\n", 2.0f, 0.0f, 1.0f, 0.0872665f, 10.0f, 30.0f, 2, 6706, 6707, 6705},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

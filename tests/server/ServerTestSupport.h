@@ -10,7 +10,12 @@
 class TestServer : public GameServer {
  public:
   // With realTransport the packets go to the server's own transport, as in the program.
-  explicit TestServer(bool realTransport = false) { SetLink(realTransport ? static_cast<GamePacketLink*>(&m_NetLink) : &link); }
+  // It announces nothing on the network, so that servers of tests running side by side do not
+  // compete for the broadcast port.
+  explicit TestServer(bool realTransport = false) {
+    SetLink(realTransport ? static_cast<GamePacketLink*>(&m_NetLink) : &link);
+    m_BroadcastPortLocal = 0;
+  }
   std::array<uint8_t, 48> FillServerInfo() override { return {}; }
   bool IsDedicatedServer() override { return true; }
 

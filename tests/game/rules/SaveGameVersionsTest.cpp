@@ -17,6 +17,7 @@
 #include "TestSupport.h"
 #include "core/File.h"
 #include "core/Log.h"
+#include "game/gui/MissionLogGui.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/creatures/KorvexInputCtrl.h"
@@ -181,7 +182,8 @@ TEST_F(SaveGameVersionsTest, GameFilesOfOlderVersionsLoad) {
 
   // The writer of the test: version, level, difficulty (from 266), the temporaries, the
   // strings, the stories, the game variables, the game time; what the current file holds after
-  // the game time is kept as it is.
+  // the game time (the mission log) is kept as it is, without its first-unseen index before
+  // the version that brought it.
   File stack;
   stack.CreateInMemory(256);
   variables.gameVariables.Save(stack);
@@ -207,7 +209,8 @@ TEST_F(SaveGameVersionsTest, GameFilesOfOlderVersionsLoad) {
   const Case cases[] = {{100, 1}, {234, 1}, {258, 1}, {265, 1}, {266, 3}, {275, 3}, {276, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
-    const std::string bytes = write(c.version) + tail;
+    const std::string bytes =
+        write(c.version) + (c.version >= MissionLogGui::kNewEntryIndexVersion ? tail : tail.substr(4));
     WriteWholeFile(Path("game.sv"), bytes);
     if (c.version == 265 || c.version == 276) KeepSeed("game_" + std::to_string(c.version) + ".sv", bytes);
     variables.Reset();
