@@ -27,19 +27,6 @@ namespace {
 
 constexpr int32_t kDefaultListenPort = 6705;
 
-// Loads a configuration file in all the reader's steps; the reason of a failure, or empty.
-std::string LoadConfig(ConfigFileReader& reader, const char* name) {
-  try {
-    if (reader.Open(name) != 0) {
-      std::string text = reader.GetErrorText();
-      return text.empty() ? std::string("Can not load ") + name : text;
-    }
-  } catch (const ErrorMsg& error) {
-    return error.message;
-  }
-  return {};
-}
-
 void RememberStartDirectory() {
   wString start(platform::GetStartDirectory().c_str());
   const int copied = start.GetLength() < 1023 ? start.GetLength() : 1023;
@@ -116,7 +103,7 @@ int RunServer(int argc, char** argv) {
   WriteLog("Program entrance");
   for (const std::string& problem : line.problems) ServerPrint("%s", problem.c_str());
 
-  const std::string problem = LoadConfig(g_GameConfig, "cfg\\game.cfg");
+  const std::string problem = LoadConfigFile(g_GameConfig, "cfg\\game.cfg");
   if (!problem.empty()) ConsoleError("cfgLoader Error: %s", problem.c_str());
   WriteLog("game.cfg loaded");
   ReadLanguageDir();
@@ -130,7 +117,7 @@ int RunServer(int argc, char** argv) {
   platform::RunVideoWithoutDisplay();
   CreateGraphicsObject();
   ConfigFileReader serverConfig;
-  LoadConfig(serverConfig, "cfg\\server.cfg");
+  LoadConfigFile(serverConfig, "cfg\\server.cfg");
   SetNoTextures(true);
   SetSoundDevice(true, false, false);
 

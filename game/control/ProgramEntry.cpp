@@ -79,9 +79,14 @@ String ReadString(const char* key) {
   return value;
 }
 
-// Loads a configuration file in the steps of the configuration reader; the error text of
-// the failing step, or empty.
-std::string LoadConfig(ConfigFileReader& reader, const char* name) {
+void ReplaceFirst(std::string& text, const std::string& what, const std::string& with) {
+  size_t at = text.find(what);
+  if (at != std::string::npos) text.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+std::string LoadConfigFile(ConfigFileReader& reader, const char* name) {
   try {
     if (reader.Open(name) != 0) {
       std::string text = reader.GetErrorText();
@@ -92,13 +97,6 @@ std::string LoadConfig(ConfigFileReader& reader, const char* name) {
   }
   return {};
 }
-
-void ReplaceFirst(std::string& text, const std::string& what, const std::string& with) {
-  size_t at = text.find(what);
-  if (at != std::string::npos) text.replace(at, what.size(), with);
-}
-
-}  // namespace
 
 String GetCommandLineFileName(const char* commandLine) {
   std::string line = commandLine ? commandLine : "";
@@ -140,7 +138,7 @@ void ReadGameConfig(const char* commandLine) {
   CreateGraphicsObject();
   WriteLog("RVM_Gfx initialised");
 
-  std::string problem = LoadConfig(g_GameConfig, "cfg\\game.cfg");
+  std::string problem = LoadConfigFile(g_GameConfig, "cfg\\game.cfg");
   if (!problem.empty()) ReportGraphicsError((std::string("cfgLoader Error: ") + problem).c_str());
 
   if (commandLine && *commandLine) {
@@ -148,7 +146,7 @@ void ReadGameConfig(const char* commandLine) {
     String name = GetCommandLineFileName(commandLine);
     if (!name.IsEmpty() && platform::PathExists(name.CStr())) {
       // A broken override file is not reported: the reader just stays unloaded.
-      LoadConfig(g_CommandLineConfig, name.CStr());
+      LoadConfigFile(g_CommandLineConfig, name.CStr());
       g_GameConfig.SetLinkedReader(&g_CommandLineConfig);
     }
   }

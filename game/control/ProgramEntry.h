@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/String.h"
 
+class ConfigFileReader;
 class GameCtrl;
 class StateManager;
 
@@ -36,6 +38,10 @@ void LogProgramFinish();
 // The window procedure: the state manager sees every message first; mouse messages reach
 // the GUI when the controller uses the system cursor; the Pause key is counted.
 intptr_t MainWndProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// Loads a configuration file in the steps of the configuration reader; the error text of
+// the failing step, or empty.
+std::string LoadConfigFile(ConfigFileReader& reader, const char* name);
 
 void CreateGameCtrl(const GameFactories& factories);
 void DestroyGameCtrl();
