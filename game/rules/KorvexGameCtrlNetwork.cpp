@@ -72,6 +72,9 @@ void KorvexGameCtrl::SetConnectionState(int32_t state) {
   if (state == eConnected) {
     playerConfigId = playerCharacterConfig;
     playerName = currentCharacterName;
+    // A game started without the menu (the test character) plays the hero it made.
+    if (playerConfigId.IsEmpty())
+      if (CreatureObj* hero = GetMainCharacter()) playerConfigId = hero->cfgID;
   }
   if (state != eRunningGame) return;
   CreatureObj* hero = GetMainCharacter();
@@ -140,7 +143,8 @@ void KorvexGameCtrl::ReceiveNetworkData_SetMainChar(const NetMsg::SetMainChar& m
     Error("Internal error: ReceiveNetworkData_SetMainChar without multiplayer game");
     return;
   }
-  auto* hero = dynamic_cast<CreatureObj_KX*>(GameNetworkNode::AddMultiplayerCharacter(playerCharacterConfig.CStr()));
+  // The character the player record named, which the server made for this client.
+  auto* hero = dynamic_cast<CreatureObj_KX*>(GameNetworkNode::AddMultiplayerCharacter(playerConfigId.CStr()));
   if (!hero) return;
   SetMainCharacter(hero);
   File character;

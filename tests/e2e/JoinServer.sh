@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Runs the real dedicated server and the real game client (headless) on copies of the staged
+# demo data: the client's village script connects to the server over 127.0.0.1; the client
+# must take the server's level, its object checksums and sync data and its character, and
+# the server must log the player as joined. Both then end in order on SIGTERM.
+#   JoinServer.sh <Brask_server> <Brask> <data folder> <folder copied over the client's data>
+#                 <expected client lines> <expected server lines>
+# The expected lines must appear in each log in this order (other lines may come between).
+set -euo pipefail
+server=$1 client=$2 data=$3 overlay=$4 client_expected=$5 server_expected=$6
+
+run=$(mktemp -d /tmp/brask-join-XXXXXX)
+server_pid= client_pid=
+cleanup() {
+  for pid in $client_pid $server_pid; do kill -KILL "$pid" 2>/dev/null || true; done
+  rm -rf "$run"
+}
+trap cleanup EXIT
+for side in server client; do
+  mkdir -p "$run/$side"
+  cp -r "$data"/. "$run/$side"/
+  rm -rf "$run/$side/CMakeFiles" "$run/$side/cmake_install.cmake" "$run/$side/logfile.txt" "$run/$side/serverlog.txt"
+done
+cp -r "$overlay"/. "$run/client"/
+
+# A port of this run, away from the ports of the demo configuration.
+port=$((20000 + ($$ % 20000)))
+printf 'Level="levels\\village\\village.cfg"\nListenPort=%d\nDataPort=%d\nBroadcastPortLocal=0\n' \
+  "$port" "$((port + 1))" >"$run/server/cfg/server.cfg"
+sed -i "s/@PORT@/$port/" "$run/client/levels/village/tick.txt"
+
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+(cd "$run/server" && exec "$server" </dev/null >console.txt 2>&1) &
+server_pid=$!
+
+# Waits up to a generous minute for a log to hold a line that starts with the text.
+wait_for_line() {
+  local log=$1 start=$2 pid=$3
+  for _ in $(seq 6000); do
+    [ -f "$log" ] && awk -v start="$start" 'index($0, start) == 1 { found = 1 } END { exit !found }' "$log" &&
+      return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.01
+  done
+  return 1
+}
+show() { for f in "$run"/server/serverlog.txt "$run"/server/console.txt "$run"/client/logfile.txt; do
+  echo "--- $f"; cat "$f" 2>/dev/null || true; done; }
+
+if ! wait_for_line "$run/server/serverlog.txt" "Running main loop" "$server_pid"; then
+  echo "the server did not reach its main loop"; show; exit 1
+fi
+(cd "$run/client" && exec "$client" >stdout.txt 2>&1) &
+client_pid=$!
+if ! wait_for_line "$run/server/serverlog.txt" "Player 'Avatar' joined successfully" "$server_pid"; then
+  echo "the server did not log the player as joined"; show; exit 1
+fi
+# The client has its character once the server has sent it; a second settles the game.
+sleep 1
+
+# Ends one program with SIGTERM; its exit status must be 0 within a minute.
+stop() {
+  local pid=$1 name=$2
+  kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then echo "the $name did not end"; show; exit 1; fi
+  set +e; wait "$pid"; local status=$?; set -e
+  if [ "$status" -ne 0 ]; then echo "the $name ended with status $status"; show; exit 1; fi
+}
+stop "$client_pid" client
+client_pid=
+stop "$server_pid" server
+server_pid=
+
+# The expected lines in order, each matched against a log's lines without the time suffix.
+check() {
+  local log=$1 expected=$2
+  sed -E 's/\(Time:[0-9.]+, free sysmem:-?[0-9]+\)$//' "$log" >"$log.plain"
+  local line=0 found
+  while IFS= read -r want; do
+    [ -z "$want" ] && continue
+    if [ "${want:0:1}" = "!" ]; then
+      if grep -q -F -x -- "${want:1}" "$log.plain"; then echo "unexpected in $log: '${want:1}'"; show; exit 1; fi
+      continue
+    fi
+    found=$(tail -n +"$((line + 1))" "$log.plain" | grep -n -m1 -F -x -- "$want" | cut -d: -f1 || true)
+    if [ -z "$found" ]; then echo "missing or out of order in $log: '$want'"; show; exit 1; fi
+    line=$((line + found))
+  done <"$expected"
+}
+check "$run/client/logfile.txt" "$client_expected"
+check "$run/server/serverlog.txt" "$server_expected"
+echo "ok: the client joined the server"
