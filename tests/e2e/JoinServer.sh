@@ -1,33 +1,38 @@
 #!/usr/bin/env bash
-# Runs the real dedicated server and the real game client (headless) on copies of the staged
-# demo data: the client's village script connects to the server over 127.0.0.1; the client
-# must take the server's level, its object checksums and sync data and its character, and
-# the server must log the player as joined. Both then end in order on SIGTERM.
-#   JoinServer.sh <Brask_server> <Brask> <data folder> <folder copied over the client's data>
-#                 <expected client lines> <expected server lines>
+# Runs the real dedicated server and real game clients (headless) on copies of the staged
+# demo data: each client's village script connects to the server over 127.0.0.1, one client
+# after the other; each must take the server's level, its object checksums and sync data and
+# its character, and the server must log each player as joined. All then end in order on
+# SIGTERM, the clients first.
+#   JoinServer.sh <Brask_server> <Brask> <data folder> <folder copied over the clients' data>
+#                 <clients> <expected lines of each client> <expected server lines>
 # The expected lines must appear in each log in this order (other lines may come between).
 set -euo pipefail
-server=$1 client=$2 data=$3 overlay=$4 client_expected=$5 server_expected=$6
+server=$1 client=$2 data=$3 overlay=$4 clients=$5 client_expected=$6 server_expected=$7
 
 run=$(mktemp -d /tmp/brask-join-XXXXXX)
-server_pid= client_pid=
+server_pid= client_pids=
 cleanup() {
-  for pid in $client_pid $server_pid; do kill -KILL "$pid" 2>/dev/null || true; done
+  for pid in $client_pids $server_pid; do kill -KILL "$pid" 2>/dev/null || true; done
   rm -rf "$run"
 }
 trap cleanup EXIT
-for side in server client; do
+sides="server"
+for n in $(seq "$clients"); do sides="$sides client$n"; done
+for side in $sides; do
   mkdir -p "$run/$side"
   cp -r "$data"/. "$run/$side"/
   rm -rf "$run/$side/CMakeFiles" "$run/$side/cmake_install.cmake" "$run/$side/logfile.txt" "$run/$side/serverlog.txt"
 done
-cp -r "$overlay"/. "$run/client"/
 
 # A port of this run, away from the ports of the demo configuration.
 port=$((20000 + ($$ % 20000)))
 printf 'Level="levels\\village\\village.cfg"\nListenPort=%d\nDataPort=%d\nBroadcastPortLocal=0\n' \
   "$port" "$((port + 1))" >"$run/server/cfg/server.cfg"
-sed -i "s/@PORT@/$port/" "$run/client/levels/village/tick.txt"
+for n in $(seq "$clients"); do
+  cp -r "$overlay"/. "$run/client$n"/
+  sed -i "s/@PORT@/$port/" "$run/client$n/levels/village/tick.txt"
+done
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
@@ -45,18 +50,25 @@ wait_for_line() {
   done
   return 1
 }
-show() { for f in "$run"/server/serverlog.txt "$run"/server/console.txt "$run"/client/logfile.txt; do
+show() { for f in "$run"/server/serverlog.txt "$run"/server/console.txt "$run"/client*/logfile.txt; do
   echo "--- $f"; cat "$f" 2>/dev/null || true; done; }
 
 if ! wait_for_line "$run/server/serverlog.txt" "Running main loop" "$server_pid"; then
   echo "the server did not reach its main loop"; show; exit 1
 fi
-(cd "$run/client" && exec "$client" >stdout.txt 2>&1) &
-client_pid=$!
-if ! wait_for_line "$run/server/serverlog.txt" "Player 'Avatar' joined successfully" "$server_pid"; then
-  echo "the server did not log the player as joined"; show; exit 1
-fi
-# The client has its character once the server has sent it; a second settles the game.
+# Each client joins once the one before it is in the game.
+joined() { grep -c -F "Player 'Avatar' joined successfully" "$run/server/serverlog.txt" || true; }
+for n in $(seq "$clients"); do
+  (cd "$run/client$n" && exec "$client" >stdout.txt 2>&1) &
+  client_pids="$client_pids $!"
+  for _ in $(seq 6000); do
+    [ "$(joined)" -ge "$n" ] && break
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.01
+  done
+  if [ "$(joined)" -lt "$n" ]; then echo "the server did not log player $n as joined"; show; exit 1; fi
+done
+# The last client has its character once the server has sent it; a second settles the game.
 sleep 1
 
 # Ends one program with SIGTERM; its exit status must be 0 within a minute.
@@ -68,8 +80,8 @@ stop() {
   set +e; wait "$pid"; local status=$?; set -e
   if [ "$status" -ne 0 ]; then echo "the $name ended with status $status"; show; exit 1; fi
 }
-stop "$client_pid" client
-client_pid=
+for pid in $client_pids; do stop "$pid" client; done
+client_pids=
 stop "$server_pid" server
 server_pid=
 
@@ -89,6 +101,6 @@ check() {
     line=$((line + found))
   done <"$expected"
 }
-check "$run/client/logfile.txt" "$client_expected"
+for n in $(seq "$clients"); do check "$run/client$n/logfile.txt" "$client_expected"; done
 check "$run/server/serverlog.txt" "$server_expected"
-echo "ok: the client joined the server"
+echo "ok: $clients clients joined the server"
