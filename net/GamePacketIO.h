@@ -92,6 +92,10 @@ class GamePacketIO {
   // false (and the peer's connection closed) when a unit is malformed.
   template <class M, class F>
   bool ReceiveUnits(F&& handle);
+  // The last unit of the open packet as a unit of kind M; false when the packet is malformed
+  // (as ReceiveUnits) or holds no unit.
+  template <class M>
+  bool ReceiveLastUnit(M& out);
   // Closes the connection the current packet came from, with a warning naming the kind.
   void RejectPacket(const char* why);
 
@@ -186,4 +190,15 @@ bool GamePacketIO::ReceiveUnits(F&& handle) {
     handle(message);
   }
   return true;
+}
+
+template <class M>
+bool GamePacketIO::ReceiveLastUnit(M& out) {
+  bool read = false;
+  if (!ReceiveUnits<M>([&](const M& unit) {
+        out = unit;
+        read = true;
+      }))
+    return false;
+  return read;
 }

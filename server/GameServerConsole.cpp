@@ -10,42 +10,37 @@ namespace {
 
 constexpr int kTextSize = 1024;
 
-void FormatText(char (&text)[kTextSize], const char* format, va_list arguments) {
+// Formats the text (cut to 1023 characters) and writes it to the console between the two
+// affixes, and as a line to the log when asked.
+void Print(const char* before, const char* after, bool toLog, const char* format, va_list arguments) {
+  char text[kTextSize];
   std::vsnprintf(text, sizeof(text), format, arguments);
+  std::printf("%s%s%s", before, text, after);
+  std::fflush(stdout);
+  if (toLog) WriteLog("%s", text);
 }
 
 }  // namespace
 
 void ServerPrint(const char* format, ...) {
-  char text[kTextSize];
   va_list arguments;
   va_start(arguments, format);
-  FormatText(text, format, arguments);
+  Print("\n", "", true, format, arguments);
   va_end(arguments);
-  std::printf("\n%s", text);
-  std::fflush(stdout);
-  WriteLog("%s", text);
 }
 
 void ServerPrintContinued(const char* format, ...) {
-  char text[kTextSize];
   va_list arguments;
   va_start(arguments, format);
-  FormatText(text, format, arguments);
+  Print("", "", true, format, arguments);
   va_end(arguments);
-  std::printf("%s", text);
-  std::fflush(stdout);
-  WriteLog("%s", text);
 }
 
 void ConsoleError(const char* format, ...) {
-  char text[kTextSize];
   va_list arguments;
   va_start(arguments, format);
-  FormatText(text, format, arguments);
+  Print("", "\n", false, format, arguments);
   va_end(arguments);
-  std::printf("%s\n", text);
-  std::fflush(stdout);
 }
 
 int TakeConsoleKey() { return platform::ConsoleKeyWaiting() ? platform::ReadConsoleKey() : -1; }

@@ -471,26 +471,16 @@ void GameServer::ReceiveCharLevelChange() {
 
 bool GameServer::ReceiveDialogAnswer() {
   NetMsg::DialogAnswered answer;
-  bool read = false;
-  if (!ReceiveUnits<NetMsg::DialogAnswered>([&](const NetMsg::DialogAnswered& unit) {
-        answer = unit;
-        read = true;
-      }))
-    return false;
-  if (read && m_LogNetworkTraffic) WriteLog("NetRec: dialog answered %i", answer.answer);
-  return read;
+  if (!ReceiveLastUnit(answer)) return false;
+  if (m_LogNetworkTraffic) WriteLog("NetRec: dialog answered %i", answer.answer);
+  return true;
 }
 
 bool GameServer::ReceiveLoadCheckpoint() {
   NetMsg::LoadCheckpoint checkpoint;
-  bool read = false;
-  if (!ReceiveUnits<NetMsg::LoadCheckpoint>([&](const NetMsg::LoadCheckpoint& unit) {
-        checkpoint = unit;
-        read = true;
-      }))
-    return false;
-  if (read && m_LogNetworkTraffic) WriteLog("NetRec: load checkpoint:%i", checkpoint.checkpoint);
-  return read;
+  if (!ReceiveLastUnit(checkpoint)) return false;
+  if (m_LogNetworkTraffic) WriteLog("NetRec: load checkpoint:%i", checkpoint.checkpoint);
+  return true;
 }
 
 // ---------------------------------------------------------------- the game-control hooks

@@ -128,13 +128,7 @@ void KorvexGameServer::PlaceClientCharacter(CreatureObj* character) {
 
 bool KorvexGameServer::ReceiveLoadCheckpoint() {
   NetMsg::LoadCheckpoint checkpoint;
-  bool read = false;
-  if (!ReceiveUnits<NetMsg::LoadCheckpoint>([&](const NetMsg::LoadCheckpoint& unit) {
-        checkpoint = unit;
-        read = true;
-      }))
-    return false;
-  if (!read) return false;
+  if (!ReceiveLastUnit(checkpoint)) return false;
   if (m_LogNetworkTraffic) WriteLog("NetRec: load checkpoint:%i", checkpoint.checkpoint);
   if (!m_CheckpointLoadScript.IsEmpty())
     CallScriptForObject(m_CheckpointLoadScript.CStr(), nullptr, "OnMuliplayerCheckpointLoad");
@@ -152,10 +146,6 @@ bool KorvexGameServer::ReceiveLoadCheckpoint() {
   }
   return true;
 }
-
-// The answer is read and logged; the game's dialog window takes no answer from a remote
-// player yet.
-bool KorvexGameServer::ReceiveDialogAnswer() { return GameServer::ReceiveDialogAnswer(); }
 
 void KorvexGameServer::OnObjectAction(WorldElem* object, int32_t action, float parameter) {
   auto* creature = dynamic_cast<CreatureObj*>(object);

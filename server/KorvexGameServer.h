@@ -35,7 +35,6 @@ class KorvexGameServer : public KorvexGameCtrl {
   int32_t CreateRemoteInput() override;
   void PlaceClientCharacter(CreatureObj* character) override;
   bool ReceiveLoadCheckpoint() override;
-  bool ReceiveDialogAnswer() override;
   // Action 0x0100 on a creature turns it to (cos parameter, sin parameter).
   void OnObjectAction(WorldElem* object, int32_t action, float parameter) override;
   std::array<uint8_t, 48> FillServerInfo() override;
