@@ -163,6 +163,8 @@ class RVM_Gfx : public RVM_Base {
   int DrawLines2D(D3DCOLOR colour, int x1, int y1, int x2, int y2);
   int DrawPoint3D(const Vec3& position, D3DCOLOR colour);
   int DrawLine3D(const Vec3& from, const Vec3& to, D3DCOLOR colour);
+  // The twelve edges of the axis-aligned box between two opposite corners.
+  int DrawBox3D(const Vec3& corner1, const Vec3& corner2, D3DCOLOR colour);
   int DrawCircle3D(const Vec3& centre, const Vec3& axis, float radius, D3DCOLOR colour);
   int DrawBillboard(const Vec3& position, float radius, float scale, D3DCOLOR colour, float angle);
   // The effect a draw goes through (null: fixed function): the override, the current

@@ -313,6 +313,30 @@ int RVM_Gfx::DrawLine3D(const Vec3& from, const Vec3& to, D3DCOLOR colour) {
   return 1;
 }
 
+int RVM_Gfx::DrawBox3D(const Vec3& corner1, const Vec3& corner2, D3DCOLOR colour) {
+  if (!device) return 1;
+  RVM_VertexList& list = Scratch(*this, worldLines, kColouredFvf);
+  if (list.GetVertexCount() < 24) return 1;
+  // Corner k takes x, y and z of the second corner where bits 0, 1 and 2 of k are set; an
+  // edge joins two corners that differ in one bit.
+  auto corner = [&](int k) {
+    return Vec3{(k & 1) ? corner2.x : corner1.x, (k & 2) ? corner2.y : corner1.y, (k & 4) ? corner2.z : corner1.z};
+  };
+  ColouredVertex* v = LockScratch<ColouredVertex>(*this, list, 24);
+  int n = 0;
+  for (int k = 0; k < 8; ++k)
+    for (int bit = 1; bit < 8; bit <<= 1) {
+      if (k & bit) continue;
+      const Vec3 a = corner(k), b = corner(k | bit);
+      v[n++] = {a.x, a.y, a.z, colour};
+      v[n++] = {b.x, b.y, b.z, colour};
+    }
+  list.Unlock();
+  UnlitWorldScope scope(*this);
+  DrawScratch(*this, list, D3DPT_LINELIST, 12);
+  return 1;
+}
+
 int RVM_Gfx::DrawCircle3D(const Vec3& centre, const Vec3& axis, float radius, D3DCOLOR colour) {
   if (!device) return 1;
   RVM_VertexList& list = Scratch(*this, worldLines, kColouredFvf);

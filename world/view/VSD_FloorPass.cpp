@@ -11,6 +11,7 @@
 #include "engine/gfx/RVM_Texture.h"
 #include "engine/scene/RVM_Mesh.h"
 #include "game/data/EngineSettings.h"
+#include "world/objects/SceneObject.h"
 #include "world/view/VSD_Viewer.h"
 
 namespace {
@@ -350,11 +351,81 @@ void VSD_Viewer::SetFloorShader(const VSD_FloorCfg& entry) {
   g_Gfx->SetShaderEffect(effect && !effect->IsFailed() && effect->IsValid() ? effect : nullptr);
 }
 
+// --- blob shadows -------------------------------------------------------------------------
+
+namespace {
+
+// The three bytes of a colour slot times the 16.16 factor.
+void DarkenSlot(uint8_t* slot, int64_t factor) {
+  for (int c = 0; c < 3; ++c) slot[c] = uint8_t(std::clamp<int64_t>((int64_t(slot[c]) * factor) >> 16, 0, 255));
+}
+
+}  // namespace
+
+void VSD_Viewer::CastFloorShadows() {
+  const size_t tiles = size_t(std::max(0, int(windowW))) * size_t(std::max(0, int(windowH)));
+  if (tiles == 0 || windowLightColors.size() < tiles * kTileColorBytes || !(tileW > 0.0f) || !(tileH > 0.0f)) return;
+  const int reach = (int(tileW) * GetEngineSettings().floorSize / 2 + 511) / 512;
+  for (int gx = centreCellX - reach; gx <= centreCellX + reach; ++gx) {
+    for (int gy = centreCellY - reach; gy <= centreCellY + reach; ++gy) {
+      VSD_GridCell* cell = GetGridCell(gx, gy);
+      if (!cell) continue;
+      for (int k = 0; k < cell->elements.GetCount(); ++k) {
+        auto* object = dynamic_cast<SceneObject*>(cell->elements.GetAt(k));
+        if (!object || !object->IsSceneObjectType() || object->castShadow == 0) continue;
+        const float r = object->shadowSize;
+        if (!(r >= 16.0f)) continue;
+        const Vec2 p = object->GetPos();
+        if (GetDistanceOutsideView(p.x, p.y) > r) continue;
+        DarkenFloorUnder(p, r);
+      }
+    }
+  }
+}
+
+void VSD_Viewer::DarkenFloorUnder(Vec2 p, float r) {
+  // The floor is at 20 % under the centre and at full brightness at distance r.
+  auto factor = [r](float d) { return int64_t((d + 0.25f * r) / (1.25f * r) * 65536.0f); };
+  auto window = [](float lo, float size, int origin, int last) {
+    return std::clamp(int(std::floor(lo / size)) - origin, 0, last);
+  };
+  const int i0 = window(p.x - r, tileW, windowX0, windowW), i1 = window(p.x + r, tileW, windowX0, windowW) + 1;
+  const int j0 = window(p.y - r, tileH, windowY0, windowH), j1 = window(p.y + r, tileH, windowY0, windowH) + 1;
+  auto tile = [this](int i, int j) -> uint8_t* {
+    if (i < 0 || j < 0 || i >= windowW || j >= windowH) return nullptr;
+    return GetWindowTileLight(i, j);
+  };
+  for (int j = j0; j <= std::min(j1, int(windowH)); ++j) {
+    for (int i = i0; i <= std::min(i1, int(windowW)); ++i) {
+      const float x = float(windowX0 + i) * tileW, y = float(windowY0 + j) * tileH;
+      const float d = Length(Vec2{x, y} - p);
+      if (d < r) {
+        // The vertex is corner 0 of tile (i, j), corner 1 of (i - 1, j), corner 2 of
+        // (i - 1, j - 1) and corner 3 of (i, j - 1); each corner has two slots.
+        const int64_t f = factor(d);
+        static constexpr int kAround[4][3] = {{0, 0, 0}, {-1, 0, 2}, {-1, -1, 4}, {0, -1, 6}};
+        for (const auto& around : kAround)
+          if (uint8_t* colours = tile(i + around[0], j + around[1])) {
+            DarkenSlot(colours + around[2] * 3, f);
+            DarkenSlot(colours + (around[2] + 1) * 3, f);
+          }
+      }
+      uint8_t* colours = tile(i, j);
+      if (!colours) continue;
+      const float dc = Length(Vec2{x + 0.5f * tileW, y + 0.5f * tileH} - p);
+      if (dc < r) {
+        const int64_t f = factor(dc);
+        for (int slot = 8; slot < 12; ++slot) DarkenSlot(colours + slot * 3, f);
+      }
+    }
+  }
+}
+
 // --- the pass -----------------------------------------------------------------------------
 
 int VSD_Viewer::RenderFloor() {
   if (serverBuild || !g_Gfx || !g_Gfx->IsDeviceCreated()) return 1;
-  // Blob shadows under creatures and items (CastShadows 1) wait for those element classes.
+  if (GetEngineSettings().castShadows == 1) CastFloorShadows();
   if (!floorOff) {
     const auto start = std::chrono::steady_clock::now();
     RenderFloorMesh();

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
 #include <strings.h>
 
 #include "engine/gfx/RVM_Texture.h"
@@ -121,6 +124,39 @@ uint32_t ScaledColorBytes(uint32_t source, float f) {
   return result;
 }
 }  // namespace
+
+namespace {
+struct TimingTable {
+  std::mutex mutex;
+  std::map<std::string, TimingStatistic> entries;
+};
+TimingTable& Timings() {
+  static TimingTable table;
+  return table;
+}
+std::string TimingName(const char* name) { return name && *name ? name : "*noname*"; }
+}  // namespace
+
+void AddTimingStatistic(const char* name, double seconds) {
+  TimingTable& table = Timings();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  TimingStatistic& entry = table.entries[TimingName(name)];
+  ++entry.count;
+  entry.seconds += seconds;
+}
+
+TimingStatistic GetTimingStatistic(const char* name) {
+  TimingTable& table = Timings();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  const auto found = table.entries.find(TimingName(name));
+  return found == table.entries.end() ? TimingStatistic{} : found->second;
+}
+
+void ClearTimingStatistics() {
+  TimingTable& table = Timings();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  table.entries.clear();
+}
 
 void ScaleColor(uint32_t& destination, uint32_t source, float f) {
   destination = (destination & 0xFF000000u) | ScaledColorBytes(source, f);

@@ -497,7 +497,27 @@ class VSD_Viewer : public ErrorClass {
   // removes the picture. False (with a warning) when the file cannot be read.
   bool LoadMapPicture(const char* file);
 
+  // The map and fog images on the device (managed textures of W x H, none without a device):
+  // the mini-map window shows the map texture, the light texture's fog image copies the fog
+  // texture. Changes to the images are uploaded when a texture is asked for.
+  RVM_Texture* GetMapTexture();
+  RVM_Texture* GetFogTexture();
+  void UploadMapImages();
+  // The visibility value the map reads at a floor vertex: in fog-of-war mode 3 the vertex's
+  // visibility target (once world control has built them), else the vertex visibility; 0
+  // outside the grid. The pointer form is null outside the grid.
+  float MapVisibility(int x, int y) const;
+  float* MapVisibilityAt(int x, int y);
+  bool UsesVisibilityTargets() const;
+
   std::vector<uint32_t> mapPixels;       // W * H, the map image in mapTextureFormat
+  std::unique_ptr<RVM_Texture> mapTexture, fogTexture;
+  // The map or fog image changed since the last upload; whoever writes mapPixels or fogTexels
+  // directly sets it.
+  bool mapImagesChanged = false;
+  // Fog-of-war mode 3: one visibility target per floor vertex ((W + 1) * (H + 1)), which world
+  // control's visibility objects fill; freed with the level.
+  std::vector<float> visibilityTargets;
   std::vector<uint32_t> mapPicture;      // the level's MiniMap picture, A8R8G8B8
   int32_t mapPictureSize[2] = {0, 0};
   uint32_t mapWallColor = 0xFF3732C8u;   // level key WallMinimapColor
@@ -689,6 +709,10 @@ class VSD_Viewer : public ErrorClass {
   void CalcTileTexCoords(const VSD_FloorCfg& entry, int subX, int subY, int vertex, int rotation, int mirror,
                          float uv[4][2], VSD_Frame frames[5]) const;
   static void RotateTangentFrame(VSD_Frame& frame, int rotation, int mirror);
+  // Blob shadows: darkens the window light colours under the creatures and items around the
+  // view that cast shadows, to 20 % under each and back to full at its shadow radius.
+  void CastFloorShadows();
+  void DarkenFloorUnder(Vec2 position, float radius);
   std::vector<FloorDrawEntry> floorDrawList, floorOverlapList;
   std::unique_ptr<RVM_MeshBase> floorMesh;
   uint32_t floorMeshFormat = 0;
@@ -789,6 +813,16 @@ class VSD_Viewer : public ErrorClass {
   void RenderWalls(int id, float alpha, bool back);
   // 1 well inside the view window, falling to 0 at its rim.
   float GetEdgeFade(float extra, float x, float y) const;
+  // A file mesh lit by the view window's light map without the wall shader: its vertex
+  // colours (or, with bump, its light directions) from the wall's light samples, mixed
+  // along the model; alpha is the side's alpha A (0..255).
+  void LightWallMeshVertices(VSD_WallIntern& wall, RVM_Mesh& mesh, const RVM_Matrix& placement, float A, bool bump);
+  // After a side is drawn: world control draws it once more with its highlight shader when
+  // the wall is highlighted (single-player mode and an interaction with the wall). placement
+  // is the side's world matrix (the strip's for a normal wall).
+  virtual void HighlightWall(VSD_WallIntern& wall, RVM_Mesh& mesh, const RVM_Matrix& placement) {
+    (void)wall, (void)mesh, (void)placement;
+  }
 
   std::unique_ptr<RVM_Mesh> wallStripMesh;
   std::vector<WallMeshSlot> wallMeshSlots;
@@ -807,8 +841,9 @@ class VSD_Viewer : public ErrorClass {
   bool wallBump = false;
   // The debug camera of the game's controller: walls then never hide the followed point.
   bool debugCamera = false;
-  // Made current for bump-mapped file meshes.
-  RVM_ShaderEffect* wallFixedFunctionShader = nullptr;
+  // The game control's profiler is on: every wall side's draw time goes into the timing
+  // statistics under the wall's name.
+  bool profilerActive = false;
   // The wall shader's light arrays, n + 1 four-float vectors each.
   float wallLightColorArray[kWallStripSegments * 4] = {};
   float wallLightDirectionArray[kWallStripSegments * 4] = {};
@@ -836,6 +871,16 @@ class VSD_Viewer : public ErrorClass {
   // Reads the listed configuration files into reader as one text; false with cfgError set.
   bool LoadCfgFiles(ConfigFileReader& reader, const FileList& files);
 };
+
+// Timing statistics of the render passes: a process-wide table of named counters, each with
+// how often a duration was added and their sum; an empty name counts as "*noname*".
+struct TimingStatistic {
+  int64_t count = 0;
+  double seconds = 0.0;
+};
+void AddTimingStatistic(const char* name, double seconds);
+TimingStatistic GetTimingStatistic(const char* name);
+void ClearTimingStatistics();
 
 // target - current of two angles, each first brought into [0, 2 pi), then into [-pi, pi] by
 // one turn: the short way from current to target.

@@ -4,6 +4,7 @@
 // by the wall shader, by its vertex colours or by device lights. Walls near the rim of the
 // view window fade out through their vertex alpha.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -25,6 +26,28 @@ uint32_t PackColour(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
 }
 
 uint8_t ScaledByte(uint8_t c, float f) { return uint8_t(std::clamp(float(c) * f, 0.0f, 255.0f)); }
+
+// A unit direction written as bump coordinates: each component halved and moved into 0..1.
+void WriteBumpVector(float* out, Vec3 w) {
+  const float length = Length(w);
+  if (!(length > 0.0f)) w = Vec3{0.0f, 0.0f, 1.0f};
+  else w = w * (1.0f / length);
+  out[0] = w.x * 0.5f + 0.5f;
+  out[1] = w.y * 0.5f + 0.5f;
+  out[2] = w.z * 0.5f + 0.5f;
+}
+
+// The light factor of a surface with normal n for a horizontal light direction l (unit or
+// zero): 0.75 of the facing and a constant 0.25.
+float FacingFactor(const float factors[2], const Vec3& n, const Vec3& l) {
+  return factors[0] * std::max(0.0f, Dot(n, l)) + factors[1];
+}
+
+// The direction's (x, y) at unit length with z 0; zero stays zero.
+Vec3 LevelDirection(const Vec3& d) {
+  const float length = std::sqrt(d.x * d.x + d.y * d.y);
+  return length > 0.0f ? Vec3{d.x / length, d.y / length, 0.0f} : Vec3{0.0f, 0.0f, 0.0f};
+}
 }  // namespace
 
 float VSD_Viewer::GetEdgeFade(float extra, float x, float y) const {
@@ -39,11 +62,11 @@ void VSD_Viewer::RenderWalls(int id, float alpha, bool back) {
   if (!found || !g_Gfx || !g_Gfx->IsDeviceCreated()) return;
   VSD_WallIntern& wall = *found;
   RVM_Gfx& gfx = *g_Gfx;
+  const auto started = std::chrono::steady_clock::now();
   if (!wall.hasMesh) {
     if (showWallBoxes) {
       const Vec3 a{wall.start.x, wall.start.y, wall.floorZ1 + 10.0f}, b{wall.end.x, wall.end.y, wall.floorZ2 + 10.0f};
-      gfx.SetTransform(D3DTS_WORLD, RVM_Matrix::Identity());
-      gfx.DrawLine3D(a, b, 0xFFFFFFFFu);
+      gfx.DrawBox3D(a, b, 0xFFFFFFFFu);
     }
     return;
   }
@@ -88,6 +111,8 @@ void VSD_Viewer::RenderWalls(int id, float alpha, bool back) {
     return true;
   };
 
+  RVM_Matrix placement = RVM_Matrix::Identity();
+  bool meshBump = false;
   if (wall.meshType == 1) {
     mesh->LockVertexBuffer(0);
     const float dx = wall.end.x - wall.start.x, dy = wall.end.y - wall.start.y;
@@ -100,6 +125,7 @@ void VSD_Viewer::RenderWalls(int id, float alpha, bool back) {
     world.At(3, 0) = wall.start.x;
     world.At(3, 1) = wall.start.y;
     if (!gfx.SetTransform(D3DTS_WORLD, world)) Warning("SetTransform failed: %s", "D3DTS_WORLD");
+    placement = world;
 
     // U runs from scaleU * uStart at the start to scaleU * uEnd at the end.
     RVM_Matrix uv = RVM_Matrix::Identity();
@@ -114,11 +140,16 @@ void VSD_Viewer::RenderWalls(int id, float alpha, bool back) {
     gfx.SetTextureTransform(0, &uv);
     if (wallBump) gfx.SetTextureTransform(1, &uv);
 
+    // With bump mapping the strip's second coordinate set (3 floats) takes the light
+    // direction in the wall's frame.
+    const bool stripBump = wallBump && mesh->textureSetCount >= 2;
     uint8_t ownColour[3] = {ownRed, ownGreen, ownBlue};
+    Vec3 ownBump{0.0f, 0.0f, 1.0f};
     if (ownLight) {
       Vec3 d = wall.ToWallFrame(ownDirection);
       d.z = std::max(d.z, 0.2f);
       const float f = wallRenderFactors[0] * d.z / Length(d) + wallRenderFactors[1];
+      ownBump = d;
       if (!wallBump)
         for (uint8_t& c : ownColour) c = ScaledByte(c, f);
     }
@@ -133,15 +164,18 @@ void VSD_Viewer::RenderWalls(int id, float alpha, bool back) {
       uint8_t rgb[3] = {0, 0, 0};
       Vec3 direction;
       uint32_t colour = 0;
+      Vec3 bump{0.0f, 0.0f, 1.0f};
       if (sampleLight(j, rgb, direction)) {
         if (ownLight) {
           for (int c = 0; c < 3; ++c) rgb[c] = ownColour[c];
+          bump = ownBump;
         } else {
           Vec3 d = wall.ToWallFrame(direction);
           d.y = 0.0f;
           d.z = std::max(d.z, 0.2f);
           const float length = std::sqrt(d.x * d.x + d.z * d.z);
           const float f = wallRenderFactors[0] * d.z / length + wallRenderFactors[1];
+          bump = d;
           if (!wallBump)
             for (uint8_t& c : rgb) c = ScaledByte(c, f);
         }
@@ -149,12 +183,27 @@ void VSD_Viewer::RenderWalls(int id, float alpha, bool back) {
         colour = PackColour(rgb[0], rgb[1], rgb[2], a);
       }
       *mesh->Diffuse(2 * j) = *mesh->Diffuse(2 * j + 1) = colour;
+      if (stripBump) {
+        WriteBumpVector(mesh->TexCoords(2 * j) + 2, bump);
+        WriteBumpVector(mesh->TexCoords(2 * j + 1) + 2, bump);
+      }
     }
     mesh->UnlockVertexBuffer();
   } else if (wall.meshType == 3) {
+    placement = GetWallMeshMatrix(wall);
+    RVM_Bounds bounds;
+    bounds.flags = uint32_t(mesh->clipMode);
+    bounds.radius = mesh->radius;
+    bounds.centre = mesh->centre;
+    bounds.minimum = mesh->boxMin;
+    bounds.maximum = mesh->boxMax;
+    if (mesh->clipMode && !gfx.IsBoundsVisible(mesh->offsetMatrix * mesh->worldMatrix * placement, bounds)) return;
+    meshBump = mesh->vertexSize == 52 && wallBump && wall.lightingType == 1;
     // Lighting type 1 with the wall shader: the shader mixes the samples' lights along the
-    // model; without it the vertex colours stay as the model has them.
-    if (wall.lightingType == 1 && wallShader && wallShader->effect) {
+    // model; without it the model's vertex colours are lit here.
+    if (wall.lightingType == 1 && !(wallShader && wallShader->effect)) {
+      LightWallMeshVertices(wall, *mesh, placement, A, meshBump);
+    } else if (wall.lightingType == 1) {
       for (int j = 0; j <= n && j < kWallStripSegments; ++j) {
         float* colour = wallLightColorArray + 4 * j;
         float* direction = wallLightDirectionArray + 4 * j;
@@ -208,6 +257,11 @@ void VSD_Viewer::RenderWalls(int id, float alpha, bool back) {
   gfx.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   gfx.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   gfx.SetAlphaOp(1, D3DTOP_DISABLE);
+  RVM_ShaderEffect* const previousEffect = gfx.GetShaderEffect();
+  if (meshBump) {
+    gfx.SetShaderEffect(fixedFunctionShader ? fixedFunctionShader->effect.get() : nullptr);
+    gfx.SetTextureAddressMode(1, D3DTADDRESS_WRAP);
+  }
   gfx.SetTextureAddressMode(0, D3DTADDRESS_WRAP);
   gfx.SetMipMapMode(0, D3DTEXF_LINEAR, Settings(engineSettings).mipMapLoD);
 
@@ -242,7 +296,6 @@ void VSD_Viewer::RenderWalls(int id, float alpha, bool back) {
     gfx.SetTextureAddressV(0, D3DTADDRESS_WRAP);
     if (threshold != 1) gfx.SetAlphaTest(savedMode, savedReference);
   } else {
-    const RVM_Matrix placement = GetWallMeshMatrix(wall);
     const bool shaderLit = wall.lightingType == 1 && wallShader && wallShader->effect && !lightingOff;
     RVM_ShaderEffect* previous = gfx.GetShaderEffect();
     if (shaderLit) {
@@ -262,6 +315,7 @@ void VSD_Viewer::RenderWalls(int id, float alpha, bool back) {
     if (shaderLit) gfx.SetShaderEffect(previous);
   }
   if (back) gfx.AddProjectionDepthOffset(-0.0001f);
+  if (meshBump) gfx.SetShaderEffect(previousEffect);
 
   if (faded) {
     gfx.SetBlendMode(9, 255);
@@ -274,4 +328,106 @@ void VSD_Viewer::RenderWalls(int id, float alpha, bool back) {
     gfx.SetAlphaOp(1, D3DTOP_DISABLE);
   }
   gfx.SetCullMode(-1);
+
+  HighlightWall(wall, *mesh, placement);
+  if (profilerActive) {
+    String name = wall.cfgID;
+    if (wall.meshType == 3 && !mesh->hardwareFlag) name += " (SW)";
+    AddTimingStatistic(name.CStr(), std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  }
+}
+
+void VSD_Viewer::LightWallMeshVertices(VSD_WallIntern& wall, RVM_Mesh& mesh, const RVM_Matrix& placement, float A,
+                                       bool bump) {
+  if (!(mesh.format & D3DFVF_DIFFUSE) || mesh.vertexCount <= 0) return;
+  const int n = wall.segmentCount;
+  const float s = wall.mirrorX ? -1.0f : 1.0f;
+  const auto& illumination = wall.illumination;
+  const Vec3 ownDirection{illumination.vector[0], illumination.vector[1], illumination.vector[2]};
+  const bool ownLight = illumination.flag != 0 && Length(ownDirection) > 0.0f;
+  const uint32_t alpha = uint32_t(std::clamp(A, 0.0f, 255.0f));
+  const bool hasNormals = (mesh.format & D3DFVF_NORMAL) != 0;
+  const uint32_t ambient = PackColour(uint32_t(ambientColor.x * 255.0f + 0.5f), uint32_t(ambientColor.y * 255.0f + 0.5f),
+                                      uint32_t(ambientColor.z * 255.0f + 0.5f), 0);
+
+  // The bump vector of a light direction d (world) for a vertex with model normal normal.
+  auto bumpOf = [&](const Vec3& d, const Vec3& normal) {
+    Vec3 w = wall.ToWallFrame(d);
+    w.y = 0.0f;
+    w.z = std::max(w.z, 0.2f);
+    const float length = std::sqrt(w.x * w.x + w.z * w.z);
+    const float a = w.x / length, c = w.z / length;
+    return Vec3{(a - s * normal.x) * s, -normal.z, c};
+  };
+  // The model's normal turned onto the wall, where the light directions are.
+  auto worldNormal = [&](const Vec3& normal) {
+    const Vec3 turned = TransformNormal(placement, normal);
+    const float length = Length(turned);
+    return length > 0.0f ? turned * (1.0f / length) : Vec3{0.0f, 0.0f, 1.0f};
+  };
+  // Colour slot and direction A of light sample j; false outside the view window.
+  auto sample = [&](int j, uint32_t& colour, Vec3& direction) {
+    const WallLightSample& at = wall.lightSamples[size_t(j)];
+    const int i = at.x - windowX0, k = at.y - windowY0;
+    if (i < 0 || k < 0 || i >= windowW || k >= windowH) return false;
+    const int corner = wall.lightCorners[size_t(j)] & 7;
+    const uint8_t* rgb = GetWindowTileLight(i, k) + corner * 3;
+    colour = PackColour(rgb[0], rgb[1], rgb[2], 255);
+    static constexpr int kCornerX[8] = {0, 0, 1, 1, 1, 1, 0, 0}, kCornerY[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    const float* dir = GetWindowVertexLightDirs(i + kCornerX[corner], k + kCornerY[corner]);
+    direction = Vec3{dir[0], dir[1], dir[2]};
+    return true;
+  };
+
+  if (!mesh.LockVertexBuffer(0)) return;
+  for (int v = 0; v < mesh.vertexCount; ++v) {
+    uint32_t& diffuse = *mesh.Diffuse(v);
+    const Vec3 normal = hasNormals ? *mesh.Normal(v) : Vec3{0.0f, -1.0f, 0.0f};
+    float* bumpOut = bump ? mesh.TexCoords(v) + 2 : nullptr;
+    if (ownLight) {
+      if (lightingOff) {
+        diffuse = 0xFFFFFFFFu;
+        continue;
+      }
+      uint32_t colour = (alpha << 24) | (uint32_t(illumination.color) & 0xFFFFFFu);
+      if (bump) {
+        WriteBumpVector(bumpOut, bumpOf(ownDirection, normal));
+      } else {
+        const Vec3 l = LevelDirection(ownDirection);
+        if (Length(l) > 0.0f) ScaleColor(colour, colour, FacingFactor(wallRenderFactors, worldNormal(normal), l));
+      }
+      diffuse = colour;
+      continue;
+    }
+    const float xv = wall.mirrorX ? 100.0f - mesh.Position(v)->x : mesh.Position(v)->x;
+    const float t = xv * float(n) * 0.01f;
+    const float whole = std::trunc(t);
+    const int i0 = std::clamp(int(whole), 0, n), i1 = std::clamp(int(whole) + 1, 0, n);
+    const float f = std::clamp(t - whole, 0.0f, 1.0f);
+    uint32_t c0 = 0, c1 = 0;
+    Vec3 d0, d1;
+    if (!sample(i0, c0, d0) || !sample(i1, c1, d1)) {
+      diffuse = 0;
+      continue;
+    }
+    if (lightingOff) {
+      diffuse = 0xFFFFFFFFu;
+      continue;
+    }
+    uint32_t colour = 0, part = 0;
+    ScaleColorWithAlpha(colour, c0, 1.0f - f);
+    ScaleColorWithAlpha(part, c1, f);
+    SaturatingColorAdd(colour, part);
+    colour = (colour & 0xFFFFFFu) | (alpha << 24);
+    const Vec3 direction = d0 * (1.0f - f) + d1 * f;
+    if (bump) {
+      WriteBumpVector(bumpOut, bumpOf(direction, normal));
+    } else {
+      const Vec3 l = LevelDirection(direction);
+      ScaleColor(colour, colour, FacingFactor(wallRenderFactors, worldNormal(normal), l));
+      SaturatingColorAdd(colour, ambient);
+    }
+    diffuse = colour;
+  }
+  mesh.UnlockVertexBuffer();
 }

@@ -170,6 +170,29 @@ TEST_F(GfxDrawTest, EveryPrimitiveKindDraws) {
   ExpectImage("primitives", got);
 }
 
+TEST_F(GfxDrawTest, ABoxOutlineDrawsItsTwelveEdges) {
+  gfx->Clear(0xFF000000u);
+  gfx->BeginScene();
+  SetCamera();
+  gfx->SetCullMode(0);
+  gfx->SetColorOp(0, D3DTOP_SELECTARG2);
+  gfx->SetColorArg2(0, D3DTA_DIFFUSE);
+  // Seen a little from the side and above, so that all twelve edges show; the corners may
+  // come in either order.
+  gfx->SetLookAt(Vec3{3, 4, -10}, Vec3{0, 0, 0}, Vec3{0, 1, 0}, false);
+  const int lines = gfx->GetTriangleCount();
+  gfx->DrawBox3D(Vec3{1.5f, 1.5f, 1.5f}, Vec3{-1.5f, -1.5f, -1.5f}, 0xFFFFFFFFu);
+  EXPECT_EQ(gfx->GetTriangleCount() - lines, 12);  // one primitive per edge
+  gfx->EndScene();
+  std::vector<uint32_t> got = ReadBack();
+  int white = 0;
+  for (uint32_t p : got) white += p == 0xFFFFFFFFu;
+  EXPECT_GT(white, 60);
+  // An outline: the middle of the front face stays clear.
+  EXPECT_EQ(At(got, kWidth / 2, kHeight / 2), 0xFF000000u);
+  ExpectImage("box_outline", got);
+}
+
 TEST_F(GfxDrawTest, VertexListCountsAndDrawSuppression) {
   gfx->BeginScene();
   RVM_VertexList list;

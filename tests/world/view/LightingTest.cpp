@@ -3,6 +3,7 @@
 // the composed window light at chosen points, and the device lights of an element.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -526,6 +527,85 @@ TEST_F(LightMapLevelTest, WallVerticesTakeTheLightOfEachSide) {
   EXPECT_EQ(colour, 0xFFB4783Cu);
   ASSERT_EQ(world.GetFloorLightColor(5.5f * 64.0f, 2.5f * 64.0f, colour), 1);
   EXPECT_EQ(colour, 0xFF000000u);
+}
+
+// --- blob shadows ---------------------------------------------------------------------------
+
+class BlobShadowTest : public LightingTest {
+ protected:
+  void SetUp() override {
+    LightingTest::SetUp();
+    std::fill(world.windowLightColors.begin(), world.windowLightColors.end(), uint8_t(200));
+    world.windowCentreX = world.windowCentreY = 512.0f;
+    world.centreCellX = world.centreCellY = 1;
+  }
+  std::vector<int> Slots(int i, int j) {
+    const uint8_t* colours = world.GetWindowTileLight(i, j);
+    std::vector<int> red;
+    for (int k = 0; k < 12; ++k) red.push_back(colours[k * 3]);
+    return red;
+  }
+  bool Untouched() {
+    return std::all_of(world.windowLightColors.begin(), world.windowLightColors.end(),
+                       [](uint8_t c) { return c == 200; });
+  }
+};
+
+TEST_F(BlobShadowTest, CreaturesDarkenTheFloorToAFifthUnderThemAndFullAtTheirShadowRadius) {
+  CreatureObj* orc = AddCreature(128.0f, 128.0f, 1);
+  orc->shadowSize = 80.0f;
+  world.CastFloorShadows();
+  // Vertex (2, 2) under the creature: 0.2 (39 of 200); its four neighbours at 64: 0.84 (167);
+  // the diagonal vertices at 90.5 lie beyond 80; the four tile centres at 45.25: 0.6525 (130).
+  EXPECT_EQ(Slots(2, 2), (std::vector<int>{39, 39, 167, 167, 200, 200, 167, 167, 130, 130, 130, 130}));
+  EXPECT_EQ(Slots(1, 1), (std::vector<int>{200, 200, 167, 167, 39, 39, 167, 167, 130, 130, 130, 130}));
+  EXPECT_EQ(Slots(1, 2), (std::vector<int>{167, 167, 39, 39, 167, 167, 200, 200, 130, 130, 130, 130}));
+  EXPECT_EQ(Slots(3, 3), std::vector<int>(12, 200));
+  // Green and blue go the same way.
+  EXPECT_EQ(world.GetWindowTileLight(2, 2)[1], 39);
+  EXPECT_EQ(world.GetWindowTileLight(2, 2)[2], 39);
+}
+
+TEST_F(BlobShadowTest, OnlyShadowCastingCreaturesAndItemsNearTheViewDarkenTheFloor) {
+  struct Case {
+    const char* what;
+    int castShadow;
+    float shadowSize;
+    float viewRadius;
+    bool plainElement;
+  };
+  const Case cases[] = {
+      {"no shadow", 0, 80.0f, 600.0f, false},
+      {"shadow radius below 16", 1, 15.0f, 600.0f, false},
+      {"farther than its radius outside the view", 1, 80.0f, 100.0f, false},
+      {"neither creature nor item", 1, 80.0f, 600.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world.viewRadius = c.viewRadius;
+    WorldElem* element = nullptr;
+    if (c.plainElement) {
+      element = AddElement(128.0f, 128.0f, 10.0f);
+    } else {
+      CreatureObj* orc = AddCreature(128.0f, 128.0f, 1);
+      orc->castShadow = c.castShadow;
+      orc->shadowSize = c.shadowSize;
+      element = orc;
+    }
+    world.CastFloorShadows();
+    EXPECT_TRUE(Untouched());
+    world.DelObj(element->objectId, true);
+  }
+}
+
+TEST_F(BlobShadowTest, AShadowAtTheWindowsEdgeStaysInsideTheWindow) {
+  CreatureObj* orc = AddCreature(0.0f, 0.0f, 1);
+  orc->shadowSize = 80.0f;
+  world.viewRadius = 800.0f;
+  world.CastFloorShadows();
+  EXPECT_EQ(Slots(0, 0)[0], 39);
+  EXPECT_EQ(Slots(0, 0)[2], 167);
+  EXPECT_EQ(Slots(0, 0)[8], 130);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -494,6 +495,197 @@ TEST_F(WallViewTest, TheWallShaderLightsAFileMeshFromItsLightSamples) {
   EXPECT_GT(lit, 20);
   EXPECT_EQ(red, lit);
   ExpectImage("wall_filemesh", got);
+}
+
+// Every window vertex's light direction A (and B) set to d.
+void SetLightDirections(WorldCtrl& world, Vec3 d) {
+  for (size_t at = 0; at + 24 <= world.windowLightDirections.size(); at += 24) {
+    const float both[6] = {d.x, d.y, d.z, d.x, d.y, d.z};
+    std::memcpy(&world.windowLightDirections[at], both, sizeof both);
+  }
+}
+
+TEST_F(WallViewTest, AFileMeshWithoutTheWallShaderIsLitThroughItsVertexColours) {
+  // A barrel over a wall of 200 along x; its outside faces -y or +y as well as along x.
+  VSD_WallRecord record{4, 900, 720, 1100, 720, 0.0f, 1.0f, String()};
+  const int id = world.CreateWall(record, 1, 1, 0);
+  world.CreateWallMesh(id);
+  VSD_WallIntern& wall = *world.GetWall(id);
+  // The demo's models carry no vertex colours: the barrel again with them.
+  std::unique_ptr<RVM_Mesh>& slotMesh = world.wallMeshSlots[size_t(wall.meshSlot)].front;
+  RVM_Mesh& barrel = *slotMesh;
+  ASSERT_TRUE(barrel.format & D3DFVF_NORMAL);
+  auto coloured = std::make_unique<RVM_Mesh>();
+  coloured->CreateDeviceMesh(gfx.get(), barrel.faceCount, barrel.vertexCount, 1,
+                             D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1, false, 0, true, false);
+  barrel.LockBuffers(0);
+  coloured->LockBuffers(0);
+  for (int v = 0; v < barrel.vertexCount; ++v) {
+    *coloured->Position(v) = *barrel.Position(v);
+    *coloured->Normal(v) = *barrel.Normal(v);
+    *coloured->Diffuse(v) = 0xFF123456u;
+    coloured->TexCoords(v)[0] = barrel.TexCoords(v)[0];
+    coloured->TexCoords(v)[1] = barrel.TexCoords(v)[1];
+  }
+  for (int f = 0; f < barrel.faceCount; ++f) {
+    for (int k = 0; k < 3; ++k) coloured->Face(f)[k] = barrel.Face(f)[k];
+    *coloured->Attribute(f) = 0;
+  }
+  coloured->UnlockBuffers();
+  barrel.UnlockBuffers();
+  slotMesh = std::move(coloured);
+  RVM_Mesh& mesh = *slotMesh;
+  Camera(Vec3{900, 250, 250}, Vec3{900, 700, 60});
+  const RVM_Matrix placement = world.GetWallMeshMatrix(wall);
+  // The vertex whose normal, on the wall, faces -y the most, and the one facing +y.
+  mesh.LockVertexBuffer(0);
+  int front = 0, rear = 0;
+  float best = 2.0f, worst = -2.0f;
+  for (int v = 0; v < mesh.vertexCount; ++v) {
+    const Vec3 n = TransformNormal(placement, *mesh.Normal(v));
+    const float y = n.y / Length(n);
+    if (y < best) best = y, front = v;
+    if (y > worst) worst = y, rear = v;
+  }
+  mesh.UnlockVertexBuffer();
+  ASSERT_LT(best, -0.95f);
+  ASSERT_GT(worst, 0.95f);
+
+  // The light factor of a vertex whose normal has y component ny for a light towards -y:
+  // 0.75 of its facing and a constant quarter.
+  const float frontFactor = 0.75f * -best + 0.25f, rearFactor = 0.25f;
+  auto lit = [](uint32_t alpha, int r, int g, int b, float f) {
+    return (alpha << 24) | (uint32_t(float(r) * f) << 16) | (uint32_t(float(g) * f) << 8) | uint32_t(float(b) * f);
+  };
+  struct Case {
+    const char* what;
+    bool lightingOff, ownLight, outside;
+    float alpha;
+    uint32_t front, rear;  // expected colours, a channel may be one off
+  };
+  // A red light map (255, 40, 40) with its light towards -y; the wall's own light
+  // (0, 128, 255) from -y.
+  const Case cases[] = {
+      {"light map", false, false, false, 1.0f, lit(255, 255, 40, 40, frontFactor), lit(255, 255, 40, 40, rearFactor)},
+      {"faded", false, false, false, 0.5f, lit(127, 255, 40, 40, frontFactor), lit(127, 255, 40, 40, rearFactor)},
+      {"samples outside the window", false, false, true, 1.0f, 0u, 0u},
+      {"lighting off", true, false, false, 1.0f, 0xFFFFFFFFu, 0xFFFFFFFFu},
+      {"own light, whatever the map holds", false, true, true, 1.0f, lit(255, 0, 128, 255, frontFactor),
+       lit(255, 0, 128, 255, rearFactor)},
+  };
+  ASSERT_EQ(lit(255, 255, 40, 40, rearFactor), 0xFF3F0A0Au);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (size_t k = 0; k + 2 < world.windowLightColors.size(); k += 3) {
+      world.windowLightColors[k] = 255;
+      world.windowLightColors[k + 1] = 40;
+      world.windowLightColors[k + 2] = 40;
+    }
+    SetLightDirections(world, Vec3{0, -1, 0});
+    world.lightingOff = c.lightingOff;
+    wall.illumination.flag = c.ownLight ? 1 : 0;
+    wall.illumination.color = 0x0080FF;
+    wall.illumination.vector[0] = 0.0f;
+    wall.illumination.vector[1] = -1.0f;
+    wall.illumination.vector[2] = 0.0f;
+    world.windowX0 = c.outside ? 40 : -2;
+    gfx->BeginScene();
+    world.RenderWalls(id, c.alpha, false);
+    gfx->EndScene();
+    mesh.LockVertexBuffer(0);
+    const uint32_t gotFront = *mesh.Diffuse(front), gotRear = *mesh.Diffuse(rear);
+    mesh.UnlockVertexBuffer();
+    for (int shift = 0; shift < 32; shift += 8) {
+      EXPECT_NEAR(int((gotFront >> shift) & 0xFF), int((c.front >> shift) & 0xFF), 1) << std::hex << gotFront;
+      EXPECT_NEAR(int((gotRear >> shift) & 0xFF), int((c.rear >> shift) & 0xFF), 1) << std::hex << gotRear;
+    }
+  }
+  world.lightingOff = false;
+}
+
+TEST_F(WallViewTest, BumpMappedStripsTakeTheLightDirectionInTheWallsFrame) {
+  // The strip made again with the second coordinate set of bump mapping.
+  world.wallBump = true;
+  world.wallStripMesh.reset();
+  world.CreateWalls(false);
+  RVM_Mesh& strip = *world.GetWallMeshSlot(0)->front;
+  ASSERT_GE(strip.textureSetCount, 2);
+  VSD_WallIntern& wall = *world.walls.GetAt(0);  // along +x
+  std::fill(world.windowLightColors.begin(), world.windowLightColors.end(), uint8_t(128));
+  Camera(Vec3{350, 900, 500}, Vec3{350, 100, 0});
+  struct Case {
+    const char* what;
+    bool ownLight;
+    Vec3 direction;
+    float expected[3];
+  };
+  // Along the wall, up, along its normal; the normal part at least 0.2, halved and moved
+  // into 0..1. A sample's light is level: its up part is dropped.
+  const Case cases[] = {
+      {"light map, along the wall", false, {1, 0, 0}, {0.99029f, 0.5f, 0.59806f}},
+      {"light map, from above", false, {1, 0, 1}, {0.99029f, 0.5f, 0.59806f}},
+      {"own light", true, {1, 0, 1}, {0.85007f, 0.85007f, 0.57001f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLightDirections(world, c.ownLight ? Vec3{0, 0, 1} : c.direction);
+    wall.illumination.flag = c.ownLight ? 1 : 0;
+    wall.illumination.color = 0x406080;
+    for (int k = 0; k < 3; ++k) wall.illumination.vector[k] = (&c.direction.x)[k];
+    gfx->BeginScene();
+    world.RenderWalls(0, 1.0f, false);
+    gfx->EndScene();
+    strip.LockVertexBuffer(0);
+    for (int v : {0, 1, 2 * wall.segmentCount + 1}) {
+      const float* bump = strip.TexCoords(v) + 2;
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(bump[k], c.expected[k], 1e-4f) << v << " " << k;
+    }
+    // With bump mapping the colour keeps its full light: the shader shades it.
+    EXPECT_EQ(*strip.Diffuse(0) & 0xFFFFFFu, c.ownLight ? 0x406080u : 0x808080u);
+    strip.UnlockVertexBuffer();
+  }
+}
+
+TEST_F(WallViewTest, WallsWithoutMeshShowTheirBoxAndProfiledWallsTheirTimes) {
+  // The glass wall (4) has no mesh: nothing at all, or its box outline in white.
+  Camera(Vec3{400, 200, 400}, Vec3{400, 600, 0});
+  for (bool boxes : {false, true}) {
+    SCOPED_TRACE(boxes);
+    world.showWallBoxes = boxes;
+    gfx->BeginScene();
+    gfx->Clear(0xFF000000u);
+    world.RenderWalls(4, 1.0f, false);
+    gfx->EndScene();
+    int white = 0;
+    for (uint32_t p : ReadBack()) white += p == 0xFFFFFFFFu;
+    if (boxes)
+      EXPECT_GT(white, 8);  // flat: both corners at the same height
+    else
+      EXPECT_EQ(white, 0);
+  }
+  world.showWallBoxes = false;
+  // With the profiler on, each drawn side adds its time under the wall's name.
+  ClearTimingStatistics();
+  VSD_WallIntern& wall = *world.walls.GetAt(0);
+  wall.cfgID = "west fence";
+  world.profilerActive = true;
+  gfx->BeginScene();
+  world.RenderWalls(0, 1.0f, false);
+  world.RenderWalls(0, 0.5f, false);
+  world.profilerActive = false;
+  world.RenderWalls(0, 1.0f, false);
+  gfx->EndScene();
+  const TimingStatistic timing = GetTimingStatistic("west fence");
+  EXPECT_EQ(timing.count, 2);
+  EXPECT_GE(timing.seconds, 0.0);
+  wall.cfgID = "";
+  world.profilerActive = true;
+  gfx->BeginScene();
+  world.RenderWalls(0, 1.0f, false);
+  gfx->EndScene();
+  world.profilerActive = false;
+  EXPECT_EQ(GetTimingStatistic("").count, 1);
+  EXPECT_EQ(GetTimingStatistic("*noname*").count, 1);
 }
 
 // The demo village's walls from a fixed camera, lit by a uniform light map.
