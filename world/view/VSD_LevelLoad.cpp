@@ -116,6 +116,7 @@ void VSD_Viewer::FreeLevelStuff(int keepGeometry) {
   wallRecords.clear();
   worldUpdateFactor = 1.0f;
   worldUpdateValue = 0;
+  visibilityTargets.clear();
   if (keepGeometry) return;
 
   vertexHeights.clear();
@@ -143,6 +144,9 @@ void VSD_Viewer::FreeLevelStuff(int keepGeometry) {
   windowVertexBytes[1].clear();
   exploredFlags.clear();
   mapPixels.clear();
+  mapTexture.reset();
+  fogTexture.reset();
+  fogOfWarSurface = nullptr;
   extraTextureSlots = 0;
   // Nothing of the level is kept any more, so no later load may keep it.
   levelFileTime = -1;

@@ -9,12 +9,15 @@
 
 #include "core/NumericCast.h"
 #include "engine/gfx/RVM_Gfx.h"
+#include "engine/gfx/RVM_Texture.h"
+#include "world/objects/EventObj.h"
 #include "world/objects/WorldElem.h"
 #include "world/view/VSD_Viewer.h"
 
 namespace {
 
 constexpr int kFormatA8R8G8B8 = 21;
+constexpr int kFormatA8 = 28;
 
 // c wrapped into [0, |n|); a multiple of n (negative too) gives 0.
 int WrapIndex(int c, int n) {
@@ -43,12 +46,28 @@ int VSD_Viewer::ChooseTextureFormat(int wanted, int fallback) {
   return fallback;
 }
 
+namespace {
+
+// A device texture of w x h texels in the format (managed, one level), or none without a
+// device.
+std::unique_ptr<RVM_Texture> CreateImageTexture(int w, int h, int format) {
+  if (!g_Gfx || !g_Gfx->IsDeviceCreated() || w <= 0 || h <= 0) return nullptr;
+  auto texture = std::make_unique<RVM_Texture>();
+  g_Gfx->CreateTexture(texture.get(), w, h, 4, format, 1);
+  if (!texture->HasData()) return nullptr;
+  return texture;
+}
+
+}  // namespace
+
 void VSD_Viewer::CreateMapTexture(int format) {
   mapTextureFormat = format;
   mapTextureSize[0] = W;
   mapTextureSize[1] = H;
   mapPixels.assign(size_t(W) * size_t(H), 0);
   exploredFlags.assign(size_t(W) * size_t(H), 0);
+  mapTexture = serverBuild ? nullptr : CreateImageTexture(W, H, format);
+  mapImagesChanged = true;
 }
 
 void VSD_Viewer::CreateFogTexture(int format) {
@@ -56,6 +75,57 @@ void VSD_Viewer::CreateFogTexture(int format) {
   fogTextureSize[0] = W;
   fogTextureSize[1] = H;
   fogTexels.assign(size_t(W) * size_t(H), 0);
+  fogTexture = serverBuild ? nullptr : CreateImageTexture(W, H, format);
+  fogOfWarSurface = fogTexture.get();
+  mapImagesChanged = true;
+}
+
+void VSD_Viewer::UploadMapImages() {
+  if (!mapImagesChanged) return;
+  const size_t tiles = size_t(std::max<int>(W, 0)) * size_t(std::max<int>(H, 0));
+  // Copies one image row by row, texel by texel through put (x, y, destination).
+  auto upload = [&](RVM_Texture* texture, int bytes, auto put) {
+    if (!texture || !texture->HasData() || tiles == 0) return;
+    D3DLOCKED_RECT locked{};
+    texture->LockRect(locked, 0);
+    if (!locked.pBits) return;
+    for (int y = 0; y < H; ++y) {
+      uint8_t* row = static_cast<uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch);
+      for (int x = 0; x < W; ++x) put(x, y, row + size_t(x) * size_t(bytes));
+    }
+    texture->UnlockRect();
+  };
+  if (mapPixels.size() == tiles) {
+    const int bytes = mapTextureFormat == kFormatA8R8G8B8 ? 4 : 2;
+    upload(mapTexture.get(), bytes, [&](int x, int y, uint8_t* out) {
+      const uint32_t pixel = mapPixels[size_t(x) + size_t(y) * size_t(W)];
+      std::memcpy(out, &pixel, size_t(bytes));
+    });
+  }
+  if (fogTexels.size() == tiles) {
+    const bool a8 = fogTextureFormat == kFormatA8;
+    upload(fogTexture.get(), a8 ? 1 : 2, [&](int x, int y, uint8_t* out) {
+      const uint8_t alpha = fogTexels[size_t(x) + size_t(y) * size_t(W)];
+      if (a8) {
+        *out = alpha;
+      } else {
+        // A4R4G4B4: white with the alpha's upper four bits.
+        const uint16_t texel = uint16_t(((alpha >> 4) << 12) | 0x0FFF);
+        std::memcpy(out, &texel, sizeof texel);
+      }
+    });
+  }
+  mapImagesChanged = false;
+}
+
+RVM_Texture* VSD_Viewer::GetMapTexture() {
+  UploadMapImages();
+  return mapTexture.get();
+}
+
+RVM_Texture* VSD_Viewer::GetFogTexture() {
+  UploadMapImages();
+  return fogTexture.get();
 }
 
 void VSD_Viewer::SetMapPicture(int width, int height, std::vector<uint32_t> pixels) {
@@ -140,20 +210,21 @@ void VSD_Viewer::DrawMapTile(int col, int row) {
   if (tile < mapPixels.size()) mapPixels[tile] = InMapFormat(GetMapColor(col, row), mapTextureFormat);
   if (tile < exploredFlags.size()) exploredFlags[tile] = 1;
   if (tile < fogTexels.size()) fogTexels[tile] = 255;
+  mapImagesChanged = true;
 }
 
 void VSD_Viewer::RevealTile(int col, int row) {
   if (!IsTileInside(col, row)) return;
   const size_t tile = size_t(col) + size_t(row) * size_t(W);
   if (tile >= exploredFlags.size() || exploredFlags[tile]) return;
-  const size_t vertex = size_t(col) + size_t(row) * size_t(W + 1);
-  if (vertex >= floorVertices.size() || !(floorVertices[vertex].visibility > 0.8f)) return;
+  if (!(MapVisibility(col, row) > 0.8f)) return;
   DrawMapTile(col, row);
 }
 
 void VSD_Viewer::DrawMapLine(int x0, int y0, int x1, int y1, uint32_t color) {
   if (!IsTileInside(x0, y0) || !IsTileInside(x1, y1)) return;
   const uint32_t pixel = InMapFormat(color, mapTextureFormat);
+  mapImagesChanged = true;
   auto plot = [&](int x, int y) {
     if (!IsTileInside(x, y)) return;
     const size_t tile = size_t(x) + size_t(y) * size_t(W);
@@ -195,6 +266,7 @@ void VSD_Viewer::DrawWallOnMap(VSD_WallIntern& wall) {
 }
 
 void VSD_Viewer::RedrawMap() {
+  mapImagesChanged = true;
   for (int row = 0; row < H; ++row)
     for (int col = 0; col < W; ++col) {
       const size_t tile = size_t(col) + size_t(row) * size_t(W);
@@ -216,6 +288,7 @@ void VSD_Viewer::UncoverMap() {
   for (int i = 0; i < walls.GetCount(); ++i)
     if (VSD_WallIntern* wall = walls.GetAt(i); wall && !wall->drawnOnMap) DrawWallOnMap(*wall);
   std::fill(fogTexels.begin(), fogTexels.end(), uint8_t(255));
+  mapImagesChanged = true;
 }
 
 void VSD_Viewer::CoverMap(const int* rect) {
@@ -232,13 +305,16 @@ void VSD_Viewer::CoverMap(const int* rect) {
       const size_t tile = size_t(col) + size_t(row) * size_t(W);
       if (tile < exploredFlags.size()) exploredFlags[tile] = 0;
       if (tile < fogTexels.size()) fogTexels[tile] = 0;
-      const size_t vertex = size_t(col) + size_t(row) * size_t(W + 1);
-      if (vertex < floorVertices.size()) floorVertices[vertex].visibility = 0.0f;
+      if (float* visibility = MapVisibilityAt(col, row)) *visibility = 0.0f;
     }
   if (!rect) {
-    for (VSD_FloorVertex& vertex : floorVertices) vertex.visibility = 0.0f;
+    if (UsesVisibilityTargets())
+      std::fill(visibilityTargets.begin(), visibilityTargets.end(), 0.0f);
+    else
+      for (VSD_FloorVertex& vertex : floorVertices) vertex.visibility = 0.0f;
     std::fill(fogTexels.begin(), fogTexels.end(), uint8_t(0));
   }
+  mapImagesChanged = true;
   // Walls and elements whose position lies in the rectangle (in world units).
   const float left = float(x0) * tileW, bottom = float(y0) * tileH;
   const float right = float(x1) * tileW, top = float(y1) * tileH;
@@ -253,7 +329,11 @@ void VSD_Viewer::CoverMap(const int* rect) {
     WorldElem* element = elements.GetAt(i);
     if (!element) continue;
     const Vec2 p = element->GetPos();
-    if (inside(p.x, p.y)) element->seen = 0;
+    if (!inside(p.x, p.y)) continue;
+    element->seen = 0;
+    // A visibility object found again must be seen again.
+    if (auto* event = dynamic_cast<EventObj*>(element); event && event->eventKind == EventObj::kVisibilityObject)
+      event->remainingActivations &= ~1;
   }
   RedrawMap();
 }
@@ -262,9 +342,26 @@ int VSD_Viewer::IsTileVisible(float x, float y) const {
   if (IsOutsideFloor(x, y) || !(tileW > 0.0f) || !(tileH > 0.0f)) return 0;
   const int col = TruncateToInt(double(x) / double(tileW)), row = TruncateToInt(double(y) / double(tileH));
   if (!IsTileInside(col, row) || floorVertices.size() < size_t(W + 1) * size_t(H + 1)) return 0;
-  const size_t stride = size_t(W) + 1;
   float sum = 0.0f;
   for (int dy = 0; dy < 2; ++dy)
-    for (int dx = 0; dx < 2; ++dx) sum += floorVertices[size_t(col + dx) + size_t(row + dy) * stride].visibility;
+    for (int dx = 0; dx < 2; ++dx) sum += MapVisibility(col + dx, row + dy);
   return sum > 0.0f ? 1 : 0;
+}
+
+bool VSD_Viewer::UsesVisibilityTargets() const {
+  return fogOfWar == 3 && !visibilityTargets.empty() && visibilityTargets.size() == size_t(W + 1) * size_t(H + 1);
+}
+
+float* VSD_Viewer::MapVisibilityAt(int x, int y) {
+  if (x < 0 || y < 0 || x > W || y > H) return nullptr;
+  const size_t vertex = size_t(x) + size_t(y) * size_t(W + 1);
+  if (UsesVisibilityTargets()) return &visibilityTargets[vertex];
+  return vertex < floorVertices.size() ? &floorVertices[vertex].visibility : nullptr;
+}
+
+float VSD_Viewer::MapVisibility(int x, int y) const {
+  if (x < 0 || y < 0 || x > W || y > H) return 0.0f;
+  const size_t vertex = size_t(x) + size_t(y) * size_t(W + 1);
+  if (UsesVisibilityTargets()) return visibilityTargets[vertex];
+  return vertex < floorVertices.size() ? floorVertices[vertex].visibility : 0.0f;
 }

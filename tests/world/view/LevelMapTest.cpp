@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "LevelTestSupport.h"
+#include "world/objects/EventObj.h"
 #include "world/objects/WorldElem.h"
 
 namespace {
@@ -261,6 +263,66 @@ TEST_F(LevelMapTest, ATileIsVisibleWhenOneOfItsCornersWasSeen) {
   EXPECT_EQ(view.IsTileVisible(350.0f, 350.0f), 0);
   EXPECT_EQ(view.IsTileVisible(-10.0f, 150.0f), 0);
   EXPECT_EQ(view.IsTileVisible(150.0f, 400.0f), 0);
+}
+
+TEST_F(LevelMapTest, CoveringForgetsTheVisibilityObjectsFoundInTheRectangle) {
+  // Visibility objects keep "discovered" in bit 0 and "out of sight since" in bit 1 of their
+  // remaining activations; a script trigger's count is no such flag and stays.
+  struct Placed {
+    int32_t kind;
+    float x, y;
+    int32_t flags, expected;
+  };
+  const Placed placed[] = {
+      {EventObj::kVisibilityObject, 150.0f, 150.0f, 3, 2},  // inside: forgotten, out of sight stays
+      {EventObj::kVisibilityObject, 450.0f, 150.0f, 1, 1},  // outside the rectangle
+      {EventObj::kScriptTrigger, 150.0f, 250.0f, 5, 5},     // inside, but no visibility object
+  };
+  std::vector<std::unique_ptr<EventObj>> events;
+  for (const Placed& p : placed) {
+    auto event = std::make_unique<EventObj>();
+    event->eventKind = p.kind;
+    event->x = p.x;
+    event->y = p.y;
+    event->remainingActivations = p.flags;
+    event->seen = 1;
+    view.elements.Add(event.get());
+    events.push_back(std::move(event));
+  }
+  const int rect[4] = {0, 0, 3, 4};
+  view.CoverMap(rect);
+  for (size_t n = 0; n < events.size(); ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(events[n]->remainingActivations, placed[n].expected);
+    EXPECT_EQ(events[n]->seen, placed[n].x < 300.0f ? 0 : 1);
+  }
+  view.elements.Clear();
+}
+
+TEST_F(LevelMapTest, VisibilityObjectsGiveTheMapItsValuesInTheirOwnMode) {
+  // Every vertex seen, but in mode 3 only the targets of the visibility objects count once
+  // world control has built them.
+  for (VSD_FloorVertex& v : view.floorVertices) v.visibility = 1.0f;
+  view.fogOfWar = 3;
+  view.visibilityTargets.assign(size_t(7 * 5), 0.0f);
+  view.visibilityTargets[size_t(1 + 1 * 7)] = 0.81f;
+  view.visibilityTargets[size_t(2 + 1 * 7)] = 0.8f;
+  for (int x = 0; x < 6; ++x) view.RevealTile(x, 1);
+  EXPECT_EQ(Explored(), "......\n......\n.#....\n......\n");
+  EXPECT_EQ(view.IsTileVisible(50.0f, 50.0f), 1);   // corner (1, 1)
+  EXPECT_EQ(view.IsTileVisible(450.0f, 350.0f), 0);
+  // Covering clears the targets, and leaves the vertex visibilities of the other modes.
+  view.CoverMap(nullptr);
+  EXPECT_EQ(view.visibilityTargets[size_t(1 + 1 * 7)], 0.0f);
+  EXPECT_EQ(view.GetFloorVertex(1, 1).visibility, 1.0f);
+  // Without targets (none built, or another mode) the vertex visibility is read.
+  view.visibilityTargets.clear();
+  view.RevealTile(3, 2);
+  EXPECT_EQ(view.exploredFlags[size_t(3 + 2 * 6)], 1);
+  // A new level frees the targets.
+  view.visibilityTargets.assign(size_t(7 * 5), 1.0f);
+  view.FreeLevelStuff(1);
+  EXPECT_TRUE(view.visibilityTargets.empty());
 }
 
 }  // namespace
