@@ -400,4 +400,40 @@ TEST_F(FloorRenderTest, TheMiniMapHasATexelPerTile) {
   EXPECT_NE(pixel(5, 14) & 0xFFFFFFu, 0u);
 }
 
+TEST_F(FloorRenderTest, TheMapAndFogImagesReachTheirDeviceTextures) {
+  Load("levels\\village\\village.vsd", {0.35f, 0.35f, 0.4f});
+  RVM_Texture* map = view->GetMapTexture();
+  RVM_Texture* fog = view->GetFogTexture();
+  ASSERT_NE(map, nullptr);
+  ASSERT_NE(fog, nullptr);
+  EXPECT_EQ(view->fogOfWarSurface, fog);  // the light texture's fog image copies it
+  ASSERT_EQ(map->GetWidth(), 24);
+  ASSERT_EQ(map->GetHeight(), 16);
+  // The texel of tile (x, y), read as A8R8G8B8 through the texture's own conversion.
+  auto texel = [](RVM_Texture& texture, int x, int y) {
+    D3DLOCKED_RECT locked{};
+    texture.LockRect(locked, 0);
+    const uint32_t value = texture.GetPixel(x, y);
+    texture.UnlockRect();
+    return value;
+  };
+  // Nothing explored yet: both clear.
+  EXPECT_EQ(texel(*map, 5, 14), 0u);
+  EXPECT_EQ(texel(*fog, 5, 14) >> 24, 0u);
+  // A tile drawn onto the map shows on both once they are asked for again.
+  view->DrawMapTile(5, 14);
+  EXPECT_EQ(texel(*view->GetMapTexture(), 5, 14), view->GetMapColor(5, 14));
+  EXPECT_EQ(texel(*view->GetFogTexture(), 5, 14) >> 24, 255u);
+  EXPECT_EQ(texel(*fog, 6, 14) >> 24, 0u);
+  // Uncovered everywhere, covered again in a corner.
+  view->UncoverMap();
+  const int corner[4] = {0, 0, 2, 2};
+  view->CoverMap(corner);
+  view->UploadMapImages();
+  EXPECT_EQ(texel(*fog, 1, 1) >> 24, 0u);
+  EXPECT_EQ(texel(*fog, 3, 3) >> 24, 255u);
+  EXPECT_EQ(texel(*map, 1, 1), 0u);
+  EXPECT_EQ(texel(*map, 3, 3), view->GetMapPixel(3, 3));
+}
+
 }  // namespace
