@@ -381,6 +381,7 @@ void VSD_Viewer::CastFloorShadows() {
       }
     }
   }
+  floorShadowsCast = true;
 }
 
 void VSD_Viewer::DarkenFloorUnder(Vec2 p, float r) {
@@ -425,7 +426,9 @@ void VSD_Viewer::DarkenFloorUnder(Vec2 p, float r) {
 
 int VSD_Viewer::RenderFloor() {
   if (serverBuild || !g_Gfx || !g_Gfx->IsDeviceCreated()) return 1;
-  if (GetEngineSettings().castShadows == 1) CastFloorShadows();
+  // The shadows darken the composed window light once: it is composed again only at the
+  // lighting update's rate, and frames in between must not darken it further.
+  if (GetEngineSettings().castShadows == 1 && !floorShadowsCast) CastFloorShadows();
   if (!floorOff) {
     const auto start = std::chrono::steady_clock::now();
     RenderFloorMesh();

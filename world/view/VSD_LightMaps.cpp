@@ -402,6 +402,7 @@ void VSD_Viewer::UpdateFloorLighting() {
 }
 
 void VSD_Viewer::ComposeFloorLight() {
+  floorShadowsCast = false;
   if (windowW <= 1 || windowH <= 1 || tileLightLists.empty()) return;
   const bool fog = fogOfWar != 0;
   const int ww = windowW;

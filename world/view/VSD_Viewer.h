@@ -713,6 +713,8 @@ class VSD_Viewer : public ErrorClass {
   // view that cast shadows, to 20 % under each and back to full at its shadow radius.
   void CastFloorShadows();
   void DarkenFloorUnder(Vec2 position, float radius);
+  // The window light holds the blob shadows since it was last composed.
+  bool floorShadowsCast = false;
   std::vector<FloorDrawEntry> floorDrawList, floorOverlapList;
   std::unique_ptr<RVM_MeshBase> floorMesh;
   uint32_t floorMeshFormat = 0;
