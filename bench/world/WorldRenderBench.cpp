@@ -1,8 +1,9 @@
-// The world's render frame of the demo game with its elements: the village and the cellar as
-// the game enters them (hero, creatures, items, walls), drawn from the game's own camera into
-// a 640 x 480 offscreen window through the device layer (Mesa's llvmpipe). Besides the time
-// per frame it reports the seconds of each stage of the scene pass: element, wall and effect
-// collection, the sort and merge, pass A before the floor, the floor, the shadows and pass B.
+// The world's render frame of the demo game with its elements: the village (or, with
+// BRASK_BENCH_LEVEL=cellar, the cellar) as the game enters it, hero, creatures, items and
+// walls, drawn from the game's own camera into a 640 x 480 offscreen window through the device
+// layer (Mesa's llvmpipe). Besides the time per frame it reports the seconds of each stage of
+// the scene pass: element, wall and effect collection, the sort and merge, pass A before the
+// floor, the floor, the shadows and pass B.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -90,8 +91,19 @@ struct Game {
   }
 };
 
-void BM_WorldFrame(benchmark::State& state, const char* level) {
-  Game game(level);
+// One game per run: the graphics layer's shader table and the game's globals outlive a game,
+// so a second one in the same process would start from the first one's leftovers. The level
+// is the village, or the one BRASK_BENCH_LEVEL names ("cellar" for the cellar).
+Game& TheGame() {
+  static Game game([] {
+    const char* level = std::getenv("BRASK_BENCH_LEVEL");
+    return level && std::string(level) == "cellar" ? "levels\\cellar\\cellar.cfg" : "levels\\village\\village.cfg";
+  }());
+  return game;
+}
+
+void BM_WorldFrame(benchmark::State& state) {
+  Game& game = TheGame();
   if (!game.ready) {
     state.SkipWithError("the level did not load (is the demo data built?)");
     return;
@@ -118,8 +130,7 @@ void BM_WorldFrame(benchmark::State& state, const char* level) {
   state.counters["entries"] = double(world.mergedDrawList.GetCount());
   state.counters["fps"] = Counter(double(state.iterations()), Counter::kIsRate);
 }
-BENCHMARK_CAPTURE(BM_WorldFrame, village, "levels\\village\\village.cfg")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WorldFrame, cellar, "levels\\cellar\\cellar.cfg")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
