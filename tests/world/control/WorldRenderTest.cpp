@@ -161,6 +161,50 @@ TEST_F(WorldRenderTest, TheDrawListsOfChosenCamerasAreAsStored) {
   }
 }
 
+// The draw group decides the pass: -100 is drawn before the floor, -99 after it, and the
+// groups come in their order.
+TEST_F(WorldRenderTest, TheDrawGroupChoosesThePass) {
+  struct Case {
+    const char* cfgID;
+    int16_t group;
+  };
+  const Case cases[] = {{"Well", -100}, {"Well bucket", -99}, {"Chest", -32768}};
+  for (const Case& c : cases)
+    for (int i = 0; i < World().GetElementCount(); ++i)
+      if (WorldElem* e = World().GetElementByOrder(i); e->cfgID.EqualsNoCase(c.cfgID)) e->sortClass = c.group;
+  WellShot();
+  const std::string listing = Listing(World());
+  EXPECT_EQ(listing.find("A -32768 item Chest\nA -100 item Well\nB -99 item Well bucket\n"), 0u) << listing;
+}
+
+// The screen fade darkens the whole view; with the element switch off the floor is drawn but
+// no element, wall or effect.
+TEST_F(WorldRenderTest, TheScreenFadeAndTheElementSwitchChangeThePicture) {
+  const std::vector<uint32_t> normal = WellShot();
+  auto brightness = [](const std::vector<uint32_t>& pixels) {
+    double sum = 0;
+    for (uint32_t p : pixels) sum += double((p >> 16) & 0xFF) + double((p >> 8) & 0xFF) + double(p & 0xFF);
+    return sum;
+  };
+  struct Case {
+    float fade;
+    double lowest, highest;  // the brightness against the normal picture's
+  };
+  const Case cases[] = {{0.0f, 0.0, 0.0}, {0.5f, 0.4, 0.6}, {1.0f, 0.999, 1.001}};
+  for (const Case& c : cases) {
+    World().viewFade = c.fade;
+    const double ratio = brightness(WellShot()) / brightness(normal);
+    EXPECT_GE(ratio, c.lowest) << c.fade;
+    EXPECT_LE(ratio, c.highest) << c.fade;
+  }
+  World().viewFade = 1.0f;
+  World().elementsOff = true;
+  const std::vector<uint32_t> bare = WellShot();
+  EXPECT_EQ(World().frameCounts.elements + World().frameCounts.walls + World().frameCounts.effects, 0);
+  EXPECT_GT(brightness(bare), 0.5 * brightness(normal));
+  EXPECT_NE(bare, normal);
+}
+
 // Sort and merge rules on hand-made entries: the group splits the passes at -100 / -99,
 // opaque entries come before translucent ones of their group, opaque ones by batch key and
 // front to back, translucent ones and effects back to front, the element before an effect of
