@@ -39,28 +39,34 @@ bool EffectBeforeElement(const DrawListData& effect, const DrawListData& element
 
 double Seconds() { return GetTimeSinceStart(); }
 
+// Calls visit(cell) for the grid cells around the view cell, column by column: as many cells
+// as half the active tile rectangle spans, plus extra, clamped to the grid.
+template <class Visit>
+void ForEachDrawCell(WorldCtrl& world, int extra, Visit&& visit) {
+  const int t = int(int16_t(world.tileW));
+  const int w = int(int16_t(world.activeX2 - world.activeX1));
+  const int r = std::max(0, t * w / 2 + 511) / 512 + extra;
+  const Vec2 centre = world.GetViewCentre();
+  const int cx = VSD_Viewer::GridCellOf(centre.x), cy = VSD_Viewer::GridCellOf(centre.y);
+  const int x0 = std::max(0, cx - r), y0 = std::max(0, cy - r);
+  const int x1 = std::min(world.cellsAcross - 1, cx + r), y1 = std::min(world.cellsDown - 1, cy + r);
+  for (int i = x0; i <= x1; ++i)
+    for (int j = y0; j <= y1; ++j)
+      if (VSD_GridCell* cell = world.GetGridCell(i, j)) visit(*cell);
+}
+
 }  // namespace
 
 // --- collection -----------------------------------------------------------------------------
 
 void WorldCtrl::CollectVisibleElements() {
-  const int t = int(int16_t(tileW));
-  const int w = int(int16_t(activeX2 - activeX1));
-  const int span = std::max(0, t * w / 2 + 511);
-  const int r = span / 512 + 4;
-  const int cx = GridCellOf(viewCentre.x), cy = GridCellOf(viewCentre.y);
-  const int x0 = std::max(0, cx - r), y0 = std::max(0, cy - r);
-  const int x1 = std::min(cellsAcross - 1, cx + r), y1 = std::min(cellsDown - 1, cy + r);
-  for (int i = x0; i <= x1; ++i)
-    for (int j = y0; j <= y1; ++j) {
-      VSD_GridCell* cell = GetGridCell(i, j);
-      if (!cell) continue;
-      for (int k = 0; k < cell->elements.GetCount(); ++k) {
-        auto* object = dynamic_cast<SceneObject*>(cell->elements.GetAt(k));
-        if (!object || object->IsEnvironmentObject() || !object->ShouldDraw()) continue;
-        AddElementToDrawList(object);
-      }
+  ForEachDrawCell(*this, 4, [this](VSD_GridCell& cell) {
+    for (int k = 0; k < cell.elements.GetCount(); ++k) {
+      auto* object = dynamic_cast<SceneObject*>(cell.elements.GetAt(k));
+      if (!object || object->IsEnvironmentObject() || !object->ShouldDraw()) continue;
+      AddElementToDrawList(object);
     }
+  });
 }
 
 void WorldCtrl::AddElementToDrawList(WorldElem* element) {
@@ -93,43 +99,34 @@ void WorldCtrl::AddElementToDrawList(WorldElem* element) {
 }
 
 void WorldCtrl::CollectVisibleEffects() {
-  const int t = int(int16_t(tileW));
-  const int w = int(int16_t(activeX2 - activeX1));
-  const int r = std::max(0, t * w / 2 + 511) / 512 + 2;
-  const int cx = GridCellOf(viewCentre.x), cy = GridCellOf(viewCentre.y);
-  const int x0 = std::max(0, cx - r), y0 = std::max(0, cy - r);
-  const int x1 = std::min(cellsAcross - 1, cx + r), y1 = std::min(cellsDown - 1, cy + r);
   const int mode = gameCtrl ? gameCtrl->gameMode : 0;
-  for (int i = x0; i <= x1; ++i)
-    for (int j = y0; j <= y1; ++j) {
-      VSD_GridCell* cell = GetGridCell(i, j);
-      if (!cell) continue;
-      for (int k = 0; k < cell->effects.GetCount(); ++k) {
-        auto* effect = dynamic_cast<EffectObj*>(cell->effects.GetAt(k));
-        if (!effect || !effect->m_Element) continue;
-        const VisualEffectElement& e = *effect->m_Element;
-        if (effect->m_Time < e.m_BirthTime + double(e.m_BirthCountOff) * double(effect->m_H)) continue;
-        const Vec2 p = effect->GetPos();
-        if (fogOfWar > 0) {
-          const int tx = int(p.x / tileW), ty = int(p.y / tileH);
-          bool seen = false;
-          for (int c = 0; c < 4 && !seen; ++c) {
-            const int vx = tx + (c & 1), vy = ty + (c >> 1);
-            if (vx >= 0 && vy >= 0 && vx <= W && vy <= H && GetFloorVertex(vx, vy).visibility > 0.0f) seen = true;
-          }
-          if (!seen) continue;
+  ForEachDrawCell(*this, 2, [&](VSD_GridCell& cell) {
+    for (int k = 0; k < cell.effects.GetCount(); ++k) {
+      auto* effect = dynamic_cast<EffectObj*>(cell.effects.GetAt(k));
+      if (!effect || !effect->m_Element) continue;
+      const VisualEffectElement& e = *effect->m_Element;
+      if (effect->m_Time < e.m_BirthTime + double(e.m_BirthCountOff) * double(effect->m_H)) continue;
+      const Vec2 p = effect->GetPos();
+      if (fogOfWar > 0) {
+        const int tx = int(p.x / tileW), ty = int(p.y / tileH);
+        bool seen = false;
+        for (int c = 0; c < 4 && !seen; ++c) {
+          const int vx = tx + (c & 1), vy = ty + (c >> 1);
+          if (vx >= 0 && vy >= 0 && vx <= W && vy <= H && GetFloorVertex(vx, vy).visibility > 0.0f) seen = true;
         }
-        if (GetDistanceOutsideView(p.x, p.y) > e.m_VSize) continue;
-        if (mode != 0 && mode != 2) {
-          WorldElemBase* carrier = effect->parent.Get();
-          auto* element = dynamic_cast<WorldElem*>(carrier);
-          if (carrier && carrier->elementType != kElemWall && carrier->elementType != kElemEffect &&
-              carrier->elementType != kElemNone && element && element->hiddenPending)
-            continue;
-        }
-        AddEffectToDrawList(effect);
+        if (!seen) continue;
       }
+      if (GetDistanceOutsideView(p.x, p.y) > e.m_VSize) continue;
+      if (mode != 0 && mode != 2) {
+        WorldElemBase* carrier = effect->parent.Get();
+        auto* element = dynamic_cast<WorldElem*>(carrier);
+        if (carrier && carrier->elementType != kElemWall && carrier->elementType != kElemEffect &&
+            carrier->elementType != kElemNone && element && element->hiddenPending)
+          continue;
+      }
+      AddEffectToDrawList(effect);
     }
+  });
 }
 
 void WorldCtrl::AddEffectToDrawList(EffectObj* effect) {
