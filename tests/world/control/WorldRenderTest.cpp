@@ -13,6 +13,7 @@
 #include "../../engine/gfx/GfxTestSupport.h"
 #include "DemoGame.h"
 #include "TestSupport.h"
+#include "engine/gfx/RVM_ShaderEffect.h"
 #include "game/control/GameCtrl.h"
 #include "world/control/WorldCtrl.h"
 #include "world/objects/ItemObj.h"
@@ -203,6 +204,42 @@ TEST_F(WorldRenderTest, TheScreenFadeAndTheElementSwitchChangeThePicture) {
   EXPECT_EQ(World().frameCounts.elements + World().frameCounts.walls + World().frameCounts.effects, 0);
   EXPECT_GT(brightness(bare), 0.5 * brightness(normal));
   EXPECT_NE(bare, normal);
+}
+
+// The effects' roll follows the camera's heading change, weighted by how far the up vector
+// leans from upright: an upright camera adds nothing, a top-down one its whole turn.
+TEST_F(WorldRenderTest, TheEffectRollFollowsTheCameraHeading) {
+  struct Case {
+    Vec3 firstUp, secondUp;
+    float roll;
+  };
+  const float quarter = 1.5707964f;
+  const Case cases[] = {
+      {{0, 0, 1}, {0, 0, 1}, 0.0f},
+      {{1, 0, 0}, {0, 1, 0}, quarter},
+      {{0, 1, 0}, {1, 0, 0}, -quarter},
+  };
+  for (const Case& c : cases) {
+    World().UpdateCamera(kWellEye, kWellTarget, c.firstUp);
+    Shot();
+    const float before = World().effectRollAngle;
+    World().UpdateCamera(kWellEye, kWellTarget, c.secondUp);
+    Shot();
+    EXPECT_NEAR(World().effectRollAngle - before, c.roll, 1e-4f) << c.secondUp.x << " " << c.secondUp.y;
+  }
+}
+
+// The full-screen passes after the scene are put in the order of their sets; without
+// post-render shaders none is drawn.
+TEST_F(WorldRenderTest, ThePostRenderPassesAreSortedAndSkippedWithoutShaders) {
+  ShaderParamSet late, early;
+  late.rank = 5;
+  early.rank = 1;
+  World().postRenderEffects = {&late, &early};
+  game->ctrl->noPRShader = true;
+  Shot();
+  EXPECT_EQ(World().postRenderEffects, (std::vector<ShaderParamSet*>{&early, &late}));
+  World().postRenderEffects.clear();
 }
 
 // Sort and merge rules on hand-made entries: the group splits the passes at -100 / -99,
