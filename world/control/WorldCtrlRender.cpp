@@ -59,6 +59,9 @@ void WorldCtrl::RenderScene() {
   DrawEnvironmentObjects();
   UpdateVisibility();
   CollectVisibleElements();
+  // The walls fade from the state of the frame before by the time that has passed since.
+  drawFrameNumber = renderFrameCounter;
+  drawFrameStep = g_LastRenderStep;
   CollectWalls();
   PrepareWallDrawList();
   CollectVisibleEffects();
