@@ -26,6 +26,7 @@ bool GameCtrl::IsObjectTargetable(WorldElem* object) {
 
 void GameCtrl::RecreateSurfaces() {
   WriteLog("RecreateSurfaces");
+  world.RecreateGraphics();
   lastRenderTime = -1.0;
   LayoutGuis();
   SetupProjection();

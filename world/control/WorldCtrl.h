@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/DynaMem.h"
@@ -34,6 +35,9 @@
 #include "world/objects/WorldElem.h"
 #include "world/view/VSD_Viewer.h"
 #include "engine/effects/VisualEffectSystem.h"
+#include "engine/gfx/RVM_Surface.h"
+#include "engine/gfx/RVM_Texture.h"
+#include "engine/gfx/RVM_VertexList.h"
 
 class GameCtrl;
 class DamageValues;
@@ -125,18 +129,74 @@ class WorldCtrl : public VSD_Viewer {
   // The debug listing of every element ("objIDs.txt", "objIDs_server.txt" on the server).
   void WriteObjIDs();
   void ClearMessages();
-  void InitGraphics() {
-    graphicsInitialised = true;
-    VSD_Viewer::InitGraphics();
-  }
   void StopAllSounds() { ++stopAllSoundsCount; }
 
-  // --- drawing ---
+  // --- drawing (the client's; the dedicated server never calls these) ---
   // Draws the world once per frame (game modes 0 to 2), unless the game is frozen and force
   // is false; the controller's level render calls it inside the device scene.
   void Render(bool force);
   // The view rectangle of the controller, the projection and the camera's view matrix.
   void SetupView();
+  // Scene objects with an EnvironmentObject value: 1 and 2 drawn at once before the floor
+  // (1 with the far plane 15 times as far), 3 put into the element draw list.
+  void DrawEnvironmentObjects();
+  // The element, effect and merged draw lists of one frame (walls come in through the
+  // element list). A pass draws the merged entries of its range of draw groups.
+  void CollectVisibleElements();
+  void AddElementToDrawList(WorldElem* element);
+  void CollectVisibleEffects();
+  void AddEffectToDrawList(EffectObj* effect);
+  void PrepareWallDrawList();
+  void MergeDrawLists();
+  void DrawListPass(bool first);
+  void DrawListSlice(int16_t lo, int16_t hi);
+  void FlushEffectBlock();
+  // The element lit by its lights, drawn with the ground height; the lights off again.
+  void DrawElementLit(WorldElem* element, float groundHeight);
+  // The ground shadows of the creatures and items of the merged list.
+  void RenderShadowPass();
+  // The device resources of the world: the level view's, the glow textures, the shadow
+  // target, patch mesh and staging surface, the effect definitions, the screen quad.
+  void InitGraphics();
+  // The default-pool resources again after a device reset.
+  void RecreateGraphics();
+  // The draw group ranges of the two passes: A before the floor, B after it.
+  static constexpr int16_t kPassALow = -32768, kPassAHigh = -100, kPassBLow = -99, kPassBHigh = 32767;
+  DynaMemSort<DrawListData, 512, 1> elementDrawList;
+  DynaMemSort<DrawListData, 2048, 1> effectDrawList;
+  DynaPtrList<DrawListData*, 2048, 1> mergedDrawList;
+  // The effect entries of the merged list waiting to be drawn together, with their draw
+  // opacity and light colour.
+  struct EffectBlockEntry {
+    EffectObj* effect = nullptr;
+    float opacity = 0.0f;
+    uint32_t color = 0xffffffffu;
+  };
+  std::vector<EffectBlockEntry> effectBlock;
+  // Debug switches of the controller: no element passes, light markers and element circles,
+  // no walls.
+  bool elementsOff = false, debugDisplay = false, wallsOff = false;
+  bool objectsVisible = true;
+  // Full-screen passes drawn after the scene, in the order of their parameter sets.
+  std::vector<ShaderParamSet*> postRenderEffects;
+  // The accumulated camera heading change handed to the effects, and the last heading.
+  float effectRollAngle = 0.0f, previousCameraHeading = 0.0f;
+  // Seconds of the stages of the last frame.
+  struct StageTimings {
+    double collection = 0, merge = 0, floor = 0, passA = 0, passB = 0, shadows = 0, effects = 0, map = 0;
+  } stageTimings;
+  // What the last frame drew: elements, walls and effects handed to their draw.
+  struct FrameCounts {
+    int32_t elements = 0, walls = 0, effects = 0, effectBlocks = 0;
+  } frameCounts;
+  // Graphics resources: the glow textures (slot 0 the shadow target) with their pivots, the
+  // shadow patch mesh, the staging surface of baked shadows and the screen quad.
+  static constexpr int kShadowTextureSize = 256, kShadowPatchLimit = 32;
+  std::unique_ptr<RVM_Texture> glowTextures[3];
+  Vec2 glowPivots[3];
+  std::unique_ptr<RVM_MeshBase> shadowMesh;
+  std::unique_ptr<RVM_Surface> objectRenderSurface;
+  std::unique_ptr<RVM_VertexList> screenQuad;
   int32_t renderFrameCounter = 0;
   // Resets the world's part of the game state before a new game.
   void ResetGameState();

@@ -1,12 +1,19 @@
-// The world's drawing, once per frame: the view from the level view's camera, the walls of
-// the cells around it collected into their draw list, the floor, then the walls back faces
-// first, and the device states the frame leaves behind. The element and effect draw lists,
-// shadows, environment objects and post-render effects take their places in this order as
-// their classes arrive.
+// The world's drawing, once per frame: the view from the level view's camera, the
+// environment objects, the draw lists of the walls, elements and effects near the view, the
+// first pass before the floor, the floor, the shadows and the second pass after it, the device
+// states the frame leaves behind, the screen fade, the debug markers and the full-screen
+// passes after the scene.
+#include <algorithm>
+#include <cmath>
+
+#include "core/Time.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gfx/RVM_Matrix.h"
+#include "engine/gfx/RVM_ShaderEffect.h"
 #include "game/control/GameCtrl.h"
+#include "game/data/EngineSettings.h"
 #include "world/control/WorldCtrl.h"
+#include "world/objects/SceneObject.h"
 
 void WorldCtrl::SetupView() {
   int rect[4] = {0, 0, resX, resY};
@@ -22,31 +29,155 @@ void WorldCtrl::Render(bool force) {
   if (mode < 0 || mode > 2) return;
   const bool frozen = gameCtrl && gameCtrl->IsGameFrozen();
   if (!frozen || force) RenderScene();
+  if (frozen) return;
+  if (postRenderEffects.empty()) return;
+  std::sort(postRenderEffects.begin(), postRenderEffects.end(),
+            [](const ShaderParamSet* a, const ShaderParamSet* b) { return a->rank < b->rank; });
+  const bool noShaders = gameCtrl && gameCtrl->noPRShader;
+  if (noShaders) return;
+  for (ShaderParamSet* set : postRenderEffects) {
+    if (!set || !set->effect) continue;
+    set->Apply();
+    g_Gfx->DrawFullScreenEffect(set->effect.get(), nullptr);
+  }
 }
 
 void WorldCtrl::RenderScene() {
   RVM_Gfx& gfx = *g_Gfx;
+  const EngineSettings& settings = GetEngineSettings();
+  const RVM_Matrix cameraView = MatrixLookAtLH(cameraEye, cameraTarget, cameraUp);
+  double start = GetTimeSinceStart();
   SetupView();
   gfx.SetTextureFilter(0, 1);
   ClearDrawLists();
+  elementDrawList.Clear();
+  effectDrawList.Clear();
+  mergedDrawList.Clear();
+  effectBlock.clear();
+  frameCounts = FrameCounts();
+  stageTimings = StageTimings();
+  DrawEnvironmentObjects();
   UpdateVisibility();
+  CollectVisibleElements();
+  // The walls fade from the state of the frame before by the time that has passed since.
+  drawFrameNumber = renderFrameCounter;
+  drawFrameStep = g_LastRenderStep;
   CollectWalls();
+  PrepareWallDrawList();
+  CollectVisibleEffects();
+  stageTimings.collection = GetTimeSinceStart() - start;
+  start = GetTimeSinceStart();
+  MergeDrawLists();
+  stageTimings.merge = GetTimeSinceStart() - start;
 
   SetupView();
   gfx.SetRenderState(D3DRS_ZWRITEENABLE, 1);
-  RenderFloor();
-  gfx.SetViewMatrix(MatrixLookAtLH(cameraEye, cameraTarget, cameraUp));
-  for (int n = 0; n < wallDrawList.GetCount(); ++n) {
-    const DrawListData& entry = *wallDrawList.GetAt(n);
-    RenderWalls(entry.wallId, entry.alpha * entry.backAlpha, true);
-    RenderWalls(entry.wallId, entry.alpha * entry.frontAlpha, false);
+  if (!elementsOff) {
+    // The roll of the camera about its view, handed to the effects that turn with it.
+    if (cameraUp.z != 1.0f) {
+      const float heading = std::atan2(cameraUp.y, cameraUp.x);
+      effectRollAngle += (1.0f - cameraUp.z) * AngleDifference(previousCameraHeading, heading);
+      previousCameraHeading = heading;
+    }
+    DrawListPass(true);
+    FlushEffectBlock();
   }
+  start = GetTimeSinceStart();
+  RenderFloor();
+  stageTimings.floor = GetTimeSinceStart() - start;
+  gfx.SetViewMatrix(cameraView);
+  if (!elementsOff) {
+    start = GetTimeSinceStart();
+    RenderShadowPass();
+    stageTimings.shadows = GetTimeSinceStart() - start;
+    DrawListPass(false);
+    FlushEffectBlock();
+  }
+  if (lightingOff) gfx.SetRenderState(D3DRS_FOGENABLE, 1);
 
   gfx.SetBlendMode(9);
+  gfx.SetMipMapMode(0, D3DTEXF_LINEAR, settings.mipMapLoD);
   gfx.SetTextureFilter(0, 1);
   gfx.SetTextureFilter(0, 3);
+  if (normalMapping) {
+    gfx.SetTextureFilter(1, 1);
+    gfx.SetTextureFilter(1, 3);
+  }
   ++renderFrameCounter;
   gfx.SetSpecularEnable(false);
   gfx.SetLighting(false);
+  gfx.SetMipMapMode(0, D3DTEXF_NONE, 0.0f);
+
+  // The screen fade: black over the view, one pixel more at each edge inside the screen.
+  if (viewFade < 1.0f) {
+    int rect[4] = {0, 0, resX, resY};
+    if (gameCtrl) gameCtrl->GetViewRect(rect);
+    if (rect[1] > 0) --rect[1];
+    if (rect[3] < resY) ++rect[3];
+    const uint32_t reference = gfx.GetAlphaTestReference();
+    gfx.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+    const long a = std::lround((1.0f - viewFade) * 255.0f);
+    gfx.DrawRect2D(uint32_t(std::clamp(a, 0L, 255L)) << 24, true, rect[0], rect[1], rect[2], rect[3]);
+    gfx.SetAlphaTest(1, reference);
+  }
+  start = GetTimeSinceStart();
   UpdateLightTexture(viewCentre.x, viewCentre.y);
+  stageTimings.map = GetTimeSinceStart() - start;
+
+  if (debugDisplay) {
+    for (int n = 0; n < GetLightCount(); ++n) {
+      const VSD_LightIntern* light = lights.GetAt(n);
+      if (!light) continue;
+      VSD_LightIntern& source = *const_cast<VSD_LightIntern*>(light);
+      const Vec2 p = source.GetPos();
+      const float ground = source.GetGroundZ();
+      const Vec3 top{p.x, p.y, ground + source.GetZ()};
+      gfx.DrawLine3D(Vec3{p.x, p.y, ground}, top, 0xffffc800u);
+      gfx.DrawCircle3D(Vec3{p.x, p.y, top.z + 5.0f}, Vec3{0, 0, 1}, source.maxDist, 0xffffc800u);
+    }
+  }
+}
+
+void WorldCtrl::DrawEnvironmentObjects() {
+  if (alwaysUpdated.GetCount() == 0) return;
+  RVM_Gfx& gfx = *g_Gfx;
+  const EngineSettings& settings = GetEngineSettings();
+  gfx.SetRenderState(D3DRS_FOGENABLE, 0);
+  for (int i = 0; i < 8; ++i) gfx.LightEnable(i, false);
+  gfx.SetLighting(false);
+  CalcViewRange(true);
+  if (lightingOff) {
+    gfx.SetSpecularEnable(false);
+  } else {
+    gfx.SetLighting(true);
+    gfx.SetSpecularEnable(settings.specularLighting);
+  }
+  bool farPlane = true;
+  // The objects to draw are taken first, in list order, so that what their draws do to the
+  // list cannot disturb the walk; entries whose object has gone are then taken out.
+  std::vector<SceneObject*> drawn;
+  for (int n = 0; n < alwaysUpdated.GetCount(); ++n) {
+    WorldElem* element = alwaysUpdated.GetAt(n)->Get();
+    auto* object = dynamic_cast<SceneObject*>(element);
+    if (!element) continue;
+    if (!object || !object->ShouldDraw()) continue;
+    drawn.push_back(object);
+  }
+  for (int n = alwaysUpdated.GetCount() - 1; n >= 0; --n)
+    if (!alwaysUpdated.GetAt(n)->Get()) alwaysUpdated.Delete(alwaysUpdated.GetIdAt(n));
+  for (SceneObject* object : drawn) {
+    if (object->environmentObject == 3) {
+      AddElementToDrawList(object);
+      continue;
+    }
+    const bool wanted = object->environmentObject == 1;
+    if (wanted != farPlane) {
+      farPlane = wanted;
+      CalcViewRange(farPlane);
+    }
+    DrawElementLit(object, object->GetGroundZ());
+  }
+  for (int i = 0; i < 8; ++i) gfx.LightEnable(i, false);
+  gfx.SetLighting(false);
+  CalcViewRange(false);
 }

@@ -6,8 +6,17 @@
 
 // One entry of a render list. The wall code uses the fields below; the world's render pass
 // keeps its other kinds of entries in the same record.
+class WorldElemGridBase;
+
 struct DrawListData {
+  // Elements and effects: the grid part of the element or the effect object.
+  WorldElemGridBase* object = nullptr;
   float depthKey = 0.0f;  // view-space depth by which the entry is sorted
+  float groundHeight = 0.0f;  // elements and effects: the ground height under them
+  uint8_t translucent = 0;    // drawn back to front after the opaque entries of its group
+  uint8_t isEffect = 0;
+  int16_t drawGroup = 0;      // SortClass: which pass and in which order of groups
+  float sortDepth = 0.0f;     // effects: the depth with the definition's depth bias
   int32_t wallId = -1;
   float alpha = 0.0f;  // fog-of-war visibility x element fade
   uint8_t kind = 0;    // 1 a wall
@@ -22,7 +31,7 @@ struct DrawListData {
   uint8_t groupFade = 0;
   uint8_t inWall = 0;
   int32_t mark = 0;
-  int32_t groupKey = 0;  // wall configuration id + 20000
+  int32_t groupKey = 0;  // batch key: wall configuration id + 20000, an element's configuration entry
 
   // The sorted list orders by depth key.
   bool operator<(const DrawListData& other) const { return depthKey < other.depthKey; }

@@ -123,7 +123,8 @@ TEST_F(GameCtrlTest, GameInitAndInitViewRunInOrder) {
   ctrl.calls.clear();
   ctrl.InitView();
   EXPECT_EQ(ctrl.calls,
-            "Loading(12) LoadKeys Loading(50) CreateGameGuis Loading(75) LoadItems Loading(98) SetDifficulty(1,0,1) ");
+            "Loading(12) LoadKeys Loading(16) Loading(18) Loading(25) Loading(39) Loading(50) CreateGameGuis Loading(75) "
+            "LoadItems Loading(98) SetDifficulty(1,0,1) ");
   EXPECT_TRUE(ctrl.GetWorld().graphicsInitialised);
   std::string log = ReadLog();
   size_t shaders = log.find("Shaders loaded\n"), view = log.find("View init\n"), gui = log.find("Gui field init\n"),

@@ -1,0 +1,287 @@
+// The world drawn as the client draws it: the demo village with its elements through the
+// game's level render into the off-screen back buffer, compared with a stored image, the same
+// picture after a device reset, and the draw lists of chosen cameras against stored listings
+// (which entries, in which pass and in which order). Hand-made draw-list entries check the
+// sort and merge rules that the village does not show.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "../../engine/gfx/GfxTestSupport.h"
+#include "DemoGame.h"
+#include "TestSupport.h"
+#include "engine/gfx/RVM_ShaderEffect.h"
+#include "game/control/GameCtrl.h"
+#include "world/control/WorldCtrl.h"
+#include "world/objects/ItemObj.h"
+
+namespace {
+
+template <class... Values>
+std::string Format(const char* format, Values... values) {
+  char line[256];
+  std::snprintf(line, sizeof line, format, values...);
+  return line;
+}
+
+constexpr int kShotWidth = 320, kShotHeight = 240;
+// The picture is drawn with filtering, blending and lighting: more room than a plain quad.
+constexpr int kShotTolerance = 6;
+constexpr uint32_t kSeed = 2026;
+
+// What the merged draw list of the last frame holds, one line per entry: pass, draw group,
+// kind, name and whether it is translucent, in the order in which the passes draw them.
+std::string Listing(WorldCtrl& world) {
+  std::string out;
+  for (int n = 0; n < world.mergedDrawList.GetCount(); ++n) {
+    const DrawListData& e = *world.mergedDrawList.GetAt(n);
+    const char* pass = e.drawGroup <= WorldCtrl::kPassAHigh ? "A" : "B";
+    std::string what;
+    if (e.kind == 1) {
+      const VSD_WallIntern* wall = world.GetWall(e.wallId);
+      what = Format("wall %d", wall ? int(wall->configId) : -1);
+    } else if (e.isEffect) {
+      what = "effect";
+    } else if (auto* element = dynamic_cast<WorldElem*>(e.object)) {
+      what = Format("%s %s", element->GetType() == kElemCreature ? "creature" : "item", element->cfgID.CStr());
+    }
+    out += Format("%s %d %s%s\n", pass, int(e.drawGroup), what.c_str(), e.translucent ? " translucent" : "");
+  }
+  return out;
+}
+
+void ExpectListing(const std::string& name, const std::string& got) {
+  const std::string file = std::string(BRASK_TEST_DATA) + "/" + name + ".txt";
+  if (std::getenv("BRASK_UPDATE_EXPECTED")) WriteWholeFile(file, got);
+  EXPECT_EQ(got, ReadWholeFile(file)) << name;
+}
+
+class WorldRenderTest : public GfxImageTest {
+ protected:
+  void SetUp() override {
+    GfxImageTest::SetUp();
+    g_Gfx = gfx.get();
+    for (const char* folder : {"cfg", "graphics", "lang", "levels", "models", "shaders"}) {
+      std::filesystem::create_directories(folder);
+      std::filesystem::copy(std::string(BRASK_BUILD_DATA_DIR) + "/" + folder, folder,
+                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+    resX = kShotWidth;
+    resY = kShotHeight;
+    // The program's order: shaders and the world's graphics, then the level.
+    auto* ctrl = static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl());
+    ctrl->LoadShaders();
+    ctrl->GetWorld().InitGraphics();
+    game = std::make_unique<DemoGame>("levels\\village\\village.cfg", kSeed, true, ctrl);
+    // The level fades in; a second of game settles the camera and the fade.
+    for (int i = 0; i < 25; ++i) game->Step(0.04f);
+    // The demo's props are modelled in metres, a world unit is a centimetre: in the game they
+    // are specks. Made as large as they are meant, they show where and in which pass they are
+    // drawn.
+    for (int i = 0; i < World().GetElementCount(); ++i)
+      if (auto* item = dynamic_cast<ItemObj*>(World().GetElementByOrder(i)); item && item->GetScene())
+        if (item->cfgID.EqualsNoCase("Well") || item->cfgID.EqualsNoCase("Chest") || item->cfgID.EqualsNoCase("Well bucket"))
+          item->GetScene()->Scale(60.0f, 60.0f, 60.0f);
+  }
+  void TearDown() override {
+    game.reset();
+    g_Gfx = nullptr;
+    resX = resY = -1;
+    GfxImageTest::TearDown();
+  }
+  WorldCtrl& World() { return game->World(); }
+  // One frame as the client draws it, read back.
+  std::vector<uint32_t> Shot() {
+    gfx->Clear(0xFF000000u);
+    gfx->ClearZBuffer();
+    game->ctrl->RefreshWorldView();
+    gfx->BeginScene();
+    game->ctrl->RenderLevel();
+    gfx->EndScene();
+    return ReadBack(kShotWidth, kShotHeight);
+  }
+  // Places the camera as the controller does and draws one frame.
+  std::vector<uint32_t> LookFrom(Vec3 eye, Vec3 target) {
+    World().UpdateCamera(eye, target, Vec3{0, 0, 1});
+    return Shot();
+  }
+  // The well with its bucket on the paved square, the elder and the trader beside it, a house
+  // and the pond behind.
+  // The element lights settle in the first frame of a new view: the second is the picture.
+  std::vector<uint32_t> WellShot() {
+    LookFrom(kWellEye, kWellTarget);
+    return LookFrom(kWellEye, kWellTarget);
+  }
+  static constexpr Vec3 kWellEye{1200.0f, 350.0f, 500.0f}, kWellTarget{1200.0f, 800.0f, 0.0f};
+
+  std::unique_ptr<DemoGame> game;
+};
+
+TEST_F(WorldRenderTest, TheVillageIsDrawnWithItsElements) {
+  const std::vector<uint32_t> first = WellShot();
+  WorldCtrl& world = World();
+  EXPECT_GT(world.frameCounts.elements, 0);
+  EXPECT_GT(world.frameCounts.walls, 0);
+  ExpectImage("world_village", first, kShotWidth, kShotHeight, kShotTolerance);
+  EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
+}
+
+TEST_F(WorldRenderTest, AfterADeviceResetTheSamePictureIsDrawn) {
+  const std::vector<uint32_t> before = WellShot();
+  ASSERT_EQ(gfx->ResetDevice(-1), 1);
+  game->ctrl->RecreateSurfaces();
+  const std::vector<uint32_t> after = WellShot();
+  int different = 0;
+  for (size_t i = 0; i < before.size(); ++i) different += before[i] != after[i];
+  EXPECT_EQ(different, 0);
+  ExpectImage("world_village", after, kShotWidth, kShotHeight, kShotTolerance);
+}
+
+// The draw lists of the game's own camera and of two chosen ones: every listed element has a
+// place, walls and elements of group 0 in pass B, the opaque before the translucent.
+TEST_F(WorldRenderTest, TheDrawListsOfChosenCamerasAreAsStored) {
+  struct Case {
+    const char* name;
+    bool own;
+    Vec3 eye, target;
+  };
+  const Case cases[] = {
+      {"village_draw_list_game_camera", true, {}, {}},
+      {"village_draw_list_well_from_south", false, kWellEye, kWellTarget},
+      {"village_draw_list_chest_from_east", false, {750.0f, 1250.0f, 450.0f}, {300.0f, 1350.0f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    if (c.own)
+      Shot();
+    else
+      LookFrom(c.eye, c.target);
+    ExpectListing(c.name, Listing(World()));
+  }
+}
+
+// The draw group decides the pass: -100 is drawn before the floor, -99 after it, and the
+// groups come in their order.
+TEST_F(WorldRenderTest, TheDrawGroupChoosesThePass) {
+  struct Case {
+    const char* cfgID;
+    int16_t group;
+  };
+  const Case cases[] = {{"Well", -100}, {"Well bucket", -99}, {"Chest", -32768}};
+  for (const Case& c : cases)
+    for (int i = 0; i < World().GetElementCount(); ++i)
+      if (WorldElem* e = World().GetElementByOrder(i); e->cfgID.EqualsNoCase(c.cfgID)) e->sortClass = c.group;
+  WellShot();
+  const std::string listing = Listing(World());
+  EXPECT_EQ(listing.find("A -32768 item Chest\nA -100 item Well\nB -99 item Well bucket\n"), 0u) << listing;
+}
+
+// The screen fade darkens the whole view; with the element switch off the floor is drawn but
+// no element, wall or effect.
+TEST_F(WorldRenderTest, TheScreenFadeAndTheElementSwitchChangeThePicture) {
+  const std::vector<uint32_t> normal = WellShot();
+  auto brightness = [](const std::vector<uint32_t>& pixels) {
+    double sum = 0;
+    for (uint32_t p : pixels) sum += double((p >> 16) & 0xFF) + double((p >> 8) & 0xFF) + double(p & 0xFF);
+    return sum;
+  };
+  struct Case {
+    float fade;
+    double lowest, highest;  // the brightness against the normal picture's
+  };
+  const Case cases[] = {{0.0f, 0.0, 0.0}, {0.5f, 0.4, 0.6}, {1.0f, 0.999, 1.001}};
+  for (const Case& c : cases) {
+    World().viewFade = c.fade;
+    const double ratio = brightness(WellShot()) / brightness(normal);
+    EXPECT_GE(ratio, c.lowest) << c.fade;
+    EXPECT_LE(ratio, c.highest) << c.fade;
+  }
+  World().viewFade = 1.0f;
+  World().elementsOff = true;
+  const std::vector<uint32_t> bare = WellShot();
+  EXPECT_EQ(World().frameCounts.elements + World().frameCounts.walls + World().frameCounts.effects, 0);
+  EXPECT_GT(brightness(bare), 0.5 * brightness(normal));
+  EXPECT_NE(bare, normal);
+}
+
+// The effects' roll follows the camera's heading change, weighted by how far the up vector
+// leans from upright: an upright camera adds nothing, a top-down one its whole turn.
+TEST_F(WorldRenderTest, TheEffectRollFollowsTheCameraHeading) {
+  struct Case {
+    Vec3 firstUp, secondUp;
+    float roll;
+  };
+  const float quarter = 1.5707964f;
+  const Case cases[] = {
+      {{0, 0, 1}, {0, 0, 1}, 0.0f},
+      {{1, 0, 0}, {0, 1, 0}, quarter},
+      {{0, 1, 0}, {1, 0, 0}, -quarter},
+  };
+  for (const Case& c : cases) {
+    World().UpdateCamera(kWellEye, kWellTarget, c.firstUp);
+    Shot();
+    const float before = World().effectRollAngle;
+    World().UpdateCamera(kWellEye, kWellTarget, c.secondUp);
+    Shot();
+    EXPECT_NEAR(World().effectRollAngle - before, c.roll, 1e-4f) << c.secondUp.x << " " << c.secondUp.y;
+  }
+}
+
+// The full-screen passes after the scene are put in the order of their sets; without
+// post-render shaders none is drawn.
+TEST_F(WorldRenderTest, ThePostRenderPassesAreSortedAndSkippedWithoutShaders) {
+  ShaderParamSet late, early;
+  late.rank = 5;
+  early.rank = 1;
+  World().postRenderEffects = {&late, &early};
+  game->ctrl->noPRShader = true;
+  Shot();
+  EXPECT_EQ(World().postRenderEffects, (std::vector<ShaderParamSet*>{&early, &late}));
+  World().postRenderEffects.clear();
+}
+
+// Sort and merge rules on hand-made entries: the group splits the passes at -100 / -99,
+// opaque entries come before translucent ones of their group, opaque ones by batch key and
+// front to back, translucent ones and effects back to front, the element before an effect of
+// equal depth.
+TEST_F(WorldRenderTest, TheMergedListFollowsTheSortRules) {
+  WorldCtrl& world = World();
+  struct Entry {
+    const char* name;
+    int16_t group;
+    bool translucent, effect;
+    float depth;
+    int32_t batch;
+  };
+  const Entry entries[] = {
+      {"late opaque far", 0, false, false, 900.0f, 1},  {"late opaque near", 0, false, false, 100.0f, 1},
+      {"late opaque batch 0", 0, false, false, 950.0f, 0}, {"late glass near", 0, true, false, 200.0f, 0},
+      {"late glass far", 0, true, false, 800.0f, 0},     {"late effect", 0, true, true, 500.0f, 0},
+      {"late effect tie", 0, true, true, 200.0f, 0},     {"sky", -100, false, false, 5000.0f, 0},
+      {"after floor", -99, false, false, 10.0f, 0},      {"sky effect", -32768, true, true, 1.0f, 0},
+  };
+  world.elementDrawList.Clear();
+  world.effectDrawList.Clear();
+  std::map<const DrawListData*, std::string> names;
+  for (const Entry& e : entries) {
+    DrawListData d;
+    d.drawGroup = e.group;
+    d.translucent = e.translucent;
+    d.isEffect = e.effect;
+    d.depthKey = d.sortDepth = e.depth;
+    d.groupKey = e.batch;
+    const DrawListData* stored = e.effect ? world.effectDrawList.GetSlot(world.effectDrawList.Add(d))
+                                          : world.elementDrawList.GetSlot(world.elementDrawList.Add(d));
+    names[stored] = e.name;
+  }
+  world.MergeDrawLists();
+  std::string order;
+  for (int n = 0; n < world.mergedDrawList.GetCount(); ++n) order += names[world.mergedDrawList.GetAt(n)] + "; ";
+  EXPECT_EQ(order,
+            "sky effect; sky; after floor; late opaque batch 0; late opaque near; late opaque far; late glass far; "
+            "late effect; late glass near; late effect tie; ");
+}
+
+}  // namespace
