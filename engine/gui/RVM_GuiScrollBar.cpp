@@ -36,13 +36,20 @@ int RVM_GuiScrollBar::Arrow::TakeClicks() {
 
 RVM_GuiField* RVM_GuiScrollBar::Arrow::OnMouse(int button, int kind, int x, int y) {
   RVM_GuiField* r = RVM_GuiTexField::OnMouse(button, kind, x, y);
+  if (button == 0 && kind == kRelease) m_Held = 0;
+  if (r == this && button == 0 && kind == kPress) m_Held = 1;
   if (r == this && button == 0 && kind == kClick) ++m_Clicks;
   return r;
 }
 
+void RVM_GuiScrollBar::Arrow::OnUnfocus() {
+  m_Held = 0;
+  RVM_GuiTexField::OnUnfocus();
+}
+
 void RVM_GuiScrollBar::Arrow::DrawTexture() {
   // Held down on the arrow: the pressed image.
-  bool pressed = m_Gui && m_Active && m_Gui->IsButtonDown(0) && IsMouseOver(true) && IsValid(&m_Pressed);
+  bool pressed = m_Gui && m_Held && IsMouseOver(false) && IsValid(&m_Pressed);
   RVM_Rect r = GetScreenRect();
   GuiDrawImage(m_Gfx, pressed ? &m_Pressed : m_Texture, r.left, r.top, r.right, r.bottom);
 }
@@ -119,10 +126,13 @@ void RVM_GuiScrollBar::SetScrollTextures(const RVM_Texture* thumb, const RVM_Tex
     if (m_Vertical) t->MirrorV();
     else t->MirrorU();
   }
-  int thickness = IsValid(&m_ThumbTexture) ? int(m_ThumbTexture.GetImageWidth()) : 0;
+  // Without a thumb image the bar keeps its size rather than shrink to nothing.
   RVM_Point s = GetSize();
-  if (m_Vertical) SetSize(thickness, s.y);
-  else SetSize(s.x, thickness);
+  if (IsValid(&m_ThumbTexture)) {
+    int thickness = int(m_ThumbTexture.GetImageWidth());
+    if (m_Vertical) SetSize(thickness, s.y);
+    else SetSize(s.x, thickness);
+  }
   int thumbHeight = IsValid(&m_ThumbTexture) ? int(m_ThumbTexture.GetImageHeight()) : 0;
   int third = TrackLength() / 3;
   m_ThumbLength = thumbHeight < 4 ? 4 : (thumbHeight < third ? thumbHeight : third);

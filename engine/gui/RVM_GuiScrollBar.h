@@ -22,11 +22,14 @@ class RVM_GuiScrollBar : public RVM_GuiTexField {
     RVM_Texture* GetPressedTexture() { return &m_Pressed; }
 
     RVM_GuiField* OnMouse(int button, int kind, int x, int y) override;
+    void OnUnfocus() override;
     void DrawTexture() override;
+    bool IsHeld() const { return m_Held != 0; }
 
    private:
     RVM_Texture m_Pressed;
     int m_Clicks = 0;
+    int m_Held = 0;  // from a press of button 0 on the arrow until the release
   };
 
   RVM_GuiScrollBar();

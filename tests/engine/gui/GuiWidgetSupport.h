@@ -85,6 +85,7 @@ class WidgetTest : public GfxImageTest {
     gui->SetCursor(-1);
     ASSERT_EQ(gfx->CreateBuiltinFont(&font, 0xFFFFFFFFu, 0xFFC0C0C0u), 1);
     gui->SetFont(font, 0xFFFFFFFFu);
+    gfx->SetFont(&font, 1.0f, 0xFFFFFFFFu);
     g_WidgetTestGui = gui.get();
   }
 
