@@ -111,6 +111,9 @@ TEST_F(InputTextTest, LengthFilterAndForbiddenCharacters) {
       {"second filter kind", 32, 2, u"", "", {"T:X?Y"}, "XY"},
       {"pasted text filtered", 32, 1, u"", "", {"C:A.B", "V"}, "AB"},
       {"forbidden", 32, 0, u"B;", "", {"T:AB;C"}, "AC"},
+      // A text set longer than the maximum takes no more, typed or pasted, but can be edited.
+      {"set beyond the maximum", 3, 0, u"", "ABCDE", {"T:X", "C:Y", "V"}, "ABCDE"},
+      {"edited beyond the maximum", 3, 0, u"", "ABCDE", {"K:BACK", "K:HOME", "K:DEL"}, "BCD"},
   };
   for (const Case& c : cases) {
     field.SetMaxLength(c.maxLength);

@@ -87,6 +87,15 @@ TEST_F(ScrollBarTest, ArrowClicksStepTheValue) {
   EXPECT_FLOAT_EQ(bar.GetPosition(), 1.0f);
 }
 
+TEST_F(ScrollBarTest, ABarTooShortForItsThumbStaysAtTheStart) {
+  // 52 pixels hold the two arrows and 4 of track, less than the 30-pixel thumb: dragging
+  // gives 0, never a division by a travel of 0 or less.
+  bar.SetRect(50, 20, 74, 72);
+  bar.SetValue(60);
+  Drag({60, 46}, {120, 46});
+  EXPECT_FLOAT_EQ(bar.GetPosition(), 0.0f);
+}
+
 TEST(ScrollBarRange, KeepsTheValueAndSwapsAReversedRange) {
   RVM_GuiScrollBar bar;
   bar.SetPosition(0.5f);
@@ -232,6 +241,15 @@ TEST_F(SliderTest, TheBackgroundSpansTheSliderAndSwapsWithTheOrientation) {
   EXPECT_TRUE(slider.IsDragging());
   slider.Show(0);
   EXPECT_FALSE(slider.IsDragging());
+}
+
+TEST_F(SliderTest, ASliderWithoutTravelKeepsItsMinimum) {
+  slider.SetSize(20, 20);  // as long as the knob
+  slider.SetMaxValue(4.0f);
+  slider.SetValue(3.0f);
+  Frame();
+  Drag({50, 110}, {200, 110});
+  EXPECT_FLOAT_EQ(slider.GetValue(), 0.0f);
 }
 
 class ScrollFieldTest : public WidgetTest {
