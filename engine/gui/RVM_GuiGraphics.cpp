@@ -133,6 +133,8 @@ void GuiDrawRect(RVM_Gui* gui, uint32_t colour, int left, int top, int right, in
   GuiDrawLine(gui, colour, right, top, right, bottom);
 }
 
+void GuiShareTexture(RVM_Texture& slot, const RVM_Texture* source) { Share(slot, source); }
+
 bool GuiLoadTexture(RVM_Gfx* gfx, RVM_Texture& texture, const char* name) {
   texture.Release();
   if (!HasDevice(gfx) || !name || !name[0] || !platform::PathExists(name)) return false;

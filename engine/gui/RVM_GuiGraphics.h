@@ -47,3 +47,5 @@ void GuiDrawImage(RVM_Gfx* gfx, RVM_Texture* texture, int left, int top, int rig
 // pixels down when the wheel position decreased, 35 up (-35) when it increased, whatever
 // the size of the change; 0 without a change or a mouse device.
 int GuiWheelScroll(RVM_Gui* gui);
+// The slot shares the source's images, or is emptied when there is no valid source.
+void GuiShareTexture(RVM_Texture& slot, const RVM_Texture* source);

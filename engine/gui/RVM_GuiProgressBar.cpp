@@ -7,8 +7,7 @@
 RVM_GuiProgressBar::RVM_GuiProgressBar() { SetName("RVM_GuiProgressBar"); }
 
 void RVM_GuiProgressBar::SetFillTexture(const RVM_Texture* texture) {
-  if (texture && texture->HasData()) m_FillTexture.Clone(*texture);
-  else m_FillTexture.Release();
+  GuiShareTexture(m_FillTexture, texture);
 }
 
 void RVM_GuiProgressBar::Draw() {

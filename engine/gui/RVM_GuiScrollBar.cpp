@@ -12,11 +12,6 @@ float Clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
 
 bool IsValid(const RVM_Texture* texture) { return texture && texture->HasData(); }
 
-void Share(RVM_Texture& slot, const RVM_Texture* source) {
-  if (IsValid(source)) slot.Clone(*source);
-  else slot.Release();
-}
-
 }  // namespace
 
 // --- the arrows ----------------------------------------------------------------------------
@@ -25,7 +20,7 @@ RVM_GuiScrollBar::Arrow::Arrow() { SetName("RVM_GuiTexButton"); }
 
 void RVM_GuiScrollBar::Arrow::SetImages(const RVM_Texture* normal, const RVM_Texture* pressed) {
   SetTexture(normal);
-  Share(m_Pressed, pressed);
+  GuiShareTexture(m_Pressed, pressed);
 }
 
 int RVM_GuiScrollBar::Arrow::TakeClicks() {
@@ -116,7 +111,7 @@ void RVM_GuiScrollBar::SetSize(int w, int h) {
 
 void RVM_GuiScrollBar::SetScrollTextures(const RVM_Texture* thumb, const RVM_Texture* arrow,
                                          const RVM_Texture* pressedArrow) {
-  Share(m_ThumbTexture, thumb);
+  GuiShareTexture(m_ThumbTexture, thumb);
   m_Button1.SetImages(arrow, pressedArrow);
   // The second arrow points the other way: its own copies of the images, mirrored.
   m_Button2.SetImages(arrow, pressedArrow);

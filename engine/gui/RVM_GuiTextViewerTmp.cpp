@@ -176,7 +176,14 @@ void RVM_GuiTextViewerTmp<T>::Draw() {
   RVM_Gui* gui = this->GetGui();
   int wheel = GuiWheelScroll(gui);
   if (wheel != 0 && this->IsVisible() && this->IsMouseOver(false)) bar.SetValue(bar.GetValue() + float(wheel));
-  if (bar.GetMaxValue() == 0.0f) bar.Show(0);
+  // The scroll bar shows while there is something to scroll. Shown again, it narrows the
+  // text, so the text is laid out anew.
+  if (bar.GetMaxValue() == 0.0f) {
+    bar.Show(0);
+  } else if (!bar.IsVisible()) {
+    bar.Show(1);
+    m_NeedsLayout = 1;
+  }
 
   RVM_GuiTextViewerBaseTmp<T>::Draw();
 

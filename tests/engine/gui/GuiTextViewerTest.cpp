@@ -49,8 +49,16 @@ TEST_F(TextViewerTest, ATextThatFitsNeedsNoScrollBarAndIgnoresTheWheel) {
 TEST_F(TextViewerTest, TheWheelScrollsByThirtyFivePixelsWithinTheRange) {
   Viewer viewer;
   Place(viewer);
+  viewer.AddLine(u"FIRST");
+  Frame();
+  EXPECT_FALSE(viewer.GetScrollBar().IsVisible());
   for (int i = 0; i < 40; ++i) viewer.AddLine(u"LINE");
   MoveTo(100, 80);
+  // The bar hidden while nothing was to scroll shows again, and the text is laid out
+  // beside it.
+  EXPECT_TRUE(viewer.GetScrollBar().IsVisible());
+  Frame();
+  EXPECT_EQ(viewer.GetTextRect().right, 200 - 16 - 16);
   const float range = viewer.GetScrollMax();
   ASSERT_GT(range, 105.0f);
   struct Case {
