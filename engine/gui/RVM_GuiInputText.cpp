@@ -68,9 +68,14 @@ bool RVM_GuiInputText::SelectFont() const {
 }
 
 float RVM_GuiInputText::PrefixWidth(const char16_t* text, int count) const {
-  if (count <= 0 || !SelectFont()) return 0.0f;
+  if (count <= 0) return 0.0f;
+  // Measured in the field's font; the font current before stays current.
+  RVM_Font* previous = m_Gfx ? m_Gfx->GetFont() : nullptr;
+  if (!SelectFont()) return 0.0f;
   std::u16string prefix(text, size_t(count));
-  return float(m_Gfx->GetPrintfExtentW(u"%s", prefix.c_str()).width);
+  float width = float(m_Gfx->GetPrintfExtentW(u"%s", prefix.c_str()).width);
+  if (previous && previous->GetTexture() && previous->GetTexture()->HasData()) m_Gfx->SetFont(previous);
+  return width;
 }
 
 int RVM_GuiInputText::ColumnAt(int begin, int end, float width) const {
