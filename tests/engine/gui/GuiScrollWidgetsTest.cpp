@@ -321,4 +321,29 @@ TEST_F(ScrollFieldTest, ScrollingMovesTheContentAndItsChildrenButNotTheSliders) 
   EXPECT_FLOAT_EQ(area.GetVScroll().GetMaxValue(), 150.0f);
 }
 
+class ScrollFieldWheelTest : public WidgetTest {
+ protected:
+  void SetUp() override { Start(true); }  // the wheel comes from the DirectInput mouse
+};
+
+TEST_F(ScrollFieldWheelTest, TheWheelScrollsTheVerticalSliderOverTheArea) {
+  RVM_GuiScrollFieldTmp<RVM_GuiField> area;
+  area.SetRect(20, 20, 220, 170);
+  gui->AddWindow(&area);
+  area.SetContentSize(200, 230);  // 80 to scroll
+  MoveTo(100, 100);
+  struct Case {
+    int notches;
+    float value;
+  } cases[] = {{-1, 35}, {-5, 70}, {-1, 80}, {2, 45}, {1, 10}, {1, 0}};
+  for (const Case& c : cases) {
+    Wheel(c.notches);
+    EXPECT_FLOAT_EQ(area.GetVScroll().GetValue(), c.value) << c.notches;
+    EXPECT_EQ(area.GetContent().GetPos().y, -int(c.value));
+  }
+  MoveTo(300, 200);  // outside: no scroll
+  Wheel(-1);
+  EXPECT_FLOAT_EQ(area.GetVScroll().GetValue(), 0.0f);
+}
+
 }  // namespace
