@@ -12,6 +12,7 @@
 #include "engine/gui/RVM_GuiTexField.h"
 #include "engine/gui/RVM_InputKeyboard.h"
 #include "engine/gui/RVM_InputMouse.h"
+#include "platform/fs/PathResolver.h"
 #include "platform/win32/Window.h"
 
 // The manager's cursor textures, default textures and default font, and a white image that
@@ -130,6 +131,26 @@ void GuiDrawRect(RVM_Gui* gui, uint32_t colour, int left, int top, int right, in
   GuiDrawLine(gui, colour, left, bottom, right, bottom);
   GuiDrawLine(gui, colour, left, top, left, bottom);
   GuiDrawLine(gui, colour, right, top, right, bottom);
+}
+
+void GuiShareTexture(RVM_Texture& slot, const RVM_Texture* source) { Share(slot, source); }
+
+bool GuiLoadTexture(RVM_Gfx* gfx, RVM_Texture& texture, const char* name) {
+  texture.Release();
+  if (!HasDevice(gfx) || !name || !name[0] || !platform::PathExists(name)) return false;
+  gfx->LoadTexture(&texture, name);
+  return texture.HasData();
+}
+
+void GuiDrawImage(RVM_Gfx* gfx, RVM_Texture* texture, int left, int top, int right, int bottom, uint32_t colour) {
+  if (!HasDevice(gfx) || !IsValid(texture)) return;
+  gfx->SetTexture(texture);
+  gfx->DrawScreenQuad(left, top, right, bottom, colour);
+}
+
+int GuiWheelScroll(RVM_Gui* gui) {
+  int delta = gui ? gui->GetWheelDelta() : 0;
+  return delta < 0 ? 35 : (delta > 0 ? -35 : 0);
 }
 
 // The graphics layer prints no text yet.

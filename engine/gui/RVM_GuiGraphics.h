@@ -35,3 +35,17 @@ void GuiDrawLine(RVM_Gui* gui, uint32_t colour, int x0, int y0, int x1, int y1);
 void GuiDrawRect(RVM_Gui* gui, uint32_t colour, int left, int top, int right, int bottom);
 // Prints a debug text in the manager's default font, its bottom edge at y when above is set.
 void GuiPrintDebugText(RVM_Gui* gui, uint32_t colour, int x, int y, bool above, const char* text);
+
+class RVM_Texture;
+// Loads a GUI image into the texture; a missing file (or no device) leaves the texture
+// empty instead of failing, and false is returned.
+bool GuiLoadTexture(RVM_Gfx* gfx, RVM_Texture& texture, const char* name);
+// Draws the texture over the screen rectangle, untinted; nothing without a device or image.
+void GuiDrawImage(RVM_Gfx* gfx, RVM_Texture* texture, int left, int top, int right, int bottom,
+                  uint32_t colour = 0xFFFFFFFF);
+// The scroll of the mouse wheel since the previous frame for the scrolling fields: 35
+// pixels down when the wheel position decreased, 35 up (-35) when it increased, whatever
+// the size of the change; 0 without a change or a mouse device.
+int GuiWheelScroll(RVM_Gui* gui);
+// The slot shares the source's images, or is emptied when there is no valid source.
+void GuiShareTexture(RVM_Texture& slot, const RVM_Texture* source);
