@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "engine/gfx/RVM_ShaderEffect.h"
 #include "game/control/GameCtrl.h"
+#include "game/data/ShaderTable.h"
 #include "world/control/WorldCtrl.h"
 #include "world/objects/ItemObj.h"
 
@@ -72,10 +73,16 @@ class WorldRenderTest : public GfxImageTest {
     resX = kShotWidth;
     resY = kShotHeight;
     // The program's order: shaders and the world's graphics, then the level.
-    auto* ctrl = static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl());
-    ctrl->LoadShaders();
-    ctrl->GetWorld().InitGraphics();
-    game = std::make_unique<DemoGame>("levels\\village\\village.cfg", kSeed, true, ctrl);
+    try {
+      auto* ctrl = static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl());
+      ctrl->LoadShaders();
+      ctrl->GetWorld().InitGraphics();
+      game = std::make_unique<DemoGame>("levels\\village\\village.cfg", kSeed, true, ctrl);
+    } catch (const ErrorMsg& error) {
+      FAIL() << error.message;
+    } catch (const RVM_Error& error) {
+      FAIL() << error.text;
+    }
     // The level fades in; a second of game settles the camera and the fade.
     for (int i = 0; i < 25; ++i) game->Step(0.04f);
     // The demo's props are modelled in metres, a world unit is a centimetre: in the game they
@@ -88,6 +95,8 @@ class WorldRenderTest : public GfxImageTest {
   }
   void TearDown() override {
     game.reset();
+    // The shader table outlives the game; its effects belong to this test's device.
+    ShaderTable::Instance().Destroy();
     g_Gfx = nullptr;
     resX = resY = -1;
     GfxImageTest::TearDown();
