@@ -18,6 +18,7 @@
 #include "game/data/ShaderTable.h"
 #include "world/control/WorldCtrl.h"
 #include "world/objects/ItemObj.h"
+#include "world/objects/SceneObject.h"
 
 namespace {
 
@@ -185,6 +186,30 @@ TEST_F(WorldRenderTest, TheDrawGroupChoosesThePass) {
   WellShot();
   const std::string listing = Listing(World());
   EXPECT_EQ(listing.find("A -32768 item Chest\nA -100 item Well\nB -99 item Well bucket\n"), 0u) << listing;
+}
+
+// Environment objects are drawn by their own walk, never by the element collection: values 1
+// and 2 at once before everything else, 3 through the element list, each once.
+TEST_F(WorldRenderTest, EnvironmentObjectsAreDrawnOnceByTheirValue) {
+  SceneObject* well = nullptr;
+  for (int i = 0; i < World().GetElementCount(); ++i)
+    if (WorldElem* e = World().GetElementByOrder(i); e->cfgID.EqualsNoCase("Well")) well = dynamic_cast<SceneObject*>(e);
+  ASSERT_NE(well, nullptr);
+  World().AddAlwaysUpdated(well);
+  struct Case {
+    uint8_t value;
+    size_t listed;
+  };
+  const Case cases[] = {{1, 0}, {2, 0}, {3, 1}};
+  for (const Case& c : cases) {
+    well->environmentObject = c.value;
+    WellShot();
+    const std::string listing = Listing(World());
+    size_t count = 0;
+    for (size_t at = listing.find("item Well\n"); at != std::string::npos; at = listing.find("item Well\n", at + 1))
+      ++count;
+    EXPECT_EQ(count, c.listed) << int(c.value) << "\n" << listing;
+  }
 }
 
 // The screen fade darkens the whole view; with the element switch off the floor is drawn but
