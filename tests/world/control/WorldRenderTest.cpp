@@ -15,8 +15,10 @@
 #include "TestSupport.h"
 #include "engine/gfx/RVM_ShaderEffect.h"
 #include "game/control/GameCtrl.h"
+#include "game/data/ShaderTable.h"
 #include "world/control/WorldCtrl.h"
 #include "world/objects/ItemObj.h"
+#include "world/objects/SceneObject.h"
 
 namespace {
 
@@ -72,10 +74,16 @@ class WorldRenderTest : public GfxImageTest {
     resX = kShotWidth;
     resY = kShotHeight;
     // The program's order: shaders and the world's graphics, then the level.
-    auto* ctrl = static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl());
-    ctrl->LoadShaders();
-    ctrl->GetWorld().InitGraphics();
-    game = std::make_unique<DemoGame>("levels\\village\\village.cfg", kSeed, true, ctrl);
+    try {
+      auto* ctrl = static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl());
+      ctrl->LoadShaders();
+      ctrl->GetWorld().InitGraphics();
+      game = std::make_unique<DemoGame>("levels\\village\\village.cfg", kSeed, true, ctrl);
+    } catch (const ErrorMsg& error) {
+      FAIL() << error.message;
+    } catch (const RVM_Error& error) {
+      FAIL() << error.text;
+    }
     // The level fades in; a second of game settles the camera and the fade.
     for (int i = 0; i < 25; ++i) game->Step(0.04f);
     // The demo's props are modelled in metres, a world unit is a centimetre: in the game they
@@ -88,6 +96,8 @@ class WorldRenderTest : public GfxImageTest {
   }
   void TearDown() override {
     game.reset();
+    // The shader table outlives the game; its effects belong to this test's device.
+    ShaderTable::Instance().Destroy();
     g_Gfx = nullptr;
     resX = resY = -1;
     GfxImageTest::TearDown();
@@ -176,6 +186,30 @@ TEST_F(WorldRenderTest, TheDrawGroupChoosesThePass) {
   WellShot();
   const std::string listing = Listing(World());
   EXPECT_EQ(listing.find("A -32768 item Chest\nA -100 item Well\nB -99 item Well bucket\n"), 0u) << listing;
+}
+
+// Environment objects are drawn by their own walk, never by the element collection: values 1
+// and 2 at once before everything else, 3 through the element list, each once.
+TEST_F(WorldRenderTest, EnvironmentObjectsAreDrawnOnceByTheirValue) {
+  SceneObject* well = nullptr;
+  for (int i = 0; i < World().GetElementCount(); ++i)
+    if (WorldElem* e = World().GetElementByOrder(i); e->cfgID.EqualsNoCase("Well")) well = dynamic_cast<SceneObject*>(e);
+  ASSERT_NE(well, nullptr);
+  World().AddAlwaysUpdated(well);
+  struct Case {
+    uint8_t value;
+    size_t listed;
+  };
+  const Case cases[] = {{1, 0}, {2, 0}, {3, 1}};
+  for (const Case& c : cases) {
+    well->environmentObject = c.value;
+    WellShot();
+    const std::string listing = Listing(World());
+    size_t count = 0;
+    for (size_t at = listing.find("item Well\n"); at != std::string::npos; at = listing.find("item Well\n", at + 1))
+      ++count;
+    EXPECT_EQ(count, c.listed) << int(c.value) << "\n" << listing;
+  }
 }
 
 // The screen fade darkens the whole view; with the element switch off the floor is drawn but
