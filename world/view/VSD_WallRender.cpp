@@ -367,6 +367,7 @@ void VSD_Viewer::LightWallMeshVertices(VSD_WallIntern& wall, RVM_Mesh& mesh, con
   };
   // Colour slot and direction A of light sample j; false outside the view window.
   auto sample = [&](int j, uint32_t& colour, Vec3& direction) {
+    if (size_t(j) >= wall.lightSamples.size() || size_t(j) >= wall.lightCorners.size()) return false;
     const WallLightSample& at = wall.lightSamples[size_t(j)];
     const int i = at.x - windowX0, k = at.y - windowY0;
     if (i < 0 || k < 0 || i >= windowW || k >= windowH) return false;
