@@ -9,6 +9,7 @@
 #include "engine/gfx/RVM_Texture.h"
 #include "game/data/EngineSettings.h"
 #include "platform/d3d9/D3DXImage.h"
+#include "world/creatures/CreatureObj.h"
 
 namespace {
 
@@ -207,6 +208,36 @@ TEST_F(FloorRenderTest, TheCellarFloorUnderAUniformLight) {
   UniformLight(150);
   std::vector<uint32_t> got = Draw();
   ExpectImage("floor_cellar", got, kImageWidth, kImageHeight, kFloorTolerance);
+}
+
+TEST_F(FloorRenderTest, ACreatureCastsItsBlobShadowOnceOntoTheCellarFloor) {
+  Load("levels\\cellar\\cellar.vsd", {0.1f, 0.1f, 0.15f});
+  view->SetFloorSize(16);
+  LookAt({600, -150, 900}, {600, 500, 0});
+  UniformLight(150);
+  settings.castShadows = 1;
+  view->windowCentreX = 600.0f;
+  view->windowCentreY = 500.0f;
+  view->centreCellX = 1;
+  view->centreCellY = 0;
+  CreatureObj creature;
+  creature.x = 600.0f;
+  creature.y = 500.0f;
+  creature.shadowSize = 120.0f;
+  ASSERT_NE(creature.castShadow, 0);
+  VSD_GridCell* cell = view->GetGridCell(1, 0);
+  ASSERT_NE(cell, nullptr);
+  cell->elements.Add(&creature);
+  // The tile under the creature: its corner slot darkened to a fifth of 150 at the centre
+  // vertex (600, 500), once, however many frames are drawn before the light is composed
+  // again.
+  const int i = 600 / int(view->tileW) - view->windowX0, j = 500 / int(view->tileH) - view->windowY0;
+  std::vector<uint32_t> got = Draw();
+  EXPECT_EQ(view->GetWindowTileLight(i, j)[0], 29);
+  Draw();
+  EXPECT_EQ(view->GetWindowTileLight(i, j)[0], 29);
+  cell->elements.Clear();
+  ExpectImage("floor_cellar_shadow", got, kImageWidth, kImageHeight, kFloorTolerance);
 }
 
 TEST_F(FloorRenderTest, ALargeFloorIsDrawnInBatchesThatFitTheMesh) {

@@ -146,6 +146,20 @@ TEST_F(WallMeshTest, EdgeFadeFallsToZeroAtTheWindowRim) {
 
 // The same level on an off-screen device: strip and file meshes, the visible tiles and the
 // draw lists for chosen cameras.
+// World control with its highlight pass replaced by a record of what it was given.
+class HighlightRecordingWorld : public WorldCtrl {
+ public:
+  void HighlightWall(VSD_WallIntern& wall, RVM_Mesh& mesh, const RVM_Matrix& placement) override {
+    highlighted.push_back({wall.objectId, &mesh, placement});
+  }
+  struct Call {
+    int wallId;
+    RVM_Mesh* mesh;
+    RVM_Matrix placement;
+  };
+  std::vector<Call> highlighted;
+};
+
 class WallViewTest : public GfxImageTest {
  protected:
   void SetUp() override {
@@ -225,8 +239,8 @@ class WallViewTest : public GfxImageTest {
     }
   }
 
-  std::unique_ptr<WorldCtrl> worldHolder = std::make_unique<WorldCtrl>();
-  WorldCtrl& world = *worldHolder;
+  std::unique_ptr<HighlightRecordingWorld> worldHolder = std::make_unique<HighlightRecordingWorld>();
+  HighlightRecordingWorld& world = *worldHolder;
 };
 
 TEST_F(WallViewTest, TheStripAndTheMeshSlotsAreBuiltOncePerLevel) {
@@ -686,6 +700,34 @@ TEST_F(WallViewTest, WallsWithoutMeshShowTheirBoxAndProfiledWallsTheirTimes) {
   world.profilerActive = false;
   EXPECT_EQ(GetTimingStatistic("").count, 1);
   EXPECT_EQ(GetTimingStatistic("*noname*").count, 1);
+}
+
+TEST_F(WallViewTest, EveryDrawnSideIsHandedToTheHighlightPassWithItsPlacement) {
+  Camera(Vec3{350, 900, 500}, Vec3{350, 100, 0});
+  gfx->BeginScene();
+  world.RenderWalls(0, 1.0f, false);  // the strip over (100, 100) - (600, 100), 5 segments
+  world.RenderWalls(0, 1.0f, true);   // a normal wall has no back side
+  world.RenderWalls(4, 1.0f, false);  // no mesh
+  world.RenderWalls(7, 1.0f, false);  // a file mesh out of view: culled, not drawn
+  gfx->EndScene();
+  ASSERT_EQ(world.highlighted.size(), 1u);
+  Camera(Vec3{900, 250, 250}, Vec3{900, 700, 60});
+  gfx->BeginScene();
+  world.RenderWalls(7, 1.0f, false);
+  gfx->EndScene();
+  ASSERT_EQ(world.highlighted.size(), 2u);
+  const auto& strip = world.highlighted[0];
+  EXPECT_EQ(strip.wallId, 0);
+  EXPECT_EQ(strip.mesh, world.GetWallMeshSlot(world.walls.GetAt(0)->meshSlot)->front.get());
+  // The strip's 32 segments of x 0..1 stretched so that 5 of them span the wall.
+  const float rows[4][4] = {{3200, 0, 0, 0}, {0, -3200, 0, 0}, {0, 0, 1, 0}, {100, 100, 0, 1}};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(strip.placement.At(r, c), rows[r][c]) << r << "," << c;
+  const auto& model = world.highlighted[1];
+  EXPECT_EQ(model.wallId, 7);
+  const RVM_Matrix expected = world.GetWallMeshMatrix(*world.walls.GetAt(7));
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(model.placement.At(r, c), expected.At(r, c)) << r << "," << c;
 }
 
 // The demo village's walls from a fixed camera, lit by a uniform light map.
