@@ -84,9 +84,9 @@ void GameServer::ReceivePackets() {
     const int32_t index = m_Clients.GetIdAt(i);
     m_CurrentClient = index;
     for (;;) {
-      // A handler may have dropped the client; its slot is then empty.
+      // A handler may have removed or dropped the client.
       GameClientInfo* client = GetClient(index);
-      if (!client) break;
+      if (!client || IsClientDropped(index)) break;
       m_TcpConnection = client->TcpConnection;
       m_UdpConnection = client->UdpConnection;
       if (!ReceivePacketHeader(nullptr, 0) && !ReceivePacketHeader(nullptr, 1)) break;
@@ -98,6 +98,20 @@ void GameServer::ReceivePackets() {
   m_UdpConnection = ownUdp;
   m_ReceiveConnection = ownTcp;
   m_ReceiveChannel = 0;
+}
+
+void GameServer::RejectPacket(const char* why) {
+  const int32_t closed = m_ReceiveConnection;
+  GamePacketIO::RejectPacket(why);
+  GameClientInfo* client = GetClient(m_CurrentClient);
+  if (!client || closed < 0 || (client->TcpConnection != closed && client->UdpConnection != closed)) return;
+  // The transport gives the closed id to the next peer that connects: the client forgets it
+  // at once, so that nothing of the next peer is read or sent as this client's, and leaves
+  // at the next connection pass with its other connection.
+  if (client->TcpConnection == closed) client->TcpConnection = -1;
+  if (client->UdpConnection == closed) client->UdpConnection = -1;
+  if (!IsClientDropped(m_CurrentClient)) m_ClientsToDrop.push_back(m_CurrentClient);
+  WriteLog("Client %i disconnected", m_CurrentClient);
 }
 
 bool GameServer::RelayPacket(bool rewind) {
