@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (FakeLink::Connection* c = server.link.Find(10 + client); c && c->open) c->received.push_back(std::move(record));
   }
-  // No input may end the server: an error thrown here is a finding.
-  server.ReceivePackets();
+  // No input may end the server: an error thrown here is a finding. The server reads a
+  // frame's share of each client per call; the frames go on until every record is read.
+  for (int frame = 0; frame < 64; ++frame) server.ReceivePackets();
   return 0;
 }

@@ -97,7 +97,7 @@ class GamePacketIO {
   template <class M>
   bool ReceiveLastUnit(M& out);
   // Closes the connection the current packet came from, with a warning naming the kind.
-  void RejectPacket(const char* why);
+  virtual void RejectPacket(const char* why);
 
   // The first invalid packet of a program run goes to "invalid_packet.dat".
   static bool s_WriteInvalidPacket;

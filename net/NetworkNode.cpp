@@ -82,6 +82,11 @@ struct NetworkNode::_ConnectionID {
   std::atomic<bool> lostReported{false};
   // Both sides have failed (one-socket option): the loops of both end.
   std::atomic<bool> invalid{false};
+  // The loss is in the event queue and the game has not read it yet (under the event lock).
+  bool lossUnread = false;
+  // Closed while its loss was unread: the id stays taken, so that the loss the game reads
+  // later cannot name a new connection that got the id (under the table lock).
+  bool released = false;
 };
 
 struct NetworkNode::_ConnectionData {
@@ -377,6 +382,7 @@ int32_t NetworkNode::RegisterSide(DataPtr& side, int32_t direction, uint32_t pro
     IdSlot* slot = m_ConnectionIDs.GetSlot(i);
     if (!slot) continue;
     _ConnectionID& r = *slot->id;
+    if (r.released) continue;
     if (r.protocol != protocol || r.address != address || r.port != port) continue;
     if ((direction == 1 ? r.sendSlot : r.receiveSlot) >= 0) continue;
     AttachSide(side, slot->id, i);
@@ -436,6 +442,7 @@ void NetworkNode::PostConnectionLost(_ConnectionData& connection) {
   IdPtr record = connection.idRecord;
   if (!record || record->lostReported.exchange(true)) return;
   std::lock_guard<rkThreadMutex> guard(m_EventLock);
+  record->lossUnread = true;
   m_CloseRequests.push_back(CloseRequest{connection.connectionID, record});
   m_CloseRequested = true;
   PostEvent(kEventConnectionLost, connection.connectionID);
@@ -462,7 +469,7 @@ void NetworkNode::DropConnection(_ConnectionData& connection) {
 bool NetworkNode::DetachConnection(int32_t id, const IdPtr& expected, DataPtr& send, DataPtr& receive) {
   std::lock_guard<rkThreadMutex> guard(m_TableLock);
   IdSlot* slot = m_ConnectionIDs.GetSlot(id);
-  if (!slot || (expected && slot->id != expected)) return false;
+  if (!slot || (expected && slot->id != expected) || slot->id->released) return false;
   IdPtr record = slot->id;
   record->lostReported = true;
   if (record->sendSlot >= 0) {
@@ -475,7 +482,17 @@ bool NetworkNode::DetachConnection(int32_t id, const IdPtr& expected, DataPtr& s
   }
   if (send) send->closing = true;
   if (receive) receive->closing = true;
-  m_ConnectionIDs.Delete(id);
+  bool unread;
+  {
+    std::lock_guard<rkThreadMutex> events(m_EventLock);
+    unread = record->lossUnread;
+  }
+  if (unread) {
+    record->sendSlot = record->receiveSlot = -1;
+    record->released = true;
+  } else {
+    m_ConnectionIDs.Delete(id);
+  }
   return true;
 }
 
@@ -625,10 +642,23 @@ bool NetworkNode::GetEvent(NetworkEvent& event) {
   }
   event.type = record[0];
   event.connectionID = record[1];
+  if (event.type == kEventConnectionLost) ForgetReadLoss(event.connectionID);
   // The close request of a loss is queued with its event: once the game reads the loss,
   // the id is free.
   if (event.type == kEventConnectionLost) Poll();
   return true;
+}
+
+// The game has read the loss of the id: an id kept for it is free now.
+void NetworkNode::ForgetReadLoss(int32_t id) {
+  std::lock_guard<rkThreadMutex> guard(m_TableLock);
+  IdSlot* slot = m_ConnectionIDs.GetSlot(id);
+  if (!slot) return;
+  {
+    std::lock_guard<rkThreadMutex> events(m_EventLock);
+    slot->id->lossUnread = false;
+  }
+  if (slot->id->released) m_ConnectionIDs.Delete(id);
 }
 
 bool NetworkNode::IsConnected(int32_t id, bool needSendSide) {

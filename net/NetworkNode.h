@@ -173,6 +173,7 @@ class NetworkNode : public ErrorClass {
   bool DetachConnection(int32_t id, const IdPtr& expected, DataPtr& send, DataPtr& receive);
   void TearDown(DataPtr& send, DataPtr& receive);
   void ReapRefused();
+  void ForgetReadLoss(int32_t id);
   bool SendDisconnect(_ConnectionData& send);
 
   void AcceptThread();

@@ -170,6 +170,8 @@ class GameServer : public GameNetworkNode {
   // --- receiving client messages (GameServerReceive.cpp) ---
   void ReceivePackets() override;
   void DispatchPacket() override;
+  // The client whose packet broke the protocol goes with the connection the check closed.
+  void RejectPacket(const char* why) override;
   bool RelayPacket(bool rewind);
   bool PickUpItem(CreatureObj* creature, WorldElem* element) override;
   void ReviveCreature(CreatureObj* creature, int revivePoint) override;
@@ -364,6 +366,9 @@ class GameServer : public GameNetworkNode {
   };
   // Works out the clients and connections the current target addresses.
   void CollectSendTargets(std::vector<PacketTarget>& out) const;
+  // Whether a write or commit that failed for the target leaves the packet good for the
+  // others (several clients addressed, and the target dropped or its connection gone).
+  bool MayMissPacket(const PacketTarget& target) const;
   // The open packet's connections, fixed at its first write so that a client whose join
   // state rises while the packet is open never receives its tail without its header.
   std::vector<PacketTarget> m_PacketTargets;

@@ -53,6 +53,12 @@ bool IsWithinReach(WorldElem* actor, WorldElem* object) {
   return object->IsPointInReach(at.x, at.y, actor->GetRadiusForHits() + kReach);
 }
 
+// What the server reads of one client in one frame, at least one packet: a client that sends
+// more waits for the next frame (its queue, then its connection fill up), so that neither the
+// frame nor the other clients, who are sent what it sends, wait for it.
+constexpr int32_t kMaxPacketsPerClientFrame = 64;
+constexpr int64_t kMaxBytesPerClientFrame = 16384;
+
 // Positions and parameters from a client are numbers; a unit with anything else is dropped.
 bool AllFinite(std::initializer_list<float> values) {
   return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
@@ -83,13 +89,16 @@ void GameServer::ReceivePackets() {
   for (int32_t i = 0; i < m_Clients.GetCount(); ++i) {
     const int32_t index = m_Clients.GetIdAt(i);
     m_CurrentClient = index;
-    for (;;) {
-      // A handler may have dropped the client; its slot is then empty.
+    int32_t packets = 0;
+    int64_t bytes = 0;
+    for (; packets < kMaxPacketsPerClientFrame && bytes < kMaxBytesPerClientFrame; ++packets) {
+      // A handler may have removed or dropped the client.
       GameClientInfo* client = GetClient(index);
-      if (!client) break;
+      if (!client || IsClientDropped(index)) break;
       m_TcpConnection = client->TcpConnection;
       m_UdpConnection = client->UdpConnection;
       if (!ReceivePacketHeader(nullptr, 0) && !ReceivePacketHeader(nullptr, 1)) break;
+      bytes += kGamePacketHeaderSize + int64_t(m_ReceivedHeader.count) * m_ReceivedHeader.bytesPerUnit;
       DispatchPacket();
       FinishPacket();
     }
@@ -98,6 +107,20 @@ void GameServer::ReceivePackets() {
   m_UdpConnection = ownUdp;
   m_ReceiveConnection = ownTcp;
   m_ReceiveChannel = 0;
+}
+
+void GameServer::RejectPacket(const char* why) {
+  const int32_t closed = m_ReceiveConnection;
+  GamePacketIO::RejectPacket(why);
+  GameClientInfo* client = GetClient(m_CurrentClient);
+  if (!client || closed < 0 || (client->TcpConnection != closed && client->UdpConnection != closed)) return;
+  // The transport gives the closed id to the next peer that connects: the client forgets it
+  // at once, so that nothing of the next peer is read or sent as this client's, and leaves
+  // at the next connection pass with its other connection.
+  if (client->TcpConnection == closed) client->TcpConnection = -1;
+  if (client->UdpConnection == closed) client->UdpConnection = -1;
+  if (!IsClientDropped(m_CurrentClient)) m_ClientsToDrop.push_back(m_CurrentClient);
+  WriteLog("Client %i disconnected", m_CurrentClient);
 }
 
 bool GameServer::RelayPacket(bool rewind) {

@@ -64,14 +64,14 @@ bool GameServer::WriteData(const void* data, int32_t n, bool flush) {
   bool result = m_SendTargetClient < 0 || !m_PacketTargets.empty();
   for (const PacketTarget& target : m_PacketTargets) {
     if (IsClientDropped(target.client)) {
-      result = false;
+      result = result && MayMissPacket(target);
       continue;
     }
     m_SendConnection = target.connection;
     if (m_Link && m_Link->WritePartial(target.connection, data, n)) continue;
-    result = false;
     // A queue without room on a live connection belongs to a client that does not read.
     if (m_Link && m_Link->IsConnected(target.connection, true)) DropSlowClient(target.client);
+    result = result && MayMissPacket(target);
   }
   m_PartialSend += n;
   if (flush) return FlushPacket() && result;
@@ -98,24 +98,40 @@ bool GameServer::FlushPacket() {
     m_PacketTargetsFixed = false;
     return true;
   }
-  if (!m_PacketTargets.empty()) m_SendConnection = m_PacketTargets.front().connection;
+  // The packet's bytes are checked against a client that still takes them; clients dropped
+  // or gone while it was written have parts of it that nobody reads.
+  m_SendConnection = -1;
+  for (const PacketTarget& target : m_PacketTargets) {
+    if (IsClientDropped(target.client) || !m_Link || !m_Link->IsConnected(target.connection, true)) continue;
+    m_SendConnection = target.connection;
+    break;
+  }
   CheckPartialSend();
   bool result = m_SendTargetClient < 0 || !m_PacketTargets.empty();
   uint8_t header[kGamePacketHeaderSize];
   h.Encode(header);
   for (const PacketTarget& target : m_PacketTargets) {
     if (IsClientDropped(target.client) || !m_Link) {
-      result = false;
+      result = result && MayMissPacket(target);
       continue;
     }
     if (h.count > 0) m_Link->SetPendingHeader(target.connection, header);
-    result = m_Link->CommitRecord(target.connection) && result;
+    if (!m_Link->CommitRecord(target.connection)) result = result && MayMissPacket(target);
   }
   h.SetIdle();
   m_PartialSend = 0;
   m_PacketTargets.clear();
   m_PacketTargetsFixed = false;
   return result;
+}
+
+// A packet to several clients goes on for the others when one of them is dropped or its
+// connection is lost while it is written: its writer then completes the packet, where a
+// failed write would leave the others a header without its unit. Only a packet to that one
+// client fails.
+bool GameServer::MayMissPacket(const PacketTarget& target) const {
+  if (m_SendTargetClient >= 0) return false;
+  return IsClientDropped(target.client) || !m_Link || !m_Link->IsConnected(target.connection, true);
 }
 
 void GameServer::DropSlowClient(int32_t client) {

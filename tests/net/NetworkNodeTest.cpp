@@ -206,6 +206,49 @@ TEST(NetworkNode, TcpExchangeAndClose) {
   while (pair.client.GetEvent(e)) EXPECT_NE(e.type, kEventConnectionLost);
 }
 
+// A loss the game has not read yet keeps its id taken, even when the game closes the
+// connection itself in the meantime: a new connection gets another id, so that the loss the
+// game reads later names no connection that is up.
+TEST(NetworkNode, AnUnreadLossKeepsItsIdFromTheNextConnection) {
+  for (bool closedByTheGame : {false, true}) {
+    SCOPED_TRACE(closedByTheGame ? "closed by the game before the loss is read" : "loss left unread");
+    ServerAndClient pair;
+    ASSERT_TRUE(pair.Connect());
+    pair.client.CloseConnection(pair.clientId, true);
+    // The polls of the game's other calls carry out the close of the loss.
+    auto end = Clock::now() + std::chrono::seconds(5);
+    while (pair.server.IsConnected(pair.serverId, false) && Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(pair.server.IsConnected(pair.serverId, false));
+    if (closedByTheGame) pair.server.CloseConnection(pair.serverId, true);
+    NetworkNode second;
+    ASSERT_TRUE(second.Start());
+    const int32_t secondId = second.StartClient(Loopback(pair.server.GetListeningPort()), 0);
+    ASSERT_GE(secondId, 0);
+    // The server has taken the new connection (under the old id, or the one after it).
+    const int32_t after = pair.serverId + 1;
+    end = Clock::now() + std::chrono::seconds(5);
+    while (!pair.server.IsConnected(pair.serverId, true) && !pair.server.IsConnected(after, true) &&
+           Clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(pair.server.IsConnected(pair.serverId, true));
+    EXPECT_TRUE(pair.server.IsConnected(after, true));
+    std::vector<NetworkEvent> seen;
+    const int32_t next = WaitForEvent(pair.server, kEventSendStarted, &seen);
+    ASSERT_GE(next, 0);
+    EXPECT_NE(next, pair.serverId);
+    EXPECT_TRUE(pair.server.IsConnected(next, true));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().type, kEventConnectionLost);
+    EXPECT_EQ(seen.front().connectionID, pair.serverId);
+    // Once read, the loss frees its id for the connection after.
+    NetworkNode third;
+    ASSERT_TRUE(third.Start());
+    ASSERT_GE(third.StartClient(Loopback(pair.server.GetListeningPort()), 0), 0);
+    EXPECT_EQ(WaitForEvent(pair.server, kEventSendStarted), pair.serverId);
+  }
+}
+
 TEST(NetworkNode, SelectorsAddressOneAllOrAllButOne) {
   NetworkNode server;
   ASSERT_TRUE(server.Start(0));

@@ -350,3 +350,51 @@ TEST(GameServerConnectionsTest, PacketsAreReadFromTheCurrentClientsConnection) {
 }
 
 }  // namespace
+
+namespace {
+
+// A peer whose packet breaks the protocol loses its connection: its client record goes with
+// it, and the next peer, which the transport may give the same connection id, is a client
+// of its own.
+TEST(GameServerConnectionsTest, AClientThatBreaksTheProtocolLeavesAndTheNextPeerIsNew) {
+  ResetLog();
+  g_LogTimeSuffix = false;
+  TestServer server(true);
+  server.networkUseUDP = false;
+  ASSERT_TRUE(server.StartServer(0));
+  const uint16_t port = server.GetNetworkNode().GetListeningPort();
+  NetworkNode first;
+  ASSERT_TRUE(first.Start());
+  const int32_t id = Connect(first, port);
+  ASSERT_GE(id, 0);
+  ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 1; }));
+  Accept accept;
+  ASSERT_TRUE(ReadAccept(first, id, accept));
+  const uint8_t badMagic[12] = {0x34, 0x12, 0, 0x0B, 1, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(first.WritePartial(id, badMagic, 12) && first.CommitRecord(id));
+  ASSERT_TRUE(PollUntil(server, [&] {
+    server.ReceivePackets();
+    return server.GetClientCount() == 0;
+  }));
+  NetworkNode second;
+  ASSERT_TRUE(second.Start());
+  const int32_t next = Connect(second, port);
+  ASSERT_GE(next, 0);
+  ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 1; }));
+  ASSERT_TRUE(ReadAccept(second, next, accept));
+  EXPECT_EQ(accept.reason, 0u);
+  // The new peer has the first slot again, on its own connection.
+  const GameClientInfo* info = server.GetClient(0);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(server.FindClientOfConnection(info->TcpConnection), 0);
+  EXPECT_TRUE(server.GetNetworkNode().IsConnected(info->TcpConnection, true));
+  const std::string log = ReadWholeFile("logfile.txt");
+  EXPECT_NE(log.find("Invalid network packet 0x0B00 received (TCP): magic"), std::string::npos) << log;
+  EXPECT_NE(log.find("Client 0 disconnected"), std::string::npos) << log;
+  first.Shutdown();
+  second.Shutdown();
+  server.GetNetworkNode().Shutdown();
+  g_LogTimeSuffix = true;
+}
+
+}  // namespace

@@ -151,12 +151,17 @@ TEST_F(GameServerReceiveTest, OwnPositionIsPlacedAndRelayedToTheOthers) {
   EXPECT_EQ(server->sent[0].units, EncodeUnit(Pos(hero, 120.0f, 130.0f)));
 }
 
-TEST_F(GameServerReceiveTest, EveryPacketOfEveryClientIsHandledInTheFrame) {
+// Every packet is handled, in order; a client that sends more than a frame's share waits for
+// the next frames, so that the others are not held up behind it.
+TEST_F(GameServerReceiveTest, EveryPacketIsHandledAndOneClientCannotHoldTheFrame) {
   for (int i = 1; i <= 200; ++i) server->Send(sender, Packet(Pos(hero, float(i), 1.0f)));
   server->Send(peer, Packet(Pos(other, 7.0f, 8.0f)));
   server->ReceivePackets();
-  EXPECT_FLOAT_EQ(hero->x, 200.0f);
   EXPECT_FLOAT_EQ(other->x, 7.0f);
+  EXPECT_GE(hero->x, 1.0f);
+  EXPECT_LT(hero->x, 200.0f);
+  for (int frame = 0; frame < 10 && !server->link.Find(10 + sender)->received.empty(); ++frame) server->ReceivePackets();
+  EXPECT_FLOAT_EQ(hero->x, 200.0f);
   EXPECT_EQ(server->sent.size(), 201u);
   EXPECT_TRUE(server->link.Find(10 + sender)->received.empty());
 }

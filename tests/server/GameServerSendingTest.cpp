@@ -155,7 +155,8 @@ TEST(GameServerSendingTest, AClientThatDoesNotReadIsDroppedNotWaitedFor) {
   server.SetSendTarget(-1, 10);
   NetMsg::ChatMessage chat;
   chat.text = std::u16string(64, u'x');  // more than the slow client's queue holds
-  EXPECT_FALSE(server.SendUnit(chat));
+  // The packet goes on for the others: the write to everyone succeeds.
+  EXPECT_TRUE(server.SendUnit(chat));
   EXPECT_TRUE(server.IsClientDropped(slow));
   // The others got the packet; the dropped client is addressed no more.
   EXPECT_EQ(server.Sent(10).size(), 1u);
@@ -170,6 +171,58 @@ TEST(GameServerSendingTest, AClientThatDoesNotReadIsDroppedNotWaitedFor) {
   EXPECT_EQ(server.link.Find(11)->closes, 1);
   EXPECT_EQ(server.link.Find(21)->closes, 1);
   EXPECT_EQ(server.GetClientCount(), 2);
+}
+
+// A client that is dropped, or whose connection is lost, while a packet to several clients is
+// written: the others still get the whole packet (a header without its unit would make them
+// end their connection), and the server reports no internal error.
+TEST(GameServerSendingTest, AClientLostMidPacketLeavesTheOthersAWholePacket) {
+  struct Case {
+    const char* name;
+    bool lost;              // the connection of client 1 is gone, not yet noticed
+    int64_t slowCapacity;   // else the room of its queue
+    int32_t target;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"a connection lost before the packet", true, 0, -1, true},
+      {"a queue too small for the header", false, 5, -1, true},
+      {"a queue too small for the unit", false, 14, -1, true},
+      {"all but client 2, client 1 lost", true, 0, 2 | kAllBut, true},
+      // A packet to that client alone fails, again without an internal error.
+      {"the one client lost", true, 0, 1, false},
+      {"the one client's queue too small", false, 5, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestServer server;
+    server.AddClient(10, 10);
+    const int32_t weak = server.AddClient(10, 11);
+    server.AddClient(10, 12);
+    if (c.lost) server.link.Find(11)->open = false;
+    else server.link.Find(11)->sendCapacity = c.slowCapacity;
+    server.SetSendTarget(c.target, 10);
+    NetMsg::CreatureKilled killed;
+    killed.creature = {7, 3};
+    bool sent = false;
+    EXPECT_NO_THROW(sent = server.SendUnit(killed, 0, true));
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(server.IsClientDropped(weak), !c.lost);
+    for (int32_t connection : {10, 12}) {
+      const auto records = server.Sent(connection);
+      const bool addressed = c.target == -1 || (c.target == (2 | kAllBut) && connection == 10);
+      if (!addressed) {
+        EXPECT_TRUE(records.empty()) << connection;
+        continue;
+      }
+      ASSERT_EQ(records.size(), 1u) << connection;
+      ASSERT_EQ(records[0].size(), size_t(kGamePacketHeaderSize + 8)) << connection;
+      EXPECT_EQ(HeaderOf(records[0]).kind, 0x2300);
+      EXPECT_EQ(HeaderOf(records[0]).count, 1);
+      EXPECT_EQ(HeaderOf(records[0]).bytesPerUnit, 8);
+    }
+    EXPECT_TRUE(server.Sent(11).empty());
+  }
 }
 
 TEST(GameServerSendingTest, WritesToNobodySucceedAndToAMissingClientFail) {

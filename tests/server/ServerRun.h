@@ -17,6 +17,8 @@ class ServerRun {
   ServerRun& operator=(const ServerRun&) = delete;
 
   const std::string& Folder() const { return folder; }
+  // The server's process id while it runs (-1 before its start).
+  pid_t Pid() const { return pid; }
   // Replaces (or, with empty text and remove set, deletes) a file of the copied data folder.
   void WriteFile(const std::string& path, const std::string& text);
   void RemoveFile(const std::string& path);

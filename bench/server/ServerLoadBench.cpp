@@ -1,0 +1,181 @@
+// The real dedicated server under load: eight clients join an arena with 1,000 creatures of
+// the demo's cellar (hostile rats on patrol around the players' start), and for a few seconds
+// the clients walk their characters about while the server runs its frames. Reported: the
+// share of one core the server process takes (user and system time over wall time), its
+// played time against the clock (from its time syncs), and the bytes each client receives
+// per second. One iteration; the figures are the counters.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ServerRun.h"
+#include "ServerTestClient.h"
+
+// The three helpers of the test main that the server runner uses, for a program that has
+// the benchmark's main instead.
+const std::string& TestRunFolder() {
+  static const std::string folder = [] {
+    const std::string path = std::filesystem::temp_directory_path().string() + "/brask-server-load-" +
+                             std::to_string(getpid());
+    std::filesystem::create_directories(path);
+    return path;
+  }();
+  return folder;
+}
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+void WriteWholeFile(const std::string& path, const std::string& data) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kClients = 8;
+constexpr double kMeasureSeconds = 5.0;
+// Time syncs follow the server's played time: their rate tells how far its frames keep up
+// with the clock (1: in step; below 1 the frames take longer than the longest step).
+constexpr double kTimeSyncInterval = 0.25;
+
+// The arena: the cellar's floor, objects and rats, 1,000 of them on a grid around the start.
+std::string ArenaLevelText(int creatures) {
+  std::string text =
+      "version 0x109\nsize 14 14\ntile 100 100\nactive 1 1 13 13\n"
+      "floorcfg \"levels\\cellar\\floor.cfg\"\nobjectcfg \"levels\\cellar\\objects.cfg\"\n"
+      "wallcfg \"levels\\cellar\\walls.cfg\"\ntexture \"stone\"\nfill stone\n"
+      "object \"Start\" 700 700 0\nobject \"Patrol A\" 300 300 0\nobject \"Patrol B\" 1100 1100 0\n";
+  const int side = int(std::ceil(std::sqrt(double(creatures))));
+  for (int i = 0; i < creatures; ++i)
+    text += "object \"Rat\" " + std::to_string(150 + (i % side) * 35) + " " + std::to_string(150 + (i / side) * 35) +
+            " 0\n";
+  return text;
+}
+
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  // The fields after the command name in parentheses; utime and stime are the 14th and 15th.
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  double ticks = 0.0;
+  for (int n = 3; fields >> field; ++n)
+    if (n == 14 || n == 15) ticks += std::stod(field);
+  return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+void BM_ServerWithEightClientsAndAThousandCreatures(benchmark::State& state) {
+  ServerRun run("arena");
+  run.WriteFile("levels/arena/arena.vsd.txt", ArenaLevelText(int(state.range(0))));
+  const std::string make = std::string(BRASK_LEVELGEN) + " '" + run.Folder() + "/levels/arena/arena.vsd.txt' '" +
+                           run.Folder() + "/levels/arena/arena.vsd'";
+  if (std::system(make.c_str()) != 0) {
+    state.SkipWithError("levelgen failed");
+    return;
+  }
+  run.WriteFile("levels/arena/arena.cfg", "vsdFile=\"levels\\arena\\arena.vsd\"\nlevelID=\"arena\"\n");
+  const int port = FindFreePort();
+  run.WriteFile("cfg/server.cfg", "Level=\"levels\\arena\\arena.cfg\"\nListenPort=" + std::to_string(port) +
+                                      "\nDataPort=" + std::to_string(port + 1) +
+                                      "\nBroadcastPortLocal=0\nTimeSyncInterval=" + std::to_string(kTimeSyncInterval) + "\n");
+  if (!run.Start({"/MAXPL=8"}) || !run.WaitForLogLine("Running main loop", 120.0)) {
+    state.SkipWithError("the server did not start");
+    return;
+  }
+  std::vector<std::unique_ptr<ServerTestClient>> clients;
+  std::vector<ServerTestClient*> all;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<ServerTestClient>(u"Player" + std::u16string(1, char16_t(u'1' + i))));
+    ServerTestClient& client = *clients.back();
+    all.push_back(&client);
+    if (!client.Connect(uint16_t(port), 10.0)) {
+      state.SkipWithError(("a client could not connect: " + client.problem).c_str());
+      return;
+    }
+    client.BeginJoin();
+    if (!PumpUntil(all, [&] { return client.InGame(); }, 30.0)) {
+      state.SkipWithError("a client could not join");
+      return;
+    }
+  }
+  // Every character walks a small circle, a step each 50 ms, as a player would.
+  auto walk = [&](double seconds) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    int step = 0;
+    while (Clock::now() < end) {
+      for (int i = 0; i < kClients; ++i) {
+        ServerTestClient& c = *clients[size_t(i)];
+        const float a = float(step) * 0.2f + float(i);
+        c.MoveTo(700.0f + 60.0f * std::cos(a) + float(i) * 5.0f, 700.0f + 60.0f * std::sin(a));
+      }
+      ++step;
+      PumpUntil(all, [] { return false; }, 0.05);
+    }
+  };
+  walk(1.0);  // the rats wake and come
+
+  std::vector<uint64_t> bytesBefore;
+  for (auto& c : clients) bytesBefore.push_back(c->Node().GetBytesReceived());
+  const int32_t syncsBefore = clients.front()->timeSyncs;
+  double cpu = 0.0, wall = 0.0;
+  for (auto _ : state) {
+    const double cpuStart = ProcessCpuSeconds(run.Pid());
+    const auto start = Clock::now();
+    walk(kMeasureSeconds);
+    wall = std::chrono::duration<double>(Clock::now() - start).count();
+    cpu = ProcessCpuSeconds(run.Pid()) - cpuStart;
+  }
+  double lowest = 1e300, highest = 0.0, total = 0.0;
+  for (size_t i = 0; i < clients.size(); ++i) {
+    const double rate = double(clients[i]->Node().GetBytesReceived() - bytesBefore[i]) / wall;
+    lowest = std::min(lowest, rate);
+    highest = std::max(highest, rate);
+    total += rate;
+  }
+  bool allConnected = true;
+  for (auto& c : clients) allConnected = allConnected && c->IsConnected();
+  state.counters["cpu_share_of_one_core"] = cpu / wall;
+  state.counters["bytes_per_s_per_client_mean"] = total / double(clients.size());
+  state.counters["bytes_per_s_per_client_min"] = lowest;
+  state.counters["bytes_per_s_per_client_max"] = highest;
+  state.counters["played_s_per_s"] = double(clients.front()->timeSyncs - syncsBefore) * kTimeSyncInterval / wall;
+  // The elements the server's level holds, from its log: the arena's rats among them.
+  for (const std::string& line : run.LogLines())
+    if (line.rfind("VSD objects loaded (", 0) == 0) state.counters["level_objects"] = std::stod(line.substr(20));
+  state.counters["clients_still_connected"] = allConnected ? 1.0 : 0.0;
+  for (auto& c : clients) c->Close();
+  run.Signal(SIGTERM);
+  if (run.WaitForExit(30.0) != 0) state.SkipWithError("the server did not end in order");
+  std::filesystem::remove_all(run.Folder());
+}
+// The arena without creatures, for comparison, and with its thousand.
+BENCHMARK(BM_ServerWithEightClientsAndAThousandCreatures)
+    ->ArgName("creatures")
+    ->Arg(0)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
