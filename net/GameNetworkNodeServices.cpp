@@ -111,10 +111,14 @@ bool GameNetworkNode::SendChatMessage(const wString& text) {
   NetMsg::ChatMessage message;
   message.text = text.CStr();
   if (CreatureObj* hero = GetMainCharacter()) message.sender = hero->GetDisplayName().CStr();
+  if (m_LogNetworkTraffic) WriteLog("NetSend: chat msg: %s", WideToUtf8(text.CStr()).c_str());
   return SendUnit(message);
 }
 
 void GameNetworkNode::ReceiveNetworkData_ChatMessage(const NetMsg::ChatMessage& message) {
+  if (m_LogNetworkTraffic)
+    WriteLog("NetRec: chat msg from %s: %s", WideToUtf8(message.sender.c_str()).c_str(),
+             WideToUtf8(message.text.c_str()).c_str());
   AddChatMessage(wString(message.text.c_str()), wString(message.sender.c_str()));
 }
 
