@@ -242,6 +242,9 @@ class GameNetworkNode : public GameCtrl, public GamePacketIO {
   void ReceiveNetworkData_WorldEvent(const NetMsg::WorldEvent& message) override;
   void ReceiveNetworkData_RunScript(const NetMsg::RunScript& message) override;
   void ReceiveNetworkData_RunScriptFunction(const NetMsg::RunScriptFunction& message) override;
+  // The state and place of an element the server added: its image, when the unit has one, and
+  // its position unit; a player's character joins the player list.
+  void LoadAddedObject(WorldElem* element, const NetMsg::AddObject& message);
   // A world event from the server: a pick-up (type 5) is carried out; others are not the
   // client's.
   virtual void ReceiveWorldEvent(const NetMsg::WorldEvent& event);

@@ -98,6 +98,14 @@ void GameNetworkNode::ReceiveNetworkData_AddObject(const NetMsg::AddObject& mess
     Warning("None WorldElem in ReceiveNetworkData_AddObject: %s", message.configId.c_str());
     return;
   }
+  // The element the server named once already (a character announced both while this client
+  // joined and after it): it is that element again, brought up to date, not a second one.
+  if (WorldElem* known = world.GetObjSafe(message.pos.obj.id, nullptr, false);
+      known && known->MyRnd == message.tag && known->cfgID.EqualsNoCase(message.configId.c_str()) &&
+      known != GetMainCharacter()) {
+    LoadAddedObject(known, message);
+    return;
+  }
   WorldElemGridBase* made = nullptr;
   ++m_NetworkCreations;
   try {
@@ -119,6 +127,10 @@ void GameNetworkNode::ReceiveNetworkData_AddObject(const NetMsg::AddObject& mess
     world.DelObj(element->objectId, true);
     return;
   }
+  LoadAddedObject(element, message);
+}
+
+void GameNetworkNode::LoadAddedObject(WorldElem* element, const NetMsg::AddObject& message) {
   element->MyRnd = message.tag;
   if (message.hasImage) {
     try {
@@ -141,8 +153,12 @@ void GameNetworkNode::ReceiveNetworkData_AddObject(const NetMsg::AddObject& mess
     if (auto* creature = AsCreature(element); creature && (creature->IsPlayerCreature() || creature->netSync == 3)) {
       creature->playerCharacter = true;
       creature->netSync = 3;
+      const bool listed = std::any_of(playerInfos.begin(), playerInfos.end(),
+                                      [creature](const GameNetworkPlayerInfos& entry) {
+                                        return entry.creature.Get() == creature;
+                                      });
       AddPlayerInfo(creature);
-      OnPlayerJoined(creature);
+      if (!listed) OnPlayerJoined(creature);
     }
   }
   NetMsg::PosUpdate place;

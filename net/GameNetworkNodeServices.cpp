@@ -49,6 +49,9 @@ void GameNetworkNode::AddGameTime(float seconds) {
 bool GameNetworkNode::SendPositionIfMoved(WorldElem* element) {
   if (!element) return false;
   WorldElem::SyncPlacement& sent = element->syncPlacement;
+  // While the element moves towards a placement the server sent, its places on the way are the
+  // server's, not news for it: sent back, they would stop the element short of the placement.
+  if (sent.remaining > 0.0f) return false;
   const float dx = element->x - sent.target.x, dy = element->y - sent.target.y;
   double turn = std::fabs(double(element->angle) - double(sent.targetAngle));
   turn = std::min(turn, kTwoPi - turn);

@@ -7,7 +7,8 @@
 #   JoinServer.sh <Brask_server> <Brask> <data folder> <folder copied over the clients' data>
 #                 <clients> <expected lines of each client> <expected server lines>
 # The clients' village tick gets the server's port for "@PORT@" and the client's number for
-# "@CLIENT@". E2E_SERVER_TRAFFIC=1 has the server log its traffic, E2E_SETTLE the seconds the
+# "@CLIENT@". E2E_SERVER_OVERLAY names a folder copied over the server's data,
+# E2E_SERVER_TRAFFIC=1 has the server log its traffic, E2E_SETTLE the seconds the
 # game runs after the last join (1), E2E_KEEP_RUN keeps the run's folders.
 # The expected lines must appear in each log in this order (other lines may come between).
 set -euo pipefail
@@ -32,6 +33,8 @@ done
 port=$((20000 + ($$ % 20000)))
 printf 'Level="levels\\village\\village.cfg"\nListenPort=%d\nDataPort=%d\nBroadcastPortLocal=0\n' \
   "$port" "$((port + 1))" >"$run/server/cfg/server.cfg"
+# E2E_SERVER_OVERLAY: a folder copied over the server's data.
+if [ -n "${E2E_SERVER_OVERLAY:-}" ]; then cp -r "$E2E_SERVER_OVERLAY"/. "$run/server"/; fi
 # E2E_SERVER_TRAFFIC=1: the server logs its traffic.
 if [ "${E2E_SERVER_TRAFFIC:-0}" = 1 ]; then printf '\nLogNetworkTraffic=1\n' >>"$run/server/cfg/game.cfg"; fi
 for n in $(seq "$clients"); do

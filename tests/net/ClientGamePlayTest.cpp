@@ -117,6 +117,24 @@ TEST(ClientGamePlayTest, PositionsBlendOverTheServersFrameOrJumpWhenFar) {
   }
 }
 
+TEST(ClientGamePlayTest, TheHeroOnItsWayToTheServersPlacementTellsTheServerNothing) {
+  PlayNode node;
+  auto* hero = node.Add<CreatureObj>(100, 100, 3);
+  hero->playerCharacter = true;
+  node.SetMainCharacter(hero);
+  node.Receive(PacketOf(std::vector{Pos(Id(hero), 300, 100, 0.0f)}));
+  node.link.connections[1].committed.clear();
+  // Half way there: the places on the way are the server's own.
+  hero->SetPos(200, 100);
+  EXPECT_FALSE(node.SendPositionIfMoved(hero));
+  // Arrived, then moved by the client: that is news.
+  hero->syncPlacement.remaining = 0.0f;
+  hero->SetPos(300, 100);
+  EXPECT_FALSE(node.SendPositionIfMoved(hero));
+  hero->SetPos(350, 100);
+  EXPECT_TRUE(node.SendPositionIfMoved(hero));
+}
+
 TEST(ClientGamePlayTest, PositionsOfElementsThatAreNotThereAreSkippedQuietly) {
   PlayNode node;
   WorldElem* element = node.Add(100, 100, 7);
@@ -418,6 +436,15 @@ TEST(ClientGamePlayTest, AddedObjectsTakeTheServersIdTagAndPlace) {
   EXPECT_FLOAT_EQ(made->GetPos().y, 240.0f);
   EXPECT_TRUE(LogHas("NetRec: add object Post to objID " + std::to_string(ownId)));
   EXPECT_NE(own->objectId, ownId);
+
+  // The same element announced again (while joining and after) stays one element.
+  const int32_t count = world.GetElementCount();
+  NetMsg::AddObject again = add;
+  again.pos.x = 330.0f;
+  node.Receive(PacketOf(std::vector{again}));
+  EXPECT_EQ(world.GetObjSafe(ownId, nullptr, false), made);
+  EXPECT_EQ(world.GetElementCount(), count);
+  EXPECT_FALSE(LogHas("Game out of sync"));
 
   // An id beyond what an element reference holds is no server's.
   NetMsg::AddObject far = add;
