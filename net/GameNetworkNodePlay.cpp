@@ -86,6 +86,7 @@ void GameNetworkNode::ReceiveNetworkData_PosUpdate(const NetMsg::PosUpdate& mess
     placement.velocity = {};
     placement.remaining = 0.0f;
   }
+  placement.placedAt = element->GetPos();
 }
 
 void GameNetworkNode::ReceiveNetworkData_AddObject(const NetMsg::AddObject& message) {

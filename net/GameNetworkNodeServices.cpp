@@ -51,7 +51,13 @@ bool GameNetworkNode::SendPositionIfMoved(WorldElem* element) {
   WorldElem::SyncPlacement& sent = element->syncPlacement;
   // While the element moves towards a placement the server sent, its places on the way are the
   // server's, not news for it: sent back, they would stop the element short of the placement.
-  if (sent.remaining > 0.0f) return false;
+  // A place the element's own game gave it ends the smoothing and is news.
+  if (sent.remaining > 0.0f) {
+    const Vec2 at = element->GetPos();
+    if (at.x == sent.placedAt.x && at.y == sent.placedAt.y) return false;
+    sent.remaining = 0.0f;
+    sent.velocity = {};
+  }
   const float dx = element->x - sent.target.x, dy = element->y - sent.target.y;
   double turn = std::fabs(double(element->angle) - double(sent.targetAngle));
   turn = std::min(turn, kTwoPi - turn);

@@ -125,14 +125,15 @@ TEST(ClientGamePlayTest, TheHeroOnItsWayToTheServersPlacementTellsTheServerNothi
   node.Receive(PacketOf(std::vector{Pos(Id(hero), 300, 100, 0.0f)}));
   node.link.connections[1].committed.clear();
   // Half way there: the places on the way are the server's own.
-  hero->SetPos(200, 100);
+  hero->UpdateSyncMotion(hero->syncPlacement.remaining / 2.0f);
+  ASSERT_GT(hero->GetPos().x, 100.0f);
+  ASSERT_LT(hero->GetPos().x, 300.0f);
   EXPECT_FALSE(node.SendPositionIfMoved(hero));
-  // Arrived, then moved by the client: that is news.
-  hero->syncPlacement.remaining = 0.0f;
-  hero->SetPos(300, 100);
-  EXPECT_FALSE(node.SendPositionIfMoved(hero));
-  hero->SetPos(350, 100);
+  // Moved by the client's own game on the way: that is news, and the smoothing ends.
+  hero->SetPos(150, 400);
   EXPECT_TRUE(node.SendPositionIfMoved(hero));
+  EXPECT_FLOAT_EQ(hero->syncPlacement.remaining, 0.0f);
+  EXPECT_FALSE(node.SendPositionIfMoved(hero));
 }
 
 TEST(ClientGamePlayTest, PositionsOfElementsThatAreNotThereAreSkippedQuietly) {
