@@ -1,8 +1,10 @@
 // The client's handlers of the join and of synchronisation: the level request, the checksum
 // list and its comparison, sync data for elements and walls (plain and in the compressed
 // container), the answers for missing elements, the hand-over of the main character, the
-// time, chat, server information and disconnect messages, over a world that holds a few
-// elements of its own.
+// time, chat, server information and disconnect messages; and of the running game: new and
+// deleted elements, positions, animation cycles, health, deaths, experience, mana, actions,
+// shots, effects, equipment, uses, pick-ups and scripts; over a world that holds a few
+// elements and two creatures (one a fellow player's) of its own.
 //
 // Input: one byte of set-up (the connection state: value % 11), then records for the TCP
 // connection, each a 16-bit little-endian length and its bytes.
@@ -17,6 +19,7 @@
 #include "net/GameNetworkNode.h"
 #include "tests/net/FakeLink.h"
 #include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
 
 namespace {
 
@@ -37,6 +40,19 @@ class FuzzClient : public GameNetworkNode {
       WorldElem* element = new WorldElem();
       element->netSync = uint8_t(i);
       world.AddObj(element, 0, false);
+    }
+    // Ids 3 and 4, tags 0: a creature and a fellow player's character.
+    for (int i = 0; i < 2; ++i) {
+      auto* creature = new CreatureObj();
+      creature->SetMaxHealth(100.0f);
+      creature->health = 100.0f;
+      creature->mana = 50.0f;
+      world.AddObj(creature, 0, false);
+      creature->MyRnd = 0;
+      if (i == 1) {
+        creature->playerCharacter = true;
+        AddPlayerInfo(creature);
+      }
     }
     SetConnectionState(state);
   }

@@ -219,6 +219,47 @@ class GameNetworkNode : public GameCtrl, public GamePacketIO {
   void ReceiveNetworkData_ObjectSync(const NetMsg::ObjectSync& message) override;
   void ReceiveNetworkData_LevelInitSync(const NetMsg::LevelInitSync& message) override;
   void ReceiveNetworkData_ObjNotExisting(const NetMsg::ObjNotExisting& message) override;
+  // --- netclient: the game-play messages the server sends (GameNetworkNodePlay.cpp) ---
+  void ReceiveNetworkData_PosUpdate(const NetMsg::PosUpdate& message) override;
+  void ReceiveNetworkData_AddObject(const NetMsg::AddObject& message) override;
+  void ReceiveNetworkData_DeleteObject(const NetMsg::DeleteObject& message) override;
+  void ReceiveNetworkData_DeleteWall(const NetMsg::DeleteWall& message) override;
+  void ReceiveNetworkData_AnicycleUpdate(const NetMsg::AnicycleUpdate& message) override;
+  void ReceiveNetworkData_SetHealth(const NetMsg::SetHealth& message) override;
+  void ReceiveNetworkData_HealthState(const NetMsg::HealthState& message) override;
+  void ReceiveNetworkData_CreatureKilled(const NetMsg::CreatureKilled& message) override;
+  void ReceiveNetworkData_GainXP(const NetMsg::GainXP& message) override;
+  void ReceiveNetworkData_SubtractMana(const NetMsg::SubtractMana& message) override;
+  void ReceiveNetworkData_CharLevelChange(const NetMsg::CharLevelChange& message) override;
+  void ReceiveNetworkData_ReviveCreature(const NetMsg::ReviveCreature& message) override;
+  void ReceiveNetworkData_BloodEffect(const NetMsg::BloodEffect& message) override;
+  void ReceiveNetworkData_CreatureCurAction(const NetMsg::CreatureCurAction& message) override;
+  void ReceiveNetworkData_PerformActionShot(const NetMsg::PerformActionShot& message) override;
+  void ReceiveNetworkData_PerformActionEffect(const NetMsg::PerformActionEffect& message) override;
+  void ReceiveNetworkData_SetEquipment(const NetMsg::SetEquipment& message) override;
+  void ReceiveNetworkData_UseObject(const NetMsg::UseObject& message) override;
+  void ReceiveNetworkData_PickUp(const NetMsg::PickUp& message) override;
+  void ReceiveNetworkData_WorldEvent(const NetMsg::WorldEvent& message) override;
+  void ReceiveNetworkData_RunScript(const NetMsg::RunScript& message) override;
+  void ReceiveNetworkData_RunScriptFunction(const NetMsg::RunScriptFunction& message) override;
+  // The state and place of an element the server added: its image, when the unit has one, and
+  // its position unit; a player's character joins the player list.
+  void LoadAddedObject(WorldElem* element, const NetMsg::AddObject& message);
+  // A world event from the server: a pick-up (type 5) is carried out; others are not the
+  // client's.
+  virtual void ReceiveWorldEvent(const NetMsg::WorldEvent& event);
+  // The element of an identifier from the network, none for an id or tag that names none
+  // (silently: a peer's stale identifiers are no fault of this game).
+  WorldElem* FindNetworkObject(const ObjIdentifier& identifier);
+  CreatureObj* FindNetworkCreature(const ObjIdentifier& identifier);
+  // Whether a message stamped with the server's time comes more than a second late; a late
+  // one draws the clock towards the server's time.
+  bool IsLateForClock(float serverTime);
+  // A requested element the server deleted or does not have: no sync of it is awaited.
+  void DeleteRequestedIdentifier(const TypedObjIdentifier& identifier);
+  // Raised while the client creates an element the server named.
+  int32_t m_NetworkCreations = 0;
+
   // One awaited sync arrived (or the server has no such element): the join ends at the last.
   void CountReceivedSync(const TypedObjIdentifier& identifier);
   void SendSyncFinished();

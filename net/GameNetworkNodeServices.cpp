@@ -49,6 +49,15 @@ void GameNetworkNode::AddGameTime(float seconds) {
 bool GameNetworkNode::SendPositionIfMoved(WorldElem* element) {
   if (!element) return false;
   WorldElem::SyncPlacement& sent = element->syncPlacement;
+  // While the element moves towards a placement the server sent, its places on the way are the
+  // server's, not news for it: sent back, they would stop the element short of the placement.
+  // A place the element's own game gave it ends the smoothing and is news.
+  if (sent.remaining > 0.0f) {
+    const Vec2 at = element->GetPos();
+    if (at.x == sent.placedAt.x && at.y == sent.placedAt.y) return false;
+    sent.remaining = 0.0f;
+    sent.velocity = {};
+  }
   const float dx = element->x - sent.target.x, dy = element->y - sent.target.y;
   double turn = std::fabs(double(element->angle) - double(sent.targetAngle));
   turn = std::min(turn, kTwoPi - turn);
@@ -111,10 +120,14 @@ bool GameNetworkNode::SendChatMessage(const wString& text) {
   NetMsg::ChatMessage message;
   message.text = text.CStr();
   if (CreatureObj* hero = GetMainCharacter()) message.sender = hero->GetDisplayName().CStr();
+  if (m_LogNetworkTraffic) WriteLog("NetSend: chat msg: %s", WideToUtf8(text.CStr()).c_str());
   return SendUnit(message);
 }
 
 void GameNetworkNode::ReceiveNetworkData_ChatMessage(const NetMsg::ChatMessage& message) {
+  if (m_LogNetworkTraffic)
+    WriteLog("NetRec: chat msg from %s: %s", WideToUtf8(message.sender.c_str()).c_str(),
+             WideToUtf8(message.text.c_str()).c_str());
   AddChatMessage(wString(message.text.c_str()), wString(message.sender.c_str()));
 }
 

@@ -6,6 +6,10 @@
 # SIGTERM, the clients first.
 #   JoinServer.sh <Brask_server> <Brask> <data folder> <folder copied over the clients' data>
 #                 <clients> <expected lines of each client> <expected server lines>
+# The clients' village tick gets the server's port for "@PORT@" and the client's number for
+# "@CLIENT@". E2E_SERVER_OVERLAY names a folder copied over the server's data,
+# E2E_SERVER_TRAFFIC=1 has the server log its traffic, E2E_SETTLE the seconds the
+# game runs after the last join (1), E2E_KEEP_RUN keeps the run's folders.
 # The expected lines must appear in each log in this order (other lines may come between).
 set -euo pipefail
 server=$1 client=$2 data=$3 overlay=$4 clients=$5 client_expected=$6 server_expected=$7
@@ -14,7 +18,7 @@ run=$(mktemp -d /tmp/brask-join-XXXXXX)
 server_pid= client_pids=
 cleanup() {
   for pid in $client_pids $server_pid; do kill -KILL "$pid" 2>/dev/null || true; done
-  rm -rf "$run"
+  if [ -n "${E2E_KEEP_RUN:-}" ]; then echo "run kept in $run"; else rm -rf "$run"; fi
 }
 trap cleanup EXIT
 sides="server"
@@ -29,9 +33,13 @@ done
 port=$((20000 + ($$ % 20000)))
 printf 'Level="levels\\village\\village.cfg"\nListenPort=%d\nDataPort=%d\nBroadcastPortLocal=0\n' \
   "$port" "$((port + 1))" >"$run/server/cfg/server.cfg"
+# E2E_SERVER_OVERLAY: a folder copied over the server's data.
+if [ -n "${E2E_SERVER_OVERLAY:-}" ]; then cp -r "$E2E_SERVER_OVERLAY"/. "$run/server"/; fi
+# E2E_SERVER_TRAFFIC=1: the server logs its traffic.
+if [ "${E2E_SERVER_TRAFFIC:-0}" = 1 ]; then printf '\nLogNetworkTraffic=1\n' >>"$run/server/cfg/game.cfg"; fi
 for n in $(seq "$clients"); do
   cp -r "$overlay"/. "$run/client$n"/
-  sed -i "s/@PORT@/$port/" "$run/client$n/levels/village/tick.txt"
+  sed -i "s/@PORT@/$port/; s/@CLIENT@/$n/" "$run/client$n/levels/village/tick.txt"
 done
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
@@ -68,8 +76,9 @@ for n in $(seq "$clients"); do
   done
   if [ "$(joined)" -lt "$n" ]; then echo "the server did not log player $n as joined"; show; exit 1; fi
 done
-# The last client has its character once the server has sent it; a second settles the game.
-sleep 1
+# The last client has its character once the server has sent it; a second (E2E_SETTLE seconds)
+# settles the game.
+sleep "${E2E_SETTLE:-1}"
 
 # Ends one program with SIGTERM; its exit status must be 0 within a minute.
 stop() {
@@ -101,6 +110,11 @@ check() {
     line=$((line + found))
   done <"$expected"
 }
-for n in $(seq "$clients"); do check "$run/client$n/logfile.txt" "$client_expected"; done
+# A client expectation naming "%d" is one file per client, by its number.
+for n in $(seq "$clients"); do
+  # shellcheck disable=SC2059
+  case "$client_expected" in *%d*) expected_of_client=$(printf "$client_expected" "$n") ;; *) expected_of_client=$client_expected ;; esac
+  check "$run/client$n/logfile.txt" "$expected_of_client"
+done
 check "$run/server/serverlog.txt" "$server_expected"
 echo "ok: $clients clients joined the server"

@@ -296,6 +296,9 @@ class WorldElem : public WorldElemBase {
     float targetAngle = 0.0f;
     float remaining = 0.0f;
     Vec2 velocity;
+    // Where the smoothing (or the receipt) last put the element: a place elsewhere was given
+    // by the element's own game.
+    Vec2 placedAt;
   } syncPlacement;
   // Moves a network node's element one frame towards its received placement: a jump when the
   // placement is far or due within the frame, a cubic path for players, a straight line else.

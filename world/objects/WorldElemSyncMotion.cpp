@@ -17,6 +17,7 @@ void WorldElem::UpdateSyncMotion(float dt) {
     SetAngle(s.targetAngle);
     s.velocity = {};
     s.remaining = 0.0f;
+    s.placedAt = GetPos();
     return;
   }
   const float current = GetAngle();
@@ -39,4 +40,5 @@ void WorldElem::UpdateSyncMotion(float dt) {
   }
   SetAngle(current + turn * share);
   s.remaining = T - dt;
+  s.placedAt = GetPos();
 }

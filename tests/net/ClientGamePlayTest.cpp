@@ -1,0 +1,457 @@
+// The client carrying out what the server tells of its world while the game runs: packets of
+// the game-play kinds go in over an in-memory connection and the client's world is read back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "net/GameNetworkNode.h"
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
+#include "tests/net/FakeLink.h"
+#include "tests/net/TestNode.h"
+
+namespace {
+
+// A client in the running game over an in-memory TCP connection 1, with a world of 8 x 8
+// cells of 100 units.
+class PlayNode : public GameNetworkNode {
+ public:
+  PlayNode() {
+    SetLink(&link);
+    link.Add(1);
+    SetConnections(1, -1);
+    networkDummyDataInterval = 0.0f;
+    logNetworkTraffic = 2;
+    SetLogNetworkTraffic(2);
+    world.ResetElementGrid(8, 8);
+    world.ActivateAllCells();
+    world.tileW = world.tileH = 100.0f;
+    SetConnectionState(eRunningGame);
+  }
+  void Receive(const std::vector<uint8_t>& packet) {
+    link.Receive(1, packet);
+    ReceivePackets();
+  }
+  bool Connected() { return link.connections[1].open; }
+  using GameNetworkNode::gameClock;
+  // An element of the world at (x, y) with the tag.
+  template <class E = WorldElem>
+  E* Add(float x, float y, int32_t tag) {
+    E* element = new E();
+    world.AddObj(element, 0, false);
+    element->MyRnd = tag;
+    element->SetPos(x, y);
+    return element;
+  }
+  FakeLink link;
+};
+
+template <class M>
+std::vector<uint8_t> PacketOf(const std::vector<M>& units) {
+  std::vector<uint8_t> bytes;
+  int32_t size = 0;
+  for (const M& m : units) {
+    std::vector<uint8_t> unit = EncodeUnit(m);
+    size = int32_t(unit.size());
+    bytes.insert(bytes.end(), unit.begin(), unit.end());
+  }
+  GamePacketHeader h;
+  h.magic = kGamePacketMagic;
+  h.kind = NetMsg::Traits<M>::kKind;
+  h.count = int32_t(units.size());
+  h.bytesPerUnit = size;
+  std::vector<uint8_t> packet(size_t(kGamePacketHeaderSize) + bytes.size());
+  h.Encode(packet.data());
+  if (!bytes.empty()) std::memcpy(packet.data() + kGamePacketHeaderSize, bytes.data(), bytes.size());
+  return packet;
+}
+
+ObjIdentifier Id(const WorldElem* element) { return WorldCtrl::MakeObjIdentifier(element); }
+
+bool LogHas(const std::string& text) { return ReadWholeFile("logfile.txt").find(text) != std::string::npos; }
+
+NetMsg::PosUpdate Pos(ObjIdentifier obj, float x, float y, float angle = 0.5f) {
+  NetMsg::PosUpdate unit;
+  unit.obj = obj;
+  unit.x = x;
+  unit.y = y;
+  unit.packedAngle = PackFloat(angle);
+  return unit;
+}
+
+TEST(ClientGamePlayTest, PositionsBlendOverTheServersFrameOrJumpWhenFar) {
+  struct Case {
+    const char* name;
+    float dx;          // distance from the element's place, in units of 100
+    bool player;
+    float serverRate;  // 0: no ServerInfo yet
+    bool jumps;
+    float blend;
+  };
+  const Case cases[] = {
+      {"two units away blends over three server frames", 200.0f, false, 0.0f, false, 3.0f / 30.0f + 0.05f},
+      {"a player's character over one", 200.0f, true, 0.0f, false, 1.0f / 30.0f + 0.05f},
+      {"the server's own frame rate", 200.0f, false, 20.0f, false, 3.0f / 20.0f + 0.05f},
+      {"six units away is taken at once", 600.0f, false, 0.0f, true, 0.0f},
+  };
+  for (const Case& c : cases) {
+    PlayNode node;
+    if (c.serverRate > 0.0f) node.serverMaxFrameRate = c.serverRate;
+    WorldElem* element = c.player ? node.Add<CreatureObj>(100, 100, 7) : node.Add(100, 100, 7);
+    if (c.player) static_cast<CreatureObj*>(element)->playerCharacter = true;
+    node.Receive(PacketOf(std::vector{Pos(Id(element), 100 + c.dx, 100, 1.0f)}));
+    EXPECT_FLOAT_EQ(element->syncPlacement.target.x, 100 + c.dx) << c.name;
+    EXPECT_NEAR(element->syncPlacement.targetAngle, 1.0f, 1e-3f) << c.name;
+    if (c.jumps) {
+      EXPECT_FLOAT_EQ(element->GetPos().x, 100 + c.dx) << c.name;
+      EXPECT_FLOAT_EQ(element->syncPlacement.remaining, 0.0f) << c.name;
+    } else {
+      EXPECT_FLOAT_EQ(element->GetPos().x, 100.0f) << c.name;
+      EXPECT_NEAR(element->syncPlacement.remaining, c.blend, 1e-6f) << c.name;
+    }
+  }
+}
+
+TEST(ClientGamePlayTest, TheHeroOnItsWayToTheServersPlacementTellsTheServerNothing) {
+  PlayNode node;
+  auto* hero = node.Add<CreatureObj>(100, 100, 3);
+  hero->playerCharacter = true;
+  node.SetMainCharacter(hero);
+  node.Receive(PacketOf(std::vector{Pos(Id(hero), 300, 100, 0.0f)}));
+  node.link.connections[1].committed.clear();
+  // Half way there: the places on the way are the server's own.
+  hero->UpdateSyncMotion(hero->syncPlacement.remaining / 2.0f);
+  ASSERT_GT(hero->GetPos().x, 100.0f);
+  ASSERT_LT(hero->GetPos().x, 300.0f);
+  EXPECT_FALSE(node.SendPositionIfMoved(hero));
+  // Moved by the client's own game on the way: that is news, and the smoothing ends.
+  hero->SetPos(150, 400);
+  EXPECT_TRUE(node.SendPositionIfMoved(hero));
+  EXPECT_FLOAT_EQ(hero->syncPlacement.remaining, 0.0f);
+  EXPECT_FALSE(node.SendPositionIfMoved(hero));
+}
+
+TEST(ClientGamePlayTest, PositionsOfElementsThatAreNotThereAreSkippedQuietly) {
+  PlayNode node;
+  WorldElem* element = node.Add(100, 100, 7);
+  ObjIdentifier wrongTag = Id(element);
+  wrongTag.MyRnd = 8;
+  const ObjIdentifier nobody{55, 1}, negative{-7, 0}, beyond{1 << 30, 0};
+  NetMsg::PosUpdate notANumber = Pos(Id(element), std::nanf(""), 100);
+  // Every unit names nothing usable but the last: the last is still applied.
+  node.Receive(PacketOf(std::vector{Pos(nobody, 1, 1), Pos(negative, 1, 1), Pos(beyond, 1, 1), Pos(wrongTag, 1, 1),
+                                    notANumber, Pos(Id(element), 900, 100)}));
+  EXPECT_TRUE(node.Connected());
+  EXPECT_FLOAT_EQ(element->GetPos().x, 900.0f);
+  EXPECT_FALSE(LogHas("Invalid ObjIdentifier"));
+}
+
+TEST(ClientGamePlayTest, CreatureValuesFromTheServer) {
+  PlayNode node;
+  auto* creature = node.Add<CreatureObj>(100, 100, 3);
+  creature->SetMaxHealth(100.0f);
+  creature->SetHealth(80.0f);
+  creature->mana = 20.0f;
+  creature->level = 1;
+  WorldElem* stone = node.Add(200, 200, 4);
+
+  NetMsg::SetHealth health;
+  health.creature = Id(creature);
+  health.health = 42.5f;
+  NetMsg::SetHealth healthOfAStone = health;
+  healthOfAStone.creature = Id(stone);
+  NetMsg::SetHealth healthNaN = health;
+  healthNaN.health = std::nanf("");
+  node.Receive(PacketOf(std::vector{healthOfAStone, healthNaN, health}));
+  EXPECT_FLOAT_EQ(creature->GetHealth(), 42.5f);
+  EXPECT_TRUE(LogHas("NetRec: invalid SetHealth objID:" + std::to_string(stone->objectId)));
+  EXPECT_TRUE(LogHas("NetRec: SetHealth creature:" + std::to_string(creature->objectId) + " health:42.5"));
+
+  struct ManaCase {
+    float amount, left;
+  };
+  const ManaCase manaCases[] = {{5.0f, 15.0f}, {50.0f, 0.0f}, {-10.0f, 0.0f}, {std::nanf(""), 0.0f}};
+  for (const ManaCase& c : manaCases) {
+    NetMsg::SubtractMana mana;
+    mana.creature = Id(creature);
+    mana.amount = c.amount;
+    node.Receive(PacketOf(std::vector{mana}));
+    EXPECT_FLOAT_EQ(creature->mana, c.left) << c.amount;
+  }
+
+  NetMsg::GainXP xp;
+  xp.creature = Id(creature);
+  xp.experience = 12.0f;
+  const float before = creature->GetExperience();
+  node.Receive(PacketOf(std::vector{xp}));
+  EXPECT_FLOAT_EQ(creature->GetExperience(), before + 12.0f);
+
+  NetMsg::CharLevelChange level;
+  level.creature = Id(creature);
+  level.level = 4;
+  NetMsg::CharLevelChange levelOfNobody = level;
+  levelOfNobody.creature = ObjIdentifier{77, 0};
+  node.Receive(PacketOf(std::vector{levelOfNobody, level}));
+  EXPECT_EQ(creature->GetLevel(), 4);
+  EXPECT_TRUE(LogHas("NetRec: invalid char level change objID:77"));
+  EXPECT_TRUE(node.Connected());
+}
+
+TEST(ClientGamePlayTest, OtherPlayersHealthIsKeptForRegisteredPlayersOnly) {
+  PlayNode node;
+  auto* fellow = node.Add<CreatureObj>(100, 100, 3);
+  auto* monster = node.Add<CreatureObj>(300, 100, 4);
+  node.AddPlayerInfo(fellow);
+  auto state = [](CreatureObj* c, uint16_t fraction) {
+    NetMsg::HealthState unit;
+    unit.creature = Id(c);
+    unit.fraction = fraction;
+    return unit;
+  };
+  node.Receive(PacketOf(std::vector{state(monster, 0x1234), state(fellow, 0x8000)}));
+  ASSERT_EQ(node.playerInfos.size(), 1u);
+  EXPECT_EQ(node.playerInfos[0].health, 0x8000);
+  EXPECT_TRUE(LogHas("NetRec: invalid health state objID:" + std::to_string(monster->objectId)));
+}
+
+TEST(ClientGamePlayTest, AnimationCyclesOutOfRangeWarnAndTheOtherLayerStillStarts) {
+  struct Case {
+    int32_t move, action;
+    int32_t moveRow, actionRow;  // rows the channels show afterwards; -1 untouched
+    const char* warning;
+  };
+  const Case cases[] = {
+      {451, 12, -1, 12, "invalid move anicycle ID received: 451"},
+      {7, 0x3FFF, 7, -1, "invalid action anicycle ID received: 16383"},
+      {-1, 20, -1, 20, nullptr},
+  };
+  for (const Case& c : cases) {
+    PlayNode node;
+    auto* creature = node.Add<CreatureObj>(100, 100, 3);
+    NetMsg::AnicycleUpdate unit;
+    unit.creatureId = creature->objectId;
+    unit.moveCycle = c.move < 0 ? int16_t(-1) : int16_t(c.move & 0x3FFF);
+    unit.moveValue = PackFloat(1.0f);
+    unit.actionCycle = int16_t(c.action & 0x3FFF);
+    unit.actionValue = PackFloat(2.0f);
+    node.Receive(PacketOf(std::vector{unit}));
+    EXPECT_EQ(creature->fadeChannels[0].GetCurrentRow(), c.moveRow) << c.move;
+    EXPECT_EQ(creature->fadeChannels[1].GetCurrentRow(), c.actionRow) << c.action;
+    if (c.warning) {
+      EXPECT_TRUE(LogHas(c.warning)) << c.warning;
+    }
+  }
+}
+
+TEST(ClientGamePlayTest, DeletionsOfObjectsAndWallsAndTheSyncsTheyAnswer) {
+  PlayNode node;
+  WorldElem* stone = node.Add(100, 100, 4);
+  auto* fellow = node.Add<CreatureObj>(200, 100, 5);
+  fellow->playerCharacter = true;
+  node.AddPlayerInfo(fellow);
+  auto* hero = node.Add<CreatureObj>(300, 100, 6);
+  node.SetMainCharacter(hero);
+  const int32_t stoneId = stone->objectId, fellowId = fellow->objectId, heroId = hero->objectId;
+  auto del = [](int32_t id, int16_t type, uint8_t mode) {
+    NetMsg::DeleteObject unit;
+    unit.obj.id = id;
+    unit.obj.type = type;
+    unit.mode = mode;
+    return unit;
+  };
+  node.Receive(PacketOf(std::vector{del(stoneId, kElemGeneric, 0), del(fellowId, kElemCreature, 1),
+                                    del(heroId, kElemCreature, 0), del(999, kElemGeneric, 0), del(-5, kElemGeneric, 0)}));
+  EXPECT_EQ(node.GetWorld().GetObjSafe(stoneId, nullptr, false), nullptr);
+  EXPECT_EQ(node.GetWorld().GetObjSafe(fellowId, nullptr, false), nullptr);
+  EXPECT_TRUE(node.playerInfos.empty());
+  // The client's own character stays until its level goes.
+  EXPECT_EQ(node.GetWorld().GetObjSafe(heroId, nullptr, false), hero);
+  EXPECT_TRUE(LogHas("NetRec: delete objID:" + std::to_string(stoneId)));
+  EXPECT_TRUE(LogHas("NetRec: invalid delete objID:" + std::to_string(heroId)));
+  EXPECT_TRUE(LogHas("NetRec: invalid delete objID:999"));
+  EXPECT_TRUE(LogHas("NetRec: invalid delete objID:-5"));
+
+  // A deletion that answers a request counts as its sync; the count never goes below zero.
+  node.SetConnectionState(GameNetworkNode::eLevelLoadedReported);
+  NetMsg::ObjectChecksums checksum;
+  checksum.obj = {40, 1040, kElemGeneric};
+  node.Receive(PacketOf(std::vector{checksum}));
+  node.Receive(PacketOf(std::vector{NetMsg::ObjectChecksumsFinished{}}));
+  ASSERT_EQ(node.GetSyncsToReceive(), 1);
+  node.SetConnectionState(GameNetworkNode::eRunningGame);
+  NetMsg::DeleteObject answer = del(40, kElemGeneric, 0);
+  answer.obj.MyRnd = 1040;
+  answer.requested = 1;
+  NetMsg::DeleteWall wall;
+  wall.wall = {12, 0, kElemWall};
+  wall.requested = 1;
+  node.Receive(PacketOf(std::vector{answer}));
+  node.Receive(PacketOf(std::vector{wall}));
+  EXPECT_EQ(node.GetSyncsToReceive(), 0);
+  EXPECT_TRUE(node.GetRequestedSyncList().empty());
+  EXPECT_TRUE(LogHas("NetRec: invalid delete wall:12"));
+}
+
+TEST(ClientGamePlayTest, KillsAndRevivals) {
+  PlayNode node;
+  auto* monster = node.Add<CreatureObj>(100, 100, 3);
+  monster->SetMaxHealth(50.0f);
+  monster->SetHealth(50.0f);
+  auto* fellow = node.Add<CreatureObj>(200, 100, 4);
+  fellow->playerCharacter = true;
+  fellow->dead = 1;
+  NetMsg::CreatureKilled killed;
+  killed.creature = Id(monster);
+  NetMsg::CreatureKilled killedWrongTag = killed;
+  killedWrongTag.creature.MyRnd = 99;
+  node.Receive(PacketOf(std::vector{killedWrongTag}));
+  node.GetWorld().ProcessWorldEventQueue();
+  EXPECT_FALSE(monster->IsDead());
+  node.Receive(PacketOf(std::vector{killed}));
+  node.GetWorld().ProcessWorldEventQueue();
+  EXPECT_TRUE(monster->IsDead());
+  // A repeated message kills nothing a second time.
+  node.Receive(PacketOf(std::vector{killed}));
+  EXPECT_TRUE(node.Connected());
+
+  struct ReviveCase {
+    int32_t controlType;
+    uint8_t deadAfter;
+  };
+  for (const ReviveCase& c : {ReviveCase{3, 1}, ReviveCase{1, 0}}) {
+    NetMsg::ReviveCreature revive;
+    revive.creature = Id(fellow);
+    revive.controlType = c.controlType;
+    node.Receive(PacketOf(std::vector{revive}));
+    EXPECT_EQ(fellow->dead, c.deadAfter) << c.controlType;
+  }
+}
+
+TEST(ClientGamePlayTest, ScriptsFromTheServerRunWithTheClientsRights) {
+  PlayNode node;
+  NetMsg::RunScript script;
+  for (int i = 0; i < 8; ++i) script.variables[size_t(i)] = 100 + i;
+  script.script = "iTmp[3] = 5;";
+  node.Receive(PacketOf(std::vector{script}));
+  for (int i = 1; i < 8; ++i) EXPECT_EQ(node.GetWorld().GetScriptObject(i), 100 + i);
+  EXPECT_TRUE(LogHas("NetRec: RunScript iTmp[3] = 5;"));
+  EXPECT_TRUE(node.Connected());
+}
+
+TEST(ClientGamePlayTest, LateScriptFunctionsAndShotsAreDroppedAndDrawTheClock) {
+  struct Case {
+    float sentAt;
+    uint8_t runWhenLate;
+    bool dropped;
+  };
+  const Case cases[] = {{98.5f, 0, true}, {98.5f, 1, false}, {99.5f, 0, false}};
+  for (const Case& c : cases) {
+    PlayNode node;
+    node.gameClock = 100.0;
+    node.serverTimeTarget = -1.0;
+    NetMsg::RunScriptFunction call;
+    call.function = "SetNothingAtAll";
+    call.owner.id = -1;
+    call.time = c.sentAt;
+    call.runWhenLate = c.runWhenLate;
+    call.arguments = {NetMsg::ScriptValue{1, 3, 0.0, ""}, NetMsg::ScriptValue{3, 0, 0.0, "x"}};
+    node.Receive(PacketOf(std::vector{call}));
+    EXPECT_EQ(node.serverTimeTarget >= 0.0, c.dropped) << c.sentAt << " " << int(c.runWhenLate);
+    EXPECT_TRUE(node.Connected());
+  }
+  // A shot of an action nobody knows, or late, fires nothing and ends nothing.
+  PlayNode node;
+  node.gameClock = 10.0;
+  auto* shooter = node.Add<CreatureObj>(100, 100, 3);
+  NetMsg::PerformActionShot shot;
+  shot.action = "NoSuchAction";
+  shot.shooter = Id(shooter);
+  shot.time = 10.0f;
+  shot.shotIndex = 0;
+  shot.target = {0, 0};
+  NetMsg::PerformActionShot late = shot;
+  late.time = 5.0f;
+  node.Receive(PacketOf(std::vector{shot}));
+  EXPECT_LT(node.serverTimeTarget, 0.0);
+  node.Receive(PacketOf(std::vector{late}));
+  EXPECT_DOUBLE_EQ(node.serverTimeTarget, 5.0);
+  EXPECT_TRUE(node.Connected());
+}
+
+TEST(ClientGamePlayTest, EquipmentImagesOfOtherVersionsAreIgnored) {
+  for (uint16_t version : {uint16_t(160), uint16_t(276), uint16_t(0)}) {
+    PlayNode node;
+    auto* creature = node.Add<CreatureObj>(100, 100, 3);
+    NetMsg::SetEquipment unit;
+    unit.creature = Id(creature);
+    unit.slot = 0;
+    unit.itemImage = {uint8_t(version & 0xFF), uint8_t(version >> 8), 1, 2, 3};
+    node.Receive(PacketOf(std::vector{unit}));
+    Inventory* slot = creature->GetEquipmentInventory(0);
+    if (slot) {
+      EXPECT_EQ(slot->GetCount(), 0) << version;
+    }
+    EXPECT_TRUE(node.Connected());
+  }
+}
+
+TEST(ClientGamePlayTest, AddedObjectsTakeTheServersIdTagAndPlace) {
+  WriteWholeFile("objects.cfg", "#post\ndesc=\"Post\"\ntype=\"event\"\nNetSync=1\n");
+  WriteWholeFile("walls.cfg", "");
+  PlayNode node;
+  WorldCtrl& world = node.GetWorld();
+  world.objectCfgFiles.Clear();
+  world.objectCfgFiles.Add("objects.cfg");
+  world.wallCfgFiles.Clear();
+  world.wallCfgFiles.Add("walls.cfg");
+  node.LoadLevelObjectCfg();
+  node.LoadLevelWallCfg();
+  // An element of the client's own that sits on the id the server names moves aside.
+  WorldElem* own = node.Add(50, 50, 1);
+  own->netSync = 0;
+  const int32_t ownId = own->objectId;
+
+  NetMsg::AddObject add;
+  add.pos.obj = {ownId, 0};
+  add.pos.x = 320.0f;
+  add.pos.y = 240.0f;
+  add.pos.packedAngle = PackFloat(1.5f);
+  add.configId = "Post";
+  add.tag = 4242;
+  NetMsg::AddObject unknown = add;
+  unknown.configId = "NoSuchThing";
+  node.Receive(PacketOf(std::vector{unknown}));
+  EXPECT_TRUE(LogHas("None WorldElem in ReceiveNetworkData_AddObject: NoSuchThing"));
+  node.Receive(PacketOf(std::vector{add}));
+  WorldElem* made = world.GetObjSafe(ownId, nullptr, false);
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(made, own);
+  EXPECT_STREQ(made->cfgID.CStr(), "Post");
+  EXPECT_EQ(made->MyRnd, 4242);
+  EXPECT_FLOAT_EQ(made->GetPos().x, 320.0f);
+  EXPECT_FLOAT_EQ(made->GetPos().y, 240.0f);
+  EXPECT_TRUE(LogHas("NetRec: add object Post to objID " + std::to_string(ownId)));
+  EXPECT_NE(own->objectId, ownId);
+
+  // The same element announced again (while joining and after) stays one element.
+  const int32_t count = world.GetElementCount();
+  NetMsg::AddObject again = add;
+  again.pos.x = 330.0f;
+  node.Receive(PacketOf(std::vector{again}));
+  EXPECT_EQ(world.GetObjSafe(ownId, nullptr, false), made);
+  EXPECT_EQ(world.GetElementCount(), count);
+  EXPECT_FALSE(LogHas("Game out of sync"));
+
+  // An id beyond what an element reference holds is no server's.
+  NetMsg::AddObject far = add;
+  far.pos.obj.id = 1 << 25;
+  node.Receive(PacketOf(std::vector{far}));
+  EXPECT_FALSE(node.Connected());
+}
+
+}  // namespace
