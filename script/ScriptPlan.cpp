@@ -491,7 +491,8 @@ bool ScriptReader::IntPlanValue(const Plan& plan, int32_t& result, ScriptArgumen
   if (plan.intSimple) {
     // Only names and literals: the literals are in place at once, the names read in order.
     // (The empty statement has no slots and no literals to copy.)
-    if (n > 0) std::memcpy(vals, plan.intLiterals.data(), n * sizeof(int32_t));
+    const int32_t* literals = plan.intLiterals.data();
+    for (size_t k = 0; k < n; ++k) vals[k] = literals[k];
     for (const uint8_t k : plan.nameSlots) {
       ScriptStackVariable* v = LookupOperand(operands[k]);
       if (v && v->elementCount == 0 && v->value.type == kScriptInt) [[likely]] {

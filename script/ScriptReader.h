@@ -514,8 +514,9 @@ class ScriptReader : public ErrorClass {
   }
   ScriptStackVariable* LookupGlobal(const Token& nameToken);
   // LookupVariable for a plan's operand, remembering what it found among the globals.
-  ScriptStackVariable* LookupOperand(const Plan::Operand& o) {
-    if (!frames.empty()) return LookupVariable(o.nameId, *o.token);
+  [[gnu::always_inline]] ScriptStackVariable* LookupOperand(const Plan::Operand& o) {
+    if (!frames.empty()) [[unlikely]]
+      return LookupVariable(o.nameId, *o.token);
     const uint32_t generation = globals.GetGeneration();
     if (o.cachedGeneration != generation) {
       o.cachedVariable = LookupVariable(o.nameId, *o.token);
