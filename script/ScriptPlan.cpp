@@ -371,7 +371,6 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
   }
   if (plan.intCandidate) {
     plan.intSimple = true;
-    plan.intLiterals.assign(plan.slots.size(), 0);
     for (size_t k = 0; k < plan.slots.size(); ++k) {
       const Plan::Operand& o = plan.slots[k];
       if (o.kind == kTokenName) plan.nameSlots.push_back(static_cast<uint8_t>(k));
@@ -491,8 +490,9 @@ bool ScriptReader::IntPlanValue(const Plan& plan, int32_t& result, ScriptArgumen
   if (plan.intSimple) {
     // Only names and literals: the literals are in place at once, the names read in order.
     // (The empty statement has no slots and no literals to copy.)
-    const int32_t* literals = plan.intLiterals.data();
-    for (size_t k = 0; k < n; ++k) vals[k] = literals[k];
+    // A copy of fixed size, done in a few moves.
+    static_assert(sizeof(plan.intLiterals) == sizeof vals);
+    std::memcpy(vals, plan.intLiterals, sizeof vals);
     for (const uint8_t k : plan.nameSlots) {
       ScriptStackVariable* v = LookupOperand(operands[k]);
       if (v && v->elementCount == 0 && v->value.type == kScriptInt) [[likely]] {

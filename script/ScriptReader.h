@@ -280,7 +280,8 @@ class ScriptReader : public ErrorClass {
     // An Int plan whose operands are all plain names and Int literals: the literals are
     // laid out by slot in intLiterals (0 for the names), the names' slots listed in order.
     bool intSimple = false;
-    std::vector<int32_t> intLiterals;
+    static constexpr size_t kMaxIntOperands = 16;  // Int plans have at most this many slots
+    int32_t intLiterals[kMaxIntOperands] = {};
     std::vector<uint8_t> nameSlots;
     bool generic = false;            // the passes must run on a list (errors, Void operands)
   };
