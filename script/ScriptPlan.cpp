@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "script/ScriptInternal.h"
+#include "script/ScriptPlanInline.h"
 #include "script/ScriptReader.h"
 
 using namespace script_internal;
@@ -378,6 +379,9 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
       else plan.intSimple = false;
     }
   }
+  if (plan.intSimple && plan.steps.size() == 1 && plan.resultSlot == plan.steps[0].a &&
+      plan.steps[0].kind >= 1 && plan.steps[0].kind <= 3)
+    plan.oneStep = true;
   if (!generic) {
     // A variable that is only assigned to: the assignment reads it again itself.
     std::vector<int> uses(plan.slots.size()), targets(plan.slots.size());
@@ -478,7 +482,7 @@ void ScriptReader::ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& o
 // those of the general passes for two Ints, with their errors. At the first operand that
 // is no Int, before any operator ran, the rest goes the general way with what was read
 // (each operand is read once, as the token executor reads it).
-bool ScriptReader::IntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue) {
+bool ScriptReader::FullIntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue) {
   const size_t n = plan.slotCount;
   int32_t vals[kMaxIntOperands];
   ScriptArgument* vars[kMaxIntOperands];  // where a reference's Int lives
