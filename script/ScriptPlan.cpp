@@ -379,8 +379,9 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
       else plan.intSimple = false;
     }
   }
-  if (plan.intSimple && plan.steps.size() == 1 && plan.resultSlot == plan.steps[0].a &&
-      plan.steps[0].kind >= 1 && plan.steps[0].kind <= 3)
+  if (plan.intSimple && ((plan.steps.size() == 1 && plan.resultSlot == plan.steps[0].a && plan.steps[0].kind >= 1 &&
+                          plan.steps[0].kind <= 3) ||
+                         (plan.steps.empty() && plan.slots.size() == 1)))
     plan.oneStep = true;
   if (!generic) {
     // A variable that is only assigned to: the assignment reads it again itself.

@@ -30,7 +30,7 @@ inline void ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value, b
   if (IntPlanValue(plan, result, value, wantValue)) value.SetInt(result);
 }
 
-inline bool ScriptReader::IntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue) {
+[[gnu::always_inline]] inline bool ScriptReader::IntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue) {
   if (plan.oneStep && OneStepValue(plan, result)) return true;
   return FullIntPlanValue(plan, result, value, wantValue);
 }
@@ -43,6 +43,14 @@ inline bool ScriptReader::IntPlanValue(const Plan& plan, int32_t& result, Script
 }
 
 [[gnu::always_inline]] inline bool ScriptReader::OneStepValue(const Plan& plan, int32_t& result) {
+  if (plan.stepCount == 0) {
+    // A name or literal alone.
+    const int32_t* only = PlainIntOperand(plan, 0);
+    if (!only) return false;
+    tp = plan.ownEnd + 1;
+    result = *only;
+    return true;
+  }
   const PlanStep& s = plan.stepData[0];
   const int32_t* a = PlainIntOperand(plan, s.a);
   if (!a) return false;

@@ -280,8 +280,8 @@ class ScriptReader : public ErrorClass {
     // An Int plan whose operands are all plain names and Int literals: the literals are
     // laid out by slot in intLiterals (0 for the names), the names' slots listed in order.
     bool intSimple = false;
-    // An Int plan of one unary-free operation (++, --, or a binary operator but no
-    // assignment) whose value is its first operand's slot.
+    // An Int plan of one name or literal alone, or of one unary-free operation (++, --, or
+    // a binary operator but no assignment) whose value is its first operand's slot.
     bool oneStep = false;
     static constexpr size_t kMaxIntOperands = 16;  // Int plans have at most this many slots
     int32_t intLiterals[kMaxIntOperands] = {};
@@ -398,7 +398,7 @@ class ScriptReader : public ErrorClass {
   bool FullIntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue);
   // An Int scalar's value behind a name or an Int literal of a plan, or null.
   inline const int32_t* PlainIntOperand(const Plan& plan, uint8_t slot);
-  // A plan of one operation on names and Int literals, each name an Int scalar: true with
+  // A oneStep plan whose names are Int scalars: true with
   // its value in result, as the full evaluation gives it; false (having changed nothing)
   // when an operand is of another kind.
   inline bool OneStepValue(const Plan& plan, int32_t& result);
