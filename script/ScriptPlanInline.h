@@ -5,7 +5,7 @@
 #include "script/ScriptInternal.h"
 #include "script/ScriptReader.h"
 
-inline void ScriptReader::EvalPlan(const Plan& plan, ScriptArgument& value, bool wantValue) {
+[[gnu::always_inline]] inline void ScriptReader::EvalPlan(const Plan& plan, ScriptArgument& value, bool wantValue) {
   if (!plan.logicOp) {
     EvalPlanSegment(plan, value, wantValue);
     return;
@@ -13,19 +13,19 @@ inline void ScriptReader::EvalPlan(const Plan& plan, ScriptArgument& value, bool
   EvalPlanChain(plan, value);
 }
 
-inline void ScriptReader::EvalPlanSegment(const Plan& plan, ScriptArgument& value, bool wantValue) {
+[[gnu::always_inline]] inline void ScriptReader::EvalPlanSegment(const Plan& plan, ScriptArgument& value, bool wantValue) {
   if (plan.intCandidate) EvalIntPlan(plan, value, wantValue);
   else EvalPlanGeneral(plan, value, wantValue);
 }
 
-inline bool ScriptReader::EvalPlanInt(const Plan& plan, int32_t& result, ScriptArgument& value) {
+[[gnu::always_inline]] inline bool ScriptReader::EvalPlanInt(const Plan& plan, int32_t& result, ScriptArgument& value) {
   if (plan.logicOp) return ChainIntValue(plan, result, value);
   if (plan.intCandidate) return IntPlanValue(plan, result, value, true);
   EvalPlanGeneral(plan, value, true);
   return false;
 }
 
-inline void ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wantValue) {
+[[gnu::always_inline]] inline void ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wantValue) {
   int32_t result;
   if (IntPlanValue(plan, result, value, wantValue)) value.SetInt(result);
 }
