@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "script/ScriptInternal.h"
+#include "script/ScriptPlanInline.h"
 #include "script/ScriptReader.h"
 
 using namespace script_internal;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "script/ScriptInternal.h"
+#include "script/ScriptPlanInline.h"
 #include "script/ScriptReader.h"
 
 using namespace script_internal;
@@ -371,7 +372,6 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
   }
   if (plan.intCandidate) {
     plan.intSimple = true;
-    plan.intLiterals.assign(plan.slots.size(), 0);
     for (size_t k = 0; k < plan.slots.size(); ++k) {
       const Plan::Operand& o = plan.slots[k];
       if (o.kind == kTokenName) plan.nameSlots.push_back(static_cast<uint8_t>(k));
@@ -379,6 +379,10 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
       else plan.intSimple = false;
     }
   }
+  if (plan.intSimple && ((plan.steps.size() == 1 && plan.resultSlot == plan.steps[0].a && plan.steps[0].kind >= 1 &&
+                          plan.steps[0].kind <= 3) ||
+                         (plan.steps.empty() && plan.slots.size() == 1)))
+    plan.oneStep = true;
   if (!generic) {
     // A variable that is only assigned to: the assignment reads it again itself.
     std::vector<int> uses(plan.slots.size()), targets(plan.slots.size());
@@ -479,7 +483,7 @@ void ScriptReader::ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& o
 // those of the general passes for two Ints, with their errors. At the first operand that
 // is no Int, before any operator ran, the rest goes the general way with what was read
 // (each operand is read once, as the token executor reads it).
-bool ScriptReader::IntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue) {
+bool ScriptReader::FullIntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue) {
   const size_t n = plan.slotCount;
   int32_t vals[kMaxIntOperands];
   ScriptArgument* vars[kMaxIntOperands];  // where a reference's Int lives
@@ -491,7 +495,9 @@ bool ScriptReader::IntPlanValue(const Plan& plan, int32_t& result, ScriptArgumen
   if (plan.intSimple) {
     // Only names and literals: the literals are in place at once, the names read in order.
     // (The empty statement has no slots and no literals to copy.)
-    if (n > 0) std::memcpy(vals, plan.intLiterals.data(), n * sizeof(int32_t));
+    // A copy of fixed size, done in a few moves.
+    static_assert(sizeof(plan.intLiterals) == sizeof vals);
+    std::memcpy(vals, plan.intLiterals, sizeof vals);
     for (const uint8_t k : plan.nameSlots) {
       ScriptStackVariable* v = LookupOperand(operands[k]);
       if (v && v->elementCount == 0 && v->value.type == kScriptInt) [[likely]] {

@@ -280,7 +280,11 @@ class ScriptReader : public ErrorClass {
     // An Int plan whose operands are all plain names and Int literals: the literals are
     // laid out by slot in intLiterals (0 for the names), the names' slots listed in order.
     bool intSimple = false;
-    std::vector<int32_t> intLiterals;
+    // An Int plan of one name or literal alone, or of one unary-free operation (++, --, or
+    // a binary operator but no assignment) whose value is its first operand's slot.
+    bool oneStep = false;
+    static constexpr size_t kMaxIntOperands = 16;  // Int plans have at most this many slots
+    int32_t intLiterals[kMaxIntOperands] = {};
     std::vector<uint8_t> nameSlots;
     bool generic = false;            // the passes must run on a list (errors, Void operands)
   };
@@ -381,28 +385,23 @@ class ScriptReader : public ErrorClass {
   // Evaluates a plan whose end suits the piece; leaves the read position behind its end.
   // Without wantValue the caller drops the value, which then need not be a copy of what a
   // final assignment stored.
-  void EvalPlan(const Plan& plan, ScriptArgument& value, bool wantValue = true) {
-    if (!plan.logicOp) {
-      EvalPlanSegment(plan, value, wantValue);
-      return;
-    }
-    EvalPlanChain(plan, value);
-  }
-  void EvalPlanSegment(const Plan& plan, ScriptArgument& value, bool wantValue) {
-    if (plan.intCandidate) EvalIntPlan(plan, value, wantValue);
-    else EvalPlanGeneral(plan, value, wantValue);
-  }
+  // (EvalPlan, EvalPlanSegment, EvalPlanInt, EvalIntPlan and the Int plans' quick forms
+  // are defined in ScriptPlanInline.h, where the plans run.)
+  inline void EvalPlan(const Plan& plan, ScriptArgument& value, bool wantValue = true);
+  inline void EvalPlanSegment(const Plan& plan, ScriptArgument& value, bool wantValue);
   // EvalPlan for a plan whose value is mostly a plain Int: true with that Int in result
   // (value untouched), false with the value in value.
-  bool EvalPlanInt(const Plan& plan, int32_t& result, ScriptArgument& value) {
-    if (plan.logicOp) return ChainIntValue(plan, result, value);
-    if (plan.intCandidate) return IntPlanValue(plan, result, value, true);
-    EvalPlanGeneral(plan, value, true);
-    return false;
-  }
+  inline bool EvalPlanInt(const Plan& plan, int32_t& result, ScriptArgument& value);
   // The Int plan's own evaluation: true with its Int in result, false when it went the
   // general way (or is the empty statement) with its value in value.
-  bool IntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue);
+  inline bool IntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue);
+  bool FullIntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue);
+  // An Int scalar's value behind a name or an Int literal of a plan, or null.
+  inline const int32_t* PlainIntOperand(const Plan& plan, uint8_t slot);
+  // A oneStep plan whose names are Int scalars: true with
+  // its value in result, as the full evaluation gives it; false (having changed nothing)
+  // when an operand is of another kind.
+  inline bool OneStepValue(const Plan& plan, int32_t& result);
   void EvalPlanChain(const Plan& plan, ScriptArgument& value) {
     int32_t result;
     if (ChainIntValue(plan, result, value)) value.SetInt(result);
@@ -413,10 +412,7 @@ class ScriptReader : public ErrorClass {
   // Whether what stands before "&&" or "||" (op) decides the piece; its error if it cannot.
   bool DecidesLogic(uint8_t op, const ScriptArgument& left);
   void EvalPlanGeneral(const Plan& plan, ScriptArgument& value, bool wantValue);
-  void EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wantValue) {
-    int32_t result;
-    if (IntPlanValue(plan, result, value, wantValue)) value.SetInt(result);
-  }
+  inline void EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wantValue);
   // The general evaluation behind slot k, the Int operands before it read into vals and
   // slot k's value into read.
   void EvalPlanAfterInts(const Plan& plan, const int32_t* vals, int32_t* indices, size_t k, ScriptArgument& read,
@@ -514,8 +510,9 @@ class ScriptReader : public ErrorClass {
   }
   ScriptStackVariable* LookupGlobal(const Token& nameToken);
   // LookupVariable for a plan's operand, remembering what it found among the globals.
-  ScriptStackVariable* LookupOperand(const Plan::Operand& o) {
-    if (!frames.empty()) return LookupVariable(o.nameId, *o.token);
+  [[gnu::always_inline]] ScriptStackVariable* LookupOperand(const Plan::Operand& o) {
+    if (!frames.empty()) [[unlikely]]
+      return LookupVariable(o.nameId, *o.token);
     const uint32_t generation = globals.GetGeneration();
     if (o.cachedGeneration != generation) {
       o.cachedVariable = LookupVariable(o.nameId, *o.token);

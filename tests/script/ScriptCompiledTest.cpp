@@ -285,6 +285,51 @@ TEST(ScriptCompiledTest, IntPiecesBothWays) {
             "  if ((i * 2) == 4) i = (i / (i - 2));\n}");
 }
 
+// Pieces of one operation on names and literals, with operands of every type, inside and
+// outside functions: the quick form for Int variables and the general one for the rest
+// must agree, with the same wrap-around and errors.
+TEST(ScriptCompiledTest, SingleOperationsBothWays) {
+  struct Case {
+    const char* program;   // behind the declarations
+    const char* expected;  // the value, or an error's bare message
+  };
+  const Case cases[] = {
+      {"i = 2147483647; i++; return i;", "I:-2147483648"},
+      {"i = -2147483647 - 1; i--; return i;", "I:2147483647"},
+      {"i = 2147483647; return i + 1;", "I:-2147483648"},
+      {"i = 65536; return i * i;", "I:0"},
+      {"i = 4; return (i++) * 10 + i;", "I:45"},
+      {"i = 4; return (++i) * 10 + (--i) + (i--) * 100;", "I:454"},
+      {"i = 7; j = 2; return (i / j) * 1000 + (i % j) * 100 + (i - j) * 10 + (i < j) + (j < i);", "I:3151"},
+      {"i = -7; return i / 2;", "I:-3"},
+      {"i = -7; return i % 2;", "I:-1"},
+      {"i = -2147483647 - 1; return i / -1;", "I:-2147483648"},
+      {"i = 12; return (i & 10) * 100 + (i | 3) + (i ^ 5) * 1000;", "I:9815"},
+      {"i = 3; return (i == 3) * 1000 + (i != 3) * 100 + (i >= 3) * 10 + (i <= 2);", "I:1010"},
+      {"f++; return f;", "E:Operator '++' not applicable on 'Float'"},
+      {"i = 2; return f * i;", "F:3"},
+      {"return s + s;", "S:abcabc"},
+      {"s++; return s;", "E:Operator '++' not applicable on 'String'"},
+      {"return i - hv;", "I:-10"},
+      {"hv++; return hv;", "I:11"},
+      {"a[2] = 5; a[2]++; return a[2] + a[2];", "I:12"},
+      {"return i + nothing;", "E:Unknown variable 'nothing'"},
+      {"int g(int n, int m) { n++; return n * m + (n - m); } return g(3, 5) + g(-1, 2);", "I:17"},
+      {"int g(float n) { n = n + 1; return n * 2; } return g(1);", "I:4"},
+      {"return i / i;", "E:Integer division by zero"},
+      {"return 5 % i;", "E:Modulo by zero"},
+      {"int g(int n) { return n % 0; } return g(1);", "E:Modulo by zero"},
+  };
+  const std::string declarations = "int a[4];\r\nint i;\r\nint j;\r\nstring s = \"abc\";\r\nfloat f = 1.5;\r\n";
+  for (const Case& c : cases) {
+    const std::string program = declarations + c.program + "\r\nreturn -1;";
+    EXPECT_EQ(Bare(Same(program)), c.expected) << c.program;
+  }
+  // A division by zero names the line of its statement.
+  EXPECT_EQ(Same("int i;\r\nint j = 3;\r\nwhile (i < 3) {\r\n  i++;\r\n  j = j / (i - 2);\r\n  j = i / 0;\r\n}\r\n"),
+            "E:file:'test.scr', line: 6: Integer division by zero\n\n  j = j / (i - 2);\n  j = i / 0;\n}");
+}
+
 TEST(ScriptCompiledTest, StopsAndYields) {
   for (bool compiling : {true, false}) {
     TestReader reader;

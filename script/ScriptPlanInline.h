@@ -1,0 +1,92 @@
+#pragma once
+// Internal to the script library: the Int plans' quick forms, inline where the statements
+// and plans run.
+
+#include "script/ScriptInternal.h"
+#include "script/ScriptReader.h"
+
+[[gnu::always_inline]] inline void ScriptReader::EvalPlan(const Plan& plan, ScriptArgument& value, bool wantValue) {
+  if (!plan.logicOp) {
+    EvalPlanSegment(plan, value, wantValue);
+    return;
+  }
+  EvalPlanChain(plan, value);
+}
+
+[[gnu::always_inline]] inline void ScriptReader::EvalPlanSegment(const Plan& plan, ScriptArgument& value, bool wantValue) {
+  if (plan.intCandidate) EvalIntPlan(plan, value, wantValue);
+  else EvalPlanGeneral(plan, value, wantValue);
+}
+
+[[gnu::always_inline]] inline bool ScriptReader::EvalPlanInt(const Plan& plan, int32_t& result, ScriptArgument& value) {
+  if (plan.logicOp) return ChainIntValue(plan, result, value);
+  if (plan.intCandidate) return IntPlanValue(plan, result, value, true);
+  EvalPlanGeneral(plan, value, true);
+  return false;
+}
+
+[[gnu::always_inline]] inline void ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wantValue) {
+  int32_t result;
+  if (IntPlanValue(plan, result, value, wantValue)) value.SetInt(result);
+}
+
+[[gnu::always_inline]] inline bool ScriptReader::IntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue) {
+  if (plan.oneStep && OneStepValue(plan, result)) return true;
+  return FullIntPlanValue(plan, result, value, wantValue);
+}
+
+[[gnu::always_inline]] inline const int32_t* ScriptReader::PlainIntOperand(const Plan& plan, uint8_t slot) {
+  const Plan::Operand& o = plan.slotData[slot];
+  if (o.kind != kTokenName) return &o.literalInt;
+  ScriptStackVariable* v = LookupOperand(o);
+  return v && v->elementCount == 0 && v->value.type == kScriptInt ? &v->value.intValue : nullptr;
+}
+
+[[gnu::always_inline]] inline bool ScriptReader::OneStepValue(const Plan& plan, int32_t& result) {
+  if (plan.stepCount == 0) {
+    // A name or literal alone.
+    const int32_t* only = PlainIntOperand(plan, 0);
+    if (!only) return false;
+    tp = plan.ownEnd + 1;
+    result = *only;
+    return true;
+  }
+  const PlanStep& s = plan.stepData[0];
+  const int32_t* a = PlainIntOperand(plan, s.a);
+  if (!a) return false;
+  if (s.kind == 1 || s.kind == 2) {
+    // The operand is a name: ++ and -- apply to variables only.
+    int32_t* target = const_cast<int32_t*>(a);
+    const int32_t old = *target;
+    *target = s.op == script_internal::kOpIncrement ? script_internal::WrapAdd(old, 1) : script_internal::WrapSub(old, 1);
+    tp = plan.ownEnd + 1;
+    result = s.kind == 1 ? *target : old;
+    return true;
+  }
+  const int32_t* b = PlainIntOperand(plan, s.b);
+  if (!b) return false;
+  const int32_t x = *a, y = *b;
+  tp = plan.ownEnd + 1;
+  switch (s.op) {
+    case script_internal::kOpPlus: result = script_internal::WrapAdd(x, y); return true;
+    case script_internal::kOpMinus: result = script_internal::WrapSub(x, y); return true;
+    case script_internal::kOpMul: result = script_internal::WrapMul(x, y); return true;
+    case script_internal::kOpLess: result = x < y; return true;
+    case script_internal::kOpGreater: result = x > y; return true;
+    case script_internal::kOpLessEqual: result = x <= y; return true;
+    case script_internal::kOpGreaterEqual: result = x >= y; return true;
+    case script_internal::kOpEqual: result = x == y; return true;
+    case script_internal::kOpNotEqual: result = x != y; return true;
+    case script_internal::kOpAnd: result = x & y; return true;
+    case script_internal::kOpOr: result = x | y; return true;
+    case script_internal::kOpXor: result = x ^ y; return true;
+    case script_internal::kOpDiv:
+      if (y == 0) Fail("Integer division by zero");
+      result = script_internal::SafeDiv(x, y);
+      return true;
+    default:
+      if (y == 0) Fail("Modulo by zero");
+      result = script_internal::SafeMod(x, y);
+      return true;
+  }
+}
