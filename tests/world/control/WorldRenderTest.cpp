@@ -17,7 +17,6 @@
 #include "game/control/GameCtrl.h"
 #include "game/data/ShaderTable.h"
 #include "world/control/WorldCtrl.h"
-#include "world/objects/ItemObj.h"
 #include "world/objects/SceneObject.h"
 
 namespace {
@@ -86,13 +85,6 @@ class WorldRenderTest : public GfxImageTest {
     }
     // The level fades in; a second of game settles the camera and the fade.
     for (int i = 0; i < 25; ++i) game->Step(0.04f);
-    // The demo's props are modelled in metres, a world unit is a centimetre: in the game they
-    // are specks. Made as large as they are meant, they show where and in which pass they are
-    // drawn.
-    for (int i = 0; i < World().GetElementCount(); ++i)
-      if (auto* item = dynamic_cast<ItemObj*>(World().GetElementByOrder(i)); item && item->GetScene())
-        if (item->cfgID.EqualsNoCase("Well") || item->cfgID.EqualsNoCase("Chest") || item->cfgID.EqualsNoCase("Well bucket"))
-          item->GetScene()->Scale(60.0f, 60.0f, 60.0f);
   }
   void TearDown() override {
     game.reset();

@@ -128,10 +128,11 @@ class PlayerFrameTest : public ::testing::Test {
       if (WorldElem* e = world.GetElementByOrder(i); e && e->worldID.EqualsNoCase(worldId)) return e;
     return nullptr;
   }
-  // The hero placed just outside the element's rim, facing it.
+  // The hero placed just outside the element's rim, on its west side (the cellar's elements
+  // stand by its east wall).
   void NextTo(WorldElem* element) {
     const Vec2 p = element->GetPos();
-    hero->SetPos(p.x + element->GetRadius() + hero->GetRadius() + 2.0f, p.y);
+    hero->SetPos(p.x - element->GetRadiusForHits() - hero->GetRadiusForHits() - 2.0f, p.y);
   }
   // A point attack with the swing given at the time (recent) or long ago.
   void PointAttack(KI_Strategy* strategy, bool recent) {
