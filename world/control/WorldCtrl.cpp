@@ -28,6 +28,7 @@ WorldCtrl::~WorldCtrl() {
 void WorldCtrl::Free() {
   StopAllSounds();
   DeleteAllObjects();
+  visibilityRecords.clear();
   ClearLights();
   walls.Clear();
   receivedItems.Clear();
@@ -67,6 +68,7 @@ void WorldCtrl::DeleteAllObjects() {
 }
 
 void WorldCtrl::ResetLevelState() {
+  visibilityRecords.clear();
   captionTime = captionDuration = -1.0f;
   captionText.Free();
   soundDefinitions.ResetIterator();

@@ -60,7 +60,7 @@ class ItemObj : public SceneObject {
   float GetDrawAlpha(float groundHeight) override;
 
   // Draws the item (the scene object's draw sequence with the back scene and the glow).
-  void Draw(float heightOffset, int flags, bool transform);
+  void Draw(float heightOffset, int flags, bool transform) override;
 
   // --- wall children ---
   void AddWallChild(VSD_WallIntern* wall, float x1, float y1, float x2, float y2);

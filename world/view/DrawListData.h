@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class WorldElemGridBase;
+
 // One entry of a render list. The wall code uses the fields below; the world's render pass
 // keeps its other kinds of entries in the same record.
 struct DrawListData {
@@ -23,6 +25,7 @@ struct DrawListData {
   uint8_t inWall = 0;
   int32_t mark = 0;
   int32_t groupKey = 0;  // wall configuration id + 20000
+  WorldElemGridBase* element = nullptr;  // the element an element entry draws, not owned
 
   // The sorted list orders by depth key.
   bool operator<(const DrawListData& other) const { return depthKey < other.depthKey; }

@@ -147,7 +147,7 @@ void VSD_Viewer::RevealTile(int col, int row) {
   const size_t tile = size_t(col) + size_t(row) * size_t(W);
   if (tile >= exploredFlags.size() || exploredFlags[tile]) return;
   const size_t vertex = size_t(col) + size_t(row) * size_t(W + 1);
-  if (vertex >= floorVertices.size() || !(floorVertices[vertex].visibility > 0.8f)) return;
+  if (vertex >= floorVertices.size() || !(GetDiscoveryValue(col, row) > 0.8f)) return;
   DrawMapTile(col, row);
 }
 

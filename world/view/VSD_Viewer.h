@@ -475,6 +475,11 @@ class VSD_Viewer : public ErrorClass {
   // Puts the tile on the map when it lies on the floor, is not explored yet and its first
   // vertex is seen well enough (visibility above 0.8).
   void RevealTile(int col, int row);
+  // The value a tile's first vertex must raise above 0.8 to be discovered: its visibility
+  // (world control reads the visibility target in fog mode 3).
+  virtual float GetDiscoveryValue(int col, int row) const {
+    return floorVertices[size_t(col) + size_t(row) * size_t(W + 1)].visibility;
+  }
   // A line of colour from tile to tile; every tile on it is marked explored.
   void DrawMapLine(int x0, int y0, int x1, int y1, uint32_t color);
   // Marks the wall drawn on the map and, when it is shown there, draws it as a line.
