@@ -26,6 +26,7 @@ class ElementLightingTest : public GfxImageTest {
     world.windowX0 = world.windowY0 = 0;
     std::fill(world.windowClasses.begin(), world.windowClasses.end(), uint8_t(0));
     world.vertexHeights.assign(size_t(kTiles + 1) * (kTiles + 1), 10.0f);
+    world.tileCenterHeights.assign(size_t(kTiles + 1) * (kTiles + 1), 10.0f);
   }
   void TearDown() override {
     g_Gfx = nullptr;

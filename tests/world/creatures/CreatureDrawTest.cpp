@@ -86,20 +86,23 @@ TEST_F(CreatureDrawTest, TrailEmittersFillThePathOneDrawLateAndSkipAJump) {
     torch->x = 100.0f + x;
     torch->UpdateEmitters();
   }
-  // The segments 0-10 and 10-20 are filled once the draw after their end has happened.
+  // The segments 0-10 and 10-20 are filled once the draw after their end has happened; the
+  // first eases in (no tangent before it), the next runs straight.
   const std::vector<float> filled = pointsX();
   ASSERT_EQ(filled.size(), 4u);
-  const float expected[] = {5, 10, 15, 20};
+  const float expected[] = {2.5f, 10, 15, 20};
   for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(filled[i], expected[i], 1e-3f);
   for (float x : {280.0f, 290.0f, 300.0f}) {
     torch->x = 100.0f + x;
     torch->UpdateEmitters();
   }
-  // 20-30 and 280-290 are filled, the 250-unit jump between them is not.
+  // 20-30 and 280-290 are filled (the curve swings out near the jump), the 250-unit jump
+  // between them is not.
   const std::vector<float> after = pointsX();
   ASSERT_EQ(after.size(), 8u);
-  for (float x : after) EXPECT_FALSE(x > 31.0f && x < 279.0f) << x;
-  EXPECT_NEAR(after[6], 285.0f, 1e-3f);
+  for (float x : after) EXPECT_FALSE(x > 60.0f && x < 250.0f) << x;
+  EXPECT_NEAR(after[5], 30.0f, 1e-3f);
+  EXPECT_NEAR(after[7], 290.0f, 1e-3f);
   // An ended entry is deleted at the next draw.
   trail.ended = true;
   torch->UpdateEmitters();

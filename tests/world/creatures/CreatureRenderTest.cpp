@@ -28,7 +28,7 @@ class CreatureRenderTest : public GfxImageTest {
   }
   std::vector<uint32_t> Draw(CreatureObj_KX& hero) {
     gfx->SetLighting(true);
-    gfx->SetRenderState(D3DRS_AMBIENT, 0xFF303030u);
+    gfx->SetRenderState(D3DRS_AMBIENT, 0xFF707070u);
     gfx->SetColorOp(0, D3DTOP_SELECTARG2);
     gfx->SetColorArg2(0, D3DTA_DIFFUSE);
     gfx->Clear(0xFF000000u);
