@@ -43,11 +43,9 @@ const EngineSettings& WorldCtrl::GetRenderSettings() const { return GetEngineSet
 void WorldCtrl::SwitchOffElementLights() {
   RVM_Gfx* gfx = g_Gfx;
   if (!gfx) return;
-  const int count = GetRenderSettings().maxObjLights;
-  for (int i = 0; i < count; ++i) {
-    if (i >= kDeviceLightSlots) gfx->Error("Light index >%i", kDeviceLightSlots);
-    gfx->LightEnable(i, false);
-  }
+  // A MaxObjLights setting beyond the device's lights switches off what the device has.
+  const int count = std::min(GetRenderSettings().maxObjLights, kDeviceLightSlots);
+  for (int i = 0; i < count; ++i) gfx->LightEnable(i, false);
 }
 
 int WorldCtrl::SetHeroElementLights(WorldElemBase& element) {

@@ -88,6 +88,12 @@ TEST_F(ElementLightingTest, TheHerosCreatureTakesTheFloorLightInFrontAndBehind) 
   EXPECT_NEAR(gfx->GetLightRecord(0).Diffuse.r, 200 / 255.0f, 1.01f / 255.0f);
   EXPECT_NEAR(gfx->GetLightRecord(0).Direction.x, 1.0f, 1e-5f);
   EXPECT_NEAR(gfx->GetLightRecord(1).Direction.x, -1.0f, 1e-5f);
+  // More element lights asked for than the device has: the device's eight are switched off.
+  EngineSettings many;
+  many.maxObjLights = 12;
+  world.SetGameSettings(&many, nullptr);
+  EXPECT_NO_THROW(world.DrawElementLit(hero, 0.0f));
+  world.SetGameSettings(nullptr, nullptr);
 }
 
 TEST_F(ElementLightingTest, ShadowsFadeWithDeathDistanceHeightAndDetail) {
