@@ -109,7 +109,10 @@ void WorldCtrl::DrawElementLit(WorldElemBase* element, float groundHeight) {
   } else if (gfx) {
     gfx->SetRenderState(D3DRS_AMBIENT, 0xffffffffu);
   }
-  element->Draw(groundHeight, 0, lit != 0);
+  // An element that no light reaches is drawn with the device's lighting off.
+  if (!lit && gfx) gfx->SetLighting(false);
+  element->Draw(groundHeight, 0, true);
+  if (!lit && gfx) gfx->SetLighting(true);
   if (lightingOff && gfx) gfx->SetRenderState(D3DRS_AMBIENT, 0);
   SwitchOffElementLights();
   if (showCollisionSizes && gfx) {
