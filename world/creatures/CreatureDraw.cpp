@@ -22,7 +22,7 @@ void CreatureObj::Draw(float heightOffset, int passFlags, bool applyTransformati
   if (applyTransformation) SetTransformation(heightOffset, (passFlags & 1) != 0);
   float v = 1.0f;
   if (animating) {
-    v = GetDrawAlpha(GetGroundZ() + heightOffset);
+    v = GetDrawAlpha(heightOffset);
     UpdateEmitters();
     UpdateBoneChildren();
   }
