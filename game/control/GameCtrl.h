@@ -774,10 +774,12 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // Presents a rendered frame unless the render-skip counter skips it or the window is
   // hidden or closing; false when presenting failed and the surfaces were recreated.
   bool PresentFrame();
-  // The per-frame refresh of the world's view before it is drawn: the floor light maps at the
-  // lighting rate. Nothing in game mode 3.
+  // The per-frame refresh of the world's view before it is drawn: the fog of war's step and
+  // the floor light maps at the lighting rate. Nothing in game mode 3.
   void RefreshWorldView();
   double lastLightRefreshTime = -1.0;
+  double lastVisibilityRefreshTime = -1.0;
+  int32_t visibilityFrameCounter = 0;
   int GetRenderSkipCounter() const { return renderSkipCounter; }
   void SetRenderSkipCounter(int frames) { renderSkipCounter = frames; }
   // The script function "FreeUnusedFloorTex": the floor textures no parcel uses go.

@@ -40,6 +40,14 @@ void GameCtrl::ClearWorld() {
 void GameCtrl::RefreshWorldView() {
   if (gameMode == 3) return;
   const double t = GetTimeSinceStart();
+  if (lastVisibilityRefreshTime < 0.0 || t - lastVisibilityRefreshTime > engineSettings.visibilityUpdateInterval)
+    lastVisibilityRefreshTime = t;
+  // The fog of war: time-sliced by the frame count, or all at once right after a level load.
+  if (!levelJustLoaded)
+    world.VisibilityStep(visibilityFrameCounter);
+  else
+    world.RecalcVisibility();
+  ++visibilityFrameCounter;
   const double interval = engineSettings.lightingUpdateInterval;
   if (lastLightRefreshTime < 0.0 || t - lastLightRefreshTime > interval) {
     lastLightRefreshTime = t;

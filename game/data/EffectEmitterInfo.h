@@ -4,10 +4,12 @@
 // of them.
 
 #include "core/String.h"
+#include "core/Vector.h"
 
 class File;
 class VisualEffect;
 class RVM_Mesh;
+class RVM_3dObject;
 
 struct EffectEmitterInfo {
   String traceTexture;           // a trail's texture (the value after "trace:")
@@ -27,6 +29,18 @@ struct EffectEmitterInfo {
   // Run-time state: the two flags and the emission's running vectors.
   bool runFlags[2] = {false, false};
   float runVectors[2][3] = {{0, 0, 0}, {0, 0, 0}};
+  // The draw's placement state: the bone the entry follows in place of its own object (an
+  // equipment entry's creature bone), whether one emission is due now, whether the entry came
+  // from an equipped item, whether its time is over (deleted at the next draw), the world
+  // points of the last two draws and of this one, the path tangent at the previous point,
+  // the path not yet used up by whole emissions and the draws since the entry was added.
+  RVM_3dObject* bone = nullptr;
+  bool emitNow = false, fromEquipment = false, ended = false;
+  Vec3 currentPoint, previousPoint, newPoint, previousTangent;
+  float carriedDistance = 0.0f;
+  int32_t updateCount = 0;
+  // Emissions per unit of path: "EmitEffectPerWay", for a trail without it 0.3.
+  float GetDensity() const { return perWay > 0.0f ? perWay : (traceTexture.IsEmpty() ? 0.0f : 0.3f); }
 
   // The values of a freshly read record: no effect or trail, position 0, one emission per
   // second, none per distance, random, run-time state cleared.

@@ -334,7 +334,15 @@ void KorvexGameCtrl::UpdateGameState(double seconds) {
       case 6:
         ResetLevel(0);
         return;
+      case 5:
+        break;
       default:
+        // The level's visibility objects are applied once per level, on its first frame.
+        if (world.fogOfWar == 3 && world.visibilityRecords.empty()) {
+          world.SetVisibilityObjects();
+          world.RecalcVisibility();
+          WriteLog("Visibility map calculated");
+        }
         break;
     }
   }

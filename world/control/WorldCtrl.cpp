@@ -28,6 +28,8 @@ WorldCtrl::~WorldCtrl() {
 void WorldCtrl::Free() {
   StopAllSounds();
   DeleteAllObjects();
+  visibilityRecords.clear();
+  visibilityTargets.clear();
   ClearLights();
   walls.Clear();
   receivedItems.Clear();
@@ -67,6 +69,8 @@ void WorldCtrl::DeleteAllObjects() {
 }
 
 void WorldCtrl::ResetLevelState() {
+  visibilityRecords.clear();
+  visibilityTargets.clear();
   captionTime = captionDuration = -1.0f;
   captionText.Free();
   soundDefinitions.ResetIterator();

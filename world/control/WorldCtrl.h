@@ -38,12 +38,15 @@
 #include "engine/gfx/RVM_Surface.h"
 #include "engine/gfx/RVM_Texture.h"
 #include "engine/gfx/RVM_VertexList.h"
+#include "engine/scene/RVM_Mesh.h"
+#include "engine/scene/RVM_Target3dObject.h"
 
 class GameCtrl;
 class DamageValues;
 class ElementCriteriaValidator;
 class CreatureObj;
 class Projectile;
+class EventObj;
 
 // A line of the message log.
 struct LogMessageData {
@@ -151,10 +154,6 @@ class WorldCtrl : public VSD_Viewer {
   void DrawListPass(bool first);
   void DrawListSlice(int16_t lo, int16_t hi);
   void FlushEffectBlock();
-  // The element lit by its lights, drawn with the ground height; the lights off again.
-  void DrawElementLit(WorldElem* element, float groundHeight);
-  // The ground shadows of the creatures and items of the merged list.
-  void RenderShadowPass();
   // The device resources of the world: the level view's, the glow textures, the shadow
   // target, patch mesh and staging surface, the effect definitions, the screen quad.
   void InitGraphics();
@@ -191,7 +190,6 @@ class WorldCtrl : public VSD_Viewer {
   } frameCounts;
   // Graphics resources: the glow textures (slot 0 the shadow target) with their pivots, the
   // shadow patch mesh, the staging surface of baked shadows and the screen quad.
-  static constexpr int kShadowTextureSize = 256, kShadowPatchLimit = 32;
   std::unique_ptr<RVM_Texture> glowTextures[3];
   Vec2 glowPivots[3];
   std::unique_ptr<RVM_MeshBase> shadowMesh;
@@ -638,6 +636,95 @@ class WorldCtrl : public VSD_Viewer {
                    float lifeTime, double timeOffset, bool allElements);
   // The level view's global fade value and its speed per second.
   float viewFade = 1.0f, viewFadeSpeed = 0.0f;
+
+  // --- fog of war: visibility and floor fade ---
+  // Per floor vertex in fog mode 3: the visibility objects whose areas cover it, with their
+  // weights. The target that the vertex visibility fades to is the level view's
+  // visibilityTargets entry of the vertex.
+  struct VisibilityRecord {
+    static constexpr int kObjects = 3;
+    int32_t count = 0;
+    SmartPtr<WorldElem> objects[kObjects];
+    float weights[kObjects] = {};
+  };
+  // (W + 1) x (H + 1) records once built for the level; empty before and in the other modes.
+  std::vector<VisibilityRecord> visibilityRecords;
+  // While set no visibility pass runs.
+  bool visibilitySuspended = false;
+  // Floor vertices revealed since the render pass last set it back to 0.
+  int32_t revealedFloorVertices = 0;
+  // Builds the visibility records from every visibility object of the level.
+  void SetVisibilityObjects();
+  // The visibility work of one frame, time-sliced by the frame counter.
+  void VisibilityStep(int step);
+  // One full pass: visibility objects (mode 3) or revealing elements (modes 1, 2) and the
+  // elements they see. The level view's per-frame tile classes keep their own name.
+  using VSD_Viewer::UpdateVisibility;
+  void UpdateVisibility(int step);
+  // A full pass now, with the floor fade set at once.
+  void RecalcVisibility();
+  // Moves the window's vertex visibilities towards their targets (mode 3).
+  void UpdateFloorFade(float dt);
+  // The unblocked fraction (0..1) of a sight beam that widens from the start to halfWidth at
+  // the end.
+  float GetSightFraction(float halfWidth, float fromX, float fromY, float toX, float toY);
+  // The targets of the vertices [x0, x1) x [y0, y1) from the discovered visibility objects.
+  void RecomputeVertexTargets(int x0, int y0, int x1, int y1);
+  // The fog texture around the hero (mode 3).
+  void RevealFogTexture();
+  // Marks the elements seen from (ex, ey) through a beam of that width (radius 0: no limit).
+  void MarkElementsSeen(float width, float ex, float ey, float radius);
+  // Uncovers the floor seen from (px, py) in one slice of the view window (negative: all).
+  void RevealAround(float size, float px, float py, int slice);
+  void SpreadVertexVisibility(int cx, int cy, float f, int bx0, int by0, int bx1, int by1);
+  // The vertex rectangle [x0, x1) x [y0, y1) that a visibility object's area may cover.
+  void GetVisibilityArea(const EventObj& object, int& x0, int& y0, int& x1, int& y1) const;
+  // The cell margin around the view centre that a visibility pass scans.
+  int VisibilityScanMargin() const;
+
+  // --- lights and shadows of the element draw ---
+  // Lights the element (the hero's creatures and items by two directional lights sampled from
+  // the level lighting in front of and behind them, the others by the level's lights), draws
+  // it with the lit flag and switches every device light off again.
+  void DrawElementLit(WorldElemBase* element, float groundHeight);
+  // The shadow pass between the floor and the second draw-list pass (CastShadows 2).
+  void RenderShadowPass();
+  // The shadows of the merged draw list's creatures and items.
+  void DrawShadows();
+  // The element's silhouette drawn into the shadow texture and projected onto the floor.
+  void DrawDynamicShadow(WorldElem* element);
+  // The element's own shadow texture projected onto the floor, turned with it.
+  void DrawTextureShadow(WorldElem* element);
+  // Blurs the used w x h corner of the shadow texture and keeps its border free of shadow.
+  void BlurShadowTexture(int w, int h);
+  // How strongly the merged-list entry of that opacity casts its shadow: 0 for elements
+  // without one, faded by time dead, distance, height above the floor and fog.
+  float GetShadowStrength(WorldElem& element, float opacity);
+  // The floor vertices of the shadow patch around (px, py) with half extent e, row by row,
+  // at most shadowPatchLimit per side (one row more for the texture kind); its tile count.
+  int BuildShadowPatch(float px, float py, float e, bool textureKind, std::vector<Vec3>& points, int& across,
+                       int& down, int& x0, int& y0) const;
+  void ProjectShadowPatch(RVM_Texture* texture, const std::vector<Vec3>& points, const std::vector<Vec2>& uv,
+                          int across, int down);
+  // (view depth - fog start) / (fog end - fog start), 0..1.
+  float GetFogFactor(float x, float y, float z) const;
+  void SwitchOffElementLights();
+  int SetHeroElementLights(WorldElemBase& element);
+  const EngineSettings& GetRenderSettings() const;
+  // The light that the two directional element lights are made from.
+  RVM_Light light;
+  // The shared shadow target (glow texture 0, made by the world's graphics set-up), its size
+  // and the patch mesh's tiles per side.
+  RVM_Texture* shadowTexture = nullptr;  // not owned
+  int32_t shadowPatchLimit = 32, shadowTextureSize = 256;
+  // A fraction of the fog end distance, and the highest shadow caster above the floor.
+  float shadowRangeFactor = 1.0f, maxShadowHeight = 9e9f;
+  bool shadowOff = false;
+  // Debug display: the collision circles of every lit element.
+  bool showCollisionSizes = false;
+  // Debug display mode 1 marks the AI targets of the drawn creatures.
+  int32_t debugDisplayMode = 0;
+  bool drawStatisticsRaised = false;
 
  private:
   // The 3D pass of Render.

@@ -273,23 +273,3 @@ void WorldCtrl::FlushEffectBlock() {
   effectBlock.clear();
   stageTimings.effects += Seconds() - start;
 }
-
-// --- lighting of one element's draw ---------------------------------------------------------
-
-// The element lit by the lights the level view chooses for it (all bright with the lighting
-// switch), drawn, and every device light off again.
-void WorldCtrl::DrawElementLit(WorldElem* element, float groundHeight) {
-  RVM_Gfx& gfx = *g_Gfx;
-  const EngineSettings& settings = GetEngineSettings();
-  if (lightingOff)
-    gfx.SetAmbient(0xffffffffu);
-  else
-    UpdateLights(*element);
-  element->Draw(groundHeight, 0, true);
-  if (lightingOff) gfx.SetAmbient(0);
-  for (int i = 0; i < std::min(settings.maxObjLights, 8); ++i) gfx.LightEnable(i, false);
-}
-
-// The ground shadows of the creatures and items come with the element lighting; until then
-// the place of the shadow pass, between the floor and pass B, draws none.
-void WorldCtrl::RenderShadowPass() {}

@@ -63,14 +63,15 @@ void WorldCtrl::InitGraphics() {
     if (supported) {
       // Without the blur glow of the effect system the plain target serves both settings.
       glowTextures[0] = std::make_unique<RVM_Texture>();
-      gfx->CreateTexture(glowTextures[0].get(), kShadowTextureSize, kShadowTextureSize, 3, D3DFMT_R5G6B5, 1);
-      const int n = kShadowPatchLimit;
+      gfx->CreateTexture(glowTextures[0].get(), shadowTextureSize, shadowTextureSize, 3, D3DFMT_R5G6B5, 1);
+      shadowTexture = glowTextures[0].get();
+      const int n = shadowPatchLimit;
       shadowMesh = std::make_unique<RVM_Mesh>();
       shadowMesh->SetObjectName("shadow patch");
       shadowMesh->CreateDeviceMesh(gfx, 4 * n * n, (n + 1) * (n + 1) + n * n, 1, kShadowPatchFormat, false, 0, true,
                                    false);
       objectRenderSurface = std::make_unique<RVM_Surface>();
-      gfx->CreateSurface(objectRenderSurface.get(), kShadowTextureSize, kShadowTextureSize, D3DFMT_R5G6B5);
+      gfx->CreateSurface(objectRenderSurface.get(), shadowTextureSize, shadowTextureSize, D3DFMT_R5G6B5);
     } else {
       if (settings) settings->castShadows = 0;
       Warning("Render target not supported - shadows disabled");

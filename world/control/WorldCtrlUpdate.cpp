@@ -36,6 +36,13 @@ void WorldCtrl::SetViewFade(bool fadeOut, float seconds) {
 void WorldCtrl::Update(float dt) {
   frameTime = dt;
   ++updateCount;
+  const int mode = gameCtrl ? gameCtrl->gameMode : 0;
+  if (visibilityDirty)
+    RecalcVisibility();
+  else if (mode == 0 || mode == 2)
+    UpdateFloorFade(dt);
+  else if (mode == 1)
+    UpdateFloorFade(9e9f);
   visibilityDirty = 0;
   const double T = GetGameTime();
   // Elements of the active cells, walked through each cell's order list held fixed, so that

@@ -63,6 +63,7 @@ void CreatureObj::Reset() {
   playerCharacter = false;
   health = 50.0f;
   dead = 0;
+  timeDead = 0.0f;
   immortal = 0;
   onKill.Free();
   onKill2.Free();

@@ -178,6 +178,8 @@ class CreatureObj : public SceneObject, public CreatureValues {
   Inventory* equipment[kEquipmentSlotCount] = {nullptr, nullptr, nullptr};  // not owned
   float health = 50.0f;
   uint8_t dead = 0;
+  // Seconds since the death (grows by the frame time while dead); the shadow fades with it.
+  float timeDead = 0.0f;
   uint8_t immortal = 0;
   // The kill scripts of the placed creature ("onKill", "onKill2").
   String onKill, onKill2;
@@ -427,6 +429,12 @@ class CreatureObj : public SceneObject, public CreatureValues {
   // on its own, bit 1 full opacity, bit 2 no shader.
   using SceneObject::SetDrawMaterial;
   virtual void SetDrawMaterial(int flags, float drawOpacity);
+  // The creature's draw in a pass of the world's rendering (flags as the element's Draw).
+  void Draw(float heightOffset, int passFlags, bool applyTransformation) override;
+  // The equipment models over the drawn creature; none here.
+  virtual void DrawEquipment(float visibility) { (void)visibility; }
+  // Whether the dead creature leaves something to loot; nothing here.
+  virtual bool HasDroppableItems() { return false; }
   RVM_Material drawMaterial;  // the material the last SetDrawMaterial set
   uint32_t drawTint = 0;      // the added colour the last SetDrawMaterial handed on
 

@@ -177,6 +177,26 @@ class CreatureObj_KX : public CreatureObj {
   // Equipment changed: the attributes are recalculated.
   void OnInventoryChanged() override;
   void UpdateEquipmentVisuals();
+  // The pass's material and colour add: flat glow colours in the glow pass, in the main pass
+  // the object colours tinted by poison (a pulse of red and green), slowness and frost (blue).
+  void SetDrawMaterial(int flags, float drawOpacity) override;
+  // The equipment models of the three slots at their bones (the weapon fading in and
+  // green with weapon poison).
+  void DrawEquipment(float visibility) override;
+  // What the draw shows of each equipment slot: the worn item's world-object name and model,
+  // its index, shader, the model's first object and the creature bone it hangs on.
+  struct EquipmentVisual {
+    String modelName;
+    RVM_3dScene* model = nullptr;  // the world object's prototype scene, not owned
+    int32_t modelIndex = -1;
+    ShaderParamSet* shader = nullptr;  // not owned
+    RVM_3dObject* attachment = nullptr;
+    RVM_3dObject* bone = nullptr;
+  };
+  EquipmentVisual equipmentVisuals[kEquipmentSlotCount];
+  // The placement of a slot's model: its first object at the bone, with the item's body
+  // position, rotation and scale.
+  RVM_Matrix GetEquipmentMatrix(int slot) const;
   int GetAcceptableCount(const ItemBase* item) override;
   int RemoveItemsByName(const char* itemId, int count) override;
   ItemBase* FindInventoryItem(const char* itemId, Inventory** inventoryOut) override;
@@ -184,7 +204,7 @@ class CreatureObj_KX : public CreatureObj {
   void ClearInventory(bool withEquipment);
   bool HasItem(const char* itemId) override;
   ItemBase* FindItemByAttribute(int lockId) override;
-  bool HasDroppableItems();
+  bool HasDroppableItems() override;
   Inventory* GetEquipmentInventory(int slot) const override;
   bool IsEquippedWith(const char* itemId) const;
   ItemBase* GetEquipment(int slot) const;

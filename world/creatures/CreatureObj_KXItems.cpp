@@ -51,12 +51,6 @@ int CreatureObj_KX::AddToInventory(ItemBase* item, int mode, Inventory** invento
 
 void CreatureObj_KX::OnInventoryChanged() { UpdateEquipmentVisuals(); }
 
-void CreatureObj_KX::UpdateEquipmentVisuals() {
-  // The visible equipment models follow the slots in the drawing code; the attributes follow
-  // here.
-  RecalculateAttributes(false);
-}
-
 int CreatureObj_KX::GetAcceptableCount(const ItemBase* item) {
   if (!item) return 0;
   int limit = -1;

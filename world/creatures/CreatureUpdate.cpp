@@ -22,6 +22,7 @@ void CreatureObj::Update(float dt) {
   const float animationStep = frozen && actionState.movementCode != kMovementDying ? 0.0f : dt;
   WorldElem::Update(dt);
   if (!self) return;
+  if (dead) timeDead += dt;
   UpdateInfluences(dt);
   if (!self) return;
   if (GetCycleSet()) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/gfx/RVM_Gfx.h"
+#include "engine/gfx/RVM_Material.h"
 #include "engine/scene/RVM_3dScene.h"
 #include "game/control/GameCtrl.h"
 #include "world/control/WorldCtrl.h"
@@ -331,49 +332,59 @@ float ItemObj::DoorPhase() const {
 // --- drawing -------------------------------------------------------------------------------
 
 void ItemObj::Draw(float heightOffset, int flags, bool transform) {
+  g_ElementModelDrawn = false;
   RVM_3dScene* s = GetScene();
   if (!s) return;
   const float frame = GetAniTime();
   aniTime = frame;
   s->Animate(double(frame), 1, 0);
   if (RVM_3dScene* back = GetBackScene()) back->Animate(double(frame), 1, 0);
-  if (transform) {
-    SetTransformation(heightOffset, (flags & kDrawLocal) != 0);
-    if (!transformationSet) Warning("Draw scene without transformation set");
-  }
-  const bool useStates = (flags & (kDrawLocal | kDrawOpaque)) == 0;
+  if (transform) SetTransformation(heightOffset, (flags & 1) != 0);
+  if (!transformationSet) Error("Draw scene without transformation set");
+  // The glow pass and the pass of bit 1 neither animate nor fade.
+  const bool animating = (flags & 3) == 0;
   float opacity = 1.0f, backOpacity = 0.0f;
-  if (useStates) {
+  if (animating) {
     opacity = GetDrawAlpha(heightOffset);
     backOpacity = GetBackSceneOpacity();
     if (!(opacity > 0.0f) && !IsBackSceneShown()) {
-      if (transformationSet) SetTransformationCleanUp();
+      SetTransformationCleanUp();
       return;
     }
   }
   const float base = GetOpacity();
-  const bool drawModel = !useStates || opacity * base > 0.001f || backOpacity * base > 0.001f;
+  const bool drawModel = opacity * base > 0.001f || backOpacity * base > 0.001f;
   if (drawModel) {
-    if (useStates) {
+    if (animating) {
       ApplyDrawStates(opacity);
+      UpdateEmitters();
       UpdateBoneChildren();
     }
-    SetDrawMaterial((flags & kDrawLocal) != 0);
-    if (!(flags & kDrawPlain)) {
+    static RVM_Material glowMaterial;
+    if (flags & 1) {
+      glowMaterial = RVM_Material();
+      glowMaterial.diffuse = glowMaterial.ambient = glowMaterial.specular = {base, base, base, 1.0f};
+      glowMaterial.emissive = {0.0f, 0.0f, 0.0f, 1.0f};
+      if (g_Gfx) g_Gfx->sceneMaterialOverride = &glowMaterial;
+    } else {
+      SetDrawMaterial(false);
+    }
+    if (!(flags & 4)) {
       ApplyMeshSelection();
       SetDrawShaderParams(0);
     }
     if (g_Gfx) {
-      if (IsMainSceneShown()) g_Gfx->RenderScene(s, 0, 0, 0);
+      if (IsMainSceneShown()) g_ElementModelDrawn = g_Gfx->RenderScene(s, flags & 1, (flags >> 1) & 1, 0) == 1;
       if (IsBackSceneShown()) {
-        if (useStates) ApplyDrawStates(backOpacity);
-        g_Gfx->RenderScene(GetBackScene(), 0, 0, 0);
+        if (animating) ApplyDrawStates(backOpacity);
+        g_ElementModelDrawn = (g_Gfx->RenderScene(GetBackScene(), flags & 1, (flags >> 1) & 1, 0) == 1) ||
+                              g_ElementModelDrawn;
       }
     }
-    if (!(flags & kDrawPlain)) ClearDrawShaderParams();
+    if (!(flags & 4)) ClearDrawShaderParams();
     if (g_Gfx) g_Gfx->sceneMaterialOverride = nullptr;
   }
-  if (transformationSet) SetTransformationCleanUp();
+  SetTransformationCleanUp();
   ComputeCenter();
-  if (drawModel && useStates) RestoreDrawStates();
+  if (drawModel && animating) RestoreDrawStates();
 }

@@ -24,10 +24,6 @@ struct WallChildData {
 
 class ItemObj : public SceneObject {
  public:
-  // Draw flags: drawn on its own (local placement, full opacity, neutral material), full
-  // opacity, no shader and no mesh selection; none marks the normal world pass.
-  enum DrawFlags { kDrawLocal = 1, kDrawOpaque = 2, kDrawPlain = 4 };
-
   ItemObj();
   ~ItemObj() override;
 
@@ -59,7 +55,9 @@ class ItemObj : public SceneObject {
   void SetPos(float px, float py) override;
   float GetDrawAlpha(float groundHeight) override;
 
-  // Draws the item (the scene object's draw sequence with the back scene and the glow).
+  // Draws the item in a pass of the world's rendering (flags as the element's Draw): its
+  // front model, its back model as it fades in when the item stands in the view, its emitters
+  // in the animating passes.
   void Draw(float heightOffset, int flags, bool transform) override;
 
   // --- wall children ---

@@ -13,6 +13,7 @@
 #include "core/String.h"
 #include "core/Vector.h"
 #include "engine/scene/RVM_3dObject.h"
+#include "engine/effects/TraceEffectSet.h"
 #include "game/data/EffectEmitterInfo.h"
 #include "world/objects/LightCacheRef.h"
 #include "world/objects/ObjectModel.h"
@@ -20,6 +21,7 @@
 
 class ShaderParamSet;
 class RVM_3dScene;
+class RVM_Texture;
 
 // The configured lighting of an object: how it takes the level's light, its own colour and
 // direction, its brightness and the lights that do not reach it.
@@ -130,6 +132,19 @@ class SceneObject : public WorldElem, public IlluminatedObject {
   // The added colour that the last SetDrawShaderParams computed (alpha 0).
   uint32_t GetDrawAddedColor() const { return drawAddedColor; }
 
+  // The marker sits on top of the model: the height is raised by the scaled model height and
+  // the vertical offset.
+  int32_t SetSpecialMark(int16_t mark, float height) override;
+
+  // --- emitters (every animating draw) ---
+  // Places the emitter entries at their bones and fires them: due emissions at once, path
+  // densities filled one frame late along a curve through the draw positions (a jump of 200
+  // units or more leaves a gap); ended entries are deleted.
+  void UpdateEmitters();
+  // One emission at (x, y, z above the ground), already timeOffset seconds old: a trail point
+  // or a spawned effect.
+  void EmitAt(float px, float py, float pz, float timeOffset, EffectEmitterInfo& entry);
+
   // --- mesh and texture selection ---
   // Resolves the type table's mesh names in the scene ("Could not find mesh ...").
   void FindMeshes();
@@ -174,6 +189,8 @@ class SceneObject : public WorldElem, public IlluminatedObject {
   Vec3 mirror{1, 1, 1};
   Vec3 diffuseColor{1, 1, 1}, ambientColor{1, 1, 1}, specularColor{1, 1, 1}, emissiveColor{0, 0, 0};
   DynaMem<EffectEmitterInfo, 2, 1> emitters;
+  // The trails the emitters leave (16 trail blocks).
+  TraceEffectSet traceEffects{16};
   DynaMem<BoneChildInfo, 2, 1> boneChildren;
   DynaMem<LightIlluminationListData, 16, 1> illuminatingLights;
   Vec3 rotationAxis{0, 0, 1};
@@ -185,6 +202,10 @@ class SceneObject : public WorldElem, public IlluminatedObject {
   String overrideShaderName, shaderName;
   ShaderParamSet* shader = nullptr;  // not owned
   float shadowTexSize = 128.0f;
+  // The element's own shadow texture (from ShadowFile or baked; null for a dynamic shadow),
+  // not owned, and the x and y extent of the ground it covers.
+  RVM_Texture* shadowTexture = nullptr;
+  float shadowExtent[2] = {0.0f, 0.0f};
   float shadowBlur = 0.0f;
   Vec3 shadowDir;
   int16_t meshVariants[kBodyPartCount] = {};
@@ -225,3 +246,7 @@ struct SceneObjectDrawFlags {
   uint32_t alphaRef = 0;  // the alpha reference that was set with the alpha test
 };
 extern SceneObjectDrawFlags g_SceneObjectDrawFlags;
+// Left by every element draw: whether the renderer drew the model, and whether a glow or loot
+// glint was drawn (the world's render passes read them).
+extern bool g_ElementModelDrawn;
+extern bool g_LootGlintDrawn;

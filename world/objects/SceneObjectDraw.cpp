@@ -11,6 +11,8 @@
 #include "world/objects/SceneObject.h"
 
 SceneObjectDrawFlags g_SceneObjectDrawFlags;
+bool g_ElementModelDrawn = false;
+bool g_LootGlintDrawn = false;
 
 namespace {
 

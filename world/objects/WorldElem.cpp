@@ -11,6 +11,7 @@
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/creatures/InputCtrl.h"
+#include "world/objects/SceneObject.h"
 
 bool CombatTeamsHostile(int32_t a, int32_t b) {
   if (a == -1 || b == -1) return true;
@@ -95,6 +96,8 @@ void WorldElem::ResetWorldElem() {
   sortDistOff = 0.0f;
   sideSpeed = backSpeed = 0.0f;
   discoverFadeOut = 1;
+  discoveryFadeDirection = 0;
+  discoveryFade = 1.0f;
   sndRandInterval[0] = sndRandInterval[1] = 0.0f;
   randomSoundTimer = -1.0f;
   path.clear();
@@ -161,7 +164,7 @@ void WorldElem::UpdateFade(float dt) {
 }
 
 float WorldElem::GetOpacity() const {
-  const float v = fadeValue;
+  const float v = fadeValue * discoveryFade;
   return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
 
@@ -391,6 +394,27 @@ void WorldElem::DetachFromParent(WorldElem* element) {
   if (!element) return;
   if (WorldElem* p = dynamic_cast<WorldElem*>(element->parent.Get())) DetachChild(p, element);
   element->parent = nullptr;
+}
+
+int32_t WorldElem::SetSpecialMark(int16_t mark, float height) {
+  if (mark == specialMark) return 0;
+  specialMark = mark;
+  StartChildFades();
+  GameCtrl* ctrl = world ? world->gameCtrl : nullptr;
+  if (mark < 1 || mark > 8 || !ctrl) return 1;
+  const String& name = ctrl->gameConstants.specialMark[mark - 1];
+  if (name.IsEmpty()) return 1;
+  const Vec2 p = GetPos();
+  const float position[2] = {p.x, p.y};
+  WorldElemGridBase* made = ctrl->GetWorldObjectDef(name.CStr(), nullptr, true, false, true, false, 0.0f, position,
+                                                     height, this, -1);
+  if (auto* marker = dynamic_cast<WorldElem*>(made)) {
+    marker->SetAngle(0.0f);
+    if (auto* shown = dynamic_cast<SceneObject*>(marker))
+      if (auto* own = dynamic_cast<SceneObject*>(this)) shown->visible = own->visible;
+    marker->hiddenPending = 1;
+  }
+  return 1;
 }
 
 void WorldElem::StartChildFades() {

@@ -199,6 +199,10 @@ class WorldElem : public WorldElemBase {
   static int PurgeChildren(WorldElemBase* element);
   // Fades in every living child whose hidden-pending byte is set.
   void StartChildFades();
+  // Replaces the element's special-mark marker: an unchanged mark changes nothing (0); the old
+  // markers fade out over 0.3 s, and marks 1 to 8 attach the game's marker object of that
+  // number at the height above the element. 1 when the mark changed.
+  virtual int32_t SetSpecialMark(int16_t mark, float height);
 
   SmartPtr<WorldElem> creator;
   SmartPtr<WorldElem> experienceReceiver;
@@ -269,6 +273,9 @@ class WorldElem : public WorldElemBase {
   float sortDistOff = 0.0f;
   float sideSpeed = 0.0f, backSpeed = 0.0f;
   uint8_t discoverFadeOut = 1;
+  // The fog of war's discovery fade: its direction (1 in, -1 out, 0 none) and value (0..1).
+  int16_t discoveryFadeDirection = 0;
+  float discoveryFade = 1.0f;
   float sndRandInterval[2] = {0.0f, 0.0f};
   // The movement path: points relative to pathOrigin while localPathCoords is set.
   struct PathPoint {

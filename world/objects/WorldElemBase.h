@@ -202,6 +202,14 @@ class WorldElemBase : public ErrorClass, public WorldElemGridBase {
   // 3D distance from the point to the element's centre minus its radius, at least 0.
   virtual float DistanceToPoint(const Vec3& point);
   virtual bool IsPlayer() const { return false; }
+  // Draws the element, heightOffset added to its height. Pass flags: bit 0 the glow pass (flat
+  // glow material, no animation), bit 1 no animation and no material change, bit 2 no mesh
+  // selection, colour add or clearing of draw overrides; 0 the main pass. With
+  // applyTransformation false the caller has placed the model. Elements without a model draw
+  // nothing.
+  virtual void Draw(float heightOffset, int passFlags, bool applyTransformation) {
+    (void)heightOffset, (void)passFlags, (void)applyTransformation;
+  }
   // Deletes every living child from the world; with keepSynchronised a child whose NetSync
   // is not 0 stays.
   virtual void DeleteChildren(bool keepSynchronised);

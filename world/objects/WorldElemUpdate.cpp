@@ -12,6 +12,14 @@
 
 void WorldElem::Update(float dt) {
   clock += double(dt);
+  // The fog of war's discovery fade runs over half a second.
+  if (discoveryFadeDirection != 0) {
+    discoveryFade += float(discoveryFadeDirection) * 2.0f * dt;
+    if (discoveryFade >= 1.0f || discoveryFade <= 0.0f) {
+      discoveryFade = std::clamp(discoveryFade, 0.0f, 1.0f);
+      discoveryFadeDirection = 0;
+    }
+  }
   if (!world) return;
   GameCtrl* game = world->gameCtrl;
   if (game && game->IsMultiplayer()) UpdateSyncMotion(dt);

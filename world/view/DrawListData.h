@@ -9,7 +9,7 @@
 class WorldElemGridBase;
 
 struct DrawListData {
-  // Elements and effects: the grid part of the element or the effect object.
+  // Elements and effects: the grid part of the element or the effect object, not owned.
   WorldElemGridBase* object = nullptr;
   float depthKey = 0.0f;  // view-space depth by which the entry is sorted
   float groundHeight = 0.0f;  // elements and effects: the ground height under them
