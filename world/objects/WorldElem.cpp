@@ -97,11 +97,14 @@ void WorldElem::ResetWorldElem() {
   discoverFadeOut = 1;
   sndRandInterval[0] = sndRandInterval[1] = 0.0f;
   randomSoundTimer = -1.0f;
-  path.clear();
-  pathInterpolation = 0;
-  loopPathEnd = loopPathByte = 0;
-  loopPathEndTime = pathStartTime = pathMoveSpd = pathGotoTime = 0.0f;
-  rotateWithPath = localPathCoords = pathGoto = 0;
+  movePath.Clear();
+  movePath.interpolation = 1;
+  movePath.loop = false;
+  movePath.loopEnd = 0.0f;
+  pathStartTime = pathGotoTime = 0.0f;
+  pathMoveSpd = 1.0f;
+  rotateWithPath = localPathCoords = 1;
+  pathGoto = 0;
   pathOrigin = {};
   creatorHandle = experienceHandle = -1;
 }
@@ -277,6 +280,13 @@ double WorldElem::GetLifeSpan() const {
 Vec3 WorldElem::GetPos3D() {
   const Vec2 p = GetPos();
   return {p.x, p.y, GetZ() + GetGroundZ()};
+}
+
+Vec2 WorldElem::GetPathPoint(float t, Vec2* tangent) const {
+  Vec2 p = movePath.Evaluate(t);
+  if (localPathCoords) p = p + pathOrigin;
+  if (tangent) *tangent = movePath.EvaluateDerivative(t);
+  return p;
 }
 
 Vec3 WorldElem::GetPosAndZ() const {
