@@ -94,6 +94,7 @@ void ItemObj::CopyFromTemplate(const ItemObj& t) {
     const float r = world->NextRandomFloat();
     timeOffset = startFrame + r * (endFrame - startFrame);
   }
+  CopySetupFrom(t);
 }
 
 // --- element operations --------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "game/control/Localisation.h"
 #include "game/data/ActionAttack.h"
 #include "game/data/Inventory.h"
+#include "game/data/Item.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/creatures/InputCtrl.h"
@@ -287,6 +288,39 @@ Vec2 WorldElem::GetPathPoint(float t, Vec2* tangent) const {
   if (localPathCoords) p = p + pathOrigin;
   if (tangent) *tangent = movePath.EvaluateDerivative(t);
   return p;
+}
+
+float WorldElem::GetSyncAngle() {
+  GameCtrl* game = world ? world->gameCtrl : nullptr;
+  if (!game || !game->IsMultiplayer()) return GetAngle();
+  float a = syncPlacement.remaining > 0.0f ? syncPlacement.targetAngle : angle;
+  WorldElemBase* p = parent.Get();
+  if (p && p->elementType != kElemNone && p->elementType != kElemWall && p->elementType != kElemEffect)
+    if (auto* carrier = dynamic_cast<WorldElem*>(p)) a += carrier->GetSyncAngle();
+  return WrapAngle(a);
+}
+
+void WorldElem::ShowText(const wString& text, int kind) {
+  floatingText = text;
+  floatingTextKind = int16_t(kind);
+  floatingTextStart = float(GetGameTime());
+}
+
+void WorldElem::CopySetupFrom(const WorldElem& t) {
+  itemRecord = nullptr;
+  inventory = nullptr;
+  if (t.itemRecord) {
+    GameCtrl* ctrl = world && world->gameCtrl ? world->gameCtrl : g_GameCtrl;
+    itemRecord = ctrl ? ctrl->NewItem() : new ItemBase();
+    if (itemRecord) t.itemRecord->CopyTo(*itemRecord);
+  }
+  if (t.inventory) {
+    int width = 0, height = 0;
+    t.inventory->GetGridSize(width, height);
+    CreateInventory(width || height ? width * height : t.inventory->GetSlotCount());
+    if (width || height) inventory->SetGridSize(width, height);
+    inventory->kind = t.inventory->kind;
+  }
 }
 
 Vec3 WorldElem::GetPosAndZ() const {

@@ -138,6 +138,18 @@ class WorldElem : public WorldElemBase {
   double GetLifeSpan() const;
   Vec3 GetPos3D();
   Vec3 GetPosAndZ() const;
+  Vec3 GetCenter3D() { return GetPos3D() + GetCenter(); }
+  float GetHeightToFlyAbove() const { return heightToFlyAbove; }
+  void SetPathStartTime(float time) { pathStartTime = time; }
+  // The angle peers agree on: in a multiplayer game the received angle while it holds (else
+  // the element's own), plus the parent's; the world angle otherwise.
+  float GetSyncAngle();
+  // A floating text over the element of that kind, from now on.
+  void ShowText(const wString& text, int kind);
+  wString floatingText;
+  // Takes a copy of the template's item record and an inventory of its size and kind (its
+  // items are not copied); the element's own are let go first, not deleted.
+  void CopySetupFrom(const WorldElem& templateElement);
   Vec2 GetTargetPoint() const;
   int32_t GetMyRnd() const { return MyRnd; }
   float GetRndFactor() const { return float(double(MyRnd) * (1.0 / 2147483648.0)); }
