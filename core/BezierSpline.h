@@ -60,6 +60,9 @@ class BezierSpline {
 
   // The track's value at time x. A track without keys gives the zero value.
   T Evaluate(float x) const;
+  // The track's derivative by time at x: zero outside an open track, for a step track and
+  // without keys.
+  T EvaluateDerivative(float x) const;
   // Sets every key's tangents from the slopes of its two intervals; endScale scales the end
   // tangents of a track that does not loop (0 makes it flat at both ends).
   void ComputeTangents(float endScale);
@@ -125,6 +128,35 @@ T BezierSpline<T>::Evaluate(float x) const {
   float h10 = h3 - 2 * h2 + h;
   float h11 = h3 - h2;
   return start.value * h00 + start.outTangent * h10 - end.inTangent * h11 + end.value * (1 - h00);
+}
+
+template <class T>
+T BezierSpline<T>::EvaluateDerivative(float x) const {
+  const int count = GetKeyCount();
+  if (count == 0 || interpolation < 0) return T{};
+  const float time0 = keys[0].time;
+  if (loop) {
+    x = time0 + FloatModulo(std::fabs(loopEnd - time0), x);
+  } else if (x < time0 || x > keys[count - 1].time || count == 1) {
+    return T{};
+  }
+  auto timeAt = [&](int i) { return i == count ? loopEnd : keys[i].time; };
+  // The interval that holds x (a plain walk: the derivative is asked for rarely).
+  int i = 0;
+  const int last = loop ? count : count - 1;
+  while (i + 1 < last && x >= timeAt(i + 1)) ++i;
+  const int e = i + 1;
+  const Key& start = keys[i];
+  const Key& end = keys[e == count ? 0 : e];
+  const float length = timeAt(e) - start.time;
+  if (length == 0) return T{};
+  const float h = (x - start.time) / length;
+  if (interpolation == 0) return (end.value - start.value) * (1 / length);
+  // The Hermite basis functions' derivatives by h, then by time.
+  const float d00 = 6 * h * h - 6 * h;
+  const float d10 = 3 * h * h - 4 * h + 1;
+  const float d11 = 3 * h * h - 2 * h;
+  return (start.value * d00 + start.outTangent * d10 - end.inTangent * d11 - end.value * d00) * (1 / length);
 }
 
 template <class T>

@@ -242,6 +242,18 @@ bool IsAbsolutePath(const char* path) {
   return IsSlash(path[0]) || std::strchr(path, ':') != nullptr;
 }
 
+bool IsPathBelowDataFolder(const char* path) {
+  if (!path || !*path || IsAbsolutePath(path)) return false;
+  for (const char* p = path; *p; ++p) {
+    if (p[0] == '.' && p[1] == '.') {
+      const bool startsPart = p == path || IsSlash(p[-1]);
+      const bool endsPart = p[2] == 0 || IsSlash(p[2]);
+      if (startsPart && endsPart) return false;
+    }
+  }
+  return true;
+}
+
 String GetDirectoryWithSlash(const char* path) {
   String result;
   if (!path) return result;

@@ -16,6 +16,9 @@ void AppendSlash(String& path);
 String ChangeFileExtension(const String& path, const char* extension);
 // True when the path contains ':' anywhere or begins with a slash.
 bool IsAbsolutePath(const char* path);
+// Whether a file named by outside text (scripts, savegames, the network) stays below the data
+// folder: not empty, not absolute, no ".." part.
+bool IsPathBelowDataFolder(const char* path);
 // The path up to and including its last slash; empty when it has none.
 String GetDirectoryWithSlash(const char* path);
 // The part after the last slash; the whole path when it has none.

@@ -28,6 +28,8 @@
 #include "game/data/ProtectionValues.h"
 #include "platform/fs/PathResolver.h"
 #include "world/creatures/InputCtrl.h"
+#include "world/objects/ItemObj.h"
+#include "world/objects/VSD_WallIntern.h"
 
 GameCtrl* g_GameCtrl = nullptr;
 int32_t g_PauseCounter = 0;
@@ -214,20 +216,29 @@ void GameCtrl::ReviveCreature(CreatureObj*, int) {}
 
 void GameCtrl::ToggleTextViewer() {}
 bool GameCtrl::UseObjectByKind(WorldElem* user, int key, WorldElemBase* used) {
-  (void)key;
-  if (!user || !used) return false;
-  // The engine's items carry no key value, so no carried item opens the object: its failed-use
-  // script runs with the user in obj[1].
+  if (!user) return false;
+  auto* item = dynamic_cast<ItemObj*>(used);
   auto* wall = dynamic_cast<VSD_WallIntern*>(used);
-  if (!wall || wall->onFailedUse.IsEmpty()) return false;
+  // A carried item with the key opens the object; the use then runs without the key check.
+  if (user->FindItemByAttribute(key)) {
+    if (item) UseObject(item, user->objectId, 0);
+    else if (wall) wall->Use(0, user->objectId, 0);
+    return true;
+  }
+  const String* failed = item ? &item->onFailedUse : (wall ? &wall->onFailedUse : nullptr);
+  if (!failed || failed->IsEmpty()) return false;
   world.SetScriptObject(1, user->objectId);
-  String label;
-  label.Format("OnFailedUse:%s", wall->cfgID.CStr());
-  world.CallScript(wall->onFailedUse.CStr(), nullptr, 1, 1, label.CStr(), 1, 255);
+  world.CallScript(failed->CStr(), item, 1, 1, nullptr, 1, 255);
   return false;
 }
 void GameCtrl::LayoutGuis() {}
 void GameCtrl::PlayIntroVideo() {}
+void GameCtrl::ChangeMusic(const char*, float, double, float, bool) {}
+void GameCtrl::SetAmbientTrack(const char*, double, float, bool) {}
+double GameCtrl::PlayVideo(const char* file, bool, double start) {
+  WriteLog("PlayVideo: %s at pos:%.1f", file ? file : "", start);
+  return -1.0;
+}
 void GameCtrl::PlayInteractiveScene(const char*, int) {}
 float GameCtrl::PlaySpeech(const char*, WorldElem*, bool) { return 0.0f; }
 void GameCtrl::AddNetEvent(const WorldEvent& event) { world.AddEvent(event); }

@@ -230,6 +230,15 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // event; false when the creature cannot take any of it.
   virtual bool PickUpItem(CreatureObj* creature, WorldElem* element);
   virtual void PlayIntroVideo();
+  // The music and video services of the controller. ChangeMusic switches the music (a fade
+  // time below 0: the level's music fade time; "none" is silence), SetAmbientTrack replaces the
+  // looping ambient track, PlayVideo plays a video full screen from a position and answers
+  // where it stopped (negative when it ran to its end).
+  virtual void ChangeMusic(const char* name, float fadeTime, double start, float volume, bool loop);
+  virtual void SetAmbientTrack(const char* name, double start, float volume, bool loop);
+  virtual double PlayVideo(const char* file, bool fit, double start);
+  // False when the setting "DisableVideos" is on.
+  bool videosEnabled = true;
   virtual void PlayInteractiveScene(const char* sceneFile, int flag);
   virtual bool IsJoiningNetworkGame(int value);
   virtual bool IsLocalControl();
@@ -748,6 +757,10 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // The anchor element of the path's position keys (null: absolute positions).
   void SetCameraPathAnchor(WorldElem* element) { cameraPathAnchor = element; }
   int GetCameraPathKeyCount() const { return cameraPathPosition.GetKeyCount(); }
+  // A scripted camera path runs that follows no element.
+  bool IsCameraPathRunningFree() const {
+    return cameraPathMode != 0 && cameraPathPosition.GetKeyCount() > 0 && !cameraPathAnchor.Get();
+  }
 
   // --- mouse picking ---
   // The point under the mouse on the plane at the hero's height plus heightOffset; false

@@ -370,7 +370,8 @@ void GameCtrl::ReadObjectAppearance(SceneObject* element, int entry) {
   float axis[3];
   if (keys.Nums("RotAxis", axis, 3) == 3) data.rotationAxis = {axis[0], axis[1], axis[2]};
   if (keys.Num("RotAngle", value)) data.rotationAngle = value * 0.017453292f;
-  keys.Has("vsize");
+  // Without "vsize" the visual radius is measured from the model.
+  if (!keys.Has("vsize")) element->vsize = element->ComputeVisualSize();
   float rnd[2];
   if (keys.Nums("rndScale", rnd, 2) == 2) {
     const float r = randomGenerator.NextFloat01();

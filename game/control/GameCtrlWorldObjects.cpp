@@ -31,7 +31,11 @@ wString Widen(const char* text) {
 
 // Puts the element at the options' place and under their parent.
 void Place(WorldElem* element, const WorldObjectCreateOptions& options, bool addHeight) {
-  if (options.hasPos) element->SetPos(options.pos[0], options.pos[1]);
+  if (options.hasPos) {
+    element->SetPos(options.pos[0], options.pos[1]);
+    // A path in local coordinates runs about the place the element was put.
+    element->pathOrigin = {options.pos[0], options.pos[1]};
+  }
   if (addHeight) element->SetZ(element->GetLocalZ() + options.height);
   if (options.parent) WorldElem::AttachChild(options.parent, element);
 }
@@ -215,17 +219,35 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
     }
     ReadItemEntry(*object, entry, options);
 
+    WorldCtrl::WallBoxSettings wallBox;
+    bool makeBox = false;
     if (options.createBoxAndWallChildren) {
       float box[2] = {0, 0};
       if (keys.Nums("box", box, 2) == 2 && (box[0] != 0 || box[1] != 0)) {
-        for (const char* key : {"boxOpacity", "EffBy", "boxCanSeeThrough", "boxCanReachThrough", "boxSemiPerm",
-                                "boxBlocksActForce", "boxBlocksVisibility", "boxX", "boxY"})
-          keys.Num(key, value);
+        makeBox = true;
+        wallBox.solid = object->solid != 0;
+        wallBox.blocksActForce = wallBox.solid;
+        bool flag;
+        if (keys.Num("boxOpacity", value)) wallBox.opacity = value;
+        if (keys.Num("EffBy", value)) wallBox.effBy = EntryKeys::Nearest(value);
+        if (keys.Flag("boxCanSeeThrough", flag)) wallBox.canSeeThrough = flag;
+        if (keys.Flag("boxCanReachThrough", flag)) wallBox.canReachThrough = flag;
+        if (keys.Num("boxSemiPerm", value)) wallBox.semiPermeable = EntryKeys::Nearest(value);
+        if (keys.Flag("boxBlocksActForce", flag)) wallBox.blocksActForce = flag;
+        if (keys.Flag("boxBlocksVisibility", flag)) wallBox.blocksVisibility = flag;
+        float offset = 0.0f;
+        if (keys.Num("boxX", offset)) wallBox.centre.x = offset * boxScale[0];
+        if (keys.Num("boxY", offset)) wallBox.centre.y = offset * boxScale[1];
+        wallBox.width = box[0] * boxScale[0];
+        wallBox.depth = box[1] * boxScale[1];
+        wallBox.height = object->heightToFlyAbove;
+        // The walls carry the item's solidity.
         object->solid = 0;
       }
     }
     Place(object, options, true);
     object->SetAngle(options.angle);
+    if (makeBox) world.AddWallBox(object, wallBox);
     if (options.createBoxAndWallChildren) CreateItemWallChildren(*object, entry);
     owned.release();
     return object;
@@ -457,13 +479,15 @@ void GameCtrl::ReadWorldObjectEntry(WorldElem* element, int entry, WorldObjectCr
   if (keys.Num("acStart", value)) rndStart = 0;
   keys.Str("AutoAction", element->autoAction);
   keys.Int("AutoActionCount", element->autoActionCount);
-  keys.Num("RotateWithPath", value);
-  keys.Num("LocalPathCoords", value);
+  if (keys.Num("RotateWithPath", value)) element->rotateWithPath = EntryKeys::Nearest(value) != 0;
+  if (keys.Num("LocalPathCoords", value)) element->localPathCoords = EntryKeys::Nearest(value) != 0;
   keys.Num("alpha", element->alpha);
-  BezierSpline<Vec2> path;
+  BezierSpline<Vec2>& path = element->movePath;
   if (keys.Num("LoopPathEndTime", value)) path.loop = true, path.loopEnd = value;
   if (keys.Num("PathInterpolation", value)) path.interpolation = int(value) - 1;
-  for (const char* key : {"PathMoveSpd", "PathStartTime", "PathGotoTime"}) keys.Num(key, value);
+  keys.Num("PathMoveSpd", element->pathMoveSpd);
+  keys.Num("PathStartTime", element->pathStartTime);
+  if (keys.Num("PathGotoTime", element->pathGotoTime)) element->pathGoto = 1;
   ReadMovePath(element, &reader, path, entry, element->cfgID.CStr());
 
   // Children.

@@ -21,10 +21,13 @@ struct SoundData {
   double lastPlayTime = -999.0;
   int32_t lastSoundId = -1;
   int32_t lastAmbient = 0;
-  int32_t lastFactor = 0;
+  float lastFactor = 0.0f;
   int32_t loadOnDemand = 1;
   uint8_t fileExists = 0;
+  // The device holds the sound under the definition's name.
+  int32_t loaded = 0;
   DynaMem<String, 2, 1> alternative;
   DynaMem<String, 2, 1> additional;
   String loopChannelNames[4];
 };
+

@@ -11,6 +11,8 @@
 #include "game/data/Inventory.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/creatures/InputCtrl.h"
+#include "world/objects/EventObj.h"
+#include "world/objects/ItemObj.h"
 
 WorldCtrl::WorldCtrl() {
   SetClassName("WorldCtrl");
@@ -41,6 +43,9 @@ void WorldCtrl::Free() {
   collectedCount = 0;
   delete[] idScratch;
   idScratch = nullptr;
+  FreeStrategyScripts();
+  strategyEntries.Clear();
+  actionEntries.Clear();
   ClearWorldEvents();
   if (!freed) WriteLog("WorldCtrl freed");
   freed = true;
@@ -71,6 +76,10 @@ void WorldCtrl::DeleteAllObjects() {
 void WorldCtrl::ResetLevelState() {
   visibilityRecords.clear();
   visibilityTargets.clear();
+  viewFade = 1.0f;
+  viewFadeSpeed = 0.0f;
+  musicState = 4;
+  spawnCounter = 0;
   captionTime = captionDuration = -1.0f;
   captionText.Free();
   soundDefinitions.ResetIterator();
@@ -309,6 +318,8 @@ void WorldCtrl::DelWall(int id) {
     return;
   }
   if (gameCtrl) gameCtrl->OnWallDeleted(id);
+  // A wall an item carries leaves the item's wall children.
+  if (auto* item = dynamic_cast<ItemObj*>(wall->GetParent())) item->RemoveWallChild(wall);
   RemoveFromGridCell(wall);
   wall->world = nullptr;
   walls.Delete(id);
@@ -350,6 +361,105 @@ VSD_LightIntern* WorldCtrl::FindLightByName(const char* name) {
 }
 
 
+bool WorldCtrl::NearestSearchWindow(float px, float py, int& x0, int& y0, int& x1, int& y1) const {
+  if (!std::isfinite(px) || !std::isfinite(py)) return false;
+  const int cx = int((px + 256.0f) / 512.0f), cy = int((py + 256.0f) / 512.0f);
+  const int r = (int(tileW) * visibleTiles / 2 + 511 + 300) / 512;
+  CellWindow(cx, cy, r, x0, y0, x1, y1);
+  return true;
+}
+
+VSD_LightIntern* WorldCtrl::FindNearestLight(float px, float py) {
+  int x0, y0, x1, y1;
+  if (!NearestSearchWindow(px, py, x0, y0, x1, y1)) return nullptr;
+  VSD_LightIntern* best = nullptr;
+  float bestDistance = 300.0f;
+  ForEachCell(x0, y0, x1, y1, [&](VSD_GridCell& cell) {
+    for (int k = 0; k < cell.lights.GetCount(); ++k) {
+      auto* light = dynamic_cast<VSD_LightIntern*>(cell.lights.GetAt(k));
+      if (!light || light->elementType == kElemWall || light->elementType == kElemEffect ||
+          light->elementType == kElemNone)
+        continue;
+      // The light that follows the hero is never the one meant.
+      if (std::strcmp(light->cfgID.CStr(), "__MainCharLight__") == 0) continue;
+      const Vec2 p = light->GetPos();
+      const float d = std::hypot(p.x - px, p.y - py);
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = light;
+      }
+    }
+  });
+  return best;
+}
+
+WorldElem* WorldCtrl::AddEventObjAt(Vec2 point) {
+  EventObj* event = gameCtrl ? gameCtrl->NewEventObj() : new EventObj();
+  if (!event) return nullptr;
+  event->SetPos(point.x, point.y);
+  AddObj(event, 1, true);
+  return event;
+}
+
+void WorldCtrl::PreloadObject(const char* name) {
+  if (!gameCtrl || !name) return;
+  BeginSilentCreation();
+  struct Guard {
+    WorldCtrl& world;
+    ~Guard() { world.EndSilentCreation(); }
+  } guard{*this};
+  // The object is made only to load and cache what its definition needs; a wall or effect is
+  // made into its list and stays in the world.
+  WorldElemGridBase* made =
+      gameCtrl->GetWorldObjectDef(name, nullptr, false, true, true, true, 0.0f, nullptr, 0.0f, nullptr, -1);
+  if (!made) return;
+  const int kind = made->elementType;
+  if (kind == kElemLight || kind == kElemWall || kind == kElemEffect || kind == kElemNone) return;
+  if (auto* element = dynamic_cast<WorldElem*>(made)) DeleteElement(element);
+}
+
+void WorldCtrl::FreeStrategyScripts() {
+  strategyEntries.ResetIterator();
+  char name[256];
+  while (KI_Strategy* strategy = strategyEntries.GetNext(name))
+    for (KI_StratBlock& block : strategy->blocks)
+      for (int i = 0; i < block.GetCount(); ++i) block.GetAt(i)->compiledScoreScript.reset();
+}
+
+void WorldCtrl::AddWallBox(ItemObj* item, const WallBoxSettings& box) {
+  if (!item) return;
+  VSD_WallIntern wall;
+  wall.meshType = 2;  // a wall without mesh
+  wall.hasMesh = 0;
+  wall.opacity = box.opacity;
+  wall.solid = box.solid ? 1 : 0;
+  wall.canSeeThrough = box.canSeeThrough ? 1 : 0;
+  wall.canReachThrough = box.canReachThrough ? 1 : 0;
+  wall.semiperm = box.semiPermeable;
+  wall.blocksActForce = box.blocksActForce ? 1 : 0;
+  wall.visibilityObstruct = box.blocksVisibility ? 1 : 0;
+  if (box.effBy >= 0) wall.effBy = box.effBy;
+  wall.netSync = 0;
+  const float x1 = box.centre.x + box.width / 2.0f, x0 = box.centre.x - box.width / 2.0f;
+  const float y0 = box.centre.y - box.depth / 2.0f, y1 = box.centre.y + box.depth / 2.0f;
+  // The four sides in turn; a box of negative area runs the other way round.
+  const Vec2 sides[4][2] = {{{x1, y0}, {x0, y0}}, {{x1, y1}, {x1, y0}}, {{x0, y1}, {x1, y1}}, {{x0, y0}, {x0, y1}}};
+  const bool reversed = box.width * box.depth < 0.0f;
+  const Vec2 p = item->GetPos();
+  const float a = item->GetAngle(), c = std::cos(a), n = std::sin(a);
+  auto place = [&](Vec2 v) { return Vec2{p.x + v.x * c - v.y * n, p.y + v.x * n + v.y * c}; };
+  for (const auto& side : sides) {
+    const Vec2 from = reversed ? side[1] : side[0], to = reversed ? side[0] : side[1];
+    wall.SetSegment(place(from), place(to));
+    const int id = VSD_Viewer::AddWall(wall, 0, 0);
+    VSD_WallIntern* added = id >= 0 ? walls.GetSlot(id) : nullptr;
+    if (!added) continue;
+    added->height1 = added->height2 = box.height;
+    item->AddWallChild(added, from.x, from.y, to.x, to.y);
+  }
+  item->hasWallBox = 1;
+}
+
 // --- lookups ----------------------------------------------------------------------------------
 
 WorldElem* WorldCtrl::GetObj(int id) {
@@ -382,6 +492,12 @@ WorldElem* WorldCtrl::GetScriptObj(int id, bool report) {
   WorldElem* element = elements.GetSlot(id);
   if (!element && report) ScriptError("Invalid object: %i", id);
   return element;
+}
+
+VSD_LightIntern* WorldCtrl::GetScriptLight(int id) {
+  VSD_LightIntern* light = lights.GetSlot(id);
+  if (!light) ScriptError("Invalid light: %i", id);
+  return light;
 }
 
 VSD_WallIntern* WorldCtrl::GetScriptWall(int id) {
@@ -479,6 +595,18 @@ bool WorldCtrl::MoveWallToID(int from, int to) {
   return true;
 }
 
+bool WorldCtrl::MoveLightToID(int from, int to) {
+  // Ids stay within the light list's 8,192 slots, which the light handles can carry.
+  if (from < 0 || to < 0 || to >= 8192) {
+    Error("Invalid parameter: MoveLightToID(%i,%i)", from, to);
+    return false;
+  }
+  VSD_LightIntern* light = lights.GetSlot(from);
+  if (!lights.MoveToPos(from, to, true)) return false;
+  if (light) lights.GetSlot(to)->objectId = to;
+  return true;
+}
+
 int WorldCtrl::MoveWallToFreeID(int id) {
   const int slot = walls.FindFreeSlot();
   MoveWallToID(id, slot);
@@ -552,11 +680,8 @@ int WorldCtrl::CountCreatures(int party, bool livingOnly) {
 }
 
 WorldElem* WorldCtrl::FindNearestCreatureOrItem(float px, float py) {
-  if (!std::isfinite(px) || !std::isfinite(py)) return nullptr;
-  const int cx = int((px + 256.0f) / 512.0f), cy = int((py + 256.0f) / 512.0f);
-  const int r = (int(tileW) * visibleTiles / 2 + 511 + 300) / 512;
   int x0, y0, x1, y1;
-  CellWindow(cx, cy, r, x0, y0, x1, y1);
+  if (!NearestSearchWindow(px, py, x0, y0, x1, y1)) return nullptr;
   WorldElem* best = nullptr;
   float bestDistance = 300.0f;
   ForEachElementInCells(x0, y0, x1, y1, [&](WorldElem* element) {

@@ -29,6 +29,7 @@
 #include "world/control/ScriptHost.h"
 #include "world/control/ScriptReaderGameEngine.h"
 #include "world/control/SoundData.h"
+#include "world/control/SoundIDData.h"
 #include "world/control/WorldEvent.h"
 #include "world/objects/EffectObj.h"
 #include "world/objects/VSD_WallIntern.h"
@@ -44,9 +45,11 @@
 class GameCtrl;
 class DamageValues;
 class ElementCriteriaValidator;
+class ElementCriteriaValidatorBase;
 class CreatureObj;
 class Projectile;
 class EventObj;
+class ItemObj;
 
 // A line of the message log.
 struct LogMessageData {
@@ -125,6 +128,20 @@ class WorldCtrl : public VSD_Viewer {
   // An empty element of a savegame kind (4 creature, 5 projectile, 6 item, 8 event, 10 the
   // generic element), registered in the world; null after the error for any other kind.
   WorldElem* NewObjectFromSavegameFile(int kind);
+  // The settings of an item's wall box (already scaled by the item's scale).
+  struct WallBoxSettings {
+    float opacity = 0.0f;
+    bool solid = true, canSeeThrough = true, canReachThrough = false, blocksActForce = true,
+         blocksVisibility = false;
+    int32_t semiPermeable = 1;
+    int32_t effBy = -1;  // the contact filter, ignored when negative
+    float height = 0.0f;
+    float width = 0.0f, depth = 0.0f;
+    Vec2 centre;  // relative to the item
+  };
+  // Four walls without mesh around the box, carried by the item (an item whose box walls
+  // cannot all be added keeps those that were).
+  void AddWallBox(ItemObj* item, const WallBoxSettings& box);
   // Sets the element's inactive and always-updated bytes and keeps it in alwaysUpdated.
   void AddAlwaysUpdated(WorldElem* element);
   // Drops the pending events that resume a script.
@@ -214,6 +231,12 @@ class WorldCtrl : public VSD_Viewer {
     captionText = text;
     captionTime = captionDuration = seconds;
   }
+  float GetCaptionTime() const { return captionTime; }
+  float GetCaptionDuration() const { return captionDuration; }
+  wString GetLevelTitle() const { return levelTitle; }
+  void ClearReceivedItems() { receivedItems.Clear(); }
+  // The visual-effect definition of that name, null when none.
+  VisualEffect* FindEffectDefinition(const char* name) { return name ? effectSystem.FindEffect(name) : nullptr; }
   // The game clock (0 without a controller).
   double GetGameTime() const;
   // The graphics world-time: the game clock (real time in game mode 3) modulo 40,000 s.
@@ -278,6 +301,18 @@ class WorldCtrl : public VSD_Viewer {
   WorldElemBase* GetObjSafeByHandle(int32_t handle);
   WorldElem* GetScriptObj(int id, bool report);
   VSD_WallIntern* GetScriptWall(int id);
+  // The light of that id; the script error "Invalid light: %i" for none.
+  VSD_LightIntern* GetScriptLight(int id);
+  bool MoveLightToID(int from, int to);
+  // The nearest light within 300 units but the hero's own light ("__MainCharLight__").
+  VSD_LightIntern* FindNearestLight(float px, float py);
+  // A new event object of the controller's class at the point, registered in the world.
+  WorldElem* AddEventObjAt(Vec2 point);
+  // Makes the named world object silently and deletes it again, so that its definition's
+  // resources are loaded and cached; a wall, light or effect stays in the world.
+  void PreloadObject(const char* name);
+  // Deletes the cached score-script reader of every strategy entry.
+  void FreeStrategyScripts();
   VSD_WallIntern* GetWall(int id) { return walls.GetSlot(id); }
   WorldElem* GetObjByIdentifier(const ObjIdentifier& identifier);
   WorldElemBase* GetObjByTypedIdentifier(const TypedObjIdentifier& identifier);
@@ -345,6 +380,14 @@ class WorldCtrl : public VSD_Viewer {
   // Copies the event into the queue (the deferred queue while the queue is walked).
   void AddEvent(const WorldEvent& event);
   int ProcessWorldEventQueue();
+  // A script's music: "musicFight", "musicBoss" and "musicDefault" name the level's tracks;
+  // the track is forced until a call with an empty name gives the choice back.
+  void PlayMusic(const char* name, float start);
+  // A video event: a story video is unlocked, then the video plays while the controller
+  // allows videos, resumed from where it stopped until it has ended.
+  void PlayVideoEvent(const char* name, bool fit);
+  // The music situation; 4 while a script forces the music.
+  int32_t musicState = 0;
   bool ProcessWorldEvents(int& result, WorldEvent& event);
   void ClearWorldEvents();
 
@@ -353,6 +396,22 @@ class WorldCtrl : public VSD_Viewer {
   void AddTextMessage(float seconds, const wString& text);
   void ShowMessage(float seconds, const char16_t* format, ...);
   void UpdateTextMessages(float renderFrameTime);
+  // Plays a sound definition (or a ".wav" or ".ogg" file) heard from that distance; the
+  // instance started, id -1 when none. Ambient sounds take the ambient-music volume.
+  SoundIDData PlaySound(const char* name, float distance, bool ambient, bool alternatives);
+  // Plays a definition at a map position, heard from the listener's distance to it.
+  void PlaySoundAt(WorldElem* element, const char* name, int key, float px, float py);
+  // The distance of a map point from the camera's look-at point less 150, not below 0.
+  float GetDistanceFromListener(Vec2 point) const;
+  // The fall-off factor of a sound at that distance for its audible radius.
+  float GetDistanceFactor(float distance, float radius) const;
+  struct SoundVolumes {
+    float audio = 1.0f, effects = 1.0f, ambient = 1.0f, fallOff = 1.0f;
+  };
+  // The controller's volume settings (all 1 without a controller).
+  SoundVolumes GetSoundVolumes() const;
+  // Sound events are written to the message log.
+  uint8_t soundLog = 0;
   // A request to play a named sound, at a position or for an element (world event 12).
   void QueueSoundEvent(const char* soundName, int value, WorldElem* element = nullptr, float px = 0.0f,
                        float py = 0.0f, bool hasPosition = false);
@@ -370,6 +429,19 @@ class WorldCtrl : public VSD_Viewer {
   int GetAllObjectsWithWorldID(const char* pattern, bool exact);
   int GetAllWallsWithWorldID(const char* pattern, bool exact);
   int GetAllWallsWithinRadius(float radius, const char* pattern, bool exact, float px, float py);
+  int GetAllLightsWithWorldID(const char* pattern, bool exact);
+  // Every element (no wall, effect or typeless element) whose reach comes within radius of
+  // (x, y) and that the validator (when given) accepts, into out; their number.
+  int CollectValidElementsInRadius(std::vector<WorldElem*>& out, float radius, ElementCriteriaValidatorBase* validator,
+                                   float px, float py);
+  // The unit vector from the camera's eye to its look-at point (unchanged when they meet).
+  Vec3 GetViewDirection() const;
+  // The fade of what lies near the edge of the view around centre: 1 inside, falling to 0
+  // over the last two tiles before the visible range (1.5 tiles short of it), widened by
+  // the element's visual radius.
+  float GetViewEdgeFade(Vec2 point, float visualRadius, Vec2 centre) const;
+  // How far b lies off a's facing, in [0, pi].
+  static float GetAngleToElement(WorldElem* a, WorldElem* b);
   int GetAllObjectsInLine(float x0, float y0, float x1, float y1);
   int FindNthObjectWithCfgID(const char* name, int n);
   // Appends the elements within the view radius around the camera's point, nearest to the
@@ -421,6 +493,9 @@ class WorldCtrl : public VSD_Viewer {
 
   // --- motion, turning and pushes ---
   int UpdateMovement(WorldElem* element, Vec2& out, float dt, int depth);
+  // The path branch of UpdateMovement: one step to the path's point at the path time, which
+  // advances when the step is free (stopping at the goto time while the element goes to it).
+  int UpdatePathMotion(WorldElem* element, Vec2& out, float dt, int depth);
   int TurnBy(WorldElem* element, float angle);
   int RotateStep(WorldElem* element, float delta);
   void SetAngleChecked(WorldElem* element, float angle);
@@ -486,7 +561,7 @@ class WorldCtrl : public VSD_Viewer {
                           WorldElem* target);
   // Alerts the AI-controlled creatures of the creature's party within its alert radius
   // (itself included) against the enemy.
-  void CollectPartyMembersInRange(WorldElem* creature, WorldElem* enemy);
+  void AlertPartyMembers(WorldElem* creature, WorldElem* enemy);
 
   // --- damage ---
   void DamageObj(int targetId, DamageValues* damage, int causerId, const Vec2* position, const Vec2* direction,
@@ -742,6 +817,9 @@ class WorldCtrl : public VSD_Viewer {
   // The cell window of a point and margin, clamped to the grid.
   void CellWindow(int cx, int cy, int margin, int& x0, int& y0, int& x1, int& y1) const;
   int MarginForRadius(float radius) const;
+  // The cells the nearest searches (300 units around the point) walk; false for a point that
+  // is not finite.
+  bool NearestSearchWindow(float px, float py, int& x0, int& y0, int& x1, int& y1) const;
   float NearestWindow(float radius, float px, float py, int& x0, int& y0, int& x1, int& y1) const;
   // A cell margin computed in floats, bounded to [0, 1000000].
   static int ClampMargin(float margin) { return margin > 1e6f ? 1000000 : int(std::max(margin, 0.0f)); }

@@ -2,6 +2,7 @@
 // on-screen text messages and queued sounds.
 #include <cstdarg>
 #include <cstring>
+#include <strings.h>
 
 #include "core/Log.h"
 #include "core/TextDatabase.h"
@@ -223,8 +224,9 @@ bool WorldCtrl::ProcessWorldEvents(int& result, WorldEvent& event) {
       SoundRecord r;
       if (!ReadPayload(event, r)) break;
       Terminate(r.name);
-      // The sound player is the world sounds' own; until it plays, the request is logged
-      // when sound logging is on and otherwise dropped.
+      WorldElem* element = IsObj(r.elementId) ? GetObj(r.elementId) : nullptr;
+      if (r.hasPosition) PlaySoundAt(element, r.name, r.key, r.x, r.y);
+      else PlaySound(r.name, 0.0f, false, true);
       return true;
     }
     case WorldEvent::kEmptyInventory: {
@@ -246,10 +248,20 @@ bool WorldCtrl::ProcessWorldEvents(int& result, WorldEvent& event) {
       result = mode != 0 ? 4 : 6;
       return true;
     }
-    case WorldEvent::kMusic:
+    case WorldEvent::kMusic: {
+      MusicRecord r;
+      if (!ReadPayload(event, r)) break;
+      Terminate(r.name);
+      if (r.mode == -1) PlayMusic(r.name, r.value);
+      else if (r.mode == 0 && gameCtrl) gameCtrl->ChangeMusic(r.name, -1.0f, double(r.value), 1.0f, true);
+      else if (r.mode == 1 && gameCtrl) gameCtrl->SetAmbientTrack(r.name, double(r.value), 1.0f, true);
+      return true;
+    }
     case WorldEvent::kVideo: {
-      // Music selection and videos are carried out by their own parts of the world and
-      // the controller; the record is checked and taken.
+      VideoRecord r;
+      if (!ReadPayload(event, r)) break;
+      Terminate(r.name);
+      PlayVideoEvent(r.name, r.flag != 0);
       return true;
     }
     default:
@@ -258,6 +270,44 @@ bool WorldCtrl::ProcessWorldEvents(int& result, WorldEvent& event) {
   // A payload that does not match its kind's layout: reported and dropped.
   Warning("World event %i with invalid data size %i dropped", event.type, event.dataSize);
   return true;
+}
+
+void WorldCtrl::PlayMusic(const char* name, float start) {
+  const String given = name ? name : "";
+  String track = given;
+  if (gameCtrl) {
+    if (given.EqualsNoCase("musicFight")) track = gameCtrl->musicFightFile;
+    else if (given.EqualsNoCase("musicBoss")) track = gameCtrl->musicBossFile;
+    else if (given.EqualsNoCase("musicDefault")) track = gameCtrl->musicFile;
+  }
+  if (track.IsEmpty()) {
+    // A cleared forced track gives the choice back to the situation; a symbolic name whose
+    // level track is empty holds the current music.
+    forcedMusic = given;
+    musicState = 4;
+    return;
+  }
+  if (forcedMusic == track) return;
+  forcedMusic = track;
+  musicState = 4;
+  if (gameCtrl) gameCtrl->ChangeMusic(track, -1.0f, double(start), 1.0f, true);
+}
+
+void WorldCtrl::PlayVideoEvent(const char* name, bool fit) {
+  String file = name;
+  for (char* p = file.GetBuffer(); p && *p; ++p)
+    if (*p == '/') *p = '\\';
+  // A story video ("sequences\seqN...") is unlocked by its number; any other character after
+  // the prefix names no story video.
+  if (file.GetLength() > 14 && strncasecmp(file.CStr(), "sequences\\seq", 13) == 0) {
+    const char digit = file.CStr()[13];
+    if (gameCtrl && digit >= '0' && digit <= '9') gameCtrl->UpdateGameSaveData(digit - '0');
+  }
+  if (!gameCtrl || !gameCtrl->videosEnabled) return;
+  double position = -1.0;
+  do {
+    position = gameCtrl->PlayVideo(file, fit, position);
+  } while (position >= 0.0);
 }
 
 // --- messages ---------------------------------------------------------------------------------

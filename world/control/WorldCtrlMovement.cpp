@@ -9,6 +9,7 @@
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/objects/EventObj.h"
+#include "world/objects/ItemObj.h"
 #include "world/objects/Projectile.h"
 
 namespace {
@@ -311,7 +312,8 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
       }
       for (int k = 0; k < cell->elements.GetCount(); ++k) {
         auto* X = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
-        if (!X || X == element || X->IsInactive()) continue;
+        // An item with a wall box takes no part: its walls collide instead.
+        if (!X || X == element || X->IsInactive() || ItemObj::HasWallBox(X)) continue;
         if (X->GetRootParent(true) == ownRoot) continue;
         auto* area = X->elementType == kElemEvent ? dynamic_cast<EventObj*>(X) : nullptr;
         if (!area && OnDifferentLevels(X, element, 50.0f)) continue;
@@ -356,7 +358,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
           }
           continue;
         }
-        bool blocks = solid || (shot && X->IsCreature());
+        bool blocks = solid || (shot && (X->IsCreature() || ItemObj::SimulatesCreature(X)));
         if (!element->solid && X->IsCreature()) blocks = false;
         if (X->elementType == kElemProjectile) blocks = true;
         if (!blocks && X->onCollision.IsEmpty() && element->onCollision.IsEmpty()) continue;
@@ -510,6 +512,7 @@ int WorldCtrl::UpdateMovement(WorldElem* element, Vec2& out, float dt, int depth
     element->velocity = element->velocity + element->push;
     element->push = {};
   }
+  if (element->FollowsPath()) return UpdatePathMotion(element, out, dt, depth);
   const float s = Length(element->velocity);
   if (s == 0.0f) {
     out = p;
@@ -535,6 +538,45 @@ int WorldCtrl::UpdateMovement(WorldElem* element, Vec2& out, float dt, int depth
   const float newSpeed = k > 0.0f ? std::max(0.0f, (s + a / k) * std::exp(-k * used) - a / k) : std::max(0.0f, s - a * used);
   const Vec2 dir = UnitOrZero(element->velocity);
   element->velocity = dir * std::min(newSpeed, Length(element->velocity));
+  return r;
+}
+
+int WorldCtrl::UpdatePathMotion(WorldElem* element, Vec2& out, float dt, int depth) {
+  BezierSpline<Vec2>& path = element->movePath;
+  const float length = path.loop ? std::fabs(path.loopEnd) : 0.0f;
+  float& t = element->pathStartTime;
+  if (path.loop) t = FloatModulo(length, t);
+  Vec2 tangent;
+  const Vec2 goal = element->GetPathPoint(t, &tangent);
+  const Vec2 p = element->GetPos();
+  const int r = MoveStep(nullptr, element, out, dt, 1, depth, p.x, p.y, goal.x, goal.y, GetGameTime());
+  if (r != 0 || element->noCollisions) {
+    const float old = t, next = t + element->pathMoveSpd * dt;
+    const float end = element->pathGotoTime;
+    bool stop = false;
+    bool decided = false;
+    if (element->pathGoto && path.loop) {
+      // Across the wrap of a looping path the end lies behind the old time or ahead of the
+      // wrapped new one.
+      if (next < 0.0f) {
+        stop = old > end || end >= FloatModulo(length, next);
+        decided = stop;
+      } else if (next >= length) {
+        stop = end > old || FloatModulo(length, next) >= end;
+        decided = stop;
+      }
+    }
+    if (element->pathGoto && !decided) stop = (old < end && next >= end) || (old >= end && next < end);
+    if (stop) {
+      t = end;
+      element->pathMoveSpd = 0.0f;
+    } else {
+      t = next;
+    }
+  }
+  element->SetPos(out.x, out.y);
+  if (element->rotateWithPath && (tangent.x != 0.0f || tangent.y != 0.0f))
+    TurnTowardsAngle(element, std::atan2(tangent.y, tangent.x), dt);
   return r;
 }
 

@@ -191,6 +191,47 @@ int WorldCtrl::GetAllWallsWithWorldID(const char* pattern, bool exact) {
   return count;
 }
 
+int WorldCtrl::GetAllLightsWithWorldID(const char* pattern, bool exact) {
+  int count = 0;
+  for (int i = 0; i < lights.GetCount() && count < kIdScratchSize; ++i) {
+    VSD_LightIntern* l = lights.GetAt(i);
+    if (NameMatches(pattern, l->worldID, exact)) idScratch[count++] = l->objectId;
+  }
+  return count;
+}
+
+int WorldCtrl::CollectValidElementsInRadius(std::vector<WorldElem*>& out, float radius,
+                                            ElementCriteriaValidatorBase* validator, float px, float py) {
+  out.clear();
+  int x0, y0, x1, y1;
+  CellWindow(QueryCell(px), QueryCell(py), ClampMargin(std::trunc((radius + 511.0f) / 512.0f)), x0, y0, x1, y1);
+  ForEachElementInCells(x0, y0, x1, y1, [&](WorldElem* e) {
+    if (e->elementType == kElemWall || e->elementType == kElemEffect || e->elementType == kElemNone) return;
+    if (Length(e->GetPos() - Vec2{px, py}) > e->GetRadiusForHits() + radius) return;
+    if (validator && !validator->IsValid(e)) return;
+    out.push_back(e);
+  });
+  return int(out.size());
+}
+
+Vec3 WorldCtrl::GetViewDirection() const {
+  const Vec3 d = cameraTarget - cameraEye;
+  const float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  return l > 0.0f ? Vec3{d.x / l, d.y / l, d.z / l} : d;
+}
+
+float WorldCtrl::GetViewEdgeFade(Vec2 point, float visualRadius, Vec2 centre) const {
+  if (!(tileW > 0.0f)) return 1.0f;
+  const float range = tileW * float(visibleTiles) / 2.0f;
+  const float m = range - 1.5f * tileW - Length(point - centre) + visualRadius;
+  return 2.0f * tileW > m ? std::max(m / (2.0f * tileW), 0.0f) : 1.0f;
+}
+
+float WorldCtrl::GetAngleToElement(WorldElem* a, WorldElem* b) {
+  const Vec2 d = b->GetPos() - a->GetPos();
+  return std::fabs(WrapAngle(std::atan2(d.y, d.x) - a->GetAngle()));
+}
+
 int WorldCtrl::GetAllWallsWithinRadius(float radius, const char* pattern, bool exact, float px, float py) {
   int count = 0;
   int x0, y0, x1, y1;
@@ -549,7 +590,7 @@ int WorldCtrl::RankInSector(float halfAngle, bool includeUsableWalls, float inne
 
 // --- alerting party mates -----------------------------------------------------------------
 
-void WorldCtrl::CollectPartyMembersInRange(WorldElem* creature, WorldElem* enemy) {
+void WorldCtrl::AlertPartyMembers(WorldElem* creature, WorldElem* enemy) {
   CreatureObj* alerter = dynamic_cast<CreatureObj*>(creature);
   if (!alerter || !enemy) return;
   const float radius = alerter->commRadius;

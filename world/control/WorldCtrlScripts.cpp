@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/FileSystem.h"
 #include "core/Log.h"
 #include "core/NumericCast.h"
 #include "core/Time.h"
@@ -39,21 +40,6 @@ bool EndsWithNoCase(const char* text, const char* suffix) {
 
 bool IsScriptFileName(const char* name) {
   return EndsWithNoCase(name, ".txt") || EndsWithNoCase(name, ".c") || EndsWithNoCase(name, ".cpp");
-}
-
-// A script file is read below the data folder only: no absolute path, no drive, no "..".
-bool IsSafeScriptPath(const char* path) {
-  if (!path || !*path) return false;
-  if (path[0] == '/' || path[0] == '\\') return false;
-  if (std::strchr(path, ':')) return false;
-  for (const char* p = path; *p; ++p) {
-    if (p[0] == '.' && p[1] == '.') {
-      const bool startsPart = p == path || p[-1] == '/' || p[-1] == '\\';
-      const bool endsPart = p[2] == 0 || p[2] == '/' || p[2] == '\\';
-      if (startsPart && endsPart) return false;
-    }
-  }
-  return true;
 }
 
 void CopyCut(char* target, size_t size, const char* source, size_t keep) {
@@ -224,7 +210,7 @@ int WorldCtrl::RunScript(const char* name, WorldElem* caller, int raiseErrors, i
       }
       path = head + languageDir + rest;
     }
-    if (!IsSafeScriptPath(path.CStr())) {
+    if (!IsPathBelowDataFolder(path.CStr())) {
       ReportError(String("Script file refused: ") + path);
       if (setCallerObject) SetScriptObject(0, savedObject);
       return -1;
@@ -444,7 +430,7 @@ bool WorldCtrl::CallGlobalScriptFunction(const char* name, ScriptArgument* argum
 bool WorldCtrl::CallScriptFileFunction(const char* file, const char* function, WorldElem* element,
                                        ScriptArgument& result) {
   result = ScriptArgument();
-  if (!file || !IsScriptFileName(file) || !IsSafeScriptPath(file)) {
+  if (!file || !IsScriptFileName(file) || !IsPathBelowDataFolder(file)) {
     ReportError(String("Script file refused: ") + (file ? file : ""));
     return false;
   }
@@ -486,7 +472,7 @@ void WorldCtrl::LoadGlobalScripts(const char* const* files, int count) {
     InitScriptReader(reader);
     reader.callFlags = 1;
     reader.SetThreaded(false);
-    if (IsSafeScriptPath(files[i]) && reader.LoadFile(files[i])) RunScriptReader(reader);
+    if (IsPathBelowDataFolder(files[i]) && reader.LoadFile(files[i])) RunScriptReader(reader);
     reader.callFlags = 0;
   }
 }
@@ -582,7 +568,7 @@ float WorldCtrl::RunStrategyScript(const KI_StratEntry& entry, const char* strat
         path = head + languageDir + String(path.CStr() + lang + 5);
       }
       cached->fromFile = 1;
-      if (!IsSafeScriptPath(path.CStr()))
+      if (!IsPathBelowDataFolder(path.CStr()))
         ReportError(String("Script file refused: ") + path);
       else
         loaded = cached->LoadFile(path.CStr());

@@ -11,6 +11,7 @@
 #include "game/data/DifficultySettings.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/objects/ItemObj.h"
 #include "world/objects/Projectile.h"
 
 namespace {
@@ -333,7 +334,8 @@ void WorldCtrl::UpdateProjectile(Projectile* P, float dt) {
       WorldElem* H = entry.Get();
       if (!H) continue;
       if (apply) H->ReceiveHit(D, K, &p, &h, nullptr, -2);
-      if (!entry || !A) continue;
+      // A pierced item that simulates a creature shows no hit effect.
+      if (!entry || !A || ItemObj::SimulatesCreature(H)) continue;
       const String& effect = H->IsCreature() ? A->HitEffectCreature : A->HitEffect;
       if (!effect.IsEmpty()) {
         const Vec2 at = H->GetPos();

@@ -82,7 +82,7 @@ void CreatureObj::DamageDirect(WorldElem* source, float amount, bool blocked, bo
   if (health <= 0.0f || dead) return;
   // The first hit by a creature calls the party members within the communication radius.
   if (!alerted && dynamic_cast<CreatureObj*>(source) && commRadius > 0.0f && world)
-    world->CollectPartyMembersInRange(this, source);
+    world->AlertPartyMembers(this, source);
   if (amount > 0.0f && source && source->controller) source->controller->RecordDealtDamage(amount);
   ReceiveDamage(amount, source, blocked, hitReaction, silent, recipientId);
 }

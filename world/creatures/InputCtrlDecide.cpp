@@ -222,7 +222,7 @@ void InputCtrl::DecideByProbList(CreatureObj* creature, float dt, int depth) {
         creature->enemyKnown = keepEnemy ? 1 : 0;
       } else {
         if (!creature->enemyKnown) {
-          if (strategy->AlertIfEnemySpot) world->CollectPartyMembersInRange(creature, found);
+          if (strategy->AlertIfEnemySpot) world->AlertPartyMembers(creature, found);
           creature->reassessNow = 1;
           creature->reassessTimer = 0.0f;
           if (!creature->spotSound.IsEmpty()) {

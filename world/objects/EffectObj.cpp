@@ -113,13 +113,6 @@ float EffectObj::GetDrawAlpha(float groundHeight) {
   }
   WorldElemBase* p = parent.Get();
   if (p && (p->elementType == kElemCreature || p->elementType == kElemItem)) return factor * p->GetOpacity();
-  float fade = 1.0f;
-  if (world && world->tileW > 0.0f) {
-    const Vec2 look = world->GetViewCentre();
-    const float tile = world->tileW;
-    const float range = tile * float(world->visibleTiles) / 2.0f;
-    const float u = range - 1.5f * tile - Length(Vec2{at.x, at.y} - look) + vsize;
-    if (2.0f * tile > u) fade = std::max(u / (2.0f * tile), 0.0f);
-  }
+  const float fade = world ? world->GetViewEdgeFade(Vec2{at.x, at.y}, vsize, world->GetViewCentre()) : 1.0f;
   return factor * GetOpacity() * fade;
 }

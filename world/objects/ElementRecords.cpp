@@ -179,20 +179,7 @@ void WorldElem::Save(File& file, bool forNetwork) {
   if (inventory && !inventory->Save(file, 0)) Error("Could not write the inventory");
   file.Write(uint8_t(itemRecord ? 1 : 0));
   if (itemRecord && !itemRecord->Save(file, 0)) Error("Could not write the item record");
-  file.Write(int32_t(path.size()));
-  file.Write(pathInterpolation);
-  file.Write(loopPathEnd);
-  file.Write(loopPathByte);
-  file.Write(loopPathEndTime);
-  for (const PathPoint& p : path) {
-    file.Write(p.x);
-    file.Write(p.y);
-    file.Write(p.z);
-    file.Write(p.time);
-    file.Write(p.angle);
-    file.Write(p.speed);
-    file.Write(p.flags);
-  }
+  movePath.Write(file);
   file.Write(pathStartTime);
   file.Write(pathMoveSpd);
   WriteVec2(file, pathOrigin);
@@ -315,23 +302,17 @@ void WorldElem::Load(File& file, bool forNetwork) {
     if (!itemRecord->Load(file, -1, 0)) Error("Invalid item record in savegame");
   }
 
-  int32_t count = 0;
-  file.Read(count);
-  constexpr int32_t kPointBytes = 28;
-  if (count < 0 || int64_t(count) * kPointBytes > BytesLeft(file)) Error("Invalid path point count: %i", count);
-  file.Read(pathInterpolation);
-  file.Read(loopPathEnd);
-  file.Read(loopPathByte);
-  file.Read(loopPathEndTime);
-  path.assign(size_t(count), PathPoint());
-  for (PathPoint& p : path) {
-    file.Read(p.x);
-    file.Read(p.y);
-    file.Read(p.z);
-    file.Read(p.time);
-    file.Read(p.angle);
-    file.Read(p.speed);
-    file.Read(p.flags);
+  {
+    // The path record: its point count is checked against the bytes left before the spline
+    // reads its header and points (28 bytes each).
+    int32_t count = 0;
+    const int32_t start = file.GetPosition();
+    file.Read(count);
+    constexpr int64_t kHeaderRest = 13, kPointBytes = 28;
+    if (count < 0 || int64_t(count) * kPointBytes + kHeaderRest > BytesLeft(file))
+      Error("Invalid path point count: %i", count);
+    file.Seek(start);
+    if (!movePath.Read(file)) Error("Invalid path record");
   }
   file.Read(pathStartTime);
   file.Read(pathMoveSpd);

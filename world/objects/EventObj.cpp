@@ -154,4 +154,5 @@ void EventObj::CopyInto(EventObj& target) const {
   if (&target == this) return;
   target.ResetForReuse();
   target.CopyEventFields(*this);
+  target.CopySetupFrom(*this);
 }

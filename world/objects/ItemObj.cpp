@@ -95,6 +95,7 @@ void ItemObj::CopyFromTemplate(const ItemObj& t) {
     const float r = world->NextRandomFloat();
     timeOffset = startFrame + r * (endFrame - startFrame);
   }
+  CopySetupFrom(t);
 }
 
 // --- element operations --------------------------------------------------------------------
@@ -217,6 +218,19 @@ float ItemObj::GetDrawAlpha(float groundHeight) {
   return SceneObject::GetDrawAlpha(groundHeight);
 }
 
+float ItemObj::GetGlowAlpha(float heightOffset) {
+  float a = GetOpacity();
+  if (!world) return a;
+  const Vec2 p = GetPos();
+  const Vec3 look = world->GetCameraEye() + world->GetCameraViewVector();
+  a *= world->GetViewEdgeFade(p, vsize, Vec2{look.x, look.y});
+  if (glowBackDraw == 0) {
+    const float facing = GetRootAngle();
+    a *= world->GetBackFacingFade(Vec3{p.x, p.y, GetZ() + heightOffset}, Vec3{std::cos(facing), std::sin(facing), 0.0f});
+  }
+  return a;
+}
+
 // --- wall children -------------------------------------------------------------------------
 
 void ItemObj::AddWallChild(VSD_WallIntern* wall, float x1, float y1, float x2, float y2) {
@@ -243,6 +257,15 @@ void ItemObj::UpdateWallChildren() {
     wall->end = place(child.end);
     if (world) wall->UpdateGeometry(*world);
     else wall->SetSegment(wall->start, wall->end);
+  }
+}
+
+void ItemObj::RemoveWallChild(const VSD_WallIntern* wall) {
+  for (size_t i = 0; i < wallChildren.size(); ++i) {
+    if (wallChildren[i].wall.Get() != wall) continue;
+    if (i + 1 < wallChildren.size()) wallChildren[i] = wallChildren.back();
+    wallChildren.pop_back();
+    return;
   }
 }
 
@@ -384,6 +407,8 @@ void ItemObj::Draw(float heightOffset, int flags, bool transform) {
     if (!(flags & 4)) ClearDrawShaderParams();
     if (g_Gfx) g_Gfx->sceneMaterialOverride = nullptr;
   }
+  // While the model stands placed: does it hide the look-at point from the camera?
+  if (animating) UpdateInView();
   SetTransformationCleanUp();
   ComputeCenter();
   if (drawModel && animating) RestoreDrawStates();

@@ -54,6 +54,10 @@ class ItemObj : public SceneObject {
   void SetAngle(float value) override;
   void SetPos(float px, float py) override;
   float GetDrawAlpha(float groundHeight) override;
+  // The glow sprite's alpha: the opacity faded at the edge of the view (around the camera's
+  // look-at point) and, unless GlowBackDraw is set, by how far the item faces away from the
+  // camera at its point raised by heightOffset.
+  float GetGlowAlpha(float heightOffset);
 
   // Draws the item in a pass of the world's rendering (flags as the element's Draw): its
   // front model, its back model as it fades in when the item stands in the view, its emitters
@@ -66,6 +70,8 @@ class ItemObj : public SceneObject {
   void UpdateWallChildren();
   // Detaches and deletes the wall children (keep: those marked to survive their parent stay).
   void RemoveWallChildren(bool keep);
+  // Forgets the entry of that wall (the last entry takes its place).
+  void RemoveWallChild(const VSD_WallIntern* wall);
   int GetWallChildCount() const { return int(wallChildren.size()); }
   const WallChildData& GetWallChild(int i) const { return wallChildren[size_t(i)]; }
 
@@ -85,6 +91,16 @@ class ItemObj : public SceneObject {
   // --- accessors ---
   bool SimulatesCreature() const { return simulateCreature != 0; }
   bool HasWallBox() const { return hasWallBox != 0; }
+  // Whether the element is an item that simulates a creature (a chest that is hit like one) /
+  // an item whose solidity its wall box carries.
+  static bool SimulatesCreature(const WorldElemBase* element) {
+    auto* item = dynamic_cast<const ItemObj*>(element);
+    return item && item->simulateCreature != 0;
+  }
+  static bool HasWallBox(const WorldElemBase* element) {
+    auto* item = dynamic_cast<const ItemObj*>(element);
+    return item && item->hasWallBox != 0;
+  }
   bool IsMainSceneShown() const;
   bool IsBackSceneShown() const { return inViewFade > 0.0f && GetBackScene(); }
   float GetBackSceneOpacity();

@@ -10,6 +10,7 @@
 #include "game/data/DamageValues.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/objects/ItemObj.h"
 
 namespace {
 
@@ -208,6 +209,8 @@ bool WorldElem::IsPiercedBy(Projectile* projectile) {
     const uint32_t tags = uint32_t(projectile->MyRnd) ^ uint32_t(MyRnd);
     return double(c) > double(tags) * (1.0 / 2147483648.0);
   }
+  // An item that simulates a creature and is not solid lets every shot through.
+  if (ItemObj::SimulatesCreature(this) && !solid) return true;
   return false;
 }
 

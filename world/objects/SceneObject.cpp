@@ -209,6 +209,68 @@ bool SceneObject::IsMeshOnScreen() {
   return onScreen;
 }
 
+void SceneObject::UpdateInView() {
+  if (!world) return;
+  GameCtrl* game = world->gameCtrl;
+  if (game && game->IsCameraPathRunningFree()) {
+    inView = 0;
+    return;
+  }
+  if (!(fadeOutIfInView > 0.0f) || world->renderFrameCounter % 3 != 0) return;
+  const Vec3 eye = world->GetCameraEye();
+  const Vec3 d = world->GetCameraViewVector();
+  const float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  inView = 0;
+  if (!(l > 0.0f)) return;
+  const Vec3 u{d.x / l, d.y / l, d.z / l};
+  const Vec3 look{eye.x + d.x, eye.y + d.y, eye.z + d.z};
+  const Vec2 p = GetPos();
+  const float t = (p.x - eye.x) * u.x + (p.y - eye.y) * u.y + (look.z - eye.z) * u.z;
+  RVM_3dScene* s = GetScene();
+  if (!s || !(t > -vsize && t < l + vsize)) return;
+  const Vec3 end{look.x - 30.0f * u.x, look.y - 30.0f * u.y, look.z - 30.0f * u.z};
+  if (s->HitsSegment(eye, end)) inView = 1;
+}
+
+float SceneObject::ComputeVisualSize() {
+  RVM_3dScene* s = GetScene();
+  if (!s) return 32.0f;
+  Vec3 axis;
+  float angleOut = 0.0f;
+  QuatToAxisAngle(GetCombinedRotation(), axis, angleOut);
+  const float length = Length(axis);
+  s->rotationAxis = length > 0.0f ? axis / length : Vec3{0, 0, 1};
+  s->rotationAngle = length > 0.0f ? angleOut : 0.0f;
+  const Vec3 m = GetCombinedMirror();
+  s->extraScale = GetCombinedScale();
+  s->baseScale = {s->baseScale.x * m.x, s->baseScale.y * m.y, s->baseScale.z * m.z};
+  s->basePosition = modelOffset;
+  s->UpdateMatrix();
+  // The largest distance in the map plane of a box's eight corners under the matrix.
+  auto boxRadius = [](const RVM_ClipObject& box, const RVM_Matrix& matrix) {
+    float r = 0.0f;
+    for (int i = 0; i < 8; ++i) {
+      const Vec3 corner{(i & 1) ? box.boxMax.x : box.boxMin.x, (i & 2) ? box.boxMax.y : box.boxMin.y,
+                        (i & 4) ? box.boxMax.z : box.boxMin.z};
+      const Vec3 q = TransformCoord(matrix, corner);
+      r = std::max(r, std::hypot(q.x, q.y));
+    }
+    return r;
+  };
+  float radius = 0.0f;
+  if (s->clipMode & 2) {
+    radius = boxRadius(*s, s->worldMatrix);
+  } else {
+    for (int i = 0; i < s->GetMeshCount(); ++i) {
+      RVM_Mesh* mesh = s->GetMeshAt(i);
+      radius = std::max(radius, boxRadius(*mesh, mesh->offsetMatrix * mesh->worldMatrix * s->worldMatrix));
+    }
+  }
+  // The mirror's signs are 1 or -1: multiplying once more restores the base scale.
+  s->baseScale = {s->baseScale.x * m.x, s->baseScale.y * m.y, s->baseScale.z * m.z};
+  return radius;
+}
+
 // --- combined transformation ---------------------------------------------------------------
 
 namespace {

@@ -98,6 +98,12 @@ class SceneObject : public WorldElem, public IlluminatedObject {
   virtual float GetDrawAlpha(float groundHeight);
   // Whether the mesh is on screen (and the object may cast a shadow).
   virtual bool IsMeshOnScreen();
+  // Every third rendered frame, with "FadeOutIfInView": whether the object stands between the
+  // camera and its look-at point (the in-view byte); 0 while a camera path runs free.
+  void UpdateInView();
+  // The radius in the map plane of the model placed as for drawing at the origin (its box
+  // corners, or its meshes' box corners); 32 without a scene.
+  float ComputeVisualSize();
 
   Vec3 GetCombinedScale() const;
   Vec3 GetCombinedMirror() const;

@@ -8,6 +8,7 @@
 #include "game/control/Localisation.h"
 #include "game/data/ActionAttack.h"
 #include "game/data/Inventory.h"
+#include "game/data/Item.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/creatures/InputCtrl.h"
@@ -100,11 +101,14 @@ void WorldElem::ResetWorldElem() {
   discoveryFade = 1.0f;
   sndRandInterval[0] = sndRandInterval[1] = 0.0f;
   randomSoundTimer = -1.0f;
-  path.clear();
-  pathInterpolation = 0;
-  loopPathEnd = loopPathByte = 0;
-  loopPathEndTime = pathStartTime = pathMoveSpd = pathGotoTime = 0.0f;
-  rotateWithPath = localPathCoords = pathGoto = 0;
+  movePath.Clear();
+  movePath.interpolation = 1;
+  movePath.loop = false;
+  movePath.loopEnd = 0.0f;
+  pathStartTime = pathGotoTime = 0.0f;
+  pathMoveSpd = 1.0f;
+  rotateWithPath = localPathCoords = 1;
+  pathGoto = 0;
   pathOrigin = {};
   creatorHandle = experienceHandle = -1;
 }
@@ -280,6 +284,46 @@ double WorldElem::GetLifeSpan() const {
 Vec3 WorldElem::GetPos3D() {
   const Vec2 p = GetPos();
   return {p.x, p.y, GetZ() + GetGroundZ()};
+}
+
+Vec2 WorldElem::GetPathPoint(float t, Vec2* tangent) const {
+  Vec2 p = movePath.Evaluate(t);
+  if (localPathCoords) p = p + pathOrigin;
+  if (tangent) *tangent = movePath.EvaluateDerivative(t);
+  return p;
+}
+
+float WorldElem::GetSyncAngle() {
+  GameCtrl* game = world ? world->gameCtrl : nullptr;
+  if (!game || !game->IsMultiplayer()) return GetAngle();
+  float a = syncPlacement.remaining > 0.0f ? syncPlacement.targetAngle : angle;
+  WorldElemBase* p = parent.Get();
+  if (p && p->elementType != kElemNone && p->elementType != kElemWall && p->elementType != kElemEffect)
+    if (auto* carrier = dynamic_cast<WorldElem*>(p)) a += carrier->GetSyncAngle();
+  return WrapAngle(a);
+}
+
+void WorldElem::ShowText(const wString& text, int kind) {
+  floatingText = text;
+  floatingTextKind = int16_t(kind);
+  floatingTextStart = float(GetGameTime());
+}
+
+void WorldElem::CopySetupFrom(const WorldElem& t) {
+  itemRecord = nullptr;
+  inventory = nullptr;
+  if (t.itemRecord) {
+    GameCtrl* ctrl = world && world->gameCtrl ? world->gameCtrl : g_GameCtrl;
+    itemRecord = ctrl ? ctrl->NewItem() : new ItemBase();
+    if (itemRecord) t.itemRecord->CopyTo(*itemRecord);
+  }
+  if (t.inventory) {
+    int width = 0, height = 0;
+    t.inventory->GetGridSize(width, height);
+    CreateInventory(width || height ? width * height : t.inventory->GetSlotCount());
+    if (width || height) inventory->SetGridSize(width, height);
+    inventory->kind = t.inventory->kind;
+  }
 }
 
 Vec3 WorldElem::GetPosAndZ() const {

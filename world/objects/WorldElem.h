@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/BezierSpline.h"
 #include "core/SmartPtr.h"
 #include "core/String.h"
 #include "core/Vector.h"
@@ -141,6 +142,18 @@ class WorldElem : public WorldElemBase {
   double GetLifeSpan() const;
   Vec3 GetPos3D();
   Vec3 GetPosAndZ() const;
+  Vec3 GetCenter3D() { return GetPos3D() + GetCenter(); }
+  float GetHeightToFlyAbove() const { return heightToFlyAbove; }
+  void SetPathStartTime(float time) { pathStartTime = time; }
+  // The angle peers agree on: in a multiplayer game the received angle while it holds (else
+  // the element's own), plus the parent's; the world angle otherwise.
+  float GetSyncAngle();
+  // A floating text over the element of that kind, from now on.
+  void ShowText(const wString& text, int kind);
+  wString floatingText;
+  // Takes a copy of the template's item record and an inventory of its size and kind (its
+  // items are not copied); the element's own are let go first, not deleted.
+  void CopySetupFrom(const WorldElem& templateElement);
   Vec2 GetTargetPoint() const;
   int32_t GetMyRnd() const { return MyRnd; }
   float GetRndFactor() const { return float(double(MyRnd) * (1.0 / 2147483648.0)); }
@@ -277,18 +290,19 @@ class WorldElem : public WorldElemBase {
   int16_t discoveryFadeDirection = 0;
   float discoveryFade = 1.0f;
   float sndRandInterval[2] = {0.0f, 0.0f};
-  // The movement path: points relative to pathOrigin while localPathCoords is set.
-  struct PathPoint {
-    float x = 0.0f, y = 0.0f, z = 0.0f, time = 0.0f, angle = 0.0f, speed = 0.0f;
-    int32_t flags = 0;
-  };
-  std::vector<PathPoint> path;
-  int32_t pathInterpolation = 0;
-  uint8_t loopPathEnd = 0, loopPathByte = 0;
-  float loopPathEndTime = 0.0f;
-  float pathStartTime = 0.0f, pathMoveSpd = 0.0f;
-  uint8_t rotateWithPath = 0, localPathCoords = 0, pathGoto = 0;
+  // The movement path: a spline over path time whose points are relative to pathOrigin while
+  // localPathCoords is set. Its loop flag and loop end are "LoopPathEndTime", its
+  // interpolation "PathInterpolation" minus 1. pathStartTime is the current path time,
+  // pathMoveSpd the path seconds advanced per second (its sign the direction); while pathGoto
+  // is set the element stops at pathGotoTime.
+  BezierSpline<Vec2> movePath;
+  float pathStartTime = 0.0f, pathMoveSpd = 1.0f;
+  uint8_t rotateWithPath = 1, localPathCoords = 1, pathGoto = 0;
   float pathGotoTime = 0.0f;
+  // Whether the movement follows the path (points and a speed).
+  bool FollowsPath() const { return movePath.GetKeyCount() > 0 && pathMoveSpd != 0.0f; }
+  // The path's point and direction of travel (not normalised) at path time t.
+  Vec2 GetPathPoint(float t, Vec2* tangent) const;
   // The creator's and experience receiver's handles as the last Load read them.
   int32_t creatorHandle = -1, experienceHandle = -1;
   // The configuration keys the element was created with (see ConfigKeyList.h).

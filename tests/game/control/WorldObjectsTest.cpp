@@ -275,6 +275,53 @@ TEST_F(WorldObjectsTest, LightAndCommonKeysOfAnEntry) {
   EXPECT_NE(ReadWholeFile("logfile.txt").find("object Lamp has invalid type light"), std::string::npos);
 }
 
+TEST_F(WorldObjectsTest, PathBoxAndPreloadKeysOfAnEntry) {
+  GameCtrl ctrl;
+  WriteWholeFile("objects.cfg",
+                 "#cart\ndesc=\"Cart\"\ntype=\"object\"\nid=\"Well\"\nMovePath=0,0,0,4,100,0,8,100,100\nLoopPathEndTime=10\n"
+                 "PathInterpolation=1\nPathMoveSpd=2\nPathStartTime=3\nPathGotoTime=6\nRotateWithPath=0.4\n"
+                 "#crate\ndesc=\"Crate\"\ntype=\"object\"\nid=\"Well\"\nbox=40,20\nboxX=5\nboxOpacity=0.5\n"
+                 "#plain\ndesc=\"Plain\"\ntype=\"object\"\nid=\"Well\"\n");
+  WriteWholeFile("walls.cfg", "");
+  LoadLevelCfg(ctrl, "objects.cfg", "walls.cfg");
+  WorldCtrl& world = ctrl.GetWorld();
+  const float pos[2] = {300, 400};
+  auto* cart =
+      dynamic_cast<WorldElem*>(ctrl.CreateWorldObject(0, true, true, true, true, 0, pos, 0, nullptr, -1)->AsElementBase());
+  ASSERT_NE(cart, nullptr);
+  ASSERT_EQ(cart->movePath.GetKeyCount(), 3);
+  EXPECT_EQ(cart->movePath.GetKey(2).value.y, 100.0f);
+  EXPECT_TRUE(cart->movePath.loop);
+  EXPECT_EQ(cart->movePath.loopEnd, 10.0f);
+  EXPECT_EQ(cart->movePath.interpolation, 0);
+  EXPECT_EQ(cart->pathMoveSpd, 2.0f);
+  EXPECT_EQ(cart->pathStartTime, 3.0f);
+  EXPECT_EQ(cart->pathGotoTime, 6.0f);
+  EXPECT_EQ(cart->pathGoto, 1);
+  EXPECT_EQ(cart->rotateWithPath, 0);   // 0.4 rounds to 0
+  EXPECT_EQ(cart->localPathCoords, 1);  // the default
+  EXPECT_EQ(cart->pathOrigin.x, 300.0f);
+  EXPECT_EQ(cart->pathOrigin.y, 400.0f);
+
+  auto* crate = dynamic_cast<ItemObj*>(ctrl.CreateWorldObject(1, true, true, true, true, 0, pos, 0, nullptr, -1)
+                                           ->AsElementBase());
+  ASSERT_NE(crate, nullptr);
+  EXPECT_TRUE(crate->HasWallBox());
+  EXPECT_EQ(crate->solid, 0);
+  ASSERT_EQ(crate->GetWallChildCount(), 4);
+  EXPECT_EQ(crate->GetWallChild(0).wall->opacity, 0.5f);
+  EXPECT_FLOAT_EQ(crate->GetWallChild(0).start.x, 25.0f);  // boxX 5 + half the width
+
+  // Preloading makes the object and deletes it again, without its scripts.
+  const int elements = world.elements.GetCount(), walls = world.walls.GetCount();
+  world.PreloadObject("Plain");
+  EXPECT_EQ(world.elements.GetCount(), elements);
+  EXPECT_EQ(world.walls.GetCount(), walls);
+  EXPECT_EQ(world.silentCreation, 0);
+  EXPECT_THROW(world.PreloadObject("Nothing"), ErrorMsg);
+  EXPECT_EQ(world.silentCreation, 0);
+}
+
 TEST_F(WorldObjectsTest, PrototypesAreBuiltOnceAndOutliveNoCopy) {
   auto ctrl = std::make_unique<GameCtrl>();
   ConfigFileReader& table = ctrl->GetObjectTable();

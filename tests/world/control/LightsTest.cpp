@@ -159,4 +159,43 @@ TEST_F(LightsTest, ColourFromPackedValueAndFreeClearsTheList) {
   EXPECT_EQ(world.GetGridCell(0, 0)->lights.GetCount(), 0);
 }
 
+TEST_F(LightsTest, TheNearestLightSkipsTheHerosOwnAndLightsTooFar) {
+  struct Place {
+    const char* name;
+    float x, y;
+  } places[] = {{"__MainCharLight__", 1010, 1000}, {"Lamp", 1100, 1000}, {"Candle", 1150, 1000}, {"Far", 1000, 1350}};
+  for (const Place& p : places) {
+    VSD_LightSource source;
+    source.cfgID = p.name;
+    source.SetPos(p.x, p.y);
+    ASSERT_NE(Add(source), nullptr) << p.name;
+  }
+  VSD_LightIntern* near = world.FindNearestLight(1000.0f, 1000.0f);
+  ASSERT_NE(near, nullptr);
+  EXPECT_STREQ(near->cfgID.CStr(), "Lamp");
+  // 350 units away is beyond the 300 of the search.
+  EXPECT_EQ(world.FindNearestLight(1000.0f, 1700.0f), nullptr);
+  EXPECT_EQ(world.FindNearestLight(NAN, 0.0f), nullptr);
+}
+
+TEST_F(LightsTest, ScriptLookupsAndMovedLightIds) {
+  VSD_LightSource source;
+  source.cfgID = "Lamp";
+  source.SetPos(300, 300);
+  VSD_LightIntern* lamp = Add(source);
+  ASSERT_NE(lamp, nullptr);
+  const int id = lamp->objectId;
+  EXPECT_EQ(world.GetScriptLight(id), lamp);
+  EXPECT_THROW(world.GetScriptLight(id + 5), ErrorMsg);
+  EXPECT_TRUE(LogHas("Invalid light: " + std::to_string(id + 5)));
+  ASSERT_TRUE(world.MoveLightToID(id, 40));
+  ASSERT_NE(world.GetLight(40), nullptr);
+  EXPECT_EQ(world.GetLight(40)->objectId, 40);
+  EXPECT_STREQ(world.GetLight(40)->cfgID.CStr(), "Lamp");
+  EXPECT_EQ(world.GetLight(id), nullptr);
+  // Ids the light handles cannot carry are refused.
+  EXPECT_THROW(world.MoveLightToID(40, 1 << 24), ErrorMsg);
+  EXPECT_NE(world.GetLight(40), nullptr);
+}
+
 }  // namespace

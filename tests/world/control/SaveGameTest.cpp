@@ -239,9 +239,9 @@ TEST_F(SaveGameTest, AGenericElementRecordRestoresItsFieldsWithRoundedAngles) {
   a.push = {1.0f, -1.0f};
   a.actForce.force = 9.0f;
   a.actForce.maxDistY = 77.0f;
-  a.path.resize(2);
-  a.path[1].x = 4.0f;
-  a.path[1].flags = 3;
+  a.movePath.Resize(2);
+  a.movePath.GetKey(1).value.x = 4.0f;
+  a.movePath.GetKey(1).outTangent.y = 3.0f;
   a.pathOrigin = {8.0f, 9.0f};
   a.heightToFlyAbove = 40.0f;
   a.floatingTextKind = 2;
@@ -278,9 +278,9 @@ TEST_F(SaveGameTest, AGenericElementRecordRestoresItsFieldsWithRoundedAngles) {
   EXPECT_EQ(b.push.y, -1.0f);
   EXPECT_EQ(b.actForce.force, 9.0f);
   EXPECT_EQ(b.actForce.maxDistY, 77.0f);
-  ASSERT_EQ(b.path.size(), 2u);
-  EXPECT_EQ(b.path[1].x, 4.0f);
-  EXPECT_EQ(b.path[1].flags, 3);
+  ASSERT_EQ(b.movePath.GetKeyCount(), 2);
+  EXPECT_EQ(b.movePath.GetKey(1).value.x, 4.0f);
+  EXPECT_EQ(b.movePath.GetKey(1).outTangent.y, 3.0f);
   EXPECT_EQ(b.pathOrigin.y, 9.0f);
   EXPECT_EQ(b.heightToFlyAbove, 40.0f);
   EXPECT_EQ(b.floatingTextKind, 2);

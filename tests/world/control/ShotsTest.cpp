@@ -16,6 +16,7 @@
 #include "tools/levelgen/LevelWriter.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/objects/ItemObj.h"
 #include "world/objects/Projectile.h"
 
 namespace {
@@ -163,9 +164,10 @@ TEST_F(ShotsTest, PierceRules) {
   p.shot = &shot;
   p.party = 1;
   p.MyRnd = 0;
+  enum Kind { kPlain, kCreature, kItem, kSimulatingItem };
   struct Case {
     const char* what;
-    bool creature;
+    Kind kind;
     uint8_t solid;
     uint8_t receiveDamage;
     int32_t party;
@@ -173,21 +175,27 @@ TEST_F(ShotsTest, PierceRules) {
     int32_t tag;
     bool pierced;
   } cases[] = {
-      {"not solid, takes no damage", true, 0, 0, 2, 0.0f, 0, true},
-      {"not solid, friendly", true, 0, 1, 1, 0.0f, 0, true},
-      {"not solid, hostile, no chance", true, 0, 1, 2, 0.0f, 0, false},
-      {"solid, no chance", true, 1, 1, 2, 0.0f, 0, false},
-      {"solid, certain", true, 1, 1, 2, 1.0f, 0x7FFFFFFF, true},
-      {"solid, half, low draw", true, 1, 1, 2, 0.5f, 0x20000000, true},
-      {"solid, half, high draw", true, 1, 1, 2, 0.5f, 0x60000000, false},
-      {"plain element", false, 0, 1, 2, 1.0f, 0, false},
+      {"not solid, takes no damage", kCreature, 0, 0, 2, 0.0f, 0, true},
+      {"not solid, friendly", kCreature, 0, 1, 1, 0.0f, 0, true},
+      {"not solid, hostile, no chance", kCreature, 0, 1, 2, 0.0f, 0, false},
+      {"solid, no chance", kCreature, 1, 1, 2, 0.0f, 0, false},
+      {"solid, certain", kCreature, 1, 1, 2, 1.0f, 0x7FFFFFFF, true},
+      {"solid, half, low draw", kCreature, 1, 1, 2, 0.5f, 0x20000000, true},
+      {"solid, half, high draw", kCreature, 1, 1, 2, 0.5f, 0x60000000, false},
+      {"plain element", kPlain, 0, 1, 2, 1.0f, 0, false},
+      {"item, not solid", kItem, 0, 1, 2, 1.0f, 0, false},
+      {"item simulating a creature, not solid", kSimulatingItem, 0, 1, 2, 0.0f, 0, true},
+      {"item simulating a creature, solid", kSimulatingItem, 1, 1, 2, 1.0f, 0x7FFFFFFF, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     shot.pervasive.value = c.pervasive;
     CreatureObj creature;
     WorldElem plain;
-    WorldElem& x = c.creature ? static_cast<WorldElem&>(creature) : plain;
+    ItemObj item;
+    item.simulateCreature = c.kind == kSimulatingItem ? 1 : 0;
+    WorldElem& x = c.kind == kCreature ? static_cast<WorldElem&>(creature)
+                                       : (c.kind == kPlain ? plain : static_cast<WorldElem&>(item));
     x.solid = c.solid;
     creature.receiveDamage = c.receiveDamage;
     x.party = c.party;
@@ -195,6 +203,36 @@ TEST_F(ShotsTest, PierceRules) {
     EXPECT_EQ(x.IsPiercedBy(&p), c.pierced);
     // The draw is fixed for the pair.
     EXPECT_EQ(x.IsPiercedBy(&p), c.pierced);
+  }
+}
+
+TEST_F(ShotsTest, ItemsThatSimulateCreaturesStopOrLetThroughShotsAsCreaturesDo) {
+  // Items that no shot may pass (SolidForProjectiles 0 would let a plain item through): one
+  // simulating a creature stops the shot, one with a wall box takes no part itself.
+  struct Case {
+    const char* what;
+    uint8_t simulate, solid, wallBox;
+    int itemHits, behindHits;
+  } cases[] = {
+      {"plain item, not solid for shots", 0, 1, 0, 0, 1},
+      {"item simulating a creature, solid", 1, 1, 0, 1, 0},
+      {"item simulating a creature, not solid: pierced", 1, 0, 0, 1, 1},
+      {"item with a wall box", 1, 1, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world.DeleteAllObjects();
+    WorldElem* s = Shooter(300.0f, 500.0f);
+    auto* item = Add<Counting<ItemObj>>(600.0f, 500.0f, 16.0f);
+    item->simulateCreature = c.simulate;
+    item->solid = c.solid;
+    item->solidForProjectiles = 0;
+    item->hasWallBox = c.wallBox;
+    Target* behind = Add(900.0f, 500.0f, 20.0f);
+    world.Shoot(s, nullptr, &shot);
+    EXPECT_LT(FlyOut(0.05f), 400);
+    EXPECT_EQ(item->hits, c.itemHits);
+    EXPECT_EQ(behind->hits, c.behindHits);
   }
 }
 

@@ -433,7 +433,7 @@ TEST_F(DecisionTest, SpottingAnEnemyAlertsTheAIControlledPartyMatesInRange) {
   CreatureObj* foe = AddCreature(1100.0f, 950.0f, 2);
   for (CreatureObj* c : {creature, mate, distant, foe}) ctrl.AddElement(c);
   for (CreatureObj* c : {creature, mate, distant, unled, foe}) c->reassessNow = 0;
-  world.CollectPartyMembersInRange(creature, target);
+  world.AlertPartyMembers(creature, target);
   for (CreatureObj* c : {creature, mate}) {
     EXPECT_EQ(c->alerted, 1);
     EXPECT_EQ(c->lastEnemy.Get(), target);

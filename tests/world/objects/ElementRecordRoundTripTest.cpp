@@ -415,7 +415,7 @@ TEST_F(ElementRecordRoundTripTest, WritesSeedsWhenAsked) {
     WorldElem element;
     element.cfgID = "box";
     element.CreateInventory(4);
-    element.path.assign(2, WorldElem::PathPoint());
+    element.movePath.Resize(2);
     write("element", 0, element, forNetwork);
     ItemObj item;
     FillItem(item);
@@ -499,7 +499,7 @@ TEST_F(ElementRecordRoundTripTest, CorruptCountsAndLengthsOfElementEventAndWallR
     WorldElem element;
     element.cfgID = "box";
     element.worldID = worldMark;
-    element.pathInterpolation = pathMark;
+    element.movePath.interpolation = pathMark;
     elementBase = Record(element);
     VSD_WallIntern wall;
     wall.cfgID = "wall";

@@ -1,0 +1,217 @@
+// The world's sound, music and video events: a queued sound plays through the sound device at
+// the listener's distance with the definition's fall-off and repetition time, sound files
+// load below the data folder only, music events reach the controller's music services (or
+// the script's forced track) and video events unlock story videos and play while allowed.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "WorldFixture.h"
+#include "engine/media/SoundManager.h"
+#include "game/control/GameCtrl.h"
+
+namespace {
+
+// A device that plays nothing but records what the world asks of it.
+class RecordingDevice : public NoSoundDevice {
+ public:
+  struct Play {
+    std::string name;
+    float volume, pitch;
+  };
+  bool load(const char* name, const char* file, int instances) override {
+    loads.push_back(std::string(name) + "|" + file + "|" + std::to_string(instances));
+    loaded.push_back(name);
+    return true;
+  }
+  bool isLoaded(const char* name) override {
+    for (const std::string& n : loaded)
+      if (n == name) return true;
+    return false;
+  }
+  int play(const char* name, bool, float, float volume, float pitch, bool, bool) override {
+    plays.push_back({name, volume, pitch});
+    return int(plays.size());
+  }
+  bool isPlaying(const char*, int id) override { return id > 0 && id <= int(plays.size()); }
+  void setVolume(const char* name, int id, float volume) override {
+    volumes.push_back(std::string(name) + "#" + std::to_string(id) + "=" + std::to_string(volume));
+  }
+  std::vector<std::string> loads, loaded, volumes;
+  std::vector<Play> plays;
+};
+
+class SoundEventsTest : public WorldFixture {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    manager = SoundManager::Instance();
+    previous = manager->device;
+    manager->device = &device;
+    // The camera looks at (1000, 1000): a sound there is 150 units inside the listener.
+    world.cameraEye = {1000.0f, 700.0f, 500.0f};
+    world.cameraTarget = {1000.0f, 1000.0f, 0.0f};
+    SoundData step;
+    step.file = "sounds/step.wav";
+    step.fileExists = 1;
+    step.dist = 300.0f;
+    step.rep = 2;
+    world.AddSoundDefinition("step", step);
+  }
+  void TearDown() override {
+    manager->device = previous;
+    WorldFixture::TearDown();
+  }
+  void Walk() {
+    world.ownGameTime += 1.0;
+    world.ProcessWorldEventQueue();
+  }
+
+  SoundManager* manager = nullptr;
+  SoundDevice* previous = nullptr;
+  RecordingDevice device;
+};
+
+TEST_F(SoundEventsTest, AQueuedSoundPlaysWithTheFallOffOfItsListenerDistance) {
+  struct Case {
+    const char* what;
+    float x;  // along the look-at point's row
+    bool plays;
+    float volume;
+  } cases[] = {
+      // Listener distance 0: full volume.
+      {"at the look-at point", 1000.0f, true, 1.0f},
+      // 150 + 150 units away: listener distance 150, factor 1 - 150/300, volume 0.5^1.5.
+      {"half the radius away", 1300.0f, true, 0.35355339f},
+      // Exactly at the radius the factor is 0, yet the device still gets the request.
+      {"at the radius", 1450.0f, true, 0.0f},
+      // The radius plus 500 and more is dropped.
+      {"far beyond the radius", 1950.0f, false, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    device.plays.clear();
+    world.QueueSoundEvent("step", -1, nullptr, c.x, 1000.0f, true);
+    world.ownGameTime += 1.0;  // past the repetition time
+    world.ProcessWorldEventQueue();
+    ASSERT_EQ(device.plays.size(), c.plays ? 1u : 0u);
+    if (!c.plays) continue;
+    EXPECT_EQ(device.plays[0].name, "step");
+    EXPECT_NEAR(device.plays[0].volume, c.volume, 1e-5f);
+    EXPECT_EQ(device.plays[0].pitch, 1.0f);
+  }
+  // The definition was loaded once, under its name with its instance count.
+  EXPECT_EQ(device.loads, std::vector<std::string>{"step|sounds/step.wav|2"});
+}
+
+TEST_F(SoundEventsTest, ARepetitionWithinItsTimePlaysNothingButRaisesACloserInstance) {
+  world.PlaySoundAt(nullptr, "step", -1, 1300.0f, 1000.0f);
+  ASSERT_EQ(device.plays.size(), 1u);
+  // Much closer within the repetition time: the running instance is raised to the factor.
+  world.PlaySoundAt(nullptr, "step", -1, 1000.0f, 1000.0f);
+  EXPECT_EQ(device.plays.size(), 1u);
+  EXPECT_EQ(device.volumes, std::vector<std::string>{"step#1=1.000000"});
+  // A little closer only: nothing at all.
+  world.PlaySoundAt(nullptr, "step", -1, 1290.0f, 1000.0f);
+  EXPECT_EQ(device.plays.size(), 1u);
+  EXPECT_EQ(device.volumes.size(), 1u);
+}
+
+TEST_F(SoundEventsTest, SoundFilesPlayBelowTheDataFolderOnlyAndUnknownNamesWarn) {
+  world.QueueSoundEvent("sounds/door.ogg", -1, nullptr, 0.0f, 0.0f, false);
+  world.QueueSoundEvent("../../etc/passwd.wav", -1, nullptr, 0.0f, 0.0f, false);
+  world.QueueSoundEvent("nosuchsound", -1, nullptr, 0.0f, 0.0f, false);
+  Walk();
+  ASSERT_EQ(device.plays.size(), 1u);
+  EXPECT_EQ(device.plays[0].name, "sounds/door.ogg");
+  EXPECT_EQ(device.loads, std::vector<std::string>{"sounds/door.ogg|sounds/door.ogg|4"});
+  EXPECT_TRUE(LogHas("Sound file refused: '../../etc/passwd.wav'"));
+  EXPECT_TRUE(LogHas("Sound 'nosuchsound' does not exist"));
+}
+
+// A controller that records the music and video requests.
+class MediaCtrl : public GameCtrl {
+ public:
+  void ChangeMusic(const char* name, float fade, double start, float volume, bool loop) override {
+    calls.push_back("music " + std::string(name) + " " + std::to_string(fade) + " " + std::to_string(start) + " " +
+                    std::to_string(volume) + (loop ? " loop" : ""));
+  }
+  void SetAmbientTrack(const char* name, double start, float volume, bool loop) override {
+    calls.push_back("ambient " + std::string(name) + " " + std::to_string(start) + " " + std::to_string(volume) +
+                    (loop ? " loop" : ""));
+  }
+  double PlayVideo(const char* file, bool fit, double start) override {
+    calls.push_back("video " + std::string(file) + (fit ? " fit " : " fill ") + std::to_string(start));
+    // Interrupted once at 4 s, then played to its end.
+    return start < 0.0 ? 4.0 : -1.0;
+  }
+  std::vector<std::string> calls;
+};
+
+struct MusicPayload {
+  char name[128];
+  float value;
+  int32_t mode;
+};
+struct VideoPayload {
+  char name[124];
+  int32_t flag;
+};
+
+template <class Payload>
+WorldEvent MakeEvent(int16_t type, const char* name, Payload payload) {
+  std::memset(payload.name, 0, sizeof payload.name);
+  std::strncpy(payload.name, name, sizeof payload.name - 1);
+  return WorldEvent(type, &payload, int32_t(sizeof payload), 0.0);
+}
+
+TEST(MediaEventsTest, MusicEventsReachTheControllerOrForceTheScriptsTrack) {
+  MediaCtrl ctrl;
+  WorldCtrl& world = ctrl.GetWorld();
+  ctrl.musicBossFile = "music/boss.ogg";
+  world.AddEvent(MakeEvent(WorldEvent::kMusic, "music/calm.ogg", MusicPayload{{}, 12.0f, 0}));
+  world.AddEvent(MakeEvent(WorldEvent::kMusic, "music/wind.ogg", MusicPayload{{}, 3.0f, 1}));
+  world.AddEvent(MakeEvent(WorldEvent::kMusic, "musicBoss", MusicPayload{{}, 2.0f, -1}));
+  world.AddEvent(MakeEvent(WorldEvent::kMusic, "music/any.ogg", MusicPayload{{}, 0.0f, 7}));
+  world.ProcessWorldEventQueue();
+  EXPECT_EQ(ctrl.calls, (std::vector<std::string>{"music music/calm.ogg -1.000000 12.000000 1.000000 loop",
+                                                  "ambient music/wind.ogg 3.000000 1.000000 loop",
+                                                  "music music/boss.ogg -1.000000 2.000000 1.000000 loop"}));
+  EXPECT_STREQ(world.forcedMusic.CStr(), "music/boss.ogg");
+  EXPECT_EQ(world.musicState, 4);
+  // The same forced track again changes nothing; an empty name gives the choice back.
+  ctrl.calls.clear();
+  world.PlayMusic("musicBoss", 0.0f);
+  EXPECT_TRUE(ctrl.calls.empty());
+  world.PlayMusic("", 0.0f);
+  EXPECT_TRUE(world.forcedMusic.IsEmpty());
+}
+
+TEST(MediaEventsTest, VideoEventsUnlockStoryVideosAndPlayUntilTheirEnd) {
+  struct Case {
+    const char* name;
+    int32_t flag;
+    bool enabled;
+    int unlocked;  // the story videos unlocked at least
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"sequences/seq3_fall.wmv", 1, true, 3,
+       {"video sequences\\seq3_fall.wmv fit -1.000000", "video sequences\\seq3_fall.wmv fit 4.000000"}},
+      // A letter after the prefix names no story video.
+      {"sequences\\seqX_odd.wmv", 0, true, 0,
+       {"video sequences\\seqX_odd.wmv fill -1.000000", "video sequences\\seqX_odd.wmv fill 4.000000"}},
+      {"sequences/seq5_end.wmv", 0, false, 5, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MediaCtrl ctrl;
+    ctrl.videosEnabled = c.enabled;
+    WorldCtrl& world = ctrl.GetWorld();
+    world.AddEvent(MakeEvent(WorldEvent::kVideo, c.name, VideoPayload{{}, c.flag}));
+    world.ProcessWorldEventQueue();
+    EXPECT_EQ(ctrl.calls, c.calls);
+    EXPECT_GE(ctrl.GetUnlockedVideos().GetCount(), c.unlocked);
+  }
+}
+
+}  // namespace
