@@ -1,14 +1,14 @@
 #pragma once
-// A text window that sizes itself to its lines; the GUI manager's tooltip window. This form
-// keeps the lines and the layout mark; laying them out and drawing them inside a scalable
-// frame belong to the text viewers.
+// A text window that sizes itself to its lines inside a scalable frame; the GUI manager's
+// tooltip window, whose frame is the default one of every scalable window. This form keeps
+// the lines and the layout mark; laying them out and drawing them belong to the text viewers.
 
 #include <vector>
 
 #include "core/String.h"
-#include "engine/gui/RVM_GuiField.h"
+#include "engine/gui/RVM_GuiTexFieldScaleable.h"
 
-class RVM_GuiScaleableText : public virtual RVM_GuiField {
+class RVM_GuiScaleableText : public RVM_GuiTexFieldScaleable {
  public:
   RVM_GuiScaleableText();
 

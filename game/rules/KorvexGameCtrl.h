@@ -10,6 +10,7 @@
 #include "core/DynaMem.h"
 #include "core/SearchTree.h"
 #include "core/SmartPtr.h"
+#include "engine/gui/Controls.h"
 #include "game/data/Inventory.h"
 #include "game/data/ItemList.h"
 #include "game/gui/GameWindows.h"
@@ -469,7 +470,7 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The bindings into the player's controls file in the key-bindings format; false when the
   // file could not be written (the previous file stays).
   bool SaveActionKeys();
-  const ConfigFileReader& GetKeyNames() const { return keyNamesReader; }
+  const ConfigFileReader& GetKeyNames() const { return g_Controls.GetKeyNames(); }
   bool AreKeyNamesLoaded() const { return keyNamesLoaded; }
   Vec2 GetLookAheadBase() const { return lookAheadBase; }
   // The effective look-ahead factors: left, right, up, down.
@@ -555,7 +556,6 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   void ReceiveNetworkData_SetMainChar(const NetMsg::SetMainChar& message) override;
 
  private:
-  ConfigFileReader keyNamesReader;
   bool keyNamesLoaded = false;
 };
 
