@@ -139,6 +139,8 @@ void GuiShare(RVM_Texture& slot, const RVM_Texture* source) {
 void GuiDrawTexture(RVM_Gfx* gfx, RVM_Texture& texture, int left, int top, int right, int bottom, uint32_t colour) {
   if (!HasDevice(gfx) || !texture.HasData()) return;
   gfx->SetTexture(&texture);
+  // Coordinates beyond the image wrap only for a texture with its repeat flag.
+  gfx->SetTextureAddressMode(0, texture.GetSpriteWrap() ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
   gfx->DrawScreenQuad(left, top, right, bottom, colour);
 }
 
