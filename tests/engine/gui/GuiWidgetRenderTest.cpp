@@ -211,3 +211,28 @@ TEST_F(GuiWidgetRenderTest, ATexturedWindowWithItsCloseButton) {
   EXPECT_FALSE(window.IsVisible());
   for (uint32_t pixel : ReadBack()) ASSERT_EQ(pixel, 0xFF202020u);
 }
+
+TEST_F(GuiWidgetRenderTest, TheStartMenusArrowTakesItsImagesSize) {
+  // As the start menu builds it: the normal image, and the hover image for both other states.
+  RVM_Texture left, over;
+  ASSERT_EQ(gfx->LoadTexture(&left, Data("graphics\\gui\\ui_button_left.png").c_str()), 1);
+  ASSERT_EQ(gfx->LoadTexture(&over, Data("graphics\\gui\\ui_button_left_over.png").c_str()), 1);
+  RVM_GuiTexButton arrow;
+  arrow.SetPos(10, 1);
+  arrow.SetNormalTexture(&left, true);
+  arrow.SetPressedTexture(&over);
+  arrow.SetHoverTexture(&over);
+  EXPECT_EQ(arrow.GetSize().x, 24);
+  EXPECT_EQ(arrow.GetSize().y, 30);
+  gui->AddWindow(&arrow);
+  const struct {
+    int cursorX;
+    uint32_t fill;
+  } cases[] = {{200, 0xFF405060}, {20, 0xFF5878A0}};
+  for (const auto& c : cases) {
+    MoveTo(c.cursorX, 10);
+    DrawFrame();
+    EXPECT_EQ(gfx->GetDevice()->TestReadPixel(13, 4) | 0xFF000000u, c.fill) << c.cursorX;
+    EXPECT_EQ(gfx->GetDevice()->TestReadPixel(35, 4) | 0xFF000000u, 0xFF202020u);  // past its right edge
+  }
+}
