@@ -100,11 +100,19 @@ bool Controls::LoadActionKeys(const char* fileName) {
 }
 
 bool Controls::SaveActionKeys() {
+  if (m_FileName.IsEmpty()) return true;
   ConfigFileReader reader;
+  bool read = false;
   try {
-    if (m_FileName.IsEmpty() || reader.Open(m_FileName.CStr()) != 0) return true;
+    read = reader.Open(m_FileName.CStr()) == 0;
   } catch (const ErrorMsg&) {
-    return true;
+  }
+  if (!read) {
+    // A file that is gone or unreadable is written anew from the table rather than losing
+    // the player's bindings.
+    Warning("Can not read '%s' - the key bindings are written to a new file", m_FileName.CStr());
+    reader.Clear();
+    reader.LoadFromMemory(0, "");
   }
   for (int i = 0; i < kActionCount; ++i)
     if (kActionNames[i]) WriteKeyEntry(GetAction(i), reader, kActionNames[i]);

@@ -80,8 +80,8 @@ class Controls : public KeyboardTableEx, public ErrorClass {
   // Reads every named action from the file, which later saves go to; true when the file
   // could not be read (the table is then unchanged).
   bool LoadActionKeys(const char* fileName);
-  // Writes every named action into the file last loaded, keeping its other content; true
-  // when the file could not be read or written.
+  // Writes every named action into the file last loaded, keeping its other content (a file
+  // that cannot be read is written anew); true when no file was named or writing failed.
   bool SaveActionKeys();
   // The binding's localised name; "keys"/"keyNone" of the GUI texts for no binding.
   wString GetKeyDisplayName(const KeyCode& binding);

@@ -154,9 +154,13 @@ TEST_F(ControlsTest, AnUnreadableFileChangesNothing) {
   controls.GetAction(kActionUp).first = {1, 17};
   EXPECT_TRUE(controls.LoadActionKeys("no_such_controls.cfg"));
   EXPECT_EQ(controls.GetAction(kActionUp).first, (KeyCode{1, 17}));
-  // Nothing is written where the file that was named cannot be read.
-  EXPECT_TRUE(controls.SaveActionKeys());
-  EXPECT_FALSE(std::filesystem::exists("no_such_controls.cfg"));
+  // Saving then writes a new file from the table, so the bindings are not lost.
+  EXPECT_FALSE(controls.SaveActionKeys());
+  Controls again;
+  EXPECT_FALSE(again.LoadActionKeys("no_such_controls.cfg"));
+  EXPECT_EQ(again.GetAction(kActionUp).first, (KeyCode{1, 17}));
+  std::filesystem::remove("no_such_controls.cfg");
+  EXPECT_TRUE(Controls().SaveActionKeys());  // no file named: nothing to write
   WriteWholeFile(kFile, "Up = \"S\"\n#entry\n}\n");
   EXPECT_TRUE(controls.LoadActionKeys(kFile));
   EXPECT_EQ(controls.GetAction(kActionUp).first, (KeyCode{1, 17}));
