@@ -28,6 +28,11 @@ class ControlsTest : public testing::Test {
     g_LogTimeSuffix = true;
   }
   static std::string Log() { return ReadWholeFile("logfile.txt"); }
+  // Starts the log afresh: its first line truncates the file.
+  static void FreshLog() {
+    ResetLog();
+    WriteLog("case");
+  }
   static void Load(ConfigFileReader& reader, const std::string& text) {
     ASSERT_EQ(reader.LoadFromMemory(int(text.size()), text.data()), 0);
   }
@@ -79,7 +84,7 @@ TEST_F(ControlsTest, OneActionsValueSetsItsBindings) {
       {"Skill1", "Skill1 = \" Mouse1\"\n", {0, 0}, {2, 1}, false},
   };
   for (const auto& c : cases) {
-    const size_t logged = Log().size();
+    FreshLog();
     ConfigFileReader reader;
     Load(reader, c.file);
     ActionKeys record{before1, before2, 0xFFFF};
@@ -87,7 +92,7 @@ TEST_F(ControlsTest, OneActionsValueSetsItsBindings) {
     EXPECT_EQ(record.first, c.first) << c.action;
     EXPECT_EQ(record.second, c.second) << c.action;
     const std::string warning = std::string("Invalid keyboard code entry '") + c.action + "' in file '";
-    EXPECT_EQ(Log().find(warning, logged) != std::string::npos, c.warned) << c.action << ": " << Log();
+    EXPECT_EQ(Log().find(warning) != std::string::npos, c.warned) << c.action << ": " << Log();
   }
 }
 
@@ -186,11 +191,11 @@ TEST_F(ControlsTest, DisplayNamesComeFromTheKeyNamesFile) {
       {{1, 255}, false, u"keys/keyNone", false},
   };
   for (const auto& c : cases) {
-    const size_t logged = Log().size();
+    FreshLog();
     controls.SetKeyNamesUtf8(c.utf8);
     EXPECT_TRUE(controls.GetKeyDisplayName(c.binding) == c.shown) << c.binding.kind << "," << c.binding.code;
     const std::string line = std::string("Missing Text Entry \"A\" in file \"") + kFile + "\"";
-    EXPECT_EQ(Log().find(line, logged) != std::string::npos, c.missingLogged) << Log();
+    EXPECT_EQ(Log().find(line) != std::string::npos, c.missingLogged) << Log();
   }
 }
 
