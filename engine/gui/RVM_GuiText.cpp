@@ -70,8 +70,12 @@ void RVM_GuiText::Draw() {
   const RVM_Rect screen = GetScreenRect();
   int x = screen.left + m_OffsetX, y = screen.top + m_OffsetY;
 
-  RVM_Font* current = m_Gfx->GetFont();
-  const int half = current ? RoundHalfAway(m_Gfx->GetTextContainer().GetAdvance(' ') * 0.5f * current->scale) : 0;
+  // Half a space of the current font (at its scale) between the text and each icon.
+  int half = 0;
+  if (m_IconBefore.HasData() || m_IconAfter.HasData()) {
+    const int space = scope.Measure(0, u"I I").x - scope.Measure(0, u"II").x;
+    half = RoundHalfAway(static_cast<float>(space) * 0.5f);
+  }
   auto iconRect = [&](RVM_Texture& icon, int left) {
     const int iw = static_cast<int>(icon.GetImageWidth()), ih = static_cast<int>(icon.GetImageHeight());
     const int top = y + (text.y - ih) / 2 - RoundHalfAway(static_cast<float>(ih - text.y) * m_IconShift);
