@@ -126,6 +126,16 @@ TEST_F(GuiWidgetRenderTest, ALabelWithIconsAlignedInItsRectangle) {
   EXPECT_GT(size.y, 4);
   DrawFrame();
   ExpectImage("gui_label_icons", ReadBack());
+
+  // At twice the font's size, right and bottom aligned, the icons centred on the text.
+  label.SetFont(gui->GetDefaultFont(), 2.0f, 0xFFFFFFFF);
+  label.SetText(u"AB");
+  label.SetAlignment(3, 5);
+  label.SetOffset(-14, -2);
+  label.SetIconShift(0.0f);
+  DrawFrame();
+  ExpectImage("gui_label_icons_scaled", ReadBack());
+  gui->GetDefaultFont()->scale = 1.0f;
 }
 
 TEST_F(GuiWidgetRenderTest, AWindowDrawnFromANinePartFrame) {
