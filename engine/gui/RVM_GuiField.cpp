@@ -62,7 +62,7 @@ void RVM_GuiField::OnFocusLost() {
 }
 
 void RVM_GuiField::FillToolTip(RVM_GuiScaleableText& window) {
-  window.AddText(m_ToolTip);
+  window.AddLine(m_ToolTip.CStr());
   window.MarkForLayout();
 }
 

@@ -11,6 +11,7 @@
 #include "engine/gui/RVM_Gui.h"
 #include "engine/gui/RVM_InputKeyboard.h"
 #include "engine/gui/RVM_InputMouse.h"
+#include "platform/fs/PathResolver.h"
 #include "platform/win32/Window.h"
 
 // The manager's cursor textures, default textures and default font, and a white image that
@@ -123,6 +124,18 @@ void GuiDrawRect(RVM_Gui* gui, uint32_t colour, int left, int top, int right, in
   GuiDrawLine(gui, colour, left, bottom, right, bottom);
   GuiDrawLine(gui, colour, left, top, left, bottom);
   GuiDrawLine(gui, colour, right, top, right, bottom);
+}
+
+bool GuiLoadTexture(RVM_Gfx* gfx, RVM_Texture& texture, const char* name) {
+  texture.Release();
+  if (!HasDevice(gfx) || !name || !name[0] || !platform::PathExists(name)) return false;
+  gfx->LoadTexture(&texture, name);
+  return texture.HasData();
+}
+
+int GuiWheelScroll(RVM_Gui* gui) {
+  int delta = gui ? gui->GetWheelDelta() : 0;
+  return delta < 0 ? 35 : (delta > 0 ? -35 : 0);
 }
 
 // The graphics layer prints no text yet.

@@ -64,9 +64,18 @@ class GuiTextScope {
   RVM_Font* m_PreviousFont = nullptr;
 };
 
-// Binds the texture and draws it over the screen rectangle in the colour.
-void GuiDrawTexture(RVM_Gfx* gfx, RVM_Texture& texture, int left, int top, int right, int bottom, uint32_t colour);
+// Binds the texture and draws it over the screen rectangle in the colour (untinted by
+// default); nothing without a device or an image.
+void GuiDrawTexture(RVM_Gfx* gfx, RVM_Texture& texture, int left, int top, int right, int bottom,
+                    uint32_t colour = 0xFFFFFFFF);
 // Whether the texture holds an image.
 bool GuiIsValid(const RVM_Texture* texture);
 // The slot shares the source's images, or is emptied when there is no valid source.
 void GuiShare(RVM_Texture& slot, const RVM_Texture* source);
+// Loads a GUI image into the texture; a missing file (or no device) leaves the texture
+// empty instead of failing, and false is returned.
+bool GuiLoadTexture(RVM_Gfx* gfx, RVM_Texture& texture, const char* name);
+// The scroll of the mouse wheel since the previous frame for the scrolling fields: 35
+// pixels down when the wheel position decreased, 35 up (-35) when it increased, whatever
+// the size of the change; 0 without a change or a mouse device.
+int GuiWheelScroll(RVM_Gui* gui);

@@ -1,28 +1,27 @@
 #pragma once
-// A progress bar: a fill value from 0 to 1 drawn with a background and a bar texture. The
-// GUI toolkit draws it; this form keeps the value and the textures the owners set.
+// A progress bar: the field's texture is the background; a fill texture is revealed from the
+// left of the fill rectangle by the progress fraction, unscaled.
 
-#include "engine/gui/RVM_GuiField.h"
+#include "engine/gfx/RVM_Texture.h"
+#include "engine/gui/RVM_GuiTexField.h"
 
-class RVM_Texture;
-
-class RVM_GuiProgressBar : public virtual RVM_GuiField {
+class RVM_GuiProgressBar : public RVM_GuiTexField {
  public:
   RVM_GuiProgressBar();
 
-  // The fill value, kept within 0 to 1.
-  void SetValue(float value) { m_Value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value); }
-  float GetValue() const { return m_Value; }
-  // The textures are the owner's; null draws plain colour.
-  void SetTextures(RVM_Texture* background, RVM_Texture* bar) {
-    m_Background = background;
-    m_Bar = bar;
-  }
-  RVM_Texture* GetBackgroundTexture() const { return m_Background; }
-  RVM_Texture* GetBarTexture() const { return m_Bar; }
+  void Draw() override;
 
- protected:
-  float m_Value = 0.0f;
-  RVM_Texture* m_Background = nullptr;
-  RVM_Texture* m_Bar = nullptr;
+  // Kept within 0 to 1.
+  void SetProgress(float progress) { m_Progress = progress < 0.0f ? 0.0f : (progress > 1.0f ? 1.0f : progress); }
+  float GetProgress() const { return m_Progress; }
+  // The fill area relative to the bar.
+  void SetFillRect(int left, int top, int right, int bottom) { m_FillRect = {left, top, right, bottom}; }
+  RVM_Rect GetFillRect() const { return m_FillRect; }
+  // Shares the fill image (an invalid one empties it).
+  void SetFillTexture(const RVM_Texture* texture);
+  RVM_Texture& GetFillTexture() { return m_FillTexture; }
+
+  RVM_Texture m_FillTexture;
+  RVM_Rect m_FillRect;
+  float m_Progress = 0.0f;
 };

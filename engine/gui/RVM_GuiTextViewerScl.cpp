@@ -1,26 +1,18 @@
 #include "engine/gui/RVM_GuiTextViewerScl.h"
 
-#include <cstdarg>
-#include <cstdio>
-
-RVM_GuiTextViewerScl::RVM_GuiTextViewerScl() { SetName("RVM_GuiTextViewerScl"); }
-
-void RVM_GuiTextViewerScl::Clear() {
-  m_Lines.clear();
-  m_Changed = 1;
+RVM_GuiTextViewerScl::RVM_GuiTextViewerScl() {
+  SetName("RVM_GuiTextViewerScl");
+  m_FitWidth = m_FitHeight = 0;
+  AddChild(&m_CloseButton);
+  SetMargins(16, 16, 16, 16);
 }
 
-int RVM_GuiTextViewerScl::AddPrintfLine(const char* format, ...) {
-  char buffer[kMaxLineLength + 1];
-  buffer[0] = 0;
-  if (format) {
-    va_list args;
-    va_start(args, format);
-    int written = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    if (written < 0) buffer[0] = 0;
-  }
-  m_Lines.emplace_back(buffer);
-  m_Changed = 1;
-  return static_cast<int>(m_Lines.size()) - 1;
+void RVM_GuiTextViewerScl::SetSize(int w, int h) {
+  ScaleCloseButton(w, h);
+  RVM_GuiScaleableText::SetSize(w, h);
+}
+
+void RVM_GuiTextViewerScl::Draw() {
+  Process();
+  RVM_GuiScaleableText::Draw();
 }

@@ -100,7 +100,7 @@ void GameCtrl::UpdateLoadingScreen(float percent, const wString& text, float fad
     const int x0 = barPos.x, y0 = barPos.y, w = loadingProgressBar.GetSize().x;
     const int barCentre = int(float(w) * 0.5f) + x0;
     if (loadingScreenPercent >= 0) {
-      loadingProgressBar.SetValue(float(loadingScreenPercent) * 0.01f);
+      loadingProgressBar.SetProgress(float(loadingScreenPercent) * 0.01f);
       loadingProgressBar.Draw();
       g_Gfx->SetFont(StyleFont("Small"), 1.0f, kLoadingColour);
       g_Gfx->PrintfCentered(barCentre, y0 + loadingPercentOffset, "%i%%", loadingScreenPercent);

@@ -84,7 +84,7 @@ TEST_F(GameCtrlMembersTest, ConstructionDefaults) {
   for (int i = 0; i < GameCtrl::kTextViewerCount; ++i) EXPECT_EQ(ctrl.GetTextViewer(i).GetLineCount(), 0);
   EXPECT_FALSE(ctrl.loadingPicture.HasData());
   EXPECT_FALSE(ctrl.auxTexture.HasData());
-  EXPECT_EQ(ctrl.loadingProgressBar.GetValue(), 0.0f);
+  EXPECT_EQ(ctrl.loadingProgressBar.GetProgress(), 0.0f);
   EXPECT_TRUE(ctrl.loadingText.GetText().IsEmpty());
 
   // The cursor switch is the flags' second byte; the first stays as it was.
@@ -134,10 +134,10 @@ TEST_F(GameCtrlMembersTest, TextViewerLines) {
   RVM_GuiTextViewerScl& viewer = ctrl.GetTextViewer(GameCtrl::kViewerVariables);
   EXPECT_EQ(viewer.AddPrintfLine("%s = %i", "count", 3), 0);
   EXPECT_EQ(viewer.AddPrintfLine("%s", std::string(9000, 'x').c_str()), 1);
-  EXPECT_TRUE(viewer.GetLine(0) == "count = 3");
+  EXPECT_TRUE(viewer.GetLine(0) == u"count = 3");
   EXPECT_EQ(viewer.GetLine(1).GetLength(), RVM_GuiTextViewerScl::kMaxLineLength);
-  EXPECT_TRUE(viewer.IsChanged());
-  viewer.Clear();
+  EXPECT_TRUE(viewer.NeedsLayout());
+  viewer.ClearText();
   EXPECT_EQ(viewer.GetLineCount(), 0);
 }
 
