@@ -433,6 +433,9 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The identity becomes the player's name, profile folder and configuration id and the
   // current-character record, whose creature is cleared.
   void SetCurrentCharacter(const PlayerSaveID& identity);
+  // Starts the dedicated server program with the level file, the difficulty and the game
+  // name as its arguments; it runs on its own. True when the program was started.
+  bool StartDedicatedServer(String level, int difficulty, String name);
   // The start menu's multiplayer road was taken, or the game is a network game.
   bool IsMultiplayerCharacterMode();
   const PlayerSaveID_Creature& GetCurrentCharacter() const { return currentCharacter; }
