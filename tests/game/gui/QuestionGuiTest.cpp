@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "../../engine/gui/GuiWidgetSupport.h"
+#include "core/TextDatabase.h"
+#include "game/control/GameConfig.h"
+#include "game/control/Localisation.h"
 #include "game/gui/QuestionGui.h"
 
 namespace {
@@ -56,8 +59,9 @@ TEST_F(QuestionGuiTest, ModesOfferTheirAnswersInACentredRowBelowTheQuestion) {
       // The row is centred with 50 pixels between the buttons.
       const int start = (240 - total - c.buttons * 50 + 50) / 2;
       EXPECT_EQ(box->GetButton(0).GetRect().left, start);
-      if (c.buttons == 2)
+      if (c.buttons == 2) {
         EXPECT_EQ(box->GetButton(1).GetRect().left, box->GetButton(0).GetRect().right + 50);
+      }
     }
     EXPECT_EQ(box->GetSize().y, bottom + 20) << "mode " << c.mode;
     // Centred on the screen, as the box has no parent.
@@ -89,6 +93,22 @@ TEST_F(QuestionGuiTest, HidingAWaitingBoxCancelsTheQuestion) {
   box->Show(1);
   box->Show(0);
   EXPECT_EQ(box->TakeAnswer(), QuestionGui::kTaken);
+}
+
+// The demo's texts: the question and its answers come from the table "question".
+TEST_F(QuestionGuiTest, TheQuestionAndAnswersAreTheDemosTexts) {
+  InitializeTextDatabase();
+  g_GameConfig.SetString("DatabaseFile", (std::string(BRASK_BUILD_DATA_DIR) + "/lang/en/localisation.db").c_str());
+  OpenLocalisationDatabase();
+  box->BuildLayout("deleteCharacter", QuestionGui::kYesNo);
+  EXPECT_EQ(box->GetQuestionText().GetText(), wString(u"Delete this character for good?"));
+  EXPECT_EQ(box->GetButton(0).GetCaption(), wString(u"Yes"));
+  EXPECT_EQ(box->GetButton(1).GetCaption(), wString(u"No"));
+  box->BuildLayout("newDifficultyUnlocked", QuestionGui::kOk);
+  EXPECT_EQ(box->GetButton(0).GetCaption(), wString(u"OK"));
+  CloseLocalisationDatabase();
+  g_GameConfig.SetString("DatabaseFile", "lang\\LANG\\localisation.db");
+  ShutdownTextDatabase();
 }
 
 }  // namespace
