@@ -71,6 +71,14 @@ class RVM_Gui : public RVM_Base {
   void SetScrollBarTextures(const RVM_Texture* arrow, const RVM_Texture* pressedArrow, const RVM_Texture* thumb);
   void SetTrackTexture(const RVM_Texture* texture);
   void BuildScrollBarBackgrounds(const RVM_Texture* texture);
+  // The tooltip window's frame, which is also the default frame of the scalable windows.
+  void SetToolTipFrameTextures(const RVM_Texture* topLeft, const RVM_Texture* topRight,
+                               const RVM_Texture* bottomLeft, const RVM_Texture* bottomRight, int tlx, int tly,
+                               int trx, int try_, int blx, int bly, int brx, int bry) {
+    m_ToolTipWindow.SetFrameTextures(topLeft, topRight, bottomLeft, bottomRight, tlx, tly, trx, try_, blx, bly, brx,
+                                     bry);
+  }
+  void SetToolTipFrameStyle(const RVM_FrameStyle& style) { m_ToolTipWindow.SetFrameStyle(style); }
   // The default texture of that slot (null while the graphics layer holds none).
   RVM_Texture* GetDefaultTexture(int slot);
   RVM_Texture* GetToggleNormalTexture();

@@ -9,7 +9,6 @@
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gfx/RVM_Texture.h"
 #include "engine/gui/RVM_Gui.h"
-#include "engine/gui/RVM_GuiTexField.h"
 #include "engine/gui/RVM_InputKeyboard.h"
 #include "engine/gui/RVM_InputMouse.h"
 #include "platform/fs/PathResolver.h"
@@ -28,14 +27,8 @@ namespace {
 
 bool HasDevice(RVM_Gfx* gfx) { return gfx && gfx->IsDeviceCreated(); }
 
-bool IsValid(const RVM_Texture* texture) { return texture && texture->HasData(); }
-
-// The slot shares the source's image, or is emptied when there is no valid source.
-void Share(RVM_Texture& slot, const RVM_Texture* source) {
-  if (&slot == source) return;
-  if (IsValid(source)) slot.Clone(*source);
-  else slot.Release();
-}
+bool IsValid(const RVM_Texture* texture) { return GuiIsValid(texture); }
+void Share(RVM_Texture& slot, const RVM_Texture* source) { GuiShare(slot, source); }
 
 // A texture of one level filled with the colour; false without a device.
 bool CreateFilled(RVM_Gfx* gfx, RVM_Texture& texture, int width, int height, uint32_t colour) {
@@ -133,19 +126,11 @@ void GuiDrawRect(RVM_Gui* gui, uint32_t colour, int left, int top, int right, in
   GuiDrawLine(gui, colour, right, top, right, bottom);
 }
 
-void GuiShareTexture(RVM_Texture& slot, const RVM_Texture* source) { Share(slot, source); }
-
 bool GuiLoadTexture(RVM_Gfx* gfx, RVM_Texture& texture, const char* name) {
   texture.Release();
   if (!HasDevice(gfx) || !name || !name[0] || !platform::PathExists(name)) return false;
   gfx->LoadTexture(&texture, name);
   return texture.HasData();
-}
-
-void GuiDrawImage(RVM_Gfx* gfx, RVM_Texture* texture, int left, int top, int right, int bottom, uint32_t colour) {
-  if (!HasDevice(gfx) || !IsValid(texture)) return;
-  gfx->SetTexture(texture);
-  gfx->DrawScreenQuad(left, top, right, bottom, colour);
 }
 
 int GuiWheelScroll(RVM_Gui* gui) {
@@ -155,6 +140,66 @@ int GuiWheelScroll(RVM_Gui* gui) {
 
 // The graphics layer prints no text yet.
 void GuiPrintDebugText(RVM_Gui*, uint32_t, int, int, bool, const char*) {}
+
+bool GuiIsValid(const RVM_Texture* texture) { return texture && texture->HasData(); }
+
+void GuiShare(RVM_Texture& slot, const RVM_Texture* source) {
+  if (&slot == source) return;
+  if (GuiIsValid(source)) slot.Clone(*source);
+  else slot.Release();
+}
+
+void GuiDrawTexture(RVM_Gfx* gfx, RVM_Texture& texture, int left, int top, int right, int bottom, uint32_t colour) {
+  if (!HasDevice(gfx) || !texture.HasData()) return;
+  gfx->SetTexture(&texture);
+  // Coordinates beyond the image wrap only for a texture with its repeat flag.
+  gfx->SetTextureAddressMode(0, texture.GetSpriteWrap() ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
+  gfx->DrawScreenQuad(left, top, right, bottom, colour);
+}
+
+RVM_Font* GuiResolveFont(RVM_Gui* gui, RVM_Font* font, bool* usedDefault) {
+  if (usedDefault) *usedDefault = false;
+  if (font) return font;
+  if (!gui) return nullptr;
+  if (usedDefault) *usedDefault = true;
+  return gui->GetDefaultFont();
+}
+
+GuiTextScope::GuiTextScope(RVM_Gfx* gfx, RVM_Font* font, float scale, uint32_t colour, uint8_t style) {
+  if (!HasDevice(gfx)) return;
+  m_PreviousFont = gfx->GetFont();
+  // An invalid font is the graphics object's error; nothing is changed then.
+  gfx->SetFont(font, scale, colour);
+  m_Gfx = gfx;
+  RVM_PrintfContainer& container = gfx->GetTextContainer();
+  container.SaveOptions();
+  RVM_PrintfOptions& options = container.GetOptions();
+  options = RVM_PrintfOptions{};
+  options.alignment = 0;
+  options.wordWrap = style != 0;
+  options.paragraphGap = 0.0f;
+  options.keepWords = true;
+  options.width = options.height = 0;
+  options.left = options.top = 0;
+  options.clipToRect = false;
+  options.cursorChar = u'_';
+  options.cursorPos = -1;
+  options.markup = true;
+}
+
+GuiTextScope::~GuiTextScope() {
+  if (!m_Gfx) return;
+  m_Gfx->GetTextContainer().RestoreOptions();
+  // A previous font that is gone stays unset rather than raising from a destructor.
+  if (m_PreviousFont && m_PreviousFont->GetTexture() && m_PreviousFont->GetTexture()->HasData())
+    m_Gfx->SetFont(m_PreviousFont, 0.0f, 0);
+}
+
+RVM_Point GuiTextScope::Measure(int width, const char16_t* text) {
+  if (!m_Gfx || !text || !*text) return {};
+  RVM_TextSize size = m_Gfx->GetPrintfExtentInWidthW(width, u"%s", text);
+  return {size.width, size.height};
+}
 
 // --- the manager's skin --------------------------------------------------------------------
 
@@ -266,38 +311,10 @@ RVM_Texture* RVM_Gui::GetToggleHoverTexture() {
   return t[kToggleHover].HasData() ? &t[kToggleHover] : &t[kButtonHover];
 }
 
-RVM_Font* RVM_Gui::GetDefaultFont() { return &m_Skin->font; }
-
-// --- textured fields -----------------------------------------------------------------------
-
-RVM_GuiTexField::RVM_GuiTexField() { SetName("RVM_GuiTexField"); }
-
-RVM_GuiTexField::~RVM_GuiTexField() { delete m_Texture; }
-
-void RVM_GuiTexField::SetTexture(const RVM_Texture* texture) {
-  if (IsValid(texture)) {
-    if (!m_Texture) m_Texture = new RVM_Texture;
-    if (m_Texture != texture) m_Texture->Clone(*texture);
-  } else if (m_Texture) {
-    m_Texture->Release();
-  }
+RVM_Font* RVM_Gui::GetDefaultFont() {
+  RVM_Font& font = m_Skin->font;
+  if ((!font.GetTexture() || !font.GetTexture()->HasData()) && HasDevice(m_Gfx))
+    m_Gfx->CreateBuiltinFont(&font, 0xFF96DCFF, 0xFF006473);
+  return &font;
 }
 
-bool RVM_GuiTexField::HasTexture() const { return IsValid(m_Texture); }
-
-RVM_Point RVM_GuiTexField::GetTextureSize() const {
-  if (!HasTexture()) return {};
-  return {static_cast<int>(m_Texture->GetImageWidth()), static_cast<int>(m_Texture->GetImageHeight())};
-}
-
-void RVM_GuiTexField::DrawTexture() {
-  if (!HasTexture() || !HasDevice(m_Gfx)) return;
-  RVM_Rect r = GetScreenRect();
-  m_Gfx->SetTexture(m_Texture);
-  m_Gfx->DrawScreenQuad(r.left, r.top, r.right, r.bottom, 0xFFFFFFFF);
-}
-
-void RVM_GuiTexField::Draw() {
-  DrawTexture();
-  RVM_GuiField::Draw();
-}

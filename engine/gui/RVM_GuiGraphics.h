@@ -7,8 +7,10 @@
 
 #include "engine/gui/RVM_GuiField.h"
 
+class RVM_Font;
 class RVM_Gfx;
 class RVM_Gui;
+class RVM_Texture;
 class RVM_InputMouse;
 class RVM_InputKeyboard;
 
@@ -36,16 +38,44 @@ void GuiDrawRect(RVM_Gui* gui, uint32_t colour, int left, int top, int right, in
 // Prints a debug text in the manager's default font, its bottom edge at y when above is set.
 void GuiPrintDebugText(RVM_Gui* gui, uint32_t colour, int x, int y, bool above, const char* text);
 
-class RVM_Texture;
+// The font a label, caption or text field prints with: its own, or else the manager's
+// default font (built from the built-in glyphs first when it has no glyph texture); null
+// without a manager. usedDefault tells whether the default was taken.
+RVM_Font* GuiResolveFont(RVM_Gui* gui, RVM_Font* font, bool* usedDefault = nullptr);
+
+// While it lives, the font is the graphics object's current one (with the scale when not 0
+// and the colour when its alpha byte is not 0) and the print options are the toolkit's for
+// one block of text (left aligned, wrapping only with a style byte, no limits, no caret);
+// the previous options and font come back at its end. Without a graphics object it does
+// nothing.
+class GuiTextScope {
+ public:
+  GuiTextScope(RVM_Gfx* gfx, RVM_Font* font, float scale, uint32_t colour, uint8_t style);
+  ~GuiTextScope();
+  GuiTextScope(const GuiTextScope&) = delete;
+  GuiTextScope& operator=(const GuiTextScope&) = delete;
+
+  bool IsActive() const { return m_Gfx != nullptr; }
+  // The size of the text laid out in that width, printed verbatim.
+  RVM_Point Measure(int width, const char16_t* text);
+
+ private:
+  RVM_Gfx* m_Gfx = nullptr;
+  RVM_Font* m_PreviousFont = nullptr;
+};
+
+// Binds the texture and draws it over the screen rectangle in the colour (untinted by
+// default); nothing without a device or an image.
+void GuiDrawTexture(RVM_Gfx* gfx, RVM_Texture& texture, int left, int top, int right, int bottom,
+                    uint32_t colour = 0xFFFFFFFF);
+// Whether the texture holds an image.
+bool GuiIsValid(const RVM_Texture* texture);
+// The slot shares the source's images, or is emptied when there is no valid source.
+void GuiShare(RVM_Texture& slot, const RVM_Texture* source);
 // Loads a GUI image into the texture; a missing file (or no device) leaves the texture
 // empty instead of failing, and false is returned.
 bool GuiLoadTexture(RVM_Gfx* gfx, RVM_Texture& texture, const char* name);
-// Draws the texture over the screen rectangle, untinted; nothing without a device or image.
-void GuiDrawImage(RVM_Gfx* gfx, RVM_Texture* texture, int left, int top, int right, int bottom,
-                  uint32_t colour = 0xFFFFFFFF);
 // The scroll of the mouse wheel since the previous frame for the scrolling fields: 35
 // pixels down when the wheel position decreased, 35 up (-35) when it increased, whatever
 // the size of the change; 0 without a change or a mouse device.
 int GuiWheelScroll(RVM_Gui* gui);
-// The slot shares the source's images, or is emptied when there is no valid source.
-void GuiShareTexture(RVM_Texture& slot, const RVM_Texture* source);

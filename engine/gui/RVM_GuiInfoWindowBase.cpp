@@ -14,7 +14,7 @@ void RVM_GuiInfoWindowBase::OnShowChanged(int shown) {
 
 void RVM_GuiInfoWindowBase::CreateInfoWindow() {
   delete m_InfoWindow;
-  m_InfoWindow = new RVM_GuiTextViewerTmp<RVM_GuiTexField>;
+  m_InfoWindow = new RVM_GuiTextViewerTmp<RVM_GuiTexFieldEx>;
   m_InfoWindow->m_MarginLeft = m_InfoWindow->m_MarginTop = m_InfoWindow->m_MarginRight =
       m_InfoWindow->m_MarginBottom = 16;
   m_InfoWindow->SetSize(384, 256);

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/gui/RVM_GuiField.h"
-#include "engine/gui/RVM_GuiTexField.h"
+#include "engine/gui/RVM_GuiTexFieldEx.h"
 
 class RVM_Font;
 template <class T>
@@ -29,10 +29,10 @@ class RVM_GuiInfoWindowBase : public virtual RVM_GuiField {
   void PositionInfoWindow();
   void ShowInfoWindow(bool show);
   void SetInfoFont(RVM_Font* font, float scale, uint32_t colour);
-  RVM_GuiTextViewerTmp<RVM_GuiTexField>* GetInfoWindow() const { return m_InfoWindow; }
+  RVM_GuiTextViewerTmp<RVM_GuiTexFieldEx>* GetInfoWindow() const { return m_InfoWindow; }
 
  protected:
-  RVM_GuiTextViewerTmp<RVM_GuiTexField>* m_InfoWindow = nullptr;  // owned
+  RVM_GuiTextViewerTmp<RVM_GuiTexFieldEx>* m_InfoWindow = nullptr;  // owned
   int m_InfoExtra = 4;
   int m_InfoMinHeight = 100;
   int m_InfoMaxHeight = 512;

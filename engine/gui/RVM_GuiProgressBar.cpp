@@ -7,7 +7,7 @@
 RVM_GuiProgressBar::RVM_GuiProgressBar() { SetName("RVM_GuiProgressBar"); }
 
 void RVM_GuiProgressBar::SetFillTexture(const RVM_Texture* texture) {
-  GuiShareTexture(m_FillTexture, texture);
+  GuiShare(m_FillTexture, texture);
 }
 
 void RVM_GuiProgressBar::Draw() {
@@ -23,7 +23,7 @@ void RVM_GuiProgressBar::Draw() {
   const float mapping[6] = {u0, v0, (float(w) - 0.02f) / tw - u0, 0.0f, 0.0f, (th - 0.02f) / th - v0};
   m_FillTexture.SetUVMapping(mapping);
   RVM_Point origin = GetScreenPos();
-  GuiDrawImage(m_Gfx, &m_FillTexture, origin.x + m_FillRect.left, origin.y + m_FillRect.top,
-               origin.x + m_FillRect.left + w, origin.y + m_FillRect.bottom);
+  GuiDrawTexture(m_Gfx, m_FillTexture, origin.x + m_FillRect.left, origin.y + m_FillRect.top,
+                 origin.x + m_FillRect.left + w, origin.y + m_FillRect.bottom);
   m_FillTexture.SetUVMapping(saved);
 }

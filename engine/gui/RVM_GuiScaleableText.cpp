@@ -17,7 +17,7 @@ void RVM_GuiScaleableText::SetMargins(int left, int top, int right, int bottom) 
 void RVM_GuiScaleableText::Layout() {
   if (!GetGui()) return;
   if (m_FitHeight) SetSize(m_MaxWidth, m_MaxHeight);
-  RVM_GuiTextViewerTmp<RVM_GuiTexField>::Layout();
+  RVM_GuiTextViewerTmp<RVM_GuiTexFieldScaleable>::Layout();
   RVM_Point size = GetSize();
   int scrollWidth = m_ScrollBar.IsVisible() && m_ScrollBar.GetMaxValue() != 0.0f ? m_ScrollBar.GetSize().x : 0;
   int width = m_FitWidth ? int(m_TotalWidth) + m_MarginLeft + m_MarginRight + scrollWidth : size.x;

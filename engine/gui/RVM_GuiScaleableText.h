@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
+#include "engine/gui/RVM_GuiTexFieldScaleable.h"
 #include "engine/gui/RVM_GuiTextViewerTmp.h"
 
-class RVM_GuiScaleableText : public RVM_GuiTextViewerTmp<RVM_GuiTexField> {
+class RVM_GuiScaleableText : public RVM_GuiTextViewerTmp<RVM_GuiTexFieldScaleable> {
  public:
   RVM_GuiScaleableText();
 

@@ -12,42 +12,14 @@ float Clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
 
 bool IsValid(const RVM_Texture* texture) { return texture && texture->HasData(); }
 
+// The arrow image as normal and hover texture and the pressed image, untinted.
+void SetArrowImages(RVM_GuiTexButton& button, const RVM_Texture* arrow, const RVM_Texture* pressed) {
+  button.SetNormalTexture(arrow, false, 0xFFFFFFFF);
+  button.SetHoverTexture(arrow, 0xFFFFFFFF);
+  button.SetPressedTexture(pressed, 0xFFFFFFFF);
+}
+
 }  // namespace
-
-// --- the arrows ----------------------------------------------------------------------------
-
-RVM_GuiScrollBar::Arrow::Arrow() { SetName("RVM_GuiTexButton"); }
-
-void RVM_GuiScrollBar::Arrow::SetImages(const RVM_Texture* normal, const RVM_Texture* pressed) {
-  SetTexture(normal);
-  GuiShareTexture(m_Pressed, pressed);
-}
-
-int RVM_GuiScrollBar::Arrow::TakeClicks() {
-  int clicks = m_Clicks;
-  m_Clicks = 0;
-  return clicks;
-}
-
-RVM_GuiField* RVM_GuiScrollBar::Arrow::OnMouse(int button, int kind, int x, int y) {
-  RVM_GuiField* r = RVM_GuiTexField::OnMouse(button, kind, x, y);
-  if (button == 0 && kind == kRelease) m_Held = 0;
-  if (r == this && button == 0 && kind == kPress) m_Held = 1;
-  if (r == this && button == 0 && kind == kClick) ++m_Clicks;
-  return r;
-}
-
-void RVM_GuiScrollBar::Arrow::OnUnfocus() {
-  m_Held = 0;
-  RVM_GuiTexField::OnUnfocus();
-}
-
-void RVM_GuiScrollBar::Arrow::DrawTexture() {
-  // Held down on the arrow: the pressed image.
-  bool pressed = m_Gui && m_Held && IsMouseOver(false) && IsValid(&m_Pressed);
-  RVM_Rect r = GetScreenRect();
-  GuiDrawImage(m_Gfx, pressed ? &m_Pressed : m_Texture, r.left, r.top, r.right, r.bottom);
-}
 
 // --- the bar -------------------------------------------------------------------------------
 
@@ -111,11 +83,11 @@ void RVM_GuiScrollBar::SetSize(int w, int h) {
 
 void RVM_GuiScrollBar::SetScrollTextures(const RVM_Texture* thumb, const RVM_Texture* arrow,
                                          const RVM_Texture* pressedArrow) {
-  GuiShareTexture(m_ThumbTexture, thumb);
-  m_Button1.SetImages(arrow, pressedArrow);
+  GuiShare(m_ThumbTexture, thumb);
+  SetArrowImages(m_Button1, arrow, pressedArrow);
   // The second arrow points the other way: its own copies of the images, mirrored.
-  m_Button2.SetImages(arrow, pressedArrow);
-  RVM_Texture* second[2] = {m_Button2.GetTexture(), m_Button2.GetPressedTexture()};
+  SetArrowImages(m_Button2, arrow, pressedArrow);
+  RVM_Texture* second[3] = {&m_Button2.GetNormalTexture(), &m_Button2.GetHoverTexture(), &m_Button2.GetPressedTexture()};
   for (RVM_Texture* t : second) {
     if (!IsValid(t)) continue;
     if (m_Vertical) t->MirrorV();
@@ -160,12 +132,13 @@ void RVM_GuiScrollBar::TakeDefaultTextures() {
 }
 
 void RVM_GuiScrollBar::DrawTrack() {
-  RVM_Texture* track = m_Texture;
+  RVM_Texture* track = &m_Texture;
   if (!IsValid(track) && m_Gui) track = m_Gui->GetDefaultTexture(RVM_Gui::kTrack);
   RVM_Rect r = GetScreenRect();
   RVM_Point s = GetSize();
-  if (m_Vertical) GuiDrawImage(m_Gfx, track, r.left, r.top + s.x / 2, r.right, r.bottom - s.x / 2);
-  else GuiDrawImage(m_Gfx, track, r.left + s.y / 2, r.top, r.right - s.y / 2, r.bottom);
+  if (!track) return;
+  if (m_Vertical) GuiDrawTexture(m_Gfx, *track, r.left, r.top + s.x / 2, r.right, r.bottom - s.x / 2);
+  else GuiDrawTexture(m_Gfx, *track, r.left + s.y / 2, r.top, r.right - s.y / 2, r.bottom);
 }
 
 void RVM_GuiScrollBar::Draw() {
@@ -183,8 +156,8 @@ void RVM_GuiScrollBar::Draw() {
   }
   RVM_Rect r = GetScreenRect();
   int offset = GetThumbOffset();
-  if (m_Vertical) GuiDrawImage(m_Gfx, &m_ThumbTexture, r.left, r.top + offset, r.right, r.top + offset + m_ThumbLength);
-  else GuiDrawImage(m_Gfx, &m_ThumbTexture, r.left + offset, r.top, r.left + offset + m_ThumbLength, r.bottom);
+  if (m_Vertical) GuiDrawTexture(m_Gfx, m_ThumbTexture, r.left, r.top + offset, r.right, r.top + offset + m_ThumbLength);
+  else GuiDrawTexture(m_Gfx, m_ThumbTexture, r.left + offset, r.top, r.left + offset + m_ThumbLength, r.bottom);
 }
 
 RVM_GuiField* RVM_GuiScrollBar::OnMouse(int button, int kind, int x, int y) {

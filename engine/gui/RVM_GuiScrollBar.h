@@ -6,32 +6,11 @@
 #include <cstdint>
 
 #include "engine/gfx/RVM_Texture.h"
+#include "engine/gui/RVM_GuiTexButton.h"
 #include "engine/gui/RVM_GuiTexField.h"
 
 class RVM_GuiScrollBar : public RVM_GuiTexField {
  public:
-  // The arrow at one end: a textured field with a pressed and a hover image that counts
-  // the clicks of mouse button 0 on it.
-  class Arrow : public RVM_GuiTexField {
-   public:
-    Arrow();
-    // Normal and hover share the first image, pressed the second; tints 0xFFFFFFFF.
-    void SetImages(const RVM_Texture* normal, const RVM_Texture* pressed);
-    // The clicks since the last call, cleared.
-    int TakeClicks();
-    RVM_Texture* GetPressedTexture() { return &m_Pressed; }
-
-    RVM_GuiField* OnMouse(int button, int kind, int x, int y) override;
-    void OnUnfocus() override;
-    void DrawTexture() override;
-    bool IsHeld() const { return m_Held != 0; }
-
-   private:
-    RVM_Texture m_Pressed;
-    int m_Clicks = 0;
-    int m_Held = 0;  // from a press of button 0 on the arrow until the release
-  };
-
   RVM_GuiScrollBar();
 
   void OnShowChanged(int shown) override;
@@ -59,7 +38,7 @@ class RVM_GuiScrollBar : public RVM_GuiTexField {
   int GetThumbLength() const { return m_ThumbLength; }
   // The thumb's offset along the bar from the bar's start, in pixels.
   int GetThumbOffset() const;
-  Arrow& GetButton(int index) { return index == 0 ? m_Button1 : m_Button2; }
+  RVM_GuiTexButton& GetButton(int index) { return index == 0 ? m_Button1 : m_Button2; }
 
   // The thumb, and the arrow images: the second arrow shows them mirrored. Sizes the bar's
   // thickness to the thumb image and sets the thumb length.
@@ -77,7 +56,7 @@ class RVM_GuiScrollBar : public RVM_GuiTexField {
   int m_ThumbLength = 4;
   RVM_Texture m_ThumbTexture;
   int m_Dragging = 0;
-  Arrow m_Button1, m_Button2;
+  RVM_GuiTexButton m_Button1, m_Button2;
   int m_Vertical = 0;
   int m_Max = 100;
   int m_Min = 0;

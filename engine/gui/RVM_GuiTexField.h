@@ -1,26 +1,35 @@
 #pragma once
-// A field that draws one texture over its rectangle. The texture shares its images with the
-// texture it was given; the GUI manager's built-in drag image is one.
+// A field that draws one texture over its rectangle, and follows the cursor while it is
+// dragged. The texture shares its images with the texture it was given; the GUI manager's
+// built-in drag image is one.
 
+#include "engine/gfx/RVM_Texture.h"
 #include "engine/gui/RVM_GuiField.h"
-
-class RVM_Texture;
 
 class RVM_GuiTexField : public virtual RVM_GuiField {
  public:
   RVM_GuiTexField();
-  ~RVM_GuiTexField() override;
 
-  // Shares the given texture's images; a missing or invalid one releases the texture.
-  void SetTexture(const RVM_Texture* texture);
-  // Whether the field holds a valid texture, and its image size (0, 0 without).
-  bool HasTexture() const;
-  RVM_Point GetTextureSize() const;
-  RVM_Texture* GetTexture() const { return m_Texture; }
-
-  void Draw() override;
+  // Draws m_Texture over the screen rectangle in white.
   virtual void DrawTexture();
+  void Draw() override;
+
+  // Shares the given texture's images (a missing or invalid one releases the texture); with
+  // resize the field takes the texture's size.
+  void SetTexture(const RVM_Texture* texture, bool resize = false);
+  // Draws neither the texture nor the window movement any more (children still draw).
+  void HideTexture() { m_DrawTexture = 0; }
+  void ShowTexture() { m_DrawTexture = 1; }
+  // Whether the field holds a valid texture, and its image size (0, 0 without).
+  bool HasTexture() const { return m_Texture.HasData(); }
+  RVM_Point GetTextureSize() const;
+  RVM_Texture* GetTexture() { return &m_Texture; }
+
+  // While the window's moving flag is set, places it at its position at the drag start plus
+  // the cursor's movement since the press of button 0.
+  static void FollowDrag(RVM_GuiField& window);
 
  protected:
-  RVM_Texture* m_Texture = nullptr;  // owned; shares its images with its source
+  RVM_Texture m_Texture;
+  int m_DrawTexture = 1;
 };

@@ -19,11 +19,11 @@ void RVM_GuiTextViewerIA::BeforeLine(int index) {
 
 RVM_GuiField* RVM_GuiTextViewerIA::OnMouse(int button, int kind, int x, int y) {
   if (button == 0 && kind == kClick) m_ClickedLine = m_HoverLine;
-  return RVM_GuiTextViewerTmp<RVM_GuiTexField>::OnMouse(button, kind, x, y);
+  return RVM_GuiTextViewerTmp<RVM_GuiTexFieldEx>::OnMouse(button, kind, x, y);
 }
 
 void RVM_GuiTextViewerIA::Draw() {
-  RVM_GuiTextViewerTmp<RVM_GuiTexField>::Draw();
+  RVM_GuiTextViewerTmp<RVM_GuiTexFieldEx>::Draw();
   RVM_Gfx* gfx = GetGui() ? GetGui()->GetGfx() : nullptr;
   if (m_Bullet < 1 || GetLineCount() == 0 || !gfx || !gfx->IsDeviceCreated() || !SelectFont()) return;
   RVM_Point origin = GetScreenPos();

@@ -7,7 +7,7 @@
 
 #include "engine/gui/RVM_GuiTextViewerTmp.h"
 
-class RVM_GuiTextViewerIA : public RVM_GuiTextViewerTmp<RVM_GuiTexField> {
+class RVM_GuiTextViewerIA : public RVM_GuiTextViewerTmp<RVM_GuiTexFieldEx> {
  public:
   RVM_GuiTextViewerIA();
 

@@ -221,4 +221,5 @@ void RVM_GuiTextViewerTmp<T>::CreateInfoWindow() {
   SetInfoFont(this->m_Font, this->m_Scale, this->m_Colour);
 }
 
-template class RVM_GuiTextViewerTmp<RVM_GuiTexField>;
+template class RVM_GuiTextViewerTmp<RVM_GuiTexFieldEx>;
+template class RVM_GuiTextViewerTmp<RVM_GuiTexFieldScaleable>;

@@ -11,6 +11,8 @@
 #include "core/String.h"
 #include "engine/gfx/RVM_PrintfContainer.h"
 #include "engine/gui/RVM_GuiInfoWindowBase.h"
+#include "engine/gui/RVM_GuiTexFieldEx.h"
+#include "engine/gui/RVM_GuiTexFieldScaleable.h"
 #include "engine/gui/RVM_GuiTextViewerBaseTmp.h"
 
 template <class T>
@@ -100,4 +102,5 @@ class RVM_GuiTextViewerTmp : public RVM_GuiTextViewerBaseTmp<T>, public RVM_GuiI
   float m_TotalWidth = 0.0f;
 };
 
-extern template class RVM_GuiTextViewerTmp<RVM_GuiTexField>;
+extern template class RVM_GuiTextViewerTmp<RVM_GuiTexFieldEx>;
+extern template class RVM_GuiTextViewerTmp<RVM_GuiTexFieldScaleable>;

@@ -116,7 +116,7 @@ void GameCtrl::UpdateLoadingScreen(float percent, const wString& text, float fad
     if (loadingScreenPercent >= 0 && !loadingHint.IsEmpty()) {
       RVM_Font* big = StyleFont("Big");
       if (big) big->colour = kHintColour;
-      loadingText.SetFont(big);
+      loadingText.SetFont(big, 0.0f, kHintColour);
       loadingText.SetText(loadingHint);
       loadingText.CenterX();
       loadingText.SetPos(loadingText.GetPos().x, y0 - 40);

@@ -3,16 +3,16 @@
 #include <cstring>
 #include <string>
 
-#include "core/KeyNames.h"
 #include "core/TextDataFileReader.h"
+#include "engine/gui/Controls.h"
 
 namespace {
 
 bool LookUpKey(const std::string& name, int32_t& device, int32_t& code) {
-  const KeyNameEntry* entry = FindKeyByName(name.c_str());
-  if (!entry) return false;
-  device = entry->device;
-  code = entry->code;
+  KeyCode key;
+  if (!Controls::GetKeyCode(name.c_str(), key)) return false;
+  device = key.kind;
+  code = key.code;
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The named key bindings of cfg\keys.cfg: each binding maps to one or two keys, given as the
-// (device, code) pairs of the key-name table, and code elsewhere looks bindings up by name.
+// (device, code) pairs of the key-name table (through the action-key table's lookup), and
+// code elsewhere looks bindings up by name.
 //
 //   ; comment
 //   "Inventory" = "I"            one key

@@ -10,6 +10,7 @@
 #include "core/DynaMem.h"
 #include "core/SearchTree.h"
 #include "core/SmartPtr.h"
+#include "engine/gui/Controls.h"
 #include "game/data/Inventory.h"
 #include "game/data/ItemList.h"
 #include "game/gui/GameWindows.h"
@@ -432,6 +433,9 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The identity becomes the player's name, profile folder and configuration id and the
   // current-character record, whose creature is cleared.
   void SetCurrentCharacter(const PlayerSaveID& identity);
+  // Starts the dedicated server program with the level file, the difficulty and the game
+  // name as its arguments; it runs on its own. True when the program was started.
+  bool StartDedicatedServer(String level, int difficulty, String name);
   // The start menu's multiplayer road was taken, or the game is a network game.
   bool IsMultiplayerCharacterMode();
   const PlayerSaveID_Creature& GetCurrentCharacter() const { return currentCharacter; }
@@ -469,7 +473,7 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The bindings into the player's controls file in the key-bindings format; false when the
   // file could not be written (the previous file stays).
   bool SaveActionKeys();
-  const ConfigFileReader& GetKeyNames() const { return keyNamesReader; }
+  const ConfigFileReader& GetKeyNames() const { return g_Controls.GetKeyNames(); }
   bool AreKeyNamesLoaded() const { return keyNamesLoaded; }
   Vec2 GetLookAheadBase() const { return lookAheadBase; }
   // The effective look-ahead factors: left, right, up, down.
@@ -555,7 +559,6 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   void ReceiveNetworkData_SetMainChar(const NetMsg::SetMainChar& message) override;
 
  private:
-  ConfigFileReader keyNamesReader;
   bool keyNamesLoaded = false;
 };
 

@@ -10,8 +10,10 @@
 #include "core/File.h"
 #include "core/WideFormat.h"
 #include "game/control/Localisation.h"
+#include "game/rules/DedicatedServer.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "game/rules/SkillTreeEntry.h"
+#include "platform/win32/ShellExecute.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/creatures/DamageValues_KX.h"
@@ -195,4 +197,9 @@ void KorvexGameCtrl::OnPlayerJoined(CreatureObj* creature) {
 void KorvexGameCtrl::OnPlayerLeft(CreatureObj* creature) {
   if (!creature) return;
   AddNetMessage(FormatPlayerLine("player_left", creature->GetDisplayName().CStr()));
+}
+
+bool KorvexGameCtrl::StartDedicatedServer(String level, int difficulty, String name) {
+  return platform::StartDetachedProcess(FindServerProgram(RunningProgramFolder()),
+                                       DedicatedServerArguments(level, difficulty, name));
 }

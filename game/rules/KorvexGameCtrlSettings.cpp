@@ -9,12 +9,11 @@
 
 #include "core/ConfigFileReader.h"
 #include "core/Error.h"
-#include "core/KeyNames.h"
 #include "core/NumericCast.h"
-#include "core/TextDataFileReader.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gui/RVM_Gui.h"
 #include "game/control/GameConfig.h"
+#include "game/control/Localisation.h"
 #include "game/control/ProgramEntry.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "platform/fs/PathResolver.h"
@@ -68,17 +67,6 @@ bool ReplaceFileContents(const char* path, const std::string& bytes) {
   return ok;
 }
 
-// The bindings of a keys file into the table; false when the file is missing or cannot be
-// read. Names the table cannot hold are the reader's error.
-bool LoadBindings(const char* path, KeyBindingTable& table) {
-  table.Clear();
-  if (!platform::PathExists(path)) return false;
-  TextDataFileReader reader;
-  if (!reader.Load(path)) return false;
-  ReadKeyBindings(reader, table);
-  return true;
-}
-
 // The reader's text saved over its own file through a temporary file in the same folder, so
 // that a failed write leaves the previous settings.
 bool SaveSettingsFile(ConfigFileReader& settings) {
@@ -89,12 +77,6 @@ bool SaveSettingsFile(ConfigFileReader& settings) {
   if (settings.Save(temporary.c_str()) == 0 && platform::ReplaceFile(temporary, path)) return true;
   platform::RemoveFile(temporary);
   return false;
-}
-
-const char* KeyName(int32_t device, int32_t code) {
-  if (device == 0) return "";
-  const KeyNameEntry* entry = FindKeyByCode(device, code);
-  return entry ? entry->name.CStr() : "";
 }
 
 }  // namespace
@@ -178,14 +160,9 @@ void KorvexGameCtrl::SetupProjection() {
 
 void KorvexGameCtrl::ReadControlsConfig() {
   if (platform::PathExists(kUserControlsFile)) {
-    // A user file that the reader refuses counts as unreadable and is replaced below; the
-    // player's bindings are kept beside it rather than lost.
-    bool read = false;
-    try {
-      read = LoadBindings(kUserControlsFile, keyBindings);
-    } catch (const ErrorMsg&) {
-    }
-    if (read) return;
+    if (!g_Controls.LoadActionKeys(kUserControlsFile)) return;
+    // A user file that the reader refuses is replaced below; the player's bindings are kept
+    // beside it rather than lost.
     const std::string backup = std::string(kUserControlsFile) + ".bak";
     if (platform::ReplaceFile(kUserControlsFile, backup))
       Warning("Can not read \"%s\" - kept as \"%s\", the shipped controls are used", kUserControlsFile,
@@ -194,10 +171,10 @@ void KorvexGameCtrl::ReadControlsConfig() {
   std::string bytes;
   if (!ReadFileBytes(kControlsFile, bytes) || !ReplaceFileContents(kUserControlsFile, bytes)) {
     // Without a copy the shipped bindings are read directly.
-    LoadBindings(kControlsFile, keyBindings);
+    g_Controls.LoadActionKeys(kControlsFile);
     return;
   }
-  LoadBindings(kUserControlsFile, keyBindings);
+  g_Controls.LoadActionKeys(kUserControlsFile);
 }
 
 void KorvexGameCtrl::LoadControls() {
@@ -211,28 +188,17 @@ void KorvexGameCtrl::LoadControls() {
   path.replace(path.find("LANG\\"), 5, languageFolder);
 
   keyNamesLoaded = false;
-  if (keyNamesReader.Open(path.c_str()) != 0) Error("Can not load file: \"%s\"", path.c_str());
+  ConfigFileReader& keyNames = g_Controls.GetKeyNames();
+  if (keyNames.Open(path.c_str()) != 0) Error("Can not load file: \"%s\"", path.c_str());
   keyNamesLoaded = true;
-  ReadSwitch(keyNamesReader, "utf8", g_KeyNamesUtf8);
+  ReadSwitch(keyNames, "utf8", g_KeyNamesUtf8);
+  g_Controls.SetKeyNamesUtf8(g_KeyNamesUtf8);
+  g_Controls.SetGuiTextLookup([](const char* section, const char* key) { return GetGuiText(section, key); });
 }
 
 bool KorvexGameCtrl::SaveActionKeys() {
-  std::string text;
-  keyBindings.ResetIterator();
-  char name[256] = {};
-  while (const VirtualKey* key = keyBindings.GetNext(name)) {
-    text += '"';
-    text += name;
-    text += "\" = \"";
-    text += KeyName(key->firstDevice, key->firstCode);
-    if (key->secondDevice != 0) {
-      text += ' ';
-      text += KeyName(key->secondDevice, key->secondCode);
-    }
-    text += "\"\n";
-  }
-  if (ReplaceFileContents(kUserControlsFile, text)) return true;
-  Warning("Can not write file: \"%s\"", kUserControlsFile);
+  if (!g_Controls.SaveActionKeys()) return true;
+  Warning("Can not write file: \"%s\"", g_Controls.GetFileName());
   return false;
 }
 

@@ -111,3 +111,17 @@ PlayerSaveID MakeCharacterEntry(wString name, const String& className, bool mult
   WritePlayerSv(entry.folder + "player.sv", entry, multiplayer);
   return entry;
 }
+
+CharacterNameCheck CheckCharacterName(const wString& name) {
+  const int length = name.GetLength();
+  if (length > kMaxCharacterNameLength) return CharacterNameCheck::kTooLong;
+  bool blank = true;
+  for (int i = 0; i < length; ++i) {
+    const char16_t c = name.CStr()[i];
+    if (c < 0x20 || c == 0x7F) return CharacterNameCheck::kBadCharacter;
+    for (char16_t bad : u"\\/:*?\"<>|")
+      if (bad != 0 && c == bad) return CharacterNameCheck::kBadCharacter;
+    if (c != u' ') blank = false;
+  }
+  return blank ? CharacterNameCheck::kEmpty : CharacterNameCheck::kValid;
+}

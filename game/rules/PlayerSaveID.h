@@ -42,6 +42,11 @@ constexpr int kMaxCharacterIdDraws = 1000;
 // "_" and the id in upper-case hexadecimal. The name can hold no '.', slash, colon or other
 // separator, and the "_" suffix keeps it from being empty or a reserved device name.
 String CharacterFolderName(const wString& name, int32_t id);
+// Whether a typed name can be a character's: not empty, not only blanks, at most
+// kMaxCharacterNameLength units, and no control character or character that a path gives a
+// meaning to (the separators \ / : and * ? " < > |), so the name reads the same as the folder.
+enum class CharacterNameCheck { kValid, kEmpty, kTooLong, kBadCharacter };
+CharacterNameCheck CheckCharacterName(const wString& name);
 // Sets the identity's folder: "saveMP\" or "save\", then CharacterFolderName, then "\".
 void SetPlayerSaveFolder(PlayerSaveID& identity, bool multiplayer);
 

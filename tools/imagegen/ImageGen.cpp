@@ -1,8 +1,9 @@
 // imagegen <data folder>: writes the demo game's images below the folder: the start-up
 // logo as an uncompressed 32-bit ".dds", the GUI's buttons, cursors, scroll bar and check
-// box parts, the levels' floor and wall textures and the items' pictures as ".png", the models' textures as
-// opaque ".dds" (wood, stone, cloth, skin, bone, steel) and the glyph grid of the game's font. Every image is drawn from a few shapes
-// and a fixed hash for grain, so the output is the same on every run.
+// box parts, the start menu's windows and arrow buttons, the levels' floor and wall
+// textures and the items' pictures as ".png", the models' textures as opaque ".dds" (wood,
+// stone, cloth, skin, bone, steel) and the glyph grid of the game's font. Every image is
+// drawn from a few shapes and a fixed hash for grain, so the output is the same on every run.
 
 #include <png.h>
 
@@ -114,6 +115,35 @@ Image Cursor(uint32_t colour) {
 Image Panel(int width, int height, uint32_t fill, uint32_t frame) {
   Image image(width, height, fill);
   image.Frame(frame);
+  return image;
+}
+
+// An arrow button of the start menu pointing left or right, 24 x 30.
+Image SideArrow(bool right, uint32_t fill, uint32_t arrow) {
+  Image image = Panel(24, 30, fill, 0xFF202830);
+  image.Shape([right](int x, int y) {
+    const int reach = right ? x - 6 : 17 - x;  // from the arrow's base towards its tip
+    return reach >= 0 && reach <= 11 && std::abs(y - 15) <= 11 - reach;
+  }, arrow);
+  return image;
+}
+
+// A window of the menus: a dark panel with a lighter frame and a band along its top.
+Image MenuWindow(int width, int height) {
+  Image image = Panel(width, height, 0xE0182028, 0xFF8090A0);
+  image.Fill(1, 1, width - 1, 3, 0xFF405060);
+  image.Fill(2, height - 2, width - 2, height - 1, 0xFF101418);
+  return image;
+}
+
+// The start menu's button that turns a single-player character into a multiplayer one: two
+// small figures, 32 x 32.
+Image ConvertButton(uint32_t fill, uint32_t figure) {
+  Image image = Panel(32, 32, fill, 0xFF202830);
+  for (int cx : {11, 21}) {
+    image.Shape([cx](int x, int y) { return (x - cx) * (x - cx) + (y - 10) * (y - 10) <= 9; }, figure);
+    image.Fill(cx - 3, 15, cx + 4, 26, figure);
+  }
   return image;
 }
 
@@ -430,6 +460,15 @@ int main(int argc, char** argv) {
       {"graphics/gui_2/windows/button_highlight.png", Panel(128, 32, 0xFF5878A0, 0xFFE0E8F0)},
       {"graphics/gui_2/windows/checkbox_bg.png", checkbox},
       {"graphics/gui_2/windows/checkbox_checked.png", checked},
+      {"graphics/gui/ui_window_menu.png", MenuWindow(994, 160)},
+      {"graphics/gui/ui_window_menu_multiplayer_host.png", MenuWindow(600, 400)},
+      {"graphics/gui/ui_window_menu_multiplayer_join.png", MenuWindow(600, 400)},
+      {"graphics/gui/ui_button_left.png", SideArrow(false, 0xFF405060, 0xFFC0C8D0)},
+      {"graphics/gui/ui_button_left_over.png", SideArrow(false, 0xFF5878A0, 0xFFFFFFFF)},
+      {"graphics/gui/ui_button_right.png", SideArrow(true, 0xFF405060, 0xFFC0C8D0)},
+      {"graphics/gui/ui_button_right_over.png", SideArrow(true, 0xFF5878A0, 0xFFFFFFFF)},
+      {"graphics/gui/ui_button_sp2mp.png", ConvertButton(0xFF405060, 0xFFC0C8D0)},
+      {"graphics/gui/ui_button_sp2mp_over.png", ConvertButton(0xFF5878A0, 0xFFFFFFFF)},
       {"graphics/floor/grass.png", FloorTexture(0xFF3C7A2C, 18, 11, [](int, int) { return 0; })},
       {"graphics/floor/path.png", FloorTexture(0xFF8A6A42, 14, 12, [](int x, int y) { return ((x / 8 + y / 8) % 2) * 8; })},
       {"graphics/floor/cobbles.png", FloorTexture(0xFF7C7C78, 10, 13, [](int x, int y) { return StoneJoints(x, y, 16); })},

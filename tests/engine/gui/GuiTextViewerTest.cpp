@@ -10,7 +10,7 @@
 
 namespace {
 
-using Viewer = RVM_GuiTextViewerTmp<RVM_GuiTexField>;
+using Viewer = RVM_GuiTextViewerTmp<RVM_GuiTexFieldEx>;
 
 class TextViewerTest : public WidgetTest {
  protected:
@@ -224,6 +224,38 @@ TEST_F(TextViewerTest, TheAutomaticScrollRevealsTheLastLineOnly) {
   viewer.AddLine(u"ALL");
   Frame();
   EXPECT_EQ(viewer.GetLayoutBlock().revealParagraph, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The fixed-size scalable viewer and the viewer on a window both close by their close button,
+// which keeps its place in proportion when the window is resized.
+TEST_F(TextViewerTest, CloseButtonsHideTheirViewers) {
+  RVM_GuiTextViewerScl scalable;
+  scalable.SetRect(20, 20, 220, 140);
+  scalable.ShowCloseButton(160, 10, 30, 20, u"X");
+  scalable.SetSize(400, 240);
+  EXPECT_EQ(scalable.GetCloseButton().GetPos().x, 320);
+  EXPECT_EQ(scalable.GetCloseButton().GetPos().y, 20);
+  scalable.SetSize(200, 120);
+  gui->AddWindow(&scalable);
+  scalable.AddLine(u"CLOSE ME");
+  Viewer windowed;
+  windowed.SetRect(20, 150, 220, 230);
+  windowed.ShowCloseButton(160, 10, 30, 20, u"X");
+  gui->AddWindow(&windowed);
+  Frame();
+  ASSERT_TRUE(scalable.IsVisible());
+  ASSERT_TRUE(windowed.IsVisible());
+  Click(20 + 175, 20 + 20);
+  Frame();
+  EXPECT_FALSE(scalable.IsVisible());
+  EXPECT_TRUE(windowed.IsVisible());
+  Click(20 + 175, 150 + 20);
+  Frame();
+  EXPECT_FALSE(windowed.IsVisible());
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(WidgetTest, TextInputViewerAndClippedScrollField) {
 }
 
 TEST_F(WidgetTest, TheRevealFadesTheLastLine) {
-  RVM_GuiTextViewerTmp<RVM_GuiTexField> viewer;
+  RVM_GuiTextViewerTmp<RVM_GuiTexFieldEx> viewer;
   viewer.SetRect(0, 0, 160, 60);
   viewer.m_MarginTop = 4;
   viewer.AddLine(u"EARLIER LINE IN FULL");

@@ -624,3 +624,36 @@ TEST_F(CharactersTest, TheCopyKeepsTheFileTimeAndRefusesLinks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CharacterNameTest, TypedNamesAreCheckedBeforeAFolderIsMade) {
+  struct Case {
+    std::u16string name;
+    CharacterNameCheck expected;
+  };
+  const Case cases[] = {
+      {u"Aldric", CharacterNameCheck::kValid},
+      {u"Jo Ann-Marie_2", CharacterNameCheck::kValid},
+      {u"\u00c6lfr\u00e6d", CharacterNameCheck::kValid},
+      {u"", CharacterNameCheck::kEmpty},
+      {u"   ", CharacterNameCheck::kEmpty},
+      {std::u16string(kMaxCharacterNameLength, u'a'), CharacterNameCheck::kValid},
+      {std::u16string(kMaxCharacterNameLength + 1, u'a'), CharacterNameCheck::kTooLong},
+      {u"..\\..\\evil", CharacterNameCheck::kBadCharacter},
+      {u"a/b", CharacterNameCheck::kBadCharacter},
+      {u"c:", CharacterNameCheck::kBadCharacter},
+      {u"what?", CharacterNameCheck::kBadCharacter},
+      {u"star*", CharacterNameCheck::kBadCharacter},
+      {u"\"quoted\"", CharacterNameCheck::kBadCharacter},
+      {u"<a>", CharacterNameCheck::kBadCharacter},
+      {u"pi|pe", CharacterNameCheck::kBadCharacter},
+      {u"tab\there", CharacterNameCheck::kBadCharacter},
+      {u"line\nbreak", CharacterNameCheck::kBadCharacter},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CheckCharacterName(wString(c.name.c_str())), c.expected)
+        << "case " << (&c - cases) << " length " << c.name.size();
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "core/KeyNames.h"
 #include "core/Log.h"
+#include "engine/gui/Controls.h"
 #include "game/control/GameConfig.h"
 #include "game/control/GameCtrl.h"
 #include "game/control/ProgramEntry.h"
@@ -23,6 +24,7 @@ class SettingsTest : public ::testing::Test {
     ResetLog();
     g_LogTimeSuffix = false;
     InitializeKeyNames();
+    g_Controls.ClearBindings();
     std::filesystem::remove_all("levels");
     std::filesystem::create_directories("cfg");
     std::filesystem::remove_all("lang/en");
@@ -210,11 +212,15 @@ TEST_F(SettingsTest, GammaIsReadClampedAndWrittenBack) {
 
 TEST_F(SettingsTest, UserOptionsAreSavedOnlyWhenOneDiffers) {
   // Nothing differs: the settings file stays as it is, the player's controls are written.
+  WriteWholeFile("cfg/controls.cfg", "Inventory=\"I\"\n");
+  ctrl->ReadControlsConfig();
+  g_Controls.GetAction(kActionInventory).first = {1, 48};
   OpenSettings("; options\n" + UnchangedOptions());
   const std::string before = ReadWholeFile("cfg/settings_test.cfg");
   ctrl->WriteUserOptions();
   EXPECT_EQ(ReadWholeFile("cfg/settings_test.cfg"), before);
-  EXPECT_TRUE(std::filesystem::exists("cfg/controls_user.cfg"));
+  EXPECT_NE(ReadWholeFile("cfg/controls_user.cfg").find("Inventory=\"B\""), std::string::npos)
+      << ReadWholeFile("cfg/controls_user.cfg");
   EXPECT_FALSE(std::filesystem::exists("cfg/settings_test.cfg.tmp"));
 
   // A switch of 0.4 while the switch is on, and missing options, are written.
@@ -259,7 +265,7 @@ TEST_F(SettingsTest, UpdateBoolSettingWritesOnlyADifferentTruth) {
 }
 
 TEST_F(SettingsTest, ControlsAreCopiedWhenThePlayersFileIsMissingOrBroken) {
-  const std::string shipped = "; shipped bindings\n\"Inventory\" = \"I\"\n\"Attack\" = \"LControl Mouse1\"\n";
+  const std::string shipped = "; shipped bindings\nInventory=\"I\"\nAttack1=\"LControl Mouse1\"\n";
   const struct {
     const char* name;
     bool hasUserFile;
@@ -267,17 +273,16 @@ TEST_F(SettingsTest, ControlsAreCopiedWhenThePlayersFileIsMissingOrBroken) {
     int inventoryCode;  // the binding read: 23 (I) from the shipped file, 48 (B) from the user's
     bool copied;
   } cases[] = {{"missing", false, "", 23, true},
-               {"broken", true, "\"Inventory\" = \"B\"\n\"\x82nventory\" = \"C\"\n", 23, true},
-               {"own", true, "\"Inventory\" = \"B\"\n", 48, false}};
+               {"broken", true, "Inventory=\"B\"\n#entry\n}\n", 23, true},
+               {"own", true, "Inventory=\"B\"\n", 48, false}};
   for (const auto& c : cases) {
+    g_Controls.ClearBindings();
     WriteWholeFile("cfg/controls.cfg", shipped);
     std::filesystem::remove("cfg/controls_user.cfg");
     if (c.hasUserFile) WriteWholeFile("cfg/controls_user.cfg", c.userFile);
     const size_t logged = ReadWholeFile("logfile.txt").size();
     ctrl->ReadControlsConfig();
-    const VirtualKey* inventory = ctrl->FindVirtualKey("Inventory");
-    ASSERT_NE(inventory, nullptr) << c.name;
-    EXPECT_EQ(inventory->firstCode, c.inventoryCode) << c.name;
+    EXPECT_EQ(g_Controls.GetAction(kActionInventory).first, (KeyCode{1, c.inventoryCode})) << c.name;
     EXPECT_EQ(ReadWholeFile("cfg/controls_user.cfg") == shipped, c.copied) << c.name;
     EXPECT_FALSE(std::filesystem::exists("cfg/controls_user.cfg.tmp")) << c.name;
     // A broken file of the player is kept beside the copy and reported; a missing one is not.
@@ -293,50 +298,47 @@ TEST_F(SettingsTest, ControlsAreCopiedWhenThePlayersFileIsMissingOrBroken) {
 
 TEST_F(SettingsTest, LoadControlsNeedsTheShippedFileAndTheKeyNames) {
   // Without the shipped file nothing is loaded, even with the player's file.
-  WriteWholeFile("cfg/controls_user.cfg", "\"Inventory\" = \"B\"\n");
+  WriteWholeFile("cfg/controls_user.cfg", "Inventory=\"B\"\n");
   ctrl->LoadControls();
-  EXPECT_EQ(ctrl->FindVirtualKey("Inventory"), nullptr);
+  EXPECT_EQ(g_Controls.GetAction(kActionInventory).first, KeyCode{});
   EXPECT_FALSE(ctrl->AreKeyNamesLoaded());
 
   // Without the language's key-name file: the error names the path; the bindings are read.
-  WriteWholeFile("cfg/controls.cfg", "\"Inventory\" = \"I\"\n");
+  WriteWholeFile("cfg/controls.cfg", "Inventory=\"I\"\n");
   EXPECT_EQ(ErrorOf([&] { ctrl->LoadControls(); }), "Can not load file: \"lang\\en\\keynames.cfg\"");
   EXPECT_FALSE(ctrl->AreKeyNamesLoaded());
-  ASSERT_NE(ctrl->FindVirtualKey("Inventory"), nullptr);
-  EXPECT_EQ(ctrl->FindVirtualKey("Inventory")->firstCode, 48);
+  EXPECT_EQ(g_Controls.GetAction(kActionInventory).first, (KeyCode{1, 48}));
 
   std::filesystem::create_directories("lang/en");
-  WriteWholeFile("lang/en/keynames.cfg", "utf8=1\n#I\ntext=\"I\"\n");
+  WriteWholeFile("lang/en/keynames.cfg", "utf8=1\nB=\"Taste \xC3\xA4\"\n");
   ctrl->GetWorld().languageDir = "en\\";  // a folder that ends with a backslash keeps it
   ctrl->LoadControls();
   EXPECT_TRUE(ctrl->AreKeyNamesLoaded());
   EXPECT_TRUE(g_KeyNamesUtf8);
-  EXPECT_EQ(ctrl->GetKeyNames().GetEntryCount(), 1);
+  // The display name comes from the file that was loaded, read as UTF-8.
+  EXPECT_TRUE(g_Controls.GetKeyDisplayName({1, 48}) == u"Taste \u00E4");
 
-  // The player's file written back holds the bindings in the keys format, read back alike.
+  // The player's file written back holds the bindings, read back alike.
   ASSERT_TRUE(ctrl->SaveActionKeys());
+  g_Controls.ClearBindings();
   ctrl->ReadControlsConfig();
-  ASSERT_NE(ctrl->FindVirtualKey("Inventory"), nullptr);
-  EXPECT_EQ(ctrl->FindVirtualKey("Inventory")->firstCode, 48);
+  EXPECT_EQ(g_Controls.GetAction(kActionInventory).first, (KeyCode{1, 48}));
 }
 
 TEST_F(SettingsTest, SavedBindingsReadBackWithBothKeys) {
-  WriteWholeFile("cfg/controls.cfg", "\"Attack\" = \"LControl Mouse1\"\n\"Map\" = \"Tab\"\n\"None\" = \"NoSuchKey\"\n");
+  g_Controls.ClearBindings();
+  WriteWholeFile("cfg/controls.cfg", "Attack1=\"LControl Mouse1\"\nToggleMap=\"Tab\"\nHelp=\"NoSuchKey\"\n");
   ctrl->ReadControlsConfig();
-  const VirtualKey before = *ctrl->FindVirtualKey("Attack");
+  const ActionKeys before = g_Controls.GetAction(kActionAttack1);
+  EXPECT_EQ(before.second, (KeyCode{2, 1}));
   ASSERT_TRUE(ctrl->SaveActionKeys());
   std::filesystem::remove("cfg/controls.cfg");
+  g_Controls.ClearBindings();
   ctrl->ReadControlsConfig();
-  const VirtualKey* attack = ctrl->FindVirtualKey("Attack");
-  ASSERT_NE(attack, nullptr);
-  EXPECT_EQ(attack->firstDevice, before.firstDevice);
-  EXPECT_EQ(attack->firstCode, before.firstCode);
-  EXPECT_EQ(attack->secondDevice, before.secondDevice);
-  EXPECT_EQ(attack->secondCode, before.secondCode);
-  ASSERT_NE(ctrl->FindVirtualKey("Map"), nullptr);
-  EXPECT_EQ(ctrl->FindVirtualKey("Map")->firstCode, 15);
-  ASSERT_NE(ctrl->FindVirtualKey("None"), nullptr);
-  EXPECT_EQ(ctrl->FindVirtualKey("None")->firstDevice, 0);
+  EXPECT_EQ(g_Controls.GetAction(kActionAttack1).first, before.first);
+  EXPECT_EQ(g_Controls.GetAction(kActionAttack1).second, before.second);
+  EXPECT_EQ(g_Controls.GetAction(kActionToggleMap).first, (KeyCode{1, 15}));
+  EXPECT_EQ(g_Controls.GetAction(kActionHelp).first, KeyCode{});
 }
 
 }  // namespace
