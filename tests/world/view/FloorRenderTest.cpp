@@ -329,6 +329,10 @@ TEST_F(FloorTileGeometryTest, SplitCornersAndCentresTakeTheirOwnColourSlots) {
   for (int alpha : alphas) EXPECT_GT(alpha, 0);
 }
 
+// After the bumped technique's program is built, the leak checker of the sanitizer build
+// fails on the software OpenGL driver's thread-local storage when run under ctest ("Tracer
+// caught signal 11"); the test runs in the plain build.
+#if !defined(__SANITIZE_ADDRESS__)
 TEST_F(FloorTileGeometryTest, ANormalMappedTextureTakesTheBumpedTechniqueAndTheLightDirection) {
   ASSERT_TRUE(view->normalMapping);
   VSD_FloorCfg& grass = view->floorCfg[1];
@@ -352,6 +356,7 @@ TEST_F(FloorTileGeometryTest, ANormalMappedTextureTakesTheBumpedTechniqueAndTheL
   // The bumped tile is drawn: some of the image is not the background.
   EXPECT_GT(std::count_if(got.begin(), got.end(), [](uint32_t p) { return p != 0xFF182430u; }), 100);
 }
+#endif
 
 TEST_F(FloorTileGeometryTest, OverlapsFadeFromTheBorderPlacesTheyCover) {
   // The tile to the right takes the path, which overlaps the grass tile from the right:
