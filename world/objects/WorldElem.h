@@ -77,10 +77,6 @@ class WorldElem : public WorldElemBase {
     return true;
   }
   virtual bool IsEnvironmentObject() { return false; }
-  // Draws the element with the ground height under it; flags bit 0 drawn on its own, bit 1
-  // full opacity, bit 2 no shader and no mesh selection; none is the world's pass. Nothing
-  // for the elements that are not drawn.
-  virtual void Draw(float heightOffset, int flags, bool transform) { (void)heightOffset, (void)flags, (void)transform; }
   virtual void OnTouchedMoveTarget() {}
   virtual void OnMoveRefused() {}
   virtual void OnMoveBlocked(WorldElemBase* blocker) { (void)blocker; }
