@@ -82,5 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   world.ResetElementGrid(4, 4);
   world.ClearLights();
+  // The walls that items put up (wall boxes, wall children) stay in the level's wall list when
+  // the items go; the next input starts without them.
+  world.walls.Clear();
   return 0;
 }

@@ -276,7 +276,7 @@ void AC_FadeProperties::LoadState(File& file) {
   int32_t row = -1;
   file.Read(row);
   // The cycle rows from 64 on were moved up by 64.
-  if (version < 224 && row >= 64) row += 64;
+  if (version < 224 && row >= 64 && row < AniCycleSet::kCycleCount) row += 64;
   // -1 and -2 are the stopped channel's rows.
   if (row < -2 || row >= AniCycleSet::kCycleCount) file.Error("Invalid creature record (cycle row %i)", row);
   currentRow = row;
