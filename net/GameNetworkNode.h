@@ -174,6 +174,8 @@ class GameNetworkNode : public GameCtrl, public GamePacketIO {
   void AddGameTime(float seconds) override;
   // Sends the element's position when it moved or turned beyond the tolerances.
   bool SendPositionIfMoved(WorldElem* element);
+  // A creature of this machine turned its rotation value: the server is told in the running game.
+  void OnCreatureSetRotVal(CreatureObj* creature, float value) override;
   void AddPlayerInfo(CreatureObj* creature);
   CreatureObj* AddMultiplayerCharacter(const char* configId);
   void AddNetMessage(const wString& text);

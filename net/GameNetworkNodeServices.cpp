@@ -116,6 +116,15 @@ void GameNetworkNode::AddChatMessage(const wString& text, const wString& sender)
   chatMessages.push_back(std::move(entry));
 }
 
+void GameNetworkNode::OnCreatureSetRotVal(CreatureObj* creature, float value) {
+  if (!creature || m_ConnectionState != eRunningGame) return;
+  NetMsg::CreatureSetRotVal message;
+  message.creature = WorldCtrl::MakeObjIdentifier(creature);
+  message.value = value;
+  if (m_LogNetworkTraffic) WriteLog("NetSend: CreatureSetRotVal objID:%i", creature->objectId);
+  SendUnit(message);
+}
+
 bool GameNetworkNode::SendChatMessage(const wString& text) {
   NetMsg::ChatMessage message;
   message.text = text.CStr();

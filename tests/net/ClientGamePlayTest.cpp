@@ -454,4 +454,57 @@ TEST(ClientGamePlayTest, AddedObjectsTakeTheServersIdTagAndPlace) {
   EXPECT_FALSE(node.Connected());
 }
 
+
+// What a client writes on connection 1 (packets sent and the one being built), as packets of
+// one kind each.
+std::vector<std::vector<uint8_t>> Written(PlayNode& node) {
+  auto& connection = node.link.connections[1];
+  std::vector<std::vector<uint8_t>> packets(connection.committed.begin(), connection.committed.end());
+  if (!connection.pending.empty()) packets.push_back(connection.pending);
+  connection.committed.clear();
+  connection.pending.clear();
+  return packets;
+}
+
+TEST(ClientGamePlayTest, ARotationValueIsToldToTheServerOnlyInTheRunningGame) {
+  struct Case {
+    int32_t state;
+    bool withCreature;
+    bool sent;
+  };
+  const Case cases[] = {
+      {GameNetworkNode::eRunningGame, true, true},
+      {GameNetworkNode::eRunningGame, false, false},
+      // Joining or only connected: the server does not play this creature yet.
+      {8, true, false},
+      {1, true, false},
+      {0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    PlayNode node;
+    auto* hero = node.Add<CreatureObj>(100, 100, 7);
+    Written(node);
+    node.SetConnectionState(c.state);
+    node.OnCreatureSetRotVal(c.withCreature ? hero : nullptr, 1.25f);
+    const auto packets = Written(node);
+    if (!c.sent) {
+      EXPECT_TRUE(packets.empty());
+      continue;
+    }
+    ASSERT_EQ(packets.size(), 1u);
+    const auto& packet = packets.front();
+    ASSERT_GE(packet.size(), size_t(kGamePacketHeaderSize));
+    const GamePacketHeader h = GamePacketHeader::Decode(packet.data());
+    EXPECT_EQ(h.kind, NetMsg::Traits<NetMsg::CreatureSetRotVal>::kKind);
+    ASSERT_EQ(h.count, 1);
+    NetMsg::CreatureSetRotVal unit;
+    ASSERT_TRUE(DecodeUnit(packet.data() + kGamePacketHeaderSize, packet.size() - kGamePacketHeaderSize, unit));
+    EXPECT_EQ(unit.creature.id, hero->objectId);
+    EXPECT_EQ(unit.creature.MyRnd, 7);
+    EXPECT_FLOAT_EQ(unit.value, 1.25f);
+    EXPECT_TRUE(LogHas("NetSend: CreatureSetRotVal objID:" + std::to_string(hero->objectId)));
+  }
+}
+
 }  // namespace
