@@ -12,6 +12,7 @@
 #include "net/GameNetworkNode.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/creatures/InputCtrl.h"
 #include "tests/net/FakeLink.h"
 #include "tests/net/TestNode.h"
 
@@ -504,6 +505,52 @@ TEST(ClientGamePlayTest, ARotationValueIsToldToTheServerOnlyInTheRunningGame) {
     EXPECT_EQ(unit.creature.MyRnd, 7);
     EXPECT_FLOAT_EQ(unit.value, 1.25f);
     EXPECT_TRUE(LogHas("NetSend: CreatureSetRotVal objID:" + std::to_string(hero->objectId)));
+  }
+}
+
+TEST(ClientGamePlayTest, TheDeathOfThePlayersOwnHeroIsToldToTheServerInAnyState) {
+  struct Case {
+    const char* what;
+    bool ownHero, playerControlled;
+    int32_t state;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"own hero in the running game", true, true, GameNetworkNode::eRunningGame, true},
+      {"own hero while joining", true, true, 8, true},
+      {"own hero without a connection", true, true, 0, true},
+      {"own hero under the AI", true, false, GameNetworkNode::eRunningGame, false},
+      {"another creature", false, true, GameNetworkNode::eRunningGame, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayNode node;
+    auto* hero = node.Add<CreatureObj>(100, 100, 5);
+    auto* other = node.Add<CreatureObj>(300, 100, 6);
+    node.SetMainCharacter(hero);
+    InputCtrl control(c.playerControlled ? 1 : 3);
+    hero->controller = other->controller = &control;
+    Written(node);
+    node.SetConnectionState(c.state);
+    CreatureObj* killed = c.ownHero ? hero : other;
+    node.OnObjectEvent(killed, -1, -2);
+    hero->controller = other->controller = nullptr;
+    const auto packets = Written(node);
+    if (!c.sent) {
+      EXPECT_TRUE(packets.empty());
+      continue;
+    }
+    ASSERT_EQ(packets.size(), 1u);
+    const auto& packet = packets.front();
+    ASSERT_GE(packet.size(), size_t(kGamePacketHeaderSize));
+    const GamePacketHeader h = GamePacketHeader::Decode(packet.data());
+    EXPECT_EQ(h.kind, NetMsg::Traits<NetMsg::CreatureKilled>::kKind);
+    ASSERT_EQ(h.count, 1);
+    NetMsg::CreatureKilled unit;
+    ASSERT_TRUE(DecodeUnit(packet.data() + kGamePacketHeaderSize, packet.size() - kGamePacketHeaderSize, unit));
+    EXPECT_EQ(unit.creature.id, hero->objectId);
+    EXPECT_EQ(unit.creature.MyRnd, 5);
+    EXPECT_TRUE(LogHas("NetSend: creature killed:" + std::to_string(hero->objectId)));
   }
 }
 
