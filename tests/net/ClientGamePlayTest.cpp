@@ -467,6 +467,16 @@ std::vector<std::vector<uint8_t>> Written(PlayNode& node) {
   return packets;
 }
 
+// Whether the packets are one packet of the unit's kind holding one unit, which is read.
+template <class M>
+bool OnlyUnitOf(const std::vector<std::vector<uint8_t>>& packets, M& unit) {
+  if (packets.size() != 1 || packets.front().size() < size_t(kGamePacketHeaderSize)) return false;
+  const auto& packet = packets.front();
+  const GamePacketHeader h = GamePacketHeader::Decode(packet.data());
+  if (h.kind != NetMsg::Traits<M>::kKind || h.count != 1) return false;
+  return DecodeUnit(packet.data() + kGamePacketHeaderSize, packet.size() - kGamePacketHeaderSize, unit);
+}
+
 TEST(ClientGamePlayTest, ARotationValueIsToldToTheServerOnlyInTheRunningGame) {
   struct Case {
     int32_t state;
@@ -493,14 +503,8 @@ TEST(ClientGamePlayTest, ARotationValueIsToldToTheServerOnlyInTheRunningGame) {
       EXPECT_TRUE(packets.empty());
       continue;
     }
-    ASSERT_EQ(packets.size(), 1u);
-    const auto& packet = packets.front();
-    ASSERT_GE(packet.size(), size_t(kGamePacketHeaderSize));
-    const GamePacketHeader h = GamePacketHeader::Decode(packet.data());
-    EXPECT_EQ(h.kind, NetMsg::Traits<NetMsg::CreatureSetRotVal>::kKind);
-    ASSERT_EQ(h.count, 1);
     NetMsg::CreatureSetRotVal unit;
-    ASSERT_TRUE(DecodeUnit(packet.data() + kGamePacketHeaderSize, packet.size() - kGamePacketHeaderSize, unit));
+    ASSERT_TRUE(OnlyUnitOf(packets, unit));
     EXPECT_EQ(unit.creature.id, hero->objectId);
     EXPECT_EQ(unit.creature.MyRnd, 7);
     EXPECT_FLOAT_EQ(unit.value, 1.25f);
@@ -540,14 +544,8 @@ TEST(ClientGamePlayTest, TheDeathOfThePlayersOwnHeroIsToldToTheServerInAnyState)
       EXPECT_TRUE(packets.empty());
       continue;
     }
-    ASSERT_EQ(packets.size(), 1u);
-    const auto& packet = packets.front();
-    ASSERT_GE(packet.size(), size_t(kGamePacketHeaderSize));
-    const GamePacketHeader h = GamePacketHeader::Decode(packet.data());
-    EXPECT_EQ(h.kind, NetMsg::Traits<NetMsg::CreatureKilled>::kKind);
-    ASSERT_EQ(h.count, 1);
     NetMsg::CreatureKilled unit;
-    ASSERT_TRUE(DecodeUnit(packet.data() + kGamePacketHeaderSize, packet.size() - kGamePacketHeaderSize, unit));
+    ASSERT_TRUE(OnlyUnitOf(packets, unit));
     EXPECT_EQ(unit.creature.id, hero->objectId);
     EXPECT_EQ(unit.creature.MyRnd, 5);
     EXPECT_TRUE(LogHas("NetSend: creature killed:" + std::to_string(hero->objectId)));
