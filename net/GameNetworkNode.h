@@ -174,6 +174,11 @@ class GameNetworkNode : public GameCtrl, public GamePacketIO {
   void AddGameTime(float seconds) override;
   // Sends the element's position when it moved or turned beyond the tolerances.
   bool SendPositionIfMoved(WorldElem* element);
+  // A creature of this machine turned its rotation value: the server is told in the running game.
+  void OnCreatureSetRotVal(CreatureObj* creature, float value) override;
+  // A creature was killed: the death of the player's own hero is the client's, and the server
+  // is told of it.
+  void OnObjectEvent(CreatureObj* creature, int event, int value) override;
   void AddPlayerInfo(CreatureObj* creature);
   CreatureObj* AddMultiplayerCharacter(const char* configId);
   void AddNetMessage(const wString& text);

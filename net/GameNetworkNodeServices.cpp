@@ -13,6 +13,7 @@
 #include "platform/winsock/WinSock.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/creatures/InputCtrl.h"
 
 namespace {
 
@@ -114,6 +115,26 @@ void GameNetworkNode::AddChatMessage(const wString& text, const wString& sender)
   entry.text = text;
   entry.sender = sender;
   chatMessages.push_back(std::move(entry));
+}
+
+void GameNetworkNode::OnCreatureSetRotVal(CreatureObj* creature, float value) {
+  if (!creature || m_ConnectionState != eRunningGame) return;
+  NetMsg::CreatureSetRotVal message;
+  message.creature = WorldCtrl::MakeObjIdentifier(creature);
+  message.value = value;
+  if (m_LogNetworkTraffic) WriteLog("NetSend: CreatureSetRotVal objID:%i", creature->objectId);
+  SendUnit(message);
+}
+
+void GameNetworkNode::OnObjectEvent(CreatureObj* creature, int event, int value) {
+  GameCtrl::OnObjectEvent(creature, event, value);
+  if (!creature || IsDedicatedServer() || creature != GetMainCharacter() || !creature->controller ||
+      !creature->controller->IsPlayerControlled())
+    return;
+  NetMsg::CreatureKilled message;
+  message.creature = WorldCtrl::MakeObjIdentifier(creature);
+  if (m_LogNetworkTraffic) WriteLog("NetSend: creature killed:%i", creature->objectId);
+  SendUnit(message);
 }
 
 bool GameNetworkNode::SendChatMessage(const wString& text) {

@@ -10,7 +10,8 @@
 # "@CLIENT@". E2E_SERVER_OVERLAY names a folder copied over the server's data,
 # E2E_SERVER_TRAFFIC=1 has the server log its traffic, E2E_SETTLE the seconds the
 # game runs after the last join (1), E2E_KEEP_RUN keeps the run's folders.
-# The expected lines must appear in each log in this order (other lines may come between).
+# The expected lines must appear in each log in this order (other lines may come between); a
+# line starting with "~" matches a log line that begins with the rest, one with "!" must not appear.
 set -euo pipefail
 server=$1 client=$2 data=$3 overlay=$4 clients=$5 client_expected=$6 server_expected=$7
 
@@ -105,7 +106,12 @@ check() {
       if grep -q -F -x -- "${want:1}" "$log.plain"; then echo "unexpected in $log: '${want:1}'"; show; exit 1; fi
       continue
     fi
-    found=$(tail -n +"$((line + 1))" "$log.plain" | grep -n -m1 -F -x -- "$want" | cut -d: -f1 || true)
+    # "~" starts a line that the log's line begins with (values that differ from run to run follow).
+    if [ "${want:0:1}" = "~" ]; then
+      found=$(tail -n +"$((line + 1))" "$log.plain" | awk -v start="${want:1}" 'index($0, start) == 1 { print NR; exit }')
+    else
+      found=$(tail -n +"$((line + 1))" "$log.plain" | grep -n -m1 -F -x -- "$want" | cut -d: -f1 || true)
+    fi
     if [ -z "$found" ]; then echo "missing or out of order in $log: '$want'"; show; exit 1; fi
     line=$((line + found))
   done <"$expected"

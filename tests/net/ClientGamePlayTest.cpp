@@ -12,6 +12,7 @@
 #include "net/GameNetworkNode.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/creatures/InputCtrl.h"
 #include "tests/net/FakeLink.h"
 #include "tests/net/TestNode.h"
 
@@ -452,6 +453,103 @@ TEST(ClientGamePlayTest, AddedObjectsTakeTheServersIdTagAndPlace) {
   far.pos.obj.id = 1 << 25;
   node.Receive(PacketOf(std::vector{far}));
   EXPECT_FALSE(node.Connected());
+}
+
+
+// What a client writes on connection 1 (packets sent and the one being built), as packets of
+// one kind each.
+std::vector<std::vector<uint8_t>> Written(PlayNode& node) {
+  auto& connection = node.link.connections[1];
+  std::vector<std::vector<uint8_t>> packets(connection.committed.begin(), connection.committed.end());
+  if (!connection.pending.empty()) packets.push_back(connection.pending);
+  connection.committed.clear();
+  connection.pending.clear();
+  return packets;
+}
+
+// Whether the packets are one packet of the unit's kind holding one unit, which is read.
+template <class M>
+bool OnlyUnitOf(const std::vector<std::vector<uint8_t>>& packets, M& unit) {
+  if (packets.size() != 1 || packets.front().size() < size_t(kGamePacketHeaderSize)) return false;
+  const auto& packet = packets.front();
+  const GamePacketHeader h = GamePacketHeader::Decode(packet.data());
+  if (h.kind != NetMsg::Traits<M>::kKind || h.count != 1) return false;
+  return DecodeUnit(packet.data() + kGamePacketHeaderSize, packet.size() - kGamePacketHeaderSize, unit);
+}
+
+TEST(ClientGamePlayTest, ARotationValueIsToldToTheServerOnlyInTheRunningGame) {
+  struct Case {
+    int32_t state;
+    bool withCreature;
+    bool sent;
+  };
+  const Case cases[] = {
+      {GameNetworkNode::eRunningGame, true, true},
+      {GameNetworkNode::eRunningGame, false, false},
+      // Joining or only connected: the server does not play this creature yet.
+      {8, true, false},
+      {1, true, false},
+      {0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    PlayNode node;
+    auto* hero = node.Add<CreatureObj>(100, 100, 7);
+    Written(node);
+    node.SetConnectionState(c.state);
+    node.OnCreatureSetRotVal(c.withCreature ? hero : nullptr, 1.25f);
+    const auto packets = Written(node);
+    if (!c.sent) {
+      EXPECT_TRUE(packets.empty());
+      continue;
+    }
+    NetMsg::CreatureSetRotVal unit;
+    ASSERT_TRUE(OnlyUnitOf(packets, unit));
+    EXPECT_EQ(unit.creature.id, hero->objectId);
+    EXPECT_EQ(unit.creature.MyRnd, 7);
+    EXPECT_FLOAT_EQ(unit.value, 1.25f);
+    EXPECT_TRUE(LogHas("NetSend: CreatureSetRotVal objID:" + std::to_string(hero->objectId)));
+  }
+}
+
+TEST(ClientGamePlayTest, TheDeathOfThePlayersOwnHeroIsToldToTheServerInAnyState) {
+  struct Case {
+    const char* what;
+    bool ownHero, playerControlled;
+    int32_t state;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"own hero in the running game", true, true, GameNetworkNode::eRunningGame, true},
+      {"own hero while joining", true, true, 8, true},
+      {"own hero without a connection", true, true, 0, true},
+      {"own hero under the AI", true, false, GameNetworkNode::eRunningGame, false},
+      {"another creature", false, true, GameNetworkNode::eRunningGame, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayNode node;
+    auto* hero = node.Add<CreatureObj>(100, 100, 5);
+    auto* other = node.Add<CreatureObj>(300, 100, 6);
+    node.SetMainCharacter(hero);
+    InputCtrl control(c.playerControlled ? 1 : 3);
+    hero->controller = other->controller = &control;
+    Written(node);
+    node.SetConnectionState(c.state);
+    CreatureObj* killed = c.ownHero ? hero : other;
+    node.OnObjectEvent(killed, -1, -2);
+    hero->controller = other->controller = nullptr;
+    const auto packets = Written(node);
+    if (!c.sent) {
+      EXPECT_TRUE(packets.empty());
+      continue;
+    }
+    NetMsg::CreatureKilled unit;
+    ASSERT_TRUE(OnlyUnitOf(packets, unit));
+    EXPECT_EQ(unit.creature.id, hero->objectId);
+    EXPECT_EQ(unit.creature.MyRnd, 5);
+    EXPECT_TRUE(LogHas("NetSend: creature killed:" + std::to_string(hero->objectId)));
+  }
 }
 
 }  // namespace
