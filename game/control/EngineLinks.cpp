@@ -585,7 +585,7 @@ String GetErrorLocationSuffix() {
   String suffix;
   if (!g_GameCtrl) return suffix;
   suffix = " level:";
-  suffix += g_GameCtrl->GetLevelNameString();
+  suffix += g_GameCtrl->GetLevelName();
   if (CreatureObj* hero = g_GameCtrl->GetMainCharacter()) {
     String position;
     position.Format(";heropos:%i,%i", RoundToInt(hero->x), RoundToInt(hero->y));

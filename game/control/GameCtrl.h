@@ -501,7 +501,7 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   int CloseSelectMenu();
   void AddToSelectMenu(const char* text);
   float GetSubTitleLength(const char* textId);
-  String GetLevelNameString() const { return currentLevelName; }
+  String GetLevelName() const { return currentLevelName; }
   int FindItemIndex(String name);
 
   // --- items: definitions, item lists, creation and transfer ---
@@ -570,6 +570,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // "Script '%s' line %i warning: %s" through the controller's Warning (the text alone
   // without a running script).
   void ScriptWarning(const char* format, ...) BRASK_PRINTF(2, 3);
+  // An information line of the running script (at most 1,023 characters) in the log.
+  void ScriptMessage(const char* format, ...) BRASK_PRINTF(2, 3);
   // The scripts' "NewGameVariable" and "NewLevelVariable": a name either store has already is
   // reported ("Game variable '%s' exists already ") and the variable is still added.
   void NewGameVariable(int dimension, const char* name, int type);

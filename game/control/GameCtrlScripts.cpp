@@ -41,6 +41,15 @@ void GameCtrl::ScriptWarning(const char* format, ...) {
   Warning("Script '%s' line %i warning: %s", file ? file : "", reader->GetCurrentLine(), message);
 }
 
+void GameCtrl::ScriptMessage(const char* format, ...) {
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  WriteLog("%s", message);
+}
+
 void GameCtrl::NewGameVariable(int dimension, const char* name, int type) {
   if (FindScriptVariable(-1, name)) ScriptError("Game variable '%s' exists already ", name);
   scriptVariablesGame.gameVariables.AddVariable(name, type, dimension);

@@ -226,6 +226,14 @@ void WorldCtrl::AddActiveArea(float px, float py) {
 int WorldCtrl::GetActiveRadius2() const { return (int(tileW) * visibleTiles / 2 + 511) / 512 + 2; }
 int WorldCtrl::GetActiveRadius3() const { return (int(tileW) * visibleTiles / 2 + 511) / 512 + 3; }
 
+bool WorldCtrl::IsCellNearView(int column, int row, bool wide) const {
+  if (!IsCellInGrid(column, row)) return false;
+  const int r = wide ? GetActiveRadius3() : GetActiveRadius2();
+  const Vec2 centre = GetViewCentre();
+  const int cx = VSD_Viewer::GridCellOf(centre.x), cy = VSD_Viewer::GridCellOf(centre.y);
+  return std::abs(column - cx) <= r && std::abs(row - cy) <= r;
+}
+
 bool WorldCtrl::IsInActiveCell(WorldElemGridBase* element) const {
   return element && IsCellActive(element->cellX, element->cellY);
 }

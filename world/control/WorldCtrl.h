@@ -271,6 +271,9 @@ class WorldCtrl : public VSD_Viewer {
   void ActivateAllCells();
   int GetActiveRadius2() const;
   int GetActiveRadius3() const;
+  // Whether the cell lies in the map within GetActiveRadius2 (GetActiveRadius3 when wide) of
+  // the view centre's cell on both axes.
+  bool IsCellNearView(int column, int row, bool wide = false) const;
   bool IsInActiveCell(WorldElemGridBase* element) const;
 
   // --- registry ---

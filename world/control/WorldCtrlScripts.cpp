@@ -306,7 +306,10 @@ void WorldCtrl::ExecuteScript(int index, int raiseErrors, uint8_t threaded) {
     if (reader->reenterMark) {
       reader->raiseErrors = 0;
       reader->reenterMark = false;
-      WriteLog("Reenter function without 'return'");
+      if (gameCtrl)
+        gameCtrl->ScriptMessage("Reenter function without 'return'");
+      else
+        WriteLog("Reenter function without 'return'");
       RemoveLastReenterEvent();
     }
     if (!reader->fromFile || debugMode) scripts.Delete(index);
@@ -520,7 +523,7 @@ void WorldCtrl::ScriptError(const char* format, ...) {
 
 void WorldCtrl::ReportGameError(const char* title, const String& message) {
   String report;
-  const String level = gameCtrl ? gameCtrl->GetLevelNameString() : String();
+  const String level = gameCtrl ? gameCtrl->GetLevelName() : String();
   report.Format("%s: %s, level:%s", title, message.CStr(), level.CStr());
   if (gameCtrl) {
     if (CreatureObj* hero = gameCtrl->GetMainCharacter()) {

@@ -166,6 +166,11 @@ class WorldElem : public WorldElemBase {
   // unlimited), owned by this element.
   void CreateInventory(int size);
   Inventory* GetInventory() const { return inventory; }
+  // The inventory's item list, null without an inventory.
+  DynaMem<SmartPtr<ItemBase>, 4, 1>* GetInventoryItems() const;
+  // Copies the eight script values from the item record to the element (toElement) or back;
+  // nothing without an item record.
+  void SyncItemRecord(bool toElement);
 
   // --- the element's inventory ---
   // Inventory::AddItem on the inventory (the slot index), -1 without one; inventoryOut names

@@ -9,6 +9,7 @@
 // parent link holds the whole element, a child entry holds the child's grid part.
 
 #include <cstdint>
+#include <utility>
 
 #include "core/DynaMem.h"
 #include "core/Error.h"
@@ -62,6 +63,9 @@ struct IlluminatedObject {
   String filter;
   // The lights the level view found for the element (not part of the record).
   LightCacheRef lightCache;
+  // The mode byte read as a yes/no answer: 0 is no, 1 is yes, and any other value (255 while
+  // unset) gives whether defaultValue is 1.
+  bool GetThreeState(int defaultValue) const { return mode == 0 ? false : (mode == 1 ? true : defaultValue == 1); }
   void Save(File& file) const;
   void Load(File& file);
 };
@@ -140,6 +144,8 @@ class WorldElemGridBase : public virtual SmartClass, public rkLeaAllocator {
   float GetLocalAngle() const { return angle; }
   float GetRootAngle() const { return GetRootParent(true)->angle; }
   float GetLocalZ() const { return z; }
+  // The grid cell the element is filed in (column, row); -1, -1 while it is in none.
+  std::pair<int, int> GetCell() const { return {cellX, cellY}; }
   bool IsOnFloorObject() const { return (groundFlags & 0x0F) != 0; }
   void InvalidateGround() {
     groundZ = kGroundUnknown;

@@ -87,6 +87,21 @@ int WorldElem::AddGold(int amount) {
   return 1;
 }
 
+DynaMem<SmartPtr<ItemBase>, 4, 1>* WorldElem::GetInventoryItems() const {
+  return inventory ? &inventory->entries : nullptr;
+}
+
+void WorldElem::SyncItemRecord(bool toElement) {
+  if (!itemRecord) return;
+  static_assert(ItemBase::kExtraValueCount == kScriptValueCount);
+  for (int i = 0; i < kScriptValueCount; ++i) {
+    if (toElement)
+      scriptValues[i] = itemRecord->extraValues[i];
+    else
+      itemRecord->extraValues[i] = scriptValues[i];
+  }
+}
+
 int WorldElem::GetGold() const { return inventory ? inventory->GetTotalOfAttribute20() : 0; }
 
 void WorldElem::DropInventory(float radius, float startAngle) {

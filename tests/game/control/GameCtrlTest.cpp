@@ -487,7 +487,7 @@ TEST_F(GameCtrlTest, VersionTextAndLookups) {
   EXPECT_EQ(ctrl.FindWallEntryIndex("Wall"), -1);
   EXPECT_EQ(ctrl.CountLoadedEntries(), 0);
   ctrl.currentLevelName = "levels/one.cfg";
-  EXPECT_TRUE(ctrl.GetLevelNameString() == "levels/one.cfg");
+  EXPECT_TRUE(ctrl.GetLevelName() == "levels/one.cfg");
   EXPECT_FALSE(ctrl.IsConsoleOpen());
   EXPECT_EQ(ctrl.GetDebugInfoClock(), 0.0f);
 }

@@ -69,7 +69,7 @@ TEST_F(LevelChangeTest, ANewGameEntersTheStartLevelAtItsStartPosition) {
   EXPECT_EQ(ctrl.GetWorld().GetObj(hero->objectId), hero);
   ASSERT_NE(ctrl.GetStartPosition(), nullptr);
   EXPECT_EQ(ctrl.GetStartPosition()->worldID, "start");
-  EXPECT_EQ(ctrl.GetLevelNameString(), "levels\\village\\village.cfg");
+  EXPECT_EQ(ctrl.GetLevelName(), "levels\\village\\village.cfg");
   const std::string log = Log();
   size_t at = 0;
   for (const char* line : {"Start new game", "VSD file 'levels\\village\\village.vsd' loaded",
@@ -249,7 +249,7 @@ TEST_F(LevelChangeTest, MissingStartLevelAndLevelFileAreErrors) {
   ctrl.startLevel = "levels\\cellar\\cellar.cfg";
   ctrl.PrepareForHero();
   ASSERT_NE(ctrl.StartNewGame(""), nullptr);
-  EXPECT_EQ(ctrl.GetLevelNameString(), "levels\\cellar\\cellar.cfg");
+  EXPECT_EQ(ctrl.GetLevelName(), "levels\\cellar\\cellar.cfg");
 }
 
 // --- the frame ------------------------------------------------------------------------------

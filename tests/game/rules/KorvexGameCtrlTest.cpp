@@ -117,7 +117,7 @@ TEST_F(KorvexGameCtrlTest, GameStateCreatesPlayerAndAiControllers) {
   EXPECT_EQ(run.ctrl->GetInputCtrl(0)->kind, 3);
   EXPECT_FALSE(run.ctrl->GetNetworkFlag());
   EXPECT_EQ(run.ctrl->miniMapSwitch, 0);
-  EXPECT_TRUE(run.ctrl->GetLevelNameString() == "levels/menu/menu.cfg");
+  EXPECT_TRUE(run.ctrl->GetLevelName() == "levels/menu/menu.cfg");
   EXPECT_EQ(CountOf(ReadLog(), "Inputs created\n"), 2);
 
   // Quitting leaves the menu without entering anything.
@@ -448,14 +448,14 @@ TEST_F(KorvexGameCtrlTest, LevelChangesRunTheLevelScriptsOfTheGame) {
   run.manager->SetState(100);
   const int32_t* counts = run.ctrl->GetScriptVariables().iTmp;
   ASSERT_NE(run.ctrl->GetMainCharacter(), nullptr);
-  EXPECT_EQ(run.ctrl->GetLevelNameString(), "levels\\village\\village.cfg");
+  EXPECT_EQ(run.ctrl->GetLevelName(), "levels\\village\\village.cfg");
   EXPECT_EQ(counts[1], 1);  // onInit of the village
   EXPECT_EQ(counts[2], 1);  // onEnter of the village
 
   run.ctrl->RunMobScript("LoadLevel(\"levels\\\\cellar\\\\cellar.cfg\");");
-  EXPECT_EQ(run.ctrl->GetLevelNameString(), "levels\\village\\village.cfg");  // queued only
+  EXPECT_EQ(run.ctrl->GetLevelName(), "levels\\village\\village.cfg");  // queued only
   run.manager->Update(0.1);
-  EXPECT_EQ(run.ctrl->GetLevelNameString(), "levels\\cellar\\cellar.cfg");
+  EXPECT_EQ(run.ctrl->GetLevelName(), "levels\\cellar\\cellar.cfg");
   EXPECT_EQ(counts[3], 1);
   EXPECT_EQ(counts[4], 1);
   EXPECT_NE(ReadLog().find("Level cellar.cfg loaded with hero at pos (250,250)"), std::string::npos) << ReadLog();
@@ -463,7 +463,7 @@ TEST_F(KorvexGameCtrlTest, LevelChangesRunTheLevelScriptsOfTheGame) {
   // By the start position's world ID, back to the top of the stairs.
   run.ctrl->RunMobScript("LoadLevel(\"levels\\\\village\\\\village.cfg\", \"fromcellar\");");
   run.manager->Update(0.1);
-  EXPECT_EQ(run.ctrl->GetLevelNameString(), "levels\\village\\village.cfg");
+  EXPECT_EQ(run.ctrl->GetLevelName(), "levels\\village\\village.cfg");
   EXPECT_EQ(counts[2], 2);
   EXPECT_NE(ReadLog().find("Level village.cfg loaded with hero at pos (2150,500)"), std::string::npos) << ReadLog();
   // A first argument that is no text is refused.

@@ -70,6 +70,22 @@ TEST_F(SpatialTest, RadiusLineAndNearestQueries) {
 
 // The creatures attacking the hero: living, active, hostile ones nearer than 1500 units whose
 // enemy it is; the fight-music flag keeps those that cause fight music, first-only stops at one.
+TEST_F(SpatialTest, CellsNearTheViewLieWithinTheActiveRadiusOnBothAxes) {
+  world.ResetElementGrid(16, 16);
+  world.viewCentre = {3000.0f, 1100.0f};  // cell (5, 2); radius 4, or 5 when wide
+  ASSERT_EQ(world.GetActiveRadius2(), 4);
+  struct Case {
+    int column, row;
+    bool near, wide;
+  } cases[] = {{5, 2, true, true},    {1, 0, true, true},   {9, 6, true, true},   {10, 2, false, true},
+               {0, 7, false, true},   {11, 2, false, false}, {5, 8, false, false}, {-1, 2, false, false},
+               {5, -1, false, false}, {16, 2, false, false}, {9, 0, true, true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(world.IsCellNearView(c.column, c.row), c.near) << c.column << "," << c.row;
+    EXPECT_EQ(world.IsCellNearView(c.column, c.row, true), c.wide) << c.column << "," << c.row;
+  }
+}
+
 TEST_F(SpatialTest, CreaturesAttackingAnElement) {
   CreatureObj* hero = AddCreature(1000.0f, 1000.0f, 1);
   CreatureObj* near = AddCreature(1100.0f, 1000.0f, 2);

@@ -18,6 +18,19 @@ TEST(ElementAngleTest, WrapsWithTheSystemsConstants) {
   EXPECT_NEAR(e.angle, -3.14159f, 1e-6f);
 }
 
+TEST(IlluminatedObjectTest, ThreeStateFallsBackToTheDefaultOnlyWhenUnset) {
+  struct Case {
+    int mode, defaultValue;
+    bool answer;
+  } cases[] = {{0, 1, false}, {1, 0, true}, {255, 1, true}, {255, 0, false}, {7, 1, true}, {7, 2, false}};
+  for (const Case& c : cases) {
+    IlluminatedObject light;
+    light.mode = uint8_t(c.mode);
+    EXPECT_EQ(light.GetThreeState(c.defaultValue), c.answer) << c.mode << "," << c.defaultValue;
+  }
+  EXPECT_FALSE(IlluminatedObject().GetThreeState(0));  // unset after construction
+}
+
 TEST(PartyRuleTest, HostileParties) {
   struct Case {
     int a, b;
@@ -42,9 +55,11 @@ TEST_F(ElementTreeTest, GridFilingFollowsThePosition) {
   e->SetPos(-600.0f, 700.0f);
   EXPECT_EQ(e->cellX, -1);
   EXPECT_EQ(e->cellListIndex, -1);  // outside the grid: in no cell
+  EXPECT_EQ(e->GetCell(), std::make_pair(-1, 1));
   EXPECT_EQ(world.GetGridCell(0, 1)->elements.GetCount(), 0);
   e->SetPos(1500.0f, 100.0f);
   EXPECT_EQ(world.GetGridCell(2, 0)->elements.GetCount(), 1);
+  EXPECT_EQ(e->GetCell(), std::make_pair(2, 0));
   // A position that is no number is refused with a warning naming the element.
   e->SetPos(std::nanf(""), 5.0f);
   EXPECT_EQ(e->x, 1500.0f);

@@ -87,9 +87,23 @@ TEST(WorldElemInventoryTest, WithoutInventoryNothingHappens) {
   EXPECT_EQ(e.FindItemByAttribute(1), nullptr);
   EXPECT_EQ(e.AddGold(10), 0);
   EXPECT_EQ(e.GetGold(), 0);
+  EXPECT_EQ(e.GetInventoryItems(), nullptr);
   e.ClearInventory();
   e.DropInventory(10.0f, 0.0f);
   EXPECT_TRUE(ctrl.drops.empty());
+}
+
+TEST(WorldElemInventoryTest, ScriptValuesTravelBetweenElementAndItemRecord) {
+  CountingElem e;
+  e.SyncItemRecord(true);  // no item record: nothing to copy
+  EXPECT_EQ(e.scriptValues[0], 0.0f);
+  e.itemRecord = NewItem("a");
+  for (int i = 0; i < WorldElem::kScriptValueCount; ++i) e.itemRecord->extraValues[i] = float(i + 1);
+  e.SyncItemRecord(true);
+  for (int i = 0; i < WorldElem::kScriptValueCount; ++i) EXPECT_EQ(e.scriptValues[i], float(i + 1)) << i;
+  for (int i = 0; i < WorldElem::kScriptValueCount; ++i) e.scriptValues[i] = -float(i);
+  e.SyncItemRecord(false);
+  for (int i = 0; i < WorldElem::kScriptValueCount; ++i) EXPECT_EQ(e.itemRecord->extraValues[i], -float(i)) << i;
 }
 
 TEST(WorldElemInventoryTest, CreatedInventoryIsOwnedAndTakesTheCreaturesKind) {
@@ -102,6 +116,9 @@ TEST(WorldElemInventoryTest, CreatedInventoryIsOwnedAndTakesTheCreaturesKind) {
   // Replacing it frees the old one with its items.
   SmartPtr<ItemBase> item(NewItem("a"));
   e.GetInventory()->AddItem(item.Get());
+  ASSERT_NE(e.GetInventoryItems(), nullptr);
+  ASSERT_EQ(e.GetInventoryItems()->GetCount(), 1);
+  EXPECT_EQ(e.GetInventoryItems()->GetSlot(0)->Get(), item.Get());
   e.CreateInventory(-1);
   EXPECT_EQ(item.Get(), nullptr);
   EXPECT_EQ(e.GetInventory()->GetSlotCount(), -1);
