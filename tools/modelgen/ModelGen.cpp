@@ -79,7 +79,7 @@ void Materials(Text& t, const std::vector<std::string>& textures) {
 void BoxMesh(Text& t, const char* name, const char* parent, Vec pivot, const std::vector<Box>& boxes,
              const std::vector<std::string>& bones = {}, const std::vector<Vec>& bonePositions = {},
              int materialRef = -1, bool submaterials = false) {
-  static const int kCorners[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+  static const int kCorners[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
   t << "*GEOMOBJECT {\n  *NODE_NAME \"" << name << "\"\n";
   if (parent) t << "  *NODE_PARENT \"" << parent << "\"\n";
   NodeTM(t, "NODE_TM", pivot);

@@ -48,9 +48,15 @@ TEST_F(CreatureRenderTest, TheHeroSwingsHisSwordLit) {
   hero.model->scene = std::make_unique<RVM_3dScene>();
   RVM_3dScene& body = *hero.model->scene;
   ASSERT_EQ(RVM_Gfx::LoadScene(gfx.get(), Data("graphics/models/hero.rtx").c_str(), body, 0), 1);
+  // As the game prepares a creature's model, the model's own ambient colour does not replace
+  // the one set for the drawing.
+  body.settings.ambientSwitch = 0;
+  // A light takes its direction from its own axes when the scene is animated: turned to shine
+  // from the camera's side, else it points straight down past the standing figure's sides.
   RVM_Light* light = body.lights.GetSlot(body.lights.Add());
   const float white[4] = {1, 1, 1, 1}, black[4] = {0, 0, 0, 1};
   light->SetDirectional(white, black, black);
+  light->SetDirection(-1.0f, 1.0f, -0.5f, false);
   // The swing, half way through.
   RVM_AniCycle swing;
   ASSERT_EQ(RVM_Gfx::LoadAniCycle(gfx.get(), swing, Data("models/hero/swing.x").c_str(), -1.0f, -1.0f), 1);
@@ -62,6 +68,7 @@ TEST_F(CreatureRenderTest, TheHeroSwingsHisSwordLit) {
   RVM_3dScene sword;
   ASSERT_EQ(RVM_Gfx::LoadScene(gfx.get(), Data("graphics/models/sword.rtx").c_str(), sword, 0), 1);
   ASSERT_GT(sword.GetMeshCount(), 0);
+  sword.settings.ambientSwitch = 0;
   auto* blade = new ItemBase();
   blade->objId = "Item sword";
   blade->bodyPart = 24;
