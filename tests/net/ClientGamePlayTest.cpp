@@ -52,25 +52,6 @@ class PlayNode : public GameNetworkNode {
   FakeLink link;
 };
 
-template <class M>
-std::vector<uint8_t> PacketOf(const std::vector<M>& units) {
-  std::vector<uint8_t> bytes;
-  int32_t size = 0;
-  for (const M& m : units) {
-    std::vector<uint8_t> unit = EncodeUnit(m);
-    size = int32_t(unit.size());
-    bytes.insert(bytes.end(), unit.begin(), unit.end());
-  }
-  GamePacketHeader h;
-  h.magic = kGamePacketMagic;
-  h.kind = NetMsg::Traits<M>::kKind;
-  h.count = int32_t(units.size());
-  h.bytesPerUnit = size;
-  std::vector<uint8_t> packet(size_t(kGamePacketHeaderSize) + bytes.size());
-  h.Encode(packet.data());
-  if (!bytes.empty()) std::memcpy(packet.data() + kGamePacketHeaderSize, bytes.data(), bytes.size());
-  return packet;
-}
 
 ObjIdentifier Id(const WorldElem* element) { return WorldCtrl::MakeObjIdentifier(element); }
 

@@ -49,17 +49,6 @@ class JoinNode : public GameNetworkNode {
   FakeLink link;
 };
 
-template <class M>
-std::vector<uint8_t> PacketOf(const std::vector<M>& units) {
-  std::vector<uint8_t> bytes;
-  int32_t size = 0;
-  for (const M& m : units) {
-    std::vector<uint8_t> unit = EncodeUnit(m);
-    size = int32_t(unit.size());
-    bytes.insert(bytes.end(), unit.begin(), unit.end());
-  }
-  return MakePacket(NetMsg::Traits<M>::kKind, int32_t(units.size()), size, bytes);
-}
 
 NetMsg::ObjectChecksums Checksum(int32_t id, int16_t type = kElemGeneric) {
   NetMsg::ObjectChecksums c;

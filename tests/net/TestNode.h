@@ -2,6 +2,7 @@
 // A packet node for the tests: its handlers record each unit received (kind and the unit's
 // bytes re-encoded), and SetMainChar moves the join state to 10 as the controller does.
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,5 +48,26 @@ inline std::vector<uint8_t> MakePacket(uint16_t kind, int32_t count, int32_t byt
   std::vector<uint8_t> packet(kGamePacketHeaderSize);
   h.Encode(packet.data());
   packet.insert(packet.end(), units.begin(), units.end());
+  return packet;
+}
+
+// A packet of the units of one message kind, encoded as the game sends them.
+template <class M>
+std::vector<uint8_t> PacketOf(const std::vector<M>& units) {
+  std::vector<uint8_t> bytes;
+  int32_t size = 0;
+  for (const M& m : units) {
+    std::vector<uint8_t> unit = EncodeUnit(m);
+    size = int32_t(unit.size());
+    bytes.insert(bytes.end(), unit.begin(), unit.end());
+  }
+  GamePacketHeader h;
+  h.magic = kGamePacketMagic;
+  h.kind = NetMsg::Traits<M>::kKind;
+  h.count = int32_t(units.size());
+  h.bytesPerUnit = size;
+  std::vector<uint8_t> packet(size_t(kGamePacketHeaderSize) + bytes.size());
+  h.Encode(packet.data());
+  if (!bytes.empty()) std::memcpy(packet.data() + kGamePacketHeaderSize, bytes.data(), bytes.size());
   return packet;
 }

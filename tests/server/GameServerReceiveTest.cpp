@@ -88,18 +88,11 @@ class DyingCreature : public CreatureObj {
 
 template <class M>
 std::vector<uint8_t> Packet(const std::vector<M>& units) {
-  std::vector<uint8_t> bytes;
-  int32_t size = 0;
-  for (const M& m : units) {
-    std::vector<uint8_t> unit = EncodeUnit(m);
-    size = int32_t(unit.size());
-    bytes.insert(bytes.end(), unit.begin(), unit.end());
-  }
-  return MakePacket(NetMsg::Traits<M>::kKind, int32_t(units.size()), size, bytes);
+  return PacketOf(units);
 }
 template <class M>
 std::vector<uint8_t> Packet(const M& unit) {
-  return Packet(std::vector<M>{unit});
+  return PacketOf(std::vector<M>{unit});
 }
 
 class GameServerReceiveTest : public ::testing::Test {
