@@ -17,6 +17,7 @@
 #include "game/rules/ItemMightTransform.h"
 #include "game/rules/PlayerSaveID.h"
 #include "game/rules/SkillTreeEntry.h"
+#include "game/rules/StartMenu.h"
 #include "game/rules/TimedBonusData.h"
 #include "game/scriptapi/ScriptHostBinding.h"
 #include "net/GameNetworkNode.h"
@@ -445,6 +446,33 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   DynaMem<PlayerSaveID_Creature, 4, 1> singlePlayerCharacters, multiplayerCharacters;
   // The class name of the current character, sent to a server as the player's configuration.
   String playerCharacterConfig;
+  // --- startmenu: the start menu's pages, lists and steps (KorvexGameCtrlStartMenu.cpp) ---
+  // Builds all four pages once (by the window creation).
+  void BuildStartMenu();
+  // Places the pages for the current screen (at the end of the window layout).
+  void LayoutStartMenu();
+  // The menu's part of entering state 101 (after the menu level is loaded) and of its frame.
+  void PrepareStartMenu();
+  void UpdateStartMenu();
+  void BuildCharacterList(bool multiplayer);
+  // The entry at index (wrapped once) of that kind's list, shown and made current; null for an
+  // empty list.
+  PlayerSaveID_Creature* SelectCharacter(int index, bool multiplayer, bool runScript, int direction);
+  void SelectClass(int index, bool runScript, int direction);
+  bool IsInMultiplayerList(const PlayerSaveID& entry);
+  void StartWithCharacter();
+  void CreateNewCharacter();
+  void DeleteSelectedCharacter();
+  StartMenu startMenu;
+  // The character the multiplayer page will play.
+  PlayerSaveID_Creature chosenMultiplayerCharacter;
+  // --- multimenu: hosting and joining (KorvexGameCtrlMultiplayerMenu.cpp) ---
+  // The multiplayer page's host, join, previous and start buttons (after the other menu steps).
+  void UpdateMultiplayerPage();
+  // Connects to the server; on success the game is in state 100, else the reason is shown.
+  void JoinServer(KorvexServerInfo server);
+  // The multiplayer page's start: join the selected server, or host a game and join it.
+  void StartMultiplayerGame();
   // --- settings: settings, controls and user options (KorvexGameCtrlSettings.cpp) ---
   // The engine's projection, then the look-ahead factors blended between the 4:3 and the 16:9
   // pairs by the display's aspect ratio.

@@ -1,0 +1,4 @@
+#include "game/gui/CharacterInfoGui.h"
+
+CharacterInfoGui::CharacterInfoGui() {}
+void CharacterInfoGui::SetInfoText(const wString&) {}

@@ -1,0 +1,5 @@
+#include "game/rules/KorvexGameCtrl.h"
+
+void KorvexGameCtrl::UpdateMultiplayerPage() {}
+void KorvexGameCtrl::JoinServer(KorvexServerInfo) {}
+void KorvexGameCtrl::StartMultiplayerGame() {}
