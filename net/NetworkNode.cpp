@@ -25,16 +25,26 @@ constexpr int32_t kStreamReceiveBytes = 65536;
 // A TCP send side writes every queued record in one gathered call: the frame headers, and
 // the payloads up to kCopyLimit bytes, are copied into a staging buffer; larger payloads go
 // out of the send queue itself. One call takes at most kBatchRecords records, in at most
-// kBatchSlices slices (a record takes three at most: header, payload and its wrapped rest).
-constexpr int32_t kStagingBytes = 16384;
+// kBatchSlices slices (a record takes three at most: header, payload and its wrapped rest):
+// as much as a send queue of the default size holds, unless its records are tiny.
+constexpr int32_t kStagingBytes = 65536;
 constexpr int32_t kCopyLimit = 512;
-constexpr int32_t kBatchRecords = 512;
+constexpr int32_t kBatchRecords = 4096;
 constexpr int32_t kBatchSlices = platform::kMaxSendSlices;
 static_assert(kStagingBytes >= kNetworkHeaderSize + kCopyLimit);
 
 int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The free room a writer waiting for room in a full queue asks to be woken at: the bytes it
+// needs, but at least half the queue (or all of it that the pending record leaves, when that
+// is less), so that a reader taking out one record after the other wakes it once for many of
+// them rather than for each. A queue emptied by its reader always has this room.
+int32_t RoomToWaitFor(const NetworkFifo& queue, int32_t bytes) {
+  const int32_t most = queue.GetCapacity() - 8 - queue.GetPendingLength();
+  return std::max(bytes, std::min(queue.GetCapacity() / 2, most));
 }
 
 bool IsBroadcastAddress(uint32_t address) { return (platform::NetToHost32(address) & 0xFF) == 255; }
@@ -104,6 +114,9 @@ struct NetworkNode::_ConnectionData {
   int32_t slot = -1;
   WakeSignal event;
   std::atomic<bool> threadWaiting{false};
+  // Whoever waits for room in the queue (the receive thread in a receive side's, the game
+  // thread in a send side's) is woken by the queue's reader once this much is free.
+  std::atomic<int32_t> roomWanted{0};
   std::atomic<int32_t> connectionID{-1};
   // Set before the thread reads it: at registration, before the thread starts, or by an
   // accepted connection's own thread once its handshake has passed.
@@ -112,6 +125,8 @@ struct NetworkNode::_ConnectionData {
   std::atomic<bool> datagramMode{false};
   int32_t sequenceCounter = 0;
   NetworkFifo queue;
+  // A TCP receive side's last read took all the socket had (receive thread only).
+  bool drained = false;
   // An accepted socket whose HELO has still to be read (by its receive thread).
   bool handshakePending = false;
   // Its handshake failed: the node's next Poll or CloseAll joins the thread and frees it.
@@ -1091,11 +1106,11 @@ void NetworkNode::SendQueuedStream(_ConnectionData& connection) {
     if (k == done) return;
     queue.RemoveUpTo(ends[k - 1].next);
     done = k;
-    NotifyUser(connection);
+    NotifyRoom(connection);
   });
   if (done < records) {
     queue.RemoveUpTo(ends[records - 1].next);
-    NotifyUser(connection);
+    NotifyRoom(connection);
   }
 }
 
@@ -1111,7 +1126,7 @@ void NetworkNode::SendNextRecord(_ConnectionData& connection) {
   MakeFifoHeader(buffer, kFrameData, connection.sequenceCounter, n);
   if (n + kNetworkHeaderSize <= P) {
     connection.queue.ReadRecord(buffer + kNetworkHeaderSize);
-    NotifyUser(connection);
+    NotifyRoom(connection);
     SendFrame(connection, n + kNetworkHeaderSize);
     return;
   }
@@ -1124,7 +1139,7 @@ void NetworkNode::SendNextRecord(_ConnectionData& connection) {
     remaining -= piece;
     if (!connection.Failed() && !connection.closing) SendFrame(connection, piece);
   }
-  NotifyUser(connection);
+  NotifyRoom(connection);
 }
 
 // Wakes a game thread waiting on the connection. The fence orders the queue change before
@@ -1132,6 +1147,15 @@ void NetworkNode::SendNextRecord(_ConnectionData& connection) {
 void NetworkNode::NotifyUser(_ConnectionData& connection) {
   std::atomic_thread_fence(std::memory_order_seq_cst);
   if (connection.userWaiting.load(std::memory_order_relaxed) && connection.userWaiting.exchange(false)) connection.userEvent.Set();
+}
+
+// The send thread has taken records out: a game thread waiting for send room is woken once
+// the room it asked for is free.
+void NetworkNode::NotifyRoom(_ConnectionData& connection) {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (connection.userWaiting.load(std::memory_order_acquire) &&
+      connection.queue.GetFreeBytes() >= connection.roomWanted.load(std::memory_order_relaxed) && connection.userWaiting.exchange(false))
+    connection.userEvent.Set();
 }
 
 // --- receiving -----------------------------------------------------------------------------
@@ -1147,8 +1171,19 @@ int NetworkNode::ReceiveSome(_ConnectionData& connection, uint8_t* buffer, int32
   for (;;) {
     if (connection.closing) return 0;
     // The socket is read at once; only one that has nothing now is waited for, and a game
-    // thread waiting for records is woken before (once for all that came in together).
-    int r = udp ? platform::recvfrom(connection.socket, buffer, bytes, from) : platform::recv(connection.socket, buffer, bytes);
+    // thread waiting for records is woken before (once for all that came in together). A
+    // stream read that came back short took all there was: the socket is waited for before
+    // the next read rather than read once more for nothing.
+    int r;
+    if (!udp && connection.drained) {
+      NotifyUser(connection);
+      int ready = platform::WaitSocket(connection.socket, false, kPollSliceMs);
+      if (ready == 0) continue;
+      connection.drained = false;
+      r = ready < 0 ? -1 : platform::recv(connection.socket, buffer, bytes);
+    } else {
+      r = udp ? platform::recvfrom(connection.socket, buffer, bytes, from) : platform::recv(connection.socket, buffer, bytes);
+    }
     if (r < 0 && platform::WSAGetLastError() == platform::WSAEWOULDBLOCK) {
       NotifyUser(connection);
       int ready = platform::WaitSocket(connection.socket, false, kPollSliceMs);
@@ -1179,17 +1214,22 @@ int NetworkNode::ReceiveSome(_ConnectionData& connection, uint8_t* buffer, int32
       _InvalidateConnection(connection);
       return 0;
     }
+    connection.drained = r < bytes;
     return r;
   }
 }
 
+// Waits until the receive queue takes the bytes; the game's reads wake the thread once it has
+// the room of RoomToWaitFor, and every timed wake looks again whether the bytes fit.
 bool NetworkNode::WaitForRoom(_ConnectionData& connection, int32_t bytes) {
+  NetworkFifo& queue = connection.queue;
   for (;;) {
-    if (connection.queue.GetFreeBytes() >= bytes) return true;
+    if (queue.GetFreeBytes() >= bytes) return true;
     if (connection.closing) return false;
     NotifyUser(connection);
+    connection.roomWanted.store(RoomToWaitFor(queue, bytes), std::memory_order_relaxed);
     connection.threadWaiting = true;
-    if (connection.queue.GetFreeBytes() >= bytes) {
+    if (queue.GetFreeBytes() >= bytes) {
       connection.threadWaiting = false;
       return true;
     }
@@ -1471,7 +1511,12 @@ int32_t NetworkNode::ReadRecord(int32_t id, void* buffer) {
     }
     result = n - 4;
   }
-  if (side->threadWaiting.exchange(false)) side->event.Set();
+  // The fence orders the removal before the look at the flag, as the receive thread raises
+  // its flag before its last look at the free room.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (side->threadWaiting.load(std::memory_order_acquire) &&
+      side->queue.GetFreeBytes() >= side->roomWanted.load(std::memory_order_relaxed) && side->threadWaiting.exchange(false))
+    side->event.Set();
   return result;
 }
 
@@ -1526,6 +1571,11 @@ bool NetworkNode::WaitForRecord(int32_t id, int32_t timeoutMs) {
   return WaitUntil(SideOf(id, 2), timeoutMs, [](_ConnectionData& c) { return c.queue.GetNextRecordLength() > 0; });
 }
 
+// The send thread wakes the waiter once the room of RoomToWaitFor is free, so that a queue
+// the socket drains a record at a time does not wake it for each; it returns as soon as it
+// sees the bytes fit.
 bool NetworkNode::WaitForSendRoom(int32_t id, int32_t bytes, int32_t timeoutMs) {
-  return WaitUntil(SideOf(id, 1), timeoutMs, [bytes](_ConnectionData& c) { return c.queue.GetFreeBytes() >= bytes; });
+  DataPtr side = SideOf(id, 1);
+  if (side) side->roomWanted.store(RoomToWaitFor(side->queue, bytes), std::memory_order_relaxed);
+  return WaitUntil(side, timeoutMs, [bytes](_ConnectionData& c) { return c.queue.GetFreeBytes() >= bytes; });
 }

@@ -131,8 +131,9 @@ class NetworkNode : public ErrorClass {
 
   // Blocking waits, for a thread with nothing else to do than move records (the game polls
   // once a frame instead): until a record is waiting on the id's receive side, or until its
-  // send queue has room for the bytes. False after the time (a negative one has no limit),
-  // for a missing id and for a connection that is lost or closing.
+  // send queue has room for the bytes (the send thread wakes the waiter once half the queue,
+  // or the bytes when they are more, is free). False after the time (a negative one has no
+  // limit), for a missing id and for a connection that is lost or closing.
   bool WaitForRecord(int32_t id, int32_t timeoutMs);
   bool WaitForSendRoom(int32_t id, int32_t bytes, int32_t timeoutMs);
 
@@ -187,6 +188,7 @@ class NetworkNode : public ErrorClass {
   void SendQueuedStream(_ConnectionData& connection);
   void SendNextRecord(_ConnectionData& connection);
   void NotifyUser(_ConnectionData& connection);
+  void NotifyRoom(_ConnectionData& connection);
   template <class F>
   bool WaitUntil(const DataPtr& side, int32_t timeoutMs, F&& ready);
   DataPtr SideOf(int32_t id, int32_t direction);
