@@ -226,13 +226,17 @@ BENCHMARK(BM_Transport)->Arg(18)->Arg(256)->Arg(4096)->Arg(16384)->UseRealTime()
 BENCHMARK(BM_PlainPerRecord)->Arg(18)->Arg(256)->Arg(4096)->Arg(16384)->UseRealTime();
 BENCHMARK(BM_PlainBatched)->Arg(18)->Arg(256)->Arg(4096)->Arg(16384)->UseRealTime();
 
-// The console output, then the ratio table from the median time of each case's runs.
+// The console output, then the ratio table from the median time of each case's runs (from
+// the median aggregates when only those are reported).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !r.error_occurred)
-        times[r.run_name.str()].push_back(r.real_accumulated_time / double(r.iterations));
+    for (const Run& r : runs) {
+      if (r.iterations <= 0 || r.error_occurred) continue;
+      const double seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      if (r.run_type == Run::RT_Iteration) times[r.run_name.str()].push_back(seconds);
+      else if (r.aggregate_name == "median") medians[r.run_name.str()] = seconds;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
@@ -253,13 +257,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   double Median(const std::string& name) {
     auto found = times.find(name);
-    if (found == times.end() || found->second.empty()) return 0;
+    if (found == times.end() || found->second.empty()) {
+      auto median = medians.find(name);
+      return median == medians.end() ? 0 : median->second;
+    }
     std::vector<double> v = found->second;
     std::sort(v.begin(), v.end());
     size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
   }
   std::map<std::string, std::vector<double>> times;
+  std::map<std::string, double> medians;
 };
 
 }  // namespace
