@@ -38,13 +38,15 @@ int64_t NowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The free room a writer waiting for room in a full queue asks to be woken at: the bytes it
-// needs, but at least half the queue (or all of it that the pending record leaves, when that
-// is less), so that a reader taking out one record after the other wakes it once for many of
-// them rather than for each. A queue emptied by its reader always has this room.
-int32_t RoomToWaitFor(const NetworkFifo& queue, int32_t bytes) {
+// A writer waiting for room in a full queue (called by the writer) is woken once the
+// committed records take no more than this: then the bytes it needs are free, and at least
+// half the queue (or all of it that its pending record leaves, when that is less), so that a
+// reader taking out one record after the other wakes it once for many of them rather than
+// for each. A queue emptied by its reader is always there. The reader compares it with its
+// used bytes, which it can tell without looking at the writer's pending record.
+int32_t UsedLimitFor(const NetworkFifo& queue, int32_t bytes) {
   const int32_t most = queue.GetCapacity() - 8 - queue.GetPendingLength();
-  return std::max(bytes, std::min(queue.GetCapacity() / 2, most));
+  return most - std::max(bytes, std::min(queue.GetCapacity() / 2, most));
 }
 
 bool IsBroadcastAddress(uint32_t address) { return (platform::NetToHost32(address) & 0xFF) == 255; }
@@ -115,8 +117,9 @@ struct NetworkNode::_ConnectionData {
   WakeSignal event;
   std::atomic<bool> threadWaiting{false};
   // Whoever waits for room in the queue (the receive thread in a receive side's, the game
-  // thread in a send side's) is woken by the queue's reader once this much is free.
-  std::atomic<int32_t> roomWanted{0};
+  // thread in a send side's) is woken by the queue's reader once the used bytes are down to
+  // this (UsedLimitFor).
+  std::atomic<int32_t> usedLimit{0};
   std::atomic<int32_t> connectionID{-1};
   // Set before the thread reads it: at registration, before the thread starts, or by an
   // accepted connection's own thread once its handshake has passed.
@@ -1154,7 +1157,7 @@ void NetworkNode::NotifyUser(_ConnectionData& connection) {
 void NetworkNode::NotifyRoom(_ConnectionData& connection) {
   std::atomic_thread_fence(std::memory_order_seq_cst);
   if (connection.userWaiting.load(std::memory_order_acquire) &&
-      connection.queue.GetFreeBytes() >= connection.roomWanted.load(std::memory_order_relaxed) && connection.userWaiting.exchange(false))
+      connection.queue.GetUsedBytes() <= connection.usedLimit.load(std::memory_order_relaxed) && connection.userWaiting.exchange(false))
     connection.userEvent.Set();
 }
 
@@ -1220,14 +1223,14 @@ int NetworkNode::ReceiveSome(_ConnectionData& connection, uint8_t* buffer, int32
 }
 
 // Waits until the receive queue takes the bytes; the game's reads wake the thread once it has
-// the room of RoomToWaitFor, and every timed wake looks again whether the bytes fit.
+// the room of UsedLimitFor, and every timed wake looks again whether the bytes fit.
 bool NetworkNode::WaitForRoom(_ConnectionData& connection, int32_t bytes) {
   NetworkFifo& queue = connection.queue;
   for (;;) {
     if (queue.GetFreeBytes() >= bytes) return true;
     if (connection.closing) return false;
     NotifyUser(connection);
-    connection.roomWanted.store(RoomToWaitFor(queue, bytes), std::memory_order_relaxed);
+    connection.usedLimit.store(UsedLimitFor(queue, bytes), std::memory_order_relaxed);
     connection.threadWaiting = true;
     if (queue.GetFreeBytes() >= bytes) {
       connection.threadWaiting = false;
@@ -1515,7 +1518,7 @@ int32_t NetworkNode::ReadRecord(int32_t id, void* buffer) {
   // its flag before its last look at the free room.
   std::atomic_thread_fence(std::memory_order_seq_cst);
   if (side->threadWaiting.load(std::memory_order_acquire) &&
-      side->queue.GetFreeBytes() >= side->roomWanted.load(std::memory_order_relaxed) && side->threadWaiting.exchange(false))
+      side->queue.GetUsedBytes() <= side->usedLimit.load(std::memory_order_relaxed) && side->threadWaiting.exchange(false))
     side->event.Set();
   return result;
 }
@@ -1571,11 +1574,11 @@ bool NetworkNode::WaitForRecord(int32_t id, int32_t timeoutMs) {
   return WaitUntil(SideOf(id, 2), timeoutMs, [](_ConnectionData& c) { return c.queue.GetNextRecordLength() > 0; });
 }
 
-// The send thread wakes the waiter once the room of RoomToWaitFor is free, so that a queue
+// The send thread wakes the waiter once the room of UsedLimitFor is free, so that a queue
 // the socket drains a record at a time does not wake it for each; it returns as soon as it
 // sees the bytes fit.
 bool NetworkNode::WaitForSendRoom(int32_t id, int32_t bytes, int32_t timeoutMs) {
   DataPtr side = SideOf(id, 1);
-  if (side) side->roomWanted.store(RoomToWaitFor(side->queue, bytes), std::memory_order_relaxed);
+  if (side) side->usedLimit.store(UsedLimitFor(side->queue, bytes), std::memory_order_relaxed);
   return WaitUntil(side, timeoutMs, [bytes](_ConnectionData& c) { return c.queue.GetFreeBytes() >= bytes; });
 }
