@@ -560,7 +560,9 @@ TEST_F(GameServerReceiveTest, OwnMovementActionAndLevelAreAppliedAndAForeignOneI
       } else {
         EXPECT_TRUE(server->sent.empty());
       }
-      if (!own) EXPECT_NE(Log().find("dropped: not the sender's character"), std::string::npos) << Log();
+      if (!own) {
+        EXPECT_NE(Log().find("dropped: not the sender's character"), std::string::npos) << Log();
+      }
     }
   }
 }
