@@ -1,5 +1,6 @@
 #include "net/GameMessages.h"
 
+#include <bit>
 #include <cmath>
 #include <iterator>
 
@@ -139,6 +140,13 @@ void SetMainChar::Write(WireWriter& w) const {
   w.I32(tag);
 }
 bool SetMainChar::Read(WireReader& r) { return pos.Read(r) && IsValidNetworkObjectId(pos.obj.id) && r.I32(tag); }
+
+void CreatureSetMovement::SetVector(float vx, float vy) {
+  param1 = std::bit_cast<int32_t>(vx);
+  param2 = std::bit_cast<int32_t>(vy);
+}
+float CreatureSetMovement::VectorX() const { return std::bit_cast<float>(param1); }
+float CreatureSetMovement::VectorY() const { return std::bit_cast<float>(param2); }
 
 void CreatureSetMovement::Write(WireWriter& w) const {
   w.I32(creatureId);

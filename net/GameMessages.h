@@ -128,12 +128,18 @@ struct SetMainChar {
 struct SetHostingChar : Empty {
   BRASK_NET_MESSAGE_HEAD(SetHostingChar)
 };
+// A creature's movement as its game set it: the state byte is the priority it was set with
+// (0 to 255), the float parameter its angle, and the two integer parameters carry the bits of
+// its vector (a point or a direction, which must arrive exactly).
 struct CreatureSetMovement {
   int32_t creatureId = -1, movementId = 0;
   uint8_t state = 0;
   int32_t param1 = 0, param2 = 0;
   float floatParam = 0.0f;
   ObjIdentifier target;
+  void SetVector(float vx, float vy);
+  float VectorX() const;
+  float VectorY() const;
   BRASK_NET_MESSAGE_HEAD(CreatureSetMovement)
 };
 struct CreatureSetRotVal {

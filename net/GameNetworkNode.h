@@ -179,6 +179,27 @@ class GameNetworkNode : public GameCtrl, public GamePacketIO {
   // A creature was killed: the death of the player's own hero is the client's, and the server
   // is told of it.
   void OnObjectEvent(CreatureObj* creature, int event, int value) override;
+  // --- the client's notices to the server of what its player does (GameNetworkNodeNotices.cpp) ---
+  // The hero's new movement and action, in the running game: the server moves and acts for it.
+  void OnCreatureSetMovement(CreatureObj* creature, int movement, float vx, float vy, float angle, WorldElem* target,
+                             int priority) override;
+  void OnCreatureSetAction(CreatureObj* creature, int action, const char* name, WorldElem* target, int priority,
+                           float speed) override;
+  // In a network game the server uses, drops and picks up: the client asks it to.
+  int UseObject(WorldElem* object, int userId, int flag) override;
+  int DropItem(ItemBase* item, Inventory* from, WorldElem* dropper, float minDistance, float angleOffset,
+               float fadeIn) override;
+  // The drop request for the item at the owner: the item format version and the item's record.
+  bool SendNetworkData_DropItem(ItemBase* item, WorldElem* owner);
+  void AddNetEvent(const WorldEvent& event) override;
+  // The hero's new level goes to the server in a network game.
+  void OnHeroLevelUp(int newLevel) override;
+  // The dialogue window's answer and the death window's requests; false when not sent.
+  bool SendNetworkData_DialogAnswered(int32_t answer);
+  bool SendNetworkData_LoadCheckpoint(int32_t checkpoint);
+  bool SendNetworkData_RestartLevel();
+  // A client of a network game (connected, not the dedicated server).
+  bool IsNetworkGameClient();
   void AddPlayerInfo(CreatureObj* creature);
   CreatureObj* AddMultiplayerCharacter(const char* configId);
   void AddNetMessage(const wString& text);

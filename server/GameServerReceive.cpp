@@ -306,15 +306,18 @@ void GameServer::ReceiveSetMovement() {
   std::vector<NetMsg::CreatureSetMovement> units;
   if (!CollectOwnUnits(
           *this, units, [](const NetMsg::CreatureSetMovement& u) { return u.creatureId; },
-          [](const NetMsg::CreatureSetMovement& u) { return AllFinite({u.floatParam}); }))
+          [](const NetMsg::CreatureSetMovement& u) {
+            return AllFinite({u.floatParam, u.VectorX(), u.VectorY()});
+          }))
     return;
   for (const NetMsg::CreatureSetMovement& unit : units) {
     CreatureObj* creature = AsCreature(world.GetObjSafe(unit.creatureId, nullptr, true));
     if (m_LogNetworkTraffic >= 2) WriteLog("NetRec: SetMovement: obj:%i, movement:%i", unit.creatureId, unit.movementId);
     if (!creature) continue;
     WorldElem* target = unit.target.id >= 0 ? world.GetObjByIdentifier(unit.target) : nullptr;
-    creature->SetMovement(unit.movementId, unit.floatParam, target, unit.param1, float(unit.param2), nullptr, nullptr,
-                          0.0f, 0.0f);
+    // The movement as the client's game set it: code, angle, target, priority and vector.
+    creature->SetMovement(unit.movementId, unit.floatParam, target, unit.state, 0.0f, nullptr, nullptr, unit.VectorX(),
+                          unit.VectorY());
   }
 }
 

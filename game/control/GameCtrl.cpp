@@ -280,7 +280,7 @@ float GameCtrl::GetClassMatchFactor(const ItemBase* item) {
 
 void GameCtrl::OnInventoryItemAdded(Inventory*, ItemBase*) {}
 void GameCtrl::OnCreatureValueChanged(CreatureObj*, float) {}
-void GameCtrl::OnCreatureSetMovement(CreatureObj*, int, int, float, float, int) {}
+void GameCtrl::OnCreatureSetMovement(CreatureObj*, int, float, float, float, WorldElem*, int) {}
 void GameCtrl::OnCreatureSetAction(CreatureObj*, int, const char*, WorldElem*, int, float) {}
 void GameCtrl::OnCreatureSetRotVal(CreatureObj*, float) {}
 void GameCtrl::OnCreatureHealthChanged(CreatureObj*, float) {}

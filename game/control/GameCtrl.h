@@ -106,8 +106,10 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual float GetClassMatchFactor(const ItemBase* item);
   virtual void OnInventoryItemAdded(Inventory* inventory, ItemBase* item);
   virtual void OnCreatureValueChanged(CreatureObj* creature, float value);
-  virtual void OnCreatureSetMovement(CreatureObj* creature, int movement, int priority, float x, float y,
-                                     int flags);
+  // A creature controlled on this machine changed its movement in a network game: the movement
+  // code, its vector, angle and target, and the priority it was set with.
+  virtual void OnCreatureSetMovement(CreatureObj* creature, int movement, float vx, float vy, float angle,
+                                     WorldElem* target, int priority);
   // A creature controlled on this machine started an action in a network game: the action type,
   // the action entry's name (empty for none), its target, the priority and the speed.
   virtual void OnCreatureSetAction(CreatureObj* creature, int action, const char* name, WorldElem* target,

@@ -69,8 +69,13 @@ void KorvexGameCtrl::DropHandItemIntoWorld() {
   ItemBase* item = hand.GetItem(0);
   if (!item || item->IsQuestOrLinked()) return;
   // The drop puts a copy of the item into the world; the hand's own item goes with the drag.
-  // An item that shows no world object stays in the hand rather than being lost.
-  if (DropItem(item, &hand, GetMainCharacter(), 0.0f, 0.0f, 0.0f) < 0) return;
+  // An item that shows no world object stays in the hand rather than being lost. In a network
+  // game the server drops it, once the request is sent.
+  if (IsNetworkGameClient()) {
+    if (!SendNetworkData_DropItem(item, GetMainCharacter())) return;
+  } else if (DropItem(item, &hand, GetMainCharacter(), 0.0f, 0.0f, 0.0f) < 0) {
+    return;
+  }
   ClearItemDrag();
 }
 

@@ -4,13 +4,18 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "core/File.h"
 #include "core/Log.h"
+#include "game/data/Item.h"
 #include "net/GameNetworkNode.h"
 #include "world/control/WorldCtrl.h"
+#include "world/control/WorldEvent.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/creatures/InputCtrl.h"
 #include "tests/net/FakeLink.h"
@@ -531,6 +536,186 @@ TEST(ClientGamePlayTest, TheDeathOfThePlayersOwnHeroIsToldToTheServerInAnyState)
     EXPECT_EQ(unit.creature.MyRnd, 5);
     EXPECT_TRUE(LogHas("NetSend: creature killed:" + std::to_string(hero->objectId)));
   }
+}
+
+
+// One packet of one unit of the kind, as a client writes it; the unit's bytes.
+std::vector<uint8_t> OnlyUnit(const std::vector<std::vector<uint8_t>>& packets, uint16_t kind) {
+  if (packets.size() != 1u) {
+    ADD_FAILURE() << packets.size() << " packets written";
+    return {};
+  }
+  const auto& packet = packets.front();
+  if (packet.size() < size_t(kGamePacketHeaderSize)) {
+    ADD_FAILURE() << "a short packet";
+    return {};
+  }
+  const GamePacketHeader h = GamePacketHeader::Decode(packet.data());
+  EXPECT_EQ(h.kind, kind);
+  EXPECT_EQ(h.count, 1);
+  return std::vector<uint8_t>(packet.begin() + kGamePacketHeaderSize, packet.end());
+}
+
+// A client's own dedicated server: it writes no notices to a server of its own.
+class ServerNode : public PlayNode {
+ public:
+  bool IsDedicatedServer() override { return true; }
+};
+
+// Each notice the client's game gives: in which connection states it is written, to which
+// bytes, and nothing otherwise.
+TEST(ClientGamePlayTest, ThePlayersNoticesAreWrittenInTheirStatesOnly) {
+  struct World {
+    PlayNode& node;
+    CreatureObj *hero, *other;
+    WorldElem* chest;
+  };
+  struct Case {
+    const char* what;
+    int32_t state;
+    bool dedicated;
+    std::function<void(World&)> act;
+    uint16_t kind;                                  // 0: nothing is written
+    std::function<std::vector<uint8_t>(World&)> unit;  // the unit's bytes
+    const char* log;
+  };
+  const auto movement = [](World& w) {
+    w.hero->SetMovement(5, 0.25f, w.other, 3, 0.0f, nullptr, nullptr, 1200.5f, 1000.25f);
+  };
+  const auto movementUnit = [](World& w) {
+    NetMsg::CreatureSetMovement m;
+    m.creatureId = w.hero->objectId;
+    m.movementId = 5;
+    m.state = 3;
+    m.SetVector(1200.5f, 1000.25f);
+    m.floatParam = 0.25f;
+    m.target = Id(w.other);
+    return EncodeUnit(m);
+  };
+  const auto action = [](World& w) { w.hero->DoAction(2, "swing", w.other, 4, 1.5f); };
+  const auto actionUnit = [](World& w) {
+    return EncodeUnit(NetMsg::CreatureSetAction{w.hero->objectId, 2, 4, 1.5f, Id(w.other), "swing"});
+  };
+  const auto use = [](World& w) { w.node.UseObject(w.chest, w.hero->objectId, 1); };
+  const auto useUnit = [](World& w) {
+    return EncodeUnit(NetMsg::UseObject{WorldCtrl::MakeTypedObjIdentifier(w.chest), Id(w.hero), 1});
+  };
+  const auto pickUp = [](World& w) {
+    PickupEventRecord record{Id(w.hero), Id(w.chest), 2};
+    w.node.AddNetEvent(WorldEvent(WorldEvent::kPickup, &record, int32_t(sizeof record)));
+  };
+  const auto pickUpUnit = [](World& w) {
+    NetMsg::WorldEvent m;
+    m.type = WorldEvent::kPickup;
+    WireWriter out(m.data);
+    out.Obj(Id(w.hero));
+    out.Obj(Id(w.chest));
+    out.I32(2);
+    return EncodeUnit(m);
+  };
+  const auto levelUp = [](World& w) {
+    w.hero->level = 4;
+    w.node.OnHeroLevelUp(4);
+  };
+  const auto levelUnit = [](World& w) { return EncodeUnit(NetMsg::CharLevelChange{Id(w.hero), 4}); };
+  const auto none = [](World&) { return std::vector<uint8_t>(); };
+  using K = uint16_t;
+  const Case cases[] = {
+      {"the hero's movement in the game", 10, false, movement, K(0x0800), movementUnit,
+       "NetSend: CreatureSetMovement objID:"},
+      {"the hero's movement while joining", 8, false, movement, 0, none, nullptr},
+      {"another creature's movement", 10, false, [](World& w) {
+         w.other->SetMovement(5, 0.0f, nullptr, 0, 0.0f, nullptr, nullptr, 10.0f, 10.0f);
+       }, 0, none, nullptr},
+      {"the hero's action in the game", 10, false, action, K(0x1900), actionUnit,
+       "NetSend: CreatureSetAction objID:"},
+      {"the hero's action while joining", 8, false, action, 0, none, nullptr},
+      {"a use, only connected", 1, false, use, K(0x1500), useUnit, "NetSend: UseObject"},
+      {"a use in the game", 10, false, use, K(0x1500), useUnit, "NetSend: UseObject"},
+      {"a use without a connection", 0, false, use, 0, none, nullptr},
+      {"a use by a user that is gone", 10, false, [](World& w) { w.node.UseObject(w.chest, 4000, 1); }, 0, none,
+       "GetObjSafe: invalid object: 4000"},
+      {"the server's own use", 10, true, use, 0, none, nullptr},
+      {"a pick-up, only connected", 1, false, pickUp, K(0x0D00), pickUpUnit, "NetSend: WorldEvent 5"},
+      {"a pick-up without a connection", 0, false, pickUp, 0, none, nullptr},
+      {"another world event", 10, false, [](World& w) {
+         uint8_t mode = 0;
+         w.node.AddNetEvent(WorldEvent(WorldEvent::kRestart, &mode, 1));
+       }, 0, none, nullptr},
+      {"a level-up, only connected", 1, false, levelUp, K(0x4100), levelUnit, "NetSend: char level change to 4"},
+      {"a level-up without a connection", 0, false, levelUp, 0, none, nullptr},
+      {"a level another creature reached", 10, false, [](World& w) { w.node.OnHeroLevelUp(4); }, 0, none, nullptr},
+      {"a dialogue answer", 10, false, [](World& w) { EXPECT_TRUE(w.node.SendNetworkData_DialogAnswered(1)); },
+       K(0x2500), [](World&) { return EncodeUnit(NetMsg::DialogAnswered{1}); }, "NetSend: dialog answered 1"},
+      {"the death window's checkpoint", 10, false,
+       [](World& w) { EXPECT_TRUE(w.node.SendNetworkData_LoadCheckpoint(0)); }, K(0x4200),
+       [](World&) { return EncodeUnit(NetMsg::LoadCheckpoint{0}); }, "NetSend: load checkpoint 0"},
+      {"the death window's restart", 10, false, [](World& w) { EXPECT_TRUE(w.node.SendNetworkData_RestartLevel()); },
+       K(0x4300), none, "NetSend: restart level"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetLog();
+    std::unique_ptr<PlayNode> made(c.dedicated ? new ServerNode() : new PlayNode());
+    PlayNode& node = *made;
+    auto* hero = node.Add<CreatureObj>(100, 100, 5);
+    auto* other = node.Add<CreatureObj>(300, 100, 6);
+    WorldElem* chest = node.Add(120, 100, 9);
+    hero->playerCharacter = true;
+    node.SetMainCharacter(hero);
+    InputCtrl control(1);
+    hero->controller = other->controller = &control;
+    node.SetConnectionState(c.state);
+    Written(node);
+    const int events = node.GetWorld().worldEvents.GetCount();
+    World w{node, hero, other, chest};
+    c.act(w);
+    const auto packets = Written(node);
+    if (c.kind == 0) {
+      EXPECT_TRUE(packets.empty());
+    } else {
+      EXPECT_EQ(OnlyUnit(packets, c.kind), c.unit(w));
+      // What the server carries out is not carried out here as well.
+      EXPECT_EQ(node.GetWorld().worldEvents.GetCount(), events);
+    }
+    if (c.log) {
+      EXPECT_TRUE(LogHas(c.log)) << ReadWholeFile("logfile.txt");
+    }
+    hero->controller = other->controller = nullptr;
+  }
+}
+
+// A drop in a network game asks the server to drop the item, with the item's record as the
+// server reads it; nothing is dropped here.
+TEST(ClientGamePlayTest, ADropAsksTheServerWithTheItemsRecord) {
+  PlayNode node;
+  auto* hero = node.Add<CreatureObj>(100, 100, 5);
+  node.SetMainCharacter(hero);
+  ItemBase* item = node.NewItem();
+  item->itemId = "healing_potion";
+  item->objId = "potion";
+  item->count = 3;
+  Written(node);
+  const int elements = node.GetWorld().elements.GetCount();
+  EXPECT_EQ(node.DropItem(item, nullptr, nullptr, 0.0f, 0.0f, 0.0f), -1);
+  EXPECT_EQ(node.GetWorld().elements.GetCount(), elements);
+  const std::vector<uint8_t> bytes = OnlyUnit(Written(node), 0x1300);
+  NetMsg::DropItem unit;
+  ASSERT_TRUE(DecodeUnit(bytes.data(), bytes.size(), unit));
+  EXPECT_EQ(unit.owner, Id(hero));
+  File image;
+  ASSERT_TRUE(image.CreateInMemory(int32_t(unit.itemImage.size()) + 16));
+  ASSERT_TRUE(image.Write(unit.itemImage.data(), int32_t(unit.itemImage.size())) && image.Seek(0));
+  ASSERT_TRUE(image.ReadVersion());
+  EXPECT_EQ(image.GetVersion(), kNetImageVersion);
+  ItemBase* read = node.NewItem();
+  ASSERT_TRUE(read->Load(image, -1, 0));
+  EXPECT_EQ(image.GetPosition(), image.GetCurrentSize());
+  EXPECT_STREQ(read->itemId.CStr(), "healing_potion");
+  EXPECT_EQ(read->count, 3);
+  image.Close();
+  DeleteItem(read);
+  DeleteItem(item);
 }
 
 }  // namespace

@@ -506,4 +506,92 @@ TEST_F(GameServerReceiveTest, RelayWithRewindLetsTheServerReadTheSameUnits) {
   server->FinishPacket();
 }
 
+
+// What a client tells of its own character is carried out on the server (a movement with its
+// vector, angle, target and priority; an action; a new level, which the others hear of); the
+// same notice for another player's character changes nothing and goes nowhere.
+TEST_F(GameServerReceiveTest, OwnMovementActionAndLevelAreAppliedAndAForeignOneIsNot) {
+  const auto movement = [&](WorldElem* creature) {
+    NetMsg::CreatureSetMovement m;
+    m.creatureId = creature->objectId;
+    m.movementId = 5;
+    m.state = 3;
+    m.SetVector(1200.5f, 1000.25f);
+    m.floatParam = 0.25f;
+    m.target = Id(monster);
+    return Packet(m);
+  };
+  const auto moved = [&](DyingCreature* c) {
+    return c->actionState.movementCode == 5 && c->moveVector[0] == 1200.5f && c->moveVector[1] == 1000.25f &&
+           c->moveAngle == 0.25f && c->moveTarget.Get() == monster;
+  };
+  const auto action = [&](WorldElem* creature) {
+    return Packet(NetMsg::CreatureSetAction{creature->objectId, 2, 0, 1.5f, Id(monster), ""});
+  };
+  const auto acted = [&](DyingCreature* c) {
+    return c->actionState.actionCode == 2 && c->actionState.actionSpeed == 1.5f && c->actionState.target.Get() == monster;
+  };
+  const auto level = [&](WorldElem* creature) { return Packet(NetMsg::CharLevelChange{Id(creature), 7}); };
+  const auto levelled = [](DyingCreature* c) { return c->level == 7; };
+  const struct {
+    const char* what;
+    std::function<std::vector<uint8_t>(WorldElem*)> packet;
+    std::function<bool(DyingCreature*)> applied;
+    uint16_t relayed;  // 0: not relayed
+  } cases[] = {
+      {"movement", movement, moved, 0},
+      {"action", action, acted, 0},
+      {"level", level, levelled, 0x4100},
+  };
+  for (const auto& c : cases) {
+    for (const bool own : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.what << (own ? " of the own character" : " of another's character"));
+      TearDown();
+      SetUp();
+      DyingCreature* subject = own ? hero : other;
+      server->Send(sender, c.packet(subject));
+      server->ReceivePackets();
+      EXPECT_EQ(c.applied(subject), own);
+      if (own && c.relayed) {
+        ASSERT_EQ(server->sent.size(), 1u);
+        EXPECT_EQ(server->sent[0].kind, c.relayed);
+        EXPECT_EQ(server->sent[0].target, GameServer::AllClientsBut(sender));
+        EXPECT_EQ(server->sent[0].minState, GameServer::kJoinInGame);
+      } else {
+        EXPECT_TRUE(server->sent.empty());
+      }
+      if (!own) {
+        EXPECT_NE(Log().find("dropped: not the sender's character"), std::string::npos) << Log();
+      }
+    }
+  }
+}
+
+// A movement whose vector is no number is dropped before it reaches the creature.
+TEST_F(GameServerReceiveTest, AMovementToNoNumberIsDropped) {
+  NetMsg::CreatureSetMovement m;
+  m.creatureId = hero->objectId;
+  m.movementId = 5;
+  m.SetVector(NAN, 10.0f);
+  server->Send(sender, Packet(m));
+  server->ReceivePackets();
+  EXPECT_NE(hero->actionState.movementCode, 5);
+  EXPECT_NE(Log().find("a value that is no number"), std::string::npos) << Log();
+}
+
+// The dialogue answer and the checkpoint request are read and logged; a restart request is
+// not the server's to grant.
+TEST_F(GameServerReceiveTest, WindowRequestsAreReadAndNotRelayed) {
+  server->SetLogNetworkTraffic(1);
+  server->Send(sender, Packet(NetMsg::DialogAnswered{1}));
+  server->Send(sender, Packet(NetMsg::LoadCheckpoint{0}));
+  server->Send(sender, MakePacket(0x4300, 1, 0, {}));
+  server->ReceivePackets();
+  EXPECT_NE(Log().find("NetRec: dialog answered 1"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("NetRec: load checkpoint:0"), std::string::npos) << Log();
+  EXPECT_TRUE(server->sent.empty());
+  EXPECT_FALSE(server->Closed(sender));
+  EXPECT_TRUE(server->link.Find(10 + sender)->received.empty());
+}
+
 }  // namespace

@@ -75,6 +75,8 @@ class ServerTestClient : public GamePacketIO {
   std::map<int32_t, NetMsg::PosUnit> positions;
   // Every object the server added, by id: its configuration name.
   std::map<int32_t, std::string> addedObjects;
+  // The last animation cycles the server gave each creature.
+  std::map<int32_t, NetMsg::AnicycleUpdate> cycles;
   // What the server said about the client's own character other than its position: deaths,
   // health, equipment, level changes, removal (kind names).
   std::vector<std::string> ownCharacterNews;
@@ -85,6 +87,9 @@ class ServerTestClient : public GamePacketIO {
   void ReceiveNetworkData_SetMainChar(const NetMsg::SetMainChar& message) override;
   void ReceiveNetworkData_TimeSync(const NetMsg::TimeSync&) override { ++timeSyncs; }
   void ReceiveNetworkData_PosUpdate(const NetMsg::PosUpdate& message) override { positions[message.obj.id] = message; }
+  void ReceiveNetworkData_AnicycleUpdate(const NetMsg::AnicycleUpdate& message) override {
+    cycles[message.creatureId] = message;
+  }
   void ReceiveNetworkData_AddObject(const NetMsg::AddObject& message) override;
   void ReceiveNetworkData_DisconnectRequest(const NetMsg::DisconnectRequest& message) override {
     disconnectReason = message.reason;

@@ -325,7 +325,7 @@ void CreatureObj::PlayAniCycle(const char* cycleName, float speed, int firstFram
     const bool alreadyHeld = actionState.movementCode == 25 && moveVector[0] == 0.0f && moveVector[1] == 0.0f &&
                              moveAngle == 0.0f && !moveTarget;
     if (!alreadyHeld && IsNetworkClientPlayer())
-      world->gameCtrl->OnCreatureSetMovement(this, 25, kForcedScriptedCycle, 0.0f, 0.0f, 0);
+      world->gameCtrl->OnCreatureSetMovement(this, 25, 0.0f, 0.0f, 0.0f, nullptr, kForcedScriptedCycle);
     actionState.movementCode = 25;
     moveVector[0] = moveVector[1] = 0.0f;
     moveAngle = 0.0f;

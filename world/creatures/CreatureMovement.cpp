@@ -62,7 +62,7 @@ bool CreatureObj::SetMovement(int code, float angle, WorldElem* target, int prio
   if (IsLocallyControlledNetworkCreature(this) &&
       (code != actionState.movementCode || vx != moveVector[0] || vy != moveVector[1] || angle != moveAngle ||
        target != moveTarget.Get()))
-    world->gameCtrl->OnCreatureSetMovement(this, code, prior, vx, vy, 0);
+    world->gameCtrl->OnCreatureSetMovement(this, code, vx, vy, angle, target, prior);
   moveVector[0] = vx;
   moveVector[1] = vy;
   movementDone = false;

@@ -10,6 +10,8 @@
 #include "core/Log.h"
 #include "game/rules/Item_KX.h"
 #include "game/rules/KorvexGameCtrl.h"
+#include "net/GamePacketHeader.h"
+#include "tests/net/FakeLink.h"
 #include "world/creatures/CreatureObj_KX.h"
 
 namespace {
@@ -42,6 +44,8 @@ class HandCtrl : public KorvexGameCtrl {
   }
 
   WorldCtrl& World() { return world; }
+  // Back to the controller's own transport (not started here, so nothing can be written).
+  void UseTransport() { SetLink(&m_NetLink); }
 };
 
 Item_KX* NewItem(const char* id, int equipmentType = 0) {
@@ -191,6 +195,33 @@ TEST_F(HandTest, AQuestItemOrAnItemThatShowsNothingInTheWorldStaysInTheHand) {
   ASSERT_EQ(ctrl.GetHand().GetCount(), 1);
   EXPECT_EQ(ctrl.GetHand().GetItem(0), ghost);
   EXPECT_TRUE(ctrl.GetDragType() == "EquipmentItem");
+}
+
+// In a network game the server drops the item: the hand lets it go once the request is
+// written, and keeps it while the request cannot be written; nothing is dropped here.
+TEST_F(HandTest, InANetworkGameTheServerIsAskedToDropTheHandsItem) {
+  for (const bool canSend : {true, false}) {
+    SCOPED_TRACE(canSend ? "a connection" : "a transport that is not started");
+    FakeLink link;
+    link.Add(1);
+    if (canSend) ctrl.SetLink(&link);
+    ctrl.SetConnections(1, -1);
+    ctrl.SetConnectionState(GameNetworkNode::eConnected);
+    Item_KX* sword = NewItem("itm_sword");
+    ctrl.TakeItemIntoHand(sword, 0, &hero);
+    ctrl.DropHandItemIntoWorld();
+    EXPECT_TRUE(ctrl.drops.empty());
+    EXPECT_EQ(ctrl.GetHand().GetCount(), canSend ? 0 : 1);
+    auto& written = link.connections[1];
+    if (!written.pending.empty()) written.committed.push_back(written.pending);
+    ASSERT_EQ(written.committed.size(), canSend ? 1u : 0u);
+    if (canSend) {
+      EXPECT_EQ(GamePacketHeader::Decode(written.committed.front().data()).kind, 0x1300);
+    }
+    ctrl.ClearItemDrag();
+    ctrl.SetConnectionState(0);
+    ctrl.UseTransport();
+  }
 }
 
 TEST_F(HandTest, AKeyInTheHandIsNeverDropped) {

@@ -336,7 +336,7 @@ class NetCtrl : public GameCtrl {
   int reports = 0;
   int lastCode = -99;
   bool IsMultiplayer() override { return true; }
-  void OnCreatureSetMovement(CreatureObj*, int movement, int, float, float, int) override {
+  void OnCreatureSetMovement(CreatureObj*, int movement, float, float, float, WorldElem*, int) override {
     ++reports;
     lastCode = movement;
   }

@@ -1,0 +1,84 @@
+// Two players on the real dedicated server on the demo village, over 127.0.0.1: an attack one
+// client tells of its own hero is carried out on the server, and the other client sees it.
+// Every wait is bounded.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ServerRun.h"
+#include "ServerTestClient.h"
+
+namespace {
+
+constexpr double kStartSeconds = 60.0;
+constexpr double kJoinSeconds = 10.0;
+constexpr double kAnswerSeconds = 10.0;
+constexpr double kEndSeconds = 30.0;
+
+class PlayersActionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    run = std::make_unique<ServerRun>(std::string("players_") + info->name());
+    port = FindFreePort();
+    ASSERT_GT(port, 0);
+    run->WriteFile("cfg/server.cfg", "Level=\"levels\\village\\village.cfg\"\nListenPort=" + std::to_string(port) +
+                                         "\nDataPort=" + std::to_string(port + 1) + "\nBroadcastPortLocal=0\n");
+    ASSERT_TRUE(run->Start({}));
+    ASSERT_TRUE(run->WaitForLogLine("Running main loop", kStartSeconds)) << run->ConsoleOutput();
+    for (ServerTestClient* client : {&fighter, &onlooker}) client->Node().SetBufferSizes(1 << 16, 1 << 21);
+    ASSERT_TRUE(Join(fighter, {}));
+    ASSERT_TRUE(Join(onlooker, {&fighter}));
+    ASSERT_TRUE(PumpUntil(
+        {&fighter, &onlooker}, [&] { return onlooker.addedObjects.count(fighter.mainCharId) > 0; }, kAnswerSeconds));
+  }
+  void TearDown() override {
+    if (!run) return;
+    EXPECT_TRUE(run->IsRunning()) << Log();
+    run->Signal(SIGTERM);
+    EXPECT_EQ(run->WaitForExit(kEndSeconds), 0) << Log();
+  }
+
+  bool Join(ServerTestClient& client, std::vector<ServerTestClient*> others) {
+    if (!client.Connect(uint16_t(port), kJoinSeconds)) {
+      ADD_FAILURE() << "no connection: " << client.problem;
+      return false;
+    }
+    client.BeginJoin();
+    others.push_back(&client);
+    return PumpUntil(others, [&] { return client.InGame(); }, kJoinSeconds);
+  }
+  std::string Log() const {
+    std::string text = "--- serverlog.txt:\n";
+    for (const std::string& line : run->LogLines()) text += line + "\n";
+    return text + "--- console:\n" + run->ConsoleOutput();
+  }
+  // The action cycle the onlooker was last given for the fighter's hero, -1 for none.
+  int32_t FighterActionCycle() {
+    auto it = onlooker.cycles.find(fighter.mainCharId);
+    return it == onlooker.cycles.end() ? -1 : it->second.actionCycle;
+  }
+
+  std::unique_ptr<ServerRun> run;
+  int port = -1;
+  ServerTestClient fighter{u"Fighter"};
+  ServerTestClient onlooker{u"Onlooker"};
+};
+
+// The fighter's hero swings its sword as its client tells: the server plays the attack, and
+// the onlooker is given the hero's attack cycle.
+TEST_F(PlayersActionsTest, AnAttackOneClientStartsIsSeenByTheOther) {
+  ASSERT_LT(FighterActionCycle(), 0);
+  NetMsg::CreatureSetAction attack;
+  attack.creatureId = fighter.mainCharId;
+  attack.actionId = 6;
+  attack.floatParam = 1.0f;
+  attack.actionName = "HeroSwing";
+  ASSERT_TRUE(fighter.SendRecord(ServerTestClient::PacketOf(std::vector{attack})));
+  EXPECT_TRUE(PumpUntil({&fighter, &onlooker}, [&] { return FighterActionCycle() >= 0; }, kAnswerSeconds)) << Log();
+}
+
+}  // namespace
