@@ -44,7 +44,7 @@ void DamageValues::Reset() {
 
 DamageValues* DamageValues::Resolve(WorldElem*) const {
   DamageValues* resolved = g_GameCtrl ? g_GameCtrl->NewDamageValues() : static_cast<DamageValues*>(Create());
-  if (resolved) CopyHitEffectsTo(*resolved);
+  if (resolved) CopyTo(*resolved);
   return resolved;
 }
 

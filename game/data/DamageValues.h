@@ -33,8 +33,9 @@ class DamageValues : public rkDynamicObject, public rkLeaAllocator {
   virtual bool Load(File& file);
   // Hit-effect floats 0, enterHitCycle set, dealFactorApplied cleared.
   virtual void Reset();
-  // New values from the controller's factory (this class without a controller) holding this
-  // record's shared fields; null when no memory was left. The caller owns the result.
+  // New values from the controller's factory (this class without a controller) holding a copy
+  // of this record (CopyTo: all of it into the same class, the shared fields into another);
+  // null when no memory was left. The caller owns the result.
   virtual DamageValues* Resolve(WorldElem* context) const;
 
   // Copies only the fields of this class.

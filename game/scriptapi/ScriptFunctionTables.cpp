@@ -8,6 +8,7 @@
 #include "game/scriptapi/ScriptCall.h"
 #include "game/scriptapi/ScriptHostBinding.h"
 #include "world/control/WorldEvent.h"
+#include "world/creatures/CreatureObj.h"
 #include "world/objects/ItemObj.h"
 
 namespace {
@@ -146,9 +147,9 @@ ScriptArgument SetObjectAnimation(GameCtrl& game, const char* name, ScriptArgume
   return ScriptArgument();
 }
 
-// "Shoot" (shooter id, action, target x, target y, ...): fires the action's first shot from the
-// shooter's shot point towards the point and queues the shot's "CallScript"; 1 after a shot,
-// 0 when the action has none.
+// "Shoot" (shooter id, action, target x, target y, ...): the shooter fires the action's first
+// shot at the point as a creature's action fires its shots (the controller's shot notice and
+// the shot's "CallScript" included); 1 after a shot, 0 when the action has none.
 ScriptArgument Shoot(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptArgument result;
   result.SetInt(0);
@@ -165,15 +166,10 @@ ScriptArgument Shoot(GameCtrl& game, const char* name, ScriptArgument* arguments
   }
   if (entry->shots.GetCount() == 0) return result;
   WorldElem* shooter = call.Obj(0);
-  const ActionShot* shot = entry->shots.GetAt(0);
-  const float a = shooter->GetAngle(), c = std::cos(a), s = std::sin(a);
-  const Vec2 p = shooter->GetPos();
-  const Vec2 muzzle{p.x + shot->StartOffset[0] * c - shot->StartOffset[1] * s,
-                    p.y + shot->StartOffset[0] * s + shot->StartOffset[1] * c};
-  const Vec2 direction{call.Float(2) - muzzle.x, call.Float(3) - muzzle.y};
-  call.world.Shoot(shooter, &direction, shot);
-  if (!shot->CallScript.IsEmpty())
-    call.world.RunInlineScript(shot->CallScript, shooter, 0.0f, 1, "SHOT:CallScript", 255);
+  if (!shooter) return result;
+  const Vec2 target{call.Float(2), call.Float(3)};
+  CreatureObj::Shoot(*entry->shots.GetAt(0), shooter, nullptr, &target);
+  game.RelayScriptCall(name, arguments, count, shooter, 0, 0);
   result.SetInt(1);
   return result;
 }

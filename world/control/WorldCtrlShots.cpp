@@ -3,6 +3,7 @@
 // projectile through the collision step with its pierced hits, its stop and its range.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "core/Geometry.h"
 #include "core/Random.h"
@@ -86,6 +87,17 @@ void WorldCtrl::Shoot(WorldElem* S, const Vec2* aim, const ActionShot* A) {
   const bool playerSide = (party >= 1 && party <= 99) || party < -1;
   const float damageFactor = playerSide ? 1.0f : monsterDamage[0] * 1.0f + monsterDamage[1];
   WorldElem* creator = S->creator ? S->creator.Get() : S;
+  // The shot's damage made once for this shooter: the record's values resolved for it, then a
+  // creature's own share and its damage factor. Every projectile owns a copy; the record's
+  // values stay as they are.
+  std::unique_ptr<DamageValues> shotDamage;
+  if (A->damage) {
+    shotDamage.reset(A->damage->Resolve(S));
+    if (auto* creature = dynamic_cast<CreatureObj*>(S); creature && shotDamage) {
+      creature->ModifyActionDamage(A, shotDamage.get(), nullptr, true);
+      creature->ApplyAttackFactor(A, shotDamage.get(), true);
+    }
+  }
   auto configure = [&](Projectile& P) {
     P.shooter = S;
     P.SetCreator(creator);
@@ -99,13 +111,9 @@ void WorldCtrl::Shoot(WorldElem* S, const Vec2* aim, const ActionShot* A) {
     P.onInit = A->onInit;
     // Projectiles take the side of their shooter in the hostility tests of their hits.
     P.party = party;
-    if (A->damage) {
-      if (P.damage) {
-        A->damage->CopyTo(*P.damage);
-      } else {
-        P.damage = static_cast<DamageValues*>(A->damage->Create());
-        A->damage->CopyTo(*P.damage);
-      }
+    if (shotDamage) {
+      if (!P.damage) P.damage = static_cast<DamageValues*>(shotDamage->Create());
+      shotDamage->CopyTo(*P.damage);
     }
     P.damageFactor = damageFactor;
     P.groundFlags = S->groundFlags;

@@ -103,7 +103,7 @@ void CreatureObj::ReceiveDamage(float amount, WorldElem* source, bool blocked, b
 
 // --- the attack's factor ----------------------------------------------------------------------
 
-void CreatureObj::GetDamageFactor(const ActionAttack* attack, float& factor) {
+void CreatureObj::GetDamageFactor(const ActionEntryBase* attack, float& factor) {
   if (!attack || attack->DamFactorScript.IsEmpty() || !world) return;
   world->CallScript(attack->DamFactorScript, this, 1, 1, "DamFactorScript", 0, 255);
   const ScriptArgument& result = world->GetScriptReturnValue();
@@ -113,7 +113,7 @@ void CreatureObj::GetDamageFactor(const ActionAttack* attack, float& factor) {
     factor *= float(result.floatValue);
 }
 
-void CreatureObj::ApplyAttackFactor(const ActionAttack* attack, DamageValues* damage, bool withBonus) {
+void CreatureObj::ApplyAttackFactor(const ActionEntryBase* attack, DamageValues* damage, bool withBonus) {
   (void)withBonus;
   if (!damage) return;
   float factor = 1.0f;

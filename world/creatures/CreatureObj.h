@@ -357,9 +357,14 @@ class CreatureObj : public SceneObject, public CreatureValues {
   // The hit's status effects, then DamageDirect with the computed damage.
   virtual void ApplyDamage(DamageValues* damage, WorldElem* source, const Vec2* sourcePosition, int recipientId);
   // The attack's damage factor: its damage-factor script's answer multiplies factor.
-  void GetDamageFactor(const ActionAttack* attack, float& factor);
+  void GetDamageFactor(const ActionEntryBase* action, float& factor);
   // Scales the values by GetDamageFactor; the game's creature adds its damage bonus.
-  virtual void ApplyAttackFactor(const ActionAttack* attack, DamageValues* damage, bool withBonus);
+  virtual void ApplyAttackFactor(const ActionEntryBase* action, DamageValues* damage, bool withBonus);
+  // The creature's own share of a shot's damage, added before the shot scales it: nothing
+  // here; the game's creature adds its weapon's damage.
+  virtual void ModifyActionDamage(const ActionEntryBase* action, DamageValues* damage, ItemBase* item, bool withBonus) {
+    (void)action, (void)damage, (void)item, (void)withBonus;
+  }
   // A blood effect for a hit of the fraction of maximum health, at most every
   // "MinTimeBetweenBloodEffects" seconds.
   void SpawnBloodEffect(float fraction);
@@ -408,6 +413,7 @@ class CreatureObj : public SceneObject, public CreatureValues {
   bool IsDeadFlag() const { return dead != 0; }
   void SetAIControlOverride(int value) { aiControlOverride = value; }
   void SetTurnInPlaceDistance(float value) { turnInPlaceDistance = value; }
+  float GetTurnInPlaceDistance() const { return turnInPlaceDistance; }
 
   // --- jumps, pushes, effect actions, sounds and tinting (CreatureObjMotion.cpp) ---
   // Keeps of the push only its part along the direction; none for no or a zero direction.

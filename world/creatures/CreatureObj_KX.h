@@ -235,7 +235,11 @@ class CreatureObj_KX : public CreatureObj {
   // Adds the weapon's physical damage (the given item, else the item of slot 0) scaled by the
   // attack's weapon factor and the weapon skills.
   void AddWeaponDamage(const ActionEntryBase* part, DamageValues* damage, ItemBase* weapon, bool withBonus);
-  void ApplyAttackFactor(const ActionAttack* attack, DamageValues* damage, bool withBonus) override;
+  // The same with the weapon factor w given; nothing when w is 0.
+  void AddWeaponDamageScaled(DamageValues* damage, ItemBase* weapon, bool withBonus, float w);
+  void ApplyAttackFactor(const ActionEntryBase* action, DamageValues* damage, bool withBonus) override;
+  // A shot takes the weapon's damage scaled by the shot's "ItemDamFactor".
+  void ModifyActionDamage(const ActionEntryBase* action, DamageValues* damage, ItemBase* item, bool withBonus) override;
   // The skills' factors: 1 for a creature that is not a player or has no controller.
   float GetSkillWeaponFactor();
   float GetSkillReceiveFactor(WorldElem* source);

@@ -71,7 +71,7 @@ void CreatureObj_KX::ApplyDealFactor(WorldElem* victim, DamageValues* damage) {
 
 // --- the blow ---------------------------------------------------------------------------------
 
-void CreatureObj_KX::ApplyAttackFactor(const ActionAttack* attack, DamageValues* damage, bool withBonus) {
+void CreatureObj_KX::ApplyAttackFactor(const ActionEntryBase* attack, DamageValues* damage, bool withBonus) {
   CreatureObj::ApplyAttackFactor(attack, damage, withBonus);
   auto* values = dynamic_cast<DamageValues_KX*>(damage);
   if (!withBonus || !values) return;
@@ -81,13 +81,21 @@ void CreatureObj_KX::ApplyAttackFactor(const ActionAttack* attack, DamageValues*
 
 void CreatureObj_KX::AddWeaponDamage(const ActionEntryBase* part, DamageValues* damage, ItemBase* weapon,
                                      bool withBonus) {
-  auto* values = dynamic_cast<DamageValues_KX*>(damage);
-  if (!values) return;
-  // The part's share of the weapon's damage; every attack and shot takes the weapon's full
-  // damage while the action parts name no weapon factor of their own.
+  // A melee part takes the weapon's full damage: it names no weapon factor of its own.
   (void)part;
-  const float w = 1.0f;
-  if (w == 0.0f) return;
+  AddWeaponDamageScaled(damage, weapon, withBonus, 1.0f);
+}
+
+void CreatureObj_KX::ModifyActionDamage(const ActionEntryBase* action, DamageValues* damage, ItemBase* item,
+                                        bool withBonus) {
+  const auto* shot = dynamic_cast<const ActionShot*>(action);
+  if (!shot) return;
+  AddWeaponDamageScaled(damage, item, withBonus, EvaluateCreatureValue(shot->ItemDamFactor));
+}
+
+void CreatureObj_KX::AddWeaponDamageScaled(DamageValues* damage, ItemBase* weapon, bool withBonus, float w) {
+  auto* values = dynamic_cast<DamageValues_KX*>(damage);
+  if (!values || w == 0.0f) return;
   if (!weapon) {
     Inventory* slot = GetEquipmentInventory(0);
     weapon = slot && slot->GetCount() > 0 ? slot->GetItem(0) : nullptr;

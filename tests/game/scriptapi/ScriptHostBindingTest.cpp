@@ -6,13 +6,16 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
+#include "WorldTestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
 #include "game/control/ProgramEntry.h"
 #include "game/scriptapi/ScriptHostBinding.h"
 #include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
 #include "world/objects/Projectile.h"
 
 namespace {
@@ -46,6 +49,10 @@ class BindingCtrl : public GameCtrl {
     return true;
   }
   void SetHero(CreatureObj* hero) { mainCharacter = hero; }
+  void OnShot(CreatureObj* creature, int actionEntry, int target) override {
+    calls += "OnShot/" + std::to_string(creature ? creature->objectId : -1) + "/" + std::to_string(actionEntry) + "/" +
+             std::to_string(target) + " ";
+  }
 };
 
 class ScriptHostBindingTest : public ::testing::Test {
@@ -345,6 +352,36 @@ TEST_F(ScriptHostBindingTest, ShootFiresTheFirstShotOfAnActionTowardsThePoint) {
   Run(("Shoot(" + id + ", 3, 0, 0);").c_str());
   EXPECT_TRUE(LogHas("Invalid arguments in function Shoot")) << Log();
   EXPECT_EQ(projectiles().size(), 1u);
+}
+
+TEST_F(ScriptHostBindingTest, ShootByACreatureIsTheCreaturesOwnShot) {
+  // The script's shot is the one a creature's action fires: the controller hears of it and
+  // the shot's own script is queued for the creature.
+  world->W = world->H = 32;
+  world->tileW = world->tileH = 64.0f;
+  auto* archer = new CreatureObj();
+  archer->cfgID = "Archer";
+  archer->SetPos(200.0f, 200.0f);
+  world->AddObj(archer, 0, false);
+  const std::string id = std::to_string(archer->objectId);
+  ActionEntry* volley = world->actionEntries.Insert("Volley");
+  volley->name = "Volley";
+  ActionShot& shot = *volley->shots.GetSlot(volley->shots.Add());
+  shot.listIndex = 0;
+  shot.CallScript = ("SetPos(" + id + ", 250.0, 260.0);").c_str();
+  EXPECT_EQ(Run(("return Shoot(" + id + ", 'Volley', 200.0, 600.0);").c_str()).GetInt(), 1);
+  EXPECT_EQ(ctrl->calls, "OnShot/" + id + "/0/0 ");
+  const std::vector<QueuedScriptCall> queued = QueuedScripts(*world);
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].label, "SHOT:CallScript");
+  EXPECT_EQ(queued[0].name, std::string(shot.CallScript.CStr()));
+  EXPECT_EQ(queued[0].callerId, archer->objectId);
+  // A shooter id that names no element is reported and fires nothing.
+  ResetLog();
+  ctrl->calls.clear();
+  Run("return Shoot(900, 'Volley', 0.0, 0.0);");
+  EXPECT_TRUE(LogHas("Invalid object: 900")) << Log();
+  EXPECT_EQ(ctrl->calls, "");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
 #include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
 
 namespace {
 
@@ -60,6 +61,8 @@ class ScriptCtrl : public GameCtrl {
     }
     return false;
   }
+  void SetHero(CreatureObj* hero) { mainCharacter = hero; }
+  void SetLevelName(const char* name) { currentLevelName = name; }
 };
 
 class ScriptsTest : public ::testing::Test {
@@ -113,6 +116,41 @@ TEST_F(ScriptsTest, InlineScriptsReturnValuesAndSeeTheirCaller) {
   EXPECT_EQ(world->GetScriptCount(), 0);  // finished inline readers are gone
   world->CallScript(" ", nullptr, 1, 0, "x", 0, 255);
   world->CallScript("", nullptr, 1, 0, "x", 0, 255);
+}
+
+TEST_F(ScriptsTest, ErrorReportsNameTheLevelAndTheRoundedHeroPositionAndKeepTheirText) {
+  ctrl->SetLevelName("cellar");
+  auto* hero = new CreatureObj();
+  hero->cfgID = "hero";
+  world->AddObj(hero, 0, false);
+  struct Case {
+    const char* what;
+    bool withHero;
+    float x, y;
+    const char* expected;
+  } cases[] = {
+      {"no hero", false, 0.0f, 0.0f, "WorldCtrl Error: Object 'a%sb' not found during save game load, level:cellar\n"},
+      {"halves away from zero", true, -10.5f, 3.4f,
+       "WorldCtrl Error: Object 'a%sb' not found during save game load, level:cellar;heropos:-11,3\n"},
+      {"positive half, small negative", true, 2.5f, -0.4f,
+       "WorldCtrl Error: Object 'a%sb' not found during save game load, level:cellar;heropos:3,0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetLog();
+    hero->SetPos(c.x, c.y);
+    ctrl->SetHero(c.withHero ? hero : nullptr);
+    const int shown = ctrl->GetErrorMessageCount();
+    world->ReportError("Object 'a%sb' not found during save game load");
+    EXPECT_TRUE(LogHas(c.expected)) << Log();
+    EXPECT_EQ(ctrl->GetErrorMessageCount(), shown + 1);
+  }
+  ctrl->SetHero(nullptr);
+  // Outside any script the error is the text alone, and it is raised.
+  ResetLog();
+  EXPECT_ANY_THROW(world->ScriptError("Invalid light: %i", 5));
+  EXPECT_TRUE(LogHas("Invalid light: 5")) << Log();
+  EXPECT_FALSE(LogHas("Script '")) << Log();
 }
 
 TEST_F(ScriptsTest, CallFlagsDecideOnANetworkClient) {

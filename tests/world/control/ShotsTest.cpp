@@ -317,6 +317,42 @@ TEST_F(ShotsTest, AFanTurnsAndShiftsItsProjectiles) {
   }
 }
 
+TEST_F(ShotsTest, EveryProjectileOwnsTheDamageMadeForItsShooter) {
+  // A creature's shot is scaled by the action's damage factor script; another shooter's is
+  // not. The record keeps its own value and no two projectiles share their values.
+  struct Case {
+    const char* what;
+    bool creature;
+    const char* script;
+    float expected;
+  } cases[] = {
+      {"plain shooter", false, "return 2;", 10.0f},
+      {"creature without a factor script", true, "", 10.0f},
+      {"creature with a doubling script", true, "return 2;", 20.0f},
+  };
+  float y = 300.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (Projectile* p : Projectiles()) world.DelObj(p->objectId, false);
+    shot.DamFactorScript = c.script;
+    shot.numShots = 2;
+    shot.Width = 20.0f;
+    WorldElem* s = c.creature ? static_cast<WorldElem*>(Add<CreatureObj>(500.0f, y, 10.0f)) : Shooter(500.0f, y);
+    s->solid = 0;
+    y += 200.0f;
+    world.Shoot(s, nullptr, &shot);
+    auto made = Projectiles();
+    ASSERT_EQ(made.size(), 2u);
+    ASSERT_NE(made[0]->damage, nullptr);
+    ASSERT_NE(made[1]->damage, nullptr);
+    EXPECT_NE(made[0]->damage, made[1]->damage);
+    EXPECT_NE(made[0]->damage, shot.damage.Get());
+    EXPECT_EQ(made[0]->damage->GetValue(), c.expected);
+    EXPECT_EQ(made[1]->damage->GetValue(), c.expected);
+    EXPECT_EQ(shot.damage->GetValue(), 10.0f);
+  }
+}
+
 TEST_F(ShotsTest, AreaDamageReachesTheElementsWithinItsRadius) {
   WorldElem* s = Shooter(300.0f, 500.0f);
   shot.DamDist = 150.0f;

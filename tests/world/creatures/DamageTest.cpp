@@ -448,6 +448,33 @@ TEST_F(DamageTest, TheWeaponsPhysicalDamageIsAddedWithItsBonus) {
   EXPECT_FLOAT_EQ(bare.damPhys[0].value, 2.0f);
 }
 
+TEST_F(DamageTest, AShotTakesTheWeaponsDamageScaledByItsItemFactor) {
+  CreatureObj_KX* hero = Add(100, 100, 1);
+  ItemBase bow;
+  ItemAbility pierce;
+  pierce.Set(1, 0, 8.0f);
+  bow.AddAbility(pierce, 0, false);
+  struct Case {
+    const char* what;
+    float itemFactor;
+    bool isShot;
+    float expected;
+  } cases[] = {
+      {"half the weapon", 0.5f, true, 5.0f},
+      {"no item factor", 0.0f, true, 1.0f},
+      {"not a shot", 0.5f, false, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActionShot shot;
+    shot.ItemDamFactor.value = c.itemFactor;
+    ActionEffect effect;
+    DamageValues_KX values = Blow(1.0f);
+    hero->ModifyActionDamage(c.isShot ? static_cast<const ActionEntryBase*>(&shot) : &effect, &values, &bow, false);
+    EXPECT_FLOAT_EQ(values.damPhys[0].value, c.expected);
+  }
+}
+
 TEST_F(DamageTest, TheDealFactorIsAppliedOnce) {
   CreatureObj_KX* hero = Add(100, 100, 1);
   DamageValues_KX values = Blow(10.0f);
