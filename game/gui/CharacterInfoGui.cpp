@@ -12,10 +12,10 @@ CharacterInfoGui::CharacterInfoGui() {
 void CharacterInfoGui::SetInfoText(const wString& text) {
   viewer.ClearText();
   viewer.AddLine(text.CStr());
+  // Each text is first laid out over the whole width, whichever text came before it; the draw
+  // shows the scroll bar (and narrows the text) only when the text does not fit.
+  viewer.GetScrollBar().SetMaxValue(0.0f);
   viewer.SetScroll(0.0f);
-  // Each text is laid out beside the scroll bar, which the draw hides when the text fits, so a
-  // text looks the same whichever text came before it.
-  viewer.GetScrollBar().Show(1);
 }
 
 void BuildCharacterInfoGui(CharacterInfoGui& panel) {
