@@ -33,6 +33,19 @@ to_single_player() {
   done
   sleep 0.5
 }
+# A click and a key held long enough for the game's devices to see them down and up in
+# different frames.
+click() {
+  xdotool mousedown 1
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 1
+}
+press() {
+  xdotool keydown "$1"
+  sleep 0.3
+  xdotool keyup "$1"
+}
 
 for tool in Xvfb xdotool xwd convert compare; do
   if ! command -v "$tool" >/dev/null; then
@@ -133,10 +146,10 @@ check_screen() {
 start_client
 check_screen start_menu_main
 to_single_player
-xdotool click 1
-sleep 1
-xdotool type --delay 100 "Tess"
-xdotool key Return
+click
+xdotool type --delay 150 "Tess"
+sleep 0.5
+press Return
 wait_for_log "Level village.cfg loaded with hero at pos"
 end_client
 folders=$(ls -d save/Tess_* 2>/dev/null || true)
@@ -149,8 +162,7 @@ fi
 # Second run: the character is listed on the selection page.
 start_client
 to_single_player
-xdotool click 1
-sleep 1
+click
 check_screen start_menu_selection
 end_client
 exit $failed
