@@ -18,3 +18,7 @@ class CharacterInfoGui : public RVM_GuiTexFieldScaleable {
   RVM_GuiText heading;
   RVM_GuiTextViewerTmp<RVM_GuiTexFieldEx> viewer;
 };
+
+// Gives the panel its text-window frame (missing images leave their pieces empty), its size
+// of 350 x 500, the heading "startMenu"/"characterInfoGuiCaption" and the viewer's place.
+void BuildCharacterInfoGui(CharacterInfoGui& panel);

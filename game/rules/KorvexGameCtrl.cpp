@@ -448,12 +448,14 @@ void KorvexGameCtrl::EnterMenuState() {
   WriteLog("Inputs created");
   networkStateFlag = 0;
   StartNewGame((levelFolderPrefix + "menu.cfg").CStr());
+  PrepareStartMenu();
 }
 
 void KorvexGameCtrl::UpdateMenuState(double seconds) {
   GameMove(float(seconds));
   ApplyPendingSave();
   UpdateCamera(float(seconds));
+  UpdateStartMenu();
 }
 
 void KorvexGameCtrl::RenderMenuState() {

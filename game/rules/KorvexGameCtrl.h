@@ -463,6 +463,25 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   void StartWithCharacter();
   void CreateNewCharacter();
   void DeleteSelectedCharacter();
+  // The start menu is built with the game's windows and placed with them.
+  void CreateGameGuis() override;
+  void LayoutGuis() override;
+  // Hides the page set as state 101 ends, so that no page stays over the game.
+  void CloseStartMenu();
+  // Why the typed name cannot be a new character's: the message key of the question table,
+  // or null when it can (a valid name that no character of the road's kind has yet).
+  const char* CheckNewCharacterName(const wString& name);
+  // The value the next menu script receives, in the game's script variable iTmp[0].
+  void SetMenuScriptParameter(int value);
+  // A menu script's file below the level folder's script folder.
+  String MenuScript(const char* name) const;
+  // The menu's steps shared by several buttons: a character whose level progress mark is -1
+  // is told of its new difficulty (the mark becomes 0); the selection page of a road (the
+  // creation page when its list is empty); the creation page; the multiplayer page.
+  void ShowNewDifficultyCheck(PlayerSaveID_Creature* entry);
+  void OpenCharacterRoad(bool multiplayer);
+  void OpenCreationPage();
+  void OpenMultiplayerPage(uint8_t origin);
   StartMenu startMenu;
   // The character the multiplayer page will play.
   PlayerSaveID_Creature chosenMultiplayerCharacter;

@@ -32,7 +32,10 @@ void KorvexGameStateManager::LeaveState(int id) {
   KorvexGameCtrl* ctrl = g_KorvexGameCtrl;
   if (!ctrl) return;
   if (id == kStateGame) ctrl->LeaveGameState();
-  if (id == kStateMenu) ctrl->DeleteInputCtrls();
+  if (id == kStateMenu) {
+    ctrl->CloseStartMenu();
+    ctrl->DeleteInputCtrls();
+  }
 }
 
 void KorvexGameStateManager::Update(double step) {

@@ -147,6 +147,17 @@ Image ConvertButton(uint32_t fill, uint32_t figure) {
   return image;
 }
 
+// One of the nine pieces of the text windows' frame (the class panel of the start menu), 16 x
+// 16: the panel's colour with a light rim on the outer sides the piece has.
+Image TextWindowPart(bool top, bool right, bool bottom, bool left) {
+  Image image(16, 16, 0xE0182028);
+  if (top) image.Fill(0, 0, 16, 2, 0xFF8090A0);
+  if (bottom) image.Fill(0, 14, 16, 16, 0xFF8090A0);
+  if (left) image.Fill(0, 0, 2, 16, 0xFF8090A0);
+  if (right) image.Fill(14, 0, 16, 16, 0xFF8090A0);
+  return image;
+}
+
 Image Arrow() {
   Image image = Panel(24, 24, 0xFF506070, 0xFF202830);
   image.Shape([](int x, int y) { return y >= 7 && y <= 16 && std::abs(x - 12) <= (y - 7); }, 0xFFE0E0E0);
@@ -469,6 +480,15 @@ int main(int argc, char** argv) {
       {"graphics/gui/ui_button_right_over.png", SideArrow(true, 0xFF5878A0, 0xFFFFFFFF)},
       {"graphics/gui/ui_button_sp2mp.png", ConvertButton(0xFF405060, 0xFFC0C8D0)},
       {"graphics/gui/ui_button_sp2mp_over.png", ConvertButton(0xFF5878A0, 0xFFFFFFFF)},
+      {"graphics/gui/ui_window_text_top_left.png", TextWindowPart(true, false, false, true)},
+      {"graphics/gui/ui_window_text_top_middle.png", TextWindowPart(true, false, false, false)},
+      {"graphics/gui/ui_window_text_top_right.png", TextWindowPart(true, true, false, false)},
+      {"graphics/gui/ui_window_text_middle_left.png", TextWindowPart(false, false, false, true)},
+      {"graphics/gui/ui_window_text_middle_middle.png", TextWindowPart(false, false, false, false)},
+      {"graphics/gui/ui_window_text_middle_right.png", TextWindowPart(false, true, false, false)},
+      {"graphics/gui/ui_window_text_bottom_left.png", TextWindowPart(false, false, true, true)},
+      {"graphics/gui/ui_window_text_bottom_middle.png", TextWindowPart(false, false, true, false)},
+      {"graphics/gui/ui_window_text_bottom_right.png", TextWindowPart(false, true, true, false)},
       {"graphics/floor/grass.png", FloorTexture(0xFF3C7A2C, 18, 11, [](int, int) { return 0; })},
       {"graphics/floor/path.png", FloorTexture(0xFF8A6A42, 14, 12, [](int x, int y) { return ((x / 8 + y / 8) % 2) * 8; })},
       {"graphics/floor/cobbles.png", FloorTexture(0xFF7C7C78, 10, 13, [](int x, int y) { return StoneJoints(x, y, 16); })},

@@ -72,6 +72,43 @@ constexpr int kWidth = 96;
 constexpr int kHeight = 32;
 constexpr int kTolerance = 3;
 
+// Pixels (0xAARRGGBB) as a binary PPM image.
+inline void WriteTestPpm(const std::string& file, const std::vector<uint32_t>& pixels, int width, int height) {
+  std::ofstream out(file, std::ios::binary);
+  out << "P6\n" << width << " " << height << "\n255\n";
+  for (uint32_t p : pixels) out.put(char(p >> 16)).put(char(p >> 8)).put(char(p));
+}
+// Compares the pixels (0xAARRGGBB, alpha ignored) with the stored PNG <path>.png: each colour
+// channel may differ by the tolerance. On a larger difference writes <path>.got.ppm and
+// <path>.diff.ppm beside it.
+inline void ExpectStoredImage(const std::string& path, const std::vector<uint32_t>& got, int width, int height,
+                              int tolerance) {
+  const std::string file = path + ".png";
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  platform::d3dx::DecodedImage image;
+  bool loaded = !bytes.empty() && SUCCEEDED(platform::d3dx::DecodeImage(bytes.data(), bytes.size(), false, image)) &&
+                int(image.info.Width) == width && int(image.info.Height) == height;
+  std::vector<uint32_t> diff(got.size(), 0xFF000000u);
+  int worst = loaded ? 0 : 255;
+  for (size_t i = 0; loaded && i < got.size(); ++i) {
+    const uint8_t* e = image.levels[0].data() + i * 4;  // B, G, R, A
+    int channels[3] = {int(got[i] & 0xFF) - e[0], int((got[i] >> 8) & 0xFF) - e[1], int((got[i] >> 16) & 0xFF) - e[2]};
+    uint32_t d = 0xFF000000u;
+    for (int c = 0; c < 3; ++c) {
+      int delta = std::abs(channels[c]);
+      worst = std::max(worst, delta);
+      d |= uint32_t(std::min(255, delta * 16)) << (8 * c);
+    }
+    diff[i] = d;
+  }
+  if (worst > tolerance) {
+    WriteTestPpm(path + ".got.ppm", got, width, height);
+    WriteTestPpm(path + ".diff.ppm", diff, width, height);
+  }
+  EXPECT_LE(worst, tolerance) << path << (loaded ? "" : " (no stored image)") << "; see " << path << ".got.ppm";
+}
+
 // Draws into the back buffer and compares what it reads back with a stored image.
 class GfxImageTest : public GfxTest {
  protected:
@@ -101,38 +138,13 @@ class GfxImageTest : public GfxTest {
   }
   static void WritePpm(const std::string& file, const std::vector<uint32_t>& pixels, int width = kWidth,
                        int height = kHeight) {
-    std::ofstream out(file, std::ios::binary);
-    out << "P6\n" << width << " " << height << "\n255\n";
-    for (uint32_t p : pixels) out.put(char(p >> 16)).put(char(p >> 8)).put(char(p));
+    WriteTestPpm(file, pixels, width, height);
   }
   // Compares with the stored PNG; on a difference beyond the tolerance writes
   // <name>.got.ppm and <name>.diff.ppm beside it.
   void ExpectImage(const std::string& name, const std::vector<uint32_t>& got, int width = kWidth,
                    int height = kHeight, int tolerance = kTolerance) {
-    std::string file = std::string(BRASK_TEST_DATA) + "/" + name + ".png";
-    std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    platform::d3dx::DecodedImage image;
-    bool loaded = !bytes.empty() && SUCCEEDED(platform::d3dx::DecodeImage(bytes.data(), bytes.size(), false, image)) &&
-                  int(image.info.Width) == width && int(image.info.Height) == height;
-    std::vector<uint32_t> diff(got.size(), 0xFF000000u);
-    int worst = loaded ? 0 : 255;
-    for (size_t i = 0; loaded && i < got.size(); ++i) {
-      const uint8_t* e = image.levels[0].data() + i * 4;  // B, G, R, A
-      int channels[3] = {int(got[i] & 0xFF) - e[0], int((got[i] >> 8) & 0xFF) - e[1], int((got[i] >> 16) & 0xFF) - e[2]};
-      uint32_t d = 0xFF000000u;
-      for (int c = 0; c < 3; ++c) {
-        int delta = std::abs(channels[c]);
-        worst = std::max(worst, delta);
-        d |= uint32_t(std::min(255, delta * 16)) << (8 * c);
-      }
-      diff[i] = d;
-    }
-    if (worst > tolerance) {
-      WritePpm(std::string(BRASK_TEST_DATA) + "/" + name + ".got.ppm", got, width, height);
-      WritePpm(std::string(BRASK_TEST_DATA) + "/" + name + ".diff.ppm", diff, width, height);
-    }
-    EXPECT_LE(worst, tolerance) << name << (loaded ? "" : " (no stored image)") << "; see " << name << ".got.ppm";
+    ExpectStoredImage(std::string(BRASK_TEST_DATA) + "/" + name, got, width, height, tolerance);
   }
 };
 

@@ -44,6 +44,7 @@
 
 #include "DemoGame.h"
 #include "DemoTranscript.h"
+#include "GameDevices.h"
 #include "SdlTestEvents.h"
 #include "TestSupport.h"
 #include "core/KeyNames.h"
@@ -235,61 +236,10 @@ uint8_t SdlButtonOf(int button) {
   return button >= 0 && button < 5 ? buttons[button] : 0;
 }
 
-// A hidden window with the graphics device, the input devices and the GUI root as the game
-// has them; the SDL events pushed to the window reach the devices when they update.
-class Devices {
+// The game's devices in a window of the recording's screen size.
+class Devices : public GameDevices {
  public:
-  Devices() {
-    using namespace platform;
-    UseOffscreenVideo();
-    D3DPrepareWindowCreation();
-    RegisterClass({"BraskPlayerInputTest", 0, [](HWND w, uint32_t m, WPARAM wp, LPARAM lp) {
-                     return DefWindowProc(w, m, wp, lp);
-                   }});
-    window = CreateWindow("BraskPlayerInputTest", "player input", WS_POPUP | WS_VISIBLE, 0, 0, kScreenWidth,
-                          kScreenHeight);
-    if (!window) {
-      error = "no window";
-      return;
-    }
-    SetMainWindow(window);
-    g_Gfx = new RVM_Gfx();
-    g_Gfx->appSettings.window = window;
-    g_Gfx->appSettings.windowed = 1;
-    g_Gfx->CreateDevice(nullptr, 0);
-    if (!g_Gfx->IsDeviceCreated()) error = "no graphics device";
-    g_Input = new RVM_Input();
-    g_Keyboard = new RVM_InputKeyboard();
-    g_Mouse = new RVM_InputMouse();
-    if (!g_Input->Create() || !g_Keyboard->Create() || !g_Mouse->Create(int32_t(DISCL_NONEXCLUSIVE | DISCL_FOREGROUND)))
-      error = "no input devices";
-    DrainMessages();
-    g_Gui = new RVM_Gui();
-    g_Gui->SetScreenSize(kScreenWidth, kScreenHeight);
-    g_Gui->Init(g_Mouse, g_Gfx, g_Keyboard);
-    g_Gui->UseAllMouseButtons();
-    g_Gui->KeepDragOnDrop();
-  }
-  ~Devices() {
-    delete g_Gui;
-    g_Gui = nullptr;
-    delete g_Mouse;
-    g_Mouse = nullptr;
-    delete g_Keyboard;
-    g_Keyboard = nullptr;
-    delete g_Input;
-    g_Input = nullptr;
-    delete g_Gfx;
-    g_Gfx = nullptr;
-    resX = resY = -1;
-    if (window) platform::DestroyWindow(window);
-    DrainMessages();
-  }
-  Devices(const Devices&) = delete;
-  Devices& operator=(const Devices&) = delete;
-
-  platform::HWND window = nullptr;
-  std::string error;
+  Devices() : GameDevices("BraskPlayerInputTest", kScreenWidth, kScreenHeight) {}
 };
 
 // --- the player ---------------------------------------------------------------------------

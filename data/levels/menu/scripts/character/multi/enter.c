@@ -1,0 +1,3 @@
+// The character selection page is shown on the multiplayer road; obj[0] is the selected character.
+// The demo menu shows every creature where the menu level makes it: in front of the camera.
+return 0;

@@ -1,0 +1,23 @@
+#include "game/gui/GuiResources.h"
+
+#include "core/Error.h"
+#include "engine/gfx/RVM_FontStyles.h"
+#include "engine/gfx/RVM_Gfx.h"
+#include "platform/fs/PathResolver.h"
+
+bool LoadOptionalTexture(RVM_Texture& texture, const char* name) {
+  texture.Release();
+  if (!g_Gfx || !g_Gfx->IsDeviceCreated() || !name || !platform::PathExists(name)) return false;
+  try {
+    g_Gfx->LoadTexture(&texture, name);
+  } catch (const ErrorMsg&) {
+    texture.Release();
+    return false;
+  }
+  return texture.HasData();
+}
+
+RVM_Font* FindStyleFont(const char* name) {
+  FontStyle* style = FindFontStyle(name);
+  return style ? &style->font : nullptr;
+}

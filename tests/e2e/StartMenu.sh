@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The start menu in the real client, in a real window on a virtual X screen (Xvfb), driven
+# with xdotool as a player drives it: the client starts without a test character and shows
+# the main page in front of the menu level (compared with a stored screenshot); single player
+# leads to the creation page, a typed name and Return create the character, whose game starts
+# in the village; the client is ended. Started again, it lists the character on the selection
+# page (compared with a second stored screenshot).
+#   StartMenu.sh <Brask> <data folder> <stored image folder>
+# The screen is as large as the client's window (1024 x 640), so the screen is the window.
+#
+# The pictures: pixels whose colours differ by more than E2E_SCREENSHOT_FUZZ (default 8%) count
+# as different; more than E2E_SCREENSHOT_TOLERANCE of them (default 1% of the pixels) fail the
+# test. A failing run writes the image it got and the difference into the working folder:
+# <name>.got.png and <name>.diff.png. E2E_UPDATE_SCREENSHOTS=1 stores the images got:
+#   E2E_UPDATE_SCREENSHOTS=1 ctest --test-dir build -R e2e.ClientCreatesACharacterInTheStartMenu
+#
+# Without Xvfb, xdotool, xwd or ImageMagick the test is skipped (status 77).
+set -euo pipefail
+client=$1 data=$2 stored=$3
+fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
+tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
+width=1024 height=640
+# The GUI's cursor follows the mouse's relative movement from the middle of the screen (an
+# absolute warp of the pointer does not move it), so the cursor is brought onto the main page's
+# single player button (bottom centre, 213 pixels below the middle) by small relative steps,
+# the pointer warped back between them so that it never meets the screen's edge.
+to_single_player() {
+  xdotool mousemove $((width / 2)) $((height / 2))
+  for _ in $(seq 36); do
+    xdotool mousemove_relative -- 0 10
+    sleep 0.05
+    xdotool mousemove $((width / 2)) $((height / 2))
+  done
+  sleep 0.5
+}
+# A click and a key held long enough for the game's devices to see them down and up in
+# different frames.
+click() {
+  xdotool mousedown 1
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 1
+}
+press() {
+  xdotool keydown "$1"
+  sleep 0.3
+  xdotool keyup "$1"
+}
+
+for tool in Xvfb xdotool xwd convert compare; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is not installed (tools/setup.sh installs it)"
+    exit 77
+  fi
+done
+
+out=$PWD
+run=$(mktemp -d /tmp/brask-menu-XXXXXX)
+xvfb_pid="" pid=""
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$run"
+}
+trap cleanup EXIT
+cp -r "$data"/. "$run"/
+rm -rf "$run/CMakeFiles" "$run/cmake_install.cmake" "$run/logfile.txt" "$run/save" "$run/saveMP"
+cd "$run"
+
+Xvfb -displayfd 3 -screen 0 ${width}x${height}x24 -nolisten tcp >xvfb.txt 2>&1 3>display.txt &
+xvfb_pid=$!
+for _ in $(seq 500); do
+  [ -s display.txt ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start"; cat xvfb.txt; exit 1; }
+  sleep 0.01
+done
+display=":$(head -n1 display.txt | tr -d '[:space:]')"
+[ "$display" != ":" ] || { echo "Xvfb named no display"; cat xvfb.txt; exit 1; }
+export DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# Waits (at most two minutes) until the log has a line beginning with the text.
+wait_for_log() {
+  for _ in $(seq 12000); do
+    if [ -f logfile.txt ] && grep -q "^$1" logfile.txt; then return 0; fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.01
+  done
+  echo "the client did not log '$1'"
+  cat logfile.txt stdout.txt 2>/dev/null || true
+  exit 1
+}
+start_client() {
+  rm -f logfile.txt
+  "$client" >stdout.txt 2>&1 &
+  pid=$!
+  wait_for_log "Inputs created"
+  # The menu level fades in; a few frames more settle the picture.
+  sleep 3
+}
+end_client() {
+  kill -TERM "$pid"
+  for _ in $(seq 600); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "the client did not end after SIGTERM"
+    exit 1
+  fi
+  wait "$pid" || { echo "the client ended with status $?"; cat stdout.txt; exit 1; }
+  pid=""
+}
+failed=0
+# Takes a screenshot and compares it with <stored>/<name>.png.
+check_screen() {
+  local name=$1
+  xwd -root -silent -display "$display" >shot.xwd
+  convert xwd:shot.xwd png:got.png
+  if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
+    cp got.png "$stored/$name.png"
+    echo "stored $stored/$name.png"
+    return
+  fi
+  if [ ! -f "$stored/$name.png" ]; then
+    cp got.png "$out/$name.got.png"
+    echo "no stored image $stored/$name.png; the image got is $out/$name.got.png"
+    failed=1
+    return
+  fi
+  local different
+  different=$(compare -metric AE -fuzz "$fuzz" "$stored/$name.png" got.png diff.png 2>&1 >/dev/null || true)
+  different=${different%% *}
+  local allowed=$(( width * height * tolerance / 100 ))
+  if ! [[ "$different" =~ ^[0-9.e+]+$ ]] || awk -v d="$different" -v a="$allowed" 'BEGIN { exit !(d > a) }'; then
+    cp got.png "$out/$name.got.png"
+    [ -f diff.png ] && cp diff.png "$out/$name.diff.png"
+    echo "$name: $different pixels differ (at most $allowed allowed); see $out/$name.got.png"
+    failed=1
+    return
+  fi
+  echo "$name: $different pixels differ (at most $allowed allowed)"
+}
+
+# First run: the main page, then a new character.
+start_client
+check_screen start_menu_main
+to_single_player
+click
+xdotool type --delay 150 "Tess"
+sleep 0.5
+press Return
+wait_for_log "Level village.cfg loaded with hero at pos"
+end_client
+folders=$(ls -d save/Tess_* 2>/dev/null || true)
+if [ -z "$folders" ] || [ ! -f "$(echo "$folders" | head -n1)/player.sv" ]; then
+  echo "no character folder save/Tess_*/player.sv was made"
+  ls -R save 2>/dev/null || true
+  exit 1
+fi
+
+# Second run: the character is listed on the selection page.
+start_client
+to_single_player
+click
+check_screen start_menu_selection
+end_client
+exit $failed
