@@ -84,7 +84,7 @@ void HostGui::BuildLayout() {
     button.SetPos(67, 177 + 29 * i);
     button.SetSize(755, 28);
     AddChild(&button);
-    if (i > 0) RVM_GuiButton::JoinGroup(&button, &levelButtons[0]);
+    if (i > 0 && !button.GetGroupPrev() && !button.GetGroupNext()) RVM_GuiButton::JoinGroup(&button, &levelButtons[0]);
   }
   RVM_GuiButton::Check(&levelButtons[0], false);
 
@@ -99,7 +99,9 @@ void HostGui::BuildLayout() {
     x = button.GetRect().right + 10;
     y = button.GetRect().top;
     AddChild(&button);
-    if (k > 0) RVM_GuiButton::JoinGroup(&button, &difficultyButtons[0]);
+    // A second layout keeps the groups as they are.
+    if (k > 0 && !button.GetGroupPrev() && !button.GetGroupNext())
+      RVM_GuiButton::JoinGroup(&button, &difficultyButtons[0]);
   }
   RVM_GuiButton::Check(&difficultyButtons[0], false);
 }
@@ -112,9 +114,9 @@ void HostGui::SetLevels(int count, int highestDifficulty) {
   levelCount = uint8_t(count);
   maxDifficulty = highestDifficulty;
   for (int j = 0; j < kLevelCount; ++j) levelButtons[j].Show(maxDifficulty > 1 || j < levelCount ? 1 : 0);
-  // A level the character may no longer host does not stay chosen behind a hidden button.
-  const int chosen = GetLevel();
-  if (chosen >= 0 && !levelButtons[chosen].IsVisible()) RVM_GuiButton::Check(&levelButtons[0], false);
+  // A hidden button loses its check: a level the character may no longer host is not left
+  // chosen, the first level is.
+  if (GetLevel() < 0) RVM_GuiButton::Check(&levelButtons[0], false);
 }
 
 int HostGui::GetLevel() {
