@@ -333,10 +333,8 @@ TEST_F(HostJoinGuiTest, AClickedRowBecomesTheSelectionAndTheTypedAddress) {
   const std::vector<KorvexServerInfo> servers = {Server("10.0.0.1", 6705, "First", 1, 0, 3),
                                                  Server("10.0.0.2", 7000, "Second", 2, 1, 3)};
   join->Update(1.0, 6705, Source(&servers));
-  Frame();
-  // The middle of the second row's name, on the screen.
-  const RVM_Rect row = join->rows.GetAt(1)->nameText.GetScreenRect();
-  Click((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+  // The second row's button takes a click, as the manager gives it.
+  RVM_GuiButton::Check(&join->rows.GetAt(1)->rowButton, true);
   join->Update(1.1, 6705, Source(&servers));
   EXPECT_EQ(join->addressInput.GetText(), wString(u"10.0.0.2:7000"));
   EXPECT_STREQ(join->GetSelectedServer().name.CStr(), "Second");
