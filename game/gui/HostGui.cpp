@@ -1,7 +1,6 @@
 #include "game/gui/HostGui.h"
 
-#include "engine/gfx/RVM_FontStyles.h"
-#include "game/control/Localisation.h"
+#include "game/gui/MenuWindowText.h"
 #include "net/GameNetworkNode.h"
 
 namespace {
@@ -9,25 +8,9 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kButtonNormal = 0x80808080u;
 
-// A font style of cfg/fonts.cfg; without it the manager's default font.
-RVM_Font* NamedFont(const char* name) {
-  FontStyle* style = FindFontStyle(name);
-  return style ? &style->font : nullptr;
-}
-
-void PlaceText(RVM_GuiText& text, int x, int y, int w, int h, const char* font, int hAlign, int vAlign,
-               const wString& content) {
-  text.SetFont(NamedFont(font), 0.0f, kWhite);
-  text.SetColour(kWhite);
-  text.SetAlignment(hAlign, vAlign);
-  text.SetText(content);
-  text.SetPos(x, y);
-  text.SetSize(w, h);
-}
-
 // A header as large as its text.
 void PlaceHeader(RVM_GuiText& text, int x, int y, const wString& content) {
-  PlaceText(text, x, y, 800, 25, "Medium", 1, 4, content);
+  PlaceWindowText(text, x, y, 800, 25, "Medium", 1, 4, content);
   const RVM_Point size = text.GetTextSize();
   text.SetSize(size.x, size.y);
 }
@@ -35,12 +18,6 @@ void PlaceHeader(RVM_GuiText& text, int x, int y, const wString& content) {
 void StyleButton(RVM_GuiTexButtonBase& button, const wString& caption) {
   button.SetFont(NamedFont("Small"), kButtonNormal, kWhite, kWhite);
   button.SetCaption(caption);
-}
-
-wString NumberedText(const char* section, const char* format, int number) {
-  String key;
-  key.Format(format, number);
-  return GetGuiText(section, key.CStr());
 }
 
 }  // namespace
@@ -57,9 +34,9 @@ HostGui::HostGui() {
 
 void HostGui::BuildLayout() {
   const int width = GetSize().x;
-  PlaceText(captionText, (width - 300) / 2, 30, 300, 30, "Big", 2, 4, GetGuiText("host", "caption"));
+  PlaceWindowText(captionText, (width - 300) / 2, 30, 300, 30, "Big", 2, 4, GetGuiText("host", "caption"));
   PlaceHeader(nameHeader, 52, 64, GetGuiText("host", "name_caption"));
-  PlaceText(addressHeader, 448, 64, 400, 25, "Medium", 3, 4, GetGuiText("host", "ip_caption"));
+  PlaceWindowText(addressHeader, 448, 64, 400, 25, "Medium", 3, 4, GetGuiText("host", "ip_caption"));
   PlaceHeader(levelHeader, 52, 136, GetGuiText("host", "level_caption"));
   PlaceHeader(difficultyHeader, 52, 510, GetGuiText("host", "difficulty_caption"));
 
@@ -76,11 +53,11 @@ void HostGui::BuildLayout() {
   nameInput.SetText(GetGuiText("host", "name"));
 
   const wString localAddress(GameNetworkNode::GetLocalIPAddress().CStr());
-  PlaceText(addressText, 657, 93, 175, 35, "Small", 3, 2, localAddress);
+  PlaceWindowText(addressText, 657, 93, 175, 35, "Small", 3, 2, localAddress);
 
   for (int i = 0; i < kLevelCount; ++i) {
     RVM_GuiTexButtonBase& button = levelButtons[i];
-    StyleButton(button, NumberedText("host", "level_%d", i + 1));
+    StyleButton(button, NumberedGuiText("host", "level_%d", i + 1));
     button.SetPos(67, 177 + 29 * i);
     button.SetSize(755, 28);
     AddChild(&button);
@@ -91,7 +68,7 @@ void HostGui::BuildLayout() {
   int x = 64, y = 542;
   for (int k = 0; k < kDifficultyCount; ++k) {
     RVM_GuiTexButtonBase& button = difficultyButtons[k];
-    StyleButton(button, NumberedText("host", "difficulty_%d", k + 1));
+    StyleButton(button, NumberedGuiText("host", "difficulty_%d", k + 1));
     button.SetSize(755, 29);
     const int captionWidth = button.GetCaptionSize().x;
     button.SetPos(x, y);

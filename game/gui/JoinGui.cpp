@@ -1,8 +1,7 @@
 #include "game/gui/JoinGui.h"
 
 #include "core/Time.h"
-#include "engine/gfx/RVM_FontStyles.h"
-#include "game/control/Localisation.h"
+#include "game/gui/MenuWindowText.h"
 #if !BRASK_DEDICATED_SERVER
 #include "game/rules/KorvexGameCtrl.h"
 #endif
@@ -12,28 +11,6 @@ namespace {
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kGrey = 0xFF808080u;
 constexpr int kRowHeight = 30;
-
-// A font style of cfg/fonts.cfg; without it the manager's default font.
-RVM_Font* NamedFont(const char* name) {
-  FontStyle* style = FindFontStyle(name);
-  return style ? &style->font : nullptr;
-}
-
-void PlaceText(RVM_GuiText& text, int x, int y, int w, int h, const char* font, int hAlign, int vAlign,
-               const wString& content) {
-  text.SetFont(NamedFont(font), 0.0f, kWhite);
-  text.SetColour(kWhite);
-  text.SetAlignment(hAlign, vAlign);
-  text.SetText(content);
-  text.SetPos(x, y);
-  text.SetSize(w, h);
-}
-
-wString NumberedText(const char* format, int number) {
-  String key;
-  key.Format(format, number);
-  return GetGuiText("host", key.CStr());
-}
 
 String AddressText(const KorvexServerInfo& server) {
   String text;
@@ -60,12 +37,12 @@ JoinGui::JoinGui() {
 
 void JoinGui::BuildLayout() {
   const int width = GetSize().x;
-  PlaceText(captionText, (width - 300) / 2, 30, 300, 30, "Big", 2, 4, GetGuiText("join", "caption"));
-  PlaceText(nameHeader, 52, 64, 200, 25, "Medium", 1, 4, GetGuiText("host", "name_caption"));
-  PlaceText(levelHeader, 250, 64, 200, 25, "Medium", 2, 4, GetGuiText("host", "level_caption"));
-  PlaceText(difficultyHeader, 425, 64, 300, 25, "Medium", 2, 4, GetGuiText("host", "difficulty_caption"));
-  PlaceText(addressHeader, 648, 64, 200, 25, "Medium", 3, 4, GetGuiText("host", "ip_caption"));
-  PlaceText(addressLabel, 52, 510, 200, 25, "Medium", 1, 4, GetGuiText("join", "optional_ip"));
+  PlaceWindowText(captionText, (width - 300) / 2, 30, 300, 30, "Big", 2, 4, GetGuiText("join", "caption"));
+  PlaceWindowText(nameHeader, 52, 64, 200, 25, "Medium", 1, 4, GetGuiText("host", "name_caption"));
+  PlaceWindowText(levelHeader, 250, 64, 200, 25, "Medium", 2, 4, GetGuiText("host", "level_caption"));
+  PlaceWindowText(difficultyHeader, 425, 64, 300, 25, "Medium", 2, 4, GetGuiText("host", "difficulty_caption"));
+  PlaceWindowText(addressHeader, 648, 64, 200, 25, "Medium", 3, 4, GetGuiText("host", "ip_caption"));
+  PlaceWindowText(addressLabel, 52, 510, 200, 25, "Medium", 1, 4, GetGuiText("join", "optional_ip"));
 
   addressInput.SetPos(57, 539);
   addressInput.SetSize(785, 35);
@@ -142,8 +119,8 @@ void JoinGui::Refresh(double now, const ServerSource& source) {
     };
     const TextPlace places[] = {
         {&row->nameText, 0, 200, 1, wString(server.name.CStr())},
-        {&row->levelText, 200, 250, 2, NumberedText("level_%d", server.level)},
-        {&row->difficultyText, 450, 150, 2, NumberedText("difficulty_%d", server.difficulty)},
+        {&row->levelText, 200, 250, 2, NumberedGuiText("host", "level_%d", server.level)},
+        {&row->difficultyText, 450, 150, 2, NumberedGuiText("host", "difficulty_%d", server.difficulty)},
         {&row->addressText, 600, 170, 3, wString(AddressText(server).CStr())},
     };
     for (const TextPlace& place : places) {
