@@ -52,11 +52,12 @@ KorvexServerInfo ServerInfoFromText(const String& text, uint16_t defaultPort) {
   server.port = defaultPort;
   if (colon != std::string::npos) {
     const std::string digits = whole.substr(colon + 1);
+    // At most five digits: a longer text is no port (and never overflows the value).
     long value = 0;
     bool number = !digits.empty() && digits.size() <= 5;
-    for (char c : digits) {
-      if (c < '0' || c > '9') number = false;
-      else value = value * 10 + (c - '0');
+    for (size_t i = 0; number && i < digits.size(); ++i) {
+      if (digits[i] < '0' || digits[i] > '9') number = false;
+      else value = value * 10 + (digits[i] - '0');
     }
     if (number && value >= 1 && value <= 65535) server.port = uint16_t(value);
   }
