@@ -207,7 +207,8 @@ TEST_F(MultiplayerMenuTest, TheLevelFileOfAHostWindowButtonIsClamped) {
 TEST_F(MultiplayerMenuTest, AServerIsJoinedByItsTypedAddress) {
   StartServer({"/NAME=Typed"});
   ASSERT_FALSE(HasFatalFailure());
-  const std::u16string typed = u"127.0.0.1:" + std::u16string(std::to_string(port).begin(), std::to_string(port).end());
+  const std::string digits = std::to_string(port);
+  const std::u16string typed = u"127.0.0.1:" + std::u16string(digits.begin(), digits.end());
   ShowJoinWindow(typed.c_str());
   EXPECT_EQ(ctrl->startMenu.multiplayerPage.joinGui.GetSelectedServer().port, port);
   ctrl->StartMultiplayerGame();
