@@ -6,6 +6,7 @@
 // Game code reaches it through g_KorvexGameCtrl, which reads null once it is destroyed.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/DynaMem.h"
 #include "core/SearchTree.h"
@@ -492,6 +493,12 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   void JoinServer(KorvexServerInfo server);
   // The multiplayer page's start: join the selected server, or host a game and join it.
   void StartMultiplayerGame();
+  // The level file of a host window level button (index clamped to 0..10).
+  static const char* HostLevelFile(int index);
+#if !BRASK_DEDICATED_SERVER
+  // One record per found server whose announcement is a game's (see ReadKorvexServerInfo).
+  void GetServerList(std::vector<KorvexServerInfo>& list);
+#endif
   // --- settings: settings, controls and user options (KorvexGameCtrlSettings.cpp) ---
   // The engine's projection, then the look-ahead factors blended between the 4:3 and the 16:9
   // pairs by the display's aspect ratio.

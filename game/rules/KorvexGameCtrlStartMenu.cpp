@@ -253,9 +253,9 @@ void KorvexGameCtrl::BuildStartMenu() {
   m.pageSet.AddChild(&mp.page);
   m.pageSet.AddChild(&mp.hostGui);
   m.pageSet.AddChild(&mp.joinGui);
-  mp.hostGui.SetSize(600, 400);
+  mp.hostGui.SetSize(900, 600);
   SetWindowTexture(mp.hostGui, kHostTexture);
-  mp.joinGui.SetSize(600, 400);
+  mp.joinGui.SetSize(900, 600);
   SetWindowTexture(mp.joinGui, kJoinTexture);
   mp.hostGui.BuildLayout();
   mp.joinGui.BuildLayout();

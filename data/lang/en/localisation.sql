@@ -50,7 +50,29 @@ INSERT INTO Gui (id, name, content) VALUES
   ('videos', 'seq1', 'The Awakening'),
   ('trade', 'buy', 'Buy'),
   ('errormsg', 'noroom', 'Your pack is full.'),
-  ('hud', 'health', 'Health');
+  ('hud', 'health', 'Health'),
+  ('host', 'caption', 'Host a game'),
+  ('host', 'name_caption', 'Game name'),
+  ('host', 'ip_caption', 'Address'),
+  ('host', 'level_caption', 'Level'),
+  ('host', 'difficulty_caption', 'Difficulty'),
+  ('host', 'name', 'Brask game'),
+  ('host', 'level_1', 'Level 1: the village'),
+  ('host', 'level_2', 'Level 2: the village'),
+  ('host', 'level_3', 'Level 3: the village'),
+  ('host', 'level_4', 'Level 4: the village'),
+  ('host', 'level_5', 'Level 5: the village'),
+  ('host', 'level_6', 'Level 6: the village'),
+  ('host', 'level_7', 'Level 7: the village'),
+  ('host', 'level_8', 'Level 8: the village'),
+  ('host', 'level_9', 'Level 9: the village'),
+  ('host', 'level_10', 'Level 10: the village'),
+  ('host', 'level_11', 'Level 11: the village'),
+  ('host', 'difficulty_1', 'Easy'),
+  ('host', 'difficulty_2', 'Normal'),
+  ('host', 'difficulty_3', 'Hard'),
+  ('join', 'caption', 'Join a game'),
+  ('join', 'optional_ip', 'Address (optional)');
 
 CREATE TABLE Items (id TEXT NOT NULL, content TEXT, info TEXT);
 INSERT INTO Items (id, content, info) VALUES
@@ -78,6 +100,11 @@ INSERT INTO Messages (id, content, audio) VALUES
   ('DB:medi_energy_full', 'You cannot carry any more draughts.', ''),
   ('DB:welcome', 'Welcome to Brask!', 'welcome.ogg'),
   ('DB:charConverted', 'The character can now play in multiplayer games.', ''),
+  ('DB:net_wrong_version', 'The server runs another version of the game.', ''),
+  ('DB:net_host_left_game', 'The host has left the game.', ''),
+  ('DB:net_max_players', 'The game is full.', ''),
+  ('DB:net_timeout', 'The server does not answer.', ''),
+  ('DB:net_udp_failed', 'The game connection could not be opened.', ''),
   ('welcome', 'Welcome to Brask!', 'welcome.ogg');
 
 CREATE TABLE Names (id TEXT NOT NULL, content TEXT);

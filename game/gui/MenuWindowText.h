@@ -1,0 +1,33 @@
+#pragma once
+// Internal to game/gui: the font styles and text placing that the host and join windows share.
+
+#include <cstdint>
+
+#include "core/String.h"
+#include "engine/gfx/RVM_FontStyles.h"
+#include "engine/gui/RVM_GuiText.h"
+#include "game/control/Localisation.h"
+
+// A font style of cfg/fonts.cfg; without it null, the manager's default font.
+inline RVM_Font* NamedFont(const char* name) {
+  FontStyle* style = FindFontStyle(name);
+  return style ? &style->font : nullptr;
+}
+
+// Places a text of that font, in white, aligned in its rectangle.
+inline void PlaceWindowText(RVM_GuiText& text, int x, int y, int w, int h, const char* font, int hAlign, int vAlign,
+                            const wString& content) {
+  text.SetFont(NamedFont(font), 0.0f, 0xFFFFFFFFu);
+  text.SetColour(0xFFFFFFFFu);
+  text.SetAlignment(hAlign, vAlign);
+  text.SetText(content);
+  text.SetPos(x, y);
+  text.SetSize(w, h);
+}
+
+// The interface text of a numbered key, such as "level_%d".
+inline wString NumberedGuiText(const char* section, const char* format, int number) {
+  String key;
+  key.Format(format, number);
+  return GetGuiText(section, key.CStr());
+}
