@@ -218,7 +218,7 @@ void GameCtrl::CreateGameGuis() {}
 void GameCtrl::ReviveCreature(CreatureObj* creature, int inputIndex) {
   if (!creature) return;
   creature->ClearDeathState();
-  creature->health = creature->GetMaxHealth(1);
+  creature->SetHealth(creature->GetMaxHealth(1));
   creature->RunFinishScript();
   if (creature->lastEnemy) creature->SetLastEnemy(nullptr);
   if (creature->controller) return;
