@@ -480,7 +480,8 @@ TEST_F(HostileClientsTest, AChatFloodIsRelayedOnlyWithinTheSendersShare) {
   const std::vector<uint8_t> line = One(chat);
   const int32_t chats = reference.chats;
   int64_t sent = 0;
-  const auto end = Clock::now() + std::chrono::seconds(3);
+  const auto start = Clock::now();
+  const auto end = start + std::chrono::seconds(3);
   while (Clock::now() < end) {
     for (int n = 0; n < 64 && flood.SendRecord(line); ++n) ++sent;
     for (ServerTestClient* client : {&reference, &witness, &flood}) client->Pump();
@@ -490,9 +491,12 @@ TEST_F(HostileClientsTest, AChatFloodIsRelayedOnlyWithinTheSendersShare) {
   EXPECT_TRUE(witness.IsConnected());
   EXPECT_EQ(CountLogged("dropped: its send queue is full"), 0) << Log();
   EXPECT_GT(CountLogged("dropped: beyond its share of the upload"), 0) << Log();
-  // Some lines went through, far fewer than were sent.
+  // Some lines went through, no more than the flooder's share gives: a second's worth at
+  // once, then its share a second (half of the default 100000 bytes, among three clients).
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double linesPerSecond = 100000.0 / 2.0 / 3.0 / double(line.size());
   EXPECT_GT(reference.chats, chats);
-  EXPECT_LT(reference.chats - chats, sent / 4);
+  EXPECT_LE(reference.chats - chats, int32_t((seconds + 1.0) * linesPerSecond) + 1) << sent << " sent";
   flood.Close();
 }
 
