@@ -520,7 +520,8 @@ TEST_F(HostileClientsTest, AFloodOfWarningsEndsAtTheWarningLimit) {
         nextLook = Clock::now() + std::chrono::milliseconds(250);
         return CountLogged(limit) > 0;
       },
-      120.0))
+      // A build with sanitizers writes the log's lines slowly.
+      600.0))
       << "the warning limit was not reached";
   const size_t atLimit = LogSize();
   // As many warnings again, then a move of the peer's own character: once the reference
