@@ -1,7 +1,8 @@
 // The dedicated server's receive side on any bytes: the input is a run of records, each
 // {u8 client, u16 length, length bytes}, delivered to that client's TCP connection (client
 // 0 in game with its own character, client 1 in the join state of the first byte, client 2
-// with its checksums sent; bit 7 of the first byte turns the traffic log on) and read by the
+// with its checksums sent; bit 7 of the first byte turns the traffic log on, bit 6 makes the
+// characters fallen ones) and read by the
 // server's receive loop as one frame. Each record is also read as a unit of the game's own
 // kinds, the kind chosen by its first byte. The world holds the clients' characters, a
 // monster and an item; it is rebuilt for every input.
@@ -18,6 +19,7 @@
 #include "tests/net/FakeLink.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/creatures/InputCtrl.h"
 #include "world/objects/ItemObj.h"
 
 namespace {
@@ -27,8 +29,9 @@ class FuzzServer : public GameServer {
   FuzzServer() { SetLink(&link); }
   std::array<uint8_t, 48> FillServerInfo() override { return {}; }
 
-  void Reset(int32_t secondState) {
+  void Reset(int32_t secondState, bool fallen) {
     WorldCtrl& world = GetWorld();
+    DeleteInputCtrls();
     world.DeleteAllObjects();
     world.ClearWorldEvents();
     for (int i = m_Clients.GetCount() - 1; i >= 0; --i) m_Clients.Delete(m_Clients.GetIdAt(i));
@@ -47,6 +50,10 @@ class FuzzServer : public GameServer {
       client->Player.MainCharId = character->objectId;
       client->Connection.address = n == 0 ? "127.0.0.1" : "10.0.0.2";
       link.Add(client->TcpConnection);
+      // Each player has its input, from which a fallen character is revived.
+      client->InputIndex = CreateRemoteInput();
+      if (InputCtrl* input = inputCtrls.GetSlot(client->InputIndex)) input->AddElement(character);
+      if (fallen) character->Die();
     }
     auto* monster = new CreatureObj();
     world.AddObj(monster, 1, false);
@@ -83,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::StartInput();
   ResetErrorState(0);
   FuzzServer& server = *g_Server;
-  server.Reset(size > 0 ? data[0] % 11 : 0);
+  // Bit 6 of the first byte: the players' characters have fallen (and may be revived).
+  server.Reset(size > 0 ? (data[0] & 0x3F) % 11 : 0, size > 0 && (data[0] & 0x40));
   // Bit 7 of the first byte turns the traffic log on, so that its lines are read too.
   server.SetLogNetworkTraffic(size > 0 && (data[0] & 0x80) ? 2 : 0);
   size_t at = size > 0 ? 1 : 0;
@@ -106,6 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // No input may end the server: an error thrown here is a finding. The server reads a
   // frame's share of each client per call; the frames go on until every record is read.
-  for (int frame = 0; frame < 64; ++frame) server.ReceivePackets();
+  for (int frame = 0; frame < 64; ++frame) {
+    server.ReceivePackets();
+    server.RefillChatBudgets(0.05);
+  }
   return 0;
 }

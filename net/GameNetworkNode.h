@@ -258,6 +258,10 @@ class GameNetworkNode : public GameCtrl, public GamePacketIO {
   void ReceiveNetworkData_SubtractMana(const NetMsg::SubtractMana& message) override;
   void ReceiveNetworkData_CharLevelChange(const NetMsg::CharLevelChange& message) override;
   void ReceiveNetworkData_ReviveCreature(const NetMsg::ReviveCreature& message) override;
+  // Revives through the engine's controller; on a client the server is then told, unless the
+  // revive came from the server.
+  void ReviveCreature(CreatureObj* creature, int inputIndex) override;
+  bool m_ReviveFromNetwork = false;
   void ReceiveNetworkData_BloodEffect(const NetMsg::BloodEffect& message) override;
   void ReceiveNetworkData_CreatureCurAction(const NetMsg::CreatureCurAction& message) override;
   void ReceiveNetworkData_PerformActionShot(const NetMsg::PerformActionShot& message) override;

@@ -21,6 +21,7 @@
 #include "world/control/WorldCtrl.h"
 #include "world/control/WorldEvent.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/creatures/InputCtrl.h"
 
 namespace {
 
@@ -297,17 +298,31 @@ void GameNetworkNode::ReceiveNetworkData_CharLevelChange(const NetMsg::CharLevel
   creature->SetCharacterLevel(message.level);
 }
 
+void GameNetworkNode::ReviveCreature(CreatureObj* creature, int inputIndex) {
+  if (inputIndex < 0) return;
+  GameCtrl::ReviveCreature(creature, inputIndex);
+  // The dedicated server tells its clients itself; a revive the server sent goes back to no one.
+  if (!creature || IsDedicatedServer() || m_ReviveFromNetwork) return;
+  NetMsg::ReviveCreature message;
+  message.creature = WorldCtrl::MakeObjIdentifier(creature);
+  message.controlType = creature->controller ? creature->controller->GetKind() : 0;
+  if (m_LogNetworkTraffic) WriteLog("NetSend: revive creature:%i", creature->objectId);
+  SendUnit(message);
+}
+
 void GameNetworkNode::ReceiveNetworkData_ReviveCreature(const NetMsg::ReviveCreature& message) {
   if (m_LogNetworkTraffic) WriteLog("NetRec: revive creature:%i", message.creature.id);
   if (message.controlType != 1) return;
   CreatureObj* creature = FindNetworkCreature(message.creature);
   if (!creature) return;
   if (creature == GetMainCharacter()) {
-    ReviveCreature(creature, 0);
+    m_ReviveFromNetwork = true;
+    ReviveCreature(creature, mainInputIndex);
+    m_ReviveFromNetwork = false;
     return;
   }
   // A fellow player's character is up again; its owner's game revives it.
-  creature->dead = 0;
+  creature->ClearDeathState();
 }
 
 void GameNetworkNode::ReceiveNetworkData_BloodEffect(const NetMsg::BloodEffect& message) {

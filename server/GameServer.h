@@ -48,6 +48,13 @@ struct GameClientInfo {
   // added, 10 in game.
   int32_t JoinState = 0;
   PlayerData Player;
+  // The join state the server saw the client in at its last connection pass, and since when
+  // (GetTimeSinceStart); -1 before the first pass.
+  int32_t WatchedJoinState = -1;
+  double WatchedSince = 0.0;
+  // Bytes of this client's chat relayed to every client and not yet paid off by the
+  // client's chat share of the upload (RefillChatBudgets).
+  double ChatBytesOwed = 0.0;
 };
 
 class GameServer : public GameNetworkNode {
@@ -205,6 +212,28 @@ class GameServer : public GameNetworkNode {
   bool IsClientValid(int32_t client) const { return m_Clients.GetSlot(client) != nullptr; }
   // Removes the client that owns the transport connection (dedicated server only).
   void DisconnectIfNetworkGame(int32_t connection);
+  // How long a client may stay connected without sending its player record (join state 2),
+  // or stay after it was sent away (join state 3), before the server drops it: a peer that
+  // stops there would hold a player slot for ever.
+  static constexpr double kSilentClientSeconds = 15.0;
+  // Drops, with their connections closed, the clients that have stayed in join state 2 or 3
+  // for kSilentClientSeconds at the time `now` (GetTimeSinceStart); the connection pass
+  // calls it first.
+  void DropSilentClients(double now);
+  // Chat lines the server relays: a sender's name of at most the player name's 62
+  // characters, a text of at most kMaxChatChars.
+  static constexpr int32_t kMaxChatSenderChars = 62, kMaxChatChars = 1024;
+  // Every client is sent each chat line, so chat from all senders together may take at most
+  // half of what a client is sent a second (NetworkMaxUpload); each sender has an equal
+  // share of that, in bytes a second, and may spend up to one second of it at once. A line
+  // beyond the sender's share is dropped, so that one client's chat flood neither fills the
+  // others' send queues nor crowds out the game's own traffic.
+  double GetChatShare() const;
+  // Pays off the seconds' worth of every client's chat share; the frame calls it.
+  void RefillChatBudgets(double seconds);
+  // Whether the current client's chat line of `bytes` packet bytes is within its bounds and
+  // its share; a line that is not is dropped with a warning.
+  bool TakeChatLine(const NetMsg::ChatMessage& line, int32_t bytes);
   // Marks a client whose send queue had no room: it stops being addressed at once and is
   // removed, with its connections closed, at the start of the next connection-event pass.
   void DropSlowClient(int32_t client);

@@ -2,7 +2,10 @@
 // by its connection or its character.
 #include "server/GameServer.h"
 
+#include <vector>
+
 #include "core/Log.h"
+#include "core/Time.h"
 #include "game/control/StateManager.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/creatures/InputCtrl.h"
@@ -49,6 +52,7 @@ void GameServer::ProcessConnectionEvents() {
     ResetClientUpdateState(client);
     DisconnectClient(client, true);
   }
+  DropSilentClients(GetTimeSinceStart());
   m_NetNode.Poll();
   NetworkEvent event;
   while (m_NetNode.GetEvent(event)) {
@@ -117,6 +121,27 @@ void GameServer::ProcessConnectionEvents() {
     }
     WriteLog("Client %i connected (TCP:%i, UDP:%i)", client, info->TcpConnection, info->UdpConnection);
     if (info->UdpConnection < 0 && networkUseUDP) DisconnectClient(client, false);
+  }
+}
+
+void GameServer::DropSilentClients(double now) {
+  std::vector<int32_t> silent;
+  for (int32_t n = 0; n < m_Clients.GetCount(); ++n) {
+    GameClientInfo* info = m_Clients.GetAt(n);
+    if (info->JoinState != info->WatchedJoinState) {
+      info->WatchedJoinState = info->JoinState;
+      info->WatchedSince = now;
+      continue;
+    }
+    const bool waiting = info->JoinState == kJoinConnected || info->JoinState == kJoinSentAway;
+    if (waiting && now - info->WatchedSince >= kSilentClientSeconds) silent.push_back(m_Clients.GetIdAt(n));
+  }
+  for (int32_t client : silent) {
+    WriteLog("Client %i dropped: silent in join state %i for %i seconds", client, GetClient(client)->JoinState,
+             int(kSilentClientSeconds));
+    RemoveClientObjects(client);
+    ResetClientUpdateState(client);
+    DisconnectClient(client, true);
   }
 }
 

@@ -165,7 +165,12 @@ bool GameServer::AddMultiplayerCharacter(int32_t client) {
   // An index whose controller has gone gets a new controller instead of ending the server.
   if (c->InputIndex >= 0 && !inputCtrls.GetSlot(c->InputIndex)) c->InputIndex = -1;
   if (c->InputIndex < 0) {
+    // Elements made without an owner (the creatures of the next level, spawned monsters)
+    // keep going to the AI's controller: a player's input lets its elements go whenever its
+    // character is made again, and a creature without a controller dies ownerless.
+    const int32_t defaultOwner = rememberedInputIndex;
     c->InputIndex = CreateRemoteInput();
+    rememberedInputIndex = defaultOwner;
   } else {
     GetInputCtrl(c->InputIndex)->Reset();
   }

@@ -81,6 +81,36 @@ bool GameServer::IsSenderCharacter(int32_t objectId) {
   return client && objectId >= 0 && client->Player.MainCharId == objectId;
 }
 
+// ---------------------------------------------------------------- chat
+
+double GameServer::GetChatShare() const {
+  const int32_t listeners = std::max(CountClientsFrom(kJoinLevelLoaded), 1);
+  return std::max(double(networkMaxUpload), 0.0) / 2.0 / listeners;
+}
+
+void GameServer::RefillChatBudgets(double seconds) {
+  const double paid = GetChatShare() * std::max(seconds, 0.0);
+  for (int32_t n = 0; n < m_Clients.GetCount(); ++n) {
+    GameClientInfo* client = m_Clients.GetAt(n);
+    client->ChatBytesOwed = std::max(client->ChatBytesOwed - paid, 0.0);
+  }
+}
+
+bool GameServer::TakeChatLine(const NetMsg::ChatMessage& line, int32_t bytes) {
+  GameClientInfo* client = GetClient(m_CurrentClient);
+  if (!client) return false;
+  if (line.sender.size() > size_t(kMaxChatSenderChars) || line.text.size() > size_t(kMaxChatChars)) {
+    Warning("ChatMessage from client %i dropped: longer than a chat line", m_CurrentClient);
+    return false;
+  }
+  if (client->ChatBytesOwed + bytes > GetChatShare()) {
+    Warning("ChatMessage from client %i dropped: beyond its share of the upload", m_CurrentClient);
+    return false;
+  }
+  client->ChatBytesOwed += bytes;
+  return true;
+}
+
 // ---------------------------------------------------------------- the receive loop
 
 void GameServer::ReceivePackets() {
@@ -219,8 +249,16 @@ void GameServer::DispatchPacket() {
         refuse();
         return;
       }
-      // Decoded first: only a well-formed chat line is passed on.
-      if (!ReceiveUnits<NetMsg::ChatMessage>([](const NetMsg::ChatMessage&) {})) return;
+      {
+        // Decoded first: only a well-formed chat line within its bounds and the sender's
+        // share of the upload is passed on.
+        bool take = true;
+        const int32_t bytes = kGamePacketHeaderSize + m_ReceivedHeader.count * m_ReceivedHeader.bytesPerUnit;
+        if (!ReceiveUnits<NetMsg::ChatMessage>(
+                [&](const NetMsg::ChatMessage& line) { take = take && TakeChatLine(line, bytes); }))
+          return;
+        if (!take) return;
+      }
       RewindPacket();
       FlushPacket();
       SetSendTarget(-1, kJoinLevelLoaded);
@@ -468,23 +506,38 @@ void GameServer::ReceiveCreatureKilled() {
 }
 
 void GameServer::ReceiveReviveCreature() {
-  std::vector<NetMsg::ReviveCreature> units;
-  // A client revives a player's character (its own or a fellow player's), never another
-  // creature; the character keeps its owner's input controller.
+  std::vector<CreatureObj*> revived;
+  // A client revives its own fallen character, or a fallen fellow player's character that its
+  // own living character stands beside; never another creature, and never one that lives.
+  // The character goes back to its owner's input controller.
   if (!ReceiveUnits<NetMsg::ReviveCreature>([&](const NetMsg::ReviveCreature& unit) {
-        if (FindClientOfObject(unit.creature.id) >= 0 || IsSenderCharacter(unit.creature.id)) units.push_back(unit);
-        else Warning("ReviveCreature for object %i dropped: no player's character", unit.creature.id);
+        const int32_t id = unit.creature.id;
+        const int32_t owner = IsSenderCharacter(id) ? m_CurrentClient : FindClientOfObject(id);
+        CreatureObj* creature = owner >= 0 ? AsCreature(world.GetObjByIdentifier(unit.creature)) : nullptr;
+        if (!creature) {
+          Warning("ReviveCreature for object %i dropped: no player's character", id);
+          return;
+        }
+        if (!creature->IsDead() && !creature->IsDying()) {
+          Warning("ReviveCreature for object %i dropped: the character lives", id);
+          return;
+        }
+        if (owner != m_CurrentClient) {
+          CreatureObj* own = GetClientObject(m_CurrentClient);
+          if (!own || own->IsDead() || own->IsDying() || !IsWithinReach(own, creature)) {
+            Warning("ReviveCreature for object %i dropped: the sender's character is not beside it", id);
+            return;
+          }
+        }
+        if (m_LogNetworkTraffic) WriteLog("NetRec: revive creature:%i", id);
+        revived.push_back(creature);
       }))
     return;
-  for (const NetMsg::ReviveCreature& unit : units) {
-    if (CreatureObj* creature = AsCreature(world.GetObjByIdentifier(unit.creature))) {
-      int32_t owner = FindClientOfObject(unit.creature.id);
-      if (owner < 0 && IsSenderCharacter(unit.creature.id)) owner = m_CurrentClient;
-      const GameClientInfo* ownerInfo = GetClient(owner);
-      const int input = ownerInfo ? ownerInfo->InputIndex : -1;
-      if (input >= 0) GameCtrl::ReviveCreature(creature, input);
-    }
-    if (m_LogNetworkTraffic) WriteLog("NetRec: revive creature:%i", unit.creature.id);
+  // The revive tells every client in game, so that the owner's game and the others see the
+  // character stand up.
+  for (CreatureObj* creature : revived) {
+    const GameClientInfo* owner = GetClient(FindClientOfObject(creature->objectId));
+    if (owner && owner->InputIndex >= 0) ReviveCreature(creature, owner->InputIndex);
   }
 }
 

@@ -212,7 +212,25 @@ ScriptArgument GameCtrl::RunMobScript(const char* text) {
 }
 void GameCtrl::InitGuiGraphics() {}
 void GameCtrl::CreateGameGuis() {}
-void GameCtrl::ReviveCreature(CreatureObj*, int) {}
+// A revived creature stands up with full hit points, leaves its fight and goes to the
+// controller of that index when it has none: to the main controller as its selection and the
+// main character (which takes the player mark from the one before), to any other appended.
+void GameCtrl::ReviveCreature(CreatureObj* creature, int inputIndex) {
+  if (!creature) return;
+  creature->ClearDeathState();
+  creature->SetHealth(creature->GetMaxHealth(1));
+  creature->RunFinishScript();
+  if (creature->lastEnemy) creature->SetLastEnemy(nullptr);
+  if (creature->controller) return;
+  InputCtrl* controller = inputIndex >= 0 ? inputCtrls.GetSlot(inputIndex) : nullptr;
+  if (!controller) return;
+  const int slot = controller->AddElement(creature);
+  if (inputIndex != mainInputIndex) return;
+  controller->SetMainElement(slot);
+  if (CreatureObj* previous = mainCharacter.Get(); previous && previous != creature) previous->playerCharacter = false;
+  mainCharacter = creature;
+  creature->playerCharacter = true;
+}
 
 void GameCtrl::ToggleTextViewer() {}
 bool GameCtrl::UseObjectByKind(WorldElem* user, int key, WorldElemBase* used) {

@@ -155,7 +155,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual int IsModalGuiOpen(int ignored);
   virtual bool GetEdgeScroll(Vec2& out);
   virtual void CloseGuis(int how);
-  virtual void ReviveCreature(CreatureObj* creature, int revivePoint);
+  // Brings a dead creature back to life under input controller inputIndex (no effect on its
+  // controller for an index below 0).
+  virtual void ReviveCreature(CreatureObj* creature, int inputIndex);
   virtual void UpdateCamera(float dt);
   virtual void UpdateCameraFollow(float dt);
   virtual void UpdateCameraPath(float dt);

@@ -718,4 +718,63 @@ TEST(ClientGamePlayTest, ADropAsksTheServerWithTheItemsRecord) {
   DeleteItem(item);
 }
 
+// A revive on the client stands the creature up under the input controller asked for and
+// tells the server, in any state; a revive the server sends for the own hero stands it up and
+// goes back to no one, and an index below 0 changes nothing.
+TEST(ClientGamePlayTest, ARevivedCreatureStandsUpAndOnlyTheClientsOwnReviveIsSent) {
+  struct Case {
+    const char* what;
+    bool fromServer;
+    int inputIndex;  // -2: the main input controller
+    int32_t state;
+    bool revived, sent;
+  };
+  const Case cases[] = {
+      {"own hero in the running game", false, -2, GameNetworkNode::eRunningGame, true, true},
+      {"own hero without a connection", false, -2, 0, true, true},
+      {"an index below 0", false, -1, GameNetworkNode::eRunningGame, false, false},
+      {"the server's revive of the own hero", true, -2, GameNetworkNode::eRunningGame, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayNode node;
+    auto* hero = node.Add<CreatureObj>(100, 100, 5);
+    auto* control = new InputCtrl();
+    node.AddInputCtrl(control, 1);
+    node.SetMainCharacter(hero);
+    hero->health = 0.0f;
+    hero->Die();
+    ASSERT_EQ(hero->controller, nullptr);
+    Written(node);
+    node.SetConnectionState(c.state);
+    if (c.fromServer) {
+      NetMsg::ReviveCreature revive;
+      revive.creature = Id(hero);
+      revive.controlType = 1;
+      node.Receive(PacketOf(std::vector{revive}));
+    } else {
+      GameCtrl& game = node;  // the engine calls the revive through its controller
+      game.ReviveCreature(hero, c.inputIndex == -2 ? node.GetInputCtrlIndex(control) : c.inputIndex);
+    }
+    EXPECT_EQ(hero->IsDead(), !c.revived);
+    const auto packets = Written(node);
+    if (c.revived) {
+      EXPECT_FLOAT_EQ(hero->GetHealth(), hero->GetMaxHealth(1));
+      EXPECT_EQ(hero->controller, control);
+      EXPECT_EQ(node.GetMainCharacter(), hero);
+      EXPECT_TRUE(hero->playerCharacter);
+    }
+    if (!c.sent) {
+      EXPECT_TRUE(packets.empty());
+      continue;
+    }
+    NetMsg::ReviveCreature unit;
+    ASSERT_TRUE(OnlyUnitOf(packets, unit));
+    EXPECT_EQ(unit.creature.id, hero->objectId);
+    EXPECT_EQ(unit.creature.MyRnd, 5);
+    EXPECT_EQ(unit.controlType, 1);
+    EXPECT_TRUE(LogHas("NetSend: revive creature:" + std::to_string(hero->objectId)));
+  }
+}
+
 }  // namespace

@@ -176,6 +176,51 @@ TEST(GameServerConnectionsTest, RemovingAClientTakesItsCharacterAndInputAlong) {
   EXPECT_EQ(server.GetClientCount(), 2);
 }
 
+// A client that stays connected without its player record, or stays after it was sent away,
+// loses its slot after the silence limit; the limit counts from the pass that first saw the
+// client in that state, and clients further in the join are never dropped for waiting.
+TEST(GameServerConnectionsTest, ClientsSilentInAnEarlyJoinStateAreDroppedAfterTheLimit) {
+  ResetLog();
+  g_LogTimeSuffix = false;
+  TestServer server;
+  const int32_t mute = server.AddClient(GameServer::kJoinConnected, 10);
+  const int32_t refused = server.AddClient(GameServer::kJoinConnected, 11);
+  const int32_t loading = server.AddClient(GameServer::kJoinConnected, 12);
+  const double limit = GameServer::kSilentClientSeconds;
+  const double start = 100.0;
+  server.DropSilentClients(start);
+  // Later passes: the client's state at that time, and the clients still there after it.
+  const struct {
+    double at;
+    int32_t refusedState, loadingState;
+    bool muteThere, refusedThere;
+  } passes[] = {
+      {start + limit - 5.0, GameServer::kJoinSentAway, GameServer::kJoinLevelRequested, true, true},
+      {start + limit - 0.5, GameServer::kJoinSentAway, GameServer::kJoinLevelRequested, true, true},
+      {start + limit, GameServer::kJoinSentAway, GameServer::kJoinLevelRequested, false, true},
+      {start + 2 * limit - 5.5, GameServer::kJoinSentAway, GameServer::kJoinLevelRequested, false, true},
+      {start + 2 * limit - 5.0, GameServer::kJoinSentAway, GameServer::kJoinLevelRequested, false, false},
+      {start + 10 * limit, GameServer::kJoinSentAway, GameServer::kJoinLevelRequested, false, false},
+  };
+  for (const auto& pass : passes) {
+    SCOPED_TRACE(pass.at);
+    if (GameClientInfo* c = server.GetClient(refused)) c->JoinState = pass.refusedState;
+    server.GetClient(loading)->JoinState = pass.loadingState;
+    server.DropSilentClients(pass.at);
+    EXPECT_EQ(server.IsClientValid(mute), pass.muteThere);
+    EXPECT_EQ(server.IsClientValid(refused), pass.refusedThere);
+    EXPECT_TRUE(server.IsClientValid(loading));
+  }
+  // The dropped clients' connections are closed; the waiting one keeps its own.
+  EXPECT_EQ(server.link.Find(10)->closes, 1);
+  EXPECT_EQ(server.link.Find(11)->closes, 1);
+  EXPECT_EQ(server.link.Find(12)->closes, 0);
+  const std::string log = ReadWholeFile("logfile.txt");
+  EXPECT_NE(log.find("Client 0 dropped: silent in join state 2 for 15 seconds"), std::string::npos) << log;
+  EXPECT_NE(log.find("Client 1 dropped: silent in join state 3 for 15 seconds"), std::string::npos) << log;
+  g_LogTimeSuffix = true;
+}
+
 TEST(GameServerConnectionsTest, TheHostLeavingTellsEveryClientTheServerEnds) {
   TestServer server;
   const int32_t host = server.AddClient(10, 10);

@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/creatures/InputCtrl.h"
 
 namespace {
 
@@ -191,6 +192,37 @@ TEST_F(GameServerJoinTest, TwoPlayersGetTheirCharactersAndEachOther) {
   ASSERT_EQ(toOthers.size(), 1u);
   EXPECT_EQ(toOthers[0].pos.obj.id, bobsId);
   EXPECT_EQ(toOthers[0].hasImage, 1);
+}
+
+// The creatures made after a player joined (a level change's, or spawned ones) belong to the
+// server's AI, not to the player's input: that input lets its elements go when the player's
+// character is made again after a level change, and a creature left without a controller
+// dies "without owner".
+TEST_F(GameServerJoinTest, CreaturesMadeAfterAJoinStayWithTheAI) {
+  ServerOnDemoLevel level;
+  JoinTestServer& s = *level.server;
+  const int32_t first = s.AddClient(GameServer::kJoinAddingCharacter);
+  s.AcceptPlayerInfo(first, Player(0x0100));
+  ASSERT_TRUE(s.AddMultiplayerCharacter(first));
+  const int32_t input = s.GetClient(first)->InputIndex;
+  const float at[2] = {100.0f, 100.0f};
+  auto* rat = dynamic_cast<CreatureObj*>(
+      s.GetWorldObjectDef("Rat", nullptr, true, true, true, true, 0.0f, at, 0.0f, nullptr, -1));
+  ASSERT_NE(rat, nullptr);
+  ASSERT_NE(rat->controller, nullptr);
+  EXPECT_EQ(rat->controller->GetKind(), 3);
+  // The player's character is made again, as after a level change.
+  GameClientInfo* c = s.GetClient(first);
+  s.GetWorld().DelObj(c->Player.MainCharId, true);
+  c->Player.MainCharId = -1;
+  c->JoinState = GameServer::kJoinAddingCharacter;
+  ASSERT_TRUE(s.AddMultiplayerCharacter(first));
+  EXPECT_EQ(s.GetClient(first)->InputIndex, input);
+  ASSERT_NE(rat->controller, nullptr);
+  EXPECT_EQ(rat->controller->GetKind(), 3);
+  rat->SetHealth(0.0f);
+  rat->Die();
+  EXPECT_EQ(ReadWholeFile("logfile.txt").find("Object without owner!"), std::string::npos);
 }
 
 TEST_F(GameServerJoinTest, ACharacterTheServerCannotMakeRefusesTheClient) {

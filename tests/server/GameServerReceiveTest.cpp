@@ -17,6 +17,7 @@
 #include "tests/net/TestNode.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/creatures/InputCtrl.h"
 #include "world/objects/ItemObj.h"
 
 namespace {
@@ -171,6 +172,69 @@ TEST_F(GameServerReceiveTest, ChatIsEchoedToEveryClientFromLevelLoadedOn) {
   EXPECT_EQ(server->sent[0].units, EncodeUnit(chat));
 }
 
+// Chat lines longer than a chat line are not passed on, whatever the budget.
+TEST_F(GameServerReceiveTest, ChatLinesBeyondTheirBoundsAreNotPassedOn) {
+  const struct {
+    size_t senderChars, textChars;
+    bool relayed;
+  } cases[] = {
+      {62, 1024, true},
+      {63, 10, false},
+      {3, 1025, false},
+      {0, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.senderChars) + " + " + std::to_string(c.textChars));
+    server->sent.clear();
+    NetMsg::ChatMessage chat;
+    chat.sender = std::u16string(c.senderChars, u's');
+    chat.text = std::u16string(c.textChars, u't');
+    server->Send(sender, Packet(chat));
+    server->ReceivePackets();
+    server->RefillChatBudgets(10.0);
+    EXPECT_EQ(server->sent.size(), c.relayed ? 1u : 0u);
+    EXPECT_FALSE(server->Closed(sender));
+  }
+}
+
+// A sender's chat is relayed up to its share of the upload (half of NetworkMaxUpload, shared
+// by the clients that hear chat), one second of it at once, and the share comes back with the
+// frames' time; a client flooding chat takes nothing of another's share.
+TEST_F(GameServerReceiveTest, ChatIsRelayedWithinTheSendersShareOfTheUpload) {
+  server->networkMaxUpload = 8000.0f;  // two clients hear chat: 2000 bytes a second each
+  NetMsg::ChatMessage chat;
+  chat.sender = u"A";
+  chat.text = std::u16string(100, u'x');
+  const std::vector<uint8_t> line = Packet(chat);
+  ASSERT_EQ(line.size(), 218u);
+  EXPECT_DOUBLE_EQ(server->GetChatShare(), 2000.0);
+  const auto relayedOf = [&](int32_t client, int lines) {
+    server->sent.clear();
+    for (int i = 0; i < lines; ++i) server->Send(client, line);
+    for (int i = 0; i < lines; ++i) server->ReceivePackets();
+    return int(server->sent.size());
+  };
+  const struct {
+    const char* what;
+    double refill;  // seconds of the frames before the lines
+    int32_t client;
+    int lines, relayed;
+  } steps[] = {
+      {"a second's share at once", 0.0, 0, 12, 9},
+      {"nothing more in the same second", 0.0, 0, 3, 0},
+      {"the other client's share is whole", 0.0, 1, 12, 9},
+      {"half a second gives back half the share", 0.5, 0, 12, 4},
+      {"a long pause gives back no more than a second's share", 60.0, 0, 12, 9},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    server->RefillChatBudgets(step.refill);
+    EXPECT_EQ(relayedOf(step.client == 0 ? sender : peer, step.lines), step.relayed);
+  }
+  EXPECT_NE(Log().find("ChatMessage from client 0 dropped: beyond its share of the upload"), std::string::npos);
+  EXPECT_FALSE(server->Closed(sender));
+}
+
 TEST_F(GameServerReceiveTest, HealthStateOfTheOwnCharacterGoesToTheOthersInGameOnly) {
   NetMsg::HealthState state;
   state.creature = Id(hero);
@@ -221,6 +285,77 @@ TEST_F(GameServerReceiveTest, OwnDeathIsRelayedBeforeTheServerKillsTheCharacter)
   server->Send(sender, Packet(killed));
   server->ReceivePackets();
   EXPECT_EQ(hero->deaths, 1);
+}
+
+// A revive is taken for the sender's own fallen character, and for a fallen fellow player's
+// character that the sender's living character stands beside: the character stands up under
+// its owner's input controller with full hit points, and every client in game is told. Any
+// other revive changes nothing and is not passed on.
+TEST_F(GameServerReceiveTest, OnlyAFallenPlayersCharacterIsRevivedAndEveryClientIsTold) {
+  const struct {
+    const char* what;
+    // Who is dead before the revive, and how far the sender's hero stands from the other's.
+    bool heroDead, otherDead, monsterDead;
+    float distance;
+    int target;  // 0 the hero, 1 the other's character, 2 the monster
+    bool revived;
+  } cases[] = {
+      {"the own fallen character", true, false, false, 200.0f, 0, true},
+      {"a fallen fellow beside the own character", false, true, false, 40.0f, 1, true},
+      {"the own living character", false, false, false, 200.0f, 0, false},
+      {"a living fellow beside the own character", false, false, false, 40.0f, 1, false},
+      {"a fallen fellow across the level", false, true, false, 5000.0f, 1, false},
+      {"a fallen fellow beside the own fallen character", true, true, false, 40.0f, 1, false},
+      {"a fallen monster beside the own character", false, false, true, 40.0f, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    auto* heroInput = new InputCtrl();
+    auto* otherInput = new InputCtrl();
+    server->AddInputCtrl(heroInput, 1);
+    server->AddInputCtrl(otherInput, 1);
+    server->GetClient(sender)->InputIndex = 0;  // the slots of the input list, in order
+    server->GetClient(peer)->InputIndex = 1;
+    ASSERT_EQ(server->GetInputCtrl(0), heroInput);
+    ASSERT_EQ(server->GetInputCtrl(1), otherInput);
+    heroInput->AddElement(hero);
+    otherInput->AddElement(other);
+    other->x = hero->x + c.distance, other->y = hero->y;
+    monster->x = hero->x + c.distance, monster->y = hero->y;
+    DyingCreature* creatures[] = {hero, other, monster};
+    const bool dead[] = {c.heroDead, c.otherDead, c.monsterDead};
+    for (int i = 0; i < 3; ++i)
+      if (dead[i]) {
+        creatures[i]->SetHealth(0.0f);
+        creatures[i]->Die();
+      }
+    server->sent.clear();
+    DyingCreature* target = creatures[c.target];
+    NetMsg::ReviveCreature revive;
+    revive.creature = Id(target);
+    revive.controlType = 1;
+    server->Send(sender, Packet(revive));
+    server->ReceivePackets();
+    EXPECT_EQ(target->IsDead(), dead[c.target] && !c.revived);
+    if (!c.revived) {
+      EXPECT_TRUE(server->sent.empty());
+      continue;
+    }
+    EXPECT_FLOAT_EQ(target->GetHealth(), target->GetMaxHealth(1));
+    InputCtrl* owner = c.target == 0 ? heroInput : otherInput;
+    EXPECT_EQ(target->controller, owner);
+    ASSERT_FALSE(server->sent.empty());
+    const Sent& told = server->sent.back();
+    EXPECT_EQ(told.kind, 0x2600);
+    EXPECT_EQ(told.target, -1);
+    EXPECT_EQ(told.minState, GameServer::kJoinInGame);
+    NetMsg::ReviveCreature out;
+    ASSERT_TRUE(DecodeUnit(told.units.data(), told.units.size(), out));
+    EXPECT_EQ(out.creature.id, target->objectId);
+    EXPECT_EQ(out.controlType, 1);
+  }
 }
 
 // A locked object opens only through its key test: a use without a user is dropped, and a

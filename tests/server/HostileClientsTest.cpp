@@ -390,6 +390,10 @@ TEST_F(HostileClientsTest, SilentPeersAndBrokenHandshakesDoNotHoldTheServer) {
     if (i % 3 == 1) raw.back()->Send({0x48, 0x45});
     if (i % 3 == 2) raw.back()->Send(std::vector<uint8_t>(64, 0xFF));
   }
+  // The mute peers leave by their own close or, on a slow machine, by the server's limit on
+  // silent peers: either way each leaves one line, and so does the newcomer below.
+  const auto departures = [&] { return CountLogged(" disconnected") + CountLogged("dropped: silent"); };
+  const int departed = departures();
   std::vector<std::unique_ptr<ServerTestClient>> mute;
   for (int i = 0; i < 3; ++i) {
     mute.push_back(std::make_unique<ServerTestClient>(u"Mute"));
@@ -404,13 +408,36 @@ TEST_F(HostileClientsTest, SilentPeersAndBrokenHandshakesDoNotHoldTheServer) {
     newcomer.Close();
   }
   // A mute peer that goes away leaves its slot free.
-  const int disconnected = CountLogged(" disconnected");
   mute.clear();
-  EXPECT_TRUE(PumpUntil(
-      {&reference, &witness}, [&] { return CountLogged(" disconnected") >= disconnected + 3; }, kAnswerSeconds))
+  EXPECT_TRUE(PumpUntil({&reference, &witness}, [&] { return departures() >= departed + 4; }, kAnswerSeconds))
       << Log();
   raw.clear();
   ExpectServesTheReference("silent peers gone");
+}
+
+TEST_F(HostileClientsTest, PeersSilentInTheJoinLoseTheirSlotWhileTheOthersAreServed) {
+  // Peers that pass the transport's handshake and then never send their player record, or
+  // are sent away and never leave, hold a slot only until the server's limit on silent peers.
+  ServerTestClient oldVersion(u"Old");
+  ASSERT_TRUE(oldVersion.Connect(uint16_t(port), kJoinSeconds)) << Log();
+  ASSERT_TRUE(oldVersion.SendRecord(One(NetMsg::PlayerInfo{0x00FF, "Hero", u"Old", 0, {}})));
+  std::vector<std::unique_ptr<ServerTestClient>> mute;
+  for (int i = 0; i < 2; ++i) {
+    mute.push_back(std::make_unique<ServerTestClient>(u"Mute"));
+    ASSERT_TRUE(mute.back()->Connect(uint16_t(port), kJoinSeconds)) << Log();
+  }
+  std::vector<ServerTestClient*> clients{&reference, &witness, &oldVersion};
+  for (auto& peer : mute) clients.push_back(peer.get());
+  EXPECT_TRUE(PumpUntil(clients, [&] { return CountLogged("dropped: silent in join state 2") >= 2; }, 60.0))
+      << Log();
+  EXPECT_TRUE(PumpUntil(clients, [&] { return CountLogged("dropped: silent in join state 3") >= 1; }, 60.0))
+      << Log();
+  // The server closed their connections, and served the others all along.
+  for (ServerTestClient* peer : {mute[0].get(), mute[1].get(), &oldVersion})
+    EXPECT_TRUE(PumpUntil(clients, [&] { return !peer->IsConnected(); }, kAnswerSeconds)) << Log();
+  EXPECT_EQ(oldVersion.disconnectReason, 2);
+  ExpectServesTheReference("silent peers dropped");
+  EXPECT_EQ(CountLogged("dropped: silent"), 3) << Log();
 }
 
 TEST_F(HostileClientsTest, AFloodOfPacketsIsServedWithoutStarvingTheFrame) {
@@ -439,6 +466,84 @@ TEST_F(HostileClientsTest, AFloodOfPacketsIsServedWithoutStarvingTheFrame) {
   ExpectServesTheReference("a flood", {&flood});
   flood.Close();
   ExpectServesTheReference("the flood gone");
+}
+
+TEST_F(HostileClientsTest, AChatFloodIsRelayedOnlyWithinTheSendersShare) {
+  // A peer in game writes 2 KB chat lines as fast as its queue takes them for three seconds:
+  // relayed to every client, they would fill the others' send queues at the server's upload
+  // limit and cost the others their connections.
+  ServerTestClient flood(u"Flood");
+  ASSERT_TRUE(Join(flood, {&reference, &witness})) << Log();
+  NetMsg::ChatMessage chat;
+  chat.sender = u"Flood";
+  chat.text = std::u16string(1000, u'x');
+  const std::vector<uint8_t> line = One(chat);
+  const int32_t chats = reference.chats;
+  int64_t sent = 0;
+  const auto start = Clock::now();
+  const auto end = start + std::chrono::seconds(3);
+  while (Clock::now() < end) {
+    for (int n = 0; n < 64 && flood.SendRecord(line); ++n) ++sent;
+    for (ServerTestClient* client : {&reference, &witness, &flood}) client->Pump();
+  }
+  EXPECT_GT(sent, 200);
+  ExpectServesTheReference("a chat flood", {&flood});
+  EXPECT_TRUE(witness.IsConnected());
+  EXPECT_EQ(CountLogged("dropped: its send queue is full"), 0) << Log();
+  EXPECT_GT(CountLogged("dropped: beyond its share of the upload"), 0) << Log();
+  // Some lines went through, no more than the flooder's share gives: a second's worth at
+  // once, then its share a second (half of the default 100000 bytes, among three clients).
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  const double linesPerSecond = 100000.0 / 2.0 / 3.0 / double(line.size());
+  EXPECT_GT(reference.chats, chats);
+  EXPECT_LE(reference.chats - chats, int32_t((seconds + 1.0) * linesPerSecond) + 1) << sent << " sent";
+  flood.Close();
+}
+
+TEST_F(HostileClientsTest, AFloodOfWarningsEndsAtTheWarningLimit) {
+  // A peer in game sends packets of hundreds of positions of the others' characters, in
+  // turn: each unit is refused with a warning that differs from the one before, so that
+  // no repeat count folds them. The log takes them up to the warning limit and no more.
+  ServerTestClient flood(u"Flood");
+  ASSERT_TRUE(Join(flood, {&reference, &witness})) << Log();
+  std::vector<NetMsg::PosUpdate> units;
+  for (int i = 0; i < 500; ++i) units.push_back({{i % 2 ? IdOf(reference) : IdOf(witness), 1.0f, 1.0f, 0}});
+  const std::vector<uint8_t> packet = ServerTestClient::PacketOf(units);
+  const std::string limit = "Maximum number of warnings reached!";
+  std::vector<ServerTestClient*> clients{&reference, &witness, &flood};
+  auto nextLook = Clock::now();
+  ASSERT_TRUE(PumpUntil(
+      clients,
+      [&] {
+        flood.SendRecord(packet);
+        if (Clock::now() < nextLook) return false;
+        nextLook = Clock::now() + std::chrono::milliseconds(250);
+        return CountLogged(limit) > 0;
+      },
+      // A build with sanitizers writes the log's lines slowly.
+      600.0))
+      << "the warning limit was not reached";
+  const size_t atLimit = LogSize();
+  // As many warnings again, then a move of the peer's own character: once the reference
+  // sees it, the server has read every packet before it.
+  int sentAfter = 0;
+  PumpUntil(clients, [&] { return sentAfter >= 140 || (flood.SendRecord(packet) && ++sentAfter >= 140); }, 60.0);
+  EXPECT_EQ(sentAfter, 140);
+  const float x = flood.mainCharPos.x + 8.0f;
+  const std::vector<uint8_t> move = One(NetMsg::PosUpdate{{IdOf(flood), x, flood.mainCharPos.y, 0}});
+  EXPECT_TRUE(PumpUntil(clients, [&] { return flood.SendRecord(move); }, 60.0));
+  EXPECT_TRUE(PumpUntil(
+      clients,
+      [&] {
+        auto it = reference.positions.find(flood.mainCharId);
+        return it != reference.positions.end() && std::fabs(it->second.x - x) < 0.01f;
+      },
+      60.0))
+      << "the peer's own move did not reach the reference";
+  EXPECT_LE(LogSize(), atLimit + 4);
+  EXPECT_EQ(CountLogged(limit), 1);
+  ExpectServesTheReference("a flood of warnings", {&flood});
+  flood.Close();
 }
 
 TEST_F(HostileClientsTest, AReconnectStormLeavesNoSlotTaken) {
@@ -471,11 +576,12 @@ TEST_F(HostileClientsTest, AReconnectStormLeavesNoSlotTaken) {
   ExpectServesTheReference("a reconnect storm");
 }
 
-// The server sends each client up to a megabyte a second here, so that a peer that stops
-// reading falls a few megabytes of socket buffers behind in seconds.
+// The server sends each client up to four megabytes a second here, so that a peer that stops
+// reading falls a few megabytes of socket buffers behind in seconds, and a sender's share of
+// that for chat (half of it, shared by the three clients) takes the witness's lines.
 class HostileClientsFastUploadTest : public HostileClientsTest {
  protected:
-  std::string GameConfigAddition() const override { return "\nNetworkMaxUpload=1000000\n"; }
+  std::string GameConfigAddition() const override { return "\nNetworkMaxUpload=4000000\n"; }
 };
 
 TEST_F(HostileClientsFastUploadTest, AClientThatStopsReadingIsDroppedNotWaitedFor) {

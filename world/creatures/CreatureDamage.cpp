@@ -159,6 +159,12 @@ void CreatureObj::SpawnBloodEffect(float fraction) {
 
 // --- death ------------------------------------------------------------------------------------
 
+void CreatureObj::ClearDeathState() {
+  dead = 0;
+  timeDead = 0.0f;
+  inactive = 0;
+}
+
 void CreatureObj::Die() {
   // A creature dies once; a second kill event or hit finds it ended.
   if (dead) return;

@@ -325,6 +325,9 @@ class CreatureObj : public SceneObject, public CreatureValues {
   }
   // True while the creature dies (the game's creature has a dying state; the engine's has none).
   virtual bool IsDying() const { return false; }
+  // Undoes what the death left on the creature (dead flag, time since the death, inactivity),
+  // for a revival; the game's creature also ends its dying state.
+  virtual void ClearDeathState();
   virtual void BeforeCreateDamage(const ActionAttack* attack) { (void)attack; }
   // value x the level's monster damage scale + offset for parties 0, -1 and 100 and above.
   float ApplyDifficultyDamageScale(float value);
@@ -582,6 +585,8 @@ class CreatureObj : public SceneObject, public CreatureValues {
   void SetAIAction(const KI_ActionData& record);
   bool AddAIAction(const KI_ActionData& record, float queueValue, bool atFront);
   bool FinishAIAction();
+  // Runs the finish script of the current AI action's strategy entry, when it has one.
+  void RunFinishScript();
 
   // --- AI actions (CreatureAIActions.cpp) ---
   float approachDistance = -1.0f;

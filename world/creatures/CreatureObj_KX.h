@@ -230,6 +230,7 @@ class CreatureObj_KX : public CreatureObj {
   // New damage values for one attack of this creature (owned by the caller).
   DamageValues* GetAttackDamage(const ActionAttack* attack, bool full) override;
   bool IsDying() const override { return dying != 0; }
+  void ClearDeathState() override;
   // Scales the values once by the attacker's skill deal factor.
   void ApplyDealFactor(WorldElem* victim, DamageValues* damage) override;
   // Adds the weapon's physical damage (the given item, else the item of slot 0) scaled by the

@@ -78,6 +78,11 @@ float CreatureObj_KX::ArmourCurve(float d, float r, float k) {
   return d * std::exp(-(d * r * k + 1.0f) * r / d);
 }
 
+void CreatureObj_KX::ClearDeathState() {
+  CreatureObj::ClearDeathState();
+  dying = 0;
+}
+
 void CreatureObj_KX::AddLeechRefill(float& remaining, float& rate, float x) {
   if (remaining > 0.0f && rate > 0.0f)
     rate = x / (remaining / rate + 2.0f);

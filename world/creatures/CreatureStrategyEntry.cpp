@@ -324,6 +324,12 @@ bool CreatureObj::AddAIAction(const KI_ActionData& record, float queueValue, boo
   return true;
 }
 
+void CreatureObj::RunFinishScript() {
+  const KI_ActionData* current = Newest(aiActions);
+  if (current && !current->finishScript.IsEmpty() && world)
+    world->RunInlineScript(current->finishScript.CStr(), this, 0.0f, 1, "*inline:strategy:FinishScript*", 255);
+}
+
 bool CreatureObj::FinishAIAction() {
   actionState.actionFlag = 0;
   bool result = false;
@@ -331,8 +337,7 @@ bool CreatureObj::FinishAIAction() {
     if (!current->finishAction) {
       result = true;
     } else {
-      if (!current->finishScript.IsEmpty() && world)
-        world->RunInlineScript(current->finishScript.CStr(), this, 0.0f, 1, "*inline:strategy:FinishScript*", 255);
+      RunFinishScript();
       if (current->entry.MyID2 >= 0) SetStrategyID(current->entry.MyID2);
       aiActions.Delete(aiActions.GetIdAt(aiActions.GetCount() - 1));
       if (aiActions.GetCount() > 0) {

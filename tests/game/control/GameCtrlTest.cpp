@@ -14,6 +14,7 @@
 #include "game/control/GameCtrl.h"
 #include "game/control/StateManager.h"
 #include "platform/win32/QuitRequest.h"
+#include "world/creatures/CreatureObj.h"
 #include "world/creatures/InputCtrl.h"
 
 namespace {
@@ -663,6 +664,57 @@ TEST_F(GameCtrlTest, ProfileLogMirror) {
   delete test;
   EXPECT_EQ(ReadWholeFile("testprofile/logfile.txt"), "");
   EXPECT_NE(ReadLog().find("dropped\n"), std::string::npos);
+}
+
+// A revived creature stands up with full hit points and leaves its enemy; one without a
+// controller goes to the controller of the index: to the main one as its selection and the
+// main character, the hero before losing the player mark; to any other appended. A creature
+// that still has a controller keeps it, and an index that names none leaves it without.
+TEST(GameCtrlReviveTest, ARevivedCreatureStandsUpUnderTheControllerOfTheIndex) {
+  enum To { kMain, kOther, kNone };
+  const struct {
+    const char* what;
+    To to;
+    bool keepsController;
+  } cases[] = {
+      {"to the main controller", kMain, false},
+      {"to another controller", kOther, false},
+      {"to an index without controller", kNone, false},
+      {"a creature that kept its controller", kMain, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameCtrl ctrl;
+    auto* main = new InputCtrl();
+    auto* other = new InputCtrl();
+    ctrl.AddInputCtrl(main, 1);
+    ctrl.AddInputCtrl(other, 3);
+    auto* hero = new CreatureObj();
+    auto* fallen = new CreatureObj();
+    auto* enemy = new CreatureObj();
+    for (CreatureObj* creature : {hero, fallen, enemy}) ctrl.GetWorld().AddObj(creature, 1, false);
+    ctrl.SetMainCharacter(hero);
+    ASSERT_TRUE(hero->playerCharacter);
+    other->AddElement(enemy);
+    if (c.keepsController) other->AddElement(fallen);
+    fallen->SetLastEnemy(enemy);
+    fallen->health = 0.0f;
+    fallen->dead = 1;
+    fallen->inactive = 1;
+    const int index = c.to == kMain ? ctrl.mainInputIndex : c.to == kOther ? ctrl.secondaryInputIndex : 7;
+    ctrl.ReviveCreature(fallen, index);
+    EXPECT_FALSE(fallen->IsDead());
+    EXPECT_EQ(fallen->inactive, 0);
+    EXPECT_FLOAT_EQ(fallen->GetHealth(), fallen->GetMaxHealth(1));
+    EXPECT_EQ(fallen->lastEnemy.Get(), nullptr);
+    InputCtrl* expected = c.keepsController ? other : c.to == kMain ? main : c.to == kOther ? other : nullptr;
+    EXPECT_EQ(fallen->controller, expected);
+    const bool becomesHero = !c.keepsController && c.to == kMain;
+    EXPECT_EQ(ctrl.GetMainCharacterMember(), becomesHero ? fallen : hero);
+    EXPECT_EQ(fallen->playerCharacter, becomesHero);
+    EXPECT_EQ(hero->playerCharacter, !becomesHero);
+    if (becomesHero) EXPECT_EQ(main->GetMainCreature(), fallen);
+  }
 }
 
 }  // namespace
