@@ -374,7 +374,7 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
     plan.intSimple = true;
     for (size_t k = 0; k < plan.slots.size(); ++k) {
       const Plan::Operand& o = plan.slots[k];
-      if (o.kind == kTokenName) plan.nameSlots.push_back(static_cast<uint8_t>(k));
+      if (o.kind == kTokenName) plan.nameSlotData[plan.nameCount++] = static_cast<uint8_t>(k);
       else if (o.kind == kTokenNumber || o.kind == kTokenString) plan.intLiterals[k] = o.literalInt;
       else plan.intSimple = false;
     }
@@ -498,17 +498,41 @@ bool ScriptReader::FullIntPlanValue(const Plan& plan, int32_t& result, ScriptArg
     // A copy of fixed size, done in a few moves.
     static_assert(sizeof(plan.intLiterals) == sizeof vals);
     std::memcpy(vals, plan.intLiterals, sizeof vals);
-    for (const uint8_t k : plan.nameSlots) {
-      ScriptStackVariable* v = LookupOperand(operands[k]);
-      if (v && v->elementCount == 0 && v->value.type == kScriptInt) [[likely]] {
-        vals[k] = v->value.intValue;
-        vars[k] = &v->value;
-        continue;
+    if (frames.empty()) [[likely]] {
+      // The globals: looked up again only when they changed, then read in order.
+      const uint32_t generation = globals.GetGeneration();
+      if (plan.namesGeneration != generation) {
+        for (uint32_t j = 0; j < plan.nameCount; ++j)
+          plan.nameVariables[j] = LookupOperand(operands[plan.nameSlotData[j]]);
+        plan.namesGeneration = generation;
       }
-      ScriptArgument r;
-      ReadPlanSlot(plan, k, r, indices[k]);
-      EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
-      return false;
+      for (uint32_t j = 0; j < plan.nameCount; ++j) {
+        const uint8_t k = plan.nameSlotData[j];
+        ScriptStackVariable* v = plan.nameVariables[j];
+        if (v && v->elementCount == 0 && v->value.type == kScriptInt) [[likely]] {
+          vals[k] = v->value.intValue;
+          vars[k] = &v->value;
+          continue;
+        }
+        ScriptArgument r;
+        ReadPlanSlot(plan, k, r, indices[k]);
+        EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
+        return false;
+      }
+    } else {
+      for (uint32_t j = 0; j < plan.nameCount; ++j) {
+        const uint8_t k = plan.nameSlotData[j];
+        ScriptStackVariable* v = LookupOperand(operands[k]);
+        if (v && v->elementCount == 0 && v->value.type == kScriptInt) [[likely]] {
+          vals[k] = v->value.intValue;
+          vars[k] = &v->value;
+          continue;
+        }
+        ScriptArgument r;
+        ReadPlanSlot(plan, k, r, indices[k]);
+        EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
+        return false;
+      }
     }
   } else {
     for (size_t k = 0; k < n; ++k) {

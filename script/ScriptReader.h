@@ -278,14 +278,20 @@ class ScriptReader : public ErrorClass {
     uint8_t endOp = 0;               // the operator that ends the piece
     bool intCandidate = false;       // every step has an Int form (see EvalIntPlan)
     // An Int plan whose operands are all plain names and Int literals: the literals are
-    // laid out by slot in intLiterals (0 for the names), the names' slots listed in order.
+    // laid out by slot in intLiterals (0 for the names), the names' slots listed in order
+    // in nameSlotData.
     bool intSimple = false;
     // An Int plan of one name or literal alone, or of one unary-free operation (++, --, or
     // a binary operator but no assignment) whose value is its first operand's slot.
     bool oneStep = false;
     static constexpr size_t kMaxIntOperands = 16;  // Int plans have at most this many slots
     int32_t intLiterals[kMaxIntOperands] = {};
-    std::vector<uint8_t> nameSlots;
+    uint8_t nameCount = 0;
+    uint8_t nameSlotData[kMaxIntOperands] = {};
+    // The globals the names stood for (null: the host's) while no call runs and the
+    // globals' generation is namesGeneration: one check for all of a plan's names.
+    mutable ScriptStackVariable* nameVariables[kMaxIntOperands] = {};
+    mutable uint32_t namesGeneration = ~0u;
     bool generic = false;            // the passes must run on a list (errors, Void operands)
   };
 

@@ -263,6 +263,10 @@ TEST(ScriptCompiledTest, IntPiecesBothWays) {
       {"return (i + 1) + (s);", "E:String Operator '+' can only operate on 'String'"},
       {"i = (1 + 2.5); return i;", "I:3"},
       {";; i = 1;; while (i < 3) { ; i++; ; } ; return i;", "I:3"},
+      // A name the host held until the script declared it: the same piece reads the new global.
+      {"while (a[0] < 2) { i = hv + i; if (a[0] == 0) int hv = 100; a[0]++; } return i;", "I:110"},
+      {"while (a[0] < 3) { i = i * 2 + hv % 7; if (a[0] == 1) string hv = \"x\"; a[0]++; } return i;",
+       "E:Operator '%' not applicable on 'String'"},
       // Errors.
       {"if (i < 1 && (s)) i = 2; return i;", "E:Invalid parameters for 'if' keyword"},
       {"if ((s) && i < 1) i = 2; return i;", "E:Invalid parameters for logical operator '&&'"},
