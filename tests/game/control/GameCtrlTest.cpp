@@ -713,7 +713,9 @@ TEST(GameCtrlReviveTest, ARevivedCreatureStandsUpUnderTheControllerOfTheIndex) {
     EXPECT_EQ(ctrl.GetMainCharacterMember(), becomesHero ? fallen : hero);
     EXPECT_EQ(fallen->playerCharacter, becomesHero);
     EXPECT_EQ(hero->playerCharacter, !becomesHero);
-    if (becomesHero) EXPECT_EQ(main->GetMainCreature(), fallen);
+    if (becomesHero) {
+      EXPECT_EQ(main->GetMainCreature(), fallen);
+    }
   }
 }
 
