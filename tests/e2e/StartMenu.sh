@@ -26,10 +26,13 @@ width=1024 height=640
 # the pointer warped back between them so that it never meets the screen's edge.
 to_single_player() {
   xdotool mousemove $((width / 2)) $((height / 2))
+  # Each move and each warp back is given time to be read in a frame of its own: read in one
+  # frame, the two would cancel out (a busy machine, or a build with sanitizers, draws slowly).
   for _ in $(seq 36); do
     xdotool mousemove_relative -- 0 10
-    sleep 0.05
+    sleep 0.15
     xdotool mousemove $((width / 2)) $((height / 2))
+    sleep 0.15
   done
   sleep 0.5
 }
