@@ -1,0 +1,264 @@
+#!/usr/bin/env bash
+# Hosting and joining through the real start menu, in two real clients on two virtual X screens
+# (Xvfb), driven with xdotool as players drive them. Client A (no test character) goes from the
+# main page to multiplayer, makes a multiplayer character with a typed name and Return, and
+# presses start on the multiplayer page with the host window: the menu starts the real
+# dedicated server as a child and A joins it. Client B, in a data folder of its own, goes the
+# same way to the multiplayer page, opens the join window, where the server's announcement
+# over 127.0.0.1 lists the game (compared with a stored screenshot), and presses start: B joins
+# the listed server. The server's log (serverlog.txt in A's folder) and both clients' logs must
+# show the joins. All programs, the server included, are ended at the end.
+#   HostAndJoinMenu.sh <Brask> <Brask_server> <data folder> <stored image folder>
+# The screens are as large as the client's window (1024 x 640), so a screen is the window.
+#
+# The picture: pixels whose colours differ by more than E2E_SCREENSHOT_FUZZ (default 8%) count
+# as different; more than E2E_SCREENSHOT_TOLERANCE of them (default 1% of the pixels) fail the
+# test. A failing run writes the image it got and the difference into the working folder:
+# <name>.got.png and <name>.diff.png. E2E_UPDATE_SCREENSHOTS=1 stores the image got:
+#   E2E_UPDATE_SCREENSHOTS=1 ctest --test-dir build -R e2e.ClientHostsAGameAndASecondClientJoinsFromTheMenu
+# E2E_KEEP_RUN=1 keeps the run's folders.
+#
+# Without Xvfb, xdotool, xwd or ImageMagick the test is skipped (status 77).
+set -euo pipefail
+client=$1 server=$2 data=$3 stored=$4
+fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
+tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
+width=1024 height=640
+
+for tool in Xvfb xdotool xwd convert compare; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is not installed (tools/setup.sh installs it)"
+    exit 77
+  fi
+done
+# The menu starts the server program that lies beside the client or in the build tree.
+[ -x "$(dirname "$client")/Brask_server" ] || [ -x "$(dirname "$client")/../server/Brask_server" ] || {
+  echo "no Brask_server beside $client or in its build tree (given: $server)"; exit 1; }
+
+out=$PWD
+run=$(mktemp -d /tmp/brask-hostjoin-XXXXXX)
+xvfb_pids="" pid_a="" pid_b="" group_a=""
+cleanup() {
+  # Client A's process group holds the dedicated server that its menu started.
+  [ -n "$group_a" ] && kill -KILL -- "-$group_a" 2>/dev/null || true
+  for pid in $pid_a $pid_b $xvfb_pids; do kill -KILL "$pid" 2>/dev/null || true; done
+  if [ -n "${E2E_KEEP_RUN:-}" ]; then echo "run kept in $run"; else rm -rf "$run"; fi
+}
+trap cleanup EXIT
+
+# Ports of this run, away from the demo configuration's: the server's TCP port (and its data
+# ports above it), its announcement's port, and each client's port for hearing announcements.
+# Everything goes to 127.0.0.1.
+port=$((40010 + ($$ % 2000) * 10))
+for side in A B; do
+  mkdir -p "$run/$side"
+  cp -r "$data"/. "$run/$side"/
+  rm -rf "$run/$side/CMakeFiles" "$run/$side/cmake_install.cmake" "$run/$side/logfile.txt" \
+    "$run/$side/serverlog.txt" "$run/$side/save" "$run/$side/saveMP"
+done
+printf '\nserverPort=%d\nNetworkBroadcastIP="127.0.0.1"\nNetworkBroadcastPortRemote=%d\n' "$port" "$((port + 5))" |
+  tee -a "$run/A/cfg/game.cfg" >>"$run/B/cfg/game.cfg"
+printf 'NetworkBroadcastPortLocal=%d\n' "$((port + 7))" >>"$run/A/cfg/game.cfg"
+printf 'NetworkBroadcastPortLocal=%d\n' "$((port + 6))" >>"$run/B/cfg/game.cfg"
+# The server runs in A's folder and reads its settings there; it announces itself to B.
+sed -i -E "s/^ListenPort=.*/ListenPort=$port/; s/^DataPort=.*/DataPort=$((port + 1))/;
+  s/^BroadcastPortLocal=.*/BroadcastPortLocal=$((port + 5))/; s/^BroadcastPortRemote=.*/BroadcastPortRemote=$((port + 6))/;
+  s/^BroadcastInfoInterval=.*/BroadcastInfoInterval=1/" "$run/A/cfg/server.cfg"
+for key in "ListenPort=$port" "BroadcastPortRemote=$((port + 6))" "BroadcastInfoInterval=1"; do
+  grep -q -x "$key" "$run/A/cfg/server.cfg" || { echo "cfg/server.cfg of the data has no line for $key"; exit 1; }
+done
+
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# Starts a virtual screen; prints its display name.
+start_screen() {
+  local name=$1
+  Xvfb -displayfd 3 -screen 0 ${width}x${height}x24 -nolisten tcp >"$run/xvfb_$name.txt" 2>&1 3>"$run/display_$name.txt" &
+  xvfb_pids="$xvfb_pids $!"
+  local xpid=$!
+  for _ in $(seq 500); do
+    [ -s "$run/display_$name.txt" ] && break
+    kill -0 "$xpid" 2>/dev/null || { echo "Xvfb did not start" >&2; cat "$run/xvfb_$name.txt" >&2; exit 1; }
+    sleep 0.01
+  done
+  local display=":$(head -n1 "$run/display_$name.txt" | tr -d '[:space:]')"
+  [ "$display" != ":" ] || { echo "Xvfb named no display" >&2; exit 1; }
+  echo "$display"
+}
+display_a=$(start_screen A)
+display_b=$(start_screen B)
+
+show() {
+  for f in "$run"/A/serverlog.txt "$run"/A/logfile.txt "$run"/A/stdout.txt "$run"/B/logfile.txt "$run"/B/stdout.txt; do
+    echo "--- $f"; cat "$f" 2>/dev/null || true
+  done
+}
+# Waits (at most two minutes) until the log has a line beginning with the text, while the
+# program of the pid runs.
+wait_for_log() {
+  local log=$1 start=$2 pid=$3
+  for _ in $(seq 12000); do
+    [ -f "$log" ] && awk -v start="$start" 'index($0, start) == 1 { found = 1 } END { exit !found }' "$log" &&
+      return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.01
+  done
+  echo "$log has no line '$start'"
+  show
+  exit 1
+}
+
+# The GUI's cursor follows the mouse's relative movement (at 0.6 cursor pixels a pointer pixel
+# with the demo's settings), not the pointer's place, and stops at the screen's edges. So the
+# cursor is brought to a place by relative steps: first far into the bottom left corner, where
+# it stops at (0, height - 1), then from there to the place. The pointer is warped back to the
+# middle between the steps so that it never meets the screen's edge; each move and each warp
+# back is given time to be read in a frame of its own (read in one frame, the two would cancel
+# out).
+step() {
+  xdotool mousemove_relative -- "$1" "$2"
+  sleep 0.15
+  xdotool mousemove $((width / 2)) $((height / 2))
+  sleep 0.15
+}
+go_to() {
+  local dx=$(($1 * 10 / 6)) dy=$((($2 - height + 1) * 10 / 6))
+  xdotool mousemove $((width / 2)) $((height / 2))
+  sleep 0.15
+  for _ in 1 2 3 4 5 6; do step -300 300; done
+  while [ "$dx" -ne 0 ] || [ "$dy" -ne 0 ]; do
+    local sx=$dx sy=$dy
+    [ "$sx" -gt 250 ] && sx=250
+    [ "$sy" -lt -250 ] && sy=-250
+    step "$sx" "$sy"
+    dx=$((dx - sx)) dy=$((dy - sy))
+  done
+  sleep 0.3
+}
+# A click and a key held long enough for the game's devices to see them down and up in
+# different frames.
+click() {
+  xdotool mousedown 1
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 1
+}
+press() {
+  xdotool keydown "$1"
+  sleep 0.3
+  xdotool keyup "$1"
+}
+# The places of the buttons on the screen: the main page's multiplayer button, the
+# multiplayer page's join button at the same place, and its start button.
+multiplayer_x=512 multiplayer_y=564 start_x=830 start_y=615
+
+# From the main page to the multiplayer page with a new multiplayer character of that name.
+to_multiplayer_page() {
+  go_to $multiplayer_x $multiplayer_y
+  click
+  xdotool type --delay 150 "$1"
+  sleep 0.5
+  press Return
+  sleep 1
+}
+
+failed=0
+# Takes a screenshot of the display and compares it with <stored>/<name>.png.
+check_screen() {
+  local display=$1 name=$2
+  xwd -root -silent -display "$display" >"$run/shot.xwd"
+  convert xwd:"$run/shot.xwd" png:"$run/got.png"
+  if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
+    cp "$run/got.png" "$stored/$name.png"
+    echo "stored $stored/$name.png"
+    return
+  fi
+  if [ ! -f "$stored/$name.png" ]; then
+    cp "$run/got.png" "$out/$name.got.png"
+    echo "no stored image $stored/$name.png; the image got is $out/$name.got.png"
+    failed=1
+    return
+  fi
+  local different
+  different=$(compare -metric AE -fuzz "$fuzz" "$stored/$name.png" "$run/got.png" "$run/diff.png" 2>&1 >/dev/null || true)
+  different=${different%% *}
+  local allowed=$((width * height * tolerance / 100))
+  if ! [[ "$different" =~ ^[0-9.e+]+$ ]] || awk -v d="$different" -v a="$allowed" 'BEGIN { exit !(d > a) }'; then
+    cp "$run/got.png" "$out/$name.got.png"
+    [ -f "$run/diff.png" ] && cp "$run/diff.png" "$out/$name.diff.png"
+    echo "$name: $different pixels differ (at most $allowed allowed); see $out/$name.got.png"
+    failed=1
+    return
+  fi
+  echo "$name: $different pixels differ (at most $allowed allowed)"
+}
+
+# Client A hosts. It runs in a process group of its own, which the server it starts joins.
+cd "$run/A"
+export DISPLAY=$display_a
+setsid "$client" >stdout.txt 2>&1 </dev/null &
+pid_a=$!
+for _ in $(seq 100); do
+  [ "$(ps -o pgid= -p "$pid_a" | tr -d ' ')" = "$pid_a" ] && break
+  sleep 0.01
+done
+[ "$(ps -o pgid= -p "$pid_a" | tr -d ' ')" = "$pid_a" ] || { echo "client A has no process group of its own"; exit 1; }
+group_a=$pid_a
+wait_for_log logfile.txt "Inputs created" "$pid_a"
+# The menu level fades in; a few frames more settle the picture.
+sleep 3
+to_multiplayer_page Hana
+go_to $start_x $start_y
+click
+wait_for_log serverlog.txt "Running main loop" "$pid_a"
+wait_for_log serverlog.txt "Player 'Hana' joined successfully" "$pid_a"
+wait_for_log logfile.txt "Net: level synced" "$pid_a"
+server_pid=$(pgrep -g "$group_a" -x Brask_server || true)
+[ -n "$server_pid" ] || { echo "no dedicated server runs in client A's process group"; show; exit 1; }
+
+# Client B joins the game listed in its join window.
+cd "$run/B"
+export DISPLAY=$display_b
+"$client" >stdout.txt 2>&1 </dev/null &
+pid_b=$!
+wait_for_log logfile.txt "Inputs created" "$pid_b"
+sleep 3
+to_multiplayer_page Ivo
+go_to $multiplayer_x $multiplayer_y
+click
+# The server announces itself every second; the list is read again every few seconds.
+sleep 6
+check_screen "$display_b" host_and_join_list
+go_to $start_x $start_y
+click
+wait_for_log "$run/A/serverlog.txt" "Player 'Ivo' joined successfully" "$server_pid"
+wait_for_log logfile.txt "Net: level synced" "$pid_b"
+wait_for_log logfile.txt "Level L1_Ship1.cfg loaded with hero at pos" "$pid_b"
+
+# Ends one program with SIGTERM within a minute; a child of this script must end with status 0.
+stop() {
+  local pid=$1 name=$2 child=$3
+  kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq 600); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then echo "the $name did not end after SIGTERM"; show; exit 1; fi
+  if [ "$child" = 1 ]; then
+    set +e
+    wait "$pid"
+    local status=$?
+    set -e
+    [ "$status" -eq 0 ] || { echo "the $name ended with status $status"; show; exit 1; }
+  fi
+}
+stop "$pid_b" "client B" 1
+pid_b=""
+wait_for_log "$run/A/serverlog.txt" "Client 1 disconnected" "$server_pid"
+stop "$pid_a" "client A" 1
+pid_a=""
+stop "$server_pid" "dedicated server" 0
+wait_for_log "$run/A/serverlog.txt" "Program finish" "$$"
+group_a=""
+exit $failed
