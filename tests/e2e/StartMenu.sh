@@ -20,34 +20,10 @@ client=$1 data=$2 stored=$3
 fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
 tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
 width=1024 height=640
-# The GUI's cursor follows the mouse's relative movement from the middle of the screen (an
-# absolute warp of the pointer does not move it), so the cursor is brought onto the main page's
-# single player button (bottom centre, 213 pixels below the middle) by small relative steps,
-# the pointer warped back between them so that it never meets the screen's edge.
+source "$(dirname "$0")/MenuPointer.sh"
+# The main page's single player button, in the middle of the bottom page's first line.
 to_single_player() {
-  xdotool mousemove $((width / 2)) $((height / 2))
-  # Each move and each warp back is given time to be read in a frame of its own: read in one
-  # frame, the two would cancel out (a busy machine, or a build with sanitizers, draws slowly).
-  for _ in $(seq 36); do
-    xdotool mousemove_relative -- 0 10
-    sleep 0.15
-    xdotool mousemove $((width / 2)) $((height / 2))
-    sleep 0.15
-  done
-  sleep 0.5
-}
-# A click and a key held long enough for the game's devices to see them down and up in
-# different frames.
-click() {
-  xdotool mousedown 1
-  sleep 0.3
-  xdotool mouseup 1
-  sleep 1
-}
-press() {
-  xdotool keydown "$1"
-  sleep 0.3
-  xdotool keyup "$1"
+  go_to 512 533
 }
 
 for tool in Xvfb xdotool xwd convert compare; do
