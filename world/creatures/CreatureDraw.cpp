@@ -26,6 +26,7 @@ void CreatureObj::Draw(float heightOffset, int passFlags, bool applyTransformati
     UpdateEmitters();
     UpdateBoneChildren();
   }
+  UpdateHeadPoint();
   const bool drawn = a * v > 0.001f;
   if (drawn) {
     if (!(passFlags & 4)) ApplyMeshSelection();
@@ -35,7 +36,10 @@ void CreatureObj::Draw(float heightOffset, int passFlags, bool applyTransformati
     DrawEquipment(v);
     if (!(passFlags & 4)) ClearDrawShaderParams();
     if (gfx) gfx->sceneMaterialOverride = nullptr;
-    if (!(passFlags & 1) && dead && !IsPlayer() && HasDroppableItems()) g_LootGlintDrawn = true;
+    if (!(passFlags & 1) && dead && !IsPlayer() && HasDroppableItems()) {
+      DrawGroundGlow(heightOffset, v);
+      g_LootGlintDrawn = true;
+    }
   }
   if (IsTransformationSet()) SetTransformationCleanUp();
   if (drawn && animating) RestoreDrawStates();

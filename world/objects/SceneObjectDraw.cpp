@@ -1,11 +1,13 @@
 // The draw services of scene objects: render states for opacity and blend types, shader
 // parameters and the material. Every state goes through the graphics object.
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gfx/RVM_Material.h"
 #include "engine/gfx/RVM_ShaderEffect.h"
+#include "engine/scene/RVM_3dScene.h"
 #include "game/control/GameCtrl.h"
 #include "world/control/WorldCtrl.h"
 #include "world/objects/SceneObject.h"
@@ -13,6 +15,7 @@
 SceneObjectDrawFlags g_SceneObjectDrawFlags;
 bool g_ElementModelDrawn = false;
 bool g_LootGlintDrawn = false;
+bool g_AlphaTestChanged = false;
 
 namespace {
 
@@ -150,7 +153,39 @@ void SceneObject::SetDrawShaderParams(uint32_t color) {
 
 void SceneObject::ClearDrawShaderParams() {
   drawAddedColor = 0;
-  if (GetShader() && g_Gfx) g_Gfx->SetShaderEffect(nullptr);
+  RVM_Gfx* gfx = g_Gfx;
+  if (!gfx) return;
+  if (GetShader()) gfx->SetShaderEffect(nullptr);
+  gfx->sceneMaterialOverride = nullptr;
+}
+
+void SceneObject::DrawGroundGlow(float heightOffset, float intensity) {
+  if (!world || !g_Gfx) return;
+  const Vec2 p = GetPos();
+  const float quad = size > 16.0f ? std::min(2.0f * size, 40.0f) : 16.0f;
+  const float pulse = 0.35f + 0.25f * (1.0f + std::sin(2.0f * float(GetGameTime())));
+  const uint32_t alpha = RoundByte(intensity * 150.0f * pulse);
+  g_Gfx->SetAlphaTest(0, 0);
+  g_AlphaTestChanged = true;
+  uint32_t colour = D3DCOLOR_ARGB(alpha, 255, 220, 55);
+  world->DrawGlowBillboard(1, Vec3{p.x, p.y, GetZ() + heightOffset}, quad, colour, vsize * 0.3f + 10.0f);
+}
+
+void SceneObject::UpdateHeadPoint() {
+  RVM_3dScene* s = GetScene();
+  if (!s) return;
+  // The model's box placed in the world (the model's axes need not be the world's): the
+  // middle of its corners, at the height of the highest one.
+  Vec3 sum{0, 0, 0};
+  float top = -3.0e38f;
+  for (int k = 0; k < 8; ++k) {
+    const Vec3 corner{k & 1 ? s->boxMax.x : s->boxMin.x, k & 2 ? s->boxMax.y : s->boxMin.y,
+                      k & 4 ? s->boxMax.z : s->boxMin.z};
+    const Vec3 w = TransformCoord(s->worldMatrix, corner);
+    sum = sum + w;
+    top = std::max(top, w.z);
+  }
+  headPoint = Vec3{sum.x / 8.0f, sum.y / 8.0f, top};
 }
 
 void SceneObject::SetDrawMaterial(bool neutral) {
