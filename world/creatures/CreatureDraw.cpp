@@ -26,7 +26,8 @@ void CreatureObj::Draw(float heightOffset, int passFlags, bool applyTransformati
     UpdateEmitters();
     UpdateBoneChildren();
   }
-  UpdateHeadPoint();
+  // Drawn on its own (bit 0) the model stands at its local placement, not in the world.
+  if (!(passFlags & 1)) UpdateHeadPoint();
   const bool drawn = a * v > 0.001f;
   if (drawn) {
     if (!(passFlags & 4)) ApplyMeshSelection();

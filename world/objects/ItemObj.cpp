@@ -411,7 +411,8 @@ void ItemObj::Draw(float heightOffset, int flags, bool transform) {
   if (animating) UpdateInView();
   SetTransformationCleanUp();
   ComputeCenter();
-  UpdateHeadPoint();
+  // Drawn on its own (bit 0) the model stands at its local placement, not in the world.
+  if (!(flags & 1)) UpdateHeadPoint();
   if (animating) DrawGlow(heightOffset, opacity);
   if (drawModel && animating) RestoreDrawStates();
 }

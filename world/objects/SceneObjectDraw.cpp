@@ -8,6 +8,7 @@
 #include "engine/gfx/RVM_Material.h"
 #include "engine/gfx/RVM_ShaderEffect.h"
 #include "engine/scene/RVM_3dScene.h"
+#include "engine/scene/RVM_Mesh.h"
 #include "game/control/GameCtrl.h"
 #include "world/control/WorldCtrl.h"
 #include "world/objects/SceneObject.h"
@@ -173,19 +174,22 @@ void SceneObject::DrawGroundGlow(float heightOffset, float intensity) {
 
 void SceneObject::UpdateHeadPoint() {
   RVM_3dScene* s = GetScene();
-  if (!s) return;
-  // The model's box placed in the world (the model's axes need not be the world's): the
-  // middle of its corners, at the height of the highest one.
-  Vec3 sum{0, 0, 0};
-  float top = -3.0e38f;
-  for (int k = 0; k < 8; ++k) {
-    const Vec3 corner{k & 1 ? s->boxMax.x : s->boxMin.x, k & 2 ? s->boxMax.y : s->boxMin.y,
-                      k & 4 ? s->boxMax.z : s->boxMin.z};
-    const Vec3 w = TransformCoord(s->worldMatrix, corner);
-    sum = sum + w;
-    top = std::max(top, w.z);
+  if (!s || s->meshes.GetCount() == 0) return;
+  // The boxes of the meshes as posed and placed for this draw: the middle of them, at the
+  // height of the highest corner.
+  Vec3 lo{3.0e38f, 3.0e38f, 3.0e38f}, hi{-3.0e38f, -3.0e38f, -3.0e38f};
+  for (int i = 0; i < s->meshes.GetCount(); ++i) {
+    const RVM_Mesh* mesh = s->meshes.GetAt(i);
+    const RVM_Matrix placed = mesh->offsetMatrix * mesh->worldMatrix * s->worldMatrix;
+    for (int k = 0; k < 8; ++k) {
+      const Vec3 w = TransformCoord(placed, Vec3{k & 1 ? mesh->boxMax.x : mesh->boxMin.x,
+                                                 k & 2 ? mesh->boxMax.y : mesh->boxMin.y,
+                                                 k & 4 ? mesh->boxMax.z : mesh->boxMin.z});
+      lo = Vec3{std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
+      hi = Vec3{std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
+    }
   }
-  headPoint = Vec3{sum.x / 8.0f, sum.y / 8.0f, top};
+  headPoint = Vec3{(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, hi.z};
 }
 
 void SceneObject::SetDrawMaterial(bool neutral) {

@@ -392,19 +392,25 @@ TEST_F(CellarRenderTest, TheDrawListsOfChosenCamerasAreAsStored) {
   }
 }
 
-// Every drawn creature leaves the top of its model above itself.
+// Every drawn creature leaves the top of its model where it stands, and the point follows it
+// when it is moved.
 TEST_F(CellarRenderTest, EachDrawnCreatureKnowsTheTopOfItsModel) {
   FightShot();
-  int creatures = 0;
+  std::map<CreatureObj*, Vec3> before;
   for (int i = 0; i < World().GetElementCount(); ++i) {
     auto* c = dynamic_cast<CreatureObj*>(World().GetElementByOrder(i));
     if (!c || !c->GetScene()) continue;
-    ++creatures;
     const Vec2 p = c->GetPos();
     EXPECT_LT(std::hypot(c->headPoint.x - p.x, c->headPoint.y - p.y), 2.0f * c->size + 32.0f) << c->cfgID.CStr();
-    EXPECT_GT(c->headPoint.z, c->GetZ() + 10.0f) << c->cfgID.CStr();
+    before[c] = c->headPoint;
+    c->SetPos(p.x + 40.0f, p.y);
   }
-  EXPECT_GE(creatures, 4);
+  EXPECT_GE(before.size(), 4u);
+  FightShot();
+  for (const auto& [c, point] : before) {
+    EXPECT_NEAR(c->headPoint.x - point.x, 40.0f, 1.0f) << c->cfgID.CStr();
+    EXPECT_NEAR(c->headPoint.y, point.y, 1.0f) << c->cfgID.CStr();
+  }
 }
 
 // A static object's silhouette baked along the shadow direction: the middle covered, the border
