@@ -361,6 +361,18 @@ TEST_F(CellarRenderTest, TheFightIsDrawnWithItsShadows) {
   EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
 }
 
+// The cellar lies under the fog of war: the hero reveals it, so the floor where he stands is
+// uncovered and the walls he sees are drawn.
+TEST_F(CellarRenderTest, TheHeroUncoversTheFloorAndWallsAroundHim) {
+  CreatureObj* hero = game->Hero();
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(hero->reveal, 1);
+  const Vec2 p = hero->GetPos();
+  EXPECT_GT(World().GetFloorVertex(int(p.x / World().tileW), int(p.y / World().tileH)).visibility, 0.9f);
+  FightShot();
+  EXPECT_GT(World().frameCounts.walls, 0);
+}
+
 TEST_F(CellarRenderTest, AfterADeviceResetTheSameFightIsDrawn) {
   const std::vector<uint32_t> before = FightShot();
   ASSERT_EQ(gfx->ResetDevice(-1), 1);
