@@ -18,6 +18,9 @@ void CreatureObj::Draw(float heightOffset, int passFlags, bool applyTransformati
   const float a = GetOpacity();
   const bool animating = (passFlags & 3) == 0;
   if (animating) scene->Animate(double(fadeChannels[0].GetTime()), 1, 0);
+  // The two fade channels blended into the pose; without it the model would show its own
+  // whole timeline at the channel's time instead of the creature's cycles.
+  UpdateChannelBlend();
   ApplyPoseToScene();
   if (applyTransformation) SetTransformation(heightOffset, (passFlags & 1) != 0);
   float v = 1.0f;

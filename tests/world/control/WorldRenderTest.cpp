@@ -373,6 +373,21 @@ TEST_F(CellarRenderTest, TheHeroUncoversTheFloorAndWallsAroundHim) {
   EXPECT_GT(World().frameCounts.walls, 0);
 }
 
+// The hero's model takes the pose of his cycles, not its own whole timeline: standing on for
+// seconds past the end of that timeline (where the model lies down) he still stands.
+TEST_F(CellarRenderTest, TheHeroStandsInThePoseOfHisCycles) {
+  CreatureObj* hero = game->Hero();
+  ASSERT_NE(hero, nullptr);
+  FightShot();
+  ASSERT_TRUE(hero->pose.HasEntries());
+  const float standing = hero->headPoint.z - hero->GetZ();
+  ASSERT_GT(standing, 0.0f);
+  for (int i = 0; i < 100; ++i) game->Step(0.04f);
+  hero->SetPos(620.0f, 480.0f);
+  FightShot();
+  EXPECT_GT(hero->headPoint.z - hero->GetZ(), 0.9f * standing);
+}
+
 TEST_F(CellarRenderTest, AfterADeviceResetTheSameFightIsDrawn) {
   const std::vector<uint32_t> before = FightShot();
   ASSERT_EQ(gfx->ResetDevice(-1), 1);
