@@ -1,9 +1,12 @@
 // The world's render frame of the demo game with its elements: the village (or, with
-// BRASK_BENCH_LEVEL=cellar, the cellar) as the game enters it, hero, creatures, items and
-// walls, drawn from the game's own camera into a 640 x 480 offscreen window through the device
-// layer (Mesa's llvmpipe). Besides the time per frame it reports the seconds of each stage of
-// the scene pass: element, wall and effect collection, the sort and merge, pass A before the
-// floor, the floor, the shadows and pass B.
+// BRASK_BENCH_LEVEL=cellar, the cellar fight: the shadow pass on, the hero two seconds in the
+// east room with the rat, the cultist and the boss at him) as the game enters it, hero,
+// creatures, items and walls, drawn from the game's own camera into a 640 x 480 offscreen
+// window through the device layer (Mesa's llvmpipe). Besides the time per frame it reports the
+// seconds of each stage of the scene pass: element, wall and effect collection, the sort and
+// merge, pass A before the floor, the floor, the shadows and pass B. BM_WorldFrames draws a
+// fixed ten frames, for the instruction count per frame under callgrind
+// (bench/world/CallgrindFrame.sh).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@
 #include "game/rules/KorvexGameCtrl.h"
 #include "game/rules/KorvexGameStateManager.h"
 #include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
 
 namespace {
 
@@ -33,7 +37,7 @@ struct Game {
   StateManager* manager = nullptr;
   bool ready = false;
 
-  explicit Game(const char* level) {
+  Game(const char* level, bool fight) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
     window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, D3DPrepareWindowCreation() | SDL_WINDOW_HIDDEN);
@@ -58,6 +62,10 @@ struct Game {
       ctrl->LoadStrategies();
       ctrl->LoadTreasureLists();
       ctrl->LoadItems();
+      if (fight) {
+        ctrl->engineSettings.castShadows = 2;
+        ctrl->engineSettings.shadowDetails = 10;
+      }
       ctrl->LoadShaders();
       ctrl->GetWorld().InitGraphics();
       std::ofstream("start_level.cfg") << "level=\"" << level << "\"\n";
@@ -67,6 +75,10 @@ struct Game {
       SeedRandom(2026);
       manager->SetState(100);
       for (int i = 0; i < 25; ++i) manager->Update(0.04f);
+      if (fight) {
+        if (CreatureObj* hero = ctrl->GetMainCharacter()) hero->SetPos(620.0f, 480.0f);
+        for (int i = 0; i < 50; ++i) manager->Update(0.04f);
+      }
     } catch (const ErrorMsg& error) {
       std::fprintf(stderr, "%s did not load: %s\n", level, error.message);
       return;
@@ -95,10 +107,11 @@ struct Game {
 // so a second one in the same process would start from the first one's leftovers. The level
 // is the village, or the one BRASK_BENCH_LEVEL names ("cellar" for the cellar).
 Game& TheGame() {
-  static Game game([] {
+  static const bool cellar = [] {
     const char* level = std::getenv("BRASK_BENCH_LEVEL");
-    return level && std::string(level) == "cellar" ? "levels\\cellar\\cellar.cfg" : "levels\\village\\village.cfg";
-  }());
+    return level && std::string(level) == "cellar";
+  }();
+  static Game game(cellar ? "levels\\cellar\\cellar.cfg" : "levels\\village\\village.cfg", cellar);
   return game;
 }
 
@@ -131,6 +144,18 @@ void BM_WorldFrame(benchmark::State& state) {
   state.counters["fps"] = Counter(double(state.iterations()), Counter::kIsRate);
 }
 BENCHMARK(BM_WorldFrame)->Unit(benchmark::kMillisecond);
+
+// The same frame a fixed number of times: what callgrind counts is then a whole number of
+// frames of the same picture.
+void BM_WorldFrames(benchmark::State& state) {
+  Game& game = TheGame();
+  if (!game.ready) {
+    state.SkipWithError("the level did not load (is the demo data built?)");
+    return;
+  }
+  for (auto _ : state) game.Frame();
+}
+BENCHMARK(BM_WorldFrames)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -652,6 +652,8 @@ void GameCtrl::AttachMainCharacter(CreatureObj* creature) {
   if (!creature) return;
   creature->name = defaultHeroName.CStr();
   creature->playerCharacter = true;
+  // The player's creature uncovers the fog of war around it.
+  creature->reveal = 1;
 }
 
 bool FormatVersionText() {

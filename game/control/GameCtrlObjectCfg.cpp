@@ -274,11 +274,34 @@ ItemObj* GameCtrl::Read3dObjectEntry(int entry, bool create) {
   if (keys.Num("opacity", value)) prototype->opacity = value;
   float shadowSize[2];
   if (engineSettings.castShadows >= 2 && keys.Nums("ShadowSize", shadowSize, 2) == 2) {
+    data.shadowBlur = 1.0f;
     keys.Num("ShadowBlur", data.shadowBlur);
+    float dir[3] = {0.0f, 0.0f, 0.0f};
+    keys.Nums("ShadowDir", dir, 3);
     String shadowFile;
-    keys.Str("ShadowFile", shadowFile);
-    float texSize[2];
-    keys.Nums("ShadowTexSize", texSize, 2);
+    RVM_Gfx* gfx = g_Gfx;
+    if (keys.Str("ShadowFile", shadowFile)) {
+      if (gfx) {
+        model->shadowTexture = std::make_unique<RVM_Texture>();
+        gfx->LoadTexture(model->shadowTexture.get(), shadowFile.CStr());
+      }
+    } else {
+      // The object's silhouette baked into a texture of its own (each side at most the
+      // world's shadow texture size).
+      float texSize[2] = {64.0f, 64.0f};
+      keys.Nums("ShadowTexSize", texSize, 2);
+      const int limit = world.shadowTextureSize;
+      const int w = std::min(int(texSize[0]), limit), h = std::min(int(texSize[1]), limit);
+      if (gfx && gfx->IsDeviceCreated() && w > 0 && h > 0) {
+        model->shadowTexture = std::make_unique<RVM_Texture>();
+        gfx->CreateTexture(model->shadowTexture.get(), w, h, 4, D3DFMT_R5G6B5, 1);
+        world.RenderObjectToTexture(model->shadowTexture.get(), model->scene.get(), int(data.shadowBlur), dir[0],
+                                    dir[1], dir[2], shadowSize[0], shadowSize[1]);
+      }
+    }
+    data.shadowTexture = model->shadowTexture.get();
+    data.shadowExtent[0] = shadowSize[0];
+    data.shadowExtent[1] = shadowSize[1];
   }
 
   ItemObj* stored = prototype.get();

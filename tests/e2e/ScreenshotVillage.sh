@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the real game client in a real window on a virtual X screen (Xvfb) with the demo's
 # test character, takes a screenshot of the screen once the village has loaded and compares
-# it with a stored image.
-#   ScreenshotVillage.sh <Brask> <data folder> <config folder> <stored image>
+# it with a stored image; further pairs of a log line and a stored image take a screenshot
+# three seconds after each of those lines (a level the config's scripts go to, in order).
+#   ScreenshotVillage.sh <Brask> <data folder> <config folder> <stored image> [<log line> <stored image>]...
 # The config folder is copied over the data (its cfg/game.cfg starts the test character).
 # The screen is as large as the client's window (1024 x 640), so the screen is the window.
 #
@@ -19,9 +20,11 @@
 # Without Xvfb, xwd or ImageMagick the test is skipped (status 77).
 set -euo pipefail
 client=$1 data=$2 config=$3 stored=$4
+shift 4
 fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
 tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
-loaded="Level village.cfg loaded with hero at pos"
+# The moments of the shots: a log line each (at the start of the log's line), and the image.
+shots=("Level village.cfg loaded with hero at pos" "$stored" "$@")
 width=1024 height=640
 
 for tool in Xvfb xwd convert compare; do
@@ -32,7 +35,6 @@ for tool in Xvfb xwd convert compare; do
 done
 
 out=$PWD
-name=$(basename "$stored" .png)
 run=$(mktemp -d /tmp/brask-shot-XXXXXX)
 xvfb_pid="" pid=""
 cleanup() {
@@ -62,24 +64,29 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 "$client" >stdout.txt 2>&1 &
 pid=$!
 
-found=0
-for _ in $(seq 12000); do
-  if [ -f logfile.txt ] && grep -q "^$loaded" logfile.txt; then
-    found=1
-    break
+count=0
+for (( i = 0; i < ${#shots[@]}; i += 2 )); do
+  line=${shots[i]}
+  found=0
+  for _ in $(seq 12000); do
+    if [ -f logfile.txt ] && grep -q "^$line" logfile.txt; then
+      found=1
+      break
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.01
+  done
+  if [ "$found" -eq 0 ]; then
+    echo "the client did not log '$line'"
+    cat logfile.txt stdout.txt 2>/dev/null || true
+    exit 1
   fi
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.01
+  # The level fades in over three quarters of a second; a few frames more settle the picture.
+  sleep 3
+  xwd -root -silent -display "$display" >shot.xwd
+  convert xwd:shot.xwd png:got$count.png
+  count=$((count + 1))
 done
-if [ "$found" -eq 0 ]; then
-  echo "the client did not log '$loaded'"
-  cat logfile.txt stdout.txt 2>/dev/null || true
-  exit 1
-fi
-# The level fades in over three quarters of a second; a few frames more settle the picture.
-sleep 3
-xwd -root -silent -display "$display" >shot.xwd
-convert xwd:shot.xwd png:got.png
 kill -TERM "$pid"
 for _ in $(seq 600); do
   kill -0 "$pid" 2>/dev/null || break
@@ -92,30 +99,40 @@ fi
 wait "$pid" || { echo "the client ended with status $?"; cat stdout.txt; exit 1; }
 pid=""
 
-if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
-  cp got.png "$stored"
-  echo "stored $stored"
-  exit 0
-fi
-if [ ! -f "$stored" ]; then
-  cp got.png "$out/$name.got.png"
-  echo "no stored image $stored; the image got is $out/$name.got.png (E2E_UPDATE_SCREENSHOTS=1 stores it)"
-  exit 1
-fi
-# compare prints the number of differing pixels on stderr; its status is 1 when any differ.
-different=$(compare -metric AE -fuzz "$fuzz" "$stored" got.png diff.png 2>&1 >/dev/null || true)
-different=${different%% *}
-if ! [[ "$different" =~ ^[0-9.e+]+$ ]]; then
-  echo "the images cannot be compared: $different"
-  cp got.png "$out/$name.got.png"
-  exit 1
-fi
-allowed=$(( width * height * tolerance / 100 ))
-if awk -v d="$different" -v a="$allowed" 'BEGIN { exit !(d > a) }'; then
-  cp got.png "$out/$name.got.png"
-  cp diff.png "$out/$name.diff.png"
-  echo "$different pixels differ (at most $allowed allowed); the image got is $out/$name.got.png, the" \
-       "difference $out/$name.diff.png"
-  exit 1
-fi
-echo "$different pixels differ (at most $allowed allowed)"
+status=0
+for (( i = 1, n = 0; i < ${#shots[@]}; i += 2, n++ )); do
+  stored=${shots[i]}
+  name=$(basename "$stored" .png)
+  got=got$n.png
+  if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
+    cp "$got" "$stored"
+    echo "stored $stored"
+    continue
+  fi
+  if [ ! -f "$stored" ]; then
+    cp "$got" "$out/$name.got.png"
+    echo "no stored image $stored; the image got is $out/$name.got.png (E2E_UPDATE_SCREENSHOTS=1 stores it)"
+    status=1
+    continue
+  fi
+  # compare prints the number of differing pixels on stderr; its status is 1 when any differ.
+  different=$(compare -metric AE -fuzz "$fuzz" "$stored" "$got" diff.png 2>&1 >/dev/null || true)
+  different=${different%% *}
+  if ! [[ "$different" =~ ^[0-9.e+]+$ ]]; then
+    echo "$name: the images cannot be compared: $different"
+    cp "$got" "$out/$name.got.png"
+    status=1
+    continue
+  fi
+  allowed=$(( width * height * tolerance / 100 ))
+  if awk -v d="$different" -v a="$allowed" 'BEGIN { exit !(d > a) }'; then
+    cp "$got" "$out/$name.got.png"
+    cp diff.png "$out/$name.diff.png"
+    echo "$name: $different pixels differ (at most $allowed allowed); the image got is $out/$name.got.png, the" \
+         "difference $out/$name.diff.png"
+    status=1
+    continue
+  fi
+  echo "$name: $different pixels differ (at most $allowed allowed)"
+done
+exit $status

@@ -43,6 +43,7 @@
 #include "engine/scene/RVM_Target3dObject.h"
 
 class GameCtrl;
+class RVM_3dScene;
 class DamageValues;
 class ElementCriteriaValidator;
 class ElementCriteriaValidatorBase;
@@ -176,6 +177,14 @@ class WorldCtrl : public VSD_Viewer {
   void InitGraphics();
   // The default-pool resources again after a device reset.
   void RecreateGraphics();
+  // One camera-facing additive quad of glow texture 1 or 2 (index 0 is the shadow target),
+  // pulled towards the camera by offset; an index above 2 draws nothing.
+  void DrawGlowBillboard(int index, const Vec3& position, float size, uint32_t& colour, float offset);
+  // Bakes the silhouette of a static object's scene, seen along the shadow direction (zero:
+  // straight from above), into the destination texture's top-left region of at most the
+  // shadow texture's size; the 3D-object loader's shadow textures.
+  void RenderObjectToTexture(RVM_Texture* destination, RVM_3dScene* scene, int blur, float dirX, float dirY,
+                             float dirZ, float sizeX, float sizeY);
   // The draw group ranges of the two passes: A before the floor, B after it.
   static constexpr int16_t kPassALow = -32768, kPassAHigh = -100, kPassBLow = -99, kPassBHigh = 32767;
   DynaMemSort<DrawListData, 512, 1> elementDrawList;

@@ -1,9 +1,14 @@
 // The world's device resources: what the level view needs, the two glow images, the shadow
 // render target with its floor patch mesh and staging surface, the effect definitions and a
 // screen quad; and their re-creation after a device reset.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/gfx/RVM_Gfx.h"
+#include "engine/gfx/RVM_Matrix.h"
+#include "engine/gfx/RVM_Surface.h"
+#include "engine/gfx/RVM_Texture.h"
+#include "engine/scene/RVM_3dScene.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/EngineSettings.h"
 #include "world/control/WorldCtrl.h"
@@ -98,7 +103,96 @@ void WorldCtrl::InitGraphics() {
 void WorldCtrl::RecreateGraphics() {
   RVM_Gfx* gfx = g_Gfx;
   if (!gfx || !gfx->IsDeviceCreated()) return;
-  if (glowTextures[0] && glowTextures[0]->HasData() && !glowTextures[0]->IsValid()) gfx->RecreateTexture(glowTextures[0].get());
+  // The shadow target lives in the default pool: a reset loses its image.
+  if (shadowTexture && shadowTexture->HasData()) gfx->RecreateTexture(shadowTexture);
   // The level view's default-pool textures: the light texture of the floor.
   RestoreLightTexture();
+}
+
+void WorldCtrl::DrawGlowBillboard(int index, const Vec3& position, float size, uint32_t& colour, float offset) {
+  RVM_Gfx* gfx = g_Gfx;
+  // Without its image (a game without the glow files) no quad is drawn.
+  if (!gfx || index < 0 || index > 2 || !glowTextures[index] || !glowTextures[index]->HasData()) return;
+  gfx->SetTexture(glowTextures[index].get());
+  gfx->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+  gfx->SetBlendMode(3);
+  const Vec3 up = GetCameraUp();
+  gfx->DrawBillboard(position, offset, size, colour, up.x + 2.0f * up.y);
+  gfx->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+}
+
+void WorldCtrl::RenderObjectToTexture(RVM_Texture* destination, RVM_3dScene* scene, int blur, float dirX, float dirY,
+                                      float dirZ, float sizeX, float sizeY) {
+  RVM_Gfx* gfx = g_Gfx;
+  // Without the shadow target (no device, or shadows switched off by the set-up) nothing is baked.
+  if (!gfx || !destination || !destination->HasData() || !scene || !shadowTexture || !shadowTexture->HasData() ||
+      !objectRenderSurface || !objectRenderSurface->HasData())
+    return;
+  const int cull = gfx->GetRequestedCullMode();
+  const bool ownScene = !gfx->IsInScene();
+  if (ownScene) gfx->BeginScene();
+  const int w = std::min(destination->GetWidth(), int(shadowTextureSize));
+  const int h = std::min(destination->GetHeight(), int(shadowTextureSize));
+
+  gfx->SetRenderTargetTexture(shadowTexture->GetD3DTexture());
+  gfx->SetDepthStencilSurface(nullptr);
+  gfx->Clear(0);
+  gfx->SetViewport(1, 1, w - 1, h - 1, 0.0f, 1.0f);
+  const RVM_Matrix savedView = gfx->GetViewMatrix();
+  gfx->SetViewMatrix(MatrixLookAtLH(Vec3{0, 0, 1000}, Vec3{0, 0, 0}, Vec3{0, -1, 0}));
+  Vec3 d{dirX, dirY, dirZ};
+  if (d == Vec3{0, 0, 0}) d = Vec3{0, 0, 1};
+  Vec3Normalize(d);
+  RVM_Matrix m = RVM_Matrix::Identity();
+  m.m11 = sizeX / 2.0f;
+  m.m22 = sizeY / 2.0f;
+  m.m31 = d.x, m.m32 = d.y, m.m33 = -d.z;
+  m.m43 = 1000.0f;
+  m.Invert();
+  m.m13 = 0.0f, m.m23 = 0.0f, m.m33 = 1.0f / 1999.0f, m.m43 = -1.0f / 1999.0f;
+  // The scene draw places its meshes by the scene's matrix: the bake's matrix goes there.
+  // An orthographic projection maps the baked square onto the viewport.
+  RVM_Matrix savedProjection;
+  gfx->GetProjectionMatrix(savedProjection);
+  RVM_Matrix ortho = RVM_Matrix::Identity();
+  ortho.m33 = 1.0f / 1999.0f;
+  ortho.m43 = -1.0f / 1999.0f;
+  gfx->SetProjectionMatrix(ortho);
+  // The silhouette: the diffuse colour only, no depth, no lighting.
+  gfx->SetColorOp(0, D3DTOP_SELECTARG2);
+  gfx->SetColorArg2(0, D3DTA_DIFFUSE);
+  gfx->SetZBufferMode(0);
+  gfx->SetLighting(false);
+  // The scene stands at the origin in its own size, whatever a last draw left.
+  scene->basePosition = Vec3{0, 0, 0};
+  scene->extraScale = Vec3{1, 1, 1};
+  scene->MultiplyMatrix(m, 1);
+  gfx->RenderScene(scene, 1, 0, 1);
+  scene->UpdateMatrix();
+  gfx->SetProjectionMatrix(savedProjection);
+  gfx->SetViewMatrix(savedView);
+  if (blur > 0 && GetRenderSettings().blurShadows > 0) BlurShadowTexture(w, h);
+  gfx->RestoreRenderTarget();
+
+  // Target, staging surface, destination: the baked region only.
+  gfx->CopyRenderTargetData(shadowTexture, objectRenderSurface.get());
+  RVM_Surface& staging = *objectRenderSurface;
+  if (staging.LockRect(nullptr, D3DLOCK_READONLY) == 1) {
+    D3DLOCKED_RECT locked = {};
+    if (destination->LockRect(locked, 0) == 1) {
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) destination->SetPixel(x, y, staging.GetPixel(x, y));
+      destination->UnlockRect();
+    }
+    staging.UnlockRect();
+  }
+  destination->SetSourceRect(0, 0, w, h);
+
+  gfx->SetLighting(true);
+  gfx->SetZBufferMode(1);
+  gfx->SetCullMode(cull);
+  gfx->SetColorOp(0, D3DTOP_MODULATE);
+  gfx->SetColorArg1(0, D3DTA_TEXTURE);
+  gfx->SetColorArg2(0, D3DTA_DIFFUSE);
+  if (ownScene) gfx->EndScene();
 }

@@ -11,6 +11,7 @@
 #include "engine/gfx/RVM_Material.h"
 #include "engine/gfx/RVM_Matrix.h"
 #include "engine/gfx/RVM_Texture.h"
+#include "engine/scene/RVM_3dScene.h"
 #include "engine/scene/RVM_Mesh.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/EngineSettings.h"
@@ -313,13 +314,29 @@ void WorldCtrl::DrawDynamicShadow(WorldElem* element) {
   m.Invert();
   m.m13 = 0.0f, m.m23 = 0.0f, m.m33 = 1.0f / 999.0f, m.m43 = -1.0f / 999.0f;
   gfx->SetWorldMatrix(0, m);
+  const RVM_Matrix savedView = gfx->GetViewMatrix();
+  RVM_Matrix savedProjection;
+  gfx->GetProjectionMatrix(savedProjection);
   gfx->SetViewMatrix(MatrixLookAtLH(Vec3{0, 0, 1000}, Vec3{0, 0, 0}, Vec3{0, -1, 0}));
+  // The silhouette square fills the viewport: an orthographic projection of the view's x and y.
+  RVM_Matrix ortho = RVM_Matrix::Identity();
+  ortho.m33 = 1.0f / 1999.0f;
+  ortho.m43 = -1.0f / 1999.0f;
+  gfx->SetProjectionMatrix(ortho);
   gfx->SetColorOp(0, D3DTOP_SELECTARG2);
   gfx->SetColorArg2(0, D3DTA_DIFFUSE);
   gfx->SetZBufferMode(0);
   gfx->SetLighting(false);
   gfx->SetRenderState(D3DRS_ZWRITEENABLE, 0);
-  element->Draw(0.0f, 1, true);
+  // The scene draw places the model by its scene's matrix: the element stands at its local
+  // placement and the silhouette matrix follows it there.
+  object->SetTransformation(0.0f, true);
+  if (RVM_3dScene* scene = object->GetScene()) scene->MultiplyMatrix(m, 0);
+  if (RVM_3dScene* back = object->GetBackScene()) back->MultiplyMatrix(m, 0);
+  element->Draw(0.0f, 1, false);
+  if (object->transformationSet) object->SetTransformationCleanUp();
+  gfx->SetProjectionMatrix(savedProjection);
+  gfx->SetViewMatrix(savedView);
   if (GetRenderSettings().blurShadows > 0) BlurShadowTexture(S, S);
   gfx->SetLighting(true);
   gfx->SetZBufferMode(1);

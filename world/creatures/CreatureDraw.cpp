@@ -18,6 +18,9 @@ void CreatureObj::Draw(float heightOffset, int passFlags, bool applyTransformati
   const float a = GetOpacity();
   const bool animating = (passFlags & 3) == 0;
   if (animating) scene->Animate(double(fadeChannels[0].GetTime()), 1, 0);
+  // The two fade channels blended into the pose; without it the model would show its own
+  // whole timeline at the channel's time instead of the creature's cycles.
+  UpdateChannelBlend();
   ApplyPoseToScene();
   if (applyTransformation) SetTransformation(heightOffset, (passFlags & 1) != 0);
   float v = 1.0f;
@@ -26,6 +29,8 @@ void CreatureObj::Draw(float heightOffset, int passFlags, bool applyTransformati
     UpdateEmitters();
     UpdateBoneChildren();
   }
+  // Drawn on its own (bit 0) the model stands at its local placement, not in the world.
+  if (!(passFlags & 1)) UpdateHeadPoint();
   const bool drawn = a * v > 0.001f;
   if (drawn) {
     if (!(passFlags & 4)) ApplyMeshSelection();
@@ -35,7 +40,10 @@ void CreatureObj::Draw(float heightOffset, int passFlags, bool applyTransformati
     DrawEquipment(v);
     if (!(passFlags & 4)) ClearDrawShaderParams();
     if (gfx) gfx->sceneMaterialOverride = nullptr;
-    if (!(passFlags & 1) && dead && !IsPlayer() && HasDroppableItems()) g_LootGlintDrawn = true;
+    if (!(passFlags & 1) && dead && !IsPlayer() && HasDroppableItems()) {
+      DrawGroundGlow(heightOffset, v);
+      g_LootGlintDrawn = true;
+    }
   }
   if (IsTransformationSet()) SetTransformationCleanUp();
   if (drawn && animating) RestoreDrawStates();

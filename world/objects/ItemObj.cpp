@@ -411,5 +411,36 @@ void ItemObj::Draw(float heightOffset, int flags, bool transform) {
   if (animating) UpdateInView();
   SetTransformationCleanUp();
   ComputeCenter();
+  // Drawn on its own (bit 0) the model stands at its local placement, not in the world.
+  if (!(flags & 1)) UpdateHeadPoint();
+  if (animating) DrawGlow(heightOffset, opacity);
   if (drawModel && animating) RestoreDrawStates();
+}
+
+void ItemObj::DrawGlow(float heightOffset, float visibility) {
+  if (!world || !g_Gfx) return;
+  const bool lootable = simulateCreature && GetInventory() && GetInventory()->GetCount() > 0;
+  if (glowType <= 0 && !lootable) return;
+  // A glow under an element before this one left the alpha test off.
+  if (g_AlphaTestChanged) {
+    g_Gfx->SetAlphaTest(1, 0);
+    g_AlphaTestChanged = false;
+  }
+  if (glowType <= 0) {
+    DrawGroundGlow(heightOffset, visibility);
+    g_LootGlintDrawn = true;
+    return;
+  }
+  // A pulse between three quarters and all of the glow's visibility.
+  const float k = (1.0f - (std::sin(2.0f * aniTime) + 1.0f) * 0.125f) * GetGlowAlpha(heightOffset);
+  if (k > 0.001f) {
+    const Vec2 p = GetPos();
+    const float a = GetAngle(), c = std::cos(a), n = std::sin(a);
+    const float gx = glowPos.x * scale.x, gy = glowPos.y * scale.y;
+    const Vec3 point{p.x + gx * c - gy * n, p.y + gx * n + gy * c, GetZ() + heightOffset + glowPos.z * scale.z};
+    const uint32_t alpha = uint32_t(std::clamp(float(glowColor >> 24) * k, 0.0f, 255.0f));
+    uint32_t colour = (glowColor & 0x00ffffffu) | alpha << 24;
+    world->DrawGlowBillboard(glowType, point, glowSize, colour, vsize * 0.3f + 10.0f);
+  }
+  g_LootGlintDrawn = true;
 }

@@ -63,6 +63,9 @@ class ItemObj : public SceneObject {
   // front model, its back model as it fades in when the item stands in the view, its emitters
   // in the animating passes.
   void Draw(float heightOffset, int flags, bool transform) override;
+  // After an animating draw: the glow sprite of "GlowType" 1 or 2, or for an item without one
+  // that simulates a creature and holds items, the glow under it.
+  void DrawGlow(float heightOffset, float visibility);
 
   // --- wall children ---
   void AddWallChild(VSD_WallIntern* wall, float x1, float y1, float x2, float y2);

@@ -49,6 +49,8 @@ void SceneObject::ResetSceneObject() {
   clickSize = -1.0f;
   shader = nullptr;
   shadowTexSize = 128.0f;
+  shadowTexture = nullptr;
+  shadowExtent[0] = shadowExtent[1] = 0.0f;
   shadowBlur = 0.0f;
   blendType = 0;
   noTransparency = 0;
@@ -99,6 +101,9 @@ void SceneObject::CopySceneObject(const SceneObject& o) {
   shaderName = o.shaderName;
   shader = o.shader;
   shadowTexSize = o.shadowTexSize;
+  shadowTexture = o.shadowTexture;
+  shadowExtent[0] = o.shadowExtent[0];
+  shadowExtent[1] = o.shadowExtent[1];
   shadowBlur = o.shadowBlur;
   shadowDir = o.shadowDir;
   std::copy(std::begin(o.meshVariants), std::end(o.meshVariants), meshVariants);

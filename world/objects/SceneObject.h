@@ -132,7 +132,14 @@ class SceneObject : public WorldElem, public IlluminatedObject {
   void ApplyDrawStates(float opacity);
   void RestoreDrawStates();
   void SetDrawShaderParams(uint32_t addedColor);
+  // Clears the device's per-object overrides after a draw: the added colour, the object's
+  // shader and the material override.
   void ClearDrawShaderParams();
+  // The pulsing glow under a lootable dead creature or an item that simulates one (the
+  // world's glow texture 1); it switches the alpha test off (g_AlphaTestChanged).
+  void DrawGroundGlow(float heightOffset, float intensity);
+  // The top middle of the model as placed for this draw, in world coordinates (headPoint).
+  void UpdateHeadPoint();
   // The material of the diffuse, specular, ambient and emissive colours (neutral: white).
   void SetDrawMaterial(bool neutral);
   // The added colour that the last SetDrawShaderParams computed (alpha 0).
@@ -226,6 +233,8 @@ class SceneObject : public WorldElem, public IlluminatedObject {
   float inViewFade = 0.0f;
   uint8_t inView = 0;
   uint8_t transformationSet = 0;
+  // Where the last draw put the top of the model (UpdateHeadPoint).
+  Vec3 headPoint;
   IlluminationData illumination;
 
  protected:
@@ -256,3 +265,6 @@ extern SceneObjectDrawFlags g_SceneObjectDrawFlags;
 // glint was drawn (the world's render passes read them).
 extern bool g_ElementModelDrawn;
 extern bool g_LootGlintDrawn;
+// Set when a glow under an element switched the alpha test off; the next glow sprite of an
+// item switches it on again first.
+extern bool g_AlphaTestChanged;

@@ -1,11 +1,14 @@
 // The draw services of scene objects: render states for opacity and blend types, shader
 // parameters and the material. Every state goes through the graphics object.
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gfx/RVM_Material.h"
 #include "engine/gfx/RVM_ShaderEffect.h"
+#include "engine/scene/RVM_3dScene.h"
+#include "engine/scene/RVM_Mesh.h"
 #include "game/control/GameCtrl.h"
 #include "world/control/WorldCtrl.h"
 #include "world/objects/SceneObject.h"
@@ -13,6 +16,7 @@
 SceneObjectDrawFlags g_SceneObjectDrawFlags;
 bool g_ElementModelDrawn = false;
 bool g_LootGlintDrawn = false;
+bool g_AlphaTestChanged = false;
 
 namespace {
 
@@ -150,7 +154,42 @@ void SceneObject::SetDrawShaderParams(uint32_t color) {
 
 void SceneObject::ClearDrawShaderParams() {
   drawAddedColor = 0;
-  if (GetShader() && g_Gfx) g_Gfx->SetShaderEffect(nullptr);
+  RVM_Gfx* gfx = g_Gfx;
+  if (!gfx) return;
+  if (GetShader()) gfx->SetShaderEffect(nullptr);
+  gfx->sceneMaterialOverride = nullptr;
+}
+
+void SceneObject::DrawGroundGlow(float heightOffset, float intensity) {
+  if (!world || !g_Gfx) return;
+  const Vec2 p = GetPos();
+  const float quad = size > 16.0f ? std::min(2.0f * size, 40.0f) : 16.0f;
+  const float pulse = 0.35f + 0.25f * (1.0f + std::sin(2.0f * float(GetGameTime())));
+  const uint32_t alpha = RoundByte(intensity * 150.0f * pulse);
+  g_Gfx->SetAlphaTest(0, 0);
+  g_AlphaTestChanged = true;
+  uint32_t colour = D3DCOLOR_ARGB(alpha, 255, 220, 55);
+  world->DrawGlowBillboard(1, Vec3{p.x, p.y, GetZ() + heightOffset}, quad, colour, vsize * 0.3f + 10.0f);
+}
+
+void SceneObject::UpdateHeadPoint() {
+  RVM_3dScene* s = GetScene();
+  if (!s || s->meshes.GetCount() == 0) return;
+  // The boxes of the meshes as posed and placed for this draw: the middle of them, at the
+  // height of the highest corner.
+  Vec3 lo{3.0e38f, 3.0e38f, 3.0e38f}, hi{-3.0e38f, -3.0e38f, -3.0e38f};
+  for (int i = 0; i < s->meshes.GetCount(); ++i) {
+    const RVM_Mesh* mesh = s->meshes.GetAt(i);
+    const RVM_Matrix placed = mesh->offsetMatrix * mesh->worldMatrix * s->worldMatrix;
+    for (int k = 0; k < 8; ++k) {
+      const Vec3 w = TransformCoord(placed, Vec3{k & 1 ? mesh->boxMax.x : mesh->boxMin.x,
+                                                 k & 2 ? mesh->boxMax.y : mesh->boxMin.y,
+                                                 k & 4 ? mesh->boxMax.z : mesh->boxMin.z});
+      lo = Vec3{std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)};
+      hi = Vec3{std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)};
+    }
+  }
+  headPoint = Vec3{(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, hi.z};
 }
 
 void SceneObject::SetDrawMaterial(bool neutral) {

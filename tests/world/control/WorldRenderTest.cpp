@@ -4,6 +4,7 @@
 // (which entries, in which pass and in which order). Hand-made draw-list entries check the
 // sort and merge rules that the village does not show.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include "game/control/GameCtrl.h"
 #include "game/data/ShaderTable.h"
 #include "world/control/WorldCtrl.h"
+#include "engine/scene/RVM_3dScene.h"
+#include "world/objects/ItemObj.h"
 #include "world/objects/SceneObject.h"
 
 namespace {
@@ -75,9 +78,10 @@ class WorldRenderTest : public GfxImageTest {
     // The program's order: shaders and the world's graphics, then the level.
     try {
       auto* ctrl = static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl());
+      BeforeGraphics(*ctrl);
       ctrl->LoadShaders();
       ctrl->GetWorld().InitGraphics();
-      game = std::make_unique<DemoGame>("levels\\village\\village.cfg", kSeed, true, ctrl);
+      game = std::make_unique<DemoGame>(LevelFile(), kSeed, true, ctrl);
     } catch (const ErrorMsg& error) {
       FAIL() << error.message;
     } catch (const RVM_Error& error) {
@@ -94,6 +98,9 @@ class WorldRenderTest : public GfxImageTest {
     resX = resY = -1;
     GfxImageTest::TearDown();
   }
+  virtual const char* LevelFile() const { return "levels\\village\\village.cfg"; }
+  // The settings the program would have read before its graphics set-up.
+  virtual void BeforeGraphics(KorvexGameCtrl& ctrl) { (void)ctrl; }
   WorldCtrl& World() { return game->World(); }
   // One frame as the client draws it, read back.
   std::vector<uint32_t> Shot() {
@@ -308,6 +315,177 @@ TEST_F(WorldRenderTest, TheMergedListFollowsTheSortRules) {
   EXPECT_EQ(order,
             "sky effect; sky; after floor; late opaque batch 0; late opaque near; late opaque far; late glass far; "
             "late effect; late glass near; late effect tie; ");
+}
+
+// The demo cellar with shadows drawn by the shadow pass: the hero steps into the east room a
+// second in and two seconds later the rat bites, the cultist and the boss cast at him.
+class CellarRenderTest : public WorldRenderTest {
+ protected:
+  const char* LevelFile() const override { return "levels\\cellar\\cellar.cfg"; }
+  void BeforeGraphics(KorvexGameCtrl& ctrl) override {
+    ctrl.engineSettings.castShadows = 2;
+    ctrl.engineSettings.shadowDetails = 10;
+  }
+  void SetUp() override {
+    WorldRenderTest::SetUp();
+    if (HasFatalFailure()) return;
+    CreatureObj* hero = game->Hero();
+    ASSERT_NE(hero, nullptr);
+    hero->SetPos(620.0f, 480.0f);
+    for (int i = 0; i < 50; ++i) game->Step(0.04f);
+    // The cellar is under fog of war: what the hero sees from where he was put is uncovered,
+    // as after a script moved him.
+    World().RecalcVisibility();
+  }
+  // The fight through the game's own camera behind the hero; the second frame settles the
+  // element lights.
+  std::vector<uint32_t> FightShot() {
+    Shot();
+    return Shot();
+  }
+  static constexpr Vec3 kFightEye{700.0f, 60.0f, 560.0f}, kFightTarget{700.0f, 480.0f, 0.0f};
+};
+
+TEST_F(CellarRenderTest, TheFightIsDrawnWithItsShadows) {
+  ASSERT_NE(World().shadowTexture, nullptr);
+  const std::vector<uint32_t> lit = FightShot();
+  EXPECT_GT(World().frameCounts.elements, 3);
+  ExpectImage("world_cellar_fight", lit, kShotWidth, kShotHeight, kShotTolerance);
+  // The shadows darken the floor under the fighters.
+  for (int i = 0; i < World().GetElementCount(); ++i)
+    if (auto* c = dynamic_cast<CreatureObj*>(World().GetElementByOrder(i))) c->castShadow = 0;
+  const std::vector<uint32_t> unshadowed = FightShot();
+  int darker = 0;
+  for (size_t i = 0; i < lit.size(); ++i) darker += (lit[i] & 0xFFFFFF) < (unshadowed[i] & 0xFFFFFF);
+  EXPECT_GT(darker, 100);
+  EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
+}
+
+// The cellar lies under the fog of war: the hero reveals it, so the floor where he stands is
+// uncovered and the walls he sees are drawn.
+TEST_F(CellarRenderTest, TheHeroUncoversTheFloorAndWallsAroundHim) {
+  CreatureObj* hero = game->Hero();
+  ASSERT_NE(hero, nullptr);
+  EXPECT_EQ(hero->reveal, 1);
+  const Vec2 p = hero->GetPos();
+  EXPECT_GT(World().GetFloorVertex(int(p.x / World().tileW), int(p.y / World().tileH)).visibility, 0.9f);
+  FightShot();
+  EXPECT_GT(World().frameCounts.walls, 0);
+}
+
+// The hero's model takes the pose of his cycles, not its own whole timeline: standing on for
+// seconds past the end of that timeline (where the model lies down) he still stands.
+TEST_F(CellarRenderTest, TheHeroStandsInThePoseOfHisCycles) {
+  CreatureObj* hero = game->Hero();
+  ASSERT_NE(hero, nullptr);
+  FightShot();
+  ASSERT_TRUE(hero->pose.HasEntries());
+  const float standing = hero->headPoint.z - hero->GetZ();
+  ASSERT_GT(standing, 0.0f);
+  for (int i = 0; i < 100; ++i) game->Step(0.04f);
+  hero->SetPos(620.0f, 480.0f);
+  FightShot();
+  EXPECT_GT(hero->headPoint.z - hero->GetZ(), 0.9f * standing);
+}
+
+TEST_F(CellarRenderTest, AfterADeviceResetTheSameFightIsDrawn) {
+  const std::vector<uint32_t> before = FightShot();
+  ASSERT_EQ(gfx->ResetDevice(-1), 1);
+  game->ctrl->RecreateSurfaces();
+  const std::vector<uint32_t> after = FightShot();
+  int different = 0;
+  for (size_t i = 0; i < before.size(); ++i) different += before[i] != after[i];
+  EXPECT_EQ(different, 0);
+  ExpectImage("world_cellar_fight", after, kShotWidth, kShotHeight, kShotTolerance);
+}
+
+TEST_F(CellarRenderTest, TheDrawListsOfChosenCamerasAreAsStored) {
+  struct Case {
+    const char* name;
+    bool own;
+    Vec3 eye, target;
+  };
+  const Case cases[] = {
+      {"cellar_draw_list_game_camera", true, {}, {}},
+      {"cellar_draw_list_fight_from_south", false, kFightEye, kFightTarget},
+      {"cellar_draw_list_first_room", false, {250.0f, -100.0f, 600.0f}, {250.0f, 300.0f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    if (c.own)
+      Shot();
+    else
+      LookFrom(c.eye, c.target);
+    ExpectListing(c.name, Listing(World()));
+  }
+}
+
+// Every drawn creature leaves the top of its model where it stands, and the point follows it
+// when it is moved.
+TEST_F(CellarRenderTest, EachDrawnCreatureKnowsTheTopOfItsModel) {
+  FightShot();
+  std::map<CreatureObj*, Vec3> before;
+  for (int i = 0; i < World().GetElementCount(); ++i) {
+    auto* c = dynamic_cast<CreatureObj*>(World().GetElementByOrder(i));
+    if (!c || !c->GetScene()) continue;
+    const Vec2 p = c->GetPos();
+    EXPECT_LT(std::hypot(c->headPoint.x - p.x, c->headPoint.y - p.y), 2.0f * c->size + 32.0f) << c->cfgID.CStr();
+    before[c] = c->headPoint;
+    c->SetPos(p.x + 40.0f, p.y);
+  }
+  EXPECT_GE(before.size(), 4u);
+  FightShot();
+  for (const auto& [c, point] : before) {
+    EXPECT_NEAR(c->headPoint.x - point.x, 40.0f, 1.0f) << c->cfgID.CStr();
+    EXPECT_NEAR(c->headPoint.y, point.y, 1.0f) << c->cfgID.CStr();
+  }
+}
+
+// A static object's silhouette baked along the shadow direction: the middle covered, the border
+// left clear; a zero direction bakes from straight above; a destination larger than the
+// shadow target is filled in its top-left part only, and its source rectangle says so.
+TEST_F(CellarRenderTest, AnObjectSilhouetteIsBakedIntoItsShadowTexture) {
+  RVM_3dScene* scene = nullptr;
+  for (int i = 0; i < World().GetElementCount() && !scene; ++i)
+    if (auto* item = dynamic_cast<ItemObj*>(World().GetElementByOrder(i)); item && item->GetScene())
+      scene = item->GetScene();
+  ASSERT_NE(scene, nullptr);
+  Vec3 centre;
+  const float extent = scene->GetExtent(centre) * 2.0f + 8.0f;
+  struct Case {
+    int size;
+    Vec3 dir;
+    int filled;  // the side of the baked square
+  };
+  const Case cases[] = {{64, {0, 0, 0}, 64}, {64, {0, 0, 1}, 64}, {512, {0, 0, 0}, 256}};
+  std::vector<uint32_t> fromAbove;
+  for (const Case& c : cases) {
+    RVM_Texture baked;
+    ASSERT_EQ(gfx->CreateTexture(&baked, c.size, c.size, 4, D3DFMT_R5G6B5, 1), 1);
+    baked.ColorFill(0xFF00FF00u);
+    World().RenderObjectToTexture(&baked, scene, 0, c.dir.x, c.dir.y, c.dir.z, extent, extent);
+    D3DLOCKED_RECT locked = {};
+    ASSERT_EQ(baked.LockRect(locked, 0), 1);
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < c.filled; ++y)
+      for (int x = 0; x < c.filled; ++x) pixels.push_back(baked.GetPixel(x, y) & 0xFFFFFF);
+    const uint32_t outside = baked.GetPixel(c.size - 1, c.size - 1) & 0xFFFFFF;
+    baked.UnlockRect();
+    const int n = c.filled;
+    int covered = 0;
+    for (uint32_t p : pixels) covered += p != 0;
+    EXPECT_GT(covered, 0) << c.size;
+    EXPECT_EQ(pixels[0], 0u) << c.size;
+    EXPECT_EQ(pixels[size_t(n / 2 * n + n / 2)] != 0, true) << c.size;
+    EXPECT_EQ(outside, c.size > n ? 0x00FF00u : 0u) << c.size;
+    int x0, y0, x1, y1;
+    baked.GetSourceRect(x0, y0, x1, y1);
+    EXPECT_EQ(std::vector<int>({x0, y0, x1, y1}), std::vector<int>({0, 0, n, n})) << c.size;
+    if (c.size == 64 && fromAbove.empty()) {
+      fromAbove = pixels;
+    } else if (c.size == 64) {
+      EXPECT_EQ(pixels, fromAbove);
+    }
+  }
 }
 
 }  // namespace
