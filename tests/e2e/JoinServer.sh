@@ -11,7 +11,8 @@
 # E2E_SERVER_TRAFFIC=1 has the server log its traffic, E2E_SETTLE the seconds the
 # game runs after the last join (1), E2E_KEEP_RUN keeps the run's folders.
 # The expected lines must appear in each log in this order (other lines may come between); a
-# line starting with "~" matches a log line that begins with the rest, one with "!" must not appear.
+# line starting with "~" matches a log line that begins with the rest, one with "/" a log line that
+# the rest matches whole as an extended regular expression, one with "!" must not appear.
 set -euo pipefail
 server=$1 client=$2 data=$3 overlay=$4 clients=$5 client_expected=$6 server_expected=$7
 
@@ -109,6 +110,8 @@ check() {
     # "~" starts a line that the log's line begins with (values that differ from run to run follow).
     if [ "${want:0:1}" = "~" ]; then
       found=$(tail -n +"$((line + 1))" "$log.plain" | awk -v start="${want:1}" 'index($0, start) == 1 { print NR; exit }')
+    elif [ "${want:0:1}" = "/" ]; then
+      found=$(tail -n +"$((line + 1))" "$log.plain" | grep -n -m1 -E -x -- "${want:1}" | cut -d: -f1 || true)
     else
       found=$(tail -n +"$((line + 1))" "$log.plain" | grep -n -m1 -F -x -- "$want" | cut -d: -f1 || true)
     fi
