@@ -1,0 +1,43 @@
+# Sourced by the menu's end-to-end scripts: the mouse and keys of a player under Xvfb, through
+# xdotool. Needs width and height (the screen's size) set.
+#
+# The GUI's cursor follows the mouse's relative movement (at 0.6 cursor pixels a pointer pixel
+# with the demo's settings), not the pointer's place, and stops at the screen's edges. So the
+# cursor is brought to a place by relative steps: first far into the bottom left corner, where
+# it stops at (0, height - 1), then from there to the place. The pointer is warped back to the
+# middle between the steps so that it never meets the screen's edge; each move and each warp
+# back is given time to be read in a frame of its own (read in one frame, the two would cancel
+# out).
+step() {
+  xdotool mousemove_relative -- "$1" "$2"
+  sleep 0.15
+  xdotool mousemove $((width / 2)) $((height / 2))
+  sleep 0.15
+}
+go_to() {
+  local dx=$(($1 * 10 / 6)) dy=$((($2 - height + 1) * 10 / 6))
+  xdotool mousemove $((width / 2)) $((height / 2))
+  sleep 0.15
+  for _ in 1 2 3 4 5 6; do step -300 300; done
+  while [ "$dx" -ne 0 ] || [ "$dy" -ne 0 ]; do
+    local sx=$dx sy=$dy
+    [ "$sx" -gt 250 ] && sx=250
+    [ "$sy" -lt -250 ] && sy=-250
+    step "$sx" "$sy"
+    dx=$((dx - sx)) dy=$((dy - sy))
+  done
+  sleep 0.3
+}
+# A click and a key held long enough for the game's devices to see them down and up in
+# different frames.
+click() {
+  xdotool mousedown 1
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 1
+}
+press() {
+  xdotool keydown "$1"
+  sleep 0.3
+  xdotool keyup "$1"
+}
