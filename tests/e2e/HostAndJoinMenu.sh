@@ -110,6 +110,7 @@ wait_for_log() {
 }
 
 source "$(dirname "$0")/MenuPointer.sh"
+source "$(dirname "$0")/ScreenCheck.sh"
 
 # The places of the buttons on the screen: the main page's multiplayer button, the
 # multiplayer page's join button at the same place, and its start button.
@@ -126,36 +127,6 @@ to_multiplayer_page() {
 }
 
 failed=0
-# Takes a screenshot of the display and compares it with <stored>/<name>.png.
-check_screen() {
-  local display=$1 name=$2
-  xwd -root -silent -display "$display" >"$run/shot.xwd"
-  convert xwd:"$run/shot.xwd" png:"$run/got.png"
-  if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
-    cp "$run/got.png" "$stored/$name.png"
-    echo "stored $stored/$name.png"
-    return
-  fi
-  if [ ! -f "$stored/$name.png" ]; then
-    cp "$run/got.png" "$out/$name.got.png"
-    echo "no stored image $stored/$name.png; the image got is $out/$name.got.png"
-    failed=1
-    return
-  fi
-  local different
-  different=$(compare -metric AE -fuzz "$fuzz" "$stored/$name.png" "$run/got.png" "$run/diff.png" 2>&1 >/dev/null || true)
-  different=${different%% *}
-  local allowed=$((width * height * tolerance / 100))
-  if ! [[ "$different" =~ ^[0-9.e+]+$ ]] || awk -v d="$different" -v a="$allowed" 'BEGIN { exit !(d > a) }'; then
-    cp "$run/got.png" "$out/$name.got.png"
-    [ -f "$run/diff.png" ] && cp "$run/diff.png" "$out/$name.diff.png"
-    echo "$name: $different pixels differ (at most $allowed allowed); see $out/$name.got.png"
-    failed=1
-    return
-  fi
-  echo "$name: $different pixels differ (at most $allowed allowed)"
-}
-
 # Client A hosts. It runs in a process group of its own, which the server it starts joins.
 cd "$run/A"
 export DISPLAY=$display_a

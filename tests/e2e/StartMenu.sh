@@ -21,6 +21,7 @@ fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
 tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
 width=1024 height=640
 source "$(dirname "$0")/MenuPointer.sh"
+source "$(dirname "$0")/ScreenCheck.sh"
 # The main page's single player button, in the middle of the bottom page's first line.
 to_single_player() {
   go_to 512 533
@@ -91,39 +92,9 @@ end_client() {
   pid=""
 }
 failed=0
-# Takes a screenshot and compares it with <stored>/<name>.png.
-check_screen() {
-  local name=$1
-  xwd -root -silent -display "$display" >shot.xwd
-  convert xwd:shot.xwd png:got.png
-  if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
-    cp got.png "$stored/$name.png"
-    echo "stored $stored/$name.png"
-    return
-  fi
-  if [ ! -f "$stored/$name.png" ]; then
-    cp got.png "$out/$name.got.png"
-    echo "no stored image $stored/$name.png; the image got is $out/$name.got.png"
-    failed=1
-    return
-  fi
-  local different
-  different=$(compare -metric AE -fuzz "$fuzz" "$stored/$name.png" got.png diff.png 2>&1 >/dev/null || true)
-  different=${different%% *}
-  local allowed=$(( width * height * tolerance / 100 ))
-  if ! [[ "$different" =~ ^[0-9.e+]+$ ]] || awk -v d="$different" -v a="$allowed" 'BEGIN { exit !(d > a) }'; then
-    cp got.png "$out/$name.got.png"
-    [ -f diff.png ] && cp diff.png "$out/$name.diff.png"
-    echo "$name: $different pixels differ (at most $allowed allowed); see $out/$name.got.png"
-    failed=1
-    return
-  fi
-  echo "$name: $different pixels differ (at most $allowed allowed)"
-}
-
 # First run: the main page, then a new character.
 start_client
-check_screen start_menu_main
+check_screen "$display" start_menu_main
 to_single_player
 click
 xdotool type --delay 150 "Tess"
@@ -142,6 +113,6 @@ fi
 start_client
 to_single_player
 click
-check_screen start_menu_selection
+check_screen "$display" start_menu_selection
 end_client
 exit $failed

@@ -1,0 +1,33 @@
+# Sourced by the menu's end-to-end scripts: a screenshot of an X display compared with a stored
+# image. Needs run (the work folder), out (where a failing run's images go), stored (the stored
+# images' folder), fuzz, tolerance, width and height set; sets failed=1 when the images differ.
+#
+# Takes a screenshot of the display and compares it with <stored>/<name>.png.
+check_screen() {
+  local display=$1 name=$2
+  xwd -root -silent -display "$display" >"$run/shot.xwd"
+  convert xwd:"$run/shot.xwd" png:"$run/got.png"
+  if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
+    cp "$run/got.png" "$stored/$name.png"
+    echo "stored $stored/$name.png"
+    return
+  fi
+  if [ ! -f "$stored/$name.png" ]; then
+    cp "$run/got.png" "$out/$name.got.png"
+    echo "no stored image $stored/$name.png; the image got is $out/$name.got.png"
+    failed=1
+    return
+  fi
+  local different
+  different=$(compare -metric AE -fuzz "$fuzz" "$stored/$name.png" "$run/got.png" "$run/diff.png" 2>&1 >/dev/null || true)
+  different=${different%% *}
+  local allowed=$((width * height * tolerance / 100))
+  if ! [[ "$different" =~ ^[0-9.e+]+$ ]] || awk -v d="$different" -v a="$allowed" 'BEGIN { exit !(d > a) }'; then
+    cp "$run/got.png" "$out/$name.got.png"
+    [ -f "$run/diff.png" ] && cp "$run/diff.png" "$out/$name.diff.png"
+    echo "$name: $different pixels differ (at most $allowed allowed); see $out/$name.got.png"
+    failed=1
+    return
+  fi
+  echo "$name: $different pixels differ (at most $allowed allowed)"
+}
