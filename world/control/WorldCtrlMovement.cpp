@@ -6,6 +6,7 @@
 
 #include "core/Geometry.h"
 #include "game/control/GameCtrl.h"
+#include "game/data/KI_Strategy.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/objects/EventObj.h"
@@ -672,13 +673,41 @@ int WorldCtrl::WalkTowards(WorldElem* element, float dt, bool turn, const Vec2* 
   Vec2 dir = Vec2{px, py} - element->GetPos();
   const float dist = Length(dir);
   const Vec2 w = element->GetMovementTarget();
-  const float speed = element->GetMoveSpeedInDirection(Length(w) > 0.0f ? UnitOrZero(w) : dir, dt);
+  auto* creature = element->IsCreature() ? dynamic_cast<CreatureObj*>(element) : nullptr;
+  bool advance = true;
+  float speed;
+  if (Length(w) > 0.0f) {
+    speed = element->GetMoveSpeedInDirection(UnitOrZero(w), dt);
+  } else {
+    if (creature) {
+      if (creature->attackAndMove == 0) {
+        // Without attack-and-move a creature turns in place first: while the goal is nearer
+        // than the AI's turn-in-place distance, or while it lies more than 100 degrees off
+        // its facing unless the strategy lets it move against its target.
+        const float turnInPlace = creature->GetTurnInPlaceDistance();
+        const float off = std::fabs(AngleDifference(creature->GetAngle(), std::atan2(dir.y, dir.x)));
+        if ((turnInPlace > 0.0f && turnInPlace > dist) ||
+            (dist > 0.0f && !element->GetStrategyFlag(0) && off > 1.74533f))
+          advance = false;
+      }
+      const KI_Strategy* strategy = creature->GetCurrentStrategy();
+      if (strategy && strategy->MoveForwardOnly) dir = element->GetDirection() * dist;
+    }
+    speed = element->GetMoveSpeedInDirection(dir, dt);
+  }
   int r = 1;
-  if (speed > 0.0f && dist > 0.0f) {
-    const Vec2 u = dir / dist;
+  float stepLength = 0.0f;
+  bool moved = false;
+  if (advance && speed > 0.0f && dist > 0.0f) {
+    const Vec2 u = UnitOrZero(dir);
     const Vec2 step = u * (dt * speed);
+    stepLength = Length(step);
     Vec2 add = extra ? *extra : Vec2{};
-    if (extra && Dot(add, u) < 0.0f) add = add - u * Dot(add, u);
+    if (extra) {
+      if (Dot(add, u) < 0.0f) add = add - u * Dot(add, u);
+      if (Length(step + add) > dist) element->OnTouchedMoveTarget();
+    }
+    if (creature) creature->actionState.moveRefused = 0;
     const Vec2 wanted{px, py};
     if (Length(step) > dist) {
       r = MoveBy(element, dt, 0, &wanted, extra ? target : nullptr, false, dir.x + add.x, dir.y + add.y);
@@ -687,9 +716,20 @@ int WorldCtrl::WalkTowards(WorldElem* element, float dt, bool turn, const Vec2* 
       if (plannedStep) *plannedStep = step;
       r = MoveBy(element, dt, 0, &wanted, target, false, step.x + add.x, step.y + add.y);
     }
+    moved = true;
     if (r == 0 && moveCollider.Get()) element->OnMoveBlocked(moveCollider.Get());
   }
-  if (turn) TurnTowardsPoint(element, dt, px, py);
+  if (moved && creature && creature->actionState.moveRefused) return r;
+  if (turn) {
+    // A blocked creature that may be interrupted faces along its slide; otherwise it faces
+    // the goal, or the wanted point when the goal is within a quarter step.
+    const Vec2 pos = element->GetPos();
+    const Vec2 goal = moved && r == 0 && element->CanBeInterrupted() ? pos + element->GetMovementTarget() : Vec2{px, py};
+    if (Length(goal - pos) > stepLength / 4.0f)
+      TurnTowardsPoint(element, dt, goal.x, goal.y);
+    else
+      TurnTowardsPoint(element, dt, px, py);
+  }
   return r;
 }
 

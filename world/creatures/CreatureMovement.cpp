@@ -186,8 +186,14 @@ void CreatureObj::ExecuteMovement(float dt) {
     const Vec2 toTarget = target->GetPos() - p0;
     const float angleTo = std::atan2(toTarget.y, toTarget.x);
     if (Length(toTarget) > 0.0f && std::fabs(SignedAngle(angleTo - a0)) < 30.0f * kPi / 180.0f) {
-      const Vec2 point = p0 + Rotate(toTarget / Length(toTarget), offset) * 30.0f;
-      w->WalkTowards(this, dt, false, nullptr, nullptr, nullptr, point.x, point.y);
+      // A step beside or behind while facing the target: the world moves the creature at its
+      // speed in that direction; it is no walk to a goal, which would first turn to face it.
+      const Vec2 direction = Rotate(toTarget / Length(toTarget), offset);
+      const Vec2 point = p0 + direction * 30.0f;
+      const float step = std::min(30.0f, GetMoveSpeedInDirection(direction, dt) * dt);
+      if (step > 0.0f && !w->MoveBy(this, dt, 0, &point, nullptr, false, direction.x * step, direction.y * step) &&
+          w->GetMoveCollider())
+        OnMoveBlocked(w->GetMoveCollider());
     }
     const Vec2 tp = target->GetPos();
     w->TurnTowardsPoint(this, dt, tp.x, tp.y);

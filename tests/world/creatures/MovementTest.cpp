@@ -7,6 +7,7 @@
 #include "WorldFixture.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/ActionEntry.h"
+#include "game/data/KI_Strategy.h"
 #include "world/creatures/InputCtrl.h"
 
 namespace {
@@ -328,6 +329,55 @@ TEST_F(MovementTest, TurningInPlaceRequestsTheTurnCyclesAndStandingCountsStillTi
   c->ChooseMoveCycle(2.0f * kPi - 0.1f, kDt, 0.0f, 0.0f);
   EXPECT_EQ(c->cycleRequest, 134);
   EXPECT_EQ(c->stillTime, 0.0f);
+}
+
+TEST_F(MovementTest, AWalkTurnsInPlaceFirstWhenTheGoalLiesFarOffItsFacing) {
+  // One frame of WalkTowards for a creature at (1000, 1000) facing +x: 5 units a frame, a
+  // quarter radian of turn a frame. A goal more than 100 degrees off the facing, or nearer
+  // than the turn-in-place distance, is only turned to, unless attack-and-move or the
+  // strategy lets the creature move against it.
+  KI_Strategy* opposing = world.strategyEntries.Insert("Opposing");
+  opposing->name = "Opposing";
+  opposing->MoveIfOpposingTarget = true;
+  const float a120 = 120.0f * kPi / 180.0f;
+  const Vec2 behind{1000.0f + 100.0f * std::cos(a120), 1000.0f + 100.0f * std::sin(a120)};
+  struct Case {
+    const char* what;
+    Vec2 goal;
+    int attackAndMove;
+    bool moveIfOpposing;
+    float turnInPlace;
+    float advanced;  // distance walked
+    float angle;     // facing afterwards
+  } cases[] = {
+      {"ahead", {1100.0f, 1000.0f}, 0, false, -1.0f, 5.0f, 0.0f},
+      {"90 degrees off: walks and turns", {1000.0f, 1100.0f}, 0, false, -1.0f, 5.0f, 0.25f},
+      {"120 degrees off: turns in place", behind, 0, false, -1.0f, 0.0f, 0.25f},
+      {"120 degrees off with attack-and-move", behind, 1, false, -1.0f, 5.0f, 0.25f},
+      {"120 degrees off, strategy moves against its target", behind, 0, true, -1.0f, 5.0f, 0.25f},
+      {"nearer than the turn-in-place distance", {1000.0f, 1100.0f}, 0, false, 150.0f, 0.0f, 0.25f},
+      {"farther than the turn-in-place distance", {1000.0f, 1100.0f}, 0, false, 50.0f, 5.0f, 0.25f},
+  };
+  float x = 300.0f;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const Vec2 shift{x - 1000.0f, 0.0f};
+    x += 400.0f;
+    CreatureObj* c = AddWalker(1000.0f + shift.x, 1000.0f);
+    c->attackAndMove = k.attackAndMove;
+    c->SetTurnInPlaceDistance(k.turnInPlace);
+    if (k.moveIfOpposing) c->SetStrategy(opposing);
+    const Vec2 start = c->GetPos();
+    const Vec2 goal = k.goal + shift;
+    EXPECT_EQ(world.WalkTowards(c, kDt, true, nullptr, nullptr, nullptr, goal.x, goal.y), 1);
+    EXPECT_NEAR(Length(c->GetPos() - start), k.advanced, 1e-3f);
+    if (k.advanced > 0.0f) {
+      // Straight towards the goal.
+      const Vec2 d = c->GetPos() - start, g = goal - start;
+      EXPECT_NEAR(d.x * g.y - d.y * g.x, 0.0f, 1e-2f);
+    }
+    EXPECT_NEAR(c->GetAngle(), k.angle, 1e-4f);
+  }
 }
 
 // A network game's controller that counts the movement reports.
