@@ -253,7 +253,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 "transport / plain batched, goal at 4096 and 16384 B: >= 0.5):\n");
     std::printf("%8s %14s %14s %14s %12s %12s\n", "size", "transport us", "per-record us", "batched us", "/per-record", "/batched");
     for (int size : {18, 256, 4096, 16384}) {
-      std::string arg = "/" + std::to_string(size) + "/real_time";
+      // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "/" + std::string.
+      std::string arg = "/";
+      arg += std::to_string(size);
+      arg += "/real_time";
       double transport = Median("BM_Transport" + arg), perRecord = Median("BM_PlainPerRecord" + arg),
              batched = Median("BM_PlainBatched" + arg);
       if (transport <= 0 || perRecord <= 0 || batched <= 0) continue;
