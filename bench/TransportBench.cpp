@@ -8,6 +8,14 @@
 // is the pipe's throughput rather than one round trip's latency. Nobody spins: the transport side waits in
 // the node's blocking waits, the plain side in poll.
 //
+// The window is the same for all three. A plain socket pair played by one thread has a batch
+// in the receiver's socket by the time its send returns, so no window holds it back. The
+// transport hands a batch on through its send queue, the send thread, the socket, the receive
+// thread and its receive queue (64 KiB each by default); a window smaller than those queues
+// leaves its threads waiting for each other's wake-ups, and the rate becomes that of one
+// batch's passage through all of them. Four batches (128 KiB) fill both queues, as a game that
+// writes whatever its send queue takes does.
+//
 // The run ends with the ratio table: the transport's throughput over each plain socket's,
 // medians of the repetitions. Unless told otherwise the cases run 9 times each, interleaved
 // in random order, so that a noisy machine slows all of them alike.
@@ -29,7 +37,7 @@
 namespace {
 
 int32_t BatchFor(int32_t size) { return size >= 32768 ? 1 : 32768 / size; }
-constexpr int64_t kInFlight = 1;
+constexpr int64_t kInFlight = 4;
 
 struct TransportPair {
   NetworkNode server, client;
@@ -245,7 +253,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 "transport / plain batched, goal at 4096 and 16384 B: >= 0.5):\n");
     std::printf("%8s %14s %14s %14s %12s %12s\n", "size", "transport us", "per-record us", "batched us", "/per-record", "/batched");
     for (int size : {18, 256, 4096, 16384}) {
-      std::string arg = "/" + std::to_string(size) + "/real_time";
+      // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "/" + std::string.
+      std::string arg = "/";
+      arg += std::to_string(size);
+      arg += "/real_time";
       double transport = Median("BM_Transport" + arg), perRecord = Median("BM_PlainPerRecord" + arg),
              batched = Median("BM_PlainBatched" + arg);
       if (transport <= 0 || perRecord <= 0 || batched <= 0) continue;
