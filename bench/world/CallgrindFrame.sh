@@ -21,10 +21,12 @@ trap 'rm -rf "$out"' EXIT
 # Only the benchmark's own loop is counted: the level's loading stays out.
 BRASK_BENCH_LEVEL=cellar SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 \
   valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.out" \
-  --toggle-collect='*BM_WorldFrames*' "$bench" --benchmark_filter='BM_WorldFrames$' >"$out/run.txt" 2>&1 ||
+  --toggle-collect='*BM_WorldFrames*' "$bench" --benchmark_filter='^BM_WorldFrames/' >"$out/run.txt" 2>&1 ||
   { cat "$out/run.txt"; exit 1; }
 total=$(sed -n 's/^\(summary\|totals\): *\([0-9]*\).*/\2/p' "$out/callgrind.out" | head -n1)
 [ -n "$total" ] || { echo "callgrind wrote no summary"; cat "$out/run.txt"; exit 1; }
+# A filter that matches no benchmark runs nothing and counts nothing: that is no figure.
+[ "$total" -gt 0 ] || { echo "callgrind counted no instructions of BM_WorldFrames"; cat "$out/run.txt"; exit 1; }
 frames=10
 per_frame=$(( total / frames ))
 echo "instructions per frame: $per_frame"

@@ -159,4 +159,14 @@ BENCHMARK(BM_WorldFrames)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The level is loaded and one frame drawn (which builds the device's shader programs) before
+// any benchmark runs, so that a benchmark, and callgrind's count of BM_WorldFrames, holds the
+// frames only.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (Game& game = TheGame(); game.ready) game.Frame();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,14 +1,16 @@
 // modelgen <data folder>: writes the demo game's models below graphics/models/ in the text
-// model format, and the hero's cycle files below models/hero/. The hero and the two creature kinds are skinned meshes on a small skeleton
-// with the cycles idle, walk, attack, hit and die laid one after another on the time line
-// (frames in kCycles); the props are a chest with an opening lid, a door, a torch with its
-// light and its bracket, a house, a sword, a well, a barrel and a bucket. Everything is computed from the tables below with fixed
-// formatting, so every run writes the same bytes.
+// model format, and the characters' cycle files below models/<character>/. The hero and the
+// two creature kinds are skinned meshes on a small skeleton with the cycles idle, walk,
+// attack, hit and die laid one after another on the time line (frames in kCycles); the props
+// are a chest with an opening lid, a door, a torch with its light and its bracket, a house, a
+// sword, a well, a barrel and a bucket. Everything is computed from the tables below with
+// fixed formatting, so every run writes the same bytes.
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -306,11 +308,23 @@ int main(int argc, char** argv) {
       {"imp", 1.1, 0.20, {"imp_skin"}, 1.0},
   };
   for (const Character& c : characters) Write(models / (std::string(c.name) + ".rtx"), CharacterModel(c));
-  // The hero's cycle files that cfg\anicycles.cfg names.
-  const std::filesystem::path heroCycles = std::filesystem::path(argv[1]) / "models" / "hero";
-  Write(heroCycles / "idle.x", CharacterModel(characters[0], &kCycles[0]));
-  Write(heroCycles / "walk.x", CharacterModel(characters[0], &kCycles[1]));
-  Write(heroCycles / "swing.x", CharacterModel(characters[0], &kCycles[2]));
+  // The cycle files that cfg\anicycles.cfg names, below models/<character>/: the hero's idle,
+  // walk and swing; every cycle of the two creature kinds.
+  const struct {
+    const Character& character;
+    std::vector<std::pair<const Cycle*, const char*>> files;
+  } cycleFiles[] = {
+      {characters[0], {{&kCycles[0], "idle"}, {&kCycles[1], "walk"}, {&kCycles[2], "swing"}}},
+      {characters[1],
+       {{&kCycles[0], "idle"}, {&kCycles[1], "walk"}, {&kCycles[2], "attack"}, {&kCycles[3], "hit"}, {&kCycles[4], "die"}}},
+      {characters[2],
+       {{&kCycles[0], "idle"}, {&kCycles[1], "walk"}, {&kCycles[2], "attack"}, {&kCycles[3], "hit"}, {&kCycles[4], "die"}}},
+  };
+  for (const auto& set : cycleFiles) {
+    const std::filesystem::path folder = std::filesystem::path(argv[1]) / "models" / set.character.name;
+    for (const auto& [cycle, file] : set.files)
+      Write(folder / (std::string(file) + ".x"), CharacterModel(set.character, cycle));
+  }
 
   Write(models / "chest.rtx",
         SwingingProp("chest", "chest_wood", {{{0, 0, 0.25}, {0.5, 0.3, 0.25}, 0}}, "chest_lid", {0, 0.3, 0.5},

@@ -125,25 +125,48 @@ TEST(DemoModels, CharactersLinkAnimateAndBlend) {
   }
 }
 
-TEST(DemoModels, HeroCycleFilesFitTheHero) {
-  RTXLoader loader;
-  RVM_3dScene hero;
-  loader.LoadScene(hero, ModelPath("hero").c_str(), 0);
+// Every cycle file that the game's cycle sets name fits its character's model, lasts its span
+// of the model's time line and moves the model: the die cycle lays the root down,
+// the others end where they began.
+TEST(DemoModels, CycleFilesFitTheirCharacters) {
   const struct {
+    const char* model;
     const char* file;
     float duration;
-  } cases[] = {{"idle", 1.0f}, {"walk", 29.0f / 30}, {"swing", 29.0f / 30}};
+  } cases[] = {
+      {"hero", "idle", 1.0f},        {"hero", "walk", 29.0f / 30},      {"hero", "swing", 29.0f / 30},
+      {"imp", "idle", 1.0f},         {"imp", "walk", 29.0f / 30},       {"imp", "attack", 29.0f / 30},
+      {"imp", "hit", 14.0f / 30},    {"imp", "die", 29.0f / 30},        {"skeleton", "idle", 1.0f},
+      {"skeleton", "walk", 29.0f / 30}, {"skeleton", "attack", 29.0f / 30}, {"skeleton", "hit", 14.0f / 30},
+      {"skeleton", "die", 29.0f / 30},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE(std::string(c.model) + " " + c.file);
+    RTXLoader loader;
+    RVM_3dScene scene;
+    loader.LoadScene(scene, ModelPath(c.model).c_str(), 0);
     RVM_AniCycle cycle;
     ResetErrorState();
-    loader.LoadAniCycle(cycle, (std::string(BRASK_BUILD_DATA_DIR) + "/models/hero/" + c.file + ".x").c_str(), -1, -1);
+    loader.LoadAniCycle(
+        cycle, (std::string(BRASK_BUILD_DATA_DIR) + "/models/" + c.model + "/" + c.file + ".x").c_str(), -1, -1);
     EXPECT_EQ(GetWarningCount(), 0) << GetLastError().message;
     EXPECT_FLOAT_EQ(cycle.GetDuration(), c.duration);
     EXPECT_EQ(cycle.helperEntryCount, 7);
-    RVM_AniCycle::CheckSceneCompatible(hero, cycle, 0);
-    cycle.Animate(0.5);
-    RVM_AniCycle::ApplyToScene(cycle, hero);
+    RVM_AniCycle::CheckSceneCompatible(scene, cycle, 0);
+    RVM_3dObject* root = nullptr;
+    for (int i = 0; i < scene.GetHelperCount(); ++i)
+      if (scene.GetHelperAt(i)->GetObjectName() == (std::string(c.model) + "_root").c_str()) root = scene.GetHelperAt(i);
+    ASSERT_NE(root, nullptr);
+    cycle.Animate(0.0);
+    RVM_AniCycle::ApplyToScene(cycle, scene);
+    const float start = root->GetCurrentPosition().z;
+    // Near the end: at the end itself the time wraps to the start.
+    cycle.Animate(0.95 * c.duration);
+    RVM_AniCycle::ApplyToScene(cycle, scene);
+    if (std::string(c.file) == "die")
+      EXPECT_LT(root->GetCurrentPosition().z, start - 0.3f);
+    else
+      EXPECT_NEAR(root->GetCurrentPosition().z, start, 0.05f);
   }
 }
 

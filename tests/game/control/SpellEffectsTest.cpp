@@ -589,7 +589,7 @@ class CreatureSummonTest : public SpellEffectsTest {
     fs::create_directories("graphics");
     fs::copy(BRASK_BUILD_DATA_DIR "/graphics/models", "graphics/models", options);
     fs::create_directories("models");
-    fs::copy(BRASK_BUILD_DATA_DIR "/models/hero", "models/hero", options);
+    fs::copy(BRASK_BUILD_DATA_DIR "/models", "models", options);
   }
   void RemoveFiles() override {
     for (const char* file : kDemoFiles) fs::remove(file);

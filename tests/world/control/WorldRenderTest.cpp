@@ -388,6 +388,66 @@ TEST_F(CellarRenderTest, TheHeroStandsInThePoseOfHisCycles) {
   EXPECT_GT(hero->headPoint.z - hero->GetZ(), 0.9f * standing);
 }
 
+// The rat, the cultist and the boss have cycle sets of their own: idle, walk, attack, hit and
+// die each move every bone of the creature's own model, so none of them falls back to its
+// model's whole time line.
+TEST_F(CellarRenderTest, TheCreaturesCyclesMoveTheirOwnModels) {
+  FightShot();
+  int checked = 0;
+  for (int i = 0; i < World().GetElementCount(); ++i) {
+    auto* c = dynamic_cast<CreatureObj*>(World().GetElementByOrder(i));
+    if (!c || c == game->Hero() || !c->GetScene()) continue;
+    const AniCycleSet* set = c->GetCycleSet();
+    ASSERT_NE(set, nullptr) << c->cfgID.CStr();
+    ++checked;
+    for (int row : {0, AniCycleSet::kWalk, AniCycleSet::AttackId(1, 0), AniCycleSet::kHit, AniCycleSet::kDie}) {
+      SCOPED_TRACE(std::string(c->cfgID.CStr()) + " row " + std::to_string(row));
+      ASSERT_TRUE(set->cycles[row].keys);
+      RVM_AniCycle cycle;
+      RVM_AniCycle::CopyFrom(*set->cycles[row].keys, cycle, 1);
+      ASSERT_GT(cycle.helperEntryCount, 0);
+      RVM_AniCycle::CheckSceneCompatible(*c->GetScene(), cycle, 0);
+      ASSERT_FALSE(cycle.helperMap.empty());
+      for (const auto& entry : cycle.helperMap) EXPECT_GE(entry.entry, 0);
+    }
+    // The hit and die rows are cycles of their own, not the idle cycle standing in.
+    EXPECT_STRNE(set->cycles[AniCycleSet::kHit].fileName.CStr(), set->cycles[0].fileName.CStr());
+    EXPECT_STRNE(set->cycles[AniCycleSet::kDie].fileName.CStr(), set->cycles[0].fileName.CStr());
+  }
+  EXPECT_GE(checked, 3);
+}
+
+// The hero takes the floor's colours in front of and behind him as two lights along his
+// facing: turned towards the camera or away from it, the side it sees is lit by one of them
+// (through the skinning of his model and the device's lighting). The pixels that are his are
+// those that change when he is left out (a shadow-only element is not drawn).
+TEST_F(CellarRenderTest, TheHeroIsLitFromTheFrontAndFromBehind) {
+  CreatureObj* hero = game->Hero();
+  ASSERT_NE(hero, nullptr);
+  hero->castShadow = 2;
+  const std::vector<uint32_t> without = FightShot();
+  hero->castShadow = 1;
+  const Vec2 p = hero->GetPos();
+  const Vec3 eye = World().cameraEye;
+  // Facing f = (-sin a, cos a) towards the camera, then away from it.
+  const float towards = std::atan2(-(eye.x - p.x), eye.y - p.y);
+  for (float angle : {towards, towards + 3.14159265f}) {
+    SCOPED_TRACE(angle);
+    hero->SetAngle(angle);
+    const std::vector<uint32_t> shot = FightShot();
+    int pixels = 0;
+    double brightness = 0;
+    for (size_t i = 0; i < shot.size(); ++i) {
+      if ((shot[i] & 0xFFFFFF) == (without[i] & 0xFFFFFF)) continue;
+      ++pixels;
+      brightness += ((shot[i] >> 16) & 0xFF) + ((shot[i] >> 8) & 0xFF) + (shot[i] & 0xFF);
+    }
+    ASSERT_GT(pixels, 100);
+    // About 30 of 255 in the dim cellar; seen from the side he is about 2.
+    EXPECT_GT(brightness / pixels / 3, 15.0);
+  }
+}
+
 TEST_F(CellarRenderTest, AfterADeviceResetTheSameFightIsDrawn) {
   const std::vector<uint32_t> before = FightShot();
   ASSERT_EQ(gfx->ResetDevice(-1), 1);
