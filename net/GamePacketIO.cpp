@@ -123,8 +123,11 @@ bool GamePacketIO::Send(int32_t connection, const void* data, int32_t n) {
   const int32_t limit = IsPacketDedicatedServer() ? kServerSendWaits : kClientSendWaits;
   for (int32_t waits = 0;;) {
     if (!m_Link->IsConnected(connection, true)) return false;
-    // With nothing committed, the send thread cannot free room: the unit can never fit.
+    // With nothing committed, the send thread cannot free room: the unit can never fit. The
+    // thread may have emptied the queue since the write failed, so the write is tried once more
+    // before that is taken as an overflow.
     if (waits == 0 && !m_Link->HasPendingSendData(connection)) {
+      if (m_Link->WritePartial(connection, data, n)) return true;
       PacketDisconnectIfNetworkGame();
       Reporter().Error("Internal error: send buffer overflow");
       return false;

@@ -20,6 +20,9 @@ class FakeLink : public GamePacketLink {
     std::deque<std::vector<uint8_t>> received;
     size_t readOffset = 0;
     int closes = 0;
+    // Empties the committed records when asked whether any are pending, as a send thread that
+    // wrote them out between a failed write and that question would.
+    bool drainOnPendingCheck = false;
     int64_t Used() const {
       int64_t used = static_cast<int64_t>(pending.size());
       for (const auto& r : committed) used += static_cast<int64_t>(r.size());
@@ -66,6 +69,7 @@ class FakeLink : public GamePacketLink {
   }
   bool HasPendingSendData(int32_t id) override {
     Connection* c = Find(id);
+    if (c && c->drainOnPendingCheck) c->committed.clear();
     return c && !c->committed.empty();
   }
   bool IsConnected(int32_t id, bool) override {

@@ -142,6 +142,20 @@ TEST(GamePacketSend, UnitLargerThanTheQueueDisconnects) {
   EXPECT_FALSE(node.SendUnit(CreatureCurAction{1, "a very long action name"}));
 }
 
+TEST(GamePacketSend, AQueueEmptiedAfterAFailedWriteTakesTheUnit) {
+  // The queue is full when the unit is written, and the send thread empties it before the
+  // writer asks whether anything is pending: the unit fits now and must not be an overflow.
+  TestNode node;
+  node.Connect(false);
+  FakeLink::Connection& tcp = node.link.connections[1];
+  tcp.sendCapacity = 40;
+  ASSERT_TRUE(node.SendUnit(CreatureCurAction{1, "first"}));
+  ASSERT_TRUE(node.FlushPacket());
+  tcp.drainOnPendingCheck = true;
+  EXPECT_TRUE(node.SendUnit(CreatureCurAction{1, "second action"}));
+  EXPECT_EQ(node.disconnects, 0);
+}
+
 TEST(GamePacketReceive, JoinDefersAndReplaysAfterSetMainChar) {
   TestNode node;
   node.Connect(true);
