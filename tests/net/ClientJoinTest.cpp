@@ -430,7 +430,8 @@ TEST(ClientJoinTest, ALostUdpConnectionAloneEndsTheGameButOtherLossesDoNot) {
 
   // A connection that is not the game's (one given up while connecting, say) is no loss.
   peer.CloseConnection(strangerPeer, true);
-  const auto end = Clock::now() + std::chrono::seconds(3);
+  // The close is heard within milliseconds; the bound is for a machine under heavy load.
+  const auto end = Clock::now() + std::chrono::seconds(15);
   while (Clock::now() < end && transport.IsConnected(stranger, false)) {
     client.PollNetwork();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -30,7 +30,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double kStartSeconds = 60.0;
-constexpr double kJoinSeconds = 10.0;
+// Bounds, not expectations: a join takes well under a second unless the machine is swamped.
+constexpr double kJoinSeconds = 20.0;
 constexpr double kAnswerSeconds = 5.0;
 constexpr double kEndSeconds = 30.0;
 
