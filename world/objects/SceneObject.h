@@ -55,6 +55,9 @@ class SceneObject : public WorldElem, public IlluminatedObject {
  public:
   SceneObject();
   ~SceneObject() override;
+  // Only the generic part is copied by assignment (WorldElem::operator=); the class's own
+  // fields and owned objects have their own copy operations.
+  SceneObject& operator=(const SceneObject&) = delete;
   // The element's record (the lighting part's own record is written by the element's).
   using WorldElem::Load;
   using WorldElem::Save;

@@ -150,6 +150,16 @@ class WorldElem : public WorldElemBase {
   // Takes a copy of the template's item record and an inventory of its size and kind (its
   // items are not copied); the element's own are let go first, not deleted.
   void CopySetupFrom(const WorldElem& templateElement);
+  // Makes this element a copy of the other's generic part: the values of its grid part, its
+  // element base and its generic fields, its texts, lists and path copied, its creator and
+  // experience links pointed at the other's targets, its element type and class name taken.
+  // What ties this element into the world stays its own: its world, id and grid cell (it is
+  // refiled at the position it takes), its parent and children, its input controller, and
+  // its item record and inventory, which are owned and never shared.
+  WorldElem& operator=(const WorldElem& other);
+  // The other's generic part with this element's own type kept: ResetForReuse, the copy
+  // above and CopySetupFrom; the type and the class name its reports carry are put back.
+  void AssignKeepingType(const WorldElem& other);
   Vec2 GetTargetPoint() const;
   int32_t GetMyRnd() const { return MyRnd; }
   float GetRndFactor() const { return float(double(MyRnd) * (1.0 / 2147483648.0)); }
