@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "engine/gfx/RVM_Gfx.h"
 #include "game/control/GameCtrl.h"
 #include "game/control/Localisation.h"
 #include "game/data/ActionAttack.h"
@@ -427,6 +428,26 @@ void WorldElem::AssignKeepingType(const WorldElem& other) {
   CopySetupFrom(other);
   elementType = type;
   SetClassName(className.CStr());
+}
+
+bool WorldElem::IsMeshOnScreen() {
+  if (!g_Gfx) return false;
+  const Vec2 p = GetPos();
+  return g_Gfx->IsSphereVisible(p.x, p.y, GetZ() + GetGroundZ(), vsize) != 0;
+}
+
+bool WorldElem::ShouldDraw() {
+  if (world && !world->lightingOff && world->fogOfWar != 0 && !SceneObject::IsOnScreen(*this)) return false;
+  if (!IsInShadowRange()) {
+    const Vec2 p = GetPos();
+    if (world && world->GetDistanceOutsideView(p.x, p.y) > vsize) return false;
+    if (!IsMeshOnScreen()) return false;
+  }
+  if (hiddenPending) {
+    GameCtrl* game = GetGameCtrl();
+    return game && game->IsLocalControl();
+  }
+  return true;
 }
 
 Vec3 WorldElem::GetPosAndZ() const {

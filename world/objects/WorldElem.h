@@ -102,6 +102,15 @@ class WorldElem : public WorldElemBase {
   virtual Vec2 GetMovementTarget() { return {}; }
   virtual int GetAIControlOverride() { return 0; }
   virtual bool IsPointInReach(float px, float py, float extra);
+  // Whether the element casts a shadow into the view; none here.
+  virtual bool IsInShadowRange() { return false; }
+  // The view frustum test of a sphere of radius vsize at the element's height.
+  virtual bool IsMeshOnScreen();
+  // The drawing test: with the fog of war on (and the lighting debug switch off) an element
+  // the player cannot see is not drawn; unless it casts a shadow into the view it must lie
+  // within vsize of the view and be on screen; an element waiting to be shown is drawn only
+  // in the in-game view.
+  virtual bool ShouldDraw();
   // The element's ground under an own floor: bit 0 or 1 of floorKind make it walkable for
   // others; the answer is the surface height at (px, py), or false outside it.
   virtual bool GetFloorSurface(float px, float py, float& height) {
