@@ -170,6 +170,8 @@ class GameServer : public GameNetworkNode {
   void OnObjectDeleted(int objectId, bool flag) override;
   void OnWallDeleted(int wallId) override;
   void OnObjectUpdated(WorldElem* element) override;
+  // The server has no error window: the text goes to its console (and log) instead.
+  void PlayGuiErrorSound(String message) override;
   // Tells the client that owns the picker to pick the item up; false when the picker is no
   // client's character.
   bool SendPickUp(CreatureObj* picker, WorldElem* item);

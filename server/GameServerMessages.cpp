@@ -12,6 +12,7 @@
 #include "game/data/ActionEntry.h"
 #include "game/data/DifficultySettings.h"
 #include "server/GameServer.h"
+#include "server/ServerConsole.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/objects/VSD_WallIntern.h"
@@ -26,6 +27,8 @@ NetMsg::SyncRequest MakeRequest(const WorldElemBase* element, bool flag) {
 }
 
 }  // namespace
+
+void GameServer::PlayGuiErrorSound(String message) { ServerPrint("%s", message.CStr()); }
 
 void GameServer::OnObjectAdded(int objectId) {
   if (m_GameStepDepth <= 0) return;

@@ -430,9 +430,11 @@ void GameCtrl::ClearTimedFlags() {
 
 void GameCtrl::SaveCharacter(int) {}
 
-// Queues the message for the error window. The "GuiError" sound needs the sound manager,
-// which is not part of this program yet.
-void GameCtrl::PlayGuiErrorSound(String message) { errorMessageQueue.Add(message); }
+// Lists the message as the newest entry for the error window and queues the "GuiError" sound.
+void GameCtrl::PlayGuiErrorSound(String message) {
+  errorTexts.Add(message);
+  world.QueueSoundEvent("GuiError", -1);
+}
 
 void GameCtrl::SpareOneArgHookA(int) {}
 void GameCtrl::SpareOneArgHookB(int) {}
@@ -488,12 +490,12 @@ void GameCtrl::UpdateGuiElements() {
   if (inGuiUpdate) return;
   inGuiUpdate = true;
   bool frozen = IsGameFrozen();
-  if (errorMessageQueue.IsEmpty()) {
+  if (errorTexts.IsEmpty()) {
     errorMsgGui.Show(false);
   } else {
     bool wasVisible = errorMsgGui.IsVisible();
     errorMsgGui.Show(true);
-    errorMsgGui.SetText(*errorMessageQueue.GetAt(0));
+    errorMsgGui.SetText(*errorTexts.GetAt(0));
     if (!wasVisible) errorMsgGui.FadeIn(0.5f);
   }
   // Mouse-over sampling asks the GUI root whether the cursor is over a window; without the
@@ -512,7 +514,7 @@ void GameCtrl::UpdateGuiElements() {
 
 void GameCtrl::CloseGuis(int) {
   if (IsModalGuiOpen(0)) {
-    errorMessageQueue.Clear();
+    errorTexts.Clear();
     GameCtrl::UpdateGuiElements();
   }
   GameCtrl::UpdateGuiElements();

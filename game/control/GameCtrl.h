@@ -281,6 +281,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual bool IsBossFight();
   virtual void ClearTimedFlags();
   virtual void SaveCharacter(int value);
+  // Lists the text as the newest entry for the error window and queues the sound
+  // "GuiError"; the dedicated server prints it to its console instead.
   virtual void PlayGuiErrorSound(String message);
   virtual void OnHeroLevelUp(int newLevel);
   virtual void SpareOneArgHookA(int value);
@@ -695,9 +697,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   void OpenSelectMenu(const wString& title);
   void UpdateCountdownBar();
   void ReportToXfire();
-  // Queues a text for the error message window.
-  void QueueErrorMessage(const String& message) { errorMessageQueue.Add(message); }
-  int GetErrorMessageCount() const { return errorMessageQueue.GetCount(); }
+  // The number of error texts waiting for the error message window.
+  int GetErrorMessageCount() const { return errorTexts.GetCount(); }
 
   // --- input controllers ---
   // Stores the controller in the first free entry, points it at the world and gives it the
@@ -1066,7 +1067,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   float gameSpeed = 1.0f;
   int32_t windowCounter = 0;
   ErrorMsgGui errorMsgGui;
-  DynaMem<String, 4, 1> errorMessageQueue;
+  // The error texts shown on screen, newest last; the window shows the first.
+  DynaMem<String, 4, 1> errorTexts;
   int32_t renderSkipCounter = 0;
   LightPropGui lightPropGui;
   SceneObjPropGui sceneObjPropGui;

@@ -289,7 +289,7 @@ int GameCtrl::DropItem(ItemBase* item, Inventory* from, WorldElem* dropper, floa
   }
   if (fadeIn > 0.0f) world.FadeInObj(element, fadeIn, true);
   if (carried) TakeElementStateFromItem(*element, *carried);
-  if (auto* object = dynamic_cast<ItemObj*>(element)) object->UpdateWallChildren();
+  if (auto* object = dynamic_cast<ItemObj*>(element)) object->PlaceWallChildren();
   world.QueueSoundEvent("ItemDropped", -1);
   return element->objectId;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "JoinTestServer.h"
+#include "WorldTestSupport.h"
 #include "core/Log.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
@@ -55,6 +56,20 @@ TEST_F(GameServerMessagesTest, HealthOfAMonsterGoesToEveryClientWithChecksums) {
   s.OnObjectEvent(rat, -1, -1);
   s.FlushPacket();
   EXPECT_TRUE(s.packets.empty());
+}
+
+TEST_F(GameServerMessagesTest, AnErrorForTheScreenGoesToTheConsoleInstead) {
+  ServerOnDemoLevel level;
+  JoinTestServer& s = *level.server;
+  WorldCtrl& world = s.GetWorld();
+  ClearQueuedSounds(world);
+  const int listed = s.GetErrorMessageCount();
+  testing::internal::CaptureStdout();
+  world.ReportError("Object 'a%sb' not found during save game load");
+  const std::string console = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(console, "\nObject 'a%sb' not found during save game load");
+  EXPECT_EQ(s.GetErrorMessageCount(), listed);
+  EXPECT_TRUE(QueuedSounds(world).empty());
 }
 
 TEST_F(GameServerMessagesTest, KillsUseAndShotsNameNoElementAsMinusOne) {

@@ -234,7 +234,7 @@ bool WorldCtrl::IsCellNearView(int column, int row, bool wide) const {
   return std::abs(column - cx) <= r && std::abs(row - cy) <= r;
 }
 
-bool WorldCtrl::IsInActiveCell(WorldElemGridBase* element) const {
+bool WorldCtrl::IsInActiveCell(const WorldElemGridBase* element) const {
   return element && IsCellActive(element->cellX, element->cellY);
 }
 

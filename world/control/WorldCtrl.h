@@ -283,7 +283,7 @@ class WorldCtrl : public VSD_Viewer {
   // Whether the cell lies in the map within GetActiveRadius2 (GetActiveRadius3 when wide) of
   // the view centre's cell on both axes.
   bool IsCellNearView(int column, int row, bool wide = false) const;
-  bool IsInActiveCell(WorldElemGridBase* element) const;
+  bool IsInActiveCell(const WorldElemGridBase* element) const;
 
   // --- registry ---
   int AddObj(WorldElem* element, int clockMode, bool runInit);

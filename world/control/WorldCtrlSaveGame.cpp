@@ -15,6 +15,7 @@
 #include "engine/scene/RVM_3dScene.h"
 #include "game/control/GameCtrl.h"
 #include "game/control/LightSpotKeys.h"
+#include "game/data/Inventory.h"
 #include "game/data/WorldObjectCreateOptions.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
@@ -71,10 +72,10 @@ WorldElem* WorldCtrl::NewObjectFromSavegameFile(int kind) {
 
 namespace {
 
-// Reads an element record of kind 4 (creature), 5 (projectile) or 6 (item) into a scratch
-// element of that kind, which is dropped: the rest of the record of an element whose
-// configuration entry is gone, after its placeholder took the generic part.
-void ReadScratchRecord(WorldCtrl& world, File& file, int kind) {
+// Reads the record of an element whose configuration entry is gone, of kind 4 (creature), 5
+// (projectile) or 6 (item), into a scratch element of that kind; its placeholder takes over
+// the generic part and the carried items, and the scratch element is dropped.
+void ReadScratchRecord(WorldCtrl& world, File& file, int kind, WorldElem& placeholder) {
   std::unique_ptr<WorldElem> scratch;
   switch (kind) {
     case kElemCreature:
@@ -91,14 +92,24 @@ void ReadScratchRecord(WorldCtrl& world, File& file, int kind) {
       return;
   }
   // The record's readers look up the world's tables (strategies, actions); the scratch
-  // element sees the world but is never registered in it, and leaves it before it is freed.
+  // element sees the world but is never registered in it. Its position files it in a grid
+  // cell, which it leaves, with the world, before it is freed.
   struct Leave {
+    WorldCtrl& world;
     WorldElem* element;
-    ~Leave() { element->world = nullptr; }
-  } leave{scratch.get()};
+    ~Leave() {
+      world.RemoveFromGridCell(element);
+      element->world = nullptr;
+    }
+  } leave{world, scratch.get()};
   scratch->world = &world;
   scratch->objectId = -1;
   scratch->Load(file, false);
+  placeholder.AssignKeepingType(*scratch);
+  // The items the element carried stay with its placeholder: only their container's setup
+  // is part of the generic copy.
+  if (Inventory* carried = scratch->GetInventory(); carried && placeholder.GetInventory())
+    placeholder.GetInventory()->CopyFrom(*carried);
 }
 
 }  // namespace
@@ -500,19 +511,13 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
             Error("Invalid object type in savegame: %i", kind);
           // The element comes back as a placeholder event that carries its generic part: an
           // event's record is read by the placeholder itself; any other kind's record by a
-          // scratch element of that kind, after the placeholder has read the generic part at
-          // its front, so the file is read to the record's end and the next record follows.
+          // scratch element of that kind, whose generic part the placeholder then takes
+          // over. The placeholder keeps the creation time and tag its registration gave it.
           element = NewObjectFromSavegameFile(kElemEvent);
           const double created = element->creationTime;
           const int32_t tag = element->MyRnd;
-          if (kind == kElemEvent) {
-            element->Load(file, false);
-          } else {
-            const int64_t start = file.GetPosition();
-            element->WorldElem::Load(file, false);
-            file.Seek(int32_t(start));
-            ReadScratchRecord(*this, file, kind);
-          }
+          if (kind == kElemEvent) element->Load(file, false);
+          else ReadScratchRecord(*this, file, kind, *element);
           element->elementType = kElemEvent;
           element->creationTime = created;
           element->MyRnd = tag;

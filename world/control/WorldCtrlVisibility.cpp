@@ -10,6 +10,7 @@
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/objects/EventObj.h"
+#include "world/objects/SceneObject.h"
 
 namespace {
 
@@ -294,8 +295,7 @@ void WorldCtrl::MarkElementsSeen(float width, float ex, float ey, float radius) 
     if (fogOfWar == 2) e->seen = 0;
     if (fogOfWar == 1) {
       // The server sees no floor: an element in an active cell counts as seen there.
-      const bool seen = serverBuild ? IsInActiveCell(e) : e->seen != 0;
-      if (seen) return;
+      if (SceneObject::IsOnScreen(*e)) return;
     }
     const Vec2 p = e->GetPos();
     if (radius > 0.0f && Distance(p, eye) > radius + kSoftEdge) return;

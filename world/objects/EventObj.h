@@ -21,6 +21,9 @@ class EventObj : public WorldElem {
 
   EventObj();
   ~EventObj() override;
+  // Only the generic part is copied by assignment (WorldElem::operator=); the class's own
+  // fields and owned objects have their own copy operations.
+  EventObj& operator=(const EventObj&) = delete;
 
   // --- operations of the generic element replaced here ---
   // The event filter: kind, count, cooldown, parties and the EffBy bits.

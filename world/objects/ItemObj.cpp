@@ -260,6 +260,17 @@ void ItemObj::UpdateWallChildren() {
   }
 }
 
+void ItemObj::PlaceWallChildren() {
+  UpdateWallChildren();
+  if (!world) return;
+  for (WallChildData& child : wallChildren) {
+    VSD_WallIntern* wall = child.wall;
+    if (!wall || !(wall->height1 > 0.0f || wall->height2 > 0.0f)) continue;
+    world->RemoveFromGridCell(wall);
+    wall->UpdateGridCell();
+  }
+}
+
 void ItemObj::RemoveWallChild(const VSD_WallIntern* wall) {
   for (size_t i = 0; i < wallChildren.size(); ++i) {
     if (wallChildren[i].wall.Get() != wall) continue;

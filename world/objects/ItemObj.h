@@ -71,6 +71,9 @@ class ItemObj : public SceneObject {
   void AddWallChild(VSD_WallIntern* wall, float x1, float y1, float x2, float y2);
   // Places every wall child by the item's position and angle.
   void UpdateWallChildren();
+  // After a drop: places the wall children, then files every wall child that has a height
+  // anew in the world's element grid, so that collision and sight find it where it now is.
+  void PlaceWallChildren();
   // Detaches and deletes the wall children (keep: those marked to survive their parent stay).
   void RemoveWallChildren(bool keep);
   // Forgets the entry of that wall (the last entry takes its place).

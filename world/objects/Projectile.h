@@ -18,6 +18,9 @@ class Projectile : public WorldElem {
  public:
   Projectile();
   ~Projectile() override;
+  // Only the generic part is copied by assignment (WorldElem::operator=); the class's own
+  // fields and owned objects have their own copy operations.
+  Projectile& operator=(const Projectile&) = delete;
 
   // --- operations of the element replaced here ---
   // Projectiles go into savegames only, never into the state kept for a return to the level.

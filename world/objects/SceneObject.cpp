@@ -164,7 +164,15 @@ float SceneObject::GetOpacity() const { return WorldElem::GetOpacity(); }
 bool SceneObject::ShouldDraw() {
   if (!GetScene()) return false;
   if (environmentObject) return IsMeshOnScreen() || IsInShadowRange();
-  return visible && fadeValue >= 0.0f;
+  return visible && fadeValue >= 0.0f && WorldElem::ShouldDraw();
+}
+
+bool SceneObject::IsOnScreen(const WorldElem& element) {
+  const WorldCtrl* world = element.world;
+  if (!world || !world->IsCellInGrid(element.cellX, element.cellY)) return false;
+  GameCtrl* game = element.GetGameCtrl();
+  if (game && game->IsDedicatedServer()) return world->IsInActiveCell(&element);
+  return element.seen != 0;
 }
 
 bool SceneObject::IsInShadowRange() {

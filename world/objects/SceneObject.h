@@ -55,6 +55,9 @@ class SceneObject : public WorldElem, public IlluminatedObject {
  public:
   SceneObject();
   ~SceneObject() override;
+  // Only the generic part is copied by assignment (WorldElem::operator=); the class's own
+  // fields and owned objects have their own copy operations.
+  SceneObject& operator=(const SceneObject&) = delete;
   // The element's record (the lighting part's own record is written by the element's).
   using WorldElem::Load;
   using WorldElem::Save;
@@ -77,10 +80,12 @@ class SceneObject : public WorldElem, public IlluminatedObject {
   float GetOpacity() const override;
 
   // --- scene object operations ---
-  // Whether the object is drawn this frame at all.
-  virtual bool ShouldDraw();
+  // Whether the object is drawn this frame at all: an environment object when its mesh is on
+  // screen or it is in shadow range, any other when it is visible, not faded below zero and
+  // passes the generic element's test.
+  bool ShouldDraw() override;
   // Whether the object casts a shadow at its distance from the view's reference point.
-  virtual bool IsInShadowRange();
+  bool IsInShadowRange() override;
   // The shader the object is drawn with (the game's default at shader level 2); null when
   // none or the one found is switched off.
   virtual ShaderParamSet* GetShader();
@@ -97,7 +102,11 @@ class SceneObject : public WorldElem, public IlluminatedObject {
   // The drawn opacity over the ground height.
   virtual float GetDrawAlpha(float groundHeight);
   // Whether the mesh is on screen (and the object may cast a shadow).
-  virtual bool IsMeshOnScreen();
+  bool IsMeshOnScreen() override;
+  // Whether the element stands where the player can see it: on the dedicated server, in an
+  // active cell of its world's grid; in the client, once the fog of war has marked it seen.
+  // An element outside the grid is on no screen.
+  static bool IsOnScreen(const WorldElem& element);
   // Every third rendered frame, with "FadeOutIfInView": whether the object stands between the
   // camera and its look-at point (the in-view byte); 0 while a camera path runs free.
   void UpdateInView();

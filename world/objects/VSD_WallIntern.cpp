@@ -32,23 +32,8 @@ void VSD_WallIntern::UpdateGeometry(VSD_Viewer& view) {
 }
 
 void VSD_WallIntern::CopyWall(const VSD_WallIntern& o) {
-  SetClassName(o.GetClassName());
-  x = o.x;
-  y = o.y;
-  z = o.z;
-  angle = o.angle;
-  vsize = o.vsize;
-  fadeValue = o.fadeValue;
-  fadeSpeed = o.fadeSpeed;
-  cfgID = o.cfgID;
-  worldID = o.worldID;
-  for (int i = 0; i < kScriptValueCount; ++i) scriptValues[i] = o.scriptValues[i];
-  scriptString = o.scriptString;
-  doNotSave = o.doNotSave;
-  netSync = o.netSync;
-  onCollision = o.onCollision;
-  effBy = o.effBy;
-
+  if (&o == this) return;
+  CopyElementBase(o);
   start = o.start;
   end = o.end;
   centre = o.centre;

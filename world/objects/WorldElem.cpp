@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "engine/gfx/RVM_Gfx.h"
 #include "game/control/GameCtrl.h"
 #include "game/control/Localisation.h"
 #include "game/data/ActionAttack.h"
@@ -324,6 +325,129 @@ void WorldElem::CopySetupFrom(const WorldElem& t) {
     if (width || height) inventory->SetGridSize(width, height);
     inventory->kind = t.inventory->kind;
   }
+}
+
+WorldElem& WorldElem::operator=(const WorldElem& o) {
+  if (&o == this) return *this;
+  CopyElementBase(o);
+  creator = o.creator;
+  experienceReceiver = o.experienceReceiver;
+  name = o.name;
+  onUse = o.onUse;
+  onDamage = o.onDamage;
+  onInit = o.onInit;
+  onUpdate = o.onUpdate;
+  dlgPic = o.dlgPic;
+  autoAction = o.autoAction;
+  autoActionCount = o.autoActionCount;
+  editName = o.editName;
+  infoTxt = o.infoTxt;
+  uses = o.uses;
+  sortClass = o.sortClass;
+  configEntry = o.configEntry;
+  MyRnd = o.MyRnd;
+  modelOffset = o.modelOffset;
+  reveal = o.reveal;
+  seen = o.seen;
+  moving = o.moving;
+  visibleState = o.visibleState;
+  specialMark = o.specialMark;
+  hiddenPending = o.hiddenPending;
+  noCollisions = o.noCollisions;
+  alwaysOnGround = o.alwaysOnGround;
+  pickUp = o.pickUp;
+  inactive = o.inactive;
+  solid = o.solid;
+  solidForProjectiles = o.solidForProjectiles;
+  alwaysUpdatedFlag = o.alwaysUpdatedFlag;
+  baseAngle = o.baseAngle;
+  heightToFlyAbove = o.heightToFlyAbove;
+  targetPivot = o.targetPivot;
+  for (int i = 0; i < kSoundCount; ++i) sounds[i] = o.sounds[i];
+  pathOrigin = o.pathOrigin;
+  velocity = o.velocity;
+  turnSpeed = o.turnSpeed;
+  push = o.push;
+  mass = o.mass;
+  friction[0] = o.friction[0];
+  friction[1] = o.friction[1];
+  actForce = o.actForce;
+  creationTime = o.creationTime;
+  clock = o.clock;
+  clockStart = o.clockStart;
+  party = o.party;
+  size = o.size;
+  opacity = o.opacity;
+  alpha = o.alpha;
+  movementSize = o.movementSize;
+  useSize = o.useSize;
+  redirectDamageToParent = o.redirectDamageToParent;
+  canMoveThroughFlags = o.canMoveThroughFlags;
+  moveSpeed = o.moveSpeed;
+  spdRot = o.spdRot;
+  constantRotation = o.constantRotation;
+  floorKind = o.floorKind;
+  canClimb = o.canClimb;
+  floatingText = o.floatingText;
+  onInventoryTransfer = o.onInventoryTransfer;
+  floatingTextKind = o.floatingTextKind;
+  floatingTextStart = o.floatingTextStart;
+  sortDistOff = o.sortDistOff;
+  sideSpeed = o.sideSpeed;
+  backSpeed = o.backSpeed;
+  discoverFadeOut = o.discoverFadeOut;
+  discoveryFadeDirection = o.discoveryFadeDirection;
+  discoveryFade = o.discoveryFade;
+  sndRandInterval[0] = o.sndRandInterval[0];
+  sndRandInterval[1] = o.sndRandInterval[1];
+  movePath = o.movePath;
+  pathStartTime = o.pathStartTime;
+  pathMoveSpd = o.pathMoveSpd;
+  rotateWithPath = o.rotateWithPath;
+  localPathCoords = o.localPathCoords;
+  pathGoto = o.pathGoto;
+  pathGotoTime = o.pathGotoTime;
+  creatorHandle = o.creatorHandle;
+  experienceHandle = o.experienceHandle;
+  configKeys = o.configKeys;
+  sortPos = o.sortPos;
+  syncPlacement = o.syncPlacement;
+  hitRecords = o.hitRecords;
+  randomSoundTimer = o.randomSoundTimer;
+  // The position may have moved the element into another cell of its world's grid.
+  if (world) UpdateGridCell();
+  return *this;
+}
+
+void WorldElem::AssignKeepingType(const WorldElem& other) {
+  if (&other == this) return;
+  const int16_t type = elementType;
+  const String className = GetClassName();
+  ResetForReuse();
+  *this = other;
+  CopySetupFrom(other);
+  elementType = type;
+  SetClassName(className.CStr());
+}
+
+bool WorldElem::IsMeshOnScreen() {
+  if (!g_Gfx) return false;
+  const Vec2 p = GetPos();
+  return g_Gfx->IsSphereVisible(p.x, p.y, GetZ() + GetGroundZ(), vsize) != 0;
+}
+
+bool WorldElem::ShouldDraw() {
+  if (world && !world->lightingOff && world->fogOfWar != 0 && !SceneObject::IsOnScreen(*this)) return false;
+  if (!IsInShadowRange()) {
+    const Vec2 p = GetPos();
+    if (world && world->GetDistanceOutsideView(p.x, p.y) > vsize) return false;
+    if (!IsMeshOnScreen()) return false;
+  }
+  if (hiddenPending) {
+    GameCtrl* game = GetGameCtrl();
+    return game && game->IsLocalControl();
+  }
+  return true;
 }
 
 Vec3 WorldElem::GetPosAndZ() const {

@@ -102,6 +102,15 @@ class WorldElem : public WorldElemBase {
   virtual Vec2 GetMovementTarget() { return {}; }
   virtual int GetAIControlOverride() { return 0; }
   virtual bool IsPointInReach(float px, float py, float extra);
+  // Whether the element casts a shadow into the view; none here.
+  virtual bool IsInShadowRange() { return false; }
+  // The view frustum test of a sphere of radius vsize at the element's height.
+  virtual bool IsMeshOnScreen();
+  // The drawing test: with the fog of war on (and the lighting debug switch off) an element
+  // the player cannot see is not drawn; unless it casts a shadow into the view it must lie
+  // within vsize of the view and be on screen; an element waiting to be shown is drawn only
+  // in the in-game view.
+  virtual bool ShouldDraw();
   // The element's ground under an own floor: bit 0 or 1 of floorKind make it walkable for
   // others; the answer is the surface height at (px, py), or false outside it.
   virtual bool GetFloorSurface(float px, float py, float& height) {
@@ -150,6 +159,16 @@ class WorldElem : public WorldElemBase {
   // Takes a copy of the template's item record and an inventory of its size and kind (its
   // items are not copied); the element's own are let go first, not deleted.
   void CopySetupFrom(const WorldElem& templateElement);
+  // Makes this element a copy of the other's generic part: the values of its grid part, its
+  // element base and its generic fields, its texts, lists and path copied, its creator and
+  // experience links pointed at the other's targets, its element type and class name taken.
+  // What ties this element into the world stays its own: its world, id and grid cell (it is
+  // refiled at the position it takes), its parent and children, its input controller, and
+  // its item record and inventory, which are owned and never shared.
+  WorldElem& operator=(const WorldElem& other);
+  // The other's generic part with this element's own type kept: ResetForReuse, the copy
+  // above and CopySetupFrom; the type and the class name its reports carry are put back.
+  void AssignKeepingType(const WorldElem& other);
   Vec2 GetTargetPoint() const;
   int32_t GetMyRnd() const { return MyRnd; }
   float GetRndFactor() const { return float(double(MyRnd) * (1.0 / 2147483648.0)); }

@@ -44,6 +44,25 @@ void WorldElemGridBase::ResetGridBase() {
   elementType = kElemNone;
 }
 
+void WorldElemGridBase::CopyGridFields(const WorldElemGridBase& o) {
+  if (&o == this) return;
+  parentHandle = o.parentHandle;
+  spare = o.spare;
+  x = o.x;
+  y = o.y;
+  groundZ = o.groundZ;
+  z = o.z;
+  angle = o.angle;
+  vsize = o.vsize;
+  changed = o.changed;
+  groundFlags = o.groundFlags;
+  backDraw = o.backDraw;
+  timeOfDeath = o.timeOfDeath;
+  fadeValue = o.fadeValue;
+  fadeSpeed = o.fadeSpeed;
+  elementType = o.elementType;
+}
+
 double WorldElemGridBase::GetGameTime() const { return world ? world->GetGameTime() : 0.0; }
 
 void WorldElemGridBase::UpdateChildren() { UpdateGridCell(); }
@@ -233,6 +252,22 @@ void WorldElemBase::ResetElementBase() {
   netSync = 2;
   onCollision.Free();
   effBy = -1;
+}
+
+void WorldElemBase::CopyElementBase(const WorldElemBase& o) {
+  if (&o == this) return;
+  ErrorClass::operator=(o);
+  CopyGridFields(o);
+  cfgID = o.cfgID;
+  worldID = o.worldID;
+  positionChanged = o.positionChanged;
+  angleChanged = o.angleChanged;
+  for (int i = 0; i < kScriptValueCount; ++i) scriptValues[i] = o.scriptValues[i];
+  scriptString = o.scriptString;
+  doNotSave = o.doNotSave;
+  netSync = o.netSync;
+  onCollision = o.onCollision;
+  effBy = o.effBy;
 }
 
 void WorldElemBase::WarnRefusedPosition(float px, float py) {

@@ -112,6 +112,10 @@ class WorldElemGridBase : public virtual SmartClass, public rkLeaAllocator {
 
   // Plain defaults of the grid fields (the constructor's reset).
   void ResetGridBase();
+  // The other's placement values: position, heights, angle, size, fade, time of death, the
+  // ground cache, the parent handle and the type. The world's bookkeeping of this element
+  // (its world, id, grid cell and parent link) is left alone.
+  void CopyGridFields(const WorldElemGridBase& other);
 
   // --- the element's record (savegames, level states, object synchronisation) ---
   // Writes the record of the element's class chain at the file's position; forNetwork
@@ -251,6 +255,9 @@ class WorldElemBase : public ErrorClass, public WorldElemGridBase {
   void DeleteChild(int index, bool keepSynchronised);
   // The parent as its whole element.
   WorldElemBase* GetParent() const { return parent.Get(); }
+  // The other's error-reporting part, grid values (CopyGridFields) and element-base values;
+  // the children stay, since attachment is kept by the children's parent links.
+  void CopyElementBase(const WorldElemBase& other);
 
   String cfgID;
   String worldID;

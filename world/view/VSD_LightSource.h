@@ -19,6 +19,9 @@ class VSD_LightSource : public WorldElem {
 
   VSD_LightSource();
   ~VSD_LightSource() override;
+  // Only the generic part is copied by assignment (WorldElem::operator=); the class's own
+  // fields and owned objects have their own copy operations.
+  VSD_LightSource& operator=(const VSD_LightSource&) = delete;
 
   // A light is never drawn; its update runs its clock and its fade.
   void Update(float dt) override;

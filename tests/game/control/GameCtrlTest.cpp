@@ -547,6 +547,8 @@ TEST_F(GameCtrlTest, ErrorWindowShowsTheFirstQueuedText) {
   ctrl.PlayGuiErrorSound("first");
   ctrl.PlayGuiErrorSound("second");
   EXPECT_EQ(ctrl.GetErrorMessageCount(), 2);
+  // Each text comes with the error sound.
+  EXPECT_EQ(QueuedSounds(ctrl.GetWorld()), (std::vector<std::string>{"GuiError", "GuiError"}));
   ctrl.UpdateGuiElements();
   // A test subclass reads the window through the protected member.
   struct Peek : GameCtrl {

@@ -4,6 +4,7 @@
 // prototypes are built once and shared by their copies.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,10 @@
 #include "core/Random.h"
 #include "core/Utf8.h"
 #include "game/control/GameCtrl.h"
+#include "game/data/Item.h"
+#include "world/creatures/CreatureObj.h"
+#include "world/objects/ItemObj.h"
+#include "world/objects/VSD_WallIntern.h"
 
 namespace {
 
@@ -320,6 +325,66 @@ TEST_F(WorldObjectsTest, PathBoxAndPreloadKeysOfAnEntry) {
   EXPECT_EQ(world.silentCreation, 0);
   EXPECT_THROW(world.PreloadObject("Nothing"), ErrorMsg);
   EXPECT_EQ(world.silentCreation, 0);
+}
+
+// A wall the world's element grid lists in the cell of its position.
+bool FiledWhereItStands(WorldCtrl& world, VSD_WallIntern* wall) {
+  const Vec2 p = wall->GetPos();
+  const int column = int(p.x / 512.0f), row = int(p.y / 512.0f);
+  if (wall->GetCell() != std::make_pair(column, row)) return false;
+  VSD_GridCell* cell = world.GetGridCell(column, row);
+  return cell && wall->cellListIndex >= 0 && cell->walls.GetSlot(wall->cellListIndex) == wall;
+}
+
+TEST_F(WorldObjectsTest, ADroppedItemTakesItsWallBoxAlong) {
+  GameCtrl ctrl;
+  WriteWholeFile("objects.cfg",
+                 "#crate\ndesc=\"Crate\"\ntype=\"object\"\nid=\"Well\"\nbox=40,20\nboxX=5\n"
+                 "#mat\ndesc=\"Mat\"\ntype=\"object\"\nid=\"Well\"\nbox=40,20\nHeightToFlyAbove=0\n");
+  WriteWholeFile("walls.cfg", "");
+  LoadLevelCfg(ctrl, "objects.cfg", "walls.cfg");
+  WorldCtrl& world = ctrl.GetWorld();
+  // The dropper stands next to a cell border, so that the box lands in other cells than the
+  // one it was made in.
+  auto* hero = new CreatureObj();
+  hero->x = 1020.0f, hero->y = 1000.0f;
+  hero->size = 20.0f;
+  hero->angle = 0.0f;
+  world.AddObj(hero, 1, false);
+  ctrl.SetMainCharacter(hero);
+
+  struct Case {
+    const char* object;
+    float height;
+  } cases[] = {{"Crate", 9999.0f}, {"Mat", 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object);
+    auto* item = new ItemBase();
+    item->itemId = "Thing";
+    item->objId = c.object;
+    item->count = 1;
+    const int id = ctrl.DropItem(item, nullptr, nullptr, 10.0f, 0.0f, 0.0f);
+    DeleteItem(item);
+    ASSERT_GE(id, 0);
+    auto* dropped = dynamic_cast<ItemObj*>(world.GetObj(id));
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_GT(dropped->GetPos().x, 1024.0f) << "the drop crosses into the next cell";
+    ASSERT_EQ(dropped->GetWallChildCount(), 4);
+    const Vec2 p = dropped->GetPos();
+    const float a = dropped->GetAngle(), cs = std::cos(a), sn = std::sin(a);
+    for (int i = 0; i < 4; ++i) {
+      const WallChildData& child = dropped->GetWallChild(i);
+      VSD_WallIntern* wall = child.wall;
+      ASSERT_NE(wall, nullptr);
+      EXPECT_FLOAT_EQ(wall->height1, c.height);
+      // Each wall stands at its place around the item and is filed in the grid there.
+      EXPECT_NEAR(wall->start.x, p.x + child.start.x * cs - child.start.y * sn, 0.01f);
+      EXPECT_NEAR(wall->start.y, p.y + child.start.x * sn + child.start.y * cs, 0.01f);
+      EXPECT_NEAR(wall->end.x, p.x + child.end.x * cs - child.end.y * sn, 0.01f);
+      EXPECT_NEAR(wall->end.y, p.y + child.end.x * sn + child.end.y * cs, 0.01f);
+      EXPECT_TRUE(FiledWhereItStands(world, wall)) << "wall " << i;
+    }
+  }
 }
 
 TEST_F(WorldObjectsTest, PrototypesAreBuiltOnceAndOutliveNoCopy) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "WorldTestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
 #include "world/control/WorldCtrl.h"
@@ -63,6 +64,9 @@ class ScriptCtrl : public GameCtrl {
   }
   void SetHero(CreatureObj* hero) { mainCharacter = hero; }
   void SetLevelName(const char* name) { currentLevelName = name; }
+  std::string NewestErrorText() const {
+    return errorTexts.IsEmpty() ? std::string() : errorTexts.GetAt(errorTexts.GetCount() - 1)->CStr();
+  }
 };
 
 class ScriptsTest : public ::testing::Test {
@@ -82,6 +86,12 @@ class ScriptsTest : public ::testing::Test {
   }
   static std::string Log() { return ReadWholeFile("logfile.txt"); }
   static bool LogHas(const std::string& text) { return Log().find(text) != std::string::npos; }
+  // The pending world events other than sounds (an error on screen queues "GuiError").
+  int PendingEvents() const {
+    int n = 0;
+    for (int i = 0; i < world->worldEvents.GetCount(); ++i) n += world->worldEvents.GetAt(i)->type != WorldEvent::kSound;
+    return n;
+  }
   // One frame: the clock advances, then the world events are walked.
   void Frame(float dt) {
     ctrl->AddGameTime(dt);
@@ -141,9 +151,13 @@ TEST_F(ScriptsTest, ErrorReportsNameTheLevelAndTheRoundedHeroPositionAndKeepThei
     hero->SetPos(c.x, c.y);
     ctrl->SetHero(c.withHero ? hero : nullptr);
     const int shown = ctrl->GetErrorMessageCount();
+    ClearQueuedSounds(*world);
     world->ReportError("Object 'a%sb' not found during save game load");
     EXPECT_TRUE(LogHas(c.expected)) << Log();
+    // The screen lists the message alone, newest last, with the error sound.
     EXPECT_EQ(ctrl->GetErrorMessageCount(), shown + 1);
+    EXPECT_EQ(ctrl->NewestErrorText(), "Object 'a%sb' not found during save game load");
+    EXPECT_EQ(QueuedSounds(*world), std::vector<std::string>{"GuiError"});
   }
   ctrl->SetHero(nullptr);
   // Outside any script the error is the text alone, and it is raised.
@@ -179,6 +193,10 @@ TEST_F(ScriptsTest, FileScriptsAreParsedOnceAndReportErrorsWithFileAndLine) {
   EXPECT_TRUE(LogHas("Script Error: ")) << Log();
   EXPECT_TRUE(LogHas(", level:")) << Log();
   EXPECT_GE(ctrl->GetErrorMessageCount(), 1);
+  EXPECT_NE(ctrl->NewestErrorText().find("Script 'scripts/probe.txt' line 2 error: Invalid object: 99"),
+            std::string::npos)
+      << ctrl->NewestErrorText();
+  EXPECT_EQ(ctrl->NewestErrorText().find("level:"), std::string::npos);
   EXPECT_EQ(world->GetScriptCount(), 1);  // the file reader stays
   world->CallScript("SCRIPTS/PROBE.TXT", nullptr, 1, 0, "again", 1, 255);
   EXPECT_EQ(ctrl->printed, "run run ");
@@ -218,12 +236,13 @@ TEST_F(ScriptsTest, RefusedAndMisusedReenterCalls) {
   // Outside a return: the script ends, the resume is withdrawn.
   world->CallScript("Wait(1); Log('after');", nullptr, 1, 0, "noreturn", 1, 255);
   EXPECT_TRUE(LogHas("Reenter function without 'return'")) << Log();
-  EXPECT_EQ(world->worldEvents.GetCount(), 0);
+  EXPECT_EQ(PendingEvents(), 0);
   EXPECT_FALSE(world->AnyScriptActive());
-  // From a sub-script: refused, reported as the sub-script's error.
+  // From a sub-script: refused, reported as the sub-script's error, on screen too.
   world->CallScript("Log('outer'); RunScript('return Wait(1);'); Log('outer done');", nullptr, 1, 0, "outer", 1, 255);
   EXPECT_TRUE(LogHas("Can not call reenter functions from sub-scripts")) << Log();
-  EXPECT_EQ(world->worldEvents.GetCount(), 0);
+  EXPECT_EQ(PendingEvents(), 0);
+  EXPECT_EQ(QueuedSounds(*world), std::vector<std::string>{"GuiError"});
   EXPECT_NE(ctrl->printed.find("outer done"), std::string::npos) << ctrl->printed;
   EXPECT_FALSE(world->AnyScriptActive());
 }
@@ -239,9 +258,9 @@ TEST_F(ScriptsTest, QueuedCallsRunWhenDueAndLoseADeletedCaller) {
   EXPECT_EQ(ctrl->printed, "-1 ");
   // 254 characters are taken, 255 are refused without ending the game.
   world->RunInlineScript(std::string(254, ' ').c_str(), nullptr, 0.0f, 0, "long", 255);
-  EXPECT_EQ(world->worldEvents.GetCount(), 1);
+  EXPECT_EQ(PendingEvents(), 1);
   world->RunInlineScript(std::string(255, ' ').c_str(), nullptr, 0.0f, 0, "long", 255);
-  EXPECT_EQ(world->worldEvents.GetCount(), 1);
+  EXPECT_EQ(PendingEvents(), 1);
   EXPECT_TRUE(LogHas("Inline scripts may not be longer than 254 characters")) << Log();
 }
 

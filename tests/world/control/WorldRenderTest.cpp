@@ -211,6 +211,48 @@ TEST_F(WorldRenderTest, EnvironmentObjectsAreDrawnOnceByTheirValue) {
   }
 }
 
+// With the fog of war an element the player has not seen is not drawn, unless the lighting
+// debug switch is on; one that waits to be shown is drawn only in the in-game view.
+TEST_F(WorldRenderTest, TheFogOfWarLeavesOutWhatThePlayerHasNotSeen) {
+  WorldElem* well = nullptr;
+  for (int i = 0; i < World().GetElementCount(); ++i)
+    if (WorldElem* e = World().GetElementByOrder(i); e->cfgID.EqualsNoCase("Well")) well = e;
+  ASSERT_NE(well, nullptr);
+  // The village has no fog of war; with it on, the visibility step would mark the well seen
+  // again.
+  const int fog = World().fogOfWar;
+  World().fogOfWar = 1;
+  World().visibilitySuspended = true;
+  struct Case {
+    const char* what;
+    uint8_t seen;
+    bool lightingOff;
+    uint8_t hiddenPending;
+    int gameMode;
+    bool listed;
+  } cases[] = {
+      {"seen", 1, false, 0, 0, true},
+      {"not seen", 0, false, 0, 0, false},
+      {"not seen, lighting debug switch on", 0, true, 0, 0, true},
+      {"waiting to be shown, in-game view", 1, false, 1, 0, true},
+      {"waiting to be shown, scripted scene", 1, false, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    well->seen = c.seen;
+    well->hiddenPending = c.hiddenPending;
+    World().lightingOff = c.lightingOff;
+    game->ctrl->gameMode = c.gameMode;
+    WellShot();
+    const std::string listing = Listing(World());
+    EXPECT_EQ(listing.find("item Well\n") != std::string::npos, c.listed) << listing;
+  }
+  game->ctrl->gameMode = 0;
+  World().lightingOff = false;
+  World().visibilitySuspended = false;
+  World().fogOfWar = fog;
+}
+
 // The screen fade darkens the whole view; with the element switch off the floor is drawn but
 // no element, wall or effect.
 TEST_F(WorldRenderTest, TheScreenFadeAndTheElementSwitchChangeThePicture) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "TestSupport.h"
 #include "core/File.h"
 #include "core/Log.h"
+#include "game/data/Inventory.h"
+#include "game/data/Item.h"
 #include "world/objects/EventObj.h"
 #include "world/objects/ItemObj.h"
 
@@ -170,6 +173,8 @@ TEST_F(WorldSaveGameEntriesTest, AnElementWhoseEntryIsGoneComesBackAsAnEvent) {
     wString displayName;
     std::string onUse, onDamage, onInit, onUpdate, worldID;
     int32_t party;
+    std::vector<std::string> carried;  // the inventory's items
+    std::string record;                // the item record's id, empty without one
   };
   std::vector<Expected> expected;
   for (const Case& c : cases) {
@@ -183,8 +188,17 @@ TEST_F(WorldSaveGameEntriesTest, AnElementWhoseEntryIsGoneComesBackAsAnEvent) {
     // Scripts set on the element itself travel in its generic part.
     e->onUse = (name + "Use").c_str();
     e->onUpdate = (name + "Update").c_str();
+    // What the element carries travels with it.
+    if (!e->GetInventory()) e->CreateInventory(8);
+    ItemBase* ruby = first.ctrl->CreateItemByName("itm_ruby", false);
+    ASSERT_NE(ruby, nullptr);
+    ASSERT_GE(e->GetInventory()->AddItem(ruby), 0);
+    std::vector<std::string> carried;
+    for (int k = 0; k < e->GetInventory()->GetCount(); ++k)
+      carried.push_back(e->GetInventory()->GetItem(k)->itemId.CStr());
     expected.push_back({&c, e->objectId, name, e->x, e->y, e->name, e->onUse.CStr(), e->onDamage.CStr(),
-                        e->onInit.CStr(), e->onUpdate.CStr(), e->worldID.CStr(), e->party});
+                        e->onInit.CStr(), e->onUpdate.CStr(), e->worldID.CStr(), e->party, carried,
+                        e->itemRecord ? e->itemRecord->itemId.CStr() : ""});
   }
   const int elementsBefore = from.GetElementCount();
   const std::vector<uint8_t> bytes = SaveWorldPart(from);
@@ -211,7 +225,25 @@ TEST_F(WorldSaveGameEntriesTest, AnElementWhoseEntryIsGoneComesBackAsAnEvent) {
     EXPECT_EQ(std::string(b->onUpdate.CStr()), x.onUpdate);
     EXPECT_EQ(std::string(b->worldID.CStr()), x.worldID);
     EXPECT_EQ(b->party, x.party);
+    ASSERT_NE(b->GetInventory(), nullptr);
+    std::vector<std::string> carried;
+    for (int k = 0; k < b->GetInventory()->GetCount(); ++k)
+      carried.push_back(b->GetInventory()->GetItem(k)->itemId.CStr());
+    EXPECT_EQ(carried, x.carried);
+    EXPECT_EQ(b->GetInventory()->GetOwner(), b);
+    EXPECT_EQ(b->itemRecord ? std::string(b->itemRecord->itemId.CStr()) : std::string(), x.record);
   }
+  // The grid lists only elements of the world: the scratch elements that read the records
+  // left it again.
+  std::vector<const WorldElemGridBase*> registered;
+  for (int i = 0; i < to.GetElementCount(); ++i) registered.push_back(to.GetElementByOrder(i));
+  for (int cx = 0; cx < to.cellsAcross; ++cx)
+    for (int cy = 0; cy < to.cellsDown; ++cy) {
+      const VSD_GridCell* cell = to.GetGridCell(cx, cy);
+      for (int k = 0; cell && k < cell->elements.GetCount(); ++k)
+        EXPECT_NE(std::find(registered.begin(), registered.end(), cell->elements.GetAt(k)), registered.end())
+            << "cell " << cx << "," << cy;
+    }
   // Every other element is there as well, in its own class.
   int kept = 0;
   for (int i = 0; i < from.GetElementCount(); ++i) {

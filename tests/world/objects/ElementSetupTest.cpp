@@ -1,9 +1,11 @@
 // Small services of the generic element: the copy of a template's item record and inventory
-// set-up, floating texts, and the angle peers agree on in a multiplayer game.
+// set-up, taking over another element's generic part, floating texts, and the angle peers
+// agree on in a multiplayer game.
 #include "WorldFixture.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/Inventory.h"
 #include "game/data/Item.h"
+#include "world/objects/EventObj.h"
 
 namespace {
 
@@ -40,6 +42,104 @@ TEST_F(ElementSetupTest, ACopiedSetupHasItsOwnItemRecordAndAnEmptyInventoryOfThe
   other.CopySetupFrom(bare);
   EXPECT_EQ(other.itemRecord, nullptr);
   EXPECT_EQ(other.GetInventory(), nullptr);
+}
+
+TEST_F(ElementSetupTest, AnEventTakesACreaturesGenericPartAndKeepsItsTypeAndItsPlaceInTheWorld) {
+  WorldElem* shooter = AddElement(50.0f, 50.0f, 10.0f, "shooter");
+  WorldElem* mentor = AddElement(60.0f, 50.0f, 10.0f, "mentor");
+  auto* holder = new EventObj();
+  holder->x = holder->y = 100.0f;
+  holder->eventKind = 4;
+  holder->itemRecord = new ItemBase();  // its own, freed by the reset
+  holder->CreateInventory(2);
+  world.AddObj(holder, 0, false);
+  const int id = holder->objectId;
+  ASSERT_EQ(holder->GetCell(), std::make_pair(0, 0));
+
+  CreatureObj rat;
+  rat.cfgID = "rat";
+  rat.worldID = "cellar_rat";
+  rat.x = 1500.0f, rat.y = 700.0f;  // in cell (2, 1)
+  rat.z = 4.0f;
+  rat.angle = 1.25f;
+  rat.name = u"Rat";
+  rat.onUse = "use";
+  rat.onDamage = "hurt";
+  rat.party = 3;
+  rat.sounds[WorldElem::kSoundUse] = "squeak";
+  rat.scriptValues[1] = 7.0f;
+  rat.mass = 2.0f;
+  rat.actForce.force = 9.0f;
+  rat.parentHandle = 0x07000005;
+  rat.creatorHandle = 12;
+  rat.configKeys.Set("HeightToFlyAbove", "40");
+  rat.creator = shooter;
+  rat.experienceReceiver = mentor;
+  rat.itemRecord = new ItemBase();
+  rat.itemRecord->itemId = "tail";
+  rat.CreateInventory(6);
+  rat.GetInventory()->SetGridSize(3, 2);
+  rat.GetInventory()->kind = Inventory::kKindRiddle;
+  ASSERT_GE(rat.GetInventory()->AddItem(new ItemBase()), 0);
+  WorldElem* flea = AddElement(1500.0f, 700.0f, 2.0f, "flea");
+  WorldElem::AttachChild(&rat, flea);
+
+  holder->AssignKeepingType(rat);
+
+  // Its own type, class and registration.
+  EXPECT_EQ(holder->elementType, kElemEvent);
+  EXPECT_STREQ(holder->GetClassName(), "EventObj");
+  EXPECT_EQ(holder->objectId, id);
+  EXPECT_EQ(world.GetObj(id), holder);
+  // The event's own fields start afresh.
+  EXPECT_EQ(holder->eventKind, EventObj().eventKind);
+  // The generic part of the creature.
+  EXPECT_STREQ(holder->cfgID.CStr(), "rat");
+  EXPECT_STREQ(holder->worldID.CStr(), "cellar_rat");
+  EXPECT_FLOAT_EQ(holder->x, 1500.0f);
+  EXPECT_FLOAT_EQ(holder->y, 700.0f);
+  EXPECT_FLOAT_EQ(holder->GetLocalZ(), 4.0f);
+  EXPECT_FLOAT_EQ(holder->GetLocalAngle(), 1.25f);
+  EXPECT_EQ(holder->name, wString(u"Rat"));
+  EXPECT_STREQ(holder->onUse.CStr(), "use");
+  EXPECT_STREQ(holder->onDamage.CStr(), "hurt");
+  EXPECT_EQ(holder->party, 3);
+  EXPECT_STREQ(holder->sounds[WorldElem::kSoundUse].CStr(), "squeak");
+  EXPECT_FLOAT_EQ(holder->scriptValues[1], 7.0f);
+  EXPECT_FLOAT_EQ(holder->mass, 2.0f);
+  EXPECT_FLOAT_EQ(holder->actForce.force, 9.0f);
+  EXPECT_EQ(holder->parentHandle, 0x07000005);
+  EXPECT_EQ(holder->creatorHandle, 12);
+  ASSERT_NE(holder->configKeys.Find("HeightToFlyAbove"), nullptr);
+  // Filed in the grid where it now stands, and gone from the cell it left.
+  EXPECT_EQ(holder->GetCell(), std::make_pair(2, 1));
+  EXPECT_GE(world.GetGridCell(2, 1)->elements.Find(holder), 0);
+  EXPECT_LT(world.GetGridCell(0, 0)->elements.Find(holder), 0);
+  // The links point at the creature's targets and follow them.
+  EXPECT_EQ(holder->creator.Get(), shooter);
+  EXPECT_EQ(holder->experienceReceiver.Get(), mentor);
+  world.DelObj(shooter->objectId, false);
+  EXPECT_EQ(holder->creator.Get(), nullptr);
+  // Its own copies of the item record and of the inventory's shape.
+  ASSERT_NE(holder->itemRecord, nullptr);
+  EXPECT_NE(holder->itemRecord, rat.itemRecord);
+  EXPECT_STREQ(holder->itemRecord->itemId.CStr(), "tail");
+  ASSERT_NE(holder->GetInventory(), nullptr);
+  EXPECT_NE(holder->GetInventory(), rat.GetInventory());
+  EXPECT_EQ(holder->GetInventory()->kind, Inventory::kKindRiddle);
+  EXPECT_EQ(holder->GetInventory()->GetSlotCount(), 6);
+  EXPECT_EQ(holder->GetInventory()->GetOwner(), holder);
+  EXPECT_EQ(holder->GetInventory()->GetCount(), 0);
+  EXPECT_EQ(rat.GetInventory()->GetCount(), 1) << "the creature keeps what it had";
+  // Attachment is not copied: the flea stays on the creature.
+  EXPECT_EQ(holder->children.GetCount(), 0);
+  EXPECT_EQ(flea->GetParent(), &rat);
+  WorldElem::DetachFromParent(flea);
+
+  // Taking its own part changes nothing.
+  holder->AssignKeepingType(*holder);
+  EXPECT_STREQ(holder->cfgID.CStr(), "rat");
+  EXPECT_NE(holder->itemRecord, nullptr);
 }
 
 TEST_F(ElementSetupTest, AFloatingTextStartsNow) {

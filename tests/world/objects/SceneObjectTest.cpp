@@ -10,6 +10,7 @@
 #include "WorldFixture.h"
 #include "core/Error.h"
 #include "engine/scene/RVM_3dScene.h"
+#include "game/control/GameCtrl.h"
 #include "world/objects/ItemObj.h"
 
 namespace {
@@ -100,8 +101,107 @@ TEST_F(SceneObjectTest, WithoutASceneNothingIsDrawnAndTheRadiusIsTheElements) {
   ItemObj* boxed = AddModelItem(0, 0);
   boxed->SetScale3D(2.0f, 2.0f, 2.0f, false, false);
   EXPECT_NEAR(boxed->GetRadius(), std::sqrt(40.f * 40.f + 20.f * 20.f + 8.f * 8.f) / 2.0f, 1e-3f);
+  // With its scene, seen and casting its shadow into the view, it is drawn.
+  boxed->seen = 1;
+  boxed->castShadow = 1;
+  boxed->shadowSize = 1e6f;
   EXPECT_TRUE(boxed->ShouldDraw());
 }
+
+// The generic part of the drawing test, without a device (no mesh is on screen): the fog of
+// war, the view radius, a shadow in the view and the element waiting to be shown.
+TEST_F(SceneObjectTest, TheDrawingTestAsksTheFogOfWarTheViewAndTheControl) {
+  ItemObj* item = AddModelItem(100, 100);
+  item->vsize = 20.0f;
+  item->castShadow = 1;
+  world.windowCentreX = world.windowCentreY = 100.0f;
+  world.viewRadius = 50.0f;
+  struct Case {
+    const char* what;
+    int fog;
+    bool lightingOff;
+    uint8_t seen;
+    float shadowSize;  // the shadow reaches the view when at least the distance outside it
+    uint8_t hiddenPending;
+    bool drawn;
+  } cases[] = {
+      {"seen, casting into the view", 1, false, 1, 1e6f, 0, true},
+      {"not seen", 1, false, 0, 1e6f, 0, false},
+      {"not seen, fog of war off", 0, false, 0, 1e6f, 0, true},
+      {"not seen, lighting debug switch on", 2, true, 0, 1e6f, 0, true},
+      {"seen, no shadow in view, no device", 1, false, 1, -1.0f, 0, false},
+      {"waiting to be shown, no controller", 1, false, 1, 1e6f, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world.fogOfWar = c.fog;
+    world.lightingOff = c.lightingOff;
+    item->seen = c.seen;
+    item->shadowSize = c.shadowSize;
+    item->hiddenPending = c.hiddenPending;
+    EXPECT_EQ(item->ShouldDraw(), c.drawn);
+  }
+  world.lightingOff = false;
+}
+
+// A controller that is the dedicated server or the client, in a game mode.
+class ScreenCtrl : public GameCtrl {
+ public:
+  bool server = false;
+  bool IsDedicatedServer() override { return server; }
+};
+
+// On screen: the server asks its active cells, the client the fog of war's seen mark; off
+// the grid nothing is. An element waiting to be shown is drawn in the in-game view only.
+TEST(SceneObjectOnScreenTest, TheServerAsksItsActiveCellsAndTheClientTheSeenMark) {
+  ScreenCtrl ctrl;
+  WorldCtrl& world = ctrl.GetWorld();
+  world.ResetElementGrid(4, 4);
+  auto* rat = new CreatureObj();
+  world.AddObj(rat, 0, false);
+  struct Case {
+    const char* what;
+    bool server, active;
+    uint8_t seen;
+    float x;
+    bool onScreen;
+  } cases[] = {
+      {"client, seen", false, false, 1, 600, true},
+      {"client, not seen", false, true, 0, 600, false},
+      {"client, seen, off the grid", false, true, 1, 5000, false},
+      {"server, active cell", true, true, 0, 600, true},
+      {"server, inactive cell", true, false, 1, 600, false},
+      {"server, off the grid", true, true, 1, 5000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ctrl.server = c.server;
+    if (c.active) world.ActivateAllCells();
+    else world.ClearActiveCells();
+    rat->seen = c.seen;
+    rat->SetPos(c.x, 600);
+    EXPECT_EQ(SceneObject::IsOnScreen(*rat), c.onScreen);
+  }
+  WorldElem loose;
+  loose.seen = 1;
+  EXPECT_FALSE(SceneObject::IsOnScreen(loose)) << "an element of no world";
+
+  // Waiting to be shown: drawn in the game modes of the in-game view.
+  auto* crate = new ItemObj();
+  crate->model = std::make_shared<ObjectModel>();
+  crate->model->scene = std::make_unique<RVM_3dScene>();
+  crate->castShadow = 1;
+  crate->shadowSize = 1e6f;
+  crate->hiddenPending = 1;
+  world.fogOfWar = 0;
+  world.AddObj(crate, 0, false);
+  for (int mode : {0, 1, 2, 3}) {
+    ctrl.gameMode = mode;
+    EXPECT_EQ(crate->ShouldDraw(), mode == 0 || mode == 2) << mode;
+  }
+  ctrl.gameMode = 0;
+}
+
 
 TEST_F(SceneObjectTest, DrawStatesRecordWhatTheRestoreUndoes) {
   ItemObj* item = AddModelItem(0, 0);
