@@ -780,11 +780,7 @@ Completion ScriptReader::RunLoop() {
 }
 
 void ScriptReader::ClearFrames() {
-  for (Frame* f : frames) {
-    f->Clear();
-    framePool.push_back(f);
-  }
-  frames.clear();
+  while (frameDepth > 0) PopFrame();
   list.clear();
   executionDepth = 0;
 }
