@@ -280,7 +280,7 @@ bool ScriptReader::ReadPlanCallInt(const Plan& plan, size_t slot, int32_t& resul
     v.value.type = kScriptInt;
     v.value.intValue = values[i];
   }
-  CheckStop();
+  // The block checks the stop flag before its first statement.
   ScriptArgument value;
   const Completion c = RunBlock(*static_cast<const Node*>(function->compiledBody), value);
   if (value.type == kScriptVoid) Fail("Invalid return type for function '%s'", function->name.CStr());

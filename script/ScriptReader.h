@@ -266,6 +266,8 @@ class ScriptReader : public ErrorClass {
       // globals' generation is cachedGeneration.
       mutable ScriptStackVariable* cachedVariable = nullptr;
       mutable uint32_t cachedGeneration = ~0u;
+      // Where in a call's frame the name was found last (a frame holds each name once).
+      mutable uint32_t frameSlot = 0;
     };
     std::vector<Operand> slots;      // by slot: the operand's token, its index and kind
     std::vector<PlanStep> steps;
@@ -537,8 +539,18 @@ class ScriptReader : public ErrorClass {
   ScriptStackVariable* LookupGlobal(const Token& nameToken);
   // LookupVariable for a plan's operand, remembering what it found among the globals.
   [[gnu::always_inline]] ScriptStackVariable* LookupOperand(const Plan::Operand& o) {
-    if (currentFrame) [[unlikely]]
+    if (currentFrame) [[unlikely]] {
+      const Frame& f = *currentFrame;
+      const uint32_t k = o.frameSlot;
+      if (k < f.count && f.ids[k] == o.nameId && o.nameId >= 0)
+        return const_cast<ScriptStackVariable*>(&f.variables[k]);
+      for (size_t j = 0; j < f.count; ++j)
+        if (f.ids[j] == o.nameId) {
+          o.frameSlot = static_cast<uint32_t>(j);
+          return const_cast<ScriptStackVariable*>(&f.variables[j]);
+        }
       return LookupVariable(o.nameId, *o.token);
+    }
     const uint32_t generation = globals.GetGeneration();
     if (o.cachedGeneration != generation) {
       o.cachedVariable = LookupVariable(o.nameId, *o.token);
