@@ -384,8 +384,8 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
       value.SetVoid();
       return node.kind == kNodeBreak ? kCompletionBreak : kCompletionContinue;
     case kNodeIf: {
+      // The block around the statement (or the executor) checked the stop flag just now.
       tp = node.at + 2;
-      CheckStop();
       ScriptArgument condition;
       int32_t plain;
       bool truth;
@@ -480,7 +480,7 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
         else if (v.type == kScriptNoValue) truth = false;
         else Fail("Invalid condition argument in 'for'");
         const int32_t stepAt = tp;
-        CheckStop();
+        // Both ways on check the stop flag before anything else runs.
         tp = step.terminator + 1;
         if (!truth) {
           CheckStop();
