@@ -507,6 +507,18 @@ ScriptStackVariable& ScriptReader::Frame::Push(int32_t id, const char* name) {
   return v;
 }
 
+ScriptStackVariable* ScriptReader::LookupFrameOperand(const Plan::Operand& o) {
+  Frame& f = *currentFrame;
+  const uint32_t k = o.frameSlot;
+  if (k < f.count && f.ids[k] == o.nameId && o.nameId >= 0) return &f.variables[k];
+  for (size_t j = 0; j < f.count; ++j)
+    if (f.ids[j] == o.nameId) {
+      o.frameSlot = static_cast<uint32_t>(j);
+      return &f.variables[j];
+    }
+  return LookupVariable(o.nameId, *o.token);
+}
+
 ScriptStackVariable* ScriptReader::LookupGlobal(const Token& nameToken) {
   if (globalCacheGeneration != globals.GetGeneration()) {
     globalCache.assign(names.size(), nullptr);

@@ -435,7 +435,10 @@ class ScriptReader : public ErrorClass {
   // Reads one operand as the token executor collects it; index gets an element's index.
   void ReadPlanSlot(const Plan& plan, size_t slot, ScriptArgument& out, int32_t& index);
   // An indexed name's index, read and checked as the token executor does.
-  int32_t ReadPlanIndex(const Plan::Operand& operand);
+  // (Defined in ScriptPlanInline.h.)
+  inline int32_t ReadPlanIndex(const Plan::Operand& operand);
+  // ReadPlanIndex for an index that is not a plain Int name or literal.
+  int32_t ReadPlanIndexGeneral(const Plan::Operand& operand);
   // The element (or character) at index of an indexed name.
   void ReadPlanElement(const Plan::Operand& operand, int32_t index, ScriptArgument& out);
   void ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& out);
@@ -539,18 +542,8 @@ class ScriptReader : public ErrorClass {
   ScriptStackVariable* LookupGlobal(const Token& nameToken);
   // LookupVariable for a plan's operand, remembering what it found among the globals.
   [[gnu::always_inline]] ScriptStackVariable* LookupOperand(const Plan::Operand& o) {
-    if (currentFrame) [[unlikely]] {
-      const Frame& f = *currentFrame;
-      const uint32_t k = o.frameSlot;
-      if (k < f.count && f.ids[k] == o.nameId && o.nameId >= 0)
-        return const_cast<ScriptStackVariable*>(&f.variables[k]);
-      for (size_t j = 0; j < f.count; ++j)
-        if (f.ids[j] == o.nameId) {
-          o.frameSlot = static_cast<uint32_t>(j);
-          return const_cast<ScriptStackVariable*>(&f.variables[j]);
-        }
-      return LookupVariable(o.nameId, *o.token);
-    }
+    if (currentFrame) [[unlikely]]
+      return LookupFrameOperand(o);
     const uint32_t generation = globals.GetGeneration();
     if (o.cachedGeneration != generation) {
       o.cachedVariable = LookupVariable(o.nameId, *o.token);
@@ -558,6 +551,8 @@ class ScriptReader : public ErrorClass {
     }
     return o.cachedVariable;
   }
+  // LookupOperand inside a call.
+  ScriptStackVariable* LookupFrameOperand(const Plan::Operand& o);
   static ScriptStackVariable* AbsentVariable() { return reinterpret_cast<ScriptStackVariable*>(uintptr_t{1}); }
   ScriptArgument ReadVariable(const Token& nameToken, int index);
   void StoreVariable(const Token& nameToken, int index, const ScriptArgument& value);
