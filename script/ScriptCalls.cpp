@@ -7,6 +7,7 @@
 #include <new>
 
 #include "script/ScriptInternal.h"
+#include "script/ScriptPlanInline.h"
 #include "script/ScriptReader.h"
 
 using namespace script_internal;
@@ -15,6 +16,8 @@ namespace {
 
 constexpr int kMaxArguments = 32;
 constexpr size_t kMaxFrames = 256;
+// Calls of Int functions with up to this many arguments pass them as plain integers.
+constexpr size_t kMaxIntCallArguments = 8;
 
 int64_t FunctionKey(int32_t lowerId, int count) { return (static_cast<int64_t>(lowerId) << 32) | static_cast<uint32_t>(count); }
 
@@ -57,6 +60,12 @@ void ScriptReader::DeclareFunction(const Token& nameToken, int returnType) {
     }
   }
   info.parameterCount = static_cast<int32_t>(info.parameters.size());
+  info.intOnly = returnType == kScriptInt;
+  for (size_t i = 0; i < info.parameters.size(); ++i) {
+    if (info.parameters[i].value.type != kScriptInt) info.intOnly = false;
+    for (size_t k = 0; k < i; ++k)
+      if (info.parameterIds[k] == info.parameterIds[i]) info.intOnly = false;
+  }
   const Token& open = Next();
   Advance();
   if (open.kind == kTokenOperator && open.op == kOpSemicolon) Fail("Function prototypes not supported");
@@ -131,16 +140,11 @@ bool ScriptReader::CallFunction(const char* name, ScriptArgument* arguments, int
       r.stackBase = base;
     }
   } restore{*this, savedDepth, savedBase};
-  const size_t savedFrames = frames.size();
+  const size_t savedFrames = frameDepth;
   const size_t savedList = list.size();
   // A call that ends by an error or a stop leaves no frame behind for the next one.
   auto unwind = [&]() {
-    while (frames.size() > savedFrames) {
-      Frame* f = frames.back();
-      frames.pop_back();
-      f->Clear();
-      framePool.push_back(f);
-    }
+    while (frameDepth > savedFrames) PopFrame();
     if (list.size() > savedList) list.resize(savedList);
     tp = savedTp;
   };
@@ -169,15 +173,8 @@ void ScriptReader::CallScriptFunctionInto(const ScriptFunctionInfo& function, Sc
   if (function.parameterCount != count) Fail("Internal error: inconsistent number of arguments");
   const int savedTp = tp;
   tp = function.bodyStart;
-  if (frames.size() >= kMaxFrames) Fail("Stack overflow: more than 256 function iterations");
-  Frame* frame;
-  if (framePool.empty()) {
-    frame = new Frame;
-  } else {
-    frame = framePool.back();
-    framePool.pop_back();
-  }
-  frames.push_back(frame);
+  if (frameDepth >= kMaxFrames) Fail("Stack overflow: more than 256 function iterations");
+  Frame* frame = PushFrame();
   // Each argument converted to its parameter's type (no conversion is an error).
   for (int i = 0; i < count; ++i) {
     const ScriptStackVariable& p = function.parameters[static_cast<size_t>(i)];
@@ -212,9 +209,7 @@ void ScriptReader::CallScriptFunctionInto(const ScriptFunctionInfo& function, Sc
     Fail("Invalid return type for function '%s'", function.name.CStr());
   if (value.type != kScriptVoid && function.returnType == kScriptVoid)
     Fail("Function '%s' can not return a value", function.name.CStr());
-  frame->Clear();
-  frames.pop_back();
-  framePool.push_back(frame);
+  PopFrame();
   if (function.returnType == kScriptInt && value.type == kScriptInt) {
     out.SetInt(value.intValue);
   } else if (function.returnType == kScriptString && value.type == kScriptString) {
@@ -228,6 +223,80 @@ void ScriptReader::CallScriptFunctionInto(const ScriptFunctionInfo& function, Sc
     out = std::move(converted);
   }
   tp = savedTp;
+}
+
+bool ScriptReader::ReadPlanCallInt(const Plan& plan, size_t slot, int32_t& result, ScriptArgument& out) {
+  const PlanCall& call = plan.calls[static_cast<size_t>(plan.callOf[slot])];
+  const size_t count = call.arguments.size();
+  const ScriptFunctionInfo* function = nullptr;
+  // Finding the function before its arguments changes nothing: the lookup only caches.
+  if (call.direct && !checkOnly && compiling && count <= kMaxIntCallArguments)
+    function = FindCalledFunction(*plan.slotData[slot].token, static_cast<int>(count));
+  if (!function || !function->intOnly || function->compiledEpoch != compiledEpoch || !function->compiledBody ||
+      frameDepth >= kMaxFrames) {
+    ReadPlanCall(plan, slot, out);
+    return false;
+  }
+  // What ReadPlanCall and CallScriptFunctionInto do, in the same order, with the
+  // arguments and the parameters kept as plain integers.
+  const int32_t at = plan.slotData[slot].at;
+  tp = at + 2;
+  NestingGuard guard(executionDepth, stackBase);
+  if (guard.TooDeep()) Fail("Too many nested blocks (>%i)", kMaxNesting);
+  int32_t values[kMaxIntCallArguments];
+  if (count == 0) tp = at + 3;
+  {
+    ScriptArgument other;
+    for (size_t j = 0; j < count; ++j) {
+      CheckStop();
+      if (EvalPlanInt(*call.arguments[j], values[j], other)) continue;
+      // An argument of another kind: the general call from here on.
+      ArgumentBuffer arguments;
+      for (size_t i = 0; i < j; ++i) arguments.PushEmpty().SetInt(values[i]);
+      arguments.Push(std::move(other));
+      for (size_t i = j + 1; i < count; ++i) {
+        CheckStop();
+        EvalPlan(*call.arguments[i], arguments.PushEmpty());
+      }
+      CallScriptFunctionInto(*function, arguments.data(), arguments.count, out);
+      tp = plan.callEnds[slot];
+      return false;
+    }
+  }
+  if (function->compiledEpoch != compiledEpoch || !compiling) {
+    // The arguments' own calls forgot the compiled body.
+    ArgumentBuffer arguments;
+    for (size_t i = 0; i < count; ++i) arguments.PushEmpty().SetInt(values[i]);
+    CallScriptFunctionInto(*function, arguments.data(), arguments.count, out);
+    tp = plan.callEnds[slot];
+    return false;
+  }
+  tp = function->bodyStart;
+  Frame* frame = PushFrame();
+  for (size_t i = 0; i < count; ++i) {
+    const int32_t id = function->parameterIds[i];
+    if (frame->TryPushInt(id, values[i])) continue;
+    ScriptStackVariable& v = frame->Push(id, function->parameters[i].name.CStr());
+    v.value.type = kScriptInt;
+    v.value.intValue = values[i];
+  }
+  // The block checks the stop flag before its first statement.
+  ScriptArgument value;
+  const Completion c = RunBlock(*static_cast<const Node*>(function->compiledBody), value);
+  if (value.type == kScriptVoid) Fail("Invalid return type for function '%s'", function->name.CStr());
+  if (c != kCompletionCloseBrace && c != kCompletionReturn && c != kCompletionExit)
+    Fail("Invalid return type for function '%s'", function->name.CStr());
+  PopFrame();
+  tp = plan.callEnds[slot];
+  if (value.type == kScriptInt) {
+    result = value.intValue;
+    return true;
+  }
+  ScriptArgument converted;
+  converted.type = kScriptInt;
+  converted.ConvertFrom(value);
+  out = std::move(converted);
+  return false;
 }
 
 const ScriptFunctionInfo* ScriptReader::FindCalledFunctionSlow(const Token& nameToken, int count) {

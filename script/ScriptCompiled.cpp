@@ -284,10 +284,10 @@ int32_t ScriptReader::CompileStatement(int32_t at, bool blockMode, int depth) {
 Completion ScriptReader::RunBlock(const Node& block, ScriptArgument& value) {
   NestingGuard guard(executionDepth, stackBase);
   if (guard.TooDeep()) Fail("Too many nested blocks (>%i)", kMaxNesting);
-  bool ifDone = false;
-  bool keywordDone = false;
-  for (const Node* node : block.childrenP) {
-    const Node& child = *node;
+  const Node* const* children = block.childrenP.data();
+  const size_t count = block.childrenP.size();
+  for (size_t i = 0; i < count; ++i) {
+    const Node& child = *children[i];
     CheckStop();
     if (child.kind == kNodeExpr) {
       // A plan ends where its statement does; the next statement replaces its value.
@@ -295,11 +295,17 @@ Completion ScriptReader::RunBlock(const Node& block, ScriptArgument& value) {
       continue;
     }
     const Completion c = RunNode(child, true, value);
-    if (child.kind == kNodeIf) ifDone = true;
-    if (child.kind != kNodeExpr && child.kind != kNodeWalk && child.kind != kNodeBlock) keywordDone = true;
     if (c != kCompletionSemicolon) return c;
     if (tp != child.end) {
-      // The token executor would go on from here (a skip that ended early): so does the rest.
+      // The token executor would go on from here (a skip that ended early): so does the
+      // rest, knowing what the statements so far were.
+      bool ifDone = false;
+      bool keywordDone = false;
+      for (size_t j = 0; j <= i; ++j) {
+        const NodeKind kind = children[j]->kind;
+        if (kind == kNodeIf) ifDone = true;
+        if (kind != kNodeExpr && kind != kNodeWalk && kind != kNodeBlock) keywordDone = true;
+      }
       Completion rest;
       value = ExecuteStatementFrom(kSkipBlock, rest, kScriptNoType, child.kind == kNodeIf ? lastIfState : 0, ifDone,
                                    keywordDone);
@@ -317,11 +323,12 @@ Completion ScriptReader::RunBlock(const Node& block, ScriptArgument& value) {
 }
 
 Completion ScriptReader::RunBody(const Node& b, int32_t bodyAt, ScriptArgument& value) {
-  CheckStop();
   if (b.kind == kNodeBlock) {
+    // The block checks the stop flag before its first statement.
     tp = bodyAt + 1;
     return RunBlock(b, value);
   }
+  CheckStop();
   tp = bodyAt;
   return RunNode(b, false, value);
 }
@@ -357,7 +364,7 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
     case kNodeExit: {
       tp = node.at + 1;
       if (node.planP) {
-        CheckStop();
+        // The block or body around the statement checked the stop flag just now.
         EvalPlan(*node.planP, value);
       } else {
         Completion c;
@@ -377,8 +384,8 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
       value.SetVoid();
       return node.kind == kNodeBreak ? kCompletionBreak : kCompletionContinue;
     case kNodeIf: {
+      // The block around the statement (or the executor) checked the stop flag just now.
       tp = node.at + 2;
-      CheckStop();
       ScriptArgument condition;
       int32_t plain;
       bool truth;
@@ -473,7 +480,7 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
         else if (v.type == kScriptNoValue) truth = false;
         else Fail("Invalid condition argument in 'for'");
         const int32_t stepAt = tp;
-        CheckStop();
+        // Both ways on check the stop flag before anything else runs.
         tp = step.terminator + 1;
         if (!truth) {
           CheckStop();

@@ -271,6 +271,7 @@ ScriptArgument ScriptReader::ExecuteStatementFrom(SkipMode mode, Completion& com
         const int32_t node = CompiledStatementAt(tp);
         if (node >= 0) {
           const Node& n = nodes[static_cast<size_t>(node)];
+          CheckStop();
           c = RunNode(n, mode == kSkipBlock, value);
           keywordDone = true;
           if (n.kind == kNodeIf) {
@@ -780,11 +781,7 @@ Completion ScriptReader::RunLoop() {
 }
 
 void ScriptReader::ClearFrames() {
-  for (Frame* f : frames) {
-    f->Clear();
-    framePool.push_back(f);
-  }
-  frames.clear();
+  while (frameDepth > 0) PopFrame();
   list.clear();
   executionDepth = 0;
 }

@@ -490,22 +490,33 @@ void ScriptReader::EndRightToLeftPass(size_t base, size_t w, size_t end, size_t 
 // --- variables -----------------------------------------------------------------------------
 
 ScriptStackVariable& ScriptReader::Frame::Push(int32_t id, const char* name) {
-  const size_t k = ids.size();
-  ids.push_back(id);
+  const size_t k = count++;
   if (k == variables.size()) {
     variables.emplace_back();
-    slotIds.push_back(-1);
+    ids.push_back(-1);
   }
   ScriptStackVariable& v = variables[k];
   // A slot reused for the same interned name keeps its name.
-  if (id < 0 || slotIds[k] != id) {
+  if (id < 0 || ids[k] != id) {
     if (std::strcmp(v.name.CStr(), name) != 0) v.name = name;
-    slotIds[k] = id;
+    ids[k] = id;
   }
   v.value.SetVoid();
   v.elements.clear();
   v.elementCount = 0;
   return v;
+}
+
+ScriptStackVariable* ScriptReader::LookupFrameOperand(const Plan::Operand& o) {
+  Frame& f = *currentFrame;
+  const uint32_t k = o.frameSlot;
+  if (k < f.count && f.ids[k] == o.nameId && o.nameId >= 0) return &f.variables[k];
+  for (size_t j = 0; j < f.count; ++j)
+    if (f.ids[j] == o.nameId) {
+      o.frameSlot = static_cast<uint32_t>(j);
+      return &f.variables[j];
+    }
+  return LookupVariable(o.nameId, *o.token);
 }
 
 ScriptStackVariable* ScriptReader::LookupGlobal(const Token& nameToken) {
@@ -524,8 +535,8 @@ ScriptStackVariable* ScriptReader::LookupGlobal(const Token& nameToken) {
 }
 
 ScriptStackVariable* ScriptReader::FindVariable(const char* name, bool frameOnly) {
-  if (!frames.empty()) {
-    Frame& f = *frames.back();
+  if (currentFrame) {
+    Frame& f = *currentFrame;
     for (size_t k = 0; k < f.Count(); ++k)
       if (std::strcmp(f.variables[k].name.CStr(), name) == 0) return &f.variables[k];
   }
@@ -537,8 +548,8 @@ ScriptStackVariable* ScriptReader::DeclareVariable(const char* name, int type, i
   // More is a script error, not an exhausted heap.
   if (count > ScriptStackVariable::kMaxElements)
     Fail("Array too big (more than %i elements)", ScriptStackVariable::kMaxElements);
-  if (frames.empty()) return globals.AddVariable(name, type, count);
-  Frame& f = *frames.back();
+  if (!currentFrame) return globals.AddVariable(name, type, count);
+  Frame& f = *currentFrame;
   for (size_t k = 0; k < f.Count(); ++k)
     if (std::strcmp(f.variables[k].name.CStr(), name) == 0) Fail("Variable '%s' already in stack", name);
   auto it = nameIds.find(name);
@@ -554,7 +565,7 @@ ScriptStackVariable* ScriptReader::DeclareVariable(const char* name, int type, i
 
 ScriptArgument ScriptReader::DeclareNamed(const Token& nameToken, int index, int type) {
   const char* name = nameToken.text.c_str();
-  if (!frames.empty() && FindVariable(name, true)) Fail("Variable '%s' already defined", name);
+  if (currentFrame && FindVariable(name, true)) Fail("Variable '%s' already defined", name);
   if (checkOnly) {
     ScriptArgument none;
     none.type = kScriptNoValue;

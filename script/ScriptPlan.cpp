@@ -498,7 +498,7 @@ bool ScriptReader::FullIntPlanValue(const Plan& plan, int32_t& result, ScriptArg
     // A copy of fixed size, done in a few moves.
     static_assert(sizeof(plan.intLiterals) == sizeof vals);
     std::memcpy(vals, plan.intLiterals, sizeof vals);
-    if (frames.empty()) [[likely]] {
+    if (!currentFrame) [[likely]] {
       // The globals: looked up again only when they changed, then read in order.
       const uint32_t generation = globals.GetGeneration();
       if (plan.namesGeneration != generation) {
@@ -583,10 +583,23 @@ bool ScriptReader::FullIntPlanValue(const Plan& plan, int32_t& result, ScriptArg
             EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
             return false;
           }
-          [[fallthrough]];
+          {
+            ScriptArgument r;
+            ReadPlanSlot(plan, k, r, indices[k]);
+            if (r.type == kScriptInt && r.floatValue == 0.0 && r.text.IsEmpty()) {
+              vals[k] = r.intValue;
+              continue;
+            }
+            EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
+            return false;
+          }
         case kTokenCallName: {
+          // As ReadPlanSlot reads a call, its value kept a plain Int where it is one.
           ScriptArgument r;
-          ReadPlanSlot(plan, k, r, indices[k]);
+          indices[k] = -1;
+          const bool plain = ReadPlanCallInt(plan, k, vals[k], r);
+          CheckStop();
+          if (plain) continue;
           if (r.type == kScriptInt && r.floatValue == 0.0 && r.text.IsEmpty()) {
             vals[k] = r.intValue;
             continue;
@@ -767,21 +780,7 @@ bool ScriptReader::ChainIntValue(const Plan& plan, int32_t& result, ScriptArgume
   return false;
 }
 
-int32_t ScriptReader::ReadPlanIndex(const Plan::Operand& o) {
-  tp = o.at + 2;
-  CheckStop();
-  const Plan& inner = *o.inner;
-  if (inner.intCandidate && !inner.logicOp && inner.slotCount == 1 && inner.stepCount == 0) {
-    // An Int variable or literal alone, as its plan would read it.
-    const Plan::Operand& only = inner.slotData[0];
-    const ScriptStackVariable* v = only.kind == kTokenName ? LookupOperand(only) : nullptr;
-    if (only.kind == kTokenNumber || (v && v->elementCount == 0 && v->value.type == kScriptInt)) {
-      const int32_t index = v ? v->value.intValue : only.literalInt;
-      tp = inner.ownEnd + 1;
-      if (index < 0) Fail("Index must be positive integer");
-      return index;
-    }
-  }
+int32_t ScriptReader::ReadPlanIndexGeneral(const Plan::Operand& o) {
   ScriptArgument index;
   EvalPlan(*o.inner, index);
   if (index.type != kScriptNoValue && !(index.type == kScriptInt && index.intValue >= 0))

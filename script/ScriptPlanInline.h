@@ -90,3 +90,21 @@
       return true;
   }
 }
+
+[[gnu::always_inline]] inline int32_t ScriptReader::ReadPlanIndex(const Plan::Operand& o) {
+  tp = o.at + 2;
+  CheckStop();
+  const Plan& inner = *o.inner;
+  if (inner.intCandidate && !inner.logicOp && inner.slotCount == 1 && inner.stepCount == 0) {
+    // An Int variable or literal alone, as its plan would read it.
+    const Plan::Operand& only = inner.slotData[0];
+    const ScriptStackVariable* v = only.kind == kTokenName ? LookupOperand(only) : nullptr;
+    if (only.kind == kTokenNumber || (v && v->elementCount == 0 && v->value.type == kScriptInt)) {
+      const int32_t index = v ? v->value.intValue : only.literalInt;
+      tp = inner.ownEnd + 1;
+      if (index < 0) Fail("Index must be positive integer");
+      return index;
+    }
+  }
+  return ReadPlanIndexGeneral(o);
+}

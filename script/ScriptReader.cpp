@@ -115,7 +115,6 @@ ScriptReader::~ScriptReader() {
   for (std::thread& t : parkedThreads)
     if (t.joinable()) t.join();
   for (Frame* f : frames) delete f;
-  for (Frame* f : framePool) delete f;
 }
 
 // The whole content of a file (a compressed container decoded), as the text loader gives it.

@@ -71,6 +71,9 @@ struct ScriptFunctionInfo {
   std::vector<int32_t> parameterIds;  // the parameters' interned names
   int32_t parameterCount = 0;
   int32_t returnType = kScriptVoid;
+  // Returns an Int and takes only Int parameters of distinct names: calls from Int plans
+  // pass their arguments as plain integers.
+  bool intOnly = false;
   // The body's compiled block (null: none), valid while compiledEpoch is the reader's.
   mutable const void* compiledBody = nullptr;
   mutable uint32_t compiledEpoch = 0;
@@ -263,6 +266,8 @@ class ScriptReader : public ErrorClass {
       // globals' generation is cachedGeneration.
       mutable ScriptStackVariable* cachedVariable = nullptr;
       mutable uint32_t cachedGeneration = ~0u;
+      // Where in a call's frame the name was found last (a frame holds each name once).
+      mutable uint32_t frameSlot = 0;
     };
     std::vector<Operand> slots;      // by slot: the operand's token, its index and kind
     std::vector<PlanStep> steps;
@@ -339,30 +344,31 @@ class ScriptReader : public ErrorClass {
     std::vector<const Node*> childrenP;
   };
 
-  // One running call's variables, found by interned name: variables[0, ids.size()) are
-  // the call's; those behind are kept from earlier calls so that a new call allocates nothing.
+  // One running call's variables, found by interned name: variables[0, count) are the
+  // call's; those behind are kept from earlier calls so that a new call allocates nothing.
   struct Frame {
     std::vector<ScriptStackVariable> variables;
+    // By variable: its interned name (behind count: the name the kept slot last held).
     std::vector<int32_t> ids;
-    std::vector<int32_t> slotIds;  // by variable: the id its name was last set for
-    size_t Count() const { return ids.size(); }
+    size_t count = 0;
+    size_t Count() const { return count; }
     // A fresh scalar named name, of no type yet, for the interned id.
     ScriptStackVariable& Push(int32_t id, const char* name);
     // Push of an Int scalar into a kept slot that last held the same name; false when the
     // slot is new or was another name's, for Push to do it.
     bool TryPushInt(int32_t id, int32_t value) {
-      const size_t k = ids.size();
-      if (id < 0 || k >= variables.size() || slotIds[k] != id) return false;
+      const size_t k = count;
+      if (id < 0 || k >= variables.size() || ids[k] != id) return false;
       ScriptStackVariable& v = variables[k];
       if (!v.elements.empty() || v.value.text.GetText()) return false;
-      ids.push_back(id);
+      ++count;
       v.value.floatValue = 0.0;
       v.value.intValue = value;
       v.value.type = kScriptInt;
       v.elementCount = 0;
       return true;
     }
-    void Clear() { ids.clear(); }
+    void Clear() { count = 0; }
   };
 
   // Thrown after a script error that is shown without being thrown: the run ends quietly.
@@ -429,10 +435,17 @@ class ScriptReader : public ErrorClass {
   // Reads one operand as the token executor collects it; index gets an element's index.
   void ReadPlanSlot(const Plan& plan, size_t slot, ScriptArgument& out, int32_t& index);
   // An indexed name's index, read and checked as the token executor does.
-  int32_t ReadPlanIndex(const Plan::Operand& operand);
+  // (Defined in ScriptPlanInline.h.)
+  inline int32_t ReadPlanIndex(const Plan::Operand& operand);
+  // ReadPlanIndex for an index that is not a plain Int name or literal.
+  int32_t ReadPlanIndexGeneral(const Plan::Operand& operand);
   // The element (or character) at index of an indexed name.
   void ReadPlanElement(const Plan::Operand& operand, int32_t index, ScriptArgument& out);
   void ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& out);
+  // ReadPlanCall for an Int plan: true with the call's value in result when it is a plain
+  // Int, false with it in out. A script function of Int parameters and Int result gets its
+  // arguments as plain integers, without the argument list of the general call.
+  bool ReadPlanCallInt(const Plan& plan, size_t slot, int32_t& result, ScriptArgument& out);
   void EnsureCompiledTables();
   void ForgetCompiled();
   // Compiling statements; -1 when the statement is not of the compiled kinds.
@@ -477,6 +490,18 @@ class ScriptReader : public ErrorClass {
     if (stop.load(std::memory_order_relaxed) || platform::IsQuitRequested()) throw ScriptStopped{};
   }
   void ClearFrames();
+  // The frame of a new call, empty, as currentFrame.
+  Frame* PushFrame() {
+    if (frameDepth == frames.size()) frames.push_back(new Frame);
+    currentFrame = frames[frameDepth++];
+    return currentFrame;
+  }
+  // Ends the innermost call's frame.
+  void PopFrame() {
+    currentFrame->Clear();
+    --frameDepth;
+    currentFrame = frameDepth ? frames[frameDepth - 1] : nullptr;
+  }
   int FindBlockLabel(const Token*& name);
   void DeclareFunction(const Token& nameToken, int returnType);
   ScriptArgument ReadCallArguments(const Token& nameToken);
@@ -500,9 +525,9 @@ class ScriptReader : public ErrorClass {
   ScriptStackVariable* LookupVariable(const Token& nameToken) { return LookupVariable(nameToken.nameId, nameToken); }
   // The same, with the token's interned name given.
   ScriptStackVariable* LookupVariable(int32_t nameId, const Token& nameToken) {
-    if (!frames.empty()) {
-      const Frame& f = *frames.back();
-      const size_t n = f.ids.size();
+    if (currentFrame) {
+      const Frame& f = *currentFrame;
+      const size_t n = f.count;
       for (size_t k = 0; k < n; ++k)
         if (f.ids[k] == nameId) return const_cast<ScriptStackVariable*>(&f.variables[k]);
     }
@@ -517,8 +542,8 @@ class ScriptReader : public ErrorClass {
   ScriptStackVariable* LookupGlobal(const Token& nameToken);
   // LookupVariable for a plan's operand, remembering what it found among the globals.
   [[gnu::always_inline]] ScriptStackVariable* LookupOperand(const Plan::Operand& o) {
-    if (!frames.empty()) [[unlikely]]
-      return LookupVariable(o.nameId, *o.token);
+    if (currentFrame) [[unlikely]]
+      return LookupFrameOperand(o);
     const uint32_t generation = globals.GetGeneration();
     if (o.cachedGeneration != generation) {
       o.cachedVariable = LookupVariable(o.nameId, *o.token);
@@ -526,6 +551,8 @@ class ScriptReader : public ErrorClass {
     }
     return o.cachedVariable;
   }
+  // LookupOperand inside a call.
+  ScriptStackVariable* LookupFrameOperand(const Plan::Operand& o);
   static ScriptStackVariable* AbsentVariable() { return reinterpret_cast<ScriptStackVariable*>(uintptr_t{1}); }
   ScriptArgument ReadVariable(const Token& nameToken, int index);
   void StoreVariable(const Token& nameToken, int index, const ScriptArgument& value);
@@ -555,8 +582,11 @@ class ScriptReader : public ErrorClass {
   VariableStack globals;
   std::vector<ScriptStackVariable*> globalCache;  // by name id; kAbsent when not a global
   uint32_t globalCacheGeneration = ~0u;
+  // Every frame made (owned): [0, frameDepth) are the running calls', the last of them
+  // currentFrame (null while no call runs); those behind wait for the next calls.
   std::vector<Frame*> frames;
-  std::vector<Frame*> framePool;
+  size_t frameDepth = 0;
+  Frame* currentFrame = nullptr;
   std::vector<CompilerArgument> list;  // the token lists of all running executions
   uint64_t expressionSteps = 0;
   std::vector<int32_t> planOf;         // by token index: -1 not yet looked at, -2 none, else a plan

@@ -122,6 +122,34 @@ TEST(ScriptCompiledTest, RecursionDepthThroughCompiledBodies) {
             "I:400");
 }
 
+// Calls of Int functions from Int pieces pass plain integers; every argument, result and
+// error that is not a plain Int must come out as the general call gives it.
+TEST(ScriptCompiledTest, IntFunctionCallsBothWays) {
+  const char* cases[] = {
+      "int z() { return 7; } return z() * 2 + z();",
+      "int f(int a, int b) { return a * 10 + b; } return f(f(1, 2), f(3, 4)) + 1;",
+      "int f(int a) { return a + 1; } return f(2.9) + f(hostSum(1, 2));",
+      "int f(int a, int b, int c) { return a * 100 + b * 10 + c; } return f(1, 2.7, 3) + 1;",
+      "int f(int a) { return a; } return f(\"12\") + 1;",
+      "int f(int a) { return a + 0.75; } return f(1) + f(2);",
+      "int f(int a) { return \"9\"; } return f(1) + 1;",
+      "int f(int a) { a = 3; } return f(1) + 1;",
+      "int f(int a) { exit a * 2; } return f(4) + 1;",
+      "int f(int a, int a) { return a; } return f(1, 2) + 1;",
+      "int f(int a) { return a; } return f(1, 2) + 1;",
+      "int f(int a) { return 10 / a; } return f(2) + f(0);",
+      "int f(int a) { return a; } return f(1 / 0) + 1;",
+      "float f(int a) { return a / 2.0; } return f(3) + 1;",
+      "int g; int f(int a) { g = g + a; return g; } return f(1) + f(2) * 10 + g * 100;",
+      "int d(int n) { if (n == 0) return 0; return 1 + d(n - 1); } return d(255) + d(10);",
+      "int d(int n) { if (n == 0) return 0; return 1 + d(n - 1); } return d(256);",
+  };
+  for (const char* program : cases) Same(program);
+  EXPECT_EQ(Same("int f(int a) { return a + 0.75; } return f(1) + f(2);"), "I:3");
+  EXPECT_EQ(Same("int f(int a, int b, int c) { return a * 100 + b * 10 + c; } return f(1, 2.7, 3) + 1;"), "I:124");
+  EXPECT_EQ(Bare(Same("int f(int a) { a = 3; } return f(1) + 1;")), "E:Invalid return type for function 'f'");
+}
+
 // Errors inside compiled statements name the line of the token where the executor stands.
 TEST(ScriptCompiledTest, ErrorLinesAfterCompilation) {
   const std::string program =
