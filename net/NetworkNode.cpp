@@ -18,6 +18,10 @@ namespace {
 // Every wait of a network thread lasts at most this long, so that closing is noticed.
 constexpr int kPollSliceMs = 200;
 constexpr int kEventWaitMs = 500;
+// How long a close waits for the send thread to send what is queued and the disconnect frame
+// and end. It ends within a millisecond on an idle machine; the bound keeps the frame from
+// being cut off when the thread is not scheduled soon (the peer would never hear the close).
+constexpr int kDisconnectWaitMs = 1000;
 // A UDP receive side takes any datagram whole, whatever the sender's packet size.
 constexpr int32_t kMaxDatagram = 65536;
 // A TCP receive side takes as much of the stream as is there, up to this, in one call.
@@ -552,7 +556,7 @@ void NetworkNode::CloseConnection(int32_t id, bool sendDisconnect) {
     if (record->sendSlot >= 0)
       if (DataSlot* d = m_SendConnections.GetSlot(record->sendSlot)) send = d->data;
   }
-  if (sendDisconnect && send && !send->datagramMode && SendDisconnect(*send)) send->thread.Wait(200);
+  if (sendDisconnect && send && !send->datagramMode && SendDisconnect(*send)) send->thread.Wait(kDisconnectWaitMs);
   DataPtr s, r;
   if (DetachConnection(id, record, s, r)) TearDown(s, r);
 }
@@ -581,7 +585,7 @@ void NetworkNode::CloseAll() {
     }
   }
   // All disconnect frames go out together, with one wait for them.
-  int64_t deadline = NowMs() + 200;
+  int64_t deadline = NowMs() + kDisconnectWaitMs;
   for (DataPtr& send : senders) SendDisconnect(*send);
   for (DataPtr& send : senders) {
     int64_t left = deadline - NowMs();
