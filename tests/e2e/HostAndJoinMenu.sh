@@ -99,7 +99,7 @@ show() {
 wait_for_log() {
   local log=$1 start=$2 pid=$3
   for _ in $(seq 12000); do
-    [ -f "$log" ] && awk -v start="$start" 'index($0, start) == 1 { found = 1 } END { exit !found }' "$log" &&
+    [ -f "$log" ] && start=$start awk 'index($0, ENVIRON["start"]) == 1 { found = 1 } END { exit !found }' "$log" &&
       return 0
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.01

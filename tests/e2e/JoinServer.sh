@@ -53,7 +53,7 @@ server_pid=$!
 wait_for_line() {
   local log=$1 start=$2 pid=$3
   for _ in $(seq 6000); do
-    [ -f "$log" ] && awk -v start="$start" 'index($0, start) == 1 { found = 1 } END { exit !found }' "$log" &&
+    [ -f "$log" ] && start=$start awk 'index($0, ENVIRON["start"]) == 1 { found = 1 } END { exit !found }' "$log" &&
       return 0
     kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.01
@@ -109,7 +109,7 @@ check() {
     fi
     # "~" starts a line that the log's line begins with (values that differ from run to run follow).
     if [ "${want:0:1}" = "~" ]; then
-      found=$(tail -n +"$((line + 1))" "$log.plain" | awk -v start="${want:1}" 'index($0, start) == 1 { print NR; exit }')
+      found=$(tail -n +"$((line + 1))" "$log.plain" | start=${want:1} awk 'index($0, ENVIRON["start"]) == 1 { print NR; exit }')
     elif [ "${want:0:1}" = "/" ]; then
       found=$(tail -n +"$((line + 1))" "$log.plain" | grep -n -m1 -E -x -- "${want:1}" | cut -d: -f1 || true)
     else
