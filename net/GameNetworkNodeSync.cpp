@@ -279,7 +279,7 @@ void GameNetworkNode::ReceiveObjectSync(const NetMsg::ObjectSyncUnit& unit, bool
       }
       if (wall) {
         wall->SetSegment({points[0], points[1]}, {points[2], points[3]});
-        wall->UpdateGeometry(world);
+        wall->SetPos(world);
       } else {
         int32_t cfgIndex = -1;
         for (int32_t n = 0; !configId.IsEmpty() && n < world.GetWallCfgCount() && cfgIndex < 0; ++n)
@@ -315,7 +315,7 @@ void GameNetworkNode::ReceiveObjectSync(const NetMsg::ObjectSyncUnit& unit, bool
           world.MoveWallToID(id, identifier.id);
         }
         if (id >= 0)
-          if (VSD_WallIntern* added = world.walls.GetSlot(identifier.id)) added->UpdateGeometry(world);
+          if (VSD_WallIntern* added = world.walls.GetSlot(identifier.id)) added->SetPos(world);
       }
     } else {
       WorldElem* element = world.elements.GetSlot(identifier.id);

@@ -272,8 +272,8 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
         const bool hasScript = !w->onCollision.IsEmpty() || (forwarded && !forwarded->onCollision.IsEmpty());
         if (!w->solid && !hasScript && w->onLeave.IsEmpty()) continue;
         if (!w->AcceptsContactWith(element, 1)) continue;
-        const int side = Dot(P - w->start, w->normal) < 0.0f ? 1 : -1;
-        const bool solidHere = !((element->canMoveThroughFlags & 1) || w->semiperm * side < 0 || !w->solid);
+        const int side = w->GetSide(P.x, P.y);
+        const bool solidHere = !(element->canMoveThroughFlags & 1) && w->CanPassFromSide(side);
         const SweepResult s = SweepCircleWall(wallRadius, solidHere ? 0.5f : 0.0f, w->start - P, w->end - P, V);
         float c = 1.0f;
         if (s.hit) {

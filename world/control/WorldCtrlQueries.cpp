@@ -407,11 +407,7 @@ int WorldCtrl::TraceLine(WorldElemBase* ignoreA, float* hitPoint, int flags, int
             if (!w->blocksActForce) continue;
           } else {
             if ((flags & kTraceSkipReachThrough) && w->canReachThrough) continue;
-            const int side = Dot(a - w->start, w->normal) < 0.0f ? 1 : -1;
-            if (!(flags & kTraceSight)) {
-              if (w->semiperm * side < 0) continue;
-              if (!w->solid) continue;
-            }
+            if (!(flags & kTraceSight) && !w->CanPassFromSide(w->GetSide(a.x, a.y))) continue;
             if (w->parent.Get() && (w->parent.Get() == ignoreA || w->parent.Get() == ignoreB)) continue;
             if (shotRules && w->effBy != -1 && !(w->effBy & 4)) continue;
             if (w->bridge != 0 && (w->bridge % 2) != level) continue;

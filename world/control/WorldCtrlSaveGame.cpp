@@ -401,7 +401,7 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
         VSD_WallIntern temporary;
         temporary.Load(file, false);
         temporary.cfgID = name;
-        temporary.UpdateGeometry(*this);
+        temporary.SetPos(*this);
         id = VSD_Viewer::AddWall(temporary, 0, 0);
         VSD_WallIntern* wall = id >= 0 ? walls.GetSlot(id) : nullptr;
         if (!wall) Error("Invalid savegame (wall %s not created)", name.CStr());

@@ -255,7 +255,7 @@ void ItemObj::UpdateWallChildren() {
     if (!wall) continue;
     wall->start = place(child.start);
     wall->end = place(child.end);
-    if (world) wall->UpdateGeometry(*world);
+    if (world) wall->SetPos(*world);
     else wall->SetSegment(wall->start, wall->end);
   }
 }

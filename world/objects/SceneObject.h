@@ -16,6 +16,7 @@
 #include "engine/effects/TraceEffectSet.h"
 #include "game/data/EffectEmitterInfo.h"
 #include "world/objects/LightCacheRef.h"
+#include "world/objects/LightIlluminationListData.h"
 #include "world/objects/ObjectModel.h"
 #include "world/objects/WorldElem.h"
 
@@ -43,12 +44,6 @@ struct BoneChildInfo {
   String boneName;
   int32_t attachmentId = 0;
   Vec3 offset;
-};
-
-// A light that currently lights the object (the level view's light update fills the list).
-struct LightIlluminationListData {
-  int32_t light = -1;
-  float intensity = 0.0f;
 };
 
 class SceneObject : public WorldElem, public IlluminatedObject {

@@ -1,6 +1,7 @@
 // The derived geometry of a wall and the copy of its values into the level view's wall list.
 #include "world/objects/VSD_WallIntern.h"
 
+#include "world/control/WorldCtrl.h"
 #include "world/view/VSD_Viewer.h"
 
 namespace {
@@ -22,13 +23,39 @@ void VSD_WallIntern::UpdateGeometry(VSD_Viewer& view) {
   tileX2 = GridVertexOf(end.x, sizeX);
   tileY2 = GridVertexOf(end.y, sizeY);
   centre = Vec2{x, y};
+  TakeFloorHeights(view);
+  if (meshType == 1 || meshType == 3) hasMesh = 1;
+  if (meshType == 2 || meshType == 4) hasMesh = 0;
+}
+
+void VSD_WallIntern::TakeFloorHeights(VSD_Viewer& view) {
+  const Vec2 p = GetPos();
+  groundZ = view.GetFloorHeight(p.x, p.y);
   floorZ1 = view.GetFloorHeight(start.x, start.y);
   floorZ2 = door ? floorZ1 : view.GetFloorHeight(end.x, end.y);
   baseHeight[0] = floorZ1 + heightOffset1;
   baseHeight[1] = floorZ2 + heightOffset2;
   centreZ = (baseHeight[0] + baseHeight[1]) * 0.5f + 150.0f;
-  if (meshType == 1 || meshType == 3) hasMesh = 1;
-  if (meshType == 2 || meshType == 4) hasMesh = 0;
+  changed = 0;
+}
+
+void VSD_WallIntern::UpdateFloorHeights() {
+  if (world) TakeFloorHeights(*world);
+}
+
+float VSD_WallIntern::GetGroundZ() {
+  if (changed) UpdateFloorHeights();
+  return groundZ;
+}
+
+void VSD_WallIntern::UpdateWorldMatrix() {
+  RVM_Matrix m = orientation;
+  m.m11 = direction.x, m.m12 = direction.y, m.m13 = 0.0f, m.m14 = 0.0f;
+  m.m21 = 0.0f, m.m22 = 0.0f, m.m23 = 1.0f, m.m24 = 0.0f;
+  m.m31 = -direction.y, m.m32 = direction.x, m.m33 = 0.0f, m.m34 = 0.0f;
+  // The rows are orthonormal, so only a fourth row without a w part leaves it singular;
+  // the matrix then keeps what it was.
+  orientation.InvertTo(m);
 }
 
 void VSD_WallIntern::CopyWall(const VSD_WallIntern& o) {
@@ -100,5 +127,6 @@ void VSD_WallIntern::CopyWall(const VSD_WallIntern& o) {
   effByID = o.effByID;
   for (int i = 0; i < 4; ++i) effByParty[i] = o.effByParty[i];
   illumination = o.illumination;
+  orientation = o.orientation;
   linkedWallHandle = o.linkedWallHandle;
 }

@@ -12,6 +12,8 @@
 #include "core/SmartPtr.h"
 #include "core/String.h"
 #include "core/Vector.h"
+#include "engine/gfx/RVM_Matrix.h"
+#include "world/objects/LightIlluminationListData.h"
 #include "world/objects/WorldElemBase.h"
 
 class VSD_Viewer;
@@ -40,6 +42,20 @@ class VSD_WallIntern : public WorldElemBase {
   // setter), segment values, the grid vertices of the ends, the floor heights under the ends
   // (a door takes the start's for both) and the mesh flag of the mesh type.
   void UpdateGeometry(VSD_Viewer& view);
+  // Moves the wall to its end points: the geometry, then the orientation matrix.
+  using WorldElemBase::SetPos;
+  void SetPos(VSD_Viewer& view) {
+    UpdateGeometry(view);
+    UpdateWorldMatrix();
+  }
+  // The orientation matrix from the direction: maps world offsets to the wall's axes (along
+  // the wall, up, across to the left of the direction).
+  void UpdateWorldMatrix();
+  // Takes the ground height at the position and the floor heights under the ends from the
+  // wall's world (nothing without one) and clears the changed flag.
+  void UpdateFloorHeights();
+  // The ground height at the wall's position, refreshed first while the wall has changed.
+  float GetGroundZ() override;
   // The wall's record after the element base's (its parent is written as none).
   void Save(File& file, bool forNetwork) override;
   void Load(File& file, bool forNetwork) override;
@@ -69,6 +85,10 @@ class VSD_WallIntern : public WorldElemBase {
   SmartPtr<VSD_WallIntern> linkedWall;  // the other half of a split wall
   int32_t linkedWallHandle = -1;        // its handle as the last Load read it
   IlluminatedObject illumination;
+  RVM_Matrix orientation = RVM_Matrix::Identity();
+  // The light values the level view's lighting found per light, one list per end (a copy
+  // starts empty: its lights are gathered anew).
+  LightIlluminationListData::List endLights[2];
 
   // --- mesh ---
   uint8_t hasMesh = 0;
@@ -155,9 +175,15 @@ class VSD_WallIntern : public WorldElemBase {
   float GetWallOpacity() const { return GetEffectiveOpacity(); }
   // 1 when the point lies on the negative side of the normal through the start point, else -1.
   int GetSide(float px, float py) const;
+  // Whether the wall holds back a mover coming from the side (GetSide): not from the side a
+  // one-sided wall lets through (semiperm times side negative), else whether it is solid.
+  bool CanPassFromSide(int side) const { return semiperm * side < 0 ? false : solid != 0; }
   bool HasTargetParent() const { return parent.Get() && targetThroughParent; }
 
  private:
+  // The ground height at the position, the floor heights under the ends (a door takes the
+  // start's for both), the base heights and the centre height; clears the changed flag.
+  void TakeFloorHeights(VSD_Viewer& view);
   void DeriveSegment() {
     centre = (start + end) * 0.5f;
     const Vec2 d = end - start;

@@ -243,7 +243,7 @@ void VSD_Viewer::UpdateWallLightSamples(int id) {
   VSD_WallIntern* found = walls.GetSlot(id);
   if (!found) return;
   VSD_WallIntern& wall = *found;
-  wall.UpdateGeometry(*this);
+  wall.SetPos(*this);
   const int n = wall.segmentCount;
   if (n < 1 || wall.lightSamples.size() < size_t(n) + 1 || wall.lightCorners.size() < size_t(n) + 1) return;
   const int stepX = (wall.tileX2 - wall.tileX1) / n, stepY = (wall.tileY2 - wall.tileY1) / n;

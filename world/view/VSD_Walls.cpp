@@ -243,7 +243,7 @@ int16_t VSD_Viewer::CreateWall(VSD_WallRecord& record, int markGraph, int allowS
 }
 
 int VSD_Viewer::AddWall(VSD_WallIntern& w, int markGraph, int allowSplit) {
-  w.UpdateGeometry(*this);
+  w.SetPos(*this);
   const int n = std::max(std::abs(w.tileY1 - w.tileY2), std::abs(w.tileX1 - w.tileX2));
   if (allowSplit && 2.0f * w.halfLength > 512.0f && n == 0)
     Warning("Invalid wall added to pos %i,%i (too small)", int(w.start.x), int(w.start.y));
@@ -367,7 +367,7 @@ int VSD_Viewer::CalculateWalls() {
       VSD_WallIntern open;
       open.CopyWall(wall);
       open.end = wall.door == 1 ? Vec2{wall.start.x + d.y, wall.start.y - d.x} : Vec2{wall.start.x - d.y, wall.start.y + d.x};
-      open.UpdateGeometry(*this);
+      open.SetPos(*this);
       const int16_t dirCode = wall.dirCode;
       const uint8_t gridAligned = wall.gridAligned;
       MarkWallOnGrid(open, 0);
