@@ -24,48 +24,53 @@ ServerTestClient::~ServerTestClient() { node.Shutdown(); }
 bool ServerTestClient::Connect(uint16_t port, double seconds) {
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
   if (!node.IsInitialized() && !node.Start()) return Fail("the transport does not start");
-  NetworkTargetByName target{kProtocolTcp, String("127.0.0.1"), port};
-  const int32_t tcp = node.StartClientByName(target, 0);
-  if (tcp < 0) return Fail("no TCP connection: " + std::string(node.GetLastErrorText().CStr()));
-  uint8_t record[64] = {};
-  for (;;) {
-    const int32_t waiting = node.GetNumBytesWaiting(tcp);
-    if (waiting < 0) return Fail("the TCP connection was lost before the accept record");
-    if (waiting == kAcceptRecordBytes && node.ReadRecord(tcp, record) == kAcceptRecordBytes) break;
-    if (waiting > 0 && waiting != kAcceptRecordBytes) return Fail("a first record that is no accept record");
-    if (Clock::now() >= end) return Fail("no accept record in time");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  const uint16_t udpPort = uint16_t(record[0] | record[1] << 8);
-  acceptReason = int32_t(uint32_t(record[2]) | uint32_t(record[3]) << 8 | uint32_t(record[4]) << 16 |
-                         uint32_t(record[5]) << 24);
-  if (acceptReason != 0) {
-    node.CloseConnection(tcp, true);
-    return Fail("refused with reason " + std::to_string(acceptReason));
-  }
-  int32_t udp = -1;
-  if (udpPort != 0) {
-    // The server sends to the port the TCP connection came from: the UDP connection binds it.
-    NetworkConnectionInfo info;
-    node.GetConnectionInfo(tcp, info);
-    NetworkTargetByName udpTarget{kProtocolUdp, String("127.0.0.1"), udpPort};
-    udp = node.StartClientByName(udpTarget, info.sendLocalPort);
-    if (udp < 0) {
-      node.CloseConnection(tcp, true);
-      return Fail("no UDP connection: " + std::string(node.GetLastErrorText().CStr()));
+  for (int attempt = 1;; ++attempt) {
+    NetworkTargetByName target{kProtocolTcp, String("127.0.0.1"), port};
+    const int32_t tcp = node.StartClientByName(target, 0);
+    if (tcp < 0) return Fail("no TCP connection: " + std::string(node.GetLastErrorText().CStr()));
+    uint8_t record[64] = {};
+    for (;;) {
+      const int32_t waiting = node.GetNumBytesWaiting(tcp);
+      if (waiting < 0) return Fail("the TCP connection was lost before the accept record");
+      if (waiting == kAcceptRecordBytes && node.ReadRecord(tcp, record) == kAcceptRecordBytes) break;
+      if (waiting > 0 && waiting != kAcceptRecordBytes) return Fail("a first record that is no accept record");
+      if (Clock::now() >= end) return Fail("no accept record in time");
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    const uint16_t udpPort = uint16_t(record[0] | record[1] << 8);
+    acceptReason = int32_t(uint32_t(record[2]) | uint32_t(record[3]) << 8 | uint32_t(record[4]) << 16 |
+                           uint32_t(record[5]) << 24);
+    if (acceptReason != 0) {
+      node.CloseConnection(tcp, true);
+      return Fail("refused with reason " + std::to_string(acceptReason));
+    }
+    int32_t udp = -1;
+    if (udpPort != 0) {
+      // The server sends to the port the TCP connection came from: the UDP connection binds it.
+      NetworkConnectionInfo info;
+      node.GetConnectionInfo(tcp, info);
+      NetworkTargetByName udpTarget{kProtocolUdp, String("127.0.0.1"), udpPort};
+      udp = node.StartClientByName(udpTarget, info.sendLocalPort);
+      if (udp < 0) {
+        node.CloseConnection(tcp, true);
+        // Another socket may hold that port number for UDP; as the game's client does, the
+        // connection is made again (from another port) a few times while there is time.
+        if (attempt < 5 && Clock::now() < end) continue;
+        return Fail("no UDP connection: " + std::string(node.GetLastErrorText().CStr()));
+      }
+    }
+    SetConnections(tcp, udp);
+    if (udp >= 0) {
+      NetMsg::Dummy opening;
+      opening.size = 8;
+      SendUnit(opening, 1);
+    }
+    while (!node.IsConnected(tcp, true) || (udp >= 0 && !node.IsConnected(udp, true))) {
+      if (Clock::now() >= end) return Fail("the connections did not come up in time");
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
   }
-  SetConnections(tcp, udp);
-  if (udp >= 0) {
-    NetMsg::Dummy opening;
-    opening.size = 8;
-    SendUnit(opening, 1);
-  }
-  while (!node.IsConnected(tcp, true) || (udp >= 0 && !node.IsConnected(udp, true))) {
-    if (Clock::now() >= end) return Fail("the connections did not come up in time");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 bool ServerTestClient::Fail(const std::string& why) {
