@@ -71,23 +71,11 @@ done
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-# Starts a virtual screen; prints its display name.
-start_screen() {
-  local name=$1
-  Xvfb -displayfd 3 -screen 0 ${width}x${height}x24 -nolisten tcp >"$run/xvfb_$name.txt" 2>&1 3>"$run/display_$name.txt" &
-  xvfb_pids="$xvfb_pids $!"
-  local xpid=$!
-  for _ in $(seq 500); do
-    [ -s "$run/display_$name.txt" ] && break
-    kill -0 "$xpid" 2>/dev/null || { echo "Xvfb did not start" >&2; cat "$run/xvfb_$name.txt" >&2; exit 1; }
-    sleep 0.01
-  done
-  local display=":$(head -n1 "$run/display_$name.txt" | tr -d '[:space:]')"
-  [ "$display" != ":" ] || { echo "Xvfb named no display" >&2; exit 1; }
-  echo "$display"
-}
-display_a=$(start_screen A)
-display_b=$(start_screen B)
+source "$(dirname "$0")/Xvfb.sh"
+start_xvfb A
+display_a=$display
+start_xvfb B
+display_b=$display
 
 show() {
   for f in "$run"/A/serverlog.txt "$run"/A/logfile.txt "$run"/A/stdout.txt "$run"/B/logfile.txt "$run"/B/stdout.txt; do

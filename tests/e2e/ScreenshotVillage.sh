@@ -26,6 +26,7 @@ tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
 # The moments of the shots: a log line each (at the start of the log's line), and the image.
 shots=("Level village.cfg loaded with hero at pos" "$stored" "$@")
 width=1024 height=640
+source "$(dirname "$0")/Xvfb.sh"
 
 for tool in Xvfb xwd convert compare; do
   if ! command -v "$tool" >/dev/null; then
@@ -36,10 +37,10 @@ done
 
 out=$PWD
 run=$(mktemp -d /tmp/brask-shot-XXXXXX)
-xvfb_pid="" pid=""
+xvfb_pids="" pid=""
 cleanup() {
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  for x in $xvfb_pids; do kill "$x" 2>/dev/null || true; done
   rm -rf "$run"
 }
 trap cleanup EXIT
@@ -48,16 +49,7 @@ rm -rf "$run/CMakeFiles" "$run/cmake_install.cmake" "$run/logfile.txt"
 cp -r "$config"/. "$run"/
 cd "$run"
 
-# A free display: Xvfb picks one and writes its number to the descriptor given.
-Xvfb -displayfd 3 -screen 0 ${width}x${height}x24 -nolisten tcp >xvfb.txt 2>&1 3>display.txt &
-xvfb_pid=$!
-for _ in $(seq 500); do
-  [ -s display.txt ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start"; cat xvfb.txt; exit 1; }
-  sleep 0.01
-done
-display=":$(head -n1 display.txt | tr -d '[:space:]')"
-[ "$display" != ":" ] || { echo "Xvfb named no display"; cat xvfb.txt; exit 1; }
+start_xvfb screen
 
 export DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"

@@ -22,6 +22,7 @@ tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
 width=1024 height=640
 source "$(dirname "$0")/MenuPointer.sh"
 source "$(dirname "$0")/ScreenCheck.sh"
+source "$(dirname "$0")/Xvfb.sh"
 # The main page's single player button, in the middle of the bottom page's first line.
 to_single_player() {
   go_to 512 533
@@ -36,10 +37,10 @@ done
 
 out=$PWD
 run=$(mktemp -d /tmp/brask-menu-XXXXXX)
-xvfb_pid="" pid=""
+xvfb_pids="" pid=""
 cleanup() {
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  for x in $xvfb_pids; do kill "$x" 2>/dev/null || true; done
   rm -rf "$run"
 }
 trap cleanup EXIT
@@ -47,15 +48,7 @@ cp -r "$data"/. "$run"/
 rm -rf "$run/CMakeFiles" "$run/cmake_install.cmake" "$run/logfile.txt" "$run/save" "$run/saveMP"
 cd "$run"
 
-Xvfb -displayfd 3 -screen 0 ${width}x${height}x24 -nolisten tcp >xvfb.txt 2>&1 3>display.txt &
-xvfb_pid=$!
-for _ in $(seq 500); do
-  [ -s display.txt ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start"; cat xvfb.txt; exit 1; }
-  sleep 0.01
-done
-display=":$(head -n1 display.txt | tr -d '[:space:]')"
-[ "$display" != ":" ] || { echo "Xvfb named no display"; cat xvfb.txt; exit 1; }
+start_xvfb screen
 export DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
