@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ServerRun.h"
@@ -131,20 +132,12 @@ class HostileClientsTest : public ::testing::Test {
 
   // Connects and joins the client while the others keep their frames.
   bool Join(ServerTestClient& client, std::vector<ServerTestClient*> others) {
-    if (!client.Connect(uint16_t(port), kJoinSeconds)) {
-      ADD_FAILURE() << "no connection: " << client.problem;
-      return false;
-    }
-    client.BeginJoin();
-    others.push_back(&client);
-    return PumpUntil(others, [&] { return client.InGame(); }, kJoinSeconds);
+    const bool joined = JoinServer(client, port, std::move(others), kJoinSeconds);
+    if (!joined) ADD_FAILURE() << client.problem;
+    return joined;
   }
 
-  std::string Log() const {
-    std::string text = "--- serverlog.txt:\n";
-    for (const std::string& line : run->LogLines()) text += line + "\n";
-    return text + "--- console:\n" + run->ConsoleOutput();
-  }
+  std::string Log() const { return run->Transcript(); }
   size_t LogSize() const { return run->LogLines().size(); }
   // Whether a log line after the first `from` lines holds every part.
   bool LoggedSince(size_t from, const std::vector<std::string>& parts) const {

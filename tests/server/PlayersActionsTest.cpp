@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ServerRun.h"
@@ -43,19 +44,11 @@ class PlayersActionsTest : public ::testing::Test {
   }
 
   bool Join(ServerTestClient& client, std::vector<ServerTestClient*> others) {
-    if (!client.Connect(uint16_t(port), kJoinSeconds)) {
-      ADD_FAILURE() << "no connection: " << client.problem;
-      return false;
-    }
-    client.BeginJoin();
-    others.push_back(&client);
-    return PumpUntil(others, [&] { return client.InGame(); }, kJoinSeconds);
+    const bool joined = JoinServer(client, port, std::move(others), kJoinSeconds);
+    if (!joined) ADD_FAILURE() << client.problem;
+    return joined;
   }
-  std::string Log() const {
-    std::string text = "--- serverlog.txt:\n";
-    for (const std::string& line : run->LogLines()) text += line + "\n";
-    return text + "--- console:\n" + run->ConsoleOutput();
-  }
+  std::string Log() const { return run->Transcript(); }
   // The action cycle the onlooker was last given for the fighter's hero, -1 for none.
   int32_t FighterActionCycle() {
     auto it = onlooker.cycles.find(fighter.mainCharId);

@@ -34,9 +34,7 @@ void ExpectLogLines(const ServerRun& run, const char* expectation) {
   ASSERT_FALSE(expected.empty()) << "no expected lines in " << Expected(expectation);
   const std::string problem = CompareLines(run.LogLines(), expected);
   if (problem.empty()) return;
-  std::string log;
-  for (const std::string& line : run.LogLines()) log += line + "\n";
-  ADD_FAILURE() << problem << "\n--- serverlog.txt:\n" << log << "--- console:\n" << run.ConsoleOutput();
+  ADD_FAILURE() << problem << "\n" << run.Transcript();
 }
 
 // Starts the server, waits for its main loop, presses ESC and waits for the end.

@@ -145,6 +145,12 @@ std::vector<std::string> ServerRun::LogLines() const {
 
 std::string ServerRun::ConsoleOutput() const { return ReadWholeFile(folder + "/console.txt"); }
 
+std::string ServerRun::Transcript() const {
+  std::string text = "--- serverlog.txt:\n";
+  for (const std::string& line : LogLines()) text += line + "\n";
+  return text + "--- console:\n" + ConsoleOutput();
+}
+
 bool ServerRun::HasLog() const { return std::filesystem::exists(folder + "/serverlog.txt"); }
 
 int FindFreePort() {

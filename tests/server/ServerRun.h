@@ -37,6 +37,8 @@ class ServerRun {
   // The log's lines without their time suffix, and the console output.
   std::vector<std::string> LogLines() const;
   std::string ConsoleOutput() const;
+  // The log and the console output under their headings, for a failure's message.
+  std::string Transcript() const;
   bool HasLog() const;
 
  private:

@@ -176,3 +176,15 @@ bool PumpUntil(const std::vector<ServerTestClient*>& clients, const std::functio
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
+
+bool JoinServer(ServerTestClient& client, int port, std::vector<ServerTestClient*> others, double seconds) {
+  if (!client.Connect(uint16_t(port), seconds)) {
+    client.problem = "no connection: " + client.problem;
+    return false;
+  }
+  client.BeginJoin();
+  others.push_back(&client);
+  if (PumpUntil(others, [&] { return client.InGame(); }, seconds)) return true;
+  client.problem = "not in the game within the join time";
+  return false;
+}

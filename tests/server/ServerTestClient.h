@@ -118,3 +118,6 @@ class ServerTestClient : public GamePacketIO {
 // Runs Pump on every client of the list until done holds or the seconds pass; whether done
 // held.
 bool PumpUntil(const std::vector<ServerTestClient*>& clients, const std::function<bool()>& done, double seconds);
+// Connects the client to the server's port and joins it while the others keep their frames;
+// whether the client is in the game within the seconds (if not, its problem says why).
+bool JoinServer(ServerTestClient& client, int port, std::vector<ServerTestClient*> others, double seconds);
