@@ -1,11 +1,22 @@
 #include "game/scriptapi/ScriptCall.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 #include "game/control/GameCtrl.h"
+#include "game/scriptapi/ScriptHostBinding.h"
 #include "world/control/WorldCtrl.h"
 
 namespace {
 const ScriptArgument kVoid;
+
+// Appends text to the printed arguments, never past their limit.
+void Append(std::string& buffer, const char* text) {
+  const size_t room = size_t(ScriptCall::kTextLimit) - buffer.size();
+  buffer.append(text, std::min(room, std::strlen(text)));
 }
+}  // namespace
 
 ScriptCall::ScriptCall(GameCtrl& game, const char* name, ScriptArgument* arguments, int count)
     : game(game), world(game.GetWorld()), name(name), arguments(arguments), count(arguments ? count : 0) {}
@@ -24,3 +35,23 @@ String ScriptCall::Str(int i) const {
 void ScriptCall::InvalidArguments() const { game.ScriptError("Invalid arguments in function %s", name); }
 
 WorldElem* ScriptCall::Obj(int i) const { return world.GetScriptObj(Int(i), true); }
+
+std::string ScriptCall::Text(int first) const {
+  std::string text;
+  // Room for the widest double with the most decimals the digit count allows.
+  char number[400];
+  const int digits = std::clamp(g_ScriptNumberOfDigits, 0, 20);
+  for (int i = first; i < count; ++i) {
+    const ScriptArgument& a = Arg(i);
+    if (a.type == kScriptInt) {
+      std::snprintf(number, sizeof number, "%i", a.intValue);
+      Append(text, number);
+    } else if (a.type == kScriptFloat) {
+      std::snprintf(number, sizeof number, "%.*f", digits, a.floatValue);
+      Append(text, number);
+    } else if (a.type == kScriptString) {
+      Append(text, a.text.CStr());
+    }
+  }
+  return text;
+}

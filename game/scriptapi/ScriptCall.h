@@ -3,6 +3,8 @@
 // arguments (those past the count read as void), the conversions of the argument types and
 // the checks and reports the tables share.
 
+#include <string>
+
 #include "script/ScriptArgument.h"
 
 class GameCtrl;
@@ -29,6 +31,12 @@ class ScriptCall {
   float Float(int i) const;
   // The text of a String; the empty text for every other type.
   String Str(int i) const;
+
+  // The arguments from first on printed one after another without separators, as the message
+  // and log functions write them: an Int as "%i", a Float with the scripts' digit count of
+  // decimals, a String as its text, any other type as nothing; at most kTextLimit characters.
+  static constexpr int kTextLimit = 4095;
+  std::string Text(int first) const;
 
   // Reports "Invalid arguments in function %s" through the controller's script message.
   void InvalidArguments() const;

@@ -6,6 +6,7 @@
 
 #include "game/control/GameCtrl.h"
 #include "game/scriptapi/ScriptCall.h"
+#include "game/scriptapi/ScriptFunctions.h"
 #include "game/scriptapi/ScriptHostBinding.h"
 #include "world/control/WorldEvent.h"
 #include "world/creatures/CreatureObj.h"
@@ -191,20 +192,57 @@ ScriptArgument SaveGame(GameCtrl& game, const char* name, ScriptArgument* argume
 
 }  // namespace
 
-ScriptArgument RunGameScriptFunctionAtoG(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  if (std::strcmp(name, "GetObject") == 0) return GetObject(game, name, arguments, count);
-  if (std::strcmp(name, "GetPosX") == 0 || std::strcmp(name, "GetPosY") == 0)
-    return GetPos(game, name, arguments, count);
+namespace {
+
+using Handler = ScriptArgument (*)(GameCtrl&, const char*, ScriptArgument*, int);
+struct TableEntry {
+  const char* name;
+  Handler handler;
+};
+
+// The names of each table, compared case included; the first equal name answers.
+const TableEntry kAtoG[] = {
+    {"GetObject", GetObject},
+    {"GetPosX", GetPos},
+    {"GetPosY", GetPos},
+    {"GetUseState", script_functions::GetUseState},
+    {"GetHealth", script_functions::GetHealth},
+};
+const TableEntry kHtoZ[] = {
+    {"Use", script_functions::Use},
+    {"SetMovePath", script_functions::SetMovePath},
+    {"SetPathMoveSpd", script_functions::SetPathMoveSpd},
+    {"SetPathLoop", script_functions::SetPathLoop},
+    {"SetPathOrigin", script_functions::SetPathOrigin},
+    {"SetPathGotoTime", script_functions::SetPathGotoTime},
+    {"SetPathTime", script_functions::SetPathTime},
+    {"SetPathInterpolation", script_functions::SetPathInterpolation},
+    {"SetRotateWithPath", script_functions::SetRotateWithPath},
+    {"LogToFile", script_functions::LogToFile},
+    {"SetNumberOfDigits", script_functions::SetNumberOfDigits},
+    {"LoadLevel", LoadLevel},
+    {"RemoveObject", RemoveObject},
+    {"SaveGame", SaveGame},
+    {"SetPos", SetPos},
+    {"SetObjectAnimation", SetObjectAnimation},
+    {"SetUseState", SetUseState},
+    {"Shoot", Shoot},
+};
+
+template <size_t N>
+ScriptArgument RunTable(const TableEntry (&table)[N], GameCtrl& game, const char* name, ScriptArgument* arguments,
+                        int count) {
+  for (const TableEntry& entry : table)
+    if (std::strcmp(name, entry.name) == 0) return entry.handler(game, name, arguments, count);
   return UnknownFunction(game, name, count);
 }
 
+}  // namespace
+
+ScriptArgument RunGameScriptFunctionAtoG(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  return RunTable(kAtoG, game, name, arguments, count);
+}
+
 ScriptArgument RunGameScriptFunctionHtoZ(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  if (std::strcmp(name, "LoadLevel") == 0) return LoadLevel(game, name, arguments, count);
-  if (std::strcmp(name, "RemoveObject") == 0) return RemoveObject(game, name, arguments, count);
-  if (std::strcmp(name, "SaveGame") == 0) return SaveGame(game, name, arguments, count);
-  if (std::strcmp(name, "SetPos") == 0) return SetPos(game, name, arguments, count);
-  if (std::strcmp(name, "SetObjectAnimation") == 0) return SetObjectAnimation(game, name, arguments, count);
-  if (std::strcmp(name, "SetUseState") == 0) return SetUseState(game, name, arguments, count);
-  if (std::strcmp(name, "Shoot") == 0) return Shoot(game, name, arguments, count);
-  return UnknownFunction(game, name, count);
+  return RunTable(kHtoZ, game, name, arguments, count);
 }

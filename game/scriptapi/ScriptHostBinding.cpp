@@ -15,18 +15,10 @@ int g_ScriptNumberOfDigits = 2;
 
 namespace {
 
-constexpr int kMessageBufferSize = 4096;
-
 ScriptArgument NotHandled() {
   ScriptArgument result;
   result.type = kScriptNoType;
   return result;
-}
-
-// Appends text to the message buffer, never past its end.
-void Append(std::string& buffer, const char* text) {
-  const size_t room = size_t(kMessageBufferSize - 1) - buffer.size();
-  buffer.append(text, std::min(room, std::strlen(text)));
 }
 
 // "Message", "DebugMessage" and "LogMessage": an optional leading display time, then every
@@ -45,22 +37,7 @@ void RunMessageFunction(GameCtrl& game, const char* name, ScriptArgument* argume
     seconds = call.Float(0);
     first = 1;
   }
-  std::string text;
-  // Room for the widest double with the most decimals the digit count allows.
-  char number[400];
-  const int digits = std::clamp(g_ScriptNumberOfDigits, 0, 20);
-  for (int i = first; i < count; ++i) {
-    const ScriptArgument& a = call.Arg(i);
-    if (a.type == kScriptInt) {
-      std::snprintf(number, sizeof number, "%i", a.intValue);
-      Append(text, number);
-    } else if (a.type == kScriptFloat) {
-      std::snprintf(number, sizeof number, "%.*f", digits, a.floatValue);
-      Append(text, number);
-    } else if (a.type == kScriptString) {
-      Append(text, a.text.CStr());
-    }
-  }
+  const std::string text = call.Text(first);
   const wString wide(text.c_str());
   if (std::strcmp(name, "Message") == 0)
     game.ShowObjectMessage(seconds, u"%s", wide.CStr());

@@ -22,12 +22,6 @@ struct TextRecord {
   char text[64];
   float seconds;
 };
-struct UseRecord {
-  int32_t id;
-  int16_t kind;
-  uint8_t pad[2];
-  int32_t userId;
-};
 struct RunScriptRecord {
   char name[256];
   char label[256];
@@ -55,7 +49,7 @@ struct VideoRecord {
   char name[124];
   int32_t flag;
 };
-static_assert(sizeof(KillRecord) == 16 && sizeof(TextRecord) == 68 && sizeof(UseRecord) == 12);
+static_assert(sizeof(KillRecord) == 16 && sizeof(TextRecord) == 68);
 static_assert(sizeof(LevelChangeRecord) == 196 && sizeof(RunScriptRecord) == 1552 && sizeof(SoundRecord) == 144);
 static_assert(sizeof(MusicRecord) == 136 && sizeof(VideoRecord) == 128);
 
@@ -166,7 +160,7 @@ bool WorldCtrl::ProcessWorldEvents(int& result, WorldEvent& event) {
       return true;
     }
     case WorldEvent::kUse: {
-      UseRecord r;
+      UseEventRecord r;
       if (!ReadPayload(event, r)) break;
       if (r.kind == kElemWall) {
         if (VSD_WallIntern* wall = walls.GetSlot(r.id)) wall->Use(0, r.userId, 1);

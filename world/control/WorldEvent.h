@@ -78,6 +78,16 @@ struct LevelChangeRecord {
   int32_t value;
 };
 
+// The payload of a use event (kind 4): the used element or wall, its element kind, and the
+// user (-1 none).
+struct UseEventRecord {
+  int32_t id;
+  int16_t kind;
+  uint8_t pad[2];
+  int32_t userId;
+};
+static_assert(sizeof(UseEventRecord) == 12);
+
 // The payload of a pick-up event (kind 5): who picks up, the item element, and how many
 // pieces (0 all).
 struct PickupEventRecord {

@@ -1,0 +1,349 @@
+// The engine's script functions as scripts call them: their argument counts and types, the
+// reports of bad calls and of ids that name nothing, and what each does to the world: the log
+// line of "LogToFile", the digit count, the use of objects, health and use-state reads, and
+// the path an element is given to walk (its walk itself is the movement update's).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "game/control/GameCtrl.h"
+#include "game/scriptapi/ScriptHostBinding.h"
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
+#include "world/objects/EventObj.h"
+#include "world/objects/ItemObj.h"
+#include "world/objects/Projectile.h"
+
+namespace {
+
+// A controller that records the calls it is asked to relay.
+class FunctionsCtrl : public GameCtrl {
+ public:
+  std::vector<std::string> relayed;
+  void RelayScriptCall(const char* name, ScriptArgument*, int count, WorldElem* element, int flag1,
+                       int flag2) override {
+    relayed.push_back(std::string(name) + "/" + std::to_string(count) + "/" +
+                      std::to_string(element ? element->objectId : -1) + "/" + std::to_string(flag1) + "/" +
+                      std::to_string(flag2));
+  }
+};
+
+class ScriptFunctionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    g_LogTimeSuffix = false;
+    g_ScriptNumberOfDigits = 2;
+    ctrl = new FunctionsCtrl();
+    host = new GameScriptHost(*ctrl);
+    world = &ctrl->GetWorld();
+    world->SetScriptHost(host);
+    world->ResetElementGrid(4, 4);
+    world->ActivateAllCells();
+  }
+  void TearDown() override {
+    world->SetScriptHost(nullptr);
+    delete ctrl;
+    delete host;
+    g_LogTimeSuffix = true;
+    g_ScriptNumberOfDigits = 2;
+  }
+  ScriptArgument Run(const std::string& code) {
+    world->CallScript(code.c_str(), nullptr, 1, 0, "test", 0, 255);
+    return world->GetScriptReturnValue();
+  }
+  template <class T>
+  T* Add(T* element, float px = 100.0f, float py = 100.0f) {
+    world->AddObj(element, 0, false);
+    element->SetPos(px, py);
+    return element;
+  }
+  static std::string Log() { return ReadWholeFile("logfile.txt"); }
+  static bool LogHas(const std::string& text) { return Log().find(text) != std::string::npos; }
+  // The log's lines that begin with "Script:".
+  static std::vector<std::string> ScriptLines() {
+    std::vector<std::string> lines;
+    const std::string log = Log();
+    size_t start = 0;
+    while (start < log.size()) {
+      size_t end = log.find('\n', start);
+      if (end == std::string::npos) end = log.size();
+      const std::string line = log.substr(start, end - start);
+      if (line.rfind("Script:", 0) == 0) lines.push_back(line);
+      start = end + 1;
+    }
+    return lines;
+  }
+  // The use events the world has queued, as {target id, kind, user id}.
+  std::vector<std::vector<int>> QueuedUses() const {
+    std::vector<std::vector<int>> uses;
+    for (int i = 0; i < world->worldEvents.GetCount(); ++i) {
+      const WorldEvent& e = *world->worldEvents.GetAt(i);
+      if (e.type != WorldEvent::kUse || e.dataSize != int32_t(sizeof(UseEventRecord))) continue;
+      UseEventRecord r;
+      std::memcpy(&r, e.data, sizeof r);
+      EXPECT_EQ(e.dueTime, 0.0);
+      uses.push_back({r.id, r.kind, r.userId});
+    }
+    return uses;
+  }
+
+  // Each call must leave its message in the log.
+  struct RefusedCall {
+    const char* code;
+    const char* message;
+  };
+  void ExpectRefused(const std::vector<RefusedCall>& calls) {
+    for (const RefusedCall& c : calls) {
+      ResetLog();
+      Run(c.code);
+      EXPECT_TRUE(LogHas(c.message)) << c.code << "\n" << Log();
+    }
+  }
+
+  FunctionsCtrl* ctrl = nullptr;
+  GameScriptHost* host = nullptr;
+  WorldCtrl* world = nullptr;
+};
+
+TEST_F(ScriptFunctionsTest, LogToFileWritesEveryArgumentAfterScriptColon) {
+  struct Case {
+    const char* code;
+    const char* line;
+  } cases[] = {
+      {"LogToFile('a', 1, 2.5);", "Script:a12.50"},
+      {"LogToFile(7);", "Script:7"},
+      {"LogToFile(-3, ' and ', 0.126);", "Script:-3 and 0.13"},
+      // The script's own text is never taken as a format.
+      {"LogToFile('%s%n%i');", "Script:%s%n%i"},
+      // A void value (the result of a function without one) adds nothing.
+      {"LogToFile('<', LogToFile('inner'), '>');", "Script:<>"},
+      {"SetNumberOfDigits(4); LogToFile(2.5);", "Script:2.5000"},
+      {"SetNumberOfDigits(0); LogToFile(1.25);", "Script:1"},
+      // Digit counts outside 0 to 20 format as their nearest bound.
+      {"SetNumberOfDigits(-5); LogToFile(1.25);", "Script:1"},
+      {"SetNumberOfDigits(1000); LogToFile(0.5);", "Script:0.50000000000000000000"},
+  };
+  for (const Case& c : cases) {
+    ResetLog();
+    g_ScriptNumberOfDigits = 2;
+    Run(c.code);
+    const std::vector<std::string> lines = ScriptLines();
+    ASSERT_FALSE(lines.empty()) << c.code << "\n" << Log();
+    EXPECT_EQ(lines.back(), c.line) << c.code;
+  }
+  // The digit count stays set for later texts and messages.
+  g_ScriptNumberOfDigits = 2;
+  Run("SetNumberOfDigits(3);");
+  EXPECT_EQ(g_ScriptNumberOfDigits, 3);
+  ResetLog();
+  Run("LogToFile(1.0);");
+  EXPECT_EQ(ScriptLines(), std::vector<std::string>{"Script:1.000"});
+}
+
+TEST_F(ScriptFunctionsTest, LogToFileAndSetNumberOfDigitsRefuseBadCounts) {
+  for (const char* code : {"LogToFile();", "SetNumberOfDigits();", "SetNumberOfDigits(1, 2);"}) {
+    ResetLog();
+    g_ScriptNumberOfDigits = 2;
+    Run(code);
+    const std::string name = std::string(code).substr(0, std::string(code).find('('));
+    EXPECT_TRUE(LogHas("Invalid arguments in function " + name)) << code << "\n" << Log();
+    EXPECT_TRUE(ScriptLines().empty()) << code;
+    EXPECT_EQ(g_ScriptNumberOfDigits, 2) << code;
+  }
+  // Only an accepted digit count is relayed, with no element and both flags.
+  ctrl->relayed.clear();
+  Run("SetNumberOfDigits(1, 2); SetNumberOfDigits(5);");
+  EXPECT_EQ(ctrl->relayed, std::vector<std::string>{"SetNumberOfDigits/1/-1/1/1"});
+}
+
+TEST_F(ScriptFunctionsTest, LogToFileBoundsAVeryLongText) {
+  // 6,000 characters: the text stops at its limit and the log line at the log's own; nothing
+  // is written past either.
+  ResetLog();
+  Run("string s = 'abcdefghij'; int i = 0; while (i < 600) { LogToFile('');  i = i + 1; }"
+      "string t = ''; i = 0; while (i < 600) { t = t + s; i = i + 1; } LogToFile(t, t);");
+  const std::vector<std::string> lines = ScriptLines();
+  ASSERT_EQ(lines.size(), 601u);
+  EXPECT_EQ(lines[0], "Script:");
+  EXPECT_EQ(lines.back().rfind("Script:abcdefghijabcdefghij", 0), 0u);
+  EXPECT_LT(lines.back().size(), 1024u);
+}
+
+TEST_F(ScriptFunctionsTest, GetHealthReadsACreaturesHealthAndWarnsForOthers) {
+  auto* rat = Add(new CreatureObj());
+  rat->health = 17.5f;
+  auto* barrel = Add(new ItemObj());
+  const std::string r = std::to_string(rat->objectId), b = std::to_string(barrel->objectId);
+  ScriptArgument health = Run("return GetHealth(" + r + ");");
+  EXPECT_EQ(health.type, kScriptFloat);
+  EXPECT_DOUBLE_EQ(health.floatValue, 17.5);
+  // The id read as an Int: a Float is truncated.
+  EXPECT_DOUBLE_EQ(Run("return GetHealth(" + r + ".9);").floatValue, 17.5);
+  ResetLog();
+  EXPECT_EQ(Run("return GetHealth(" + b + ");").type, kScriptVoid);
+  EXPECT_TRUE(LogHas("Warning:GameCtrl: Can not get health points of none creature")) << Log();
+  ExpectRefused({{"GetHealth();", "Invalid arguments in function GetHealth"},
+                 {"GetHealth(1, 2);", "Invalid arguments in function GetHealth"},
+                 {"GetHealth(999);", "Invalid object: 999"}});
+}
+
+TEST_F(ScriptFunctionsTest, GetUseStateTellsWhetherAnObjectIsOpenOrClosed) {
+  auto* chest = Add(new ItemObj());
+  auto* rat = Add(new CreatureObj());
+  const std::string c = std::to_string(chest->objectId);
+  chest->SetAniDirection(1, true);
+  EXPECT_EQ(Run("return GetUseState(" + c + ");").GetInt(), 1);
+  Run("SetUseState(" + c + ", 0);");
+  EXPECT_EQ(Run("return GetUseState(" + c + ");").GetInt(), 0);
+  ResetLog();
+  EXPECT_EQ(Run("return GetUseState(" + std::to_string(rat->objectId) + ");").type, kScriptVoid);
+  EXPECT_TRUE(LogHas("Can not GetUseState() on none-object")) << Log();
+  ExpectRefused({{"GetUseState();", "Invalid arguments in function GetUseState"},
+                 {"GetUseState(1, 0);", "Invalid arguments in function GetUseState"},
+                 {"GetUseState(999);", "Invalid object: 999"}});
+}
+
+TEST_F(ScriptFunctionsTest, UseQueuesTheUseOfObjectsAndEventsOnly) {
+  auto* hero = Add(new CreatureObj());
+  hero->party = 1;
+  auto* chest = Add(new ItemObj());
+  auto* trap = Add(new EventObj());
+  auto* friendly = Add(new CreatureObj());
+  friendly->party = 1;
+  auto* hostile = Add(new CreatureObj());
+  hostile->party = -4;  // hostile to everyone
+  auto* dead = Add(new CreatureObj());
+  dead->party = 1;
+  dead->dead = 1;
+  auto* dart = Add(new Projectile());
+  const int user = hero->objectId;
+  struct Case {
+    WorldElem* target;
+    bool queued;
+  } cases[] = {
+      {chest, true}, {trap, true}, {friendly, false}, {hostile, false}, {dead, false}, {dart, false},
+  };
+  for (const Case& c : cases) {
+    world->ClearWorldEvents();
+    Run("Use(" + std::to_string(user) + ", " + std::to_string(c.target->objectId) + ");");
+    const std::vector<std::vector<int>> expected =
+        c.queued ? std::vector<std::vector<int>>{{c.target->objectId, c.target->GetType(), user}}
+                 : std::vector<std::vector<int>>{};
+    EXPECT_EQ(QueuedUses(), expected) << "target kind " << c.target->GetType();
+  }
+  world->ClearWorldEvents();
+  ExpectRefused({{"Use(1);", "Invalid arguments in function Use"},
+                 {"Use(1, 2, 3);", "Invalid arguments in function Use"},
+                 {"Use(999, 1);", "Invalid object: 999"},
+                 {"Use(1, 999);", "Invalid object: 999"}});
+  EXPECT_TRUE(QueuedUses().empty());
+}
+
+TEST_F(ScriptFunctionsTest, AUsedObjectRunsItsUseScriptWithTheUserInTheNextWorldUpdate) {
+  auto* hero = Add(new CreatureObj());
+  auto* chest = Add(new ItemObj());
+  chest->onUse = "iTmp[3] = obj[1]; iTmp[4] = obj[0];";
+  Run("Use(" + std::to_string(hero->objectId) + ", " + std::to_string(chest->objectId) + ");");
+  ScriptVariablesGame& vars = ctrl->GetScriptVariables();
+  EXPECT_EQ(vars.iTmp[3], 0);  // not before the event walk
+  world->ProcessWorldEventQueue();
+  EXPECT_EQ(vars.iTmp[3], hero->objectId);
+  EXPECT_EQ(vars.iTmp[4], chest->objectId);
+  EXPECT_TRUE(QueuedUses().empty());
+}
+
+TEST_F(ScriptFunctionsTest, SetMovePathGivesTheElementItsPointsOrNone) {
+  auto* cart = Add(new WorldElem());
+  const std::string id = std::to_string(cart->objectId);
+  BezierSpline<Vec2>& path = cart->movePath;
+  Run("SetMovePath(" + id + ", 0, 10, 20, 2.5, 30, 40);");
+  ASSERT_EQ(path.GetKeyCount(), 2);
+  EXPECT_FLOAT_EQ(path.GetKey(1).time, 2.5f);
+  EXPECT_FLOAT_EQ(path.GetKey(1).value.x, 30.0f);
+  EXPECT_FLOAT_EQ(path.GetKey(1).value.y, 40.0f);
+  EXPECT_FLOAT_EQ(path.GetKey(0).outTangent.x, 0.0f);
+  // A count that is not the id and whole points leaves the path as it is.
+  ResetLog();
+  Run("SetMovePath(" + id + ", 0, 10, 20, 2.5, 30);");
+  EXPECT_TRUE(LogHas("Invalid arguments in function SetMovePath"));
+  EXPECT_EQ(path.GetKeyCount(), 2);
+  Run("SetMovePath(" + id + ");");
+  EXPECT_EQ(path.GetKeyCount(), 0);
+  ResetLog();
+  Run("SetMovePath(999, 0, 1, 2);");
+  EXPECT_TRUE(LogHas("Invalid object: 999"));
+}
+
+TEST_F(ScriptFunctionsTest, PathSettersTakeExactlyTheirArguments) {
+  auto* cart = Add(new WorldElem());
+  const std::string id = std::to_string(cart->objectId);
+  Run("SetPathMoveSpd(" + id + ", -0.5); SetPathLoop(" + id + ", 2, 12.5); SetPathOrigin(" + id +
+      ", 3, 4); SetPathTime(" + id + ", 1.5); SetPathInterpolation(" + id + ", 1); SetRotateWithPath(" + id +
+      ", 0);");
+  EXPECT_FLOAT_EQ(cart->pathMoveSpd, -0.5f);
+  EXPECT_TRUE(cart->movePath.loop);
+  EXPECT_FLOAT_EQ(cart->movePath.loopEnd, 12.5f);
+  EXPECT_FLOAT_EQ(cart->pathOrigin.x, 3.0f);
+  EXPECT_FLOAT_EQ(cart->pathOrigin.y, 4.0f);
+  EXPECT_FLOAT_EQ(cart->pathStartTime, 1.5f);
+  EXPECT_EQ(cart->movePath.interpolation, 0);  // stored as the key stores it, less one
+  EXPECT_EQ(cart->rotateWithPath, 0);
+  Run("SetPathLoop(" + id + ", 0, 3); SetRotateWithPath(" + id + ", 7); SetPathInterpolation(" + id +
+      ", -2147483648);");
+  EXPECT_FALSE(cart->movePath.loop);
+  EXPECT_EQ(cart->rotateWithPath, 1);
+  EXPECT_EQ(cart->movePath.interpolation, 2147483647);
+  const std::vector<RefusedCall> refused = {
+      {"SetPathMoveSpd(1);", "Invalid arguments in function SetPathMoveSpd"},
+      {"SetPathMoveSpd(1, 2, 3);", "Invalid arguments in function SetPathMoveSpd"},
+      {"SetPathLoop(1, 1);", "Invalid arguments in function SetPathLoop"},
+      {"SetPathOrigin(1, 2);", "Invalid arguments in function SetPathOrigin"},
+      {"SetPathGotoTime(1);", "Invalid arguments in function SetPathGotoTime"},
+      {"SetPathTime(1, 2, 3);", "Invalid arguments in function SetPathTime"},
+      {"SetPathInterpolation(1);", "Invalid arguments in function SetPathInterpolation"},
+      {"SetRotateWithPath(1, 2, 3);", "Invalid arguments in function SetRotateWithPath"},
+      {"SetPathTime(999, 1);", "Invalid object: 999"},
+  };
+  ExpectRefused(refused);
+  EXPECT_FLOAT_EQ(cart->pathMoveSpd, -0.5f);
+  EXPECT_FLOAT_EQ(cart->pathStartTime, 1.5f);
+}
+
+TEST_F(ScriptFunctionsTest, SetPathGotoTimeSetsOutTowardsTheGoal) {
+  auto* cart = Add(new WorldElem());
+  const std::string id = std::to_string(cart->objectId);
+  struct Case {
+    const char* what;
+    float time, speed, loopEnd;  // loopEnd 0: no loop
+    float goal;
+    float speedAfter, gotoAfter;
+    uint8_t moving;
+  } cases[] = {
+      {"at the goal already", 3.0f, 0.0f, 0.0f, 3.0f, 0.0f, 3.0f, 0},
+      {"a moving element keeps its speed", 1.0f, -0.5f, 0.0f, 4.0f, -0.5f, 4.0f, 1},
+      {"forwards to a later time", 1.0f, 0.0f, 0.0f, 4.0f, 1.0f, 4.0f, 1},
+      {"backwards to an earlier time", 5.0f, 0.0f, 0.0f, 4.0f, -1.0f, 4.0f, 1},
+      {"across the end of a loop", 9.0f, 0.0f, 10.0f, 1.0f, 1.0f, 1.0f, 1},
+      {"back across the start of a loop", 1.0f, 0.0f, 10.0f, 9.0f, -1.0f, 9.0f, 1},
+      {"forwards within a loop", 1.0f, 0.0f, 10.0f, 3.0f, 1.0f, 3.0f, 1},
+      {"a goal beyond the loop's end", 1.0f, 0.0f, 10.0f, 13.0f, 1.0f, 3.0f, 1},
+  };
+  for (const Case& c : cases) {
+    cart->pathStartTime = c.time;
+    cart->pathMoveSpd = c.speed;
+    cart->pathGoto = 0;
+    cart->movePath.loop = c.loopEnd != 0.0f;
+    cart->movePath.loopEnd = c.loopEnd;
+    Run("SetPathGotoTime(" + id + ", " + std::to_string(c.goal) + ");");
+    EXPECT_FLOAT_EQ(cart->pathMoveSpd, c.speedAfter) << c.what;
+    EXPECT_FLOAT_EQ(cart->pathGotoTime, c.gotoAfter) << c.what;
+    EXPECT_EQ(cart->pathGoto, c.moving) << c.what;
+  }
+}
+
+}  // namespace
