@@ -768,6 +768,8 @@ class WorldCtrl : public VSD_Viewer {
   void GetVisibilityArea(const EventObj& object, int& x0, int& y0, int& x1, int& y1) const;
   // The cell margin around the view centre that a visibility pass scans.
   int VisibilityScanMargin() const;
+  // The level view excluded that floor vertex from the fog of war.
+  bool IsVertexExcluded(int x, int y);
 
   // --- lights and shadows of the element draw ---
   // Lights the element (the hero's creatures and items by two directional lights sampled from
