@@ -413,6 +413,19 @@ class WorldCtrl : public VSD_Viewer {
   SoundIDData PlaySound(const char* name, float distance, bool ambient, bool alternatives);
   // Plays a definition at a map position, heard from the listener's distance to it.
   void PlaySoundAt(WorldElem* element, const char* name, int key, float px, float py);
+  // Tied sounds: instances that follow an element, their volume and pan renewed every
+  // rendered frame; an entry whose element or instance has gone is dropped.
+  DynaMem<SoundIDData, 64, 1> objectSounds;
+  void UpdateTiedSounds();
+  // Looping ambient sounds asked for in the current frame: the requests are cleared at the
+  // frame's start, made while the elements are collected, and UpdateSoundFades then starts,
+  // fades and stops the definitions' loop channels.
+  void ClearLoopSoundRequests();
+  void RequestLoopSound(const char* name, float volume, int variant, float startPosition, float px, float py);
+  void UpdateSoundFades();
+  // The pan of a world point as the device takes it: its offset across the view, measured
+  // against the camera's right vector.
+  float GetSoundPan(float px, float py, float pz) const;
   // The distance of a map point from the camera's look-at point less 150, not below 0.
   float GetDistanceFromListener(Vec2 point) const;
   // The fall-off factor of a sound at that distance for its audible radius.
