@@ -772,6 +772,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   bool IsCameraPathRunningFree() const { return IsCameraPathRunning() && !cameraPathAnchor.Get(); }
   // The look-at point that the path camera placed last (the anchor's offset included).
   Vec3 GetCameraPathPoint() const { return cameraPathPoint; }
+  // The debug camera moves freely, away from the hero; the world marks its look-at point.
+  bool debugFreeCamera = false;
 
   // --- mouse picking ---
   // The point under the mouse on the plane at the hero's height plus heightOffset; false

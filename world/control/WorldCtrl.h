@@ -39,6 +39,7 @@
 #include "engine/gfx/RVM_Surface.h"
 #include "engine/gfx/RVM_Texture.h"
 #include "engine/gfx/RVM_VertexList.h"
+#include "engine/scene/RVM_3dScene.h"
 #include "engine/scene/RVM_Mesh.h"
 #include "engine/scene/RVM_Target3dObject.h"
 
@@ -202,6 +203,15 @@ class WorldCtrl : public VSD_Viewer {
   // no walls.
   bool elementsOff = false, debugDisplay = false, wallsOff = false;
   bool objectsVisible = true;
+  // The world's own scene, drawn around the camera eye as a backdrop while it holds objects.
+  RVM_3dScene scene;
+  // The floor texture window follows the camera: the hero with cameraOnHero, else the
+  // look-at point.
+  int32_t cameraFollow = 0;
+  uint8_t cameraOnHero = 0;
+  void SetCameraFollow(int32_t value) { cameraFollow = value; }
+  // Moves the level view's floor texture window to what the camera follows.
+  void UpdateFloorTextureWindow();
   // Full-screen passes drawn after the scene, in the order of their parameter sets.
   std::vector<ShaderParamSet*> postRenderEffects;
   // The accumulated camera heading change handed to the effects, and the last heading.
