@@ -764,10 +764,16 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // The anchor element of the path's position keys (null: absolute positions).
   void SetCameraPathAnchor(WorldElem* element) { cameraPathAnchor = element; }
   int GetCameraPathKeyCount() const { return cameraPathPosition.GetKeyCount(); }
-  // A scripted camera path runs that follows no element.
-  bool IsCameraPathRunningFree() const {
-    return cameraPathMode != 0 && cameraPathPosition.GetKeyCount() > 0 && !cameraPathAnchor.Get();
+  // A scripted camera path places the camera (its mode is on and it has keys).
+  bool IsCameraPathRunning() const {
+    return cameraPathMode != 0 && cameraPathPosition.GetKeyCount() > 0 && cameraPathPosition.GetKeys();
   }
+  // A scripted camera path runs that follows no element.
+  bool IsCameraPathRunningFree() const { return IsCameraPathRunning() && !cameraPathAnchor.Get(); }
+  // The look-at point that the path camera placed last (the anchor's offset included).
+  Vec3 GetCameraPathPoint() const { return cameraPathPoint; }
+  // The debug camera moves freely, away from the hero; the world marks its look-at point.
+  bool debugFreeCamera = false;
 
   // --- mouse picking ---
   // The point under the mouse on the plane at the hero's height plus heightOffset; false
@@ -1092,6 +1098,7 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   BezierSpline<float> cameraPathYaw, cameraPathPitch, cameraPathDistance, cameraPathRoll;
   uint8_t cameraPathPrepared = 0;
   SmartPtr<WorldElem> cameraPathAnchor;
+  Vec3 cameraPathPoint{0.0f, 0.0f, 0.0f};
   // Coordinate arrays that the game's controller may fill.
   DynaMem<Vec3, 4, 1> coordinateArrays[4];
   DynaMem<CombinedSceneData, 16, 1> combinedSceneData;

@@ -52,7 +52,7 @@ float WrapYawPositive(float yaw) {
 // --- the frame's camera -------------------------------------------------------------------
 
 void GameCtrl::UpdateCamera(float dt) {
-  if (cameraPathMode != 0 && cameraPathPosition.GetKeyCount() > 0 && cameraPathPosition.GetKeys())
+  if (IsCameraPathRunning())
     UpdateCameraPath(dt);
   else
     UpdateCameraFollow(dt);
@@ -86,6 +86,7 @@ void GameCtrl::UpdateCameraPath(float) {
     p.y += anchor->y;
     p.z += anchor->GetZ();
   }
+  cameraPathPoint = p;
   p.z -= g_CamAboveGround;
   const float roll = cameraPathRoll.Evaluate(t);
   const float yaw = cameraPathYaw.Evaluate(t);

@@ -359,7 +359,7 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   String mouseManipulationScript;
   int32_t miniMapSwitch = 0;
   // Debug switches of the keyboard commands.
-  bool debugStep = false, debugSlowStep = false, debugFreeCamera = false;
+  bool debugStep = false, debugSlowStep = false;
   bool cameraPathPlaying = false;
   // The screen size, for the look-ahead toward the cursor.
   int32_t screenWidth = 1024, screenHeight = 768;

@@ -75,12 +75,15 @@ void Materials(Text& t, const std::vector<std::string>& textures) {
   t << "}\n";
 }
 
-// A mesh of boxes: each side is one smoothing group and maps the whole texture. With bones
-// (names indexed by Box::bone), each vertex is weighted 0.75 to its bone and 0.25 to the
-// parent bone, or wholly to its bone when it has none.
+// A mesh of boxes: each side maps the whole texture and is a smoothing group of its own, so
+// the box keeps flat faces and hard edges. A smooth mesh puts all sides into one group: the
+// loader then averages the normals at each corner, and a side that faces away from every
+// light still gets light along its edges (the characters, lit only along and against their
+// facing). With bones (names indexed by Box::bone), each vertex is weighted 0.75 to its bone
+// and 0.25 to the parent bone, or wholly to its bone when it has none.
 void BoxMesh(Text& t, const char* name, const char* parent, Vec pivot, const std::vector<Box>& boxes,
              const std::vector<std::string>& bones = {}, const std::vector<Vec>& bonePositions = {},
-             int materialRef = -1, bool submaterials = false) {
+             int materialRef = -1, bool submaterials = false, bool smooth = false) {
   static const int kCorners[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
   t << "*GEOMOBJECT {\n  *NODE_NAME \"" << name << "\"\n";
   if (parent) t << "  *NODE_PARENT \"" << parent << "\"\n";
@@ -102,12 +105,13 @@ void BoxMesh(Text& t, const char* name, const char* parent, Vec pivot, const std
       const std::size_t o = b * 8;
       const std::size_t f = (b * 6 + std::size_t(side)) * 2;
       const std::string id = std::to_string(submaterials ? boxes[b].material : 0);
+      const std::string group = std::to_string(smooth ? 1 : side + 1);
       t << "      *MESH_FACE " << std::to_string(f) << ": A: " << std::to_string(o + std::size_t(q[0]))
         << " B: " << std::to_string(o + std::size_t(q[1])) << " C: " << std::to_string(o + std::size_t(q[2]))
-        << " *MESH_SMOOTHING " << std::to_string(side + 1) << " *MESH_MTLID " << id << "\n";
+        << " *MESH_SMOOTHING " << group << " *MESH_MTLID " << id << "\n";
       t << "      *MESH_FACE " << std::to_string(f + 1) << ": A: " << std::to_string(o + std::size_t(q[0]))
         << " B: " << std::to_string(o + std::size_t(q[2])) << " C: " << std::to_string(o + std::size_t(q[3]))
-        << " *MESH_SMOOTHING " << std::to_string(side + 1) << " *MESH_MTLID " << id << "\n";
+        << " *MESH_SMOOTHING " << group << " *MESH_MTLID " << id << "\n";
     }
   t << "    }\n    *MESH_NUMTVERTEX 4\n    *MESH_TVERTLIST {\n      *MESH_TVERT 0 0.0000 0.0000 0.0000\n"
     << "      *MESH_TVERT 1 1.0000 0.0000 0.0000\n      *MESH_TVERT 2 1.0000 1.0000 0.0000\n"
@@ -255,7 +259,7 @@ std::string CharacterModel(const Character& c, const Cycle* only = nullptr) {
     }
     t << "  }\n}\n";
   }
-  BoxMesh(t, (std::string(c.name) + "_body").c_str(), nullptr, {0, 0, 0}, boxes, names, world, 0);
+  BoxMesh(t, (std::string(c.name) + "_body").c_str(), nullptr, {0, 0, 0}, boxes, names, world, 0, false, true);
   BoxMesh(t, "Bounds", nullptr, {0, 0, 0}, {{{0, 0, 0.5 * h}, {1.6 * g, 1.6 * g, 0.5 * h}, 0}});
   return t.s;
 }

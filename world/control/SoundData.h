@@ -28,6 +28,19 @@ struct SoundData {
   int32_t loaded = 0;
   DynaMem<String, 2, 1> alternative;
   DynaMem<String, 2, 1> additional;
-  String loopChannelNames[4];
+  // One looping instance asked for afresh in every rendered frame: it fades in while it is
+  // wanted and out when no request came, and stops once faded out.
+  struct LoopChannel {
+    String resource;
+    int32_t id = -1;
+    bool started = false;
+    bool wanted = false;
+    float target = 0.0f;
+    float pan = 0.0f;
+    float fade = 0.0f;
+    float start = 0.0f;
+  };
+  static constexpr int kLoopChannels = 4;
+  LoopChannel loopChannels[kLoopChannels];
 };
 

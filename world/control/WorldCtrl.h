@@ -39,6 +39,7 @@
 #include "engine/gfx/RVM_Surface.h"
 #include "engine/gfx/RVM_Texture.h"
 #include "engine/gfx/RVM_VertexList.h"
+#include "engine/scene/RVM_3dScene.h"
 #include "engine/scene/RVM_Mesh.h"
 #include "engine/scene/RVM_Target3dObject.h"
 
@@ -202,6 +203,15 @@ class WorldCtrl : public VSD_Viewer {
   // no walls.
   bool elementsOff = false, debugDisplay = false, wallsOff = false;
   bool objectsVisible = true;
+  // The world's own scene, drawn around the camera eye as a backdrop while it holds objects.
+  RVM_3dScene scene;
+  // The floor texture window follows the camera: the hero with cameraOnHero, else the
+  // look-at point.
+  int32_t cameraFollow = 0;
+  uint8_t cameraOnHero = 0;
+  void SetCameraFollow(int32_t value) { cameraFollow = value; }
+  // Moves the level view's floor texture window to what the camera follows.
+  void UpdateFloorTextureWindow();
   // Full-screen passes drawn after the scene, in the order of their parameter sets.
   std::vector<ShaderParamSet*> postRenderEffects;
   // The accumulated camera heading change handed to the effects, and the last heading.
@@ -413,6 +423,19 @@ class WorldCtrl : public VSD_Viewer {
   SoundIDData PlaySound(const char* name, float distance, bool ambient, bool alternatives);
   // Plays a definition at a map position, heard from the listener's distance to it.
   void PlaySoundAt(WorldElem* element, const char* name, int key, float px, float py);
+  // Tied sounds: instances that follow an element, their volume and pan renewed every
+  // rendered frame; an entry whose element or instance has gone is dropped.
+  DynaMem<SoundIDData, 64, 1> objectSounds;
+  void UpdateTiedSounds();
+  // Looping ambient sounds asked for in the current frame: the requests are cleared at the
+  // frame's start, made while the elements are collected, and UpdateSoundFades then starts,
+  // fades and stops the definitions' loop channels.
+  void ClearLoopSoundRequests();
+  void RequestLoopSound(const char* name, float volume, int variant, float startPosition, float px, float py);
+  void UpdateSoundFades();
+  // The pan of a world point as the device takes it: its offset across the view, measured
+  // against the camera's right vector.
+  float GetSoundPan(float px, float py, float pz) const;
   // The distance of a map point from the camera's look-at point less 150, not below 0.
   float GetDistanceFromListener(Vec2 point) const;
   // The fall-off factor of a sound at that distance for its audible radius.
@@ -768,6 +791,8 @@ class WorldCtrl : public VSD_Viewer {
   void GetVisibilityArea(const EventObj& object, int& x0, int& y0, int& x1, int& y1) const;
   // The cell margin around the view centre that a visibility pass scans.
   int VisibilityScanMargin() const;
+  // The level view excluded that floor vertex from the fog of war.
+  bool IsVertexExcluded(int x, int y);
 
   // --- lights and shadows of the element draw ---
   // Lights the element (the hero's creatures and items by two directional lights sampled from

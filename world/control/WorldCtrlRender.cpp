@@ -1,8 +1,9 @@
-// The world's drawing, once per frame: the view from the level view's camera, the
-// environment objects, the draw lists of the walls, elements and effects near the view, the
-// first pass before the floor, the floor, the shadows and the second pass after it, the device
-// states the frame leaves behind, the screen fade, the debug markers and the full-screen
-// passes after the scene.
+// The world's drawing, once per frame: the view from the level view's camera, the backdrop
+// scene around the eye and the environment objects, the draw lists of the walls, elements and
+// effects near the view, the first pass before the floor, the floor, the shadows and the
+// second pass after it, the device states the frame leaves behind, the screen fade, the floor
+// texture window, the debug markers, the frame's sound volumes and the full-screen passes
+// after the scene.
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +14,13 @@
 #include "game/control/GameCtrl.h"
 #include "game/data/EngineSettings.h"
 #include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
 #include "world/objects/SceneObject.h"
+
+namespace {
+// How far above the free camera's look-at point its debug marker reaches.
+constexpr float kLookAtMarkerHeight = 100.0f;
+}  // namespace
 
 void WorldCtrl::SetupView() {
   int rect[4] = {0, 0, resX, resY};
@@ -26,10 +33,13 @@ void WorldCtrl::SetupView() {
 void WorldCtrl::Render(bool force) {
   if (!graphicsInitialised || !g_Gfx || !g_Gfx->IsDeviceCreated()) return;
   const int mode = gameCtrl ? gameCtrl->gameMode : 0;
-  if (mode < 0 || mode > 2) return;
   const bool frozen = gameCtrl && gameCtrl->IsGameFrozen();
-  if (!frozen || force) RenderScene();
+  if (mode >= 0 && mode <= 2 && (!frozen || force)) RenderScene();
   if (frozen) return;
+  // The loop channels asked for while the elements were collected, and the sounds that
+  // follow elements, take this frame's volumes and pans.
+  UpdateSoundFades();
+  UpdateTiedSounds();
   if (postRenderEffects.empty()) return;
   std::sort(postRenderEffects.begin(), postRenderEffects.end(),
             [](const ShaderParamSet* a, const ShaderParamSet* b) { return a->rank < b->rank; });
@@ -49,6 +59,8 @@ void WorldCtrl::RenderScene() {
   double start = GetTimeSinceStart();
   SetupView();
   gfx.SetTextureFilter(0, 1);
+  // Before the element collection, which asks for the elements' loop sounds.
+  ClearLoopSoundRequests();
   ClearDrawLists();
   elementDrawList.Clear();
   effectDrawList.Clear();
@@ -121,7 +133,7 @@ void WorldCtrl::RenderScene() {
     gfx.SetAlphaTest(1, reference);
   }
   start = GetTimeSinceStart();
-  UpdateLightTexture(viewCentre.x, viewCentre.y);
+  if (objectsVisible && (!gameCtrl || gameCtrl->IsLocalControl()) && g_GuiSwitch) UpdateFloorTextureWindow();
   stageTimings.map = GetTimeSinceStart() - start;
 
   if (debugDisplay) {
@@ -135,17 +147,40 @@ void WorldCtrl::RenderScene() {
       gfx.DrawLine3D(Vec3{p.x, p.y, ground}, top, 0xffffc800u);
       gfx.DrawCircle3D(Vec3{p.x, p.y, top.z + 5.0f}, Vec3{0, 0, 1}, source.maxDist, 0xffffc800u);
     }
+    // The free camera's look-at point, which no hero marks.
+    if (gameCtrl && gameCtrl->debugFreeCamera)
+      gfx.DrawLine3D(cameraTarget, cameraTarget + Vec3{0.0f, 0.0f, kLookAtMarkerHeight}, 0xffc800ffu);
   }
 }
 
+void WorldCtrl::UpdateFloorTextureWindow() {
+  if (!cameraFollow) return;
+  Vec2 centre{cameraTarget.x, cameraTarget.y};
+  if (cameraOnHero && gameCtrl)
+    if (CreatureObj* hero = gameCtrl->GetMainCharacter()) centre = hero->GetPos();
+  UpdateLightTexture(centre.x, centre.y);
+}
+
 void WorldCtrl::DrawEnvironmentObjects() {
-  if (alwaysUpdated.GetCount() == 0) return;
+  const bool backdrop = scene.GetMeshCount() > 0;
+  if (alwaysUpdated.GetCount() == 0 && !backdrop) return;
   RVM_Gfx& gfx = *g_Gfx;
   const EngineSettings& settings = GetEngineSettings();
   gfx.SetRenderState(D3DRS_FOGENABLE, 0);
   for (int i = 0; i < 8; ++i) gfx.LightEnable(i, false);
   gfx.SetLighting(false);
   CalcViewRange(true);
+  // The backdrop moves with the eye, so the camera never comes nearer to it.
+  if (backdrop) {
+    scene.Animate(GetGameTime(), 1, 0);
+    scene.basePosition = cameraEye;
+    scene.UpdateMatrix();
+    gfx.RenderScene(&scene, 0, 0, 0);
+  }
+  if (alwaysUpdated.GetCount() == 0) {
+    CalcViewRange(false);
+    return;
+  }
   if (lightingOff) {
     gfx.SetSpecularEnable(false);
   } else {

@@ -118,8 +118,122 @@ SoundIDData WorldCtrl::PlaySound(const char* name, float distance, bool ambient,
 }
 
 void WorldCtrl::PlaySoundAt(WorldElem* element, const char* name, int key, float px, float py) {
-  // The instance plays where it started: it follows no element and keeps its volume.
-  (void)element;
-  (void)key;
-  PlaySound(name, GetDistanceFromListener({px, py}), false, true);
+  SoundIDData record = PlaySound(name, GetDistanceFromListener({px, py}), false, true);
+  if (!element || record.id < 0) return;
+  // The instance follows the element from now on: its pan at once, its volume every frame.
+  record.element = element;
+  record.key = key;
+  objectSounds.Add(record);
+  const Vec2 p = element->GetPos();
+  SoundManager::Instance()->device->setPan(record.resource.CStr(), record.id, GetSoundPan(p.x, p.y, element->GetZ()));
+}
+
+float WorldCtrl::GetSoundPan(float px, float py, float pz) const {
+  Vec3 d = Vec3{px, py, pz} - cameraEye;
+  Vec3Normalize(d);
+  const float e = Dot(d, viewDir);
+  return -Dot(viewRight, d - viewDir * e);
+}
+
+void WorldCtrl::UpdateTiedSounds() {
+  SoundDevice* device = SoundManager::Instance()->device;
+  for (int n = objectSounds.GetCount() - 1; n >= 0; --n) {
+    SoundIDData& sound = *objectSounds.GetAt(n);
+    WorldElem* element = sound.element.Get();
+    if (!element || sound.id < 0 || !device->isPlaying(sound.resource.CStr(), sound.id)) {
+      objectSounds.Delete(objectSounds.GetIdAt(n));
+      continue;
+    }
+    const Vec2 p = element->GetPos();
+    const float factor = GetDistanceFactor(GetDistanceFromListener(p), sound.radius);
+    device->setVolume(sound.resource.CStr(), sound.id, VolumeCurve(factor * sound.fade * sound.volume));
+    device->setPan(sound.resource.CStr(), sound.id, GetSoundPan(p.x, p.y, element->GetZ()));
+  }
+}
+
+void WorldCtrl::ClearLoopSoundRequests() {
+  soundDefinitions.ResetIterator();
+  while (SoundData* sound = soundDefinitions.GetNext())
+    for (SoundData::LoopChannel& channel : sound->loopChannels) channel.wanted = false;
+}
+
+void WorldCtrl::RequestLoopSound(const char* name, float volume, int variant, float startPosition, float px, float py) {
+  if (soundsOff || !name || !*name || !(volume > 0.01f)) return;
+  volume = std::min(volume, 1.0f);
+  SoundData* sound = soundDefinitions.Find(name);
+  if (!sound) {
+    Warning("Sound '%s' does not exist", name);
+    return;
+  }
+  // A sound that may not repeat within a second is no loop: it plays once.
+  if (sound->minTimeDiff > 1.0f) {
+    PlaySoundAt(nullptr, name, -1, px, py);
+    return;
+  }
+  const int k = sound->alternative.GetCount();
+  if (k > 0 && variant >= 0) {
+    const int r = variant % k;
+    if (r > 0) {
+      RequestLoopSound(sound->alternative.GetAt(r - 1)->CStr(), volume, -1, startPosition, px, py);
+      return;
+    }
+  }
+  if (!sound->fileExists) return;
+  const float w = GetDistanceFactor(GetDistanceFromListener({px, py}), sound->dist) * volume;
+  if (!(w > 0.0f)) return;
+  SoundDevice* device = SoundManager::Instance()->device;
+  if (!device->isLoaded(name)) device->load(name, sound->file.CStr(), sound->rep);
+  // The definition's instance count is how many loop channels it may use: the first free
+  // one, else the quietest request gives way to a louder one.
+  const int channels = std::clamp(int(sound->rep), 0, SoundData::kLoopChannels);
+  SoundData::LoopChannel* chosen = nullptr;
+  for (int c = 0; c < channels && !chosen; ++c)
+    if (!sound->loopChannels[c].wanted) chosen = &sound->loopChannels[c];
+  if (!chosen) {
+    for (int c = 0; c < channels; ++c)
+      if (!chosen || sound->loopChannels[c].target < chosen->target) chosen = &sound->loopChannels[c];
+    if (!chosen || !(w > chosen->target)) return;
+  }
+  chosen->wanted = true;
+  chosen->target = w;
+  chosen->resource = name;
+  chosen->pan = GetSoundPan(px, py, FloorHeightAt(px, py) + 30.0f);
+  chosen->start = startPosition;
+}
+
+void WorldCtrl::UpdateSoundFades() {
+  SoundDevice* device = SoundManager::Instance()->device;
+  const SoundVolumes volumes = GetSoundVolumes();
+  const float rate = frameTime * 2.0f;
+  soundDefinitions.ResetIterator();
+  while (SoundData* sound = soundDefinitions.GetNext())
+    for (SoundData::LoopChannel& channel : sound->loopChannels) {
+      if (!channel.wanted && !channel.started) continue;
+      const char* resource = channel.resource.CStr();
+      if (channel.wanted) {
+        channel.fade = std::min(channel.fade + rate, 1.0f);
+      } else {
+        channel.fade -= rate;
+        if (channel.fade < 0.0f) {
+          device->stop(resource, channel.id);
+          channel.fade = 0.0f;
+          channel.id = -1;
+          channel.started = false;
+          continue;
+        }
+      }
+      const float volume =
+          VolumeCurve(channel.target * channel.fade * sound->volume * volumes.effects * volumes.audio);
+      if (!channel.started) {
+        // A device that answers no instance is asked again in the next frame.
+        if (soundLog) AddLogMessage(wString(resource), 1.0f, false);
+        const int id = device->play(resource, true, channel.start, volume, 1.0f, false, false);
+        if (id < 0) continue;
+        channel.id = id;
+        channel.started = true;
+      } else {
+        device->setVolume(resource, channel.id, volume);
+      }
+      if (channel.wanted) device->setPan(resource, channel.id, channel.pan);
+    }
 }

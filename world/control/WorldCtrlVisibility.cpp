@@ -83,6 +83,10 @@ float WorldCtrl::GetSightFraction(float halfWidth, float fromX, float fromY, flo
   return std::max(0.0f, 1.0f - (firstSide + otherSide + inner) * 0.5f);
 }
 
+bool WorldCtrl::IsVertexExcluded(int x, int y) {
+  return !floorVertices.empty() && GetFloorVertex(x, y).IsExcluded();
+}
+
 void WorldCtrl::GetVisibilityArea(const EventObj& object, int& x0, int& y0, int& x1, int& y1) const {
   const Vec2 p = object.GetPos();
   const float r = object.size;
@@ -106,6 +110,7 @@ void WorldCtrl::SetVisibilityObjects() {
     GetVisibilityArea(*object, x0, y0, x1, y1);
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) {
+        if (IsVertexExcluded(x, y)) continue;
         const Vec2 v{float(x) * tileW, float(y) * tileH};
         const float d = Distance(v, p);
         float weight = 1.0f;
@@ -174,8 +179,14 @@ void WorldCtrl::UpdateVisibility(int step) {
   CreatureObj* hero = gameCtrl ? gameCtrl->GetMainCharacter() : nullptr;
   if (fogOfWar == 3) {
     if (!hero) return;
-    const Vec2 eye = hero->GetPos();
-    const float halfWidth = std::max(hero->size - 1.0f, 0.0f);
+    Vec2 eye = hero->GetPos();
+    float halfWidth = std::max(hero->size - 1.0f, 0.0f);
+    // A scripted camera path shows what its camera looks at, with a narrow beam.
+    if (gameCtrl->IsCameraPathRunning()) {
+      const Vec3 point = gameCtrl->GetCameraPathPoint();
+      eye = {std::trunc(point.x), std::trunc(point.y)};
+      halfWidth = 15.0f;
+    }
     ForEachElementInCells(x0, y0, x1, y1, [&](WorldElem* e) {
       if (!IsVisibilityObject(e)) return;
       auto* object = static_cast<EventObj*>(e);
@@ -249,7 +260,8 @@ void WorldCtrl::RevealAround(float size, float px, float py, int slice) {
   const int bx1 = std::min({x1 + 2, int(W), wx1}), by1 = std::min({y1 + 2, int(H), wy1});
   if (fogOfWar == 2)
     for (int y = std::max(y0, 0); y <= std::min(y1, int(H)); ++y)
-      for (int x = std::max(x0, 0); x <= std::min(x1, int(W)); ++x) GetFloorVertex(x, y).visibility = 0.0f;
+      for (int x = std::max(x0, 0); x <= std::min(x1, int(W)); ++x)
+        if (!IsVertexExcluded(x, y)) GetFloorVertex(x, y).visibility = 0.0f;
   const float halfWidth = std::max(size - 1.0f, 0.0f);
   for (int y = by0; y <= by1; ++y)
     for (int x = bx0; x <= bx1; ++x) {
@@ -258,6 +270,7 @@ void WorldCtrl::RevealAround(float size, float px, float py, int slice) {
           windowClasses[size_t(i) + size_t(j) * size_t(windowW)] == 3)
         continue;
       VSD_FloorVertex& vertex = GetFloorVertex(x, y);
+      if (vertex.IsExcluded()) continue;
       if (fogOfWar == 1 && !(vertex.visibility < 0.99f)) continue;
       const float f = GetSightFraction(halfWidth, float(x) * tileW, float(y) * tileH, px, py);
       if (!(f > vertex.visibility)) continue;
@@ -269,12 +282,13 @@ void WorldCtrl::RevealAround(float size, float px, float py, int slice) {
 
 void WorldCtrl::SpreadVertexVisibility(int cx, int cy, float f, int bx0, int by0, int bx1, int by1) {
   VSD_FloorVertex& centre = GetFloorVertex(cx, cy);
-  if (f > centre.visibility) centre.visibility = f;
+  if (f > centre.visibility && !centre.IsExcluded()) centre.visibility = f;
   const Vec2 c{float(cx) * tileW, float(cy) * tileH};
   for (int y = std::max(cy - 2, by0); y <= std::min(cy + 2, by1); ++y)
     for (int x = std::max(cx - 2, bx0); x <= std::min(cx + 2, bx1); ++x) {
       if (x == cx && y == cy) continue;
       VSD_FloorVertex& vertex = GetFloorVertex(x, y);
+      if (vertex.IsExcluded()) continue;
       const Vec2 v{float(x) * tileW, float(y) * tileH};
       const float d = Distance(v, c);
       const float value = (1.0f - d / (tileW * 2.5f)) * f;
@@ -342,6 +356,7 @@ void WorldCtrl::UpdateFloorFade(float dt) {
   const int x1 = std::min(windowX0 + windowW, int(W)), y1 = std::min(windowY0 + windowH, int(H));
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
+      if (IsVertexExcluded(x, y)) continue;
       float& v = GetFloorVertex(x, y).visibility;
       const float target = visibilityTargets[size_t(x) + size_t(y) * size_t(W + 1)];
       if (step > 1.0f)

@@ -64,8 +64,11 @@ struct VSD_FloorVertex {
   uint8_t subSamples[8] = {};
   uint8_t directionSectors[8] = {};
   uint8_t splitType = 0;            // split type of the tile whose first corner this vertex is
-  uint8_t flags = 0;                // bit 1: no wall touches that tile's corners
+  uint8_t flags = 0;                // bit 0: excluded from the fog of war; bit 1: no wall touches that tile's corners
   float visibility = 0.0f;          // 0 unseen .. 1
+  static constexpr uint8_t kExcluded = 1;
+  // The fog of war leaves the visibility of an excluded vertex as it stands.
+  bool IsExcluded() const { return (flags & kExcluded) != 0; }
 };
 static_assert(sizeof(VSD_FloorVertex) == 24, "the floor vertex record is 24 bytes");
 

@@ -3,6 +3,7 @@
 // stored vertex positions (BRASK_WRITE_POSES=1 writes them anew).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -193,5 +194,48 @@ TEST(DemoModels, ScenesHaveTheBoundsOfTheirModels) {
     EXPECT_TRUE(Vec3Near(scene.boxMin, c.low.x, c.low.y, c.low.z, 1e-4f));
     EXPECT_TRUE(Vec3Near(scene.boxMax, c.high.x, c.high.y, c.high.z, 1e-4f));
     EXPECT_EQ(scene.FindMesh("Bounds", 0), nullptr);
+  }
+}
+
+// The characters are lit only along and against their facing, so their boxes carry averaged
+// corner normals: every normal leans into all three axes and the corners that share a
+// position share one normal, so no side of the figure stays black. The props keep flat sides.
+TEST(DemoModels, CharactersHaveSmoothNormalsAndPropsFlatOnes) {
+  const struct {
+    const char* name;
+    bool smooth;
+  } cases[] = {{"hero", true}, {"skeleton", true}, {"imp", true}, {"barrel", false}, {"chest", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RTXLoader loader;
+    RVM_3dScene scene;
+    loader.LoadScene(scene, ModelPath(c.name).c_str(), 0);
+    ASSERT_GT(scene.GetMeshCount(), 0);
+    RVM_Mesh& mesh = *scene.GetMeshAt(0);
+    mesh.LockVertexBuffer(D3DLOCK_READONLY);
+    int leaning = 0, axisAligned = 0, splitNormals = 0;
+    const float third = 1.0f / std::sqrt(3.0f);
+    for (int v = 0; v < mesh.vertexCount; ++v) {
+      const Vec3 n = *mesh.Normal(v);
+      EXPECT_NEAR(Length(n), 1.0f, 1e-4f) << "vertex " << v;
+      if (std::fabs(std::fabs(n.x) - third) < 1e-3f && std::fabs(std::fabs(n.y) - third) < 1e-3f &&
+          std::fabs(std::fabs(n.z) - third) < 1e-3f)
+        ++leaning;
+      if (std::fabs(n.x) + std::fabs(n.y) + std::fabs(n.z) > 0.9999f && std::fabs(n.x) + std::fabs(n.y) + std::fabs(n.z) < 1.0001f)
+        ++axisAligned;
+      for (int w = 0; w < v; ++w) {
+        const Vec3 p = *mesh.Position(v), q = *mesh.Position(w);
+        if (Length(p - q) > 1e-5f) continue;
+        if (Length(n - *mesh.Normal(w)) > 1e-4f) ++splitNormals;
+      }
+    }
+    mesh.UnlockVertexBuffer();
+    if (c.smooth) {
+      EXPECT_EQ(leaning, mesh.vertexCount);
+      EXPECT_EQ(splitNormals, 0);
+    } else {
+      EXPECT_EQ(axisAligned, mesh.vertexCount);
+      EXPECT_GT(splitNormals, 0);
+    }
   }
 }

@@ -2,8 +2,10 @@
 // the listener's distance with the definition's fall-off and repetition time, sound files
 // load below the data folder only, music events reach the controller's music services (or
 // the script's forced track) and video events unlock story videos and play while allowed.
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "WorldFixture.h"
@@ -18,6 +20,8 @@ class RecordingDevice : public NoSoundDevice {
   struct Play {
     std::string name;
     float volume, pitch;
+    bool loop = false;
+    float start = 0.0f;
   };
   bool load(const char* name, const char* file, int instances) override {
     loads.push_back(std::string(name) + "|" + file + "|" + std::to_string(instances));
@@ -29,15 +33,23 @@ class RecordingDevice : public NoSoundDevice {
       if (n == name) return true;
     return false;
   }
-  int play(const char* name, bool, float, float volume, float pitch, bool, bool) override {
-    plays.push_back({name, volume, pitch});
+  int play(const char* name, bool loop, float start, float volume, float pitch, bool, bool) override {
+    plays.push_back({name, volume, pitch, loop, start});
     return int(plays.size());
   }
-  bool isPlaying(const char*, int id) override { return id > 0 && id <= int(plays.size()); }
+  bool isPlaying(const char*, int id) override {
+    for (int s : stopped)
+      if (s == id) return false;
+    return id > 0 && id <= int(plays.size());
+  }
+  void stop(const char*, int id) override { stopped.push_back(id); }
   void setVolume(const char* name, int id, float volume) override {
     volumes.push_back(std::string(name) + "#" + std::to_string(id) + "=" + std::to_string(volume));
   }
+  void setPan(const char*, int id, float pan) override { pans.push_back({id, pan}); }
   std::vector<std::string> loads, loaded, volumes;
+  std::vector<int> stopped;
+  std::vector<std::pair<int, float>> pans;
   std::vector<Play> plays;
 };
 
@@ -127,6 +139,112 @@ TEST_F(SoundEventsTest, SoundFilesPlayBelowTheDataFolderOnlyAndUnknownNamesWarn)
   EXPECT_EQ(device.loads, std::vector<std::string>{"sounds/door.ogg|sounds/door.ogg|4"});
   EXPECT_TRUE(LogHas("Sound file refused: '../../etc/passwd.wav'"));
   EXPECT_TRUE(LogHas("Sound 'nosuchsound' does not exist"));
+}
+
+// A sound tied to an element follows it: its pan at once, its fall-off and pan every frame;
+// it is dropped once its element has gone or its instance stopped.
+TEST_F(SoundEventsTest, ATiedSoundFollowsItsElementUntilItOrItsInstanceGoes) {
+  // The camera looks along +y; its right is +x.
+  world.viewDir = {0.0f, 1.0f, 0.0f};
+  world.viewRight = {1.0f, 0.0f, 0.0f};
+  WorldElem* rat = AddElement(1000.0f, 1000.0f);
+  WorldElem* bat = AddElement(1000.0f, 1000.0f);
+  world.PlaySoundAt(rat, "step", 7, 1000.0f, 1000.0f);
+  ASSERT_EQ(world.objectSounds.GetCount(), 1);
+  EXPECT_EQ(world.objectSounds.GetAt(0)->key, 7);
+  ASSERT_EQ(device.pans.size(), 1u);
+  Walk();
+  world.PlaySoundAt(bat, "step", 7, 1000.0f, 1000.0f);
+  // Without an element nothing is tied.
+  Walk();
+  world.PlaySoundAt(nullptr, "step", 7, 1000.0f, 1000.0f);
+  ASSERT_EQ(world.objectSounds.GetCount(), 2);
+
+  // The pan is the point's offset across the view, against the right vector.
+  struct Case {
+    float x;       // where the rat has gone
+    float volume;  // curve(fall-off), 150 units of the distance inside the listener
+    int panSign;
+  } cases[] = {{1000.0f, 1.0f, 0}, {1300.0f, 0.35355339f, -1}, {700.0f, 0.35355339f, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    rat->x = c.x;
+    device.volumes.clear();
+    device.pans.clear();
+    world.UpdateTiedSounds();
+    ASSERT_EQ(device.volumes.size(), 2u);
+    float volume = -1.0f, pan = -9.0f;
+    for (const std::string& v : device.volumes)
+      if (v.rfind("step#1=", 0) == 0) volume = std::stof(v.substr(7));
+    for (const auto& [id, value] : device.pans)
+      if (id == 1) pan = value;
+    EXPECT_NEAR(volume, c.volume, 1e-5f);
+    ASSERT_EQ(device.pans.size(), 2u);
+    EXPECT_EQ(pan > 0.1f ? 1 : (pan < -0.1f ? -1 : 0), c.panSign) << pan;
+  }
+  // The bat's instance stops, then the rat goes: each entry goes with it.
+  device.stopped.push_back(2);
+  world.UpdateTiedSounds();
+  EXPECT_EQ(world.objectSounds.GetCount(), 1);
+  world.DelObj(rat->objectId, true);
+  world.UpdateTiedSounds();
+  EXPECT_EQ(world.objectSounds.GetCount(), 0);
+}
+
+// Loop sounds are asked for afresh every frame: a definition plays as many loops as its
+// instance count, the loudest requests keep the channels, a loop fades in while asked for and
+// fades out and stops when no longer asked for.
+TEST_F(SoundEventsTest, LoopSoundsKeepTheLoudestRequestsAndFadeInAndOut) {
+  SoundData fire;
+  fire.file = "sounds/fire.wav";
+  fire.fileExists = 1;
+  fire.dist = 300.0f;
+  fire.rep = 1;
+  world.AddSoundDefinition("fire", fire);
+  SoundData once = fire;
+  once.minTimeDiff = 2.0f;
+  world.AddSoundDefinition("thunder", once);
+  world.frameTime = 0.125f;  // fades by a quarter a frame
+  auto frame = [&](const std::vector<float>& requests) {
+    world.ClearLoopSoundRequests();
+    for (float x : requests) world.RequestLoopSound("fire", 1.0f, -1, 0.5f, x, 1000.0f);
+    world.UpdateSoundFades();
+  };
+  SoundData* stored = world.soundDefinitions.Find("fire");
+  // Three requests for one channel: the one at the look-at point wins.
+  frame({1300.0f, 1000.0f, 1200.0f});
+  ASSERT_EQ(device.plays.size(), 1u);
+  EXPECT_TRUE(device.plays[0].loop);
+  EXPECT_FLOAT_EQ(device.plays[0].start, 0.5f);
+  EXPECT_FLOAT_EQ(stored->loopChannels[0].target, 1.0f);
+  EXPECT_NEAR(device.plays[0].volume, 0.125f, 1e-5f);
+  for (int n = 0; n < 4; ++n) frame({1000.0f});
+  EXPECT_EQ(device.plays.size(), 1u);
+  EXPECT_FLOAT_EQ(stored->loopChannels[0].fade, 1.0f);
+  EXPECT_EQ(device.volumes.back(), "fire#1=1.000000");
+  // Not asked for: it fades out over four frames and stops in the fifth.
+  for (int n = 0; n < 4; ++n) frame({});
+  EXPECT_EQ(device.volumes.back(), "fire#1=0.000000");
+  EXPECT_TRUE(device.stopped.empty());
+  frame({});
+  EXPECT_EQ(device.stopped, std::vector<int>{1});
+  EXPECT_FALSE(stored->loopChannels[0].started);
+  EXPECT_EQ(stored->loopChannels[0].id, -1);
+
+  // With four instances the three requests play side by side.
+  stored->rep = 4;
+  device.plays.clear();
+  frame({1300.0f, 1000.0f, 1200.0f});
+  EXPECT_EQ(device.plays.size(), 3u);
+  // A sound that may not repeat within a second plays once instead of looping.
+  device.plays.clear();
+  world.ClearLoopSoundRequests();
+  world.RequestLoopSound("thunder", 1.0f, -1, 0.0f, 1000.0f, 1000.0f);
+  world.RequestLoopSound("nosuchloop", 1.0f, -1, 0.0f, 1000.0f, 1000.0f);
+  world.UpdateSoundFades();
+  ASSERT_EQ(device.plays.size(), 1u);
+  EXPECT_FALSE(device.plays[0].loop);
+  EXPECT_TRUE(LogHas("Sound 'nosuchloop' does not exist"));
 }
 
 // A controller that records the music and video requests.

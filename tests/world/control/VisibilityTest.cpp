@@ -14,6 +14,12 @@ namespace {
 class HeroCtrl : public GameCtrl {
  public:
   void SetHero(CreatureObj* hero) { mainCharacter = hero; }
+  // A scripted path whose camera looks at the point from now on.
+  void RunCameraPath(float x, float y) {
+    SetCameraPathMode(1);
+    AddCameraPathKey(0.0f, x, y, 0.0f, 0.0f, 0.5f, 400.0f, 0.0f);
+    UpdateCamera(0.0f);
+  }
 };
 
 constexpr int kTiles = 16;
@@ -342,3 +348,74 @@ TEST_F(VisibilityTest, TheWorldUpdateRecalculatesWhenAskedAndOtherwiseFades) {
 }
 
 }  // namespace
+
+// A vertex the level view excludes keeps its visibility through every pass that uncovers or
+// fades the floor, while the vertex beside it changes.
+TEST_F(VisibilityTest, ExcludedVerticesKeepTheirVisibility) {
+  struct Case {
+    int mode;
+    int x, y;            // the excluded vertex
+    int besideX, besideY;
+    float beside;        // the neighbour's visibility after the pass
+  } cases[] = {
+      {1, 5, 5, 6, 5, 1.0f},  // uncovered and spread around the hero
+      {2, 5, 5, 6, 5, 1.0f},  // the slice is first cleared, then uncovered
+      {3, 8, 8, 9, 8, 1.0f},  // a discovered area's floor fades in
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    world.fogOfWar = c.mode;
+    for (VSD_FloorVertex& v : world.floorVertices) v = VSD_FloorVertex{};
+    world.GetFloorVertex(c.x, c.y).flags |= VSD_FloorVertex::kExcluded;
+    world.GetFloorVertex(c.x, c.y).visibility = 0.3f;
+    CreatureObj* hero = AddHero(320.0f, 320.0f);
+    EventObj* area = nullptr;
+    if (c.mode == 3) {
+      area = AddVisibilityObject(512.0f, 512.0f, 100.0f);
+      world.SetVisibilityObjects();
+      EXPECT_EQ(world.visibilityRecords[size_t(c.x) + size_t(c.y) * (kTiles + 1)].count, 0);
+      world.UpdateVisibility(0);
+      ASSERT_EQ(area->remainingActivations, 1);
+      world.UpdateFloorFade(1.0f);
+    } else {
+      world.UpdateVisibility(-1);
+    }
+    EXPECT_FLOAT_EQ(Vertex(c.x, c.y), 0.3f);
+    EXPECT_FLOAT_EQ(Vertex(c.besideX, c.besideY), c.beside);
+    world.DelObj(hero->objectId, true);
+    if (area) world.DelObj(area->objectId, true);
+  }
+}
+
+// While a scripted camera path runs, the areas are discovered from the path's point, cut to
+// whole units, instead of from the hero; a path mode without keys leaves the hero's eye.
+TEST_F(VisibilityTest, ARunningCameraPathDiscoversFromItsPoint) {
+  struct Case {
+    const char* what;
+    bool path;
+    float x;  // of the path's point
+    int32_t flags;
+  } cases[] = {
+      {"the hero behind a wall", false, 0.0f, 0},
+      {"the path's point in front of the wall", true, 320.0f, 1},
+      // 300.9 lies past the wall at 300.5, but the eye is cut back to 300.
+      {"the path's point cut back behind the wall", true, 300.9f, 0},
+  };
+  world.fogOfWar = 3;
+  AddHero(100.0f, 512.0f);
+  AddWall({300.5f, 200.0f}, {300.5f, 800.0f});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EventObj* area = AddVisibilityObject(512.0f, 512.0f, 100.0f);
+    world.SetVisibilityObjects();
+    if (c.path)
+      ctrl.RunCameraPath(c.x, 512.0f);
+    else
+      ctrl.SetCameraPathMode(1);  // on, but no path to follow
+    EXPECT_EQ(ctrl.IsCameraPathRunning(), c.path);
+    world.UpdateVisibility(0);
+    EXPECT_EQ(area->remainingActivations, c.flags);
+    ctrl.SetCameraPathMode(0);
+    world.DelObj(area->objectId, true);
+  }
+}

@@ -317,6 +317,139 @@ TEST_F(WorldRenderTest, ThePostRenderPassesAreSortedAndSkippedWithoutShaders) {
   World().postRenderEffects.clear();
 }
 
+// The world's own scene is a backdrop around the eye: a barrel placed ahead of the eye in it
+// covers the same part of the picture from two places that look the same way.
+TEST_F(WorldRenderTest, TheBackdropSceneIsDrawnAroundTheEye) {
+  const Vec3 shift{-400.0f, 300.0f, 0.0f};
+  const std::vector<uint32_t> plainHere = WellShot();
+  LookFrom(kWellEye + shift, kWellTarget + shift);
+  const std::vector<uint32_t> plainThere = LookFrom(kWellEye + shift, kWellTarget + shift);
+
+  RVM_3dScene& backdrop = World().scene;
+  ASSERT_EQ(RVM_Gfx::LoadScene(gfx.get(), "graphics/models/barrel.rtx", backdrop, 0), 1);
+  // The floor is drawn over the backdrop: the barrel stands above the floor's far edge, 250
+  // units from the eye and 20 degrees down (the model in metres, scaled by 30).
+  backdrop.Translate(0.0f, 7.83f, -2.85f);
+  backdrop.extraScale = {30.0f, 30.0f, 30.0f};
+  const std::vector<uint32_t> here = WellShot();
+  const Vec3 placed = backdrop.GetWorldPosition();
+  EXPECT_LT(Length(placed - kWellEye), 1e-3f);
+  ExpectImage("world_village_backdrop", here, kShotWidth, kShotHeight, kShotTolerance);
+  LookFrom(kWellEye + shift, kWellTarget + shift);
+  const std::vector<uint32_t> there = LookFrom(kWellEye + shift, kWellTarget + shift);
+  // Where neither plain picture shows anything, the barrel covers the same pixels from both.
+  int covered = 0, mismatched = 0;
+  for (size_t i = 0; i < here.size(); ++i) {
+    if ((plainHere[i] & 0xFFFFFFu) != 0 || (plainThere[i] & 0xFFFFFFu) != 0) continue;
+    const bool a = (here[i] & 0xFFFFFFu) != 0, b = (there[i] & 0xFFFFFFu) != 0;
+    covered += a;
+    mismatched += a != b;
+  }
+  EXPECT_GT(covered, 100);
+  EXPECT_LT(mismatched, covered / 20) << covered;
+  backdrop.Clear();
+}
+
+// The floor texture window follows what the camera follows (the hero or the look-at point),
+// only while the world shows its objects in the in-game view with the interface on.
+TEST_F(WorldRenderTest, TheFloorTextureWindowFollowsTheCameraWhileTheGameIsShown) {
+  CreatureObj* hero = game->ctrl->GetMainCharacter();
+  ASSERT_NE(hero, nullptr);
+  // A point between the tile centres tells the two centres apart by their offsets.
+  hero->x += 0.3f * World().tileW;
+  enum Centre { kNone, kLookAt, kHero };
+  struct Case {
+    const char* what;
+    int32_t follow;
+    uint8_t onHero;
+    bool objectsVisible, interface;
+    int gameMode;
+    Centre centre;
+  } cases[] = {
+      {"following the look-at point", 1, 0, true, true, 0, kLookAt},
+      {"following the hero", 1, 1, true, true, 0, kHero},
+      {"following the hero, in a window over the world", 1, 1, true, true, 2, kHero},
+      {"not following", 0, 1, true, true, 0, kNone},
+      {"objects hidden", 1, 1, false, true, 0, kNone},
+      {"interface off", 1, 1, true, false, 0, kNone},
+      {"a scripted scene", 1, 1, true, true, 1, kNone},
+  };
+  auto offset = [&](float x) { return x / World().tileW - std::round(x / World().tileW); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World().cameraFollow = c.follow;
+    World().cameraOnHero = c.onHero;
+    World().objectsVisible = c.objectsVisible;
+    g_GuiSwitch = c.interface;
+    game->ctrl->gameMode = c.gameMode;
+    World().lightTextureCentreOffset[0] = 9.0f;
+    WellShot();
+    const float expected = c.centre == kNone ? 9.0f : offset(c.centre == kHero ? hero->x : World().cameraTarget.x);
+    EXPECT_NEAR(World().lightTextureCentreOffset[0], expected, 1e-4f);
+  }
+  EXPECT_GT(std::fabs(offset(hero->x) - offset(World().cameraTarget.x)), 0.1f);
+  g_GuiSwitch = true;
+  game->ctrl->gameMode = 0;
+  World().objectsVisible = true;
+  World().cameraFollow = 0;
+}
+
+// With the debug display, the free camera's look-at point is marked by a line of its own
+// colour; without the free camera there is none.
+TEST_F(WorldRenderTest, TheFreeCamerasLookAtPointIsMarked) {
+  World().debugDisplay = true;
+  auto marked = [](const std::vector<uint32_t>& pixels) {
+    int count = 0;
+    for (uint32_t p : pixels) {
+      const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+      count += r > 150 && g < 60 && b > 200;
+    }
+    return count;
+  };
+  for (bool freeCamera : {false, true}) {
+    SCOPED_TRACE(freeCamera);
+    game->ctrl->debugFreeCamera = freeCamera;
+    const int count = marked(WellShot());
+    if (freeCamera)
+      EXPECT_GT(count, 10);
+    else
+      EXPECT_EQ(count, 0);
+  }
+  game->ctrl->debugFreeCamera = false;
+  World().debugDisplay = false;
+}
+
+// Each drawn frame renews the sounds: a tied sound whose instance no longer plays is dropped
+// and a loop no frame asked for fades out; a frozen game leaves both alone.
+TEST_F(WorldRenderTest, EachFrameRenewsTheTiedAndLoopingSounds) {
+  WorldElem* hero = game->ctrl->GetMainCharacter();
+  ASSERT_NE(hero, nullptr);
+  SoundData fire;
+  fire.fileExists = 1;
+  World().AddSoundDefinition("render_fire", fire);
+  SoundData* stored = World().soundDefinitions.Find("render_fire");
+  ASSERT_NE(stored, nullptr);
+  for (bool frozen : {true, false}) {
+    SCOPED_TRACE(frozen);
+    SoundIDData tied;
+    tied.resource = "render_step";
+    tied.id = 5;  // the test's silent device plays nothing
+    tied.element = hero;
+    World().objectSounds.Add(tied);
+    SoundData::LoopChannel& loop = stored->loopChannels[0];
+    loop.resource = "render_fire";
+    loop.started = true;
+    loop.id = 3;
+    loop.fade = 1.0f;
+    game->ctrl->pauseByte = frozen ? 1 : 0;
+    Shot();
+    EXPECT_EQ(World().objectSounds.GetCount(), frozen ? 1 : 0);
+    EXPECT_NEAR(loop.fade, frozen ? 1.0f : 1.0f - 2.0f * World().frameTime, 1e-5f);
+    while (World().objectSounds.GetCount() > 0) World().objectSounds.Delete(World().objectSounds.GetIdAt(0));
+  }
+  game->ctrl->pauseByte = 0;
+}
+
 // Sort and merge rules on hand-made entries: the group splits the passes at -100 / -99,
 // opaque entries come before translucent ones of their group, opaque ones by batch key and
 // front to back, translucent ones and effects back to front, the element before an effect of
