@@ -10,6 +10,7 @@
 #include "engine/scene/RVM_Target3dObject.h"
 #include "game/data/EngineSettings.h"
 #include "game/data/GameConstants.h"
+#include "world/objects/LightIlluminationListData.h"
 #include "world/objects/SceneObject.h"
 #include "world/objects/VSD_WallIntern.h"
 #include "world/view/VSD_Viewer.h"
@@ -29,6 +30,11 @@ struct Receiver {
   Vec3 ownDir{0.0f, 0.0f, 0.0f};
   const String* filter = nullptr;
   LightCacheRef* cacheRef = nullptr;
+  // The receiver's per-light shadow values: one list for a scene object, one per end for a
+  // wall; sampleBase is the point each list is sampled from (the position, a wall's ends).
+  LightIlluminationListData::List* shadowLists[2] = {nullptr, nullptr};
+  Vec2 sampleBase[2];
+  int shadowListCount = 0;
   float sizeFactor = 1.0f;
   float J = 0.0f;
   bool takesExtraAmbient = false;
@@ -78,6 +84,11 @@ int VSD_Viewer::UpdateLights(WorldElemBase& element, int* transformRefreshed) {
     rc.ownDir = {part.vector[0], part.vector[1], part.vector[2]};
     rc.filter = &part.filter;
     rc.cacheRef = &wall->illumination.lightCache;
+    rc.shadowLists[0] = &wall->endLights[0];
+    rc.shadowLists[1] = &wall->endLights[1];
+    rc.sampleBase[0] = wall->start;
+    rc.sampleBase[1] = wall->end;
+    rc.shadowListCount = 2;
     rc.sizeFactor = wall->lightingVSize3DFactor;
     rc.J = wall->lightFalloffApprox ? 0.25f : 0.0f;
     const float baseZ = (wall->baseHeight[0] + wall->baseHeight[1]) * 0.5f;
@@ -98,6 +109,9 @@ int VSD_Viewer::UpdateLights(WorldElemBase& element, int* transformRefreshed) {
     rc.takesExtraAmbient = true;
     const Vec2 p = object->GetPos();
     rc.position = {p.x, p.y, object->GetGroundZ() + object->GetZ()};
+    rc.shadowLists[0] = &object->illuminatingLights;
+    rc.sampleBase[0] = p;
+    rc.shadowListCount = 1;
   } else {
     return 0;
   }
@@ -152,29 +166,28 @@ int VSD_Viewer::UpdateLights(WorldElemBase& element, int* transformRefreshed) {
       --ry;
     }
 
-    // The shadow-only light value at a point, kept while neither the light nor the point moved.
+    // The receiver's shadow values stay valid while it stands where they were sampled from and
+    // the light keeps its place and angle (the lists' own rule); a receiver that moved starts
+    // its list afresh, and the entries of lights that are gone leave.
+    for (int list = 0; list < rc.shadowListCount; ++list) {
+      Vec2& from = cache.sampledFrom[list];
+      if (from.x != rc.sampleBase[list].x || from.y != rc.sampleBase[list].y) {
+        rc.shadowLists[list]->Clear();
+        from = rc.sampleBase[list];
+      }
+      LightIlluminationListData::Purge(*rc.shadowLists[list]);
+    }
+    // The shadow-only light value at a point of one list. A dirty light (its casters changed)
+    // is sampled again and its entry replaced.
     auto shadowAt = [&](int list, VSD_LightIntern& light, Vec2 point) {
-      const Vec3 lp = LightPosition(light);
-      for (VSD_ShadowFactor& f : cache.shadows[list])
-        if (f.light.Get() == &light) {
-          if (f.lightPos[0] != lp.x || f.lightPos[1] != lp.y || f.lightPos[2] != lp.z || f.point[0] != point.x ||
-              f.point[1] != point.y || light.dirty) {
-            Vec3 d;
-            f.value = LightAt(point.x, point.y, light.objectId, true, d);
-            f.lightPos[0] = lp.x, f.lightPos[1] = lp.y, f.lightPos[2] = lp.z;
-            f.point[0] = point.x, f.point[1] = point.y;
-          }
-          return f.value;
-        }
-      std::erase_if(cache.shadows[list], [](const VSD_ShadowFactor& f) { return !f.light; });
-      VSD_ShadowFactor f;
-      f.light = &light;
-      Vec3 d;
-      f.value = LightAt(point.x, point.y, light.objectId, true, d);
-      f.lightPos[0] = lp.x, f.lightPos[1] = lp.y, f.lightPos[2] = lp.z;
-      f.point[0] = point.x, f.point[1] = point.y;
-      cache.shadows[list].push_back(f);
-      return f.value;
+      LightIlluminationListData::List& values = *rc.shadowLists[list];
+      float value = light.dirty ? -1.0f : LightIlluminationListData::Lookup(values, light);
+      if (value < 0.0f) {
+        Vec3 d;
+        value = LightAt(point.x, point.y, light.objectId, true, d);
+        LightIlluminationListData::Store(values, light, value);
+      }
+      return value;
     };
     auto towards = [](Vec2 from, Vec3 to) {
       const Vec2 d{to.x - from.x, to.y - from.y};

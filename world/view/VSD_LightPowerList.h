@@ -1,13 +1,15 @@
 #pragma once
 // What the element lighting keeps per receiver: the lights found for it (ranked, with their
-// shadow values) and the shadow factors of the lights it has been lit by. The receivers hold
-// this through LightCacheRef (world/objects/LightCacheRef.h); the level view fills it.
+// shadow values) and where the receiver stood when its per-light shadow values were stored.
+// The receivers hold this through LightCacheRef (world/objects/LightCacheRef.h); the level
+// view fills it.
 
 #include <cstdint>
-#include <vector>
+#include <limits>
 
 #include "core/DynaMem.h"
 #include "core/SmartPtr.h"
+#include "core/Vector.h"
 #include "world/view/VSD_LightSource.h"
 
 // One light of one receiver: its colour weight, the receiver's distance to it, its two shadow
@@ -20,18 +22,12 @@ struct VSD_LightPowerList {
   float power = 0.0f;
 };
 
-// The shadow-only light value of one light at one point, kept while neither the light nor
-// the point moved.
-struct VSD_ShadowFactor {
-  SmartPtr<VSD_LightIntern> light;
-  float lightPos[3] = {0.0f, 0.0f, 0.0f};
-  float point[2] = {0.0f, 0.0f};
-  float value = 0.0f;
-};
-
 struct VSD_LightCache {
+  static constexpr float kUnsampled = std::numeric_limits<float>::quiet_NaN();
   uint8_t valid = 0;
   DynaMem<VSD_LightPowerList, 2, 1> lights;
-  // One list for an element, two for a wall (one per end).
-  std::vector<VSD_ShadowFactor> shadows[2];
+  // Where the receiver stood (a wall: its start and its end) when the per-light shadow values
+  // in its own lists (a scene object's illuminatingLights, a wall's endLights) were stored;
+  // a receiver found elsewhere has those lists emptied. Unset (NaN) until the first lighting.
+  Vec2 sampledFrom[2] = {{kUnsampled, kUnsampled}, {kUnsampled, kUnsampled}};
 };

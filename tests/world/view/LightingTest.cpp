@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "../WorldFixture.h"
 #include "tools/levelgen/LevelWriter.h"
 #include "engine/scene/RVM_Target3dObject.h"
 #include "game/data/EngineSettings.h"
+#include "world/objects/LightIlluminationListData.h"
 #include "world/view/VSD_LightSource.h"
 
 namespace {
@@ -426,6 +430,113 @@ TEST_F(ElementLightingTest, MovingElementsAndWallsMarkTheLightsThatReachThem) {
   EXPECT_EQ(Light(farId).dirty, 1);
   EXPECT_EQ(Light(nearId).dirty, 0);
 }
+
+// The shadow value of each light a receiver is lit by is remembered in the receiver's own lists
+// (a scene object's illuminatingLights, a wall's endLights, one per end). A light at (300, 500)
+// facing east, a wall at x = 250 behind it, and two receivers east of it: a creature at
+// (400, 500) and a short wall across the light's axis at x = 400.
+class RememberedShadowTest : public ElementLightingTest {
+ public:
+  void SetUpScene(int16_t lightUpdate) {
+    world.wallOmniLightIntFactorCount = 4;
+    world.wallDirectionLightIntFactorCount = 2;
+    VSD_LightSource source;
+    source.lightUpdate = lightUpdate;
+    source.lightFlags = 1;
+    source.intensity = 40000.0f;
+    source.maxDist = 400.0f;
+    source.softShadows = 0;
+    source.span = 1.0f;
+    source.x = 300.0f;
+    source.y = 500.0f;
+    lightId = AddLight(source);
+    AddWall({250.0f, 300.0f}, {250.0f, 700.0f});
+    creature = LitCreature(400.0f, 500.0f);
+    wall = world.GetWall(AddWall({400.0f, 480.0f}, {400.0f, 520.0f}));
+    world.BuildCasterLists(lightId);
+    // As after the floor light update: the light's casters are gathered and it is clean.
+    Light(lightId).dirty = 0;
+  }
+  VSD_LightIntern& TheLight() { return Light(lightId); }
+  std::vector<LightIlluminationListData::List*> Lists() {
+    return {&creature->illuminatingLights, &wall->endLights[0], &wall->endLights[1]};
+  }
+  // A wall between the light and the receivers, its casters gathered again.
+  void AddCasterBetween(bool markLight) {
+    AddWall({350.0f, 300.0f}, {350.0f, 700.0f});
+    Light(lightId).dirty = markLight ? 1 : 0;
+    world.BuildCasterLists(lightId);
+  }
+  void MoveReceivers(float x) {
+    creature->SetPos(x, 500.0f);
+    wall->SetSegment({x, 480.0f}, {x, 520.0f});
+  }
+  int lightId = -1;
+  CreatureObj* creature = nullptr;
+  VSD_WallIntern* wall = nullptr;
+};
+
+TEST_F(RememberedShadowTest, EachReceiverKeepsOneValuePerLightUntilTheLightIsGone) {
+  SetUpScene(0);
+  ASSERT_EQ(world.UpdateLights(*creature), 1);
+  ASSERT_EQ(world.UpdateLights(*wall), 1);
+  for (LightIlluminationListData::List* list : Lists()) {
+    EXPECT_EQ(list->GetCount(), 1);
+    EXPECT_NEAR(LightIlluminationListData::Lookup(*list, Light(lightId)), 1.0f, 1e-5f);
+  }
+  // Lighting again neither adds entries nor changes them.
+  ASSERT_EQ(world.UpdateLights(*creature), 1);
+  ASSERT_EQ(world.UpdateLights(*wall), 1);
+  for (LightIlluminationListData::List* list : Lists()) EXPECT_EQ(list->GetCount(), 1);
+
+  world.DelLight(lightId);
+  EXPECT_EQ(world.UpdateLights(*creature), 0);
+  EXPECT_EQ(world.UpdateLights(*wall), 0);
+  for (LightIlluminationListData::List* list : Lists()) EXPECT_EQ(list->GetCount(), 0);
+}
+
+// Every change that puts both receivers into shadow must reach them at their next lighting.
+struct ShadowChange {
+  const char* name;
+  int16_t lightUpdate;
+  void (*apply)(RememberedShadowTest& t);
+};
+
+void PrintTo(const ShadowChange& change, std::ostream* os) { *os << change.name; }
+
+class RememberedShadowChangeTest : public RememberedShadowTest, public ::testing::WithParamInterface<ShadowChange> {};
+
+TEST_P(RememberedShadowChangeTest, TheReceiversSeeTheNewShadow) {
+  const ShadowChange& change = GetParam();
+  SetUpScene(change.lightUpdate);
+  ASSERT_EQ(world.UpdateLights(*creature), 1);
+  ASSERT_EQ(world.UpdateLights(*wall), 1);
+  const int kept = change.lightUpdate == LightIlluminationListData::kUncachedLightUpdate ? 0 : 1;
+  for (LightIlluminationListData::List* list : Lists()) ASSERT_EQ(list->GetCount(), kept);
+
+  change.apply(*this);
+  EXPECT_EQ(world.UpdateLights(*creature), 0);
+  EXPECT_EQ(world.UpdateLights(*wall), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RememberedShadowChangeTest,
+    ::testing::Values(
+        // A caster that moved in marks the light dirty (the lights around a moving element or
+        // wall are marked).
+        ShadowChange{"ACasterCameBetweenAndMarkedTheLight", 0,
+                     [](RememberedShadowTest& t) { t.AddCasterBetween(true); }},
+        ShadowChange{"TheLightMovedBehindTheWall", 0,
+                     [](RememberedShadowTest& t) { t.TheLight().SetPos(200.0f, 500.0f); }},
+        ShadowChange{"TheLightTurnedAway", 0,
+                     [](RememberedShadowTest& t) { t.TheLight().SetAngle(kPi); }},
+        ShadowChange{"TheReceiversMovedBehindTheWall", 0,
+                     [](RememberedShadowTest& t) { t.MoveReceivers(200.0f); }},
+        // A light whose casters are gathered at every update is sampled every time: a caster
+        // shows at once, without the light being marked.
+        ShadowChange{"ACasterCameBetweenALightThatIsNeverRemembered", 3,
+                     [](RememberedShadowTest& t) { t.AddCasterBetween(false); }}),
+    [](const ::testing::TestParamInfo<ShadowChange>& info) { return std::string(info.param.name); });
 
 }  // namespace
 
