@@ -121,9 +121,11 @@ void SceneObject::CopySceneObject(const SceneObject& o) {
   static_cast<IlluminatedObject&>(*this) = o;
 }
 
+// The lights found for the object and their shadow values are dropped, so that the level
+// view gathers and computes them anew at the next lighting.
 void SceneObject::InvalidateLighting() {
   illuminatingLights.Clear();
-  IlluminatedObject::flag = 0;
+  illumination.lightCache.Invalidate();
 }
 
 float SceneObject::GetRadius() const {

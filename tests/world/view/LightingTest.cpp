@@ -495,6 +495,20 @@ TEST_F(RememberedShadowTest, EachReceiverKeepsOneValuePerLightUntilTheLightIsGon
   for (LightIlluminationListData::List* list : Lists()) EXPECT_EQ(list->GetCount(), 0);
 }
 
+// A scene object that moves drops the lights found for it and their values (its lighting is
+// gathered anew), and is lit as before at its next lighting.
+TEST_F(RememberedShadowTest, AMovedSceneObjectGathersItsLightsAnew) {
+  SetUpScene(0);
+  ASSERT_EQ(world.UpdateLights(*creature), 1);
+  ASSERT_EQ(creature->illuminatingLights.GetCount(), 1);
+  ASSERT_NE(creature->illumination.lightCache.cache, nullptr);
+  creature->SetPos(380.0f, 500.0f);
+  EXPECT_EQ(creature->illuminatingLights.GetCount(), 0);
+  EXPECT_EQ(creature->illumination.lightCache.cache, nullptr);
+  EXPECT_EQ(world.UpdateLights(*creature), 1);
+  EXPECT_EQ(creature->illuminatingLights.GetCount(), 1);
+}
+
 // Every change that puts both receivers into shadow must reach them at their next lighting.
 struct ShadowChange {
   const char* name;
