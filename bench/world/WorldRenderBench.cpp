@@ -79,6 +79,9 @@ struct Game {
         if (CreatureObj* hero = ctrl->GetMainCharacter()) hero->SetPos(620.0f, 480.0f);
         for (int i = 0; i < 50; ++i) manager->Update(0.04f);
       }
+      // The cellar is under fog of war: what the hero sees from where he stands is uncovered,
+      // as after a script moved him, so that the frames measured draw what a player sees.
+      ctrl->GetWorld().RecalcVisibility();
     } catch (const ErrorMsg& error) {
       std::fprintf(stderr, "%s did not load: %s\n", level, error.message);
       return;
