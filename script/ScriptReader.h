@@ -297,6 +297,27 @@ class ScriptReader : public ErrorClass {
     // globals' generation is namesGeneration: one check for all of a plan's names.
     mutable ScriptStackVariable* nameVariables[kMaxIntOperands] = {};
     mutable uint32_t namesGeneration = ~0u;
+    // Found with nameVariables: every name is an Int scalar, every operator's target a name
+    // and the plan has a value. A global keeps its type and size while the generation holds,
+    // so such a plan reads its names straight from nameInts (by name) and writes its targets
+    // through slotInts (by slot).
+    mutable bool plainNames = false;
+    mutable int32_t* nameInts[kMaxIntOperands] = {};
+    mutable int32_t* slotInts[kMaxIntOperands] = {};
+    // With plainNames, when no operator writes a variable that a later one reads as it
+    // stood: the steps as read from where their operands live (a global's Int, a literal,
+    // or an earlier step's result in scratch), so that nothing is copied before they run.
+    struct DirectStep {
+      uint8_t intCode;
+      const int32_t* a;
+      const int32_t* b;
+      int32_t* result;
+      int32_t* target;  // the variable an operator writes, or null
+    };
+    mutable std::vector<DirectStep> directSteps;
+    mutable bool direct = false;
+    mutable const int32_t* directResult = nullptr;
+    mutable int32_t scratch[kMaxIntOperands] = {};
     bool generic = false;            // the passes must run on a list (errors, Void operands)
   };
 
@@ -408,6 +429,11 @@ class ScriptReader : public ErrorClass {
   // general way (or is the empty statement) with its value in value.
   inline bool IntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue);
   bool FullIntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue);
+  // An intSimple plan whose names are the globals found for the current generation, all
+  // plain Int scalars (plainNames): its value, as FullIntPlanValue gives it.
+  bool PlainIntPlanValue(const Plan& plan, int32_t& result);
+  // Finds an intSimple plan's globals again for the current generation (no call runs).
+  void RefreshPlanNames(const Plan& plan);
   // An Int scalar's value behind a name or an Int literal of a plan, or null.
   inline const int32_t* PlainIntOperand(const Plan& plan, uint8_t slot);
   // A oneStep plan whose names are Int scalars: true with

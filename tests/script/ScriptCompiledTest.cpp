@@ -362,6 +362,38 @@ TEST(ScriptCompiledTest, SingleOperationsBothWays) {
             "E:file:'test.scr', line: 6: Integer division by zero\n\n  j = j / (i - 2);\n  j = i / 0;\n}");
 }
 
+// Statements of Int globals and literals run again and again, so that later rounds take
+// the form that reads the variables in place: a variable written by one operator and read
+// again by a later one of the same statement, chained and compound assignments, an error
+// in a later round, and names that are not plain Int globals.
+TEST(ScriptCompiledTest, RepeatedIntStatementsBothWays) {
+  struct Case {
+    const char* program;   // behind the declarations
+    const char* expected;  // the value, or an error's bare message
+  };
+  const Case cases[] = {
+      {"while (j < 3) { k = k * 10 + j + 1; j++; } return k;", "I:123"},
+      {"while (j < 4) { i += j * 2 - i % 3; j++; } return i;", "I:9"},
+      {"while (j < 3) { k = -j + !j + ~j; j++; } return k;", "I:-5"},
+      {"while (j < 3) { i = j = j + 1; } return i * 10 + j;", "I:33"},
+      {"while (j < 3) { k = i++ + i * 10 + i; j++; } return k * 100 + i;", "I:2403"},
+      {"while (j < 5) { k = j++ * 10 + j; } return k;", "I:44"},
+      {"while (j < 3) { k = --j + j + 10; j += 3; } return k * 100 + j;", "I:1304"},
+      {"while (j < 3) { k = (j = j + 2) + j; j--; } return k * 100 + j;", "I:803"},
+      {"while (j < 3) { i = k += j *= 2; j = j / 2 + 1; } return i * 100 + k * 10 + j;", "I:663"},
+      {"i = 2; while (j < 3) { i--; k = k + 10 / i; j++; } return k;", "E:Integer division by zero"},
+      {"i = 5; while (j < 3) { k = k + i % (j - 2); j++; } return k;", "E:Modulo by zero"},
+      {"while (j < 3) { k = k + hv * 2; hv++; j++; } return k * 100 + hv;", "I:6613"},
+      {"while (j < 3) { k = k + a + 1; j++; } return k;", "E:Unknown variable 'a'"},
+      {"while (j < 3) { k = k + hv; if (j == 0) int hv = 1; j++; } return k;", "I:12"},
+  };
+  const std::string declarations = "int i;\r\nint j;\r\nint k;\r\n";
+  for (const Case& c : cases) {
+    const std::string program = declarations + c.program + "\r\nreturn -1;";
+    EXPECT_EQ(Bare(Same(program)), c.expected) << c.program;
+  }
+}
+
 TEST(ScriptCompiledTest, StopsAndYields) {
   for (bool compiling : {true, false}) {
     TestReader reader;
