@@ -479,31 +479,27 @@ void ScriptReader::ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& o
 }
 
 void ScriptReader::RefreshPlanNames(const Plan& plan) {
-  bool plain = plan.resultSlot >= 0;
-  for (uint32_t j = 0; j < plan.nameCount; ++j) {
-    ScriptStackVariable* v = LookupOperand(plan.slotData[plan.nameSlotData[j]]);
-    plan.nameVariables[j] = v;
-    const bool plainInt = v && v->elementCount == 0 && v->value.type == kScriptInt;
-    plan.nameInts[j] = plainInt ? &v->value.intValue : nullptr;
-    plan.slotInts[plan.nameSlotData[j]] = plan.nameInts[j];
-    plain = plain && plainInt;
-  }
-  for (uint32_t i = 0; i < plan.stepCount; ++i) {
-    const PlanStep& step = plan.stepData[i];
-    if (step.kind == 1 || step.kind == 2 || step.kind == 4) plain = plain && plan.slotData[step.a].kind == kTokenName;
-  }
-  plan.plainNames = plain;
   plan.namesGeneration = globals.GetGeneration();
   plan.direct = false;
-  if (!plain) return;
+  bool plain = plan.resultSlot >= 0;
   // Where each slot's value is found as the steps reach it: at its variable or literal
   // until a step leaves its result there.
   const int32_t* at[kMaxIntOperands];
-  bool fresh[kMaxIntOperands];
+  int32_t* variable[kMaxIntOperands];
   for (uint32_t k = 0; k < plan.slotCount; ++k) {
-    at[k] = plan.slotData[k].kind == kTokenName ? plan.slotInts[k] : &plan.intLiterals[k];
-    fresh[k] = true;
+    at[k] = &plan.intLiterals[k];
+    variable[k] = nullptr;
   }
+  for (uint32_t j = 0; j < plan.nameCount; ++j) {
+    const uint8_t k = plan.nameSlotData[j];
+    ScriptStackVariable* v = LookupOperand(plan.slotData[k]);
+    plan.nameVariables[j] = v;
+    if (v && v->elementCount == 0 && v->value.type == kScriptInt) at[k] = variable[k] = &v->value.intValue;
+    else plain = false;
+  }
+  if (!plain) return;
+  bool fresh[kMaxIntOperands];
+  for (uint32_t k = 0; k < plan.slotCount; ++k) fresh[k] = true;
   static const int32_t kNone = 0;
   std::vector<const int32_t*> written;  // the variables the steps so far have written
   plan.directSteps.clear();
@@ -512,13 +508,14 @@ void ScriptReader::RefreshPlanNames(const Plan& plan) {
     const bool binary = step.kind >= 3;
     for (const int32_t* w : written)
       if ((fresh[step.a] && at[step.a] == w) || (binary && fresh[step.b] && at[step.b] == w)) return;
+    const bool writes = step.kind == 1 || step.kind == 2 || step.kind == 4;
+    if (writes && !variable[step.a]) return;
     Plan::DirectStep d;
     d.intCode = step.intCode;
     d.a = at[step.a];
     d.b = binary ? at[step.b] : &kNone;
     d.result = &plan.scratch[step.a];
-    const bool writes = step.kind == 1 || step.kind == 2 || step.kind == 4;
-    d.target = writes ? plan.slotInts[step.a] : nullptr;
+    d.target = writes ? variable[step.a] : nullptr;
     if (writes) written.push_back(d.target);
     plan.directSteps.push_back(d);
     at[step.a] = &plan.scratch[step.a];
@@ -529,117 +526,58 @@ void ScriptReader::RefreshPlanNames(const Plan& plan) {
 }
 
 bool ScriptReader::PlainIntPlanValue(const Plan& plan, int32_t& result) {
-  if (plan.direct) {
-    tp = plan.ownEnd + 1;
-    for (const Plan::DirectStep& s : plan.directSteps) {
-      const int32_t a = *s.a;
-      int32_t r;
-      switch (s.intCode) {
-        case kIntNeg: r = WrapSub(0, a); break;
-        case kIntNot: r = a == 0; break;
-        case kIntTilde: r = ~a; break;
-        case kIntPreInc: r = *s.target = WrapAdd(a, 1); break;
-        case kIntPreDec: r = *s.target = WrapSub(a, 1); break;
-        case kIntPostInc: *s.target = WrapAdd(a, 1); r = a; break;
-        case kIntPostDec: *s.target = WrapSub(a, 1); r = a; break;
-        case kIntMul: r = WrapMul(a, *s.b); break;
-        case kIntDiv:
-          if (*s.b == 0) Fail("Integer division by zero");
-          r = SafeDiv(a, *s.b);
-          break;
-        case kIntMod:
-          if (*s.b == 0) Fail("Modulo by zero");
-          r = SafeMod(a, *s.b);
-          break;
-        case kIntAdd: r = WrapAdd(a, *s.b); break;
-        case kIntSub: r = WrapSub(a, *s.b); break;
-        case kIntGreater: r = a > *s.b; break;
-        case kIntLess: r = a < *s.b; break;
-        case kIntGreaterEqual: r = a >= *s.b; break;
-        case kIntLessEqual: r = a <= *s.b; break;
-        case kIntEqual: r = a == *s.b; break;
-        case kIntNotEqual: r = a != *s.b; break;
-        case kIntAnd: r = a & *s.b; break;
-        case kIntOr: r = a | *s.b; break;
-        case kIntXor: r = a ^ *s.b; break;
-        // Assignments read their target again, as the general assignment does.
-        case kIntAssign: r = *s.target = *s.b; break;
-        case kIntPlusAssign: r = *s.target = WrapAdd(*s.target, *s.b); break;
-        case kIntMinusAssign: r = *s.target = WrapSub(*s.target, *s.b); break;
-        case kIntMulAssign: r = *s.target = WrapMul(*s.target, *s.b); break;
-        case kIntDivAssign:
-          if (*s.b == 0) Fail("Integer division by zero");
-          r = *s.target = SafeDiv(*s.target, *s.b);
-          break;
-        case kIntModAssign:
-          if (*s.b == 0) Fail("Modulo by zero");
-          r = *s.target = SafeMod(*s.target, *s.b);
-          break;
-        case kIntAndAssign: r = *s.target &= *s.b; break;
-        case kIntOrAssign: r = *s.target |= *s.b; break;
-        default: r = *s.target ^= *s.b; break;
-      }
-      *s.result = r;
-    }
-    result = *plan.directResult;
-    return true;
-  }
-  int32_t vals[kMaxIntOperands];
-  static_assert(sizeof(plan.intLiterals) == sizeof vals);
-  std::memcpy(vals, plan.intLiterals, sizeof vals);
-  for (uint32_t j = 0; j < plan.nameCount; ++j) vals[plan.nameSlotData[j]] = *plan.nameInts[j];
   tp = plan.ownEnd + 1;
-  int32_t* const* targets = plan.slotInts;
-  const PlanStep* step = plan.stepData;
-  for (const PlanStep* const end = step + plan.stepCount; step != end; ++step) {
-    int32_t& a = vals[step->a];
-    switch (step->intCode) {
-      case kIntNeg: a = WrapSub(0, a); break;
-      case kIntNot: a = a == 0; break;
-      case kIntTilde: a = ~a; break;
-      case kIntPreInc: a = *targets[step->a] = WrapAdd(a, 1); break;
-      case kIntPreDec: a = *targets[step->a] = WrapSub(a, 1); break;
-      case kIntPostInc: *targets[step->a] = WrapAdd(a, 1); break;
-      case kIntPostDec: *targets[step->a] = WrapSub(a, 1); break;
-      case kIntMul: a = WrapMul(a, vals[step->b]); break;
+  for (const Plan::DirectStep& s : plan.directSteps) {
+    const int32_t a = *s.a;
+    int32_t r;
+    switch (s.intCode) {
+      case kIntNeg: r = WrapSub(0, a); break;
+      case kIntNot: r = a == 0; break;
+      case kIntTilde: r = ~a; break;
+      case kIntPreInc: r = *s.target = WrapAdd(a, 1); break;
+      case kIntPreDec: r = *s.target = WrapSub(a, 1); break;
+      case kIntPostInc: *s.target = WrapAdd(a, 1); r = a; break;
+      case kIntPostDec: *s.target = WrapSub(a, 1); r = a; break;
+      case kIntMul: r = WrapMul(a, *s.b); break;
       case kIntDiv:
-        if (vals[step->b] == 0) Fail("Integer division by zero");
-        a = SafeDiv(a, vals[step->b]);
+        if (*s.b == 0) Fail("Integer division by zero");
+        r = SafeDiv(a, *s.b);
         break;
       case kIntMod:
-        if (vals[step->b] == 0) Fail("Modulo by zero");
-        a = SafeMod(a, vals[step->b]);
+        if (*s.b == 0) Fail("Modulo by zero");
+        r = SafeMod(a, *s.b);
         break;
-      case kIntAdd: a = WrapAdd(a, vals[step->b]); break;
-      case kIntSub: a = WrapSub(a, vals[step->b]); break;
-      case kIntGreater: a = a > vals[step->b]; break;
-      case kIntLess: a = a < vals[step->b]; break;
-      case kIntGreaterEqual: a = a >= vals[step->b]; break;
-      case kIntLessEqual: a = a <= vals[step->b]; break;
-      case kIntEqual: a = a == vals[step->b]; break;
-      case kIntNotEqual: a = a != vals[step->b]; break;
-      case kIntAnd: a = a & vals[step->b]; break;
-      case kIntOr: a = a | vals[step->b]; break;
-      case kIntXor: a = a ^ vals[step->b]; break;
+      case kIntAdd: r = WrapAdd(a, *s.b); break;
+      case kIntSub: r = WrapSub(a, *s.b); break;
+      case kIntGreater: r = a > *s.b; break;
+      case kIntLess: r = a < *s.b; break;
+      case kIntGreaterEqual: r = a >= *s.b; break;
+      case kIntLessEqual: r = a <= *s.b; break;
+      case kIntEqual: r = a == *s.b; break;
+      case kIntNotEqual: r = a != *s.b; break;
+      case kIntAnd: r = a & *s.b; break;
+      case kIntOr: r = a | *s.b; break;
+      case kIntXor: r = a ^ *s.b; break;
       // Assignments read their target again, as the general assignment does.
-      case kIntAssign: a = *targets[step->a] = vals[step->b]; break;
-      case kIntPlusAssign: a = *targets[step->a] = WrapAdd(*targets[step->a], vals[step->b]); break;
-      case kIntMinusAssign: a = *targets[step->a] = WrapSub(*targets[step->a], vals[step->b]); break;
-      case kIntMulAssign: a = *targets[step->a] = WrapMul(*targets[step->a], vals[step->b]); break;
+      case kIntAssign: r = *s.target = *s.b; break;
+      case kIntPlusAssign: r = *s.target = WrapAdd(*s.target, *s.b); break;
+      case kIntMinusAssign: r = *s.target = WrapSub(*s.target, *s.b); break;
+      case kIntMulAssign: r = *s.target = WrapMul(*s.target, *s.b); break;
       case kIntDivAssign:
-        if (vals[step->b] == 0) Fail("Integer division by zero");
-        a = *targets[step->a] = SafeDiv(*targets[step->a], vals[step->b]);
+        if (*s.b == 0) Fail("Integer division by zero");
+        r = *s.target = SafeDiv(*s.target, *s.b);
         break;
       case kIntModAssign:
-        if (vals[step->b] == 0) Fail("Modulo by zero");
-        a = *targets[step->a] = SafeMod(*targets[step->a], vals[step->b]);
+        if (*s.b == 0) Fail("Modulo by zero");
+        r = *s.target = SafeMod(*s.target, *s.b);
         break;
-      case kIntAndAssign: a = *targets[step->a] &= vals[step->b]; break;
-      case kIntOrAssign: a = *targets[step->a] |= vals[step->b]; break;
-      default: a = *targets[step->a] ^= vals[step->b]; break;
+      case kIntAndAssign: r = *s.target &= *s.b; break;
+      case kIntOrAssign: r = *s.target |= *s.b; break;
+      default: r = *s.target ^= *s.b; break;
     }
+    *s.result = r;
   }
-  result = vals[plan.resultSlot];
+  result = *plan.directResult;
   return true;
 }
 

@@ -32,7 +32,7 @@
 
 [[gnu::always_inline]] inline bool ScriptReader::IntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue) {
   if (plan.oneStep && OneStepValue(plan, result)) return true;
-  if (plan.plainNames && !currentFrame && plan.namesGeneration == globals.GetGeneration())
+  if (plan.direct && !currentFrame && plan.namesGeneration == globals.GetGeneration())
     return PlainIntPlanValue(plan, result);
   return FullIntPlanValue(plan, result, value, wantValue);
 }

@@ -297,16 +297,11 @@ class ScriptReader : public ErrorClass {
     // globals' generation is namesGeneration: one check for all of a plan's names.
     mutable ScriptStackVariable* nameVariables[kMaxIntOperands] = {};
     mutable uint32_t namesGeneration = ~0u;
-    // Found with nameVariables: every name is an Int scalar, every operator's target a name
-    // and the plan has a value. A global keeps its type and size while the generation holds,
-    // so such a plan reads its names straight from nameInts (by name) and writes its targets
-    // through slotInts (by slot).
-    mutable bool plainNames = false;
-    mutable int32_t* nameInts[kMaxIntOperands] = {};
-    mutable int32_t* slotInts[kMaxIntOperands] = {};
-    // With plainNames, when no operator writes a variable that a later one reads as it
-    // stood: the steps as read from where their operands live (a global's Int, a literal,
-    // or an earlier step's result in scratch), so that nothing is copied before they run.
+    // Found with nameVariables: every name is an Int scalar, every operator's target a name,
+    // the plan has a value and no operator writes a variable that a later one reads as it
+    // stood. A global keeps its type and size while the generation holds, so such a plan
+    // (direct) runs directSteps, which read each operand where it lives (a global's Int, a
+    // literal, or an earlier step's result in scratch) and write targets in place.
     struct DirectStep {
       uint8_t intCode;
       const int32_t* a;
@@ -429,10 +424,11 @@ class ScriptReader : public ErrorClass {
   // general way (or is the empty statement) with its value in value.
   inline bool IntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue);
   bool FullIntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue);
-  // An intSimple plan whose names are the globals found for the current generation, all
-  // plain Int scalars (plainNames): its value, as FullIntPlanValue gives it.
+  // A direct plan whose globals were found for the current generation: its value, as
+  // FullIntPlanValue gives it.
   bool PlainIntPlanValue(const Plan& plan, int32_t& result);
-  // Finds an intSimple plan's globals again for the current generation (no call runs).
+  // Finds an intSimple plan's globals again for the current generation (no call runs) and
+  // works out whether it is direct.
   void RefreshPlanNames(const Plan& plan);
   // An Int scalar's value behind a name or an Int literal of a plan, or null.
   inline const int32_t* PlainIntOperand(const Plan& plan, uint8_t slot);
