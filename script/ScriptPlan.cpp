@@ -379,6 +379,19 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
       else plan.intSimple = false;
     }
   }
+  if (plan.intCandidate) {
+    plan.directCandidate = true;
+    for (const Plan::Operand& o : plan.slots) {
+      if (o.kind != kTokenIndexedName) {
+        if (o.kind != kTokenName && o.kind != kTokenNumber && o.kind != kTokenString) plan.directCandidate = false;
+        continue;
+      }
+      const Plan& index = *o.inner;
+      if (!(index.intCandidate && !index.logicOp && index.operands.size() == 1 && index.steps.empty() &&
+            (index.slots[0].kind == kTokenName || index.slots[0].kind == kTokenNumber)))
+        plan.directCandidate = false;
+    }
+  }
   if (plan.intSimple && ((plan.steps.size() == 1 && plan.resultSlot == plan.steps[0].a && plan.steps[0].kind >= 1 &&
                           plan.steps[0].kind <= 3) ||
                          (plan.steps.empty() && plan.slots.size() == 1)))
@@ -481,6 +494,7 @@ void ScriptReader::ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& o
 void ScriptReader::RefreshPlanNames(const Plan& plan) {
   plan.namesGeneration = globals.GetGeneration();
   plan.direct = false;
+  plan.directWithElements = false;
   bool plain = plan.resultSlot >= 0;
   // Where each slot's value is found as the steps reach it: at its variable or literal
   // until a step leaves its result there.
@@ -497,6 +511,24 @@ void ScriptReader::RefreshPlanNames(const Plan& plan) {
     if (v && v->elementCount == 0 && v->value.type == kScriptInt) at[k] = variable[k] = &v->value.intValue;
     else plain = false;
   }
+  plan.directElements.clear();
+  for (uint32_t k = 0; k < plan.slotCount && plain; ++k) {
+    const Plan::Operand& o = plan.slotData[k];
+    if (o.kind != kTokenIndexedName) continue;
+    const Plan::Operand& only = o.inner->slotData[0];
+    const int32_t* index = &only.literalInt;
+    if (only.kind == kTokenName) {
+      ScriptStackVariable* i = LookupOperand(only);
+      if (!(i && i->elementCount == 0 && i->value.type == kScriptInt)) plain = false;
+      else index = &i->value.intValue;
+    }
+    ScriptStackVariable* v = LookupOperand(o);
+    if (!v || v->elementCount <= 0) plain = false;
+    if (!plain) break;
+    plan.directElements.push_back({index, v->elements.data(), v->elementCount, static_cast<uint8_t>(k), -1});
+    // The element as it was read, before the steps.
+    at[k] = &plan.scratch[k];
+  }
   if (!plain) return;
   bool fresh[kMaxIntOperands];
   for (uint32_t k = 0; k < plan.slotCount; ++k) fresh[k] = true;
@@ -509,7 +541,15 @@ void ScriptReader::RefreshPlanNames(const Plan& plan) {
     for (const int32_t* w : written)
       if ((fresh[step.a] && at[step.a] == w) || (binary && fresh[step.b] && at[step.b] == w)) return;
     const bool writes = step.kind == 1 || step.kind == 2 || step.kind == 4;
-    if (writes && !variable[step.a]) return;
+    if (writes && !variable[step.a]) {
+      // An element written through its slot: by one step only, patched at each run.
+      if (plan.slotData[step.a].kind != kTokenIndexedName) return;
+      for (Plan::DirectElement& e : plan.directElements) {
+        if (e.slot != step.a) continue;
+        if (e.targetStep >= 0) return;
+        e.targetStep = static_cast<int16_t>(i);
+      }
+    }
     Plan::DirectStep d;
     d.intCode = step.intCode;
     d.a = at[step.a];
@@ -522,7 +562,18 @@ void ScriptReader::RefreshPlanNames(const Plan& plan) {
     fresh[step.a] = false;
   }
   plan.directResult = at[plan.resultSlot];
-  plan.direct = true;
+  if (plan.directElements.empty()) plan.direct = true;
+  else plan.directWithElements = true;
+}
+
+bool ScriptReader::ReadDirectElements(const Plan& plan) {
+  for (const Plan::DirectElement& e : plan.directElements) {
+    const int32_t index = *e.index;
+    if (index < 0 || index >= e.count || e.elements[index].type != kScriptInt) return false;
+    plan.scratch[e.slot] = e.elements[index].intValue;
+    if (e.targetStep >= 0) plan.directSteps[static_cast<size_t>(e.targetStep)].target = &e.elements[index].intValue;
+  }
+  return true;
 }
 
 bool ScriptReader::PlainIntPlanValue(const Plan& plan, int32_t& result) {
@@ -633,6 +684,10 @@ bool ScriptReader::FullIntPlanValue(const Plan& plan, int32_t& result, ScriptArg
       }
     }
   } else {
+    if (plan.directCandidate && !currentFrame) {
+      if (plan.namesGeneration != globals.GetGeneration()) RefreshPlanNames(plan);
+      if (plan.directWithElements && ReadDirectElements(plan)) return PlainIntPlanValue(plan, result);
+    }
     for (size_t k = 0; k < n; ++k) {
       const Plan::Operand& o = operands[k];
       switch (o.kind) {

@@ -310,7 +310,21 @@ class ScriptReader : public ErrorClass {
       int32_t* target;  // the variable an operator writes, or null
     };
     mutable std::vector<DirectStep> directSteps;
-    mutable bool direct = false;
+    // An element of a global Int array with an index of one Int global or literal: read
+    // into scratch before the steps run, as every operand is read before any operator,
+    // and written through the one step that assigns it (targetStep, -1: none).
+    struct DirectElement {
+      const int32_t* index;
+      ScriptArgument* elements;
+      int32_t count;
+      uint8_t slot;
+      int16_t targetStep;
+    };
+    mutable std::vector<DirectElement> directElements;
+    // Every operand is a name, an Int literal or such an element (a direct plan may be made).
+    bool directCandidate = false;
+    mutable bool direct = false;              // direct, of names and literals only
+    mutable bool directWithElements = false;  // direct, with elements
     mutable const int32_t* directResult = nullptr;
     mutable int32_t scratch[kMaxIntOperands] = {};
     bool generic = false;            // the passes must run on a list (errors, Void operands)
@@ -424,9 +438,13 @@ class ScriptReader : public ErrorClass {
   // general way (or is the empty statement) with its value in value.
   inline bool IntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue);
   bool FullIntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue);
-  // A direct plan whose globals were found for the current generation: its value, as
-  // FullIntPlanValue gives it.
+  // A direct plan whose globals were found for the current generation (its elements read
+  // already): its value, as FullIntPlanValue gives it.
   bool PlainIntPlanValue(const Plan& plan, int32_t& result);
+  // Reads a direct plan's elements into its scratch and points the steps that assign them
+  // at them; false, having changed nothing that counts, when an index is out of its array
+  // or an element no Int (the plan then goes the full way).
+  bool ReadDirectElements(const Plan& plan);
   // Finds an intSimple plan's globals again for the current generation (no call runs) and
   // works out whether it is direct.
   void RefreshPlanNames(const Plan& plan);

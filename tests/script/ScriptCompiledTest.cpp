@@ -384,10 +384,23 @@ TEST(ScriptCompiledTest, RepeatedIntStatementsBothWays) {
       {"i = 2; while (j < 3) { i--; k = k + 10 / i; j++; } return k;", "E:Integer division by zero"},
       {"i = 5; while (j < 3) { k = k + i % (j - 2); j++; } return k;", "E:Modulo by zero"},
       {"while (j < 3) { k = k + hv * 2; hv++; j++; } return k * 100 + hv;", "I:6613"},
-      {"while (j < 3) { k = k + a + 1; j++; } return k;", "E:Unknown variable 'a'"},
+      {"while (j < 3) { k = k + nothing + 1; j++; } return k;", "E:Unknown variable 'nothing'"},
       {"while (j < 3) { k = k + hv; if (j == 0) int hv = 1; j++; } return k;", "I:12"},
+      // Elements of arrays, indexed by a global or a literal.
+      {"while (j < 4) { a[j] = j * 3 + 1; j++; } j = 0; while (j < 4) { k = k * 10 + a[j] % 7; j++; } return k;",
+       "I:1403"},
+      {"while (j < 3) { a[1] += j + 1; a[2] = a[1] * a[1]; j++; } return a[1] * 100 + a[2];", "I:636"},
+      {"while (j < 3) { k = a[0]++ + a[0]; j++; } return k * 10 + a[0];", "I:43"},
+      {"while (j < 3) { a[j] = j++ * 2 + a[j]; } return a[0] * 100 + a[1] * 10 + a[2];", "I:24"},
+      {"while (j < 3) { k = a[j] + (a[j + 1] = j); j++; } return k * 100 + a[3];", "I:302"},
+      {"while (j < 6) { k = k + a[j]; a[j] = j; j++; } return k;", "E:Index 4 out of range for variable 'a'"},
+      {"j = 1; while (j > -2) { k = k + a[j]; j--; } return k;", "E:Index must be positive integer"},
+      {"while (j < 3) { g[j] = 0.75 + j; k = k + g[j] * 2; j++; } return k;", "I:9"},
+      {"while (j < 3) { k = k + s[j]; j++; } return k;", "E:String Operator '+' can only operate on 'String'"},
+      {"a[3] = 2; while (j < 3) { k = k + 10 / a[3]; a[3]--; j++; } return k;", "E:Integer division by zero"},
   };
-  const std::string declarations = "int i;\r\nint j;\r\nint k;\r\n";
+  const std::string declarations =
+      "int i;\r\nint j;\r\nint k;\r\nint a[4];\r\nfloat g[3];\r\nstring s = \"abc\";\r\n";
   for (const Case& c : cases) {
     const std::string program = declarations + c.program + "\r\nreturn -1;";
     EXPECT_EQ(Bare(Same(program)), c.expected) << c.program;
