@@ -381,11 +381,18 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
   }
   if (plan.intCandidate) {
     plan.directCandidate = true;
+    plan.foldable = !plan.logicOp && plan.resultSlot >= 0;
     for (const Plan::Operand& o : plan.slots) {
-      if (o.kind != kTokenIndexedName) {
-        if (o.kind != kTokenName && o.kind != kTokenNumber && o.kind != kTokenString) plan.directCandidate = false;
+      if (o.kind == kTokenOperator) {
+        if (!o.inner->foldable) plan.directCandidate = plan.foldable = false;
         continue;
       }
+      if (o.kind != kTokenIndexedName) {
+        if (o.kind != kTokenName && o.kind != kTokenNumber && o.kind != kTokenString)
+          plan.directCandidate = plan.foldable = false;
+        continue;
+      }
+      plan.foldable = false;
       const Plan& index = *o.inner;
       if (!(index.intCandidate && !index.logicOp && index.operands.size() == 1 && index.steps.empty() &&
             (index.slots[0].kind == kTokenName || index.slots[0].kind == kTokenNumber)))
@@ -532,38 +539,81 @@ void ScriptReader::RefreshPlanNames(const Plan& plan) {
   if (!plain) return;
   bool fresh[kMaxIntOperands];
   for (uint32_t k = 0; k < plan.slotCount; ++k) fresh[k] = true;
-  static const int32_t kNone = 0;
-  std::vector<const int32_t*> written;  // the variables the steps so far have written
+  std::vector<const int32_t*> written;  // the variables the steps so far write
   plan.directSteps.clear();
-  for (uint32_t i = 0; i < plan.stepCount; ++i) {
-    const PlanStep& step = plan.stepData[i];
+  // The pieces in parentheses first, in the order they are read; their writes would come
+  // before an element's read, which the elements' reading ahead of the steps cannot keep.
+  bool pieceWrites = false;
+  for (uint32_t k = 0; k < plan.slotCount; ++k) {
+    if (plan.slotData[k].kind != kTokenOperator) continue;
+    if (!AddFoldedSteps(plan, *plan.slotData[k].inner, written, pieceWrites, at[k], fresh[k])) return;
+  }
+  if (pieceWrites && !plan.directElements.empty()) return;
+  const int32_t* resultAt;
+  if (!AddDirectSteps(plan, plan, at, variable, fresh, written, resultAt)) return;
+  plan.directResult = resultAt;
+  if (plan.directElements.empty()) plan.direct = true;
+  else plan.directWithElements = true;
+}
+
+bool ScriptReader::AddFoldedSteps(const Plan& owner, const Plan& piece, std::vector<const int32_t*>& written,
+                                  bool& writes, const int32_t*& value, bool& fresh) {
+  const int32_t* at[kMaxIntOperands];
+  int32_t* variable[kMaxIntOperands];
+  bool pieceFresh[kMaxIntOperands];
+  for (uint32_t k = 0; k < piece.slotCount; ++k) {
+    const Plan::Operand& o = piece.slotData[k];
+    variable[k] = nullptr;
+    pieceFresh[k] = true;
+    at[k] = &o.literalInt;
+    if (o.kind == kTokenName) {
+      ScriptStackVariable* v = LookupOperand(o);
+      if (!(v && v->elementCount == 0 && v->value.type == kScriptInt)) return false;
+      at[k] = variable[k] = &v->value.intValue;
+    } else if (o.kind == kTokenOperator) {
+      if (!AddFoldedSteps(owner, *o.inner, written, writes, at[k], pieceFresh[k])) return false;
+    }
+  }
+  const size_t before = written.size();
+  if (!AddDirectSteps(owner, piece, at, variable, pieceFresh, written, value)) return false;
+  if (written.size() != before) writes = true;
+  // A piece of one operand alone hands over that operand as it stands.
+  fresh = piece.stepCount == 0 && pieceFresh[piece.resultSlot];
+  return true;
+}
+
+bool ScriptReader::AddDirectSteps(const Plan& owner, const Plan& p, const int32_t** at, int32_t** variable,
+                                  bool* fresh, std::vector<const int32_t*>& written, const int32_t*& resultAt) {
+  static const int32_t kNone = 0;
+  for (uint32_t i = 0; i < p.stepCount; ++i) {
+    const PlanStep& step = p.stepData[i];
     const bool binary = step.kind >= 3;
     for (const int32_t* w : written)
-      if ((fresh[step.a] && at[step.a] == w) || (binary && fresh[step.b] && at[step.b] == w)) return;
+      if ((fresh[step.a] && at[step.a] == w) || (binary && fresh[step.b] && at[step.b] == w)) return false;
     const bool writes = step.kind == 1 || step.kind == 2 || step.kind == 4;
     if (writes && !variable[step.a]) {
       // An element written through its slot: by one step only, patched at each run.
-      if (plan.slotData[step.a].kind != kTokenIndexedName) return;
-      for (Plan::DirectElement& e : plan.directElements) {
+      if (&p != &owner || p.slotData[step.a].kind != kTokenIndexedName) return false;
+      for (Plan::DirectElement& e : owner.directElements) {
         if (e.slot != step.a) continue;
-        if (e.targetStep >= 0) return;
-        e.targetStep = static_cast<int16_t>(i);
+        if (e.targetStep >= 0) return false;
+        e.targetStep = static_cast<int16_t>(owner.directSteps.size());
       }
     }
     Plan::DirectStep d;
     d.intCode = step.intCode;
     d.a = at[step.a];
     d.b = binary ? at[step.b] : &kNone;
-    d.result = &plan.scratch[step.a];
+    d.result = &p.scratch[step.a];
     d.target = writes ? variable[step.a] : nullptr;
+    d.failAt = p.ownEnd + 1;
     if (writes) written.push_back(d.target);
-    plan.directSteps.push_back(d);
-    at[step.a] = &plan.scratch[step.a];
+    owner.directSteps.push_back(d);
+    at[step.a] = &p.scratch[step.a];
     fresh[step.a] = false;
   }
-  plan.directResult = at[plan.resultSlot];
-  if (plan.directElements.empty()) plan.direct = true;
-  else plan.directWithElements = true;
+  resultAt = at[p.resultSlot];
+  return true;
 }
 
 bool ScriptReader::ReadDirectElements(const Plan& plan) {
@@ -591,11 +641,17 @@ bool ScriptReader::PlainIntPlanValue(const Plan& plan, int32_t& result) {
       case kIntPostDec: *s.target = WrapSub(a, 1); r = a; break;
       case kIntMul: r = WrapMul(a, *s.b); break;
       case kIntDiv:
-        if (*s.b == 0) Fail("Integer division by zero");
+        if (*s.b == 0) {
+          tp = s.failAt;
+          Fail("Integer division by zero");
+        }
         r = SafeDiv(a, *s.b);
         break;
       case kIntMod:
-        if (*s.b == 0) Fail("Modulo by zero");
+        if (*s.b == 0) {
+          tp = s.failAt;
+          Fail("Modulo by zero");
+        }
         r = SafeMod(a, *s.b);
         break;
       case kIntAdd: r = WrapAdd(a, *s.b); break;
@@ -686,7 +742,7 @@ bool ScriptReader::FullIntPlanValue(const Plan& plan, int32_t& result, ScriptArg
   } else {
     if (plan.directCandidate && !currentFrame) {
       if (plan.namesGeneration != globals.GetGeneration()) RefreshPlanNames(plan);
-      if (plan.directWithElements && ReadDirectElements(plan)) return PlainIntPlanValue(plan, result);
+      if (plan.direct || (plan.directWithElements && ReadDirectElements(plan))) return PlainIntPlanValue(plan, result);
     }
     for (size_t k = 0; k < n; ++k) {
       const Plan::Operand& o = operands[k];

@@ -308,6 +308,7 @@ class ScriptReader : public ErrorClass {
       const int32_t* b;
       int32_t* result;
       int32_t* target;  // the variable an operator writes, or null
+      int32_t failAt;   // the read position a division by zero reports (its own piece's end)
     };
     mutable std::vector<DirectStep> directSteps;
     // An element of a global Int array with an index of one Int global or literal: read
@@ -321,8 +322,13 @@ class ScriptReader : public ErrorClass {
       int16_t targetStep;
     };
     mutable std::vector<DirectElement> directElements;
-    // Every operand is a name, an Int literal or such an element (a direct plan may be made).
+    // Every operand is a name, an Int literal, such an element or a foldable parenthesised
+    // piece (a direct plan may be made).
     bool directCandidate = false;
+    // An Int piece with a value, no "&&" or "||", of names, Int literals and foldable pieces
+    // in parentheses only: in parentheses, its steps join those of the plan around it, run
+    // where the piece is read (before every operator of that plan).
+    bool foldable = false;
     mutable bool direct = false;              // direct, of names and literals only
     mutable bool directWithElements = false;  // direct, with elements
     mutable const int32_t* directResult = nullptr;
@@ -448,6 +454,18 @@ class ScriptReader : public ErrorClass {
   // Finds an intSimple plan's globals again for the current generation (no call runs) and
   // works out whether it is direct.
   void RefreshPlanNames(const Plan& plan);
+  // Appends p's steps to owner's direct steps, at[k] being where p's slot k is found (fresh[k]:
+  // still a variable's own value, variable[k] the variable an operator may write); written
+  // holds the variables the steps so far write. False when the steps cannot be direct (an
+  // operand read fresh after a step wrote it, an element written twice). resultAt gets
+  // where p's value is found behind its steps.
+  bool AddDirectSteps(const Plan& owner, const Plan& p, const int32_t** at, int32_t** variable, bool* fresh,
+                      std::vector<const int32_t*>& written, const int32_t*& resultAt);
+  // Lays out a foldable piece in parentheses of owner's with its own pieces first, its names
+  // found for the current generation; false when it cannot be direct. writes is set when one
+  // of its steps writes a variable; value and fresh tell where its value is found.
+  bool AddFoldedSteps(const Plan& owner, const Plan& piece, std::vector<const int32_t*>& written, bool& writes,
+                      const int32_t*& value, bool& fresh);
   // An Int scalar's value behind a name or an Int literal of a plan, or null.
   inline const int32_t* PlainIntOperand(const Plan& plan, uint8_t slot);
   // A oneStep plan whose names are Int scalars: true with

@@ -398,6 +398,22 @@ TEST(ScriptCompiledTest, RepeatedIntStatementsBothWays) {
       {"while (j < 3) { g[j] = 0.75 + j; k = k + g[j] * 2; j++; } return k;", "I:9"},
       {"while (j < 3) { k = k + s[j]; j++; } return k;", "E:String Operator '+' can only operate on 'String'"},
       {"a[3] = 2; while (j < 3) { k = k + 10 / a[3]; a[3]--; j++; } return k;", "E:Integer division by zero"},
+      // Pieces in parentheses, read where they stand.
+      {"while (j < 5) { k = (k + j % 3 * 7) % 11; j++; } return k;", "I:6"},
+      {"while (j < 9) { k = (k * 3 + ((j % 7) * (j % 5 + 1) - (j / 3 % 5))) % 1009; j++; } return k;", "I:37"},
+      {"while (j < 3) { k = (j) * 2 + ((i)) - -(j + 1); i++; j++; } return k;", "I:9"},
+      {"while (j < 3) { k = k * 10 + j + (j++); } return k;", "I:24"},
+      {"while (j < 3) { k = k * 10 + (j++) + j; } return k;", "I:135"},
+      {"while (j < 3) { k = k * 10 + (i = j * 2) + i; j++; } return k * 100 + i;", "I:4804"},
+      {"while (j < 3) { k = k * 10 + ((i += 2) - (i -= 1)) + i; j++; } return k * 100 + i;", "I:23403"},
+      {"while (j < 3) { k = (i = 7) + (j += 1) * i; } return k * 100 + i + j;", "I:2810"},
+      {"a[1] = 5; a[2] = 7; while (j < 3) { k = k * 10 + a[j] + (j++); } return k;", "I:69"},
+      {"a[1] = 5; a[2] = 7; while (j < 3) { k = k * 10 + (j++) + a[j]; } return k;", "I:582"},
+      {"while (j < 3) { a[j] = (a[j] + j) * 2; k = (a[j] + 1) * 10 + k; j++; } return k;", "I:90"},
+      {"while (j < 3) { k = k + (hv * 2 + 1); hv++; j++; } return k * 100 + hv;", "I:6913"},
+      {"while (j < 3) { k = (k + 1) * (nothing + 1); j++; } return k;", "E:Unknown variable 'nothing'"},
+      {"i = 2; while (j < 3) { k = (k +\r\n 10 / (i - j)) *\r\n 2; j++; } return k;", "E:Integer division by zero"},
+      {"i = 2; while (j < 3) { k = (k * 2 + (j -\r\n 1) % (i - j)) +\r\n 1; j++; } return k;", "E:Modulo by zero"},
   };
   const std::string declarations =
       "int i;\r\nint j;\r\nint k;\r\nint a[4];\r\nfloat g[3];\r\nstring s = \"abc\";\r\n";
