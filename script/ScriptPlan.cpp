@@ -106,6 +106,9 @@ enum IntCode : uint8_t {
   kIntAndAssign,
   kIntOrAssign,
   kIntXorAssign,
+  // Only in direct programs of chains: "&&" and "||" on the value before them.
+  kIntLogicalAnd,
+  kIntLogicalOr,
 };
 
 // For a step with an Int form (kind as in PlanStep).
@@ -381,23 +384,30 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
   }
   if (plan.intCandidate) {
     plan.directCandidate = true;
-    plan.foldable = !plan.logicOp && plan.resultSlot >= 0;
+    plan.plainOperands = true;
     for (const Plan::Operand& o : plan.slots) {
       if (o.kind == kTokenOperator) {
-        if (!o.inner->foldable) plan.directCandidate = plan.foldable = false;
+        if (!o.inner->foldable) plan.directCandidate = plan.plainOperands = false;
         continue;
       }
       if (o.kind != kTokenIndexedName) {
         if (o.kind != kTokenName && o.kind != kTokenNumber && o.kind != kTokenString)
-          plan.directCandidate = plan.foldable = false;
+          plan.directCandidate = plan.plainOperands = false;
         continue;
       }
-      plan.foldable = false;
+      plan.plainOperands = false;
       const Plan& index = *o.inner;
       if (!(index.intCandidate && !index.logicOp && index.operands.size() == 1 && index.steps.empty() &&
             (index.slots[0].kind == kTokenName || index.slots[0].kind == kTokenNumber)))
         plan.directCandidate = false;
     }
+  }
+  plan.foldable = plan.plainOperands && !plan.logicOp && plan.resultSlot >= 0;
+  if (plan.logicOp) {
+    plan.chainCandidate = true;
+    // The rest's flags were set when they were built.
+    for (const Plan* p = &plan; p; p = p->rest)
+      if (!(p->intCandidate && p->plainOperands && p->resultSlot >= 0)) plan.chainCandidate = false;
   }
   if (plan.intSimple && ((plan.steps.size() == 1 && plan.resultSlot == plan.steps[0].a && plan.steps[0].kind >= 1 &&
                           plan.steps[0].kind <= 3) ||
@@ -546,18 +556,19 @@ void ScriptReader::RefreshPlanNames(const Plan& plan) {
   bool pieceWrites = false;
   for (uint32_t k = 0; k < plan.slotCount; ++k) {
     if (plan.slotData[k].kind != kTokenOperator) continue;
-    if (!AddFoldedSteps(plan, *plan.slotData[k].inner, written, pieceWrites, at[k], fresh[k])) return;
+    if (!AddFoldedSteps(plan, *plan.slotData[k].inner, written, pieceWrites, at[k], fresh[k], plan.directSteps)) return;
   }
   if (pieceWrites && !plan.directElements.empty()) return;
   const int32_t* resultAt;
-  if (!AddDirectSteps(plan, plan, at, variable, fresh, written, resultAt)) return;
+  if (!AddDirectSteps(plan, plan, at, variable, fresh, written, resultAt, plan.directSteps)) return;
   plan.directResult = resultAt;
   if (plan.directElements.empty()) plan.direct = true;
   else plan.directWithElements = true;
 }
 
 bool ScriptReader::AddFoldedSteps(const Plan& owner, const Plan& piece, std::vector<const int32_t*>& written,
-                                  bool& writes, const int32_t*& value, bool& fresh) {
+                                  bool& writes, const int32_t*& value, bool& fresh,
+                                  std::vector<Plan::DirectStep>& out) {
   const int32_t* at[kMaxIntOperands];
   int32_t* variable[kMaxIntOperands];
   bool pieceFresh[kMaxIntOperands];
@@ -571,11 +582,11 @@ bool ScriptReader::AddFoldedSteps(const Plan& owner, const Plan& piece, std::vec
       if (!(v && v->elementCount == 0 && v->value.type == kScriptInt)) return false;
       at[k] = variable[k] = &v->value.intValue;
     } else if (o.kind == kTokenOperator) {
-      if (!AddFoldedSteps(owner, *o.inner, written, writes, at[k], pieceFresh[k])) return false;
+      if (!AddFoldedSteps(owner, *o.inner, written, writes, at[k], pieceFresh[k], out)) return false;
     }
   }
   const size_t before = written.size();
-  if (!AddDirectSteps(owner, piece, at, variable, pieceFresh, written, value)) return false;
+  if (!AddDirectSteps(owner, piece, at, variable, pieceFresh, written, value, out)) return false;
   if (written.size() != before) writes = true;
   // A piece of one operand alone hands over that operand as it stands.
   fresh = piece.stepCount == 0 && pieceFresh[piece.resultSlot];
@@ -583,7 +594,8 @@ bool ScriptReader::AddFoldedSteps(const Plan& owner, const Plan& piece, std::vec
 }
 
 bool ScriptReader::AddDirectSteps(const Plan& owner, const Plan& p, const int32_t** at, int32_t** variable,
-                                  bool* fresh, std::vector<const int32_t*>& written, const int32_t*& resultAt) {
+                                  bool* fresh, std::vector<const int32_t*>& written, const int32_t*& resultAt,
+                                  std::vector<Plan::DirectStep>& out) {
   static const int32_t kNone = 0;
   for (uint32_t i = 0; i < p.stepCount; ++i) {
     const PlanStep& step = p.stepData[i];
@@ -597,7 +609,7 @@ bool ScriptReader::AddDirectSteps(const Plan& owner, const Plan& p, const int32_
       for (Plan::DirectElement& e : owner.directElements) {
         if (e.slot != step.a) continue;
         if (e.targetStep >= 0) return false;
-        e.targetStep = static_cast<int16_t>(owner.directSteps.size());
+        e.targetStep = static_cast<int16_t>(out.size());
       }
     }
     Plan::DirectStep d;
@@ -608,12 +620,34 @@ bool ScriptReader::AddDirectSteps(const Plan& owner, const Plan& p, const int32_
     d.target = writes ? variable[step.a] : nullptr;
     d.failAt = p.ownEnd + 1;
     if (writes) written.push_back(d.target);
-    owner.directSteps.push_back(d);
+    out.push_back(d);
     at[step.a] = &p.scratch[step.a];
     fresh[step.a] = false;
   }
   resultAt = at[p.resultSlot];
   return true;
+}
+
+void ScriptReader::RefreshChain(const Plan& head) {
+  head.chainGeneration = globals.GetGeneration();
+  head.chainDirect = false;
+  head.chainSteps.clear();
+  static const int32_t kNone = 0;
+  for (const Plan* p = &head;; p = p->rest) {
+    // Each plan reads its operands after the one before it ended: its own order only.
+    // Laid out as a piece in parentheses is, with its own "&&" or "||" behind its steps.
+    std::vector<const int32_t*> written;
+    bool writes = false, fresh = false;
+    const int32_t* value;
+    if (!AddFoldedSteps(head, *p, written, writes, value, fresh, head.chainSteps)) return;
+    if (!p->logicOp) {
+      head.chainResult = value;
+      break;
+    }
+    head.chainSteps.push_back({static_cast<uint8_t>(p->logicOp == kOpLogicalOr ? kIntLogicalOr : kIntLogicalAnd), value,
+                               &kNone, nullptr, nullptr, p->ownEnd + 1});
+  }
+  head.chainDirect = true;
 }
 
 bool ScriptReader::ReadDirectElements(const Plan& plan) {
@@ -626,12 +660,25 @@ bool ScriptReader::ReadDirectElements(const Plan& plan) {
   return true;
 }
 
-bool ScriptReader::PlainIntPlanValue(const Plan& plan, int32_t& result) {
-  tp = plan.ownEnd + 1;
-  for (const Plan::DirectStep& s : plan.directSteps) {
+bool ScriptReader::RunDirectSteps(const Plan::DirectStep* steps, size_t count, const int32_t* resultAt,
+                                  int32_t& result) {
+  for (const Plan::DirectStep* it = steps; it != steps + count; ++it) {
+    const Plan::DirectStep& s = *it;
     const int32_t a = *s.a;
     int32_t r;
     switch (s.intCode) {
+      case kIntLogicalAnd:
+        if (a == 0) {
+          result = 0;
+          return true;
+        }
+        continue;
+      case kIntLogicalOr:
+        if (a != 0) {
+          result = 1;
+          return true;
+        }
+        continue;
       case kIntNeg: r = WrapSub(0, a); break;
       case kIntNot: r = a == 0; break;
       case kIntTilde: r = ~a; break;
@@ -684,7 +731,7 @@ bool ScriptReader::PlainIntPlanValue(const Plan& plan, int32_t& result) {
     }
     *s.result = r;
   }
-  result = *plan.directResult;
+  result = *resultAt;
   return true;
 }
 
@@ -965,6 +1012,14 @@ void ScriptReader::EvalPlanAfterInts(const Plan& plan, const int32_t* vals, int3
 }
 
 bool ScriptReader::ChainIntValue(const Plan& plan, int32_t& result, ScriptArgument& value) {
+  if (plan.chainCandidate && !currentFrame) {
+    if (plan.chainGeneration != globals.GetGeneration()) RefreshChain(plan);
+    if (plan.chainDirect) {
+      // Where the chain leaves the read position, decided or not.
+      tp = plan.terminator + 1;
+      return RunDirectSteps(plan.chainSteps.data(), plan.chainSteps.size(), plan.chainResult, result);
+    }
+  }
   const Plan* p = &plan;
   for (; p->logicOp; p = p->rest) {
     // As the token executor meets "&&" or "||": what stands before it decides or not.

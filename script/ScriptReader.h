@@ -329,6 +329,16 @@ class ScriptReader : public ErrorClass {
     // in parentheses only: in parentheses, its steps join those of the plan around it, run
     // where the piece is read (before every operator of that plan).
     bool foldable = false;
+    // Every operand is a name, an Int literal or a foldable piece in parentheses.
+    bool plainOperands = false;
+    // A chain head whose every plan is an Int plan with a value and plain operands: while
+    // no call runs, the whole chain is one direct program (chainSteps, found for
+    // chainGeneration), each "&&" or "||" a step that ends it with 0 or 1 where it decides.
+    bool chainCandidate = false;
+    mutable bool chainDirect = false;
+    mutable uint32_t chainGeneration = ~0u;
+    mutable std::vector<DirectStep> chainSteps;
+    mutable const int32_t* chainResult = nullptr;
     mutable bool direct = false;              // direct, of names and literals only
     mutable bool directWithElements = false;  // direct, with elements
     mutable const int32_t* directResult = nullptr;
@@ -446,7 +456,15 @@ class ScriptReader : public ErrorClass {
   bool FullIntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue);
   // A direct plan whose globals were found for the current generation (its elements read
   // already): its value, as FullIntPlanValue gives it.
-  bool PlainIntPlanValue(const Plan& plan, int32_t& result);
+  bool PlainIntPlanValue(const Plan& plan, int32_t& result) {
+    tp = plan.ownEnd + 1;
+    return RunDirectSteps(plan.directSteps.data(), plan.directSteps.size(), plan.directResult, result);
+  }
+  // Runs direct steps; true with the value found at resultAt behind them, or with the 0 or 1
+  // of a deciding "&&" or "||".
+  bool RunDirectSteps(const Plan::DirectStep* steps, size_t count, const int32_t* resultAt, int32_t& result);
+  // Lays out a chain head's direct program for the current generation (no call runs).
+  void RefreshChain(const Plan& head);
   // Reads a direct plan's elements into its scratch and points the steps that assign them
   // at them; false, having changed nothing that counts, when an index is out of its array
   // or an element no Int (the plan then goes the full way).
@@ -460,12 +478,13 @@ class ScriptReader : public ErrorClass {
   // operand read fresh after a step wrote it, an element written twice). resultAt gets
   // where p's value is found behind its steps.
   bool AddDirectSteps(const Plan& owner, const Plan& p, const int32_t** at, int32_t** variable, bool* fresh,
-                      std::vector<const int32_t*>& written, const int32_t*& resultAt);
+                      std::vector<const int32_t*>& written, const int32_t*& resultAt,
+                      std::vector<Plan::DirectStep>& out);
   // Lays out a foldable piece in parentheses of owner's with its own pieces first, its names
   // found for the current generation; false when it cannot be direct. writes is set when one
   // of its steps writes a variable; value and fresh tell where its value is found.
   bool AddFoldedSteps(const Plan& owner, const Plan& piece, std::vector<const int32_t*>& written, bool& writes,
-                      const int32_t*& value, bool& fresh);
+                      const int32_t*& value, bool& fresh, std::vector<Plan::DirectStep>& out);
   // An Int scalar's value behind a name or an Int literal of a plan, or null.
   inline const int32_t* PlainIntOperand(const Plan& plan, uint8_t slot);
   // A oneStep plan whose names are Int scalars: true with

@@ -414,6 +414,17 @@ TEST(ScriptCompiledTest, RepeatedIntStatementsBothWays) {
       {"while (j < 3) { k = (k + 1) * (nothing + 1); j++; } return k;", "E:Unknown variable 'nothing'"},
       {"i = 2; while (j < 3) { k = (k +\r\n 10 / (i - j)) *\r\n 2; j++; } return k;", "E:Integer division by zero"},
       {"i = 2; while (j < 3) { k = (k * 2 + (j -\r\n 1) % (i - j)) +\r\n 1; j++; } return k;", "E:Modulo by zero"},
+      // Chains of "&&" and "||": what stands before each decides or not, left to right.
+      {"for (j = 0; j < 40; j++) { if (j % 3 == 0 && j % 5 != 0 || j % 7 == 1) k++; } return k;", "I:12"},
+      {"while (j < 30 && k < 100 || j < 3) { k = k + j; j++; } return k * 100 + j;", "I:10515"},
+      {"while (j < 6) { if (j && j - 1 && (j - 2) * 0 || j - 5) k = k * 10 + j; j++; } return k;", "I:234"},
+      {"while (j < 5) { if ((i = j * 2) > 2 && i < 8) k = k * 10 + i; j++; } return k * 100 + i;", "I:4608"},
+      {"while (j < 5) { if (j++ % 2 == 0 || (k += j) > 5) i = i * 10 + j; } return i * 1000 + k;", "I:1345006"},
+      {"while (j < 4) { k = k * 10 + (j - 2 || j) + (j && 7) * 2; j++; } return k;", "I:2675"},
+      {"while (j < 5) { if (hv > 11 || j == 1) k = k * 10 + j; hv++; j++; } return k * 100 + hv;", "I:123415"},
+      {"while (j < 5) { if (j > 1 && nothing) k++; j++; } return k;", "E:Unknown variable 'nothing'"},
+      {"while (j < 5) { if (j > 0 &&\r\n 10 / (j - 2) > 1 ||\r\n j) k++; j++; } return k;", "E:Integer division by zero"},
+      {"while (j < 5) { if (j == 3 ||\r\n j % (j - 4) ||\r\n 0) k++; j++; } return k;", "E:Modulo by zero"},
   };
   const std::string declarations =
       "int i;\r\nint j;\r\nint k;\r\nint a[4];\r\nfloat g[3];\r\nstring s = \"abc\";\r\n";
