@@ -386,14 +386,18 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
     case kNodeIf: {
       // The block around the statement (or the executor) checked the stop flag just now.
       tp = node.at + 2;
-      ScriptArgument condition;
       int32_t plain;
       bool truth;
-      if (EvalPlanInt(*node.planP, plain, condition)) truth = plain != 0;
-      else if (condition.type == kScriptInt) truth = condition.intValue != 0;
-      else if (condition.type == kScriptFloat) truth = condition.floatValue != 0.0;
-      else if (condition.type == kScriptNoValue) truth = true;
-      else Fail("Invalid parameters for 'if' keyword");
+      if (QuickIntValue(*node.planP, plain)) {
+        truth = plain != 0;
+      } else {
+        ScriptArgument condition;
+        if (EvalPlanInt(*node.planP, plain, condition)) truth = plain != 0;
+        else if (condition.type == kScriptInt) truth = condition.intValue != 0;
+        else if (condition.type == kScriptFloat) truth = condition.floatValue != 0.0;
+        else if (condition.type == kScriptNoValue) truth = true;
+        else Fail("Invalid parameters for 'if' keyword");
+      }
       if (!truth) {
         CheckStop();
         tp = node.bodyEnd;

@@ -74,42 +74,6 @@ bool HasIntForm(uint8_t kind, uint8_t op) {
   }
 }
 
-// The operations of plans on plain integers, kind and operator in one.
-enum IntCode : uint8_t {
-  kIntNeg,
-  kIntNot,
-  kIntTilde,
-  kIntPreInc,
-  kIntPreDec,
-  kIntPostInc,
-  kIntPostDec,
-  kIntMul,
-  kIntDiv,
-  kIntMod,
-  kIntAdd,
-  kIntSub,
-  kIntGreater,
-  kIntLess,
-  kIntGreaterEqual,
-  kIntLessEqual,
-  kIntEqual,
-  kIntNotEqual,
-  kIntAnd,
-  kIntOr,
-  kIntXor,
-  kIntAssign,
-  kIntPlusAssign,
-  kIntMinusAssign,
-  kIntMulAssign,
-  kIntDivAssign,
-  kIntModAssign,
-  kIntAndAssign,
-  kIntOrAssign,
-  kIntXorAssign,
-  // Only in direct programs of chains: "&&" and "||" on the value before them.
-  kIntLogicalAnd,
-  kIntLogicalOr,
-};
 
 // For a step with an Int form (kind as in PlanStep).
 uint8_t IntCodeOf(uint8_t kind, uint8_t op) {
@@ -1014,11 +978,7 @@ void ScriptReader::EvalPlanAfterInts(const Plan& plan, const int32_t* vals, int3
 bool ScriptReader::ChainIntValue(const Plan& plan, int32_t& result, ScriptArgument& value) {
   if (plan.chainCandidate && !currentFrame) {
     if (plan.chainGeneration != globals.GetGeneration()) RefreshChain(plan);
-    if (plan.chainDirect) {
-      // Where the chain leaves the read position, decided or not.
-      tp = plan.terminator + 1;
-      return RunDirectSteps(plan.chainSteps.data(), plan.chainSteps.size(), plan.chainResult, result);
-    }
+    if (DirectChainValue(plan, result)) return true;
   }
   const Plan* p = &plan;
   for (; p->logicOp; p = p->rest) {

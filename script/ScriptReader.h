@@ -450,6 +450,12 @@ class ScriptReader : public ErrorClass {
   // EvalPlan for a plan whose value is mostly a plain Int: true with that Int in result
   // (value untouched), false with the value in value.
   inline bool EvalPlanInt(const Plan& plan, int32_t& result, ScriptArgument& value);
+  // A chain's direct program, when it is found for the current generation and no call
+  // runs: true with the chain's value in result; false, having changed nothing, otherwise.
+  inline bool DirectChainValue(const Plan& plan, int32_t& result);
+  // The value of an Int plan or chain where one of the direct forms gives it: true with it
+  // in result; false, having changed nothing, for EvalPlanInt to find it.
+  inline bool QuickIntValue(const Plan& plan, int32_t& result);
   // The Int plan's own evaluation: true with its Int in result, false when it went the
   // general way (or is the empty statement) with its value in value.
   inline bool IntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue);
@@ -460,6 +466,8 @@ class ScriptReader : public ErrorClass {
     tp = plan.ownEnd + 1;
     return RunDirectSteps(plan.directSteps.data(), plan.directSteps.size(), plan.directResult, result);
   }
+  // PlainIntPlanValue of a plan of one direct step.
+  inline bool OneDirectStep(const Plan& plan, int32_t& result);
   // Runs direct steps; true with the value found at resultAt behind them, or with the 0 or 1
   // of a deciding "&&" or "||".
   bool RunDirectSteps(const Plan::DirectStep* steps, size_t count, const int32_t* resultAt, int32_t& result);
