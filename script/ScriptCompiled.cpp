@@ -294,8 +294,24 @@ Completion ScriptReader::RunBlock(const Node& block, ScriptArgument& value) {
       EvalPlan(*child.planP, value, false);
       continue;
     }
-    const Completion c = RunNode(child, true, value);
-    if (c != kCompletionSemicolon) return c;
+    int32_t plain;
+    if (child.kind == kNodeIf && !child.elseP && child.bodyP->kind == kNodeExpr &&
+        (tp = child.at + 2, QuickIntValue(*child.planP, plain))) {
+      // An if of one statement and no else whose condition a direct form gives, as RunNode
+      // runs it.
+      CheckStop();
+      if (plain) {
+        tp = child.bodyAt;
+        EvalPlan(*child.bodyP->planP, value);
+        lastIfState = 2;
+      } else {
+        tp = child.bodyEnd;
+        lastIfState = 1;
+      }
+    } else {
+      const Completion c = RunNode(child, true, value);
+      if (c != kCompletionSemicolon) return c;
+    }
     if (tp != child.end) {
       // The token executor would go on from here (a skip that ended early): so does the
       // rest, knowing what the statements so far were.
