@@ -338,7 +338,7 @@ Completion ScriptReader::RunBlock(const Node& block, ScriptArgument& value) {
   return kCompletionCloseBrace;
 }
 
-Completion ScriptReader::RunBody(const Node& b, int32_t bodyAt, ScriptArgument& value) {
+[[gnu::always_inline]] inline Completion ScriptReader::RunBody(const Node& b, int32_t bodyAt, ScriptArgument& value) {
   if (b.kind == kNodeBlock) {
     // The block checks the stop flag before its first statement.
     tp = bodyAt + 1;

@@ -626,75 +626,129 @@ bool ScriptReader::ReadDirectElements(const Plan& plan) {
 
 bool ScriptReader::RunDirectSteps(const Plan::DirectStep* steps, size_t count, const int32_t* resultAt,
                                   int32_t& result) {
-  for (const Plan::DirectStep* it = steps; it != steps + count; ++it) {
-    const Plan::DirectStep& s = *it;
-    const int32_t a = *s.a;
-    int32_t r;
-    switch (s.intCode) {
-      case kIntLogicalAnd:
-        if (a == 0) {
-          result = 0;
-          return true;
-        }
-        continue;
-      case kIntLogicalOr:
-        if (a != 0) {
-          result = 1;
-          return true;
-        }
-        continue;
-      case kIntNeg: r = WrapSub(0, a); break;
-      case kIntNot: r = a == 0; break;
-      case kIntTilde: r = ~a; break;
-      case kIntPreInc: r = *s.target = WrapAdd(a, 1); break;
-      case kIntPreDec: r = *s.target = WrapSub(a, 1); break;
-      case kIntPostInc: *s.target = WrapAdd(a, 1); r = a; break;
-      case kIntPostDec: *s.target = WrapSub(a, 1); r = a; break;
-      case kIntMul: r = WrapMul(a, *s.b); break;
-      case kIntDiv:
-        if (*s.b == 0) {
-          tp = s.failAt;
-          Fail("Integer division by zero");
-        }
-        r = SafeDiv(a, *s.b);
-        break;
-      case kIntMod:
-        if (*s.b == 0) {
-          tp = s.failAt;
-          Fail("Modulo by zero");
-        }
-        r = SafeMod(a, *s.b);
-        break;
-      case kIntAdd: r = WrapAdd(a, *s.b); break;
-      case kIntSub: r = WrapSub(a, *s.b); break;
-      case kIntGreater: r = a > *s.b; break;
-      case kIntLess: r = a < *s.b; break;
-      case kIntGreaterEqual: r = a >= *s.b; break;
-      case kIntLessEqual: r = a <= *s.b; break;
-      case kIntEqual: r = a == *s.b; break;
-      case kIntNotEqual: r = a != *s.b; break;
-      case kIntAnd: r = a & *s.b; break;
-      case kIntOr: r = a | *s.b; break;
-      case kIntXor: r = a ^ *s.b; break;
-      // Assignments read their target again, as the general assignment does.
-      case kIntAssign: r = *s.target = *s.b; break;
-      case kIntPlusAssign: r = *s.target = WrapAdd(*s.target, *s.b); break;
-      case kIntMinusAssign: r = *s.target = WrapSub(*s.target, *s.b); break;
-      case kIntMulAssign: r = *s.target = WrapMul(*s.target, *s.b); break;
-      case kIntDivAssign:
-        if (*s.b == 0) Fail("Integer division by zero");
-        r = *s.target = SafeDiv(*s.target, *s.b);
-        break;
-      case kIntModAssign:
-        if (*s.b == 0) Fail("Modulo by zero");
-        r = *s.target = SafeMod(*s.target, *s.b);
-        break;
-      case kIntAndAssign: r = *s.target &= *s.b; break;
-      case kIntOrAssign: r = *s.target |= *s.b; break;
-      default: r = *s.target ^= *s.b; break;
-    }
-    *s.result = r;
+  // Each operation jumps straight to the next one's code, in the order of IntCode.
+  static const void* const kCode[] = {
+      &&neg,        &&logicalNot,  &&tilde,     &&preInc,    &&preDec,    &&postInc,   &&postDec,   &&mul,
+      &&div,        &&mod,         &&add,       &&sub,       &&greater,   &&less,      &&greaterEqual,
+      &&lessEqual,  &&equal,       &&notEqual,  &&bitAnd,    &&bitOr,     &&bitXor,    &&assign,
+      &&plusAssign, &&minusAssign, &&mulAssign, &&divAssign, &&modAssign, &&andAssign, &&orAssign,
+      &&xorAssign,  &&logicalAnd,  &&logicalOr,
+  };
+  static_assert(sizeof(kCode) / sizeof(kCode[0]) == kIntLogicalOr + 1);
+  const Plan::DirectStep* s = steps;
+  const Plan::DirectStep* const end = steps + count;
+#define BRASK_A (*s->a)
+#define BRASK_B (*s->b)
+#define BRASK_STORE(value)                 \
+  do {                                     \
+    *s->result = (value);                  \
+    if (++s == end) goto stepsDone;        \
+    goto* kCode[s->intCode];               \
+  } while (0)
+  if (s == end) goto stepsDone;
+  goto* kCode[s->intCode];
+neg:
+  BRASK_STORE(WrapSub(0, BRASK_A));
+logicalNot:
+  BRASK_STORE(BRASK_A == 0);
+tilde:
+  BRASK_STORE(~BRASK_A);
+preInc:
+  BRASK_STORE(*s->target = WrapAdd(BRASK_A, 1));
+preDec:
+  BRASK_STORE(*s->target = WrapSub(BRASK_A, 1));
+postInc: {
+  const int32_t old = BRASK_A;
+  *s->target = WrapAdd(old, 1);
+  BRASK_STORE(old);
+}
+postDec: {
+  const int32_t old = BRASK_A;
+  *s->target = WrapSub(old, 1);
+  BRASK_STORE(old);
+}
+mul:
+  BRASK_STORE(WrapMul(BRASK_A, BRASK_B));
+div:
+  if (BRASK_B == 0) {
+    tp = s->failAt;
+    Fail("Integer division by zero");
   }
+  BRASK_STORE(SafeDiv(BRASK_A, BRASK_B));
+mod:
+  if (BRASK_B == 0) {
+    tp = s->failAt;
+    Fail("Modulo by zero");
+  }
+  BRASK_STORE(SafeMod(BRASK_A, BRASK_B));
+add:
+  BRASK_STORE(WrapAdd(BRASK_A, BRASK_B));
+sub:
+  BRASK_STORE(WrapSub(BRASK_A, BRASK_B));
+greater:
+  BRASK_STORE(BRASK_A > BRASK_B);
+less:
+  BRASK_STORE(BRASK_A < BRASK_B);
+greaterEqual:
+  BRASK_STORE(BRASK_A >= BRASK_B);
+lessEqual:
+  BRASK_STORE(BRASK_A <= BRASK_B);
+equal:
+  BRASK_STORE(BRASK_A == BRASK_B);
+notEqual:
+  BRASK_STORE(BRASK_A != BRASK_B);
+bitAnd:
+  BRASK_STORE(BRASK_A & BRASK_B);
+bitOr:
+  BRASK_STORE(BRASK_A | BRASK_B);
+bitXor:
+  BRASK_STORE(BRASK_A ^ BRASK_B);
+  // Assignments read their target again, as the general assignment does.
+assign:
+  BRASK_STORE(*s->target = BRASK_B);
+plusAssign:
+  BRASK_STORE(*s->target = WrapAdd(*s->target, BRASK_B));
+minusAssign:
+  BRASK_STORE(*s->target = WrapSub(*s->target, BRASK_B));
+mulAssign:
+  BRASK_STORE(*s->target = WrapMul(*s->target, BRASK_B));
+divAssign:
+  if (BRASK_B == 0) {
+    tp = s->failAt;
+    Fail("Integer division by zero");
+  }
+  BRASK_STORE(*s->target = SafeDiv(*s->target, BRASK_B));
+modAssign:
+  if (BRASK_B == 0) {
+    tp = s->failAt;
+    Fail("Modulo by zero");
+  }
+  BRASK_STORE(*s->target = SafeMod(*s->target, BRASK_B));
+andAssign:
+  BRASK_STORE(*s->target &= BRASK_B);
+orAssign:
+  BRASK_STORE(*s->target |= BRASK_B);
+xorAssign:
+  BRASK_STORE(*s->target ^= BRASK_B);
+  // A deciding "&&" or "||" ends the program with its 0 or 1.
+logicalAnd:
+  if (BRASK_A == 0) {
+    result = 0;
+    return true;
+  }
+  if (++s == end) goto stepsDone;
+  goto* kCode[s->intCode];
+logicalOr:
+  if (BRASK_A != 0) {
+    result = 1;
+    return true;
+  }
+  if (++s == end) goto stepsDone;
+  goto* kCode[s->intCode];
+#undef BRASK_STORE
+#undef BRASK_B
+#undef BRASK_A
+stepsDone:
   result = *resultAt;
   return true;
 }

@@ -414,6 +414,8 @@ TEST(ScriptCompiledTest, RepeatedIntStatementsBothWays) {
       {"while (j < 3) { k = (k + 1) * (nothing + 1); j++; } return k;", "E:Unknown variable 'nothing'"},
       {"i = 2; while (j < 3) { k = (k +\r\n 10 / (i - j)) *\r\n 2; j++; } return k;", "E:Integer division by zero"},
       {"i = 2; while (j < 3) { k = (k * 2 + (j -\r\n 1) % (i - j)) +\r\n 1; j++; } return k;", "E:Modulo by zero"},
+      {"i = 5; while (j < 3) { k = (i /= j - 2) +\r\n 1; j++; } return k;", "E:Integer division by zero"},
+      {"i = 5; while (j < 3) { k = (i %= 2 - j) +\r\n 1; j++; } return k;", "E:Modulo by zero"},
       // Chains of "&&" and "||": what stands before each decides or not, left to right.
       {"for (j = 0; j < 40; j++) { if (j % 3 == 0 && j % 5 != 0 || j % 7 == 1) k++; } return k;", "I:12"},
       {"while (j < 30 && k < 100 || j < 3) { k = k + j; j++; } return k * 100 + j;", "I:10515"},
