@@ -476,6 +476,7 @@ void ScriptReader::RefreshPlanNames(const Plan& plan) {
   plan.namesGeneration = globals.GetGeneration();
   plan.direct = false;
   plan.directWithElements = false;
+  plan.oneDirect = nullptr;
   bool plain = plan.resultSlot >= 0;
   // Where each slot's value is found as the steps reach it: at its variable or literal
   // until a step leaves its result there.
@@ -528,6 +529,7 @@ void ScriptReader::RefreshPlanNames(const Plan& plan) {
   plan.directResult = resultAt;
   if (plan.directElements.empty()) plan.direct = true;
   else plan.directWithElements = true;
+  if (plan.direct && plan.directSteps.size() == 1) plan.oneDirect = plan.directSteps.data();
 }
 
 bool ScriptReader::AddFoldedSteps(const Plan& owner, const Plan& piece, std::vector<const int32_t*>& written,
@@ -624,8 +626,8 @@ bool ScriptReader::ReadDirectElements(const Plan& plan) {
   return true;
 }
 
-bool ScriptReader::RunDirectSteps(const Plan::DirectStep* steps, size_t count, const int32_t* resultAt,
-                                  int32_t& result) {
+bool ScriptReader::RunDirectSteps(const Plan::DirectStep* steps, const Plan::DirectStep* end,
+                                  const int32_t* resultAt, int32_t& result) {
   // Each operation jumps straight to the next one's code, in the order of IntCode.
   static const void* const kCode[] = {
       &&neg,        &&logicalNot,  &&tilde,     &&preInc,    &&preDec,    &&postInc,   &&postDec,   &&mul,
@@ -636,7 +638,6 @@ bool ScriptReader::RunDirectSteps(const Plan::DirectStep* steps, size_t count, c
   };
   static_assert(sizeof(kCode) / sizeof(kCode[0]) == kIntLogicalOr + 1);
   const Plan::DirectStep* s = steps;
-  const Plan::DirectStep* const end = steps + count;
 #define BRASK_A (*s->a)
 #define BRASK_B (*s->b)
 #define BRASK_STORE(value)                 \

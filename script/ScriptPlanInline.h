@@ -22,7 +22,8 @@
   if (!(plan.chainDirect && !currentFrame && plan.chainGeneration == globals.GetGeneration())) return false;
   // Where the chain leaves the read position, decided or not.
   tp = plan.terminator + 1;
-  return RunDirectSteps(plan.chainSteps.data(), plan.chainSteps.size(), plan.chainResult, result);
+  return RunDirectSteps(plan.chainSteps.data(), plan.chainSteps.data() + plan.chainSteps.size(), plan.chainResult,
+                        result);
 }
 
 [[gnu::always_inline]] inline bool ScriptReader::QuickIntValue(const Plan& plan, int32_t& result) {
@@ -50,11 +51,11 @@
     const uint32_t generation = globals.GetGeneration();
     // A plan of one operation is found once per generation here, as FullIntPlanValue finds
     // the others.
-    if (plan.oneStep && plan.namesGeneration != generation) [[unlikely]]
+    if (plan.namesGeneration != generation && plan.oneStep) [[unlikely]]
       RefreshPlanNames(plan);
-    if (plan.direct && plan.namesGeneration == generation) {
-      if (plan.directSteps.size() == 1) return OneDirectStep(plan, result);
-      return PlainIntPlanValue(plan, result);
+    if (plan.namesGeneration == generation) {
+      if (plan.oneDirect) return OneDirectStep(plan, result);
+      if (plan.direct) return PlainIntPlanValue(plan, result);
     }
   }
   if (plan.oneStep && OneStepValue(plan, result)) return true;
@@ -63,7 +64,7 @@
 
 [[gnu::always_inline]] inline bool ScriptReader::OneDirectStep(const Plan& plan, int32_t& result) {
   using namespace script_internal;
-  const Plan::DirectStep& s = plan.directSteps[0];
+  const Plan::DirectStep& s = *plan.oneDirect;
   tp = plan.ownEnd + 1;
   const int32_t a = *s.a;
   switch (s.intCode) {
@@ -79,7 +80,7 @@
     case kIntPostDec: *s.target = WrapSub(a, 1); result = a; return true;
     case kIntPreInc: result = *s.target = WrapAdd(a, 1); return true;
     case kIntPreDec: result = *s.target = WrapSub(a, 1); return true;
-    default: return RunDirectSteps(plan.directSteps.data(), 1, plan.directResult, result);
+    default: return RunDirectSteps(&s, &s + 1, plan.directResult, result);
   }
 }
 

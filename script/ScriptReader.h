@@ -342,6 +342,7 @@ class ScriptReader : public ErrorClass {
     mutable bool direct = false;              // direct, of names and literals only
     mutable bool directWithElements = false;  // direct, with elements
     mutable const int32_t* directResult = nullptr;
+    mutable const DirectStep* oneDirect = nullptr;  // direct, of names and literals, in one step
     mutable int32_t scratch[kMaxIntOperands] = {};
     bool generic = false;            // the passes must run on a list (errors, Void operands)
   };
@@ -464,13 +465,15 @@ class ScriptReader : public ErrorClass {
   // already): its value, as FullIntPlanValue gives it.
   bool PlainIntPlanValue(const Plan& plan, int32_t& result) {
     tp = plan.ownEnd + 1;
-    return RunDirectSteps(plan.directSteps.data(), plan.directSteps.size(), plan.directResult, result);
+    return RunDirectSteps(plan.directSteps.data(), plan.directSteps.data() + plan.directSteps.size(), plan.directResult,
+                          result);
   }
   // PlainIntPlanValue of a plan of one direct step.
   inline bool OneDirectStep(const Plan& plan, int32_t& result);
   // Runs direct steps; true with the value found at resultAt behind them, or with the 0 or 1
   // of a deciding "&&" or "||".
-  bool RunDirectSteps(const Plan::DirectStep* steps, size_t count, const int32_t* resultAt, int32_t& result);
+  bool RunDirectSteps(const Plan::DirectStep* steps, const Plan::DirectStep* end, const int32_t* resultAt,
+                      int32_t& result);
   // Lays out a chain head's direct program for the current generation (no call runs).
   void RefreshChain(const Plan& head);
   // Reads a direct plan's elements into its scratch and points the steps that assign them
