@@ -245,6 +245,20 @@ enum IntCode : uint8_t {
   // Only in direct programs of chains: "&&" and "||" on the value before them.
   kIntLogicalAnd,
   kIntLogicalOr,
+  // A comparison whose value a "&&" or "||" takes at once: the two in one step, by
+  // comparison in the order of kIntGreater to kIntNotEqual, "&&" before "||".
+  kIntGreaterAnd,
+  kIntGreaterOr,
+  kIntLessAnd,
+  kIntLessOr,
+  kIntGreaterEqualAnd,
+  kIntGreaterEqualOr,
+  kIntLessEqualAnd,
+  kIntLessEqualOr,
+  kIntEqualAnd,
+  kIntEqualOr,
+  kIntNotEqualAnd,
+  kIntNotEqualOr,
 };
 
 }  // namespace script_internal

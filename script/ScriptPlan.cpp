@@ -605,10 +605,18 @@ void ScriptReader::RefreshChain(const Plan& head) {
     std::vector<const int32_t*> written;
     bool writes = false, fresh = false;
     const int32_t* value;
+    const size_t first = head.chainSteps.size();
     if (!AddFoldedSteps(head, *p, written, writes, value, fresh, head.chainSteps)) return;
     if (!p->logicOp) {
       head.chainResult = value;
       break;
+    }
+    Plan::DirectStep* last = head.chainSteps.size() > first ? &head.chainSteps.back() : nullptr;
+    if (last && last->result == value && last->intCode >= kIntGreater && last->intCode <= kIntNotEqual) {
+      // The plan's value is its last comparison's, which no later plan reads: one step.
+      last->intCode = static_cast<uint8_t>(kIntGreaterAnd + 2 * (last->intCode - kIntGreater) +
+                                          (p->logicOp == kOpLogicalOr ? 1 : 0));
+      continue;
     }
     head.chainSteps.push_back({static_cast<uint8_t>(p->logicOp == kOpLogicalOr ? kIntLogicalOr : kIntLogicalAnd), value,
                                &kNone, nullptr, nullptr, p->ownEnd + 1});
@@ -635,8 +643,10 @@ bool ScriptReader::RunDirectSteps(const Plan::DirectStep* steps, const Plan::Dir
       &&lessEqual,  &&equal,       &&notEqual,  &&bitAnd,    &&bitOr,     &&bitXor,    &&assign,
       &&plusAssign, &&minusAssign, &&mulAssign, &&divAssign, &&modAssign, &&andAssign, &&orAssign,
       &&xorAssign,  &&logicalAnd,  &&logicalOr,
+      &&greaterAnd, &&greaterOr, &&lessAnd, &&lessOr, &&greaterEqualAnd, &&greaterEqualOr,
+      &&lessEqualAnd, &&lessEqualOr, &&equalAnd, &&equalOr, &&notEqualAnd, &&notEqualOr,
   };
-  static_assert(sizeof(kCode) / sizeof(kCode[0]) == kIntLogicalOr + 1);
+  static_assert(sizeof(kCode) / sizeof(kCode[0]) == kIntNotEqualOr + 1);
   const Plan::DirectStep* s = steps;
 #define BRASK_A (*s->a)
 #define BRASK_B (*s->b)
@@ -746,6 +756,29 @@ logicalOr:
   }
   if (++s == end) goto stepsDone;
   goto* kCode[s->intCode];
+  // A comparison and the "&&" or "||" that takes its value.
+#define BRASK_DECIDING(name, test)   \
+  name##And:                         \
+  if (!(test)) {                     \
+    result = 0;                      \
+    return true;                     \
+  }                                  \
+  if (++s == end) goto stepsDone;    \
+  goto* kCode[s->intCode];           \
+  name##Or:                          \
+  if (test) {                        \
+    result = 1;                      \
+    return true;                     \
+  }                                  \
+  if (++s == end) goto stepsDone;    \
+  goto* kCode[s->intCode];
+  BRASK_DECIDING(greater, BRASK_A > BRASK_B)
+  BRASK_DECIDING(less, BRASK_A < BRASK_B)
+  BRASK_DECIDING(greaterEqual, BRASK_A >= BRASK_B)
+  BRASK_DECIDING(lessEqual, BRASK_A <= BRASK_B)
+  BRASK_DECIDING(equal, BRASK_A == BRASK_B)
+  BRASK_DECIDING(notEqual, BRASK_A != BRASK_B)
+#undef BRASK_DECIDING
 #undef BRASK_STORE
 #undef BRASK_B
 #undef BRASK_A

@@ -418,6 +418,8 @@ TEST(ScriptCompiledTest, RepeatedIntStatementsBothWays) {
       {"i = 5; while (j < 3) { k = (i %= 2 - j) +\r\n 1; j++; } return k;", "E:Modulo by zero"},
       // Chains of "&&" and "||": what stands before each decides or not, left to right.
       {"for (j = 0; j < 40; j++) { if (j % 3 == 0 && j % 5 != 0 || j % 7 == 1) k++; } return k;", "I:12"},
+      {"while (j < 7) { if (j < 1 || j >= 5 && j <= 5) k = k * 10 + j + 1; "
+       "if (j > 4 || j <= 3 && j != 2 || j == 9 && j == 9) i = i * 10 + j; j++; } return k * 1000000 + i;", "I:16001356"},
       {"while (j < 30 && k < 100 || j < 3) { k = k + j; j++; } return k * 100 + j;", "I:10515"},
       {"while (j < 6) { if (j && j - 1 && (j - 2) * 0 || j - 5) k = k * 10 + j; j++; } return k;", "I:234"},
       {"while (j < 5) { if ((i = j * 2) > 2 && i < 8) k = k * 10 + i; j++; } return k * 100 + i;", "I:4608"},
