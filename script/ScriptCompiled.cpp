@@ -294,8 +294,24 @@ Completion ScriptReader::RunBlock(const Node& block, ScriptArgument& value) {
       EvalPlan(*child.planP, value, false);
       continue;
     }
-    const Completion c = RunNode(child, true, value);
-    if (c != kCompletionSemicolon) return c;
+    int32_t plain;
+    if (child.kind == kNodeIf && !child.elseP && child.bodyP->kind == kNodeExpr &&
+        (tp = child.at + 2, QuickIntValue(*child.planP, plain))) {
+      // An if of one statement and no else whose condition a direct form gives, as RunNode
+      // runs it.
+      CheckStop();
+      if (plain) {
+        tp = child.bodyAt;
+        EvalPlan(*child.bodyP->planP, value);
+        lastIfState = 2;
+      } else {
+        tp = child.bodyEnd;
+        lastIfState = 1;
+      }
+    } else {
+      const Completion c = RunNode(child, true, value);
+      if (c != kCompletionSemicolon) return c;
+    }
     if (tp != child.end) {
       // The token executor would go on from here (a skip that ended early): so does the
       // rest, knowing what the statements so far were.
@@ -322,7 +338,7 @@ Completion ScriptReader::RunBlock(const Node& block, ScriptArgument& value) {
   return kCompletionCloseBrace;
 }
 
-Completion ScriptReader::RunBody(const Node& b, int32_t bodyAt, ScriptArgument& value) {
+[[gnu::always_inline]] inline Completion ScriptReader::RunBody(const Node& b, int32_t bodyAt, ScriptArgument& value) {
   if (b.kind == kNodeBlock) {
     // The block checks the stop flag before its first statement.
     tp = bodyAt + 1;
@@ -386,14 +402,18 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
     case kNodeIf: {
       // The block around the statement (or the executor) checked the stop flag just now.
       tp = node.at + 2;
-      ScriptArgument condition;
       int32_t plain;
       bool truth;
-      if (EvalPlanInt(*node.planP, plain, condition)) truth = plain != 0;
-      else if (condition.type == kScriptInt) truth = condition.intValue != 0;
-      else if (condition.type == kScriptFloat) truth = condition.floatValue != 0.0;
-      else if (condition.type == kScriptNoValue) truth = true;
-      else Fail("Invalid parameters for 'if' keyword");
+      if (QuickIntValue(*node.planP, plain)) {
+        truth = plain != 0;
+      } else {
+        ScriptArgument condition;
+        if (EvalPlanInt(*node.planP, plain, condition)) truth = plain != 0;
+        else if (condition.type == kScriptInt) truth = condition.intValue != 0;
+        else if (condition.type == kScriptFloat) truth = condition.floatValue != 0.0;
+        else if (condition.type == kScriptNoValue) truth = true;
+        else Fail("Invalid parameters for 'if' keyword");
+      }
       if (!truth) {
         CheckStop();
         tp = node.bodyEnd;

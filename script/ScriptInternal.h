@@ -210,4 +210,55 @@ void AssignBytes(String& out, const std::string& bytes);
 // The generator behind "rand" and "randInt": the next 32-bit value.
 uint32_t NextRandom32();
 
+// The operations of plans on plain integers, kind and operator in one.
+enum IntCode : uint8_t {
+  kIntNeg,
+  kIntNot,
+  kIntTilde,
+  kIntPreInc,
+  kIntPreDec,
+  kIntPostInc,
+  kIntPostDec,
+  kIntMul,
+  kIntDiv,
+  kIntMod,
+  kIntAdd,
+  kIntSub,
+  kIntGreater,
+  kIntLess,
+  kIntGreaterEqual,
+  kIntLessEqual,
+  kIntEqual,
+  kIntNotEqual,
+  kIntAnd,
+  kIntOr,
+  kIntXor,
+  kIntAssign,
+  kIntPlusAssign,
+  kIntMinusAssign,
+  kIntMulAssign,
+  kIntDivAssign,
+  kIntModAssign,
+  kIntAndAssign,
+  kIntOrAssign,
+  kIntXorAssign,
+  // Only in direct programs of chains: "&&" and "||" on the value before them.
+  kIntLogicalAnd,
+  kIntLogicalOr,
+  // A comparison whose value a "&&" or "||" takes at once: the two in one step, by
+  // comparison in the order of kIntGreater to kIntNotEqual, "&&" before "||".
+  kIntGreaterAnd,
+  kIntGreaterOr,
+  kIntLessAnd,
+  kIntLessOr,
+  kIntGreaterEqualAnd,
+  kIntGreaterEqualOr,
+  kIntLessEqualAnd,
+  kIntLessEqualOr,
+  kIntEqualAnd,
+  kIntEqualOr,
+  kIntNotEqualAnd,
+  kIntNotEqualOr,
+};
+
 }  // namespace script_internal

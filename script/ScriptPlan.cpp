@@ -74,39 +74,6 @@ bool HasIntForm(uint8_t kind, uint8_t op) {
   }
 }
 
-// The operations of plans on plain integers, kind and operator in one.
-enum IntCode : uint8_t {
-  kIntNeg,
-  kIntNot,
-  kIntTilde,
-  kIntPreInc,
-  kIntPreDec,
-  kIntPostInc,
-  kIntPostDec,
-  kIntMul,
-  kIntDiv,
-  kIntMod,
-  kIntAdd,
-  kIntSub,
-  kIntGreater,
-  kIntLess,
-  kIntGreaterEqual,
-  kIntLessEqual,
-  kIntEqual,
-  kIntNotEqual,
-  kIntAnd,
-  kIntOr,
-  kIntXor,
-  kIntAssign,
-  kIntPlusAssign,
-  kIntMinusAssign,
-  kIntMulAssign,
-  kIntDivAssign,
-  kIntModAssign,
-  kIntAndAssign,
-  kIntOrAssign,
-  kIntXorAssign,
-};
 
 // For a step with an Int form (kind as in PlanStep).
 uint8_t IntCodeOf(uint8_t kind, uint8_t op) {
@@ -379,6 +346,33 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
       else plan.intSimple = false;
     }
   }
+  if (plan.intCandidate) {
+    plan.directCandidate = true;
+    plan.plainOperands = true;
+    for (const Plan::Operand& o : plan.slots) {
+      if (o.kind == kTokenOperator) {
+        if (!o.inner->foldable) plan.directCandidate = plan.plainOperands = false;
+        continue;
+      }
+      if (o.kind != kTokenIndexedName) {
+        if (o.kind != kTokenName && o.kind != kTokenNumber && o.kind != kTokenString)
+          plan.directCandidate = plan.plainOperands = false;
+        continue;
+      }
+      plan.plainOperands = false;
+      const Plan& index = *o.inner;
+      if (!(index.intCandidate && !index.logicOp && index.operands.size() == 1 && index.steps.empty() &&
+            (index.slots[0].kind == kTokenName || index.slots[0].kind == kTokenNumber)))
+        plan.directCandidate = false;
+    }
+  }
+  plan.foldable = plan.plainOperands && !plan.logicOp && plan.resultSlot >= 0;
+  if (plan.logicOp) {
+    plan.chainCandidate = true;
+    // The rest's flags were set when they were built.
+    for (const Plan* p = &plan; p; p = p->rest)
+      if (!(p->intCandidate && p->plainOperands && p->resultSlot >= 0)) plan.chainCandidate = false;
+  }
   if (plan.intSimple && ((plan.steps.size() == 1 && plan.resultSlot == plan.steps[0].a && plan.steps[0].kind >= 1 &&
                           plan.steps[0].kind <= 3) ||
                          (plan.steps.empty() && plan.slots.size() == 1)))
@@ -478,6 +472,321 @@ void ScriptReader::ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& o
   tp = plan.callEnds[slot];
 }
 
+void ScriptReader::RefreshPlanNames(const Plan& plan) {
+  plan.namesGeneration = globals.GetGeneration();
+  plan.direct = false;
+  plan.directWithElements = false;
+  plan.oneDirect = nullptr;
+  bool plain = plan.resultSlot >= 0;
+  // Where each slot's value is found as the steps reach it: at its variable or literal
+  // until a step leaves its result there.
+  const int32_t* at[kMaxIntOperands];
+  int32_t* variable[kMaxIntOperands];
+  for (uint32_t k = 0; k < plan.slotCount; ++k) {
+    at[k] = &plan.intLiterals[k];
+    variable[k] = nullptr;
+  }
+  for (uint32_t j = 0; j < plan.nameCount; ++j) {
+    const uint8_t k = plan.nameSlotData[j];
+    ScriptStackVariable* v = LookupOperand(plan.slotData[k]);
+    plan.nameVariables[j] = v;
+    if (v && v->elementCount == 0 && v->value.type == kScriptInt) at[k] = variable[k] = &v->value.intValue;
+    else plain = false;
+  }
+  plan.directElements.clear();
+  for (uint32_t k = 0; k < plan.slotCount && plain; ++k) {
+    const Plan::Operand& o = plan.slotData[k];
+    if (o.kind != kTokenIndexedName) continue;
+    const Plan::Operand& only = o.inner->slotData[0];
+    const int32_t* index = &only.literalInt;
+    if (only.kind == kTokenName) {
+      ScriptStackVariable* i = LookupOperand(only);
+      if (!(i && i->elementCount == 0 && i->value.type == kScriptInt)) plain = false;
+      else index = &i->value.intValue;
+    }
+    ScriptStackVariable* v = LookupOperand(o);
+    if (!v || v->elementCount <= 0) plain = false;
+    if (!plain) break;
+    plan.directElements.push_back({index, v->elements.data(), v->elementCount, static_cast<uint8_t>(k), -1});
+    // The element as it was read, before the steps.
+    at[k] = &plan.scratch[k];
+  }
+  if (!plain) return;
+  bool fresh[kMaxIntOperands];
+  for (uint32_t k = 0; k < plan.slotCount; ++k) fresh[k] = true;
+  std::vector<const int32_t*> written;  // the variables the steps so far write
+  plan.directSteps.clear();
+  // The pieces in parentheses first, in the order they are read; their writes would come
+  // before an element's read, which the elements' reading ahead of the steps cannot keep.
+  bool pieceWrites = false;
+  for (uint32_t k = 0; k < plan.slotCount; ++k) {
+    if (plan.slotData[k].kind != kTokenOperator) continue;
+    if (!AddFoldedSteps(plan, *plan.slotData[k].inner, written, pieceWrites, at[k], fresh[k], plan.directSteps)) return;
+  }
+  if (pieceWrites && !plan.directElements.empty()) return;
+  const int32_t* resultAt;
+  if (!AddDirectSteps(plan, plan, at, variable, fresh, written, resultAt, plan.directSteps)) return;
+  plan.directResult = resultAt;
+  if (plan.directElements.empty()) plan.direct = true;
+  else plan.directWithElements = true;
+  if (plan.direct && plan.directSteps.size() == 1) plan.oneDirect = plan.directSteps.data();
+}
+
+bool ScriptReader::AddFoldedSteps(const Plan& owner, const Plan& piece, std::vector<const int32_t*>& written,
+                                  bool& writes, const int32_t*& value, bool& fresh,
+                                  std::vector<Plan::DirectStep>& out) {
+  const int32_t* at[kMaxIntOperands];
+  int32_t* variable[kMaxIntOperands];
+  bool pieceFresh[kMaxIntOperands];
+  for (uint32_t k = 0; k < piece.slotCount; ++k) {
+    const Plan::Operand& o = piece.slotData[k];
+    variable[k] = nullptr;
+    pieceFresh[k] = true;
+    at[k] = &o.literalInt;
+    if (o.kind == kTokenName) {
+      ScriptStackVariable* v = LookupOperand(o);
+      if (!(v && v->elementCount == 0 && v->value.type == kScriptInt)) return false;
+      at[k] = variable[k] = &v->value.intValue;
+    } else if (o.kind == kTokenOperator) {
+      if (!AddFoldedSteps(owner, *o.inner, written, writes, at[k], pieceFresh[k], out)) return false;
+    }
+  }
+  const size_t before = written.size();
+  if (!AddDirectSteps(owner, piece, at, variable, pieceFresh, written, value, out)) return false;
+  if (written.size() != before) writes = true;
+  // A piece of one operand alone hands over that operand as it stands.
+  fresh = piece.stepCount == 0 && pieceFresh[piece.resultSlot];
+  return true;
+}
+
+bool ScriptReader::AddDirectSteps(const Plan& owner, const Plan& p, const int32_t** at, int32_t** variable,
+                                  bool* fresh, std::vector<const int32_t*>& written, const int32_t*& resultAt,
+                                  std::vector<Plan::DirectStep>& out) {
+  static const int32_t kNone = 0;
+  for (uint32_t i = 0; i < p.stepCount; ++i) {
+    const PlanStep& step = p.stepData[i];
+    const bool binary = step.kind >= 3;
+    for (const int32_t* w : written)
+      if ((fresh[step.a] && at[step.a] == w) || (binary && fresh[step.b] && at[step.b] == w)) return false;
+    const bool writes = step.kind == 1 || step.kind == 2 || step.kind == 4;
+    if (writes && !variable[step.a]) {
+      // An element written through its slot: by one step only, patched at each run.
+      if (&p != &owner || p.slotData[step.a].kind != kTokenIndexedName) return false;
+      for (Plan::DirectElement& e : owner.directElements) {
+        if (e.slot != step.a) continue;
+        if (e.targetStep >= 0) return false;
+        e.targetStep = static_cast<int16_t>(out.size());
+      }
+    }
+    Plan::DirectStep d;
+    d.intCode = step.intCode;
+    d.a = at[step.a];
+    d.b = binary ? at[step.b] : &kNone;
+    d.result = &p.scratch[step.a];
+    d.target = writes ? variable[step.a] : nullptr;
+    d.failAt = p.ownEnd + 1;
+    if (writes) written.push_back(d.target);
+    out.push_back(d);
+    at[step.a] = &p.scratch[step.a];
+    fresh[step.a] = false;
+  }
+  resultAt = at[p.resultSlot];
+  return true;
+}
+
+void ScriptReader::RefreshChain(const Plan& head) {
+  head.chainGeneration = globals.GetGeneration();
+  head.chainDirect = false;
+  head.chainSteps.clear();
+  static const int32_t kNone = 0;
+  for (const Plan* p = &head;; p = p->rest) {
+    // Each plan reads its operands after the one before it ended: its own order only.
+    // Laid out as a piece in parentheses is, with its own "&&" or "||" behind its steps.
+    std::vector<const int32_t*> written;
+    bool writes = false, fresh = false;
+    const int32_t* value;
+    const size_t first = head.chainSteps.size();
+    if (!AddFoldedSteps(head, *p, written, writes, value, fresh, head.chainSteps)) return;
+    if (!p->logicOp) {
+      head.chainResult = value;
+      break;
+    }
+    Plan::DirectStep* last = head.chainSteps.size() > first ? &head.chainSteps.back() : nullptr;
+    if (last && last->result == value && last->intCode >= kIntGreater && last->intCode <= kIntNotEqual) {
+      // The plan's value is its last comparison's, which no later plan reads: one step.
+      last->intCode = static_cast<uint8_t>(kIntGreaterAnd + 2 * (last->intCode - kIntGreater) +
+                                          (p->logicOp == kOpLogicalOr ? 1 : 0));
+      continue;
+    }
+    head.chainSteps.push_back({static_cast<uint8_t>(p->logicOp == kOpLogicalOr ? kIntLogicalOr : kIntLogicalAnd), value,
+                               &kNone, nullptr, nullptr, p->ownEnd + 1});
+  }
+  head.chainDirect = true;
+}
+
+bool ScriptReader::ReadDirectElements(const Plan& plan) {
+  for (const Plan::DirectElement& e : plan.directElements) {
+    const int32_t index = *e.index;
+    if (index < 0 || index >= e.count || e.elements[index].type != kScriptInt) return false;
+    plan.scratch[e.slot] = e.elements[index].intValue;
+    if (e.targetStep >= 0) plan.directSteps[static_cast<size_t>(e.targetStep)].target = &e.elements[index].intValue;
+  }
+  return true;
+}
+
+bool ScriptReader::RunDirectSteps(const Plan::DirectStep* steps, const Plan::DirectStep* end,
+                                  const int32_t* resultAt, int32_t& result) {
+  // Each operation jumps straight to the next one's code, in the order of IntCode.
+  static const void* const kCode[] = {
+      &&neg,        &&logicalNot,  &&tilde,     &&preInc,    &&preDec,    &&postInc,   &&postDec,   &&mul,
+      &&div,        &&mod,         &&add,       &&sub,       &&greater,   &&less,      &&greaterEqual,
+      &&lessEqual,  &&equal,       &&notEqual,  &&bitAnd,    &&bitOr,     &&bitXor,    &&assign,
+      &&plusAssign, &&minusAssign, &&mulAssign, &&divAssign, &&modAssign, &&andAssign, &&orAssign,
+      &&xorAssign,  &&logicalAnd,  &&logicalOr,
+      &&greaterAnd, &&greaterOr, &&lessAnd, &&lessOr, &&greaterEqualAnd, &&greaterEqualOr,
+      &&lessEqualAnd, &&lessEqualOr, &&equalAnd, &&equalOr, &&notEqualAnd, &&notEqualOr,
+  };
+  static_assert(sizeof(kCode) / sizeof(kCode[0]) == kIntNotEqualOr + 1);
+  const Plan::DirectStep* s = steps;
+#define BRASK_A (*s->a)
+#define BRASK_B (*s->b)
+#define BRASK_STORE(value)                 \
+  do {                                     \
+    *s->result = (value);                  \
+    if (++s == end) goto stepsDone;        \
+    goto* kCode[s->intCode];               \
+  } while (0)
+  if (s == end) goto stepsDone;
+  goto* kCode[s->intCode];
+neg:
+  BRASK_STORE(WrapSub(0, BRASK_A));
+logicalNot:
+  BRASK_STORE(BRASK_A == 0);
+tilde:
+  BRASK_STORE(~BRASK_A);
+preInc:
+  BRASK_STORE(*s->target = WrapAdd(BRASK_A, 1));
+preDec:
+  BRASK_STORE(*s->target = WrapSub(BRASK_A, 1));
+postInc: {
+  const int32_t old = BRASK_A;
+  *s->target = WrapAdd(old, 1);
+  BRASK_STORE(old);
+}
+postDec: {
+  const int32_t old = BRASK_A;
+  *s->target = WrapSub(old, 1);
+  BRASK_STORE(old);
+}
+mul:
+  BRASK_STORE(WrapMul(BRASK_A, BRASK_B));
+div:
+  if (BRASK_B == 0) {
+    tp = s->failAt;
+    Fail("Integer division by zero");
+  }
+  BRASK_STORE(SafeDiv(BRASK_A, BRASK_B));
+mod:
+  if (BRASK_B == 0) {
+    tp = s->failAt;
+    Fail("Modulo by zero");
+  }
+  BRASK_STORE(SafeMod(BRASK_A, BRASK_B));
+add:
+  BRASK_STORE(WrapAdd(BRASK_A, BRASK_B));
+sub:
+  BRASK_STORE(WrapSub(BRASK_A, BRASK_B));
+greater:
+  BRASK_STORE(BRASK_A > BRASK_B);
+less:
+  BRASK_STORE(BRASK_A < BRASK_B);
+greaterEqual:
+  BRASK_STORE(BRASK_A >= BRASK_B);
+lessEqual:
+  BRASK_STORE(BRASK_A <= BRASK_B);
+equal:
+  BRASK_STORE(BRASK_A == BRASK_B);
+notEqual:
+  BRASK_STORE(BRASK_A != BRASK_B);
+bitAnd:
+  BRASK_STORE(BRASK_A & BRASK_B);
+bitOr:
+  BRASK_STORE(BRASK_A | BRASK_B);
+bitXor:
+  BRASK_STORE(BRASK_A ^ BRASK_B);
+  // Assignments read their target again, as the general assignment does.
+assign:
+  BRASK_STORE(*s->target = BRASK_B);
+plusAssign:
+  BRASK_STORE(*s->target = WrapAdd(*s->target, BRASK_B));
+minusAssign:
+  BRASK_STORE(*s->target = WrapSub(*s->target, BRASK_B));
+mulAssign:
+  BRASK_STORE(*s->target = WrapMul(*s->target, BRASK_B));
+divAssign:
+  if (BRASK_B == 0) {
+    tp = s->failAt;
+    Fail("Integer division by zero");
+  }
+  BRASK_STORE(*s->target = SafeDiv(*s->target, BRASK_B));
+modAssign:
+  if (BRASK_B == 0) {
+    tp = s->failAt;
+    Fail("Modulo by zero");
+  }
+  BRASK_STORE(*s->target = SafeMod(*s->target, BRASK_B));
+andAssign:
+  BRASK_STORE(*s->target &= BRASK_B);
+orAssign:
+  BRASK_STORE(*s->target |= BRASK_B);
+xorAssign:
+  BRASK_STORE(*s->target ^= BRASK_B);
+  // A deciding "&&" or "||" ends the program with its 0 or 1.
+logicalAnd:
+  if (BRASK_A == 0) {
+    result = 0;
+    return true;
+  }
+  if (++s == end) goto stepsDone;
+  goto* kCode[s->intCode];
+logicalOr:
+  if (BRASK_A != 0) {
+    result = 1;
+    return true;
+  }
+  if (++s == end) goto stepsDone;
+  goto* kCode[s->intCode];
+  // A comparison and the "&&" or "||" that takes its value.
+#define BRASK_DECIDING(name, test)   \
+  name##And:                         \
+  if (!(test)) {                     \
+    result = 0;                      \
+    return true;                     \
+  }                                  \
+  if (++s == end) goto stepsDone;    \
+  goto* kCode[s->intCode];           \
+  name##Or:                          \
+  if (test) {                        \
+    result = 1;                      \
+    return true;                     \
+  }                                  \
+  if (++s == end) goto stepsDone;    \
+  goto* kCode[s->intCode];
+  BRASK_DECIDING(greater, BRASK_A > BRASK_B)
+  BRASK_DECIDING(less, BRASK_A < BRASK_B)
+  BRASK_DECIDING(greaterEqual, BRASK_A >= BRASK_B)
+  BRASK_DECIDING(lessEqual, BRASK_A <= BRASK_B)
+  BRASK_DECIDING(equal, BRASK_A == BRASK_B)
+  BRASK_DECIDING(notEqual, BRASK_A != BRASK_B)
+#undef BRASK_DECIDING
+#undef BRASK_STORE
+#undef BRASK_B
+#undef BRASK_A
+stepsDone:
+  result = *resultAt;
+  return true;
+}
+
 // The plan on plain integers while every operand is an Int: a script variable or element,
 // an Int literal, or a call or parenthesised piece that gave an Int. The operations are
 // those of the general passes for two Ints, with their errors. At the first operand that
@@ -500,12 +809,7 @@ bool ScriptReader::FullIntPlanValue(const Plan& plan, int32_t& result, ScriptArg
     std::memcpy(vals, plan.intLiterals, sizeof vals);
     if (!currentFrame) [[likely]] {
       // The globals: looked up again only when they changed, then read in order.
-      const uint32_t generation = globals.GetGeneration();
-      if (plan.namesGeneration != generation) {
-        for (uint32_t j = 0; j < plan.nameCount; ++j)
-          plan.nameVariables[j] = LookupOperand(operands[plan.nameSlotData[j]]);
-        plan.namesGeneration = generation;
-      }
+      if (plan.namesGeneration != globals.GetGeneration()) RefreshPlanNames(plan);
       for (uint32_t j = 0; j < plan.nameCount; ++j) {
         const uint8_t k = plan.nameSlotData[j];
         ScriptStackVariable* v = plan.nameVariables[j];
@@ -535,6 +839,10 @@ bool ScriptReader::FullIntPlanValue(const Plan& plan, int32_t& result, ScriptArg
       }
     }
   } else {
+    if (plan.directCandidate && !currentFrame) {
+      if (plan.namesGeneration != globals.GetGeneration()) RefreshPlanNames(plan);
+      if (plan.direct || (plan.directWithElements && ReadDirectElements(plan))) return PlainIntPlanValue(plan, result);
+    }
     for (size_t k = 0; k < n; ++k) {
       const Plan::Operand& o = operands[k];
       switch (o.kind) {
@@ -756,6 +1064,10 @@ void ScriptReader::EvalPlanAfterInts(const Plan& plan, const int32_t* vals, int3
 }
 
 bool ScriptReader::ChainIntValue(const Plan& plan, int32_t& result, ScriptArgument& value) {
+  if (plan.chainCandidate && !currentFrame) {
+    if (plan.chainGeneration != globals.GetGeneration()) RefreshChain(plan);
+    if (DirectChainValue(plan, result)) return true;
+  }
   const Plan* p = &plan;
   for (; p->logicOp; p = p->rest) {
     // As the token executor meets "&&" or "||": what stands before it decides or not.

@@ -18,8 +18,24 @@
   else EvalPlanGeneral(plan, value, wantValue);
 }
 
+[[gnu::always_inline]] inline bool ScriptReader::DirectChainValue(const Plan& plan, int32_t& result) {
+  if (!(plan.chainDirect && !currentFrame && plan.chainGeneration == globals.GetGeneration())) return false;
+  // Where the chain leaves the read position, decided or not.
+  tp = plan.terminator + 1;
+  return RunDirectSteps(plan.chainSteps.data(), plan.chainSteps.data() + plan.chainSteps.size(), plan.chainResult,
+                        result);
+}
+
+[[gnu::always_inline]] inline bool ScriptReader::QuickIntValue(const Plan& plan, int32_t& result) {
+  if (plan.logicOp) return DirectChainValue(plan, result);
+  if (plan.oneStep && OneStepValue(plan, result)) return true;
+  if (plan.direct && !currentFrame && plan.namesGeneration == globals.GetGeneration())
+    return PlainIntPlanValue(plan, result);
+  return false;
+}
+
 [[gnu::always_inline]] inline bool ScriptReader::EvalPlanInt(const Plan& plan, int32_t& result, ScriptArgument& value) {
-  if (plan.logicOp) return ChainIntValue(plan, result, value);
+  if (plan.logicOp) return DirectChainValue(plan, result) || ChainIntValue(plan, result, value);
   if (plan.intCandidate) return IntPlanValue(plan, result, value, true);
   EvalPlanGeneral(plan, value, true);
   return false;
@@ -31,8 +47,41 @@
 }
 
 [[gnu::always_inline]] inline bool ScriptReader::IntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue) {
+  if (!currentFrame) {
+    const uint32_t generation = globals.GetGeneration();
+    // A plan of one operation is found once per generation here, as FullIntPlanValue finds
+    // the others.
+    if (plan.namesGeneration != generation && plan.oneStep) [[unlikely]]
+      RefreshPlanNames(plan);
+    if (plan.namesGeneration == generation) {
+      if (plan.oneDirect) return OneDirectStep(plan, result);
+      if (plan.direct) return PlainIntPlanValue(plan, result);
+    }
+  }
   if (plan.oneStep && OneStepValue(plan, result)) return true;
   return FullIntPlanValue(plan, result, value, wantValue);
+}
+
+[[gnu::always_inline]] inline bool ScriptReader::OneDirectStep(const Plan& plan, int32_t& result) {
+  using namespace script_internal;
+  const Plan::DirectStep& s = *plan.oneDirect;
+  tp = plan.ownEnd + 1;
+  const int32_t a = *s.a;
+  switch (s.intCode) {
+    case kIntAdd: result = WrapAdd(a, *s.b); return true;
+    case kIntSub: result = WrapSub(a, *s.b); return true;
+    case kIntLess: result = a < *s.b; return true;
+    case kIntLessEqual: result = a <= *s.b; return true;
+    case kIntGreater: result = a > *s.b; return true;
+    case kIntGreaterEqual: result = a >= *s.b; return true;
+    case kIntEqual: result = a == *s.b; return true;
+    case kIntNotEqual: result = a != *s.b; return true;
+    case kIntPostInc: *s.target = WrapAdd(a, 1); result = a; return true;
+    case kIntPostDec: *s.target = WrapSub(a, 1); result = a; return true;
+    case kIntPreInc: result = *s.target = WrapAdd(a, 1); return true;
+    case kIntPreDec: result = *s.target = WrapSub(a, 1); return true;
+    default: return RunDirectSteps(&s, &s + 1, plan.directResult, result);
+  }
 }
 
 [[gnu::always_inline]] inline const int32_t* ScriptReader::PlainIntOperand(const Plan& plan, uint8_t slot) {

@@ -297,6 +297,53 @@ class ScriptReader : public ErrorClass {
     // globals' generation is namesGeneration: one check for all of a plan's names.
     mutable ScriptStackVariable* nameVariables[kMaxIntOperands] = {};
     mutable uint32_t namesGeneration = ~0u;
+    // Found with nameVariables: every name is an Int scalar, every operator's target a name,
+    // the plan has a value and no operator writes a variable that a later one reads as it
+    // stood. A global keeps its type and size while the generation holds, so such a plan
+    // (direct) runs directSteps, which read each operand where it lives (a global's Int, a
+    // literal, or an earlier step's result in scratch) and write targets in place.
+    struct DirectStep {
+      uint8_t intCode;
+      const int32_t* a;
+      const int32_t* b;
+      int32_t* result;
+      int32_t* target;  // the variable an operator writes, or null
+      int32_t failAt;   // the read position a division by zero reports (its own piece's end)
+    };
+    mutable std::vector<DirectStep> directSteps;
+    // An element of a global Int array with an index of one Int global or literal: read
+    // into scratch before the steps run, as every operand is read before any operator,
+    // and written through the one step that assigns it (targetStep, -1: none).
+    struct DirectElement {
+      const int32_t* index;
+      ScriptArgument* elements;
+      int32_t count;
+      uint8_t slot;
+      int16_t targetStep;
+    };
+    mutable std::vector<DirectElement> directElements;
+    // Every operand is a name, an Int literal, such an element or a foldable parenthesised
+    // piece (a direct plan may be made).
+    bool directCandidate = false;
+    // An Int piece with a value, no "&&" or "||", of names, Int literals and foldable pieces
+    // in parentheses only: in parentheses, its steps join those of the plan around it, run
+    // where the piece is read (before every operator of that plan).
+    bool foldable = false;
+    // Every operand is a name, an Int literal or a foldable piece in parentheses.
+    bool plainOperands = false;
+    // A chain head whose every plan is an Int plan with a value and plain operands: while
+    // no call runs, the whole chain is one direct program (chainSteps, found for
+    // chainGeneration), each "&&" or "||" a step that ends it with 0 or 1 where it decides.
+    bool chainCandidate = false;
+    mutable bool chainDirect = false;
+    mutable uint32_t chainGeneration = ~0u;
+    mutable std::vector<DirectStep> chainSteps;
+    mutable const int32_t* chainResult = nullptr;
+    mutable bool direct = false;              // direct, of names and literals only
+    mutable bool directWithElements = false;  // direct, with elements
+    mutable const int32_t* directResult = nullptr;
+    mutable const DirectStep* oneDirect = nullptr;  // direct, of names and literals, in one step
+    mutable int32_t scratch[kMaxIntOperands] = {};
     bool generic = false;            // the passes must run on a list (errors, Void operands)
   };
 
@@ -404,10 +451,51 @@ class ScriptReader : public ErrorClass {
   // EvalPlan for a plan whose value is mostly a plain Int: true with that Int in result
   // (value untouched), false with the value in value.
   inline bool EvalPlanInt(const Plan& plan, int32_t& result, ScriptArgument& value);
+  // A chain's direct program, when it is found for the current generation and no call
+  // runs: true with the chain's value in result; false, having changed nothing, otherwise.
+  inline bool DirectChainValue(const Plan& plan, int32_t& result);
+  // The value of an Int plan or chain where one of the direct forms gives it: true with it
+  // in result; false, having changed nothing, for EvalPlanInt to find it.
+  inline bool QuickIntValue(const Plan& plan, int32_t& result);
   // The Int plan's own evaluation: true with its Int in result, false when it went the
   // general way (or is the empty statement) with its value in value.
   inline bool IntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue);
   bool FullIntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue);
+  // A direct plan whose globals were found for the current generation (its elements read
+  // already): its value, as FullIntPlanValue gives it.
+  bool PlainIntPlanValue(const Plan& plan, int32_t& result) {
+    tp = plan.ownEnd + 1;
+    return RunDirectSteps(plan.directSteps.data(), plan.directSteps.data() + plan.directSteps.size(), plan.directResult,
+                          result);
+  }
+  // PlainIntPlanValue of a plan of one direct step.
+  inline bool OneDirectStep(const Plan& plan, int32_t& result);
+  // Runs direct steps; true with the value found at resultAt behind them, or with the 0 or 1
+  // of a deciding "&&" or "||".
+  bool RunDirectSteps(const Plan::DirectStep* steps, const Plan::DirectStep* end, const int32_t* resultAt,
+                      int32_t& result);
+  // Lays out a chain head's direct program for the current generation (no call runs).
+  void RefreshChain(const Plan& head);
+  // Reads a direct plan's elements into its scratch and points the steps that assign them
+  // at them; false, having changed nothing that counts, when an index is out of its array
+  // or an element no Int (the plan then goes the full way).
+  bool ReadDirectElements(const Plan& plan);
+  // Finds an intSimple plan's globals again for the current generation (no call runs) and
+  // works out whether it is direct.
+  void RefreshPlanNames(const Plan& plan);
+  // Appends p's steps to owner's direct steps, at[k] being where p's slot k is found (fresh[k]:
+  // still a variable's own value, variable[k] the variable an operator may write); written
+  // holds the variables the steps so far write. False when the steps cannot be direct (an
+  // operand read fresh after a step wrote it, an element written twice). resultAt gets
+  // where p's value is found behind its steps.
+  bool AddDirectSteps(const Plan& owner, const Plan& p, const int32_t** at, int32_t** variable, bool* fresh,
+                      std::vector<const int32_t*>& written, const int32_t*& resultAt,
+                      std::vector<Plan::DirectStep>& out);
+  // Lays out a foldable piece in parentheses of owner's with its own pieces first, its names
+  // found for the current generation; false when it cannot be direct. writes is set when one
+  // of its steps writes a variable; value and fresh tell where its value is found.
+  bool AddFoldedSteps(const Plan& owner, const Plan& piece, std::vector<const int32_t*>& written, bool& writes,
+                      const int32_t*& value, bool& fresh, std::vector<Plan::DirectStep>& out);
   // An Int scalar's value behind a name or an Int literal of a plan, or null.
   inline const int32_t* PlainIntOperand(const Plan& plan, uint8_t slot);
   // A oneStep plan whose names are Int scalars: true with

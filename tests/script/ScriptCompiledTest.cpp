@@ -362,6 +362,82 @@ TEST(ScriptCompiledTest, SingleOperationsBothWays) {
             "E:file:'test.scr', line: 6: Integer division by zero\n\n  j = j / (i - 2);\n  j = i / 0;\n}");
 }
 
+// Statements of Int globals and literals run again and again, so that later rounds take
+// the form that reads the variables in place: a variable written by one operator and read
+// again by a later one of the same statement, chained and compound assignments, an error
+// in a later round, and names that are not plain Int globals.
+TEST(ScriptCompiledTest, RepeatedIntStatementsBothWays) {
+  struct Case {
+    const char* program;   // behind the declarations
+    const char* expected;  // the value, or an error's bare message
+  };
+  const Case cases[] = {
+      {"while (j < 3) { k = k * 10 + j + 1; j++; } return k;", "I:123"},
+      {"while (j < 4) { i += j * 2 - i % 3; j++; } return i;", "I:9"},
+      {"while (j < 3) { k = -j + !j + ~j; j++; } return k;", "I:-5"},
+      {"while (j < 3) { i = j = j + 1; } return i * 10 + j;", "I:33"},
+      {"while (j < 3) { k = i++ + i * 10 + i; j++; } return k * 100 + i;", "I:2403"},
+      {"while (j < 5) { k = j++ * 10 + j; } return k;", "I:44"},
+      {"while (j < 3) { k = --j + j + 10; j += 3; } return k * 100 + j;", "I:1304"},
+      {"while (j < 3) { k = (j = j + 2) + j; j--; } return k * 100 + j;", "I:803"},
+      {"while (j < 3) { i = k += j *= 2; j = j / 2 + 1; } return i * 100 + k * 10 + j;", "I:663"},
+      {"i = 2; while (j < 3) { i--; k = k + 10 / i; j++; } return k;", "E:Integer division by zero"},
+      {"i = 5; while (j < 3) { k = k + i % (j - 2); j++; } return k;", "E:Modulo by zero"},
+      {"while (j < 3) { k = k + hv * 2; hv++; j++; } return k * 100 + hv;", "I:6613"},
+      {"while (j < 3) { k = k + nothing + 1; j++; } return k;", "E:Unknown variable 'nothing'"},
+      {"while (j < 3) { k = k + hv; if (j == 0) int hv = 1; j++; } return k;", "I:12"},
+      // Elements of arrays, indexed by a global or a literal.
+      {"while (j < 4) { a[j] = j * 3 + 1; j++; } j = 0; while (j < 4) { k = k * 10 + a[j] % 7; j++; } return k;",
+       "I:1403"},
+      {"while (j < 3) { a[1] += j + 1; a[2] = a[1] * a[1]; j++; } return a[1] * 100 + a[2];", "I:636"},
+      {"while (j < 3) { k = a[0]++ + a[0]; j++; } return k * 10 + a[0];", "I:43"},
+      {"while (j < 3) { a[j] = j++ * 2 + a[j]; } return a[0] * 100 + a[1] * 10 + a[2];", "I:24"},
+      {"while (j < 3) { k = a[j] + (a[j + 1] = j); j++; } return k * 100 + a[3];", "I:302"},
+      {"while (j < 6) { k = k + a[j]; a[j] = j; j++; } return k;", "E:Index 4 out of range for variable 'a'"},
+      {"j = 1; while (j > -2) { k = k + a[j]; j--; } return k;", "E:Index must be positive integer"},
+      {"while (j < 3) { g[j] = 0.75 + j; k = k + g[j] * 2; j++; } return k;", "I:9"},
+      {"while (j < 3) { k = k + s[j]; j++; } return k;", "E:String Operator '+' can only operate on 'String'"},
+      {"a[3] = 2; while (j < 3) { k = k + 10 / a[3]; a[3]--; j++; } return k;", "E:Integer division by zero"},
+      // Pieces in parentheses, read where they stand.
+      {"while (j < 5) { k = (k + j % 3 * 7) % 11; j++; } return k;", "I:6"},
+      {"while (j < 9) { k = (k * 3 + ((j % 7) * (j % 5 + 1) - (j / 3 % 5))) % 1009; j++; } return k;", "I:37"},
+      {"while (j < 3) { k = (j) * 2 + ((i)) - -(j + 1); i++; j++; } return k;", "I:9"},
+      {"while (j < 3) { k = k * 10 + j + (j++); } return k;", "I:24"},
+      {"while (j < 3) { k = k * 10 + (j++) + j; } return k;", "I:135"},
+      {"while (j < 3) { k = k * 10 + (i = j * 2) + i; j++; } return k * 100 + i;", "I:4804"},
+      {"while (j < 3) { k = k * 10 + ((i += 2) - (i -= 1)) + i; j++; } return k * 100 + i;", "I:23403"},
+      {"while (j < 3) { k = (i = 7) + (j += 1) * i; } return k * 100 + i + j;", "I:2810"},
+      {"a[1] = 5; a[2] = 7; while (j < 3) { k = k * 10 + a[j] + (j++); } return k;", "I:69"},
+      {"a[1] = 5; a[2] = 7; while (j < 3) { k = k * 10 + (j++) + a[j]; } return k;", "I:582"},
+      {"while (j < 3) { a[j] = (a[j] + j) * 2; k = (a[j] + 1) * 10 + k; j++; } return k;", "I:90"},
+      {"while (j < 3) { k = k + (hv * 2 + 1); hv++; j++; } return k * 100 + hv;", "I:6913"},
+      {"while (j < 3) { k = (k + 1) * (nothing + 1); j++; } return k;", "E:Unknown variable 'nothing'"},
+      {"i = 2; while (j < 3) { k = (k +\r\n 10 / (i - j)) *\r\n 2; j++; } return k;", "E:Integer division by zero"},
+      {"i = 2; while (j < 3) { k = (k * 2 + (j -\r\n 1) % (i - j)) +\r\n 1; j++; } return k;", "E:Modulo by zero"},
+      {"i = 5; while (j < 3) { k = (i /= j - 2) +\r\n 1; j++; } return k;", "E:Integer division by zero"},
+      {"i = 5; while (j < 3) { k = (i %= 2 - j) +\r\n 1; j++; } return k;", "E:Modulo by zero"},
+      // Chains of "&&" and "||": what stands before each decides or not, left to right.
+      {"for (j = 0; j < 40; j++) { if (j % 3 == 0 && j % 5 != 0 || j % 7 == 1) k++; } return k;", "I:12"},
+      {"while (j < 7) { if (j < 1 || j >= 5 && j <= 5) k = k * 10 + j + 1; "
+       "if (j > 4 || j <= 3 && j != 2 || j == 9 && j == 9) i = i * 10 + j; j++; } return k * 1000000 + i;", "I:16001356"},
+      {"while (j < 30 && k < 100 || j < 3) { k = k + j; j++; } return k * 100 + j;", "I:10515"},
+      {"while (j < 6) { if (j && j - 1 && (j - 2) * 0 || j - 5) k = k * 10 + j; j++; } return k;", "I:234"},
+      {"while (j < 5) { if ((i = j * 2) > 2 && i < 8) k = k * 10 + i; j++; } return k * 100 + i;", "I:4608"},
+      {"while (j < 5) { if (j++ % 2 == 0 || (k += j) > 5) i = i * 10 + j; } return i * 1000 + k;", "I:1345006"},
+      {"while (j < 4) { k = k * 10 + (j - 2 || j) + (j && 7) * 2; j++; } return k;", "I:2675"},
+      {"while (j < 5) { if (hv > 11 || j == 1) k = k * 10 + j; hv++; j++; } return k * 100 + hv;", "I:123415"},
+      {"while (j < 5) { if (j > 1 && nothing) k++; j++; } return k;", "E:Unknown variable 'nothing'"},
+      {"while (j < 5) { if (j > 0 &&\r\n 10 / (j - 2) > 1 ||\r\n j) k++; j++; } return k;", "E:Integer division by zero"},
+      {"while (j < 5) { if (j == 3 ||\r\n j % (j - 4) ||\r\n 0) k++; j++; } return k;", "E:Modulo by zero"},
+  };
+  const std::string declarations =
+      "int i;\r\nint j;\r\nint k;\r\nint a[4];\r\nfloat g[3];\r\nstring s = \"abc\";\r\n";
+  for (const Case& c : cases) {
+    const std::string program = declarations + c.program + "\r\nreturn -1;";
+    EXPECT_EQ(Bare(Same(program)), c.expected) << c.program;
+  }
+}
+
 TEST(ScriptCompiledTest, StopsAndYields) {
   for (bool compiling : {true, false}) {
     TestReader reader;
