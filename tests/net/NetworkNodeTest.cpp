@@ -1,6 +1,7 @@
 #include "net/NetworkNode.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstring>
@@ -693,6 +694,66 @@ TEST(NetworkNode, ManyQueuedRecordsOfMixedSizesArriveCompleteAndInOrder) {
   }
   EXPECT_EQ(pair.client.GetBytesSent(), pair.server.GetBytesReceived());
   EXPECT_EQ(pair.server.GetBytesSent(), pair.client.GetBytesReceived());
+}
+
+// A writer thread that waits for room whenever the send queue is full, towards a peer with a
+// small receive buffer, so that the send thread's writes wait for the socket while the writer
+// queues again: every record arrives whole and in order as one frame. A large record behind
+// small ones has the writer wait while the send thread takes up those; with queues larger
+// than one gathered write takes, records larger than all of it go out between smaller ones.
+TEST(NetworkNode, RecordsOfAWriterWaitingForRoomArriveWholeAndInOrder) {
+  struct Case {
+    int32_t queueBytes;
+    std::vector<int32_t> sizes;
+    int records;
+  };
+  const Case cases[] = {
+      {0x10000, {1000, 1000, 1000, 1000, 1000, 4096, 1000, 60000, 1, 600}, 300},
+      {0x40000, {100000, 1000, 1000, 5, 200000, 1000, 70000, 65525, 1000, 131072}, 60},
+  };
+  for (const Case& c : cases) {
+    NetworkNode server;
+    server.SetBufferSizes(c.queueBytes, c.queueBytes);
+    ASSERT_TRUE(server.Start(0));
+    RawPeer peer(server.GetListeningPort());
+    // A small receive buffer, so that the socket is full long before the stream is out.
+    int receiveBuffer = 16384;
+    ASSERT_EQ(::setsockopt(peer.s, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer), 0);
+    peer.SendHelo();
+    int32_t id = WaitForEvent(server, kEventSendStarted);
+    ASSERT_GE(id, 0);
+    auto size = [&](int i) { return c.sizes[size_t(i) % c.sizes.size()]; };
+    int32_t total = 0;
+    for (int i = 0; i < c.records; ++i) total += kNetworkHeaderSize + size(i);
+    // Bursts of records, each more than the queue holds, so that the send thread, idle between
+    // them, finds the queue full and the writer waiting when it starts on a burst.
+    std::thread writer([&] {
+      for (int i = 0; i < c.records; ++i) {
+        if (i % c.sizes.size() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::vector<uint8_t> record = Pattern(size(i), uint8_t(i));
+        for (int tries = 0; !Send(server, id, record) && tries < 4; ++tries) server.WaitForSendRoom(id, size(i), 5000);
+      }
+    });
+    std::vector<uint8_t> stream;
+    auto end = Clock::now() + std::chrono::seconds(20);
+    while (int32_t(stream.size()) < total && Clock::now() < end) {
+      std::vector<uint8_t> piece = peer.ReadBytes(std::min<int32_t>(8192, total - int32_t(stream.size())), 100);
+      stream.insert(stream.end(), piece.begin(), piece.end());
+    }
+    writer.join();
+    ASSERT_EQ(int32_t(stream.size()), total) << c.queueBytes;
+    size_t at = 0;
+    int mismatches = 0;
+    for (int i = 0; i < c.records; ++i) {
+      ParsedFifoHeader header = ParseFifoHeader(stream.data() + at);
+      ASSERT_TRUE(header.checkValid && header.type == kFrameData && header.length == size(i)) << c.queueBytes << " " << i;
+      EXPECT_EQ(header.sequence, i + 1) << c.queueBytes << " " << i;
+      at += kNetworkHeaderSize;
+      if (std::memcmp(stream.data() + at, Pattern(size(i), uint8_t(i)).data(), size_t(size(i))) != 0) ++mismatches;
+      at += size_t(size(i));
+    }
+    EXPECT_EQ(mismatches, 0) << c.queueBytes;
+  }
 }
 
 // Records queued together go out as one data frame each, with consecutive sequence numbers
