@@ -27,8 +27,8 @@ constexpr int32_t kMaxDatagram = 65536;
 // A TCP receive side takes as much of the stream as is there, up to this, in one call.
 constexpr int32_t kStreamReceiveBytes = 65536;
 // A TCP send side writes every queued record in one gathered call: the frame headers, and
-// the payloads up to kCopyLimit bytes, are copied into a staging buffer; larger payloads go
-// out of the send queue itself. One call takes at most kBatchRecords records, in at most
+// the payloads up to kCopyLimit bytes (all that fit while a writer waits for room), are
+// copied into a staging buffer; larger payloads go out of the send queue itself. One call takes at most kBatchRecords records, in at most
 // kBatchSlices slices (a record takes three at most: header, payload and its wrapped rest):
 // as much as a send queue of the default size holds, unless its records are tiny.
 constexpr int32_t kStagingBytes = 65536;
@@ -1059,6 +1059,12 @@ void NetworkNode::SendLoop(_ConnectionData& connection) {
 // Every record queued on a TCP connection, each as one data frame, in one gathered write.
 // The records leave the queue as soon as their frames are out; after a failure the records
 // of the write are taken from the queue all the same.
+//
+// While a game thread waits for room, the payloads are copied into the staging buffer too
+// (as many records as it holds), so that the records leave the queue and the waiter is woken
+// before the write rather than after it: its wake-up and its next records then overlap the
+// write, and the thread finds them queued when the write returns instead of sleeping until
+// they come.
 void NetworkNode::SendQueuedStream(_ConnectionData& connection) {
   NetworkFifo& queue = connection.queue;
   uint8_t* staging = connection.staging.data();
@@ -1078,10 +1084,16 @@ void NetworkNode::SendQueuedStream(_ConnectionData& connection) {
     slices[sliceCount].length = n;
     ++sliceCount;
   };
+  bool releaseFirst = connection.userWaiting.load(std::memory_order_acquire);
   NetworkFifo::RecordView view;
   int32_t position = queue.GetReadPosition();
   while (records < kBatchRecords && queue.ViewRecord(position, view)) {
-    const bool copy = view.length <= kCopyLimit;
+    bool copy = view.length <= kCopyLimit;
+    if (releaseFirst && !copy) {
+      if (staged + kNetworkHeaderSize + view.length <= kStagingBytes) copy = true;
+      else if (records > 0) break;
+      else releaseFirst = false;  // larger than the staging buffer: it goes out of the queue
+    }
     const int32_t stage = kNetworkHeaderSize + (copy ? view.length : 0);
     if (staged + stage > kStagingBytes || sliceCount + 3 > kBatchSlices) break;
     uint8_t* frame = staging + staged;
@@ -1107,6 +1119,11 @@ void NetworkNode::SendQueuedStream(_ConnectionData& connection) {
   }
   if (records == 0) return;
   int32_t done = 0;
+  if (releaseFirst) {
+    queue.RemoveUpTo(ends[records - 1].next);
+    done = records;
+    NotifyRoom(connection);
+  }
   WriteSlices(connection, slices, sliceCount, [&](int64_t written) {
     int32_t k = done;
     while (k < records && ends[k].wireEnd <= written) ++k;

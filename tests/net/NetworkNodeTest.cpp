@@ -1,6 +1,7 @@
 #include "net/NetworkNode.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstring>
@@ -695,6 +696,127 @@ TEST(NetworkNode, ManyQueuedRecordsOfMixedSizesArriveCompleteAndInOrder) {
   EXPECT_EQ(pair.server.GetBytesSent(), pair.client.GetBytesReceived());
 }
 
+// The losses a connection sees before the test window closes (it stays open a while after
+// the first, so that a second would be seen).
+int CountLosses(NetworkNode& node, int32_t id) {
+  int losses = 0;
+  auto end = Clock::now() + std::chrono::seconds(5);
+  bool seen = false;
+  while (Clock::now() < end) {
+    NetworkEvent e;
+    while (node.GetEvent(e))
+      if (e.type == kEventConnectionLost && e.connectionID == id) ++losses;
+    if (losses > 0 && !seen) {
+      seen = true;
+      end = Clock::now() + std::chrono::milliseconds(300);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return losses;
+}
+
+// A writer thread that queues records as long as they fit and otherwise waits for room,
+// towards a peer with a small receive buffer: the socket is the bottleneck, so the writer
+// waits whenever the send thread starts on a write, and the send thread copies the records
+// into its staging buffer and frees their room before it writes. Record sizes around the
+// staging buffer's size (a frame that just fills it, one byte more, one larger than it) and
+// around the copy limit, many rounds of them, and queues of the default size and larger, so
+// that records larger than the staging buffer come at the head of a write as well as behind
+// smaller ones, and records wrap around the queue's end. Every record arrives whole, in order
+// and as one frame; with a peer that stops reading mid-stream and closes, what it read is a
+// whole prefix of the stream, the loss is reported once and the writer's wait ends.
+TEST(NetworkNode, RecordsOfAWriterWaitingForRoomArriveWholeAndInOrder) {
+  struct Case {
+    int32_t queueBytes;
+    std::vector<int32_t> sizes;
+    int records;
+    int32_t readBeforeClose;  // 0: the peer reads the whole stream
+  };
+  const int32_t kFillsStaging = 65536 - kNetworkHeaderSize;
+  const Case cases[] = {
+      {0x10000, {1000, 1000, 1000, 1000, 1000, 4096, 1000, 60000, 1, 600}, 300, 0},
+      {0x40000, {100000, 1000, 1000, 5, 200000, 1000, 70000, 65525, 1000, 131072}, 60, 0},
+      {0x10000, {512, 513, 30000, 7, 20011, 4096, 40000, 1, 65000, 511}, 1500, 0},
+      {0x40000, {kFillsStaging, 1000, kFillsStaging + 1, kFillsStaging, 3, 65536, 70000, 513, kFillsStaging - 1, 150000, 12, 99991},
+       400, 0},
+      {0x40000, {kFillsStaging + 1, 200000, 512, kFillsStaging, 40000, 30000}, 200, 3 << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "queue " << c.queueBytes << ", first size " << c.sizes[0]);
+    NetworkNode server;
+    server.SetBufferSizes(c.queueBytes, c.queueBytes);
+    ASSERT_TRUE(server.Start(0));
+    RawPeer peer(server.GetListeningPort());
+    // A small receive buffer, so that the socket is full long before the stream is out.
+    int receiveBuffer = 16384;
+    ASSERT_EQ(::setsockopt(peer.s, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer), 0);
+    peer.SendHelo();
+    int32_t id = WaitForEvent(server, kEventSendStarted);
+    ASSERT_GE(id, 0);
+    auto size = [&](int i) { return c.sizes[size_t(i) % c.sizes.size()]; };
+    // The records are made beforehand (a few contents per size), so that the writer is quick
+    // to queue again once it has room.
+    const int kinds = int(c.sizes.size()) * 5;
+    std::vector<std::vector<uint8_t>> contents;
+    for (int k = 0; k < kinds; ++k) contents.push_back(Pattern(size(k), uint8_t(k)));
+    auto content = [&](int i) -> const std::vector<uint8_t>& { return contents[size_t(i % kinds)]; };
+    int64_t total = 0;
+    for (int i = 0; i < c.records; ++i) total += kNetworkHeaderSize + size(i);
+    // The writer's waits are shorter than the half second after which a waiting thread looks
+    // at the queue again by itself, so that a wait ends in time only when the send thread
+    // frees room and wakes it: a send thread that holds back while the writer waits has
+    // the writer's waits run out.
+    int queued = 0, runOut = 0;
+    std::thread writer([&] {
+      for (int i = 0; i < c.records; ++i) {
+        const std::vector<uint8_t>& record = content(i);
+        while (!Send(server, id, record)) {
+          if (server.WaitForSendRoom(id, size(i), 400)) continue;
+          if (!server.IsConnected(id, true)) return;
+          ++runOut;
+        }
+        queued = i + 1;
+      }
+    });
+    const int64_t wanted = c.readBeforeClose > 0 ? c.readBeforeClose : total;
+    std::vector<uint8_t> stream;
+    while (int64_t(stream.size()) < wanted) {
+      // A stream that makes no progress for seconds has stalled. The peer reads slower than
+      // the writer queues, so that the send thread's writes wait for the socket.
+      std::vector<uint8_t> piece = peer.ReadBytes(int32_t(std::min<int64_t>(16384, wanted - int64_t(stream.size()))), 5000);
+      if (piece.empty()) break;
+      stream.insert(stream.end(), piece.begin(), piece.end());
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    peer.Close();  // with data unread: a reset (and a writer stalled by a stream that stopped ends)
+    writer.join();
+    ASSERT_EQ(int64_t(stream.size()), wanted);
+    size_t at = 0;
+    int mismatches = 0, whole = 0;
+    for (int i = 0; i < c.records && at + kNetworkHeaderSize <= stream.size(); ++i) {
+      ParsedFifoHeader header = ParseFifoHeader(stream.data() + at);
+      ASSERT_TRUE(header.checkValid && header.type == kFrameData && header.length == size(i)) << "record " << i;
+      EXPECT_EQ(header.sequence, i + 1) << "record " << i;
+      at += kNetworkHeaderSize;
+      size_t n = std::min(size_t(size(i)), stream.size() - at);
+      if (std::memcmp(stream.data() + at, content(i).data(), n) != 0) ++mismatches;
+      at += n;
+      if (n == size_t(size(i))) ++whole;
+    }
+    EXPECT_EQ(mismatches, 0);
+    if (c.readBeforeClose == 0) {
+      EXPECT_EQ(whole, c.records);
+      // A machine under load may hold the peer or the send thread up once in a while.
+      EXPECT_LE(runOut, 2);
+    } else {
+      EXPECT_LT(queued, c.records);  // the writer stopped once the connection was lost
+      EXPECT_FALSE(server.IsConnected(id, false));
+      EXPECT_EQ(CountLosses(server, id), 1);
+      EXPECT_FALSE(server.WaitForSendRoom(id, 1, 10));
+    }
+  }
+}
+
 // Records queued together go out as one data frame each, with consecutive sequence numbers
 // and valid checks, whatever the writes that carried them.
 TEST(NetworkNode, QueuedRecordsLeaveAsOneFrameEach) {
@@ -766,25 +888,6 @@ TEST(NetworkNode, RecordsSplitAcrossReadsArriveWhole) {
   }
   peer.SendBytes(again.data(), int32_t(again.size()));
   for (const auto& r : records) EXPECT_EQ(Receive(server, id), r) << r.size();
-}
-
-// The losses a connection sees before the test window closes (it stays open a while after
-// the first, so that a second would be seen).
-int CountLosses(NetworkNode& node, int32_t id) {
-  int losses = 0;
-  auto end = Clock::now() + std::chrono::seconds(5);
-  bool seen = false;
-  while (Clock::now() < end) {
-    NetworkEvent e;
-    while (node.GetEvent(e))
-      if (e.type == kEventConnectionLost && e.connectionID == id) ++losses;
-    if (losses > 0 && !seen) {
-      seen = true;
-      end = Clock::now() + std::chrono::milliseconds(300);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return losses;
 }
 
 // A peer that closes in the middle of a frame: the records before it arrive, the cut record
