@@ -28,9 +28,10 @@ constexpr int32_t kMaxDatagram = 65536;
 constexpr int32_t kStreamReceiveBytes = 65536;
 // A TCP send side writes every queued record in one gathered call: the frame headers, and
 // the payloads up to kCopyLimit bytes (all that fit while a writer waits for room), are
-// copied into a staging buffer; larger payloads go out of the send queue itself. One call takes at most kBatchRecords records, in at most
-// kBatchSlices slices (a record takes three at most: header, payload and its wrapped rest):
-// as much as a send queue of the default size holds, unless its records are tiny.
+// copied into a staging buffer; larger payloads go out of the send queue itself. One call
+// takes at most kBatchRecords records, in at most kBatchSlices slices (a record takes three
+// at most: header, payload and its wrapped rest): as much as a send queue of the default size
+// holds, unless its records are tiny.
 constexpr int32_t kStagingBytes = 65536;
 constexpr int32_t kCopyLimit = 512;
 constexpr int32_t kBatchRecords = 4096;

@@ -116,7 +116,7 @@ ScriptArgument SetPathTime(GameCtrl& game, const char* name, ScriptArgument* arg
 // "SetPathInterpolation" (id, mode): stored as the key "PathInterpolation" stores it, less one.
 ScriptArgument SetPathInterpolation(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
-  if (WorldElem* element = PathElement(call, 2)) 
+  if (WorldElem* element = PathElement(call, 2))
     element->movePath.interpolation = static_cast<int>(static_cast<int64_t>(call.Int(1)) - 1);
   return ScriptArgument();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptWorldTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
@@ -32,38 +33,14 @@ class FunctionsCtrl : public GameCtrl {
   }
 };
 
-class ScriptFunctionsTest : public ::testing::Test {
+class ScriptFunctionsTest : public ScriptWorldTest<FunctionsCtrl> {
  protected:
-  void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-    g_ScriptNumberOfDigits = 2;
-    ctrl = new FunctionsCtrl();
-    host = new GameScriptHost(*ctrl);
-    world = &ctrl->GetWorld();
-    world->SetScriptHost(host);
-    world->ResetElementGrid(4, 4);
-    world->ActivateAllCells();
-  }
-  void TearDown() override {
-    world->SetScriptHost(nullptr);
-    delete ctrl;
-    delete host;
-    g_LogTimeSuffix = true;
-    g_ScriptNumberOfDigits = 2;
-  }
-  ScriptArgument Run(const std::string& code) {
-    world->CallScript(code.c_str(), nullptr, 1, 0, "test", 0, 255);
-    return world->GetScriptReturnValue();
-  }
   template <class T>
   T* Add(T* element, float px = 100.0f, float py = 100.0f) {
     world->AddObj(element, 0, false);
     element->SetPos(px, py);
     return element;
   }
-  static std::string Log() { return ReadWholeFile("logfile.txt"); }
-  static bool LogHas(const std::string& text) { return Log().find(text) != std::string::npos; }
   // The log's lines that begin with "Script:".
   static std::vector<std::string> ScriptLines() {
     std::vector<std::string> lines;
@@ -105,9 +82,6 @@ class ScriptFunctionsTest : public ::testing::Test {
     }
   }
 
-  FunctionsCtrl* ctrl = nullptr;
-  GameScriptHost* host = nullptr;
-  WorldCtrl* world = nullptr;
 };
 
 TEST_F(ScriptFunctionsTest, LogToFileWritesEveryArgumentAfterScriptColon) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptWorldTest.h"
 #include "TestSupport.h"
 #include "WorldTestSupport.h"
 #include "core/Log.h"
@@ -55,36 +56,7 @@ class BindingCtrl : public GameCtrl {
   }
 };
 
-class ScriptHostBindingTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-    ctrl = new BindingCtrl();
-    host = new GameScriptHost(*ctrl);
-    world = &ctrl->GetWorld();
-    world->SetScriptHost(host);
-    world->ResetElementGrid(4, 4);
-    world->ActivateAllCells();
-  }
-  void TearDown() override {
-    world->SetScriptHost(nullptr);
-    delete ctrl;
-    delete host;
-    g_LogTimeSuffix = true;
-  }
-  // Runs the inline script and gives its return value.
-  ScriptArgument Run(const char* code) {
-    world->CallScript(code, nullptr, 1, 0, "test", 0, 255);
-    return world->GetScriptReturnValue();
-  }
-  static std::string Log() { return ReadWholeFile("logfile.txt"); }
-  static bool LogHas(const std::string& text) { return Log().find(text) != std::string::npos; }
-
-  BindingCtrl* ctrl = nullptr;
-  GameScriptHost* host = nullptr;
-  WorldCtrl* world = nullptr;
-};
+using ScriptHostBindingTest = ScriptWorldTest<BindingCtrl>;
 
 TEST_F(ScriptHostBindingTest, MessageTakesALeadingDisplayTimeAndPrintsTheRest) {
   struct Case {

@@ -1,0 +1,46 @@
+#pragma once
+// A world with the game's script binding for tests that run scripts as the game runs them:
+// the controller of the test's own kind, its script host, a 4 x 4 element grid with every
+// cell active, and the log read back without time suffixes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "game/scriptapi/ScriptHostBinding.h"
+#include "world/control/WorldCtrl.h"
+
+template <class Ctrl>
+class ScriptWorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    g_LogTimeSuffix = false;
+    g_ScriptNumberOfDigits = 2;
+    ctrl = new Ctrl();
+    host = new GameScriptHost(*ctrl);
+    world = &ctrl->GetWorld();
+    world->SetScriptHost(host);
+    world->ResetElementGrid(4, 4);
+    world->ActivateAllCells();
+  }
+  void TearDown() override {
+    world->SetScriptHost(nullptr);
+    delete ctrl;
+    delete host;
+    g_LogTimeSuffix = true;
+    g_ScriptNumberOfDigits = 2;
+  }
+  // Runs the inline script and gives its return value.
+  ScriptArgument Run(const std::string& code) {
+    world->CallScript(code.c_str(), nullptr, 1, 0, "test", 0, 255);
+    return world->GetScriptReturnValue();
+  }
+  static std::string Log() { return ReadWholeFile("logfile.txt"); }
+  static bool LogHas(const std::string& text) { return Log().find(text) != std::string::npos; }
+
+  Ctrl* ctrl = nullptr;
+  GameScriptHost* host = nullptr;
+  WorldCtrl* world = nullptr;
+};
