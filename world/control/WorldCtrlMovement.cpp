@@ -342,7 +342,11 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
             if (startedOutside && !solid) t = std::min(t + 0.25f / len, 1.0f);
             if (t < 1.0f) c = t;
             const bool above = flying && element->GetGroundZ() + element->z > area->heightToFlyAbove;
-            if (!above && t < best) {
+            // A mover whose step ends less than the push inside the area has still entered it:
+            // the next step starts inside, where entering can no longer be seen. Such an entry
+            // is offered at the end of the step (no contact is recorded for it).
+            const bool entersAtEnd = startedOutside && !solid && s.t < 1.0f && t >= 1.0f && best >= 1.0f && !blocker;
+            if (!above && (t < best || entersAtEnd)) {
               best = t;
               blocker = X;
               tangent = s.tangent;

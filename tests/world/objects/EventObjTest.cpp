@@ -137,6 +137,31 @@ TEST_F(EventObjTest, AMoveThroughTheAreaActivatesItOnEntryAndExit) {
   EXPECT_EQ(Activations(), 2);
 }
 
+// A walk in frame-sized steps enters the area once, wherever a step happens to end: also
+// when a step ends just inside the edge (less than the push that moves an entry's contact
+// into the area), from where the next step starts inside.
+TEST_F(EventObjTest, AWalkInStepsEntersTheAreaOnceWhereverItsStepsEnd) {
+  // The edge lies at x = 160 (area radius 30 around 200, mover radius 10).
+  const float firstStepEnds[] = {150.0f, 159.9f, 160.01f, 160.1f, 160.24f, 160.3f, 165.0f};
+  for (float end : firstStepEnds) {
+    SCOPED_TRACE(end);
+    EventObj* e = AddTrigger(200.0f, 100.0f, 30.0f);
+    e->effBy = -1;
+    WorldElem* mover = AddElement(100.0f, 100.0f, 10.0f, "walker");
+    mover->solid = 0;
+    Vec2 out;
+    EXPECT_EQ(world.MoveStep(nullptr, mover, out, 0.1f, 1, 0, 100.0f, 100.0f, end, 100.0f, 0.0), 1);
+    EXPECT_FLOAT_EQ(out.x, end);
+    EXPECT_EQ(Activations(), end > 160.0f ? 1 : 0);
+    mover->SetPos(out.x, out.y);
+    world.MoveStep(nullptr, mover, out, 0.1f, 1, 0, out.x, 100.0f, 180.0f, 100.0f, 0.0);
+    EXPECT_FLOAT_EQ(out.x, 180.0f);
+    EXPECT_EQ(Activations(), 1);
+    world.DelObj(mover->objectId, true);
+    world.DelObj(e->objectId, true);
+  }
+}
+
 TEST_F(EventObjTest, AMoverThatPassesEverythingEndsItsMove) {
   // Many endless, cooldown-free areas in a row and a mover that collides with nothing.
   std::vector<EventObj*> areas;
