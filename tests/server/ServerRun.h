@@ -48,7 +48,7 @@ class ServerRun {
   int status = -1;
 };
 
-// A TCP port of 127.0.0.1 that nothing listens on at the moment.
+// A port of 127.0.0.1 that, with the port after it, no TCP or UDP socket holds at the moment.
 int FindFreePort();
 // Whether a TCP connection to the port of 127.0.0.1 is taken (and closed again at once).
 bool CanConnect(int port);
