@@ -103,6 +103,9 @@ struct NetworkNode::_ConnectionData {
   NetworkFifo queue;
   // A TCP receive side's last read took all the socket had (receive thread only).
   bool drained = false;
+  // A TCP receive side's stream is busy (receive thread only): its last wait for the socket
+  // was short, or it has waited for room in the queue since. Its next wait watches first.
+  bool streamBusy = false;
   // An accepted socket whose HELO has still to be read (by its receive thread).
   bool handshakePending = false;
   // Its handshake failed: the node's next Poll or CloseAll joins the thread and frees it.
@@ -1167,9 +1170,9 @@ int NetworkNode::ReceiveSome(_ConnectionData& connection, uint8_t* buffer, int32
     // The socket is read at once; only one that has nothing now is waited for, and a game
     // thread waiting for records is woken before (once for all that came in together). A
     // stream read that came back short took all there was: the socket is waited for before
-    // the next read rather than read once more for nothing. A stream is first read again for
-    // a short while (the next bytes of a busy one come sooner than a sleep in the wait would
-    // end), once a call: an idle connection then only waits.
+    // the next read rather than read once more for nothing. A busy stream is first read again
+    // for a short while, once a call: its next bytes come sooner than a sleep in the wait
+    // would end.
     int r;
     if (!udp && connection.drained) {
       r = -1;
@@ -1179,7 +1182,7 @@ int NetworkNode::ReceiveSome(_ConnectionData& connection, uint8_t* buffer, int32
     }
     if (r < 0 && platform::WSAGetLastError() == platform::WSAEWOULDBLOCK) {
       NotifyUser(connection);
-      if (!udp && !watched) {
+      if (!udp && !watched && connection.streamBusy) {
         watched = true;
         BriefWatch([&] {
           r = platform::recv(connection.socket, buffer, bytes);
@@ -1187,7 +1190,9 @@ int NetworkNode::ReceiveSome(_ConnectionData& connection, uint8_t* buffer, int32
         });
       }
       if (r < 0 && platform::WSAGetLastError() == platform::WSAEWOULDBLOCK) {
+        const auto start = std::chrono::steady_clock::now();
         int ready = platform::WaitSocket(connection.socket, false, kPollSliceMs);
+        connection.streamBusy = ready > 0 && std::chrono::steady_clock::now() - start < std::chrono::microseconds(kBusyGapMicroseconds);
         if (ready > 0) connection.drained = false;
         if (ready >= 0) continue;
       }
@@ -1236,6 +1241,7 @@ bool NetworkNode::WaitForRoom(_ConnectionData& connection, int32_t bytes) {
       connection.threadWaiting = false;
       return true;
     }
+    connection.streamBusy = true;
     connection.event.Wait(kEventWaitMs);
     connection.threadWaiting = false;
   }

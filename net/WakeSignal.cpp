@@ -27,7 +27,18 @@ bool WakeSignal::TakeSet() {
 
 bool WakeSignal::Wait(uint32_t milliseconds) {
   // While the waiter watches, the state stays clear: a Set meanwhile makes no system call.
-  if (BriefWatch([this] { return TakeSet(); })) return true;
+  if (watch.load(std::memory_order_relaxed) && BriefWatch([this] { return TakeSet(); })) return true;
+  const auto start = std::chrono::steady_clock::now();
+  bool slept = false;
+  const bool set = Sleep(milliseconds, slept);
+  watch.store(set && (!slept || std::chrono::steady_clock::now() - start < std::chrono::microseconds(kBusyGapMicroseconds)),
+              std::memory_order_relaxed);
+  return set;
+}
+
+// Takes the signal, sleeping until it is set or the time is over; slept tells whether the
+// thread went to sleep at all.
+bool WakeSignal::Sleep(uint32_t milliseconds, bool& slept) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {
@@ -38,6 +49,7 @@ bool WakeSignal::Wait(uint32_t milliseconds) {
     }
     if (seen == kClear && !state.compare_exchange_strong(seen, kSleeping)) continue;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    slept = slept || left > 0;
     if (left <= 0 || !platform::WaitOnAddress(state, kSleeping, uint32_t(left))) {
       seen = kSleeping;
       if (state.compare_exchange_strong(seen, kClear)) return false;

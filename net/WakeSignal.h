@@ -6,9 +6,10 @@
 //
 // In a busy stream the next record or the next room comes within microseconds, far sooner
 // than a thread that went to sleep is running again (tens of microseconds on a loaded or
-// virtual machine, each hand-over of a record paying it). So a waiter first watches for a
-// short while (BriefWatch) and sleeps only when nothing came: a stream hands its records on
-// without sleeps, an idle connection sleeps after one short watch.
+// virtual machine, each hand-over of a record paying it). So a waiter whose last wait was
+// short first watches for a short while (BriefWatch) and sleeps only when nothing came: a
+// busy stream hands its records on without sleeps, while a connection that gets a record now
+// and then (a frame's worth, or none at all) only sleeps.
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +18,8 @@
 // How long a waiter watches before it sleeps; none on a machine with one processor, where
 // the thread it waits for cannot run meanwhile.
 int32_t BriefWatchMicroseconds();
+// A wait that ends within this long is one of a busy stream: the next wait watches first.
+constexpr int64_t kBusyGapMicroseconds = 1000;
 
 // Calls done again and again, pausing the processor in between, until it gives true (then
 // true) or the watch time is over (then false, after at least one call).
@@ -38,9 +41,15 @@ class WakeSignal {
   void Set();
   // True when set within the time (it is then cleared again), false after the time-out.
   bool Wait(uint32_t milliseconds);
+  // The next wait watches before it sleeps: the last one was set while it watched, before it
+  // slept, or within the busy gap of its sleep.
+  bool Watches() const { return watch.load(std::memory_order_relaxed); }
 
  private:
   bool TakeSet();
+  bool Sleep(uint32_t milliseconds, bool& slept);
   static constexpr uint32_t kClear = 0, kSet = 1, kSleeping = 2;
   std::atomic<uint32_t> state{kClear};
+  // Only the waiting thread uses it (atomic because that may be another thread next time).
+  std::atomic<bool> watch{false};
 };
