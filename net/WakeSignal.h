@@ -1,4 +1,6 @@
 #pragma once
+// Internal to the transport (net/).
+//
 // The auto-reset event that wakes a transport thread, or the game thread waiting on a
 // connection; one thread waits on it at a time. A futex word rather than the framework's
 // event: setting it takes no lock and makes a system call only while its thread sleeps, and
@@ -21,6 +23,15 @@ int32_t BriefWatchMicroseconds();
 // A wait that ends within this long is one of a busy stream: the next wait watches first.
 constexpr int64_t kBusyGapMicroseconds = 1000;
 
+// Tells the processor that this thread waits for another one in a loop.
+inline void PauseProcessor() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+}
+
 // Calls done again and again, pausing the processor in between, until it gives true (then
 // true) or the watch time is over (then false, after at least one call).
 template <class F>
@@ -30,7 +41,7 @@ bool BriefWatch(F&& done) {
   if (microseconds <= 0) return false;
   const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
   for (;;) {
-    for (int i = 0; i < 16; ++i) __builtin_ia32_pause();
+    for (int i = 0; i < 16; ++i) PauseProcessor();
     if (done()) return true;
     if (std::chrono::steady_clock::now() >= until) return false;
   }
