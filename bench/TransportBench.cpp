@@ -5,8 +5,9 @@
 // is there and takes the records out of it. Each iteration writes one batch of records of the
 // size given (at most 32 KiB a batch) and takes in what has arrived until no more than
 // kInFlight batches are still on their way: a stream, as the game's traffic is, so the rate
-// is the pipe's throughput rather than one round trip's latency. Nobody spins: the transport side waits in
-// the node's blocking waits, the plain side in poll.
+// is the pipe's throughput rather than one round trip's latency. The benchmark does not spin:
+// the transport side waits in the node's blocking waits (which, in a busy stream, watch for a
+// moment before they sleep, as the transport's own threads do), the plain side in poll.
 //
 // The window is the same for all three. A plain socket pair played by one thread has a batch
 // in the receiver's socket by the time its send returns, so no window holds it back. The

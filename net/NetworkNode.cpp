@@ -5,8 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "net/WakeSignal.h"
 #include "platform/fs/PathResolver.h"
-#include "platform/win32/AddressWait.h"
 #include "platform/win32/Timing.h"
 
 using platform::INVALID_SOCKET;
@@ -56,38 +56,6 @@ int32_t UsedLimitFor(const NetworkFifo& queue, int32_t bytes) {
 
 bool IsBroadcastAddress(uint32_t address) { return (platform::NetToHost32(address) & 0xFF) == 255; }
 
-// The auto-reset event that wakes a connection's thread, or the game thread waiting on a
-// connection; one thread waits on it at a time. A futex word rather than the framework's
-// event: setting it takes no lock and makes a system call only while its thread sleeps, and
-// the woken thread does not run into a lock again.
-class WakeSignal {
- public:
-  void Set() {
-    if (state.exchange(kSet) == kSleeping) platform::WakeByAddressSingle(state);
-  }
-  // True when set within the time (it is then cleared again), false after the time-out.
-  bool Wait(uint32_t milliseconds) {
-    const int64_t deadline = NowMs() + milliseconds;
-    for (;;) {
-      uint32_t seen = state.load();
-      if (seen == kSet) {
-        if (state.compare_exchange_strong(seen, kClear)) return true;
-        continue;
-      }
-      if (seen == kClear && !state.compare_exchange_strong(seen, kSleeping)) continue;
-      int64_t left = deadline - NowMs();
-      if (left <= 0 || !platform::WaitOnAddress(state, kSleeping, uint32_t(left))) {
-        seen = kSleeping;
-        if (state.compare_exchange_strong(seen, kClear)) return false;
-      }
-    }
-  }
-
- private:
-  static constexpr uint32_t kClear = 0, kSet = 1, kSleeping = 2;
-  std::atomic<uint32_t> state{kClear};
-};
-
 }  // namespace
 
 struct NetworkNode::_ConnectionID {
@@ -135,6 +103,9 @@ struct NetworkNode::_ConnectionData {
   NetworkFifo queue;
   // A TCP receive side's last read took all the socket had (receive thread only).
   bool drained = false;
+  // A TCP receive side's stream is busy (receive thread only): its last wait for the socket
+  // was short, or it has waited for room in the queue since. Its next wait watches first.
+  bool streamBusy = false;
   // An accepted socket whose HELO has still to be read (by its receive thread).
   bool handshakePending = false;
   // Its handshake failed: the node's next Poll or CloseAll joins the thread and frees it.
@@ -1193,26 +1164,38 @@ int NetworkNode::ReceiveSome(_ConnectionData& connection, uint8_t* buffer, int32
     Warning("Internal Error: maxToReceive = %i", bytes);
     return -1;
   }
+  bool watched = false;
   for (;;) {
     if (connection.closing) return 0;
     // The socket is read at once; only one that has nothing now is waited for, and a game
     // thread waiting for records is woken before (once for all that came in together). A
     // stream read that came back short took all there was: the socket is waited for before
-    // the next read rather than read once more for nothing.
+    // the next read rather than read once more for nothing. A busy stream is first read again
+    // for a short while, once a call: its next bytes come sooner than a sleep in the wait
+    // would end.
     int r;
     if (!udp && connection.drained) {
-      NotifyUser(connection);
-      int ready = platform::WaitSocket(connection.socket, false, kPollSliceMs);
-      if (ready == 0) continue;
-      connection.drained = false;
-      r = ready < 0 ? -1 : platform::recv(connection.socket, buffer, bytes);
+      r = -1;
+      platform::WSASetLastError(platform::WSAEWOULDBLOCK);
     } else {
       r = udp ? platform::recvfrom(connection.socket, buffer, bytes, from) : platform::recv(connection.socket, buffer, bytes);
     }
     if (r < 0 && platform::WSAGetLastError() == platform::WSAEWOULDBLOCK) {
       NotifyUser(connection);
-      int ready = platform::WaitSocket(connection.socket, false, kPollSliceMs);
-      if (ready >= 0) continue;
+      if (!udp && !watched && connection.streamBusy) {
+        watched = true;
+        BriefWatch([&] {
+          r = platform::recv(connection.socket, buffer, bytes);
+          return r >= 0 || platform::WSAGetLastError() != platform::WSAEWOULDBLOCK || connection.closing;
+        });
+      }
+      if (r < 0 && platform::WSAGetLastError() == platform::WSAEWOULDBLOCK) {
+        const auto start = std::chrono::steady_clock::now();
+        int ready = platform::WaitSocket(connection.socket, false, kPollSliceMs);
+        connection.streamBusy = ready > 0 && std::chrono::steady_clock::now() - start < std::chrono::microseconds(kBusyGapMicroseconds);
+        if (ready > 0) connection.drained = false;
+        if (ready >= 0) continue;
+      }
     }
     if (r < 0) {
       int code = platform::WSAGetLastError();
@@ -1258,6 +1241,7 @@ bool NetworkNode::WaitForRoom(_ConnectionData& connection, int32_t bytes) {
       connection.threadWaiting = false;
       return true;
     }
+    connection.streamBusy = true;
     connection.event.Wait(kEventWaitMs);
     connection.threadWaiting = false;
   }

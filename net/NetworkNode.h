@@ -133,7 +133,9 @@ class NetworkNode : public ErrorClass {
   // once a frame instead): until a record is waiting on the id's receive side, or until its
   // send queue has room for the bytes (the send thread wakes the waiter once half the queue,
   // or the bytes when they are more, is free). False after the time (a negative one has no
-  // limit), for a missing id and for a connection that is lost or closing.
+  // limit), for a missing id and for a connection that is lost or closing. In a busy stream
+  // (the last wait was short) a wait watches for a moment before it sleeps, as the
+  // connection's threads do.
   bool WaitForRecord(int32_t id, int32_t timeoutMs);
   bool WaitForSendRoom(int32_t id, int32_t bytes, int32_t timeoutMs);
 

@@ -890,6 +890,46 @@ TEST(NetworkNode, RecordsSplitAcrossReadsArriveWhole) {
   for (const auto& r : records) EXPECT_EQ(Receive(server, id), r) << r.size();
 }
 
+// Bytes that come while the receive thread waits for room in a full receive queue, after a
+// read that took all there was, are read at once when it goes on and become the next records.
+TEST(NetworkNode, BytesThatCameWhileTheReceiveQueueWasFullArriveWhole) {
+  NetworkNode server;
+  server.SetBufferSizes(0x10000, 8192);  // holds one of the two records written together
+  ASSERT_TRUE(server.Start(0));
+  RawPeer peer(server.GetListeningPort());
+  platform::SetNoDelay(peer.s, true);
+  peer.SendHelo();
+  const int32_t id = WaitForEvent(server, kEventSendStarted);
+  ASSERT_GE(id, 0);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    // Two records the queue does not hold together, in one write: the second waits for room.
+    std::vector<uint8_t> first = Pattern(5000, uint8_t(round)), second = Pattern(4000 + round, uint8_t(round + 1));
+    uint8_t headers[2][12] = {};
+    MakeFifoHeader(headers[0], kFrameData, peer.counter, int32_t(first.size()));
+    MakeFifoHeader(headers[1], kFrameData, peer.counter, int32_t(second.size()));
+    std::vector<uint8_t> two(headers[0], headers[0] + 12);
+    two.insert(two.end(), first.begin(), first.end());
+    two.insert(two.end(), headers[1], headers[1] + 12);
+    two.insert(two.end(), second.begin(), second.end());
+    peer.SendBytes(two.data(), int32_t(two.size()));
+    ASSERT_TRUE(server.WaitForRecord(id, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Meanwhile more records are in the socket, one of them cut after its header.
+    std::vector<uint8_t> third = Pattern(700, uint8_t(round + 2)), fourth = Pattern(3, uint8_t(round + 3));
+    peer.SendFrame(kFrameData, third, 700);
+    uint8_t header[12] = {};
+    MakeFifoHeader(header, kFrameData, peer.counter, 3);
+    peer.SendBytes(header, 12);
+    EXPECT_EQ(Receive(server, id), first);
+    EXPECT_EQ(Receive(server, id), second);
+    EXPECT_EQ(Receive(server, id), third);
+    peer.SendBytes(fourth.data(), 3);
+    EXPECT_EQ(Receive(server, id), fourth);
+  }
+  EXPECT_TRUE(server.IsConnected(id, true));
+}
+
 // A peer that closes in the middle of a frame: the records before it arrive, the cut record
 // never does, and the loss is reported once.
 TEST(NetworkNode, PeerClosingMidFrameIsReportedOnce) {
