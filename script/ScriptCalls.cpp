@@ -15,9 +15,8 @@ using namespace script_internal;
 namespace {
 
 constexpr int kMaxArguments = 32;
-constexpr size_t kMaxFrames = 256;
 // Calls of Int functions with up to this many arguments pass them as plain integers.
-constexpr size_t kMaxIntCallArguments = 8;
+constexpr size_t kMaxIntCallArguments = ScriptIntBody::kMaxArguments;
 
 int64_t FunctionKey(int32_t lowerId, int count) { return (static_cast<int64_t>(lowerId) << 32) | static_cast<uint32_t>(count); }
 
@@ -190,13 +189,7 @@ void ScriptReader::CallScriptFunctionInto(const ScriptFunctionInfo& function, Sc
   }
   Completion c;
   ScriptArgument value;
-  if (function.compiledEpoch != compiledEpoch && !checkOnly) {
-    // The body's block as the piece executor would find it.
-    EnsureCompiledTables();
-    const int32_t block = CompiledBlockAt(tp);
-    function.compiledBody = block >= 0 ? &nodes[static_cast<size_t>(block)] : nullptr;
-    function.compiledEpoch = compiledEpoch;
-  }
+  if (!checkOnly) CompiledFunctionBody(function);
   if (compiling && function.compiledBody && !checkOnly) {
     CheckStop();
     c = RunBlock(*static_cast<const Node*>(function.compiledBody), value);
@@ -223,6 +216,17 @@ void ScriptReader::CallScriptFunctionInto(const ScriptFunctionInfo& function, Sc
     out = std::move(converted);
   }
   tp = savedTp;
+}
+
+const ScriptReader::Node* ScriptReader::CompiledFunctionBody(const ScriptFunctionInfo& function) {
+  if (function.compiledEpoch != compiledEpoch) {
+    // The body's block as the piece executor would find it.
+    EnsureCompiledTables();
+    const int32_t block = CompiledBlockAt(function.bodyStart);
+    function.compiledBody = block >= 0 ? &nodes[static_cast<size_t>(block)] : nullptr;
+    function.compiledEpoch = compiledEpoch;
+  }
+  return static_cast<const Node*>(function.compiledBody);
 }
 
 bool ScriptReader::ReadPlanCallInt(const Plan& plan, size_t slot, int32_t& result, ScriptArgument& out) {
@@ -270,6 +274,11 @@ bool ScriptReader::ReadPlanCallInt(const Plan& plan, size_t slot, int32_t& resul
     CallScriptFunctionInto(*function, arguments.data(), arguments.count, out);
     tp = plan.callEnds[slot];
     return false;
+  }
+  if (const ScriptIntBody* body = IntBodyOf(*function); body && IntBodiesFit()) {
+    result = CallIntBody(*function, *body, values);
+    tp = plan.callEnds[slot];
+    return true;
   }
   tp = function->bodyStart;
   Frame* frame = PushFrame();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -63,6 +64,37 @@ enum Completion : int8_t {
   kCompletionStopped = -6,
 };
 
+struct ScriptFunctionInfo;
+
+// The body of an Int function of Int parameters compiled to operations on plain integers:
+// registers [0, paramCount) hold the parameters, the constants follow, then the values the
+// operations leave. Every operation reads and writes registers; a parameter written is
+// written to the call's frame as well, which always holds what the general call would.
+struct ScriptIntBody {
+  static constexpr uint32_t kMaxRegisters = 48;
+  static constexpr uint32_t kMaxArguments = 8;
+  struct Op {
+    uint8_t code;        // an IntCode of one operation, or a code of ScriptIntFunctions.cpp
+    uint8_t target = 0;  // the parameter an operation writes
+    uint16_t d = 0;      // where its value goes
+    uint16_t a = 0;
+    uint16_t b = 0;
+    int32_t at = 0;      // the read position an error or a yield reports
+    int32_t extra = 0;   // a jump's target, a call's index
+  };
+  struct Call {
+    const ScriptFunctionInfo* function;
+    const ScriptIntBody* body;  // the function's, as it was laid out
+    uint32_t count;
+    uint16_t arguments[kMaxArguments];
+  };
+  std::vector<Op> ops;
+  std::vector<Call> calls;
+  std::vector<int32_t> constants;
+  uint32_t paramCount = 0;
+  uint32_t registerCount = 0;
+};
+
 // A declared script function; parameters are scalars with a name and a type.
 struct ScriptFunctionInfo {
   String name;
@@ -77,6 +109,12 @@ struct ScriptFunctionInfo {
   // The body's compiled block (null: none), valid while compiledEpoch is the reader's.
   mutable const void* compiledBody = nullptr;
   mutable uint32_t compiledEpoch = 0;
+  // The body on plain integers (null: it has none) while the reader's compiled epoch is
+  // intBodyEpoch and no function was declared since intBodyGeneration.
+  mutable std::unique_ptr<ScriptIntBody> intBody;
+  mutable uint32_t intBodyEpoch = 0;
+  mutable uint32_t intBodyGeneration = ~0u;
+  mutable bool intBodyBusy = false;  // being compiled
 };
 
 // Reads a name no script scope declares; fills and returns result.
@@ -536,6 +574,25 @@ class ScriptReader : public ErrorClass {
   bool ReadPlanCallInt(const Plan& plan, size_t slot, int32_t& result, ScriptArgument& out);
   void EnsureCompiledTables();
   void ForgetCompiled();
+  // The function's compiled body block for the current epoch (null: none).
+  const Node* CompiledFunctionBody(const ScriptFunctionInfo& function);
+  // Int functions whose bodies hold only Int statements on their parameters, literals and
+  // calls of such functions run on plain integers (ScriptIntFunctions.cpp).
+  struct IntBodyBuilder;
+  // The function's body on plain integers, compiled on first use; null when it has none.
+  const ScriptIntBody* IntBodyOf(const ScriptFunctionInfo& function);
+  // Whether a call of a compiled Int body, and every call it makes in turn, stays within
+  // the nesting bounds that the general call checks (it then checks none of them itself).
+  bool IntBodiesFit();
+  // A call of an Int function with a compiled body from the general evaluation: its frame,
+  // its body, its value.
+  int32_t CallIntBody(const ScriptFunctionInfo& function, const ScriptIntBody& body, const int32_t* arguments);
+  // The same from a compiled body.
+  inline int32_t EnterIntBody(const ScriptFunctionInfo& function, const ScriptIntBody& body, const int32_t* arguments);
+  int32_t RunIntBody(const ScriptFunctionInfo& function, const ScriptIntBody& body, ScriptStackVariable* frameVariables,
+                     const int32_t* arguments);
+  // Takes the function's compiled Int body away, keeping it while one may run.
+  void RetireIntBody(const ScriptFunctionInfo& function);
   // Compiling statements; -1 when the statement is not of the compiled kinds.
   int32_t CompileBlock(int32_t at, int depth);
   int32_t CompileStatement(int32_t at, bool blockMode, int depth);
@@ -685,6 +742,11 @@ class ScriptReader : public ErrorClass {
   // By token index of a '(': its ')' when no ';', '{' or '}' stands between them, else -1.
   std::vector<int32_t> closeParenOf;
   uint32_t compiledEpoch = 1;  // changes whenever the compiled statements are forgotten
+  // The most nesting levels one call of a compiled Int body adds, over every body laid out.
+  int32_t intBodyRise = 0;
+  std::vector<const ScriptFunctionInfo*> intBodySession;  // the bodies being laid out, in order
+  int32_t intBodyRuns = 0;                                // calls of compiled bodies from the general evaluation running
+  std::vector<std::unique_ptr<ScriptIntBody>> retiredIntBodies;
   int lastIfState = 0;
   bool compiling = true;  // what the token executor would hold after the last compiled if
   int executionDepth = 0;

@@ -150,6 +150,135 @@ TEST(ScriptCompiledTest, IntFunctionCallsBothWays) {
   EXPECT_EQ(Bare(Same("int f(int a) { a = 3; } return f(1) + 1;")), "E:Invalid return type for function 'f'");
 }
 
+// Int functions whose bodies run on plain integers (Int statements on their parameters,
+// literals and calls of such functions), beside functions that cannot and calls between the
+// two: the same values, errors, frames and host calls both ways.
+TEST(ScriptCompiledTest, CompiledIntBodiesBothWays) {
+  struct Case {
+    const char* program;
+    const char* expected;  // the value, or an error's bare message
+  };
+  const Case cases[] = {
+      // Recursion, direct and mutual, overloads by argument count.
+      {"int fib(int n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } return fib(20);", "I:6765"},
+      {"int ev(int n) { if (n == 0) return 1; return od(n - 1); } int od(int n) { if (n == 0) return 0; "
+       "return ev(n - 1); } return ev(10) * 10 + od(7);", "I:11"},
+      {"int f(int a) { return a * 2; } int f(int a, int b) { return f(a) + f(b) * 100; } int f() { return 9; } "
+       "return f(1, 2) + f() * 1000 + f(f(1), f());", "I:11206"},
+      {"int g(int a, int b, int c, int d, int e, int h, int i, int j) { return a - b + c * d - e + h * i - j; } "
+       "return g(1, 2, 3, 4, 5, 6, 7, 8) + g(g(1, 1, 1, 1, 1, 1, 1, 1), 0, 0, 0, 0, 0, 0, 0);", "I:40"},
+      // Parameters hide globals of their names; the globals keep their values.
+      {"int n = 100; int f(int n) { n = n + 1; return n; } int r = f(5); return r * 1000 + n;", "I:6100"},
+      {"int n = 3; int f(int n) { if (n) return n + f(n - 1); return 0; } return f(n) * 100 + n;", "I:603"},
+      // Parameters written: operators see each operand as it was read.
+      {"int f(int a) { a = a + 1; return a++ + a; } return f(1);", "I:4"},
+      {"int f(int a) { return a + (a = 5) + a; } return f(1);", "I:11"},
+      {"int f(int a, int b) { a += b *= 2; b -= a; return a * 100 + b; } return f(3, 4);", "I:1097"},
+      {"int f(int a) { --a; a--; ++a; return (a++) * 10 + (++a) + (a /= 2) * 100; } return f(7);", "I:468"},
+      {"int f(int a) { a %= 4; a |= 8; a &= 13; a ^= 3; a *= -1; return a; } return f(7);", "I:-10"},
+      {"int f(int a) { return f2(a++, a++, a) * 10 + a; } int f2(int x, int y, int z) { return x + y + z; } "
+       "return f(1);", "I:63"},
+      // Operators, wrap-around and pieces in parentheses.
+      {"int f(int a, int b) { return (-a + !b + ~a) * 1000 + (a < b) * 100 + (a >= b) * 10 + (a != b); } "
+       "return f(3, 0);", "I:-5989"},
+      {"int f(int a) { return a + 1; } return f(2147483647);", "I:-2147483648"},
+      {"int f(int a, int b) { return a / b * 100 + a % b; } return f(-7, 2) + f(-2147483647 - 1, -1);", "I:-301"},
+      {"int f(int a) { return ((a + 1) * (a - 1)) % ((a & 6) | 1); } return f(6);", "I:0"},
+      // Conditions, blocks and a body's value without "return".
+      {"int s(int a) { if (a > 0) { return 1; } else if (a < 0) { return -1; } else { return 0; } } "
+       "return s(5) * 100 + s(-5) * 10 + s(0);", "I:90"},
+      {"int f(int a) { if (a) { a = a * 3; { a = a + 1; } } else a = 7; a } return f(2) * 10 + f(0);", "I:77"},
+      {"int f(int a) { ; if (a > 1) { a - 1 } return a; } return f(5);", "I:5"},
+      {"int f(int a) { if (a) return 1; } return f(1) + f(0);", "E:Invalid return type for function 'f'"},
+      {"int f(int a) { a = a + 1; } return f(1);", "E:Invalid return type for function 'f'"},
+      {"int f(int a) { if (a) { return a; } } return f(0);", "E:Invalid return type for function 'f'"},
+      // Arguments, values and calls that are no plain Int: the general call.
+      {"int f(int a) { return a * 2; } return f(2.75) + f(hostSum(1, 2));", "I:10"},
+      {"int f(int a) { return a * 2; } return f(\"4\");", "I:0"},
+      {"int f(int a) { return a; } float g(float x) { return x / 2; } return g(f(3));", "F:1.5"},
+      {"int f(int a) { return a + hv; } return f(1);", "I:11"},
+      {"int f(int a) { return hostSum(a, 1) * sq(a); } int sq(int a) { return a * a; } return f(3);", "I:36"},
+      {"int sq(int a) { return a * a; } int f(int a) { return hostSum(sq(a), 1); } return f(3);", "I:10"},
+      {"int f(int a) { return g(a) + 1; } return f(1);", "E:String Operator '+' can only operate on 'String'"},
+      {"int f(int a) { return a; } return f(1, 2);", "S:host:f"},
+      {"int f(int a) { return a; } return f();", "S:host:f"},
+      // A function declared after a caller was laid out: the caller is laid out again.
+      {"int f(int a) { if (a > 0) return g(a); return 0; } int x = f(0) + f(0); int g(int a) { return a * 10; } "
+       "return x + f(2);", "I:20"},
+      // A function that calls one that cannot run on plain integers, and is called by it.
+      {"int a(int n) { if (n > 0) return b(n - 1) + 1; return hv; } int b(int n) { if (n == 0) return 0; "
+       "return a(n - 1) * 2; } return b(5) + a(3);", "I:89"},
+      {"int h(int n) { int x = n; return g(x); } int g(int n) { if (n == 0) return 0; return h(n - 1) + 1; } "
+       "return g(30);", "I:30"},
+      // Errors inside called functions, and the frame limit.
+      {"int f(int a) { return 10 / a; } int g(int a) { return f(a - 1) + 1; } return g(3) + g(1);",
+       "E:Integer division by zero"},
+      {"int f(int a) { return a % (a - a); } return f(3);", "E:Modulo by zero"},
+      {"int f(int a) { a /= a - 1; return a; } return f(1);", "E:Integer division by zero"},
+      {"int f(int n) { return f(n + 1); } return f(0);", "E:Stack overflow: more than 256 function iterations"},
+      {"int d(int n) { if (n == 0) return 0; return 1 + d(n - 1); } return d(255);", "I:255"},
+      {"int d(int n) { if (n == 0) return 0; return 1 + d(n - 1); } return d(256);",
+       "E:Stack overflow: more than 256 function iterations"},
+      {"int d(int n) { if (n == 0) return 0; return 1 + d(n - 1); } int e(int n) { return d(n) + d(n - 5); } "
+       "return e(250) + hostSum(d(255), 1);", "I:751"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Bare(Same(c.program)), c.expected) << c.program;
+  // The position of an error inside a compiled body, and of the frame limit.
+  EXPECT_EQ(Same("int f(int a) {\r\n  if (a > 1)\r\n    return f(a - 1) + 1;\r\n  return 6 / (a - 1);\r\n}\r\n"
+                 "return f(3);"),
+            "E:file:'test.scr', line: 4: Integer division by zero\n\n    return f(a - 1) + 1;\n"
+            "  return 6 / (a - 1);\n}");
+  EXPECT_EQ(Same("int f(int a)\r\n{\r\n  return f(a + 1) + 1;\r\n}\r\nreturn f(0);"),
+            "E:file:'test.scr', line: 2: Stack overflow: more than 256 function iterations\n\nint f(int a)\n{\n"
+            "  return f(a + 1) + 1;");
+}
+
+// A reader that runs another program: its functions of the same names are laid out anew.
+TEST(ScriptCompiledTest, CompiledIntBodiesOfAnotherProgram) {
+  TestReader reader;
+  TestHost host;
+  host.Install(reader);
+  reader.SetThreaded(false);
+  ASSERT_TRUE(reader.LoadInline("int f(int n) { if (n < 1) return 0; return n + f(n - 1); } return f(10);"));
+  EXPECT_EQ(Describe(reader.Run()), "I:55");
+  ASSERT_TRUE(reader.LoadInline("int f(int n) { if (n < 1) return 1; return n * f(n - 1); } return f(5) + f(1);"));
+  EXPECT_EQ(Describe(reader.Run()), "I:121");
+  ASSERT_TRUE(reader.LoadInline("int f(int n) { return n + hv; } return f(5);"));
+  host.variables["hv"].SetInt(3);
+  EXPECT_EQ(Describe(reader.Run()), "I:8");
+}
+
+// In yield mode "return" inside a compiled body hands its value over, and the body goes on
+// behind it with its parameters as it left them, or as the host set them meanwhile.
+TEST(ScriptCompiledTest, CompiledIntBodiesYield) {
+  auto run = [](bool compiling, bool setParameter) {
+    TestReader reader;
+    TestHost host;
+    host.Install(reader);
+    reader.SetCompiling(compiling);
+    EXPECT_TRUE(reader.LoadInline(
+        "int f(int n) { n += 1; if (n > 2) return n; return f(n) + n * 1000; } int g(int n) { return f(n) + 1; } "
+        "int a = g(0) + g(0); EnableYield(); return g(0);"));
+    std::vector<std::string> seen;
+    seen.push_back(Describe(reader.Run()));
+    if (setParameter) {
+      ScriptArgument seven;
+      seven.SetInt(7);
+      reader.SetVariable("n", -1, seven);
+    }
+    for (int i = 0; i < 2; ++i) seen.push_back(Describe(reader.Run()));
+    EXPECT_TRUE(reader.IsFinished());
+    EXPECT_TRUE(reader.dialogs.empty());
+    return seen;
+  };
+  // f(2) hands over 3 (one yield per EnableYield), then goes on as f(3) + 3000, or with n
+  // set to 7 as f(7) + 7000.
+  EXPECT_EQ(run(true, false), (std::vector<std::string>{"I:3", "I:6005", "V"}));
+  EXPECT_EQ(run(false, false), run(true, false));
+  EXPECT_EQ(run(true, true), (std::vector<std::string>{"I:3", "I:10009", "V"}));
+  EXPECT_EQ(run(false, true), run(true, true));
+}
+
 // Errors inside compiled statements name the line of the token where the executor stands.
 TEST(ScriptCompiledTest, ErrorLinesAfterCompilation) {
   const std::string program =

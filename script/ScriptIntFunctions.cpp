@@ -1,0 +1,552 @@
+// Int functions on plain integers: an Int function of Int parameters whose body holds only
+// if statements, blocks, "return" and Int statements on its parameters, Int literals and
+// calls of such functions is laid out once into operations on registers. Its calls then
+// build no argument objects, look up no names and walk no statement nodes. Each call still
+// gets its frame, holding the parameters as the general call's frame would, so that a yield
+// (and whatever the host does meanwhile) finds the same state.
+//
+// Such a body has no effect but its value and its errors: it reads and writes only its own
+// parameters and calls only such bodies. Where the general call checks the stop flag, the
+// nesting and the stack between two operations of a body, nothing could tell the checks
+// apart from one made at the next call or error; so the stop flag is checked as each call
+// begins and before each error, and the nesting and the stack once where the general
+// evaluation enters a body: for every level of calls the bodies can add (see IntBodiesFit).
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "script/ScriptInternal.h"
+#include "script/ScriptReader.h"
+
+using namespace script_internal;
+
+namespace {
+
+// The operations besides those of the IntCode kinds.
+enum BodyCode : uint8_t {
+  kBodyMove = kIntNotEqualOr + 1,  // d = a: an operand read as it stands, before an operator writes it
+  kBodyJumpIfZero,                 // to extra when a is 0
+  kBodyJump,                       // to extra
+  kBodyCall,                       // d = the value of calls[extra]
+  kBodyReturn,                     // "return" with a's value, unless a yield hands it over
+  kBodyLeave,                      // the value before the body's '}'
+  kBodyNoValue,                    // the body ends without a value
+};
+
+// Registers while a body is laid out: parameters by index, constants and values tagged
+// (placed behind the parameters once their counts are known).
+constexpr uint16_t kConstantTag = 0x8000;
+constexpr uint16_t kValueTag = 0x4000;
+constexpr uint16_t kIndexMask = 0x0FFF;
+// Stack one level of compiled calls may take, generously (sanitizer builds included).
+constexpr ptrdiff_t kStackPerLevel = 4096;
+// Functions laid out inside one another's layout at most.
+constexpr size_t kMaxNestedLayouts = 64;
+
+}  // namespace
+
+struct ScriptReader::IntBodyBuilder {
+  ScriptReader& r;
+  const ScriptFunctionInfo& f;
+  ScriptIntBody& body;
+  uint32_t values = 0;     // value registers of the statement being laid out
+  uint32_t maxValues = 0;  // over all statements: a value lives only within its statement
+  // The statement writes a parameter: each name is read into a register of its own where
+  // the general evaluation reads it, so that an operator sees the value as it was read.
+  bool capture = false;
+  bool full = false;  // out of registers
+
+  uint16_t Constant(int32_t value) {
+    for (size_t i = 0; i < body.constants.size(); ++i)
+      if (body.constants[i] == value) return static_cast<uint16_t>(kConstantTag | i);
+    if (body.constants.size() >= ScriptIntBody::kMaxRegisters) full = true;
+    body.constants.push_back(value);
+    return static_cast<uint16_t>(kConstantTag | ((body.constants.size() - 1) & kIndexMask));
+  }
+  uint16_t Value() {
+    if (values >= ScriptIntBody::kMaxRegisters) full = true;
+    const uint16_t id = static_cast<uint16_t>(kValueTag | (values++ & kIndexMask));
+    if (values > maxValues) maxValues = values;
+    return id;
+  }
+  int Parameter(int32_t nameId) const {
+    for (int32_t i = 0; i < f.parameterCount; ++i)
+      if (f.parameterIds[static_cast<size_t>(i)] == nameId && nameId >= 0) return i;
+    return -1;
+  }
+  size_t Emit(uint8_t code, uint16_t d = 0, uint16_t a = 0, uint16_t b = 0, int32_t at = 0) {
+    ScriptIntBody::Op op{code};
+    op.d = d;
+    op.a = a;
+    op.b = b;
+    op.at = at;
+    body.ops.push_back(op);
+    return body.ops.size() - 1;
+  }
+
+  // Whether evaluating the plan (its pieces and call arguments included) writes a variable.
+  static bool Writes(const Plan& p) {
+    for (uint32_t i = 0; i < p.stepCount; ++i)
+      if (p.stepData[i].kind == 1 || p.stepData[i].kind == 2 || p.stepData[i].kind == 4) return true;
+    for (uint32_t k = 0; k < p.slotCount; ++k)
+      if (p.slotData[k].kind == kTokenOperator && p.slotData[k].inner && Writes(*p.slotData[k].inner)) return true;
+    for (const PlanCall& call : p.calls)
+      for (const Plan* argument : call.arguments)
+        if (Writes(*argument)) return true;
+    return false;
+  }
+
+  // Lays out the plan as FullIntPlanValue evaluates it: operands in order, then the steps.
+  // The register of its value (0 when it has none), or -1 when it is not of the kinds here.
+  int32_t Piece(const Plan& p, bool needValue) {
+    if (!p.intCandidate || p.logicOp || p.slotCount > Plan::kMaxIntOperands) return -1;
+    if (needValue && p.resultSlot < 0) return -1;
+    uint16_t reg[Plan::kMaxIntOperands];
+    for (uint32_t k = 0; k < p.slotCount; ++k) {
+      const Plan::Operand& o = p.slotData[k];
+      switch (o.kind) {
+        case kTokenName: {
+          const int q = Parameter(o.nameId);
+          if (q < 0) return -1;
+          reg[k] = static_cast<uint16_t>(q);
+          if (capture) {
+            reg[k] = Value();
+            Emit(kBodyMove, reg[k], static_cast<uint16_t>(q));
+          }
+          break;
+        }
+        case kTokenNumber:
+        case kTokenString:
+          reg[k] = Constant(o.literalInt);
+          break;
+        case kTokenOperator: {
+          const int32_t v = o.inner ? Piece(*o.inner, true) : -1;
+          if (v < 0) return -1;
+          reg[k] = static_cast<uint16_t>(v);
+          break;
+        }
+        case kTokenCallName: {
+          const int32_t v = Call(p, k);
+          if (v < 0) return -1;
+          reg[k] = static_cast<uint16_t>(v);
+          break;
+        }
+        default:
+          return -1;
+      }
+    }
+    for (uint32_t i = 0; i < p.stepCount; ++i) {
+      const PlanStep& s = p.stepData[i];
+      ScriptIntBody::Op op{s.intCode};
+      op.at = p.ownEnd + 1;
+      op.a = reg[s.a];
+      if (s.kind == 1 || s.kind == 2 || s.kind == 4) {
+        const int q = p.slotData[s.a].kind == kTokenName ? Parameter(p.slotData[s.a].nameId) : -1;
+        if (q < 0) return -1;
+        op.target = static_cast<uint8_t>(q);
+        if (s.kind == 4) op.b = reg[s.b];
+        // A postfix ++ or -- leaves the operand's value as it was read.
+        if (s.kind != 2) reg[s.a] = op.d = Value();
+      } else {
+        if (s.kind == 3) op.b = reg[s.b];
+        reg[s.a] = op.d = Value();
+      }
+      body.ops.push_back(op);
+    }
+    return p.resultSlot >= 0 ? reg[p.resultSlot] : 0;
+  }
+
+  // A call in slot k of p, as ReadPlanCallInt makes it: the register of its value or -1.
+  int32_t Call(const Plan& p, uint32_t k) {
+    const PlanCall& call = p.calls[static_cast<size_t>(p.callOf[k])];
+    const size_t count = call.arguments.size();
+    if (!call.direct || count > ScriptIntBody::kMaxArguments) return -1;
+    const ScriptFunctionInfo* g = r.FindCalledFunction(*p.slotData[k].token, static_cast<int>(count));
+    if (!g || !g->intOnly || g->parameterCount != static_cast<int32_t>(count)) return -1;
+    // A body being laid out (this one, or one that calls this one) is taken as it will be.
+    if (!g->intBodyBusy && !r.IntBodyOf(*g)) return -1;
+    ScriptIntBody::Call c{g, g->intBody.get(), static_cast<uint32_t>(count), {}};
+    for (size_t j = 0; j < count; ++j) {
+      const int32_t v = Piece(*call.arguments[j], true);
+      if (v < 0) return -1;
+      c.arguments[j] = static_cast<uint16_t>(v);
+    }
+    const uint16_t d = Value();
+    const size_t op = Emit(kBodyCall, d, 0, 0, p.slotData[k].at);
+    body.ops[op].extra = static_cast<int32_t>(body.calls.size());
+    body.calls.push_back(c);
+    return d;
+  }
+
+  // A statement's plan: its value's register or -1.
+  int32_t StatementPiece(const Plan& p, bool needValue) {
+    values = 0;
+    capture = Writes(p);
+    return Piece(p, needValue);
+  }
+
+  bool Statement(const Node& n) {
+    switch (n.kind) {
+      case kNodeExpr:
+        return StatementPiece(*n.planP, false) >= 0;
+      case kNodeReturn: {
+        if (!n.planP) return false;
+        const int32_t v = StatementPiece(*n.planP, true);
+        if (v < 0) return false;
+        Emit(kBodyReturn, 0, static_cast<uint16_t>(v), 0, n.end);
+        return true;
+      }
+      case kNodeBlock:
+        return Block(n, false);
+      case kNodeIf: {
+        const int32_t condition = StatementPiece(*n.planP, true);
+        if (condition < 0) return false;
+        const size_t skip = Emit(kBodyJumpIfZero, 0, static_cast<uint16_t>(condition));
+        if (!Body(*n.bodyP)) return false;
+        if (n.elseP) {
+          const size_t over = Emit(kBodyJump);
+          body.ops[skip].extra = static_cast<int32_t>(body.ops.size());
+          if (!Body(*n.elseP)) return false;
+          body.ops[over].extra = static_cast<int32_t>(body.ops.size());
+        } else {
+          body.ops[skip].extra = static_cast<int32_t>(body.ops.size());
+        }
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  bool Body(const Node& b) {
+    if (b.kind == kNodeBlock) return Block(b, false);
+    if (b.kind == kNodeExpr || b.kind == kNodeReturn) return Statement(b);
+    return false;
+  }
+
+  bool Block(const Node& block, bool top) {
+    for (const Node* child : block.childrenP)
+      if (!Statement(*child)) return false;
+    const bool valued = block.tailP && block.tailP->resultSlot >= 0;
+    if (block.tailP) {
+      const int32_t v = StatementPiece(*block.tailP, valued);
+      if (v < 0) return false;
+      if (valued && top) Emit(kBodyLeave, 0, static_cast<uint16_t>(v));
+    }
+    if (!valued && top) Emit(kBodyNoValue, 0, 0, 0, block.end);
+    return true;
+  }
+
+  bool Build() {
+    const Node* block = r.CompiledFunctionBody(f);
+    if (!block || !f.intOnly || f.parameterCount > static_cast<int32_t>(ScriptIntBody::kMaxArguments)) return false;
+    body.paramCount = static_cast<uint32_t>(f.parameterCount);
+    if (!Block(*block, true) || full) return false;
+    const uint32_t constants = static_cast<uint32_t>(body.constants.size());
+    body.registerCount = body.paramCount + constants + maxValues;
+    if (body.registerCount > ScriptIntBody::kMaxRegisters) return false;
+    auto place = [&](uint16_t& id) {
+      if (id & kConstantTag) id = static_cast<uint16_t>(body.paramCount + (id & kIndexMask));
+      else if (id & kValueTag) id = static_cast<uint16_t>(body.paramCount + constants + (id & kIndexMask));
+    };
+    for (ScriptIntBody::Op& op : body.ops) {
+      place(op.d);
+      place(op.a);
+      place(op.b);
+    }
+    for (ScriptIntBody::Call& c : body.calls)
+      for (uint32_t i = 0; i < c.count; ++i) place(c.arguments[i]);
+    // Nesting levels a call of the body adds: a guard stands for each brace, parenthesis
+    // or bracket around the place it is made, two more for the call and its body.
+    int32_t depth = 0, most = 0;
+    for (int32_t i = f.bodyStart; i < block->end; ++i) {
+      const Token& t = r.tokens[static_cast<size_t>(i)];
+      if (t.kind != kTokenOperator) continue;
+      if (t.op == kOpOpenBrace || t.op == kOpOpenParen || t.op == kOpOpenBracket) most = std::max(most, ++depth);
+      else if (t.op == kOpCloseBrace || t.op == kOpCloseParen || t.op == kOpCloseBracket) --depth;
+    }
+    r.intBodyRise = std::max(r.intBodyRise, most + 4);
+    return true;
+  }
+};
+
+const ScriptIntBody* ScriptReader::IntBodyOf(const ScriptFunctionInfo& function) {
+  if (function.intBodyEpoch == compiledEpoch && function.intBodyGeneration == functionGeneration)
+    return function.intBody.get();
+  if (!function.intOnly || checkOnly || !compiling || intBodySession.size() >= kMaxNestedLayouts) return nullptr;
+  if (intBodyRuns == 0) retiredIntBodies.clear();
+  const size_t first = intBodySession.size();
+  intBodySession.push_back(&function);
+  function.intBodyBusy = true;
+  RetireIntBody(function);
+  // In place before it is laid out: the calls of bodies laid out meanwhile point at it.
+  function.intBody = std::make_unique<ScriptIntBody>();
+  bool ok = false;
+  try {
+    IntBodyBuilder builder{*this, function, *function.intBody};
+    ok = builder.Build();
+  } catch (...) {
+    function.intBodyBusy = false;
+    for (const ScriptFunctionInfo* f : intBodySession) {
+      f->intBodyGeneration = ~0u;
+      RetireIntBody(*f);
+    }
+    intBodySession.clear();
+    throw;
+  }
+  function.intBodyBusy = false;
+  function.intBodyEpoch = compiledEpoch;
+  function.intBodyGeneration = functionGeneration;
+  // The bodies laid out within this one may call it: none of them is kept without it.
+  if (!ok)
+    for (size_t i = first; i < intBodySession.size(); ++i) RetireIntBody(*intBodySession[i]);
+  if (first == 0) intBodySession.clear();
+  return function.intBody.get();
+}
+
+void ScriptReader::RetireIntBody(const ScriptFunctionInfo& function) {
+  // A body may run still, held by a yield, while another run of the reader lays out anew.
+  if (function.intBody && intBodyRuns > 0) retiredIntBodies.push_back(std::move(function.intBody));
+  function.intBody.reset();
+}
+
+bool ScriptReader::IntBodiesFit() {
+  // Every call from here on may be one more level, up to the frame limit.
+  const int64_t levels = static_cast<int64_t>(kMaxFrames) - static_cast<int64_t>(frameDepth) + 2;
+  if (executionDepth + levels * intBodyRise > kMaxNesting) return false;
+  char here;
+  const ptrdiff_t used = stackBase && executionDepth > 0 ? stackBase - &here : 0;
+  const ptrdiff_t room = kStackBudget - levels * kStackPerLevel;
+  return used <= room && used >= -room;
+}
+
+[[gnu::always_inline]] inline int32_t ScriptReader::EnterIntBody(const ScriptFunctionInfo& function,
+                                                                 const ScriptIntBody& body, const int32_t* arguments) {
+  // As CallScriptFunctionInto: the frame limit, the frame with the parameters, the body.
+  if (frameDepth >= kMaxFrames) [[unlikely]] {
+    CheckStop();
+    tp = function.bodyStart;
+    Fail("Stack overflow: more than 256 function iterations");
+  }
+  Frame* frame = PushFrame();
+  const uint32_t n = body.paramCount;
+  for (uint32_t i = 0; i < n; ++i) {
+    const int32_t id = function.parameterIds[i];
+    if (frame->TryPushInt(id, arguments[i])) continue;
+    ScriptStackVariable& v = frame->Push(id, function.parameters[i].name.CStr());
+    v.value.type = kScriptInt;
+    v.value.intValue = arguments[i];
+  }
+  CheckStop();
+  const int32_t value = RunIntBody(function, body, frame->variables.data(), arguments);
+  PopFrame();
+  return value;
+}
+
+int32_t ScriptReader::CallIntBody(const ScriptFunctionInfo& function, const ScriptIntBody& body,
+                                  const int32_t* arguments) {
+  struct Running {
+    int32_t& runs;
+    explicit Running(int32_t& r) : runs(r) { ++runs; }
+    ~Running() { --runs; }
+  } running(intBodyRuns);
+  return EnterIntBody(function, body, arguments);
+}
+
+int32_t ScriptReader::RunIntBody(const ScriptFunctionInfo& function, const ScriptIntBody& body,
+                                 ScriptStackVariable* frameVariables, const int32_t* arguments) {
+  int32_t R[ScriptIntBody::kMaxRegisters];
+  const uint32_t n = body.paramCount;
+  for (uint32_t i = 0; i < n; ++i) R[i] = arguments[i];
+  const int32_t* constants = body.constants.data();
+  const uint32_t constantCount = static_cast<uint32_t>(body.constants.size());
+  for (uint32_t i = 0; i < constantCount; ++i) R[n + i] = constants[i];
+  const ScriptIntBody::Op* op = body.ops.data();
+  // Each operation jumps straight to the next one's code, by IntCode and then BodyCode.
+  static const void* const kCode[] = {
+      &&neg,        &&logicalNot,  &&tilde,     &&preInc,    &&preDec,    &&postInc,   &&postDec,   &&mul,
+      &&div,        &&mod,         &&add,       &&sub,       &&greater,   &&less,      &&greaterEqual,
+      &&lessEqual,  &&equal,       &&notEqual,  &&bitAnd,    &&bitOr,     &&bitXor,    &&assign,
+      &&plusAssign, &&minusAssign, &&mulAssign, &&divAssign, &&modAssign, &&andAssign, &&orAssign,
+      &&xorAssign,  &&invalid,     &&invalid,   &&invalid,   &&invalid,   &&invalid,   &&invalid,
+      &&invalid,    &&invalid,     &&invalid,   &&invalid,   &&invalid,   &&invalid,   &&invalid,
+      &&invalid,    &&move,        &&jumpIfZero, &&jump,     &&call,      &&ret,       &&leave,
+      &&noValue,
+  };
+  static_assert(sizeof(kCode) / sizeof(kCode[0]) == kBodyNoValue + 1);
+#define BRASK_A R[op->a]
+#define BRASK_B R[op->b]
+#define BRASK_NEXT          \
+  do {                      \
+    ++op;                   \
+    goto* kCode[op->code];  \
+  } while (0)
+  // A parameter written, in its register and in the frame.
+#define BRASK_WRITE(written)                                   \
+  do {                                                         \
+    R[op->target] = (written);                                 \
+    frameVariables[op->target].value.intValue = R[op->target]; \
+  } while (0)
+#define BRASK_ZERO_CHECK(message) \
+  do {                            \
+    if (BRASK_B == 0) {           \
+      CheckStop();                \
+      tp = op->at;                \
+      Fail(message);              \
+    }                             \
+  } while (0)
+  goto* kCode[op->code];
+neg:
+  R[op->d] = WrapSub(0, BRASK_A);
+  BRASK_NEXT;
+logicalNot:
+  R[op->d] = BRASK_A == 0;
+  BRASK_NEXT;
+tilde:
+  R[op->d] = ~BRASK_A;
+  BRASK_NEXT;
+preInc:
+  BRASK_WRITE(WrapAdd(BRASK_A, 1));
+  R[op->d] = R[op->target];
+  BRASK_NEXT;
+preDec:
+  BRASK_WRITE(WrapSub(BRASK_A, 1));
+  R[op->d] = R[op->target];
+  BRASK_NEXT;
+postInc:
+  BRASK_WRITE(WrapAdd(BRASK_A, 1));
+  BRASK_NEXT;
+postDec:
+  BRASK_WRITE(WrapSub(BRASK_A, 1));
+  BRASK_NEXT;
+mul:
+  R[op->d] = WrapMul(BRASK_A, BRASK_B);
+  BRASK_NEXT;
+div:
+  BRASK_ZERO_CHECK("Integer division by zero");
+  R[op->d] = SafeDiv(BRASK_A, BRASK_B);
+  BRASK_NEXT;
+mod:
+  BRASK_ZERO_CHECK("Modulo by zero");
+  R[op->d] = SafeMod(BRASK_A, BRASK_B);
+  BRASK_NEXT;
+add:
+  R[op->d] = WrapAdd(BRASK_A, BRASK_B);
+  BRASK_NEXT;
+sub:
+  R[op->d] = WrapSub(BRASK_A, BRASK_B);
+  BRASK_NEXT;
+greater:
+  R[op->d] = BRASK_A > BRASK_B;
+  BRASK_NEXT;
+less:
+  R[op->d] = BRASK_A < BRASK_B;
+  BRASK_NEXT;
+greaterEqual:
+  R[op->d] = BRASK_A >= BRASK_B;
+  BRASK_NEXT;
+lessEqual:
+  R[op->d] = BRASK_A <= BRASK_B;
+  BRASK_NEXT;
+equal:
+  R[op->d] = BRASK_A == BRASK_B;
+  BRASK_NEXT;
+notEqual:
+  R[op->d] = BRASK_A != BRASK_B;
+  BRASK_NEXT;
+bitAnd:
+  R[op->d] = BRASK_A & BRASK_B;
+  BRASK_NEXT;
+bitOr:
+  R[op->d] = BRASK_A | BRASK_B;
+  BRASK_NEXT;
+bitXor:
+  R[op->d] = BRASK_A ^ BRASK_B;
+  BRASK_NEXT;
+  // Assignments read their target again, as the general assignment does.
+assign:
+  BRASK_WRITE(BRASK_B);
+  R[op->d] = R[op->target];
+  BRASK_NEXT;
+plusAssign:
+  BRASK_WRITE(WrapAdd(R[op->target], BRASK_B));
+  R[op->d] = R[op->target];
+  BRASK_NEXT;
+minusAssign:
+  BRASK_WRITE(WrapSub(R[op->target], BRASK_B));
+  R[op->d] = R[op->target];
+  BRASK_NEXT;
+mulAssign:
+  BRASK_WRITE(WrapMul(R[op->target], BRASK_B));
+  R[op->d] = R[op->target];
+  BRASK_NEXT;
+divAssign:
+  BRASK_ZERO_CHECK("Integer division by zero");
+  BRASK_WRITE(SafeDiv(R[op->target], BRASK_B));
+  R[op->d] = R[op->target];
+  BRASK_NEXT;
+modAssign:
+  BRASK_ZERO_CHECK("Modulo by zero");
+  BRASK_WRITE(SafeMod(R[op->target], BRASK_B));
+  R[op->d] = R[op->target];
+  BRASK_NEXT;
+andAssign:
+  BRASK_WRITE(R[op->target] & BRASK_B);
+  R[op->d] = R[op->target];
+  BRASK_NEXT;
+orAssign:
+  BRASK_WRITE(R[op->target] | BRASK_B);
+  R[op->d] = R[op->target];
+  BRASK_NEXT;
+xorAssign:
+  BRASK_WRITE(R[op->target] ^ BRASK_B);
+  R[op->d] = R[op->target];
+  BRASK_NEXT;
+move:
+  R[op->d] = BRASK_A;
+  BRASK_NEXT;
+jumpIfZero:
+  if (BRASK_A == 0) {
+    op = body.ops.data() + op->extra;
+    goto* kCode[op->code];
+  }
+  BRASK_NEXT;
+jump:
+  op = body.ops.data() + op->extra;
+  goto* kCode[op->code];
+call: {
+  const ScriptIntBody::Call& c = body.calls[static_cast<size_t>(op->extra)];
+  int32_t values[ScriptIntBody::kMaxArguments];
+  for (uint32_t i = 0; i < c.count; ++i) values[i] = R[c.arguments[i]];
+  R[op->d] = EnterIntBody(*c.function, *c.body, values);
+  BRASK_NEXT;
+}
+ret:
+  if (yieldMode.load(std::memory_order_relaxed) && threaded && std::this_thread::get_id() == scriptThreadId)
+      [[unlikely]] {
+    // The value is handed over and the body goes on behind the statement, as RunNode has
+    // it; the host may have changed the parameters meanwhile.
+    tp = op->at;
+    ScriptArgument value;
+    value.SetInt(BRASK_A);
+    YieldValue(value);
+    CheckStop();
+    frameVariables = currentFrame->variables.data();
+    for (uint32_t i = 0; i < n; ++i) R[i] = frameVariables[i].value.intValue;
+    BRASK_NEXT;
+  }
+  return BRASK_A;
+leave:
+  return BRASK_A;
+noValue:
+  CheckStop();
+  tp = op->at;
+  Fail("Invalid return type for function '%s'", function.name.CStr());
+invalid:
+  Fail("Internal error: invalid operation in a compiled function");
+#undef BRASK_ZERO_CHECK
+#undef BRASK_WRITE
+#undef BRASK_NEXT
+#undef BRASK_B
+#undef BRASK_A
+}
