@@ -173,6 +173,21 @@ void ScriptReader::CallScriptFunctionInto(const ScriptFunctionInfo& function, Sc
   const int savedTp = tp;
   tp = function.bodyStart;
   if (frameDepth >= kMaxFrames) Fail("Stack overflow: more than 256 function iterations");
+  if (function.intOnly && compiling && !checkOnly && count <= static_cast<int>(kMaxIntCallArguments)) {
+    // Int arguments to a body compiled on plain integers: no conversion, the same value.
+    int32_t values[kMaxIntCallArguments];
+    int plain = 0;
+    while (plain < count && arguments[plain].type == kScriptInt) {
+      values[plain] = arguments[plain].intValue;
+      ++plain;
+    }
+    const ScriptIntBody* body = plain == count ? IntBodyOf(function) : nullptr;
+    if (body && IntBodiesFit()) {
+      out.SetInt(CallIntBody(function, *body, values));
+      tp = savedTp;
+      return;
+    }
+  }
   Frame* frame = PushFrame();
   // Each argument converted to its parameter's type (no conversion is an error).
   for (int i = 0; i < count; ++i) {
@@ -236,8 +251,9 @@ bool ScriptReader::ReadPlanCallInt(const Plan& plan, size_t slot, int32_t& resul
   // Finding the function before its arguments changes nothing: the lookup only caches.
   if (call.direct && !checkOnly && compiling && count <= kMaxIntCallArguments)
     function = FindCalledFunction(*plan.slotData[slot].token, static_cast<int>(count));
-  if (!function || !function->intOnly || function->compiledEpoch != compiledEpoch || !function->compiledBody ||
-      frameDepth >= kMaxFrames) {
+  // The body is compiled here rather than at its first general call, so that a compiled
+  // form of it serves the first call too.
+  if (!function || !function->intOnly || frameDepth >= kMaxFrames || !CompiledFunctionBody(*function)) {
     ReadPlanCall(plan, slot, out);
     return false;
   }

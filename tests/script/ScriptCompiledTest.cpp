@@ -208,6 +208,9 @@ TEST(ScriptCompiledTest, CompiledIntBodiesBothWays) {
       // A function that calls one that cannot run on plain integers, and is called by it.
       {"int a(int n) { if (n > 0) return b(n - 1) + 1; return hv; } int b(int n) { if (n == 0) return 0; "
        "return a(n - 1) * 2; } return b(5) + a(3);", "I:89"},
+      // Here b is laid out inside a's layout, calling a, which then turns out to have none.
+      {"int a(int n) { if (n > 0) return b(n - 1) + 1; return hv; } int b(int n) { if (n == 0) return 0; "
+       "return a(n - 1) * 2; } return a(3) + b(5) * 100 + a(4) * 10000;", "I:438603"},
       {"int h(int n) { int x = n; return g(x); } int g(int n) { if (n == 0) return 0; return h(n - 1) + 1; } "
        "return g(30);", "I:30"},
       // Errors inside called functions, and the frame limit.
