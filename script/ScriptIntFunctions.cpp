@@ -1,16 +1,23 @@
 // Int functions on plain integers: an Int function of Int parameters whose body holds only
-// if statements, blocks, "return" and Int statements on its parameters, Int literals and
-// calls of such functions is laid out once into operations on registers. Its calls then
+// if, while and for statements, blocks, "return", "break", "continue", declarations of Int
+// locals and Int statements on its parameters, those locals, Int literals and calls of such
+// functions is laid out once into operations on registers. Its calls then
 // build no argument objects, look up no names and walk no statement nodes. Each call still
 // gets its frame, holding the parameters as the general call's frame would, so that a yield
 // (and whatever the host does meanwhile) finds the same state.
 //
 // Such a body has no effect but its value and its errors: it reads and writes only its own
-// parameters and calls only such bodies. Where the general call checks the stop flag, the
+// variables and calls only such bodies. Where the general call checks the stop flag, the
 // nesting and the stack between two operations of a body, nothing could tell the checks
-// apart from one made at the next call or error; so the stop flag is checked as each call
-// begins and before each error, and the nesting and the stack once where the general
-// evaluation enters a body: for every level of calls the bodies can add (see IntBodiesFit).
+// apart from one made at the next call, loop round or error; so the stop flag is checked as
+// each call begins, at each round of a loop and before each error, and the nesting and the
+// stack once where the general evaluation enters a body: for every level of calls the
+// bodies can add (see IntBodiesFit).
+//
+// A local is declared only in the body's own block, before any "return" (a yield there
+// goes on behind it, and the frame must then be as it was laid out), so that each
+// declaration runs once per call and the frame holds the parameters and then the locals,
+// each at the index of its register.
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -31,6 +38,8 @@ enum BodyCode : uint8_t {
   kBodyReturn,                     // "return" with a's value, unless a yield hands it over
   kBodyLeave,                      // the value before the body's '}'
   kBodyNoValue,                    // the body ends without a value
+  kBodyStop,                       // a loop's round begins: the stop flag
+  kBodyDeclare,                    // the local of register target is declared, 0 (at: its name)
 };
 
 // Registers while a body is laid out: parameters by index, constants and values tagged
@@ -46,6 +55,8 @@ constexpr size_t kMaxNestedLayouts = 64;
 }  // namespace
 
 struct ScriptReader::IntBodyBuilder {
+  IntBodyBuilder(ScriptReader& reader, const ScriptFunctionInfo& function, ScriptIntBody& out)
+      : r(reader), f(function), body(out) {}
   ScriptReader& r;
   const ScriptFunctionInfo& f;
   ScriptIntBody& body;
@@ -55,6 +66,19 @@ struct ScriptReader::IntBodyBuilder {
   // the general evaluation reads it, so that an operator sees the value as it was read.
   bool capture = false;
   bool full = false;  // out of registers
+  std::vector<int32_t> locals;  // the names of the locals declared so far, in order
+  int blockDepth = 0;           // blocks around the statement inside the body's own
+  bool returned = false;        // a "return" is laid out
+  // The loop the statement is in: where "continue" goes, the jumps of "break" to patch,
+  // and blockDepth at its body (a "break" or "continue" in a block of its own there skips
+  // on the tokens to that block's end only, which the general call then goes on from).
+  struct Loop {
+    std::vector<size_t> continues;  // jumps to patch
+    std::vector<size_t> breaks;
+    int bareDepth = 0;
+  };
+  Loop* loop = nullptr;
+  int bareDepth = 0;  // blocks of their own (not an if's or a loop's body) around the statement
 
   uint16_t Constant(int32_t value) {
     for (size_t i = 0; i < body.constants.size(); ++i)
@@ -69,9 +93,13 @@ struct ScriptReader::IntBodyBuilder {
     if (values > maxValues) maxValues = values;
     return id;
   }
+  // The register (and frame index) of a parameter or local declared so far, or -1.
   int Parameter(int32_t nameId) const {
+    if (nameId < 0) return -1;
     for (int32_t i = 0; i < f.parameterCount; ++i)
-      if (f.parameterIds[static_cast<size_t>(i)] == nameId && nameId >= 0) return i;
+      if (f.parameterIds[static_cast<size_t>(i)] == nameId) return i;
+    for (size_t i = 0; i < locals.size(); ++i)
+      if (locals[i] == nameId) return f.parameterCount + static_cast<int>(i);
     return -1;
   }
   size_t Emit(uint8_t code, uint16_t d = 0, uint16_t a = 0, uint16_t b = 0, int32_t at = 0) {
@@ -194,10 +222,28 @@ struct ScriptReader::IntBodyBuilder {
         const int32_t v = StatementPiece(*n.planP, true);
         if (v < 0) return false;
         Emit(kBodyReturn, 0, static_cast<uint16_t>(v), 0, n.end);
+        returned = true;
         return true;
       }
-      case kNodeBlock:
-        return Block(n, false);
+      case kNodeBlock: {
+        ++bareDepth;
+        const bool ok = Block(n, false);
+        --bareDepth;
+        return ok;
+      }
+      case kNodeDeclare:
+        return Declare(n);
+      case kNodeWhile:
+      case kNodeFor:
+        return LoopStatement(n);
+      case kNodeBreak:
+      case kNodeContinue: {
+        if (!loop || bareDepth != loop->bareDepth) return false;
+        const size_t jump = Emit(kBodyJump);
+        if (n.kind == kNodeBreak) loop->breaks.push_back(jump);
+        else loop->continues.push_back(jump);
+        return true;
+      }
       case kNodeIf: {
         const int32_t condition = StatementPiece(*n.planP, true);
         if (condition < 0) return false;
@@ -220,13 +266,73 @@ struct ScriptReader::IntBodyBuilder {
 
   bool Body(const Node& b) {
     if (b.kind == kNodeBlock) return Block(b, false);
-    if (b.kind == kNodeExpr || b.kind == kNodeReturn) return Statement(b);
+    if (b.kind == kNodeExpr || b.kind == kNodeReturn || b.kind == kNodeBreak || b.kind == kNodeContinue)
+      return Statement(b);
     return false;
   }
 
+  // "int name;" or "int name = piece;": the token executor declares the name, then
+  // evaluates the statement from the name on, which is the plan there.
+  bool Declare(const Node& n) {
+    if (n.declarationType != kScriptInt || blockDepth != 0 || returned || loop) return false;
+    const Token& name = r.tokens[static_cast<size_t>(n.walkAt)];
+    if (name.kind != kTokenName || name.keyword != kKeyNone || Parameter(name.nameId) >= 0 || name.nameId < 0)
+      return false;
+    const int32_t id = r.PlanAt(n.walkAt);
+    if (id < 0) return false;
+    const Plan& p = r.plans[static_cast<size_t>(id)];
+    if (p.endOp != kOpSemicolon || p.terminator + 1 != n.end || p.slotCount == 0 || p.operands[0] != n.walkAt)
+      return false;
+    if (f.parameterCount + locals.size() + 1 > ScriptIntBody::kMaxLocals) return false;
+    const size_t op = Emit(kBodyDeclare, 0, 0, 0, n.walkAt);
+    body.ops[op].target = static_cast<uint8_t>(f.parameterCount + static_cast<int32_t>(locals.size()));
+    locals.push_back(name.nameId);
+    return StatementPiece(p, false) >= 0;
+  }
+
+  // As RunNode runs a while or for loop: the stop flag, the condition, the body, the step.
+  bool LoopStatement(const Node& n) {
+    Loop here;
+    here.bareDepth = bareDepth;
+    Loop* outer = loop;
+    if (n.kind == kNodeFor && StatementPiece(*n.planP, false) < 0) return false;
+    const size_t head = body.ops.size();
+    Emit(kBodyStop);
+    const Plan& condition = n.kind == kNodeFor ? *n.plan2P : *n.planP;
+    size_t exit = 0;
+    bool tested = true;
+    if (n.kind == kNodeFor && condition.resultSlot < 0) {
+      // No condition: the loop runs until something leaves it.
+      if (StatementPiece(condition, false) < 0) return false;
+      tested = false;
+    } else {
+      const int32_t c = StatementPiece(condition, true);
+      if (c < 0) return false;
+      exit = Emit(kBodyJumpIfZero, 0, static_cast<uint16_t>(c));
+    }
+    loop = &here;
+    const bool ok = Body(*n.bodyP);
+    loop = outer;
+    if (!ok) return false;
+    size_t continueAt = head;
+    if (n.kind == kNodeFor) {
+      continueAt = body.ops.size();
+      if (StatementPiece(*n.plan3P, false) < 0) return false;
+    }
+    const size_t back = Emit(kBodyJump);
+    body.ops[back].extra = static_cast<int32_t>(head);
+    for (size_t j : here.continues) body.ops[j].extra = static_cast<int32_t>(continueAt);
+    const int32_t end = static_cast<int32_t>(body.ops.size());
+    if (tested) body.ops[exit].extra = end;
+    for (size_t j : here.breaks) body.ops[j].extra = end;
+    return true;
+  }
+
   bool Block(const Node& block, bool top) {
+    if (!top) ++blockDepth;
     for (const Node* child : block.childrenP)
       if (!Statement(*child)) return false;
+    if (!top) --blockDepth;
     const bool valued = block.tailP && block.tailP->resultSlot >= 0;
     if (block.tailP) {
       const int32_t v = StatementPiece(*block.tailP, valued);
@@ -242,12 +348,14 @@ struct ScriptReader::IntBodyBuilder {
     if (!block || !f.intOnly || f.parameterCount > static_cast<int32_t>(ScriptIntBody::kMaxArguments)) return false;
     body.paramCount = static_cast<uint32_t>(f.parameterCount);
     if (!Block(*block, true) || full) return false;
+    body.variableCount = body.paramCount + static_cast<uint32_t>(locals.size());
     const uint32_t constants = static_cast<uint32_t>(body.constants.size());
-    body.registerCount = body.paramCount + constants + maxValues;
+    body.registerCount = body.variableCount + constants + maxValues;
     if (body.registerCount > ScriptIntBody::kMaxRegisters) return false;
+    const uint32_t first = body.variableCount;
     auto place = [&](uint16_t& id) {
-      if (id & kConstantTag) id = static_cast<uint16_t>(body.paramCount + (id & kIndexMask));
-      else if (id & kValueTag) id = static_cast<uint16_t>(body.paramCount + constants + (id & kIndexMask));
+      if (id & kConstantTag) id = static_cast<uint16_t>(first + (id & kIndexMask));
+      else if (id & kValueTag) id = static_cast<uint16_t>(first + constants + (id & kIndexMask));
     };
     for (ScriptIntBody::Op& op : body.ops) {
       place(op.d);
@@ -283,7 +391,7 @@ const ScriptIntBody* ScriptReader::IntBodyOf(const ScriptFunctionInfo& function)
   function.intBody = std::make_unique<ScriptIntBody>();
   bool ok = false;
   try {
-    IntBodyBuilder builder{*this, function, *function.intBody};
+    IntBodyBuilder builder(*this, function, *function.intBody);
     ok = builder.Build();
   } catch (...) {
     function.intBodyBusy = false;
@@ -360,7 +468,7 @@ int32_t ScriptReader::RunIntBody(const ScriptFunctionInfo& function, const Scrip
   for (uint32_t i = 0; i < n; ++i) R[i] = arguments[i];
   const int32_t* constants = body.constants.data();
   const uint32_t constantCount = static_cast<uint32_t>(body.constants.size());
-  for (uint32_t i = 0; i < constantCount; ++i) R[n + i] = constants[i];
+  for (uint32_t i = 0; i < constantCount; ++i) R[body.variableCount + i] = constants[i];
   const ScriptIntBody::Op* op = body.ops.data();
   // Each operation jumps straight to the next one's code, by IntCode and then BodyCode.
   static const void* const kCode[] = {
@@ -371,9 +479,9 @@ int32_t ScriptReader::RunIntBody(const ScriptFunctionInfo& function, const Scrip
       &&xorAssign,  &&invalid,     &&invalid,   &&invalid,   &&invalid,   &&invalid,   &&invalid,
       &&invalid,    &&invalid,     &&invalid,   &&invalid,   &&invalid,   &&invalid,   &&invalid,
       &&invalid,    &&move,        &&jumpIfZero, &&jump,     &&call,      &&ret,       &&leave,
-      &&noValue,
+      &&noValue,    &&stop,        &&declare,
   };
-  static_assert(sizeof(kCode) / sizeof(kCode[0]) == kBodyNoValue + 1);
+  static_assert(sizeof(kCode) / sizeof(kCode[0]) == kBodyDeclare + 1);
 #define BRASK_A R[op->a]
 #define BRASK_B R[op->b]
 #define BRASK_NEXT          \
@@ -532,12 +640,24 @@ ret:
     YieldValue(value);
     CheckStop();
     frameVariables = currentFrame->variables.data();
-    for (uint32_t i = 0; i < n; ++i) R[i] = frameVariables[i].value.intValue;
+    for (uint32_t i = 0; i < body.variableCount; ++i) R[i] = frameVariables[i].value.intValue;
     BRASK_NEXT;
   }
   return BRASK_A;
 leave:
   return BRASK_A;
+stop:
+  CheckStop();
+  BRASK_NEXT;
+declare: {
+  // As DeclareVariable declares a local: the frame's next variable, an Int of 0.
+  Frame& frame = *currentFrame;
+  const Token& name = tokens[static_cast<size_t>(op->at)];
+  if (!frame.TryPushInt(name.nameId, 0)) frame.Push(name.nameId, name.text.c_str()).value.type = kScriptInt;
+  frameVariables = frame.variables.data();
+  R[op->target] = 0;
+  BRASK_NEXT;
+}
 noValue:
   CheckStop();
   tp = op->at;

@@ -67,12 +67,14 @@ enum Completion : int8_t {
 struct ScriptFunctionInfo;
 
 // The body of an Int function of Int parameters compiled to operations on plain integers:
-// registers [0, paramCount) hold the parameters, the constants follow, then the values the
-// operations leave. Every operation reads and writes registers; a parameter written is
+// registers [0, paramCount) hold the parameters, the locals follow up to variableCount
+// (each at its index in the call's frame), then the constants, then the values the
+// operations leave. Every operation reads and writes registers; a variable written is
 // written to the call's frame as well, which always holds what the general call would.
 struct ScriptIntBody {
   static constexpr uint32_t kMaxRegisters = 48;
   static constexpr uint32_t kMaxArguments = 8;
+  static constexpr uint32_t kMaxLocals = 24;  // parameters included
   struct Op {
     uint8_t code;        // an IntCode of one operation, or a code of ScriptIntFunctions.cpp
     uint8_t target = 0;  // the parameter an operation writes
@@ -92,6 +94,7 @@ struct ScriptIntBody {
   std::vector<Call> calls;
   std::vector<int32_t> constants;
   uint32_t paramCount = 0;
+  uint32_t variableCount = 0;
   uint32_t registerCount = 0;
 };
 

@@ -4,7 +4,9 @@
 // what the first compiled.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScriptTestSupport.h"
@@ -213,6 +215,33 @@ TEST(ScriptCompiledTest, CompiledIntBodiesBothWays) {
        "return a(n - 1) * 2; } return a(3) + b(5) * 100 + a(4) * 10000;", "I:438603"},
       {"int h(int n) { int x = n; return g(x); } int g(int n) { if (n == 0) return 0; return h(n - 1) + 1; } "
        "return g(30);", "I:30"},
+      // Locals, loops, "break" and "continue".
+      {"int sum(int n) { int s = 0; int i; for (i = 1; i <= n; i++) s += i; return s; } return sum(100) + sum(0);",
+       "I:5050"},
+      {"int f(int n) { int c; while (1) { n--; if (n < 0) break; if (n % 3) continue; c++; } return c * 100 + n; } "
+       "return f(10);", "I:399"},
+      {"int f(int n) { int i; for (;;) { if (i >= n) { break; } i += 2; } return i; } return f(7) * 10 + f(0);",
+       "I:80"},
+      {"int f(int n) { int s; int i; int j; for (i = 0; i < n; i++) { for (j = 0; j < i; j++) { if (j == 2) continue; "
+       "s += j; } } return s; } return f(6);", "I:14"},
+      {"int f(int n) { int s; int i; int j; for (i = 0; i < n; i++) for (j = 0; j < i; j++) s++; return s; } "
+       "return f(6);", "I:0"},
+      {"int f(int n) { int i; while (i < 100) { if (i * i > n) return i; i++; } return -1; } return f(50) + f(-1);",
+       "I:8"},
+      {"int f(int n) { int i = n; while (i) { i--; } for (; i < 3; ) i++; return i; } return f(4);", "I:3"},
+      {"int f(int n) { int y; while (1) { { break; } y = 2; } return y; } return f(1);", "E:Invalid return type for function 'f'"},
+      {"int f(int n) { int y; while (n) { if (n) { { break; } } y = 2; } return y; } return f(1);", "E:Invalid return type for function 'f'"},
+      {"int f(int n) { break; return n; } return f(1);", "E:Invalid return type for function 'f'"},
+      {"int x = 5; int f(int n) { int x = n * 2; x++; return x; } return f(3) * 10 + x;", "I:75"},
+      {"int x = 5; int f() { int x = x + 1; return x; } return f() + f() * 10;", "I:11"},
+      {"int f(int n) { int a = n, b = 2; return a + b; } return f(1);", "I:3"},
+      {"int f(int n) { if (n) return 1; int x = 5; return x; } return f(0) + f(1);", "I:6"},
+      {"int f(int n) { if (n) { int x = 2; return x; } return 0; } return f(1) + f(0);", "I:2"},
+      {"int f(int n) { while (n < 2) { int x = n; n++; } return n; } return f(0);",
+       "E:Variable 'x' already defined"},
+      {"int f(int n) { int n = 2; return n; } return f(1);", "E:Variable 'n' already defined"},
+      {"int f(int n) { float x = 1.5; return n + x; } return f(1);", "I:2"},
+      {"int f(int n) { int a; int b = a + n; if (b > 3) return b; return f(b + 1) * 2; } return f(1);", "I:32"},
       // Errors inside called functions, and the frame limit.
       {"int f(int a) { return 10 / a; } int g(int a) { return f(a - 1) + 1; } return g(3) + g(1);",
        "E:Integer division by zero"},
@@ -234,6 +263,22 @@ TEST(ScriptCompiledTest, CompiledIntBodiesBothWays) {
   EXPECT_EQ(Same("int f(int a)\r\n{\r\n  return f(a + 1) + 1;\r\n}\r\nreturn f(0);"),
             "E:file:'test.scr', line: 2: Stack overflow: more than 256 function iterations\n\nint f(int a)\n{\n"
             "  return f(a + 1) + 1;");
+}
+
+// A loop inside a compiled body ends at a stop request from another thread.
+TEST(ScriptCompiledTest, CompiledIntBodiesStop) {
+  TestReader reader;
+  TestHost host;
+  host.Install(reader);
+  ASSERT_TRUE(reader.LoadInline("int f(int n) { while (n >= 0) { n = n + 1; if (n > 1000) n = 0; } return n; } "
+                                "return f(0) + f(1);"));
+  std::thread stopper([&reader]() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    reader.RequestStop();
+  });
+  EXPECT_EQ(Describe(reader.Run()), "V");
+  stopper.join();
+  EXPECT_TRUE(reader.IsFinished());
 }
 
 // A reader that runs another program: its functions of the same names are laid out anew.
