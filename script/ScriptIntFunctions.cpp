@@ -364,16 +364,20 @@ struct ScriptReader::IntBodyBuilder {
     }
     for (ScriptIntBody::Call& c : body.calls)
       for (uint32_t i = 0; i < c.count; ++i) place(c.arguments[i]);
-    // Nesting levels a call of the body adds: a guard stands for each brace, parenthesis
-    // or bracket around the place it is made, two more for the call and its body.
-    int32_t depth = 0, most = 0;
+    // Nesting levels a call of the body adds: a general call would make a guard for fewer
+    // than each brace, parenthesis or bracket around the place of the guard (a call's, a
+    // block's or a skip's), one for its call and one for its body: from the body's guard to
+    // that of a call's body, and to any guard of the body itself.
+    int32_t depth = 1, most = 1, callRise = 0;
     for (int32_t i = f.bodyStart; i < block->end; ++i) {
       const Token& t = r.tokens[static_cast<size_t>(i)];
+      if (t.kind == kTokenCallName) callRise = std::max(callRise, depth + 2);
       if (t.kind != kTokenOperator) continue;
       if (t.op == kOpOpenBrace || t.op == kOpOpenParen || t.op == kOpOpenBracket) most = std::max(most, ++depth);
       else if (t.op == kOpCloseBrace || t.op == kOpCloseParen || t.op == kOpCloseBracket) --depth;
     }
-    r.intBodyRise = std::max(r.intBodyRise, most + 4);
+    r.intBodyCallRise = std::max(r.intBodyCallRise, callRise);
+    r.intBodyInnerRise = std::max(r.intBodyInnerRise, most + 2);
     return true;
   }
 };
@@ -420,8 +424,8 @@ void ScriptReader::RetireIntBody(const ScriptFunctionInfo& function) {
 
 bool ScriptReader::IntBodiesFit() {
   // Every call from here on may be one more level, up to the frame limit.
-  const int64_t levels = static_cast<int64_t>(kMaxFrames) - static_cast<int64_t>(frameDepth) + 2;
-  if (executionDepth + levels * intBodyRise > kMaxNesting) return false;
+  const int64_t levels = static_cast<int64_t>(kMaxFrames) - static_cast<int64_t>(frameDepth) + 1;
+  if (executionDepth + 1 + levels * intBodyCallRise + intBodyInnerRise > kMaxNesting) return false;
   char here;
   const ptrdiff_t used = stackBase && executionDepth > 0 ? stackBase - &here : 0;
   const ptrdiff_t room = kStackBudget - levels * kStackPerLevel;

@@ -745,8 +745,10 @@ class ScriptReader : public ErrorClass {
   // By token index of a '(': its ')' when no ';', '{' or '}' stands between them, else -1.
   std::vector<int32_t> closeParenOf;
   uint32_t compiledEpoch = 1;  // changes whenever the compiled statements are forgotten
-  // The most nesting levels one call of a compiled Int body adds, over every body laid out.
-  int32_t intBodyRise = 0;
+  // Over every compiled Int body laid out: the most nesting levels from a body's own guard
+  // to that of a body it calls, and to any guard of its own.
+  int32_t intBodyCallRise = 0;
+  int32_t intBodyInnerRise = 0;
   std::vector<const ScriptFunctionInfo*> intBodySession;  // the bodies being laid out, in order
   int32_t intBodyRuns = 0;                                // calls of compiled bodies from the general evaluation running
   std::vector<std::unique_ptr<ScriptIntBody>> retiredIntBodies;

@@ -265,6 +265,19 @@ TEST(ScriptCompiledTest, CompiledIntBodiesBothWays) {
             "  return f(a + 1) + 1;");
 }
 
+// Calls made deep inside nested blocks: the nesting bound ends the recursion where the
+// general call ends it, and a compiled body runs only where no call of it could reach it.
+TEST(ScriptCompiledTest, CompiledIntBodiesNearTheNestingBound) {
+  auto program = [](int blocks) {
+    return "int f(int n) { if (n == 0) return 0; return f(n - 1) + 1; } int x; " + std::string(blocks, '{') +
+           " x = f(200); " + std::string(blocks, '}') + " return x;";
+  };
+  EXPECT_EQ(Same(program(100)), "I:200");
+  EXPECT_EQ(Same(program(2500)), "I:200");
+  EXPECT_EQ(Bare(Same(program(2700))), "E:Too many nested blocks (>3000)");
+  EXPECT_EQ(Bare(Same(program(2990))), "E:Too many nested blocks (>3000)");
+}
+
 // A loop inside a compiled body ends at a stop request from another thread.
 TEST(ScriptCompiledTest, CompiledIntBodiesStop) {
   TestReader reader;
