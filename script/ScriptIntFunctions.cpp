@@ -69,9 +69,9 @@ struct ScriptReader::IntBodyBuilder {
   std::vector<int32_t> locals;  // the names of the locals declared so far, in order
   int blockDepth = 0;           // blocks around the statement inside the body's own
   bool returned = false;        // a "return" is laid out
-  // The loop the statement is in: where "continue" goes, the jumps of "break" to patch,
-  // and blockDepth at its body (a "break" or "continue" in a block of its own there skips
-  // on the tokens to that block's end only, which the general call then goes on from).
+  // The loop the statement is in: the jumps of its "continue" and "break" to patch, and
+  // bareDepth at its body (a "break" or "continue" in a block of its own there skips on the
+  // tokens to that block's end only, which the general call then goes on from).
   struct Loop {
     std::vector<size_t> continues;  // jumps to patch
     std::vector<size_t> breaks;
