@@ -1,7 +1,7 @@
 // Int functions on plain integers: an Int function of Int parameters whose body holds only
 // if, while and for statements, blocks, "return", "break", "continue", declarations of Int
-// locals and Int statements on its parameters, those locals, Int literals and calls of such
-// functions is laid out once into operations on registers. Its calls then
+// locals and Int statements on its parameters, those locals, Int literals, "&&" and "||" and
+// calls of such functions is laid out once into operations on registers. Its calls then
 // build no argument objects, look up no names and walk no statement nodes. Each call still
 // gets its frame, holding the parameters as the general call's frame would, so that a yield
 // (and whatever the host does meanwhile) finds the same state.
@@ -40,6 +40,7 @@ enum BodyCode : uint8_t {
   kBodyNoValue,                    // the body ends without a value
   kBodyStop,                       // a loop's round begins: the stop flag
   kBodyDeclare,                    // the local of register target is declared, 0 (at: its name)
+  kBodyJumpIfNonZero,              // to extra when a is not 0
 };
 
 // Registers while a body is laid out: parameters by index, constants and values tagged
@@ -121,13 +122,43 @@ struct ScriptReader::IntBodyBuilder {
     for (const PlanCall& call : p.calls)
       for (const Plan* argument : call.arguments)
         if (Writes(*argument)) return true;
-    return false;
+    return p.rest && Writes(*p.rest);
   }
 
-  // Lays out the plan as FullIntPlanValue evaluates it: operands in order, then the steps.
-  // The register of its value (0 when it has none), or -1 when it is not of the kinds here.
-  int32_t Piece(const Plan& p, bool needValue) {
-    if (!p.intCandidate || p.logicOp || p.slotCount > Plan::kMaxIntOperands) return -1;
+  // A chain of "&&" and "||" as ChainIntValue evaluates it: each plan's value decides the
+  // chain (0 or 1) or hands over to the next; the last plan's value is the chain's.
+  int32_t Chain(const Plan& head) {
+    const uint16_t result = Value();
+    std::vector<size_t> zero, one;
+    for (const Plan* q = &head;; q = q->rest) {
+      const int32_t v = Piece(*q, true, false);
+      if (v < 0) return -1;
+      if (!q->logicOp) {
+        Emit(kBodyMove, result, static_cast<uint16_t>(v));
+        break;
+      }
+      const bool isOr = q->logicOp == kOpLogicalOr;
+      (isOr ? one : zero).push_back(Emit(isOr ? kBodyJumpIfNonZero : kBodyJumpIfZero, 0, static_cast<uint16_t>(v)));
+    }
+    std::vector<size_t> ends{Emit(kBodyJump)};
+    auto decided = [&](const std::vector<size_t>& jumps, int32_t value) {
+      if (jumps.empty()) return;
+      for (size_t j : jumps) body.ops[j].extra = static_cast<int32_t>(body.ops.size());
+      Emit(kBodyMove, result, Constant(value));
+      ends.push_back(Emit(kBodyJump));
+    };
+    decided(zero, 0);
+    decided(one, 1);
+    for (size_t j : ends) body.ops[j].extra = static_cast<int32_t>(body.ops.size());
+    return result;
+  }
+
+  // Lays out the plan as FullIntPlanValue evaluates it: operands in order, then the steps
+  // (for a chain head, the whole chain unless whole is false). The register of its value (0 when
+  // it has none), or -1 when it is not of the kinds here.
+  int32_t Piece(const Plan& p, bool needValue, bool whole = true) {
+    if (p.logicOp && whole) return Chain(p);
+    if (!p.intCandidate || p.slotCount > Plan::kMaxIntOperands) return -1;
     if (needValue && p.resultSlot < 0) return -1;
     uint16_t reg[Plan::kMaxIntOperands];
     for (uint32_t k = 0; k < p.slotCount; ++k) {
@@ -483,9 +514,9 @@ int32_t ScriptReader::RunIntBody(const ScriptFunctionInfo& function, const Scrip
       &&xorAssign,  &&invalid,     &&invalid,   &&invalid,   &&invalid,   &&invalid,   &&invalid,
       &&invalid,    &&invalid,     &&invalid,   &&invalid,   &&invalid,   &&invalid,   &&invalid,
       &&invalid,    &&move,        &&jumpIfZero, &&jump,     &&call,      &&ret,       &&leave,
-      &&noValue,    &&stop,        &&declare,
+      &&noValue,    &&stop,        &&declare,   &&jumpIfNonZero,
   };
-  static_assert(sizeof(kCode) / sizeof(kCode[0]) == kBodyDeclare + 1);
+  static_assert(sizeof(kCode) / sizeof(kCode[0]) == kBodyJumpIfNonZero + 1);
 #define BRASK_A R[op->a]
 #define BRASK_B R[op->b]
 #define BRASK_NEXT          \
@@ -619,6 +650,12 @@ move:
   BRASK_NEXT;
 jumpIfZero:
   if (BRASK_A == 0) {
+    op = body.ops.data() + op->extra;
+    goto* kCode[op->code];
+  }
+  BRASK_NEXT;
+jumpIfNonZero:
+  if (BRASK_A != 0) {
     op = body.ops.data() + op->extra;
     goto* kCode[op->code];
   }

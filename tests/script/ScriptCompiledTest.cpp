@@ -242,6 +242,20 @@ TEST(ScriptCompiledTest, CompiledIntBodiesBothWays) {
       {"int f(int n) { int n = 2; return n; } return f(1);", "E:Variable 'n' already defined"},
       {"int f(int n) { float x = 1.5; return n + x; } return f(1);", "I:2"},
       {"int f(int n) { int a; int b = a + n; if (b > 3) return b; return f(b + 1) * 2; } return f(1);", "I:32"},
+      // "&&" and "||": what stands before each decides or not; the last piece gives its value.
+      {"int f(int a, int b) { if (a > 0 && b > 0 || a == b) return 1; return 0; } "
+       "return f(1, 1) * 100 + f(1, 0) * 10 + f(0, 0);", "I:100"},
+      {"int f(int a) { return (a && 5) * 10 + (a || 7) + (0 || a); } return f(3) * 1000 + f(0);", "I:54007"},
+      {"int f(int a) { if (a == 0 || 10 / a > 2) return 1; return 2; } return f(0) + f(3) * 10 + f(5) * 100;",
+       "I:211"},
+      {"int f(int n) { int i; while (i < n && i * i < 50) i++; return i; } return f(100) + f(3) * 100;", "I:308"},
+      {"int g(int x) { return x + 1; } int f(int a) { return g(a > 1 && a < 5); } return f(3) * 10 + f(7);", "I:21"},
+      {"int f(int a) { return a < 0 || a > 9; } return f(-1) * 100 + f(5) * 10 + f(10);", "I:101"},
+      {"int f(int a) { int b; if (a++ > 1 && (b = a) > 2) return a * 10 + b; return a; } return f(1) * 100 + f(3);",
+       "I:244"},
+      {"int f(int a) { int i; for (i = 0; i < 10 && (a || i < 3); i++) { } return i; } return f(0) * 100 + f(1);",
+       "I:310"},
+      {"int f(int a) { if (a || 1 / a) return 1; return 2; } return f(0);", "E:Integer division by zero"},
       // Errors inside called functions, and the frame limit.
       {"int f(int a) { return 10 / a; } int g(int a) { return f(a - 1) + 1; } return g(3) + g(1);",
        "E:Integer division by zero"},
