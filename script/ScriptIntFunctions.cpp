@@ -447,6 +447,13 @@ const ScriptIntBody* ScriptReader::IntBodyOf(const ScriptFunctionInfo& function)
   return function.intBody.get();
 }
 
+void ScriptReader::YieldIntValue(int32_t value) {
+  ScriptArgument handed;
+  handed.SetInt(value);
+  YieldValue(handed);
+  CheckStop();
+}
+
 void ScriptReader::RetireIntBody(const ScriptFunctionInfo& function) {
   // A body may run still, held by a yield, while another run of the reader lays out anew.
   if (function.intBody && intBodyRuns > 0) retiredIntBodies.push_back(std::move(function.intBody));
@@ -676,10 +683,7 @@ ret:
     // The value is handed over and the body goes on behind the statement, as RunNode has
     // it; the host may have changed the parameters meanwhile.
     tp = op->at;
-    ScriptArgument value;
-    value.SetInt(BRASK_A);
-    YieldValue(value);
-    CheckStop();
+    YieldIntValue(BRASK_A);
     frameVariables = currentFrame->variables.data();
     for (uint32_t i = 0; i < body.variableCount; ++i) R[i] = frameVariables[i].value.intValue;
     BRASK_NEXT;

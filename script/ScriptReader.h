@@ -594,6 +594,8 @@ class ScriptReader : public ErrorClass {
   inline int32_t EnterIntBody(const ScriptFunctionInfo& function, const ScriptIntBody& body, const int32_t* arguments);
   int32_t RunIntBody(const ScriptFunctionInfo& function, const ScriptIntBody& body, ScriptStackVariable* frameVariables,
                      const int32_t* arguments);
+  // "return" of a compiled Int body in yield mode: the value handed over, then the stop flag.
+  void YieldIntValue(int32_t value);
   // Takes the function's compiled Int body away, keeping it while one may run.
   void RetireIntBody(const ScriptFunctionInfo& function);
   // Compiling statements; -1 when the statement is not of the compiled kinds.
