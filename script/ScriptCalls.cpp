@@ -182,7 +182,7 @@ void ScriptReader::CallScriptFunctionInto(const ScriptFunctionInfo& function, Sc
       ++plain;
     }
     const ScriptIntBody* body = plain == count ? IntBodyOf(function) : nullptr;
-    if (body && IntBodiesFit()) {
+    if (body && IntBodyReady(*body)) {
       out.SetInt(CallIntBody(function, *body, values));
       tp = savedTp;
       return;
@@ -291,7 +291,7 @@ bool ScriptReader::ReadPlanCallInt(const Plan& plan, size_t slot, int32_t& resul
     tp = plan.callEnds[slot];
     return false;
   }
-  if (const ScriptIntBody* body = IntBodyOf(*function); body && IntBodiesFit()) {
+  if (const ScriptIntBody* body = IntBodyOf(*function); body && IntBodyReady(*body)) {
     result = CallIntBody(*function, *body, values);
     tp = plan.callEnds[slot];
     return true;

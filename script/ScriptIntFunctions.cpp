@@ -1,18 +1,18 @@
 // Int functions on plain integers: an Int function of Int parameters whose body holds only
 // if, while and for statements, blocks, "return", "break", "continue", declarations of Int
-// locals and Int statements on its parameters, those locals, Int literals, "&&" and "||" and
-// calls of such functions is laid out once into operations on registers. Its calls then
+// locals and Int statements on its parameters, those locals, Int globals, Int literals,
+// "&&" and "||" and calls of such functions is laid out once into operations on registers. Its calls then
 // build no argument objects, look up no names and walk no statement nodes. Each call still
 // gets its frame, holding the parameters as the general call's frame would, so that a yield
 // (and whatever the host does meanwhile) finds the same state.
 //
-// Such a body has no effect but its value and its errors: it reads and writes only its own
-// variables and calls only such bodies. Where the general call checks the stop flag, the
-// nesting and the stack between two operations of a body, nothing could tell the checks
-// apart from one made at the next call, loop round or error; so the stop flag is checked as
-// each call begins, at each round of a loop and before each error, and the nesting and the
-// stack once where the general evaluation enters a body: for every level of calls the
-// bodies can add (see IntBodiesFit).
+// Such a body calls no host: it reads and writes its own variables and Int globals, and
+// calls only such bodies. A stop request comes from another thread then, at any moment:
+// a stop found at a later check than the general call's next one is one made a little
+// later. So the stop flag is checked as each call begins, at each round of a loop and
+// before each error; the nesting and the stack once where the general evaluation enters a
+// body, for every level of calls the bodies can add (see IntBodiesFit); the globals, which
+// only a host could declare, once there for every body it may reach (IntBodyReady).
 //
 // A local is declared only in the body's own block, before any "return" (a yield there
 // goes on behind it, and the frame must then be as it was laid out), so that each
@@ -41,7 +41,12 @@ enum BodyCode : uint8_t {
   kBodyStop,                       // a loop's round begins: the stop flag
   kBodyDeclare,                    // the local of register target is declared, 0 (at: its name)
   kBodyJumpIfNonZero,              // to extra when a is not 0
+  kBodyGlobal,                     // d = the Int of global extra
 };
+
+// An operation's target at or above this is a global (by its index behind it).
+constexpr uint8_t kGlobalTarget = 0x80;
+constexpr size_t kMaxGlobals = 64;
 
 // Registers while a body is laid out: parameters by index, constants and values tagged
 // (placed behind the parameters once their counts are known).
@@ -93,6 +98,14 @@ struct ScriptReader::IntBodyBuilder {
     const uint16_t id = static_cast<uint16_t>(kValueTag | (values++ & kIndexMask));
     if (values > maxValues) maxValues = values;
     return id;
+  }
+  // The index of the global named at token index at.
+  int Global(int32_t nameId, int32_t at) {
+    for (size_t i = 0; i < body.globalNames.size(); ++i)
+      if (r.tokens[static_cast<size_t>(body.globalNames[i])].nameId == nameId) return static_cast<int>(i);
+    if (body.globalNames.size() >= kMaxGlobals) return -1;
+    body.globalNames.push_back(at);
+    return static_cast<int>(body.globalNames.size()) - 1;
   }
   // The register (and frame index) of a parameter or local declared so far, or -1.
   int Parameter(int32_t nameId) const {
@@ -166,7 +179,15 @@ struct ScriptReader::IntBodyBuilder {
       switch (o.kind) {
         case kTokenName: {
           const int q = Parameter(o.nameId);
-          if (q < 0) return -1;
+          if (q < 0) {
+            // A global, read where it stands.
+            const int g = o.nameId >= 0 ? Global(o.nameId, o.at) : -1;
+            if (g < 0) return -1;
+            reg[k] = Value();
+            const size_t load = Emit(kBodyGlobal, reg[k]);
+            body.ops[load].extra = g;
+            break;
+          }
           reg[k] = static_cast<uint16_t>(q);
           if (capture) {
             reg[k] = Value();
@@ -200,8 +221,14 @@ struct ScriptReader::IntBodyBuilder {
       op.at = p.ownEnd + 1;
       op.a = reg[s.a];
       if (s.kind == 1 || s.kind == 2 || s.kind == 4) {
-        const int q = p.slotData[s.a].kind == kTokenName ? Parameter(p.slotData[s.a].nameId) : -1;
-        if (q < 0) return -1;
+        const Plan::Operand& target = p.slotData[s.a];
+        if (target.kind != kTokenName) return -1;
+        int q = Parameter(target.nameId);
+        if (q < 0) {
+          const int g = target.nameId >= 0 ? Global(target.nameId, target.at) : -1;
+          if (g < 0) return -1;
+          q = kGlobalTarget + g;
+        }
         op.target = static_cast<uint8_t>(q);
         if (s.kind == 4) op.b = reg[s.b];
         // A postfix ++ or -- leaves the operand's value as it was read.
@@ -460,6 +487,41 @@ void ScriptReader::RetireIntBody(const ScriptFunctionInfo& function) {
   function.intBody.reset();
 }
 
+bool ScriptReader::FindIntBodyGlobals(const ScriptIntBody& body) {
+  body.globalValues.resize(body.globalNames.size());
+  for (size_t i = 0; i < body.globalNames.size(); ++i) {
+    // No frame holds the name: the body's own variables are its parameters and locals.
+    ScriptStackVariable* v = LookupGlobal(tokens[static_cast<size_t>(body.globalNames[i])]);
+    if (!v || v->elementCount != 0 || v->value.type != kScriptInt) return false;
+    body.globalValues[i] = &v->value.intValue;
+  }
+  body.globalsGeneration = globals.GetGeneration();
+  return true;
+}
+
+bool ScriptReader::IntBodyReady(const ScriptIntBody& body) {
+  const uint32_t generation = globals.GetGeneration();
+  if (body.readyGeneration != generation) {
+    // Every body the calls may reach, with its globals found for this generation.
+    std::vector<const ScriptIntBody*> open{&body}, seen;
+    bool named = false;
+    while (!open.empty()) {
+      const ScriptIntBody* b = open.back();
+      open.pop_back();
+      if (std::find(seen.begin(), seen.end(), b) != seen.end()) continue;
+      seen.push_back(b);
+      if (b->globalsGeneration != generation && !FindIntBodyGlobals(*b)) return false;
+      if (!b->globalNames.empty()) named = true;
+      for (const ScriptIntBody::Call& c : b->calls) open.push_back(c.body);
+    }
+    body.readyGeneration = generation;
+    body.treeHasGlobals = named;
+  }
+  // In yield mode a return hands its value over; bodies that hold where globals live do not.
+  if (body.treeHasGlobals && yieldMode.load()) return false;
+  return IntBodiesFit();
+}
+
 bool ScriptReader::IntBodiesFit() {
   // Every call from here on may be one more level, up to the frame limit.
   const int64_t levels = static_cast<int64_t>(kMaxFrames) - static_cast<int64_t>(frameDepth) + 1;
@@ -496,10 +558,17 @@ bool ScriptReader::IntBodiesFit() {
 int32_t ScriptReader::CallIntBody(const ScriptFunctionInfo& function, const ScriptIntBody& body,
                                   const int32_t* arguments) {
   struct Running {
-    int32_t& runs;
-    explicit Running(int32_t& r) : runs(r) { ++runs; }
-    ~Running() { --runs; }
-  } running(intBodyRuns);
+    ScriptReader& r;
+    bool holding;
+    Running(ScriptReader& reader, bool globals) : r(reader), holding(reader.intBodiesHoldGlobals) {
+      ++r.intBodyRuns;
+      if (globals) r.intBodiesHoldGlobals = true;
+    }
+    ~Running() {
+      --r.intBodyRuns;
+      r.intBodiesHoldGlobals = holding;
+    }
+  } running(*this, body.treeHasGlobals);
   return EnterIntBody(function, body, arguments);
 }
 
@@ -521,9 +590,9 @@ int32_t ScriptReader::RunIntBody(const ScriptFunctionInfo& function, const Scrip
       &&xorAssign,  &&invalid,     &&invalid,   &&invalid,   &&invalid,   &&invalid,   &&invalid,
       &&invalid,    &&invalid,     &&invalid,   &&invalid,   &&invalid,   &&invalid,   &&invalid,
       &&invalid,    &&move,        &&jumpIfZero, &&jump,     &&call,      &&ret,       &&leave,
-      &&noValue,    &&stop,        &&declare,   &&jumpIfNonZero,
+      &&noValue,    &&stop,        &&declare,   &&jumpIfNonZero, &&global,
   };
-  static_assert(sizeof(kCode) / sizeof(kCode[0]) == kBodyJumpIfNonZero + 1);
+  static_assert(sizeof(kCode) / sizeof(kCode[0]) == kBodyGlobal + 1);
 #define BRASK_A R[op->a]
 #define BRASK_B R[op->b]
 #define BRASK_NEXT          \
@@ -531,12 +600,20 @@ int32_t ScriptReader::RunIntBody(const ScriptFunctionInfo& function, const Scrip
     ++op;                   \
     goto* kCode[op->code];  \
   } while (0)
-  // A parameter written, in its register and in the frame.
-#define BRASK_WRITE(written)                                   \
-  do {                                                         \
-    R[op->target] = (written);                                 \
-    frameVariables[op->target].value.intValue = R[op->target]; \
+  int32_t* const* const globalValues = body.globalValues.data();
+  // A variable written: a parameter or local in its register and in the frame, or a global.
+#define BRASK_WRITE(written)                                         \
+  do {                                                               \
+    const int32_t value_ = (written);                                \
+    if (op->target >= kGlobalTarget) {                               \
+      *globalValues[op->target - kGlobalTarget] = value_;            \
+    } else {                                                         \
+      R[op->target] = value_;                                        \
+      frameVariables[op->target].value.intValue = value_;            \
+    }                                                                \
   } while (0)
+#define BRASK_TARGET \
+  (op->target >= kGlobalTarget ? *globalValues[op->target - kGlobalTarget] : R[op->target])
 #define BRASK_ZERO_CHECK(message) \
   do {                            \
     if (BRASK_B == 0) {           \
@@ -557,11 +634,11 @@ tilde:
   BRASK_NEXT;
 preInc:
   BRASK_WRITE(WrapAdd(BRASK_A, 1));
-  R[op->d] = R[op->target];
+  R[op->d] = BRASK_TARGET;
   BRASK_NEXT;
 preDec:
   BRASK_WRITE(WrapSub(BRASK_A, 1));
-  R[op->d] = R[op->target];
+  R[op->d] = BRASK_TARGET;
   BRASK_NEXT;
 postInc:
   BRASK_WRITE(WrapAdd(BRASK_A, 1));
@@ -616,41 +693,41 @@ bitXor:
   // Assignments read their target again, as the general assignment does.
 assign:
   BRASK_WRITE(BRASK_B);
-  R[op->d] = R[op->target];
+  R[op->d] = BRASK_TARGET;
   BRASK_NEXT;
 plusAssign:
-  BRASK_WRITE(WrapAdd(R[op->target], BRASK_B));
-  R[op->d] = R[op->target];
+  BRASK_WRITE(WrapAdd(BRASK_TARGET, BRASK_B));
+  R[op->d] = BRASK_TARGET;
   BRASK_NEXT;
 minusAssign:
-  BRASK_WRITE(WrapSub(R[op->target], BRASK_B));
-  R[op->d] = R[op->target];
+  BRASK_WRITE(WrapSub(BRASK_TARGET, BRASK_B));
+  R[op->d] = BRASK_TARGET;
   BRASK_NEXT;
 mulAssign:
-  BRASK_WRITE(WrapMul(R[op->target], BRASK_B));
-  R[op->d] = R[op->target];
+  BRASK_WRITE(WrapMul(BRASK_TARGET, BRASK_B));
+  R[op->d] = BRASK_TARGET;
   BRASK_NEXT;
 divAssign:
   BRASK_ZERO_CHECK("Integer division by zero");
-  BRASK_WRITE(SafeDiv(R[op->target], BRASK_B));
-  R[op->d] = R[op->target];
+  BRASK_WRITE(SafeDiv(BRASK_TARGET, BRASK_B));
+  R[op->d] = BRASK_TARGET;
   BRASK_NEXT;
 modAssign:
   BRASK_ZERO_CHECK("Modulo by zero");
-  BRASK_WRITE(SafeMod(R[op->target], BRASK_B));
-  R[op->d] = R[op->target];
+  BRASK_WRITE(SafeMod(BRASK_TARGET, BRASK_B));
+  R[op->d] = BRASK_TARGET;
   BRASK_NEXT;
 andAssign:
-  BRASK_WRITE(R[op->target] & BRASK_B);
-  R[op->d] = R[op->target];
+  BRASK_WRITE(BRASK_TARGET & BRASK_B);
+  R[op->d] = BRASK_TARGET;
   BRASK_NEXT;
 orAssign:
-  BRASK_WRITE(R[op->target] | BRASK_B);
-  R[op->d] = R[op->target];
+  BRASK_WRITE(BRASK_TARGET | BRASK_B);
+  R[op->d] = BRASK_TARGET;
   BRASK_NEXT;
 xorAssign:
-  BRASK_WRITE(R[op->target] ^ BRASK_B);
-  R[op->d] = R[op->target];
+  BRASK_WRITE(BRASK_TARGET ^ BRASK_B);
+  R[op->d] = BRASK_TARGET;
   BRASK_NEXT;
 move:
   R[op->d] = BRASK_A;
@@ -678,8 +755,8 @@ call: {
   BRASK_NEXT;
 }
 ret:
-  if (yieldMode.load(std::memory_order_relaxed) && threaded && std::this_thread::get_id() == scriptThreadId)
-      [[unlikely]] {
+  if (yieldMode.load(std::memory_order_relaxed) && !intBodiesHoldGlobals && threaded &&
+      std::this_thread::get_id() == scriptThreadId) [[unlikely]] {
     // The value is handed over and the body goes on behind the statement, as RunNode has
     // it; the host may have changed the parameters meanwhile.
     tp = op->at;
@@ -693,6 +770,9 @@ leave:
   return BRASK_A;
 stop:
   CheckStop();
+  BRASK_NEXT;
+global:
+  R[op->d] = *globalValues[op->extra];
   BRASK_NEXT;
 declare: {
   // As DeclareVariable declares a local: the frame's next variable, an Int of 0.
@@ -710,6 +790,7 @@ noValue:
 invalid:
   Fail("Internal error: invalid operation in a compiled function");
 #undef BRASK_ZERO_CHECK
+#undef BRASK_TARGET
 #undef BRASK_WRITE
 #undef BRASK_NEXT
 #undef BRASK_B

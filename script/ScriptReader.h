@@ -71,6 +71,8 @@ struct ScriptFunctionInfo;
 // (each at its index in the call's frame), then the constants, then the values the
 // operations leave. Every operation reads and writes registers; a variable written is
 // written to the call's frame as well, which always holds what the general call would.
+// Other names are the globals', each read where it is read and written where it is
+// written, found again whenever the globals change.
 struct ScriptIntBody {
   static constexpr uint32_t kMaxRegisters = 48;
   static constexpr uint32_t kMaxArguments = 8;
@@ -93,6 +95,14 @@ struct ScriptIntBody {
   std::vector<Op> ops;
   std::vector<Call> calls;
   std::vector<int32_t> constants;
+  // The globals the body names (by a token of the name), where each one's Int lives while
+  // the globals' generation is globalsGeneration, and the generation for which the body
+  // and every body it may call were found to have theirs (every one an Int scalar).
+  std::vector<int32_t> globalNames;
+  mutable std::vector<int32_t*> globalValues;
+  mutable uint32_t globalsGeneration = ~0u;
+  mutable uint32_t readyGeneration = ~0u;
+  mutable bool treeHasGlobals = false;  // with readyGeneration: a body it may call names globals
   uint32_t paramCount = 0;
   uint32_t variableCount = 0;
   uint32_t registerCount = 0;
@@ -584,9 +594,12 @@ class ScriptReader : public ErrorClass {
   struct IntBodyBuilder;
   // The function's body on plain integers, compiled on first use; null when it has none.
   const ScriptIntBody* IntBodyOf(const ScriptFunctionInfo& function);
-  // Whether a call of a compiled Int body, and every call it makes in turn, stays within
-  // the nesting bounds that the general call checks (it then checks none of them itself).
+  // Whether a call of a compiled Int body can run from here: it and every call it makes in
+  // turn stay within the nesting bounds that the general call checks (it then checks none
+  // of them itself), and every global that it or a body it may call names is an Int scalar.
+  bool IntBodyReady(const ScriptIntBody& body);
   bool IntBodiesFit();
+  bool FindIntBodyGlobals(const ScriptIntBody& body);
   // A call of an Int function with a compiled body from the general evaluation: its frame,
   // its body, its value.
   int32_t CallIntBody(const ScriptFunctionInfo& function, const ScriptIntBody& body, const int32_t* arguments);
@@ -753,6 +766,10 @@ class ScriptReader : public ErrorClass {
   int32_t intBodyInnerRise = 0;
   std::vector<const ScriptFunctionInfo*> intBodySession;  // the bodies being laid out, in order
   int32_t intBodyRuns = 0;                                // calls of compiled bodies from the general evaluation running
+  // The compiled bodies running name globals: their returns hand over no value in yield
+  // mode (as if the mode had been set behind them), so that no host runs while they hold
+  // where the globals live.
+  bool intBodiesHoldGlobals = false;
   std::vector<std::unique_ptr<ScriptIntBody>> retiredIntBodies;
   int lastIfState = 0;
   bool compiling = true;  // what the token executor would hold after the last compiled if

@@ -256,6 +256,23 @@ TEST(ScriptCompiledTest, CompiledIntBodiesBothWays) {
       {"int f(int a) { int i; for (i = 0; i < 10 && (a || i < 3); i++) { } return i; } return f(0) * 100 + f(1);",
        "I:310"},
       {"int f(int a) { if (a || 1 / a) return 1; return 2; } return f(0);", "E:Integer division by zero"},
+      // Int globals, read where they are read and written where they are written; names
+      // that are no Int global (now) leave the body to the general call.
+      {"int calls; int fib(int n) { calls++; if (n < 2) return n; return fib(n - 1) + fib(n - 2); } "
+       "int r = fib(10); return r * 1000 + calls;", "I:55177"},
+      {"int g = 1; int w(int v) { g = v; return 0; } int f(int a) { return g + w(a) + g; } return f(5) * 10 + g;",
+       "I:65"},
+      {"int g = 2; int f(int a) { g *= a; g += g; g -= 1; g /= 3; g %= 5; g |= 8; g &= 14; g ^= 1; return ++g + g--; } "
+       "return f(7) * 100 + g;", "I:2714"},
+      {"int x = 3; int f(int x) { return x; } int h() { int y = x; int x = 9; return y * 10 + x; } "
+       "return f(1) + h() * 10 + x * 1000;", "I:3391"},
+      {"int f(int a) { return a + hv; } int x = f(1); int hv = 7; return x * 100 + f(1);", "I:1108"},
+      {"float gf = 1.5; int f(int a) { return a + gf; } return f(1) * 10 + f(2);", "I:23"},
+      {"int ga[3]; int f(int a) { return a + ga; } return f(1);", "I:1"},
+      {"string gs = \"7\"; int f(int a) { gs = a; return a; } return f(1);", "E:Operator '=' type mismatch"},
+      {"int z; int f(int a) { return a / z; } return f(1);", "E:Integer division by zero"},
+      {"int k; int f(int a) { int i; for (i = 0; i < a; i++) k += i; return k; } return f(5) * 100 + f(3) + k;",
+       "I:1026"},
       // Errors inside called functions, and the frame limit.
       {"int f(int a) { return 10 / a; } int g(int a) { return f(a - 1) + 1; } return g(3) + g(1);",
        "E:Integer division by zero"},
@@ -353,6 +370,20 @@ TEST(ScriptCompiledTest, CompiledIntBodiesYield) {
   EXPECT_EQ(run(false, false), run(true, false));
   EXPECT_EQ(run(true, true), (std::vector<std::string>{"I:3", "I:10009", "V"}));
   EXPECT_EQ(run(false, true), run(true, true));
+  // A body that names a global runs the general way in yield mode, with the same result.
+  auto runGlobal = [](bool compiling) {
+    TestReader reader;
+    TestHost host;
+    host.Install(reader);
+    reader.SetCompiling(compiling);
+    EXPECT_TRUE(reader.LoadInline("int g; int f(int n) { g++; if (n > 1) return n; return f(n + 1) + 10; } "
+                                  "int a = f(0) + f(0); EnableYield(); return f(0) * 100 + g;"));
+    std::vector<std::string> seen;
+    for (int i = 0; i < 3; ++i) seen.push_back(Describe(reader.Run()));
+    return seen;
+  };
+  EXPECT_EQ(runGlobal(true), (std::vector<std::string>{"I:2", "I:3310", "V"}));
+  EXPECT_EQ(runGlobal(false), runGlobal(true));
 }
 
 // Errors inside compiled statements name the line of the token where the executor stands.
