@@ -310,6 +310,34 @@ TEST(ScriptCompiledTest, CompiledIntBodiesNearTheNestingBound) {
   EXPECT_EQ(Bare(Same(program(2990))), "E:Too many nested blocks (>3000)");
 }
 
+// A host that replaces the globals between two calls: the second call finds the new ones.
+TEST(ScriptCompiledTest, CompiledIntBodiesAfterTheHostReplacesGlobals) {
+  for (bool compiling : {true, false}) {
+    TestReader reader;
+    reader.SetThreaded(false);
+    reader.SetCompiling(compiling);
+    reader.SetCallbacks([](ScriptArgument& out, const char*, int) -> ScriptArgument& { return out; },
+                        [&reader](ScriptArgument& out, const char*, ScriptArgument*, int) -> ScriptArgument& {
+                          reader.GetGlobals().Clear();
+                          // Others first, so that the new g does not take the old one's place.
+                          reader.GetGlobals().AddVariable("a", kScriptInt, 0)->value.intValue = 1;
+                          reader.GetGlobals().AddVariable("b", kScriptInt, 0)->value.intValue = 1;
+                          reader.GetGlobals().AddVariable("g", kScriptInt, 0)->value.intValue = 40;
+                          reader.GetGlobals().AddVariable("x", kScriptInt, 0)->value.intValue = 4;
+                          out.SetInt(0);
+                          return out;
+                        },
+                        [](const char*, int, const ScriptArgument&) { return 0; });
+    ASSERT_TRUE(reader.LoadInline("int g = 1; int f(int a) { return a + g; } int x = f(1) + f(1); swap(); "
+                                  "return x * 100 + f(1);"));
+    try {
+      EXPECT_EQ(Describe(reader.Run()), "I:441") << compiling;
+    } catch (const ErrorMsg& e) {
+      ADD_FAILURE() << e.message;
+    }
+  }
+}
+
 // A loop inside a compiled body ends at a stop request from another thread.
 TEST(ScriptCompiledTest, CompiledIntBodiesStop) {
   TestReader reader;
