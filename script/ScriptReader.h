@@ -79,7 +79,7 @@ struct ScriptIntBody {
   static constexpr uint32_t kMaxLocals = 24;  // parameters included
   struct Op {
     uint8_t code;        // an IntCode of one operation, or a code of ScriptIntFunctions.cpp
-    uint8_t target = 0;  // the parameter an operation writes
+    uint8_t target = 0;  // the variable an operation writes (a register, or a global from 0x80 on)
     uint16_t d = 0;      // where its value goes
     uint16_t a = 0;
     uint16_t b = 0;
@@ -589,8 +589,8 @@ class ScriptReader : public ErrorClass {
   void ForgetCompiled();
   // The function's compiled body block for the current epoch (null: none).
   const Node* CompiledFunctionBody(const ScriptFunctionInfo& function);
-  // Int functions whose bodies hold only Int statements on their parameters, literals and
-  // calls of such functions run on plain integers (ScriptIntFunctions.cpp).
+  // Int functions whose bodies hold only Int statements on their own variables, Int globals,
+  // literals and calls of such functions run on plain integers (ScriptIntFunctions.cpp).
   struct IntBodyBuilder;
   // The function's body on plain integers, compiled on first use; null when it has none.
   const ScriptIntBody* IntBodyOf(const ScriptFunctionInfo& function);
