@@ -15,9 +15,8 @@ using namespace script_internal;
 namespace {
 
 constexpr int kMaxArguments = 32;
-constexpr size_t kMaxFrames = 256;
 // Calls of Int functions with up to this many arguments pass them as plain integers.
-constexpr size_t kMaxIntCallArguments = 8;
+constexpr size_t kMaxIntCallArguments = ScriptIntBody::kMaxArguments;
 
 int64_t FunctionKey(int32_t lowerId, int count) { return (static_cast<int64_t>(lowerId) << 32) | static_cast<uint32_t>(count); }
 
@@ -174,6 +173,21 @@ void ScriptReader::CallScriptFunctionInto(const ScriptFunctionInfo& function, Sc
   const int savedTp = tp;
   tp = function.bodyStart;
   if (frameDepth >= kMaxFrames) Fail("Stack overflow: more than 256 function iterations");
+  if (function.intOnly && compiling && !checkOnly && count <= static_cast<int>(kMaxIntCallArguments)) {
+    // Int arguments to a body compiled on plain integers: no conversion, the same value.
+    int32_t values[kMaxIntCallArguments];
+    int plain = 0;
+    while (plain < count && arguments[plain].type == kScriptInt) {
+      values[plain] = arguments[plain].intValue;
+      ++plain;
+    }
+    const ScriptIntBody* body = plain == count ? IntBodyOf(function) : nullptr;
+    if (body && IntBodyReady(*body)) {
+      out.SetInt(CallIntBody(function, *body, values));
+      tp = savedTp;
+      return;
+    }
+  }
   Frame* frame = PushFrame();
   // Each argument converted to its parameter's type (no conversion is an error).
   for (int i = 0; i < count; ++i) {
@@ -190,13 +204,7 @@ void ScriptReader::CallScriptFunctionInto(const ScriptFunctionInfo& function, Sc
   }
   Completion c;
   ScriptArgument value;
-  if (function.compiledEpoch != compiledEpoch && !checkOnly) {
-    // The body's block as the piece executor would find it.
-    EnsureCompiledTables();
-    const int32_t block = CompiledBlockAt(tp);
-    function.compiledBody = block >= 0 ? &nodes[static_cast<size_t>(block)] : nullptr;
-    function.compiledEpoch = compiledEpoch;
-  }
+  if (!checkOnly) CompiledFunctionBody(function);
   if (compiling && function.compiledBody && !checkOnly) {
     CheckStop();
     c = RunBlock(*static_cast<const Node*>(function.compiledBody), value);
@@ -225,6 +233,17 @@ void ScriptReader::CallScriptFunctionInto(const ScriptFunctionInfo& function, Sc
   tp = savedTp;
 }
 
+const ScriptReader::Node* ScriptReader::CompiledFunctionBody(const ScriptFunctionInfo& function) {
+  if (function.compiledEpoch != compiledEpoch) {
+    // The body's block as the piece executor would find it.
+    EnsureCompiledTables();
+    const int32_t block = CompiledBlockAt(function.bodyStart);
+    function.compiledBody = block >= 0 ? &nodes[static_cast<size_t>(block)] : nullptr;
+    function.compiledEpoch = compiledEpoch;
+  }
+  return static_cast<const Node*>(function.compiledBody);
+}
+
 bool ScriptReader::ReadPlanCallInt(const Plan& plan, size_t slot, int32_t& result, ScriptArgument& out) {
   const PlanCall& call = plan.calls[static_cast<size_t>(plan.callOf[slot])];
   const size_t count = call.arguments.size();
@@ -232,8 +251,9 @@ bool ScriptReader::ReadPlanCallInt(const Plan& plan, size_t slot, int32_t& resul
   // Finding the function before its arguments changes nothing: the lookup only caches.
   if (call.direct && !checkOnly && compiling && count <= kMaxIntCallArguments)
     function = FindCalledFunction(*plan.slotData[slot].token, static_cast<int>(count));
-  if (!function || !function->intOnly || function->compiledEpoch != compiledEpoch || !function->compiledBody ||
-      frameDepth >= kMaxFrames) {
+  // The body is compiled here rather than at its first general call, so that a compiled
+  // form of it serves the first call too.
+  if (!function || !function->intOnly || frameDepth >= kMaxFrames || !CompiledFunctionBody(*function)) {
     ReadPlanCall(plan, slot, out);
     return false;
   }
@@ -270,6 +290,11 @@ bool ScriptReader::ReadPlanCallInt(const Plan& plan, size_t slot, int32_t& resul
     CallScriptFunctionInto(*function, arguments.data(), arguments.count, out);
     tp = plan.callEnds[slot];
     return false;
+  }
+  if (const ScriptIntBody* body = IntBodyOf(*function); body && IntBodyReady(*body)) {
+    result = CallIntBody(*function, *body, values);
+    tp = plan.callEnds[slot];
+    return true;
   }
   tp = function->bodyStart;
   Frame* frame = PushFrame();

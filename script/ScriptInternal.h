@@ -34,6 +34,10 @@ struct NestingGuard {
   ptrdiff_t used;
 };
 
+// Most script function calls running at once ("Stack overflow: more than 256 function
+// iterations" beyond).
+constexpr size_t kMaxFrames = 256;
+
 // Longest String a script may build (by concatenation, by putting a string in place of a
 // character, by the built-ins, as a literal); longer ones are a script error, not an
 // exhausted heap. Every such String is checked by ScriptReader::CheckStringLength.

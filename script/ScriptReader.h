@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -63,6 +64,50 @@ enum Completion : int8_t {
   kCompletionStopped = -6,
 };
 
+struct ScriptFunctionInfo;
+
+// The body of an Int function of Int parameters compiled to operations on plain integers:
+// registers [0, paramCount) hold the parameters, the locals follow up to variableCount
+// (each at its index in the call's frame), then the constants, then the values the
+// operations leave. Every operation reads and writes registers; a variable written is
+// written to the call's frame as well, which always holds what the general call would.
+// Other names are the globals', each read where it is read and written where it is
+// written, found again whenever the globals change.
+struct ScriptIntBody {
+  static constexpr uint32_t kMaxRegisters = 48;
+  static constexpr uint32_t kMaxArguments = 8;
+  static constexpr uint32_t kMaxLocals = 24;  // parameters included
+  struct Op {
+    uint8_t code;        // an IntCode of one operation, or a code of ScriptIntFunctions.cpp
+    uint8_t target = 0;  // the variable an operation writes (a register, or a global from 0x80 on)
+    uint16_t d = 0;      // where its value goes
+    uint16_t a = 0;
+    uint16_t b = 0;
+    int32_t at = 0;      // the read position an error or a yield reports
+    int32_t extra = 0;   // a jump's target, a call's index
+  };
+  struct Call {
+    const ScriptFunctionInfo* function;
+    const ScriptIntBody* body;  // the function's, as it was laid out
+    uint32_t count;
+    uint16_t arguments[kMaxArguments];
+  };
+  std::vector<Op> ops;
+  std::vector<Call> calls;
+  std::vector<int32_t> constants;
+  // The globals the body names (by a token of the name), where each one's Int lives while
+  // the globals' generation is globalsGeneration, and the generation for which the body
+  // and every body it may call were found to have theirs (every one an Int scalar).
+  std::vector<int32_t> globalNames;
+  mutable std::vector<int32_t*> globalValues;
+  mutable uint32_t globalsGeneration = ~0u;
+  mutable uint32_t readyGeneration = ~0u;
+  mutable bool treeHasGlobals = false;  // with readyGeneration: a body it may call names globals
+  uint32_t paramCount = 0;
+  uint32_t variableCount = 0;
+  uint32_t registerCount = 0;
+};
+
 // A declared script function; parameters are scalars with a name and a type.
 struct ScriptFunctionInfo {
   String name;
@@ -77,6 +122,12 @@ struct ScriptFunctionInfo {
   // The body's compiled block (null: none), valid while compiledEpoch is the reader's.
   mutable const void* compiledBody = nullptr;
   mutable uint32_t compiledEpoch = 0;
+  // The body on plain integers (null: it has none) while the reader's compiled epoch is
+  // intBodyEpoch and no function was declared since intBodyGeneration.
+  mutable std::unique_ptr<ScriptIntBody> intBody;
+  mutable uint32_t intBodyEpoch = 0;
+  mutable uint32_t intBodyGeneration = ~0u;
+  mutable bool intBodyBusy = false;  // being compiled
 };
 
 // Reads a name no script scope declares; fills and returns result.
@@ -536,6 +587,30 @@ class ScriptReader : public ErrorClass {
   bool ReadPlanCallInt(const Plan& plan, size_t slot, int32_t& result, ScriptArgument& out);
   void EnsureCompiledTables();
   void ForgetCompiled();
+  // The function's compiled body block for the current epoch (null: none).
+  const Node* CompiledFunctionBody(const ScriptFunctionInfo& function);
+  // Int functions whose bodies hold only Int statements on their own variables, Int globals,
+  // literals and calls of such functions run on plain integers (ScriptIntFunctions.cpp).
+  struct IntBodyBuilder;
+  // The function's body on plain integers, compiled on first use; null when it has none.
+  const ScriptIntBody* IntBodyOf(const ScriptFunctionInfo& function);
+  // Whether a call of a compiled Int body can run from here: it and every call it makes in
+  // turn stay within the nesting bounds that the general call checks (it then checks none
+  // of them itself), and every global that it or a body it may call names is an Int scalar.
+  bool IntBodyReady(const ScriptIntBody& body);
+  bool IntBodiesFit();
+  bool FindIntBodyGlobals(const ScriptIntBody& body);
+  // A call of an Int function with a compiled body from the general evaluation: its frame,
+  // its body, its value.
+  int32_t CallIntBody(const ScriptFunctionInfo& function, const ScriptIntBody& body, const int32_t* arguments);
+  // The same from a compiled body.
+  inline int32_t EnterIntBody(const ScriptFunctionInfo& function, const ScriptIntBody& body, const int32_t* arguments);
+  int32_t RunIntBody(const ScriptFunctionInfo& function, const ScriptIntBody& body, ScriptStackVariable* frameVariables,
+                     const int32_t* arguments);
+  // "return" of a compiled Int body in yield mode: the value handed over, then the stop flag.
+  void YieldIntValue(int32_t value);
+  // Takes the function's compiled Int body away, keeping it while one may run.
+  void RetireIntBody(const ScriptFunctionInfo& function);
   // Compiling statements; -1 when the statement is not of the compiled kinds.
   int32_t CompileBlock(int32_t at, int depth);
   int32_t CompileStatement(int32_t at, bool blockMode, int depth);
@@ -685,6 +760,17 @@ class ScriptReader : public ErrorClass {
   // By token index of a '(': its ')' when no ';', '{' or '}' stands between them, else -1.
   std::vector<int32_t> closeParenOf;
   uint32_t compiledEpoch = 1;  // changes whenever the compiled statements are forgotten
+  // Over every compiled Int body laid out: the most nesting levels from a body's own guard
+  // to that of a body it calls, and to any guard of its own.
+  int32_t intBodyCallRise = 0;
+  int32_t intBodyInnerRise = 0;
+  std::vector<const ScriptFunctionInfo*> intBodySession;  // the bodies being laid out, in order
+  int32_t intBodyRuns = 0;                                // calls of compiled bodies from the general evaluation running
+  // The compiled bodies running name globals: their returns hand over no value in yield
+  // mode (as if the mode had been set behind them), so that no host runs while they hold
+  // where the globals live.
+  bool intBodiesHoldGlobals = false;
+  std::vector<std::unique_ptr<ScriptIntBody>> retiredIntBodies;
   int lastIfState = 0;
   bool compiling = true;  // what the token executor would hold after the last compiled if
   int executionDepth = 0;

@@ -4,7 +4,9 @@
 // what the first compiled.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScriptTestSupport.h"
@@ -148,6 +150,268 @@ TEST(ScriptCompiledTest, IntFunctionCallsBothWays) {
   EXPECT_EQ(Same("int f(int a) { return a + 0.75; } return f(1) + f(2);"), "I:3");
   EXPECT_EQ(Same("int f(int a, int b, int c) { return a * 100 + b * 10 + c; } return f(1, 2.7, 3) + 1;"), "I:124");
   EXPECT_EQ(Bare(Same("int f(int a) { a = 3; } return f(1) + 1;")), "E:Invalid return type for function 'f'");
+}
+
+// Int functions whose bodies run on plain integers (Int statements on their parameters,
+// literals and calls of such functions), beside functions that cannot and calls between the
+// two: the same values, errors, frames and host calls both ways.
+TEST(ScriptCompiledTest, CompiledIntBodiesBothWays) {
+  struct Case {
+    const char* program;
+    const char* expected;  // the value, or an error's bare message
+  };
+  const Case cases[] = {
+      // Recursion, direct and mutual, overloads by argument count.
+      {"int fib(int n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } return fib(20);", "I:6765"},
+      {"int ev(int n) { if (n == 0) return 1; return od(n - 1); } int od(int n) { if (n == 0) return 0; "
+       "return ev(n - 1); } return ev(10) * 10 + od(7);", "I:11"},
+      {"int f(int a) { return a * 2; } int f(int a, int b) { return f(a) + f(b) * 100; } int f() { return 9; } "
+       "return f(1, 2) + f() * 1000 + f(f(1), f());", "I:11206"},
+      {"int g(int a, int b, int c, int d, int e, int h, int i, int j) { return a - b + c * d - e + h * i - j; } "
+       "return g(1, 2, 3, 4, 5, 6, 7, 8) + g(g(1, 1, 1, 1, 1, 1, 1, 1), 0, 0, 0, 0, 0, 0, 0);", "I:40"},
+      // Parameters hide globals of their names; the globals keep their values.
+      {"int n = 100; int f(int n) { n = n + 1; return n; } int r = f(5); return r * 1000 + n;", "I:6100"},
+      {"int n = 3; int f(int n) { if (n) return n + f(n - 1); return 0; } return f(n) * 100 + n;", "I:603"},
+      // Parameters written: operators see each operand as it was read.
+      {"int f(int a) { a = a + 1; return a++ + a; } return f(1);", "I:4"},
+      {"int f(int a) { return a + (a = 5) + a; } return f(1);", "I:11"},
+      {"int f(int a, int b) { a += b *= 2; b -= a; return a * 100 + b; } return f(3, 4);", "I:1097"},
+      {"int f(int a) { --a; a--; ++a; return (a++) * 10 + (++a) + (a /= 2) * 100; } return f(7);", "I:468"},
+      {"int f(int a) { a %= 4; a |= 8; a &= 13; a ^= 3; a *= -1; return a; } return f(7);", "I:-10"},
+      {"int f(int a) { return f2(a++, a++, a) * 10 + a; } int f2(int x, int y, int z) { return x + y + z; } "
+       "return f(1);", "I:63"},
+      // Operators, wrap-around and pieces in parentheses.
+      {"int f(int a, int b) { return (-a + !b + ~a) * 1000 + (a < b) * 100 + (a >= b) * 10 + (a != b); } "
+       "return f(3, 0);", "I:-5989"},
+      {"int f(int a) { return a + 1; } return f(2147483647);", "I:-2147483648"},
+      {"int f(int a, int b) { return a / b * 100 + a % b; } return f(-7, 2) + f(-2147483647 - 1, -1);", "I:-301"},
+      {"int f(int a) { return ((a + 1) * (a - 1)) % ((a & 6) | 1); } return f(6);", "I:0"},
+      // Conditions, blocks and a body's value without "return".
+      {"int s(int a) { if (a > 0) { return 1; } else if (a < 0) { return -1; } else { return 0; } } "
+       "return s(5) * 100 + s(-5) * 10 + s(0);", "I:90"},
+      {"int f(int a) { if (a) { a = a * 3; { a = a + 1; } } else a = 7; a } return f(2) * 10 + f(0);", "I:77"},
+      {"int f(int a) { ; if (a > 1) { a - 1 } return a; } return f(5);", "I:5"},
+      {"int f(int a) { if (a) return 1; } return f(1) + f(0);", "E:Invalid return type for function 'f'"},
+      {"int f(int a) { a = a + 1; } return f(1);", "E:Invalid return type for function 'f'"},
+      {"int f(int a) { if (a) { return a; } } return f(0);", "E:Invalid return type for function 'f'"},
+      // Arguments, values and calls that are no plain Int: the general call.
+      {"int f(int a) { return a * 2; } return f(2.75) + f(hostSum(1, 2));", "I:10"},
+      {"int f(int a) { return a * 2; } return f(\"4\");", "I:0"},
+      {"int f(int a) { return a; } float g(float x) { return x / 2; } return g(f(3));", "F:1.5"},
+      {"int f(int a) { return a + hv; } return f(1);", "I:11"},
+      {"int f(int a) { return hostSum(a, 1) * sq(a); } int sq(int a) { return a * a; } return f(3);", "I:36"},
+      {"int sq(int a) { return a * a; } int f(int a) { return hostSum(sq(a), 1); } return f(3);", "I:10"},
+      {"int f(int a) { return g(a) + 1; } return f(1);", "E:String Operator '+' can only operate on 'String'"},
+      {"int f(int a) { return a; } return f(1, 2);", "S:host:f"},
+      {"int f(int a) { return a; } return f();", "S:host:f"},
+      // A function declared after a caller was laid out: the caller is laid out again.
+      {"int f(int a) { if (a > 0) return g(a); return 0; } int x = f(0) + f(0); int g(int a) { return a * 10; } "
+       "return x + f(2);", "I:20"},
+      // A function that calls one that cannot run on plain integers, and is called by it.
+      {"int a(int n) { if (n > 0) return b(n - 1) + 1; return hv; } int b(int n) { if (n == 0) return 0; "
+       "return a(n - 1) * 2; } return b(5) + a(3);", "I:89"},
+      // Here b is laid out inside a's layout, calling a, which then turns out to have none.
+      {"int a(int n) { if (n > 0) return b(n - 1) + 1; return hv; } int b(int n) { if (n == 0) return 0; "
+       "return a(n - 1) * 2; } return a(3) + b(5) * 100 + a(4) * 10000;", "I:438603"},
+      {"int h(int n) { int x = n; return g(x); } int g(int n) { if (n == 0) return 0; return h(n - 1) + 1; } "
+       "return g(30);", "I:30"},
+      // Locals, loops, "break" and "continue".
+      {"int sum(int n) { int s = 0; int i; for (i = 1; i <= n; i++) s += i; return s; } return sum(100) + sum(0);",
+       "I:5050"},
+      {"int f(int n) { int c; while (1) { n--; if (n < 0) break; if (n % 3) continue; c++; } return c * 100 + n; } "
+       "return f(10);", "I:399"},
+      {"int f(int n) { int i; for (;;) { if (i >= n) { break; } i += 2; } return i; } return f(7) * 10 + f(0);",
+       "I:80"},
+      {"int f(int n) { int s; int i; int j; for (i = 0; i < n; i++) { for (j = 0; j < i; j++) { if (j == 2) continue; "
+       "s += j; } } return s; } return f(6);", "I:14"},
+      {"int f(int n) { int s; int i; int j; for (i = 0; i < n; i++) for (j = 0; j < i; j++) s++; return s; } "
+       "return f(6);", "I:0"},
+      {"int f(int n) { int i; while (i < 100) { if (i * i > n) return i; i++; } return -1; } return f(50) + f(-1);",
+       "I:8"},
+      {"int f(int n) { int i = n; while (i) { i--; } for (; i < 3; ) i++; return i; } return f(4);", "I:3"},
+      {"int f(int n) { int y; while (1) { { break; } y = 2; } return y; } return f(1);", "E:Invalid return type for function 'f'"},
+      {"int f(int n) { int y; while (n) { if (n) { { break; } } y = 2; } return y; } return f(1);", "E:Invalid return type for function 'f'"},
+      {"int f(int n) { break; return n; } return f(1);", "E:Invalid return type for function 'f'"},
+      {"int x = 5; int f(int n) { int x = n * 2; x++; return x; } return f(3) * 10 + x;", "I:75"},
+      {"int x = 5; int f() { int x = x + 1; return x; } return f() + f() * 10;", "I:11"},
+      {"int f(int n) { int a = n, b = 2; return a + b; } return f(1);", "I:3"},
+      {"int f(int n) { if (n) return 1; int x = 5; return x; } return f(0) + f(1);", "I:6"},
+      {"int f(int n) { if (n) { int x = 2; return x; } return 0; } return f(1) + f(0);", "I:2"},
+      {"int f(int n) { while (n < 2) { int x = n; n++; } return n; } return f(0);",
+       "E:Variable 'x' already defined"},
+      {"int f(int n) { int n = 2; return n; } return f(1);", "E:Variable 'n' already defined"},
+      {"int f(int n) { float x = 1.5; return n + x; } return f(1);", "I:2"},
+      {"int f(int n) { int a; int b = a + n; if (b > 3) return b; return f(b + 1) * 2; } return f(1);", "I:32"},
+      // "&&" and "||": what stands before each decides or not; the last piece gives its value.
+      {"int f(int a, int b) { if (a > 0 && b > 0 || a == b) return 1; return 0; } "
+       "return f(1, 1) * 100 + f(1, 0) * 10 + f(0, 0);", "I:100"},
+      {"int f(int a) { return (a && 5) * 10 + (a || 7) + (0 || a); } return f(3) * 1000 + f(0);", "I:54007"},
+      {"int f(int a) { if (a == 0 || 10 / a > 2) return 1; return 2; } return f(0) + f(3) * 10 + f(5) * 100;",
+       "I:211"},
+      {"int f(int n) { int i; while (i < n && i * i < 50) i++; return i; } return f(100) + f(3) * 100;", "I:308"},
+      {"int g(int x) { return x + 1; } int f(int a) { return g(a > 1 && a < 5); } return f(3) * 10 + f(7);", "I:21"},
+      {"int f(int a) { return a < 0 || a > 9; } return f(-1) * 100 + f(5) * 10 + f(10);", "I:101"},
+      {"int f(int a) { int b; if (a++ > 1 && (b = a) > 2) return a * 10 + b; return a; } return f(1) * 100 + f(3);",
+       "I:244"},
+      {"int f(int a) { int i; for (i = 0; i < 10 && (a || i < 3); i++) { } return i; } return f(0) * 100 + f(1);",
+       "I:310"},
+      {"int f(int a) { if (a || 1 / a) return 1; return 2; } return f(0);", "E:Integer division by zero"},
+      // Int globals, read where they are read and written where they are written; names
+      // that are no Int global (now) leave the body to the general call.
+      {"int calls; int fib(int n) { calls++; if (n < 2) return n; return fib(n - 1) + fib(n - 2); } "
+       "int r = fib(10); return r * 1000 + calls;", "I:55177"},
+      {"int g = 1; int w(int v) { g = v; return 0; } int f(int a) { return g + w(a) + g; } return f(5) * 10 + g;",
+       "I:65"},
+      {"int g = 2; int f(int a) { g *= a; g += g; g -= 1; g /= 3; g %= 5; g |= 8; g &= 14; g ^= 1; return ++g + g--; } "
+       "return f(7) * 100 + g;", "I:2714"},
+      {"int x = 3; int f(int x) { return x; } int h() { int y = x; int x = 9; return y * 10 + x; } "
+       "return f(1) + h() * 10 + x * 1000;", "I:3391"},
+      {"int f(int a) { return a + hv; } int x = f(1); int hv = 7; return x * 100 + f(1);", "I:1108"},
+      {"float gf = 1.5; int f(int a) { return a + gf; } return f(1) * 10 + f(2);", "I:23"},
+      {"int ga[3]; int f(int a) { return a + ga; } return f(1);", "I:1"},
+      {"string gs = \"7\"; int f(int a) { gs = a; return a; } return f(1);", "E:Operator '=' type mismatch"},
+      {"int z; int f(int a) { return a / z; } return f(1);", "E:Integer division by zero"},
+      {"int k; int f(int a) { int i; for (i = 0; i < a; i++) k += i; return k; } return f(5) * 100 + f(3) + k;",
+       "I:1026"},
+      // Errors inside called functions, and the frame limit.
+      {"int f(int a) { return 10 / a; } int g(int a) { return f(a - 1) + 1; } return g(3) + g(1);",
+       "E:Integer division by zero"},
+      {"int f(int a) { return a % (a - a); } return f(3);", "E:Modulo by zero"},
+      {"int f(int a) { a /= a - 1; return a; } return f(1);", "E:Integer division by zero"},
+      {"int f(int n) { return f(n + 1); } return f(0);", "E:Stack overflow: more than 256 function iterations"},
+      {"int d(int n) { if (n == 0) return 0; return 1 + d(n - 1); } return d(255);", "I:255"},
+      {"int d(int n) { if (n == 0) return 0; return 1 + d(n - 1); } return d(256);",
+       "E:Stack overflow: more than 256 function iterations"},
+      {"int d(int n) { if (n == 0) return 0; return 1 + d(n - 1); } int e(int n) { return d(n) + d(n - 5); } "
+       "return e(250) + hostSum(d(255), 1);", "I:751"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Bare(Same(c.program)), c.expected) << c.program;
+  // The position of an error inside a compiled body, and of the frame limit.
+  EXPECT_EQ(Same("int f(int a) {\r\n  if (a > 1)\r\n    return f(a - 1) + 1;\r\n  return 6 / (a - 1);\r\n}\r\n"
+                 "return f(3);"),
+            "E:file:'test.scr', line: 4: Integer division by zero\n\n    return f(a - 1) + 1;\n"
+            "  return 6 / (a - 1);\n}");
+  EXPECT_EQ(Same("int f(int a)\r\n{\r\n  return f(a + 1) + 1;\r\n}\r\nreturn f(0);"),
+            "E:file:'test.scr', line: 2: Stack overflow: more than 256 function iterations\n\nint f(int a)\n{\n"
+            "  return f(a + 1) + 1;");
+}
+
+// Calls made deep inside nested blocks: the nesting bound ends the recursion where the
+// general call ends it, and a compiled body runs only where no call of it could reach it.
+TEST(ScriptCompiledTest, CompiledIntBodiesNearTheNestingBound) {
+  auto program = [](int blocks) {
+    return "int f(int n) { if (n == 0) return 0; return f(n - 1) + 1; } int x; " + std::string(blocks, '{') +
+           " x = f(200); " + std::string(blocks, '}') + " return x;";
+  };
+  EXPECT_EQ(Same(program(100)), "I:200");
+  // Here the stack bound may come first, which depends on the build: the same both ways.
+  Same(program(2500));
+  EXPECT_EQ(Bare(Same(program(2700))), "E:Too many nested blocks (>3000)");
+  EXPECT_EQ(Bare(Same(program(2990))), "E:Too many nested blocks (>3000)");
+}
+
+// A host that replaces the globals between two calls: the second call finds the new ones.
+TEST(ScriptCompiledTest, CompiledIntBodiesAfterTheHostReplacesGlobals) {
+  for (bool compiling : {true, false}) {
+    TestReader reader;
+    reader.SetThreaded(false);
+    reader.SetCompiling(compiling);
+    reader.SetCallbacks([](ScriptArgument& out, const char*, int) -> ScriptArgument& { return out; },
+                        [&reader](ScriptArgument& out, const char*, ScriptArgument*, int) -> ScriptArgument& {
+                          reader.GetGlobals().Clear();
+                          // Others first, so that the new g does not take the old one's place.
+                          reader.GetGlobals().AddVariable("a", kScriptInt, 0)->value.intValue = 1;
+                          reader.GetGlobals().AddVariable("b", kScriptInt, 0)->value.intValue = 1;
+                          reader.GetGlobals().AddVariable("g", kScriptInt, 0)->value.intValue = 40;
+                          reader.GetGlobals().AddVariable("x", kScriptInt, 0)->value.intValue = 4;
+                          out.SetInt(0);
+                          return out;
+                        },
+                        [](const char*, int, const ScriptArgument&) { return 0; });
+    ASSERT_TRUE(reader.LoadInline("int g = 1; int f(int a) { return a + g; } int x = f(1) + f(1); swap(); "
+                                  "return x * 100 + f(1);"));
+    try {
+      EXPECT_EQ(Describe(reader.Run()), "I:441") << compiling;
+    } catch (const ErrorMsg& e) {
+      ADD_FAILURE() << e.message;
+    }
+  }
+}
+
+// A loop inside a compiled body ends at a stop request from another thread.
+TEST(ScriptCompiledTest, CompiledIntBodiesStop) {
+  TestReader reader;
+  TestHost host;
+  host.Install(reader);
+  ASSERT_TRUE(reader.LoadInline("int f(int n) { while (n >= 0) { n = n + 1; if (n > 1000) n = 0; } return n; } "
+                                "return f(0) + f(1);"));
+  std::thread stopper([&reader]() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    reader.RequestStop();
+  });
+  EXPECT_EQ(Describe(reader.Run()), "V");
+  stopper.join();
+  EXPECT_TRUE(reader.IsFinished());
+}
+
+// A reader that runs another program: its functions of the same names are laid out anew.
+TEST(ScriptCompiledTest, CompiledIntBodiesOfAnotherProgram) {
+  TestReader reader;
+  TestHost host;
+  host.Install(reader);
+  reader.SetThreaded(false);
+  ASSERT_TRUE(reader.LoadInline("int f(int n) { if (n < 1) return 0; return n + f(n - 1); } return f(10);"));
+  EXPECT_EQ(Describe(reader.Run()), "I:55");
+  ASSERT_TRUE(reader.LoadInline("int f(int n) { if (n < 1) return 1; return n * f(n - 1); } return f(5) + f(1);"));
+  EXPECT_EQ(Describe(reader.Run()), "I:121");
+  ASSERT_TRUE(reader.LoadInline("int f(int n) { return n + hv; } return f(5);"));
+  host.variables["hv"].SetInt(3);
+  EXPECT_EQ(Describe(reader.Run()), "I:8");
+}
+
+// In yield mode "return" inside a compiled body hands its value over, and the body goes on
+// behind it with its parameters as it left them, or as the host set them meanwhile.
+TEST(ScriptCompiledTest, CompiledIntBodiesYield) {
+  auto run = [](bool compiling, bool setParameter) {
+    TestReader reader;
+    TestHost host;
+    host.Install(reader);
+    reader.SetCompiling(compiling);
+    EXPECT_TRUE(reader.LoadInline(
+        "int f(int n) { n += 1; if (n > 2) return n; return f(n) + n * 1000; } int g(int n) { return f(n) + 1; } "
+        "int a = g(0) + g(0); EnableYield(); return g(0);"));
+    std::vector<std::string> seen;
+    seen.push_back(Describe(reader.Run()));
+    if (setParameter) {
+      ScriptArgument seven;
+      seven.SetInt(7);
+      reader.SetVariable("n", -1, seven);
+    }
+    for (int i = 0; i < 2; ++i) seen.push_back(Describe(reader.Run()));
+    EXPECT_TRUE(reader.IsFinished());
+    EXPECT_TRUE(reader.dialogs.empty());
+    return seen;
+  };
+  // f(2) hands over 3 (one yield per EnableYield), then goes on as f(3) + 3000, or with n
+  // set to 7 as f(7) + 7000.
+  EXPECT_EQ(run(true, false), (std::vector<std::string>{"I:3", "I:6005", "V"}));
+  EXPECT_EQ(run(false, false), run(true, false));
+  EXPECT_EQ(run(true, true), (std::vector<std::string>{"I:3", "I:10009", "V"}));
+  EXPECT_EQ(run(false, true), run(true, true));
+  // A body that names a global runs the general way in yield mode, with the same result.
+  auto runGlobal = [](bool compiling) {
+    TestReader reader;
+    TestHost host;
+    host.Install(reader);
+    reader.SetCompiling(compiling);
+    EXPECT_TRUE(reader.LoadInline("int g; int f(int n) { g++; if (n > 1) return n; return f(n + 1) + 10; } "
+                                  "int a = f(0) + f(0); EnableYield(); return f(0) * 100 + g;"));
+    std::vector<std::string> seen;
+    for (int i = 0; i < 3; ++i) seen.push_back(Describe(reader.Run()));
+    return seen;
+  };
+  EXPECT_EQ(runGlobal(true), (std::vector<std::string>{"I:2", "I:3310", "V"}));
+  EXPECT_EQ(runGlobal(false), runGlobal(true));
 }
 
 // Errors inside compiled statements name the line of the token where the executor stands.
