@@ -344,8 +344,9 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
             const bool above = flying && element->GetGroundZ() + element->z > area->heightToFlyAbove;
             // A mover whose step ends less than the push inside the area has still entered it:
             // the next step starts inside, where entering can no longer be seen. Such an entry
-            // is offered at the end of the step (no contact is recorded for it).
-            const bool entersAtEnd = startedOutside && !solid && s.t < 1.0f && t >= 1.0f && best >= 1.0f && !blocker;
+            // is offered at the end of the step (no contact is recorded for it) when nothing
+            // blocks the step before (every blocker sets best).
+            const bool entersAtEnd = startedOutside && !solid && s.t < 1.0f && t >= 1.0f && !blocker;
             if (!above && (t < best || entersAtEnd)) {
               best = t;
               blocker = X;
