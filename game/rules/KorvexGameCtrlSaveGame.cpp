@@ -91,9 +91,10 @@ void ReadScriptVariables(File& file, ScriptVariablesRecord& record) {
     file.ReadString(name);
     file.Read(value);
     // The story table keys names as text of at most 254 characters: a longer name, or one with
-    // a zero byte inside, would come back as another story.
+    // a zero byte inside, would come back as another story, and one whose first character the
+    // table cannot hold could not be stored at all.
     if (name.IsEmpty() || name.GetLength() > kMaxStoryNameLength ||
-        std::strlen(name.CStr()) != size_t(name.GetLength()))
+        std::strlen(name.CStr()) != size_t(name.GetLength()) || StoryTable::OutOfRangeCharacter(name.CStr()) != 0)
       file.Error("Invalid story variable name");
     record.stories.emplace_back(name, value);
   }

@@ -233,8 +233,10 @@ TEST_F(SaveGameVersionsTest, GameFilesOfOlderVersionsLoad) {
     EXPECT_DOUBLE_EQ(ctrl->Clock(), 1234.5);
   }
 
-  // A story name that the story table would not give back as it is refuses the file.
-  for (const std::string& story : {std::string("Old\0Well", 8), std::string(255, 's'), std::string()}) {
+  // A story name that the story table would not give back as it is, or could not hold,
+  // refuses the file.
+  for (const std::string& story :
+       {std::string("Old\0Well", 8), std::string(255, 's'), std::string(), std::string("\xb1Well"), std::string("\x1fWell")}) {
     SCOPED_TRACE(story.size());
     WriteWholeFile(Path("game.sv"), write(276, story) + tail);
     variables.iTmp[3] = 42;
