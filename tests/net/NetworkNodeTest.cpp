@@ -174,21 +174,28 @@ TEST(NetworkNode, TcpExchangeAndClose) {
   EXPECT_EQ(info.port, 0);  // the client announced no listening port
   EXPECT_EQ(info.sendLocalPort, pair.server.GetListeningPort());
 
+  // A write to a full queue is refused, not waited for, and the queue may still hold the
+  // record before, which its peer has read already (the send thread frees the room once the
+  // socket's write returns): each write here waits for room first.
+  auto sendWhenRoom = [](NetworkNode& node, int32_t id, const std::vector<uint8_t>& data) {
+    node.WaitForSendRoom(id, int32_t(data.size()), 5000);
+    return Send(node, id, data);
+  };
   // Records below, at and above the packet size (split into several writes), up to the
   // largest frame the default receive queue takes.
   const int32_t sizes[] = {1, 100, 4084, 4085, 5000, 65524};
   for (int32_t n : sizes) {
     std::vector<uint8_t> data = Pattern(n, uint8_t(n));
-    ASSERT_TRUE(Send(pair.client, pair.clientId, data)) << n;
+    ASSERT_TRUE(sendWhenRoom(pair.client, pair.clientId, data)) << n;
     EXPECT_EQ(Receive(pair.server, pair.serverId), data) << n;
-    ASSERT_TRUE(Send(pair.server, pair.serverId, data)) << n;
+    ASSERT_TRUE(sendWhenRoom(pair.server, pair.serverId, data)) << n;
     EXPECT_EQ(Receive(pair.client, pair.clientId), data) << n;
   }
   EXPECT_GT(pair.client.GetBytesSent(), 0u);
   EXPECT_EQ(pair.client.GetBytesSent(), pair.server.GetBytesReceived());
 
   // A partly read record stays readable from its start.
-  ASSERT_TRUE(Send(pair.client, pair.clientId, Pattern(10, 1)));
+  ASSERT_TRUE(sendWhenRoom(pair.client, pair.clientId, Pattern(10, 1)));
   auto end = Clock::now() + std::chrono::seconds(5);
   while (pair.server.GetNumBytesWaiting(pair.serverId) == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   uint8_t part[4];
