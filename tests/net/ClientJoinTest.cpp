@@ -17,6 +17,7 @@
 #include "world/creatures/CreatureObj.h"
 #include "tests/net/FakeLink.h"
 #include "tests/net/TestNode.h"
+#include "tests/net/UdpPorts.h"
 
 namespace {
 
@@ -376,15 +377,6 @@ bool PollUntilDisconnected(GameNetworkNode& client) {
   return false;
 }
 
-// A port no socket of this process holds at the moment.
-uint16_t FreeUdpPort() {
-  platform::SOCKET s = platform::CreateSocket(platform::kSocketUdp);
-  platform::bind(s, 0);
-  uint16_t port = platform::GetLocalPort(s);
-  platform::closesocket(s);
-  return port;
-}
-
 TEST(ClientJoinTest, ALostUdpConnectionAloneEndsTheGameButOtherLossesDoNot) {
   AcceptingServer server(0);
   ASSERT_TRUE(server.ok);
@@ -396,18 +388,11 @@ TEST(ClientJoinTest, ALostUdpConnectionAloneEndsTheGameButOtherLossesDoNot) {
   ASSERT_TRUE(client.ConnectToServerRetry("127.0.0.1", server.port, false, &reason, 3.0));
   NetworkNode& transport = client.GetNetworkNode();
   // Two UDP peers of the client; a peer's disconnect frame ends the client's connection to it.
-  const uint32_t loopback = GameNetworkNode::ResolveAddress("127.0.0.1");
   NetworkNode peer;
   ASSERT_TRUE(peer.Start());
-  auto pair = [&](int32_t& clientSide, int32_t& peerSide) {
-    const uint16_t mine = FreeUdpPort(), theirs = FreeUdpPort();
-    clientSide = transport.StartClient({kProtocolUdp, loopback, theirs}, mine);
-    peerSide = peer.StartClient({kProtocolUdp, loopback, mine}, theirs);
-  };
   int32_t udp = -1, udpPeer = -1, stranger = -1, strangerPeer = -1;
-  pair(udp, udpPeer);
-  pair(stranger, strangerPeer);
-  ASSERT_TRUE(udp >= 0 && udpPeer >= 0 && stranger >= 0 && strangerPeer >= 0);
+  ASSERT_TRUE(StartUdpPair(transport, peer, udp, udpPeer));
+  ASSERT_TRUE(StartUdpPair(transport, peer, stranger, strangerPeer));
   // Both ends receive before a disconnect frame can be heard.
   auto waitForReceivers = [](NetworkNode& node, int32_t a, int32_t b) {
     bool seenA = false, seenB = false;

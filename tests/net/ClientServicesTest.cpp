@@ -16,6 +16,7 @@
 #include "platform/winsock/WinSock.h"
 #include "tests/net/FakeLink.h"
 #include "tests/net/TestNode.h"
+#include "tests/net/UdpPorts.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 
@@ -128,15 +129,6 @@ TEST(ClientServicesTest, TheServerListKeepsOneEntryPerMachineAndPort) {
   for (uint32_t sender = 10; sender < 200; ++sender)
     GameNetworkNode::TakeServerAnnouncement(list, Announcement(6705).data(), 52, sender, 13.0);
   EXPECT_EQ(list.size(), size_t(GameNetworkNode::kMaxFoundServers));
-}
-
-// A port no socket of this process holds at the moment.
-uint16_t FreeUdpPort() {
-  platform::SOCKET s = platform::CreateSocket(platform::kSocketUdp);
-  platform::bind(s, 0);
-  uint16_t port = platform::GetLocalPort(s);
-  platform::closesocket(s);
-  return port;
 }
 
 TEST(ClientServicesTest, TheServerSearchHearsAnAnnouncementOverLoopback) {

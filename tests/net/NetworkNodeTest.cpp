@@ -13,6 +13,7 @@
 
 #include "TestSupport.h"
 #include "platform/winsock/WinSock.h"
+#include "tests/net/UdpPorts.h"
 
 namespace {
 
@@ -65,15 +66,6 @@ NetworkTarget Loopback(uint16_t port, uint32_t protocol = kProtocolTcp) {
   t.address = kLoopback;
   t.port = port;
   return t;
-}
-
-// A port no socket of this process holds at the moment.
-uint16_t FreeUdpPort() {
-  platform::SOCKET s = platform::CreateSocket(platform::kSocketUdp);
-  platform::bind(s, 0);
-  uint16_t port = platform::GetLocalPort(s);
-  platform::closesocket(s);
-  return port;
 }
 
 // A hand-driven peer: a raw TCP socket that speaks the frames itself (or not).
@@ -282,14 +274,12 @@ TEST(NetworkNode, SelectorsAddressOneAllOrAllButOne) {
 }
 
 TEST(NetworkNode, UdpExchangeJoinsSplitRecords) {
-  uint16_t portA = FreeUdpPort(), portB = FreeUdpPort();
   NetworkNode a, b;
   ASSERT_TRUE(a.Start());
   ASSERT_TRUE(b.Start());
-  int32_t idA = a.StartClient(Loopback(portB, kProtocolUdp), portA);
-  int32_t idB = b.StartClient(Loopback(portA, kProtocolUdp), portB);
-  ASSERT_GE(idA, 0);
-  ASSERT_GE(idB, 0);
+  int32_t idA, idB;
+  uint16_t portA, portB;
+  ASSERT_TRUE(StartUdpPair(a, b, idA, idB, &portA, &portB));
   EXPECT_EQ(WaitForEvent(a, kEventReceiveStarted), idA);
   // 3000 bytes leave as datagrams of 2048 and 964 bytes and arrive as one record.
   const int32_t sizes[] = {1, 2036, 3000, 20000};
@@ -307,6 +297,23 @@ TEST(NetworkNode, UdpExchangeJoinsSplitRecords) {
   // A disconnect frame ends a connected UDP connection at the peer.
   a.CloseConnection(idA, true);
   EXPECT_EQ(WaitForEvent(b, kEventConnectionLost), idB);
+}
+
+// A close asked for at once after the start still sends its disconnect frame: the send
+// thread may not have run yet, and the frame must not depend on when it is scheduled.
+TEST(NetworkNode, ADisconnectRightAfterTheStartReachesThePeer) {
+  NetworkNode a, b;
+  ASSERT_TRUE(a.Start());
+  ASSERT_TRUE(b.Start());
+  for (int round = 0; round < 40; ++round) {
+    int32_t idA, idB;
+    ASSERT_TRUE(StartUdpPair(b, a, idB, idA));
+    a.CloseConnection(idA, true);
+    ASSERT_EQ(WaitForEvent(b, kEventConnectionLost, nullptr, 2000), idB) << "round " << round;
+    NetworkEvent e;
+    while (a.GetEvent(e)) {
+    }
+  }
 }
 
 TEST(NetworkNode, HandshakeOfASilentPeerStallsNobodyAndTimesOut) {
