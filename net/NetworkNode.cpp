@@ -416,8 +416,12 @@ NetworkNode::_ConnectionData* NetworkNode::ReceiveSide(int32_t id) {
 bool NetworkNode::StartThread(DataPtr& side) {
   if (!side->handshakePending) PostEvent(side->direction == 1 ? kEventSendStarted : kEventReceiveStarted, side->connectionID);
   DataPtr self = side;
+  // Running from its start on: a close asked for before the thread is first scheduled still
+  // hands it the disconnect frame to send.
+  side->threadRunning = true;
   side->thread = platform::Thread::Create([this, self]() mutable { return ConnectionThread(std::move(self)); }, false);
   if (side->thread) return true;
+  side->threadRunning = false;
   if (!side->handshakePending) PostConnectionLost(*side);
   return false;
 }
@@ -901,7 +905,6 @@ void NetworkNode::FinishAcceptance(DataPtr& receive, uint16_t announcedPort, uin
 }
 
 uint32_t NetworkNode::ConnectionThread(DataPtr connection) {
-  connection->threadRunning = true;
   if (connection->direction == 1) {
     SendLoop(*connection);
   } else {
