@@ -14,6 +14,7 @@ for config in release asan; do
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 done
 # A short run of every fuzz target (clang, build-fuzz/): a parser that crashes, leaks or hangs
-# on its seeds or on what ten seconds of fuzzing make of them fails the run.
+# on its seeds or on what ten seconds of fuzzing make of them fails the run. The targets run
+# side by side, one per core.
 echo "=== fuzz smoke ==="
-tools/fuzz.sh 10
+FUZZ_JOBS=${FUZZ_JOBS:-$jobs} tools/fuzz.sh 10
