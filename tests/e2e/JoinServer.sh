@@ -31,8 +31,10 @@ for side in $sides; do
   rm -rf "$run/$side/CMakeFiles" "$run/$side/cmake_install.cmake" "$run/$side/logfile.txt" "$run/$side/serverlog.txt"
 done
 
-# A port of this run, away from the ports of the demo configuration.
-port=$((20000 + ($$ % 20000)))
+# Ports of this run (the server's TCP port and its data ports above it), away from the demo
+# configuration's, from the server tests' (10000-20999) and from the kernel's range for
+# sockets bound to any port (32768 on), which other tests' sockets take at random.
+port=$((21000 + ($$ % 550) * 10))
 printf 'Level="levels\\village\\village.cfg"\nListenPort=%d\nDataPort=%d\nBroadcastPortLocal=0\n' \
   "$port" "$((port + 1))" >"$run/server/cfg/server.cfg"
 # E2E_SERVER_OVERLAY: a folder copied over the server's data.
