@@ -35,8 +35,7 @@ inline void PauseProcessor() {
 // Calls done again and again, pausing the processor in between, until it gives true (then
 // true) or the watch time is over (then false, after at least one call).
 template <class F>
-bool BriefWatch(F&& done) {
-  const int32_t microseconds = BriefWatchMicroseconds();
+bool BriefWatch(F&& done, int32_t microseconds = BriefWatchMicroseconds()) {
   if (done()) return true;
   if (microseconds <= 0) return false;
   const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);

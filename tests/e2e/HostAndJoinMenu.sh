@@ -48,9 +48,9 @@ trap cleanup EXIT
 
 # Ports of this run, away from the demo configuration's: the server's TCP port (and its data
 # ports above it), its announcement's port, and each client's port for hearing announcements.
-# Everything goes to 127.0.0.1. They lie below the kernel's range for sockets bound to any
-# port (32768 on), which other tests' sockets take at random, and above the other runs' ports.
-port=$((26600 + ($$ % 600) * 10))
+# Everything goes to 127.0.0.1.
+. "$(dirname "$0")/ports.sh"
+port=$(pick_port 28500 420 10)
 for side in A B; do
   mkdir -p "$run/$side"
   cp -r "$data"/. "$run/$side"/

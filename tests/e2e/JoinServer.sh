@@ -8,8 +8,10 @@
 #                 <clients> <expected lines of each client> <expected server lines>
 # The clients' village tick gets the server's port for "@PORT@" and the client's number for
 # "@CLIENT@". E2E_SERVER_OVERLAY names a folder copied over the server's data,
-# E2E_SERVER_TRAFFIC=1 has the server log its traffic, E2E_SETTLE the seconds the
-# game runs after the last join (1), E2E_KEEP_RUN keeps the run's folders.
+# E2E_SERVER_TRAFFIC=1 has the server log its traffic, E2E_UNTIL a text that a line of every
+# client's log must start with before the run ends (the game's course takes longer on a busy
+# machine), E2E_SETTLE the seconds the game runs after the last join, or after E2E_UNTIL was
+# met (1), E2E_KEEP_RUN keeps the run's folders.
 # The expected lines must appear in each log in this order (other lines may come between); a
 # line starting with "~" matches a log line that begins with the rest, one with "/" a log line that
 # the rest matches whole as an extended regular expression, one with "!" must not appear.
@@ -31,10 +33,9 @@ for side in $sides; do
   rm -rf "$run/$side/CMakeFiles" "$run/$side/cmake_install.cmake" "$run/$side/logfile.txt" "$run/$side/serverlog.txt"
 done
 
-# Ports of this run (the server's TCP port and its data ports above it), away from the demo
-# configuration's, from the server tests' (10000-20999) and from the kernel's range for
-# sockets bound to any port (32768 on), which other tests' sockets take at random.
-port=$((21000 + ($$ % 550) * 10))
+# Ports of this run: the server's TCP port and its data ports above it, one for each client.
+. "$(dirname "$0")/ports.sh"
+port=$(pick_port 21000 1500 5)
 printf 'Level="levels\\village\\village.cfg"\nListenPort=%d\nDataPort=%d\nBroadcastPortLocal=0\n' \
   "$port" "$((port + 1))" >"$run/server/cfg/server.cfg"
 # E2E_SERVER_OVERLAY: a folder copied over the server's data.
@@ -80,8 +81,15 @@ for n in $(seq "$clients"); do
   done
   if [ "$(joined)" -lt "$n" ]; then echo "the server did not log player $n as joined"; show; exit 1; fi
 done
-# The last client has its character once the server has sent it; a second (E2E_SETTLE seconds)
-# settles the game.
+# The last client has its character once the server has sent it; with E2E_UNTIL every client
+# then waits for its line; a second (E2E_SETTLE seconds) settles the game.
+if [ -n "${E2E_UNTIL:-}" ]; then
+  for n in $(seq "$clients"); do
+    if ! wait_for_line "$run/client$n/logfile.txt" "$E2E_UNTIL" "$server_pid"; then
+      echo "client $n did not log '$E2E_UNTIL'"; show; exit 1
+    fi
+  done
+fi
 sleep "${E2E_SETTLE:-1}"
 
 # Ends one program with SIGTERM; its exit status must be 0 within a minute.
@@ -111,7 +119,7 @@ check() {
     fi
     # "~" starts a line that the log's line begins with (values that differ from run to run follow).
     if [ "${want:0:1}" = "~" ]; then
-      found=$(tail -n +"$((line + 1))" "$log.plain" | start=${want:1} awk 'index($0, ENVIRON["start"]) == 1 { print NR; exit }')
+      found=$(tail -n +"$((line + 1))" "$log.plain" | start=${want:1} awk 'index($0, ENVIRON["start"]) == 1 { print NR; exit }' || true)
     elif [ "${want:0:1}" = "/" ]; then
       found=$(tail -n +"$((line + 1))" "$log.plain" | grep -n -m1 -E -x -- "${want:1}" | cut -d: -f1 || true)
     else

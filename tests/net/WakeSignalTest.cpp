@@ -6,16 +6,23 @@
 
 namespace {
 
+// The watch times are far longer than the calls take, or none, so that a busy machine that
+// holds the thread back cannot change the outcome.
 TEST(BriefWatch, EndsAtTheFirstTrueOrAfterItsTime) {
+  constexpr int32_t kLong = 60 * 1000 * 1000;
   int calls = 0;
-  EXPECT_TRUE(BriefWatch([&] { return ++calls == 1; }));
+  EXPECT_TRUE(BriefWatch([&] { return ++calls == 1; }, kLong));
   EXPECT_EQ(calls, 1);
   calls = 0;
-  EXPECT_TRUE(BriefWatch([&] { return ++calls == 3; }));
+  EXPECT_TRUE(BriefWatch([&] { return ++calls == 3; }, kLong));
   EXPECT_EQ(calls, 3);
   calls = 0;
-  EXPECT_FALSE(BriefWatch([&] { return ++calls < 0; }));
+  EXPECT_FALSE(BriefWatch([&] { return ++calls < 0; }, 100));
   EXPECT_GE(calls, 1);
+  calls = 0;
+  // Without a watch time (one processor) the first call alone decides.
+  EXPECT_FALSE(BriefWatch([&] { return ++calls == 2; }, 0));
+  EXPECT_EQ(calls, 1);
 }
 
 // A signal set before the wait is taken and cleared: the next wait has nothing to take.
