@@ -5,6 +5,7 @@
 # build-fuzz/run/<target>/ (crash-*, leak-*, timeout-*), the target's output in its log.txt.
 #
 #   tools/fuzz.sh [seconds-per-target] [target...]     (default 60 s, every target)
+#   tools/fuzz.sh build                               (only build the targets)
 #   FUZZ_JOBS=3 tools/fuzz.sh 600                     (three targets at a time)
 #   FUZZ_FLAGS=-runs=1000000 tools/fuzz.sh 1800       (more libFuzzer flags: stop at a count)
 #   FUZZ_FLAGS="-runs=1000000 -fork=6" tools/fuzz.sh 3600 config_file
@@ -22,6 +23,7 @@ if [ ! -f "$dir/build.ninja" ]; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 fi
 cmake --build "$dir"
+[ "$seconds" = build ] && exit 0
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

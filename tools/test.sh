@@ -1,18 +1,50 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test in both configurations:
 # the optimised build, and the build under AddressSanitizer and UndefinedBehaviorSanitizer.
+#
+# The next build runs while a configuration's tests run, at the lowest CPU priority: it takes
+# what the tests leave of the cores (many tests wait on timers, sockets and child programs)
+# and the tests keep theirs. Its output goes to <build dir>/build.log, shown if it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
 jobs=$(nproc)
-for config in release asan; do
-  tools/build.sh "$config"
-  dir=build; [ "$config" = asan ] && dir=build-asan
+
+# Starts "tools/build.sh asan" or "tools/fuzz.sh build" in the background at nice 19.
+background_build() {
+  local dir=$1; shift
+  mkdir -p "$dir"
+  nice -n 19 "$@" >"$dir/build.log" 2>&1 &
+  background_pid=$!
+}
+wait_build() {
+  local dir=$1
+  if ! wait "$background_pid"; then
+    cat "$dir/build.log"
+    echo "=== build in $dir failed ===" >&2
+    exit 1
+  fi
+}
+run_tests() {
+  local config=$1 dir=$2
   echo "=== tests: $config ==="
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/sanitizer/lsan.supp":print_suppressions=0 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
-done
+}
+
+tools/build.sh release
+background_build build-asan tools/build.sh asan
+status=0
+run_tests release build || status=$?
+wait_build build-asan
+[ "$status" -eq 0 ] || exit "$status"
+
+background_build build-fuzz tools/fuzz.sh build
+run_tests asan build-asan || status=$?
+wait_build build-fuzz
+[ "$status" -eq 0 ] || exit "$status"
+
 # A short run of every fuzz target (clang, build-fuzz/): a parser that crashes, leaks or hangs
 # on its seeds or on what ten seconds of fuzzing make of them fails the run. The targets run
 # side by side, one per core.
