@@ -338,10 +338,14 @@ Vec3 SceneObject::ElementToModel(const Vec3& p) const {
 
 // --- transformation protocol ---------------------------------------------------------------
 
+// Without a scene there is nothing to place: both halves of the protocol skip, so that a pass
+// calling them on every element leaves no placement set behind.
 void SceneObject::SetTransformation(float heightOffset, bool local) {
+  RVM_3dScene* s = GetScene();
+  if (!s) return;
   if (transformationSet) Error("multiple SetTransformation");
   transformationSet = 1;
-  if (RVM_3dScene* s = GetScene()) ApplyTransformation(*s, heightOffset, local);
+  ApplyTransformation(*s, heightOffset, local);
 }
 
 void SceneObject::ApplyTransformation(RVM_3dScene& root, float heightOffset, bool local) {

@@ -87,6 +87,7 @@ class SceneObject : public WorldElem, public IlluminatedObject {
   virtual float GetAngleOffset() { return 0.0f; }
   // Puts the object's placement into its scene ("multiple SetTransformation" when already
   // set); local places it at its model offset only (drawn on its own, not in the world).
+  // Both halves do nothing for an object without a scene.
   virtual void SetTransformation(float heightOffset, bool local);
   // Takes it out again ("invalid SetTransformationCleanUp" without a transformation).
   virtual void SetTransformationCleanUp();

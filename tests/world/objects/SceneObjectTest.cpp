@@ -71,6 +71,22 @@ TEST_F(SceneObjectTest, APlacementIsWrittenIntoTheSceneForOneDrawAndTheMirrorIsR
   item->SetTransformationCleanUp();
 }
 
+TEST_F(SceneObjectTest, ObjectsWithoutAModelSkipThePlacementProtocol) {
+  auto* item = new ItemObj();
+  item->cfgID = "bare";
+  world.AddObj(item, 0, false);
+  CreatureObj* creature = AddCreature(100, 100, 1);
+  for (SceneObject* object : {static_cast<SceneObject*>(item), static_cast<SceneObject*>(creature)}) {
+    // A pass that places and cleans up every element, frame after frame.
+    for (int frame = 0; frame < 2; ++frame) {
+      EXPECT_NO_THROW(object->SetTransformation(0.0f, true));
+      EXPECT_FALSE(object->IsTransformationSet());
+      EXPECT_NO_THROW(object->SetTransformationCleanUp());
+    }
+  }
+  EXPECT_FALSE(LogHas("SetTransformation")) << Log();
+}
+
 TEST_F(SceneObjectTest, ModelPointsMapToTheElementAndBack) {
   ItemObj* item = AddModelItem(0, 0);
   item->SetAngle(0.5f);
