@@ -228,7 +228,7 @@ float ItemObj::GetGlowAlpha(float heightOffset) {
   a *= world->GetViewEdgeFade(p, vsize, Vec2{look.x, look.y});
   if (glowBackDraw == 0) {
     const float facing = GetRootAngle();
-    a *= world->GetBackFacingFade(Vec3{p.x, p.y, GetZ() + heightOffset}, Vec3{std::cos(facing), std::sin(facing), 0.0f});
+    a *= world->GetBackDrawFactor(Vec3{p.x, p.y, GetZ() + heightOffset}, Vec3{std::cos(facing), std::sin(facing), 0.0f});
   }
   return a;
 }

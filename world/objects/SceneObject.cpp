@@ -203,9 +203,8 @@ void SceneObject::SetScale3D(float sx, float sy, float sz, bool walls, bool radi
 }
 
 float SceneObject::GetDrawAlpha(float groundHeight) {
-  (void)groundHeight;
   if (environmentObject) return GetOpacity() * alpha;
-  float a = alpha * GetOpacity();
+  float a = WorldElem::GetDrawAlpha(groundHeight);
   if (fadeOutIfInView > 0.0f && GetScene()) a *= 1.0f - inViewFade * fadeOutIfInView;
   return a;
 }

@@ -95,8 +95,9 @@ class SceneObject : public WorldElem, public IlluminatedObject {
   virtual bool NeedsTranslucentPass() = 0;
   // Scale = |s| per axis, mirror = the signs; the walls flag is the item's.
   virtual void SetScale3D(float sx, float sy, float sz, bool walls, bool radius);
-  // The drawn opacity over the ground height.
-  virtual float GetDrawAlpha(float groundHeight);
+  // The drawn opacity over the ground height: an environment object's own, else the element's
+  // faded while the object hides the player.
+  float GetDrawAlpha(float groundHeight) override;
   // Whether the mesh is on screen (and the object may cast a shadow).
   bool IsMeshOnScreen() override;
   // Whether the element stands where the player can see it: on the dedicated server, in an

@@ -173,6 +173,21 @@ float WorldElem::GetOpacity() const {
   return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
 
+float WorldElem::GetDrawAlpha(float groundHeight) {
+  float a = GetOpacity() * alpha;
+  if (!world) return a;
+  const Vec2 p = GetPos();
+  const Vec3 look = world->GetCameraEye() + world->GetCameraViewVector();
+  a *= world->GetViewEdgeFade(p, vsize, Vec2{look.x, look.y});
+  if (backDraw < 1.0f) {
+    const float facing = GetRootAngle();
+    const float w =
+        world->GetBackDrawFactor(Vec3{p.x, p.y, GetZ() + groundHeight}, Vec3{std::cos(facing), std::sin(facing), 0.0f});
+    a *= 1.0f - (1.0f - w) * (1.0f - backDraw);
+  }
+  return a;
+}
+
 bool WorldElem::IsHostileTo(WorldElemBase* other, bool askBack) {
   WorldElem* o = dynamic_cast<WorldElem*>(other);
   if (!o) return true;
