@@ -116,7 +116,6 @@ void GameCtrl::LoadSounds() {
       Warning("Sound entry %i without 'desc'", i);
       continue;
     }
-    if (world.soundDefinitions.Find(name)) continue;  // the first entry of a name keeps it
     world.AddSoundDefinition(name.CStr(), sound);
     if (i % 10 == 5 && GetTimeSinceStart() - lastUpdate >= 0.2) {
       lastUpdate = GetTimeSinceStart();
