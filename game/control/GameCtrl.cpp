@@ -202,7 +202,6 @@ void GameCtrl::LoadItems() {}
 void GameCtrl::LoadGameData() {}
 void GameCtrl::ReadCreatureDefence(ConfigFileReader*, int, CreatureObj*) {}
 int GameCtrl::GetEquipmentSlotID(const char*, bool) { return -1; }
-void GameCtrl::GetLoaded3dFileFlags(uint8_t*) {}
 
 // --- game state, levels and frames (their own Parts fill in the engine's behaviour) -------
 
