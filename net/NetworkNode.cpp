@@ -979,6 +979,14 @@ bool NetworkNode::WriteSlices(_ConnectionData& connection, platform::SendSlice* 
     if (result < 0) {
       if (connection.closing) return false;
       int code = platform::WSAGetLastError();
+      // On UDP the socket reports on a later send that an earlier datagram met a closed
+      // port: nothing is wrong with this connection, and the datagram goes again.
+      if (connection.protocol == kProtocolUdp &&
+          (code == platform::WSAECONNRESET || code == platform::WSAECONNREFUSED) &&
+          NowMs() - lastProgress < m_SendTimeout) {
+        platform::Sleep(50);
+        continue;
+      }
       ReportError(&connection, -1);
       if (IsConnectionError(code)) {
         PostConnectionLost(connection);

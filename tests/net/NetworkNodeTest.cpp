@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "core/Log.h"
 #include "platform/winsock/WinSock.h"
 #include "tests/net/UdpPorts.h"
 
@@ -833,6 +834,29 @@ TEST(NetworkNode, RecordsOfAWriterWaitingForRoomArriveWholeAndInOrder) {
 
 // Records queued together go out as one data frame each, with consecutive sequence numbers
 // and valid checks, whatever the writes that carried them.
+// Datagrams to a port where nobody listens come back as port-unreachable answers, which the
+// socket reports on later sends and receives: they are no error of the connection.
+TEST(NetworkNode, AUdpPeerThatIsNotListeningGivesNoErrors) {
+  ResetLog();
+  WriteLog("udp");  // the first line after the reset starts the log afresh
+  NetworkNode node;
+  ASSERT_TRUE(node.Start());
+  int32_t id = -1;
+  for (int attempt = 0; attempt < 20 && id < 0; ++attempt) {
+    const uint16_t own = FreeUdpPort(), peer = FreeUdpPort();
+    if (own != peer) id = node.StartClient({kProtocolUdp, kLoopback, peer}, own);
+  }
+  ASSERT_GE(id, 0);
+  std::vector<NetworkEvent> seen;
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(Send(node, id, Pattern(40, uint8_t(i))));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  EXPECT_EQ(WaitForEvent(node, kEventConnectionLost, &seen, 200), -1);
+  EXPECT_EQ(Log().find("WSA Error"), std::string::npos) << Log();
+  EXPECT_TRUE(node.IsConnected(id, true));
+}
+
 TEST(NetworkNode, QueuedRecordsLeaveAsOneFrameEach) {
   NetworkNode server;
   ASSERT_TRUE(server.Start(0));
