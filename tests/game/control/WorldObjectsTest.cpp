@@ -443,7 +443,7 @@ TEST_F(WorldObjectsTest, TheDebugCheckWarnsOfMissingModelsAndTheFlagsMarkWhatThe
   g_DebugMode = 1;
   EXPECT_NO_THROW(ctrl->Load3dObjects());
   g_DebugMode = debugMode;
-  EXPECT_NE(Log().find("Warning:3dObj 'Ghost' file 'graphics\\models\\ghost.rtx' does not exist"), std::string::npos)
+  EXPECT_NE(Log().find("Warning:GameCtrl: 3dObj 'Ghost' file 'graphics\\models\\ghost.rtx' does not exist"), std::string::npos)
       << Log();
   EXPECT_EQ(ctrl->GetObjectTable().GetEntryCount(), 2);
 
