@@ -260,7 +260,7 @@ void GameCtrl::PlayInteractiveScene(const char*, int) {}
 float GameCtrl::PlaySpeech(const char*, WorldElem*, bool) { return 0.0f; }
 void GameCtrl::AddNetEvent(const WorldEvent& event) { world.AddEvent(event); }
 void GameCtrl::BroadcastScript(const char*) {}
-bool GameCtrl::CallGameScriptFunction(ScriptArgument&, const char*, ScriptArgument*, int) { return false; }
+bool GameCtrl::CallGameScriptFunction(ScriptArgument&, const char*, ScriptArgument*, int, uint8_t) { return false; }
 bool GameCtrl::GetScriptObjectVariable(ScriptArgument&, const char*, int) { return false; }
 bool GameCtrl::SetScriptObjectVariable(const char*, int, const ScriptArgument&) { return false; }
 DamageValues* GameCtrl::NewDamageValues() { return new DamageValues_Default; }

@@ -296,8 +296,10 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // Hands a script name or text to the other peers of a network game; nothing here.
   virtual void BroadcastScript(const char* script);
   virtual float GetElementFactor(WorldElem* element);
+  // The game's and the network's script functions; remote is 1 for a call that the server
+  // relayed to this client.
   virtual bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* arguments,
-                                      int count);
+                                      int count, uint8_t remote);
   virtual bool GetScriptObjectVariable(ScriptArgument& result, const char* name, int index);
   virtual bool SetScriptObjectVariable(const char* name, int index, const ScriptArgument& value);
   // Hands a script call on to the peers; nothing in the client (the dedicated server passes

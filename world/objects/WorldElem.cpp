@@ -13,6 +13,7 @@
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/creatures/InputCtrl.h"
+#include "world/objects/ItemObj.h"
 #include "world/objects/SceneObject.h"
 
 bool CombatTeamsHostile(int32_t a, int32_t b) {
@@ -186,6 +187,16 @@ float WorldElem::GetDrawAlpha(float groundHeight) {
     a *= 1.0f - (1.0f - w) * (1.0f - backDraw);
   }
   return a;
+}
+
+bool WorldElem::SetUseState(int state, bool jump) {
+  auto* item = dynamic_cast<ItemObj*>(this);
+  if (!item || !item->SetAniDirection(state, jump)) return false;
+  if (!sounds[2].IsEmpty() && world) {
+    const Vec2 p = GetPos();
+    world->QueueSoundEvent(sounds[2], -1, this, p.x, p.y, true);
+  }
+  return true;
 }
 
 bool WorldElem::IsHostileTo(WorldElemBase* other, bool askBack) {
