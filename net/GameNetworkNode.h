@@ -212,7 +212,8 @@ class GameNetworkNode : public GameCtrl, public GamePacketIO {
                                      uint32_t sender, double now);
   static void AgeFoundServers(std::vector<GameServerInfoWithIP>& list, double now);
   static String GetLocalIPAddress();
-  bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* arguments, int count) override;
+  bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* arguments, int count,
+                              uint8_t remote) override;
   // Time synchronisation: the server time the clock is drawn to, -1 for none.
   double serverTimeTarget = -1.0;
   std::vector<ChatMessage> chatMessages;

@@ -233,7 +233,7 @@ String GameNetworkNode::GetLocalIPAddress() {
 // --- the scripts' network functions --------------------------------------------------------
 
 bool GameNetworkNode::CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* arguments,
-                                             int count) {
+                                             int count, uint8_t remote) {
   result.type = kScriptNoType;
   if (!name) return false;
   auto is = [name](const char* candidate) { return std::strcmp(name, candidate) == 0; };
@@ -285,5 +285,5 @@ bool GameNetworkNode::CallGameScriptFunction(ScriptArgument& result, const char*
     result.SetDouble(double(m_NetNode.GetBytesReceived()));
     return true;
   }
-  return GameCtrl::CallGameScriptFunction(result, name, arguments, count);
+  return GameCtrl::CallGameScriptFunction(result, name, arguments, count, remote);
 }

@@ -949,22 +949,40 @@ bool NetworkNode::SendFrame(_ConnectionData& connection, int32_t bytes) {
   platform::SendSlice slice;
   slice.data = connection.packetBuffer.data();
   slice.length = bytes;
-  return WriteSlices(connection, &slice, 1, [](int64_t) {});
+  return WriteSlices(connection, &slice, 1, [](int64_t) {}, [bytes](int64_t) { return int64_t(bytes); });
 }
 
 // Writes the slices in their order, in as few calls as the socket takes: each call is tried
 // at once, and only a socket that takes nothing now is waited for. progress gets the bytes
 // written so far after every call that took some. In datagram mode there is one slice, sent
 // as one datagram to the peer address.
-template <class F>
-bool NetworkNode::WriteSlices(_ConnectionData& connection, platform::SendSlice* slices, int32_t count, F&& progress) {
+template <class F, class E>
+bool NetworkNode::WriteSlices(_ConnectionData& connection, platform::SendSlice* slices, int32_t count, F&& progress,
+                              E&& frameEnd) {
   int32_t index = 0;
   int64_t total = 0;
   int64_t lastProgress = NowMs();
+  const bool paced = connection.rateLimit > 0 && !connection.datagramMode;
   while (index < count && !connection.closing && !connection.Failed()) {
+    // Under an upload limit a call takes the rest of the current frame only, so that the
+    // pause after it keeps the connection to its bytes per second frame by frame, however
+    // many frames were gathered.
+    int32_t callCount = count - index, cut = -1, cutLength = 0;
+    if (paced) {
+      int64_t allowed = frameEnd(total) - total;
+      int32_t k = index;
+      while (k < count - 1 && allowed > slices[k].length) allowed -= slices[k++].length;
+      callCount = k - index + 1;
+      if (allowed > 0 && allowed < slices[k].length) {
+        cut = k;
+        cutLength = slices[k].length;
+        slices[k].length = int32_t(allowed);
+      }
+    }
     int result = connection.datagramMode
                      ? platform::sendto(connection.socket, slices[index].data, slices[index].length, connection.peer)
-                     : platform::sendv(connection.socket, slices + index, count - index);
+                     : platform::sendv(connection.socket, slices + index, callCount);
+    if (cut >= 0) slices[cut].length = cutLength;
     if (result < 0 && platform::WSAGetLastError() == platform::WSAEWOULDBLOCK) {
       int ready = platform::WaitSocket(connection.socket, true, kPollSliceMs);
       if (ready > 0) continue;
@@ -979,6 +997,14 @@ bool NetworkNode::WriteSlices(_ConnectionData& connection, platform::SendSlice* 
     if (result < 0) {
       if (connection.closing) return false;
       int code = platform::WSAGetLastError();
+      // On UDP the socket reports on a later send that an earlier datagram met a closed
+      // port: nothing is wrong with this connection, and the datagram goes again.
+      if (connection.protocol == kProtocolUdp &&
+          (code == platform::WSAECONNRESET || code == platform::WSAECONNREFUSED) &&
+          NowMs() - lastProgress < m_SendTimeout) {
+        platform::Sleep(50);
+        continue;
+      }
       ReportError(&connection, -1);
       if (IsConnectionError(code)) {
         PostConnectionLost(connection);
@@ -1004,7 +1030,10 @@ bool NetworkNode::WriteSlices(_ConnectionData& connection, platform::SendSlice* 
     progress(total);
     if (connection.rateLimit > 0) {
       uint32_t pause = uint32_t(double(result) * 1000.0 / connection.rateLimit);
-      if (pause > 0) platform::Sleep(pause);
+      if (pause > 0) {
+        if (m_RatePause) m_RatePause(pause);
+        else platform::Sleep(pause);
+      }
     }
   }
   return index >= count;
@@ -1099,14 +1128,21 @@ void NetworkNode::SendQueuedStream(_ConnectionData& connection) {
     done = records;
     NotifyRoom(connection);
   }
-  WriteSlices(connection, slices, sliceCount, [&](int64_t written) {
-    int32_t k = done;
-    while (k < records && ends[k].wireEnd <= written) ++k;
-    if (k == done) return;
-    queue.RemoveUpTo(ends[k - 1].next);
-    done = k;
-    NotifyRoom(connection);
-  });
+  WriteSlices(
+      connection, slices, sliceCount,
+      [&](int64_t written) {
+        int32_t k = done;
+        while (k < records && ends[k].wireEnd <= written) ++k;
+        if (k == done) return;
+        queue.RemoveUpTo(ends[k - 1].next);
+        done = k;
+        NotifyRoom(connection);
+      },
+      [&](int64_t written) {
+        int32_t k = 0;
+        while (k < records - 1 && ends[k].wireEnd <= written) ++k;
+        return ends[k].wireEnd;
+      });
   if (done < records) {
     queue.RemoveUpTo(ends[records - 1].next);
     NotifyRoom(connection);

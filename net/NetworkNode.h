@@ -92,6 +92,10 @@ class NetworkNode : public ErrorClass {
   void SetConnectTimeout(int32_t milliseconds) { m_ConnectTimeout = milliseconds; }
   void SetHandshakeTimeout(int32_t milliseconds) { m_HandshakeTimeout = milliseconds; }
   void SetSendTimeout(int32_t milliseconds) { m_SendTimeout = milliseconds; }
+  // What waits out the upload limit's pause after a write (the system's sleep unless a test
+  // measures the pauses instead).
+  using RatePause = void (*)(uint32_t milliseconds);
+  void SetRatePause(RatePause pause) { m_RatePause = pause; }
   int32_t GetPacketSize() const { return m_PacketSize; }
   int32_t GetPacketSizeUDP() const { return m_PacketSizeUDP; }
 
@@ -185,8 +189,11 @@ class NetworkNode : public ErrorClass {
   void FinishAcceptance(DataPtr& receive, uint16_t announcedPort, uint8_t connectBack);
   void SendLoop(_ConnectionData& connection);
   bool SendFrame(_ConnectionData& connection, int32_t bytes);
-  template <class F>
-  bool WriteSlices(_ConnectionData& connection, platform::SendSlice* slices, int32_t count, F&& progress);
+  // frameEnd (bytes written so far) gives the stream position where the frame being written
+  // ends: a connection with an upload limit writes at most one frame a call.
+  template <class F, class E>
+  bool WriteSlices(_ConnectionData& connection, platform::SendSlice* slices, int32_t count, F&& progress,
+                   E&& frameEnd);
   void SendQueuedStream(_ConnectionData& connection);
   void SendNextRecord(_ConnectionData& connection);
   void NotifyUser(_ConnectionData& connection);
@@ -260,4 +267,5 @@ class NetworkNode : public ErrorClass {
   std::atomic<uint64_t> m_BytesReceived{0};
   float m_SendRateLimit = 0;
   float m_ReceiveRateLimit = 0;
+  RatePause m_RatePause = nullptr;
 };

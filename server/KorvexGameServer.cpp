@@ -62,8 +62,8 @@ void KorvexGameServer::ActivateCheckpoint(WorldElem* element, int32_t number) {
 }
 
 bool KorvexGameServer::CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* arguments,
-                                              int count) {
-  if (!name) return KorvexGameCtrl::CallGameScriptFunction(result, name, arguments, count);
+                                              int count, uint8_t remote) {
+  if (!name) return KorvexGameCtrl::CallGameScriptFunction(result, name, arguments, count, remote);
   const bool active = strcasecmp(name, "GetActiveSkill") == 0;
   const bool offensive = strcasecmp(name, "GetOffensiveSkill") == 0;
   const bool defensive = strcasecmp(name, "GetDefensiveSkill") == 0;
@@ -101,7 +101,7 @@ bool KorvexGameServer::CallGameScriptFunction(ScriptArgument& result, const char
     ActivateCheckpoint(element, arguments[1].GetInt());
     return true;
   }
-  return KorvexGameCtrl::CallGameScriptFunction(result, name, arguments, count);
+  return KorvexGameCtrl::CallGameScriptFunction(result, name, arguments, count, remote);
 }
 
 void KorvexGameServer::ReviveCreature(CreatureObj* creature, int revivePoint) {

@@ -24,8 +24,8 @@ class KorvexGameServer : public KorvexGameCtrl {
   // The dedicated server saves nothing (true); otherwise the game's save.
   bool SaveGame(int type, const char* nextLevel, int startNumber, const char* startName, int flags, wString text,
                 int spare) override;
-  bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* arguments,
-                              int count) override;
+  bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* arguments, int count,
+                              uint8_t remote) override;
   CreatureObj* GetMainCharacter() override { return GetMainChar(); }
   // The server's revival; a revived creature's input controller starts afresh.
   void ReviveCreature(CreatureObj* creature, int revivePoint) override;

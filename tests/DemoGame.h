@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "core/Random.h"
+#include "game/control/ProgramEntry.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "game/rules/KorvexGameStateManager.h"
 #include "world/creatures/CreatureObj.h"
@@ -31,6 +32,9 @@ class DemoGame {
     }
     // As the program starts: its settings, then its view, before the level's elements exist.
     if (startsAsProgram) {
+      // The program reads its language folder from game.cfg before the view: the key names
+      // of the controls are read from it.
+      g_LanguageDir = "en\\";
       ctrl->LoadSettings();
       ctrl->InitView();
     }

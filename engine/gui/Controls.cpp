@@ -1,6 +1,7 @@
 #include "engine/gui/Controls.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/ConfigFileReader.h"
@@ -49,6 +50,13 @@ const char* Controls::GetActionName(int action) {
   return action >= 0 && action < kActionCount ? kActionNames[action] : nullptr;
 }
 
+int Controls::FindAction(const char* name) {
+  if (!name) return -1;
+  for (int i = 0; i < kActionCount; ++i)
+    if (kActionNames[i] && std::strcmp(kActionNames[i], name) == 0) return i;
+  return -1;
+}
+
 ActionKeys& Controls::GetAction(int action) {
   if (action < 0 || action >= kActionCount) action = kActionUnnamed;
   return action < kBaseCount ? m_BaseKeys[action] : m_MoreKeys[action - kBaseCount];
@@ -60,7 +68,13 @@ void Controls::ClearBindings() {
 
 bool Controls::ParseKeyEntry(ConfigFileReader& reader, const char* action, ActionKeys& record) {
   String value;
-  if (reader.GetString(action, value) != 0) value = "";
+  const int read = reader.GetString(action, value);
+  if (read == 9) {
+    // The line names the action but its value is not quoted (Up=W Up): nothing of it is read.
+    Warning("Invalid keyboard code entry '%s' in file '%s'", action, reader.GetFileName());
+    return false;
+  }
+  if (read != 0) value = "";
   const std::string text = value.CStr();
   const size_t space = text.find(' ');
   bool valid;
@@ -82,8 +96,14 @@ bool Controls::WriteKeyEntry(const ActionKeys& record, ConfigFileReader& reader,
     std::string both = std::string(value.CStr()) + " " + second.CStr();
     value = both.c_str();
   }
-  reader.SetString(action, value.CStr());
-  return true;
+  if (reader.SetString(action, value.CStr()) == 0) return true;
+  // The action's line holds no quoted value to replace: the whole line is written anew.
+  const int line = reader.FindKeyLine(-1, action);
+  if (line < 0) return false;
+  const int at = reader.FindKeyOnLine(line, action);
+  if (at < 0) return false;
+  const std::string replacement = std::string(action) + "=\"" + value.CStr() + "\"";
+  return reader.ReplaceInLine(line, at, reader.GetLineLength(line) - at, replacement.c_str()) == 0;
 }
 
 bool Controls::LoadActionKeys(const char* fileName) {
@@ -114,8 +134,10 @@ bool Controls::SaveActionKeys() {
     reader.Clear();
     reader.LoadFromMemory(0, "");
   }
+  bool written = true;
   for (int i = 0; i < kActionCount; ++i)
-    if (kActionNames[i]) WriteKeyEntry(GetAction(i), reader, kActionNames[i]);
+    if (kActionNames[i] && !WriteKeyEntry(GetAction(i), reader, kActionNames[i])) written = false;
+  if (!written) return true;
   // Written beside the file and renamed over it, so a failed write keeps the old bindings.
   const std::string path = m_FileName.CStr(), temporary = path + ".tmp";
   platform::RemoveFile(temporary);

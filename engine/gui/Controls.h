@@ -71,11 +71,15 @@ class Controls : public KeyboardTableEx, public ErrorClass {
   static bool GetKeyCode(const char* name, KeyCode& out);
   // The action's name in the controls files; null for the action without a name.
   static const char* GetActionName(int action);
+  // The action of that name in the controls files (case-sensitive), -1 when none.
+  static int FindAction(const char* name);
 
-  // Reads one action's value from the reader; a name the table lacks is warned about and
-  // leaves that binding as it was. True when every name was found.
+  // Reads one action's value from the reader; a name the table lacks, or a value that is not
+  // quoted, is warned about and leaves the bindings as they were. True when every name was
+  // found.
   bool ParseKeyEntry(ConfigFileReader& reader, const char* action, ActionKeys& record);
-  // Sets the action's value in the reader from its bindings.
+  // Sets the action's value in the reader from its bindings; a line of the action whose value
+  // is not quoted is written anew. False when the value could not be set.
   bool WriteKeyEntry(const ActionKeys& record, ConfigFileReader& reader, const char* action);
   // Reads every named action from the file, which later saves go to; true when the file
   // could not be read (the table is then unchanged).

@@ -108,7 +108,10 @@ void RVM_MeshMaterialBase::SetMaterialTime(double time) {
     double k = std::trunc(time / length);
     time = time >= 0 ? time - k * length : (1 - k) * length + time;
   }
-  for (int i = 0; i < materialCount; ++i) materials[i].Animate(time);
+  for (int i = 0; i < materialCount; ++i) {
+    textures[i].SetTime(static_cast<float>(time));
+    materials[i].Animate(time);
+  }
 }
 
 int RVM_MeshMaterialBase::Animate(double time, int animateParent, int force) {

@@ -202,7 +202,6 @@ void GameCtrl::LoadItems() {}
 void GameCtrl::LoadGameData() {}
 void GameCtrl::ReadCreatureDefence(ConfigFileReader*, int, CreatureObj*) {}
 int GameCtrl::GetEquipmentSlotID(const char*, bool) { return -1; }
-void GameCtrl::GetLoaded3dFileFlags(uint8_t*) {}
 
 // --- game state, levels and frames (their own Parts fill in the engine's behaviour) -------
 
@@ -261,7 +260,7 @@ void GameCtrl::PlayInteractiveScene(const char*, int) {}
 float GameCtrl::PlaySpeech(const char*, WorldElem*, bool) { return 0.0f; }
 void GameCtrl::AddNetEvent(const WorldEvent& event) { world.AddEvent(event); }
 void GameCtrl::BroadcastScript(const char*) {}
-bool GameCtrl::CallGameScriptFunction(ScriptArgument&, const char*, ScriptArgument*, int) { return false; }
+bool GameCtrl::CallGameScriptFunction(ScriptArgument&, const char*, ScriptArgument*, int, uint8_t) { return false; }
 bool GameCtrl::GetScriptObjectVariable(ScriptArgument&, const char*, int) { return false; }
 bool GameCtrl::SetScriptObjectVariable(const char*, int, const ScriptArgument&) { return false; }
 DamageValues* GameCtrl::NewDamageValues() { return new DamageValues_Default; }

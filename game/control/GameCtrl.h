@@ -94,7 +94,10 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void LoadKeys();
   virtual void LoadItems();
   virtual void LoadFunctions();
+  // Marks in flags (one byte per entry of cfg\3dobjs.cfg) the entries the world's items show.
   virtual void GetLoaded3dFileFlags(uint8_t* flags);
+  // The same for the entries of cfg\3dCreatures.cfg that the world's creatures show.
+  void GetLoaded3dFileFlags2(uint8_t* flags);
   virtual void DrawLoadingScreenBackground();
   virtual void RecreateSurfaces();
   virtual void LoadGameData();
@@ -293,8 +296,10 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // Hands a script name or text to the other peers of a network game; nothing here.
   virtual void BroadcastScript(const char* script);
   virtual float GetElementFactor(WorldElem* element);
+  // The game's and the network's script functions; remote is 1 for a call that the server
+  // relayed to this client.
   virtual bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* arguments,
-                                      int count);
+                                      int count, uint8_t remote);
   virtual bool GetScriptObjectVariable(ScriptArgument& result, const char* name, int index);
   virtual bool SetScriptObjectVariable(const char* name, int index, const ScriptArgument& value);
   // Hands a script call on to the peers; nothing in the client (the dedicated server passes
@@ -633,6 +638,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // Reads cfg\3dobjs.cfg (cfg\3dCreatures.cfg) when it was never read or changed.
   void Load3dObjects();
   void Load3dCreatures();
+  // Checks the 3D object table: an entry without "sFile" is an error, a missing file warns.
+  void Check3dObjectFiles();
   // With create false the prototype of 3D object entry `entry` (built on first use, owned
   // here); with create true a new element copied from it, owned by the caller.
   ItemObj* Read3dObjectEntry(int entry, bool create);

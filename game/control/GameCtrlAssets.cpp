@@ -116,7 +116,6 @@ void GameCtrl::LoadSounds() {
       Warning("Sound entry %i without 'desc'", i);
       continue;
     }
-    if (world.soundDefinitions.Find(name)) continue;  // the first entry of a name keeps it
     world.AddSoundDefinition(name.CStr(), sound);
     if (i % 10 == 5 && GetTimeSinceStart() - lastUpdate >= 0.2) {
       lastUpdate = GetTimeSinceStart();
@@ -205,7 +204,8 @@ void GameCtrl::LoadFonts() {
     }
 
     RVM_Font& font = style->font;
-    if (g_Gfx && g_Gfx->IsDeviceCreated()) {
+    const bool withGlyphs = g_Gfx && g_Gfx->IsDeviceCreated();
+    if (withGlyphs) {
       // A glyph texture that does not load is reported by the graphics layer; only its style
       // goes without a font.
       try {
@@ -219,7 +219,9 @@ void GameCtrl::LoadFonts() {
       WriteLog("Font character set entry not found in database (font:'%s')", desc);
       continue;
     }
-    font.SetCharset(charset.CStr());
+    // Without a graphics device (the dedicated server) the font has no glyphs to lay the
+    // character set out on.
+    if (withGlyphs) font.SetCharset(charset.CStr());
     font.scale = size;
     font.colour = 0xFF000000u | uint32_t(ColourByte(colour[0])) << 16 | uint32_t(ColourByte(colour[1])) << 8 |
                   uint32_t(ColourByte(colour[2]));

@@ -2,12 +2,14 @@
 // (kind 11) through AddNetEvent, and the event handler carries it out when the event walk
 // reaches it. Payload, little-endian: 0 target id, 4 zero, 8 knockback, knockdown, stun,
 // stunTime, 24 enterHitCycle, 25 the second flag, 26 two zero bytes, 28 slow, freeze, the
-// damage value, 40 causer, 44 hit x, 48 hit y, 52 direction x, 56 direction y.
+// damage value, 40 causer, 44 hit x, 48 hit y (both 32-bit integers), 52 direction x, 56
+// direction y.
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
+#include "core/NumericCast.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/DamageValues.h"
 #include "world/control/WorldCtrl.h"
@@ -48,8 +50,9 @@ void GameCtrl::DealDamage(int targetId, int causerId, DamageValues* values, floa
   Put(payload, 32, values->freeze);
   Put(payload, 36, values->GetValue());
   Put<int32_t>(payload, 40, causerId);
-  Put(payload, 44, x);
-  Put(payload, 48, y);
+  // The two extra values travel as whole numbers.
+  Put<int32_t>(payload, 44, TruncateToInt(x));
+  Put<int32_t>(payload, 48, TruncateToInt(y));
   const float length = std::sqrt(dx * dx + dy * dy);
   Put(payload, 52, length > 0.0f ? dx / length : dx);
   Put(payload, 56, length > 0.0f ? dy / length : dy);
@@ -76,7 +79,7 @@ bool GameCtrl::HandleWorldEvent(WorldEvent* event) {
   float numbers[7];
   const int offsets[7] = {8, 12, 16, 20, 28, 32, 36};
   for (int i = 0; i < 7; ++i) numbers[i] = Get<float>(payload, offsets[i]);
-  const Vec2 at{Get<float>(payload, 44), Get<float>(payload, 48)};
+  const Vec2 at{float(Get<int32_t>(payload, 44)), float(Get<int32_t>(payload, 48))};
   const Vec2 direction{Get<float>(payload, 52), Get<float>(payload, 56)};
   bool finite = std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(direction.x) && std::isfinite(direction.y);
   for (float v : numbers) finite = finite && std::isfinite(v);

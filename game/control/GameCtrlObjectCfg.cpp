@@ -11,6 +11,7 @@
 #include "game/control/ProgramEntry.h"
 #include "game/control/GameCtrl.h"
 #include "platform/fs/PathResolver.h"
+#include "world/creatures/CreatureObj.h"
 
 namespace {
 
@@ -85,14 +86,44 @@ void GameCtrl::Load3dObjects() {
   }
   objectPrototypes.resize(size_t(objectTable.GetEntryCount()));
   objectStamps.assign(size_t(objectTable.GetEntryCount()), 0);
-  if (g_DebugMode == 0) return;
+  if (g_DebugMode != 0) Check3dObjectFiles();
+}
+
+void GameCtrl::Check3dObjectFiles() {
   for (int i = 0; i < objectTable.GetEntryCount(); ++i) {
     String file;
     if (objectTable.GetString("sFile", file, i) != 0) {
       Error("3dObj '%s' (nr %i) without 'sFile' entry", objectTable.GetEntryDesc(i), i);
       continue;
     }
-    if (!platform::PathExists(file.CStr())) Error("3dObj '%s' file '%s' does not exist", objectTable.GetEntryDesc(i), file.CStr());
+    if (!platform::PathExists(file.CStr()))
+      Warning("3dObj '%s' file '%s' does not exist", objectTable.GetEntryDesc(i), file.CStr());
+  }
+}
+
+void GameCtrl::GetLoaded3dFileFlags(uint8_t* flags) {
+  const int count = objectTable.GetEntryCount();
+  std::fill(flags, flags + count, uint8_t(0));
+  for (int i = 0; i < world.elements.GetCount(); ++i) {
+    WorldElem* element = world.elements.GetAt(i);
+    if (element->GetType() != kElemItem) continue;
+    const auto* object = dynamic_cast<const SceneObject*>(element);
+    const int id = object ? object->objectIndex : -1;
+    if (id >= 0 && id < count) flags[id] = 1;
+    else if (id != -1) Warning("Internal error: invalid m_3dFileID: %i", id);
+  }
+}
+
+void GameCtrl::GetLoaded3dFileFlags2(uint8_t* flags) {
+  const int count = creatureTable.GetEntryCount();
+  std::fill(flags, flags + count, uint8_t(0));
+  for (int i = 0; i < world.elements.GetCount(); ++i) {
+    WorldElem* element = world.elements.GetAt(i);
+    if (element->GetType() != kElemCreature) continue;
+    const auto* creature = dynamic_cast<const CreatureObj*>(element);
+    const int id = creature ? creature->creatureEntry : -1;
+    if (id >= 0 && id < count) flags[id] = 1;
+    else Warning("Internal error: invalid m_3dFileID");
   }
 }
 

@@ -6,6 +6,7 @@
 #include "core/FileList.h"
 #include "core/TextDatabase.h"
 #include "game/control/GameConfig.h"
+#include "game/control/GameCtrl.h"
 
 namespace {
 
@@ -72,9 +73,11 @@ wString GetGuiText(const char* group, const char* name, bool* found) {
   return g_TextDatabase->GetRows().GetAt(0)->value;
 }
 
-bool GetDBText(wString& text, const char* table, const char* column) {
-  if (text.GetLength() <= 3) return false;
-  bool prefixed = WStrNICmp(text.CStr(), u"DB:", 3) == 0;
+namespace {
+
+// One lookup of GetDBText's rules: -1 no row, 0 the statement failed, 1 found.
+int LookUpDBText(wString& text, const char* table, const char* column) {
+  const bool prefixed = WStrNICmp(text.CStr(), u"DB:", 3) == 0;
   String narrow(text.CStr());
   String key = prefixed ? narrow : String("DB:") + narrow;
 
@@ -90,12 +93,29 @@ bool GetDBText(wString& text, const char* table, const char* column) {
       missing.Format("DBErr:%s,%s='%s'", table, column, narrow.CStr() + 3);
       text = missing.CStr();
     }
-    return false;
+    return -1;
   }
   if (result == 0 || g_TextDatabase->GetRows().GetCount() == 0) {
     text = kFailedText;
-    return false;
+    return 0;
   }
   text = g_TextDatabase->GetRows().GetAt(0)->value;
-  return !text.IsEmpty();
+  return 1;
+}
+
+}  // namespace
+
+bool ResolveDBText(wString& text, const char* table, const char* column) {
+  bool found = true;
+  if (WStrNCmp(text.CStr(), u"DB:", 3) == 0 && text.GetLength() > 3) found = LookUpDBText(text, table, column) == 1;
+  if (g_GameCtrl) g_GameCtrl->OnTextMessage(text.CStr());
+  return found;
+}
+
+bool GetDBText(wString& text, const char* table, const char* column) {
+  if (text.GetLength() <= 3) return false;
+  const int found = LookUpDBText(text, table, column);
+  if (found == -1) return false;
+  const bool resolved = ResolveDBText(text, table, column);
+  return found == 1 && resolved && !text.IsEmpty();
 }

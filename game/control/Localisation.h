@@ -21,3 +21,8 @@ wString GetGuiText(const char* group, const char* name, bool* found = nullptr);
 // true when a row was found and the text is not empty. table and column are the caller's
 // own names (letters, digits and "_"); any other name fails.
 bool GetDBText(wString& text, const char* table, const char* column);
+
+// A looked-up text that is itself a "DB:" key is looked up once more in the same table and
+// column (false when that finds nothing); the result then goes to the controller's text hook.
+// Texts that read as SQL statements are never run: lookups bind their keys as parameters only.
+bool ResolveDBText(wString& text, const char* table, const char* column);

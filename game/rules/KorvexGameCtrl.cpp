@@ -222,13 +222,13 @@ int KorvexGameCtrl::CollectInventoryItemNames(WorldElem* object) {
   const int limit = ScriptVariablesGame::kTempCount;
   int count = 0;
   for (int i = 0; i < inventory->GetCount() && count < limit; ++i)
-    if (const ItemBase* item = inventory->GetItem(i)) names[count++] = item->itemId;
+    if (const ItemBase* item = inventory->GetItem(i)) names[count++] = item->name;
   if (object->GetType() == 4) {
     if (auto* creature = dynamic_cast<CreatureObj*>(object)) {
       for (int slot = 0; slot < CreatureObj::kEquipmentSlotCount && count < limit; ++slot) {
         Inventory* equipment = creature->GetEquipmentInventory(slot);
         if (const ItemBase* item = equipment && equipment->GetCount() > 0 ? equipment->GetItem(0) : nullptr)
-          names[count++] = item->itemId;
+          names[count++] = item->name;
       }
     }
   }

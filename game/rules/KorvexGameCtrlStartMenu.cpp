@@ -326,6 +326,14 @@ void KorvexGameCtrl::PrepareStartMenu() {
   BuildCharacterList(false);
   BuildCharacterList(true);
 
+  // The menu level is seen from its first start position, as a level is seen at its start
+  // from its hero's place; the classes' creatures stand there in front of the camera.
+  WorldElem* spot = FindStartPosition(0, String());
+  if (spot) {
+    cameraTarget = {spot->x, spot->y, spot->GetZ()};
+    orbitYaw = orbitTargetYaw = spot->GetAngle() + 2.0944f;
+  }
+
   // One creature for each class of the game.
   StartMenuCreationPage& cre = m.creationPage;
   cre.classes.Clear();
@@ -337,6 +345,12 @@ void KorvexGameCtrl::PrepareStartMenu() {
     if (entry < 0) Error("World object '%s' not found", name.CStr());
     WorldObjectCreateOptions options;
     options.owner = rememberedInputIndex;
+    if (spot) {
+      options.hasPos = true;
+      options.pos[0] = spot->x;
+      options.pos[1] = spot->y;
+      options.angle = spot->GetAngle();
+    }
     auto* creature = dynamic_cast<CreatureObj_KX*>(CreateWorldObjectFromConfig(entry, options));
     if (!creature) continue;
     creature->localPathCoords = 1;

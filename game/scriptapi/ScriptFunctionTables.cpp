@@ -1,6 +1,7 @@
 // The engine's game-function tables, the last layer of the call road. A name that neither
 // table knows is reported here and the call gives void; the script goes on.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -106,45 +107,52 @@ ScriptArgument RemoveObject(GameCtrl& game, const char* name, ScriptArgument* ar
   return ScriptArgument();
 }
 
-// "SetUseState" (id, state): an item opens (0) or closes (1) by playing its animation that
-// way; 1 when the direction changed (its use sound then plays), else 0.
+// "SetUseState" (id, state): a scene object opens (0) or closes (1) by playing its use
+// animation that way; a creature is reported first and then set all the same; any other kind
+// keeps its state.
 ScriptArgument SetUseState(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptArgument result;
-  result.SetInt(0);
   ScriptCall call(game, name, arguments, count);
-  if (count != 2 || !call.IsNum(0) || !call.IsNum(1)) {
+  if (count != 2) {
     call.InvalidArguments();
-    return result;
+    return ScriptArgument();
   }
-  auto* item = dynamic_cast<ItemObj*>(call.Obj(0));
-  if (!item) {
-    game.ScriptError("Can not SetUseState() on none-object");
-    return result;
-  }
-  if (item->SetAniDirection(call.Int(1), false)) {
-    if (!item->sounds[2].IsEmpty()) {
-      const Vec2 p = item->GetPos();
-      call.world.QueueSoundEvent(item->sounds[2], -1, item, p.x, p.y, true);
-    }
-    result.SetInt(1);
-  }
-  return result;
+  WorldElem* element = call.Obj(0);
+  const int type = element->GetType();
+  if (type != kElemItem) game.ScriptError("Can not SetUseState() on none-object");
+  if (type != kElemItem && type != kElemCreature) return ScriptArgument();
+  element->SetUseState(call.Int(1), false);
+  game.RelayScriptCall(name, arguments, count, element, 1, 1);
+  return ScriptArgument();
 }
 
-// "SetObjectAnimation" (id, first frame, second frame, frame): the item's animation range and
-// its current frame.
-ScriptArgument SetObjectAnimation(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+// "SetObjectAni" (id, [from, to, [time = 0]]): the mesh animation's range and its current time,
+// measured from the range start; with only the id nothing changes, but the call is relayed.
+ScriptArgument SetObjectAni(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
-  if (count != 4 || !call.IsNum(0) || !call.IsNum(1) || !call.IsNum(2) || !call.IsNum(3)) {
+  if (count != 1 && count != 3 && count != 4) {
     call.InvalidArguments();
     return ScriptArgument();
   }
-  auto* item = dynamic_cast<ItemObj*>(call.Obj(0));
-  if (!item) {
-    game.ScriptError("Can not SetObjectAnimation() on none-object");
+  WorldElem* element = call.Obj(0);
+  if (element->GetType() != kElemItem) game.ScriptError("Can not SetObjectAnimation() on none-object");
+  auto* item = dynamic_cast<ItemObj*>(element);
+  if (count >= 3 && item) {
+    const float from = call.Float(1), to = call.Float(2);
+    item->SetObjectAni(from, to, std::min(from, to) + call.Float(3));
+  }
+  game.RelayScriptCall(name, arguments, count, element, 0, 1);
+  return ScriptArgument();
+}
+
+// "SetDieCycle" (creature id, die cycle 1 to 4): which of its death cycles the creature plays.
+ScriptArgument SetDieCycle(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (count != 2) {
+    call.InvalidArguments();
     return ScriptArgument();
   }
-  item->SetObjectAni(call.Float(1), call.Float(2), call.Float(3));
+  if (auto* creature = dynamic_cast<CreatureObj*>(call.Obj(0)))
+    creature->dieCycleIndex = uint8_t(std::clamp(call.Int(1) - 1, 0, 3));
   return ScriptArgument();
 }
 
@@ -187,6 +195,7 @@ ScriptArgument SaveGame(GameCtrl& game, const char* name, ScriptArgument* argume
     return result;
   }
   result.SetInt(game.SaveGame(call.Int(0), nullptr, -1, nullptr, 0, wString(), 0) ? 1 : 0);
+  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
   return result;
 }
 
@@ -224,7 +233,8 @@ const TableEntry kHtoZ[] = {
     {"RemoveObject", RemoveObject},
     {"SaveGame", SaveGame},
     {"SetPos", SetPos},
-    {"SetObjectAnimation", SetObjectAnimation},
+    {"SetObjectAni", SetObjectAni},
+    {"SetDieCycle", SetDieCycle},
     {"SetUseState", SetUseState},
     {"Shoot", Shoot},
 };

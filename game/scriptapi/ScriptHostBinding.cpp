@@ -8,8 +8,10 @@
 
 #include "game/control/GameCtrl.h"
 #include "game/control/ProgramEntry.h"
+#include "game/data/KI_Strategy.h"
 #include "game/scriptapi/ScriptCall.h"
 #include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
 
 int g_ScriptNumberOfDigits = 2;
 
@@ -51,16 +53,75 @@ bool IsMessageFunction(const char* name) {
          std::strcmp(name, "LogMessage") == 0;
 }
 
-// "SetAI" and "AddAI": the arguments are checked and the creature resolved; the strategy
-// entry they build is executed by the creature's AI.
+// The target of an AI entry named by a text: a target keyword goes into both target fields;
+// otherwise the element of that worldID ("Hero" the main character), reported when none has it.
+WorldElem* TextTarget(ScriptCall& call, const String& text, KI_StratEntry& entry) {
+  const int keyword = ParseTargetName(text.CStr());
+  if (keyword >= 0) {
+    entry.target = entry.positionTarget = keyword;
+    return nullptr;
+  }
+  WorldElem* target = text.IsEmpty() ? nullptr : call.world.FindObjByName(text.CStr(), nullptr);
+  if (!target) call.game.ScriptError("AI target not found for %s", call.Str(1).CStr());
+  return target;
+}
+
+// "SetAI" and "AddAI": a strategy entry built from the arguments, handed to the creature's
+// strategy-entry execution (replacing its current entry, or appended to its queue), after
+// which the creature's current AI action runs once.
 void RunAIFunction(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (count < 3 || !call.IsInt(0) || !call.IsString(1)) {
     call.InvalidArguments();
     return;
   }
-  WorldElem* element = call.Obj(0);
-  if (!element || !element->IsCreature()) return;
+  auto* creature = dynamic_cast<CreatureObj*>(call.Obj(0));
+  if (!creature || !creature->IsCreature()) return;
+  const bool append = std::strcmp(name, "AddAI") == 0;
+  const String type = call.Str(1);
+  KI_StratEntry entry;
+  if (strcasecmp(type.CStr(), "ACTION") == 0) {
+    entry.kind = kStratAction;
+  } else {
+    entry.kind = ParseMovementKeyword(type.CStr());
+    if (entry.kind == kStratUnknown) game.ScriptError("Unknown AI type in script: %s", type.CStr());
+  }
+  if (call.IsString(2)) entry.id = call.Str(2);
+
+  WorldElem* target = nullptr;
+  if (entry.kind == kStratGoto || entry.kind == kStratAimAt) {
+    if (call.IsString(2)) {
+      // A keyword of the third or else the fourth argument; else the worldID of the third,
+      // or of the fourth when the third is empty.
+      const String third = call.Str(2), fourth = call.Str(3);
+      const bool thirdIsKeyword = ParseTargetName(third.CStr()) >= 0;
+      const bool fourthIsKeyword = !thirdIsKeyword && ParseTargetName(fourth.CStr()) >= 0;
+      target = TextTarget(call, thirdIsKeyword || (!fourthIsKeyword && !third.IsEmpty()) ? third : fourth, entry);
+    } else {
+      entry.target = entry.positionTarget = -1;
+      target = call.Obj(2);
+    }
+  } else if (call.IsString(3) && !call.Str(3).IsEmpty()) {
+    target = TextTarget(call, call.Str(3), entry);
+  } else if (call.IsInt(3)) {
+    entry.target = entry.positionTarget = -1;
+    target = call.Obj(3);
+  } else {
+    target = creature;
+  }
+
+  if (!append) {
+    entry.prior = count > 4 ? call.Int(4) : 100;
+    entry.maxForceTime = count > 5 ? call.Float(5) : 1000.0f;
+    if (count > 6) entry.fleeDist = call.Float(6);
+    if (call.IsString(7)) entry.FinishScript = call.Str(7);
+  } else {
+    if (count > 4) entry.fleeDist = call.Float(4);
+    if (call.IsString(5)) entry.FinishScript = call.Str(5);
+  }
+  entry.FindBetterWay = false;
+  creature->ExecuteStrategyEntry(nullptr, entry, target, append);
+  creature->StartAIAction();
 }
 
 // The first character of a name chooses the table: a lower-case ASCII letter counts as its
@@ -199,7 +260,6 @@ ScriptArgument ScriptCallFunctionCallback(GameCtrl& game, const char* name, Scri
 
 ScriptArgument DispatchGameScriptFunction(GameCtrl& game, const char* name, ScriptArgument* arguments, int count,
                                           uint8_t remote) {
-  (void)remote;
   ScriptArgument result;
   if (game.GetWorld().CallGlobalScriptFunction(name, arguments, count, result)) return result;
   result = ScriptArgument();
@@ -211,7 +271,8 @@ ScriptArgument DispatchGameScriptFunction(GameCtrl& game, const char* name, Scri
     RunAIFunction(game, name, arguments, count);
     return result;
   }
-  if (game.CallGameScriptFunction(result, name, arguments, count) && result.type != kScriptNoType) return result;
+  if (game.CallGameScriptFunction(result, name, arguments, count, remote) && result.type != kScriptNoType)
+    return result;
   return IsAtoGName(name) ? RunGameScriptFunctionAtoG(game, name, arguments, count)
                           : RunGameScriptFunctionHtoZ(game, name, arguments, count);
 }

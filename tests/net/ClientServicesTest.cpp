@@ -200,25 +200,25 @@ TEST(ClientServicesTest, PositionsAreSentBeyondTheTolerancesOnly) {
 TEST(ClientServicesTest, ScriptFunctionsOfTheNetwork) {
   ServiceNode node;
   ScriptArgument result;
-  EXPECT_FALSE(node.CallGameScriptFunction(result, "NoSuchFunction", nullptr, 0));
-  EXPECT_TRUE(node.CallGameScriptFunction(result, "GetNumPlayers", nullptr, 0));
+  EXPECT_FALSE(node.CallGameScriptFunction(result, "NoSuchFunction", nullptr, 0, 0));
+  EXPECT_TRUE(node.CallGameScriptFunction(result, "GetNumPlayers", nullptr, 0, 0));
   EXPECT_EQ(result.GetInt(), 0);
 
   ScriptArgument number;
   number.SetInt(5);
-  EXPECT_THROW(node.CallGameScriptFunction(result, "ConnectToServer", &number, 1), ErrorMsg);
-  EXPECT_THROW(node.CallGameScriptFunction(result, "ChatMessage", nullptr, 0), ErrorMsg);
+  EXPECT_THROW(node.CallGameScriptFunction(result, "ConnectToServer", &number, 1, 0), ErrorMsg);
+  EXPECT_THROW(node.CallGameScriptFunction(result, "ChatMessage", nullptr, 0, 0), ErrorMsg);
   EXPECT_NE(GetLastError().message, std::string());
 
   ScriptArgument text;
   text.SetString("hello");
-  EXPECT_TRUE(node.CallGameScriptFunction(result, "ChatMessage", &text, 1));
+  EXPECT_TRUE(node.CallGameScriptFunction(result, "ChatMessage", &text, 1, 0));
   auto sent = node.Sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].first, 0x0200);
 
   node.SetConnectionState(GameNetworkNode::eRunningGame);
-  EXPECT_TRUE(node.CallGameScriptFunction(result, "DisconnectFromServer", nullptr, 0));
+  EXPECT_TRUE(node.CallGameScriptFunction(result, "DisconnectFromServer", nullptr, 0, 0));
   EXPECT_EQ(node.GetConnectionState(), 0);
 }
 

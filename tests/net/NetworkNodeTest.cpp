@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include "TestSupport.h"
+#include "core/Log.h"
 #include "platform/winsock/WinSock.h"
 #include "tests/net/UdpPorts.h"
 
@@ -833,6 +837,91 @@ TEST(NetworkNode, RecordsOfAWriterWaitingForRoomArriveWholeAndInOrder) {
 
 // Records queued together go out as one data frame each, with consecutive sequence numbers
 // and valid checks, whatever the writes that carried them.
+// The upload limit's pauses, recorded instead of slept. The first pause of held length holds
+// the send thread until the test has queued the records that are to be gathered together.
+struct PauseRecorder {
+  static inline std::mutex mutex;
+  static inline std::condition_variable released;
+  static inline std::vector<uint32_t> pauses;
+  static inline uint32_t held = 0;
+  static inline bool release = false;
+  static void Pause(uint32_t milliseconds) {
+    std::unique_lock lock(mutex);
+    pauses.push_back(milliseconds);
+    if (milliseconds != held) return;
+    held = 0;
+    released.wait(lock, [] { return release; });
+  }
+  static size_t Count() {
+    std::lock_guard lock(mutex);
+    return pauses.size();
+  }
+};
+
+TEST(NetworkNode, AnUploadLimitPausesAfterEveryFrameOfAGatheredWrite) {
+  NetworkNode server;
+  server.SetMaxUpload(1000.0f);
+  server.SetRatePause(PauseRecorder::Pause);
+  ASSERT_TRUE(server.Start(0));
+  RawPeer peer(server.GetListeningPort());
+  peer.SendHelo();
+  int32_t id = WaitForEvent(server, kEventSendStarted);
+  ASSERT_GE(id, 0);
+  // Frames of 500 bytes (488 and the header) at 1,000 bytes a second: half a second each.
+  constexpr int32_t kPayload = 488, kFrame = kPayload + kNetworkHeaderSize;
+  size_t first;
+  {
+    std::lock_guard lock(PauseRecorder::mutex);
+    first = PauseRecorder::pauses.size();
+    PauseRecorder::held = 500;
+    PauseRecorder::release = false;
+  }
+  ASSERT_TRUE(Send(server, id, Pattern(kPayload, 0)));
+  for (int i = 0; i < 5000 && PauseRecorder::Count() == first; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(PauseRecorder::Count(), first + 1);
+  // Three records queued while the send thread waits out the first frame leave in one batch.
+  for (uint8_t i = 1; i <= 3; ++i) ASSERT_TRUE(Send(server, id, Pattern(kPayload, i)));
+  {
+    std::lock_guard lock(PauseRecorder::mutex);
+    PauseRecorder::release = true;
+  }
+  PauseRecorder::released.notify_all();
+  EXPECT_EQ(int32_t(peer.ReadBytes(4 * kFrame).size()), 4 * kFrame);
+  const auto halfSeconds = [first] {
+    std::lock_guard lock(PauseRecorder::mutex);
+    return std::count(PauseRecorder::pauses.begin() + long(first), PauseRecorder::pauses.end(), 500u);
+  };
+  for (int i = 0; i < 5000 && halfSeconds() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // One pause of half a second after each frame; none for the three together.
+  std::lock_guard lock(PauseRecorder::mutex);
+  const auto begin = PauseRecorder::pauses.begin() + long(first), end = PauseRecorder::pauses.end();
+  EXPECT_EQ(std::count(begin, end, 500u), 4);
+  EXPECT_TRUE(std::none_of(begin, end, [](uint32_t p) { return p > 500; }));
+}
+
+// Datagrams to a port where nobody listens come back as port-unreachable answers, which the
+// socket reports on later sends and receives: they are no error of the connection.
+TEST(NetworkNode, AUdpPeerThatIsNotListeningGivesNoErrors) {
+  ResetLog();
+  WriteLog("udp");  // the first line after the reset starts the log afresh
+  NetworkNode node;
+  ASSERT_TRUE(node.Start());
+  int32_t id = -1;
+  for (int attempt = 0; attempt < 20 && id < 0; ++attempt) {
+    const uint16_t own = FreeUdpPort(), peer = FreeUdpPort();
+    if (own != peer) id = node.StartClient({kProtocolUdp, kLoopback, peer}, own);
+  }
+  ASSERT_GE(id, 0);
+  std::vector<NetworkEvent> seen;
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(Send(node, id, Pattern(40, uint8_t(i))));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  EXPECT_EQ(WaitForEvent(node, kEventConnectionLost, &seen, 200), -1);
+  EXPECT_EQ(Log().find("WSA Error"), std::string::npos) << Log();
+  EXPECT_TRUE(node.IsConnected(id, true));
+}
+
 TEST(NetworkNode, QueuedRecordsLeaveAsOneFrameEach) {
   NetworkNode server;
   ASSERT_TRUE(server.Start(0));

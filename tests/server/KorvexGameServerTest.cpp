@@ -208,11 +208,11 @@ TEST_F(KorvexGameServerTest, ActivateCheckpointScriptFunctionWantsTwoArguments) 
   ScriptArgument arguments[2];
   arguments[0].SetInt(element->objectId);
   arguments[1].SetInt(4);
-  EXPECT_TRUE(server->CallGameScriptFunction(result, "activatecheckpoint", arguments, 2));
+  EXPECT_TRUE(server->CallGameScriptFunction(result, "activatecheckpoint", arguments, 2, 0));
   EXPECT_EQ(server->GetCheckpoint(), element);
   EXPECT_EQ(server->GetCheckpointNumber(), 4);
   // Outside a running script the script error is the controller's error.
-  EXPECT_EQ(ErrorOf([&] { server->CallGameScriptFunction(result, "ActivateCheckpoint", arguments, 1); }),
+  EXPECT_EQ(ErrorOf([&] { server->CallGameScriptFunction(result, "ActivateCheckpoint", arguments, 1, 0); }),
             "Invalid arguments in function ActivateCheckpoint");
   EXPECT_EQ(server->GetCheckpointNumber(), 4);
 }
@@ -221,7 +221,7 @@ TEST_F(KorvexGameServerTest, SkillScriptFunctionsOfAMissingCreatureAreEmpty) {
   ScriptArgument result;
   ScriptArgument id;
   id.SetInt(4711);
-  EXPECT_TRUE(server->CallGameScriptFunction(result, "GetOffensiveSkill", &id, 1));
+  EXPECT_TRUE(server->CallGameScriptFunction(result, "GetOffensiveSkill", &id, 1, 0));
   EXPECT_STREQ(result.GetString(), "");
   EXPECT_NE(ReadWholeFile(g_LogFileName).find("Invalid object: 4711"), std::string::npos);
 }

@@ -1,11 +1,13 @@
 // imagegen <data folder>: writes the demo game's images below the folder: the start-up
 // logo as an uncompressed 32-bit ".dds", the GUI's buttons, cursors, scroll bar and check
 // box parts, the start menu's windows and arrow buttons, the levels' floor and wall
-// textures and the items' pictures as ".png", the models' textures as opaque ".dds" (wood,
-// stone, cloth, skin, bone, steel) and the glyph grid of the game's font. Every image is
-// drawn from a few shapes and a fixed hash for grain, so the output is the same on every run.
+// textures and the items' pictures as ".png", the highlights' glows as ".jpg", the models'
+// textures as opaque ".dds" (wood, stone, cloth, skin, bone, steel) and the glyph grid of the
+// game's font. Every image is drawn from a few shapes and a fixed hash for grain, so the output
+// is the same on every run.
 
 #include <png.h>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +85,38 @@ bool WritePng(const std::string& path, const Image& image) {
     bytes[i * 4 + 3] = uint8_t(p >> 24);
   }
   return png_image_write_to_file(&png, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
+}
+
+// An opaque ".jpg" of the image's colours (its alpha is dropped), at a fixed quality.
+bool WriteJpeg(const std::string& path, const Image& image) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  jpeg_compress_struct jpeg = {};
+  jpeg_error_mgr errors = {};
+  jpeg.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&jpeg);
+  jpeg_stdio_dest(&jpeg, file);
+  jpeg.image_width = JDIMENSION(image.width);
+  jpeg.image_height = JDIMENSION(image.height);
+  jpeg.input_components = 3;
+  jpeg.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&jpeg);
+  jpeg_set_quality(&jpeg, 90, TRUE);
+  jpeg_start_compress(&jpeg, TRUE);
+  std::vector<JSAMPLE> row(size_t(image.width) * 3);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const uint32_t p = image.pixels[size_t(y) * image.width + x];
+      row[size_t(x) * 3 + 0] = JSAMPLE(p >> 16);
+      row[size_t(x) * 3 + 1] = JSAMPLE(p >> 8);
+      row[size_t(x) * 3 + 2] = JSAMPLE(p);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&jpeg, rows, 1);
+  }
+  jpeg_finish_compress(&jpeg);
+  jpeg_destroy_compress(&jpeg);
+  return std::fclose(file) == 0;
 }
 
 Image Logo() {
@@ -440,6 +474,20 @@ Image FontGrid() {
   }
   return image;
 }
+// A round glow that fades from the colour at its centre to black at its rim (drawn added to
+// the scene, so black adds nothing); sharpness shapes the fall-off.
+Image Glow(int size, uint32_t colour, float sharpness) {
+  Image image(size, size, 0xFF000000);
+  const float half = float(size) / 2.0f;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float d = std::hypot(float(x) + 0.5f - half, float(y) + 0.5f - half) / half;
+      const float t = std::pow(std::max(0.0f, 1.0f - d), sharpness);
+      auto channel = [t](uint32_t c) { return uint32_t(std::lround(float(c & 0xFF) * t)); };
+      image.at(x, y) = 0xFF000000u | channel(colour >> 16) << 16 | channel(colour >> 8) << 8 | channel(colour);
+    }
+  return image;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -510,6 +558,8 @@ int main(int argc, char** argv) {
       {"graphics/items/mana_potion.png", ItemIcon(FlaskShape, 0xFF3050E0)},
       {"graphics/items/gold.png", ItemIcon(CoinsShape, 0xFFF0C030)},
       {"graphics/items/bucket.png", ItemIcon(BucketShape, 0xFFA07040)},
+      {"graphics/effects/glow1.jpg", Glow(64, 0xFFFFF0C0, 1.5f)},
+      {"graphics/effects/glow2.jpg", Glow(64, 0xFFC0E0FF, 3.0f)},
   };
   const Output textures[] = {
       {"graphics/models/hero_skin.dds", Cloth(0xFF3050A0, 0xFFC0A060, 1)},
@@ -537,8 +587,11 @@ int main(int argc, char** argv) {
     std::filesystem::path path = root / output.path;
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
-    bool dds = path.extension() == ".dds";
-    if (!(dds ? WriteDds(path.string(), output.image) : WritePng(path.string(), output.image))) {
+    const bool dds = path.extension() == ".dds", jpeg = path.extension() == ".jpg";
+    const bool written = dds ? WriteDds(path.string(), output.image)
+                         : jpeg ? WriteJpeg(path.string(), output.image)
+                                : WritePng(path.string(), output.image);
+    if (!written) {
       std::fprintf(stderr, "imagegen: cannot write %s\n", path.string().c_str());
       return 1;
     }

@@ -262,9 +262,9 @@ class WorldCtrl : public VSD_Viewer {
   static double GetWorldTime();
   // Flag 0: the current language folder; 1: the language folder of file paths.
   const String& GetLangDir(int flag) const { return flag == 1 ? languageFileDir : languageDir; }
-  void AddSoundDefinition(const char* name, const SoundData& sound) {
-    if (SoundData* stored = soundDefinitions.Insert(name)) *stored = sound;
-  }
+  // Adds a sound definition under its name: false, with a warning, when the name exists
+  // already (the first definition stays).
+  bool AddSoundDefinition(const char* name, const SoundData& sound);
 
   // --- the element grid (cells of the level view) ---
   bool IsCellInGrid(int column, int row) const {

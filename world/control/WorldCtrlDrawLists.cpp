@@ -134,6 +134,12 @@ void WorldCtrl::AddEffectToDrawList(EffectObj* effect) {
   const float f = effect->GetGroundZ();
   float o = effect->GetDrawAlpha(f);
   if (!(o > 0.0f)) return;
+  if (effect->backDraw < 1.0f) {
+    const float facing = effect->GetRootAngle();
+    const Vec2 p = effect->GetPos();
+    const float w = GetBackDrawFactor(Vec3{p.x, p.y, effect->GetZ() + f}, Vec3{std::cos(facing), std::sin(facing), 0.0f});
+    o *= 1.0f - (1.0f - w) * (1.0f - effect->backDraw);
+  }
   if (WorldElemBase* carrier = effect->parent.Get()) o *= carrier->GetOpacity();
   if (!(o > 0.0f)) return;
   const int slot = effectDrawList.Add();

@@ -116,7 +116,7 @@ ScriptArgument& WorldCtrl::OnScriptCall(ScriptArgument& result, const char* name
   result = ScriptArgument();
   if (CallGlobalScriptFunction(name, arguments, count, result)) return result;
   result = ScriptArgument();
-  if (gameCtrl && gameCtrl->CallGameScriptFunction(result, name, arguments, count)) return result;
+  if (gameCtrl && gameCtrl->CallGameScriptFunction(result, name, arguments, count, 0)) return result;
   result = ScriptArgument();
   result.type = kScriptNoType;
   return result;

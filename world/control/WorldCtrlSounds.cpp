@@ -51,6 +51,17 @@ float WorldCtrl::GetDistanceFactor(float distance, float radius) const {
   return fallOff > 0.0f ? 1.0f - std::pow(x, 1.0f / fallOff) : 1.0f;
 }
 
+bool WorldCtrl::AddSoundDefinition(const char* name, const SoundData& sound) {
+  if (soundDefinitions.Find(name)) {
+    Warning("Sound '%s' exists already", name);
+    return false;
+  }
+  SoundData* stored = soundDefinitions.Insert(name);
+  if (!stored) return false;
+  *stored = sound;
+  return true;
+}
+
 SoundIDData WorldCtrl::PlaySound(const char* name, float distance, bool ambient, bool alternatives) {
   SoundIDData record;
   if (soundsOff || !name || !*name) return record;

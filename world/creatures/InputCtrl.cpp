@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "engine/gui/Controls.h"
 #include "engine/gui/RVM_InputKeyboard.h"
 #include "engine/gui/RVM_InputMouse.h"
 #include "game/control/GameCtrl.h"
@@ -269,6 +270,18 @@ bool InputCtrl::IsKeyPressed(const VirtualKey& key, bool allowModifiers, bool ig
     return false;
   };
   return pressed(key.firstDevice, key.firstCode) || pressed(key.secondDevice, key.secondCode);
+}
+
+bool InputCtrl::GetActionKey(const char* action, VirtualKey& key) {
+  const int index = Controls::FindAction(action);
+  if (index < 0) return false;
+  const ActionKeys& keys = g_Controls.GetAction(index);
+  key = VirtualKey();
+  key.firstDevice = keys.first.kind;
+  key.firstCode = keys.first.code;
+  key.secondDevice = keys.second.kind;
+  key.secondCode = keys.second.code;
+  return true;
 }
 
 // The one parser of binding texts is the keys file's.

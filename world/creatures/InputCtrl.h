@@ -75,6 +75,9 @@ class InputCtrl : public ErrorClass {
   // The keys file's binding text ("I", "LControl M1") into the binding; true only when every
   // given key name was found.
   static bool ParseKeyBinding(VirtualKey& key, const char* text);
+  // The player's two bindings of the named action of the controls table; false for a name
+  // the table lacks.
+  static bool GetActionKey(const char* action, VirtualKey& key);
 
   // --- mobs ---
   // The mob of that strategy name and enemy, made (and its script run once) when missing.

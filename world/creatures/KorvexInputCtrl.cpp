@@ -313,8 +313,8 @@ void KorvexInputCtrl::ReadInputButtons() {
   }
   const bool guiClosed = game->IsMainGuiClosed();
   const auto actionHeld = [&](const char* name) {
-    const VirtualKey* key = game->FindVirtualKey(name);
-    return key && IsKeyDown(*key, true);
+    VirtualKey key;
+    return GetActionKey(name, key) && IsKeyDown(key, true);
   };
   // A later hotkey wins.
   for (int i = 1; i <= KorvexGameCtrl::kSkillHotkeyCount; ++i) {
@@ -340,8 +340,8 @@ void KorvexInputCtrl::GetDirectionKeys(int32_t* out) {
   if (!game || !game->IsMainGuiClosed()) return;
   // A mouse binding counts also over a window.
   const auto count = [&](const char* name) {
-    const VirtualKey* key = game->FindVirtualKey(name);
-    return key && IsKeyDown(*key, false) ? 1 : 0;
+    VirtualKey key;
+    return GetActionKey(name, key) && IsKeyDown(key, false) ? 1 : 0;
   };
   out[0] = count("Up") - count("Down");
   out[1] = count("Right") - count("Left");
@@ -356,7 +356,7 @@ float* KorvexInputCtrl::GetDodgeDirection(float* out, CreatureObj* creature) {
   if (game->debugFreeCamera || hero->dodgeEnergy + 0.0001f < 1.0f) return out;
 
   // The Dodge key dodges toward the ground point under the mouse.
-  if (const VirtualKey* dodge = game->FindVirtualKey("Dodge"); dodge && IsKeyPressed(*dodge, false, false)) {
+  if (VirtualKey dodge; GetActionKey("Dodge", dodge) && IsKeyPressed(dodge, false, false)) {
     float point[2];
     if (GetMouseGroundPoint(point, false)) {
       const Vec2 p = hero->GetPos();
@@ -370,7 +370,7 @@ float* KorvexInputCtrl::GetDodgeDirection(float* out, CreatureObj* creature) {
   // that time at once in the combined direction.
   bool hit = false;
   for (const char* name : {"Left", "Right", "Up", "Down"})
-    if (const VirtualKey* key = game->FindVirtualKey(name); key && IsKeyPressed(*key, true, false)) hit = true;
+    if (VirtualKey key; GetActionKey(name, key) && IsKeyPressed(key, true, false)) hit = true;
   const double now = GetTimeSinceStart();
   const bool pending = dodgeKeyTime >= 0.0;
   if (hit && !pending) {

@@ -63,8 +63,8 @@ void KorvexInputCtrl::UpdatePlayerAttack(float dt) {
 
   // The skill key clicks the skill button on the world, through the GUI, at the cursor.
   if (game && !game->IsDedicatedServer() && g_Gui) {
-    const VirtualKey* key = game->FindVirtualKey("Attack2");
-    if (key && IsKeyPressed(*key, false, false)) {
+    VirtualKey key;
+    if (GetActionKey("Attack2", key) && IsKeyPressed(key, false, false)) {
       const RVM_Point cursor = g_Gui->GetMousePos();
       g_Gui->QueueMouseEvent(game->skillActionButton, 0, cursor.x, cursor.y);
       g_Gui->QueueMouseEvent(game->skillActionButton, 1, cursor.x, cursor.y);

@@ -164,6 +164,7 @@ bool ItemObj::IsPointInReach(float px, float py, float radius) {
 bool ItemObj::IsMainSceneShown() const { return fadeOutIfInView < 1.0f || inViewFade < 1.0f || !GetBackScene(); }
 
 void ItemObj::SetTransformation(float heightOffset, bool local) {
+  if (!GetScene() && !GetBackScene()) return;
   if (transformationSet) Error("multiple SetTransformation");
   transformationSet = 1;
   if (IsMainSceneShown())
@@ -172,6 +173,7 @@ void ItemObj::SetTransformation(float heightOffset, bool local) {
 }
 
 void ItemObj::SetTransformationCleanUp() {
+  if (!GetScene() && !GetBackScene()) return;
   if (!transformationSet) Error("invalid SetTransformationCleanUp");
   transformationSet = 0;
   if (IsMainSceneShown())
@@ -226,7 +228,7 @@ float ItemObj::GetGlowAlpha(float heightOffset) {
   a *= world->GetViewEdgeFade(p, vsize, Vec2{look.x, look.y});
   if (glowBackDraw == 0) {
     const float facing = GetRootAngle();
-    a *= world->GetBackFacingFade(Vec3{p.x, p.y, GetZ() + heightOffset}, Vec3{std::cos(facing), std::sin(facing), 0.0f});
+    a *= world->GetBackDrawFactor(Vec3{p.x, p.y, GetZ() + heightOffset}, Vec3{std::cos(facing), std::sin(facing), 0.0f});
   }
   return a;
 }

@@ -203,9 +203,8 @@ void SceneObject::SetScale3D(float sx, float sy, float sz, bool walls, bool radi
 }
 
 float SceneObject::GetDrawAlpha(float groundHeight) {
-  (void)groundHeight;
   if (environmentObject) return GetOpacity() * alpha;
-  float a = alpha * GetOpacity();
+  float a = WorldElem::GetDrawAlpha(groundHeight);
   if (fadeOutIfInView > 0.0f && GetScene()) a *= 1.0f - inViewFade * fadeOutIfInView;
   return a;
 }
@@ -338,10 +337,14 @@ Vec3 SceneObject::ElementToModel(const Vec3& p) const {
 
 // --- transformation protocol ---------------------------------------------------------------
 
+// Without a scene there is nothing to place: both halves of the protocol skip, so that a pass
+// calling them on every element leaves no placement set behind.
 void SceneObject::SetTransformation(float heightOffset, bool local) {
+  RVM_3dScene* s = GetScene();
+  if (!s) return;
   if (transformationSet) Error("multiple SetTransformation");
   transformationSet = 1;
-  if (RVM_3dScene* s = GetScene()) ApplyTransformation(*s, heightOffset, local);
+  ApplyTransformation(*s, heightOffset, local);
 }
 
 void SceneObject::ApplyTransformation(RVM_3dScene& root, float heightOffset, bool local) {

@@ -87,6 +87,7 @@ class SceneObject : public WorldElem, public IlluminatedObject {
   virtual float GetAngleOffset() { return 0.0f; }
   // Puts the object's placement into its scene ("multiple SetTransformation" when already
   // set); local places it at its model offset only (drawn on its own, not in the world).
+  // Both halves do nothing for an object without a scene.
   virtual void SetTransformation(float heightOffset, bool local);
   // Takes it out again ("invalid SetTransformationCleanUp" without a transformation).
   virtual void SetTransformationCleanUp();
@@ -94,8 +95,9 @@ class SceneObject : public WorldElem, public IlluminatedObject {
   virtual bool NeedsTranslucentPass() = 0;
   // Scale = |s| per axis, mirror = the signs; the walls flag is the item's.
   virtual void SetScale3D(float sx, float sy, float sz, bool walls, bool radius);
-  // The drawn opacity over the ground height.
-  virtual float GetDrawAlpha(float groundHeight);
+  // The drawn opacity over the ground height: an environment object's own, else the element's
+  // faded while the object hides the player.
+  float GetDrawAlpha(float groundHeight) override;
   // Whether the mesh is on screen (and the object may cast a shadow).
   bool IsMeshOnScreen() override;
   // Whether the element stands where the player can see it: on the dedicated server, in an

@@ -13,6 +13,7 @@
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/creatures/InputCtrl.h"
+#include "world/objects/ItemObj.h"
 #include "world/objects/SceneObject.h"
 
 bool CombatTeamsHostile(int32_t a, int32_t b) {
@@ -171,6 +172,31 @@ void WorldElem::UpdateFade(float dt) {
 float WorldElem::GetOpacity() const {
   const float v = fadeValue * discoveryFade;
   return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+float WorldElem::GetDrawAlpha(float groundHeight) {
+  float a = GetOpacity() * alpha;
+  if (!world) return a;
+  const Vec2 p = GetPos();
+  const Vec3 look = world->GetCameraEye() + world->GetCameraViewVector();
+  a *= world->GetViewEdgeFade(p, vsize, Vec2{look.x, look.y});
+  if (backDraw < 1.0f) {
+    const float facing = GetRootAngle();
+    const float w =
+        world->GetBackDrawFactor(Vec3{p.x, p.y, GetZ() + groundHeight}, Vec3{std::cos(facing), std::sin(facing), 0.0f});
+    a *= 1.0f - (1.0f - w) * (1.0f - backDraw);
+  }
+  return a;
+}
+
+bool WorldElem::SetUseState(int state, bool jump) {
+  auto* item = dynamic_cast<ItemObj*>(this);
+  if (!item || !item->SetAniDirection(state, jump)) return false;
+  if (!sounds[2].IsEmpty() && world) {
+    const Vec2 p = GetPos();
+    world->QueueSoundEvent(sounds[2], -1, this, p.x, p.y, true);
+  }
+  return true;
 }
 
 bool WorldElem::IsHostileTo(WorldElemBase* other, bool askBack) {

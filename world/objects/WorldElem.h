@@ -84,6 +84,13 @@ class WorldElem : public WorldElemBase {
   virtual bool IsFlying() { return false; }
   virtual bool IsDead() { return false; }
   virtual bool IsVisible() { return GetOpacity() > 0.0f; }
+  // The opacity the element is drawn with over the ground height under it: its opacity and
+  // alpha, faded out towards the edge of the view and, below a BackDraw of 1, as it turns
+  // its back to the camera.
+  virtual float GetDrawAlpha(float groundHeight);
+  // Plays an object's use animation forwards (state 0, open) or backwards (1, closed); true,
+  // after queueing its use sound, when the direction changed. Other kinds have no use state.
+  bool SetUseState(int state, bool jump);
   virtual int32_t GetParty() { return party; }
   virtual void SetSolid(bool value) { solid = value ? 1 : 0; }
   virtual float GetRadiusForHits() { return size; }

@@ -431,6 +431,9 @@ class VSD_Viewer : public ErrorClass {
   // How far a surface at point with normal faces the camera, as a fade from 1 (towards it
   // within the first angle of BackDrawFadeOutAngle) to 0 (away beyond the second).
   float GetBackFacingFade(const Vec3& point, const Vec3& normal) const;
+  // The same fade for an element at point looking along direction: how much of it is seen
+  // from the camera, which the elements' and effects' BackDraw blends in.
+  float GetBackDrawFactor(const Vec3& point, const Vec3& direction) const { return GetBackFacingFade(point, direction); }
   void UpdateFarDistance();
 
   // A camera shake: centre, strength and how long it has run.

@@ -155,6 +155,37 @@ TEST_F(ControlsTest, TheFileIsLoadedAndSavedWithItsOtherContent) {
   EXPECT_EQ(again.GetAction(kActionSkill0).second, (KeyCode{2, 5}));
 }
 
+TEST_F(ControlsTest, AnUnquotedValueIsWarnedOfAndItsLineWrittenAnew) {
+  WriteWholeFile(kFile, "Up=W Up\nDown = \"S Down\"\n");
+  controls.GetAction(kActionUp).first = {1, 72};
+  EXPECT_FALSE(controls.LoadActionKeys(kFile));
+  EXPECT_NE(Log().find("Invalid keyboard code entry 'Up' in file '" + std::string(kFile) + "'"), std::string::npos)
+      << Log();
+  EXPECT_EQ(controls.GetAction(kActionUp).first, (KeyCode{1, 72}));  // kept as it was
+  EXPECT_EQ(controls.GetAction(kActionDown).second, (KeyCode{1, 208}));
+
+  controls.GetAction(kActionUp).first = {1, 17};
+  controls.GetAction(kActionUp).second = {1, 200};
+  EXPECT_FALSE(controls.SaveActionKeys());
+  const std::string saved = ReadWholeFile(kFile);
+  EXPECT_EQ(saved.find("Up=W Up"), std::string::npos) << saved;
+  FreshLog();
+  Controls again;
+  EXPECT_FALSE(again.LoadActionKeys(kFile));
+  EXPECT_EQ(again.GetAction(kActionUp).first, (KeyCode{1, 17}));
+  EXPECT_EQ(again.GetAction(kActionUp).second, (KeyCode{1, 200}));
+  EXPECT_EQ(Log().find("Invalid keyboard code entry"), std::string::npos) << Log();
+}
+
+TEST_F(ControlsTest, ActionsAreFoundByTheirNames) {
+  EXPECT_EQ(Controls::FindAction("Up"), int(kActionUp));
+  EXPECT_EQ(Controls::FindAction("Skill0"), int(kActionSkill0));
+  EXPECT_EQ(Controls::FindAction("SkillDirect5"), int(kActionSkillDirect5));
+  EXPECT_EQ(Controls::FindAction("up"), -1);
+  EXPECT_EQ(Controls::FindAction(""), -1);
+  EXPECT_EQ(Controls::FindAction(nullptr), -1);
+}
+
 TEST_F(ControlsTest, AnUnreadableFileChangesNothing) {
   controls.GetAction(kActionUp).first = {1, 17};
   EXPECT_TRUE(controls.LoadActionKeys("no_such_controls.cfg"));

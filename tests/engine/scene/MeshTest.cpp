@@ -115,6 +115,26 @@ TEST(MeshTest, MaterialTimeWrapsNegativeTimes) {
   EXPECT_FLOAT_EQ(mesh.materials[0].transparency, 0.75f);
 }
 
+TEST(MeshTest, MaterialTimeAdvancesTheTexturesFramesAndTracks) {
+  RVM_Mesh mesh;
+  mesh.AllocMaterials(1);
+  RVM_Texture& texture = *mesh.GetTexture(0);
+  texture.AllocSequence(4);
+  texture.SetSequence(0.0f, 0.2f, 0);
+  auto& offset = texture.GetMapInfo(0).animation.tracks[RVM_TextureAnimation::kOffsetU];
+  offset.interpolation = 0;
+  offset.Resize(2);
+  offset.GetKey(0) = {0, 0.0f, 0, 0};
+  offset.GetKey(1) = {1, 0.5f, 0, 0};
+  mesh.SetDoLoop(1);
+  mesh.SetLoopLength(2);
+  // 2.5 s wraps to 0.5 s: frame 2 of the 0.2 s frames, the offset at its end.
+  mesh.Animate(2.5, 0, 1);
+  EXPECT_FLOAT_EQ(texture.GetTime(), 0.5f);
+  EXPECT_EQ(texture.GetCurrentFrame(), 2);
+  EXPECT_FLOAT_EQ(texture.GetMapInfo(0).animation.values[RVM_TextureAnimation::kOffsetU], 0.25f);
+}
+
 TEST(MeshTest, AccessorsWarnOrFail) {
   RVM_Mesh mesh;
   mesh.AllocMaterials(2);

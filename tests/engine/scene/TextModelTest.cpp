@@ -740,7 +740,9 @@ TEST(TextModelMaterials, ColourOpacityAndUvKeyTracks) {
   EXPECT_STREQ(lamp.TextureAt(0)->GetStageFileName(0), "lamp.tga");
   using Track = RVM_TextureAnimation;
   EXPECT_FLOAT_EQ(stage.animation.values[Track::kScaleU], 2);
-  EXPECT_FLOAT_EQ(stage.animation.values[Track::kOffsetU], -0.25f);
+  // The loaded scene is animated at time 0, which sets the texture's tracks too: the offset
+  // track's one key holds at every time.
+  EXPECT_FLOAT_EQ(stage.animation.values[Track::kOffsetU], 7 - 0.25f);
   EXPECT_FLOAT_EQ(stage.animation.values[Track::kScaleV], 1);
   const BezierSpline<float>& tiling = stage.animation.tracks[Track::kScaleU];
   ASSERT_EQ(tiling.GetKeyCount(), 2);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "TestDatabase.h"
 #include "TestSupport.h"
@@ -14,6 +15,7 @@
 #include "core/TextDatabase.h"
 #include "core/Utf8.h"
 #include "game/control/GameConfig.h"
+#include "game/control/GameCtrl.h"
 
 namespace {
 
@@ -22,7 +24,8 @@ CREATE TABLE Gui (id TEXT, name TEXT, content TEXT);
 INSERT INTO Gui VALUES ('startMenu', 'newgame', 'New game'), ('hud', 'empty', ''), ('a,b', 'c', 'comma');
 CREATE TABLE Items (id TEXT, content TEXT, info TEXT);
 INSERT INTO Items VALUES ('DB:itm_sword', 'Short sword', 'Sharp'), ('DB:blank', '', ''),
-  ('DB:sel', 'SELECT content FROM Items', '');
+  ('DB:sel', 'SELECT content FROM Items', ''), ('DB:alias', 'DB:itm_sword', ''), ('DB:loop', 'DB:loop2', ''),
+  ('DB:loop2', 'DB:loop', ''), ('DB:lost', 'DB:gone', '');
 )sql";
 
 ConfigFileReader& Config(const char* text) {
@@ -135,6 +138,38 @@ TEST_F(LocalisationTest, DBTextLookups) {
   }
   wString again(u"DB:itm_sword");
   EXPECT_TRUE(GetDBText(again, "Items", "content"));  // the table is still there
+}
+
+// A controller that records what its text hook is given.
+class HookCtrl : public GameCtrl {
+ public:
+  void OnTextMessage(const char16_t* text) override { texts.push_back(Narrow(wString(text))); }
+  std::vector<std::string> texts;
+};
+
+TEST_F(LocalisationTest, AFoundTextIsResolvedOnceMoreAndGoesThroughTheTextHook) {
+  struct Case {
+    const char16_t* text;
+    bool result;
+    const char* after;
+    bool hooked;
+  };
+  const Case cases[] = {
+      {u"DB:alias", true, "Short sword", true},                      // a key found is looked up once more
+      {u"DB:loop", true, "DB:loop", true},                           // only once
+      {u"DB:lost", false, "DBErr:Items,content='gone'", true},       // the second key is missing
+      {u"DB:sel", true, "SELECT content FROM Items", true},          // never run as SQL
+      {u"DB:nothing", false, "DBErr:Items,content='nothing'", false},  // no row: not resolved
+  };
+  HookCtrl ctrl;
+  for (const Case& c : cases) {
+    wString text(c.text);
+    ctrl.texts.clear();
+    EXPECT_EQ(GetDBText(text, "Items", "content"), c.result) << Narrow(wString(c.text));
+    EXPECT_EQ(Narrow(text), c.after) << Narrow(wString(c.text));
+    EXPECT_EQ(ctrl.texts, c.hooked ? std::vector<std::string>{c.after} : std::vector<std::string>{})
+        << Narrow(wString(c.text));
+  }
 }
 
 }  // namespace

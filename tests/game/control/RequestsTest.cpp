@@ -56,7 +56,7 @@ TEST_F(RequestsTest, DealDamageSendsTheSixtyBytePayload) {
   damage.slow = 5.0f, damage.freeze = 6.0f;
   damage.value = 7.0f;
   ctrl.GetWorld().ClearWorldEvents();
-  ctrl.DealDamage(victim->objectId, 12, &damage, 90.0f, 95.0f, 3.0f, 4.0f);
+  ctrl.DealDamage(victim->objectId, 12, &damage, 90.75f, -95.5f, 3.0f, 4.0f);
   const WorldEvent* e = ctrl.LastEvent();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->type, 11);
@@ -72,8 +72,9 @@ TEST_F(RequestsTest, DealDamageSendsTheSixtyBytePayload) {
   EXPECT_EQ(PayloadAt<float>(*e, 32), 6.0f);
   EXPECT_EQ(PayloadAt<float>(*e, 36), 7.0f);
   EXPECT_EQ(PayloadAt<int32_t>(*e, 40), 12);
-  EXPECT_EQ(PayloadAt<float>(*e, 44), 90.0f);
-  EXPECT_EQ(PayloadAt<float>(*e, 48), 95.0f);
+  // The two extra values are 32-bit integers.
+  EXPECT_EQ(PayloadAt<int32_t>(*e, 44), 90);
+  EXPECT_EQ(PayloadAt<int32_t>(*e, 48), -95);
 
   struct Case {
     float dx, dy, ex, ey;

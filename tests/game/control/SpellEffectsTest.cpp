@@ -72,7 +72,8 @@ class SpellCtrl : public GameCtrl {
     if (std::strcmp(name, "fTmp") == 0) return v.fTmp[index] = value.GetFloat(), true;
     return false;
   }
-  bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument*, int count) override {
+  bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument*, int count,
+                              uint8_t) override {
     if (std::strcmp(name, "Cheat") == 0 && count == 0) {
       ++consoleRelevantCalls;
       result.SetInt(0);

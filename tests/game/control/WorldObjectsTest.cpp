@@ -16,6 +16,7 @@
 #include "core/Random.h"
 #include "core/Utf8.h"
 #include "game/control/GameCtrl.h"
+#include "game/control/ProgramEntry.h"
 #include "game/data/Item.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/objects/ItemObj.h"
@@ -429,6 +430,54 @@ TEST_F(WorldObjectsTest, PrototypesAreBuiltOnceAndOutliveNoCopy) {
   } catch (const ErrorMsg& error) {
     EXPECT_STREQ(error.message, "3dObj 'Empty' (nr 0) without 'sFile' entry");
   }
+}
+
+TEST_F(WorldObjectsTest, TheDebugCheckWarnsOfMissingModelsAndTheFlagsMarkWhatTheWorldShows) {
+  const auto Log = [] { return ReadWholeFile("logfile.txt"); };
+  auto ctrl = std::make_unique<GameCtrl>();
+  WriteWholeFile("cfg/3dobjs.cfg",
+                 "#w\ndesc=\"Well\"\nsFile=\"graphics\\models\\well.rtx\"\n"
+                 "#g\ndesc=\"Ghost\"\nsFile=\"graphics\\models\\ghost.rtx\"\n");
+  fs::last_write_time("cfg/3dobjs.cfg", fs::last_write_time("cfg/3dobjs.cfg") + std::chrono::seconds(5));
+  const int debugMode = g_DebugMode;
+  g_DebugMode = 1;
+  EXPECT_NO_THROW(ctrl->Load3dObjects());
+  g_DebugMode = debugMode;
+  EXPECT_NE(Log().find("Warning:GameCtrl: 3dObj 'Ghost' file 'graphics\\models\\ghost.rtx' does not exist"), std::string::npos)
+      << Log();
+  EXPECT_EQ(ctrl->GetObjectTable().GetEntryCount(), 2);
+
+  WorldCtrl& world = ctrl->GetWorld();
+  world.ResetElementGrid(8, 8);
+  auto addItem = [&](int index) {
+    auto* item = new ItemObj();
+    item->objectIndex = index;
+    world.AddObj(item, 0, false);
+  };
+  auto addCreature = [&](int entry) {
+    auto* creature = new CreatureObj();
+    creature->creatureEntry = entry;
+    world.AddObj(creature, 0, false);
+  };
+  addItem(1);
+  addItem(-1);  // no model: silent
+  addItem(7);
+  addCreature(2);
+  addCreature(-1);
+  uint8_t objects[3] = {9, 9, 9}, creatures[8];
+  std::fill(std::begin(creatures), std::end(creatures), uint8_t(9));
+  ctrl->GetLoaded3dFileFlags(objects);
+  EXPECT_EQ(objects[0], 0);
+  EXPECT_EQ(objects[1], 1);
+  EXPECT_EQ(objects[2], 9);  // past the table: untouched
+  EXPECT_NE(Log().find("Internal error: invalid m_3dFileID: 7"), std::string::npos);
+  EXPECT_EQ(Log().find("invalid m_3dFileID: -1"), std::string::npos);
+  const int count = ctrl->GetCreatureTable().GetEntryCount();
+  ASSERT_GT(count, 2);
+  ASSERT_LE(count, 8);
+  ctrl->GetLoaded3dFileFlags2(creatures);
+  for (int i = 0; i < count; ++i) EXPECT_EQ(creatures[i], i == 2 ? 1 : 0) << i;
+  EXPECT_NE(Log().find("Internal error: invalid m_3dFileID\n"), std::string::npos) << Log();
 }
 
 }  // namespace

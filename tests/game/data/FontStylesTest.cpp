@@ -121,6 +121,18 @@ TEST_F(FontStylesTest, MakesStylesWithTheirDefaultsAndGrid) {
   EXPECT_EQ(FindFontStyle("Medium"), nullptr);
 }
 
+TEST_F(FontStylesTest, WithoutADeviceNoCharsetIsLaidOut) {
+  // The dedicated server has no graphics device: its fonts have no glyphs to map.
+  g_Gfx = nullptr;
+  Fonts("#a\ndesc=\"Small\"\nfile=\"fonts\\grid.dds\"\ncharset=\"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\ndimX=10\nsize=0.8\n");
+  GameCtrl::LoadFonts();
+  FontStyle* style = FindFontStyle("Small");
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->font.GetGlyphCount(), 0);
+  EXPECT_EQ(style->font.scale, 0.8f);
+  EXPECT_EQ(Log().find("Charset longer"), std::string::npos) << Log();
+}
+
 TEST_F(FontStylesTest, ProblemsAreLoggedAndSkipTheEntry) {
   const char config[] = "langdir=\"en\"\n";
   ASSERT_EQ(g_GameConfig.LoadFromMemory(int(sizeof config - 1), config), 0);

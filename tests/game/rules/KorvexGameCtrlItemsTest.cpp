@@ -129,10 +129,16 @@ TEST_F(KorvexGameCtrlItemsTest, ItemNamesGoToTheScriptsThenTheEquipment) {
   creature.equipment[0] = &weapon;
   creature.equipment[1] = &head;  // empty slot
   creature.equipment[2] = &body;
-  backpack.AddItem(NewItem("potion"));
-  backpack.AddItem(NewItem("scroll"));
-  weapon.AddItem(NewItem("axe"));
-  body.AddItem(NewItem("mail"));
+  // The items' names are listed, not the definitions they were made from.
+  const auto named = [](const char* name) {
+    ItemBase* item = NewItem(name);
+    item->itemId = (std::string("def_") + name).c_str();
+    return item;
+  };
+  backpack.AddItem(named("potion"));
+  backpack.AddItem(named("scroll"));
+  weapon.AddItem(named("axe"));
+  body.AddItem(named("mail"));
   String* names = ctrl.scriptVariablesGame.sTmp;
   EXPECT_EQ(ctrl.CollectInventoryItemNames(&creature), 4);
   EXPECT_TRUE(names[0] == "potion");

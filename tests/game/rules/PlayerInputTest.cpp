@@ -18,7 +18,7 @@
 //   A mouse line is the whole input state from its time on: the keys and mouse buttons after
 //   "down" are held, every other one is up. Keys are the game's key names ("Mouse0" ... "Mouse7"
 //   for the mouse buttons, "A", "Space", "LControl" ...); "@Name" is the first binding of the
-//   key action Name in cfg/keys.cfg.
+//   action Name of the game's controls (cfg/controls.cfg).
 //   <time> learn <skill>             the skill tree button: when the skill may be advanced, it is
 //                                    learned with its advance points
 //   <time> hotkey <1-5> <skill>      the skill onto a skill hotkey place
@@ -297,12 +297,12 @@ class Player {
   // The device key (1 keyboard, 2 mouse) of a key name; an action without a binding is an error.
   std::pair<int, int> Key(const InputLine& line, const std::string& name) {
     if (name[0] == '@') {
-      const VirtualKey* key = game.ctrl->FindVirtualKey(name.c_str() + 1);
-      if (!key || key->firstDevice == 0) {
+      VirtualKey key;
+      if (!InputCtrl::GetActionKey(name.c_str() + 1, key) || key.firstDevice == 0) {
         game.ctrl->Error("Recorded input line %i: the key action %s has no binding", line.number, name.c_str() + 1);
         return {0, 0};
       }
-      return {key->firstDevice, key->firstCode};
+      return {key.firstDevice, key.firstCode};
     }
     const KeyNameEntry* key = FindKeyByName(name.c_str());
     return {key->device, key->code};

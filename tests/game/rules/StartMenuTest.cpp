@@ -22,6 +22,7 @@
 #include "engine/gui/RVM_Gui.h"
 #include "game/control/EngineLinks.h"
 #include "game/control/StateManager.h"
+#include "game/control/ProgramEntry.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "game/rules/KorvexGameStateManager.h"
 #include "game/rules/PlayerSaveID.h"
@@ -96,6 +97,7 @@ class StartMenuTest : public ::testing::Test {
       ctrl = static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl());
       manager = static_cast<KorvexGameStateManager*>(CreateKorvexGameStateManager());
       ctrl->SetStateManager(manager);
+      g_LanguageDir = "en\\";  // as the program reads it from game.cfg
       try {
         ctrl->LoadActions();
         ctrl->LoadStrategies();

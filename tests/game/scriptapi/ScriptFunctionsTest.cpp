@@ -25,6 +25,11 @@ namespace {
 class FunctionsCtrl : public GameCtrl {
  public:
   std::vector<std::string> relayed;
+  std::vector<int> saves;
+  bool SaveGame(int type, const char*, int, const char*, int, wString, int) override {
+    saves.push_back(type);
+    return type == 3;
+  }
   void RelayScriptCall(const char* name, ScriptArgument*, int count, WorldElem* element, int flag1,
                        int flag2) override {
     relayed.push_back(std::string(name) + "/" + std::to_string(count) + "/" +
@@ -180,6 +185,71 @@ TEST_F(ScriptFunctionsTest, GetUseStateTellsWhetherAnObjectIsOpenOrClosed) {
   ExpectRefused({{"GetUseState();", "Invalid arguments in function GetUseState"},
                  {"GetUseState(1, 0);", "Invalid arguments in function GetUseState"},
                  {"GetUseState(999);", "Invalid object: 999"}});
+}
+
+TEST_F(ScriptFunctionsTest, SetUseStateSetsSceneObjectsAndIsRelayed) {
+  auto* chest = Add(new ItemObj());
+  auto* rat = Add(new CreatureObj());
+  auto* trap = Add(new EventObj());
+  const std::string c = std::to_string(chest->objectId), r = std::to_string(rat->objectId);
+  chest->SetAniDirection(1, true);
+  // No result; the effect, then the relay with the element and the flags 1, 1.
+  EXPECT_EQ(Run("return SetUseState(" + c + ", 0);").type, kScriptVoid);
+  EXPECT_EQ(Run("return GetUseState(" + c + ");").GetInt(), 0);
+  // A creature is reported and then set all the same; another kind only reported.
+  ResetLog();
+  Run("SetUseState(" + r + ", 1);");
+  EXPECT_TRUE(LogHas("Can not SetUseState() on none-object")) << Log();
+  Run("SetUseState(" + std::to_string(trap->objectId) + ", 1);");
+  EXPECT_EQ(ctrl->relayed, (std::vector<std::string>{"SetUseState/2/" + c + "/1/1", "SetUseState/2/" + r + "/1/1"}));
+  ExpectRefused({{"SetUseState(1);", "Invalid arguments in function SetUseState"}});
+}
+
+TEST_F(ScriptFunctionsTest, SetObjectAniTakesOneThreeOrFourArgumentsAndIsRelayed) {
+  auto* chest = Add(new ItemObj());
+  auto* rat = Add(new CreatureObj());
+  const std::string c = std::to_string(chest->objectId);
+  chest->animSpeed = -2.0f;
+  Run("SetObjectAni(" + c + ", 10, 2);");
+  EXPECT_FLOAT_EQ(chest->startFrame, 2.0f);
+  EXPECT_FLOAT_EQ(chest->endFrame, 10.0f);
+  EXPECT_FLOAT_EQ(chest->animSpeed, 2.0f);
+  EXPECT_NEAR(chest->GetAniTime(), 2.0f, 1e-4f);
+  Run("SetObjectAni(" + c + ", 4, 8, 1.5);");
+  EXPECT_NEAR(chest->GetAniTime(), 5.5f, 1e-4f);
+  // The id alone changes nothing but is relayed.
+  Run("SetObjectAni(" + c + ");");
+  EXPECT_FLOAT_EQ(chest->startFrame, 4.0f);
+  ResetLog();
+  Run("SetObjectAni(" + std::to_string(rat->objectId) + ", 1, 2);");
+  EXPECT_TRUE(LogHas("Can not SetObjectAnimation() on none-object")) << Log();
+  EXPECT_EQ(ctrl->relayed.size(), 4u);
+  EXPECT_EQ(ctrl->relayed[0], "SetObjectAni/3/" + c + "/0/1");
+  const std::string twoArguments = "SetObjectAni(" + c + ", 1);", oldName = "SetObjectAnimation(" + c + ", 1, 2, 3);";
+  ExpectRefused({{twoArguments.c_str(), "Invalid arguments in function SetObjectAni"},
+                 {oldName.c_str(), "Unknown function 'SetObjectAnimation'"}});
+}
+
+TEST_F(ScriptFunctionsTest, SetDieCycleChoosesOneOfTheFourDeathCycles) {
+  auto* rat = Add(new CreatureObj());
+  auto* chest = Add(new ItemObj());
+  const std::string r = std::to_string(rat->objectId);
+  for (const auto& [value, index] : std::vector<std::pair<int, int>>{{0, 0}, {2, 1}, {4, 3}, {9, 3}}) {
+    Run("SetDieCycle(" + r + ", " + std::to_string(value) + ");");
+    EXPECT_EQ(rat->dieCycleIndex, index) << value;
+  }
+  ResetLog();
+  Run("SetDieCycle(" + std::to_string(chest->objectId) + ", 2);");  // not a creature: nothing
+  EXPECT_FALSE(LogHas("SetDieCycle")) << Log();
+  const std::string oneArgument = "SetDieCycle(" + r + ");";
+  ExpectRefused({{oneArgument.c_str(), "Invalid arguments in function SetDieCycle"}});
+}
+
+TEST_F(ScriptFunctionsTest, SaveGameSavesAndIsRelayed) {
+  EXPECT_EQ(Run("return SaveGame(3);").GetInt(), 1);
+  EXPECT_EQ(Run("return SaveGame(4, 'ignored');").GetInt(), 0);
+  EXPECT_EQ(ctrl->saves, (std::vector<int>{3, 4}));
+  EXPECT_EQ(ctrl->relayed, (std::vector<std::string>{"SaveGame/1/-1/1/1", "SaveGame/2/-1/1/1"}));
 }
 
 TEST_F(ScriptFunctionsTest, UseQueuesTheUseOfObjectsAndEventsOnly) {

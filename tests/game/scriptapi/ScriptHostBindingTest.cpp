@@ -16,6 +16,7 @@
 #include "game/control/ProgramEntry.h"
 #include "game/scriptapi/ScriptHostBinding.h"
 #include "world/control/WorldCtrl.h"
+#include "game/data/KI_Strategy.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/objects/Projectile.h"
 
@@ -43,13 +44,16 @@ class BindingCtrl : public GameCtrl {
     shown = Narrow(wString(text));
     shownSeconds = seconds;
   }
-  bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* args, int count) override {
+  bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* args, int count,
+                              uint8_t remote) override {
     if (std::strcmp(name, "Echo") != 0) return false;
+    lastRemote = remote;
     calls += "Echo/" + std::to_string(count) + " ";
     result = count > 0 ? args[0] : ScriptArgument();
     return true;
   }
   void SetHero(CreatureObj* hero) { mainCharacter = hero; }
+  int lastRemote = -1;
   void OnShot(CreatureObj* creature, int actionEntry, int target) override {
     calls += "OnShot/" + std::to_string(creature ? creature->objectId : -1) + "/" + std::to_string(actionEntry) + "/" +
              std::to_string(target) + " ";
@@ -220,6 +224,62 @@ TEST_F(ScriptHostBindingTest, AIFunctionsCheckTheirArgumentsAndIgnoreNonCreature
   EXPECT_TRUE(LogHas("Invalid arguments in function AddAI"));
 }
 
+TEST_F(ScriptHostBindingTest, AIFunctionsGiveTheCreatureTheirEntry) {
+  auto* rat = new CreatureObj();
+  world->AddObj(rat, 0, false);
+  auto* post = new WorldElem();
+  post->cfgID = "post";
+  world->AddObj(post, 0, false);
+  post->SetPos(300.0f, 200.0f);
+  const std::string id = std::to_string(rat->objectId);
+
+  // SetAI replaces the current entry: its target, priority and force time as given.
+  Run("SetAI(" + id + ", 'goto', 'post', 0, 40, 12.5, 3.0, 'Done();');");
+  KI_ActionData current;
+  rat->GetCurrentAIAction(current);
+  EXPECT_EQ(current.entry.kind, kStratGoto);
+  EXPECT_EQ(current.target.Get(), post);
+  EXPECT_EQ(current.entry.prior, 40);
+  EXPECT_FLOAT_EQ(current.entry.maxForceTime, 12.5f);
+  EXPECT_FLOAT_EQ(current.entry.fleeDist, 3.0f);
+  EXPECT_EQ(current.finishScript, String("Done();"));
+  EXPECT_FALSE(current.findBetterWay);
+
+  // AddAI queues the entry, with the entry's own priority and force time.
+  Run("AddAI(" + id + ", 'GOTO', 'post', 0, 7.5, 'Next();');");
+  bool appended = false;
+  for (int i = 0; i < rat->aiActions.GetCount(); ++i) {
+    const KI_ActionData& record = *rat->aiActions.GetAt(i);
+    if (record.entry.kind == kStratGoto && record.entry.fleeDist == 7.5f) {
+      appended = true;
+      EXPECT_EQ(record.finishScript, String("Next();"));
+      EXPECT_EQ(record.entry.prior, KI_StratEntry().prior);
+    }
+  }
+  EXPECT_TRUE(appended);
+  // The defaults of SetAI.
+  Run("SetAI(" + id + ", 'GOTO', 'post');");
+  rat->GetCurrentAIAction(current);
+  EXPECT_EQ(current.entry.prior, 100);
+  EXPECT_FLOAT_EQ(current.entry.maxForceTime, 1000.0f);
+
+  // A type that is no keyword is reported and handed on; a target that is nowhere reported.
+  ResetLog();
+  Run("SetAI(" + id + ", 'DANCE', 0);");
+  EXPECT_TRUE(LogHas("Unknown AI type in script: DANCE")) << Log();
+  Run("SetAI(" + id + ", 'GOTO', 'nowhere');");
+  EXPECT_TRUE(LogHas("AI target not found for GOTO")) << Log();
+}
+
+TEST_F(ScriptHostBindingTest, TheRemoteFlagReachesTheControllersFunctions) {
+  ScriptArgument argument;
+  argument.SetInt(3);
+  DispatchGameScriptFunction(*ctrl, "Echo", &argument, 1, 1);
+  EXPECT_EQ(ctrl->lastRemote, 1);
+  Run("Echo(3);");
+  EXPECT_EQ(ctrl->lastRemote, 0);
+}
+
 TEST_F(ScriptHostBindingTest, CurrentScriptNameLabelsInlineScripts) {
   String script = "plain text";
   EXPECT_TRUE(GetCurrentScriptName(*world, script).IsEmpty());
@@ -229,7 +289,8 @@ TEST_F(ScriptHostBindingTest, CurrentScriptNameLabelsInlineScripts) {
   struct LabelCtrl : BindingCtrl {
     std::string label;
     String argument;
-    bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* args, int count) override {
+    bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* args, int count,
+                                uint8_t) override {
       if (std::strcmp(name, "Label") != 0 || count != 1) return false;
       argument = args[0].text;
       label = GetCurrentScriptName(GetWorld(), argument).CStr();

@@ -34,7 +34,8 @@ class ScriptCtrl : public GameCtrl {
     if (!networkClient) return true;
     return flags != 255 && (flags & 1);
   }
-  bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* args, int count) override {
+  bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* args, int count,
+                              uint8_t) override {
     WorldCtrl& w = GetWorld();
     if (std::strcmp(name, "Log") == 0 && count == 1) {
       printed += args[0].type == kScriptString ? std::string(args[0].text.CStr()) : std::to_string(int(Number(args[0])));

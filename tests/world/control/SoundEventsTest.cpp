@@ -141,6 +141,15 @@ TEST_F(SoundEventsTest, SoundFilesPlayBelowTheDataFolderOnlyAndUnknownNamesWarn)
   EXPECT_TRUE(LogHas("Sound 'nosuchsound' does not exist"));
 }
 
+TEST_F(SoundEventsTest, ANameDefinedTwiceWarnsAndKeepsTheFirstDefinition) {
+  SoundData other;
+  other.file = "sounds/other.wav";
+  EXPECT_FALSE(world.AddSoundDefinition("step", other));
+  EXPECT_TRUE(LogHas("Sound 'step' exists already")) << Log();
+  EXPECT_EQ(world.soundDefinitions.Find("step")->file, String("sounds/step.wav"));
+  EXPECT_TRUE(world.AddSoundDefinition("other", other));
+}
+
 // A sound tied to an element follows it: its pan at once, its fall-off and pan every frame;
 // it is dropped once its element has gone or its instance stopped.
 TEST_F(SoundEventsTest, ATiedSoundFollowsItsElementUntilItOrItsInstanceGoes) {

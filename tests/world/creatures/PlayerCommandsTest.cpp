@@ -21,6 +21,7 @@
 #include "core/KeyNames.h"
 #include "core/Log.h"
 #include "core/Time.h"
+#include "engine/gui/Controls.h"
 #include "engine/gui/RVM_Input.h"
 #include "engine/gui/RVM_InputKeyboard.h"
 #include "engine/gui/RVM_InputMouse.h"
@@ -743,19 +744,18 @@ class PlayerKeysTest : public PlayerCommandsTest {
     g_Keyboard = keyboard.get();
     g_Mouse = mouse.get();
     InitializeKeyNames();
-    WriteWholeFile("cfg/keys.cfg", ReadWholeFile(std::string(BRASK_BUILD_DATA_DIR) + "/cfg/keys.cfg"));
-    ctrl->LoadKeys();
-    // Every binding of the player's control names keys the key table knows.
+    // The demo's controls: every action of the player's control is bound to a key.
+    ASSERT_FALSE(g_Controls.LoadActionKeys((std::string(BRASK_BUILD_DATA_DIR) + "/cfg/controls.cfg").c_str()));
     for (const char* name :
          {"SkillDirect1", "SkillDirect5", "Attack2", "AttackSwitch", "Dodge", "Up", "Down", "Left", "Right"}) {
-      const VirtualKey* key = ctrl->FindVirtualKey(name);
-      ASSERT_NE(key, nullptr) << name;
-      ASSERT_EQ(key->firstDevice, 1) << name;
+      VirtualKey key;
+      ASSERT_TRUE(InputCtrl::GetActionKey(name, key)) << name;
+      ASSERT_EQ(key.firstDevice, 1) << name;
     }
     ctrl->primaryButton = 0, ctrl->secondaryButton = 1, ctrl->skillActionButton = 2;
   }
   void TearDown() override {
-    std::filesystem::remove("cfg/keys.cfg");
+    g_Controls.ClearBindings();
     ShutdownKeyNames();
     ReleaseAll();
     g_Keyboard = nullptr;

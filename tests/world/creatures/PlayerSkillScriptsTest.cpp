@@ -34,7 +34,8 @@ class NoteCtrl : public GameCtrl {
   std::string notes;
   bool holdAI = false;
   bool IsInputBlocked(int value) override { return holdAI || GameCtrl::IsInputBlocked(value); }
-  bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* args, int count) override {
+  bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* args, int count,
+                              uint8_t) override {
     if (std::string(name) != "Note" || count != 1) return false;
     notes += args[0].type == kScriptString ? std::string(args[0].text.CStr())
                                            : std::to_string(int(std::lround(args[0].GetFloat())));

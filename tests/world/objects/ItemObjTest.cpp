@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "WorldFixture.h"
 #include "core/Error.h"
+#include "engine/scene/RVM_3dScene.h"
 #include "game/control/GameCtrl.h"
 #include "game/scriptapi/ScriptHostBinding.h"
 #include "world/objects/ItemObj.h"
@@ -135,6 +136,8 @@ TEST_F(ItemObjTest, ScalingWithWallsStretchesTheWallChildren) {
 
 TEST_F(ItemObjTest, ItemErrorsNameTheirClass) {
   ItemObj* item = AddItem(0, 1, 1, false);
+  item->model = std::make_shared<ObjectModel>();
+  item->model->scene = std::make_unique<RVM_3dScene>();
   item->transformationSet = 1;
   EXPECT_THROW(item->SetTransformation(0, false), ErrorMsg);
   EXPECT_TRUE(LogHas("Error:ItemObj: lever: multiple SetTransformation")) << Log();

@@ -71,6 +71,52 @@ TEST_F(SceneObjectTest, APlacementIsWrittenIntoTheSceneForOneDrawAndTheMirrorIsR
   item->SetTransformationCleanUp();
 }
 
+TEST_F(SceneObjectTest, ObjectsWithoutAModelSkipThePlacementProtocol) {
+  auto* item = new ItemObj();
+  item->cfgID = "bare";
+  world.AddObj(item, 0, false);
+  CreatureObj* creature = AddCreature(100, 100, 1);
+  for (SceneObject* object : {static_cast<SceneObject*>(item), static_cast<SceneObject*>(creature)}) {
+    // A pass that places and cleans up every element, frame after frame.
+    for (int frame = 0; frame < 2; ++frame) {
+      EXPECT_NO_THROW(object->SetTransformation(0.0f, true));
+      EXPECT_FALSE(object->IsTransformationSet());
+      EXPECT_NO_THROW(object->SetTransformationCleanUp());
+    }
+  }
+  EXPECT_FALSE(LogHas("SetTransformation")) << Log();
+}
+
+TEST_F(SceneObjectTest, TheDrawAlphaFadesAtTheViewEdgeAndWithTheBackTurned) {
+  // The camera looks at (0, 0) from the south; the view reaches 640 units, the fade starts
+  // 1.5 tiles inside and runs over two tiles (an element of visual radius 32).
+  world.cameraEye = {0.0f, -300.0f, 500.0f};
+  world.cameraTarget = {0.0f, 0.0f, 0.0f};
+  ItemObj* item = AddModelItem(0, 0);
+  CreatureObj* creature = AddCreature(0, 0, 1);
+  struct Case {
+    Vec2 at;
+    float angle, backDraw, alpha;
+  };
+  const Case cases[] = {
+      {{100, 0}, 0.0f, 1.0f, 1.0f},           // well inside the view
+      {{500, 0}, 0.0f, 1.0f, 76.0f / 128.0f},  // in the edge band
+      {{0, -600}, 0.0f, 1.0f, 0.0f},          // beyond the view
+      {{100, 0}, 0.0f, 0.0f, 0.0f},           // faces away from the camera, no back drawn
+      {{100, 0}, 0.0f, 0.5f, 0.5f},           // half its back drawn
+      {{100, 0}, 3.14159265f, 0.0f, 1.0f},    // faces the camera
+  };
+  for (SceneObject* object : {static_cast<SceneObject*>(item), static_cast<SceneObject*>(creature)}) {
+    for (const Case& c : cases) {
+      object->SetPos(c.at.x, c.at.y);
+      object->SetAngle(c.angle);
+      object->backDraw = c.backDraw;
+      EXPECT_NEAR(object->GetDrawAlpha(0.0f), c.alpha, 1e-4f)
+          << object->cfgID << " at " << c.at.x << "," << c.at.y << " back " << c.backDraw;
+    }
+  }
+}
+
 TEST_F(SceneObjectTest, ModelPointsMapToTheElementAndBack) {
   ItemObj* item = AddModelItem(0, 0);
   item->SetAngle(0.5f);
