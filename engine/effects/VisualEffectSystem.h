@@ -13,6 +13,7 @@
 #include "core/Vector.h"
 
 class RVM_Gfx;
+class VisualEffect;
 
 // One element of an effect definition (a mesh, particle or special effect of the entry): the
 // timing values that decide when each of its running objects starts and ends.
@@ -26,6 +27,15 @@ struct VisualEffectElement {
   double m_Speed = 1.0;            // "Speed"
   int16_t m_BillBoard = 0;         // "BillBoard": modes 3 and 4 only with all elements
   float m_VSize = 32.0f;           // "vsize"
+  // Emission while an object of the element lives: "EmitEffect" names a child effect (the
+  // definition, once found) or, beginning "trace:", a trail (m_TraceNumber above 0).
+  String m_EmitEffectName;
+  VisualEffect* m_EmitEffect = nullptr;   // not owned
+  int32_t m_TraceNumber = 0;
+  float m_EmitEffectPerTime = 0.0f;       // "EmitEffectPerTime": emissions per second of age
+  uint8_t m_EmitEffectRand = 0;           // "EmitEffectRand": random count and time shifts
+  float m_EmitEffectVolume[3] = {0.0f, 0.0f, 0.0f};  // "EmitEffectVolume": random offset range
+  int32_t m_DetailLevel = 0;              // "DetailLevel": emits and draws only at this detail
 };
 
 // One effect definition (one entry of the effects file).

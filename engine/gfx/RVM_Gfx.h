@@ -194,6 +194,13 @@ class RVM_Gfx : public RVM_Base {
   // The screen rectangle of the mesh's bounding box under the matrix, clamped to the viewport
   // (corners behind the near plane replaced by the box edges' crossings of it).
   RECT CalcMeshRectOnScreen(RVM_MeshBase* mesh, const RVM_Matrix& matrix);
+  // The union of the screen rectangles of the scene's meshes (those that cover no pixel left
+  // out) under the scene's own matrices; (0, 0, 0, 0) when none covers any.
+  RECT CalcSceneRectOnScreen(RVM_3dScene* scene);
+  // The bounds test of the mesh under its own matrices times the given one: 0 or 1.
+  int IsMeshVisible(const RVM_Matrix& matrix, RVM_MeshBase* mesh);
+  // 1 when some mesh of the scene is visible under the scene's matrices.
+  int IsSceneVisible(RVM_3dScene* scene);
   // Sphere-map coordinates of the subset's vertices for the texture-coordinate set, from the
   // current world matrices and camera. Returns 1, 0 when the mesh has no such subset or set.
   int ComputeReflectionTexCoords(RVM_MeshBase* mesh, int subset, int coordinateSet);

@@ -8,26 +8,6 @@
 #include "engine/gfx/RVM_VertexList.h"
 
 namespace {
-struct ScreenVertex {
-  float x, y, z, rhw;
-  D3DCOLOR diffuse, specular;
-  float u, v;
-};
-constexpr uint32_t kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
-
-struct ColouredVertex {
-  float x, y, z;
-  D3DCOLOR diffuse;
-};
-constexpr uint32_t kColouredFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
-
-struct TexturedVertex {
-  float x, y, z;
-  D3DCOLOR diffuse;
-  float u, v;
-};
-constexpr uint32_t kTexturedFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-
 constexpr int kScratchVertices = 64;
 
 struct ListDraw {
@@ -110,25 +90,25 @@ namespace {
 // Draws four strip vertices of the last texture as DrawLastTexture does.
 struct QuadDraw {
   RVM_Gfx* gfx;
-  const ScreenVertex* vertices;
+  const RVM_TLVertex* vertices;
 };
 void DrawQuadInPass(void* context, int) {
   auto* d = static_cast<QuadDraw*>(context);
   RVM_ShaderEffect* effect = d->gfx->GetActiveEffect();
   if (!effect || d->gfx->drawSuppressed) return;
-  HRESULT result = effect->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, d->vertices, sizeof(ScreenVertex));
+  HRESULT result = effect->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, d->vertices, sizeof(RVM_TLVertex));
   if (FAILED(result)) d->gfx->Error(" DrawPrimitive in DrawLastTexture failed: %s", DXGetErrorString9(result));
 }
 }  // namespace
 
-static int DrawQuadOfLastTexture(RVM_Gfx& gfx, RVM_Texture* texture, ScreenVertex (&quad)[4]) {
+static int DrawQuadOfLastTexture(RVM_Gfx& gfx, RVM_Texture* texture, RVM_TLVertex (&quad)[4]) {
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
   texture->GetUV(u0, v0, u1, v1);
   quad[0].u = u0, quad[0].v = v1;
   quad[1].u = u0, quad[1].v = v0;
   quad[2].u = u1, quad[2].v = v1;
   quad[3].u = u1, quad[3].v = v0;
-  for (ScreenVertex& v : quad) v.specular = 0xFF000000u;
+  for (RVM_TLVertex& v : quad) v.specular = 0xFF000000u;
   IDirect3DDevice9* device = gfx.GetDevice();
   int cull = gfx.GetRequestedCullMode();
   gfx.SetCullMode(0);
@@ -136,7 +116,7 @@ static int DrawQuadOfLastTexture(RVM_Gfx& gfx, RVM_Texture* texture, ScreenVerte
   int addressU = gfx.GetTextureAddressU(0), addressV = gfx.GetTextureAddressV(0);
   gfx.SetTextureAddressU(0, D3DTADDRESS_CLAMP);
   gfx.SetTextureAddressV(0, D3DTADDRESS_CLAMP);
-  gfx.SetFVF(kScreenFvf);
+  gfx.SetFVF(RVM_TLVertex::kFvf);
   HRESULT result = D3D_OK;
   int passes = 1;
   if (gfx.secondMaterialEffect && gfx.secondMaterialEffect->IsValid()) {
@@ -144,7 +124,7 @@ static int DrawQuadOfLastTexture(RVM_Gfx& gfx, RVM_Texture* texture, ScreenVerte
     passes = gfx.DrawWithEffect(gfx.secondMaterialEffect, DrawQuadInPass, &draw);
   } else {
     gfx.ClearShaders();
-    if (!gfx.drawSuppressed) result = device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex));
+    if (!gfx.drawSuppressed) result = device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RVM_TLVertex));
   }
   gfx.SetTextureAddressU(0, uint32_t(addressU));
   gfx.SetTextureAddressV(0, uint32_t(addressV));
@@ -159,7 +139,7 @@ int RVM_Gfx::DrawScreenQuadRect(int x1, int y1, int x2, int y2, D3DCOLOR topLeft
   if (!lastTexture) Error("No texture set");
   if (!lastTexture->HasData() || !lastTexture->IsValid() || !device) return 1;
   const float left = float(x1) - 0.25f, top = float(y1) - 0.25f, right = float(x2) - 0.25f, bottom = float(y2) - 0.25f;
-  ScreenVertex quad[4] = {{left, bottom, 1, 1, bottomLeft, 0, 0, 0},
+  RVM_TLVertex quad[4] = {{left, bottom, 1, 1, bottomLeft, 0, 0, 0},
                           {left, top, 1, 1, topLeft, 0, 0, 0},
                           {right, bottom, 1, 1, bottomRight, 0, 0, 0},
                           {right, top, 1, 1, topRight, 0, 0, 0}};
@@ -185,8 +165,8 @@ int RVM_Gfx::DrawScreenQuadEx(D3DCOLOR colour, float angle, float z, float x, fl
   }
   Vec2 origin = Vec2{x, y} + offset - Vec2{0.25f, 0.25f};
   const float rhw = z != 0 ? 1.0f / z : 1.0f;
-  auto at = [&](Vec2 p) { return ScreenVertex{p.x, p.y, z, rhw, colour, 0, 0, 0}; };
-  ScreenVertex quad[4] = {at(origin + edgeY), at(origin), at(origin + edgeX + edgeY), at(origin + edgeX)};
+  auto at = [&](Vec2 p) { return RVM_TLVertex{p.x, p.y, z, rhw, colour, 0, 0, 0}; };
+  RVM_TLVertex quad[4] = {at(origin + edgeY), at(origin), at(origin + edgeX + edgeY), at(origin + edgeX)};
   DrawQuadOfLastTexture(*this, lastTexture, quad);
   if (!drawSuppressed) triangleCount += 2, drawCallCount += 1;
   return 1;
@@ -220,16 +200,16 @@ void DrawScratch(RVM_Gfx& gfx, RVM_VertexList& list, int type, int primitives) {
 
 int RVM_Gfx::DrawRect2D(D3DCOLOR colour, bool filled, int x1, int y1, int x2, int y2) {
   if (!device) return 1;
-  RVM_VertexList& list = Scratch(*this, screenLines, kScreenFvf);
+  RVM_VertexList& list = Scratch(*this, screenLines, RVM_TLVertex::kFvf);
   const float l = float(x1), t = float(y1), r = float(x2), b = float(y2);
   int count = filled ? 4 : 5;
-  ScreenVertex* v = LockScratch<ScreenVertex>(*this, list, count);
-  const ScreenVertex corners[5] = {{l, t, 1, 1, colour, 0, 0, 0},
+  RVM_TLVertex* v = LockScratch<RVM_TLVertex>(*this, list, count);
+  const RVM_TLVertex corners[5] = {{l, t, 1, 1, colour, 0, 0, 0},
                                    {r, t, 1, 1, colour, 0, 0, 0},
                                    {r, b, 1, 1, colour, 0, 0, 0},
                                    {l, b, 1, 1, colour, 0, 0, 0},
                                    {l, t, 1, 1, colour, 0, 0, 0}};
-  std::memcpy(v, corners, sizeof(ScreenVertex) * size_t(count));
+  std::memcpy(v, corners, sizeof(RVM_TLVertex) * size_t(count));
   list.Unlock();
   SetTexture(nullptr, 0);
   int cull = GetRequestedCullMode();
@@ -251,10 +231,10 @@ void RVM_Gfx::DrawRenderTargetQuad() {
     if (SUCCEEDED(target->GetDesc(&desc))) width = int(desc.Width), height = int(desc.Height);
     target->Release();
   }
-  RVM_VertexList& list = Scratch(*this, screenLines, kScreenFvf);
-  ScreenVertex* v = LockScratch<ScreenVertex>(*this, list, 4);
+  RVM_VertexList& list = Scratch(*this, screenLines, RVM_TLVertex::kFvf);
+  RVM_TLVertex* v = LockScratch<RVM_TLVertex>(*this, list, 4);
   const float w = float(width), h = float(height);
-  const ScreenVertex corners[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFFu, 0, 0, 0},
+  const RVM_TLVertex corners[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFFu, 0, 0, 0},
                                    {w - 0.5f, -0.5f, 0, 1, 0xFFFFFFFFu, 0, 1, 0},
                                    {w - 0.5f, h - 0.5f, 0, 1, 0xFFFFFFFFu, 0, 1, 1},
                                    {-0.5f, h - 0.5f, 0, 1, 0xFFFFFFFFu, 0, 0, 1}};
@@ -265,8 +245,8 @@ void RVM_Gfx::DrawRenderTargetQuad() {
 
 int RVM_Gfx::DrawLines2D(D3DCOLOR colour, int x1, int y1, int x2, int y2) {
   if (!device) return 1;
-  RVM_VertexList& list = Scratch(*this, screenLines, kScreenFvf);
-  ScreenVertex* v = LockScratch<ScreenVertex>(*this, list, 2);
+  RVM_VertexList& list = Scratch(*this, screenLines, RVM_TLVertex::kFvf);
+  RVM_TLVertex* v = LockScratch<RVM_TLVertex>(*this, list, 2);
   v[0] = {float(x1), float(y1), 1, 1, colour, 0, 0, 0};
   v[1] = {float(x2), float(y2), 1, 1, colour, 0, 0, 0};
   list.Unlock();
@@ -292,8 +272,8 @@ struct UnlitWorldScope {
 
 int RVM_Gfx::DrawPoint3D(const Vec3& position, D3DCOLOR colour) {
   if (!device) return 1;
-  RVM_VertexList& list = Scratch(*this, pointList, kColouredFvf);
-  ColouredVertex* v = LockScratch<ColouredVertex>(*this, list, 1);
+  RVM_VertexList& list = Scratch(*this, pointList, RVM_PointVertex::kFvf);
+  RVM_PointVertex* v = LockScratch<RVM_PointVertex>(*this, list, 1);
   v[0] = {position.x, position.y, position.z, colour};
   list.Unlock();
   UnlitWorldScope scope(*this);
@@ -303,8 +283,8 @@ int RVM_Gfx::DrawPoint3D(const Vec3& position, D3DCOLOR colour) {
 
 int RVM_Gfx::DrawLine3D(const Vec3& from, const Vec3& to, D3DCOLOR colour) {
   if (!device) return 1;
-  RVM_VertexList& list = Scratch(*this, worldLines, kColouredFvf);
-  ColouredVertex* v = LockScratch<ColouredVertex>(*this, list, 2);
+  RVM_VertexList& list = Scratch(*this, worldLines, RVM_PointVertex::kFvf);
+  RVM_PointVertex* v = LockScratch<RVM_PointVertex>(*this, list, 2);
   v[0] = {from.x, from.y, from.z, colour};
   v[1] = {to.x, to.y, to.z, colour};
   list.Unlock();
@@ -315,14 +295,14 @@ int RVM_Gfx::DrawLine3D(const Vec3& from, const Vec3& to, D3DCOLOR colour) {
 
 int RVM_Gfx::DrawBox3D(const Vec3& corner1, const Vec3& corner2, D3DCOLOR colour) {
   if (!device) return 1;
-  RVM_VertexList& list = Scratch(*this, worldLines, kColouredFvf);
+  RVM_VertexList& list = Scratch(*this, worldLines, RVM_PointVertex::kFvf);
   if (list.GetVertexCount() < 24) return 1;
   // Corner k takes x, y and z of the second corner where bits 0, 1 and 2 of k are set; an
   // edge joins two corners that differ in one bit.
   auto corner = [&](int k) {
     return Vec3{(k & 1) ? corner2.x : corner1.x, (k & 2) ? corner2.y : corner1.y, (k & 4) ? corner2.z : corner1.z};
   };
-  ColouredVertex* v = LockScratch<ColouredVertex>(*this, list, 24);
+  RVM_PointVertex* v = LockScratch<RVM_PointVertex>(*this, list, 24);
   int n = 0;
   for (int k = 0; k < 8; ++k)
     for (int bit = 1; bit < 8; bit <<= 1) {
@@ -339,7 +319,7 @@ int RVM_Gfx::DrawBox3D(const Vec3& corner1, const Vec3& corner2, D3DCOLOR colour
 
 int RVM_Gfx::DrawCircle3D(const Vec3& centre, const Vec3& axis, float radius, D3DCOLOR colour) {
   if (!device) return 1;
-  RVM_VertexList& list = Scratch(*this, worldLines, kColouredFvf);
+  RVM_VertexList& list = Scratch(*this, worldLines, RVM_PointVertex::kFvf);
   int segments = 20;
   if (list.GetVertexCount() < 21) segments = list.GetVertexCount() - 1;
   if (segments < 1) return 1;
@@ -348,7 +328,7 @@ int RVM_Gfx::DrawCircle3D(const Vec3& centre, const Vec3& axis, float radius, D3
   if (length > 0) start = start * (radius / length);
   RVM_Matrix step;
   step.SetRotationAxis(axis, 2.0f * 3.14159265358979f / float(segments));
-  ColouredVertex* v = LockScratch<ColouredVertex>(*this, list, segments + 1);
+  RVM_PointVertex* v = LockScratch<RVM_PointVertex>(*this, list, segments + 1);
   Vec3 offset = start;
   for (int i = 0; i <= segments; ++i) {
     Vec3 p = i == segments ? centre + start : centre + offset;
@@ -371,10 +351,12 @@ int RVM_Gfx::DrawBillboard(const Vec3& position, float radius, float scale, D3DC
   Vec3 toCamera = camera - position;
   float d = Length(toCamera);
   if (!(d > radius)) return 1;
-  RVM_VertexList& list = Scratch(*this, quadList, kTexturedFvf);
-  TexturedVertex* v = LockScratch<TexturedVertex>(*this, list, 6);
-  const TexturedVertex corners[6] = {{-1, -1, 0, colour, 0, 1}, {-1, 1, 0, colour, 0, 0}, {1, 1, 0, colour, 1, 0},
-                                     {-1, -1, 0, colour, 0, 1}, {1, 1, 0, colour, 1, 0},  {1, -1, 0, colour, 1, 1}};
+  RVM_VertexList& list = Scratch(*this, quadList, RVM_LVertex::kFvf);
+  RVM_LVertex* v = LockScratch<RVM_LVertex>(*this, list, 6);
+  const uint32_t black = 0xFF000000u;
+  const RVM_LVertex corners[6] = {{-1, -1, 0, colour, black, 0, 1}, {-1, 1, 0, colour, black, 0, 0},
+                                  {1, 1, 0, colour, black, 1, 0},   {-1, -1, 0, colour, black, 0, 1},
+                                  {1, 1, 0, colour, black, 1, 0},   {1, -1, 0, colour, black, 1, 1}};
   std::memcpy(v, corners, sizeof corners);
   list.Unlock();
   // Rotation about the quad's own z axis, then the camera's orientation, scaled so that the
@@ -439,13 +421,10 @@ void RVM_Gfx::DrawFullScreenEffect(RVM_ShaderEffect* effect, const RECT* rect) {
   }
   SetViewport(0, 0, width, height);
   if (right > left && bottom > top && width > 0 && height > 0) {
-    RVM_VertexList& list = Scratch(*this, positionTexList, D3DFVF_XYZ | D3DFVF_TEX1);
-    struct PositionTex {
-      float x, y, z, u, v;
-    };
-    auto* v = LockScratch<PositionTex>(*this, list, 4);
+    RVM_VertexList& list = Scratch(*this, positionTexList, RVM_VertexPosTex::kFvf);
+    auto* v = LockScratch<RVM_VertexPosTex>(*this, list, 4);
     const float W = float(width), H = float(height);
-    auto at = [&](float px, float py) { return PositionTex{2 * px / W - 1, -(2 * py / H - 1), 0, px / W, py / H}; };
+    auto at = [&](float px, float py) { return RVM_VertexPosTex{2 * px / W - 1, -(2 * py / H - 1), 0, px / W, py / H}; };
     v[0] = at(left, bottom);
     v[1] = at(left, top);
     v[2] = at(right, bottom);

@@ -31,13 +31,6 @@ bool ContainsNoCase(const char* text, const char* part) {
   return false;
 }
 
-// The pre-transformed vertex of screen quads (FVF 0x1C4).
-struct TLVertex {
-  float x, y, z, rhw;
-  uint32_t diffuse;
-  uint32_t specular;
-  float u, v;
-};
 
 }  // namespace
 
@@ -721,7 +714,7 @@ int RVM_Gfx::DrawScreenQuad(int x1, int y1, int x2, int y2, D3DCOLOR colour, flo
   if (lastTexture) lastTexture->GetQuadUV(uv);
   const float left = float(x1) - 0.25f, top = float(y1) - 0.25f, right = float(x2) - 0.25f, bottom = float(y2) - 0.25f;
   // Triangle strip: (left, bottom), (left, top), (right, bottom), (right, top).
-  TLVertex quad[4] = {
+  RVM_TLVertex quad[4] = {
       {left, bottom, z0, 1.0f, colour, 0xFF000000u, uv[0], uv[1]},
       {left, top, z1, 1.0f, colour, 0xFF000000u, uv[2], uv[3]},
       {right, bottom, z2, 1.0f, colour, 0xFF000000u, uv[4], uv[5]},
@@ -732,8 +725,8 @@ int RVM_Gfx::DrawScreenQuad(int x1, int y1, int x2, int y2, D3DCOLOR colour, flo
   SetCullMode(0);
   SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1);
   // Inside an effect's pass the effect's program draws.
-  lastResult = activeEffect ? activeEffect->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TLVertex))
-                            : device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TLVertex));
+  lastResult = activeEffect ? activeEffect->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RVM_TLVertex))
+                            : device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RVM_TLVertex));
   HRESULT drawResult = lastResult;
   RestoreZBuffer();
   SetCullMode(cull);

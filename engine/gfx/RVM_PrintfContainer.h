@@ -9,6 +9,7 @@
 #include "core/String.h"
 #include "engine/gfx/RVM_Base.h"
 #include "engine/gfx/RVM_Font.h"
+#include "engine/gfx/RVM_VertexList.h"
 #include "platform/d3d9/D3D9.h"
 
 class RVM_Gfx;
@@ -90,13 +91,6 @@ struct RVM_TextPoint {
   int y = 0;
 };
 
-// A pre-transformed vertex of the glyph quads.
-struct RVM_TLVertex {
-  float x, y, z, rhw;
-  uint32_t diffuse;
-  uint32_t specular;
-  float u, v;
-};
 
 class RVM_PrintfContainer : public RVM_Base {
  public:

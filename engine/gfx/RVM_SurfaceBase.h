@@ -24,6 +24,10 @@ class RVM_SurfaceBase : public RVM_ResourceBase {
   virtual bool HasData() const = 0;
 
   bool IsLocked() const { return lockedBits != nullptr; }
+  // The locked region: its first byte, its pitch and its rectangle in the image.
+  uint8_t* GetLockedBits() const { return lockedBits; }
+  int GetLockedPitch() const { return lockedPitch; }
+  const RVM_IntRect& GetLockRect() const { return lockRect; }
   D3DFORMAT GetFormat() const { return format; }
   int GetBytesPerPixel() const { return pixelInfo.bytesPerPixel; }
   // 1 for a texture made by CreateTexture, 2 for a depth-stencil surface, 0 otherwise.

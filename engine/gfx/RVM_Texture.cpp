@@ -7,6 +7,8 @@
 
 #include "core/File.h"
 #include "core/NumericCast.h"
+#include "engine/gfx/RVM_Surface.h"
+#include "engine/gfx/RVM_VertexList.h"
 #include "platform/fs/FileOps.h"
 #include "platform/fs/PathResolver.h"
 
@@ -19,13 +21,6 @@ bool IsAlphaFormat(D3DFORMAT format) {
 // Rounds half away from zero.
 int RoundHalfAway(double value) { return TruncateToInt(value < 0 ? value - 0.5 : value + 0.5); }
 
-// The pre-transformed vertex of the sprite quad (FVF 0x1C4).
-struct QuadVertex {
-  float x, y, z, rhw;
-  uint32_t diffuse;
-  uint32_t specular;
-  float u, v;
-};
 
 }  // namespace
 
@@ -489,7 +484,7 @@ void RVM_Texture::GetQuadUV(float uv[8]) const {
 IDirect3DVertexBuffer9* RVM_Texture::EnsureQuad() {
   if (!quad) {
     if (!device) return nullptr;
-    lastResult = device->CreateVertexBuffer(4 * sizeof(QuadVertex), D3DUSAGE_WRITEONLY, 0x1C4, D3DPOOL_SYSTEMMEM, &quad,
+    lastResult = device->CreateVertexBuffer(4 * sizeof(RVM_TLVertex), D3DUSAGE_WRITEONLY, RVM_TLVertex::kFvf, D3DPOOL_SYSTEMMEM, &quad,
                                             nullptr);
     if (FAILED(lastResult)) Error("CreateVertexBuffer failed: %s", DXGetErrorString9(lastResult));
     quadDirty = 1;
@@ -500,7 +495,7 @@ IDirect3DVertexBuffer9* RVM_Texture::EnsureQuad() {
     if (FAILED(lastResult)) Error(" VB Lock failed: %s", DXGetErrorString9(lastResult));
     float uv[8];
     GetQuadUV(uv);
-    auto* vertices = static_cast<QuadVertex*>(bits);
+    auto* vertices = static_cast<RVM_TLVertex*>(bits);
     for (int i = 0; i < 4; ++i) {
       vertices[i].u = uv[2 * i];
       vertices[i].v = uv[2 * i + 1];
@@ -713,6 +708,62 @@ int RVM_Texture::DrawTexture(RVM_Texture& source, int x, int y, RVM_IntRect rect
   for (int row = rect.top; row < rect.bottom; ++row)
     std::memcpy(lockedBits + int64_t(y + row - rect.top) * lockedPitch + int64_t(x) * bytes,
                 source.lockedBits + int64_t(row) * source.lockedPitch + int64_t(rect.left) * bytes,
+                size_t(rect.right - rect.left) * size_t(bytes));
+  if (lockThis) UnlockRect();
+  if (lockSource) source.UnlockRect();
+  semiTransparency = -1;
+  return 1;
+}
+
+int RVM_Texture::DrawSurface(RVM_SurfaceBase& source, int x, int y) {
+  if (!texture || !source.HasData()) return 0;
+  RVM_IntRect rect;
+  source.GetSourceRect(rect);
+  int w = 0, h = 0;
+  GetSize(w, h);
+  if (!ClipCopyRect(rect, x, y, w, h)) return 1;
+  const RECT from = {rect.left, rect.top, rect.right, rect.bottom};
+  if (GetPool() == D3DPOOL_DEFAULT) {
+    IDirect3DSurface9* destination = nullptr;
+    lastResult = texture->GetSurfaceLevel(uint32_t(mipLevel), &destination);
+    if (FAILED(lastResult)) Error("GetSurfaceLevel failed: %s", DXGetErrorString9(lastResult));
+    IDirect3DSurface9* image = nullptr;
+    bool ownImage = false;
+    if (auto* surface = dynamic_cast<RVM_Surface*>(&source)) {
+      image = surface->GetD3DSurface();
+    } else if (auto* other = dynamic_cast<RVM_Texture*>(&source); other && other->texture) {
+      lastResult = other->texture->GetSurfaceLevel(uint32_t(other->mipLevel), &image);
+      if (FAILED(lastResult)) {
+        destination->Release();
+        Error("GetSurfaceLevel failed: %s", DXGetErrorString9(lastResult));
+      }
+      ownImage = true;
+    }
+    const int32_t point[2] = {x, y};
+    lastResult = image ? device->UpdateSurface(image, &from, destination, point) : D3DERR_INVALIDCALL;
+    if (ownImage) image->Release();
+    destination->Release();
+    if (FAILED(lastResult)) Error("UpdateSurface failed: %s", DXGetErrorString9(lastResult));
+    semiTransparency = -1;
+    return 1;
+  }
+  if (GetPool() != D3DPOOL_MANAGED) Error("Invalid texture pool for DrawSurface()");
+  CheckPixelFormat();
+  const int bytes = pixelInfo.bytesPerPixel;
+  if (bytes == 0 || bytes != source.GetBytesPerPixel()) Error("Mismatching pixel formats for DrawSurface()");
+  const bool lockSource = !source.IsLocked(), lockThis = !lockedBits;
+  if (lockSource) source.LockRect(&from, 0);
+  if (lockThis) {
+    const RECT to = {x, y, x + rect.right - rect.left, y + rect.bottom - rect.top};
+    LockRect(&to, 0);
+  }
+  // Either side may have been locked before over a larger region: addresses are taken
+  // relative to each side's own lock.
+  const RVM_IntRect& in = source.GetLockRect();
+  for (int row = rect.top; row < rect.bottom; ++row)
+    std::memcpy(lockedBits + int64_t(y + row - rect.top - lockRect.top) * lockedPitch + int64_t(x - lockRect.left) * bytes,
+                source.GetLockedBits() + int64_t(row - in.top) * source.GetLockedPitch() +
+                    int64_t(rect.left - in.left) * bytes,
                 size_t(rect.right - rect.left) * size_t(bytes));
   if (lockThis) UnlockRect();
   if (lockSource) source.UnlockRect();

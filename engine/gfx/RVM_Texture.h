@@ -214,6 +214,11 @@ class RVM_Texture : public RVM_SurfaceBase {
   int ColorFill(uint32_t colour);
   // Copies a rectangle of the source (all zero: its whole size) to (x, y), clipped.
   int DrawTexture(RVM_Texture& source, int x, int y, RVM_IntRect sourceRect);
+  // Copies the source's source rectangle to (x, y), clipped: by the device into a default-pool
+  // image, else row by row into a managed one of the same bytes per pixel (another pool is the
+  // error "Invalid texture pool for DrawSurface()", another pixel size "Mismatching pixel formats
+  // for DrawSurface()"). Returns 1.
+  int DrawSurface(RVM_SurfaceBase& source, int x, int y);
   // A scaled copy of the source's drawn part into (x, y, width, height) of the destination:
   // by the device when both are default-pool images, the source is uncompressed and the
   // destination unlocked (linear filtering), otherwise by StretchCopy.

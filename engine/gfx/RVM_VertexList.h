@@ -12,6 +12,40 @@
 class RVM_Gfx;
 struct RVM_PointSpriteBlock;
 
+// The vertex records of the layer, laid out as their flexible vertex formats ask.
+// Pre-transformed: screen x, y, depth and reciprocal w; diffuse; specular; one texture pair.
+struct RVM_TLVertex {
+  float x, y, z, rhw;
+  uint32_t diffuse;
+  uint32_t specular;
+  float u, v;
+  static constexpr uint32_t kFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
+};
+// Lit in the world: position; diffuse; specular; one texture pair.
+struct RVM_LVertex {
+  float x, y, z;
+  uint32_t diffuse;
+  uint32_t specular;
+  float u, v;
+  static constexpr uint32_t kFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
+};
+// Position and one texture pair.
+struct RVM_VertexPosTex {
+  float x, y, z;
+  float u, v;
+  static constexpr uint32_t kFvf = D3DFVF_XYZ | D3DFVF_TEX1;
+};
+// Position and diffuse colour (points and lines).
+struct RVM_PointVertex {
+  float x, y, z;
+  uint32_t diffuse;
+  static constexpr uint32_t kFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+};
+static_assert(sizeof(RVM_TLVertex) == 32 && RVM_TLVertex::kFvf == 0x1C4, "RVM_TLVertex");
+static_assert(sizeof(RVM_LVertex) == 28 && RVM_LVertex::kFvf == 0x1C2, "RVM_LVertex");
+static_assert(sizeof(RVM_VertexPosTex) == 20 && RVM_VertexPosTex::kFvf == 0x102, "RVM_VertexPosTex");
+static_assert(sizeof(RVM_PointVertex) == 16 && RVM_PointVertex::kFvf == 0x42, "RVM_PointVertex");
+
 // The vertex size of a flexible vertex format, with the number of blend weights.
 uint32_t RVM_FvfVertexSize(uint32_t fvf, int* blendWeights = nullptr);
 

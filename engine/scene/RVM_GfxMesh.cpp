@@ -100,15 +100,7 @@ int RVM_Gfx::DrawMesh(RVM_MeshBase* mesh, const RVM_Matrix* matrix, int groupMas
   }
   if (!mesh->deviceMesh || !mesh->IsDrawable() || !device) return 0;
   const RVM_Matrix placement = matrix ? *matrix : RVM_Matrix::Identity();
-  if (visibilityTest && mesh->clipMode) {
-    RVM_Bounds bounds;
-    bounds.flags = uint32_t(mesh->clipMode);
-    bounds.radius = mesh->radius;
-    bounds.centre = mesh->centre;
-    bounds.minimum = mesh->boxMin;
-    bounds.maximum = mesh->boxMax;
-    if (!IsBoundsVisible(mesh->offsetMatrix * mesh->worldMatrix * placement, bounds)) return 0;
-  }
+  if (visibilityTest && mesh->clipMode && !IsMeshVisible(placement, mesh)) return 0;
   ++transformStamp;
   // Emulation is partial when the emulation effect exists but does not handle everything;
   // without any emulation effect the fixed-function combiner takes the maps.

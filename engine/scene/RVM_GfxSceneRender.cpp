@@ -37,6 +37,42 @@ D3DCOLOR LightColour(const RVM_Light& light) {
 }
 }  // namespace
 
+int RVM_Gfx::IsMeshVisible(const RVM_Matrix& matrix, RVM_MeshBase* mesh) {
+  if (!mesh) return 0;
+  return IsBoundsVisible(mesh->offsetMatrix * mesh->worldMatrix * matrix, BoundsOf(*mesh));
+}
+
+int RVM_Gfx::IsSceneVisible(RVM_3dScene* scene) {
+  if (!scene) return 0;
+  const RVM_Matrix placement = scene->offsetMatrix * scene->worldMatrix;
+  for (int i = 0; i < scene->GetMeshCount(); ++i)
+    if (IsMeshVisible(placement, scene->GetMeshAt(i))) return 1;
+  return 0;
+}
+
+RECT RVM_Gfx::CalcSceneRectOnScreen(RVM_3dScene* scene) {
+  RECT united = {0, 0, 0, 0};
+  if (!scene) return united;
+  const RVM_Matrix placement = scene->offsetMatrix * scene->worldMatrix;
+  bool any = false;
+  for (int i = 0; i < scene->GetMeshCount(); ++i) {
+    RVM_Mesh* mesh = scene->GetMeshAt(i);
+    if (!mesh) continue;
+    const RECT rect = CalcMeshRectOnScreen(mesh, placement);
+    if (rect.right <= rect.left || rect.bottom <= rect.top) continue;
+    if (!any) {
+      united = rect;
+      any = true;
+      continue;
+    }
+    united.left = std::min(united.left, rect.left);
+    united.top = std::min(united.top, rect.top);
+    united.right = std::max(united.right, rect.right);
+    united.bottom = std::max(united.bottom, rect.bottom);
+  }
+  return united;
+}
+
 int RVM_Gfx::DrawTextureFullScreen(D3DCOLOR colour) {
   int width = 0, height = 0;
   if (currentRenderTargetObject && currentRenderTargetObject->HasData()) {
@@ -121,7 +157,7 @@ int RVM_Gfx::RenderScene(RVM_3dScene* scene, int plainPass, int noMaterial, int 
       RVM_Mesh* mesh = scene->GetMeshAt(i);
       if (!mesh || !mesh->deviceMesh || !mesh->IsDrawable()) continue;
       RVM_Matrix world = mesh->offsetMatrix * mesh->worldMatrix * scene->worldMatrix;
-      if (mesh->clipMode && scene->settings.cullingSwitch && !IsBoundsVisible(world, BoundsOf(*mesh))) continue;
+      if (mesh->clipMode && scene->settings.cullingSwitch && !IsMeshVisible(scene->worldMatrix, mesh)) continue;
       Vec3 centre = TransformCoord(world * view, mesh->centre);
       sorted.push_back({i, centre.z});
     }

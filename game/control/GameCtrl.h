@@ -493,6 +493,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // The shader entry of that "desc" in cfg\shaders.cfg. A missing one is the error "Shader '%s'
   // not found! (%s)" with a context, else the warning "Shader '%s' not found!" and null.
   ShaderParamSet* FindShader(const char* name, const char* context = nullptr);
+  // The entry of that name, null without a message when cfg\shaders.cfg has none.
+  ShaderParamSet* LookupShader(const char* name);
   ShaderParamSet* GetFixedFunctionShader() const { return fixedFunctionShader; }
   ShaderParamSet* GetHighlightShader(int i) const { return i >= 1 && i <= 4 ? highlightShaders[i - 1] : nullptr; }
   // The number of the animation-cycle set of that name, reading it on first use.

@@ -233,10 +233,13 @@ void GameCtrl::LoadFonts() {
 
 // --- shaders --------------------------------------------------------------------------------
 
-ShaderParamSet* GameCtrl::FindShader(const char* name, const char* context) {
+ShaderParamSet* GameCtrl::LookupShader(const char* name) {
   const int entry = name && *name ? shaderReader.FindEntry(name) : -1;
-  ShaderParamSet* shader = ShaderTable::Instance().GetAt(entry);
-  if (shader) return shader;
+  return ShaderTable::Instance().GetAt(entry);
+}
+
+ShaderParamSet* GameCtrl::FindShader(const char* name, const char* context) {
+  if (ShaderParamSet* shader = LookupShader(name)) return shader;
   if (context) Error("Shader '%s' not found! (%s)", name ? name : "", context);
   Warning("Shader '%s' not found!", name ? name : "");
   return nullptr;

@@ -83,11 +83,13 @@ void GameCtrl::RenderScene() {
     return;
   }
   modalGuiOpen = IsModalGuiOpen(0) != 0;
-  if (!g_Gui) return;
-  if (g_GuiSwitch)
-    g_Gui->Run(modalGuiOpen ? 1 : 0, 1);
-  else
-    g_Gui->Run(1, 0);
+  if (!g_GuiSwitch) {
+    // Without the GUI the windows still take input, but nothing of them is drawn.
+    if (g_Gui) g_Gui->Run(1, 0);
+    return;
+  }
+  if (g_Gui) g_Gui->Run(modalGuiOpen ? 1 : 0, 1);
+  world.DrawCornerImage();
 }
 
 void GameCtrl::SetMainCharacter(CreatureObj* creature) {

@@ -392,6 +392,7 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
   cfg.GetInt("TerrainCenterHeight", terrainCenterHeight, entry);
   postRenderEffect.Free();
   cfg.GetString("PostRenderEffect", postRenderEffect, entry);
+  if (!postRenderEffect.IsEmpty()) world.EnablePostRenderEffect(postRenderEffect.CStr());
   float params[16];
   const int paramCount = cfg.GetFloatList("ShaderParams", params, 16, entry);
   shaderParams.Clear();

@@ -124,6 +124,10 @@ struct KI_StratEntry {
 // One event block: its entries in file order, the decision rule and six switch values.
 class KI_StratBlock : public DynaMem<KI_StratEntry, 4, 1> {
  public:
+  // Deletes the compiled score script of every entry; the next scoring compiles it anew.
+  void FreeScriptReaders() {
+    for (int i = 0; i < GetCount(); ++i) GetAt(i)->compiledScoreScript.reset();
+  }
   int decision = 0;
   float switchValues[kStratEventCount] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 };

@@ -68,6 +68,23 @@ ScriptArgument GetObject(GameCtrl& game, const char* name, ScriptArgument* argum
   return result;
 }
 
+// "EnablePostRenderEffect", "DisablePostRenderEffect" (name): adds or drops a reference to the
+// level's post-render effect of that shader entry; relayed to the clients.
+ScriptArgument SwitchPostRenderEffect(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (count != 1 || !call.IsString(0)) {
+    call.InvalidArguments();
+    return ScriptArgument();
+  }
+  const String shader = call.Str(0);
+  if (name[0] == 'E')
+    call.world.EnablePostRenderEffect(shader.CStr());
+  else
+    call.world.DisablePostRenderEffect(shader.CStr());
+  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+  return ScriptArgument();
+}
+
 // "GetPosX", "GetPosY" (id): the element's position.
 ScriptArgument GetPos(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptArgument result;
@@ -211,6 +228,8 @@ struct TableEntry {
 
 // The names of each table, compared case included; the first equal name answers.
 const TableEntry kAtoG[] = {
+    {"DisablePostRenderEffect", SwitchPostRenderEffect},
+    {"EnablePostRenderEffect", SwitchPostRenderEffect},
     {"GetObject", GetObject},
     {"GetPosX", GetPos},
     {"GetPosY", GetPos},

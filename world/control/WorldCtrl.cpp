@@ -430,8 +430,7 @@ void WorldCtrl::FreeStrategyScripts() {
   strategyEntries.ResetIterator();
   char name[256];
   while (KI_Strategy* strategy = strategyEntries.GetNext(name))
-    for (KI_StratBlock& block : strategy->blocks)
-      for (int i = 0; i < block.GetCount(); ++i) block.GetAt(i)->compiledScoreScript.reset();
+    for (KI_StratBlock& block : strategy->blocks) block.FreeScriptReaders();
 }
 
 void WorldCtrl::AddWallBox(ItemObj* item, const WallBoxSettings& box) {

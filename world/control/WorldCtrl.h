@@ -77,6 +77,9 @@ struct HitListRecord {
   float extra = 0.0f;
 };
 
+// The game's setting whether the message log is shown; WorldCtrl::SetShowLogMessages copies it.
+inline uint8_t g_ShowLogMessages = 1;
+
 class WorldCtrl : public VSD_Viewer {
  public:
   static constexpr int kGridCellSize = 512;
@@ -111,6 +114,8 @@ class WorldCtrl : public VSD_Viewer {
   // The controller loads the level's world-object and wall configurations.
   void OnLevelFileRead() override;
   void OnWallAdded(int id) override;
+  // The controller's shader entry of that name, without a message when there is none.
+  ShaderParamSet* LookupShader(const char* name) override;
 
  public:
 
@@ -212,8 +217,6 @@ class WorldCtrl : public VSD_Viewer {
   void SetCameraFollow(int32_t value) { cameraFollow = value; }
   // Moves the level view's floor texture window to what the camera follows.
   void UpdateFloorTextureWindow();
-  // Full-screen passes drawn after the scene, in the order of their parameter sets.
-  std::vector<ShaderParamSet*> postRenderEffects;
   // The accumulated camera heading change handed to the effects, and the last heading.
   float effectRollAngle = 0.0f, previousCameraHeading = 0.0f;
   // Seconds of the stages of the last frame.
@@ -234,6 +237,9 @@ class WorldCtrl : public VSD_Viewer {
   int32_t renderFrameCounter = 0;
   // Resets the world's part of the game state before a new game.
   void ResetGameState();
+  // In the in-game view, the image of the first received-item notice in the bottom-right
+  // corner, fading out over its last half second.
+  void DrawCornerImage();
 
   // --- random numbers and small state ---
   void SetRandomSeed(int32_t seed);
@@ -254,6 +260,18 @@ class WorldCtrl : public VSD_Viewer {
   float GetCaptionDuration() const { return captionDuration; }
   wString GetLevelTitle() const { return levelTitle; }
   void ClearReceivedItems() { receivedItems.Clear(); }
+  void SetShowLogMessages() { showLogMessages = g_ShowLogMessages; }
+  // The record of a child-effect or trail emission found by the effect update, carried out
+  // after the walk over the effects: the effect, the emission's time offset and the effect's
+  // ground height and ground flags.
+  struct EffectSpawnRecord {
+    EffectObj* effect = nullptr;
+    double timeOffset = 0.0;
+    float groundHeight = 0.0f;
+    uint8_t groundFlags = 0;
+  };
+  // Gives the spawn buffer room for n records (the frame's further spawns are dropped).
+  void SetEffectSpawnCapacity(int n);
   // The visual-effect definition of that name, null when none.
   VisualEffect* FindEffectDefinition(const char* name) { return name ? effectSystem.FindEffect(name) : nullptr; }
   // The game clock (0 without a controller).
@@ -375,6 +393,9 @@ class WorldCtrl : public VSD_Viewer {
   int GetCurScript() const;
   bool AnyScriptActive() const;
   bool CallGlobalScriptFunction(const char* name, ScriptArgument* arguments, int count, ScriptArgument& result);
+  // The end of an interactive scene's script side: the script that started the scene (sceneScript)
+  // is resumed, and no scene script is recorded any more.
+  void EndSceneScript();
   // Loads the script file, runs its top level once and calls its function of that name
   // (without arguments) to its end, with the element as script object 0. False when the file
   // is refused or does not load, or defines no such function; result then stays void.
@@ -723,6 +744,17 @@ class WorldCtrl : public VSD_Viewer {
   bool freed = false;
   // The spawned-effect list's length and the spawn depth counter.
   int32_t spawnedEffectCount = 0, spawnDepth = 0;
+  // Whether the message log is drawn.
+  uint8_t showLogMessages = 1;
+  // The emissions scheduled by the current effect update (effectSpawnCount of them).
+  std::vector<EffectSpawnRecord> effectSpawns = std::vector<EffectSpawnRecord>(256);
+  int32_t effectSpawnCapacity = 256;
+  int32_t effectSpawnCount = 0;
+  // Schedules the effect's child-effect or trail emissions of a step of dt seconds.
+  void ScheduleEffectSpawns(EffectObj& effect, float dt);
+  // One emission of the effect t seconds ago: its child effect spawned there (the trail points
+  // belong to the trail sets of the effect system).
+  void EmitFromEffect(double t, EffectObj& effect, float groundHeight, uint8_t groundFlags);
   // --- effect elements ---
   // The running effects of the level (slot = effect id), each filed in the grid.
   DynaMem<EffectObj, 32768, 0> effectObjects;
@@ -818,8 +850,6 @@ class WorldCtrl : public VSD_Viewer {
                        int& down, int& x0, int& y0) const;
   void ProjectShadowPatch(RVM_Texture* texture, const std::vector<Vec3>& points, const std::vector<Vec2>& uv,
                           int across, int down);
-  // (view depth - fog start) / (fog end - fog start), 0..1.
-  float GetFogFactor(float x, float y, float z) const;
   void SwitchOffElementLights();
   int SetHeroElementLights(WorldElemBase& element);
   const EngineSettings& GetRenderSettings() const;
@@ -883,3 +913,16 @@ bool ComputeInterceptAngle(float speed, float& angle, float sx, float sy, float 
 
 // The process-wide script reader whose code runs now, null when none.
 extern ScriptReaderGameEngine* g_CurrentScriptReader;
+
+// Calls the reader's function of that name as the current reader: the call flags of the reader
+// that was current (unless 255) are merged into its own for the call, and both are restored
+// afterwards, also when the call throws. The reader's answer: whether it defines the function.
+bool CallScriptFunctionAsCurrent(ScriptReaderGameEngine& reader, const char* name, ScriptArgument* arguments,
+                                 int count, ScriptArgument& result);
+
+// current moved towards target by at most step (target itself once it is closer than step).
+inline float ApproachValue(float current, float target, float step) {
+  if (current < target) return current + step < target ? current + step : target;
+  return current - step > target ? current - step : target;
+}
+

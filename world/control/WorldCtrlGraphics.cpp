@@ -15,16 +15,9 @@
 
 namespace {
 
-// A screen-quad vertex: position, diffuse, specular, one texture coordinate (FVF 0x1c2).
-struct QuadVertex {
-  float x, y, z;
-  uint32_t diffuse, specular;
-  float u, v;
-};
-constexpr uint32_t kQuadFormat = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
-static_assert(kQuadFormat == 0x1c2, "the screen quad's vertex format");
-constexpr uint32_t kShadowPatchFormat = D3DFVF_XYZ | D3DFVF_TEX1;
-static_assert(kShadowPatchFormat == 0x102, "the shadow patch's vertex format");
+// The screen quad's lit vertices and the shadow patch's position-texture vertices.
+constexpr uint32_t kQuadFormat = RVM_LVertex::kFvf;
+constexpr uint32_t kShadowPatchFormat = RVM_VertexPosTex::kFvf;
 
 // The game's settings that the set-up may change (shadows without a render target).
 EngineSettings* WritableSettings(GameCtrl* ctrl) { return ctrl ? &ctrl->engineSettings : nullptr; }
@@ -93,10 +86,10 @@ void WorldCtrl::InitGraphics() {
   screenQuad->SetPrimitiveType(D3DPT_TRIANGLESTRIP);
   screenQuad->SetFormat(kQuadFormat);
   gfx->CreateVertexList(screenQuad.get(), 4, -1, false);
-  auto* v = static_cast<QuadVertex*>(screenQuad->Lock(4));
+  auto* v = static_cast<RVM_LVertex*>(screenQuad->Lock(4));
   if (!v) Error("Lock failed: %s", "no vertex buffer");
   const float uv[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
-  for (int i = 0; i < 4; ++i) v[i] = QuadVertex{0.0f, 0.0f, 0.0f, 0xffffffffu, 0u, uv[i][0], uv[i][1]};
+  for (int i = 0; i < 4; ++i) v[i] = RVM_LVertex{0.0f, 0.0f, 0.0f, 0xffffffffu, 0u, uv[i][0], uv[i][1]};
   screenQuad->Unlock();
 }
 

@@ -143,13 +143,6 @@ void WorldCtrl::RenderShadowPass() {
   gfx->SetRenderState(D3DRS_FOGENABLE, 1);
 }
 
-float WorldCtrl::GetFogFactor(float x, float y, float z) const {
-  const float range = fogDistance - fogStartDistance;
-  if (!(range > 0.0f)) return 0.0f;
-  const float depth = Dot(Vec3{x, y, z} - cameraEye, viewDir);
-  return std::clamp((depth - fogStartDistance) / range, 0.0f, 1.0f);
-}
-
 float WorldCtrl::GetShadowStrength(WorldElem& element, float opacity) {
   const EngineSettings& settings = GetRenderSettings();
   const int type = element.GetType();
@@ -179,7 +172,7 @@ float WorldCtrl::GetShadowStrength(WorldElem& element, float opacity) {
   const float g = element.GetZ() - element.GetVSize();
   if (g > maxShadowHeight) return 0.0f;
   if (g > maxShadowHeight * 0.5f) s *= 1.0f - (g - maxShadowHeight * 0.5f) / (maxShadowHeight * 0.5f);
-  s *= 1.0f - GetFogFactor(p.x, p.y, GetFloorHeight(p.x, p.y));
+  s *= 1.0f - GetViewDepth(p.x, p.y, GetFloorHeight(p.x, p.y));
   return s > 0.0f ? s : 0.0f;
 }
 

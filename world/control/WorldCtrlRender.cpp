@@ -11,6 +11,7 @@
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gfx/RVM_Matrix.h"
 #include "engine/gfx/RVM_ShaderEffect.h"
+#include "engine/gfx/RVM_Texture.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/EngineSettings.h"
 #include "world/control/WorldCtrl.h"
@@ -40,17 +41,41 @@ void WorldCtrl::Render(bool force) {
   // follow elements, take this frame's volumes and pans.
   UpdateSoundFades();
   UpdateTiedSounds();
+  // The level's full-screen passes in the order of their shaders' ranks (enabling order among
+  // equal ranks).
   if (postRenderEffects.empty()) return;
-  std::sort(postRenderEffects.begin(), postRenderEffects.end(),
-            [](const ShaderParamSet* a, const ShaderParamSet* b) { return a->rank < b->rank; });
+  std::stable_sort(postRenderEffects.begin(), postRenderEffects.end(),
+                   [](const PostRenderEffect& a, const PostRenderEffect& b) { return a.shader->rank < b.shader->rank; });
   const bool noShaders = gameCtrl && gameCtrl->noPRShader;
   if (noShaders) return;
-  for (ShaderParamSet* set : postRenderEffects) {
-    if (!set || !set->effect) continue;
+  for (PostRenderEffect& pass : postRenderEffects) {
+    ShaderParamSet* set = pass.shader;
+    if (!set->effect || set->invalid) continue;
     set->Apply();
     g_Gfx->DrawFullScreenEffect(set->effect.get(), nullptr);
   }
 }
+
+void WorldCtrl::DrawCornerImage() {
+  const int mode = gameCtrl ? gameCtrl->gameMode : 0;
+  if ((mode != 0 && mode != 2) || receivedItems.GetCount() == 0 || !g_Gfx || !g_Gfx->IsDeviceCreated()) return;
+  const ItemReceivedData* notice = receivedItems.GetSlot(receivedItems.GetIdAt(0));
+  RVM_Texture* image = notice ? notice->image : nullptr;
+  if (!image || !image->HasData()) return;
+  RVM_Gfx& gfx = *g_Gfx;
+  gfx.SetTextureFilter(0, 1);
+  gfx.SetTexture(image, 0);
+  // The notice fades out over its last half second.
+  const float a = notice->remaining < 0.5f ? std::max(notice->remaining * 2.0f, 0.0f) : 1.0f;
+  const uint32_t colour = uint32_t(std::lround(a * 255.0f)) << 24 | 0xffffffu;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  image->GetSourceRect(x0, y0, x1, y1);
+  float width = float(x1 - x0), height = float(y1 - y0);
+  if (width <= 0.0f || height <= 0.0f) width = image->GetImageWidth(), height = image->GetImageHeight();
+  gfx.DrawScreenQuadScaled(colour, 0.0f, 0.0f, float(resX) - width - 398.0f, float(resY) - height - 2.0f, 1.0f);
+}
+
+ShaderParamSet* WorldCtrl::LookupShader(const char* name) { return gameCtrl ? gameCtrl->LookupShader(name) : nullptr; }
 
 void WorldCtrl::RenderScene() {
   RVM_Gfx& gfx = *g_Gfx;

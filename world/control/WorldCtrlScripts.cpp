@@ -404,30 +404,47 @@ bool WorldCtrl::AnyScriptActive() const {
   return false;
 }
 
+bool CallScriptFunctionAsCurrent(ScriptReaderGameEngine& reader, const char* name, ScriptArgument* arguments,
+                                 int count, ScriptArgument& result) {
+  ScriptReaderGameEngine* previous = g_CurrentScriptReader;
+  const uint8_t ownFlags = reader.callFlags;
+  if (previous && previous->callFlags != 255) reader.callFlags = uint8_t(reader.callFlags | previous->callFlags);
+  g_CurrentScriptReader = &reader;
+  bool answered = false;
+  try {
+    answered = reader.CallFunction(name, arguments, count, &result);
+  } catch (...) {
+    g_CurrentScriptReader = previous;
+    reader.callFlags = ownFlags;
+    throw;
+  }
+  g_CurrentScriptReader = previous;
+  reader.callFlags = ownFlags;
+  return answered;
+}
+
 bool WorldCtrl::CallGlobalScriptFunction(const char* name, ScriptArgument* arguments, int count,
                                          ScriptArgument& result) {
   if (globalScriptCount <= 0) return false;
   ++globalCallDepth;
   bool answered = false;
-  for (int i = 0; i < globalScriptCount && !answered; ++i) {
-    ScriptReaderGameEngine& reader = globalScripts[i];
-    ScriptReaderGameEngine* previous = g_CurrentScriptReader;
-    const uint8_t ownFlags = reader.callFlags;
-    if (previous && previous->callFlags != 255) reader.callFlags = uint8_t(reader.callFlags | previous->callFlags);
-    g_CurrentScriptReader = &reader;
-    try {
-      answered = reader.CallFunction(name, arguments, count, &result);
-    } catch (...) {
-      g_CurrentScriptReader = previous;
-      reader.callFlags = ownFlags;
-      if (globalCallDepth > 0) --globalCallDepth;
-      throw;
-    }
-    g_CurrentScriptReader = previous;
-    reader.callFlags = ownFlags;
+  try {
+    for (int i = 0; i < globalScriptCount && !answered; ++i)
+      answered = CallScriptFunctionAsCurrent(globalScripts[i], name, arguments, count, result);
+  } catch (...) {
+    if (globalCallDepth > 0) --globalCallDepth;
+    throw;
   }
   if (globalCallDepth > 0) --globalCallDepth;
   return answered;
+}
+
+void WorldCtrl::EndSceneScript() {
+  if (sceneScript >= 0) {
+    const int waiting = sceneScript;
+    sceneScript = -1;
+    ReenterScript(waiting);
+  }
 }
 
 bool WorldCtrl::CallScriptFileFunction(const char* file, const char* function, WorldElem* element,
@@ -448,15 +465,12 @@ bool WorldCtrl::CallScriptFileFunction(const char* file, const char* function, W
   RunScriptReader(reader);
   bool answered = false;
   if (!reader.runFailed) {
-    ScriptReaderGameEngine* previous = g_CurrentScriptReader;
-    g_CurrentScriptReader = &reader;
     try {
-      answered = reader.CallFunction(function, nullptr, 0, &result);
+      answered = CallScriptFunctionAsCurrent(reader, function, nullptr, 0, result);
     } catch (const ErrorMsg& e) {
       reader.OnScriptError(String(e.message));
       answered = false;
     }
-    g_CurrentScriptReader = previous;
   }
   SetScriptObject(0, savedObject);
   if (!answered) result = ScriptArgument();

@@ -359,11 +359,6 @@ void WorldCtrl::UpdateFloorFade(float dt) {
       if (IsVertexExcluded(x, y)) continue;
       float& v = GetFloorVertex(x, y).visibility;
       const float target = visibilityTargets[size_t(x) + size_t(y) * size_t(W + 1)];
-      if (step > 1.0f)
-        v = target;
-      else if (v < target)
-        v = std::min(v + step, target);
-      else
-        v = std::max(v - step, target);
+      v = step > 1.0f ? target : ApproachValue(v, target, step);
     }
 }

@@ -39,6 +39,8 @@ int VSD_Viewer::LoadLevel(const char* name, int createWalls, int skipFloor) {
   if (debug) ReloadChangedFloorTex();
 
   FreeLevelStuff(keepGeometry);
+  // The post-render effects belong to the level they were enabled in.
+  postRenderEffects.clear();
   WriteLog("LevelStuff freed");
   ReportLoadProgress(6);
 

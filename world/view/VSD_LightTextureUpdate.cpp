@@ -55,7 +55,7 @@ void VSD_Viewer::UpdateLightTexture(float x, float y) {
   lightMapSurface->SetSourceRect(window[0], window[1], window[2], window[3]);
   lightTexture->SelectStage(0);
   if (!allSides) lightTexture->ColorFill(0);
-  lightTexture->DrawTexture(*lightMapSurface, 0, 0, source);
+  lightTexture->DrawSurface(*lightMapSurface, 0, 0);
   if (fogOfWar == 3 && fogOfWarSurface && fogOfWarSurface->HasData() && lightTextureImages > 1) {
     lightTexture->SelectStage(1);
     lightTexture->DrawTexture(*fogOfWarSurface, 0, 0, source);

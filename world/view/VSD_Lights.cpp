@@ -3,7 +3,7 @@
 
 int VSD_Viewer::NewLight(const VSD_LightSource& source) {
   if (lights.GetCount() >= kMaxLights) return -1;
-  const int id = lights.Add();
+  const int id = NewLightSlot();
   VSD_LightIntern* light = lights.GetSlot(id);
   if (!light) return -1;
   light->CopyFrom(source);

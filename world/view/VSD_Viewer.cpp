@@ -11,6 +11,8 @@
 #include <string>
 #include <strings.h>
 
+#include "engine/gfx/RVM_Gfx.h"
+#include "engine/gfx/RVM_ShaderEffect.h"
 #include "engine/gfx/RVM_Texture.h"
 #include "engine/scene/RVM_Mesh.h"
 #include "game/data/EngineSettings.h"
@@ -310,6 +312,75 @@ int VSD_Viewer::SetScreenRect(int left, int top, int right, int bottom) {
   screenRect[2] = right;
   screenRect[3] = bottom;
   return 1;
+}
+
+RVM_IntRect VSD_Viewer::GetSubTileRect(int entry, uint16_t subTile) const {
+  RVM_IntRect source = {0, 0, 0, 0};
+  int subCountX = 1, subCountY = 1;
+  if (entry >= 0 && entry < int(floorCfg.size())) {
+    const VSD_FloorCfg& cfg = floorCfg[size_t(entry)];
+    subCountX = std::max<int>(cfg.subX, 1);
+    subCountY = std::max<int>(cfg.subY, 1);
+    if (cfg.texDataIndex >= 0 && cfg.texDataIndex < int(floorTexData.size()))
+      if (const RVM_Texture* texture = floorTexData[size_t(cfg.texDataIndex)].texture.get())
+        texture->GetSourceRect(source);
+  }
+  const int16_t width = int16_t((source.right - source.left) / subCountX);
+  const int16_t height = int16_t((source.bottom - source.top) / subCountY);
+  RVM_IntRect rect;
+  rect.left = source.left + width * (subTile & 0xFF);
+  rect.top = source.top + height * (subTile >> 8);
+  rect.right = rect.left + width;
+  rect.bottom = rect.top + height;
+  return rect;
+}
+
+float VSD_Viewer::GetViewDepth(float x, float y, float z) const {
+  const float range = fogDistance - fogStartDistance;
+  if (!(range > 0.0f)) return 0.0f;
+  const Vec3 p{x, y, z};
+  const float depth = g_Gfx && g_Gfx->IsDeviceCreated() ? TransformCoord(g_Gfx->GetViewMatrix(), p).z
+                                                        : Dot(p - cameraEye, viewDir);
+  return std::clamp((depth - fogStartDistance) / range, 0.0f, 1.0f);
+}
+
+bool VSD_Viewer::IsWallEntryShown(const DrawListData& entry) const {
+  if (entry.alpha > 0.0f && (entry.frontAlpha > 0.0f || entry.backAlpha > 0.0f)) return true;
+  const VSD_WallIntern* wall = walls.GetSlot(entry.wallId);
+  return anyWallFading != 0 && wall && wall->drawnFrame + 1 == drawFrameNumber;
+}
+
+// --- post-render effects ----------------------------------------------------------------------
+
+void VSD_Viewer::EnablePostRenderEffect(const char* name) {
+  if (!name || !*name) return;
+  ShaderParamSet* shader = LookupShader(name);
+  if (!shader || shader->invalid) return;
+  for (PostRenderEffect& effect : postRenderEffects) {
+    if (effect.shader == shader || effect.name.EqualsNoCase(name)) {
+      ++effect.count;
+      return;
+    }
+  }
+  PostRenderEffect added;
+  added.count = 1;
+  added.shader = shader;
+  added.name = name;
+  postRenderEffects.push_back(std::move(added));
+}
+
+void VSD_Viewer::DisablePostRenderEffect(const char* name) {
+  if (!name || !*name) return;
+  const ShaderParamSet* shader = LookupShader(name);
+  auto found = postRenderEffects.end();
+  if (shader)
+    found = std::find_if(postRenderEffects.begin(), postRenderEffects.end(),
+                         [&](const PostRenderEffect& effect) { return effect.shader == shader; });
+  if (found == postRenderEffects.end())
+    found = std::find_if(postRenderEffects.begin(), postRenderEffects.end(),
+                         [&](const PostRenderEffect& effect) { return effect.name.EqualsNoCase(name); });
+  if (found == postRenderEffects.end()) return;
+  if (--found->count <= 0) postRenderEffects.erase(found);
 }
 
 void VSD_Viewer::CompleteFrame(VSD_Frame& frame) {

@@ -17,6 +17,7 @@
 #include "core/String.h"
 #include "core/Vector.h"
 #include "engine/gfx/RVM_Matrix.h"
+#include "engine/gfx/RVM_PixelFormat.h"
 #include "engine/scene/RVM_Mesh.h"
 #include "world/objects/VSD_WallIntern.h"
 #include "world/view/DrawListData.h"
@@ -532,6 +533,21 @@ class VSD_Viewer : public ErrorClass {
   // --- setters and accessors ---
   void SetTileSize(int x, int y);
   void SetTerrainCenterVertex(bool on) { terrainCenterVertex = on; }
+  // The pixel rectangle of sub-tile (x in the low byte, y in the high byte) of a floor entry's
+  // texture image: its source rectangle cut into the entry's sub-tile counts. An entry without
+  // an image (or an index that names none) has an empty source rectangle.
+  RVM_IntRect GetSubTileRect(int entry, uint16_t subTile) const;
+  // (z_view - fog start) / (fog end - fog start), clamped to [0, 1]: how far into the camera's
+  // fade range the point lies, its depth taken under the device's current view matrix (the
+  // camera's view without a device).
+  float GetViewDepth(float x, float y, float z) const;
+  // Whether a wall draw entry is shown: visible this frame, or, while walls fade, drawn in the
+  // frame before.
+  bool IsWallEntryShown(const DrawListData& entry) const;
+  // A new empty record of the wall or light list and its slot; -1 after the list's error
+  // "Maximum number of data elements reached: %i" when it cannot take one.
+  int NewWallSlot() { return walls.Add(); }
+  int NewLightSlot() { return lights.Add(); }
   int SetScreenRect(int left, int top, int right, int bottom);
   int GetElementCount() const { return elements.GetCount(); }
   WorldElem* GetElementByOrder(int n) const { return elements.GetAt(n); }
@@ -553,6 +569,22 @@ class VSD_Viewer : public ErrorClass {
   // The parsed wall configuration files (entry-name key "desc"); wall creation reads further
   // keys of an entry from it, with a wall's own text as its linked reader.
   ConfigFileReader& GetWallCfgReader() { return *wallCfgReader; }
+
+  // --- post-render effects ---
+  // A full-screen pass the level draws after its scene: a shader table entry with the number
+  // of times it was enabled.
+  struct PostRenderEffect {
+    int32_t count = 0;
+    ShaderParamSet* shader = nullptr;  // the shader table's entry, not owned
+    String name;
+  };
+  // Adds a reference to the shader entry of that name: one more on its entry in the list, or
+  // a new entry. A name without a valid shader entry does nothing.
+  void EnablePostRenderEffect(const char* name);
+  // Drops a reference (found by shader, else by name); the entry goes at its last one.
+  void DisablePostRenderEffect(const char* name);
+  // The level's post-render effects, in the order they were enabled; emptied by each level load.
+  std::vector<PostRenderEffect> postRenderEffects;
 
   // --- level file contents ---
   ConfigFileReader* objectCfgReader = nullptr;  // the game data's reader, not owned
@@ -871,6 +903,12 @@ class VSD_Viewer : public ErrorClass {
   virtual void OnWallAdded(int id) { (void)id; }
   const EngineSettings* engineSettings = nullptr;
   const GameConstants* gameConstants = nullptr;
+  // The shader table's entry of that name, null (without a message) when there is none;
+  // world control looks it up in the game's shader configuration.
+  virtual ShaderParamSet* LookupShader(const char* name) {
+    (void)name;
+    return nullptr;
+  }
 
  private:
   int ReadLevelFile(int keepGeometry, int createWalls);

@@ -264,7 +264,7 @@ int VSD_Viewer::AddWall(VSD_WallIntern& w, int markGraph, int allowSplit) {
     AddWall(second, markGraph, 1);
     return firstId;
   }
-  const int id = walls.Add();
+  const int id = NewWallSlot();
   if (id < 0) return id;
   VSD_WallIntern* stored = walls.GetSlot(id);
   stored->CopyWall(w);

@@ -7,6 +7,7 @@
 
 #include "GfxTestSupport.h"
 #include "engine/gfx/RVM_PixelFormat.h"
+#include "engine/gfx/RVM_Surface.h"
 
 TEST(RVM_PixelFormatTest, ConversionsRoundTripFullIntensity) {
   const struct {
@@ -153,6 +154,86 @@ TEST_F(GfxPixelTest, CopiesAreClippedToTheDestination) {
   EXPECT_EQ(target.GetPixel(63, 63), 0xFFFF0000u);
   target.UnlockRect();
   EXPECT_EQ(target.DrawTexture(source, 64, 0, {0, 0, 0, 0}), 1);  // nothing left to copy
+}
+
+// The colour of the target texture's pixel (the target unlocked before and after).
+uint32_t PixelOf(RVM_Texture& texture, int x, int y) {
+  D3DLOCKED_RECT locked;
+  texture.LockRect(locked);
+  const uint32_t colour = texture.GetPixel(x, y);
+  texture.UnlockRect();
+  return colour;
+}
+
+TEST_F(GfxPixelTest, ASurfacesSourceRectangleIsCopiedIntoATexture) {
+  RVM_Surface surface;
+  ASSERT_EQ(gfx->CreateSurface(&surface, 32, 32, D3DFMT_A8R8G8B8), 1);
+  surface.ColorFill(0xFF0000FFu);
+  surface.LockRect(nullptr, 0);
+  surface.SetPixel(8, 8, 0xFFFF0000u);   // the source rectangle's first pixel
+  surface.SetPixel(23, 15, 0xFF00FF00u); // and its last
+  surface.UnlockRect();
+  surface.SetSourceRect({8, 8, 24, 16});
+  RVM_Texture target;
+  gfx->CreateTexture(&target, 64, 64, 4, D3DFMT_A8R8G8B8, 1);
+  target.ColorFill(0xFF000000u);
+  EXPECT_EQ(target.DrawSurface(surface, 10, 20), 1);
+  struct Case {
+    int x, y;
+    uint32_t colour;
+  } cases[] = {{10, 20, 0xFFFF0000u}, {25, 27, 0xFF00FF00u}, {17, 23, 0xFF0000FFu}, {9, 20, 0xFF000000u},
+               {26, 20, 0xFF000000u}, {10, 28, 0xFF000000u}, {10, 19, 0xFF000000u}};
+  for (const Case& c : cases) EXPECT_EQ(PixelOf(target, c.x, c.y), c.colour) << c.x << "," << c.y;
+  EXPECT_FALSE(target.IsLocked());
+  EXPECT_FALSE(surface.IsLocked());
+
+  // Near the far corner only what lands inside is copied; beyond it nothing.
+  target.ColorFill(0xFF000000u);
+  EXPECT_EQ(target.DrawSurface(surface, 60, 62), 1);
+  EXPECT_EQ(PixelOf(target, 60, 62), 0xFFFF0000u);
+  EXPECT_EQ(PixelOf(target, 63, 63), 0xFF0000FFu);
+  EXPECT_EQ(target.DrawSurface(surface, 64, 0), 1);
+  // Into a texture that is locked already (over its whole image), at the right place.
+  target.ColorFill(0xFF000000u);
+  D3DLOCKED_RECT locked;
+  target.LockRect(locked);
+  EXPECT_EQ(target.DrawSurface(surface, 1, 2), 1);
+  EXPECT_EQ(target.GetPixel(1, 2), 0xFFFF0000u);
+  EXPECT_EQ(target.GetPixel(0, 2), 0xFF000000u);
+  target.UnlockRect();
+}
+
+TEST_F(GfxPixelTest, ATextureIsCopiedAsASurfaceByItsSourceRectangle) {
+  RVM_Texture source, target;
+  gfx->CreateTexture(&source, 64, 32, 4, D3DFMT_A8R8G8B8, 1);
+  gfx->CreateTexture(&target, 16, 16, 4, D3DFMT_A8R8G8B8, 1);
+  source.ColorFill(0xFF102030u);
+  D3DLOCKED_RECT locked;
+  source.LockRect(locked);
+  source.SetPixel(40, 10, 0xFFFFFFFFu);
+  source.UnlockRect();
+  source.SetSourceRect(40, 10, 50, 20);
+  target.ColorFill(0xFF000000u);
+  EXPECT_EQ(target.DrawSurface(source, 0, 0), 1);
+  EXPECT_EQ(PixelOf(target, 0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(PixelOf(target, 9, 9), 0xFF102030u);
+  EXPECT_EQ(PixelOf(target, 10, 10), 0xFF000000u);
+}
+
+TEST_F(GfxPixelTest, SurfaceCopiesNeedAManagedTargetOfTheSamePixelSize) {
+  RVM_Surface surface;
+  ASSERT_EQ(gfx->CreateSurface(&surface, 8, 8, D3DFMT_A8R8G8B8), 1);
+  surface.SetSourceRect({0, 0, 8, 8});
+  RVM_Texture narrow, system;
+  gfx->CreateTexture(&narrow, 8, 8, 4, D3DFMT_R5G6B5, 1);
+  EXPECT_EQ(ErrorOf([&] { narrow.DrawSurface(surface, 0, 0); }), "Mismatching pixel formats for DrawSurface()");
+  gfx->CreateTexture(&system, 8, 8, 2, D3DFMT_A8R8G8B8, 1);
+  EXPECT_EQ(ErrorOf([&] { system.DrawSurface(surface, 0, 0); }), "Invalid texture pool for DrawSurface()");
+  EXPECT_FALSE(surface.IsLocked());
+  // A default-pool target is filled by the device.
+  RVM_Texture device;
+  gfx->CreateTexture(&device, 8, 8, 1, D3DFMT_A8R8G8B8, 1);
+  EXPECT_EQ(device.DrawSurface(surface, 0, 0), 1);
 }
 
 TEST_F(GfxPixelTest, TransparencyIsSampledOnAGrid) {

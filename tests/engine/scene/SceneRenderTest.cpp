@@ -517,3 +517,42 @@ TEST_F(SceneRenderTest, LoadSceneChecksTheVersionAndHonoursTheOptionBits) {
   EXPECT_NE(scene.fileTime, -1);
 }
 }  // namespace
+
+// A scene is visible when one of its meshes is, under the scene's own matrix; its screen
+// rectangle is the union of the rectangles of the meshes that cover pixels.
+TEST_F(SceneRenderTest, SceneVisibilityAndScreenRectangleComeFromItsMeshes) {
+  RVM_3dScene scene;
+  EXPECT_EQ(gfx->IsSceneVisible(&scene), 0);
+  const RECT none = gfx->CalcSceneRectOnScreen(&scene);
+  EXPECT_EQ(std::vector<long>({none.left, none.top, none.right, none.bottom}), std::vector<long>({0, 0, 0, 0}));
+  RVM_Mesh* behind = AddSquare(scene, 0, 0, -50, false, "behind the camera");
+  EXPECT_EQ(gfx->IsMeshVisible(RVM_Matrix::Identity(), behind), 0);
+  EXPECT_EQ(gfx->IsSceneVisible(&scene), 0);
+  RVM_Mesh* left = AddSquare(scene, -2, 1, 0, false, "left");
+  RVM_Mesh* right = AddSquare(scene, 3, -1, 5, false, "right");
+  EXPECT_EQ(gfx->IsMeshVisible(RVM_Matrix::Identity(), left), 1);
+  EXPECT_EQ(gfx->IsSceneVisible(&scene), 1);
+  // The matrix given is applied after the mesh's own.
+  RVM_Matrix aside;
+  aside.SetTranslation(500, 0, 0);
+  EXPECT_EQ(gfx->IsMeshVisible(aside, left), 0);
+  EXPECT_EQ(gfx->CalcMeshRectOnScreen(behind, RVM_Matrix::Identity()).right, 0);
+
+  const RECT a = gfx->CalcMeshRectOnScreen(left, RVM_Matrix::Identity());
+  const RECT b = gfx->CalcMeshRectOnScreen(right, RVM_Matrix::Identity());
+  ASSERT_LT(a.left, a.right);
+  ASSERT_LT(b.left, b.right);
+  const RECT united = gfx->CalcSceneRectOnScreen(&scene);
+  EXPECT_EQ(united.left, std::min(a.left, b.left));
+  EXPECT_EQ(united.top, std::min(a.top, b.top));
+  EXPECT_EQ(united.right, std::max(a.right, b.right));
+  EXPECT_EQ(united.bottom, std::max(a.bottom, b.bottom));
+  EXPECT_GT(united.left, 0);  // the mesh behind the camera does not pull the union to the corner
+  EXPECT_GT(united.top, 0);
+
+  // The scene moved far aside: none of its meshes is seen, and none covers a pixel.
+  scene.worldMatrix = aside;
+  EXPECT_EQ(gfx->IsSceneVisible(&scene), 0);
+  const RECT gone = gfx->CalcSceneRectOnScreen(&scene);
+  EXPECT_EQ(gone.right - gone.left, 0);
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
+#include "game/data/ShaderTable.h"
 #include "game/scriptapi/ScriptHostBinding.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
@@ -35,6 +37,13 @@ class FunctionsCtrl : public GameCtrl {
     relayed.push_back(std::string(name) + "/" + std::to_string(count) + "/" +
                       std::to_string(element ? element->objectId : -1) + "/" + std::to_string(flag1) + "/" +
                       std::to_string(flag2));
+  }
+  // A shader configuration of the named entries (the effects themselves are not loaded).
+  void NameShaders(const std::string& text) {
+    WriteWholeFile("cfg/shaders.cfg", text);
+    ASSERT_TRUE(OpenConfigFile(shaderReader, "cfg\\shaders.cfg"));
+    ShaderTable::Instance().Destroy();
+    ShaderTable::Instance().Create(shaderReader.GetEntryCount());
   }
 };
 
@@ -388,6 +397,31 @@ TEST_F(ScriptFunctionsTest, SetPathGotoTimeSetsOutTowardsTheGoal) {
     EXPECT_FLOAT_EQ(cart->pathGotoTime, c.gotoAfter) << c.what;
     EXPECT_EQ(cart->pathGoto, c.moving) << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptFunctionsTest, PostRenderEffectsAreSwitchedByShaderNameAndRelayed) {
+  std::filesystem::create_directories("cfg");
+  ctrl->NameShaders("#a\ndesc=\"pr_pause\"\nshader=\"pause.fx\"\n#b\ndesc=\"pr_glow\"\nshader=\"glow.fx\"\n");
+  Run("EnablePostRenderEffect('pr_pause'); EnablePostRenderEffect('pr_glow'); EnablePostRenderEffect('pr_pause');");
+  ASSERT_EQ(world->postRenderEffects.size(), 2u);
+  EXPECT_EQ(world->postRenderEffects[0].count, 2);
+  EXPECT_EQ(world->postRenderEffects[0].shader, ctrl->FindShader("pr_pause"));
+  Run("DisablePostRenderEffect('pr_pause'); DisablePostRenderEffect('pr_glow'); EnablePostRenderEffect('none');");
+  ASSERT_EQ(world->postRenderEffects.size(), 1u);
+  EXPECT_EQ(world->postRenderEffects[0].count, 1);
+  EXPECT_EQ(ctrl->relayed, (std::vector<std::string>{
+                               "EnablePostRenderEffect/1/-1/1/1", "EnablePostRenderEffect/1/-1/1/1",
+                               "EnablePostRenderEffect/1/-1/1/1", "DisablePostRenderEffect/1/-1/1/1",
+                               "DisablePostRenderEffect/1/-1/1/1", "EnablePostRenderEffect/1/-1/1/1"}));
+  ExpectRefused({{"EnablePostRenderEffect();", "Invalid arguments in function EnablePostRenderEffect"},
+                 {"EnablePostRenderEffect(3);", "Invalid arguments in function EnablePostRenderEffect"},
+                 {"DisablePostRenderEffect('pr_pause', 1);", "Invalid arguments in function DisablePostRenderEffect"}});
+  EXPECT_EQ(world->postRenderEffects.size(), 1u);
+  ShaderTable::Instance().Destroy();
 }
 
 }  // namespace

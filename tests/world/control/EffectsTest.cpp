@@ -28,4 +28,106 @@ TEST_F(EffectsTest, UnknownDefinitionsSpawnNothing) {
 #endif
 }
 
+#if BRASK_WORLD_EFFECTS
+// An emitter whose particle element lives until it is deleted and emits the one-object
+// definition "puff" eight times a second of its age.
+class EmissionTest : public WorldFixture {
+ protected:
+  void SetUp() override {
+    WorldFixture::SetUp();
+    puff = world.effectSystem.AddEffect("puff");
+    puff->m_ParticleEffects.GetSlot(puff->m_ParticleEffects.Add())->m_Life = 0.0;
+    VisualEffect* emitter = world.effectSystem.AddEffect("emitter");
+    source = emitter->m_ParticleEffects.GetSlot(emitter->m_ParticleEffects.Add());
+    source->m_Life = 0.0;
+    source->m_EmitEffect = puff;
+    source->m_EmitEffectPerTime = 8.0f;
+  }
+  // The effects the emitter has made so far (all but itself).
+  int Puffs() const { return world.GetEffectCount() - 1; }
+  VisualEffect* puff = nullptr;
+  VisualEffectElement* source = nullptr;
+};
+
+TEST_F(EmissionTest, AnEmitterSpawnsItsChildEffectAtItsRate) {
+  ASSERT_TRUE(world.SpawnEffect("emitter", 700.0f, 100.0f, 0.0f, 0.0f, nullptr, 0.0, true));
+  ASSERT_EQ(world.GetEffectCount(), 1);
+  // A quarter second at eight a second: two emissions, then two in each further quarter.
+  const int expected[] = {2, 4, 6};
+  for (int n : expected) {
+    Advance(0.25f);
+    EXPECT_EQ(Puffs(), n);
+  }
+  // The emissions stand where the emitter is.
+  for (int i = 0; i < world.effectObjects.GetCount(); ++i) {
+    const EffectObj* e = world.effectObjects.GetAt(i);
+    EXPECT_FLOAT_EQ(e->GetPos().x, 700.0f);
+    EXPECT_FLOAT_EQ(e->GetPos().y, 100.0f);
+  }
+  // A step shorter than the interval emits once the interval is full.
+  Advance(0.0625f);
+  EXPECT_EQ(Puffs(), 6);
+  Advance(0.0625f);
+  EXPECT_EQ(Puffs(), 7);
+}
+
+TEST_F(EmissionTest, TheSpawnBufferLimitsTheEmissionsOfAFrame) {
+  world.SetEffectSpawnCapacity(3);
+  ASSERT_TRUE(world.SpawnEffect("emitter", 700.0f, 100.0f, 0.0f, 0.0f, nullptr, 0.0, true));
+  ASSERT_TRUE(world.SpawnEffect("emitter", 700.0f, 300.0f, 0.0f, 0.0f, nullptr, 0.0, true));
+  Advance(0.25f);
+  EXPECT_EQ(world.GetEffectCount() - 2, 3);  // four emissions asked for, three carried out
+  world.SetEffectSpawnCapacity(0);
+  Advance(0.25f);
+  EXPECT_EQ(world.GetEffectCount() - 2, 3);
+  EXPECT_EQ(world.effectSpawnCapacity, 0);
+}
+
+TEST_F(EmissionTest, EmittersOutsideTheInnerCellsOrAboveTheDetailLevelEmitNothing) {
+  struct Case {
+    float x, y;
+    int detail;
+    int puffs;
+  } cases[] = {
+      {700.0f, 100.0f, 0, 2},     // cell (1, 0), well inside
+      {1636.0f, 600.0f, 0, 0},    // cell (3, 1): updated, but in the rim where nothing emits
+      {700.0f, 100.0f, 101, 0},   // needs more detail than the effect system's 100
+      {700.0f, 100.0f, 100, 2},
+  };
+  for (const Case& c : cases) {
+    while (world.effectObjects.GetCount() > 0) world.DelEffect(world.effectObjects.GetIdAt(0));
+    source->m_DetailLevel = c.detail;
+    ASSERT_TRUE(world.SpawnEffect("emitter", c.x, c.y, 0.0f, 0.0f, nullptr, 0.0, true));
+    Advance(0.25f);
+    EXPECT_EQ(Puffs(), c.puffs) << c.x << " " << c.detail;
+  }
+}
+
+TEST_F(EmissionTest, RandomCountsTakeTheFractionByChance) {
+  source->m_EmitEffectRand = 1;
+  source->m_EmitEffectPerTime = 10.0f;  // r x s = 2.5 in a quarter second
+  ASSERT_TRUE(world.SpawnEffect("emitter", 700.0f, 100.0f, 0.0f, 0.0f, nullptr, 0.0, true));
+  int twos = 0, threes = 0;
+  for (int frame = 0; frame < 40; ++frame) {
+    const int before = Puffs();
+    Advance(0.25f);
+    const int made = Puffs() - before;
+    EXPECT_TRUE(made == 2 || made == 3) << made;
+    twos += made == 2;
+    threes += made == 3;
+  }
+  EXPECT_GT(twos, 5);
+  EXPECT_GT(threes, 5);
+}
+
+TEST_F(EmissionTest, TrailElementsSpawnNoChildEffect) {
+  source->m_TraceNumber = 1;
+  source->m_EmitEffect = nullptr;
+  source->m_EmitEffectName = "trace:sword.png";
+  ASSERT_TRUE(world.SpawnEffect("emitter", 700.0f, 100.0f, 0.0f, 0.0f, nullptr, 0.0, true));
+  Advance(0.25f);
+  EXPECT_EQ(Puffs(), 0);
+}
+#endif
+
 }  // namespace

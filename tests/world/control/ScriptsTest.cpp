@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "WorldTestSupport.h"
@@ -49,6 +51,19 @@ class ScriptCtrl : public GameCtrl {
       WorldEvent resume(WorldEvent::kResumeScript, &script, 4, GetGameClock() + Number(args[0]));
       AddNetEvent(resume);
       result.SetInt(1);
+      return true;
+    }
+    // Starts a scene from the script, as the interactive scene start does: the script waits
+    // until the scene's script side ends.
+    if (std::strcmp(name, "StartScene") == 0 && count == 0) {
+      const int32_t script = w.GetCurScript();
+      w.CheckReenterAllowed();
+      w.sceneScript = script;
+      result.SetInt(1);
+      return true;
+    }
+    if (std::strcmp(name, "Flags") == 0 && count == 0) {
+      result.SetInt(w.GetRunningScriptFlags());
       return true;
     }
     if (std::strcmp(name, "GetName") == 0 && count == 1) {
@@ -284,6 +299,79 @@ TEST_F(ScriptsTest, TheControllersFrameUpdatesTheWorldAroundTheCameraAndWalksIts
   world->RunInlineScript("obj[40] = 4;", nullptr, 0.0f, 0, "queued", 255);
   ctrl->ApplyPendingSave();
   EXPECT_EQ(ctrl->scriptObjects[40], 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptsTest, TheEndOfASceneResumesTheScriptThatStartedIt) {
+  world->CallScript("Log('start'); return StartScene(); Log('after'); return 4;", nullptr, 1, 0, "scene", 1, 255);
+  EXPECT_EQ(ctrl->printed, "start ");
+  ASSERT_GE(world->sceneScript, 0);
+  EXPECT_TRUE(world->AnyScriptActive());
+  world->EndSceneScript();
+  EXPECT_EQ(world->sceneScript, -1);
+  Frame(0.0f);
+  EXPECT_EQ(ctrl->printed, "start after ");
+  EXPECT_EQ(world->GetScriptReturnValue().intValue, 4);
+  EXPECT_FALSE(world->AnyScriptActive());
+  // No scene script: nothing is resumed.
+  world->EndSceneScript();
+  EXPECT_EQ(PendingEvents(), 0);
+}
+
+TEST_F(ScriptsTest, AFunctionCalledAsCurrentCarriesTheCallersFlagsForTheCallOnly) {
+  WriteWholeFile("flags.c", "int Marks() { return Flags(); }\nint Broken() { return GetName(999); }\n");
+  ScriptReaderGameEngine reader, outer;
+  world->InitScriptReader(reader);
+  reader.SetThreaded(false);
+  ASSERT_TRUE(reader.LoadFile("flags.c"));
+  reader.Run();
+  reader.callFlags = 0;
+  struct Case {
+    ScriptReaderGameEngine* current;
+    uint8_t currentFlags;
+    int seen;
+  } cases[] = {{nullptr, 0, 0}, {&outer, 1, 1}, {&outer, 2, 2}, {&outer, 255, 0}};
+  for (const Case& c : cases) {
+    outer.callFlags = c.currentFlags;
+    g_CurrentScriptReader = c.current;
+    ScriptArgument result;
+    EXPECT_TRUE(CallScriptFunctionAsCurrent(reader, "Marks", nullptr, 0, result));
+    EXPECT_EQ(result.intValue, c.seen) << int(c.currentFlags);
+    EXPECT_EQ(g_CurrentScriptReader, c.current);
+    EXPECT_EQ(reader.callFlags, 0);
+  }
+  ScriptArgument result;
+  EXPECT_FALSE(CallScriptFunctionAsCurrent(reader, "NoSuchFunction", nullptr, 0, result));
+  // A call that ends in an error leaves the current reader and the flags as they were.
+  outer.callFlags = 1;
+  g_CurrentScriptReader = &outer;
+  try {
+    CallScriptFunctionAsCurrent(reader, "Broken", nullptr, 0, result);
+  } catch (...) {
+  }
+  EXPECT_EQ(g_CurrentScriptReader, &outer);
+  EXPECT_EQ(reader.callFlags, 0);
+  g_CurrentScriptReader = nullptr;
+}
+
+TEST_F(ScriptsTest, FreeingTheStrategyScriptsDropsEveryCompiledScoreScript) {
+  KI_Strategy* guard = world->strategyEntries.Insert("guard");
+  ASSERT_NE(guard, nullptr);
+  std::vector<KI_StratEntry*> entries;
+  for (KI_StratBlock* block : {&guard->blocks[0], &guard->blocks[2]})
+    for (int i = 0; i < 2; ++i) {
+      KI_StratEntry* entry = block->GetSlot(block->Add());
+      entry->compiledScoreScript = std::make_shared<ScriptReaderGameEngine>();
+      entries.push_back(entry);
+    }
+  guard->blocks[2].FreeScriptReaders();
+  EXPECT_NE(entries[0]->compiledScoreScript, nullptr);
+  EXPECT_EQ(entries[2]->compiledScoreScript, nullptr);
+  world->FreeStrategyScripts();
+  for (KI_StratEntry* entry : entries) EXPECT_EQ(entry->compiledScoreScript, nullptr);
 }
 
 }  // namespace

@@ -307,14 +307,102 @@ TEST_F(WorldRenderTest, TheEffectRollFollowsTheCameraHeading) {
 // The full-screen passes after the scene are put in the order of their sets; without
 // post-render shaders none is drawn.
 TEST_F(WorldRenderTest, ThePostRenderPassesAreSortedAndSkippedWithoutShaders) {
-  ShaderParamSet late, early;
+  ShaderParamSet late, early, alsoEarly;
   late.rank = 5;
   early.rank = 1;
-  World().postRenderEffects = {&late, &early};
+  alsoEarly.rank = 1;
+  World().postRenderEffects = {{1, &late, "late"}, {1, &early, "early"}, {2, &alsoEarly, "alsoEarly"}};
   game->ctrl->noPRShader = true;
   Shot();
-  EXPECT_EQ(World().postRenderEffects, (std::vector<ShaderParamSet*>{&early, &late}));
+  std::vector<ShaderParamSet*> order;
+  for (const VSD_Viewer::PostRenderEffect& e : World().postRenderEffects) order.push_back(e.shader);
+  // Equal ranks keep the order they were enabled in.
+  EXPECT_EQ(order, (std::vector<ShaderParamSet*>{&early, &alsoEarly, &late}));
   World().postRenderEffects.clear();
+}
+
+// A level's post-render effect is a shader of the game's shader configuration, enabled by name:
+// while it is enabled the frame goes through its full-screen pass (here a red veil), and it is
+// drawn no more once every reference to it has been dropped.
+class PostRenderTest : public WorldRenderTest {
+ protected:
+  void BeforeGraphics(KorvexGameCtrl& ctrl) override {
+    (void)ctrl;
+    WriteWholeFile("cfg/shaders.cfg", ReadWholeFile("cfg/shaders.cfg") +
+                                          "\n#pr_veil\ndesc=\"pr_veil\"\nshader=\"shaders\\veil.fx\"\n");
+    WriteWholeFile("shaders/veil.fx",
+                   "float4x4 WorldViewProj : WORLDVIEWPROJECTION;\n"
+                   "GLSLVertex VeilVS {\n  void main() {\n    gl_Position = WorldViewProj * inPosition;\n"
+                   "    vTexCoord = inTexCoord;\n  }\n}\n"
+                   "GLSLPixel VeilPS {\n  void main() {\n    outColour = vec4(1.0, 0.0, 0.0, 0.5);\n  }\n}\n"
+                   "technique Veil {\n  pass P0 { VertexShader = VeilVS; PixelShader = VeilPS; AlphaBlendEnable = true;"
+                   " SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha; ZWriteEnable = false; }\n}\n");
+  }
+};
+
+TEST_F(PostRenderTest, AnEnabledPostRenderEffectPassesOverTheFrameUntilItIsDisabled) {
+  const std::vector<uint32_t> plain = WellShot();
+  WorldCtrl& world = World();
+  ShaderParamSet* veil = game->ctrl->FindShader("pr_veil");
+  ASSERT_NE(veil, nullptr);
+  ASSERT_FALSE(veil->invalid);
+  world.EnablePostRenderEffect("no such shader");
+  EXPECT_TRUE(world.postRenderEffects.empty());
+  world.EnablePostRenderEffect("pr_veil");
+  world.EnablePostRenderEffect("pr_veil");
+  ASSERT_EQ(world.postRenderEffects.size(), 1u);
+  EXPECT_EQ(world.postRenderEffects[0].count, 2);
+  EXPECT_EQ(world.postRenderEffects[0].shader, veil);
+  // The picture turns towards red: red gains on blue, on the mean over its pixels.
+  auto redness = [](const std::vector<uint32_t>& shot) {
+    double sum = 0.0;
+    for (uint32_t p : shot) sum += double((p >> 16) & 0xFF) - double(p & 0xFF);
+    return sum / double(shot.size());
+  };
+  auto redder = [&](const std::vector<uint32_t>& shot) { return redness(shot) > redness(plain) + 40.0; };
+  EXPECT_TRUE(redder(WellShot()));
+  world.DisablePostRenderEffect("pr_veil");
+  EXPECT_TRUE(redder(WellShot()));  // enabled twice: still enabled once
+  world.DisablePostRenderEffect("pr_veil");
+  EXPECT_TRUE(world.postRenderEffects.empty());
+  ExpectImage("world_village", WellShot(), kShotWidth, kShotHeight, kShotTolerance);
+}
+
+// The image of the first received item stands in the bottom-right corner, fading out over its
+// last half second; the engine's frame draws it after the windows, and only in the game's view.
+TEST_F(WorldRenderTest, TheReceivedItemsImageIsDrawnInTheCornerAndFades) {
+  RVM_Texture image;
+  gfx->CreateTexture(&image, 16, 8, 4, D3DFMT_A8R8G8B8, 1);
+  image.ColorFill(0xFFFFFFFFu);
+  WorldCtrl& world = World();
+  auto cornerShot = [&] {
+    gfx->Clear(0xFF000000u);
+    gfx->BeginScene();
+    gfx->SetBlendMode(9);
+    world.DrawCornerImage();
+    gfx->EndScene();
+    return ReadBack(kShotWidth, kShotHeight);
+  };
+  auto at = [&](const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y * kShotWidth + x)]; };
+  // The image's place: 398 pixels left of the right edge and 2 above the bottom; a screen 514
+  // wide puts it at x 100 .. 115 of the picture, y 230 .. 237.
+  resX = 514;
+  const int x = 108, y = 234;
+  EXPECT_EQ(at(cornerShot(), x, y) & 0xFFFFFFu, 0u);  // no notice, no image
+  ItemReceivedData* notice = world.receivedItems.GetSlot(world.receivedItems.Add());
+  notice->image = &image;
+  notice->remaining = 3.0f;
+  const uint32_t full = at(cornerShot(), x, y) & 0xFFu;
+  EXPECT_GT(full, 0xF0u);
+  EXPECT_EQ(at(cornerShot(), x, kShotHeight - 1) & 0xFFu, 0u);  // below the image
+  notice->remaining = 0.25f;  // half alpha
+  const uint32_t half = at(cornerShot(), x, y) & 0xFFu;
+  EXPECT_NEAR(double(half), 128.0, 8.0);
+  game->ctrl->gameMode = 3;
+  EXPECT_EQ(at(cornerShot(), x, y) & 0xFFu, 0u);  // not in the game's view
+  game->ctrl->gameMode = 0;
+  world.receivedItems.Clear();
+  resX = kShotWidth;
 }
 
 // The world's own scene is a backdrop around the eye: a barrel placed ahead of the eye in it

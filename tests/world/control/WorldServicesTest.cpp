@@ -126,4 +126,24 @@ TEST_F(WorldServicesTest, AnglesAndDirectionsOfTheView) {
   EXPECT_EQ(world.GetViewDirection().y, 0.0f);
 }
 
+TEST(WorldValues, ApproachValueStepsTowardsItsTargetWithoutPassingIt) {
+  struct Case {
+    float current, target, step, result;
+  } cases[] = {{0.0f, 1.0f, 0.25f, 0.25f}, {0.9f, 1.0f, 0.25f, 1.0f}, {1.0f, 0.0f, 0.25f, 0.75f},
+               {0.1f, 0.0f, 0.25f, 0.0f},  {0.5f, 0.5f, 0.25f, 0.5f}, {-2.0f, 3.0f, 10.0f, 3.0f},
+               {0.0f, 1.0f, 0.0f, 0.0f}};
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(ApproachValue(c.current, c.target, c.step), c.result) << c.current << " " << c.target;
+}
+
+TEST_F(WorldServicesTest, TheLogDisplayFollowsTheGamesSetting) {
+  EXPECT_EQ(world.showLogMessages, 1);
+  g_ShowLogMessages = 0;
+  world.SetShowLogMessages();
+  EXPECT_EQ(world.showLogMessages, 0);
+  g_ShowLogMessages = 1;
+  world.SetShowLogMessages();
+  EXPECT_EQ(world.showLogMessages, 1);
+}
+
 }  // namespace

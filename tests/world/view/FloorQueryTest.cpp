@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "LevelTestSupport.h"
+#include "engine/gfx/RVM_ShaderEffect.h"
 #include "game/data/EngineSettings.h"
 
 namespace {
@@ -374,6 +375,152 @@ TEST(LevelBits, LowestAndCount) {
   for (const Case& c : cases) {
     EXPECT_EQ(LowestSetBit(c.v), c.lowest) << c.v;
     EXPECT_EQ(CountSetBits(c.v), c.count) << c.v;
+  }
+}
+
+// A level view whose shader configuration names three entries, one of them invalid.
+class ShaderView : public TestView {
+ public:
+  ShaderView() { broken.invalid = 1; }
+  ShaderParamSet* LookupShader(const char* name) override {
+    const std::string n = name;
+    if (n == "pr_blur" || n == "blur_alias") return &blur;
+    if (n == "pr_sepia") return &sepia;
+    if (n == "pr_broken") return &broken;
+    return nullptr;
+  }
+  // The list as name:count entries.
+  std::string Listing() const {
+    std::string text;
+    for (const PostRenderEffect& e : postRenderEffects)
+      text += (text.empty() ? "" : " ") + std::string(e.name.CStr()) + ":" + std::to_string(e.count);
+    return text;
+  }
+  ShaderParamSet blur, sepia, broken;
+};
+
+TEST(PostRenderEffects, AreCountedPerShaderAndGoAtTheirLastReference) {
+  ShaderView view;
+  struct Step {
+    bool enable;
+    const char* name;
+    const char* listing;
+  } steps[] = {
+      {true, "pr_missing", ""},                  // no shader entry: nothing
+      {true, "pr_broken", ""},                   // an invalid entry: nothing
+      {true, "pr_blur", "pr_blur:1"},
+      {true, "pr_sepia", "pr_blur:1 pr_sepia:1"},
+      {true, "pr_blur", "pr_blur:2 pr_sepia:1"},
+      {true, "blur_alias", "pr_blur:3 pr_sepia:1"},  // the same shader under another name
+      {false, "pr_blur", "pr_blur:2 pr_sepia:1"},    // enabled twice: still enabled once more
+      {false, "pr_missing", "pr_blur:2 pr_sepia:1"},
+      {false, "pr_sepia", "pr_blur:2"},
+      {false, "blur_alias", "pr_blur:1"},
+      {false, "pr_blur", ""},
+      {false, "pr_blur", ""},
+  };
+  for (const Step& step : steps) {
+    if (step.enable)
+      view.EnablePostRenderEffect(step.name);
+    else
+      view.DisablePostRenderEffect(step.name);
+    EXPECT_EQ(view.Listing(), step.listing) << (step.enable ? "enable " : "disable ") << step.name;
+  }
+  view.EnablePostRenderEffect("pr_sepia");
+  ASSERT_EQ(view.postRenderEffects.size(), 1u);
+  EXPECT_EQ(view.postRenderEffects[0].shader, &view.sepia);
+  view.EnablePostRenderEffect(nullptr);
+  view.DisablePostRenderEffect("");
+  EXPECT_EQ(view.Listing(), "pr_sepia:1");
+}
+
+TEST(PostRenderEffects, AreFoundByShaderElseByName) {
+  ShaderView view;
+  view.EnablePostRenderEffect("pr_blur");
+  view.postRenderEffects[0].name = "kept";
+  // The entry is found by its shader, whatever name it was enabled under.
+  view.DisablePostRenderEffect("blur_alias");
+  EXPECT_EQ(view.Listing(), "");
+  view.EnablePostRenderEffect("pr_sepia");
+  view.postRenderEffects[0].shader = &view.blur;
+  view.postRenderEffects[0].name = "pr_sepia";
+  view.DisablePostRenderEffect("pr_sepia");  // its shader entry is not listed: found by name
+  EXPECT_EQ(view.Listing(), "");
+}
+
+TEST(ViewQueries, ViewDepthAcrossTheFadeRange) {
+  TestView view;
+  view.cameraEye = {0, 0, 100};
+  view.viewDir = {0, 1, 0};
+  view.fogStartDistance = 200;
+  view.fogDistance = 600;
+  struct Case {
+    Vec3 point;
+    float depth;
+  } cases[] = {{{0, 100, 0}, 0.0f}, {{0, 200, 50}, 0.0f}, {{50, 400, 0}, 0.5f}, {{0, 500, 100}, 0.75f},
+               {{0, 600, 0}, 1.0f}, {{0, 5000, 0}, 1.0f}, {{0, -300, 0}, 0.0f}};
+  for (const Case& c : cases)
+    EXPECT_NEAR(view.GetViewDepth(c.point.x, c.point.y, c.point.z), c.depth, 1e-5f) << c.point.y;
+  view.fogDistance = view.fogStartDistance;
+  EXPECT_EQ(view.GetViewDepth(0, 500, 0), 0.0f);
+}
+
+TEST(ViewQueries, NewWallAndLightSlotsAreEmptyRecordsInTheirLists) {
+  TestView view;
+  const int wall = view.NewWallSlot(), secondWall = view.NewWallSlot();
+  EXPECT_EQ(wall, 0);
+  EXPECT_EQ(secondWall, 1);
+  ASSERT_NE(view.GetWall(secondWall), nullptr);
+  EXPECT_EQ(view.GetWallCount(), 2);
+  const int light = view.NewLightSlot();
+  EXPECT_EQ(light, 0);
+  EXPECT_EQ(view.GetLightCount(), 1);
+  view.walls.Delete(wall);
+  EXPECT_EQ(view.NewWallSlot(), wall);  // a freed slot is taken again
+}
+
+TEST(ViewQueries, AWallEntryIsShownThisFrameOrWhileWallsFadeAfterTheLast) {
+  TestView view;
+  view.NewWallSlot();
+  view.drawFrameNumber = 10;
+  struct Case {
+    float alpha, front, back;
+    int drawnFrame;
+    int fading;
+    bool shown;
+  } cases[] = {
+      {1.0f, 1.0f, 0.0f, -10, 0, true},   // visible this frame
+      {0.5f, 0.0f, 0.3f, -10, 0, true},   // its back side is
+      {0.0f, 1.0f, 0.0f, 9, 0, false},    // not visible, and walls do not fade
+      {0.0f, 0.0f, 0.0f, 9, 1, true},     // walls fade and it was drawn in the last frame
+      {0.0f, 0.0f, 0.0f, 8, 1, false},    // drawn longer ago
+      {0.0f, 0.0f, 0.0f, 10, 1, false},
+  };
+  for (const Case& c : cases) {
+    DrawListData entry;
+    entry.wallId = 0;
+    entry.alpha = c.alpha;
+    entry.frontAlpha = c.front;
+    entry.backAlpha = c.back;
+    view.GetWall(0)->drawnFrame = c.drawnFrame;
+    view.anyWallFading = c.fading;
+    EXPECT_EQ(view.IsWallEntryShown(entry), c.shown) << c.alpha << " " << c.drawnFrame << " " << c.fading;
+  }
+  DrawListData orphan;
+  orphan.wallId = 7;
+  view.anyWallFading = 1;
+  EXPECT_FALSE(view.IsWallEntryShown(orphan));
+}
+
+TEST(ViewQueries, SubTileRectsOfEntriesWithoutImageAreEmpty) {
+  TestView view;
+  view.floorCfg.resize(2);
+  view.floorCfg[1].subX = 2;
+  view.floorCfg[1].subY = 0;  // a zero count is taken as one
+  for (int entry : {-1, 0, 1, 5}) {
+    const RVM_IntRect r = view.GetSubTileRect(entry, 0x0101);
+    EXPECT_EQ(r.right - r.left, 0) << entry;
+    EXPECT_EQ(r.bottom - r.top, 0) << entry;
   }
 }
 

@@ -131,6 +131,36 @@ TEST_F(FloorRenderTest, DemoFloorTexturesGetTheirImagesAndSubTileColours) {
   EXPECT_TRUE(view->floorTexData[1].texture->StageHasImage(0));
 }
 
+// A sub-tile's pixels: the entry's image split into its sub-tile counts, sub-tile x in the low
+// byte and y in the high byte of the argument.
+TEST_F(FloorRenderTest, SubTileRectsCutTheEntrysImageIntoItsSubTiles) {
+  Load("levels\\village\\village.vsd", {0.35f, 0.35f, 0.4f});
+  const VSD_FloorCfg& cobbles = view->GetFloorCfg(3);
+  ASSERT_EQ(cobbles.subX, 2);
+  ASSERT_EQ(cobbles.subY, 2);
+  RVM_IntRect source;
+  view->floorTexData[size_t(cobbles.texDataIndex)].texture->GetSourceRect(source);
+  const int w = (source.right - source.left) / 2, h = (source.bottom - source.top) / 2;
+  ASSERT_GT(w, 0);
+  struct Case {
+    uint16_t subTile;
+    int column, row;
+  } cases[] = {{0x0000, 0, 0}, {0x0001, 1, 0}, {0x0100, 0, 1}, {0x0101, 1, 1}};
+  for (const Case& c : cases) {
+    const RVM_IntRect r = view->GetSubTileRect(3, c.subTile);
+    EXPECT_EQ(r.left, source.left + w * c.column) << c.subTile;
+    EXPECT_EQ(r.top, source.top + h * c.row) << c.subTile;
+    EXPECT_EQ(r.right - r.left, w);
+    EXPECT_EQ(r.bottom - r.top, h);
+  }
+  // One sub-tile: the whole image.
+  const RVM_IntRect grass = view->GetSubTileRect(1, 0);
+  RVM_IntRect grassSource;
+  view->floorTexData[size_t(view->GetFloorCfg(1).texDataIndex)].texture->GetSourceRect(grassSource);
+  EXPECT_EQ(grass.right, grassSource.right);
+  EXPECT_EQ(grass.bottom, grassSource.bottom);
+}
+
 TEST_F(FloorRenderTest, MapsGoToTheNextFreeStageAsTheSettingsAllow) {
   struct Case {
     bool normalMap, specularMap;
