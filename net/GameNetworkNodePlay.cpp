@@ -355,7 +355,7 @@ void GameNetworkNode::ReceiveNetworkData_PerformActionShot(const NetMsg::Perform
   WorldElem* target = none ? nullptr : FindNetworkObject(message.target);
   if (target) {
     const Vec2 at = target->GetPos();
-    CreatureObj::Shoot(*shot, shooter, nullptr, &at);
+    CreatureObj::Shoot(*shot, shooter, nullptr, &at, target);
   } else {
     CreatureObj::Shoot(*shot, shooter, nullptr, nullptr);
   }

@@ -310,8 +310,9 @@ class GameServer : public GameNetworkNode {
   float GetExperienceShare(float experience);
   bool SendGainXP(int32_t client, float share);
   void OnHitEffect(CreatureObj* creature, float fraction) override;
-  void OnShot(CreatureObj* creature, int actionEntry, int target) override;
-  void OnEffectAction(CreatureObj* creature, int actionEntry, int parameter) override;
+  // A creature's shot and effect part: every client from state 9 on carries it out too.
+  void OnCreatureShot(CreatureObj* creature, const ActionShot& shot, WorldElem* target) override;
+  void OnCreatureEffectAction(CreatureObj* creature, const ActionEffect& effect, int index) override;
   int UseObject(WorldElem* object, int userId, int flag) override;
   // A player character's mana use: its client lowers the mana.
   void OnCreatureValueChanged(CreatureObj* creature, float amount) override;

@@ -220,29 +220,28 @@ void GameServer::OnHitEffect(CreatureObj* creature, float fraction) {
   FlushPacket();
 }
 
-void GameServer::OnShot(CreatureObj* creature, int actionEntry, int target) {
+void GameServer::OnCreatureShot(CreatureObj* creature, const ActionShot& shot, WorldElem* target) {
   SetSendTarget(-1, kJoinAddingCharacter);
   NetMsg::PerformActionShot unit;
-  const ActionEntry* action = creature ? creature->GetCurrentActionEntry() : nullptr;
-  unit.action = action ? action->name.CStr() : "";
+  // The shot's own action entry, which an auto action's shot names as well as a running
+  // action's.
+  unit.action = shot.owner ? shot.owner->name.CStr() : "";
   unit.shooter = WorldCtrl::MakeObjIdentifier(creature);
-  unit.shotIndex = actionEntry;
+  unit.shotIndex = shot.listIndex;
   unit.time = float(GetWorld().GetGameTime());
-  // The hook names no target element: {-1, -1}, the identifier of no element.
-  (void)target;
-  unit.target = ObjIdentifier{};
+  // A shot at no element carries two 0 words.
+  unit.target = target ? WorldCtrl::MakeObjIdentifier(target) : ObjIdentifier{0, 0};
   SendUnit(unit, NetMsg::Traits<NetMsg::PerformActionShot>::kChannel, true);
 }
 
-void GameServer::OnEffectAction(CreatureObj* creature, int actionEntry, int parameter) {
+void GameServer::OnCreatureEffectAction(CreatureObj* creature, const ActionEffect& effect, int index) {
   SetSendTarget(-1, kJoinAddingCharacter);
   NetMsg::PerformActionEffect unit;
-  const ActionEntry* action = creature ? creature->GetCurrentActionEntry() : nullptr;
-  unit.action = action ? action->name.CStr() : "";
+  unit.action = effect.owner ? effect.owner->name.CStr() : "";
   unit.creature = WorldCtrl::MakeObjIdentifier(creature);
-  unit.effectIndex = actionEntry;
+  unit.effectIndex = effect.listIndex;
   unit.time = float(GetWorld().GetGameTime());
-  unit.param = parameter;
+  unit.param = index;
   SendUnit(unit, NetMsg::Traits<NetMsg::PerformActionEffect>::kChannel, true);
 }
 

@@ -266,6 +266,8 @@ bool GameCtrl::SetScriptObjectVariable(const char*, int, const ScriptArgument&) 
 DamageValues* GameCtrl::NewDamageValues() { return new DamageValues_Default; }
 ProtectionValues* GameCtrl::NewProtectionValues() { return new ProtectionValues; }
 ActionAttack* GameCtrl::NewActionAttack() { return new ActionAttack; }
+
+void GameCtrl::FillAttackDamageValues(DamageValues*, const ActionAttack*, WorldElem*) {}
 ItemBase* GameCtrl::NewItem() { return new ItemBase(); }
 
 
@@ -305,10 +307,10 @@ void GameCtrl::SpareFiveArgHook(int, int, int, int, int) {}
 void GameCtrl::OnObjectEvent(CreatureObj*, int, int) {}
 void GameCtrl::OnExperienceGained(CreatureObj*, float) {}
 void GameCtrl::OnHitEffect(CreatureObj*, float) {}
-void GameCtrl::OnShot(CreatureObj*, int, int) {}
-void GameCtrl::OnSpellCast(CreatureObj*, int) {}
-void GameCtrl::OnEffectAction(CreatureObj*, int, int) {}
-void GameCtrl::OnAttack(CreatureObj*, int) {}
+void GameCtrl::OnCreatureShot(CreatureObj*, const ActionShot&, WorldElem*) {}
+void GameCtrl::OnCreatureSpell(CreatureObj*, const ActionSpell&) {}
+void GameCtrl::OnCreatureEffectAction(CreatureObj*, const ActionEffect&, int) {}
+void GameCtrl::OnCreatureAttack(CreatureObj*, const ActionAttack&) {}
 void GameCtrl::OnTextMessage(const char16_t*) {}
 
 bool GameCtrl::IsReenterEvent(const WorldEvent* event) { return event && event->type == WorldEvent::kResumeScript; }

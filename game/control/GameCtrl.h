@@ -63,6 +63,9 @@ class EventObj;
 class DamageValues;
 class ProtectionValues;
 class ActionAttack;
+class ActionShot;
+class ActionSpell;
+class ActionEffect;
 class BoneWeightModel;
 class RVM_3dScene;
 
@@ -123,10 +126,14 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void OnObjectEvent(CreatureObj* creature, int event, int value);
   virtual void OnExperienceGained(CreatureObj* creature, float amount);
   virtual void OnHitEffect(CreatureObj* creature, float fraction);
-  virtual void OnShot(CreatureObj* creature, int actionEntry, int target);
-  virtual void OnSpellCast(CreatureObj* creature, int action);
-  virtual void OnEffectAction(CreatureObj* creature, int actionEntry, int parameter);
-  virtual void OnAttack(CreatureObj* creature, int action);
+  // The moments of a creature's action: a shot fired (at the target element, null for none),
+  // a spell cast, an effect part carried out (with its emitter index) and an attack struck.
+  // Each part names its action entry (owner) and its place in its list (listIndex). Nothing
+  // in the client; the dedicated server tells its clients of shots and effects.
+  virtual void OnCreatureShot(CreatureObj* creature, const ActionShot& shot, WorldElem* target);
+  virtual void OnCreatureSpell(CreatureObj* creature, const ActionSpell& spell);
+  virtual void OnCreatureEffectAction(CreatureObj* creature, const ActionEffect& effect, int index);
+  virtual void OnCreatureAttack(CreatureObj* creature, const ActionAttack& attack);
   virtual void OnTextMessage(const char16_t* text);
   virtual void SetDifficulty(int difficulty, int flag, int apply);
   virtual bool IsReenterEvent(const WorldEvent* event);
@@ -313,6 +320,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual EventObj* NewEventObj();
   virtual ActionAttack* NewActionAttack();
   virtual ItemBase* NewItem();
+  // Fills fresh damage values from an attack record for the attacking element (an element
+  // that is not a creature; creatures bring their own values); nothing here.
+  virtual void FillAttackDamageValues(DamageValues* values, const ActionAttack* attack, WorldElem* element);
   virtual void SetTrackedValues(const DamageValues& values);
   virtual void ClearTrackedValues();
   // Deals the damage from the causer to the target as a damage world event (type 11) carried
@@ -569,8 +579,13 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   void ProcessPickupEvent(const PickupEventRecord& record, bool force);
   // The move behind TakeItem.
   bool MoveItem(Inventory* from, ItemBase* item, Inventory* to, int count, bool equip);
-  // The main character uses an inventory item (the inventory windows call it).
+  // The main character uses an inventory item (the inventory windows call it): the item at
+  // that index of its inventory, else wherever the inventory holds it.
   void UseInventoryItem(ItemBase* item, int index);
+  // While an item's use script runs: set before it, a script that forbids the use clears it;
+  // and the object id of the inventory's owner (-1 without).
+  uint8_t itemUseAllowed = 1;
+  int32_t itemUseOwnerId = -1;
   // The definition's picture, loaded on first use (the shared empty picture without a
   // device or a picture file); null for no definition.
   RVM_Texture* LoadItemIcon(ItemBase* definition);

@@ -418,9 +418,15 @@ bool GameCtrl::MoveItem(Inventory* from, ItemBase* item, Inventory* to, int n, b
 // --- use ---------------------------------------------------------------------------------------
 
 void GameCtrl::UseInventoryItem(ItemBase* item, int index) {
-  (void)index;
   CreatureObj* hero = GetMainCharacter();
   if (!item || !hero || hero->IsDead() || !IsLocalControl()) return;
-  // The creature's use of an inventory item is not part of the program yet; the checks
-  // above are the controller's share.
+  Inventory* inventory = hero->GetInventory();
+  if (!inventory) return;
+  if (index < 0 || index >= inventory->GetCount() || inventory->GetItem(index) != item) {
+    index = -1;
+    for (int i = 0; i < inventory->GetCount(); ++i)
+      if (inventory->GetItem(i) == item) index = i;
+    if (index < 0) return;
+  }
+  hero->UseItem(inventory, index);
 }

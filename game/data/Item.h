@@ -170,6 +170,9 @@ class ItemBase : public rkDynamicObject, public SmartClass, public rkLeaAllocato
   bool counted = true;
   bool quickSlotItem = false;
   bool noBoost = false;
+  // Equipment that falls with its wearer: a dying creature puts it into its inventory, which
+  // it drops (no item key of this game sets it; it is not stored in item records).
+  bool dropsWithWearer = false;
   uint8_t riddleSlot = kNoRiddleSlot;
   int32_t gridPos = -1;
   int8_t dimX = 0, dimY = 0;

@@ -87,8 +87,6 @@ bool KorvexGameCtrl::IsSinglePlayerMode() { return gameMode == 0; }
 // Input waits while the dialogue panel shows.
 bool KorvexGameCtrl::IsInputBlocked(int) { return dialogGui.IsVisible(); }
 
-void KorvexGameCtrl::ClearTrackedValues() { currentDamage[0] = currentDamage[1] = currentDamage[2] = 0.0f; }
-
 bool KorvexGameCtrl::IsObjectTargetable(WorldElem* object) {
   if (!object) return false;
   if (!object->onUse.IsEmpty()) return true;
@@ -235,12 +233,17 @@ int KorvexGameCtrl::CollectInventoryItemNames(WorldElem* object) {
   return count;
 }
 
-// Records of another damage class leave the values at 0.
 void KorvexGameCtrl::SetTrackedValues(const DamageValues& values) {
-  const auto* damage = dynamic_cast<const DamageValues_KX*>(&values);
-  currentDamage[0] = damage ? damage->damPhys[0].value : 0.0f;
-  currentDamage[1] = damage ? damage->damPhys[1].value : 0.0f;
-  currentDamage[2] = damage ? damage->damPoison : 0.0f;
+  if (const auto* damage = dynamic_cast<const DamageValues_KX*>(&values))
+    SetCurrentDamage(*damage);
+  else
+    ClearCurrentDamage();
+}
+
+void KorvexGameCtrl::SetCurrentDamage(const DamageValues_KX& values) {
+  currentDamage[0] = values.damPhys[0].value;
+  currentDamage[1] = values.damPhys[1].value;
+  currentDamage[2] = values.damPoison;
 }
 
 // --- state 100 ------------------------------------------------------------------------------

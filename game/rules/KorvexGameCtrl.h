@@ -28,6 +28,7 @@
 
 class CreatureObj_KX;
 class ProtectionValues_KX;
+class DamageValues_KX;
 class KorvexInputCtrl;
 class EventObj;
 struct KI_Strategy;
@@ -58,7 +59,8 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   void LoadSettings() override;
   bool IsSinglePlayerMode() override;
   bool IsInputBlocked(int value) override;
-  void ClearTrackedValues() override;
+  // The engine's tracked values of a blow are the game's current damage values.
+  void ClearTrackedValues() override { ClearCurrentDamage(); }
   bool IsObjectTargetable(WorldElem* object) override;
   float GetDamageFactor(int kind) override;
   CreatureObj* GetMainCharacter() override;
@@ -92,8 +94,12 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // its equipment slots; at most 256 names.
   int CollectInventoryItemNames(WorldElem* object) override;
   ProtectionValues* NewProtectionValues() override;
-  // The damage being dealt: physical kind 1, kind 2 and poison, as the scripts read them.
+  // Records of another damage class leave the current values at 0.
   void SetTrackedValues(const DamageValues& values) override;
+  // The damage being dealt: physical kind 1, kind 2 and poison, as the scripts read them
+  // ("damPhys", "damPoison", "GetTotalDamage"); cleared, all 0.
+  void SetCurrentDamage(const DamageValues_KX& values);
+  void ClearCurrentDamage() { currentDamage[0] = currentDamage[1] = currentDamage[2] = 0.0f; }
   float GetCurrentDamage(int n) const { return n >= 0 && n < 3 ? currentDamage[n] : 0.0f; }
 
   // --- balance, level and difficulty constants ---
@@ -369,14 +375,15 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // --- balance, level and difficulty constants ---
   // The script run when the hero reaches a fallen fellow player ("onPlayerRevive").
   String onPlayerReviveScript;
-  // The current level's probabilities of enchanting and boosting treasure items.
-  float levelEnchantProb = 0.0f, levelBoostProb = 0.0f;
 
   // --- combat records and their keys (KorvexGameCtrlFactories.cpp, KorvexGameCtrlCombatKeys.cpp) ---
   // The game's forms of the records the engine creates; null when no memory is left.
   DamageValues* NewDamageValues() override;
   CreatureObj* NewCreatureObj() override;
   ActionAttack* NewActionAttack() override;
+  // The two physical amounts of the values are the attack's addends of "damPhys1" and
+  // "damPhys2", each through its attribute function for the element when it names one.
+  void FillAttackDamageValues(DamageValues* values, const ActionAttack* attack, WorldElem* element) override;
   // The engine's hit keys, then the game's damage kinds, poison, weaken, leeches and burning
   // of a DamageValues_KX.
   void ReadHitEffects(ConfigFileReader* reader, int entry, DamageValues** record) override;

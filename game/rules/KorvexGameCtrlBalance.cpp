@@ -58,12 +58,13 @@ void KorvexGameCtrl::LoadConstants(ConfigFileReader* reader) {
 
 void KorvexGameCtrl::ReadLevelConfig(ConfigFileReader* reader, int entry) {
   KorvexGameCtrlBase::ReadLevelConfig(reader, entry);
-  // Every level starts from the constants: a level that names no probability does not keep
-  // the previous level's one.
-  levelEnchantProb = g_BalanceConstants.itemEnchantProb;
-  levelBoostProb = g_BalanceConstants.itemBoostProb;
-  levelConfig.GetFloat("ItemEnchantProb", levelEnchantProb);
-  levelConfig.GetFloat("ItemBoostProb", levelBoostProb);
+  // The level view's two treasure chances, which the treasure hook draws against, are the
+  // level's enchant and boost probabilities. Every level starts from the constants: a level
+  // that names no probability does not keep the previous level's one.
+  world.firstDropChance = g_BalanceConstants.itemEnchantProb;
+  world.secondDropChance = g_BalanceConstants.itemBoostProb;
+  levelConfig.GetFloat("ItemEnchantProb", world.firstDropChance);
+  levelConfig.GetFloat("ItemBoostProb", world.secondDropChance);
 }
 
 void KorvexGameCtrl::ReadDifficultySettings(ConfigFileReader* reader, int entry) {

@@ -20,3 +20,15 @@ CreatureObj* KorvexGameCtrl::NewCreatureObj() { return new CreatureObj_KX; }
 EventObj* KorvexGameCtrl::NewEventObj() { return new EventObj_KX(); }
 
 ActionAttack* KorvexGameCtrl::NewActionAttack() { return new (std::nothrow) ActionAttack_KX; }
+
+void KorvexGameCtrl::FillAttackDamageValues(DamageValues* values, const ActionAttack* attack, WorldElem* element) {
+  auto* kx = dynamic_cast<DamageValues_KX*>(values);
+  const auto* source = dynamic_cast<const ActionAttack_KX*>(attack);
+  if (!kx || !source) return;
+  for (int i = 0; i < 2; ++i) {
+    const TransformableAttribute& amount = source->damPhys[i].addend;
+    kx->damPhys[i].value = amount.function.IsEmpty()
+                               ? amount.value
+                               : ApplyCreatureAttributeFunction(amount.function.CStr(), amount.value, element);
+  }
+}

@@ -173,6 +173,8 @@ int KorvexGameCtrl::DropTreasure(ItemBase* item, int enchantMode, float enchantP
       item->AddAbility(upgrade, 0, false);
     }
   }
+  // The level's chances leave items marked "NoBoost" alone.
+  if (enchantMode == -1 && item->noBoost) return 0;
   return KorvexGameCtrlBase::DropTreasure(item, enchantMode, enchantParam);
 }
 

@@ -7,6 +7,7 @@
 #include "JoinTestServer.h"
 #include "WorldTestSupport.h"
 #include "core/Log.h"
+#include "game/data/ActionEntry.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 
@@ -92,13 +93,34 @@ TEST_F(GameServerMessagesTest, KillsUseAndShotsNameNoElementAsMinusOne) {
   EXPECT_EQ(used[0].flag, 1);
   EXPECT_NE(ReadWholeFile("logfile.txt").find("GetObjSafe: invalid object: 7777"), std::string::npos);
 
-  s.OnShot(rat, 2, 0);
+  // A shot names its own action entry and its place in it; one at no element carries two 0
+  // words, one at an element that element.
+  ActionEntry volley;
+  volley.name = "Volley";
+  ActionShot shot;
+  shot.owner = &volley;
+  shot.listIndex = 2;
+  s.OnCreatureShot(rat, shot, nullptr);
+  s.OnCreatureShot(rat, shot, rat);
   const auto shots = s.Sent<NetMsg::PerformActionShot>(-1);
-  ASSERT_EQ(shots.size(), 1u);
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_EQ(shots[0].action, "Volley");
   EXPECT_EQ(shots[0].shooter, WorldCtrl::MakeObjIdentifier(rat));
   EXPECT_EQ(shots[0].shotIndex, 2);
-  EXPECT_EQ(shots[0].target, (ObjIdentifier{-1, -1}));
+  EXPECT_EQ(shots[0].target, (ObjIdentifier{0, 0}));
+  EXPECT_EQ(shots[1].target, WorldCtrl::MakeObjIdentifier(rat));
   EXPECT_EQ(s.packets.back().minState, GameServer::kJoinAddingCharacter);
+
+  ActionEffect effect;
+  effect.owner = &volley;
+  effect.listIndex = 1;
+  s.OnCreatureEffectAction(rat, effect, 3);
+  const auto effects = s.Sent<NetMsg::PerformActionEffect>(-1);
+  ASSERT_EQ(effects.size(), 1u);
+  EXPECT_EQ(effects[0].action, "Volley");
+  EXPECT_EQ(effects[0].creature, WorldCtrl::MakeObjIdentifier(rat));
+  EXPECT_EQ(effects[0].effectIndex, 1);
+  EXPECT_EQ(effects[0].param, 3);
 }
 
 TEST_F(GameServerMessagesTest, PickUpAndManaForNobodysCharacterSendNothing) {

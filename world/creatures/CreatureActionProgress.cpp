@@ -73,11 +73,11 @@ void QueueCallScript(WorldElem* performer, const ActionEntryBase& part, const ch
 }
 
 // The damage values of one blow (owned by the caller): a creature prepares its own (the game's
-// creature adds its attributes); any other attacker hits with the controller's fresh values.
+// creature adds its attributes); any other attacker (an auto action) hits with the values its
+// CreateDamage fills from the attack.
 DamageValues* NewBlowValues(WorldElem* attacker, const ActionAttack& attack) {
   if (auto* c = dynamic_cast<CreatureObj*>(attacker)) return c->GetAttackDamage(&attack, true);
-  GameCtrl* game = ControllerOf(attacker);
-  return game ? game->NewDamageValues() : nullptr;
+  return attacker->CreateDamage(&attack);
 }
 
 // The attack cycle starts again for the next pass, stretched over the active part.
@@ -233,7 +233,7 @@ void CreatureObj::FireActionParts(const ActionEntry& entry, WorldElem* performer
     WorldElem* enemy = creature ? creature->lastEnemy.Get() : nullptr;
     if (!autoAction && entry.AnyDirection && enemy) {
       const Vec2 target = enemy->GetPos();
-      Shoot(shot, performer, nullptr, &target);
+      Shoot(shot, performer, nullptr, &target, enemy);
     } else {
       Shoot(shot, performer, nullptr, nullptr);
     }
@@ -249,12 +249,13 @@ void CreatureObj::PerformAttack(const ActionAttack& attack, WorldElem* attacker)
   DamageValues* values = NewBlowValues(attacker, attack);
   HitTest(attacker, attack, values);
   auto* creature = dynamic_cast<CreatureObj*>(attacker);
-  if (GameCtrl* game = ControllerOf(attacker); game && creature) game->OnAttack(creature, attack.listIndex);
+  if (GameCtrl* game = ControllerOf(attacker); game && creature) game->OnCreatureAttack(creature, attack);
   QueueCallScript(attacker, attack, "ATTACK:CallScript");
   delete values;
 }
 
-void CreatureObj::Shoot(const ActionShot& shot, WorldElem* shooter, const Vec2* direction, const Vec2* target) {
+void CreatureObj::Shoot(const ActionShot& shot, WorldElem* shooter, const Vec2* direction, const Vec2* target,
+                        WorldElem* targetElement) {
   if (!shooter || !shooter->world) return;
   Vec2 aim;
   if (target) {
@@ -265,7 +266,7 @@ void CreatureObj::Shoot(const ActionShot& shot, WorldElem* shooter, const Vec2* 
   }
   shooter->world->Shoot(shooter, direction, &shot);
   auto* creature = dynamic_cast<CreatureObj*>(shooter);
-  if (GameCtrl* game = ControllerOf(shooter); game && creature) game->OnShot(creature, shot.listIndex, 0);
+  if (GameCtrl* game = ControllerOf(shooter); game && creature) game->OnCreatureShot(creature, shot, targetElement);
   QueueCallScript(shooter, shot, "SHOT:CallScript");
 }
 
@@ -273,7 +274,7 @@ void CreatureObj::PerformSpell(const ActionSpell& spell, WorldElem* caster) {
   if (!caster) return;
   if (GameCtrl* game = ControllerOf(caster)) {
     game->PerformSpellEffect(caster, &spell, nullptr);
-    if (auto* creature = dynamic_cast<CreatureObj*>(caster)) game->OnSpellCast(creature, spell.listIndex);
+    if (auto* creature = dynamic_cast<CreatureObj*>(caster)) game->OnCreatureSpell(creature, spell);
   }
   QueueCallScript(caster, spell, "SPELL:CallScript");
 }
@@ -283,7 +284,7 @@ void CreatureObj::PerformEffectAction(WorldElem* performer, const ActionEffect& 
   WorldCtrl& world = *performer->world;
   GameCtrl* game = world.gameCtrl;
   auto* creature = dynamic_cast<CreatureObj*>(performer);
-  if (game && creature) game->OnEffectAction(creature, effect.listIndex, index);
+  if (game && creature) game->OnCreatureEffectAction(creature, effect, index);
   QueueCallScript(performer, effect, "EFFECT:CallScript");
 
   const Vec2 p = performer->GetPos();

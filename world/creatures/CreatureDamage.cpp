@@ -23,8 +23,9 @@ void CreatureObj::ReceiveHit(DamageValues* damage, WorldElem* attacker, const Ve
                              const ActionEntryBase* attackInfo, int recipientId) {
   if (!damage) return;
   // The hit works on its own copy: friendly fire and the attacker's factor scale only it.
-  std::unique_ptr<DamageValues> hit(static_cast<DamageValues*>(damage->Create()));
-  damage->CopyTo(*hit);
+  std::unique_ptr<DamageValues> hit;
+  CloneInto(hit, damage);
+  if (!hit) return;
   if (!receiveDamage || IsInactive() || !(shieldFactor < 1.0f)) return;
   if (IsHitImmune()) return;
   // Friendly fire is a matter between creatures (a shot counts for its creator); a trap or
@@ -36,7 +37,7 @@ void CreatureObj::ReceiveHit(DamageValues* damage, WorldElem* attacker, const Ve
     if (factor <= 0.0f) return;
     hit->Scale(factor);
   }
-  if (attacker) attacker->ApplyDealFactor(this, hit.get());
+  if (attacker) attacker->OnHitDealt(this, hit.get());
   if (health > 0.0f && !IsDead()) {
     WorldElem::ReceiveHit(hit.get(), attacker, position, direction, attackInfo, -2);
     const Vec2 from = position ? *position : attacker ? attacker->GetPos() : GetPos();
@@ -44,16 +45,46 @@ void CreatureObj::ReceiveHit(DamageValues* damage, WorldElem* attacker, const Ve
   }
 }
 
-float CreatureObj::ComputeDamage(DamageValues* damage, float dx, float dy, WorldElem* source) {
-  (void)dx, (void)dy, (void)source;
-  return damage ? damage->GetValue() : 0.0f;
+float CreatureObj::HitAngle(float dx, float dy, float facing) {
+  float a = std::fabs(std::atan2(dy, dx) - facing);
+  a = std::fmod(a, 6.2831853f);
+  return std::min(a, 6.2831853f - a);
+}
+
+float CreatureObj::GetActionDamageFactor(float angle) {
+  const CreatureActionState& a = actionState;
+  if (a.actionCode != 6) return 1.0f;
+  const ActionEntry* entry = a.actionEntry;
+  if (!entry && world) entry = world->GetActionEntry(a.actionName.CStr(), false);
+  if (!entry) {
+    if (GameCtrl* control = GetGameCtrl()) control->Error("Action entry '%s' not found", a.actionName.CStr());
+    return 1.0f;
+  }
+  float factor = 1.0f;
+  if (entry->DamFactorAngle.GetKeyCount() > 0) factor *= entry->DamFactorAngle.Evaluate(angle * 57.29578f);
+  const float length = entry->duration / std::max(GetActionSpeedFactor(), kMinSpeedDivisor);
+  if (entry->DamFactorTime.GetKeyCount() > 0 && length > 0.0f)
+    factor *= entry->DamFactorTime.Evaluate(a.actionTime / length);
+  return factor;
+}
+
+float CreatureObj::ComputeHitFactor(DamageValues* damage, float dx, float dy, WorldElem* source) {
+  (void)source;
+  if (!damage) return 0.0f;
+  float amount = damage->GetValue();
+  if (!(amount > 0.0f)) return amount;
+  const float alpha = HitAngle(dx, dy, GetAngle());
+  amount *= GetBlendedHitFactor(alpha);
+  amount *= GetActionDamageFactor(alpha);
+  if (damFactorAngle.GetKeyCount() > 0) amount *= damFactorAngle.Evaluate(alpha * 57.29578f);
+  return amount * (1.0f - shieldFactor);
 }
 
 void CreatureObj::ApplyDamage(DamageValues* damage, WorldElem* source, const Vec2* sourcePosition, int recipientId) {
   if (!damage) return;
   const Vec2 own = GetPos();
   const Vec2 d = sourcePosition ? *sourcePosition - own : Vec2{};
-  const float amount = ComputeDamage(damage, d.x, d.y, source);
+  const float amount = ComputeHitFactor(damage, d.x, d.y, source);
   // A block that takes the whole hit leaves only the block reaction.
   if (amount == 0.0f && IsInKind3Reaction()) {
     DamageDirect(source, 0.0f, true, damage->enterHitCycle, false, -2);

@@ -72,9 +72,8 @@ int CreatureObj::HitTest(WorldElem* attacker, const ActionAttack& attack, Damage
     std::unique_ptr<DamageValues> scaled;
     DamageValues* dealt = values;
     if (falloff != 1.0f && values) {
-      scaled.reset(static_cast<DamageValues*>(values->Create()));
-      values->CopyTo(*scaled);
-      scaled->Scale(falloff);
+      WorldElem::CloneInto(scaled, values);
+      if (scaled) scaled->Scale(falloff);
       dealt = scaled.get();
     }
     const int32_t id = element->objectId;

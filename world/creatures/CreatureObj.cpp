@@ -14,6 +14,8 @@
 #include "game/data/ActionAttack.h"
 #include "game/data/DamageValues.h"
 #include "game/data/DifficultySettings.h"
+#include "game/data/Inventory.h"
+#include "game/data/Item.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureGameValues.h"
 #include "world/control/WorldEvent.h"
@@ -280,6 +282,82 @@ void CreatureObj::RefillHealthFull() {
   if (health < full) SetHealth(full);
 }
 
+// --- using items ----------------------------------------------------------------------------
+
+void CreatureObj::ApplyItemRefills(const ItemBase* item) {
+  if (!item) return;
+  // A refill without a positive duration comes at once: a rate of amount / 0 is no number.
+  auto health = [this](float amount, float seconds) {
+    if (seconds > 0.0f)
+      RefillHealth(amount, seconds, false);
+    else
+      AddHealth(amount);
+  };
+  auto manaRefill = [this](float amount, float seconds) {
+    if (seconds > 0.0f)
+      RefillMana(amount, seconds);
+    else
+      AddMana(amount);
+  };
+  for (int i = 0; i < item->GetAbilityCount(); ++i) {
+    const ItemAbility* a = item->GetAbility(i);
+    if (!a) continue;
+    switch (a->key) {
+      case 7: health(float(a->subKey), a->value); break;
+      case 8: manaRefill(float(a->subKey), a->value); break;
+      case 32: health(GetMaxHealth(1) * a->value2, a->value); break;
+      case 33: manaRefill(GetMaxMana(1) * a->value2, a->value); break;
+      default: break;
+    }
+  }
+}
+
+bool CreatureObj::NeedsRefill(const ItemBase* item) {
+  if (!item) return false;
+  GameCtrl* control = GetGameCtrl();
+  const double f = control ? control->gameConstants.attributeDisplayFactor : 1.0;
+  auto shown = [f](float value) { return std::round(double(value) * f); };
+  if (item->IsSingleAttribute7Or32()) return shown(health) != shown(GetMaxHealth(1));
+  if (item->IsSingleAttribute8Or33()) return shown(GetEffectiveMana()) != shown(GetMaxMana(1));
+  return true;
+}
+
+void CreatureObj::UseItem(Inventory* inventory, int position) {
+  if (!inventory || position < 0 || position >= inventory->GetCount()) return;
+  ItemBase* item = inventory->GetItem(position);
+  if (!item || item->uses == 0) return;
+  GameCtrl* control = GetGameCtrl();
+  if (!item->onItemUse.IsEmpty() && world) {
+    if (control) {
+      control->itemUseAllowed = 1;
+      const WorldElem* owner = inventory->GetOwner();
+      control->itemUseOwnerId = owner ? owner->objectId : -1;
+    }
+    // The script may forbid the use or take the item away; it is used only while it is
+    // still in its place.
+    SmartPtr<ItemBase> held(item);
+    world->CallScript(item->onItemUse.CStr(), this, 1, 1, "onItemUse", 1, 255);
+    if (control && !control->itemUseAllowed) return;
+    if (!held || position >= inventory->GetCount() || inventory->GetItem(position) != item) return;
+  }
+  if (!NeedsRefill(item)) {
+    if (control) control->ShowObjectMessage(1.0f, u"DB:DoNotNeedPotion");
+    return;
+  }
+  ApplyItemRefills(item);
+  // A player's book text opens with the game's book window; the item keeps its text for it.
+  if (item->uses > 0) --item->uses;
+  if (!item->useSound.IsEmpty()) PlaySoundAtCreature(item->useSound.CStr());
+  if (item->uses != 0 || !item->destroyAfterUse) return;
+  if (item->count < 2) {
+    inventory->RemoveItem(position, -1, true);
+    if (WorldElem* owner = inventory->GetOwner()) owner->OnInventoryChanged();
+  } else {
+    --item->count;
+    item->uses = 1;
+  }
+}
+
 void CreatureObj::NotifyNoMana() {
   if (!IsPlayer()) return;
   if (GameCtrl* control = GetGameCtrl()) control->ShowNoManaMessage();
@@ -514,19 +592,10 @@ void CreatureObj::PlayHitSound(const char* soundName) {
 
 DamageValues* CreatureObj::CreateDamage(const ActionAttack* attack) {
   BeforeCreateDamage(attack);
-  if (!damageValues) return nullptr;
-  auto* damage = static_cast<DamageValues*>(damageValues->Create());
-  damageValues->CopyTo(*damage);
-  if (attack) {
-    auto scale = [](float& value, const float pair[2]) { value = pair[0] * value + pair[1]; };
-    scale(damage->knockback, attack->knockback);
-    scale(damage->knockdown, attack->knockdown);
-    scale(damage->stun, attack->stun);
-    scale(damage->stunTime, attack->stunTime);
-    scale(damage->freeze, attack->freeze);
-    scale(damage->slow, attack->slow);
-  }
-  return damage;
+  std::unique_ptr<DamageValues> damage;
+  CloneInto(damage, damageValues);
+  if (damage && attack) ScaleByAttack(*damage, *attack);
+  return damage.release();
 }
 
 float CreatureObj::ApplyDifficultyDamageScale(float value) {

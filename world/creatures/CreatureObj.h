@@ -251,6 +251,19 @@ class CreatureObj : public SceneObject, public CreatureValues {
   // Tells the input control that mana is missing and shows a player the no-mana message.
   void NotifyNoMana();
 
+  // --- using items ---
+  // Starts the timed refills of a used item's attributes: 7 health and 8 mana (the index the
+  // amount, the value the seconds), 32 and 33 the second value's share of the maximum health
+  // and mana over the value's seconds; other attributes do nothing here (the game's creature
+  // applies them all).
+  virtual void ApplyItemRefills(const ItemBase* item);
+  // Whether using the item now does any good: a health potion not while the health shows its
+  // maximum, a mana potion not while the mana does (at the display factor); others always.
+  virtual bool NeedsRefill(const ItemBase* item);
+  // Uses the item at the list position of the inventory: its use script (which may forbid
+  // the use), the refills, its uses, its sound and, used up, its stack.
+  void UseItem(Inventory* inventory, int position);
+
   // --- experience and levels ---
   float GetExperience() const { return experience; }
   // Through the experience receiver when there is one; else gains experience and levels.
@@ -315,7 +328,7 @@ class CreatureObj : public SceneObject, public CreatureValues {
   void PlayHitSound(const char* soundName) override;
   // A new damage record of the creature's damage values scaled by the attack's pairs (owned
   // by the caller); null without damage values.
-  DamageValues* CreateDamage(const ActionAttack* attack);
+  DamageValues* CreateDamage(const ActionAttack* attack) override;
   // New damage values for one attack of this creature (owned by the caller): the engine's
   // creature takes CreateDamage; the game's creature adds its attributes (full: the attack's
   // factor and addend pairs too).
@@ -355,8 +368,16 @@ class CreatureObj : public SceneObject, public CreatureValues {
                   const ActionEntryBase* attackInfo, int recipientId) override;
   // Whether hits are dropped (the game: while the dialogue window is open).
   virtual bool IsHitImmune();
-  // The hit's damage in health points; the engine takes the record's own value.
-  virtual float ComputeDamage(DamageValues* damage, float dx, float dy, WorldElem* source);
+  // The effective amount of a hit from direction (dx, dy) (pointing from the creature to the
+  // source): the record's amount (unchanged at 0 or below) times the fade channels' blended
+  // hit factor, the running action entry's factor, the hit-angle curve and (1 - shieldFactor).
+  // The game's creature answers its damage in health points.
+  virtual float ComputeHitFactor(DamageValues* damage, float dx, float dy, WorldElem* source);
+  // The running action entry's factor of a hit at that angle: 1 unless an action entry runs,
+  // else its angle curve (degrees) times its time curve at the share of the pass gone.
+  float GetActionDamageFactor(float angle);
+  // |atan2(dy, dx) - facing| folded into 0..pi.
+  static float HitAngle(float dx, float dy, float facing);
   // The hit's status effects, then DamageDirect with the computed damage.
   virtual void ApplyDamage(DamageValues* damage, WorldElem* source, const Vec2* sourcePosition, int recipientId);
   // The attack's damage factor: its damage-factor script's answer multiplies factor.
@@ -768,7 +789,9 @@ class CreatureObj : public SceneObject, public CreatureValues {
   static int HitTest(WorldElem* attacker, const ActionAttack& attack, DamageValues* values);
   // Fires one shot: towards the target point when given (from the shot's start offset), else
   // along direction, else straight ahead; then the shot's "CallScript".
-  static void Shoot(const ActionShot& shot, WorldElem* shooter, const Vec2* direction, const Vec2* target);
+  // targetElement, when given, is the element aimed at (the peers are told of it).
+  static void Shoot(const ActionShot& shot, WorldElem* shooter, const Vec2* direction, const Vec2* target,
+                    WorldElem* targetElement = nullptr);
   // One effect part: camera shake, a sound, the effect, the world object, by the running
   // index of the entry's effect parts with emitters.
   static void PerformEffectAction(WorldElem* performer, const ActionEffect& effect, int index);

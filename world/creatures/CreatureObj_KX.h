@@ -139,6 +139,9 @@ class CreatureObj_KX : public CreatureObj {
   void UseMana(float cost);
   bool HasMana(float amount) override { return HasManaFor(amount); }
   void SubtractMana(float amount) override { UseMana(amount); }
+  // An action entry's mana cost, through UseMana.
+  void UseManaForAction(const ActionEntry* action) { UseMana(action ? float(action->mana) : 0.0f); }
+  void SpendManaFor(const ActionEntry* record) override { UseManaForAction(record); }
   // A dodge spends one charge; without one it fails with the "NoMana" sound.
   bool Dodge(int direction) override;
   // The speed factors with the effective multipliers.
@@ -205,6 +208,9 @@ class CreatureObj_KX : public CreatureObj {
   bool HasItem(const char* itemId) override;
   ItemBase* FindItemByAttribute(int lockId) override;
   bool HasDroppableItems() override;
+  // Each equipped item marked to drop with its wearer goes into the inventory and leaves its
+  // slot.
+  void MoveDroppingEquipment();
   Inventory* GetEquipmentInventory(int slot) const override;
   bool IsEquippedWith(const char* itemId) const;
   ItemBase* GetEquipment(int slot) const;
@@ -218,11 +224,10 @@ class CreatureObj_KX : public CreatureObj {
   void UseManaPotion();
   // Whether using the item now does any good (a potion needs room to fill).
   bool CanUseItem(const ItemBase* item);
+  bool NeedsRefill(const ItemBase* item) override { return CanUseItem(item); }
   // Applies a used item's attributes to the base block and starts its refills.
   void ConsumeItem(const ItemBase* item);
-  // Uses the item at the list position of the inventory: its use script, its attributes, its
-  // uses and stack.
-  void UseItem(Inventory* inventory, int position);
+  void ApplyItemRefills(const ItemBase* item) override { ConsumeItem(item); }
 
   // --- hits, damage and death (CreatureObj_KXDamage.cpp, CreatureObj_KXAttack.cpp) ---
   // Poison and burn damage of one frame.
@@ -232,7 +237,9 @@ class CreatureObj_KX : public CreatureObj {
   bool IsDying() const override { return dying != 0; }
   void ClearDeathState() override;
   // Scales the values once by the attacker's skill deal factor.
-  void ApplyDealFactor(WorldElem* victim, DamageValues* damage) override;
+  void ApplyDealFactor(WorldElem* victim, DamageValues* damage);
+  // A hit this creature dealt takes its deal factor.
+  void OnHitDealt(WorldElem* victim, DamageValues* damage) override { ApplyDealFactor(victim, damage); }
   // Adds the weapon's physical damage (the given item, else the item of slot 0) scaled by the
   // attack's weapon factor and the weapon skills.
   void AddWeaponDamage(const ActionEntryBase* part, DamageValues* damage, ItemBase* weapon, bool withBonus);
@@ -250,7 +257,10 @@ class CreatureObj_KX : public CreatureObj {
   void ApplyDamage(DamageValues* damage, WorldElem* source, const Vec2* sourcePosition, int recipientId) override;
   // The physical damage in health points after the shields, the armour curve, a block and the
   // hit's angle; (dx, dy) points from the creature to the source.
-  float ComputeDamage(DamageValues* damage, float dx, float dy, WorldElem* source) override;
+  float ComputeDamage(DamageValues* damage, float dx, float dy, WorldElem* source);
+  float ComputeHitFactor(DamageValues* damage, float dx, float dy, WorldElem* source) override {
+    return ComputeDamage(damage, dx, dy, source);
+  }
   void ReceiveDamage(float amount, WorldElem* source, bool blocked, bool hitReaction, bool silent,
                      int recipientId) override;
   bool IsHitImmune() override;

@@ -35,12 +35,6 @@ wString CombatNumber(float value) {
 }
 
 // The smaller angle between the hit's direction and the creature's facing, 0 .. pi.
-float HitAngle(float dx, float dy, float facing) {
-  float a = std::fabs(std::atan2(dy, dx) - facing);
-  a = std::fmod(a, 6.2831853f);
-  return std::min(a, 6.2831853f - a);
-}
-
 void AddStatus(CreatureObj& creature, int kind, float strength, float duration, bool extend, WorldElem* source) {
   CreatureInfluenceRequest request;
   request.kind = kind;
@@ -103,7 +97,7 @@ int CreatureObj_KX::GetHealthLevel() const {
 
 float CreatureObj_KX::ComputeDamage(DamageValues* damage, float dx, float dy, WorldElem* source) {
   auto* values = dynamic_cast<DamageValues_KX*>(damage);
-  if (!values) return CreatureObj::ComputeDamage(damage, dx, dy, source);
+  if (!values) return CreatureObj::ComputeHitFactor(damage, dx, dy, source);
   const float k0 = g_BalanceConstants.damageFuncFactorA;
   const float k1 = g_BalanceConstants.armourShieldFactor;
   const CreatureAttributes& at = effectiveAttributes;
@@ -151,7 +145,7 @@ float CreatureObj_KX::ComputeDamage(DamageValues* damage, float dx, float dy, Wo
     }
   }
   if (!(t > 0.0f)) return t;
-  t *= GetBlendedHitFactor(alpha);
+  t *= GetActionDamageFactor(alpha) * GetBlendedHitFactor(alpha);
   t *= GetSkillReceiveFactor(source);
   if (damFactorAngle.GetKeyCount() > 0) t *= damFactorAngle.Evaluate(alpha * 57.29578f);
   t *= 1.0f - shieldFactor;
@@ -379,5 +373,6 @@ void CreatureObj_KX::Die() {
     for (Inventory& slot : equipmentSlots) slot.Clear(true);
     return;
   }
+  MoveDroppingEquipment();
   DropInventory(20.0f, GetAngle());
 }

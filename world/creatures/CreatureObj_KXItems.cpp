@@ -122,8 +122,38 @@ ItemBase* CreatureObj_KX::FindItemByAttribute(int lockId) {
 }
 
 bool CreatureObj_KX::HasDroppableItems() {
-  // Equipment stays with its wearer: the items have no mark to drop with it.
+  for (int n = 0; n < kEquipmentSlotCount; ++n)
+    if (const Inventory* slot = GetEquipmentInventory(n))
+      for (int i = 0; i < slot->GetCount(); ++i)
+        if (const ItemBase* item = slot->GetItem(i); item && item->dropsWithWearer) return true;
   return HasInventoryItems();
+}
+
+void CreatureObj_KX::MoveDroppingEquipment() {
+  Inventory* main = GetInventory();
+  if (!main) {
+    // Only an item that goes on lies on the ground: without a backpack one is made for it.
+    if (!HasDroppableItems()) return;
+    CreateInventory(-1);
+    main = GetInventory();
+    if (!main) return;
+  }
+  bool changed = false;
+  for (int n = 0; n < kEquipmentSlotCount; ++n) {
+    Inventory* slot = GetEquipmentInventory(n);
+    if (!slot) continue;
+    for (int i = slot->GetCount() - 1; i >= 0; --i) {
+      ItemBase* item = slot->GetItem(i);
+      if (!item || !item->dropsWithWearer) continue;
+      // Into the backpack first, out of the slot after: an item the backpack refuses stays
+      // where it was, never lost; one merged into a stack of the backpack is gone, and its
+      // emptied entry leaves the slot the same way.
+      if (main->AddItem(item) < 0) continue;
+      slot->RemoveItem(i, -1, false);
+      changed = true;
+    }
+  }
+  if (changed) OnInventoryChanged();
 }
 
 // --- equipment -----------------------------------------------------------------------------------
@@ -332,32 +362,4 @@ void CreatureObj_KX::ConsumeItem(const ItemBase* item) {
   }
   // A changed base block takes effect at once.
   if (baseChanged) RecalculateAttributes(true);
-}
-
-void CreatureObj_KX::UseItem(Inventory* inventory, int position) {
-  if (!inventory || position < 0 || position >= inventory->GetCount()) return;
-  ItemBase* item = inventory->GetItem(position);
-  if (!item || item->uses == 0) return;
-  if (!item->onItemUse.IsEmpty() && world) {
-    // The script may take the item away; it is used only while it is still in its place.
-    SmartPtr<ItemBase> held(item);
-    world->CallScript(item->onItemUse.CStr(), this, 1, 1, "onItemUse", 1, 255);
-    if (!held || position >= inventory->GetCount() || inventory->GetItem(position) != item) return;
-  }
-  if (!CanUseItem(item)) {
-    if (GameCtrl* control = GetGameCtrl()) control->ShowObjectMessage(1.0f, u"DB:DoNotNeedPotion");
-    return;
-  }
-  ConsumeItem(item);
-  // A player's book opens with the game's book window; the item keeps its text for it.
-  if (item->uses > 0) --item->uses;
-  if (!item->useSound.IsEmpty()) PlaySoundAtCreature(item->useSound.CStr());
-  if (item->uses != 0 || !item->destroyAfterUse) return;
-  if (item->count < 2) {
-    inventory->RemoveItem(position, -1, true);
-    if (WorldElem* owner = inventory->GetOwner()) owner->OnInventoryChanged();
-  } else {
-    --item->count;
-    item->uses = 1;
-  }
 }

@@ -96,8 +96,9 @@ void CreatureObj::OnCollision(WorldElemBase* other, int value) {
   SmartPtr<WorldElem> held(victim);
   const Vec2 from = GetPos();
   Vec2 direction = victim->GetPos() - from;
-  GameCtrl* game = world->gameCtrl;
-  DamageValues* values = game ? game->NewDamageValues() : new DamageValues_Default;
+  std::unique_ptr<DamageValues> values;
+  CreateDamageValues(values);
+  if (!values) return;
   values->knockdown = blast.strength;
   values->SetValue(blast.strength);
   // The blow is credited to the one who cast the blast; a monster's blast that carries a
@@ -111,8 +112,8 @@ void CreatureObj::OnCollision(WorldElemBase* other, int value) {
   } else if (IsPlayerCreature()) {
     attacker = this;
   }
-  victim->ReceiveHit(values, attacker, &from, &direction, 0, -2);
-  delete values;
+  victim->ReceiveHit(values.get(), attacker, &from, &direction, 0, -2);
+  values.reset();
   if (!held) return;
   const float length = Length(direction);
   if (length > 0.0f) victim->AddPush(direction.x / length * 400.0f, direction.y / length * 400.0f);

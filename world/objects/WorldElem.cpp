@@ -8,6 +8,7 @@
 #include "game/control/GameCtrl.h"
 #include "game/control/Localisation.h"
 #include "game/data/ActionAttack.h"
+#include "game/data/DamageValues.h"
 #include "game/data/Inventory.h"
 #include "game/data/Item.h"
 #include "world/control/WorldCtrl.h"
@@ -216,9 +217,38 @@ bool WorldElem::IsTargetable() {
 
 void WorldElem::SetScriptTemp(int index, float value) { WorldElemBase::SetScriptTemp(index, value); }
 
+DamageValues* WorldElem::CreateDamage(const ActionAttack* attack) {
+  std::unique_ptr<DamageValues> values;
+  CreateDamageValues(values);
+  if (!values || !attack) return values.release();
+  if (GameCtrl* ctrl = GetGameCtrl()) ctrl->FillAttackDamageValues(values.get(), attack, this);
+  ScaleByAttack(*values, *attack);
+  return values.release();
+}
+
+void WorldElem::ScaleByAttack(DamageValues& values, const ActionAttack& attack) {
+  auto scale = [](float& value, const float pair[2]) { value = pair[0] * value + pair[1]; };
+  scale(values.knockback, attack.knockback);
+  scale(values.knockdown, attack.knockdown);
+  scale(values.stun, attack.stun);
+  scale(values.stunTime, attack.stunTime);
+  scale(values.freeze, attack.freeze);
+  scale(values.slow, attack.slow);
+}
+
+void WorldElem::CreateDamageValues(std::unique_ptr<DamageValues>& holder) {
+  holder.reset();
+  holder.reset(g_GameCtrl ? g_GameCtrl->NewDamageValues() : new DamageValues_Default);
+}
+
+void WorldElem::CreateActionAttack(std::unique_ptr<ActionAttack>& holder) {
+  holder.reset();
+  holder.reset(g_GameCtrl ? g_GameCtrl->NewActionAttack() : new ActionAttack);
+}
+
 void WorldElem::ReceiveHit(DamageValues* damage, WorldElem* attacker, const Vec2* position, const Vec2* direction,
                            const ActionEntryBase* attackInfo, int recipientId) {
-  if (attacker && damage) attacker->ApplyDealFactor(this, damage);
+  if (attacker && damage) attacker->OnHitDealt(this, damage);
   if (redirectDamageToParent) {
     if (WorldElem* p = dynamic_cast<WorldElem*>(parent.Get())) {
       p->ReceiveHit(damage, attacker, position, direction, attackInfo, recipientId);

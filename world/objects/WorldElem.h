@@ -25,6 +25,7 @@ class DamageValues;
 class Projectile;
 class CreatureObj;
 class ActionEntryBase;
+class ActionAttack;
 
 // The party rule: whether parties a and b are hostile (-1 hostile to all, -2 friendly to all,
 // -3 friendly to the positive parties, equal parties friendly, others hostile).
@@ -60,9 +61,16 @@ class WorldElem : public WorldElemBase {
   // -1 and below -2 nobody, else that object).
   virtual void ReceiveHit(DamageValues* damage, WorldElem* attacker, const Vec2* position, const Vec2* direction,
                           const ActionEntryBase* attackInfo, int recipientId);
-  // The attacker's share of a hit it deals: the game's creature scales the damage once by its
-  // skills; other elements leave it.
-  virtual void ApplyDealFactor(WorldElem* victim, DamageValues* damage) { (void)victim, (void)damage; }
+  // Told that an element this one hit receives the hit (before the damage works): the game's
+  // creature scales the damage once by its skills; other elements leave it.
+  virtual void OnHitDealt(WorldElem* victim, DamageValues* damage) { (void)victim, (void)damage; }
+  // New damage values for an attack of this element (owned by the caller, null when the game
+  // control makes none): the game control's fresh values filled from the attack record for
+  // this element, then scaled by the attack's pairs (ScaleByAttack).
+  virtual DamageValues* CreateDamage(const ActionAttack* attack);
+  // values 1 to 4 (knockback, knockdown, stun, stunTime), freeze and slow each become
+  // factor x value + offset with the attack's pair of the same name.
+  static void ScaleByAttack(DamageValues& values, const ActionAttack& attack);
   // The hit sound of a hit taken; the creature plays it with its hurt sound.
   virtual void PlayHitSound(const char* soundName) { (void)soundName; }
   // The element's per-frame update: age, network smoothing, the random sound and the
@@ -228,6 +236,21 @@ class WorldElem : public WorldElemBase {
   // Turns the creature's AI target names into the elements of those world ids, each name
   // once: a name no element carries empties its target ("Could not find position element").
   static void ResolveTargets(CreatureObj* creature);
+
+  // Holders of objects that the game control's factories make: the holder's old object is
+  // deleted and the holder takes the new one, or none when the factory gives none (without a
+  // game control the engine's own classes are made).
+  static void CreateDamageValues(std::unique_ptr<DamageValues>& holder);
+  static void CreateActionAttack(std::unique_ptr<ActionAttack>& holder);
+  // The holder takes a clone of the source (its make-same-class and copy operations); none
+  // for a null source.
+  template <class T>
+  static void CloneInto(std::unique_ptr<T>& holder, const T* source) {
+    holder.reset();
+    if (!source) return;
+    holder.reset(static_cast<T*>(source->Create()));
+    if (holder) source->CopyTo(*holder);
+  }
 
   // Attachment.
   static void AttachChild(WorldElem* parentElement, WorldElemGridBase* child);

@@ -128,14 +128,14 @@ TEST_F(BalanceConstantsTest, LevelProbabilitiesStartFromTheConstants) {
   WriteWholeFile("levels/half/half.cfg", "ItemEnchantProb=0.9\n");
   WriteWholeFile("levels/none/none.cfg", "MonsterLevel=2,3\n");
   ctrl->LoadLevelConfig("levels/own/own.cfg");
-  EXPECT_FLOAT_EQ(ctrl->levelEnchantProb, 0.6f);
-  EXPECT_FLOAT_EQ(ctrl->levelBoostProb, 0.7f);
+  EXPECT_FLOAT_EQ(ctrl->GetWorld().firstDropChance, 0.6f);
+  EXPECT_FLOAT_EQ(ctrl->GetWorld().secondDropChance, 0.7f);
   ctrl->LoadLevelConfig("levels/half/half.cfg");
-  EXPECT_FLOAT_EQ(ctrl->levelEnchantProb, 0.9f);
-  EXPECT_FLOAT_EQ(ctrl->levelBoostProb, 0.3f);
+  EXPECT_FLOAT_EQ(ctrl->GetWorld().firstDropChance, 0.9f);
+  EXPECT_FLOAT_EQ(ctrl->GetWorld().secondDropChance, 0.3f);
   ctrl->LoadLevelConfig("levels/none/none.cfg");
-  EXPECT_FLOAT_EQ(ctrl->levelEnchantProb, 0.2f);
-  EXPECT_FLOAT_EQ(ctrl->levelBoostProb, 0.3f);
+  EXPECT_FLOAT_EQ(ctrl->GetWorld().firstDropChance, 0.2f);
+  EXPECT_FLOAT_EQ(ctrl->GetWorld().secondDropChance, 0.3f);
   // The engine's level keys are read first.
   EXPECT_EQ(ctrl->GetWorld().monsterLevelMax, 3);
 }

@@ -55,6 +55,32 @@ TEST_F(CombatKeysTest, FactoriesMakeTheGameForms) {
   EXPECT_NE(dynamic_cast<ActionAttack_KX*>(attack.get()), nullptr);
 }
 
+TEST_F(CombatKeysTest, AnElementsBlowTakesTheAttacksAddendsAsItsAmounts) {
+  KeysCtrl ctrl;
+  // The generic element's blow, asked of a creature of level 3 so that the function has a
+  // level to read.
+  CreatureObj trap;
+  trap.level = 3;
+  ActionAttack_KX attack;
+  attack.damPhys[0].addend = {20.0f, ""};
+  attack.damPhys[1].addend = {4.0f, "TimesLevel"};
+  attack.damPhys[1].factor = {9.0f, ""};  // a factor has nothing of its own to scale
+  attack.knockback[0] = 2.0f;
+  attack.knockback[1] = 5.0f;
+  std::unique_ptr<DamageValues> values(trap.WorldElem::CreateDamage(&attack));
+  auto* kx = dynamic_cast<DamageValues_KX*>(values.get());
+  ASSERT_NE(kx, nullptr);
+  EXPECT_FLOAT_EQ(kx->damPhys[0].value, 20.0f);
+  EXPECT_FLOAT_EQ(kx->damPhys[1].value, 12.0f);
+  EXPECT_FLOAT_EQ(kx->knockback, 5.0f);
+  // An engine attack record fills nothing.
+  ActionAttack plain;
+  std::unique_ptr<DamageValues> none(trap.WorldElem::CreateDamage(&plain));
+  auto* empty = dynamic_cast<DamageValues_KX*>(none.get());
+  ASSERT_NE(empty, nullptr);
+  EXPECT_FLOAT_EQ(empty->damPhys[0].value + empty->damPhys[1].value, 0.0f);
+}
+
 void ExpectDefaults(const ActionAttack_KX& a) {
   for (const ActionAttack_KX::DamageModifier& kind : a.damPhys) {
     EXPECT_EQ(kind.factor.value, 1.0f);

@@ -496,6 +496,28 @@ TEST_F(TreasureTest, TheHookThenEnchantsOrBoosts) {
   }
 }
 
+TEST_F(TreasureTest, TheLevelsChancesLeaveNoBoostItemsAlone) {
+  TreasureCtrl ctrl;
+  ctrl.DefineItems({{"sword"}, {"relic"}});
+  ctrl.GetWorld().firstDropChance = 0.0f;
+  ctrl.GetWorld().secondDropChance = 1.0f;
+  const struct {
+    const char* id;
+    bool noBoost;
+    int mode;
+    int boosted;
+  } cases[] = {{"sword", false, -1, 1}, {"relic", true, -1, 0}, {"relic", true, 1, 1}};
+  for (const auto& c : cases) {
+    ctrl.enchanted = ctrl.boosted = 0;
+    Item_KX item;
+    item.itemId = c.id;
+    item.noBoost = c.noBoost;
+    ctrl.DropTreasure(&item, c.mode, 1.0f);
+    EXPECT_EQ(ctrl.boosted, c.boosted) << c.id << " " << c.mode;
+    EXPECT_EQ(ctrl.enchanted, 0);
+  }
+}
+
 // --- item lists ---
 
 TEST_F(TreasureTest, AnInvalidOrEmptyItemListGivesNothing) {

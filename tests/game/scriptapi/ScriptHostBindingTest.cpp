@@ -54,9 +54,9 @@ class BindingCtrl : public GameCtrl {
   }
   void SetHero(CreatureObj* hero) { mainCharacter = hero; }
   int lastRemote = -1;
-  void OnShot(CreatureObj* creature, int actionEntry, int target) override {
-    calls += "OnShot/" + std::to_string(creature ? creature->objectId : -1) + "/" + std::to_string(actionEntry) + "/" +
-             std::to_string(target) + " ";
+  void OnCreatureShot(CreatureObj* creature, const ActionShot& shot, WorldElem* target) override {
+    calls += "OnShot/" + std::to_string(creature ? creature->objectId : -1) + "/" + std::to_string(shot.listIndex) +
+             "/" + std::to_string(target ? target->objectId : 0) + " ";
   }
 };
 

@@ -7,11 +7,13 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "TimedCycle.h"
 #include "WorldFixture.h"
 #include "core/Error.h"
+#include "game/control/GameCtrl.h"
 #include "game/data/ActionEntry.h"
 #include "game/data/DamageValues.h"
 #include "world/objects/Projectile.h"
@@ -366,6 +368,47 @@ TEST_F(ActionProgressTest, ShotsGoStraightAheadOrTowardsTheEnemy) {
   }
 }
 
+// A controller that records the moments of actions it hears of.
+class MomentsCtrl : public GameCtrl {
+ public:
+  std::vector<std::string> moments;
+  static std::string Part(const char* kind, const ActionEntryBase& part) {
+    return std::string(kind) + " " + (part.owner ? part.owner->name.CStr() : "?") + " " +
+           std::to_string(part.listIndex);
+  }
+  void OnCreatureShot(CreatureObj*, const ActionShot& shot, WorldElem* target) override {
+    moments.push_back(Part("shot", shot) + (target ? " at " + std::string(target->cfgID.CStr()) : ""));
+  }
+  void OnCreatureAttack(CreatureObj*, const ActionAttack& attack) override { moments.push_back(Part("attack", attack)); }
+  void OnCreatureEffectAction(CreatureObj*, const ActionEffect& effect, int index) override {
+    moments.push_back(Part("effect", effect) + " " + std::to_string(index));
+  }
+};
+
+TEST_F(ActionProgressTest, TheControllerHearsOfEachMomentWithItsPartAndTheAimedEnemy) {
+  MomentsCtrl ctrl;
+  world.gameCtrl = &ctrl;
+  CreatureObj* enemy = AddCreature(120.0f, 300.0f, 1, 16.0f, "wolf");
+  ActionEntry* entry = AddEntry("Volley");
+  entry->AnyDirection = 1;
+  AddAttack(entry, 0.0f)->owner = entry;
+  ActionEffect* effect = entry->effects.GetSlot(entry->effects.Add());
+  effect->point = 0.0f;
+  effect->owner = entry;
+  effect->listIndex = 0;
+  ActionShot* shot = AddShot(entry, 0.0f);
+  shot->owner = entry;
+  shot->listIndex = 0;
+  attacker->lastEnemy.Set(enemy);
+  Start("Volley");
+  Frame();
+  attacker->lastEnemy.Set(nullptr);
+  CreatureObj::Shoot(*shot, attacker, nullptr, nullptr);
+  world.gameCtrl = nullptr;
+  EXPECT_EQ(ctrl.moments, (std::vector<std::string>{"attack Volley 0", "effect Volley 0 0", "shot Volley 0 at wolf",
+                                                     "shot Volley 0"}));
+}
+
 TEST_F(ActionProgressTest, EffectPartPlaysOneOfItsSoundsAndShakesTheCamera) {
   ActionEntry* entry = AddEntry("Stomp");
   ActionEffect* effect = entry->effects.GetSlot(entry->effects.Add());
@@ -575,6 +618,55 @@ TEST_F(AutoActionTest, AutoActionPhaseStartsAtTheElementsClockStart) {
   AddTarget(340.0f, 300.0f, 1);
   Run(pillar, 1);
   EXPECT_EQ(hits.size(), 1u);
+}
+
+// A controller that fills an element's blow with an amount of its own.
+class FillingCtrl : public GameCtrl {
+ public:
+  WorldElem* filledFor = nullptr;
+  void FillAttackDamageValues(DamageValues* values, const ActionAttack* attack, WorldElem* element) override {
+    (void)attack;
+    values->SetValue(7.0f);
+    filledFor = element;
+  }
+};
+
+TEST_F(AutoActionTest, AnElementsBlowIsFilledFromItsAttackAndScaledByItsPairs) {
+  FillingCtrl ctrl;
+  WorldElem* pillar = AddPillar(-1);
+  ActionAttack* attack = world.actionEntries.Find("Pulse")->attacks.GetAt(0)->attack.Get();
+  attack->knockback[0] = 2.0f;
+  attack->knockback[1] = 3.0f;
+  attack->slow[0] = 0.5f;
+  AddTarget(340.0f, 300.0f, 1);
+  Run(pillar, 3);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_FLOAT_EQ(hits[0].damage, 7.0f);
+  EXPECT_EQ(ctrl.filledFor, pillar);
+  std::unique_ptr<DamageValues> values(pillar->CreateDamage(attack));
+  ASSERT_NE(values, nullptr);
+  EXPECT_FLOAT_EQ(values->knockback, 3.0f);  // 2 x 0 + 3
+  EXPECT_FLOAT_EQ(values->slow, 0.0f);
+}
+
+TEST_F(AutoActionTest, FactoryHoldersReplaceWhatTheyHold) {
+  std::unique_ptr<DamageValues> held(new DamageValues_Default);
+  held->stun = 5.0f;
+  WorldElem::CreateDamageValues(held);
+  ASSERT_NE(held, nullptr);
+  EXPECT_FLOAT_EQ(held->stun, 0.0f);  // fresh values, not the old ones
+  DamageValues_Default source;
+  source.value = 4.0f;
+  source.stun = 2.0f;
+  WorldElem::CloneInto(held, static_cast<const DamageValues*>(&source));
+  ASSERT_NE(held, nullptr);
+  EXPECT_FLOAT_EQ(held->GetValue(), 4.0f);
+  EXPECT_FLOAT_EQ(held->stun, 2.0f);
+  WorldElem::CloneInto(held, static_cast<const DamageValues*>(nullptr));
+  EXPECT_EQ(held, nullptr);
+  std::unique_ptr<ActionAttack> attack;
+  WorldElem::CreateActionAttack(attack);
+  EXPECT_NE(attack, nullptr);
 }
 
 TEST_F(AutoActionTest, AutoActionWithoutPeriodOrEntryDoesNothing) {
