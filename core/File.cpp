@@ -74,13 +74,7 @@ bool File::Open(const String& fileName, bool readOnly, int32_t mode, bool report
     return false;
   }
   fileHandle = platform::OpenFile(name.CStr(), readOnly ? "rb" : "r+b");
-  int errorNumber = errno;
-  if (fileHandle && platform::IsDirectory(fileHandle)) {
-    // A folder opens for reading here, unlike on the system the data was made for.
-    std::fclose(fileHandle);
-    fileHandle = nullptr;
-    errorNumber = EISDIR;
-  }
+  const int errorNumber = errno;
   if (!fileHandle) {
     Close(false);
     if (reportErrors) Warning("Open() failed: %s, file:'%s'", platform::ErrorText(errorNumber).c_str(), name.CStr());

@@ -698,6 +698,17 @@ bool NetworkNode::GetConnectionInfo(int32_t id, NetworkConnectionInfo& info) {
   return true;
 }
 
+bool NetworkNode::IsPeerInProcessGroup(int32_t id) {
+  std::lock_guard<rkThreadMutex> guard(m_TableLock);
+  IdSlot* slot = m_ConnectionIDs.GetSlot(id);
+  if (!slot || slot->id->protocol != kProtocolTcp) return false;
+  for (_ConnectionData* side : {SendSide(id), ReceiveSide(id)})
+    if (side && platform::IsLoopbackPeerInProcessGroup(platform::GetLocalPort(side->socket),
+                                                       platform::GetRemotePort(side->socket)))
+      return true;
+  return false;
+}
+
 // --- opening connections -------------------------------------------------------------------
 
 int32_t NetworkNode::StartClient(const NetworkTarget& target, uint16_t localPort) {

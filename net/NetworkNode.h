@@ -118,6 +118,9 @@ class NetworkNode : public ErrorClass {
   bool IsConnected(int32_t id, bool needSendSide);
   bool EnableBroadcast(int32_t id);
   bool GetConnectionInfo(int32_t id, NetworkConnectionInfo& info);
+  // Whether the peer of a TCP connection over this machine's loopback address runs in this
+  // process's group: the program that started this one (or this one itself).
+  bool IsPeerInProcessGroup(int32_t id);
 
   // Send queues (game thread).
   bool HasRoom(int32_t selector, int32_t bytes);

@@ -1,5 +1,6 @@
 // Calls: argument lists, script functions with their call frames, the built-in functions
 // and the host's call-function callback.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -60,10 +61,13 @@ void ScriptReader::DeclareFunction(const Token& nameToken, int returnType) {
   }
   info.parameterCount = static_cast<int32_t>(info.parameters.size());
   info.intOnly = returnType == kScriptInt;
-  for (size_t i = 0; i < info.parameters.size(); ++i) {
-    if (info.parameters[i].value.type != kScriptInt) info.intOnly = false;
-    for (size_t k = 0; k < i; ++k)
-      if (info.parameterIds[k] == info.parameterIds[i]) info.intOnly = false;
+  for (const ScriptStackVariable& parameter : info.parameters)
+    if (parameter.value.type != kScriptInt) info.intOnly = false;
+  if (info.intOnly) {
+    // Two parameters of one name: sorted, so that a long list costs no more than its sort.
+    std::vector<int32_t> ids = info.parameterIds;
+    std::sort(ids.begin(), ids.end());
+    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) info.intOnly = false;
   }
   const Token& open = Next();
   Advance();
@@ -438,9 +442,12 @@ bool ScriptReader::CallBuiltinFunction(int code, int count, ScriptArgument* a, c
     }
     case kBuiltinRandInt: {
       if (count != 2) invalid();
-      int lo = a[0].GetInt(), hi = a[1].GetInt();
-      double r = static_cast<double>(NextRandom32()) / 4294967296.0;
-      out.SetInt(static_cast<int32_t>(lo + ScriptDoubleToInt(r * (static_cast<double>(hi) - lo + 0.99999))));
+      const int32_t lo = a[0].GetInt(), hi = a[1].GetInt();
+      const double r = static_cast<double>(NextRandom32()) / 4294967296.0;
+      // Taken in 64 bits: the step from lo spans up to the whole 32-bit range, and the sum
+      // always lies between the two ends.
+      const double step = std::trunc(r * (static_cast<double>(hi) - static_cast<double>(lo) + 0.99999));
+      out.SetInt(static_cast<int32_t>(static_cast<int64_t>(lo) + static_cast<int64_t>(step)));
       return true;
     }
     case kBuiltinStrlen:

@@ -351,6 +351,9 @@ class GameServer : public GameNetworkNode {
   bool IsSenderInGame(const char* kindName);
   // Whether the object id names the current client's own main character.
   bool IsSenderCharacter(int32_t objectId);
+  // Whether the client is the hosting player's: its game started this server on this machine
+  // and connected over the loopback address (its process is of this server's process group).
+  virtual bool IsHostingPlayersClient(int32_t client);
   // The world event a client sent: only a pick-up (type 5) by the sender's own character.
   void OnWorldEvent(const NetMsg::WorldEvent& event);
   void ReceivePosUpdate();

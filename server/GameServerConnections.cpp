@@ -182,6 +182,7 @@ void GameServer::DisconnectClient(int32_t client, bool closeConnections) {
   }
   if (client == m_HostClient) {
     m_HostClient = -1;
+    WriteLog("The hosting player's client %i has left: the server ends", client);
     Shutdown();
   }
 }

@@ -76,6 +76,11 @@ bool GameServer::IsSenderInGame(const char* kindName) {
   return false;
 }
 
+bool GameServer::IsHostingPlayersClient(int32_t client) {
+  const GameClientInfo* info = GetClient(client);
+  return info && m_NetNode.IsInitialized() && m_NetNode.IsPeerInProcessGroup(info->TcpConnection);
+}
+
 bool GameServer::IsSenderCharacter(int32_t objectId) {
   const GameClientInfo* client = GetClient(m_CurrentClient);
   return client && objectId >= 0 && client->Player.MainCharId == objectId;
@@ -233,16 +238,27 @@ void GameServer::DispatchPacket() {
           [this](const NetMsg::SyncRequest& request) { ReceiveSyncRequest(m_CurrentClient, request); });
       return;
     case KindOf<NetMsg::SetHostingChar>():
-      // Only the client that the hosting player's game started on this machine hosts, and
-      // only the first one: a remote client cannot take the host's part and end the server.
-      if (m_HostClient >= 0 || std::strncmp(client->Connection.address.CStr(), "127.", 4) != 0) {
-        Warning("SetHostingChar from client %i refused", m_CurrentClient);
+      // The hosting player's game says so right after its connection, before its player
+      // record. Only that game's client hosts, and only once: any other peer could otherwise
+      // end the server for everyone by leaving.
+      if (!joinKindIn(kJoinConnected)) return;
+      if (m_HostClient >= 0) {
+        Warning("SetHostingChar from client %i dropped: client %i hosts the game", m_CurrentClient, m_HostClient);
+        return;
+      }
+      if (!IsHostingPlayersClient(m_CurrentClient)) {
+        Warning("SetHostingChar from client %i dropped: not the client of the game that started the server",
+                m_CurrentClient);
         return;
       }
       m_HostClient = m_CurrentClient;
+      WriteLog("Client %i hosts the game", m_CurrentClient);
       return;
     case KindOf<NetMsg::Dummy>():
-    case KindOf<NetMsg::RestartLevel>():
+      // The datagram that opens a client's UDP path comes at any point of its join; on TCP a
+      // client keeps its connection alive with it once it has played (also while it loads a
+      // level that the game changed to), never before its player record.
+      if (m_ReceiveChannel != 1 && client->JoinState < kJoinPlayerAccepted) refuse();
       return;
     case KindOf<NetMsg::ChatMessage>():
       if (client->JoinState < kJoinLevelLoaded) {
@@ -292,6 +308,9 @@ void GameServer::DispatchPacket() {
     case KindOf<NetMsg::ReviveCreature>(): ReceiveReviveCreature(); return;
     case KindOf<NetMsg::CharLevelChange>(): ReceiveCharLevelChange(); return;
     case KindOf<NetMsg::LoadCheckpoint>(): ReceiveLoadCheckpoint(); return;
+    case KindOf<NetMsg::RestartLevel>():
+      // The death window's request: nothing for the server to do.
+      return;
     default:
       if (m_LogNetworkTraffic) WriteLog("Unknown packet received");
       return;

@@ -45,7 +45,8 @@ void ReportNetNodeError(GameServer& server) {
 }
 
 // Runs a part of the program; an error raised by the game code is shown, and after a key
-// on the console the program goes on to its shut-down. False then.
+// on the console the program goes on to its shut-down. False after such an error, so that
+// the program's exit status tells a supervisor that the server failed.
 template <class F>
 bool RunCaught(F&& body) {
   std::string text;
@@ -54,7 +55,7 @@ bool RunCaught(F&& body) {
     return true;
   } catch (const FinishProgramStruct&) {
     // An orderly end asked for while the level loaded.
-    return false;
+    return true;
   } catch (const RVM_Error& error) {
     text = std::string(error.name) + ": " + error.text;
   } catch (const ErrorMsg& error) {
@@ -126,7 +127,7 @@ int RunServer(int argc, char** argv) {
   ServerPrint("=================================\n");
 
   const GameFactories factories{CreateKorvexGameServer, CreateKorvexGameStateManager};
-  RunCaught([&] {
+  const bool ran = RunCaught([&] {
     ServerPrint("Creating GameCtrl class");
     CreateGameCtrl(factories);
     auto* server = dynamic_cast<GameServer*>(g_GameCtrlHolder);
@@ -185,5 +186,5 @@ int RunServer(int argc, char** argv) {
   ShutdownGlobals();
   // Every console line begins with its line break: the last one gets its end here.
   std::printf("\n");
-  return 0;
+  return ran ? 0 : 1;
 }

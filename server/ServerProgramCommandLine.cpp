@@ -81,8 +81,11 @@ ServerCommandLine ParseServerCommandLine(const std::vector<std::string>& argumen
     line.maxPlayers = held;
   }
   ReadNumberOption(arguments, "/DIFF", line.difficulty, line.problems);
-  if (line.difficulty < 1) line.difficulty = 1;
-  if (line.difficulty > 3) line.difficulty = 3;
+  if (line.difficulty < 1 || line.difficulty > 3) {
+    const int32_t held = line.difficulty < 1 ? 1 : 3;
+    line.problems.push_back("The difficulty lies between 1 and 3 - " + std::to_string(held) + " taken");
+    line.difficulty = held;
+  }
   std::string name;
   const int found = FindOption(arguments, "/NAME", name);
   if (found > 0) line.serverName = name.c_str();

@@ -40,11 +40,4 @@ int64_t GetPathModificationTime(const char* path) {
   return static_cast<int64_t>(st.st_mtime);
 }
 
-bool IsDirectory(std::FILE* stream) {
-  if (!stream) return false;
-  int fd = ::fileno(stream);
-  struct stat st;
-  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace platform

@@ -23,7 +23,4 @@ int SyncFile(std::FILE* stream);
 // 1970, -1 when it cannot be read.
 int64_t GetPathModificationTime(const char* path);
 
-// Whether the stream is open on a folder (which fopen allows for reading on this system).
-bool IsDirectory(std::FILE* stream);
-
 }  // namespace platform

@@ -2,12 +2,16 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
+
+#include "platform/win32/SystemInfo.h"
 
 namespace platform {
 
@@ -73,7 +77,43 @@ std::string ResolvePath(std::string_view input) {
 }
 
 std::FILE* OpenFile(std::string_view path, const char* mode) {
-  return std::fopen(ResolvePath(path).c_str(), mode);
+  if (!mode || !*mode) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const bool update = std::strchr(mode, '+') != nullptr;
+  int flags = O_CLOEXEC | O_NONBLOCK;
+  switch (mode[0]) {
+    case 'r': flags |= update ? O_RDWR : O_RDONLY; break;
+    case 'w': flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
+  }
+  // Opened without waiting, then looked at: a pipe would otherwise hold the open until some
+  // other program writes to it.
+  const std::string resolved = ResolvePath(path);
+  const int fd = ::open(resolved.c_str(), flags, 0666);
+  struct stat st;
+  if (fd < 0) {
+    // A pipe that nobody reads refuses a writer that does not wait.
+    const int error = errno;
+    errno = error == ENXIO && ::stat(resolved.c_str(), &st) == 0 && S_ISFIFO(st.st_mode) ? kErrorNotRegularFile : error;
+    return nullptr;
+  }
+  int refusal = 0;
+  // A device may be written to (/dev/null, /dev/full), never read as if it held a file.
+  const bool writes = mode[0] != 'r' || update;
+  if (::fstat(fd, &st) != 0) refusal = errno;
+  else if (S_ISDIR(st.st_mode)) refusal = EISDIR;
+  else if (!S_ISREG(st.st_mode) && !(S_ISCHR(st.st_mode) && writes)) refusal = kErrorNotRegularFile;
+  if (refusal == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) refusal = errno;
+  std::FILE* stream = refusal == 0 ? ::fdopen(fd, mode) : nullptr;
+  if (!stream) {
+    if (refusal == 0) refusal = errno;
+    ::close(fd);
+    errno = refusal;
+  }
+  return stream;
 }
 
 bool PathExists(std::string_view path) { return Exists(ResolvePath(path)); }

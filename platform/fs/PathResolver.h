@@ -17,7 +17,10 @@ namespace platform {
 // changes its current directory).
 std::string ResolvePath(std::string_view path);
 
-// fopen through ResolvePath.
+// fopen through ResolvePath, for regular files only: a folder fails with EISDIR, and a pipe,
+// a socket or a device with kErrorNotRegularFile in errno (a character device such as
+// /dev/null may still be written to). Nothing waits on the way: a pipe without a writer
+// fails at once instead of blocking the caller.
 std::FILE* OpenFile(std::string_view path, const char* mode);
 
 // Whether the path names an existing file or folder (through ResolvePath).

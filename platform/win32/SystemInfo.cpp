@@ -78,6 +78,7 @@ std::string FormatLocalTime() { return FormatNow("%H:%M"); }
 std::string FormatLocalDate() { return FormatNow("%x"); }
 
 std::string ErrorText(int errorNumber) {
+  if (errorNumber == kErrorNotRegularFile) return "Not a regular file";
   char buffer[256];
   // The GNU strerror_r returns the text, which may or may not be in the buffer.
   return ::strerror_r(errorNumber, buffer, sizeof buffer);

@@ -30,7 +30,11 @@ std::string GetOsWordSize();
 std::string FormatLocalTime();
 std::string FormatLocalDate();
 
-// The text of an errno value.
+// The errno value that OpenFile leaves for a path that names no regular file (a pipe, a
+// socket, a device): beyond the system's own values, with a text of its own.
+constexpr int kErrorNotRegularFile = 0x10000;
+
+// The text of an errno value (or of kErrorNotRegularFile).
 std::string ErrorText(int errorNumber);
 
 }  // namespace platform

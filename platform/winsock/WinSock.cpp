@@ -1,6 +1,7 @@
 #include "platform/winsock/WinSock.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -12,7 +13,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace platform {
 
@@ -369,6 +373,100 @@ uint16_t GetRemotePort(SOCKET s) {
   socklen_t length = sizeof a;
   if (s < 0 || ::getpeername(s, reinterpret_cast<sockaddr*>(&a), &length) != 0) return 0;
   return ntohs(a.sin_port);
+}
+
+namespace {
+
+// The inode of the IPv4 TCP socket of this machine from 127.0.0.1:from to 127.0.0.1:to, 0 when
+// there is none.
+unsigned long LoopbackSocketInode(uint16_t from, uint16_t to) {
+  std::FILE* table = std::fopen("/proc/net/tcp", "r");
+  if (!table) return 0;
+  char line[512];
+  unsigned long found = 0;
+  if (std::fgets(line, sizeof line, table)) {  // the heading
+    while (found == 0 && std::fgets(line, sizeof line, table)) {
+      unsigned int localAddress = 0, localPort = 0, remoteAddress = 0, remotePort = 0, state = 0, uid = 0;
+      unsigned long inode = 0;
+      // sl local rem st tx:rx tr:when retrnsmt uid timeout inode
+      if (std::sscanf(line, " %*d: %8X:%4X %8X:%4X %2X %*X:%*X %*X:%*X %*X %u %*d %lu", &localAddress, &localPort,
+                      &remoteAddress, &remotePort, &state, &uid, &inode) != 7)
+        continue;
+      // The table gives the addresses in the machine's byte order of the 32-bit value.
+      const unsigned int loopback = htonl(INADDR_LOOPBACK);
+      if (localAddress == ntohl(loopback) || localAddress == loopback) {
+        if (localPort == from && remotePort == to && (remoteAddress == localAddress) && inode != 0) found = inode;
+      }
+    }
+  }
+  std::fclose(table);
+  return found;
+}
+
+bool IsNumber(const char* text) {
+  if (!*text) return false;
+  for (; *text; ++text)
+    if (*text < '0' || *text > '9') return false;
+  return true;
+}
+
+// The process group of a process, -1 when it cannot be read.
+long ProcessGroupOf(const std::string& pid) {
+  std::FILE* stat = std::fopen(("/proc/" + pid + "/stat").c_str(), "r");
+  if (!stat) return -1;
+  char text[1024];
+  const size_t length = std::fread(text, 1, sizeof text - 1, stat);
+  std::fclose(stat);
+  text[length] = 0;
+  // "pid (name) state ppid pgrp ...": the name may hold spaces and parentheses.
+  const char* end = std::strrchr(text, ')');
+  if (!end) return -1;
+  char state = 0;
+  long parent = 0, group = -1;
+  if (std::sscanf(end + 1, " %c %ld %ld", &state, &parent, &group) != 3) return -1;
+  return group;
+}
+
+bool HoldsSocket(const std::string& pid, unsigned long inode) {
+  const std::string folder = "/proc/" + pid + "/fd";
+  DIR* fds = ::opendir(folder.c_str());
+  if (!fds) return false;
+  const std::string wanted = "socket:[" + std::to_string(inode) + "]";
+  bool holds = false;
+  char target[64];
+  while (!holds) {
+    const dirent* entry = ::readdir(fds);
+    if (!entry) break;
+    if (!IsNumber(entry->d_name)) continue;
+    const ssize_t n = ::readlink((folder + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = 0;
+    holds = wanted == target;
+  }
+  ::closedir(fds);
+  return holds;
+}
+
+}  // namespace
+
+bool IsLoopbackPeerInProcessGroup(uint16_t localPort, uint16_t remotePort) {
+  if (localPort == 0 || remotePort == 0) return false;
+  // The peer's socket runs from its port to ours.
+  const unsigned long inode = LoopbackSocketInode(remotePort, localPort);
+  if (inode == 0) return false;
+  const long group = long(::getpgrp());
+  DIR* processes = ::opendir("/proc");
+  if (!processes) return false;
+  bool found = false;
+  while (!found) {
+    const dirent* entry = ::readdir(processes);
+    if (!entry) break;
+    if (!IsNumber(entry->d_name)) continue;
+    const std::string pid = entry->d_name;
+    found = ProcessGroupOf(pid) == group && HoldsSocket(pid, inode);
+  }
+  ::closedir(processes);
+  return found;
 }
 
 }  // namespace platform

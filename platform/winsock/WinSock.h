@@ -136,5 +136,10 @@ int WaitSocket(SOCKET s, bool forWriting, int timeoutMs);
 // Local and remote port (host order) of a socket; 0 when it has none.
 uint16_t GetLocalPort(SOCKET s);
 uint16_t GetRemotePort(SOCKET s);
+// Whether the other end of a TCP connection on this machine's loopback address, which this
+// process holds from localPort to remotePort, is held by a process of this process's group
+// (this process included): a program started by the process that the peer runs in, and not
+// started anew from a shell, shares its group.
+bool IsLoopbackPeerInProcessGroup(uint16_t localPort, uint16_t remotePort);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "core/File.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <climits>
@@ -295,6 +296,11 @@ TEST(FileTest, OpenAndCreateFailuresAreWarnings) {
   std::filesystem::create_directory("folder");
   EXPECT_FALSE(file.Open("folder"));
   EXPECT_STREQ(GetLastError().message, "Open() failed: Is a directory, file:'folder'");
+  // A pipe is refused at once, not waited on until some writer comes.
+  std::filesystem::remove("pipe.bin");
+  ASSERT_EQ(::mkfifo("pipe.bin", 0600), 0);
+  EXPECT_FALSE(file.Open("pipe.bin"));
+  EXPECT_STREQ(GetLastError().message, "Open() failed: Not a regular file, file:'pipe.bin'");
 
   EXPECT_FALSE(file.Create("no-such-folder/new.bin"));
   last = GetLastError();

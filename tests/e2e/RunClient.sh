@@ -16,6 +16,8 @@
 #   error:          the client must end by itself with a non-zero status.
 # The expected lines must appear in logfile.txt in this order (other lines may come between;
 # the time suffix is not compared); a line written "!<line>" must appear nowhere in it.
+# With E2E_PIPE naming a file, a named pipe of that name is made in the copied data folder
+# and named on the client's command line.
 # With E2E_SAVE_FILES naming a file, the files the run left below save/ (their paths, one per
 # line, sorted) must be exactly the lines of that file.
 set -euo pipefail
@@ -41,7 +43,12 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # The software OpenGL driver leaves a few bytes behind in a module it has unloaded by the
 # end, which the leak checker cannot attribute; the unit tests check the leaks of our code.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-"$client" >stdout.txt 2>&1 &
+arguments=()
+if [ -n "${E2E_PIPE:-}" ]; then
+  mkfifo "$E2E_PIPE"
+  arguments=("$E2E_PIPE")
+fi
+"$client" "${arguments[@]}" >stdout.txt 2>&1 &
 pid=$!
 
 # Waits up to a generous minute for the client to log a line or to end. The line comes to awk

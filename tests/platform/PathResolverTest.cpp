@@ -1,10 +1,13 @@
 #include "platform/fs/PathResolver.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "platform/win32/SystemInfo.h"
 
 namespace {
 
@@ -37,6 +40,35 @@ TEST_F(PathResolverTest, ResolvesSeparatorsAndLetterCase) {
 TEST_F(PathResolverTest, AbsolutePathsResolveToo) {
   std::string absolute = TestRunFolder() + "\\RES\\cfg\\game.CFG";
   EXPECT_EQ(platform::ResolvePath(absolute), TestRunFolder() + "/res/Cfg/Game.cfg");
+}
+
+TEST_F(PathResolverTest, OpensOnlyRegularFilesAndNeverWaits) {
+  // A pipe would hold the open until a writer comes: refused at once, as a folder is.
+  ASSERT_EQ(::mkfifo("res/Pipe.cfg", 0600), 0);
+  for (const char* mode : {"rb", "r+b", "wb", "ab"}) {
+    errno = 0;
+    EXPECT_EQ(platform::OpenFile("res\\pipe.cfg", mode), nullptr) << mode;
+    EXPECT_EQ(errno, platform::kErrorNotRegularFile) << mode;
+  }
+  EXPECT_EQ(platform::ErrorText(platform::kErrorNotRegularFile), "Not a regular file");
+  errno = 0;
+  EXPECT_EQ(platform::OpenFile("res\\levels", "rb"), nullptr);
+  EXPECT_EQ(errno, EISDIR);
+  // A device reads nothing a file holds; written to, /dev/null takes what it gets.
+  EXPECT_EQ(platform::OpenFile("/dev/zero", "rb"), nullptr);
+  std::FILE* sink = platform::OpenFile("/dev/null", "wb");
+  ASSERT_NE(sink, nullptr);
+  EXPECT_EQ(std::fputs("x", sink), 1);
+  std::fclose(sink);
+  // Regular files in every mode, with the stream blocking as usual.
+  std::FILE* f = platform::OpenFile("res\\cfg\\game.cfg", "r+b");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::fgetc(f), 'x');
+  std::fclose(f);
+  f = platform::OpenFile("res\\cfg\\made.cfg", "a+");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_TRUE(platform::PathExists("res/Cfg/made.cfg"));
 }
 
 TEST_F(PathResolverTest, OpensAndRemovesThroughTheResolver) {

@@ -413,6 +413,13 @@ TEST(ScriptBuiltinTest, StringsAndRandomNumbers) {
        "E:Variable 'r' already in stack"},
       {"int i; int bad; int r; while (i < 300) { r = randInt(1, 6); if (r < 1) bad++; if (r > 6) bad++; i++; } return bad;",
        "I:0"},
+      // The whole 32-bit range, both ways round: draws on both sides of 0, no overflow.
+      {"int i; int neg; int pos; int r; while (i < 300) { r = randInt(-2147483647 - 1, 2147483647); "
+       "if (r < 0) neg++; if (r > 0) pos++; i++; } return neg > 50 && pos > 50;",
+       "I:1"},
+      {"int i; int bad; int r; while (i < 300) { r = randInt(2147483647, -2147483647 - 1); "
+       "if (r == -2147483647 - 1) bad++; i++; } return bad;",
+       "I:0"},
       {"int i; int bad; float r; while (i < 300) { r = rand(5); if (r >= 5) bad++; if (r < 0) bad++; i++; } return bad;",
        "I:0"},
   });

@@ -285,3 +285,26 @@ TEST(ScriptStringLimitTest, ALongerLiteralFailsTheLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// A function of 300,000 parameters: its declaration checks each parameter's name against the
+// others without comparing every pair (which took minutes at this size), and the program
+// runs on. Calls of the function and the others around it keep their meaning.
+TEST(ScriptLongDeclarationTest, AFunctionOfVeryManyParametersLoadsAndRuns) {
+  const int n = 300000;
+  for (const bool duplicate : {false, true}) {
+    std::string program = "int f(";
+    for (int i = 0; i < n; ++i) program += (i ? ", int p" : "int p") + std::to_string(duplicate && i == n - 1 ? 7 : i);
+    program += ") { return 1; }\r\nint g(int a, int b) { return a - b; }\r\nreturn g(9, 2);";
+    TestReader reader;
+    TestHost host;
+    host.Install(reader);
+    reader.SetThreaded(false);
+    ASSERT_TRUE(reader.LoadInline(program.c_str(), "long.scr")) << duplicate;
+    EXPECT_EQ(Describe(reader.Run()), "I:7") << duplicate;
+    EXPECT_FALSE(reader.HasError()) << duplicate;
+  }
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ class ReceiveServer : public GameServer {
   void Send(int32_t client, std::vector<uint8_t> packet) { link.Receive(10 + client, std::move(packet)); }
   bool Closed(int32_t client) { return link.Find(10 + client)->closes > 0; }
   int32_t HostClient() const { return m_HostClient; }
+  // Which clients come from the game that started the server: here the test says so.
+  bool IsHostingPlayersClient(int32_t client) override { return hostingPlayers.count(client) > 0; }
+  std::set<int32_t> hostingPlayers;
 
   bool WriteData(const void* data, int32_t n, bool flush) override {
     const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -561,16 +565,29 @@ TEST_F(GameServerReceiveTest, JoinKindsOnlyInTheirState) {
   }
 }
 
-TEST_F(GameServerReceiveTest, OnlyTheFirstLocalClientHosts) {
-  server->Send(peer, MakePacket(0x0701, 1, 0, {}));  // a remote address
-  server->ReceivePackets();
+TEST_F(GameServerReceiveTest, OnlyTheHostingPlayersClientHostsOnceRightAfterItsConnection) {
+  const auto claim = [&](int32_t client, int32_t state) {
+    server->GetClient(client)->JoinState = state;
+    ResetLog();
+    server->Send(client, MakePacket(0x0701, 1, 0, {}));
+    server->ReceivePackets();
+    return Log();
+  };
+  // A loopback address is not enough: the peer's game must be the one that started us.
+  EXPECT_NE(claim(sender, GameServer::kJoinConnected)
+                .find("SetHostingChar from client 0 dropped: not the client of the game that started the server"),
+            std::string::npos);
   EXPECT_EQ(server->HostClient(), -1);
-  server->Send(sender, MakePacket(0x0701, 1, 0, {}));  // the loopback client
-  server->ReceivePackets();
+  server->hostingPlayers = {sender, peer};
+  // Only in the join state where the hosting game sends it, before its player record.
+  EXPECT_NE(claim(sender, GameServer::kJoinInGame).find("SetHostingChar from client 0 dropped: not expected in join state 10"),
+            std::string::npos);
+  EXPECT_EQ(server->HostClient(), -1);
+  EXPECT_NE(claim(sender, GameServer::kJoinConnected).find("Client 0 hosts the game"), std::string::npos);
   EXPECT_EQ(server->HostClient(), sender);
-  const int32_t late = server->AddClient(GameServer::kJoinInGame, -1, "127.0.0.1");
-  server->Send(late, MakePacket(0x0701, 1, 0, {}));
-  server->ReceivePackets();
+  // And once.
+  EXPECT_NE(claim(peer, GameServer::kJoinConnected).find("SetHostingChar from client 1 dropped: client 0 hosts the game"),
+            std::string::npos);
   EXPECT_EQ(server->HostClient(), sender);
 }
 

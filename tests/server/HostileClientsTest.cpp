@@ -87,7 +87,8 @@ class HostileClientsTest : public ::testing::Test {
                                          "\nBroadcastPortLocal=0\nTimeSyncInterval=0.2\n");
     const std::string addition = GameConfigAddition();
     if (!addition.empty()) run->WriteFile("cfg/game.cfg", ReadWholeFile(run->Folder() + "/cfg/game.cfg") + addition);
-    ASSERT_TRUE(run->Start({"/MAXPL=8"}));
+    // Started as an operator starts it, by no client's game: no peer hosts.
+    ASSERT_TRUE(run->Start({"/MAXPL=8"}, true));
     ASSERT_TRUE(run->WaitForLogLine("Running main loop", kStartSeconds)) << run->ConsoleOutput();
     // The reference and the witness read as a healthy client does, with room for a few
     // seconds of traffic when the machine is busy.
@@ -222,6 +223,20 @@ std::vector<MessageCase> MessageCases() {
        [](const Ids&) { return Parts{"SyncFinished from client", "not expected in join state 2"}; }, false},
       {"level loaded before any level was asked for", false, [&](const Ids&) { return empty(0x0500); },
        [](const Ids&) { return Parts{"LevelLoaded from client", "not expected in join state 2"}; }, false},
+      {"the hosting claim of a peer whose game did not start the server", false, [&](const Ids&) { return empty(0x0701); },
+       [](const Ids&) {
+         return Parts{"SetHostingChar from client", "dropped: not the client of the game that started the server"};
+       },
+       false},
+      {"the hosting claim in game", true, [&](const Ids&) { return empty(0x0701); },
+       [](const Ids&) { return Parts{"SetHostingChar from client", "not expected in join state 10"}; }, false},
+      {"a keep-alive before the player record", false,
+       [](const Ids&) { return ServerTestClient::Packet(0x0B00, 1, 4, {0, 0, 0, 0}); },
+       [](const Ids&) { return Parts{"Dummy from client", "not expected in join state 2"}; },
+       false},
+      {"a level restart before the player record", false, [&](const Ids&) { return empty(0x4300); },
+       [](const Ids&) { return Parts{"RestartLevel from client", "dropped: the client is not in game (join state 2)"}; },
+       false},
       {"sync requests before the checksums", false,
        [](const Ids&) { return One(SyncRequest{0, {1, 1, 1}}); },
        [](const Ids&) { return Parts{"SyncRequest from client", "not expected in join state 2"}; }, false},
@@ -372,6 +387,26 @@ TEST_F(HostileClientsTest, ForbiddenAndMalformedMessagesLeaveTheReferenceServed)
     EXPECT_EQ(CountLogged("joined successfully"), joined) << "a second character";
     peer.Close();
   }
+}
+
+TEST_F(HostileClientsTest, APeerThatClaimsToHostAndLeavesDoesNotEndTheServer) {
+  // Its handshake, the hosting claim before any player record, and away: the game of the
+  // player who hosts does the same, but this server was started by no client's game.
+  const int departed = CountLogged(" disconnected");
+  ServerTestClient peer(u"Claimant");
+  ASSERT_TRUE(peer.Connect(uint16_t(port), kJoinSeconds)) << Log();
+  ASSERT_TRUE(peer.SendRecord(ServerTestClient::Packet(0x0701, 1, 0, {})));
+  EXPECT_TRUE(PumpUntil(
+      {&reference, &witness, &peer},
+      [&] { return CountLogged("dropped: not the client of the game that started the server") > 0; }, kAnswerSeconds))
+      << Log();
+  peer.Close();
+  EXPECT_TRUE(
+      PumpUntil({&reference, &witness}, [&] { return CountLogged(" disconnected") > departed; }, kAnswerSeconds))
+      << Log();
+  ExpectServesTheReference("a claimant gone");
+  EXPECT_EQ(CountLogged("hosts the game"), 0) << Log();
+  EXPECT_EQ(reference.disconnectReason, -1);
 }
 
 TEST_F(HostileClientsTest, SilentPeersAndBrokenHandshakesDoNotHoldTheServer) {
@@ -572,6 +607,44 @@ TEST_F(HostileClientsTest, AReconnectStormLeavesNoSlotTaken) {
   }
   full.clear();
   ExpectServesTheReference("a reconnect storm");
+}
+
+// The server started by the test, as the hosting player's game starts it: the test's client
+// that claims to host right after its connection hosts, a second claimant does not, and the
+// host's leaving ends the server for everyone, with a line that says so.
+TEST(HostingPlayerTest, TheClientOfTheGameThatStartedTheServerHostsAndItsLeavingEndsIt) {
+  ServerRun run("hosting_player");
+  const int port = FindFreePort();
+  ASSERT_GT(port, 0);
+  run.WriteFile("cfg/server.cfg", "Level=\"levels\\village\\village.cfg\"\nListenPort=" + std::to_string(port) +
+                                      "\nDataPort=" + std::to_string(port + 1) + "\nBroadcastPortLocal=0\n");
+  ASSERT_TRUE(run.Start({}));
+  ASSERT_TRUE(run.WaitForLogLine("Running main loop", kStartSeconds)) << run.ConsoleOutput();
+  ServerTestClient host(u"Host"), guest(u"Guest");
+  ASSERT_TRUE(host.Connect(uint16_t(port), kJoinSeconds)) << run.Transcript();
+  ASSERT_TRUE(host.SendRecord(ServerTestClient::Packet(0x0701, 1, 0, {})));
+  const auto logged = [&](const std::string& line) {
+    for (const std::string& l : run.LogLines())
+      if (l == line) return true;
+    return false;
+  };
+  ASSERT_TRUE(PumpUntil({&host}, [&] { return logged("Client 0 hosts the game"); }, kAnswerSeconds))
+      << run.Transcript();
+  host.BeginJoin();
+  ASSERT_TRUE(PumpUntil({&host}, [&] { return host.InGame(); }, kJoinSeconds)) << run.Transcript();
+  ASSERT_TRUE(JoinServer(guest, port, {&host}, kJoinSeconds)) << guest.problem;
+  ASSERT_TRUE(guest.SendRecord(ServerTestClient::Packet(0x0701, 1, 0, {})));
+  const std::string refused = "Warning:KorvexGameServer: SetHostingChar from client 1 dropped: not expected in join state 10";
+  EXPECT_TRUE(PumpUntil({&host, &guest}, [&] { return logged(refused); }, kAnswerSeconds)) << run.Transcript();
+  host.Close();
+  PumpUntil({&guest}, [&] { return !run.IsRunning(); }, kEndSeconds);
+  EXPECT_EQ(run.WaitForExit(kEndSeconds), 0) << run.Transcript();
+  EXPECT_EQ(CompareLines(run.LogLines(), {"Client 0 hosts the game", "Player 'Guest' joined successfully",
+                                          refused,
+                                          "The hosting player's client 0 has left: the server ends", "Client 0 disconnected",
+                                          "Program finish"}),
+            "")
+      << run.Transcript();
 }
 
 // The server sends each client up to four megabytes a second here, so that a peer that stops

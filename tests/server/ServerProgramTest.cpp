@@ -66,9 +66,9 @@ TEST(ServerCommandLine, OptionsAreTakenAsTheOperatorGivesThem) {
       {{"/?"}, true, "", 3, 1, "Dedicated", 0},
       {{"levels\\a.cfg", "/NAME=x", "/?"}, true, "levels\\a.cfg", 3, 1, "x", 0},
       {{"/?x"}, false, "", 3, 1, "Dedicated", 0},
-      {{"/diff=7"}, false, "", 3, 3, "Dedicated", 0},
-      {{"/DIFF=0"}, false, "", 3, 1, "Dedicated", 0},
-      {{"/DIFF=-2"}, false, "", 3, 1, "Dedicated", 0},
+      {{"/diff=7"}, false, "", 3, 3, "Dedicated", 1},
+      {{"/DIFF=0"}, false, "", 3, 1, "Dedicated", 1},
+      {{"/DIFF=-2"}, false, "", 3, 1, "Dedicated", 1},
       {{"/DIFF=2"}, false, "", 3, 2, "Dedicated", 0},
       {{"/DIFF7"}, false, "", 3, 1, "Dedicated", 1},
       {{"/NAME:Arena"}, false, "", 3, 1, "Arena", 0},
@@ -87,10 +87,14 @@ TEST(ServerCommandLine, OptionsAreTakenAsTheOperatorGivesThem) {
       {{"/MAXPL=12x"}, false, "", 3, 1, "Dedicated", 1},
       {{"/MAXPL="}, false, "", 3, 1, "Dedicated", 1},
       {{"/DIFF=12345678901"}, false, "", 3, 1, "Dedicated", 1},
-      {{"/DIFF=9999999999"}, false, "", 3, 3, "Dedicated", 0},
+      {{"/DIFF=9999999999"}, false, "", 3, 3, "Dedicated", 1},
+      {{"/DIFF=99"}, false, "", 3, 3, "Dedicated", 1},
+      {{"/DIFF=3"}, false, "", 3, 3, "Dedicated", 0},
       {{"/MAXPL=-1"}, false, "", 1, 1, "Dedicated", 1},
       {{"/MAXPL=0"}, false, "", 1, 1, "Dedicated", 1},
       {{"/MAXPL=65"}, false, "", kMaxServerPlayers, 1, "Dedicated", 1},
+      {{"/MAXPL=2147483648"}, false, "", kMaxServerPlayers, 1, "Dedicated", 1},
+      {{"/MAXPL=-2147483649"}, false, "", 1, 1, "Dedicated", 1},
       {{"/MAXPL=64"}, false, "", 64, 1, "Dedicated", 0},
   };
   for (const Case& c : cases) {
@@ -120,6 +124,10 @@ TEST(ServerCommandLine, TheProblemsSayWhatIsWrong) {
   ASSERT_EQ(line.problems.size(), 2u);
   EXPECT_EQ(line.problems[0], "Option /MAXPL needs a number, not 'abc' - 3 kept");
   EXPECT_EQ(line.problems[1], "Option /DIFF needs ':' or '=' before its value - 1 kept");
+  const ServerCommandLine outside = ParseServerCommandLine({"/DIFF=99", "/MAXPL=-1"});
+  ASSERT_EQ(outside.problems.size(), 2u);
+  EXPECT_EQ(outside.problems[0], "The maximum number of players lies between 1 and 64 - 1 taken");
+  EXPECT_EQ(outside.problems[1], "The difficulty lies between 1 and 3 - 3 taken");
 }
 
 TEST(ServerProgram, StartsOnTheDemoVillageAndEndsOnEscape) {
@@ -148,14 +156,14 @@ TEST(ServerProgram, PrintsItsUsageAndNothingElse) {
 }
 
 TEST(ServerProgram, RunsWithoutALevelAnywhere) {
-  // The missing level is told on the console; loading no level is the game's own concern,
-  // and either way ESC ends the program in order.
+  // The missing level is told on the console; the game then finds no level to start, and
+  // after a key the program ends in order, with an exit status that tells of the failure.
   ServerRun run("nolevel");
   run.WriteFile("cfg/server.cfg", ServerConfig(FindFreePort(), false));
   ASSERT_TRUE(run.Start({}));
   ASSERT_TRUE(run.WaitForLogLine("Setting difficulty mode to 1", kStartSeconds)) << run.ConsoleOutput();
   run.PressKey(27);
-  EXPECT_EQ(run.WaitForExit(kEndSeconds), 0) << run.ConsoleOutput();
+  EXPECT_EQ(run.WaitForExit(kEndSeconds), 1) << run.ConsoleOutput();
   EXPECT_NE(run.ConsoleOutput().find("Level entry in 'server.cfg' missing\n"), std::string::npos)
       << run.ConsoleOutput();
   ExpectLogLines(run, "no_level.txt");
@@ -201,7 +209,8 @@ TEST(ServerProgram, ShowsAnErrorOfTheGameAndEndsInOrderAfterAKey) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(run.IsRunning());
   run.PressKey('x');
-  EXPECT_EQ(run.WaitForExit(kEndSeconds), 0) << run.ConsoleOutput();
+  // A server that could not start says so in its exit status too.
+  EXPECT_EQ(run.WaitForExit(kEndSeconds), 1) << run.ConsoleOutput();
   ExpectLogLines(run, "game_error.txt");
 }
 

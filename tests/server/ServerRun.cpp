@@ -53,7 +53,7 @@ void ServerRun::WriteFile(const std::string& path, const std::string& text) { Wr
 
 void ServerRun::RemoveFile(const std::string& path) { std::filesystem::remove(folder + "/" + path); }
 
-bool ServerRun::Start(const std::vector<std::string>& arguments) {
+bool ServerRun::Start(const std::vector<std::string>& arguments, bool ownProcessGroup) {
   int input[2];
   if (pipe(input) != 0) return false;
   const std::string output = folder + "/console.txt";
@@ -65,6 +65,7 @@ bool ServerRun::Start(const std::vector<std::string>& arguments) {
   pid = fork();
   if (pid == 0) {
     // Only calls that are safe between fork and exec.
+    if (ownProcessGroup && setpgid(0, 0) != 0) _exit(125);
     int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || chdir(folder.c_str()) != 0) _exit(126);
     dup2(input[0], STDIN_FILENO);

@@ -23,7 +23,9 @@ class ServerRun {
   void WriteFile(const std::string& path, const std::string& text);
   void RemoveFile(const std::string& path);
 
-  bool Start(const std::vector<std::string>& arguments);
+  // The server runs in this test's process group, as a program that the test started does;
+  // with ownProcessGroup in a group of its own, as one that an operator starts from a shell.
+  bool Start(const std::vector<std::string>& arguments, bool ownProcessGroup = false);
   // Waits up to the seconds for a log line that begins with the text; false when the server
   // ended or the time passed first.
   bool WaitForLogLine(const std::string& start, double seconds);

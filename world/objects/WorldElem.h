@@ -224,7 +224,9 @@ class WorldElem : public WorldElemBase {
   // An item opening locks of that id, or null.
   virtual ItemBase* FindItemByAttribute(int lockId);
   virtual bool HasInventoryItems();
-  // Adds (a negative amount removes) gold coin items; 1 when all went in.
+  // Adds (a negative amount removes) gold coin items; 1 when all went in. At most
+  // kMaxGoldStacks stacks of the coin item go in at once; more is cut with a warning.
+  static constexpr int kMaxGoldStacks = 1000;
   int AddGold(int amount);
   // The gold the element carries.
   int GetGold() const;

@@ -4,6 +4,7 @@
 
 #include "game/control/GameCtrl.h"
 #include "game/data/Inventory.h"
+#include "platform/win32/QuitRequest.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/objects/ItemObj.h"
 #include "world/objects/WorldElem.h"
@@ -67,19 +68,28 @@ int WorldElem::AddGold(int amount) {
     return 0;
   }
   if (!g_GameCtrl) return 0;
-  int remaining = amount;
-  while (remaining > 0) {
-    const ItemBase* coins = g_GameCtrl->FindItemDefByName(g_GameCtrl->gameConstants.goldCoinsItemID.CStr());
-    if (!coins) {
-      g_GameCtrl->Error("Gold coin item not found");
-      return 0;
-    }
+  if (amount == 0) return 1;
+  const ItemBase* coins = g_GameCtrl->FindItemDefByName(g_GameCtrl->gameConstants.goldCoinsItemID.CStr());
+  if (!coins) {
+    g_GameCtrl->Error("Gold coin item not found");
+    return 0;
+  }
+  // A stack limit below one piece still moves one stack at a time.
+  const int stack = coins->maxStack >= 1 ? coins->maxStack : 1;
+  // An amount from the data (a level's addGold, a script) is held to a number of stacks that
+  // an inventory can take in one go: each stack searches the inventory.
+  const int64_t most = int64_t(stack) * kMaxGoldStacks;
+  int64_t remaining = amount;
+  if (remaining > most) {
+    Warning("Gold for '%s': %i is more than %i stacks of '%s' - %lli given", cfgID.CStr(), amount,
+            kMaxGoldStacks, coins->itemId.CStr(), static_cast<long long>(most));
+    remaining = most;
+  }
+  while (remaining > 0 && !platform::IsQuitRequested()) {
     ItemHolder item(g_GameCtrl->NewItem());
     if (!item) return 0;
     coins->CopyTo(*item.get());
-    // A stack limit below one piece still moves one stack at a time.
-    const int stack = item->maxStack >= 1 ? item->maxStack : 1;
-    item->count = remaining < stack ? remaining : stack;
+    item->count = int(remaining < stack ? remaining : stack);
     if (AddToInventory(item.get(), 0) < 0) return 0;  // the holder deletes the refused item
     item.release();
     remaining -= stack;

@@ -209,6 +209,31 @@ TEST(WorldElemInventoryTest, GoldThatDoesNotFitOrDoesNotExist) {
   }
 }
 
+TEST(WorldElemInventoryTest, GoldBeyondAThousandStacksIsCutWithAWarning) {
+  // A level's addGold=2147483647 (or 1e999, which reads as the same): without the bound
+  // hundreds of millions of stacks, each searching the inventory.
+  DropCtrl ctrl;
+  ctrl.DefineGold(5);
+  CountingElem e;
+  e.cfgID = "Chest";
+  e.CreateInventory(-1);
+  ResetErrorState();
+  EXPECT_EQ(e.AddGold(2147483647), 1);
+  EXPECT_EQ(e.GetInventory()->GetCount(), WorldElem::kMaxGoldStacks);
+  int64_t total = 0;
+  for (int i = 0; i < e.GetInventory()->GetCount(); ++i) total += e.GetInventory()->GetItem(i)->count;
+  EXPECT_EQ(total, 5 * WorldElem::kMaxGoldStacks);
+  EXPECT_STREQ(GetLastError().message,
+               "Gold for 'Chest': 2147483647 is more than 1000 stacks of 'Gold Coins' - 5000 given");
+  // Exactly the bound passes without a word.
+  CountingElem f;
+  f.CreateInventory(-1);
+  ResetErrorState();
+  EXPECT_EQ(f.AddGold(5 * WorldElem::kMaxGoldStacks), 1);
+  EXPECT_EQ(f.GetInventory()->GetCount(), WorldElem::kMaxGoldStacks);
+  EXPECT_EQ(GetWarningCount(), 0);
+}
+
 TEST(WorldElemInventoryTest, GoldIsTheInventorysMoney) {
   DropCtrl ctrl;
   ctrl.DefineGold(100);
