@@ -378,6 +378,14 @@ bool BucketShape(int x, int y) {
   const bool handle = y <= 12 && std::abs(dx * dx + dy * dy - 81) <= 12;
   return pail || handle;
 }
+// A ring at the top left and a shaft with two teeth down to the bottom right.
+bool KeyShape(int x, int y) {
+  const int dx = x - 10, dy = y - 10;
+  const bool ring = std::abs(dx * dx + dy * dy - 36) <= 10;
+  const bool shaft = std::abs(x - y) <= 1 && x >= 14 && x <= 27;
+  const bool teeth = (std::abs(x + y - 44) <= 1 || std::abs(x + y - 50) <= 1) && x >= 22 && x <= 28 && y <= x;
+  return ring || shaft || teeth;
+}
 
 // --- the font ----------------------------------------------------------------------------
 
@@ -510,6 +518,7 @@ int main(int argc, char** argv) {
       {"graphics/items/mana_potion.png", ItemIcon(FlaskShape, 0xFF3050E0)},
       {"graphics/items/gold.png", ItemIcon(CoinsShape, 0xFFF0C030)},
       {"graphics/items/bucket.png", ItemIcon(BucketShape, 0xFFA07040)},
+      {"graphics/items/key.png", ItemIcon(KeyShape, 0xFFC0A040)},
   };
   const Output textures[] = {
       {"graphics/models/hero_skin.dds", Cloth(0xFF3050A0, 0xFFC0A060, 1)},
