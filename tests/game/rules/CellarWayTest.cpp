@@ -1,6 +1,7 @@
 // The demo cellar as a player goes through it: the door to the east room is shut and keyed,
 // the key lies in the west room where the hero arrives, the key opens the door, and the stairs
-// by the start lead back up to the village.
+// by the start lead back up to the village. The trap before the door counts its own triggers,
+// whatever the village's scripts counted before the hero came down.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -94,6 +95,22 @@ TEST_F(CellarWayTest, TheKeyOfTheWestRoomOpensTheDoorAndTheStairsLeadBackUp) {
   const std::string log = ReadWholeFile("logfile.txt");
   EXPECT_NE(log.find("Level village.cfg loaded with hero at pos (2150,500)"), std::string::npos) << log;
   EXPECT_EQ(log.find("Script file"), std::string::npos) << log;
+}
+
+TEST_F(CellarWayTest, TheTrapCountsItsOwnTriggersAfterTimeInTheVillage) {
+  DemoGame game("levels\\village\\village.cfg", 2026, true);
+  // The village's tick counts the time spent there.
+  Play(game, 5.0f);
+  game.ctrl->RunMobScript("LoadLevel(\"levels\\\\cellar\\\\cellar.cfg\");");
+  Play(game, 0.2f);
+  ASSERT_EQ(game.ctrl->GetLevelName(), "levels\\cellar\\cellar.cfg");
+  WorldElem* trap = ByConfig(game.World(), "Trap");
+  ASSERT_NE(trap, nullptr);
+  game.Hero()->SetPos(trap->GetPos().x - 100.0f, trap->GetPos().y);
+  Walk(game, trap->GetPos());
+  Play(game, 0.5f);
+  const std::string log = ReadWholeFile("logfile.txt");
+  EXPECT_NE(log.find("Script:The trap before the cellar door goes off (1)"), std::string::npos) << log;
 }
 
 }  // namespace
