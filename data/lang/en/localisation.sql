@@ -106,7 +106,10 @@ INSERT INTO Messages (id, content, audio) VALUES
   ('DB:net_max_players', 'The game is full.', ''),
   ('DB:net_timeout', 'The server does not answer.', ''),
   ('DB:net_udp_failed', 'The game connection could not be opened.', ''),
-  ('welcome', 'Welcome to Brask!', 'welcome.ogg');
+  ('welcome', 'Welcome to Brask!', 'welcome.ogg'),
+  ('DB:elder_well', 'The old well has run dry since its bucket was lost in the cellar. The key of the cellar door lies down there, by the stairs.', ''),
+  ('DB:elder_again', 'Bring the bucket back up from the cellar, and the well will give water again.', ''),
+  ('DB:well_dry', 'The well is dry. Without its bucket no water comes up.', '');
 
 CREATE TABLE Names (id TEXT NOT NULL, content TEXT);
 INSERT INTO Names (id, content) VALUES
