@@ -1,5 +1,6 @@
 // The hero's walks in the demo village as the player's orders give them: a walk towards the
-// level's edge stops at the edge (the hero never leaves the floor).
+// level's edge stops at the edge (the hero never leaves the floor), and a walk to a villager
+// who offers nothing to use ends beside him instead of going on against him for ever.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,6 +23,12 @@ class VillageWalkTest : public ::testing::Test {
   }
   void TearDown() override { g_LogTimeSuffix = true; }
 };
+
+WorldElem* ByConfig(WorldCtrl& world, const char* cfgID) {
+  for (int i = 0; i < world.GetElementCount(); ++i)
+    if (auto* e = dynamic_cast<WorldElem*>(world.GetElementByOrder(i)); e && e->cfgID.EqualsNoCase(cfgID)) return e;
+  return nullptr;
+}
 
 KorvexInputCtrl* Input(DemoGame& game) { return dynamic_cast<KorvexInputCtrl*>(game.ctrl->GetInputCtrl(0)); }
 
@@ -57,6 +64,32 @@ TEST_F(VillageWalkTest, TheLevelsEdgeStopsTheHerosWalk) {
     const float toEdge = std::fmin(std::fmin(p.x, width - p.x), std::fmin(p.y, height - p.y));
     EXPECT_LT(toEdge, 60.0f) << "at (" << p.x << ", " << p.y << ")";
   }
+}
+
+TEST_F(VillageWalkTest, AWalkToTheTraderEndsBesideHim) {
+  DemoGame game("levels\\village\\village.cfg", 2026, true);
+  CreatureObj* hero = game.Hero();
+  KorvexInputCtrl* input = Input(game);
+  WorldElem* trader = ByConfig(game.World(), "Trader");
+  ASSERT_NE(hero, nullptr);
+  ASSERT_NE(input, nullptr);
+  ASSERT_NE(trader, nullptr);
+  hero->SetPos(trader->GetPos().x - 300.0f, trader->GetPos().y);
+  input->GoToElement(trader);
+  ASSERT_EQ(input->moveCommand, 2);
+  int steps = 0;
+  while (input->moveCommand != 0 && steps < 200) {
+    game.Step(0.05f);
+    ++steps;
+  }
+  EXPECT_EQ(input->moveCommand, 0) << "the hero still walks to the trader after 10 s";
+  const Vec2 a = hero->GetPos(), b = trader->GetPos();
+  EXPECT_LT(std::hypot(a.x - b.x, a.y - b.y), 150.0f);
+  // Standing beside him, the hero stays put.
+  const Vec2 before = hero->GetPos();
+  for (int i = 0; i < 20; ++i) game.Step(0.05f);
+  const Vec2 after = hero->GetPos();
+  EXPECT_LT(std::hypot(after.x - before.x, after.y - before.y), 1.0f);
 }
 
 }  // namespace
