@@ -203,7 +203,9 @@ std::string CharacterModel(const Character& c, const Cycle* only = nullptr) {
   const int firstFrame = only ? only->first : 0;
   const int lastFrame = only ? only->last - only->first : kLastFrame;
   const double h = c.height, g = c.girth;
-  // Bones: name, parent, local position (the parent's origin plus this).
+  // Bones: name, parent, local position (the parent's origin plus this). A figure faces along
+  // its +x axis, the facing that an element's angle 0 gives it in the world: its right side
+  // is -y, its limbs swing about the y axis.
   struct Bone {
     const char* name;
     int parent;
@@ -211,8 +213,8 @@ std::string CharacterModel(const Character& c, const Cycle* only = nullptr) {
   };
   const std::vector<Bone> skeleton = {
       {"root", -1, {0, 0, 0.50 * h}},         {"spine", 0, {0, 0, 0.05 * h}},      {"head", 1, {0, 0, 0.35 * h}},
-      {"arm_l", 1, {-1.2 * g, 0, 0.30 * h}}, {"arm_r", 1, {1.2 * g, 0, 0.30 * h}}, {"leg_l", 0, {-0.5 * g, 0, 0}},
-      {"leg_r", 0, {0.5 * g, 0, 0}}};
+      {"arm_l", 1, {0, 1.2 * g, 0.30 * h}}, {"arm_r", 1, {0, -1.2 * g, 0.30 * h}}, {"leg_l", 0, {0, 0.5 * g, 0}},
+      {"leg_r", 0, {0, -0.5 * g, 0}}};
   std::vector<Vec> world(skeleton.size());
   std::vector<std::string> names;
   for (std::size_t i = 0; i < skeleton.size(); ++i) {
@@ -223,13 +225,13 @@ std::string CharacterModel(const Character& c, const Cycle* only = nullptr) {
   }
   const Vec& W0 = world[0];
   const std::vector<Box> boxes = {
-      {{W0.x, 0, W0.z + 0.2 * h}, {g, 0.6 * g, 0.2 * h}, 0, 1, 0},                       // torso
-      {{world[2].x, 0, world[2].z + 0.08 * h}, {0.6 * g, 0.6 * g, 0.08 * h}, 0, 2, 1},  // head
-      {{world[3].x, 0, world[3].z - 0.15 * h}, {0.2 * g, 0.2 * g, 0.15 * h}, 0, 3, 1},  // arms
-      {{world[4].x, 0, world[4].z - 0.15 * h}, {0.2 * g, 0.2 * g, 0.15 * h}, 0, 4, 1},
-      {{world[5].x, 0, world[5].z - 0.25 * h}, {0.3 * g, 0.3 * g, 0.25 * h}, 0, 5, 0},  // legs
-      {{world[6].x, 0, world[6].z - 0.25 * h}, {0.3 * g, 0.3 * g, 0.25 * h}, 0, 6, 0},
-      {{W0.x, 0, W0.z}, {0.8 * g, 0.5 * g, 0.05 * h}, 0, 0, -1},  // pelvis
+      {{0, W0.y, W0.z + 0.2 * h}, {0.6 * g, g, 0.2 * h}, 0, 1, 0},                       // torso
+      {{0, world[2].y, world[2].z + 0.08 * h}, {0.6 * g, 0.6 * g, 0.08 * h}, 0, 2, 1},  // head
+      {{0, world[3].y, world[3].z - 0.15 * h}, {0.2 * g, 0.2 * g, 0.15 * h}, 0, 3, 1},  // arms
+      {{0, world[4].y, world[4].z - 0.15 * h}, {0.2 * g, 0.2 * g, 0.15 * h}, 0, 4, 1},
+      {{0, world[5].y, world[5].z - 0.25 * h}, {0.3 * g, 0.3 * g, 0.25 * h}, 0, 5, 0},  // legs
+      {{0, world[6].y, world[6].z - 0.25 * h}, {0.3 * g, 0.3 * g, 0.25 * h}, 0, 6, 0},
+      {{0, W0.y, W0.z}, {0.5 * g, 0.8 * g, 0.05 * h}, 0, 0, -1},  // pelvis
   };
   Text t;
   Header(t, lastFrame);
@@ -242,7 +244,7 @@ std::string CharacterModel(const Character& c, const Cycle* only = nullptr) {
     t << "  *TM_ANIMATION {\n";
     std::vector<double> angles;
     for (int frame = 0; frame <= lastFrame; ++frame) angles.push_back(BoneAngle(b.name, firstFrame + frame, c));
-    RotationTrack(t, {1, 0, 0}, angles);
+    RotationTrack(t, {0, -1, 0}, angles);
     if (b.parent < 0) {
       std::vector<double> heights;
       for (int f = 0; f <= lastFrame; ++f) {
