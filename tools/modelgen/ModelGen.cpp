@@ -1,7 +1,7 @@
 // modelgen <data folder>: writes the demo game's models below graphics/models/ in the text
 // model format, and the characters' cycle files below models/<character>/. The hero and the
 // two creature kinds are skinned meshes on a small skeleton with the cycles idle, walk,
-// attack, hit and die laid one after another on the time line (frames in kCycles); the props
+// attack, hit, die and dodge laid one after another on the time line (frames in kCycles); the props
 // are a chest with an opening lid, a door, a torch with its light and its bracket, a house, a
 // sword, a well, a barrel and a bucket. Everything is computed from the tables below with
 // fixed formatting, so every run writes the same bytes.
@@ -22,8 +22,9 @@ struct Cycle {
   const char* name;
   int first, last;
 };
-constexpr Cycle kCycles[] = {{"idle", 0, 30}, {"walk", 31, 60}, {"attack", 61, 90}, {"hit", 91, 105}, {"die", 106, 135}};
-constexpr int kLastFrame = 135;
+constexpr Cycle kCycles[] = {{"idle", 0, 30},   {"walk", 31, 60},  {"attack", 61, 90},
+                             {"hit", 91, 105}, {"die", 106, 135}, {"dodge", 136, 150}};
+constexpr int kLastFrame = 150;
 
 std::string F(double v) {
   char buffer[32];
@@ -193,6 +194,14 @@ double BoneAngle(const std::string& bone, int frame, const Character& c) {
     if (name == "attack") return bone == "arm_r" ? -c.attackSwing * std::sin(pi * u) : 0;
     if (name == "hit") return bone == "spine" ? 0.3 * std::sin(pi * u) : (bone == "head" ? 0.2 * std::sin(pi * u) : 0);
     if (name == "die") return bone == "root" ? 1.5 * std::min(1.0, 1.5 * u) : 0;
+    // The dodge: a quick duck, the body bent forward and the arms pulled in.
+    if (name == "dodge") {
+      const double b = std::sin(pi * u);
+      if (bone == "spine") return 0.5 * b;
+      if (bone == "arm_l" || bone == "arm_r") return -0.6 * b;
+      if (bone == "leg_l" || bone == "leg_r") return -0.3 * b;
+      return 0;
+    }
   }
   return 0;
 }
@@ -251,10 +260,14 @@ std::string CharacterModel(const Character& c, const Cycle* only = nullptr) {
         const int frame = firstFrame + f;
         const Cycle& walk = kCycles[1];
         const Cycle& die = kCycles[4];
+        const Cycle& dodge = kCycles[5];
         double z = 0;
         if (frame >= walk.first && frame <= walk.last)
           z = 0.03 * h * std::fabs(std::sin(6.28318530718 * (frame - walk.first) / (walk.last - walk.first)));
-        if (frame >= die.first) z = -0.4 * h * std::min(1.0, 1.5 * (frame - die.first) / (die.last - die.first));
+        if (frame >= die.first && frame <= die.last)
+          z = -0.4 * h * std::min(1.0, 1.5 * (frame - die.first) / (die.last - die.first));
+        if (frame >= dodge.first && frame <= dodge.last)
+          z = -0.15 * h * std::sin(3.14159265358979 * (frame - dodge.first) / (dodge.last - dodge.first));
         heights.push_back(z);
       }
       PositionTrack(t, b.local, heights);
@@ -320,7 +333,7 @@ int main(int argc, char** argv) {
     const Character& character;
     std::vector<std::pair<const Cycle*, const char*>> files;
   } cycleFiles[] = {
-      {characters[0], {{&kCycles[0], "idle"}, {&kCycles[1], "walk"}, {&kCycles[2], "swing"}}},
+      {characters[0], {{&kCycles[0], "idle"}, {&kCycles[1], "walk"}, {&kCycles[2], "swing"}, {&kCycles[5], "dodge"}}},
       {characters[1],
        {{&kCycles[0], "idle"}, {&kCycles[1], "walk"}, {&kCycles[2], "attack"}, {&kCycles[3], "hit"}, {&kCycles[4], "die"}}},
       {characters[2],
