@@ -39,6 +39,8 @@ INSERT INTO Gui (id, name, content) VALUES
   ('question', 'nameTooLong', 'That name is too long.'),
   ('question', 'nameBadCharacter', 'A name may not hold slashes, colons, two dots in a row or the signs * ? < > |.'),
   ('question', 'nameTaken', 'A character of that name exists already.'),
+  ('net_msg', 'player_joined', '%s has joined the game.'),
+  ('net_msg', 'player_left', '%s has left the game.'),
   ('logmsg', 'pickedup', 'Picked up'),
   ('logmsg', 'dealtdamage', 'You hit for'),
   ('logmsg', 'damagereceived', 'You take'),

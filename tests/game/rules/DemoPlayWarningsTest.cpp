@@ -1,11 +1,13 @@
 // What the demo's hero does in play finds its data: the sound of a picked-up item, his dodge
-// cycles to every side, and the strategy of a right click without a weapon in his hand.
+// cycles to every side, the strategy of a right click without a weapon in his hand, and the
+// chat lines that tell of a player who joins or leaves a network game.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "DemoGame.h"
+#include "DemoTranscript.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/data/KI_Strategy.h"
@@ -48,6 +50,23 @@ TEST_F(DemoPlayWarningsTest, TheHerosPickUpDodgeAndBareHandedAttackFindTheirData
   KI_Strategy* bare = hero->ChooseWeaponStrategy();
   ASSERT_NE(bare, nullptr) << "no strategy for an attack without a weapon";
   EXPECT_GT(bare->blocks[kEventDefault].GetCount(), 0);
+}
+
+// In a network game the others are told in the chat when a player joins or leaves: the demo's
+// database has both lines.
+TEST_F(DemoPlayWarningsTest, AJoiningAndALeavingPlayerAreTold) {
+  OpenDemoLocalisation();
+  DemoGame game("levels\\village\\village.cfg", 2026, true);
+  CreatureObj* hero = game.Hero();
+  ASSERT_NE(hero, nullptr);
+  hero->SetName(u"Ann");
+  game.ctrl->chatMessages.clear();
+  game.ctrl->OnPlayerJoined(hero);
+  game.ctrl->OnPlayerLeft(hero);
+  CloseDemoLocalisation();
+  ASSERT_EQ(game.ctrl->chatMessages.size(), 2u);
+  EXPECT_EQ(std::u16string(game.ctrl->chatMessages[0].text.CStr()), u"|c5F9Ann has joined the game.");
+  EXPECT_EQ(std::u16string(game.ctrl->chatMessages[1].text.CStr()), u"|c5F9Ann has left the game.");
 }
 
 }  // namespace
