@@ -25,12 +25,6 @@ class CellarWayTest : public ::testing::Test {
   void TearDown() override { g_LogTimeSuffix = true; }
 };
 
-WorldElem* ByConfig(WorldCtrl& world, const char* cfgID) {
-  for (int i = 0; i < world.GetElementCount(); ++i)
-    if (auto* e = dynamic_cast<WorldElem*>(world.GetElementByOrder(i)); e && e->cfgID.EqualsNoCase(cfgID)) return e;
-  return nullptr;
-}
-
 void Play(DemoGame& game, float seconds) {
   for (float t = 0; t < seconds; t += 0.05f) game.Step(0.05f);
 }
@@ -53,10 +47,9 @@ Vec2 Walk(DemoGame& game, Vec2 to) {
 
 TEST_F(CellarWayTest, TheKeyOfTheWestRoomOpensTheDoorAndTheStairsLeadBackUp) {
   DemoGame game("levels\\cellar\\cellar.cfg", 2026, true);
-  WorldCtrl& world = game.World();
   CreatureObj* hero = game.Hero();
   ASSERT_NE(hero, nullptr);
-  WorldElem* door = ByConfig(world, "Cellar door");
+  WorldElem* door = game.FindElement("Cellar door");
   ASSERT_NE(door, nullptr);
 
   // Without the key the door stays shut: the hero's use leaves it so, and it stops him.
@@ -67,7 +60,7 @@ TEST_F(CellarWayTest, TheKeyOfTheWestRoomOpensTheDoorAndTheStairsLeadBackUp) {
   EXPECT_LT(Walk(game, {600.0f, 500.0f}).x, 500.0f) << "the door opens without the key";
 
   // The key lies in the west room, on the hero's side of the door.
-  WorldElem* key = ByConfig(world, "Cellar key");
+  WorldElem* key = game.FindElement("Cellar key");
   ASSERT_NE(key, nullptr) << "no key in the cellar";
   EXPECT_LT(key->GetPos().x, 500.0f);
   hero->SetPos(key->GetPos().x + 30.0f, key->GetPos().y);
@@ -85,7 +78,7 @@ TEST_F(CellarWayTest, TheKeyOfTheWestRoomOpensTheDoorAndTheStairsLeadBackUp) {
 
   // The stairs up, by the start: the hero walks onto them and comes out at the top of the
   // village's cellar stairs.
-  WorldElem* stairs = ByConfig(world, "Stairs up");
+  WorldElem* stairs = game.FindElement("Stairs up");
   ASSERT_NE(stairs, nullptr) << "the cellar places no stairs up";
   const Vec2 at = stairs->GetPos();
   hero->SetPos(250.0f, 250.0f);
@@ -104,7 +97,7 @@ TEST_F(CellarWayTest, TheTrapCountsItsOwnTriggersAfterTimeInTheVillage) {
   game.ctrl->RunMobScript("LoadLevel(\"levels\\\\cellar\\\\cellar.cfg\");");
   Play(game, 0.2f);
   ASSERT_EQ(game.ctrl->GetLevelName(), "levels\\cellar\\cellar.cfg");
-  WorldElem* trap = ByConfig(game.World(), "Trap");
+  WorldElem* trap = game.FindElement("Trap");
   ASSERT_NE(trap, nullptr);
   game.Hero()->SetPos(trap->GetPos().x - 100.0f, trap->GetPos().y);
   Walk(game, trap->GetPos());

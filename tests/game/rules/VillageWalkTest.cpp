@@ -24,12 +24,6 @@ class VillageWalkTest : public ::testing::Test {
   void TearDown() override { g_LogTimeSuffix = true; }
 };
 
-WorldElem* ByConfig(WorldCtrl& world, const char* cfgID) {
-  for (int i = 0; i < world.GetElementCount(); ++i)
-    if (auto* e = dynamic_cast<WorldElem*>(world.GetElementByOrder(i)); e && e->cfgID.EqualsNoCase(cfgID)) return e;
-  return nullptr;
-}
-
 KorvexInputCtrl* Input(DemoGame& game) { return dynamic_cast<KorvexInputCtrl*>(game.ctrl->GetInputCtrl(0)); }
 
 // The village is 24 x 16 tiles of 100 units; the hero walks to points past each of its edges.
@@ -70,7 +64,7 @@ TEST_F(VillageWalkTest, AWalkToTheTraderEndsBesideHim) {
   DemoGame game("levels\\village\\village.cfg", 2026, true);
   CreatureObj* hero = game.Hero();
   KorvexInputCtrl* input = Input(game);
-  WorldElem* trader = ByConfig(game.World(), "Trader");
+  WorldElem* trader = game.FindElement("Trader");
   ASSERT_NE(hero, nullptr);
   ASSERT_NE(input, nullptr);
   ASSERT_NE(trader, nullptr);
