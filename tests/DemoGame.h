@@ -78,6 +78,13 @@ class DemoGame {
         return c;
     return nullptr;
   }
+  // The first element of the world whose configuration name is cfgID; null when none.
+  WorldElem* FindElement(const char* cfgID) {
+    WorldCtrl& world = World();
+    for (int i = 0; i < world.GetElementCount(); ++i)
+      if (auto* e = dynamic_cast<WorldElem*>(world.GetElementByOrder(i)); e && e->cfgID.EqualsNoCase(cfgID)) return e;
+    return nullptr;
+  }
   // One game step.
   void Step(float dt) { manager->Update(dt); }
 

@@ -14,6 +14,7 @@
 #include "game/data/Inventory.h"
 #include "game/data/InventoryType.h"
 #include "game/data/ShaderTable.h"
+#include "world/control/ScriptFiles.h"
 #include "world/objects/EventObj.h"
 #include "world/view/VSD_LightSource.h"
 
@@ -27,6 +28,13 @@ wString Widen(const char* text) {
   wString wide;
   Utf8ToWide(text ? text : "", wide);
   return wide;
+}
+
+// A script key of a world object that names a file which is not there would run nothing when
+// the object is used, hit or entered: the load names the file, the entry and its key.
+void WarnOfMissingScriptFile(GameCtrl& game, const String& script, const char* key, const String& entry) {
+  if (IsMissingScriptFile(game.GetWorld(), script.CStr()))
+    game.Warning("Script file '%s' of world object '%s' (%s) not found", script.CStr(), entry.CStr(), key);
 }
 
 // Puts the element at the options' place and under their parent.
@@ -304,6 +312,9 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
     reader.GetString("onKill", creature->onKill, entry);
     reader.GetString("onKill2", creature->onKill2, entry);
     reader.GetString("onAction", creature->onAction, entry);
+    WarnOfMissingScriptFile(*this, creature->onKill, "onKill", creature->cfgID);
+    WarnOfMissingScriptFile(*this, creature->onKill2, "onKill2", creature->cfgID);
+    WarnOfMissingScriptFile(*this, creature->onAction, "onAction", creature->cfgID);
     if (!options.restoring) {
       int dead = 0;
       if (keys.Int("dead", dead) && dead != 0) creature->Die();
@@ -570,6 +581,7 @@ void GameCtrl::ReadWorldObjectEntry(WorldElem* element, int entry, WorldObjectCr
 
   for (const char* key : {"onUse", "onCollision", "onDamage", "OnInventoryTransfer", "onInit", "onUpdate"})
     if (keys.Str(key, text)) {
+      WarnOfMissingScriptFile(*this, text, key, element->cfgID);
       if (!std::strcmp(key, "onUse")) element->onUse = text;
       else if (!std::strcmp(key, "onCollision")) element->onCollision = text;
       else if (!std::strcmp(key, "onDamage")) element->onDamage = text;
@@ -679,6 +691,7 @@ void GameCtrl::ReadTriggerEntry(ConfigFileReader* reader, int entry, WorldElem* 
   event->remainingActivations = count;
   event->configKeys.Set("count", String(std::to_string(count).c_str()));
   keys.Str("onActivate", event->onActivate);
+  WarnOfMissingScriptFile(*this, event->onActivate, "onActivate", event->cfgID);
   keys.Str("EffByID", event->effByID);
   // The parties in order up to the first number that is absent.
   for (int n = 1; n <= 4; ++n) {

@@ -412,6 +412,14 @@ bool BucketShape(int x, int y) {
   const bool handle = y <= 12 && std::abs(dx * dx + dy * dy - 81) <= 12;
   return pail || handle;
 }
+// A ring at the top left and a shaft with two teeth down to the bottom right.
+bool KeyShape(int x, int y) {
+  const int dx = x - 10, dy = y - 10;
+  const bool ring = std::abs(dx * dx + dy * dy - 36) <= 10;
+  const bool shaft = std::abs(x - y) <= 1 && x >= 14 && x <= 27;
+  const bool teeth = (std::abs(x + y - 44) <= 1 || std::abs(x + y - 50) <= 1) && x >= 22 && x <= 28 && y <= x;
+  return ring || shaft || teeth;
+}
 
 // --- the font ----------------------------------------------------------------------------
 
@@ -441,7 +449,7 @@ const char* const kGlyphs[95] = {
     "X....|.X...|..X..|...X.|....X", "..XX.|...X.|...X.|...X.|..XX.", "..X..|.X.X.|.....|.....|.....",
     ".....|.....|.....|.....|XXXXX", ".X...|..X..|.....|.....|.....", ".....|.XXX.|X..X.|X..X.|.XXXX",
     "X....|XXXX.|X...X|X...X|XXXX.", ".....|.XXX.|X....|X....|.XXX.", "....X|.XXXX|X...X|X...X|.XXXX",
-    ".....|.XXX.|XXXXX|X....|.XXX.", "..XX.|.X...|XXX..|.X...|.X...", ".XXXX|X...X|.XXXX|....X|.XXX.",
+    ".....|.XXX.|XXXXX|X....|.XXX.", "..XX.|.X...|XXX..|.X...|.X...", ".....|.XXXX|X...X|.XXXX|XXXX.",
     "X....|XXXX.|X...X|X...X|X...X", "..X..|.....|..X..|..X..|..X..", "...X.|.....|...X.|X..X.|.XX..",
     "X....|X..X.|XXX..|X..X.|X...X", ".X...|.X...|.X...|.X...|..XX.", ".....|XX.X.|X.X.X|X.X.X|X...X",
     ".....|XXXX.|X...X|X...X|X...X", ".....|.XXX.|X...X|X...X|.XXX.", ".....|XXXX.|X...X|XXXX.|X....",
@@ -560,6 +568,7 @@ int main(int argc, char** argv) {
       {"graphics/items/bucket.png", ItemIcon(BucketShape, 0xFFA07040)},
       {"graphics/effects/glow1.jpg", Glow(64, 0xFFFFF0C0, 1.5f)},
       {"graphics/effects/glow2.jpg", Glow(64, 0xFFC0E0FF, 3.0f)},
+      {"graphics/items/key.png", ItemIcon(KeyShape, 0xFFC0A040)},
   };
   const Output textures[] = {
       {"graphics/models/hero_skin.dds", Cloth(0xFF3050A0, 0xFFC0A060, 1)},

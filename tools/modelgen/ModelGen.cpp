@@ -1,7 +1,7 @@
 // modelgen <data folder>: writes the demo game's models below graphics/models/ in the text
 // model format, and the characters' cycle files below models/<character>/. The hero and the
 // two creature kinds are skinned meshes on a small skeleton with the cycles idle, walk,
-// attack, hit and die laid one after another on the time line (frames in kCycles); the props
+// attack, hit, die and dodge laid one after another on the time line (frames in kCycles); the props
 // are a chest with an opening lid, a door, a torch with its light and its bracket, a house, a
 // sword, a well, a barrel and a bucket. Everything is computed from the tables below with
 // fixed formatting, so every run writes the same bytes.
@@ -22,8 +22,9 @@ struct Cycle {
   const char* name;
   int first, last;
 };
-constexpr Cycle kCycles[] = {{"idle", 0, 30}, {"walk", 31, 60}, {"attack", 61, 90}, {"hit", 91, 105}, {"die", 106, 135}};
-constexpr int kLastFrame = 135;
+constexpr Cycle kCycles[] = {{"idle", 0, 30},   {"walk", 31, 60},  {"attack", 61, 90},
+                             {"hit", 91, 105}, {"die", 106, 135}, {"dodge", 136, 150}};
+constexpr int kLastFrame = 150;
 
 std::string F(double v) {
   char buffer[32];
@@ -193,6 +194,14 @@ double BoneAngle(const std::string& bone, int frame, const Character& c) {
     if (name == "attack") return bone == "arm_r" ? -c.attackSwing * std::sin(pi * u) : 0;
     if (name == "hit") return bone == "spine" ? 0.3 * std::sin(pi * u) : (bone == "head" ? 0.2 * std::sin(pi * u) : 0);
     if (name == "die") return bone == "root" ? 1.5 * std::min(1.0, 1.5 * u) : 0;
+    // The dodge: a quick duck, the body bent forward and the arms pulled in.
+    if (name == "dodge") {
+      const double b = std::sin(pi * u);
+      if (bone == "spine") return 0.5 * b;
+      if (bone == "arm_l" || bone == "arm_r") return -0.6 * b;
+      if (bone == "leg_l" || bone == "leg_r") return -0.3 * b;
+      return 0;
+    }
   }
   return 0;
 }
@@ -203,7 +212,9 @@ std::string CharacterModel(const Character& c, const Cycle* only = nullptr) {
   const int firstFrame = only ? only->first : 0;
   const int lastFrame = only ? only->last - only->first : kLastFrame;
   const double h = c.height, g = c.girth;
-  // Bones: name, parent, local position (the parent's origin plus this).
+  // Bones: name, parent, local position (the parent's origin plus this). A figure faces along
+  // its +x axis, the facing that an element's angle 0 gives it in the world: its right side
+  // is -y, its limbs swing about the y axis.
   struct Bone {
     const char* name;
     int parent;
@@ -211,8 +222,8 @@ std::string CharacterModel(const Character& c, const Cycle* only = nullptr) {
   };
   const std::vector<Bone> skeleton = {
       {"root", -1, {0, 0, 0.50 * h}},         {"spine", 0, {0, 0, 0.05 * h}},      {"head", 1, {0, 0, 0.35 * h}},
-      {"arm_l", 1, {-1.2 * g, 0, 0.30 * h}}, {"arm_r", 1, {1.2 * g, 0, 0.30 * h}}, {"leg_l", 0, {-0.5 * g, 0, 0}},
-      {"leg_r", 0, {0.5 * g, 0, 0}}};
+      {"arm_l", 1, {0, 1.2 * g, 0.30 * h}}, {"arm_r", 1, {0, -1.2 * g, 0.30 * h}}, {"leg_l", 0, {0, 0.5 * g, 0}},
+      {"leg_r", 0, {0, -0.5 * g, 0}}};
   std::vector<Vec> world(skeleton.size());
   std::vector<std::string> names;
   for (std::size_t i = 0; i < skeleton.size(); ++i) {
@@ -223,13 +234,13 @@ std::string CharacterModel(const Character& c, const Cycle* only = nullptr) {
   }
   const Vec& W0 = world[0];
   const std::vector<Box> boxes = {
-      {{W0.x, 0, W0.z + 0.2 * h}, {g, 0.6 * g, 0.2 * h}, 0, 1, 0},                       // torso
-      {{world[2].x, 0, world[2].z + 0.08 * h}, {0.6 * g, 0.6 * g, 0.08 * h}, 0, 2, 1},  // head
-      {{world[3].x, 0, world[3].z - 0.15 * h}, {0.2 * g, 0.2 * g, 0.15 * h}, 0, 3, 1},  // arms
-      {{world[4].x, 0, world[4].z - 0.15 * h}, {0.2 * g, 0.2 * g, 0.15 * h}, 0, 4, 1},
-      {{world[5].x, 0, world[5].z - 0.25 * h}, {0.3 * g, 0.3 * g, 0.25 * h}, 0, 5, 0},  // legs
-      {{world[6].x, 0, world[6].z - 0.25 * h}, {0.3 * g, 0.3 * g, 0.25 * h}, 0, 6, 0},
-      {{W0.x, 0, W0.z}, {0.8 * g, 0.5 * g, 0.05 * h}, 0, 0, -1},  // pelvis
+      {{0, W0.y, W0.z + 0.2 * h}, {0.6 * g, g, 0.2 * h}, 0, 1, 0},                       // torso
+      {{0, world[2].y, world[2].z + 0.08 * h}, {0.6 * g, 0.6 * g, 0.08 * h}, 0, 2, 1},  // head
+      {{0, world[3].y, world[3].z - 0.15 * h}, {0.2 * g, 0.2 * g, 0.15 * h}, 0, 3, 1},  // arms
+      {{0, world[4].y, world[4].z - 0.15 * h}, {0.2 * g, 0.2 * g, 0.15 * h}, 0, 4, 1},
+      {{0, world[5].y, world[5].z - 0.25 * h}, {0.3 * g, 0.3 * g, 0.25 * h}, 0, 5, 0},  // legs
+      {{0, world[6].y, world[6].z - 0.25 * h}, {0.3 * g, 0.3 * g, 0.25 * h}, 0, 6, 0},
+      {{0, W0.y, W0.z}, {0.5 * g, 0.8 * g, 0.05 * h}, 0, 0, -1},  // pelvis
   };
   Text t;
   Header(t, lastFrame);
@@ -242,17 +253,21 @@ std::string CharacterModel(const Character& c, const Cycle* only = nullptr) {
     t << "  *TM_ANIMATION {\n";
     std::vector<double> angles;
     for (int frame = 0; frame <= lastFrame; ++frame) angles.push_back(BoneAngle(b.name, firstFrame + frame, c));
-    RotationTrack(t, {1, 0, 0}, angles);
+    RotationTrack(t, {0, -1, 0}, angles);
     if (b.parent < 0) {
       std::vector<double> heights;
       for (int f = 0; f <= lastFrame; ++f) {
         const int frame = firstFrame + f;
         const Cycle& walk = kCycles[1];
         const Cycle& die = kCycles[4];
+        const Cycle& dodge = kCycles[5];
         double z = 0;
         if (frame >= walk.first && frame <= walk.last)
           z = 0.03 * h * std::fabs(std::sin(6.28318530718 * (frame - walk.first) / (walk.last - walk.first)));
-        if (frame >= die.first) z = -0.4 * h * std::min(1.0, 1.5 * (frame - die.first) / (die.last - die.first));
+        if (frame >= die.first && frame <= die.last)
+          z = -0.4 * h * std::min(1.0, 1.5 * (frame - die.first) / (die.last - die.first));
+        if (frame >= dodge.first && frame <= dodge.last)
+          z = -0.15 * h * std::sin(3.14159265358979 * (frame - dodge.first) / (dodge.last - dodge.first));
         heights.push_back(z);
       }
       PositionTrack(t, b.local, heights);
@@ -318,7 +333,7 @@ int main(int argc, char** argv) {
     const Character& character;
     std::vector<std::pair<const Cycle*, const char*>> files;
   } cycleFiles[] = {
-      {characters[0], {{&kCycles[0], "idle"}, {&kCycles[1], "walk"}, {&kCycles[2], "swing"}}},
+      {characters[0], {{&kCycles[0], "idle"}, {&kCycles[1], "walk"}, {&kCycles[2], "swing"}, {&kCycles[5], "dodge"}}},
       {characters[1],
        {{&kCycles[0], "idle"}, {&kCycles[1], "walk"}, {&kCycles[2], "attack"}, {&kCycles[3], "hit"}, {&kCycles[4], "die"}}},
       {characters[2],

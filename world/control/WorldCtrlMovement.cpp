@@ -189,6 +189,20 @@ int WorldCtrl::SweepStep(WorldElem* element, Vec2& out, float dt, int slideMode,
       }
     }
   }
+  // The edge of the level's active floor stops a walker as a wall does: the end point stays
+  // inside it by the walker's wall radius, so that a move across the edge slides along it.
+  if (element->IsCreature() && W > 0 && H > 0) {
+    const float x0Edge = float(activeX1) * tileW, x1Edge = float(activeX2 + 1) * tileW;
+    const float y0Edge = float(activeY1) * tileH, y1Edge = float(activeY2 + 1) * tileH;
+    const float rx = std::min(element->movementSize, (x1Edge - x0Edge) / 2.0f);
+    const float ry = std::min(element->movementSize, (y1Edge - y0Edge) / 2.0f);
+    const Vec2 inside{std::clamp(end.x, x0Edge + rx, x1Edge - rx), std::clamp(end.y, y0Edge + ry, y1Edge - ry)};
+    if (!(inside == end)) {
+      end = inside;
+      element->OnCollision(nullptr, 0);
+      result = 0;
+    }
+  }
   wallCollisions.Clear();
   eventCollisions.Clear();
   stepMove = end - start;

@@ -10,7 +10,9 @@
 #include "core/Log.h"
 #include "core/NumericCast.h"
 #include "core/Time.h"
+#include "platform/fs/PathResolver.h"
 #include "game/control/GameCtrl.h"
+#include "world/control/ScriptFiles.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 
@@ -193,23 +195,35 @@ void WorldCtrl::CallScript(const char* name, WorldElem* caller, int raiseErrors,
   }
 }
 
+String ScriptFilePath(const WorldCtrl& world, const char* name) {
+  String path = name;
+  const int lang = path.Find("LANG\\");
+  if (lang >= 0) {
+    String rest(path.CStr() + lang + 5);
+    String head;
+    if (lang > 0) {
+      head = path;
+      head.SetLength(lang);
+    }
+    path = head + world.GetLangDir(0) + rest;
+  }
+  return path;
+}
+
+bool IsMissingScriptFile(const WorldCtrl& world, const char* name) {
+  if (!name) return false;
+  if (*name == '@') ++name;
+  if (!IsScriptFileName(name)) return false;
+  return !platform::PathExists(ScriptFilePath(world, name).CStr());
+}
+
 int WorldCtrl::RunScript(const char* name, WorldElem* caller, int raiseErrors, int setCallerObject, const char* label,
                          int threaded, uint8_t callFlags) {
   const int32_t savedObject = GetScriptObject(0);
   if (setCallerObject) SetScriptObject(0, caller ? caller->objectId : -1);
   int index = -1;
   if (IsScriptFileName(name)) {
-    String path = name;
-    const int lang = path.Find("LANG\\");
-    if (lang >= 0) {
-      String rest(path.CStr() + lang + 5);
-      String head;
-      if (lang > 0) {
-        head = path;
-        head.SetLength(lang);
-      }
-      path = head + languageDir + rest;
-    }
+    const String path = ScriptFilePath(*this, name);
     if (!IsPathBelowDataFolder(path.CStr())) {
       ReportError(String("Script file refused: ") + path);
       if (setCallerObject) SetScriptObject(0, savedObject);

@@ -280,7 +280,15 @@ bool KorvexInputCtrl::IsMoveTargetInReach() {
 }
 
 void KorvexInputCtrl::OnMoveBlocked(WorldElem* element) {
-  if (kind != 1 || moveCommand != 1 || held[0] || !element) return;
+  if (kind != 1 || held[0] || !element) return;
+  // The walk to an element that offers nothing to use or pick up (a villager without a use)
+  // would press on against it for ever: it ends when the hero runs into that element.
+  if (moveCommand == 2) {
+    if (element == moveElement.Get() && !CreatureObj::IsPickUpItem(element) && !element->IsTargetable())
+      ClearMoveCommand();
+    return;
+  }
+  if (moveCommand != 1) return;
   // Walls and effects reach here only through their element (the creature resolves them).
   const int type = element->GetType();
   if (type == kElemNone || type == kElemEffect || type == kElemWall) return;

@@ -39,6 +39,8 @@ INSERT INTO Gui (id, name, content) VALUES
   ('question', 'nameTooLong', 'That name is too long.'),
   ('question', 'nameBadCharacter', 'A name may not hold slashes, colons, two dots in a row or the signs * ? < > |.'),
   ('question', 'nameTaken', 'A character of that name exists already.'),
+  ('net_msg', 'player_joined', '%s has joined the game.'),
+  ('net_msg', 'player_left', '%s has left the game.'),
   ('logmsg', 'pickedup', 'Picked up'),
   ('logmsg', 'dealtdamage', 'You hit for'),
   ('logmsg', 'damagereceived', 'You take'),
@@ -85,7 +87,8 @@ INSERT INTO Items (id, content, info) VALUES
   ('DB:itm_cap', 'Leather cap', 'Keeps the rain and the odd blow off.'),
   ('DB:itm_mana_potion', 'Mana draught', 'Restores a little mana.'),
   ('DB:Gold Coins', 'Gold', 'Coins of the realm.'),
-  ('DB:itm_bucket', 'Well bucket', 'The bucket of the old well, dented but whole.');
+  ('DB:itm_bucket', 'Well bucket', 'The bucket of the old well, dented but whole.'),
+  ('DB:itm_cellar_key', 'Cellar key', 'A heavy iron key. It opens the door of the cellar.');
 
 CREATE TABLE ItemType (id TEXT NOT NULL, content TEXT);
 INSERT INTO ItemType (id, content) VALUES
@@ -105,7 +108,10 @@ INSERT INTO Messages (id, content, audio) VALUES
   ('DB:net_max_players', 'The game is full.', ''),
   ('DB:net_timeout', 'The server does not answer.', ''),
   ('DB:net_udp_failed', 'The game connection could not be opened.', ''),
-  ('welcome', 'Welcome to Brask!', 'welcome.ogg');
+  ('welcome', 'Welcome to Brask!', 'welcome.ogg'),
+  ('DB:elder_well', 'The old well has run dry since its bucket was lost in the cellar. The key of the cellar door lies down there, by the stairs.', ''),
+  ('DB:elder_again', 'Bring the bucket back up from the cellar, and the well will give water again.', ''),
+  ('DB:well_dry', 'The well is dry. Without its bucket no water comes up.', '');
 
 CREATE TABLE Names (id TEXT NOT NULL, content TEXT);
 INSERT INTO Names (id, content) VALUES

@@ -135,7 +135,7 @@ TEST(DemoModels, CycleFilesFitTheirCharacters) {
     const char* file;
     float duration;
   } cases[] = {
-      {"hero", "idle", 1.0f},        {"hero", "walk", 29.0f / 30},      {"hero", "swing", 29.0f / 30},
+      {"hero", "idle", 1.0f},        {"hero", "walk", 29.0f / 30},      {"hero", "swing", 29.0f / 30}, {"hero", "dodge", 14.0f / 30},
       {"imp", "idle", 1.0f},         {"imp", "walk", 29.0f / 30},       {"imp", "attack", 29.0f / 30},
       {"imp", "hit", 14.0f / 30},    {"imp", "die", 29.0f / 30},        {"skeleton", "idle", 1.0f},
       {"skeleton", "walk", 29.0f / 30}, {"skeleton", "attack", 29.0f / 30}, {"skeleton", "hit", 14.0f / 30},

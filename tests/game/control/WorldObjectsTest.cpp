@@ -226,6 +226,36 @@ TEST_F(WorldObjectsTest, BadEntriesGiveTheirMessages) {
   }
 }
 
+// A script key that names a script file which is not there is told when the object is made,
+// with the file, the entry and the key; an existing file and an inline script are not.
+TEST_F(WorldObjectsTest, AMissingScriptFileIsNamedWithItsEntry) {
+  fs::create_directories("levels/here");
+  WriteWholeFile("levels/here/use.txt", "obj[1] = 1;\n");
+  struct Case {
+    const char* text;
+    const char* warning;  // "" for none
+  } const cases[] = {
+      {"#a\ndesc=\"A\"\ntype=\"object\"\nid=\"Well\"\nonUse=\"levels\\gone\\use.txt\"\n",
+       "Warning:GameCtrl: Script file 'levels\\gone\\use.txt' of world object 'A' (onUse) not found"},
+      {"#a\ndesc=\"A\"\ntype=\"event\"\nsize=10\nonActivate=\"levels\\gone\\stairs.txt\"\n",
+       "Warning:GameCtrl: Script file 'levels\\gone\\stairs.txt' of world object 'A' (onActivate) not found"},
+      {"#a\ndesc=\"A\"\ntype=\"object\"\nid=\"Well\"\nonUse=\"levels\\here\\use.txt\"\n", ""},
+      {"#a\ndesc=\"A\"\ntype=\"object\"\nid=\"Well\"\nonUse=\"obj[1] = 2;\"\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ResetLog();
+    GameCtrl ctrl;
+    WriteWholeFile("script_objects.cfg", c.text);
+    WriteWholeFile("bad_walls.cfg", "#w\ndesc=\"Wall\"\n");
+    LoadLevelCfg(ctrl, "script_objects.cfg", "bad_walls.cfg");
+    EXPECT_EQ(ErrorOf(ctrl, "A"), "");
+    const std::string log = ReadWholeFile("logfile.txt");
+    if (*c.warning) EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+    else EXPECT_EQ(log.find("Script file"), std::string::npos) << log;
+  }
+}
+
 TEST_F(WorldObjectsTest, LightAndCommonKeysOfAnEntry) {
   GameCtrl ctrl;
   WriteWholeFile("objects.cfg",

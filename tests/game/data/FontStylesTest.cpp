@@ -220,3 +220,32 @@ TEST_F(FontStylesTest, GridFontRefusesTooManyCells) {
 }
 
 }  // namespace
+
+// The demo's own styles on the demo's glyph grid: every character of a server address has its
+// own glyph with ink, where the grid draws it, and even the narrow dot and colon advance far
+// enough to be told apart from the digits beside them.
+TEST_F(FontStylesTest, TheDemoFontShowsTheCharactersOfAnAddress) {
+  std::filesystem::create_directories("graphics/fonts");
+  std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR) + "/graphics/fonts/brask_font.dds",
+                             "graphics/fonts/brask_font.dds", std::filesystem::copy_options::overwrite_existing);
+  Fonts(ReadWholeFile(std::string(BRASK_BUILD_DATA_DIR) + "/cfg/fonts.cfg"));
+  GameCtrl::LoadFonts();
+  for (const char* name : {"Small", "Medium", "Big"}) {
+    SCOPED_TRACE(name);
+    FontStyle* style = FindFontStyle(name);
+    ASSERT_NE(style, nullptr);
+    RVM_Font& font = style->font;
+    for (const char c : std::string("192.0.2.2:6705 gq")) {
+      SCOPED_TRACE(std::string(1, c));
+      EXPECT_TRUE(font.HasGlyph(c));
+      const int glyph = font.charMap.GlyphOf(c);
+      EXPECT_EQ(glyph, c - ' ');
+      if (c == ' ' || glyph < 0 || glyph >= font.GetGlyphCount()) continue;
+      EXPECT_GT(font.glyphRects[glyph].right, font.glyphRects[glyph].left) << "no ink";
+      // Its advance keeps it apart from its neighbours: at least six pixels of the grid.
+      const float advance =
+          float(font.glyphRects[glyph].right - font.glyphRects[glyph].left) - (font.leftTrim[glyph] + font.rightTrim[glyph]);
+      EXPECT_GE(advance, 6.0f);
+    }
+  }
+}

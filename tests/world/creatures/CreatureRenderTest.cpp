@@ -1,6 +1,7 @@
 // The demo hero drawn through the creature's own draw into the off-screen target, in the
 // middle of his sword swing, lit by a directional light, the sword hung on his right arm as
 // his equipment; compared with a stored image.
+#include <cmath>
 #include <memory>
 
 #include "../../engine/gfx/GfxTestSupport.h"
@@ -96,6 +97,32 @@ TEST_F(CreatureRenderTest, TheHeroSwingsHisSwordLit) {
   EXPECT_GT(lit, 300);
   EXPECT_GT(changed, 10);
   ExpectImage("creature_hero_swing", armed, kImageWidth, kImageHeight);
+}
+
+// The hero faces where his angle points: an element's angle 0 faces the world's +x axis (the
+// drawing turns the model about the vertical by the angle), so the model itself faces +x:
+// his shoulders lie across it, along y, his chest, not his side, turned that way.
+TEST_F(CreatureRenderTest, TheHeroFacesAlongHisAngle) {
+  CreatureObj_KX hero;
+  hero.cfgID = "Hero";
+  hero.model = std::make_shared<ObjectModel>();
+  hero.model->scene = std::make_unique<RVM_3dScene>();
+  RVM_3dScene& body = *hero.model->scene;
+  ASSERT_EQ(RVM_Gfx::LoadScene(gfx.get(), Data("graphics/models/hero.rtx").c_str(), body, 0), 1);
+  RVM_3dObject* left = body.GetObjectByName("hero_arm_l", 1);
+  RVM_3dObject* right = body.GetObjectByName("hero_arm_r", 1);
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  hero.SetAngle(0.0f);
+  hero.SetTransformation(0.0f, false);
+  body.Animate(0.0, 1, 1);
+  const Vec3 l = left->GetWorldPosition(), r = right->GetWorldPosition();
+  hero.SetTransformationCleanUp();
+  const float sx = r.x - l.x, sy = r.y - l.y;
+  const float across = std::sqrt(sx * sx + sy * sy);
+  ASSERT_GT(across, 0.1f);
+  // The shoulder line's part along the facing (+x): none for a figure that faces its angle.
+  EXPECT_NEAR(sx / across, 0.0f, 0.05f);
 }
 
 }  // namespace

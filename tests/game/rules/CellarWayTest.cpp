@@ -1,0 +1,109 @@
+// The demo cellar as a player goes through it: the door to the east room is shut and keyed,
+// the key lies in the west room where the hero arrives, the key opens the door, and the stairs
+// by the start lead back up to the village. The trap before the door counts its own triggers,
+// whatever the village's scripts counted before the hero came down.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "DemoGame.h"
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "world/objects/WorldElem.h"
+
+namespace {
+
+class CellarWayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    g_LogTimeSuffix = false;
+    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
+    CopyDemoItems(BRASK_BUILD_DATA_DIR);
+  }
+  void TearDown() override { g_LogTimeSuffix = true; }
+};
+
+void Play(DemoGame& game, float seconds) {
+  for (float t = 0; t < seconds; t += 0.05f) game.Step(0.05f);
+}
+
+// The hero walks from where it stands towards the point, as far as the world lets it, in
+// steps of at most 10 units; answers where it ends.
+Vec2 Walk(DemoGame& game, Vec2 to) {
+  CreatureObj* hero = game.Hero();
+  for (int i = 0; i < 60; ++i) {
+    const Vec2 p = hero->GetPos();
+    Vec2 d{to.x - p.x, to.y - p.y};
+    const float length = std::hypot(d.x, d.y);
+    if (length < 1.0f) break;
+    if (length > 10.0f) d = {d.x * 10.0f / length, d.y * 10.0f / length};
+    game.World().MoveBy(hero, 0.05f, 1, nullptr, nullptr, false, d.x, d.y);
+    game.Step(0.05f);
+  }
+  return hero->GetPos();
+}
+
+TEST_F(CellarWayTest, TheKeyOfTheWestRoomOpensTheDoorAndTheStairsLeadBackUp) {
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, true);
+  CreatureObj* hero = game.Hero();
+  ASSERT_NE(hero, nullptr);
+  WorldElem* door = game.FindElement("Cellar door");
+  ASSERT_NE(door, nullptr);
+
+  // Without the key the door stays shut: the hero's use leaves it so, and it stops him.
+  hero->SetPos(440.0f, 500.0f);
+  game.ctrl->UseObject(door, hero->objectId, 1);
+  Play(game, 2.0f);
+  hero->SetPos(440.0f, 500.0f);
+  EXPECT_LT(Walk(game, {600.0f, 500.0f}).x, 500.0f) << "the door opens without the key";
+
+  // The key lies in the west room, on the hero's side of the door.
+  WorldElem* key = game.FindElement("Cellar key");
+  ASSERT_NE(key, nullptr) << "no key in the cellar";
+  EXPECT_LT(key->GetPos().x, 500.0f);
+  hero->SetPos(key->GetPos().x + 30.0f, key->GetPos().y);
+  EXPECT_TRUE(game.ctrl->PickUpItem(hero, key));
+  Play(game, 0.5f);
+  ASSERT_NE(hero->GetInventory(), nullptr);
+  EXPECT_GE(hero->GetInventory()->FindItemByName("itm_cellar_key"), 0) << "the key is carried";
+
+  // With the key the same use opens the door, and the hero walks through.
+  hero->SetPos(440.0f, 500.0f);
+  game.ctrl->UseObject(door, hero->objectId, 1);
+  Play(game, 2.0f);
+  hero->SetPos(440.0f, 500.0f);
+  EXPECT_GT(Walk(game, {600.0f, 500.0f}).x, 550.0f) << "the key does not open the door";
+
+  // The stairs up, by the start: the hero walks onto them and comes out at the top of the
+  // village's cellar stairs.
+  WorldElem* stairs = game.FindElement("Stairs up");
+  ASSERT_NE(stairs, nullptr) << "the cellar places no stairs up";
+  const Vec2 at = stairs->GetPos();
+  hero->SetPos(250.0f, 250.0f);
+  Walk(game, at);
+  Play(game, 0.5f);
+  EXPECT_EQ(game.ctrl->GetLevelName(), "levels\\village\\village.cfg");
+  const std::string log = ReadWholeFile("logfile.txt");
+  EXPECT_NE(log.find("Level village.cfg loaded with hero at pos (2150,500)"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Script file"), std::string::npos) << log;
+}
+
+TEST_F(CellarWayTest, TheTrapCountsItsOwnTriggersAfterTimeInTheVillage) {
+  DemoGame game("levels\\village\\village.cfg", 2026, true);
+  // The village's tick counts the time spent there.
+  Play(game, 5.0f);
+  game.ctrl->RunMobScript("LoadLevel(\"levels\\\\cellar\\\\cellar.cfg\");");
+  Play(game, 0.2f);
+  ASSERT_EQ(game.ctrl->GetLevelName(), "levels\\cellar\\cellar.cfg");
+  WorldElem* trap = game.FindElement("Trap");
+  ASSERT_NE(trap, nullptr);
+  game.Hero()->SetPos(trap->GetPos().x - 100.0f, trap->GetPos().y);
+  Walk(game, trap->GetPos());
+  Play(game, 0.5f);
+  const std::string log = ReadWholeFile("logfile.txt");
+  EXPECT_NE(log.find("Script:The trap before the cellar door goes off (1)"), std::string::npos) << log;
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// What the demo's hero does in play finds its data: the sound of a picked-up item, his dodge
+// cycles to every side, the strategy of a right click without a weapon in his hand, and the
+// chat lines that tell of a player who joins or leaves a network game.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "DemoGame.h"
+#include "DemoTranscript.h"
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "game/data/KI_Strategy.h"
+#include "world/creatures/CreatureObj_KX.h"
+
+namespace {
+
+class DemoPlayWarningsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    g_LogTimeSuffix = false;
+    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
+    CopyDemoItems(BRASK_BUILD_DATA_DIR);
+    std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR) + "/cfg/sounds.cfg", "cfg/sounds.cfg",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  void TearDown() override { g_LogTimeSuffix = true; }
+};
+
+TEST_F(DemoPlayWarningsTest, TheHerosPickUpDodgeAndBareHandedAttackFindTheirData) {
+  DemoGame game("levels\\village\\village.cfg", 2026, true);
+  auto* hero = dynamic_cast<CreatureObj_KX*>(game.Hero());
+  ASSERT_NE(hero, nullptr);
+
+  // The sound that a pick-up queues is a definition of the demo's sounds.
+  game.ctrl->LoadSounds();
+  EXPECT_NE(game.World().soundDefinitions.Find("ItemPickedUp"), nullptr);
+
+  // The dodges to the left, the right, forwards and backwards each have a cycle.
+  for (int type = 149; type <= 152; ++type) {
+    SCOPED_TRACE(type);
+    EXPECT_TRUE(hero->SetAniCycle(type, 0, false, true));
+  }
+  const std::string log = ReadWholeFile("logfile.txt");
+  EXPECT_EQ(log.find("Invalid dodge cycle set"), std::string::npos) << log;
+
+  // Without a weapon the right click's attack takes the hero's own strategy.
+  ASSERT_EQ(hero->GetEquipment(0), nullptr);
+  KI_Strategy* bare = hero->ChooseWeaponStrategy();
+  ASSERT_NE(bare, nullptr) << "no strategy for an attack without a weapon";
+  EXPECT_GT(bare->blocks[kEventDefault].GetCount(), 0);
+}
+
+// In a network game the others are told in the chat when a player joins or leaves: the demo's
+// database has both lines.
+TEST_F(DemoPlayWarningsTest, AJoiningAndALeavingPlayerAreTold) {
+  OpenDemoLocalisation();
+  DemoGame game("levels\\village\\village.cfg", 2026, true);
+  CreatureObj* hero = game.Hero();
+  ASSERT_NE(hero, nullptr);
+  hero->SetName(u"Ann");
+  game.ctrl->chatMessages.clear();
+  game.ctrl->OnPlayerJoined(hero);
+  game.ctrl->OnPlayerLeft(hero);
+  CloseDemoLocalisation();
+  ASSERT_EQ(game.ctrl->chatMessages.size(), 2u);
+  EXPECT_EQ(std::u16string(game.ctrl->chatMessages[0].text.CStr()), u"|c5F9Ann has joined the game.");
+  EXPECT_EQ(std::u16string(game.ctrl->chatMessages[1].text.CStr()), u"|c5F9Ann has left the game.");
+}
+
+}  // namespace
