@@ -186,10 +186,10 @@ TEST_F(ItemListsTest, BadItemListsGiveTheirMessages) {
     const char* message;
   };
   const Case cases[] = {
-      {"#a\ndesc=\"a\"\n\"axe\" 1\n", "Unknown item 'axe' in itemlist"},
-      {"#a\ndesc=\"a\"\n\"sword01\"\n", "Missing probability entry for obj sword01"},
-      {"#a\ndesc=\"a\"\n\"sword01\" \"potion01\" 1\n", "Missing probability entry for obj sword01"},
-      {"#a\ndesc=\"a\"\n\"sword01\" ; 1\n", "Missing probability entry for obj sword01"},
+      {"#a\ndesc=\"a\"\n\"axe\" 1\n", "file:'lists.cfg', line: 3: Unknown item 'axe' in itemlist"},
+      {"#a\ndesc=\"a\"\n\"sword01\"\n", "file:'lists.cfg', line: 3: Missing probability entry for obj sword01"},
+      {"#a\ndesc=\"a\"\n\"sword01\" \"potion01\" 1\n", "file:'lists.cfg', line: 3: Missing probability entry for obj sword01"},
+      {"#a\ndesc=\"a\"\n\"sword01\" ; 1\n", "file:'lists.cfg', line: 3: Missing probability entry for obj sword01"},
       {"; no list\n\"sword01\" 1\n", "No valid list! lists.cfg"},
       {"#a\ndesc=\"a\"\n\"sword01\" 1\n", ""},
   };
