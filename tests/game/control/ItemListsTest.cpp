@@ -103,7 +103,7 @@ TEST_F(ItemListsTest, ItemKeysPutTheirItemsIntoTheObject) {
   EXPECT_EQ(chest.GetInventory()->GetCount(), 1);
 
   EXPECT_EQ(ErrorOf([&] { ctrl.AddItemsToObject(&chest, "addItem", 0, 4, &found); }),
-            "Tried to add unknown item 'axe' to object : 'Chest'");
+            "file:'list_objects.cfg', line: 7: Tried to add unknown item 'axe' to object : 'Chest'");
   EXPECT_NE(Log().find("Invalid item name: 'axe'"), std::string::npos);
 
   // A refused item is not the caller's: null, and nothing was added.
