@@ -596,7 +596,8 @@ int32_t CCompress::DecodeLzma(uint8_t** output) {
     return 0;
   }
   if (result != kLzmaResultOk) {
-    Error("Error in lzmaDecode: %i", result);
+    // Every result but success means the compressed bytes do not decode: the data is damaged.
+    Error("Error in lzmaDecode: %i (the compressed data is damaged)", result);
     return 0;
   }
   if (plainLength != static_cast<size_t>(length)) {

@@ -214,6 +214,16 @@ void ConfigFileReader::IndexEntries(bool report) {
       continue;
     }
     if (!report && !IsIndexable(value)) continue;
+    // Names the index cannot hold are reported with their file and line, as the index's own
+    // report would give neither.
+    if (value.empty()) {
+      Error("%s: Empty name string", PlaceOf(n, indexKey.CStr()).CStr());
+      continue;
+    }
+    if (const int c = SearchTree<int>::OutOfRangeCharacter(value.c_str())) {
+      Error("%s: Character in name string out of range: %i", PlaceOf(n, indexKey.CStr()).CStr(), c);
+      continue;
+    }
     if (int* slot = descIndex.Insert(value.c_str())) {
       *slot = n;
       entryDescs[size_t(n)] = value.c_str();
@@ -221,6 +231,18 @@ void ConfigFileReader::IndexEntries(bool report) {
       Warning("'desc' entry in '%s' (%i) not unique: '%s'", fileName.CStr(), n, value.c_str());
     }
   }
+}
+
+String ConfigFileReader::PlaceOf(int n, const char* key) const {
+  // A key that the linked reader holds is its value, so the linked reader's line is the place.
+  if (key && *key && linkedReader && linkedReader->FindKeyLineIn(-1, key, false) >= 0)
+    return linkedReader->PlaceOf(-1, key);
+  // While blocks are read, the key is looked for in the current block, and the block's line
+  // stands for it when it is not there.
+  int line = key && *key ? FindKeyLineIn(n < 0 ? -1 : n, key, true) : -1;
+  if (line < 0 && blockDepth >= 0) line = blockLine;
+  if (line < 0 && n >= 0 && n < entryCount) line = entries[size_t(n)].firstLine;
+  return PlaceOfLine(line);
 }
 
 int ConfigFileReader::FindEntry(const char* name) const {

@@ -72,6 +72,11 @@ class ConfigFileReader : public TextFileReader {
   int GetEntryTextLength(int n) const;
   // The entry's record, null for a bad n.
   const Entry* GetEntry(int n) const;
+  // Where a message about entry n (or a key of it) points: the linked reader's line of the
+  // key when that reader holds it (its value wins, as in the getters); else the line of the
+  // key in the entry (or its parent, or for n < 0 the whole text; while blocks are read, the
+  // current block, else the block's line); else the entry's first line; else the file alone.
+  String PlaceOf(int n, const char* key = nullptr) const;
 
   // Key lookup. The offset of the key on the line, -1 when the line does not hold it.
   int FindKeyOnLine(int line, const char* key) const;

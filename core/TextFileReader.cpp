@@ -1,5 +1,6 @@
 #include "core/TextFileReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "core/File.h"
+#include "core/FilePlace.h"
 #include "core/FileList.h"
 #include "core/NamedValueMap.h"
 #include "platform/fs/PathResolver.h"
@@ -115,6 +117,7 @@ void TextFileReader::Free() {
   text.shrink_to_fit();
   lineStarts.clear();
   lineLengths.clear();
+  segments.clear();
   textLength = 0;
   lineCount = 0;
   loaded = 0;
@@ -149,6 +152,7 @@ int TextFileReader::LoadText() {
   if (size > 0) file.Read(bytes.data(), size);
   text.swap(bytes);
   textLength = int(text.size());
+  segments.assign(1, Segment{0, fileName});
   fileTime = file.GetModificationTime();
   file.Close();
   constantsChangeCount = constants ? constants->GetChangeCount() : -1;
@@ -172,6 +176,7 @@ int TextFileReader::LoadFromMemory(int size, const char* bytes) {
   fileName = "*memory*";
   if (size > 0 && bytes) text.assign(bytes, bytes + size);
   textLength = int(text.size());
+  segments.assign(1, Segment{0, fileName});
   int result = BuildLineTable();
   if (result == 0) loaded = 1;
   return result;
@@ -192,11 +197,25 @@ int TextFileReader::Append(const char* name, bool rebuildLines) {
   int size = file.GetCurrentSize();
   const uint8_t* bytes = file.GetBuffer();
   text.push_back('\r');
+  segments.push_back(Segment{int(text.size()), String(name)});
   if (size > 0 && bytes) text.insert(text.end(), bytes, bytes + size);
   textLength = int(text.size());
   file.Close();
   if (rebuildLines) return BuildLineTable();
   return 0;
+}
+
+String TextFileReader::PlaceOfLine(int n) const {
+  if (n < 0 || n >= lineCount) return FilePlace(fileName.CStr());
+  const int offset = lineStarts[size_t(n)];
+  // The last file that starts at or before the line, and the first line of that file.
+  size_t s = segments.size();
+  while (s > 0 && segments[s - 1].start > offset) --s;
+  if (s == 0) return FilePlace(fileName.CStr(), n + 1);
+  const Segment& segment = segments[s - 1];
+  const auto firstLine = std::lower_bound(lineStarts.begin(), lineStarts.begin() + n, segment.start);
+  const int first = int(firstLine - lineStarts.begin());
+  return FilePlace(segment.name.CStr(), n - first + 1);
 }
 
 char* TextFileReader::GetLine(int n) {

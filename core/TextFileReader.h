@@ -97,6 +97,10 @@ class TextFileReader : public TextFileReaderBase {
   int GetLineStart(int n) const { return n >= 0 && n < lineCount ? lineStarts[std::size_t(n)] : -1; }
   int GetLineLength(int n) const { return n >= 0 && n < lineCount ? lineLengths[std::size_t(n)] : -1; }
   const char* GetErrorText() const { return errorText.CStr(); }
+  // Where line n (counted from 0 in the whole text) stands, as messages name it: the file
+  // that the line came from (an appended file names itself) and the line's number in that
+  // file, counted from 1; the file alone for a line that does not exist.
+  String PlaceOfLine(int n) const;
   // For an owner that frees a reader whose load failed and keeps the reason for its report.
   void SetErrorText(const char* text) { errorText = text ? text : ""; }
 
@@ -120,4 +124,12 @@ class TextFileReader : public TextFileReaderBase {
   std::vector<char> lineBuffer;
   std::vector<char> text;
   String errorText;
+
+ private:
+  // The files the text was read from: each one's name and the offset its bytes start at.
+  struct Segment {
+    int start;
+    String name;
+  };
+  std::vector<Segment> segments;
 };

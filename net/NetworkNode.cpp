@@ -177,7 +177,7 @@ void NetworkNode::SetTrafficLog(int32_t mode, const char* name) {
 
 // --- errors --------------------------------------------------------------------------------
 
-bool NetworkNode::ReportError(_ConnectionData* connection, int result) {
+bool NetworkNode::ReportError(_ConnectionData* connection, int result, const SockAddrIn* peer, uint32_t protocol) {
   if (result == 0) {
     std::lock_guard<rkThreadMutex> guard(m_ErrorLock);
     m_LastErrorCode = 0;
@@ -193,7 +193,16 @@ bool NetworkNode::ReportError(_ConnectionData* connection, int result) {
                 platform::inet_ntoa(record.address).c_str(), record.protocol == kProtocolUdp ? "UDP" : "TCP",
                 platform::GetLocalPort(connection->socket), platform::GetRemotePort(connection->socket));
   } else {
-    text.Format("Error %i: ", code);
+    // A connection not yet registered (one being accepted), or a connect that failed: the
+    // peer's address is all there is to say which one it was.
+    if (!peer && connection) peer = &connection->peer, protocol = uint32_t(connection->protocol);
+    if (peer) {
+      text.Format("Error %i: peer %s:%i (%s)%s: ", code, platform::inet_ntoa(peer->address).c_str(),
+                  int(platform::NetToHost16(peer->port)), protocol == kProtocolUdp ? "UDP" : "TCP",
+                  code == platform::WSAETIMEDOUT ? " did not answer" : "");
+    } else {
+      text.Format("Error %i: ", code);
+    }
   }
   text += platform::WSAErrorText(code).c_str();
   {
@@ -730,7 +739,7 @@ int32_t NetworkNode::StartClient(const NetworkTarget& target, uint16_t localPort
   peer.address = target.address;
   peer.port = platform::HostToNet16(target.port);
   if (!broadcast && platform::connect(s, peer, m_ConnectTimeout) != 0) {
-    ReportError(nullptr, -1);
+    ReportError(nullptr, -1, &peer, udp ? kProtocolUdp : kProtocolTcp);
     platform::closesocket(s);
     return -1;
   }

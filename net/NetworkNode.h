@@ -212,7 +212,11 @@ class NetworkNode : public ErrorClass {
   bool WaitForRoom(_ConnectionData& connection, int32_t bytes);
   void DropConnection(_ConnectionData& connection);
 
-  bool ReportError(_ConnectionData* connection, int result);
+  // Warns "WSA Error: ..." with the error's code and text and the connection it concerns;
+  // without a registered connection the peer (when known) is named, and a time-out says that
+  // the peer did not answer.
+  bool ReportError(_ConnectionData* connection, int result, const platform::SockAddrIn* peer = nullptr,
+                   uint32_t protocol = 0);
   void SetError(const char* text);
   void LogTraffic(int32_t id, bool incoming, const void* data, int32_t bytes);
 

@@ -8,6 +8,7 @@
 
 #include "core/File.h"
 #include "core/FileList.h"
+#include "core/FilePlace.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "platform/fs/PathResolver.h"
@@ -359,7 +360,7 @@ void ScriptReader::FormatErrorText(String& out, const char* message, bool report
     if (index >= 0 && index < static_cast<int>(fileNames.size())) file = fileNames[index].CStr();
     number = lineTable[line].line + 1;
   }
-  out.Format("file:'%s', line: %i: %s\n\n%s\n%s\n%s", file, number, message, lines[0].c_str(), lines[1].c_str(),
+  out.Format("%s: %s\n\n%s\n%s\n%s", FilePlace(file, number).CStr(), message, lines[0].c_str(), lines[1].c_str(),
              lines[2].c_str());
   if (!report) return;
   if (errorsThrow) ErrorClass::Error("%s", out.CStr());

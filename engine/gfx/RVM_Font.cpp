@@ -158,6 +158,7 @@ int RVM_Font::CopyFrom(const RVM_Font& source) {
   upperCaseOnly = source.upperCaseOnly;
   offsetX = source.offsetX;
   offsetY = source.offsetY;
+  definedAt = source.definedAt;
   charMap.Assign(source.charMap);
   AllocateGlyphs(source.firstCode, source.firstCode + source.glyphCount - 1, source.owner);
   firstCode = source.firstCode;

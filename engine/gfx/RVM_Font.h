@@ -89,6 +89,9 @@ class RVM_Font : public RVM_Base {
   float offsetX = 0.0f, offsetY = 0.0f;
   int upperCaseOnly = 0;
   RVM_CharMap charMap;
+  // Where the font was defined ("file:'cfg/fonts.cfg', line: 29 (style 'Medium')"), for the
+  // message that a font without glyphs cannot be used; empty for the built-in font.
+  String definedAt;
 
  private:
   void FreeGlyphs();

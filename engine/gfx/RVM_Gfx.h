@@ -519,6 +519,8 @@ class RVM_Gfx : public RVM_Base {
   // The 5 x 5 pixel font of the characters 32 to 95, drawn with a diagonal gradient.
   int CreateBuiltinFont(RVM_Font* font, D3DCOLOR colourTopLeft, D3DCOLOR colourBottomRight);
   int SetFont(RVM_Font* font, float fontScale = 0.0f, D3DCOLOR colour = 0);
+  // The error "Tried to set invalid font", naming where the font was defined when it is known.
+  void ReportInvalidFont(const RVM_Font* font);
   RVM_Font* GetFont() const { return currentFont; }
   bool LoadTextureCatalogue(const char* file, const char* folderWord = nullptr, const char* folder = nullptr);
   bool AddToTextureCatalogue(const char* name, const char* file);

@@ -220,7 +220,7 @@ RVM_TextSize RVM_Gfx::GetPrintfExtentInWidthW(int width, const char16_t* format,
 
 RVM_TextSize RVM_Gfx::GetTextExtentWithFont(RVM_Font* font, const char16_t* text) {
   if (!font) return {};
-  if (!font->GetTexture() || !font->GetTexture()->HasData()) Error("Tried to set invalid font");
+  if (!font->GetTexture() || !font->GetTexture()->HasData()) ReportInvalidFont(font);
   RVM_Font* previous = currentFont;
   currentFont = font;
   // The text is copied first: it may be the print buffer itself.
@@ -229,7 +229,7 @@ RVM_TextSize RVM_Gfx::GetTextExtentWithFont(RVM_Font* font, const char16_t* text
   textContainer.GetOptions() = RVM_PrintfOptions();
   RECT extent = textContainer.Layout(copy.c_str());
   textContainer.RestoreOptions();
-  if (!previous || !previous->GetTexture() || !previous->GetTexture()->HasData()) Error("Tried to set invalid font");
+  if (!previous || !previous->GetTexture() || !previous->GetTexture()->HasData()) ReportInvalidFont(previous);
   currentFont = previous;
   return SizeOf(extent);
 }

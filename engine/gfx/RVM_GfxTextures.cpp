@@ -751,8 +751,13 @@ void RVM_Gfx::SetDefaultTextureExtensions(const char* first, const char* second)
 
 // --- fonts and the catalogue -----------------------------------------------------------
 
+void RVM_Gfx::ReportInvalidFont(const RVM_Font* font) {
+  if (font && !font->definedAt.IsEmpty()) Error("%s: Tried to set invalid font", font->definedAt.CStr());
+  else Error("Tried to set invalid font");
+}
+
 int RVM_Gfx::SetFont(RVM_Font* font, float fontScale, D3DCOLOR colour) {
-  if (!font || !font->GetTexture() || !font->GetTexture()->HasData()) Error("Tried to set invalid font");
+  if (!font || !font->GetTexture() || !font->GetTexture()->HasData()) ReportInvalidFont(font);
   currentFont = font;
   if (fontScale != 0.0f) font->scale = fontScale;
   if (colour >> 24) font->colour = colour;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/File.h"
+#include "core/FilePlace.h"
 #include "engine/scene/RVM_SceneReading.h"
 #include "engine/scene/SceneInternal.h"
 #include "platform/d3d9/D3DXMath.h"
@@ -20,8 +21,11 @@ static_assert(sizeof(RVM_Quaternion) == sizeof(D3DXQUATERNION));
 constexpr uint16_t kRecordTag = 0x1234;
 
 // "<name>: <text>" in at most 1023 characters.
+// While a scene or cycle file is read, its messages name the file first.
 void PrefixName(char (&out)[1024], const String& name, const char* format, va_list args) {
-  int used = std::snprintf(out, sizeof out, "%s: ", name.CStr());
+  const String& file = g_SceneReadSwitches.fileName;
+  int used = file.IsEmpty() ? std::snprintf(out, sizeof out, "%s: ", name.CStr())
+                            : std::snprintf(out, sizeof out, "%s: %s: ", FilePlace(file.CStr()).CStr(), name.CStr());
   if (used < 0) used = 0;
   if (used >= static_cast<int>(sizeof out)) used = sizeof out - 1;
   std::vsnprintf(out + used, sizeof out - used, format, args);

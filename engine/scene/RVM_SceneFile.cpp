@@ -92,6 +92,7 @@ void RVM_ReadSceneFile(RVM_3dScene& scene, File& file, RVM_Gfx* graphics, int fl
     g_SceneReadSwitches.addColours = (flags & RVM_LOAD_COLOURS) != 0;
     g_SceneReadSwitches.textureSwitches = flags & 3;
     g_SceneReadSwitches.folder = FolderOf(file.GetName());
+    g_SceneReadSwitches.fileName = file.GetName();
     g_SceneReadSwitches.graphics = graphics;
     RVM_3dScene::ReadBinary(scene, graphics, file);
     scene.settings.backgroundSwitch = 0;
@@ -164,6 +165,7 @@ void RVM_ReadAniCycleFile(RVM_AniCycle& cycle, File& file, float firstFrame, flo
   g_SceneReadSwitches.linkHierarchy = false;
   g_SceneReadSwitches.addColours = false;
   g_SceneReadSwitches.folder = FolderOf(file.GetName());
+  g_SceneReadSwitches.fileName = file.GetName();
   RVM_3dScene scene;
   RVM_3dScene::ReadBinary(scene, nullptr, file);
   scene.objectName = file.GetName();

@@ -29,6 +29,8 @@ struct RVM_SceneReadSwitches {
   bool loadTextures = true;
   // The folder of the file being read (up to its last '\' or '/'), for finding textures.
   String folder;
+  // The file being read, named by the messages of its objects; empty outside a load.
+  String fileName;
   // The graphics object whose device receives the images of texture records (none: the
   // records are read without loading images).
   RVM_Gfx* graphics = nullptr;

@@ -113,7 +113,7 @@ void GameCtrl::LoadSounds() {
     String name;
     ReadSoundEntry(soundReader, i, defaults, languageDir.CStr(), sound, name, *this);
     if (name.IsEmpty()) {
-      Warning("Sound entry %i without 'desc'", i);
+      Warning("%s: Sound entry %i without 'desc'", soundReader.PlaceOf(i).CStr(), i);
       continue;
     }
     world.AddSoundDefinition(name.CStr(), sound);
@@ -204,6 +204,12 @@ void GameCtrl::LoadFonts() {
     }
 
     RVM_Font& font = style->font;
+    // A style whose font cannot be used is reported where the style is defined.
+    String definedAt = reader.PlaceOf(i, "file");
+    definedAt += " (style '";
+    definedAt += desc;
+    definedAt += "')";
+    font.definedAt = definedAt;
     const bool withGlyphs = g_Gfx && g_Gfx->IsDeviceCreated();
     if (withGlyphs) {
       // A glyph texture that does not load is reported by the graphics layer; only its style
@@ -341,7 +347,14 @@ void GameCtrl::LoadShaders(bool reload) {
                                                  "SpecularLevel_PS"};
   for (int i = 0; i < 4; ++i)
     world.floorShaderHandles[i] = floor->effect ? floor->effect->FindParameterBySemantic(kFloorSemantics[i]) : 0;
-  if (world.floorShaderHandles[0] == 0) Error("Missing parameter semantics 'GlobalAmbient' in floor shader");
+  if (world.floorShaderHandles[0] == 0) {
+    // Named with the effect file and the shaders file's line that names it.
+    const int entry = shaderReader.FindEntry("Floor");
+    String file;
+    shaderReader.GetString("shader", file, entry);
+    Error("%s: Missing parameter semantics 'GlobalAmbient' in floor shader (effect file '%s')",
+          shaderReader.PlaceOf(entry, "shader").CStr(), file.CStr());
+  }
 
   // The highlight shaders.
   for (int i = 1; i <= 4; ++i) {

@@ -13,6 +13,7 @@
 #include "game/data/DifficultySettings.h"
 #include "platform/fs/PathResolver.h"
 #include "script/ScriptReader.h"
+#include "world/control/ScriptReaderGameEngine.h"
 
 namespace {
 
@@ -198,10 +199,17 @@ void GameCtrl::ReadDifficultySettings(ConfigFileReader* reader, int entry) {
   const size_t lang = path.find("LANG\\");
   if (lang != std::string::npos) path.replace(lang, 5, world.GetLangDir(1).CStr());
   script = path.c_str();
-  ScriptReader scriptReader;
+  ScriptReaderGameEngine scriptReader;
   world.InitScriptReader(scriptReader);
   scriptReader.SetThreaded(false);
   if (!scriptReader.LoadFile(script.CStr()) || scriptReader.GetText().empty()) return;
+  // While it runs it is the running script, so that the errors of the game's functions and
+  // variables name its file and line as those of every other script do.
+  struct RunningScope {
+    ScriptReaderGameEngine* previous = g_CurrentScriptReader;
+    ~RunningScope() { g_CurrentScriptReader = previous; }
+  } running;
+  g_CurrentScriptReader = &scriptReader;
   scriptReader.Run();
   if (scriptReader.GetSourceCompression() == 0) consoleUsed = true;
 }

@@ -82,13 +82,17 @@ void GameCtrl::SetCharacterLevel(CreatureObj* creature, int level) {
 CreatureObj* GameCtrl::ReadCreatureEntry(const char* name, int worldEntry, int owner, bool addToWorld) {
   const int entry = name && *name ? creatureTable.FindEntry(name) : -1;
   if (entry < 0 || entry >= int(creaturePrototypes.size())) {
-    Error("Creature '%s' not found", name ? name : "");
+    // The world-object entry that names the creature is where the name must be mended.
+    if (worldEntry >= 0)
+      Error("%s: Creature '%s' not found", worldObjectEntries.PlaceOf(worldEntry, "id").CStr(), name ? name : "");
+    else
+      Error("Creature '%s' not found", name ? name : "");
     return nullptr;
   }
   creatureStamps[size_t(entry)] = ++g_CreatureUseStamp;
   char file[256] = {};
   if (creatureTable.GetString("sFile", file, sizeof file, entry) != 0) {
-    Error("Character entry 'sFile' not found");
+    Error("%s: Character entry 'sFile' not found", creatureTable.PlaceOf(entry).CStr());
     return nullptr;
   }
 
@@ -138,13 +142,16 @@ CreatureObj* GameCtrl::ReadCreatureEntry(const char* name, int worldEntry, int o
     // The animation-cycle set, copied for this model.
     String acSet;
     if (!keys.Str("acSet", acSet)) {
-      Error("Creature %i without acSet entry", entry);
+      Error("%s: Creature %i without acSet entry", reader.PlaceOf(entry).CStr(), entry);
       return nullptr;
     }
     type->cycleScale = 1;
     keys.Num("acScale", type->cycleScale);
     float acRot = 0;
     keys.Num("acRot", acRot);
+    // A set that the cycles file lacks is reported at the creature entry that names it.
+    if (aniCycleReader.FindEntry(acSet.CStr()) < 0)
+      Error("%s: Anicycle '%s' not found", reader.PlaceOf(entry, "acSet").CStr(), acSet.CStr());
     type->cycleSet = std::make_unique<AniCycleSet>(*GetAniCycleSet(ReadAnicycleSet(acSet.CStr())));
     type->cycleSetRotation = (acRot - angle) * kDegrees;
     type->cycleSetScale = sceneScale;
@@ -224,7 +231,8 @@ CreatureObj* GameCtrl::ReadCreatureEntry(const char* name, int worldEntry, int o
       if (invType.IsEmpty()) inventory->kind = Inventory::kKindDefault;
       else if (invType.EqualsNoCase("Character")) inventory->kind = Inventory::kKindCharacter;
       else if ((inventory->kind = ParseInventoryType(invType.CStr())) == 0)
-        Error("Invalid inventory type for creature '%s'", reader.GetEntryDesc(entry));
+        Error("%s: Invalid inventory type for creature '%s'", reader.PlaceOf(entry, "invType").CStr(),
+              reader.GetEntryDesc(entry));
     }
 
     // Size and the rest.
@@ -414,6 +422,9 @@ void GameCtrl::ReadCreatureAttackData(CreatureObj* creature, ConfigFileReader* r
   keys.Num("CommRadius", c.commRadius);
   String strategy;
   if (keys.Str("strategy", strategy)) {
+    // A strategy the strategy file lacks is reported at the entry that names it.
+    if (!world.GetStrategyEntry(strategy.CStr(), false))
+      Error("%s: Strategy entry '%s' not found", reader->PlaceOf(entry, "strategy").CStr(), strategy.CStr());
     c.ResetStrategyState();
     c.SetStrategyByName(strategy.CStr(), true);
   }

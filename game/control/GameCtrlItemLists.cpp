@@ -1,6 +1,7 @@
 // Items from configuration: the item keys of world-object entries and the level's item lists.
 
 #include <cstdint>
+#include <string>
 
 #include "core/TextDataFileReader.h"
 #include "game/control/GameCtrl.h"
@@ -27,7 +28,9 @@ ItemBase* GameCtrl::AddItemsToObject(WorldElem* element, const char* key, int en
 
   ItemBase* item = CreateItemByName(name, true);
   if (!item) {
-    Error("Tried to add unknown item '%s' to object : '%s'", name.CStr(), element->cfgID.CStr());
+    const std::string indexed = index < 0 ? std::string(key) : key + std::to_string(index);
+    const String place = reader.PlaceOf(entry, indexed.c_str());
+    Error("%s: Tried to add unknown item '%s' to object : '%s'", place.CStr(), name.CStr(), element->cfgID.CStr());
     return nullptr;
   }
   if (!element->GetInventory() || element->GetInventory()->GetSlotCount() == 0) element->CreateInventory(-1);

@@ -386,7 +386,7 @@ void GameCtrl::ReadEngineSettings(ConfigFileReader& config, const DeviceCapabili
     s.compressFloorTex = floorLevel >= 1 && !compressionSupported(floorLevel) ? 0 : floorLevel;
 
   if (read.IntHalfUp("TexFilter", s.texFilter)) {
-    if (s.texFilter > 2) Error("Invalid filter");
+    if (s.texFilter > 2) Error("%s: Invalid filter", config.PlaceOf(-1, "TexFilter").CStr());
     if (s.texFilter == 2 && !(caps.anisotropicMin && caps.anisotropicMag))
       Warning("Anisotropic filtering not (entirely) supported");
   }

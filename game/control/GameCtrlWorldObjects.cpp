@@ -174,17 +174,18 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
 
   if (kind < 300) {  // object
     if (!hasDesc) {
-      Error("World object %i without 'desc' entry", entry);
+      Error("%s: World object %i without 'desc' entry", reader.PlaceOf(entry).CStr(), entry);
       return nullptr;
     }
     String id;
     if (reader.GetString("id", id, entry) != 0) {
-      Error("Object %s without 'id' entry", desc.CStr());
+      Error("%s: Object %s without 'id' entry", reader.PlaceOf(entry).CStr(), desc.CStr());
       return nullptr;
     }
     const int objectIndex = objectTable.FindEntry(id.CStr());
     if (objectIndex < 0) {
-      Error("3dObject '%s' not found (worldobj: '%s')", id.CStr(), desc.CStr());
+      Error("%s: 3dObject '%s' not found (worldobj: '%s')", reader.PlaceOf(entry, "id").CStr(), id.CStr(),
+            desc.CStr());
       return nullptr;
     }
     ItemObj* object = CreateSceneObjectFromConfig(entry, objectIndex, options.addToWorld);
@@ -214,7 +215,7 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
     if (options.readItem && keys.Str("item", item) && !item.IsEmpty() && itemEntries.IsLoaded()) {
       // The object's item: a copy of its definition, with the entry's own item keys over it.
       ItemBase* def = FindItemDefByName(item.CStr());
-      if (!def) Error("item '%s' not found", item.CStr());
+      if (!def) Error("%s: item '%s' not found", reader.PlaceOf(entry, "item").CStr(), item.CStr());
       ItemBase* made = def ? NewItem() : nullptr;
       if (made) {
         def->CopyTo(*made);
@@ -264,7 +265,7 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
   if (kind < 400) {  // creature
     String id;
     if (reader.GetString("id", id, entry) != 0) {
-      Error("Creature %i without 'id' entry", entry);
+      Error("%s: Creature %i without 'id' entry", reader.PlaceOf(entry).CStr(), entry);
       return nullptr;
     }
     CreatureObj* creature =
@@ -380,7 +381,7 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
 
   // effect
   if (!hasDesc) {
-    Error("World object %i without 'desc' entry", entry);
+    Error("%s: World object %i without 'desc' entry", reader.PlaceOf(entry).CStr(), entry);
     return nullptr;
   }
   float height = 0, angle = 0;
@@ -388,7 +389,7 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
   reader.GetFloat("angle", angle, entry);
   String id;
   if (reader.GetString("id", id, entry) != 0) {
-    Error("No 'id' entry in effect object '%s'", desc.CStr());
+    Error("%s: No 'id' entry in effect object '%s'", reader.PlaceOf(entry).CStr(), desc.CStr());
     return nullptr;
   }
   const float px = options.hasPos ? options.pos[0] : 0.0f, py = options.hasPos ? options.pos[1] : 0.0f;

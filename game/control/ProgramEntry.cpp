@@ -152,7 +152,11 @@ void ReadGameConfig(const char* commandLine) {
   }
   WriteLog("game.cfg loaded");
 
-  if (g_GameConfig.GetString("langdir", g_LanguageDir) != 0) ReportGraphicsError("No language directory!");
+  // The setting names the language folder below lang\; without it there is no folder to look in.
+  if (g_GameConfig.GetString("langdir", g_LanguageDir) != 0)
+    ReportGraphicsError((std::string("No language directory! (setting 'langdir' missing in ") +
+                         g_GameConfig.PlaceOf(-1).CStr() + ": it names the folder below 'lang\\')")
+                            .c_str());
   if (g_LanguageDir.IsEmpty() || g_LanguageDir.CStr()[g_LanguageDir.GetLength() - 1] != '\\') g_LanguageDir += "\\";
 
   if (ReadInt("LogFileAccess", 0) != 0) {
@@ -470,8 +474,18 @@ int RunClient(int argc, char** argv, const GameFactories& factories) {
     ReadGameConfig(commandLine.c_str());
     if (!InitInstance()) {
       std::string reason = platform::GetLastWindowError();
+      // The size comes from the keys resX and resY; where they are set is where to mend it.
+      std::string keys;
+      for (const char* key : {"resX", "resY"}) {
+        keys += keys.empty() ? " (" : ", ";
+        keys += key;
+        double value = 0;
+        keys += g_GameConfig.GetDouble(key, value) != 0 ? std::string(" not set")
+                                                        : std::string(": ") + g_GameConfig.PlaceOf(-1, key).CStr();
+      }
+      keys += ")";
       ReportGraphicsError((std::string("Can not create the game window (") + std::to_string(g_Settings.resX) + " x " +
-                           std::to_string(g_Settings.resY) + ")" + (reason.empty() ? "" : ": " + reason))
+                           std::to_string(g_Settings.resY) + ")" + (reason.empty() ? "" : ": " + reason) + keys)
                               .c_str());
     }
     WriteLog("Window init");

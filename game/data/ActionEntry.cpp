@@ -72,7 +72,8 @@ RepeatValues ReadCommonKeys(ConfigFileReader& reader, int entry, ActionEntryBase
   RepeatValues repeat;
   if (reader.GetInt("RepeatCount", repeat.count, entry) == 0) {
     if (repeat.count > kMaxRepeatCount) {
-      reporter.Error("RepeatCount %i too large in action '%s' (at most %i)", repeat.count,
+      reporter.Error("%s: RepeatCount %i too large in action '%s' (at most %i)",
+                     reader.PlaceOf(entry, "RepeatCount").CStr(), repeat.count,
                      part.owner ? part.owner->name.CStr() : "", kMaxRepeatCount);
       repeat.count = kMaxRepeatCount;
     }
@@ -128,7 +129,8 @@ void ReadShotKeys(ConfigFileReader& reader, int entry, ActionShot& shot, const A
   reader.GetString("sndAmbi", shot.sndAmbi, entry);
   reader.GetInt("numShots", shot.numShots, entry);
   if (shot.numShots > kMaxShotCount) {
-    reporter.Error("numShots %i too large in action '%s' (at most %i)", shot.numShots,
+    reporter.Error("%s: numShots %i too large in action '%s' (at most %i)", reader.PlaceOf(entry, "numShots").CStr(),
+                   shot.numShots,
                    shot.owner ? shot.owner->name.CStr() : "", kMaxShotCount);
     shot.numShots = kMaxShotCount;
   }
@@ -209,13 +211,15 @@ void ReadEntryKeys(ConfigFileReader& reader, int entry, ActionEntry& action, Err
   reader.GetFloat("HitInterruptPoint", action.HitInterruptPoint, entry);
   int anicycle = 1;
   reader.GetInt("anicycle", anicycle, entry);
-  if (anicycle < 0 || anicycle > 64) reporter.Error("Invalid anicycle in action '%s'", action.name.CStr());
+  if (anicycle < 0 || anicycle > 64)
+    reporter.Error("%s: Invalid anicycle in action '%s'", reader.PlaceOf(entry, "anicycle").CStr(), action.name.CStr());
   action.anicycle = anicycle - 1;
   reader.GetInt("mana", action.mana, entry);
   if (reader.GetFloat("fame", action.fame, entry) != 0) action.fame = float(action.mana);
   reader.GetFloat("recharge", action.recharge, entry);
   if (!(action.recharge < action.duration))
-    reporter.Error("'Duration' must be longer than 'recharge' in action '%s'", action.name.CStr());
+    reporter.Error("%s: 'Duration' must be longer than 'recharge' in action '%s'",
+                   reader.PlaceOf(entry, "recharge").CStr(), action.name.CStr());
   reader.GetFloat("CostPoint", action.CostPoint, entry);
   reader.GetString("sndAmbi", action.sndAmbi, entry);
   reader.GetInt("AnyDirection", action.AnyDirection, entry);
@@ -253,7 +257,8 @@ void ReadBlocks(ConfigFileReader& reader, int entry, ActionEntry& action, Workin
     }
     const PartKind kind = ParsePartKind(blockName);
     if (kind == PartKind::kNone) {
-      reporter.Warning("Unknown block in action.cfg: %s (entry: %s)", blockName.CStr(), action.name.CStr());
+      reporter.Warning("%s: Unknown block in action.cfg: %s (entry: %s)", reader.PlaceOf(entry).CStr(),
+                       blockName.CStr(), action.name.CStr());
       reader.SkipBlock();
       continue;
     }
@@ -462,16 +467,17 @@ void ReadActionTable(ConfigFileReader& reader, ActionTable& table, const ActionR
     char desc[kMaxNameLength + 1] = {};
     // A reporter that does not throw skips the bad entry.
     if (reader.GetString("desc", desc, sizeof desc, entry) != 0 || desc[0] == 0) {
-      reporter.Error("Action entry %i without 'desc' entry", entry);
+      reporter.Error("%s: Action entry %i without 'desc' entry", reader.PlaceOf(entry).CStr(), entry);
       continue;
     }
     if (const int c = ActionTable::OutOfRangeCharacter(desc)) {
-      reporter.Error("Character in name string out of range: %i (action entry %i)", c, entry);
+      reporter.Error("%s: Character in name string out of range: %i (action entry %i)",
+                     reader.PlaceOf(entry, "desc").CStr(), c, entry);
       continue;
     }
     ActionEntry* action = table.Insert(desc);
     if (!action) {
-      reporter.Error("Multiple action entry '%s'", desc);
+      reporter.Error("%s: Multiple action entry '%s'", reader.PlaceOf(entry, "desc").CStr(), desc);
       continue;
     }
     action->name = desc;

@@ -37,6 +37,9 @@ const NamedCycle kNamedCycles[] = {
     {"acWalkSlow", 164, true},
 };
 
+// The key as the reader composes it with its index (-1: none).
+std::string KeyName(const std::string& key, int index) { return index < 0 ? key : key + std::to_string(index); }
+
 class SetReader {
  public:
   SetReader(ConfigFileReader& reader, int entry, AniCycleSet& set, ErrorClass& reporter,
@@ -49,7 +52,9 @@ class SetReader {
     if (reader.GetString(key.c_str(), file, entry, index) != 0) return false;
     AniCycle& cycle = set.cycles[id];
     cycle.fileName = file;
-    if (!platform::PathExists(file.CStr())) reporter.Error("Anicycle '%s' not found", file.CStr());
+    if (!platform::PathExists(file.CStr()))
+      reporter.Error("%s: Anicycle '%s' not found", reader.PlaceOf(entry, KeyName(key, index).c_str()).CStr(),
+                     file.CStr());
     if (g_FileAccessList) NoteFileAccess(file.CStr());
     ReadParameters(key, index, id, loopDefault);
     return true;

@@ -5,7 +5,8 @@
 namespace {
 
 // The words of one line into the list; false after an error that the reporter did not throw.
-bool ReadListLine(TextDataFileReader& tokens, int line, bool skipFirstWord, ItemList& list,
+bool ReadListLine(const ConfigFileReader& config, TextDataFileReader& tokens, int line, bool skipFirstWord,
+                  ItemList& list,
                   const std::function<bool(const char*)>& itemExists, ErrorClass& reporter) {
   using namespace line_tokens;
   if (!StartLine(tokens, line)) return true;
@@ -26,12 +27,13 @@ bool ReadListLine(TextDataFileReader& tokens, int line, bool skipFirstWord, Item
     // A name without its closing quote takes the rest of the line, as the names are compared.
     ReadQuoted(tokens, entry.itemName);
     if (!itemExists || !itemExists(entry.itemName.CStr())) {
-      reporter.Error("Unknown item '%s' in itemlist", entry.itemName.CStr());
+      reporter.Error("%s: Unknown item '%s' in itemlist", config.PlaceOfLine(line).CStr(), entry.itemName.CStr());
       return false;
     }
     double probability = 0.0;
     if (!ReadNumber(tokens, probability)) {
-      reporter.Error("Missing probability entry for obj %s", entry.itemName.CStr());
+      reporter.Error("%s: Missing probability entry for obj %s", config.PlaceOfLine(line).CStr(),
+                     entry.itemName.CStr());
       return false;
     }
     entry.probability = float(probability);
@@ -58,7 +60,7 @@ void ReadItemLists(ConfigFileReader& config, TextDataFileReader& tokens, std::ve
     const ConfigFileReader::Entry* entry = config.GetEntry(n);
     if (!entry) continue;
     for (int line = entry->firstLine; line < entry->firstLine + entry->lineCount && ok; ++line)
-      ok = ReadListLine(tokens, line, line == entry->firstLine, *lists[size_t(n)], itemExists, reporter);
+      ok = ReadListLine(config, tokens, line, line == entry->firstLine, *lists[size_t(n)], itemExists, reporter);
   }
   tokens.SetStopAtLineEnd(false);
 }

@@ -1,6 +1,7 @@
 #include "game/data/KI_Strategy.h"
 
 #include <cstdio>
+#include <string>
 
 #include "core/String.h"
 #include "game/data/GameFunction.h"
@@ -80,7 +81,8 @@ void ReadStateMask(ConfigFileReader& reader, const char* key, uint32_t& mask, in
   for (int i = 1; i <= 1024 && reader.GetString(key, state, entry, i) == 0; ++i) {
     const int id = ParseStrategyState(state.CStr());
     if (id < 1) {
-      reporter.Error("Unknown strategy state '%s'", state.CStr());
+      reporter.Error("%s: Unknown strategy state '%s'", reader.PlaceOf(entry, (key + std::to_string(i)).c_str()).CStr(),
+                     state.CStr());
       continue;
     }
     mask |= 1u << (id - 1);
@@ -97,7 +99,7 @@ void ReadEntry(ConfigFileReader& reader, int entry, KI_StratEntry& e, const Stri
                ErrorClassSimple& reporter) {
   const bool isAction = e.kind == kStratAction;
   if (reader.GetString("id", e.id, entry) != 0 && (isAction || e.kind == kStratChangeStrategy))
-    reporter.Error("Missing 'id' entry in strategy '%s'", strategy.CStr());
+    reporter.Error("%s: Missing 'id' entry in strategy '%s'", reader.PlaceOf(entry).CStr(), strategy.CStr());
   reader.GetString("CallScript", e.CallScript, entry);
   reader.GetString("FinishScript", e.FinishScript, entry);
   ReadStateMask(reader, "RequireState", e.requireStates, entry, reporter);
@@ -142,7 +144,8 @@ void ReadEntry(ConfigFileReader& reader, int entry, KI_StratEntry& e, const Stri
   if (isAction) {
     reader.GetFloat2("StartEndAction", e.StartEndAction[0], e.StartEndAction[1], entry);
     if (!(e.StartEndAction[0] < e.StartEndAction[1]))
-      reporter.Error("EndAction must be > than StartAction (in strategy '%s')", strategy.CStr());
+      reporter.Error("%s: EndAction must be > than StartAction (in strategy '%s')",
+                     reader.PlaceOf(entry, "StartEndAction").CStr(), strategy.CStr());
     reader.GetBool("RandomActionStart", e.RandomActionStart, entry);
     reader.GetFloat2("ActionDelay", e.ActionDelay[0], e.ActionDelay[1], entry);
     reader.GetFloat("TeaseDist", e.TeaseDist, entry);
@@ -169,15 +172,20 @@ void ReadEntry(ConfigFileReader& reader, int entry, KI_StratEntry& e, const Stri
   String target;
   if (reader.GetString("target", target, entry) == 0) {
     e.target = ParseTargetName(target.CStr());
-    if (e.target < 1) reporter.Error("Unknown target id: '%s' in strategy '%s'", target.CStr(), strategy.CStr());
+    if (e.target < 1)
+      reporter.Error("%s: Unknown target id: '%s' in strategy '%s'", reader.PlaceOf(entry, "target").CStr(),
+                     target.CStr(), strategy.CStr());
   }
   if (e.kind == kStratGoto || e.kind == kStratAimAt) {
     if (e.target >= 1) {
       e.positionTarget = e.target;
     } else {
-      if (e.id.IsEmpty()) reporter.Error("Unknown target in GOTO/AIM_AT block in strategy '%s'", strategy.CStr());
+      if (e.id.IsEmpty())
+        reporter.Error("%s: Unknown target in GOTO/AIM_AT block in strategy '%s'", reader.PlaceOf(entry).CStr(),
+                       strategy.CStr());
       e.positionTarget = e.target = ParseTargetName(e.id.CStr());
-      if (e.positionTarget < 1) reporter.Error("Unknown position id: '%s'", e.id.CStr());
+      if (e.positionTarget < 1)
+        reporter.Error("%s: Unknown position id: '%s'", reader.PlaceOf(entry, "id").CStr(), e.id.CStr());
     }
   }
   reader.GetFloat2("targetPosOff", e.targetPosOff[0], e.targetPosOff[1], entry);
@@ -221,7 +229,8 @@ void ReadEventBlock(ConfigFileReader& reader, int entry, KI_StratBlock& block, c
     work.owner = &owner;
     work.kind = ParseStrategyKind(name.CStr());
     if (work.kind == kStratUnknown) {
-      if (name.CStr()[0] != ';') reporter.Warning("Unknown block in strategy.cfg: %s", name.CStr());
+      if (name.CStr()[0] != ';')
+        reporter.Warning("%s: Unknown block in strategy.cfg: %s", reader.PlaceOf(entry).CStr(), name.CStr());
       reader.SkipBlock();
       continue;
     }
@@ -282,16 +291,17 @@ void ReadStrategyTable(ConfigFileReader& reader, StrategyTable& table, ErrorClas
     char desc[kMaxNameLength + 1] = {};
     // A reporter that does not throw skips the bad entry.
     if (reader.GetString("desc", desc, sizeof desc, entry) != 0 || desc[0] == 0) {
-      reporter.Error("Strategy entry %i without 'desc' entry", entry);
+      reporter.Error("%s: Strategy entry %i without 'desc' entry", reader.PlaceOf(entry).CStr(), entry);
       continue;
     }
     if (const int c = StrategyTable::OutOfRangeCharacter(desc)) {
-      reporter.Error("Character in name string out of range: %i (strategy entry %i)", c, entry);
+      reporter.Error("%s: Character in name string out of range: %i (strategy entry %i)",
+                     reader.PlaceOf(entry, "desc").CStr(), c, entry);
       continue;
     }
     KI_Strategy* strategy = table.Insert(desc);
     if (!strategy) {
-      reporter.Error("Multiple strategy entry '%s'", desc);
+      reporter.Error("%s: Multiple strategy entry '%s'", reader.PlaceOf(entry, "desc").CStr(), desc);
       continue;
     }
     strategy->name = desc;
@@ -301,7 +311,8 @@ void ReadStrategyTable(ConfigFileReader& reader, StrategyTable& table, ErrorClas
     while (reader.NextBlock(name)) {
       const int event = ParseStrategyEvent(name.CStr());
       if (event < 0) {
-        if (name.CStr()[0] != ';') reporter.Warning("Unknown block in strategy.cfg: %s", name.CStr());
+        if (name.CStr()[0] != ';')
+          reporter.Warning("%s: Unknown block in strategy.cfg: %s", reader.PlaceOf(entry).CStr(), name.CStr());
         reader.SkipBlock();
         continue;
       }

@@ -25,7 +25,8 @@ void ReadShaderEntry(ConfigFileReader& reader, int n, ShaderParamSet& entry, Err
   if (reader.GetInt("RestoreStates", restoreStates, n) == 0) entry.restoreStates = restoreStates;
 
   String file;
-  if (reader.GetString("shader", file, n) != 0) reporter.Error("Shader '%s' without 'shader' entry", desc);
+  if (reader.GetString("shader", file, n) != 0)
+    reporter.Error("%s: Shader '%s' without 'shader' entry", reader.PlaceOf(n).CStr(), desc);
   entry.invalid = 0;
   if (!LoadShaderEffect(file.CStr(), entry) || !entry.effect || entry.effect->IsFailed()) {
     entry.invalid = 1;

@@ -38,7 +38,8 @@ void ReadSoundEntry(ConfigFileReader& reader, int n, const SoundDefaults& defaul
   sound.dist = defaults.dist;
   sound.minTimeDiff = defaults.minTimeDiff;
 
-  if (reader.GetString("desc", name, n) != 0) reporter.Error("Sound entry %i without 'desc'", n);
+  if (reader.GetString("desc", name, n) != 0)
+    reporter.Error("%s: Sound entry %i without 'desc'", reader.PlaceOf(n).CStr(), n);
   reader.GetFloat("dist", sound.dist, n);
   reader.GetFloat("volume", sound.volume, n);
   reader.GetFloat("RandPitch", sound.randPitch, n);
@@ -57,9 +58,11 @@ void ReadSoundEntry(ConfigFileReader& reader, int n, const SoundDefaults& defaul
     if (lang != std::string::npos) file.replace(lang, 5, languageDir ? languageDir : "");
     sound.file = file.c_str();
     sound.fileExists = platform::PathExists(file.c_str()) ? 1 : 0;
-    if (!sound.fileExists) reporter.Warning("Invalid sound file:'%s' in entry '%s'", file.c_str(), name.CStr());
+    if (!sound.fileExists)
+      reporter.Warning("%s: Invalid sound file:'%s' in entry '%s'", reader.PlaceOf(n, "file").CStr(), file.c_str(),
+                       name.CStr());
   } else if (sound.additional.GetCount() == 0) {
-    reporter.Error("Sound entry %i (%s) without 'file'", n, name.CStr());
+    reporter.Error("%s: Sound entry %i (%s) without 'file'", reader.PlaceOf(n).CStr(), n, name.CStr());
   }
 
   int rep = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/FilePlace.h"
 #include "core/NumericCast.h"
 #include "core/TextDatabase.h"
 #include "game/data/LineTokens.h"
@@ -61,10 +62,11 @@ void ReadQuestTexts(TextDataFileReader& tokens, const String& questText, int lin
   quest.title = rows.GetCount() > 0 ? rows.GetAt(0)->value : wString(questText.CStr());
   String infoKey;
   if (!NextIsQuote(tokens) || !ReadQuoted(tokens, infoKey)) {
-    // A lookup that failed (rather than finding no row) names the database and the reason.
+    // A lookup that failed (rather than finding no row) is the database's fault, not the
+    // line's: the database is named with SQLite's reason, and the line that asked.
     if (found == 0 && std::strncmp(questText.CStr(), "DB:", 3) == 0)
-      reporter.Error("Missing quest-info in stories.cfg at line %i\n(database '%s' failed: %s)", line + 1,
-                     g_TextDatabase->GetPath(), g_TextDatabase->GetFailureReason());
+      reporter.Error("%s: Broken localisation database: %s\n(the quest-info of stories.cfg at line %i)",
+                     FilePlace(g_TextDatabase->GetPath()).CStr(), g_TextDatabase->GetFailureReason(), line + 1);
     else
       reporter.Error("Missing quest-info in stories.cfg at line %i\n(maybe invalid DB entry)", line + 1);
     return;

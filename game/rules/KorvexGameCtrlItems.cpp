@@ -312,7 +312,9 @@ void KorvexGameCtrl::ReadDamageValues(ConfigFileReader* reader, int entry, ItemB
       if (result != 0 && result != 9) break;
       if (strategyName.IsEmpty()) continue;
       KI_Strategy* strategy = world.GetStrategyEntry(strategyName.CStr(), false);
-      if (!strategy) Error("Strategy entry '%s' not found", strategyName.CStr());
+      if (!strategy)
+        Error("%s: Strategy entry '%s' not found",
+              reader->PlaceOf(entry, ("WeaponStrategy" + std::to_string(i)).c_str()).CStr(), strategyName.CStr());
       gameItem->weaponStrategies.Add(strategy);
     }
   }

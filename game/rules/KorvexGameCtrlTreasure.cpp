@@ -6,6 +6,7 @@
 // choices of list entries come from the process-wide generator.
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/NumericCast.h"
@@ -256,6 +257,12 @@ void KorvexGameCtrl::ReadWorldObjectEntry(WorldElem* element, int entry, WorldOb
       break;
     }
     if (!(probability > 0.0f) || listName.IsEmpty()) continue;
+    // A list the treasure file lacks is reported at the entry's key that names it.
+    if (!FindTreasureList(listName.CStr())) {
+      const std::string key = k == 0 ? "Treasure" : "Treasure" + std::to_string(k);
+      Error("%s: Treasure list entry '%s' not found", reader.PlaceOf(entry, key.c_str()).CStr(), listName.CStr());
+      continue;
+    }
     if (levelMight.GetKeyCount() > 0) might += GetMightFromMonsterLevel(float(element->GetLevel()));
     CreateTreasure(listName.CStr(), element, probability, might, true, 1, -1, 1.0f, goldBase, goldSpread);
   }

@@ -212,6 +212,8 @@ TEST(CompressTest, CorruptBlocksAreReported) {
   cipherFlipped[12] ^= 1;
   Bytes cipherVersion = cipher;
   cipherVersion[5] = 3;
+  // A stream the decoder cannot decode is damaged data, and the message says so.
+  const std::string damaged = "Error in lzmaDecode: 1 (the compressed data is damaged)";
 
   struct Case {
     const char* what;
@@ -233,12 +235,12 @@ TEST(CompressTest, CorruptBlocksAreReported) {
       {"run-length record past the length", Cat({{1}, Le32(8), {4}, kMarker, {3}, kUnit}), "Write buffer full"},
       {"run-length body short", Cat({{1}, Le32(12), {4}, kUnit}), "Buffer end validation failed"},
       {"run-length body long", Cat({{1}, Le32(2), {4}, kUnit}), "Write buffer full"},
-      {"lzma stream cut", Bytes(lzma.begin(), lzma.end() - 3), "Error in lzmaDecode: 1"},
-      {"lzma no stream", {2, 0, 0, 0, 0, 93}, "Error in lzmaDecode: 1"},
-      {"lzma declared length huge", lzmaHugeLength, "Error in lzmaDecode: 1"},
-      {"lzma declared length beyond the cap", lzmaBeyondCap, "Error in lzmaDecode: 1"},
+      {"lzma stream cut", Bytes(lzma.begin(), lzma.end() - 3), damaged},
+      {"lzma no stream", {2, 0, 0, 0, 0, 93}, damaged},
+      {"lzma declared length huge", lzmaHugeLength, damaged},
+      {"lzma declared length beyond the cap", lzmaBeyondCap, damaged},
       {"block length beyond the cap", Cat({{2}, Le32(0x10000001), {93}}), "Invalid plain length: 268435457"},
-      {"lzma bad properties", lzmaBadProperties, "Error in lzmaDecode: 1"},
+      {"lzma bad properties", lzmaBadProperties, damaged},
       {"lzma block length differs", lzmaFlippedLength, "Buffer end validation failed"},
       {"keyed payload changed", keyed, "Checksum error!"},
       {"keyed header cut", {66, 1, 0, 0, 0, 1, 2, 3}, "End of read buffer"},
@@ -511,7 +513,7 @@ TEST(CompressTest, CorruptContainersAreReported) {
   const Case cases[] = {
       {"unknown mode", kMagic + std::string("\x01\x09", 2) + "abcdef", "bad.bin: Unknown compression algorithm: 9"},
       {"lzma garbage", kMagic + std::string("\x01\x02", 2) + std::string("\x02\x05\0\0\0\x5D\0\0\1\0\5\0\0\0junk", 18),
-       "bad.bin: Error in lzmaDecode: 1"},
+       "bad.bin: Error in lzmaDecode: 1 (the compressed data is damaged)"},
       {"stored block short", kMagic + std::string("\x01\x01", 2) + std::string("\x00\xFF\0\0\0abc", 8),
        "bad.bin: End of read buffer"},
       {"unknown block", kMagic + std::string("\x01\x01", 2) + std::string("\x3F\0\0\0\0", 5),

@@ -849,3 +849,62 @@ TEST(ConfigFileReaderTest, IndexedLookupsMatchTheLineRules) {
     }
   }
 }
+
+// A message about an entry or a key names the file the line came from (an appended file
+// names itself) and the line's number in that file; the linked reader's line when its value
+// is the one that counts.
+TEST(ConfigFileReaderTest, PlacesNameTheFileAndTheLine) {
+  WriteWholeFile("place_a.cfg", "top=1\n#first\ndesc=\"A\"\nspeed=2\n");
+  WriteWholeFile("place_b.cfg", "; the second file\n#second\ndesc=\"B\"\n\nspeed=3\nBLOCK {\nspeed=4\n}\n");
+  ConfigFileReader reader;
+  reader.SetIndexKey("desc");
+  ASSERT_EQ(reader.Open("place_a.cfg", false), 0);
+  ASSERT_EQ(reader.Append("place_b.cfg", true), 0);
+  ASSERT_EQ(reader.ParseBlocks(), 0);
+  reader.BuildDescIndex();
+  ConfigFileReader linked;
+  Load(linked, "width=800\n\nheight=600\n");
+  struct Case {
+    int entry;
+    const char* key;
+    const char* place;
+  } cases[] = {
+      {0, "speed", "file:'place_a.cfg', line: 4"},
+      {0, "desc", "file:'place_a.cfg', line: 3"},
+      {0, "missing", "file:'place_a.cfg', line: 2"},  // the entry's line
+      {0, nullptr, "file:'place_a.cfg', line: 2"},
+      {1, "speed", "file:'place_b.cfg', line: 5"},
+      {1, nullptr, "file:'place_b.cfg', line: 2"},
+      {-1, "top", "file:'place_a.cfg', line: 1"},
+      {-1, "missing", "file:'place_a.cfg'"},
+      {5, "speed", "file:'place_a.cfg'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.place);
+    EXPECT_STREQ(reader.PlaceOf(c.entry, c.key).CStr(), c.place);
+  }
+  // While blocks are read: the key in the current block.
+  reader.StartBlockRead(1);
+  String name;
+  ASSERT_EQ(reader.NextBlock(name), 1);
+  reader.EnterBlock();
+  EXPECT_STREQ(reader.PlaceOf(1, "speed").CStr(), "file:'place_b.cfg', line: 7");
+  reader.ExitBlock();
+  reader.EndBlockRead();
+  // The linked reader's value wins, and so does its line.
+  reader.SetLinkedReader(&linked);
+  EXPECT_STREQ(reader.PlaceOf(-1, "height").CStr(), "file:'*memory*', line: 3");
+  EXPECT_STREQ(reader.PlaceOf(0, "speed").CStr(), "file:'place_a.cfg', line: 4");
+}
+
+// Names the index cannot hold stop the load with the file and the line of the name.
+TEST(ConfigFileReaderTest, AnUnindexableNameNamesItsFileAndLine) {
+  EXPECT_EQ(LoadError("#a\ndesc=\"A\"\n#b\n\ndesc=\"\"\n", "desc"), "file:'*memory*', line: 5: Empty name string");
+  EXPECT_EQ(LoadError("#a\ndesc=\"\x01x\"\n", "desc"),
+            "file:'*memory*', line: 2: Character in name string out of range: 1");
+  WriteWholeFile("empty_name.cfg", "; items\n#sword\ndesc=\"\"\n");
+  ConfigFileReader reader;
+  reader.SetIndexKey("desc");
+  EXPECT_EQ(ErrorOf([&] { reader.Open("empty_name.cfg"); }), "file:'empty_name.cfg', line: 3: Empty name string");
+  EXPECT_STREQ(reader.GetErrorText(), "file:'empty_name.cfg', line: 3: Empty name string");
+}

@@ -333,7 +333,11 @@ TEST(NetworkNode, HandshakeOfASilentPeerStallsNobodyAndTimesOut) {
   int32_t id = WaitForEvent(server, kEventSendStarted, &seen);
   EXPECT_GE(id, 0);
   EXPECT_TRUE(silent.SeesClose());
-  EXPECT_NE(Log().find("Warning:NetworkNode: WSA Error: Error 10060: "), std::string::npos);
+  // The warning names the peer that did not answer.
+  const size_t warning = Log().find("Warning:NetworkNode: WSA Error: Error 10060: peer 127.0.0.1:");
+  ASSERT_NE(warning, std::string::npos) << Log();
+  const std::string line = Log().substr(warning, Log().find('\n', warning) - warning);
+  EXPECT_NE(line.find(" (TCP) did not answer: A connection attempt failed"), std::string::npos) << line;
   // Only the good client produced events.
   for (const NetworkEvent& e : seen) EXPECT_EQ(e.connectionID, id);
 }
@@ -652,7 +656,11 @@ TEST(NetworkNode, SettingsAndErrors) {
   uint16_t closedPort = FreeUdpPort();
   EXPECT_EQ(node.StartClient(Loopback(closedPort), 0), -1);
   EXPECT_EQ(node.GetLastErrorCode(), platform::WSAECONNREFUSED);
-  EXPECT_NE(std::string(node.GetLastErrorText().CStr()).find("Error 10061: No connection could be made"), std::string::npos);
+  // The peer that refused is named.
+  const std::string refused =
+      "Error 10061: peer 127.0.0.1:" + std::to_string(closedPort) + " (TCP): No connection could be made";
+  const std::string text = node.GetLastErrorText().CStr();
+  EXPECT_NE(text.find(refused), std::string::npos) << text;
   NetworkTargetByName byName;
   byName.protocol = kProtocolTcp;
   byName.host = "localhost";

@@ -1,10 +1,12 @@
 // The floor and wall configuration files that a level file names: several files of one kind
 // read as one configuration, entries named by their "desc" key.
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
 
+#include "core/FilePlace.h"
 #include "core/NumericCast.h"
 #include "platform/fs/PathResolver.h"
 #include "world/view/VSD_Viewer.h"
@@ -47,6 +49,14 @@ bool ReadWord(ConfigFileReader& reader, const char* key, String& word, int entry
   return true;
 }
 
+// The files of a list as a message names them before its text ("file:'a.cfg, b.cfg': "), or
+// nothing for an empty list.
+std::string ListPlace(const FileList& files) {
+  std::string names;
+  for (int n = 0; n < files.GetCount(); ++n) names += (n ? ", " : "") + std::string(files.GetAt(n)->name.CStr());
+  return names.empty() ? names : std::string(FilePlace(names.c_str()).CStr()) + ": ";
+}
+
 // Copies at most size - 1 characters and the terminator.
 void CopyName(char* destination, size_t size, const String& source) {
   std::strncpy(destination, source.CStr(), size - 1);
@@ -84,11 +94,11 @@ int16_t VSD_Viewer::ReadFloorCfg(std::vector<VSD_FloorCfg>& table, const FileLis
   if (!LoadCfgFiles(reader, files)) return 0;
   const int entries = reader.GetEntryCount();
   if (entries <= 0) {
-    SetCfgError("No entry found");
+    SetCfgError("%sNo entry found", ListPlace(files).c_str());
     return 0;
   }
   if (entries >= 32767) {
-    SetCfgError("Too many entries: %i", entries);
+    SetCfgError("%s: Too many entries: %i", reader.PlaceOf(32767).CStr(), entries);
     return 0;
   }
   const int records = entries + 1;
@@ -104,13 +114,22 @@ int16_t VSD_Viewer::ReadFloorCfg(std::vector<VSD_FloorCfg>& table, const FileLis
   ReadNumber(reader, "def_subY", defaultSubY, -1);
   int errors = 0;
   char firstError[kCfgErrorSize] = {};
-  auto fault = [&](const char* format, auto... args) {
-    if (errors++ == 0) std::snprintf(firstError, sizeof firstError, format, args...);
+  // The first fault is kept with the file and line of the entry's key that is wrong.
+  auto fault = [&](int entry, const char* key, const char* format, auto... args) {
+    if (errors++ != 0) return;
+    char text[kCfgErrorSize];
+    std::snprintf(text, sizeof text, format, args...);
+    const std::string full = std::string(reader.PlaceOf(entry, key).CStr()) + ": " + text;
+    const size_t length = std::min(full.size(), sizeof firstError - 1);
+    std::memcpy(firstError, full.data(), length);
+    firstError[length] = 0;
   };
   for (int e = 0; e < entries; ++e) {
     VSD_FloorCfg& record = fresh[size_t(e) + 1];
-    if (reader.GetString("desc", record.desc, e) != 0) fault("No 'desc' entry in vsd texture file (entry %i/%i)", e + 1, records);
-    if (reader.GetString("file", record.file, e) != 0) fault("No 'file' entry in texture '%s'", record.desc.CStr());
+    if (reader.GetString("desc", record.desc, e) != 0)
+      fault(e, "desc", "No 'desc' entry in vsd texture file (entry %i/%i)", e + 1, records);
+    if (reader.GetString("file", record.file, e) != 0)
+      fault(e, "file", "No 'file' entry in texture '%s'", record.desc.CStr());
     reader.GetString("nmap", record.normalMap, e);
     reader.GetString("specmap", record.specularMap, e);
     reader.GetFloat("heightScale", record.heightScale, e);
@@ -136,11 +155,11 @@ int16_t VSD_Viewer::ReadWallCfg(ConfigFileReader& reader, std::vector<VSD_WallCf
   if (!LoadCfgFiles(reader, files)) return 0;
   const int entries = reader.GetEntryCount();
   if (entries <= 0) {
-    SetCfgError("No entry found");
+    SetCfgError("%sNo entry found", ListPlace(files).c_str());
     return 0;
   }
   if (entries > 32767) {
-    SetCfgError("Too many entries: %i", entries);
+    SetCfgError("%s: Too many entries: %i", reader.PlaceOf(32767).CStr(), entries);
     return 0;
   }
   std::vector<VSD_WallCfg> fresh(static_cast<size_t>(entries));
@@ -150,14 +169,22 @@ int16_t VSD_Viewer::ReadWallCfg(ConfigFileReader& reader, std::vector<VSD_WallCf
   ReadNumber(reader, "def_SizeU", defaultSizeU, -1);
   int errors = 0;
   char firstError[kCfgErrorSize] = {};
-  auto fault = [&](const char* format, auto... args) {
-    if (errors++ == 0) std::snprintf(firstError, sizeof firstError, format, args...);
+  // The first fault is kept with the file and line of the entry's key that is wrong.
+  auto fault = [&](int entry, const char* key, const char* format, auto... args) {
+    if (errors++ != 0) return;
+    char text[kCfgErrorSize];
+    std::snprintf(text, sizeof text, format, args...);
+    const std::string full = std::string(reader.PlaceOf(entry, key).CStr()) + ": " + text;
+    const size_t length = std::min(full.size(), sizeof firstError - 1);
+    std::memcpy(firstError, full.data(), length);
+    firstError[length] = 0;
   };
   for (int e = 0; e < entries; ++e) {
     VSD_WallCfg& record = fresh[size_t(e)];
     record.number = int16_t(e);
     String text;
-    if (reader.GetString("desc", text, e) != 0) fault("No 'desc' entry in vsd wall file (entry %i/%i)", e, entries);
+    if (reader.GetString("desc", text, e) != 0)
+      fault(e, "desc", "No 'desc' entry in vsd wall file (entry %i/%i)", e, entries);
     CopyName(record.desc, sizeof record.desc, text);
     double number;
     if (reader.GetDouble("typ", number, e) == 0) {
@@ -165,7 +192,7 @@ int16_t VSD_Viewer::ReadWallCfg(ConfigFileReader& reader, std::vector<VSD_WallCf
     } else if (ReadWord(reader, "type", text, e)) {
       record.meshType = int16_t(GetWallMeshType(text.CStr()));
     } else {
-      fault("No 'type' entry in wall '%s'", record.desc);
+      fault(e, "type", "No 'type' entry in wall '%s'", record.desc);
     }
     if (reader.GetString("file", text, e) == 0) CopyName(record.file, sizeof record.file, text);
     if (reader.GetString("fileBack", text, e) == 0) CopyName(record.fileBack, sizeof record.fileBack, text);

@@ -59,7 +59,8 @@ int VSD_Viewer::LoadLevel(const char* name, int createWalls, int skipFloor) {
     const int16_t records = ReadFloorCfg(floorCfg, floorCfgFiles);
     WriteLog("Vsd textures loaded");
     if (records < 1) {
-      Error("FILE %s", cfgError);
+      // The reason names the floor configuration file and, where an entry is wrong, its line.
+      Error("%s", cfgError);
       return -1;
     }
     floorCfgCount = records;

@@ -211,6 +211,12 @@ TEST_F(FontTest, SelectingAFontChangesScaleAndColourOnlyWhenGiven) {
   RVM_Font empty;
   EXPECT_EQ(ErrorOf([&] { gfx->SetFont(&empty); }), "Tried to set invalid font");
   EXPECT_EQ(ErrorOf([&] { gfx->SetFont(nullptr); }), "Tried to set invalid font");
+  // A font whose definition is known is named by it, also when it is measured with.
+  empty.definedAt = "file:'cfg/fonts.cfg', line: 4 (style 'Medium')";
+  EXPECT_EQ(ErrorOf([&] { gfx->SetFont(&empty); }),
+            "file:'cfg/fonts.cfg', line: 4 (style 'Medium'): Tried to set invalid font");
+  EXPECT_EQ(ErrorOf([&] { gfx->GetTextExtentWithFont(&empty, u"A"); }),
+            "file:'cfg/fonts.cfg', line: 4 (style 'Medium'): Tried to set invalid font");
 }
 
 }  // namespace

@@ -438,6 +438,19 @@ TEST(SceneFileTest, BadFilesAreErrors) {
   // A face corner beyond the vertices.
   size_t faces = geometry + 12 + 3 * (12 + 16 + 6 + 4 + 4);
   EXPECT_NE(ErrorOf(patched(faces, "\x07")).find("Invalid vertex index: 7"), std::string::npos);
+  // Read from a file, the messages of its objects name the file first.
+  WriteWholeFile("broken.3sc", patched(faces, "\x07"));
+  File onDisk;
+  ASSERT_TRUE(onDisk.Open(String("broken.3sc"), true, File::kDiskInMemory, true));
+  RVM_3dScene scene;
+  try {
+    RVM_ReadSceneFile(scene, onDisk, nullptr, 0, nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const RVM_Error& e) {
+    const std::string text = e.text;
+    EXPECT_EQ(text.find("file:'broken.3sc': "), 0u) << text;
+    EXPECT_NE(text.find("Invalid vertex index: 7"), std::string::npos) << text;
+  }
   EXPECT_NE(ErrorOf(patched(faces + 6, "\x05")).find("Invalid material index: 5"), std::string::npos);
   EXPECT_NE(ErrorOf(good.substr(0, good.size() - 10)), "");
   EXPECT_NE(ErrorOf(good.substr(0, 30)), "");

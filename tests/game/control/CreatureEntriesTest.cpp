@@ -229,14 +229,16 @@ TEST_F(CreatureEntriesTest, BadEntriesGiveTheirMessages) {
     const char* message;
   };
   const Case cases[] = {
-      {"acSet=\"hero\"\n", "Character entry 'sFile' not found"},
-      {"sFile=\"graphics\\models\\imp.rtx\"\n", "Creature 0 without acSet entry"},
+      {"acSet=\"hero\"\n", "file:'cfg\\3dCreatures.cfg', line: 1: Character entry 'sFile' not found"},
+      {"sFile=\"graphics\\models\\imp.rtx\"\n", "file:'cfg\\3dCreatures.cfg', line: 1: Creature 0 without acSet entry"},
       {"sFile=\"graphics\\models\\nothing.rtx\"\nacSet=\"hero\"\n", "Can not open file: 'graphics\\models\\nothing.rtx'"},
-      {"sFile=\"graphics\\models\\imp.rtx\"\nacSet=\"ghosts\"\n", "Anicycle 'ghosts' not found"},
+      {"sFile=\"graphics\\models\\imp.rtx\"\nacSet=\"ghosts\"\n", "file:'cfg\\3dCreatures.cfg', line: 4: Anicycle 'ghosts' not found"},
       {"sFile=\"graphics\\models\\imp.rtx\"\nacSet=\"hero\"\ninvType=\"Cupboard\"\n",
        "Invalid inventory type for creature 'X'"},
-      {"sFile=\"graphics\\models\\imp.rtx\"\nacSet=\"hero\"\nstrategy=\"Nobody\"\n", "Strategy entry 'Nobody' not found"},
-      {"sFile=\"graphics\\models\\imp.rtx\"\nacSet=\"hero\"\nstrategy=\"\"\n", "Strategy entry '' not found"},
+      {"sFile=\"graphics\\models\\imp.rtx\"\nacSet=\"hero\"\nstrategy=\"Nobody\"\n",
+       "file:'cfg\\3dCreatures.cfg', line: 5: Strategy entry 'Nobody' not found"},
+      {"sFile=\"graphics\\models\\imp.rtx\"\nacSet=\"hero\"\nstrategy=\"\"\n",
+       "file:'cfg\\3dCreatures.cfg', line: 5: Strategy entry '' not found"},
       {"sFile=\"graphics\\models\\imp.rtx\"\nacSet=\"hero\"\nMeshHead=100\n",
        "Invalid mesh variation number: 99 for 'graphics\\models\\imp.rtx'"},
       {"sFile=\"graphics\\models\\imp.rtx\"\nacSet=\"hero\"\nTextureHair=-1\n",

@@ -336,7 +336,7 @@ TEST_F(ItemObjectTest, AnObjectsItemKeyMakesItsItem) {
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(dynamic_cast<WorldElem*>(plain->AsElementBase())->itemRecord, nullptr);
   EXPECT_EQ(ErrorOf([&] { ctrl.CreateWorldObject(2, true, true, true, true, 0, pos, 0, nullptr, -1); }),
-            "item 'axe' not found");
+            "file:'item_objects.cfg', line: 17: item 'axe' not found");
   EXPECT_NE(Log().find("Invalid item name: 'axe'"), std::string::npos);
 }
 

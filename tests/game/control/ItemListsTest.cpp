@@ -103,7 +103,7 @@ TEST_F(ItemListsTest, ItemKeysPutTheirItemsIntoTheObject) {
   EXPECT_EQ(chest.GetInventory()->GetCount(), 1);
 
   EXPECT_EQ(ErrorOf([&] { ctrl.AddItemsToObject(&chest, "addItem", 0, 4, &found); }),
-            "Tried to add unknown item 'axe' to object : 'Chest'");
+            "file:'list_objects.cfg', line: 7: Tried to add unknown item 'axe' to object : 'Chest'");
   EXPECT_NE(Log().find("Invalid item name: 'axe'"), std::string::npos);
 
   // A refused item is not the caller's: null, and nothing was added.
@@ -186,10 +186,10 @@ TEST_F(ItemListsTest, BadItemListsGiveTheirMessages) {
     const char* message;
   };
   const Case cases[] = {
-      {"#a\ndesc=\"a\"\n\"axe\" 1\n", "Unknown item 'axe' in itemlist"},
-      {"#a\ndesc=\"a\"\n\"sword01\"\n", "Missing probability entry for obj sword01"},
-      {"#a\ndesc=\"a\"\n\"sword01\" \"potion01\" 1\n", "Missing probability entry for obj sword01"},
-      {"#a\ndesc=\"a\"\n\"sword01\" ; 1\n", "Missing probability entry for obj sword01"},
+      {"#a\ndesc=\"a\"\n\"axe\" 1\n", "file:'lists.cfg', line: 3: Unknown item 'axe' in itemlist"},
+      {"#a\ndesc=\"a\"\n\"sword01\"\n", "file:'lists.cfg', line: 3: Missing probability entry for obj sword01"},
+      {"#a\ndesc=\"a\"\n\"sword01\" \"potion01\" 1\n", "file:'lists.cfg', line: 3: Missing probability entry for obj sword01"},
+      {"#a\ndesc=\"a\"\n\"sword01\" ; 1\n", "file:'lists.cfg', line: 3: Missing probability entry for obj sword01"},
       {"; no list\n\"sword01\" 1\n", "No valid list! lists.cfg"},
       {"#a\ndesc=\"a\"\n\"sword01\" 1\n", ""},
   };

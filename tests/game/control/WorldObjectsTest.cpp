@@ -184,11 +184,12 @@ TEST_F(WorldObjectsTest, BadEntriesGiveTheirMessages) {
   };
   const Case cases[] = {
       {"#a\ndesc=\"A\"\n", "A", "Item nr 0 without 'type' entry"},
-      {"#a\ndesc=\"A\"\ntype=\"object\"\n", "A", "Object A without 'id' entry"},
-      {"#a\ndesc=\"A\"\ntype=\"object\"\nid=\"Nothing\"\n", "A", "3dObject 'Nothing' not found (worldobj: 'A')"},
-      {"#a\ndesc=\"A\"\ntype=\"creature\"\n", "A", "Creature 0 without 'id' entry"},
-      {"#a\ndesc=\"A\"\ntype=\"creature\"\nid=\"Ghoul\"\n", "A", "Creature 'Ghoul' not found"},
-      {"#a\ndesc=\"A\"\ntype=\"effect\"\n", "A", "No 'id' entry in effect object 'A'"},
+      {"#a\ndesc=\"A\"\ntype=\"object\"\n", "A", "file:'bad_objects.cfg', line: 1: Object A without 'id' entry"},
+      {"#a\ndesc=\"A\"\ntype=\"object\"\nid=\"Nothing\"\n", "A",
+       "file:'bad_objects.cfg', line: 4: 3dObject 'Nothing' not found (worldobj: 'A')"},
+      {"#a\ndesc=\"A\"\ntype=\"creature\"\n", "A", "file:'bad_objects.cfg', line: 1: Creature 0 without 'id' entry"},
+      {"#a\ndesc=\"A\"\ntype=\"creature\"\nid=\"Ghoul\"\n", "A", "file:'bad_objects.cfg', line: 4: Creature 'Ghoul' not found"},
+      {"#a\ndesc=\"A\"\ntype=\"effect\"\n", "A", "file:'bad_objects.cfg', line: 1: No 'id' entry in effect object 'A'"},
       {"#a\ndesc=\"A\"\ntype=\"light\"\n", "B", "World object 'B' not found"},
       {"#a\ndesc=\"A\"\ntype=\"light\"\nchild1=\"Ghost\"\n", "A", "WrldObject 'Ghost' does not exist"},
       {"#a\ndesc=\"A\"\ntype=\"startpos\"\nchild1=\"A\"\n", "A", "World object 'A' contains itself as a child"},

@@ -214,7 +214,8 @@ TEST_F(ActionEntryTest, BlocksAreStoredAsOftenAsTheyRepeat) {
   // A repeat count of 0 or below reads the block and stores nothing; ";ATTACK" is skipped.
   EXPECT_EQ(a.effects.GetCount(), 0);
   EXPECT_EQ(a.spells.GetCount(), 0);
-  EXPECT_TRUE(Logged("Warning:GameCtrl: Unknown block in action.cfg: PARRY (entry: A)")) << Log();
+  EXPECT_TRUE(Logged("Warning:GameCtrl: file:'cfg\\actions.cfg', line: 23: Unknown block in action.cfg: PARRY (entry: A)"))
+      << Log();
   EXPECT_EQ(Log().find(";ATTACK"), std::string::npos) << Log();
 }
 
@@ -277,18 +278,20 @@ TEST_F(ActionEntryTest, BadEntriesStopTheLoadWithTheirMessage) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"#a\nduration=2\n", "Action entry 0 without 'desc' entry"},
+      {"#a\nduration=2\n", "file:'cfg\\actions.cfg', line: 1: Action entry 0 without 'desc' entry"},
       // The reader's own index of the entries refuses an empty name.
-      {"#a\ndesc=\"A\"\n#b\ndesc=\"\"\n", "Empty name string"},
-      {"#a\ndesc=\"A\"\n#b\ndesc=\"a\"\n", "Multiple action entry 'a'"},
-      {"#a\ndesc=\"A\"\nanicycle=65\n", "Invalid anicycle in action 'A'"},
-      {"#a\ndesc=\"A\"\nanicycle=-1\n", "Invalid anicycle in action 'A'"},
-      {"#a\ndesc=\"A\"\nduration=1\nrecharge=1\n", "'Duration' must be longer than 'recharge' in action 'A'"},
-      {"#a\ndesc=\"A\"\nrecharge=2\n", "'Duration' must be longer than 'recharge' in action 'A'"},
+      {"#a\ndesc=\"A\"\n#b\ndesc=\"\"\n", "file:'cfg\\actions.cfg', line: 4: Empty name string"},
+      {"#a\ndesc=\"A\"\n#b\ndesc=\"a\"\n", "file:'cfg\\actions.cfg', line: 4: Multiple action entry 'a'"},
+      {"#a\ndesc=\"A\"\nanicycle=65\n", "file:'cfg\\actions.cfg', line: 3: Invalid anicycle in action 'A'"},
+      {"#a\ndesc=\"A\"\nanicycle=-1\n", "file:'cfg\\actions.cfg', line: 3: Invalid anicycle in action 'A'"},
+      {"#a\ndesc=\"A\"\nduration=1\nrecharge=1\n",
+       "file:'cfg\\actions.cfg', line: 4: 'Duration' must be longer than 'recharge' in action 'A'"},
+      {"#a\ndesc=\"A\"\nrecharge=2\n",
+       "file:'cfg\\actions.cfg', line: 3: 'Duration' must be longer than 'recharge' in action 'A'"},
       {"#a\ndesc=\"A\"\nATTACK {\n", "Unfinished block in file 'cfg\\actions.cfg'"},
       // A count that would exhaust the memory.
       {"#a\ndesc=\"A\"\nSHOT {\nRepeatCount=2000000000\n}\n",
-       "RepeatCount 2000000000 too large in action 'A' (at most 1000)"},
+       "file:'cfg\\actions.cfg', line: 4: RepeatCount 2000000000 too large in action 'A' (at most 1000)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -310,7 +313,7 @@ TEST_F(ActionEntryTest, BadShotBlocksStopTheLoadWithTheirMessage) {
     const char* message;
   } cases[] = {
       // A count of projectiles that would stall the shot.
-      {"numShots=5000\n", "numShots 5000 too large in action 'A' (at most 1000)"},
+      {"numShots=5000\n", "file:'cfg\\actions.cfg', line: 4: numShots 5000 too large in action 'A' (at most 1000)"},
       {"DamFactorWay=0, 1, 2\n", "Invalid 1-dim bezier spline (Action shot)"},
       {"DamFactorWay=1, 1, 0, 2\n", "Invalid order in 1-dim bezier spline 'Action shot'"},
       {"DamFactorWay_t=0, 1, 0, 0, 2\n", "Invalid 1-dim bezier spline (Action shot)"},
@@ -368,8 +371,8 @@ TEST_F(ActionEntryTest, ReloadsOnlyWhenChangedAndNeverWithElements) {
   // A load that stopped at a bad entry is tried again at the next load.
   WriteActions("#a\ndesc=\"B\"\n#b\ndesc=\"B\"\n");
   Touch(10);
-  EXPECT_EQ(ErrorOf([&] { ctrl.LoadActions(); }), "Multiple action entry 'B'");
-  EXPECT_EQ(ErrorOf([&] { ctrl.LoadActions(); }), "Multiple action entry 'B'");
+  EXPECT_EQ(ErrorOf([&] { ctrl.LoadActions(); }), "file:'cfg\\actions.cfg', line: 4: Multiple action entry 'B'");
+  EXPECT_EQ(ErrorOf([&] { ctrl.LoadActions(); }), "file:'cfg\\actions.cfg', line: 4: Multiple action entry 'B'");
 }
 
 TEST_F(ActionEntryTest, AMissingFileIsReportedAndLeavesNoActions) {

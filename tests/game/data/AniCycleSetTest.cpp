@@ -151,7 +151,8 @@ TEST_F(AniCycleSetTest, ASetIsReadOnceAndErrorsStopTheRead) {
 
   EXPECT_EQ(ErrorOf([&] { ctrl.ReadAnicycleSet("nobody"); }), "Anicycle 'nobody' not found");
   EXPECT_EQ(ErrorOf([&] { ctrl.ReadAnicycleSet("ghost"); }), "Bored cycle 1 not specified in cycle set 'ghost'!");
-  EXPECT_EQ(ErrorOf([&] { ctrl.ReadAnicycleSet("broken"); }), "Anicycle 'anims\\nothing.x' not found");
+  EXPECT_EQ(ErrorOf([&] { ctrl.ReadAnicycleSet("broken"); }),
+            "file:'cfg\\anicycles.cfg', line: 10: Anicycle 'anims\\nothing.x' not found");
 }
 
 TEST_F(AniCycleSetTest, AMissingOrBrokenFileStopsTheLoadWithTheReadersReason) {

@@ -233,20 +233,26 @@ TEST_F(KI_StrategyTest, BadEntriesStopTheLoadWithTheirMessage) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"#s\nrecalcTime=1\n", "Strategy entry 0 without 'desc' entry"},
-      {"#s\ndesc=\"S\"\n#t\ndesc=\"s\"\n", "Multiple strategy entry 's'"},
-      {"#s\ndesc=\"S\"\nOnHit {\nACTION {\n}\n}\n", "Missing 'id' entry in strategy 'S'"},
-      {"#s\ndesc=\"S\"\nOnHit {\nCHANGE_STRATEGY {\n}\n}\n", "Missing 'id' entry in strategy 'S'"},
-      {"#s\ndesc=\"S\"\nOnHit {\nWAIT {\nRequireState1=\"sleep\"\n}\n}\n", "Unknown strategy state 'sleep'"},
+      {"#s\nrecalcTime=1\n", "file:'cfg\\strategy.cfg', line: 1: Strategy entry 0 without 'desc' entry"},
+      {"#s\ndesc=\"S\"\n#t\ndesc=\"s\"\n", "file:'cfg\\strategy.cfg', line: 4: Multiple strategy entry 's'"},
+      {"#s\ndesc=\"S\"\nOnHit {\nACTION {\n}\n}\n",
+       "file:'cfg\\strategy.cfg', line: 5: Missing 'id' entry in strategy 'S'"},
+      {"#s\ndesc=\"S\"\nOnHit {\nCHANGE_STRATEGY {\n}\n}\n",
+       "file:'cfg\\strategy.cfg', line: 5: Missing 'id' entry in strategy 'S'"},
+      {"#s\ndesc=\"S\"\nOnHit {\nWAIT {\nRequireState1=\"sleep\"\n}\n}\n",
+       "file:'cfg\\strategy.cfg', line: 5: Unknown strategy state 'sleep'"},
       {"#s\ndesc=\"S\"\nOnHit {\nWAIT {\nDisallowState1=\"stun\"\nDisallowState2=\"x\"\n}\n}\n",
-       "Unknown strategy state 'x'"},
+       "file:'cfg\\strategy.cfg', line: 6: Unknown strategy state 'x'"},
       {"#s\ndesc=\"S\"\nOnHit {\nACTION {\nid=\"A\"\nStartEndAction=50, 5\n}\n}\n",
-       "EndAction must be > than StartAction (in strategy 'S')"},
+       "file:'cfg\\strategy.cfg', line: 6: EndAction must be > than StartAction (in strategy 'S')"},
       {"#s\ndesc=\"S\"\nOnHit {\nACTION {\nid=\"A\"\nStartEndAction=5, 5\n}\n}\n",
-       "EndAction must be > than StartAction (in strategy 'S')"},
-      {"#s\ndesc=\"S\"\nOnHit {\nWAIT {\ntarget=\"me\"\n}\n}\n", "Unknown target id: 'me' in strategy 'S'"},
-      {"#s\ndesc=\"S\"\nOnHit {\nGOTO {\n}\n}\n", "Unknown target in GOTO/AIM_AT block in strategy 'S'"},
-      {"#s\ndesc=\"S\"\nOnHit {\nAIM_AT {\nid=\"Target17\"\n}\n}\n", "Unknown position id: 'Target17'"},
+       "file:'cfg\\strategy.cfg', line: 6: EndAction must be > than StartAction (in strategy 'S')"},
+      {"#s\ndesc=\"S\"\nOnHit {\nWAIT {\ntarget=\"me\"\n}\n}\n",
+       "file:'cfg\\strategy.cfg', line: 5: Unknown target id: 'me' in strategy 'S'"},
+      {"#s\ndesc=\"S\"\nOnHit {\nGOTO {\n}\n}\n",
+       "file:'cfg\\strategy.cfg', line: 5: Unknown target in GOTO/AIM_AT block in strategy 'S'"},
+      {"#s\ndesc=\"S\"\nOnHit {\nAIM_AT {\nid=\"Target17\"\n}\n}\n",
+       "file:'cfg\\strategy.cfg', line: 5: Unknown position id: 'Target17'"},
       {"#s\ndesc=\"S\"\nOnHit {\nWAIT {\n}\n", "Unfinished block in file 'cfg\\strategy.cfg'"},
   };
   for (const Case& c : cases) {
@@ -266,8 +272,8 @@ TEST_F(KI_StrategyTest, UnknownBlocksAreWarnedAboutAndSkipped) {
   const KI_Strategy& s = Get(ctrl, "S");
   ASSERT_EQ(s.blocks[kEventOnHit].GetCount(), 1);
   EXPECT_EQ(s.blocks[kEventOnHit].GetAt(0)->kind, kStratWait);
-  EXPECT_TRUE(Logged("Warning:GameCtrl: Unknown block in strategy.cfg: Always")) << Log();
-  EXPECT_TRUE(Logged("Warning:GameCtrl: Unknown block in strategy.cfg: RUN")) << Log();
+  EXPECT_TRUE(Logged("Warning:GameCtrl: file:'cfg\\strategy.cfg', line: 3: Unknown block in strategy.cfg: Always")) << Log();
+  EXPECT_TRUE(Logged("Warning:GameCtrl: file:'cfg\\strategy.cfg', line: 12: Unknown block in strategy.cfg: RUN")) << Log();
   EXPECT_EQ(Log().find(";"), std::string::npos) << Log();
 }
 

@@ -425,9 +425,9 @@ TEST_F(SettingsLoaderTest, CorrectionsAgainstTheDevice) {
       ctrl.ReadEngineSettings(g_GameConfig, DeviceCapabilities());
       ADD_FAILURE() << "no error";
     } catch (const ErrorMsg& error) {
-      EXPECT_STREQ(error.message, "Invalid filter");
+      EXPECT_STREQ(error.message, "file:'*memory*', line: 1: Invalid filter");
     }
-    EXPECT_TRUE(LogHas("Error:GameCtrl: Invalid filter"));
+    EXPECT_TRUE(LogHas("Error:GameCtrl: file:'*memory*', line: 1: Invalid filter"));
   }
   {
     DeviceCapabilities caps;

@@ -136,14 +136,16 @@ TEST_F(ShaderConfigTest, RequiredRolesAreChecked) {
   const std::string walls = Entry("walls", "fx\\walls.fx");
   const Case cases[] = {
       {walls + Highlights(), "", "No floor shader specified"},
-      {Entry("Floor", "fx\\plain.fx") + walls, "", "Missing parameter semantics 'GlobalAmbient' in floor shader"},
+      {Entry("Floor", "fx\\plain.fx") + walls, "",
+       "file:'cfg\\shaders.cfg', line: 3: Missing parameter semantics 'GlobalAmbient' in floor shader (effect file "
+       "'fx\\plain.fx')"},
       {floor, "", "Wall shader enabled, but no shader specified"},
       {floor, "WallShader=0\n", ""},
       {floor + Entry("walls", "fx\\plain.fx"), "", "Some wall shader semantic(s) missing"},
       {floor + walls, "UseFixedFunctionShader=1\n", "Fixed function shader emulation enabled, but no shader specified"},
       {floor + walls + Entry("FFPipeline", "fx\\plain.fx"), "UseFixedFunctionShader=1\n",
        "Fixed function shader must contain matrix array with semantic WORLDMATRIXARRAY"},
-      {floor + Entry("noshader", "") + walls, "", "Shader 'noshader' without 'shader' entry"},
+      {floor + Entry("noshader", "") + walls, "", "file:'cfg\\shaders.cfg', line: 4: Shader 'noshader' without 'shader' entry"},
       // A file the reader cannot parse: the reader's reason.
       {floor + "block {\n", "", "Unfinished block in file 'cfg\\shaders.cfg'"},
   };

@@ -65,7 +65,8 @@ TEST_F(SoundConfigTest, ReadsDefinitionsWithTheirDefaults) {
   const SoundData* gone = table.Find("gone");
   ASSERT_NE(gone, nullptr);
   EXPECT_EQ(gone->fileExists, 0);
-  EXPECT_TRUE(Logged("Warning:GameCtrl: Invalid sound file:'sounds\\missing.wav' in entry 'gone'"));
+  EXPECT_TRUE(Logged(
+      "Warning:GameCtrl: file:'cfg\\sounds.cfg', line: 25: Invalid sound file:'sounds\\missing.wav' in entry 'gone'"));
   EXPECT_TRUE(Logged("Sounds loaded"));
 
   // A reload of a changed file stops what plays and replaces the definitions as a whole.
@@ -82,9 +83,10 @@ TEST_F(SoundConfigTest, ReadsDefinitionsWithTheirDefaults) {
 TEST_F(SoundConfigTest, EntriesWithoutDescOrFileStopTheLoad) {
   GameCtrl ctrl;
   Write("cfg/sounds.cfg", "#a\nfile=\"x.wav\"\n");
-  EXPECT_EQ(ErrorOf([&] { ctrl.LoadSounds(); }), "Sound entry 0 without 'desc'");
+  EXPECT_EQ(ErrorOf([&] { ctrl.LoadSounds(); }), "file:'cfg\\sounds.cfg', line: 1: Sound entry 0 without 'desc'");
   Write("cfg/sounds.cfg", "#a\ndesc=\"a\"\nfile=\"x.wav\"\n#b\ndesc=\"quiet\"\nvolume=1\n");
-  EXPECT_EQ(ErrorOf([&] { ctrl.LoadSounds(); }), "Sound entry 1 (quiet) without 'file'");
+  EXPECT_EQ(ErrorOf([&] { ctrl.LoadSounds(); }),
+            "file:'cfg\\sounds.cfg', line: 4: Sound entry 1 (quiet) without 'file'");
   // A file the reader cannot parse stops the load with the reader's own reason.
   Write("cfg/sounds.cfg", "#a\ndesc=\"a\"\n{\n");
   EXPECT_EQ(ErrorOf([&] { ctrl.LoadSounds(); }), "Unfinished block in file 'cfg\\sounds.cfg'");
@@ -154,7 +156,7 @@ TEST_F(SoundConfigTest, DuplicateAndEmptyNamesAreSkipped) {
   ctrl.LoadSounds();
   ASSERT_NE(ctrl.GetWorld().soundDefinitions.Find("door"), nullptr);
   EXPECT_EQ(ctrl.GetWorld().soundDefinitions.Find("door")->volume, 0.1f);
-  EXPECT_TRUE(Logged("Warning:GameCtrl: Sound entry 2 without 'desc'"));
+  EXPECT_TRUE(Logged("Warning:GameCtrl: file:'cfg\\sounds.cfg', line: 9: Sound entry 2 without 'desc'")) << Log();
 }
 
 TEST_F(SoundConfigTest, FindSoundEmptiesUnknownNamesWhileSoundIsOn) {

@@ -188,9 +188,10 @@ TEST_F(StoriesTest, AQuestLookupInABrokenDatabaseNamesTheDatabaseAndTheReason) {
     MakeDatabase("lang/test/broken.db", c.sql);
     ASSERT_TRUE(g_TextDatabase->Open("lang/test/broken.db"));
     ProgressCtrl ctrl;
+    // The database is blamed, with SQLite's reason, not the line that asked it.
     EXPECT_EQ(ThrownMessage([&] { ctrl.LoadStories(); }),
-              std::string("Missing quest-info in stories.cfg at line 3\n(database 'lang/test/broken.db' failed: ") +
-                  c.reason + ")")
+              std::string("file:'lang/test/broken.db': Broken localisation database: ") + c.reason +
+                  "\n(the quest-info of stories.cfg at line 3)")
         << c.sql;
     EXPECT_NE(ReadLog().find(std::string("Warning:TextDatabase: Query failed in database 'lang/test/broken.db' (") +
                              c.reason + ")"),

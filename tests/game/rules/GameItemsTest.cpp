@@ -408,7 +408,7 @@ TEST_F(GameItemsTest, WeaponStrategiesAreLookedUpInOrder) {
     ctrl.ReadDamageValues(&reader, 0, &item, nullptr, false);
     FAIL() << "no error";
   } catch (const ErrorMsg& error) {
-    EXPECT_STREQ(error.message, "Strategy entry 'Sneak' not found");
+    EXPECT_STREQ(error.message, "file:'*memory*', line: 4: Strategy entry 'Sneak' not found");
   }
 }
 

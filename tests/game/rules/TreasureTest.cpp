@@ -700,7 +700,8 @@ TEST_F(ObjectTreasureTest, TheCreaturesLevelRaisesTheMight) {
 TEST_F(ObjectTreasureTest, AMissingTreasureListEndsTheCreation) {
   ctrl.LoadObjectEntries("#lost\ndesc=\"lost\"\nTreasure=1,\"nope\",0\n");
   Receiver receiver;
-  EXPECT_TRUE(Contains(ErrorOf([&] { Read(0, receiver); }), "Treasure list entry 'nope' not found"));
+  // Named at the entry's key that names the list.
+  EXPECT_EQ(ErrorOf([&] { Read(0, receiver); }), "file:'*memory*', line: 3: Treasure list entry 'nope' not found");
 }
 
 TEST_F(ObjectTreasureTest, TheEntrysGoldGoesToTheLists) {

@@ -74,10 +74,11 @@ TEST_F(LevelCfgTest, FailuresLeaveTheirReason) {
     const char* text;
   } cases[] = {
       {Files({"ok.cfg", "missing.cfg"}), 0, "Can not open file 'missing.cfg'"},
-      {Files({"empty.cfg"}), 0, "No entry found"},
+      {Files({"empty.cfg"}), 0, "file:'empty.cfg': No entry found"},
       {Files({}), 0, "No entry found"},
       {Files({"braces.cfg"}), 0, "brace"},
-      {Files({"nodesc.cfg"}), -3, "2 errors: No 'desc' entry in vsd texture file (entry 1/3)"},
+      {Files({"nodesc.cfg"}), -3,
+       "2 errors: file:'nodesc.cfg', line: 1: No 'desc' entry in vsd texture file (entry 1/3)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -94,7 +95,15 @@ TEST_F(LevelCfgTest, FailuresLeaveTheirReason) {
   // The other missing key names the entry.
   WriteWholeFile("nofile.cfg", "#b\ndesc=\"b\"\n");
   EXPECT_EQ(view.ReadFloorCfg(floor, Files({"nofile.cfg"})), -2);
-  EXPECT_STREQ(view.GetCfgError(), "1 errors: No 'file' entry in texture 'b'");
+  EXPECT_STREQ(view.GetCfgError(), "1 errors: file:'nofile.cfg', line: 1: No 'file' entry in texture 'b'");
+  // An entry of a later file of the list is named with that file and its own line there.
+  WriteWholeFile("second.cfg", "; the second file\n\n#c\ndesc=\"c\"\n");
+  EXPECT_EQ(view.ReadFloorCfg(floor, Files({"ok.cfg", "second.cfg"})), -3);
+  EXPECT_STREQ(view.GetCfgError(), "1 errors: file:'second.cfg', line: 3: No 'file' entry in texture 'c'");
+  // A name the entry index cannot hold stops the read with its file and line.
+  WriteWholeFile("emptyname.cfg", "#a\ndesc=\"a\"\nfile=\"a.png\"\n#b\nfile=\"b.png\"\ndesc=\"\"\n");
+  EXPECT_EQ(view.ReadFloorCfg(floor, Files({"emptyname.cfg"})), 0);
+  EXPECT_STREQ(view.GetCfgError(), "file:'emptyname.cfg', line: 6: Empty name string");
 }
 
 TEST_F(LevelCfgTest, WallEntriesWithTheirDefaults) {
@@ -154,10 +163,11 @@ TEST_F(LevelCfgTest, WallEntriesWithTheirDefaults) {
 TEST_F(LevelCfgTest, WallEntryErrorsAreCounted) {
   WriteWholeFile("nodesc.cfg", "#a\ntype=\"normal\"\n#b\ntype=\"nomesh\"\n");
   EXPECT_EQ(view.ReadWallCfg(reader, walls, Files({"nodesc.cfg"})), -2);
-  EXPECT_STREQ(view.GetCfgError(), "2 errors: No 'desc' entry in vsd wall file (entry 0/2)");
+  EXPECT_STREQ(view.GetCfgError(),
+               "2 errors: file:'nodesc.cfg', line: 1: No 'desc' entry in vsd wall file (entry 0/2)");
   WriteWholeFile("notype.cfg", "#a\ndesc=\"A\"\n#b\ndesc=\"B\"\ntype=\"normal\"\n");
   EXPECT_EQ(view.ReadWallCfg(reader, walls, Files({"notype.cfg"})), -2);
-  EXPECT_STREQ(view.GetCfgError(), "1 errors: No 'type' entry in wall 'A'");
+  EXPECT_STREQ(view.GetCfgError(), "1 errors: file:'notype.cfg', line: 1: No 'type' entry in wall 'A'");
   // A name longer than its field is cut to 127 characters.
   std::string longName(300, 'n');
   WriteWholeFile("long.cfg", "#a\ndesc=\"" + longName + "\"\ntype=\"normal\"\nfile=\"" + longName + "\"\n");

@@ -216,7 +216,8 @@ TEST_F(LevelLoadTest, BadTexturesAndMissingConfigurationEndTheLoad) {
   Write(Level());
   Touch("ll/level.vsd");  // times are whole seconds: the new file must not pass for the old
   std::filesystem::remove("ll/floor.cfg");
-  EXPECT_NE(LoadError().find("FILE Can not open file"), std::string::npos) << LoadError();
+  // The missing file is named, never the word "FILE" in place of a name.
+  EXPECT_EQ(LoadError(), "Can not open file 'll\\floor.cfg'");
   EXPECT_EQ(LoadError(1), "");  // without the floor the file is not needed
 }
 
