@@ -34,6 +34,7 @@ set(brask_unity_exceptions
   tests/world/control/WorldSaveGameTest.cpp
   tests/world/creatures/AnimationChoiceTest.cpp
   tests/world/creatures/CreatureObj_KXTest.cpp
+  tests/world/creatures/ItemUseAndHitFactorTest.cpp
   tests/world/creatures/PlayerFrameTest.cpp
   tests/world/view/FloorPickingTest.cpp
   tests/world/view/FloorQueryTest.cpp
