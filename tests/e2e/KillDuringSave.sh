@@ -9,7 +9,8 @@ set -euo pipefail
 client=$1 data=$2 overlay=$3 kills=${4:-20}
 
 run=$(mktemp -d /tmp/brask-e2e-XXXXXX)
-trap 'kill -KILL "$pid" 2>/dev/null || true; rm -rf "$run"' EXIT
+pid=0
+trap '[ "$pid" -gt 0 ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$run"' EXIT
 cp -r "$data"/. "$run"/
 rm -rf "$run/CMakeFiles" "$run/cmake_install.cmake" "$run/logfile.txt"
 cp -r "$overlay"/. "$run"/
@@ -17,7 +18,6 @@ cd "$run"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 save="save/Avatar/save 3"
-pid=0
 
 # The count of log lines that begin with the text.
 count() {
