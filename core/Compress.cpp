@@ -640,6 +640,14 @@ int32_t CCompress::DecodeCipher(uint8_t** output) {
   }
   uint32_t check = ReadUInt32();
   const int32_t length = readLength - kCipherHeaderLength;
+  // The plain length the block states is that of its enciphered data: a block whose header
+  // disagrees with its length has been cut, added to or damaged.
+  const int32_t stated = ReadPlainLength();
+  readPosition = kCipherHeaderLength;
+  if (stated != length) {
+    Error("Buffer end validation failed: %i bytes stated, %i held", stated, length);
+    throw CodingFailure();
+  }
   StartWriteBuffer(length);
   WriteBytes(readBuffer + readPosition, length);
   readPosition = readLength;

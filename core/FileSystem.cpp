@@ -1,6 +1,7 @@
 #include "core/FileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -325,6 +326,15 @@ bool CreateFolder(const char* path) {
   return fs::is_directory(resolved, ec);
 }
 
+bool CreateFolders(const char* path) {
+  if (!path || !*path) return false;
+  std::string resolved = platform::ResolvePath(path);
+  while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+  std::error_code ec;
+  fs::create_directories(resolved, ec);
+  return fs::is_directory(resolved, ec);
+}
+
 std::vector<String> ListSubFolders(const char* folder) {
   std::vector<String> names;
   std::vector<DirEntry> entries;
@@ -346,6 +356,51 @@ bool CopyFileKeepingTime(const char* source, const char* destination) {
 int SyncSaveDirectory(const char* saveFolder, const char* keepName) {
   std::string folder = saveFolder ? saveFolder : "";
   return Mirror("*.ld", folder + "..\\current", folder.empty() ? "." : folder, keepName ? keepName : "");
+}
+
+std::vector<String> ListFiles(const char* folder) {
+  std::vector<String> names;
+  std::vector<DirEntry> entries;
+  if (!ListFolder(ResolveFolder(folder ? folder : ""), entries)) return names;
+  for (const DirEntry& entry : entries)
+    if (entry.type == fs::file_type::regular) names.emplace_back(entry.name.c_str());
+  return names;
+}
+
+int ReplaceFolder(const char* staged, const char* folder, const char* aside) {
+  auto resolve = [](const char* path) {
+    std::string resolved = platform::ResolvePath(path ? path : "");
+    while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+    return resolved;
+  };
+  const std::string from = resolve(staged), to = resolve(folder), away = resolve(aside);
+  const std::string parent = fs::path(to).parent_path().string();
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(to, ec))) {
+    fs::rename(from, to, ec);
+    if (ec) return ec.value();
+    return platform::SyncFolder(parent.empty() ? "." : parent);
+  }
+  int result = platform::ExchangePaths(from, to);
+  if (result == 0) {
+    result = platform::SyncFolder(parent.empty() ? "." : parent);
+    DeleteTree(from);
+    return result;
+  }
+  if (result != EINVAL && result != ENOSYS && result != ENOTSUP) return result;
+  // No swap on this file system: the old folder steps aside, then the new one takes its name.
+  DeleteTree(away);
+  fs::rename(to, away, ec);
+  if (ec) return ec.value();
+  fs::rename(from, to, ec);
+  if (ec) {
+    std::error_code back;
+    fs::rename(away, to, back);
+    return ec.value();
+  }
+  result = platform::SyncFolder(parent.empty() ? "." : parent);
+  DeleteTree(away);
+  return result;
 }
 
 bool LoadFileToString(String& output, const char* name) {

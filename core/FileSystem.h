@@ -62,9 +62,22 @@ int SyncSaveDirectory(const char* saveFolder, const char* keepName = nullptr);
 bool IsFolder(const char* path);
 // Creates one folder (its parent must exist); true when it exists afterwards.
 bool CreateFolder(const char* path);
+// Creates the folder and every missing folder above it; true when it exists afterwards.
+bool CreateFolders(const char* path);
 // The names of the sub-folders of the folder (the empty folder is the current one), sorted,
 // without "." and "..".
 std::vector<String> ListSubFolders(const char* folder);
+
+// The names of the regular files of the folder (not links, not sub-folders), sorted.
+std::vector<String> ListFiles(const char* folder);
+
+// Puts the folder staged (complete, its files written to the disk) in the place of folder in
+// one step: a swap of the two names where the file system can swap, after which the old
+// content, now under staged, is deleted; elsewhere folder is renamed to aside first and staged
+// to folder then, so that folder or aside names a whole folder at every moment. A missing
+// folder is simply created by the rename. The parent folder's entries are written to the disk.
+// 0 on success, else the errno value of the failing step; staged is then left in place.
+int ReplaceFolder(const char* staged, const char* folder, const char* aside);
 
 // Reads the whole file (decoding a compressed container) into output with a terminating
 // zero; true on success. On failure output is empty and File::Open has logged the warning.

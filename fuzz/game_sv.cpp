@@ -1,12 +1,15 @@
 // The game file reader on any bytes: the input is a game.sv, read by the game's controller as
-// a load reads it. A file read whole is written again and must read back and write the same
-// bytes. The stories a file adds are removed before the next input.
+// a load reads it, and the input with its checksum appended, so that the reader's checks
+// behind the checksum are reached too. A file read whole is written again and must read back
+// and write the same bytes. The stories a file adds are removed before the next input.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
+#include "core/Compress.h"
 #include "core/File.h"
 #include "core/Log.h"
 #include "fuzz/FuzzSupport.h"
@@ -48,11 +51,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::StartInput();
-  ResetErrorState(0);
-  if (size > 1 << 18) return 0;
-  KorvexGameCtrl& ctrl = *g_Ctrl;
+namespace {
+
+void ReadAndWriteAgain(KorvexGameCtrl& ctrl, const uint8_t* data, size_t size) {
   ctrl.GetStories().Clear();
   File input;
   ToMemory(input, data, size);
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const ErrorMsg&) {
     std::abort();  // the reader answers false for a bad file, it does not throw
   }
-  if (!read) return 0;
+  if (!read) return;
 
   File first;
   WriteGame(ctrl, level, first);
@@ -73,5 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   File second;
   WriteGame(ctrl, again, second);
   if (!SameBytes(first, second)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::StartInput();
+  ResetErrorState(0);
+  if (size > 1 << 18) return 0;
+  KorvexGameCtrl& ctrl = *g_Ctrl;
+  ReadAndWriteAgain(ctrl, data, size);
+  std::vector<uint8_t> sealed(data, data + size);
+  const uint32_t checksum = Adler32(data, size);
+  for (int i = 0; i < 4; ++i) sealed.push_back(uint8_t(checksum >> (8 * i)));
+  ReadAndWriteAgain(ctrl, sealed.data(), sealed.size());
   return 0;
 }

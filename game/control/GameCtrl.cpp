@@ -154,6 +154,8 @@ void GameCtrl::GameInit(bool playStartVideos) {
     g_Gfx->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
   }
   LoadSettings();
+  // What a save cut off in the last run left behind goes before any save is read.
+  ClearAllInterruptedSaves();
   if (playStartVideos && testChar == 0) PlayStartVideos();
   InitGuiGraphics();
   UpdateLoadingScreen(0.0f, GetGuiText("loadingscreen", "gameinit"));

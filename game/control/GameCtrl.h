@@ -759,6 +759,27 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // Unless TestChar is 1: deletes the current level's state file in "current" and loads the
   // game again from there.
   void ResetLevel(int mode);
+  // A save is written whole beside the type's folder before it takes the folder's place, so
+  // that the folder holds the old save or the new one at every moment. Makes the staging
+  // folder, filled with the files of the save that it does not write again (the level states
+  // of "current" for a folder other than "current", everything else the folder held), and
+  // returns it with its trailing slash; empty (after a warning) when it cannot be made.
+  // writesLevel: the save writes the current level's state itself.
+  String BeginStagedSave(int type, bool writesLevel);
+  // Opens a file of a save for reading, held in memory. A missing file answers false without a
+  // word; one that cannot be read or decoded (a damaged container, a folder in its place, a
+  // file too large) is reported as "Corrupt file: %s (%s)" and answers false with *corrupt set.
+  bool OpenSaveFile(File& file, const String& path, bool* corrupt = nullptr);
+  // Puts the complete staging folder in the place of the type's folder; false after a warning.
+  bool CommitStagedSave(int type);
+  // Drops the staging folder of an unfinished save.
+  void AbandonStagedSave(int type);
+  // Clears what an interrupted save left in the profile folder: staging folders, a folder put
+  // aside and never deleted (back in its place when the folder itself is missing), temporary
+  // files of replaced files.
+  static void ClearInterruptedSaves(const String& profile);
+  // The same for every character folder below "save" and "saveMP"; run at start.
+  static void ClearAllInterruptedSaves();
   float GetCameraPitchLimit() const { return cameraPitchLimit; }
   // --- the camera ---
   // Sets the point the camera orbits and the target orbit; a pitch at which the floor between
@@ -885,6 +906,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // Set by the game's load while it loads a saved game: the level entered is not entered
   // anew, so its onEnter script does not run.
   bool loadingSavedGame = false;
+  // Set while the menu's level starts: it starts as a new game does but without a working
+  // folder, so that the working folder of the character last played stays as it was saved.
+  bool startingMenuLevel = false;
   // The light entry the main character gets when the level names none.
   String defaultMainCharLight;
   // How often the level change ran its scripts (tests and the debug overlay read them).
@@ -1041,6 +1065,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   String GetLevelStatePath(const String& folder) const;
   // Writes the current level's state file into the folder of the savegame type.
   void SaveLevel(int type);
+  // Writes it into the folder (with its trailing slash) as a save of the type does; false
+  // after a warning when it could not be written completely (the old file is then kept).
+  bool SaveLevelInto(const String& folder, int type);
   // Reads a level state file opened by the level change, its version read: the level
   // variables and the world part. False (after the error is reported) for a bad file.
   bool ReadLevelState(File& file);

@@ -133,11 +133,17 @@ CreatureObj* GameCtrl::StartNewGame(const char* level) {
   ResetGameState();
   LoadGlobalScripts();
   // A new game begins without the level states of the game before.
-  String working = GetSaveGameDir(-1);
+  String working = startingMenuLevel ? String() : GetSaveGameDir(-1);
   if (working.GetLength() > 0) {
     String folder = working;
     folder.SetLength(folder.GetLength() - 1);
     DeleteDirectoryTree(folder.CStr());
+    // A working folder that could not be cleared holds the game before: its level states are
+    // not this game's.
+    if (IsFolder(folder.CStr())) {
+      Warning("Savegame folder can not be cleared: '%s'", folder.CStr());
+      working.Free();
+    }
   }
   ChangeLevel(start.CStr(), working, false, 0, String(), false, false);
   if (g_DebugMode != 0 || engineSettings.allowXMove) consoleUsed = true;
@@ -173,11 +179,12 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
   File state;
   levelVisited = false;
   const String statePath = folder + baseName + ".ld";
-  if (!folder.IsEmpty() && platform::PathExists(statePath.CStr()) && state.Open(statePath, true, File::kDiskAccess, false)) {
+  // A state file that cannot be decoded is refused by the open, and the level starts afresh.
+  if (!folder.IsEmpty() && OpenSaveFile(state, statePath)) {
     if (state.GetSize() >= 2 && state.ReadVersion()) {
       levelVisited = true;
     } else {
-      Warning("Corrupt level state file '%s': the level starts afresh", statePath.CStr());
+      Warning("Corrupt file: %s (no version): the level starts afresh", statePath.CStr());
       state.Close();
     }
     if (levelVisited && !restore) world.ClearMessages();
@@ -274,6 +281,13 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
 
   // The main character's place.
   WorldElem* start = nullptr;
+  const auto savedHero = [this]() -> CreatureObj* {
+    for (int i = 0; i < world.GetElementCount(); ++i) {
+      auto* creature = dynamic_cast<CreatureObj*>(world.GetElementByOrder(i));
+      if (creature && creature->playerCharacter) return creature;
+    }
+    return nullptr;
+  };
   hero = GetMainCharacter();
   if ((restore || loadingCharacter) && hero) {
     if (levelVisited) {
@@ -295,20 +309,16 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
     orbitYaw = orbitTargetYaw = hero->GetAngle() + 2.0944f;
     WriteLog("Level %s loaded with hero at pos (%i,%i)", baseName.CStr(), RoundedCoordinate(hero->x),
              RoundedCoordinate(hero->y));
-  } else if (levelVisited) {
-    CreatureObj* saved = nullptr;
-    for (int i = 0; i < world.GetElementCount() && !saved; ++i) {
-      auto* creature = dynamic_cast<CreatureObj*>(world.GetElementByOrder(i));
-      if (creature && creature->playerCharacter) saved = creature;
-    }
-    if (!saved) {
-      Error("No main character in savegame!");
-      return GetMainCharacter();
-    }
+  } else if (CreatureObj* saved = levelVisited ? savedHero() : nullptr) {
     SetMainCharacter(saved);
     WriteLog("Savegame of level %s loaded with hero at pos (%i,%i)", baseName.CStr(), RoundedCoordinate(saved->x),
              RoundedCoordinate(saved->y));
+  } else if (levelVisited && !loadingSavedGame) {
+    Error("No main character in savegame!");
+    return GetMainCharacter();
   } else if (GetNetworkFlag()) {
+    // A fresh level, or a saved game continued in a level whose state keeps no hero (the
+    // working folder keeps the hero in its character file only): the hero enters at the start.
     start = FindStartPosition(startNumber, String());
     MainCharacterProperty info;
     const String entryName = GetMainCharacterInfo(info).name;

@@ -16,23 +16,32 @@ String GameCtrl::GetLevelStatePath(const String& folder) const {
   return folder + String(name) + String(".ld");
 }
 
-void GameCtrl::SaveLevel(int type) {
-  const String folder = GetSaveGameDir(type);
+void GameCtrl::SaveLevel(int type) { SaveLevelInto(GetSaveGameDir(type), type); }
+
+bool GameCtrl::SaveLevelInto(const String& folder, int type) {
   WriteLog("Save level");
   const String path = GetLevelStatePath(folder);
   // The state replaces the old file only once it is complete.
   File file;
-  if (!file.CreateReplacing(path)) return;
+  if (!file.CreateReplacing(path)) {
+    Warning("Level state not saved: '%s'", path.CStr());
+    return false;
+  }
   try {
     file.WriteVersion(kRecordVersion);
     levelVariables.Save(file);
     world.SaveLevelToSaveGame(file, type != -1, type != -1);
     if (compressSavegames) file.SetCompression(kLevelStateCompression);
-    if (!file.Close()) Warning("Level state not saved: '%s'", path.CStr());
+    if (!file.Close()) {
+      Warning("Level state not saved: '%s'", path.CStr());
+      return false;
+    }
   } catch (const ErrorMsg& error) {
     // The file was dropped with the old state left in place; the game goes on.
     Warning("Level state not saved: '%s' (%s)", path.CStr(), error.message);
+    return false;
   }
+  return true;
 }
 
 bool GameCtrl::ReadLevelState(File& file) {
@@ -44,7 +53,8 @@ bool GameCtrl::ReadLevelState(File& file) {
     const int32_t left = file.GetCurrentSize() - file.GetPosition();
     if (left != 0) Error("Invalid savegame: %i bytes after the level state (%s)", left, file.GetName().CStr());
     return true;
-  } catch (const ErrorMsg&) {
+  } catch (const ErrorMsg& error) {
+    Warning("Corrupt file: %s (%s)", file.GetName().CStr(), error.message);
     // The error is logged. Nothing half-read stays: the world holds no element, light or wall
     // of the file and the level variables are empty, so the level can be loaded fresh.
     levelVariables.Clear();

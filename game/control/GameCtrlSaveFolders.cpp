@@ -1,10 +1,14 @@
 // The savegame folders below the player's profile folder, the level states they hold, and
 // the folder names made from player names.
 
+#include <cstring>
+
+#include "core/File.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
 #include "platform/fs/PathResolver.h"
+#include "platform/win32/SystemInfo.h"
 
 String GameCtrl::GetSaveGameDir(int type) {
   if (type < -3 || type > 99) Error("Invalid savegame type: %i", type);
@@ -61,6 +65,136 @@ void GameCtrl::ResetLevel(int mode) {
   const String file = GetSaveGameDir(-1) + ExtractFileName(currentLevelName.CStr()) + ".ld";
   DeleteFilesByPattern(file.CStr());
   LoadGame(-1, mode, 1);
+}
+
+// --- saves written whole ------------------------------------------------------------------
+
+namespace {
+
+// Beside a savegame folder: the folder a save is written into, and the place the old folder
+// steps aside to where the file system cannot swap two names.
+const char kStagedSuffix[] = ".new";
+const char kAsideSuffix[] = ".old";
+// What File::CreateReplacing writes before it renames.
+const char kTemporarySuffix[] = ".tmp";
+
+String WithoutSlash(String folder) {
+  while (folder.GetLength() > 0 && (folder.CStr()[folder.GetLength() - 1] == '\\' ||
+                                    folder.CStr()[folder.GetLength() - 1] == '/'))
+    folder.SetLength(folder.GetLength() - 1);
+  return folder;
+}
+
+bool EndsWithNoCase(const String& text, const char* suffix) {
+  const int n = int(std::strlen(suffix));
+  return text.GetLength() >= n && StrNICmp(text.CStr() + text.GetLength() - n, suffix, n) == 0;
+}
+
+bool IsLevelStateName(const String& name) { return EndsWithNoCase(name, ".ld"); }
+
+// The files a save writes itself: the state of the whole game and the hero.
+bool IsSaveFileName(const String& name) { return name.EqualsNoCase("game.sv") || name.EqualsNoCase("character.sv"); }
+
+}  // namespace
+
+String GameCtrl::BeginStagedSave(int type, bool writesLevel) {
+  const String folder = GetSaveGameDir(type);
+  const String staged = WithoutSlash(folder) + kStagedSuffix;
+  if (!profileFolder.IsEmpty()) CreateFolders(profileFolder.CStr());
+  // A staging folder left by a save that was cut off is no part of any save.
+  DeleteDirectoryTree(staged.CStr());
+  if (!CreateFolder(staged.CStr())) {
+    Warning("Can not create directory '%s'", staged.CStr());
+    return String();
+  }
+  const String into = staged + "\\";
+  const bool working = type == -1 || type == -2;
+  const String stateName = writesLevel ? ExtractFileName(GetLevelStatePath(folder).CStr()) : String();
+  const auto take = [&](const String& from, const String& name) {
+    if (platform::LinkOrCopyFile((from + name).CStr(), (into + name).CStr())) return true;
+    Warning("Can not sync savegame dir of type %i: '%s' not copied", type, (from + name).CStr());
+    return false;
+  };
+  // The folder's files that the save keeps: a folder other than "current" takes exactly the
+  // level states of "current".
+  for (const String& name : ListFiles(folder.CStr())) {
+    if (IsSaveFileName(name) || EndsWithNoCase(name, kTemporarySuffix)) continue;
+    if (IsLevelStateName(name) && (!working || name.EqualsNoCase(stateName.CStr()))) continue;
+    if (!take(folder, name)) return AbandonStagedSave(type), String();
+  }
+  if (!working) {
+    const String current = GetSaveGameDir(-1);
+    for (const String& name : ListFiles(current.CStr())) {
+      if (!IsLevelStateName(name) || name.EqualsNoCase(stateName.CStr())) continue;
+      if (!take(current, name)) return AbandonStagedSave(type), String();
+    }
+  }
+  return into;
+}
+
+bool GameCtrl::OpenSaveFile(File& file, const String& path, bool* corrupt) {
+  if (corrupt) *corrupt = false;
+  if (!platform::PathExists(path.CStr())) return false;
+  const auto refuse = [&](const char* reason) {
+    Warning("Corrupt file: %s (%s)", path.CStr(), reason);
+    if (corrupt) *corrupt = true;
+    return false;
+  };
+  if (IsFolder(path.CStr())) return refuse("a folder stands in its place");
+  try {
+    // The file's own error is logged as it is raised; the save is refused with its reason.
+    if (!file.Open(path, true, File::kDiskInMemory, false)) return refuse("it cannot be opened");
+  } catch (const ErrorMsg& error) {
+    file.Close();
+    const char* reason = std::strstr(error.message, ": ");
+    return refuse(reason ? reason + 2 : error.message);
+  }
+  return true;
+}
+
+bool GameCtrl::CommitStagedSave(int type) {
+  const String folder = WithoutSlash(GetSaveGameDir(type));
+  const String staged = folder + kStagedSuffix, aside = folder + kAsideSuffix;
+  int result = platform::SyncFolder(staged.CStr());
+  if (result == 0) result = ReplaceFolder(staged.CStr(), folder.CStr(), aside.CStr());
+  if (result != 0) {
+    Warning("Savegame folder not replaced: '%s' - %s", folder.CStr(), platform::ErrorText(result).c_str());
+    AbandonStagedSave(type);
+    return false;
+  }
+  return true;
+}
+
+void GameCtrl::AbandonStagedSave(int type) {
+  const String staged = WithoutSlash(GetSaveGameDir(type)) + kStagedSuffix;
+  DeleteDirectoryTree(staged.CStr());
+}
+
+void GameCtrl::ClearInterruptedSaves(const String& profile) {
+  // Never the base folder itself: only a character's folder holds saves.
+  if (profile.IsEmpty()) return;
+  String base = profile;
+  AppendSlash(base);
+  for (const String& name : ListSubFolders(base.CStr())) {
+    const String path = base + name;
+    if (EndsWithNoCase(name, kStagedSuffix)) {
+      DeleteDirectoryTree(path.CStr());
+    } else if (EndsWithNoCase(name, kAsideSuffix)) {
+      String original = path;
+      original.SetLength(path.GetLength() - int(std::strlen(kAsideSuffix)));
+      // Put aside and never replaced: the folder goes back to its place.
+      if (IsFolder(original.CStr()) || !platform::ReplaceFile(path.CStr(), original.CStr()))
+        DeleteDirectoryTree(path.CStr());
+    } else {
+      DeleteFilesByPattern((path + "\\*" + kTemporarySuffix).CStr());
+    }
+  }
+  DeleteFilesByPattern((base + "*" + kTemporarySuffix).CStr());
+}
+
+void GameCtrl::ClearAllInterruptedSaves() {
+  for (const char* root : {"save", "saveMP"})
+    for (const String& name : ListSubFolders(root)) ClearInterruptedSaves(String(root) + "\\" + name);
 }
 
 String EncodeFolderNameChar(char16_t c) {

@@ -288,7 +288,19 @@ void KorvexGameCtrl::EnterGameState() {
   }
   enteredSaveType = type;
   LoadSkills();
-  if (!IsMultiplayer()) LoadGame(type, 0, 0);
+  // A character whose save cannot be read is not started afresh: that would clear its
+  // working folder.
+  const bool loaded = IsMultiplayer() || (!(type == -2 && testChar == 0 && menuMultiplayerMode == 0 && FindUnreadableSave()) &&
+                                             LoadGame(type, 0, 0));
+  if (!loaded && !IsDedicatedServer()) {
+    // A save that cannot be loaded has been reported; the player is back at the menu with the
+    // save as it was.
+    Warning("Savegame not loaded: '%s'", (type == -2 ? profileFolder : GetSaveGameDir(type)).CStr());
+    if (StateManager* manager = GetStateManager()) {
+      manager->SetState(StateManager::kStateMenu);
+      return;
+    }
+  }
   if (!IsDedicatedServer()) {
     hudBar.Show(true);
     miniMapGui.Show(true);
@@ -451,7 +463,14 @@ void KorvexGameCtrl::EnterMenuState() {
   AddInputCtrl(new KorvexInputCtrl(3), 3);
   WriteLog("Inputs created");
   networkStateFlag = 0;
-  StartNewGame((levelFolderPrefix + "menu.cfg").CStr());
+  startingMenuLevel = true;
+  try {
+    StartNewGame((levelFolderPrefix + "menu.cfg").CStr());
+  } catch (...) {
+    startingMenuLevel = false;
+    throw;
+  }
+  startingMenuLevel = false;
   PrepareStartMenu();
 }
 

@@ -156,6 +156,12 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   static bool CanCreatureUseItem(const WorldElem* creature, const ItemBase* item);
   // The savegame type chosen on the start menu; loaded when state 100 begins.
   int SelectCharacterSave(bool multiplayer);
+  // Whether the current character has a save whose character file is missing or cannot be
+  // read (reported as "Corrupt file: %s"): such a character is not started afresh.
+  bool FindUnreadableSave();
+  // Whether the profile folder and its working folder can be written; false after a warning
+  // naming the folder.
+  bool CanWriteSaveFolder();
   void LoadSkills();
   // The camera's look-ahead toward the cursor: base offset and the factors for the four sides.
   void SetLookAhead(Vec2 base, float left, float right, float up, float down) {
@@ -551,6 +557,9 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The newest format version of both files; character files from 258 on are read.
   static constexpr uint16_t kSaveVersion = 276;
   static constexpr uint16_t kOldestCharacterVersion = 258;
+  // game.sv from this version on ends with the Adler-32 of everything before it, so that a
+  // damaged file is refused; files of the versions before are read without it.
+  static constexpr uint16_t kCheckedGameVersion = 277;
   // Writes game.sv and character.sv of the type's folder, each replacing the old file only
   // once complete, then the level state. False (nothing written) when the player cannot act
   // (except type 1), for the test character "TestChar" 1 or without a hero.
@@ -558,7 +567,9 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
                 int spare) override;
   // game.sv: version, level path (empty for the first level), difficulty, the script
   // variables, the game time, the mission log.
-  void WriteGameSv(File& file, bool firstLevel);
+  // level: the level the game continues in, when it is not the current one (a save of the
+  // working folder made as the hero enters the next level); null for the current level.
+  void WriteGameSv(File& file, bool firstLevel, const char* level = nullptr);
   // Reads and checks the whole file before anything changes: false (after a warning) on a
   // damaged file, which leaves the game as it was; else the level path into level.
   bool ReadGameSv(File& file, String& level);

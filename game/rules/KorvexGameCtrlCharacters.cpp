@@ -42,9 +42,21 @@ void KorvexGameCtrl::ReadCharacterList(DynaMemSort<PlayerSaveID, 4, 1>& list, bo
   for (int i = 0; i < folders.GetCount(); ++i) {
     const String path = String(base) + "\\" + String(folders.GetAt(i)->CStr()) + "\\player.sv";
     PlayerSaveID identity;
-    if (ReadPlayerSv(path, multiplayer, identity) != PlayerSvStatus::kRead) continue;
-    // The folder is made from the name and id again, never taken from the disk's name.
+    // A file that cannot be read is reported by the reader; one that the list cannot take is
+    // named here, so that no character leaves the list without a word.
+    const PlayerSvStatus status = ReadPlayerSv(path, multiplayer, identity);
+    ErrorClassSimple reporter;
+    if (status == PlayerSvStatus::kNewer) reporter.Warning("Corrupt file: %s (a version newer than the game's)", path.CStr());
+    if (status == PlayerSvStatus::kOtherKind)
+      reporter.Warning("Corrupt file: %s (a %s character below '%s')", path.CStr(), multiplayer ? "single-player" : "multiplayer",
+              base);
+    if (status != PlayerSvStatus::kRead) continue;
+    // The folder is made from the name and id again, never taken from the disk's name; a file
+    // whose name and id make another folder's name has been changed or moved, and is named.
     SetPlayerSaveFolder(identity, multiplayer);
+    const String folder = String(base) + "\\" + String(folders.GetAt(i)->CStr()) + "\\";
+    if (!identity.folder.EqualsNoCase(folder.CStr()))
+      reporter.Warning("Corrupt file: %s (its name and id belong to the folder '%s')", path.CStr(), identity.folder.CStr());
     found.push_back(identity);
   }
   std::stable_sort(found.begin(), found.end(),
@@ -74,7 +86,7 @@ bool KorvexGameCtrl::IsMultiplayerCharacterMode() { return menuMultiplayerMode !
 CreatureObj_KX* KorvexGameCtrl::LoadMenuCharacter(const PlayerSaveID& identity, bool profile) {
   SetCurrentCharacter(identity);
   const int type = SelectCharacterSave(profile);
-  const bool saved = type > 0 || type == -3;
+  const bool saved = type > 0 || type == -3 || type == -1;
   // The class name comes from player.sv: an unknown one leaves the character without a
   // creature instead of ending the program.
   if (FindWorldObjectIndex(identity.className.CStr()) < 0) {
@@ -103,14 +115,11 @@ CreatureObj_KX* KorvexGameCtrl::LoadMenuCharacter(const PlayerSaveID& identity, 
     const String path = GetSaveGameDir(type) + "character.sv";
     File file;
     bool read = true;
-    try {
-      // The reader warns about a corrupt file itself ("Corrupt file: ..."); a damaged
-      // container header is found by the open.
-      if (file.Open(path, true, File::kDiskInMemory, false)) read = ReadCharacterSv(file, creature);
-    } catch (const ErrorMsg& error) {
-      Warning("Corrupt file: %s (%s)", path.CStr(), error.message);
-      read = false;
-    }
+    bool corrupt = false;
+    // The reader warns about a corrupt file itself ("Corrupt file: ..."), the open about one
+    // that cannot be decoded.
+    if (OpenSaveFile(file, path, &corrupt)) read = ReadCharacterSv(file, creature);
+    else read = !corrupt;
     file.Close();
     if (!read) {
       world.DelObj(creature->objectId, true);

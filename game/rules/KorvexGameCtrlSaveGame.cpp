@@ -6,12 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include "core/Compress.h"
 #include "core/File.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "engine/gui/RVM_Gui.h"
 #include "game/control/StateManager.h"
 #include "game/rules/KorvexGameCtrl.h"
+#include "platform/fs/PathResolver.h"
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/creatures/KorvexInputCtrl.h"
 
@@ -117,7 +119,19 @@ void ParseGameSv(File& file, GameRecord& record) {
   file.Seek(0);
   file.ReadVersion();
   const uint16_t version = file.GetVersion();
-  if (version > KorvexGameCtrl::kSaveVersion) file.Error("Unknown savegame version %i", int(version));
+  // No version of the game wrote 0 (what a file of zeros holds).
+  if (version > KorvexGameCtrl::kCheckedGameVersion || version == 0)
+    file.Error("Unknown savegame version %i", int(version));
+  // The checksum covers every byte before it, the version included.
+  int32_t end = file.GetCurrentSize();
+  if (version >= KorvexGameCtrl::kCheckedGameVersion) {
+    end -= 4;
+    const uint8_t* bytes = file.GetBuffer();
+    if (!bytes || end < 2) file.Error("Checksum missing");
+    const uint32_t stored = uint32_t(bytes[end]) | uint32_t(bytes[end + 1]) << 8 | uint32_t(bytes[end + 2]) << 16 |
+                            uint32_t(bytes[end + 3]) << 24;
+    if (Adler32(bytes, size_t(end)) != stored) file.Error("Checksum error: the file is damaged");
+  }
   file.ReadString(record.level);
   if (version >= kDifficultyVersion) {
     file.Read(record.difficulty);
@@ -126,6 +140,7 @@ void ParseGameSv(File& file, GameRecord& record) {
   ReadScriptVariables(file, record.variables);
   file.Read(record.time);
   MissionLogGui::Read(file, record.missionLog);
+  if (file.GetPosition() != end) file.Error("Invalid savegame: %i bytes after its end", end - file.GetPosition());
 }
 
 // character.sv as read, before it is applied to the skill tree and the hero.
@@ -200,52 +215,71 @@ bool KorvexGameCtrl::SaveGame(int type, const char* nextLevel, int, const char*,
 
   WriteLog("Save game");
   const String folder = GetSaveGameDir(type);
-  CreateSaveGameDir(type);
   const bool firstLevel = nextLevel && std::strcmp(nextLevel, "FIRST_GAME_LEVEL") == 0;
-  // Both files are written to temporaries first; only when both are complete do they replace
-  // the previous pair, the character file (whose container is encoded at its close) first.
-  // A failure leaves the previous save as it was and is reported instead of "saved".
-  const String gamePath = folder + "game.sv", characterPath = folder + "character.sv";
-  File gameFile, characterFile;
-  bool complete = false;
-  const char* failed = gamePath.CStr();
-  try {
-    if (gameFile.CreateReplacing(gamePath, false)) {
-      WriteGameSv(gameFile, firstLevel);
-      failed = characterPath.CStr();
-      if (characterFile.CreateReplacing(characterPath, false)) {
-        WriteCharacterSv(characterFile, hero);
-        complete = characterFile.Close();
-        if (complete) {
-          WriteLog("%s saved", characterPath.CStr());
-          failed = gamePath.CStr();
-          complete = gameFile.Close();
-          if (complete) WriteLog("%s saved", gamePath.CStr());
+  const bool writesLevel = type != 1 && !firstLevel;
+  // The save is written whole into a folder beside the type's folder, which then takes the
+  // folder's place in one step: a save cut off at any moment leaves the old save whole, and a
+  // save that cannot be written completely is reported and leaves the old save as it was.
+  // The profile folder itself (type -3) holds the character's other folders: its files are
+  // replaced one by one.
+  const bool staged = type != -3;
+  String into = folder;
+  if (staged) {
+    into = BeginStagedSave(type, writesLevel);
+  } else {
+    CreateSaveGameDir(type);
+  }
+  const String gamePath = into + "game.sv", characterPath = into + "character.sv";
+  bool complete = !staged || !into.IsEmpty();
+  if (complete) {
+    File gameFile, characterFile;
+    complete = false;
+    const char* failed = gamePath.CStr();
+    try {
+      if (gameFile.CreateReplacing(gamePath, true)) {
+        // The working folder's save at a level change continues in the level entered.
+        const bool entering = (type == -1 || type == -2) && nextLevel && *nextLevel && !firstLevel;
+        WriteGameSv(gameFile, firstLevel, entering ? nextLevel : nullptr);
+        failed = characterPath.CStr();
+        if (characterFile.CreateReplacing(characterPath, true)) {
+          WriteCharacterSv(characterFile, hero);
+          complete = characterFile.Close();
+          if (complete) {
+            WriteLog("%scharacter.sv saved", folder.CStr());
+            failed = gamePath.CStr();
+            complete = gameFile.Close();
+            if (complete) WriteLog("%sgame.sv saved", folder.CStr());
+          }
         }
       }
+    } catch (const ErrorMsg& error) {
+      Warning("Savegame file not written: '%s' (%s)", failed, error.message);
+      complete = false;
     }
-  } catch (const ErrorMsg& error) {
-    Warning("Savegame file not written: '%s' (%s)", failed, error.message);
-    complete = false;
   }
+  if (complete && writesLevel) {
+    complete = SaveLevelInto(into, type);
+    if (complete) WriteLog("%s saved", GetLevelStatePath(folder).CStr());
+  }
+  if (complete && staged) complete = CommitStagedSave(type);
   if (!complete) {
-    Warning("Savegame not saved: '%s'", failed);
+    if (staged) AbandonStagedSave(type);
+    Warning("Savegame not saved: '%s'", folder.CStr());
     RestartSkillSlotEffects();
+    world.AddLogMessage(wString("DB:GameNotSaved"), 4.0f, false);
     return false;
-  }
-
-  if (type != 1 && !firstLevel) {
-    SaveLevel(type);
-    WriteLog("%s saved", GetLevelStatePath(folder).CStr());
   }
   RestartSkillSlotEffects();
   if (type != -1) world.AddLogMessage(wString("DB:GameSaved"), 4.0f, false);
   return true;
 }
 
-void KorvexGameCtrl::WriteGameSv(File& file, bool firstLevel) {
-  file.WriteVersion(kSaveVersion);
-  file.WriteString(firstLevel ? String() : currentLevelName);
+void KorvexGameCtrl::WriteGameSv(File& out, bool firstLevel, const char* level) {
+  // The content is gathered in memory, then written with its checksum behind it.
+  File file;
+  file.CreateInMemory(0x8000);
+  file.WriteVersion(kCheckedGameVersion);
+  file.WriteString(firstLevel ? String() : level ? String(level) : currentLevelName);
   file.Write(int32_t(difficulty));
   ScriptVariablesGame& variables = scriptVariablesGame;
   for (int i = 0; i < ScriptVariablesGame::kTempCount; ++i) {
@@ -262,6 +296,9 @@ void KorvexGameCtrl::WriteGameSv(File& file, bool firstLevel) {
   variables.gameVariables.Save(file);
   file.Write(gameClock);
   missionLogGui.Save(file);
+  out.WriteVersion(kCheckedGameVersion);
+  out.Write(file.GetBuffer() + 2, file.GetCurrentSize() - 2);
+  out.Write(Adler32(file.GetBuffer(), size_t(file.GetCurrentSize())));
 }
 
 bool KorvexGameCtrl::ReadGameSv(File& file, String& level) {
@@ -471,7 +508,7 @@ bool KorvexGameCtrl::ReadCharacterSv(File& file, CreatureObj_KX* creature) {
 bool KorvexGameCtrl::GetCharacterGameTime(int type, double* time) {
   File file;
   try {
-    // Opening reads the container's header: a damaged one is an invalid file.
+    // Opening decodes the container: a damaged one is an invalid file, which the load reports.
     if (!file.Open(GetSaveGameDir(type) + "character.sv", true, File::kDiskAccess, false)) return false;
     file.ReadVersion();
     const uint16_t version = file.GetVersion();
@@ -487,11 +524,55 @@ bool KorvexGameCtrl::GetCharacterGameTime(int type, double* time) {
 
 int KorvexGameCtrl::SelectCharacterSave(bool profile) {
   if (profile) return GetCharacterGameTime(-3, nullptr) ? -3 : -2;
-  double first = -1.0, second = -1.0;
+  double first = -1.0, second = -1.0, working = -1.0;
   if (!GetCharacterGameTime(2, &second)) second = -1.0;
   if (!GetCharacterGameTime(1, &first)) first = -1.0;
-  if (first < 0.0 && second < 0.0) return -2;
+  // The working folder holds the game as the last level change left it: a game that went on
+  // after its newest numbered save continues from there.
+  if (!GetCharacterGameTime(-1, &working)) working = -1.0;
+  if (first < 0.0 && second < 0.0 && working < 0.0) return -2;
+  if (working > first && working > second) return -1;
   return second > first ? 2 : 1;
+}
+
+bool KorvexGameCtrl::FindUnreadableSave() {
+  for (const int type : {1, 2, -1}) {
+    const String folder = GetSaveGameDir(type);
+    const String character = folder + "character.sv";
+    if (platform::PathExists(character.CStr())) {
+      File file;
+      if (OpenSaveFile(file, character)) Warning("Corrupt file: %s (unknown version)", character.CStr());
+      return true;
+    }
+    const std::vector<String> files = ListFiles(folder.CStr());
+    if (!files.empty()) {
+      Warning("Corrupt file: %s (missing beside '%s%s')", character.CStr(), folder.CStr(), files.front().CStr());
+      return true;
+    }
+  }
+  return false;
+}
+
+bool KorvexGameCtrl::CanWriteSaveFolder() {
+  // A file made and removed again in the profile folder, named as a replacing file's
+  // temporary so that a leftover is cleared at the next start.
+  const String folder = profileFolder;
+  if (!folder.IsEmpty()) CreateFolders(folder.CStr());
+  const String probe = folder + "write.tmp";
+  File file;
+  const bool writable = file.Create(probe, true, false) && file.Write(int32_t(0)) && file.Close();
+  platform::RemoveFile(probe.CStr());
+  const String working = GetSaveGameDir(-1);
+  bool clearable = true;
+  if (writable && IsFolder(working.CStr())) {
+    const String test = working + "write.tmp";
+    File inside;
+    clearable = inside.Create(test, true, false) && inside.Close();
+    platform::RemoveFile(test.CStr());
+  }
+  if (writable && clearable) return true;
+  Warning("Savegame folder can not be written: '%s'", (writable ? working : folder).CStr());
+  return false;
 }
 
 void KorvexGameCtrl::RestartSkillSlotEffects() {
@@ -530,10 +611,15 @@ int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
   const float oldZ = previous ? previous->z : 0.0f, oldAngle = previous ? previous->angle : 0.0f;
 
   const String folder = type == -2 ? String() : GetSaveGameDir(type);
+  // A save cut off while it put its folder in place leaves the old folder aside: it goes back
+  // before anything is read.
+  ClearInterruptedSaves(profileFolder);
   File character, game;
-  bool characterOpen = false;
+  bool characterOpen = false, corrupt = false;
   if (type != -2 && !IsMultiplayer() && !IsDedicatedServer())
-    characterOpen = character.Open(folder + "character.sv", true, File::kDiskInMemory, false);
+    characterOpen = OpenSaveFile(character, folder + "character.sv", &corrupt);
+  // A character file that cannot be decoded is refused like any corrupt save.
+  if (corrupt) return 0;
   if (type >= 0 && !characterOpen && testChar == 0) return 0;
 
   // Everything that can refuse the load is decided before the running game is torn down:
@@ -551,7 +637,8 @@ int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
       Warning("Corrupt file: %s (%s)", character.GetName().CStr(), error.message);
       return 0;
     }
-    gameOpen = game.Open(folder + "game.sv", true, File::kDiskInMemory, true);
+    gameOpen = OpenSaveFile(game, folder + "game.sv", &corrupt);
+    if (corrupt) return 0;
     if (gameOpen) {
       GameRecord checkGame;
       try {
@@ -563,6 +650,9 @@ int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
     }
   }
 
+  // A new game begins by clearing the working folder: one that cannot be written leaves the
+  // player at the menu.
+  if (type == -2 && testChar != 1 && !CanWriteSaveFolder()) return 0;
   ResetPlayForLoad();
   if (type == -2) {
     SetDifficulty(1, 1, 1);
@@ -577,8 +667,11 @@ int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
   }
 
   // The global scripts start afresh, as a new game starts them: their state is no part of a
-  // save.
+  // save. The story table is the game's, read as a new game reads it, so that the save's
+  // values land on the stories of the game's files whatever ran before (a program started
+  // straight into a load has read none).
   LoadGlobalScripts();
+  LoadStories();
   LoadSkills();
   String level;
   if (gameOpen) {

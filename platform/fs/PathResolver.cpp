@@ -1,6 +1,7 @@
 #include "platform/fs/PathResolver.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -133,6 +134,60 @@ bool RenameFileNoReplace(std::string_view from, std::string_view to) {
 
 bool ReplaceFile(std::string_view from, std::string_view to) {
   return std::rename(ResolvePath(from).c_str(), ResolvePath(to).c_str()) == 0;
+}
+
+bool LinkOrCopyFile(std::string_view from, std::string_view to) {
+  const std::string source = ResolvePath(from), target = ResolvePath(to);
+  if (::link(source.c_str(), target.c_str()) == 0) return true;
+  if (errno == EEXIST) return false;
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  bool copied = out >= 0;
+  char block[65536];
+  while (copied) {
+    const ssize_t got = ::read(in, block, sizeof block);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      copied = false;
+      break;
+    }
+    for (ssize_t done = 0; done < got && copied;) {
+      const ssize_t put = ::write(out, block + done, size_t(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) copied = false;
+      else done += put;
+    }
+  }
+  if (copied) {
+    struct stat info;
+    if (::fstat(in, &info) == 0) {
+      const struct timespec times[2] = {info.st_atim, info.st_mtim};
+      ::futimens(out, times);
+    }
+    copied = ::fsync(out) == 0;
+  }
+  if (out >= 0 && ::close(out) != 0) copied = false;
+  ::close(in);
+  if (!copied && out >= 0) ::unlink(target.c_str());
+  return copied;
+}
+
+int ExchangePaths(std::string_view first, std::string_view second) {
+  const std::string a = ResolvePath(first), b = ResolvePath(second);
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return 0;
+  return errno ? errno : EIO;
+}
+
+int SyncFolder(std::string_view path) {
+  std::string folder = ResolvePath(path);
+  if (folder.empty()) folder = ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno ? errno : EIO;
+  const int result = ::fsync(fd) == 0 ? 0 : (errno ? errno : EIO);
+  ::close(fd);
+  return result;
 }
 
 std::string GetStartDirectory() {

@@ -37,6 +37,19 @@ bool RenameFileNoReplace(std::string_view from, std::string_view to);
 // names either the old file or the renamed one, never neither. True when renamed.
 bool ReplaceFile(std::string_view from, std::string_view to);
 
+// Makes to a second name of the file from (both through ResolvePath): a hard link, or where
+// the file system has none a copy. False when to exists already or neither could be made.
+bool LinkOrCopyFile(std::string_view from, std::string_view to);
+
+// Swaps two existing files or folders (both through ResolvePath) in one step: each name then
+// names what the other named, and at no moment does either name nothing. 0 on success, else
+// the errno value; EINVAL or ENOSYS when the file system cannot swap names.
+int ExchangePaths(std::string_view first, std::string_view second);
+
+// Has the system write a folder's entries (created, renamed and removed names) to the disk;
+// 0 on success, else the errno value.
+int SyncFolder(std::string_view path);
+
 // The absolute path of the folder that was current at start, without a trailing slash.
 std::string GetStartDirectory();
 

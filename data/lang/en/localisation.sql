@@ -47,6 +47,7 @@ INSERT INTO Gui (id, name, content) VALUES
   ('logmsg', 'killed', 'Defeated'),
   ('logmsg', 'exp', 'experience'),
   ('logmsg', 'nomana', 'Not enough mana.'),
+  ('logmsg', 'GameNotSaved', 'The game could not be saved.'),
   ('loadingscreen', 'ConnectToServer', 'Connecting to the server ...'),
   ('loadingscreen', 'gameinit', 'Starting the game ...'),
   ('videos', 'seq1', 'The Awakening'),
@@ -98,6 +99,7 @@ INSERT INTO ItemType (id, content) VALUES
 CREATE TABLE Messages (id TEXT NOT NULL, content TEXT, audio TEXT);
 INSERT INTO Messages (id, content, audio) VALUES
   ('DB:GameSaved', 'Game saved.', ''),
+  ('DB:GameNotSaved', 'The game could not be saved.', ''),
   ('DB:inventory_full', 'There is no room for that in your pack.', ''),
   ('DB:DoNotNeedPotion', 'You do not need that now.', ''),
   ('DB:medi_energy_full', 'You cannot carry any more draughts.', ''),

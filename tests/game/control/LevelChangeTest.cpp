@@ -162,7 +162,7 @@ TEST_F(LevelChangeTest, ACorruptLevelStateFileLeavesTheLevelFresh) {
   CreatureObj* hero =
       ctrl.ChangeLevel("levels\\village\\village.cfg", "saved\\", false, 0, String(), false, false);
   ASSERT_NE(hero, nullptr);
-  EXPECT_NE(Log().find("Warning:GameCtrl: Corrupt level state file 'saved\\village.cfg.ld': the level starts afresh"),
+  EXPECT_NE(Log().find("Warning:GameCtrl: Corrupt file: saved\\village.cfg.ld (no version): the level starts afresh"),
             std::string::npos)
       << Log();
   EXPECT_FALSE(ctrl.levelVisited);

@@ -3,8 +3,10 @@
 // player names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "core/Error.h"
@@ -164,6 +166,86 @@ TEST(FolderNameTest, ListsTheFoldersHoldingAFile) {
   ASSERT_EQ(list.GetCount(), 2);
   EXPECT_TRUE(*list.GetAt(0) == wString(u"Ayla"));
   EXPECT_TRUE(*list.GetAt(1) == wString(u"Cael"));
+}
+
+}  // namespace
+
+namespace {
+
+std::string Listing(const std::string& folder) {
+  std::string names;
+  std::vector<std::string> sorted;
+  for (const auto& entry : fs::directory_iterator(folder))
+    sorted.push_back(entry.path().filename().string() + (entry.is_directory() ? "/" : ""));
+  std::sort(sorted.begin(), sorted.end());
+  for (const std::string& name : sorted) names += name + " ";
+  return names;
+}
+
+// A save is made beside its folder and put in its place whole: the staging folder takes the
+// level states of "current" (the one the save writes itself excepted) and the folder's other
+// files, and replaces the folder in one step; an abandoned one leaves the folder as it was.
+TEST_F(SaveFoldersTest, AStagedSaveReplacesTheFolderWhole) {
+  ctrl.SetLevel("levels\\village\\village.cfg");
+  Touch("save/Ayla/current/village.cfg.ld", "current village");
+  Touch("save/Ayla/current/cellar.cfg.ld", "current cellar");
+  Touch("save/Ayla/save 7/game.sv", "old game");
+  Touch("save/Ayla/save 7/character.sv", "old hero");
+  Touch("save/Ayla/save 7/village.cfg.ld", "old village");
+  Touch("save/Ayla/save 7/gone.cfg.ld", "a level current no longer has");
+  Touch("save/Ayla/save 7/notes.txt", "kept");
+
+  String into = ctrl.BeginStagedSave(7, true);
+  ASSERT_STREQ(into.CStr(), "save\\Ayla\\save 7.new\\");
+  EXPECT_EQ(Listing("save/Ayla/save 7.new"), "cellar.cfg.ld notes.txt ");
+  WriteWholeFile("save/Ayla/save 7.new/game.sv", "new game");
+  ctrl.AbandonStagedSave(7);
+  EXPECT_FALSE(fs::exists("save/Ayla/save 7.new"));
+  EXPECT_EQ(ReadWholeFile("save/Ayla/save 7/game.sv"), "old game");
+
+  into = ctrl.BeginStagedSave(7, true);
+  for (const char* name : {"game.sv", "character.sv", "village.cfg.ld"})
+    WriteWholeFile(std::string("save/Ayla/save 7.new/") + name, std::string("new ") + name);
+  ASSERT_TRUE(ctrl.CommitStagedSave(7));
+  EXPECT_EQ(Listing("save/Ayla"), "current/ save 7/ ");
+  EXPECT_EQ(Listing("save/Ayla/save 7"), "cellar.cfg.ld character.sv game.sv notes.txt village.cfg.ld ");
+  EXPECT_EQ(ReadWholeFile("save/Ayla/save 7/game.sv"), "new game.sv");
+  EXPECT_EQ(ReadWholeFile("save/Ayla/save 7/cellar.cfg.ld"), "current cellar");
+
+  // The working folder keeps its own level states; a folder not there yet is made.
+  into = ctrl.BeginStagedSave(-1, true);
+  EXPECT_EQ(Listing("save/Ayla/current.new"), "cellar.cfg.ld ");
+  ASSERT_TRUE(ctrl.CommitStagedSave(-1));
+  EXPECT_EQ(Listing("save/Ayla/current"), "cellar.cfg.ld ");
+  ctrl.BeginStagedSave(3, false);
+  ASSERT_TRUE(ctrl.CommitStagedSave(3));
+  EXPECT_EQ(Listing("save/Ayla/save 3"), "cellar.cfg.ld ");
+}
+
+// What a save cut off at any step leaves is cleared at the next start: its staging folder, a
+// folder put aside (back in its place when the save had not put the new one there yet), the
+// temporary files of replaced files; nothing else, and nothing outside the character folders.
+TEST_F(SaveFoldersTest, TheLeftoversOfACutOffSaveAreClearedAtStart) {
+  Touch("save/Ayla/save 7/game.sv", "whole");
+  Touch("save/Ayla/save 7.new/game.sv", "half");
+  Touch("save/Ayla/save 7.old/game.sv", "older");
+  Touch("save/Ayla/quick.old/game.sv", "put aside");
+  Touch("save/Ayla/current/game.sv.tmp", "half");
+  Touch("save/Ayla/player.sv.tmp", "half");
+  Touch("save/Ayla/player.sv", "id");
+  Touch("save/Bo/save 2.new/game.sv", "half");
+  Touch("saveMP/Cy/character.sv.tmp", "half");
+  Touch("elsewhere.new/keep.txt", "not a save");
+  GameCtrl::ClearAllInterruptedSaves();
+  EXPECT_EQ(Listing("save/Ayla"), "current/ player.sv quick/ save 7/ ");
+  EXPECT_EQ(ReadWholeFile("save/Ayla/save 7/game.sv"), "whole");
+  EXPECT_EQ(ReadWholeFile("save/Ayla/quick/game.sv"), "put aside");
+  EXPECT_EQ(Listing("save/Ayla/current"), "");
+  EXPECT_EQ(Listing("save/Bo"), "");
+  EXPECT_EQ(Listing("saveMP/Cy"), "");
+  EXPECT_TRUE(fs::exists("elsewhere.new/keep.txt"));
+  fs::remove_all("saveMP");
+  fs::remove_all("elsewhere.new");
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 // single-player character into a multiplayer one.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -281,7 +284,14 @@ TEST_F(CharactersTest, ListKeepsGoodCharactersAmongBadOnes) {
   const std::string log = ReadLog();
   EXPECT_NE(log.find("Corrupt file: save\\Cut_6\\player.sv"), std::string::npos);
   EXPECT_NE(log.find("Corrupt file: save\\Huge_7\\player.sv"), std::string::npos);
-  EXPECT_EQ(log.find("New_5"), std::string::npos);
+  // What the list leaves out, or takes from another folder, is named: a newer version, the
+  // other kind of character, a name and id that make another folder's name.
+  EXPECT_NE(log.find("Corrupt file: save\\New_5\\player.sv (a version newer"), std::string::npos) << log;
+  EXPECT_NE(log.find("Corrupt file: save\\Mp_4\\player.sv (a multiplayer character"), std::string::npos) << log;
+  EXPECT_NE(log.find("Corrupt file: save\\renamed\\player.sv (its name and id belong to the folder 'save\\Cy_3\\')"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Ann_1F"), std::string::npos) << log;
 
   DynaMemSort<PlayerSaveID, 4, 1> multi;
   KorvexGameCtrl::ReadCharacterList(multi, true);
@@ -501,6 +511,124 @@ TEST_F(CharacterGameTest, AMenuCharacterWithoutAUsableSave) {
   ASSERT_NE(remade, nullptr);
   EXPECT_EQ(remade->skillPoints, 0);
   EXPECT_EQ(CreatureCount(), before + 1);
+}
+
+// A character whose game went on after its last numbered save (the save of the working folder
+// made as the hero changed level) continues that game when it is started from the menu: the
+// menu's creature and the started game carry that save, in the level the hero entered; the
+// load starts no new game, and the working folder is kept.
+TEST_F(CharacterGameTest, AStartedCharacterContinuesWhereItsGameWasLeft) {
+  const PlayerSaveID ann = ctrl->CreateCharacterEntry(u"Ann", "Hero", false, 0x1F);
+  SaveAs(1, 5, 10.0);
+  Hero()->skillPoints = 9;
+  ctrl->Clock() = 50.0;
+  ASSERT_NE(ctrl->GotoLevel("levels\\village\\village.cfg", 0, ""), nullptr);
+  for (const char* file : {"character.sv", "game.sv", "cellar.cfg.ld"})
+    ASSERT_TRUE(fs::is_regular_file(std::string("save/Ann_1F/current/") + file)) << file;
+
+  ctrl->SetCurrentCharacter(PlayerSaveID{});
+  CreatureObj_KX* menu = ctrl->LoadMenuCharacter(ann, false);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->skillPoints, 9) << "the menu shows the game as it was left";
+  game->World().DelObj(menu->objectId, true);
+
+  // Start: the character becomes current and the game state is entered.
+  ctrl->SetCurrentCharacter(ann);
+  Hero()->skillPoints = 0;
+  ctrl->Clock() = 0.0;
+  ResetLog();
+  EXPECT_EQ(ErrorOf([&] { ctrl->EnterGameState(); }), "");
+  const std::string log = ReadLog();
+  EXPECT_NE(log.find("Load game"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Start new game"), std::string::npos) << log;
+  EXPECT_NE(log.find("Level village.cfg loaded with hero"), std::string::npos) << log;
+  ASSERT_NE(Hero(), nullptr);
+  EXPECT_EQ(Hero()->skillPoints, 9);
+  EXPECT_DOUBLE_EQ(ctrl->Clock(), 50.0);
+  EXPECT_STREQ(ctrl->currentLevelName.CStr(), "levels\\village\\village.cfg");
+  for (const char* file : {"character.sv", "game.sv", "cellar.cfg.ld"})
+    EXPECT_TRUE(fs::is_regular_file(std::string("save/Ann_1F/current/") + file)) << file << " is kept";
+}
+
+// A character with a save whose character file is missing, or has a folder in its place, is
+// not started afresh: the load is refused with the file's name, the menu stays, and nothing of
+// the save is deleted.
+TEST_F(CharacterGameTest, AStartedCharacterWithoutItsCharacterFileKeepsItsSave) {
+  // Both characters are saved first: a start that is refused leaves the menu, without a hero.
+  const PlayerSaveID missing = ctrl->CreateCharacterEntry(u"Ann", "Hero", false, 0x1F);
+  SaveAs(1, 5, 10.0);
+  ASSERT_TRUE(ctrl->SaveGame(-1, "levels\\cellar\\cellar.cfg", -1, nullptr, 0, wString(), 0));
+  const PlayerSaveID folder = ctrl->CreateCharacterEntry(u"Bo", "Hero", false, 0x2B);
+  SaveAs(1, 5, 10.0);
+  ASSERT_TRUE(ctrl->SaveGame(-1, "levels\\cellar\\cellar.cfg", -1, nullptr, 0, wString(), 0));
+  for (const PlayerSaveID* identity : {&missing, &folder}) {
+    const std::string base = std::string(identity->folder.CStr()).replace(4, 1, "/");
+    SCOPED_TRACE(base);
+    for (const char* save : {"save 1/character.sv", "current/character.sv"}) {
+      const std::string path = base.substr(0, base.size() - 1) + "/" + save;
+      ASSERT_TRUE(fs::remove(path)) << path;
+      if (identity == &folder) fs::create_directories(path);
+    }
+  }
+  for (const PlayerSaveID* identity : {&missing, &folder}) {
+    const std::string name = identity->folder.CStr();
+    const std::string base = std::string(name).replace(4, 1, "/").substr(0, name.size() - 1) + "/";
+    SCOPED_TRACE(base);
+    ctrl->SetCurrentCharacter(*identity);
+    ResetLog();
+    ResetErrorState(0);
+    EXPECT_EQ(ErrorOf([&] { ctrl->EnterGameState(); }), "");
+    const std::string log = ReadLog();
+    EXPECT_NE(log.find("Corrupt file: " + name + "save 1\\character.sv"), std::string::npos) << log;
+    // No game is loaded or started: the menu's level comes back (without a working folder).
+    EXPECT_EQ(log.find("Load game"), std::string::npos) << log;
+    EXPECT_NE(log.find("Savegame not loaded: '" + name + "'"), std::string::npos) << log;
+    EXPECT_TRUE(fs::is_regular_file(base + "save 1/game.sv"));
+    EXPECT_TRUE(fs::is_regular_file(base + "current/game.sv"));
+    EXPECT_TRUE(fs::is_regular_file(base + "current/cellar.cfg.ld"));
+  }
+}
+
+// A new game in a save tree that cannot be written: the working folder cannot be cleared, so
+// the start is refused with the folder's name (the game state is then left for the menu) and
+// the previous game's level state is neither read nor lost. The tree is a read-only file system where that can be
+// mounted (root), else a tree without write permissions.
+TEST_F(CharacterGameTest, ANewGameInAReadOnlySaveTreeIsRefused) {
+  fs::create_directories("save");
+  struct Mount {
+    bool mounted = geteuid() == 0 && mount("brask", "save", "tmpfs", 0, "size=4m") == 0;
+    ~Mount() {
+      if (mounted) umount("save");
+    }
+  } tree;
+  const bool mounted = tree.mounted;
+  if (geteuid() == 0 && !mounted) GTEST_SKIP() << "no file system to make read-only";
+  const PlayerSaveID ann = ctrl->CreateCharacterEntry(u"Ann", "Hero", false, 0x1F);
+  ASSERT_TRUE(ctrl->SaveGame(-1, "levels\\cellar\\cellar.cfg", -1, nullptr, 0, wString(), 0));
+  const auto readOnly = [mounted](bool on) {
+    if (mounted) {
+      ASSERT_EQ(mount(nullptr, "save", nullptr, MS_REMOUNT | (on ? MS_RDONLY : 0), nullptr), 0);
+      return;
+    }
+    for (const char* path : {"save/Ann_1F/current", "save/Ann_1F", "save"})
+      fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      on ? fs::perm_options::remove : fs::perm_options::add);
+  };
+  readOnly(true);
+  ctrl->SetCurrentCharacter(ann);
+  ResetLog();
+  // A new game, as the start of the test character or a new character makes it.
+  int started = -1;
+  const std::string error = ErrorOf([&] { started = ctrl->LoadGame(-2, 0, 0); });
+  readOnly(false);
+  EXPECT_EQ(started, 0);
+  const bool stateKept = fs::is_regular_file("save/Ann_1F/current/cellar.cfg.ld");
+  EXPECT_EQ(error, "");
+  const std::string log = ReadLog();
+  EXPECT_NE(log.find("Savegame folder can not be written: 'save\\Ann_1F\\"), std::string::npos) << log;
+  EXPECT_EQ(log.find("No main character"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Start new game"), std::string::npos) << log;
+  EXPECT_TRUE(stateKept);
 }
 
 // A multiplayer character keeps its hero in its own folder: the save writes only that file,

@@ -1,8 +1,9 @@
 // A save that is cut off leaves a save that loads: a child process of the running demo game
 // saves over and over and is killed with SIGKILL at a point drawn from a fixed seed, a hundred
-// times; after each kill another child of the game loads the savegame folder, and every file
-// it holds is one a save wrote completely, the last one before the kill or the one the child
-// was writing. A game loaded from its save saves again whole.
+// times; after each kill another child of the game loads the savegame folder, and the folder
+// is as a single save wrote it, wholly: every file of it is of the last save before the kill,
+// or every file is of the save the child was writing. What the cut-off save left beside the
+// folder is cleared as the game starts. A game loaded from its save saves again whole.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -29,7 +30,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kType = 6;
-const char kFolder[] = "save 6";
+const char kProfile[] = "save/Crash";
+const char kFolder[] = "save/Crash/save 6";
 constexpr int kKills = 100;
 
 class CrashCtrl : public KorvexGameCtrl {
@@ -50,13 +52,10 @@ class SaveCrashTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetLog();
-    fs::remove_all(kFolder);
+    fs::remove_all(kProfile);
     CopyDemoLevels(BRASK_BUILD_DATA_DIR);
   }
-  void TearDown() override {
-    fs::remove_all(kFolder);
-    fs::remove_all("current");
-  }
+  void TearDown() override { fs::remove_all(kProfile); }
   static bool Save(KorvexGameCtrl* ctrl) { return ctrl->SaveGame(kType, nullptr, -1, nullptr, 0, wString(), 0); }
 };
 
@@ -129,6 +128,7 @@ void SleepMicroseconds(int64_t us) {
 TEST_F(SaveCrashTest, ASaveKilledAtAnyPointLeavesASaveThatLoads) {
   auto* ctrl = new CrashCtrl;
   DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  ctrl->SetProfileFolder("save\\Crash\\");
   ASSERT_NE(game.Hero(), nullptr);
   Stamp(ctrl, 0);
   ASSERT_TRUE(Save(ctrl));
@@ -185,8 +185,19 @@ TEST_F(SaveCrashTest, ASaveKilledAtAnyPointLeavesASaveThatLoads) {
     EXPECT_TRUE(found.clockAgrees) << "game.sv read whole";
     const Marks& loaded = found.marks;
     EXPECT_TRUE(loaded.game == previous.game || loaded.game == generation) << loaded.game;
-    EXPECT_TRUE(loaded.character == previous.character || loaded.character == generation) << loaded.character;
-    EXPECT_TRUE(loaded.level == previous.level || loaded.level == generation) << loaded.level;
+    EXPECT_EQ(loaded.character, loaded.game) << "character.sv and game.sv are of one save";
+    EXPECT_EQ(loaded.level, loaded.game) << "the level's state and game.sv are of one save";
+    // The folder holds no file of a save that was not finished; the cut-off save's own folder
+    // beside it is cleared at the next start.
+    for (const auto& entry : fs::directory_iterator(kFolder))
+      EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    KorvexGameCtrl::ClearInterruptedSaves(String(kProfile));
+    for (const auto& entry : fs::directory_iterator(kProfile)) {
+      if (entry.is_directory())
+        EXPECT_TRUE(entry.path().filename() == "save 6" || entry.path().filename() == "current") << entry.path();
+      else
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
     if (loaded.game == generation) ++newer;
     previous = loaded;
     if (HasFailure()) break;
@@ -213,6 +224,7 @@ namespace {
 TEST_F(SaveCrashTest, ALoadedGameSavesAgainWhole) {
   auto* ctrl = new CrashCtrl;
   DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  ctrl->SetProfileFolder("save\\Crash\\");
   for (int32_t generation = 1; generation <= 3; ++generation) {
     SCOPED_TRACE(generation);
     Stamp(ctrl, generation);

@@ -4,11 +4,18 @@
 // written leaving the previous save in place.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "DemoGame.h"
 #include "TestSupport.h"
+#include "core/Compress.h"
 #include "core/File.h"
 #include "core/Log.h"
 #include "game/rules/KorvexGameCtrl.h"
@@ -84,6 +91,16 @@ int32_t GetI32(const std::string& bytes, size_t at) {
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(bytes[at + size_t(i)])) << (8 * i);
   return int32_t(v);
+}
+
+// A game file changed on purpose, with its checksum made to fit again, so that the reader's
+// own checks are reached.
+std::string Resealed(std::string bytes) {
+  if (bytes.size() < 6) return bytes;
+  bytes.resize(bytes.size() - 4);
+  bytes += std::string(4, '\0');
+  PutI32(bytes, bytes.size() - 4, int32_t(Adler32(bytes.data(), bytes.size() - 4)));
+  return bytes;
 }
 
 TEST_F(SaveGameTest, ADemoGameComesBackAsItWasSaved) {
@@ -236,16 +253,17 @@ TEST_F(SaveGameTest, DamagedFilesAreRefusedAndTheRunningGameStays) {
   // (A warning repeated word for word is folded into a repeat count: no two cases in a row
   // give the same one.)
   const Case cases[] = {
-      {"game.sv cut in half", false, goodGame.substr(0, goodGame.size() / 2), "end of file"},
-      {"game.sv of a newer version", false, patched(goodGame, [](std::string& b) { PutU16(b, 0, 277); }),
-       "Unknown savegame version 277"},
-      {"game.sv without its game time", false, goodGame.substr(0, goodGame.size() - 4), "end of file"},
+      {"game.sv cut in half", false, Resealed(goodGame.substr(0, goodGame.size() / 2)), "end of file"},
+      {"game.sv of a newer version", false, Resealed(patched(goodGame, [](std::string& b) { PutU16(b, 0, 278); })),
+       "Unknown savegame version 278"},
+      {"game.sv without its game time", false, Resealed(goodGame.substr(0, goodGame.size() - 8)), "end of file"},
       {"game.sv with too many stories", false,
-       patched(goodGame, [&](std::string& b) { PutI32(b, storyCount, 0x10000000); }), "Invalid story variable count"},
+       Resealed(patched(goodGame, [&](std::string& b) { PutI32(b, storyCount, 0x10000000); })),
+       "Invalid story variable count"},
       {"game.sv with a negative story count", false,
-       patched(goodGame, [&](std::string& b) { PutI32(b, storyCount, -1); }), "Invalid story variable count"},
+       Resealed(patched(goodGame, [&](std::string& b) { PutI32(b, storyCount, -1); })), "Invalid story variable count"},
       {"game.sv with a level name longer than the file", false,
-       patched(goodGame, [](std::string& b) { PutI32(b, 2, 0x7fffffff); }), "Invalid string length"},
+       Resealed(patched(goodGame, [](std::string& b) { PutI32(b, 2, 0x7fffffff); })), "Invalid string length"},
       {"character.sv cut in half", true, goodCharacter.substr(0, goodCharacter.size() / 2), "Corrupt file"},
       {"character.sv of version 257", true, patched(goodCharacter, [](std::string& b) { PutU16(b, 0, 257); }),
        "Unknown character file version 257"},
@@ -291,6 +309,74 @@ TEST_F(SaveGameTest, DamagedFilesAreRefusedAndTheRunningGameStays) {
   WriteWholeFile(Path("game.sv"), goodGame);
   WriteCharacterFile(Path("character.sv"), goodCharacter);
   EXPECT_EQ(ctrl->LoadGame(kType, 0, 0), 1);
+}
+
+// Damage as a disk or a hand makes it, to each file of a save as it lies on the disk: a flipped
+// bit anywhere, a changed byte, a file cut short or with bytes appended, a file of 3 GB, all
+// zeros. game.sv and character.sv are refused, naming the file, and the running game stays;
+// a damaged level state leaves that level as its files describe it, and the game goes on.
+TEST_F(SaveGameTest, DamagedFilesOnTheDiskAreRefusedByName) {
+  auto* ctrl = new SaveCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  LoadHeroSkills(ctrl);
+  ASSERT_NE(HeroOf(game), nullptr);
+  ctrl->GetScriptVariables().iTmp[3] = 7;
+  ASSERT_TRUE(Save(ctrl));
+  const char* names[] = {"game.sv", "character.sv", "cellar.cfg.ld"};
+  std::string good[3];
+  for (int i = 0; i < 3; ++i) good[i] = ReadWholeFile(Path(names[i]));
+  ASSERT_GT(good[2].size(), 16u);
+
+  const auto flip = [](const std::string& bytes, size_t at, int bit) {
+    std::string damaged = bytes;
+    damaged[at % damaged.size()] = char(damaged[at % damaged.size()] ^ (1 << bit));
+    return damaged;
+  };
+  for (int file = 0; file < 3; ++file) {
+    const std::string& bytes = good[file];
+    std::vector<std::pair<std::string, std::string>> damaged;
+    // Bits across the file: the header, the version, the middle and the last byte.
+    for (size_t at : {size_t(0), size_t(1), size_t(5), size_t(9), size_t(13), bytes.size() / 3, bytes.size() / 2,
+                      bytes.size() - 5, bytes.size() - 1})
+      for (int bit : {0, 4, 7}) damaged.emplace_back("bit " + std::to_string(bit) + " of byte " + std::to_string(at), flip(bytes, at, bit));
+    std::string changed = bytes;
+    PutI32(changed, bytes.size() / 2, 0x01020304);
+    damaged.emplace_back("a changed field", changed);
+    damaged.emplace_back("cut short", bytes.substr(0, bytes.size() - 7));
+    damaged.emplace_back("cut to 3 bytes", bytes.substr(0, 3));
+    damaged.emplace_back("appended to", bytes + std::string("\x01\x02\x03\x04\x05", 5));
+    damaged.emplace_back("all zeros", std::string(bytes.size(), '\0'));
+    damaged.emplace_back("3 GB", "");
+    for (const auto& [what, content] : damaged) {
+      SCOPED_TRACE(std::string(names[file]) + ": " + what);
+      for (int i = 0; i < 3; ++i) WriteWholeFile(Path(names[i]), good[i]);
+      if (what == "3 GB") {
+        // A sparse file: its length is all that matters.
+        fs::resize_file(Path(names[file]), 3ull << 30);
+      } else {
+        WriteWholeFile(Path(names[file]), content);
+      }
+      ctrl->GetScriptVariables().iTmp[3] = 42;
+      ResetLog();
+      // Each case's warning is logged whole, not folded into the repeats of the one before.
+      ResetErrorState(0);
+      int loaded = -1;
+      EXPECT_EQ(ErrorOf([&] { loaded = ctrl->LoadGame(kType, 0, 0); }), "");
+      const std::string log = Log();
+      const std::string named = std::string("Corrupt file: ") + kFolder + "\\" + names[file];
+      if (file < 2) {
+        EXPECT_EQ(loaded, 0);
+        EXPECT_NE(log.find(named), std::string::npos) << log;
+        EXPECT_EQ(ctrl->GetScriptVariables().iTmp[3], 42) << "the running game stays";
+      } else {
+        // A level state that reads whole after a flipped bit is possible in principle (a bit
+        // of a value that no check covers); it must then load as a save.
+        EXPECT_EQ(loaded, 1);
+        if (log.find("Corrupt file") != std::string::npos) EXPECT_NE(log.find(named), std::string::npos) << log;
+        EXPECT_NE(game.Hero(), nullptr);
+      }
+    }
+  }
 }
 
 // The save made when the first level starts keeps no level path and no level state; it loads
@@ -387,6 +473,35 @@ TEST_F(SaveGameTest, AStoryMissingFromTheTableIsAddedWithItsValue) {
   EXPECT_EQ(stories.Find("Kept")->value, 2);
 }
 
+// A save just written loads without a word about its stories, also in a program that loads it
+// before it has read the story table (a start straight into the game): the stories of the
+// game's own files take the save's values.
+TEST_F(SaveGameTest, TheStoriesOfASaveJustWrittenLoadWithoutAWarning) {
+  auto* ctrl = new SaveCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  LoadHeroSkills(ctrl);
+  // The demo's story table.
+  fs::create_directories("cfg");
+  fs::copy_file(std::string(BRASK_BUILD_DATA_DIR) + "/cfg/stories.cfg", "cfg/stories.cfg",
+                fs::copy_options::overwrite_existing);
+  StoryTable& stories = ctrl->GetStories();
+  ctrl->LoadStories();
+  ASSERT_NE(stories.Find("OldWell"), nullptr);
+  stories.Find("OldWell")->value = 2;
+  ASSERT_TRUE(Save(ctrl));
+  for (const bool emptied : {false, true}) {
+    SCOPED_TRACE(emptied ? "a table not read yet" : "the running game's table");
+    if (emptied) stories.Clear();
+    else stories.Find("OldWell")->value = 0;
+    ResetLog();
+    ASSERT_EQ(ctrl->LoadGame(kType, 0, 0), 1);
+    EXPECT_EQ(Log().find("in savegame removed"), std::string::npos) << Log();
+    ASSERT_NE(stories.Find("OldWell"), nullptr);
+    EXPECT_EQ(stories.Find("OldWell")->value, 2);
+  }
+  fs::remove("cfg/stories.cfg");
+}
+
 // In a network game a character read arrives with full health, mana, shield and dodge energy.
 TEST_F(SaveGameTest, ANetworkCharacterArrivesRefreshed) {
   auto* ctrl = new SaveCtrl;
@@ -420,26 +535,66 @@ TEST_F(SaveGameTest, AFailedSaveLeavesThePreviousSave) {
   const std::string oldCharacter = ReadWholeFile(Path("character.sv"));
   const std::string oldLevel = ReadWholeFile(Path("cellar.cfg.ld"));
   ASSERT_FALSE(oldLevel.empty());
+  const size_t largest = std::max({oldGame.size(), oldCharacter.size(), oldLevel.size()});
+  const auto previousSaveIsWhole = [&] {
+    EXPECT_EQ(ReadWholeFile(Path("game.sv")), oldGame);
+    EXPECT_EQ(ReadWholeFile(Path("character.sv")), oldCharacter);
+    EXPECT_EQ(ReadWholeFile(Path("cellar.cfg.ld")), oldLevel) << "the level's state stays with its save";
+    double time = 0.0;
+    EXPECT_TRUE(ctrl->GetCharacterGameTime(kType, &time));
+    EXPECT_DOUBLE_EQ(time, 100.0);
+    // Nothing of the failed save stays behind.
+    for (const auto& entry : fs::directory_iterator("."))
+      EXPECT_EQ(entry.path().filename().string().find(std::string(kFolder) + "."), std::string::npos) << entry.path();
+    for (const auto& entry : fs::directory_iterator(kFolder))
+      EXPECT_TRUE(entry.path().extension() == ".sv" || entry.path().extension() == ".ld") << entry.path();
+  };
 
-  // A folder where a temporary file must go: that file cannot be created.
-  for (const char* blocked : {"game.sv.tmp", "character.sv.tmp"}) {
-    SCOPED_TRACE(blocked);
-    fs::create_directories(Path(blocked));
+  // A file where the new save is written: nothing of it can be written.
+  {
+    WriteWholeFile(std::string(kFolder) + ".new", "in the way");
     ctrl->Clock() = 200.0;
     ResetLog();
     EXPECT_FALSE(Save(ctrl));
     EXPECT_NE(Log().find("Savegame not saved"), std::string::npos) << Log();
-    EXPECT_EQ(ReadWholeFile(Path("game.sv")), oldGame);
-    EXPECT_EQ(ReadWholeFile(Path("character.sv")), oldCharacter);
-    EXPECT_EQ(ReadWholeFile(Path("cellar.cfg.ld")), oldLevel) << "the level's state stays with its save";
-    fs::remove_all(Path(blocked));
-    double time = 0.0;
-    EXPECT_TRUE(ctrl->GetCharacterGameTime(kType, &time));
-    EXPECT_DOUBLE_EQ(time, 100.0);
+    fs::remove(std::string(kFolder) + ".new");
+    previousSaveIsWhole();
   }
-  // No temporary file stays behind.
-  for (const auto& entry : fs::directory_iterator(kFolder))
-    EXPECT_TRUE(entry.path().extension() == ".sv" || entry.path().extension() == ".ld") << entry.path();
+  // A disk that takes no more: every file larger than the limit fails to be written, from the
+  // first of them to only the largest. The save reports its failure (the script gets 0) and
+  // the previous save stays whole.
+  for (const size_t limit : {size_t(0), size_t(600), largest / 2, largest - 1}) {
+    SCOPED_TRACE("files up to " + std::to_string(limit) + " bytes");
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(channel[0]);
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit size{rlim_t(limit), rlim_t(limit)};
+      setrlimit(RLIMIT_FSIZE, &size);
+      ctrl->Clock() = 300.0;
+      // The log file itself may be beyond the limit: the warnings are counted instead.
+      const int32_t warnings = GetWarningCount();
+      char result[2] = {'?', '?'};
+      try {
+        result[0] = Save(ctrl) ? 'S' : 'F';
+      } catch (...) {
+        result[0] = 'E';
+      }
+      result[1] = GetWarningCount() > warnings ? 'W' : '-';
+      _exit(write(channel[1], result, 2) == 2 ? 0 : 1);
+    }
+    close(channel[1]);
+    char result[3] = {0, 0, 0};
+    EXPECT_EQ(read(channel[0], result, 2), 2);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_STREQ(result, "FW") << "F: the save failed, W: a warning says so";
+    previousSaveIsWhole();
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "DemoGame.h"
 #include "TestSupport.h"
+#include "core/Compress.h"
 #include "core/File.h"
 #include "core/Log.h"
 #include "game/gui/MissionLogGui.h"
@@ -198,19 +199,27 @@ TEST_F(SaveGameVersionsTest, GameFilesOfOlderVersionsLoad) {
     b.Raw(stackBytes).F64(1234.5);
     return b.data;
   };
-  const std::string newest = write(276);
+  // The current version ends with the checksum of everything before it.
+  const std::string newest = write(KorvexGameCtrl::kCheckedGameVersion);
   ASSERT_EQ(current.substr(0, newest.size()), newest) << "the test's writer lays game.sv out as the game does";
-  const std::string tail = current.substr(newest.size());
+  ASSERT_GE(current.size(), newest.size() + 4);
+  const std::string tail = current.substr(newest.size(), current.size() - newest.size() - 4);
+  const auto sealed = [](std::string bytes) {
+    const uint32_t sum = Adler32(bytes.data(), bytes.size());
+    for (int i = 0; i < 4; ++i) bytes += char(sum >> (8 * i));
+    return bytes;
+  };
+  ASSERT_EQ(sealed(newest + tail), current);
 
   struct Case {
     uint16_t version;
     int difficulty;
   };
-  const Case cases[] = {{100, 1}, {234, 1}, {258, 1}, {265, 1}, {266, 3}, {275, 3}, {276, 3}};
+  const Case cases[] = {{100, 1}, {234, 1}, {258, 1}, {265, 1}, {266, 3}, {275, 3}, {276, 3}, {277, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
-    const std::string bytes =
-        write(c.version) + (c.version >= MissionLogGui::kNewEntryIndexVersion ? tail : tail.substr(4));
+    std::string bytes = write(c.version) + (c.version >= MissionLogGui::kNewEntryIndexVersion ? tail : tail.substr(4));
+    if (c.version >= KorvexGameCtrl::kCheckedGameVersion) bytes = sealed(bytes);
     WriteWholeFile(Path("game.sv"), bytes);
     if (c.version == 265 || c.version == 276) KeepSeed("game_" + std::to_string(c.version) + ".sv", bytes);
     variables.Reset();

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Kills the real game client with SIGKILL while it saves, again and again, at moments spread
+# over its saves; after each kill the numbered save it was writing is wholly one save: the save
+# before or the new one, never a mix (the three files each save writes were written together)
+# and no file of a save cut off in it. What a cut-off save left beside its folder is gone when
+# the client has started again.
+#   KillDuringSave.sh <Brask> <data folder> <folder copied over the data> <kills>
+set -euo pipefail
+client=$1 data=$2 overlay=$3 kills=${4:-20}
+
+run=$(mktemp -d /tmp/brask-e2e-XXXXXX)
+pid=0
+trap '[ "$pid" -gt 0 ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$run"' EXIT
+cp -r "$data"/. "$run"/
+rm -rf "$run/CMakeFiles" "$run/cmake_install.cmake" "$run/logfile.txt"
+cp -r "$overlay"/. "$run"/
+cd "$run"
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+save="save/Avatar/save 3"
+
+# The count of log lines that begin with the text.
+count() {
+  local n=0
+  [ -f logfile.txt ] && n=$(grep -c -F -- "$1" logfile.txt || true)
+  echo "${n:-0}"
+}
+
+# Waits up to a minute until the log holds at least n lines that begin with the text.
+wait_for() {
+  for _ in $(seq 12000); do
+    [ "$(count "$1")" -ge "$2" ] && return 0
+    kill -0 "$pid" 2>/dev/null || { echo "the client ended"; cat logfile.txt; return 1; }
+    sleep 0.005
+  done
+  echo "the client did not log '$1' $2 times"; cat logfile.txt; return 1
+}
+
+cut=0
+for round in $(seq "$kills"); do
+  # A save the kill cut off has left its folder beside the save (told, not required: where the
+  # kill falls depends on the machine).
+  [ -n "$(find save -name '*.new' 2>/dev/null)" ] && cut=$((cut + 1))
+  rm -f logfile.txt
+  "$client" >stdout.txt 2>&1 &
+  pid=$!
+  # The start has cleared what the kill before left (no save has begun yet).
+  wait_for "Inputs created" 1
+  leftovers=$(find save -name '*.new' -o -name '*.old' -o -name '*.tmp' 2>/dev/null || true)
+  if [ -n "$leftovers" ]; then echo "round $round: left at start: $leftovers"; exit 1; fi
+  # The kill falls around the save that follows a number of saves of this run: the saves come
+  # half a second apart (a tick of the village) and take some tens of milliseconds, and the log
+  # tells of a save when it has begun or a little later; the moments spread over 0.4 to 0.6 s.
+  wait_for "Save game" $((1 + round % 3))
+  sleep "0.$(printf '%03d' $((400 + RANDOM % 200)))"
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null || true
+  pid=0
+
+  files=$( (find "$save" -type f -printf '%f\n' 2>/dev/null || true) | LC_ALL=C sort | tr '\n' ' ')
+  if [ "$files" != "character.sv game.sv village.cfg.ld " ]; then
+    echo "round $round: the save holds '$files'"; exit 1
+  fi
+  # The three files of one save were written within a tenth of a second; files of two saves
+  # lie a tick apart.
+  spread=$(find "$save" -type f -printf '%T@\n' | sort -n | awk 'NR == 1 { first = $1 } { last = $1 } END { printf "%.3f", last - first }')
+  if awk -v s="$spread" 'BEGIN { exit !(s > 0.25) }'; then
+    echo "round $round: the save mixes files written ${spread}s apart:"
+    find "$save" -type f -printf '%T@ %f\n'
+    exit 1
+  fi
+done
+echo "ok: $kills kills, each leaving one whole save; $cut of them cut a save off"
