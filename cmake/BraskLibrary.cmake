@@ -28,6 +28,10 @@ function(brask_test name)
   # and run in no time, stay unoptimised (the last -O given wins).
   if(BRASK_SANITIZE)
     target_compile_options(${name} PRIVATE -O0)
+  else()
+    # In the optimised build the test bodies take -O1: the engine code they call stays at -O2,
+    # and the assertion macros compile in well under half the time.
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
