@@ -4,13 +4,16 @@
 // list, so that an element whose class does not read a key into a field of its own still
 // carries it. A numbered key ("child", 3) is kept as "child3".
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "core/ConfigFileReader.h"
 #include "core/NumericCast.h"
 #include "core/String.h"
+#include "game/control/GameCtrl.h"
 #include "world/objects/WorldElem.h"
 
 class EntryKeys {
@@ -28,6 +31,7 @@ class EntryKeys {
   bool Num(const char* key, float& out, int index = -1) {
     double value;
     if (reader->GetDouble(key, value, entry, index) != 0) return false;
+    if (!IsFloat(key, index, value)) return false;
     out = float(value);
     Keep(key, index, FormatTrimmedDouble(value).CStr());
     return true;
@@ -55,6 +59,8 @@ class EntryKeys {
     float values[16];
     const int count = reader->GetFloatList(key, values, n < 16 ? n : 16, entry, index);
     if (count <= 0) return 0;
+    for (int i = 0; i < count; ++i)
+      if (!IsFloat(key, index, double(values[i]))) return 0;
     std::string text;
     for (int i = 0; i < count; ++i) {
       out[i] = values[i];
@@ -63,6 +69,22 @@ class EntryKeys {
     }
     Keep(key, index, text);
     return count;
+  }
+  // Whether a number read from the entry is one a float holds: "1e999" reads as infinite,
+  // and such a number would reach every later sum (a light's reach, a model's size). Another
+  // is refused with a warning that names the file, the entry and the key; the key is unread.
+  bool IsFloat(const char* key, int index, double value) {
+    if (std::isfinite(value) && std::fabs(value) <= double(std::numeric_limits<float>::max())) return true;
+    String desc;
+    if (reader->GetString("desc", desc, entry) != 0) desc = String(std::to_string(entry).c_str());
+    char name[160];
+    if (index >= 0) std::snprintf(name, sizeof name, "%s%i", key, index);
+    else std::snprintf(name, sizeof name, "%s", key);
+    ErrorClass* reporter = element ? static_cast<ErrorClass*>(element) : static_cast<ErrorClass*>(g_GameCtrl);
+    if (reporter)
+      reporter->Warning("'%s', entry '%s': %s is beyond the range of numbers - ignored", reader->GetFileName(),
+                        desc.CStr(), name);
+    return false;
   }
   // Keeps a key whose value the caller read itself.
   void Keep(const char* key, int index, const std::string& text) {

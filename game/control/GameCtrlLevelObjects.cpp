@@ -7,6 +7,7 @@
 
 #include "core/Log.h"
 #include "core/Time.h"
+#include "game/control/FinishProgramStruct.h"
 #include "game/control/GameCtrl.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/view/VSD_Viewer.h"
@@ -53,6 +54,8 @@ void GameCtrl::AddVsdObjects(bool synchronise) {
   const float right = float(world.activeX2 + 2) * world.tileW, bottom = float(world.activeY2 + 2) * world.tileH;
   ConfigFileReader& entries = worldObjectEntries;
   for (int i = 0; i < count; ++i) {
+    // The level's data decides how long this takes: the program's quit request ends it.
+    ThrowIfQuitRequested();
     const VSD_ObjectRecord& placement = world.GetObjectRecord(i);
     if (i % 10 == 5 && count > 0) {
       const double now = GetTimeSinceStart();

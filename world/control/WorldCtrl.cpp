@@ -158,6 +158,10 @@ void WorldCtrl::FileInGridCell(WorldElemGridBase* element, int column, int row) 
       break;
     default:
       index = general->Add(element);
+      if (index >= 0 && element->IsFloorElement()) {
+        ++cell->floorElements;
+        element->filedAsFloor = 1;
+      }
       break;
   }
   element->cellListIndex = index;
@@ -168,11 +172,15 @@ void WorldCtrl::RemoveFromGridCell(WorldElemGridBase* element) {
   if (!element || element->cellListIndex < 0) return;
   VSD_GridCell* cell = IsCellInGrid(element->cellX, element->cellY) ? GetGridCell(element->cellX, element->cellY) : nullptr;
   const int index = element->cellListIndex;
+  const bool floor = element->filedAsFloor != 0;
   element->cellListIndex = -1;
   element->cellIndex = -1;
+  element->filedAsFloor = 0;
   if (!cell) return;
   auto take = [&](auto& list) {
-    if (list.GetSlot(index) == element) list.Remove(index);
+    if (list.GetSlot(index) != element) return false;
+    list.Remove(index);
+    return true;
   };
   switch (element->elementType) {
     case kElemLight:
@@ -185,7 +193,7 @@ void WorldCtrl::RemoveFromGridCell(WorldElemGridBase* element) {
       take(cell->effects);
       break;
     default:
-      take(cell->elements);
+      if (take(cell->elements) && floor && cell->floorElements > 0) --cell->floorElements;
       break;
   }
 }

@@ -904,6 +904,19 @@ class WorldCtrl : public VSD_Viewer {
         if (auto* e = dynamic_cast<WorldElem*>(cell.elements.GetAt(k))) visit(e);
     });
   }
+  // The same for the elements others may stand on, passing over the cells without any: a
+  // ground query costs what the floors near it hold, not every element filed there.
+  template <class Visit>
+  void ForEachFloorElementInCells(int x0, int y0, int x1, int y1, Visit&& visit) {
+    ForEachCell(x0, y0, x1, y1, [&](VSD_GridCell& cell) {
+      if (cell.floorElements <= 0) return;
+      for (int k = 0; k < cell.elements.GetCount(); ++k) {
+        WorldElemGridBase* entry = cell.elements.GetAt(k);
+        if (!entry || !entry->filedAsFloor) continue;
+        if (auto* e = dynamic_cast<WorldElem*>(entry)) visit(e);
+      }
+    });
+  }
   int CollectByName(const char* pattern, bool exact, bool byWorldID);
 };
 

@@ -55,6 +55,7 @@ bool WorldCtrl::IsFloorObjectNear(float radius, float px, float py) {
   for (int i = x0; i <= x1; ++i)
     for (int j = y0; j <= y1; ++j) {
       VSD_GridCell* cell = GetGridCell(i, j);
+      if (cell->floorElements <= 0) continue;
       for (int k = 0; k < cell->elements.GetCount(); ++k) {
         auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
         if (!e || !e->IsSceneObjectType() || e->IsInactive() || !(e->floorKind & 3)) continue;

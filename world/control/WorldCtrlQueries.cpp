@@ -495,7 +495,7 @@ float WorldCtrl::GetGroundHeight(WorldElem** floorObject, float px, float py) {
   WorldElem* bestObject = nullptr;
   int x0, y0, x1, y1;
   CellWindow(QueryCell(px), QueryCell(py), (int(tileW) * visibleTiles / 2 + 511) / 512 + 4, x0, y0, x1, y1);
-  ForEachElementInCells(x0, y0, x1, y1, [&](WorldElem* e) {
+  ForEachFloorElementInCells(x0, y0, x1, y1, [&](WorldElem* e) {
     if (e->objectId < 0 || e->IsInactive() || !(e->floorKind & 3)) return;
     if (Distance(e->GetPos(), {px, py}) > e->vsize) return;
     float top = 0.0f;

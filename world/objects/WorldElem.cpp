@@ -92,7 +92,7 @@ void WorldElem::ResetWorldElem() {
   moveSpeed = 150.0f;
   spdRot = 5.0f;
   constantRotation = 0.0f;
-  floorKind = 0;
+  SetFloorKind(0);
   canClimb = 0;
   onInventoryTransfer.Free();
   floatingTextKind = 0;
@@ -442,7 +442,7 @@ WorldElem& WorldElem::operator=(const WorldElem& o) {
   moveSpeed = o.moveSpeed;
   spdRot = o.spdRot;
   constantRotation = o.constantRotation;
-  floorKind = o.floorKind;
+  SetFloorKind(o.floorKind);
   canClimb = o.canClimb;
   floatingText = o.floatingText;
   onInventoryTransfer = o.onInventoryTransfer;
@@ -648,5 +648,14 @@ void WorldElem::StartChildFades() {
     if (!child || !child->hiddenPending) continue;
     child->hiddenPending = 0;
     world->SetObjFade(child, 0.3f, true);
+  }
+}
+
+void WorldElem::SetFloorKind(int32_t kind) {
+  const bool was = IsFloorElement();
+  floorKind = kind;
+  // Filed in a cell, the element changes that cell's count of floor elements.
+  if (was != IsFloorElement() && world && cellListIndex >= 0) {
+    world->FileInGridCell(this, cellX, cellY);
   }
 }

@@ -133,6 +133,8 @@ class WorldElem : public WorldElemBase {
     return false;
   }
   virtual String GetDisplayNameNarrow() { return String(GetDisplayName().CStr()); }
+  bool IsFloorElement() const override { return (floorKind & 3) != 0; }
+  void SetFloorKind(int32_t kind);
   // Whether the projectile passes through this element instead of stopping at it: a creature
   // that is not solid and cannot be hurt by it, or by the shot's "pervasive" chance, drawn
   // once per pair of tags.
@@ -329,6 +331,7 @@ class WorldElem : public WorldElemBase {
   float spdRot = 5.0f;
   float constantRotation = 0.0f;
   // The floor kind of a walkable element (bits 0 and 1), and whether movers may climb it.
+  // Written through SetFloorKind, which keeps the grid's count of floor elements.
   int32_t floorKind = 0;
   uint8_t canClimb = 0;
   // --- values that only the element's record carries so far ---

@@ -107,6 +107,9 @@ class WorldElemGridBase : public virtual SmartClass, public rkLeaAllocator {
 
   // The whole element of this grid part; null for a grid part only (effects).
   virtual WorldElemBase* AsElementBase() { return nullptr; }
+  // Whether others may stand on the element (a walkable floor kind): the grid counts such
+  // elements per cell, so that ground queries pass over cells without any.
+  virtual bool IsFloorElement() const { return false; }
   // Reports a refused position (NaN or infinite); the text names the element.
   virtual void WarnRefusedPosition(float px, float py);
 
@@ -171,6 +174,8 @@ class WorldElemGridBase : public virtual SmartClass, public rkLeaAllocator {
   int32_t spare = 0;
   int32_t cellX = -1, cellY = -1;
   int32_t cellListIndex = -1;
+  // Set while the element is counted among its cell's floor elements.
+  uint8_t filedAsFloor = 0;
   WorldCtrl* world = nullptr;
   // The game control of the element's world, else the process's one (none in some tests).
   GameCtrl* GetGameCtrl() const;

@@ -146,8 +146,13 @@ int VSD_Viewer::UpdateLights(WorldElemBase& element, int* transformRefreshed) {
     if (!rc.cacheRef->cache) rc.cacheRef->cache = std::make_shared<VSD_LightCache>();
     VSD_LightCache& cache = *rc.cacheRef->cache;
     const float radius = element.GetRadius();
-    int rx = (int(tileW * float(windowW)) / 2 + int(std::floor(rc.sizeFactor * radius)) + 511) / 512 + 3;
-    int ry = (int(tileH * float(windowH)) / 2 + int(std::floor(rc.sizeFactor * radius)) + 511) / 512 + 3;
+    // The receiver's extent comes from its data (a model's scale): one that no grid holds
+    // is taken as the whole grid, and one that is no number as none.
+    const float gridExtent = float(kGridCellSize) * float(cellsAcross + cellsDown + 2);
+    const float extent = std::floor(rc.sizeFactor * radius);
+    const int reach = extent > 0.0f ? int(std::min(extent, gridExtent)) : extent < 0.0f ? -int(std::min(-extent, gridExtent)) : 0;
+    int rx = (int(tileW * float(windowW)) / 2 + reach + 511) / 512 + 3;
+    int ry = (int(tileH * float(windowH)) / 2 + reach + 511) / 512 + 3;
     // A receiver that gathers every light each time keeps none (its mode may have changed).
     if (rc.mode == 0) cache.lights.Clear();
     const bool cacheUsed = cache.valid != 0;
@@ -197,8 +202,9 @@ int VSD_Viewer::UpdateLights(WorldElemBase& element, int* transformRefreshed) {
 
     const int cx = int((float(windowX0 + windowCX) * tileW) / float(kGridCellSize));
     const int cy = int((float(windowY0 + windowCY) * tileH) / float(kGridCellSize));
-    for (int i = cx - rx; i <= cx + rx; ++i) {
-      for (int j = cy - ry; j <= cy + ry; ++j) {
+    // Only the cells of the grid: a wide reach costs no more than the grid has.
+    for (int i = std::max(cx - rx, 0); i <= std::min(cx + rx, cellsAcross - 1); ++i) {
+      for (int j = std::max(cy - ry, 0); j <= std::min(cy + ry, cellsDown - 1); ++j) {
         VSD_GridCell* cell = GetGridCell(i, j);
         if (!cell) continue;
         for (int k = 0; k < cell->lights.GetCount(); ++k) {

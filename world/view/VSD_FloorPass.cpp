@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "core/NumericCast.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gfx/RVM_Texture.h"
 #include "engine/scene/RVM_Mesh.h"
@@ -83,11 +84,14 @@ class FloorMeshWriter {
     uint8_t* out = mesh.vertexData + size_t(vertexCount) * size_t(bump ? kFloorBumpVertexSize : kFloorVertexSize);
     std::memcpy(out, &in.position, 12);
     uint32_t channels[3];
+    // The light's intensity on the flat floor in 16.16 fixed point; one that is no number (a
+    // light without bounds in its data) gives none.
+    const int64_t factor = TruncateToInt64(std::clamp(double(in.intensity), -256.0, 256.0) * 65536.0);
     for (int c = 0; c < 3; ++c) {
       int64_t value = int64_t(in.rgb[c]);
       // A bumped texture takes the light direction instead; the others are scaled by the
-      // light's intensity on the flat floor, in 16.16 fixed point.
-      if (scale) value = (value * int64_t(in.intensity * 65536.0f)) >> 16;
+      // intensity.
+      if (scale) value = (value * factor) >> 16;
       channels[c] = uint32_t(std::clamp<int64_t>(value, 0, 255));
     }
     const uint32_t colour = (uint32_t(in.alpha) << 24) | (channels[0] << 16) | (channels[1] << 8) | channels[2];

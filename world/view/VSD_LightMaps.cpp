@@ -8,6 +8,7 @@
 
 #include "core/Log.h"
 #include "game/data/EngineSettings.h"
+#include "platform/win32/QuitRequest.h"
 #include "world/view/VSD_Viewer.h"
 
 const float VSD_Viewer::kLightSampleOffsets[17][2] = {
@@ -308,6 +309,8 @@ void VSD_Viewer::BakeStaticLights() {
 
   if (!noLightMap && !levelLightColors.empty() && tileW > 0.0f && tileH > 0.0f) {
     for (int n = 0; n < lights.GetCount(); ++n) {
+      // A level of very many lights bakes for long: the program's quit request ends it.
+      if (platform::IsQuitRequested()) break;
       VSD_LightIntern* light = lights.GetAt(n);
       if (light->lightUpdate != -1) continue;
       const int id = light->objectId;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -377,6 +378,22 @@ TEST_F(ElementLightingTest, OwnLightOnlyAndWithoutShaderSlots) {
   EXPECT_EQ(world.UpdateLights(*other), 1);
   EXPECT_EQ(world.deviceLights[0]->light.Type, D3DLIGHT_DIRECTIONAL);
   EXPECT_GT(world.deviceLights[0]->light.Ambient.r, 0.0f);
+}
+
+TEST_F(ElementLightingTest, AReceiverOfAnyScaleLooksOnlyAtTheCellsOfTheGrid) {
+  // A model's scale from 3dobjs.cfg of -2147483649 makes its radius reach millions of grid
+  // cells beyond the level (or beyond the numbers of an int): the lights are still those of
+  // the grid, found in the grid's own cells.
+  world.wallOmniLightIntFactorCount = 6;
+  world.wallDirectionLightIntFactorCount = 2;
+  AddLight(540.0f, 512.0f);
+  for (const float scale : {1.0f, -2147483649.0f, 1e6f, 1e7f, 1e30f, 3e38f, std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(scale);
+    CreatureObj* giant = LitCreature(512.0f, 512.0f);
+    giant->scale = {scale, scale, scale};
+    EXPECT_EQ(world.UpdateLights(*giant), 1);
+  }
 }
 
 TEST_F(ElementLightingTest, LightModeOneKeepsTheFirstLights) {
