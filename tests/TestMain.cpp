@@ -27,6 +27,8 @@ std::string ReadWholeFile(const std::string& path) {
   return data;
 }
 
+bool LogHas(const std::string& text) { return ReadWholeFile("logfile.txt").find(text) != std::string::npos; }
+
 void WriteWholeFile(const std::string& path, const std::string& data) {
   std::filesystem::path p(path);
   if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());

@@ -10,6 +10,8 @@ const std::string& TestRunFolder();
 // Reads or writes a whole file byte for byte; a missing file reads as empty.
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& data);
+// Whether the log file of this test process (logfile.txt) holds the text.
+bool LogHas(const std::string& text);
 // Every game controller reads cfg\anicycles.cfg when it is built and cannot do without it:
 // writes an empty one (no sets) where the folder has none. Each test process starts with one;
 // tests that remove cfg/ call this again.

@@ -60,7 +60,6 @@ class PlayNode : public GameNetworkNode {
 
 ObjIdentifier Id(const WorldElem* element) { return WorldCtrl::MakeObjIdentifier(element); }
 
-bool LogHas(const std::string& text) { return ReadWholeFile("logfile.txt").find(text) != std::string::npos; }
 
 NetMsg::PosUpdate Pos(ObjIdentifier obj, float x, float y, float angle = 0.5f) {
   NetMsg::PosUpdate unit;

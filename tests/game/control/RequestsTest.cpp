@@ -35,7 +35,6 @@ class RequestCtrl : public GameCtrl {
   const WorldEvent* LastEvent() { return LastWorldEvent(world); }
 };
 
-bool LogHas(const char* text) { return ReadWholeFile("logfile.txt").find(text) != std::string::npos; }
 
 class RequestsTest : public ::testing::Test {
  protected:

@@ -12,7 +12,6 @@
 
 namespace {
 
-bool LogHas(const std::string& text) { return ReadWholeFile("logfile.txt").find(text) != std::string::npos; }
 
 TEST(ScriptVariablesTest, ALevelVariableOfAGameVariablesNameIsReportedAddedAndHidesIt) {
   ResetLog();

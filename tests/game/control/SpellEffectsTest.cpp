@@ -27,7 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool LogHas(const std::string& text) { return ReadWholeFile("logfile.txt").find(text) != std::string::npos; }
 
 // A creature that remembers its on-summoned call and lengthens the summon.
 class Summoned : public CreatureObj {

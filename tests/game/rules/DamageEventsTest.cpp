@@ -37,7 +37,6 @@ class DamageCtrl : public KorvexGameCtrl {
   const WorldEvent* LastEvent() { return LastWorldEvent(world); }
 };
 
-bool LogHas(const char* text) { return ReadWholeFile("logfile.txt").find(text) != std::string::npos; }
 
 DamageValues_KX FullDamage() {
   DamageValues_KX d;

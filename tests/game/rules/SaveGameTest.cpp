@@ -372,7 +372,9 @@ TEST_F(SaveGameTest, DamagedFilesOnTheDiskAreRefusedByName) {
         // A level state that reads whole after a flipped bit is possible in principle (a bit
         // of a value that no check covers); it must then load as a save.
         EXPECT_EQ(loaded, 1);
-        if (log.find("Corrupt file") != std::string::npos) EXPECT_NE(log.find(named), std::string::npos) << log;
+        if (log.find("Corrupt file") != std::string::npos) {
+          EXPECT_NE(log.find(named), std::string::npos) << log;
+        }
         EXPECT_NE(game.Hero(), nullptr);
       }
     }
