@@ -62,6 +62,21 @@ void CopyName(char* destination, size_t size, const String& source) {
   std::strncpy(destination, source.CStr(), size - 1);
   destination[size - 1] = 0;
 }
+// Counts the faults of a configuration's entries and keeps the first, with the file and line
+// of the entry's key that is wrong.
+struct FirstFault {
+  explicit FirstFault(ConfigFileReader& reader) : reader(reader) {}
+  template <class... Args>
+  void operator()(int entry, const char* key, const char* format, Args... args) {
+    if (count++ != 0) return;
+    char text[VSD_Viewer::kCfgErrorSize];
+    std::snprintf(text, sizeof text, format, args...);
+    first = std::string(reader.PlaceOf(entry, key).CStr()) + ": " + text;
+  }
+  ConfigFileReader& reader;
+  int count = 0;
+  std::string first;
+};
 }  // namespace
 
 bool VSD_Viewer::LoadCfgFiles(ConfigFileReader& reader, const FileList& files) {
@@ -112,18 +127,7 @@ int16_t VSD_Viewer::ReadFloorCfg(std::vector<VSD_FloorCfg>& table, const FileLis
   int16_t defaultSubX = 1, defaultSubY = 1;
   ReadNumber(reader, "def_subX", defaultSubX, -1);
   ReadNumber(reader, "def_subY", defaultSubY, -1);
-  int errors = 0;
-  char firstError[kCfgErrorSize] = {};
-  // The first fault is kept with the file and line of the entry's key that is wrong.
-  auto fault = [&](int entry, const char* key, const char* format, auto... args) {
-    if (errors++ != 0) return;
-    char text[kCfgErrorSize];
-    std::snprintf(text, sizeof text, format, args...);
-    const std::string full = std::string(reader.PlaceOf(entry, key).CStr()) + ": " + text;
-    const size_t length = std::min(full.size(), sizeof firstError - 1);
-    std::memcpy(firstError, full.data(), length);
-    firstError[length] = 0;
-  };
+  FirstFault fault(reader);
   for (int e = 0; e < entries; ++e) {
     VSD_FloorCfg& record = fresh[size_t(e) + 1];
     if (reader.GetString("desc", record.desc, e) != 0)
@@ -146,9 +150,9 @@ int16_t VSD_Viewer::ReadFloorCfg(std::vector<VSD_FloorCfg>& table, const FileLis
     ReadNumber(reader, "PassiveOverlap", record.passiveOverlap, e);
     ReadNumber(reader, "material", record.material, e);
   }
-  if (errors > 0) SetCfgError("%i errors: %s", errors, firstError);
+  if (fault.count > 0) SetCfgError("%i errors: %s", fault.count, fault.first.c_str());
   table.swap(fresh);
-  return int16_t(errors > 0 ? -records : records);
+  return int16_t(fault.count > 0 ? -records : records);
 }
 
 int16_t VSD_Viewer::ReadWallCfg(ConfigFileReader& reader, std::vector<VSD_WallCfg>& table, const FileList& files) {
@@ -167,18 +171,7 @@ int16_t VSD_Viewer::ReadWallCfg(ConfigFileReader& reader, std::vector<VSD_WallCf
   int32_t defaultSizeU = 256;
   reader.GetFloat("def_h1", defaultHeight, -1);
   ReadNumber(reader, "def_SizeU", defaultSizeU, -1);
-  int errors = 0;
-  char firstError[kCfgErrorSize] = {};
-  // The first fault is kept with the file and line of the entry's key that is wrong.
-  auto fault = [&](int entry, const char* key, const char* format, auto... args) {
-    if (errors++ != 0) return;
-    char text[kCfgErrorSize];
-    std::snprintf(text, sizeof text, format, args...);
-    const std::string full = std::string(reader.PlaceOf(entry, key).CStr()) + ": " + text;
-    const size_t length = std::min(full.size(), sizeof firstError - 1);
-    std::memcpy(firstError, full.data(), length);
-    firstError[length] = 0;
-  };
+  FirstFault fault(reader);
   for (int e = 0; e < entries; ++e) {
     VSD_WallCfg& record = fresh[size_t(e)];
     record.number = int16_t(e);
@@ -226,7 +219,7 @@ int16_t VSD_Viewer::ReadWallCfg(ConfigFileReader& reader, std::vector<VSD_WallCf
     ReadNumber(reader, "LocalCoords", localCoords, e);
     record.localCoords = int16_t(localCoords);
   }
-  if (errors > 0) SetCfgError("%i errors: %s", errors, firstError);
+  if (fault.count > 0) SetCfgError("%i errors: %s", fault.count, fault.first.c_str());
   table.swap(fresh);
-  return int16_t(errors > 0 ? -entries : entries);
+  return int16_t(fault.count > 0 ? -entries : entries);
 }
