@@ -139,11 +139,11 @@ void KorvexGameCtrl::ReadSkillsConfig(int pass) {
       // An entry the index left out for its name: a second entry of a name in the pass.
       const ConfigFileReader::Entry* record = reader.GetEntry(n);
       if (record && record->parent < 0 && reader.GetString("desc", name, n) == 0 && !name.IsEmpty())
-        Error("Duplicate skill entry '%s'", name.CStr());
+        Error("%s: Duplicate skill entry '%s'", reader.PlaceOf(n, "desc").CStr(), name.CStr());
       continue;
     }
     SkillTreeEntry* entry = skillTree.Insert(name);
-    if (!entry) Error("Duplicate skill entry '%s'", name.CStr());
+    if (!entry) Error("%s: Duplicate skill entry '%s'", reader.PlaceOf(n, "desc").CStr(), name.CStr());
     ReadSkillEntry(reader, n, name, *entry);
   }
 
@@ -153,8 +153,12 @@ void KorvexGameCtrl::ReadSkillsConfig(int pass) {
     for (int i = 0; i < SkillTreeEntry::kRequirementCount; ++i) {
       const String& required = entry->RequSkill[i];
       if (entry->requiredSkills[i] || required.IsEmpty()) break;
-      if (reader.FindEntry(required.CStr()) < 0)
-        Error("Unknown skill entry reference '%s' in entry '%s'", required.CStr(), entry->name.CStr());
+      if (reader.FindEntry(required.CStr()) < 0) {
+        const std::string key = "RequSkill" + std::to_string(i + 1);
+        Error("%s: Unknown skill entry reference '%s' in entry '%s'",
+              reader.PlaceOf(reader.FindEntry(entry->name.CStr()), key.c_str()).CStr(), required.CStr(),
+              entry->name.CStr());
+      }
       entry->requiredSkills[i] = skillTree.Find(required);
     }
   }
@@ -246,7 +250,9 @@ void KorvexGameCtrl::ReadSkillEntry(ConfigFileReader& reader, int n, const Strin
     else if (StrICmp(type.CStr(), "defensive") == 0) entry.type = 3;
   }
 
-  entry.strategy = strategyName.IsEmpty() ? nullptr : world.GetStrategyEntry(strategyName.CStr(), true);
+  entry.strategy = strategyName.IsEmpty() ? nullptr : world.GetStrategyEntry(strategyName.CStr(), false);
+  if (!strategyName.IsEmpty() && !entry.strategy)
+    Error("%s: Strategy entry '%s' not found", reader.PlaceOf(n, "strategy").CStr(), strategyName.CStr());
 
   if (!entry.SkillIcon.IsEmpty() && g_Gfx && g_Gfx->IsDeviceCreated()) {
     // The icon is wanted at once, not as the shared placeholder of a deferred load.

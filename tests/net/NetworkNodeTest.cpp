@@ -342,6 +342,26 @@ TEST(NetworkNode, HandshakeOfASilentPeerStallsNobodyAndTimesOut) {
   for (const NetworkEvent& e : seen) EXPECT_EQ(e.connectionID, id);
 }
 
+// A connect to a peer that never answers: a listening socket whose queue (backlog 0) one
+// connection already fills, so the kernel drops the next SYN and the connect runs out of time.
+TEST(NetworkNode, AConnectToAPeerThatNeverAnswersNamesThePeer) {
+  platform::SOCKET listener = platform::CreateSocket(platform::kSocketTcp);
+  ASSERT_NE(listener, platform::INVALID_SOCKET);
+  ASSERT_EQ(platform::bind(listener, kLoopback, 0), 0);
+  ASSERT_EQ(platform::listen(listener, 0), 0);
+  const uint16_t port = uint16_t(platform::GetLocalPort(listener));
+  RawPeer filler(port);
+  ASSERT_TRUE(filler.connected);
+  NetworkNode client;
+  client.SetConnectTimeout(300);
+  ASSERT_TRUE(client.Start());
+  EXPECT_LT(client.StartClient(Loopback(port), 0), 0);
+  const std::string expected = "Warning:NetworkNode: WSA Error: Error 10060: peer 127.0.0.1:" + std::to_string(port) +
+                               " (TCP) did not answer: A connection attempt failed";
+  EXPECT_NE(Log().find(expected), std::string::npos) << Log();
+  platform::closesocket(listener);
+}
+
 TEST(NetworkNode, LongHandshakeLimitDoesNotDelayOthers) {
   // With a limit far beyond the test's own waits, the good client can only be accepted in
   // time when the silent peer's handshake holds nothing up.

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/File.h"
+#include "core/FilePlace.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/Item.h"
 #include "world/control/WorldCtrl.h"
@@ -386,9 +387,11 @@ void CreatureObj::LoadCreatureFields(File& file) {
       WorldCtrl* tables = StrategyTables(world);
       KI_Strategy* found = tables ? tables->GetStrategyEntry(name.CStr(), false) : nullptr;
       if (!found) {
-        // The world's error: logged and raised, so the load stops.
-        if (tables) tables->Error("Strategy entry '%s' not found", name.CStr());
-        Error("Strategy entry '%s' not found", name.CStr());
+        // The world's error: logged and raised, so the load stops. It names the savegame
+        // that holds the name.
+        const String place = FilePlace(file.GetName().CStr());
+        if (tables) tables->Error("%s: Strategy entry '%s' not found", place.CStr(), name.CStr());
+        Error("%s: Strategy entry '%s' not found", place.CStr(), name.CStr());
       }
       strategy = name;
       SetStrategy(found);

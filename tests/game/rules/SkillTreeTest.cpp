@@ -262,11 +262,15 @@ TEST_F(SkillTreeTest, BadFilesAreErrors) {
     const char* error;
   };
   const Case cases[] = {
-      {"unknown reference", Entry("A", "RequSkill1=\"Ghost\""), "",
-       "Unknown skill entry reference 'Ghost' in entry 'A'"},
-      {"unknown strategy", Entry("A", "strategy=\"NoSuchStrategy\""), "", "Strategy entry 'NoSuchStrategy' not found"},
-      {"duplicate in a file", Entry("A") + Entry("B") + Entry("a"), "", "Duplicate skill entry 'a'"},
-      {"duplicate across files", Entry("A"), Entry("A"), "Duplicate skill entry 'A'"},
+      // The messages name the file and the line of the entry or key that is wrong.
+      {"unknown reference", Entry("B") + Entry("A", "ID=1\nRequSkill1=\"Ghost\""), "",
+       "file:'cfg\\skills.cfg', line: 7: Unknown skill entry reference 'Ghost' in entry 'A'"},
+      {"unknown strategy", Entry("A", "strategy=\"NoSuchStrategy\""), "",
+       "file:'cfg\\skills.cfg', line: 3: Strategy entry 'NoSuchStrategy' not found"},
+      {"duplicate in a file", Entry("A") + Entry("B") + Entry("a"), "",
+       "file:'cfg\\skills.cfg', line: 8: Duplicate skill entry 'a'"},
+      {"duplicate across files", Entry("A"), Entry("B") + Entry("A"),
+       "file:'cfg\\hero.cfg', line: 5: Duplicate skill entry 'A'"},
       {"unbalanced block", Entry("A", "Block {\n"), "", "cfg\\skills.cfg"},
       {"empty desc value", "#nameless\ndesc=\"\"\n" + Entry("A"), "", "Empty name string"},
   };
@@ -274,7 +278,9 @@ TEST_F(SkillTreeTest, BadFilesAreErrors) {
     WriteSkillFiles(c.shared, c.hero);
     TreeRun run;
     const std::string error = ErrorOf([&] { run.ctrl.ReadSkillsConfig(1); });
-    EXPECT_NE(error.find(c.error), std::string::npos) << c.label << ": " << error;
+    // A message that names its place is compared whole; the others by the part they must hold.
+    if (std::string(c.error).rfind("file:", 0) == 0) EXPECT_EQ(error, c.error) << c.label;
+    else EXPECT_NE(error.find(c.error), std::string::npos) << c.label << ": " << error;
   }
 
   // A missing skills file is the reader's message.

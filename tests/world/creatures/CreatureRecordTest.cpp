@@ -427,16 +427,21 @@ TEST_F(CreatureRecordTest, AStoredStrategyNameIsLookedUpAndAnUnknownOneRefused) 
   EXPECT_STREQ(copy->strategy.CStr(), hero->strategy.CStr());
 
   // The same fields naming a strategy the game does not define.
+  // The message names the savegame that holds the name.
+  {
+    File written;
+    ASSERT_TRUE(written.Create("strategy.sv"));
+    written.WriteVersion(kNewest);
+    for (int i = 0; i < 8; ++i) written.Write(1.0f);
+    written.Write(uint32_t(0));
+    written.WriteString("NoSuchStrategy");
+    written.Close();
+  }
   File bad;
-  bad.CreateInMemory(0);
-  bad.WriteVersion(kNewest);
-  for (int i = 0; i < 8; ++i) bad.Write(1.0f);
-  bad.Write(uint32_t(0));
-  bad.WriteString("NoSuchStrategy");
-  bad.Seek(0);
+  ASSERT_TRUE(bad.Open("strategy.sv"));
   bad.ReadVersion();
-  EXPECT_NE(ErrorOf([&] { Fresh()->LoadCreatureFields(bad); }).find("Strategy entry 'NoSuchStrategy' not found"),
-            std::string::npos);
+  EXPECT_EQ(ErrorOf([&] { Fresh()->LoadCreatureFields(bad); }),
+            "file:'strategy.sv': Strategy entry 'NoSuchStrategy' not found");
 }
 
 TEST_F(CreatureRecordTest, TheAttributeBlockOfOlderFilesIsTwentySixWords) {
