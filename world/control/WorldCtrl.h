@@ -911,6 +911,7 @@ class WorldCtrl : public VSD_Viewer {
     ForEachCell(x0, y0, x1, y1, [&](VSD_GridCell& cell) {
       if (cell.floorElements <= 0) return;
       for (int k = 0; k < cell.elements.GetCount(); ++k) {
+        ++groundQueryVisits;
         WorldElemGridBase* entry = cell.elements.GetAt(k);
         if (!entry || !entry->filedAsFloor) continue;
         if (auto* e = dynamic_cast<WorldElem*>(entry)) visit(e);
@@ -918,6 +919,11 @@ class WorldCtrl : public VSD_Viewer {
     });
   }
   int CollectByName(const char* pattern, bool exact, bool byWorldID);
+
+ public:
+  // How many filed elements the ground queries have looked at: a count, not a time, that shows
+  // what a frame's ground queries cost.
+  uint64_t groundQueryVisits = 0;
 };
 
 // The direction in which a shot of that speed from the shooter (sx, sy) meets a target at

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "WorldFixture.h"
 #include "game/data/DamageValues.h"
@@ -452,4 +453,19 @@ TEST_F(SpatialTest, FarAwayPointsFindNothingWithoutOverflowingTheirCell) {
   EXPECT_EQ(WorldCtrl::QueryCell(std::nanf("")), -1000000000);
   EXPECT_EQ(WorldCtrl::QueryCell(700.0f), 1);
   EXPECT_EQ(WorldCtrl::SweepCell(700.0f), 1);
+}
+
+// Many elements on one spot that nobody stands on: a ground query for each of them looks at no
+// filed element, so the cost per query does not grow with how many lie there (it was every
+// element of the nearby cells, a frame quadratic in the objects on screen).
+TEST_F(SpatialTest, GroundQueriesOnACrowdedSpotDoNotGrowWithTheCrowd) {
+  std::vector<uint64_t> perQuery;
+  for (int n : {200, 2000}) {
+    for (int i = 0; i < n; ++i) AddElement(1000.0f, 1000.0f, 10.0f, "crate");
+    world.groundQueryVisits = 0;
+    for (int i = 0; i < n; ++i) world.GetGroundHeight(nullptr, 1000.0f, 1000.0f);
+    perQuery.push_back(world.groundQueryVisits / static_cast<uint64_t>(n));
+  }
+  EXPECT_EQ(perQuery[0], perQuery[1]);
+  EXPECT_LE(perQuery[1], 1u);
 }
