@@ -772,6 +772,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   bool OpenSaveFile(File& file, const String& path, bool* corrupt = nullptr);
   // Puts the complete staging folder in the place of the type's folder; false after a warning.
   bool CommitStagedSave(int type);
+  // Gives the working folder the level states of the type's folder in place of its own, in one
+  // step; false after a warning, "current" then unchanged.
+  bool TakeLevelStates(int type);
   // Drops the staging folder of an unfinished save.
   void AbandonStagedSave(int type);
   // Clears what an interrupted save left in the profile folder: staging folders, a folder put

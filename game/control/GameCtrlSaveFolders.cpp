@@ -132,6 +132,34 @@ String GameCtrl::BeginStagedSave(int type, bool writesLevel) {
   return into;
 }
 
+bool GameCtrl::TakeLevelStates(int type) {
+  // The working folder is built whole beside itself, its own files but the level states linked
+  // in and the save's level states added, and then takes the folder's place in one step: a load
+  // cut off at any moment leaves "current" wholly the old one or wholly the new one.
+  const String current = GetSaveGameDir(-1), from = GetSaveGameDir(type);
+  const String staged = WithoutSlash(current) + kStagedSuffix;
+  DeleteDirectoryTree(staged.CStr());
+  if (!CreateFolder(staged.CStr())) {
+    Warning("Can not create directory '%s'", staged.CStr());
+    return false;
+  }
+  const String into = staged + "\\";
+  const auto take = [&](const String& folder, const String& name) {
+    if (platform::LinkOrCopyFile((folder + name).CStr(), (into + name).CStr())) return true;
+    Warning("Can not copy '%s' into '%s'", (folder + name).CStr(), staged.CStr());
+    return false;
+  };
+  for (const String& name : ListFiles(current.CStr())) {
+    if (IsLevelStateName(name) || EndsWithNoCase(name, kTemporarySuffix)) continue;
+    if (!take(current, name)) return AbandonStagedSave(-1), false;
+  }
+  for (const String& name : ListFiles(from.CStr())) {
+    if (!IsLevelStateName(name)) continue;
+    if (!take(from, name)) return AbandonStagedSave(-1), false;
+  }
+  return CommitStagedSave(-1);
+}
+
 bool GameCtrl::OpenSaveFile(File& file, const String& path, bool* corrupt) {
   if (corrupt) *corrupt = false;
   if (!platform::PathExists(path.CStr())) return false;

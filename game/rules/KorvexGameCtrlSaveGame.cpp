@@ -689,8 +689,7 @@ int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
     CreateFolder("save");
     CreateFolder(profileFolder.CStr());
     CreateFolder(current.CStr());
-    if (MirrorFilesByPattern(u"*.ld", wString(folder.CStr()).CStr(), wString(current.CStr()).CStr()) != 0)
-      Warning("Can not copy the level states of '%s'", folder.CStr());
+    if (!TakeLevelStates(type)) Warning("Can not copy the level states of '%s'", folder.CStr());
   }
 
   // A numbered save of the first level keeps no level state: the hero there stays the one

@@ -222,6 +222,32 @@ TEST_F(SaveFoldersTest, AStagedSaveReplacesTheFolderWhole) {
   EXPECT_EQ(Listing("save/Ayla/save 3"), "cellar.cfg.ld ");
 }
 
+// Loading a numbered save gives "current" the save's level states in one step: "current" keeps
+// its other files, and a copy that fails part way (two states whose names differ only in case
+// meet in one folder) leaves "current" wholly as it was.
+TEST_F(SaveFoldersTest, LoadingASaveReplacesTheLevelStatesOfCurrentWhole) {
+  Touch("save/Ayla/current/game.sv", "working game");
+  Touch("save/Ayla/current/village.cfg.ld", "current village");
+  Touch("save/Ayla/current/gone.cfg.ld", "a level the save has no state of");
+  Touch("save/Ayla/save 7/game.sv", "saved game");
+  Touch("save/Ayla/save 7/village.cfg.ld", "saved village");
+  Touch("save/Ayla/save 7/cellar.cfg.ld", "saved cellar");
+
+  ASSERT_TRUE(ctrl.TakeLevelStates(7));
+  EXPECT_EQ(Listing("save/Ayla"), "current/ save 7/ ");
+  EXPECT_EQ(Listing("save/Ayla/current"), "cellar.cfg.ld game.sv village.cfg.ld ");
+  EXPECT_EQ(ReadWholeFile("save/Ayla/current/village.cfg.ld"), "saved village");
+  EXPECT_EQ(ReadWholeFile("save/Ayla/current/game.sv"), "working game");
+
+  Touch("save/Ayla/save 8/a.cfg.ld", "first");
+  Touch("save/Ayla/save 8/b.cfg.ld", "second");
+  Touch("save/Ayla/save 8/B.CFG.LD", "the same name again");
+  EXPECT_FALSE(ctrl.TakeLevelStates(8));
+  EXPECT_EQ(Listing("save/Ayla"), "current/ save 7/ save 8/ ");
+  EXPECT_EQ(Listing("save/Ayla/current"), "cellar.cfg.ld game.sv village.cfg.ld ");
+  EXPECT_EQ(ReadWholeFile("save/Ayla/current/village.cfg.ld"), "saved village");
+}
+
 // What a save cut off at any step leaves is cleared at the next start: its staging folder, a
 // folder put aside (back in its place when the save had not put the new one there yet), the
 // temporary files of replaced files; nothing else, and nothing outside the character folders.
