@@ -9,7 +9,7 @@
 # the listed server. The server's log (serverlog.txt in A's folder) and both clients' logs must
 # show the joins. All programs, the server included, are ended at the end.
 #   HostAndJoinMenu.sh <Brask> <Brask_server> <data folder> <stored image folder>
-# The screens are as large as the client's window (1024 x 640), so a screen is the window.
+# The screens are as large as the client's window (1024 x 768), so a screen is the window.
 #
 # The picture: pixels whose colours differ by more than E2E_SCREENSHOT_FUZZ (default 8%) count
 # as different; more than E2E_SCREENSHOT_TOLERANCE of them (default 1% of the pixels) fail the
@@ -23,7 +23,7 @@ set -euo pipefail
 client=$1 server=$2 data=$3 stored=$4
 fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
 tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
-width=1024 height=640
+width=1024 height=768
 
 for tool in Xvfb xdotool xwd convert compare; do
   if ! command -v "$tool" >/dev/null; then
@@ -103,7 +103,7 @@ source "$(dirname "$0")/ScreenCheck.sh"
 
 # The places of the buttons on the screen: the main page's multiplayer button, the
 # multiplayer page's join button at the same place, and its start button.
-multiplayer_x=512 multiplayer_y=564 start_x=830 start_y=615
+multiplayer_x=512 multiplayer_y=$((height - 76)) start_x=830 start_y=$((height - 25))
 
 # From the main page to the multiplayer page with a new multiplayer character of that name.
 to_multiplayer_page() {

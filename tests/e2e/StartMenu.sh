@@ -6,7 +6,7 @@
 # in the village; the client is ended. Started again, it lists the character on the selection
 # page (compared with a second stored screenshot).
 #   StartMenu.sh <Brask> <data folder> <stored image folder>
-# The screen is as large as the client's window (1024 x 640), so the screen is the window.
+# The screen is as large as the client's window (1024 x 768), so the screen is the window.
 #
 # The pictures: pixels whose colours differ by more than E2E_SCREENSHOT_FUZZ (default 8%) count
 # as different; more than E2E_SCREENSHOT_TOLERANCE of them (default 1% of the pixels) fail the
@@ -19,13 +19,13 @@ set -euo pipefail
 client=$1 data=$2 stored=$3
 fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
 tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
-width=1024 height=640
+width=1024 height=768
 source "$(dirname "$0")/MenuPointer.sh"
 source "$(dirname "$0")/ScreenCheck.sh"
 source "$(dirname "$0")/Xvfb.sh"
 # The main page's single player button, in the middle of the bottom page's first line.
 to_single_player() {
-  go_to 512 533
+  go_to 512 $((height - 107))
 }
 
 for tool in Xvfb xdotool xwd convert compare; do
