@@ -333,6 +333,8 @@ int RVM_Gui::GetWheelDelta() {
 
 bool RVM_Gui::IsShiftDown() { return GuiKeyDown(m_Keyboard, kLeftShiftCode); }
 
+bool RVM_Gui::IsKeyDown(int code) { return GuiKeyDown(m_Keyboard, code); }
+
 bool RVM_Gui::IsCursorVisible() {
   if (m_Mouse && m_CursorIndex >= 0 && m_MouseProcessed) return true;
   return m_SystemCursorVisible != 0;

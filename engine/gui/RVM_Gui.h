@@ -111,6 +111,8 @@ class RVM_Gui : public RVM_Base {
   RVM_Point GetPressPos() const { return m_PressPos[0]; }
   int GetWheelDelta();
   bool IsShiftDown();
+  // Whether the key of that scan code is held (false without a keyboard).
+  bool IsKeyDown(int code);
   void QueueMouseEvent(int button, int kind, int x, int y);
   bool IsCursorVisible();
   void SetCursor(int index) { m_CursorIndex = index; }

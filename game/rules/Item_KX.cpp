@@ -15,6 +15,14 @@ constexpr int kMinStringBytes = 4;
 
 Item_KX* Item_KX::Create() const { return new Item_KX(); }
 
+int Item_KX::GetSocketCount() const {
+  for (int i = 0; i < abilities.GetCount(); ++i) {
+    const ItemAbility* ability = abilities.GetAt(i);
+    if (ability->key == 107) return ability->subKey;
+  }
+  return 0;
+}
+
 void Item_KX::CopyTo(rkDynamicObject& target) const {
   ItemBase::CopyTo(target);
   auto* item = dynamic_cast<Item_KX*>(&target);

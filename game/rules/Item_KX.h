@@ -24,6 +24,10 @@ class Item_KX : public ItemBase {
   bool Save(File& file, int flags) const override;
   bool Load(File& file, int version, int flags) override;
 
+  // The number of sockets: the index of the item's first socket attribute (kind 107), 0
+  // without one.
+  int GetSocketCount() const;
+
   DynaMem<String, 4, 1> socketItems;
   DynaPtrList<KI_Strategy*, 4, 1> weaponStrategies;  // not owned
   int32_t tier = 0;

@@ -218,6 +218,8 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   void ReadWorldObjectEntry(WorldElem* element, int entry, WorldObjectCreateOptions& options) override;
 
   // --- the hand, picking up and sockets ---
+  // The drag type of an item carried in the hand.
+  static constexpr const char* kEquipmentItemDrag = "EquipmentItem";
   // The drag the GUI carries while an item is in the hand (type "EquipmentItem").
   struct ItemDragRecord {
     SmartPtr<Inventory> hand;
@@ -288,8 +290,8 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   WorldElem* GetHoveredElement() const { return hoveredElement.Get(); }
   // Installs the game view's mouse hook (clicks on the world), then the engine's view set-up.
   void InitView() override;
-  // Sets the GUI root's mouse hook: a press that no window takes becomes
-  // OnWorldClick(button, false) of the game's controller.
+  // Sets the GUI root's mouse hook (a press that no window takes becomes
+  // OnWorldClick(button, false) of the game's controller) and its drop hook (GameDropHook).
   static void InstallWorldClickHook();
   // In the level's fog-of-war mode 3, whether the element is on screen in an active cell and
   // at least half visible; true in every other mode.

@@ -5,6 +5,7 @@
 
 #include "engine/gui/RVM_Gui.h"
 #include "engine/gui/RVM_GuiField.h"
+#include "game/gui/ItemDragBase.h"
 #include "game/rules/KorvexClickableElementCriteriaValidator.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "game/rules/SkillTreeEntry.h"
@@ -76,7 +77,9 @@ bool KorvexClickableElementCriteriaValidator::IsValid(WorldElem* element) {
 // --- the controller's operations ---------------------------------------------------------
 
 void KorvexGameCtrl::InstallWorldClickHook() {
-  if (g_Gui) g_Gui->SetMouseHook(OnGameViewMouse);
+  if (!g_Gui) return;
+  g_Gui->SetMouseHook(OnGameViewMouse);
+  g_Gui->SetDropHookFunction(GameDropHook);
 }
 
 void KorvexGameCtrl::InitView() {

@@ -2,27 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/gui/RVM_Gui.h"
 #include "game/rules/Item_KX.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "world/creatures/CreatureObj.h"
 
 namespace {
 
-// The drag type the inventory windows give an item carried in the hand.
-constexpr const char* kEquipmentItemDrag = "EquipmentItem";
 // An equipment type plus this is the type of the socket items that fit it.
 constexpr int kSocketTypeOffset = 200;
-// The attribute whose index is the number of sockets of an item.
-constexpr int kAttrSockets = 107;
-
-// The number of sockets: the index of the item's first socket attribute, 0 without one.
-int SocketCount(const ItemBase* item) {
-  for (int i = 0; i < item->abilities.GetCount(); ++i) {
-    const ItemAbility* ability = item->abilities.GetAt(i);
-    if (ability->key == kAttrSockets) return ability->subKey;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -60,6 +48,12 @@ void KorvexGameCtrl::TakeItemIntoHand(ItemBase* item, int value, CreatureObj* so
   // The item holder window that would show the item's 3D view at the cursor does not exist
   // yet; the drag type is what the inventory windows go by.
   dragType = kEquipmentItemDrag;
+  // The GUI carries the drag too: the item's icon follows the cursor, centred on it, and a
+  // drop over no window reaches the game's drop hook, which keeps the item in the hand.
+  if (g_Gui) {
+    g_Gui->SetDragData(1, kEquipmentItemDrag);
+    if (held && held->picture) g_Gui->SetDragImage(held->picture);
+  }
   if (held) held->PlayPickupSound();
   world.QueueSoundEvent("gui_take_objects_inventory", -1);
 }
@@ -81,6 +75,10 @@ void KorvexGameCtrl::DropHandItemIntoWorld() {
 
 void KorvexGameCtrl::ClearItemDrag() {
   dragType = String();
+  if (g_Gui) {
+    g_Gui->SetDragImage(nullptr);
+    g_Gui->SetDragData(0, nullptr);
+  }
   itemDrag.place = -1;
   itemDrag.value = 0;
   itemDrag.source = nullptr;
@@ -90,7 +88,7 @@ void KorvexGameCtrl::ClearItemDrag() {
 bool KorvexGameCtrl::CanApplyItemToSocket(const ItemBase* item, const ItemBase* socketItem) {
   const auto* target = dynamic_cast<const Item_KX*>(item);
   if (!target || !socketItem || item == socketItem) return false;
-  const int sockets = SocketCount(target);
+  const int sockets = target->GetSocketCount();
   if (sockets <= 0 || target->socketItems.GetCount() >= sockets) return false;
   if (socketItem->equipmentSlot != target->equipmentSlot + kSocketTypeOffset) return false;
   CreatureObj* hero = GetMainCharacter();
