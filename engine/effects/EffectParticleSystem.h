@@ -35,7 +35,9 @@ struct EffectParticleVertex {
   float width, height;
   float u, v;
   float offsetX, offsetY, offsetZ;
-  static constexpr uint32_t kFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | (4u << D3DFVF_TEXCOUNT_SHIFT) | D3DFVF_TEXCOORDSIZE3(3);
+  // Four texture-coordinate sets, the last of three numbers.
+  static constexpr uint32_t kFvf =
+      D3DFVF_XYZ | D3DFVF_DIFFUSE | (4u << D3DFVF_TEXCOUNT_SHIFT) | D3DFVF_TEXCOORDSIZE3(3);
 };
 static_assert(sizeof(EffectParticleVertex) == 52 && EffectParticleVertex::kFvf == 0x400442, "EffectParticleVertex");
 

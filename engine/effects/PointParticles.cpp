@@ -155,6 +155,20 @@ void PointParticles::Finish(int count, float pointSize) {
   EndDraw();
 }
 
+void PointParticles::Cycle(int i, float t, float& age, int64_t& lives) const {
+  const float s = 0.5f + 0.2f * Random(i);
+  const float T = s * Random(i + 1) + t;
+  lives = pps::Lives(T * (1.0f / s));
+  age = pps::Wrap(T, s) * (1.0f / s);
+}
+
+float PointParticles::Drift(int64_t J, int direction, float a) const {
+  const int d = direction;
+  return pps::Sin(pps::kTurn * a * (1.0f + 3.0f * Random(J + 2 + d)) + pps::kTurn * Random(J + 4 + d)) * 0.3f *
+             Random(J + 12 + d) +
+         1.5f * (2.0f * Random(J + 8 + d) - 1.0f);
+}
+
 void PointParticles::DrawFlame(const Vec3& P, const Vec3& X, const Vec3& Z, float time, int count, uint32_t c1,
                                uint32_t c2, float size, int k, float sx, float sz) {
   const int n = std::clamp(count, 0, capacity);
@@ -162,18 +176,13 @@ void PointParticles::DrawFlame(const Vec3& P, const Vec3& X, const Vec3& Z, floa
   const float t = 0.6f * time;
   RVM_PointVertex* v = LockVertices(n);
   for (int i = 0; i < n; ++i) {
-    const float s = 0.5f + 0.2f * Random(i);
-    const float T = s * Random(i + 1) + t;
-    const int64_t c = pps::Lives(T * (1.0f / s));
-    const float a = pps::Wrap(T, s) * (1.0f / s);
+    float a;
+    int64_t c;
+    Cycle(i, t, a, c);
     const int64_t J = i + c + k;
     const float A = std::sqrt(a) * (0.4f + 0.2f * Random(J + 7)) * sx;
-    const float d1 = (pps::Sin(pps::kTurn * a * (1.0f + 3.0f * Random(J + 2)) + pps::kTurn * Random(J + 4)) * 0.3f * Random(J + 12) +
-                      1.5f * (2.0f * Random(J + 8) - 1.0f)) *
-                     A * pps::Exp(-(2.0f + 2.5f * Random(J + 10)) * a);
-    const float d2 = (pps::Sin(pps::kTurn * a * (1.0f + 3.0f * Random(J + 3)) + pps::kTurn * Random(J + 5)) * 0.3f * Random(J + 13) +
-                      1.5f * (2.0f * Random(J + 9) - 1.0f)) *
-                     A * pps::Exp(-(2.0f + 2.5f * Random(J + 11)) * a);
+    const float d1 = Drift(J, 0, a) * A * pps::Exp(-(2.0f + 2.5f * Random(J + 10)) * a);
+    const float d2 = Drift(J, 1, a) * A * pps::Exp(-(2.0f + 2.5f * Random(J + 11)) * a);
     const float h = (0.5f + 0.4f * Random(J + 6)) * sz * a;
     const Vec3 p = P + d1 * X + d2 * V + h * Z;
     const uint32_t colour = pps::AgeColour(a, c1, c2);
@@ -192,9 +201,9 @@ void PointParticles::DrawHelix(const Vec3& P, const Vec3& Z, float time, int cou
   const Vec3 N2 = Cross(N1, Z);
   RVM_PointVertex* v = LockVertices(n);
   for (int i = 0; i < n; ++i) {
-    const float s = 0.5f + 0.2f * Random(i);
-    const float T = s * Random(i + 1) + time;
-    const float a = pps::Wrap(T, s) * (1.0f / s);
+    float a;
+    int64_t lives;
+    Cycle(i, time, a, lives);
     const float rho = (1.0f - pps::Exp(-a)) * sx;
     const float phi = pps::kTurn * a + pps::kTurn * time;
     const Vec3 p = P + rho * pps::Sin(phi) * N1 + rho * pps::Cos(phi) * N2 + sz * a * Z;
@@ -279,7 +288,8 @@ void PointParticles::DrawFirework(const Vec3& P, const Vec3& X, const Vec3& Z, f
   uint32_t rgb[3];
   for (int i = 0; i < 3; ++i) {
     const int shift = 16 - 8 * i;
-    rgb[i] = pps::RoundByte((float(pps::Channel(c2, shift)) * (1.0f - w) + float(pps::Channel(c1, shift)) * w) * (1.0f - phi * phi));
+    const float mixed = float(pps::Channel(c2, shift)) * (1.0f - w) + float(pps::Channel(c1, shift)) * w;
+    rgb[i] = pps::RoundByte(mixed * (1.0f - phi * phi));
   }
   const uint32_t colour = pps::Pack(pps::Channel(c1, 24), rgb[0], rgb[1], rgb[2]);
   const int64_t base = int64_t(256.0f * Random(k));
@@ -289,7 +299,8 @@ void PointParticles::DrawFirework(const Vec3& P, const Vec3& X, const Vec3& Z, f
     const float theta = pps::kTurn * Random(b + 1);
     const float rho = Random(b + 2);
     const float psi = pps::kTurn * 0.5f * Random(b + 3);
-    const Vec3 p = P + g * rho * sx * pps::Cos(theta) * W + g * rho * sx * pps::Sin(theta) * Z + g * rho * sz * pps::Cos(psi) * Xn;
+    const float r = g * rho;
+    const Vec3 p = P + r * sx * pps::Cos(theta) * W + r * sx * pps::Sin(theta) * Z + r * sz * pps::Cos(psi) * Xn;
     v[i] = {p.x, p.y, p.z, colour};
   }
   Finish(n, 0.2f * size * sx);
@@ -328,18 +339,13 @@ void PointParticles::DrawSmoke(const Vec3& P, const Vec3& X, const Vec3& Z, floa
   const float t = 0.6f * time;
   RVM_PointVertex* v = LockVertices(n);
   for (int i = 0; i < n; ++i) {
-    const float s = 0.5f + 0.2f * Random(i);
-    const float T = s * Random(i + 1) + t;
-    const int64_t c = pps::Lives(T * (1.0f / s));
-    const float a = pps::Wrap(T, s) * (1.0f / s);
+    float a;
+    int64_t c;
+    Cycle(i, t, a, c);
     const int64_t J = i + c + k;
     const float A = (0.4f + 0.2f * Random(J + 7)) * sx * 0.2f;
-    const float d1 = (pps::Sin(pps::kTurn * a * (1.0f + 3.0f * Random(J + 2)) + pps::kTurn * Random(J + 4)) * 0.3f * Random(J + 12) +
-                      1.5f * (2.0f * Random(J + 8) - 1.0f)) *
-                     A;
-    const float d2 = (pps::Sin(pps::kTurn * a * (1.0f + 3.0f * Random(J + 3)) + pps::kTurn * Random(J + 5)) * 0.3f * Random(J + 13) +
-                      1.5f * (2.0f * Random(J + 9) - 1.0f)) *
-                     A;
+    const float d1 = Drift(J, 0, a) * A;
+    const float d2 = Drift(J, 1, a) * A;
     const float h = (0.5f + 0.4f * Random(J + 6)) * sz * a;
     const Vec3 p = P + d1 * X + d2 * V + h * Z;
     const uint32_t colour = pps::AgeColour(a, c1, c2);

@@ -74,6 +74,12 @@ class PointParticles {
   // draws them between BeginDraw and EndDraw.
   RVM_PointVertex* LockVertices(int count);
   void Finish(int count, float pointSize);
+  // The repeating life of particle i at time t (a period of 0.5 to 0.7): its age in [0, 1)
+  // and its count of completed lives.
+  void Cycle(int i, float t, float& age, int64_t& lives) const;
+  // The sideways drift of a flame or smoke particle in one of its two directions (0, 1) at
+  // age a, before its amplitude.
+  float Drift(int64_t J, int direction, float a) const;
 
   RVM_VertexList list;
   int capacity = 0;

@@ -41,7 +41,9 @@ TEST_F(EffectParticleSystemTest, CreationWritesEveryCornerOnce) {
   EXPECT_TRUE(system.GetEffect().IsValid());
   ASSERT_EQ(system.GetList().GetVertexCount(), 6144);
   EXPECT_EQ(system.GetList().GetFvf(), 0x400442u);
-  const float corners[6][4] = {{-1, -1, 0, 0}, {1, 1, 1, 1}, {1, -1, 1, 0}, {-1, -1, 0, 0}, {-1, 1, 0, 1}, {1, 1, 1, 1}};
+  // Offset x, y and texture u, v of the six corners of each quad.
+  const float corners[6][4] = {{-1, -1, 0, 0}, {1, 1, 1, 1}, {1, -1, 1, 0},
+                               {-1, -1, 0, 0}, {-1, 1, 0, 1}, {1, 1, 1, 1}};
   std::vector<EffectParticleVertex> v = Vertices(1024);
   for (size_t i = 0; i < v.size(); ++i) {
     ASSERT_EQ(v[i].colour, 0xFFFF00FFu) << i;

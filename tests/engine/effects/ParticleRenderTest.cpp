@@ -121,4 +121,18 @@ TEST_F(ShaderParticleRenderTest, ScreenFixedQuadsIgnoreTheirCentres) {
   Expect("shader_particles_screen", ReadBack());
 }
 
+TEST_F(ShaderParticleRenderTest, ModesWithoutAMatrixOfTheirOwnFaceTheCameraAsMode2) {
+  auto frame = [&](int mode) {
+    gfx->Clear(0xFF000000u);
+    gfx->BeginScene();
+    // A quad drawn in screen-fixed mode first leaves its switch behind.
+    Batch(3, nullptr, {{0, 0, 0, 0xFF0000FFu, 0.0f, 1.0f, 1.0f}});
+    Batch(mode, &texture, {{-2, 0, 1, 0xFFFFFFFFu, 0.3f, 0.8f, 0.8f}});
+    gfx->EndScene();
+    return ReadBack();
+  };
+  const std::vector<uint32_t> facing = frame(2);
+  for (int mode : {5, 10, 12, 200}) EXPECT_TRUE(frame(mode) == facing) << mode;
+}
+
 }  // namespace
