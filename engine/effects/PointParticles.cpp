@@ -169,8 +169,8 @@ float PointParticles::Drift(int64_t J, int direction, float a) const {
          1.5f * (2.0f * Random(J + 8 + d) - 1.0f);
 }
 
-void PointParticles::DrawFlame(const Vec3& P, const Vec3& X, const Vec3& Z, float time, int count, uint32_t c1,
-                               uint32_t c2, float size, int k, float sx, float sz) {
+void PointParticles::DrawRising(bool smoke, const Vec3& P, const Vec3& X, const Vec3& Z, float time, int count,
+                                uint32_t c1, uint32_t c2, float size, int k, float sx, float sz) {
   const int n = std::clamp(count, 0, capacity);
   const Vec3 V = Cross(X, Z);
   const float t = 0.6f * time;
@@ -180,16 +180,31 @@ void PointParticles::DrawFlame(const Vec3& P, const Vec3& X, const Vec3& Z, floa
     int64_t c;
     Cycle(i, t, a, c);
     const int64_t J = i + c + k;
-    const float A = std::sqrt(a) * (0.4f + 0.2f * Random(J + 7)) * sx;
-    const float d1 = Drift(J, 0, a) * A * pps::Exp(-(2.0f + 2.5f * Random(J + 10)) * a);
-    const float d2 = Drift(J, 1, a) * A * pps::Exp(-(2.0f + 2.5f * Random(J + 11)) * a);
+    // A flame's sway opens with its age and dies away; smoke drifts a fifth as far, evenly.
+    float d1, d2;
+    if (smoke) {
+      const float A = (0.4f + 0.2f * Random(J + 7)) * sx * 0.2f;
+      d1 = Drift(J, 0, a) * A;
+      d2 = Drift(J, 1, a) * A;
+    } else {
+      const float A = std::sqrt(a) * (0.4f + 0.2f * Random(J + 7)) * sx;
+      d1 = Drift(J, 0, a) * A * pps::Exp(-(2.0f + 2.5f * Random(J + 10)) * a);
+      d2 = Drift(J, 1, a) * A * pps::Exp(-(2.0f + 2.5f * Random(J + 11)) * a);
+    }
     const float h = (0.5f + 0.4f * Random(J + 6)) * sz * a;
     const Vec3 p = P + d1 * X + d2 * V + h * Z;
     const uint32_t colour = pps::AgeColour(a, c1, c2);
-    const uint32_t alpha = pps::RoundByte(float(pps::Channel(colour, 24)) * (1.0f - pps::Exp(-20.0f * a)) * (1.0f - a));
-    v[i] = {p.x, p.y, p.z, pps::WithAlpha(colour, alpha)};
+    const float alpha = float(pps::Channel(colour, 24));
+    const float fade = smoke ? (1.0f - pps::Exp(-5.0f * a)) * (1.0f - a) * 1.6666666f
+                             : (1.0f - pps::Exp(-20.0f * a)) * (1.0f - a);
+    v[i] = {p.x, p.y, p.z, pps::WithAlpha(colour, pps::RoundByte(alpha * fade))};
   }
   Finish(n, size * sx);
+}
+
+void PointParticles::DrawFlame(const Vec3& P, const Vec3& X, const Vec3& Z, float time, int count, uint32_t c1,
+                               uint32_t c2, float size, int k, float sx, float sz) {
+  DrawRising(false, P, X, Z, time, count, c1, c2, size, k, sx, sz);
 }
 
 void PointParticles::DrawHelix(const Vec3& P, const Vec3& Z, float time, int count, uint32_t c1, uint32_t c2,
@@ -334,24 +349,5 @@ void PointParticles::DrawSplash(const Vec3& P, const Vec3& X, const Vec3& Z, flo
 
 void PointParticles::DrawSmoke(const Vec3& P, const Vec3& X, const Vec3& Z, float time, int count, uint32_t c1,
                                uint32_t c2, float size, int k, float sx, float sz) {
-  const int n = std::clamp(count, 0, capacity);
-  const Vec3 V = Cross(X, Z);
-  const float t = 0.6f * time;
-  RVM_PointVertex* v = LockVertices(n);
-  for (int i = 0; i < n; ++i) {
-    float a;
-    int64_t c;
-    Cycle(i, t, a, c);
-    const int64_t J = i + c + k;
-    const float A = (0.4f + 0.2f * Random(J + 7)) * sx * 0.2f;
-    const float d1 = Drift(J, 0, a) * A;
-    const float d2 = Drift(J, 1, a) * A;
-    const float h = (0.5f + 0.4f * Random(J + 6)) * sz * a;
-    const Vec3 p = P + d1 * X + d2 * V + h * Z;
-    const uint32_t colour = pps::AgeColour(a, c1, c2);
-    const uint32_t alpha =
-        pps::RoundByte(float(pps::Channel(colour, 24)) * (1.0f - pps::Exp(-5.0f * a)) * (1.0f - a) * 1.6666666f);
-    v[i] = {p.x, p.y, p.z, pps::WithAlpha(colour, alpha)};
-  }
-  Finish(n, size * sx);
+  DrawRising(true, P, X, Z, time, count, c1, c2, size, k, sx, sz);
 }

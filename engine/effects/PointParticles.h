@@ -80,6 +80,9 @@ class PointParticles {
   // The sideways drift of a flame or smoke particle in one of its two directions (0, 1) at
   // age a, before its amplitude.
   float Drift(int64_t J, int direction, float a) const;
+  // Flames and smoke: particles rising over their lives, drifting sideways and fading.
+  void DrawRising(bool smoke, const Vec3& P, const Vec3& X, const Vec3& Z, float time, int count, uint32_t c1,
+                  uint32_t c2, float size, int k, float sx, float sz);
 
   RVM_VertexList list;
   int capacity = 0;
