@@ -267,7 +267,7 @@ void GameCtrl::LoadShaders(bool reload) {
       return;
     }
     if (!OpenConfigFile(shaderReader, kShadersFile)) Error("%s", shaderReader.GetErrorText());
-    EffectParticleSystem::Init();
+    if (EffectParticleSystem* particles = EffectParticleSystem::GetCurrent()) particles->Init();
   } else {
     if (!OpenConfigFile(shaderReader, kShadersFile)) Error("%s", shaderReader.GetErrorText());
     if (table.Exists()) readEntries = false;

@@ -1154,7 +1154,8 @@ HRESULT ID3DXEffect::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCo
   if (fvf & D3DFVF_PSIZE) offset += 4;
   if (fvf & D3DFVF_DIFFUSE) diffuseAt = int32_t(offset), offset += 4;
   if (fvf & D3DFVF_SPECULAR) specularAt = int32_t(offset), offset += 4;
-  if (fvf & D3DFVF_TEX1) uvAt = int32_t(offset), offset += 8;
+  // The first texture-coordinate set of any format with one or more sets.
+  if (fvf & D3DFVF_TEXCOUNT_MASK) uvAt = int32_t(offset), offset += 8;
   if (stride < offset) return D3DERR_INVALIDCALL;
   uint64_t vertexCount;
   GLenum mode;

@@ -23,6 +23,8 @@ const char kWalls[] =
     "float4 d : WallSegmentScale;\nfloat e : WallSegmentCount;\nfloat4 f : WallAmbientCol;\nfloat g : WallMirrorX;\n"
     "technique W { pass P { } }\n";
 const char kPlain[] = "float Glow : GlowSize;\ntechnique T { pass P { } }\n";
+const char kParticles[] =
+    "float4x4 B : BillboardMatrix;\nbool U : UseParticlePos;\ntechnique T { pass P { } }\n";
 const char kBroken[] = "float x : fParam1;\ntechnique T { pass P { }\n";  // unbalanced
 
 std::string Entry(const char* desc, const char* shader, const char* extra = "") {
@@ -191,12 +193,16 @@ TEST_F(ShaderConfigTest, ReloadReadsInPlaceAndRefusesAChangedEntryCount) {
   ShaderParamSet* floor = ctrl->FindShader("Floor");
   const int count = ShaderTable::Instance().GetCount();
 
+  // The particle shader too: a system whose shader is gone has it again after the reload.
+  Write("shaders/EffectParticle.fx", kParticles);
+  EffectParticleSystem particles;
+  particles.Create(gfx.get(), 0);
+  particles.GetEffect().Release();
   Shaders(Entry("Floor", "fx\\floor.fx", "fParam1=2\n") + Entry("walls", "fx\\walls.fx") + Highlights());
-  const int particleInits = EffectParticleSystem::GetInitCount();
   ctrl->LoadShaders(true);
   EXPECT_EQ(ctrl->FindShader("Floor"), floor);  // the same entry, read again
   EXPECT_EQ(floor->fParams[0], 2.0f);
-  EXPECT_EQ(EffectParticleSystem::GetInitCount(), particleInits + 1);  // the particle shader too
+  EXPECT_TRUE(particles.GetEffect().IsValid());
 
   Shaders(Entry("Floor", "fx\\floor.fx", "fParam1=3\n") + Entry("walls", "fx\\walls.fx") + Highlights() +
           Entry("extra", "fx\\plain.fx"));
