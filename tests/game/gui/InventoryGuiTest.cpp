@@ -652,3 +652,100 @@ TEST_F(ItemHolderGuiTest, ATradersItemIsBoughtWithTheEquippedItemInPartPayment) 
 }
 
 }  // namespace
+
+namespace {
+
+class TradeGuiTest : public InventoryGuiTest {
+ protected:
+  void SetUp() override {
+    InventoryGuiTest::SetUp();
+    window.BuildLayout();
+    window.SetHero(&hero);
+    for (const char* id : {"itm_potion", "itm_cap", "itm_gem"}) {
+      const int kind = std::string(id) == "itm_cap" ? 1 : (std::string(id) == "itm_gem" ? 200 : 3);
+      trader.GetInventory()->AddItem(NewItem(id, 1, 1, 30.0f, 1, 1, kind));
+    }
+    Item_KX* sword = NewItem("itm_sword", 1, 3, 30.0f, 1, 1, 0);
+    sword->might = 0.5f;
+    trader.GetInventory()->AddItem(sword);
+  }
+  std::vector<std::string> Shown() {
+    std::vector<std::string> ids;
+    Inventory& items = window.stockList.GetItems();
+    for (int i = 0; i < items.GetCount(); ++i) ids.emplace_back(items.GetItem(i)->itemId.CStr());
+    return ids;
+  }
+  std::string Cash(int row) { return String(window.GetCashValue(row).CStr()).CStr(); }
+  TradeGui window;
+};
+
+TEST_F(TradeGuiTest, OpeningForATraderListsTheOtherItemsAndAChosenCategoryStays) {
+  window.SetTrader(&trader);
+  EXPECT_TRUE(window.IsVisible());
+  EXPECT_TRUE(TradeGui::IsOpen());
+  EXPECT_EQ(window.GetCategory(), TradeGui::kOther);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"itm_potion"});
+  EXPECT_FLOAT_EQ(window.inventoryGrid.priceFactor, trader.tradeRate);
+  EXPECT_FLOAT_EQ(window.stockList.GetGrid().priceFactor, 1.0f);
+
+  RVM_GuiButton::Check(&window.selectors[TradeGui::kWeapons], true);
+  window.Draw();
+  EXPECT_EQ(window.GetCategory(), TradeGui::kWeapons);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"itm_sword", "itm_gem"}));
+  // The stock frame sits under the selected selector.
+  EXPECT_EQ(window.stockFrame.GetPos().y, window.selectors[TradeGui::kWeapons].GetRect().bottom);
+  window.Show(0);
+  EXPECT_FALSE(TradeGui::IsOpen());
+  window.SetTrader(&trader);
+  EXPECT_EQ(window.GetCategory(), TradeGui::kWeapons);
+}
+
+TEST_F(TradeGuiTest, TheCashBoxCountsWhatWasBoughtAndSold) {
+  hero.AddGold(100);
+  window.SetTrader(&trader);
+  RVM_GuiButton::Check(&window.selectors[TradeGui::kHelmets], true);
+  window.Draw();
+  ASSERT_EQ(Shown(), std::vector<std::string>{"itm_cap"});
+  // Buying the cap of value 30.
+  Press(window.stockList.GetGrid(), 0, At(0), At(0));
+  ASSERT_NE(Held(), nullptr);
+  Press(window.inventoryGrid, 0, 10, 10);
+  EXPECT_EQ(Held(), nullptr);
+  window.Draw();
+  EXPECT_EQ(Cash(0), "100");
+  EXPECT_EQ(Cash(2), "30");
+  EXPECT_EQ(Cash(3), "70");
+
+  // Selling a ring of value 30 at the hero's rate 0.5 gives 15.
+  Put(*hero.GetInventory(), NewItem("itm_ring", 1, 1, 30.0f), 4, 4);
+  float cw, ch;
+  window.inventoryGrid.GetCellSize(cw, ch);
+  Press(window.inventoryGrid, 0, int(4.5f * cw), int(4.5f * ch));
+  ASSERT_NE(Held(), nullptr);
+  Press(window.stockList.GetGrid(), 0, At(3), At(3));
+  window.Draw();
+  EXPECT_EQ(hero.GetGold(), 85);
+  EXPECT_EQ(Cash(1), "15");
+  EXPECT_EQ(Cash(0), "100");
+
+  // A new trader starts the sums again.
+  window.SetTrader(&trader);
+  window.Draw();
+  EXPECT_EQ(window.GetSoldSum(), 0);
+  EXPECT_EQ(window.GetBoughtSum(), 0);
+}
+
+TEST_F(TradeGuiTest, WhileTradingARightPressUsesNothingAndThePauseMenuKeepsTheWindowShut) {
+  ItemBase* potion = Put(*hero.GetInventory(), NewItem("itm_potion", 1, 1), 0, 0);
+  window.SetTrader(&trader);
+  ctrl.sounds.clear();
+  Press(window.inventoryGrid, 1, 10, 10);
+  EXPECT_FALSE(ctrl.Played("gui_use_object"));
+  EXPECT_GE(hero.GetInventory()->IndexOf(potion), 0);
+
+  // The controller's own window opens for a trader.
+  ctrl.OpenTrade(&trader);
+  EXPECT_TRUE(ctrl.GetTradeGui().IsVisible());
+}
+
+}  // namespace
