@@ -10,6 +10,7 @@
 #include "core/String.h"
 #include "game/gui/GameWindow.h"
 #include "game/gui/MissionLogGui.h"
+#include "game/gui/TradeGui.h"
 
 struct SkillTreeEntry;
 
@@ -80,7 +81,6 @@ class SkillTreeGui : public GameWindow {
   int32_t updateCount = 0;
 };
 class MiniMapGui : public GameWindow {};
-class TradeGui : public GameWindow {};
 class PauseMenuGui : public GameWindow {};
 class OptionsGui : public GameWindow {};
 class HelpGui : public GameWindow {};

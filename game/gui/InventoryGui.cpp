@@ -30,20 +30,6 @@ bool IsAnyShiftDown() {
   return g_Gui && (g_Gui->IsKeyDown(platform::DIK_LSHIFT) || g_Gui->IsKeyDown(platform::DIK_RSHIFT));
 }
 
-// A new item of the same class with every field of the original.
-ItemBase* CloneItem(const ItemBase* item) {
-  ItemBase* copy = item->Create();
-  if (copy) item->CopyTo(*copy);
-  return copy;
-}
-
-// The list position of the item in the inventory, -1 when it holds no such item.
-int ListPosition(const Inventory& inventory, const ItemBase* item) {
-  for (int i = 0; i < inventory.GetCount(); ++i)
-    if (inventory.GetItem(i) == item) return i;
-  return -1;
-}
-
 // The socket overlays by footprint (2 x 2 helmet, 2 x 3 armour, 3 x 2 weapon) and filled
 // socket count, loaded on first use and kept for the run.
 RVM_Texture* SocketOverlay(int w, int h, int sockets) {
@@ -366,26 +352,10 @@ bool InventoryGui::AddPieceAt(ItemBase* held, int place, bool atPlace) {
 }
 
 bool InventoryGui::MoveHeldStack(ItemBase* held, int place) {
-  KorvexGameCtrl* ctrl = GetWindowGameCtrl();
-  const KorvexGameCtrl::ItemDragRecord& drag = ctrl->GetItemDrag();
-  Inventory* hand = drag.hand.Get();
-  CreatureObj* source = drag.source.Get();
-  const int sourceMode = drag.value;
-  // What the move costs is paid once it has happened, for the pieces that moved: a move that
-  // fails costs nothing, and what comes back into the hand is not paid twice.
-  const int64_t unitPrice = GetTradePrice(1, held, source, sourceMode);
-  const bool gold = held->GetGoldValue() > 0;
-  const int before = held->count;
-  if (mode == 0 && IsTrade(source, sourceMode) && int64_t(GetInventoryOwner()->GetGold()) < unitPrice * before)
-    return false;
-  SmartPtr<ItemBase> tracked(held);
-  if (!ctrl->TakeItem(held, hand, inventory.Get(), -2, false, true)) return false;
-  ItemBase* rest = tracked.Get();
+  ItemBase* rest = nullptr;
+  if (!MoveHeldAndPay(held, &rest)) return false;
   if (rest && inventory->IndexOf(rest) >= 0) rest->gridPos = place;
-  const bool inHand = rest && hand->IndexOf(rest) >= 0;
-  const int moved = inHand ? before - rest->count : before;
-  if (moved > 0) PayTrade(int(std::min<int64_t>(unitPrice * moved, INT_MAX)), gold, sourceMode, source);
-  return moved > 0;
+  return true;
 }
 
 void InventoryGui::DropOnFreePlace(ItemBase* held, int cx, int cy, bool split) {
@@ -414,7 +384,6 @@ void InventoryGui::DropOnFreePlace(ItemBase* held, int cx, int cy, bool split) {
 void InventoryGui::DropOntoItem(ItemBase* held, int cx, int cy, bool split) {
   KorvexGameCtrl* ctrl = GetWindowGameCtrl();
   const KorvexGameCtrl::ItemDragRecord& drag = ctrl->GetItemDrag();
-  Inventory* hand = drag.hand.Get();
   CreatureObj* source = drag.source.Get();
   const int sourceMode = drag.value;
   WorldElem* owner = GetInventoryOwner();
@@ -436,19 +405,7 @@ void InventoryGui::DropOntoItem(ItemBase* held, int cx, int cy, bool split) {
   }
 
   if (ctrl->CanApplyItemToSocket(other, held)) {
-    // One piece goes into the socket; the rest of a stack stays in the hand.
-    ItemBase* piece = held->count > 1 ? CloneItem(held) : held;
-    if (!piece) return;
-    piece->count = 1;
-    if (!SettleTrade(piece, sourceMode, source, -1)) {
-      if (piece != held) DeleteItem(piece);
-      PlayWindowSound("GuiError");
-      return;
-    }
-    if (piece == held) hand->RemoveItem(ListPosition(*hand, held), -1, false);
-    else --held->count;
-    ctrl->ApplyItemToSocket(other, piece);
-    EndDrag(false);
+    PutHeldIntoSocket(other, held);
     return;
   }
   if (!inventory->CanPlaceAt(held, other, cx, cy)) return;

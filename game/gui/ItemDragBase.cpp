@@ -1,5 +1,6 @@
 #include "game/gui/ItemDragBase.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -35,6 +36,19 @@ ItemBase* GetDraggedEquipmentItem() {
   return source ? source->GetItem(drag.place) : nullptr;
 }
 
+ItemBase* CloneItem(const ItemBase* item) {
+  if (!item) return nullptr;
+  ItemBase* copy = item->Create();
+  if (copy) item->CopyTo(*copy);
+  return copy;
+}
+
+int ListPosition(const Inventory& inventory, const ItemBase* item) {
+  for (int i = 0; i < inventory.GetCount(); ++i)
+    if (inventory.GetItem(i) == item) return i;
+  return -1;
+}
+
 void PlayWindowSound(const char* name) {
   if (g_GameCtrl) g_GameCtrl->GetWorld().QueueSoundEvent(name, -1);
 }
@@ -49,12 +63,7 @@ int GameDropHook() {
 ItemBase* ItemDragBase::EndDrag(bool clearHand) {
   KorvexGameCtrl* ctrl = GetWindowGameCtrl();
   if (!ctrl) return nullptr;
-  Inventory& hand = ctrl->GetHand();
-  if (hand.GetCount() > 0) {
-    ItemBase* item = hand.GetItem(0);
-    if (clearHand) hand.RemoveItem(0, -1, false);
-    return item;
-  }
+  if (ItemBase* item = ctrl->GetHandItem(clearHand)) return item;
   // The hand is empty: only the drag state goes (nothing is deleted).
   ctrl->ClearItemDrag();
   return nullptr;
@@ -101,4 +110,48 @@ bool ItemDragBase::SettleTrade(const ItemBase* item, int sourceMode, CreatureObj
 
 void ItemDragBase::OnShowChanged(int shown) {
   if (!shown) EndDrag(false);
+}
+
+bool ItemDragBase::MoveHeldAndPay(ItemBase* held, ItemBase** rest) {
+  *rest = nullptr;
+  KorvexGameCtrl* ctrl = GetWindowGameCtrl();
+  const KorvexGameCtrl::ItemDragRecord& drag = ctrl->GetItemDrag();
+  Inventory* hand = drag.hand.Get();
+  CreatureObj* source = drag.source.Get();
+  const int sourceMode = drag.value;
+  const int64_t unitPrice = GetTradePrice(1, held, source, sourceMode);
+  const bool gold = held->GetGoldValue() > 0;
+  const int before = held->count;
+  if (mode == 0 && IsTrade(source, sourceMode) && int64_t(GetInventoryOwner()->GetGold()) < unitPrice * before)
+    return false;
+  SmartPtr<ItemBase> tracked(held);
+  if (!hand || !ctrl->TakeItem(held, hand, inventory.Get(), -2, false, true)) return false;
+  *rest = tracked.Get();
+  const bool inHand = *rest && hand->IndexOf(*rest) >= 0;
+  const int moved = inHand ? before - (*rest)->count : before;
+  if (moved > 0) PayTrade(int(std::min<int64_t>(unitPrice * moved, INT_MAX)), gold, sourceMode, source);
+  return moved > 0;
+}
+
+void ItemDragBase::PutHeldIntoSocket(ItemBase* target, ItemBase* held) {
+  KorvexGameCtrl* ctrl = GetWindowGameCtrl();
+  const KorvexGameCtrl::ItemDragRecord& drag = ctrl->GetItemDrag();
+  Inventory* hand = drag.hand.Get();
+  if (!hand || !ctrl->CanApplyItemToSocket(target, held)) {
+    PlayWindowSound("GuiError");
+    return;
+  }
+  ItemBase* piece = held->count > 1 ? CloneItem(held) : held;
+  if (!piece) return;
+  piece->count = 1;
+  if (!SettleTrade(piece, drag.value, drag.source.Get(), -1)) {
+    if (piece != held) DeleteItem(piece);
+    PlayWindowSound("GuiError");
+    return;
+  }
+  // The socket takes (and deletes) the piece: a whole held item leaves the hand first.
+  if (piece == held) hand->RemoveItem(ListPosition(*hand, held), -1, false);
+  else --held->count;
+  ctrl->ApplyItemToSocket(target, piece);
+  EndDrag(false);
 }

@@ -29,6 +29,10 @@ ItemBase* GetDraggedEquipmentItem();
 bool IsEquipmentItemDragged();
 // The game's controller, null when there is none (or it is not the game's).
 KorvexGameCtrl* GetWindowGameCtrl();
+// A new item of the same class with every field of the original; null for none.
+ItemBase* CloneItem(const ItemBase* item);
+// The list position of the item in the inventory, -1 when it holds no such item.
+int ListPosition(const Inventory& inventory, const ItemBase* item);
 // A sound of the game windows, through the world's sound events.
 void PlayWindowSound(const char* name);
 // The GUI's drop hook, for a drag that ends over no window: an item carried in the hand
@@ -71,4 +75,11 @@ class ItemDragBase : public virtual RVM_GuiField {
   // Pays a price worked out before the item moved: false (nothing paid) when this window's
   // owner buys and lacks the gold.
   bool PayTrade(int price, bool itemIsGold, int sourceMode, CreatureObj* sourceOwner);
+  // Moves the whole held stack from the hand into this window's inventory and pays for the
+  // pieces that moved (a move that fails costs nothing; what stays in the hand is not paid
+  // for). rest: the held item afterwards, null when it merged away. False when nothing moved.
+  bool MoveHeldAndPay(ItemBase* held, ItemBase** rest);
+  // Sets one piece of the held item into a socket of the target, paid for; the rest of a
+  // stack stays in the hand, an emptied hand ends the drag. "GuiError" when it cannot be paid.
+  void PutHeldIntoSocket(ItemBase* target, ItemBase* held);
 };

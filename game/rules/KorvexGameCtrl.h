@@ -227,6 +227,12 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
     int32_t value = 0;
     SmartPtr<CreatureObj> source;
   };
+  // Unless the pause menu is shown: hides the skill tree, the character sheet and the mission
+  // log and opens the trade window for the trader.
+  void OpenTrade(CreatureObj_KX* trader);
+  // The base binding, then the trade window's hero.
+  void SetMainCharacter(CreatureObj* creature) override;
+  TradeGui& GetTradeGui() { return tradeGui; }
   void RemoveInventoryItem(Inventory* inventory, int place, int value);
   void TakeItemIntoHand(ItemBase* item, int value, CreatureObj* source);
   void DropHandItemIntoWorld();

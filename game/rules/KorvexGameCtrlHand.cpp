@@ -5,7 +5,7 @@
 #include "engine/gui/RVM_Gui.h"
 #include "game/rules/Item_KX.h"
 #include "game/rules/KorvexGameCtrl.h"
-#include "world/creatures/CreatureObj.h"
+#include "world/creatures/CreatureObj_KX.h"
 
 namespace {
 
@@ -13,6 +13,19 @@ namespace {
 constexpr int kSocketTypeOffset = 200;
 
 }  // namespace
+
+void KorvexGameCtrl::OpenTrade(CreatureObj_KX* trader) {
+  if (pauseMenuGui.IsVisible()) return;
+  skillTreeGui.Show(false);
+  characterGui.Show(false);
+  missionLogGui.Show(false);
+  tradeGui.SetTrader(trader);
+}
+
+void KorvexGameCtrl::SetMainCharacter(CreatureObj* creature) {
+  KorvexGameCtrlBase::SetMainCharacter(creature);
+  tradeGui.SetHero(dynamic_cast<CreatureObj_KX*>(creature));
+}
 
 void KorvexGameCtrl::RemoveInventoryItem(Inventory* inventory, int place, int value) {
   if (!inventory) return;

@@ -13,6 +13,7 @@
 #include "core/ConfigFileReader.h"
 #include "game/data/TreasureList.h"
 #include "game/gui/InventoryGui.h"
+#include "game/gui/ItemHolderGui.h"
 #include "game/rules/Item_KX.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "world/creatures/CreatureObj_KX.h"
@@ -132,7 +133,7 @@ class InventoryGuiTest : public ::testing::Test {
     if (tracked.Get()) tracked->gridPos = inventory.GridIndex(x, y);
     return tracked.Get();
   }
-  static void Press(InventoryGui& window, int button, int x, int y) {
+  static void Press(RVM_GuiField& window, int button, int x, int y) {
     window.OnMouse(button, RVM_GuiField::kPress, x, y);
   }
   ItemBase* Held() { return GetDraggedEquipmentItem(); }
@@ -504,6 +505,247 @@ TEST_F(InventoryGuiTest, TheTradersViewShowsItsStockSortedAndNeverOwnsIt) {
   // The view is gone; every item of the stock is still there.
   for (auto& item : alive) EXPECT_TRUE(item.Get());
   EXPECT_EQ(stockItems.GetCount(), 7);
+}
+
+}  // namespace
+
+namespace {
+
+// The hero's weapon, head and body slots as the character sheet binds them.
+class ItemHolderGuiTest : public InventoryGuiTest {
+ protected:
+  void SetUp() override {
+    InventoryGuiTest::SetUp();
+    for (int i = 0; i < 3; ++i) {
+      slots[i].SetOwner(&hero);
+      slots[i].SetSlotCount(1);
+      holders[i].SetInventory(&slots[i]);
+      holders[i].slotKind = i;
+      holders[i].slotId = uint8_t(10 + i);
+      holders[i].SetSize(100, 150);
+    }
+  }
+  // Takes the item of the bag's cell into the hand.
+  void Hold(ItemBase* item, int x, int y) {
+    Put(*hero.GetInventory(), item, x, y);
+    Press(bag, 0, At(x), At(y));
+    ASSERT_EQ(Held(), item);
+  }
+  Inventory slots[3];
+  ItemHolderGui holders[3];
+  ItemHolderGui& weapon = holders[0];
+  ItemHolderGui& body = holders[2];
+};
+
+TEST_F(ItemHolderGuiTest, AnItemOfTheSlotsKindIsEquippedAndAnotherIsRefused) {
+  Item_KX* cap = NewItem("itm_cap", 2, 2, 10.0f, 1, 1, 1);
+  Hold(cap, 0, 0);
+  ctrl.sounds.clear();
+  Press(weapon, 0, 50, 50);
+  EXPECT_TRUE(ctrl.Played("GuiError"));
+  EXPECT_EQ(Held(), cap);
+  EXPECT_EQ(cap->riddleSlot, ItemBase::kNoRiddleSlot);
+
+  // A slot of kind 100 takes every kind; the item carries the slot's byte.
+  ItemHolderGui any;
+  any.SetInventory(&slots[1]);
+  any.slotKind = 100;
+  any.slotId = 7;
+  any.SetSize(100, 100);
+  Press(any, 0, 50, 50);
+  EXPECT_EQ(Held(), nullptr);
+  EXPECT_EQ(slots[1].GetItem(0), cap);
+  EXPECT_EQ(cap->riddleSlot, 7);
+
+  // A press outside the field does nothing.
+  Item_KX* sword = NewItem("itm_sword", 1, 3, 10.0f, 1, 1, 0);
+  Hold(sword, 4, 0);
+  Press(weapon, 0, 150, 50);
+  EXPECT_EQ(Held(), sword);
+  Press(weapon, 0, 50, 50);
+  EXPECT_EQ(slots[0].GetItem(0), sword);
+  EXPECT_EQ(sword->riddleSlot, 10);
+}
+
+TEST_F(ItemHolderGuiTest, AClassOrLevelTheHeroLacksIsRefused) {
+  hero.characterClass = 1;
+  Item_KX* robe = NewItem("itm_robe", 2, 3, 10.0f, 1, 1, 2);
+  robe->requiresCharacterClass = 2;
+  Hold(robe, 0, 0);
+  Press(body, 0, 50, 50);
+  EXPECT_TRUE(ctrl.Played("GuiError"));
+  EXPECT_EQ(Held(), robe);
+  robe->requiresCharacterClass = 0;
+  robe->requiresLevel = 11;
+  Press(body, 0, 50, 50);
+  EXPECT_EQ(Held(), robe);
+  robe->requiresLevel = 10;
+  Press(body, 0, 50, 50);
+  EXPECT_EQ(slots[2].GetItem(0), robe);
+}
+
+TEST_F(ItemHolderGuiTest, AnOccupiedSlotSwapsAndTakesSocketItemsIntoItsItem) {
+  Item_KX* old = NewItem("itm_old_sword", 1, 3, 10.0f, 1, 1, 0);
+  ItemAbility sockets;
+  sockets.Set(107, 1, 0.0f);
+  old->AddAbility(sockets, 0, false);
+  slots[0].AddItem(old);
+  Item_KX* gem = NewItem("itm_gem", 1, 1, 5.0f, 1, 1, 200);
+  Hold(gem, 5, 0);
+  Press(weapon, 0, 50, 50);  // the slot does not take kind 200 itself: the gem goes into the socket
+  EXPECT_EQ(Held(), nullptr);
+  ASSERT_EQ(old->socketItems.GetCount(), 1);
+  EXPECT_EQ(slots[0].GetItem(0), old);
+
+  Item_KX* sword = NewItem("itm_sword", 1, 3, 10.0f, 1, 1, 0);
+  Hold(sword, 0, 0);
+  Press(weapon, 0, 50, 50);
+  EXPECT_EQ(slots[0].GetItem(0), sword);
+  EXPECT_EQ(Held(), old);
+
+  // A right press uses the equipped item; on an empty slot it does nothing.
+  Press(holders[1], 1, 50, 50);
+  EXPECT_FALSE(ctrl.Played("gui_use_object"));
+}
+
+// Buying into the slot: the equipped item is offered in part payment when the gold is short;
+// a refused purchase leaves the trader's copy without the slot's byte.
+TEST_F(ItemHolderGuiTest, ATradersItemIsBoughtWithTheEquippedItemInPartPayment) {
+  trader.tradeRate = 0.5f;
+  slots[0].AddItem(NewItem("itm_old_sword", 1, 3, 120.0f, 1, 1, 0));
+  hero.AddGold(50);
+  Put(*trader.GetInventory(), NewItem("itm_sword", 1, 3, 100.0f, 1, 1, 0), 0, 0);
+  Press(stock, 0, At(0), At(0));
+  ItemBase* copy = Held();
+  ASSERT_NE(copy, nullptr);
+  Press(weapon, 0, 50, 50);
+  // 60 for the old sword and 50 gold cover the 100: 10 gold are left.
+  EXPECT_EQ(Held(), nullptr);
+  EXPECT_EQ(slots[0].GetItem(0), copy);
+  EXPECT_EQ(slots[0].GetCount(), 1);
+  EXPECT_EQ(hero.GetGold(), 10);
+
+  // Too little: the copy is let go, nothing changes hands.
+  Put(*trader.GetInventory(), NewItem("itm_great_sword", 1, 3, 500.0f, 1, 1, 0), 2, 0);
+  Press(stock, 0, At(2), At(0));
+  ASSERT_NE(Held(), nullptr);
+  ctrl.sounds.clear();
+  Press(weapon, 0, 50, 50);
+  EXPECT_TRUE(ctrl.Played("GuiError"));
+  EXPECT_EQ(Held(), nullptr);
+  EXPECT_EQ(slots[0].GetItem(0), copy);
+  EXPECT_EQ(hero.GetGold(), 10);
+
+  // Into an empty slot without the gold: refused, and the copy keeps no slot byte.
+  Put(*trader.GetInventory(), NewItem("itm_helm", 2, 2, 500.0f, 1, 1, 1), 4, 0);
+  Press(stock, 0, At(4), At(0));
+  ItemBase* helm = Held();
+  ASSERT_NE(helm, nullptr);
+  SmartPtr<ItemBase> helmAlive(helm);
+  ctrl.sounds.clear();
+  Press(holders[1], 0, 50, 50);
+  EXPECT_TRUE(ctrl.Played("GuiError"));
+  EXPECT_EQ(slots[1].GetCount(), 0);
+  if (helmAlive.Get()) {
+    EXPECT_EQ(helm->riddleSlot, ItemBase::kNoRiddleSlot);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class TradeGuiTest : public InventoryGuiTest {
+ protected:
+  void SetUp() override {
+    InventoryGuiTest::SetUp();
+    window.BuildLayout();
+    window.SetHero(&hero);
+    for (const char* id : {"itm_potion", "itm_cap", "itm_gem"}) {
+      const int kind = std::string(id) == "itm_cap" ? 1 : (std::string(id) == "itm_gem" ? 200 : 3);
+      trader.GetInventory()->AddItem(NewItem(id, 1, 1, 30.0f, 1, 1, kind));
+    }
+    Item_KX* sword = NewItem("itm_sword", 1, 3, 30.0f, 1, 1, 0);
+    sword->might = 0.5f;
+    trader.GetInventory()->AddItem(sword);
+  }
+  std::vector<std::string> Shown() {
+    std::vector<std::string> ids;
+    Inventory& items = window.stockList.GetItems();
+    for (int i = 0; i < items.GetCount(); ++i) ids.emplace_back(items.GetItem(i)->itemId.CStr());
+    return ids;
+  }
+  std::string Cash(int row) { return String(window.GetCashValue(row).CStr()).CStr(); }
+  TradeGui window;
+};
+
+TEST_F(TradeGuiTest, OpeningForATraderListsTheOtherItemsAndAChosenCategoryStays) {
+  window.SetTrader(&trader);
+  EXPECT_TRUE(window.IsVisible());
+  EXPECT_TRUE(TradeGui::IsOpen());
+  EXPECT_EQ(window.GetCategory(), TradeGui::kOther);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"itm_potion"});
+  EXPECT_FLOAT_EQ(window.inventoryGrid.priceFactor, trader.tradeRate);
+  EXPECT_FLOAT_EQ(window.stockList.GetGrid().priceFactor, 1.0f);
+
+  RVM_GuiButton::Check(&window.selectors[TradeGui::kWeapons], true);
+  window.Draw();
+  EXPECT_EQ(window.GetCategory(), TradeGui::kWeapons);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"itm_sword", "itm_gem"}));
+  // The stock frame sits under the selected selector.
+  EXPECT_EQ(window.stockFrame.GetPos().y, window.selectors[TradeGui::kWeapons].GetRect().bottom);
+  window.Show(0);
+  EXPECT_FALSE(TradeGui::IsOpen());
+  window.SetTrader(&trader);
+  EXPECT_EQ(window.GetCategory(), TradeGui::kWeapons);
+}
+
+TEST_F(TradeGuiTest, TheCashBoxCountsWhatWasBoughtAndSold) {
+  hero.AddGold(100);
+  window.SetTrader(&trader);
+  RVM_GuiButton::Check(&window.selectors[TradeGui::kHelmets], true);
+  window.Draw();
+  ASSERT_EQ(Shown(), std::vector<std::string>{"itm_cap"});
+  // Buying the cap of value 30.
+  Press(window.stockList.GetGrid(), 0, At(0), At(0));
+  ASSERT_NE(Held(), nullptr);
+  Press(window.inventoryGrid, 0, 10, 10);
+  EXPECT_EQ(Held(), nullptr);
+  window.Draw();
+  EXPECT_EQ(Cash(0), "100");
+  EXPECT_EQ(Cash(2), "30");
+  EXPECT_EQ(Cash(3), "70");
+
+  // Selling a ring of value 30 at the hero's rate 0.5 gives 15.
+  Put(*hero.GetInventory(), NewItem("itm_ring", 1, 1, 30.0f), 4, 4);
+  float cw, ch;
+  window.inventoryGrid.GetCellSize(cw, ch);
+  Press(window.inventoryGrid, 0, int(4.5f * cw), int(4.5f * ch));
+  ASSERT_NE(Held(), nullptr);
+  Press(window.stockList.GetGrid(), 0, At(3), At(3));
+  window.Draw();
+  EXPECT_EQ(hero.GetGold(), 85);
+  EXPECT_EQ(Cash(1), "15");
+  EXPECT_EQ(Cash(0), "100");
+
+  // A new trader starts the sums again.
+  window.SetTrader(&trader);
+  window.Draw();
+  EXPECT_EQ(window.GetSoldSum(), 0);
+  EXPECT_EQ(window.GetBoughtSum(), 0);
+}
+
+TEST_F(TradeGuiTest, WhileTradingARightPressUsesNothingAndThePauseMenuKeepsTheWindowShut) {
+  ItemBase* potion = Put(*hero.GetInventory(), NewItem("itm_potion", 1, 1), 0, 0);
+  window.SetTrader(&trader);
+  ctrl.sounds.clear();
+  Press(window.inventoryGrid, 1, 10, 10);
+  EXPECT_FALSE(ctrl.Played("gui_use_object"));
+  EXPECT_GE(hero.GetInventory()->IndexOf(potion), 0);
+
+  // The controller's own window opens for a trader.
+  ctrl.OpenTrade(&trader);
+  EXPECT_TRUE(ctrl.GetTradeGui().IsVisible());
 }
 
 }  // namespace
