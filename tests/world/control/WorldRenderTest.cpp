@@ -14,11 +14,13 @@
 #include "../../engine/gfx/GfxTestSupport.h"
 #include "DemoGame.h"
 #include "TestSupport.h"
+#include "engine/gfx/RVM_Font.h"
 #include "engine/gfx/RVM_ShaderEffect.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/ShaderTable.h"
 #include "world/control/WorldCtrl.h"
 #include "engine/scene/RVM_3dScene.h"
+#include "game/data/Inventory.h"
 #include "world/objects/ItemObj.h"
 #include "world/objects/SceneObject.h"
 
@@ -68,6 +70,9 @@ class WorldRenderTest : public GfxImageTest {
   void SetUp() override {
     GfxImageTest::SetUp();
     g_Gfx = gfx.get();
+    // The program's built-in font, which the labels and the message log print with.
+    ASSERT_EQ(gfx->CreateBuiltinFont(&font, 0xFF96DCFFu, 0xFF006473u), 1);
+    g_DefaultFont = &font;
     for (const char* folder : {"cfg", "graphics", "lang", "levels", "models", "shaders"}) {
       std::filesystem::create_directories(folder);
       std::filesystem::copy(std::string(BRASK_BUILD_DATA_DIR) + "/" + folder, folder,
@@ -94,6 +99,7 @@ class WorldRenderTest : public GfxImageTest {
     game.reset();
     // The shader table outlives the game; its effects belong to this test's device.
     ShaderTable::Instance().Destroy();
+    g_DefaultFont = nullptr;
     g_Gfx = nullptr;
     resX = resY = -1;
     GfxImageTest::TearDown();
@@ -125,8 +131,11 @@ class WorldRenderTest : public GfxImageTest {
     return LookFrom(kWellEye, kWellTarget);
   }
   static constexpr Vec3 kWellEye{1200.0f, 350.0f, 500.0f}, kWellTarget{1200.0f, 800.0f, 0.0f};
+  // The chest by the house, seen from the east.
+  static constexpr Vec3 kChestEye{750.0f, 1250.0f, 450.0f}, kChestTarget{300.0f, 1350.0f, 0.0f};
 
   std::unique_ptr<DemoGame> game;
+  RVM_Font font;
 };
 
 TEST_F(WorldRenderTest, TheVillageIsDrawnWithItsElements) {
@@ -160,7 +169,7 @@ TEST_F(WorldRenderTest, TheDrawListsOfChosenCamerasAreAsStored) {
   const Case cases[] = {
       {"village_draw_list_game_camera", true, {}, {}},
       {"village_draw_list_well_from_south", false, kWellEye, kWellTarget},
-      {"village_draw_list_chest_from_east", false, {750.0f, 1250.0f, 450.0f}, {300.0f, 1350.0f, 0.0f}},
+      {"village_draw_list_chest_from_east", false, kChestEye, kChestTarget},
   };
   for (const Case& c : cases) {
     if (c.own)
@@ -403,6 +412,69 @@ TEST_F(WorldRenderTest, TheReceivedItemsImageIsDrawnInTheCornerAndFades) {
   game->ctrl->gameMode = 0;
   world.receivedItems.Clear();
   resX = kShotWidth;
+}
+
+// Over an object of the main pass: its info text 12 pixels above its centre and, under the
+// "ShowEditName" option, its editor name 6 above; over a chest that simulates a creature and
+// holds something, the pulsing golden loot glint. Neither shows without its cause, and the
+// glow pass of the highlight never draws them.
+TEST_F(WorldRenderTest, LabelsAndTheLootGlintAreDrawnOverTheObject) {
+  ItemObj* chest = nullptr;
+  for (int i = 0; i < World().GetElementCount(); ++i)
+    if (WorldElem* e = World().GetElementByOrder(i); e->cfgID.EqualsNoCase("Chest")) chest = dynamic_cast<ItemObj*>(e);
+  ASSERT_NE(chest, nullptr);
+  // The chest seen from the east; the lights settle in the first frame of the view.
+  auto ChestShot = [&] {
+    LookFrom(kChestEye, kChestTarget);
+    return LookFrom(kChestEye, kChestTarget);
+  };
+  const std::vector<uint32_t> plain = ChestShot();
+  auto changed = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int count = 0;
+    for (size_t i = 0; i < a.size(); ++i) count += (a[i] & 0xFFFFFFu) != (b[i] & 0xFFFFFFu);
+    return count;
+  };
+  // Text in the label colour of the built-in font, light blue fading to dark teal.
+  auto labelPixels = [](const std::vector<uint32_t>& pixels) {
+    int count = 0;
+    for (uint32_t p : pixels) {
+      const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+      count += b > 150 && g > 120 && r < 140;
+    }
+    return count;
+  };
+  EXPECT_EQ(changed(plain, ChestShot()), 0) << "the same frame again";
+
+  chest->infoTxt = "Chest of the elder";
+  const std::vector<uint32_t> info = ChestShot();
+  EXPECT_GT(changed(plain, info), 40);
+  EXPECT_GT(labelPixels(info), labelPixels(plain) + 20);
+  ExpectImage("world_label_info", info, kShotWidth, kShotHeight, kShotTolerance);
+  chest->infoTxt = "";
+
+  chest->editName = "chest_01";
+  EXPECT_EQ(changed(plain, ChestShot()), 0) << "an editor name without the option";
+  game->ctrl->engineSettings.showEditName = true;
+  const std::vector<uint32_t> edit = ChestShot();
+  EXPECT_GT(changed(plain, edit), 20);
+  game->ctrl->engineSettings.showEditName = false;
+  chest->editName = "";
+
+  // A chest that simulates a creature is drawn on the translucent path: the picture to
+  // compare with is its own without loot.
+  chest->simulateCreature = 1;
+  if (!chest->GetInventory()) chest->CreateInventory(4);
+  chest->GetInventory()->Clear(true);
+  const std::vector<uint32_t> empty = ChestShot();
+  auto* ring = new ItemBase();
+  ring->itemId = "Ring";
+  chest->GetInventory()->AddItem(ring);
+  g_LootGlintDrawn = false;
+  const std::vector<uint32_t> glint = ChestShot();
+  EXPECT_TRUE(g_LootGlintDrawn);
+  EXPECT_GT(changed(empty, glint), 40) << "an empty chest has no glint";
+  ExpectImage("world_loot_glint", glint, kShotWidth, kShotHeight, kShotTolerance);
+  chest->simulateCreature = 0;
 }
 
 // The world's own scene is a backdrop around the eye: a barrel placed ahead of the eye in it
