@@ -247,10 +247,9 @@ class WorldCtrl : public VSD_Viewer {
   // last six lines, the newest uppermost, each sliding out over its last 0.4 s), drawn over
   // the scene while the interface is shown.
   void DrawMessageOverlay();
-  // Where the log's lines stand: the top of the log area and, for each of the last six lines
-  // (oldest first), its index in the log and its y, or -1 while it slides out unprinted.
+  // Where the log's lines stand: for each of the last six lines (oldest first), its index in
+  // the log and its y, or -1 while it slides out unprinted.
   struct LogLayout {
-    int top = 0;
     int count = 0;
     int index[6] = {};
     int y[6] = {};

@@ -90,22 +90,18 @@ WorldCtrl::LogLayout WorldCtrl::LayOutLogLines(int screenHeight) const {
   const int total = logMessages.GetCount();
   layout.count = std::min(total, kLogLines);
   const int first = total - layout.count;
-  float top = std::trunc(float(screenHeight - 1) - logPosition[1]);
   float line = std::trunc(float(screenHeight - 4) - logPosition[1]);
   for (int k = 0; k < layout.count; ++k) {
     const float remaining = logMessages.GetAt(first + k)->remaining;
     layout.index[k] = first + k;
     if (remaining > kLogSlideOut) {
-      top -= float(kLogLineHeight);
       line -= float(kLogLineHeight);
       layout.y[k] = int(line);
     } else {
-      top = std::trunc(top - remaining * kLogSlidePixels);
       line = std::trunc(line - remaining * kLogSlidePixels);
       layout.y[k] = -1;
     }
   }
-  layout.top = int(top);
   return layout;
 }
 
@@ -119,20 +115,11 @@ void WorldCtrl::DrawMessageOverlay() {
   if (layout.count == 0) return;
   gfx->SetFont(g_DefaultFont, 1.0f, kLogTextColour);
   gfx->SetBlendMode(9);
-  // The lines stay inside the log area: from its left edge to the screen's right edge, from
-  // the top of the log down to the screen's bottom.
-  const D3DVIEWPORT9 saved = gfx->GetViewport();
-  const int x0 = int(std::trunc(float(resX) - logPosition[0]));
-  const int left = std::max(int(saved.X), x0), top = std::max(int(saved.Y), layout.top);
-  const int right = std::min(int(saved.X + saved.Width), resX);
-  const int bottom = std::min(int(saved.Y + saved.Height), resY);
-  if (right <= left || bottom <= top) return;
-  gfx->SetViewport(left, top, right, bottom, saved.MinZ, saved.MaxZ);
+  // The lines print from the oldest to the newest; the game draws no background under them,
+  // so nothing clips them.
   const int x = int(std::trunc(float(resX) - logPosition[0] + float(kLogTextIndent)));
   for (int k = 0; k < layout.count; ++k)
     if (layout.y[k] >= 0) gfx->PrintfW(x, layout.y[k], u"%s", logMessages.GetAt(layout.index[k])->text.CStr());
-  gfx->SetViewport(int(saved.X), int(saved.Y), int(saved.X + saved.Width), int(saved.Y + saved.Height), saved.MinZ,
-                   saved.MaxZ);
 }
 
 ShaderParamSet* WorldCtrl::LookupShader(const char* name) { return gameCtrl ? gameCtrl->LookupShader(name) : nullptr; }

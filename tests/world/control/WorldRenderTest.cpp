@@ -474,7 +474,76 @@ TEST_F(WorldRenderTest, LabelsAndTheLootGlintAreDrawnOverTheObject) {
   EXPECT_TRUE(g_LootGlintDrawn);
   EXPECT_GT(changed(empty, glint), 40) << "an empty chest has no glint";
   ExpectImage("world_loot_glint", glint, kShotWidth, kShotHeight, kShotTolerance);
+
+  // An item's own glow sprite takes the place of the loot glint: its colour with its alpha,
+  // over the item's glow point, pulsing between three quarters and all of it.
+  chest->glowType = 1;
+  chest->glowSize = 60.0f;
+  chest->glowColor = 0xFF40A0FFu;
+  chest->glowPos = Vec3{0.0f, 0.0f, 20.0f};
+  const std::vector<uint32_t> glow = ChestShot();
+  EXPECT_GT(changed(glint, glow), 40);
+  ExpectImage("world_item_glow", glow, kShotWidth, kShotHeight, kShotTolerance);
+  chest->glowType = 0;
   chest->simulateCreature = 0;
+}
+
+// The message log at the bottom right while the game is shown: the newest of its lines
+// uppermost, 14 pixels apart; a line in its last 0.4 s is not printed and lets the lines
+// above it slide down.
+TEST_F(WorldRenderTest, TheMessageLogShowsItsNewestLineUppermost) {
+  WorldCtrl& world = World();
+  world.logMessages.Clear();
+  auto logShot = [&] {
+    gfx->Clear(0xFF000000u);
+    gfx->BeginScene();
+    world.DrawMessageOverlay();
+    gfx->EndScene();
+    return ReadBack(kShotWidth, kShotHeight);
+  };
+  // The rows of the picture that hold text.
+  auto rows = [](const std::vector<uint32_t>& pixels) {
+    std::vector<int> lit(kShotHeight, 0);
+    for (int y = 0; y < kShotHeight; ++y)
+      for (int x = 0; x < kShotWidth; ++x) lit[size_t(y)] += (pixels[size_t(y * kShotWidth + x)] & 0xFFFFFFu) != 0;
+    return lit;
+  };
+  auto litBetween = [](const std::vector<int>& lit, int from, int to) {
+    int count = 0;
+    for (int y = from; y < to; ++y) count += lit[size_t(y)];
+    return count;
+  };
+  // A screen 514 wide puts the log's text at x 133 of the picture.
+  resX = 514;
+  EXPECT_EQ(litBetween(rows(logShot()), 0, kShotHeight), 0) << "an empty log";
+  for (const char* text : {"The chest is locked", "Found 12 gold", "The rat dies"})
+    world.logMessages.GetSlot(world.logMessages.Add())->text = wString(text), world.logMessages.GetAt(world.logMessages.GetCount() - 1)->remaining = 5.0f;
+  const std::vector<uint32_t> three = logShot();
+  const std::vector<int> lit = rows(three);
+  // Lines at y 216 (the oldest), 202 and 188 (the newest), each under 14 pixels high.
+  EXPECT_GT(litBetween(lit, 216, 230), 20);
+  EXPECT_GT(litBetween(lit, 202, 216), 20);
+  EXPECT_GT(litBetween(lit, 188, 202), 20);
+  EXPECT_GT(litBetween(lit, 188, 191), 0) << "the newest line's top";
+  EXPECT_EQ(litBetween(lit, 0, 188), 0);
+  ExpectImage("world_message_log", three, kShotWidth, kShotHeight, kShotTolerance);
+  // The oldest line in its last 0.3 s: not printed, and it takes 10.5 pixels instead of 14,
+  // so the two above it stand at 205 and 191.
+  world.logMessages.GetAt(0)->remaining = 0.3f;
+  const std::vector<int> sliding = rows(logShot());
+  EXPECT_EQ(litBetween(sliding, 0, 191), 0);
+  EXPECT_GT(litBetween(sliding, 191, 194), 0);
+  EXPECT_GT(litBetween(sliding, 205, 219), 20);
+  EXPECT_EQ(litBetween(sliding, 219, kShotHeight), 0);
+  // Outside the game's view (a menu over it) no log is drawn.
+  game->ctrl->gameMode = 3;
+  EXPECT_EQ(litBetween(rows(logShot()), 0, kShotHeight), 0);
+  game->ctrl->gameMode = 0;
+  world.showLogMessages = 0;
+  EXPECT_EQ(litBetween(rows(logShot()), 0, kShotHeight), 0) << "the log switched off";
+  world.showLogMessages = 1;
+  world.logMessages.Clear();
+  resX = kShotWidth;
 }
 
 // The world's own scene is a backdrop around the eye: a barrel placed ahead of the eye in it

@@ -153,21 +153,19 @@ TEST_F(WorldServicesTest, TheLogShowsItsLastSixLinesTheNewestUppermost) {
   struct Case {
     const char* what;
     std::vector<float> remaining;
-    int top;
     std::vector<int> index, y;
   } cases[] = {
-      {"empty", {}, 233, {}, {}},
-      {"three lines", {5, 5, 5}, 191, {0, 1, 2}, {216, 202, 188}},
-      // 202 - 10.5 = 191.5 -> 191; the top 205 - 10.5 -> 194.
-      {"a line sliding out", {5, 5, 0.3f, 5}, 180, {0, 1, 2, 3}, {216, 202, -1, 177}},
-      {"seven lines", {9, 5, 5, 5, 5, 5, 0.1f}, 159, {1, 2, 3, 4, 5, 6}, {216, 202, 188, 174, 160, -1}},
+      {"empty", {}, {}, {}},
+      {"three lines", {5, 5, 5}, {0, 1, 2}, {216, 202, 188}},
+      // 202 - 10.5 = 191.5 -> 191, and the next line 14 above.
+      {"a line sliding out", {5, 5, 0.3f, 5}, {0, 1, 2, 3}, {216, 202, -1, 177}},
+      {"seven lines", {9, 5, 5, 5, 5, 5, 0.1f}, {1, 2, 3, 4, 5, 6}, {216, 202, 188, 174, 160, -1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     world.logMessages.Clear();
     for (float r : c.remaining) world.logMessages.GetSlot(world.logMessages.Add())->remaining = r;
     const WorldCtrl::LogLayout layout = world.LayOutLogLines(240);
-    EXPECT_EQ(layout.top, c.top);
     ASSERT_EQ(layout.count, int(c.index.size()));
     for (int k = 0; k < layout.count; ++k) {
       EXPECT_EQ(layout.index[k], c.index[size_t(k)]) << k;
