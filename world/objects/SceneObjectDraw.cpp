@@ -182,6 +182,8 @@ void SceneObject::DrawLabels() {
   if (!(TransformCoord(gfx->GetViewMatrix(), point).z > 0.0f)) return;
   const Vec2 screen = gfx->ProjectToScreen(point);
   const int x = int(screen.x), y = int(screen.y);
+  // The labels' smaller print leaves the font's own scale as it was.
+  const float fontScale = g_DefaultFont ? g_DefaultFont->scale : 1.0f;
   gfx->SetFont(g_DefaultFont, 0.75f);
   if (debugNames) {
     gfx->PrintfCentered(x, y - 6, "|cFB5%s", editName.IsEmpty() ? cfgID.CStr() : editName.CStr());
@@ -190,6 +192,7 @@ void SceneObject::DrawLabels() {
     gfx->PrintfCentered(x, y - 6, "%s", editName.CStr());
   }
   if (!infoTxt.IsEmpty()) gfx->PrintfCentered(x, y - 12, "%s", infoTxt.CStr());
+  g_DefaultFont->scale = fontScale;
   SetStandardState(*gfx);
 }
 
