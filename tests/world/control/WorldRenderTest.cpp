@@ -450,6 +450,21 @@ TEST_F(WorldRenderTest, LabelsAndTheLootGlintAreDrawnOverTheObject) {
   EXPECT_GT(changed(plain, info), 40);
   EXPECT_GT(labelPixels(info), labelPixels(plain) + 20);
   ExpectImage("world_label_info", info, kShotWidth, kShotHeight, kShotTolerance);
+  // The chest drawn on its own in the camera's view: the labels belong to the main pass only,
+  // never to the glow pass (bit 0), the pass of bit 1 or the pass without overrides (bit 2).
+  for (int flags : {0, 1, 2, 4}) {
+    SCOPED_TRACE(flags);
+    gfx->Clear(0xFF000000u);
+    gfx->ClearZBuffer();
+    gfx->BeginScene();
+    chest->Draw(chest->GetGroundZ(), flags, true);
+    gfx->EndScene();
+    const int text = labelPixels(ReadBack(kShotWidth, kShotHeight));
+    if (flags == 0)
+      EXPECT_GT(text, 20);
+    else
+      EXPECT_EQ(text, 0);
+  }
   chest->infoTxt = "";
 
   chest->editName = "chest_01";
