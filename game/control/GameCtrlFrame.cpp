@@ -89,6 +89,7 @@ void GameCtrl::RenderScene() {
     return;
   }
   if (g_Gui) g_Gui->Run(modalGuiOpen ? 1 : 0, 1);
+  world.DrawMessageOverlay();
   world.DrawCornerImage();
 }
 

@@ -410,7 +410,10 @@ void KorvexGameCtrl::DrawGui() {
   // The GUI takes the mouse and keys in every frame of the game: a click that no window takes
   // reaches the world as the hero's command.
   g_Gui->Run(1, g_GuiSwitch ? 1 : 0);
-  if (g_GuiSwitch) world.DrawCornerImage();
+  if (g_GuiSwitch) {
+    world.DrawMessageOverlay();
+    world.DrawCornerImage();
+  }
 }
 
 bool KorvexGameCtrl::BeginFrameScene() {

@@ -186,6 +186,9 @@ class WorldCtrl : public VSD_Viewer {
   // One camera-facing additive quad of glow texture 1 or 2 (index 0 is the shadow target),
   // pulled towards the camera by offset; an index above 2 draws nothing.
   void DrawGlowBillboard(int index, const Vec3& position, float size, uint32_t& colour, float offset);
+  // The outline of a highlighted object's scene (kind 1 always highlighted, else the player's
+  // interaction kind), drawn before its model; kinds 1 to 3 only while their option is on.
+  void DrawObjectHighlight(int kind, RVM_3dScene* scene);
   // Bakes the silhouette of a static object's scene, seen along the shadow direction (zero:
   // straight from above), into the destination texture's top-left region of at most the
   // shadow texture's size; the 3D-object loader's shadow textures.
@@ -240,6 +243,21 @@ class WorldCtrl : public VSD_Viewer {
   // In the in-game view, the image of the first received-item notice in the bottom-right
   // corner, fading out over its last half second.
   void DrawCornerImage();
+  // The running log of messages at the bottom right of the screen in the in-game view (the
+  // last six lines, the newest uppermost, each sliding out over its last 0.4 s), drawn over
+  // the scene while the interface is shown.
+  void DrawMessageOverlay();
+  // Where the log's lines stand: for each of the last six lines (oldest first), its index in
+  // the log and its y, or -1 while it slides out unprinted.
+  struct LogLayout {
+    int count = 0;
+    int index[6] = {};
+    int y[6] = {};
+  };
+  LogLayout LayOutLogLines(int screenHeight) const;
+  // The log area's right margin (its left edge stands this far left of the screen's right
+  // edge) and bottom margin, in pixels.
+  float logPosition[2] = {392.0f, 6.0f};
 
   // --- random numbers and small state ---
   void SetRandomSeed(int32_t seed);

@@ -3,11 +3,12 @@
 // effects near the view, the first pass before the floor, the floor, the shadows and the
 // second pass after it, the device states the frame leaves behind, the screen fade, the floor
 // texture window, the debug markers, the frame's sound volumes and the full-screen passes
-// after the scene.
+// after the scene; and the 2D layers over it: the message log and the received item's image.
 #include <algorithm>
 #include <cmath>
 
 #include "core/Time.h"
+#include "engine/gfx/RVM_Font.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gfx/RVM_Matrix.h"
 #include "engine/gfx/RVM_ShaderEffect.h"
@@ -21,6 +22,15 @@
 namespace {
 // How far above the free camera's look-at point its debug marker reaches.
 constexpr float kLookAtMarkerHeight = 100.0f;
+// The message log: at most six lines of 14 pixels, their text 11 pixels right of the log
+// area's left edge.
+constexpr int kLogLines = 6;
+constexpr int kLogLineHeight = 14;
+// A line in its last 0.4 s moves the lines above it down by remaining x 14 x 2.5 pixels.
+constexpr float kLogSlideOut = 0.4f;
+constexpr float kLogSlidePixels = kLogLineHeight * 2.5f;
+constexpr uint32_t kLogTextColour = 0xfffadc96u;
+constexpr int kLogTextIndent = 11;
 }  // namespace
 
 void WorldCtrl::SetupView() {
@@ -73,6 +83,43 @@ void WorldCtrl::DrawCornerImage() {
   float width = float(x1 - x0), height = float(y1 - y0);
   if (width <= 0.0f || height <= 0.0f) width = image->GetImageWidth(), height = image->GetImageHeight();
   gfx.DrawScreenQuadScaled(colour, 0.0f, 0.0f, float(resX) - width - 398.0f, float(resY) - height - 2.0f, 1.0f);
+}
+
+WorldCtrl::LogLayout WorldCtrl::LayOutLogLines(int screenHeight) const {
+  LogLayout layout;
+  const int total = logMessages.GetCount();
+  layout.count = std::min(total, kLogLines);
+  const int first = total - layout.count;
+  float line = std::trunc(float(screenHeight - 4) - logPosition[1]);
+  for (int k = 0; k < layout.count; ++k) {
+    const float remaining = logMessages.GetAt(first + k)->remaining;
+    layout.index[k] = first + k;
+    if (remaining > kLogSlideOut) {
+      line -= float(kLogLineHeight);
+      layout.y[k] = int(line);
+    } else {
+      line = std::trunc(line - remaining * kLogSlidePixels);
+      layout.y[k] = -1;
+    }
+  }
+  return layout;
+}
+
+void WorldCtrl::DrawMessageOverlay() {
+  RVM_Gfx* gfx = g_Gfx;
+  if (!gfx || !gfx->IsDeviceCreated()) return;
+  gfx->SetTextureFilter(0, 1);
+  const int mode = gameCtrl ? gameCtrl->gameMode : 0;
+  if (!showLogMessages || (mode != 0 && mode != 2)) return;
+  const LogLayout layout = LayOutLogLines(resY);
+  if (layout.count == 0) return;
+  gfx->SetFont(g_DefaultFont, 1.0f, kLogTextColour);
+  gfx->SetBlendMode(9);
+  // The lines print from the oldest to the newest; the game draws no background under them,
+  // so nothing clips them.
+  const int x = int(std::trunc(float(resX) - logPosition[0] + float(kLogTextIndent)));
+  for (int k = 0; k < layout.count; ++k)
+    if (layout.y[k] >= 0) gfx->PrintfW(x, layout.y[k], u"%s", logMessages.GetAt(layout.index[k])->text.CStr());
 }
 
 ShaderParamSet* WorldCtrl::LookupShader(const char* name) { return gameCtrl ? gameCtrl->LookupShader(name) : nullptr; }

@@ -1,6 +1,6 @@
 // The draw of a creature in one pass of the world's rendering: its pose, its emitters, its
-// material and colour add, the model and its equipment, the loot glint of a dead creature
-// with something to loot, and the debug marker of its AI target.
+// highlight, material and colour add, the model and its equipment, the loot glint of a dead
+// creature with something to loot, the debug marker of its AI target and its text labels.
 #include <cmath>
 
 #include "engine/gfx/RVM_Gfx.h"
@@ -13,6 +13,7 @@ void CreatureObj::Draw(float heightOffset, int passFlags, bool applyTransformati
   RVM_3dScene* scene = GetScene();
   if (!scene || scene->GetMeshCount() == 0) {
     if (!applyTransformation && IsTransformationSet()) SetTransformationCleanUp();
+    if (passFlags == 0) DrawLabels();
     return;
   }
   const float a = GetOpacity();
@@ -34,14 +35,15 @@ void CreatureObj::Draw(float heightOffset, int passFlags, bool applyTransformati
   const bool drawn = a * v > 0.001f;
   if (drawn) {
     if (!(passFlags & 4)) ApplyMeshSelection();
+    if (passFlags == 0) DrawHighlight();
     SetDrawMaterial(passFlags, v);
     RVM_Gfx* gfx = g_Gfx;
     if (gfx) g_ElementModelDrawn = gfx->RenderScene(scene, passFlags & 1, (passFlags >> 1) & 1, 0) == 1;
     DrawEquipment(v);
-    if (!(passFlags & 4)) ClearDrawShaderParams();
+    if (!(passFlags & 4)) ResetDrawOverrides();
     if (gfx) gfx->sceneMaterialOverride = nullptr;
     if (!(passFlags & 1) && dead && !IsPlayer() && HasDroppableItems()) {
-      DrawGroundGlow(heightOffset, v);
+      DrawLootGlint(heightOffset, v);
       g_LootGlintDrawn = true;
     }
   }
@@ -67,4 +69,5 @@ void CreatureObj::Draw(float heightOffset, int passFlags, bool applyTransformati
                             Vec3{0, 0, 1}, 5.0f, D3DCOLOR_ARGB(255, 20, 255, 20));
     }
   }
+  if (passFlags == 0) DrawLabels();
 }

@@ -370,7 +370,10 @@ float ItemObj::DoorPhase() const {
 void ItemObj::Draw(float heightOffset, int flags, bool transform) {
   g_ElementModelDrawn = false;
   RVM_3dScene* s = GetScene();
-  if (!s) return;
+  if (!s) {
+    if (flags == 0) DrawLabels();
+    return;
+  }
   const float frame = GetAniTime();
   aniTime = frame;
   s->Animate(double(frame), 1, 0);
@@ -391,6 +394,7 @@ void ItemObj::Draw(float heightOffset, int flags, bool transform) {
   const float base = GetOpacity();
   const bool drawModel = opacity * base > 0.001f || backOpacity * base > 0.001f;
   if (drawModel) {
+    if (flags == 0) DrawHighlight();
     if (animating) {
       ApplyDrawStates(opacity);
       UpdateEmitters();
@@ -417,7 +421,7 @@ void ItemObj::Draw(float heightOffset, int flags, bool transform) {
                               g_ElementModelDrawn;
       }
     }
-    if (!(flags & 4)) ClearDrawShaderParams();
+    if (!(flags & 4)) ResetDrawOverrides();
     if (g_Gfx) g_Gfx->sceneMaterialOverride = nullptr;
   }
   // While the model stands placed: does it hide the look-at point from the camera?
@@ -428,6 +432,7 @@ void ItemObj::Draw(float heightOffset, int flags, bool transform) {
   if (!(flags & 1)) UpdateHeadPoint();
   if (animating) DrawGlow(heightOffset, opacity);
   if (drawModel && animating) RestoreDrawStates();
+  if (flags == 0) DrawLabels();
 }
 
 void ItemObj::DrawGlow(float heightOffset, float visibility) {
@@ -440,7 +445,7 @@ void ItemObj::DrawGlow(float heightOffset, float visibility) {
     g_AlphaTestChanged = false;
   }
   if (glowType <= 0) {
-    DrawGroundGlow(heightOffset, visibility);
+    DrawLootGlint(heightOffset, visibility);
     g_LootGlintDrawn = true;
     return;
   }

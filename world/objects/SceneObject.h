@@ -140,10 +140,21 @@ class SceneObject : public WorldElem, public IlluminatedObject {
   void SetDrawShaderParams(uint32_t addedColor);
   // Clears the device's per-object overrides after a draw: the added colour, the object's
   // shader and the material override.
-  void ClearDrawShaderParams();
-  // The pulsing glow under a lootable dead creature or an item that simulates one (the
+  void ResetDrawOverrides();
+  // Before the model in the main pass: the outline of an object that is always highlighted
+  // (kind 1) or that the player's interaction marks (its interaction kind), through the
+  // world's highlight drawing.
+  void DrawHighlight();
+  // The highlight kind of the object: 1 when always highlighted ("highlight" 2), otherwise in
+  // the single-player game the player's interaction kind for it; 0 for none.
+  int GetHighlightKind();
+  // After the model in the main pass: the element's text labels over its centre (the debug
+  // display's names and world ids, the editor name under the "ShowEditName" option, the info
+  // text).
+  void DrawLabels();
+  // The pulsing glint over a lootable dead creature or an item that simulates one (the
   // world's glow texture 1); it switches the alpha test off (g_AlphaTestChanged).
-  void DrawGroundGlow(float heightOffset, float intensity);
+  void DrawLootGlint(float heightOffset, float visibility);
   // The top middle of the model as placed for this draw, in world coordinates (headPoint).
   void UpdateHeadPoint();
   // The material of the diffuse, specular, ambient and emissive colours (neutral: white).

@@ -1,15 +1,18 @@
 // The draw services of scene objects: render states for opacity and blend types, shader
-// parameters and the material. Every state goes through the graphics object.
+// parameters and the material, the highlight before the model and the text labels and loot
+// glint after it. Every state goes through the graphics object.
 
 #include <algorithm>
 #include <cmath>
 
+#include "engine/gfx/RVM_Font.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gfx/RVM_Material.h"
 #include "engine/gfx/RVM_ShaderEffect.h"
 #include "engine/scene/RVM_3dScene.h"
 #include "engine/scene/RVM_Mesh.h"
 #include "game/control/GameCtrl.h"
+#include "game/data/EngineSettings.h"
 #include "world/control/WorldCtrl.h"
 #include "world/objects/SceneObject.h"
 
@@ -152,7 +155,48 @@ void SceneObject::SetDrawShaderParams(uint32_t color) {
   }
 }
 
-void SceneObject::ClearDrawShaderParams() {
+int SceneObject::GetHighlightKind() {
+  if (!GetScene()) return 0;
+  if (highlight == 2) return 1;
+  GameCtrl* ctrl = world ? world->gameCtrl : g_GameCtrl;
+  if (!ctrl || !ctrl->IsSinglePlayerMode()) return 0;
+  return std::max(ctrl->GetInteraction(this), 0);
+}
+
+void SceneObject::DrawHighlight() {
+  const int kind = GetHighlightKind();
+  if (kind <= 0 || !world || !g_Gfx) return;
+  world->DrawObjectHighlight(kind, GetScene());
+}
+
+void SceneObject::DrawLabels() {
+  RVM_Gfx* gfx = g_Gfx;
+  if (!world || !gfx) return;
+  const bool debugNames = world->debugDisplay;
+  const bool editorName = world->GetRenderSettings().showEditName && !editName.IsEmpty();
+  if (!debugNames && !editorName && infoTxt.IsEmpty()) return;
+  const Vec2 p = GetPos();
+  const Vec3 point = centre + Vec3{p.x, p.y, GetGroundZ() + GetZ()};
+  if (debugNames) gfx->DrawPoint3D(point + sortPos, 0xff00ffffu);
+  // A point behind the eye has no place on the screen.
+  if (!(TransformCoord(gfx->GetViewMatrix(), point).z > 0.0f)) return;
+  const Vec2 screen = gfx->ProjectToScreen(point);
+  const int x = int(screen.x), y = int(screen.y);
+  // The labels' smaller print leaves the font's own scale as it was.
+  const float fontScale = g_DefaultFont ? g_DefaultFont->scale : 1.0f;
+  gfx->SetFont(g_DefaultFont, 0.75f);
+  if (debugNames) {
+    gfx->PrintfCentered(x, y - 6, "|cFB5%s", editName.IsEmpty() ? cfgID.CStr() : editName.CStr());
+    if (!worldID.IsEmpty()) gfx->PrintfCentered(x, y + 6, "|cFB5%s", worldID.CStr());
+  } else if (editorName) {
+    gfx->PrintfCentered(x, y - 6, "%s", editName.CStr());
+  }
+  if (!infoTxt.IsEmpty()) gfx->PrintfCentered(x, y - 12, "%s", infoTxt.CStr());
+  g_DefaultFont->scale = fontScale;
+  SetStandardState(*gfx);
+}
+
+void SceneObject::ResetDrawOverrides() {
   drawAddedColor = 0;
   RVM_Gfx* gfx = g_Gfx;
   if (!gfx) return;
@@ -160,7 +204,7 @@ void SceneObject::ClearDrawShaderParams() {
   gfx->sceneMaterialOverride = nullptr;
 }
 
-void SceneObject::DrawGroundGlow(float heightOffset, float intensity) {
+void SceneObject::DrawLootGlint(float heightOffset, float intensity) {
   if (!world || !g_Gfx) return;
   const Vec2 p = GetPos();
   const float quad = size > 16.0f ? std::min(2.0f * size, 40.0f) : 16.0f;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "SdlTestEvents.h"
+#include "engine/gfx/RVM_Font.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gui/RVM_Gui.h"
 #include "engine/gui/RVM_Input.h"
@@ -37,6 +38,9 @@ class GameDevices {
     g_Gfx->appSettings.windowed = 1;
     g_Gfx->CreateDevice(nullptr, 0);
     if (!g_Gfx->IsDeviceCreated()) error = "no graphics device";
+    // The program's built-in font, which the world's labels and message log print with.
+    g_DefaultFont = new RVM_Font();
+    if (g_Gfx->IsDeviceCreated()) g_Gfx->CreateBuiltinFont(g_DefaultFont, 0xFF96DCFFu, 0xFF006473u);
     g_Input = new RVM_Input();
     g_Keyboard = new RVM_InputKeyboard();
     g_Mouse = new RVM_InputMouse();
@@ -58,6 +62,8 @@ class GameDevices {
     g_Keyboard = nullptr;
     delete g_Input;
     g_Input = nullptr;
+    delete g_DefaultFont;
+    g_DefaultFont = nullptr;
     delete g_Gfx;
     g_Gfx = nullptr;
     resX = resY = -1;

@@ -14,11 +14,13 @@
 #include "../../engine/gfx/GfxTestSupport.h"
 #include "DemoGame.h"
 #include "TestSupport.h"
+#include "engine/gfx/RVM_Font.h"
 #include "engine/gfx/RVM_ShaderEffect.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/ShaderTable.h"
 #include "world/control/WorldCtrl.h"
 #include "engine/scene/RVM_3dScene.h"
+#include "game/data/Inventory.h"
 #include "world/objects/ItemObj.h"
 #include "world/objects/SceneObject.h"
 
@@ -68,6 +70,9 @@ class WorldRenderTest : public GfxImageTest {
   void SetUp() override {
     GfxImageTest::SetUp();
     g_Gfx = gfx.get();
+    // The program's built-in font, which the labels and the message log print with.
+    ASSERT_EQ(gfx->CreateBuiltinFont(&font, 0xFF96DCFFu, 0xFF006473u), 1);
+    g_DefaultFont = &font;
     for (const char* folder : {"cfg", "graphics", "lang", "levels", "models", "shaders"}) {
       std::filesystem::create_directories(folder);
       std::filesystem::copy(std::string(BRASK_BUILD_DATA_DIR) + "/" + folder, folder,
@@ -94,6 +99,7 @@ class WorldRenderTest : public GfxImageTest {
     game.reset();
     // The shader table outlives the game; its effects belong to this test's device.
     ShaderTable::Instance().Destroy();
+    g_DefaultFont = nullptr;
     g_Gfx = nullptr;
     resX = resY = -1;
     GfxImageTest::TearDown();
@@ -125,8 +131,11 @@ class WorldRenderTest : public GfxImageTest {
     return LookFrom(kWellEye, kWellTarget);
   }
   static constexpr Vec3 kWellEye{1200.0f, 350.0f, 500.0f}, kWellTarget{1200.0f, 800.0f, 0.0f};
+  // The chest by the house, seen from the east.
+  static constexpr Vec3 kChestEye{750.0f, 1250.0f, 450.0f}, kChestTarget{300.0f, 1350.0f, 0.0f};
 
   std::unique_ptr<DemoGame> game;
+  RVM_Font font;
 };
 
 TEST_F(WorldRenderTest, TheVillageIsDrawnWithItsElements) {
@@ -160,7 +169,7 @@ TEST_F(WorldRenderTest, TheDrawListsOfChosenCamerasAreAsStored) {
   const Case cases[] = {
       {"village_draw_list_game_camera", true, {}, {}},
       {"village_draw_list_well_from_south", false, kWellEye, kWellTarget},
-      {"village_draw_list_chest_from_east", false, {750.0f, 1250.0f, 450.0f}, {300.0f, 1350.0f, 0.0f}},
+      {"village_draw_list_chest_from_east", false, kChestEye, kChestTarget},
   };
   for (const Case& c : cases) {
     if (c.own)
@@ -402,6 +411,153 @@ TEST_F(WorldRenderTest, TheReceivedItemsImageIsDrawnInTheCornerAndFades) {
   EXPECT_EQ(at(cornerShot(), x, y) & 0xFFu, 0u);  // not in the game's view
   game->ctrl->gameMode = 0;
   world.receivedItems.Clear();
+  resX = kShotWidth;
+}
+
+// Over an object of the main pass: its info text 12 pixels above its centre and, under the
+// "ShowEditName" option, its editor name 6 above; over a chest that simulates a creature and
+// holds something, the pulsing golden loot glint. Neither shows without its cause, and the
+// glow pass of the highlight never draws them.
+TEST_F(WorldRenderTest, LabelsAndTheLootGlintAreDrawnOverTheObject) {
+  ItemObj* chest = nullptr;
+  for (int i = 0; i < World().GetElementCount(); ++i)
+    if (WorldElem* e = World().GetElementByOrder(i); e->cfgID.EqualsNoCase("Chest")) chest = dynamic_cast<ItemObj*>(e);
+  ASSERT_NE(chest, nullptr);
+  // The chest seen from the east; the lights settle in the first frame of the view.
+  auto ChestShot = [&] {
+    LookFrom(kChestEye, kChestTarget);
+    return LookFrom(kChestEye, kChestTarget);
+  };
+  const std::vector<uint32_t> plain = ChestShot();
+  auto changed = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int count = 0;
+    for (size_t i = 0; i < a.size(); ++i) count += (a[i] & 0xFFFFFFu) != (b[i] & 0xFFFFFFu);
+    return count;
+  };
+  // Text in the label colour of the built-in font, light blue fading to dark teal.
+  auto labelPixels = [](const std::vector<uint32_t>& pixels) {
+    int count = 0;
+    for (uint32_t p : pixels) {
+      const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+      count += b > 150 && g > 120 && r < 140;
+    }
+    return count;
+  };
+  EXPECT_EQ(changed(plain, ChestShot()), 0) << "the same frame again";
+
+  chest->infoTxt = "Chest of the elder";
+  const std::vector<uint32_t> info = ChestShot();
+  EXPECT_GT(changed(plain, info), 40);
+  EXPECT_GT(labelPixels(info), labelPixels(plain) + 20);
+  ExpectImage("world_label_info", info, kShotWidth, kShotHeight, kShotTolerance);
+  // The chest drawn on its own in the camera's view: the labels belong to the main pass only,
+  // never to the glow pass (bit 0), the pass of bit 1 or the pass without overrides (bit 2).
+  for (int flags : {0, 1, 2, 4}) {
+    SCOPED_TRACE(flags);
+    gfx->Clear(0xFF000000u);
+    gfx->ClearZBuffer();
+    gfx->BeginScene();
+    chest->Draw(chest->GetGroundZ(), flags, true);
+    gfx->EndScene();
+    const int text = labelPixels(ReadBack(kShotWidth, kShotHeight));
+    if (flags == 0)
+      EXPECT_GT(text, 20);
+    else
+      EXPECT_EQ(text, 0);
+  }
+  chest->infoTxt = "";
+
+  chest->editName = "chest_01";
+  EXPECT_EQ(changed(plain, ChestShot()), 0) << "an editor name without the option";
+  game->ctrl->engineSettings.showEditName = true;
+  const std::vector<uint32_t> edit = ChestShot();
+  EXPECT_GT(changed(plain, edit), 20);
+  game->ctrl->engineSettings.showEditName = false;
+  chest->editName = "";
+
+  // A chest that simulates a creature is drawn on the translucent path: the picture to
+  // compare with is its own without loot.
+  chest->simulateCreature = 1;
+  if (!chest->GetInventory()) chest->CreateInventory(4);
+  chest->GetInventory()->Clear(true);
+  const std::vector<uint32_t> empty = ChestShot();
+  auto* ring = new ItemBase();
+  ring->itemId = "Ring";
+  chest->GetInventory()->AddItem(ring);
+  g_LootGlintDrawn = false;
+  const std::vector<uint32_t> glint = ChestShot();
+  EXPECT_TRUE(g_LootGlintDrawn);
+  EXPECT_GT(changed(empty, glint), 40) << "an empty chest has no glint";
+  ExpectImage("world_loot_glint", glint, kShotWidth, kShotHeight, kShotTolerance);
+
+  // An item's own glow sprite takes the place of the loot glint: its colour with its alpha,
+  // over the item's glow point, pulsing between three quarters and all of it.
+  chest->glowType = 1;
+  chest->glowSize = 60.0f;
+  chest->glowColor = 0xFF40A0FFu;
+  chest->glowPos = Vec3{0.0f, 0.0f, 20.0f};
+  const std::vector<uint32_t> glow = ChestShot();
+  EXPECT_GT(changed(glint, glow), 40);
+  ExpectImage("world_item_glow", glow, kShotWidth, kShotHeight, kShotTolerance);
+  chest->glowType = 0;
+  chest->simulateCreature = 0;
+}
+
+// The message log at the bottom right while the game is shown: the newest of its lines
+// uppermost, 14 pixels apart; a line in its last 0.4 s is not printed and lets the lines
+// above it slide down.
+TEST_F(WorldRenderTest, TheMessageLogShowsItsNewestLineUppermost) {
+  WorldCtrl& world = World();
+  world.logMessages.Clear();
+  auto logShot = [&] {
+    gfx->Clear(0xFF000000u);
+    gfx->BeginScene();
+    world.DrawMessageOverlay();
+    gfx->EndScene();
+    return ReadBack(kShotWidth, kShotHeight);
+  };
+  // The rows of the picture that hold text.
+  auto rows = [](const std::vector<uint32_t>& pixels) {
+    std::vector<int> lit(kShotHeight, 0);
+    for (int y = 0; y < kShotHeight; ++y)
+      for (int x = 0; x < kShotWidth; ++x) lit[size_t(y)] += (pixels[size_t(y * kShotWidth + x)] & 0xFFFFFFu) != 0;
+    return lit;
+  };
+  auto litBetween = [](const std::vector<int>& lit, int from, int to) {
+    int count = 0;
+    for (int y = from; y < to; ++y) count += lit[size_t(y)];
+    return count;
+  };
+  // A screen 514 wide puts the log's text at x 133 of the picture.
+  resX = 514;
+  EXPECT_EQ(litBetween(rows(logShot()), 0, kShotHeight), 0) << "an empty log";
+  for (const char* text : {"The chest is locked", "Found 12 gold", "The rat dies"})
+    world.logMessages.GetSlot(world.logMessages.Add())->text = wString(text), world.logMessages.GetAt(world.logMessages.GetCount() - 1)->remaining = 5.0f;
+  const std::vector<uint32_t> three = logShot();
+  const std::vector<int> lit = rows(three);
+  // Lines at y 216 (the oldest), 202 and 188 (the newest), each under 14 pixels high.
+  EXPECT_GT(litBetween(lit, 216, 230), 20);
+  EXPECT_GT(litBetween(lit, 202, 216), 20);
+  EXPECT_GT(litBetween(lit, 188, 202), 20);
+  EXPECT_GT(litBetween(lit, 188, 191), 0) << "the newest line's top";
+  EXPECT_EQ(litBetween(lit, 0, 188), 0);
+  ExpectImage("world_message_log", three, kShotWidth, kShotHeight, kShotTolerance);
+  // The oldest line in its last 0.3 s: not printed, and it takes 10.5 pixels instead of 14,
+  // so the two above it stand at 205 and 191.
+  world.logMessages.GetAt(0)->remaining = 0.3f;
+  const std::vector<int> sliding = rows(logShot());
+  EXPECT_EQ(litBetween(sliding, 0, 191), 0);
+  EXPECT_GT(litBetween(sliding, 191, 194), 0);
+  EXPECT_GT(litBetween(sliding, 205, 219), 20);
+  EXPECT_EQ(litBetween(sliding, 219, kShotHeight), 0);
+  // Outside the game's view (a menu over it) no log is drawn.
+  game->ctrl->gameMode = 3;
+  EXPECT_EQ(litBetween(rows(logShot()), 0, kShotHeight), 0);
+  game->ctrl->gameMode = 0;
+  world.showLogMessages = 0;
+  EXPECT_EQ(litBetween(rows(logShot()), 0, kShotHeight), 0) << "the log switched off";
+  world.showLogMessages = 1;
+  world.logMessages.Clear();
   resX = kShotWidth;
 }
 

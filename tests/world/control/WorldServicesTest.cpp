@@ -146,4 +146,33 @@ TEST_F(WorldServicesTest, TheLogDisplayFollowsTheGamesSetting) {
   EXPECT_EQ(world.showLogMessages, 1);
 }
 
+// The message log's lines: only the last six count, each stands 14 pixels above the one
+// before (the newest uppermost), and a line in its last 0.4 s is not printed but moves the
+// lines above it by remaining x 35 pixels, taken to whole pixels.
+TEST_F(WorldServicesTest, TheLogShowsItsLastSixLinesTheNewestUppermost) {
+  struct Case {
+    const char* what;
+    std::vector<float> remaining;
+    std::vector<int> index, y;
+  } cases[] = {
+      {"empty", {}, {}, {}},
+      {"three lines", {5, 5, 5}, {0, 1, 2}, {216, 202, 188}},
+      // 202 - 10.5 = 191.5 -> 191, and the next line 14 above.
+      {"a line sliding out", {5, 5, 0.3f, 5}, {0, 1, 2, 3}, {216, 202, -1, 177}},
+      {"seven lines", {9, 5, 5, 5, 5, 5, 0.1f}, {1, 2, 3, 4, 5, 6}, {216, 202, 188, 174, 160, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world.logMessages.Clear();
+    for (float r : c.remaining) world.logMessages.GetSlot(world.logMessages.Add())->remaining = r;
+    const WorldCtrl::LogLayout layout = world.LayOutLogLines(240);
+    ASSERT_EQ(layout.count, int(c.index.size()));
+    for (int k = 0; k < layout.count; ++k) {
+      EXPECT_EQ(layout.index[k], c.index[size_t(k)]) << k;
+      EXPECT_EQ(layout.y[k], c.y[size_t(k)]) << k;
+    }
+  }
+  world.logMessages.Clear();
+}
+
 }  // namespace

@@ -392,3 +392,58 @@ TEST_F(SceneObjectTest, AMissingDiffuseTextureWarnsOnceAndLeavesAPlaceholder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A controller in the single-player game or not, with the player's interaction kind for one
+// element.
+class InteractionCtrl : public GameCtrl {
+ public:
+  bool singlePlayer = true;
+  WorldElem* target = nullptr;
+  int kind = 0;
+  bool IsSinglePlayerMode() override { return singlePlayer; }
+  int GetInteraction(WorldElem* element) override { return element == target ? kind : 0; }
+};
+
+// The highlight kind: "highlight" 2 is always kind 1; otherwise the player's interaction kind
+// for the object, only in the single-player game; a negative kind and an object without a
+// model are no highlight.
+TEST(SceneObjectHighlightTest, TheKindIsTheAlwaysHighlightOrThePlayersInteraction) {
+  InteractionCtrl ctrl;
+  WorldCtrl& world = ctrl.GetWorld();
+  world.ResetElementGrid(4, 4);
+  auto* chest = new ItemObj();
+  chest->model = std::make_shared<ObjectModel>();
+  chest->model->scene = std::make_unique<RVM_3dScene>();
+  world.AddObj(chest, 0, false);
+  auto* ghost = new ItemObj();  // no model
+  ghost->highlight = 2;
+  world.AddObj(ghost, 0, false);
+  struct Case {
+    const char* what;
+    int16_t highlight;
+    bool singlePlayer, targeted;
+    int kind;
+    int expected;
+  } cases[] = {
+      {"always highlighted", 2, false, false, 0, 1},
+      {"always highlighted, interaction 3", 2, true, true, 3, 1},
+      {"not highlighted", 0, true, false, 2, 0},
+      {"the interaction target", 0, true, true, 2, 2},
+      {"the interaction target, kind 5", 0, true, true, 5, 5},
+      {"the interaction target, outside the single-player game", 0, false, true, 2, 0},
+      {"a negative interaction kind", 0, true, true, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chest->highlight = c.highlight;
+    ctrl.singlePlayer = c.singlePlayer;
+    ctrl.target = c.targeted ? chest : nullptr;
+    ctrl.kind = c.kind;
+    EXPECT_EQ(chest->GetHighlightKind(), c.expected);
+  }
+  EXPECT_EQ(ghost->GetHighlightKind(), 0) << "an object without a model";
+}
+
+}  // namespace
