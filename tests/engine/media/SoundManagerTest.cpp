@@ -217,6 +217,7 @@ TEST_F(OpenALDeviceTest, UnknownNamesAreReportedAndLeaveTheTablesAlone) {
   EXPECT_EQ(device.getTotalMemoryUsage(), 0);
   EXPECT_EQ(Log(),
             "Warning:OpenALSoundDevice: the sound file has an unsupported format music.mp3\n"
+            "Warning:OpenALSoundDevice: could not open file hit.wav\n"
             "Warning:OpenALSoundDevice: error while loading the file hit.wav\n"
             "Warning:OpenALSoundDevice: the sound file has an unsupported format music.wav\n"
             "Warning:OpenALSoundDevice: resource 'Hit' not found\n"
