@@ -307,13 +307,7 @@ unsigned int OpenALSoundDevice::FindFreeSource(bool reserved) {
   for (unsigned int source : reserved ? reservedPool : generalPool) {
     ALint state = 0;
     alGetSourcei(source, AL_SOURCE_STATE, &state);
-    if (state != AL_STOPPED && state != AL_INITIAL) continue;
-    // A duplicate created but not yet played, or one whose end the auto-unload pass has not
-    // seen yet, still holds its source.
-    bool held = false;
-    for (auto& entry : duplicates)
-      for (auto& duplicate : entry.second) held = held || duplicate.second->GetSource() == source;
-    if (!held) return source;
+    if (state == AL_STOPPED || state == AL_INITIAL) return source;
   }
   return 0;
 }

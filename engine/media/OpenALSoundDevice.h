@@ -84,7 +84,6 @@ class OpenALSoundDevice : public SoundDevice {
   void AutoUnloadPass();
   // The duplicate of steps common to the per-duplicate operations; null after the warning.
   SoundResource* FindDuplicate(const char* operation, const char* name, int duplicate);
-  // The first source of the pool that is neither playing nor paused nor held by a duplicate.
   unsigned int FindFreeSource(bool reserved);
   void UpdateThread();
 

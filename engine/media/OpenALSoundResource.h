@@ -61,7 +61,6 @@ class OpenALSoundResource : public SoundResource {
   void setPan(float pan) override;
   void setPosition(float position) override;
   float getPosition() override;
-  unsigned int GetSource() const override { return source; }
 
  private:
   unsigned int buffer;
@@ -94,7 +93,6 @@ class OpenALSoundStreamResource : public SoundStreamResource {
   bool update() override;
   // Unqueues every buffer of the source.
   virtual void empty();
-  unsigned int GetSource() const override { return source; }
 
  private:
   // Decodes up to one chunk; the number of bytes decoded.

@@ -64,9 +64,6 @@ class SoundResource : public SoundErrorClass, public virtual SmartClass {
   virtual void setPosition(float position);
   virtual float getPosition();
 
-  // The audio library's source the duplicate plays on, 0 for none.
-  virtual unsigned int GetSource() const { return 0; }
-
   const std::string& GetName() const { return name; }
   int GetState() const { return state; }
 
