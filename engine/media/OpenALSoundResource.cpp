@@ -4,6 +4,8 @@
 #include <AL/alut.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -36,12 +38,42 @@ int FormatOf(const vorbis_info* info) {
   return 0;
 }
 
-// Whether the file opens as a regular file; the decoders are only handed such files.
-bool Opens(const char* fileName) {
+uint32_t LittleEndian32(const unsigned char* bytes) {
+  return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+// What ALUT's WAV loader is given: a regular file of RIFF chunks that all end within the file.
+// The loader allocates what a chunk's header claims before it reads, so a few bytes claiming
+// gigabytes would otherwise take that memory. Returns the reason a file is refused, null when
+// it may be loaded; opened tells whether the file opened at all.
+const char* CheckRiffChunks(const char* fileName, bool& opened) {
   std::FILE* file = platform::OpenFile(fileName, "rb");
-  if (!file) return false;
+  opened = file != nullptr;
+  if (!file) return "could not open file";
+  const char* refused = nullptr;
+  unsigned char header[12];
+  long size = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+  if (size < 12 || std::fseek(file, 0, SEEK_SET) != 0 || std::fread(header, 1, 12, file) != 12 ||
+      std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0) {
+    refused = "not a RIFF WAVE file";
+  } else {
+    for (long at = 12; at + 8 <= size;) {
+      unsigned char chunk[8];
+      if (std::fseek(file, at, SEEK_SET) != 0 || std::fread(chunk, 1, 8, file) != 8) {
+        refused = "the file could not be read";
+        break;
+      }
+      const uint32_t length = LittleEndian32(chunk + 4);
+      if (length > uint32_t(size - at - 8)) {
+        refused = "a chunk runs past the end of the file";
+        break;
+      }
+      at += 8 + long(length) + long(length & 1);
+    }
+  }
   std::fclose(file);
-  return true;
+  return refused;
 }
 
 }  // namespace
@@ -75,8 +107,10 @@ OggInfo::~OggInfo() {
 
 unsigned int loadWav(SoundDevice& device, const char* fileName) {
   const std::string operation = std::string("loadWav(") + fileName + ")";
-  if (!Opens(fileName)) {
-    device.Warning("could not open file %s", fileName);
+  bool opened = false;
+  if (const char* refused = CheckRiffChunks(fileName, opened)) {
+    if (!opened) device.Warning("could not open file %s", fileName);
+    else device.Warning("%s - %s: %s", operation.c_str(), "RIFF", refused);
     return 0;
   }
   std::string path = platform::ResolvePath(fileName);

@@ -92,12 +92,16 @@ TEST_F(SoundLoadingTest, OggFilesLoadWholeOrStreamed) {
 }
 
 TEST_F(SoundLoadingTest, BrokenAndMissingFilesAreReportedByName) {
-  WriteFile("truncated.wav", WavBytes(1, 16, 22050, Tone(1, 100, 440.0f, 22050)).substr(0, 30));
+  // The format chunk and then the end: no data.
+  WriteFile("truncated.wav", WavBytes(1, 16, 22050, Tone(1, 100, 440.0f, 22050)).substr(0, 36));
   WriteFile("odd.wav", WavBytes(1, 16, 22050, Tone(1, 100, 440.0f, 22050)).replace(22, 2, "\x05\x00", 2));
+  // A data chunk that claims more bytes than the file has, far more.
+  WriteFile("boast.wav", WavBytes(1, 16, 22050, Tone(1, 100, 440.0f, 22050)).replace(40, 4, "\x00\x00\x00\x90", 4));
+  WriteFile("noise.wav", "this is no RIFF file at all");
   WriteFile("noise.ogg", "OggS but nothing a decoder reads");
   WriteFile("quad.ogg", OggBytes(4, 22050, Tone(4, 2205, 440.0f, 22050)));
   std::filesystem::create_directory("folder.wav");
-  const char* names[] = {"truncated.wav", "odd.wav", "noise.ogg", "quad.ogg", "missing.ogg", "folder.wav"};
+  const char* names[] = {"truncated.wav", "odd.wav", "boast.wav", "noise.wav", "noise.ogg", "quad.ogg", "missing.ogg", "folder.wav"};
   for (const char* name : names) EXPECT_FALSE(device->load(name, name, 4)) << name;
   EXPECT_FALSE(device->loadStream("noise", "noise.ogg"));
   EXPECT_FALSE(device->loadStream("quad", "quad.ogg"));
@@ -108,6 +112,10 @@ TEST_F(SoundLoadingTest, BrokenAndMissingFilesAreReportedByName) {
             "Warning:OpenALSoundDevice: error while loading the file truncated.wav\n"
             "Warning:OpenALSoundDevice: loadWav(odd.wav) - alutLoadWAVFile: Unsupported mode within an otherwise usable file type\n"
             "Warning:OpenALSoundDevice: error while loading the file odd.wav\n"
+            "Warning:OpenALSoundDevice: loadWav(boast.wav) - RIFF: a chunk runs past the end of the file\n"
+            "Warning:OpenALSoundDevice: error while loading the file boast.wav\n"
+            "Warning:OpenALSoundDevice: loadWav(noise.wav) - RIFF: not a RIFF WAVE file\n"
+            "Warning:OpenALSoundDevice: error while loading the file noise.wav\n"
             "Warning:OpenALSoundDevice: loadOgg(noise.ogg) - ov_open_callbacks: not an Ogg Vorbis stream\n"
             "Warning:OpenALSoundDevice: error while loading the file noise.ogg\n"
             "Warning:OpenALSoundDevice: loadOgg(quad.ogg) - ov_info: only mono and stereo sounds play\n"
