@@ -237,6 +237,37 @@ ALint SourceState(SoundErrorClass& reporter, ALuint source, const char* operatio
   return state;
 }
 
+// What both kinds of duplicate do to their source alike.
+void PauseSource(SoundErrorClass& reporter, ALuint source) {
+  if (SourceState(reporter, source, "pause") == AL_PLAYING) {
+    alSourcePause(source);
+    reporter.CheckALError("pause", "alSourcePause");
+  }
+}
+
+void UnpauseSource(SoundErrorClass& reporter, ALuint source) {
+  if (SourceState(reporter, source, "unpause") == AL_PAUSED) {
+    alSourcePlay(source);
+    reporter.CheckALError("unpause", "alSourcePlay");
+  }
+}
+
+void SetSourceGain(SoundErrorClass& reporter, ALuint source, float gain) {
+  alSourcef(source, AL_GAIN, gain);
+  reporter.CheckALError("setVolume", "alSourcef(AL_GAIN)");
+}
+
+void SetSourcePitch(SoundErrorClass& reporter, ALuint source, float pitch) {
+  alSourcef(source, AL_PITCH, pitch);
+  reporter.CheckALError("setPitch", "alSourcef(AL_PITCH)");
+}
+
+// On the circle of radius 1 around the listener, who looks down -z: -1 hard left, 0 straight
+// ahead, 1 hard right.
+void PanSource(ALuint source, float pan) {
+  alSource3f(source, AL_POSITION, std::sin(pan * kHalfPi), 0.0f, -std::cos(pan * kHalfPi));
+}
+
 }  // namespace
 
 OpenALSoundResource::OpenALSoundResource(unsigned int soundBuffer, unsigned int soundSource, const char* resourceName)
@@ -278,18 +309,12 @@ void OpenALSoundResource::stop() {
 
 void OpenALSoundResource::pause() {
   state = kPaused;
-  if (SourceState(*this, source, "pause") == AL_PLAYING) {
-    alSourcePause(source);
-    CheckALError("pause", "alSourcePause");
-  }
+  PauseSource(*this, source);
 }
 
 void OpenALSoundResource::unpause() {
   state = kPlaying;
-  if (SourceState(*this, source, "unpause") == AL_PAUSED) {
-    alSourcePlay(source);
-    CheckALError("unpause", "alSourcePlay");
-  }
+  UnpauseSource(*this, source);
 }
 
 bool OpenALSoundResource::isUsed() { return SourceState(*this, source, "isUsed") != AL_STOPPED; }
@@ -308,21 +333,17 @@ void OpenALSoundResource::setStartPosition(float position) {
 
 void OpenALSoundResource::setVolume(float newVolume) {
   volume = newVolume;
-  alSourcef(source, AL_GAIN, newVolume);
-  CheckALError("setVolume", "alSourcef(AL_GAIN)");
+  SetSourceGain(*this, source, newVolume);
 }
 
 void OpenALSoundResource::setPitch(float newPitch) {
   pitch = newPitch;
-  alSourcef(source, AL_PITCH, newPitch);
-  CheckALError("setPitch", "alSourcef(AL_PITCH)");
+  SetSourcePitch(*this, source, newPitch);
 }
 
 void OpenALSoundResource::setPan(float newPan) {
   pan = newPan;
-  // On the circle of radius 1 around the listener, who looks down -z.
-  const ALfloat position[3] = {std::sin(newPan * kHalfPi), 0.0f, -std::cos(newPan * kHalfPi)};
-  alSourcefv(source, AL_POSITION, position);
+  PanSource(source, newPan);
   CheckALError("setPan", "alSourcef(AL_POSITION)");
 }
 
@@ -467,18 +488,12 @@ void OpenALSoundStreamResource::stop() {
 
 void OpenALSoundStreamResource::pause() {
   state = kPaused;
-  if (SourceState(*this, source, "pause") == AL_PLAYING) {
-    alSourcePause(source);
-    CheckALError("pause", "alSourcePause");
-  }
+  PauseSource(*this, source);
 }
 
 void OpenALSoundStreamResource::unpause() {
   state = kPlaying;
-  if (SourceState(*this, source, "unpause") == AL_PAUSED) {
-    alSourcePlay(source);
-    CheckALError("unpause", "alSourcePlay");
-  }
+  UnpauseSource(*this, source);
 }
 
 // A stream that has decoded its end still plays the buffers queued before; it is in use until
@@ -500,19 +515,17 @@ void OpenALSoundStreamResource::setStartPosition(float position) {
 
 void OpenALSoundStreamResource::setVolume(float newVolume) {
   volume = newVolume;
-  alSourcef(source, AL_GAIN, newVolume);
-  CheckALError("setVolume", "alSourcef(AL_GAIN)");
+  SetSourceGain(*this, source, newVolume);
 }
 
 void OpenALSoundStreamResource::setPitch(float newPitch) {
   pitch = newPitch;
-  alSourcef(source, AL_PITCH, newPitch);
-  CheckALError("setPitch", "alSourcef(AL_PITCH)");
+  SetSourcePitch(*this, source, newPitch);
 }
 
 void OpenALSoundStreamResource::setPan(float newPan) {
   pan = newPan;
-  alSource3f(source, AL_POSITION, std::sin(newPan * kHalfPi), 0.0f, -std::cos(newPan * kHalfPi));
+  PanSource(source, newPan);
   CheckALError("setPan", "alSource3f(AL_POSITION)");
 }
 

@@ -9,11 +9,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <vorbis/vorbisenc.h>
+#include "tools/soundgen/SoundWriters.h"
 
 namespace {
 
@@ -30,113 +29,19 @@ double Noise(uint32_t n) {
   return double(n & 0xFFFF) / 32767.5 - 1.0;
 }
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
 // A sound: its channels interleaved, each sample in [-1, 1].
 struct Sound {
   int channels = 1;
   std::vector<double> samples;
-  size_t Frames() const { return samples.size() / size_t(channels); }
 };
 
-double Clamp(double s) { return s < -1.0 ? -1.0 : (s > 1.0 ? 1.0 : s); }
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && ok;
-}
-
-// A PCM ".wav" file of 8 (unsigned) or 16 (signed) bits a sample.
 bool WriteWav(const std::string& path, const Sound& sound, int bits = 16) {
-  std::vector<uint8_t> bytes;
-  const uint32_t bytesPerSample = uint32_t(bits / 8);
-  const uint32_t data = uint32_t(sound.samples.size()) * bytesPerSample;
-  const uint32_t channels = uint32_t(sound.channels);
-  for (char c : std::string("RIFF")) bytes.push_back(uint8_t(c));
-  Put32(bytes, 36 + data);
-  for (char c : std::string("WAVEfmt ")) bytes.push_back(uint8_t(c));
-  Put32(bytes, 16);
-  Put16(bytes, 1);  // PCM
-  Put16(bytes, channels);
-  Put32(bytes, kRate);
-  Put32(bytes, kRate * channels * bytesPerSample);
-  Put16(bytes, channels * bytesPerSample);
-  Put16(bytes, uint32_t(bits));
-  for (char c : std::string("data")) bytes.push_back(uint8_t(c));
-  Put32(bytes, data);
-  for (double s : sound.samples) {
-    if (bits == 8) bytes.push_back(uint8_t(128 + std::lround(Clamp(s) * 125.0)));
-    else Put16(bytes, uint32_t(int16_t(std::lround(Clamp(s) * 32000.0))) & 0xFFFF);
-  }
-  return WriteFile(path, bytes);
+  return soundwriters::WriteBytes(path, soundwriters::WavBytes(sound.channels, bits, kRate, sound.samples));
 }
 
-// An Ogg Vorbis file of one logical stream with the given serial number.
 bool WriteOgg(const std::string& path, const Sound& sound, int serial) {
-  std::vector<uint8_t> bytes;
-  auto put = [&bytes](const ogg_page& page) {
-    bytes.insert(bytes.end(), page.header, page.header + page.header_len);
-    bytes.insert(bytes.end(), page.body, page.body + page.body_len);
-  };
-  vorbis_info info;
-  vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, sound.channels, kRate, 0.3f) != 0) return false;
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  vorbis_dsp_state dsp;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block block;
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, serial);
-  ogg_packet header, commentHeader, codeHeader;
-  vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
-  ogg_stream_packetin(&stream, &header);
-  ogg_stream_packetin(&stream, &commentHeader);
-  ogg_stream_packetin(&stream, &codeHeader);
-  ogg_page page;
-  while (ogg_stream_flush(&stream, &page)) put(page);
-  const size_t frames = sound.Frames();
-  constexpr size_t kStep = 1024;
-  for (size_t done = 0;;) {
-    const size_t n = frames - done < kStep ? frames - done : kStep;
-    if (n > 0) {
-      float** buffer = vorbis_analysis_buffer(&dsp, int(kStep));
-      for (size_t i = 0; i < n; ++i)
-        for (int c = 0; c < sound.channels; ++c)
-          buffer[c][i] = float(Clamp(sound.samples[(done + i) * size_t(sound.channels) + size_t(c)]) * 0.97);
-    }
-    vorbis_analysis_wrote(&dsp, int(n));  // 0 marks the end
-    done += n;
-    ogg_packet packet;
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-      vorbis_analysis(&block, nullptr);
-      vorbis_bitrate_addblock(&block);
-      while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-        ogg_stream_packetin(&stream, &packet);
-        while (ogg_stream_pageout(&stream, &page)) put(page);
-      }
-    }
-    if (n == 0) break;
-  }
-  while (ogg_stream_flush(&stream, &page)) put(page);
-  ogg_stream_clear(&stream);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
-  return WriteFile(path, bytes);
+  const std::vector<uint8_t> bytes = soundwriters::OggBytes(sound.channels, kRate, sound.samples, 0.3f, serial);
+  return !bytes.empty() && soundwriters::WriteBytes(path, bytes);
 }
 
 // One-pole low pass over a mono signal: higher a, duller sound.

@@ -11,7 +11,7 @@ namespace {
 
 // Writes an Ogg Vorbis file of silence: one logical stream of the given frames at 22,050 Hz.
 void WriteSilentOgg(const char* path, long frames) {
-  soundfiles::WriteFile(path, soundfiles::OggBytes(1, 22050, std::vector<float>(size_t(frames), 0.0f)));
+  soundfiles::WriteFile(path, soundfiles::OggBytes(1, 22050, std::vector<double>(size_t(frames), 0.0)));
 }
 
 }  // namespace

@@ -58,26 +58,35 @@ bool ReadWav(const std::string& path, int& channels, std::vector<int16_t>& sampl
   return false;
 }
 
-// The samples of one of the demo's mono sounds, as floats.
+// The first channel of an Ogg Vorbis file as the decoder gives it, from a time on.
+std::vector<float> DecodeOgg(const std::string& path, double from = 0.0) {
+  std::vector<float> samples;
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) return samples;
+  OggVorbis_File decoder;
+  if (OpenOggDecoder(in, &decoder) != 0) {
+    std::fclose(in);
+    return samples;
+  }
+  if (from > 0.0) ov_time_seek(&decoder, from);
+  char chunk[4096];
+  int section = 0;
+  const int channels = ov_info(&decoder, -1)->channels;
+  for (long n; (n = ov_read(&decoder, chunk, sizeof chunk, 0, 2, 1, &section)) > 0;)
+    for (long i = 0; i < n / 2; i += channels) {
+      int16_t s;
+      std::memcpy(&s, chunk + 2 * i, 2);
+      samples.push_back(float(s) / 32768.0f);
+    }
+  ov_clear(&decoder);
+  return samples;
+}
+
+// The samples of one of the demo's sounds (the first channel), as floats.
 std::vector<float> DemoSamples(const char* file) {
   std::vector<float> samples;
   const std::string path = std::string(BRASK_BUILD_DATA_DIR) + "/" + file;
-  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ogg") == 0) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    OggVorbis_File decoder;
-    if (!in || OpenOggDecoder(in, &decoder) != 0) return samples;
-    char chunk[4096];
-    int section = 0;
-    const int channels = ov_info(&decoder, -1)->channels;
-    for (long n; (n = ov_read(&decoder, chunk, sizeof chunk, 0, 2, 1, &section)) > 0;)
-      for (long i = 0; i < n / 2; i += channels) {
-        int16_t s;
-        std::memcpy(&s, chunk + 2 * i, 2);
-        samples.push_back(float(s) / 32768.0f);
-      }
-    ov_clear(&decoder);
-    return samples;
-  }
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ogg") == 0) return DecodeOgg(path);
   int channels = 0;
   std::vector<int16_t> raw;
   if (!ReadWav(path, channels, raw) || channels != 1) return samples;
@@ -226,7 +235,7 @@ TEST_F(WaveOutputTest, ALoopedSoundBeginsAgainAtItsEnd) {
 
 TEST_F(WaveOutputTest, AStreamPlaysToItsEnd) {
   ASSERT_TRUE(device->loadStream("music", Demo("sounds\\music\\cellar.ogg").c_str()));
-  std::vector<float> music = DemoSamples("sounds/music/cellar.ogg");
+  const std::vector<float> music = DemoSamples("sounds/music/cellar.ogg");
   ASSERT_GT(music.size(), size_t(kRate));
   // Its last 0.6 seconds: the stream seeks there, refills and ends by itself.
   const float start = float(device->getLength("music") - 0.6);
@@ -238,22 +247,7 @@ TEST_F(WaveOutputTest, AStreamPlaysToItsEnd) {
   const long onset = Onset(out);
   ASSERT_GE(onset, 0);
   // The stream is stereo: the heard left side is its left side.
-  std::vector<float> left;
-  {
-    std::FILE* in = std::fopen((std::string(BRASK_BUILD_DATA_DIR) + "/sounds/music/cellar.ogg").c_str(), "rb");
-    OggVorbis_File decoder;
-    ASSERT_EQ(OpenOggDecoder(in, &decoder), 0);
-    ov_time_seek(&decoder, double(start));
-    char chunk[4096];
-    int section = 0;
-    for (long n; (n = ov_read(&decoder, chunk, sizeof chunk, 0, 2, 1, &section)) > 0;)
-      for (long i = 0; i < n / 2; i += 2) {
-        int16_t s;
-        std::memcpy(&s, chunk + 2 * i, 2);
-        left.push_back(float(s) / 32768.0f);
-      }
-    ov_clear(&decoder);
-  }
+  const std::vector<float> left = DecodeOgg(Demo("sounds/music/cellar.ogg"), double(start));
   ASSERT_GT(left.size(), size_t(0.5 * kRate));
   // Find the heard start within the first frames (the tail may begin quietly).
   double best = 0.0;
@@ -333,27 +327,13 @@ TEST_F(WaveOutputTest, TheMasterVolumeScalesEverySound) {
 // A looped stream shorter than a refill: play fills both buffers from the start, and every
 // refill of the update thread rewinds the decoder again, so the sound goes round without a gap.
 TEST_F(WaveOutputTest, ALoopedStreamGoesRoundThroughItsRefills) {
-  std::vector<float> samples;
+  std::vector<double> samples;
   for (int i = 0; i < 11025; ++i) {
-    const float t = float(i) / kRate;
-    samples.push_back(0.4f * std::sin(6.2831853f * (200.0f + 1600.0f * t) * t));
+    const double t = double(i) / kRate;
+    samples.push_back(0.4 * std::sin(6.2831853 * (200.0 + 1600.0 * t) * t));
   }
   soundfiles::WriteFile("sweep.ogg", soundfiles::OggBytes(1, kRate, samples));
-  std::vector<float> sweep;
-  {
-    std::FILE* in = std::fopen("sweep.ogg", "rb");
-    OggVorbis_File decoder;
-    ASSERT_EQ(OpenOggDecoder(in, &decoder), 0);
-    char chunk[4096];
-    int section = 0;
-    for (long n; (n = ov_read(&decoder, chunk, sizeof chunk, 0, 2, 1, &section)) > 0;)
-      for (long i = 0; i < n / 2; ++i) {
-        int16_t s;
-        std::memcpy(&s, chunk + 2 * i, 2);
-        sweep.push_back(float(s) / 32768.0f);
-      }
-    ov_clear(&decoder);
-  }
+  const std::vector<float> sweep = DecodeOgg("sweep.ogg");
   ASSERT_EQ(sweep.size(), 11025u);
   ASSERT_TRUE(device->loadStream("sweep", "sweep.ogg"));
   const int id = device->play("sweep", true, 0.0f, 1.0f, 1.0f, false, true);
