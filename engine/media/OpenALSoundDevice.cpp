@@ -4,9 +4,11 @@
 #include <AL/alc.h>
 
 #include <chrono>
+#include <memory>
 
 #include "core/Log.h"
 #include "engine/media/SoundManager.h"
+#include "platform/audio/AudioOutput.h"
 
 namespace {
 
@@ -35,6 +37,7 @@ OpenALSoundDevice::LockObject::~LockObject() {
 
 OpenALSoundDevice::OpenALSoundDevice(bool /*software*/) {
   SetClassName("OpenALSoundDevice");
+  platform::PrepareAudioOutput();
   // OpenAL Soft has no separate software device: both choices open the default device.
   ALCdevice* alDevice = alcOpenDevice(nullptr);
   if (alDevice) {
@@ -107,7 +110,13 @@ void OpenALSoundDevice::UpdateThread() {
             Warning("updateThread(): Encountered invalid streamResource");
             continue;
           }
-          stream->update();
+          // A decoder error has been reported (logged) by the stream; it stops there rather
+          // than failing on every later refill.
+          try {
+            stream->update();
+          } catch (const ErrorMsg&) {
+            stream->stop();
+          }
         }
       }
     }
@@ -147,20 +156,42 @@ void OpenALSoundDevice::AutoUnloadPass() {
   }
 }
 
-bool OpenALSoundDevice::load(const char* name, const char* fileName, int /*maxDuplicates*/) {
+bool OpenALSoundDevice::load(const char* name, const char* fileName, int maxDuplicates) {
   AutoUnloadPass();
   if (isLoaded(name)) {
     Warning("load: '%s' was already loaded.", name);
     return true;
   }
-  int type = GetSoundFileType(fileName);
-  if (type != 0 && type != 1) {
-    Warning("the sound file has an unsupported format %s", fileName);
+  unsigned int buffer = 0;
+  switch (GetSoundFileType(fileName)) {
+    case 0: buffer = loadWav(*this, fileName); break;
+    case 1: buffer = loadOgg(*this, fileName); break;
+    default: Warning("the sound file has an unsupported format %s", fileName); return false;
+  }
+  if (buffer == 0) {
+    Warning("error while loading the file %s", fileName);
     return false;
   }
-  // No decoder fills a buffer yet.
-  Warning("error while loading the file %s", fileName);
-  return false;
+  LockObject lock("load", LogLock());
+  ALint size = 0, bits = 0, channels = 0, frequency = 0;
+  alGetBufferi(buffer, AL_SIZE, &size);
+  CheckALError("load", " alGetBufferi(AL_SIZE)");
+  alGetBufferi(buffer, AL_BITS, &bits);
+  CheckALError("load", " alGetBufferi(AL_BITS)");
+  alGetBufferi(buffer, AL_CHANNELS, &channels);
+  CheckALError("load", " alGetBufferi(AL_CHANNELS)");
+  alGetBufferi(buffer, AL_FREQUENCY, &frequency);
+  CheckALError("load", " alGetBufferi(AL_FREQUENCY)");
+  auto record = std::make_unique<SoundBufferInfo>();
+  record->buffers.push_back(buffer);
+  record->size = size;
+  // A buffer whose attributes did not read has no length rather than an infinite one.
+  if (size > 0 && bits > 0 && channels > 0 && frequency > 0)
+    record->length = double(size) * 8.0 / (double(channels) * double(bits)) / double(frequency);
+  record->duplicateLimit = maxDuplicates;
+  sounds[name] = record.release();
+  if (logging >= 1) WriteLog("loaded '%s', %s", name, fileName);
+  return true;
 }
 
 bool OpenALSoundDevice::loadStream(const char* name, const char* fileName) {
@@ -172,8 +203,22 @@ bool OpenALSoundDevice::loadStream(const char* name, const char* fileName) {
     Warning("the sound file has an unsupported format %s", fileName);
     return false;
   }
-  Warning("error while loading the file %s", fileName);
-  return false;
+  auto stream = std::make_unique<OggInfo>();
+  unsigned int buffers[2] = {0, 0};
+  if (!loadOggStreamed(*this, *stream, fileName, buffers)) {
+    Warning("error while loading the file %s", fileName);
+    return false;
+  }
+  LockObject lock("loadStream", LogLock());
+  auto record = std::make_unique<SoundBufferInfo>();
+  record->buffers = {buffers[0], buffers[1]};
+  const double length = ov_time_total(&stream->decoder, -1);
+  record->length = length > 0.0 ? length : 0.0;
+  record->stream = stream.release();
+  record->duplicateLimit = 1;
+  sounds[name] = record.release();
+  if (logging >= 1) WriteLog("loaded stream '%s', %s", name, fileName);
+  return true;
 }
 
 void OpenALSoundDevice::unloadResource(const char* name) {
@@ -237,12 +282,25 @@ int OpenALSoundDevice::createSoundResource(const char* name, bool autoUnload, bo
     if (logging >= 1) WriteLog("maximum of duplicates reached for resource '%s'", name);
     return -1;
   }
-  if (FindFreeSource(reserved) == 0) {
+  SoundBufferInfo& info = *record->second;
+  if (info.buffers.empty()) return -1;
+  const unsigned int source = FindFreeSource(reserved);
+  if (source == 0) {
     Warning("there is no source available.");
     return -1;
   }
-  // The playing duplicates come with the decoders; no record has buffers before them.
-  return -1;
+  duplicateCounter = duplicateCounter + 1 >= 2147483646 ? 0 : duplicateCounter + 1;
+  const int id = duplicateCounter;
+  SoundResource* resource;
+  if (info.buffers.size() >= 2 && info.stream)
+    resource = new OpenALSoundStreamResource(info.stream, info.buffers[0], info.buffers[1], source, name);
+  else
+    resource = new OpenALSoundResource(info.buffers[0], source, name);
+  DuplicateMap& inner = duplicates[name];
+  if (SoundResource* old = inner[id]) delete old;  // only after the ids have gone round
+  inner[id] = resource;
+  ++info.duplicateCount;
+  return id;
 }
 
 unsigned int OpenALSoundDevice::FindFreeSource(bool reserved) {

@@ -3,9 +3,6 @@
 // sources in a general and a reserved pool, holds the loaded sounds by name and their playing
 // duplicates, and refills streamed sounds on an update thread every 100 ms. Every operation
 // that touches the tables runs under one recursive lock shared by the whole process.
-//
-// The decoders that fill the buffers are not part of this device yet: loading reports
-// "error while loading the file", so nothing is ever loaded and plays fail by name.
 
 #include <condition_variable>
 #include <map>
@@ -14,14 +11,18 @@
 #include <thread>
 #include <vector>
 
+#include "engine/media/OpenALSoundResource.h"
 #include "engine/media/SoundDevice.h"
 
 // One loaded sound.
 struct SoundBufferInfo {
-  virtual ~SoundBufferInfo() = default;
+  SoundBufferInfo() = default;
+  virtual ~SoundBufferInfo() { delete stream; }
+  SoundBufferInfo(const SoundBufferInfo&) = delete;
+  SoundBufferInfo& operator=(const SoundBufferInfo&) = delete;
   std::vector<unsigned int> buffers;  // one for a whole sound, two for a stream
   int size = 0;
-  bool stream = false;
+  OggInfo* stream = nullptr;  // owned; set for a streamed sound
   bool autoUnload = false;
   double length = 0.0;
   int duplicateLimit = 0;

@@ -1,15 +1,15 @@
 #include "engine/media/SoundManager.h"
 
-#define OV_EXCLUDE_STATIC_CALLBACKS
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <vorbis/vorbisfile.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/media/OpenALSoundDevice.h"
+#include "engine/media/OpenALSoundResource.h"
+#include "platform/audio/AudioOutput.h"
 #include "platform/fs/PathResolver.h"
 
 namespace {
@@ -64,6 +64,7 @@ void SoundManager::SetOpenALDeviceFactory(DeviceFactory factory) {
 String GetSoundDeviceNames() {
   // The full list where the library offers it, else the basic one; both are a sequence of
   // texts ended by an empty one.
+  platform::PrepareAudioOutput();
   const ALCchar* list = nullptr;
   if (alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE)
     list = alcGetString(nullptr, ALC_ALL_DEVICES_SPECIFIER);
@@ -90,26 +91,12 @@ int GetSoundFileType(const char* fileName) {
   return 2;
 }
 
-namespace {
-
-size_t ReadCallback(void* buffer, size_t size, size_t count, void* file) {
-  return std::fread(buffer, size, count, static_cast<std::FILE*>(file));
-}
-int SeekCallback(void* file, ogg_int64_t offset, int whence) {
-  return std::fseek(static_cast<std::FILE*>(file), static_cast<long>(offset), whence);
-}
-int CloseCallback(void* file) { return std::fclose(static_cast<std::FILE*>(file)); }
-long TellCallback(void* file) { return std::ftell(static_cast<std::FILE*>(file)); }
-
-}  // namespace
-
 double GetSoundFileLength(const char* fileName) {
   if (GetSoundFileType(fileName) != 1) return 0.0;
   std::FILE* file = platform::OpenFile(fileName, "rb");
   if (!file) return 0.0;
   OggVorbis_File decoder;
-  ov_callbacks callbacks = {ReadCallback, SeekCallback, CloseCallback, TellCallback};
-  if (ov_open_callbacks(file, &decoder, nullptr, 0, callbacks) != 0) {
+  if (OpenOggDecoder(file, &decoder) != 0) {
     std::fclose(file);
     return 0.0;
   }

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "engine/media/OpenALSoundDevice.h"
+#include "platform/audio/AudioOutput.h"
 
 namespace {
 
@@ -217,6 +220,7 @@ TEST_F(OpenALDeviceTest, UnknownNamesAreReportedAndLeaveTheTablesAlone) {
   EXPECT_EQ(device.getTotalMemoryUsage(), 0);
   EXPECT_EQ(Log(),
             "Warning:OpenALSoundDevice: the sound file has an unsupported format music.mp3\n"
+            "Warning:OpenALSoundDevice: could not open file hit.wav\n"
             "Warning:OpenALSoundDevice: error while loading the file hit.wav\n"
             "Warning:OpenALSoundDevice: the sound file has an unsupported format music.wav\n"
             "Warning:OpenALSoundDevice: resource 'Hit' not found\n"
@@ -239,4 +243,31 @@ TEST_F(OpenALDeviceTest, LockLinesAtLoggingLevelTwo) {
             "createSoundResource relased the mutex.\n"
             "play relased the mutex.\n"
             "Warning:OpenALSoundDevice: setVolume: resource 'y' not found\n");
+}
+
+// Without a sound card or sound server the OpenAL device opens OpenAL Soft's silent output,
+// and nothing reaches the console on the way. The device is opened in a second run of this
+// program (the library chooses its output once per process), without the test's own choice.
+TEST(QuietOutputTest, WithoutASoundCardTheDeviceOpensTheSilentOutputQuietly) {
+  if (platform::HasAudioOutput()) GTEST_SKIP() << "this machine has a sound output";
+  const std::string command = "BRASK_SOUND_CHILD=1 '" + std::filesystem::read_symlink("/proc/self/exe").string() +
+                              "' --gtest_filter=QuietOutputChild.* --gtest_brief=1 2>&1";
+  std::FILE* child = popen(command.c_str(), "r");
+  ASSERT_NE(child, nullptr);
+  std::string output;
+  char line[512];
+  while (std::fgets(line, sizeof line, child)) output += line;
+  EXPECT_EQ(pclose(child), 0) << output;
+  EXPECT_NE(output.find("device initialised 1"), std::string::npos) << output;
+  EXPECT_EQ(output.find("ALSA"), std::string::npos) << output;
+  EXPECT_EQ(output.find("AL lib"), std::string::npos) << output;
+}
+
+TEST(QuietOutputChild, OpensTheDevice) {
+  if (!std::getenv("BRASK_SOUND_CHILD")) GTEST_SKIP() << "run by QuietOutputTest";
+  unsetenv("ALSOFT_DRIVERS");
+  SoundManager* manager = SoundManager::Instance();
+  manager->SetDevice(1, false);
+  std::printf("device initialised %d\n", manager->deviceKind);
+  SoundManager::DestroyInstance();
 }

@@ -1,0 +1,108 @@
+#pragma once
+// What the OpenAL device keeps below its tables: the loaders that turn a ".wav" or ".ogg" file
+// into OpenAL buffers, the open decoder of a streamed sound, and the two kinds of playing
+// duplicate: one that plays a whole buffer on its own source, and one that plays an Ogg Vorbis
+// file through two buffers it refills while they play.
+
+#ifndef OV_EXCLUDE_STATIC_CALLBACKS
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#endif
+#include <vorbis/vorbisfile.h>
+
+#include <cstdio>
+
+#include "engine/media/SoundDevice.h"
+
+// Opens the Ogg Vorbis decoder on an open stdio file with stdio callbacks; on success the
+// decoder owns the file (ov_clear closes it), on failure the caller still does. Returns the
+// decoder's result, 0 on success.
+int OpenOggDecoder(std::FILE* file, OggVorbis_File* decoder);
+// The text of a decoder result ("not an Ogg Vorbis stream", ...).
+const char* OggErrorText(int code);
+
+// The open decoder of one streamed sound, shared by its duplicates.
+class OggInfo {
+ public:
+  OggInfo() = default;
+  virtual ~OggInfo();
+  OggInfo(const OggInfo&) = delete;
+  OggInfo& operator=(const OggInfo&) = delete;
+
+  std::FILE* file = nullptr;  // null while closed
+  OggVorbis_File decoder{};
+  bool decoderOpen = false;
+  vorbis_info* info = nullptr;  // channels and rate of the current logical stream
+  int format = 0;               // AL_FORMAT_MONO16 or AL_FORMAT_STEREO16
+  ogg_int64_t startPosition = 0;  // PCM position right after opening; looping rewinds here
+};
+
+// The loaders report through the device's Warning and error checks. Each returns the buffer
+// name, 0 on failure.
+unsigned int loadWav(SoundDevice& device, const char* fileName);
+unsigned int loadOgg(SoundDevice& device, const char* fileName);
+// Opens the file into the record and creates its two buffers; false on failure.
+bool loadOggStreamed(SoundDevice& device, OggInfo& stream, const char* fileName, unsigned int buffers[2]);
+
+// A duplicate of a sound loaded whole: the sound's buffer on a source of its own.
+class OpenALSoundResource : public SoundResource {
+ public:
+  OpenALSoundResource(unsigned int buffer, unsigned int source, const char* name);
+  ~OpenALSoundResource() override;
+
+  void play(float volume, float pitch) override;
+  void stop() override;
+  void pause() override;
+  void unpause() override;
+  bool isUsed() override;
+  void setLoop(bool loop) override;
+  void setStartPosition(float position) override;
+  void setVolume(float volume) override;
+  void setPitch(float pitch) override;
+  void setPan(float pan) override;
+  void setPosition(float position) override;
+  float getPosition() override;
+
+ private:
+  unsigned int buffer;
+  unsigned int source;
+};
+
+// A duplicate of a streamed sound: the decoder of the sound fills two buffers in turn.
+class OpenALSoundStreamResource : public SoundStreamResource {
+ public:
+  // The refill unit of a stream.
+  static constexpr int kChunkBytes = 0x40000;
+
+  OpenALSoundStreamResource(OggInfo* stream, unsigned int buffer0, unsigned int buffer1, unsigned int source,
+                            const char* name);
+  ~OpenALSoundStreamResource() override;
+
+  void play(float volume, float pitch) override;
+  void stop() override;
+  void pause() override;
+  void unpause() override;
+  bool isUsed() override;
+  void setLoop(bool loop) override;
+  void setStartPosition(float position) override;
+  void setVolume(float volume) override;
+  void setPitch(float pitch) override;
+  void setPan(float pan) override;
+  void setPosition(float position) override;
+  float getPosition() override;
+  // Refills the buffers the source has played; false once the stream has ended.
+  bool update() override;
+  // Unqueues every buffer of the source.
+  virtual void empty();
+
+ private:
+  // Decodes up to one chunk; the number of bytes decoded.
+  int ReadChunk(char* chunk);
+  // Fills one buffer from the decoder; false at the end of a stream that does not loop.
+  bool stream(unsigned int buffer);
+
+  OggInfo* oggStream;
+  float playStart = 0.0f;
+  unsigned int buffers[2];
+  unsigned int source;
+  char chunk[kChunkBytes];
+};
