@@ -121,6 +121,8 @@ GameCtrl::~GameCtrl() {
   GameCtrl::CloseGuis(1);
   g_GameCtrlCallback = nullptr;
   WriteLog("GameDeinit");
+  StopMusicChannel(-1);
+  StopAmbientTrack();
   ClearInventoryStorages();
   world.Free();
   DeleteInputCtrls();
@@ -252,8 +254,6 @@ bool GameCtrl::UseObjectByKind(WorldElem* user, int key, WorldElemBase* used) {
 }
 void GameCtrl::LayoutGuis() {}
 void GameCtrl::PlayIntroVideo() {}
-void GameCtrl::ChangeMusic(const char*, float, double, float, bool) {}
-void GameCtrl::SetAmbientTrack(const char*, double, float, bool) {}
 double GameCtrl::PlayVideo(const char* file, bool, double start) {
   WriteLog("PlayVideo: %s at pos:%.1f", file ? file : "", start);
   return -1.0;

@@ -8,50 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "RecordingSoundDevice.h"
 #include "WorldFixture.h"
 #include "engine/media/SoundManager.h"
 #include "game/control/GameCtrl.h"
 
 namespace {
 
-// A device that plays nothing but records what the world asks of it.
-class RecordingDevice : public NoSoundDevice {
- public:
-  struct Play {
-    std::string name;
-    float volume, pitch;
-    bool loop = false;
-    float start = 0.0f;
-  };
-  bool load(const char* name, const char* file, int instances) override {
-    loads.push_back(std::string(name) + "|" + file + "|" + std::to_string(instances));
-    loaded.push_back(name);
-    return true;
-  }
-  bool isLoaded(const char* name) override {
-    for (const std::string& n : loaded)
-      if (n == name) return true;
-    return false;
-  }
-  int play(const char* name, bool loop, float start, float volume, float pitch, bool, bool) override {
-    plays.push_back({name, volume, pitch, loop, start});
-    return int(plays.size());
-  }
-  bool isPlaying(const char*, int id) override {
-    for (int s : stopped)
-      if (s == id) return false;
-    return id > 0 && id <= int(plays.size());
-  }
-  void stop(const char*, int id) override { stopped.push_back(id); }
-  void setVolume(const char* name, int id, float volume) override {
-    volumes.push_back(std::string(name) + "#" + std::to_string(id) + "=" + std::to_string(volume));
-  }
-  void setPan(const char*, int id, float pan) override { pans.push_back({id, pan}); }
-  std::vector<std::string> loads, loaded, volumes;
-  std::vector<int> stopped;
-  std::vector<std::pair<int, float>> pans;
-  std::vector<Play> plays;
-};
+using RecordingDevice = RecordingSoundDevice;
 
 class SoundEventsTest : public WorldFixture {
  protected:
