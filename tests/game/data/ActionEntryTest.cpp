@@ -59,7 +59,7 @@ TEST_F(ActionEntryTest, TheDemoActionsLoadWithTheirParts) {
   EXPECT_FLOAT_EQ(hit.angle, 50 * kDeg);
   EXPECT_EQ(hit.knockback[1], 20.0f);
   EXPECT_EQ(hit.stun[0], 1.0f);  // default pair 1, 0
-  EXPECT_STREQ(hit.sndHit.CStr(), "gui_tick");
+  EXPECT_STREQ(hit.sndHit.CStr(), "SwordHit");
   EXPECT_EQ(hit.owner, &swing);
   ASSERT_EQ(swing.effects.GetCount(), 1);
   const ActionEffect& trail = *swing.effects.GetAt(0);
