@@ -21,6 +21,7 @@
 #include "game/control/FinishProgramStruct.h"
 #include "game/control/GameConfig.h"
 #include "game/control/Localisation.h"
+#include "game/control/ProgramEntry.h"
 #include "game/control/StateManager.h"
 #include "game/data/ActionAttack.h"
 #include "game/data/DamageValues.h"
@@ -180,6 +181,8 @@ void GameCtrl::InitView() {
   LoadKeys();
   world.InitGraphics();
   WriteLog("View init");
+  // Without sound the world takes no sound requests at all.
+  world.soundsOff = g_NoSound != 0 ? 1 : 0;
   LoadSounds();
   UpdateLoadingScreen(50.0f, loadingScreenText);
   CreateGameGuis();

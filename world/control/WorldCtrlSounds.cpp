@@ -70,6 +70,7 @@ float WorldCtrl::GetDistanceFactor(float distance, float radius) const {
 }
 
 bool WorldCtrl::AddSoundDefinition(const char* name, const SoundData& sound) {
+  if (soundsOff) return false;
   if (soundDefinitions.Find(name)) {
     Warning("Sound '%s' exists already", name);
     return false;
@@ -77,6 +78,9 @@ bool WorldCtrl::AddSoundDefinition(const char* name, const SoundData& sound) {
   SoundData* stored = soundDefinitions.Insert(name);
   if (!stored) return false;
   *stored = sound;
+  // A definition not loaded on demand is loaded now.
+  if (stored->loadOnDemand == 0 && stored->fileExists && SoundManager::Instance()->device->load(name, stored->file.CStr(), stored->rep))
+    stored->loaded = 1;
   return true;
 }
 

@@ -220,6 +220,31 @@ TEST_F(SoundEventsTest, LoopSoundsKeepTheLoudestRequestsAndFadeInAndOut) {
   EXPECT_TRUE(LogHas("Sound 'nosuchloop' does not exist"));
 }
 
+// A definition not loaded on demand is loaded when it is added; without sound the world takes
+// no definition and no request.
+TEST_F(SoundEventsTest, DefinitionsLoadAtOnceUnlessOnDemandAndNothingIsTakenWithoutSound) {
+  SoundData bell;
+  bell.file = "sounds/bell.wav";
+  bell.fileExists = 1;
+  bell.rep = 3;
+  bell.loadOnDemand = 0;
+  EXPECT_TRUE(world.AddSoundDefinition("bell", bell));
+  EXPECT_EQ(device.loads.back(), "bell|sounds/bell.wav|3");
+  EXPECT_EQ(world.soundDefinitions.Find("bell")->loaded, 1);
+  world.soundsOff = 1;
+  device.loads.clear();
+  EXPECT_FALSE(world.AddSoundDefinition("gong", bell));
+  EXPECT_EQ(world.soundDefinitions.Find("gong"), nullptr);
+  Walk();
+  world.PlaySoundAt(nullptr, "bell", -1, 1000.0f, 1000.0f);
+  world.ClearLoopSoundRequests();
+  world.RequestLoopSound("bell", 1.0f, -1, 0.0f, 1000.0f, 1000.0f);
+  world.UpdateSoundFades();
+  EXPECT_FLOAT_EQ(world.PlaySpeech("lang\\en\\line.ogg"), 0.0f);
+  EXPECT_TRUE(device.plays.empty());
+  EXPECT_TRUE(device.loads.empty());
+}
+
 // Stopping an element's sounds fades them out at 2 per second, by key or all of them, and
 // stops each instance once silent; the world update drops entries whose element has gone.
 TEST_F(SoundEventsTest, StoppedTiedSoundsFadeOutOverTimeAndStopWhenSilent) {
