@@ -175,6 +175,9 @@ class WorldCtrl : public VSD_Viewer {
   // element list). A pass draws the merged entries of its range of draw groups.
   void CollectVisibleElements();
   void AddElementToDrawList(WorldElem* element);
+  // The element's looping sounds for this frame, once it has been seen: its ambient sound
+  // (varied by its random tag) and, while it moves, its moving sound, at its opacity.
+  void RequestElementLoopSounds(WorldElem& element);
   void CollectVisibleEffects();
   void AddEffectToDrawList(EffectObj* effect);
   void PrepareWallDrawList();

@@ -220,6 +220,46 @@ TEST_F(SoundEventsTest, LoopSoundsKeepTheLoudestRequestsAndFadeInAndOut) {
   EXPECT_TRUE(LogHas("Sound 'nosuchloop' does not exist"));
 }
 
+// Elements ask for their looping sounds in each frame once they have been seen: the ambient
+// sound always, the moving sound while they move, both at the element's opacity.
+TEST_F(SoundEventsTest, SeenElementsAskForTheirAmbientAndMovingLoops) {
+  for (const char* name : {"hum", "creak"}) {
+    SoundData loop;
+    loop.file = String("sounds/") + name + ".wav";
+    loop.fileExists = 1;
+    loop.rep = 2;
+    world.AddSoundDefinition(name, loop);
+  }
+  WorldElem* mill = AddElement(1000.0f, 1000.0f);
+  mill->sounds[WorldElem::kSoundAmbient] = "hum";
+  mill->sounds[WorldElem::kSoundMoving] = "creak";
+  mill->fadeValue = 0.5f;
+  world.fogOfWar = 1;
+  world.frameTime = 0.5f;  // fades in at once
+  auto frame = [&] {
+    world.ClearLoopSoundRequests();
+    world.RequestElementLoopSounds(*mill);
+    world.UpdateSoundFades();
+  };
+  frame();
+  EXPECT_TRUE(device.plays.empty());  // not seen yet under the fog of war
+  mill->seen = 1;
+  frame();
+  ASSERT_EQ(device.plays.size(), 1u);
+  EXPECT_EQ(device.plays[0].name, "hum");
+  EXPECT_TRUE(device.plays[0].loop);
+  EXPECT_NEAR(device.plays[0].volume, std::pow(0.5f, 1.5f), 1e-5f);
+  mill->moving = 1;
+  frame();
+  ASSERT_EQ(device.plays.size(), 2u);
+  EXPECT_EQ(device.plays[1].name, "creak");
+  // Standing again, the moving sound fades out and stops; the ambient sound plays on.
+  mill->moving = 0;
+  frame();
+  frame();
+  EXPECT_EQ(device.stopped, std::vector<int>{2});
+}
+
 // A definition not loaded on demand is loaded when it is added; without sound the world takes
 // no definition and no request.
 TEST_F(SoundEventsTest, DefinitionsLoadAtOnceUnlessOnDemandAndNothingIsTakenWithoutSound) {
