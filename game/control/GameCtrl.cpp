@@ -21,6 +21,7 @@
 #include "game/control/FinishProgramStruct.h"
 #include "game/control/GameConfig.h"
 #include "game/control/Localisation.h"
+#include "game/control/ProgramEntry.h"
 #include "game/control/StateManager.h"
 #include "game/data/ActionAttack.h"
 #include "game/data/DamageValues.h"
@@ -121,6 +122,8 @@ GameCtrl::~GameCtrl() {
   GameCtrl::CloseGuis(1);
   g_GameCtrlCallback = nullptr;
   WriteLog("GameDeinit");
+  StopMusicChannel(-1);
+  StopAmbientTrack();
   ClearInventoryStorages();
   world.Free();
   DeleteInputCtrls();
@@ -178,6 +181,8 @@ void GameCtrl::InitView() {
   LoadKeys();
   world.InitGraphics();
   WriteLog("View init");
+  // Without sound the world takes no sound requests at all.
+  world.soundsOff = g_NoSound != 0 ? 1 : 0;
   LoadSounds();
   UpdateLoadingScreen(50.0f, loadingScreenText);
   CreateGameGuis();
@@ -252,8 +257,6 @@ bool GameCtrl::UseObjectByKind(WorldElem* user, int key, WorldElemBase* used) {
 }
 void GameCtrl::LayoutGuis() {}
 void GameCtrl::PlayIntroVideo() {}
-void GameCtrl::ChangeMusic(const char*, float, double, float, bool) {}
-void GameCtrl::SetAmbientTrack(const char*, double, float, bool) {}
 double GameCtrl::PlayVideo(const char* file, bool, double start) {
   WriteLog("PlayVideo: %s at pos:%.1f", file ? file : "", start);
   return -1.0;

@@ -253,6 +253,45 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual double PlayVideo(const char* file, bool fit, double start);
   // False when the setting "DisableVideos" is on.
   bool videosEnabled = true;
+  // The music and ambient channels, streamed through the sound manager: a piece's resource
+  // name, the instance the device answered (-1 when silent) and the piece's own volume.
+  struct MusicChannel {
+    String name;
+    int32_t id = -1;
+    float volume = 1.0f;
+  };
+  MusicChannel musicChannels[2], ambientChannel;
+  // The music channel in use (0 or 1); the other one fades out during a cross-fade.
+  int32_t currentMusicChannel = 0;
+  // Replaces the piece on the current music channel; startSilent starts it at volume 0 for a
+  // fade to raise.
+  void SetMusicTrack(const char* name, double start, float volume, bool loop, bool startSilent);
+  // Advances the cross-fade by dt seconds: the current channel rises with the fade level,
+  // the other falls, and is stopped once the fade is complete.
+  void UpdateMusicFade(float dt);
+  // Starts a fade on the channels as they are (a time of 0 or less: at once).
+  void StartMusicFade(float fadeTime);
+  // Stops music channel 0 or 1, or both with -1, and unloads its piece unless the other
+  // channel names the same piece.
+  void StopMusicChannel(int channel);
+  void StopAmbientTrack();
+  // Sets the current music channel's volume again after a volume setting changed.
+  void ApplyMusicVolume();
+  // The volume the device gets for a music channel: (AudioVolume x MusicVolume x share x the
+  // piece's volume)^1.5, the share being the fade level for the current channel.
+  float GetMusicChannelVolume(int channel) const;
+  // Pauses the music, the ambient track, the speech line and the world's tied sounds
+  // (around videos and while the window is inactive), and resumes them.
+  void PauseAllSounds();
+  void ResumeAllSounds();
+  // A sound of the world's definitions without a position ("GuiError", "ItemPickedUp" ...).
+  void PlayGuiSound(const char* name);
+  // Flips the game freeze; when it became set the world's sound timers and fades are renewed.
+  void ToggleFreeze();
+  void RefreshWorldSounds();
+  // The music channels forget their pieces (ids -1, names empty) after the device unloaded
+  // everything.
+  void ForgetMusicTracks();
   virtual void PlayInteractiveScene(const char* sceneFile, int flag);
   virtual bool IsJoiningNetworkGame(int value);
   virtual bool IsLocalControl();

@@ -202,6 +202,8 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
   UpdateLoadingScreen(0.0f, GetGuiText("loadingscreen", "loadinglevel"));
 
   if (!quiet) {
+    StopMusicChannel(-1);
+    StopAmbientTrack();
     musicVolume = musicFightVolume = musicBossVolume = ambientSoundVolume = 1.0f;
     musicFadeTime = engineSettings.musicFadeTime;
     musicFightFadeTime = engineSettings.musicFightFadeTime;
@@ -217,13 +219,21 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
     musicLoadingFile.Free();
     cfg.GetString("music", musicFile, entry);
     if (!noLoadingMusic) cfg.GetString("musicLoading", musicLoadingFile, entry);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
     musicFightFile.Free();
     musicBossFile.Free();
     ambientSoundFile.Free();
     cfg.GetString("musicFight", musicFightFile, entry);
     cfg.GetString("musicBoss", musicBossFile, entry);
     cfg.GetString("AmbiSound", ambientSoundFile, entry);
+    // The level's default track plays from its start, unless a loading music plays first (the
+    // world's music choice then follows once the level runs).
+    world.musicTrackPosition = 0.0;
+    world.musicTrackStart = -1.0;
+    world.musicRepeatCountdown = 0.0f;
+    if (!musicFile.IsEmpty() && !musicLoadingFile.IsEmpty()) ChangeMusic(musicLoadingFile.CStr(), -1.0f, 0.0, 1.0f, true);
+    else world.SelectMusic(0, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!ambientSoundFile.IsEmpty()) SetAmbientTrack(ambientSoundFile.CStr(), 0.0, ambientSoundVolume, true);
   }
 
   levelTreasureList.Free();

@@ -13,12 +13,17 @@ void KorvexGameStateManager::OnSkippedTime(double seconds) {
   if (KorvexGameCtrl* ctrl = g_KorvexGameCtrl; ctrl && ctrl->IsMultiplayer()) ctrl->AddGameTime(float(seconds));
 }
 
-// The music and sound channels pause and resume with the window once the sound manager is
-// part of this program; the world's sounds stop when the window loses the focus.
-void KorvexGameStateManager::OnActivate() {}
+// The music, ambient and speech channels pause while the window has lost the focus and go on
+// when it comes back; the world's own sounds stop.
+void KorvexGameStateManager::OnActivate() {
+  if (KorvexGameCtrl* ctrl = g_KorvexGameCtrl) ctrl->ResumeAllSounds();
+}
 
 void KorvexGameStateManager::OnDeactivate() {
-  if (KorvexGameCtrl* ctrl = g_KorvexGameCtrl) ctrl->GetWorld().StopAllSounds();
+  if (KorvexGameCtrl* ctrl = g_KorvexGameCtrl) {
+    ctrl->PauseAllSounds();
+    ctrl->GetWorld().StopAllSounds();
+  }
 }
 
 void KorvexGameStateManager::EnterState(int id) {

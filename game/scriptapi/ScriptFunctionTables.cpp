@@ -45,6 +45,22 @@ ScriptArgument LoadLevel(GameCtrl& game, const char* name, ScriptArgument* argum
   return result;
 }
 
+// "Speak" (sound file, [number]): the line plays on the world's speech channel, stopping the
+// line before; the number only has to be one.
+ScriptArgument Speak(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (count < 1 || !call.IsString(0)) {
+    game.ScriptError("First argument must be 'String' in function '%s'", name);
+    return ScriptArgument();
+  }
+  if (count >= 2 && !call.IsNum(1)) {
+    game.ScriptError("Second argument must be numerical in function '%s'", name);
+    return ScriptArgument();
+  }
+  call.world.PlaySpeech(call.Str(0).CStr());
+  return ScriptArgument();
+}
+
 // "GetObject" (world ID, [report = 1]): the id of the element of that name ("Hero" names the
 // main character); none: 0 after the report, or -1 without it.
 ScriptArgument GetObject(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
@@ -256,6 +272,7 @@ const TableEntry kHtoZ[] = {
     {"SetDieCycle", SetDieCycle},
     {"SetUseState", SetUseState},
     {"Shoot", Shoot},
+    {"Speak", Speak},
 };
 
 template <size_t N>

@@ -260,8 +260,8 @@ int main(int argc, char** argv) {
                 Music({0, 0, 3, 0, 5, 3, 0, -2, 0, 0, 3, 0, 7, 5, 3, 2, 0, 0, 3, 0, 5, 3, 2, R},
                       {{-12, -5, 0}, {-10, -3, 2}, {-12, -5, 0}}, 0.25, 0.6),
                 104)},
-      {at("lang/en/speech/subtitles/elder/intro_1.ogg"),
-       WriteOgg(at("lang/en/speech/subtitles/elder/intro_1.ogg"), Speech(1.6, 105.0, 11u), 105)},
+      {at("lang/en/speech/subtitles/elder/elder_well.ogg"),
+       WriteOgg(at("lang/en/speech/subtitles/elder/elder_well.ogg"), Speech(1.6, 105.0, 11u), 105)},
       {at("sequences/intro.ogg"), WriteOgg(at("sequences/intro.ogg"), IntroTrack(), 106)},
   };
   int failed = 0;

@@ -28,7 +28,7 @@ WorldCtrl::~WorldCtrl() {
 }
 
 void WorldCtrl::Free() {
-  StopAllSounds();
+  if (!freed) UnloadAllSounds();
   DeleteAllObjects();
   visibilityRecords.clear();
   visibilityTargets.clear();
@@ -85,6 +85,7 @@ void WorldCtrl::ResetLevelState() {
   soundDefinitions.ResetIterator();
   char name[256];
   while (SoundData* sound = soundDefinitions.GetNext(name)) sound->lastPlayTime = -999.0;
+  objectSounds.Clear();
 }
 
 void WorldCtrl::ClearMessages() {
@@ -93,7 +94,13 @@ void WorldCtrl::ClearMessages() {
   logMessages.Clear();
 }
 
-void WorldCtrl::ResetGameState() { ++gameStateResetCount; }
+void WorldCtrl::ResetGameState() {
+  ++gameStateResetCount;
+  // The next music choice plays whatever the situation.
+  musicState = 3;
+  musicFightState = 4;
+  StopAllSounds();
+}
 
 double WorldCtrl::GetGameTime() const { return gameCtrl ? gameCtrl->GetGameClock() : ownGameTime; }
 

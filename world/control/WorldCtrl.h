@@ -156,7 +156,11 @@ class WorldCtrl : public VSD_Viewer {
   // The debug listing of every element ("objIDs.txt", "objIDs_server.txt" on the server).
   void WriteObjIDs();
   void ClearMessages();
-  void StopAllSounds() { ++stopAllSoundsCount; }
+  // Stops the last instance of every definition played as ambient and every loop channel.
+  void StopAllSounds();
+  // StopAllSounds, the device unloads every sound and the controller's music channels forget
+  // their pieces (the world is freed).
+  void UnloadAllSounds();
 
   // --- drawing (the client's; the dedicated server never calls these) ---
   // Draws the world once per frame (game modes 0 to 2), unless the game is frozen and force
@@ -171,6 +175,9 @@ class WorldCtrl : public VSD_Viewer {
   // element list). A pass draws the merged entries of its range of draw groups.
   void CollectVisibleElements();
   void AddElementToDrawList(WorldElem* element);
+  // The element's looping sounds for this frame, once it has been seen: its ambient sound
+  // (varied by its random tag) and, while it moves, its moving sound, at its opacity.
+  void RequestElementLoopSounds(WorldElem& element);
   void CollectVisibleEffects();
   void AddEffectToDrawList(EffectObj* effect);
   void PrepareWallDrawList();
@@ -444,11 +451,30 @@ class WorldCtrl : public VSD_Viewer {
   // A script's music: "musicFight", "musicBoss" and "musicDefault" name the level's tracks;
   // the track is forced until a call with an empty name gives the choice back.
   void PlayMusic(const char* name, float start);
+  // The music choice, every world update: the default track, the fight track while creatures
+  // attack the hero or its summoned creatures, or the boss track; checked at intervals (a dt
+  // of 9e9 checks at once).
+  void UpdateMusic(float dt);
+  // Starts the music of situation 0 (default), 1 (fight) or 2 (boss) through the controller,
+  // unless that situation holds already and force is clear.
+  void SelectMusic(int situation, bool force);
+  // Seconds of the process clock for the default track's played time (tests set ownMusicClock).
+  double GetMusicClock() const;
+  double ownMusicClock = -1.0;
   // A video event: a story video is unlocked, then the video plays while the controller
   // allows videos, resumed from where it stopped until it has ended.
   void PlayVideoEvent(const char* name, bool fit);
-  // The music situation; 4 while a script forces the music.
+  // The music situation: 0 default, 1 fight, 2 boss; 3 after a game-state reset and 4 after a
+  // forced track, so that the next choice plays.
   int32_t musicState = 0;
+  // The fight state of the last check (4 after a reset), when the default track started and
+  // how long it has played in all, the countdown until a non-looping default track plays
+  // again, and the time since the last check.
+  int32_t musicFightState = 4;
+  double musicTrackStart = -1.0;
+  double musicTrackPosition = 0.0;
+  float musicRepeatCountdown = 0.0f;
+  float musicCheckTimer = 0.0f;
   bool ProcessWorldEvents(int& result, WorldEvent& event);
   void ClearWorldEvents();
 
@@ -466,6 +492,26 @@ class WorldCtrl : public VSD_Viewer {
   // rendered frame; an entry whose element or instance has gone is dropped.
   DynaMem<SoundIDData, 64, 1> objectSounds;
   void UpdateTiedSounds();
+  // Starts the fade-out (2 per second) of the element's tied sounds under the key (-1: any).
+  void StopObjSounds(WorldElem* element, int key);
+  // Every world update: drops entries without element or instance, fades out the stopping
+  // ones and stops them once silent.
+  void FadeTiedSounds(float dt);
+  // Around videos and while the game is paused.
+  void PauseTiedSounds();
+  void ResumeTiedSounds();
+  // Every world update: the level's random sounds, each at a random time of its period.
+  void PlayRandomLevelSounds(float dt);
+  // The speech channel: one line at a time. PlaySpeech stops the line before and answers the
+  // new line's length in seconds, 0 when its file does not load.
+  static constexpr const char* kSpeechChannel = "__speechwav__";
+  float PlaySpeech(const char* file);
+  void StopSpeech();
+  void SetSpeechVolume(float volume);
+  int GetSpeechSoundId() const { return speechSoundId; }
+  int32_t speechSoundId = -1;
+  // Every definition may play again at once.
+  void ResetSoundTimers();
   // Looping ambient sounds asked for in the current frame: the requests are cleared at the
   // frame's start, made while the elements are collected, and UpdateSoundFades then starts,
   // fades and stops the definitions' loop channels.
@@ -480,10 +526,15 @@ class WorldCtrl : public VSD_Viewer {
   // The fall-off factor of a sound at that distance for its audible radius.
   float GetDistanceFactor(float distance, float radius) const;
   struct SoundVolumes {
-    float audio = 1.0f, effects = 1.0f, ambient = 1.0f, fallOff = 1.0f;
+    float audio = 1.0f, effects = 1.0f, ambient = 1.0f, speech = 1.0f, fallOff = 1.0f;
   };
   // The controller's volume settings (all 1 without a controller).
   SoundVolumes GetSoundVolumes() const;
+  // Without a controller (tests) the speech volume lives here.
+  float ownSpeechVolume = 1.0f;
+  // A sound file's path with "LANG\" replaced by the language folder; empty, with the warning
+  // "Sound file refused: '%s'", for a path that leaves the data folder.
+  String ResolveSoundFile(const char* name);
   // Sound events are written to the message log.
   uint8_t soundLog = 0;
   // A request to play a named sound, at a position or for an element (world event 12).
@@ -624,9 +675,9 @@ class WorldCtrl : public VSD_Viewer {
   void PreloadCreatureActions();
   // Loads a sound file (".wav", ".ogg") or a sound definition ahead of use; with variants a
   // definition's additional and alternative sounds too. Empty and unknown names do nothing.
-  // Until the sound device arrives the loaded names are listed in preloadedSounds, in order.
   void PreloadSound(const char* name, bool withVariants);
-  std::vector<String> preloadedSounds;
+  // The nine sound names of every element, with variants (level change).
+  void PreloadObjectSounds();
   // The score of a strategy entry's score script for the creature against the target (null
   // for none): the script is compiled on its first use and kept with the entry; obj[0] and
   // obj[1] hold the two ids; an Int or Float result counts, passed through the entry's
@@ -947,6 +998,9 @@ class WorldCtrl : public VSD_Viewer {
 // The direction in which a shot of that speed from the shooter (sx, sy) meets a target at
 // (tx, ty) moving with velocity (wx, wy); false when there is none.
 bool ComputeInterceptAngle(float speed, float& angle, float sx, float sy, float tx, float ty, float wx, float wy);
+
+// The play time in seconds of a sound file whose name ends in "ogg"; 0 for any other file.
+double GetSoundLengthByName(const char* fileName);
 
 // The process-wide script reader whose code runs now, null when none.
 extern ScriptReaderGameEngine* g_CurrentScriptReader;

@@ -13,29 +13,6 @@ float WorldCtrl::GetActionShotSpeed(const char* name) {
   return action->shots.GetAt(0)->spdMove;
 }
 
-void WorldCtrl::PreloadSound(const char* name, bool withVariants) {
-  if (!name || !*name) return;
-  const String file(name);
-  // Each file and definition is loaded once.
-  auto load = [this](const String& loaded) {
-    for (const String& known : preloadedSounds)
-      if (known.EqualsNoCase(loaded)) return;
-    preloadedSounds.push_back(loaded);
-  };
-  String lower(name);
-  lower.MakeLower();
-  if (lower.EndsWith(".wav") || lower.EndsWith(".ogg")) {
-    load(file);
-    return;
-  }
-  const SoundData* sound = soundDefinitions.Find(name);
-  if (!sound) return;
-  load(file);
-  if (!withVariants) return;
-  for (int i = 0; i < sound->additional.GetCount(); ++i) PreloadSound(sound->additional.GetAt(i)->CStr(), false);
-  for (int i = 0; i < sound->alternative.GetCount(); ++i) PreloadSound(sound->alternative.GetAt(i)->CStr(), false);
-}
-
 void WorldCtrl::PreloadActionResources(const ActionEntry* entry) {
   if (!entry) return;
   for (int i = 0; i < entry->attacks.GetCount(); ++i)

@@ -62,11 +62,25 @@ void ForEachDrawCell(WorldCtrl& world, int extra, Visit&& visit) {
 void WorldCtrl::CollectVisibleElements() {
   ForEachDrawCell(*this, 4, [this](VSD_GridCell& cell) {
     for (int k = 0; k < cell.elements.GetCount(); ++k) {
+      if (auto* element = dynamic_cast<WorldElem*>(cell.elements.GetAt(k)); element && !element->IsInactive())
+        RequestElementLoopSounds(*element);
       auto* object = dynamic_cast<SceneObject*>(cell.elements.GetAt(k));
       if (!object || object->IsEnvironmentObject() || !object->ShouldDraw()) continue;
       AddElementToDrawList(object);
     }
   });
+}
+
+void WorldCtrl::RequestElementLoopSounds(WorldElem& element) {
+  // Only what the player has seen sounds (everything without fog of war).
+  if (!element.seen && fogOfWar != 0) return;
+  const Vec2 p = element.GetPos();
+  const float volume = element.GetOpacity();
+  const String& ambient = element.sounds[WorldElem::kSoundAmbient];
+  if (!ambient.IsEmpty())
+    RequestLoopSound(ambient.CStr(), volume, int(std::lround(element.GetRndFactor() * 100.0f)), 0.0f, p.x, p.y);
+  const String& moving = element.sounds[WorldElem::kSoundMoving];
+  if (element.moving && !moving.IsEmpty()) RequestLoopSound(moving.CStr(), volume, 0, 0.0f, p.x, p.y);
 }
 
 void WorldCtrl::AddElementToDrawList(WorldElem* element) {

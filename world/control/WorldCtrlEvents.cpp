@@ -279,6 +279,7 @@ void WorldCtrl::PlayMusic(const char* name, float start) {
     // level track is empty holds the current music.
     forcedMusic = given;
     musicState = 4;
+    UpdateMusic(9e9f);
     return;
   }
   if (forcedMusic == track) return;

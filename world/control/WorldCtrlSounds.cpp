@@ -27,6 +27,21 @@ float Uniform(float a, float b) { return float(RandomFloatRange(double(a), doubl
 
 }  // namespace
 
+String WorldCtrl::ResolveSoundFile(const char* name) {
+  String path = name;
+  if (const int lang = path.Find("LANG\\"); lang >= 0) {
+    String head = path;
+    head.SetLength(lang);
+    path = head + languageDir + String(path.CStr() + lang + 5);
+  }
+  // Sound files named by scripts, savegames or the network stay below the data folder.
+  if (!IsPathBelowDataFolder(path.CStr())) {
+    Warning("Sound file refused: '%s'", path.CStr());
+    return String();
+  }
+  return path;
+}
+
 WorldCtrl::SoundVolumes WorldCtrl::GetSoundVolumes() const {
   SoundVolumes v;
   if (gameCtrl) {
@@ -34,7 +49,10 @@ WorldCtrl::SoundVolumes WorldCtrl::GetSoundVolumes() const {
     v.audio = s.audioVolume;
     v.effects = s.soundFxVolume;
     v.ambient = s.ambientMusicVolume;
+    v.speech = s.speechVolume;
     v.fallOff = s.volumeFallOff;
+  } else {
+    v.speech = ownSpeechVolume;
   }
   return v;
 }
@@ -52,6 +70,7 @@ float WorldCtrl::GetDistanceFactor(float distance, float radius) const {
 }
 
 bool WorldCtrl::AddSoundDefinition(const char* name, const SoundData& sound) {
+  if (soundsOff) return false;
   if (soundDefinitions.Find(name)) {
     Warning("Sound '%s' exists already", name);
     return false;
@@ -59,6 +78,9 @@ bool WorldCtrl::AddSoundDefinition(const char* name, const SoundData& sound) {
   SoundData* stored = soundDefinitions.Insert(name);
   if (!stored) return false;
   *stored = sound;
+  // A definition not loaded on demand is loaded now.
+  if (stored->loadOnDemand == 0 && stored->fileExists && SoundManager::Instance()->device->load(name, stored->file.CStr(), stored->rep))
+    stored->loaded = 1;
   return true;
 }
 
@@ -69,17 +91,8 @@ SoundIDData WorldCtrl::PlaySound(const char* name, float distance, bool ambient,
   const SoundVolumes volumes = GetSoundVolumes();
   const float c = volumes.audio * (ambient ? volumes.ambient : volumes.effects);
   if (IsSoundFileName(name)) {
-    String path = name;
-    if (const int lang = path.Find("LANG\\"); lang >= 0) {
-      String head = path;
-      head.SetLength(lang);
-      path = head + languageDir + String(path.CStr() + lang + 5);
-    }
-    // Sound files named by scripts, savegames or the network stay below the data folder.
-    if (!IsPathBelowDataFolder(path.CStr())) {
-      Warning("Sound file refused: '%s'", path.CStr());
-      return record;
-    }
+    const String path = ResolveSoundFile(name);
+    if (path.IsEmpty()) return record;
     if (!device->isLoaded(path.CStr())) device->load(path.CStr(), path.CStr(), 4);
     if (soundLog) AddLogMessage(wString(path.CStr()), 1.0f, false);
     record.resource = path;
@@ -247,4 +260,157 @@ void WorldCtrl::UpdateSoundFades() {
       }
       if (channel.wanted) device->setPan(resource, channel.id, channel.pan);
     }
+}
+
+// --- tied sounds ------------------------------------------------------------------------------
+
+void WorldCtrl::StopObjSounds(WorldElem* element, int key) {
+  if (!element) return;
+  for (int n = 0; n < objectSounds.GetCount(); ++n) {
+    SoundIDData& sound = *objectSounds.GetAt(n);
+    if (sound.element.Get() == element && (key == -1 || sound.key == key)) sound.fadeSpeed = 2.0f;
+  }
+}
+
+void WorldCtrl::FadeTiedSounds(float dt) {
+  SoundDevice* device = SoundManager::Instance()->device;
+  for (int n = objectSounds.GetCount() - 1; n >= 0; --n) {
+    SoundIDData& sound = *objectSounds.GetAt(n);
+    if (!sound.element.Get() || sound.id < 0) {
+      objectSounds.Delete(objectSounds.GetIdAt(n));
+      continue;
+    }
+    if (!(sound.fadeSpeed > 0.0f)) continue;
+    sound.fade -= sound.fadeSpeed * dt;
+    if (sound.fade <= 0.0f) {
+      device->stop(sound.resource.CStr(), sound.id);
+      objectSounds.Delete(objectSounds.GetIdAt(n));
+    }
+  }
+}
+
+void WorldCtrl::PauseTiedSounds() {
+  SoundDevice* device = SoundManager::Instance()->device;
+  for (int n = 0; n < objectSounds.GetCount(); ++n) {
+    const SoundIDData& sound = *objectSounds.GetAt(n);
+    if (sound.id >= 0 && device->isPlaying(sound.resource.CStr(), sound.id)) device->pause(sound.resource.CStr(), sound.id);
+  }
+}
+
+void WorldCtrl::ResumeTiedSounds() {
+  SoundDevice* device = SoundManager::Instance()->device;
+  for (int n = 0; n < objectSounds.GetCount(); ++n) {
+    const SoundIDData& sound = *objectSounds.GetAt(n);
+    // A paused instance is still reported by the device; one it dropped meanwhile is left.
+    if (sound.id >= 0 && (device->isPaused(sound.resource.CStr(), sound.id) ||
+                          device->isPlaying(sound.resource.CStr(), sound.id)))
+      device->unpause(sound.resource.CStr(), sound.id);
+  }
+}
+
+// --- random level sounds, speech, preloading, stopping -----------------------------------------
+
+void WorldCtrl::PlayRandomLevelSounds(float dt) {
+  (void)dt;
+  if (!gameCtrl || soundsOff) return;
+  const double now = gameCtrl->GetGameClock();
+  if (now < double(gameCtrl->minTimeBetweenRndSounds)) return;
+  for (int i = 0; i < gameCtrl->randomSoundCount && i < GameCtrl::kRandomSoundCount; ++i) {
+    GameCtrl::RandomSound& sound = gameCtrl->randomSounds[i];
+    if (sound.name.IsEmpty() || now < sound.nextTime) continue;
+    PlaySound(sound.name.CStr(), 0.0f, true, true);
+    // The next round comes between half a period and one and a half periods later.
+    sound.nextTime = now + double(sound.period) * (RandomFloatRange(0.0, 1.0) + 0.5);
+  }
+}
+
+float WorldCtrl::PlaySpeech(const char* file) {
+  StopSpeech();
+  if (soundsOff || !file || !*file) return 0.0f;
+  const String path = ResolveSoundFile(file);
+  if (path.IsEmpty()) return 0.0f;
+  SoundDevice* device = SoundManager::Instance()->device;
+  // The channel holds one line: the one before gives way to the new file.
+  if (device->isLoaded(kSpeechChannel)) device->unloadResource(kSpeechChannel);
+  if (!device->load(kSpeechChannel, path.CStr(), 4)) return 0.0f;
+  const SoundVolumes volumes = GetSoundVolumes();
+  speechSoundId = device->play(kSpeechChannel, false, 0.0f, VolumeCurve(volumes.audio * volumes.speech), 1.0f, false, true);
+  return float(device->getLength(kSpeechChannel));
+}
+
+void WorldCtrl::StopSpeech() {
+  if (speechSoundId < 0) return;
+  SoundDevice* device = SoundManager::Instance()->device;
+  if (device->isPlaying(kSpeechChannel, speechSoundId)) device->stop(kSpeechChannel, speechSoundId);
+  speechSoundId = -1;
+}
+
+void WorldCtrl::SetSpeechVolume(float volume) {
+  if (gameCtrl) gameCtrl->engineSettings.speechVolume = volume;
+  else ownSpeechVolume = volume;
+  SoundDevice* device = SoundManager::Instance()->device;
+  if (speechSoundId >= 0 && device->isPlaying(kSpeechChannel, speechSoundId))
+    device->setVolume(kSpeechChannel, speechSoundId, VolumeCurve(GetSoundVolumes().audio * volume));
+}
+
+void WorldCtrl::PreloadSound(const char* name, bool withVariants) {
+  if (!name || !*name) return;
+  SoundDevice* device = SoundManager::Instance()->device;
+  if (IsSoundFileName(name)) {
+    const String path = ResolveSoundFile(name);
+    if (!path.IsEmpty() && !device->isLoaded(path.CStr())) device->load(path.CStr(), path.CStr(), 4);
+    return;
+  }
+  SoundData* sound = soundDefinitions.Find(name);
+  if (!sound) return;
+  if (!sound->loaded && sound->fileExists && !device->isLoaded(name) && device->load(name, sound->file.CStr(), sound->rep))
+    sound->loaded = 1;
+  if (!withVariants) return;
+  for (int i = 0; i < sound->additional.GetCount(); ++i) PreloadSound(sound->additional.GetAt(i)->CStr(), false);
+  for (int i = 0; i < sound->alternative.GetCount(); ++i) PreloadSound(sound->alternative.GetAt(i)->CStr(), false);
+}
+
+void WorldCtrl::PreloadObjectSounds() {
+  if (soundsOff) return;
+  for (int i = 0; i < GetElementCount(); ++i)
+    if (WorldElem* element = GetElementByOrder(i))
+      for (const String& name : element->sounds)
+        if (!name.IsEmpty()) PreloadSound(name.CStr(), true);
+}
+
+void WorldCtrl::ResetSoundTimers() {
+  soundDefinitions.ResetIterator();
+  while (SoundData* sound = soundDefinitions.GetNext()) sound->lastPlayTime = -999.0;
+}
+
+void WorldCtrl::StopAllSounds() {
+  ++stopAllSoundsCount;
+  SoundDevice* device = SoundManager::Instance()->device;
+  char name[256];
+  soundDefinitions.ResetIterator();
+  while (SoundData* sound = soundDefinitions.GetNext(name)) {
+    if (sound->lastAmbient && sound->lastSoundId >= 0) {
+      if (device->isPlaying(name, sound->lastSoundId)) device->stop(name, sound->lastSoundId);
+      sound->lastSoundId = -1;
+    }
+    for (SoundData::LoopChannel& channel : sound->loopChannels) {
+      if (channel.started) device->stop(channel.resource.CStr(), channel.id);
+      channel = SoundData::LoopChannel();
+    }
+  }
+}
+
+void WorldCtrl::UnloadAllSounds() {
+  StopAllSounds();
+  StopSpeech();
+  SoundManager::Instance()->device->unload();
+  soundDefinitions.ResetIterator();
+  while (SoundData* sound = soundDefinitions.GetNext()) sound->loaded = 0;
+  objectSounds.Clear();
+  if (gameCtrl) gameCtrl->ForgetMusicTracks();
+}
+
+double GetSoundLengthByName(const char* fileName) {
+  if (!fileName || GetSoundFileType(fileName) != 1) return 0.0;
+  return GetSoundFileLength(fileName);
 }

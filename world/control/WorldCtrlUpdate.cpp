@@ -114,6 +114,9 @@ void WorldCtrl::Update(float dt) {
     const int slot = logMessages.GetIdAt(i);
     if (logMessages.GetSlot(slot)->remaining < 0.0f) logMessages.Delete(slot);
   }
+  PlayRandomLevelSounds(dt);
+  FadeTiedSounds(dt);
+  UpdateMusic(dt);
   if (captionDuration > 0.0f) {
     captionTime -= dt;
     if (captionTime < -1.0f) {

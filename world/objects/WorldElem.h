@@ -403,5 +403,5 @@ class WorldElem : public WorldElemBase {
   void RunOnDamageScript(DamageValues* damage, WorldElem* attacker);
   // Counts down to the next random sound ("sndRand", slot 8); below 0 a new interval is drawn.
   float randomSoundTimer = -1.0f;
-  static constexpr int kSoundUse = 2, kSoundRandom = 8;
+  static constexpr int kSoundUse = 2, kSoundAmbient = 5, kSoundMoving = 6, kSoundRandom = 8;
 };

@@ -30,6 +30,8 @@ TEST_F(SoundConfigTest, ReadsDefinitionsWithTheirDefaults) {
         "#c\ndesc=\"voice\"\nfile=\"sounds\\LANG\\voice.wav\"\ndist=50\nLoadOnDemand=0\nFadeTime=2\n"
         "#d\ndesc=\"gone\"\nfile=\"sounds\\missing.wav\"\n");
   GameCtrl ctrl;
+  // The controller's own game-state reset stops the sounds once; the counts below come after it.
+  const int stops = ctrl.GetWorld().stopAllSoundsCount;
   ctrl.GetWorld().languageDir = "en\\";
   ctrl.LoadSounds();
   auto& table = ctrl.GetWorld().soundDefinitions;
@@ -74,7 +76,7 @@ TEST_F(SoundConfigTest, ReadsDefinitionsWithTheirDefaults) {
   std::filesystem::last_write_time("cfg/sounds.cfg",
                                    std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
   ctrl.LoadSounds();
-  EXPECT_EQ(ctrl.GetWorld().stopAllSoundsCount, 1);
+  EXPECT_EQ(ctrl.GetWorld().stopAllSoundsCount - stops, 1);
   EXPECT_EQ(table.Find("door"), nullptr);
   ASSERT_NE(table.Find("other"), nullptr);
   EXPECT_EQ(table.Find("other")->rep, 1);  // without "rep" and "DefaultRep": one
@@ -97,22 +99,24 @@ TEST_F(SoundConfigTest, EntriesWithoutDescOrFileStopTheLoad) {
 TEST_F(SoundConfigTest, AReloadReadsTheFileOnlyWhenItOrTheConstantsChanged) {
   Write("cfg/sounds.cfg", "#a\ndesc=\"door\"\nadditional1=\"x\"\nvolume=loud\n");
   GameCtrl ctrl;
+  // The controller's own game-state reset stops the sounds once; the counts below come after it.
+  const int stops = ctrl.GetWorld().stopAllSoundsCount;
   ctrl.LoadSounds();
   ASSERT_NE(ctrl.GetWorld().soundDefinitions.Find("door"), nullptr);
-  EXPECT_EQ(ctrl.GetWorld().stopAllSoundsCount, 0);
+  EXPECT_EQ(ctrl.GetWorld().stopAllSoundsCount - stops, 0);
 
   // Unchanged: nothing stops and nothing is read.
   ResetLog();
   WriteLog("again");
   ctrl.LoadSounds();
   ctrl.LoadSounds();
-  EXPECT_EQ(ctrl.GetWorld().stopAllSoundsCount, 0);
+  EXPECT_EQ(ctrl.GetWorld().stopAllSoundsCount - stops, 0);
   EXPECT_FALSE(Logged("Sounds loaded"));
 
   // A named constant the file uses changed: read again.
   ctrl.GetNamedConstants().Set("loud", 0.5);
   ctrl.LoadSounds();
-  EXPECT_EQ(ctrl.GetWorld().stopAllSoundsCount, 1);
+  EXPECT_EQ(ctrl.GetWorld().stopAllSoundsCount - stops, 1);
   EXPECT_EQ(ctrl.GetWorld().soundDefinitions.Find("door")->volume, 0.5f);
 
   // The file changed: read again.
@@ -120,7 +124,7 @@ TEST_F(SoundConfigTest, AReloadReadsTheFileOnlyWhenItOrTheConstantsChanged) {
   std::filesystem::last_write_time("cfg/sounds.cfg",
                                    std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
   ctrl.LoadSounds();
-  EXPECT_EQ(ctrl.GetWorld().stopAllSoundsCount, 2);
+  EXPECT_EQ(ctrl.GetWorld().stopAllSoundsCount - stops, 2);
   EXPECT_EQ(ctrl.GetWorld().soundDefinitions.Find("door"), nullptr);
   EXPECT_NE(ctrl.GetWorld().soundDefinitions.Find("bell"), nullptr);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "RecordingSoundDevice.h"
 #include "SdlTestEvents.h"
 #include "TestSupport.h"
 #include "WorldTestSupport.h"
@@ -187,9 +188,18 @@ TEST_F(KorvexGameCtrlTest, UpdatesStepTheStateThatIsCurrent) {
   // Skipped time counts only in a network game.
   run.manager->OnSkippedTime(5.0);
   EXPECT_NEAR(run.ctrl->GetGameClock(), 0.1, 1e-6);
+  // Losing the focus pauses the music and stops the world's sounds; the music goes on when
+  // the focus comes back.
+  RecordingSoundDevice device;
+  InstallRecordingSoundDevice installed{device};
+  run.ctrl->ChangeMusic("sounds\\music\\village.ogg", 0.0f, 0.0, 1.0f, true);
   const int stops = world.stopAllSoundsCount;
   run.manager->OnDeactivate();
   EXPECT_EQ(world.stopAllSoundsCount, stops + 1);
+  EXPECT_EQ(device.paused, std::vector<int>{1});
+  run.manager->OnActivate();
+  EXPECT_EQ(device.unpaused, std::vector<int>{1});
+  run.ctrl->StopMusicChannel(-1);
 }
 
 // With the debug step switch on the game stands still, but for a step of 0.1 s in a frame

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingSoundDevice.h"
 #include "ScriptWorldTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
@@ -147,6 +148,27 @@ TEST_F(ScriptFunctionsTest, LogToFileAndSetNumberOfDigitsRefuseBadCounts) {
   ctrl->relayed.clear();
   Run("SetNumberOfDigits(1, 2); SetNumberOfDigits(5);");
   EXPECT_EQ(ctrl->relayed, std::vector<std::string>{"SetNumberOfDigits/1/-1/1/1"});
+}
+
+// "Speak" plays its file on the world's speech channel with the language folder put in; a
+// second argument has to be a number, and a first that is no text plays nothing.
+TEST_F(ScriptFunctionsTest, SpeakPlaysTheLineOnTheWorldsSpeechChannel) {
+  RecordingSoundDevice device;
+  InstallRecordingSoundDevice installed{device};
+  world->languageDir = "en\\";
+  Run("Speak('lang\\\\LANG\\\\speech\\\\elder_well.ogg');");
+  ASSERT_EQ(device.plays.size(), 1u);
+  EXPECT_EQ(device.plays[0].name, WorldCtrl::kSpeechChannel);
+  EXPECT_EQ(device.loads, std::vector<std::string>{"__speechwav__|lang\\en\\speech\\elder_well.ogg|4"});
+  Run("Speak('lang\\\\LANG\\\\speech\\\\elder_again.ogg', 2);");
+  EXPECT_EQ(device.plays.size(), 2u);
+  EXPECT_EQ(device.stopped, std::vector<int>{1});  // the line before gives way
+  for (const char* code : {"Speak();", "Speak(3);", "Speak('a.ogg', 'loud');"}) {
+    ResetLog();
+    Run(code);
+    EXPECT_TRUE(LogHas("argument must be")) << code << "\n" << Log();
+  }
+  EXPECT_EQ(device.plays.size(), 2u);
 }
 
 TEST_F(ScriptFunctionsTest, LogToFileBoundsAVeryLongText) {

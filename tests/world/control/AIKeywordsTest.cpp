@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingSoundDevice.h"
 #include "TestSupport.h"
 #include "WorldFixture.h"
 #include "core/Error.h"
@@ -20,12 +21,21 @@ class AIKeywordsTest : public WorldFixture {
     action->name = name;
     return action;
   }
-  void AddSound(const char* name) { world.AddSoundDefinition(name, SoundData()); }
+  void AddSound(const char* name) { world.AddSoundDefinition(name, Sound(name)); }
+  static SoundData Sound(const char* name) {
+    SoundData sound;
+    sound.file = String("sounds/") + name + ".wav";
+    sound.fileExists = 1;
+    return sound;
+  }
+  // The names the device loaded, in order.
   std::vector<std::string> Preloaded() const {
     std::vector<std::string> names;
-    for (const String& s : world.preloadedSounds) names.emplace_back(s.CStr());
+    for (const std::string& load : device.loads) names.push_back(load.substr(0, load.find('|')));
     return names;
   }
+  RecordingSoundDevice device;
+  InstallRecordingSoundDevice installed{device};
 };
 
 TEST_F(AIKeywordsTest, MovementKeywords) {
@@ -76,7 +86,7 @@ TEST_F(AIKeywordsTest, LookUpsAndShotSpeed) {
 
 TEST_F(AIKeywordsTest, PreloadingLoadsTheSoundsAndEffectsInPartOrder) {
   for (const char* s : {"swish", "zap", "boom", "crack", "ring1", "ring2", "hum", "spell"}) AddSound(s);
-  SoundData variants;
+  SoundData variants = Sound("thud");
   variants.additional.Add(String("extra"));
   variants.alternative.Add(String("other.wav"));
   world.AddSoundDefinition("thud", variants);

@@ -8,50 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "RecordingSoundDevice.h"
 #include "WorldFixture.h"
 #include "engine/media/SoundManager.h"
 #include "game/control/GameCtrl.h"
 
 namespace {
 
-// A device that plays nothing but records what the world asks of it.
-class RecordingDevice : public NoSoundDevice {
- public:
-  struct Play {
-    std::string name;
-    float volume, pitch;
-    bool loop = false;
-    float start = 0.0f;
-  };
-  bool load(const char* name, const char* file, int instances) override {
-    loads.push_back(std::string(name) + "|" + file + "|" + std::to_string(instances));
-    loaded.push_back(name);
-    return true;
-  }
-  bool isLoaded(const char* name) override {
-    for (const std::string& n : loaded)
-      if (n == name) return true;
-    return false;
-  }
-  int play(const char* name, bool loop, float start, float volume, float pitch, bool, bool) override {
-    plays.push_back({name, volume, pitch, loop, start});
-    return int(plays.size());
-  }
-  bool isPlaying(const char*, int id) override {
-    for (int s : stopped)
-      if (s == id) return false;
-    return id > 0 && id <= int(plays.size());
-  }
-  void stop(const char*, int id) override { stopped.push_back(id); }
-  void setVolume(const char* name, int id, float volume) override {
-    volumes.push_back(std::string(name) + "#" + std::to_string(id) + "=" + std::to_string(volume));
-  }
-  void setPan(const char*, int id, float pan) override { pans.push_back({id, pan}); }
-  std::vector<std::string> loads, loaded, volumes;
-  std::vector<int> stopped;
-  std::vector<std::pair<int, float>> pans;
-  std::vector<Play> plays;
-};
+using RecordingDevice = RecordingSoundDevice;
 
 class SoundEventsTest : public WorldFixture {
  protected:
@@ -254,6 +218,228 @@ TEST_F(SoundEventsTest, LoopSoundsKeepTheLoudestRequestsAndFadeInAndOut) {
   ASSERT_EQ(device.plays.size(), 1u);
   EXPECT_FALSE(device.plays[0].loop);
   EXPECT_TRUE(LogHas("Sound 'nosuchloop' does not exist"));
+}
+
+// Elements ask for their looping sounds in each frame once they have been seen: the ambient
+// sound always, the moving sound while they move, both at the element's opacity.
+TEST_F(SoundEventsTest, SeenElementsAskForTheirAmbientAndMovingLoops) {
+  for (const char* name : {"hum", "creak"}) {
+    SoundData loop;
+    loop.file = String("sounds/") + name + ".wav";
+    loop.fileExists = 1;
+    loop.rep = 2;
+    world.AddSoundDefinition(name, loop);
+  }
+  WorldElem* mill = AddElement(1000.0f, 1000.0f);
+  mill->sounds[WorldElem::kSoundAmbient] = "hum";
+  mill->sounds[WorldElem::kSoundMoving] = "creak";
+  mill->fadeValue = 0.5f;
+  world.fogOfWar = 1;
+  world.frameTime = 0.5f;  // fades in at once
+  auto frame = [&] {
+    world.ClearLoopSoundRequests();
+    world.RequestElementLoopSounds(*mill);
+    world.UpdateSoundFades();
+  };
+  frame();
+  EXPECT_TRUE(device.plays.empty());  // not seen yet under the fog of war
+  mill->seen = 1;
+  frame();
+  ASSERT_EQ(device.plays.size(), 1u);
+  EXPECT_EQ(device.plays[0].name, "hum");
+  EXPECT_TRUE(device.plays[0].loop);
+  EXPECT_NEAR(device.plays[0].volume, std::pow(0.5f, 1.5f), 1e-5f);
+  mill->moving = 1;
+  frame();
+  ASSERT_EQ(device.plays.size(), 2u);
+  EXPECT_EQ(device.plays[1].name, "creak");
+  // Standing again, the moving sound fades out and stops; the ambient sound plays on.
+  mill->moving = 0;
+  frame();
+  frame();
+  EXPECT_EQ(device.stopped, std::vector<int>{2});
+}
+
+// A definition not loaded on demand is loaded when it is added; without sound the world takes
+// no definition and no request.
+TEST_F(SoundEventsTest, DefinitionsLoadAtOnceUnlessOnDemandAndNothingIsTakenWithoutSound) {
+  SoundData bell;
+  bell.file = "sounds/bell.wav";
+  bell.fileExists = 1;
+  bell.rep = 3;
+  bell.loadOnDemand = 0;
+  EXPECT_TRUE(world.AddSoundDefinition("bell", bell));
+  EXPECT_EQ(device.loads.back(), "bell|sounds/bell.wav|3");
+  EXPECT_EQ(world.soundDefinitions.Find("bell")->loaded, 1);
+  world.soundsOff = 1;
+  device.loads.clear();
+  EXPECT_FALSE(world.AddSoundDefinition("gong", bell));
+  EXPECT_EQ(world.soundDefinitions.Find("gong"), nullptr);
+  Walk();
+  world.PlaySoundAt(nullptr, "bell", -1, 1000.0f, 1000.0f);
+  world.ClearLoopSoundRequests();
+  world.RequestLoopSound("bell", 1.0f, -1, 0.0f, 1000.0f, 1000.0f);
+  world.UpdateSoundFades();
+  EXPECT_FLOAT_EQ(world.PlaySpeech("lang\\en\\line.ogg"), 0.0f);
+  EXPECT_TRUE(device.plays.empty());
+  EXPECT_TRUE(device.loads.empty());
+}
+
+// Stopping an element's sounds fades them out at 2 per second, by key or all of them, and
+// stops each instance once silent; the world update drops entries whose element has gone.
+TEST_F(SoundEventsTest, StoppedTiedSoundsFadeOutOverTimeAndStopWhenSilent) {
+  WorldElem* rat = AddElement(1000.0f, 1000.0f);
+  WorldElem* bat = AddElement(1000.0f, 1000.0f);
+  world.PlaySoundAt(rat, "step", 1, 1000.0f, 1000.0f);  // id 1
+  Walk();
+  world.PlaySoundAt(rat, "step", 2, 1000.0f, 1000.0f);  // id 2
+  Walk();
+  world.PlaySoundAt(bat, "step", 1, 1000.0f, 1000.0f);  // id 3
+  ASSERT_EQ(world.objectSounds.GetCount(), 3);
+  world.StopObjSounds(rat, 1);
+  world.FadeTiedSounds(0.25f);
+  device.volumes.clear();
+  world.UpdateTiedSounds();
+  // Half faded: the volume curve of half the volume.
+  EXPECT_NEAR(device.VolumeOf(1), 0.35355339f, 1e-5f);
+  EXPECT_FLOAT_EQ(device.VolumeOf(2), 1.0f);
+  EXPECT_FLOAT_EQ(device.VolumeOf(3), 1.0f);
+  EXPECT_TRUE(device.stopped.empty());
+  world.FadeTiedSounds(0.25f);
+  EXPECT_EQ(device.stopped, std::vector<int>{1});
+  EXPECT_EQ(world.objectSounds.GetCount(), 2);
+  // Key -1 fades all of the element's sounds, and none of another's.
+  world.StopObjSounds(rat, -1);
+  for (int i = 0; i < 6; ++i) world.FadeTiedSounds(0.1f);
+  EXPECT_EQ(device.stopped, (std::vector<int>{1, 2}));
+  ASSERT_EQ(world.objectSounds.GetCount(), 1);
+  // The bat is deleted: the next update drops its sound.
+  world.DelObj(bat->objectId, true);
+  world.FadeTiedSounds(0.0f);
+  EXPECT_EQ(world.objectSounds.GetCount(), 0);
+}
+
+TEST_F(SoundEventsTest, TiedSoundsPauseAndResumeWhileTheDeviceStillHasThem) {
+  WorldElem* rat = AddElement(1000.0f, 1000.0f);
+  world.PlaySoundAt(rat, "step", 1, 1000.0f, 1000.0f);  // id 1
+  Walk();
+  world.PlaySoundAt(rat, "step", 1, 1000.0f, 1000.0f);  // id 2
+  device.stopped.push_back(2);  // ended meanwhile
+  world.PauseTiedSounds();
+  EXPECT_EQ(device.paused, std::vector<int>{1});
+  world.ResumeTiedSounds();
+  EXPECT_EQ(device.unpaused, std::vector<int>{1});
+}
+
+// One speech line at a time: a new line stops the one before, a line whose file does not
+// load answers 0 and leaves the line before stopped; its volume follows the setting.
+TEST_F(SoundEventsTest, TheSpeechChannelPlaysOneLineAtATime) {
+  device.lengths[WorldCtrl::kSpeechChannel] = 4.0;
+  world.ownSpeechVolume = 0.25f;
+  EXPECT_FLOAT_EQ(world.PlaySpeech("lang\\en\\speech\\elder_1.ogg"), 4.0f);
+  ASSERT_EQ(device.plays.size(), 1u);
+  EXPECT_EQ(device.plays[0].name, "__speechwav__");
+  EXPECT_FLOAT_EQ(device.plays[0].volume, 0.125f);
+  EXPECT_EQ(device.loads.back(), "__speechwav__|lang\\en\\speech\\elder_1.ogg|4");
+  EXPECT_EQ(world.GetSpeechSoundId(), 1);
+  world.SetSpeechVolume(1.0f);
+  EXPECT_FLOAT_EQ(device.VolumeOf(1), 1.0f);
+  // The next line replaces the first.
+  EXPECT_FLOAT_EQ(world.PlaySpeech("lang\\en\\speech\\elder_2.ogg"), 4.0f);
+  EXPECT_EQ(device.stopped, std::vector<int>{1});
+  EXPECT_EQ(device.unloads, std::vector<std::string>{"__speechwav__"});
+  device.failLoads = true;
+  EXPECT_FLOAT_EQ(world.PlaySpeech("lang\\en\\speech\\missing.ogg"), 0.0f);
+  EXPECT_EQ(device.stopped, (std::vector<int>{1, 2}));
+  EXPECT_EQ(world.GetSpeechSoundId(), -1);
+  world.StopSpeech();
+  EXPECT_EQ(device.stopped.size(), 2u);
+}
+
+// Stopping all sounds stops the last ambient instance of each definition and every loop
+// channel, which start afresh when asked for again.
+TEST_F(SoundEventsTest, StoppingAllSoundsStopsTheAmbientInstancesAndTheLoops) {
+  world.PlaySound("step", 0.0f, true, true);  // id 1, ambient
+  Walk();
+  world.PlaySound("step", 0.0f, false, true);  // id 2, an effect: it plays its course
+  SoundData fire;
+  fire.file = "sounds/fire.wav";
+  fire.fileExists = 1;
+  world.AddSoundDefinition("fire", fire);
+  world.frameTime = 0.1f;
+  world.ClearLoopSoundRequests();
+  world.RequestLoopSound("fire", 1.0f, -1, 0.0f, 1000.0f, 1000.0f);
+  world.UpdateSoundFades();  // id 3
+  world.StopAllSounds();
+  // The ambient instance was replaced by the effect as the definition's last one: only the
+  // loop is left to stop.
+  EXPECT_EQ(device.stopped, std::vector<int>{3});
+  EXPECT_FALSE(world.soundDefinitions.Find("fire")->loopChannels[0].started);
+  Walk();
+  world.PlaySound("step", 0.0f, true, true);  // id 4, ambient
+  world.StopAllSounds();
+  EXPECT_EQ(device.stopped, (std::vector<int>{3, 4}));
+  EXPECT_EQ(world.soundDefinitions.Find("step")->lastSoundId, -1);
+  // Unloading forgets what the device held.
+  world.UnloadAllSounds();
+  EXPECT_EQ(device.unloads.back(), "*");
+  EXPECT_EQ(world.soundDefinitions.Find("step")->loaded, 0);
+}
+
+TEST_F(SoundEventsTest, PreloadingLoadsEachElementsSoundsWithTheirVariantsOnce) {
+  SoundData creak;
+  creak.file = "sounds/creak.wav";
+  creak.fileExists = 1;
+  creak.rep = 3;
+  creak.alternative.Add(String("step"));
+  world.AddSoundDefinition("creak", creak);
+  WorldElem* door = AddElement(1000.0f, 1000.0f);
+  door->sounds[0] = "creak";
+  door->sounds[4] = "sounds/slam.ogg";
+  door->sounds[5] = "unknown";
+  AddElement(1100.0f, 1000.0f)->sounds[1] = "creak";
+  world.PreloadObjectSounds();
+  EXPECT_EQ(device.loads, (std::vector<std::string>{"creak|sounds/creak.wav|3", "step|sounds/step.wav|2",
+                                                    "sounds/slam.ogg|sounds/slam.ogg|4"}));
+  world.soundsOff = 1;
+  device.loads.clear();
+  world.PreloadObjectSounds();
+  EXPECT_TRUE(device.loads.empty());
+}
+
+// The level's random sounds play at a random time of their period once the game has run for
+// the level's minimum time, ambient and at full volume.
+TEST(RandomLevelSoundsTest, EachPlaysWithinHalfToOneAndAHalfPeriods) {
+  RecordingSoundDevice device;
+  InstallRecordingSoundDevice installed{device};
+  GameCtrl ctrl;
+  WorldCtrl& world = ctrl.GetWorld();
+  SoundData owl;
+  owl.file = "sounds/owl.wav";
+  owl.fileExists = 1;
+  owl.minTimeDiff = 0.0f;
+  world.AddSoundDefinition("owl", owl);
+  ctrl.engineSettings.ambientMusicVolume = 0.25f;
+  ctrl.minTimeBetweenRndSounds = 30.0f;
+  ctrl.randomSoundCount = 1;
+  ctrl.randomSounds[0].name = "owl";
+  ctrl.randomSounds[0].period = 10.0f;
+  ctrl.randomSounds[0].nextTime = 10.0;
+  std::vector<double> times;
+  for (int i = 0; i < 2000; ++i) {
+    ctrl.AddGameTime(0.1f);
+    const size_t before = device.plays.size();
+    world.PlayRandomLevelSounds(0.1f);
+    if (device.plays.size() > before) times.push_back(ctrl.GetGameClock());
+  }
+  ASSERT_GT(times.size(), 10u);
+  // Nothing before the level's minimum time.
+  EXPECT_GE(times[0], 30.0);
+  for (size_t i = 1; i < times.size(); ++i) {
+    EXPECT_GE(times[i] - times[i - 1], 5.0 - 0.11);
+    EXPECT_LE(times[i] - times[i - 1], 15.0 + 0.11);
+  }
+  EXPECT_FLOAT_EQ(device.plays[0].volume, 0.125f);
 }
 
 // A controller that records the music and video requests.
