@@ -36,12 +36,12 @@ class EmissionTest : public WorldFixture {
   void SetUp() override {
     WorldFixture::SetUp();
     puff = world.effectSystem.AddEffect("puff");
-    puff->m_ParticleEffects.GetSlot(puff->m_ParticleEffects.Add())->m_Life = 0.0;
+    puff->m_Particles.GetSlot(puff->m_Particles.Add())->Life = 0.0;
     VisualEffect* emitter = world.effectSystem.AddEffect("emitter");
-    source = emitter->m_ParticleEffects.GetSlot(emitter->m_ParticleEffects.Add());
-    source->m_Life = 0.0;
-    source->m_EmitEffect = puff;
-    source->m_EmitEffectPerTime = 8.0f;
+    source = emitter->m_Particles.GetSlot(emitter->m_Particles.Add());
+    source->Life = 0.0;
+    source->emittedEffect = puff;
+    source->EmitEffectPerTime = 8.0f;
   }
   // The effects the emitter has made so far (all but itself).
   int Puffs() const { return world.GetEffectCount() - 1; }
@@ -96,7 +96,7 @@ TEST_F(EmissionTest, EmittersOutsideTheInnerCellsOrAboveTheDetailLevelEmitNothin
   };
   for (const Case& c : cases) {
     while (world.effectObjects.GetCount() > 0) world.DelEffect(world.effectObjects.GetIdAt(0));
-    source->m_DetailLevel = c.detail;
+    source->DetailLevel = c.detail;
     ASSERT_TRUE(world.SpawnEffect("emitter", c.x, c.y, 0.0f, 0.0f, nullptr, 0.0, true));
     Advance(0.25f);
     EXPECT_EQ(Puffs(), c.puffs) << c.x << " " << c.detail;
@@ -104,8 +104,8 @@ TEST_F(EmissionTest, EmittersOutsideTheInnerCellsOrAboveTheDetailLevelEmitNothin
 }
 
 TEST_F(EmissionTest, RandomCountsTakeTheFractionByChance) {
-  source->m_EmitEffectRand = 1;
-  source->m_EmitEffectPerTime = 10.0f;  // r x s = 2.5 in a quarter second
+  source->EmitEffectRand = 1;
+  source->EmitEffectPerTime = 10.0f;  // r x s = 2.5 in a quarter second
   ASSERT_TRUE(world.SpawnEffect("emitter", 700.0f, 100.0f, 0.0f, 0.0f, nullptr, 0.0, true));
   int twos = 0, threes = 0;
   for (int frame = 0; frame < 40; ++frame) {
@@ -121,9 +121,9 @@ TEST_F(EmissionTest, RandomCountsTakeTheFractionByChance) {
 }
 
 TEST_F(EmissionTest, TrailElementsSpawnNoChildEffect) {
-  source->m_TraceNumber = 1;
-  source->m_EmitEffect = nullptr;
-  source->m_EmitEffectName = "trace:sword.png";
+  source->traceColumn = 1;
+  source->emittedEffect = nullptr;
+  source->EmitEffect = "trace:sword.png";
   ASSERT_TRUE(world.SpawnEffect("emitter", 700.0f, 100.0f, 0.0f, 0.0f, nullptr, 0.0, true));
   Advance(0.25f);
   EXPECT_EQ(Puffs(), 0);
