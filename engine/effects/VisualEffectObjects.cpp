@@ -19,18 +19,24 @@ constexpr int kCurveNumbers = 64;
 
 Vec3 Multiply(const Vec3& a, const Vec3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 
-bool IsOdd100(float r) { return (int64_t(double(r) * 100.0) & 1) != 0; }
+// The integer part of 100 x r (a product in single precision) is odd.
+bool IsOdd100(float r) {
+  const float v = r * 100.0f;
+  return v == v && v < 1e9f && v > -1e9f && (int64_t(v) & 1) != 0;
+}
 
 // Reads a list of numbers in groups into a spline; shared by the motion curve and the life
 // curve. 0 when the key gives no numbers, else 1; faults are the system's errors.
 template <class T, class Store>
 int ReadKeyedCurve(ConfigFileReader& reader, VisualEffectSystem& system, int entry, const char* key, int group,
-                   const char* countMessage, const char* effectName, BezierSpline<T>& spline, Store store) {
+                   const char* countMessage, bool countNamesEntry, BezierSpline<T>& spline, Store store) {
+  const char* desc = reader.GetEntryDesc(entry);
+  const char* effectName = desc ? desc : "";
   float numbers[kCurveNumbers];
   const int n = reader.GetFloatList(key, numbers, kCurveNumbers, entry);
   if (n <= 0) return 0;
   if (n % group != 0) {
-    if (effectName) system.Error(countMessage, key, effectName);
+    if (countNamesEntry) system.Error(countMessage, key, effectName);
     system.Error(countMessage, key);
   }
   spline.Clear();
@@ -40,15 +46,10 @@ int ReadKeyedCurve(ConfigFileReader& reader, VisualEffectSystem& system, int ent
     k.time = numbers[i * group];
     store(k.value, numbers + i * group + 1);
     if (i > 0 && k.time < spline.GetKey(i - 1).time)
-      system.Error("Invalid order in bezier curve of entry '%s'", effectName ? effectName : "");
+      system.Error("Invalid order in bezier curve of entry '%s'", effectName);
   }
   spline.ComputeTangents(1.0f);
   return 1;
-}
-
-const char* EntryName(ConfigFileReader& reader, int entry) {
-  const char* desc = reader.GetEntryDesc(entry);
-  return desc ? desc : "";
 }
 
 }  // namespace
@@ -150,7 +151,7 @@ bool VisualEffectMotion::IsConstant() const {
 }
 
 int VisualEffectMotion::ReadCurve(ConfigFileReader& reader, VisualEffectSystem& system, int entry) {
-  return ReadKeyedCurve(reader, system, entry, "curve", 4, "Invalid %s entry in '%s'", EntryName(reader, entry), curve,
+  return ReadKeyedCurve(reader, system, entry, "curve", 4, "Invalid %s entry in '%s'", true, curve,
                         [](Vec3& value, const float* p) { value = {p[0], p[1], p[2]}; });
 }
 
@@ -334,7 +335,7 @@ void VisualEffectElement::UpdateStaticFlag() {
 }
 
 int VisualEffectElement::ReadLifeCountBez(ConfigFileReader& reader, VisualEffectSystem& system, int entry) {
-  return ReadKeyedCurve(reader, system, entry, "LifeCountBez", 2, "Invalid %s entry", nullptr, LifeCountBez,
+  return ReadKeyedCurve(reader, system, entry, "LifeCountBez", 2, "Invalid %s entry", false, LifeCountBez,
                         [](float& value, const float* p) { value = p[0]; });
 }
 

@@ -32,6 +32,7 @@ VisualEffectSystem::VisualEffectSystem() {
   SetThrowOnError(true);
   m_DrawList.reserve(1024);
   m_Batch.reserve(kBatchCapacity);
+  m_LastBatch.reserve(kBatchCapacity);
   g_EffectSystemCreated = this;
 }
 
@@ -102,7 +103,13 @@ void VisualEffectSystem::PreloadEffect(String name) {
 }
 
 void VisualEffectSystem::PrepareEffect(VisualEffect* effect) {
-  if (!effect) return;
+  // Effects that emit each other in a ring are prepared once round the ring.
+  if (!effect || m_PrepareDepth >= kMaxPrepareDepth) return;
+  ++m_PrepareDepth;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{m_PrepareDepth};
   for (int k = 0; k < effect->m_Particles.GetCount(); ++k) {
     ParticleEffect& e = *effect->m_Particles.GetAt(k);
     if (!e.loadedTexture) {
@@ -336,7 +343,7 @@ void VisualEffectSystem::SetBatchTexture(RVM_Texture* texture, const char* name,
   m_BatchFrame = frame;
 }
 
-void VisualEffectSystem::FlushBatch() {
+void VisualEffectSystem::FlushBatch(bool keepTexture) {
   if (m_Batch.empty()) return;
   ++m_DrawCallCount;
   if (m_Gfx) {
@@ -346,8 +353,10 @@ void VisualEffectSystem::FlushBatch() {
   // Drawing the batch belongs to the shader particle system (billboard mode the low 8 bits of
   // m_BatchBillBoard, texture m_BatchTexture); the batch is then emptied.
   m_FlushSizes.push_back(int(m_Batch.size()));
+  m_LastBatch.swap(m_Batch);
   m_Batch.clear();
-  m_BatchTexture = nullptr;
+  // A full batch drawn in the middle of a run leaves its texture bound for the rest.
+  if (!keepTexture) m_BatchTexture = nullptr;
 }
 
 void VisualEffectSystem::AddParticle(VisualEffectObject& object, double local) {
@@ -422,7 +431,7 @@ void VisualEffectSystem::AddParticle(VisualEffectObject& object, double local) {
     }
   }
   p.color = (alpha << 24) | (r << 16) | (g << 8) | b;
-  if (int(m_Batch.size()) >= kBatchCapacity) FlushBatch();
+  if (int(m_Batch.size()) >= kBatchCapacity) FlushBatch(true);
   m_Batch.push_back(p);
   ++m_DrawnCount;
 }

@@ -356,9 +356,9 @@ class VisualEffectSystem : public ErrorClass {
   RVM_Matrix m_InvViewMatrix = RVM_Matrix::Identity();
   int32_t m_DetailLevel = 100;
 
-  // The particles collected for the next batch draw, and what each flush drew (the number of
-  // particles per flush, for the frame statistics and tests).
-  std::vector<EffectParticleRecord> m_Batch;
+  // The particles collected for the next batch draw, the batch drawn last, and the number of
+  // particles of every batch drawn this frame.
+  std::vector<EffectParticleRecord> m_Batch, m_LastBatch;
   std::vector<int> m_FlushSizes;
 
  private:
@@ -381,7 +381,7 @@ class VisualEffectSystem : public ErrorClass {
   void DrawObject(VisualEffectObject& object);
   void BreakBatchFor(const VisualEffectElement& element);
   void SetBatchTexture(RVM_Texture* texture, const char* name, float time);
-  void FlushBatch();
+  void FlushBatch(bool keepTexture = false);
   void AddParticle(VisualEffectObject& object, double local);
   void DrawMesh(VisualEffectObject& object, double local);
   void PlaceMesh(VisualEffectObject& object);
@@ -395,6 +395,8 @@ class VisualEffectSystem : public ErrorClass {
   SearchTree<RVM_ShaderEffect*> m_Shaders;  // by name, into m_ShaderStore
   std::vector<std::unique_ptr<RVM_ShaderEffect>> m_ShaderStore;
   SavedStates m_Saved;
+  int m_PrepareDepth = 0;
+  static constexpr int kMaxPrepareDepth = 16;
 };
 
 // The system that the constructor made last (the trail code reaches the device through it),
