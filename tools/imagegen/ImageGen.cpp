@@ -1,9 +1,9 @@
 // imagegen <data folder>: writes the demo game's images below the folder: the start-up
 // logo as an uncompressed 32-bit ".dds", the GUI's buttons, cursors, scroll bar and check
 // box parts, the start menu's windows and arrow buttons, the levels' floor and wall
-// textures and the items' pictures as ".png", the highlights' glows as ".jpg", the models'
-// textures as opaque ".dds" (wood, stone, cloth, skin, bone, steel) and the glyph grid of the
-// game's font. Every image is drawn from a few shapes and a fixed hash for grain, so the output
+// textures, the items' pictures and the effects' particles as ".png", the highlights' glows
+// as ".jpg", the models' textures as opaque ".dds" (wood, stone, cloth, skin, bone, steel) and
+// the glyph grid of the game's font. Every image is drawn from a few shapes and a fixed hash for grain, so the output
 // is the same on every run.
 
 #include <png.h>
@@ -496,6 +496,45 @@ Image Glow(int size, uint32_t colour, float sharpness) {
     }
   return image;
 }
+// An effect particle: the colour everywhere, its alpha falling from the centre to 0 at the
+// rim; sharpness shapes the fall-off.
+Image Particle(int size, uint32_t colour, float sharpness) {
+  Image image(size, size, 0);
+  const float half = float(size) / 2.0f;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float d = std::hypot(float(x) + 0.5f - half, float(y) + 0.5f - half) / half;
+      const float t = std::pow(std::max(0.0f, 1.0f - d), sharpness);
+      image.at(x, y) = uint32_t(std::lround(255.0f * t)) << 24 | (colour & 0x00FFFFFFu);
+    }
+  return image;
+}
+// A four-pointed sparkle: two thin crossing rays over a small soft centre.
+Image Sparkle(int size, uint32_t colour) {
+  Image image = Particle(size, colour, 3.0f);
+  const float half = float(size) / 2.0f;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float dx = std::fabs(float(x) + 0.5f - half) / half, dy = std::fabs(float(y) + 0.5f - half) / half;
+      const float ray = std::max(std::max(0.0f, 1.0f - dx) * std::max(0.0f, 1.0f - dy * 12.0f),
+                                 std::max(0.0f, 1.0f - dy) * std::max(0.0f, 1.0f - dx * 12.0f));
+      const uint32_t a = std::max(image.at(x, y) >> 24, uint32_t(std::lround(255.0f * ray)));
+      image.at(x, y) = a << 24 | (colour & 0x00FFFFFFu);
+    }
+  return image;
+}
+// A weapon trail's strip: opaque along its middle, fading to its two long edges and towards
+// its end (the texture's right side).
+Image TrailStrip(int width, int height, uint32_t colour) {
+  Image image(width, height, 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const float across = 1.0f - std::fabs((float(y) + 0.5f) / float(height) * 2.0f - 1.0f);
+      const float along = 1.0f - (float(x) + 0.5f) / float(width);
+      image.at(x, y) = uint32_t(std::lround(255.0f * across * along)) << 24 | (colour & 0x00FFFFFFu);
+    }
+  return image;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -568,6 +607,14 @@ int main(int argc, char** argv) {
       {"graphics/items/bucket.png", ItemIcon(BucketShape, 0xFFA07040)},
       {"graphics/effects/glow1.jpg", Glow(64, 0xFFFFF0C0, 1.5f)},
       {"graphics/effects/glow2.jpg", Glow(64, 0xFFC0E0FF, 3.0f)},
+      {"graphics/effects/fx_fire.png", Particle(32, 0xFFFFA040, 1.5f)},
+      {"graphics/effects/fx_shadow.png", Particle(32, 0xFF9050E0, 1.2f)},
+      {"graphics/effects/fx_spark.png", Sparkle(32, 0xFFFFF0B0)},
+      {"graphics/effects/fx_heal.png", Sparkle(32, 0xFF80FF90)},
+      {"graphics/effects/fx_blood.png", Particle(32, 0xFFA01010, 1.0f)},
+      {"graphics/effects/fx_flame.png", Particle(32, 0xFFFF8020, 2.0f)},
+      {"graphics/effects/fx_glow.png", Particle(64, 0xFFFFE8A0, 2.5f)},
+      {"graphics/effects/fx_trail.png", TrailStrip(64, 16, 0xFFE0E8FF)},
       {"graphics/items/key.png", ItemIcon(KeyShape, 0xFFC0A040)},
   };
   const Output textures[] = {

@@ -845,6 +845,16 @@ class WorldCtrl : public VSD_Viewer {
   // Spawns every element of the definition (the client's visual effects).
   void SpawnObject(VisualEffect* effect, float px, float py, float pz, float angle, WorldElemGridBase* parent,
                    float lifeTime, double timeOffset, bool allElements);
+  // The instances of one element of a spawn: Count objects with their count indices, random
+  // values (the shared ones where not negative), start time and trail id, and the emissions
+  // they would have made since their birth.
+  void SpawnEffectElement(VisualEffect* effect, VisualEffectElement& element, int kind, int listIndex, float px,
+                          float py, float pz, float angle, WorldElemGridBase* parent, float lifeTime,
+                          double timeOffset, const float shared[4]);
+  // Pre-rolled emissions stop at this spawn depth, and one element pre-rolls at most
+  // kMaxPreRoll emissions.
+  static constexpr int kMaxEmitDepth = 8;
+  static constexpr int kMaxPreRoll = 4096;
   // The level view's global fade value and its speed per second.
   float viewFade = 1.0f, viewFadeSpeed = 0.0f;
 

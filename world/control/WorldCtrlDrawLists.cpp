@@ -119,7 +119,7 @@ void WorldCtrl::CollectVisibleEffects() {
       auto* effect = dynamic_cast<EffectObj*>(cell.effects.GetAt(k));
       if (!effect || !effect->m_Element) continue;
       const VisualEffectElement& e = *effect->m_Element;
-      if (effect->m_Time < e.m_BirthTime + double(e.m_BirthCountOff) * double(effect->m_H)) continue;
+      if (effect->m_Time < e.BirthTime + double(e.BirthCountOff) * double(effect->m_CountIndex)) continue;
       const Vec2 p = effect->GetPos();
       if (fogOfWar > 0) {
         const int tx = int(p.x / tileW), ty = int(p.y / tileH);
@@ -130,7 +130,7 @@ void WorldCtrl::CollectVisibleEffects() {
         }
         if (!seen) continue;
       }
-      if (GetDistanceOutsideView(p.x, p.y) > e.m_VSize) continue;
+      if (GetDistanceOutsideView(p.x, p.y) > e.vsize) continue;
       if (mode != 0 && mode != 2) {
         WorldElemBase* carrier = effect->parent.Get();
         auto* element = dynamic_cast<WorldElem*>(carrier);
@@ -165,12 +165,12 @@ void WorldCtrl::AddEffectToDrawList(EffectObj* effect) {
   entry->translucent = 1;
   entry->groundHeight = f;
   entry->alpha = o;
-  const bool screenLayer = effect->m_Element && effect->m_Element->m_BillBoard == 3;
+  const bool screenLayer = effect->m_Element && effect->m_Element->BillBoard == 3;
   if (screenLayer) {
     entry->depthKey = entry->sortDepth = -1000.0f;
   } else {
     const RVM_Matrix view = g_Gfx ? g_Gfx->GetViewMatrix() : viewMatrix;
-    entry->depthKey = entry->sortDepth = ViewDepth(view, Vec3{effect->m_Pos.x, effect->m_Pos.y, effect->m_Pos.z});
+    entry->depthKey = entry->sortDepth = ViewDepth(view, Vec3{effect->m_Origin.x, effect->m_Origin.y, effect->m_Origin.z});
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/Random.h"
 #include "engine/gfx/RVM_Matrix.h"
+#include "engine/scene/RVM_3dObject.h"
 #include "world/control/WorldCtrl.h"
 
 int WorldCtrl::NewEffectObj(VisualEffect* effect, int kind, int listIndex, float px, float py, float pz, float angle,
@@ -15,10 +16,8 @@ int WorldCtrl::NewEffectObj(VisualEffect* effect, int kind, int listIndex, float
   object->m_Kind = kind;
   object->m_ListIndex = listIndex;
   object->m_Element = effect ? effect->GetElement(kind, listIndex) : nullptr;
-  object->m_Pos = {px, py, pz};
-  object->m_Rotation[0] = object->m_Rotation[1] = 0.0f;
-  object->m_Rotation[2] = std::sin(angle / 2.0f);
-  object->m_Rotation[3] = std::cos(angle / 2.0f);
+  object->m_Origin = {px, py, pz};
+  object->m_Orientation = RVM_Quaternion{0.0f, 0.0f, std::sin(angle / 2.0f), std::cos(angle / 2.0f)};
   object->angle = WrapAngle(angle);
   object->m_Active = 1;
   if (auto* carrier = parent ? dynamic_cast<WorldElem*>(parent) : nullptr) {
@@ -60,7 +59,7 @@ void WorldCtrl::UpdateEffects(float dt) {
           DelEffect(effect->objectId);
           continue;
         }
-        effect->Update(dt);
+        effect->Advance(dt);
         effect->UpdateFade(dt);
         effect->updateFrame = effectFrame;
         if (effect->timeOfDeath > 0.0) {
@@ -89,12 +88,12 @@ void WorldCtrl::SetEffectSpawnCapacity(int n) {
 
 void WorldCtrl::ScheduleEffectSpawns(EffectObj& effect, float dt) {
   const VisualEffectElement* element = effect.m_Element;
-  if (!element || effectSystem.m_DetailLevel < element->m_DetailLevel) return;
-  if (!element->m_EmitEffect && element->m_TraceNumber <= 0) return;
-  const double r = element->m_EmitEffectPerTime;
-  const double started = effect.m_Time - (element->m_BirthTime + double(element->m_BirthCountOff) * effect.m_H);
+  if (!element || effectSystem.m_DetailLevel < element->DetailLevel) return;
+  if (!element->emittedEffect && element->traceColumn <= 0) return;
+  const double r = element->EmitEffectPerTime;
+  const double started = effect.m_Time - (element->BirthTime + double(element->BirthCountOff) * effect.m_CountIndex);
   if (!(r > 0.0) || started < 0.0) return;
-  const double s = double(dt) * element->m_Speed;
+  const double s = double(dt) * element->Speed;
   auto record = [&](double offset) {
     if (effectSpawnCount >= effectSpawnCapacity) return;
     EffectSpawnRecord& spawn = effectSpawns[size_t(effectSpawnCount++)];
@@ -103,7 +102,7 @@ void WorldCtrl::ScheduleEffectSpawns(EffectObj& effect, float dt) {
     spawn.groundHeight = effect.GetGroundZ();
     spawn.groundFlags = effect.groundFlags;
   };
-  if (element->m_EmitEffectRand) {
+  if (element->EmitEffectRand) {
     int n = int(r * s);
     if (r * std::fmod(s, 1.0 / r) > RandomFloat01()) ++n;
     for (int k = 0; k < n; ++k) record(s * (RandomFloat01() * 0.5 - 0.25 + k + 0.5) / n);
@@ -114,27 +113,60 @@ void WorldCtrl::ScheduleEffectSpawns(EffectObj& effect, float dt) {
   if (s < p - phase) return;
   const double first = s - (p - phase);
   const int count = int(first / p) + 1;
-  for (int j = element->m_TraceNumber > 0 ? count - 1 : 0; j < count; ++j) record(first - j * p);
+  for (int j = element->traceColumn > 0 ? count - 1 : 0; j < count; ++j) record(first - j * p);
 }
 
 void WorldCtrl::EmitFromEffect(double t, EffectObj& effect, float groundHeight, uint8_t groundFlags) {
   const VisualEffectElement* element = effect.m_Element;
-  // Trail points belong to the effect system's trail sets; only child effects are spawned here.
-  if (!element || element->m_TraceNumber > 0 || !element->m_EmitEffect) return;
-  Vec3 offset;
-  const float* volume = element->m_EmitEffectVolume;
-  if (volume[0] != 0.0f || volume[1] != 0.0f || volume[2] != 0.0f) {
-    const float u0 = NextRandomFloat(), u1 = NextRandomFloat(), u2 = NextRandomFloat();
-    const Vec3 local{(u0 - 0.5f) * effect.m_Size[0] * volume[0], (u1 - 0.5f) * effect.m_Size[1] * volume[1],
-                     (u2 - 0.5f) * effect.m_Size[2] * volume[2]};
-    RVM_Matrix rotation;
-    rotation.SetRotationQuaternion(
-        RVM_Quaternion{effect.m_Rotation[0], effect.m_Rotation[1], effect.m_Rotation[2], effect.m_Rotation[3]});
-    offset = TransformCoord(rotation, local);
-  }
-  const Vec3 base{effect.m_Pos.x, effect.m_Pos.y, effect.m_Pos.z - effect.GetGroundZ()};
-  const Vec3 at = base + offset;
+  if (!element) return;
   (void)groundHeight;
   (void)groundFlags;
-  SpawnObject(element->m_EmitEffect, at.x, at.y, at.z, effect.GetAngle(), nullptr, 0.0f, t, true);
+  if (element->traceColumn > 0) {
+    // A trail point where the object was t seconds ago, in its element's trail column of the
+    // object's trail.
+    const char* texture = element->EmitEffect.GetLength() > 6 ? element->EmitEffect.CStr() + 6 : "";
+    const Vec3 at = effect.GetPositionAt(-t);
+    const float remaining = element->TraceEffectLifeTime - float(t);
+    if (element->TraceEffectWidth <= 0.0f) {
+      effectSystem.AddTracePoint(texture, effect.m_TraceBlock, at, 0.0f, remaining, element->TraceEffectLifeTime,
+                                 element->TraceEffectFlag != 0, element->TraceEffectTexScale);
+    } else {
+      effectSystem.AddTracePointFromEffect(texture, effect.m_TraceBlock, at, 0.0f, remaining,
+                                           element->TraceEffectLifeTime, element->TraceEffectFlag != 0,
+                                           element->TraceEffectTexScale, GetViewDirection(),
+                                           element->TraceEffectWidth * 0.5f);
+    }
+    return;
+  }
+  if (!element->emittedEffect) return;
+  const Vec3& volume = element->EmitEffectVolume;
+  const float u0 = NextRandomFloat(), u1 = NextRandomFloat(), u2 = NextRandomFloat();
+  const Vec3 local{(u0 - 0.5f) * effect.m_Scale.x * volume.x, (u1 - 0.5f) * effect.m_Scale.y * volume.y,
+                   (u2 - 0.5f) * effect.m_Scale.z * volume.z};
+  WorldElemGridBase* root = effect.parent.Get() ? effect.GetRootParent(true) : nullptr;
+  const bool rootCounts =
+      root && root != &effect && root->elementType != kElemEffect && root->elementType != kElemNone;
+  RVM_Quaternion rotation = QuatMultiply(effect.m_Rotation, effect.m_Orientation);
+  Vec3 base;
+  float spawnAngle = 0.0f;
+  WorldElemGridBase* spawnParent = nullptr;
+  if (element->EmitEffectLocal && rootCounts) {
+    // In the frame of the root carrier: the object's place relative to it, turned back by the
+    // carrier's heading, so the emitted effect moves with the carrier.
+    const double a = -double(root->GetAngle());
+    const Vec3 relative{effect.m_Origin.x - effect.parentOffset.x, effect.m_Origin.y - effect.parentOffset.y,
+                        effect.m_Origin.z - effect.parentOffset.z};
+    base = {float(relative.x * std::cos(a) - relative.y * std::sin(a)),
+            float(relative.x * std::sin(a) + relative.y * std::cos(a)), relative.z};
+    rotation = QuatMultiply(rotation, RVM_Quaternion{0.0f, 0.0f, float(std::sin(a / 2.0)), float(std::cos(a / 2.0))});
+    spawnParent = root;
+  } else {
+    base = effect.GetPositionAt(-t);
+    base.z -= effect.GetGroundZ();
+    spawnAngle = effect.GetAngle();
+  }
+  RVM_Matrix turn;
+  turn.SetRotationQuaternion(rotation);
+  const Vec3 at = base + TransformCoord(turn, local);
+  SpawnObject(element->emittedEffect, at.x, at.y, at.z, spawnAngle, spawnParent, 0.0f, t, true);
 }

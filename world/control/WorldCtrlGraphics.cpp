@@ -76,8 +76,13 @@ void WorldCtrl::InitGraphics() {
     }
   }
 
-  if (device) effectSystem.Init(gfx);
-  ReportLoadProgress(18);
+  if (device) {
+    effectSystem.Init(gfx);
+    ReportLoadProgress(18);
+    effectSystem.LoadEffects("cfg\\effects.cfg", false);
+  } else {
+    ReportLoadProgress(18);
+  }
   ReportLoadProgress(25);
   ReportLoadProgress(39);
 

@@ -15,7 +15,7 @@ EffectObj::EffectObj() {
 }
 
 void EffectObj::SetZ(float height) {
-  m_Pos.z = height;
+  m_Origin.z = height;
   m_Dirty = 1;
   UpdateTransform();
 }
@@ -35,13 +35,13 @@ float EffectObj::GetGroundZ() {
 }
 
 void EffectObj::SetPos(float px, float py) {
-  if (px == m_Pos.x && py == m_Pos.y) return;
+  if (px == m_Origin.x && py == m_Origin.y) return;
   if (!std::isfinite(px) || !std::isfinite(py)) {
     WarnRefusedPosition(px, py);
     return;
   }
-  m_Pos.x = px;
-  m_Pos.y = py;
+  m_Origin.x = px;
+  m_Origin.y = py;
   changed = 1;
   m_Dirty = 1;
   if (m_Effect) UpdateTransform();
@@ -50,24 +50,22 @@ void EffectObj::SetPos(float px, float py) {
 void EffectObj::UpdateTransform() {
   WorldElemBase* p = parent.Get();
   if (p) {
-    if (m_Effect && m_Effect->m_FollowParentRotation) {
+    if (m_Element && m_Element->RotateWithParent) {
       const float a = GetAngle();
-      m_Rotation[0] = m_Rotation[1] = 0.0f;
-      m_Rotation[2] = std::sin(a / 2.0f);
-      m_Rotation[3] = std::cos(a / 2.0f);
+      m_Orientation = RVM_Quaternion{0.0f, 0.0f, std::sin(a / 2.0f), std::cos(a / 2.0f)};
     }
   } else if (!m_Dirty) {
     return;
   }
   const bool relative = !m_Absolute;
   if (relative) {
-    m_Pos.x -= parentOffset.x;
-    m_Pos.y -= parentOffset.y;
-    m_Pos.z -= parentOffset.z;
+    m_Origin.x -= parentOffset.x;
+    m_Origin.y -= parentOffset.y;
+    m_Origin.z -= parentOffset.z;
   }
-  CheckSetPos(m_Pos.x, m_Pos.y);
+  CheckSetPos(m_Origin.x, m_Origin.y);
   UpdateGridCell();
-  z = m_Pos.z;
+  z = m_Origin.z;
   if (p) {
     const Vec2 at = p->GetPos();
     parentOffset = {at.x, at.y, p->GetZ() + p->GetGroundZ()};
@@ -75,16 +73,34 @@ void EffectObj::UpdateTransform() {
     parentOffset = {0.0f, 0.0f, GetGroundZ()};
   }
   if (relative) {
-    m_Pos.x += parentOffset.x;
-    m_Pos.y += parentOffset.y;
-    m_Pos.z += parentOffset.z;
+    m_Origin.x += parentOffset.x;
+    m_Origin.y += parentOffset.y;
+    m_Origin.z += parentOffset.z;
   }
   m_Dirty = 0;
 }
 
 bool EffectObj::IsExpired() const {
-  if (IsPastLife()) return true;
+  if (IsFinished()) return true;
   return timeOfDeath > 0.0 && timeOfDeath <= GetGameTime();
+}
+
+bool EffectObj::Advance(float dt) {
+  if (!m_Element) return false;
+  m_Time += double(dt) * m_Element->Speed;
+  Update();
+  return true;
+}
+
+Vec3 EffectObj::GetPositionAt(double dt) const {
+  if (!m_Element) return m_Origin;
+  const VisualEffectElement& e = *m_Element;
+  const double age = m_Time - e.GetBirth(m_CountIndex) + e.Speed * dt;
+  const Vec3 local = e.EvaluatePosition(m_CountIndex, m_Random, age);
+  RVM_Matrix orientation;
+  orientation.SetRotationQuaternion(m_Orientation);
+  // The origin already holds the carrier's offset of the last transform update.
+  return m_Origin + TransformCoord(orientation, local);
 }
 
 bool EffectObj::IsShown(bool always, bool ignoreCreature) const {
@@ -100,12 +116,14 @@ bool EffectObj::IsShown(bool always, bool ignoreCreature) const {
 float EffectObj::GetDrawAlpha(float groundHeight) {
   (void)groundHeight;
   float factor = 1.0f;
-  const Vec3 at{m_Pos.x, m_Pos.y, m_Pos.z};
-  if (m_Effect && m_Effect->m_FadeFar > 0.0f && world) {
+  const Vec3 at{m_Origin.x, m_Origin.y, m_Origin.z};
+  const float fadeNear = m_Element ? m_Element->camDistFadeOut[0] : 0.0f;
+  const float fadeFar = m_Element ? m_Element->camDistFadeOut[1] : 0.0f;
+  if (fadeFar > 0.0f && world) {
     const Vec3 eye = world->GetCameraEye();
     const Vec3 d{at.x - eye.x, at.y - eye.y, at.z - eye.z};
-    const float beyond = Length(d) - m_Effect->m_FadeNear;
-    const float span = m_Effect->m_FadeFar - m_Effect->m_FadeNear;
+    const float beyond = Length(d) - fadeNear;
+    const float span = fadeFar - fadeNear;
     if (beyond > 0.0f) {
       if (beyond > span) return 0.0f;
       factor = 1.0f - beyond / span;

@@ -33,6 +33,17 @@ class EffectObj : public WorldElemGridBase, public VisualEffectObject {
   // The effect's life is over, or its time of death has come.
   bool IsExpired() const;
 
+  // The object's life time in the world: the element's motion time advances by dt times
+  // the element's speed; false once the object has no element.
+  bool Advance(float dt);
+  // Where the element's motions put the object dt seconds from its current time.
+  Vec3 GetPositionAt(double dt) const;
+
+  VisualEffect* m_Effect = nullptr;  // the definition of m_Element, not owned
+  int32_t m_ListIndex = -1;          // the element's index in its kind's list
+  int32_t m_Value = -1;              // the running effect's 16-bit value (saved)
+  uint8_t m_Dirty = 1;               // the placement changed since the last transform update
+  uint8_t m_Absolute = 0;            // placed in absolute world coordinates
   Vec3 parentOffset;
   int32_t updateFrame = -1;
 };

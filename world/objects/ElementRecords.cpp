@@ -570,10 +570,10 @@ void EffectObj::Save(File& file, bool forNetwork) {
   SaveGridFields(file, forNetwork, false);
   file.Write(angle);
   file.Write(m_Time);
-  WriteVec3(file, m_Pos);
-  for (float v : m_Rotation) file.Write(v);
-  file.Write(m_H);
-  file.Write(m_TraceId);
+  WriteVec3(file, m_Origin);
+  for (float v : {m_Orientation.x, m_Orientation.y, m_Orientation.z, m_Orientation.w}) file.Write(v);
+  file.Write(m_CountIndex);
+  file.Write(m_TraceBlock);
 }
 
 void EffectObj::Load(File& file, bool forNetwork) {
@@ -590,10 +590,10 @@ void EffectObj::Load(File& file, bool forNetwork) {
   LoadGridFields(file, forNetwork, false);
   if (version >= 230) file.Read(angle);
   file.Read(m_Time);
-  ReadVec3(file, m_Pos);
-  for (float& v : m_Rotation) file.Read(v);
-  file.Read(m_H);
-  file.Read(m_TraceId);
+  ReadVec3(file, m_Origin);
+  for (float* v : {&m_Orientation.x, &m_Orientation.y, &m_Orientation.z, &m_Orientation.w}) file.Read(*v);
+  file.Read(m_CountIndex);
+  file.Read(m_TraceBlock);
   // The definition and its element by name, kind and index; a missing one leaves the effect
   // without a definition (the world's update then ends it).
   VisualEffectSystem* system = world ? &world->effectSystem : g_EffectSystem;
@@ -603,12 +603,12 @@ void EffectObj::Load(File& file, bool forNetwork) {
   m_Element = nullptr;
   if (!m_Effect) {
     if (world) world->Warning("Effect unknown: %s", name.CStr());
-  } else if (kind == VisualEffect::kMeshEffect || kind == VisualEffect::kSpecialEffect ||
-             kind == VisualEffect::kParticleEffect) {
+  } else if (kind == VisualEffectElement::kMesh || kind == VisualEffectElement::kSpecial ||
+             kind == VisualEffectElement::kParticle) {
     m_Element = m_Effect->GetElement(kind, listIndex);
     if (!m_Element) {
       if (!world) {
-      } else if (kind == VisualEffect::kParticleEffect) {
+      } else if (kind == VisualEffectElement::kParticle) {
         world->Warning("Invalid particle effect listID: %i", listIndex);
       } else {
         world->Warning("Invalid mesh effect listID: %i", listIndex);

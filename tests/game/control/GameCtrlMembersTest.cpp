@@ -217,6 +217,8 @@ class GameCtrlDeviceTest : public GameCtrlMembersTest {
     // The loading screen's texts use the built-in font, as in the program.
     g_DefaultFont = &font;
     g_Gfx->CreateBuiltinFont(g_DefaultFont, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    // The world's graphics read the effect definitions (none here).
+    WriteWholeFile("cfg/effects.cfg", "");
     // The view needs its floor and wall shaders.
     std::filesystem::create_directories("cfg");
     WriteWholeFile("cfg/shaders.cfg",

@@ -335,9 +335,9 @@ TEST_F(LevelStateTest, ASmallLevelRoundTripsAndGivesTheReadersSeeds) {
     world.AddObj(trigger, 0, false);
     const int triggerId = trigger->objectId;
     if (!world.effectSystem.FindEffect("glow"))
-      world.effectSystem.AddEffect("glow")->m_ParticleEffects.Add();
+      world.effectSystem.AddEffect("glow")->m_Particles.Add();
     const int effectId =
-        world.NewEffectObj(world.effectSystem.FindEffect("glow"), VisualEffect::kParticleEffect, 0, 0.0f, 0.0f, 9.0f,
+        world.NewEffectObj(world.effectSystem.FindEffect("glow"), VisualEffectElement::kParticle, 0, 0.0f, 0.0f, 9.0f,
                            0.0f, a);
     world.GetEffect(effectId)->UpdateTransform();
     const std::string before = ListWorld(world);

@@ -649,9 +649,9 @@ TEST_F(CreatureSummonTest, ASummonedCreatureTakesTheCastersLevelTargetsAndLimit)
 TEST_F(SpellEffectsTest, HealedAndDrainedCreaturesShowTheirTypesEffects) {
   WorldCtrl& world = ctrl->GetWorld();
   VisualEffect* sparkle = world.effectSystem.AddEffect("sparkle");
-  VisualEffectElement& part = *sparkle->m_ParticleEffects.GetSlot(sparkle->m_ParticleEffects.Add());
-  part.m_Count = 1;
-  part.m_Life = 0.0;
+  VisualEffectElement& part = *sparkle->m_Particles.GetSlot(sparkle->m_Particles.Add());
+  part.Count = 1;
+  part.Life = 0.0;
   if (!world.SpawnEffectAndCollect("sparkle", 0.0f, 0.0f, 0.0f, 0.0f, nullptr, 0.0f, true))
     GTEST_SKIP() << "this build spawns no visual effects";
   auto type = std::make_shared<CreatureModelData>();

@@ -95,6 +95,10 @@ TEST_F(AIKeywordsTest, PreloadingLoadsTheSoundsAndEffectsInPartOrder) {
   VisualEffect* splash = world.effectSystem.AddEffect("splash");
   VisualEffect* spark = world.effectSystem.AddEffect("spark");
   VisualEffect* emitted = world.effectSystem.AddEffect("emitted");
+  // Preparing a definition creates its particle elements' textures.
+  for (VisualEffect* v : {fly, splash, spark, emitted}) v->m_Particles.Add();
+  auto prepared = [](VisualEffect* v) { return v->m_Particles.GetAt(0)->loadedTexture != nullptr; };
+  EXPECT_FALSE(prepared(fly));
 
   ActionEntry* a = AddAction("Combo");
   // The lists are walked attacks, shots, effects, spells, whatever their order in the entry.
@@ -124,10 +128,10 @@ TEST_F(AIKeywordsTest, PreloadingLoadsTheSoundsAndEffectsInPartOrder) {
   const std::vector<std::string> expected = {"thud", "extra", "other.wav", "zap", "boom.ogg",
                                              "hum",  "ring1", "ring2",     "spell"};
   EXPECT_EQ(Preloaded(), expected);
-  EXPECT_EQ(fly->m_PrepareCount, 1);
-  EXPECT_EQ(splash->m_PrepareCount, 2);
-  EXPECT_EQ(spark->m_PrepareCount, 1);
-  EXPECT_EQ(emitted->m_PrepareCount, 1);
+  EXPECT_TRUE(prepared(fly));
+  EXPECT_TRUE(prepared(splash));
+  EXPECT_TRUE(prepared(spark));
+  EXPECT_TRUE(prepared(emitted));
 
   world.PreloadActionResources(a);  // loaded sounds load once
   EXPECT_EQ(Preloaded(), expected);

@@ -36,12 +36,12 @@ class EmissionTest : public WorldFixture {
   void SetUp() override {
     WorldFixture::SetUp();
     puff = world.effectSystem.AddEffect("puff");
-    puff->m_ParticleEffects.GetSlot(puff->m_ParticleEffects.Add())->m_Life = 0.0;
+    puff->m_Particles.GetSlot(puff->m_Particles.Add())->Life = 0.0;
     VisualEffect* emitter = world.effectSystem.AddEffect("emitter");
-    source = emitter->m_ParticleEffects.GetSlot(emitter->m_ParticleEffects.Add());
-    source->m_Life = 0.0;
-    source->m_EmitEffect = puff;
-    source->m_EmitEffectPerTime = 8.0f;
+    source = emitter->m_Particles.GetSlot(emitter->m_Particles.Add());
+    source->Life = 0.0;
+    source->emittedEffect = puff;
+    source->EmitEffectPerTime = 8.0f;
   }
   // The effects the emitter has made so far (all but itself).
   int Puffs() const { return world.GetEffectCount() - 1; }
@@ -96,7 +96,7 @@ TEST_F(EmissionTest, EmittersOutsideTheInnerCellsOrAboveTheDetailLevelEmitNothin
   };
   for (const Case& c : cases) {
     while (world.effectObjects.GetCount() > 0) world.DelEffect(world.effectObjects.GetIdAt(0));
-    source->m_DetailLevel = c.detail;
+    source->DetailLevel = c.detail;
     ASSERT_TRUE(world.SpawnEffect("emitter", c.x, c.y, 0.0f, 0.0f, nullptr, 0.0, true));
     Advance(0.25f);
     EXPECT_EQ(Puffs(), c.puffs) << c.x << " " << c.detail;
@@ -104,8 +104,8 @@ TEST_F(EmissionTest, EmittersOutsideTheInnerCellsOrAboveTheDetailLevelEmitNothin
 }
 
 TEST_F(EmissionTest, RandomCountsTakeTheFractionByChance) {
-  source->m_EmitEffectRand = 1;
-  source->m_EmitEffectPerTime = 10.0f;  // r x s = 2.5 in a quarter second
+  source->EmitEffectRand = 1;
+  source->EmitEffectPerTime = 10.0f;  // r x s = 2.5 in a quarter second
   ASSERT_TRUE(world.SpawnEffect("emitter", 700.0f, 100.0f, 0.0f, 0.0f, nullptr, 0.0, true));
   int twos = 0, threes = 0;
   for (int frame = 0; frame < 40; ++frame) {
@@ -121,13 +121,86 @@ TEST_F(EmissionTest, RandomCountsTakeTheFractionByChance) {
 }
 
 TEST_F(EmissionTest, TrailElementsSpawnNoChildEffect) {
-  source->m_TraceNumber = 1;
-  source->m_EmitEffect = nullptr;
-  source->m_EmitEffectName = "trace:sword.png";
+  source->traceColumn = 1;
+  source->emittedEffect = nullptr;
+  source->EmitEffect = "trace:sword.png";
   ASSERT_TRUE(world.SpawnEffect("emitter", 700.0f, 100.0f, 0.0f, 0.0f, nullptr, 0.0, true));
   Advance(0.25f);
   EXPECT_EQ(Puffs(), 0);
 }
+TEST_F(EmissionTest, TrailElementsHandTheirPointsToTheTrailOfTheObject) {
+  source->traceColumn = 1;
+  source->emittedEffect = nullptr;
+  source->EmitEffect = "trace:sword.png";
+  source->TraceEffectId = 2;
+  world.spawnCounter = 5;
+  // Even below one emission of the rate in its age, a trail element emits one point at spawn.
+  ASSERT_TRUE(world.SpawnEffectAndCollect("emitter", 700.0f, 100.0f, 0.0f, 0.0f, nullptr, 0.0f, true));
+  ASSERT_EQ(world.spawnedEffectCount, 1);
+  EffectObj& object = *world.GetEffect(world.spawnedEffects[0]);
+  // The trail id: (spawn counter + instance) x 3 + TraceEffectId.
+  EXPECT_EQ(object.m_TraceBlock, 5 * 3 + 2);
+  const TraceEffectSet& traces = world.effectSystem.GetTraces();
+  ASSERT_EQ(traces.GetBlock(17).points.size(), 1u);
+  EXPECT_EQ(traces.GetBlock(17).points[0].position.x, 700.0f);
+  EXPECT_STREQ(traces.GetBlock(17).texture.CStr(), "sword.png");
+  Advance(0.25f);
+  EXPECT_EQ(traces.GetBlock(17).points.size(), 3u);
+}
+
+TEST_F(EmissionTest, InstancesTakeCountIndicesSharedRandomValuesAndSkipWhatIsOverAlready) {
+  source->emittedEffect = nullptr;
+  source->Count = 3;
+  VisualEffect* emitter = world.effectSystem.FindEffect("emitter");
+  emitter->m_ShareRandomValues = 0x5;  // values 0 and 2 shared
+  ASSERT_TRUE(world.SpawnEffectAndCollect("emitter", 700.0f, 100.0f, 0.0f, 0.0f, nullptr, 0.0f, true));
+  ASSERT_EQ(world.spawnedEffectCount, 3);
+  const EffectObj& a = *world.GetEffect(world.spawnedEffects[0]);
+  const EffectObj& b = *world.GetEffect(world.spawnedEffects[1]);
+  const EffectObj& c = *world.GetEffect(world.spawnedEffects[2]);
+  EXPECT_EQ(a.m_CountIndex, 0.0f);
+  EXPECT_EQ(b.m_CountIndex, 0.5f);
+  EXPECT_EQ(c.m_CountIndex, 1.0f);
+  EXPECT_EQ(a.m_Random[0], c.m_Random[0]);
+  EXPECT_EQ(a.m_Random[2], c.m_Random[2]);
+  EXPECT_NE(a.m_Random[1], c.m_Random[1]);
+  // A spawn 2 s late of instances that live 1 s (the last one 1.5 s later) makes none.
+  source->Life = 1.0;
+  source->BirthCountOff = 1.5f;
+  const int before = world.GetEffectCount();
+  world.SpawnObject(emitter, 700.0f, 100.0f, 0.0f, 0.0f, nullptr, 0.0f, 2.0, true);
+  EXPECT_EQ(world.GetEffectCount() - before, 1);  // only the last one, born at 1.5 s
+}
+
+TEST_F(EmissionTest, AnEffectThatEmitsItselfEndsItsPreRoll) {
+  source->emittedEffect = world.effectSystem.FindEffect("emitter");
+  source->EmitEffectPerTime = 100.0f;
+  source->EmitEffectRand = 0;
+  world.SpawnObject(source->emittedEffect, 700.0f, 100.0f, 0.0f, 0.0f, nullptr, 0.0f, 0.05, true);
+  // Each emission spawns the effect again a little younger; the spawn depth bounds the chain.
+  EXPECT_LT(world.GetEffectCount(), 200);
+  EXPECT_EQ(world.spawnDepth, 0);
+}
+
+TEST_F(EmissionTest, TheObjectsPositionFollowsItsMotionsOverTime) {
+  VisualEffectMotion& up = *source->motions[VisualEffectElement::kPosition].GetSlot(
+      source->motions[VisualEffectElement::kPosition].Add());
+  up.type = VisualEffectMotion::kLinear;
+  up.ConcatType = VisualEffectMotion::kAdd;
+  up.scale = {10.0f, 0.0f, 20.0f};
+  up.TimeScale = {0.0f, 1.0f, 0.0f};
+  source->emittedEffect = nullptr;
+  ASSERT_TRUE(world.SpawnEffectAndCollect("emitter", 700.0f, 100.0f, 0.0f, 1.5707963f, nullptr, 0.0f, true));
+  EffectObj& object = *world.GetEffect(world.spawnedEffects[0]);
+  Advance(0.5f);
+  // Turned a quarter: x of the motion goes to y.
+  EXPECT_NEAR(object.m_WorldPos.x, 700.0f, 1e-3f);
+  EXPECT_NEAR(object.m_WorldPos.y, 105.0f, 1e-3f);
+  EXPECT_NEAR(object.m_WorldPos.z - object.m_Origin.z, 10.0f, 1e-3f);
+  const Vec3 before = object.GetPositionAt(-0.25);
+  EXPECT_NEAR(before.y, 102.5f, 1e-3f);
+}
 #endif
+
 
 }  // namespace

@@ -469,9 +469,9 @@ namespace {
 
 TEST_F(InfluencesTest, TheFirstStunShowsTheTypesStunEffectUntilTheLastEnds) {
   VisualEffect* stars = world.effectSystem.AddEffect("stars");
-  VisualEffectElement& star = *stars->m_ParticleEffects.GetSlot(stars->m_ParticleEffects.Add());
-  star.m_Count = 2;
-  star.m_Life = 0.0;
+  VisualEffectElement& star = *stars->m_Particles.GetSlot(stars->m_Particles.Add());
+  star.Count = 2;
+  star.Life = 0.0;
   if (!world.SpawnEffectAndCollect("stars", 0.0f, 0.0f, 0.0f, 0.0f, nullptr, 0.0f, true))
     GTEST_SKIP() << "this build spawns no visual effects";
   const int before = world.GetEffectCount();

@@ -14,11 +14,11 @@ class EffectObjTest : public WorldFixture {
   void SetUp() override {
     WorldFixture::SetUp();
     torch = world.effectSystem.AddEffect("torchfire");
-    VisualEffectElement& flame = *torch->m_ParticleEffects.GetSlot(torch->m_ParticleEffects.Add());
-    flame.m_Count = 2;
-    flame.m_Life = 0.0;
-    VisualEffectElement& spark = *torch->m_MeshEffects.GetSlot(torch->m_MeshEffects.Add());
-    spark.m_Life = 1.0;
+    VisualEffectElement& flame = *torch->m_Particles.GetSlot(torch->m_Particles.Add());
+    flame.Count = 2;
+    flame.Life = 0.0;
+    VisualEffectElement& spark = *torch->m_Meshes.GetSlot(torch->m_Meshes.Add());
+    spark.Life = 1.0;
   }
   VisualEffect* torch = nullptr;
 };
@@ -29,9 +29,9 @@ TEST_F(EffectObjTest, SpawnedEffectsAreFiledInTheGridAndEndWithTheirLife) {
   EXPECT_EQ(world.spawnedEffectCount, 3);
   EXPECT_EQ(world.GetGridCell(1, 0)->effects.GetCount(), 3);
   const EffectObj* first = world.GetEffect(world.spawnedEffects[0]);
-  EXPECT_EQ(first->m_H, 0.0f);
-  EXPECT_EQ(world.GetEffect(world.spawnedEffects[1])->m_H, 1.0f);  // uniform instance values
-  EXPECT_FLOAT_EQ(first->m_Pos.z, 20.0f);
+  EXPECT_EQ(first->m_CountIndex, 0.0f);
+  EXPECT_EQ(world.GetEffect(world.spawnedEffects[1])->m_CountIndex, 1.0f);  // uniform instance values
+  EXPECT_FLOAT_EQ(first->m_Origin.z, 20.0f);
   // The spark lives one second; the flames until they are deleted.
   Advance(0.6f);
   EXPECT_EQ(world.GetEffectCount(), 3);
@@ -60,25 +60,25 @@ TEST_F(EffectObjTest, AttachedEffectsMoveWithTheirParentAndDieWithIt) {
   ASSERT_EQ(world.GetEffectCount(), 3);
   EffectObj* e = world.effectObjects.GetAt(0);
   EXPECT_EQ(e->parent.Get(), parent);
-  EXPECT_FLOAT_EQ(e->m_Pos.x, 100.0f);
-  EXPECT_FLOAT_EQ(e->m_Pos.z, 35.0f);  // own height plus the parent's height and ground
+  EXPECT_FLOAT_EQ(e->m_Origin.x, 100.0f);
+  EXPECT_FLOAT_EQ(e->m_Origin.z, 35.0f);  // own height plus the parent's height and ground
   parent->SetPos(900.0f, 600.0f);
   EXPECT_EQ(world.GetGridCell(1, 1)->effects.GetCount(), 3) << "refiled with the parent";
   Advance(0.1f);
-  EXPECT_FLOAT_EQ(e->m_Pos.x, 900.0f);
-  EXPECT_FLOAT_EQ(e->m_Pos.y, 600.0f);
+  EXPECT_FLOAT_EQ(e->m_Origin.x, 900.0f);
+  EXPECT_FLOAT_EQ(e->m_Origin.y, 600.0f);
   // Repeated updates change nothing.
   e->UpdateTransform();
   e->UpdateTransform();
-  EXPECT_FLOAT_EQ(e->m_Pos.x, 900.0f);
-  EXPECT_FLOAT_EQ(e->m_Pos.z, 35.0f);
+  EXPECT_FLOAT_EQ(e->m_Origin.x, 900.0f);
+  EXPECT_FLOAT_EQ(e->m_Origin.z, 35.0f);
   // Deleting the parent with its children deletes its effects.
   world.DelObj(parent->objectId, true);
   EXPECT_EQ(world.GetEffectCount(), 0);
 }
 
 TEST_F(EffectObjTest, PlacementRules) {
-  const int id = world.NewEffectObj(torch, VisualEffect::kParticleEffect, 0, 50.0f, 60.0f, 0.0f, 0.0f, nullptr);
+  const int id = world.NewEffectObj(torch, VisualEffectElement::kParticle, 0, 50.0f, 60.0f, 0.0f, 0.0f, nullptr);
   EffectObj* e = world.GetEffect(id);
   e->UpdateTransform();
   e->changed = 0;
@@ -102,16 +102,16 @@ TEST_F(EffectObjTest, PlacementRules) {
   EXPECT_TRUE(e->IsShown(false, true));
   // No far distance: no distance fade however far the camera is.
   EffectObj* free = world.GetEffect(world.NewEffectObj(torch, 2, 0, 5000.0f, 0.0f, 0.0f, 0.0f, nullptr));
-  torch->m_FadeFar = 0.0f;
+  torch->m_Particles.GetAt(0)->camDistFadeOut[1] = 0.0f;
   free->vsize = 1e6f;  // keeps the view-edge fade at 1
   EXPECT_FLOAT_EQ(free->GetDrawAlpha(0.0f), 1.0f);
 }
 
 TEST_F(EffectObjTest, TheRecordRoundTripsAndUnknownDefinitionsAreWarned) {
-  const int id = world.NewEffectObj(torch, VisualEffect::kMeshEffect, 0, 10.0f, 20.0f, 30.0f, 0.5f, nullptr);
+  const int id = world.NewEffectObj(torch, VisualEffectElement::kMesh, 0, 10.0f, 20.0f, 30.0f, 0.5f, nullptr);
   EffectObj* a = world.GetEffect(id);
   a->m_Time = 0.25;
-  a->m_H = 0.5f;
+  a->m_CountIndex = 0.5f;
   a->m_Value = 7;
   a->UpdateTransform();
   File file;
@@ -125,12 +125,12 @@ TEST_F(EffectObjTest, TheRecordRoundTripsAndUnknownDefinitionsAreWarned) {
   b->Load(file, false);
   EXPECT_EQ(file.GetPosition(), end);
   EXPECT_EQ(b->m_Effect, torch);
-  EXPECT_EQ(b->m_Kind, VisualEffect::kMeshEffect);
+  EXPECT_EQ(b->m_Kind, VisualEffectElement::kMesh);
   EXPECT_EQ(b->m_Time, 0.25);
-  EXPECT_EQ(b->m_H, 0.5f);
+  EXPECT_EQ(b->m_CountIndex, 0.5f);
   EXPECT_EQ(b->m_Value, 7);
   EXPECT_NEAR(b->angle, 0.5f, 1e-6f);
-  EXPECT_FLOAT_EQ(b->m_Pos.x, 10.0f);
+  EXPECT_FLOAT_EQ(b->m_Origin.x, 10.0f);
 
   // An index outside the definition's list, and an unknown name, are warnings; the load goes on.
   struct Case {
