@@ -79,7 +79,8 @@ TEST_F(CreatureDrawTest, TrailEmittersFillThePathOneDrawLateAndSkipAJump) {
   trail.traceLifeTime = 100.0f;
   auto pointsX = [&] {
     std::vector<float> xs;
-    for (const auto& p : torch->traceEffects.GetBlock(0).points) xs.push_back(p.position.x - 100.0f);
+    const TraceEffectData* block = torch->traceEffects.GetBlockOfId(0);
+    for (int i = 0; block && i < block->GetPointCount(); ++i) xs.push_back(block->GetPoint(i)->positions[0].x - 100.0f);
     return xs;
   };
   for (float x : {0.0f, 10.0f, 20.0f, 30.0f}) {
