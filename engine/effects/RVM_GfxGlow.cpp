@@ -298,6 +298,13 @@ void RVM_GfxGlow::Composite(uint32_t colour) {
                            0.0f, (float(height) - kFarEdgeInset) / H};
   destination->SetUVMapping(region);
   gfx->SetTexture(destination, -1, 1);
+  // The glow's colour and strength: the image times the colour, alpha from the colour.
+  gfx->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  gfx->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  gfx->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  gfx->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  gfx->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  gfx->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
   const D3DVIEWPORT9& vp = gfx->GetViewport();
   auto px = [&](float x) { return int(std::lround(float(vp.X) + (x + 1.0f) * float(vp.Width) * 0.5f)); };
   auto py = [&](float y) { return int(std::lround(float(vp.Y) + (1.0f - y) * float(vp.Height) * 0.5f)); };

@@ -106,7 +106,7 @@ void TraceEffectData::Draw(RVM_Gfx* gfx, RVM_VertexList* vertices) {
     f += drop;
     n -= drop;
     triangles = (2 * n - 2) * strips;
-    // With three or four columns even two points may not fit: draw the strips that do.
+    // Each dropped point frees at least 3k vertices, so the rest fits; never draw past the list.
     if (3 * triangles > TraceEffectSet::kTraceVertexLimit) return;
   }
 
