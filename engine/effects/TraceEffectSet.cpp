@@ -32,9 +32,12 @@ uint32_t WhiteWithAlpha(float alpha) {
 
 void TraceEffectData::AddPosition(int column, const Vec3& p, float span, float remaining) {
   int i = nextPoint[column];
-  if (i >= points.GetCount()) i = points.Add();
-  TraceEffectLineData& point = *points.GetSlot(i);
-  if (i > 0) span = std::max(span, points.GetSlot(i - 1)->remaining + TraceEffectSet::kTraceGrace);
+  if (i >= int(points.size())) {
+    i = int(points.size());
+    points.emplace_back();
+  }
+  TraceEffectLineData& point = points[size_t(i)];
+  if (i > 0) span = std::max(span, points[size_t(i - 1)].remaining + TraceEffectSet::kTraceGrace);
   point.columnSet[column] = 1;
   point.positions[column] = p;
   point.remaining = remaining;
@@ -46,9 +49,9 @@ void TraceEffectData::AddPosition(int column, const Vec3& p, float span, float r
 bool TraceEffectData::Update(float dt) {
   age += dt;
   bool expired = false;
-  const int count = points.GetCount();
+  const int count = int(points.size());
   for (int i = firstLive; i < count; ++i) {
-    TraceEffectLineData& p = *points.GetSlot(i);
+    TraceEffectLineData& p = points[size_t(i)];
     if (p.remaining - dt <= -TraceEffectSet::kTraceGrace) {
       p.remaining = -TraceEffectSet::kTraceGrace;
       firstLive = std::max(firstLive, i);
@@ -58,7 +61,21 @@ bool TraceEffectData::Update(float dt) {
     }
   }
   if (params.totalLife > 0.0f && age > params.totalLife) return true;
-  return expired && firstLive >= count - 1;
+  if (expired && firstLive >= count - 1) return true;
+  if (firstLive >= TraceEffectSet::kDeadPointLimit) DropDeadPoints();
+  return false;
+}
+
+void TraceEffectData::DropDeadPoints() {
+  // Only points that no column still writes into may go.
+  int drop = firstLive;
+  for (int c = 0; c < 4; ++c)
+    if (nextPoint[c] > 0) drop = std::min(drop, nextPoint[c]);
+  if (drop <= 0) return;
+  points.erase(points.begin(), points.begin() + drop);
+  for (int& next : nextPoint) next = std::max(next - drop, 0);
+  firstLive -= drop;
+  pointBase += drop;
 }
 
 float TraceEffectData::GetBlockAlpha() const {
@@ -83,7 +100,7 @@ float TraceEffectData::GetPointAlpha(const TraceEffectLineData& point) const {
 
 void TraceEffectData::Draw(RVM_Gfx* gfx, RVM_VertexList* vertices) {
   int f = firstLive;
-  const TraceEffectLineData* first = points.GetSlot(f);
+  const TraceEffectLineData* first = GetPoint(f);
   if (!first) return;
   const int k = std::min(first->columns, 4);
   if (k < 2) return;
@@ -119,16 +136,18 @@ void TraceEffectData::Draw(RVM_Gfx* gfx, RVM_VertexList* vertices) {
     for (int s = 0; s < strips; ++s) {
       const float v0 = float(s) / float(strips), v1 = float(s + 1) / float(strips);
       for (int j = 0; j + 1 < n; ++j) {
-        const TraceEffectLineData& P = *points.GetSlot(f + j);
-        const TraceEffectLineData& Q = *points.GetSlot(f + j + 1);
+        const TraceEffectLineData& P = points[size_t(f + j)];
+        const TraceEffectLineData& Q = points[size_t(f + j + 1)];
+        // The index of P since the trail began, for the fade-in and the texture's repeat.
+        const int index = pointBase + f + j;
         float aP = a * GetPointAlpha(P), aQ = a * GetPointAlpha(Q);
         if (params.fadeIn > 0.0f) {
-          const float inP = float(f + j) * q, inQ = float(f + j + 1) * q;
+          const float inP = float(index) * q, inQ = float(index + 1) * q;
           if (inP < 1.0f) aP *= inP;
           if (inQ < 1.0f) aQ *= inQ;
         }
         const uint32_t cP = WhiteWithAlpha(aP), cQ = WhiteWithAlpha(aQ);
-        const float uP = params.stretch ? float(j) * du : float(f + j) * du, uQ = uP + du;
+        const float uP = params.stretch ? float(j) * du : float(index) * du, uQ = uP + du;
         auto vertex = [](const Vec3& p, uint32_t colour, float u, float tv) {
           return RVM_LVertex{p.x, p.y, p.z, colour, 0u, u, tv};
         };
@@ -230,8 +249,8 @@ void TraceEffectSet::AddTracePointEx(const char* texture, int id, int column, co
       block->AddPosition(column + 1, p, span, remaining);
       return;
     }
-    const Vec3 A = block->points.GetSlot(ia)->positions[column];
-    const Vec3 E = block->points.GetSlot(ie)->positions[column + 1];
+    const Vec3 A = block->points[size_t(ia)].positions[column];
+    const Vec3 E = block->points[size_t(ie)].positions[column + 1];
     const Vec3 delta = p - (A + E) * 0.5f;
     if (Dot(delta, delta) < 0.01f) return;
     const Vec3 cross = Cross(d, delta);

@@ -6,6 +6,7 @@
 // points out and deletes finished blocks, and draws it as one triangle list per block.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/DynaMem.h"
 #include "core/Error.h"
@@ -56,20 +57,33 @@ class TraceEffectData {
   float GetPointAlpha(const TraceEffectLineData& point) const;
   // The index of the point that column c's next position goes into.
   int GetNextPoint(int column) const { return nextPoint[column]; }
-  int GetPointCount() const { return points.GetCount(); }
-  const TraceEffectLineData* GetPoint(int index) const { return points.GetSlot(index); }
+  int GetPointCount() const { return int(points.size()); }
+  const TraceEffectLineData* GetPoint(int index) const {
+    return index >= 0 && index < int(points.size()) ? &points[size_t(index)] : nullptr;
+  }
+  // Points ever added before the first one kept: a trail fed for long drops its dead points
+  // (kept indices then count from this base, so the fade-in and texture stay the same).
+  int GetPointBase() const { return pointBase; }
 
-  DynaMem<TraceEffectLineData, 64, 1> points;
+  // The ribbon's points in the order they were created, addressed by index.
+  std::vector<TraceEffectLineData> points;
   int nextPoint[4] = {0, 0, 0, 0};
   RVM_Texture* texture = nullptr;  // not owned: the texture catalogue's
   int firstLive = 0;
   float age = 0.0f;
   TraceEffectParams params;
   int traceId = -1;
+
+ private:
+  // Drops the dead points before first live once there are many of them.
+  void DropDeadPoints();
+  int pointBase = 0;
 };
 
 class TraceEffectSet : public ErrorClass {
  public:
+  // Dead points a block keeps before it drops them.
+  static constexpr int kDeadPointLimit = 256;
   // Seconds a dead point stays before it counts as expired.
   static constexpr float kTraceGrace = 0.2f;
   // The shared vertex list of trail drawing holds this many lit vertices.

@@ -191,3 +191,28 @@ TEST(TraceEffectSetTest, SettingsAreCopiedWhenTheBlockIsCreated) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TraceEffectSetTest, ATrailFedForLongDropsItsDeadPointsButKeepsItsIndices) {
+  TraceEffectSet set(1);
+  TraceEffectParams params;
+  // A blade swept for a minute at 60 frames a second, each point living 0.1 s.
+  for (int frame = 0; frame < 3600; ++frame) {
+    const float x = float(frame);
+    set.AddTracePoint("", 0, 0, Vec3{x, 0, 0}, 0.1f, 0.1f, &params);
+    set.AddTracePoint("", 0, 1, Vec3{x, 1, 0}, 0.1f, 0.1f, &params);
+    set.Update(1.0f / 60.0f);
+  }
+  const TraceEffectData* b = set.GetBlockOfId(0);
+  ASSERT_NE(b, nullptr);
+  EXPECT_LE(b->GetPointCount(), TraceEffectSet::kDeadPointLimit + 20);
+  // The points kept are the newest, and their index since the trail began is unchanged.
+  const int newest = b->GetPointCount() - 1;
+  EXPECT_EQ(b->GetPointBase() + newest, 3599);
+  EXPECT_EQ(b->GetPoint(newest)->positions[0].x, 3599.0f);
+  EXPECT_EQ(b->GetNextPoint(0), newest + 1);
+  EXPECT_EQ(b->GetNextPoint(1), newest + 1);
+}
+
+}  // namespace

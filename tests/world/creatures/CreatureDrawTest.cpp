@@ -171,3 +171,34 @@ TEST_F(EquipmentVisualsTest, TheWeaponsModelIsLoadedWhenItIsEquippedAndGoesWithI
 }
 
 }  // namespace
+
+namespace {
+
+class ItemTrailTest : public WorldFixture {};
+
+TEST_F(ItemTrailTest, AnObjectsUpdateAgesItsTrailsAndTheEmittersPairIntoRibbons) {
+  auto* torch = new ItemObj();
+  torch->x = torch->y = 100.0f;
+  world.AddObj(torch, 0, false);
+  // Emitters 1 and 2 are the edges of trail 0, emitter 3 the first edge of trail 1.
+  for (int n = 0; n < 3; ++n) {
+    EffectEmitterInfo emitter;
+    emitter.traceTexture = "trail";
+    emitter.emitterNumber = n;
+    emitter.traceLifeTime = 0.25f;
+    torch->EmitAt(float(n), 0.0f, 5.0f, 0.0f, emitter);
+  }
+  ASSERT_EQ(torch->traceEffects.GetBlockCount(), 2);
+  const TraceEffectData* ribbon = torch->traceEffects.GetBlockOfId(0);
+  ASSERT_NE(ribbon, nullptr);
+  EXPECT_EQ(ribbon->GetPoint(0)->columns, 2);
+  EXPECT_EQ(ribbon->GetPoint(0)->positions[1].x, 1.0f);
+  EXPECT_EQ(ribbon->GetPoint(0)->positions[0].z, 5.0f + torch->GetGroundZ());
+  EXPECT_EQ(torch->traceEffects.GetBlockOfId(1)->GetPoint(0)->columns, 1);
+  torch->Update(0.25f);
+  EXPECT_EQ(torch->traceEffects.GetBlockCount(), 2);
+  torch->Update(0.25f);
+  EXPECT_EQ(torch->traceEffects.GetBlockCount(), 0);
+}
+
+}  // namespace
