@@ -17,10 +17,10 @@ TEST_F(HighlightShaderRenderTest, TheOutlineGlowsAroundTheSilhouetteOnly) {
   gfx->gameTimeFunction = FixedGameTime;  // the pulse at its middle: three quarters
   gfx->SetTexture(nullptr, -1);
   gfx->BeginScene();
-  // The silhouette, gold, into the screen buffer.
+  // The silhouette into the screen buffer.
   gfx->SetRenderTargetTexture(gfx->GetScreenBufferTexture(2, 0));
   gfx->Clear(0);
-  Quad(40, 8, 56, 24, 0xFFFFC040u, 0xFFFFC040u);
+  Quad(40, 8, 56, 24, 0xFFFFFFFFu, 0xFFFFFFFFu);
   gfx->RestoreRenderTarget();
   // The frame: a dark floor and the object itself; then the glow over its rectangle grown
   // by the glow's size and one pixel.
