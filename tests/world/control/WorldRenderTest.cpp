@@ -845,6 +845,8 @@ class HighlightRenderTest : public WorldRenderTest {
 TEST_F(HighlightRenderTest, TheWellGlowsThroughTheShaderOrTheGlowOrNotAtAll) {
   ASSERT_NE(WellScene(), nullptr);
   EngineSettings& settings = game->ctrl->engineSettings;
+  // The shader's pulse at a fixed time (the graphics clock otherwise).
+  gfx->gameTimeFunction = [] { return 0.0; };
   // The shader path: the silhouette and one pass of the highlight shader.
   ExpectImage("world_highlight_shader", HighlightShot(1), kShotWidth, kShotHeight, kShotTolerance);
   EXPECT_GT(drawCalls, 1);
@@ -862,6 +864,7 @@ TEST_F(HighlightRenderTest, TheWellGlowsThroughTheShaderOrTheGlowOrNotAtAll) {
     HighlightShot(2);
     EXPECT_EQ(drawCalls, 0) << shader;
   }
+  gfx->gameTimeFunction = nullptr;
   EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
 }
 
