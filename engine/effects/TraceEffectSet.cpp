@@ -131,7 +131,9 @@ void TraceEffectData::Draw(RVM_Gfx* gfx, RVM_VertexList* vertices) {
   if (!params.depthTest) gfx->DisableZBuffer();
   auto* v = static_cast<RVM_LVertex*>(vertices->Lock(3 * triangles));
   if (v) {
-    const float du = params.stretch ? 1.0f / float(n - 1) : 1.0f / (params.texScale * kTextureRepeat);
+    // A texture scale of 0 or below (from the effects file) repeats as scale 1 does.
+    const float scale = params.texScale > 0.0f ? params.texScale : 1.0f;
+    const float du = params.stretch ? 1.0f / float(n - 1) : 1.0f / (scale * kTextureRepeat);
     const float q = params.fadeIn > 0.0f ? 1.0f / (params.fadeIn * kFadeInPoints) : 0.0f;
     for (int s = 0; s < strips; ++s) {
       const float v0 = float(s) / float(strips), v1 = float(s + 1) / float(strips);
@@ -269,8 +271,10 @@ void TraceEffectSet::Update(float dt) {
   for (int i = 0; i < count; ++i) {
     TraceEffectData* block = blocks.GetAt(i);
     if (!block || !block->Update(dt)) continue;
-    if (block->traceId >= 0 && block->traceId < idCount) idMap[block->traceId] = -1;
-    blocks.Delete(blocks.GetIdAt(i));
+    const int slot = blocks.GetIdAt(i);
+    // An id that feeds a newer block meanwhile (after EndAll) keeps feeding it.
+    if (block->traceId >= 0 && block->traceId < idCount && idMap[block->traceId] == slot) idMap[block->traceId] = -1;
+    blocks.Delete(slot);
   }
   blocks.Unfix();
 }

@@ -135,3 +135,41 @@ TEST_F(TraceEffectRenderTest, ATrailLongerThanTheVertexListLosesItsOldestPointsF
 }
 
 }  // namespace
+
+namespace {
+
+class TraceEffectVertexTest : public TraceEffectRenderTest {};
+
+TEST_F(TraceEffectVertexTest, TextureCoordinatesRepeatAlongTheRibbonOrStretchOverIt) {
+  struct Case {
+    const char* what;
+    uint8_t stretch;
+    float texScale;
+    float secondU;  // u of the second point's edge
+  };
+  // Repeating: 1 / (scale x 38.4) a point; a scale of 0 or below repeats as 1 does; stretched:
+  // 1 / (points - 1) a point, whatever the scale.
+  const Case cases[] = {{"scale 1", 0, 1.0f, 1.0f / 38.4f},   {"scale 2", 0, 2.0f, 1.0f / 76.8f},
+                        {"scale 0", 0, 0.0f, 1.0f / 38.4f},   {"scale -3", 0, -3.0f, 1.0f / 38.4f},
+                        {"stretched", 1, 5.0f, 1.0f / 4.0f}};
+  for (const Case& c : cases) {
+    TraceEffectSet set(1);
+    TraceEffectParams params;
+    params.stretch = c.stretch;
+    params.texScale = c.texScale;
+    for (int i = 0; i < 5; ++i)
+      for (int col = 0; col < 2; ++col) set.AddTracePoint("", 0, col, Vec3{float(i), float(col), 0}, 9, 9, &params);
+    gfx->BeginScene();
+    set.Draw();
+    gfx->EndScene();
+    const auto* v = static_cast<const RVM_LVertex*>(vertices.Lock(6));
+    ASSERT_NE(v, nullptr);
+    EXPECT_FLOAT_EQ(v[0].u, 0.0f) << c.what;
+    EXPECT_FLOAT_EQ(v[2].u, c.secondU) << c.what;
+    EXPECT_FLOAT_EQ(v[0].v, 0.0f) << c.what;
+    EXPECT_FLOAT_EQ(v[1].v, 1.0f) << c.what;
+    vertices.Unlock();
+  }
+}
+
+}  // namespace

@@ -165,11 +165,16 @@ TEST(TraceEffectSetTest, EndAllStartsNewBlocksWhileTheOldOnesFadeOut) {
   const TraceEffectData* second = set.GetBlockOfId(3);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->GetPointCount(), 1);
-  // The first block finishes; its id is unmapped although it fed the second block meanwhile.
+  // The first block finishes; the id goes on feeding the second block, which stays whole.
   set.Update(0.25f);
   EXPECT_EQ(set.GetBlockCount(), 1);
-  EXPECT_EQ(set.GetBlockOfId(3), nullptr);
+  EXPECT_EQ(set.GetBlockOfId(3), second);
   set.AddTracePoint("t", 3, 0, Vec3{2, 0, 0}, 10, 10, &kDefaults);
+  EXPECT_EQ(set.GetBlockCount(), 1);
+  EXPECT_EQ(second->GetPointCount(), 2);
+  // The second block ends in its turn and unmaps the id.
+  set.EndAll();
+  set.AddTracePoint("t", 3, 0, Vec3{3, 0, 0}, 10, 10, &kDefaults);
   EXPECT_EQ(set.GetBlockCount(), 2);
   set.Clear();
   EXPECT_EQ(set.GetBlockCount(), 0);
