@@ -43,6 +43,7 @@ set(brask_unity_exceptions
   tests/world/view/LightingTest.cpp
   tests/world/view/WallMeshTest.cpp
   tests/world/view/WallTest.cpp
+  world/control/WorldCtrlShots.cpp
   world/creatures/CreatureActionProgress.cpp
   world/view/VSD_FloorTexData.cpp
   world/view/VSD_MapTexture.cpp

@@ -454,9 +454,12 @@ class RVM_Gfx : public RVM_Base {
   // An empty image: mode 1 default pool, 2 system memory, 3 render target, 4 or -1
   // managed (0x200 added for dynamic usage); format -1 is the display format with alpha.
   int CreateTexture(RVM_Texture* texture, int width, int height, int mode, int format, int mipLevels);
-  // Draws the last texture (or plain colour without one) over a screen rectangle.
+  // Draws the last texture (or plain colour without one) over a screen rectangle; depth
+  // tested at the corners' depths while keepZBufferForQuads is set, else over everything.
   int DrawScreenQuad(int x1, int y1, int x2, int y2, D3DCOLOR colour, float z0 = 1.0f, float z1 = 1.0f,
                      float z2 = 1.0f, float z3 = 1.0f);
+  // Screen passes under way (blurs over render targets); drawing code keeps fog off then.
+  int screenPassCount = 0;
   // The path of an existing texture file for a name: search folders and default extensions.
   String FindTextureFile(const char* name) const;
   void SetTextureSearchDirectories(const char* first, const char* second);

@@ -721,14 +721,15 @@ int RVM_Gfx::DrawScreenQuad(int x1, int y1, int x2, int y2, D3DCOLOR colour, flo
       {right, top, z3, 1.0f, colour, 0xFF000000u, uv[6], uv[7]},
   };
   int cull = requestedCullMode;
-  DisableZBuffer();
+  const bool depthTested = keepZBufferForQuads;
+  if (!depthTested) DisableZBuffer();
   SetCullMode(0);
   SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1);
   // Inside an effect's pass the effect's program draws.
   lastResult = activeEffect ? activeEffect->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RVM_TLVertex))
                             : device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RVM_TLVertex));
   HRESULT drawResult = lastResult;
-  RestoreZBuffer();
+  if (!depthTested) RestoreZBuffer();
   SetCullMode(cull);
   lastResult = drawResult;
   if (FAILED(lastResult)) Error(" DrawPrimitive in DrawLastTexture failed: %s", DXGetErrorString9(lastResult));

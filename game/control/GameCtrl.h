@@ -546,6 +546,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   ShaderParamSet* LookupShader(const char* name);
   ShaderParamSet* GetFixedFunctionShader() const { return fixedFunctionShader; }
   ShaderParamSet* GetHighlightShader(int i) const { return i >= 1 && i <= 4 ? highlightShaders[i - 1] : nullptr; }
+  // The handle of the highlight shader's "GlowSize" parameter (0: none).
+  int GetHighlightGlowSizeHandle(int i) const { return i >= 1 && i <= 4 ? highlightGlowSizeHandles[i - 1] : 0; }
   // The number of the animation-cycle set of that name, reading it on first use.
   int ReadAnicycleSet(const char* name);
   AniCycleSet* GetAniCycleSet(int n) const;

@@ -35,6 +35,7 @@
 #include "world/objects/VSD_WallIntern.h"
 #include "world/objects/WorldElem.h"
 #include "world/view/VSD_Viewer.h"
+#include "engine/effects/RVM_GfxGlow.h"
 #include "engine/effects/VisualEffectSystem.h"
 #include "engine/gfx/RVM_Surface.h"
 #include "engine/gfx/RVM_Texture.h"
@@ -193,14 +194,25 @@ class WorldCtrl : public VSD_Viewer {
   // One camera-facing additive quad of glow texture 1 or 2 (index 0 is the shadow target),
   // pulled towards the camera by offset; an index above 2 draws nothing.
   void DrawGlowBillboard(int index, const Vec3& position, float size, uint32_t& colour, float offset);
-  // The outline of a highlighted object's scene (kind 1 always highlighted, else the player's
-  // interaction kind), drawn before its model; kinds 1 to 3 only while their option is on.
-  void DrawObjectHighlight(int kind, RVM_3dScene* scene);
   // Bakes the silhouette of a static object's scene, seen along the shadow direction (zero:
   // straight from above), into the destination texture's top-left region of at most the
   // shadow texture's size; the 3D-object loader's shadow textures.
   void RenderObjectToTexture(RVM_Texture* destination, RVM_3dScene* scene, int blur, float dirX, float dirY,
                              float dirZ, float sizeX, float sizeY);
+  // The outline glow of a highlighted object before its model is drawn: kinds 1 to 3 only
+  // where their "UseHighlightShader0/1/2" option allows; the shader path first (with
+  // "UseHighlightShader"), the glow path when it draws nothing.
+  void DrawObjectHighlight(int kind, RVM_3dScene* scene);
+  // The silhouette into the screen buffer and the highlight shader of the kind (at most 4)
+  // over its screen rectangle; false without that shader.
+  bool DrawShaderHighlight(int kind, RVM_3dScene* scene);
+  // The silhouette into the highlight glow's target, blurred and added over the object in
+  // "HighlightGlowColor".
+  void DrawGlowHighlight(RVM_3dScene* scene);
+  void DrawSkinnedMeshHighlight(RVM_Mesh* mesh, const RVM_Matrix& matrix);
+  // The highlight glow, initialised at "HighlightGlowTexSize" on first use; null without a
+  // device.
+  RVM_GfxGlow* GetHighlightGlow();
   // The draw group ranges of the two passes: A before the floor, B after it.
   static constexpr int16_t kPassALow = -32768, kPassAHigh = -100, kPassBLow = -99, kPassBHigh = 32767;
   DynaMemSort<DrawListData, 512, 1> elementDrawList;
@@ -240,6 +252,8 @@ class WorldCtrl : public VSD_Viewer {
   // Graphics resources: the glow textures (slot 0 the shadow target) with their pivots, the
   // shadow patch mesh, the staging surface of baked shadows and the screen quad.
   std::unique_ptr<RVM_Texture> glowTextures[3];
+  // The highlight glow (a small render target the highlighted object is blurred in).
+  RVM_GfxGlow glow;
   Vec2 glowPivots[3];
   std::unique_ptr<RVM_MeshBase> shadowMesh;
   std::unique_ptr<RVM_Surface> objectRenderSurface;
@@ -948,6 +962,8 @@ class WorldCtrl : public VSD_Viewer {
   bool drawStatisticsRaised = false;
 
  private:
+  // The blur of a captured silhouette and its composite over the frame.
+  void FinishGlowHighlight(RVM_GfxGlow& highlight);
   // The 3D pass of Render.
   void RenderScene();
   int RunScript(const char* name, WorldElem* caller, int raiseErrors, int setCallerObject, const char* label,

@@ -119,14 +119,6 @@ void WorldCtrl::DrawGlowBillboard(int index, const Vec3& position, float size, u
   gfx->SetRenderState(D3DRS_ZWRITEENABLE, 1);
 }
 
-void WorldCtrl::DrawObjectHighlight(int kind, RVM_3dScene* scene) {
-  if (!scene) return;
-  const EngineSettings& settings = GetRenderSettings();
-  if (kind >= 1 && kind <= 3 && !settings.useHighlightShaderKind[kind - 1]) return;
-  // The outline itself (the shader highlight over the screen buffer, the highlight glow as its
-  // fallback) belongs to the world's glow drawing.
-}
-
 void WorldCtrl::RenderObjectToTexture(RVM_Texture* destination, RVM_3dScene* scene, int blur, float dirX, float dirY,
                                       float dirZ, float sizeX, float sizeY) {
   RVM_Gfx* gfx = g_Gfx;

@@ -166,6 +166,7 @@ void CreatureObj::UpdateAction(float dt) {
     case kActionIdle:
       idleTime += dt;
       if (idleTime >= attackModeDuration && !IsNotInCombat()) SetCombatMode(0);
+      traceEffects.EndAll();
       return;
     case kActionEntry:
       UpdateActionEntry(*this, dt);

@@ -124,6 +124,7 @@ int CreatureObj::DoAction(int type, const char* name, WorldElem* target, int pri
   // The world's tied sounds of the old serial would end here (forcedMax2 > 0); the world
   // keeps no tied sounds yet.
   BeginAction(*this, type, actionName, target, speed);
+  traceEffects.EndAll();
 
   if (IsNetworkClientPlayer()) {
     world->gameCtrl->OnCreatureSetAction(this, type, actionName, target, prior, speed);

@@ -18,6 +18,8 @@ void CreatureObj::Draw(float heightOffset, int passFlags, bool applyTransformati
   }
   const float a = GetOpacity();
   const bool animating = (passFlags & 3) == 0;
+  // The weapon trails go first, in world space, before the model's transformation.
+  if (animating) traceEffects.Draw();
   if (animating) scene->Animate(double(fadeChannels[0].GetTime()), 1, 0);
   // The two fade channels blended into the pose; without it the model would show its own
   // whole timeline at the channel's time instead of the creature's cycles.

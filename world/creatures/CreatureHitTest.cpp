@@ -2,7 +2,9 @@
 // attacker, in the world's ranking order, with the damage falloff towards the sector's edges,
 // the serial-number memory, and the stop at the first enemy of an attack without "HitAll".
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "game/data/DamageValues.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/objects/SceneObject.h"
 
 namespace {
 
@@ -30,6 +33,52 @@ bool IsSkipped(WorldElem& element, const WorldElem* attacker) {
 
 // The recipient id of melee hits: the attacker itself takes the credit.
 constexpr int kRecipientAttacker = -2;
+
+// The debug trails of an attack's sector: their height above the attacker, half width,
+// life, and the angle step of their points (at most 32 steps a side).
+constexpr float kSectorTrailHeight = 10.0f;
+constexpr float kSectorTrailWidth = 0.7f;
+constexpr float kSectorTrailLife = 1.0f;
+constexpr float kSectorTrailStepDegrees = 5.0f;
+constexpr int kSectorTrailMaxSteps = 32;
+
+// The trail texture of the "AttackVisualisation" effect: that of its first element that
+// leaves a trail; none when the demo has no such effect.
+const char* SectorTrailTexture(WorldCtrl& world) {
+  VisualEffect* effect = world.FindEffectDefinition("AttackVisualisation");
+  if (!effect) return nullptr;
+  for (int kind = VisualEffect::kMeshEffect; kind <= VisualEffect::kSpecialEffect; ++kind) {
+    DynaMem<VisualEffectElement, 2, 1>& elements = effect->GetElements(kind);
+    for (int i = 0; i < elements.GetCount(); ++i) {
+      const String& name = elements.GetAt(i)->m_EmitEffectName;
+      if (std::strncmp(name.CStr(), "trace:", 6) == 0) return name.CStr() + 6;
+    }
+  }
+  return nullptr;
+}
+
+// Draws the sector of the hit test as two trails, along its inner and its outer arc, each
+// hit test with trail ids of its own.
+void ShowSector(WorldElem& attacker, Vec2 origin, float centre, float halfAngle, float inner, float outer) {
+  auto* owner = dynamic_cast<SceneObject*>(&attacker);
+  const char* texture = owner ? SectorTrailTexture(*attacker.world) : nullptr;
+  if (!texture) return;
+  static int s_nextSectorTrail = 0;
+  const float degrees = std::fabs(halfAngle) * 180.0f / float(M_PI);
+  const int steps = std::clamp(int(std::lround(degrees / kSectorTrailStepDegrees)), 1, kSectorTrailMaxSteps);
+  const float height = attacker.GetZ() + attacker.GetGroundZ() + kSectorTrailHeight;
+  TraceEffectParams params;
+  TraceEffectSet& trails = owner->traceEffects;
+  for (float radius : {inner, outer}) {
+    const int id = s_nextSectorTrail++ % trails.GetIdCount();
+    for (int k = 0; k <= steps; ++k) {
+      const float a = centre - halfAngle + 2.0f * halfAngle * float(k) / float(steps);
+      const Vec3 p{origin.x + radius * std::cos(a), origin.y + radius * std::sin(a), height};
+      trails.AddTracePointEx(texture, id, 0, p, Vec3{0, 0, 1}, kSectorTrailWidth, kSectorTrailLife,
+                             kSectorTrailLife, &params);
+    }
+  }
+}
 
 }  // namespace
 
@@ -56,6 +105,8 @@ int CreatureObj::HitTest(WorldElem* attacker, const ActionAttack& attack, Damage
     const HitListRecord& record = world.GetCollected(i);
     if (auto* element = dynamic_cast<WorldElem*>(record.element)) candidates.push_back({element, record.extra});
   }
+
+  if (world.debugDisplay) ShowSector(*attacker, origin, centre, attack.angle, attack.damFromTo[0], reach);
 
   int hits = 0;
   int32_t* objList = world.GetObjList();

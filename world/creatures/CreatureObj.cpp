@@ -438,6 +438,8 @@ void CreatureObj::SetCombatMode(int mode) {
   if (mode == combatMode) return;
   combatMode = mode;
   combatModeChanged = true;
+  // Drawing or sheathing the weapon ends its trails.
+  traceEffects.EndAll();
   OnCombatModeChanged();
 }
 

@@ -20,7 +20,7 @@ constexpr int kMovementDying = 2;
 void CreatureObj::Update(float dt) {
   SmartPtr<WorldElem> self(this);
   const float animationStep = frozen && actionState.movementCode != kMovementDying ? 0.0f : dt;
-  WorldElem::Update(dt);
+  SceneObject::Update(dt);
   if (!self) return;
   if (dead) timeDead += dt;
   UpdateInfluences(dt);

@@ -141,6 +141,7 @@ void InputCtrl::Disable(bool stopCreatures) {
       }
       if (creature->playerCharacter) creature->RemoveForcedActions(15);
       StopCreature(creature);
+      creature->traceEffects.EndAll();
     }
   }
   ++disableCount;

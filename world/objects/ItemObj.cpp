@@ -119,7 +119,9 @@ bool ItemObj::IsTargetable() {
 }
 
 void ItemObj::Update(float dt) {
-  WorldElem::Update(dt);
+  SmartPtr<WorldElem> self(this);
+  SceneObject::Update(dt);
+  if (!self) return;
   aniTime = GetAniTime();
   if (doorMode != 0) {
     const float phase = DoorPhase();
@@ -374,6 +376,8 @@ void ItemObj::Draw(float heightOffset, int flags, bool transform) {
     if (flags == 0) DrawLabels();
     return;
   }
+  // The trails go first, in world space, before the model's transformation.
+  if ((flags & 3) == 0) traceEffects.Draw();
   const float frame = GetAniTime();
   aniTime = frame;
   s->Animate(double(frame), 1, 0);

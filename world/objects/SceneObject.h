@@ -171,6 +171,8 @@ class SceneObject : public WorldElem, public IlluminatedObject {
   // densities filled one frame late along a curve through the draw positions (a jump of 200
   // units or more leaves a gap); ended entries are deleted.
   void UpdateEmitters();
+  // The element's update, then the ageing of its trails.
+  void Update(float dt) override;
   // One emission at (x, y, z above the ground), already timeOffset seconds old: a trail point
   // or a spawned effect.
   void EmitAt(float px, float py, float pz, float timeOffset, EffectEmitterInfo& entry);

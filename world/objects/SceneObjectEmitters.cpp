@@ -24,13 +24,26 @@ Vec3 Hermite(const Vec3& p0, const Vec3& m0, const Vec3& p1, const Vec3& m1, flo
 
 void SceneObject::EmitAt(float px, float py, float pz, float timeOffset, EffectEmitterInfo& entry) {
   if (!entry.traceTexture.IsEmpty()) {
-    traceEffects.AddTracePoint(entry.traceTexture.CStr(), entry.emitterNumber, Vec3{px, py, pz}, GetGroundZ(),
-                               entry.traceLifeTime - timeOffset, entry.traceLifeTime, entry.traceFlag,
-                               entry.traceTexScale);
+    // A ribbon needs two edges: the emitters 1 and 2 of an object (say a blade's hilt and tip)
+    // are the two edges of its trail 0, the emitters 3 and 4 those of trail 1, and so on.
+    TraceEffectParams params;
+    params.stretch = entry.traceFlag ? 1 : 0;
+    params.texScale = entry.traceTexScale;
+    const int id = entry.emitterNumber < 0 ? -1 : entry.emitterNumber / 2;
+    traceEffects.AddTracePoint(entry.traceTexture.CStr(), id, entry.emitterNumber & 1,
+                               Vec3{px, py, pz + GetGroundZ()}, entry.traceLifeTime,
+                               entry.traceLifeTime - timeOffset, &params);
   } else if (entry.effect && world) {
     world->SpawnObject(entry.effect, px, py, pz + GetGroundZ(), GetAngle(), nullptr, 0.0f, double(timeOffset),
                        true);
   }
+}
+
+void SceneObject::Update(float dt) {
+  SmartPtr<WorldElem> self(this);
+  WorldElem::Update(dt);
+  if (!self) return;
+  traceEffects.Update(dt);
 }
 
 void SceneObject::UpdateEmitters() {

@@ -968,3 +968,60 @@ TEST_F(CellarRenderTest, AnObjectSilhouetteIsBakedIntoItsShadowTexture) {
 }
 
 }  // namespace
+
+namespace {
+
+// The highlight of the village's well drawn over a frame: through the highlight shader, through
+// the highlight glow, or not at all for a kind that is switched off.
+class HighlightRenderTest : public WorldRenderTest {
+ protected:
+  RVM_3dScene* WellScene() {
+    for (int i = 0; i < World().elements.GetCount(); ++i) {
+      auto* object = dynamic_cast<SceneObject*>(World().elements.GetAt(i));
+      if (object && object->GetScene() && object->cfgID == "Well") return object->GetScene();
+    }
+    return nullptr;
+  }
+  std::vector<uint32_t> HighlightShot(int kind) {
+    LookFrom(kWellEye, kWellTarget);
+    gfx->Clear(0xFF000000u);
+    gfx->ClearZBuffer();
+    game->ctrl->RefreshWorldView();
+    gfx->BeginScene();
+    game->ctrl->RenderLevel();
+    drawCalls = gfx->GetDrawCallCount();
+    World().DrawObjectHighlight(kind, WellScene());
+    drawCalls = gfx->GetDrawCallCount() - drawCalls;
+    gfx->EndScene();
+    return ReadBack(kShotWidth, kShotHeight);
+  }
+  int drawCalls = 0;
+};
+
+TEST_F(HighlightRenderTest, TheWellGlowsThroughTheShaderOrTheGlowOrNotAtAll) {
+  ASSERT_NE(WellScene(), nullptr);
+  EngineSettings& settings = game->ctrl->engineSettings;
+  // The shader's pulse at a fixed time (the graphics clock otherwise).
+  gfx->gameTimeFunction = [] { return 0.0; };
+  // The shader path: the silhouette and one pass of the highlight shader.
+  ExpectImage("world_highlight_shader", HighlightShot(1), kShotWidth, kShotHeight, kShotTolerance);
+  EXPECT_GT(drawCalls, 1);
+  EXPECT_FALSE(World().glow.IsInitialised());
+  // Without the shader path the glow blurs the silhouette in its own target.
+  settings.useHighlightShader = 0;
+  ExpectImage("world_highlight_glow", HighlightShot(1), kShotWidth, kShotHeight, kShotTolerance);
+  EXPECT_GT(drawCalls, 1);
+  EXPECT_TRUE(World().glow.IsInitialised());
+  EXPECT_EQ(World().glow.GetWidth(), 128);
+  // Kind 2 switched off by "UseHighlightShader1" draws nothing, through either path.
+  settings.useHighlightShaderKind[1] = false;
+  for (int shader : {0, 1}) {
+    settings.useHighlightShader = shader;
+    HighlightShot(2);
+    EXPECT_EQ(drawCalls, 0) << shader;
+  }
+  gfx->gameTimeFunction = nullptr;
+  EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
+}
+
+}  // namespace

@@ -682,3 +682,80 @@ TEST_F(AutoActionTest, AutoActionWithoutPeriodOrEntryDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The debug trails of the hit test's sector and the ending of a creature's trails when an
+// action starts.
+class AttackTrailTest : public ActionProgressTest {
+ protected:
+  void DefineVisualisation() {
+    VisualEffect* effect = world.effectSystem.AddEffect("AttackVisualisation");
+    VisualEffectElement& element = *effect->m_ParticleEffects.GetSlot(effect->m_ParticleEffects.Add());
+    element.m_EmitEffectName = "trace:debugsector";
+  }
+};
+
+TEST_F(AttackTrailTest, TheDebugDisplayDrawsTheSectorAsTwoTrailsAlongItsArcs) {
+  DefineVisualisation();
+  ActionAttack* attack = AddAttack(AddEntry("Swing"), 0.0f, 100.0f, 30.0f);
+  attack->damFromTo[0] = 20.0f;
+  Start("Swing");
+  Frame();
+  EXPECT_EQ(attacker->traceEffects.GetBlockCount(), 0);  // the switch is off
+  world.debugDisplay = true;
+  attacker->actionState.restartActionEntry = true;
+  Start("Swing");
+  Frame();
+  ASSERT_EQ(attacker->traceEffects.GetBlockCount(), 2);
+  // 30 degrees a side: 6 steps of 5 degrees, 7 points from -30 to +30 degrees on each arc,
+  // 10 units above the creature, the edges 0.7 either side of the arc.
+  const float radii[2] = {20.0f, attacker->GetRadiusForHits() + 100.0f};
+  for (int b = 0; b < 2; ++b) {
+    const TraceEffectData& block = *attacker->traceEffects.GetBlockAt(b);
+    ASSERT_EQ(block.GetPointCount(), 7) << b;
+    for (int k = 0; k < 7; ++k) {
+      const TraceEffectLineData& p = *block.GetPoint(k);
+      const Vec3 middle = (p.positions[0] + p.positions[1]) * 0.5f;
+      const float a = (-30.0f + 10.0f * float(k)) * kDegree;
+      EXPECT_NEAR(middle.x, 100.0f + radii[b] * std::cos(a), 1e-2f) << b << " " << k;
+      EXPECT_NEAR(middle.y, 100.0f + radii[b] * std::sin(a), 1e-2f) << b << " " << k;
+      EXPECT_NEAR(middle.z, attacker->GetZ() + attacker->GetGroundZ() + 10.0f, 1e-3f);
+      if (k > 0) {
+        EXPECT_NEAR(Length(p.positions[1] - p.positions[0]), 1.4f, 1e-3f) << b << " " << k;
+      }
+    }
+  }
+}
+
+TEST_F(AttackTrailTest, StartingAnActionOrDrawingTheWeaponEndsTheCreaturesTrails) {
+  struct Case {
+    const char* what;
+    void (*change)(CreatureObj&);
+  };
+  const Case cases[] = {
+      {"an action starts", [](CreatureObj& c) { c.DoAction(0, nullptr, nullptr, 0, 1.0f); }},
+      {"the weapon is drawn", [](CreatureObj& c) { c.SetCombatMode(c.combatMode == 1 ? 0 : 1); }},
+      {"idle", [](CreatureObj& c) { c.UpdateAction(0.01f); }},
+  };
+  for (const Case& c : cases) {
+    attacker->traceEffects.Clear();
+    attacker->DoAction(-1, nullptr, nullptr, 0, 0.0f);
+    attacker->traceEffects.AddTracePoint("", 0, 0, Vec3{0, 0, 0}, 1, 1, nullptr);
+    c.change(*attacker);
+    attacker->traceEffects.AddTracePoint("", 0, 0, Vec3{1, 0, 0}, 1, 1, nullptr);
+    // The old block fades out on its own; the next point began another.
+    EXPECT_EQ(attacker->traceEffects.GetBlockCount(), 2) << c.what;
+  }
+}
+
+TEST_F(AttackTrailTest, TheCreaturesUpdateAgesItsTrails) {
+  attacker->traceEffects.AddTracePoint("", 0, 0, Vec3{0, 0, 0}, 0.25f, 0.25f, nullptr);
+  attacker->Update(0.25f);
+  EXPECT_EQ(attacker->traceEffects.GetBlockCount(), 1);
+  EXPECT_NEAR(attacker->traceEffects.GetBlockAt(0)->GetPoint(0)->remaining, 0.0f, 1e-6f);
+  attacker->Update(0.25f);
+  EXPECT_EQ(attacker->traceEffects.GetBlockCount(), 0);
+}
+
+}  // namespace

@@ -79,7 +79,8 @@ TEST_F(CreatureDrawTest, TrailEmittersFillThePathOneDrawLateAndSkipAJump) {
   trail.traceLifeTime = 100.0f;
   auto pointsX = [&] {
     std::vector<float> xs;
-    for (const auto& p : torch->traceEffects.GetBlock(0).points) xs.push_back(p.position.x - 100.0f);
+    const TraceEffectData* block = torch->traceEffects.GetBlockOfId(0);
+    for (int i = 0; block && i < block->GetPointCount(); ++i) xs.push_back(block->GetPoint(i)->positions[0].x - 100.0f);
     return xs;
   };
   for (float x : {0.0f, 10.0f, 20.0f, 30.0f}) {
@@ -167,6 +168,37 @@ TEST_F(EquipmentVisualsTest, TheWeaponsModelIsLoadedWhenItIsEquippedAndGoesWithI
   EXPECT_TRUE(hero->equipmentVisuals[0].modelName.IsEmpty());
   EXPECT_EQ(hero->equipmentVisuals[0].model, nullptr);
   for (int i = 0; i < hero->emitters.GetCount(); ++i) EXPECT_FALSE(hero->emitters.GetAt(i)->fromEquipment);
+}
+
+}  // namespace
+
+namespace {
+
+class ItemTrailTest : public WorldFixture {};
+
+TEST_F(ItemTrailTest, AnObjectsUpdateAgesItsTrailsAndTheEmittersPairIntoRibbons) {
+  auto* torch = new ItemObj();
+  torch->x = torch->y = 100.0f;
+  world.AddObj(torch, 0, false);
+  // Emitters 1 and 2 are the edges of trail 0, emitter 3 the first edge of trail 1.
+  for (int n = 0; n < 3; ++n) {
+    EffectEmitterInfo emitter;
+    emitter.traceTexture = "trail";
+    emitter.emitterNumber = n;
+    emitter.traceLifeTime = 0.25f;
+    torch->EmitAt(float(n), 0.0f, 5.0f, 0.0f, emitter);
+  }
+  ASSERT_EQ(torch->traceEffects.GetBlockCount(), 2);
+  const TraceEffectData* ribbon = torch->traceEffects.GetBlockOfId(0);
+  ASSERT_NE(ribbon, nullptr);
+  EXPECT_EQ(ribbon->GetPoint(0)->columns, 2);
+  EXPECT_EQ(ribbon->GetPoint(0)->positions[1].x, 1.0f);
+  EXPECT_EQ(ribbon->GetPoint(0)->positions[0].z, 5.0f + torch->GetGroundZ());
+  EXPECT_EQ(torch->traceEffects.GetBlockOfId(1)->GetPoint(0)->columns, 1);
+  torch->Update(0.25f);
+  EXPECT_EQ(torch->traceEffects.GetBlockCount(), 2);
+  torch->Update(0.25f);
+  EXPECT_EQ(torch->traceEffects.GetBlockCount(), 0);
 }
 
 }  // namespace
