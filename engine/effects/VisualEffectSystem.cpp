@@ -49,7 +49,6 @@ void VisualEffectSystem::Init(RVM_Gfx* gfx) {
   g_EffectSystem = this;
   // The shader particle system and the point-sprite particles create their device objects
   // with the system once their drawing is part of the build.
-  EffectParticleSystem::Init();
 }
 
 void VisualEffectSystem::ResetForLoad() {
@@ -170,19 +169,16 @@ int VisualEffectSystem::WrapTraceId(int id) {
   return int(v % n);
 }
 
-void VisualEffectSystem::AddTracePoint(const char* texture, int traceId, Vec3 point, float height, float remaining,
-                                       float life, bool flag, float texScale) {
-  m_Traces.AddTracePoint(texture, WrapTraceId(traceId), point, height, remaining, life, flag, texScale);
+void VisualEffectSystem::AddTracePoint(const char* texture, int traceId, int column, const Vec3& point, float span,
+                                       float remaining, const TraceEffectParams* params) {
+  m_Traces.AddTracePoint(texture, WrapTraceId(traceId), column, point, span, remaining, params);
 }
 
-void VisualEffectSystem::AddTracePointFromEffect(const char* texture, int traceId, Vec3 point, float height,
-                                                 float remaining, float life, bool flag, float texScale,
-                                                 Vec3 viewDirection, float halfWidth) {
-  // The trail set takes camera-facing points with its trail drawing; until then the point
-  // goes in as a plain one.
-  (void)viewDirection;
-  (void)halfWidth;
-  m_Traces.AddTracePoint(texture, WrapTraceId(traceId), point, height, remaining, life, flag, texScale);
+void VisualEffectSystem::AddTracePointFromEffect(const char* texture, int traceId, int column, const Vec3& point,
+                                                 const Vec3& direction, float halfWidth, float span, float remaining,
+                                                 const TraceEffectParams* params) {
+  m_Traces.AddTracePointEx(texture, WrapTraceId(traceId), column, point, direction, halfWidth, span, remaining,
+                           params);
 }
 
 void VisualEffectSystem::SetViewMatrix() {

@@ -322,10 +322,11 @@ class VisualEffectSystem : public ErrorClass {
   int DrawObjects();
   void SetViewMatrix();
   // The trail set's operations under a trail id wrapped into the set's range.
-  void AddTracePoint(const char* texture, int traceId, Vec3 point, float height, float remaining, float life,
-                     bool flag, float texScale);
-  void AddTracePointFromEffect(const char* texture, int traceId, Vec3 point, float height, float remaining,
-                               float life, bool flag, float texScale, Vec3 viewDirection, float halfWidth);
+  void AddTracePoint(const char* texture, int traceId, int column, const Vec3& point, float span, float remaining,
+                     const TraceEffectParams* params);
+  void AddTracePointFromEffect(const char* texture, int traceId, int column, const Vec3& point,
+                               const Vec3& direction, float halfWidth, float span, float remaining,
+                               const TraceEffectParams* params);
   static int WrapTraceId(int id);
   void SetDetailLevel(int level) { m_DetailLevel = level; }
 

@@ -127,14 +127,24 @@ void WorldCtrl::EmitFromEffect(double t, EffectObj& effect, float groundHeight, 
     const char* texture = element->EmitEffect.GetLength() > 6 ? element->EmitEffect.CStr() + 6 : "";
     const Vec3 at = effect.GetPositionAt(-t);
     const float remaining = element->TraceEffectLifeTime - float(t);
+    TraceEffectParams params;
+    params.stretch = element->TraceEffectFlag;
+    params.texScale = element->TraceEffectTexScale;
+    params.fadeIn = element->TraceEffectFadeIn;
+    params.fadeOut = element->TraceEffectFadeOut;
+    params.totalLife = element->TraceEffectTotalLifeTime;
+    params.totalFadeOut = element->TraceEffectTotalFadeOut;
+    params.totalFadeIn[0] = element->TraceEffectTotalFadeIn[0];
+    params.totalFadeIn[1] = element->TraceEffectTotalFadeIn[1];
+    params.shader = element->TraceEffectShader;
+    const int column = element->traceColumn - 1;
     if (element->TraceEffectWidth <= 0.0f) {
-      effectSystem.AddTracePoint(texture, effect.m_TraceBlock, at, 0.0f, remaining, element->TraceEffectLifeTime,
-                                 element->TraceEffectFlag != 0, element->TraceEffectTexScale);
+      effectSystem.AddTracePoint(texture, effect.m_TraceBlock, column, at, element->TraceEffectLifeTime, remaining,
+                                 &params);
     } else {
-      effectSystem.AddTracePointFromEffect(texture, effect.m_TraceBlock, at, 0.0f, remaining,
-                                           element->TraceEffectLifeTime, element->TraceEffectFlag != 0,
-                                           element->TraceEffectTexScale, GetViewDirection(),
-                                           element->TraceEffectWidth * 0.5f);
+      effectSystem.AddTracePointFromEffect(texture, effect.m_TraceBlock, column, at, GetViewDirection(),
+                                           element->TraceEffectWidth * 0.5f, element->TraceEffectLifeTime, remaining,
+                                           &params);
     }
     return;
   }

@@ -47,10 +47,9 @@ constexpr int kSectorTrailMaxSteps = 32;
 const char* SectorTrailTexture(WorldCtrl& world) {
   VisualEffect* effect = world.FindEffectDefinition("AttackVisualisation");
   if (!effect) return nullptr;
-  for (int kind = VisualEffect::kMeshEffect; kind <= VisualEffect::kSpecialEffect; ++kind) {
-    DynaMem<VisualEffectElement, 2, 1>& elements = effect->GetElements(kind);
-    for (int i = 0; i < elements.GetCount(); ++i) {
-      const String& name = elements.GetAt(i)->m_EmitEffectName;
+  for (int kind = VisualEffectElement::kMesh; kind <= VisualEffectElement::kSpecial; ++kind) {
+    for (int i = 0; i < effect->GetElementCount(kind); ++i) {
+      const String& name = effect->GetElement(kind, i)->EmitEffect;
       if (std::strncmp(name.CStr(), "trace:", 6) == 0) return name.CStr() + 6;
     }
   }

@@ -141,11 +141,14 @@ TEST_F(EmissionTest, TrailElementsHandTheirPointsToTheTrailOfTheObject) {
   // The trail id: (spawn counter + instance) x 3 + TraceEffectId.
   EXPECT_EQ(object.m_TraceBlock, 5 * 3 + 2);
   const TraceEffectSet& traces = world.effectSystem.GetTraces();
-  ASSERT_EQ(traces.GetBlock(17).points.size(), 1u);
-  EXPECT_EQ(traces.GetBlock(17).points[0].position.x, 700.0f);
-  EXPECT_STREQ(traces.GetBlock(17).texture.CStr(), "sword.png");
+  const TraceEffectData* trail = traces.GetBlockOfId(17);
+  ASSERT_NE(trail, nullptr);
+  ASSERT_EQ(trail->GetPointCount(), 1);
+  // The element's first trail column.
+  EXPECT_EQ(trail->GetPoint(0)->columnSet[0], 1);
+  EXPECT_EQ(trail->GetPoint(0)->positions[0].x, 700.0f);
   Advance(0.25f);
-  EXPECT_EQ(traces.GetBlock(17).points.size(), 3u);
+  EXPECT_EQ(traces.GetBlockOfId(17)->GetPointCount(), 3);
 }
 
 TEST_F(EmissionTest, InstancesTakeCountIndicesSharedRandomValuesAndSkipWhatIsOverAlready) {

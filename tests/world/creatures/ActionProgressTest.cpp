@@ -691,8 +691,8 @@ class AttackTrailTest : public ActionProgressTest {
  protected:
   void DefineVisualisation() {
     VisualEffect* effect = world.effectSystem.AddEffect("AttackVisualisation");
-    VisualEffectElement& element = *effect->m_ParticleEffects.GetSlot(effect->m_ParticleEffects.Add());
-    element.m_EmitEffectName = "trace:debugsector";
+    VisualEffectElement& element = *effect->m_Particles.GetSlot(effect->m_Particles.Add());
+    element.EmitEffect = "trace:debugsector";
   }
 };
 
