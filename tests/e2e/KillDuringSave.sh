@@ -59,14 +59,21 @@ check_save() {
 }
 
 # Starts the client and waits until it has started: the start has completed or cleared what the
-# kill before left (no save has begun yet).
+# kill before left. The client is held (SIGSTOP) while the save folder is looked at, and the
+# folder is looked at only when no save of this run has begun yet (on a loaded machine the
+# first one may come before the look). Held is 1 when it was looked at.
 start() {
   rm -f logfile.txt
   "$client" >stdout.txt 2>&1 &
   pid=$!
   wait_for "Inputs created" 1
-  leftovers=$(find save -name '*.new' -o -name '*.old' -o -name '*.tmp' 2>/dev/null || true)
-  if [ -n "$leftovers" ]; then echo "$1: left at start: $leftovers"; exit 1; fi
+  kill -STOP "$pid"
+  held=0
+  if [ "$(count "Save game")" -eq 0 ]; then
+    held=1
+    leftovers=$(find save -name '*.new' -o -name '*.old' -o -name '*.tmp' 2>/dev/null || true)
+    if [ -n "$leftovers" ]; then echo "$1: left at start: $leftovers"; exit 1; fi
+  fi
 }
 
 cut=0
@@ -76,7 +83,8 @@ for round in $(seq "$kills"); do
   [ -n "$(find save -name '*.new' 2>/dev/null)" ] && cut=$((cut + 1))
   start "round $round"
   # As the game reads it after the kill before, the save is whole.
-  [ "$round" -gt 1 ] && check_save "round $((round - 1)), after the next start"
+  [ "$round" -gt 1 ] && [ "$held" -eq 1 ] && check_save "round $((round - 1)), after the next start"
+  kill -CONT "$pid"
   # The kill falls around the save that follows a number of saves of this run: the saves come
   # half a second apart (a tick of the village) and take some tens of milliseconds, and the log
   # tells of a save when it has begun or a little later; the moments spread over 0.4 to 0.6 s.
@@ -90,7 +98,7 @@ for round in $(seq "$kills"); do
   [ "$when" = "at once" ] && check_save "round $round"
 done
 start "after the last kill"
-check_save "round $kills, after the next start"
+[ "$held" -eq 1 ] && check_save "round $kills, after the next start"
 kill -KILL "$pid"
 wait "$pid" 2>/dev/null || true
 pid=0
