@@ -107,8 +107,13 @@ class GameServer : public GameNetworkNode {
   void ProcessConnectionEvents();
   void PollNetwork() override { ProcessConnectionEvents(); }
   void DisconnectClient(int32_t client, bool closeConnections);
-  // Sends every client DisconnectRequest with reason 3 and ends the server.
+  // Sends every client DisconnectRequest with reason 3 and ends the server once the clients
+  // have left, or after kEndingGraceSeconds: the notice is on its way to each before the server
+  // closes their connections.
   void Shutdown();
+  static constexpr double kEndingGraceSeconds = 2.0;
+  // After Shutdown: ends the server once every client has left or the grace is over.
+  void EndWhenClientsHaveLeft();
   int32_t FindClientOfConnection(int32_t connection) const;
   // The client whose main character has this object id; -1 for none.
   int32_t FindClientOfObject(int32_t objectId) const;
@@ -392,6 +397,8 @@ class GameServer : public GameNetworkNode {
   int32_t m_BroadcastPortRemote = 6705;
   int32_t m_DataPort = 6706;
   int32_t m_HostClient = -1;
+  // When Shutdown sent the clients away; -1 while the server is not ending.
+  double m_EndingSince = -1.0;
 
   // --- srvconn: state of the send path and of the per-frame updates ---
   // One addressed connection of the open packet.

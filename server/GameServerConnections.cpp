@@ -85,7 +85,8 @@ void GameServer::ProcessConnectionEvents() {
     if (!m_NetNode.IsConnected(id, true) || !m_NetNode.IsConnected(id, false) ||
         !m_NetNode.GetConnectionInfo(id, connection) || connection.protocol != kProtocolTcp)
       continue;
-    if (m_Clients.GetCount() >= GetMaxPlayers()) {
+    // An ending server takes nobody new.
+    if (m_Clients.GetCount() >= GetMaxPlayers() || m_EndingSince >= 0.0) {
       SendAcceptRecord(m_Link, id, 0, kAcceptServerFull);
       WriteLog("Client on TCP connection %i rejected", id);
       continue;
@@ -122,6 +123,7 @@ void GameServer::ProcessConnectionEvents() {
     WriteLog("Client %i connected (TCP:%i, UDP:%i)", client, info->TcpConnection, info->UdpConnection);
     if (info->UdpConnection < 0 && networkUseUDP) DisconnectClient(client, false);
   }
+  EndWhenClientsHaveLeft();
 }
 
 void GameServer::DropSilentClients(double now) {
@@ -198,6 +200,16 @@ void GameServer::DisconnectIfNetworkGame(int32_t connection) {
 
 void GameServer::Shutdown() {
   SendDisconnectRequest(-1, kReasonServerEnds);
+  FlushPacket();
+  // The server ends when the clients have left (each leaves on the notice) or the grace is
+  // over: ended at once, it would close their connections with the notice still unread.
+  if (m_EndingSince < 0.0) m_EndingSince = GetTimeSinceStart();
+  EndWhenClientsHaveLeft();
+}
+
+void GameServer::EndWhenClientsHaveLeft() {
+  if (m_EndingSince < 0.0) return;
+  if (m_Clients.GetCount() > 0 && GetTimeSinceStart() - m_EndingSince < kEndingGraceSeconds) return;
   if (StateManager* manager = GetStateManager()) manager->SetState(StateManager::kStateQuit);
 }
 

@@ -1,7 +1,8 @@
 // The per-frame world update and the radius query over worlds of 1,000 and 10,000 elements,
 // about one element per 512-unit cell (the grid grows with the count, so the density stays
 // the same), every cell active. Items per second is elements updated (or queries answered)
-// per second: a cost linear in the element count shows as a constant rate.
+// per second: a cost linear in the element count shows as a constant rate. Ground queries in a
+// crowd on one spot: queries answered per second.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -62,6 +63,41 @@ void BM_RadiusQuery(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RadiusQuery)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A platform others stand on, its top 50 units up.
+class Platform : public WorldElem {
+ public:
+  bool GetFloorSurface(float, float, float& height) override {
+    height = 50.0f;
+    return true;
+  }
+};
+
+// Ground queries on a spot that holds a crowd of 1,000 or 10,000 elements and four platforms:
+// a query looks at the platforms alone, so its rate does not fall with the crowd.
+void BM_GroundQueryInACrowd(benchmark::State& state) {
+  WorldCtrl world;
+  world.ResetElementGrid(8, 8);
+  world.ActivateAllCells();
+  world.tileW = 64.0f;
+  for (int i = 0; i < 4; ++i) {
+    auto* platform = new Platform();
+    platform->x = platform->y = 2000.0f;
+    world.AddObj(platform, 0, false);
+    platform->SetFloorKind(1);
+  }
+  for (int i = 0; i < int(state.range(0)); ++i) {
+    auto* e = new WorldElem();
+    e->x = e->y = 2000.0f;
+    e->size = e->movementSize = 12.0f;
+    world.AddObj(e, 0, false);
+  }
+  double height = 0.0;
+  for (auto _ : state) height += world.GetGroundHeight(nullptr, 2000.0f, 2000.0f);
+  benchmark::DoNotOptimize(height);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GroundQueryInACrowd)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -820,8 +820,16 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   void AbandonStagedSave(int type);
   // Clears what an interrupted save left in the profile folder: staging folders, a folder put
   // aside and never deleted (back in its place when the folder itself is missing), temporary
-  // files of replaced files.
-  static void ClearInterruptedSaves(const String& profile);
+  // files of replaced files; and completes the profile folder's own save when it was committed
+  // (see CompleteProfileSave). False when that save could not be completed (after a warning).
+  static bool ClearInterruptedSaves(const String& profile);
+  // The profile folder's own save (type -3), staged beside it: once the staged files are on
+  // the disk, a marker listing them commits the save, and they are moved in.
+  bool CommitProfileSave();
+  // Moves a committed profile save staged beside the profile folder into it, in place of the
+  // save files it held; drops a staged save that was never committed. False after a warning
+  // when files of a committed save could not be moved in (the next call goes on with them).
+  static bool CompleteProfileSave(const String& profile);
   // The same for every character folder below "save" and "saveMP"; run at start.
   static void ClearAllInterruptedSaves();
   float GetCameraPitchLimit() const { return cameraPitchLimit; }

@@ -13,6 +13,7 @@
 #include "engine/gfx/RVM_FontStyles.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/media/SoundManager.h"
+#include "game/control/FinishProgramStruct.h"
 #include "game/control/GameConfig.h"
 #include "game/control/GameCtrl.h"
 #include "game/control/Localisation.h"
@@ -109,6 +110,8 @@ void GameCtrl::LoadSounds() {
   const int count = soundReader.GetEntryCount();
   double lastUpdate = GetTimeSinceStart();
   for (int i = 0; i < count; ++i) {
+    // The table decides how long this takes: the program's quit request ends it.
+    ThrowIfQuitRequested();
     SoundData sound;
     String name;
     ReadSoundEntry(soundReader, i, defaults, languageDir.CStr(), sound, name, *this);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/NumericCast.h"
+#include "game/control/FinishProgramStruct.h"
 #include "game/control/GameCtrl.h"
 
 namespace {
@@ -257,6 +258,7 @@ void GameCtrl::CheckItemReferences() {
     }
   }
   for (int entry = 0; entry < objects.GetEntryCount(); ++entry) {
+    ThrowIfQuitRequested();
     const int kind = GetWorldObjectEntryKind(entry);
     if (kind < 200 || kind > 299) continue;
     String item;
@@ -283,5 +285,9 @@ void GameCtrl::ReadItemDefinitions(const char* fileName) {
   const int count = itemEntries.GetEntryCount();
   itemDefs.reserve(size_t(count));
   for (int i = 0; i < count; ++i) itemDefs.emplace_back(NewItem());
-  for (int i = 0; i < count; ++i) ReadItemEntry(&itemEntries, itemDefs[size_t(i)].get(), i, true);
+  for (int i = 0; i < count; ++i) {
+    // The file decides how many entries there are: the program's quit request ends the reading.
+    ThrowIfQuitRequested();
+    ReadItemEntry(&itemEntries, itemDefs[size_t(i)].get(), i, true);
+  }
 }

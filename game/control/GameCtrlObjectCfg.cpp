@@ -8,8 +8,9 @@
 #include "core/Log.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "game/control/EntryKeys.h"
-#include "game/control/ProgramEntry.h"
+#include "game/control/FinishProgramStruct.h"
 #include "game/control/GameCtrl.h"
+#include "game/control/ProgramEntry.h"
 #include "platform/fs/PathResolver.h"
 #include "world/creatures/CreatureObj.h"
 
@@ -91,6 +92,8 @@ void GameCtrl::Load3dObjects() {
 
 void GameCtrl::Check3dObjectFiles() {
   for (int i = 0; i < objectTable.GetEntryCount(); ++i) {
+    // The table decides how many files are looked for: the program's quit request ends it.
+    ThrowIfQuitRequested();
     String file;
     if (objectTable.GetString("sFile", file, i) != 0) {
       Error("3dObj '%s' (nr %i) without 'sFile' entry", objectTable.GetEntryDesc(i), i);

@@ -1,8 +1,12 @@
 // The savegame folders below the player's profile folder, the level states they hold, and
 // the folder names made from player names.
 
+#include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "core/Error.h"
 #include "core/File.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
@@ -77,6 +81,9 @@ const char kStagedSuffix[] = ".new";
 const char kAsideSuffix[] = ".old";
 // What File::CreateReplacing writes before it renames.
 const char kTemporarySuffix[] = ".tmp";
+// In the staging folder of the profile folder's own save: the names of the files of the new
+// save, one a line, written once the save is complete. Its presence commits the save.
+const char kCommitMarker[] = "commit.lst";
 
 String WithoutSlash(String folder) {
   while (folder.GetLength() > 0 && (folder.CStr()[folder.GetLength() - 1] == '\\' ||
@@ -94,6 +101,13 @@ bool IsLevelStateName(const String& name) { return EndsWithNoCase(name, ".ld"); 
 
 // The files a save writes itself: the state of the whole game and the hero.
 bool IsSaveFileName(const String& name) { return name.EqualsNoCase("game.sv") || name.EqualsNoCase("character.sv"); }
+
+// A name of a file of the profile folder's own save, as the commit marker may list it: a plain
+// file name, never a path.
+bool IsProfileSaveName(const String& name) {
+  if (name.IsEmpty() || std::strpbrk(name.CStr(), "\\/:") || name.CStr()[0] == '.') return false;
+  return IsSaveFileName(name) || IsLevelStateName(name);
+}
 
 }  // namespace
 
@@ -116,8 +130,9 @@ String GameCtrl::BeginStagedSave(int type, bool writesLevel) {
     return false;
   };
   // The folder's files that the save keeps: a folder other than "current" takes exactly the
-  // level states of "current".
-  for (const String& name : ListFiles(folder.CStr())) {
+  // level states of "current". The profile folder's save is its save files alone: the folder's
+  // other files (player.sv) and folders stay where they are.
+  for (const String& name : type == -3 ? std::vector<String>() : ListFiles(folder.CStr())) {
     if (IsSaveFileName(name) || EndsWithNoCase(name, kTemporarySuffix)) continue;
     if (IsLevelStateName(name) && (!working || name.EqualsNoCase(stateName.CStr()))) continue;
     if (!take(folder, name)) return AbandonStagedSave(type), String();
@@ -181,6 +196,7 @@ bool GameCtrl::OpenSaveFile(File& file, const String& path, bool* corrupt) {
 }
 
 bool GameCtrl::CommitStagedSave(int type) {
+  if (type == -3) return CommitProfileSave();
   const String folder = WithoutSlash(GetSaveGameDir(type));
   const String staged = folder + kStagedSuffix, aside = folder + kAsideSuffix;
   int result = platform::SyncFolder(staged.CStr());
@@ -198,9 +214,102 @@ void GameCtrl::AbandonStagedSave(int type) {
   DeleteDirectoryTree(staged.CStr());
 }
 
-void GameCtrl::ClearInterruptedSaves(const String& profile) {
+// The profile folder holds the character's other folders and player.sv beside its own save, so
+// it cannot be swapped as a folder: the save is staged beside it, committed by a marker that
+// lists its files, and then moved in file by file. A committed save cut off while it moved in
+// is completed by the next start or load; one without its marker is dropped.
+bool GameCtrl::CommitProfileSave() {
+  const String staged = WithoutSlash(profileFolder) + kStagedSuffix;
+  String names;
+  for (const String& name : ListFiles(staged.CStr())) {
+    if (!IsProfileSaveName(name)) continue;
+    names += name;
+    names += "\n";
+  }
+  int result = platform::SyncFolder(staged.CStr());
+  if (result == 0) {
+    File marker;
+    const String path = staged + "\\" + kCommitMarker;
+    bool written = false;
+    try {
+      written = marker.CreateReplacing(path, true) && marker.Write(names.CStr(), names.GetLength()) && marker.Close();
+    } catch (const ErrorMsg&) {
+      written = false;
+    }
+    result = written ? platform::SyncFolder(staged.CStr()) : EIO;
+  }
+  if (result != 0) {
+    Warning("Savegame folder not replaced: '%s' - %s", profileFolder.CStr(), platform::ErrorText(result).c_str());
+    AbandonStagedSave(-3);
+    return false;
+  }
+  // Committed: a failure from here on leaves the new save for the next start or load to finish.
+  CompleteProfileSave(profileFolder);
+  return true;
+}
+
+bool GameCtrl::CompleteProfileSave(const String& profile) {
+  if (profile.IsEmpty()) return true;
+  ErrorClassSimple reporter;
+  String base = profile;
+  AppendSlash(base);
+  const String staged = WithoutSlash(profile) + kStagedSuffix;
+  if (!IsFolder(staged.CStr())) return true;
+  const String markerPath = staged + "\\" + kCommitMarker;
+  String list;
+  if (!platform::PathExists(markerPath.CStr()) || !LoadFileToString(list, markerPath.CStr())) {
+    // Never committed: the profile folder still holds its previous save whole.
+    DeleteDirectoryTree(staged.CStr());
+    return true;
+  }
+  std::vector<String> names;
+  for (const char* line = list.CStr(); line && *line;) {
+    const char* end = std::strchr(line, '\n');
+    const size_t length = end ? size_t(end - line) : std::strlen(line);
+    const String name(std::string(line, length).c_str());
+    if (!IsProfileSaveName(name)) {
+      reporter.Warning("Corrupt file: %s (the entry '%s' is no file of a save)", markerPath.CStr(), name.CStr());
+      DeleteDirectoryTree(staged.CStr());
+      return true;
+    }
+    names.push_back(name);
+    line = end ? end + 1 : nullptr;
+  }
+  const auto listed = [&](const String& name) {
+    for (const String& n : names)
+      if (n.EqualsNoCase(name.CStr())) return true;
+    return false;
+  };
+  // The files of the previous save that the new one lacks go, the new ones take their names.
+  for (const String& name : ListFiles(base.CStr()))
+    if ((IsSaveFileName(name) || IsLevelStateName(name)) && !listed(name)) platform::RemoveFile((base + name).CStr());
+  for (const String& name : names) {
+    const String from = staged + "\\" + name, to = base + name;
+    if (!platform::PathExists(from.CStr())) {
+      if (platform::PathExists(to.CStr())) continue;  // moved in before the save was cut off
+      reporter.Warning("Savegame folder not completed: '%s' - '%s' is missing", profile.CStr(), from.CStr());
+      return false;
+    }
+    if (!platform::ReplaceFile(from.CStr(), to.CStr())) {
+      const int errorNumber = errno;
+      reporter.Warning("Savegame folder not completed: '%s' - '%s' not moved in (%s)", profile.CStr(), name.CStr(),
+              platform::ErrorText(errorNumber).c_str());
+      return false;
+    }
+  }
+  const int result = platform::SyncFolder(base.CStr());
+  if (result != 0) {
+    reporter.Warning("Savegame folder not completed: '%s' - %s", profile.CStr(), platform::ErrorText(result).c_str());
+    return false;
+  }
+  DeleteDirectoryTree(staged.CStr());
+  return true;
+}
+
+bool GameCtrl::ClearInterruptedSaves(const String& profile) {
   // Never the base folder itself: only a character's folder holds saves.
-  if (profile.IsEmpty()) return;
+  if (profile.IsEmpty()) return true;
+  const bool whole = CompleteProfileSave(profile);
   String base = profile;
   AppendSlash(base);
   for (const String& name : ListSubFolders(base.CStr())) {
@@ -218,11 +327,14 @@ void GameCtrl::ClearInterruptedSaves(const String& profile) {
     }
   }
   DeleteFilesByPattern((base + "*" + kTemporarySuffix).CStr());
+  return whole;
 }
 
 void GameCtrl::ClearAllInterruptedSaves() {
+  // A staged profile save beside a character's folder is its character's to complete.
   for (const char* root : {"save", "saveMP"})
-    for (const String& name : ListSubFolders(root)) ClearInterruptedSaves(String(root) + "\\" + name);
+    for (const String& name : ListSubFolders(root))
+      if (!EndsWithNoCase(name, kStagedSuffix)) ClearInterruptedSaves(String(root) + "\\" + name);
 }
 
 String EncodeFolderNameChar(char16_t c) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/File.h"
+#include "game/control/FinishProgramStruct.h"
 #include "game/control/GameCtrl.h"
 #include "world/objects/WorldElem.h"
 
@@ -416,6 +417,8 @@ bool Inventory::Load(File& file, int flags) {
     return false;
   }
   for (int32_t i = 0; i < n; ++i) {
+    // The file decides how many items there are: the program's quit request ends the load.
+    ThrowIfQuitRequested();
     ItemHolder item(MakeItem(nullptr));
     if (!item) return false;
     if (!item->Load(file, -1, flags)) return false;

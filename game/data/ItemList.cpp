@@ -1,5 +1,6 @@
 #include "game/data/ItemList.h"
 
+#include "game/control/FinishProgramStruct.h"
 #include "game/data/LineTokens.h"
 
 namespace {
@@ -57,6 +58,8 @@ void ReadItemLists(ConfigFileReader& config, TextDataFileReader& tokens, std::ve
   // next entry. Text before the first entry belongs to no list.
   bool ok = true;
   for (int n = 0; n < count && ok; ++n) {
+    // The file decides how long this takes: the program's quit request ends it.
+    ThrowIfQuitRequested();
     const ConfigFileReader::Entry* entry = config.GetEntry(n);
     if (!entry) continue;
     for (int line = entry->firstLine; line < entry->firstLine + entry->lineCount && ok; ++line)

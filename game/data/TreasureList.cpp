@@ -1,5 +1,6 @@
 #include "game/data/TreasureList.h"
 
+#include "game/control/FinishProgramStruct.h"
 #include "game/data/LineTokens.h"
 
 namespace {
@@ -75,6 +76,8 @@ void ReadTreasureLists(ConfigFileReader& config, TextDataFileReader& tokens, Tre
     return;
   }
   for (int n = 0; n < count; ++n) {
+    // The file decides how long this takes: the program's quit request ends it.
+    ThrowIfQuitRequested();
     const char* name = config.GetEntryDesc(n);
     // Without a desc of its own the entry was warned about by the reader's index.
     if (!name || !*name) continue;

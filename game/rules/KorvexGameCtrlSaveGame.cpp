@@ -220,17 +220,11 @@ bool KorvexGameCtrl::SaveGame(int type, const char* nextLevel, int, const char*,
   // The save is written whole into a folder beside the type's folder, which then takes the
   // folder's place in one step: a save cut off at any moment leaves the old save whole, and a
   // save that cannot be written completely is reported and leaves the old save as it was.
-  // The profile folder itself (type -3) holds the character's other folders: its files are
-  // replaced one by one.
-  const bool staged = type != -3;
-  String into = folder;
-  if (staged) {
-    into = BeginStagedSave(type, writesLevel);
-  } else {
-    CreateSaveGameDir(type);
-  }
+  // The profile folder itself (type -3) holds the character's other folders: its save is
+  // staged beside it and moved in once committed.
+  const String into = BeginStagedSave(type, writesLevel);
   const String gamePath = into + "game.sv", characterPath = into + "character.sv";
-  bool complete = !staged || !into.IsEmpty();
+  bool complete = !into.IsEmpty();
   if (complete) {
     File gameFile, characterFile;
     complete = false;
@@ -261,9 +255,9 @@ bool KorvexGameCtrl::SaveGame(int type, const char* nextLevel, int, const char*,
     complete = SaveLevelInto(into, type);
     if (complete) WriteLog("%s saved", GetLevelStatePath(folder).CStr());
   }
-  if (complete && staged) complete = CommitStagedSave(type);
+  if (complete) complete = CommitStagedSave(type);
   if (!complete) {
-    if (staged) AbandonStagedSave(type);
+    AbandonStagedSave(type);
     Warning("Savegame not saved: '%s'", folder.CStr());
     RestartSkillSlotEffects();
     world.AddLogMessage(wString("DB:GameNotSaved"), 4.0f, false);
@@ -613,7 +607,8 @@ int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
   const String folder = type == -2 ? String() : GetSaveGameDir(type);
   // A save cut off while it put its folder in place leaves the old folder aside: it goes back
   // before anything is read.
-  ClearInterruptedSaves(profileFolder);
+  // A profile save that was committed but could not be moved in is never read half.
+  if (!ClearInterruptedSaves(profileFolder) && type == -3) return 0;
   File character, game;
   bool characterOpen = false, corrupt = false;
   if (type != -2 && !IsMultiplayer() && !IsDedicatedServer())

@@ -218,7 +218,7 @@ void KorvexGameCtrl::ReadSkillEntry(ConfigFileReader& reader, int n, const Strin
   }
   entry.RequireLogic = 1;
   if (has("RequireLogic")) entry.RequireLogic = TruncateToInt(number);
-  text("NextLevelSkill", entry.NextLevelSkill);
+  if (text("NextLevelSkill", entry.NextLevelSkill)) entry.nextLevelPlace = reader.PlaceOf(n, "NextLevelSkill");
   if (has("SkillLevel")) entry.SkillLevel = TruncateToInt(number);
   if (has("RequLevel")) entry.RequLevel = TruncateToInt(number);
   if (has("learned")) entry.learnedAtStart = RoundToInt(number) != 0 ? 1 : 0;
@@ -288,7 +288,7 @@ SkillTreeEntry* KorvexGameCtrl::ResolveNextLevelSkill(SkillTreeEntry* entry, boo
   SkillTreeEntry* current = entry;
   for (int steps = 1; !current->NextLevelSkill.IsEmpty(); ++steps) {
     if (steps > kMaxLevelSteps || StrICmp(current->NextLevelSkill.CStr(), current->name.CStr()) == 0)
-      Error("NextLevelSkill loop in skill: %s", current->name.CStr());
+      Error("%s: NextLevelSkill loop in skill: %s", current->nextLevelPlace.CStr(), current->name.CStr());
     SkillTreeEntry* next = FindSkillByName(current->NextLevelSkill.CStr());
     if (!next) break;
     if (onlyLearned && !next->learned && --bonus < 0) break;

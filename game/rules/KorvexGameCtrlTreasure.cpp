@@ -12,6 +12,7 @@
 #include "core/NumericCast.h"
 #include "core/ProbListBase.h"
 #include "core/Random.h"
+#include "game/control/EntryKeys.h"
 #include "game/data/Inventory.h"
 #include "game/data/Item.h"
 #include "game/data/TreasureList.h"
@@ -236,12 +237,22 @@ void KorvexGameCtrl::ReadWorldObjectEntry(WorldElem* element, int entry, WorldOb
   if (!element || options.restoring || !GetItemEntries().IsLoaded()) return;
   ConfigFileReader& reader = GetWorldObjectReader();
 
+  // Numbers no float holds (1e999) are refused with a warning naming the file, entry and key:
+  // the key counts as absent.
+  EntryKeys keys(&reader, entry, nullptr);
+  const auto pair = [&](const char* key, float& a, float& b) {
+    const float oldA = a, oldB = b;
+    if (reader.GetFloat2(key, a, b, entry) != 0) return false;
+    if (keys.IsFloat(key, -1, double(a)) && keys.IsFloat(key, -1, double(b))) return true;
+    a = oldA, b = oldB;
+    return false;
+  };
   float goldBase = -1.0f, goldSpread = 0.0f;
-  reader.GetFloat2("TreasureGold", goldBase, goldSpread, entry);
-  double listNumber = 0.0;
-  if (reader.GetDouble("TreasureList", listNumber, entry) == 0) {
+  pair("TreasureGold", goldBase, goldSpread);
+  float listNumber = 0.0f;
+  if (keys.Num("TreasureList", listNumber)) {
     float count = 0.5f, countSpread = 0.5f;
-    reader.GetFloat2("TreasureSize", count, countSpread, entry);
+    pair("TreasureSize", count, countSpread);
     AddItemListTreasure(element, TruncateToInt(listNumber), count, countSpread, goldBase, goldSpread);
   }
 

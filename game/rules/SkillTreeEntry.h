@@ -30,6 +30,7 @@ struct SkillTreeEntry {
   String RequSkill[kRequirementCount];
   String DisallowSkill[kRequirementCount];
   String NextLevelSkill;
+  String nextLevelPlace;  // where the entry's NextLevelSkill was read ("file:'<name>', line: <n>")
   KI_Strategy* strategy = nullptr;  // the AI strategy of an active skill; not owned
   SkillTreeEntry* requiredSkills[kRequirementCount] = {nullptr, nullptr, nullptr, nullptr};
   String SkillIcon;

@@ -216,14 +216,14 @@ ScriptArgument Shoot(GameCtrl& game, const char* name, ScriptArgument* arguments
   return result;
 }
 
-// "SaveGame" (type, ...): saves the game into the savegame folder of the type (-1 the working
-// folder, 0 the quick save, 1 to 99 the numbered saves); 1 when it saved, 0 when the save was
-// refused or failed.
+// "SaveGame" (type, ...): saves the game into the savegame folder of the type (-3 the profile
+// folder itself, -1 the working folder, 0 the quick save, 1 to 99 the numbered saves); 1 when
+// it saved, 0 when the save was refused or failed.
 ScriptArgument SaveGame(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptArgument result;
   result.SetInt(0);
   ScriptCall call(game, name, arguments, count);
-  if (count < 1 || !call.IsNum(0) || call.Int(0) < -1 || call.Int(0) > 99) {
+  if (count < 1 || !call.IsNum(0) || call.Int(0) < -3 || call.Int(0) == -2 || call.Int(0) > 99) {
     call.InvalidArguments();
     return result;
   }

@@ -3,10 +3,17 @@
 # over its saves; after each kill the numbered save it was writing is wholly one save: the save
 # before or the new one, never a mix (the three files each save writes were written together)
 # and no file of a save cut off in it. What a cut-off save left beside its folder is gone when
-# the client has started again.
-#   KillDuringSave.sh <Brask> <data folder> <folder copied over the data> <kills>
+# the client has started again. The save folder (below the run's folder) and the files it holds
+# are given for a save other than the third numbered one (the profile folder's own files, for
+# one: the folder's sub-folders are no part of its save), and whether the save must be whole at
+# once after each kill or after the next start.
+#   KillDuringSave.sh <Brask> <data folder> <folder copied over the data> <kills> [<save folder> <files> [<when>]]
 set -euo pipefail
 client=$1 data=$2 overlay=$3 kills=${4:-20}
+save=${5:-save/Avatar/save 3}
+expected=${6:-character.sv game.sv village.cfg.ld}
+# "at once": whole right after each kill too; "after the next start": whole as the game reads it.
+when=${7:-at once}
 
 run=$(mktemp -d /tmp/brask-e2e-XXXXXX)
 pid=0
@@ -17,7 +24,6 @@ cp -r "$overlay"/. "$run"/
 cd "$run"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-save="save/Avatar/save 3"
 
 # The count of log lines that begin with the text.
 count() {
@@ -36,18 +42,49 @@ wait_for() {
   echo "the client did not log '$1' $2 times"; cat logfile.txt; return 1
 }
 
+# The save folder holds one whole save: the expected files, written together (the files of one
+# save within a tenth of a second; files of two saves lie a tick apart).
+check_save() {
+  local files spread
+  files=$( (find "$save" -maxdepth 1 -type f -printf '%f\n' 2>/dev/null || true) | LC_ALL=C sort | tr '\n' ' ')
+  if [ "$files" != "$expected " ]; then
+    echo "$1: the save holds '$files'"; exit 1
+  fi
+  spread=$(find "$save" -maxdepth 1 -type f ! -name player.sv -printf '%T@\n' | sort -n | awk 'NR == 1 { first = $1 } { last = $1 } END { printf "%.3f", last - first }')
+  if awk -v s="$spread" 'BEGIN { exit !(s > 0.25) }'; then
+    echo "$1: the save mixes files written ${spread}s apart:"
+    find "$save" -maxdepth 1 -type f -printf '%T@ %f\n'
+    exit 1
+  fi
+}
+
+# Starts the client and waits until it has started: the start has completed or cleared what the
+# kill before left. The client is held (SIGSTOP) while the save folder is looked at, and the
+# folder is looked at only when no save of this run has begun yet (on a loaded machine the
+# first one may come before the look). Held is 1 when it was looked at.
+start() {
+  rm -f logfile.txt
+  "$client" >stdout.txt 2>&1 &
+  pid=$!
+  wait_for "Inputs created" 1
+  kill -STOP "$pid"
+  held=0
+  if [ "$(count "Save game")" -eq 0 ]; then
+    held=1
+    leftovers=$(find save -name '*.new' -o -name '*.old' -o -name '*.tmp' 2>/dev/null || true)
+    if [ -n "$leftovers" ]; then echo "$1: left at start: $leftovers"; exit 1; fi
+  fi
+}
+
 cut=0
 for round in $(seq "$kills"); do
   # A save the kill cut off has left its folder beside the save (told, not required: where the
   # kill falls depends on the machine).
   [ -n "$(find save -name '*.new' 2>/dev/null)" ] && cut=$((cut + 1))
-  rm -f logfile.txt
-  "$client" >stdout.txt 2>&1 &
-  pid=$!
-  # The start has cleared what the kill before left (no save has begun yet).
-  wait_for "Inputs created" 1
-  leftovers=$(find save -name '*.new' -o -name '*.old' -o -name '*.tmp' 2>/dev/null || true)
-  if [ -n "$leftovers" ]; then echo "round $round: left at start: $leftovers"; exit 1; fi
+  start "round $round"
+  # As the game reads it after the kill before, the save is whole.
+  [ "$round" -gt 1 ] && [ "$held" -eq 1 ] && check_save "round $((round - 1)), after the next start"
+  kill -CONT "$pid"
   # The kill falls around the save that follows a number of saves of this run: the saves come
   # half a second apart (a tick of the village) and take some tens of milliseconds, and the log
   # tells of a save when it has begun or a little later; the moments spread over 0.4 to 0.6 s.
@@ -56,18 +93,13 @@ for round in $(seq "$kills"); do
   kill -KILL "$pid"
   wait "$pid" 2>/dev/null || true
   pid=0
-
-  files=$( (find "$save" -type f -printf '%f\n' 2>/dev/null || true) | LC_ALL=C sort | tr '\n' ' ')
-  if [ "$files" != "character.sv game.sv village.cfg.ld " ]; then
-    echo "round $round: the save holds '$files'"; exit 1
-  fi
-  # The three files of one save were written within a tenth of a second; files of two saves
-  # lie a tick apart.
-  spread=$(find "$save" -type f -printf '%T@\n' | sort -n | awk 'NR == 1 { first = $1 } { last = $1 } END { printf "%.3f", last - first }')
-  if awk -v s="$spread" 'BEGIN { exit !(s > 0.25) }'; then
-    echo "round $round: the save mixes files written ${spread}s apart:"
-    find "$save" -type f -printf '%T@ %f\n'
-    exit 1
-  fi
+  # A folder that is swapped in whole is whole at once; the profile folder's files are moved in
+  # once committed, and are whole when the next start has completed them.
+  [ "$when" = "at once" ] && check_save "round $round"
 done
+start "after the last kill"
+[ "$held" -eq 1 ] && check_save "round $kills, after the next start"
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null || true
+pid=0
 echo "ok: $kills kills, each leaving one whole save; $cut of them cut a save off"

@@ -291,13 +291,17 @@ TEST(GameServerConnectionsTest, TheHostsLostConnectionEndsTheServer) {
 
   client.CloseConnection(host, true);
   ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 1; }));
-  EXPECT_EQ(manager.GetState(), StateManager::kStateQuit);
+  // The server waits for the other client to leave on the notice before it ends.
+  EXPECT_EQ(manager.GetState(), StateManager::kStateGame);
   ASSERT_TRUE(client.WaitForRecord(other, 5000));
   uint8_t record[64];
   ASSERT_EQ(client.ReadRecord(other, record), 16);
   const GamePacketHeader h = GamePacketHeader::Decode(record);
   EXPECT_EQ(h.kind, 0x4001);
   EXPECT_EQ(record[12], 3);  // the server ends
+  client.CloseConnection(other, true);
+  ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 0; }));
+  EXPECT_EQ(manager.GetState(), StateManager::kStateQuit);
   server.SetStateManager(nullptr);
   client.Shutdown();
   server.GetNetworkNode().Shutdown();

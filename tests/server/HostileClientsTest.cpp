@@ -637,6 +637,9 @@ TEST(HostingPlayerTest, TheClientOfTheGameThatStartedTheServerHostsAndItsLeaving
   const std::string refused = "Warning:KorvexGameServer: SetHostingChar from client 1 dropped: not expected in join state 10";
   EXPECT_TRUE(PumpUntil({&host, &guest}, [&] { return logged(refused); }, kAnswerSeconds)) << run.Transcript();
   host.Close();
+  // The guest hears that the server ends (the reason 3) before the server is gone.
+  PumpUntil({&guest}, [&] { return guest.disconnectReason == 3; }, kEndSeconds);
+  EXPECT_EQ(guest.disconnectReason, 3) << run.Transcript();
   PumpUntil({&guest}, [&] { return !run.IsRunning(); }, kEndSeconds);
   EXPECT_EQ(run.WaitForExit(kEndSeconds), 0) << run.Transcript();
   EXPECT_EQ(CompareLines(run.LogLines(), {"Client 0 hosts the game", "Player 'Guest' joined successfully",

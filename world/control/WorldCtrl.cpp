@@ -165,24 +165,36 @@ void WorldCtrl::FileInGridCell(WorldElemGridBase* element, int column, int row) 
       break;
     default:
       index = general->Add(element);
-      if (index >= 0 && element->IsFloorElement()) {
-        ++cell->floorElements;
-        element->filedAsFloor = 1;
-      }
       break;
   }
   element->cellListIndex = index;
   element->cellIndex = column + row * cellsAcross;
+  UpdateFloorFiling(element);
+}
+
+void WorldCtrl::UpdateFloorFiling(WorldElemGridBase* element) {
+  if (!element) return;
+  VSD_GridCell* cell = IsCellInGrid(element->cellX, element->cellY) ? GetGridCell(element->cellX, element->cellY) : nullptr;
+  const bool filed = element->cellListIndex >= 0 && element->elementType != kElemLight &&
+                     element->elementType != kElemWall && element->elementType != kElemEffect;
+  const bool floor = cell && filed && element->IsFloorElement();
+  if (element->floorListIndex >= 0) {
+    if (floor) return;
+    if (cell && cell->floors.GetSlot(element->floorListIndex) == element) cell->floors.Remove(element->floorListIndex);
+    element->floorListIndex = -1;
+  }
+  if (floor) element->floorListIndex = cell->floors.Add(element);
 }
 
 void WorldCtrl::RemoveFromGridCell(WorldElemGridBase* element) {
   if (!element || element->cellListIndex < 0) return;
   VSD_GridCell* cell = IsCellInGrid(element->cellX, element->cellY) ? GetGridCell(element->cellX, element->cellY) : nullptr;
   const int index = element->cellListIndex;
-  const bool floor = element->filedAsFloor != 0;
+  if (cell && element->floorListIndex >= 0 && cell->floors.GetSlot(element->floorListIndex) == element)
+    cell->floors.Remove(element->floorListIndex);
+  element->floorListIndex = -1;
   element->cellListIndex = -1;
   element->cellIndex = -1;
-  element->filedAsFloor = 0;
   if (!cell) return;
   auto take = [&](auto& list) {
     if (list.GetSlot(index) != element) return false;
@@ -200,7 +212,7 @@ void WorldCtrl::RemoveFromGridCell(WorldElemGridBase* element) {
       take(cell->effects);
       break;
     default:
-      if (take(cell->elements) && floor && cell->floorElements > 0) --cell->floorElements;
+      take(cell->elements);
       break;
   }
 }

@@ -331,6 +331,9 @@ class WorldCtrl : public VSD_Viewer {
   // a cell outside the grid leaves it in none.
   void FileInGridCell(WorldElemGridBase* element, int column, int row);
   void RemoveFromGridCell(WorldElemGridBase* element);
+  // Puts a filed element into its cell's list of floor elements or takes it out, as it is one
+  // others may stand on or not (after its floor kind changed).
+  void UpdateFloorFiling(WorldElemGridBase* element);
   // An element deleted outside DelObj leaves its slot of the object list.
   void ForgetElement(WorldElem* element);
   // Sets up an empty element grid of that many cells (a level without a level file).
@@ -1004,12 +1007,9 @@ class WorldCtrl : public VSD_Viewer {
   template <class Visit>
   void ForEachFloorElementInCells(int x0, int y0, int x1, int y1, Visit&& visit) {
     ForEachCell(x0, y0, x1, y1, [&](VSD_GridCell& cell) {
-      if (cell.floorElements <= 0) return;
-      for (int k = 0; k < cell.elements.GetCount(); ++k) {
+      for (int k = 0; k < cell.floors.GetCount(); ++k) {
         ++groundQueryVisits;
-        WorldElemGridBase* entry = cell.elements.GetAt(k);
-        if (!entry || !entry->filedAsFloor) continue;
-        if (auto* e = dynamic_cast<WorldElem*>(entry)) visit(e);
+        if (auto* e = dynamic_cast<WorldElem*>(cell.floors.GetAt(k))) visit(e);
       }
     });
   }

@@ -52,17 +52,12 @@ bool WorldCtrl::IsFloorObjectNear(float radius, float px, float py) {
   const int margin = int(std::ceil(float(tileW) * float(visibleTiles) / 2.0f / 512.0f)) + 4;
   int x0, y0, x1, y1;
   CellWindow(cx, cy, margin, x0, y0, x1, y1);
-  for (int i = x0; i <= x1; ++i)
-    for (int j = y0; j <= y1; ++j) {
-      VSD_GridCell* cell = GetGridCell(i, j);
-      if (cell->floorElements <= 0) continue;
-      for (int k = 0; k < cell->elements.GetCount(); ++k) {
-        auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
-        if (!e || !e->IsSceneObjectType() || e->IsInactive() || !(e->floorKind & 3)) continue;
-        if (Length(e->GetPos() - Vec2{px, py}) <= radius + e->vsize) return true;
-      }
-    }
-  return false;
+  bool near = false;
+  ForEachFloorElementInCells(x0, y0, x1, y1, [&](WorldElem* e) {
+    if (near || !e->IsSceneObjectType() || e->IsInactive() || !(e->floorKind & 3)) return;
+    if (Length(e->GetPos() - Vec2{px, py}) <= radius + e->vsize) near = true;
+  });
+  return near;
 }
 
 // --- moves ------------------------------------------------------------------------------------

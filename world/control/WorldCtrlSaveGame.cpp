@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "core/Time.h"
 #include "engine/scene/RVM_3dScene.h"
+#include "game/control/FinishProgramStruct.h"
 #include "game/control/GameCtrl.h"
 #include "game/control/LightSpotKeys.h"
 #include "game/data/Inventory.h"
@@ -286,6 +287,7 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
     // Each definition takes at least its string length and its count.
     if (int64_t(count) * 8 > BytesLeft(file)) Error("Invalid savegame");
     for (uint32_t i = 0; i < count; ++i) {
+      ThrowIfQuitRequested();
       PreloadedDefinition d;
       file.ReadString(d.name);
       file.Read(d.count);
@@ -428,6 +430,8 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
     String lastName;
     double lastProgress = -1.0;
     for (uint32_t i = 0; i < count; ++i) {
+      // The level state decides how many elements are made: the program's quit request ends it.
+      ThrowIfQuitRequested();
       if (readMarker() != kRecordMarker)
         Error("Invalid savegame (wrong id), last obj type:%i, cfgID:%s", lastKind, lastName.CStr());
       int kind;

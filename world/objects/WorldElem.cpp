@@ -654,8 +654,6 @@ void WorldElem::StartChildFades() {
 void WorldElem::SetFloorKind(int32_t kind) {
   const bool was = IsFloorElement();
   floorKind = kind;
-  // Filed in a cell, the element changes that cell's count of floor elements.
-  if (was != IsFloorElement() && world && cellListIndex >= 0) {
-    world->FileInGridCell(this, cellX, cellY);
-  }
+  // Filed in a cell, the element enters or leaves that cell's list of floor elements.
+  if (was != IsFloorElement() && world && cellListIndex >= 0) world->UpdateFloorFiling(this);
 }

@@ -28,6 +28,7 @@ void WorldElemGridBase::ResetGridBase() {
   spare = 0;
   cellX = cellY = -1;
   cellListIndex = -1;
+  floorListIndex = -1;
   x = y = 0.0f;
   groundZ = kGroundUnknown;
   z = 0.0f;

@@ -174,8 +174,8 @@ class WorldElemGridBase : public virtual SmartClass, public rkLeaAllocator {
   int32_t spare = 0;
   int32_t cellX = -1, cellY = -1;
   int32_t cellListIndex = -1;
-  // Set while the element is counted among its cell's floor elements.
-  uint8_t filedAsFloor = 0;
+  // The element's slot in its cell's list of floor elements, -1 while it is in none.
+  int32_t floorListIndex = -1;
   WorldCtrl* world = nullptr;
   // The game control of the element's world, else the process's one (none in some tests).
   GameCtrl* GetGameCtrl() const;

@@ -172,8 +172,8 @@ struct VSD_FloorTexData {
 // A 512 x 512 unit cell of the element grid; the lists point at elements owned elsewhere.
 struct VSD_GridCell {
   DynaPtrList<WorldElemGridBase*, 64, 1> elements;
-  // How many of the elements others may stand on (the ground queries look at no other cell).
-  int32_t floorElements = 0;
+  // The elements of `elements` others may stand on: the ground queries look at these alone.
+  DynaPtrList<WorldElemGridBase*, 64, 1> floors;
   DynaPtrList<WorldElemGridBase*, 128, 1> lights;
   DynaPtrList<WorldElemGridBase*, 128, 1> walls;
   DynaPtrList<WorldElemGridBase*, 128, 1> effects;

@@ -10,8 +10,10 @@
 #include "ItemDefsFixture.h"
 #include "TestSupport.h"
 #include "core/Log.h"
+#include "game/control/FinishProgramStruct.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/Inventory.h"
+#include "platform/win32/QuitRequest.h"
 
 namespace {
 
@@ -229,6 +231,35 @@ TEST_F(ItemListsTest, TheLevelNamesItsItemListFile) {
   EXPECT_EQ(game.GetItemList(0)->GetCount(), 2);
   EXPECT_EQ(change("levels\\test\\bare.cfg"), "");
   EXPECT_EQ(game.GetItemListCount(), 0);
+}
+
+// The program's quit request ends the loops whose length the data decides: the item lists,
+// the item definitions and the world objects' item references (each went on to its end).
+TEST_F(ItemListsTest, AQuitRequestEndsTheLoopsOverTheItemTables) {
+  WriteWholeFile("lists.cfg", ItemFixture("item_lists.cfg"));
+  WriteWholeFile("quit_items.cfg", ItemFixture("item_defs.cfg"));
+  LoadWorldObjects("#chest\ndesc=\"chest\"\ntype=\"object\"\nitem=\"sword01\"\n");
+  const struct {
+    const char* what;
+    std::function<void()> load;
+  } cases[] = {
+      {"item lists", [&] { ctrl.LoadItemList("lists.cfg"); }},
+      {"item definitions", [&] { ctrl.ReadItemDefinitions("quit_items.cfg"); }},
+      {"world objects' items", [&] { ctrl.CheckItemReferences(); }},
+  };
+  for (const auto& c : cases) {
+    platform::RequestQuit();
+    bool ended = false;
+    try {
+      c.load();
+    } catch (const FinishProgramStruct& finish) {
+      ended = finish.reason == "WinMsg:Quit";
+    }
+    platform::ClearQuitRequest();
+    EXPECT_TRUE(ended) << c.what;
+    // Without the request it goes to its end.
+    EXPECT_EQ(ErrorOf(c.load), "") << c.what;
+  }
 }
 
 }  // namespace

@@ -274,4 +274,99 @@ TEST_F(SaveFoldersTest, TheLeftoversOfACutOffSaveAreClearedAtStart) {
   fs::remove_all("elsewhere.new");
 }
 
+// The profile folder's own save (type -3) cannot be swapped as a folder (it holds player.sv and
+// the save folders): it is staged beside the folder and, once a marker lists its files, moved
+// in; the folder's other files and folders stay. A failure while it moves in leaves the save
+// committed, never read half, and the next start completes it.
+TEST_F(SaveFoldersTest, TheProfileFoldersSaveIsCommittedThenMovedIn) {
+  ctrl.SetLevel("levels\\village\\village.cfg");
+  Touch("save/Ayla/player.sv", "id");
+  Touch("save/Ayla/current/village.cfg.ld", "current village");
+  Touch("save/Ayla/current/cellar.cfg.ld", "current cellar");
+  Touch("save/Ayla/save 2/game.sv", "numbered");
+  Touch("save/Ayla/game.sv", "old game");
+  Touch("save/Ayla/character.sv", "old hero");
+  Touch("save/Ayla/village.cfg.ld", "old village");
+  Touch("save/Ayla/gone.cfg.ld", "a level current no longer has");
+  const auto stage = [&] {
+    const String into = ctrl.BeginStagedSave(-3, true);
+    EXPECT_STREQ(into.CStr(), "save\\Ayla.new\\");
+    EXPECT_EQ(Listing("save/Ayla.new"), "cellar.cfg.ld ");
+    for (const char* name : {"game.sv", "character.sv", "village.cfg.ld"})
+      WriteWholeFile(std::string("save/Ayla.new/") + name, std::string("new ") + name);
+  };
+  stage();
+  ASSERT_TRUE(ctrl.CommitStagedSave(-3));
+  EXPECT_EQ(Listing("save"), "Ayla/ ");
+  EXPECT_EQ(Listing("save/Ayla"), "cellar.cfg.ld character.sv current/ game.sv player.sv save 2/ village.cfg.ld ");
+  EXPECT_EQ(ReadWholeFile("save/Ayla/game.sv"), "new game.sv");
+  EXPECT_EQ(ReadWholeFile("save/Ayla/village.cfg.ld"), "new village.cfg.ld");
+  EXPECT_EQ(ReadWholeFile("save/Ayla/cellar.cfg.ld"), "current cellar");
+  EXPECT_EQ(ReadWholeFile("save/Ayla/player.sv"), "id");
+  EXPECT_EQ(ReadWholeFile("save/Ayla/save 2/game.sv"), "numbered");
+
+  // A failure while the files move in (a folder stands in game.sv's place): the save is
+  // committed, the profile folder's save is not read, and once the obstacle is gone the next
+  // start moves the rest in.
+  fs::remove("save/Ayla/game.sv");
+  Touch("save/Ayla/game.sv/in the way", "x");
+  Touch("save/Ayla/village.cfg.ld", "older village");
+  stage();
+  ResetLog();
+  EXPECT_TRUE(ctrl.CommitStagedSave(-3));
+  EXPECT_TRUE(LogHas("Savegame folder not completed: 'save\\Ayla\\' - 'game.sv' not moved in")) << ReadWholeFile("logfile.txt");
+  EXPECT_TRUE(fs::exists("save/Ayla.new/commit.lst"));
+  EXPECT_FALSE(GameCtrl::ClearInterruptedSaves("save\\Ayla"));
+  fs::remove_all("save/Ayla/game.sv");
+  GameCtrl::ClearAllInterruptedSaves();
+  EXPECT_EQ(Listing("save"), "Ayla/ ");
+  EXPECT_EQ(Listing("save/Ayla"), "cellar.cfg.ld character.sv current/ game.sv player.sv save 2/ village.cfg.ld ");
+  for (const char* name : {"game.sv", "character.sv", "village.cfg.ld"})
+    EXPECT_EQ(ReadWholeFile(std::string("save/Ayla/") + name), std::string("new ") + name);
+}
+
+// What a profile save cut off at each step leaves is decided at the next start: staged without
+// its marker, the previous save stays whole; committed, the new one is completed, whether none,
+// some or all of its files had moved in; a marker that lists anything but files of a save is
+// no commit.
+TEST_F(SaveFoldersTest, ACutOffProfileSaveIsTheOldOrTheNewOneAtTheNextStart) {
+  struct Case {
+    const char* what;
+    const char* marker;  // nullptr: none
+    std::vector<const char*> moved;  // the files already moved in
+    bool newSave;
+  };
+  const Case cases[] = {
+      {"staged, not committed", nullptr, {}, false},
+      {"committed, nothing moved", "cellar.cfg.ld\ncharacter.sv\ngame.sv\n", {}, true},
+      {"committed, part moved", "cellar.cfg.ld\ncharacter.sv\ngame.sv\n", {"cellar.cfg.ld", "character.sv"}, true},
+      {"committed, all moved", "cellar.cfg.ld\ncharacter.sv\ngame.sv\n", {"cellar.cfg.ld", "character.sv", "game.sv"}, true},
+      {"a marker naming a path", "cellar.cfg.ld\n../../escape.ld\n", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all("save");
+    Touch("save/Ayla/player.sv", "id");
+    Touch("save/Ayla/game.sv", "old game.sv");
+    Touch("save/Ayla/character.sv", "old character.sv");
+    Touch("save/Ayla/village.cfg.ld", "old village.cfg.ld");
+    for (const char* name : {"cellar.cfg.ld", "character.sv", "game.sv"})
+      Touch(std::string("save/Ayla.new/") + name, std::string("new ") + name);
+    if (c.marker) WriteWholeFile("save/Ayla.new/commit.lst", c.marker);
+    for (const char* name : c.moved) fs::rename(std::string("save/Ayla.new/") + name, std::string("save/Ayla/") + name);
+    GameCtrl::ClearAllInterruptedSaves();
+    EXPECT_EQ(Listing("save"), "Ayla/ ");
+    EXPECT_FALSE(fs::exists("escape.ld"));
+    if (c.newSave) {
+      EXPECT_EQ(Listing("save/Ayla"), "cellar.cfg.ld character.sv game.sv player.sv ");
+      for (const char* name : {"cellar.cfg.ld", "character.sv", "game.sv"})
+        EXPECT_EQ(ReadWholeFile(std::string("save/Ayla/") + name), std::string("new ") + name);
+    } else {
+      EXPECT_EQ(Listing("save/Ayla"), "character.sv game.sv player.sv village.cfg.ld ");
+      for (const char* name : {"character.sv", "game.sv", "village.cfg.ld"})
+        EXPECT_EQ(ReadWholeFile(std::string("save/Ayla/") + name), std::string("old ") + name);
+    }
+  }
+}
+
 }  // namespace

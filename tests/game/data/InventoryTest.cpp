@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/File.h"
+#include "game/control/FinishProgramStruct.h"
 #include "game/control/GameCtrl.h"
+#include "platform/win32/QuitRequest.h"
 #include "world/objects/WorldElem.h"
 
 namespace {
@@ -603,6 +605,31 @@ TEST(InventoryTest, LoadRefusesImpossibleItemCounts) {
     EXPECT_FALSE(loaded) << n;
     EXPECT_EQ(inventory.GetCount(), 0) << n;
   }
+}
+
+// A saved inventory's items are read until the program's quit request ends the load: the file
+// decides how many there are.
+TEST(InventoryTest, AQuitRequestEndsTheLoadOfItems) {
+  File file;
+  ASSERT_TRUE(file.CreateInMemory(64));
+  for (int i = 0; i < 4; ++i) file.Write(0.0f);
+  file.Write(int32_t(32));
+  file.Write(int32_t(5));
+  file.Write(int32_t(3));
+  for (int i = 0; i < 64; ++i) file.Write(int32_t(0));
+  file.Seek(0);
+  Inventory inventory;
+  platform::RequestQuit();
+  bool ended = false;
+  try {
+    inventory.Load(file, 0);
+  } catch (const FinishProgramStruct&) {
+    ended = true;
+  } catch (const ErrorMsg&) {
+  }
+  platform::ClearQuitRequest();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(inventory.GetCount(), 0);
 }
 
 TEST(InventoryTest, ItemsWithoutAPictureAreDroppedOnLoad) {

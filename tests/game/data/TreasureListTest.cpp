@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "ProgressTestSupport.h"
+#include "game/control/FinishProgramStruct.h"
+#include "platform/win32/QuitRequest.h"
 
 namespace {
 
@@ -84,6 +86,28 @@ TEST_F(TreasureListTest, ListsKeepKeysKindsAndFileOrder) {
   EXPECT_EQ(ctrl.MightProbFunct.GetKeyCount(), 2);
   EXPECT_FLOAT_EQ(ctrl.GetMonsterLevelMightFunct().Evaluate(20), 3.0f);
   EXPECT_EQ(ReadLog().find("Warning"), std::string::npos) << ReadLog();
+}
+
+// The program's quit request ends the reading of the lists: the file decides how many there are.
+TEST_F(TreasureListTest, AQuitRequestEndsTheReadingOfTheLists) {
+  Write(kLists);
+  WriteDataFile("cfg/items.cfg", kItems);
+  ProgressCtrl ctrl;
+  ctrl.mapClasses = true;
+  ASSERT_TRUE(ctrl.LoadItemNames("cfg\\items.cfg"));
+  ctrl.namedConstants.Set("Rare", 2);
+  platform::RequestQuit();
+  bool ended = false;
+  try {
+    ctrl.LoadTreasureLists();
+  } catch (const FinishProgramStruct&) {
+    ended = true;
+  }
+  platform::ClearQuitRequest();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(ctrl.FindTreasureList("chest"), nullptr);
+  ctrl.LoadTreasureLists();
+  EXPECT_NE(ctrl.FindTreasureList("chest"), nullptr);
 }
 
 TEST_F(TreasureListTest, WeightsOneOneAndTwoGiveTheThirdEntryHalfTheDraws) {

@@ -360,11 +360,14 @@ TEST_F(SaveGameEndToEndTest, TheScriptFunctionSavesIntoTheTypesFolder) {
       {"return SaveGame(\"7\");", 0, ""},
       {"return SaveGame(100);", 0, ""},
       {"return SaveGame(-2);", 0, ""},
+      {"return SaveGame(-3);", 1, "save/Avatar/"},
+      {"return SaveGame(-4);", 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     fs::remove_all("save/Avatar/save 7");
     fs::remove_all("save/Avatar/quick");
+    for (const char* name : {"game.sv", "character.sv", "village.cfg.ld"}) fs::remove(std::string("save/Avatar/") + name);
     ResetLog();
     EXPECT_EQ(run.ctrl->RunMobScript(c.script).intValue, c.result);
     const std::string log = ReadWholeFile("logfile.txt");
@@ -376,6 +379,7 @@ TEST_F(SaveGameEndToEndTest, TheScriptFunctionSavesIntoTheTypesFolder) {
       EXPECT_NE(log.find("Invalid arguments in function SaveGame"), std::string::npos) << log;
       EXPECT_FALSE(fs::exists("save/Avatar/save 7"));
       EXPECT_FALSE(fs::exists("save/Avatar/quick"));
+      EXPECT_FALSE(fs::exists("save/Avatar/game.sv"));
     }
   }
 }

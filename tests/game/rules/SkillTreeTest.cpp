@@ -472,9 +472,9 @@ TEST_F(SkillTreeTest, LevelChainLoopsAreErrors) {
   };
   const Case cases[] = {
       {"eleven levels", Chain(11, 0), ""},
-      {"twelve levels", Chain(12, 0), "NextLevelSkill loop in skill: L11"},
-      {"last names itself", Chain(3, 0, "l3"), "NextLevelSkill loop in skill: L3"},
-      {"two entries in a circle", Chain(2, 0, "L1"), "NextLevelSkill loop in skill: L"},
+      {"twelve levels", Chain(12, 0), "file:'cfg\\skills.cfg', line: 76: NextLevelSkill loop in skill: L11"},
+      {"last names itself", Chain(3, 0, "l3"), "file:'cfg\\skills.cfg', line: 20: NextLevelSkill loop in skill: L3"},
+      {"two entries in a circle", Chain(2, 0, "L1"), "file:'cfg\\skills.cfg', line: 6: NextLevelSkill loop in skill: L1"},
   };
   for (const Case& c : cases) {
     WriteSkillFiles(c.file);

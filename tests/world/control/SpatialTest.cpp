@@ -1,5 +1,6 @@
 // Spatial queries, line tests, movement with collision, the per-frame update and damage, in
 // a small hand-made world.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -468,4 +469,64 @@ TEST_F(SpatialTest, GroundQueriesOnACrowdedSpotDoNotGrowWithTheCrowd) {
   }
   EXPECT_EQ(perQuery[0], perQuery[1]);
   EXPECT_LE(perQuery[1], 1u);
+}
+
+// A platform others stand on: its top lies 50 units up wherever it reaches.
+class Platform : public WorldElem {
+ public:
+  bool GetFloorSurface(float, float, float& height) override {
+    height = 50.0f;
+    return true;
+  }
+};
+
+// A crowd on one spot among which a few elements can be stood on: a ground query looks at those
+// few alone, however many others lie there (it was every element of a cell holding any floor),
+// and the list of them follows the elements as they become floors or cease to be, move away
+// and are removed.
+TEST_F(SpatialTest, GroundQueriesInACrowdLookAtItsFloorsAlone) {
+  // Queries look 4 cells around: the far corner of the grid lies outside the spot's reach.
+  world.visibleTiles = 0;
+  std::vector<uint64_t> perQuery;
+  std::vector<WorldElem*> floors;
+  for (int i = 0; i < 3; ++i) {
+    auto* platform = new Platform();
+    platform->cfgID = "platform";
+    platform->size = platform->movementSize = 10.0f;
+    platform->x = platform->y = 1000.0f;
+    world.AddObj(platform, 0, false);
+    platform->SetFloorKind(1);
+    floors.push_back(platform);
+  }
+  int crowd = 0;
+  for (int n : {200, 2000}) {
+    for (; crowd < n; ++crowd) AddElement(1000.0f, 1000.0f, 10.0f, "crate");
+    world.groundQueryVisits = 0;
+    WorldElem* standing = nullptr;
+    for (int i = 0; i < n; ++i) EXPECT_FLOAT_EQ(world.GetGroundHeight(&standing, 1000.0f, 1000.0f), 50.0f);
+    perQuery.push_back(world.groundQueryVisits / static_cast<uint64_t>(n));
+    EXPECT_NE(std::find(floors.begin(), floors.end(), standing), floors.end());
+  }
+  EXPECT_EQ(perQuery[0], 3u);
+  EXPECT_EQ(perQuery[1], 3u);
+
+  const auto visits = [&] {
+    world.groundQueryVisits = 0;
+    world.GetGroundHeight(nullptr, 1000.0f, 1000.0f);
+    return world.groundQueryVisits;
+  };
+  floors[0]->SetFloorKind(0);
+  EXPECT_EQ(visits(), 2u);
+  floors[0]->SetFloorKind(2);
+  EXPECT_EQ(visits(), 3u);
+  floors[1]->SetPos(3900.0f, 3900.0f);
+  EXPECT_EQ(visits(), 2u);
+  world.DelObj(floors[2]->objectId, false);
+  EXPECT_EQ(visits(), 1u);
+  floors[0]->SetPos(3900.0f, 3900.0f);
+  WorldElem* standing = nullptr;
+  EXPECT_FLOAT_EQ(world.GetGroundHeight(&standing, 1000.0f, 1000.0f), world.GetGroundHeight(nullptr, 2500.0f, 2500.0f));
+  EXPECT_EQ(standing, nullptr);
+  world.GetGroundHeight(&standing, 3900.0f, 3900.0f);
+  EXPECT_TRUE(standing == floors[0] || standing == floors[1]);
 }
