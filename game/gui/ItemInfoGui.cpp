@@ -18,7 +18,9 @@
 #include "platform/dinput/ScanCodes.h"
 #include "world/creatures/CreatureObj.h"
 
-namespace {
+// The panel's own helpers, in a namespace of their own so that no other source of a unity
+// batch meets their names.
+namespace item_info_text {
 
 constexpr uint32_t kInfoWhite = 0xFFFFFFFFu;
 constexpr uint32_t kInfoKindColour = 0xFFF0CF41u;
@@ -121,7 +123,9 @@ bool IsPercentNumber(Number number) {
   return number == Number::kPercentOfGain || number == Number::kPercentOfValue || number == Number::kPercentOfValue2;
 }
 
-}  // namespace
+}  // namespace item_info_text
+
+using namespace item_info_text;
 
 ItemInfoGui::ItemInfoGui() { SetName("ItemInfoGui"); }
 
