@@ -66,7 +66,6 @@ class BarGui : public GameWindow {
 
 // The game's own windows that its controller holds.
 class MonsterHealthBarGui : public GameWindow {};
-class ItemInfoGui : public GameWindow {};
 class CharacterGui : public GameWindow {};
 class DialogGui : public GameWindow {};
 class BookGui : public GameWindow {};

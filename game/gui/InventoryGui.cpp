@@ -190,8 +190,17 @@ void InventoryGui::Draw() {
     g_Gui->SetCursor(3);
   }
   if (!HasGrid()) return;
-  // The item information panel for the item under the cursor comes with the item information
-  // window; the grid draws the items.
+  // The item under the cursor asks for the item information panel.
+  if (RVM_Gui* gui = GetGui() ? GetGui() : g_Gui) {
+    const RVM_Point mouse = gui->GetMousePos();
+    const RVM_Rect area = GetScreenRect();
+    int cx = 0, cy = 0;
+    const int position = PixelToCell(mouse.x - area.left, mouse.y - area.top, cx, cy) ? ItemAtCell(cx, cy) : -1;
+    KorvexGameCtrl* ctrl = GetWindowGameCtrl();
+    if (ItemBase* item = position >= 0 ? inventory->GetItem(position) : nullptr; item && ctrl)
+      ctrl->ShowItemInfo(item, dynamic_cast<CreatureObj*>(owner), mode == 1, priceFactor, float(mouse.x),
+                         float(mouse.y));
+  }
   if (g_Gfx && g_Gfx->IsDeviceCreated()) {
     int w = 0, h = 0;
     inventory->GetGridSize(w, h);

@@ -407,6 +407,7 @@ void KorvexGameCtrl::DrawGui() {
   world.UpdateTextMessages(g_LastRenderStep);
   UpdateCountdownBar();
   modalGuiOpen = IsModalGuiOpen(0) != 0;
+  BeginItemInfoFrame();
   // The GUI takes the mouse and keys in every frame of the game: a click that no window takes
   // reaches the world as the hero's command.
   g_Gui->Run(1, g_GuiSwitch ? 1 : 0);

@@ -15,6 +15,8 @@
 #include "game/data/Inventory.h"
 #include "game/data/ItemList.h"
 #include "game/gui/GameWindows.h"
+#include "game/gui/ItemInfoGui.h"
+#include "game/rules/ItemInfoHover.h"
 #include "game/rules/ItemMightTransform.h"
 #include "game/rules/PlayerSaveID.h"
 #include "game/rules/SkillTreeEntry.h"
@@ -244,6 +246,19 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The GUI's drag type ("EquipmentItem" while an item is carried; empty for none).
   const String& GetDragType() const { return dragType; }
 
+  // --- the item information panels (KorvexGameCtrlItemInfo.cpp) ---
+  // An item window's hover over item at the cursor (x, y) in this frame: the first panel
+  // shows it for owner once the cursor has rested on it for "MouseOverDelay" within the
+  // tolerance while nothing is dragged, at once while the left Shift key is held or the
+  // trade window is open, at the cursor plus "MouseOverOffset".
+  void ShowItemInfo(ItemBase* item, CreatureObj* owner, bool inTrade, float priceFactor, float x, float y);
+  // Before a frame's windows are drawn: every panel is hidden, and the hovered item forgotten
+  // when no window asked for the panel in the previous frame.
+  void BeginItemInfoFrame();
+  // The panels, hidden, into the GUI root.
+  void AddItemInfoPanels();
+  ItemInfoGui& GetItemInfo(int n) { return itemInfo[n]; }
+
   // --- the skill tree (KorvexGameCtrlSkillTree.cpp) ---
   // One reading pass of the skills configuration: 1 the skills file and the hero's class
   // file, 2 the other classes' files (added to the tree), 3 every file (the server).
@@ -333,6 +348,8 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   SmartPtr<WorldElem> hoveredElement;
   MonsterHealthBarGui monsterHealthBar;
   ItemInfoGui itemInfo[3];
+  ItemInfoHover itemInfoHover;
+  bool itemInfoAsked = false;
   CharacterGui characterGui;
   DialogGui dialogGui;
   BookGui bookGui;

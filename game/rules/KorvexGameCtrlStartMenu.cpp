@@ -153,6 +153,7 @@ int ScriptInteger(const ScriptArgument& value) {
 void KorvexGameCtrl::CreateGameGuis() {
   GameCtrl::CreateGameGuis();
   BuildStartMenu();
+  AddItemInfoPanels();
 }
 
 void KorvexGameCtrl::LayoutGuis() {

@@ -75,7 +75,40 @@ INSERT INTO Gui (id, name, content) VALUES
   ('host', 'difficulty_2', 'Normal'),
   ('host', 'difficulty_3', 'Hard'),
   ('join', 'caption', 'Join a game'),
-  ('join', 'optional_ip', 'Address (optional)');
+  ('join', 'optional_ip', 'Address (optional)'),
+  ('startMenu', 'class_short_ch_Marine', 'Marine'),
+  ('startMenu', 'class_short_ch_Pyro', 'Pyro'),
+  ('startMenu', 'class_short_ch_Plasma', 'Plasma'),
+  ('itemabil', 'damage0', 'Damage'),
+  ('itemabil', 'damage1', 'Fire damage'),
+  ('itemabil', 'poisondamage0', 'Poison damage'),
+  ('itemabil', 'poisondamage1', 'Acid damage'),
+  ('itemabil', 'defense0', 'Defence'),
+  ('itemabil', 'defense1', 'Fire defence'),
+  ('itemabil', 'health', 'Health'),
+  ('itemabil', 'mana', 'Mana'),
+  ('itemabil', 'hitpoints', 'Hit points'),
+  ('itemabil', 'maxmana', 'Maximum mana'),
+  ('itemabil', 'movementspeed', 'Movement speed'),
+  ('itemabil', 'combatspeed', 'Combat speed'),
+  ('itemabil', 'manaleech', 'Mana leech'),
+  ('itemabil', 'healthleech', 'Health leech'),
+  ('itemabil', 'knockback', 'Knockback'),
+  ('itemabil', 'manarecover', 'Mana recovery'),
+  ('itemabil', 'healthrecover', 'Health recovery'),
+  ('itemabil', 'maxenergy', 'Maximum energy'),
+  ('itemabil', 'shieldrecover', 'Shield recovery'),
+  ('itemabil', 'dodgerefill', 'Dodge refill'),
+  ('itemabil', 'skillbonus', 'Skill levels'),
+  ('itemabil', 'fillshieldinsteadofmana', 'Mana fills the shield'),
+  ('itemabil', 'alwaysrecovershield', 'Shield always recovers'),
+  ('itemabil', 'weapondamage0', 'Weapon damage'),
+  ('itemabil', 'weapondamage1', 'Weapon fire damage'),
+  ('itemabil', 'requireslevel', 'Required level'),
+  ('itemabil', 'questitem', 'Quest item'),
+  ('itemabil', 'cost', 'Price:'),
+  ('charattrib', 'armour', 'Armour'),
+  ('skills', 'persecond', 'per second');
 
 CREATE TABLE Items (id TEXT NOT NULL, content TEXT, info TEXT);
 INSERT INTO Items (id, content, info) VALUES
@@ -94,7 +127,26 @@ INSERT INTO Items (id, content, info) VALUES
 CREATE TABLE ItemType (id TEXT NOT NULL, content TEXT);
 INSERT INTO ItemType (id, content) VALUES
   ('DB:weapon', 'Weapon'),
-  ('DB:potion', 'Potion');
+  ('DB:potion', 'Potion'),
+  ('DB:head', 'Helmet'),
+  ('DB:body', 'Armour'),
+  ('DB:all', 'Equipment'),
+  ('DB:gold', 'Money'),
+  ('DB:potion1', 'Healing draught'),
+  ('DB:potion2', 'Mana draught'),
+  ('DB:weapon_socket', 'Weapon gem'),
+  ('DB:head_socket', 'Helmet gem'),
+  ('DB:body_socket', 'Armour gem'),
+  ('DB:weapon_NA', 'Weapon (unidentified)'),
+  ('DB:head_NA', 'Helmet (unidentified)'),
+  ('DB:body_NA', 'Armour (unidentified)'),
+  ('DB:all_NA', 'Equipment (unidentified)'),
+  ('DB:gold_NA', 'Money (unidentified)'),
+  ('DB:potion1_NA', 'Healing draught (unidentified)'),
+  ('DB:potion2_NA', 'Mana draught (unidentified)'),
+  ('DB:weapon_socket_NA', 'Weapon gem (unidentified)'),
+  ('DB:head_socket_NA', 'Helmet gem (unidentified)'),
+  ('DB:body_socket_NA', 'Armour gem (unidentified)');
 
 CREATE TABLE Messages (id TEXT NOT NULL, content TEXT, audio TEXT);
 INSERT INTO Messages (id, content, audio) VALUES
