@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/gfx/RVM_Gfx.h"
+#include "engine/gui/RVM_Gui.h"
 #include "engine/gui/RVM_GuiGraphics.h"
 #include "game/gui/InventoryGui.h"
 #include "game/rules/KorvexGameCtrl.h"
@@ -129,9 +130,14 @@ void ItemHolderGui::Draw() {
       if (WorldElem* owner = inventory->GetOwner()) owner->OnInventoryChanged();
     }
   }
-  // The item information panel for the hovered item comes with the item information window.
   if (item) {
     DrawItemIcon(item, showCount != 0, true, 255, target.left, target.top, target.right, target.bottom);
+    KorvexGameCtrl* ctrl = GetWindowGameCtrl();
+    if (ctrl && g_Gui && IsVisible() && IsMouseOver(true)) {
+      const RVM_Point mouse = g_Gui->GetMousePos();
+      ctrl->ShowItemInfo(item, dynamic_cast<CreatureObj*>(infoOwner), mode == 1, priceFactor, float(mouse.x),
+                         float(mouse.y));
+    }
   } else if (emptyPicture.HasData() && g_Gfx && g_Gfx->IsDeviceCreated()) {
     const float pw = emptyPicture.GetImageWidth(), ph = emptyPicture.GetImageHeight();
     if (pw > 0.0f && ph > 0.0f) {

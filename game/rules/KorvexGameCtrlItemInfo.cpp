@@ -25,7 +25,7 @@ void KorvexGameCtrl::ShowItemInfo(ItemBase* item, CreatureObj* owner, bool inTra
   if (!item) return;
   itemInfoAsked = true;
   const double now = g_Gui ? g_Gui->GetTime() : 0.0;
-  const bool atOnce = (g_Gui && g_Gui->IsKeyDown(platform::DIK_LSHIFT)) || tradeGui.IsVisible();
+  const bool atOnce = (g_Gui && g_Gui->IsKeyDown(platform::DIK_LSHIFT)) || TradeGui::IsOpen();
   const bool dragging = (g_Gui && g_Gui->GetDragName()[0] != 0) || hand.GetCount() > 0;
   const GameConstants& c = gameConstants;
   if (!itemInfoHover.Request(item, x, y, now, atOnce, dragging, c.mouseOverDelay, c.mouseOverDelayTicks)) return;
