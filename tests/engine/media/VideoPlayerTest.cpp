@@ -30,6 +30,7 @@ class VideoPlayerTest : public testing::Test {
     RVM_ResetReportState();
     ResetErrorState();
     ResetLog();
+    std::filesystem::remove("logfile.txt");
     g_LogTimeSuffix = false;
     UseFFmpegVideoDecoder();
   }
