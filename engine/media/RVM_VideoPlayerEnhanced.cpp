@@ -2,6 +2,7 @@
 
 #include "engine/gfx/RVM_Font.h"
 #include "engine/gfx/RVM_Gfx.h"
+#include "engine/media/BlendedQuadStates.h"
 
 SmartPtr<RVM_VideoPlayerEnhanced> g_VideoPlayer;
 
@@ -49,13 +50,7 @@ int RVM_VideoPlayerEnhanced::Draw(uint32_t colour) {
   RVM_Gfx* graphics = gfx ? gfx : g_Gfx;
   const bool ownScene = !graphics->IsInScene();
   if (ownScene) graphics->BeginScene();
-  graphics->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-  graphics->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  graphics->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  graphics->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  graphics->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  graphics->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  graphics->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  SetBlendedQuadStates(*graphics);
   graphics->SetTexture(texture);
   graphics->DrawScreenQuad(videoRect.left, videoRect.top, videoRect.right, videoRect.bottom, colour);
   if (showSubtitles && subtitlesOpen) {

@@ -5,6 +5,7 @@
 // the sound manager's device, only while the OpenAL device is installed, and is kept in step
 // with the picture.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -70,7 +71,8 @@ class RVM_VideoPlayerOverlayBase : public Player {
       }
       device->stop(trackName.CStr(), trackDuplicate);
     }
-    const double position = this->GetPosition();
+    // A position that cannot be read (-1) starts the track at its beginning, not before it.
+    const double position = std::max(0.0, this->GetPosition());
     trackDuplicate = device->play(trackName.CStr(), this->loop, float(position), 1.0f, 1.0f, false, false);
     syncTimer = -1.0;
     return result;

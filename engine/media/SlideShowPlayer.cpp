@@ -7,6 +7,7 @@
 #include "core/Time.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gui/RVM_InputKeyboard.h"
+#include "engine/media/BlendedQuadStates.h"
 #include "platform/fs/PathResolver.h"
 
 namespace {
@@ -104,13 +105,7 @@ int SlideShowPlayer::Loop() {
       gfx->BeginScene();
       gfx->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
       gfx->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-      gfx->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-      gfx->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-      gfx->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-      gfx->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-      gfx->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-      gfx->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-      gfx->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+      SetBlendedQuadStates(*gfx);
       gfx->Clear(D3DCOLOR_ARGB(255, 0, 0, 0));
       const bool depthOff = gfx->DisableZBuffer();
       DrawImage(previous, 255 - alpha);

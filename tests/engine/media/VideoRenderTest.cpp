@@ -8,6 +8,7 @@
 
 #include "../gfx/GfxTestSupport.h"
 #include "engine/media/RVM_VideoPlayerEnhanced.h"
+#include "engine/media/SlideShowPlayer.h"
 #include "engine/media/ffmpeg/FFmpegVideoDecoder.h"
 
 namespace {
@@ -84,4 +85,32 @@ TEST_F(VideoRenderTest, AVideoSourceTextureShowsThePlayersPicture) {
   gfx->EndScene();
   ExpectImage("video_source", ReadBack(kShotWidth, kShotHeight), kShotWidth, kShotHeight);
   texture.Release();
+}
+
+TEST_F(VideoRenderTest, TheSlideShowDrawsTheDemoSlidesFittedIntoTheScreen) {
+  std::filesystem::create_directories("graphics/slides");
+  FileList slides;
+  for (const char* name : {"exit_1.png", "exit_2.png"}) {
+    std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR) + "/graphics/slides/" + name,
+                               std::string("graphics/slides/") + name,
+                               std::filesystem::copy_options::overwrite_existing);
+    slides.Add((std::string("graphics\\slides\\") + name).c_str());
+  }
+  slides.Add("graphics\\slides\\missing.png");
+  SlideShowPlayer show;
+  show.SetFit(true);
+  // The window is 320 x 240: a wide image gets bars above and below, a tall one at the sides.
+  const IntRect wide = show.GetImageRect(400, 100), tall = show.GetImageRect(100, 200);
+  EXPECT_EQ(std::vector<int>({wide.left, wide.top, wide.right, wide.bottom}), std::vector<int>({0, 80, 320, 160}));
+  EXPECT_EQ(std::vector<int>({tall.left, tall.top, tall.right, tall.bottom}), std::vector<int>({100, 0, 220, 240}));
+  show.SetFit(false);
+  const IntRect whole = show.GetImageRect(400, 100);
+  EXPECT_EQ(std::vector<int>({whole.left, whole.top, whole.right, whole.bottom}), std::vector<int>({0, 0, 320, 240}));
+  show.SetDisplayTime(0.2f);
+  EXPECT_EQ(show.Run(slides), 0);
+  EXPECT_EQ(show.GetLastStepCount(), 3);
+  // Two images of 0.2 s each and the last one's second of fading out, at about 100 frames a
+  // second at most.
+  EXPECT_GT(show.GetFramesDrawn(), 10);
+  EXPECT_LT(show.GetFramesDrawn(), 200);
 }
