@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.LookUpSubtitle(t);
     const float start = reader.GetSubtitleStart(), end = reader.GetSubtitleEnd();
     Check(!std::isnan(start) && !std::isnan(end));
-    if (!reader.GetSubtitleText().IsEmpty()) Check(double(start) <= t + 1e-3 && t < double(end) + 1e-3);
+    // The window is kept in floats: their rounding is allowed for.
+    const double slack = 1e-3 + std::fabs(t) * 1e-6;
+    if (!reader.GetSubtitleText().IsEmpty()) Check(double(start) <= t + slack && t < double(end) + slack);
   }
   return 0;
 }

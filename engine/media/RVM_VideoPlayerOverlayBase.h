@@ -223,13 +223,19 @@ class RVM_VideoPlayerOverlayBase : public Player {
     const int found = subtitleDatabase.RunQuery(kSubtitleAtQuery, &argument, 1);
     if (found == 1) {
       const DBRows& rows = subtitleDatabase.GetRows();
-      subtitleStart = float(DatabaseNumber(FindDatabaseColumn(rows, "start")));
-      subtitleEnd = float(DatabaseNumber(FindDatabaseColumn(rows, "end")));
+      const double start = DatabaseNumber(FindDatabaseColumn(rows, "start"));
+      const double end = DatabaseNumber(FindDatabaseColumn(rows, "end"));
       const wString* text = FindDatabaseColumn(rows, "text");
+      subtitleStart = float(start);
+      subtitleEnd = float(end);
       subtitleText = text ? *text : wString();
-      // A row whose window does not hold the time (a broken table) is shown once, not
-      // looked up again at every draw.
-      if (!(subtitleStart <= t && t < subtitleEnd)) subtitleStart = float(t), subtitleEnd = float(duration);
+      // A row whose numbers do not hold the time after all (values the database compared
+      // otherwise than they read) shows nothing until the time leaves it.
+      if (!(start <= t + 1e-6 && t < end)) {
+        subtitleStart = float(t);
+        subtitleEnd = float(std::max(t, duration));
+        subtitleText = "";
+      }
     } else {
       subtitleStart = float(t);
       subtitleEnd = float(duration);

@@ -58,6 +58,8 @@ IntRect GameCtrl::GetVideoRect(int w, int h, int screenWidth, int screenHeight, 
 double GameCtrl::PlayVideo(const char* file, bool fit, double start) {
   const char* name = file ? file : "";
   WriteLog("PlayVideo: %s at pos:%.1f", name, start);
+  // The world's sounds stop while the video plays.
+  world.StopAllSounds();
   RVM_VideoPlayerEnhanced* player = g_VideoPlayer.Get();
   if (!g_Gfx || !g_Gfx->IsDeviceCreated() || !player) return -1.0;
   const int width = g_Gfx->GetScreenWidth(), height = g_Gfx->GetScreenHeight();

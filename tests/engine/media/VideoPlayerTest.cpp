@@ -57,7 +57,8 @@ class TrackDevice : public NoSoundDevice {
   bool loadStream(const char* name, const char*) override { return Note("loadStream", name), loads; }
   void unloadResource(const char* name) override { Note("unload", name); }
   int play(const char* name, bool loop, float start, float, float, bool, bool) override {
-    Note("play", name, (loop ? " loop from " : " from ") + std::to_string(int(start * 10.0f + 0.5f)));
+    Note("play", name, loop ? " loop" : "");
+    playedFrom = start;
     paused = false;
     return 7;
   }
@@ -89,6 +90,7 @@ class TrackDevice : public NoSoundDevice {
   bool loads = true;
   bool paused = false;
   float trackPosition = 0.0f;
+  float playedFrom = -1.0f;
 };
 TrackDevice* g_TrackDevice = nullptr;
 
@@ -299,7 +301,8 @@ TEST_F(VideoPlayerTest, SubtitlesComeFromTheDatabaseInTheLanguageFolderByTheVide
   MakeDatabase("sequences/english/clip.db",
                "CREATE TABLE subtitle (start REAL, \"end\" REAL, text TEXT);"
                "INSERT INTO subtitle VALUES (5.0, 6.0, 'text B');"
-               "INSERT INTO subtitle VALUES (1.0, 3.0, 'text A');");
+               "INSERT INTO subtitle VALUES (1.0, 3.0, 'text A');"
+               "INSERT INTO subtitle VALUES (6.3, 6.4, 'text C');");
   RVM_VideoPlayerEnhanced player;
   player.SetLanguageFolder("english");
   ASSERT_EQ(player.Open("sequences\\clip.wmv", 0), 1);
@@ -311,6 +314,7 @@ TEST_F(VideoPlayerTest, SubtitlesComeFromTheDatabaseInTheLanguageFolderByTheVide
     double start, end;
   } cases[] = {{0.5, "", 0.5, 1.0},       {1.2, "text A", 1.0, 3.0}, {2.9, "text A", 1.0, 3.0},
                {3.5, "", 3.5, 5.0},       {5.0, "text B", 5.0, 6.0}, {6.5, "", 6.5, duration},
+               {6.3, "text C", 6.3, 6.4},  // a start that is no float: the row still holds it
                {0.0, "", 0.0, 1.0}};
   for (const Case& c : cases) {
     player.LookUpSubtitle(c.t);
@@ -368,7 +372,10 @@ TEST_F(VideoPlayerTest, TheTrackBesideTheVideoPlaysFromThePictureAndIsKeptInStep
   player.SetPosition(1.0, false);
   ASSERT_EQ(player.Run(), 1);
   EXPECT_EQ(player.GetTrackDuplicate(), 7);
-  EXPECT_EQ(g_TrackDevice->calls, "play sequences\\clip.ogg from 10\n");
+  EXPECT_EQ(g_TrackDevice->calls, "play sequences\\clip.ogg\n");
+  // From the picture's position: 1.0 s and the moment until the first picture came.
+  EXPECT_GE(g_TrackDevice->playedFrom, 1.0f);
+  EXPECT_LT(g_TrackDevice->playedFrom, 1.5f);
   // Pause and run again resume the same track without playing it anew.
   g_TrackDevice->calls.clear();
   player.Pause();

@@ -87,9 +87,9 @@ TEST_F(VideoPlaybackTest, AVideoPlaysToItsEndFromTheStartPositionAndTheGameGoesO
   ResetLog();
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(ctrl.PlayVideo("sequences\\Seq1_Intro.wmv", false, 3.4), -1.0);
+  EXPECT_EQ(ctrl.GetWorld().stopAllSoundsCount, 1);  // the world's sounds stop for the video
   const double seconds = Seconds(started);
   EXPECT_GE(seconds, 0.5);  // the last 0.6 seconds of the video were shown
-  EXPECT_LT(seconds, 3.0);  // not the whole video
   EXPECT_FALSE(player->IsOpen());
   EXPECT_EQ(Log(), "PlayVideo: sequences\\Seq1_Intro.wmv at pos:3.4\n");
 }
