@@ -271,6 +271,7 @@ void RVM_TexVideoPlayerAllocaterPresenter::PresentImage(std::vector<uint32_t>& p
   changed.wait(lock, [&] { return consumed || !presenting; });
   consumed = false;
   frameWaiting = false;
+  framesReleased = framesPresented;
   changed.notify_all();
 }
 
@@ -282,11 +283,15 @@ bool RVM_TexVideoPlayerAllocaterPresenter::WaitForImage(int milliseconds) {
 void RVM_TexVideoPlayerAllocaterPresenter::ReleaseWaitingFrame() {
   std::unique_lock<std::mutex> lock(mutex);
   if (!frameWaiting) return;
+  // Waits for this picture's release only: the next one may be waiting already when the
+  // game thread wakes up.
+  const int released = framesPresented;
   consumed = true;
   changed.notify_all();
   // The decoding thread confirms at once; the bound only guards against a thread that has
   // died, so the game thread never waits for good.
-  for (int tries = 0; frameWaiting && tries < 100; ++tries) changed.wait_for(lock, std::chrono::milliseconds(10));
+  for (int tries = 0; framesReleased < released && tries < 100; ++tries)
+    changed.wait_for(lock, std::chrono::milliseconds(10));
 }
 
 void RVM_TexVideoPlayerAllocaterPresenter::SetSuspended(bool suspend) {

@@ -154,6 +154,7 @@ class RVM_TexVideoPlayerAllocaterPresenter {
   std::condition_variable changed;
   std::vector<uint32_t> current;
   int framesPresented = 0;
+  int framesReleased = 0;  // the pictures the decoding thread has let go of
   bool presenting = true;
   bool suspended = false;
   bool frameWaiting = false;

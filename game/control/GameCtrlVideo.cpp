@@ -34,9 +34,13 @@ RVM_Font* BigFont() {
 bool EscapeHit() { return g_Keyboard && g_Keyboard->GetKeyHits(kEscapeKey) > 0; }
 bool EscapeHeld() { return g_Keyboard && g_Keyboard->IsKeyDown(kEscapeKey); }
 
-// Waits for window messages until the window is active again (or a quit is asked for).
+// Handles window messages until the window is active again or a quit is asked for (a
+// signal posts no message, so the wait looks at the quit request between the messages).
 void WaitUntilActive(GameCtrl& ctrl) {
-  while (!ctrl.IsWindowActive() && !IsProgramQuitRequested()) PumpThreadMessages(false);
+  while (!ctrl.IsWindowActive() && !IsProgramQuitRequested()) {
+    PumpThreadMessages(true);
+    platform::Sleep(10);
+  }
 }
 
 }  // namespace

@@ -59,8 +59,9 @@ failed=0
 pid=$!
 wait_for_log "PlayVideo: sequences\\Seq1_Intro.wmv at pos:0.0"
 # The picture stands still from one to three seconds of the video, under its subtitle (from
-# half a second to three and a half); the player opens a fifth of a second after the log line.
-sleep 1.9
+# half a second to three and a half); the video starts a fifth of a second after the log line
+# at the soonest, and up to a second and a half later on a busy machine.
+sleep 2.4
 check_screen "$display" intro_subtitle
 # Escape skips the rest of the intro; the start menu follows.
 press Escape

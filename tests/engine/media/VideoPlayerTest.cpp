@@ -164,6 +164,9 @@ TEST_F(VideoPlayerTest, ThePlayerHandsItsPicturesOverInTimeAndStopsAndRewindsAtT
   ExpectStoredImage(StoredImage("intro_3_5"), player.GetPresenter()->GetWaitingPixels(), kIntroWidth, kIntroHeight,
                     kFrameTolerance);
   const auto started = std::chrono::steady_clock::now();
+  // A game thread that comes late finds the next pictures due at once: each is handed over
+  // without waiting for the one after it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   int frames = 1, result = 0;
   for (int i = 0; i < 200 && (result = player.WaitForFrame()) == 1; ++i) ++frames;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -171,6 +174,7 @@ TEST_F(VideoPlayerTest, ThePlayerHandsItsPicturesOverInTimeAndStopsAndRewindsAtT
   EXPECT_GE(frames, 10);
   EXPECT_LE(frames, 14);
   EXPECT_GE(seconds, 0.4);
+  EXPECT_LT(seconds, 3.0);
   EXPECT_FALSE(player.IsRunning());
   EXPECT_EQ(player.GetPosition(), 0.0);  // and rewinds it
   // Looped, the video goes on from its start.
