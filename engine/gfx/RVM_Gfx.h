@@ -8,6 +8,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -454,6 +455,17 @@ class RVM_Gfx : public RVM_Base {
   // An empty image: mode 1 default pool, 2 system memory, 3 render target, 4 or -1
   // managed (0x200 added for dynamic usage); format -1 is the display format with alpha.
   int CreateTexture(RVM_Texture* texture, int width, int height, int mode, int format, int mipLevels);
+  // --- video sources: textures named ">>Video<n>" (n 1 to 16) show what an update function
+  // draws into them, for example the pictures of a playing video.
+  static constexpr int kVideoSourceCount = 16;
+  using VideoSourceUpdate = std::function<void(RVM_Surface& surface)>;
+  // Registers source number 0 to 15 (the texture name's number minus 1): its update function,
+  // format and size. An out-of-range number is the error "Invalid video source nurber in
+  // SetVideoSource(): %i".
+  void SetVideoSource(int number, VideoSourceUpdate update, int format, int width, int height);
+  // Lets the source's update function fill level 0 of the source's texture (made by the
+  // first LoadTexture of its name).
+  void UpdateVideoSource(int number);
   // Draws the last texture (or plain colour without one) over a screen rectangle; depth
   // tested at the corners' depths while keepZBufferForQuads is set, else over everything.
   int DrawScreenQuad(int x1, int y1, int x2, int y2, D3DCOLOR colour, float z0 = 1.0f, float z1 = 1.0f,
@@ -886,6 +898,14 @@ class RVM_Gfx : public RVM_Base {
   int createdTextureCount = 0;
   // The device objects shared by name (the fifth manager is not filled by the program).
   RVM_ImageResourceManager textureManager;
+  struct VideoSource {
+    VideoSourceUpdate update;
+    int format = 0;
+    IDirect3DTexture9* texture = nullptr;  // not owned: the image manager's entry holds it
+    int width = 0, height = 0;
+  };
+  VideoSource videoSources[kVideoSourceCount];
+  int LoadVideoSourceTexture(RVM_Texture* texture, const char* name);
   RVM_ImageResourceManager surfaceManager;
   RVM_PlainResourceManager meshManager;
   RVM_PlainResourceManager effectManager;

@@ -83,13 +83,7 @@ int RVM_Gfx::LoadTexture(RVM_Texture* texture, const char* name, D3DCOLOR colour
   if (name && name[0] && resourcePathCheckLevel >= 2) CheckResourcePath(name);
   if (!name || !name[0]) Error("Invalid file name in LoadTexture");
   if (fileListRecorder) fileListRecorder->Insert(name);
-  if (StrNICmp(name, ">>Video", 7) == 0) {
-    // No video source is registered yet, so every source number is refused here.
-    double number = std::atof(name + 7);
-    int source = RoundToInt(number);
-    if (source - 1 < 0 || source - 1 > 15) Error("Invalid video source for texture: %i", source);
-    Error("Invalid video source specifications for source %i", source);
-  }
+  if (StrNICmp(name, ">>Video", 7) == 0) return LoadVideoSourceTexture(texture, name);
   bool noStretch = false;
   uint32_t mirror = 0;
   bool keep = false;
@@ -210,6 +204,79 @@ int RVM_Gfx::LoadTexture(RVM_Texture* texture, const char* name, D3DCOLOR colour
   if (noStretch) texture->SetSourceRect(0, 0, static_cast<int>(info.Width), static_cast<int>(info.Height));
   else texture->SetSourceRect(0, 0, texture->width, texture->height);
   return 1;
+}
+
+int RVM_Gfx::LoadVideoSourceTexture(RVM_Texture* texture, const char* name) {
+  const int number = RoundToInt(std::atof(name + 7));
+  if (number - 1 < 0 || number - 1 >= kVideoSourceCount) Error("Invalid video source for texture: %i", number);
+  VideoSource& source = videoSources[number - 1];
+  texture->device = device;
+  const int sharedId = resourceSharing ? textureManager.AcquireByName(name) : -1;
+  if (sharedId >= 0) {
+    auto* image = static_cast<IDirect3DTexture9*>(textureManager.GetSlot(sharedId)->handle);
+    image->AddRef();
+    texture->GiveBack();
+    texture->AttachShared(sharedId, image, D3DPOOL_DEFAULT, &textureManager);
+    source.texture = image;
+  } else {
+    if (source.width < 1 || source.height < 1) Error("Invalid video source specifications for source %i", number);
+    uint32_t w = uint32_t(source.width), h = uint32_t(source.height);
+    if (caps.TextureCaps & D3DPTEXTURECAPS_POW2) {
+      w = NextPowerOfTwo(w);
+      h = NextPowerOfTwo(h);
+    }
+    const bool dynamic = (caps.Caps2 & D3DCAPS2_DYNAMICTEXTURES) != 0;
+    const D3DPOOL pool = dynamic ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
+    IDirect3DTexture9* image = nullptr;
+    lastResult = device ? device->CreateTexture(w, h, 1, dynamic ? D3DUSAGE_DYNAMIC : 0,
+                                                static_cast<D3DFORMAT>(source.format), pool, &image, nullptr)
+                        : D3DERR_INVALIDCALL;
+    if (FAILED(lastResult)) Error("CreateTexture for video source failed: %s ", DXGetErrorString9(lastResult));
+    ++createdTextureCount;
+    source.texture = image;
+    texture->GiveBack();
+    texture->Attach(image, pool, &textureManager);
+    if (RVM_ImageResource* entry = textureManager.GetSlot(texture->resourceId)) entry->name = name;
+  }
+  texture->mapInfo[texture->currentStage].mapType = eDiffuseMap;
+  texture->videoSource = number - 1;
+  if (texture->currentStage == 0) {
+    texture->imageWidth = float(source.width);
+    texture->imageHeight = float(source.height);
+  }
+  texture->SetSourceRect(0, 0, source.width, source.height);
+  return 1;
+}
+
+void RVM_Gfx::SetVideoSource(int number, VideoSourceUpdate update, int format, int width, int height) {
+  if (number < 0 || number >= kVideoSourceCount) Error("Invalid video source nurber in SetVideoSource(): %i", number);
+  VideoSource& source = videoSources[number];
+  source.update = std::move(update);
+  source.format = format;
+  source.width = width;
+  source.height = height;
+}
+
+void RVM_Gfx::UpdateVideoSource(int number) {
+  if (number < 0 || number >= kVideoSourceCount) Error("Invalid video source nurber in UpdateVideoSource(): %i", number);
+  VideoSource& source = videoSources[number];
+  if (!source.update) Error("No video source update function specified for source %i", number);
+  // The textures of the source hold its device texture; after the last one let go of it,
+  // there is nothing to fill until the name is loaded again.
+  const int id = source.texture ? textureManager.AcquireByHandle(source.texture) : -1;
+  if (id < 0) {
+    source.texture = nullptr;
+    return;
+  }
+  IDirect3DSurface9* level = nullptr;
+  lastResult = source.texture->GetSurfaceLevel(0, &level);
+  if (SUCCEEDED(lastResult) && level) {
+    RVM_Surface surface;
+    surface.Attach(device, level, nullptr, 0, nullptr);
+    source.update(surface);
+    surface.Release();
+  }
+  textureManager.Unacquire(id);
 }
 
 IDirect3DTexture9* RVM_Gfx::AutoDownsize(IDirect3DTexture9* image, const char* name) {

@@ -1,17 +1,25 @@
 #pragma once
-// The video player base: a media graph that decodes one video file, with run, pause, stop,
-// looping, position and volume. Decoding through a media graph is not part of this player
-// yet: opening a file reports "RenderFile '%s' failed" and the player stays closed, so every
-// caller takes its "cannot play" path.
+// The video player base: decodes one video file on a thread of its own (the decoder of
+// VideoDecoder.h), with run, pause, stop, looping, position and volume, and a clock of the
+// video's time that runs while the player runs. The texture player below hands each decoded
+// picture over to the game thread, which copies it into a texture of the graphics layer.
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "core/SmartPtr.h"
 #include "core/String.h"
 #include "engine/gfx/RVM_Base.h"
+#include "engine/gfx/RVM_Texture.h"
+#include "engine/media/VideoDecoder.h"
 
 class RVM_Gfx;
+class RVM_TexVideoPlayerAllocaterPresenter;
 
 class RVM_VideoPlayerBase : public virtual RVM_Base, public virtual SmartClass {
  public:
@@ -25,15 +33,15 @@ class RVM_VideoPlayerBase : public virtual RVM_Base, public virtual SmartClass {
   virtual int Run();
   virtual void Pause();
   virtual void Stop();
-  // Handles the graph's events: the end of the video stops it (unless it loops) and rewinds.
+  // Handles the decoder's events: the end of the video stops it (unless it loops) and rewinds.
   virtual void ProcessEvents();
   // 0.0 (silent) to 1.0.
   virtual void SetVolume(float volume);
   virtual void SetLoop(bool loop);
-  // 1 when the position was set, 0 without a seekable graph.
+  // 1 when the position was set, 0 without an open video.
   virtual int SetPosition(double seconds, bool relative);
 
-  // Stores the graphics object and, with log set, writes the graph's log to
+  // Stores the graphics object and, with log set, writes the decoder's log to
   // "graphbuilder.log" in the current folder. Returns 1.
   int SetGraphLog(bool log);
   // 1 on success, 0.
@@ -52,8 +60,17 @@ class RVM_VideoPlayerBase : public virtual RVM_Base, public virtual SmartClass {
   int GetVideoHeight() const { return videoHeight; }
   const String& GetFileName() const { return fileName; }
   bool HasGraphLog() const { return logFile != nullptr; }
+  // The video's own sound level in hundredths of a decibel (0 full, -10,000 silent). The
+  // game's videos carry their sound in a track beside them, so nothing plays at this level.
+  int GetOwnVolume() const { return ownVolume; }
 
  protected:
+  // Makes the presenter that takes the decoded pictures (the texture player's); null: the
+  // pictures are decoded in time and dropped.
+  virtual RVM_TexVideoPlayerAllocaterPresenter* AttachPresenter() { return nullptr; }
+  // Ends the decoding thread and closes the decoder.
+  void CloseDecoder();
+
   bool graphOpen = false;
   std::FILE* logFile = nullptr;
   RVM_Gfx* gfx = nullptr;
@@ -64,29 +81,112 @@ class RVM_VideoPlayerBase : public virtual RVM_Base, public virtual SmartClass {
   bool loop = false;
   bool paused = false;
   bool running = false;
-  float volume = 1.0f;
+  int ownVolume = 0;
+
+ private:
+  void DecodeLoop(RVM_TexVideoPlayerAllocaterPresenter* presenter);
+  // The video time of the clock (stateMutex held).
+  double ClockLocked() const;
+  void SetClockRunning(bool run);
+  void WriteGraphLog(const char* text);
+
+  std::unique_ptr<VideoDecoder> decoder;
+  std::thread decodeThread;
+  std::mutex stateMutex;
+  std::condition_variable stateChanged;
+  bool threadQuit = false;
+  bool clockRunning = false;
+  double clockBase = 0.0;   // the video time when the clock was last set
+  double clockStart = 0.0;  // the steady seconds at that moment
+  double seekTarget = -1.0;
+  bool atEnd = false;
+  bool completeEvent = false;
 };
 
 // Reads the first megabytes of a file once, so that the system's file cache holds the start
 // of a video before it plays.
 void PreReadFile(const char* fileName, int megabytes);
 
-// The video player that shows its frames as a texture of the graphics layer.
+// The hand-over of decoded pictures from the decoding thread to the game thread. The
+// decoding thread waits in PresentImage with its picture until the game thread has let go of
+// it, so a picture is never overwritten while it is copied; the game thread never waits for a
+// picture longer than its own time-out.
+class RVM_TexVideoPlayerAllocaterPresenter {
+ public:
+  RVM_TexVideoPlayerAllocaterPresenter(RVM_Gfx* graphics, int width, int height);
+  ~RVM_TexVideoPlayerAllocaterPresenter();
+  RVM_TexVideoPlayerAllocaterPresenter(const RVM_TexVideoPlayerAllocaterPresenter&) = delete;
+  RVM_TexVideoPlayerAllocaterPresenter& operator=(const RVM_TexVideoPlayerAllocaterPresenter&) = delete;
+
+  // Decoding thread: offers the picture (swapped in, the buffer given back is the old one)
+  // and waits until the game thread has consumed it; a suspended or shut-down presenter
+  // drops it at once.
+  void PresentImage(std::vector<uint32_t>& pixels);
+
+  // Game thread.
+  // Waits up to the milliseconds for a picture; true when one is waiting.
+  bool WaitForImage(int milliseconds);
+  // Lets the decoding thread go on from the picture it waits with (the one drawn last).
+  void ReleaseWaitingFrame();
+  // The texture holding the waiting picture, copied at most once per picture; null without
+  // a graphics object.
+  RVM_Texture* UpdateTexture();
+  // While suspended the pictures are dropped (pause and stop).
+  void SetSuspended(bool suspend);
+  // No further pictures; a waiting one is let go.
+  void Shutdown();
+
+  bool IsFrameWaiting();
+  int GetFramesPresented();
+  // A copy of the waiting picture's pixels (empty when none waits), for tests and the
+  // video sources of the graphics layer.
+  std::vector<uint32_t> GetWaitingPixels();
+  int GetVideoWidth() const { return videoWidth; }
+  int GetVideoHeight() const { return videoHeight; }
+
+ private:
+  bool CopyFrame();
+
+  RVM_Gfx* gfx = nullptr;
+  RVM_Texture texture;
+  int videoWidth = 0, videoHeight = 0;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<uint32_t> current;
+  int framesPresented = 0;
+  int framesReleased = 0;  // the pictures the decoding thread has let go of
+  bool presenting = true;
+  bool suspended = false;
+  bool frameWaiting = false;
+  bool frameCopied = true;
+  bool consumed = false;
+};
+
+// The video player that shows its pictures as a texture of the graphics layer.
 class RVM_TexVideoPlayer : public RVM_VideoPlayerBase {
  public:
   RVM_TexVideoPlayer();
+  ~RVM_TexVideoPlayer() override;
 
   void Close() override;
   int Run() override;
   void Pause() override;
   void Stop() override;
 
-  // 1 a frame is waiting, 0 the player is not running, -1 no frame came in time.
+  // 1 a picture is waiting, 0 the player is not running, -1 no picture came in time.
   int WaitForFrame();
   void SetUseTempSurface(bool use) { useTempSurface = use; }
   bool GetUseTempSurface() const { return useTempSurface; }
+  RVM_TexVideoPlayerAllocaterPresenter* GetPresenter() const { return presenter.get(); }
+  // Makes video source number (0 to 15) of the graphics object show this player's pictures:
+  // a texture named ">>Video<number + 1>" shows the picture waiting at each
+  // RVM_Gfx::UpdateVideoSource. Call after opening the video (the source takes its size).
+  void BindVideoSource(RVM_Gfx& graphics, int number);
 
  protected:
+  RVM_TexVideoPlayerAllocaterPresenter* AttachPresenter() override;
+
+  std::unique_ptr<RVM_TexVideoPlayerAllocaterPresenter> presenter;
   bool useTempSurface = false;
   bool suspended = false;
 };

@@ -32,6 +32,7 @@
 #include "engine/gui/RVM_Gui.h"
 #include "engine/media/RVM_VideoPlayerEnhanced.h"
 #include "engine/media/SlideShowPlayer.h"
+#include "game/control/FinishProgramStruct.h"
 #include "engine/media/SoundManager.h"
 #include "game/control/GameCtrl.h"
 
@@ -557,7 +558,14 @@ void DeleteVideoPlayer() {
 
 void RunSlideShow(FileList& slides, float secondsPerSlide) {
   SlideShowPlayer player;
+  player.SetFit(true);
   player.SetDisplayTime(secondsPerSlide);
+  // The window's messages at every pass; a quit request (the window closed, a signal) ends
+  // the show.
+  player.SetFrameHook([] {
+    PumpThreadMessages(true);
+    return IsProgramQuitRequested();
+  });
   player.Run(slides);
   player.ReleaseTextures();
 }

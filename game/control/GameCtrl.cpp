@@ -204,7 +204,6 @@ void GameCtrl::InitView() {
 // The loaders of the tables that later subsystems fill in; the game data loaders live in
 // GameCtrlSettings.cpp, GameCtrlBalance.cpp, GameCtrlAssets.cpp, GameCtrlProgress.cpp,
 // GameCtrlActions.cpp, GameCtrlObjectCfg.cpp and GameCtrlWorldObjects.cpp.
-void GameCtrl::PlayStartVideos() {}
 void GameCtrl::LoadItems() {}
 void GameCtrl::LoadGameData() {}
 void GameCtrl::ReadCreatureDefence(ConfigFileReader*, int, CreatureObj*) {}
@@ -256,11 +255,6 @@ bool GameCtrl::UseObjectByKind(WorldElem* user, int key, WorldElemBase* used) {
   return false;
 }
 void GameCtrl::LayoutGuis() {}
-void GameCtrl::PlayIntroVideo() {}
-double GameCtrl::PlayVideo(const char* file, bool, double start) {
-  WriteLog("PlayVideo: %s at pos:%.1f", file ? file : "", start);
-  return -1.0;
-}
 void GameCtrl::PlayInteractiveScene(const char*, int) {}
 float GameCtrl::PlaySpeech(const char*, WorldElem*, bool) { return 0.0f; }
 void GameCtrl::AddNetEvent(const WorldEvent& event) { world.AddEvent(event); }

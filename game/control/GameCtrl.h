@@ -20,6 +20,7 @@
 #include "core/Error.h"
 #include "core/File.h"
 #include "core/FileList.h"
+#include "core/Geometry.h"
 #include "core/NamedValueMap.h"
 #include "core/Random.h"
 #include "core/SmartPtr.h"
@@ -251,6 +252,13 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void ChangeMusic(const char* name, float fadeTime, double start, float volume, bool loop);
   virtual void SetAmbientTrack(const char* name, double start, float volume, bool loop);
   virtual double PlayVideo(const char* file, bool fit, double start);
+  // Plays the video from its start when videos are enabled; with resume set again from where
+  // it was interrupted, as long as it was.
+  void PlayVideoIfEnabled(const char* file, bool fit, bool resume);
+  // The picture rectangle of a w x h video on a screen of the size: with fit the whole video
+  // inside the screen keeping its aspect ratio; otherwise the screen's width, with bars above
+  // and below for a video wider than the screen, and no video narrower than 4:3.
+  static IntRect GetVideoRect(int w, int h, int screenWidth, int screenHeight, bool fit);
   // False when the setting "DisableVideos" is on.
   bool videosEnabled = true;
   // The music and ambient channels, streamed through the sound manager: a piece's resource
@@ -292,6 +300,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // The music channels forget their pieces (ids -1, names empty) after the device unloaded
   // everything.
   void ForgetMusicTracks();
+  // The sound tracks of videos stream from their files (the game's "LoadVideoAudioStreamed").
+  bool streamVideoAudio = false;
   virtual void PlayInteractiveScene(const char* sceneFile, int flag);
   virtual bool IsJoiningNetworkGame(int value);
   virtual bool IsLocalControl();

@@ -293,6 +293,7 @@ void GameCtrl::ReadEngineSettings(ConfigFileReader& config, const DeviceCapabili
   bool disableVideos = false;
   read.Flag("DisableVideos", disableVideos);
   s.videosAllowed = !disableVideos;
+  videosEnabled = !disableVideos;
   GetStartVideos().Clear();
   String videos;
   if (read.Text("VideosAtStart", videos)) {

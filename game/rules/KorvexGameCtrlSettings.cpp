@@ -90,6 +90,7 @@ void KorvexGameCtrl::LoadSettings() {
 
 void KorvexGameCtrl::ReadGameSettings(ConfigFileReader& settings) {
   ReadSwitch(settings, "LoadVideoAudioStreamed", g_LoadVideoAudioStreamed);
+  streamVideoAudio = g_LoadVideoAudioStreamed;
   settings.GetFloat("CamAboveGround", g_CamAboveGround);
   ReadSwitch(settings, "AllowMoveAndAttack", allowMoveAndAttack);
   settings.GetInt("ControlType", clickScheme);

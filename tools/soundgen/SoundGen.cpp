@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
                 104)},
       {at("lang/en/speech/subtitles/elder/elder_well.ogg"),
        WriteOgg(at("lang/en/speech/subtitles/elder/elder_well.ogg"), Speech(1.6, 105.0, 11u), 105)},
-      {at("sequences/intro.ogg"), WriteOgg(at("sequences/intro.ogg"), IntroTrack(), 106)},
+      {at("sequences/Seq1_Intro.ogg"), WriteOgg(at("sequences/Seq1_Intro.ogg"), IntroTrack(), 106)},
   };
   int failed = 0;
   for (const Output& output : outputs) {

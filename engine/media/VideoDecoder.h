@@ -1,0 +1,33 @@
+#pragma once
+// The decoder behind the video player: reads one video file's pictures in order as 32-bit
+// pixels (0xAARRGGBB, opaque), each with its time in seconds. The player asks the decoder
+// factory that the client installs at start-up; without one (the dedicated server) no video
+// opens.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class VideoDecoder {
+ public:
+  virtual ~VideoDecoder() = default;
+  // Opens the file (an operating system path); false with the reason in error.
+  virtual bool Open(const char* path, std::string& error) = 0;
+  virtual int GetWidth() const = 0;
+  virtual int GetHeight() const = 0;
+  // Seconds; 0 when the file does not tell.
+  virtual double GetDuration() const = 0;
+  // The next picture: true with its pixels (width x height, row by row) and its time; false
+  // at the end of the video or when it cannot be decoded further.
+  virtual bool NextFrame(std::vector<uint32_t>& pixels, double& time) = 0;
+  // The next picture is the one shown at the time (the first at or after it); false when
+  // the file cannot seek.
+  virtual bool Seek(double seconds) = 0;
+};
+
+using VideoDecoderFactory = std::unique_ptr<VideoDecoder> (*)();
+// The client installs its decoder once at start-up (null removes it).
+void SetVideoDecoderFactory(VideoDecoderFactory factory);
+// A new decoder, null without a factory.
+std::unique_ptr<VideoDecoder> CreateVideoDecoder();

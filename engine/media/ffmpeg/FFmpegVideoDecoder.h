@@ -1,0 +1,10 @@
+#pragma once
+// The video decoder on FFmpeg's libraries: any container and codec they read.
+
+#include <memory>
+
+#include "engine/media/VideoDecoder.h"
+
+std::unique_ptr<VideoDecoder> CreateFFmpegVideoDecoder();
+// Installs CreateFFmpegVideoDecoder as the player's decoder factory.
+void UseFFmpegVideoDecoder();

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The intro video in the real client, in a real window on a virtual X screen (Xvfb): the
+# client starts without a test character and plays the demo's intro before the start menu;
+# while its picture stands still under the subtitle it is compared with a stored screenshot;
+# Escape skips the rest, and the start menu's main page follows (compared with the start
+# menu's stored screenshot). The client is ended.
+#   IntroVideo.sh <Brask> <data folder> <stored image folder> <start menu image folder>
+# The screen is as large as the client's window (1024 x 640), so the screen is the window.
+#
+# The pictures compare as in StartMenu.sh (E2E_SCREENSHOT_FUZZ, E2E_SCREENSHOT_TOLERANCE,
+# E2E_UPDATE_SCREENSHOTS=1 stores the images got). Without Xvfb, xdotool, xwd or ImageMagick
+# the test is skipped (status 77).
+set -euo pipefail
+client=$1 data=$2 stored=$3 menu_stored=$4
+fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
+tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
+width=1024 height=640
+source "$(dirname "$0")/MenuPointer.sh"
+source "$(dirname "$0")/ScreenCheck.sh"
+source "$(dirname "$0")/Xvfb.sh"
+
+for tool in Xvfb xdotool xwd convert compare; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is not installed (tools/setup.sh installs it)"
+    exit 77
+  fi
+done
+
+out=$PWD
+run=$(mktemp -d /tmp/brask-intro-XXXXXX)
+xvfb_pids="" pid=""
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
+  for x in $xvfb_pids; do kill "$x" 2>/dev/null || true; done
+  rm -rf "$run"
+}
+trap cleanup EXIT
+cp -r "$data"/. "$run"/
+rm -rf "$run/CMakeFiles" "$run/cmake_install.cmake" "$run/logfile.txt" "$run/save" "$run/saveMP"
+cd "$run"
+
+start_xvfb screen
+export DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# Waits (at most two minutes) until the log has a line beginning with the text.
+wait_for_log() {
+  for _ in $(seq 12000); do
+    if [ -f logfile.txt ] && grep -q -F -- "$1" logfile.txt; then return 0; fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.01
+  done
+  echo "the client did not log '$1'"
+  cat logfile.txt stdout.txt 2>/dev/null || true
+  exit 1
+}
+failed=0
+"$client" >stdout.txt 2>&1 &
+pid=$!
+wait_for_log "PlayVideo: sequences\\Seq1_Intro.wmv at pos:0.0"
+# The picture stands still from one to three seconds of the video, under its subtitle (from
+# half a second to three and a half); the video starts a fifth of a second after the log line
+# at the soonest, and up to a second and a half later on a busy machine.
+sleep 2.4
+check_screen "$display" intro_subtitle
+# Escape skips the rest of the intro; the start menu follows.
+press Escape
+wait_for_log "Inputs created"
+sleep 3
+stored=$menu_stored check_screen "$display" start_menu_main
+if grep -q "^Warning" logfile.txt; then
+  echo "the run logged a warning:"; grep "^Warning" logfile.txt
+  failed=1
+fi
+kill -TERM "$pid"
+for _ in $(seq 600); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  echo "the client did not end after SIGTERM"
+  exit 1
+fi
+wait "$pid" || { echo "the client ended with status $?"; cat stdout.txt; exit 1; }
+pid=""
+exit $failed
