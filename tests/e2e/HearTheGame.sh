@@ -15,7 +15,7 @@
 # or when the sound device cannot load them ("error while loading the file" in the log).
 set -euo pipefail
 client=$(readlink -f "$1") data=$2
-width=1024 height=640
+width=1024 height=768
 source "$(dirname "$0")/MenuPointer.sh"
 source "$(dirname "$0")/Xvfb.sh"
 
@@ -153,7 +153,8 @@ while t + window <= stop:
     levels.append(loud(t, t + window))
     t += window
 levels = [v for v in levels if v is not None]
-if len(levels) < 2:
+# The quiet stretch before a level can be short on a quick machine: one window tells then.
+if len(levels) < (1 if kind == "silent" else 2):
     sys.exit(f"{path}: the window {start:.2f} s to {stop:.2f} s lies outside the file")
 threshold = 1e-3
 sounding = [v > threshold for v in levels]
@@ -174,8 +175,13 @@ PYTHON
 # Sums of seconds.
 add() { awk -v a="$1" -v b="$2" 'BEGIN { print a + b }'; }
 
-# 1. The start menu's music.
-play menu "Light map calculated" "sleep 4"
+# 0. The intro video's sound track, beside the video, while the video plays.
+play intro "PlayVideo: sequences" "sleep 3"
+video=$(log_time "PlayVideo: sequences" "$run/intro.log")
+check intro steady "$(add "$video" 0.5)" "$(add "$video" 2.5)" 0.25
+
+# 1. The start menu's music (the intro left out, as each of the following runs leaves it).
+play menu "Light map calculated" "sleep 4" DisableVideos=1
 created=$(log_time "GameCtrl created" "$run/menu.log")
 started=$(log_time "Start new game" "$run/menu.log")
 menu=$(log_time "Light map calculated" "$run/menu.log")
@@ -183,7 +189,7 @@ check menu silent "$created" "$started" 0.05
 check menu steady "$(add "$menu" 1)" "$(add "$menu" 3.5)" 0.25
 
 # 2. The village's ambient loop, alone.
-play ambient "Level village.cfg loaded with hero at pos" "sleep 4" TestChar=2 MusicVolume=0 SoundFxVolume=0
+play ambient "Level village.cfg loaded with hero at pos" "sleep 4" TestChar=2 MusicVolume=0 SoundFxVolume=0 DisableVideos=1
 created=$(log_time "GameCtrl created" "$run/ambient.log")
 started=$(log_time "Start new game" "$run/ambient.log")
 village=$(log_time "Level village.cfg loaded with hero at pos" "$run/ambient.log")
@@ -203,6 +209,6 @@ walk() {
 }
 start_xvfb screen
 export DISPLAY=$display SDL_VIDEODRIVER=x11
-play steps "Level village.cfg loaded with hero at pos" walk TestChar=2 MusicVolume=0 AmbientMusicVolume=0
+play steps "Level village.cfg loaded with hero at pos" walk TestChar=2 MusicVolume=0 AmbientMusicVolume=0 DisableVideos=1
 since=$(awk -v a="$walked" -v b="$launched" 'BEGIN { print a - b }')
 check steps "bursts:2" "$(add "$since" 0.8)" "$(add "$since" 2.8)" 0.05

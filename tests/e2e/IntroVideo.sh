@@ -5,7 +5,7 @@
 # Escape skips the rest, and the start menu's main page follows (compared with the start
 # menu's stored screenshot). The client is ended.
 #   IntroVideo.sh <Brask> <data folder> <stored image folder> <start menu image folder>
-# The screen is as large as the client's window (1024 x 640), so the screen is the window.
+# The screen is as large as the client's window (1024 x 768), so the screen is the window.
 #
 # The pictures compare as in StartMenu.sh (E2E_SCREENSHOT_FUZZ, E2E_SCREENSHOT_TOLERANCE,
 # E2E_UPDATE_SCREENSHOTS=1 stores the images got). Without Xvfb, xdotool, xwd or ImageMagick
@@ -14,7 +14,7 @@ set -euo pipefail
 client=$1 data=$2 stored=$3 menu_stored=$4
 fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
 tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
-width=1024 height=640
+width=1024 height=768
 source "$(dirname "$0")/MenuPointer.sh"
 source "$(dirname "$0")/ScreenCheck.sh"
 source "$(dirname "$0")/Xvfb.sh"

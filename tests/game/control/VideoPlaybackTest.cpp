@@ -85,9 +85,10 @@ TEST_F(VideoPlaybackTest, AVideoPlaysToItsEndFromTheStartPositionAndTheGameGoesO
   BigFontStyle big;
   GameCtrl ctrl;
   ResetLog();
+  const int stopsBefore = ctrl.GetWorld().stopAllSoundsCount;
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(ctrl.PlayVideo("sequences\\Seq1_Intro.wmv", false, 3.4), -1.0);
-  EXPECT_EQ(ctrl.GetWorld().stopAllSoundsCount, 1);  // the world's sounds stop for the video
+  EXPECT_EQ(ctrl.GetWorld().stopAllSoundsCount, stopsBefore + 1);  // the world's sounds stop for the video
   const double seconds = Seconds(started);
   EXPECT_GE(seconds, 0.5);  // the last 0.6 seconds of the video were shown
   EXPECT_FALSE(player->IsOpen());
