@@ -71,7 +71,9 @@ start() {
   held=0
   if [ "$(count "Save game")" -eq 0 ]; then
     held=1
-    leftovers=$(find save -name '*.new' -o -name '*.old' -o -name '*.tmp' 2>/dev/null || true)
+    # write.tmp is the probe a starting game makes and removes at once to see that the folder
+    # can be written: the client may be held just while it exists.
+    leftovers=$(find save \( -name '*.new' -o -name '*.old' -o -name '*.tmp' \) ! -name write.tmp 2>/dev/null || true)
     if [ -n "$leftovers" ]; then echo "$1: left at start: $leftovers"; exit 1; fi
   fi
 }
