@@ -77,7 +77,7 @@ void WorldCtrl::InitGraphics() {
   }
 
   if (device) {
-    effectSystem.Init(gfx);
+    effectSystem.Init(gfx, current.effectVBType);
     ReportLoadProgress(18);
     effectSystem.LoadEffects("cfg\\effects.cfg", false);
   } else {
