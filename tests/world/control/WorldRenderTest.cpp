@@ -1006,7 +1006,8 @@ TEST_F(HighlightRenderTest, TheWellGlowsThroughTheShaderOrTheGlowOrNotAtAll) {
   // The shader path: the silhouette and one pass of the highlight shader.
   ExpectImage("world_highlight_shader", HighlightShot(1), kShotWidth, kShotHeight, kShotTolerance);
   EXPECT_GT(drawCalls, 1);
-  EXPECT_FALSE(World().glow.IsInitialised());
+  // The world's graphics set-up made the glow before any highlight asked for it.
+  EXPECT_TRUE(World().glow.IsInitialised());
   // Without the shader path the glow blurs the silhouette in its own target.
   settings.useHighlightShader = 0;
   ExpectImage("world_highlight_glow", HighlightShot(1), kShotWidth, kShotHeight, kShotTolerance);
