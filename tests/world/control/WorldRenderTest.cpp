@@ -1026,3 +1026,41 @@ TEST_F(HighlightRenderTest, TheWellGlowsThroughTheShaderOrTheGlowOrNotAtAll) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo's effects in the village square, spawned at fixed points and drawn by the world's
+// passes at fixed game times from the test's seed: the torch flame's point sprites with its
+// glow, the fire burst and the hit sparks.
+class EffectRenderTest : public WorldRenderTest {
+ protected:
+  void Spawn() {
+    ASSERT_TRUE(World().SpawnEffect("TorchFlame", 1110.0f, 640.0f, 20.0f, 0.0f, nullptr, 0.0, true));
+    ASSERT_TRUE(World().SpawnEffect("FireBurst", 1200.0f, 600.0f, 90.0f, 0.0f, nullptr, 0.0, true));
+    ASSERT_TRUE(World().SpawnEffect("HitSparks", 1290.0f, 640.0f, 80.0f, 0.0f, nullptr, 0.0, true));
+  }
+};
+
+TEST_F(EffectRenderTest, TheTorchTheBurstAndTheSparksAreDrawnByTheWorldsPasses) {
+  const std::vector<uint32_t> before = WellShot();
+  Spawn();
+  if (HasFatalFailure()) return;
+  // 0.12 s in: the burst spreads, the sparks fly, the flame burns.
+  for (int i = 0; i < 3; ++i) game->Step(0.04f);
+  const std::vector<uint32_t> shown = WellShot();
+  EXPECT_GT(World().frameCounts.effects, 20);
+  EXPECT_GT(World().frameCounts.effectDrawCalls, 1);
+  int brighter = 0;
+  for (size_t i = 0; i < shown.size(); ++i)
+    brighter += ((shown[i] >> 16) & 0xFF) > ((before[i] >> 16) & 0xFF) + 40;
+  EXPECT_GT(brighter, 200);
+  ExpectImage("world_effects_012", shown, kShotWidth, kShotHeight, kShotTolerance);
+  // 0.6 s in: the sparks are gone, the burst fades, the flame still burns.
+  for (int i = 0; i < 12; ++i) game->Step(0.04f);
+  ExpectImage("world_effects_060", WellShot(), kShotWidth, kShotHeight, kShotTolerance);
+  // The flame's special element drew its 24 point sprites.
+  EXPECT_EQ(World().effectSystem.m_PointParticles.GetLastCount(), 24);
+  EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
+}
+
+}  // namespace
