@@ -295,7 +295,7 @@ class VisualEffectSystem : public ErrorClass {
   static constexpr int kTraceIds = 2048;
   static constexpr int kBatchCapacity = EffectParticleSystem::kCapacity;
   // The lit-vertex triangle list that every trail set draws through.
-  static constexpr int kTraceVertices = 8192;
+  static constexpr int kTraceVertices = TraceEffectSet::kTraceVertexLimit;
 
   VisualEffectSystem();
   ~VisualEffectSystem() override;
