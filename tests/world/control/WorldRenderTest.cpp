@@ -1063,4 +1063,28 @@ TEST_F(EffectRenderTest, TheTorchTheBurstAndTheSparksAreDrawnByTheWorldsPasses) 
   EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
 }
 
+// A sword's trail handed to the world's trail set is drawn after the world's passes and fades
+// as the world's update ages it.
+TEST_F(EffectRenderTest, TheWorldsTrailSetIsDrawnAndAgesWithTheWorld) {
+  const std::vector<uint32_t> before = WellShot();
+  TraceEffectParams params;
+  params.blendMode = 3;
+  // A blade swept across the square in front of the well: 13 points 0.05 s apart, each
+  // living 0.6 s, from 40 to 120 units above the ground; the newest point is added last.
+  for (int i = 0; i <= 12; ++i) {
+    const float x = 1080.0f + 20.0f * float(i), remaining = 0.6f - 0.05f * float(12 - i);
+    World().effectSystem.AddTracePoint("SwordTrail", 7, 0, Vec3{x, 640.0f, 40.0f}, 0.6f, remaining, &params);
+    World().effectSystem.AddTracePoint("SwordTrail", 7, 1, Vec3{x, 640.0f, 120.0f}, 0.6f, remaining, &params);
+  }
+  const std::vector<uint32_t> swept = WellShot();
+  int changed = 0;
+  for (size_t i = 0; i < swept.size(); ++i) changed += (swept[i] & 0xFFFFFF) != (before[i] & 0xFFFFFF);
+  EXPECT_GT(changed, 500);
+  ExpectImage("world_trail", swept, kShotWidth, kShotHeight, kShotTolerance);
+  // A second later the world's update has aged the trail away.
+  for (int i = 0; i < 25; ++i) game->Step(0.04f);
+  EXPECT_EQ(World().effectSystem.GetTraces().GetBlockCount(), 0);
+  EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
+}
+
 }  // namespace
