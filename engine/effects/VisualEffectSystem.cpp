@@ -56,8 +56,8 @@ void VisualEffectSystem::Init(RVM_Gfx* gfx, int vertexBufferType) {
   m_VertexList.ReleaseBuffer();
   m_VertexList.SetPrimitiveType(D3DPT_TRIANGLELIST);
   m_VertexList.SetFormat(RVM_LVertex::kFvf);
-  int usage = int(D3DUSAGE_WRITEONLY);
-  if (vertexBufferType == 2) usage |= int(D3DUSAGE_DYNAMIC);
+  // Default usage in the managed pool (1), dynamic in the default pool (2), else system memory.
+  const int usage = vertexBufferType == 2 ? int(D3DUSAGE_DYNAMIC) : 0;
   gfx->CreateVertexList(&m_VertexList, kTraceVertices, usage, vertexBufferType != 1 && vertexBufferType != 2);
   TraceEffectSet::SetDrawTarget(gfx, &m_VertexList);
 }
