@@ -14,7 +14,6 @@ void EffectParticleSystem::Create(RVM_Gfx* graphics, int vertexBufferType) {
   gfx = graphics;
   noVertexShader11 = false;
   if (!gfx) Error("No graphics device for the particle system");
-  current = this;
   noVertexShader11 = gfx->GetDeviceCaps().VertexShaderVersion < D3DVS_VERSION(1, 1);
   capacity = kCapacity;
   particles = std::make_unique<EffectParticle[]>(size_t(capacity));
@@ -136,7 +135,6 @@ void EffectParticleSystem::Draw() {
 }
 
 void EffectParticleSystem::Release() {
-  if (current == this) current = nullptr;
   particles.reset();
   effect.Release();
   list.ReleaseBuffer();

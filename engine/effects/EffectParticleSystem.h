@@ -82,10 +82,6 @@ class EffectParticleSystem : public ErrorClass {
   RVM_ShaderEffect& GetEffect() { return effect; }
   RVM_VertexList& GetList() { return list; }
 
-  // The system the shader configuration reloads the shader of: the last one created and not
-  // yet released (null: none).
-  static EffectParticleSystem* GetCurrent() { return current; }
-
  private:
   // The billboard matrix of a mode and whether that mode draws from the particles' positions
   // (-1: the parameter is left as it is) with which technique.
@@ -104,6 +100,4 @@ class EffectParticleSystem : public ErrorClass {
   int billboardMode = 2;
   RVM_Matrix viewMatrix = RVM_Matrix::Identity();
   RVM_Matrix inverseViewMatrix = RVM_Matrix::Identity();
-
-  static inline EffectParticleSystem* current = nullptr;
 };

@@ -37,6 +37,9 @@ VisualEffectSystem::VisualEffectSystem() {
 }
 
 VisualEffectSystem::~VisualEffectSystem() {
+  // The trail sets draw through this system's device and vertex list while it lives.
+  if (TraceEffectSet::GetDrawVertices() == &m_VertexList) TraceEffectSet::SetDrawTarget(nullptr, nullptr);
+  m_VertexList.ReleaseBuffer();
   m_Effects.Clear();
   m_Shaders.Clear();
   m_ShaderStore.clear();
@@ -44,11 +47,19 @@ VisualEffectSystem::~VisualEffectSystem() {
   if (g_EffectSystem == this) g_EffectSystem = nullptr;
 }
 
-void VisualEffectSystem::Init(RVM_Gfx* gfx) {
+void VisualEffectSystem::Init(RVM_Gfx* gfx, int vertexBufferType) {
   m_Gfx = gfx;
   g_EffectSystem = this;
-  // The shader particle system and the point-sprite particles create their device objects
-  // with the system once their drawing is part of the build.
+  if (!gfx) return;
+  m_ParticleSystem.Create(gfx, vertexBufferType);
+  m_PointParticles.Init(gfx);
+  m_VertexList.ReleaseBuffer();
+  m_VertexList.SetPrimitiveType(D3DPT_TRIANGLELIST);
+  m_VertexList.SetFormat(RVM_LVertex::kFvf);
+  // Default usage in the managed pool (1), dynamic in the default pool (2), else system memory.
+  const int usage = vertexBufferType == 2 ? int(D3DUSAGE_DYNAMIC) : 0;
+  gfx->CreateVertexList(&m_VertexList, kTraceVertices, usage, vertexBufferType != 1 && vertexBufferType != 2);
+  TraceEffectSet::SetDrawTarget(gfx, &m_VertexList);
 }
 
 void VisualEffectSystem::ResetForLoad() {
@@ -346,8 +357,18 @@ void VisualEffectSystem::FlushBatch(bool keepTexture) {
     m_Gfx->SetAlphaTest(1, uint32_t(m_BatchAlphaRef < 0 ? 0 : m_BatchAlphaRef));
     m_Gfx->SetBlendMode(m_BatchBlend, 255, 0);
   }
-  // Drawing the batch belongs to the shader particle system (billboard mode the low 8 bits of
-  // m_BatchBillBoard, texture m_BatchTexture); the batch is then emptied.
+  // The shader particle system draws the batch, facing the camera as the batch's billboard
+  // mode (its low 8 bits) says.
+  if (m_ParticleSystem.GetCapacity() > 0) {
+    m_ParticleSystem.Clear();
+    for (const EffectParticleRecord& p : m_Batch)
+      m_ParticleSystem.AddParticle({p.position.x, p.position.y, p.position.z, p.color, p.angle, p.width, p.height});
+    m_ParticleSystem.SetBillboardMode(m_BatchBillBoard & 0xFF);
+    m_ParticleSystem.SetTexture(m_BatchTexture);
+    m_ParticleSystem.SetMatrices(m_ViewMatrix, m_InvViewMatrix);
+    m_ParticleSystem.Draw();
+    m_ParticleSystem.Clear();
+  }
   m_FlushSizes.push_back(int(m_Batch.size()));
   m_LastBatch.swap(m_Batch);
   m_Batch.clear();
@@ -511,13 +532,54 @@ void VisualEffectSystem::DrawSpecial(VisualEffectObject& object, double local) {
   auto& e = static_cast<SpecialEffect&>(*object.m_Element);
   if (e.type == SpecialEffect::kNoShape) return;
   object.m_Orientation = QuatNormalize(object.m_Orientation);
-  if (!e.loadedTexture && !e.texture.IsEmpty()) {
-    e.loadedTexture = new RVM_Texture();
-    if (m_Gfx) m_Gfx->LoadTexture(e.loadedTexture, e.texture.CStr());
+  RVM_Matrix M;
+  M.SetRotationQuaternion(QuatMultiply(object.m_Rotation, object.m_Orientation));
+  const Vec3 X{M.m11, M.m12, M.m13}, Z{M.m31, M.m32, M.m33};
+  const Vec3 c = e.EvaluateColor(object.m_CountIndex, object.m_Random, local);
+  uint32_t colour = (ColorByte(c.x) << 16) | (ColorByte(c.y) << 8) | ColorByte(c.z);
+  const bool drawn = m_Gfx && m_PointParticles.GetList().GetBuffer();
+  uint32_t mipMode = 0;
+  float mipBias = 0.0f;
+  RVM_Material material;
+  if (drawn) {
+    mipMode = m_Gfx->GetMipMapMode();
+    mipBias = m_Gfx->GetMipMapBias();
+    m_Gfx->SetMipMapMode(0, D3DTEXF_NONE, 0.0f);
+    m_Gfx->SetMaterial(material);
   }
-  (void)local;
+  if (!e.loadedTexture || !e.loadedTexture->HasData()) {
+    if (e.texture.IsEmpty()) {
+      m_PointParticles.SetTexture(nullptr);
+    } else {
+      if (!e.loadedTexture) e.loadedTexture = new RVM_Texture();
+      if (m_Gfx) m_Gfx->LoadTexture(e.loadedTexture, e.texture.CStr(), 0, 1);
+      m_PointParticles.SetTexture(e.loadedTexture);
+    }
+  } else {
+    m_PointParticles.SetTexture(e.loadedTexture);
+  }
+  colour |= RoundedByte(object.m_Alpha) << 24;
   m_DrawnCount += e.numPart;
   ++m_DrawCallCount;
-  // The point-sprite particles draw the shape of e.type at m_WorldPos with the element's
-  // colours, numPart and PartSize; they are part of the build alongside this system.
+  if (!drawn) return;
+  const Vec3& P = object.m_WorldPos;
+  const Vec3& s = object.m_Scale;
+  const float t = float(local);
+  const int seed = int(object.m_Random[0] * 100.0f);
+  const uint32_t c2 = e.packedColor;
+  PointParticles& pp = m_PointParticles;
+  switch (e.type) {
+    case SpecialEffect::kFlame: pp.DrawFlame(P, X, Z, t, e.numPart, colour, c2, e.PartSize, seed, s.z, s.x); break;
+    case SpecialEffect::kHelix: pp.DrawHelix(P, Z, t, e.numPart, colour, c2, e.PartSize, s.z, s.x); break;
+    case SpecialEffect::kSnake: pp.DrawSnake(P, X, Z, t, e.numPart, colour, c2, e.PartSize, s.z, s.x); break;
+    case SpecialEffect::kWave: pp.DrawWave(P, X, Z, t, e.numPart, colour, c2, e.PartSize, s.x, s.y, s.z); break;
+    case SpecialEffect::kJelly: pp.DrawJelly(P, X, Z, t, e.numPart, colour, c2, e.PartSize, s.x, s.y, s.z); break;
+    case SpecialEffect::kFirework:
+      pp.DrawFirework(P, X, Z, t, e.numPart, colour, c2, e.PartSize, seed, s.z, s.x);
+      break;
+    case SpecialEffect::kSplash: pp.DrawSplash(P, X, Z, t, e.numPart, colour, e.PartSize, seed, s.x); break;
+    case SpecialEffect::kSmoke: pp.DrawSmoke(P, X, Z, t, e.numPart, colour, c2, e.PartSize, seed, s.z, s.x); break;
+    default: break;
+  }
+  m_Gfx->SetMipMapMode(0, mipMode, mipBias);
 }

@@ -19,8 +19,10 @@
 #include "core/String.h"
 #include "core/Vector.h"
 #include "engine/effects/EffectParticleSystem.h"
+#include "engine/effects/PointParticles.h"
 #include "engine/effects/TraceEffectSet.h"
 #include "engine/gfx/RVM_Matrix.h"
+#include "engine/gfx/RVM_VertexList.h"
 
 class ConfigFileReader;
 class RVM_3dObject;
@@ -291,15 +293,19 @@ struct EffectParticleRecord {
 class VisualEffectSystem : public ErrorClass {
  public:
   static constexpr int kTraceIds = 2048;
-  static constexpr int kBatchCapacity = 1024;
+  static constexpr int kBatchCapacity = EffectParticleSystem::kCapacity;
+  // The lit-vertex triangle list that every trail set draws through.
+  static constexpr int kTraceVertices = TraceEffectSet::kTraceVertexLimit;
 
   VisualEffectSystem();
   ~VisualEffectSystem() override;
   VisualEffectSystem(const VisualEffectSystem&) = delete;
   VisualEffectSystem& operator=(const VisualEffectSystem&) = delete;
 
-  // Takes the graphics device, becomes the current effect system and creates the renderers.
-  void Init(RVM_Gfx* gfx);
+  // Takes the graphics device, becomes the current effect system and creates the renderers:
+  // the shader particles, the point sprites and the trails' vertex list. vertexBufferType is
+  // the "EffectVBType" setting: 1 a managed buffer, 2 a dynamic one, else system memory.
+  void Init(RVM_Gfx* gfx, int vertexBufferType = 0);
   // Reads the effects file; with reload the definitions are updated in place.
   void LoadEffects(const char* fileName, bool reload);
   // Reads the definitions of an opened effects file (LoadEffects' work after opening it).
@@ -352,6 +358,8 @@ class VisualEffectSystem : public ErrorClass {
   int32_t m_DrawnCount = 0, m_DrawCallCount = 0;
   float m_ViewRoll = 0.0f;
   EffectParticleSystem m_ParticleSystem;
+  PointParticles m_PointParticles;
+  RVM_VertexList m_VertexList;
   RVM_Matrix m_ViewMatrix = RVM_Matrix::Identity();
   RVM_Matrix m_ProjMatrix = RVM_Matrix::Identity();
   RVM_Matrix m_InvViewMatrix = RVM_Matrix::Identity();

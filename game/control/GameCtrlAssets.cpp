@@ -9,7 +9,7 @@
 #include "core/Log.h"
 #include "core/TextDataFileReader.h"
 #include "core/Time.h"
-#include "engine/effects/EffectParticleSystem.h"
+#include "engine/effects/VisualEffectSystem.h"
 #include "engine/gfx/RVM_FontStyles.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/media/SoundManager.h"
@@ -270,7 +270,7 @@ void GameCtrl::LoadShaders(bool reload) {
       return;
     }
     if (!OpenConfigFile(shaderReader, kShadersFile)) Error("%s", shaderReader.GetErrorText());
-    if (EffectParticleSystem* particles = EffectParticleSystem::GetCurrent()) particles->Init();
+    world.effectSystem.m_ParticleSystem.Init();
   } else {
     if (!OpenConfigFile(shaderReader, kShadersFile)) Error("%s", shaderReader.GetErrorText());
     if (table.Exists()) readEntries = false;

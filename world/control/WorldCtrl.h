@@ -186,6 +186,8 @@ class WorldCtrl : public VSD_Viewer {
   void DrawListPass(bool first);
   void DrawListSlice(int16_t lo, int16_t hi);
   void FlushEffectBlock();
+  // The colour that lights an effect: white, the floor's light at the effect, or its own.
+  uint32_t EffectLightColor(const EffectObj& effect) const;
   // The device resources of the world: the level view's, the glow textures, the shadow
   // target, patch mesh and staging surface, the effect definitions, the screen quad.
   void InitGraphics();
@@ -247,7 +249,7 @@ class WorldCtrl : public VSD_Viewer {
   } stageTimings;
   // What the last frame drew: elements, walls and effects handed to their draw.
   struct FrameCounts {
-    int32_t elements = 0, walls = 0, effects = 0, effectBlocks = 0;
+    int32_t elements = 0, walls = 0, effects = 0, effectBlocks = 0, effectDrawCalls = 0;
   } frameCounts;
   // Graphics resources: the glow textures (slot 0 the shadow target) with their pivots, the
   // shadow patch mesh, the staging surface of baked shadows and the screen quad.

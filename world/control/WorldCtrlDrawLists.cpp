@@ -236,6 +236,7 @@ void WorldCtrl::DrawListPass(bool first) {
     DrawListSlice(kPassALow, kPassAHigh);
   else
     DrawListSlice(kPassBLow, kPassBHigh);
+  effectSystem.GetTraces().Draw();
   (first ? stageTimings.passA : stageTimings.passB) = Seconds() - start;
 }
 
@@ -262,7 +263,7 @@ void WorldCtrl::DrawListSlice(int16_t lo, int16_t hi) {
     if (entry.isEffect) {
       auto* effect = static_cast<EffectObj*>(entry.object);
       const long alphaByte = std::lround(entry.alpha * 255.0f);
-      effectBlock.push_back({effect, float(alphaByte) / 255.0f, 0xffffffffu});
+      effectBlock.push_back({effect, float(alphaByte) / 255.0f, EffectLightColor(*effect)});
       ++frameCounts.effects;
       continue;
     }
@@ -284,12 +285,33 @@ void WorldCtrl::DrawListSlice(int16_t lo, int16_t hi) {
   }
 }
 
+uint32_t WorldCtrl::EffectLightColor(const EffectObj& effect) const {
+  const VisualEffectElement& e = *effect.m_Element;
+  if (e.ColorFromFloorAdd == 0.0f && e.ColorFromFloorMul == 0.0f) return 0xffffffffu;
+  if (e.ColorFromFloorStatic && effect.m_Color != VisualEffectObject::kResetColor) return effect.m_Color;
+  uint32_t colour = 0xff000000u;
+  const Vec2 p = effect.GetPos();
+  GetFloorLightColor(p.x, p.y, colour);
+  return colour;
+}
+
 void WorldCtrl::FlushEffectBlock() {
   if (effectBlock.empty()) return;
   const double start = Seconds();
-  // The effect renderers belong to the effect system; the block marks where the merged order
-  // puts its effects between the solid entries.
-  ++frameCounts.effectBlocks;
+  // The effects between two solid entries of the merged order are drawn together, lit by the
+  // colour found for them and faded by their own alpha tracks and fade times.
+  for (const EffectBlockEntry& entry : effectBlock) {
+    EffectObj& effect = *entry.effect;
+    const VisualEffectElement& e = *effect.m_Element;
+    const double age = effect.m_Time - e.GetBirth(effect.m_CountIndex);
+    effect.m_Color = (effect.m_Color & 0xff000000u) | (entry.color & 0x00ffffffu);
+    effect.m_Alpha = float(double(e.EvaluateAlpha(effect.m_CountIndex, effect.m_Random, age)) *
+                           double(e.GetFade(age, effect.m_CountIndex)) * double(entry.opacity));
+    effectSystem.AddObject(&effect);
+  }
   effectBlock.clear();
+  effectSystem.DrawObjects();
+  ++frameCounts.effectBlocks;
+  frameCounts.effectDrawCalls += effectSystem.m_DrawCallCount;
   stageTimings.effects += Seconds() - start;
 }

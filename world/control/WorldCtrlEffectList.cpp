@@ -77,7 +77,8 @@ void WorldCtrl::UpdateEffects(float dt) {
     const EffectSpawnRecord& spawn = effectSpawns[size_t(i)];
     EmitFromEffect(spawn.timeOffset, *spawn.effect, spawn.groundHeight, spawn.groundFlags);
   }
-  effectSpawnCount = 0;
+  effectSpawnCount = 0;  // The world's trails age with the effects that feed them and fade out once they stop.
+  effectSystem.GetTraces().Update(dt);
 }
 
 void WorldCtrl::SetEffectSpawnCapacity(int n) {

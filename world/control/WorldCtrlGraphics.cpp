@@ -77,13 +77,15 @@ void WorldCtrl::InitGraphics() {
   }
 
   if (device) {
-    effectSystem.Init(gfx);
+    effectSystem.Init(gfx, current.effectVBType);
     ReportLoadProgress(18);
     effectSystem.LoadEffects("cfg\\effects.cfg", false);
   } else {
     ReportLoadProgress(18);
   }
   ReportLoadProgress(25);
+  // The highlight glow is made with the other device resources, not at its first highlight.
+  GetHighlightGlow();
   ReportLoadProgress(39);
 
   if (!device) return;
@@ -103,6 +105,7 @@ void WorldCtrl::RecreateGraphics() {
   if (!gfx || !gfx->IsDeviceCreated()) return;
   // The shadow target lives in the default pool: a reset loses its image.
   if (shadowTexture && shadowTexture->HasData()) gfx->RecreateTexture(shadowTexture);
+  if (glow.IsInitialised()) glow.RecreateDeviceObjects();
   // The level view's default-pool textures: the light texture of the floor.
   RestoreLightTexture();
 }

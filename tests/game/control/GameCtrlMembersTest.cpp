@@ -217,8 +217,12 @@ class GameCtrlDeviceTest : public GameCtrlMembersTest {
     // The loading screen's texts use the built-in font, as in the program.
     g_DefaultFont = &font;
     g_Gfx->CreateBuiltinFont(g_DefaultFont, 0xFFFFFFFFu, 0xFFFFFFFFu);
-    // The world's graphics read the effect definitions (none here).
+    // The world's graphics read the effect definitions (none here) and make the effect
+    // system's particle shader.
     WriteWholeFile("cfg/effects.cfg", "");
+    std::filesystem::create_directories("shaders");
+    WriteWholeFile("shaders/EffectParticle.fx",
+                   "float4x4 B : BillboardMatrix;\nbool U : UseParticlePos;\ntechnique T { pass P { } }\n");
     // The view needs its floor and wall shaders.
     std::filesystem::create_directories("cfg");
     WriteWholeFile("cfg/shaders.cfg",

@@ -7,7 +7,7 @@
 
 #include "AssetsTestSupport.h"
 #include "core/ConfigFileReader.h"
-#include "engine/effects/EffectParticleSystem.h"
+#include "engine/effects/VisualEffectSystem.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "game/control/GameConfig.h"
 #include "game/control/GameCtrl.h"
@@ -193,9 +193,10 @@ TEST_F(ShaderConfigTest, ReloadReadsInPlaceAndRefusesAChangedEntryCount) {
   ShaderParamSet* floor = ctrl->FindShader("Floor");
   const int count = ShaderTable::Instance().GetCount();
 
-  // The particle shader too: a system whose shader is gone has it again after the reload.
+  // The particle shader too: the world's effect system whose shader is gone has it again
+  // after the reload.
   Write("shaders/EffectParticle.fx", kParticles);
-  EffectParticleSystem particles;
+  EffectParticleSystem& particles = ctrl->GetWorld().effectSystem.m_ParticleSystem;
   particles.Create(gfx.get(), 0);
   particles.GetEffect().Release();
   Shaders(Entry("Floor", "fx\\floor.fx", "fParam1=2\n") + Entry("walls", "fx\\walls.fx") + Highlights());

@@ -1006,7 +1006,8 @@ TEST_F(HighlightRenderTest, TheWellGlowsThroughTheShaderOrTheGlowOrNotAtAll) {
   // The shader path: the silhouette and one pass of the highlight shader.
   ExpectImage("world_highlight_shader", HighlightShot(1), kShotWidth, kShotHeight, kShotTolerance);
   EXPECT_GT(drawCalls, 1);
-  EXPECT_FALSE(World().glow.IsInitialised());
+  // The world's graphics set-up made the glow before any highlight asked for it.
+  EXPECT_TRUE(World().glow.IsInitialised());
   // Without the shader path the glow blurs the silhouette in its own target.
   settings.useHighlightShader = 0;
   ExpectImage("world_highlight_glow", HighlightShot(1), kShotWidth, kShotHeight, kShotTolerance);
@@ -1021,6 +1022,68 @@ TEST_F(HighlightRenderTest, TheWellGlowsThroughTheShaderOrTheGlowOrNotAtAll) {
     EXPECT_EQ(drawCalls, 0) << shader;
   }
   gfx->gameTimeFunction = nullptr;
+  EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's effects in the village square, spawned at fixed points and drawn by the world's
+// passes at fixed game times from the test's seed: the torch flame's point sprites with its
+// glow, the fire burst and the hit sparks.
+class EffectRenderTest : public WorldRenderTest {
+ protected:
+  void Spawn() {
+    ASSERT_TRUE(World().SpawnEffect("TorchFlame", 1110.0f, 640.0f, 20.0f, 0.0f, nullptr, 0.0, true));
+    ASSERT_TRUE(World().SpawnEffect("FireBurst", 1200.0f, 600.0f, 90.0f, 0.0f, nullptr, 0.0, true));
+    ASSERT_TRUE(World().SpawnEffect("HitSparks", 1290.0f, 640.0f, 80.0f, 0.0f, nullptr, 0.0, true));
+  }
+};
+
+TEST_F(EffectRenderTest, TheTorchTheBurstAndTheSparksAreDrawnByTheWorldsPasses) {
+  const std::vector<uint32_t> before = WellShot();
+  Spawn();
+  if (HasFatalFailure()) return;
+  // 0.12 s in: the burst spreads, the sparks fly, the flame burns.
+  for (int i = 0; i < 3; ++i) game->Step(0.04f);
+  const std::vector<uint32_t> shown = WellShot();
+  EXPECT_GT(World().frameCounts.effects, 20);
+  EXPECT_GT(World().frameCounts.effectDrawCalls, 1);
+  int brighter = 0;
+  for (size_t i = 0; i < shown.size(); ++i)
+    brighter += ((shown[i] >> 16) & 0xFF) > ((before[i] >> 16) & 0xFF) + 40;
+  EXPECT_GT(brighter, 200);
+  ExpectImage("world_effects_012", shown, kShotWidth, kShotHeight, kShotTolerance);
+  // 0.6 s in: the sparks are gone, the burst fades, the flame still burns.
+  for (int i = 0; i < 12; ++i) game->Step(0.04f);
+  ExpectImage("world_effects_060", WellShot(), kShotWidth, kShotHeight, kShotTolerance);
+  // The flame's special element drew its 24 point sprites.
+  EXPECT_EQ(World().effectSystem.m_PointParticles.GetLastCount(), 24);
+  EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
+}
+
+// A sword's trail handed to the world's trail set is drawn after the world's passes and fades
+// as the world's update ages it.
+TEST_F(EffectRenderTest, TheWorldsTrailSetIsDrawnAndAgesWithTheWorld) {
+  const std::vector<uint32_t> before = WellShot();
+  TraceEffectParams params;
+  params.blendMode = 3;
+  // A blade swept across the square in front of the well: 13 points 0.05 s apart, each
+  // living 0.6 s, from 40 to 120 units above the ground; the newest point is added last.
+  for (int i = 0; i <= 12; ++i) {
+    const float x = 1080.0f + 20.0f * float(i), remaining = 0.6f - 0.05f * float(12 - i);
+    World().effectSystem.AddTracePoint("SwordTrail", 7, 0, Vec3{x, 640.0f, 40.0f}, 0.6f, remaining, &params);
+    World().effectSystem.AddTracePoint("SwordTrail", 7, 1, Vec3{x, 640.0f, 120.0f}, 0.6f, remaining, &params);
+  }
+  const std::vector<uint32_t> swept = WellShot();
+  int changed = 0;
+  for (size_t i = 0; i < swept.size(); ++i) changed += (swept[i] & 0xFFFFFF) != (before[i] & 0xFFFFFF);
+  EXPECT_GT(changed, 500);
+  ExpectImage("world_trail", swept, kShotWidth, kShotHeight, kShotTolerance);
+  // A second later the world's update has aged the trail away.
+  for (int i = 0; i < 25; ++i) game->Step(0.04f);
+  EXPECT_EQ(World().effectSystem.GetTraces().GetBlockCount(), 0);
   EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
 }
 
