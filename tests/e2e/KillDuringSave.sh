@@ -43,14 +43,16 @@ wait_for() {
 }
 
 # The save folder holds one whole save: the expected files, written together (the files of one
-# save within a tenth of a second; files of two saves lie a tick apart).
+# save within a tenth of a second; files of two saves lie a tick apart). The writable probe
+# (write.tmp), which a starting game makes and removes at once, is no file of a save.
 check_save() {
   local files spread
-  files=$( (find "$save" -maxdepth 1 -type f -printf '%f\n' 2>/dev/null || true) | LC_ALL=C sort | tr '\n' ' ')
+  files=$( (find "$save" -maxdepth 1 -type f ! -name write.tmp -printf '%f\n' 2>/dev/null || true) | LC_ALL=C sort |
+    tr '\n' ' ')
   if [ "$files" != "$expected " ]; then
     echo "$1: the save holds '$files'"; exit 1
   fi
-  spread=$(find "$save" -maxdepth 1 -type f ! -name player.sv -printf '%T@\n' | sort -n | awk 'NR == 1 { first = $1 } { last = $1 } END { printf "%.3f", last - first }')
+  spread=$(find "$save" -maxdepth 1 -type f ! -name player.sv ! -name write.tmp -printf '%T@\n' | sort -n | awk 'NR == 1 { first = $1 } { last = $1 } END { printf "%.3f", last - first }')
   if awk -v s="$spread" 'BEGIN { exit !(s > 0.25) }'; then
     echo "$1: the save mixes files written ${spread}s apart:"
     find "$save" -maxdepth 1 -type f -printf '%T@ %f\n'
