@@ -19,12 +19,7 @@ width=1024 height=768
 source "$(dirname "$0")/MenuPointer.sh"
 source "$(dirname "$0")/Xvfb.sh"
 
-for tool in python3 Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed (tools/setup.sh installs it)"
-    exit 77
-  fi
-done
+require_tools python3 Xvfb xdotool
 for file in sounds/music/village.ogg sounds/ambient/birds.ogg sounds/footstep.wav; do
   if [ ! -f "$data/$file" ]; then
     echo "skipped: the demo's sound file $file is absent"

@@ -25,12 +25,8 @@ fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
 tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
 width=1024 height=768
 
-for tool in Xvfb xdotool xwd convert compare; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed (tools/setup.sh installs it)"
-    exit 77
-  fi
-done
+source "$(dirname "$0")/Xvfb.sh"
+require_tools Xvfb xdotool xwd convert compare
 # The menu starts the server program that lies beside the client or in the build tree.
 [ -x "$(dirname "$client")/Brask_server" ] || [ -x "$(dirname "$client")/../server/Brask_server" ] || {
   echo "no Brask_server beside $client or in its build tree (given: $server)"; exit 1; }
@@ -72,7 +68,6 @@ done
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-source "$(dirname "$0")/Xvfb.sh"
 start_xvfb A
 display_a=$display
 start_xvfb B

@@ -19,29 +19,10 @@ source "$(dirname "$0")/MenuPointer.sh"
 source "$(dirname "$0")/ScreenCheck.sh"
 source "$(dirname "$0")/Xvfb.sh"
 
-for tool in Xvfb xdotool xwd convert compare; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed (tools/setup.sh installs it)"
-    exit 77
-  fi
-done
+require_tools Xvfb xdotool xwd convert compare
 
 out=$PWD
-run=$(mktemp -d /tmp/brask-intro-XXXXXX)
-xvfb_pids="" pid=""
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
-  for x in $xvfb_pids; do kill "$x" 2>/dev/null || true; done
-  rm -rf "$run"
-}
-trap cleanup EXIT
-cp -r "$data"/. "$run"/
-rm -rf "$run/CMakeFiles" "$run/cmake_install.cmake" "$run/logfile.txt" "$run/save" "$run/saveMP"
-cd "$run"
-
-start_xvfb screen
-export DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+open_screen_run intro
 
 # Waits (at most two minutes) until the log has a line beginning with the text.
 wait_for_log() {

@@ -28,12 +28,7 @@ shots=("Level village.cfg loaded with hero at pos" "$stored" "$@")
 width=1024 height=640
 source "$(dirname "$0")/Xvfb.sh"
 
-for tool in Xvfb xwd convert compare; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed (tools/setup.sh installs it)"
-    exit 77
-  fi
-done
+require_tools Xvfb xwd convert compare
 
 out=$PWD
 run=$(mktemp -d /tmp/brask-shot-XXXXXX)

@@ -1,6 +1,13 @@
 # Sourced by the end-to-end scripts that need a screen. Needs run (the work folder), width and
 # height set.
 #
+# require_tools <tool>...: skips the test (status 77) when one of the programs is missing.
+#
+# open_screen_run <name>: a fresh work folder (run) holding a copy of the data folder (data)
+# without the build's own files, logs and saves; goes there, starts one screen and points the
+# client's display and drivers at it. The EXIT trap ends the client (pid) and the screens and
+# removes the folder.
+#
 # Starts a virtual X screen named <name> (its log and display number go to
 # $run/xvfb_<name>.txt and $run/display_<name>.txt), adds its server to xvfb_pids for the
 # caller's cleanup and sets display to its name. Runs in the caller's shell, so the server it
@@ -17,4 +24,31 @@ start_xvfb() {
   done
   display=":$(head -n1 "$number" | tr -d '[:space:]')"
   [ "$display" != ":" ] || { echo "Xvfb named no display" >&2; cat "$log" >&2; exit 1; }
+}
+
+require_tools() {
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "skipped: $tool is not installed (tools/setup.sh installs it)"
+      exit 77
+    fi
+  done
+}
+
+close_screen_run() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
+  for x in $xvfb_pids; do kill "$x" 2>/dev/null || true; done
+  rm -rf "$run"
+}
+
+open_screen_run() {
+  run=$(mktemp -d "/tmp/brask-$1-XXXXXX")
+  xvfb_pids="" pid=""
+  trap close_screen_run EXIT
+  cp -r "$data"/. "$run"/
+  rm -rf "$run/CMakeFiles" "$run/cmake_install.cmake" "$run/logfile.txt" "$run/save" "$run/saveMP"
+  cd "$run"
+  start_xvfb screen
+  export DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 }
