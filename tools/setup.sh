@@ -11,7 +11,7 @@ packages=(
   libopenal-dev libalut-dev libogg-dev libvorbis-dev libpng-dev libjpeg-dev zlib1g-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   liblua5.4-dev
-  xvfb x11-apps imagemagick xdotool
+  xvfb x11-apps imagemagick xdotool python3
 )
 
 missing=()
