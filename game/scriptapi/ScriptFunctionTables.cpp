@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "game/control/GameCtrl.h"
 #include "game/scriptapi/ScriptCall.h"
@@ -236,14 +239,8 @@ ScriptArgument SaveGame(GameCtrl& game, const char* name, ScriptArgument* argume
 
 namespace {
 
-using Handler = ScriptArgument (*)(GameCtrl&, const char*, ScriptArgument*, int);
-struct TableEntry {
-  const char* name;
-  Handler handler;
-};
-
-// The names of each table, compared case included; the first equal name answers.
-const TableEntry kAtoG[] = {
+// The rows that live in this file.
+const ScriptFunctionEntry kAtoGCore[] = {
     {"DisablePostRenderEffect", SwitchPostRenderEffect},
     {"EnablePostRenderEffect", SwitchPostRenderEffect},
     {"GetObject", GetObject},
@@ -252,7 +249,7 @@ const TableEntry kAtoG[] = {
     {"GetUseState", script_functions::GetUseState},
     {"GetHealth", script_functions::GetHealth},
 };
-const TableEntry kHtoZ[] = {
+const ScriptFunctionEntry kHtoZCore[] = {
     {"Use", script_functions::Use},
     {"SetMovePath", script_functions::SetMovePath},
     {"SetPathMoveSpd", script_functions::SetPathMoveSpd},
@@ -274,21 +271,53 @@ const TableEntry kHtoZ[] = {
     {"Shoot", Shoot},
     {"Speak", Speak},
 };
+std::span<const ScriptFunctionEntry> AtoGCore() { return kAtoGCore; }
+std::span<const ScriptFunctionEntry> HtoZCore() { return kHtoZCore; }
 
-template <size_t N>
-ScriptArgument RunTable(const TableEntry (&table)[N], GameCtrl& game, const char* name, ScriptArgument* arguments,
-                        int count) {
-  for (const TableEntry& entry : table)
-    if (std::strcmp(name, entry.name) == 0) return entry.handler(game, name, arguments, count);
-  return UnknownFunction(game, name, count);
+// The families of each table; a family file adds its list function here, one line each.
+const ScriptFunctionFamily kAtoGFamilies[] = {
+    AtoGCore,
+};
+const ScriptFunctionFamily kHtoZFamilies[] = {
+    HtoZCore,
+};
+
+// One table: its rows in family order, and a map from name to handler built once. A name that
+// two families register answers with the first (the later one is a fault the table test shows).
+class FunctionTable {
+ public:
+  explicit FunctionTable(std::span<const ScriptFunctionFamily> families) {
+    for (ScriptFunctionFamily family : families)
+      for (const ScriptFunctionEntry& entry : family()) {
+        rows.push_back(entry);
+        byName.emplace(std::string_view(entry.name), entry.handler);
+      }
+  }
+  ScriptArgument Run(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) const {
+    const auto found = byName.find(std::string_view(name));
+    if (found == byName.end()) return UnknownFunction(game, name, count);
+    return found->second(game, name, arguments, count);
+  }
+  std::vector<ScriptFunctionEntry> rows;
+
+ private:
+  std::unordered_map<std::string_view, ScriptFunctionHandler> byName;
+};
+
+const FunctionTable& Table(bool atoG) {
+  static const FunctionTable atoGTable(kAtoGFamilies);
+  static const FunctionTable htoZTable(kHtoZFamilies);
+  return atoG ? atoGTable : htoZTable;
 }
 
 }  // namespace
 
+std::span<const ScriptFunctionEntry> GameScriptFunctionRows(bool atoG) { return Table(atoG).rows; }
+
 ScriptArgument RunGameScriptFunctionAtoG(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  return RunTable(kAtoG, game, name, arguments, count);
+  return Table(true).Run(game, name, arguments, count);
 }
 
 ScriptArgument RunGameScriptFunctionHtoZ(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  return RunTable(kHtoZ, game, name, arguments, count);
+  return Table(false).Run(game, name, arguments, count);
 }

@@ -3,9 +3,25 @@
 // live in files of their own, one file per family. Each answers (controller, function name,
 // arguments, count) as the tables hand the call on.
 
+#include <span>
+
 #include "script/ScriptArgument.h"
 
 class GameCtrl;
+
+// One row of a function table: the name scripts call (compared case included) and its handler.
+using ScriptFunctionHandler = ScriptArgument (*)(GameCtrl& game, const char* name, ScriptArgument* arguments,
+                                                 int count);
+struct ScriptFunctionEntry {
+  const char* name;
+  ScriptFunctionHandler handler;
+};
+// A family file lists its rows through a function of this kind; the tables take the lists in
+// (ScriptFunctionTables.cpp) and look names up in one map per table.
+using ScriptFunctionFamily = std::span<const ScriptFunctionEntry> (*)();
+
+// Every name of the A-G table (atoG) or of the H-Z table, in registration order; for checks.
+std::span<const ScriptFunctionEntry> GameScriptFunctionRows(bool atoG);
 
 namespace script_functions {
 
