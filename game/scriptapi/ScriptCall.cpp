@@ -34,7 +34,35 @@ String ScriptCall::Str(int i) const {
 
 void ScriptCall::InvalidArguments() const { game.ScriptError("Invalid arguments in function %s", name); }
 
+bool ScriptCall::Accepts(int least, int most) const {
+  if (count >= least && count <= most) return true;
+  InvalidArguments();
+  return false;
+}
+
 WorldElem* ScriptCall::Obj(int i) const { return world.GetScriptObj(Int(i), true); }
+
+VSD_WallIntern* ScriptCall::Wall(int i) const { return world.GetScriptWall(Int(i)); }
+
+VSD_LightIntern* ScriptCall::Light(int i) const { return world.GetScriptLight(Int(i)); }
+
+ScriptArgument ScriptCall::IntResult(int value) {
+  ScriptArgument result;
+  result.SetInt(value);
+  return result;
+}
+
+ScriptArgument ScriptCall::FloatResult(float value) {
+  ScriptArgument result;
+  result.SetFloat(value);
+  return result;
+}
+
+ScriptArgument ScriptCall::TextResult(const String& value) {
+  ScriptArgument result;
+  result.SetString(value);
+  return result;
+}
 
 std::string ScriptCall::Text(int first) const {
   std::string text;

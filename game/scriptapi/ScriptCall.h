@@ -8,6 +8,8 @@
 #include "script/ScriptArgument.h"
 
 class GameCtrl;
+class VSD_LightIntern;
+class VSD_WallIntern;
 class WorldCtrl;
 class WorldElem;
 
@@ -17,6 +19,8 @@ class ScriptCall {
 
   const char* Name() const { return name; }
   int Count() const { return count; }
+  // The arguments as the handler received them (for relays).
+  ScriptArgument* Arguments() const { return arguments; }
   // The argument; a void value past the count.
   const ScriptArgument& Arg(int i) const;
   int Type(int i) const { return Arg(i).type; }
@@ -40,9 +44,21 @@ class ScriptCall {
 
   // Reports "Invalid arguments in function %s" through the controller's script message.
   void InvalidArguments() const;
+  // Whether the count lies in [least, most]; otherwise the report above and false.
+  bool Accepts(int least, int most) const;
+  static constexpr int kAnyCount = 32;
   // The element of the argument's id; an id that names nothing raises world control's
   // script error "Invalid object: %i", which ends the handler and the running script.
   WorldElem* Obj(int i) const;
+  // The wall or light of the argument's id, raising "Invalid wall: %i" ("Invalid light: %i")
+  // like Obj.
+  VSD_WallIntern* Wall(int i) const;
+  VSD_LightIntern* Light(int i) const;
+
+  // The results the handlers give.
+  static ScriptArgument IntResult(int value);
+  static ScriptArgument FloatResult(float value);
+  static ScriptArgument TextResult(const String& value);
 
   GameCtrl& game;
   WorldCtrl& world;

@@ -64,29 +64,6 @@ ScriptArgument Speak(GameCtrl& game, const char* name, ScriptArgument* arguments
   return ScriptArgument();
 }
 
-// "GetObject" (world ID, [report = 1]): the id of the element of that name ("Hero" names the
-// main character); none: 0 after the report, or -1 without it.
-ScriptArgument GetObject(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptArgument result;
-  result.SetInt(0);
-  ScriptCall call(game, name, arguments, count);
-  if (count < 1 || count > 2 || !call.IsString(0) || (count == 2 && !call.IsNum(1))) {
-    call.InvalidArguments();
-    return result;
-  }
-  const String wanted = call.Str(0);
-  if (WorldElem* element = call.world.FindObjByName(wanted.CStr(), nullptr)) {
-    result.SetInt(element->objectId);
-    return result;
-  }
-  if (count == 2 && call.Int(1) == 0) {
-    result.SetInt(-1);
-    return result;
-  }
-  game.ScriptError("Object with worldID '%s' not found", wanted.CStr());
-  return result;
-}
-
 // "EnablePostRenderEffect", "DisablePostRenderEffect" (name): adds or drops a reference to the
 // level's post-render effect of that shader entry; relayed to the clients.
 ScriptArgument SwitchPostRenderEffect(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
@@ -102,20 +79,6 @@ ScriptArgument SwitchPostRenderEffect(GameCtrl& game, const char* name, ScriptAr
     call.world.DisablePostRenderEffect(shader.CStr());
   game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
   return ScriptArgument();
-}
-
-// "GetPosX", "GetPosY" (id): the element's position.
-ScriptArgument GetPos(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptArgument result;
-  result.SetFloat(0.0f);
-  ScriptCall call(game, name, arguments, count);
-  if (count != 1 || !call.IsNum(0)) {
-    call.InvalidArguments();
-    return result;
-  }
-  const WorldElem* element = call.Obj(0);
-  result.SetFloat(name[6] == 'X' ? element->x : element->y);
-  return result;
 }
 
 // "SetPos" (id, x, y, [put on ground = 1]): moves the element; unless told not to, its ground
@@ -243,11 +206,6 @@ namespace {
 const ScriptFunctionEntry kAtoGCore[] = {
     {"DisablePostRenderEffect", SwitchPostRenderEffect},
     {"EnablePostRenderEffect", SwitchPostRenderEffect},
-    {"GetObject", GetObject},
-    {"GetPosX", GetPos},
-    {"GetPosY", GetPos},
-    {"GetUseState", script_functions::GetUseState},
-    {"GetHealth", script_functions::GetHealth},
 };
 const ScriptFunctionEntry kHtoZCore[] = {
     {"Use", script_functions::Use},
@@ -277,6 +235,9 @@ std::span<const ScriptFunctionEntry> HtoZCore() { return kHtoZCore; }
 // The families of each table; a family file adds its list function here, one line each.
 const ScriptFunctionFamily kAtoGFamilies[] = {
     AtoGCore,
+    script_functions::ObjectLookupRows,
+    script_functions::ObjectPropertyRows,
+    script_functions::CreatureCombatRows,
 };
 const ScriptFunctionFamily kHtoZFamilies[] = {
     HtoZCore,

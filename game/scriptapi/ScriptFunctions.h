@@ -8,6 +8,7 @@
 #include "script/ScriptArgument.h"
 
 class GameCtrl;
+struct MobData;
 
 // One row of a function table: the name scripts call (compared case included) and its handler.
 using ScriptFunctionHandler = ScriptArgument (*)(GameCtrl& game, const char* name, ScriptArgument* arguments,
@@ -42,10 +43,13 @@ ScriptArgument SetPathTime(GameCtrl& game, const char* name, ScriptArgument* arg
 ScriptArgument SetPathInterpolation(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
 ScriptArgument SetRotateWithPath(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
 
-// Object properties.
-ScriptArgument GetUseState(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
-
-// Creatures.
-ScriptArgument GetHealth(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
+// The families of the A-G table: object lookup, lists and spatial queries; object, wall and
+// light properties; creatures, AI and combat.
+std::span<const ScriptFunctionEntry> ObjectLookupRows();
+std::span<const ScriptFunctionEntry> ObjectPropertyRows();
+std::span<const ScriptFunctionEntry> CreatureCombatRows();
+// The mob of that index in the list of the controller that drives the level's creatures
+// (the controller of type 3); null when there is none.
+MobData* FindScriptMob(GameCtrl& game, int index);
 
 }  // namespace script_functions

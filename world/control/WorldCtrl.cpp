@@ -692,6 +692,20 @@ VSD_WallIntern* WorldCtrl::FindWallByName(const char* name) {
   return nullptr;
 }
 
+VSD_WallIntern* WorldCtrl::FindWallByWorldID(const char* worldId) {
+  if (!worldId) return nullptr;
+  for (int i = 0; i < walls.GetCount(); ++i)
+    if (walls.GetAt(i)->worldID.EqualsNoCase(worldId)) return walls.GetAt(i);
+  return nullptr;
+}
+
+VSD_LightIntern* WorldCtrl::FindLightByWorldID(const char* worldId) {
+  if (!worldId) return nullptr;
+  for (int i = 0; i < lights.GetCount(); ++i)
+    if (lights.GetAt(i)->worldID.EqualsNoCase(worldId)) return lights.GetAt(i);
+  return nullptr;
+}
+
 int WorldCtrl::GetObjIdsOfParty(int party) {
   int count = 0;
   for (int i = 0; i < elements.GetCount() && count < kIdScratchSize; ++i) {

@@ -409,6 +409,10 @@ class WorldCtrl : public VSD_Viewer {
   WorldElem* FindObjByName(const char* name, int* next);
   int FindObjByDisplayName(const char* pattern, int n, bool exact);
   VSD_WallIntern* FindWallByName(const char* name);
+  // The first wall (light) whose worldID equals the text without regard to case; null when
+  // none does or for a null text.
+  VSD_WallIntern* FindWallByWorldID(const char* worldId);
+  VSD_LightIntern* FindLightByWorldID(const char* worldId);
   int GetObjIdsOfParty(int party);
   int CountCreatures(int party, bool livingOnly);
   WorldElem* FindNearestCreatureOrItem(float px, float py);

@@ -125,6 +125,7 @@ void CreatureObj::ReceiveDamage(float amount, WorldElem* source, bool blocked, b
   const float maxHealthNow = GetMaxHealth(1);
   if (amount >= 1.0f && !blocked && !silent && maxHealthNow > 0.0f)
     SpawnBloodEffect((std::min(amount, maxHealthNow) / maxHealthNow + 0.5f) * 0.6666667f);
+  if (amount > 0.0f) damageSinceReassess += amount;
   SetHealth(health - amount);
   // The kill gives its own experience (the kill experience among it); the damage gives the
   // experience per point.

@@ -503,6 +503,7 @@ class CreatureObj : public SceneObject, public CreatureValues {
   int32_t forcedStrategyPriority = -1;  // highest priority among the forced strategies
   int32_t aiCyclePos = 0;
   float reassessTimer = 0.0f;  // seconds since the last reassessment
+  float damageSinceReassess = 0.0f;  // damage received since the last reassessment
   KI_Strategy* currentStrategy = nullptr;  // not owned; null: no AI decisions
   DynaMem<CreatureForcedStrategy, 4, 0> forcedStrategies;
   DynaMem<KI_ActionData, 4, 0> aiActions;  // the newest record is the current AI action
@@ -835,6 +836,8 @@ class CreatureObj : public SceneObject, public CreatureValues {
   uint8_t recordFlag = 0;
   // The die cycle chosen (0 .. 3) and the player index of the last record read.
   uint8_t dieCycleIndex = 0;
+  // The cycle times of the two animation-cycle slots (weapon sheathed and drawn).
+  float aniCycleTimes[2] = {0.0f, 0.0f};
   int32_t loadedPlayerIndex = 0;
   int32_t loadedTargetHandles[kTargetCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   std::vector<int32_t> loadedSummonedHandles;

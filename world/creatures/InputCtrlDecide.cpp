@@ -243,6 +243,7 @@ void InputCtrl::DecideByProbList(CreatureObj* creature, float dt, int depth) {
     if (reassess) {
       creature->reassessNow = 0;
       creature->forceReassess = 0;
+      creature->damageSinceReassess = 0.0f;
       const AIEventRecord& event = creature->pendingEvent;
       WorldElem* attacker = event.attacker.Get();
       int blockIndex = -1;

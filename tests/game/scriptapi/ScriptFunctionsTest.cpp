@@ -197,8 +197,9 @@ TEST_F(ScriptFunctionsTest, GetHealthReadsACreaturesHealthAndWarnsForOthers) {
   ResetLog();
   EXPECT_EQ(Run("return GetHealth(" + b + ");").type, kScriptVoid);
   EXPECT_TRUE(LogHas("Warning:GameCtrl: Can not get health points of none creature")) << Log();
+  // Arguments past the id are not read.
+  EXPECT_DOUBLE_EQ(Run("return GetHealth(" + r + ", 2);").floatValue, 17.5);
   ExpectRefused({{"GetHealth();", "Invalid arguments in function GetHealth"},
-                 {"GetHealth(1, 2);", "Invalid arguments in function GetHealth"},
                  {"GetHealth(999);", "Invalid object: 999"}});
 }
 
