@@ -104,7 +104,8 @@ Result GetAITargetPos(GameCtrl& game, const char* name, ScriptArgument* argument
 }
 
 Result Strategy(ScriptCall&, CreatureObj& c) {
-  return c.GetCurrentStrategy() ? ScriptCall::TextResult(c.strategyName) : Result();
+  const KI_Strategy* strategy = c.GetCurrentStrategy();
+  return strategy ? ScriptCall::TextResult(strategy->name) : Result();
 }
 Result LastEnemy(ScriptCall&, CreatureObj& c) { return ScriptCall::IntResult(IdOrNone(c.lastEnemy.Get())); }
 Result AlertEnemy(ScriptCall& call, CreatureObj& c) {
