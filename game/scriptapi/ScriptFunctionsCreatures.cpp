@@ -87,7 +87,7 @@ Result AITargetPos(ScriptCall& call, CreatureObj& c) {
   KI_ActionData action;
   c.GetCurrentAIAction(action);
   if (action.code != 4 && (action.code < 20 || action.code > 23)) return ScriptCall::FloatResult(-1.0f);
-  const bool x = call.Name()[15] == 'X';
+  const bool x = call.Name()[14] == 'X';
   if (const WorldElem* target = action.target.Get()) return ScriptCall::FloatResult(x ? target->GetPos().x : target->GetPos().y);
   return ScriptCall::FloatResult(action.position[x ? 0 : 1]);
 }
