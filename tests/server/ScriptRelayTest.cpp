@@ -1,0 +1,112 @@
+// Script calls with a shared effect: a script on the dedicated server calls a relayed engine
+// function, the server sends the call to its playing clients, and a client's world shows the
+// same effect once it has read the packets.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ServerTestSupport.h"
+#include "core/Log.h"
+#include "game/scriptapi/ScriptHostBinding.h"
+#include "net/GameMessages.h"
+#include "net/GameNetworkNode.h"
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
+
+namespace {
+
+// A playing client's game on an in-memory link.
+class RelayClient : public GameNetworkNode {
+ public:
+  RelayClient() {
+    SetLink(&link);
+    link.Add(1);
+    SetConnections(1, -1);
+    world.ResetElementGrid(4, 4);
+    world.ActivateAllCells();
+    SetConnectionState(eRunningGame);
+  }
+  void Receive(const std::vector<uint8_t>& packet) {
+    link.Receive(1, packet);
+    ReceivePackets();
+  }
+  WorldCtrl& World() { return world; }
+  FakeLink link;
+};
+
+class ScriptRelayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    g_LogTimeSuffix = false;
+    server.World().SetScriptHost(&serverHost);
+    server.World().ResetElementGrid(4, 4);
+    server.World().ActivateAllCells();
+    client.World().SetScriptHost(&clientHost);
+    playing = server.AddClient(GameServer::kJoinChecksumsSent, 10);
+    joining = server.AddClient(GameServer::kJoinLevelLoaded, 11);
+    // The same creature in both worlds: the same id and tag.
+    serverOrc = AddCreature(server.World());
+    clientOrc = AddCreature(client.World());
+    ASSERT_EQ(serverOrc->objectId, clientOrc->objectId);
+  }
+  void TearDown() override {
+    server.World().SetScriptHost(nullptr);
+    client.World().SetScriptHost(nullptr);
+    g_LogTimeSuffix = true;
+  }
+  static CreatureObj* AddCreature(WorldCtrl& world) {
+    auto* creature = new CreatureObj();
+    world.AddObj(creature, 0, false);
+    creature->MyRnd = 4711;
+    creature->SetPos(200.0f, 200.0f);
+    return creature;
+  }
+  void RunOnServer(const std::string& code) {
+    server.World().CallScript(code.c_str(), nullptr, 1, 0, "relay", 0, 255);
+  }
+  // Hands every packet the server wrote for the playing client to the client.
+  int Deliver() {
+    const std::vector<std::vector<uint8_t>> records = server.Sent(10);
+    for (const std::vector<uint8_t>& record : records) client.Receive(record);
+    return int(records.size());
+  }
+
+  TestServer server;
+  GameScriptHost serverHost{server};
+  RelayClient client;
+  GameScriptHost clientHost{client};
+  int32_t playing = -1, joining = -1;
+  CreatureObj *serverOrc = nullptr, *clientOrc = nullptr;
+};
+
+TEST_F(ScriptRelayTest, AnItemInfluenceGivenOnTheServerReachesTheClientsCreature) {
+  const std::string id = std::to_string(serverOrc->objectId);
+  RunOnServer("AddItemInfluence(" + id + ", 'ring', 30);");
+  ASSERT_EQ(serverOrc->influences.GetCount(), 1);
+  EXPECT_EQ(clientOrc->influences.GetCount(), 0);
+  // One packet for the playing client, none for the one still joining.
+  EXPECT_EQ(Deliver(), 1);
+  EXPECT_TRUE(server.Sent(11).empty());
+  ASSERT_EQ(clientOrc->influences.GetCount(), 1) << ReadWholeFile("logfile.txt");
+  EXPECT_EQ(clientOrc->influences.GetAt(0)->kind, kInfluenceItem);
+  EXPECT_FLOAT_EQ(clientOrc->influences.GetAt(0)->data.duration, 30.0f);
+  // The client does not relay what it was sent.
+  EXPECT_TRUE(client.link.connections[1].committed.empty());
+}
+
+TEST_F(ScriptRelayTest, CallsThatAreNotRelayedStayOnTheServer) {
+  const std::string id = std::to_string(serverOrc->objectId);
+  // A creature function without a relay, and a refused call of a relayed one.
+  RunOnServer("AddInfluence(" + id + ", 'slow', 1, 5); AddItemInfluence(" + id + ", 'ring');");
+  EXPECT_EQ(serverOrc->influences.GetCount(), 1);
+  EXPECT_EQ(Deliver(), 0);
+  EXPECT_EQ(clientOrc->influences.GetCount(), 0);
+  // A script marked as forwarded already (call flag bit 0) is not forwarded again.
+  server.World().CallScript(("AddItemInfluence(" + id + ", 'ring', 30);").c_str(), nullptr, 1, 0, "relay", 0, 1);
+  EXPECT_EQ(serverOrc->influences.GetCount(), 2);
+  EXPECT_EQ(Deliver(), 0);
+}
+
+}  // namespace
