@@ -303,7 +303,8 @@ Result NearestWithCfgID(GameCtrl& game, const char* name, ScriptArgument* argume
   }
   const String cfgId = call.Str(0);
   return ScriptCall::IntResult(
-      call.world.GetNearestObjectWithCfgID(call.Float(3), cfgId.CStr(), false, call.Float(1), call.Float(2)));
+      call.world.GetNearestObjectWithCfgID(call.Float(3), cfgId.CStr(), false, call.Float(1), call.Float(2),
+                                           ExactArg(call, 4)));
 }
 
 // "GetNearestCreature" (Float x, Float y, [Float maxDist = 0], [Int party = -1]).

@@ -566,7 +566,8 @@ class WorldCtrl : public VSD_Viewer {
 
   // --- spatial queries ---
   int GetNearestObjectWithMass(float radius, float px, float py);
-  int GetNearestObjectWithCfgID(float radius, const char* name, bool edge, float px, float py);
+  // The name matches equal (exact) or as the start of the configuration id, ignoring case.
+  int GetNearestObjectWithCfgID(float radius, const char* name, bool edge, float px, float py, bool exact = true);
   int GetNearestCreature(float radius, float px, float py, int party);
   // The living, active creatures within three cells of the element and nearer than 1500 units
   // whose enemy it is and that are hostile to it (with fightMusicOnly only those that cause

@@ -77,12 +77,12 @@ int WorldCtrl::GetNearestObjectWithMass(float radius, float px, float py) {
   return result;
 }
 
-int WorldCtrl::GetNearestObjectWithCfgID(float radius, const char* name, bool edge, float px, float py) {
+int WorldCtrl::GetNearestObjectWithCfgID(float radius, const char* name, bool edge, float px, float py, bool exact) {
   int x0, y0, x1, y1;
   float best = NearestWindow(radius, px, py, x0, y0, x1, y1);
   int result = -1;
   ForEachElementInCells(x0, y0, x1, y1, [&](WorldElem* e) {
-    if (!NameMatches(name, e->cfgID, true)) return;
+    if (!NameMatches(name, e->cfgID, exact)) return;
     float d = Distance(e->GetPos(), {px, py});
     if (edge) d = std::max(0.0f, d - e->GetRadiusForHits());
     if (d < best) {

@@ -197,6 +197,9 @@ TEST_F(ScriptFunctionsLookupTest, GeometryOfElementsPointsAndLines) {
       {"AngleDistance(1)", "void", "Invalid arguments in function AngleDistance"},
       {"GetNearestObjectWithCfgID('RAT', 600, 250)", "i:$rat2"},
       {"GetNearestObjectWithCfgID('rat', 600, 250, 10)", "i:-1"},
+      {"GetNearestObjectWithCfgID('ra', 600, 250)", "i:-1"},
+      {"GetNearestObjectWithCfgID('ra', 600, 250, 0, 0)", "i:$rat2"},
+      {"GetNearestObjectWithCfgID('gu', 100, 100, 0, 0)", "i:$guard"},
       {"GetNearestObjectWithCfgID(3, 1, 2)", "void", "Invalid arguments in function GetNearestObjectWithCfgID"},
       // Dead creatures are never the nearest; the party's probe is hostile to every party.
       {"GetNearestCreature(160, 160)", "i:$guard"},
