@@ -46,6 +46,11 @@ class ScriptCall {
   void InvalidArguments() const;
   // Whether the count lies in [least, most]; otherwise the report above and false.
   bool Accepts(int least, int most) const;
+  // The report above when the arguments are bad (a required type missing); answers bad.
+  bool Refuse(bool bad) const {
+    if (bad) InvalidArguments();
+    return bad;
+  }
   static constexpr int kAnyCount = 32;
   // The element of the argument's id; an id that names nothing raises world control's
   // script error "Invalid object: %i", which ends the handler and the running script.

@@ -30,10 +30,7 @@ template <Result (*Run)(ScriptCall& call, CreatureObj& creature), Result (*OrEls
 Result OnCreature(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(least, most)) return Result();
-  if (intId && !call.IsInt(0)) {
-    call.InvalidArguments();
-    return Result();
-  }
+  if (call.Refuse(intId && !call.IsInt(0))) return Result();
   WorldElem* element = call.Obj(0);
   if (CreatureObj* creature = AsCreature(*element)) return Run(call, *creature);
   return OrElse(call, *element);
@@ -73,10 +70,7 @@ int IdOrNone(const WorldElem* element) { return element ? element->objectId : -1
 // Slot n (1 to 16) of the targets, or with n below 1 the current AI action's target.
 Result AITarget(ScriptCall& call, CreatureObj& c) {
   const int n = call.Int(1);
-  if (n > CreatureObj::kTargetCount) {
-    call.InvalidArguments();
-    return Result();
-  }
+  if (call.Refuse(n > CreatureObj::kTargetCount)) return Result();
   if (n >= 1) return ScriptCall::IntResult(IdOrNone(c.targets[n - 1].Get()));
   const KI_ActionData* action = c.GetCurrentAIActionRecord();
   return ScriptCall::IntResult(IdOrNone(action ? action->target.Get() : nullptr));
@@ -94,10 +88,7 @@ Result AITargetPos(ScriptCall& call, CreatureObj& c) {
 
 Result GetAITargetPos(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
-  if (count < 2 || !call.IsInt(0) || !call.IsInt(1)) {
-    call.InvalidArguments();
-    return Result();
-  }
+  if (call.Refuse(count < 2 || !call.IsInt(0) || !call.IsInt(1))) return Result();
   WorldElem* element = call.Obj(0);
   CreatureObj* creature = AsCreature(*element);
   return creature ? AITargetPos(call, *creature) : Result();
@@ -130,10 +121,7 @@ Result DoAction(ScriptCall& call, CreatureObj& c) {
 }
 Result GetDoAction(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
-  if (count < 2 || !call.IsString(1)) {
-    call.InvalidArguments();
-    return Result();
-  }
+  if (call.Refuse(count < 2 || !call.IsString(1))) return Result();
   WorldElem* element = call.Obj(0);
   CreatureObj* creature = AsCreature(*element);
   return creature ? DoAction(call, *creature) : ScriptCall::IntResult(0);
@@ -151,10 +139,7 @@ Result MobID(ScriptCall&, CreatureObj& c) { return ScriptCall::IntResult(c.mob ?
 Result GetMobFloatVariable(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(2, 2)) return Result();
-  if (!call.IsInt(0)) {
-    call.InvalidArguments();
-    return Result();
-  }
+  if (call.Refuse(!call.IsInt(0))) return Result();
   const MobData* mob = script_functions::FindScriptMob(game, call.Int(0));
   if (!mob) return ScriptCall::IntResult(0);
   const int n = std::clamp(call.Int(1), 1, MobData::kVariableCount);
@@ -165,10 +150,7 @@ Result GetMobFloatVariable(GameCtrl& game, const char* name, ScriptArgument* arg
 Result CallMobScript(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(1, 1)) return Result();
-  if (!call.IsInt(0)) {
-    call.InvalidArguments();
-    return Result();
-  }
+  if (call.Refuse(!call.IsInt(0))) return Result();
   CreatureObj* creature = AsCreature(*call.Obj(0));
   if (creature && creature->mob && creature->controller) creature->controller->CallMobScript(creature->mob.Get());
   return ScriptCall::IntResult(0);

@@ -33,10 +33,7 @@ bool ExactArg(const ScriptCall& call, int i) { return call.Count() <= i || call.
 Result GetObject(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(1, 2)) return ScriptCall::IntResult(0);
-  if (!call.IsString(0) || (count == 2 && !call.IsNum(1))) {
-    call.InvalidArguments();
-    return ScriptCall::IntResult(0);
-  }
+  if (call.Refuse(!call.IsString(0) || (count == 2 && !call.IsNum(1)))) return ScriptCall::IntResult(0);
   const String wanted = call.Str(0);
   if (WorldElem* element = call.world.FindObjByName(wanted.CStr(), nullptr)) return ScriptCall::IntResult(element->objectId);
   if (count == 2 && call.Int(1) == 0) return ScriptCall::IntResult(-1);
@@ -49,10 +46,7 @@ Result GetObject(GameCtrl& game, const char* name, ScriptArgument* arguments, in
 Result GetNthObject(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(1, 2)) return ScriptCall::IntResult(0);
-  if (!call.IsString(0)) {
-    call.InvalidArguments();
-    return ScriptCall::IntResult(0);
-  }
+  if (call.Refuse(!call.IsString(0))) return ScriptCall::IntResult(0);
   const String text = call.Str(0);
   const int n = call.Int(1);
   if (n < 0) return ScriptCall::IntResult(-1);
@@ -64,10 +58,7 @@ Result GetNthObject(GameCtrl& game, const char* name, ScriptArgument* arguments,
 Result GetWall(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(1, 2)) return Result();
-  if (!call.IsString(0)) {
-    call.InvalidArguments();
-    return Result();
-  }
+  if (call.Refuse(!call.IsString(0))) return Result();
   const String wanted = call.Str(0);
   if (VSD_WallIntern* wall = call.world.FindWallByWorldID(wanted.CStr())) return ScriptCall::IntResult(wall->objectId);
   if (count == 2 && call.Int(1) == 0) return ScriptCall::IntResult(-1);
@@ -79,10 +70,7 @@ Result GetWall(GameCtrl& game, const char* name, ScriptArgument* arguments, int 
 Result GetLight(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(1, 1)) return Result();
-  if (!call.IsString(0)) {
-    call.InvalidArguments();
-    return Result();
-  }
+  if (call.Refuse(!call.IsString(0))) return Result();
   const String wanted = call.Str(0);
   if (VSD_LightIntern* light = call.world.FindLightByWorldID(wanted.CStr())) return ScriptCall::IntResult(light->objectId);
   game.ScriptError("Light with worldID '%s' not found", wanted.CStr());
@@ -93,10 +81,7 @@ Result GetLight(GameCtrl& game, const char* name, ScriptArgument* arguments, int
 Result GetParent(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(1, 1)) return ScriptCall::IntResult(0);
-  if (!call.IsInt(0)) {
-    call.InvalidArguments();
-    return ScriptCall::IntResult(0);
-  }
+  if (call.Refuse(!call.IsInt(0))) return ScriptCall::IntResult(0);
   return ScriptCall::IntResult(LookupIdOf(call.Obj(0)->GetParent()));
 }
 
@@ -144,10 +129,7 @@ Result GetObjectType(GameCtrl& game, const char* name, ScriptArgument* arguments
 // party, of every party without one; further arguments are not read.
 Result CountCreatures(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
-  if (count >= 1 && !call.IsInt(0)) {
-    call.InvalidArguments();
-    return Result();
-  }
+  if (call.Refuse(count >= 1 && !call.IsInt(0))) return Result();
   const bool living = name[11] == 'A';
   return ScriptCall::IntResult(call.world.CountCreatures(count >= 1 ? call.Int(0) : -1, living));
 }
@@ -186,10 +168,7 @@ Result ListByParty(GameCtrl& game, const char* name, ScriptArgument* arguments, 
 Result ListWithinRadius(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(3, 5)) return Result();
-  if (count >= 4 && !call.IsString(3)) {
-    call.InvalidArguments();
-    return Result();
-  }
+  if (call.Refuse(count >= 4 && !call.IsString(3))) return Result();
   const String filter = call.Str(3);
   const char* pattern = count >= 4 ? filter.CStr() : nullptr;
   const bool exact = ExactArg(call, 4);
@@ -246,10 +225,7 @@ Result ListSummoned(GameCtrl& game, const char* name, ScriptArgument* arguments,
 Result ListWallChildren(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(1, 1)) return ScriptCall::IntResult(0);
-  if (!call.IsInt(0)) {
-    call.InvalidArguments();
-    return ScriptCall::IntResult(0);
-  }
+  if (call.Refuse(!call.IsInt(0))) return ScriptCall::IntResult(0);
   auto* item = dynamic_cast<ItemObj*>(call.Obj(0));
   if (!item || item->GetType() != kElemItem) return Result();
   int32_t* list = call.world.GetObjList();
@@ -297,10 +273,7 @@ Result AngleDistance(GameCtrl& game, const char* name, ScriptArgument* arguments
 Result NearestWithCfgID(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(3, 5)) return Result();
-  if (!call.IsString(0)) {
-    call.InvalidArguments();
-    return Result();
-  }
+  if (call.Refuse(!call.IsString(0))) return Result();
   const String cfgId = call.Str(0);
   return ScriptCall::IntResult(
       call.world.GetNearestObjectWithCfgID(call.Float(3), cfgId.CStr(), false, call.Float(1), call.Float(2),

@@ -49,10 +49,7 @@ SceneObject* AsSceneObject(WorldElem& element) {
 // Script float n counted from 1; a number outside the eight is reported and reads nothing.
 Result ScriptFloat(ScriptCall& call, const float (&values)[WorldElemBase::kScriptValueCount]) {
   const int n = call.Count() >= 2 ? call.Int(1) : 1;
-  if (n < 1 || n > WorldElemBase::kScriptValueCount) {
-    call.InvalidArguments();
-    return Result();
-  }
+  if (call.Refuse(n < 1 || n > WorldElemBase::kScriptValueCount)) return Result();
   return FloatOf(values[n - 1]);
 }
 
@@ -208,10 +205,7 @@ Result WallSolid(ScriptCall&, VSD_WallIntern& w) { return IntOf(w.solid); }
 Result GetWallUseState(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(1, 1)) return Result();
-  if (!call.IsInt(0)) {
-    call.InvalidArguments();
-    return Result();
-  }
+  if (call.Refuse(!call.IsInt(0))) return Result();
   auto* object = dynamic_cast<ItemObj*>(call.Wall(0)->GetParent());
   if (!object || object->GetType() != kElemItem) {
     game.ScriptError("No item attached to wall in order to get UseState");
