@@ -258,13 +258,15 @@ Result DistanceFromLine(GameCtrl& game, const char* name, ScriptArgument* argume
   return ScriptCall::FloatResult(((px - x1) * dy - (py - y1) * dx) / length);
 }
 
-// "AngleDistance" (Float a, Float b): |a - b|, or the full turn less it when that is not
-// larger.
+// "AngleDistance" (Float a, Float b): how far apart the two directions are, 0 to pi: |a - b|
+// taken within one full turn, or the full turn less it when that is not larger. (Without the
+// reduction, angles more than a turn apart gave negative distances.)
 Result AngleDistance(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(2, 2)) return Result();
-  const float d = std::fabs(call.Float(0) - call.Float(1));
-  const float other = 6.2831853f - d;
+  constexpr float kFullTurn = 6.2831853f;
+  const float d = std::fmod(std::fabs(call.Float(0) - call.Float(1)), kFullTurn);
+  const float other = kFullTurn - d;
   return ScriptCall::FloatResult(other <= d ? other : d);
 }
 

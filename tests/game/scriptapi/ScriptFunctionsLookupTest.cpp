@@ -193,7 +193,11 @@ TEST_F(ScriptFunctionsLookupTest, GeometryOfElementsPointsAndLines) {
       {"DistanceFromLine(1, 1, 2, 2, 2)", "void", "Invalid arguments in function DistanceFromLine"},
       {"AngleDistance(0.1, 6.2)", "f:0.183"},
       {"AngleDistance(1, 2)", "f:1.000"},
-      {"AngleDistance(0, 7)", "f:-0.717"},
+      // Directions more than a turn apart are as far apart as within one turn, never less
+      // than 0.
+      {"AngleDistance(0, 7)", "f:0.717"},
+      {"AngleDistance(20, 0)", "f:1.150"},
+      {"AngleDistance(-3, 3)", "f:0.283"},
       {"AngleDistance(1)", "void", "Invalid arguments in function AngleDistance"},
       {"GetNearestObjectWithCfgID('RAT', 600, 250)", "i:$rat2"},
       {"GetNearestObjectWithCfgID('rat', 600, 250, 10)", "i:-1"},
