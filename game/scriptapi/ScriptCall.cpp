@@ -36,6 +36,32 @@ void ScriptCall::InvalidArguments() const { game.ScriptError("Invalid arguments 
 
 WorldElem* ScriptCall::Obj(int i) const { return world.GetScriptObj(Int(i), true); }
 
+VSD_WallIntern* ScriptCall::Wall(int i) const { return world.GetScriptWall(Int(i)); }
+
+VSD_LightIntern* ScriptCall::Light(int i) const { return world.GetScriptLight(Int(i)); }
+
+bool ScriptCall::Accepts(int least, int most) const {
+  if (count >= least && (most < 0 || count <= most)) return true;
+  InvalidArguments();
+  return false;
+}
+
+void ScriptCall::Relay(WorldElem* element, int flag1, int flag2) const {
+  game.RelayScriptCall(name, arguments, count, element, flag1, flag2);
+}
+
+ScriptArgument ScriptCall::IntResult(int value) {
+  ScriptArgument result;
+  result.SetInt(value);
+  return result;
+}
+
+ScriptArgument ScriptCall::FloatResult(double value) {
+  ScriptArgument result;
+  result.SetDouble(value);
+  return result;
+}
+
 std::string ScriptCall::Text(int first) const {
   std::string text;
   // Room for the widest double with the most decimals the digit count allows.

@@ -10,6 +10,8 @@
 class GameCtrl;
 class WorldCtrl;
 class WorldElem;
+class VSD_WallIntern;
+class VSD_LightIntern;
 
 class ScriptCall {
  public:
@@ -43,6 +45,18 @@ class ScriptCall {
   // The element of the argument's id; an id that names nothing raises world control's
   // script error "Invalid object: %i", which ends the handler and the running script.
   WorldElem* Obj(int i) const;
+  // The wall or light of the argument's id; "Invalid wall: %i" or "Invalid light: %i" raised
+  // as Obj raises its error.
+  VSD_WallIntern* Wall(int i) const;
+  VSD_LightIntern* Light(int i) const;
+  // Whether the count lies in [least, most] (most -1: no upper bound); otherwise the report of
+  // InvalidArguments and false.
+  bool Accepts(int least, int most) const;
+  // Hands the call on to the controller's relay with the element and the two flags.
+  void Relay(WorldElem* element, int flag1, int flag2) const;
+  // Results of the handlers.
+  static ScriptArgument IntResult(int value);
+  static ScriptArgument FloatResult(double value);
 
   GameCtrl& game;
   WorldCtrl& world;
