@@ -16,11 +16,17 @@
 #include "game/data/ShaderTable.h"
 #include "world/control/WorldCtrl.h"
 #include "world/control/WorldEvent.h"
+#include "world/creatures/CreatureObj.h"
 
 // A controller that records the calls it is asked to relay.
 class FunctionsCtrl : public GameCtrl {
  public:
   std::vector<std::string> relayed;
+  // The creatures whose shots the controller was told of, by id.
+  std::vector<int> shots;
+  void OnCreatureShot(CreatureObj* creature, const ActionShot&, WorldElem*) override {
+    shots.push_back(creature->objectId);
+  }
   std::vector<int> saves;
   bool SaveGame(int type, const char*, int, const char*, int, wString, int) override {
     saves.push_back(type);
