@@ -234,6 +234,42 @@ void GameServer::OnCreatureShot(CreatureObj* creature, const ActionShot& shot, W
   SendUnit(unit, NetMsg::Traits<NetMsg::PerformActionShot>::kChannel, true);
 }
 
+void GameServer::RelayScriptCall(const char* name, ScriptArgument* arguments, int count, WorldElem* element,
+                                 int flag1, int flag2) {
+  RunScriptFunctionAtClients(name, arguments, count, element, flag1 != 0, flag2 != 0);
+}
+
+void GameServer::RunScriptFunctionAtClients(const char* name, ScriptArgument* arguments, int count, WorldElem* owner,
+                                            bool skipIfPending, bool runWhenLate) {
+  if (owner && skipIfPending && IsSyncPending(owner)) return;
+  const uint8_t flags = GetWorld().GetRunningScriptFlags();
+  if (flags != 255 && (flags & 1) != 0) return;
+  FlushSyncData();
+  FlushPacket();
+  SetSendTarget(-1, kJoinChecksumsSent);
+  NetSendRunScriptFunction(name, arguments, count, owner, runWhenLate);
+}
+
+void GameServer::NetSendRunScriptFunction(const char* name, ScriptArgument* arguments, int count, WorldElem* owner,
+                                          bool runWhenLate) {
+  NetMsg::RunScriptFunction unit;
+  unit.function = name ? name : "";
+  unit.owner = owner ? WorldCtrl::MakeTypedObjIdentifier(owner) : TypedObjIdentifier{-1, -1, -1};
+  unit.runWhenLate = runWhenLate ? 1 : 0;
+  unit.time = float(GetGameClock());
+  for (int i = 0; arguments && i < count; ++i) {
+    const ScriptArgument& a = arguments[i];
+    NetMsg::ScriptValue value;
+    value.type = uint8_t(a.type);
+    if (a.type == kScriptInt) value.i = a.intValue;
+    else if (a.type == kScriptFloat) value.f = a.floatValue;
+    else if (a.type == kScriptString) value.s = a.text.CStr();
+    unit.arguments.push_back(value);
+  }
+  if (m_LogNetworkTraffic) WriteLog("NetSend: RunScriptFunction %s", unit.function.c_str());
+  SendUnit(unit, NetMsg::Traits<NetMsg::RunScriptFunction>::kChannel, true);
+}
+
 void GameServer::OnCreatureEffectAction(CreatureObj* creature, const ActionEffect& effect, int index) {
   SetSendTarget(-1, kJoinAddingCharacter);
   NetMsg::PerformActionEffect unit;
