@@ -2,6 +2,8 @@
 // reviving them, health and mana, immortality and immunity, influences, experience and levels,
 // attribute functions, and a creature's scripted shot.
 
+#include <string>
+
 #include "game/control/GameCtrl.h"
 #include "game/scriptapi/ScriptCall.h"
 #include "game/scriptapi/ScriptFunctions.h"
@@ -15,6 +17,17 @@ namespace {
 
 CreatureObj* CreatureOf(WorldElem* element) {
   return element->IsCreature() ? dynamic_cast<CreatureObj*>(element) : nullptr;
+}
+
+// The creature of the first argument; another kind gets the controller's warning (with the
+// function's name for a "%s" in it) and null.
+CreatureObj* CreatureOrWarning(const ScriptCall& call, const char* warning) {
+  CreatureObj* creature = CreatureOf(call.Obj(0));
+  if (creature) return creature;
+  std::string text = warning;
+  if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, call.Name());
+  call.game.Warning("%s", text.c_str());
+  return nullptr;
 }
 
 // "IsDead" (id): a creature's dead flag (0, 1 or 2); other kinds answer for themselves.
@@ -52,11 +65,8 @@ ScriptArgument SetIsDead(GameCtrl& game, const char* name, ScriptArgument* argum
 ScriptArgument Kill(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(0, 2)) return ScriptArgument();
-  CreatureObj* creature = CreatureOf(call.Obj(0));
-  if (!creature) {
-    game.Warning("Can not kill none creature");
-    return ScriptArgument();
-  }
+  CreatureObj* creature = CreatureOrWarning(call, "Can not kill none creature");
+  if (!creature) return ScriptArgument();
   WorldElem* killer = count == 2 ? call.Obj(1) : nullptr;
   if (creature->IsPlayerCreature() && game.IsDedicatedServer()) {
     call.Relay(creature, 1, 1);
@@ -80,11 +90,8 @@ ScriptArgument Revive(GameCtrl& game, const char* name, ScriptArgument* argument
 ScriptArgument SetHealth(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(2, -1)) return ScriptArgument();
-  CreatureObj* creature = CreatureOf(call.Obj(0));
-  if (!creature) {
-    game.Warning("Can not set health points of none creature");
-    return ScriptArgument();
-  }
+  CreatureObj* creature = CreatureOrWarning(call, "Can not set health points of none creature");
+  if (!creature) return ScriptArgument();
   creature->SetHealth(call.Float(1));
   return ScriptArgument();
 }
@@ -94,11 +101,8 @@ ScriptArgument SetHealth(GameCtrl& game, const char* name, ScriptArgument* argum
 ScriptArgument SetMana(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(2, -1)) return ScriptArgument();
-  CreatureObj* creature = CreatureOf(call.Obj(0));
-  if (!creature) {
-    game.Warning("Can not set mana of none creature");
-    return ScriptArgument();
-  }
+  CreatureObj* creature = CreatureOrWarning(call, "Can not set mana of none creature");
+  if (!creature) return ScriptArgument();
   const float mana = call.Float(1);
   if (mana < creature->mana) creature->SubtractMana(creature->mana - mana);
   creature->mana = mana;
@@ -113,11 +117,8 @@ ScriptArgument Refill(GameCtrl& game, const char* name, ScriptArgument* argument
     call.InvalidArguments();
     return ScriptArgument();
   }
-  CreatureObj* creature = CreatureOf(call.Obj(0));
-  if (!creature) {
-    game.Warning("No creature specified in function %s", name);
-    return ScriptArgument();
-  }
+  CreatureObj* creature = CreatureOrWarning(call, "No creature specified in function %s");
+  if (!creature) return ScriptArgument();
   const bool health = name[6] == 'H';
   if (count == 1) {
     if (health)
@@ -137,11 +138,8 @@ ScriptArgument Refill(GameCtrl& game, const char* name, ScriptArgument* argument
 ScriptArgument SetImmortal(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(2, -1)) return ScriptArgument();
-  CreatureObj* creature = CreatureOf(call.Obj(0));
-  if (!creature) {
-    game.Warning("Can not set health points of none creature");
-    return ScriptArgument();
-  }
+  CreatureObj* creature = CreatureOrWarning(call, "Can not set health points of none creature");
+  if (!creature) return ScriptArgument();
   const uint8_t immortal = call.Int(1) != 0 ? 1 : 0;
   if (immortal != creature->immortal) {
     creature->immortal = immortal;
@@ -169,11 +167,8 @@ ScriptArgument SetImmunity(GameCtrl& game, const char* name, ScriptArgument* arg
 ScriptArgument RemoveInfluence(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(2, -1)) return ScriptArgument();
-  CreatureObj* creature = CreatureOf(call.Obj(0));
-  if (!creature) {
-    game.Warning("Can not remove influence of none creature");
-    return ScriptArgument();
-  }
+  CreatureObj* creature = CreatureOrWarning(call, "Can not remove influence of none creature");
+  if (!creature) return ScriptArgument();
   const String type = call.Str(1);
   const int kind = InfluenceTypeFromName(type.CStr());
   if (kind == 0) game.ScriptError("Invalid influence type '%s' in function %s", type.CStr(), name);
@@ -184,11 +179,8 @@ ScriptArgument RemoveInfluence(GameCtrl& game, const char* name, ScriptArgument*
 ScriptArgument IsInfluenced(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(2, -1)) return ScriptArgument();
-  CreatureObj* creature = CreatureOf(call.Obj(0));
-  if (!creature) {
-    game.Warning("Can not remove influence of none creature");
-    return ScriptArgument();
-  }
+  CreatureObj* creature = CreatureOrWarning(call, "Can not remove influence of none creature");
+  if (!creature) return ScriptArgument();
   return ScriptCall::IntResult(creature->IsInfluenced(InfluenceTypeFromName(call.Str(1).CStr()), nullptr, false));
 }
 

@@ -118,4 +118,33 @@ TEST_F(ScriptRelayTest, ACallFromAForwardedScriptIsNotRelayedAgain) {
   EXPECT_TRUE(server.Sent<NetMsg::RunScriptFunction>(-1).empty());
 }
 
+// On the server a player's character is not killed by a script: the kill goes on to the
+// clients, who kill their own characters.
+TEST_F(ScriptRelayTest, AScriptedKillOfAPlayersCharacterIsLeftToItsClient) {
+  // The server as the program runs it (the test server opens no network of its own).
+  struct DedicatedServer : JoinTestServer {
+    bool IsDedicatedServer() override { return true; }
+  };
+  auto* dedicated = new DedicatedServer;
+  DemoGame game("levels\\cellar\\cellar.cfg", 7, false, dedicated);
+  JoinTestServer& server = *dedicated;
+  server.AddClient(GameServer::kJoinInGame);
+  WorldCtrl& world = server.GetWorld();
+  auto* player = new CreatureObj();
+  world.AddObj(player, 0, false);
+  player->playerCharacter = true;
+  player->SetPos(250.0f, 300.0f);
+  CreatureObj* rat = FindMonster(world);
+  ASSERT_NE(rat, nullptr);
+  world.CallScript(("Kill(" + std::to_string(player->objectId) + "); Kill(" + std::to_string(rat->objectId) + ");").c_str(),
+                   nullptr, 1, 0, "relay", 0, 255);
+  world.ProcessWorldEventQueue();
+  EXPECT_FALSE(player->IsDead());
+  EXPECT_TRUE(rat->IsDead());
+  const std::vector<NetMsg::RunScriptFunction> calls = server.Sent<NetMsg::RunScriptFunction>(-1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].function, "Kill");
+  EXPECT_EQ(calls[0].owner, WorldCtrl::MakeTypedObjIdentifier(player));
+}
+
 }  // namespace

@@ -25,14 +25,11 @@ class AppearanceTest : public ScriptFunctionsTest {
     rat = Add(new CreatureObj(), 300.0f, 100.0f);
     chest = Add(new ItemObj(), 600.0f, 600.0f);
     trap = Add(new EventObj(), 900.0f, 900.0f);
-    VSD_WallIntern w;
-    w.SetSegment(Vec2{0, 0}, Vec2{100, 0});
-    wall = world->AddWall(&w);
-    light = world->AddLight(VSD_LightSource());
+    wall = AddWall();
+    light = AddLight();
     ASSERT_GE(wall, 0);
     ASSERT_GE(light, 0);
   }
-  std::string Id(const WorldElem* e) const { return std::to_string(e->objectId); }
   static bool Near(const Vec3& v, float x, float y, float z) {
     return std::fabs(v.x - x) < 1e-5f && std::fabs(v.y - y) < 1e-5f && std::fabs(v.z - z) < 1e-5f;
   }
@@ -49,11 +46,7 @@ TEST_F(AppearanceTest, SettersChangeTheLookAndRelayByTheirRows) {
   WorldElem::AttachChild(chest, child);
   std::filesystem::create_directories("cfg");
   ctrl->NameShaders("#a\ndesc=\"glass\"\nshader=\"glass.fx\"\n");
-  struct Case {
-    std::string code;
-    std::function<bool()> effect;
-    std::string relay;
-  } cases[] = {
+  ExpectEffects({
       {"SetOpacity(" + c + ", 0.25)", [&] { return chest->opacity == 0.25f; }, ""},
       {"SetObjectOpacity(" + c + ", 0.5)", [&] { return chest->alpha == 0.5f && child->alpha == 0.5f; },
        "SetObjectOpacity/2/" + c + "/1/1"},
@@ -116,16 +109,7 @@ TEST_F(AppearanceTest, SettersChangeTheLookAndRelayByTheirRows) {
       // A zero direction cannot be made unit length: the old one stays.
       {"SetLevelDiffuseCol(0.5, 0.5, 0.5, 0, 0, 0)",
        [&] { return Near(world->diffuseColor, 0.5f, 0.5f, 0.5f) && Near(world->diffuseDirection, 0, 0, 1); }, ""},
-  };
-  for (const Case& k : cases) {
-    ctrl->relayed.clear();
-    ResetLog();
-    EXPECT_EQ(Run("return " + k.code + ";").type, kScriptVoid) << k.code;
-    EXPECT_TRUE(k.effect()) << k.code << "\n" << Log();
-    EXPECT_EQ(ctrl->relayed, k.relay.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.relay})
-        << k.code;
-    EXPECT_FALSE(LogHas("Script '")) << k.code << "\n" << Log();
-  }
+  });
   EXPECT_EQ(chest->shader, ctrl->FindShader("glass"));
   ShaderTable::Instance().Destroy();
 }
@@ -144,10 +128,7 @@ TEST_F(AppearanceTest, AnObjectsMeshAnimationKeepsItsTimeAcrossLoopAndSpeedChang
   EXPECT_EQ(ctrl->relayed, (std::vector<std::string>{"SetObjectAni/3/" + c + "/0/1", "SetAniTime/2/" + c + "/0/1",
                                                      "SetLoopAni/2/" + c + "/1/1", "SetAniSpeed/2/" + c + "/1/1"}));
   // Other kinds are reported; the calls are still relayed.
-  struct Refused {
-    std::string code;
-    const char* message;
-  } others[] = {
+  const std::vector<RefusedCall> others = {
       {"SetLoopAni(" + Id(rat) + ", 1);", "Can not SetLoopAnimation() on none-object"},
       {"SetAniTime(" + Id(trap) + ", 1);", "Can not SetLoopAnimation() on none-object"},
       {"IsAniLooped(" + Id(trap) + ");", "Can not IsAniLooped() on none-object"},
@@ -159,20 +140,13 @@ TEST_F(AppearanceTest, AnObjectsMeshAnimationKeepsItsTimeAcrossLoopAndSpeedChang
       {"SetGlowType(" + Id(rat) + ", 1);", "SetGlowType() used on none object"},
       {"SetGuiColor(" + Id(chest) + ", 1, 1, 1);", "is no creature"},
   };
-  for (const Refused& k : others) {
-    ResetLog();
-    Run(k.code);
-    EXPECT_TRUE(LogHas(k.message)) << k.code << "\n" << Log();
-  }
+  ExpectRefused(others);
   EXPECT_EQ(rat->boredCycles[0], 1);
 }
 
 TEST_F(AppearanceTest, BadCallsAndIdsThatNameNothingAreReported) {
   const std::string r = Id(rat);
-  struct Refused {
-    std::string code;
-    const char* message;
-  } refused[] = {
+  const std::vector<RefusedCall> refused = {
       {"SetOpacity(1);", "Invalid arguments in function SetOpacity"},
       {"SetColor(1, 1, 1, 1);", "Invalid arguments in function SetColor"},
       {"SetObjectAni(1, 2);", "Invalid arguments in function SetObjectAni"},
@@ -184,11 +158,7 @@ TEST_F(AppearanceTest, BadCallsAndIdsThatNameNothingAreReported) {
       {"SetCreatureMesh(" + r + ", 1, 99);", "Invalid mesh variation number: 99"},
       {"SetCreatureTexture(" + r + ", 1, -2);", "Invalid texture variation number: -2"},
   };
-  for (const Refused& k : refused) {
-    ResetLog();
-    Run(k.code);
-    EXPECT_TRUE(LogHas(k.message)) << k.code << "\n" << Log();
-  }
+  ExpectRefused(refused);
   EXPECT_EQ(rat->GetMeshVariant(1), 0);
 }
 

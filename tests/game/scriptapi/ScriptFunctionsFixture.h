@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "world/control/WorldCtrl.h"
 #include "world/control/WorldEvent.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/objects/VSD_WallIntern.h"
+#include "world/view/VSD_LightSource.h"
 
 // A controller that records the calls it is asked to relay.
 class FunctionsCtrl : public GameCtrl {
@@ -85,7 +88,7 @@ class ScriptFunctionsTest : public ScriptWorldTest<FunctionsCtrl> {
 
   // Each call must leave its message in the log.
   struct RefusedCall {
-    const char* code;
+    std::string code;
     const char* message;
   };
   void ExpectRefused(const std::vector<RefusedCall>& calls) {
@@ -95,5 +98,34 @@ class ScriptFunctionsTest : public ScriptWorldTest<FunctionsCtrl> {
       EXPECT_TRUE(LogHas(c.message)) << c.code << "\n" << Log();
     }
   }
+
+  // Each call (an expression) must give void, have its effect without a script error and be
+  // relayed as the relay text says ("name/count/element/flag1/flag2"; empty: not relayed).
+  struct EffectCase {
+    std::string code;
+    std::function<bool()> effect;
+    std::string relay;
+  };
+  void ExpectEffects(const std::vector<EffectCase>& cases) {
+    for (const EffectCase& k : cases) {
+      relayed().clear();
+      ResetLog();
+      EXPECT_EQ(Run("return " + k.code + ";").type, kScriptVoid) << k.code;
+      EXPECT_TRUE(k.effect()) << k.code << "\n" << Log();
+      EXPECT_EQ(relayed(), k.relay.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.relay})
+          << k.code;
+      EXPECT_FALSE(LogHas("Script '")) << k.code << "\n" << Log();
+    }
+  }
+  std::vector<std::string>& relayed() { return ctrl->relayed; }
+
+  static std::string Id(const WorldElem* element) { return std::to_string(element->objectId); }
+  // A wall from (0, 0) to (100, 0) and a light of the defaults; their ids.
+  int AddWall() {
+    VSD_WallIntern wall;
+    wall.SetSegment(Vec2{0, 0}, Vec2{100, 0});
+    return world->AddWall(&wall);
+  }
+  int AddLight() { return world->AddLight(VSD_LightSource()); }
 
 };

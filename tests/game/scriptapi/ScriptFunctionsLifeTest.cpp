@@ -22,7 +22,6 @@ class CreatureLifeTest : public ScriptFunctionsTest {
     wolf = Add(new CreatureObj(), 400.0f, 100.0f);
     chest = Add(new ItemObj(), 600.0f, 600.0f);
   }
-  std::string Id(const WorldElem* e) const { return std::to_string(e->objectId); }
 
   CreatureObj *rat = nullptr, *wolf = nullptr;
   ItemObj* chest = nullptr;
@@ -65,11 +64,7 @@ TEST_F(CreatureLifeTest, SettersChangeLifeAndAttributesAndRelayByTheirRows) {
   const std::string r = Id(rat), w = Id(wolf);
   rat->maxHealth = 80.0f;
   rat->maxMana = 40.0f;
-  struct Case {
-    std::string code;
-    std::function<bool()> effect;
-    std::string relay;
-  } cases[] = {
+  ExpectEffects({
       {"SetHealth(" + r + ", 30, 1)", [&] { return rat->health == 30.0f; }, ""},
       {"RefillHealth(" + r + ")", [&] { return rat->health == 80.0f; }, "RefillHealth/1/" + r + "/1/1"},
       {"SetMana(" + r + ", 12)", [&] { return rat->mana == 12.0f; }, ""},
@@ -111,15 +106,7 @@ TEST_F(CreatureLifeTest, SettersChangeLifeAndAttributesAndRelayByTheirRows) {
       // Any other state makes a living creature die.
       {"SetIsDead(" + w + ", 0, 'ignored')", [&] { return wolf->dead == 1; }, "SetIsDead/3/" + w + "/1/1"},
       {"SetIsDead(" + Id(chest) + ")", [&] { return true; }, ""},
-  };
-  for (const Case& k : cases) {
-    ctrl->relayed.clear();
-    ResetLog();
-    EXPECT_EQ(Run("return " + k.code + ";").type, kScriptVoid) << k.code;
-    EXPECT_TRUE(k.effect()) << k.code << "\n" << Log();
-    EXPECT_EQ(ctrl->relayed, k.relay.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.relay})
-        << k.code;
-  }
+  });
 }
 
 TEST_F(CreatureLifeTest, KillAndReviveTakeACreatureOutOfLifeAndBack) {
@@ -171,10 +158,7 @@ TEST_F(CreatureLifeTest, ShootFiresTheActionsFirstShotAndTellsOfIt) {
 
 TEST_F(CreatureLifeTest, BadCallsAndIdsThatNameNothingAreReported) {
   const std::string r = Id(rat), c = Id(chest);
-  struct Refused {
-    std::string code;
-    const char* message;
-  } refused[] = {
+  const std::vector<RefusedCall> refused = {
       {"Kill(1, 2, 3);", "Invalid arguments in function Kill"},
       {"RefillHealth(" + r + ", 10);", "Invalid arguments in function RefillHealth"},
       {"RefillMana();", "Invalid arguments in function RefillMana"},
@@ -190,11 +174,7 @@ TEST_F(CreatureLifeTest, BadCallsAndIdsThatNameNothingAreReported) {
       {"RemoveInfluence(" + c + ", 'stun');", "Warning:GameCtrl: Can not remove influence of none creature"},
       {"RemoveInfluence(" + r + ", 'sneeze');", "Invalid influence type 'sneeze' in function RemoveInfluence"},
   };
-  for (const Refused& k : refused) {
-    ResetLog();
-    Run(k.code);
-    EXPECT_TRUE(LogHas(k.message)) << k.code << "\n" << Log();
-  }
+  ExpectRefused(refused);
   EXPECT_FALSE(rat->IsDead());
 }
 

@@ -33,15 +33,11 @@ class ObjectLinksTest : public ScriptFunctionsTest {
     chest->cfgID = "chest";
     trap = Add(new EventObj(), 900.0f, 900.0f);
     dart = Add(new Projectile(), 1000.0f, 200.0f);
-    VSD_WallIntern w;
-    w.SetSegment(Vec2{0, 0}, Vec2{100, 0});
-    wall = world->AddWall(&w);
-    VSD_LightSource l;
-    light = world->AddLight(l);
+    wall = AddWall();
+    light = AddLight();
     ASSERT_GE(wall, 0);
     ASSERT_GE(light, 0);
   }
-  std::string Id(const WorldElem* e) const { return std::to_string(e->objectId); }
 
   CreatureObj *hero = nullptr, *friendOfHero = nullptr, *rat = nullptr;
   ItemObj* chest = nullptr;
@@ -96,11 +92,7 @@ TEST_F(ObjectLinksTest, QueriesAnswerForIdsPointsAndAngles) {
 TEST_F(ObjectLinksTest, SettersChangeTheElementWallOrLightAndRelayByTheirRows) {
   const std::string h = Id(hero), r = Id(rat), c = Id(chest), t = Id(trap), w = std::to_string(wall);
   ASSERT_EQ(hero->objectId, 0);
-  struct Case {
-    std::string code;
-    std::function<bool()> effect;
-    std::string relay;  // empty: no relay
-  } cases[] = {
+  ExpectEffects({
       {"SetName(" + c + ", 'Old chest')", [&] { return chest->name == wString("Old chest"); }, ""},
       {"SetWorldID(" + r + ", 'rat')", [&] { return rat->worldID == "rat"; }, ""},
       {"SetInfoText(" + r + ", 'squeaks')", [&] { return rat->infoTxt == "squeaks"; }, ""},
@@ -127,15 +119,7 @@ TEST_F(ObjectLinksTest, SettersChangeTheElementWallOrLightAndRelayByTheirRows) {
       {"SetParent(" + Id(dart) + ", -1)", [&] { return dart->GetParent() == nullptr; }, ""},
       {"SetWallParent(" + w + ", " + c + ")", [&] { return chest->GetWallChildCount() == 1; }, ""},
       {"SetWallParent(" + w + ", -1)", [&] { return chest->GetWallChildCount() == 0; }, ""},
-  };
-  for (const Case& k : cases) {
-    ctrl->relayed.clear();
-    ResetLog();
-    EXPECT_EQ(Run("return " + k.code + ";").type, kScriptVoid) << k.code;
-    EXPECT_TRUE(k.effect()) << k.code << "\n" << Log();
-    EXPECT_EQ(ctrl->relayed, k.relay.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.relay})
-        << k.code;
-  }
+  });
   // A summoner is counted for the creature; one that is no creature is refused with a warning.
   EXPECT_EQ(Run("return SetSummonedBy(" + r + ", " + h + ");").intValue, 1);
   EXPECT_EQ(hero->summoned.GetCount(), 1);
@@ -175,10 +159,7 @@ TEST_F(ObjectLinksTest, RemoveChildrenCountsAndRemovesByConfigurationName) {
 
 TEST_F(ObjectLinksTest, BadCallsAndIdsThatNameNothingAreReported) {
   const std::string c = Id(chest), w = std::to_string(wall);
-  struct Refused {
-    std::string code;
-    const char* message;
-  } refused[] = {
+  const std::vector<RefusedCall> refused = {
       {"IsValidObject();", "Invalid arguments in function IsValidObject"},
       {"IsValidWorldID(3);", "Invalid arguments in function IsValidWorldID"},
       {"IsCreature(1.5);", "Invalid arguments in function IsCreature"},
@@ -198,11 +179,7 @@ TEST_F(ObjectLinksTest, BadCallsAndIdsThatNameNothingAreReported) {
       {"SetWallFloat(" + w + ", 1, 9);", "Invalid scriptTemp element variable index: 8"},
       {"SetWallParent(" + w + ", " + Id(rat) + ");", "walls can only be parented to mesh objects"},
   };
-  for (const Refused& k : refused) {
-    ResetLog();
-    Run(k.code);
-    EXPECT_TRUE(LogHas(k.message)) << k.code << "\n" << Log();
-  }
+  ExpectRefused(refused);
   for (float v : chest->scriptValues) EXPECT_EQ(v, 0.0f);
   EXPECT_EQ(chest->GetWallChildCount(), 0);
 }

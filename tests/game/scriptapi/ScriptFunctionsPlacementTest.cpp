@@ -23,14 +23,11 @@ class PlacementTest : public ScriptFunctionsTest {
     rat = Add(new CreatureObj(), 300.0f, 100.0f);
     crate = Add(new ItemObj(), 600.0f, 600.0f);
     dart = Add(new Projectile(), 1000.0f, 200.0f);
-    VSD_WallIntern w;
-    w.SetSegment(Vec2{0, 0}, Vec2{100, 0});
-    wall = world->AddWall(&w);
-    light = world->AddLight(VSD_LightSource());
+    wall = AddWall();
+    light = AddLight();
     ASSERT_GE(wall, 0);
     ASSERT_GE(light, 0);
   }
-  std::string Id(const WorldElem* e) const { return std::to_string(e->objectId); }
   VSD_WallIntern& Wall() { return *world->GetWall(wall); }
 
   CreatureObj* rat = nullptr;
@@ -43,11 +40,7 @@ TEST_F(PlacementTest, SettersMoveAndFlagElementsWallsAndLightsAndRelayByTheirRow
   const std::string r = Id(rat), c = Id(crate), d = Id(dart), w = std::to_string(wall), l = std::to_string(light);
   const double now = world->GetGameTime();
   crate->groundZ = 12.0f;
-  struct Case {
-    std::string code;
-    std::function<bool()> effect;
-    std::string relay;
-  } cases[] = {
+  ExpectEffects({
       // Three arguments: the ground is found again; a fourth 0 keeps the height marker.
       {"SetPos(" + c + ", 611, 621, 0)", [&] { return crate->x == 611.0f && crate->groundZ == 12.0f; }, ""},
       {"SetPos(" + c + ", 610, 620)", [&] { return crate->x == 610.0f && crate->y == 620.0f && crate->groundZ == 9e9f; }, ""},
@@ -101,15 +94,7 @@ TEST_F(PlacementTest, SettersMoveAndFlagElementsWallsAndLightsAndRelayByTheirRow
        "SetWallVisibilityObstruct/2/-1/1/1"},
       {"SetWallVisibilityObstruct(" + w + ", 1)", [&] { return Wall().visibilityObstruct == 1; },
        "SetWallVisibilityObstruct/2/-1/1/1"},
-  };
-  for (const Case& k : cases) {
-    ctrl->relayed.clear();
-    ResetLog();
-    EXPECT_EQ(Run("return " + k.code + ";").type, kScriptVoid) << k.code;
-    EXPECT_TRUE(k.effect()) << k.code << "\n" << Log();
-    EXPECT_EQ(ctrl->relayed, k.relay.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.relay})
-        << k.code;
-  }
+  });
 }
 
 TEST_F(PlacementTest, AnElementOnATurningPlatformGoesRoundItsCentre) {
@@ -143,6 +128,9 @@ TEST_F(PlacementTest, BadCallsAndIdsThatNameNothingAreReported) {
       {"SetPos(999, 1, 2);", "Invalid object: 999"},
       {"SetWallSolid(999, 1);", "Invalid wall: 999"},
       {"SetLightLifeSpan(999, 1);", "Invalid light: 999"},
+      // The first letter sends it to this table, where no name matches: names are compared
+      // case included.
+      {"setPos(1, 2, 3);", "Unknown function 'setPos' accepting 3 arguments"},
   };
   ExpectRefused(refused);
   ResetLog();
