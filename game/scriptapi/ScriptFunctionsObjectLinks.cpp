@@ -81,7 +81,8 @@ ScriptArgument IsLineClearBetweenObjs(GameCtrl& game, const char* name, ScriptAr
   WorldElem* b = call.Obj(1);
   const int flags = count >= 3 ? call.Int(2) : -1;
   const Vec2 p = a->GetPos(), q = b->GetPos();
-  return ScriptCall::IntResult(call.world.TraceLine(a, nullptr, flags, 0, b, -1, -9e9f, p.x, p.y, q.x, q.y) == 0);
+  // The trace answers 1 when it reaches the end without a hit.
+  return ScriptCall::IntResult(call.world.TraceLine(a, nullptr, flags, 0, b, -1, -9e9f, p.x, p.y, q.x, q.y) != 0);
 }
 
 // "IsObjectOnScreen" (id, ...): within its visibility size of the view and in the view frustum.

@@ -89,6 +89,26 @@ TEST_F(ObjectLinksTest, QueriesAnswerForIdsPointsAndAngles) {
   EXPECT_TRUE(ctrl->relayed.empty());
 }
 
+// A wall between two elements blocks the line; flags that select nothing let it through.
+TEST_F(ObjectLinksTest, AWallBetweenTwoElementsBlocksTheLineBetweenThem) {
+  VSD_WallIntern between;
+  between.SetSegment(Vec2{1200, 1000}, Vec2{1200, 1400});
+  const int wallId = world->AddWall(&between);
+  ASSERT_GE(wallId, 0);
+  auto* west = Add(new ItemObj(), 1100.0f, 1200.0f);
+  auto* east = Add(new ItemObj(), 1300.0f, 1200.0f);
+  auto* north = Add(new ItemObj(), 1100.0f, 1500.0f);
+  const std::string w = Id(west), e = Id(east), n = Id(north);
+  // Walls seen through (1 + 32): the wall is in the way; no kind selected: nothing is.
+  EXPECT_EQ(Run("return IsLineClearBetweenObjs(" + w + ", " + e + ", 33);").intValue, 0);
+  EXPECT_EQ(Run("return IsLineClearBetweenObjs(" + w + ", " + e + ", 0, 'ignored');").intValue, 1);
+  EXPECT_EQ(Run("return IsLineClearBetweenObjs(" + w + ", " + n + ", 33);").intValue, 1);
+  // All flags (the default) take the walls that stop pushing forces only.
+  EXPECT_EQ(Run("return IsLineClearBetweenObjs(" + w + ", " + e + ");").intValue, 1);
+  world->GetWall(wallId)->blocksActForce = 1;
+  EXPECT_EQ(Run("return IsLineClearBetweenObjs(" + w + ", " + e + ");").intValue, 0);
+}
+
 TEST_F(ObjectLinksTest, SettersChangeTheElementWallOrLightAndRelayByTheirRows) {
   const std::string h = Id(hero), r = Id(rat), c = Id(chest), t = Id(trap), w = std::to_string(wall);
   ASSERT_EQ(hero->objectId, 0);
