@@ -207,7 +207,9 @@ ScriptArgument SetExperienceGain(GameCtrl& game, const char* name, ScriptArgumen
   if (!creature) return ScriptArgument();
   const float gain = call.Float(1);
   creature->expKill.value = gain;
-  creature->expDamage.value = (count >= 3 ? call.Float(2) : gain) / creature->GetMaxHealth(1);
+  // A creature without health points gives no experience per point.
+  const float maxHealth = creature->GetMaxHealth(1);
+  creature->expDamage.value = maxHealth > 0.0f ? (count >= 3 ? call.Float(2) : gain) / maxHealth : 0.0f;
   return ScriptArgument();
 }
 

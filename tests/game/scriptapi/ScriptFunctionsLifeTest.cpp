@@ -109,6 +109,15 @@ TEST_F(CreatureLifeTest, SettersChangeLifeAndAttributesAndRelayByTheirRows) {
   });
 }
 
+// A creature without health points gives no experience per point of damage (and no
+// division by its zero maximum).
+TEST_F(CreatureLifeTest, ExperienceGainOfACreatureWithoutHealthPoints) {
+  wolf->maxHealth = 0.0f;
+  Run("SetExperienceGain(" + Id(wolf) + ", 8, 40);");
+  EXPECT_FLOAT_EQ(wolf->expKill.value, 8.0f);
+  EXPECT_EQ(wolf->expDamage.value, 0.0f);
+}
+
 TEST_F(CreatureLifeTest, KillAndReviveTakeACreatureOutOfLifeAndBack) {
   const std::string r = Id(rat);
   rat->maxHealth = 60.0f;
