@@ -50,6 +50,12 @@ CreatureObj* FindMonster(WorldCtrl& world) {
   return nullptr;
 }
 
+// A playing client for the server to address, and the cellar's first monster.
+CreatureObj* PlayingClientAndMonster(JoinTestServer& server) {
+  server.AddClient(GameServer::kJoinInGame);
+  return FindMonster(server.GetWorld());
+}
+
 class ScriptRelayTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,9 +67,8 @@ class ScriptRelayTest : public ::testing::Test {
 TEST_F(ScriptRelayTest, ARelayedCallsEffectReachesTheClientsWorld) {
   ServerOnDemoLevel level;
   JoinTestServer& server = *level.server;
-  server.AddClient(GameServer::kJoinInGame);
   WorldCtrl& world = server.GetWorld();
-  CreatureObj* rat = FindMonster(world);
+  CreatureObj* rat = PlayingClientAndMonster(server);
   ASSERT_NE(rat, nullptr);
   const std::string r = std::to_string(rat->objectId);
   // One relayed function of each family; "SetHealth" is not relayed.
@@ -109,9 +114,8 @@ TEST_F(ScriptRelayTest, ARelayedCallsEffectReachesTheClientsWorld) {
 TEST_F(ScriptRelayTest, ACallFromAForwardedScriptIsNotRelayedAgain) {
   ServerOnDemoLevel level;
   JoinTestServer& server = *level.server;
-  server.AddClient(GameServer::kJoinInGame);
   WorldCtrl& world = server.GetWorld();
-  CreatureObj* rat = FindMonster(world);
+  CreatureObj* rat = PlayingClientAndMonster(server);
   ASSERT_NE(rat, nullptr);
   world.CallScript(("SetParty(" + std::to_string(rat->objectId) + ", 6);").c_str(), nullptr, 1, 0, "relay", 0, 1);
   EXPECT_EQ(rat->party, 6);
@@ -128,14 +132,13 @@ TEST_F(ScriptRelayTest, AScriptedKillOfAPlayersCharacterIsLeftToItsClient) {
   auto* dedicated = new DedicatedServer;
   DemoGame game("levels\\cellar\\cellar.cfg", 7, false, dedicated);
   JoinTestServer& server = *dedicated;
-  server.AddClient(GameServer::kJoinInGame);
   WorldCtrl& world = server.GetWorld();
+  CreatureObj* rat = PlayingClientAndMonster(server);
+  ASSERT_NE(rat, nullptr);
   auto* player = new CreatureObj();
   world.AddObj(player, 0, false);
   player->playerCharacter = true;
   player->SetPos(250.0f, 300.0f);
-  CreatureObj* rat = FindMonster(world);
-  ASSERT_NE(rat, nullptr);
   world.CallScript(("Kill(" + std::to_string(player->objectId) + "); Kill(" + std::to_string(rat->objectId) + ");").c_str(),
                    nullptr, 1, 0, "relay", 0, 255);
   world.ProcessWorldEventQueue();
