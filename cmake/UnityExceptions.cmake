@@ -29,6 +29,7 @@ set(brask_unity_exceptions
   tests/net/MessagesTest.cpp
   tests/net/NetworkNodeTest.cpp
   tests/platform/WindowTest.cpp
+  tests/server/ScriptRelayCellarTest.cpp
   tests/server/ServerProgramTest.cpp
   tests/world/control/SpatialTest.cpp
   tests/world/control/WorldSaveGameTest.cpp

@@ -35,7 +35,7 @@ String ScriptCall::Str(int i) const {
 void ScriptCall::InvalidArguments() const { game.ScriptError("Invalid arguments in function %s", name); }
 
 bool ScriptCall::Accepts(int least, int most) const {
-  if (count >= least && count <= most) return true;
+  if (count >= least && (most < 0 || count <= most)) return true;
   InvalidArguments();
   return false;
 }
@@ -46,6 +46,10 @@ VSD_WallIntern* ScriptCall::Wall(int i) const { return world.GetScriptWall(Int(i
 
 VSD_LightIntern* ScriptCall::Light(int i) const { return world.GetScriptLight(Int(i)); }
 
+void ScriptCall::Relay(WorldElem* element, int flag1, int flag2) const {
+  game.RelayScriptCall(name, arguments, count, element, flag1, flag2);
+}
+
 ScriptArgument ScriptCall::IntResult(int value) {
   ScriptArgument result;
   result.SetInt(value);
@@ -55,6 +59,12 @@ ScriptArgument ScriptCall::IntResult(int value) {
 ScriptArgument ScriptCall::FloatResult(float value) {
   ScriptArgument result;
   result.SetFloat(value);
+  return result;
+}
+
+ScriptArgument ScriptCall::FloatResult(double value) {
+  ScriptArgument result;
+  result.SetDouble(value);
   return result;
 }
 

@@ -44,7 +44,8 @@ class ScriptCall {
 
   // Reports "Invalid arguments in function %s" through the controller's script message.
   void InvalidArguments() const;
-  // Whether the count lies in [least, most]; otherwise the report above and false.
+  // Whether the count lies in [least, most] (most below 0: no upper bound); otherwise the
+  // report above and false.
   bool Accepts(int least, int most) const;
   // The report above when the arguments are bad (a required type missing); answers bad.
   bool Refuse(bool bad) const {
@@ -59,10 +60,13 @@ class ScriptCall {
   // like Obj.
   VSD_WallIntern* Wall(int i) const;
   VSD_LightIntern* Light(int i) const;
+  // Hands the call on to the controller's relay with the element and the two flags.
+  void Relay(WorldElem* element, int flag1, int flag2) const;
 
-  // The results the handlers give.
+  // The results the handlers give: a float result keeps single precision, a double its own.
   static ScriptArgument IntResult(int value);
   static ScriptArgument FloatResult(float value);
+  static ScriptArgument FloatResult(double value);
   static ScriptArgument TextResult(const String& value);
 
   GameCtrl& game;

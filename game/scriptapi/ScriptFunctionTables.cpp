@@ -81,30 +81,6 @@ ScriptArgument SwitchPostRenderEffect(GameCtrl& game, const char* name, ScriptAr
   return ScriptArgument();
 }
 
-// "SetPos" (id, x, y, [put on ground = 1]): moves the element; unless told not to, its ground
-// height is found again at the new place.
-ScriptArgument SetPos(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count < 3 || count > 4 || !call.IsNum(0) || !call.IsNum(1) || !call.IsNum(2) || (count == 4 && !call.IsNum(3))) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
-  WorldElem* element = call.Obj(0);
-  if (count < 4 || call.Int(3) != 0) element->InvalidateGround();
-  element->SetPos(call.Float(1), call.Float(2));
-  return ScriptArgument();
-}
-
-// "RemoveObject" (id): deletes the element with its children.
-ScriptArgument RemoveObject(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count != 1 || !call.IsNum(0)) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
-  call.world.DelObj(call.Obj(0)->objectId, true);
-  return ScriptArgument();
-}
 
 // "SetUseState" (id, state): a scene object opens (0) or closes (1) by playing its use
 // animation that way; a creature is reported first and then set all the same; any other kind
@@ -122,64 +98,6 @@ ScriptArgument SetUseState(GameCtrl& game, const char* name, ScriptArgument* arg
   element->SetUseState(call.Int(1), false);
   game.RelayScriptCall(name, arguments, count, element, 1, 1);
   return ScriptArgument();
-}
-
-// "SetObjectAni" (id, [from, to, [time = 0]]): the mesh animation's range and its current time,
-// measured from the range start; with only the id nothing changes, but the call is relayed.
-ScriptArgument SetObjectAni(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count != 1 && count != 3 && count != 4) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
-  WorldElem* element = call.Obj(0);
-  if (element->GetType() != kElemItem) game.ScriptError("Can not SetObjectAnimation() on none-object");
-  auto* item = dynamic_cast<ItemObj*>(element);
-  if (count >= 3 && item) {
-    const float from = call.Float(1), to = call.Float(2);
-    item->SetObjectAni(from, to, std::min(from, to) + call.Float(3));
-  }
-  game.RelayScriptCall(name, arguments, count, element, 0, 1);
-  return ScriptArgument();
-}
-
-// "SetDieCycle" (creature id, die cycle 1 to 4): which of its death cycles the creature plays.
-ScriptArgument SetDieCycle(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count != 2) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
-  if (auto* creature = dynamic_cast<CreatureObj*>(call.Obj(0)))
-    creature->dieCycleIndex = uint8_t(std::clamp(call.Int(1) - 1, 0, 3));
-  return ScriptArgument();
-}
-
-// "Shoot" (shooter id, action, target x, target y, ...): the shooter fires the action's first
-// shot at the point as a creature's action fires its shots (the controller's shot notice and
-// the shot's "CallScript" included); 1 after a shot, 0 when the action has none.
-ScriptArgument Shoot(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptArgument result;
-  result.SetInt(0);
-  ScriptCall call(game, name, arguments, count);
-  if (count < 4 || !call.IsNum(0) || !call.IsString(1) || !call.IsNum(2) || !call.IsNum(3)) {
-    call.InvalidArguments();
-    return result;
-  }
-  const String action = call.Str(1);
-  ActionEntry* entry = call.world.GetActionEntry(action, false);
-  if (!entry) {
-    game.ScriptError("Action entry '%s' not found", action.CStr());
-    return result;
-  }
-  if (entry->shots.GetCount() == 0) return result;
-  WorldElem* shooter = call.Obj(0);
-  if (!shooter) return result;
-  const Vec2 target{call.Float(2), call.Float(3)};
-  CreatureObj::Shoot(*entry->shots.GetAt(0), shooter, nullptr, &target);
-  game.RelayScriptCall(name, arguments, count, shooter, 0, 0);
-  result.SetInt(1);
-  return result;
 }
 
 // "SaveGame" (type, ...): saves the game into the savegame folder of the type (-3 the profile
@@ -209,24 +127,11 @@ const ScriptFunctionEntry kAtoGCore[] = {
 };
 const ScriptFunctionEntry kHtoZCore[] = {
     {"Use", script_functions::Use},
-    {"SetMovePath", script_functions::SetMovePath},
-    {"SetPathMoveSpd", script_functions::SetPathMoveSpd},
-    {"SetPathLoop", script_functions::SetPathLoop},
-    {"SetPathOrigin", script_functions::SetPathOrigin},
-    {"SetPathGotoTime", script_functions::SetPathGotoTime},
-    {"SetPathTime", script_functions::SetPathTime},
-    {"SetPathInterpolation", script_functions::SetPathInterpolation},
-    {"SetRotateWithPath", script_functions::SetRotateWithPath},
     {"LogToFile", script_functions::LogToFile},
     {"SetNumberOfDigits", script_functions::SetNumberOfDigits},
     {"LoadLevel", LoadLevel},
-    {"RemoveObject", RemoveObject},
     {"SaveGame", SaveGame},
-    {"SetPos", SetPos},
-    {"SetObjectAni", SetObjectAni},
-    {"SetDieCycle", SetDieCycle},
     {"SetUseState", SetUseState},
-    {"Shoot", Shoot},
     {"Speak", Speak},
 };
 std::span<const ScriptFunctionEntry> AtoGCore() { return kAtoGCore; }
@@ -241,6 +146,11 @@ const ScriptFunctionFamily kAtoGFamilies[] = {
 };
 const ScriptFunctionFamily kHtoZFamilies[] = {
     HtoZCore,
+    script_functions::ObjectLinkFunctions,
+    script_functions::PlacementFunctions,
+    script_functions::PathFunctions,
+    script_functions::AppearanceFunctions,
+    script_functions::CreatureLifeFunctions,
 };
 
 // One table: its rows in family order, and a map from name to handler built once. A name that

@@ -33,15 +33,12 @@ ScriptArgument SetNumberOfDigits(GameCtrl& game, const char* name, ScriptArgumen
 // Items, use and keys.
 ScriptArgument Use(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
 
-// Path movement.
-ScriptArgument SetMovePath(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
-ScriptArgument SetPathMoveSpd(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
-ScriptArgument SetPathLoop(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
-ScriptArgument SetPathOrigin(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
-ScriptArgument SetPathGotoTime(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
-ScriptArgument SetPathTime(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
-ScriptArgument SetPathInterpolation(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
-ScriptArgument SetRotateWithPath(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
+// The families of the H-Z table, one file each.
+std::span<const ScriptFunctionEntry> ObjectLinkFunctions();
+std::span<const ScriptFunctionEntry> PlacementFunctions();
+std::span<const ScriptFunctionEntry> PathFunctions();
+std::span<const ScriptFunctionEntry> AppearanceFunctions();
+std::span<const ScriptFunctionEntry> CreatureLifeFunctions();
 
 // The families of the A-G table: object lookup, lists and spatial queries; object, wall and
 // light properties; creatures, AI and combat.

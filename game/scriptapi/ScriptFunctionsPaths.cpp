@@ -24,8 +24,6 @@ WorldElem* PathElement(const ScriptCall& call, int wanted) {
   return call.Obj(0);
 }
 
-}  // namespace
-
 // "SetMovePath" (id, time, x, y, time, x, y, ...): the path becomes those points; the id alone
 // empties it.
 ScriptArgument SetMovePath(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
@@ -127,5 +125,20 @@ ScriptArgument SetRotateWithPath(GameCtrl& game, const char* name, ScriptArgumen
   if (WorldElem* element = PathElement(call, 2)) element->rotateWithPath = call.Int(1) != 0 ? 1 : 0;
   return ScriptArgument();
 }
+
+const ScriptFunctionEntry kPathRows[] = {
+    {"SetMovePath", SetMovePath},
+    {"SetPathMoveSpd", SetPathMoveSpd},
+    {"SetPathLoop", SetPathLoop},
+    {"SetPathOrigin", SetPathOrigin},
+    {"SetPathGotoTime", SetPathGotoTime},
+    {"SetPathTime", SetPathTime},
+    {"SetPathInterpolation", SetPathInterpolation},
+    {"SetRotateWithPath", SetRotateWithPath},
+};
+
+}  // namespace
+
+std::span<const ScriptFunctionEntry> PathFunctions() { return kPathRows; }
 
 }  // namespace script_functions

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RecordingSoundDevice.h"
+#include "ScriptFunctionsFixture.h"
 #include "ScriptWorldTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
@@ -23,81 +24,6 @@
 #include "world/objects/Projectile.h"
 
 namespace {
-
-// A controller that records the calls it is asked to relay.
-class FunctionsCtrl : public GameCtrl {
- public:
-  std::vector<std::string> relayed;
-  std::vector<int> saves;
-  bool SaveGame(int type, const char*, int, const char*, int, wString, int) override {
-    saves.push_back(type);
-    return type == 3;
-  }
-  void RelayScriptCall(const char* name, ScriptArgument*, int count, WorldElem* element, int flag1,
-                       int flag2) override {
-    relayed.push_back(std::string(name) + "/" + std::to_string(count) + "/" +
-                      std::to_string(element ? element->objectId : -1) + "/" + std::to_string(flag1) + "/" +
-                      std::to_string(flag2));
-  }
-  // A shader configuration of the named entries (the effects themselves are not loaded).
-  void NameShaders(const std::string& text) {
-    WriteWholeFile("cfg/shaders.cfg", text);
-    ASSERT_TRUE(OpenConfigFile(shaderReader, "cfg\\shaders.cfg"));
-    ShaderTable::Instance().Destroy();
-    ShaderTable::Instance().Create(shaderReader.GetEntryCount());
-  }
-};
-
-class ScriptFunctionsTest : public ScriptWorldTest<FunctionsCtrl> {
- protected:
-  template <class T>
-  T* Add(T* element, float px = 100.0f, float py = 100.0f) {
-    world->AddObj(element, 0, false);
-    element->SetPos(px, py);
-    return element;
-  }
-  // The log's lines that begin with "Script:".
-  static std::vector<std::string> ScriptLines() {
-    std::vector<std::string> lines;
-    const std::string log = Log();
-    size_t start = 0;
-    while (start < log.size()) {
-      size_t end = log.find('\n', start);
-      if (end == std::string::npos) end = log.size();
-      const std::string line = log.substr(start, end - start);
-      if (line.rfind("Script:", 0) == 0) lines.push_back(line);
-      start = end + 1;
-    }
-    return lines;
-  }
-  // The use events the world has queued, as {target id, kind, user id}.
-  std::vector<std::vector<int>> QueuedUses() const {
-    std::vector<std::vector<int>> uses;
-    for (int i = 0; i < world->worldEvents.GetCount(); ++i) {
-      const WorldEvent& e = *world->worldEvents.GetAt(i);
-      if (e.type != WorldEvent::kUse || e.dataSize != int32_t(sizeof(UseEventRecord))) continue;
-      UseEventRecord r;
-      std::memcpy(&r, e.data, sizeof r);
-      EXPECT_EQ(e.dueTime, 0.0);
-      uses.push_back({r.id, r.kind, r.userId});
-    }
-    return uses;
-  }
-
-  // Each call must leave its message in the log.
-  struct RefusedCall {
-    const char* code;
-    const char* message;
-  };
-  void ExpectRefused(const std::vector<RefusedCall>& calls) {
-    for (const RefusedCall& c : calls) {
-      ResetLog();
-      Run(c.code);
-      EXPECT_TRUE(LogHas(c.message)) << c.code << "\n" << Log();
-    }
-  }
-
-};
 
 TEST_F(ScriptFunctionsTest, LogToFileWritesEveryArgumentAfterScriptColon) {
   struct Case {
