@@ -835,6 +835,30 @@ TEST_F(CellarRenderTest, TheFightIsDrawnWithItsShadows) {
   EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
 }
 
+// The shadows are blurred ("BlurShadows" 2, the default): drawn into the shadow blur's
+// source and projected from its destination, they darken more of the floor than the sharp
+// shadows of the same frame.
+TEST_F(CellarRenderTest, TheShadowsAreBlurredBeforeTheyAreProjected) {
+  ASSERT_TRUE(World().shadowBlur.IsInitialised());
+  EXPECT_EQ(World().shadowTexture, World().shadowBlur.GetSource());
+  const std::vector<uint32_t> blurred = FightShot();
+  game->ctrl->engineSettings.blurShadows = 0;
+  const std::vector<uint32_t> sharp = FightShot();
+  game->ctrl->engineSettings.blurShadows = 2;
+  for (int i = 0; i < World().GetElementCount(); ++i)
+    if (auto* c = dynamic_cast<CreatureObj*>(World().GetElementByOrder(i))) c->castShadow = 0;
+  const std::vector<uint32_t> none = FightShot();
+  auto luma = [](uint32_t p) { return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF); };
+  int blurredPixels = 0, sharpPixels = 0;
+  for (size_t i = 0; i < none.size(); ++i) {
+    blurredPixels += luma(none[i]) - luma(blurred[i]) > 2;
+    sharpPixels += luma(none[i]) - luma(sharp[i]) > 2;
+  }
+  EXPECT_GT(sharpPixels, 100);
+  EXPECT_GT(blurredPixels, sharpPixels + 20);
+  EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
+}
+
 // The cellar lies under the fog of war: the hero reveals it, so the floor where he stands is
 // uncovered and the walls he sees are drawn.
 TEST_F(CellarRenderTest, TheHeroUncoversTheFloorAndWallsAroundHim) {
