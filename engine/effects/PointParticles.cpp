@@ -89,7 +89,9 @@ void PointParticles::Init(RVM_Gfx* graphics) {
   list.pointScaleA = 0.001f;
   list.pointScaleB = 0.0f;
   list.pointScaleC = 10.0f;
-  list.pointMaxSize = 256.0f;
+  // 256 pixels, or the device's largest point when it draws none that large: the device
+  // would lower the request to it at every draw, with a warning each time.
+  list.pointMaxSize = std::fmin(256.0f, std::fmax(graphics->GetDeviceCaps().MaxPointSize, 1.0f));
   list.pointMinSize = 4.0f;
   list.pointSize = 32.0f;
   list.pointSpriteEnable = 1;

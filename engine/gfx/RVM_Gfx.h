@@ -346,6 +346,7 @@ class RVM_Gfx : public RVM_Base {
   // an invalid mode.
   bool SetBlendMode(int mode, int a = 255, int stage = 0);
   void SetBlendColor(D3DCOLOR colour) { blendColour = colour & 0x00FFFFFFu; }
+  D3DCOLOR GetBlendColor() const { return blendColour; }
   int GetBlendMode(int* parameter = nullptr) const;
   uint32_t GetConstantAlpha() const { return constantAlpha; }
   bool SetTextureAddressU(int stage, uint32_t mode);

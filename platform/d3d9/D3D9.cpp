@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -29,6 +30,8 @@ struct GlLimits {
   bool known = false;
   int maxTextureSize = 2048;
   int maxTextureUnits = 8;
+  // The largest point the context rasterises, in pixels (sizes written by the program).
+  float maxPointSize = 64.0f;
   bool s3tc = false;
   char renderer[256] = "OpenGL";
   char version[256] = "3.3";
@@ -38,6 +41,18 @@ GlLimits g_Limits;
 void ReadLimitsFromCurrentContext() {
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g_Limits.maxTextureSize);
   glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &g_Limits.maxTextureUnits);
+  // A core context answers GL_POINT_SIZE_RANGE (the range of sizes a program may write);
+  // GL_ALIASED_POINT_SIZE_RANGE is asked too, as compatibility contexts keep it apart, and an
+  // error it raises is cleared. The larger answer is the limit.
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  float largest = 0.0f;
+  for (GLenum query : {GLenum(GL_POINT_SIZE_RANGE), GLenum(GL_ALIASED_POINT_SIZE_RANGE)}) {
+    GLfloat range[2] = {0.0f, 0.0f};
+    glGetFloatv(query, range);
+    if (glGetError() == GL_NO_ERROR && std::isfinite(range[1])) largest = std::max(largest, float(range[1]));
+  }
+  if (largest >= 1.0f) g_Limits.maxPointSize = largest;
   g_Limits.s3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
   if (const GLubyte* text = glGetString(GL_RENDERER))
     std::snprintf(g_Limits.renderer, sizeof g_Limits.renderer, "%s", reinterpret_cast<const char*>(text));
@@ -309,7 +324,7 @@ HRESULT IDirect3D9::GetDeviceCaps(uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* c
   caps->VertexShaderVersion = D3DVS_VERSION(3, 0);
   caps->MaxVertexShaderConst = 256;
   caps->PixelShaderVersion = D3DPS_VERSION(3, 0);
-  caps->MaxPointSize = 64.0f;
+  caps->MaxPointSize = g_Limits.maxPointSize;
   caps->NumSimultaneousRTs = 4;
   caps->Caps2 |= D3DCAPS2_FULLSCREENGAMMA;
   caps->RasterCaps = D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_MIPMAPLODBIAS |

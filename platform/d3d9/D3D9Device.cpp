@@ -299,7 +299,8 @@ void IDirect3DDevice9::ApplyDefaultDeviceStates() {
   rs[D3DRS_FOGDENSITY] = 0x3F800000u;
   rs[D3DRS_FOGEND] = 0x3F800000u;
   rs[D3DRS_POINTSIZE] = rs[D3DRS_POINTSIZE_MIN] = rs[D3DRS_POINTSCALE_A] = 0x3F800000u;
-  rs[D3DRS_POINTSIZE_MAX] = 0x42800000u;
+  // Direct3D starts the largest point at the device's own limit.
+  std::memcpy(&rs[D3DRS_POINTSIZE_MAX], &caps.MaxPointSize, sizeof(float));
   rs[D3DRS_MULTISAMPLEANTIALIAS] = 1;
   rs[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFFu;
 }

@@ -657,13 +657,24 @@ std::string BuildStageSource(const EffectSource& source, int block, bool vertex)
   // An effect's vertex block writes Direct3D's clip space (y up, depth 0 to w); the targets
   // keep Direct3D's rows, top first, as the fixed-function programs draw them, so the
   // position is turned into GL's clip space after the block's own main.
-  if (own && vertex) out += "#define main brask_EffectMain\n#line 1\n";
+  // A pixel block's colour then meets the device's alpha test (D3DRS_ALPHATESTENABLE,
+  // D3DRS_ALPHAFUNC and D3DRS_ALPHAREF, sent with every draw), as the fixed-function stages'
+  // colour does: the alpha as a byte against the reference.
+  if ((own && vertex) || !vertex) out += "#define main brask_EffectMain\n#line 1\n";
   if (own) out += source.blocks[size_t(block)].code;
   else out += vertex ? kDefaultVertex : kDefaultPixel;
   out += "\n";
   if (own && vertex)
     out += "#undef main\nvoid main() {\n  brask_EffectMain();\n"
            "  gl_Position = vec4(gl_Position.x, -gl_Position.y, gl_Position.z * 2.0 - gl_Position.w, gl_Position.w);\n}\n";
+  if (!vertex)
+    out += "#undef main\nuniform int brask_AlphaFunc;\nuniform float brask_AlphaRef;\nvoid main() {\n"
+           "  brask_EffectMain();\n"
+           "  float v = floor(clamp(outColour.a, 0.0, 1.0) * 255.0 + 0.5), r = brask_AlphaRef;\n"
+           "  bool passes = brask_AlphaFunc == 2 ? v < r : brask_AlphaFunc == 3 ? v == r : brask_AlphaFunc == 4 ? v <= r"
+           " : brask_AlphaFunc == 5 ? v > r : brask_AlphaFunc == 6 ? v != r : brask_AlphaFunc == 7 ? v >= r"
+           " : brask_AlphaFunc != 1;\n"
+           "  if (!passes) discard;\n}\n";
   return out;
 }
 
@@ -1131,6 +1142,11 @@ void ID3DXEffect::SendParameters() {
       default: break;
     }
   }
+  // The alpha test of the device: function 8 (always) while it is off.
+  const uint32_t* rs = device->state->renderStates;
+  glUniform1i(glGetUniformLocation(program, "brask_AlphaFunc"),
+              rs[D3DRS_ALPHATESTENABLE] ? GLint(rs[D3DRS_ALPHAFUNC] & 15u) : GLint(D3DCMP_ALWAYS));
+  glUniform1f(glGetUniformLocation(program, "brask_AlphaRef"), float(rs[D3DRS_ALPHAREF] & 0xFFu));
   GLint target = glGetUniformLocation(program, "brask_TargetSize");
   if (target >= 0) {
     uint32_t width = 0, height = 0;

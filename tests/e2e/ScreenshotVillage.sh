@@ -17,6 +17,12 @@
 #   E2E_UPDATE_SCREENSHOTS=1 ctest --test-dir build -R e2e.ClientShowsTheVillage
 # which writes the image it got over the stored one.
 #
+# E2E_SHOT_DELAYS (seconds, one a shot, in order) changes the wait after each log line (3 s
+# each by default); E2E_SHOT_CROPS (ImageMagick geometries WxH+X+Y, one a shot, "-" for the
+# whole screen) compares and stores only that part of a shot, and its tolerance is then
+# counted of the part's pixels; E2E_SHOT_TOLERANCES (percents, one a shot) gives each shot a
+# tolerance of its own.
+#
 # Without Xvfb, xwd or ImageMagick the test is skipped (status 77).
 set -euo pipefail
 client=$1 data=$2 config=$3 stored=$4
@@ -26,6 +32,9 @@ tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
 # The moments of the shots: a log line each (at the start of the log's line), and the image.
 shots=("Level village.cfg loaded with hero at pos" "$stored" "$@")
 width=1024 height=640
+read -r -a delays <<<"${E2E_SHOT_DELAYS:-}"
+read -r -a crops <<<"${E2E_SHOT_CROPS:-}"
+read -r -a tolerances <<<"${E2E_SHOT_TOLERANCES:-}"
 source "$(dirname "$0")/Xvfb.sh"
 
 require_tools Xvfb xwd convert compare
@@ -69,9 +78,14 @@ for (( i = 0; i < ${#shots[@]}; i += 2 )); do
     exit 1
   fi
   # The level fades in over three quarters of a second; a few frames more settle the picture.
-  sleep 3
+  sleep "${delays[count]:-3}"
   xwd -root -silent -display "$display" >shot.xwd
-  convert xwd:shot.xwd png:got$count.png
+  crop=${crops[count]:--}
+  if [ "$crop" != - ]; then
+    convert xwd:shot.xwd -crop "$crop" +repage png:got$count.png
+  else
+    convert xwd:shot.xwd png:got$count.png
+  fi
   count=$((count + 1))
 done
 kill -TERM "$pid"
@@ -111,7 +125,9 @@ for (( i = 1, n = 0; i < ${#shots[@]}; i += 2, n++ )); do
     status=1
     continue
   fi
-  allowed=$(( width * height * tolerance / 100 ))
+  pixels=$(( width * height ))
+  [ "${crops[n]:--}" != - ] && pixels=$(identify -format '%[fx:w*h]' "$got")
+  allowed=$(( pixels * ${tolerances[n]:-$tolerance} / 100 ))
   if awk -v d="$different" -v a="$allowed" 'BEGIN { exit !(d > a) }'; then
     cp "$got" "$out/$name.got.png"
     cp diff.png "$out/$name.diff.png"

@@ -256,6 +256,9 @@ class WorldCtrl : public VSD_Viewer {
   std::unique_ptr<RVM_Texture> glowTextures[3];
   // The highlight glow (a small render target the highlighted object is blurred in).
   RVM_GfxGlow glow;
+  // The shadow blur: the shadows are drawn into its source texture and projected from its
+  // destination once blurred ("BlurShadows" above 0); not made otherwise.
+  RVM_GfxGlow shadowBlur;
   Vec2 glowPivots[3];
   std::unique_ptr<RVM_MeshBase> shadowMesh;
   std::unique_ptr<RVM_Surface> objectRenderSurface;
@@ -942,8 +945,9 @@ class WorldCtrl : public VSD_Viewer {
   void DrawDynamicShadow(WorldElem* element);
   // The element's own shadow texture projected onto the floor, turned with it.
   void DrawTextureShadow(WorldElem* element);
-  // Blurs the used w x h corner of the shadow texture and keeps its border free of shadow.
-  void BlurShadowTexture(int w, int h);
+  // Keeps the border of the used w x h corner of the shadow texture free of shadow and blurs
+  // the texture by the flags through the shadow blur; the texture that holds the result.
+  RVM_Texture* BlurShadowTexture(int w, int h, int flags);
   // How strongly the merged-list entry of that opacity casts its shadow: 0 for elements
   // without one, faded by time dead, distance, height above the floor and fog.
   float GetShadowStrength(WorldElem& element, float opacity);

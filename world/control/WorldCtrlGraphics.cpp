@@ -63,6 +63,12 @@ void WorldCtrl::InitGraphics() {
       glowTextures[0] = std::make_unique<RVM_Texture>();
       gfx->CreateTexture(glowTextures[0].get(), shadowTextureSize, shadowTextureSize, 3, D3DFMT_R5G6B5, 1);
       shadowTexture = glowTextures[0].get();
+      // Blurred shadows are drawn into the shadow blur's own pair of targets (a device with a
+      // single texture stage cannot blur, and keeps them sharp).
+      if (current.blurShadows > 0 && caps.MaxSimultaneousTextures >= 2) {
+        shadowBlur.Init(gfx, shadowTextureSize, shadowTextureSize);
+        shadowTexture = shadowBlur.GetSource();
+      }
       const int n = shadowPatchLimit;
       shadowMesh = std::make_unique<RVM_Mesh>();
       shadowMesh->SetObjectName("shadow patch");
@@ -104,8 +110,10 @@ void WorldCtrl::RecreateGraphics() {
   RVM_Gfx* gfx = g_Gfx;
   if (!gfx || !gfx->IsDeviceCreated()) return;
   // The shadow target lives in the default pool: a reset loses its image.
-  if (shadowTexture && shadowTexture->HasData()) gfx->RecreateTexture(shadowTexture);
+  if (glowTextures[0] && glowTextures[0]->HasData()) gfx->RecreateTexture(glowTextures[0].get());
   if (glow.IsInitialised()) glow.RecreateDeviceObjects();
+  // The shadow blur's pair, which the shadows are drawn into when they are blurred.
+  if (shadowBlur.IsInitialised()) shadowBlur.RecreateDeviceObjects();
   // The level view's default-pool textures: the light texture of the floor.
   RestoreLightTexture();
 }
@@ -135,6 +143,7 @@ void WorldCtrl::RenderObjectToTexture(RVM_Texture* destination, RVM_3dScene* sce
   const int w = std::min(destination->GetWidth(), int(shadowTextureSize));
   const int h = std::min(destination->GetHeight(), int(shadowTextureSize));
 
+  if (shadowBlur.IsInitialised()) shadowTexture = shadowBlur.GetSource();
   gfx->SetRenderTargetTexture(shadowTexture->GetD3DTexture());
   gfx->SetDepthStencilSurface(nullptr);
   gfx->Clear(0);
@@ -172,11 +181,12 @@ void WorldCtrl::RenderObjectToTexture(RVM_Texture* destination, RVM_3dScene* sce
   scene->UpdateMatrix();
   gfx->SetProjectionMatrix(savedProjection);
   gfx->SetViewMatrix(savedView);
-  if (blur > 0 && GetRenderSettings().blurShadows > 0) BlurShadowTexture(w, h);
+  RVM_Texture* baked = shadowTexture;
+  if (blur > 0 && GetRenderSettings().blurShadows > 0) baked = BlurShadowTexture(w, h, blur);
   gfx->RestoreRenderTarget();
 
   // Target, staging surface, destination: the baked region only.
-  gfx->CopyRenderTargetData(shadowTexture, objectRenderSurface.get());
+  gfx->CopyRenderTargetData(baked, objectRenderSurface.get());
   RVM_Surface& staging = *objectRenderSurface;
   if (staging.LockRect(nullptr, D3DLOCK_READONLY) == 1) {
     D3DLOCKED_RECT locked = {};

@@ -282,6 +282,7 @@ void WorldCtrl::DrawDynamicShadow(WorldElem* element) {
   RVM_Gfx* gfx = g_Gfx;
   if (!object || !gfx || !shadowTexture) return;
   const Vec2 p = element->GetPos();
+  if (shadowBlur.IsInitialised()) shadowTexture = shadowBlur.GetSource();
   gfx->SetRenderTargetTexture(shadowTexture->GetD3DTexture());
   gfx->SetDepthStencilSurface(nullptr);
   gfx->Clear(0);
@@ -330,7 +331,8 @@ void WorldCtrl::DrawDynamicShadow(WorldElem* element) {
   if (object->transformationSet) object->SetTransformationCleanUp();
   gfx->SetProjectionMatrix(savedProjection);
   gfx->SetViewMatrix(savedView);
-  if (GetRenderSettings().blurShadows > 0) BlurShadowTexture(S, S);
+  RVM_Texture* shadow = shadowTexture;
+  if (GetRenderSettings().blurShadows > 0) shadow = BlurShadowTexture(S, S, GetRenderSettings().blurShadows);
   gfx->SetLighting(true);
   gfx->SetZBufferMode(1);
   gfx->SetRenderState(D3DRS_ZWRITEENABLE, 1);
@@ -343,7 +345,7 @@ void WorldCtrl::DrawDynamicShadow(WorldElem* element) {
   for (size_t i = 0; i < points.size(); ++i)
     uv[i] = Vec2{(points[i].x - p.x) * q / size + float(S) / (size * 2.0f),
                  (points[i].y - p.y) * q / size + float(S) / (size * 2.0f)};
-  ProjectShadowPatch(shadowTexture, points, uv, across, down);
+  ProjectShadowPatch(shadow, points, uv, across, down);
 }
 
 void WorldCtrl::DrawTextureShadow(WorldElem* element) {
@@ -367,9 +369,14 @@ void WorldCtrl::DrawTextureShadow(WorldElem* element) {
   ProjectShadowPatch(object->shadowTexture, points, uv, across, down);
 }
 
-void WorldCtrl::BlurShadowTexture(int w, int h) {
+RVM_Texture* WorldCtrl::BlurShadowTexture(int w, int h, int flags) {
   RVM_Gfx* gfx = g_Gfx;
-  if (!gfx) return;
+  if (!gfx) return shadowTexture;
   // The border stays shadow-free under clamped addressing.
   gfx->DrawRect2D(0xff000000u, false, 0, 0, w - 1, h - 1);
+  if (!shadowBlur.IsInitialised() || shadowTexture != shadowBlur.GetSource()) return shadowTexture;
+  // The passes cover the whole pair of targets.
+  gfx->SetViewport(0, 0, shadowTextureSize, shadowTextureSize, 0.0f, 1.0f);
+  shadowBlur.Blur(flags);
+  return shadowBlur.GetDestination();
 }

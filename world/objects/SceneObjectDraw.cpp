@@ -143,6 +143,9 @@ void SceneObject::SetDrawShaderParams(uint32_t color) {
   }
   drawAddedColor = AddSaturated(color, addedColor) & 0x00ffffffu;
   if (RVM_Gfx* gfx = g_Gfx) {
+    // The device adds it to every pixel of the scene: the texture binding adds it through the
+    // texture factor on the diffuse stage.
+    gfx->SetBlendColor(drawAddedColor);
     for (int stage = 0; stage < 3; ++stage) {
       gfx->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
       gfx->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
@@ -200,6 +203,15 @@ void SceneObject::ResetDrawOverrides() {
   drawAddedColor = 0;
   RVM_Gfx* gfx = g_Gfx;
   if (!gfx) return;
+  // The texture binding added the colour through the texture factor on stage 0 (and took stage
+  // 1 for the diffuse colour): what is drawn next binds its textures on their own.
+  if (gfx->GetBlendColor() != 0) {
+    gfx->SetColorOp(0, D3DTOP_MODULATE);
+    gfx->SetColorArg1(0, D3DTA_TEXTURE);
+    gfx->SetColorArg2(0, D3DTA_DIFFUSE);
+    gfx->SetColorOp(1, D3DTOP_DISABLE);
+  }
+  gfx->SetBlendColor(0);
   if (GetShader()) gfx->SetShaderEffect(nullptr);
   gfx->sceneMaterialOverride = nullptr;
 }

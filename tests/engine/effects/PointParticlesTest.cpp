@@ -258,3 +258,37 @@ TEST_F(PointParticlesTest, ADrawLeavesDepthWritesOnAndLightingAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+double g_DeviceLargestPoint = 100.0;
+void LargestPoint(D3DCAPS9& caps) { caps.MaxPointSize = float(g_DeviceLargestPoint); }
+
+// The shapes ask for points of up to 256 pixels, or for the device's largest when it draws
+// none that large: the device then has nothing to lower, and no draw warns.
+class PointParticlesLimitTest : public GfxTest {};
+
+TEST_F(PointParticlesLimitTest, TheLargestPointIsTheDevicesWhenItDrawsNone256PixelsLarge) {
+  for (double largest : {100.0, 255.0, 2048.0}) {
+    SCOPED_TRACE(largest);
+    ResetLog();
+    g_DeviceLargestPoint = largest;
+    D3D9TestAdjustCaps(LargestPoint);
+    gfx = std::make_unique<RVM_Gfx>();
+    gfx->appSettings.window = window;
+    gfx->appSettings.windowed = 1;
+    ASSERT_EQ(gfx->CreateDevice(nullptr, 0), 1);
+    PointParticles particles;
+    particles.Init(gfx.get());
+    EXPECT_FLOAT_EQ(particles.GetList().pointMaxSize, float(std::min(largest, 256.0)));
+    gfx->BeginScene();
+    particles.DrawFlame(kP, kX, kZ, 1, 8, kC1, kC2, 4, 3, 1, 1);
+    gfx->EndScene();
+    EXPECT_EQ(Log().find("Point size max adjusted"), std::string::npos) << Log();
+    particles.Release();
+    gfx.reset();
+    D3D9TestAdjustCaps(nullptr);
+  }
+}
+
+}  // namespace

@@ -38,6 +38,31 @@ TEST_F(GfxPointSpriteTest, AFixedSizeCoversThatManyPixels) {
   }
 }
 
+// The device tells the largest point its GL context draws, and points up to it keep their
+// size: a point of 80 pixels is 80 pixels across, with no warning of an adjusted maximum.
+TEST_F(GfxPointSpriteTest, PointsLargerThan64PixelsKeepTheirSize) {
+  const float largest = gfx->GetDeviceCaps().MaxPointSize;
+  ASSERT_GE(largest, 1.0f);
+  if (largest < 80.0f) GTEST_SKIP() << "this GL draws points of at most " << largest << " pixels";
+  gfx->Clear(0xFF000000u);
+  gfx->BeginScene();
+  DiffuseOnly();
+  RVM_PointSpriteBlock block;
+  block.size = 80.0f;
+  gfx->SetPointSprites(block, false);
+  Point(48, 16, 0xFFFF0000u);
+  // Scaled sprites may ask for up to the device's maximum.
+  block.scaleEnable = 1;
+  block.maxSize = largest;
+  gfx->SetPointSprites(block, false);
+  gfx->EndScene();
+  std::vector<uint32_t> got = ReadBack();
+  int row = 0;
+  for (int x = 0; x < kWidth; ++x) row += At(got, x, 16) == 0xFFFF0000u;
+  EXPECT_EQ(row, 80);
+  EXPECT_EQ(Log().find("Point size max adjusted"), std::string::npos) << Log();
+}
+
 TEST_F(GfxPointSpriteTest, ScaledPointsShrinkWithTheEyeDistance) {
   gfx->Clear(0xFF000000u);
   gfx->BeginScene();

@@ -501,3 +501,47 @@ TEST_F(ShaderEffectRenderTest, EffectSlotsOfTheGraphicsObject) {
   EXPECT_EQ(gfx->ChooseMeshProcessing(D3DFVF_XYZ, 0, 0, true), 2);
   gfx->SetFixedFunctionShader(nullptr);
 }
+
+// The device's alpha test holds for effect programs as for the fixed-function stages: the
+// pixel block's alpha, as a byte, against D3DRS_ALPHAREF by D3DRS_ALPHAFUNC; a discarded pixel
+// leaves colour and depth alone. Each row is a quad whose alpha runs from 0 at its left to 1
+// at its right, drawn with one setting.
+TEST_F(ShaderEffectRenderTest, TheDevicesAlphaTestDiscardsTheEffectsPixels) {
+  RVM_ShaderEffect effect;
+  LoadText(effect,
+           "GLSLPixel Ramp { void main() { outColour = vec4(1.0, 0.5, 0.25, vTexCoord.x); } }\n"
+           "technique T { pass P { PixelShader = Ramp; } }\n");
+  struct Row {
+    const char* what;
+    uint32_t enable, function, reference;
+    float left, right;  // the part of the row's width that is drawn, in 0..1
+  } rows[] = {
+      {"alpha test off", 0, D3DCMP_GREATER, 128, 0.0f, 1.0f},
+      {"greater than 128", 1, D3DCMP_GREATER, 128, 0.5f, 1.0f},
+      {"less than 64", 1, D3DCMP_LESS, 64, 0.0f, 0.25f},
+      {"never", 1, D3DCMP_NEVER, 0, 0.0f, 0.0f},
+  };
+  IDirect3DDevice9* device = gfx->GetDevice();
+  gfx->Clear(0xFF000000u);
+  gfx->BeginScene();
+  for (int i = 0; i < 4; ++i) {
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, rows[i].enable);
+    device->SetRenderState(D3DRS_ALPHAFUNC, rows[i].function);
+    device->SetRenderState(D3DRS_ALPHAREF, rows[i].reference);
+    DrawQuad(effect, 0.0f, float(i * 8), 96.0f, float(i * 8 + 8));
+  }
+  gfx->EndScene();
+  device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+  const std::vector<uint32_t> got = ReadBack();
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(rows[i].what);
+    // Away from the edges, where the ramp meets the reference.
+    for (int x = 2; x < 96; x += 4) {
+      const float u = (float(x) + 0.5f) / 96.0f;
+      if (std::fabs(u - rows[i].left) < 0.03f || std::fabs(u - rows[i].right) < 0.03f) continue;
+      const bool drawn = u > rows[i].left && u < rows[i].right;
+      EXPECT_EQ(got[size_t((i * 8 + 4) * 96 + x)], drawn ? 0xFFFF8040u : 0xFF000000u) << "x " << x;
+    }
+  }
+  ExpectImage("shader_alpha_test", got);
+}

@@ -506,6 +506,61 @@ TEST_F(WorldRenderTest, LabelsAndTheLootGlintAreDrawnOverTheObject) {
 // The message log at the bottom right while the game is shown: the newest of its lines
 // uppermost, 14 pixels apart; a line in its last 0.4 s is not printed and lets the lines
 // above it slide down.
+// An object's added colour ("ColAdd") and the highlight colour of the player's target are
+// added to the object's own pixels: they brighten the chest in red and green, leave every
+// other pixel of the frame as it was, and are gone again in the next frame without them.
+TEST_F(WorldRenderTest, TheAddedColourBrightensTheObjectsOwnPixels) {
+  ItemObj* chest = nullptr;
+  for (int i = 0; i < World().GetElementCount(); ++i)
+    if (WorldElem* e = World().GetElementByOrder(i); e->cfgID.EqualsNoCase("Chest")) chest = dynamic_cast<ItemObj*>(e);
+  ASSERT_NE(chest, nullptr);
+  // Close to the chest, from the east.
+  const Vec3 eye{480.0f, 1310.0f, 180.0f};
+  auto ChestShot = [&] {
+    LookFrom(eye, kChestTarget);
+    return LookFrom(eye, kChestTarget);
+  };
+  const std::vector<uint32_t> plain = ChestShot();
+  struct Change {
+    int brighter = 0, darker = 0, bluer = 0;
+  };
+  auto compare = [&](const std::vector<uint32_t>& got) {
+    Change c;
+    for (size_t i = 0; i < got.size(); ++i) {
+      const auto channel = [](uint32_t p, int shift) { return int((p >> shift) & 0xFF); };
+      const int dr = channel(got[i], 16) - channel(plain[i], 16), dg = channel(got[i], 8) - channel(plain[i], 8),
+                db = channel(got[i], 0) - channel(plain[i], 0);
+      c.brighter += dr >= 0x20 && dg >= 0x10;
+      c.darker += dr < 0 || dg < 0;
+      c.bluer += db > 2;
+    }
+    return c;
+  };
+
+  // ColAdd=0.4,0.25,0: red 102, green 64 on every pixel of the chest.
+  chest->addedColor = 0x00664000u;
+  const std::vector<uint32_t> added = ChestShot();
+  const Change tinted = compare(added);
+  EXPECT_GT(tinted.brighter, 1500);
+  EXPECT_EQ(tinted.darker, 0);
+  EXPECT_EQ(tinted.bluer, 0);
+  ExpectImage("world_chest_added_colour", added, kShotWidth, kShotHeight, kShotTolerance);
+  chest->addedColor = 0xff000000u;
+  EXPECT_EQ(compare(ChestShot()).brighter, 0) << "the colour stays with the frame that asked for it";
+
+  // "highlight" 2: the highlight colour (0.5, 0.4, 0 in the demo's constants) is added, and the
+  // highlight outline lies over the chest (its pulse held at game time 0).
+  gfx->gameTimeFunction = [] { return 0.0; };
+  chest->highlight = 2;
+  const std::vector<uint32_t> highlighted = ChestShot();
+  gfx->gameTimeFunction = nullptr;
+  EXPECT_GT(compare(highlighted).brighter, tinted.brighter / 2);
+  ExpectImage("world_chest_highlighted", highlighted, kShotWidth, kShotHeight, kShotTolerance);
+  chest->highlight = 0;
+  EXPECT_EQ(compare(ChestShot()).brighter, 0);
+  EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
+}
+
 TEST_F(WorldRenderTest, TheMessageLogShowsItsNewestLineUppermost) {
   WorldCtrl& world = World();
   world.logMessages.Clear();
@@ -777,6 +832,30 @@ TEST_F(CellarRenderTest, TheFightIsDrawnWithItsShadows) {
   int darker = 0;
   for (size_t i = 0; i < lit.size(); ++i) darker += (lit[i] & 0xFFFFFF) < (unshadowed[i] & 0xFFFFFF);
   EXPECT_GT(darker, 100);
+  EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
+}
+
+// The shadows are blurred ("BlurShadows" 2, the default): drawn into the shadow blur's
+// source and projected from its destination, they darken more of the floor than the sharp
+// shadows of the same frame.
+TEST_F(CellarRenderTest, TheShadowsAreBlurredBeforeTheyAreProjected) {
+  ASSERT_TRUE(World().shadowBlur.IsInitialised());
+  EXPECT_EQ(World().shadowTexture, World().shadowBlur.GetSource());
+  const std::vector<uint32_t> blurred = FightShot();
+  game->ctrl->engineSettings.blurShadows = 0;
+  const std::vector<uint32_t> sharp = FightShot();
+  game->ctrl->engineSettings.blurShadows = 2;
+  for (int i = 0; i < World().GetElementCount(); ++i)
+    if (auto* c = dynamic_cast<CreatureObj*>(World().GetElementByOrder(i))) c->castShadow = 0;
+  const std::vector<uint32_t> none = FightShot();
+  auto luma = [](uint32_t p) { return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF); };
+  int blurredPixels = 0, sharpPixels = 0;
+  for (size_t i = 0; i < none.size(); ++i) {
+    blurredPixels += luma(none[i]) - luma(blurred[i]) > 2;
+    sharpPixels += luma(none[i]) - luma(sharp[i]) > 2;
+  }
+  EXPECT_GT(sharpPixels, 100);
+  EXPECT_GT(blurredPixels, sharpPixels + 20);
   EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
 }
 
