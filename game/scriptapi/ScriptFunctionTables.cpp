@@ -87,23 +87,6 @@ ScriptArgument GetObject(GameCtrl& game, const char* name, ScriptArgument* argum
   return result;
 }
 
-// "EnablePostRenderEffect", "DisablePostRenderEffect" (name): adds or drops a reference to the
-// level's post-render effect of that shader entry; relayed to the clients.
-ScriptArgument SwitchPostRenderEffect(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count != 1 || !call.IsString(0)) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
-  const String shader = call.Str(0);
-  if (name[0] == 'E')
-    call.world.EnablePostRenderEffect(shader.CStr());
-  else
-    call.world.DisablePostRenderEffect(shader.CStr());
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
-  return ScriptArgument();
-}
-
 // "GetPosX", "GetPosY" (id): the element's position.
 ScriptArgument GetPos(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptArgument result;
@@ -241,8 +224,6 @@ namespace {
 
 // The rows that live in this file.
 const ScriptFunctionEntry kAtoGCore[] = {
-    {"DisablePostRenderEffect", SwitchPostRenderEffect},
-    {"EnablePostRenderEffect", SwitchPostRenderEffect},
     {"GetObject", GetObject},
     {"GetPosX", GetPos},
     {"GetPosY", GetPos},
@@ -277,6 +258,9 @@ std::span<const ScriptFunctionEntry> HtoZCore() { return kHtoZCore; }
 // The families of each table; a family file adds its list function here, one line each.
 const ScriptFunctionFamily kAtoGFamilies[] = {
     AtoGCore,
+    script_functions::CreationFunctions,
+    script_functions::ViewFunctions,
+    script_functions::GameStateFunctions,
 };
 const ScriptFunctionFamily kHtoZFamilies[] = {
     HtoZCore,
