@@ -133,12 +133,6 @@ ScriptArgument AddToInventory(GameCtrl& game, const char* name, ScriptArgument* 
   const String itemName = call.Str(1);
   int pieces = count >= 3 ? call.Int(2) : 1;
   const int position = call.Int(3);
-  // Adding items may run item scripts, which use the object references of this one.
-  game.SaveObjScriptVariables();
-  struct Restore {
-    GameCtrl& game;
-    ~Restore() { game.RestoreObjScriptVariables(); }
-  } restore{game};
   auto* creature = dynamic_cast<CreatureObj*>(element);
   const bool player = creature && creature->IsPlayer();
   while (pieces > 0) {
@@ -151,7 +145,18 @@ ScriptArgument AddToInventory(GameCtrl& game, const char* name, ScriptArgument* 
     const int n = std::min(pieces, std::max(item->maxStack, 1));
     item->count = n;
     if (!element->GetInventory()) element->CreateInventory(-1);
-    if (element->AddToInventory(item, position) < 0) {
+    // Adding an item may run item scripts, which use the object references of this script.
+    bool added;
+    {
+      game.SaveObjScriptVariables();
+      struct Restore {
+        GameCtrl& game;
+        ~Restore() { game.RestoreObjScriptVariables(); }
+      } restore{game};
+      added = element->AddToInventory(item, position) >= 0;
+    }
+    if (!added) {
+      // The drop runs the transfer scripts, which keep the references themselves.
       game.DropItem(item, element->GetInventory(), element, 0.0f, 0.0f, 0.5f);
       DeleteItem(item);
       if (player) call.world.ShowMessage(1.5f, u"InvFull");
