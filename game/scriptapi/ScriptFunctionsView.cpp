@@ -120,7 +120,7 @@ ScriptArgument GetCameraTargetHeight(GameCtrl& game, const char*, ScriptArgument
   return FloatResult(game.GetCameraTargetAndOffset().z);
 }
 ScriptArgument GetFovVertical(GameCtrl& game, const char*, ScriptArgument*, int) {
-  return FloatResult(game.GetWorld().GetFieldOfView());
+  return FloatResult(game.engineSettings.fieldOfView);
 }
 ScriptArgument GetFovHorizontal(GameCtrl&, const char*, ScriptArgument*, int) {
   return FloatResult(GetHorizontalFieldOfView());
