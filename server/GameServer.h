@@ -311,6 +311,16 @@ class GameServer : public GameNetworkNode {
   bool NetSendSetHealth(CreatureObj* creature, float health);
   void OnObjectEvent(CreatureObj* creature, int event, int value) override;
   void OnExperienceGained(CreatureObj* creature, float amount) override;
+  // A script call with a shared effect runs at the clients too: flag1 skips it while the
+  // element still waits in the synchronisation queue, flag2 runs it even when it arrives late.
+  void RelayScriptCall(const char* name, ScriptArgument* arguments, int count, WorldElem* element, int flag1,
+                       int flag2) override;
+  // Runs the function of the owner's scripts (the world's for none) at every client that has
+  // its checksums; nothing while the running script must not be forwarded (call flag bit 0).
+  virtual void RunScriptFunctionAtClients(const char* name, ScriptArgument* arguments, int count, WorldElem* owner,
+                                          uint8_t skipIfPending, uint8_t runWhenLate);
+  bool NetSendRunScriptFunction(const char* name, ScriptArgument* arguments, int count, WorldElem* owner,
+                                uint8_t runWhenLate);
   // A player's share of experience gained by any player character.
   float GetExperienceShare(float experience);
   bool SendGainXP(int32_t client, float share);

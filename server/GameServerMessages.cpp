@@ -175,6 +175,46 @@ void GameServer::OnObjectEvent(CreatureObj* creature, int event, int value) {
   SendUnit(unit);
 }
 
+// --- script calls at the clients -------------------------------------------------------------
+
+void GameServer::RelayScriptCall(const char* name, ScriptArgument* arguments, int count, WorldElem* element,
+                                 int flag1, int flag2) {
+  RunScriptFunctionAtClients(name, arguments, count, element, uint8_t(flag1 != 0), uint8_t(flag2 != 0));
+}
+
+void GameServer::RunScriptFunctionAtClients(const char* name, ScriptArgument* arguments, int count, WorldElem* owner,
+                                            uint8_t skipIfPending, uint8_t runWhenLate) {
+  if (owner && skipIfPending && IsSyncPending(owner)) return;
+  const uint8_t flags = world.GetRunningScriptFlags();
+  if (flags != 255 && (flags & 1)) return;
+  FlushSyncData();
+  SetSendTarget(-1, kJoinChecksumsSent);
+  NetSendRunScriptFunction(name, arguments, count, owner, runWhenLate);
+}
+
+bool GameServer::NetSendRunScriptFunction(const char* name, ScriptArgument* arguments, int count, WorldElem* owner,
+                                          uint8_t runWhenLate) {
+  NetMsg::RunScriptFunction unit;
+  unit.function = name ? name : "";
+  if (owner) unit.owner = WorldCtrl::MakeTypedObjIdentifier(owner);
+  unit.runWhenLate = runWhenLate;
+  unit.time = float(GetGameClock());
+  for (int i = 0; arguments && i < count; ++i) {
+    const ScriptArgument& a = arguments[i];
+    NetMsg::ScriptValue value;
+    value.type = uint8_t(a.type == kScriptInt || a.type == kScriptFloat ? a.type : kScriptString);
+    value.i = a.type == kScriptInt ? a.intValue : 0;
+    value.f = a.type == kScriptFloat ? a.floatValue : 0.0;
+    // A void value travels as the empty text: the wire knows the three value types only.
+    if (a.type == kScriptString) value.s = a.text.CStr();
+    unit.arguments.push_back(value);
+  }
+  if (m_LogNetworkTraffic) WriteLog("NetSend: RunScriptFunction %s", unit.function.c_str());
+  const bool sent = SendUnit(unit);
+  FlushPacket();
+  return sent;
+}
+
 void GameServer::OnExperienceGained(CreatureObj* creature, float amount) {
   if (!creature || !creature->IsPlayerCreature()) return;
   for (int i = 0; i < m_Clients.GetCount(); ++i) SendGainXP(m_Clients.GetIdAt(i), GetExperienceShare(amount));
