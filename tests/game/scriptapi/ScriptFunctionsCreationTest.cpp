@@ -153,6 +153,10 @@ TEST_F(CreationFamilyTest, InventoriesTakeStacksDropItemsAndHoldGold) {
   EXPECT_EQ(ctrl->GetScriptObjectSaveCount(), 0);
   EXPECT_EQ(counts(), (std::vector<int>{30, 1}));
   EXPECT_TRUE(ctrl->relayed.empty());
+  // A definition that names no stack size takes one piece a stack; the call ends.
+  ctrl->GetItemDef("itm_ruby", false)->maxStack = 0;
+  Run("EmptyInventory(" + S(rat) + "); AddToInventory(" + S(rat) + ", 'itm_ruby', 3);");
+  EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1}));
   ExpectRefused({{"EmptyInventory();", "Invalid number of arguments in function 'EmptyInventory'"},
                  {"AddToInventory(" + S(rat) + ");", "Invalid arguments in function AddToInventory"},
                  {"AddToInventory('rat', 'itm_ruby');", "Invalid arguments in function AddToInventory"},
@@ -193,6 +197,13 @@ TEST_F(CreationFamilyTest, EventsFireAndTimedScriptsRunWhenDue) {
   ctrl->AddGameTime(3.0f);
   world->ProcessWorldEventQueue();
   EXPECT_EQ(vars.iTmp[40], 7);
+  // A script too long for the event's payload is refused whole.
+  world->ClearWorldEvents();
+  ResetLog();
+  Run("Event('CallScript', 0, '" + std::string(300, 'x') + "');");
+  for (int i = 0; i < world->worldEvents.GetCount(); ++i)
+    EXPECT_NE(world->worldEvents.GetAt(i)->type, WorldEvent::kRunScript);
+  EXPECT_TRUE(LogHas("Inline scripts may not be longer than")) << Log();
   ExpectRefused({{"Event('Other', 1, 'iTmp[40] = 0;');", "Unknown function 'Event' accepting 3 arguments"},
                  {"Event('CallScript', 1);", "Invalid arguments in function Event"},
                  {"Event('CallScript', 1, 5);", "Invalid arguments in function Event"},
