@@ -36,19 +36,7 @@ ScriptArgument AddObject(GameCtrl& game, const char* name, ScriptArgument* argum
   const float angle = call.Float(3) * 0.0174533f;
   const String cfgId = call.Str(0);
   // The script's own lines override the definition's keys while the element is made.
-  ConfigFileReader own;
-  own.SetThrowOnError(false);
-  own.SetFileName("*script*");
-  const String text = call.Str(6);
-  const bool hasText = count >= 7 && call.IsString(6) && own.LoadFromMemory(text.GetLength(), text.CStr()) == 0;
-  ConfigFileReader& entries = game.GetWorldObjectReader();
-  ConfigFileReader* previous = entries.GetLinkedReader();
-  entries.SetLinkedReader(hasText ? &own : nullptr);
-  struct Restore {
-    ConfigFileReader& reader;
-    ConfigFileReader* previous;
-    ~Restore() { reader.SetLinkedReader(previous); }
-  } restore{entries, previous};
+  const LinkedConfigLines own(game.GetWorldObjectReader(), call.Str(6), "*script*");
   game.BeginReplication();
   WorldElemGridBase* made = game.GetWorldObjectDef(cfgId.CStr(), nullptr, true, true, true, true, angle, position,
                                                    call.Float(5), parent, -1);
