@@ -222,3 +222,25 @@ class ConfigFileReader : public TextFileReader {
   // The line count the index was built for; -1 when there is none.
   int indexedLineCount = -1;
 };
+
+// Configuration lines of their own (a placement's or a script's text) whose keys win over a
+// reader's while this object lives: they are linked to the reader, and the link before is put
+// back at the end. Lines that cannot be read, or none, link nothing.
+class LinkedConfigLines {
+ public:
+  LinkedConfigLines(ConfigFileReader& reader, const String& lines, const char* fileName)
+      : reader(reader), previous(reader.GetLinkedReader()) {
+    own.SetThrowOnError(false);
+    own.SetFileName(fileName);
+    const bool loaded = !lines.IsEmpty() && own.LoadFromMemory(lines.GetLength(), lines.CStr()) == 0;
+    reader.SetLinkedReader(loaded ? &own : nullptr);
+  }
+  ~LinkedConfigLines() { reader.SetLinkedReader(previous); }
+  LinkedConfigLines(const LinkedConfigLines&) = delete;
+  LinkedConfigLines& operator=(const LinkedConfigLines&) = delete;
+
+ private:
+  ConfigFileReader& reader;
+  ConfigFileReader* previous;
+  ConfigFileReader own;
+};

@@ -920,6 +920,13 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // The script function "FreeUnusedSounds": every sound of the sound table that is loaded and
   // has an instance is stopped and unloaded.
   void FreeUnusedSounds();
+  // The script functions "FreeUnused3dObjs" and "FreeUnused3dCreatures": the models of the 3D
+  // object (creature) entries that no element of the world shows go (elements made from a
+  // model share it, so those that keep theirs are never left without). "FreeUnusedEffects":
+  // the effects' loaded textures and scenes go; they load again when next drawn.
+  void FreeUnused3dObjs();
+  void FreeUnused3dCreatures();
+  void FreeUnusedEffects();
   // Runs the script text with the object as obj[0] (restored afterwards), under the label, with
   // the call flags (255: a leading "@" makes the run silent): to its end, giving its result, or
   // with threaded on a script thread of its own (the result is then the start's).

@@ -2,7 +2,9 @@
 // clearing the world before a level loads, presenting a rendered frame, the loading-screen
 // picture, freeing unused floor textures and sounds, the hero's special light, colours for
 // the scripts and the default object factories.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/Time.h"
 #include "engine/gfx/RVM_Gfx.h"
@@ -96,6 +98,22 @@ void GameCtrl::FreeUnusedSounds() {
     if (device->isLoaded(name) && device->isPlaying(name, -1)) device->unloadResource(name);
   }
 }
+
+void GameCtrl::FreeUnused3dObjs() {
+  std::vector<uint8_t> used(size_t(std::max(objectTable.GetEntryCount(), 0)) + 1, 0);
+  GetLoaded3dFileFlags(used.data());
+  for (size_t i = 0; i < objectPrototypes.size() && i < used.size(); ++i)
+    if (!used[i]) objectPrototypes[i].reset();
+}
+
+void GameCtrl::FreeUnused3dCreatures() {
+  std::vector<uint8_t> used(size_t(std::max(creatureTable.GetEntryCount(), 0)) + 1, 0);
+  GetLoaded3dFileFlags2(used.data());
+  for (size_t i = 0; i < creaturePrototypes.size() && i < used.size(); ++i)
+    if (!used[i]) creaturePrototypes[i].reset();
+}
+
+void GameCtrl::FreeUnusedEffects() { world.effectSystem.Clear(); }
 
 void PackColour(uint8_t out[4], float red, float green, float blue) {
   auto toByte = [](float v) { return uint8_t(int(v * 255.0f + 0.5f)); };

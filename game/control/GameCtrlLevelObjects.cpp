@@ -67,18 +67,7 @@ void GameCtrl::AddVsdObjects(bool synchronise) {
     const int entry = placement.index;
     if (entry < 0) continue;
     // The placement's own text overrides the keys of its entry while it is created.
-    ConfigFileReader own;
-    own.SetThrowOnError(false);
-    own.SetFileName("*memory*");
-    const bool hasText = !placement.cfgText.IsEmpty() &&
-                         own.LoadFromMemory(placement.cfgText.GetLength(), placement.cfgText.CStr()) == 0;
-    ConfigFileReader* previous = entries.GetLinkedReader();
-    entries.SetLinkedReader(hasText ? &own : nullptr);
-    struct Restore {
-      ConfigFileReader& reader;
-      ConfigFileReader* previous;
-      ~Restore() { reader.SetLinkedReader(previous); }
-    } restoreLink{entries, previous};
+    const LinkedConfigLines own(entries, placement.cfgText, "*memory*");
 
     const float px = float(placement.x), py = float(placement.y);
     if (!wholeFloor && (px < left || py < top || px > right || py > bottom)) {

@@ -61,6 +61,9 @@ class StateManager : public virtual SmartClass {
   bool IsActive() const { return visible && (focused || runInBackground); }
   // Leaves the current state (unless none), stores the new one and enters it (unless quit).
   void SetState(int newState);
+  // Asks the main loop to quit once the running frame is over: the current state is left
+  // then, not under the code that asked (a script of the world that the state holds).
+  void RequestQuit() { quitRequested = true; }
   int GetState() const { return state; }
 
   double GetTimeScaleValue() const { return timeScale; }

@@ -64,23 +64,6 @@ ScriptArgument Speak(GameCtrl& game, const char* name, ScriptArgument* arguments
   return ScriptArgument();
 }
 
-// "EnablePostRenderEffect", "DisablePostRenderEffect" (name): adds or drops a reference to the
-// level's post-render effect of that shader entry; relayed to the clients.
-ScriptArgument SwitchPostRenderEffect(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
-  if (count != 1 || !call.IsString(0)) {
-    call.InvalidArguments();
-    return ScriptArgument();
-  }
-  const String shader = call.Str(0);
-  if (name[0] == 'E')
-    call.world.EnablePostRenderEffect(shader.CStr());
-  else
-    call.world.DisablePostRenderEffect(shader.CStr());
-  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
-  return ScriptArgument();
-}
-
 
 // "SetUseState" (id, state): a scene object opens (0) or closes (1) by playing its use
 // animation that way; a creature is reported first and then set all the same; any other kind
@@ -121,10 +104,6 @@ ScriptArgument SaveGame(GameCtrl& game, const char* name, ScriptArgument* argume
 namespace {
 
 // The rows that live in this file.
-const ScriptFunctionEntry kAtoGCore[] = {
-    {"DisablePostRenderEffect", SwitchPostRenderEffect},
-    {"EnablePostRenderEffect", SwitchPostRenderEffect},
-};
 const ScriptFunctionEntry kHtoZCore[] = {
     {"Use", script_functions::Use},
     {"LogToFile", script_functions::LogToFile},
@@ -134,15 +113,16 @@ const ScriptFunctionEntry kHtoZCore[] = {
     {"SetUseState", SetUseState},
     {"Speak", Speak},
 };
-std::span<const ScriptFunctionEntry> AtoGCore() { return kAtoGCore; }
 std::span<const ScriptFunctionEntry> HtoZCore() { return kHtoZCore; }
 
 // The families of each table; a family file adds its list function here, one line each.
 const ScriptFunctionFamily kAtoGFamilies[] = {
-    AtoGCore,
     script_functions::ObjectLookupRows,
     script_functions::ObjectPropertyRows,
     script_functions::CreatureCombatRows,
+    script_functions::CreationFunctions,
+    script_functions::ViewFunctions,
+    script_functions::GameStateFunctions,
 };
 const ScriptFunctionFamily kHtoZFamilies[] = {
     HtoZCore,

@@ -26,6 +26,13 @@ std::span<const ScriptFunctionEntry> GameScriptFunctionRows(bool atoG);
 
 namespace script_functions {
 
+// Creating elements, inventories, gold and events.
+std::span<const ScriptFunctionEntry> CreationFunctions();
+// Camera, screen, fades, GUI and input.
+std::span<const ScriptFunctionEntry> ViewFunctions();
+// Level, game state, time and texts.
+std::span<const ScriptFunctionEntry> GameStateFunctions();
+
 // Scripts, variables and diagnostics.
 ScriptArgument LogToFile(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
 ScriptArgument SetNumberOfDigits(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);

@@ -504,6 +504,12 @@ class WorldCtrl : public VSD_Viewer {
   bool ProcessWorldEvents(int& result, WorldEvent& event);
   void ClearWorldEvents();
 
+  // --- the level countdown (its values are the controller's; nothing without one) ---
+  // Starts it: the seconds, and the script run once when they have passed.
+  void StartCountDown(float seconds, const char* script);
+  // Counts it down by the world step; at its end it stops and runs its script.
+  void UpdateCountDown(float dt);
+
   // --- messages ---
   void AddLogMessage(const wString& text, float seconds, bool unique);
   void AddTextMessage(float seconds, const wString& text);

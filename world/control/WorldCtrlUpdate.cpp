@@ -130,6 +130,7 @@ void WorldCtrl::Update(float dt) {
     if (std::floor(C / interval) < std::floor((C + double(dt)) / interval))
       CallScript(levelScriptFile, nullptr, 1, 1, "level.cfg:CallScript", 1, 255);
   }
+  UpdateCountDown(dt);
   viewFade = std::max(0.0f, std::min(1.0f, viewFade + viewFadeSpeed * dt));
   // The camera's shakes and look offset.
   UpdateCameraEffects(dt);

@@ -1,0 +1,323 @@
+// The engine's script functions that put new things into the level and move items and gold:
+// "AddObject", "AddEffect", "AddWall", the inventory functions, "AddGold", "GetGold",
+// "ActivateEvent" and "Event".
+
+#include <algorithm>
+
+#include "core/ConfigFileReader.h"
+#include "game/control/GameCtrl.h"
+#include "game/scriptapi/ScriptCall.h"
+#include "game/scriptapi/ScriptFunctions.h"
+#include "game/scriptapi/ScriptHostBinding.h"
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
+#include "world/objects/EventObj.h"
+#include "world/objects/ItemObj.h"
+
+namespace script_functions::creation {
+
+ScriptArgument IntResult(int value) {
+  ScriptArgument result;
+  result.SetInt(value);
+  return result;
+}
+
+// "AddObject" (cfgID, x, y, [angle in degrees], [parent], [extra], [configuration lines]): a
+// new element of the world-object definition; its id, -1 when the definition made none (an
+// effect, a wall).
+ScriptArgument AddObject(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (count < 3 || !call.IsString(0) || !call.IsNum(1) || !call.IsNum(2) || (count >= 4 && !call.IsNum(3))) {
+    game.ScriptError("Invalid arguments for function AddObject(Int id, Float posX, Float posY, Float angle=0)");
+    return ScriptArgument();
+  }
+  WorldElem* parent = count >= 5 && call.Int(4) >= 0 ? call.Obj(4) : nullptr;
+  const float position[2] = {call.Float(1), call.Float(2)};
+  const float angle = call.Float(3) * 0.0174533f;
+  const String cfgId = call.Str(0);
+  // The script's own lines override the definition's keys while the element is made.
+  const LinkedConfigLines own(game.GetWorldObjectReader(), call.Str(6), "*script*");
+  game.BeginReplication();
+  WorldElemGridBase* made = game.GetWorldObjectDef(cfgId.CStr(), nullptr, true, true, true, true, angle, position,
+                                                   call.Float(5), parent, -1);
+  game.EndReplication();
+  auto* element = dynamic_cast<WorldElem*>(made);
+  if (!element || !element->IsWorldElem()) return IntResult(-1);
+  return IntResult(element->objectId);
+}
+
+// "AddEffect" (effect, x, y, z, [parent = -1], [angle], [extra]): the visual effect at the
+// point, attached to the parent; relayed to the clients, which draw it.
+ScriptArgument AddEffect(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (count < 4) {
+    game.ScriptError(
+        "Invalid arguments for function AddEffect(String id, Float posX, Float posY, Floar posZ, int parentID=-1, "
+        "float angle=0)");
+    return ScriptArgument();
+  }
+  WorldElem* parent = nullptr;
+  const int parentId = count >= 5 ? call.Int(4) : -1;
+  if (parentId >= 0) {
+    // In a network game an element the client does not know (yet) is no error.
+    parent = call.world.GetScriptObj(parentId, !game.IsMultiplayer());
+    if (!parent) return ScriptArgument();
+  }
+  game.RelayScriptCall(name, arguments, count, parent, 0, 0);
+  const String effect = call.Str(0);
+  call.world.SpawnEffect(effect.CStr(), call.Float(1), call.Float(2), call.Float(3), call.Float(5), parent, 0.0,
+                         true);
+  return ScriptArgument();
+}
+
+// "AddWall" (wall entry, x1, y1, x2, y2, [u1 = 0], [u2 = 1], [own lines], [flags], [parent]):
+// a new wall of the wall configuration entry; its id.
+ScriptArgument AddWall(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (count < 5 || !call.IsString(0)) {
+    call.InvalidArguments();
+    return ScriptArgument();
+  }
+  const String wallCfg = call.Str(0);
+  VSD_WallRecord record;
+  record.index = -1;
+  const int entry = game.FindWallEntryIndex(wallCfg.CStr());
+  if (entry < 0)
+    game.ScriptError("AddWall(): Wall '%s' not found", wallCfg.CStr());
+  else
+    record.index = int16_t(entry);
+  auto coordinate = [&](int i) { return int16_t(std::clamp(call.Float(i), -32768.0f, 32767.0f)); };
+  record.x1 = coordinate(1);
+  record.y1 = coordinate(2);
+  record.x2 = coordinate(3);
+  record.y2 = coordinate(4);
+  record.u1 = count >= 6 ? call.Float(5) : 0.0f;
+  record.u2 = count >= 7 ? call.Float(6) : 1.0f;
+  record.cfgText = call.Str(7);
+  const bool withParent = count >= 10 && call.Int(9) >= 0;
+  const int id = withParent ? call.world.CreateWall(record, 0, 0, 0) : call.world.CreateWall(record, call.Int(8), 1, 1);
+  if (withParent) {
+    WorldElem* parent = call.Obj(9);
+    auto* item = dynamic_cast<ItemObj*>(parent);
+    if (!item || parent->GetType() != kElemItem)
+      game.ScriptError("Walls are only addable to meshobjects %s", name);
+    else
+      item->AddWallChild(call.world.GetWall(id), call.Float(1), call.Float(2), call.Float(3), call.Float(4));
+  }
+  if (call.world.GetWall(id)) call.world.CreateWallMesh(id);
+  return IntResult(id);
+}
+
+// "AddToInventory" (id, item, [count = 1], [position], [new mark = 1], [riddle], [-], [notify]):
+// count pieces of the item definition, in stacks of at most its stack size; what does not fit
+// is dropped at the element.
+ScriptArgument AddToInventory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (count < 2 || !call.IsInt(0) || !call.IsString(1)) {
+    call.InvalidArguments();
+    return ScriptArgument();
+  }
+  WorldElem* element = call.Obj(0);
+  const String itemName = call.Str(1);
+  int pieces = count >= 3 ? call.Int(2) : 1;
+  const int position = call.Int(3);
+  auto* creature = dynamic_cast<CreatureObj*>(element);
+  const bool player = creature && creature->IsPlayer();
+  while (pieces > 0) {
+    ItemBase* item = game.GetItemDef(itemName.CStr(), false) ? game.CreateItemByName(itemName, false) : nullptr;
+    if (!item) {
+      game.ScriptError("Item to add to inventory not found '%s'", itemName.CStr());
+      return ScriptArgument();
+    }
+    if (count >= 6) item->riddleSlot = uint8_t(call.Int(5) - 1);
+    const int n = std::min(pieces, std::max(item->maxStack, 1));
+    item->count = n;
+    if (!element->GetInventory()) element->CreateInventory(-1);
+    // Adding an item may run item scripts, which use the object references of this script.
+    bool added;
+    {
+      game.SaveObjScriptVariables();
+      struct Restore {
+        GameCtrl& game;
+        ~Restore() { game.RestoreObjScriptVariables(); }
+      } restore{game};
+      added = element->AddToInventory(item, position) >= 0;
+    }
+    if (!added) {
+      // The drop runs the transfer scripts, which keep the references themselves.
+      game.DropItem(item, element->GetInventory(), element, 0.0f, 0.0f, 0.5f);
+      DeleteItem(item);
+      if (player) call.world.ShowMessage(1.5f, u"InvFull");
+    }
+    pieces -= n;
+  }
+  return ScriptArgument();
+}
+
+// "DropFromInventory" (source, target, item or "all"): the item leaves the source's inventory
+// and lies on the ground at the target; the drop's answer, -1 when there is nothing to drop.
+ScriptArgument DropFromInventory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (count != 3 || !call.IsInt(0) || !call.IsInt(1) || !call.IsString(2)) {
+    call.InvalidArguments();
+    return ScriptArgument();
+  }
+  WorldElem* source = call.Obj(0);
+  WorldElem* target = call.Obj(1);
+  Inventory* inventory = source->GetInventory();
+  if (!inventory) return IntResult(-1);
+  const String wanted = call.Str(2);
+  const bool all = wanted.EqualsNoCase("all");
+  int dropped = -1;
+  // Each round takes one entry away, so the inventory's size bounds the rounds.
+  for (int round = inventory->GetCount(); round >= 0; --round) {
+    const int at = all ? (inventory->GetCount() > 0 ? 0 : -1) : inventory->FindItemByName(wanted.CStr());
+    ItemBase* item = at >= 0 ? inventory->GetItem(at) : nullptr;
+    if (!item) return IntResult(all ? dropped : -1);
+    ItemBase* copy = game.NewItem();
+    item->CopyTo(*copy);
+    if (!all) copy->count = 1;
+    source->RemoveItemAt(at, all ? -1 : 1, true);
+    dropped = game.DropItem(copy, inventory, target, 0.0f, 0.0f, 0.5f);
+    DeleteItem(copy);
+    if (!all || dropped == 0) break;
+  }
+  return IntResult(dropped);
+}
+
+// "EmptyInventory" (id, [all = 0]): the element's inventory is emptied; with all a creature's
+// equipment too.
+ScriptArgument EmptyInventory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (count < 1) {
+    game.ScriptError("Invalid number of arguments in function '%s'", name);
+    return ScriptArgument();
+  }
+  WorldElem* element = call.Obj(0);
+  if (Inventory* inventory = element->GetInventory()) inventory->Clear(true);
+  auto* creature = dynamic_cast<CreatureObj*>(element);
+  if (creature && creature->GetType() == kElemCreature && call.Int(1) != 0)
+    for (int slot = 0; slot < CreatureObj::kEquipmentSlotCount; ++slot)
+      if (Inventory* equipment = creature->GetEquipmentInventory(slot)) equipment->Clear(true);
+  element->OnInventoryChanged();
+  return ScriptArgument();
+}
+
+// "DropInventory" (id, [radius = 20], [start angle]): every item on the ground around it.
+ScriptArgument DropInventory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (count < 1) {
+    call.InvalidArguments();
+    return ScriptArgument();
+  }
+  WorldElem* element = call.Obj(0);
+  element->DropInventory(count >= 2 ? call.Float(1) : 20.0f, call.Float(2));
+  return ScriptArgument();
+}
+
+// "GetNumberOfItemsInInventory" (id): the entries of its inventory, 0 without one.
+ScriptArgument GetNumberOfItemsInInventory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (count < 1) {
+    call.InvalidArguments();
+    return ScriptArgument();
+  }
+  const Inventory* inventory = call.Obj(0)->GetInventory();
+  return IntResult(inventory ? inventory->GetCount() : 0);
+}
+
+// "GetAllItemsInInventory" (id): the names of what it carries into sTmp; their count.
+ScriptArgument GetAllItemsInInventory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (count != 1 || !call.IsInt(0)) {
+    call.InvalidArguments();
+    return ScriptArgument();
+  }
+  return IntResult(game.CollectInventoryItemNames(call.Obj(0)));
+}
+
+// "AddGold" (id, amount): gold coins in (a negative amount takes them out).
+ScriptArgument AddGold(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (count != 2) {
+    call.InvalidArguments();
+    return ScriptArgument();
+  }
+  WorldElem* element = call.Obj(0);
+  const int amount = call.Int(1);
+  element->AddGold(amount);
+  if (element->IsPlayer()) game.OnScriptAddGold(element->objectId, amount);
+  return ScriptArgument();
+}
+
+// "GetGold" (id): the gold it carries.
+ScriptArgument GetGold(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (count != 1) {
+    call.InvalidArguments();
+    return ScriptArgument();
+  }
+  return IntResult(call.Obj(0)->GetGold());
+}
+
+// "ActivateEvent" (event, [activator]): the event element fires as when it is entered.
+ScriptArgument ActivateEvent(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (count < 1) {
+    call.InvalidArguments();
+    return ScriptArgument();
+  }
+  WorldElem* element = call.Obj(0);
+  WorldElem* activator = count >= 2 && call.Int(1) >= 0 ? call.Obj(1) : nullptr;
+  auto* event = dynamic_cast<EventObj*>(element);
+  if (!event || element->GetType() != kElemEvent) {
+    game.Warning("No event object specified in function %s", name);
+    return ScriptArgument();
+  }
+  event->Activate(activator, -1, call.world.GetGameTime());
+  return ScriptArgument();
+}
+
+// "Event" ("CallScript", delay, script): the script text runs as an inline script once the
+// delay has passed. Another kind is no function of this table.
+ScriptArgument Event(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (count < 2 || !call.IsString(0)) {
+    call.InvalidArguments();
+    return ScriptArgument();
+  }
+  if (!call.Str(0).EqualsNoCase("CallScript")) {
+    game.ScriptError("Unknown function '%s' accepting %i arguments", name, count);
+    return ScriptArgument();
+  }
+  if (count < 3 || !call.IsString(2)) {
+    call.InvalidArguments();
+    return ScriptArgument();
+  }
+  String script = call.Str(2);
+  String label = GetCurrentScriptName(call.world, script);
+  const float delay = call.Float(1);
+  // The caller's identifier is left empty: the script runs as the level's.
+  call.world.RunInlineScript(script.CStr(), nullptr, delay, 0, label.CStr(), 255, -2);
+  return ScriptArgument();
+}
+
+const ScriptFunctionEntry kRows[] = {
+    {"AddObject", AddObject},
+    {"AddEffect", AddEffect},
+    {"AddWall", AddWall},
+    {"AddToInventory", AddToInventory},
+    {"DropFromInventory", DropFromInventory},
+    {"EmptyInventory", EmptyInventory},
+    {"DropInventory", DropInventory},
+    {"GetNumberOfItemsInInventory", GetNumberOfItemsInInventory},
+    {"GetAllItemsInInventory", GetAllItemsInInventory},
+    {"AddGold", AddGold},
+    {"GetGold", GetGold},
+    {"ActivateEvent", ActivateEvent},
+    {"Event", Event},
+};
+
+}  // namespace script_functions::creation
+
+std::span<const ScriptFunctionEntry> script_functions::CreationFunctions() { return creation::kRows; }

@@ -1,0 +1,127 @@
+#pragma once
+// The demo cellar with the game's script binding, for tests that run the engine's script
+// functions on a real level: its world objects, walls, lights, items and stories. The
+// controller records the calls it is asked to relay; a script's result is described as
+// "Int 3", "Float 1.50", "String abc" or "void", so that tables compare it as text.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "game/control/GameCtrl.h"
+#include "game/scriptapi/ScriptHostBinding.h"
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/InputCtrl.h"
+
+class RelayRecordingCtrl : public GameCtrl {
+ public:
+  // As the game's view set-up leaves it: the player's input controller, and the flag with
+  // which a new game makes the hero.
+  RelayRecordingCtrl() {
+    networkStateFlag = 1;
+    AddInputCtrl(new InputCtrl(1), 1);
+  }
+  // "name/count/element id/flag1/flag2" of each relayed call.
+  std::vector<std::string> relayed;
+  void RelayScriptCall(const char* name, ScriptArgument*, int count, WorldElem* element, int flag1,
+                       int flag2) override {
+    relayed.push_back(std::string(name) + "/" + std::to_string(count) + "/" +
+                      std::to_string(element ? element->objectId : -1) + "/" + std::to_string(flag1) + "/" +
+                      std::to_string(flag2));
+  }
+  using GameCtrl::creaturePrototypes;
+  using GameCtrl::inputCtrls;
+  using GameCtrl::objectPrototypes;
+  using GameCtrl::selectMenu;
+};
+
+class DemoScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    g_LogTimeSuffix = false;
+    g_ScriptNumberOfDigits = 2;
+    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
+    CopyDemoItems(BRASK_BUILD_DATA_DIR);
+    for (const char* file : {"cfg/stories.cfg", "cfg/functions.cfg"})
+      std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR) + "/" + file, file,
+                                 std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove_all("current");
+    ctrl = new RelayRecordingCtrl();
+    ctrl->LoadConstantsFile();
+    ctrl->LoadFunctions();
+    ctrl->LoadActions();
+    ctrl->LoadStrategies();
+    ctrl->LoadTreasureLists();
+    ctrl->ReadItemDefinitions("cfg\\items.cfg");
+    host = new GameScriptHost(*ctrl);
+    world = &ctrl->GetWorld();
+    world->SetScriptHost(host);
+    hero = ctrl->StartNewGame("levels\\cellar\\cellar.cfg");
+    ASSERT_NE(hero, nullptr) << Log();
+    world->ActivateAllCells();
+    ctrl->relayed.clear();
+    ResetLog();
+  }
+  void TearDown() override {
+    world->SetScriptHost(nullptr);
+    delete ctrl;
+    delete host;
+    g_LogTimeSuffix = true;
+    g_ScriptNumberOfDigits = 2;
+  }
+  // Runs the inline script and gives its return value.
+  ScriptArgument Run(const std::string& code) {
+    world->CallScript(code.c_str(), nullptr, 1, 0, "test", 0, 255);
+    return world->GetScriptReturnValue();
+  }
+  // The return value of "return <expression>;" described.
+  std::string Eval(const std::string& expression) { return Describe(Run("return " + expression + ";")); }
+  static std::string Describe(const ScriptArgument& value) {
+    char number[64];
+    switch (value.type) {
+      case kScriptInt:
+        return "Int " + std::to_string(value.intValue);
+      case kScriptFloat:
+        std::snprintf(number, sizeof number, "Float %.2f", value.floatValue);
+        return number;
+      case kScriptString:
+        return std::string("String ") + value.text.CStr();
+      default:
+        return "void";
+    }
+  }
+  static std::string Log() { return ReadWholeFile("logfile.txt"); }
+  static bool LogHas(const std::string& text) { return Log().find(text) != std::string::npos; }
+  // The id of the element of that world ID, as the scripts find it.
+  int Id(const char* worldId) {
+    WorldElem* element = world->FindObjByName(worldId, nullptr);
+    EXPECT_NE(element, nullptr) << worldId;
+    return element ? element->objectId : -1;
+  }
+  static std::string S(int id) { return std::to_string(id); }
+
+  // Each call must leave its message in the log and must not be relayed.
+  struct RefusedCall {
+    std::string code;
+    std::string message;
+  };
+  void ExpectRefused(const std::vector<RefusedCall>& calls) {
+    for (const RefusedCall& c : calls) {
+      ResetLog();
+      ctrl->relayed.clear();
+      Run(c.code);
+      EXPECT_TRUE(LogHas(c.message)) << c.code << "\n" << Log();
+      EXPECT_TRUE(ctrl->relayed.empty()) << c.code;
+    }
+  }
+
+  RelayRecordingCtrl* ctrl = nullptr;
+  GameScriptHost* host = nullptr;
+  WorldCtrl* world = nullptr;
+  CreatureObj* hero = nullptr;
+};
