@@ -285,6 +285,13 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   void StopAmbientTrack();
   // Sets the current music channel's volume again after a volume setting changed.
   void ApplyMusicVolume();
+  // The overall volume: stored, and the sound device's master volume becomes it raised to the
+  // power 1.5.
+  void SetSoundVolume(float volume);
+  // Raises or lowers the input-block count (never below 0); while it is above 0 the game's
+  // action keys, its keyboard commands and the player's movement are ignored.
+  void AdjustInputBlock(int delta) { inputBlockCount = inputBlockCount + delta > 0 ? inputBlockCount + delta : 0; }
+  int32_t inputBlockCount = 0;
   // The volume the device gets for a music channel: (AudioVolume x MusicVolume x share x the
   // piece's volume)^1.5, the share being the fade level for the current channel.
   float GetMusicChannelVolume(int channel) const;

@@ -10,6 +10,7 @@
 #include "core/String.h"
 #include "game/gui/GameWindow.h"
 #include "game/gui/MissionLogGui.h"
+#include "game/gui/OptionsGui.h"
 #include "game/gui/TradeGui.h"
 
 struct SkillTreeEntry;
@@ -81,7 +82,6 @@ class SkillTreeGui : public GameWindow {
 };
 class MiniMapGui : public GameWindow {};
 class PauseMenuGui : public GameWindow {};
-class OptionsGui : public GameWindow {};
 class HelpGui : public GameWindow {};
 class HUD_MainBar : public GameWindow {};
 // A button or row that shows one skill; the window draws it anew while displayState is -1.

@@ -107,7 +107,9 @@ float KorvexGameCtrl::GetDamageFactor(int kind) {
 
 CreatureObj* KorvexGameCtrl::GetMainCharacter() { return mainCharacter; }
 
-bool KorvexGameCtrl::IsMainGuiClosed() { return !consoleGui.IsVisible() && !chatGui.inputLineOpen; }
+bool KorvexGameCtrl::IsMainGuiClosed() {
+  return !consoleGui.IsVisible() && !chatGui.inputLineOpen && inputBlockCount == 0;
+}
 
 bool KorvexGameCtrl::IsDyingOtherCreature(WorldElem* element) {
   if (!IsMultiplayer() || !element || element == GetMainCharacter() || element->GetType() != 4) return false;

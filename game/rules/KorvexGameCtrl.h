@@ -502,6 +502,12 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   void StartWithCharacter();
   void CreateNewCharacter();
   void DeleteSelectedCharacter();
+  // The options window: hidden, added to the GUI root with its layout built (by the window
+  // creation); the main menu's options button and the Options key toggle it (a hidden window
+  // is shown in front).
+  void AddOptionsWindow();
+  void ToggleOptions();
+  OptionsGui& GetOptionsGui() { return optionsGui; }
   // The start menu is built with the game's windows and placed with them.
   void CreateGameGuis() override;
   void LayoutGuis() override;
