@@ -8,6 +8,7 @@
 
 #include "core/DynaMem.h"
 #include "core/String.h"
+#include "game/gui/ChatGui.h"
 #include "game/gui/GameWindow.h"
 #include "game/gui/MissionLogGui.h"
 #include "game/gui/OptionsGui.h"
@@ -120,8 +121,3 @@ class HUDSkillsRollup : public GameWindow {
   int32_t left = 0, bottom = 0;
 };
 class NetworkPlayerGui : public GameWindow {};
-// The chat window; its input line may be open while the window shows.
-class ChatGui : public GameWindow {
- public:
-  bool inputLineOpen = false;
-};

@@ -108,7 +108,7 @@ float KorvexGameCtrl::GetDamageFactor(int kind) {
 CreatureObj* KorvexGameCtrl::GetMainCharacter() { return mainCharacter; }
 
 bool KorvexGameCtrl::IsMainGuiClosed() {
-  return !consoleGui.IsVisible() && !chatGui.inputLineOpen && inputBlockCount == 0;
+  return !consoleGui.IsVisible() && !chatGui.IsExpanded() && inputBlockCount == 0;
 }
 
 bool KorvexGameCtrl::IsDyingOtherCreature(WorldElem* element) {
@@ -306,7 +306,7 @@ void KorvexGameCtrl::EnterGameState() {
   if (!IsDedicatedServer()) {
     hudBar.Show(true);
     miniMapGui.Show(true);
-    chatGui.Show(true);
+    chatGui.Show(1);
     gameWindowLayer.Show(true);
     miniMapSwitch = 1;
   }
@@ -392,6 +392,7 @@ void KorvexGameCtrl::RenderGameState() {
   RefreshWorldView();
   // The element under the mouse, once per rendered frame, before the highlights are drawn.
   UpdateHoveredElement();
+  if (!consoleGui.IsVisible()) HandleGameKeys(g_LastRenderStep);
   const bool drawing = BeginFrameScene();
   DrawLevelView();
   DrawGui();

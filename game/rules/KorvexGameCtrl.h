@@ -507,6 +507,14 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // is shown in front).
   void AddOptionsWindow();
   void ToggleOptions();
+  // The in-game keyboard commands of a frame (not while the console is open).
+  void HandleGameKeys(double frameSeconds);
+  // An action's binding was hit in this frame (a mouse button counts while it is held and the
+  // cursor is not over a window).
+  bool IsActionHit(int action);
+  // The chat window: hidden in the GUI root with its texture and layout for the screen.
+  void AddChatWindow();
+  ChatGui& GetChatGui() { return chatGui; }
   OptionsGui& GetOptionsGui() { return optionsGui; }
   // The start menu is built with the game's windows and placed with them.
   void CreateGameGuis() override;

@@ -1,6 +1,9 @@
-// The options window in the controller: its creation with the other windows and its toggle.
+// The options and chat windows in the controller: their creation with the other windows and
+// the options window's toggle.
 
+#include "engine/gfx/RVM_Texture.h"
 #include "engine/gui/RVM_Gui.h"
+#include "game/gui/GuiResources.h"
 #include "game/rules/KorvexGameCtrl.h"
 
 void KorvexGameCtrl::AddOptionsWindow() {
@@ -18,4 +21,15 @@ void KorvexGameCtrl::ToggleOptions() {
   }
   optionsGui.Show(1);
   optionsGui.BringToFront();
+}
+
+void KorvexGameCtrl::AddChatWindow() {
+  if (!g_Gui || chatGui.GetParent()) return;
+  chatGui.Show(0);
+  g_Gui->AddWindow(&chatGui);
+  RVM_Texture texture;
+  LoadOptionalTexture(texture, "graphics\\gui\\ui_window_chat.png");
+  chatGui.SetTexture(&texture, false);
+  const RVM_Point screen = g_Gui->GetScreenSize();
+  chatGui.BuildLayout(screen.x, screen.y);
 }

@@ -155,6 +155,7 @@ void KorvexGameCtrl::CreateGameGuis() {
   BuildStartMenu();
   AddItemInfoPanels();
   AddOptionsWindow();
+  AddChatWindow();
 }
 
 void KorvexGameCtrl::LayoutGuis() {
