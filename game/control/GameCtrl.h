@@ -58,6 +58,7 @@
 #include "world/objects/ItemObj.h"
 #include "world/objects/WorldElem.h"
 
+class RVM_Font;
 class StateManager;
 class InputCtrl;
 class EventObj;
@@ -770,7 +771,15 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   bool levelTargetsResolved = false;
   int FindWallEntryIndex(const char* name);
   int CountLoadedEntries() const { return 0; }
-  bool IsConsoleOpen() const { return consoleGui.IsVisible(); }
+  bool IsConsoleOpen() { return consoleGui.IsVisible() != 0; }
+  // Opens or closes the development console (an opened one gets the keys at once).
+  void ToggleConsole();
+  // The open console's keys of a frame: Escape and the console key close it, Page Up and Page
+  // Down browse the history, Enter runs the line.
+  void HandleConsoleKeys();
+  // The console, hidden in the GUI root, with its input in that font.
+  void AddConsoleWindow(RVM_Font* font);
+  CConsoleGui& GetConsoleGui() { return consoleGui; }
   float GetFriendlyFireFactor(const CreatureObj* a, const CreatureObj* b) const;
   float GetDebugInfoClock() const;
   void AttachMainCharacter(CreatureObj* creature);

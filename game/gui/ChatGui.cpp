@@ -17,9 +17,13 @@ constexpr uint32_t kChatWhite = 0xFFFFFFFFu;
 constexpr int kMaxLineChars = 8191;
 
 // A player's text shows as typed: each '|' is doubled so that the layout prints it instead of
-// reading it as markup.
+// reading it as markup, and a leading text key "DB:" is not looked up ("DB?").
 wString Literal(const wString& text) {
   wString out;
+  if (text.GetLength() >= 3 && text.CStr()[0] == u'D' && text.CStr()[1] == u'B' && text.CStr()[2] == u':') {
+    out = u"DB?";
+    return out + Literal(wString(text.CStr() + 3));
+  }
   for (int i = 0; i < text.GetLength(); ++i) {
     const char16_t c[3] = {text.CStr()[i], text.CStr()[i] == u'|' ? u'|' : u'\0', u'\0'};
     out += c;

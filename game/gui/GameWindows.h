@@ -8,6 +8,7 @@
 
 #include "core/DynaMem.h"
 #include "core/String.h"
+#include "game/control/CConsoleGui.h"
 #include "game/gui/ChatGui.h"
 #include "game/gui/GameWindow.h"
 #include "game/gui/MissionLogGui.h"
@@ -23,8 +24,6 @@ class LightPropGui : public GameWindow {};
 class SceneObjPropGui : public GameWindow {};
 class SubTitleGui : public GameWindow {};
 
-// The console with its input line and lines.
-class CConsoleGui : public GameWindow {};
 
 // The error message window: shows one queued error text, fading in when it appears.
 class ErrorMsgGui : public GameWindow {

@@ -392,6 +392,7 @@ void KorvexGameCtrl::RenderGameState() {
   RefreshWorldView();
   // The element under the mouse, once per rendered frame, before the highlights are drawn.
   UpdateHoveredElement();
+  HandleConsoleKeys();
   if (!consoleGui.IsVisible()) HandleGameKeys(g_LastRenderStep);
   const bool drawing = BeginFrameScene();
   DrawLevelView();
@@ -489,6 +490,7 @@ void KorvexGameCtrl::UpdateMenuState(double seconds) {
 }
 
 void KorvexGameCtrl::RenderMenuState() {
+  HandleConsoleKeys();
   UpdateGuiElements();
   RefreshWorldView();
   const bool drawing = BeginFrameScene();

@@ -1,17 +1,18 @@
-// The in-game keyboard commands: the keys of the game's own windows, the potions and the chat
-// input, read through the action table (two bindings per action, keyboard or mouse).
+// The in-game keyboard commands: the keys of the game's own windows, the potions, the chat
+// input and the development console, read through the action table (two bindings per action, keyboard or mouse).
 
 #include "engine/gui/Controls.h"
 #include "engine/gui/RVM_GuiInputText.h"
 #include "engine/gui/RVM_InputKeyboard.h"
 #include "engine/gui/RVM_InputMouse.h"
+#include "game/control/ProgramEntry.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "platform/dinput/ScanCodes.h"
 #include "world/creatures/CreatureObj_KX.h"
 
 namespace {
 
-constexpr int kKeyEscape = 1, kKeyTab = 15;
+constexpr int kKeyEscape = 1, kKeyTab = 15, kKeyConsole = 39;
 constexpr int kKeyLeftShift = 42, kKeyRightShift = 54, kKeyLeftCtrl = 29, kKeyRightCtrl = 157;
 constexpr int kKeyLeftAlt = 56, kKeyRightAlt = 184;
 
@@ -55,6 +56,10 @@ void KorvexGameCtrl::HandleGameKeys(double frameSeconds) {
     if (IsActionHit(kActionHealthQuickUse)) hero->UseHealthPotion();
     if (IsActionHit(kActionManaQuickUse)) hero->UseManaPotion();
   }
+
+  // The development console, where the settings allow it.
+  if (engineSettings.allowConsole && KeyHit(kKeyConsole) && (g_DebugMode || rightAlt || consoleGui.IsVisible()))
+    ToggleConsole();
 
   // Window keys count only without Alt or Ctrl.
   if (!leftAlt && !rightAlt && !ctrlHeld) {

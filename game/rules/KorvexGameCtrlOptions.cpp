@@ -12,6 +12,7 @@ void KorvexGameCtrl::AddOptionsWindow() {
   optionsGui.Show(0);
   g_Gui->AddWindow(&optionsGui);
   optionsGui.BuildLayout();
+  optionsGui.SetRelativePos(0.5f, 0.5f);
 }
 
 void KorvexGameCtrl::ToggleOptions() {
@@ -19,6 +20,8 @@ void KorvexGameCtrl::ToggleOptions() {
     optionsGui.Show(0);
     return;
   }
+  // In the middle of the screen as it is now.
+  optionsGui.SetRelativePos(0.5f, 0.5f);
   optionsGui.Show(1);
   optionsGui.BringToFront();
 }

@@ -156,6 +156,7 @@ void KorvexGameCtrl::CreateGameGuis() {
   AddItemInfoPanels();
   AddOptionsWindow();
   AddChatWindow();
+  AddConsoleWindow(FindStyleFont("Small"));
 }
 
 void KorvexGameCtrl::LayoutGuis() {

@@ -78,9 +78,10 @@ TEST_F(ChatGuiTest, ASendersLineNamesItAndAPlayersMarkupIsShownAsTyped) {
   Add(1.0, u"the well is dry", u"Ayla");
   Add(1.0, u"Ayla joined the game");
   Add(1.0, u"|cF00red", u"|cF00Bo");
+  Add(1.0, u"hi", u"DB:net_timeout");
   Step(1.0);
   EXPECT_EQ(Shown(), (std::vector<std::u16string>{u"Ayla: the well is dry", u"Ayla joined the game",
-                                                  u"||cF00Bo: ||cF00red"}));
+                                                  u"||cF00Bo: ||cF00red", u"DB?net_timeout: hi"}));
 }
 
 TEST_F(ChatGuiTest, ExpandingShowsEveryLineAndEnterSendsTheTypedLine) {

@@ -296,3 +296,42 @@ TEST_F(OptionsGuiTest, TheWindowIsDrawnWithItsSlidersAndKeys) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// The controller's own window, opened and closed by the game's keys; a capture holds them.
+TEST_F(OptionsGuiTest, TheOptionsKeyTogglesTheControllersWindowAndACaptureHoldsTheKeys) {
+  constexpr int kDikO = 0x18;
+  g_Controls.ClearBindings();
+  Action("Options").first = {1, kDikO};
+  ctrl->AddOptionsWindow();
+  OptionsGui& window = ctrl->GetOptionsGui();
+  ASSERT_EQ(window.GetGui(), gui.get());
+  EXPECT_FALSE(window.IsVisible());
+  const auto press = [&](int key) {
+    PushKey(this->window, ScancodeOf(key), true);
+    DrainMessages();
+    keyboard->Update(false);
+    ctrl->HandleGameKeys(0.02);
+    Frame();
+    PushKey(this->window, ScancodeOf(key), false);
+    DeviceFrame();
+  };
+  press(kDikO);
+  EXPECT_TRUE(window.IsVisible());
+  // Waiting for a key: the Options key is the binding, not the toggle.
+  window.GetKeyRow(0).first.SetClickCount(1);
+  DeviceFrame();
+  ASSERT_TRUE(window.IsCapturing());
+  press(kDikO);
+  EXPECT_TRUE(window.IsVisible());
+  EXPECT_FALSE(window.IsCapturing());
+  EXPECT_EQ(Action("Up").first, (KeyCode{1, kDikO}));
+  EXPECT_EQ(Action("Options").first, KeyCode{});
+  // Escape closes it.
+  press(kDikEscape);
+  EXPECT_FALSE(window.IsVisible());
+  gui->GetRoot()->RemoveChild(&window);
+}
+
+}  // namespace
