@@ -13,6 +13,8 @@ CConsoleGui::CConsoleGui() {
   input.SetPromptPos(0, 0);
   input.SetClipSize(0, 0);
   AddChild(&input);
+  // The console starts closed.
+  Show(0);
 }
 
 void CConsoleGui::FitSize() {
