@@ -58,6 +58,7 @@
 #include "world/objects/ItemObj.h"
 #include "world/objects/WorldElem.h"
 
+class RVM_Font;
 class StateManager;
 class InputCtrl;
 class EventObj;
@@ -285,6 +286,13 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   void StopAmbientTrack();
   // Sets the current music channel's volume again after a volume setting changed.
   void ApplyMusicVolume();
+  // The overall volume: stored, and the sound device's master volume becomes it raised to the
+  // power 1.5.
+  void SetSoundVolume(float volume);
+  // Raises or lowers the input-block count (never below 0); while it is above 0 the game's
+  // action keys, its keyboard commands and the player's movement are ignored.
+  void AdjustInputBlock(int delta) { inputBlockCount = inputBlockCount + delta > 0 ? inputBlockCount + delta : 0; }
+  int32_t inputBlockCount = 0;
   // The volume the device gets for a music channel: (AudioVolume x MusicVolume x share x the
   // piece's volume)^1.5, the share being the fade level for the current channel.
   float GetMusicChannelVolume(int channel) const;
@@ -763,7 +771,15 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   bool levelTargetsResolved = false;
   int FindWallEntryIndex(const char* name);
   int CountLoadedEntries() const { return 0; }
-  bool IsConsoleOpen() const { return consoleGui.IsVisible(); }
+  bool IsConsoleOpen() { return consoleGui.IsVisible() != 0; }
+  // Opens or closes the development console (an opened one gets the keys at once).
+  void ToggleConsole();
+  // The open console's keys of a frame: Escape and the console key close it, Page Up and Page
+  // Down browse the history, Enter runs the line.
+  void HandleConsoleKeys();
+  // The console, hidden in the GUI root, with its input in that font.
+  void AddConsoleWindow(RVM_Font* font);
+  CConsoleGui& GetConsoleGui() { return consoleGui; }
   float GetFriendlyFireFactor(const CreatureObj* a, const CreatureObj* b) const;
   float GetDebugInfoClock() const;
   void AttachMainCharacter(CreatureObj* creature);

@@ -102,12 +102,12 @@ bool ProcessorHasSse2OrHyperThreading() {
 #endif
 }
 
-// Stores the overall volume and applies it to the sound device, raised to the power 1.5.
-void SetSoundVolume(float volume) {
+}  // namespace
+
+void GameCtrl::SetSoundVolume(float volume) {
+  engineSettings.globalVolume = volume;
   SoundManager::Instance()->SetMasterVolume(std::pow(volume < 0.0f ? 0.0f : volume, 1.5f));
 }
-
-}  // namespace
 
 // --- the loading frame ----------------------------------------------------------------------
 

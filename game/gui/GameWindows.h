@@ -8,8 +8,11 @@
 
 #include "core/DynaMem.h"
 #include "core/String.h"
+#include "game/control/CConsoleGui.h"
+#include "game/gui/ChatGui.h"
 #include "game/gui/GameWindow.h"
 #include "game/gui/MissionLogGui.h"
+#include "game/gui/OptionsGui.h"
 #include "game/gui/TradeGui.h"
 
 struct SkillTreeEntry;
@@ -21,8 +24,6 @@ class LightPropGui : public GameWindow {};
 class SceneObjPropGui : public GameWindow {};
 class SubTitleGui : public GameWindow {};
 
-// The console with its input line and lines.
-class CConsoleGui : public GameWindow {};
 
 // The error message window: shows one queued error text, fading in when it appears.
 class ErrorMsgGui : public GameWindow {
@@ -81,7 +82,6 @@ class SkillTreeGui : public GameWindow {
 };
 class MiniMapGui : public GameWindow {};
 class PauseMenuGui : public GameWindow {};
-class OptionsGui : public GameWindow {};
 class HelpGui : public GameWindow {};
 class HUD_MainBar : public GameWindow {};
 // A button or row that shows one skill; the window draws it anew while displayState is -1.
@@ -120,8 +120,3 @@ class HUDSkillsRollup : public GameWindow {
   int32_t left = 0, bottom = 0;
 };
 class NetworkPlayerGui : public GameWindow {};
-// The chat window; its input line may be open while the window shows.
-class ChatGui : public GameWindow {
- public:
-  bool inputLineOpen = false;
-};

@@ -107,7 +107,9 @@ float KorvexGameCtrl::GetDamageFactor(int kind) {
 
 CreatureObj* KorvexGameCtrl::GetMainCharacter() { return mainCharacter; }
 
-bool KorvexGameCtrl::IsMainGuiClosed() { return !consoleGui.IsVisible() && !chatGui.inputLineOpen; }
+bool KorvexGameCtrl::IsMainGuiClosed() {
+  return !consoleGui.IsVisible() && !chatGui.IsExpanded() && inputBlockCount == 0;
+}
 
 bool KorvexGameCtrl::IsDyingOtherCreature(WorldElem* element) {
   if (!IsMultiplayer() || !element || element == GetMainCharacter() || element->GetType() != 4) return false;
@@ -304,7 +306,7 @@ void KorvexGameCtrl::EnterGameState() {
   if (!IsDedicatedServer()) {
     hudBar.Show(true);
     miniMapGui.Show(true);
-    chatGui.Show(true);
+    chatGui.Show(1);
     gameWindowLayer.Show(true);
     miniMapSwitch = 1;
   }
@@ -390,6 +392,8 @@ void KorvexGameCtrl::RenderGameState() {
   RefreshWorldView();
   // The element under the mouse, once per rendered frame, before the highlights are drawn.
   UpdateHoveredElement();
+  HandleConsoleKeys();
+  if (!consoleGui.IsVisible()) HandleGameKeys(g_LastRenderStep);
   const bool drawing = BeginFrameScene();
   DrawLevelView();
   DrawGui();
@@ -486,6 +490,7 @@ void KorvexGameCtrl::UpdateMenuState(double seconds) {
 }
 
 void KorvexGameCtrl::RenderMenuState() {
+  HandleConsoleKeys();
   UpdateGuiElements();
   RefreshWorldView();
   const bool drawing = BeginFrameScene();

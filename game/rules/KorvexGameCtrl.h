@@ -502,6 +502,20 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   void StartWithCharacter();
   void CreateNewCharacter();
   void DeleteSelectedCharacter();
+  // The options window: hidden, added to the GUI root with its layout built (by the window
+  // creation); the main menu's options button and the Options key toggle it (a hidden window
+  // is shown in front).
+  void AddOptionsWindow();
+  void ToggleOptions();
+  // The in-game keyboard commands of a frame (not while the console is open).
+  void HandleGameKeys(double frameSeconds);
+  // An action's binding was hit in this frame (a mouse button counts while it is held and the
+  // cursor is not over a window).
+  bool IsActionHit(int action);
+  // The chat window: hidden in the GUI root with its texture and layout for the screen.
+  void AddChatWindow();
+  ChatGui& GetChatGui() { return chatGui; }
+  OptionsGui& GetOptionsGui() { return optionsGui; }
   // The start menu is built with the game's windows and placed with them.
   void CreateGameGuis() override;
   void LayoutGuis() override;

@@ -154,11 +154,15 @@ void KorvexGameCtrl::CreateGameGuis() {
   GameCtrl::CreateGameGuis();
   BuildStartMenu();
   AddItemInfoPanels();
+  AddOptionsWindow();
+  AddChatWindow();
+  AddConsoleWindow(FindStyleFont("Small"));
 }
 
 void KorvexGameCtrl::LayoutGuis() {
   GameCtrl::LayoutGuis();
   LayoutStartMenu();
+  optionsGui.SetRelativePos(0.5f, 0.5f);
 }
 
 void KorvexGameCtrl::BuildStartMenu() {
@@ -568,7 +572,7 @@ void KorvexGameCtrl::UpdateStartMenu() {
   // 20. Hosting and joining.
   UpdateMultiplayerPage();
   // 21. Options.
-  if (Clicked(main.optionsButton)) optionsGui.Show(!optionsGui.IsVisible());
+  if (Clicked(main.optionsButton)) ToggleOptions();
 }
 
 // --- the character lists and the classes -------------------------------------------------------

@@ -162,6 +162,19 @@ Image SideArrow(bool right, uint32_t fill, uint32_t arrow) {
   return image;
 }
 
+// A portrait of the player list, 64 x 64: a head and shoulders in the class's colour on a
+// dark ground; the dead variant is grey with a red cross.
+Image Portrait(uint32_t colour, bool dead) {
+  Image image = Panel(64, 64, 0xFF20242C, 0xFF8090A0);
+  const uint32_t figure = dead ? 0xFF606060 : colour;
+  image.Shape([](int x, int y) { return (x - 32) * (x - 32) + (y - 24) * (y - 24) <= 110; }, figure);
+  image.Shape([](int x, int y) { return y >= 40 && y < 63 && std::abs(x - 32) <= (y - 40) / 2 + 12; }, figure);
+  if (dead)
+    image.Shape([](int x, int y) { return x > 8 && x < 56 && (std::abs(x - y) <= 2 || std::abs(x + y - 64) <= 2); },
+                0xFFC03030);
+  return image;
+}
+
 // A window of the menus: a dark panel with a lighter frame and a band along its top.
 Image MenuWindow(int width, int height) {
   Image image = Panel(width, height, 0xE0182028, 0xFF8090A0);
@@ -616,6 +629,20 @@ int main(int argc, char** argv) {
       {"graphics/effects/fx_glow.png", Particle(64, 0xFFFFE8A0, 2.5f)},
       {"graphics/effects/fx_trail.png", TrailStrip(64, 16, 0xFFE0E8FF)},
       {"graphics/items/key.png", ItemIcon(KeyShape, 0xFFC0A040)},
+      // The options window, its heading bars and sliders; the chat window; the player list.
+      {"graphics/gui/ui_window_options.png", MenuWindow(900, 600)},
+      {"graphics/gui/ui_window_options_caption.png", Panel(794, 30, 0xFF304050, 0xFF6080A0)},
+      {"graphics/gui/ui_slider_bar_h.png", Panel(12, 20, 0xFFA0B0C0, 0xFF303840)},
+      {"graphics/gui/ui_slider_bg_h.png", Panel(200, 8, 0xFF283038, 0xFF101418)},
+      {"graphics/gui/ui_window_chat.png", Panel(64, 64, 0xA0101418, 0xA0101418)},
+      {"graphics/gui/ui_player_health_front.png", Panel(75, 4, 0xFFFFFFFF, 0xFFFFFFFF)},
+      {"graphics/gui/ui_player_health_back.png", Panel(75, 4, 0xFF202020, 0xFF000000)},
+      {"graphics/gui/ui_window_hud_portrait_marine.png", Portrait(0xFF4070C0, false)},
+      {"graphics/gui/ui_window_hud_portrait_pyro.png", Portrait(0xFFD06030, false)},
+      {"graphics/gui/ui_window_hud_portrait_plasma.png", Portrait(0xFF50C0B0, false)},
+      {"graphics/gui/ui_window_hud_portrait_marine_dead.png", Portrait(0xFF4070C0, true)},
+      {"graphics/gui/ui_window_hud_portrait_pyro_dead.png", Portrait(0xFFD06030, true)},
+      {"graphics/gui/ui_window_hud_portrait_plasma_dead.png", Portrait(0xFF50C0B0, true)},
   };
   const Output textures[] = {
       {"graphics/models/hero_skin.dds", Cloth(0xFF3050A0, 0xFFC0A060, 1)},

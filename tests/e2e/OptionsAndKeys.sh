@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The options window in the real client on a virtual X screen (Xvfb), driven with xdotool: the
+# main page's options button opens it; the gamma slider is dragged to its bright end; the list
+# is scrolled to its end and the Options key is rebound to K (the window compared with a stored
+# screenshot); the close button hides it, which writes "GammaCorrection" and the player's
+# controls. Started again, the client keeps both: a new game is started, F10 (the Options key
+# before) opens nothing, K opens the window, and closing it leaves "GammaCorrection" as it was.
+#   OptionsAndKeys.sh <Brask> <data folder> <stored image folder>
+# Pictures and tools as in StartMenu.sh (E2E_UPDATE_SCREENSHOTS=1 stores the image got).
+set -euo pipefail
+client=$1 data=$2 stored=$3
+fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
+tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
+width=1024 height=768
+source "$(dirname "$0")/MenuPointer.sh"
+source "$(dirname "$0")/ScreenCheck.sh"
+source "$(dirname "$0")/Xvfb.sh"
+
+require_tools Xvfb xdotool xwd convert compare
+
+out=$PWD
+open_screen_run options
+
+wait_for_log() {
+  for _ in $(seq 12000); do
+    if [ -f logfile.txt ] && grep -q "^$1" logfile.txt; then return 0; fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.01
+  done
+  echo "the client did not log '$1'"
+  cat logfile.txt stdout.txt 2>/dev/null || true
+  exit 1
+}
+start_client() {
+  rm -f logfile.txt
+  "$client" >stdout.txt 2>&1 &
+  pid=$!
+  wait_for_log "Inputs created"
+  sleep 3
+}
+end_client() {
+  kill -TERM "$pid"
+  for _ in $(seq 600); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "the client did not end after SIGTERM"
+    exit 1
+  fi
+  wait "$pid" || { echo "the client ended with status $?"; cat stdout.txt; exit 1; }
+  pid=""
+}
+setting() { grep -i "^$1 *=" cfg/game.cfg | tail -n1 | sed 's/^[^=]*= *//'; }
+# The options window (900 x 600) sits in the middle of the screen; its list starts at (59, 75).
+window_x=$(((width - 900) / 2)) window_y=$(((height - 600) / 2))
+list_x=$((window_x + 59)) list_y=$((window_y + 75))
+close_options() {
+  go_to $((window_x + 850)) $((window_y + 39))
+  click
+}
+failed=0
+
+# First run: the options from the main page.
+start_client
+go_to $((width / 2 - 497 + 798)) $((height - 160 + 135))
+click
+# The gamma knob starts in the middle of its slider (list row 49, slider from x 477, 200 wide).
+go_to $((list_x + 477 + 100)) $((list_y + 51 + 10))
+xdotool mousedown 1
+sleep 0.3
+step 250 0
+step 250 0
+xdotool mouseup 1
+sleep 0.5
+# The list's end shows the last key rows; the Options row is 175 pixels above the content's end.
+go_to $((list_x + 300)) $((list_y + 250))
+xdotool click --repeat 60 --delay 60 5
+sleep 0.5
+go_to $((list_x + 447 + 50)) $((list_y + 499 - 175 + 12))
+click
+press k
+sleep 0.5
+check_screen "$display" options_window_rebound
+close_options
+sleep 0.5
+gamma=$(setting GammaCorrection)
+echo "after the first run: GammaCorrection=$gamma, $(grep -i "^Options" cfg/controls_user.cfg)"
+if ! awk -v g="$gamma" 'BEGIN { exit !(g > 0.9) }'; then
+  echo "GammaCorrection is '$gamma' after the slider was dragged to its end"
+  failed=1
+fi
+if ! grep -qi "^Options *= *\"K" cfg/controls_user.cfg; then
+  echo "the Options key is not K in cfg/controls_user.cfg:"
+  cat cfg/controls_user.cfg
+  failed=1
+fi
+end_client
+
+# Second run: a new game; the old key opens nothing, the new one the window.
+start_client
+go_to 512 $((height - 107))
+click
+xdotool type --delay 150 "Olo"
+sleep 0.5
+press Return
+wait_for_log "Level village.cfg loaded with hero at pos"
+sleep 2
+rm -f cfg/controls_user.cfg
+press F10
+sleep 0.5
+close_options
+if [ -f cfg/controls_user.cfg ]; then
+  echo "F10 opened the options window after it was rebound"
+  failed=1
+fi
+press k
+sleep 0.5
+close_options
+if [ ! -f cfg/controls_user.cfg ]; then
+  echo "K did not open the options window (closing it wrote no controls)"
+  failed=1
+fi
+if [ "$(setting GammaCorrection)" != "$gamma" ]; then
+  echo "GammaCorrection changed from '$gamma' to '$(setting GammaCorrection)' though nobody moved the slider"
+  failed=1
+fi
+end_client
+[ "$failed" = 0 ] || { cat logfile.txt; }
+exit $failed

@@ -1,0 +1,113 @@
+// The development console over the GUI manager with the keyboard: its size follows its font,
+// it takes the keys when it opens, Page Up and Page Down browse the lines run before, Enter
+// runs a line, and Escape or the console key on an empty line close it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "../../engine/gui/GuiWidgetSupport.h"
+#include "engine/gfx/RVM_Gfx.h"
+#include "engine/gui/RVM_InputKeyboard.h"
+#include "game/control/CConsoleGui.h"
+#include "game/control/GameCtrl.h"
+#include "platform/dinput/ScanCodes.h"
+
+namespace {
+
+SDL_Scancode ConsoleScancode(int dik) {
+  for (int s = 1; s < SDL_NUM_SCANCODES; ++s)
+    if (platform::DikFromSdlScancode(s) == dik) return SDL_Scancode(s);
+  return SDL_SCANCODE_UNKNOWN;
+}
+
+class ConsoleTest : public WidgetTest {
+ protected:
+  void SetUp() override {
+    Start(true);
+    keyboard = std::make_unique<RVM_InputKeyboard>();
+    ASSERT_TRUE(keyboard->Create());
+    g_Keyboard = keyboard.get();
+    g_Gui = gui.get();
+    ctrl = std::make_unique<GameCtrl>();
+    ctrl->AddConsoleWindow(&font);
+  }
+  void TearDown() override {
+    gui->GetRoot()->RemoveChild(&ctrl->GetConsoleGui());
+    ctrl.reset();
+    g_Gui = nullptr;
+    g_Keyboard = nullptr;
+    keyboard.reset();
+    WidgetTest::TearDown();
+  }
+  // A key pressed and released, each in a frame of its own with the console's keys handled.
+  void Hit(int dik) {
+    for (bool down : {true, false}) {
+      PushKey(window, ConsoleScancode(dik), down);
+      DrainMessages();
+      keyboard->Update(false);
+      ctrl->HandleConsoleKeys();
+      Frame();
+    }
+  }
+  std::u16string Line() { return ctrl->GetConsoleGui().input.GetTextBuffer(); }
+
+  std::unique_ptr<RVM_InputKeyboard> keyboard;
+  std::unique_ptr<GameCtrl> ctrl;
+};
+
+constexpr int kEscape = 1, kPageUp = 0xC9, kPageDown = 0xD1, kConsoleKey = 0x27;
+
+TEST_F(ConsoleTest, TheHistoryIsBrowsedAndPageDownStopsAtTheNewest) {
+  ctrl->ExecuteConsoleLine("x = 1");
+  ctrl->ExecuteConsoleLine("x = 2");
+  ctrl->ExecuteConsoleLine("x = 3");
+  ctrl->ToggleConsole();
+  ASSERT_TRUE(ctrl->IsConsoleOpen());
+  EXPECT_EQ(gui->GetRoot()->GetFocusedLeaf(), &ctrl->GetConsoleGui().input);
+  const struct {
+    int key;
+    const char16_t* line;
+  } steps[] = {{kPageUp, u"x = 3"},   {kPageUp, u"x = 2"},   {kPageUp, u"x = 1"}, {kPageUp, u"x = 1"},
+               {kPageDown, u"x = 2"}, {kPageDown, u"x = 3"}, {kPageDown, u"x = 3"}};
+  for (const auto& step : steps) {
+    Hit(step.key);
+    EXPECT_EQ(Line(), std::u16string(step.line)) << step.key;
+  }
+  Hit(kEscape);
+  EXPECT_FALSE(ctrl->IsConsoleOpen());
+}
+
+TEST_F(ConsoleTest, EnterRunsTheLineAndTheConsoleKeyClosesAnEmptyOne) {
+  ctrl->ToggleConsole();
+  Type("Y = 5");
+  Key(SDL_SCANCODE_RETURN);
+  ctrl->HandleConsoleKeys();
+  ASSERT_EQ(ctrl->consoleHistory.GetCount(), 1);
+  EXPECT_STREQ(ctrl->consoleHistory.GetAt(0)->CStr(), "Y = 5");
+  EXPECT_TRUE(Line().empty());
+  // An empty Enter runs nothing.
+  Key(SDL_SCANCODE_RETURN);
+  ctrl->HandleConsoleKeys();
+  EXPECT_EQ(ctrl->consoleHistory.GetCount(), 1);
+  // The console key as the first character closes the console instead of starting a line.
+  Type(";");
+  Hit(kConsoleKey);
+  EXPECT_FALSE(ctrl->IsConsoleOpen());
+}
+
+TEST_F(ConsoleTest, TheBoxIsOneLineOfItsFontOrAHundredPixelsWithout) {
+  CConsoleGui& console = ctrl->GetConsoleGui();
+  ctrl->ToggleConsole();
+  Frame();
+  const int oneLine = console.GetSize().y;
+  EXPECT_GT(oneLine, 20);
+  EXPECT_LT(oneLine, 120);
+  EXPECT_EQ(console.GetSize().x, kScreenW - 327 + 20);
+  EXPECT_EQ(console.input.GetSize().y, oneLine - 20);
+  // Without a font the box is 100 plus the margins high.
+  CConsoleGui plain;
+  EXPECT_EQ(plain.GetSize().y, 120);
+}
+
+}  // namespace
