@@ -87,7 +87,11 @@ RVM_InteractiveScene::RVM_InteractiveScene() {
   m_HelperNames.SetCaseSensitive(true);
 }
 
-RVM_InteractiveScene::~RVM_InteractiveScene() { Shutdown(); }
+RVM_InteractiveScene::~RVM_InteractiveScene() {
+  Shutdown();
+  // No script callback may reach a destroyed scene.
+  if (g_CurrentInteractiveScene == this) g_CurrentInteractiveScene = nullptr;
+}
 
 void RVM_InteractiveScene::Error(const char* format, ...) {
   char text[1024];
@@ -417,7 +421,7 @@ RVM_IntSceHelper* RVM_InteractiveScene::PickObject(Vec3& hitPoint, float x, floa
   // origin.
   const Vec3 o = TransformCoord(inverse, c);
   const Vec3 e = TransformNormal(inverse, d);
-  RVM_MeshBase* best = nullptr;
+  RVM_IntSceHelper* best = nullptr;
   float bestT = 0;
   for (int n = 0; n < m_Helpers.GetCount(); ++n) {
     RVM_IntSceHelper* helper = m_Helpers.GetAt(n);
@@ -426,14 +430,15 @@ RVM_IntSceHelper* RVM_InteractiveScene::PickObject(Vec3& hitPoint, float x, floa
     const float t = mesh->IntersectRay(o, e);
     if (t < 0) continue;
     if (!best || t < bestT) {
-      best = mesh;
+      best = helper;
       bestT = t;
     }
   }
   if (m_MirrorX) m_Gfx->MirrorProjection();
   if (!best) return nullptr;
   hitPoint = c + d * bestT;
-  return GetObjectByName(best->objectName.CStr());
+  // The mesh's own helper, also when another object carries the same name.
+  return best;
 }
 
 void RVM_InteractiveScene::SetupCamera() {

@@ -96,7 +96,8 @@ class RVM_InteractiveScene : public ErrorClass {
   void SetHostCallbacks(ScriptGetVariableFunction get, ScriptCallFunctionFunction call, ScriptSetVariableFunction set);
   RVM_IntSceHelper* GetObjectById(int id);
   RVM_IntSceHelper* GetObjectByName(const char* name);
-  // The nearest active mesh under the cursor point; the hit point in world space.
+  // The helper of the nearest active mesh under the cursor point; the hit point in world
+  // space.
   RVM_IntSceHelper* PickObject(Vec3& hitPoint, float x, float y);
   void AddLogMessage(const char* format, ...) BRASK_PRINTF(2, 3);
   const char* GetFileName() const { return m_SceneFileName.IsEmpty() ? "" : m_SceneFileName.CStr(); }

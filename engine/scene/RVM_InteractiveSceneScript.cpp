@@ -21,6 +21,8 @@ float SceneArgumentFloat(const ScriptArgument& a) {
   return 0.0f;
 }
 
+constexpr int kMaxPendingCalls = 10000;
+
 // How a function's argument count is checked.
 enum class Count { AtLeast, Exactly, Any };
 
@@ -187,7 +189,10 @@ ScriptArgument& RVM_InteractiveScene::CallbackFunction(ScriptArgument& result, c
       f.run(*s, arguments, count, result);
       return result;
     }
-    // CallFunction: queued with its due time and the arguments from the third on.
+    // CallFunction: queued with its due time and the arguments from the third on; the queue
+    // is bounded so that a script calling itself without delay cannot fill the memory.
+    if (s->m_PendingCalls.GetCount() >= kMaxPendingCalls)
+      s->m_Script.Error("Too many delayed calls (%i) in function '%s'", kMaxPendingCalls, name);
     CallScriptFunctionArgumentList* call = s->m_PendingCalls.GetSlot(s->m_PendingCalls.Add());
     call->m_FunctionName = arguments[0].text;
     call->m_DueTime = SceneArgumentFloat(arguments[1]) + s->m_SceneTime;

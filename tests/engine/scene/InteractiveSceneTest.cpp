@@ -421,3 +421,36 @@ TEST_F(InteractiveSceneTest, OnExitAnswersWhetherTheScriptHasIt) {
   EXPECT_FALSE(scene->CallOnExit());
   EXPECT_EQ(ErrorText([&] { scene->SetCursor(2); }), "file:'is/lever.rtx':Invalid cursor type: 2");
 }
+
+// Two objects of one name: the name map keeps the first, but a click on the second one's
+// mesh still reaches the second object's helper.
+TEST_F(InteractiveSceneTest, PickingReturnsThePickedMeshsOwnHelper) {
+  LoadLever("EnableCursor();",
+            Header("script.txt") + Box("Twin", {-1, -1, -1}, {1, 1, 1}) + Box("Twin", {-9, 20, -9}, {9, 21, 9}));
+  ASSERT_EQ(scene->GetHelperCount(), 2);
+  RVM_IntSceHelper* first = scene->GetObjectByName("Twin");
+  Vec3 hit;
+  RVM_IntSceHelper* picked = scene->PickObject(hit, 160, 120);
+  ASSERT_EQ(picked, first) << "the near one in the middle";
+  first->SetActive(false);
+  picked = scene->PickObject(hit, 160, 120);
+  ASSERT_NE(picked, nullptr);
+  EXPECT_NE(picked, first);
+  EXPECT_EQ(picked->m_Object->parent, picked);
+  EXPECT_NEAR(hit.y, 20.0f, 0.01f) << "the hit point lies on the far box's front face";
+}
+
+// A script that queues calls without end is stopped with a message instead of filling the
+// memory; a destroyed scene is no longer the one the callbacks act on.
+TEST_F(InteractiveSceneTest, TheQueueIsBoundedAndADestroyedSceneIsForgotten) {
+  LoadLever("int i; for (i = 0; i < 20000; i++) CallFunction(\"Later\", 1);");
+  EXPECT_EQ(scene->GetPendingCallCount(), 10000);
+  EXPECT_NE(ReadWholeFile("logfile.txt").find("Too many delayed calls (10000) in function 'CallFunction'"),
+            std::string::npos);
+  EXPECT_EQ(RVM_InteractiveScene::GetCurrent(), scene.get());
+  scene.reset();
+  EXPECT_EQ(RVM_InteractiveScene::GetCurrent(), nullptr);
+  ScriptArgument result;
+  result.SetInt(3);
+  EXPECT_EQ(RVM_InteractiveScene::CallbackFunction(result, "GetSceneTime", nullptr, 0).type, kScriptVoid);
+}
