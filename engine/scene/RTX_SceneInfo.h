@@ -12,3 +12,6 @@ struct RTX_SceneInfo {
   float firstFrame = 0;
   float lastFrame = 100;
 };
+
+// The header of the scene that the graphics device's scene loader read last.
+extern RTX_SceneInfo g_LastSceneInfo;

@@ -25,6 +25,8 @@ void OpenSceneFile(RVM_Gfx* graphics, File& file, const char* fileName) {
 }
 }  // namespace
 
+RTX_SceneInfo g_LastSceneInfo;
+
 int RVM_Gfx::LoadScene(RVM_Gfx* graphics, const char* fileName, RVM_3dScene& scene, int options) {
   const char* name = fileName ? fileName : "";
   if (graphics) {
@@ -51,7 +53,8 @@ int RVM_Gfx::LoadScene(RVM_Gfx* graphics, const char* fileName, RVM_3dScene& sce
   };
   if (RVM_IsSceneFile(file)) {
     file.Seek(0);
-    RVM_ReadSceneFile(scene, file, graphics, options & ~kNoTextures, nullptr);
+    g_LastSceneInfo = RTX_SceneInfo{};
+    RVM_ReadSceneFile(scene, file, graphics, options & ~kNoTextures, &g_LastSceneInfo);
     loadEffects();
     return 1;
   }
@@ -59,7 +62,9 @@ int RVM_Gfx::LoadScene(RVM_Gfx* graphics, const char* fileName, RVM_3dScene& sce
   file.Close();
   RTXLoader loader;
   loader.SetGraphics(graphics);
+  g_LastSceneInfo = RTX_SceneInfo{};
   loader.LoadScene(scene, name, textures ? options : options | 4);
+  g_LastSceneInfo = loader.GetSceneInfo();
   scene.fileTime = fileTime;
   scene.objectName = name;
   loadEffects();

@@ -311,6 +311,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // The sound tracks of videos stream from their files (the game's "LoadVideoAudioStreamed").
   bool streamVideoAudio = false;
   virtual void PlayInteractiveScene(const char* sceneFile, int flag);
+  // Saves the screen as an image: under the given name as it stands, or numbered after
+  // "screenshots/" and the screenshot prefix; a non-zero format flag writes JPEG, else BMP.
+  void ScreenShot(const char* fileName, uint8_t jpeg);
   virtual bool IsJoiningNetworkGame(int value);
   virtual bool IsLocalControl();
   virtual void PollNetwork();

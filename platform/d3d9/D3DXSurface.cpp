@@ -3,6 +3,11 @@
 // for the DXT formats), and a surface saved as a ".bmp", ".tga", ".png" or ".dds" file.
 
 #include <png.h>
+// libjpeg needs the standard types first.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <cstdio>
 #include <fstream>
@@ -131,6 +136,46 @@ bool Png(const char* file, const std::vector<uint32_t>& pixels, uint32_t width, 
   return true;
 }
 
+
+// Baseline JPEG of quality 90; libjpeg's errors jump back here instead of ending the program.
+bool Jpg(const char* file, const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height) {
+  std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(file, "wb"), std::fclose);
+  if (!out) return false;
+  struct Failure {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+  } failure;
+  jpeg_compress_struct jpeg;
+  jpeg.err = jpeg_std_error(&failure.manager);
+  failure.manager.error_exit = [](j_common_ptr info) { std::longjmp(reinterpret_cast<Failure*>(info->err)->jump, 1); };
+  std::vector<uint8_t> rgb(pixels.size() * 3);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    rgb[i * 3] = static_cast<uint8_t>(pixels[i] >> 16);
+    rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+    rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
+  }
+  if (setjmp(failure.jump)) {
+    jpeg_destroy_compress(&jpeg);
+    return false;
+  }
+  jpeg_create_compress(&jpeg);
+  jpeg_stdio_dest(&jpeg, out.get());
+  jpeg.image_width = width;
+  jpeg.image_height = height;
+  jpeg.input_components = 3;
+  jpeg.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&jpeg);
+  jpeg_set_quality(&jpeg, 90, TRUE);
+  jpeg_start_compress(&jpeg, TRUE);
+  while (jpeg.next_scanline < height) {
+    JSAMPROW row = rgb.data() + size_t{jpeg.next_scanline} * width * 3;
+    jpeg_write_scanlines(&jpeg, &row, 1);
+  }
+  jpeg_finish_compress(&jpeg);
+  jpeg_destroy_compress(&jpeg);
+  return true;
+}
+
 }  // namespace
 
 HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* destination, const void*, const RECT* destinationRect,
@@ -195,7 +240,8 @@ HRESULT D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, ID
     case D3DXIFF_TGA: written = WriteFile(file, Tga(pixels, width, height)); break;
     case D3DXIFF_DDS: written = WriteFile(file, Dds(pixels, width, height)); break;
     case D3DXIFF_PNG: written = Png(file, pixels, width, height); break;
-    default: return D3DERR_NOTAVAILABLE;  // no JPEG writer on this platform
+    case D3DXIFF_JPG: written = Jpg(file, pixels, width, height); break;
+    default: return D3DERR_NOTAVAILABLE;
   }
   return written ? D3D_OK : D3DERR_INVALIDCALL;
 }
