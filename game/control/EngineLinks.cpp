@@ -21,7 +21,6 @@
 #include "game/control/ProgramEntry.h"
 #include "game/control/StateManager.h"
 #include "platform/dinput/DirectInput.h"
-#include "platform/gameranger/GameRanger.h"
 #include "platform/win32/Display.h"
 #include "platform/win32/MessageBox.h"
 #include "platform/win32/Messages.h"
@@ -157,14 +156,6 @@ WindowRect GetDesktopRect() {
   platform::RECT rect;
   platform::GetDesktopRect(&rect);
   return WindowRect{rect.left, rect.top, rect.right, rect.bottom};
-}
-
-bool LobbyKitInitialise(int productId) { return platform::GameRangerInitialise(productId); }
-
-int LobbyCheckLaunch() {
-  bool host = false;
-  if (!platform::GameRangerLaunchedByLobby(host)) return 0;
-  return host ? 1 : 2;
 }
 
 // --- graphics ------------------------------------------------------------------------------

@@ -65,10 +65,6 @@ bool OpenWithDesktop(const char* path);
 // The work area of monitor index (false when there is no such monitor) and the desktop.
 bool GetMonitorWorkArea(int index, WindowRect& area);
 WindowRect GetDesktopRect();
-// The lobby kit; absent on this platform, so initialisation fails.
-bool LobbyKitInitialise(int productId);
-// 0 not started by the lobby, 1 host, 2 join.
-int LobbyCheckLaunch();
 
 // Graphics.
 void CreateGraphicsObject();

@@ -14,6 +14,7 @@
 #include "game/control/EngineLinks.h"
 #include "game/control/FinishProgramStruct.h"
 #include "game/control/GameConfig.h"
+#include "game/control/LobbyGlue.h"
 #include "game/control/Localisation.h"
 #include "game/control/StateManager.h"
 #include "game/control/TopLevelErrors.h"
@@ -26,7 +27,6 @@ ConfigFileReader g_GameConfig;
 ConfigFileReader g_CommandLineConfig;
 String g_LanguageDir;
 char16_t g_StartDir[1024] = {};
-int g_LobbyMode = 0;
 int g_DebugMode = 0;
 int g_NoSound = 0;
 int g_ScreenShotMode = 0;
@@ -199,16 +199,14 @@ void ReadGameConfig(const char* commandLine) {
   s.resY = size.height;
   s.borderless = size.borderless;
 
-  int productId = ReadInt("GameRangerProductID", 1);
-  if (productId > 0 && LobbyKitInitialise(productId)) {
-    g_LobbyMode = 0;
-    s.startedByLobby = false;
-    int launch = LobbyCheckLaunch();
-    if (launch != 0) {
-      s.startedByLobby = true;
-      g_LobbyMode = launch == 1 ? 1 : 2;
-    }
-  }
+  // The lobby kit is initialised when a product id is configured; its command decides
+  // whether the menu joins or hosts.
+  const int productId = ReadInt("GameRangerProductID", 1);
+  LobbySetProductID(productId);
+  LobbySetEnabled(productId > 0);
+  if (productId > 0) LobbyInit();
+  LobbyRecheck();
+  s.startedByLobby = LobbyIsLaunched();
 }
 
 bool InitInstance() {
@@ -402,7 +400,7 @@ int RunGame(const GameFactories& factories) {
   if (IsProgramQuitRequested()) g_StateManager->HandleWindowMessage(GetMainWindow(), platform::WM_DESTROY, 0, 0);
   GameCtrlAttachStateManager(g_GameCtrlHolder, g_StateManager);
   WriteLog("GameCtrl created");
-  GameCtrlGameInit(g_GameCtrlHolder, g_LobbyMode == 0);
+  GameCtrlGameInit(g_GameCtrlHolder, !LobbyIsLaunched());
   GameCtrlInitView(g_GameCtrlHolder);
   if (auto* game = dynamic_cast<GameStateManager*>(g_StateManager)) {
     game->SetDevices(GetGfx(), GetGui(), GetKeyboard(), GetMainWindow());

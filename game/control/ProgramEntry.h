@@ -72,7 +72,6 @@ int AdjustVertexProcessing(int hvproc, int maxActiveLights, int vertexShaderVers
 
 extern String g_LanguageDir;
 extern char16_t g_StartDir[1024];
-extern int g_LobbyMode;
 extern int g_DebugMode;
 extern int g_NoSound;
 extern int g_ScreenShotMode;

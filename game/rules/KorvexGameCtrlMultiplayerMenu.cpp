@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "engine/gui/RVM_Gui.h"
+#include "game/control/LobbyGlue.h"
 #include "game/control/StateManager.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "platform/win32/Timing.h"
@@ -95,6 +96,14 @@ void KorvexGameCtrl::StartMultiplayerGame() {
     static_cast<PlayerSaveID&>(chosenMultiplayerCharacter) = made;
   }
 
+  // A join command of the lobby names the game to join.
+  if (LobbyGetMode() == kLobbyModeJoin) {
+    KorvexServerInfo server;
+    server.address = LobbyGetHostAddress();
+    server.port = serverPort;
+    if (!server.address.IsEmpty()) JoinServer(server);
+    return;
+  }
   if (page.joinGui.IsVisible()) {
     const KorvexServerInfo server = page.joinGui.GetSelectedServer();
     // Nothing found and nothing typed: there is no server to join.
@@ -117,6 +126,7 @@ void KorvexGameCtrl::StartMultiplayerGame() {
   platform::Sleep(kServerStartWaitMs);
   int32_t reason = kReasonNone;
   if (ConnectToServerRetry("127.0.0.1", serverPort, true, &reason, kConnectSeconds)) {
+    LobbyNotifyHosted();
     if (StateManager* manager = GetStateManager()) manager->SetState(StateManager::kStateGame);
     return;
   }

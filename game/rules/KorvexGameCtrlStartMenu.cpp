@@ -19,6 +19,7 @@
 #include "engine/gui/RVM_Gui.h"
 #include "engine/gui/RVM_InputKeyboard.h"
 #include "game/control/GameConfig.h"
+#include "game/control/LobbyGlue.h"
 #include "game/control/Localisation.h"
 #include "game/control/ProgramEntry.h"
 #include "game/control/StateManager.h"
@@ -375,13 +376,15 @@ void KorvexGameCtrl::PrepareStartMenu() {
   cre.nameInput.SetReplaceOnInput(true);
 
   StartMenuMultiplayerPage& mp = m.multiplayerPage;
-  if (g_LobbyMode == 1) {
+  if (LobbyGetMode() == kLobbyModeJoin) {
     RVM_GuiButton::Check(&mp.joinButton, true);
     mp.hostButton.Show(0);
-  } else if (g_LobbyMode == 2) {
+  } else if (LobbyGetMode() == kLobbyModeHost) {
     RVM_GuiButton::Check(&mp.hostButton, true);
     mp.joinButton.Show(0);
   }
+  // The lobby names the game it asked to host.
+  if (const wString lobbyName = LobbyGetPlayerName(); !lobbyName.IsEmpty()) mp.hostGui.SetName(lobbyName);
 }
 
 String KorvexGameCtrl::MenuScript(const char* name) const { return levelFolderPrefix + "scripts/" + name; }
@@ -489,7 +492,7 @@ void KorvexGameCtrl::UpdateStartMenu() {
     const auto& list = menuMultiplayerMode ? multiplayerCharacters : singlePlayerCharacters;
     const int index = menuMultiplayerMode ? sel.selectedMultiplayer : sel.selectedSinglePlayer;
     const PlayerSaveID_Creature* entry = index >= 0 && index < list.GetCount() ? list.GetAt(index) : nullptr;
-    if (g_LobbyMode == 1) {
+    if (LobbyGetMode() == kLobbyModeJoin) {
       mp.page.Show(1);
       mp.origin = 1;
       RVM_GuiButton::Check(&mp.startButton, true);
@@ -502,7 +505,7 @@ void KorvexGameCtrl::UpdateStartMenu() {
   }
   // 10. Previous of the selection page.
   if (Clicked(sel.previousButton)) {
-    if (g_LobbyMode != 0) {
+    if (LobbyIsLaunched()) {
       if (manager) manager->SetState(StateManager::kStateQuit);
       return;
     }

@@ -3,10 +3,11 @@
 namespace platform {
 
 bool GameRangerInitialise(int) { return false; }
-
-bool GameRangerLaunchedByLobby(bool& host) {
-  host = false;
-  return false;
-}
+bool GameRangerIsLobbyLaunch() { return false; }
+bool GameRangerIsJoinCommand() { return false; }
+bool GameRangerIsHostCommand() { return false; }
+const char* GameRangerJoinAddress() { return ""; }
+const char* GameRangerHostNameItem() { return ""; }
+void GameRangerNotifyHosted() {}
 
 }  // namespace platform
