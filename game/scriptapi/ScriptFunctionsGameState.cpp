@@ -25,6 +25,19 @@ namespace {
 using Result = ScriptArgument;
 constexpr int kMany = ScriptCall::kAnyCount;
 
+// A file a script may write or read by name: relative, below the game's folder (no ".."
+// part, no drive). Calls relayed from a server may name files too, so nothing else is taken.
+bool IsSafeScriptFile(const String& file) {
+  if (file.IsEmpty() || IsAbsolutePath(file.CStr()) || std::strchr(file.CStr(), ':')) return false;
+  const char* p = file.CStr();
+  while (*p) {
+    const char* end = p + std::strcspn(p, "/\\");
+    if (end - p == 2 && p[0] == '.' && p[1] == '.') return false;
+    p = *end ? end + 1 : end;
+  }
+  return true;
+}
+
 // "LoadLevel" (String! level, [start name or number], ...): queues the change to the level for
 // the next world update; 0 in a network game, which changes levels for all its players. A
 // name too long for its field is refused, never cut.
@@ -187,6 +200,7 @@ Result ScreenShot(GameCtrl& game, const char* name, ScriptArgument* arguments, i
       base = ChangeFileExtension(file, "");
     }
   }
+  if (call.Refuse(!IsSafeScriptFile(file))) return Result();
   g_Gfx->ScreenShot(base.CStr(), format, false);
   return Result();
 }
@@ -194,7 +208,7 @@ Result ScreenShot(GameCtrl& game, const char* name, ScriptArgument* arguments, i
 // "SaveMiniMap" (String! file, ...).
 Result SaveMiniMap(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, kMany) || call.Refuse(!call.IsString(0))) return Result();
+  if (!call.Accepts(1, kMany) || call.Refuse(!call.IsString(0) || !IsSafeScriptFile(call.Str(0)))) return Result();
   call.world.SaveMiniMap(call.Str(0).CStr());
   return Result();
 }
@@ -258,6 +272,7 @@ Result PreloadFile(GameCtrl& game, const char* name, ScriptArgument* arguments, 
   ScriptCall call(game, name, arguments, count);
   if (!PreloadName(call)) return Result();
   const String file = call.Str(0);
+  if (call.Refuse(!IsSafeScriptFile(file))) return Result();
   if (std::FILE* stream = std::fopen(platform::ResolvePath(file.CStr()).c_str(), "rb")) {
     std::vector<char> buffer(1 << 16);
     while (std::fread(buffer.data(), 1, buffer.size(), stream) == buffer.size()) {

@@ -106,6 +106,11 @@ TEST_F(ScriptFunctionsGameStateTest, LevelChangesRestartsAndSettings) {
       {"PreloadSound(3)", "void", "Invalid argument in in function PreloadSound"},
       {"PreloadFile()", "void", "Invalid argument in in function PreloadFile"},
       {"PreloadFile('no/such/file.bin')", "void", "script: Can not preload file: no/such/file.bin"},
+      // Files named by scripts stay below the game's folder.
+      {"PreloadFile('../outside.txt')", "void", "Invalid arguments in function PreloadFile"},
+      {"PreloadFile('levels/../../outside.txt')", "void", "Invalid arguments in function PreloadFile"},
+      {"SaveMiniMap('/tmp/map.png')", "void", "Invalid arguments in function SaveMiniMap"},
+      {"SaveMiniMap('C:map.png')", "void", "Invalid arguments in function SaveMiniMap"},
   });
   const auto levels = Queued(WorldEvent::kLevelChange);
   ASSERT_EQ(levels.size(), 3u);
