@@ -674,6 +674,22 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // ("Index (%i) exceeds dimension of variable '%s'"); found tells whether either has it.
   ScriptArgument* FindScriptVariable(int index, const char* name, bool* found = nullptr);
   ScriptVariablesGame& GetScriptVariables() { return scriptVariablesGame; }
+  VariableStack& GetLevelVariables() { return levelVariables; }
+  // The scripts' "RunScriptAtClient": the code (resolved, under the label, with the caller's
+  // flags) is queued here when this controller's main character has that id.
+  virtual void RunScriptAtClient(int mainCharId, const char* code, const char* label, uint8_t callFlags);
+  // The level configuration a new game starts with.
+  void SetStartLevel(const String& level) { startLevel = level; }
+  const String& GetStartLevel() const { return startLevel; }
+  // The paused flag the scripts set.
+  void SetPauseByte(bool paused) { pauseByte = paused ? 1 : 0; }
+  bool GetPauseByte() const { return pauseByte != 0; }
+  // The point an interactive scene is placed at.
+  void SetInteractiveScenePos(float x, float y) { interactiveScenePos = Vec2{x, y}; }
+  Vec2 GetInteractiveScenePos() const { return interactiveScenePos; }
+  // The game mode taken at the next frame.
+  void SetPendingGameMode(int mode) { pendingGameMode = mode; }
+  int GetPendingGameMode() const { return pendingGameMode; }
   // The main character member itself, as the script variables read it (no game override).
   CreatureObj* GetMainCharacterMember() const { return mainCharacter; }
   int FindWorldObjectIndex(const char* name);
@@ -1306,6 +1322,7 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // game render follows a surface rebuild, and the level's bloom shader.
   float musicFadeLevel = 1.0f, musicFadeSpeed = 0.0f;
   float interactiveSceneHeight = 1.0f;
+  Vec2 interactiveScenePos{0.0f, 0.0f};
   bool surfacesRecreated = false;
   String bloomShader;
   // --- experience, treasure lists and stories ---

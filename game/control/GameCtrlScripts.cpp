@@ -8,6 +8,8 @@
 
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
+#include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
 
 void GameCtrl::ScriptError(const char* format, ...) {
   char message[1024];
@@ -86,3 +88,9 @@ ScriptArgument* GameCtrl::FindScriptVariable(int index, const char* name, bool* 
 }
 
 void GameCtrl::RelayScriptCall(const char*, ScriptArgument*, int, WorldElem*, int, int) {}
+
+void GameCtrl::RunScriptAtClient(int mainCharId, const char* code, const char* label, uint8_t callFlags) {
+  CreatureObj* hero = GetMainCharacter();
+  if (!hero || hero->objectId != mainCharId) return;
+  GetWorld().RunInlineScript(code, nullptr, 0.0f, 0, label, callFlags);
+}

@@ -52,6 +52,12 @@ std::span<const ScriptFunctionEntry> CreatureLifeFunctions();
 std::span<const ScriptFunctionEntry> ObjectLookupRows();
 std::span<const ScriptFunctionEntry> ObjectPropertyRows();
 std::span<const ScriptFunctionEntry> CreatureCombatRows();
+std::span<const ScriptFunctionEntry> CreatureAIRows();
+std::span<const ScriptFunctionEntry> EventHookRows();
+std::span<const ScriptFunctionEntry> ScriptControlRows();
+std::span<const ScriptFunctionEntry> GameStateRows();
+std::span<const ScriptFunctionEntry> CameraSoundRows();
+std::span<const ScriptFunctionEntry> ItemUseRows();
 // The mob of that index in the list of the controller that drives the level's creatures
 // (the controller of type 3); null when there is none.
 MobData* FindScriptMob(GameCtrl& game, int index);

@@ -1,13 +1,20 @@
-// The engine's script functions for the log and the number texts: "LogToFile" and
-// "SetNumberOfDigits".
+// The engine's script functions that run other scripts (at once, later, at the client of a
+// main character), wait, open the selection menu, declare game and level variables, set
+// story values, write the log and ask about debug mode, the network game and the random
+// generator.
 
 #include <string>
 
 #include "core/Log.h"
+#include "core/Random.h"
 #include "game/control/GameCtrl.h"
+#include "game/control/ProgramEntry.h"
 #include "game/scriptapi/ScriptCall.h"
 #include "game/scriptapi/ScriptFunctions.h"
 #include "game/scriptapi/ScriptHostBinding.h"
+#include "world/control/ScriptReaderGameEngine.h"
+#include "world/control/WorldCtrl.h"
+#include "world/control/WorldEvent.h"
 
 namespace script_functions {
 
@@ -37,3 +44,170 @@ ScriptArgument SetNumberOfDigits(GameCtrl& game, const char* name, ScriptArgumen
 }
 
 }  // namespace script_functions
+
+namespace control_functions {
+namespace {
+
+using Result = ScriptArgument;
+constexpr int kMany = ScriptCall::kAnyCount;
+
+uint8_t RunningCallFlags() { return g_CurrentScriptReader ? g_CurrentScriptReader->callFlags : 255; }
+
+// "RunScript" (String! script): runs the script file or inline text at once, with the
+// running script's call flags.
+Result RunScript(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (!call.Accepts(1, 1) || call.Refuse(!call.IsString(0))) return Result();
+  String script = call.Str(0);
+  const String label = GetCurrentScriptName(call.world, script);
+  call.world.CallScript(script.CStr(), nullptr, 1, 0, label.CStr(), 0, RunningCallFlags());
+  return Result();
+}
+
+// "RunScriptAtClient" (main character id, code, ...).
+Result RunScriptAtClient(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (!call.Accepts(2, kMany)) return Result();
+  String code = call.Str(1);
+  const String label = GetCurrentScriptName(call.world, code);
+  game.RunScriptAtClient(call.Int(0), code.CStr(), label.CStr(), RunningCallFlags());
+  return Result();
+}
+
+// "RequestRunScript" (String! code, [delay = 0], [networked = 0], ...): queues the script;
+// networked scripts carry the flags 2 (sent over the network in a network game).
+Result RequestRunScript(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (!call.Accepts(1, kMany) || call.Refuse(!call.IsString(0))) return Result();
+  const float delay = call.Float(1);
+  const bool networked = count >= 3 && call.Int(2) != 0;
+  String code = call.Str(0);
+  const String label = GetCurrentScriptName(call.world, code);
+  uint8_t flags = 255;
+  if (networked)
+    flags = 2;
+  else if (g_CurrentScriptReader && g_CurrentScriptReader->callFlags != 255 && (g_CurrentScriptReader->callFlags & 1))
+    flags = 1;
+  call.world.RunInlineScript(code.CStr(), nullptr, delay, 0, label.CStr(), flags);
+  return Result();
+}
+
+// "Wait" (seconds, ...): the running script is run again from its start that many game
+// seconds from now.
+Result Wait(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (!call.Accepts(1, kMany)) return Result();
+  const int32_t script = call.world.GetCurScript();
+  const double due = call.world.GetGameTime() + double(call.Float(0));
+  call.world.CheckReenterAllowed();
+  game.AddNetEvent(WorldEvent(WorldEvent::kResumeScript, &script, int32_t(sizeof script), due));
+  return Result();
+}
+
+// "SelectMenu" (String! text, ...): the selection menu opens; the script waits for the choice.
+Result SelectMenu(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (!call.Accepts(1, kMany) || call.Refuse(!call.IsString(0))) return Result();
+  game.OpenSelectMenu(wString(call.Str(0).CStr()));
+  call.world.CheckReenterAllowed();
+  return Result();
+}
+
+// "NewGameVariable", "NewLevelVariable" (String! name, String! type, [size = -1], ...): the
+// types "int", "float" and "String" (any case); the call is relayed once accepted.
+template <bool level>
+Result NewVariable(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (!call.Accepts(2, kMany) || call.Refuse(!call.IsString(0) || !call.IsString(1))) return Result();
+  const String type = call.Str(1);
+  int code = 0;
+  if (type.EqualsNoCase("int"))
+    code = kScriptInt;
+  else if (type.EqualsNoCase("float"))
+    code = kScriptFloat;
+  else if (type.EqualsNoCase("String"))
+    code = kScriptString;
+  const int size = count >= 3 ? call.Int(2) : -1;
+  if (code == 0)
+    game.ScriptError("Invalid variable type in function %s", name);
+  else if (level)
+    game.NewLevelVariable(size, call.Str(0).CStr(), code);
+  else
+    game.NewGameVariable(size, call.Str(0).CStr(), code);
+  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+  return Result();
+}
+
+// "IsValidGameVariable", "IsValidLevelVariable" (String! name).
+template <bool level>
+Result IsValidVariable(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (!call.Accepts(1, 1) || call.Refuse(!call.IsString(0))) return Result();
+  VariableStack& stack = level ? game.GetLevelVariables() : game.GetScriptVariables().gameVariables;
+  return ScriptCall::IntResult(stack.Find(call.Str(0).CStr()) ? 1 : 0);
+}
+
+// "SetStory" (String! story, Int! value).
+Result SetStory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (!call.Accepts(2, 2) || call.Refuse(!call.IsString(0) || !call.IsInt(1))) return Result();
+  game.SetStoryValue(call.Str(0).CStr(), call.Int(1));
+  game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
+  return Result();
+}
+
+// "SetDebugMode" (mode, ...) and "IsDebugMode" (...): the "debug" setting.
+Result SetDebugMode(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (!call.Accepts(1, kMany)) return Result();
+  g_DebugMode = call.Int(0);
+  return Result();
+}
+Result IsDebugMode(GameCtrl&, const char*, ScriptArgument*, int) { return ScriptCall::IntResult(g_DebugMode); }
+
+// "WasConsoleUsed", "IsNetworkGameRunning", "IsNetworkGameServer" (arguments not read).
+Result WasConsoleUsed(GameCtrl& game, const char*, ScriptArgument*, int) {
+  return ScriptCall::IntResult(game.WasConsoleUsed() ? 1 : 0);
+}
+Result IsNetworkGameRunning(GameCtrl& game, const char*, ScriptArgument*, int) {
+  return ScriptCall::IntResult(game.IsMultiplayer() || game.IsDedicatedServer() ? 1 : 0);
+}
+Result IsNetworkGameServer(GameCtrl& game, const char*, ScriptArgument*, int) {
+  return ScriptCall::IntResult(game.IsDedicatedServer() ? 1 : 0);
+}
+
+// "SetRandomSeed" ([seed], ...): without a seed the generator starts from the timer.
+Result SetRandomSeed(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (count >= 1)
+    SeedRandom(uint32_t(call.Int(0)));
+  else
+    SeedRandomFromTimer();
+  return Result();
+}
+
+const ScriptFunctionEntry kRows[] = {
+    {"RunScript", RunScript},
+    {"RunScriptAtClient", RunScriptAtClient},
+    {"RequestRunScript", RequestRunScript},
+    {"Wait", Wait},
+    {"SelectMenu", SelectMenu},
+    {"NewGameVariable", NewVariable<false>},
+    {"NewLevelVariable", NewVariable<true>},
+    {"IsValidGameVariable", IsValidVariable<false>},
+    {"IsValidLevelVariable", IsValidVariable<true>},
+    {"SetStory", SetStory},
+    {"LogToFile", script_functions::LogToFile},
+    {"SetNumberOfDigits", script_functions::SetNumberOfDigits},
+    {"SetDebugMode", SetDebugMode},
+    {"IsDebugMode", IsDebugMode},
+    {"WasConsoleUsed", WasConsoleUsed},
+    {"IsNetworkGameRunning", IsNetworkGameRunning},
+    {"IsNetworkGameServer", IsNetworkGameServer},
+    {"SetRandomSeed", SetRandomSeed},
+};
+
+}  // namespace
+}  // namespace control_functions
+
+std::span<const ScriptFunctionEntry> script_functions::ScriptControlRows() { return control_functions::kRows; }

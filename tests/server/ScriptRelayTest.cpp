@@ -110,3 +110,23 @@ TEST_F(ScriptRelayTest, CallsThatAreNotRelayedStayOnTheServer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Relayed calls of the use, hook, variable and sound families: with the element as owner or
+// with none, each reaches the client's world.
+TEST_F(ScriptRelayTest, UseValuesHooksAndGameVariablesReachTheClient) {
+  const std::string id = std::to_string(serverOrc->objectId);
+  RunOnServer("SetUses(" + id + ", 4); SetPickUp(" + id + ", 1); SetOnUse(" + id +
+              ", 'LogToFile(1);'); SetObjectSound(" + id + ", 5, 'Wind'); NewGameVariable('gold', 'int');");
+  EXPECT_EQ(serverOrc->uses, 4);
+  EXPECT_EQ(clientOrc->uses, -1);
+  EXPECT_GE(Deliver(), 1);
+  EXPECT_EQ(clientOrc->uses, 4) << ReadWholeFile("logfile.txt");
+  EXPECT_EQ(clientOrc->pickUp, 1);
+  EXPECT_STREQ(clientOrc->onUse.CStr(), "LogToFile(1);");
+  EXPECT_STREQ(clientOrc->sounds[5].CStr(), "Wind");
+  EXPECT_NE(client.GetScriptVariables().gameVariables.Find("gold"), nullptr);
+}
+
+}  // namespace

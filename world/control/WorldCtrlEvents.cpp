@@ -40,15 +40,6 @@ struct SoundRecord {
   uint8_t pad[3];
   int32_t elementId;
 };
-struct MusicRecord {
-  char name[128];
-  float value;
-  int32_t mode;
-};
-struct VideoRecord {
-  char name[124];
-  int32_t flag;
-};
 static_assert(sizeof(KillRecord) == 16 && sizeof(TextRecord) == 68);
 static_assert(sizeof(LevelChangeRecord) == 196 && sizeof(RunScriptRecord) == 1552 && sizeof(SoundRecord) == 144);
 static_assert(sizeof(MusicRecord) == 136 && sizeof(VideoRecord) == 128);

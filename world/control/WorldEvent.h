@@ -88,6 +88,22 @@ struct UseEventRecord {
 };
 static_assert(sizeof(UseEventRecord) == 12);
 
+// The payload of a music event (kind 15): the track, its fade time and the channel (0 music,
+// 1 ambient, -1 a special track).
+struct MusicRecord {
+  char name[128];
+  float value;
+  int32_t mode;
+};
+static_assert(sizeof(MusicRecord) == 136);
+
+// The payload of a video event (kind 16): the file and whether the video may be skipped.
+struct VideoRecord {
+  char name[124];
+  int32_t flag;
+};
+static_assert(sizeof(VideoRecord) == 128);
+
 // The payload of a pick-up event (kind 5): who picks up, the item element, and how many
 // pieces (0 all).
 struct PickupEventRecord {

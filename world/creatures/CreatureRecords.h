@@ -149,7 +149,7 @@ struct AIEventRecord {
   int32_t hit = 0;
   int32_t hardHit = 0;
   int32_t lostTarget = 0;
-  int32_t spare = 0;
+  float hitValue = 0.0f;  // the strength of a scripted hit
   void Clear() { *this = AIEventRecord(); }
 };
 

@@ -12,6 +12,7 @@
 
 #include "ScriptWorldTest.h"
 #include "game/control/GameCtrl.h"
+#include "world/control/WorldEvent.h"
 #include "world/objects/VSD_WallIntern.h"
 
 // A controller that records the calls it is asked to relay as "name/count/element id/flags".
@@ -23,6 +24,12 @@ class RelayRecordingCtrl : public GameCtrl {
     relayed.push_back(std::string(name) + "/" + std::to_string(count) + "/" +
                       std::to_string(element ? element->objectId : -1) + "/" + std::to_string(flag1) + "/" +
                       std::to_string(flag2));
+  }
+  // The world events the handlers queued, in order (then queued as usual).
+  std::vector<WorldEvent> queued;
+  void AddNetEvent(const WorldEvent& event) override {
+    queued.push_back(event);
+    GameCtrl::AddNetEvent(event);
   }
 };
 
