@@ -17,11 +17,11 @@
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/InputCtrl.h"
 
-class RelayRecordingCtrl : public GameCtrl {
+class DemoRelayCtrl : public GameCtrl {
  public:
   // As the game's view set-up leaves it: the player's input controller, and the flag with
   // which a new game makes the hero.
-  RelayRecordingCtrl() {
+  DemoRelayCtrl() {
     networkStateFlag = 1;
     AddInputCtrl(new InputCtrl(1), 1);
   }
@@ -51,7 +51,7 @@ class DemoScriptTest : public ::testing::Test {
       std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR) + "/" + file, file,
                                  std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove_all("current");
-    ctrl = new RelayRecordingCtrl();
+    ctrl = new DemoRelayCtrl();
     ctrl->LoadConstantsFile();
     ctrl->LoadFunctions();
     ctrl->LoadActions();
@@ -120,7 +120,7 @@ class DemoScriptTest : public ::testing::Test {
     }
   }
 
-  RelayRecordingCtrl* ctrl = nullptr;
+  DemoRelayCtrl* ctrl = nullptr;
   GameScriptHost* host = nullptr;
   WorldCtrl* world = nullptr;
   CreatureObj* hero = nullptr;
