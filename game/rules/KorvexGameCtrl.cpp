@@ -21,6 +21,10 @@
 
 SmartPtr<KorvexGameCtrl> g_KorvexGameCtrl;
 
+// The sanitizer's check of a call through the virtual SmartClass base gives up on an object
+// whose base lies a megabyte or more from its start: large windows go on the heap.
+static_assert(sizeof(KorvexGameCtrl) < (size_t(1) << 20), "KorvexGameCtrl must stay below a megabyte");
+
 #if !BRASK_DEDICATED_SERVER
 // In the server build the game's controller is abstract; the server makes its own.
 GameCtrl* CreateKorvexGameCtrl() { return new KorvexGameCtrl(); }

@@ -6,6 +6,7 @@
 // Game code reaches it through g_KorvexGameCtrl, which reads null once it is destroyed.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/DynaMem.h"
@@ -359,7 +360,9 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   TradeGui tradeGui;
   PauseMenuGui pauseMenuGui;
   ChatGui chatGui;
-  OptionsGui optionsGui;
+  // On the heap: the window with its 33 key rows is large, and the controller stays well below
+  // a megabyte (the sanitizer cannot check an object whose virtual base lies further off).
+  std::unique_ptr<OptionsGui> optionsGui = std::make_unique<OptionsGui>();
   HelpGui helpGui;
   Inventory hand;
   ItemDragRecord itemDrag;
@@ -515,7 +518,7 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The chat window: hidden in the GUI root with its texture and layout for the screen.
   void AddChatWindow();
   ChatGui& GetChatGui() { return chatGui; }
-  OptionsGui& GetOptionsGui() { return optionsGui; }
+  OptionsGui& GetOptionsGui() { return *optionsGui; }
   // The start menu is built with the game's windows and placed with them.
   void CreateGameGuis() override;
   void LayoutGuis() override;

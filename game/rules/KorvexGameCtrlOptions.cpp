@@ -7,23 +7,23 @@
 #include "game/rules/KorvexGameCtrl.h"
 
 void KorvexGameCtrl::AddOptionsWindow() {
-  if (!g_Gui || optionsGui.GetParent()) return;
+  if (!g_Gui || optionsGui->GetParent()) return;
   // Hidden before it is in the GUI, so that nothing is saved.
-  optionsGui.Show(0);
-  g_Gui->AddWindow(&optionsGui);
-  optionsGui.BuildLayout();
-  optionsGui.SetRelativePos(0.5f, 0.5f);
+  optionsGui->Show(0);
+  g_Gui->AddWindow(optionsGui.get());
+  optionsGui->BuildLayout();
+  optionsGui->SetRelativePos(0.5f, 0.5f);
 }
 
 void KorvexGameCtrl::ToggleOptions() {
-  if (optionsGui.IsVisible()) {
-    optionsGui.Show(0);
+  if (optionsGui->IsVisible()) {
+    optionsGui->Show(0);
     return;
   }
   // In the middle of the screen as it is now.
-  optionsGui.SetRelativePos(0.5f, 0.5f);
-  optionsGui.Show(1);
-  optionsGui.BringToFront();
+  optionsGui->SetRelativePos(0.5f, 0.5f);
+  optionsGui->Show(1);
+  optionsGui->BringToFront();
 }
 
 void KorvexGameCtrl::AddChatWindow() {

@@ -163,7 +163,7 @@ void KorvexGameCtrl::CreateGameGuis() {
 void KorvexGameCtrl::LayoutGuis() {
   GameCtrl::LayoutGuis();
   LayoutStartMenu();
-  optionsGui.SetRelativePos(0.5f, 0.5f);
+  optionsGui->SetRelativePos(0.5f, 0.5f);
 }
 
 void KorvexGameCtrl::BuildStartMenu() {
