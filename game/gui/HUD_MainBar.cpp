@@ -80,6 +80,11 @@ float SafeFraction(float value, float maximum) {
   return value / maximum;
 }
 
+void DrawBarInPass(void* context, int) {
+  const RVM_Rect& r = *static_cast<const RVM_Rect*>(context);
+  g_Gfx->DrawScreenQuad(r.left, r.top, r.right, r.bottom, 0xFFFFFFFFu);
+}
+
 CreatureObj_KX* HudHero() {
   KorvexGameCtrl* ctrl = GetWindowGameCtrl();
   return ctrl ? dynamic_cast<CreatureObj_KX*>(ctrl->GetMainCharacter()) : nullptr;
@@ -215,7 +220,12 @@ void HUD_SmallEnergyBar::DrawTexture() {
   g_Gfx->SetTexture(&maskLayer, 1);
   g_Gfx->SetTextureTransform(1, &mask.matrix);
   g_Gfx->SetTextureAddressMode(0, D3DTADDRESS_CLAMP);
-  g_Gfx->DrawScreenQuad(r.left, r.top, r.right, r.bottom, 0xFFFFFFFFu);
+  // The graphics layer's screen quads take an effect only inside the effect's passes.
+  RVM_ShaderEffect* effect = g_Gfx->GetShaderEffect();
+  if (effect)
+    g_Gfx->DrawWithEffect(effect, DrawBarInPass, const_cast<RVM_Rect*>(&r));
+  else
+    g_Gfx->DrawScreenQuad(r.left, r.top, r.right, r.bottom, 0xFFFFFFFFu);
   g_Gfx->SetShaderEffect(nullptr);
   g_Gfx->SetTextureTransform(1, nullptr);
   g_Gfx->SetTexture(nullptr, 1);
@@ -306,9 +316,15 @@ void HUD_MainBar::DrawPercent(int percent, int x, int y) {
     char padded[16];
     std::snprintf(padded, sizeof padded, "%02i", percent);
     const int width = g_Gfx->GetPrintfExtent("%s", padded).width;
-    // The dim leading zero: the current alpha value scaled by 100 / 255.
+    // The dim leading zero: the current alpha value (255) scaled by 100 / 255 as texture
+    // factor, modulated with the glyphs' alpha; then the default alpha state again.
     g_Gfx->SetTextureFactor(uint32_t(255 * 100 / 255));
+    g_Gfx->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    g_Gfx->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TFACTOR);
+    g_Gfx->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
     g_Gfx->Printf(x - width, y, "0");
+    g_Gfx->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    g_Gfx->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     g_Gfx->SetTextureFactor(255);
   }
   g_Gfx->PrintfRight(x, y, "%i", percent);
