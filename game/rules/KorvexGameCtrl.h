@@ -6,6 +6,7 @@
 // Game code reaches it through g_KorvexGameCtrl, which reads null once it is destroyed.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/DynaMem.h"
@@ -18,6 +19,7 @@
 #include "game/gui/HUD_MainBar.h"
 #include "game/gui/MiniMapGui.h"
 #include "game/gui/MonsterHealthBarGui.h"
+#include "game/gui/ObjectNameGui.h"
 #include "game/gui/ItemInfoGui.h"
 #include "game/rules/ItemInfoHover.h"
 #include "game/rules/ItemMightTransform.h"
@@ -273,6 +275,15 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   void UpdateMouseOverTarget(bool highlightHeld);
   // The game windows' part of a frame before the GUI pass.
   void DrawGameWindowsFrame();
+  // The pool holds at least n + 1 labels (it only grows).
+  void AddObjectNameLabels(int n);
+  // Labels a named creature or item (not a door) below its place on the screen, once a frame.
+  void ShowObjectNameLabel(WorldElem* element);
+  void HideObjectNameLabels();
+  int GetNameLabelCount() const { return int(nameLabels.size()); }
+  int GetUsedNameLabels() const { return usedNameLabels; }
+  ObjectNameGui& GetNameLabel(int n) { return *nameLabels[size_t(n)]; }
+  void SetHoveredElement(WorldElem* element) { hoveredElement = element; }
   MissionLogGui& GetMissionLogGui() { return missionLogGui; }
   HUD_MainBar& GetHudBar() { return hudBar; }
   MiniMapGui& GetMiniMapGui() { return miniMapGui; }
@@ -420,8 +431,12 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   HUDSkills hudSkills;
   HUDSkillsRollup skillRollups[3];
   NetworkPlayerGui networkPlayerGui;
-  // The full-screen layer that parents the name labels.
+  // The full-screen layer that parents the name labels, the labels (each kept in place, so
+  // that the layer's child list stays valid) and the number used in this frame.
   RVM_GuiField gameWindowLayer;
+  RVM_Texture labelFrame[9];
+  std::vector<std::unique_ptr<ObjectNameGui>> nameLabels;
+  int usedNameLabels = 0;
   Vec2 lookAheadBase{0.0f, 0.0f};
   float lookAheadLeft = 0.0f, lookAheadRight = 0.0f, lookAheadUp = 0.0f, lookAheadDown = 0.0f;
 

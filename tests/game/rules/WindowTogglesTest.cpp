@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "game/rules/KorvexGameCtrl.h"
+#include <string>
+#include <vector>
+
 #include "world/creatures/CreatureObj_KX.h"
 
 namespace {
@@ -112,6 +115,70 @@ TEST(WindowToggles, TheTradeWindowRefusesThem) {
   ctrl.ToggleSkillTree();
   EXPECT_FALSE(ctrl.Sheet().IsVisible());
   EXPECT_FALSE(ctrl.Tree().IsVisible());
+}
+
+}  // namespace
+
+#include "game/rules/Item_KX.h"
+#include "world/objects/ItemObj.h"
+
+namespace {
+
+// The lines of a label for an item lying on the ground. Without a database every looked-up
+// name reads "DBError", so the lines show their order, counts and tier markup.
+TEST(NameLabels, TheLinesOfAnItemsLabel) {
+  struct Case {
+    const char* name;
+    int kind, count;
+    std::vector<std::u16string> lines;
+  } cases[] = {
+      {"a weapon: its kind, then its name", 0, 1, {u"|CF0CF41DBError", u"|CF0CF41DBError"}},
+      {"a kind without an equipment type: the name only", 150, 1, {u"|CF0CF41DBError"}},
+      {"one piece of gold still shows its count", 101, 1, {u"1 DBError"}},
+      {"a stack of potions: the count and the name", 7, 3, {u"3 DBError"}},
+      {"one potion: the name only", 7, 1, {u"|CF0CF41DBError"}},
+  };
+  for (const Case& c : cases) {
+    ToggleCtrl ctrl;
+    ItemObj loot;
+    auto* item = new Item_KX();
+    item->name = "itm_sword";
+    item->equipmentSlot = int16_t(c.kind);
+    item->count = c.count;
+    loot.itemRecord = item;
+    loot.elementType = kElemItem;
+    ObjectNameGui label;
+    label.SetObject(&loot);
+    ASSERT_EQ(label.GetLineCount(), int(c.lines.size())) << c.name;
+    for (int i = 0; i < label.GetLineCount(); ++i)
+      EXPECT_EQ(std::u16string(label.GetLine(i).CStr()), c.lines[size_t(i)]) << c.name << " line " << i;
+  }
+}
+
+TEST(NameLabels, TheCountIsShownAnewWhenTheStackChanges) {
+  ToggleCtrl ctrl;
+  ItemObj loot;
+  auto* item = new Item_KX();
+  item->name = "itm_potion";
+  item->count = 2;
+  loot.itemRecord = item;
+  loot.elementType = kElemItem;
+  ObjectNameGui label;
+  label.SetObject(&loot);
+  EXPECT_EQ(std::u16string(label.GetLine(0).CStr()), u"2 DBError");
+  item->count = 5;
+  label.SetObject(&loot);
+  EXPECT_EQ(std::u16string(label.GetLine(0).CStr()), u"5 DBError");
+}
+
+TEST(NameLabels, ThePoolOnlyGrows) {
+  ToggleCtrl ctrl;
+  ctrl.AddObjectNameLabels(20);
+  EXPECT_EQ(ctrl.GetNameLabelCount(), 21);
+  ctrl.AddObjectNameLabels(21);
+  EXPECT_EQ(ctrl.GetNameLabelCount(), 22);
+  ctrl.AddObjectNameLabels(3);
+  EXPECT_EQ(ctrl.GetNameLabelCount(), 22);
 }
 
 }  // namespace
