@@ -127,17 +127,15 @@ wString FormatDodgeTooltip(float value, float maximum, wString format, void* arg
   return ExpandNumbers(format, &seconds, 1);
 }
 
-// --- HUD_BigEnergyBar ---------------------------------------------------------------------------
+// --- the bars ---------------------------------------------------------------------------------
 
-HUD_BigEnergyBar::HUD_BigEnergyBar() = default;
-
-void HUD_BigEnergyBar::SetTooltipFormat(const wString& format, HudTooltipCallback callback, void* argument) {
+void HudValueBar::SetTooltipFormat(const wString& format, HudTooltipCallback callback, void* argument) {
   tooltipFormat = format;
   tooltipCallback = callback;
   tooltipArgument = argument;
 }
 
-void HUD_BigEnergyBar::SetValue(float value, float maximum) {
+void HudValueBar::SetValue(float value, float maximum) {
   fill = SafeFraction(value, maximum);
   SetToolTip(BuildTooltip(value, maximum, tooltipFormat, tooltipCallback, tooltipArgument).CStr());
 }
@@ -157,21 +155,6 @@ void HUD_BigEnergyBar::DrawTexture() {
   const RVM_Rect r = GetScreenRect();
   for (int i = 0; i < 10 && alphas[i] > 0; ++i)
     GuiDrawTexture(g_Gfx, frames[i], r.left, r.top, r.right, r.bottom, uint32_t(alphas[i]) << 24 | 0x00FFFFFFu);
-}
-
-// --- HUD_SmallEnergyBar -------------------------------------------------------------------------
-
-HUD_SmallEnergyBar::HUD_SmallEnergyBar() = default;
-
-void HUD_SmallEnergyBar::SetTooltipFormat(const wString& format, HudTooltipCallback callback, void* argument) {
-  tooltipFormat = format;
-  tooltipCallback = callback;
-  tooltipArgument = argument;
-}
-
-void HUD_SmallEnergyBar::SetValue(float value, float maximum) {
-  fill = SafeFraction(value, maximum);
-  SetToolTip(BuildTooltip(value, maximum, tooltipFormat, tooltipCallback, tooltipArgument).CStr());
 }
 
 void HUD_SmallEnergyBar::LoadTextures(const char* picture, const char* mask) {

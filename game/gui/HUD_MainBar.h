@@ -33,48 +33,45 @@ struct HudRules {
   static bool ShowsDodgeIcon(float dodge) { return double(dodge) >= 0.9999; }
 };
 
-// A value bar of ten stacked frames, each a tenth of the value; the last one drawn fades in.
-class HUD_BigEnergyBar : public RVM_GuiTexField {
+// What the two kinds of HUD bar share: the value as a fraction of its maximum and the tooltip
+// built from the value.
+class HudValueBar : public RVM_GuiTexField {
  public:
-  HUD_BigEnergyBar();
   void SetTooltipFormat(const wString& format, HudTooltipCallback callback, void* argument);
-  // fill = value / maximum; the tooltip from the callback, else from the format with both
-  // values truncated to integers.
+  // fill = value / maximum (0 without a maximum); the tooltip from the callback, else from
+  // the format with both values truncated to integers.
   void SetValue(float value, float maximum);
-  // Loads frames 0 to 9 from the pattern with one "%02i".
-  void LoadFrames(const char* pattern);
-  void DrawTexture() override;
   float GetFill() const { return fill; }
 
-  RVM_Texture frames[10];
-
- private:
+ protected:
   float fill = 0.0f;
   wString tooltipFormat;
   HudTooltipCallback tooltipCallback = nullptr;
   void* tooltipArgument = nullptr;
 };
 
+// A value bar of ten stacked frames, each a tenth of the value; the last one drawn fades in.
+class HUD_BigEnergyBar : public HudValueBar {
+ public:
+  // Loads frames 0 to 9 from the pattern with one "%02i".
+  void LoadFrames(const char* pattern);
+  void DrawTexture() override;
+
+  RVM_Texture frames[10];
+};
+
 // A small value bar: layer 0 the picture, layer 1 the fill mask; the "statusBar" effect cuts
 // the picture at the fill, which reaches it as the first element of layer 1's texture
 // transform.
-class HUD_SmallEnergyBar : public RVM_GuiTexField {
+class HUD_SmallEnergyBar : public HudValueBar {
  public:
-  HUD_SmallEnergyBar();
-  void SetTooltipFormat(const wString& format, HudTooltipCallback callback, void* argument);
-  void SetValue(float value, float maximum);
   void LoadTextures(const char* picture, const char* mask);
   void DrawTexture() override;
-  float GetFill() const { return fill; }
 
  private:
-  float fill = 0.0f;
   RVM_ShaderEffect* shader = nullptr;
   // Layer 1 on its own, for binding it to the second stage.
   RVM_Texture maskLayer;
-  wString tooltipFormat;
-  HudTooltipCallback tooltipCallback = nullptr;
-  void* tooltipArgument = nullptr;
 };
 
 class HUD_MainBar : public RVM_GuiTexField {

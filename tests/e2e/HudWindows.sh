@@ -30,17 +30,6 @@ out=$PWD
 open_screen_run hud
 cp -r "$config"/. "$run"/
 
-wait_for_log() {
-  for _ in $(seq 12000); do
-    if [ -f logfile.txt ] && grep -q "^$1" logfile.txt; then return 0; fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.01
-  done
-  echo "the client did not log '$1'"
-  cat logfile.txt stdout.txt 2>/dev/null || true
-  exit 1
-}
-
 failed=0
 "$client" >stdout.txt 2>&1 &
 pid=$!
@@ -59,17 +48,7 @@ press Tab
 sleep 1
 check_screen "$display" hud_map_shown
 
-kill -TERM "$pid"
-for _ in $(seq 600); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-  echo "the client did not end after SIGTERM"
-  exit 1
-fi
-wait "$pid" || { echo "the client ended with status $?"; cat stdout.txt; exit 1; }
-pid=""
+end_client
 if grep -q "^Warning" logfile.txt; then
   echo "the run logged warnings:"
   grep "^Warning" logfile.txt
