@@ -8,6 +8,7 @@
 
 #include "core/DynaMem.h"
 #include "core/String.h"
+#include "game/gui/BarGui.h"
 #include "game/gui/GameWindow.h"
 #include "game/gui/MissionLogGui.h"
 #include "game/gui/TradeGui.h"
@@ -57,15 +58,7 @@ class SelectMenu : public GameWindow {
   int32_t ownerObjectId = -1;
 };
 
-// The countdown bar: a text and a fill value from 0 to 1.
-class BarGui : public GameWindow {
- public:
-  wString text;
-  float fill = 0.0f;
-};
-
 // The game's own windows that its controller holds.
-class MonsterHealthBarGui : public GameWindow {};
 class CharacterGui : public GameWindow {};
 class DialogGui : public GameWindow {};
 class BookGui : public GameWindow {};
@@ -79,11 +72,9 @@ class SkillTreeGui : public GameWindow {
   int32_t rebuildCount = 0;
   int32_t updateCount = 0;
 };
-class MiniMapGui : public GameWindow {};
 class PauseMenuGui : public GameWindow {};
 class OptionsGui : public GameWindow {};
 class HelpGui : public GameWindow {};
-class HUD_MainBar : public GameWindow {};
 // A button or row that shows one skill; the window draws it anew while displayState is -1.
 struct SkillButton {
   SkillTreeEntry* entry = nullptr;

@@ -6,6 +6,7 @@
 // Game code reaches it through g_KorvexGameCtrl, which reads null once it is destroyed.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/DynaMem.h"
@@ -15,6 +16,10 @@
 #include "game/data/Inventory.h"
 #include "game/data/ItemList.h"
 #include "game/gui/GameWindows.h"
+#include "game/gui/HUD_MainBar.h"
+#include "game/gui/MiniMapGui.h"
+#include "game/gui/MonsterHealthBarGui.h"
+#include "game/gui/ObjectNameGui.h"
 #include "game/gui/ItemInfoGui.h"
 #include "game/rules/ItemInfoHover.h"
 #include "game/rules/ItemMightTransform.h"
@@ -246,6 +251,53 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The GUI's drag type ("EquipmentItem" while an item is carried; empty for none).
   const String& GetDragType() const { return dragType; }
 
+  // --- the game windows (KorvexGameCtrlWindows.cpp) ---
+  // The game window layer, the monster bar, the mini map, the sheet windows and the HUD into
+  // the GUI root (with the window creation).
+  void BuildGameWindows();
+  // The character sheet's and the skill tree's textures and layout, into the GUI root.
+  void BuildSheetWindows();
+  void BuildHudBar();
+  // The HUD at the bottom centre; the other windows in the space above it.
+  void LayoutGameWindows();
+  // Each refused while the pause menu or the trade window is open; each hides the other two.
+  void ToggleCharacterSheet();
+  void ToggleSkillTree();
+  void ToggleQuestLog();
+  void ToggleHelp();
+  void RefreshMiniMap();
+  // The engine's per-frame window update, then in the game the mini map follows its switch.
+  void UpdateGuiElements() override;
+  // The keys of the window toggles (character sheet, inventory, skills, mission log, map).
+  void HandleWindowKeys();
+  // The monster bar for a hostile creature under the cursor; other elements after the
+  // mouse-over delay.
+  void UpdateMouseOverTarget(bool highlightHeld);
+  // The game windows' part of a frame before the GUI pass.
+  void DrawGameWindowsFrame();
+  // The pool holds at least n + 1 labels (it only grows).
+  void AddObjectNameLabels(int n);
+  // Labels a named creature or item (not a door) below its place on the screen, once a frame.
+  void ShowObjectNameLabel(WorldElem* element);
+  void HideObjectNameLabels();
+  int GetNameLabelCount() const { return int(nameLabels.size()); }
+  int GetUsedNameLabels() const { return usedNameLabels; }
+  ObjectNameGui& GetNameLabel(int n) { return *nameLabels[size_t(n)]; }
+  void SetHoveredElement(WorldElem* element) { hoveredElement = element; }
+  MissionLogGui& GetMissionLogGui() { return missionLogGui; }
+  HUD_MainBar& GetHudBar() { return hudBar; }
+  MiniMapGui& GetMiniMapGui() { return miniMapGui; }
+  MonsterHealthBarGui& GetMonsterHealthBar() { return monsterHealthBar; }
+  // The mouse-over memory: the timer (-1 idle), the element it runs for and the cursor where
+  // it started; the delay and move threshold are the tooltips'.
+  double mouseOverTimer = -1.0;
+  SmartPtr<WorldElem> mouseOverElement;
+  RVM_Point mouseOverCursor;
+  double mouseOverDelay = 0.1;
+  int mouseOverThreshold = 5;
+  // The screen size the game windows were last placed for.
+  RVM_Point laidOutScreen{-1, -1};
+
   // --- the item information panels (KorvexGameCtrlItemInfo.cpp) ---
   // An item window's hover over item at the cursor (x, y) in this frame: the first panel
   // shows it for owner once the cursor has rested on it for "MouseOverDelay" within the
@@ -372,11 +424,19 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   ConfigFileReader itemFunctionsReader;
   int64_t itemsFileTime = -1;
   bool itemsLoaded = false;
+  // The pause menu or the trade window refuses the big windows' toggles; else the chat's
+  // input line closes.
+  bool IsBigWindowToggleRefused();
   HUD_MainBar hudBar;
   HUDSkills hudSkills;
   HUDSkillsRollup skillRollups[3];
   NetworkPlayerGui networkPlayerGui;
-  GameWindow gameWindowLayer;
+  // The full-screen layer that parents the name labels, the labels (each kept in place, so
+  // that the layer's child list stays valid) and the number used in this frame.
+  RVM_GuiField gameWindowLayer;
+  RVM_Texture labelFrame[9];
+  std::vector<std::unique_ptr<ObjectNameGui>> nameLabels;
+  int usedNameLabels = 0;
   Vec2 lookAheadBase{0.0f, 0.0f};
   float lookAheadLeft = 0.0f, lookAheadRight = 0.0f, lookAheadUp = 0.0f, lookAheadDown = 0.0f;
 

@@ -25,6 +25,7 @@ void KorvexGameCtrl::OpenTrade(CreatureObj_KX* trader) {
 void KorvexGameCtrl::SetMainCharacter(CreatureObj* creature) {
   KorvexGameCtrlBase::SetMainCharacter(creature);
   tradeGui.SetHero(dynamic_cast<CreatureObj_KX*>(creature));
+  miniMapGui.SetCharacter(creature);
 }
 
 void KorvexGameCtrl::RemoveInventoryItem(Inventory* inventory, int place, int value) {

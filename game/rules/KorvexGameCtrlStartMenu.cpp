@@ -152,12 +152,14 @@ int ScriptInteger(const ScriptArgument& value) {
 
 void KorvexGameCtrl::CreateGameGuis() {
   GameCtrl::CreateGameGuis();
+  BuildGameWindows();
   BuildStartMenu();
   AddItemInfoPanels();
 }
 
 void KorvexGameCtrl::LayoutGuis() {
   GameCtrl::LayoutGuis();
+  LayoutGameWindows();
   LayoutStartMenu();
 }
 
