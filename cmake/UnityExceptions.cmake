@@ -7,6 +7,7 @@ set(brask_unity_exceptions
   engine/gui/RVM_InputMouse.cpp
   game/data/AniCycleSet.cpp
   game/gui/JoinGui.cpp
+  game/gui/TradeGui.cpp
   script/ScriptExecutor.cpp
   script/ScriptExpression.cpp
   script/ScriptReader.cpp

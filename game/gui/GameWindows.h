@@ -9,7 +9,9 @@
 #include "core/DynaMem.h"
 #include "core/String.h"
 #include "game/gui/GameWindow.h"
+#include "game/gui/DialogGui.h"
 #include "game/gui/MissionLogGui.h"
+#include "game/gui/SubTitleGui.h"
 #include "game/gui/TradeGui.h"
 
 struct SkillTreeEntry;
@@ -19,7 +21,6 @@ class PopUpMessageGui : public GameWindow {};
 class MessageBoxGui : public GameWindow {};
 class LightPropGui : public GameWindow {};
 class SceneObjPropGui : public GameWindow {};
-class SubTitleGui : public GameWindow {};
 
 // The console with its input line and lines.
 class CConsoleGui : public GameWindow {};
@@ -67,8 +68,6 @@ class BarGui : public GameWindow {
 // The game's own windows that its controller holds.
 class MonsterHealthBarGui : public GameWindow {};
 class CharacterGui : public GameWindow {};
-class DialogGui : public GameWindow {};
-class BookGui : public GameWindow {};
 // The skill tree window: its buttons are rebuilt from the tree after loading and updated
 // after skills or skill points change; the counters tell how often.
 class SkillTreeGui : public GameWindow {

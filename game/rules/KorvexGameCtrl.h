@@ -246,6 +246,44 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The GUI's drag type ("EquipmentItem" while an item is carried; empty for none).
   const String& GetDragType() const { return dragType; }
 
+  // --- story: dialogue lines, books and speech (KorvexGameCtrlStory.cpp) ---
+  // One line of a scripted dialogue: its "DB:" key (other texts show as they are), the two
+  // elements taking part, the script that waits for the player (-1 none; on a network client
+  // DialogGui::kNetworkScript), and whether only its speech plays.
+  struct DialogLineRequest {
+    String key;
+    WorldElem* speakerA = nullptr;
+    WorldElem* speakerB = nullptr;
+    int32_t script = -1;
+    bool invisible = false;
+  };
+  // The line's speaker and text from the hero class's "Dialogues_" table, else "Dialogues";
+  // its speech below the language folder's "dialogues\" (hero lines with the class's voice
+  // prefix). Dropped without a main character.
+  void ShowDialogLine(const DialogLineRequest& line);
+  // The book's caption and content from the "books" table into the book panel; recorded in
+  // the mission log unless noLogEntry.
+  using GameCtrl::ShowBook;
+  void ShowBook(const char* key, bool noLogEntry);
+  // A "DB:id,value" line of the hero class's "Subtitles_" table, else "Subtitles": its voice
+  // from the language folder's "subtitles\" and its subtitle shown for the voice's length
+  // (or the text's reading time); the seconds to wait before the next line.
+  float PlaySpeech(const char* id, WorldElem* speaker, bool lengthOnly) override;
+  bool IsDialogueOpen(CreatureObj* creature) override;
+  // The main character's object name without a leading "ch_" (empty without one, or when it
+  // is no plain name).
+  String GetHeroClassName();
+  // "MA_", "PL_" or "PY_" by the class name's second letter, else empty.
+  const char* GetHeroVoicePrefix();
+  // "lang\" and the speech language folder, ending with a backslash.
+  String GetSpeechFolder();
+  // The book, dialogue and subtitle windows, hidden, into the GUI root; their places.
+  void CreateStoryWindows();
+  void LayoutStoryWindows();
+  DialogGui& GetDialogGui() { return dialogGui; }
+  BookGui& GetBookGui() { return bookGui; }
+  MissionLogGui& GetMissionLogGui() { return missionLogGui; }
+
   // --- the item information panels (KorvexGameCtrlItemInfo.cpp) ---
   // An item window's hover over item at the cursor (x, y) in this frame: the first panel
   // shows it for owner once the cursor has rested on it for "MouseOverDelay" within the

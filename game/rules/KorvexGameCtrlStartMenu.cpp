@@ -154,11 +154,13 @@ void KorvexGameCtrl::CreateGameGuis() {
   GameCtrl::CreateGameGuis();
   BuildStartMenu();
   AddItemInfoPanels();
+  CreateStoryWindows();
 }
 
 void KorvexGameCtrl::LayoutGuis() {
   GameCtrl::LayoutGuis();
   LayoutStartMenu();
+  LayoutStoryWindows();
 }
 
 void KorvexGameCtrl::BuildStartMenu() {
