@@ -67,6 +67,7 @@ BookGui::BookGui() {
   AddChild(&textViewer);
   AddChild(&heading);
   AddChild(&closeButton);
+  RVM_GuiField::Show(0);
 }
 
 void BookGui::BuildLayout() {

@@ -11,6 +11,7 @@
 #include "game/gui/GameWindow.h"
 #include "game/gui/DialogGui.h"
 #include "game/gui/MissionLogGui.h"
+#include "game/gui/PauseMenuGui.h"
 #include "game/gui/SubTitleGui.h"
 #include "game/gui/TradeGui.h"
 
@@ -79,9 +80,7 @@ class SkillTreeGui : public GameWindow {
   int32_t updateCount = 0;
 };
 class MiniMapGui : public GameWindow {};
-class PauseMenuGui : public GameWindow {};
 class OptionsGui : public GameWindow {};
-class HelpGui : public GameWindow {};
 class HUD_MainBar : public GameWindow {};
 // A button or row that shows one skill; the window draws it anew while displayState is -1.
 struct SkillButton {

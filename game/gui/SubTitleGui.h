@@ -13,7 +13,10 @@
 
 class SubTitleGui : public RVM_GuiTextViewerTmp<RVM_GuiTexFieldEx> {
  public:
-  SubTitleGui() { SetName("SubTitleGui"); }
+  SubTitleGui() {
+    SetName("SubTitleGui");
+    RVM_GuiField::Show(0);
+  }
 
   void Draw() override {
     RVM_GuiTextViewerTmp<RVM_GuiTexFieldEx>::Draw();

@@ -280,6 +280,24 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The book, dialogue and subtitle windows, hidden, into the GUI root; their places.
   void CreateStoryWindows();
   void LayoutStoryWindows();
+  // The pause menu and help windows, hidden, into the GUI root; their places.
+  void CreatePauseWindows();
+  void LayoutPauseWindows();
+  // The Escape action: hides the error window when it shows; otherwise the character sheet,
+  // the skill tree and the mission log, then the options window when it is open, else toggles
+  // the pause menu (the game is paused while it is open).
+  void EscapeAction();
+  // The pause menu shown or hidden, the pause flag following it.
+  void TogglePauseMenu();
+  // The help window toggled after the Escape action's first part; the game is paused exactly
+  // while it shows.
+  void ToggleHelp();
+  // The options window hidden when it is open, else shown in front.
+  void ToggleOptionsWindow();
+  // Once per update of the game state: Escape, then the pause menu's clicks.
+  void UpdatePauseWindows();
+  PauseMenuGui& GetPauseMenuGui() { return pauseMenuGui; }
+  HelpGui& GetHelpGui() { return helpGui; }
   DialogGui& GetDialogGui() { return dialogGui; }
   BookGui& GetBookGui() { return bookGui; }
   MissionLogGui& GetMissionLogGui() { return missionLogGui; }

@@ -155,12 +155,14 @@ void KorvexGameCtrl::CreateGameGuis() {
   BuildStartMenu();
   AddItemInfoPanels();
   CreateStoryWindows();
+  CreatePauseWindows();
 }
 
 void KorvexGameCtrl::LayoutGuis() {
   GameCtrl::LayoutGuis();
   LayoutStartMenu();
   LayoutStoryWindows();
+  LayoutPauseWindows();
 }
 
 void KorvexGameCtrl::BuildStartMenu() {
