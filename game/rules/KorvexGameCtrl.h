@@ -277,7 +277,8 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   const char* GetHeroVoicePrefix();
   // "lang\" and the speech language folder, ending with a backslash.
   String GetSpeechFolder();
-  // The book, dialogue and subtitle windows, hidden, into the GUI root; their places.
+  // The book, dialogue, subtitle and mission-log windows, hidden, into the GUI root; their
+  // places.
   void CreateStoryWindows();
   void LayoutStoryWindows();
   // The pause menu and help windows, hidden, into the GUI root; their places.

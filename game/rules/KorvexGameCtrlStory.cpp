@@ -10,6 +10,7 @@
 #include "game/control/Localisation.h"
 #include "game/data/BalanceConstants.h"
 #include "game/gui/DialogGui.h"
+#include "game/gui/GuiResources.h"
 #include "game/gui/MenuWindowText.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "platform/fs/PathResolver.h"
@@ -196,10 +197,22 @@ void KorvexGameCtrl::CreateStoryWindows() {
   g_Gui->AddWindow(&dialogGui);
   dialogGui.BuildLayout();
   dialogGui.SetRelativePos(0.5f, 0.05f);
+  // The mission log: its picture and size, the close button at (840, 29).
+  if (LoadOptionalTexture(*missionLogGui.GetTexture(), "graphics\\gui\\ui_window.png"))
+    missionLogGui.SetSize(int(missionLogGui.GetTexture()->GetImageWidth()),
+                          int(missionLogGui.GetTexture()->GetImageHeight()));
+  else
+    missionLogGui.SetSize(900, 600);
+  missionLogGui.GetCloseButton().SetPos(840, 29);
+  missionLogGui.GetCloseButton().SetSize(21, 21);
+  missionLogGui.GetCloseButton().Show(1);
+  g_Gui->AddWindow(&missionLogGui);
+  missionLogGui.BuildLayout();
 }
 
 void KorvexGameCtrl::LayoutStoryWindows() {
   subTitleGui.SetRelativePos(0.5f, 1.0f);
+  missionLogGui.SetRelativePos(0.5f, 0.5f);
   if (!dialogGui.IsVisible()) dialogGui.SetRelativePos(0.5f, 0.05f);
 }
 
