@@ -22,7 +22,8 @@ INSERT INTO Gui VALUES
   ('missionLog', 'targetEmpty', 'No quest yet.'), ('missionLog', 'newsEmpty', 'No news yet.'),
   ('missionLog', 'filterMission', 'Quests'), ('missionLog', 'filterNews', 'News'),
   ('missionLog', 'filterItem', 'Finds'), ('missionLog', 'filterBook', 'Books'),
-  ('missionlog', 'itemPickedUp', 'You found %s.');
+  ('missionlog', 'itemPickedUp', 'You found %s.'), ('missionLog', 'caption', 'Journal'),
+  ('missionLog', 'logCaption', 'Entries'), ('missionLog', 'captionMission', 'Quest');
 CREATE TABLE MissionLog (id TEXT NOT NULL, content TEXT);
 INSERT INTO MissionLog VALUES ('DB:A', 'Quest A.'), ('DB:B', 'News B.'), ('DB:C', 'Quest C.');
 CREATE TABLE books (id TEXT NOT NULL, caption TEXT, content TEXT);
@@ -119,5 +120,24 @@ TEST_F(MissionLogGuiTest, OpeningOnAnUnseenEntryScrollsToTheTopOnce) {
   log->Show(1);
   EXPECT_EQ(bar.GetValue(), bar.GetMaxValue());
 }
+
+}  // namespace
+
+namespace {
+
+#if !defined(__SANITIZE_ADDRESS__)
+
+// Two quests and a news entry on the mission page, drawn on the GUI's defaults.
+TEST_F(MissionLogGuiTest, TheLogAsDrawn) {
+  log->AddEntry(1, "DB:A", true);
+  log->AddEntry(0, "DB:B", true);
+  log->AddEntry(1, "DB:C", true);
+  log->SetPos(10, 0);
+  log->Show(1);
+  Frame();
+  ExpectImage("mission_log", ReadBack(kScreenW, kScreenH), kScreenW, kScreenH);
+}
+
+#endif
 
 }  // namespace

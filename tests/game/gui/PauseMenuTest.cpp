@@ -10,6 +10,7 @@
 #include "../../engine/gui/GuiWidgetSupport.h"
 #include "TestSupport.h"
 #include "core/Log.h"
+#include "core/TextDatabase.h"
 #include "game/control/ProgramEntry.h"
 #include "game/gui/PauseMenuGui.h"
 #include "game/rules/KorvexGameCtrl.h"
@@ -30,6 +31,9 @@ class PauseMenuTest : public WidgetTest {
   void SetUp() override {
     WidgetTest::SetUp();
     ResetLog();
+    // The demo's texts.
+    InitializeTextDatabase();
+    ASSERT_TRUE(g_TextDatabase->Open((std::string(BRASK_BUILD_DATA_DIR) + "/lang/en/localisation.db").c_str()));
     ctrl = std::make_unique<PauseCtrl>();
     hero.playerCharacter = true;
     ctrl->SetMainCharacter(&hero);
@@ -45,6 +49,8 @@ class PauseMenuTest : public WidgetTest {
       gui->GetRoot()->RemoveChild(window);
     g_DebugMode = 0;
     ctrl.reset();
+    g_TextDatabase->Close();
+    ShutdownTextDatabase();
     WidgetTest::TearDown();
   }
   PauseMenuGui& Menu() { return ctrl->GetPauseMenuGui(); }
@@ -153,5 +159,20 @@ TEST_F(PauseMenuTest, TheHelpPausesTheGameExactlyWhileItShows) {
     EXPECT_FALSE(Paused()) << c.how;
   }
 }
+
+}  // namespace
+
+namespace {
+
+#if !defined(__SANITIZE_ADDRESS__)
+
+TEST_F(PauseMenuTest, TheMenuAsDrawn) {
+  ctrl->EscapeAction();
+  Menu().SetPos(10, 0);
+  Frame();
+  ExpectImage("pause_menu", ReadBack(kScreenW, kScreenH), kScreenW, kScreenH);
+}
+
+#endif
 
 }  // namespace

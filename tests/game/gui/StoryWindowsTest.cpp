@@ -326,3 +326,26 @@ TEST_F(StoryWindowsTest, TheSubtitleHidesAfterItsTimeAndHold) {
 }
 
 }  // namespace
+
+namespace {
+
+// The software OpenGL driver keeps two small blocks of its first draw call unreachable, which
+// the leak checker of the sanitizer build reports; the images are checked without it.
+#if !defined(__SANITIZE_ADDRESS__)
+
+// The dialogue panel with its whole line, and the book, drawn on the GUI's default frame and
+// font, against stored images.
+TEST_F(StoryWindowsTest, TheDialogueAndTheBookAsDrawn) {
+  Run("return Dialog(\"DB:common\");");
+  Dialog().SkipReveal();
+  Frame();
+  ExpectImage("dialogue_panel", ReadBack(kScreenW, kScreenH), kScreenW, kScreenH);
+  Dialog().End();
+  ctrl->ShowBook("DB:book_well", true);
+  Frame();
+  ExpectImage("book_panel", ReadBack(kScreenW, kScreenH), kScreenW, kScreenH);
+}
+
+#endif
+
+}  // namespace
