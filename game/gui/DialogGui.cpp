@@ -141,9 +141,10 @@ void DialogGui::ShowLine(WorldElem* a, WorldElem* b, int32_t script, const wStri
       // The reveal ends with the speech; a speech that cannot play (sound off) shows the
       // line at once.
       const float length = g_GameCtrl ? g_GameCtrl->GetWorld().PlaySpeech(speechFile.CStr()) : 0.0f;
-      speed = float(textViewer.GetRevealLength()) / length;
+      speed = length > 0.0f ? float(textViewer.GetRevealLength()) / length : -1.0f;
     }
-    textViewer.StartScroll(GetGui()->GetTime(), speed, kRevealWindow);
+    // A speech without length (sound off) shows the whole line at once.
+    textViewer.StartScroll(speed > 0.0f ? GetGui()->GetTime() : -1.0, speed > 0.0f ? speed : 25.0f, kRevealWindow);
   }
   RVM_GuiField::Show(1);
 }

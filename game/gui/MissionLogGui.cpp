@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <ctime>
+#include <string>
 
 #include "core/File.h"
 #include "core/WideFormat.h"
@@ -121,7 +122,12 @@ wString MissionLogGui::MakeEntryText(int kind, const String& key) {
     const wString name = item ? GetItemDisplayName(item) : wString(key.CStr());
     wString text;
     if (item && !item->img.IsEmpty()) text = FormatLogText(u"|i'%S'\n", item->img.CStr());
-    text += FormatLogText(GetGuiText("missionlog", "itemPickedUp").CStr(), name.CStr());
+    // The text from the database is no format: only its first "%s" takes the item's name.
+    const std::u16string line(GetGuiText("missionlog", "itemPickedUp").CStr());
+    const size_t at = line.find(u"%s");
+    text += at == std::u16string::npos
+                ? wString(line.c_str())
+                : wString((line.substr(0, at) + name.CStr() + line.substr(at + 2)).c_str());
     const wString info = item ? LookUp(item->name, "Items", "info") : wString();
     if (!info.IsEmpty()) text += wString(u"\n") + info;
     return text;

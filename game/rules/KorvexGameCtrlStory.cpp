@@ -50,6 +50,17 @@ bool IsPlainTableName(const String& name) {
   return true;
 }
 
+// A voice file's name is made of a key from scripts, the network or the database: only
+// letters, digits, "_", "-" and "," make one, so that no key reaches outside the folder.
+bool IsSafeVoiceName(const String& name) {
+  if (name.IsEmpty()) return false;
+  for (const char* c = name.CStr(); *c; ++c)
+    if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '_' ||
+          *c == '-' || *c == ','))
+      return false;
+  return true;
+}
+
 }  // namespace
 
 String KorvexGameCtrl::GetHeroClassName() {
@@ -89,7 +100,8 @@ void KorvexGameCtrl::ShowDialogLine(const DialogLineRequest& line) {
   const bool isKey = key.GetLength() > 3 && std::strncmp(key.CStr(), "DB:", 3) == 0;
   if (isKey) {
     if (!QueryClassColumn("Dialogues", heroClass, "speaker", key, speaker)) speaker = wString();
-    String file = String(key.CStr() + 3) + ".ogg";
+    const String name(key.CStr() + 3);
+    String file = name + ".ogg";
     if (String(speaker.CStr()) == "hero") {
       speaker = currentCharacterName;
       file = String(GetHeroVoicePrefix()) + file;
@@ -98,7 +110,7 @@ void KorvexGameCtrl::ShowDialogLine(const DialogLineRequest& line) {
       GetDBText(name, "Names", "content");
       speaker = name;
     }
-    voiceFile = GetSpeechFolder() + "dialogues\\" + file;
+    if (IsSafeVoiceName(name)) voiceFile = GetSpeechFolder() + "dialogues\\" + file;
   }
   if (line.invisible) {
     if (!voiceFile.IsEmpty() && platform::PathExists(voiceFile.CStr())) GetWorld().PlaySpeech(voiceFile.CStr());
@@ -152,7 +164,7 @@ float KorvexGameCtrl::PlaySpeech(const char* id, WorldElem*, bool lengthOnly) {
         GetDBText(speaker, "Names", "content");
       }
       const String voiceFile = GetSpeechFolder() + "subtitles\\" + file;
-      if (platform::PathExists(voiceFile.CStr())) {
+      if (IsSafeVoiceName(arguments[0]) && platform::PathExists(voiceFile.CStr())) {
         duration = lengthOnly ? float(GetSoundLengthByName(voiceFile.CStr()))
                               : GetWorld().PlaySpeech(voiceFile.CStr());
       }

@@ -102,6 +102,12 @@ TEST_F(MissionLogGuiTest, EntryTextsByTheirKind) {
       {2, "itm_bucket", "You found itm_bucket."},
   };
   for (const Case& c : cases) EXPECT_EQ(LogU8(MissionLogGui::MakeEntryText(c.kind, c.key)), c.text) << c.key;
+  // The picked-up text is no format: only its first "%s" takes the name, other codes stay.
+  g_TextDatabase->Close();
+  MakeDatabase("lang/missionlog/format.db", R"(CREATE TABLE Gui (id TEXT NOT NULL, name TEXT NOT NULL, content TEXT);
+    INSERT INTO Gui VALUES ('missionlog', 'itemPickedUp', '%n%d found %s, %s.');)");
+  ASSERT_TRUE(g_TextDatabase->Open("lang/missionlog/format.db"));
+  EXPECT_EQ(LogU8(MissionLogGui::MakeEntryText(2, "itm_bucket")), "%n%d found itm_bucket, %s.");
 }
 
 TEST_F(MissionLogGuiTest, OpeningOnAnUnseenEntryScrollsToTheTopOnce) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -245,6 +247,21 @@ TEST_F(StoryWindowsTest, AClickCompletesTheRevealBeforeItAnswers) {
   d.OnMouse(0, 0, 0, 0);
   Events();
   EXPECT_EQ(ctrl->printed, "2 ");
+}
+
+// A line whose speech file is there but cannot be heard (no sound here) shows at once, and the
+// first click goes on; a key that would leave the dialogue folder names no speech at all.
+TEST_F(StoryWindowsTest, ALineWithASpeechWithoutLengthShowsAtOnce) {
+  ctrl->GetWorld().languageDir = "en\\";
+  std::filesystem::create_directories("lang/en/dialogues");
+  std::ofstream("lang/en/dialogues/common.ogg") << "not a sound";
+  Run("return Dialog(\"DB:common\"); Log(2);");
+  EXPECT_LT(Dialog().textViewer.m_ScrollStart, 0.0);
+  EXPECT_TRUE(Dialog().textViewer.IsRevealComplete(0.0));
+  Dialog().OnMouse(0, 0, 0, 0);
+  Events();
+  EXPECT_EQ(ctrl->printed, "2 ");
+  std::filesystem::remove("lang/en/dialogues/common.ogg");
 }
 
 // A book opens with its caption and grey content and is logged once per key; a book without
