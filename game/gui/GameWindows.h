@@ -10,7 +10,10 @@
 #include "core/String.h"
 #include "game/gui/BarGui.h"
 #include "game/gui/GameWindow.h"
+#include "game/gui/DialogGui.h"
 #include "game/gui/MissionLogGui.h"
+#include "game/gui/PauseMenuGui.h"
+#include "game/gui/SubTitleGui.h"
 #include "game/gui/TradeGui.h"
 
 struct SkillTreeEntry;
@@ -20,7 +23,6 @@ class PopUpMessageGui : public GameWindow {};
 class MessageBoxGui : public GameWindow {};
 class LightPropGui : public GameWindow {};
 class SceneObjPropGui : public GameWindow {};
-class SubTitleGui : public GameWindow {};
 
 // The console with its input line and lines.
 class CConsoleGui : public GameWindow {};
@@ -60,8 +62,6 @@ class SelectMenu : public GameWindow {
 
 // The game's own windows that its controller holds.
 class CharacterGui : public GameWindow {};
-class DialogGui : public GameWindow {};
-class BookGui : public GameWindow {};
 // The skill tree window: its buttons are rebuilt from the tree after loading and updated
 // after skills or skill points change; the counters tell how often.
 class SkillTreeGui : public GameWindow {
@@ -72,9 +72,7 @@ class SkillTreeGui : public GameWindow {
   int32_t rebuildCount = 0;
   int32_t updateCount = 0;
 };
-class PauseMenuGui : public GameWindow {};
 class OptionsGui : public GameWindow {};
-class HelpGui : public GameWindow {};
 // A button or row that shows one skill; the window draws it anew while displayState is -1.
 struct SkillButton {
   SkillTreeEntry* entry = nullptr;

@@ -316,6 +316,9 @@ void KorvexGameCtrl::LeaveGameState() {
 }
 
 void KorvexGameCtrl::UpdateGameState(double seconds) {
+  // Escape and the pause menu answer while the game is paused too.
+  UpdatePauseWindows();
+  if (StateManager* manager = GetStateManager(); manager && manager->GetState() != StateManager::kStateGame) return;
   if (IsGameFrozen() && (postRenderShaderActive || noPRShader)) return;
   float step = float(seconds);
   // Single steps: while the step switch is on, the game stands still but for 0.1 s in a

@@ -264,7 +264,6 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   void ToggleCharacterSheet();
   void ToggleSkillTree();
   void ToggleQuestLog();
-  void ToggleHelp();
   void RefreshMiniMap();
   // The engine's per-frame window update, then in the game the mini map follows its switch.
   void UpdateGuiElements() override;
@@ -284,7 +283,6 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   int GetUsedNameLabels() const { return usedNameLabels; }
   ObjectNameGui& GetNameLabel(int n) { return *nameLabels[size_t(n)]; }
   void SetHoveredElement(WorldElem* element) { hoveredElement = element; }
-  MissionLogGui& GetMissionLogGui() { return missionLogGui; }
   HUD_MainBar& GetHudBar() { return hudBar; }
   MiniMapGui& GetMiniMapGui() { return miniMapGui; }
   MonsterHealthBarGui& GetMonsterHealthBar() { return monsterHealthBar; }
@@ -297,6 +295,63 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   int mouseOverThreshold = 5;
   // The screen size the game windows were last placed for.
   RVM_Point laidOutScreen{-1, -1};
+
+  // --- story: dialogue lines, books and speech (KorvexGameCtrlStory.cpp) ---
+  // One line of a scripted dialogue: its "DB:" key (other texts show as they are), the two
+  // elements taking part, the script that waits for the player (-1 none; on a network client
+  // DialogGui::kNetworkScript), and whether only its speech plays.
+  struct DialogLineRequest {
+    String key;
+    WorldElem* speakerA = nullptr;
+    WorldElem* speakerB = nullptr;
+    int32_t script = -1;
+    bool invisible = false;
+  };
+  // The line's speaker and text from the hero class's "Dialogues_" table, else "Dialogues";
+  // its speech below the language folder's "dialogues\" (hero lines with the class's voice
+  // prefix). Dropped without a main character.
+  void ShowDialogLine(const DialogLineRequest& line);
+  // The book's caption and content from the "books" table into the book panel; recorded in
+  // the mission log unless noLogEntry.
+  using GameCtrl::ShowBook;
+  void ShowBook(const char* key, bool noLogEntry);
+  // A "DB:id,value" line of the hero class's "Subtitles_" table, else "Subtitles": its voice
+  // from the language folder's "subtitles\" and its subtitle shown for the voice's length
+  // (or the text's reading time); the seconds to wait before the next line.
+  float PlaySpeech(const char* id, WorldElem* speaker, bool lengthOnly) override;
+  bool IsDialogueOpen(CreatureObj* creature) override;
+  // The main character's object name without a leading "ch_" (empty without one, or when it
+  // is no plain name).
+  String GetHeroClassName();
+  // "MA_", "PL_" or "PY_" by the class name's second letter, else empty.
+  const char* GetHeroVoicePrefix();
+  // "lang\" and the speech language folder, ending with a backslash.
+  String GetSpeechFolder();
+  // The book, dialogue, subtitle and mission-log windows, hidden, into the GUI root; their
+  // places.
+  void CreateStoryWindows();
+  void LayoutStoryWindows();
+  // The pause menu and help windows, hidden, into the GUI root; their places.
+  void CreatePauseWindows();
+  void LayoutPauseWindows();
+  // The Escape action: hides the error window when it shows; otherwise the character sheet,
+  // the skill tree and the mission log, then the options window when it is open, else toggles
+  // the pause menu (the game is paused while it is open).
+  void EscapeAction();
+  // The pause menu shown or hidden, the pause flag following it.
+  void TogglePauseMenu();
+  // The help window toggled after the Escape action's first part; the game is paused exactly
+  // while it shows.
+  void ToggleHelp();
+  // The options window hidden when it is open, else shown in front.
+  void ToggleOptionsWindow();
+  // Once per update of the game state: Escape, then the pause menu's clicks.
+  void UpdatePauseWindows();
+  PauseMenuGui& GetPauseMenuGui() { return pauseMenuGui; }
+  HelpGui& GetHelpGui() { return helpGui; }
+  DialogGui& GetDialogGui() { return dialogGui; }
+  BookGui& GetBookGui() { return bookGui; }
+  MissionLogGui& GetMissionLogGui() { return missionLogGui; }
 
   // --- the item information panels (KorvexGameCtrlItemInfo.cpp) ---
   // An item window's hover over item at the cursor (x, y) in this frame: the first panel

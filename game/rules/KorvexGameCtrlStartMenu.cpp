@@ -155,12 +155,16 @@ void KorvexGameCtrl::CreateGameGuis() {
   BuildGameWindows();
   BuildStartMenu();
   AddItemInfoPanels();
+  CreateStoryWindows();
+  CreatePauseWindows();
 }
 
 void KorvexGameCtrl::LayoutGuis() {
   GameCtrl::LayoutGuis();
   LayoutGameWindows();
   LayoutStartMenu();
+  LayoutStoryWindows();
+  LayoutPauseWindows();
 }
 
 void KorvexGameCtrl::BuildStartMenu() {

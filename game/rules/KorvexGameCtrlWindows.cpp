@@ -184,14 +184,6 @@ void KorvexGameCtrl::ToggleQuestLog() {
   if (!IsBigWindowToggleRefused()) ToggleOneOfThree(missionLogGui, skillTreeGui, characterGui);
 }
 
-// The help window is built with the pause menu; until then the key only closes the others.
-void KorvexGameCtrl::ToggleHelp() {
-  skillTreeGui.Show(false);
-  characterGui.Show(false);
-  missionLogGui.Show(false);
-  chatGui.inputLineOpen = false;
-}
-
 void KorvexGameCtrl::RefreshMiniMap() { miniMapGui.RebuildMarks(); }
 
 void KorvexGameCtrl::UpdateGuiElements() {

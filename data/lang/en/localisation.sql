@@ -121,7 +121,40 @@ INSERT INTO Gui (id, name, content) VALUES
   ('itemabil', 'questitem', 'Quest item'),
   ('itemabil', 'cost', 'Price:'),
   ('charattrib', 'armour', 'Armour'),
-  ('skills', 'persecond', 'per second');
+  ('skills', 'persecond', 'per second'),
+  ('missionLog', 'caption', 'Journal'),
+  ('missionLog', 'logCaption', 'Entries'),
+  ('missionLog', 'captionNews', 'News'),
+  ('missionLog', 'captionMission', 'Quest'),
+  ('missionLog', 'captionItem', 'Found'),
+  ('missionLog', 'captionBook', 'Read'),
+  ('missionLog', 'filterNews', 'News'),
+  ('missionLog', 'filterMission', 'Quests'),
+  ('missionLog', 'filterItem', 'Finds'),
+  ('missionLog', 'filterBook', 'Books'),
+  ('missionLog', 'filterNewsOverlay', 'What happened in the world'),
+  ('missionLog', 'filterMissionOverlay', 'The tasks you took on'),
+  ('missionLog', 'filterItemOverlay', 'The things of note you found'),
+  ('missionLog', 'filterBookOverlay', 'What you read'),
+  ('missionLog', 'newsEmpty', 'No news yet.'),
+  ('missionLog', 'targetEmpty', 'No quest yet.'),
+  ('missionLog', 'itemEmpty', 'Nothing found yet.'),
+  ('missionLog', 'bookEmpty', 'Nothing read yet.'),
+  ('missionLog', 'logupdate_news', 'Journal: news'),
+  ('missionLog', 'logupdate_mission', 'Journal: a new quest'),
+  ('missionLog', 'logupdate_event', 'Journal: a find'),
+  ('missionLog', 'logupdate_information', 'Journal: a book read'),
+  ('missionlog', 'itemPickedUp', 'You found %s.'),
+  ('pauseMenu', 'caption', 'Paused'),
+  ('pauseMenu', 'resume', 'Resume'),
+  ('pauseMenu', 'lastCheckpoint', 'Load the last save'),
+  ('pauseMenu', 'restartLevel', 'Restart the level'),
+  ('pauseMenu', 'options', 'Options'),
+  ('pauseMenu', 'help', 'Help'),
+  ('pauseMenu', 'mainMenu', 'Main menu'),
+  ('pauseMenu', 'exit', 'Quit the game'),
+  ('help', 'caption', 'Help'),
+  ('help', 'text', 'Click on the ground to walk there, on a creature to attack it and on a person or thing to use it. Q opens the journal, I the inventory, C the character and K the skills. Escape opens this menu; F1 this help.');
 
 CREATE TABLE Items (id TEXT NOT NULL, content TEXT, info TEXT);
 INSERT INTO Items (id, content, info) VALUES
@@ -217,7 +250,17 @@ INSERT INTO books (id, caption, content) VALUES
 
 CREATE TABLE Dialogues (id TEXT NOT NULL, speaker TEXT, text TEXT);
 INSERT INTO Dialogues (id, speaker, text) VALUES
-  ('DB:dlg_elder_1', 'DB:elder', 'Something is wrong with the old well.');
+  ('DB:dlg_elder_1', 'DB:elder', 'Something is wrong with the old well.'),
+  ('DB:dlg_elder_greeting', 'DB:elder', 'Be welcome in Brask, traveller. Few come this way since the well ran dry.'),
+  ('DB:dlg_elder_offer', 'DB:elder', 'Its bucket was lost in the cellar below the village. Will you bring it back up?'),
+  ('DB:dlg_elder_accept', 'hero', 'I will look for the bucket.'),
+  ('DB:dlg_elder_decline', 'hero', 'Not now.'),
+  ('DB:dlg_elder_thanks', 'DB:elder', 'Thank you. The key of the cellar door lies by the stairs down there.');
+
+CREATE TABLE MissionLog (id TEXT NOT NULL, content TEXT);
+INSERT INTO MissionLog (id, content) VALUES
+  ('DB:OldWell', 'The old well: the elder asked you to bring its lost bucket back up from the cellar.'),
+  ('DB:OldWell_done', 'The old well: the bucket is back and the well gives water again.');
 
 CREATE TABLE Subtitles (id TEXT NOT NULL, value INTEGER NOT NULL, speaker TEXT, content TEXT);
 INSERT INTO Subtitles (id, value, speaker, content) VALUES
