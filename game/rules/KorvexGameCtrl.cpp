@@ -408,6 +408,7 @@ void KorvexGameCtrl::DrawGui() {
   UpdateCountdownBar();
   modalGuiOpen = IsModalGuiOpen(0) != 0;
   BeginItemInfoFrame();
+  UpdateCharacterWindows();
   // The GUI takes the mouse and keys in every frame of the game: a click that no window takes
   // reaches the world as the hero's command.
   g_Gui->Run(1, g_GuiSwitch ? 1 : 0);

@@ -154,11 +154,13 @@ void KorvexGameCtrl::CreateGameGuis() {
   GameCtrl::CreateGameGuis();
   BuildStartMenu();
   AddItemInfoPanels();
+  CreateCharacterWindows();
 }
 
 void KorvexGameCtrl::LayoutGuis() {
   GameCtrl::LayoutGuis();
   LayoutStartMenu();
+  LayoutCharacterWindows();
 }
 
 void KorvexGameCtrl::BuildStartMenu() {
