@@ -389,12 +389,14 @@ void CharacterGui::DrawPreview(CreatureObj_KX* creature) {
     gfx->SetRenderState(D3DRS_AMBIENT, 0);
     creature->ApplyMeshSelection();
     creature->SetDrawMaterial(0, 1.0f);
-    // The stage's camera stays: the model stands where the stage's origin is.
+    // The stage's camera and lights stay: the model stands where the stage's origin is.
+    gfx->ApplySceneLights(scene);
     gfx->RenderScene(model, 0, 0, 1);
     creature->DrawEquipment(1.0f);
     creature->ResetDrawOverrides();
     gfx->sceneMaterialOverride = nullptr;
     creature->RestoreDrawStates();
+    gfx->DisableSceneLights(scene);
     model->basePosition = position;
     model->extraScale = scale;
     model->rotationAxis = axis;

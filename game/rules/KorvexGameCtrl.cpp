@@ -37,6 +37,9 @@ KorvexGameCtrl::KorvexGameCtrl() {
   loadingPercentOffset = 32;
   loadingScreenBackground = false;
   compressSavegames = 1;
+  // The game's windows are built hidden; their keys and the game open them.
+  characterGui.Show(0);
+  skillTreeGui.Show(0);
   g_KorvexGameCtrl = this;
 }
 

@@ -133,6 +133,7 @@ void KorvexGameCtrl::CreateCharacterWindows() {
     LoadOptionalTexture(skillLevelIcons[i], name.CStr());
   }
   skillTreeGui.Rebuild(skillTree);
+  LayoutCharacterWindows();
 }
 
 void KorvexGameCtrl::LayoutCharacterWindows() {
@@ -141,7 +142,7 @@ void KorvexGameCtrl::LayoutCharacterWindows() {
 }
 
 void KorvexGameCtrl::ToggleCharacterSheet() {
-  if (pauseMenuGui.IsVisible() || tradeGui.IsVisible()) return;
+  if (pauseMenuGui.IsVisible() || TradeGui::IsOpen()) return;
   missionLogGui.Show(false);
   skillTreeGui.Show(0);
   chatGui.inputLineOpen = false;
@@ -154,7 +155,7 @@ void KorvexGameCtrl::ToggleCharacterSheet() {
 }
 
 void KorvexGameCtrl::ToggleSkillTree() {
-  if (pauseMenuGui.IsVisible() || tradeGui.IsVisible()) return;
+  if (pauseMenuGui.IsVisible() || TradeGui::IsOpen()) return;
   missionLogGui.Show(false);
   characterGui.Show(0);
   chatGui.inputLineOpen = false;
