@@ -19,15 +19,15 @@
 namespace {
 
 // A text whose right edge lies at right.
-void PlaceRightText(RVM_GuiText& text, int right, int y, int w, int h, const char* font, const wString& content) {
+void PlaceSheetRightText(RVM_GuiText& text, int right, int y, int w, int h, const char* font, const wString& content) {
   PlaceWindowText(text, right - w, y, w, h, font, 3, 4, content);
 }
 
-void SetTip(RVM_GuiField& field, const char* key) { field.SetToolTip(GetGuiText("charattrib", key).CStr()); }
+void SetSheetTip(RVM_GuiField& field, const char* key) { field.SetToolTip(GetGuiText("charattrib", key).CStr()); }
 
 // A progress bar with its back picture (which sets its size; a missing one leaves the size)
 // and its fill picture.
-void LoadBar(RVM_GuiProgressBar& bar, const char* back, const char* front) {
+void LoadSheetBar(RVM_GuiProgressBar& bar, const char* back, const char* front) {
   RVM_Texture texture;
   if (LoadOptionalTexture(texture, back)) bar.SetTexture(&texture, true);
   else bar.GetTexture()->Release();
@@ -36,7 +36,7 @@ void LoadBar(RVM_GuiProgressBar& bar, const char* back, const char* front) {
   bar.SetFillTexture(&fill);
 }
 
-void SetButtonTextures(RVM_GuiTexButton& button, RVM_Texture& normal, RVM_Texture& over) {
+void SetSheetButtonTextures(RVM_GuiTexButton& button, RVM_Texture& normal, RVM_Texture& over) {
   button.SetNormalTexture(&normal, true);
   button.SetHoverTexture(&over);
   button.SetPressedTexture(&over);
@@ -88,20 +88,20 @@ void CharacterGui::BuildLayout() {
   PlaceWindowText(moneyLabel, 0, 0, 0, 0, "Small", 3, 4, GetGuiText("character", "money"));
   const RVM_Point moneySize = moneyLabel.GetTextSize();
   moneyLabel.SetSize(moneySize.x, moneySize.y);
-  PlaceRightText(moneyAmount, 464, 64, 200, 25, "Medium", wString());
-  PlaceWindowText(classLabel, 499, 64, 200, 25, "Small", 1, 4, wString());
-  PlaceRightText(characterName, 850, 64, 250, 25, "Medium", wString());
+  PlaceSheetRightText(moneyAmount, 464, 64, 200, 25, "Medium", wString());
+  PlaceWindowText(classLabel, 499, 64, 200, 25, "Small", 1, 4, classLabel.GetText());
+  PlaceSheetRightText(characterName, 850, 64, 250, 25, "Medium", wString());
   PlaceWindowText(attributeCaption, 52, 452, 200, 25, "Medium", 1, 4, GetGuiText("character", "attribute"));
   PlaceWindowText(advancePointsLabel, 303, 452, 100, 25, "Small", 1, 4, GetGuiText("character", "advance_points"));
   PlaceWindowText(advancePointsValue, 442 - 50, 452, 100, 25, "Medium", 2, 4, wString());
 
   AttributeRows& r = rows;
   PlaceWindowText(r.experienceLabel, 63, 489, 150, 25, "Small", 1, 4, GetGuiText("charattrib", "experience"));
-  SetTip(r.experienceLabel, "experienceinfo");
-  LoadBar(r.experienceBar, "graphics\\gui\\ui_load_01_back.png", "graphics\\gui\\ui_load_01_front.png");
+  SetSheetTip(r.experienceLabel, "experienceinfo");
+  LoadSheetBar(r.experienceBar, "graphics\\gui\\ui_load_01_back.png", "graphics\\gui\\ui_load_01_front.png");
   r.experienceBar.SetFillRect(0, 0, 75, 19);
   r.experienceBar.SetPos(260 - r.experienceBar.GetSize().x, 492);
-  SetTip(r.experienceBar, "experienceinfo");
+  SetSheetTip(r.experienceBar, "experienceinfo");
 
   // Label, value, their x, the value's right edge, y, widths, value height, texts and tips.
   const struct {
@@ -119,9 +119,9 @@ void CharacterGui::BuildLayout() {
   };
   for (const auto& line : lines) {
     PlaceWindowText(line.label, line.x, line.y, line.w, 25, "Small", 1, 4, GetGuiText("charattrib", line.text));
-    PlaceRightText(line.value, line.right, line.y, line.w, line.valueHeight, "Small", wString());
-    SetTip(line.label, line.tip);
-    SetTip(line.value, line.tip);
+    PlaceSheetRightText(line.value, line.right, line.y, line.w, line.valueHeight, "Small", wString());
+    SetSheetTip(line.label, line.tip);
+    SetSheetTip(line.value, line.tip);
   }
 
   LoadOptionalTexture(plusTexture, "graphics\\gui\\ui_button_plus.png");
@@ -132,14 +132,14 @@ void CharacterGui::BuildLayout() {
     const char* tip;
   } plus[] = {{r.healthPlus, 491, "healthinfo"}, {r.shieldPlus, 508, "shieldinfo"}, {r.energyPlus, 527, "energyinfo"}};
   for (const auto& p : plus) {
-    SetButtonTextures(p.button, plusTexture, plusOverTexture);
+    SetSheetButtonTextures(p.button, plusTexture, plusOverTexture);
     p.button.SetPos(433, p.y);
-    SetTip(p.button, p.tip);
+    SetSheetTip(p.button, p.tip);
   }
 
   LoadOptionalTexture(scrapTexture, "graphics\\gui\\ui_button_scrap.png");
   LoadOptionalTexture(scrapOverTexture, "graphics\\gui\\ui_button_scrap_over.png");
-  SetButtonTextures(scrapButton, scrapTexture, scrapOverTexture);
+  SetSheetButtonTextures(scrapButton, scrapTexture, scrapOverTexture);
   scrapButton.SetToolTip(GetGuiText("character", "scrapping_overlay").CStr());
 
   previewPanel.SetPos(507, 94);
@@ -153,7 +153,7 @@ void CharacterGui::BuildLayout() {
   const RVM_Point useSize = specialItemButton.GetSize();
   specialItemPanel.SetSize(useSize.x, useSize.y);
   specialItemPanel.SetPos(previewPanel.GetSize().x - useSize.x - 5, previewPanel.GetSize().y - useSize.y - 6);
-  LoadBar(specialItemBar, "graphics\\gui\\ui_icon_teleporter_load_back.png",
+  LoadSheetBar(specialItemBar, "graphics\\gui\\ui_icon_teleporter_load_back.png",
           "graphics\\gui\\ui_icon_teleporter_load_front.png");
   const RVM_Point barSize = specialItemBar.GetSize();
   specialItemBar.SetFillRect(0, 0, barSize.x, barSize.y);
@@ -200,16 +200,14 @@ RVM_GuiField* CharacterGui::OnMouse(int button, int kind, int x, int y) {
       dragging = 1;
       dragStartX = dragEndX = x;
       dragStartY = dragEndY = y;
-    } else if (dragging && kind == kDrop) {
-      dragging = 0;
-      dragEndX = x;
-      dragEndY = y;
-    } else if (dragging && kind == kRelease) {
-      // Releases carry the cursor's screen position.
-      const RVM_Point at = GetScreenPos();
+    } else if (dragging && (kind == kDrop || kind == kRelease)) {
+      // Releases carry the cursor's screen position. The turn is kept as the drag ends, so
+      // that no drag is lost when it ends before a frame has drawn it.
+      const RVM_Point at = kind == kRelease ? GetScreenPos() : RVM_Point{};
       dragging = 0;
       dragEndX = x - at.x;
       dragEndY = y - at.y;
+      previewYaw += float(dragEndX - dragStartX) * kTurnPerPixel;
     }
   }
   return RVM_GuiTexFieldEx::OnMouse(button, kind, x, y);
@@ -301,24 +299,15 @@ void CharacterGui::Draw() {
 }
 
 float CharacterGui::GetDisplayYaw() {
-  int endX = dragEndX;
-  if (dragging && g_Gui) endX = g_Gui->GetMousePos().x - GetScreenPos().x;
-  const float turn = float(endX - dragStartX) * kTurnPerPixel;
-  if (dragging) {
-    wasDragging = true;
-    return previewYaw + turn;
-  }
-  if (wasDragging) {
-    previewYaw += turn;
-    wasDragging = false;
-  }
-  return previewYaw;
+  if (!dragging || !g_Gui) return previewYaw;
+  const int endX = g_Gui->GetMousePos().x - GetScreenPos().x;
+  return previewYaw + float(endX - dragStartX) * kTurnPerPixel;
 }
 
 namespace {
 
 // The axis and angle of a rotation into an object (the identity when it has no axis).
-void SetAxisAngle(RVM_3dObject& object, const RVM_Quaternion& q) {
+void SetPreviewAxisAngle(RVM_3dObject& object, const RVM_Quaternion& q) {
   Vec3 axis;
   float angle = 0.0f;
   QuatToAxisAngle(q, axis, angle);
@@ -368,7 +357,7 @@ void CharacterGui::DrawPreview(CreatureObj_KX* creature) {
   const RVM_Quaternion turn = QuatRotationAxis(Vec3{0, 0, 1}, yaw);
   for (int i = 0; i < scene.GetMeshCount(); ++i) {
     RVM_Mesh* mesh = scene.GetMeshAt(i);
-    SetAxisAngle(*mesh, turn);
+    SetPreviewAxisAngle(*mesh, turn);
     mesh->UpdateMatrix();
   }
   gfx->RenderScene(&scene, 0, 0, 0);
@@ -384,7 +373,7 @@ void CharacterGui::DrawPreview(CreatureObj_KX* creature) {
     model->extraScale = creature->GetCombinedScale();
     const RVM_Quaternion own = QuaternionFromAxisAngle(creature->rotationAxis.x, creature->rotationAxis.y,
                                                        creature->rotationAxis.z, creature->rotationAngle);
-    SetAxisAngle(*model, QuatMultiply(own, QuatRotationAxis(Vec3{0, 0, 1}, -yaw)));
+    SetPreviewAxisAngle(*model, QuatMultiply(own, QuatRotationAxis(Vec3{0, 0, 1}, -yaw)));
     model->UpdateMatrix();
     gfx->SetRenderState(D3DRS_AMBIENT, 0);
     creature->ApplyMeshSelection();

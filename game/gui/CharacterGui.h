@@ -88,5 +88,4 @@ class CharacterGui : public RVM_GuiTexFieldEx {
 
   SmartPtr<CreatureObj_KX> character;
   RVM_Texture plusTexture, plusOverTexture, scrapTexture, scrapOverTexture, useTexture;
-  bool wasDragging = false;
 };

@@ -21,22 +21,22 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kUnaffordable = 0xFF646464u;
-constexpr uint32_t kNotLearned = 0x50FFFFFFu;
-constexpr uint32_t kBonusPip = 0xFFFFFF64u;
-constexpr uint32_t kSlotLabel = 0xFF32FFFFu;
-constexpr uint32_t kDirectLabel = 0xFFFFC83Cu;
-constexpr uint32_t kLabelBox = 0x78000000u;
-constexpr char kSkillsFile[] = "cfg/skills.cfg";
+constexpr uint32_t kSkillWhite = 0xFFFFFFFFu;
+constexpr uint32_t kSkillUnaffordable = 0xFF646464u;
+constexpr uint32_t kSkillNotLearned = 0x50FFFFFFu;
+constexpr uint32_t kSkillBonusPip = 0xFFFFFF64u;
+constexpr uint32_t kSkillSlotLabel = 0xFF32FFFFu;
+constexpr uint32_t kSkillDirectLabel = 0xFFFFC83Cu;
+constexpr uint32_t kSkillLabelBox = 0x78000000u;
+constexpr char kSkillLayoutFile[] = "cfg/skills.cfg";
 
-KorvexGameCtrl* Ctrl() { return GetWindowGameCtrl(); }
+KorvexGameCtrl* SkillWindowCtrl() { return GetWindowGameCtrl(); }
 
-CreatureObj_KX* Hero(KorvexGameCtrl& ctrl) { return dynamic_cast<CreatureObj_KX*>(ctrl.GetMainCharacter()); }
+CreatureObj_KX* SkillWindowHero(KorvexGameCtrl& ctrl) { return dynamic_cast<CreatureObj_KX*>(ctrl.GetMainCharacter()); }
 
 // Whether an action was pressed in this frame: a key of its bindings hit, or a mouse button
 // of its bindings pressed (the press only: a held button would toggle the slot every frame).
-bool ActionPressed(int action) {
+bool SkillActionPressed(int action) {
   const ActionKeys& keys = g_Controls.GetAction(action);
   for (const KeyCode& binding : {keys.first, keys.second}) {
     if (binding.kind == 1 && g_Keyboard && g_Keyboard->GetKeyHits(binding.code) > 0) return true;
@@ -46,7 +46,7 @@ bool ActionPressed(int action) {
   return false;
 }
 
-bool KeyHeld(int code) { return g_Keyboard && (g_Keyboard->GetState()[code] & 0x80) != 0; }
+bool SkillKeyHeld(int code) { return g_Keyboard && (g_Keyboard->GetState()[code] & 0x80) != 0; }
 
 }  // namespace
 
@@ -66,17 +66,17 @@ void SkillButton::SetSkill(SkillTreeEntry* entry) {
 }
 
 void SkillButton::DrawTexture() {
-  KorvexGameCtrl* ctrl = Ctrl();
+  KorvexGameCtrl* ctrl = SkillWindowCtrl();
   if (!skill || !ctrl || !m_Gfx) return;
-  CreatureObj_KX* hero = Hero(*ctrl);
+  CreatureObj_KX* hero = SkillWindowHero(*ctrl);
   const RVM_Rect r = GetScreenRect();
   const bool usable = hero && ctrl->CanLearnSkill(skill, hero);
-  uint32_t tint = kNotLearned;
+  uint32_t tint = kSkillNotLearned;
   if (skill->learned) {
-    if (showMarkers) tint = kWhite;
-    else tint = hero && (!skill->strategy || ctrl->HasManaForStrategy(skill->strategy, hero)) ? kWhite : kUnaffordable;
+    if (showMarkers) tint = kSkillWhite;
+    else tint = hero && (!skill->strategy || ctrl->HasManaForStrategy(skill->strategy, hero)) ? kSkillWhite : kSkillUnaffordable;
   }
-  if (usable && showMarkers) GuiDrawTexture(m_Gfx, ctrl->GetSkillAdvanceIcon(), r.left, r.top, r.right, r.bottom, kWhite);
+  if (usable && showMarkers) GuiDrawTexture(m_Gfx, ctrl->GetSkillAdvanceIcon(), r.left, r.top, r.right, r.bottom, kSkillWhite);
   if (skill->icon.HasData()) GuiDrawTexture(m_Gfx, skill->icon, r.left, r.top, r.right, r.bottom, tint);
 
   if (showSlots && allowAssign && IsVisible() && IsMouseOver(true)) AssignPressedSlots(*ctrl);
@@ -84,10 +84,10 @@ void SkillButton::DrawTexture() {
   if (!skill->NoSkill) {
     const int bonus = hero ? hero->GetSkillBonus(skill->ID) + hero->skillBonusTotal : 0;
     int pip = 0;
-    uint32_t colour = kWhite;
+    uint32_t colour = kSkillWhite;
     if (bonus > 0 && skill->learned) {
       pip = std::clamp(bonus + skill->SkillLevel, 0, 5);
-      colour = kBonusPip;
+      colour = kSkillBonusPip;
     } else if (skill->learned && skill->SkillLevel >= 0) {
       pip = std::min(skill->SkillLevel, 5);
     }
@@ -98,7 +98,7 @@ void SkillButton::DrawTexture() {
 
 void SkillButton::AssignPressedSlots(KorvexGameCtrl& ctrl) {
   for (int i = 0; i < KorvexGameCtrl::kSkillShortcutCount && ctrl.IsMainGuiClosed(); ++i) {
-    if (!ActionPressed(kActionSkill1 + i)) continue;
+    if (!SkillActionPressed(kActionSkill1 + i)) continue;
     if (skill->learned || skill->NoSkill) {
       ctrl.SetSkillShortcut(i, ctrl.GetSkillShortcut(i) == skill ? nullptr : skill);
       PlayWindowSound("GuiClick");
@@ -109,7 +109,7 @@ void SkillButton::AssignPressedSlots(KorvexGameCtrl& ctrl) {
   }
   if (skill->type != 1 || skill->NoSkill) return;
   for (int i = 0; i < KorvexGameCtrl::kSkillHotkeyCount && ctrl.IsMainGuiClosed(); ++i) {
-    if (!ActionPressed(kActionSkillDirect1 + i)) continue;
+    if (!SkillActionPressed(kActionSkillDirect1 + i)) continue;
     if (skill->learned) {
       ctrl.SetSkillHotkey(i, ctrl.GetSkillHotkey(i) == skill ? nullptr : skill);
       PlayWindowSound("GuiClick");
@@ -130,21 +130,21 @@ void SkillButton::DrawSlotLabels(KorvexGameCtrl& ctrl) {
     if (!scope.IsActive()) return;
     const RVM_Point size = scope.Measure(0, text.CStr());
     if (right) {
-      m_Gfx->DrawRect2D(kLabelBox, true, r.right - size.x, r.top + 5, r.right - 3, r.top + size.y - 4);
+      m_Gfx->DrawRect2D(kSkillLabelBox, true, r.right - size.x, r.top + 5, r.right - 3, r.top + size.y - 4);
       m_Gfx->PrintfW(r.right - 2 - size.x, r.top, u"%s", text.CStr());
     } else {
-      m_Gfx->DrawRect2D(kLabelBox, true, r.left + 3, r.top + 5, r.left + size.x, r.top + size.y - 4);
+      m_Gfx->DrawRect2D(kSkillLabelBox, true, r.left + 3, r.top + 5, r.left + size.x, r.top + size.y - 4);
       m_Gfx->PrintfW(r.left + 2, r.top, u"%s", text.CStr());
     }
   };
-  if (skill->shortcutIndex >= 0) label(ctrl.GetShortcutLabel(skill->shortcutIndex), kSlotLabel, true);
-  if (skill->hotkeyIndex >= 0) label(ctrl.GetHotkeyLabel(skill->hotkeyIndex), kDirectLabel, false);
+  if (skill->shortcutIndex >= 0) label(ctrl.GetShortcutLabel(skill->shortcutIndex), kSkillSlotLabel, true);
+  if (skill->hotkeyIndex >= 0) label(ctrl.GetHotkeyLabel(skill->hotkeyIndex), kSkillDirectLabel, false);
 }
 
 RVM_GuiField* SkillButton::OnMouse(int button, int kind, int x, int y) {
   RVM_GuiField* taken = RVM_GuiTexField::OnMouse(button, kind, x, y);
   if (taken && taken != this) return taken;
-  KorvexGameCtrl* ctrl = Ctrl();
+  KorvexGameCtrl* ctrl = SkillWindowCtrl();
   if (button != 0 || kind != kClick || !skill || !ctrl) return this;
   SkillTreeEntry* next = skill;
   int shortcut = -1, hotkey = -1;
@@ -157,7 +157,7 @@ RVM_GuiField* SkillButton::OnMouse(int button, int kind, int x, int y) {
       next = nullptr;
     }
   }
-  CreatureObj_KX* hero = Hero(*ctrl);
+  CreatureObj_KX* hero = SkillWindowHero(*ctrl);
   if (next && hero && ctrl->CanLearnSkill(skill, hero)) {
     PlayWindowSound("gui_spend_chooseskill");
     ctrl->LearnSkill(next->name.CStr(), true, true);
@@ -174,7 +174,7 @@ void SkillButton::Draw() {
 }
 
 void SkillButton::UpdateToolTip() {
-  KorvexGameCtrl* ctrl = Ctrl();
+  KorvexGameCtrl* ctrl = SkillWindowCtrl();
   if (!skill || !ctrl) {
     SetToolTip(u"");
     return;
@@ -219,7 +219,7 @@ SkillTreeGui::SkillTreeGui() {
 void SkillTreeGui::Rebuild(SearchTree<SkillTreeEntry>& skills) {
   for (int i = 0; i < buttons.GetCount(); ++i) RemoveChild(buttons.GetAt(i));
   buttons.Clear();
-  KorvexGameCtrl* ctrl = Ctrl();
+  KorvexGameCtrl* ctrl = SkillWindowCtrl();
   std::vector<SkillTreeEntry*> kept, chainEnds;
   skills.ResetIterator();
   std::vector<SkillTreeEntry*> all;
@@ -260,8 +260,8 @@ SkillButton* SkillTreeGui::FindButton(const SkillTreeEntry* entry) {
 }
 
 void SkillTreeGui::UpdateSkillPointLabel() {
-  KorvexGameCtrl* ctrl = Ctrl();
-  CreatureObj_KX* hero = ctrl ? Hero(*ctrl) : nullptr;
+  KorvexGameCtrl* ctrl = SkillWindowCtrl();
+  CreatureObj_KX* hero = ctrl ? SkillWindowHero(*ctrl) : nullptr;
   const int points = hero ? hero->skillPoints : 0;
   if (points == 0) {
     skillPointLabel.Show(0);
@@ -282,7 +282,7 @@ void SkillTreeGui::SaveLayout() {
   ConfigFileReader reader;
   reader.SetIndexKey("desc");
   try {
-    if (reader.Open(kSkillsFile) != 0) return;
+    if (reader.Open(kSkillLayoutFile) != 0) return;
   } catch (const ErrorMsg&) {
     return;
   }
@@ -303,7 +303,7 @@ void SkillTreeGui::InvalidateButtons() {
 }
 
 void SkillTreeGui::AdvanceButtonSkills() {
-  KorvexGameCtrl* ctrl = Ctrl();
+  KorvexGameCtrl* ctrl = SkillWindowCtrl();
   if (!ctrl) return;
   for (int i = 0; i < buttons.GetCount(); ++i) {
     SkillButton* button = buttons.GetAt(i);
@@ -315,7 +315,7 @@ void SkillTreeGui::AdvanceButtonSkills() {
 
 void SkillTreeGui::Draw() {
   if (g_DebugMode != 0 && m_CloseButton.GetClickCount() > 0 &&
-      KeyHeld(platform::DIK_RSHIFT))
+      SkillKeyHeld(platform::DIK_RSHIFT))
     SaveLayout();
   UpdateSkillPointLabel();
   RVM_GuiTexFieldEx::Draw();
