@@ -15,7 +15,10 @@
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "core/TextDatabase.h"
+#include "engine/gui/Controls.h"
+#include "game/control/EngineLinks.h"
 #include "game/control/GameConfig.h"
+#include "platform/dinput/ScanCodes.h"
 #include "game/control/Localisation.h"
 #include "game/rules/Item_KX.h"
 #include "game/rules/KorvexGameCtrl.h"
@@ -343,6 +346,27 @@ class CharacterWindowsDrawTest : public CharacterWindowsGuiTest {
   void Expect(const char* name) {
     ExpectStoredImage(std::string(BRASK_TEST_DATA) + "/" + name, ReadBack(), kW, kH, kTolerance);
   }
+  // The demo's four skills with their pictures and places: strike (learned), the fire bolt's
+  // two levels (one icon) and the skin (learned, defensive).
+  void AddIconSkills() {
+    struct Icon {
+      const char* name;
+      const char* picture;
+      int x, y;
+      bool learned;
+    } icons[] = {{"strike", "graphics/skills/power_strike.png", 96, 104, true},
+                 {"fire1", "graphics/skills/fire_bolt.png", 200, 104, false},
+                 {"fire2", "graphics/skills/fire_bolt2.png", 200, 104, false},
+                 {"skin", "graphics/skills/iron_skin.png", 96, 503, true}};
+    for (const Icon& i : icons) {
+      SkillTreeEntry* entry = Add(i.name, i.learned);
+      g_Gfx->LoadTexture(&entry->icon, i.picture);
+      entry->IconGuiPos[0] = i.x;
+      entry->IconGuiPos[1] = i.y;
+    }
+    ctrl->FindSkillByName("fire1")->NextLevelSkill = "fire2";
+    ctrl->FindSkillByName("skin")->type = 3;
+  }
   std::unique_ptr<GameDevices> devices;
 };
 
@@ -365,23 +389,7 @@ TEST_F(CharacterWindowsDrawTest, TheSheetOfAFixedHero) {
 }
 
 TEST_F(CharacterWindowsDrawTest, TheSkillTreeWithALearnedAndALearnableSkill) {
-  struct Icon {
-    const char* name;
-    const char* picture;
-    int x, y;
-    bool learned;
-  } icons[] = {{"strike", "graphics/skills/power_strike.png", 96, 104, true},
-               {"fire1", "graphics/skills/fire_bolt.png", 200, 104, false},
-               {"fire2", "graphics/skills/fire_bolt2.png", 200, 104, false},
-               {"skin", "graphics/skills/iron_skin.png", 96, 503, true}};
-  for (const Icon& i : icons) {
-    SkillTreeEntry* entry = Add(i.name, i.learned);
-    g_Gfx->LoadTexture(&entry->icon, i.picture);
-    entry->IconGuiPos[0] = i.x;
-    entry->IconGuiPos[1] = i.y;
-  }
-  ctrl->FindSkillByName("fire1")->NextLevelSkill = "fire2";
-  ctrl->FindSkillByName("skin")->type = 3;
+  AddIconSkills();
   hero.skillPoints = 1;
   ctrl->ResetSkillSlots();
   SkillTreeGui& tree = ctrl->GetSkillTreeGui();
@@ -392,6 +400,72 @@ TEST_F(CharacterWindowsDrawTest, TheSkillTreeWithALearnedAndALearnableSkill) {
   ctrl->ToggleSkillTree();
   Frame();
   Expect("skill_tree");
+}
+
+// The DirectInput code's SDL scancode.
+SDL_Scancode SkillTestScancode(int code) {
+  for (int s = 1; s < SDL_NUM_SCANCODES; ++s)
+    if (platform::DikFromSdlScancode(s) == code) return SDL_Scancode(s);
+  return SDL_SCANCODE_UNKNOWN;
+}
+
+TEST_F(CharacterWindowsDrawTest, SlotKeysOverAnIconAssignItsSkillOnceAPress) {
+  AddIconSkills();
+  ctrl->ResetSkillSlots();
+  ctrl->ToggleSkillTree();
+  SkillTreeGui& tree = ctrl->GetSkillTreeGui();
+  const ActionKeys savedSlot = g_Controls.GetAction(kActionSkill1 + 1);
+  const ActionKeys savedDirect = g_Controls.GetAction(kActionSkillDirect1);
+  g_Controls.GetAction(kActionSkill1 + 1) = {{1, 80}, {}, 0xFFFF};  // NumPad2 for slot 2
+  g_Controls.GetAction(kActionSkillDirect1) = {{2, 1}, {}, 0xFFFF};  // the right mouse button
+  auto over = [&](const char* skill) {
+    const RVM_Rect r = tree.FindButton(ctrl->FindSkillByName(skill))->GetScreenRect();
+    g_Gui->SetMouseWindowPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  auto key = [&](bool down) {
+    PushKey(devices->window, SkillTestScancode(80), down);
+    UpdateInputDevices(g_Keyboard);
+    Frame();
+  };
+  SkillTreeEntry* strike = ctrl->FindSkillByName("strike");
+  SkillTreeEntry* fire = ctrl->FindSkillByName("fire1");
+
+  over("strike");
+  Frame();
+  key(true);
+  EXPECT_EQ(ctrl->GetSkillShortcut(1), strike);
+  EXPECT_EQ(strike->shortcutIndex, 1);
+  EXPECT_EQ(ctrl->Played("GuiClick"), 1);
+  EXPECT_TRUE(ctrl->skipHotkeysOnce);
+  key(false);
+  // The same key again empties the slot.
+  key(true);
+  key(false);
+  EXPECT_EQ(ctrl->GetSkillShortcut(1), nullptr);
+  EXPECT_EQ(strike->shortcutIndex, -1);
+  // An unlearned skill is refused.
+  over("fire1");
+  Frame();
+  key(true);
+  key(false);
+  EXPECT_EQ(ctrl->GetSkillShortcut(1), nullptr);
+  EXPECT_EQ(fire->shortcutIndex, -1);
+  EXPECT_EQ(ctrl->Played("GuiError"), 1);
+
+  // A mouse button held over several frames assigns once: it counts its press, not its state.
+  over("strike");
+  PushButton(devices->window, SDL_BUTTON_RIGHT, true, 10, 10);
+  for (int frame = 0; frame < 4; ++frame) {
+    UpdateInputDevices(g_Keyboard);
+    Frame();
+  }
+  EXPECT_EQ(ctrl->GetSkillHotkey(0), strike);
+  PushButton(devices->window, SDL_BUTTON_RIGHT, false, 10, 10);
+  UpdateInputDevices(g_Keyboard);
+  Frame();
+  EXPECT_EQ(ctrl->GetSkillHotkey(0), strike);
+  g_Controls.GetAction(kActionSkill1 + 1) = savedSlot;
+  g_Controls.GetAction(kActionSkillDirect1) = savedDirect;
 }
 
 #endif
