@@ -266,6 +266,9 @@ TEST_F(CharacterWindowsGuiTest, ClickingAnIconLearnsItsSkillOrItsNextLevel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // The slots let go of the entries of the case before, then those go.
+    ctrl->SetSkillShortcut(3, nullptr);
+    ctrl->SetSkillHotkey(1, nullptr);
     ctrl->GetSkillTree().Clear();
     SkillTreeEntry* one = Add("fire1", c.firstLearned);
     SkillTreeEntry* two = Add("fire2");
