@@ -269,6 +269,8 @@ TEST_F(CharacterWindowsGuiTest, ClickingAnIconLearnsItsSkillOrItsNextLevel) {
     // The slots let go of the entries of the case before, then those go.
     ctrl->SetSkillShortcut(3, nullptr);
     ctrl->SetSkillHotkey(1, nullptr);
+    KorvexInputCtrl* input = ctrl->GetPlayerInputCtrl();
+    input->activeSkill = input->offensiveSkill = input->defensiveSkill = nullptr;
     ctrl->GetSkillTree().Clear();
     SkillTreeEntry* one = Add("fire1", c.firstLearned);
     SkillTreeEntry* two = Add("fire2");

@@ -227,6 +227,8 @@ TEST_F(SkillSlotsTest, LearningRefreshesTheWindowsOnlyWhenItLearnsAndIsAsked) {
     int updates;
   } cases[] = {{false, true, 1}, {false, false, 0}, {true, true, 0}};
   for (const Case& c : cases) {
+    // The slots let go of the case before's entries (a refresh fills them) before those go.
+    Slot(1) = Slot(2) = Slot(3) = nullptr;
     ctrl.GetSkillTree().Clear();
     SkillTreeEntry* skill = Add("bolt", 1, c.learnedBefore);
     StartRefreshProbe();
