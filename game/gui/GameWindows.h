@@ -4,15 +4,18 @@
 // until then each keeps only its visibility and the content the controller gives it.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/DynaMem.h"
 #include "core/String.h"
 #include "game/gui/BarGui.h"
 #include "game/gui/GameWindow.h"
+#include "game/gui/CharacterGui.h"
 #include "game/gui/DialogGui.h"
 #include "game/gui/MissionLogGui.h"
 #include "game/gui/PauseMenuGui.h"
+#include "game/gui/SkillTreeGui.h"
 #include "game/gui/SubTitleGui.h"
 #include "game/gui/TradeGui.h"
 
@@ -61,33 +64,7 @@ class SelectMenu : public GameWindow {
 };
 
 // The game's own windows that its controller holds.
-class CharacterGui : public GameWindow {};
-// The skill tree window: its buttons are rebuilt from the tree after loading and updated
-// after skills or skill points change; the counters tell how often.
-class SkillTreeGui : public GameWindow {
- public:
-  void RebuildButtons() { ++rebuildCount; }
-  void UpdateButtons() { ++updateCount; }
-
-  int32_t rebuildCount = 0;
-  int32_t updateCount = 0;
-};
 class OptionsGui : public GameWindow {};
-// A button or row that shows one skill; the window draws it anew while displayState is -1.
-struct SkillButton {
-  SkillTreeEntry* entry = nullptr;
-  int32_t displayState = 0;
-  // Position of the top left corner, relative to the button's parent window.
-  int32_t x = 0, y = 0;
-
-  // Takes the entry; a changed entry is drawn anew.
-  void SetEntry(SkillTreeEntry* newEntry) {
-    if (entry == newEntry) return;
-    entry = newEntry;
-    displayState = -1;
-  }
-};
-
 // The HUD's skills bar: the buttons of the active, offensive and defensive slot.
 class HUDSkills : public GameWindow {
  public:
@@ -102,9 +79,13 @@ class HUDSkills : public GameWindow {
 class HUDSkillsRollup : public GameWindow {
  public:
   // Keeps the rows that stay; new rows start empty.
-  void SetRowCount(int count) { rows.resize(count > 0 ? size_t(count) : 0); }
+  void SetRowCount(int count) {
+    const size_t n = count > 0 ? size_t(count) : 0;
+    while (rows.size() > n) rows.pop_back();
+    while (rows.size() < n) rows.push_back(std::make_unique<SkillButton>());
+  }
 
-  std::vector<SkillButton> rows;
+  std::vector<std::unique_ptr<SkillButton>> rows;
   // The left edge and the bottom, in the frame of the HUD button's parent.
   int32_t left = 0, bottom = 0;
 };

@@ -37,6 +37,9 @@ KorvexGameCtrl::KorvexGameCtrl() {
   loadingPercentOffset = 32;
   loadingScreenBackground = false;
   compressSavegames = 1;
+  // The game's windows are built hidden; their keys and the game open them.
+  characterGui.Show(0);
+  skillTreeGui.Show(0);
   g_KorvexGameCtrl = this;
 }
 
@@ -412,6 +415,7 @@ void KorvexGameCtrl::DrawGui() {
   modalGuiOpen = IsModalGuiOpen(0) != 0;
   BeginItemInfoFrame();
   if (GetStateManager() && GetStateManager()->GetState() == StateManager::kStateGame) DrawGameWindowsFrame();
+  UpdateCharacterWindows();
   // The GUI takes the mouse and keys in every frame of the game: a click that no window takes
   // reaches the world as the hero's command.
   g_Gui->Run(1, g_GuiSwitch ? 1 : 0);

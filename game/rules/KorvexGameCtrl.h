@@ -255,8 +255,6 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The game window layer, the monster bar, the mini map, the sheet windows and the HUD into
   // the GUI root (with the window creation).
   void BuildGameWindows();
-  // The character sheet's and the skill tree's textures and layout, into the GUI root.
-  void BuildSheetWindows();
   void BuildHudBar();
   // The HUD at the bottom centre; the other windows in the space above it.
   void LayoutGameWindows();
@@ -404,6 +402,31 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The player's input controller as the game's one, null when there is none.
   KorvexInputCtrl* GetPlayerInputCtrl();
 
+  // --- the character sheet and the skill tree (KorvexGameCtrlCharacterWindows.cpp) ---
+  // Whether the creature may learn the skill shown by an icon now: the entry itself, or the
+  // next level of a learned one (none beyond level 5), with its required skills learned (one
+  // of them with RequireLogic 2), none of its disallowed ones, its level reached and its
+  // cost in the creature's unspent skill points.
+  bool CanLearnSkill(SkillTreeEntry* entry, CreatureObj* creature);
+  // The key name of the first binding of skill slot 0..9 ("Skill1" .. "Skill0") or direct
+  // slot 0..4 ("SkillDirect1" ..), read again when the binding changed.
+  const wString& GetShortcutLabel(int index);
+  const wString& GetHotkeyLabel(int index);
+  // The marker of a skill that can be learned now and the level pips 0 to 5 of every icon.
+  RVM_Texture& GetSkillAdvanceIcon() { return skillAdvanceIcon; }
+  RVM_Texture& GetSkillLevelIcon(int level);
+  // Gives both windows their pictures (and the sheet its stage), adds them hidden to the
+  // GUI and lays them out; then places them in the middle of the screen.
+  void CreateCharacterWindows();
+  void LayoutCharacterWindows();
+  // Once a frame before the windows: the slot key the skill tree took last frame is the
+  // game's again.
+  void UpdateCharacterWindows();
+  // The skill icons' tooltips are built again for the new level.
+  void OnHeroLevelUp(int newLevel) override;
+  CharacterGui& GetCharacterGui() { return characterGui; }
+  SkillTreeGui& GetSkillTreeGui() { return skillTreeGui; }
+
   // --- world clicks and interaction (KorvexGameCtrlClicks.cpp) ---
   // The element under the mouse, once per rendered frame.
   void UpdateHoveredElement();
@@ -482,6 +505,11 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The pause menu or the trade window refuses the big windows' toggles; else the chat's
   // input line closes.
   bool IsBigWindowToggleRefused();
+  RVM_Texture skillAdvanceIcon;
+  RVM_Texture skillLevelIcons[6];
+  wString shortcutLabels[kSkillShortcutCount], hotkeyLabels[kSkillHotkeyCount];
+  KeyCode shortcutLabelKeys[kSkillShortcutCount], hotkeyLabelKeys[kSkillHotkeyCount];
+  bool shortcutLabelsRead[kSkillShortcutCount] = {}, hotkeyLabelsRead[kSkillHotkeyCount] = {};
   HUD_MainBar hudBar;
   HUDSkills hudSkills;
   HUDSkillsRollup skillRollups[3];

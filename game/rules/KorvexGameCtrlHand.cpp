@@ -26,6 +26,8 @@ void KorvexGameCtrl::SetMainCharacter(CreatureObj* creature) {
   KorvexGameCtrlBase::SetMainCharacter(creature);
   tradeGui.SetHero(dynamic_cast<CreatureObj_KX*>(creature));
   miniMapGui.SetCharacter(creature);
+  characterGui.SetCharacter(dynamic_cast<CreatureObj_KX*>(creature));
+  skillTreeGui.Rebuild(skillTree);
 }
 
 void KorvexGameCtrl::RemoveInventoryItem(Inventory* inventory, int place, int value) {

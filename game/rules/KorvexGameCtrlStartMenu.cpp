@@ -157,6 +157,7 @@ void KorvexGameCtrl::CreateGameGuis() {
   AddItemInfoPanels();
   CreateStoryWindows();
   CreatePauseWindows();
+  CreateCharacterWindows();
 }
 
 void KorvexGameCtrl::LayoutGuis() {
@@ -165,6 +166,7 @@ void KorvexGameCtrl::LayoutGuis() {
   LayoutStartMenu();
   LayoutStoryWindows();
   LayoutPauseWindows();
+  LayoutCharacterWindows();
 }
 
 void KorvexGameCtrl::BuildStartMenu() {

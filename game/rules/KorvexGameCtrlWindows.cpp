@@ -122,13 +122,8 @@ void KorvexGameCtrl::BuildGameWindows() {
   }
   AddObjectNameLabels(20);
 
-  // The character sheet and the skill tree are built by their own windows' builder here.
-  BuildSheetWindows();
-
   BuildHudBar();
 }
-
-void KorvexGameCtrl::BuildSheetWindows() {}
 
 void KorvexGameCtrl::BuildHudBar() {
   if (!hudBar.GetParent()) g_Gui->AddWindow(&hudBar);
@@ -169,7 +164,8 @@ void ToggleOneOfThree(Window& window, A& otherA, B& otherB) {
 }  // namespace
 
 bool KorvexGameCtrl::IsBigWindowToggleRefused() {
-  if (pauseMenuGui.IsVisible() || tradeGui.IsVisible()) return true;
+  // The trade window counts while it is open (it is not hidden when the game starts).
+  if (pauseMenuGui.IsVisible() || TradeGui::IsOpen()) return true;
   chatGui.inputLineOpen = false;
   return false;
 }
@@ -196,7 +192,9 @@ void KorvexGameCtrl::UpdateGuiElements() {
 void KorvexGameCtrl::HandleWindowKeys() {
   if (!IsMainGuiClosed() || (g_Gui && g_Gui->GetKeyboardBlock() > 0)) return;
   if (IsWindowActionHit(kActionCharSheet) || IsWindowActionHit(kActionInventory)) ToggleCharacterSheet();
-  if (IsWindowActionHit(kActionSkillTree)) ToggleSkillTree();
+  // Right Alt with the skill key is the player's own (the skill tree stays as it is).
+  if (IsWindowActionHit(kActionSkillTree) && !(g_Keyboard && (g_Keyboard->GetState()[platform::DIK_RMENU] & 0x80)))
+    ToggleSkillTree();
   if (IsWindowActionHit(kActionQuestLog)) ToggleQuestLog();
   if (IsWindowActionHit(kActionToggleMap)) {
     miniMapSwitch = !miniMapSwitch;

@@ -353,6 +353,107 @@ Image TimberWall(int seed) {
   return image;
 }
 
+// --- the character sheet and the skill tree ---------------------------------------------
+
+// A sunken box inside a window: darker than the window with a dark rim.
+void Sunken(Image& image, int x, int y, int w, int h) {
+  image.Fill(x, y, x + w, y + h, 0xF0101418);
+  image.Fill(x, y, x + w, y + 1, 0xFF080A0C);
+  image.Fill(x, y, x + 1, y + h, 0xFF080A0C);
+  image.Fill(x, y + h - 1, x + w, y + h, 0xFF506070);
+  image.Fill(x + w - 1, y, x + w, y + h, 0xFF506070);
+}
+
+// The character sheet, 880 x 600: the inventory grid, the three equipment slots, the stage of
+// the hero's model and the box of the values, where the sheet's elements lie.
+Image CharacterWindow() {
+  Image image = MenuWindow(880, 600);
+  Sunken(image, 60, 93, 300, 350);
+  for (int x = 60 + 60; x < 360; x += 60) image.Fill(x, 94, x + 1, 442, 0xFF283038);
+  for (int y = 93 + 70; y < 443; y += 70) image.Fill(61, y, 359, y + 1, 0xFF283038);
+  Sunken(image, 362, 93, 100, 100);
+  Sunken(image, 362, 191, 100, 155);
+  Sunken(image, 312, 343, 150, 100);
+  Sunken(image, 507, 94, 336, 480);
+  Sunken(image, 52, 482, 410, 90);
+  image.Fill(52, 86, 462, 88, 0xFF405060);
+  return image;
+}
+
+// The skill tree, 880 x 600, with the bands under which the three kinds' icons lie.
+Image SkillWindow() {
+  Image image = MenuWindow(880, 600);
+  Sunken(image, 40, 90, 800, 290);
+  Sunken(image, 40, 415, 800, 50);
+  Sunken(image, 40, 495, 800, 80);
+  return image;
+}
+
+// A square button with a plus, for spending an advance point.
+Image PlusButton(int size, bool over) {
+  Image image = Panel(size, size, over ? 0xFF5878A0 : 0xFF405060, 0xFF202830);
+  const uint32_t sign = over ? 0xFFFFFFFF : 0xFFC0E0C0;
+  image.Fill(3, size / 2 - 1, size - 3, size / 2 + 1, sign);
+  image.Fill(size / 2 - 1, 3, size / 2 + 1, size - 3, sign);
+  return image;
+}
+
+// The scrap-mode switch, 20 x 20: a broken blade.
+Image ScrapButton(bool over) {
+  Image image = Panel(20, 20, over ? 0xFF805040 : 0xFF604038, 0xFF202830);
+  const uint32_t blade = over ? 0xFFFFFFFF : 0xFFD0D0D0;
+  image.Shape([](int x, int y) { return std::abs(x - (19 - y)) <= 1 && x > 3 && x < 9; }, blade);
+  image.Shape([](int x, int y) { return std::abs(x - (19 - y)) <= 1 && x > 10 && x < 17; }, blade);
+  return image;
+}
+
+// The special item's use button, 48 x 48: a ring with a bright core.
+Image TeleporterIcon() {
+  Image image(48, 48);
+  image.Shape([](int x, int y) {
+    const int d = (x - 24) * (x - 24) + (y - 24) * (y - 24);
+    return d <= 22 * 22 && d >= 15 * 15;
+  }, 0xFF60A0E0);
+  image.Shape([](int x, int y) { return (x - 24) * (x - 24) + (y - 24) * (y - 24) <= 6 * 6; }, 0xFFE0F0FF);
+  return image;
+}
+
+// A skill icon, 64 x 64: a dark tile with the skill's figure.
+Image SkillIcon(const std::function<bool(int, int)>& inside, uint32_t background, uint32_t figure) {
+  Image image = Panel(64, 64, background, 0xFF101418);
+  for (int y = 1; y < 63; ++y)
+    for (int x = 1; x < 63; ++x)
+      if (inside(x, y)) image.at(x, y) = Shade(figure, 120 - (x + y) / 2);
+  return image;
+}
+
+bool StrikeShape(int x, int y) { return std::abs(x - y) <= 3 && x > 10 && x < 54; }
+bool BoltShape(int x, int y) {
+  const int d = (x - 40) * (x - 40) + (y - 24) * (y - 24);
+  return d <= 12 * 12 || (std::abs((x - 40) + (y - 24)) <= 4 && x < 40 && x > 10);
+}
+bool DoubleBoltShape(int x, int y) { return BoltShape(x, y) || BoltShape(x - 8, y + 16); }
+bool SkinShape(int x, int y) {
+  return std::abs(x - 32) <= 20 - std::max(0, y - 40) && y > 10 && y < 58 && !(std::abs(x - 32) < 12 && y > 18 && y < 46);
+}
+
+// The marker over a skill that can be learned now, 64 x 64: a gold rim.
+Image AdvanceMarker() {
+  Image image(64, 64);
+  image.Shape([](int x, int y) { return x < 3 || y < 3 || x > 60 || y > 60; }, 0xFFF0C030);
+  return image;
+}
+
+// The level pips of a skill icon, 64 x 64: level n shows n small squares along the bottom.
+Image LevelPips(int level) {
+  Image image(64, 64);
+  for (int i = 0; i < level; ++i) {
+    image.Fill(6 + i * 10, 54, 13 + i * 10, 61, 0xFF101010);
+    image.Fill(7 + i * 10, 55, 12 + i * 10, 60, 0xFFFFFFFF);
+  }
+  return image;
+}
+
 // --- item pictures -----------------------------------------------------------------------
 
 // A 32 x 32 inventory picture on a transparent background: the shape in its colour, shaded
@@ -792,6 +893,28 @@ int main(int argc, char** argv) {
       {"graphics/effects/fx_glow.png", Particle(64, 0xFFFFE8A0, 2.5f)},
       {"graphics/effects/fx_trail.png", TrailStrip(64, 16, 0xFFE0E8FF)},
       {"graphics/items/key.png", ItemIcon(KeyShape, 0xFFC0A040)},
+      {"graphics/gui/ui_window_character.png", CharacterWindow()},
+      {"graphics/gui/ui_window_skills.png", SkillWindow()},
+      {"graphics/gui/ui_button_plus.png", PlusButton(16, false)},
+      {"graphics/gui/ui_button_plus_over.png", PlusButton(16, true)},
+      {"graphics/gui/ui_button_scrap.png", ScrapButton(false)},
+      {"graphics/gui/ui_button_scrap_over.png", ScrapButton(true)},
+      {"graphics/gui/ui_icon_teleporter.png", TeleporterIcon()},
+      {"graphics/gui/ui_load_01_back.png", Panel(75, 19, 0xFF101418, 0xFF506070)},
+      {"graphics/gui/ui_load_01_front.png", Panel(75, 19, 0xFF40A050, 0xFF80E090)},
+      {"graphics/gui/ui_icon_teleporter_load_back.png", Panel(40, 6, 0xFF101418, 0xFF506070)},
+      {"graphics/gui/ui_icon_teleporter_load_front.png", Panel(40, 6, 0xFF60A0E0, 0xFFA0D0FF)},
+      {"graphics/gui/ui_icon_advance.png", AdvanceMarker()},
+      {"graphics/gui/ui_icon_level_00.png", LevelPips(0)},
+      {"graphics/gui/ui_icon_level_01.png", LevelPips(1)},
+      {"graphics/gui/ui_icon_level_02.png", LevelPips(2)},
+      {"graphics/gui/ui_icon_level_03.png", LevelPips(3)},
+      {"graphics/gui/ui_icon_level_04.png", LevelPips(4)},
+      {"graphics/gui/ui_icon_level_05.png", LevelPips(5)},
+      {"graphics/skills/power_strike.png", SkillIcon(StrikeShape, 0xFF302018, 0xFFE0C080)},
+      {"graphics/skills/fire_bolt.png", SkillIcon(BoltShape, 0xFF301810, 0xFFFF8030)},
+      {"graphics/skills/fire_bolt2.png", SkillIcon(DoubleBoltShape, 0xFF301810, 0xFFFFB040)},
+      {"graphics/skills/iron_skin.png", SkillIcon(SkinShape, 0xFF202428, 0xFFA0A8B0)},
   };
   const Output textures[] = {
       {"graphics/models/hero_skin.dds", Cloth(0xFF3050A0, 0xFFC0A060, 1)},
@@ -805,6 +928,7 @@ int main(int argc, char** argv) {
       {"graphics/models/barrel_wood.dds", Planks(0xFF8A5A30, 6, true, 9)},
       {"graphics/models/bucket_wood.dds", Planks(0xFFA07040, 4, true, 10)},
       {"graphics/models/sword_steel.dds", Steel(11)},
+      {"graphics/objects/other/hero_stage.dds", Stones(0xFF8C8478, 12)},
   };
   for (const Output& output : textures) {
     std::filesystem::path path = root / output.path;
