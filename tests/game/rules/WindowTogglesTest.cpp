@@ -15,10 +15,10 @@ class ToggleCtrl : public KorvexGameCtrl {
  public:
   CreatureObj* hero = nullptr;
   CreatureObj* GetMainCharacter() override { return hero; }
-  GameWindow& Sheet() { return characterGui; }
-  GameWindow& Tree() { return skillTreeGui; }
-  GameWindow& Log() { return missionLogGui; }
-  GameWindow& Pause() { return pauseMenuGui; }
+  RVM_GuiTexFieldEx& Sheet() { return characterGui; }
+  RVM_GuiTexFieldEx& Tree() { return skillTreeGui; }
+  RVM_GuiTexFieldEx& Log() { return missionLogGui; }
+  RVM_GuiTexFieldEx& Pause() { return pauseMenuGui; }
   ChatGui& Chat() { return chatGui; }
   void Hover(WorldElem* element) { hoveredElement = element; }
 };
