@@ -40,7 +40,7 @@ void WriteWholeFile(const std::string& path, const std::string& data) {
 
 void CopyDemoLevels(const std::string& buildDataFolder) {
   const auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
-  for (const char* folder : {"levels", "graphics/models", "graphics/walls", "graphics/floor", "models", "cfg/boneweights"}) {
+  for (const char* folder : {"levels", "graphics/models", "graphics/walls", "graphics/floor", "graphics/skills", "models", "cfg/boneweights"}) {
     std::filesystem::create_directories(folder);
     std::filesystem::copy(buildDataFolder + "/" + folder, folder, options);
   }

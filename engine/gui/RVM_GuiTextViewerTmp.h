@@ -68,6 +68,17 @@ class RVM_GuiTextViewerTmp : public RVM_GuiTextViewerBaseTmp<T>, public RVM_GuiI
     m_ScrollSpeed = speed;
     m_ScrollWindow = window;
   }
+  // The reveal positions of the laid-out last line: its characters plus the pauses of its
+  // markup (the count after its last character). Lays the text out first when it needs it.
+  int GetRevealLength() {
+    if (m_NeedsLayout) Layout();
+    return m_Layout.charIndex;
+  }
+  // Whether the reveal of the last line is over offset seconds ago (or was never started).
+  bool IsRevealComplete(double offset) {
+    if (m_ScrollStart < 0.0) return true;
+    return (Now() - m_ScrollStart - offset) * double(m_ScrollSpeed) > double(GetRevealLength());
+  }
   PrintfBlock& GetLayoutBlock() { return m_Layout; }
   // The text rectangle relative to the window.
   RVM_Rect GetTextRect() const { return m_TextRect; }

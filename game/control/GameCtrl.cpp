@@ -531,9 +531,9 @@ void GameCtrl::UpdateCountdownBar() {
   if (countdownTotal > 0.0f) {
     wString text = Widen(countdownKey.CStr());
     GetDBText(text, "other", "content");
-    barGui.text = text;
+    barGui.SetText(text.CStr());
     float fill = countdownRemaining / countdownTotal;
-    barGui.fill = fill < 0.0f ? 0.0f : (fill > 1.0f ? 1.0f : fill);
+    barGui.SetFill(fill < 0.0f ? 0.0f : (fill > 1.0f ? 1.0f : fill));
     barGui.Show(true);
   } else {
     barGui.Show(false);

@@ -1,5 +1,8 @@
 #include "game/data/ExperienceTable.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/data/GameFunction.h"
 
 void ExperienceTable::Clear() {
@@ -30,6 +33,21 @@ int ExperienceTable::GetLevelForExperience(float experience) const {
   for (int k = 1; k < count; ++k)
     if (experience < *levels.GetAt(k)) return k;
   return count;
+}
+
+float ExperienceTable::GetLevelProgress(int level, float experience) const {
+  // Thresholds as doubles: truncating a float of any size to an int would overflow.
+  const int count = levels.GetCount();
+  auto threshold = [&](int n, double& out) {
+    if (n < 1) out = 0.0;
+    else if (n - 1 < count) out = std::trunc(double(*levels.GetAt(n - 1)));
+    else return false;
+    return true;
+  };
+  double low = 0.0, high = 0.0;
+  if (!std::isfinite(experience) || !threshold(level, low) || !threshold(level + 1, high) || high <= low) return 0.0f;
+  const double progress = (std::trunc(double(experience)) - low) / (high - low);
+  return float(std::clamp(progress, 0.0, 1.0));
 }
 
 float ExperienceTable::GetExperienceFactor(float levelDifference) const {

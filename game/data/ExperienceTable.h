@@ -29,6 +29,11 @@ class ExperienceTable {
   // The level an experience value reaches: the number of table entries it is not below, and
   // at least 1 (a value below the second threshold, even a negative one, is level 1).
   int GetLevelForExperience(float experience) const;
+  // How far a creature of that level has come towards the next one, 0 to 1: the whole
+  // experience (truncated) above the level's threshold over the span to the next level's.
+  // The threshold of level n is table entry n - 1 (0 below level 1); a level whose next
+  // threshold lies beyond the table, or a span that is not positive, shows 0.
+  float GetLevelProgress(int level, float experience) const;
   // The factor of the experience gained across a level difference: 1 without a curve,
   // otherwise the curve's value there, negative values counting as 0.
   float GetExperienceFactor(float levelDifference) const;

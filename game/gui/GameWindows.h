@@ -4,15 +4,22 @@
 // until then each keeps only its visibility and the content the controller gives it.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/DynaMem.h"
 #include "core/String.h"
 #include "game/control/CConsoleGui.h"
 #include "game/gui/ChatGui.h"
+#include "game/gui/BarGui.h"
 #include "game/gui/GameWindow.h"
+#include "game/gui/CharacterGui.h"
+#include "game/gui/DialogGui.h"
 #include "game/gui/MissionLogGui.h"
 #include "game/gui/OptionsGui.h"
+#include "game/gui/PauseMenuGui.h"
+#include "game/gui/SkillTreeGui.h"
+#include "game/gui/SubTitleGui.h"
 #include "game/gui/TradeGui.h"
 
 struct SkillTreeEntry;
@@ -22,7 +29,6 @@ class PopUpMessageGui : public GameWindow {};
 class MessageBoxGui : public GameWindow {};
 class LightPropGui : public GameWindow {};
 class SceneObjPropGui : public GameWindow {};
-class SubTitleGui : public GameWindow {};
 
 
 // The error message window: shows one queued error text, fading in when it appears.
@@ -58,47 +64,7 @@ class SelectMenu : public GameWindow {
   int32_t ownerObjectId = -1;
 };
 
-// The countdown bar: a text and a fill value from 0 to 1.
-class BarGui : public GameWindow {
- public:
-  wString text;
-  float fill = 0.0f;
-};
-
 // The game's own windows that its controller holds.
-class MonsterHealthBarGui : public GameWindow {};
-class CharacterGui : public GameWindow {};
-class DialogGui : public GameWindow {};
-class BookGui : public GameWindow {};
-// The skill tree window: its buttons are rebuilt from the tree after loading and updated
-// after skills or skill points change; the counters tell how often.
-class SkillTreeGui : public GameWindow {
- public:
-  void RebuildButtons() { ++rebuildCount; }
-  void UpdateButtons() { ++updateCount; }
-
-  int32_t rebuildCount = 0;
-  int32_t updateCount = 0;
-};
-class MiniMapGui : public GameWindow {};
-class PauseMenuGui : public GameWindow {};
-class HelpGui : public GameWindow {};
-class HUD_MainBar : public GameWindow {};
-// A button or row that shows one skill; the window draws it anew while displayState is -1.
-struct SkillButton {
-  SkillTreeEntry* entry = nullptr;
-  int32_t displayState = 0;
-  // Position of the top left corner, relative to the button's parent window.
-  int32_t x = 0, y = 0;
-
-  // Takes the entry; a changed entry is drawn anew.
-  void SetEntry(SkillTreeEntry* newEntry) {
-    if (entry == newEntry) return;
-    entry = newEntry;
-    displayState = -1;
-  }
-};
-
 // The HUD's skills bar: the buttons of the active, offensive and defensive slot.
 class HUDSkills : public GameWindow {
  public:
@@ -113,9 +79,13 @@ class HUDSkills : public GameWindow {
 class HUDSkillsRollup : public GameWindow {
  public:
   // Keeps the rows that stay; new rows start empty.
-  void SetRowCount(int count) { rows.resize(count > 0 ? size_t(count) : 0); }
+  void SetRowCount(int count) {
+    const size_t n = count > 0 ? size_t(count) : 0;
+    while (rows.size() > n) rows.pop_back();
+    while (rows.size() < n) rows.push_back(std::make_unique<SkillButton>());
+  }
 
-  std::vector<SkillButton> rows;
+  std::vector<std::unique_ptr<SkillButton>> rows;
   // The left edge and the bottom, in the frame of the HUD button's parent.
   int32_t left = 0, bottom = 0;
 };

@@ -25,6 +25,13 @@ inline void PlaceWindowText(RVM_GuiText& text, int x, int y, int w, int h, const
   text.SetSize(w, h);
 }
 
+// A whole number as the windows show it ("%d").
+inline wString WindowNumber(int value) {
+  String text;
+  text.Format("%d", value);
+  return wString(text.CStr());
+}
+
 // The interface text of a numbered key, such as "level_%d".
 inline wString NumberedGuiText(const char* section, const char* format, int number) {
   String key;

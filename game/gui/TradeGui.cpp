@@ -21,12 +21,6 @@ int CategoryOf(int kind) {
   }
 }
 
-wString Number(int value) {
-  String text;
-  text.Format("%d", value);
-  return wString(text.CStr());
-}
-
 }  // namespace
 
 TradeGui::TradeGui() {
@@ -158,10 +152,10 @@ void TradeGui::Draw() {
   for (RVM_GuiTexButton& button : selectors) clicked = button.TakeClicks() != 0 || clicked;
   if (clicked) RefreshLayout();
   const int gold = hero ? hero->GetGold() : 0;
-  cashValues[0].SetText(Number(gold + boughtSum - soldSum));
-  cashValues[1].SetText(Number(soldSum));
-  cashValues[2].SetText(Number(boughtSum));
-  cashValues[3].SetText(Number(gold));
+  cashValues[0].SetText(WindowNumber(gold + boughtSum - soldSum));
+  cashValues[1].SetText(WindowNumber(soldSum));
+  cashValues[2].SetText(WindowNumber(boughtSum));
+  cashValues[3].SetText(WindowNumber(gold));
   RVM_GuiTexFieldEx::Draw();
 }
 

@@ -41,6 +41,9 @@ KorvexGameCtrl::KorvexGameCtrl() {
   loadingPercentOffset = 32;
   loadingScreenBackground = false;
   compressSavegames = 1;
+  // The game's windows are built hidden; their keys and the game open them.
+  characterGui.Show(0);
+  skillTreeGui.Show(0);
   g_KorvexGameCtrl = this;
 }
 
@@ -322,6 +325,9 @@ void KorvexGameCtrl::LeaveGameState() {
 }
 
 void KorvexGameCtrl::UpdateGameState(double seconds) {
+  // Escape and the pause menu answer while the game is paused too.
+  UpdatePauseWindows();
+  if (StateManager* manager = GetStateManager(); manager && manager->GetState() != StateManager::kStateGame) return;
   if (IsGameFrozen() && (postRenderShaderActive || noPRShader)) return;
   float step = float(seconds);
   // Single steps: while the step switch is on, the game stands still but for 0.1 s in a
@@ -416,6 +422,8 @@ void KorvexGameCtrl::DrawGui() {
   UpdateCountdownBar();
   modalGuiOpen = IsModalGuiOpen(0) != 0;
   BeginItemInfoFrame();
+  if (GetStateManager() && GetStateManager()->GetState() == StateManager::kStateGame) DrawGameWindowsFrame();
+  UpdateCharacterWindows();
   // The GUI takes the mouse and keys in every frame of the game: a click that no window takes
   // reaches the world as the hero's command.
   g_Gui->Run(1, g_GuiSwitch ? 1 : 0);

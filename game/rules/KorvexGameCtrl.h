@@ -16,6 +16,10 @@
 #include "game/data/Inventory.h"
 #include "game/data/ItemList.h"
 #include "game/gui/GameWindows.h"
+#include "game/gui/HUD_MainBar.h"
+#include "game/gui/MiniMapGui.h"
+#include "game/gui/MonsterHealthBarGui.h"
+#include "game/gui/ObjectNameGui.h"
 #include "game/gui/ItemInfoGui.h"
 #include "game/rules/ItemInfoHover.h"
 #include "game/rules/ItemMightTransform.h"
@@ -247,6 +251,106 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The GUI's drag type ("EquipmentItem" while an item is carried; empty for none).
   const String& GetDragType() const { return dragType; }
 
+  // --- the game windows (KorvexGameCtrlWindows.cpp) ---
+  // The game window layer, the monster bar, the mini map, the sheet windows and the HUD into
+  // the GUI root (with the window creation).
+  void BuildGameWindows();
+  void BuildHudBar();
+  // The HUD at the bottom centre; the other windows in the space above it.
+  void LayoutGameWindows();
+  // Each refused while the pause menu or the trade window is open; each hides the other two.
+  void ToggleCharacterSheet();
+  void ToggleSkillTree();
+  void ToggleQuestLog();
+  void RefreshMiniMap();
+  // The engine's per-frame window update, then in the game the mini map follows its switch.
+  void UpdateGuiElements() override;
+  // The keys of the window toggles (character sheet, inventory, skills, mission log, map).
+  void HandleWindowKeys();
+  // The monster bar for a hostile creature under the cursor; other elements after the
+  // mouse-over delay.
+  void UpdateMouseOverTarget(bool highlightHeld);
+  // The game windows' part of a frame before the GUI pass.
+  void DrawGameWindowsFrame();
+  // The pool holds at least n + 1 labels (it only grows).
+  void AddObjectNameLabels(int n);
+  // Labels a named creature or item (not a door) below its place on the screen, once a frame.
+  void ShowObjectNameLabel(WorldElem* element);
+  void HideObjectNameLabels();
+  int GetNameLabelCount() const { return int(nameLabels.size()); }
+  int GetUsedNameLabels() const { return usedNameLabels; }
+  ObjectNameGui& GetNameLabel(int n) { return *nameLabels[size_t(n)]; }
+  void SetHoveredElement(WorldElem* element) { hoveredElement = element; }
+  HUD_MainBar& GetHudBar() { return hudBar; }
+  MiniMapGui& GetMiniMapGui() { return miniMapGui; }
+  MonsterHealthBarGui& GetMonsterHealthBar() { return monsterHealthBar; }
+  // The mouse-over memory: the timer (-1 idle), the element it runs for and the cursor where
+  // it started; the delay and move threshold are the tooltips'.
+  double mouseOverTimer = -1.0;
+  SmartPtr<WorldElem> mouseOverElement;
+  RVM_Point mouseOverCursor;
+  double mouseOverDelay = 0.1;
+  int mouseOverThreshold = 5;
+  // The screen size the game windows were last placed for.
+  RVM_Point laidOutScreen{-1, -1};
+
+  // --- story: dialogue lines, books and speech (KorvexGameCtrlStory.cpp) ---
+  // One line of a scripted dialogue: its "DB:" key (other texts show as they are), the two
+  // elements taking part, the script that waits for the player (-1 none; on a network client
+  // DialogGui::kNetworkScript), and whether only its speech plays.
+  struct DialogLineRequest {
+    String key;
+    WorldElem* speakerA = nullptr;
+    WorldElem* speakerB = nullptr;
+    int32_t script = -1;
+    bool invisible = false;
+  };
+  // The line's speaker and text from the hero class's "Dialogues_" table, else "Dialogues";
+  // its speech below the language folder's "dialogues\" (hero lines with the class's voice
+  // prefix). Dropped without a main character.
+  void ShowDialogLine(const DialogLineRequest& line);
+  // The book's caption and content from the "books" table into the book panel; recorded in
+  // the mission log unless noLogEntry.
+  using GameCtrl::ShowBook;
+  void ShowBook(const char* key, bool noLogEntry);
+  // A "DB:id,value" line of the hero class's "Subtitles_" table, else "Subtitles": its voice
+  // from the language folder's "subtitles\" and its subtitle shown for the voice's length
+  // (or the text's reading time); the seconds to wait before the next line.
+  float PlaySpeech(const char* id, WorldElem* speaker, bool lengthOnly) override;
+  bool IsDialogueOpen(CreatureObj* creature) override;
+  // The main character's object name without a leading "ch_" (empty without one, or when it
+  // is no plain name).
+  String GetHeroClassName();
+  // "MA_", "PL_" or "PY_" by the class name's second letter, else empty.
+  const char* GetHeroVoicePrefix();
+  // "lang\" and the speech language folder, ending with a backslash.
+  String GetSpeechFolder();
+  // The book, dialogue, subtitle and mission-log windows, hidden, into the GUI root; their
+  // places.
+  void CreateStoryWindows();
+  void LayoutStoryWindows();
+  // The pause menu and help windows, hidden, into the GUI root; their places.
+  void CreatePauseWindows();
+  void LayoutPauseWindows();
+  // The Escape action: hides the error window when it shows; otherwise the character sheet,
+  // the skill tree and the mission log, then the options window when it is open, else toggles
+  // the pause menu (the game is paused while it is open).
+  void EscapeAction();
+  // The pause menu shown or hidden, the pause flag following it.
+  void TogglePauseMenu();
+  // The help window toggled after the Escape action's first part; the game is paused exactly
+  // while it shows.
+  void ToggleHelp();
+  // The options window hidden when it is open, else shown in front.
+  void ToggleOptionsWindow();
+  // Once per update of the game state: Escape, then the pause menu's clicks.
+  void UpdatePauseWindows();
+  PauseMenuGui& GetPauseMenuGui() { return pauseMenuGui; }
+  HelpGui& GetHelpGui() { return helpGui; }
+  DialogGui& GetDialogGui() { return dialogGui; }
+  BookGui& GetBookGui() { return bookGui; }
+  MissionLogGui& GetMissionLogGui() { return missionLogGui; }
+
   // --- the item information panels (KorvexGameCtrlItemInfo.cpp) ---
   // An item window's hover over item at the cursor (x, y) in this frame: the first panel
   // shows it for owner once the cursor has rested on it for "MouseOverDelay" within the
@@ -297,6 +401,31 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   bool HasManaForSkill(SkillTreeEntry* entry, CreatureObj* creature);
   // The player's input controller as the game's one, null when there is none.
   KorvexInputCtrl* GetPlayerInputCtrl();
+
+  // --- the character sheet and the skill tree (KorvexGameCtrlCharacterWindows.cpp) ---
+  // Whether the creature may learn the skill shown by an icon now: the entry itself, or the
+  // next level of a learned one (none beyond level 5), with its required skills learned (one
+  // of them with RequireLogic 2), none of its disallowed ones, its level reached and its
+  // cost in the creature's unspent skill points.
+  bool CanLearnSkill(SkillTreeEntry* entry, CreatureObj* creature);
+  // The key name of the first binding of skill slot 0..9 ("Skill1" .. "Skill0") or direct
+  // slot 0..4 ("SkillDirect1" ..), read again when the binding changed.
+  const wString& GetShortcutLabel(int index);
+  const wString& GetHotkeyLabel(int index);
+  // The marker of a skill that can be learned now and the level pips 0 to 5 of every icon.
+  RVM_Texture& GetSkillAdvanceIcon() { return skillAdvanceIcon; }
+  RVM_Texture& GetSkillLevelIcon(int level);
+  // Gives both windows their pictures (and the sheet its stage), adds them hidden to the
+  // GUI and lays them out; then places them in the middle of the screen.
+  void CreateCharacterWindows();
+  void LayoutCharacterWindows();
+  // Once a frame before the windows: the slot key the skill tree took last frame is the
+  // game's again.
+  void UpdateCharacterWindows();
+  // The skill icons' tooltips are built again for the new level.
+  void OnHeroLevelUp(int newLevel) override;
+  CharacterGui& GetCharacterGui() { return characterGui; }
+  SkillTreeGui& GetSkillTreeGui() { return skillTreeGui; }
 
   // --- world clicks and interaction (KorvexGameCtrlClicks.cpp) ---
   // The element under the mouse, once per rendered frame.
@@ -375,11 +504,24 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   ConfigFileReader itemFunctionsReader;
   int64_t itemsFileTime = -1;
   bool itemsLoaded = false;
+  // The pause menu or the trade window refuses the big windows' toggles; else the chat's
+  // input line closes.
+  bool IsBigWindowToggleRefused();
+  RVM_Texture skillAdvanceIcon;
+  RVM_Texture skillLevelIcons[6];
+  wString shortcutLabels[kSkillShortcutCount], hotkeyLabels[kSkillHotkeyCount];
+  KeyCode shortcutLabelKeys[kSkillShortcutCount], hotkeyLabelKeys[kSkillHotkeyCount];
+  bool shortcutLabelsRead[kSkillShortcutCount] = {}, hotkeyLabelsRead[kSkillHotkeyCount] = {};
   HUD_MainBar hudBar;
   HUDSkills hudSkills;
   HUDSkillsRollup skillRollups[3];
   NetworkPlayerGui networkPlayerGui;
-  GameWindow gameWindowLayer;
+  // The full-screen layer that parents the name labels, the labels (each kept in place, so
+  // that the layer's child list stays valid) and the number used in this frame.
+  RVM_GuiField gameWindowLayer;
+  RVM_Texture labelFrame[9];
+  std::vector<std::unique_ptr<ObjectNameGui>> nameLabels;
+  int usedNameLabels = 0;
   Vec2 lookAheadBase{0.0f, 0.0f};
   float lookAheadLeft = 0.0f, lookAheadRight = 0.0f, lookAheadUp = 0.0f, lookAheadDown = 0.0f;
 

@@ -25,6 +25,9 @@ void KorvexGameCtrl::OpenTrade(CreatureObj_KX* trader) {
 void KorvexGameCtrl::SetMainCharacter(CreatureObj* creature) {
   KorvexGameCtrlBase::SetMainCharacter(creature);
   tradeGui.SetHero(dynamic_cast<CreatureObj_KX*>(creature));
+  miniMapGui.SetCharacter(creature);
+  characterGui.SetCharacter(dynamic_cast<CreatureObj_KX*>(creature));
+  skillTreeGui.Rebuild(skillTree);
 }
 
 void KorvexGameCtrl::RemoveInventoryItem(Inventory* inventory, int place, int value) {

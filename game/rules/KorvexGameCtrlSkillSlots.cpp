@@ -109,7 +109,7 @@ void KorvexGameCtrl::SetSkillSlot(int kind, SkillTreeEntry* entry) {
       SendSkillSlot(kind, held && !held->NoSkill ? held->name : String());
     }
   }
-  hudSkills.buttons[kind - 1].SetEntry(entry);
+  hudSkills.buttons[kind - 1].SetSkill(entry);
 }
 
 void KorvexGameCtrl::RestartSkillSlotEffect(int kind) {
@@ -128,7 +128,7 @@ void KorvexGameCtrl::RestartSkillSlotEffect(int kind) {
 void KorvexGameCtrl::ResetSkillSlots() {
   for (int kind = 1; kind <= 3; ++kind) SetSkillSlot(kind, nullptr);
   FillEmptySkillSlots();
-  skillTreeGui.RebuildButtons();
+  skillTreeGui.Rebuild(skillTree);
 }
 
 void KorvexGameCtrl::FillEmptySkillSlots() {
@@ -184,7 +184,7 @@ void KorvexGameCtrl::LearnSkill(const char* name, bool payCost, bool refreshWind
 }
 
 void KorvexGameCtrl::UpdateSkillTreeGui() {
-  skillTreeGui.UpdateButtons();
+  skillTreeGui.AdvanceButtonSkills();
   FillEmptySkillSlots();
   for (int type = 1; type <= 3; ++type)
     if (skillRollups[type - 1].IsVisible()) FillSkillRollup(type);
@@ -212,9 +212,9 @@ void KorvexGameCtrl::FillSkillRollup(int type) {
   }
   rollup.SetRowCount(int(skills.size()));
   const SkillButton& button = hudSkills.buttons[type - 1];
-  rollup.left = button.x - 4;
-  rollup.bottom = button.y - 7;
-  for (size_t i = 0; i < skills.size(); ++i) rollup.rows[i].SetEntry(skills[i]);
+  rollup.left = button.GetPos().x - 4;
+  rollup.bottom = button.GetPos().y - 7;
+  for (size_t i = 0; i < skills.size(); ++i) rollup.rows[i]->SetSkill(skills[i]);
 }
 
 void KorvexGameCtrl::ToggleSkillRollup(int type) {

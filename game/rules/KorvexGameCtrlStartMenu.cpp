@@ -153,17 +153,25 @@ int ScriptInteger(const ScriptArgument& value) {
 
 void KorvexGameCtrl::CreateGameGuis() {
   GameCtrl::CreateGameGuis();
+  BuildGameWindows();
   BuildStartMenu();
   AddItemInfoPanels();
   AddOptionsWindow();
   AddChatWindow();
   AddConsoleWindow(FindStyleFont("Small"));
+  CreateStoryWindows();
+  CreatePauseWindows();
+  CreateCharacterWindows();
 }
 
 void KorvexGameCtrl::LayoutGuis() {
   GameCtrl::LayoutGuis();
+  LayoutGameWindows();
   LayoutStartMenu();
   optionsGui->SetRelativePos(0.5f, 0.5f);
+  LayoutStoryWindows();
+  LayoutPauseWindows();
+  LayoutCharacterWindows();
 }
 
 void KorvexGameCtrl::BuildStartMenu() {

@@ -33,17 +33,6 @@ require_tools Xvfb xdotool xwd convert compare
 out=$PWD
 open_screen_run menu
 
-# Waits (at most two minutes) until the log has a line beginning with the text.
-wait_for_log() {
-  for _ in $(seq 12000); do
-    if [ -f logfile.txt ] && grep -q "^$1" logfile.txt; then return 0; fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.01
-  done
-  echo "the client did not log '$1'"
-  cat logfile.txt stdout.txt 2>/dev/null || true
-  exit 1
-}
 start_client() {
   rm -f logfile.txt
   "$client" >stdout.txt 2>&1 &
@@ -51,19 +40,6 @@ start_client() {
   wait_for_log "Inputs created"
   # The menu level fades in; a few frames more settle the picture.
   sleep 3
-}
-end_client() {
-  kill -TERM "$pid"
-  for _ in $(seq 600); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "the client did not end after SIGTERM"
-    exit 1
-  fi
-  wait "$pid" || { echo "the client ended with status $?"; cat stdout.txt; exit 1; }
-  pid=""
 }
 failed=0
 # First run: the main page, then a new character.

@@ -52,3 +52,33 @@ open_screen_run() {
   export DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 }
+
+# wait_for_log <text>: waits (at most two minutes) until the client's log (logfile.txt of the
+# work folder) has a line beginning with the text; ends the script when the client (pid) ends
+# or the time runs out, showing its log and output.
+wait_for_log() {
+  for _ in $(seq 12000); do
+    if [ -f logfile.txt ] && grep -q "^$1" logfile.txt; then return 0; fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.01
+  done
+  echo "the client did not log '$1'"
+  cat logfile.txt stdout.txt 2>/dev/null || true
+  exit 1
+}
+
+# end_client: ends the client (pid) with SIGTERM and waits for it; ends the script when it
+# does not end within a minute or ends with a failure status.
+end_client() {
+  kill -TERM "$pid"
+  for _ in $(seq 600); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "the client did not end after SIGTERM"
+    exit 1
+  fi
+  wait "$pid" || { echo "the client ended with status $?"; cat stdout.txt; exit 1; }
+  pid=""
+}

@@ -366,6 +366,107 @@ Image TimberWall(int seed) {
   return image;
 }
 
+// --- the character sheet and the skill tree ---------------------------------------------
+
+// A sunken box inside a window: darker than the window with a dark rim.
+void Sunken(Image& image, int x, int y, int w, int h) {
+  image.Fill(x, y, x + w, y + h, 0xF0101418);
+  image.Fill(x, y, x + w, y + 1, 0xFF080A0C);
+  image.Fill(x, y, x + 1, y + h, 0xFF080A0C);
+  image.Fill(x, y + h - 1, x + w, y + h, 0xFF506070);
+  image.Fill(x + w - 1, y, x + w, y + h, 0xFF506070);
+}
+
+// The character sheet, 880 x 600: the inventory grid, the three equipment slots, the stage of
+// the hero's model and the box of the values, where the sheet's elements lie.
+Image CharacterWindow() {
+  Image image = MenuWindow(880, 600);
+  Sunken(image, 60, 93, 300, 350);
+  for (int x = 60 + 60; x < 360; x += 60) image.Fill(x, 94, x + 1, 442, 0xFF283038);
+  for (int y = 93 + 70; y < 443; y += 70) image.Fill(61, y, 359, y + 1, 0xFF283038);
+  Sunken(image, 362, 93, 100, 100);
+  Sunken(image, 362, 191, 100, 155);
+  Sunken(image, 312, 343, 150, 100);
+  Sunken(image, 507, 94, 336, 480);
+  Sunken(image, 52, 482, 410, 90);
+  image.Fill(52, 86, 462, 88, 0xFF405060);
+  return image;
+}
+
+// The skill tree, 880 x 600, with the bands under which the three kinds' icons lie.
+Image SkillWindow() {
+  Image image = MenuWindow(880, 600);
+  Sunken(image, 40, 90, 800, 290);
+  Sunken(image, 40, 415, 800, 50);
+  Sunken(image, 40, 495, 800, 80);
+  return image;
+}
+
+// A square button with a plus, for spending an advance point.
+Image PlusButton(int size, bool over) {
+  Image image = Panel(size, size, over ? 0xFF5878A0 : 0xFF405060, 0xFF202830);
+  const uint32_t sign = over ? 0xFFFFFFFF : 0xFFC0E0C0;
+  image.Fill(3, size / 2 - 1, size - 3, size / 2 + 1, sign);
+  image.Fill(size / 2 - 1, 3, size / 2 + 1, size - 3, sign);
+  return image;
+}
+
+// The scrap-mode switch, 20 x 20: a broken blade.
+Image ScrapButton(bool over) {
+  Image image = Panel(20, 20, over ? 0xFF805040 : 0xFF604038, 0xFF202830);
+  const uint32_t blade = over ? 0xFFFFFFFF : 0xFFD0D0D0;
+  image.Shape([](int x, int y) { return std::abs(x - (19 - y)) <= 1 && x > 3 && x < 9; }, blade);
+  image.Shape([](int x, int y) { return std::abs(x - (19 - y)) <= 1 && x > 10 && x < 17; }, blade);
+  return image;
+}
+
+// The special item's use button, 48 x 48: a ring with a bright core.
+Image TeleporterIcon() {
+  Image image(48, 48);
+  image.Shape([](int x, int y) {
+    const int d = (x - 24) * (x - 24) + (y - 24) * (y - 24);
+    return d <= 22 * 22 && d >= 15 * 15;
+  }, 0xFF60A0E0);
+  image.Shape([](int x, int y) { return (x - 24) * (x - 24) + (y - 24) * (y - 24) <= 6 * 6; }, 0xFFE0F0FF);
+  return image;
+}
+
+// A skill icon, 64 x 64: a dark tile with the skill's figure.
+Image SkillIcon(const std::function<bool(int, int)>& inside, uint32_t background, uint32_t figure) {
+  Image image = Panel(64, 64, background, 0xFF101418);
+  for (int y = 1; y < 63; ++y)
+    for (int x = 1; x < 63; ++x)
+      if (inside(x, y)) image.at(x, y) = Shade(figure, 120 - (x + y) / 2);
+  return image;
+}
+
+bool StrikeShape(int x, int y) { return std::abs(x - y) <= 3 && x > 10 && x < 54; }
+bool BoltShape(int x, int y) {
+  const int d = (x - 40) * (x - 40) + (y - 24) * (y - 24);
+  return d <= 12 * 12 || (std::abs((x - 40) + (y - 24)) <= 4 && x < 40 && x > 10);
+}
+bool DoubleBoltShape(int x, int y) { return BoltShape(x, y) || BoltShape(x - 8, y + 16); }
+bool SkinShape(int x, int y) {
+  return std::abs(x - 32) <= 20 - std::max(0, y - 40) && y > 10 && y < 58 && !(std::abs(x - 32) < 12 && y > 18 && y < 46);
+}
+
+// The marker over a skill that can be learned now, 64 x 64: a gold rim.
+Image AdvanceMarker() {
+  Image image(64, 64);
+  image.Shape([](int x, int y) { return x < 3 || y < 3 || x > 60 || y > 60; }, 0xFFF0C030);
+  return image;
+}
+
+// The level pips of a skill icon, 64 x 64: level n shows n small squares along the bottom.
+Image LevelPips(int level) {
+  Image image(64, 64);
+  for (int i = 0; i < level; ++i) {
+    image.Fill(6 + i * 10, 54, 13 + i * 10, 61, 0xFF101010);
+    image.Fill(7 + i * 10, 55, 12 + i * 10, 60, 0xFFFFFFFF);
+  }
+  return image;
+}
+
 // --- item pictures -----------------------------------------------------------------------
 
 // A 32 x 32 inventory picture on a transparent background: the shape in its colour, shaded
@@ -548,6 +649,135 @@ Image TrailStrip(int width, int height, uint32_t colour) {
     }
   return image;
 }
+
+// --- the HUD, the mini map and the bars ---------------------------------------------------------
+// An uncompressed 24-bit ".bmp" (bottom-up rows padded to four bytes): the HUD's fill masks.
+bool WriteBmp(const std::string& path, const Image& image) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const uint32_t row = (uint32_t(image.width) * 3 + 3) & ~3u, size = 54 + row * uint32_t(image.height);
+  uint8_t header[54] = {'B', 'M'};
+  const auto put32 = [&](int at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) header[at + i] = uint8_t(v >> (8 * i));
+  };
+  put32(2, size);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, uint32_t(image.width));
+  put32(22, uint32_t(image.height));
+  header[26] = 1;
+  header[28] = 24;
+  put32(34, row * uint32_t(image.height));
+  bool ok = std::fwrite(header, sizeof header, 1, file) == 1;
+  std::vector<uint8_t> bytes(row, 0);
+  for (int y = image.height - 1; y >= 0 && ok; --y) {
+    for (int x = 0; x < image.width; ++x) {
+      const uint32_t p = image.pixels[size_t(y) * image.width + x];
+      bytes[size_t(x) * 3 + 0] = uint8_t(p), bytes[size_t(x) * 3 + 1] = uint8_t(p >> 8), bytes[size_t(x) * 3 + 2] = uint8_t(p >> 16);
+    }
+    ok = std::fwrite(bytes.data(), bytes.size(), 1, file) == 1;
+  }
+  return std::fclose(file) == 0 && ok;
+}
+
+// The HUD window, 1000 x 90: a dark band with a lighter rim, the two round sockets of the big
+// bars and the two counter boxes.
+Image HudWindow() {
+  Image image(1000, 90, 0);
+  image.Fill(0, 22, 1000, 90, 0xE0141A20);
+  image.Fill(0, 22, 1000, 24, 0xFF8090A0);
+  image.Fill(200, 16, 800, 22, 0xE0141A20);
+  image.Fill(200, 16, 800, 18, 0xFF8090A0);
+  for (int box : {325, 610}) {
+    image.Fill(box, 24, box + 65, 66, 0xFF283038);
+    image.Fill(box, 24, box + 65, 25, 0xFF60707C);
+  }
+  return image;
+}
+// One of the ten frames of a big bar, 141 x 64: the tenth number frame of the bar's capsule.
+Image BigBarFrame(int frame, uint32_t colour) {
+  Image image(141, 64, 0);
+  const int x0 = 4 + frame * 133 / 10, x1 = 4 + (frame + 1) * 133 / 10;
+  image.Shape([&](int x, int y) {
+    if (x < x0 || x >= x1) return false;
+    const float dy = std::fabs(float(y) - 31.5f);
+    const float dx = std::max(0.0f, std::fabs(float(x) - 70.0f) - 42.0f);
+    return dx * dx + dy * dy <= 26.0f * 26.0f;
+  }, colour);
+  return image;
+}
+// A small bar's picture, 180 x 78: a bar along the bottom edge of the piece.
+Image SmallBar(uint32_t colour) {
+  Image image(180, 78, 0);
+  image.Fill(40, 2, 176, 14, colour);
+  image.Fill(40, 2, 176, 3, 0xFFFFFFFF);
+  return image;
+}
+// A small bar's fill mask: the grey level grows from the bar's left end to its right end.
+Image SmallBarMask() {
+  Image image(180, 78, 0xFFFFFFFF);
+  for (int y = 0; y < 78; ++y)
+    for (int x = 40; x < 176; ++x) {
+      const uint32_t g = uint32_t((x - 40) * 255 / 136);
+      image.at(x, y) = 0xFF000000u | g << 16 | g << 8 | g;
+    }
+  return image;
+}
+// The picture shown for 100 percent, 60 x 36: a bright "100" block.
+Image Symbol100() {
+  Image image(60, 36, 0);
+  image.Fill(4, 4, 10, 32, 0xFFFFE070);
+  for (int ox : {16, 38}) {
+    image.Shape([ox](int x, int y) {
+      const float dx = (float(x - ox) - 8.5f) / 9.0f, dy = (float(y) - 17.5f) / 14.0f;
+      const float r = dx * dx + dy * dy;
+      return r <= 1.0f && r >= 0.45f;
+    }, 0xFFFFE070);
+  }
+  return image;
+}
+// A round status icon, 24 x 24.
+Image StatusIcon(uint32_t colour) {
+  Image image(24, 24, 0);
+  image.Shape([](int x, int y) { return (x - 11.5f) * (x - 11.5f) + (y - 11.5f) * (y - 11.5f) <= 100.0f; }, 0xFF101418);
+  image.Shape([](int x, int y) { return (x - 11.5f) * (x - 11.5f) + (y - 11.5f) * (y - 11.5f) <= 64.0f; }, colour);
+  return image;
+}
+// The mini map's window, 400 x 240: the frame around the 256 x 211 map at (140, 26) and the
+// strip of the experience bar above it.
+Image MiniMapWindow() {
+  Image image(400, 240, 0);
+  image.Fill(136, 0, 400, 240, 0xE0182028);
+  image.Fill(136, 22, 400, 24, 0xFF8090A0);
+  image.Fill(138, 24, 398, 239, 0xFF8090A0);
+  image.Fill(140, 26, 396, 237, 0x00000000);
+  return image;
+}
+// The hero's arrow on the mini map, pointing up (the texture's top), 16 x 16.
+Image MapArrow(uint32_t colour) {
+  Image image(16, 16, 0);
+  image.Shape([](int x, int y) { return y >= 1 && y <= 14 && std::abs(2 * x - 15) <= y; }, 0xFF000000);
+  image.Shape([](int x, int y) { return y >= 3 && y <= 12 && std::abs(2 * x - 15) <= y - 3; }, colour);
+  return image;
+}
+// A round mark of the mini map, 12 x 12.
+Image MapDot(uint32_t colour) {
+  Image image(12, 12, 0);
+  image.Shape([](int x, int y) { return (x - 5.5f) * (x - 5.5f) + (y - 5.5f) * (y - 5.5f) <= 30.0f; }, 0xFF000000);
+  image.Shape([](int x, int y) { return (x - 5.5f) * (x - 5.5f) + (y - 5.5f) * (y - 5.5f) <= 16.0f; }, colour);
+  return image;
+}
+// A bar's back or front picture: a framed strip, or the strip's fill.
+Image BarBack(int width, int height) {
+  Image image = Panel(width, height, 0xE0101418, 0xFF8090A0);
+  return image;
+}
+Image BarFront(int width, int height, uint32_t colour) {
+  Image image(width, height, 0);
+  image.Fill(2, 2, width - 2, height - 2, colour);
+  image.Fill(2, 2, width - 2, 3 + height / 8, 0xFFFFFFFF & (colour | 0xFF606060));
+  return image;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -597,6 +827,53 @@ int main(int argc, char** argv) {
       {"graphics/gui/ui_window_text_bottom_left.png", TextWindowPart(false, false, true, true)},
       {"graphics/gui/ui_window_text_bottom_middle.png", TextWindowPart(false, false, true, false)},
       {"graphics/gui/ui_window_text_bottom_right.png", TextWindowPart(false, true, true, false)},
+      {"graphics/gui/ui_frame_top_left.png", TextWindowPart(true, false, false, true)},
+      {"graphics/gui/ui_frame_top_middle.png", TextWindowPart(true, false, false, false)},
+      {"graphics/gui/ui_frame_top_right.png", TextWindowPart(true, true, false, false)},
+      {"graphics/gui/ui_frame_middle_left.png", TextWindowPart(false, false, false, true)},
+      {"graphics/gui/ui_frame_middle_middle.png", TextWindowPart(false, false, false, false)},
+      {"graphics/gui/ui_frame_middle_right.png", TextWindowPart(false, true, false, false)},
+      {"graphics/gui/ui_frame_bottom_left.png", TextWindowPart(false, false, true, true)},
+      {"graphics/gui/ui_frame_bottom_middle.png", TextWindowPart(false, false, true, false)},
+      {"graphics/gui/ui_frame_bottom_right.png", TextWindowPart(false, true, true, false)},
+      {"graphics/gui/ui_window_hud.png", HudWindow()},
+      {"graphics/gui/ui_symbol100.png", Symbol100()},
+      {"graphics/gui/ui_window_hud_load_shield_status.png", StatusIcon(0xFF60A0FF)},
+      {"graphics/gui/ui_window_hud_load_dodge_status.png", StatusIcon(0xFFFFD040)},
+      {"graphics/gui/ui_window_hud_load_shield.png", SmallBar(0xFF5080E0)},
+      {"graphics/gui/ui_window_hud_load_shield_mask.bmp", SmallBarMask()},
+      {"graphics/gui/ui_window_hud_load_dodge.png", SmallBar(0xFFE0B030)},
+      {"graphics/gui/ui_window_hud_load_dodge_mask.bmp", SmallBarMask()},
+      {"graphics/gui/ui_window_hud_load_health_00.png", BigBarFrame(0, 0xFFD02828)},
+      {"graphics/gui/ui_window_hud_load_energy_00.png", BigBarFrame(0, 0xFF3060E0)},
+      {"graphics/gui/ui_window_hud_load_health_01.png", BigBarFrame(1, 0xFFD02828)},
+      {"graphics/gui/ui_window_hud_load_energy_01.png", BigBarFrame(1, 0xFF3060E0)},
+      {"graphics/gui/ui_window_hud_load_health_02.png", BigBarFrame(2, 0xFFD02828)},
+      {"graphics/gui/ui_window_hud_load_energy_02.png", BigBarFrame(2, 0xFF3060E0)},
+      {"graphics/gui/ui_window_hud_load_health_03.png", BigBarFrame(3, 0xFFD02828)},
+      {"graphics/gui/ui_window_hud_load_energy_03.png", BigBarFrame(3, 0xFF3060E0)},
+      {"graphics/gui/ui_window_hud_load_health_04.png", BigBarFrame(4, 0xFFD02828)},
+      {"graphics/gui/ui_window_hud_load_energy_04.png", BigBarFrame(4, 0xFF3060E0)},
+      {"graphics/gui/ui_window_hud_load_health_05.png", BigBarFrame(5, 0xFFD02828)},
+      {"graphics/gui/ui_window_hud_load_energy_05.png", BigBarFrame(5, 0xFF3060E0)},
+      {"graphics/gui/ui_window_hud_load_health_06.png", BigBarFrame(6, 0xFFD02828)},
+      {"graphics/gui/ui_window_hud_load_energy_06.png", BigBarFrame(6, 0xFF3060E0)},
+      {"graphics/gui/ui_window_hud_load_health_07.png", BigBarFrame(7, 0xFFD02828)},
+      {"graphics/gui/ui_window_hud_load_energy_07.png", BigBarFrame(7, 0xFF3060E0)},
+      {"graphics/gui/ui_window_hud_load_health_08.png", BigBarFrame(8, 0xFFD02828)},
+      {"graphics/gui/ui_window_hud_load_energy_08.png", BigBarFrame(8, 0xFF3060E0)},
+      {"graphics/gui/ui_window_hud_load_health_09.png", BigBarFrame(9, 0xFFD02828)},
+      {"graphics/gui/ui_window_hud_load_energy_09.png", BigBarFrame(9, 0xFF3060E0)},
+      {"graphics/gui/ui_window_hud_minimap.png", MiniMapWindow()},
+      {"graphics/gui/ui_window_hud_minimap_character.png", MapArrow(0xFFFFE070)},
+      {"graphics/gui/ui_window_hud_minimap_target.png", MapDot(0xFFFF4040)},
+      {"graphics/gui/ui_window_hud_minimap_direction.png", MapArrow(0xFFC0C0C0)},
+      {"graphics/gui/ui_window_hud_minimap_player.png", MapDot(0xFF40E0FF)},
+      {"graphics/gui/ui_window_hud_minimap_player_direction.png", MapArrow(0xFF40E0FF)},
+      {"graphics/gui/ui_load_02_back.png", BarBack(528, 30)},
+      {"graphics/gui/ui_load_02_front.png", BarFront(528, 30, 0xFFB02020)},
+      {"graphics/gui/ui_load_03_back.png", BarBack(100, 16)},
+      {"graphics/gui/ui_load_03_front.png", BarFront(100, 16, 0xFFC0A030)},
       {"graphics/floor/grass.png", FloorTexture(0xFF3C7A2C, 18, 11, [](int, int) { return 0; })},
       {"graphics/floor/path.png", FloorTexture(0xFF8A6A42, 14, 12, [](int x, int y) { return ((x / 8 + y / 8) % 2) * 8; })},
       {"graphics/floor/cobbles.png", FloorTexture(0xFF7C7C78, 10, 13, [](int x, int y) { return StoneJoints(x, y, 16); })},
@@ -643,6 +920,28 @@ int main(int argc, char** argv) {
       {"graphics/gui/ui_window_hud_portrait_marine_dead.png", Portrait(0xFF4070C0, true)},
       {"graphics/gui/ui_window_hud_portrait_pyro_dead.png", Portrait(0xFFD06030, true)},
       {"graphics/gui/ui_window_hud_portrait_plasma_dead.png", Portrait(0xFF50C0B0, true)},
+      {"graphics/gui/ui_window_character.png", CharacterWindow()},
+      {"graphics/gui/ui_window_skills.png", SkillWindow()},
+      {"graphics/gui/ui_button_plus.png", PlusButton(16, false)},
+      {"graphics/gui/ui_button_plus_over.png", PlusButton(16, true)},
+      {"graphics/gui/ui_button_scrap.png", ScrapButton(false)},
+      {"graphics/gui/ui_button_scrap_over.png", ScrapButton(true)},
+      {"graphics/gui/ui_icon_teleporter.png", TeleporterIcon()},
+      {"graphics/gui/ui_load_01_back.png", Panel(75, 19, 0xFF101418, 0xFF506070)},
+      {"graphics/gui/ui_load_01_front.png", Panel(75, 19, 0xFF40A050, 0xFF80E090)},
+      {"graphics/gui/ui_icon_teleporter_load_back.png", Panel(40, 6, 0xFF101418, 0xFF506070)},
+      {"graphics/gui/ui_icon_teleporter_load_front.png", Panel(40, 6, 0xFF60A0E0, 0xFFA0D0FF)},
+      {"graphics/gui/ui_icon_advance.png", AdvanceMarker()},
+      {"graphics/gui/ui_icon_level_00.png", LevelPips(0)},
+      {"graphics/gui/ui_icon_level_01.png", LevelPips(1)},
+      {"graphics/gui/ui_icon_level_02.png", LevelPips(2)},
+      {"graphics/gui/ui_icon_level_03.png", LevelPips(3)},
+      {"graphics/gui/ui_icon_level_04.png", LevelPips(4)},
+      {"graphics/gui/ui_icon_level_05.png", LevelPips(5)},
+      {"graphics/skills/power_strike.png", SkillIcon(StrikeShape, 0xFF302018, 0xFFE0C080)},
+      {"graphics/skills/fire_bolt.png", SkillIcon(BoltShape, 0xFF301810, 0xFFFF8030)},
+      {"graphics/skills/fire_bolt2.png", SkillIcon(DoubleBoltShape, 0xFF301810, 0xFFFFB040)},
+      {"graphics/skills/iron_skin.png", SkillIcon(SkinShape, 0xFF202428, 0xFFA0A8B0)},
   };
   const Output textures[] = {
       {"graphics/models/hero_skin.dds", Cloth(0xFF3050A0, 0xFFC0A060, 1)},
@@ -656,6 +955,7 @@ int main(int argc, char** argv) {
       {"graphics/models/barrel_wood.dds", Planks(0xFF8A5A30, 6, true, 9)},
       {"graphics/models/bucket_wood.dds", Planks(0xFFA07040, 4, true, 10)},
       {"graphics/models/sword_steel.dds", Steel(11)},
+      {"graphics/objects/other/hero_stage.dds", Stones(0xFF8C8478, 12)},
   };
   for (const Output& output : textures) {
     std::filesystem::path path = root / output.path;
@@ -670,9 +970,10 @@ int main(int argc, char** argv) {
     std::filesystem::path path = root / output.path;
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
-    const bool dds = path.extension() == ".dds", jpeg = path.extension() == ".jpg";
+    const bool dds = path.extension() == ".dds", jpeg = path.extension() == ".jpg", bmp = path.extension() == ".bmp";
     const bool written = dds ? WriteDds(path.string(), output.image)
                          : jpeg ? WriteJpeg(path.string(), output.image)
+                         : bmp  ? WriteBmp(path.string(), output.image)
                                 : WritePng(path.string(), output.image);
     if (!written) {
       std::fprintf(stderr, "imagegen: cannot write %s\n", path.string().c_str());

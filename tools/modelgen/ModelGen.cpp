@@ -402,5 +402,27 @@ int main(int argc, char** argv) {
             {}, {}, 0);
     Write(models / "sword.rtx", t.s);
   }
+  // The stage of the character sheet's hero preview, in world units (centimetres): a block
+  // of flat stones the hero stands on, a camera that looks at the hero from the front (the
+  // models face along x) and a little above, and a light from the front left.
+  {
+    Text t;
+    Header(t, 0);
+    Materials(t, {"hero_stage"});
+    BoxMesh(t, "stage", nullptr, {0, 0, 0}, {{{0, 0, -6}, {70, 70, 6}, 0}, {{0, 0, -16}, {85, 85, 4}, 0}}, {}, {}, 0);
+    t << "*TARGETOBJECT {\n  *NODE_NAME \"preview_camera.Target\"\n";
+    NodeTM(t, "NODE_TM", {0, 0, 88});
+    t << "}\n*CAMERAOBJECT {\n  *NODE_NAME \"preview_camera\"\n"
+      << "  *NODE_TM {\n    *TM_ROW0 0.0000 1.0000 0.0000\n    *TM_ROW1 -1.0000 0.0000 0.0000\n"
+      << "    *TM_ROW2 0.0000 0.0000 1.0000\n    *TM_ROW3 420.0000 0.0000 130.0000\n    *TM_POS 420.0000 0.0000 130.0000\n"
+      << "    *TM_ROTAXIS 0.0000 0.0000 1.0000\n    *TM_ROTANGLE 1.5708\n    *TM_SCALE 1.0000 1.0000 1.0000\n  }\n"
+      << "  *TARGET_NODE \"preview_camera.Target\"\n  *CAMERA_SETTINGS {\n    *CAMERA_FOV 0.6500\n  }\n}\n";
+    t << "*LIGHTOBJECT {\n  *NODE_NAME \"preview_light\"\n";
+    NodeTM(t, "NODE_TM", {300, 200, 320});
+    t << "  *LIGHT_TYPE Omni\n  *LIGHT_USELIGHT 1\n  *LIGHT_SETTINGS {\n    *LIGHT_COLOR 1.0000 0.9500 0.8500\n"
+      << "    *LIGHT_INTENS 1.3000\n    *LIGHT_ASPECT 1.0000\n    *LIGHT_USEATTN 0\n    *LIGHT_ATTNSTART 0.0000\n"
+      << "    *LIGHT_ATTNEND 5000.0000\n  }\n}\n";
+    Write(models.parent_path() / "objects" / "other" / "hero_scene.3sc", t.s);
+  }
   return 0;
 }

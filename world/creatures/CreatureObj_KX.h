@@ -68,6 +68,8 @@ class CreatureObj_KX : public CreatureObj {
   int32_t skillPoints = 0;
   int8_t levelProgress = 0;
   uint8_t progressDifficulty = 1;
+  // The monster bar shows only the name, without the level.
+  uint8_t nameOnly = 0;
   // Equipment slots 0 (the weapon), 1 and 2, owned; the engine's equipment pointers point at
   // them.
   Inventory equipmentSlots[kEquipmentSlotCount];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GuiWidgetSupport.h"
+#include "core/Utf8.h"
 #include "engine/gui/RVM_GuiScaleableText.h"
 #include "engine/gui/RVM_GuiTextViewerIA.h"
 #include "engine/gui/RVM_GuiTextViewerScl.h"
@@ -224,6 +225,33 @@ TEST_F(TextViewerTest, TheAutomaticScrollRevealsTheLastLineOnly) {
   viewer.AddLine(u"ALL");
   Frame();
   EXPECT_EQ(viewer.GetLayoutBlock().revealParagraph, -1);
+}
+
+// The reveal length counts the last line's characters and its pause codes' positions; the
+// reveal is complete once the positions revealed pass it (never started counts as complete).
+TEST_F(TextViewerTest, TheRevealIsCompleteOnceItPassesTheLastLinesLength) {
+  Viewer viewer;
+  Place(viewer);
+  struct Case {
+    const char16_t* line;
+    int length;
+  } cases[] = {{u"ABCDEFGHIJ", 10}, {u"ABC|p05DEF", 11}, {u"|cAAAABCD", 4}};
+  for (const Case& c : cases) {
+    viewer.ClearText();
+    viewer.AddLine(u"EARLIER LINE");
+    viewer.AddLine(c.line);
+    EXPECT_EQ(viewer.GetRevealLength(), c.length) << WideToUtf8(c.line);
+    EXPECT_TRUE(viewer.IsRevealComplete(0.0));
+    gui->SetTime(100.0);
+    viewer.StartScroll(100.0, 2.0f, 10.0f);
+    // At 2 positions a second: not complete at length / 2 seconds, complete just after.
+    gui->SetTime(100.0 + c.length / 2.0);
+    EXPECT_FALSE(viewer.IsRevealComplete(0.0)) << WideToUtf8(c.line);
+    gui->SetTime(100.0 + c.length / 2.0 + 0.1);
+    EXPECT_TRUE(viewer.IsRevealComplete(0.0)) << WideToUtf8(c.line);
+    // The offset moves the end later.
+    EXPECT_FALSE(viewer.IsRevealComplete(1.0)) << WideToUtf8(c.line);
+  }
 }
 
 }  // namespace

@@ -565,7 +565,7 @@ TEST_F(GameCtrlTest, ErrorWindowShowsTheFirstQueuedText) {
 
 TEST_F(GameCtrlTest, CountdownBar) {
   struct Peek : GameCtrl {
-    const BarGui& Bar() const { return barGui; }
+    BarGui& Bar() { return barGui; }
   } ctrl;
   ctrl.UpdateCountdownBar();
   EXPECT_FALSE(ctrl.Bar().IsVisible());
@@ -574,10 +574,10 @@ TEST_F(GameCtrlTest, CountdownBar) {
   ctrl.countdownKey = "DB:countdown";
   ctrl.UpdateCountdownBar();
   EXPECT_TRUE(ctrl.Bar().IsVisible());
-  EXPECT_FLOAT_EQ(ctrl.Bar().fill, 1.0f);
+  EXPECT_FLOAT_EQ(ctrl.Bar().GetFill(), 1.0f);
   ctrl.countdownRemaining = 2.5f;
   ctrl.UpdateCountdownBar();
-  EXPECT_FLOAT_EQ(ctrl.Bar().fill, 0.25f);
+  EXPECT_FLOAT_EQ(ctrl.Bar().GetFill(), 0.25f);
   ctrl.countdownTotal = 0.0f;
   ctrl.UpdateCountdownBar();
   EXPECT_FALSE(ctrl.Bar().IsVisible());

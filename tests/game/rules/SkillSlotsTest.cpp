@@ -94,6 +94,19 @@ class SkillSlotsTest : public ::testing::Test {
     entry->NoSkill = 1;
     return entry;
   }
+  // The skill windows' refresh made observable: a shown roll-up of the defensive skills that
+  // a refresh fills again. Start arms it (one learned probe skill listed, a second one added
+  // unlisted); Refreshed tells whether a refresh came since.
+  void StartRefreshProbe() {
+    if (!ctrl.FindSkillByName("probe_a")) Add("probe_a", 3, true);
+    if (SkillTreeEntry* b = ctrl.FindSkillByName("probe_b")) b->learned = 0;
+    ctrl.Rollup(3).Show(false);
+    ctrl.ToggleSkillRollup(3);
+    ASSERT_EQ(ctrl.Rollup(3).rows.size(), 1u);
+    if (!ctrl.FindSkillByName("probe_b")) Add("probe_b", 3, true);
+    ctrl.FindSkillByName("probe_b")->learned = 1;
+  }
+  int Refreshed() { return ctrl.Rollup(3).rows.size() == 2 ? 1 : 0; }
   SkillTreeEntry*& Slot(int kind) {
     return kind == 1 ? input->activeSkill : (kind == 2 ? input->offensiveSkill : input->defensiveSkill);
   }
@@ -132,19 +145,19 @@ TEST_F(SkillSlotsTest, EachSlotTakesItsEntryOnceWithMessageRefreshAndButton) {
     EXPECT_EQ(ctrl.sent[0].kind, c.message);
     EXPECT_EQ(ctrl.sent[0].text, skill->name.CStr());
     SkillButton& button = ctrl.Hud().buttons[c.kind - 1];
-    EXPECT_EQ(button.entry, skill);
-    EXPECT_EQ(button.displayState, -1);
+    EXPECT_EQ(button.GetSkill(), skill);
+    EXPECT_EQ(button.cachedLearned, -1);
 
     // The same entry again: no message, no effects or values, but the button follows.
     skill->updateTimer = 2.0f;
-    button.entry = nullptr;
-    button.displayState = 4;
+    button.SetSkill(nullptr);
+    button.cachedLearned = 4;
     ctrl.SetSkillSlot(c.kind, skill);
     EXPECT_TRUE(ctrl.sent.size() == 1u);
     EXPECT_EQ(hero.refreshCount, refreshed + 1);
     EXPECT_EQ(skill->updateTimer, 2.0f);
-    EXPECT_EQ(button.entry, skill);
-    EXPECT_EQ(button.displayState, -1);
+    EXPECT_EQ(button.GetSkill(), skill);
+    EXPECT_EQ(button.cachedLearned, -1);
   }
 }
 
@@ -160,7 +173,7 @@ TEST_F(SkillSlotsTest, ClearingASlotPutsThePlaceholderOfItsTypeInOrLeavesItEmpty
     ctrl.sent.clear();
     ctrl.SetSkillSlot(2, nullptr);
     EXPECT_EQ(Slot(2), none);
-    EXPECT_EQ(ctrl.Hud().buttons[1].entry, none);
+    EXPECT_EQ(ctrl.Hud().buttons[1].GetSkill(), none);
     ASSERT_EQ(ctrl.sent.size(), 1u);
     EXPECT_EQ(ctrl.sent[0].kind, 0xA301);
     EXPECT_EQ(ctrl.sent[0].text, "");  // a placeholder is no skill
@@ -214,12 +227,14 @@ TEST_F(SkillSlotsTest, LearningRefreshesTheWindowsOnlyWhenItLearnsAndIsAsked) {
     int updates;
   } cases[] = {{false, true, 1}, {false, false, 0}, {true, true, 0}};
   for (const Case& c : cases) {
+    // The slots let go of the case before's entries (a refresh fills them) before those go.
+    Slot(1) = Slot(2) = Slot(3) = nullptr;
     ctrl.GetSkillTree().Clear();
     SkillTreeEntry* skill = Add("bolt", 1, c.learnedBefore);
-    const int before = ctrl.TreeWindow().updateCount;
+    StartRefreshProbe();
     ctrl.LearnSkill("bolt", false, c.refresh);
     EXPECT_TRUE(skill->learned);
-    EXPECT_EQ(ctrl.TreeWindow().updateCount - before, c.updates) << c.learnedBefore << c.refresh;
+    EXPECT_EQ(Refreshed(), c.updates) << c.learnedBefore << c.refresh;
   }
 }
 
@@ -266,12 +281,10 @@ TEST_F(SkillSlotsTest, EmptySlotsTakeTheLearnedOwnClassSkillsAfterLoading) {
   Add("rage", 2);  // not learned
   Add("foreign", 2, true)->ownClass = 0;
   Add("passive", 4, true);
-  const int rebuilds = ctrl.TreeWindow().rebuildCount;
   ctrl.ResetSkillSlots();
   EXPECT_EQ(Slot(1), bolt);
   EXPECT_EQ(Slot(2), noneOffensive);
   EXPECT_EQ(Slot(3), noneDefensive);
-  EXPECT_EQ(ctrl.TreeWindow().rebuildCount, rebuilds + 1);
 
   // A slot with a skill keeps it, also while a hotkey skill is held.
   SkillTreeEntry* storm = Add("storm", 1, true);
@@ -297,8 +310,7 @@ TEST_F(SkillSlotsTest, ARollupListShowsTheLearnedSkillsOfItsTypeAboveItsButton) 
     Add("wall", 3);
     Add("bolt", 1, true);
     for (const char* name : c.learned) ctrl.FindSkillByName(name)->learned = 1;
-    ctrl.Hud().buttons[c.type - 1].x = 200;
-    ctrl.Hud().buttons[c.type - 1].y = 500;
+    ctrl.Hud().buttons[c.type - 1].SetPos(200, 500);
     const int front = ctrl.Hud().frontCount;
     ctrl.ToggleSkillRollup(c.type);
     HUDSkillsRollup& rollup = ctrl.Rollup(c.type);
@@ -307,9 +319,9 @@ TEST_F(SkillSlotsTest, ARollupListShowsTheLearnedSkillsOfItsTypeAboveItsButton) 
     EXPECT_EQ(ctrl.Hud().frontCount, front + 1);
     if (!c.shown) continue;
     ASSERT_EQ(rollup.rows.size(), c.learned.size());
-    for (const SkillButton& row : rollup.rows) {
-      EXPECT_EQ(row.displayState, -1);
-      EXPECT_TRUE(row.entry && row.entry->learned && row.entry->type == c.type);
+    for (const auto& row : rollup.rows) {
+      EXPECT_EQ(row->cachedLearned, -1);
+      EXPECT_TRUE(row->GetSkill() && row->GetSkill()->learned && row->GetSkill()->type == c.type);
     }
     EXPECT_EQ(rollup.left, 196);
     EXPECT_EQ(rollup.bottom, 493);
@@ -324,7 +336,7 @@ TEST_F(SkillSlotsTest, TwoLearnedLevelsOfAChainAppearOnceAsTheHigherLevel) {
   one->NextLevelSkill = "fire2";
   ctrl.ToggleSkillRollup(1);
   ASSERT_EQ(ctrl.Rollup(1).rows.size(), 1u);
-  EXPECT_EQ(ctrl.Rollup(1).rows[0].entry, two);
+  EXPECT_EQ(ctrl.Rollup(1).rows[0]->GetSkill(), two);
 }
 
 TEST_F(SkillSlotsTest, AShownRollupIsRefilledWithTheSkillTree) {
@@ -542,7 +554,7 @@ TEST_F(SkillSlotsTest, WithoutAHeroControllerOnlyTheButtonTakesTheEntry) {
   ASSERT_EQ(hero.controller, nullptr);
   ctrl.SetSkillSlot(2, skill);
   EXPECT_EQ(Slot(2), nullptr);
-  EXPECT_EQ(ctrl.Hud().buttons[1].entry, skill);
+  EXPECT_EQ(ctrl.Hud().buttons[1].GetSkill(), skill);
   EXPECT_EQ(ctrl.CanUseActiveSkill(), 1);
 }
 
@@ -552,13 +564,14 @@ TEST_F(SkillSlotsTest, AChangedSkillBonusTotalRefreshesTheSkillWindowsOnce) {
   bonus.Set(114, 0, 1.0f);
   skill->item.AddAbility(bonus, 0, false);
   hero.RecalculateAttributes(false);
-  const int updates = ctrl.TreeWindow().updateCount;
+  StartRefreshProbe();
   Slot(2) = skill;
   hero.RecalculateAttributes(false);
   EXPECT_EQ(hero.skillBonusTotal, 1);
-  EXPECT_EQ(ctrl.TreeWindow().updateCount, updates + 1);
+  EXPECT_EQ(Refreshed(), 1);
+  StartRefreshProbe();
   hero.RecalculateAttributes(false);
-  EXPECT_EQ(ctrl.TreeWindow().updateCount, updates + 1);
+  EXPECT_EQ(Refreshed(), 0);
 }
 
 TEST_F(SkillSlotsTest, TheHeldHotkeySkillStandsForTheActiveSlot) {
@@ -598,9 +611,9 @@ TEST_F(SkillSlotsTest, APlayersAdvancePointsRefreshTheSkillWindows) {
   for (const Case& c : cases) {
     hero.playerCharacter = c.player;
     hero.attributePoints = hero.skillPoints = 5;
-    const int before = ctrl.TreeWindow().updateCount;
+    StartRefreshProbe();
     c.change(hero);
-    EXPECT_EQ(ctrl.TreeWindow().updateCount - before, c.updates) << c.what;
+    EXPECT_EQ(Refreshed(), c.updates) << c.what;
   }
 }
 

@@ -1,0 +1,143 @@
+// The character sheet and the skill tree in the game's controller: their creation and
+// placing, the keys that open them (they hide each other and the mission log, and stay shut
+// while the pause menu or the trade window is open), the learning rule their icons ask, the
+// key names of the skill slots and the textures every skill icon draws with.
+
+#include <string>
+
+#include "core/Log.h"
+#include "engine/gfx/RVM_Gfx.h"
+#include "engine/gui/Controls.h"
+#include "engine/gui/RVM_Gui.h"
+#include "engine/gui/RVM_GuiInputText.h"
+#include "engine/gui/RVM_InputKeyboard.h"
+#include "game/gui/GuiResources.h"
+#include "game/rules/KorvexGameCtrl.h"
+#include "platform/dinput/ScanCodes.h"
+#include "platform/fs/PathResolver.h"
+#include "world/creatures/CreatureObj_KX.h"
+
+namespace {
+
+constexpr char kCharacterWindowPicture[] = "graphics\\gui\\ui_window_character.png";
+constexpr char kSkillWindowPicture[] = "graphics/gui/ui_window_skills.png";
+constexpr char kSkillAdvancePicture[] = "graphics/gui/ui_icon_advance.png";
+// A skill chain's levels go up to this one.
+constexpr int kHighestSkillLevel = 5;
+
+// The window takes the picture and its size; without the picture it keeps its size.
+void GiveCharacterWindowPicture(RVM_GuiTexField& window, const char* file) {
+  RVM_Texture texture;
+  if (LoadOptionalTexture(texture, file)) window.SetTexture(&texture, true);
+  else window.GetTexture()->Release();
+}
+
+}  // namespace
+
+// --- the learning rule and the icons' resources ---------------------------------------------
+
+bool KorvexGameCtrl::CanLearnSkill(SkillTreeEntry* entry, CreatureObj* creature) {
+  auto* hero = dynamic_cast<CreatureObj_KX*>(creature);
+  if (!entry || !hero || entry->name.IsEmpty() || FindSkillByName(entry->name.CStr()) != entry) return false;
+  // The step learned is the entry itself, or the next level of a learned one.
+  SkillTreeEntry* step = entry;
+  if (entry->learned) {
+    step = FindSkillByName(entry->NextLevelSkill.CStr());
+    if (!step || step->SkillLevel > kHighestSkillLevel) return false;
+  }
+  // The rules of the step: its required and disallowed skills, its level and its cost.
+  int required = 0, learnedRequired = 0;
+  for (const SkillTreeEntry* other : step->requiredSkills) {
+    if (!other) continue;
+    ++required;
+    if (other->learned) ++learnedRequired;
+  }
+  if (required > 0 && (step->RequireLogic == 2 ? learnedRequired == 0 : learnedRequired < required)) return false;
+  for (const String& name : step->DisallowSkill) {
+    const SkillTreeEntry* other = FindSkillByName(name.CStr());
+    if (other && other->learned) return false;
+  }
+  if (hero->level < step->RequLevel) return false;
+  return step->AdvanceCost <= hero->skillPoints;
+}
+
+const wString& KorvexGameCtrl::GetShortcutLabel(int index) {
+  static const wString none;
+  if (index < 0 || index >= kSkillShortcutCount) return none;
+  const KeyCode& binding = g_Controls.GetAction(kActionSkill1 + index).first;
+  if (!shortcutLabelsRead[index] || shortcutLabelKeys[index] != binding) {
+    shortcutLabelKeys[index] = binding;
+    shortcutLabels[index] = g_Controls.GetKeyDisplayName(binding);
+    shortcutLabelsRead[index] = true;
+  }
+  return shortcutLabels[index];
+}
+
+const wString& KorvexGameCtrl::GetHotkeyLabel(int index) {
+  static const wString none;
+  if (index < 0 || index >= kSkillHotkeyCount) return none;
+  const KeyCode& binding = g_Controls.GetAction(kActionSkillDirect1 + index).first;
+  if (!hotkeyLabelsRead[index] || hotkeyLabelKeys[index] != binding) {
+    hotkeyLabelKeys[index] = binding;
+    hotkeyLabels[index] = g_Controls.GetKeyDisplayName(binding);
+    hotkeyLabelsRead[index] = true;
+  }
+  return hotkeyLabels[index];
+}
+
+RVM_Texture& KorvexGameCtrl::GetSkillLevelIcon(int level) {
+  return skillLevelIcons[level < 0 ? 0 : (level > kHighestSkillLevel ? kHighestSkillLevel : level)];
+}
+
+// --- creation, placing and keys -------------------------------------------------------------
+
+void KorvexGameCtrl::CreateCharacterWindows() {
+  if (!g_Gui) return;
+  GiveCharacterWindowPicture(characterGui, kCharacterWindowPicture);
+  if (g_Gfx && g_Gfx->IsDeviceCreated() && platform::PathExists(CharacterGui::kSceneFile)) {
+    try {
+      RVM_Gfx::LoadScene(g_Gfx, CharacterGui::kSceneFile, characterGui.scene, 0);
+      if (characterGui.scene.GetCameraCount() < 1) Error("Camera nr %i does not exist", 0);
+      characterGui.scene.SetActiveCamera(0);
+      characterGui.scene.SetDoLoop(1);
+    } catch (const ErrorMsg&) {
+      // Reported; the sheet shows no stage.
+      characterGui.scene.Clear();
+    }
+  } else if (g_Gfx && g_Gfx->IsDeviceCreated()) {
+    Warning("Can not open file '%s'", CharacterGui::kSceneFile);
+  }
+  if (characterGui.GetParent() == nullptr) g_Gui->AddWindow(&characterGui);
+  characterGui.Show(0);
+  characterGui.BuildLayout();
+  characterGui.ShowCloseButton(840, 29, 21, 21, u"");
+  characterGui.SetCharacter(dynamic_cast<CreatureObj_KX*>(GetMainCharacter()));
+
+  GiveCharacterWindowPicture(skillTreeGui, kSkillWindowPicture);
+  if (skillTreeGui.GetParent() == nullptr) g_Gui->AddWindow(&skillTreeGui);
+  skillTreeGui.Show(0);
+  skillTreeGui.ShowCloseButton(840, 29, 21, 21, u"");
+  LoadOptionalTexture(skillAdvanceIcon, kSkillAdvancePicture);
+  for (int i = 0; i <= kHighestSkillLevel; ++i) {
+    String name;
+    name.Format("graphics/gui/ui_icon_level_0%i.png", i);
+    LoadOptionalTexture(skillLevelIcons[i], name.CStr());
+  }
+  skillTreeGui.Rebuild(skillTree);
+  LayoutCharacterWindows();
+}
+
+void KorvexGameCtrl::LayoutCharacterWindows() {
+  characterGui.SetRelativePos(0.5f, 0.5f);
+  skillTreeGui.SetRelativePos(0.5f, 0.5f);
+}
+
+void KorvexGameCtrl::UpdateCharacterWindows() {
+  // A slot key the skill tree took last frame is the game's again.
+  skipHotkeysOnce = false;
+}
+
+void KorvexGameCtrl::OnHeroLevelUp(int newLevel) {
+  KorvexGameCtrlBase::OnHeroLevelUp(newLevel);
+  skillTreeGui.InvalidateButtons();
+}

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The HUD and the mini map in the real client, in a real window on a virtual X screen (Xvfb),
+# driven with xdotool as a player drives it: the test character's new game in the village
+# shows the HUD with the hero's health and energy and the mini map with the hero; the cursor
+# resting on the health percentage shows its tooltip with the hero's figures; the map key
+# (Tab) hides the mini map and a second press shows it again. Each step is compared with a
+# stored screenshot.
+#   HudWindows.sh <Brask> <data folder> <config folder> <stored image folder>
+# The screen is as large as the client's window (1024 x 640), so the screen is the window.
+#
+# The pictures: pixels whose colours differ by more than E2E_SCREENSHOT_FUZZ (default 8%) count
+# as different; more than E2E_SCREENSHOT_TOLERANCE of them (default 1% of the pixels) fail the
+# test. A failing run writes the image it got and the difference into the working folder:
+# <name>.got.png and <name>.diff.png. E2E_UPDATE_SCREENSHOTS=1 stores the images got:
+#   E2E_UPDATE_SCREENSHOTS=1 ctest --test-dir build -R e2e.ClientShowsTheHudAndTheMiniMap
+#
+# Without Xvfb, xdotool, xwd or ImageMagick the test is skipped (status 77).
+set -euo pipefail
+client=$1 data=$2 config=$3 stored=$4
+fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
+tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
+width=1024 height=640
+source "$(dirname "$0")/MenuPointer.sh"
+source "$(dirname "$0")/ScreenCheck.sh"
+source "$(dirname "$0")/Xvfb.sh"
+
+require_tools Xvfb xdotool xwd convert compare
+
+out=$PWD
+open_screen_run hud
+cp -r "$config"/. "$run"/
+
+failed=0
+"$client" >stdout.txt 2>&1 &
+pid=$!
+wait_for_log "Level village.cfg loaded with hero at pos"
+# The level fades in over three quarters of a second; a few frames more settle the picture.
+sleep 3
+# The HUD is 1000 x 90 at the bottom centre; its health percentage's field lies at (205, 18)
+# to (325, 68) of it.
+go_to 280 600
+sleep 1.5
+check_screen "$display" hud_health_tooltip
+press Tab
+sleep 1
+check_screen "$display" hud_map_hidden
+press Tab
+sleep 1
+check_screen "$display" hud_map_shown
+
+end_client
+if grep -q "^Warning" logfile.txt; then
+  echo "the run logged warnings:"
+  grep "^Warning" logfile.txt
+  failed=1
+fi
+exit $failed

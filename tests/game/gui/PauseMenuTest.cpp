@@ -1,0 +1,178 @@
+// The pause menu's offer by the hero's life, debug mode and the network state; Escape and the
+// resume button opening and closing it with the pause flag; the help window pausing the game
+// exactly while it shows, however it is closed.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "../../engine/gui/GuiWidgetSupport.h"
+#include "TestSupport.h"
+#include "core/Log.h"
+#include "core/TextDatabase.h"
+#include "game/control/ProgramEntry.h"
+#include "game/gui/PauseMenuGui.h"
+#include "game/rules/KorvexGameCtrl.h"
+#include "world/creatures/CreatureObj_KX.h"
+
+namespace {
+
+class PauseCtrl : public KorvexGameCtrl {
+ public:
+  bool network = false, joining = false;
+  bool IsMultiplayer() override { return network; }
+  bool IsJoiningNetworkGame(int) override { return joining; }
+  void DropHero() { mainCharacter = nullptr; }
+};
+
+class PauseMenuTest : public WidgetTest {
+ public:
+  void SetUp() override {
+    WidgetTest::SetUp();
+    ResetLog();
+    // The demo's texts.
+    InitializeTextDatabase();
+    ASSERT_TRUE(g_TextDatabase->Open((std::string(BRASK_BUILD_DATA_DIR) + "/lang/en/localisation.db").c_str()));
+    ctrl = std::make_unique<PauseCtrl>();
+    hero.playerCharacter = true;
+    ctrl->SetMainCharacter(&hero);
+    for (RVM_GuiField* window : std::initializer_list<RVM_GuiField*>{&Menu(), &Help()}) gui->AddWindow(window);
+    Menu().SetSize(300, 400);
+    Menu().GetCloseButton().SetRect(270, 5, 291, 26);
+    Menu().GetCloseButton().Show(1);
+    Menu().BuildLayout();
+    Help().BuildLayout();
+  }
+  void TearDown() override {
+    for (RVM_GuiField* window : std::initializer_list<RVM_GuiField*>{&Menu(), &Help()})
+      gui->GetRoot()->RemoveChild(window);
+    g_DebugMode = 0;
+    ctrl.reset();
+    g_TextDatabase->Close();
+    ShutdownTextDatabase();
+    WidgetTest::TearDown();
+  }
+  PauseMenuGui& Menu() { return ctrl->GetPauseMenuGui(); }
+  HelpGui& Help() { return ctrl->GetHelpGui(); }
+  void Frame() { WidgetTest::Frame(); }
+  bool Paused() const { return ctrl->pauseByte != 0; }
+  // The shown entries, in the menu's order: resume, close, checkpoint, restart, options,
+  // help, main menu, exit.
+  std::string Offer() {
+    PauseMenuGui& m = Menu();
+    std::string shown;
+    const std::pair<RVM_GuiField*, char> entries[] = {
+        {&m.resumeButton, 'R'}, {&m.GetCloseButton(), 'X'}, {&m.lastCheckpointButton, 'C'},
+        {&m.restartLevelButton, 'L'}, {&m.optionsButton, 'O'}, {&m.helpButton, 'H'},
+        {&m.mainMenuButton, 'M'}, {&m.exitButton, 'E'}};
+    for (const auto& [field, letter] : entries)
+      if (field->IsVisible()) shown += letter;
+    return shown;
+  }
+
+  std::unique_ptr<PauseCtrl> ctrl;
+  CreatureObj_KX hero;
+};
+
+TEST_F(PauseMenuTest, TheMenuOffersItsEntriesByLifeDebugAndNetwork) {
+  struct Case {
+    const char* name;
+    bool dead, noHero;
+    int debug;
+    bool network, joining;
+    const char* offer;
+  } cases[] = {
+      {"alive", false, false, 0, false, false, "RXCLOHME"},
+      {"dead", true, false, 0, false, false, "CLOHME"},
+      {"no hero", false, true, 0, false, false, "CLOHME"},
+      {"dead in debug mode", true, false, 1, false, false, "RXCLOHME"},
+      {"multiplayer, dead", true, false, 0, true, false, "RXCOHME"},
+      {"joining", false, false, 0, true, true, "RXME"},
+  };
+  for (const Case& c : cases) {
+    hero.dead = c.dead ? 1 : 0;
+    if (c.noHero) ctrl->DropHero();
+    g_DebugMode = c.debug;
+    ctrl->network = c.network;
+    ctrl->joining = c.joining;
+    ctrl->TogglePauseMenu();
+    ASSERT_TRUE(Menu().IsVisible()) << c.name;
+    Frame();
+    EXPECT_EQ(Offer(), c.offer) << c.name;
+    ctrl->TogglePauseMenu();
+    if (c.noHero) ctrl->SetMainCharacter(&hero);
+  }
+}
+
+// Escape opens the menu and pauses; the resume button closes it and the game runs again; the
+// close button closes it and toggles the pause flag back.
+TEST_F(PauseMenuTest, EscapeAndResumeOpenAndCloseTheMenuWithThePause) {
+  ctrl->EscapeAction();
+  EXPECT_TRUE(Menu().IsVisible());
+  EXPECT_TRUE(Paused());
+  Frame();
+  Menu().resumeButton.SetClickCount(1);
+  ctrl->UpdatePauseWindows();
+  EXPECT_FALSE(Menu().IsVisible());
+  EXPECT_FALSE(Paused());
+  ctrl->EscapeAction();
+  Frame();
+  Menu().GetCloseButton().SetClickCount(1);
+  Frame();
+  EXPECT_FALSE(Menu().IsVisible());
+  EXPECT_FALSE(Paused());
+  // The mission log closes with Escape before the menu opens.
+  ctrl->GetMissionLogGui().Show(true);
+  ctrl->EscapeAction();
+  EXPECT_FALSE(ctrl->GetMissionLogGui().IsVisible());
+  EXPECT_TRUE(Menu().IsVisible());
+}
+
+TEST_F(PauseMenuTest, TheHelpPausesTheGameExactlyWhileItShows) {
+  struct Case {
+    const char* how;
+    std::function<void(PauseMenuTest&)> close;
+  } cases[] = {
+      {"OK button", [](PauseMenuTest& t) {
+         t.Help().okButton.SetClickCount(1);
+         t.Frame();
+       }},
+      {"close button", [](PauseMenuTest& t) {
+         t.Help().GetCloseButton().SetClickCount(1);
+         t.Frame();
+       }},
+      {"help action", [](PauseMenuTest& t) { t.ctrl->ToggleHelp(); }},
+  };
+  for (const Case& c : cases) {
+    // Opened from the pause menu's help button: the menu closes, the help shows, paused.
+    ctrl->EscapeAction();
+    Frame();
+    Menu().helpButton.SetClickCount(1);
+    ctrl->UpdatePauseWindows();
+    EXPECT_FALSE(Menu().IsVisible()) << c.how;
+    EXPECT_TRUE(Help().IsVisible()) << c.how;
+    EXPECT_TRUE(Paused()) << c.how;
+    EXPECT_EQ(Help().lines.GetLineCount(), 1) << c.how;
+    c.close(*this);
+    EXPECT_FALSE(Help().IsVisible()) << c.how;
+    EXPECT_FALSE(Paused()) << c.how;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+#if !defined(__SANITIZE_ADDRESS__)
+
+TEST_F(PauseMenuTest, TheMenuAsDrawn) {
+  ctrl->EscapeAction();
+  Menu().SetPos(10, 0);
+  Frame();
+  ExpectImage("pause_menu", ReadBack(kScreenW, kScreenH), kScreenW, kScreenH);
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The game windows' toggles of the controller (the big windows hide each other; the pause menu
+// and the trade window refuse them) and the mouse-over display: the monster bar shows at
+// once for a hostile creature under the cursor and not for a friendly one.
+#include <gtest/gtest.h>
+
+#include "game/rules/KorvexGameCtrl.h"
+#include <string>
+#include <vector>
+
+#include "world/creatures/CreatureObj_KX.h"
+
+namespace {
+
+class ToggleCtrl : public KorvexGameCtrl {
+ public:
+  CreatureObj* hero = nullptr;
+  CreatureObj* GetMainCharacter() override { return hero; }
+  RVM_GuiTexFieldEx& Sheet() { return characterGui; }
+  RVM_GuiTexFieldEx& Tree() { return skillTreeGui; }
+  RVM_GuiTexFieldEx& Log() { return missionLogGui; }
+  RVM_GuiTexFieldEx& Pause() { return pauseMenuGui; }
+  ChatGui& Chat() { return chatGui; }
+  void Hover(WorldElem* element) { hoveredElement = element; }
+};
+
+TEST(WindowToggles, TheBigWindowsHideEachOther) {
+  enum Toggle { kSheet, kTree, kLog };
+  struct Case {
+    const char* name;
+    bool sheet, tree, log, pause;  // before
+    Toggle toggle;
+    bool sheetAfter, treeAfter, logAfter;
+  } cases[] = {
+      {"sheet opens", false, false, false, false, kSheet, true, false, false},
+      {"sheet closes", true, false, false, false, kSheet, false, false, false},
+      {"tree while the sheet is open", true, false, false, false, kTree, false, true, false},
+      {"log while the tree is open", false, true, false, false, kLog, false, false, true},
+      {"sheet while the log is open", false, false, true, false, kSheet, true, false, false},
+      {"pause menu refuses the tree", true, false, false, true, kTree, true, false, false},
+      {"pause menu refuses the log", false, false, false, true, kLog, false, false, false},
+  };
+  for (const Case& c : cases) {
+    ToggleCtrl ctrl;
+    ctrl.GetTradeGui().Show(0);
+    ctrl.Sheet().Show(c.sheet);
+    ctrl.Tree().Show(c.tree);
+    ctrl.Log().Show(c.log);
+    ctrl.Pause().Show(c.pause);
+    ctrl.Chat().inputLineOpen = true;
+    if (c.toggle == kSheet) ctrl.ToggleCharacterSheet();
+    if (c.toggle == kTree) ctrl.ToggleSkillTree();
+    if (c.toggle == kLog) ctrl.ToggleQuestLog();
+    EXPECT_EQ(ctrl.Sheet().IsVisible(), c.sheetAfter) << c.name;
+    EXPECT_EQ(ctrl.Tree().IsVisible(), c.treeAfter) << c.name;
+    EXPECT_EQ(ctrl.Log().IsVisible(), c.logAfter) << c.name;
+    // A toggle that runs closes the chat's input line; a refused one leaves it.
+    EXPECT_EQ(ctrl.Chat().inputLineOpen, c.pause) << c.name;
+  }
+}
+
+TEST(WindowToggles, TheMonsterBarShowsForAHostileCreatureAtOnce) {
+  struct Case {
+    const char* name;
+    int heroParty, creatureParty;
+    bool bar;
+  } cases[] = {
+      {"hostile", 1, 2, true},
+      {"same party", 1, 1, false},
+      {"peaceful", 1, -2, false},
+  };
+  for (const Case& c : cases) {
+    ToggleCtrl ctrl;
+    CreatureObj_KX hero, creature;
+    hero.SetParty(c.heroParty);
+    creature.SetParty(c.creatureParty);
+    creature.SetMaxHealth(10.0f);
+    creature.health = 5.0f;
+    ctrl.hero = &hero;
+    ctrl.Hover(&creature);
+    ctrl.GetMonsterHealthBar().Show(false);
+    ctrl.UpdateMouseOverTarget(false);
+    EXPECT_EQ(ctrl.GetMonsterHealthBar().IsVisible() != 0, c.bar) << c.name;
+    EXPECT_EQ(ctrl.GetMonsterHealthBar().GetTarget(), c.bar ? &creature : nullptr) << c.name;
+    // The creature gone: the bar's reference clears itself.
+    ctrl.Hover(nullptr);
+  }
+}
+
+TEST(WindowToggles, AnElementOtherThanACreatureWaitsForTheMouseOverDelay) {
+  ToggleCtrl ctrl;
+  CreatureObj_KX hero;
+  WorldElem item;
+  ctrl.hero = &hero;
+  ctrl.Hover(&item);
+  ctrl.UpdateMouseOverTarget(false);
+  EXPECT_EQ(ctrl.mouseOverTimer, 0.0);  // the wait starts
+  EXPECT_EQ(ctrl.mouseOverElement.Get(), &item);
+  // With the highlight key held an element that is no creature is remembered as shown.
+  ctrl.UpdateMouseOverTarget(true);
+  EXPECT_EQ(ctrl.mouseOverTimer, 1.0);
+  ctrl.Hover(nullptr);
+  ctrl.UpdateMouseOverTarget(false);
+  EXPECT_EQ(ctrl.mouseOverTimer, -1.0);
+  EXPECT_EQ(ctrl.mouseOverElement.Get(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowToggles, TheTradeWindowRefusesThem) {
+  ToggleCtrl ctrl;
+  ctrl.GetTradeGui().Show(1);
+  ctrl.ToggleCharacterSheet();
+  ctrl.ToggleSkillTree();
+  EXPECT_FALSE(ctrl.Sheet().IsVisible());
+  EXPECT_FALSE(ctrl.Tree().IsVisible());
+}
+
+}  // namespace
+
+#include "game/rules/Item_KX.h"
+#include "world/objects/ItemObj.h"
+
+namespace {
+
+// The lines of a label for an item lying on the ground. Without a database every looked-up
+// name reads "DBError", so the lines show their order, counts and tier markup.
+TEST(NameLabels, TheLinesOfAnItemsLabel) {
+  struct Case {
+    const char* name;
+    int kind, count;
+    std::vector<std::u16string> lines;
+  } cases[] = {
+      {"a weapon: its kind, then its name", 0, 1, {u"|CF0CF41DBError", u"|CF0CF41DBError"}},
+      {"a kind without an equipment type: the name only", 150, 1, {u"|CF0CF41DBError"}},
+      {"one piece of gold still shows its count", 101, 1, {u"1 DBError"}},
+      {"a stack of potions: the count and the name", 7, 3, {u"3 DBError"}},
+      {"one potion: the name only", 7, 1, {u"|CF0CF41DBError"}},
+  };
+  for (const Case& c : cases) {
+    ToggleCtrl ctrl;
+    ItemObj loot;
+    auto* item = new Item_KX();
+    item->name = "itm_sword";
+    item->equipmentSlot = int16_t(c.kind);
+    item->count = c.count;
+    loot.itemRecord = item;
+    loot.elementType = kElemItem;
+    ObjectNameGui label;
+    label.SetObject(&loot);
+    ASSERT_EQ(label.GetLineCount(), int(c.lines.size())) << c.name;
+    for (int i = 0; i < label.GetLineCount(); ++i)
+      EXPECT_EQ(std::u16string(label.GetLine(i).CStr()), c.lines[size_t(i)]) << c.name << " line " << i;
+  }
+}
+
+TEST(NameLabels, TheCountIsShownAnewWhenTheStackChanges) {
+  ToggleCtrl ctrl;
+  ItemObj loot;
+  auto* item = new Item_KX();
+  item->name = "itm_potion";
+  item->count = 2;
+  loot.itemRecord = item;
+  loot.elementType = kElemItem;
+  ObjectNameGui label;
+  label.SetObject(&loot);
+  EXPECT_EQ(std::u16string(label.GetLine(0).CStr()), u"2 DBError");
+  item->count = 5;
+  label.SetObject(&loot);
+  EXPECT_EQ(std::u16string(label.GetLine(0).CStr()), u"5 DBError");
+}
+
+TEST(NameLabels, ThePoolOnlyGrows) {
+  ToggleCtrl ctrl;
+  ctrl.AddObjectNameLabels(20);
+  EXPECT_EQ(ctrl.GetNameLabelCount(), 21);
+  ctrl.AddObjectNameLabels(21);
+  EXPECT_EQ(ctrl.GetNameLabelCount(), 22);
+  ctrl.AddObjectNameLabels(3);
+  EXPECT_EQ(ctrl.GetNameLabelCount(), 22);
+}
+
+}  // namespace
