@@ -17,8 +17,8 @@ class ToggleCtrl : public KorvexGameCtrl {
   CreatureObj* GetMainCharacter() override { return hero; }
   GameWindow& Sheet() { return characterGui; }
   GameWindow& Tree() { return skillTreeGui; }
-  GameWindow& Log() { return missionLogGui; }
-  GameWindow& Pause() { return pauseMenuGui; }
+  MissionLogGui& Log() { return missionLogGui; }
+  PauseMenuGui& Pause() { return pauseMenuGui; }
   ChatGui& Chat() { return chatGui; }
   void Hover(WorldElem* element) { hoveredElement = element; }
 };
