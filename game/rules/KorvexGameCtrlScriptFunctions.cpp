@@ -2,6 +2,7 @@
 // damage, dialogue lines, the mission log, the trade window, the pause menu, the hero's skill
 // slots, equipment checks and saves. A name this table does not know goes on to the network
 // node's functions and then to the engine's tables.
+#include <algorithm>
 #include <cstring>
 
 #include "game/gui/DialogGui.h"
@@ -65,6 +66,44 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionAtoG(const char* name, ScriptArg
     call.Relay(nullptr, 1, 1);
     return Void();
   }
+  if (is("GetHitPoints") || is("GetManaMax")) {
+    if (!call.Accepts(1, ScriptCall::kAnyCount)) return Void();
+    auto* creature = dynamic_cast<CreatureObj_KX*>(call.Obj(0));
+    if (!creature) {
+      Warning(is("GetHitPoints") ? "Can not get hit points of none creature" : "Can not get mana of none creature");
+      return Void();
+    }
+    creature->RecalculateAttributes(true);
+    const CreatureAttributes& values =
+        count > 1 && call.Int(1) == 0 ? creature->baseAttributes : creature->effectiveAttributes;
+    return ScriptCall::FloatResult(is("GetHitPoints") ? values.hitpointsMax : values.manaMax);
+  }
+  if (is("CurePoison")) {
+    if (!call.Accepts(1, ScriptCall::kAnyCount)) return Void();
+    if (auto* creature = dynamic_cast<CreatureObj_KX*>(call.Obj(0))) {
+      call.Relay(creature, 1, 1);
+      creature->CurePoison();
+    }
+    return Void();
+  }
+  if (is("GetShieldEnergy") || is("GetShieldEnergyMax")) {
+    if (!call.Accepts(1, ScriptCall::kAnyCount)) return Void();
+    auto* creature = dynamic_cast<CreatureObj_KX*>(call.Obj(0));
+    if (!creature) {
+      Warning("Can not get shield energy of none creature");
+      return ScriptCall::IntResult(0);
+    }
+    return ScriptCall::FloatResult(is("GetShieldEnergy") ? creature->shieldEnergy
+                                                         : creature->effectiveAttributes.shieldEnergyMax);
+  }
+  if (is("GetEquipment")) {
+    if (!call.Accepts(2, ScriptCall::kAnyCount)) return Void();
+    auto* creature = dynamic_cast<CreatureObj_KX*>(call.Obj(0));
+    if (!creature) return Void();
+    const int slot = call.Int(1) - 1;
+    const ItemBase* item = slot >= 0 && slot < 3 ? creature->GetEquipment(slot) : nullptr;
+    return ScriptCall::TextResult(item ? item->itemId : String());
+  }
   if (is("GetTotalDamage")) {
     if (!call.Accepts(0, 0)) return Void();
     return ScriptCall::FloatResult(currentDamage[0] + currentDamage[1] + currentDamage[2]);
@@ -116,6 +155,81 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionAtoG(const char* name, ScriptArg
 ScriptArgument KorvexGameCtrl::RunScriptFunctionHtoZ(const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(*this, name, arguments, count);
   auto is = [name](const char* candidate) { return std::strcmp(name, candidate) == 0; };
+  if (is("SetHitPoints") || is("SetManaMax")) {
+    if (!call.Accepts(2, ScriptCall::kAnyCount)) return Void();
+    const bool hitPoints = is("SetHitPoints");
+    auto* creature = dynamic_cast<CreatureObj_KX*>(call.Obj(0));
+    if (!creature) {
+      Warning(hitPoints ? "Can not set hit points of none creature" : "Can not set mana of none creature");
+      return Void();
+    }
+    const float mana = creature->mana;
+    (hitPoints ? creature->baseAttributes.hitpointsMax : creature->baseAttributes.manaMax) = float(call.Int(1));
+    const float health = creature->health;
+    creature->RecalculateAttributes(false);
+    creature->mana = mana;
+    creature->health = std::min(health, creature->effectiveAttributes.hitpointsMax);
+    if (hitPoints) call.Relay(creature, 1, 1);
+    return Void();
+  }
+  if (is("SetManaRegeneration") || is("SetHealthRegeneration")) {
+    if (!call.Accepts(3, ScriptCall::kAnyCount)) return Void();
+    const bool manaValues = is("SetManaRegeneration");
+    auto* creature = dynamic_cast<CreatureObj_KX*>(call.Obj(0));
+    if (!creature) {
+      Warning(manaValues ? "Can not set mana regeneration of none creature"
+                         : "Can not set health regeneration of none creature");
+      return Void();
+    }
+    CreatureAttributes& base = creature->baseAttributes;
+    (manaValues ? base.manaRecoverAbs : base.healthRecoverAbs) = call.Float(1);
+    (manaValues ? base.manaRecoverRel : base.healthRecoverRel) = call.Float(2);
+    creature->RecalculateAttributes(true);
+    call.Relay(creature, 1, 1);
+    return Void();
+  }
+  if (is("RefillShield")) {
+    if (count != 1 && count != 3) {
+      call.InvalidArguments();
+      return Void();
+    }
+    auto* creature = dynamic_cast<CreatureObj_KX*>(call.Obj(0));
+    if (!creature) {
+      Warning("Can not refill shield of none creature");
+      return Void();
+    }
+    if (count == 1)
+      creature->shieldEnergy = std::max(creature->shieldEnergy, creature->effectiveAttributes.shieldEnergyMax);
+    else
+      creature->RefillShieldOverTime(call.Float(1), call.Float(2));
+    call.Relay(creature, 1, 1);
+    return Void();
+  }
+  if (is("SetShieldEnergy") || is("SetShieldEnergyMax")) {
+    if (!call.Accepts(2, ScriptCall::kAnyCount)) return Void();
+    auto* creature = dynamic_cast<CreatureObj_KX*>(call.Obj(0));
+    if (!creature) {
+      Warning("Can not set shield energy of none creature");
+      return Void();
+    }
+    (is("SetShieldEnergy") ? creature->shieldEnergy : creature->baseAttributes.shieldEnergyMax) = call.Float(1);
+    return Void();
+  }
+  if (is("UnEquip")) {
+    if (!call.Accepts(2, ScriptCall::kAnyCount)) return Void();
+    WorldElem* element = call.Obj(0);
+    call.Relay(element, 1, 1);
+    auto* creature = dynamic_cast<CreatureObj_KX*>(element);
+    if (!creature) return Void();
+    // The creature's own report of a slot outside 1 to 3 would end the script; the script
+    // is told and goes on.
+    const int slot = call.Int(1) - 1;
+    if (slot < 0 || slot > 2) {
+      ScriptError("Invalid Equipment type to unequip: %i", slot);
+      return ScriptCall::IntResult(0);
+    }
+    return ScriptCall::IntResult(creature->UnEquip(slot) ? 1 : 0);
+  }
   if (is("IsEquippedWith")) {
     if (!call.Accepts(2, 2) || call.Refuse(!call.IsInt(0) || !call.IsString(1))) return Void();
     auto* creature = dynamic_cast<CreatureObj_KX*>(call.Obj(0));

@@ -184,3 +184,77 @@ TEST_F(GameScriptFunctionsTest, RefusedCallsChangeNothingAndSaySo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The creature attributes: the base block is written and recalculated, reads take the
+// effective block unless told otherwise; other elements are warned about and left alone.
+TEST_F(GameScriptFunctionsTest, AttributeFunctionsWriteTheBaseBlockAndReadEitherBlock) {
+  CreatureObj_KX* creature = AddCreature();
+  const std::string id = Id(creature);
+  creature->baseAttributes.hitpointsMax = 100.0f;
+  creature->RecalculateAttributes(false);
+  creature->health = 90.0f;
+  creature->mana = 3.0f;
+  Expect({
+      {"GetHitPoints(" + id + ")", "100.000000", nullptr, ""},
+      {"SetHitPoints(" + id + ", 40)", "void",
+       [&] { return creature->effectiveAttributes.hitpointsMax == 40.0f && creature->health == 40.0f; },
+       "SetHitPoints/2/" + id + "/1/1"},
+      {"GetHitPoints(" + id + ", 0)", "40.000000", nullptr, ""},
+      {"SetManaMax(" + id + ", 25)", "void",
+       [&] { return creature->effectiveAttributes.manaMax == 25.0f && creature->mana == 3.0f; }, ""},
+      {"GetManaMax(" + id + ")", "25.000000", nullptr, ""},
+      {"SetManaRegeneration(" + id + ", 2.0, 0.5)", "void",
+       [&] { return creature->baseAttributes.manaRecoverAbs == 2.0f && creature->baseAttributes.manaRecoverRel == 0.5f; },
+       "SetManaRegeneration/3/" + id + "/1/1"},
+      {"SetHealthRegeneration(" + id + ", 1.5, 0.25)", "void",
+       [&] { return creature->baseAttributes.healthRecoverAbs == 1.5f; }, "SetHealthRegeneration/3/" + id + "/1/1"},
+      // The maximum is written without a recalculation: the effective one follows later.
+      {"SetShieldEnergyMax(" + id + ", 30.0)", "void",
+       [&] { return creature->baseAttributes.shieldEnergyMax == 30.0f; }, ""},
+      {"GetShieldEnergyMax(" + id + ")", "0.000000", nullptr, ""},
+      {"SetShieldEnergy(" + id + ", 500.0)", "void", [&] { return creature->shieldEnergy == 500.0f; }, ""},
+      {"GetShieldEnergy(" + id + ")", "500.000000", nullptr, ""},
+      {"GetEquipment(" + id + ", 4)", "''", nullptr, ""},
+      {"GetEquipment(" + id + ", 1)", "''", nullptr, ""},
+      {"UnEquip(" + id + ", 1)", "0", nullptr, "UnEquip/2/" + id + "/1/1"},
+      {"CurePoison(" + id + ")", "void", nullptr, "CurePoison/1/" + id + "/1/1"},
+  });
+  creature->RecalculateAttributes(true);
+  creature->shieldEnergy = 5.0f;
+  Expect({{"RefillShield(" + id + ")", "void", [&] { return creature->shieldEnergy == 30.0f; },
+           "RefillShield/1/" + id + "/1/1"}});
+
+  // Other elements: the warning, nothing changed.
+  auto* wall = new WorldElem();
+  world->AddObj(wall, 0, false);
+  const std::string other = Id(wall);
+  struct Warned {
+    std::string code;
+    const char* warning;
+  } warned[] = {
+      {"GetHitPoints(" + other + ")", "Can not get hit points of none creature"},
+      {"GetManaMax(" + other + ")", "Can not get mana of none creature"},
+      {"SetHitPoints(" + other + ", 5)", "Can not set hit points of none creature"},
+      {"SetManaMax(" + other + ", 5)", "Can not set mana of none creature"},
+      {"SetManaRegeneration(" + other + ", 1.0, 1.0)", "Can not set mana regeneration of none creature"},
+      {"SetHealthRegeneration(" + other + ", 1.0, 1.0)", "Can not set health regeneration of none creature"},
+      {"GetShieldEnergy(" + other + ")", "Can not get shield energy of none creature"},
+      {"SetShieldEnergy(" + other + ", 1.0)", "Can not set shield energy of none creature"},
+      {"RefillShield(" + other + ")", "Can not refill shield of none creature"},
+  };
+  for (const Warned& w : warned) {
+    ResetLog();
+    Run(w.code + ";");
+    EXPECT_TRUE(LogHas(w.warning)) << w.code << "\n" << Log();
+  }
+  ResetLog();
+  Run("RefillShield(" + id + ", 1.0);");
+  EXPECT_TRUE(LogHas("Invalid arguments in function RefillShield")) << Log();
+  ResetLog();
+  Run("UnEquip(" + id + ", 0);");
+  EXPECT_TRUE(LogHas("Invalid Equipment type to unequip: -1")) << Log();
+}
+
+}  // namespace
