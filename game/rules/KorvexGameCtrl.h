@@ -66,6 +66,17 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   void LoadSettings() override;
   bool IsSinglePlayerMode() override;
   bool IsInputBlocked(int value) override;
+  // --- the game's own script functions (KorvexGameCtrlScriptFunctions.cpp) ---
+  // Asked before the engine's tables: the name's first letter picks the half; a name neither
+  // half knows goes on to the network node's functions.
+  bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* arguments, int count,
+                              uint8_t remote) override;
+  // "damPhys" (index -1 or 0 kind 1, 1 kind 2) and "damPoison": the current damage, read only.
+  bool GetScriptObjectVariable(ScriptArgument& result, const char* name, int index) override;
+  bool SetScriptObjectVariable(const char* name, int index, const ScriptArgument& value) override;
+  // The halves; a void result of type kScriptNoType for a name they do not know.
+  ScriptArgument RunScriptFunctionAtoG(const char* name, ScriptArgument* arguments, int count);
+  ScriptArgument RunScriptFunctionHtoZ(const char* name, ScriptArgument* arguments, int count);
   // The engine's tracked values of a blow are the game's current damage values.
   void ClearTrackedValues() override { ClearCurrentDamage(); }
   bool IsObjectTargetable(WorldElem* object) override;

@@ -124,13 +124,6 @@ void RunAIFunction(GameCtrl& game, const char* name, ScriptArgument* arguments, 
   creature->StartAIAction();
 }
 
-// The first character of a name chooses the table: a lower-case ASCII letter counts as its
-// upper-case form; below 'H' in signed byte order (so every byte of 128 and above too) is A-G.
-bool IsAtoGName(const char* name) {
-  signed char c = static_cast<signed char>(name[0]);
-  if (c >= 'a' && c <= 'z') c = static_cast<signed char>(c - 'a' + 'A');
-  return c < 'H';
-}
 
 // --- built-in variables -----------------------------------------------------------------------
 
@@ -253,6 +246,14 @@ bool WriteBuiltIn(GameCtrl& game, const char* name, int index, const ScriptArgum
 }
 
 }  // namespace
+
+// The first character of a name chooses the table: a lower-case ASCII letter counts as its
+// upper-case form; below 'H' in signed byte order (so every byte of 128 and above too) is A-G.
+bool IsAtoGName(const char* name) {
+  signed char c = static_cast<signed char>(name[0]);
+  if (c >= 'a' && c <= 'z') c = static_cast<signed char>(c - 'a' + 'A');
+  return c < 'H';
+}
 
 ScriptArgument ScriptCallFunctionCallback(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   return DispatchGameScriptFunction(game, name, arguments, count, 0);

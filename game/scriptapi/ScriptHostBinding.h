@@ -19,6 +19,9 @@ extern int g_ScriptNumberOfDigits;
 
 // A script's call of a function it does not define (remote flag 0).
 ScriptArgument ScriptCallFunctionCallback(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
+// Whether a function name belongs to the A-G half of a script table: its first character,
+// an ASCII lower-case letter upper-cased, lies below 'H' as a signed byte.
+bool IsAtoGName(const char* name);
 // The call road; remote is 1 for a call the server relays to this client, and reaches only
 // the controller's game functions.
 ScriptArgument DispatchGameScriptFunction(GameCtrl& game, const char* name, ScriptArgument* arguments, int count,

@@ -43,6 +43,7 @@ INSERT INTO books VALUES ('DB:book_well', 'Notes on the well', 'The water turned
 INSERT INTO books (id, content) VALUES ('DB:book_bare', 'A page without a title.');
 CREATE TABLE Gui (id TEXT NOT NULL, name TEXT NOT NULL, content TEXT);
 CREATE TABLE MissionLog (id TEXT NOT NULL, content TEXT);
+CREATE TABLE Gui (id TEXT NOT NULL, name TEXT, content TEXT);
 CREATE TABLE Subtitles (id TEXT NOT NULL, value INTEGER NOT NULL, speaker TEXT, content TEXT);
 INSERT INTO Subtitles VALUES
   ('intro', 1, 'DB:elder', 'Wake up.'),
@@ -52,34 +53,18 @@ CREATE TABLE Subtitles_Warrior (id TEXT NOT NULL, value INTEGER NOT NULL, speake
 INSERT INTO Subtitles_Warrior VALUES ('intro', 1, 'hero', 'My own waking line.');
 )";
 
-// The game's controller with the script function that shows a line and waits, as the game's
-// "Dialog" does, and one that ends the dialogue, as "CloseDialog" does; "Log" records.
+// The game's controller, whose own "Dialog" shows a line and waits and "CloseDialog" ends the
+// dialogue; "Log" records.
 class StoryCtrl : public KorvexGameCtrl {
  public:
   std::string printed;
   bool CallGameScriptFunction(ScriptArgument& result, const char* name, ScriptArgument* args, int count,
-                              uint8_t) override {
+                              uint8_t remote) override {
     if (std::strcmp(name, "Log") == 0 && count == 1) {
       printed += std::to_string(args[0].intValue) + " ";
       return true;
     }
-    if (std::strcmp(name, "Dialog") == 0 && count == 1) {
-      const int32_t script = world.GetCurScript();
-      world.CheckReenterAllowed();
-      DialogLineRequest line;
-      line.key = args[0].text;
-      line.speakerA = world.GetScriptObj(world.GetScriptObject(1), false);
-      line.speakerB = world.GetScriptObj(world.GetScriptObject(0), false);
-      line.script = script;
-      ShowDialogLine(line);
-      result.SetInt(0);
-      return true;
-    }
-    if (std::strcmp(name, "CloseDialog") == 0 && count == 0) {
-      dialogGui.End();
-      return true;
-    }
-    return false;
+    return KorvexGameCtrl::CallGameScriptFunction(result, name, args, count, remote);
   }
   WorldCtrl& World() { return world; }
   SubTitleGui& Subtitle() { return subTitleGui; }
