@@ -10,7 +10,7 @@ void KorvexGameCtrl::AddOptionsWindow() {
   if (!g_Gui || optionsGui->GetParent()) return;
   // Hidden before it is in the GUI, so that nothing is saved.
   optionsGui->Show(0);
-  g_Gui->AddWindow(optionsGui->get());
+  g_Gui->AddWindow(optionsGui.get());
   optionsGui->BuildLayout();
   optionsGui->SetRelativePos(0.5f, 0.5f);
 }
