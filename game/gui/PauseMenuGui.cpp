@@ -109,7 +109,7 @@ void PauseMenuGui::ProcessClicks() {
       else game->SendByteEvent(0);
     }
   }
-  if (optionsButton.TakeClicks() != 0) game->ToggleOptionsWindow();
+  if (optionsButton.TakeClicks() != 0) game->ToggleOptions();
   if (helpButton.TakeClicks() != 0) {
     game->EscapeAction();
     game->ToggleHelp();

@@ -42,7 +42,7 @@ KorvexGameCtrl::KorvexGameCtrl() {
   loadingScreenBackground = false;
   compressSavegames = 1;
   // The game's windows are built hidden; their keys and the game open them.
-  characterGui.Show(0);
+  characterGui->Show(0);
   skillTreeGui.Show(0);
   g_KorvexGameCtrl = this;
 }
@@ -393,7 +393,7 @@ void KorvexGameCtrl::UpdateGameState(double seconds) {
   }
 
   if (IsGameFrozen() || dialogGui.IsVisible() || skillTreeGui.IsVisible() || bookGui.IsVisible() ||
-      tradeGui.IsVisible() || missionLogGui.IsVisible() || characterGui.IsVisible())
+      tradeGui->IsVisible() || missionLogGui.IsVisible() || characterGui->IsVisible())
     CloseSkillRollups();
 }
 

@@ -250,7 +250,7 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   void OpenTrade(CreatureObj_KX* trader);
   // The base binding, then the trade window's hero.
   void SetMainCharacter(CreatureObj* creature) override;
-  TradeGui& GetTradeGui() { return tradeGui; }
+  TradeGui& GetTradeGui() { return *tradeGui; }
   void RemoveInventoryItem(Inventory* inventory, int place, int value);
   void TakeItemIntoHand(ItemBase* item, int value, CreatureObj* source);
   void DropHandItemIntoWorld();
@@ -352,8 +352,6 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The help window toggled after the Escape action's first part; the game is paused exactly
   // while it shows.
   void ToggleHelp();
-  // The options window hidden when it is open, else shown in front.
-  void ToggleOptionsWindow();
   // Once per update of the game state: Escape, then the pause menu's clicks.
   void UpdatePauseWindows();
   PauseMenuGui& GetPauseMenuGui() { return pauseMenuGui; }
@@ -435,7 +433,7 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   void UpdateCharacterWindows();
   // The skill icons' tooltips are built again for the new level.
   void OnHeroLevelUp(int newLevel) override;
-  CharacterGui& GetCharacterGui() { return characterGui; }
+  CharacterGui& GetCharacterGui() { return *characterGui; }
   SkillTreeGui& GetSkillTreeGui() { return skillTreeGui; }
 
   // --- world clicks and interaction (KorvexGameCtrlClicks.cpp) ---
@@ -491,13 +489,15 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   ItemInfoGui itemInfo[3];
   ItemInfoHover itemInfoHover;
   bool itemInfoAsked = false;
-  CharacterGui characterGui;
+  // The two largest windows on the heap: with its 3D preview and slots the sheet alone is
+  // 150 KB, and the controller stays below a megabyte (see optionsGui).
+  std::unique_ptr<CharacterGui> characterGui = std::make_unique<CharacterGui>();
   DialogGui dialogGui;
   BookGui bookGui;
   SkillTreeGui skillTreeGui;
   MissionLogGui missionLogGui;
   MiniMapGui miniMapGui;
-  TradeGui tradeGui;
+  std::unique_ptr<TradeGui> tradeGui = std::make_unique<TradeGui>();
   PauseMenuGui pauseMenuGui;
   ChatGui chatGui;
   // On the heap: the window with its 33 key rows is large, and the controller stays well below

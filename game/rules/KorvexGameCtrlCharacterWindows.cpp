@@ -93,25 +93,25 @@ RVM_Texture& KorvexGameCtrl::GetSkillLevelIcon(int level) {
 
 void KorvexGameCtrl::CreateCharacterWindows() {
   if (!g_Gui) return;
-  GiveCharacterWindowPicture(characterGui, kCharacterWindowPicture);
+  GiveCharacterWindowPicture(*characterGui, kCharacterWindowPicture);
   if (g_Gfx && g_Gfx->IsDeviceCreated() && platform::PathExists(CharacterGui::kSceneFile)) {
     try {
-      RVM_Gfx::LoadScene(g_Gfx, CharacterGui::kSceneFile, characterGui.scene, 0);
-      if (characterGui.scene.GetCameraCount() < 1) Error("Camera nr %i does not exist", 0);
-      characterGui.scene.SetActiveCamera(0);
-      characterGui.scene.SetDoLoop(1);
+      RVM_Gfx::LoadScene(g_Gfx, CharacterGui::kSceneFile, characterGui->scene, 0);
+      if (characterGui->scene.GetCameraCount() < 1) Error("Camera nr %i does not exist", 0);
+      characterGui->scene.SetActiveCamera(0);
+      characterGui->scene.SetDoLoop(1);
     } catch (const ErrorMsg&) {
       // Reported; the sheet shows no stage.
-      characterGui.scene.Clear();
+      characterGui->scene.Clear();
     }
   } else if (g_Gfx && g_Gfx->IsDeviceCreated()) {
     Warning("Can not open file '%s'", CharacterGui::kSceneFile);
   }
-  if (characterGui.GetParent() == nullptr) g_Gui->AddWindow(&characterGui);
-  characterGui.Show(0);
-  characterGui.BuildLayout();
-  characterGui.ShowCloseButton(840, 29, 21, 21, u"");
-  characterGui.SetCharacter(dynamic_cast<CreatureObj_KX*>(GetMainCharacter()));
+  if (characterGui->GetParent() == nullptr) g_Gui->AddWindow(characterGui.get());
+  characterGui->Show(0);
+  characterGui->BuildLayout();
+  characterGui->ShowCloseButton(840, 29, 21, 21, u"");
+  characterGui->SetCharacter(dynamic_cast<CreatureObj_KX*>(GetMainCharacter()));
 
   GiveCharacterWindowPicture(skillTreeGui, kSkillWindowPicture);
   if (skillTreeGui.GetParent() == nullptr) g_Gui->AddWindow(&skillTreeGui);
@@ -128,7 +128,7 @@ void KorvexGameCtrl::CreateCharacterWindows() {
 }
 
 void KorvexGameCtrl::LayoutCharacterWindows() {
-  characterGui.SetRelativePos(0.5f, 0.5f);
+  characterGui->SetRelativePos(0.5f, 0.5f);
   skillTreeGui.SetRelativePos(0.5f, 0.5f);
 }
 

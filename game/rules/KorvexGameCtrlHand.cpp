@@ -17,16 +17,16 @@ constexpr int kSocketTypeOffset = 200;
 void KorvexGameCtrl::OpenTrade(CreatureObj_KX* trader) {
   if (pauseMenuGui.IsVisible()) return;
   skillTreeGui.Show(false);
-  characterGui.Show(false);
+  characterGui->Show(false);
   missionLogGui.Show(false);
-  tradeGui.SetTrader(trader);
+  tradeGui->SetTrader(trader);
 }
 
 void KorvexGameCtrl::SetMainCharacter(CreatureObj* creature) {
   KorvexGameCtrlBase::SetMainCharacter(creature);
-  tradeGui.SetHero(dynamic_cast<CreatureObj_KX*>(creature));
+  tradeGui->SetHero(dynamic_cast<CreatureObj_KX*>(creature));
   miniMapGui.SetCharacter(creature);
-  characterGui.SetCharacter(dynamic_cast<CreatureObj_KX*>(creature));
+  characterGui->SetCharacter(dynamic_cast<CreatureObj_KX*>(creature));
   skillTreeGui.Rebuild(skillTree);
 }
 

@@ -11,7 +11,7 @@ void KorvexGameCtrl::EscapeAction() {
     errorMsgGui.Show(false);
     return;
   }
-  characterGui.Show(false);
+  characterGui->Show(false);
   skillTreeGui.Show(false);
   missionLogGui.Show(false);
   if (optionsGui->IsVisible()) {
@@ -29,17 +29,15 @@ void KorvexGameCtrl::TogglePauseMenu() {
 }
 
 void KorvexGameCtrl::ToggleHelp() {
-  characterGui.Show(false);
+  characterGui->Show(false);
   skillTreeGui.Show(false);
   missionLogGui.Show(false);
-  chatGui.inputLineOpen = false;
+  chatGui.Collapse();
   const bool show = !helpGui.IsVisible();
   helpGui.Show(show ? 1 : 0);
   if (show) helpGui.BringToFront();
   if ((pauseByte != 0) != (helpGui.IsVisible() != 0)) ToggleFreeze();
 }
-
-void KorvexGameCtrl::ToggleOptionsWindow() { optionsGui->Show(!optionsGui->IsVisible()); }
 
 void KorvexGameCtrl::UpdatePauseWindows() {
   if (g_Keyboard && g_Keyboard->GetKeyHits(platform::DIK_ESCAPE) > 0 && !IsEscapeBlocked()) EscapeAction();

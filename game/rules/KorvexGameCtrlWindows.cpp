@@ -144,7 +144,7 @@ void KorvexGameCtrl::LayoutGameWindows() {
   gameWindowLayer.SetSize(screen.x, screen.y);
   monsterHealthBar.SetRelativePos(0.5f, 0.08f);
   miniMapGui.SetRelativePos(1.0f, 0.0f);
-  tradeGui.SetRelativePos(0.5f, 0.5f);
+  tradeGui->SetRelativePos(0.5f, 0.5f);
   root->SetSize(screen.x, screen.y);
 }
 
@@ -166,18 +166,18 @@ void ToggleOneOfThree(Window& window, A& otherA, B& otherB) {
 bool KorvexGameCtrl::IsBigWindowToggleRefused() {
   // The trade window counts while it is open (it is not hidden when the game starts).
   if (pauseMenuGui.IsVisible() || TradeGui::IsOpen()) return true;
-  chatGui.inputLineOpen = false;
+  chatGui.Collapse();
   return false;
 }
 
 void KorvexGameCtrl::ToggleCharacterSheet() {
-  if (!IsBigWindowToggleRefused()) ToggleOneOfThree(characterGui, skillTreeGui, missionLogGui);
+  if (!IsBigWindowToggleRefused()) ToggleOneOfThree(*characterGui, skillTreeGui, missionLogGui);
 }
 void KorvexGameCtrl::ToggleSkillTree() {
-  if (!IsBigWindowToggleRefused()) ToggleOneOfThree(skillTreeGui, characterGui, missionLogGui);
+  if (!IsBigWindowToggleRefused()) ToggleOneOfThree(skillTreeGui, *characterGui, missionLogGui);
 }
 void KorvexGameCtrl::ToggleQuestLog() {
-  if (!IsBigWindowToggleRefused()) ToggleOneOfThree(missionLogGui, skillTreeGui, characterGui);
+  if (!IsBigWindowToggleRefused()) ToggleOneOfThree(missionLogGui, skillTreeGui, *characterGui);
 }
 
 void KorvexGameCtrl::RefreshMiniMap() { miniMapGui.RebuildMarks(); }

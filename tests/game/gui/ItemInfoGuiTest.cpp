@@ -32,7 +32,7 @@ std::string Narrow(const wString& text) {
 
 class TradeCtrl : public KorvexGameCtrl {
  public:
-  void SetTradeOpen(bool open) { tradeGui.Show(open); }
+  void SetTradeOpen(bool open) { tradeGui->Show(open); }
 };
 
 // The controller with the demo's texts; no graphics device, so the panel keeps its lines

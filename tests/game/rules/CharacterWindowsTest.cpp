@@ -137,11 +137,11 @@ TEST_F(CharacterWindowsTest, TheSheetAndTheTreeHideEachOtherAndTheMissionLog) {
   EXPECT_FALSE(tree.IsVisible());
 
   ctrl.MissionLog().Show(true);
-  ctrl.Chat().inputLineOpen = true;
+  ctrl.Chat().ToggleExpanded();
   ctrl.ToggleCharacterSheet();
   EXPECT_TRUE(sheet.IsVisible());
   EXPECT_FALSE(ctrl.MissionLog().IsVisible());
-  EXPECT_FALSE(ctrl.Chat().inputLineOpen);
+  EXPECT_FALSE(ctrl.Chat().IsExpanded());
 
   ctrl.ToggleSkillTree();
   EXPECT_TRUE(tree.IsVisible());

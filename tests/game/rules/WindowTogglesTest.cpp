@@ -15,7 +15,7 @@ class ToggleCtrl : public KorvexGameCtrl {
  public:
   CreatureObj* hero = nullptr;
   CreatureObj* GetMainCharacter() override { return hero; }
-  RVM_GuiTexFieldEx& Sheet() { return characterGui; }
+  RVM_GuiTexFieldEx& Sheet() { return *characterGui; }
   RVM_GuiTexFieldEx& Tree() { return skillTreeGui; }
   RVM_GuiTexFieldEx& Log() { return missionLogGui; }
   RVM_GuiTexFieldEx& Pause() { return pauseMenuGui; }
@@ -46,7 +46,7 @@ TEST(WindowToggles, TheBigWindowsHideEachOther) {
     ctrl.Tree().Show(c.tree);
     ctrl.Log().Show(c.log);
     ctrl.Pause().Show(c.pause);
-    ctrl.Chat().inputLineOpen = true;
+    ctrl.Chat().ToggleExpanded();
     if (c.toggle == kSheet) ctrl.ToggleCharacterSheet();
     if (c.toggle == kTree) ctrl.ToggleSkillTree();
     if (c.toggle == kLog) ctrl.ToggleQuestLog();
@@ -54,7 +54,7 @@ TEST(WindowToggles, TheBigWindowsHideEachOther) {
     EXPECT_EQ(ctrl.Tree().IsVisible(), c.treeAfter) << c.name;
     EXPECT_EQ(ctrl.Log().IsVisible(), c.logAfter) << c.name;
     // A toggle that runs closes the chat's input line; a refused one leaves it.
-    EXPECT_EQ(ctrl.Chat().inputLineOpen, c.pause) << c.name;
+    EXPECT_EQ(ctrl.Chat().IsExpanded(), c.pause) << c.name;
   }
 }
 
