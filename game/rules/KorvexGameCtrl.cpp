@@ -44,6 +44,7 @@ KorvexGameCtrl::KorvexGameCtrl() {
   // The game's windows are built hidden; their keys and the game open them.
   characterGui->Show(0);
   skillTreeGui.Show(0);
+  optionsGui->Show(0);
   g_KorvexGameCtrl = this;
 }
 

@@ -66,6 +66,10 @@ void KorvexGameCtrl::HandleGameKeys(double frameSeconds) {
     if (IsActionHit(kActionOptions)) ToggleOptions();
   }
 
+  // Escape closes the options window; the pause menu and the other windows answer it in their
+  // own handlers.
+  if (KeyHit(kKeyEscape) && optionsGui->IsVisible()) optionsGui->Show(0);
+
   // Tab opens the chat input only in a network game and closes it in any.
   if (noModifier && KeyHit(kKeyTab)) {
     if (chatGui.IsExpanded())
