@@ -25,10 +25,13 @@ wait_build() {
     exit 1
   fi
 }
+# intercept_tls_get_addr=0: the leak checker of GCC 12 reads a dynamic TLS block of glibc
+# 2.36 from a stale address and crashes after a passing test (the GL driver's threads have
+# such blocks); without the interception it does not scan them.
 run_tests() {
   local config=$1 dir=$2
   echo "=== tests: $config ==="
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/sanitizer/lsan.supp":print_suppressions=0 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 }

@@ -38,7 +38,9 @@ start_client() {
   "$client" >stdout.txt 2>&1 &
   pid=$!
   wait_for_log "Inputs created"
-  # The menu level fades in; a few frames more settle the picture.
+  # The menu level's last loading step (slow builds take seconds for it), then its fade-in; a
+  # few frames more settle the picture.
+  wait_for_log "Light map calculated"
   sleep 3
 }
 failed=0
