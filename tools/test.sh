@@ -26,8 +26,8 @@ wait_build() {
   fi
 }
 # intercept_tls_get_addr=0: the leak checker of GCC 12 reads a dynamic TLS block of glibc
-# 2.36 from a stale address and crashes after a passing test (the GL driver's threads have
-# such blocks); without the interception it does not scan them.
+# 2.36 from a stale address and crashes after a passing test (seen after the start menu's
+# tests); without the interception it does not scan those blocks.
 run_tests() {
   local config=$1 dir=$2
   echo "=== tests: $config ==="
