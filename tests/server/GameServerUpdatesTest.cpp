@@ -257,6 +257,49 @@ TEST_F(UpdatesTest, TheAnimationChangesOfACrowdReachEachClientInStackedPackets) 
   }
 }
 
+TEST_F(UpdatesTest, AMonstersAnimationChangeWaitsByItsDistanceAndOneUndoneIsNotSent) {
+  const int32_t client = AddPlayer(1000, 1000);
+  CreatureObj* near = AddCreature(1100, 1000, false);  // within half a view radius
+  CreatureObj* far = AddCreature(1600, 1000, false);   // beyond one view radius, within range
+  server.m_FrameCounter = 100;
+  server.SendAnicycleUpdates();
+  server.Sent(10 + client);  // everybody's first states
+  auto unitsOf = [&](const CreatureObj* creature) {
+    int32_t units = 0;
+    for (const auto& record : server.Sent(10 + client))
+      for (int32_t i = 0; i < HeaderOf(record).count; ++i) {
+        NetMsg::AnicycleUpdate unit;
+        EXPECT_TRUE(DecodeUnit(record.data() + 12 + 12 * i, 12, unit));
+        units += unit.creatureId == creature->objectId ? 1 : 0;
+      }
+    return units;
+  };
+  auto walk = [](CreatureObj* creature, int32_t cycle) {
+    creature->fadeChannels[0].SetSpeedAndLength(cycle, 1.0f, true, 0.0f, true, false, true);
+  };
+  struct Step {
+    uint32_t frame;
+    CreatureObj* creature;
+    int32_t cycle;  // -1: no change
+    int32_t sent;
+  } steps[] = {
+      {102, near, 5, 0},   // two frames after its last: waits
+      {104, near, -1, 1},  // the fourth frame
+      {105, near, 6, 0},   // changed ...
+      {106, near, 5, 0},   // ... and back within the wait: nothing
+      {110, near, -1, 0},
+      {110, far, 5, 0},    // far: waits longer
+      {123, far, -1, 0},
+      {124, far, -1, 1},
+  };
+  for (const Step& step : steps) {
+    if (step.cycle >= 0) walk(step.creature, step.cycle);
+    server.m_FrameCounter = step.frame;
+    server.SendAnicycleUpdates();
+    EXPECT_EQ(unitsOf(step.creature), step.sent) << "frame " << step.frame;
+  }
+}
+
 // A crowd that moves every frame around a hero: the position updates keep within the client's
 // share of its line, and what the client was told of the creatures near its hero stays where
 // the server has them; the farther ones are told too, less often.
