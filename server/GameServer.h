@@ -137,6 +137,16 @@ class GameServer : public GameNetworkNode {
   // --- per-frame updates (GameServerUpdates.cpp) ---
   void NetworkUpdate() override;
   void SendPositionUpdates();
+  // The position updates' share of each client's line: the bytes each client index may still
+  // be sent, refilled with the played time up to half a second's worth, so that a crowd near
+  // a hero costs the line no more than its share; the nearest and the longest unsent go first.
+  static constexpr float kPositionBytesPerSecond = 6000.0f;
+  static constexpr float kPositionBurstSeconds = 0.5f;
+  float& PositionBudget(int32_t client);
+  void RefillPositionBudgets(float seconds);
+  // Whether the element moved or turned beyond the tolerances since the client's last update
+  // of it (always, when it has none).
+  bool IsPositionUpdateDue(const WorldElem* element, int32_t client) const;
   void SendPositionUpdatesToClient(int32_t client);
   void SendAnicycleUpdates();
   void SendCreatureActions();
@@ -285,6 +295,8 @@ class GameServer : public GameNetworkNode {
   // How long FlushSyncData waits for room in the clients' queues; clients that still hold
   // unanswered requests afterwards are disconnected.
   static constexpr double kFlushSyncDataSeconds = 2.0;
+  // The room of a client's send queue that synchronisation data leaves free: a quarter of it.
+  int32_t SyncQueueReserve() const;
   // PlayerInfo of a client, decoded: refused versions, the player's name, configuration id
   // and character image.
   void AcceptPlayerInfo(int32_t client, const NetMsg::PlayerInfo& info);
@@ -432,12 +444,25 @@ class GameServer : public GameNetworkNode {
   struct LastSentPosition {
     const WorldElem* element = nullptr;
     float x = 0.0f, y = 0.0f, angle = 0.0f;
+    uint32_t frame = 0;  // the frame it was sent in
   };
   // Per client index (every index has its own), by object id.
   std::vector<std::unordered_map<int32_t, LastSentPosition>> m_LastSentPositions;
+  // The bytes of position updates each client index may still be sent.
+  std::vector<float> m_PositionBudget;
+
+  // The elements due for a position update to one client, with their rank (smaller first)
+  // and place in the grid walk.
+  struct PositionCandidate {
+    WorldElem* element;
+    float rank;
+    int32_t order;
+  };
+  std::vector<PositionCandidate> m_PositionCandidates;
   struct LastSentAnicycle {
     const WorldElem* element = nullptr;
     AnicycleState states[2];
+    uint32_t frame = 0;  // the frame it was sent in
   };
   std::unordered_map<int32_t, LastSentAnicycle> m_LastSentAnicycles;
   struct ReportedAction {

@@ -269,6 +269,7 @@ int GameServer::GetInputCtrlIndex(InputCtrl* controller) {
 void GameServer::ResetClientUpdateState(int32_t client) {
   if (client < 0) return;
   if (size_t(client) < m_LastSentPositions.size()) m_LastSentPositions[size_t(client)].clear();
+  PositionBudget(client) = kPositionBytesPerSecond * kPositionBurstSeconds;
 }
 
 void GameServer::SelectClientReceiveChannel(int32_t channel) {

@@ -35,6 +35,7 @@ void GameServer::GameMove(float seconds) {
     SendBroadcastInfo();
     m_LastBroadcastTime = now;
   }
+  RefillPositionBudgets(seconds);
   if (m_Clients.GetCount() > 0) NetworkUpdate();
 
   // The world stands still until a client has its level and the checksums.

@@ -272,7 +272,10 @@ bool GameServer::SendSyncData() {
         flags |= kSyncSimple;
       }
       const int32_t imageBytes = file.GetCurrentSize();
-      if (!HasSendRoom(13 + imageBytes)) {
+      // The data goes out as fast as the client takes it, but leaves its queue room for what
+      // the game sends meanwhile (health, deaths, scripts), which would otherwise find it
+      // full and drop the client in the middle of its join.
+      if (!HasSendRoom(13 + imageBytes + SyncQueueReserve())) {
         result = false;
         withoutRoom.push_back(r->client);
         continue;
@@ -329,3 +332,5 @@ void GameServer::FlushSyncData() {
     ProcessConnectionEvents();
   }
 }
+
+int32_t GameServer::SyncQueueReserve() const { return networkSendBuffer / 4; }

@@ -3,6 +3,7 @@
 // that every client gets its own updates however many play.
 #include "server/GameServer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Log.h"
@@ -15,6 +16,20 @@ constexpr float kPlayerOnFrameFactor = 99999.0f, kPlayerFactor = 7.0f, kElementF
 constexpr float kAnicyclePlayerFactor = 2.0f, kAnicycleFactor = 1.3f;
 // Frames between passes that forget the update state of elements that left the world.
 constexpr uint32_t kPruneInterval = 256;
+// The bytes a position unit costs in a packet that stacks it, and in one of its own.
+constexpr float kStackedPositionBytes = 18.0f, kLonePositionBytes = 30.0f;
+// A client's position updates, when more are due than its share takes: the distance from its
+// hero ranks them, a player's character counting a quarter of its distance, and every frame
+// an element waits since its last update to that client shortens its rank by a 64th.
+constexpr float kPlayerRankFactor = 0.25f, kWaitFramesPerRank = 64.0f;
+// An element the client was never sent ranks as one that waited this long.
+constexpr uint32_t kNeverSentWait = 4096;
+// A monster's animation changes go out at most every this many frames, more seldom the
+// farther it is from the nearest hero in game (within half a view radius, one; two; beyond):
+// a crowd pressing on a hero starts and stops walking every few frames, and a change undone
+// within the wait is not sent at all. A change that only alters the speed of its cycles waits
+// at least the middle time; the cycles every client is sent go out at once.
+constexpr uint32_t kAnicycleWaitFrames[3] = {4, 12, 24};
 
 float FloorDistance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -38,6 +53,19 @@ void GameServer::SendPositionUpdates() {
     if (m_Clients.GetAt(n)->JoinState >= kJoinInGame) SendPositionUpdatesToClient(m_Clients.GetIdAt(n));
 }
 
+float& GameServer::PositionBudget(int32_t client) {
+  const size_t index = size_t(std::max(client, 0));
+  if (m_PositionBudget.size() <= index)
+    m_PositionBudget.resize(index + 1, kPositionBytesPerSecond * kPositionBurstSeconds);
+  return m_PositionBudget[index];
+}
+
+void GameServer::RefillPositionBudgets(float seconds) {
+  if (!(seconds > 0.0f)) return;
+  for (float& budget : m_PositionBudget)
+    budget = std::min(budget + seconds * kPositionBytesPerSecond, kPositionBytesPerSecond * kPositionBurstSeconds);
+}
+
 void GameServer::SendPositionUpdatesToClient(int32_t client) {
   CreatureObj* main = GetClientObject(client);
   if (!main) return;
@@ -45,7 +73,11 @@ void GameServer::SendPositionUpdatesToClient(int32_t client) {
   const Vec2 mainPos = main->GetPos();
   const float viewRadius = world.GetViewRadius();
   const uint32_t everyNth = PosUpdateEveryNthFrame >= 1 ? uint32_t(PosUpdateEveryNthFrame) : 1u;
-  int32_t count = 0;
+  if (m_LastSentPositions.size() <= size_t(client)) m_LastSentPositions.resize(size_t(client) + 1);
+  const auto& sent = m_LastSentPositions[size_t(client)];
+  // The candidates of the grid walk whose move or turn is due, in walk order.
+  std::vector<PositionCandidate>& due = m_PositionCandidates;
+  due.clear();
   const int32_t cells = world.cellsAcross * world.cellsDown;
   for (int32_t cell = 0; cell < cells && size_t(cell) < world.gridCells.size(); ++cell) {
     if (size_t(cell) >= world.cellActiveFlags.size() || !world.cellActiveFlags[size_t(cell)]) continue;
@@ -53,11 +85,12 @@ void GameServer::SendPositionUpdatesToClient(int32_t client) {
     for (int k = 0; k < list.GetCount(); ++k) {
       WorldElemGridBase* entry = list.GetAt(k);
       if (!entry) break;
-      auto* element = dynamic_cast<WorldElem*>(entry);
+      WorldElem* element = entry->AsWorldElem();
       if (!element || element->netSync == 0) continue;
       const bool onFrame = (uint32_t(element->objectId) + GetFrameCounter()) % everyNth == 0;
       float factor;
-      if (element->IsPlayer()) {
+      const bool player = element->IsPlayer();
+      if (player) {
         factor = onFrame ? kPlayerOnFrameFactor : kPlayerFactor;
       } else {
         if (!onFrame) continue;
@@ -65,12 +98,44 @@ void GameServer::SendPositionUpdatesToClient(int32_t client) {
       }
       const float d = FloorDistance(mainPos, element->GetPos());
       if (!(d - viewRadius * factor - element->GetRadius() < 0.0f)) continue;
-      if (!SendPositionIfMoved(element, client)) continue;
-      // The count goes on after the flush: from then on every update closes its packet.
-      if (++count >= m_PosUpdatesPerPacket) FlushPacket();
+      if (!IsPositionUpdateDue(element, client)) continue;
+      const auto it = sent.find(element->objectId);
+      const uint32_t waited =
+          it != sent.end() && it->second.element == element ? GetFrameCounter() - it->second.frame : kNeverSentWait;
+      const float rank = d * (player ? kPlayerRankFactor : 1.0f) / (1.0f + float(waited) / kWaitFramesPerRank);
+      due.push_back({element, rank, int32_t(due.size())});
     }
   }
+  // More due than the client's share takes: the best ranked, still in walk order.
+  float& budget = PositionBudget(client);
+  const size_t affordable = size_t(std::max(0.0f, budget) / kStackedPositionBytes);
+  if (due.size() > affordable) {
+    std::nth_element(due.begin(), due.begin() + std::ptrdiff_t(affordable), due.end(),
+                     [](const PositionCandidate& a, const PositionCandidate& b) { return a.rank < b.rank; });
+    due.resize(affordable);
+    std::sort(due.begin(), due.end(),
+              [](const PositionCandidate& a, const PositionCandidate& b) { return a.order < b.order; });
+  }
+  int32_t count = 0;
+  for (const PositionCandidate& candidate : due) {
+    if (!SendPositionIfMoved(candidate.element, client)) continue;
+    budget -= count == 0 || count >= m_PosUpdatesPerPacket ? kLonePositionBytes : kStackedPositionBytes;
+    // The count goes on after the flush: from then on every update closes its packet.
+    if (++count >= m_PosUpdatesPerPacket) FlushPacket();
+  }
   FlushPacket();
+}
+
+bool GameServer::IsPositionUpdateDue(const WorldElem* element, int32_t client) const {
+  if (!element || client < 0 || m_LastSentPositions.size() <= size_t(client)) return element && client >= 0;
+  const auto& sent = m_LastSentPositions[size_t(client)];
+  auto it = sent.find(element->objectId);
+  if (it == sent.end() || it->second.element != element) return true;
+  const LastSentPosition& last = it->second;
+  const Vec2 pos = element->GetPos();
+  if (FloorDistance(pos, {last.x, last.y}) > posUpdateTolerance) return true;
+  const float a = std::fabs(element->GetAngle() - last.angle);
+  return std::fmin(a, kTwoPi - a) > angleUpdateTolerance;
 }
 
 bool GameServer::SendPositionIfMoved(WorldElem* element, int32_t client) {
@@ -79,22 +144,14 @@ bool GameServer::SendPositionIfMoved(WorldElem* element, int32_t client) {
   auto& sent = m_LastSentPositions[size_t(client)];
   const Vec2 pos = element->GetPos();
   const float angle = element->GetAngle();
-  auto it = sent.find(element->objectId);
-  const bool known = it != sent.end() && it->second.element == element;
-  if (known) {
-    const LastSentPosition& last = it->second;
-    const bool moved = FloorDistance(pos, {last.x, last.y}) > posUpdateTolerance;
-    const float a = std::fabs(angle - last.angle);
-    const bool turned = std::fmin(a, kTwoPi - a) > angleUpdateTolerance;
-    if (!moved && !turned) return false;
-  }
+  if (!IsPositionUpdateDue(element, client)) return false;
   NetMsg::PosUpdate unit;
   unit.obj = WorldCtrl::MakeObjIdentifier(element);
   unit.x = pos.x;
   unit.y = pos.y;
   unit.packedAngle = PackFloat(angle);
   if (!SendUnit(unit)) return false;
-  sent[element->objectId] = {element, pos.x, pos.y, angle};
+  sent[element->objectId] = {element, pos.x, pos.y, angle, GetFrameCounter()};
   return true;
 }
 
@@ -117,27 +174,80 @@ bool GameServer::MakeAnicycleState(CreatureObj* creature, int player, AnicycleSt
 
 void GameServer::SendAnicycleUpdates() {
   SetSendTarget(-1, kJoinInGame);
-  int32_t count = 0;
+  // The changed creatures of the element table, in its order.
+  struct Changed {
+    CreatureObj* creature;
+    NetMsg::AnicycleUpdate unit;
+    AnicycleState states[2];
+    bool sent;
+  };
+  std::vector<Changed> changed;
+  std::vector<Vec2> heroes;
+  for (int32_t n = 0; n < m_Clients.GetCount(); ++n)
+    if (m_Clients.GetAt(n)->JoinState >= kJoinInGame)
+      if (CreatureObj* main = GetClientObject(m_Clients.GetIdAt(n))) heroes.push_back(main->GetPos());
+  const float viewRadius = world.GetViewRadius();
   for (int n = 0; n < world.GetElementCount(); ++n) {
     WorldElem* element = world.GetElementByOrder(n);
     if (!element || element->GetType() != kElemCreature) continue;
     auto* creature = static_cast<CreatureObj*>(element);
-    AnicycleState states[2];
-    const bool changed0 = MakeAnicycleState(creature, 0, states[0]);
-    const bool changed1 = MakeAnicycleState(creature, 1, states[1]);
+    Changed c{creature, {}, {}, false};
+    const bool changed0 = MakeAnicycleState(creature, 0, c.states[0]);
+    const bool changed1 = MakeAnicycleState(creature, 1, c.states[1]);
     if (!changed0 && !changed1) continue;
-    NetMsg::AnicycleUpdate unit;
-    unit.creatureId = creature->objectId;
-    unit.moveCycle = states[0].cycle;
-    unit.moveValue = states[0].value;
-    unit.actionCycle = states[1].cycle;
-    unit.actionValue = states[1].value;
-    if (!SendAnicycleUpdate(unit, true)) continue;
-    LastSentAnicycle& sent = m_LastSentAnicycles[creature->objectId];
-    sent.element = creature;
-    sent.states[0] = states[0];
-    sent.states[1] = states[1];
-    if (++count >= m_StateUpdatesPerPacket) FlushPacket();
+    const auto last = m_LastSentAnicycles.find(creature->objectId);
+    if (!creature->IsPlayer() && last != m_LastSentAnicycles.end() && last->second.element == creature &&
+        !IsCycleSentToAll(c.states[0].cycle) && !IsCycleSentToAll(c.states[1].cycle)) {
+      float nearest = 9e9f;
+      for (const Vec2& hero : heroes) nearest = std::min(nearest, FloorDistance(hero, creature->GetPos()));
+      const int band = nearest < 0.5f * viewRadius ? 0 : nearest < viewRadius ? 1 : 2;
+      uint32_t wait = kAnicycleWaitFrames[band];
+      if (last->second.states[0].cycle == c.states[0].cycle && last->second.states[1].cycle == c.states[1].cycle)
+        wait = std::max(wait, kAnicycleWaitFrames[1]);
+      if (GetFrameCounter() - last->second.frame < wait) continue;
+    }
+    c.unit.creatureId = creature->objectId;
+    c.unit.moveCycle = c.states[0].cycle;
+    c.unit.moveValue = c.states[0].value;
+    c.unit.actionCycle = c.states[1].cycle;
+    c.unit.actionValue = c.states[1].value;
+    changed.push_back(c);
+  }
+  if (changed.empty()) {
+    FlushPacket();
+    return;
+  }
+  // Each client in game is sent the changes near its hero (and the cycles every client is
+  // sent) in one run of packets, rather than a packet of its own for every creature.
+  for (int32_t n = 0; n < m_Clients.GetCount(); ++n) {
+    if (m_Clients.GetAt(n)->JoinState < kJoinInGame) continue;
+    const int32_t client = m_Clients.GetIdAt(n);
+    CreatureObj* main = GetClientObject(client);
+    if (!main) continue;
+    const Vec2 mainPos = main->GetPos();
+    SetSendTarget(client, kJoinInGame);
+    int32_t count = 0;
+    for (Changed& c : changed) {
+      const float factor = c.creature->IsPlayer() ? kAnicyclePlayerFactor : kAnicycleFactor;
+      const bool toAll = IsCycleSentToAll(c.unit.moveCycle) || IsCycleSentToAll(c.unit.actionCycle);
+      const float d = FloorDistance(mainPos, c.creature->GetPos());
+      if (!toAll && !(d - viewRadius * factor - c.creature->GetRadius() < 0.0f)) continue;
+      if (!SendUnit(c.unit, 1, false)) continue;
+      c.sent = true;
+      if (++count >= m_StateUpdatesPerPacket) FlushPacket();
+    }
+    FlushPacket();
+  }
+  for (const Changed& c : changed) {
+    if (!c.sent) continue;
+    if (m_LogNetworkTraffic >= 2)
+      WriteLog("NetSend: anicycle update: objID:%i move:%i action:%i", c.unit.creatureId, c.unit.moveCycle,
+               c.unit.actionCycle);
+    LastSentAnicycle& last = m_LastSentAnicycles[c.creature->objectId];
+    last.element = c.creature;
+    last.states[0] = c.states[0];
+    last.states[1] = c.states[1];
+    last.frame = GetFrameCounter();
   }
   FlushPacket();
 }

@@ -1,9 +1,13 @@
-// The real dedicated server under load: eight clients join an arena with 1,000 creatures of
-// the demo's cellar (hostile rats on patrol around the players' start), and for a few seconds
-// the clients walk their characters about while the server runs its frames. Reported: the
-// share of one core the server process takes (user and system time over wall time), its
-// played time against the clock (from its time syncs), and the bytes each client receives
-// per second. One iteration; the figures are the counters.
+// The real dedicated server under load: test clients join an arena with creatures of the
+// demo's cellar (hostile rats on patrol around the players' start), and for a few seconds the
+// clients walk their characters about while the server runs its frames. Reported: the share
+// of one core the server process takes (user and system time over wall time), its played time
+// against the clock (from its time syncs), the processor time per creature and per client for
+// each played second, and the bytes each client receives per second. One iteration per case;
+// the figures are the counters. The arena holds 100 to 3,000 creatures with eight clients,
+// and 1,000 creatures with 1 to 16 clients.
+// BRASK_SERVER_LAUNCHER runs the server under another program: "taskset -c 11" pins it to a
+// core of its own, "valgrind --tool=callgrind" counts its instructions.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <unistd.h>
@@ -50,20 +54,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kClients = 8;
 constexpr double kMeasureSeconds = 5.0;
 // Time syncs follow the server's played time: their rate tells how far its frames keep up
 // with the clock (1: in step; below 1 the frames take longer than the longest step).
 constexpr double kTimeSyncInterval = 0.25;
 
-// The arena: the cellar's floor, objects and rats, 1,000 of them on a grid around the start.
+// The arena: the cellar's floor, objects and rats on a grid 35 units apart from (150, 150);
+// the floor is 14 tiles of 100 square, larger when the rats need more room.
 std::string ArenaLevelText(int creatures) {
+  const int side = int(std::ceil(std::sqrt(double(creatures))));
+  const int tiles = std::max(14, (300 + side * 35 + 99) / 100);
+  const std::string n = std::to_string(tiles), last = std::to_string(tiles - 1);
   std::string text =
-      "version 0x109\nsize 14 14\ntile 100 100\nactive 1 1 13 13\n"
+      "version 0x109\nsize " + n + " " + n + "\ntile 100 100\nactive 1 1 " + last + " " + last + "\n"
       "floorcfg \"levels\\cellar\\floor.cfg\"\nobjectcfg \"levels\\cellar\\objects.cfg\"\n"
       "wallcfg \"levels\\cellar\\walls.cfg\"\ntexture \"stone\"\nfill stone\n"
       "object \"Start\" 700 700 0\nobject \"Patrol A\" 300 300 0\nobject \"Patrol B\" 1100 1100 0\n";
-  const int side = int(std::ceil(std::sqrt(double(creatures))));
   for (int i = 0; i < creatures; ++i)
     text += "object \"Rat\" " + std::to_string(150 + (i % side) * 35) + " " + std::to_string(150 + (i / side) * 35) +
             " 0\n";
@@ -83,9 +89,11 @@ double ProcessCpuSeconds(pid_t pid) {
   return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
-void BM_ServerWithEightClientsAndAThousandCreatures(benchmark::State& state) {
+void BM_ServerLoad(benchmark::State& state) {
+  const int creatures = int(state.range(0));
+  const int clientCount = int(state.range(1));
   ServerRun run("arena");
-  run.WriteFile("levels/arena/arena.vsd.txt", ArenaLevelText(int(state.range(0))));
+  run.WriteFile("levels/arena/arena.vsd.txt", ArenaLevelText(creatures));
   const std::string make = std::string(BRASK_LEVELGEN) + " '" + run.Folder() + "/levels/arena/arena.vsd.txt' '" +
                            run.Folder() + "/levels/arena/arena.vsd'";
   if (std::system(make.c_str()) != 0) {
@@ -97,14 +105,16 @@ void BM_ServerWithEightClientsAndAThousandCreatures(benchmark::State& state) {
   run.WriteFile("cfg/server.cfg", "Level=\"levels\\arena\\arena.cfg\"\nListenPort=" + std::to_string(port) +
                                       "\nDataPort=" + std::to_string(port + 1) +
                                       "\nBroadcastPortLocal=0\nTimeSyncInterval=" + std::to_string(kTimeSyncInterval) + "\n");
-  if (!run.Start({"/MAXPL=8"}) || !run.WaitForLogLine("Running main loop", 120.0)) {
+  if (!run.Start({"/MAXPL=" + std::to_string(clientCount)}) || !run.WaitForLogLine("Running main loop", 120.0)) {
     state.SkipWithError("the server did not start");
     return;
   }
   std::vector<std::unique_ptr<ServerTestClient>> clients;
   std::vector<ServerTestClient*> all;
-  for (int i = 0; i < kClients; ++i) {
-    clients.push_back(std::make_unique<ServerTestClient>(u"Player" + std::u16string(1, char16_t(u'1' + i))));
+  for (int i = 0; i < clientCount; ++i) {
+    std::u16string name = u"Player";
+    for (char digit : std::to_string(i + 1)) name += char16_t(digit);
+    clients.push_back(std::make_unique<ServerTestClient>(name));
     ServerTestClient& client = *clients.back();
     all.push_back(&client);
     if (!client.Connect(uint16_t(port), 10.0)) {
@@ -122,7 +132,7 @@ void BM_ServerWithEightClientsAndAThousandCreatures(benchmark::State& state) {
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     int step = 0;
     while (Clock::now() < end) {
-      for (int i = 0; i < kClients; ++i) {
+      for (int i = 0; i < clientCount; ++i) {
         ServerTestClient& c = *clients[size_t(i)];
         const float a = float(step) * 0.2f + float(i);
         c.MoveTo(700.0f + 60.0f * std::cos(a) + float(i) * 5.0f, 700.0f + 60.0f * std::sin(a));
@@ -157,7 +167,13 @@ void BM_ServerWithEightClientsAndAThousandCreatures(benchmark::State& state) {
   state.counters["bytes_per_s_per_client_mean"] = total / double(clients.size());
   state.counters["bytes_per_s_per_client_min"] = lowest;
   state.counters["bytes_per_s_per_client_max"] = highest;
-  state.counters["played_s_per_s"] = double(clients.front()->timeSyncs - syncsBefore) * kTimeSyncInterval / wall;
+  const double played = double(clients.front()->timeSyncs - syncsBefore) * kTimeSyncInterval;
+  state.counters["played_s_per_s"] = played / wall;
+  // Processor time per played second, for each creature and for each client (microseconds).
+  if (played > 0.0) {
+    if (creatures > 0) state.counters["cpu_us_per_creature_per_played_s"] = cpu / played / creatures * 1e6;
+    state.counters["cpu_us_per_client_per_played_s"] = cpu / played / clientCount * 1e6;
+  }
   // The elements the server's level holds, from its log: the arena's rats among them.
   for (const std::string& line : run.LogLines())
     if (line.rfind("VSD objects loaded (", 0) == 0) state.counters["level_objects"] = std::stod(line.substr(20));
@@ -167,11 +183,18 @@ void BM_ServerWithEightClientsAndAThousandCreatures(benchmark::State& state) {
   if (run.WaitForExit(30.0) != 0) state.SkipWithError("the server did not end in order");
   std::filesystem::remove_all(run.Folder());
 }
-// The arena without creatures, for comparison, and with its thousand.
-BENCHMARK(BM_ServerWithEightClientsAndAThousandCreatures)
-    ->ArgName("creatures")
-    ->Arg(0)
-    ->Arg(1000)
+// The arena without creatures, for comparison; the creature count grows with eight clients,
+// then the client count with 1,000 creatures.
+BENCHMARK(BM_ServerLoad)
+    ->ArgNames({"creatures", "clients"})
+    ->Args({0, 8})
+    ->Args({100, 8})
+    ->Args({300, 8})
+    ->Args({1000, 8})
+    ->Args({3000, 8})
+    ->Args({1000, 1})
+    ->Args({1000, 4})
+    ->Args({1000, 16})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -7,7 +7,8 @@
 #   JoinServer.sh <Brask_server> <Brask> <data folder> <folder copied over the clients' data>
 #                 <clients> <expected lines of each client> <expected server lines>
 # The clients' village tick gets the server's port for "@PORT@" and the client's number for
-# "@CLIENT@". E2E_SERVER_OVERLAY names a folder copied over the server's data,
+# "@CLIENT@". E2E_SERVER_LEVEL names the server's level (levels\<name>\<name>.cfg; the village
+# unless told), E2E_SERVER_OVERLAY a folder copied over the server's data,
 # E2E_SERVER_TRAFFIC=1 has the server log its traffic, E2E_UNTIL a text that a line of every
 # client's log must start with before the run ends (the game's course takes longer on a busy
 # machine), E2E_SETTLE the seconds the game runs after the last join, or after E2E_UNTIL was
@@ -36,8 +37,9 @@ done
 # Ports of this run: the server's TCP port and its data ports above it, one for each client.
 . "$(dirname "$0")/ports.sh"
 port=$(pick_port 21000 1500 5)
-printf 'Level="levels\\village\\village.cfg"\nListenPort=%d\nDataPort=%d\nBroadcastPortLocal=0\n' \
-  "$port" "$((port + 1))" >"$run/server/cfg/server.cfg"
+level=${E2E_SERVER_LEVEL:-village}
+printf 'Level="levels\\%s\\%s.cfg"\nListenPort=%d\nDataPort=%d\nBroadcastPortLocal=0\n' \
+  "$level" "$level" "$port" "$((port + 1))" >"$run/server/cfg/server.cfg"
 # E2E_SERVER_OVERLAY: a folder copied over the server's data.
 if [ -n "${E2E_SERVER_OVERLAY:-}" ]; then cp -r "$E2E_SERVER_OVERLAY"/. "$run/server"/; fi
 # E2E_SERVER_TRAFFIC=1: the server logs its traffic.

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
 
 #include "ServerTestSupport.h"
 #include "world/creatures/CreatureObj.h"
@@ -234,6 +237,122 @@ TEST_F(UpdatesTest, TimeSyncGoesOutWhenTheCountdownRunsOut) {
   EXPECT_TRUE(server.Sent(20).empty());
   server.CountDownTimeSync(1.9f);  // the countdown began again at the interval
   EXPECT_TRUE(server.Sent(10 + client).empty());
+}
+
+TEST_F(UpdatesTest, TheAnimationChangesOfACrowdReachEachClientInStackedPackets) {
+  const int32_t first = AddPlayer(1000, 1000);
+  const int32_t second = AddPlayer(1050, 1000);
+  for (int i = 0; i < 18; ++i) AddCreature(1000.0f + 10.0f * float(i), 1100.0f, false);
+  server.SendAnicycleUpdates();
+  for (int32_t client : {first, second}) {
+    const auto records = server.Sent(10 + client);
+    int32_t units = 0;
+    for (const auto& r : records) {
+      EXPECT_EQ(HeaderOf(r).kind, 0x0900);
+      units += HeaderOf(r).count;
+    }
+    // Both heroes and the 18 creatures: sixteen in one packet, the rest one by one.
+    EXPECT_EQ(units, 20) << "client " << client;
+    EXPECT_EQ(records.size(), 5u) << "client " << client;
+  }
+}
+
+TEST_F(UpdatesTest, AMonstersAnimationChangeWaitsByItsDistanceAndOneUndoneIsNotSent) {
+  const int32_t client = AddPlayer(1000, 1000);
+  CreatureObj* near = AddCreature(1100, 1000, false);  // within half a view radius
+  CreatureObj* far = AddCreature(1600, 1000, false);   // beyond one view radius, within range
+  server.m_FrameCounter = 100;
+  server.SendAnicycleUpdates();
+  server.Sent(10 + client);  // everybody's first states
+  auto unitsOf = [&](const CreatureObj* creature) {
+    int32_t units = 0;
+    for (const auto& record : server.Sent(10 + client))
+      for (int32_t i = 0; i < HeaderOf(record).count; ++i) {
+        NetMsg::AnicycleUpdate unit;
+        EXPECT_TRUE(DecodeUnit(record.data() + 12 + 12 * i, 12, unit));
+        units += unit.creatureId == creature->objectId ? 1 : 0;
+      }
+    return units;
+  };
+  auto walk = [](CreatureObj* creature, int32_t cycle) {
+    creature->fadeChannels[0].SetSpeedAndLength(cycle, 1.0f, true, 0.0f, true, false, true);
+  };
+  struct Step {
+    uint32_t frame;
+    CreatureObj* creature;
+    int32_t cycle;  // -1: no change
+    int32_t sent;
+  } steps[] = {
+      {102, near, 5, 0},   // two frames after its last: waits
+      {104, near, -1, 1},  // the fourth frame
+      {105, near, 6, 0},   // changed ...
+      {106, near, 5, 0},   // ... and back within the wait: nothing
+      {110, near, -1, 0},
+      {110, far, 5, 0},    // far: waits longer
+      {123, far, -1, 0},
+      {124, far, -1, 1},
+  };
+  for (const Step& step : steps) {
+    if (step.cycle >= 0) walk(step.creature, step.cycle);
+    server.m_FrameCounter = step.frame;
+    server.SendAnicycleUpdates();
+    EXPECT_EQ(unitsOf(step.creature), step.sent) << "frame " << step.frame;
+  }
+}
+
+// A crowd that moves every frame around a hero: the position updates keep within the client's
+// share of its line, and what the client was told of the creatures near its hero stays where
+// the server has them; the farther ones are told too, less often.
+TEST_F(UpdatesTest, ACrowdKeepsToTheClientsShareAndTheNearCreaturesStayTrue) {
+  const int32_t client = AddPlayer(2000, 2000);
+  const Vec2 hero{2000.0f, 2000.0f};
+  std::mt19937 random(57);
+  std::uniform_real_distribution<float> place(-700.0f, 700.0f), heading(-3.14159265f, 3.14159265f);
+  std::vector<CreatureObj*> crowd;
+  for (int i = 0; i < 400; ++i) crowd.push_back(AddCreature(hero.x + place(random), hero.y + place(random), false));
+  constexpr float kStep = 3.0f, kFrameSeconds = 1.0f / 30.0f;
+  constexpr int kFrames = 150, kMeasuredFrames = 90;
+  std::map<int32_t, Vec2> told;
+  size_t bytes = 0;
+  float worstNear = 0.0f, worstInRange = 0.0f;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    server.m_FrameCounter = uint32_t(frame);
+    for (CreatureObj* c : crowd) {
+      const float a = heading(random);
+      c->x += kStep * std::cos(a);
+      c->y += kStep * std::sin(a);
+    }
+    server.RefillPositionBudgets(kFrameSeconds);
+    server.SendPositionUpdatesToClient(client);
+    const bool measured = frame >= kFrames - kMeasuredFrames;
+    for (const auto& record : server.Sent(10 + client)) {
+      const GamePacketHeader h = HeaderOf(record);
+      ASSERT_EQ(h.kind, 0x0100);
+      if (measured) bytes += record.size();
+      for (int32_t i = 0; i < h.count; ++i) {
+        NetMsg::PosUpdate unit;
+        ASSERT_TRUE(DecodeUnit(record.data() + 12 + 18 * i, 18, unit));
+        told[unit.obj.id] = {unit.x, unit.y};
+      }
+    }
+    if (!measured) continue;
+    for (CreatureObj* c : crowd) {
+      const float d = Length(c->GetPos() - hero);
+      const auto it = told.find(c->objectId);
+      const float off = it == told.end() ? 9e9f : Length(it->second - c->GetPos());
+      if (d < 0.25f * 512.0f) worstNear = std::max(worstNear, off);
+      if (d < 1.4f * 512.0f) worstInRange = std::max(worstInRange, off);
+    }
+  }
+  const float perSecond = float(bytes) / (float(kMeasuredFrames) * kFrameSeconds);
+  std::printf("position bytes per second %.0f, worst offset near %.1f, in range %.1f\n", perSecond, worstNear,
+              worstInRange);
+  EXPECT_LE(perSecond, GameServer::kPositionBytesPerSecond * 1.05f);
+  // Near: at most a few steps behind (a creature's own frames are every second one).
+  EXPECT_LE(worstNear, 4.0f * kStep);
+  // In range: each is told again at intervals, none is left behind for the whole run (the run
+  // is the same every time: the walk comes from a fixed seed).
+  EXPECT_LE(worstInRange, 30.0f * kStep);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -57,7 +58,14 @@ bool ServerRun::Start(const std::vector<std::string>& arguments, bool ownProcess
   int input[2];
   if (pipe(input) != 0) return false;
   const std::string output = folder + "/console.txt";
-  std::vector<std::string> words{BRASK_SERVER_PROGRAM};
+  // BRASK_SERVER_LAUNCHER (words split at spaces) runs the server under another program, a
+  // profiler or a core pinning, for the benchmarks.
+  std::vector<std::string> words;
+  if (const char* launcher = std::getenv("BRASK_SERVER_LAUNCHER")) {
+    std::istringstream split(launcher);
+    for (std::string word; split >> word;) words.push_back(word);
+  }
+  words.push_back(BRASK_SERVER_PROGRAM);
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -74,7 +82,7 @@ bool ServerRun::Start(const std::vector<std::string>& arguments, bool ownProcess
     close(input[0]);
     close(input[1]);
     close(out);
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(input[0]);

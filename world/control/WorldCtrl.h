@@ -1016,7 +1016,8 @@ class WorldCtrl : public VSD_Viewer {
   void ForEachElementInCells(int x0, int y0, int x1, int y1, Visit&& visit) {
     ForEachCell(x0, y0, x1, y1, [&](VSD_GridCell& cell) {
       for (int k = 0; k < cell.elements.GetCount(); ++k)
-        if (auto* e = dynamic_cast<WorldElem*>(cell.elements.GetAt(k))) visit(e);
+        if (WorldElemGridBase* entry = cell.elements.GetAt(k))
+          if (WorldElem* e = entry->AsWorldElem()) visit(e);
     });
   }
   // The same for the elements others may stand on, passing over the cells without any: a
@@ -1026,7 +1027,8 @@ class WorldCtrl : public VSD_Viewer {
     ForEachCell(x0, y0, x1, y1, [&](VSD_GridCell& cell) {
       for (int k = 0; k < cell.floors.GetCount(); ++k) {
         ++groundQueryVisits;
-        if (auto* e = dynamic_cast<WorldElem*>(cell.floors.GetAt(k))) visit(e);
+        if (WorldElemGridBase* entry = cell.floors.GetAt(k))
+          if (WorldElem* e = entry->AsWorldElem()) visit(e);
       }
     });
   }

@@ -265,10 +265,15 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
   bool blockerStartedOutside = false, blockerAccepts = false;
   // A projectile moves for its own shot: its pierce rules apply, and it is thinner against
   // walls and against the friends of its owner.
-  auto* shot = dynamic_cast<Projectile*>(element);
+  auto* shot = element->elementType == kElemProjectile ? dynamic_cast<Projectile*>(element) : nullptr;
   const float friendlyFactor = shot && shot->shot ? shot->shot->FriendlySizeFactor : 1.0f;
   WorldElem* shotOwner = shot ? (shot->creator ? shot->creator.Get() : static_cast<WorldElem*>(shot)) : nullptr;
   const float wallRadius = element->movementSize * friendlyFactor;
+  // The largest radius the mover can take against another element: an element farther from
+  // the step's middle than its own size, this and the reach is passed over before anything
+  // else is asked of it.
+  const float hitRadius = element->GetRadiusForHits();
+  const float widestMover = std::max({hitRadius, hitRadius * friendlyFactor, element->movementSize});
   const WorldElemGridBase* ownRoot = element->GetRootParent(true);
   const bool flying = element->IsFlying();
   for (int i = gx0; i <= gx1; ++i)
@@ -322,18 +327,26 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
         }
       }
       for (int k = 0; k < cell->elements.GetCount(); ++k) {
-        auto* X = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
+        WorldElemGridBase* entry = cell->elements.GetAt(k);
+        WorldElem* X = entry ? entry->AsWorldElem() : nullptr;
+        if (!X || X == element || X->IsInactive()) continue;
+        const Vec2 XP = X->GetPos();
+        const float farthest = X->size + widestMover + reach;
+        if (farthest < 0.0f) continue;
+        const Vec2 apart = XP - mid;
+        // Squared, with a margin for the rounding of the root the exact test below takes.
+        if (Dot(apart, apart) > farthest * farthest * 1.0001f) continue;
         // An item with a wall box takes no part: its walls collide instead.
-        if (!X || X == element || X->IsInactive() || ItemObj::HasWallBox(X)) continue;
+        if (ItemObj::HasWallBox(X)) continue;
         if (X->GetRootParent(true) == ownRoot) continue;
         auto* area = X->elementType == kElemEvent ? dynamic_cast<EventObj*>(X) : nullptr;
         if (!area && OnDifferentLevels(X, element, 50.0f)) continue;
-        float moverRadius = X->IsCreature() ? element->GetRadiusForHits() : element->movementSize;
-        if (shot && !shotOwner->IsHostileTo(X, true)) moverRadius = element->GetRadiusForHits() * friendlyFactor;
+        float moverRadius = X->IsCreature() ? hitRadius : element->movementSize;
+        if (shot && !shotOwner->IsHostileTo(X, true)) moverRadius = hitRadius * friendlyFactor;
         const float R = X->size + moverRadius;
         if (R <= 0.0f) continue;
-        const Vec2 rel = X->GetPos() - P;
-        if (Length(X->GetPos() - mid) > R + reach) continue;
+        const Vec2 rel = XP - P;
+        if (Length(XP - mid) > R + reach) continue;
         bool solid = (element->canMoveThroughFlags & 2)
                          ? false
                          : (element->elementType == kElemProjectile ? X->solidForProjectiles != 0 : X->solid != 0);
@@ -420,7 +433,8 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
             CreatureObj::RecordAttackHit(shot, X);
             continue;
           }
-          if (auto* flying = dynamic_cast<Projectile*>(X); flying && !shot && element->IsPiercedBy(flying)) {
+          if (auto* flying = X->elementType == kElemProjectile ? dynamic_cast<Projectile*>(X) : nullptr;
+              flying && !shot && element->IsPiercedBy(flying)) {
             CreatureObj::RecordAttackHit(flying, element);
             continue;
           }

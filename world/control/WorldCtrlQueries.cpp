@@ -307,10 +307,12 @@ int WorldCtrl::CollectVisibleCreatures(WorldElem* element, float radius, int rel
   if (element->IsDead()) return 0;
   ForEachElementInCells(x0, y0, x1, y1, [&](WorldElem* c) {
     if (c == element || !c->IsCreature()) return;
-    if (int(element->IsHostileTo(c, true)) != relation) return;
+    // The distance first: the party test and the sight line only for creatures in reach.
     float d = Distance(c->GetPos(), element->GetPos()) - element->GetRadiusForHits() - c->GetRadiusForHits();
     if (d < 0.0f) d = 0.0f;
-    if (d <= r && CanSee(c, element)) AddToHitList({c, d, 0.0f});
+    if (!(d <= r)) return;
+    if (int(element->IsHostileTo(c, true)) != relation) return;
+    if (CanSee(c, element)) AddToHitList({c, d, 0.0f});
   });
   SortHitList(0, collectedCount - 1);
   return collectedCount;

@@ -58,7 +58,10 @@ void WorldCtrl::Update(float dt) {
     if (n > 0) {
       std::vector<SmartPtr<WorldElem>> walk;
       walk.reserve(size_t(n));
-      for (int k = 0; k < n; ++k) walk.emplace_back(dynamic_cast<WorldElem*>(cell.elements.GetAt(k)));
+      for (int k = 0; k < n; ++k) {
+        WorldElemGridBase* entry = cell.elements.GetAt(k);
+        walk.emplace_back(entry ? entry->AsWorldElem() : nullptr);
+      }
       for (SmartPtr<WorldElem>& held : walk) {
         WorldElem* e = held.Get();
         if (!e || e->world != this) continue;
@@ -85,7 +88,7 @@ void WorldCtrl::Update(float dt) {
         ApplyActForce(dt, e);
         if (!held) continue;
         Vec2 out;
-        if (auto* shot = dynamic_cast<Projectile*>(e))
+        if (auto* shot = e->elementType == kElemProjectile ? dynamic_cast<Projectile*>(e) : nullptr)
           UpdateProjectile(shot, dt);
         else
           UpdateMovement(e, out, dt, 0);

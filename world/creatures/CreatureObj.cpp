@@ -526,6 +526,8 @@ bool CreatureObj::IsAIControlled() {
 }
 
 int32_t CreatureObj::GetParty() {
+  // Most creatures carry no influence: their own party, without the influence record.
+  if (influences.GetCount() == 0) return party;
   CreatureInfluenceData converted;
   if (IsInfluenced(kInfluencePartyConvert, &converted, false)) return converted.value;
   return party;
@@ -533,7 +535,7 @@ int32_t CreatureObj::GetParty() {
 
 bool CreatureObj::IsHostileTo(WorldElemBase* other, bool askBack) {
   if (!currentStrategy || currentStrategy->EnemyParties.GetCount() == 0) return WorldElem::IsHostileTo(other, askBack);
-  auto* o = dynamic_cast<WorldElem*>(other);
+  WorldElem* o = other ? other->AsWorldElem() : nullptr;
   if (!o) return true;
   const int32_t otherParty = o->GetParty();
   const DynaMem<int, 4, 1>& enemies = currentStrategy->EnemyParties;
@@ -631,11 +633,15 @@ int CreatureObj::GetNearestEnemy(float radius, float radiusBack, bool seenFromCr
       for (int k = 0; k < cell->elements.GetCount(); ++k) {
         WorldElemGridBase* entry = cell->elements.GetAt(k);
         if (!entry || entry == this || entry->elementType != kElemCreature) continue;
-        auto* other = dynamic_cast<CreatureObj*>(entry);
-        if (!other || !IsHostileTo(other, true) || other->IsDead() || other->IsInactive()) continue;
+        CreatureObj* other = entry->AsCreature();
+        if (!other || other->IsDead() || other->IsInactive()) continue;
         const Vec2 to = other->GetPos() - own;
         const float centres = Length(to);
         const float distance = std::max(0.0f, centres - other->size);
+        // Beyond both radii the creature is out of reach whichever way it stands; the party
+        // test only for those in reach.
+        if (distance > std::max(radius, backRadius) * 1.001f) continue;
+        if (!IsHostileTo(other, true)) continue;
         float w = 0.0f;
         if (centres > 0.0f) w = std::acos(std::clamp(Dot(ahead, to / centres), -1.0f, 1.0f)) / 3.14159265f;
         if (distance > (1.0f - w) * radius + w * backRadius) continue;

@@ -87,6 +87,7 @@ class CreatureObj : public SceneObject, public CreatureValues {
   // The class name, the damage values of the game's factory and the defaults of Reset.
   CreatureObj();
   ~CreatureObj() override;
+  CreatureObj* AsCreature() override { return this; }
   CreatureObj(const CreatureObj&) = delete;
   CreatureObj& operator=(const CreatureObj&) = delete;
 

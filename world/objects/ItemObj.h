@@ -99,11 +99,14 @@ class ItemObj : public SceneObject {
   bool HasWallBox() const { return hasWallBox != 0; }
   // Whether the element is an item that simulates a creature (a chest that is hit like one) /
   // an item whose solidity its wall box carries.
+  // Only items are asked: the type comes first, the cast only for an item.
   static bool SimulatesCreature(const WorldElemBase* element) {
+    if (!element || element->elementType != kElemItem) return false;
     auto* item = dynamic_cast<const ItemObj*>(element);
     return item && item->simulateCreature != 0;
   }
   static bool HasWallBox(const WorldElemBase* element) {
+    if (!element || element->elementType != kElemItem) return false;
     auto* item = dynamic_cast<const ItemObj*>(element);
     return item && item->hasWallBox != 0;
   }

@@ -201,7 +201,7 @@ bool WorldElem::SetUseState(int state, bool jump) {
 }
 
 bool WorldElem::IsHostileTo(WorldElemBase* other, bool askBack) {
-  WorldElem* o = dynamic_cast<WorldElem*>(other);
+  WorldElem* o = other ? other->AsWorldElem() : nullptr;
   if (!o) return true;
   const int32_t p = o->GetParty(), q = GetParty();
   if (p == -4) return false;

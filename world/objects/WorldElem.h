@@ -41,6 +41,7 @@ class WorldElem : public WorldElemBase {
   ~WorldElem() override;
 
   // --- operations of the base replaced here ---
+  WorldElem* AsWorldElem() override { return this; }
   // "Error:<class>: <cfgID>: <message>", thrown.
   void Error(const char* format, ...) override BRASK_PRINTF(2, 3);
   float GetGroundZ() override;

@@ -25,6 +25,7 @@ class WorldCtrl;
 class WorldElemBase;
 class WorldElemGridBase;
 class WorldElem;
+class CreatureObj;
 
 // Element type codes (16-bit): every type test of the system uses these values.
 enum ElementType : int16_t {
@@ -107,6 +108,11 @@ class WorldElemGridBase : public virtual SmartClass, public rkLeaAllocator {
 
   // The whole element of this grid part; null for a grid part only (effects).
   virtual WorldElemBase* AsElementBase() { return nullptr; }
+  // The world element (object, creature, item, shot, area, light) of this grid part; null for
+  // walls and effects. One virtual call where a cast through the virtual base would search.
+  virtual WorldElem* AsWorldElem() { return nullptr; }
+  // The creature of this grid part, or null.
+  virtual CreatureObj* AsCreature() { return nullptr; }
   // Whether others may stand on the element (a walkable floor kind): the grid counts such
   // elements per cell, so that ground queries pass over cells without any.
   virtual bool IsFloorElement() const { return false; }
