@@ -1,16 +1,21 @@
-// An effect object's record read on the dedicated server: the same fields and random draws
-// as in a client, but no effect definition is looked up and nothing is reported.
+// Effects on the dedicated server: an effect object's record is read with the same fields and
+// random draws as in a client, but no effect definition is looked up and nothing is
+// reported; a creature's hit tells the clients only when the creature has an effect for it.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "JoinTestServer.h"
 #include "ServerTestSupport.h"
 #include "TestSupport.h"
+#include "WorldTestSupport.h"
 #include "core/File.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "net/GameNetworkNode.h"
 #include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureModelData.h"
+#include "world/creatures/CreatureObj.h"
 #include "world/objects/EffectObj.h"
 
 namespace {
@@ -49,6 +54,50 @@ TEST(ServerEffectRecord, LoadsWithTheClientsRandomDrawsAndLooksNoEffectUp) {
   TestServer server;
   EXPECT_EQ(LoadEffectInto(server.World()), fifth);
   EXPECT_EQ(ReadWholeFile("logfile.txt").find("Effect unknown"), std::string::npos) << ReadWholeFile("logfile.txt");
+}
+
+// The test server on the demo cellar, answering as the dedicated server does once its
+// transport listens.
+class ListeningServer : public JoinTestServer {
+ public:
+  bool IsDedicatedServer() override { return true; }
+};
+struct ListeningServerOnDemoLevel {
+  ListeningServerOnDemoLevel() : server(new ListeningServer), game("levels\\cellar\\cellar.cfg", 7, false, server) {}
+  ListeningServer* server;
+  DemoGame game;
+};
+
+TEST(ServerEffectRecord, AHitReachesTheClientsOnlyForACreatureWithAnEffectForIt) {
+  ResetLog();
+  CopyDemoLevels(BRASK_BUILD_DATA_DIR);
+  ListeningServerOnDemoLevel level;
+  JoinTestServer& s = *level.server;
+  CreatureObj* monster = nullptr;
+  WorldCtrl& world = s.GetWorld();
+  for (int i = 0; i < world.GetElementCount() && !monster; ++i)
+    if (auto* c = dynamic_cast<CreatureObj*>(world.GetElementByOrder(i)); c && c->GetTypeData()) monster = c;
+  ASSERT_NE(monster, nullptr);
+  auto& slots = monster->GetTypeData()->effects.slots;
+  ASSERT_GT(slots[CreatureEffectSlots::kSmallDamage].GetCount(), 0);
+  // A playing client looks on from the monster's spot.
+  const int32_t client = s.AddClient(GameServer::kJoinInGame);
+  s.GetClient(client)->Player.MainCharId = monster->objectId;
+  slots[CreatureEffectSlots::kHeavyDamage].Clear();
+  s.FlushPacket();
+  s.packets.clear();
+
+  // A heavy hit without an effect sends nothing and keeps the time of the last effect.
+  monster->SpawnBloodEffect(0.9f);
+  s.FlushPacket();
+  EXPECT_TRUE(s.Sent<NetMsg::BloodEffect>().empty());
+  // A light hit right after it goes out.
+  monster->SpawnBloodEffect(0.1f);
+  s.FlushPacket();
+  const auto sent = s.Sent<NetMsg::BloodEffect>();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].creatureId, monster->objectId);
+  EXPECT_EQ(sent[0].intensity, 26);
 }
 
 }  // namespace
