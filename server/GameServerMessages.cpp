@@ -46,10 +46,6 @@ void GameServer::OnWallAdded(int wallIndex) {
   if (m_GameStepDepth <= 0) return;
   VSD_WallIntern* wall = GetWorld().GetWall(wallIndex);
   if (!wall) return;
-  if (wall->objectId != wallIndex) {
-    GetWorld().Error("Internal error: wall ObjID mismatching");
-    return;
-  }
   if (wall->netSync < 1) return;
   for (int i = 0; i < m_Clients.GetCount(); ++i) {
     const int32_t client = m_Clients.GetIdAt(i);
@@ -80,10 +76,6 @@ void GameServer::OnWallDeleted(int wallId) {
   if (m_GameStepDepth <= 0) return;
   VSD_WallIntern* wall = GetWorld().GetWall(wallId);
   if (!wall) return;
-  if (wall->objectId != wallId) {
-    GetWorld().Error("Internal error: wall ObjID mismatching");
-    return;
-  }
   if (wall->netSync < 1) return;
   for (int i = 0; i < m_Clients.GetCount(); ++i) {
     const int32_t client = m_Clients.GetIdAt(i);
