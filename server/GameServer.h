@@ -122,6 +122,13 @@ class GameServer : public GameNetworkNode {
   CreatureObj* GetMainChar();
   CreatureObj* GetMainCharOfClient(int32_t n);
   CreatureObj* GetMainCharacter() override { return GetMainChar(); }
+  // The server has no view of its own: a point is within range when it is near any player's
+  // character (and only while some client has reached join state 7).
+  bool IsWithinRange(float x, float y, float range) override;
+  // The difficulty's health factor times its curve over the number of playing clients.
+  float GetMonsterHealthFactor() override;
+  // The share of playing characters whose class the item suits.
+  float GetClassMatchFactor(const ItemBase* item) override;
   int GetInputCtrlIndex(InputCtrl* controller) override;
   void ResetClientUpdateState(int32_t client);
 
@@ -341,6 +348,15 @@ class GameServer : public GameNetworkNode {
                                           bool skipIfPending, bool runWhenLate);
   void NetSendRunScriptFunction(const char* name, ScriptArgument* arguments, int count, WorldElem* owner,
                                 bool runWhenLate);
+  // The script runs at the one client that plays the character (from join state 1 on), once
+  // some client has reached join state 7.
+  void RunScriptAtClient(int mainCharId, const char* code, const char* label, uint8_t callFlags) override;
+  // The clients run their script function "DebugMessage" with the text; the server shows
+  // nothing itself.
+  void ShowMessage(const char* text) override;
+  // "mc_ID" names the first playing client's character, or with an index the index-th
+  // playing client's.
+  bool GetScriptObjectVariable(ScriptArgument& result, const char* name, int index) override;
   int UseObject(WorldElem* object, int userId, int flag) override;
   // A player character's mana use: its client lowers the mana.
   void OnCreatureValueChanged(CreatureObj* creature, float amount) override;

@@ -2,11 +2,14 @@
 // by its connection or its character.
 #include "server/GameServer.h"
 
+#include <cmath>
 #include <vector>
 
 #include "core/Log.h"
 #include "core/Time.h"
 #include "game/control/StateManager.h"
+#include "game/data/DifficultySettings.h"
+#include "game/data/Item.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/creatures/InputCtrl.h"
 
@@ -254,6 +257,35 @@ CreatureObj* GameServer::GetMainCharOfClient(int32_t n) {
     if (playing++ == n) return GetClientObject(m_Clients.GetIdAt(position));
   }
   return nullptr;
+}
+
+bool GameServer::IsWithinRange(float x, float y, float range) {
+  if (CountClientsFrom(kJoinChecksumsSent) == 0) return false;
+  for (int32_t n = 0; n < m_Clients.GetCount(); ++n) {
+    const CreatureObj* character = GetClientObject(m_Clients.GetIdAt(n));
+    if (!character) continue;
+    const Vec2 at = character->GetPos();
+    if (std::hypot(x - at.x, y - at.y) - world.GetViewRadius() <= range) return true;
+  }
+  return false;
+}
+
+float GameServer::GetMonsterHealthFactor() {
+  const GameFunction& curve = g_DifficultySettings.monsterHealthMultiplayerFunc;
+  if (curve.curve.GetKeyCount() == 0) return g_DifficultySettings.monsterHealth;
+  return curve.Evaluate(float(CountClientsInGame())) * g_DifficultySettings.monsterHealth;
+}
+
+float GameServer::GetClassMatchFactor(const ItemBase* item) {
+  if (!item || item->requiresCharacterClass == 0) return 1.0f;
+  const int32_t players = CountClientsInGame();
+  if (players == 0) return 0.0f;
+  int32_t suited = 0;
+  for (int32_t i = 0; i < players; ++i) {
+    const CreatureObj* character = GetMainCharOfClient(i);
+    if (character && (character->characterClass & item->requiresCharacterClass) != 0) ++suited;
+  }
+  return float(suited) / float(players);
 }
 
 int GameServer::GetInputCtrlIndex(InputCtrl* controller) {

@@ -29,7 +29,7 @@ void ServerPrint(const char* format, ...) {
   va_end(arguments);
 }
 
-void ServerPrintContinued(const char* format, ...) {
+void ServerPrintRaw(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
   Print("", "", true, format, arguments);

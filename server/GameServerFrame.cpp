@@ -101,7 +101,7 @@ CreatureObj* GameServer::ChangeLevel(const char* level, String folder, bool rest
   world.SetRandomSeed(world.randomSeed);
   CreatureObj* result = GameNetworkNode::ChangeLevel(level, folder, restore, startNumber, startName, quiet,
                                                      noLoadingMusic, keepMissionLog);
-  ServerPrintContinued("done");
+  ServerPrintRaw("done");
   SetStartPosition(FindStartPosition(startNumber, startName));
   return result;
 }

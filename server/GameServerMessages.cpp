@@ -6,6 +6,7 @@
 // created or removed while it was not addressed.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "core/Log.h"
@@ -45,10 +46,6 @@ void GameServer::OnWallAdded(int wallIndex) {
   if (m_GameStepDepth <= 0) return;
   VSD_WallIntern* wall = GetWorld().GetWall(wallIndex);
   if (!wall) return;
-  if (wall->objectId != wallIndex) {
-    GetWorld().Error("Internal error: wall ObjID mismatching");
-    return;
-  }
   if (wall->netSync < 1) return;
   for (int i = 0; i < m_Clients.GetCount(); ++i) {
     const int32_t client = m_Clients.GetIdAt(i);
@@ -79,10 +76,6 @@ void GameServer::OnWallDeleted(int wallId) {
   if (m_GameStepDepth <= 0) return;
   VSD_WallIntern* wall = GetWorld().GetWall(wallId);
   if (!wall) return;
-  if (wall->objectId != wallId) {
-    GetWorld().Error("Internal error: wall ObjID mismatching");
-    return;
-  }
   if (wall->netSync < 1) return;
   for (int i = 0; i < m_Clients.GetCount(); ++i) {
     const int32_t client = m_Clients.GetIdAt(i);
@@ -269,6 +262,38 @@ void GameServer::NetSendRunScriptFunction(const char* name, ScriptArgument* argu
   }
   if (m_LogNetworkTraffic) WriteLog("NetSend: RunScriptFunction %s", unit.function.c_str());
   SendUnit(unit, NetMsg::Traits<NetMsg::RunScriptFunction>::kChannel, true);
+}
+
+void GameServer::RunScriptAtClient(int mainCharId, const char* code, const char* label, uint8_t) {
+  if (!AnyClientInGame()) return;
+  WorldElem* element = world.GetObjSafe(mainCharId, nullptr, true);
+  if (!element || !element->IsCreature()) {
+    Warning("Invalid main char ID in 'RunScriptAtClient' (%s)", label ? label : "");
+    return;
+  }
+  const int32_t client = FindClientOfObject(element->objectId);
+  if (!IsClientValid(client)) return;
+  FlushPacket();
+  // A character's own client takes it even while still joining.
+  SetSendTarget(client, 1);
+  NetMsg::RunScript unit;
+  for (size_t i = 0; i < unit.variables.size(); ++i) unit.variables[i] = world.GetScriptObject(int(i));
+  unit.script = code ? code : "";
+  SendUnit(unit, NetMsg::Traits<NetMsg::RunScript>::kChannel, true);
+}
+
+void GameServer::ShowMessage(const char* text) {
+  ScriptArgument argument;
+  argument.SetString(text ? text : "");
+  RunScriptFunctionAtClients("DebugMessage", &argument, 1, nullptr, true, true);
+}
+
+bool GameServer::GetScriptObjectVariable(ScriptArgument& result, const char* name, int index) {
+  if (!name || std::strcmp(name, "mc_ID") != 0) return GameNetworkNode::GetScriptObjectVariable(result, name, index);
+  CreatureObj* main = index == -1 ? GetMainChar() : GetMainCharOfClient(index);
+  if (!main) ScriptError("Tried to get mc_ID, but no main character exists");
+  result.SetInt(main ? main->objectId : 0);
+  return true;
 }
 
 void GameServer::OnCreatureEffectAction(CreatureObj* creature, const ActionEffect& effect, int index) {

@@ -10,7 +10,7 @@
 void ServerPrint(const char* format, ...) BRASK_PRINTF(1, 2);
 // The text on the console right after what stands there (no newline first), and as a line
 // of the log.
-void ServerPrintContinued(const char* format, ...) BRASK_PRINTF(1, 2);
+void ServerPrintRaw(const char* format, ...) BRASK_PRINTF(1, 2);
 // The text and a newline on the console only.
 void ConsoleError(const char* format, ...) BRASK_PRINTF(1, 2);
 

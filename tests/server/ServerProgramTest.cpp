@@ -10,6 +10,7 @@
 
 #include "ServerRun.h"
 #include "TestSupport.h"
+#include "net/GameNetworkNode.h"
 #include "server/ServerProgram.h"
 
 namespace {
@@ -241,4 +242,49 @@ TEST(ServerProgram, TakesTheDefaultPortForOneOutOfRange) {
   run.WriteFile("cfg/server.cfg", "ListenPort=70000\nBroadcastPortLocal=0\nLevel=\"levels\\village\\village.cfg\"\n");
   RunUntilEscape(run, {});
   ExpectLogLines(run, "bad_port.txt");
+}
+
+// The real server announces itself on the loopback network's broadcast address; a client's
+// server search lists it with its name, port, difficulty and player counts.
+TEST(ServerProgram, AClientsServerListReceivesTheServersBroadcast) {
+  const int port = FindFreePort(), broadcast = FindFreePort();
+  ASSERT_GT(port, 0);
+  ASSERT_GT(broadcast, 0);
+  ServerRun run("broadcast");
+  run.WriteFile("cfg/server.cfg", "ListenPort=" + std::to_string(port) + "\nDataPort=" + std::to_string(port + 1) +
+                                      "\nBroadcastPortLocal=" + std::to_string(broadcast) +
+                                      "\nBroadcastPortRemote=" + std::to_string(broadcast + 1) +
+                                      "\nBroadcastInfoInterval=0.2\nLevel=\"levels\\village\\village.cfg\"\n");
+  run.WriteFile("cfg/game.cfg",
+                ReadWholeFile(run.Folder() + "/cfg/game.cfg") + "\nNetworkBroadcastIP=\"127.255.255.255\"\n");
+
+  // The client's search listens on the port the server sends to, in datagram mode as on a
+  // real network's broadcast address.
+  GameNetworkNode client;
+  client.networkBroadcastIP = "127.255.255.255";
+  client.networkBroadcastPortLocal = broadcast + 1;
+  client.networkBroadcastPortRemote = uint16_t(broadcast);
+  ASSERT_TRUE(client.OpenBroadcastConnection());
+
+  const std::string name = "The server of the northern marches";  // 34 characters: cut to 31
+  ASSERT_TRUE(run.Start({"/NAME=" + name, "/DIFF=2", "/MAXPL=6"}));
+  ASSERT_TRUE(run.WaitForLogLine("Running main loop", kStartSeconds)) << run.ConsoleOutput();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (client.foundServers.empty() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    client.ReceivePackets();
+  }
+  run.PressKey(27);
+  EXPECT_EQ(run.WaitForExit(kEndSeconds), 0) << run.ConsoleOutput();
+
+  ASSERT_EQ(client.foundServers.size(), 1u) << run.Transcript();
+  const GameNetworkNode::GameServerInfoWithIP& found = client.foundServers[0];
+  EXPECT_EQ(found.Port(), port);
+  EXPECT_EQ(found.address, GameNetworkNode::ResolveAddress("127.0.0.1"));
+  const uint8_t* info = found.info;
+  EXPECT_EQ(info[0] | info[1] << 8, 0x0100);  // the record's version
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(info + 4)), name.substr(0, 31));
+  EXPECT_EQ(info[40] | info[41] << 8, 2);  // the difficulty
+  EXPECT_EQ(info[44] | info[45] << 8, 0);  // nobody plays
+  EXPECT_EQ(info[46] | info[47] << 8, 6);  // the most players
 }

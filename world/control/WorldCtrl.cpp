@@ -502,6 +502,13 @@ WorldElem* WorldCtrl::GetObj(int id) {
   return element;
 }
 
+VSD_WallIntern* WorldCtrl::GetWall(int id) {
+  VSD_WallIntern* wall = walls.GetSlot(id);
+  if (wall && wall->objectId != id && gameCtrl && gameCtrl->IsDedicatedServer())
+    Error("Internal error: wall ObjID mismatching");
+  return wall;
+}
+
 WorldElem* WorldCtrl::GetObjSafe(int id, const char* name, bool warn) {
   WorldElem* element = elements.GetSlot(id);
   if (!element && warn) {

@@ -181,10 +181,13 @@ void CreatureObj::SpawnBloodEffect(float fraction) {
   const float spacing = control ? control->gameConstants.minTimeBetweenBloodEffects : 0.5f;
   const float now = float(GetGameTime());
   if (now - lastHitEffectTime < spacing) return;
-  lastHitEffectTime = now;
   const int slot = fraction < 0.33f   ? CreatureEffectSlots::kSmallDamage
                    : fraction < 0.66f ? CreatureEffectSlots::kMediumDamage
                                       : CreatureEffectSlots::kHeavyDamage;
+  // The dedicated server shows nothing itself; it tells the clients of a hit only for a
+  // creature that has an effect for it.
+  if (control && control->IsDedicatedServer() && (!typeData || typeData->effects.slots[slot].GetCount() == 0)) return;
+  lastHitEffectTime = now;
   SpawnEffectEntries(slot, false);
   if (control) control->OnHitEffect(this, fraction);
 }

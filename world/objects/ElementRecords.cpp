@@ -595,13 +595,16 @@ void EffectObj::Load(File& file, bool forNetwork) {
   file.Read(m_CountIndex);
   file.Read(m_TraceBlock);
   // The definition and its element by name, kind and index; a missing one leaves the effect
-  // without a definition (the world's update then ends it).
+  // without a definition (the world's update then ends it). The dedicated server shows no
+  // effects: it looks nothing up and reports nothing, but draws the same random values.
+  const bool server = world && world->gameCtrl && world->gameCtrl->IsDedicatedServer();
   VisualEffectSystem* system = world ? &world->effectSystem : g_EffectSystem;
-  m_Effect = system ? system->FindEffect(name.CStr()) : nullptr;
+  m_Effect = system && !server ? system->FindEffect(name.CStr()) : nullptr;
   m_Kind = kind;
   m_ListIndex = listIndex;
   m_Element = nullptr;
-  if (!m_Effect) {
+  if (server) {
+  } else if (!m_Effect) {
     if (world) world->Warning("Effect unknown: %s", name.CStr());
   } else if (kind == VisualEffectElement::kMesh || kind == VisualEffectElement::kSpecial ||
              kind == VisualEffectElement::kParticle) {
