@@ -43,7 +43,6 @@ INSERT INTO books VALUES ('DB:book_well', 'Notes on the well', 'The water turned
 INSERT INTO books (id, content) VALUES ('DB:book_bare', 'A page without a title.');
 CREATE TABLE Gui (id TEXT NOT NULL, name TEXT NOT NULL, content TEXT);
 CREATE TABLE MissionLog (id TEXT NOT NULL, content TEXT);
-CREATE TABLE Gui (id TEXT NOT NULL, name TEXT, content TEXT);
 CREATE TABLE Subtitles (id TEXT NOT NULL, value INTEGER NOT NULL, speaker TEXT, content TEXT);
 INSERT INTO Subtitles VALUES
   ('intro', 1, 'DB:elder', 'Wake up.'),
