@@ -120,6 +120,14 @@ TEST_F(GameScriptFunctionsTest, TheCurrentDamageIsReadByItsVariablesAndTheTotal)
   });
   ctrl->ClearCurrentDamage();
   Expect({{"GetTotalDamage()", "0.000000", nullptr, ""}});
+  // Another index is reported, and the read goes on to the variables of that name.
+  ResetLog();
+  Run("return damPhys[2];");
+  EXPECT_TRUE(LogHas("Invalid index (2) for variable 'damPhys'")) << Log();
+  EXPECT_TRUE(LogHas("Variable 'damPhys' is not defined")) << Log();
+  ResetLog();
+  Run("return damPoison[1];");
+  EXPECT_TRUE(LogHas("Invalid index (1) for variable 'damPoison'")) << Log();
 }
 
 // The mission log: the Int 1 fills page 1, anything else page 0; showing and hiding toggle
