@@ -406,6 +406,7 @@ bool GameCtrl::IsJoiningNetworkGame(int) { return false; }
 bool GameCtrl::IsLocalControl() { return gameMode == 0 || gameMode == 2; }
 void GameCtrl::PollNetwork() {}
 void GameCtrl::ShowBook(int, int) {}
+void GameCtrl::ShowBook(const char*, bool) {}
 void GameCtrl::UpdateGameGuis() {}
 
 int GameCtrl::UseObject(WorldElem* object, int a, int b) {

@@ -321,6 +321,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // typed, to the console history.
   virtual void ExecuteConsoleLine(const char* line);
   virtual void ShowBook(int book, int page);
+  // The scripts' "ShowBook": the book of that key in the book window, entered in the mission
+  // log unless told not to; nothing here.
+  virtual void ShowBook(const char* key, bool noLogEntry);
   virtual void UpdateGameGuis();
   virtual int UseObject(WorldElem* object, int a, int b);
   virtual void EndReplication();

@@ -323,7 +323,7 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The book's caption and content from the "books" table into the book panel; recorded in
   // the mission log unless noLogEntry.
   using GameCtrl::ShowBook;
-  void ShowBook(const char* key, bool noLogEntry);
+  void ShowBook(const char* key, bool noLogEntry) override;
   // A "DB:id,value" line of the hero class's "Subtitles_" table, else "Subtitles": its voice
   // from the language folder's "subtitles\" and its subtitle shown for the voice's length
   // (or the text's reading time); the seconds to wait before the next line.

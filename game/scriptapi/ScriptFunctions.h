@@ -8,6 +8,7 @@
 #include "script/ScriptArgument.h"
 
 class GameCtrl;
+class ScriptCall;
 struct MobData;
 
 // One row of a function table: the name scripts call (compared case included) and its handler.
@@ -36,6 +37,13 @@ std::span<const ScriptFunctionEntry> GameStateFunctions();
 // Scripts, variables and diagnostics.
 ScriptArgument LogToFile(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
 ScriptArgument SetNumberOfDigits(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);
+
+// The engine's and the game's "AddToInventory" (id, item, [count = 1], [position], [new mark],
+// [riddle], [-], [notify]): count pieces of the item definition, in stacks of at most its
+// stack size; what does not fit is dropped at the element. With keepObjectReferences the
+// scripts' object references are saved around each add. False (reported) for bad arguments or
+// an item name without definition; the pieces added before stay.
+bool AddItemsToInventory(GameCtrl& game, const ScriptCall& call, bool keepObjectReferences);
 
 // Items, use and keys.
 ScriptArgument Use(GameCtrl& game, const char* name, ScriptArgument* arguments, int count);

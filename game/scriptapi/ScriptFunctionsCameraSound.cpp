@@ -117,6 +117,15 @@ Result SubTitle(GameCtrl& game, const char* name, ScriptArgument* arguments, int
   return ScriptCall::FloatResult(seconds);
 }
 
+// "ShowBook" (String! key, [noLogEntry = 0], ...): the book opens in the book window.
+Result ShowBook(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (!call.Accepts(1, kMany) || call.Refuse(!call.IsString(0))) return Result();
+  game.ShowBook(call.Str(0).CStr(), call.Int(1) != 0);
+  call.Relay(nullptr, 1, 1);
+  return Result();
+}
+
 // The text into a field of size bytes, cut to at most limit characters.
 template <size_t size>
 void CopyCut(char (&field)[size], const String& text, int limit) {
@@ -200,6 +209,7 @@ const ScriptFunctionEntry kRows[] = {
     {"PlaySpecialMusic", PlayMusic<-1>},
     {"SetGlobalVolume", SetGlobalVolume},
     {"IsKeyDown", IsKeyDown},
+    {"ShowBook", ShowBook},
 };
 
 }  // namespace

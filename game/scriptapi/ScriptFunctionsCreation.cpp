@@ -108,14 +108,15 @@ ScriptArgument AddWall(GameCtrl& game, const char* name, ScriptArgument* argumen
   return IntResult(id);
 }
 
-// "AddToInventory" (id, item, [count = 1], [position], [new mark = 1], [riddle], [-], [notify]):
-// count pieces of the item definition, in stacks of at most its stack size; what does not fit
-// is dropped at the element.
-ScriptArgument AddToInventory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  ScriptCall call(game, name, arguments, count);
+}  // namespace script_functions::creation
+
+namespace script_functions {
+
+bool AddItemsToInventory(GameCtrl& game, const ScriptCall& call, bool keepObjectReferences) {
+  const int count = call.Count();
   if (count < 2 || !call.IsInt(0) || !call.IsString(1)) {
     call.InvalidArguments();
-    return ScriptArgument();
+    return false;
   }
   WorldElem* element = call.Obj(0);
   const String itemName = call.Str(1);
@@ -127,20 +128,22 @@ ScriptArgument AddToInventory(GameCtrl& game, const char* name, ScriptArgument* 
     ItemBase* item = game.GetItemDef(itemName.CStr(), false) ? game.CreateItemByName(itemName, false) : nullptr;
     if (!item) {
       game.ScriptError("Item to add to inventory not found '%s'", itemName.CStr());
-      return ScriptArgument();
+      return false;
     }
     if (count >= 6) item->riddleSlot = uint8_t(call.Int(5) - 1);
     const int n = std::min(pieces, std::max(item->maxStack, 1));
     item->count = n;
     if (!element->GetInventory()) element->CreateInventory(-1);
-    // Adding an item may run item scripts, which use the object references of this script.
     bool added;
-    {
+    if (keepObjectReferences) {
+      // Adding an item may run item scripts, which use the object references of this script.
       game.SaveObjScriptVariables();
       struct Restore {
         GameCtrl& game;
         ~Restore() { game.RestoreObjScriptVariables(); }
       } restore{game};
+      added = element->AddToInventory(item, position) >= 0;
+    } else {
       added = element->AddToInventory(item, position) >= 0;
     }
     if (!added) {
@@ -151,6 +154,16 @@ ScriptArgument AddToInventory(GameCtrl& game, const char* name, ScriptArgument* 
     }
     pieces -= n;
   }
+  return true;
+}
+
+}  // namespace script_functions
+
+namespace script_functions::creation {
+
+// "AddToInventory" (id, item, [count = 1], [position], [new mark = 1], [riddle], [-], [notify]).
+ScriptArgument AddToInventory(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  AddItemsToInventory(game, ScriptCall(game, name, arguments, count), true);
   return ScriptArgument();
 }
 

@@ -2,6 +2,7 @@
 // use-related values of objects, items, walls and events.
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/Utf8.h"
 #include "game/control/GameCtrl.h"
@@ -389,6 +390,24 @@ Result SetEventCount(GameCtrl& game, const char* name, ScriptArgument* arguments
   return Result();
 }
 
+// "RequestItemUse" (String! item, [String text], ...) and "RequestKeyUse" (keyID, [String
+// text], ...): a use request (world event 14) for which the running script waits; it is run
+// again from its start when the request is answered, and ended when it is not.
+template <bool key>
+Result RequestUse(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
+  ScriptCall call(game, name, arguments, count);
+  if (!call.Accepts(1, kMany) || call.Refuse(!key && !call.IsString(0))) return Result();
+  UseRequestRecord record = {};
+  // Texts longer than their fields are cut.
+  if (!key) std::snprintf(record.item, sizeof record.item, "%.254s", call.Str(0).CStr());
+  record.keyId = key ? call.Int(0) : -1;
+  record.script = call.world.GetCurScript();
+  if (count >= 2 && call.IsString(1)) std::snprintf(record.text, sizeof record.text, "%.253s", call.Str(1).CStr());
+  call.world.CheckReenterAllowed();
+  game.AddNetEvent(WorldEvent(WorldEvent::kUseRequest, &record, int32_t(sizeof record), 0.0));
+  return Result();
+}
+
 const ScriptFunctionEntry kRows[] = {
     {"Use", script_functions::Use},
     {"UseWall", UseWall},
@@ -417,6 +436,8 @@ const ScriptFunctionEntry kRows[] = {
     {"SetWallNeedKey", SetWallNeedKey},
     {"SetWallDoor", SetWallDoor},
     {"SetEventCount", SetEventCount},
+    {"RequestItemUse", RequestUse<false>},
+    {"RequestKeyUse", RequestUse<true>},
 };
 
 }  // namespace

@@ -130,3 +130,38 @@ TEST_F(ScriptRelayTest, UseValuesHooksAndGameVariablesReachTheClient) {
 }
 
 }  // namespace
+
+namespace {
+
+// "RunScriptAtClient" on the server: the code goes to the one client that plays the named
+// main character, even while it still joins, once some client is in the game; a creature no
+// client plays gets nothing, and an id that names no creature is warned about.
+TEST_F(ScriptRelayTest, ScriptsAtAClientGoToTheClientOfThatMainCharacter) {
+  CreatureObj* joiningHero = AddCreature(server.World());
+  server.GetClient(joining)->Player.MainCharId = joiningHero->objectId;
+  server.GetClient(playing)->Player.MainCharId = serverOrc->objectId;
+  CreatureObj* nobodys = AddCreature(server.World());
+  RunOnServer("RunScriptAtClient(" + std::to_string(joiningHero->objectId) + ", \"iTmp[3] = 5;\");");
+  EXPECT_TRUE(server.Sent(10).empty());
+  const std::vector<std::vector<uint8_t>> sent = server.Sent(11);
+  ASSERT_EQ(sent.size(), 1u) << ReadWholeFile("logfile.txt");
+  for (const std::vector<uint8_t>& record : sent) client.Receive(record);
+  EXPECT_EQ(client.GetScriptVariables().iTmp[3], 5) << ReadWholeFile("logfile.txt");
+
+  RunOnServer("RunScriptAtClient(" + std::to_string(nobodys->objectId) + ", \"iTmp[3] = 6;\");");
+  EXPECT_TRUE(server.Sent(10).empty());
+  EXPECT_TRUE(server.Sent(11).empty());
+  EXPECT_EQ(ReadWholeFile("logfile.txt").find("Invalid main char ID"), std::string::npos);
+  RunOnServer("RunScriptAtClient(9999, \"iTmp[3] = 7;\");");
+  EXPECT_NE(ReadWholeFile("logfile.txt").find("Invalid main char ID in 'RunScriptAtClient' ("), std::string::npos)
+      << ReadWholeFile("logfile.txt");
+  EXPECT_TRUE(server.Sent(10).empty());
+  EXPECT_TRUE(server.Sent(11).empty());
+
+  // No client in the game yet: nothing goes out.
+  server.GetClient(playing)->JoinState = GameServer::kJoinLevelLoaded;
+  RunOnServer("RunScriptAtClient(" + std::to_string(joiningHero->objectId) + ", \"iTmp[3] = 8;\");");
+  EXPECT_TRUE(server.Sent(11).empty());
+}
+
+}  // namespace

@@ -443,6 +443,11 @@ class WorldCtrl : public VSD_Viewer {
   void ReenterScript(int index);
   // Called by every reenter function before it waits.
   void CheckReenterAllowed();
+  // A waiting script whose awaited answer will not come is ended (a script that does not
+  // wait is left alone).
+  void EndWaitingScript(int index);
+  // Whether a resumption of that script is queued.
+  bool IsResumeQueued(int index) const;
   int GetCurScript() const;
   bool AnyScriptActive() const;
   bool CallGlobalScriptFunction(const char* name, ScriptArgument* arguments, int count, ScriptArgument& result);

@@ -66,6 +66,20 @@ void WorldCtrl::AddEvent(const WorldEvent& event) {
   else worldEvents.Add(event);
 }
 
+bool WorldCtrl::IsResumeQueued(int index) const {
+  for (const DynaMem<WorldEvent, 4, 1>* list : {&worldEvents, &deferredWorldEvents})
+    for (int i = 0; i < list->GetCount(); ++i) {
+      const WorldEvent* event = list->GetAt(i);
+      const bool resume = gameCtrl ? gameCtrl->IsReenterEvent(event) : event && event->type == WorldEvent::kResumeScript;
+      int32_t waiting = -1;
+      if (resume && event->dataSize == int32_t(sizeof waiting) && event->data) {
+        std::memcpy(&waiting, event->data, sizeof waiting);
+        if (waiting == index) return true;
+      }
+    }
+  return false;
+}
+
 void WorldCtrl::ClearWorldEvents() {
   worldEvents.Clear();
   deferredWorldEvents.Clear();
@@ -159,6 +173,16 @@ bool WorldCtrl::ProcessWorldEvents(int& result, WorldEvent& event) {
         if (gameCtrl) gameCtrl->UseObject(object, r.userId, 1);
         else object->Use(0, r.userId, 1);
       }
+      return true;
+    }
+    case WorldEvent::kUseRequest: {
+      UseRequestRecord r;
+      if (!ReadPayload(event, r)) break;
+      if (gameCtrl && !gameCtrl->HandleWorldEvent(&event)) return false;
+      // The requesting script waits for the answer. A controller that grants the request
+      // queues the script's resumption; one that answers nothing (or has no controller)
+      // would leave it waiting for ever, so it is released here.
+      if (!IsResumeQueued(r.script)) EndWaitingScript(r.script);
       return true;
     }
     case WorldEvent::kLevelChange: {

@@ -374,6 +374,15 @@ void WorldCtrl::ReenterScript(int index) {
   else AddEvent(event);
 }
 
+void WorldCtrl::EndWaitingScript(int index) {
+  ScriptReaderGameEngine* reader = scripts.GetSlot(index);
+  if (!reader || !reader->reenterMark) return;
+  // Ended as a finished run ends: the next call starts it afresh.
+  reader->Reset();
+  reader->reenterMark = false;
+  if (!reader->fromFile || debugMode) scripts.Delete(index);
+}
+
 int WorldCtrl::GetCurScript() const {
   if (scriptStack.GetCount() == 0) return -1;
   return *scriptStack.GetAt(scriptStack.GetCount() - 1);

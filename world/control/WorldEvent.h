@@ -23,6 +23,7 @@ struct WorldEvent {
     kDamage = 11,
     kSound = 12,
     kEmptyInventory = 13,
+    kUseRequest = 14,
     kMusic = 15,
     kVideo = 16,
     kRestart = 17,
@@ -87,6 +88,16 @@ struct UseEventRecord {
   int32_t userId;
 };
 static_assert(sizeof(UseEventRecord) == 12);
+
+// The payload of a use request (kind 14): a script asks for an item (by name) or a key (by
+// id, the item name empty) to be used, and waits for the answer; the text is shown with it.
+struct UseRequestRecord {
+  char item[256];
+  int32_t script;
+  int32_t keyId;  // -1 for an item request
+  char text[256];
+};
+static_assert(sizeof(UseRequestRecord) == 520);
 
 // The payload of a music event (kind 15): the track, its fade time and the channel (0 music,
 // 1 ambient, -1 a special track).

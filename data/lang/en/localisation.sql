@@ -48,6 +48,8 @@ INSERT INTO Gui (id, name, content) VALUES
   ('logmsg', 'exp', 'experience'),
   ('logmsg', 'nomana', 'Not enough mana.'),
   ('logmsg', 'GameNotSaved', 'The game could not be saved.'),
+  ('logmsg', 'received', 'Received'),
+  ('logmsg', 'advancepoint', 'attribute points'),
   ('loadingscreen', 'ConnectToServer', 'Connecting to the server ...'),
   ('loadingscreen', 'gameinit', 'Starting the game ...'),
   ('videos', 'seq1', 'The Awakening'),

@@ -197,6 +197,24 @@ TEST_F(SpellEffectsTest, EffectNamesAreMatchedWithoutCaseAndUnknownOnesAreLeftTo
   EXPECT_FALSE(ctrl->PerformSpellEffect(caster, nullptr, nullptr));
 }
 
+// The demo's cultist mends through a spell effect the controller knows: his hurt friends in
+// range are healed over time.
+TEST_F(SpellEffectsTest, TheDemoCultistsMendHealsHisFriends) {
+  fs::create_directories("cfg");
+  fs::copy_file(std::string(BRASK_BUILD_DATA_DIR) + "/cfg/actions.cfg", "cfg/actions.cfg",
+                fs::copy_options::overwrite_existing);
+  ctrl->LoadActions();
+  const ActionEntry* mend = ctrl->GetWorld().GetActionEntry("CultistMend", false);
+  ASSERT_NE(mend, nullptr) << ReadWholeFile("logfile.txt");
+  ASSERT_EQ(mend->spells.GetCount(), 1);
+  CreatureObj* cultist = AddCreature(500, 500, 1);
+  CreatureObj* friendNear = AddCreature(600, 500, 1, 40.0f);
+  CreatureObj* friendFar = AddCreature(800, 500, 1, 40.0f);
+  EXPECT_TRUE(ctrl->PerformSpellEffect(cultist, mend->spells.GetAt(0), nullptr));
+  EXPECT_FLOAT_EQ(friendNear->healthRefillLeft, 15.0f);
+  EXPECT_FLOAT_EQ(friendFar->healthRefillLeft, 0.0f);
+}
+
 TEST_F(SpellEffectsTest, GroupHealStretchesRunningHealsOverTheFriendsInRange) {
   CreatureObj* caster = AddCreature(500, 500, 1);
   CreatureObj* fresh = AddCreature(540, 500, 1, 40.0f);

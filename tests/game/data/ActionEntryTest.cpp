@@ -116,10 +116,10 @@ TEST_F(ActionEntryTest, TheDemoActionsLoadWithTheirParts) {
   EXPECT_EQ(mend.fame, 8.0f);  // the mana value
   ASSERT_EQ(mend.spells.GetCount(), 1);
   const ActionSpell& spell = *mend.spells.GetAt(0);
-  EXPECT_STREQ(spell.type.CStr(), "heal");
-  EXPECT_STREQ(spell.id.CStr(), "self");
+  // A real spell effect: the heal of the caster's friends in range.
+  EXPECT_STREQ(spell.type.CStr(), "GroupHeal");
   EXPECT_EQ(spell.params[0], 15.0f);
-  EXPECT_EQ(spell.params[1], 2.5f);
+  EXPECT_EQ(spell.params[1], 150.0f);
   EXPECT_EQ(spell.params[2], 0.0f);
   EXPECT_NE(spell.damage.Get(), nullptr);
 

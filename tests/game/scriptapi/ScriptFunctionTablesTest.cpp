@@ -2,6 +2,7 @@
 // its first letter sends it to, so that no family's row is shadowed or never reached.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -28,11 +29,90 @@ TEST(ScriptFunctionTablesTest, EveryNameIsRegisteredOnceInTheTableItsFirstLetter
   EXPECT_TRUE(seen.count("GetObject") && seen.count("Speak"));
 }
 
+// Every function the engine's two tables answer, by name: none may go missing from either.
+TEST(ScriptFunctionTablesTest, BothTablesHoldEveryEngineFunction) {
+  std::set<std::string> names;
+  for (const bool atoG : {true, false})
+    for (const ScriptFunctionEntry& row : GameScriptFunctionRows(atoG)) names.insert(row.name);
+  const char* const kEngineFunctions[] = {
+      "ActivateEvent", "AddEffect", "AddExperience", "AddGold", "AddInfluence", "AddItemInfluence", "AddObject",
+      "AddToInventory", "AddToSelectMenu", "AddWall", "AdjustVisibility", "AlertEnemy", "AlignCameraToHero",
+      "AllowXMove", "AngleDistance", "AutoSave", "CallMobScript", "ClearAI", "ClearAction", "CloseGui",
+      "CloseSelectMenu", "CopyToClipboard", "CountDown", "CoverMap", "DamageDirect", "DisableInput",
+      "DisablePostRenderEffect", "Distance", "DistanceFromLine", "DoAction", "DrawWeapon", "DropFromInventory",
+      "DropInventory", "EarthQuake", "EmptyInventory", "EnableInput", "EnablePostRenderEffect", "Error", "Event",
+      "ExitProgram", "FadeIn", "FadeInLight", "FadeInWall", "FadeOut", "FadeOutLight", "FadeOutWall",
+      "FadeOutWorld", "FreeUnused3dCreatures", "FreeUnused3dObjs", "FreeUnusedEffects", "FreeUnusedFloorTex",
+      "FreeUnusedSounds", "GetAITarget", "GetAITargetPosX", "GetAITargetPosY", "GetAcStart",
+      "GetAllCreaturesAttacking", "GetAllCreaturesInMob", "GetAllItemsInInventory", "GetAllLightsWithWorldID",
+      "GetAllObjectsInLine", "GetAllObjectsWithCfgID", "GetAllObjectsWithParty", "GetAllObjectsWithWorldID",
+      "GetAllObjectsWithinRadius", "GetAllWallsWithWorldID", "GetAllWallsWithinRadius", "GetAngle", "GetAngleWorld",
+      "GetAniCycleTime", "GetAniSpeed", "GetAniTime", "GetCameraAngle", "GetCameraPitch", "GetCameraTargetDistance",
+      "GetCameraTargetHeight", "GetCanMoveThroughFlags", "GetCenterObjectX", "GetCenterObjectY", "GetCenterObjectZ",
+      "GetCfgConstant", "GetCfgID", "GetCfgObject", "GetCharacterLevel", "GetChild", "GetCombatMode",
+      "GetConstantRotation", "GetCountDown", "GetCreator", "GetCreatureMesh", "GetCreatureTexture", "GetDieCycle",
+      "GetEffectDuration", "GetExperience", "GetFOV_hor", "GetFOV_ver", "GetFadeOutValue", "GetFloorHeight",
+      "GetForcePriority", "GetGameDifficulty", "GetGameMode", "GetGameSpeed", "GetGameTime", "GetGold", "GetHealth",
+      "GetHeight", "GetImmortal", "GetInitTime", "GetIntersection", "GetIsFlying", "GetItemUses", "GetLanguage",
+      "GetLastEnemy", "GetLevelDimensionX", "GetLevelDimensionY", "GetLevelID", "GetLevelName",
+      "GetLevelProgressID", "GetLifeSpan", "GetLight", "GetLocalTimeString", "GetMana", "GetMass",
+      "GetMightFromMonsterLevel", "GetMobFloatVariable", "GetMobID", "GetMonsterLevel", "GetMoveSpd", "GetName",
+      "GetNameObject", "GetNearestCreature", "GetNearestEnemy", "GetNearestObjectWithCfgID",
+      "GetNearestObjectWithMass", "GetNeedKey", "GetNumChilds", "GetNumPlayers", "GetNumberOfAliveCreatures",
+      "GetNumberOfCreatures", "GetNumberOfDigits", "GetNumberOfItemsInInventory", "GetObject", "GetObjectFloat",
+      "GetObjectSound", "GetObjectString", "GetObjectType", "GetParent", "GetParty", "GetPathMoveSpd",
+      "GetPointPosition", "GetPosLocalX", "GetPosLocalY", "GetPosX", "GetPosY", "GetProjectileMaxDist",
+      "GetRandomIntNumber", "GetRandomNumber", "GetRotAxisAngle", "GetRotSpd", "GetScale3D", "GetSize", "GetSolid",
+      "GetSpecialMark", "GetStory", "GetStrategy", "GetSummonedCreatures", "GetTime", "GetTimeElapsed",
+      "GetTotalDamageSinceLastAIReassess", "GetUseState", "GetUses", "GetWall", "GetWallCfgID", "GetWallChildren",
+      "GetWallFloat", "GetWallObject", "GetWallParent", "GetWallPos", "GetWallSolid", "GetWallString",
+      "GetWallUseState", "GetWallWorldID", "GetWorldID", "HasKey", "IsAniLooped", "IsBossFight", "IsCreature",
+      "IsDead", "IsDebugMode", "IsEnemy", "IsInInventory", "IsInObject", "IsInfluenced", "IsKeyDown",
+      "IsLineClearBetweenObjs", "IsMCDead", "IsNetworkGameRunning", "IsNetworkGameServer", "IsObjectOnScreen",
+      "IsPositionWithinActiveArea", "IsProjectile", "IsValidGameVariable", "IsValidLevelVariable", "IsValidObject",
+      "IsValidWall", "IsValidWorldID", "Kill", "KnockBack", "KnockDown", "LoadInventory", "LoadLevel", "LogToFile",
+      "NewGameVariable", "NewLevelVariable", "NotifyNoMana", "PickUp", "PlayAmbientMusic", "PlayAniCycle",
+      "PlayMusic", "PlaySound", "PlaySpecialMusic", "PlayVideo", "PreloadEffect", "PreloadFile", "PreloadObject",
+      "PreloadSound", "ReAssessAI", "RefillHealth", "RefillMana", "RemoveChildren", "RemoveForcedActions",
+      "RemoveFromInventory", "RemoveInfluence", "RemoveKnockBack", "RemoveLight", "RemoveObject",
+      "RemoveQuestItems", "RemoveWall", "RequestDoNotDrawFrame", "RequestItemUse", "RequestKeyUse",
+      "RequestRunScript", "ResetLevel", "RestartGame", "Revive", "RotateObjOnPlatform", "RunScript",
+      "RunScriptAtClient", "SaveGame", "SaveInventory", "SaveMiniMap", "ScreenShot", "SelectMenu", "SetAIEvent",
+      "SetAIMaxApproach", "SetAIStartEndAction", "SetAITarget", "SetAIZigZag", "SetAcStart", "SetActForce",
+      "SetActionProperties", "SetActive", "SetAngle", "SetAngleFront", "SetAniCycleTime", "SetAniSpeed",
+      "SetAniTime", "SetAnicycleHeightCurve", "SetAutoAction", "SetBlendType", "SetBoredCycle", "SetCameraMode",
+      "SetCameraView", "SetCameraViewTarget", "SetCanMoveThroughFlags", "SetCharacterLevel", "SetColor",
+      "SetColorAdd", "SetCombatMode", "SetConstantRotation", "SetCreator", "SetCreatureMesh", "SetCreatureTexture",
+      "SetDebugMode", "SetDieCycle", "SetEffBy", "SetEventCount", "SetExperience", "SetExperienceGain",
+      "SetFadeOutIfInView", "SetFloorObject", "SetFloorSize", "SetGameDifficulty", "SetGameMode", "SetGameSpeed",
+      "SetGlobalVolume", "SetGlowType", "SetGuiColor", "SetHealth", "SetHeight", "SetHighlight", "SetImmortal",
+      "SetImmunity", "SetInfoText", "SetInteractiveScenePos", "SetInventoryType", "SetIsDead", "SetIsFlying",
+      "SetItemName", "SetItemOnTransfer", "SetItemOnUse", "SetItemUses", "SetKnockBackSpd", "SetLastEnemy",
+      "SetLastTargetPos", "SetLevelAmbientCol", "SetLevelDiffuseCol", "SetLevelMusic", "SetLifeSpan", "SetLightCol",
+      "SetLightLifeSpan", "SetLoopAni", "SetMana", "SetMass", "SetMaxFPS", "SetMinFPS", "SetMobFloatVariable",
+      "SetMonsterLevel", "SetMovePath", "SetMoveSpd", "SetName", "SetNeedKey", "SetNumberOfDigits", "SetObjectAni",
+      "SetObjectFloat", "SetObjectFloat_nt", "SetObjectOpacity", "SetObjectShader", "SetObjectSound",
+      "SetObjectString", "SetOnAction", "SetOnActivate", "SetOnCollision", "SetOnDamage", "SetOnHeroDie",
+      "SetOnInit", "SetOnKill", "SetOnUpdate", "SetOnUse", "SetOpacity", "SetParent", "SetParty", "SetPathGotoTime",
+      "SetPathInterpolation", "SetPathLoop", "SetPathMoveSpd", "SetPathOrigin", "SetPathTime", "SetPause",
+      "SetPickUp", "SetPos", "SetProjectileMaxDist", "SetRandomSeed", "SetReceiveDamage", "SetRotAxisAngle",
+      "SetRotSpd", "SetRotateWithPath", "SetScale3D", "SetShowFPS", "SetSize", "SetSolid", "SetSpecialMark",
+      "SetStartLevel", "SetStory", "SetStrategy", "SetStrategyID", "SetSummonedBy", "SetUseState", "SetUses",
+      "SetVSize", "SetWallCanSeeThrough", "SetWallDoor", "SetWallEffBy", "SetWallFloat", "SetWallNeedKey",
+      "SetWallOnCollision", "SetWallOnFailedUse", "SetWallOnLeave", "SetWallOnUse", "SetWallOpacity",
+      "SetWallParent", "SetWallPos", "SetWallSolid", "SetWallString", "SetWallUseState",
+      "SetWallVisibilityObstruct", "SetWallWorldID", "SetWorldID", "SetXPReceiver", "Shoot", "ShowBook",
+      "ShowInventory", "ShowRiddleInventory", "Speak", "SubTitle", "SubTitleLength", "TransferFromInventory",
+      "TransformByFunction", "UncoverMap", "Use", "UseWall", "Vect2Angle", "Wait", "WasConsoleUsed",
+  };
+  EXPECT_EQ(std::size(kEngineFunctions), 414u);
+  for (const char* name : kEngineFunctions) EXPECT_TRUE(names.count(name)) << name << " is not registered";
+}
+
 }  // namespace
 
 // The H-Z functions of the AI, item and use, hook, script, game-state and camera and sound
-// families are all registered (those still missing are listed apart, so that adding one
-// shows here).
+// families are all registered.
 TEST(ScriptFunctionTablesTest, TheHtoZSecondHalfIsRegistered) {
   std::set<std::string> names;
   for (const ScriptFunctionEntry& row : GameScriptFunctionRows(false)) names.insert(row.name);
@@ -62,9 +142,8 @@ TEST(ScriptFunctionTablesTest, TheHtoZSecondHalfIsRegistered) {
       // camera, sound, music, video, texts and input
       "SetCameraMode", "SetCameraView", "SetCameraViewTarget", "PlaySound", "SetObjectSound", "Speak", "SubTitle",
       "SubTitleLength", "PlayVideo", "SetLevelMusic", "PlayMusic", "PlayAmbientMusic", "PlaySpecialMusic",
-      "SetGlobalVolume", "IsKeyDown"};
+      "SetGlobalVolume", "IsKeyDown", "ShowBook",
+      // the use requests
+      "RequestItemUse", "RequestKeyUse"};
   for (const char* name : kRegistered) EXPECT_TRUE(names.count(name)) << name << " is not registered";
-  // Not built yet: the use requests wait for an answer this game does not give, and books
-  // open in a window of their own.
-  for (const char* name : {"RequestItemUse", "RequestKeyUse", "ShowBook"}) EXPECT_FALSE(names.count(name)) << name;
 }

@@ -977,6 +977,30 @@ TEST_F(CellarRenderTest, TheDrawListsOfChosenCamerasAreAsStored) {
   }
 }
 
+// A medium hit on the rat spawns its hit sparks, which the next frame draws among the fight's
+// elements in the effect pass.
+TEST_F(CellarRenderTest, TheRatsHitSparksAreDrawnAfterAMediumHit) {
+  CreatureObj* rat = nullptr;
+  for (int i = 0; i < World().GetElementCount() && !rat; ++i)
+    if (auto* c = dynamic_cast<CreatureObj*>(World().GetElementByOrder(i)); c && std::string(c->cfgID.CStr()) == "Rat")
+      rat = c;
+  ASSERT_NE(rat, nullptr);
+  LookFrom(kFightEye, kFightTarget);
+  const std::string before = Listing(World());
+  rat->lastHitEffectTime = -100.0f;
+  rat->SpawnBloodEffect(0.5f);
+  game->Step(0.04f);
+  LookFrom(kFightEye, kFightTarget);
+  const std::string after = Listing(World());
+  auto effects = [](const std::string& listing) {
+    size_t n = 0;
+    for (size_t at = listing.find(" effect"); at != std::string::npos; at = listing.find(" effect", at + 1)) ++n;
+    return n;
+  };
+  EXPECT_GT(effects(after), effects(before)) << after;
+  ExpectListing("cellar_draw_list_rat_hit", after);
+}
+
 // Every drawn creature leaves the top of its model where it stands, and the point follows it
 // when it is moved.
 TEST_F(CellarRenderTest, EachDrawnCreatureKnowsTheTopOfItsModel) {
