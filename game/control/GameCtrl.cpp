@@ -84,6 +84,7 @@ GameCtrl::GameCtrl() {
   world.gameCtrl = this;
   // The level view reads the floor size and the level files' extra object and wall files.
   world.SetGameSettings(&engineSettings, &gameConstants);
+  errorMsgGui.SetQueue(&errorTexts);
   if (FormatVersionText()) {
     ProductVersionInfo info;
     if (GetProductVersionInfo(info))
@@ -120,6 +121,7 @@ GameCtrl::GameCtrl() {
 GameCtrl::~GameCtrl() {
   shuttingDown = true;
   GameCtrl::CloseGuis(1);
+  errorMsgGui.SetQueue(nullptr);
   g_GameCtrlCallback = nullptr;
   WriteLog("GameDeinit");
   StopMusicChannel(-1);
@@ -216,7 +218,7 @@ ScriptArgument GameCtrl::RunMobScript(const char* text) {
   return world.GetScriptReturnValue();
 }
 void GameCtrl::InitGuiGraphics() {}
-void GameCtrl::CreateGameGuis() {}
+void GameCtrl::CreateGameGuis() { CreateMessageWindows(); }
 // A revived creature stands up with full hit points, leaves its fight and goes to the
 // controller of that index when it has none: to the main controller as its selection and the
 // main character (which takes the player mark from the one before), to any other appended.
@@ -254,7 +256,7 @@ bool GameCtrl::UseObjectByKind(WorldElem* user, int key, WorldElemBase* used) {
   world.CallScript(failed->CStr(), item, 1, 1, nullptr, 1, 255);
   return false;
 }
-void GameCtrl::LayoutGuis() {}
+void GameCtrl::LayoutGuis() { LayoutMessageWindows(); }
 void GameCtrl::PlayInteractiveScene(const char*, int) {}
 float GameCtrl::PlaySpeech(const char*, WorldElem*, bool) { return 0.0f; }
 void GameCtrl::AddNetEvent(const WorldEvent& event) { world.AddEvent(event); }
@@ -492,12 +494,11 @@ void GameCtrl::UpdateGuiElements() {
   inGuiUpdate = true;
   bool frozen = IsGameFrozen();
   if (errorTexts.IsEmpty()) {
-    errorMsgGui.Show(false);
+    errorMsgGui.Show(0);
   } else {
-    bool wasVisible = errorMsgGui.IsVisible();
-    errorMsgGui.Show(true);
-    errorMsgGui.SetText(*errorTexts.GetAt(0));
-    if (!wasVisible) errorMsgGui.FadeIn(0.5f);
+    const String& first = *errorTexts.GetAt(0);
+    if (!errorMsgGui.IsVisible() || errorMsgGui.GetLineCount() != 1 || !(errorMsgGui.GetLine(0) == wString(first.CStr())))
+      errorMsgGui.ShowMessage(first);
   }
   // Mouse-over sampling asks the GUI root whether the cursor is over a window; without the
   // root nothing is over a window.

@@ -802,6 +802,13 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // The console, hidden in the GUI root, with its input in that font.
   void AddConsoleWindow(RVM_Font* font);
   CConsoleGui& GetConsoleGui() { return consoleGui; }
+  // The error window and the information box: their look, hidden in the GUI root, and their
+  // places on the screen.
+  void CreateMessageWindows();
+  void LayoutMessageWindows();
+  // Shows world control's first on-screen message in the information box at its fade, or
+  // hides the box when there is none.
+  void UpdateMessageBox();
   float GetFriendlyFireFactor(const CreatureObj* a, const CreatureObj* b) const;
   float GetDebugInfoClock() const;
   void AttachMainCharacter(CreatureObj* creature);

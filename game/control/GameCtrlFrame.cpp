@@ -76,6 +76,7 @@ void GameCtrl::RenderLevel() {
 void GameCtrl::RenderScene() {
   if (g_Gui) g_Gui->SetTime(frameTime);
   world.UpdateTextMessages(g_LastRenderStep);
+  UpdateMessageBox();
   UpdateCountdownBar();
   if (gameMode == 1) {
     // A scripted sequence shows only the message, console, bar, debug and error windows.

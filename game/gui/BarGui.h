@@ -34,6 +34,8 @@ class BarGui : public virtual RVM_GuiField {
   uint32_t GetBarColour() const { return barColour; }
   uint32_t GetTextColour() const { return textColour; }
   wString GetText() const { return label.GetText(); }
+  // The text under or over the bar, for owners that place it themselves.
+  RVM_GuiText& GetLabel() { return label; }
 
  protected:
   RVM_Texture backTexture;

@@ -8,6 +8,7 @@
 #include "game/gui/GuiResources.h"
 #include "game/gui/MenuWindowText.h"
 #include "platform/fs/PathResolver.h"
+#include "world/creatures/CreatureObj.h"
 #if !BRASK_DEDICATED_SERVER
 #include "net/GameNetworkNode.h"
 #endif
@@ -122,8 +123,9 @@ void DialogGui::BuildLayout() {
 
 void DialogGui::ShowLine(WorldElem* a, WorldElem* b, int32_t script, const wString& speaker, const wString& text,
                          const String& speechFile) {
-  if (a != speakerA.Get() || b != speakerB.Get() || script != waitingScript) {
-    if (speakerA.Get() && a != speakerA.Get()) End();
+  const bool newA = a != speakerA.Get(), newB = b != speakerB.Get();
+  if (newA || newB || script != waitingScript) {
+    if (speakerA.Get() && newA) End();
     speakerA = a;
     speakerB = b;
     waitingScript = script;
@@ -146,10 +148,22 @@ void DialogGui::ShowLine(WorldElem* a, WorldElem* b, int32_t script, const wStri
     // A speech without length (sound off) shows the whole line at once.
     textViewer.StartScroll(speed > 0.0f ? GetGui()->GetTime() : -1.0, speed > 0.0f ? speed : 25.0f, kRevealWindow);
   }
+  // Creature speakers stop and face each other; a speaker new in the dialogue remembers its
+  // facing, to turn back to it when the dialogue ends.
+  if (auto* creature = dynamic_cast<CreatureObj*>(speakerA.Get()))
+    turnedA = creature->TurnToSpeaker(true, speakerB.Get(), newA, false) ? 1 : 0;
+  if (auto* creature = dynamic_cast<CreatureObj*>(speakerB.Get()))
+    turnedB = creature->TurnToSpeaker(true, speakerA.Get(), newB, false) ? 1 : 0;
   RVM_GuiField::Show(1);
 }
 
 void DialogGui::End() {
+  if (auto* creature = dynamic_cast<CreatureObj*>(speakerA.Get()))
+    creature->TurnToSpeaker(false, speakerB.Get(), false, turnedA != 0);
+  turnedA = 0;
+  if (auto* creature = dynamic_cast<CreatureObj*>(speakerB.Get()))
+    creature->TurnToSpeaker(false, speakerA.Get(), false, turnedB != 0);
+  turnedB = 0;
   ResumeScript();
   speakerA = nullptr;
   speakerB = nullptr;

@@ -74,12 +74,17 @@ class DialogGui : public RVM_GuiTexFieldScaleable {
   int32_t GetWaitingScript() const { return waitingScript; }
   WorldElem* GetSpeakerA() const { return speakerA.Get(); }
   WorldElem* GetSpeakerB() const { return speakerB.Get(); }
+  // Whether entering the dialogue turned each speaker (ending it turns them back).
+  bool IsSpeakerATurned() const { return turnedA != 0; }
+  bool IsSpeakerBTurned() const { return turnedB != 0; }
 
   RVM_GuiText heading;
   RVM_GuiTextViewerTmp<RVM_GuiTexFieldEx> textViewer;
 
  private:
   SmartPtr<WorldElem> speakerA;
+  uint8_t turnedA = 0;
   SmartPtr<WorldElem> speakerB;
+  uint8_t turnedB = 0;
   int32_t waitingScript = -1;
 };

@@ -15,7 +15,9 @@
 #include "game/gui/GameWindow.h"
 #include "game/gui/CharacterGui.h"
 #include "game/gui/DialogGui.h"
+#include "game/gui/MessageWindows.h"
 #include "game/gui/MissionLogGui.h"
+#include "game/gui/NetworkPlayerGui.h"
 #include "game/gui/OptionsGui.h"
 #include "game/gui/PauseMenuGui.h"
 #include "game/gui/SkillTreeGui.h"
@@ -26,20 +28,9 @@ struct SkillTreeEntry;
 
 class InteractiveRTXGui : public GameWindow {};
 class PopUpMessageGui : public GameWindow {};
-class MessageBoxGui : public GameWindow {};
 class LightPropGui : public GameWindow {};
 class SceneObjPropGui : public GameWindow {};
 
-
-// The error message window: shows one queued error text, fading in when it appears.
-class ErrorMsgGui : public GameWindow {
- public:
-  void SetText(const String& message) { text = message; }
-  void FadeIn(float seconds) { fadeInSeconds = seconds; }
-
-  String text;
-  float fadeInSeconds = 0.0f;
-};
 
 // The selection menu that scripts open: a title and formatted option lines.
 class SelectMenu : public GameWindow {
@@ -89,4 +80,3 @@ class HUDSkillsRollup : public GameWindow {
   // The left edge and the bottom, in the frame of the HUD button's parent.
   int32_t left = 0, bottom = 0;
 };
-class NetworkPlayerGui : public GameWindow {};

@@ -2,6 +2,8 @@
 
 #include "engine/gui/RVM_Gui.h"
 #include "game/control/Localisation.h"
+#include "game/gui/DialogGui.h"
+#include "game/gui/MenuWindowText.h"
 
 QuestionGui::QuestionGui() {
   AddChild(&questionText);
@@ -50,6 +52,12 @@ void QuestionGui::BuildLayout(const String& key, int mode) {
   SetPos((area.x - now.x) / 2, (area.y - now.y) / 2);
   Show(1);
   answer = kWaiting;
+}
+
+void QuestionGui::BuildBookLayout() {
+  Show(0);
+  SetStoryPanelFrame(*this, "book");
+  PlaceWindowText(questionText, 30, 20, GetSize().x - 60, 10, "Medium", 2, 0, questionText.GetText());
 }
 
 int QuestionGui::TakeAnswer() {

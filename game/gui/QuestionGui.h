@@ -26,6 +26,8 @@ class QuestionGui : public RVM_GuiTexFieldScaleable {
   // is given once and then reads -3.
   int TakeAnswer();
   int GetAnswer() const { return answer; }
+  // Hides the box and gives it the book's frame and size, the question in white across it.
+  void BuildBookLayout();
 
   // Hiding a box that still waits cancels the question.
   void Show(int show) override;

@@ -420,7 +420,9 @@ void KorvexGameCtrl::DrawGui() {
   }
   g_Gui->SetTime(frameTime);
   world.UpdateTextMessages(g_LastRenderStep);
+  UpdateMessageBox();
   UpdateCountdownBar();
+  UpdateNetworkPlayerList();
   modalGuiOpen = IsModalGuiOpen(0) != 0;
   BeginItemInfoFrame();
   if (GetStateManager() && GetStateManager()->GetState() == StateManager::kStateGame) DrawGameWindowsFrame();

@@ -526,7 +526,8 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   HUD_MainBar hudBar;
   HUDSkills hudSkills;
   HUDSkillsRollup skillRollups[3];
-  NetworkPlayerGui networkPlayerGui;
+  // The other players' portraits of a multiplayer game; on the heap, as the options window.
+  std::unique_ptr<NetworkPlayerGui> networkPlayerGui = std::make_unique<NetworkPlayerGui>();
   // The full-screen layer that parents the name labels, the labels (each kept in place, so
   // that the layer's child list stays valid) and the number used in this frame.
   RVM_GuiField gameWindowLayer;
@@ -671,6 +672,11 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The chat window: hidden in the GUI root with its texture and layout for the screen.
   void AddChatWindow();
   ChatGui& GetChatGui() { return chatGui; }
+  NetworkPlayerGui& GetNetworkPlayerGui() { return *networkPlayerGui; }
+  // The player list in the GUI root at (0, 36), and its entries of this frame: the other
+  // players of the network node's list, at half opacity while the chat is expanded.
+  void CreateNetworkPlayerList();
+  void UpdateNetworkPlayerList();
   OptionsGui& GetOptionsGui() { return *optionsGui; }
   // The start menu is built with the game's windows and placed with them.
   void CreateGameGuis() override;

@@ -160,6 +160,7 @@ void KorvexGameCtrl::CreateGameGuis() {
   AddChatWindow();
   AddConsoleWindow(FindStyleFont("Small"));
   CreateStoryWindows();
+  CreateNetworkPlayerList();
   CreatePauseWindows();
   CreateCharacterWindows();
 }
@@ -226,10 +227,7 @@ void KorvexGameCtrl::BuildStartMenu() {
   }
   m.pageSet.AddChild(&sel.deleteQuestion);
   m.pageSet.AddChild(&sel.messageBox);
-  for (QuestionGui* box : {&sel.deleteQuestion, &sel.messageBox}) {
-    box->SetSize(420, 120);
-    box->GetQuestionText().SetRect(20, 20, 400, 40);
-  }
+  for (QuestionGui* box : {&sel.deleteQuestion, &sel.messageBox}) box->BuildBookLayout();
 
   // Character creation page: a plain page holding the bottom window and the class panel.
   StartMenuCreationPage& cre = m.creationPage;

@@ -209,6 +209,16 @@ void KorvexGameCtrl::CreateStoryWindows() {
   g_Gui->AddWindow(&dialogGui);
   dialogGui.BuildLayout();
   dialogGui.SetRelativePos(0.5f, 0.05f);
+  // The information box: its picture and the picture's size, the message in white.
+  if (LoadOptionalTexture(*messageBoxGui.GetTexture(), "graphics\\gui\\ui_info.png"))
+    messageBoxGui.SetSize(int(messageBoxGui.GetTexture()->GetImageWidth()),
+                          int(messageBoxGui.GetTexture()->GetImageHeight()));
+  messageBoxGui.SetFont(NamedFont("Medium"));
+  messageBoxGui.SetScale(1.0f);
+  messageBoxGui.SetColour(0xFFFFFFFFu);
+  messageBoxGui.m_MarginLeft = messageBoxGui.m_MarginRight = 70;
+  messageBoxGui.m_MarginTop = messageBoxGui.m_MarginBottom = 20;
+  messageBoxGui.SetSize(messageBoxGui.GetSize().x, messageBoxGui.GetSize().y);
   // The mission log: its picture and size, the close button at (840, 29).
   if (LoadOptionalTexture(*missionLogGui.GetTexture(), "graphics\\gui\\ui_window.png"))
     missionLogGui.SetSize(int(missionLogGui.GetTexture()->GetImageWidth()),
@@ -224,6 +234,7 @@ void KorvexGameCtrl::CreateStoryWindows() {
 
 void KorvexGameCtrl::LayoutStoryWindows() {
   subTitleGui.SetRelativePos(0.5f, 1.0f);
+  messageBoxGui.SetRelativePos(0.5f, 0.13f);
   missionLogGui.SetRelativePos(0.5f, 0.5f);
   if (!dialogGui.IsVisible()) dialogGui.SetRelativePos(0.5f, 0.05f);
 }

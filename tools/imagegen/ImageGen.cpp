@@ -205,6 +205,41 @@ Image TextWindowPart(bool top, bool right, bool bottom, bool left) {
   return image;
 }
 
+// One piece of the book's frame (the book window and the start menu's question boxes):
+// parchment with a brown rim on the outer sides the piece has, rim as thick as the piece
+// is on that side.
+Image BookWindowPart(int width, int height, bool top, bool right, bool bottom, bool left) {
+  Image image(width, height, 0xF0D8C8A0);
+  if (top) image.Fill(0, 0, width, 3, 0xFF6A4A28);
+  if (bottom) image.Fill(0, height - 3, width, height, 0xFF6A4A28);
+  if (left) image.Fill(0, 0, 2, height, 0xFF6A4A28);
+  if (right) image.Fill(width - 3, 0, width, height, 0xFF6A4A28);
+  return image;
+}
+
+// The error window's frame corner, cut into its corners and edges by the window: a dark
+// panel with a rounded light rim in the top left.
+Image SizeableCorner() {
+  Image image(72, 72, 0xF0181C24);
+  image.Shape([](int x, int y) {
+    const int dx = std::max(0, 16 - x), dy = std::max(0, 16 - y);
+    const int d = dx * dx + dy * dy;
+    return (x < 4 || y < 4) ? d <= 16 * 16 : (d >= 12 * 12 && d <= 16 * 16);
+  }, 0xFFB0A080);
+  image.Shape([](int x, int y) {
+    const int dx = std::max(0, 16 - x), dy = std::max(0, 16 - y);
+    return dx * dx + dy * dy > 16 * 16;
+  }, 0x00000000);
+  return image;
+}
+
+// A bookmark of the mission log: a ribbon with a notched end.
+Image Bookmark(bool over) {
+  Image image = Panel(24, 48, over ? 0xFFC05040 : 0xFF903028, 0xFF401010);
+  image.Shape([](int x, int y) { return y >= 36 && std::abs(x - 12) <= y - 36; }, 0x00000000);
+  return image;
+}
+
 Image Arrow() {
   Image image = Panel(24, 24, 0xFF506070, 0xFF202830);
   image.Shape([](int x, int y) { return y >= 7 && y <= 16 && std::abs(x - 12) <= (y - 7); }, 0xFFE0E0E0);
@@ -920,6 +955,31 @@ int main(int argc, char** argv) {
       {"graphics/gui/ui_window_hud_portrait_marine_dead.png", Portrait(0xFF4070C0, true)},
       {"graphics/gui/ui_window_hud_portrait_pyro_dead.png", Portrait(0xFFD06030, true)},
       {"graphics/gui/ui_window_hud_portrait_plasma_dead.png", Portrait(0xFF50C0B0, true)},
+      // The book's frame, the mission log, the pause menu, the help window, the information
+      // box and the error window's frame.
+      {"graphics/gui/ui_window_book_top_left.png", BookWindowPart(5, 7, true, false, false, true)},
+      {"graphics/gui/ui_window_book_top_middle.png", BookWindowPart(16, 7, true, false, false, false)},
+      {"graphics/gui/ui_window_book_top_right.png", BookWindowPart(11, 7, true, true, false, false)},
+      {"graphics/gui/ui_window_book_middle_left.png", BookWindowPart(5, 16, false, false, false, true)},
+      {"graphics/gui/ui_window_book_middle_middle.png", BookWindowPart(16, 16, false, false, false, false)},
+      {"graphics/gui/ui_window_book_middle_right.png", BookWindowPart(11, 16, false, true, false, false)},
+      {"graphics/gui/ui_window_book_bottom_left.png", BookWindowPart(5, 9, false, false, true, true)},
+      {"graphics/gui/ui_window_book_bottom_middle.png", BookWindowPart(16, 9, false, false, true, false)},
+      {"graphics/gui/ui_window_book_bottom_right.png", BookWindowPart(11, 9, false, true, true, false)},
+      {"graphics/gui/ui_window.png", MenuWindow(900, 600)},
+      {"graphics/gui/ui_window_computer_caption_news.png", Panel(760, 30, 0xFF304050, 0xFF6080A0)},
+      {"graphics/gui/ui_window_computer_caption_mission.png", Panel(760, 30, 0xFF403028, 0xFFA08060)},
+      {"graphics/gui/ui_window_computer_caption_event.png", Panel(760, 30, 0xFF284030, 0xFF60A070)},
+      {"graphics/gui/ui_window_computer_caption_information.png", Panel(760, 30, 0xFF383048, 0xFF8070A0)},
+      {"graphics/gui/ui_window_computer_caption_spacer.png", Panel(400, 6, 0x00000000, 0x00000000)},
+      {"graphics/gui/ui_missionlog_seperator.png", Panel(700, 4, 0xFF405060, 0xFF405060)},
+      {"graphics/gui/ui_missionlog_bookmark.png", Bookmark(false)},
+      {"graphics/gui/ui_missionlog_bookmark_over.png", Bookmark(true)},
+      {"graphics/gui/ui_window_pause.png", MenuWindow(880, 400)},
+      {"graphics/gui/ui_window_help.png", MenuWindow(900, 620)},
+      {"graphics/gui/ui_info.png", Panel(600, 80, 0xC0101418, 0xFF8090A0)},
+      {"graphics/gui_2/windows/sizeable_corner_72_72.png", SizeableCorner()},
+      {"graphics/gui_2/windows/sizeable_bg_512_512.png", Panel(512, 512, 0xF0181C24, 0xF0181C24)},
       {"graphics/gui/ui_window_character.png", CharacterWindow()},
       {"graphics/gui/ui_window_skills.png", SkillWindow()},
       {"graphics/gui/ui_button_plus.png", PlusButton(16, false)},

@@ -55,6 +55,8 @@ INSERT INTO Gui (id, name, content) VALUES
   ('videos', 'seq1', 'The Awakening'),
   ('trade', 'buy', 'Buy'),
   ('errormsg', 'noroom', 'Your pack is full.'),
+  ('errormsg', 'close', 'Close'),
+  ('errormsg', 'copyclipbrd', 'Copy to clipboard'),
   ('hud', 'health', 'Health'),
   ('hud', 'menu_charsheet', 'Character'),
   ('hud', 'menu_skills', 'Skills'),

@@ -552,15 +552,52 @@ TEST_F(GameCtrlTest, ErrorWindowShowsTheFirstQueuedText) {
   ctrl.UpdateGuiElements();
   // A test subclass reads the window through the protected member.
   struct Peek : GameCtrl {
-    static const ErrorMsgGui& Window(GameCtrl& c) { return static_cast<Peek&>(c).errorMsgGui; }
+    static ErrorMsgGui& Window(GameCtrl& c) { return static_cast<Peek&>(c).errorMsgGui; }
   };
-  const ErrorMsgGui& window = Peek::Window(ctrl);
+  ErrorMsgGui& window = Peek::Window(ctrl);
   EXPECT_TRUE(window.IsVisible());
-  EXPECT_TRUE(window.text == "first");
-  EXPECT_FLOAT_EQ(window.fadeInSeconds, 0.5f);
+  ASSERT_EQ(window.GetLineCount(), 1);
+  EXPECT_TRUE(window.GetLine(0) == u"first");
   // Without a modal window closing the windows keeps the queue.
   ctrl.CloseGuis(0);
   EXPECT_EQ(ctrl.GetErrorMessageCount(), 2);
+  // Enter closes the window and removes the text it showed; the next frame shows the next.
+  window.OnChar(13, 0, 0);
+  EXPECT_FALSE(window.IsVisible());
+  EXPECT_EQ(ctrl.GetErrorMessageCount(), 1);
+  ctrl.UpdateGuiElements();
+  EXPECT_TRUE(window.IsVisible());
+  ASSERT_EQ(window.GetLineCount(), 1);
+  EXPECT_TRUE(window.GetLine(0) == u"second");
+  // Hiding it otherwise (the Escape key) removes the second; the window stays hidden.
+  window.Show(0);
+  EXPECT_EQ(ctrl.GetErrorMessageCount(), 0);
+  ctrl.UpdateGuiElements();
+  EXPECT_FALSE(window.IsVisible());
+}
+
+TEST_F(GameCtrlTest, InformationBoxShowsTheOldestMessageAtItsFade) {
+  struct Peek : GameCtrl {
+    MessageBoxGui& Box() { return messageBoxGui; }
+  } ctrl;
+  ctrl.UpdateMessageBox();
+  EXPECT_FALSE(ctrl.Box().IsVisible());
+  ctrl.GetWorld().AddTextMessage(0.5f, u"first");
+  ctrl.GetWorld().AddTextMessage(3.0f, u"second");
+  ctrl.UpdateMessageBox();
+  EXPECT_TRUE(ctrl.Box().IsVisible());
+  ASSERT_EQ(ctrl.Box().GetLineCount(), 1);
+  EXPECT_TRUE(ctrl.Box().GetLine(0) == u"first");
+  EXPECT_FLOAT_EQ(ctrl.Box().GetAlpha(), 0.5f);
+  // The first runs out; the second shows at full opacity, its fade capped at 1.
+  ctrl.GetWorld().UpdateTextMessages(0.6f);
+  ctrl.UpdateMessageBox();
+  ASSERT_EQ(ctrl.Box().GetLineCount(), 1);
+  EXPECT_TRUE(ctrl.Box().GetLine(0) == u"second");
+  EXPECT_FLOAT_EQ(ctrl.Box().GetAlpha(), 1.0f);
+  ctrl.GetWorld().UpdateTextMessages(3.1f);
+  ctrl.UpdateMessageBox();
+  EXPECT_FALSE(ctrl.Box().IsVisible());
 }
 
 TEST_F(GameCtrlTest, CountdownBar) {

@@ -37,6 +37,8 @@ class PauseMenuTest : public WidgetTest {
     ctrl = std::make_unique<PauseCtrl>();
     hero.playerCharacter = true;
     ctrl->SetMainCharacter(&hero);
+    // The options window starts hidden, as the controller's window set-up leaves it.
+    ctrl->GetOptionsGui().Show(0);
     for (RVM_GuiField* window : std::initializer_list<RVM_GuiField*>{&Menu(), &Help()}) gui->AddWindow(window);
     Menu().SetSize(300, 400);
     Menu().GetCloseButton().SetRect(270, 5, 291, 26);

@@ -111,4 +111,21 @@ TEST_F(QuestionGuiTest, TheQuestionAndAnswersAreTheDemosTexts) {
   ShutdownTextDatabase();
 }
 
+// The start menu's boxes in the book's frame: hidden, the book's width, the question across it
+// at (30, 20); a question then takes the height it needs below the text.
+TEST_F(QuestionGuiTest, TheBookLayoutGivesTheBoxTheBooksFrameAndWidth) {
+  box->BuildLayout("deleteCharacter", QuestionGui::kYesNo);
+  box->BuildBookLayout();
+  EXPECT_FALSE(box->IsVisible());
+  EXPECT_EQ(box->GetSize().x, 877);
+  const RVM_Rect text = box->GetQuestionText().GetRect();
+  EXPECT_EQ(text.left, 30);
+  EXPECT_EQ(text.top, 20);
+  EXPECT_EQ(text.right - text.left, 877 - 60);
+  box->BuildLayout("newDifficultyUnlocked", QuestionGui::kOk);
+  EXPECT_TRUE(box->IsVisible());
+  EXPECT_EQ(box->GetSize().x, 877);
+  EXPECT_EQ(box->GetSize().y, box->GetButton(0).GetRect().bottom + 20);
+}
+
 }  // namespace

@@ -215,6 +215,39 @@ TEST_F(StoryWindowsTest, TheWaitingScriptGoesOnByTheAnswerOrByAnyClose) {
 
 // The reveal runs at "DialogTextSpeed" without speech: a click before its end shows the whole
 // line and keeps the script waiting; the next click lets it go on.
+// A creature speaker stops and turns to its partner for the dialogue, keeps the facing it had
+// when it joined through every further line, and turns back to it when the dialogue ends; a
+// new speaker ends the running dialogue first.
+TEST_F(StoryWindowsTest, CreatureSpeakersFaceEachOtherAndTurnBackAtTheEnd) {
+  CreatureObj_KX elder, guard;
+  elder.SetAngle(0.75f);
+  Dialog().ShowLine(&elder, &hero, -1, u"Elder", u"Listen.", String());
+  EXPECT_TRUE(Dialog().IsSpeakerATurned());
+  // The hero is the player's: not turned by the dialogue.
+  EXPECT_FALSE(Dialog().IsSpeakerBTurned());
+  ASSERT_EQ(elder.aiActions.GetCount(), 1);
+  EXPECT_EQ(elder.aiActions.GetAt(0)->code, 34);
+  EXPECT_EQ(elder.aiActions.GetAt(0)->target.Get(), &hero);
+  // The next line of the same speakers keeps the facing remembered at the first.
+  elder.aiActions.Clear();
+  elder.SetAngle(2.0f);
+  Dialog().ShowLine(&elder, &hero, -1, u"Elder", u"One more thing.", String());
+  EXPECT_EQ(elder.speakerSavedAngle, 0.75f);
+  elder.aiActions.Clear();
+  // A new first speaker: the elder turns back before the guard's line.
+  Dialog().ShowLine(&guard, &hero, -1, u"Guard", u"Move along.", String());
+  ASSERT_GE(elder.aiActions.GetCount(), 1);
+  EXPECT_EQ(elder.aiActions.GetAt(elder.aiActions.GetCount() - 1)->code, 35);
+  EXPECT_EQ(elder.aiActions.GetAt(elder.aiActions.GetCount() - 1)->targetAngle, 0.75f);
+  EXPECT_EQ(Dialog().GetSpeakerA(), &guard);
+  guard.aiActions.Clear();
+  Dialog().End();
+  ASSERT_EQ(guard.aiActions.GetCount(), 1);
+  EXPECT_EQ(guard.aiActions.GetAt(0)->code, 35);
+  EXPECT_FALSE(Dialog().IsSpeakerATurned());
+  EXPECT_FALSE(Dialog().IsVisible());
+}
+
 TEST_F(StoryWindowsTest, AClickCompletesTheRevealBeforeItAnswers) {
   ctrl->engineSettings.dialogTextSpeed = 10.0f;
   Run("return Dialog(\"DB:common\"); Log(2);");
