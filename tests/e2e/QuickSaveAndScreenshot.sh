@@ -28,8 +28,9 @@ chord() {
   sleep 0.3
   xdotool keyup "$1"
 }
-# The hero's position of the n-th level-loaded line of the log.
-hero_pos() { grep "^Level village.cfg loaded with hero at pos" logfile.txt | sed -n "$1p" | sed 's/.*at pos *//'; }
+# The hero's position of the n-th line of the log that tells of the village loaded (a new
+# level or a savegame of it).
+hero_pos() { grep "village.cfg loaded with hero at pos" logfile.txt | sed -n "$1p" | sed 's/.*at pos *//; s/(Time.*//'; }
 
 "$client" >stdout.txt 2>&1 &
 pid=$!
@@ -79,11 +80,11 @@ fi
 saved=$(hero_pos 1)
 chord Alt_R s
 wait_for_log "Save game"
-for _ in $(seq 500); do
-  grep -q "quick.*game.sv saved" logfile.txt && break
-  sleep 0.01
+for _ in $(seq 100); do
+  grep -q "quick.game.sv saved" logfile.txt && break
+  sleep 0.1
 done
-if ! grep -q "quick.*game.sv saved" logfile.txt; then
+if ! grep -q "quick.game.sv saved" logfile.txt; then
   echo "right Alt + S wrote no quick savegame"
   failed=1
 fi
@@ -91,10 +92,10 @@ go_to 850 200
 click
 sleep 3
 chord Alt_R l
-for _ in $(seq 3000); do
+for _ in $(seq 300); do
   [ -n "$(hero_pos 2)" ] && break
   kill -0 "$pid" 2>/dev/null || break
-  sleep 0.01
+  sleep 0.1
 done
 loaded=$(hero_pos 2)
 echo "saved at: $saved; loaded at: $loaded"
