@@ -256,7 +256,10 @@ bool GameCtrl::UseObjectByKind(WorldElem* user, int key, WorldElemBase* used) {
   world.CallScript(failed->CStr(), item, 1, 1, nullptr, 1, 255);
   return false;
 }
-void GameCtrl::LayoutGuis() { LayoutMessageWindows(); }
+void GameCtrl::LayoutGuis() {
+  LayoutMessageWindows();
+  LayoutDevelopmentWindows();
+}
 void GameCtrl::PlayInteractiveScene(const char*, int) {}
 float GameCtrl::PlaySpeech(const char*, WorldElem*, bool) { return 0.0f; }
 void GameCtrl::AddNetEvent(const WorldEvent& event) { world.AddEvent(event); }
@@ -523,10 +526,11 @@ void GameCtrl::CloseGuis(int) {
 }
 
 void GameCtrl::OpenSelectMenu(const wString& title) {
-  selectMenu.title = title;
-  selectMenu.Reset();
-  selectMenu.Show(true);
-  selectMenu.ownerObjectId = world.GetRunningScriptObjectId();
+  selectMenu.SetTitle(title);
+  selectMenu.ClearText();
+  selectMenu.Show(1);
+  // The innermost running script waits for the choice.
+  selectMenu.scriptId = world.GetCurScript();
 }
 
 void GameCtrl::UpdateCountdownBar() {
@@ -626,12 +630,15 @@ void GameCtrl::ClearInventoryStorages() {
   for (Inventory& storage : inventoryStorage) storage.Clear(true);
 }
 
-int GameCtrl::CloseSelectMenu() { return selectMenu.Close(0); }
+int GameCtrl::CloseSelectMenu() {
+  selectMenu.Show(0);
+  return 0;
+}
 
 void GameCtrl::AddToSelectMenu(const char* text) {
-  String line;
-  line.Format("%s", text ? text : "");
-  selectMenu.AddLine(line);
+  std::string line = text ? text : "";
+  if (line.size() > 8191) line.resize(8191);
+  selectMenu.AddLine(Widen(line.c_str()).CStr());
 }
 
 float GameCtrl::GetSubTitleLength(const char* textId) {

@@ -1062,6 +1062,29 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // Empties the list of combined static-object scenes.
   void ClearCombinedSceneData() { combinedSceneData.Clear(); }
   RVM_GuiTextViewerScl& GetTextViewer(int viewer) { return textViewers[viewer]; }
+  // --- the development text windows (GameCtrlDevWindows.cpp) ---
+  // Each of the four text windows set up hidden in the GUI root with its font, colour and size.
+  void AddDevelopmentWindows(RVM_Font* small, RVM_Font* medium);
+  // The script's choice menu, hidden in the GUI root with its margins, fonts and close button.
+  void AddSelectMenu(RVM_Font* medium);
+  // The two property windows and the interactive scene's window, hidden in the GUI root.
+  void AddPropertyWindows(RVM_Font* medium);
+  void LayoutDevelopmentWindows();
+  // Hide a visible window; show a hidden one in front.
+  void ToggleDebugInfo();
+  void ToggleVariablesWindow();
+  void ToggleObjectInfo();
+  // Refills the visible debug information, variables and object information windows.
+  void RefreshDevelopmentWindows();
+  // The stories, then the game and the level variables, each line by its value's type.
+  void FillVariablesWindow();
+  // The main character's name, ids, vitals, strategy, current AI intention and influences.
+  void FillObjectInfo();
+  // The program's state: build, level counts, drawn counts, camera and scripts; at most every 0.2 s.
+  void DrawDebugInfo();
+  // The labels of an AI intention (null for a value without one) and of an AI action.
+  static const char* AIIntentionLabel(int value);
+  static const char* AIActionLabel(int value);
   // The fourth file list holds the start-up videos (VideosAtStart).
   FileList& GetFileList(int n) { return fileLists[n]; }
   FileList& GetStartVideos() { return fileLists[3]; }
@@ -1241,8 +1264,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // The error texts shown on screen, newest last; the window shows the first.
   DynaMem<String, 4, 1> errorTexts;
   int32_t renderSkipCounter = 0;
-  LightPropGui lightPropGui;
-  SceneObjPropGui sceneObjPropGui;
+  // The property windows of the development keys, on the heap (their sliders are large).
+  std::unique_ptr<LightPropGui> lightPropGui = std::make_unique<LightPropGui>();
+  std::unique_ptr<SceneObjPropGui> sceneObjPropGui = std::make_unique<SceneObjPropGui>();
   BarGui barGui;
   // --- controller members ---
   DynaMem<float, 0, 1> floatTable;
@@ -1279,6 +1303,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   DynaMem<String, 4, 1> preloadNames;
   SmartPtr<WorldElem> startPosition;
   RVM_GuiTextViewerScl textViewers[kTextViewerCount];
+  // When the debug information window's text was last rebuilt (program clock).
+  double lastDebugInfoTime = 0.0;
   // Window flags: the low byte unused by the engine, the high byte WindowsMouseCursor.
   int32_t controllerFlags = 0;
   uint16_t windowFlags = 1;

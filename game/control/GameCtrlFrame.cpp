@@ -89,6 +89,7 @@ void GameCtrl::RenderScene() {
     if (g_Gui) g_Gui->Run(1, 0);
     return;
   }
+  RefreshDevelopmentWindows();
   if (g_Gui) g_Gui->Run(modalGuiOpen ? 1 : 0, 1);
   world.DrawMessageOverlay();
   world.DrawCornerImage();

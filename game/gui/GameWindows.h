@@ -10,6 +10,9 @@
 #include "core/DynaMem.h"
 #include "core/String.h"
 #include "game/control/CConsoleGui.h"
+#include "game/control/InteractiveRTXGui.h"
+#include "game/control/PropertyWindows.h"
+#include "game/control/SelectMenu.h"
 #include "game/gui/ChatGui.h"
 #include "game/gui/BarGui.h"
 #include "game/gui/GameWindow.h"
@@ -26,34 +29,7 @@
 
 struct SkillTreeEntry;
 
-class InteractiveRTXGui : public GameWindow {};
 class PopUpMessageGui : public GameWindow {};
-class LightPropGui : public GameWindow {};
-class SceneObjPropGui : public GameWindow {};
-
-
-// The selection menu that scripts open: a title and formatted option lines.
-class SelectMenu : public GameWindow {
- public:
-  // Asks the menu to close; returns 0.
-  int Close(int how) {
-    (void)how;
-    Show(false);
-    return 0;
-  }
-  void Reset() {
-    lines.Clear();
-    selection = -1;
-    scroll = 0;
-  }
-  int AddLine(const String& line) { return lines.Add(line); }
-
-  wString title;
-  DynaMem<String, 4, 1> lines;
-  int32_t selection = -1;
-  int32_t scroll = 0;
-  int32_t ownerObjectId = -1;
-};
 
 // The game's own windows that its controller holds.
 // The HUD's skills bar: the buttons of the active, offensive and defensive slot.

@@ -378,10 +378,15 @@ void KorvexGameCtrl::UpdateGameState(double seconds) {
   // Camera.
   if (!debugFreeCamera && cameraPitch > maxCameraPitch) cameraPitch = maxCameraPitch;
   float pitch = cameraPitch < GetCameraPitchLimit() ? cameraPitch : GetCameraPitchLimit();
-  if (CreatureObj* hero = GetMainCharacter(); hero && !debugFreeCamera)
-    SetCameraTarget(hero->x, hero->y, hero->z, cameraDistance, pitch, cameraYaw);
-  else
-    SetCameraTarget(cameraTarget.x, cameraTarget.y, cameraTarget.z, cameraDistance, pitch, cameraYaw);
+  // The camera keys' scroll is an offset from the hero; the free camera takes it into its focus.
+  if (CreatureObj* hero = GetMainCharacter(); hero && !debugFreeCamera) {
+    SetCameraTarget(hero->x + cameraFocusOffset.x, hero->y + cameraFocusOffset.y, hero->z, cameraDistance, pitch,
+                    cameraYaw);
+  } else {
+    SetCameraTarget(cameraTarget.x + cameraFocusOffset.x, cameraTarget.y + cameraFocusOffset.y, cameraTarget.z,
+                    cameraDistance, pitch, cameraYaw);
+    cameraFocusOffset = {0.0f, 0.0f};
+  }
   if (cameraSnapRequest) cameraSnapRequest = false;
   if (!(debugStep && !debugFreeCamera)) UpdateCamera(step);
 
@@ -427,6 +432,7 @@ void KorvexGameCtrl::DrawGui() {
   BeginItemInfoFrame();
   if (GetStateManager() && GetStateManager()->GetState() == StateManager::kStateGame) DrawGameWindowsFrame();
   UpdateCharacterWindows();
+  RefreshDevelopmentWindows();
   // The GUI takes the mouse and keys in every frame of the game: a click that no window takes
   // reaches the world as the hero's command.
   g_Gui->Run(1, g_GuiSwitch ? 1 : 0);

@@ -669,6 +669,46 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // An action's binding was hit in this frame (a mouse button counts while it is held and the
   // cursor is not over a window).
   bool IsActionHit(int action);
+  // The same with the keys' state: a key held, or a mouse button down off the windows.
+  bool IsActionHeld(int action);
+  // --- the camera and development keys of the game view (KorvexGameCtrlGameKeys.cpp) ---
+  // Scroll of the focus along the ground in the camera's yaw, zoom (the free camera's height
+  // with Ctrl) by key and wheel, the zoom kept within the camera height limits.
+  void HandleCameraKeys(double frameSeconds, bool ctrlHeld);
+  // While "CamRotate" is held the cursor's movement turns the yaw and tilts the pitch; else,
+  // outside the free camera, both return to the start yaw and pitch.
+  void HandleCameraRotation();
+  // The free camera: on, it starts at the hero and the player's input controller is disabled;
+  // off, the controller steers again.
+  void ToggleFreeCamera();
+  // The fixed development keys of debug mode (the keypad's debug scripts, render switches,
+  // free camera, reloads, the development windows and the balance summary).
+  void HandleDevelopmentKeys(bool shift, bool ctrlHeld, bool leftAlt, bool rightAlt);
+  // The property windows, shown with the light that follows the hero or the hero's own object.
+  void ToggleLightProperties();
+  void ToggleSceneObjectProperties();
+  // The level balance summary in the general development window: hidden when shown, else
+  // filled with the hostile creatures, their experience and the loot (KorvexGameCtrlBalanceSummary.cpp).
+  void ShowBalanceSummary();
+  struct BalanceListData {
+    int32_t count = 0;
+  };
+  static void CountCreatureName(SearchTree<BalanceListData>& tree, CreatureObj* creature);
+  static void CountItemName(const ItemBase* item, SearchTree<BalanceListData>& tree);
+  // The zoom's change per second of a held zoom key (a wheel notch changes it by 0.15 of it).
+  static constexpr float kCameraZoomSpeed = 300.0f;
+  // The camera keys' scroll away from the hero, reset when the free camera starts.
+  Vec2 cameraFocusOffset{0.0f, 0.0f};
+  bool cameraRotating = false, cameraRotationLocked = false;
+  RVM_Point rotateCursor;
+  // Switches of the development keys: mesh drawing inverted while the apostrophe is held,
+  // the render switches the function keys toggle, the fixed terrain height, the audio log and
+  // the quick pause.
+  bool noMeshDrawInverted = false;
+  struct RenderSwitches {
+    bool f10 = false, f11 = false, f12 = false, shiftF12 = false, levelView = false, world = false, level = false;
+  } renderSwitches;
+  bool fixedTerrainHeight = false, audioLog = false, quickPauseSwitch = false;
   // The chat window: hidden in the GUI root with its texture and layout for the screen.
   void AddChatWindow();
   ChatGui& GetChatGui() { return chatGui; }

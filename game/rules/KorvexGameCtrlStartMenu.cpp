@@ -159,6 +159,9 @@ void KorvexGameCtrl::CreateGameGuis() {
   AddOptionsWindow();
   AddChatWindow();
   AddConsoleWindow(FindStyleFont("Small"));
+  AddDevelopmentWindows(FindStyleFont("Small"), FindStyleFont("Medium"));
+  AddSelectMenu(FindStyleFont("Medium"));
+  AddPropertyWindows(FindStyleFont("Medium"));
   CreateStoryWindows();
   CreateNetworkPlayerList();
   CreatePauseWindows();

@@ -622,20 +622,21 @@ TEST_F(GameCtrlTest, CountdownBar) {
 
 TEST_F(GameCtrlTest, SelectMenu) {
   struct Peek : GameCtrl {
-    const SelectMenu& Menu() const { return selectMenu; }
+    SelectMenu& Menu() { return selectMenu; }
   } ctrl;
   ctrl.AddToSelectMenu("old");
-  ctrl.scriptObjects[0] = 17;  // the running script's object
   ctrl.OpenSelectMenu(u"Choose");
   EXPECT_TRUE(ctrl.Menu().IsVisible());
-  EXPECT_TRUE(ctrl.Menu().title == u"Choose");
-  EXPECT_EQ(ctrl.Menu().lines.GetCount(), 0);
-  EXPECT_EQ(ctrl.Menu().ownerObjectId, 17);
+  EXPECT_TRUE(ctrl.Menu().GetTitle() == u"Choose");
+  EXPECT_EQ(ctrl.Menu().GetLineCount(), 0);
+  // Outside a script no script waits.
+  EXPECT_EQ(ctrl.Menu().scriptId, -1);
   ctrl.AddToSelectMenu("100% sure");
-  ASSERT_EQ(ctrl.Menu().lines.GetCount(), 1);
-  EXPECT_TRUE(*ctrl.Menu().lines.GetAt(0) == "100% sure");
+  ASSERT_EQ(ctrl.Menu().GetLineCount(), 1);
+  EXPECT_TRUE(ctrl.Menu().GetLine(0) == u"100% sure");
   EXPECT_EQ(ctrl.CloseSelectMenu(), 0);
   EXPECT_FALSE(ctrl.Menu().IsVisible());
+  EXPECT_EQ(ctrl.Menu().GetLineCount(), 0);
 }
 
 TEST_F(GameCtrlTest, HeroScriptsAndLevelUp) {

@@ -313,6 +313,8 @@ TEST_F(OptionsGuiTest, TheOptionsKeyTogglesTheControllersWindowAndACaptureHoldsT
     DrainMessages();
     keyboard->Update(false);
     ctrl->HandleGameKeys(0.02);
+    // Escape is answered by the controller's pause windows, as in every game frame.
+    ctrl->UpdatePauseWindows();
     Frame();
     PushKey(this->window, ScancodeOf(key), false);
     DeviceFrame();

@@ -124,10 +124,10 @@ TEST_F(ViewFamilyTest, InputSwitchesCountAndTheMenuAndCountdownWork) {
 
   // The select menu's line of every argument, no number taken as a time.
   Run("AddToSelectMenu('Gold', 5); AddToSelectMenu(2, ' and ', 0.5);");
-  ASSERT_EQ(ctrl->selectMenu.lines.GetCount(), 2);
-  EXPECT_EQ(std::string(ctrl->selectMenu.lines.GetAt(0)->CStr()), "Gold5");
-  EXPECT_EQ(std::string(ctrl->selectMenu.lines.GetAt(1)->CStr()), "2 and 0.50");
-  ctrl->selectMenu.Show(true);
+  ASSERT_EQ(ctrl->selectMenu.GetLineCount(), 2);
+  EXPECT_EQ(std::u16string(ctrl->selectMenu.GetLine(0).CStr()), u"Gold5");
+  EXPECT_EQ(std::u16string(ctrl->selectMenu.GetLine(1).CStr()), u"2 and 0.50");
+  ctrl->selectMenu.Show(1);
   Run("CloseSelectMenu(); CloseGui();");
   EXPECT_FALSE(ctrl->selectMenu.IsVisible());
 
@@ -151,6 +151,56 @@ TEST_F(ViewFamilyTest, InputSwitchesCountAndTheMenuAndCountdownWork) {
                  {"CountDown(1);", "Invalid arguments in function CountDown"},
                  {"CountDown(1, 2);", "Invalid arguments in function CountDown"}});
   EXPECT_FALSE(player->IsDisabled());
+}
+
+// The script that opened the menu waits; a clicked line re-enters it with the line's number
+// from 1, a menu hidden without a choice with 0. A second "SelectMenu" while the menu is open
+// takes the menu over: only the newer script is re-entered.
+TEST_F(ViewFamilyTest, TheSelectMenuHandsTheChoiceBackToTheWaitingScript) {
+  struct Case {
+    const char* what;
+    int clicked;  // -1: the menu is closed instead
+    int answer;
+  } const cases[] = {{"the first line", 0, 1}, {"the second line", 1, 2}, {"closed without a choice", -1, 0}};
+  const char* script =
+      "SelectMenu('Pick'); AddToSelectMenu('one'); AddToSelectMenu('t', 3, 1.5); return; iTmp[0] = dlgAnswer; return;";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ctrl->GetScriptVariables().iTmp[0] = -5;
+    world->CallScript(script, nullptr, 1, 0, "menu", 1, 255);
+    ASSERT_TRUE(ctrl->selectMenu.IsVisible());
+    EXPECT_TRUE(ctrl->selectMenu.GetTitle() == u"Pick");
+    ASSERT_EQ(ctrl->selectMenu.GetLineCount(), 2);
+    EXPECT_EQ(std::u16string(ctrl->selectMenu.GetLine(1).CStr()), u"t31.50");
+    EXPECT_TRUE(world->AnyScriptActive());
+    if (c.clicked >= 0) {
+      ctrl->selectMenu.m_ClickedLine = c.clicked;
+      ctrl->selectMenu.TakeChoice();
+    } else {
+      Run("CloseSelectMenu();");
+    }
+    EXPECT_EQ(ctrl->GetScriptVariables().iTmp[0], -5) << "re-entered only in the world's update";
+    world->ProcessWorldEventQueue();
+    EXPECT_EQ(ctrl->GetScriptVariables().iTmp[0], c.answer);
+    EXPECT_FALSE(world->AnyScriptActive());
+    // Hiding after the choice re-enters nothing more.
+    ctrl->selectMenu.Show(0);
+    EXPECT_EQ(world->worldEvents.GetCount(), 0);
+  }
+
+  ctrl->GetScriptVariables().iTmp[0] = -5;
+  ctrl->GetScriptVariables().iTmp[1] = -5;
+  world->CallScript(script, nullptr, 1, 0, "first", 1, 255);
+  world->CallScript("SelectMenu('Again'); AddToSelectMenu('x'); return; iTmp[1] = dlgAnswer; return;", nullptr, 1, 0,
+                    "second", 1, 255);
+  EXPECT_TRUE(ctrl->selectMenu.GetTitle() == u"Again");
+  EXPECT_EQ(ctrl->selectMenu.GetLineCount(), 1);
+  ctrl->selectMenu.m_ClickedLine = 0;
+  ctrl->selectMenu.TakeChoice();
+  world->ProcessWorldEventQueue();
+  EXPECT_EQ(ctrl->GetScriptVariables().iTmp[1], 1);
+  EXPECT_EQ(ctrl->GetScriptVariables().iTmp[0], -5);
+  ctrl->selectMenu.Show(0);
 }
 
 }  // namespace

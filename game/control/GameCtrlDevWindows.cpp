@@ -1,0 +1,249 @@
+// The development displays: the four text windows (general, debug information, variables and
+// object information) set up hidden in the GUI root, placed, toggled by the debug keys and,
+// while visible, filled every rendered frame.
+
+#include <cmath>
+
+#include "core/Time.h"
+#include "core/Utf8.h"
+#include "engine/gui/RVM_Gui.h"
+#include "game/control/GameCtrl.h"
+#include "world/creatures/CreatureObj.h"
+#include "world/creatures/CreatureRecords.h"
+
+namespace {
+
+// Rounds half away from zero, as the displays show their values.
+int RoundHalfAway(double v) { return std::isfinite(v) ? int(std::lround(v)) : 0; }
+
+// Toggles a window: a visible one hides; a hidden one shows in front.
+void ToggleWindow(RVM_GuiField& window) {
+  if (window.IsVisible()) {
+    window.Show(0);
+    return;
+  }
+  window.Show(1);
+  window.BringToFront();
+}
+
+// One line per variable of the scope, by its type; other types give no line.
+void AddVariableLines(RVM_GuiTextViewerScl& window, VariableStack& scope) {
+  scope.ForEach([&](ScriptStackVariable& v) {
+    const char* name = v.name.CStr();
+    const bool array = v.elementCount > 0;
+    switch (v.value.type) {
+      case kScriptInt:
+        if (array) window.AddPrintfLine("%s[%i] = (int)%i", name, v.elementCount, v.value.GetInt());
+        else window.AddPrintfLine("%s = (int)%i", name, v.value.GetInt());
+        break;
+      case kScriptFloat:
+        if (array) window.AddPrintfLine("%s: Float array with dim %i", name, v.elementCount);
+        else window.AddPrintfLine("%s = (float)%.2f", name, double(v.value.GetFloat()));
+        break;
+      case kScriptString: {
+        const char* text = v.value.GetString() ? v.value.GetString() : "";
+        if (array) window.AddPrintfLine("%s[%i] = (string)|cD44\"%s\"|r", name, v.elementCount, text);
+        else window.AddPrintfLine("%s = (string)|cD44\"%s\"|r", name, text);
+        break;
+      }
+      default:
+        break;
+    }
+  });
+}
+
+}  // namespace
+
+const char* GameCtrl::AIIntentionLabel(int value) {
+  switch (value) {
+    case 0: return "Wait";
+    case 1: return "Dead";
+    case 7: return "RotateToPos";
+    case 10: return "GotoPos";
+    case 14: return "FindBetterWay";
+    case 15: return "DoAction";
+    case 16: return "GoDoAction";
+    case 17: return "Flee";
+    case 18: return "GotoObj";
+    case 19: return "TeaseAction";
+    case 20: return "DodgeFront";
+    case 21: return "DodgeBack";
+    case 22: return "DodgeLeft";
+    case 23: return "DodgeRight";
+    case 24: return "JumpFront";
+    case 25: return "JumpBack";
+    case 26: return "JumpLeft";
+    case 27: return "JumpRight";
+    case 28: return "GoLeftEnemy";
+    case 29: return "GoRightEnemy";
+    case 30: return "GoBackEnemy";
+    case 31: return "Block";
+    case 32: return "DrawWeapon";
+    case 33: return "SheathWeapon";
+    case 34: return "RotateToObj";
+    case 35: return "RotateToAngle";
+    case 36: return "GoDirectionEnemy";
+    default: return nullptr;
+  }
+}
+
+const char* GameCtrl::AIActionLabel(int value) {
+  static const char* const kLabels[24] = {"Action",      "Unknown",     "Flee",        "Wait",       "GoAside",
+                                          "WalkAround",  "Block",       "Goto",        "AimAt",      "GoLeftEnemy",
+                                          "GoRightEnemy", "GoBackEnemy", "GoDirEnemy",  "DodgeFront", "DodgeBack",
+                                          "DodgeLeft",   "DodgeRight",  "JumpFront",   "JumpBack",   "JumpLeft",
+                                          "JumpRight",   "DrawWeapon",  "SheathWeapon", "Undefined"};
+  return value >= 0 && value < 24 ? kLabels[value] : "Unknown";
+}
+
+void GameCtrl::AddDevelopmentWindows(RVM_Font* small, RVM_Font* medium) {
+  if (!g_Gui) return;
+  struct Setup {
+    int viewer, width, height;
+    RVM_Font* font;
+    uint32_t colour;
+    bool opacity;
+  } const setups[] = {
+      {kViewerGeneral, 640, 600, medium, 0xFFD7CEB4u, false},
+      {kViewerVariables, 480, 600, small, 0xFFDCC8B4u, true},
+      {kViewerDebugInfo, 480, 600, small, 0xFFDCC8B4u, true},
+      {kViewerObjectInfo, 480, 240, small, 0xFFDCC8B4u, true},
+  };
+  for (const Setup& s : setups) {
+    RVM_GuiTextViewerScl& window = textViewers[s.viewer];
+    if (window.GetParent()) continue;
+    window.Show(0);
+    g_Gui->AddWindow(&window);
+    // The windows keep the size given; their text scrolls.
+    window.SetFit(false, false);
+    window.SetFont(s.font);
+    window.SetScale(1.0f);
+    window.SetColour(s.colour);
+    if (s.opacity) window.SetOpacity();
+    window.SetSize(s.width, s.height);
+    window.GetCloseButton().SetPos(s.width - 22, 1);
+    window.GetCloseButton().SetSize(21, 21);
+    window.GetCloseButton().Show(1);
+  }
+}
+
+void GameCtrl::AddPropertyWindows(RVM_Font* medium) {
+  if (!g_Gui) return;
+  RVM_GuiTexFieldScaleable* const windows[3] = {lightPropGui.get(), sceneObjPropGui.get(), &interactiveSceneGui};
+  for (RVM_GuiTexFieldScaleable* window : windows) {
+    if (window->GetParent()) continue;
+    window->Show(0);
+    g_Gui->AddWindow(window);
+  }
+  lightPropGui->SetOpacity();
+  lightPropGui->SetFont(medium);
+  sceneObjPropGui->SetOpacity();
+  sceneObjPropGui->SetFont(medium);
+}
+
+void GameCtrl::AddSelectMenu(RVM_Font* medium) {
+  if (!g_Gui || selectMenu.GetParent()) return;
+  selectMenu.RVM_GuiField::Show(0);
+  g_Gui->AddWindow(&selectMenu);
+  selectMenu.m_MarginLeft = 20, selectMenu.m_MarginTop = 35, selectMenu.m_MarginRight = 10,
+  selectMenu.m_MarginBottom = 10;
+  selectMenu.SetFont(medium);
+  selectMenu.SetScale(1.0f);
+  selectMenu.SetColour(0xffdcc8b4u);
+  selectMenu.m_HighlightColour = 0xffffebd7u;
+  selectMenu.SetOpacity();
+  selectMenu.SetSize(480, 600);
+  selectMenu.GetCloseButton().SetPos(465, 1);
+  selectMenu.GetCloseButton().SetSize(21, 21);
+  selectMenu.GetCloseButton().Show(1);
+}
+
+void GameCtrl::LayoutDevelopmentWindows() {
+  const int height = g_Gui ? g_Gui->GetScreenSize().y : 768;
+  selectMenu.SetPos(100, (height - 600) / 2);
+  const int width = g_Gui ? g_Gui->GetScreenSize().x : 1024;
+  lightPropGui->SetPos((width - lightPropGui->GetSize().x) / 2, 30);
+  sceneObjPropGui->SetPos((width - sceneObjPropGui->GetSize().x) / 2, 30);
+  interactiveSceneGui.SetRelativePos(0.5f, 0.4f);
+  textViewers[kViewerVariables].SetPos(70, 30);
+  textViewers[kViewerDebugInfo].SetPos(70, 30);
+  RVM_GuiTextViewerScl& objectInfo = textViewers[kViewerObjectInfo];
+  objectInfo.SetPos((width - objectInfo.GetSize().x) / 2, 30);
+}
+
+void GameCtrl::ToggleDebugInfo() { ToggleWindow(textViewers[kViewerDebugInfo]); }
+void GameCtrl::ToggleVariablesWindow() { ToggleWindow(textViewers[kViewerVariables]); }
+void GameCtrl::ToggleObjectInfo() { ToggleWindow(textViewers[kViewerObjectInfo]); }
+
+void GameCtrl::RefreshDevelopmentWindows() {
+  if (textViewers[kViewerDebugInfo].IsVisible()) DrawDebugInfo();
+  if (textViewers[kViewerVariables].IsVisible()) FillVariablesWindow();
+  if (textViewers[kViewerObjectInfo].IsVisible()) FillObjectInfo();
+}
+
+void GameCtrl::FillVariablesWindow() {
+  RVM_GuiTextViewerScl& window = textViewers[kViewerVariables];
+  window.ClearText();
+  DynaMem<String, 16, 1> storyLines;
+  AppendStoryDebugLines(stories, storyLines);
+  for (int i = 0; i < storyLines.GetCount(); ++i) window.AddPrintfLine("%s", storyLines.GetAt(i)->CStr());
+  window.AddPrintfLine("|c0FFGame variables:");
+  AddVariableLines(window, scriptVariablesGame.gameVariables);
+  window.AddPrintfLine("|c0FFLevel variables:");
+  AddVariableLines(window, levelVariables);
+}
+
+void GameCtrl::FillObjectInfo() {
+  RVM_GuiTextViewerScl& window = textViewers[kViewerObjectInfo];
+  window.ClearText();
+  CreatureObj* creature = GetMainCharacter();
+  if (!creature) return;
+  const std::string name = WideToUtf8(creature->GetDisplayName().CStr());
+  window.AddPrintfLine("|c0FF%s: (id:%i), Party:%i, Level:%i", name.c_str(), creature->objectId, creature->GetParty(),
+                       creature->level);
+  if (!creature->worldID.IsEmpty()) window.AddPrintfLine("WorldID: '%s'", creature->worldID.CStr());
+  window.AddPrintfLine("Health: %i/%i Mana: %i/%i", RoundHalfAway(creature->health),
+                       RoundHalfAway(creature->GetMaxHealth(1)), RoundHalfAway(creature->mana),
+                       RoundHalfAway(creature->GetMaxMana(1)));
+  window.AddPrintfLine("Strategy: %s", creature->strategyName.CStr());
+  if (creature->aiActions.GetCount() > 0) {
+    const KI_ActionData& action = *creature->aiActions.GetAt(creature->aiActions.GetCount() - 1);
+    const char* intention = AIIntentionLabel(action.code);
+    String label;
+    if (intention) label = intention;
+    else label.Format("Unknown: %i", action.code);
+    window.AddPrintfLine("AI intention: %s  (cycle pos: %i, ID:%i, LastID:%i)", label.CStr(), creature->aiCyclePos,
+                         creature->strategyId, creature->previousStrategyId);
+  }
+  window.AddPrintfLine("|c0A2influences:");
+  for (int i = 0; i < creature->influences.GetCount(); ++i) {
+    const CreatureInfluence& influence = *creature->influences.GetAt(i);
+    window.AddPrintfLine("%s: %.1fsec, str:%.2f, iParam:%i", InfluenceNameFromType(influence.kind).CStr(),
+                         double(influence.data.duration), double(influence.data.strength), influence.data.value);
+  }
+}
+
+void GameCtrl::DrawDebugInfo() {
+  // The text is rebuilt at most five times a second so that it can be read.
+  const double now = GetTimeSinceStart();
+  if (now - lastDebugInfoTime < 0.2 && lastDebugInfoTime > 0.0) return;
+  lastDebugInfoTime = now;
+  RVM_GuiTextViewerScl& window = textViewers[kViewerDebugInfo];
+  window.ClearText();
+  window.AddPrintfLine("|c0FFVersion: %s %s", __DATE__, __TIME__);
+  window.AddPrintfLine("level: %s", currentLevelName.CStr());
+  window.AddPrintfLine("Nr. of objs: %i", world.elements.GetCount());
+  window.AddPrintfLine("Nr. of creatures 0: %i", world.CountCreatures(0, false));
+  window.AddPrintfLine("Nr. of creatures 1: %i", world.CountCreatures(1, false));
+  window.AddPrintfLine("Nr. of drawn objs/walls/eff: %i/%i/%i(%i)", world.frameCounts.elements,
+                       world.frameCounts.walls, world.frameCounts.effects, world.frameCounts.effectBlocks);
+  window.AddPrintfLine("|c0FF-- Camera --");
+  window.AddPrintfLine("Camera pos: (%i/%i/%i)", RoundHalfAway(cameraEye.x), RoundHalfAway(cameraEye.y),
+                       RoundHalfAway(cameraEye.z));
+  window.AddPrintfLine("Target pos: (%i/%i)", RoundHalfAway(cameraTarget.x), RoundHalfAway(cameraTarget.y));
+  window.AddPrintfLine("Yaw:%i Pitch:%i Distance:%i Height:%i", RoundHalfAway(orbitYaw * 57.29578),
+                       RoundHalfAway(90.0 - orbitPitch * 57.29578), RoundHalfAway(orbitDistance),
+                       RoundHalfAway(orbitHeightOffset));
+  window.AddPrintfLine("|c0FF-- Running Scripts --");
+  window.AddPrintfLine("Nr. of script threads: %i", world.scriptThreads.CountRunningThreads());
+}

@@ -1,0 +1,237 @@
+// The development windows of the game's controller: the level balance summary counts the
+// hostile creatures with their worth and the loot by name; the variables window lists the
+// stories and the game and level variables by type; the object information window the main
+// character; the property windows' sliders map to the values they edit and copy.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/data/Item.h"
+#include "game/rules/KorvexGameCtrl.h"
+#include "world/creatures/CreatureObj_KX.h"
+#include "world/objects/ItemObj.h"
+#include "world/view/VSD_LightSource.h"
+
+namespace {
+
+class DevCtrl : public KorvexGameCtrl {
+ public:
+  CreatureObj* hero = nullptr;
+  CreatureObj* GetMainCharacter() override { return hero; }
+};
+
+std::vector<std::u16string> Lines(RVM_GuiTextViewerScl& window) {
+  std::vector<std::u16string> out;
+  for (int i = 0; i < window.GetLineCount(); ++i) out.emplace_back(window.GetLine(i).CStr());
+  return out;
+}
+
+ItemBase* NewLootItem(const char* name, int count, int gold = 0, int value = 0) {
+  auto* item = new ItemBase();
+  item->name = name;
+  item->count = count;
+  item->maxStack = 1000;
+  item->value.value = float(value);
+  if (gold > 0) {
+    ItemAbility money;
+    money.Set(kAttrMoney, gold, 0.0f);
+    item->AddAbility(money, 0, false);
+  }
+  return item;
+}
+
+class DevelopmentWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hero.SetParty(1);
+    hero.playerCharacter = true;
+    ctrl.hero = &hero;
+    // Hidden, as the window creation leaves them.
+    for (int i = 0; i < GameCtrl::kTextViewerCount; ++i) ctrl.GetTextViewer(i).Show(0);
+  }
+  // A chest in the world holding the items.
+  ItemObj* AddChest(const std::vector<ItemBase*>& items) {
+    auto* chest = new ItemObj();
+    chest->CreateInventory(16);
+    for (ItemBase* item : items) chest->GetInventory()->AddItem(item);
+    ctrl.GetWorld().AddObj(chest, 0, false);
+    return chest;
+  }
+  CreatureObj_KX* AddCreature(const char* name, int party) {
+    auto* creature = new CreatureObj_KX();
+    creature->cfgID = name;
+    creature->SetParty(party);
+    creature->SetMaxHealth(10.0f);
+    creature->expDamage.value = 0.5f;
+    creature->expKill.value = 5.25f;
+    ctrl.GetWorld().AddObj(creature, 0, false);
+    return creature;
+  }
+
+  DevCtrl ctrl;
+  CreatureObj_KX hero;
+};
+
+TEST_F(DevelopmentWindowsTest, TheBalanceSummaryOfALevelWithoutEnemies) {
+  ctrl.ShowBalanceSummary();
+  RVM_GuiTextViewerScl& window = ctrl.GetTextViewer(GameCtrl::kViewerGeneral);
+  EXPECT_TRUE(window.IsVisible());
+  EXPECT_EQ(Lines(window), (std::vector<std::u16string>{u"|c0FF0 Creatures (exp:0)", u"|c0FF0 Items, 0 Gold (value:0)"}));
+}
+
+TEST_F(DevelopmentWindowsTest, TheBalanceSummaryCountsEnemiesAndLootByName) {
+  AddChest({NewLootItem("Potion", 3, 0, 7), NewLootItem("Coins", 100, 1)});
+  AddChest({NewLootItem("Potion", 2, 0, 7)});
+  ItemBase* uncounted = NewLootItem("Hidden", 1, 0, 50);
+  uncounted->counted = false;
+  AddChest({uncounted});
+  ItemBase* quest = NewLootItem("Relic", 1, 0, 40);
+  quest->questKind = 1;
+  AddChest({quest});
+  CreatureObj_KX* rat = AddCreature("Rat", 2);
+  rat->CreateInventory(4);
+  rat->GetInventory()->AddItem(NewLootItem("Tail", 1, 0, 2));
+  AddCreature("Rat", 2);
+  AddCreature("Villager", 1);  // the hero's own party: no enemy
+  ctrl.ShowBalanceSummary();
+  RVM_GuiTextViewerScl& window = ctrl.GetTextViewer(GameCtrl::kViewerGeneral);
+  // Two rats of 0.5 x 10 + 5.25 each; items: the two potion stacks, the tail and the relic; one
+  // gold stack of 100 coins; value: the potions' and the tail's, not the quest item's.
+  EXPECT_EQ(Lines(window), (std::vector<std::u16string>{u"|c0FF2 Creatures (exp:21)", u"Rat: 2",
+                                                        u"|c0FF4 Items, 1 Gold (value:16)", u"Coins: 100",
+                                                        u"Potion: 5", u"Relic: 1", u"Tail: 1"}));
+  // The second toggle hides the window without building the text again.
+  window.AddPrintfLine("kept");
+  ctrl.ShowBalanceSummary();
+  EXPECT_FALSE(window.IsVisible());
+  EXPECT_EQ(Lines(window).back(), u"kept");
+}
+
+TEST_F(DevelopmentWindowsTest, TheVariablesWindowListsEachVariableByItsType) {
+  VariableStack& game = ctrl.GetScriptVariables().gameVariables;
+  game.AddVariable("count", kScriptInt, 0)->value.SetInt(3);
+  game.AddVariable("ratio", kScriptFloat, 0)->value.SetFloat(0.5f);
+  game.AddVariable("name", kScriptString, 0)->value.SetString("Olo");
+  game.AddVariable("nothing", kScriptVoid, 0);
+  game.AddVariable("grid", kScriptFloat, 4);
+  ctrl.GetLevelVariables().AddVariable("door", kScriptInt, 0)->value.SetInt(1);
+  ctrl.FillVariablesWindow();
+  EXPECT_EQ(Lines(ctrl.GetTextViewer(GameCtrl::kViewerVariables)),
+            (std::vector<std::u16string>{u"|c0FFStory variables:", u"|c0FFGame variables:", u"count = (int)3",
+                                         u"grid: Float array with dim 4", u"name = (string)|cD44\"Olo\"|r",
+                                         u"ratio = (float)0.50", u"|c0FFLevel variables:", u"door = (int)1"}));
+}
+
+TEST_F(DevelopmentWindowsTest, TheObjectInformationShowsTheMainCharacter) {
+  ctrl.hero = nullptr;
+  ctrl.FillObjectInfo();
+  EXPECT_EQ(ctrl.GetTextViewer(GameCtrl::kViewerObjectInfo).GetLineCount(), 0);
+  ctrl.hero = &hero;
+  hero.objectId = 4;
+  hero.level = 3;
+  hero.SetMaxHealth(20.0f);
+  hero.health = 12.5f;
+  hero.worldID = "hero";
+  hero.strategyName = "Fighter";
+  ctrl.FillObjectInfo();
+  const std::vector<std::u16string> lines = Lines(ctrl.GetTextViewer(GameCtrl::kViewerObjectInfo));
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[1], u"WorldID: 'hero'");
+  EXPECT_EQ(lines[2].substr(0, 17), u"Health: 13/20 Man");
+  EXPECT_EQ(lines[3], u"Strategy: Fighter");
+  EXPECT_EQ(lines.back(), u"|c0A2influences:");
+}
+
+TEST_F(DevelopmentWindowsTest, TheIntentionAndActionLabels) {
+  const struct {
+    int value;
+    const char* intention;
+    const char* action;
+  } cases[] = {{0, "Wait", "Action"}, {1, "Dead", "Unknown"}, {2, nullptr, "Flee"}, {23, "DodgeRight", "Undefined"},
+               {24, "JumpFront", "Unknown"}, {36, "GoDirectionEnemy", "Unknown"}, {-1, nullptr, "Unknown"},
+               {37, nullptr, "Unknown"}};
+  for (const auto& c : cases) {
+    const char* intention = GameCtrl::AIIntentionLabel(c.value);
+    EXPECT_EQ(std::string(intention ? intention : "(none)"), std::string(c.intention ? c.intention : "(none)"))
+        << c.value;
+    EXPECT_EQ(std::string(GameCtrl::AIActionLabel(c.value)), c.action) << c.value;
+  }
+}
+
+TEST_F(DevelopmentWindowsTest, TheLightWindowShowsItsHeightInLightScaleUnits) {
+  ctrl.gameConstants.lightScale = 2.0f;
+  VSD_LightSource lamp;
+  lamp.z = 100.0f;
+  lamp.intensity = 10000.0f;
+  lamp.red = 255, lamp.green = 0, lamp.blue = 51;
+  LightPropGui window;
+  window.SetLight(&lamp);
+  EXPECT_EQ(window.GetCopyText(), "int=10000\r\ncol=1.00,0.00,0.20\r\nheight=50");
+  window.ApplyValues();
+  EXPECT_EQ(lamp.z, 100.0f);
+  // A moved slider changes the light; the height stays in the light's own units.
+  window.green.SetPosition(1.0f);
+  window.ApplyValues();
+  EXPECT_EQ(lamp.green, 255);
+  EXPECT_EQ(lamp.z, 100.0f);
+  EXPECT_NEAR(lamp.intensity, 10000.0f, 1.0f);
+  window.PassFocus();
+  EXPECT_EQ(window.GetLight(), nullptr);
+}
+
+TEST(PropertyWindows, TheSlidersMapToTheValuesTheyEdit) {
+  SceneObjPropGui scene;
+  EXPECT_EQ(scene.GetSize().y, 242);
+  scene.height.SetPosition(0.0f);
+  EXPECT_EQ(scene.GetHeight(), -401);
+  scene.height.SetPosition(1.0f);
+  EXPECT_EQ(scene.GetHeight(), 400);
+  scene.rotation[0].SetPosition(1.0f);
+  EXPECT_NEAR(scene.GetRotation().x, 3.14f, 0.005f);
+  scene.rotation[0].SetPosition(0.0f);
+  EXPECT_NEAR(scene.GetRotation().x, -3.14f, 0.005f);
+  // The angle of the vector (pi, 0, 0) is 180 degrees about the x axis; without a target the
+  // raw rotation is copied as the axis.
+  scene.SetRotation({3.1415927f, 0.0f, 0.0f});
+  scene.SetScale({1.0f, 2.0f, 10.0f});
+  scene.SetHeight(12);
+  EXPECT_EQ(scene.GetCopyText(), "rotAxis=3.14,0.00,0.00\r\nrotAngle=180.00\r\nscale3d=1.00,2.00,10.00\r\nheight=12");
+  ItemObj object;
+  object.rotationAngle = 0.0f;
+  object.rotationAxis = {0.0f, 1.0f, 0.0f};
+  scene.SetObject(&object);
+  EXPECT_NEAR(scene.GetRotation().x, 0.0f, 1e-5f);
+  scene.ApplyValues();
+  // A zero rotation keeps the axis.
+  EXPECT_EQ(object.rotationAxis.y, 1.0f);
+  EXPECT_EQ(scene.GetCopyText().substr(0, 39), "rotAxis=0.00,0.00,0.00\r\nrotAngle=0.00\r\n");
+  scene.SetRotation({3.1415927f, 0.0f, 0.0f});
+  scene.ApplyValues();
+  EXPECT_NEAR(object.rotationAngle, 3.1415927f, 1e-4f);
+  EXPECT_EQ(object.rotationAxis.x, 1.0f);
+  EXPECT_EQ(scene.GetCopyText().substr(0, 41), "rotAxis=1.00,0.00,0.00\r\nrotAngle=180.00\r\n");
+  scene.PassFocus();
+  EXPECT_EQ(scene.GetObject(), nullptr);
+
+  LightPropGui light;
+  EXPECT_EQ(light.GetSize().y, 192);
+  light.height.SetPosition(0.0f);
+  EXPECT_EQ(light.GetHeight(), -1001);
+  light.height.SetPosition(1.0f);
+  EXPECT_EQ(light.GetHeight(), 1000);
+  const struct {
+    float in, shown;
+  } intensities[] = {{500.0f, 1000.0f}, {-3.0f, 1000.0f}, {1000.0f, 1000.0f}, {10000.0f, 10000.0f},
+                     {2.0e6f, 1.0e6f}};
+  for (const auto& c : intensities) {
+    light.SetIntensity(c.in);
+    EXPECT_NEAR(light.GetIntensity(), c.shown, c.shown * 1e-4f) << c.in;
+  }
+  light.SetColour(0xFF8000);
+  EXPECT_NEAR(light.GetColour().x, 1.0f, 1e-6f);
+  EXPECT_NEAR(light.GetColour().y, 128.0f / 255.0f, 1e-6f);
+  EXPECT_EQ(light.GetColour().z, 0.0f);
+}
+
+}  // namespace

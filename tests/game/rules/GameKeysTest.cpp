@@ -1,0 +1,255 @@
+// The keyboard commands of the game view on the game's controller, with the demo's controls
+// file bound and the keys pressed through the real keyboard device: the camera's scroll and
+// zoom, quick save and quick load, the screenshot key (its file is a picture of the screen),
+// the help and pause keys, the development keys only in debug mode, and a text field that
+// takes the keys away from all of them.
+#include <gtest/gtest.h>
+#include <SDL.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "GameDevices.h"
+#include "SdlTestEvents.h"
+#include "core/KeyNames.h"
+#include "engine/gui/Controls.h"
+#include "engine/gui/RVM_GuiInputText.h"
+#include "game/control/ProgramEntry.h"
+#include "game/rules/KorvexGameCtrl.h"
+#include "platform/d3d9/D3DXImage.h"
+#include "platform/dinput/ScanCodes.h"
+#include "world/creatures/CreatureObj_KX.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kScreenWidth = 320, kScreenHeight = 240;
+constexpr int kRightAlt = 184, kLeftAlt = 56, kLeftShift = 42;
+constexpr int kS = 31, kL = 38, kJ = 36, kI = 23, kB = 48, kF9 = 67;
+
+SDL_Scancode ScancodeOfDik(int code) {
+  for (int s = 1; s < SDL_NUM_SCANCODES; ++s)
+    if (platform::DikFromSdlScancode(s) == code) return SDL_Scancode(s);
+  return SDL_SCANCODE_UNKNOWN;
+}
+
+// The key the demo's controls file binds first to the action.
+int BoundKey(int action) {
+  const KeyCode& key = g_Controls.GetAction(action).first;
+  return key.kind == 1 ? key.code : 0;
+}
+
+// The decoded picture's size and its pixel at (x, y) as 0xRRGGBB, or false when the file is
+// no picture.
+bool ReadPicture(const std::string& file, int& width, int& height, uint32_t& pixel, int x, int y) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  platform::d3dx::DecodedImage image;
+  if (bytes.empty() || FAILED(platform::d3dx::DecodeImage(bytes.data(), bytes.size(), false, image))) return false;
+  width = int(image.info.Width), height = int(image.info.Height);
+  if (x >= width || y >= height) return false;
+  const uint8_t* p = image.levels[0].data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+  pixel = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+  return true;
+}
+
+std::vector<std::string> Screenshots() {
+  std::vector<std::string> out;
+  std::error_code ignored;
+  if (fs::exists("screenshots", ignored))
+    for (const auto& entry : fs::directory_iterator("screenshots")) out.push_back(entry.path().string());
+  return out;
+}
+
+class KeysCtrl : public KorvexGameCtrl {
+ public:
+  bool SaveGame(int type, const char* nextLevel, int, const char*, int, wString, int) override {
+    saves.push_back(type);
+    saveNames.push_back(nextLevel ? nextLevel : "(null)");
+    return true;
+  }
+  CreatureObj* GetMainCharacter() override { return hero; }
+  bool IsMultiplayer() override { return false; }
+  std::vector<int> saves;
+  std::vector<std::string> saveNames;
+  CreatureObj_KX* hero = nullptr;
+  RVM_GuiTexFieldEx& PauseMenu() { return pauseMenuGui; }
+};
+
+class GameKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(devices.error.empty()) << devices.error;
+    fs::remove_all("screenshots");
+    InitializeKeyNames();
+    g_Controls.ClearBindings();
+    ASSERT_FALSE(g_Controls.LoadActionKeys((std::string(BRASK_BUILD_DATA_DIR) + "/cfg/controls.cfg").c_str()));
+    hero.SetMaxHealth(10.0f);
+    FreshController();
+  }
+  // A new controller with the hero and a zoom of 300; debug mode off; no screenshots.
+  void FreshController() {
+    ctrl = std::make_unique<KeysCtrl>();
+    ctrl->hero = &hero;
+    ctrl->cameraDistance = 300.0f;
+    hero.immortal = 0;
+    // Hidden, as the window creation leaves them.
+    for (int i = 0; i < GameCtrl::kTextViewerCount; ++i) ctrl->GetTextViewer(i).Show(0);
+    g_DebugMode = 0;
+    fs::remove_all("screenshots");
+  }
+  void TearDown() override {
+    ctrl.reset();
+    g_DebugMode = 0;
+    g_GuiTextInputFocus = 0;
+    g_Controls.ClearBindings();
+    ShutdownKeyNames();
+  }
+  // The keys go down together, the frame's commands run for frameSeconds, then they go up.
+  void Press(const std::vector<int>& keys, double frameSeconds = 0.02) {
+    for (int key : keys) PushKey(devices.window, ScancodeOfDik(key), true);
+    DrainMessages();
+    g_Keyboard->Update(false);
+    ctrl->HandleGameKeys(frameSeconds);
+    for (int key : keys) PushKey(devices.window, ScancodeOfDik(key), false);
+    DrainMessages();
+    g_Keyboard->Update(false);
+  }
+
+  GameDevices devices{"BraskGameKeysTest", kScreenWidth, kScreenHeight};
+  std::unique_ptr<KeysCtrl> ctrl;
+  CreatureObj_KX hero;
+};
+
+TEST_F(GameKeysTest, EachKeyDoesWhatItsCommandSays) {
+  struct Case {
+    const char* what;
+    bool debug;
+    std::function<std::vector<int>()> keys;
+    std::function<void(KeysCtrl&)> check;
+  } const cases[] = {
+      {"right Alt + S quick-saves into the quick slot", false, [] { return std::vector<int>{kRightAlt, kS}; },
+       [](KeysCtrl& c) {
+         ASSERT_EQ(c.saves.size(), 1u);
+         EXPECT_EQ(c.saves[0], 0);
+         EXPECT_EQ(c.saveNames[0], "");
+       }},
+      {"S alone saves nothing", false, [] { return std::vector<int>{kS}; },
+       [](KeysCtrl& c) { EXPECT_TRUE(c.saves.empty()); }},
+      {"right Alt + L asks for the quick load", false, [] { return std::vector<int>{kRightAlt, kL}; },
+       [](KeysCtrl& c) { EXPECT_EQ(c.loadRequest, 1); }},
+      {"Shift + right Alt + L without debug is the plain quick load", false,
+       [] { return std::vector<int>{kLeftShift, kRightAlt, kL}; }, [](KeysCtrl& c) { EXPECT_EQ(c.loadRequest, 1); }},
+      {"Shift + right Alt + L in debug mode loads with the second flag", true,
+       [] { return std::vector<int>{kLeftShift, kRightAlt, kL}; }, [](KeysCtrl& c) { EXPECT_EQ(c.loadRequest, 2); }},
+      {"Up scrolls the camera along its yaw", false, [] { return std::vector<int>{BoundKey(kActionUp)}; },
+       [](KeysCtrl& c) {
+         const float step = 0.02f * c.engineSettings.screenshotModeMoveSpeed;
+         EXPECT_NEAR(c.cameraFocusOffset.x, std::cos(c.cameraYaw) * step, 1e-3f);
+         EXPECT_NEAR(c.cameraFocusOffset.y, std::sin(c.cameraYaw) * step, 1e-3f);
+       }},
+      {"Right scrolls across the yaw", false, [] { return std::vector<int>{BoundKey(kActionRight)}; },
+       [](KeysCtrl& c) {
+         const float step = 0.02f * c.engineSettings.screenshotModeMoveSpeed;
+         EXPECT_NEAR(c.cameraFocusOffset.x, -std::sin(c.cameraYaw) * step, 1e-3f);
+         EXPECT_NEAR(c.cameraFocusOffset.y, std::cos(c.cameraYaw) * step, 1e-3f);
+       }},
+      {"CamLower zooms out", false, [] { return std::vector<int>{BoundKey(kActionCamLower)}; },
+       [](KeysCtrl& c) { EXPECT_NEAR(c.cameraDistance, 300.0f + 0.02f * KorvexGameCtrl::kCameraZoomSpeed, 1e-3f); }},
+      {"CamRaise zooms in", false, [] { return std::vector<int>{BoundKey(kActionCamRaise)}; },
+       [](KeysCtrl& c) { EXPECT_NEAR(c.cameraDistance, 300.0f - 0.02f * KorvexGameCtrl::kCameraZoomSpeed, 1e-3f); }},
+      {"Help opens the help window", false, [] { return std::vector<int>{BoundKey(kActionHelp)}; },
+       [](KeysCtrl& c) { EXPECT_TRUE(c.GetHelpGui().IsVisible()); }},
+      {"TogglePause opens the pause menu", false, [] { return std::vector<int>{BoundKey(kActionTogglePause)}; },
+       [](KeysCtrl& c) { EXPECT_TRUE(c.PauseMenu().IsVisible()); }},
+      {"left Alt + F9 shows the debug information", false, [] { return std::vector<int>{kLeftAlt, kF9}; },
+       [](KeysCtrl& c) { EXPECT_TRUE(c.GetTextViewer(GameCtrl::kViewerDebugInfo).IsVisible()); }},
+      {"J without debug keeps the camera", false, [] { return std::vector<int>{kJ}; },
+       [](KeysCtrl& c) { EXPECT_FALSE(c.debugFreeCamera); }},
+      {"J in debug mode frees the camera", true, [] { return std::vector<int>{kJ}; },
+       [](KeysCtrl& c) { EXPECT_TRUE(c.debugFreeCamera); }},
+      {"right Alt + I without debug leaves the hero mortal", false, [] { return std::vector<int>{kRightAlt, kI}; },
+       [](KeysCtrl& c) { EXPECT_EQ(c.hero->immortal, 0); }},
+      {"right Alt + I in debug mode makes the hero immortal", true, [] { return std::vector<int>{kRightAlt, kI}; },
+       [](KeysCtrl& c) { EXPECT_EQ(c.hero->immortal, 1); }},
+      {"right Alt + B without debug shows no summary", false, [] { return std::vector<int>{kRightAlt, kB}; },
+       [](KeysCtrl& c) { EXPECT_FALSE(c.GetTextViewer(GameCtrl::kViewerGeneral).IsVisible()); }},
+      {"right Alt + B in debug mode shows the balance summary", true, [] { return std::vector<int>{kRightAlt, kB}; },
+       [](KeysCtrl& c) {
+         RVM_GuiTextViewerScl& window = c.GetTextViewer(GameCtrl::kViewerGeneral);
+         EXPECT_TRUE(window.IsVisible());
+         ASSERT_GE(window.GetLineCount(), 2);
+         EXPECT_EQ(std::u16string(window.GetLine(0).CStr()), u"|c0FF0 Creatures (exp:0)");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshController();
+    g_DebugMode = c.debug ? 1 : 0;
+    Press(c.keys());
+    c.check(*ctrl);
+  }
+}
+
+TEST_F(GameKeysTest, TheScreenshotKeyWritesAPictureOfTheScreen) {
+  g_Gfx->Clear(0xFF3366CCu);
+  ASSERT_EQ(g_Gfx->Present(), 1);
+  const int key = BoundKey(kActionScreenShot);
+  ASSERT_NE(key, 0) << "the controls file binds the screenshot";
+  Press({key});
+  std::vector<std::string> files = Screenshots();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(fs::path(files[0]).filename().string(), "Brask_scrshot0.bmp");
+  int width = 0, height = 0;
+  uint32_t pixel = 0;
+  ASSERT_TRUE(ReadPicture(files[0], width, height, pixel, 10, 10)) << files[0] << " is no picture";
+  EXPECT_EQ(width, kScreenWidth);
+  EXPECT_EQ(height, kScreenHeight);
+  EXPECT_EQ(pixel, 0x3366CCu);
+  // With Shift the second mode: a JPEG.
+  Press({kLeftShift, key});
+  files = Screenshots();
+  ASSERT_EQ(files.size(), 2u);
+  bool jpeg = false;
+  for (const std::string& file : files) jpeg = jpeg || fs::path(file).extension() == ".jpg";
+  EXPECT_TRUE(jpeg);
+  // Ctrl or Alt with the key takes none.
+  Press({kLeftAlt, key});
+  EXPECT_EQ(Screenshots().size(), 2u);
+}
+
+TEST_F(GameKeysTest, ATextFieldWithTheKeysStopsEveryCommand) {
+  g_GuiTextInputFocus = 1;
+  g_DebugMode = 1;
+  Press({BoundKey(kActionUp), BoundKey(kActionCamLower)});
+  Press({kRightAlt, kS});
+  Press({BoundKey(kActionScreenShot)});
+  Press({kJ});
+  EXPECT_EQ(ctrl->cameraFocusOffset.x, 0.0f);
+  EXPECT_EQ(ctrl->cameraFocusOffset.y, 0.0f);
+  EXPECT_EQ(ctrl->cameraDistance, 300.0f);
+  EXPECT_TRUE(ctrl->saves.empty());
+  EXPECT_TRUE(Screenshots().empty());
+  EXPECT_FALSE(ctrl->debugFreeCamera);
+}
+
+TEST_F(GameKeysTest, TheZoomStaysWithinTheCameraLimitsOutsideTheFreeCamera) {
+  ctrl->cameraDistance = ctrl->engineSettings.cameraHeightLimit;
+  Press({BoundKey(kActionCamLower)}, 1.0);
+  EXPECT_EQ(ctrl->cameraDistance, ctrl->engineSettings.cameraHeightLimit);
+  ctrl->cameraDistance = ctrl->engineSettings.minCamHeight;
+  Press({BoundKey(kActionCamRaise)}, 1.0);
+  EXPECT_EQ(ctrl->cameraDistance, ctrl->engineSettings.minCamHeight);
+  // The free camera goes beyond them.
+  ctrl->debugFreeCamera = true;
+  Press({BoundKey(kActionCamRaise)}, 1.0);
+  EXPECT_LT(ctrl->cameraDistance, ctrl->engineSettings.minCamHeight);
+}
+
+}  // namespace
