@@ -63,10 +63,18 @@ void HUDSkillsRollup::SetButtonCount(int n) {
 void HUDSkillsRollup::Show(int shown) {
   RVM_GuiTexField::Show(shown);
   if (shown) awayTime = 0.0;
+  chosen = false;
 }
 
 RVM_GuiField* HUDSkillsRollup::OnMouse(int button, int kind, int x, int y) {
   if (!IsVisible()) return nullptr;
+  if (button == 0 && (kind == kClick || kind == kDoubleClick) && chosen) {
+    // Hidden by the click that follows the release: hidden earlier, the list would leave
+    // that click to the world, and the hero would walk towards the cursor.
+    chosen = false;
+    Show(0);
+    return this;
+  }
   if (button != 0 || kind != kPress) return this;
   KorvexGameCtrl* ctrl = GetWindowGameCtrl();
   for (int i = 0; i < entryCount && ctrl; ++i) {
@@ -74,7 +82,7 @@ RVM_GuiField* HUDSkillsRollup::OnMouse(int button, int kind, int x, int y) {
     SkillTreeEntry* skill = entry.GetSkill();
     if (!skill || !entry.ContainsPoint(x, y)) continue;
     if (skill->type >= 1 && skill->type <= 3) ctrl->SetSkillSlot(skill->type, skill);
-    Show(0);
+    chosen = true;
     break;
   }
   return this;

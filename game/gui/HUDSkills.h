@@ -41,8 +41,8 @@ class HUDSkillsRollup : public RVM_GuiTexField {
   double GetAwayTime() const { return awayTime; }
 
   void Show(int shown) override;
-  // A left press on an entry with a skill makes it the current skill of its kind and hides
-  // the list; every event ends here.
+  // A left press on an entry with a skill makes it the current skill of its kind; the list
+  // hides with the click that ends the press. Every event ends here.
   RVM_GuiField* OnMouse(int button, int kind, int x, int y) override;
   // Hides the list once the cursor stayed away long enough; near is over the list's columns
   // from its top to the screen's bottom (moving down onto the HUD keeps it open).
@@ -54,4 +54,6 @@ class HUDSkillsRollup : public RVM_GuiTexField {
   int32_t entryCount = 0;
   std::unique_ptr<SkillButton[]> entries;
   double awayTime = 0.0;
+  // An entry was chosen by the press whose click hides the list.
+  bool chosen = false;
 };

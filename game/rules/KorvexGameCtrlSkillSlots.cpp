@@ -231,7 +231,10 @@ void KorvexGameCtrl::ToggleSkillRollup(int type) {
   CloseSkillRollups();
   rollup.Show(true);
   FillSkillRollup(type);
+  // The bar goes in front with the HUD that carries it: the list's lower part lies behind the
+  // HUD, so that the bar's icons stay pressable while it is open.
   hudSkills.BringToFront();
+  if (hudSkills.GetParent() == &hudBar) hudBar.Raise();
 }
 
 // --- texts --------------------------------------------------------------------------------

@@ -111,7 +111,9 @@ void KorvexGameCtrl::InitGuiGraphics() {
   if (LoadOptionalTexture(front, kLoadingBarFront)) loadingProgressBar.SetFillTexture(&front);
   const RVM_Point bar = loadingProgressBar.GetSize();
   loadingProgressBar.SetFillRect(0, 0, bar.x, bar.y);
+  // The loading screen draws the bar and the text itself; as windows they stay hidden.
   if (!loadingProgressBar.GetParent()) g_Gui->AddWindow(&loadingProgressBar);
+  loadingProgressBar.Show(0);
   loadingText.SetAlignment(2, 4);
   loadingText.SetSize(700, 30);
   loadingText.Show(0);

@@ -398,11 +398,17 @@ TEST_F(SkillSlotsTest, FourActiveSkillsStackAboveTheButtonAndAChosenOneTakesTheS
   EXPECT_EQ(rollup.OnMouse(0, RVM_GuiField::kPress, entry.left + 5, entry.top + 5), &rollup);
   EXPECT_EQ(Slot(1), chosen);
   EXPECT_EQ(ctrl.Hud().slotButtons[0].GetSkill(), chosen);
+  // The list hides with the click that ends the press (hidden before it, it would leave the
+  // click to the world, and the hero would walk).
+  EXPECT_EQ(rollup.OnMouse(0, RVM_GuiField::kRelease, entry.left + 5, entry.top + 5), &rollup);
+  EXPECT_TRUE(rollup.IsVisible());
+  EXPECT_EQ(rollup.OnMouse(0, RVM_GuiField::kClick, entry.left + 5, entry.top + 5), &rollup);
   EXPECT_FALSE(rollup.IsVisible());
 
   // A press between the entries changes nothing and keeps the list open.
   ctrl.ToggleSkillRollup(1);
   EXPECT_EQ(rollup.OnMouse(0, RVM_GuiField::kPress, entry.left + 5, 2), &rollup);
+  EXPECT_EQ(rollup.OnMouse(0, RVM_GuiField::kClick, entry.left + 5, 2), &rollup);
   EXPECT_TRUE(rollup.IsVisible());
   EXPECT_EQ(Slot(1), chosen);
 }
