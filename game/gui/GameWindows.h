@@ -16,6 +16,7 @@
 #include "game/gui/ChatGui.h"
 #include "game/gui/BarGui.h"
 #include "game/gui/GameWindow.h"
+#include "game/gui/HUDSkills.h"
 #include "game/gui/CharacterGui.h"
 #include "game/gui/DialogGui.h"
 #include "game/gui/MessageWindows.h"
@@ -31,28 +32,3 @@ struct SkillTreeEntry;
 
 class PopUpMessageGui : public GameWindow {};
 
-// The game's own windows that its controller holds.
-// The HUD's skills bar: the buttons of the active, offensive and defensive slot.
-class HUDSkills : public GameWindow {
- public:
-  static constexpr int kButtonCount = 3;
-  void BringToFront() { ++frontCount; }
-
-  SkillButton buttons[kButtonCount];
-  int32_t frontCount = 0;
-};
-
-// The roll-up list of one skill type above its HUD button: one row per skill to choose from.
-class HUDSkillsRollup : public GameWindow {
- public:
-  // Keeps the rows that stay; new rows start empty.
-  void SetRowCount(int count) {
-    const size_t n = count > 0 ? size_t(count) : 0;
-    while (rows.size() > n) rows.pop_back();
-    while (rows.size() < n) rows.push_back(std::make_unique<SkillButton>());
-  }
-
-  std::vector<std::unique_ptr<SkillButton>> rows;
-  // The left edge and the bottom, in the frame of the HUD button's parent.
-  int32_t left = 0, bottom = 0;
-};

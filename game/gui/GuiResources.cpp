@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "engine/gfx/RVM_FontStyles.h"
 #include "engine/gfx/RVM_Gfx.h"
+#include "engine/gui/RVM_GuiTexField.h"
 #include "platform/fs/PathResolver.h"
 
 bool LoadOptionalTexture(RVM_Texture& texture, const char* name) {
@@ -15,6 +16,12 @@ bool LoadOptionalTexture(RVM_Texture& texture, const char* name) {
     return false;
   }
   return texture.HasData();
+}
+
+void GiveWindowTexture(RVM_GuiTexField& window, const char* name) {
+  RVM_Texture texture;
+  if (LoadOptionalTexture(texture, name)) window.SetTexture(&texture, true);
+  else window.GetTexture()->Release();
 }
 
 RVM_Font* FindStyleFont(const char* name) {

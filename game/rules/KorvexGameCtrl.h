@@ -532,6 +532,8 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // that the layer's child list stays valid) and the number used in this frame.
   RVM_GuiField gameWindowLayer;
   RVM_Texture labelFrame[9];
+  // The frame of the name labels, the tooltip and the item information panels.
+  RVM_FrameStyle LabelFrameStyle();
   std::vector<std::unique_ptr<ObjectNameGui>> nameLabels;
   int usedNameLabels = 0;
   Vec2 lookAheadBase{0.0f, 0.0f};
@@ -718,6 +720,9 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   void CreateNetworkPlayerList();
   void UpdateNetworkPlayerList();
   OptionsGui& GetOptionsGui() { return *optionsGui; }
+  // The GUI's graphics before any window is built: the button sound, the wait picture, the
+  // loading bar and text, the frame of the tooltip and the item information panels.
+  void InitGuiGraphics() override;
   // The start menu is built with the game's windows and placed with them.
   void CreateGameGuis() override;
   void LayoutGuis() override;

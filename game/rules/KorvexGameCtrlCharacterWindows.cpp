@@ -25,13 +25,6 @@ constexpr char kSkillAdvancePicture[] = "graphics/gui/ui_icon_advance.png";
 // A skill chain's levels go up to this one.
 constexpr int kHighestSkillLevel = 5;
 
-// The window takes the picture and its size; without the picture it keeps its size.
-void GiveCharacterWindowPicture(RVM_GuiTexField& window, const char* file) {
-  RVM_Texture texture;
-  if (LoadOptionalTexture(texture, file)) window.SetTexture(&texture, true);
-  else window.GetTexture()->Release();
-}
-
 }  // namespace
 
 // --- the learning rule and the icons' resources ---------------------------------------------
@@ -93,7 +86,7 @@ RVM_Texture& KorvexGameCtrl::GetSkillLevelIcon(int level) {
 
 void KorvexGameCtrl::CreateCharacterWindows() {
   if (!g_Gui) return;
-  GiveCharacterWindowPicture(*characterGui, kCharacterWindowPicture);
+  GiveWindowTexture(*characterGui, kCharacterWindowPicture);
   if (g_Gfx && g_Gfx->IsDeviceCreated() && platform::PathExists(CharacterGui::kSceneFile)) {
     try {
       RVM_Gfx::LoadScene(g_Gfx, CharacterGui::kSceneFile, characterGui->scene, 0);
@@ -113,7 +106,7 @@ void KorvexGameCtrl::CreateCharacterWindows() {
   characterGui->ShowCloseButton(840, 29, 21, 21, u"");
   characterGui->SetCharacter(dynamic_cast<CreatureObj_KX*>(GetMainCharacter()));
 
-  GiveCharacterWindowPicture(skillTreeGui, kSkillWindowPicture);
+  GiveWindowTexture(skillTreeGui, kSkillWindowPicture);
   if (skillTreeGui.GetParent() == nullptr) g_Gui->AddWindow(&skillTreeGui);
   skillTreeGui.Show(0);
   skillTreeGui.ShowCloseButton(840, 29, 21, 21, u"");

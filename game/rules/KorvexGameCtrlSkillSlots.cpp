@@ -109,7 +109,7 @@ void KorvexGameCtrl::SetSkillSlot(int kind, SkillTreeEntry* entry) {
       SendSkillSlot(kind, held && !held->NoSkill ? held->name : String());
     }
   }
-  hudSkills.buttons[kind - 1].SetSkill(entry);
+  hudSkills.slotButtons[kind - 1].SetSkill(entry);
 }
 
 void KorvexGameCtrl::RestartSkillSlotEffect(int kind) {
@@ -210,11 +210,12 @@ void KorvexGameCtrl::FillSkillRollup(int type) {
     rollup.Show(false);
     return;
   }
-  rollup.SetRowCount(int(skills.size()));
-  const SkillButton& button = hudSkills.buttons[type - 1];
-  rollup.left = button.GetPos().x - 4;
-  rollup.bottom = button.GetPos().y - 7;
-  for (size_t i = 0; i < skills.size(); ++i) rollup.rows[i]->SetSkill(skills[i]);
+  rollup.SetButtonCount(int(skills.size()));
+  // The last entry's bottom lies 7 pixels above the HUD button of the kind.
+  const RVM_Point button = hudSkills.slotButtons[type - 1].GetScreenPos();
+  const int lastBottom = rollup.GetEntry(rollup.GetButtonCount() - 1).GetRect().bottom;
+  rollup.SetPos(button.x - 4, button.y - lastBottom - 7);
+  for (size_t i = 0; i < skills.size(); ++i) rollup.GetEntry(int(i)).SetSkill(skills[i]);
 }
 
 void KorvexGameCtrl::ToggleSkillRollup(int type) {
@@ -230,7 +231,10 @@ void KorvexGameCtrl::ToggleSkillRollup(int type) {
   CloseSkillRollups();
   rollup.Show(true);
   FillSkillRollup(type);
+  // The bar goes in front with the HUD that carries it: the list's lower part lies behind the
+  // HUD, so that the bar's icons stay pressable while it is open.
   hudSkills.BringToFront();
+  if (hudSkills.GetParent() == &hudBar) hudBar.Raise();
 }
 
 // --- texts --------------------------------------------------------------------------------

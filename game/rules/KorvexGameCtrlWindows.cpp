@@ -11,6 +11,7 @@
 #include "engine/gui/RVM_InputKeyboard.h"
 #include "game/control/StateManager.h"
 #include "game/gui/GuiResources.h"
+#include "game/gui/ItemDragBase.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/scene/RVM_3dScene.h"
@@ -40,11 +41,11 @@ bool IsWindowActionHit(int action) {
   return hit(keys.first) || hit(keys.second);
 }
 
-void GiveWindowTexture(RVM_GuiTexField& window, const char* file) {
-  RVM_Texture texture;
-  if (LoadOptionalTexture(texture, file)) window.SetTexture(&texture, true);
-  else window.GetTexture()->Release();
-}
+constexpr char kWaitPicture[] = "graphics\\gui_2\\windows\\logo_maker_small_i.dds";
+constexpr char kLoadingBarBack[] = "graphics\\gui_2\\loadingscreens\\ui_load_back.png";
+constexpr char kLoadingBarFront[] = "graphics\\gui_2\\loadingscreens\\ui_load_front.png";
+constexpr char kTradeWindowTexture[] = "graphics/gui/ui_window_trade.png";
+constexpr char kSkillRollupTexture[] = "graphics\\gui\\ui_window_hud_bar.png";
 
 // The screen rectangle of the element's 3D object as last placed: the union of its meshes'
 // projected boxes; an element without a model gives the point of its position.
@@ -79,9 +80,74 @@ bool ElementScreenRect(WorldElem* element, RVM_Rect& rect) {
   return true;
 }
 
+// The GUI's button sound: a press or a release (codes 0 and 1) clicks while a game runs.
+void GuiButtonSound(int code, RVM_GuiField*) {
+  if ((code == 0 || code == 1) && GetWindowGameCtrl()) PlayWindowSound("GuiClick");
+}
+
+// The nine pieces of the label and tooltip frame, in the order of the frame arrays.
+constexpr const char* kFramePieces[9] = {"top_left",    "top_right",     "bottom_left",
+                                         "bottom_right", "top_middle",   "middle_right",
+                                         "bottom_middle", "middle_left", "middle_middle"};
+
 }  // namespace
 
 // --- building and layout ----------------------------------------------------------------------
+
+void KorvexGameCtrl::InitGuiGraphics() {
+  GameCtrl::InitGuiGraphics();
+  if (!g_Gui) return;
+  g_Gui->SetClickHook(GuiButtonSound);
+  // GUI pictures load even where world textures are switched off.
+  if (g_Gfx) g_Gfx->noTextures = 0;
+  LoadOptionalTexture(WaitPicture(), kWaitPicture);
+  if (g_Gfx) g_Gfx->noTextures = g_NoTextures;
+  loadingPercentOffset = 29;
+  ShowLoadingScreenImage(String());
+  if (g_Gfx) g_Gfx->noTextures = 0;
+
+  GiveWindowTexture(loadingProgressBar, kLoadingBarBack);
+  RVM_Texture front;
+  if (LoadOptionalTexture(front, kLoadingBarFront)) loadingProgressBar.SetFillTexture(&front);
+  const RVM_Point bar = loadingProgressBar.GetSize();
+  loadingProgressBar.SetFillRect(0, 0, bar.x, bar.y);
+  // The loading screen draws the bar and the text itself; as windows they stay hidden.
+  if (!loadingProgressBar.GetParent()) g_Gui->AddWindow(&loadingProgressBar);
+  loadingProgressBar.Show(0);
+  loadingText.SetAlignment(2, 4);
+  loadingText.SetSize(700, 30);
+  loadingText.Show(0);
+  if (!loadingText.GetParent()) g_Gui->AddWindow(&loadingText);
+
+  for (int i = 0; i < 9; ++i) {
+    String name;
+    name.Format("graphics\\gui\\ui_frame_%s.png", kFramePieces[i]);
+    LoadOptionalTexture(labelFrame[i], name.CStr());
+  }
+  if (g_Gfx) g_Gfx->noTextures = g_NoTextures;
+  const RVM_FrameStyle frame = LabelFrameStyle();
+  g_Gui->SetToolTipFrameStyle(frame);
+  for (ItemInfoGui& panel : itemInfo) panel.SetFrameStyle(frame);
+  AddItemInfoPanels();
+  RVM_GuiScaleableText* tooltip = g_Gui->GetToolTipWindow();
+  tooltip->SetMargins(10, 10, 10, 10);
+
+  g_Gui->SetCursor(0);
+  g_Gui->SetInputEnabled(true);
+  // The tooltip's move threshold is the mouse-over threshold of 5 pixels: the delay's whole
+  // seconds (0 for any delay below one second) would restart a tooltip at every pixel moved.
+  RVM_Gui::SetToolTipConstants(gameConstants.mouseOverDelay, mouseOverThreshold);
+  g_Gui->SetToolTipParams(gameConstants.mouseOverOffset[0], gameConstants.mouseOverOffset[1]);
+}
+
+RVM_FrameStyle KorvexGameCtrl::LabelFrameStyle() {
+  RVM_FrameStyle style;
+  style.topLeft = &labelFrame[0], style.topRight = &labelFrame[1];
+  style.bottomLeft = &labelFrame[2], style.bottomRight = &labelFrame[3];
+  style.top = &labelFrame[4], style.right = &labelFrame[5], style.bottom = &labelFrame[6], style.left = &labelFrame[7];
+  style.background = &labelFrame[8];
+  return style;
+}
 
 void KorvexGameCtrl::BuildGameWindows() {
   if (!g_Gui) return;
@@ -112,15 +178,15 @@ void KorvexGameCtrl::BuildGameWindows() {
   miniMapGui.SetFixedOrder(true);
   miniMapGui.Show(false);
 
-  static const char* const kFramePieces[9] = {"top_left",    "top_right",     "bottom_left",
-                                              "bottom_right", "top_middle",   "middle_right",
-                                              "bottom_middle", "middle_left", "middle_middle"};
-  for (int i = 0; i < 9; ++i) {
-    String name;
-    name.Format("graphics\\gui\\ui_frame_%s.png", kFramePieces[i]);
-    LoadOptionalTexture(labelFrame[i], name.CStr());
-  }
   AddObjectNameLabels(20);
+
+  // The trade window waits hidden until a trader opens it.
+  GiveWindowTexture(*tradeGui, kTradeWindowTexture);
+  if (!tradeGui->GetParent()) g_Gui->AddWindow(tradeGui.get());
+  tradeGui->Show(0);
+  tradeGui->BuildLayout();
+  tradeGui->ShowCloseButton(840, 29, 21, 21, u"");
+  tradeGui->SetHero(dynamic_cast<CreatureObj_KX*>(GetMainCharacter()));
 
   BuildHudBar();
 }
@@ -131,6 +197,17 @@ void KorvexGameCtrl::BuildHudBar() {
   hudBar.SetWindowLevel(0);
   hudBar.SetStaysOpen(true);
   hudBar.Show(false);
+
+  for (HUDSkillsRollup& rollup : skillRollups) {
+    GiveWindowTexture(rollup, kSkillRollupTexture);
+    if (!rollup.GetParent()) g_Gui->AddWindow(&rollup);
+    rollup.SetWindowLevel(0);
+    rollup.Show(false);
+    rollup.SetFixedOrder(true);
+  }
+  hudSkills.SetSize(HUDSkills::kWidth, HUDSkills::kHeight);
+  if (!hudSkills.GetParent()) hudBar.AddChild(&hudSkills);
+  hudSkills.SetRelativePos(0.5f, 0.4f);
 }
 
 void KorvexGameCtrl::LayoutGameWindows() {
@@ -209,12 +286,7 @@ void KorvexGameCtrl::AddObjectNameLabels(int n) {
     auto label = std::make_unique<ObjectNameGui>();
     ObjectNameGui& l = *label;
     gameWindowLayer.AddChild(&l);
-    RVM_FrameStyle style;
-    style.topLeft = &labelFrame[0], style.topRight = &labelFrame[1];
-    style.bottomLeft = &labelFrame[2], style.bottomRight = &labelFrame[3];
-    style.top = &labelFrame[4], style.right = &labelFrame[5], style.bottom = &labelFrame[6], style.left = &labelFrame[7];
-    style.background = &labelFrame[8];
-    l.SetFrameStyle(style);
+    l.SetFrameStyle(LabelFrameStyle());
     l.Show(0);
     l.SetSize(220, 100);
     l.SetFont(FindStyleFont("Small"));

@@ -3,8 +3,10 @@
 # driven with xdotool as a player drives it: the test character's new game in the village
 # shows the HUD with the hero's health and energy and the mini map with the hero; the cursor
 # resting on the health percentage shows its tooltip with the hero's figures; the map key
-# (Tab) hides the mini map and a second press shows it again. Each step is compared with a
-# stored screenshot.
+# (Tab) hides the mini map and a second press shows it again; a click on the HUD's active
+# skill icon opens the roll-up of the learned active skills above it, a click on its entry
+# puts that skill on the slot and closes the list, and the list opened again hides once the
+# cursor has left it sideways. Each step is compared with a stored screenshot.
 #   HudWindows.sh <Brask> <data folder> <config folder> <stored image folder>
 # The screen is as large as the client's window (1024 x 640), so the screen is the window.
 #
@@ -47,6 +49,22 @@ check_screen "$display" hud_map_hidden
 press Tab
 sleep 1
 check_screen "$display" hud_map_shown
+# The skill bar (244 x 64) sits at (390, 560) inside the HUD, its active icon at (416, 560);
+# the roll-up's one entry (Power Strike) ends 7 pixels above the icon, at (416, 489). The
+# cursor goes from the icon to the entry straight up (go_to's way through the screen's corner
+# would leave the list long enough to close it), and out of the list sideways.
+go_to 448 592
+click
+check_screen "$display" hud_skill_rollup
+step 0 -120
+click
+check_screen "$display" hud_skill_chosen
+step 0 120
+click
+check_screen "$display" hud_skill_rollup_again
+step 420 -120
+sleep 1.5
+check_screen "$display" hud_skill_rollup_left
 
 end_client
 if grep -q "^Warning" logfile.txt; then

@@ -437,6 +437,35 @@ Image SkillWindow() {
   return image;
 }
 
+// The trade window, 880 x 600: the hero's grid and equipment slots on the left, the cash box
+// below them; the stock's accordion on the right lies on the plain ground.
+Image TradeWindow() {
+  Image image = MenuWindow(880, 600);
+  Sunken(image, 60, 93, 300, 350);
+  for (int x = 60 + 60; x < 360; x += 60) image.Fill(x, 94, x + 1, 442, 0xFF283038);
+  for (int y = 93 + 70; y < 443; y += 70) image.Fill(61, y, 359, y + 1, 0xFF283038);
+  Sunken(image, 362, 93, 100, 100);
+  Sunken(image, 362, 191, 100, 155);
+  Sunken(image, 312, 343, 150, 100);
+  Sunken(image, 60, 484, 200, 86);
+  image.Fill(52, 86, 462, 88, 0xFF405060);
+  image.Fill(500, 86, 820, 88, 0xFF405060);
+  return image;
+}
+
+// The trade window's stock frame, 315 x 358: six columns and seven rows of cells.
+Image TradeGrid() {
+  Image image = Panel(315, 358, 0xFF141A20, 0xFF506070);
+  for (int x = 4 + 51; x < 311; x += 51) image.Fill(x, 1, x + 1, 357, 0xFF283038);
+  for (int y = 51; y < 357; y += 51) image.Fill(1, y, 314, y + 1, 0xFF283038);
+  return image;
+}
+
+// A category selector of the trade window: 315 wide, the selected one taller and lighter.
+Image TradeSelector(bool selected) {
+  return Panel(315, selected ? 28 : 24, selected ? 0xFF506880 : 0xFF303C48, 0xFF182028);
+}
+
 // A square button with a plus, for spending an advance point.
 Image PlusButton(int size, bool over) {
   Image image = Panel(size, size, over ? 0xFF5878A0 : 0xFF405060, 0xFF202830);
@@ -906,6 +935,8 @@ int main(int argc, char** argv) {
       {"graphics/gui/ui_window_hud_minimap_player.png", MapDot(0xFF40E0FF)},
       {"graphics/gui/ui_window_hud_minimap_player_direction.png", MapArrow(0xFF40E0FF)},
       {"graphics/gui/ui_load_02_back.png", BarBack(528, 30)},
+      {"graphics/gui_2/loadingscreens/ui_load_back.png", BarBack(600, 24)},
+      {"graphics/gui_2/loadingscreens/ui_load_front.png", BarFront(600, 24, 0xFFC09040)},
       {"graphics/gui/ui_load_02_front.png", BarFront(528, 30, 0xFFB02020)},
       {"graphics/gui/ui_load_03_back.png", BarBack(100, 16)},
       {"graphics/gui/ui_load_03_front.png", BarFront(100, 16, 0xFFC0A030)},
@@ -982,6 +1013,11 @@ int main(int argc, char** argv) {
       {"graphics/gui_2/windows/sizeable_bg_512_512.png", Panel(512, 512, 0xF0181C24, 0xF0181C24)},
       {"graphics/gui/ui_window_character.png", CharacterWindow()},
       {"graphics/gui/ui_window_skills.png", SkillWindow()},
+      {"graphics/gui/ui_window_trade.png", TradeWindow()},
+      {"graphics/gui/ui_window_trade_grid.png", TradeGrid()},
+      {"graphics/gui/ui_window_trade_button.png", TradeSelector(false)},
+      {"graphics/gui/ui_window_trade_button_selected.png", TradeSelector(true)},
+      {"graphics/gui/ui_window_hud_bar.png", Panel(72, 251, 0xC0101418, 0xFF506070)},
       {"graphics/gui/ui_button_plus.png", PlusButton(16, false)},
       {"graphics/gui/ui_button_plus_over.png", PlusButton(16, true)},
       {"graphics/gui/ui_button_scrap.png", ScrapButton(false)},

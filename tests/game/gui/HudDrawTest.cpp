@@ -28,6 +28,8 @@ class HudCtrl : public KorvexGameCtrl {
  public:
   CreatureObj* hero = nullptr;
   CreatureObj* GetMainCharacter() override { return hero; }
+  HUDSkills& SkillBar() { return hudSkills; }
+  HUDSkillsRollup& Rollup(int kind) { return skillRollups[kind - 1]; }
 };
 
 class HudDrawTest : public WidgetTest {
@@ -159,6 +161,64 @@ TEST_F(HudDrawTest, TheMiniMapShowsTheHeroAndTheExperience) {
   EXPECT_GT(map.GetExperienceShown(), 0.0f);
   ExpectImage("mini_map_hero", ReadBack(kScreenW, kScreenH), kScreenW, kScreenH);
   gui->GetRoot()->RemoveChild(&map);
+}
+
+// The roll-up of the HUD's skill slots as the player meets it: a click on the bar's active
+// icon opens it above the icon; the cursor resting on it or moving straight down onto the HUD
+// keeps it open, moving sideways out of it closes it once 0.7 s have passed.
+TEST_F(HudDrawTest, TheSkillRollupStaysOverItsColumnAndHidesAwayFromIt) {
+  for (const char* name : {"bolt", "storm"}) {
+    SkillTreeEntry* entry = ctrl->GetSkillTree().Insert(name);
+    entry->name = name;
+    entry->type = 1;
+    entry->ownClass = 1;
+    entry->learned = 1;
+  }
+  HUDSkills& bar = ctrl->SkillBar();
+  HUDSkillsRollup& rollup = ctrl->Rollup(1);
+  gui->AddWindow(&bar);
+  gui->AddWindow(&rollup);
+  rollup.Show(0);
+  rollup.SetSize(72, 251);
+  bar.SetSize(HUDSkills::kWidth, HUDSkills::kHeight);
+  bar.SetPos(20, kScreenH - 64);
+  Click(20 + 26 + 10, kScreenH - 30);
+  ASSERT_TRUE(rollup.IsVisible());
+  ASSERT_EQ(rollup.GetButtonCount(), 2);
+  const RVM_Rect r = rollup.GetScreenRect();
+  EXPECT_EQ(r.left, 20 + 26 - 4);
+  EXPECT_EQ(r.top + rollup.GetEntry(1).GetRect().bottom, kScreenH - 64 - 7);
+
+  const float step = g_LastRenderStep;
+  g_LastRenderStep = 0.2f;
+  struct Move {
+    int x, y, frames;
+    bool open;
+  } moves[] = {
+      {r.left + 2, r.top + 10, 5, true},        // resting over the list
+      {r.left + 2, kScreenH - 2, 5, true},      // straight down onto the HUD
+      {r.left + 2, r.top - 5, 3, true},         // above it: away for 0.6 s
+      {r.left + 2, r.top - 5, 1, false},        // ... and at 0.8 s it is gone
+  };
+  for (const Move& m : moves) {
+    MoveTo(m.x, m.y);
+    for (int i = 1; i < m.frames; ++i) Frame();
+    EXPECT_EQ(rollup.IsVisible() != 0, m.open) << m.x << "," << m.y;
+  }
+  // Opened again, the clock starts from 0: sideways out of the list closes it after 0.7 s.
+  Click(20 + 26 + 10, kScreenH - 30);
+  ASSERT_TRUE(rollup.IsVisible());
+  EXPECT_EQ(rollup.GetAwayTime(), 0.0);
+  MoveTo(r.right + 40, r.top + 10);
+  Frame();
+  Frame();
+  EXPECT_TRUE(rollup.IsVisible());
+  Frame();
+  Frame();
+  EXPECT_FALSE(rollup.IsVisible());
+  g_LastRenderStep = step;
+  gui->GetRoot()->RemoveChild(&rollup);
+  gui->GetRoot()->RemoveChild(&bar);
 }
 
 #endif

@@ -102,11 +102,11 @@ class SkillSlotsTest : public ::testing::Test {
     if (SkillTreeEntry* b = ctrl.FindSkillByName("probe_b")) b->learned = 0;
     ctrl.Rollup(3).Show(false);
     ctrl.ToggleSkillRollup(3);
-    ASSERT_EQ(ctrl.Rollup(3).rows.size(), 1u);
+    ASSERT_EQ(ctrl.Rollup(3).GetButtonCount(), 1);
     if (!ctrl.FindSkillByName("probe_b")) Add("probe_b", 3, true);
     ctrl.FindSkillByName("probe_b")->learned = 1;
   }
-  int Refreshed() { return ctrl.Rollup(3).rows.size() == 2 ? 1 : 0; }
+  int Refreshed() { return ctrl.Rollup(3).GetButtonCount() == 2 ? 1 : 0; }
   SkillTreeEntry*& Slot(int kind) {
     return kind == 1 ? input->activeSkill : (kind == 2 ? input->offensiveSkill : input->defensiveSkill);
   }
@@ -144,7 +144,7 @@ TEST_F(SkillSlotsTest, EachSlotTakesItsEntryOnceWithMessageRefreshAndButton) {
     ASSERT_EQ(ctrl.sent.size(), 1u);
     EXPECT_EQ(ctrl.sent[0].kind, c.message);
     EXPECT_EQ(ctrl.sent[0].text, skill->name.CStr());
-    SkillButton& button = ctrl.Hud().buttons[c.kind - 1];
+    SkillButton& button = ctrl.Hud().slotButtons[c.kind - 1];
     EXPECT_EQ(button.GetSkill(), skill);
     EXPECT_EQ(button.cachedLearned, -1);
 
@@ -173,7 +173,7 @@ TEST_F(SkillSlotsTest, ClearingASlotPutsThePlaceholderOfItsTypeInOrLeavesItEmpty
     ctrl.sent.clear();
     ctrl.SetSkillSlot(2, nullptr);
     EXPECT_EQ(Slot(2), none);
-    EXPECT_EQ(ctrl.Hud().buttons[1].GetSkill(), none);
+    EXPECT_EQ(ctrl.Hud().slotButtons[1].GetSkill(), none);
     ASSERT_EQ(ctrl.sent.size(), 1u);
     EXPECT_EQ(ctrl.sent[0].kind, 0xA301);
     EXPECT_EQ(ctrl.sent[0].text, "");  // a placeholder is no skill
@@ -310,21 +310,22 @@ TEST_F(SkillSlotsTest, ARollupListShowsTheLearnedSkillsOfItsTypeAboveItsButton) 
     Add("wall", 3);
     Add("bolt", 1, true);
     for (const char* name : c.learned) ctrl.FindSkillByName(name)->learned = 1;
-    ctrl.Hud().buttons[c.type - 1].SetPos(200, 500);
-    const int front = ctrl.Hud().frontCount;
+    ctrl.Hud().slotButtons[c.type - 1].SetPos(200, 500);
     ctrl.ToggleSkillRollup(c.type);
     HUDSkillsRollup& rollup = ctrl.Rollup(c.type);
     EXPECT_EQ(rollup.IsVisible(), c.shown) << c.type;
     EXPECT_FALSE(ctrl.Rollup(1).IsVisible());
-    EXPECT_EQ(ctrl.Hud().frontCount, front + 1);
     if (!c.shown) continue;
-    ASSERT_EQ(rollup.rows.size(), c.learned.size());
-    for (const auto& row : rollup.rows) {
-      EXPECT_EQ(row->cachedLearned, -1);
-      EXPECT_TRUE(row->GetSkill() && row->GetSkill()->learned && row->GetSkill()->type == c.type);
+    ASSERT_EQ(rollup.GetButtonCount(), int(c.learned.size()));
+    for (int i = 0; i < rollup.GetButtonCount(); ++i) {
+      const SkillButton& row = rollup.GetEntry(i);
+      EXPECT_EQ(row.cachedLearned, -1);
+      EXPECT_TRUE(row.GetSkill() && row.GetSkill()->learned && row.GetSkill()->type == c.type);
     }
-    EXPECT_EQ(rollup.left, 196);
-    EXPECT_EQ(rollup.bottom, 493);
+    // The last entry's bottom lies 7 pixels above the button.
+    const int lastBottom = 5 + 59 * (rollup.GetButtonCount() - 1) + 64;
+    EXPECT_EQ(rollup.GetPos().x, 196);
+    EXPECT_EQ(rollup.GetPos().y + lastBottom, 493);
     ctrl.ToggleSkillRollup(c.type);
     EXPECT_FALSE(rollup.IsVisible());
   }
@@ -335,17 +336,81 @@ TEST_F(SkillSlotsTest, TwoLearnedLevelsOfAChainAppearOnceAsTheHigherLevel) {
   SkillTreeEntry* two = Add("fire2", 1, true);
   one->NextLevelSkill = "fire2";
   ctrl.ToggleSkillRollup(1);
-  ASSERT_EQ(ctrl.Rollup(1).rows.size(), 1u);
-  EXPECT_EQ(ctrl.Rollup(1).rows[0]->GetSkill(), two);
+  ASSERT_EQ(ctrl.Rollup(1).GetButtonCount(), 1);
+  EXPECT_EQ(ctrl.Rollup(1).GetEntry(0).GetSkill(), two);
 }
 
 TEST_F(SkillSlotsTest, AShownRollupIsRefilledWithTheSkillTree) {
   Add("rage", 2, true);
   ctrl.ToggleSkillRollup(2);
-  ASSERT_EQ(ctrl.Rollup(2).rows.size(), 1u);
+  ASSERT_EQ(ctrl.Rollup(2).GetButtonCount(), 1);
   Add("fury", 2, true);
   ctrl.UpdateSkillTreeGui();
-  EXPECT_EQ(ctrl.Rollup(2).rows.size(), 2u);
+  EXPECT_EQ(ctrl.Rollup(2).GetButtonCount(), 2);
+}
+
+// The bar's icons as the player presses them: the same icon twice opens and closes its list,
+// another icon switches to its kind; a press elsewhere on the bar opens nothing.
+TEST_F(SkillSlotsTest, PressingABarIconOpensAndClosesItsRollup) {
+  Add("bolt", 1, true);
+  Add("rage", 2, true);
+  HUDSkills& bar = ctrl.Hud();
+  const auto press = [&](int x) { EXPECT_EQ(bar.OnMouse(0, RVM_GuiField::kPress, x, 10), &bar); };
+  const auto shown = [&] {
+    std::string open;
+    for (int kind = 1; kind <= 3; ++kind) open += ctrl.Rollup(kind).IsVisible() ? char('0' + kind) : '-';
+    return open;
+  };
+  struct Step {
+    int x;
+    const char* open;
+  } steps[] = {{30, "1--"}, {30, "---"}, {30, "1--"}, {100, "-2-"}, {10, "-2-"}, {160, "---"}, {95, "-2-"}};
+  for (const Step& step : steps) {
+    press(step.x);
+    EXPECT_EQ(shown(), step.open) << step.x;
+  }
+  // A release or a right press answers without opening anything.
+  EXPECT_EQ(bar.OnMouse(1, RVM_GuiField::kPress, 30, 10), &bar);
+  EXPECT_EQ(bar.OnMouse(0, RVM_GuiField::kRelease, 30, 10), &bar);
+  EXPECT_EQ(shown(), "-2-");
+}
+
+TEST_F(SkillSlotsTest, FourActiveSkillsStackAboveTheButtonAndAChosenOneTakesTheSlot) {
+  const char* names[] = {"a1", "a2", "a3", "a4"};
+  for (const char* name : names) Add(name, 1, true);
+  ctrl.Hud().SetPos(300, 700);
+  ctrl.ToggleSkillRollup(1);
+  HUDSkillsRollup& rollup = ctrl.Rollup(1);
+  ASSERT_EQ(rollup.GetButtonCount(), 4);
+  const int tops[] = {5, 64, 123, 182};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(rollup.GetEntry(i).GetPos().y, tops[i]);
+    EXPECT_EQ(rollup.GetEntry(i).showMarkers, 0);
+    EXPECT_EQ(rollup.GetEntry(i).showSlots, 1);
+  }
+  EXPECT_EQ(rollup.GetPos().x, 300 + 26 - 4);
+  EXPECT_EQ(rollup.GetPos().y + rollup.GetEntry(3).GetRect().bottom, 700 - 7);
+
+  // A press on the third entry: the slot and the bar's icon take its skill, the list closes.
+  SkillTreeEntry* chosen = rollup.GetEntry(2).GetSkill();
+  ASSERT_NE(chosen, nullptr);
+  const RVM_Rect entry = rollup.GetEntry(2).GetRect();
+  EXPECT_EQ(rollup.OnMouse(0, RVM_GuiField::kPress, entry.left + 5, entry.top + 5), &rollup);
+  EXPECT_EQ(Slot(1), chosen);
+  EXPECT_EQ(ctrl.Hud().slotButtons[0].GetSkill(), chosen);
+  // The list hides with the click that ends the press (hidden before it, it would leave the
+  // click to the world, and the hero would walk).
+  EXPECT_EQ(rollup.OnMouse(0, RVM_GuiField::kRelease, entry.left + 5, entry.top + 5), &rollup);
+  EXPECT_TRUE(rollup.IsVisible());
+  EXPECT_EQ(rollup.OnMouse(0, RVM_GuiField::kClick, entry.left + 5, entry.top + 5), &rollup);
+  EXPECT_FALSE(rollup.IsVisible());
+
+  // A press between the entries changes nothing and keeps the list open.
+  ctrl.ToggleSkillRollup(1);
+  EXPECT_EQ(rollup.OnMouse(0, RVM_GuiField::kPress, entry.left + 5, 2), &rollup);
+  EXPECT_EQ(rollup.OnMouse(0, RVM_GuiField::kClick, entry.left + 5, 2), &rollup);
+  EXPECT_TRUE(rollup.IsVisible());
+  EXPECT_EQ(Slot(1), chosen);
 }
 
 TEST_F(SkillSlotsTest, ThePropertyTextComesFromTheInfoScriptWithItsDatabaseTags) {
@@ -554,7 +619,7 @@ TEST_F(SkillSlotsTest, WithoutAHeroControllerOnlyTheButtonTakesTheEntry) {
   ASSERT_EQ(hero.controller, nullptr);
   ctrl.SetSkillSlot(2, skill);
   EXPECT_EQ(Slot(2), nullptr);
-  EXPECT_EQ(ctrl.Hud().buttons[1].GetSkill(), skill);
+  EXPECT_EQ(ctrl.Hud().slotButtons[1].GetSkill(), skill);
   EXPECT_EQ(ctrl.CanUseActiveSkill(), 1);
 }
 

@@ -1,12 +1,14 @@
 // The game windows' toggles of the controller (the big windows hide each other; the pause menu
 // and the trade window refuse them) and the mouse-over display: the monster bar shows at
-// once for a hostile creature under the cursor and not for a friendly one.
+// once for a hostile creature under the cursor and not for a friendly one; the trade window
+// and the HUD's skill bar and roll-ups as the controller builds them.
 #include <gtest/gtest.h>
 
 #include "game/rules/KorvexGameCtrl.h"
 #include <string>
 #include <vector>
 
+#include "engine/gui/RVM_Gui.h"
 #include "world/creatures/CreatureObj_KX.h"
 
 namespace {
@@ -21,6 +23,9 @@ class ToggleCtrl : public KorvexGameCtrl {
   RVM_GuiTexFieldEx& Pause() { return pauseMenuGui; }
   ChatGui& Chat() { return chatGui; }
   void Hover(WorldElem* element) { hoveredElement = element; }
+  HUD_MainBar& Hud() { return hudBar; }
+  HUDSkills& SkillBar() { return hudSkills; }
+  HUDSkillsRollup& Rollup(int kind) { return skillRollups[kind - 1]; }
 };
 
 TEST(WindowToggles, TheBigWindowsHideEachOther) {
@@ -179,6 +184,44 @@ TEST(NameLabels, ThePoolOnlyGrows) {
   EXPECT_EQ(ctrl.GetNameLabelCount(), 22);
   ctrl.AddObjectNameLabels(3);
   EXPECT_EQ(ctrl.GetNameLabelCount(), 22);
+}
+
+}  // namespace
+
+namespace {
+
+// The game's windows as the controller builds them: the trade window waits hidden in the GUI
+// root with its close button until a trader opens it; the skill bar lies in the HUD, the
+// three roll-ups hidden in the root.
+TEST(WindowToggles, TheTradeWindowWaitsHiddenAndTheSkillBarLiesInTheHud) {
+  RVM_Gui gui;
+  gui.SetScreenSize(1024, 768);
+  gui.Init(nullptr, nullptr, nullptr);
+  RVM_Gui* saved = g_Gui;
+  g_Gui = &gui;
+  {
+    ToggleCtrl ctrl;
+    CreatureObj_KX trader;
+    ctrl.BuildGameWindows();
+    TradeGui& trade = ctrl.GetTradeGui();
+    EXPECT_EQ(trade.GetParent(), gui.GetRoot());
+    EXPECT_FALSE(trade.IsVisible());
+    EXPECT_FALSE(TradeGui::IsOpen());
+    EXPECT_TRUE(trade.GetCloseButton().IsVisible());
+    EXPECT_EQ(trade.GetCloseButton().GetRect().left, 840);
+    EXPECT_EQ(ctrl.SkillBar().GetParent(), &ctrl.Hud());
+    EXPECT_EQ(ctrl.SkillBar().GetSize().x, 244);
+    for (int kind = 1; kind <= 3; ++kind) {
+      EXPECT_EQ(ctrl.Rollup(kind).GetParent(), gui.GetRoot()) << kind;
+      EXPECT_FALSE(ctrl.Rollup(kind).IsVisible()) << kind;
+    }
+    // The trader's "Trade" opens it.
+    ctrl.OpenTrade(&trader);
+    EXPECT_TRUE(trade.IsVisible());
+    EXPECT_TRUE(TradeGui::IsOpen());
+    trade.Show(0);
+  }
+  g_Gui = saved;
 }
 
 }  // namespace
