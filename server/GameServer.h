@@ -340,10 +340,6 @@ class GameServer : public GameNetworkNode {
   // A script call whose effect the clients must see: every client from state 7 on runs it too.
   void RelayScriptCall(const char* name, ScriptArgument* arguments, int count, WorldElem* element, int flag1,
                        int flag2) override;
-  // The scripts' "RunScriptAtClient": the code goes to the client that plays the main character
-  // of that id (from state 1 on, once some client is in the game), with the running script's
-  // first eight object references; an id that names no creature is warned about.
-  void RunScriptAtClient(int mainCharId, const char* code, const char* label, uint8_t callFlags) override;
   // Runs the function (of the owner's scripts, the world's for none) at every client from state
   // 7 on, the synchronisation queue sent first; nothing while the owner waits for its
   // synchronisation (skipIfPending) or while the running script must not be forwarded (bit 0

@@ -232,23 +232,6 @@ void GameServer::RelayScriptCall(const char* name, ScriptArgument* arguments, in
   RunScriptFunctionAtClients(name, arguments, count, element, flag1 != 0, flag2 != 0);
 }
 
-void GameServer::RunScriptAtClient(int mainCharId, const char* code, const char* label, uint8_t) {
-  if (!AnyClientInGame()) return;
-  WorldElem* element = world.GetObjSafe(mainCharId, nullptr, true);
-  if (!element || element->GetType() != kElemCreature) {
-    Warning("Invalid main char ID in 'RunScriptAtClient' (%s)", label ? label : "");
-    return;
-  }
-  const int32_t client = FindClientOfObject(element->objectId);
-  if (!IsClientValid(client)) return;
-  FlushPacket();
-  SetSendTarget(client, 1);
-  NetMsg::RunScript unit;
-  for (size_t i = 0; i < unit.variables.size(); ++i) unit.variables[i] = world.GetScriptObject(int(i));
-  unit.script = code ? code : "";
-  SendUnit(unit, NetMsg::Traits<NetMsg::RunScript>::kChannel, true);
-}
-
 void GameServer::RunScriptFunctionAtClients(const char* name, ScriptArgument* arguments, int count, WorldElem* owner,
                                             bool skipIfPending, bool runWhenLate) {
   if (owner && skipIfPending && IsSyncPending(owner)) return;

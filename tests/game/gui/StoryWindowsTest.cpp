@@ -42,6 +42,7 @@ CREATE TABLE books (id TEXT NOT NULL, caption TEXT, content TEXT);
 INSERT INTO books VALUES ('DB:book_well', 'Notes on the well', 'The water turned bitter.');
 INSERT INTO books (id, content) VALUES ('DB:book_bare', 'A page without a title.');
 CREATE TABLE MissionLog (id TEXT NOT NULL, content TEXT);
+CREATE TABLE Gui (id TEXT NOT NULL, name TEXT, content TEXT);
 CREATE TABLE Subtitles (id TEXT NOT NULL, value INTEGER NOT NULL, speaker TEXT, content TEXT);
 INSERT INTO Subtitles VALUES
   ('intro', 1, 'DB:elder', 'Wake up.'),
