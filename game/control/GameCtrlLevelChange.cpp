@@ -442,7 +442,7 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
   UpdateLoadingScreen(98.0f, loadingScreenText);
   // The sounds and effects of the creatures' present actions load now, not in the middle of
   // play; without the world's graphics (the dedicated server) there is nothing to load.
-  if (engineSettings.preload && world.graphicsInitialised) world.PreloadCreatureActions();
+  if (engineSettings.preload && world.graphicsInitialised && !IsDedicatedServer()) world.PreloadCreatureActions();
   UpdateLoadingScreen(100.0f, loadingScreenText);
 
   if (!quiet) {
@@ -461,7 +461,7 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
   for (int i = 0; i < preloadNames.GetCount(); ++i) world.PreloadObject(preloadNames.GetAt(i)->CStr());
   if (!levelVisited) FinishFirstVisit();
   ApplyPendingSave();
-  if (engineSettings.preload && world.graphicsInitialised) world.PreloadObjectSounds();
+  if (engineSettings.preload && world.graphicsInitialised && !IsDedicatedServer()) world.PreloadObjectSounds();
   return GetMainCharacter();
 }
 
