@@ -17,6 +17,7 @@
 #include "core/Utilities.h"
 #include "core/WideFormat.h"
 #include "engine/gfx/RVM_Gfx.h"
+#include "engine/gui/RVM_Gui.h"
 #include "game/control/EngineLinks.h"
 #include "game/control/FinishProgramStruct.h"
 #include "game/control/GameConfig.h"
@@ -227,7 +228,11 @@ void GameCtrl::ReviveCreature(CreatureObj* creature, int inputIndex) {
   creature->ClearDeathState();
   creature->SetHealth(creature->GetMaxHealth(1));
   creature->RunFinishScript();
-  if (creature->lastEnemy) creature->SetLastEnemy(nullptr);
+  if (creature->lastEnemy) {
+    creature->SetLastEnemy(nullptr);
+    // Without its enemy the creature leaves the group it fought in.
+    if (creature->controller) creature->JoinMob(creature->controller);
+  }
   if (creature->controller) return;
   InputCtrl* controller = inputIndex >= 0 ? inputCtrls.GetSlot(inputIndex) : nullptr;
   if (!controller) return;
@@ -260,7 +265,6 @@ void GameCtrl::LayoutGuis() {
   LayoutMessageWindows();
   LayoutDevelopmentWindows();
 }
-void GameCtrl::PlayInteractiveScene(const char*, int) {}
 float GameCtrl::PlaySpeech(const char*, WorldElem*, bool) { return 0.0f; }
 void GameCtrl::AddNetEvent(const WorldEvent& event) { world.AddEvent(event); }
 void GameCtrl::BroadcastScript(const char*) {}
@@ -332,8 +336,8 @@ void GameCtrl::ApplyPendingGameMode() {
 
 int GameCtrl::IsWindowActive() { return (g_WindowVisible && g_AppActive) ? 1 : 0; }
 
-// Without the GUI root there is no modal window.
-int GameCtrl::IsModalGuiOpen(int) { return 0; }
+// Without the GUI root there is no modal window; an interactive scene counts as one.
+int GameCtrl::IsModalGuiOpen(int) { return g_Gui && gameMode == 2 ? 1 : 0; }
 
 bool GameCtrl::GetEdgeScroll(Vec2& out) {
   out.x = out.y = 0.0f;

@@ -310,7 +310,19 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   void ForgetMusicTracks();
   // The sound tracks of videos stream from their files (the game's "LoadVideoAudioStreamed").
   bool streamVideoAudio = false;
-  virtual void PlayInteractiveScene(const char* sceneFile, int flag);
+  // Switches the game mode. Mode 2 plays the interactive scene of that name (a scene file,
+  // also found with ".3sc" or ".rtx") in its window: sizeA is the window's share of the screen
+  // height and sizeB its width for a height of 1; with asScriptCall the running script waits
+  // until the scene ends. Leaving mode 2 ends the scene: its script's "OnExit" runs and the
+  // waiting script goes on. The same mode again does nothing, except that mode 2 starts the
+  // named scene anew.
+  virtual void PlayInteractiveScene(int mode, const char* sceneFile, bool asScriptCall, float sizeA = 1.0f,
+                                    float sizeB = 1.25f);
+  // Sizes the interactive scene's window to the screen: the given share of the screen height
+  // and that times the width factor, placed at (0.5, 0.4) of the screen.
+  void LayoutInteractiveSceneView();
+  // The interactive scene's window on the screen, as last laid out.
+  const IntRect& GetInteractiveSceneRect() const { return interactiveSceneRect; }
   // Saves the screen as an image: under the given name as it stands, or numbered after
   // "screenshots/" and the screenshot prefix; a non-zero format flag writes JPEG, else BMP.
   void ScreenShot(const char* fileName, uint8_t jpeg);
@@ -655,6 +667,10 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // device or a picture file); null for no definition.
   RVM_Texture* LoadItemIcon(ItemBase* definition);
   int GetScriptObjectSaveCount() const { return m_SaveObjScriptVariablesCount; }
+  // On a level's first visit: elements and walls that no script, world ID or carried pick-up
+  // item makes worth keeping in step drop their network synchronisation (mode 2 becomes 0),
+  // and every undecided light becomes static or dynamic by its move path and its parents.
+  void FinishFirstVisit();
   // --- messages of the game's script functions ---
   // While a script runs: "file:'%s', line: %i: %s" with the script's three lines around, to
   // the log and the on-screen error list, and the script goes on; without a running script
@@ -971,6 +987,15 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // the effects' loaded textures and scenes go; they load again when next drawn.
   void FreeUnused3dObjs();
   void FreeUnused3dCreatures();
+  // At a level change: the models of the 3D object and creature tables that the level does not
+  // show go, the least recently used first, but only until each table holds no more than its
+  // share of the machine's memory allows (FreeUnusedDataQuotas).
+  void FreeUnusedData();
+  struct ModelQuotas {
+    int objects, creatures, floorTextures;
+  };
+  // The models and floor textures kept for a machine of that much physical memory in bytes.
+  static ModelQuotas FreeUnusedDataQuotas(uint64_t totalPhysical);
   void FreeUnusedEffects();
   // Runs the script text with the object as obj[0] (restored afterwards), under the label, with
   // the call flags (255: a leading "@" makes the run silent): to its end, giving its result, or
@@ -1357,7 +1382,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // Music fading, the height fraction of the interactive scene window, the mark that the next
   // game render follows a surface rebuild, and the level's bloom shader.
   float musicFadeLevel = 1.0f, musicFadeSpeed = 0.0f;
-  float interactiveSceneHeight = 1.0f;
+  float interactiveSceneHeight = 1.0f, interactiveSceneWidth = 1.25f;
+  IntRect interactiveSceneRect;
   Vec2 interactiveScenePos{0.0f, 0.0f};
   bool surfacesRecreated = false;
   String bloomShader;
@@ -1444,6 +1470,12 @@ void PackColour(uint8_t out[4], float red, float green, float blue);
 // Detaches from the creature every attached entry whose element is gone and every attached
 // element (neither an effect nor a non-element) named exactly "__MainCharLight__".
 void RemoveMainCharLights(CreatureObj* creature);
+
+// The development displays' names of a creature's action type ("none" for -1, "unknown" for
+// a type without a name) and of an animation cycle id ("bored %i", the moves, "attack %i
+// (alt:%i)" with the attack number and its alternative, "none" for -1, else "unknown").
+String GetCreatureActionName(int action);
+String GetAniCycleName(uint32_t cycle);
 
 // A player name as a folder name: 0-9, A-Z, a-z, blank, "_" and "-" stay, every other
 // character becomes two letters or digits from bits 0-4 and 5-9 of its code.

@@ -4,6 +4,8 @@
 // the scripts and the default object factories.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/Time.h"
@@ -14,6 +16,7 @@
 #include "game/control/StateManager.h"
 #include "world/objects/EventObj.h"
 #include "platform/fs/PathResolver.h"
+#include "platform/win32/SystemInfo.h"
 
 namespace {
 
@@ -114,6 +117,50 @@ void GameCtrl::FreeUnused3dCreatures() {
 }
 
 void GameCtrl::FreeUnusedEffects() { world.effectSystem.Clear(); }
+
+GameCtrl::ModelQuotas GameCtrl::FreeUnusedDataQuotas(uint64_t totalPhysical) {
+  const uint64_t megabytes = (totalPhysical + 0x80000u) >> 20;
+  if (megabytes < 600) return {100, 5, 15};
+  if (megabytes < 900) return {150, 7, 20};
+  if (megabytes < 1200) return {200, 10, 25};
+  return {300, 17, 40};
+}
+
+namespace {
+
+// Frees the models that the level does not use, oldest stamp first, until no more than quota
+// are loaded (or none unused is left).
+template <class Model>
+void FreeOldestUnusedModels(std::vector<std::unique_ptr<Model>>& models, const std::vector<uint32_t>& stamps,
+                            const std::vector<uint8_t>& used, int quota) {
+  int loaded = 0;
+  std::vector<std::pair<uint32_t, size_t>> unused;
+  for (size_t i = 0; i < models.size(); ++i) {
+    if (!models[i]) continue;
+    ++loaded;
+    if (i < used.size() && used[i]) continue;
+    unused.emplace_back(i < stamps.size() ? stamps[i] : 0u, i);
+  }
+  const int excess = loaded - quota;
+  if (excess <= 0) return;
+  std::stable_sort(unused.begin(), unused.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  const size_t count = std::min(size_t(excess), unused.size());
+  for (size_t k = 0; k < count; ++k) models[unused[k].second].reset();
+}
+
+}  // namespace
+
+void GameCtrl::FreeUnusedData() {
+  const ModelQuotas quotas = FreeUnusedDataQuotas(platform::GetMemoryStatus().totalPhysical);
+  // One flag per entry of the table and per model kept (the two agree once the table is read).
+  std::vector<uint8_t> used(std::max(size_t(std::max(objectTable.GetEntryCount(), 0)), objectPrototypes.size()) + 1, 0);
+  GetLoaded3dFileFlags(used.data());
+  FreeOldestUnusedModels(objectPrototypes, objectStamps, used, quotas.objects);
+  used.assign(std::max(size_t(std::max(creatureTable.GetEntryCount(), 0)), creaturePrototypes.size()) + 1, 0);
+  GetLoaded3dFileFlags2(used.data());
+  FreeOldestUnusedModels(creaturePrototypes, creatureStamps, used, quotas.creatures);
+}
 
 void PackColour(uint8_t out[4], float red, float green, float blue) {
   auto toByte = [](float v) { return uint8_t(int(v * 255.0f + 0.5f)); };

@@ -438,7 +438,11 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
   world.SetFloorSize(configured);
 
   UpdateLoadingScreen(94.0f, loadingScreenText);
+  if (!quiet) FreeUnusedData();
   UpdateLoadingScreen(98.0f, loadingScreenText);
+  // The sounds and effects of the creatures' present actions load now, not in the middle of
+  // play; without the world's graphics (the dedicated server) there is nothing to load.
+  if (engineSettings.preload && world.graphicsInitialised && !IsDedicatedServer()) world.PreloadCreatureActions();
   UpdateLoadingScreen(100.0f, loadingScreenText);
 
   if (!quiet) {
@@ -454,7 +458,10 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
   }
 
   ReportToXfire();
+  for (int i = 0; i < preloadNames.GetCount(); ++i) world.PreloadObject(preloadNames.GetAt(i)->CStr());
+  if (!levelVisited) FinishFirstVisit();
   ApplyPendingSave();
+  if (engineSettings.preload && world.graphicsInitialised && !IsDedicatedServer()) world.PreloadObjectSounds();
   return GetMainCharacter();
 }
 

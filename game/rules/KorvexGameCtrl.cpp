@@ -412,6 +412,7 @@ void KorvexGameCtrl::RenderGameState() {
   if (!consoleGui.IsVisible()) HandleGameKeys(g_LastRenderStep);
   const bool drawing = BeginFrameScene();
   DrawLevelView();
+  ApplyPendingGameMode();
   DrawGui();
   if (drawing) EndFrameScene();
 }

@@ -109,17 +109,17 @@ Result SetGameDifficulty(GameCtrl& game, const char* name, ScriptArgument* argum
   return Result();
 }
 
-// "SetGameMode" (mode, [scene], [flag = 1], ...): mode 2 plays the interactive scene of that
-// name; any other mode becomes the game mode at the next frame.
+// "SetGameMode" (mode, [scene], [flag = 1], [sizeA = 1.0], [sizeB = 1.25], ...): the game mode
+// through the controller; mode 2 plays the interactive scene of that name.
 Result SetGameMode(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(1, kMany)) return Result();
   const int mode = call.Int(0);
+  const String scene = count >= 2 && call.IsString(1) ? call.Str(1) : String();
   const bool flag = count < 3 || call.Int(2) != 0;
-  if (mode == 2 && call.IsString(1))
-    game.PlayInteractiveScene(call.Str(1).CStr(), flag ? 1 : 0);
-  else
-    game.SetPendingGameMode(mode);
+  const float sizeA = count >= 4 ? call.Float(3) : 1.0f;
+  const float sizeB = count >= 5 ? call.Float(4) : 1.25f;
+  game.PlayInteractiveScene(mode, scene.IsEmpty() ? nullptr : scene.CStr(), flag, sizeA, sizeB);
   game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
   return Result();
 }

@@ -1052,6 +1052,8 @@ int main(int argc, char** argv) {
       {"graphics/models/bucket_wood.dds", Planks(0xFFA07040, 4, true, 10)},
       {"graphics/models/sword_steel.dds", Steel(11)},
       {"graphics/objects/other/hero_stage.dds", Stones(0xFF8C8478, 12)},
+      {"graphics/models/lever_wood.dds", Planks(0xFF7A4A28, 3, false, 13)},
+      {"graphics/scenes/lever_wood.dds", Planks(0xFF7A4A28, 3, false, 13)},
   };
   for (const Output& output : textures) {
     std::filesystem::path path = root / output.path;

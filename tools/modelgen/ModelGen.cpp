@@ -424,5 +424,39 @@ int main(int argc, char** argv) {
       << "    *LIGHT_ATTNEND 5000.0000\n  }\n}\n";
     Write(models.parent_path() / "objects" / "other" / "hero_scene.3sc", t.s);
   }
+  // The lever in the village and the interactive scene it opens: a map table with the lever
+  // on its edge, the lever's handle swinging down about its hinge over frames 0 to 30, and a
+  // camera above the table that the scene's script (lever_scene.c beside it) moves closer.
+  Write(models / "lever.rtx",
+        SwingingProp("lever_base", "lever_wood", {{{0, 0, 0.15}, {0.25, 0.2, 0.15}, 0}}, "lever_handle",
+                     {0, 0, 0.3}, {{{0, 0, 0.35}, {0.04, 0.04, 0.35}, 0}}, {1, 0, 0}, 1.2));
+  {
+    Text t;
+    Header(t, 30);
+    Materials(t, {"lever_wood"});
+    BoxMesh(t, "map_table", nullptr, {0, 0, 0}, {{{0, 0, -10}, {120, 80, 10}, 0}, {{0, 0, -60}, {10, 10, 50}, 0}}, {}, {},
+            0);
+    BoxMesh(t, "lever_handle", "lever_hinge", {0, 0, 0}, {{{0, 0, 30}, {4, 4, 30}, 0}}, {}, {}, 0);
+    std::vector<double> angles;
+    for (int frame = 0; frame <= 30; ++frame) angles.push_back(1.2 * frame / 30.0);
+    t << "*HELPEROBJECT {\n  *NODE_NAME \"lever_hinge\"\n";
+    NodeTM(t, "NODE_TM", {100, 0, 0});
+    t << "  *TM_ANIMATION {\n";
+    RotationTrack(t, {1, 0, 0}, angles);
+    t << "  }\n}\n";
+    t << "*TARGETOBJECT {\n  *NODE_NAME \"lever_camera.Target\"\n";
+    NodeTM(t, "NODE_TM", {0, 0, 0});
+    t << "}\n*CAMERAOBJECT {\n  *NODE_NAME \"lever_camera\"\n"
+      << "  *NODE_TM {\n    *TM_ROW0 0.0000 1.0000 0.0000\n    *TM_ROW1 -1.0000 0.0000 0.0000\n"
+      << "    *TM_ROW2 0.0000 0.0000 1.0000\n    *TM_ROW3 0.0000 -400.0000 300.0000\n"
+      << "    *TM_POS 0.0000 -400.0000 300.0000\n    *TM_ROTAXIS 0.0000 0.0000 1.0000\n    *TM_ROTANGLE 1.5708\n"
+      << "    *TM_SCALE 1.0000 1.0000 1.0000\n  }\n  *TARGET_NODE \"lever_camera.Target\"\n"
+      << "  *CAMERA_SETTINGS {\n    *CAMERA_FOV 0.7854\n  }\n}\n";
+    // The scene's script, named in the scene's header, lies beside the scene file.
+    std::string text = t.s;
+    const std::string head = "  *SCENE_FIRSTFRAME 0\n";
+    text.insert(text.find(head) + head.size(), "  *SCENE_SCRIPTFILE \"lever_scene.c\"\n");
+    Write(models.parent_path() / "scenes" / "lever_scene.3sc", text);
+  }
   return 0;
 }

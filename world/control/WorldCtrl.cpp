@@ -20,6 +20,18 @@ WorldCtrl::WorldCtrl() {
   idScratch = new int32_t[kIdScratchSize];
   collected = new HitListRecord[kCollectCapacity];
   scriptThreads.ReserveThreads();
+  // The scene's script reaches the game as every world script does, and its "LogMessage"
+  // lines go to the game's log.
+  interactiveScene = std::make_unique<RVM_InteractiveScene_KX>();
+  interactiveScene->SetHostCallbacks(
+      [this](ScriptArgument& result, const char* name, int index) -> ScriptArgument& {
+        return OnScriptRead(result, name, index);
+      },
+      [this](ScriptArgument& result, const char* name, ScriptArgument* arguments, int count) -> ScriptArgument& {
+        return OnScriptCall(result, name, arguments, count);
+      },
+      [this](const char* name, int index, const ScriptArgument& value) { return OnScriptWrite(name, index, value); });
+  interactiveScene->SetLogToHost();
 }
 
 WorldCtrl::~WorldCtrl() {

@@ -41,6 +41,7 @@
 #include "engine/gfx/RVM_Texture.h"
 #include "engine/gfx/RVM_VertexList.h"
 #include "engine/scene/RVM_3dScene.h"
+#include "engine/scene/RVM_InteractiveScene.h"
 #include "engine/scene/RVM_Mesh.h"
 #include "engine/scene/RVM_Target3dObject.h"
 
@@ -451,9 +452,23 @@ class WorldCtrl : public VSD_Viewer {
   int GetCurScript() const;
   bool AnyScriptActive() const;
   bool CallGlobalScriptFunction(const char* name, ScriptArgument* arguments, int count, ScriptArgument& result);
-  // The end of an interactive scene's script side: the script that started the scene (sceneScript)
-  // is resumed, and no scene script is recorded any more.
+  // The end of an interactive scene's script side: the scene's script says "OnExit" (reenter
+  // functions refused meanwhile), then the script that started the scene (sceneScript) is
+  // resumed, and no scene script is recorded any more.
   void EndSceneScript();
+  // --- the interactive scene ---
+  // Starts the scene file as the world's interactive scene: the loaded one again from its
+  // start when it has that name (any case) outside debug mode, else loaded anew. With
+  // asScriptCall the running script waits for the scene's end (a reenter function).
+  void LoadInteractiveScene(const char* name, bool asScriptCall);
+  // In game mode 2 only: the scene's frame in its window; a scene that asks to end hands the
+  // game back to normal play through the controller.
+  void UpdateInteractiveSceneView(float dt);
+  // The scene drawn into its window over the world (game mode 2).
+  void DrawInteractiveSceneView();
+  // The viewport becomes the scene window's rectangle; the GUI's cursor is the scene's.
+  void SetInteractiveSceneViewport();
+  RVM_InteractiveScene_KX& GetInteractiveScene() { return *interactiveScene; }
   // Loads the script file, runs its top level once and calls its function of that name
   // (without arguments) to its end, with the element as script object 0. False when the file
   // is refused or does not load, or defines no such function; result then stays void.
@@ -796,6 +811,8 @@ class WorldCtrl : public VSD_Viewer {
   float levelScriptInterval = 0.0f;
   String levelScriptFile;
   int32_t sceneScript = -1;
+  // The scene player, made with the world; its devices are taken when the first scene starts.
+  std::unique_ptr<RVM_InteractiveScene_KX> interactiveScene;
   uint8_t sceneStarting = 0;
   int32_t globalCallDepth = 0;
   int32_t silentCreation = 0;

@@ -46,6 +46,7 @@ void WorldCtrl::Render(bool force) {
   const int mode = gameCtrl ? gameCtrl->gameMode : 0;
   const bool frozen = gameCtrl && gameCtrl->IsGameFrozen();
   if (mode >= 0 && mode <= 2 && (!frozen || force)) RenderScene();
+  if (mode == 2) DrawInteractiveSceneView();
   if (frozen) return;
   // The loop channels asked for while the elements were collected, and the sounds that
   // follow elements, take this frame's volumes and pans.

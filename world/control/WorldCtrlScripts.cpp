@@ -463,6 +463,16 @@ bool WorldCtrl::CallGlobalScriptFunction(const char* name, ScriptArgument* argum
 }
 
 void WorldCtrl::EndSceneScript() {
+  {
+    sceneStarting = 1;
+    try {
+      if (interactiveScene->IsInitialized()) interactiveScene->CallOnExit();
+    } catch (...) {
+      sceneStarting = 0;
+      throw;
+    }
+    sceneStarting = 0;
+  }
   if (sceneScript >= 0) {
     const int waiting = sceneScript;
     sceneScript = -1;

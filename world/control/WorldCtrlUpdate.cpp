@@ -44,6 +44,7 @@ void WorldCtrl::Update(float dt) {
   else if (mode == 1)
     UpdateFloorFade(9e9f);
   visibilityDirty = 0;
+  UpdateInteractiveSceneView(dt);
   const double T = GetGameTime();
   // Elements of the active cells, walked through each cell's order list held fixed, so that
   // elements removed during the walk are skipped and the list does not move under it. An

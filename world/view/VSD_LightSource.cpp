@@ -67,6 +67,7 @@ void VSD_LightSource::CopyFrom(const VSD_LightSource& o) {
   configKeys = o.configKeys;
   // The light fields.
   lightUpdate = o.lightUpdate;
+  staticLight = o.staticLight;
   lightCalc = o.lightCalc;
   red = o.red;
   green = o.green;

@@ -31,6 +31,9 @@ class VSD_LightSource : public WorldElem {
   static void CalcRadius(VSD_Viewer& view, int id);
 
   int16_t lightUpdate = 3;   // -2 dropped at level entry, -1 static (baked), >= 0 dynamic
+  // Whether the light stands still: 255 until the first visit of its level decides, 1 static,
+  // 0 dynamic (it moves, or hangs on something that may move).
+  int32_t staticLight = 255;
   int16_t lightCalc = 3;     // bit 0 walls cast shadows, bit 1 elements cast shadows
   uint8_t red = 128, green = 128, blue = 128;
   float intensity = 5000.0f;

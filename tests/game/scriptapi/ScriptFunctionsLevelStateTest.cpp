@@ -134,7 +134,8 @@ TEST_F(ScriptFunctionsLevelStateTest, LevelChangesRestartsAndSettings) {
   EXPECT_TRUE(ctrl->engineSettings.showFPS);
   EXPECT_EQ(ctrl->GetInteractiveScenePos().x, 12.0f);
   EXPECT_EQ(ctrl->GetInteractiveScenePos().y, 34.0f);
-  EXPECT_EQ(ctrl->GetPendingGameMode(), 3);
+  EXPECT_EQ(ctrl->gameMode, 3) << "any mode but 2 is taken at once";
+  EXPECT_EQ(ctrl->GetPendingGameMode(), -1);
   // RestartGame relays before it queues; the count of skipped frames only grows.
   ctrl->SetRenderSkipCounter(2);
   Run("RequestDoNotDrawFrame(0);");
