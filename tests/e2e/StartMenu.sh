@@ -33,14 +33,6 @@ require_tools Xvfb xdotool xwd convert compare
 out=$PWD
 open_screen_run menu
 
-start_client() {
-  rm -f logfile.txt
-  "$client" >stdout.txt 2>&1 &
-  pid=$!
-  wait_for_log "Inputs created"
-  # The menu level fades in; a few frames more settle the picture.
-  sleep 3
-}
 failed=0
 # First run: the main page, then a new character.
 start_client
