@@ -9,6 +9,7 @@
 
 #include "RelayTestClient.h"
 #include "ServerTestSupport.h"
+#include "TestSupport.h"
 #include "core/Log.h"
 #include "game/scriptapi/ScriptHostBinding.h"
 #include "net/GameMessages.h"
