@@ -11,7 +11,7 @@ case "$config" in
   release) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRASK_SANITIZE=OFF) ;;
   asan)    dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DBRASK_SANITIZE=ON -DBRASK_FUZZ=ON
                                 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-  *) echo "usage: $0 [release|asan]" >&2; exit 2 ;;
+  *) echo "usage: $0 [release|asan] [target...]" >&2; exit 2 ;;
 esac
 shift || true
 
