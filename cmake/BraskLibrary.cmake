@@ -24,8 +24,8 @@ function(brask_test name)
     BRASK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
     BRASK_DATA_DIR="${BRASK_DATA_DIR}")
   # The sanitizer build optimises the code under test; the test bodies, long runs of
-  # assertion macros that take GCC several times longer at -O1 with the sanitizers' checks
-  # and run in no time, stay unoptimised (the last -O given wins).
+  # assertion macros that take the compiler several times longer at -O1 with the sanitizers'
+  # checks and run in no time, stay unoptimised (the last -O given wins).
   if(BRASK_SANITIZE)
     target_compile_options(${name} PRIVATE -O0)
   else()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ (build-fuzz/, clang with ASan and UBSan) and runs each
-# for a bounded time, starting from its seeds in fuzz/corpus/<target>/. Fails when a target
+# Builds the libFuzzer targets of fuzz/ (in the sanitizer build, build-asan/: clang with ASan
+# and UBSan) and runs each for a bounded time, starting from its seeds in fuzz/corpus/<target>/.
+# Fails when a target
 # finds a crash, a leak or a timeout; the input that did it is kept in
-# build-fuzz/run/<target>/ (crash-*, leak-*, timeout-*), the target's output in its log.txt.
+# build-asan/run/<target>/ (crash-*, leak-*, timeout-*), the target's output in its log.txt.
 #
 #   tools/fuzz.sh [seconds-per-target] [target...]     (default 60 s, every target)
 #   tools/fuzz.sh build                               (only build the targets)
@@ -16,13 +17,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 jobs=${FUZZ_JOBS:-1}
-dir=build-fuzz
+dir=build-asan
 
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S . -B "$dir" -G Ninja -DBRASK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-fi
-cmake --build "$dir"
+tools/build.sh asan fuzz_targets
 [ "$seconds" = build ] && exit 0
 
 targets=("$@")

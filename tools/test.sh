@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test in both configurations:
-# the optimised build, and the build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# the optimised build, and the build under AddressSanitizer and UndefinedBehaviorSanitizer,
+# which holds the fuzz targets too; a short run of each fuzz target ends it.
 #
-# The next build runs while a configuration's tests run, at the lowest CPU priority: it takes
+# The sanitizer build runs while the release tests run, at the lowest CPU priority: it takes
 # what the tests leave of the cores (many tests wait on timers, sockets and child programs)
 # and the tests keep theirs. Its output goes to <build dir>/build.log, shown if it fails.
 set -euo pipefail
@@ -10,7 +11,7 @@ cd "$(dirname "$0")/.."
 tools/setup.sh
 jobs=$(nproc)
 
-# Starts "tools/build.sh asan" or "tools/fuzz.sh build" in the background at nice 19.
+# Starts "tools/build.sh asan" in the background at nice 19.
 background_build() {
   local dir=$1; shift
   mkdir -p "$dir"
@@ -43,13 +44,11 @@ run_tests release build || status=$?
 wait_build build-asan
 [ "$status" -eq 0 ] || exit "$status"
 
-background_build build-fuzz tools/fuzz.sh build
 run_tests asan build-asan || status=$?
-wait_build build-fuzz
 [ "$status" -eq 0 ] || exit "$status"
 
-# A short run of every fuzz target (clang, build-fuzz/): a parser that crashes, leaks or hangs
-# on its seeds or on what ten seconds of fuzzing make of them fails the run. The targets run
-# side by side, one per core.
+# A short run of every fuzz target (built in build-asan/): a parser that crashes, leaks or
+# hangs on its seeds or on what ten seconds of fuzzing make of them fails the run. The targets
+# run side by side, one per core.
 echo "=== fuzz smoke ==="
 FUZZ_JOBS=${FUZZ_JOBS:-$jobs} tools/fuzz.sh 10

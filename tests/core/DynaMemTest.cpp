@@ -238,7 +238,8 @@ TEST(DynaMemTest, AssignmentCopiesOnlyWithTheCopyFlag) {
   DynaMem<Counted, 4, 1> constructed(source);
   EXPECT_EQ(constructed.GetCount(), 5);
 
-  copy = copy;  // self-assignment keeps the list
+  const auto& same = copy;
+  copy = same;  // self-assignment keeps the list
   EXPECT_EQ(copy.GetCount(), 6);
 
   DynaMem<Counted, 4, 0> flat;

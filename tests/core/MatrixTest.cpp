@@ -134,7 +134,8 @@ TEST(MatrixTest, CopiesShareUntilWritten) {
 
   matrixT c;
   c = b;
-  c = c;
+  const matrixT& same = c;
+  c = same;
   EXPECT_EQ(b.GetReferenceCount(), 2);
   EXPECT_EQ(c.GetRowCount(), 2) << "assignment to itself keeps the matrix";
   c.Create(1, 1);

@@ -276,7 +276,8 @@ TEST(StringTest, CopiesOwnTheirText) {
   EXPECT_TRUE(b == "one");
   EXPECT_TRUE(c == "one");
   EXPECT_NE(b.GetText(), c.GetText());
-  c = c;
+  const String& same = c;
+  c = same;
   EXPECT_TRUE(c == "one");
   // Assigning a pointer into the string's own text.
   a = "prefix";

@@ -21,36 +21,6 @@ require_tools Xvfb xdotool xwd convert compare
 out=$PWD
 open_screen_run options
 
-wait_for_log() {
-  for _ in $(seq 12000); do
-    if [ -f logfile.txt ] && grep -q "^$1" logfile.txt; then return 0; fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.01
-  done
-  echo "the client did not log '$1'"
-  cat logfile.txt stdout.txt 2>/dev/null || true
-  exit 1
-}
-start_client() {
-  rm -f logfile.txt
-  "$client" >stdout.txt 2>&1 &
-  pid=$!
-  wait_for_log "Inputs created"
-  sleep 3
-}
-end_client() {
-  kill -TERM "$pid"
-  for _ in $(seq 600); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "the client did not end after SIGTERM"
-    exit 1
-  fi
-  wait "$pid" || { echo "the client ended with status $?"; cat stdout.txt; exit 1; }
-  pid=""
-}
 setting() { grep -i "^$1 *=" cfg/game.cfg | tail -n1 | sed 's/^[^=]*= *//'; }
 # The options window (900 x 600) sits in the middle of the screen; its list starts at (59, 75).
 window_x=$(((width - 900) / 2)) window_y=$(((height - 600) / 2))

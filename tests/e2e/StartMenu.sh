@@ -33,16 +33,6 @@ require_tools Xvfb xdotool xwd convert compare
 out=$PWD
 open_screen_run menu
 
-start_client() {
-  rm -f logfile.txt
-  "$client" >stdout.txt 2>&1 &
-  pid=$!
-  wait_for_log "Inputs created"
-  # The menu level's last loading step (slow builds take seconds for it), then its fade-in; a
-  # few frames more settle the picture.
-  wait_for_log "Light map calculated"
-  sleep 3
-}
 failed=0
 # First run: the main page, then a new character.
 start_client

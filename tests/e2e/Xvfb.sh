@@ -67,6 +67,20 @@ wait_for_log() {
   exit 1
 }
 
+# start_client: starts the client program ($client) in the work folder with a fresh log, its
+# output in stdout.txt, and sets pid; returns once its inputs exist and the menu level has
+# faded in (a few frames more settle the picture).
+start_client() {
+  rm -f logfile.txt
+  "$client" >stdout.txt 2>&1 &
+  pid=$!
+  wait_for_log "Inputs created"
+  # The menu level's last loading step (slow builds take seconds for it), then its fade-in; a
+  # few frames more settle the picture.
+  wait_for_log "Light map calculated"
+  sleep 3
+}
+
 # end_client: ends the client (pid) with SIGTERM and waits for it; ends the script when it
 # does not end within a minute or ends with a failure status.
 end_client() {

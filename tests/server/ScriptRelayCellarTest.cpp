@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "JoinTestServer.h"
+#include "RelayTestClient.h"
 #include "core/Log.h"
 #include "net/GameNetworkNode.h"
 #include "tests/net/FakeLink.h"
@@ -15,34 +16,6 @@
 #include "world/creatures/CreatureObj.h"
 
 namespace {
-
-// A client in the running game over an in-memory TCP connection 1.
-class CellarRelayClient : public GameNetworkNode {
- public:
-  CellarRelayClient() {
-    SetLink(&link);
-    link.Add(1);
-    SetConnections(1, -1);
-    networkDummyDataInterval = 0.0f;
-    world.ResetElementGrid(8, 8);
-    world.ActivateAllCells();
-    SetConnectionState(eRunningGame);
-  }
-  void Receive(const std::vector<uint8_t>& packet) {
-    link.Receive(1, packet);
-    ReceivePackets();
-  }
-  // A creature under the same id and tag as the server's.
-  CreatureObj* Mirror(const CreatureObj& original) {
-    auto* creature = new CreatureObj();
-    const int id = world.AddObj(creature, 0, false);
-    if (id != original.objectId) world.MoveObjToID(false, id, original.objectId);
-    creature->MyRnd = original.MyRnd;
-    creature->SetPos(original.x, original.y);
-    return creature;
-  }
-  FakeLink link;
-};
 
 CreatureObj* FindMonster(WorldCtrl& world) {
   for (int i = 0; i < world.GetElementCount(); ++i)
@@ -94,7 +67,7 @@ TEST_F(CellarScriptRelayTest, ARelayedCallsEffectReachesTheClientsWorld) {
   // The client takes the packets as they were sent.
   GameCtrl* serverCtrl = g_GameCtrl;
   {
-    CellarRelayClient client;
+    RelayTestClient client(8);
     CreatureObj* mirror = client.Mirror(*rat);
     ASSERT_EQ(mirror->objectId, rat->objectId);
     for (const JoinTestServer::Packet& p : server.packets)

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "RelayTestClient.h"
 #include "ServerTestSupport.h"
+#include "TestSupport.h"
 #include "core/Log.h"
 #include "game/scriptapi/ScriptHostBinding.h"
 #include "net/GameMessages.h"
@@ -15,25 +17,6 @@
 #include "world/creatures/CreatureObj.h"
 
 namespace {
-
-// A playing client's game on an in-memory link.
-class RelayClient : public GameNetworkNode {
- public:
-  RelayClient() {
-    SetLink(&link);
-    link.Add(1);
-    SetConnections(1, -1);
-    world.ResetElementGrid(4, 4);
-    world.ActivateAllCells();
-    SetConnectionState(eRunningGame);
-  }
-  void Receive(const std::vector<uint8_t>& packet) {
-    link.Receive(1, packet);
-    ReceivePackets();
-  }
-  WorldCtrl& World() { return world; }
-  FakeLink link;
-};
 
 class ScriptRelayTest : public ::testing::Test {
  protected:
@@ -75,7 +58,7 @@ class ScriptRelayTest : public ::testing::Test {
 
   TestServer server;
   GameScriptHost serverHost{server};
-  RelayClient client;
+  RelayTestClient client;
   GameScriptHost clientHost{client};
   int32_t playing = -1, joining = -1;
   CreatureObj *serverOrc = nullptr, *clientOrc = nullptr;

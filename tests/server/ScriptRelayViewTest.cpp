@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "RelayTestClient.h"
 #include "ServerTestSupport.h"
+#include "TestSupport.h"
 #include "core/Log.h"
 #include "game/scriptapi/ScriptHostBinding.h"
 #include "net/GameMessages.h"
@@ -15,26 +17,6 @@
 #include "world/control/WorldCtrl.h"
 
 namespace {
-
-// A playing client's game on an in-memory link, its world the server's: the same elements
-// under the same ids and tags.
-class ViewRelayClient : public GameNetworkNode {
- public:
-  ViewRelayClient() {
-    SetLink(&link);
-    link.Add(1);
-    SetConnections(1, -1);
-    world.ResetElementGrid(4, 4);
-    world.ActivateAllCells();
-    SetConnectionState(eRunningGame);
-  }
-  void Receive(const std::vector<uint8_t>& packet) {
-    link.Receive(1, packet);
-    ReceivePackets();
-  }
-  WorldCtrl& World() { return world; }
-  FakeLink link;
-};
 
 class ScriptRelayViewTest : public ::testing::Test {
  protected:
@@ -67,7 +49,7 @@ class ScriptRelayViewTest : public ::testing::Test {
 
   TestServer server;
   GameScriptHost serverHost{server};
-  ViewRelayClient client;
+  RelayTestClient client;
   GameScriptHost clientHost{client};
 };
 

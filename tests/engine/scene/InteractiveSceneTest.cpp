@@ -248,7 +248,8 @@ TEST_F(InteractiveSceneTest, ScriptFunctionsCheckTheirArgumentsAndHandOnUnknownN
            {"SetReportUnknowns", {I(1), I(2)}}, {"GetSceneTime", {I(1)}}, {"Exit", {I(1)}},
            {"SetAniSpeed", {I(lever)}}, {"GetSceneObject", {I(3)}}, {"CallFunction", {I(1), I(0)}}}) {
     SCOPED_TRACE(name);
-    EXPECT_NE(ErrorText([&] { call(name, args); }).find("Invalid parameters in function '" + std::string(name) + "'"),
+    EXPECT_NE(ErrorText([&, name = name, &args = args] { call(name, args); })
+                  .find("Invalid parameters in function '" + std::string(name) + "'"),
               std::string::npos);
   }
   EXPECT_NE(ErrorText([&] { call("GetAniTime", {I(99)}); }).find("Scene object with ID 99 is invalid"),

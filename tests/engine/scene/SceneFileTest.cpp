@@ -485,7 +485,7 @@ TEST(SceneFileTest, WritesSeedsWhenAsked) {
   BuildSkinnedScene(skinned);
   for (auto [name, scene] : {std::pair<const char*, RVM_3dScene*>{"full.3sc", &full}, {"skinned.3sc", &skinned}}) {
     File file;
-    WriteToMemory(file, [&](File& f) { RVM_WriteSceneFile(*scene, f, Header()); });
+    WriteToMemory(file, [&, scene = scene](File& f) { RVM_WriteSceneFile(*scene, f, Header()); });
     WriteWholeFile(std::string(folder) + "/" + name, BytesOf(file));
   }
   for (int version : {100, 101, 102, 103, 104, 106, 108, 109})

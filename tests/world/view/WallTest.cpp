@@ -27,9 +27,9 @@ class WallTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetErrorState();
-    Setup(16, 8, 100, 100);
+    SetUpFloor(16, 8, 100, 100);
   }
-  void Setup(int w, int h, int tileX, int tileY) {
+  void SetUpFloor(int w, int h, int tileX, int tileY) {
     view.walls.Clear();
     view.W = int16_t(w);
     view.H = int16_t(h);
@@ -181,7 +181,7 @@ TEST_F(WallTest, LongWallsAreSplitIntoWholeTiles) {
   EXPECT_EQ(first, view.walls.GetAt(0)->objectId);
 
   // 600 units over 5 tiles of 120 split at 2 tiles.
-  Setup(8, 4, 120, 120);
+  SetUpFloor(8, 4, 120, 120);
   Create(0, 0, 60, 600, 60);
   ASSERT_EQ(view.GetWallCount(), 2);
   EXPECT_FLOAT_EQ(view.walls.GetAt(0)->end.x, 240.0f);
@@ -197,7 +197,7 @@ TEST_F(WallTest, LongWallsAreSplitIntoWholeTiles) {
 TEST_F(WallTest, LongWallsWithinOneTileStayWhole) {
   // Tiles of 600: 0..600 spans one tile, 0..1800 splits at 600 into a one-tile piece of 600
   // (which has no boundary left to split at) and one of 1200 split again.
-  Setup(4, 4, 600, 600);
+  SetUpFloor(4, 4, 600, 600);
   Create(0, 0, 0, 600, 0);
   ASSERT_EQ(view.GetWallCount(), 1);
   view.walls.Clear();
@@ -206,7 +206,7 @@ TEST_F(WallTest, LongWallsWithinOneTileStayWhole) {
   EXPECT_FLOAT_EQ(view.walls.GetAt(0)->end.x, 600.0f);
   EXPECT_FLOAT_EQ(view.walls.GetAt(2)->end.x, 1800.0f);
   // Tiles of 2000: a wall of 900 between the same two nearest vertices is warned about and kept.
-  Setup(2, 2, 2000, 2000);
+  SetUpFloor(2, 2, 2000, 2000);
   Create(0, 1500, 0, 2400, 0);
   EXPECT_EQ(view.GetWallCount(), 1);
   EXPECT_GE(GetWarningCount(), 1);
@@ -243,7 +243,7 @@ TEST_F(WallTest, VertexSectorsFollowTheWallDirections) {
 }
 
 TEST_F(WallTest, CalculateWallsBuildsTheDirectionMasksOfASmallLevel) {
-  Setup(4, 4, 100, 100);
+  SetUpFloor(4, 4, 100, 100);
   Create(0, 100, 100, 300, 100);  // along x: direction 2 out, 6 back
   Create(0, 0, 200, 200, 400);    // diagonal (1, 1): direction 3, tiles split along bit 0
   Create(2, 300, 400, 300, 200);  // a door along -y: direction 0; its open side marks (1, 0)
@@ -274,7 +274,7 @@ TEST_F(WallTest, CalculateWallsBuildsTheDirectionMasksOfASmallLevel) {
 }
 
 TEST_F(WallTest, ADoorAlsoMarksItsOpenPosition) {
-  Setup(4, 4, 100, 100);
+  SetUpFloor(4, 4, 100, 100);
   Create(2, 0, 200, 200, 200);
   view.CalculateWalls();
   // Door 1 from (0, 2) to (2, 2) opens to (0, 2) - (0, 0).
@@ -292,7 +292,7 @@ TEST_F(WallTest, ADoorAlsoMarksItsOpenPosition) {
 }
 
 TEST_F(WallTest, WallsAddedLaterMarkTheGraphAtOnce) {
-  Setup(4, 4, 100, 100);
+  SetUpFloor(4, 4, 100, 100);
   record = VSD_WallRecord{0, 100, 100, 100, 300, 0.0f, 1.0f, String()};
   view.CreateWall(record, 1, 1, 0);
   EXPECT_EQ(view.GetFloorVertex(1, 1).wallDirections, 1 << 4);
