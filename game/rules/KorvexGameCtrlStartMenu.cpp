@@ -166,6 +166,8 @@ void KorvexGameCtrl::CreateGameGuis() {
   CreateNetworkPlayerList();
   CreatePauseWindows();
   CreateCharacterWindows();
+  // Placed for the screen as it is; again whenever the device's surfaces are rebuilt.
+  LayoutGuis();
 }
 
 void KorvexGameCtrl::LayoutGuis() {

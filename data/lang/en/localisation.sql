@@ -52,6 +52,7 @@ INSERT INTO Gui (id, name, content) VALUES
   ('logmsg', 'advancepoint', 'attribute points'),
   ('loadingscreen', 'ConnectToServer', 'Connecting to the server ...'),
   ('loadingscreen', 'gameinit', 'Starting the game ...'),
+  ('loadingscreen', 'loadinglevel', 'Loading the level ...'),
   ('videos', 'seq1', 'The Awakening'),
   ('trade', 'buy', 'Buy'),
   ('trade', 'caption', 'Trade'),
