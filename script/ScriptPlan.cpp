@@ -467,8 +467,10 @@ void ScriptReader::ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& o
   const ScriptFunctionInfo* function = checkOnly ? nullptr : FindCalledFunction(t, arguments.count);
   if (function)
     CallScriptFunctionInto(*function, arguments.data(), arguments.count, out);
-  else
+  else if (checkOnly)
     out = CallBuiltin(arguments.count, arguments.data(), t);
+  else
+    CallNonScriptInto(arguments.count, arguments.data(), t, out);
   tp = plan.callEnds[slot];
 }
 

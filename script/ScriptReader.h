@@ -669,6 +669,9 @@ class ScriptReader : public ErrorClass {
   void DeclareFunction(const Token& nameToken, int returnType);
   ScriptArgument ReadCallArguments(const Token& nameToken);
   ScriptArgument CallBuiltin(int count, ScriptArgument* arguments, const Token& nameToken);
+  // CallBuiltin's call of a name that is no script function (a built-in, else the host's),
+  // run (not only checked), with its value left in out.
+  void CallNonScriptInto(int count, ScriptArgument* arguments, const Token& nameToken, ScriptArgument& out);
   bool CallBuiltinFunction(int code, int count, ScriptArgument* arguments, const char* name, ScriptArgument& out);
   bool TryCallScriptFunctionById(int32_t lowerId, const char* name, ScriptArgument* arguments, int count,
                                  ScriptArgument* out);
