@@ -563,6 +563,9 @@ class ScriptReader : public ErrorClass {
   // Whether what stands before "&&" or "||" (op) decides the piece; its error if it cannot.
   bool DecidesLogic(uint8_t op, const ScriptArgument& left);
   void EvalPlanGeneral(const Plan& plan, ScriptArgument& value, bool wantValue);
+  // A String literal appended to a String variable ("s += \"x\""), as EvalPlanFrom does it,
+  // without a copy of the literal; false (nothing read) for any other plan.
+  bool AppendLiteral(const Plan& plan, ScriptArgument& value, bool wantValue);
   inline void EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wantValue);
   // The general evaluation behind slot k, the Int operands before it read into vals and
   // slot k's value into read.
