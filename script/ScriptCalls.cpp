@@ -338,7 +338,6 @@ const ScriptFunctionInfo* ScriptReader::FindCalledFunctionSlow(const Token& name
 
 ScriptArgument ScriptReader::CallBuiltin(int count, ScriptArgument* arguments, const Token& nameToken) {
   ScriptArgument out;
-  const char* name = nameToken.text.c_str();
   if (const ScriptFunctionInfo* function = FindCalledFunction(nameToken, count)) {
     if (checkOnly) return out;
     return CallScriptFunction(*function, arguments, count);
@@ -347,9 +346,19 @@ ScriptArgument ScriptReader::CallBuiltin(int count, ScriptArgument* arguments, c
     out.type = kScriptNoValue;
     return out;
   }
-  if (nameToken.builtin != kBuiltinNone && CallBuiltinFunction(nameToken.builtin, count, arguments, name, out)) return out;
+  CallNonScriptInto(count, arguments, nameToken, out);
+  return out;
+}
+
+void ScriptReader::CallNonScriptInto(int count, ScriptArgument* arguments, const Token& nameToken, ScriptArgument& out) {
+  // The built-ins and the host fill a Void value, as a fresh one is.
+  out.SetVoid();
+  const char* name = nameToken.text.c_str();
+  if (nameToken.builtin != kBuiltinNone && CallBuiltinFunction(nameToken.builtin, count, arguments, name, out)) return;
   if (!callFunction) Fail("Callback functions not set");
-  return callFunction(out, name, arguments, count);
+  // The host hands back the value it filled, out itself as a rule.
+  const ScriptArgument& given = callFunction(out, name, arguments, count);
+  if (&given != &out) out = given;
 }
 
 bool ScriptReader::CallBuiltinFunction(int code, int count, ScriptArgument* a, const char* name, ScriptArgument& out) {

@@ -467,8 +467,10 @@ void ScriptReader::ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& o
   const ScriptFunctionInfo* function = checkOnly ? nullptr : FindCalledFunction(t, arguments.count);
   if (function)
     CallScriptFunctionInto(*function, arguments.data(), arguments.count, out);
-  else
+  else if (checkOnly)
     out = CallBuiltin(arguments.count, arguments.data(), t);
+  else
+    CallNonScriptInto(arguments.count, arguments.data(), t, out);
   tp = plan.callEnds[slot];
 }
 
@@ -1167,9 +1169,33 @@ void ScriptReader::EvalPlanGeneral(const Plan& plan, ScriptArgument& value, bool
     tp = plan.ownEnd + 1;
     return;
   }
+  if (n == 2 && plan.stepCount == 1 && !plan.generic && AppendLiteral(plan, value, wantValue)) return;
   SlotBuffer slots(n);
   int32_t indices[kMaxPlanOperands];
   EvalPlanFrom(plan, slots.data(), indices, 0, value, wantValue);
+}
+
+bool ScriptReader::AppendLiteral(const Plan& plan, ScriptArgument& value, bool wantValue) {
+  const PlanStep& s = plan.stepData[0];
+  const Plan::Operand& target = plan.slotData[0];
+  const Plan::Operand& piece = plan.slotData[1];
+  if (s.kind != 4 || s.op != kOpPlusAssign || s.a != 0 || s.b != 1 || plan.resultSlot != 0 ||
+      target.kind != kTokenName || piece.kind != kTokenString || piece.token->literal.type != kScriptString)
+    return false;
+  ScriptStackVariable* v = LookupOperand(target);
+  if (!(v && v->elementCount == 0 && v->value.type == kScriptString)) return false;
+  // What the general passes do for this form, without copying the literal first: the
+  // variable read (its stop check), then the literal appended in place.
+  tp = target.at + 1;
+  CheckStop();
+  tp = plan.ownEnd + 1;
+  String& text = v->value.text;
+  const String& literal = piece.token->literal.text;
+  CheckStringLength(static_cast<int64_t>(text.GetLength()) + literal.GetLength());
+  text += literal;
+  if (wantValue) value = v->value;
+  else value.SetVoid();
+  return true;
 }
 
 void ScriptReader::EvalPlanFrom(const Plan& plan, ScriptArgument* slots, int32_t* indices, size_t first,

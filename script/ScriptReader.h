@@ -563,6 +563,9 @@ class ScriptReader : public ErrorClass {
   // Whether what stands before "&&" or "||" (op) decides the piece; its error if it cannot.
   bool DecidesLogic(uint8_t op, const ScriptArgument& left);
   void EvalPlanGeneral(const Plan& plan, ScriptArgument& value, bool wantValue);
+  // A String literal appended to a String variable ("s += \"x\""), as EvalPlanFrom does it,
+  // without a copy of the literal; false (nothing read) for any other plan.
+  bool AppendLiteral(const Plan& plan, ScriptArgument& value, bool wantValue);
   inline void EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wantValue);
   // The general evaluation behind slot k, the Int operands before it read into vals and
   // slot k's value into read.
@@ -669,6 +672,9 @@ class ScriptReader : public ErrorClass {
   void DeclareFunction(const Token& nameToken, int returnType);
   ScriptArgument ReadCallArguments(const Token& nameToken);
   ScriptArgument CallBuiltin(int count, ScriptArgument* arguments, const Token& nameToken);
+  // CallBuiltin's call of a name that is no script function (a built-in, else the host's),
+  // run (not only checked), with its value left in out.
+  void CallNonScriptInto(int count, ScriptArgument* arguments, const Token& nameToken, ScriptArgument& out);
   bool CallBuiltinFunction(int code, int count, ScriptArgument* arguments, const char* name, ScriptArgument& out);
   bool TryCallScriptFunctionById(int32_t lowerId, const char* name, ScriptArgument* arguments, int count,
                                  ScriptArgument* out);

@@ -477,6 +477,10 @@ TEST(ScriptCompiledTest, ExpressionPiecesBothWays) {
       {"return s[2] + s[0];", "S:ca"},
       {"s += \"de\"; s += s; return s;", "S:abcdeabcde"},
       {"return s += \"z\";", "S:abcz"},
+      {"s += \"\"; s += \"d\"; i = strlen(s += \"e\"); return s + string(i);", "S:abcde5"},
+      {"string h = hostName(); h += \"!\"; return h + strtrim(s, 1, 2);", "S:host:hostName!bc"},
+      {"return hostSum(2, 3) + hostSum(i, 1) * 10;", "I:15"},
+      {"for (i = 0; i < 20; i++) s = s; s += s; for (i = 0; i < 20; i++) s += \"x\"; return strlen(s);", "I:26"},
       {"string t[2]; t[1] += \"x\"; t[1] += \"y\"; return t[1] + t[0];", "S:xy"},
       {"int g() { string q; q += \"ab\"; q += \"c\"; return strlen(q); } return g();", "I:3"},
       {"hv = (hv + 1) * 2; return hv;", "I:22"},
@@ -515,6 +519,8 @@ TEST(ScriptCompiledTest, ExpressionPiecesBothWays) {
       {"s += 5;", "E:Operator '+=' type mismatch"},
       {"i += \"x\";", "E:Operator '+=' type mismatch"},
       {"string b = \"x\";\r\nwhile (1) b += b;", "E:String too long (more than 4194304 bytes)"},
+      {"string b = \"x\";\r\nfor (i = 0; i < 22; i++) b += b; b += \"xy\";", "E:String too long (more than 4194304 bytes)"},
+      {"hv += \"x\";", "E:Operator '+=' type mismatch"},
       {"i = a[1;", "E:Encountered invalid ';'"},
   };
   const std::string declarations = "int a[4];\r\nint i;\r\nstring s = \"abc\";\r\nfloat f = 1.5;\r\n";
