@@ -26,8 +26,8 @@ wait_build() {
     exit 1
   fi
 }
-# intercept_tls_get_addr=0: the leak checker of GCC 12 reads a dynamic TLS block of glibc
-# 2.36 from a stale address and crashes after a passing test (seen after the start menu's
+# intercept_tls_get_addr=0: the leak checker of GCC 12 read a dynamic TLS block of glibc
+# 2.36 from a stale address and crashed after a passing test (seen after the start menu's
 # tests); without the interception it does not scan those blocks.
 run_tests() {
   local config=$1 dir=$2
