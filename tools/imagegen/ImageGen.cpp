@@ -412,16 +412,22 @@ void Sunken(Image& image, int x, int y, int w, int h) {
   image.Fill(x + w - 1, y, x + w, y + h, 0xFF506070);
 }
 
-// The character sheet, 880 x 600: the inventory grid, the three equipment slots, the stage of
-// the hero's model and the box of the values, where the sheet's elements lie.
-Image CharacterWindow() {
-  Image image = MenuWindow(880, 600);
+// The hero's side of the sheet and the trade window: the inventory grid and the three
+// equipment slots.
+void HeroItemPanel(Image& image) {
   Sunken(image, 60, 93, 300, 350);
   for (int x = 60 + 60; x < 360; x += 60) image.Fill(x, 94, x + 1, 442, 0xFF283038);
   for (int y = 93 + 70; y < 443; y += 70) image.Fill(61, y, 359, y + 1, 0xFF283038);
   Sunken(image, 362, 93, 100, 100);
   Sunken(image, 362, 191, 100, 155);
   Sunken(image, 312, 343, 150, 100);
+}
+
+// The character sheet, 880 x 600: the inventory grid, the three equipment slots, the stage of
+// the hero's model and the box of the values, where the sheet's elements lie.
+Image CharacterWindow() {
+  Image image = MenuWindow(880, 600);
+  HeroItemPanel(image);
   Sunken(image, 507, 94, 336, 480);
   Sunken(image, 52, 482, 410, 90);
   image.Fill(52, 86, 462, 88, 0xFF405060);
@@ -441,12 +447,7 @@ Image SkillWindow() {
 // below them; the stock's accordion on the right lies on the plain ground.
 Image TradeWindow() {
   Image image = MenuWindow(880, 600);
-  Sunken(image, 60, 93, 300, 350);
-  for (int x = 60 + 60; x < 360; x += 60) image.Fill(x, 94, x + 1, 442, 0xFF283038);
-  for (int y = 93 + 70; y < 443; y += 70) image.Fill(61, y, 359, y + 1, 0xFF283038);
-  Sunken(image, 362, 93, 100, 100);
-  Sunken(image, 362, 191, 100, 155);
-  Sunken(image, 312, 343, 150, 100);
+  HeroItemPanel(image);
   Sunken(image, 60, 484, 200, 86);
   image.Fill(52, 86, 462, 88, 0xFF405060);
   image.Fill(500, 86, 820, 88, 0xFF405060);
