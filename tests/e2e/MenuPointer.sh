@@ -41,3 +41,14 @@ press() {
   sleep 0.3
   xdotool keyup "$1"
 }
+# new_game <name>: on the main page, single player leads to the creation page (no character
+# exists yet), the name typed and Return start the new game; returns once the village has
+# loaded (wait_for_log of Xvfb.sh).
+new_game() {
+  go_to 512 $((height - 107))
+  click
+  xdotool type --delay 150 "$1"
+  sleep 0.5
+  press Return
+  wait_for_log "Level village.cfg loaded with hero at pos"
+}

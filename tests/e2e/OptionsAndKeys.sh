@@ -69,12 +69,7 @@ end_client
 
 # Second run: a new game; the old key opens nothing, the new one the window.
 start_client
-go_to 512 $((height - 107))
-click
-xdotool type --delay 150 "Olo"
-sleep 0.5
-press Return
-wait_for_log "Level village.cfg loaded with hero at pos"
+new_game Olo
 sleep 2
 rm -f cfg/controls_user.cfg
 press F10

@@ -32,16 +32,8 @@ chord() {
 # level or a savegame of it).
 hero_pos() { grep "village.cfg loaded with hero at pos" logfile.txt | sed -n "$1p" | sed 's/.*at pos *//; s/(Time.*//'; }
 
-"$client" >stdout.txt 2>&1 &
-pid=$!
-wait_for_log "Inputs created"
-sleep 3
-go_to 512 $((height - 107))
-click
-xdotool type --delay 150 "Olo"
-sleep 0.5
-press Return
-wait_for_log "Level village.cfg loaded with hero at pos"
+start_client
+new_game Olo
 sleep 3
 
 # The screenshot key: the picture file and the screen, taken as near in time as may be.
