@@ -27,20 +27,7 @@ cp -r "$config"/. "$run"/
 "$client" >stdout.txt 2>&1 &
 pid=$!
 
-found=0
-for _ in $(seq 12000); do
-  if [ -f logfile.txt ] && grep -q "^Level village.cfg loaded with hero at pos" logfile.txt; then
-    found=1
-    break
-  fi
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.01
-done
-if [ "$found" -eq 0 ]; then
-  echo "the client did not load the village"
-  cat logfile.txt stdout.txt 2>/dev/null || true
-  exit 1
-fi
+wait_for_log "Level village.cfg loaded with hero at pos"
 # The level fades in over three quarters of a second.
 sleep 3
 shot() {

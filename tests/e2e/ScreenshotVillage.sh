@@ -63,20 +63,7 @@ pid=$!
 count=0
 for (( i = 0; i < ${#shots[@]}; i += 2 )); do
   line=${shots[i]}
-  found=0
-  for _ in $(seq 12000); do
-    if [ -f logfile.txt ] && grep -q "^$line" logfile.txt; then
-      found=1
-      break
-    fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.01
-  done
-  if [ "$found" -eq 0 ]; then
-    echo "the client did not log '$line'"
-    cat logfile.txt stdout.txt 2>/dev/null || true
-    exit 1
-  fi
+  wait_for_log "$line"
   # The level fades in over three quarters of a second; a few frames more settle the picture.
   sleep "${delays[count]:-3}"
   xwd -root -silent -display "$display" >shot.xwd
