@@ -123,7 +123,19 @@ void KorvexGameServer::PlaceClientCharacter(CreatureObj* character) {
   WorldElem* reference = m_Checkpoint.Get() ? m_Checkpoint.Get() : GetStartPosition();
   if (!reference) return;
   const int32_t client = FindClientOfObject(character->objectId);
-  world.PlaceBeside(reference, character, 20.0f, PlacementAngle(client) * kDegreesToRadians);
+  PlaceNear(reference, character, 20.0f, PlacementAngle(client) * kDegreesToRadians);
+}
+
+void KorvexGameServer::PlaceNear(WorldElem* reference, CreatureObj* character, float distance, float angle) {
+  // A few steps of the character's width outwards: beyond them a crowd around the reference
+  // blocks every way out as much as the first ring did.
+  constexpr int kTries = 8;
+  const float step = std::max(2.0f * character->GetRadiusForHits(), 10.0f);
+  for (int i = 0; i < kTries; ++i, distance += step)
+    if (world.PlaceBeside(reference, character, distance, angle)) return;
+  const Vec2 at = reference->GetPos();
+  character->SetAngle(reference->GetAngle() + angle);
+  character->SetPos(at.x, at.y);
 }
 
 bool KorvexGameServer::ReceiveLoadCheckpoint() {
@@ -138,7 +150,7 @@ bool KorvexGameServer::ReceiveLoadCheckpoint() {
   for (int32_t i = 0; i < m_Clients.GetCount(); ++i, angle += 45.0f) {
     CreatureObj* character = GetClientObject(m_Clients.GetIdAt(i));
     if (!character) continue;
-    world.PlaceBeside(target, character, 50.0f, angle * kDegreesToRadians);
+    PlaceNear(target, character, 50.0f, angle * kDegreesToRadians);
     ReviveCreature(character, GetInputCtrlIndex(character->controller));
     BeginGameStep();
     character->UpdateChildren();

@@ -65,6 +65,10 @@ class KorvexGameServer : public KorvexGameCtrl {
   // The angle in degrees at which client n's new character is placed: -45, 0, +45 for
   // consecutive clients (n + 1 modulo 3); -45 for a character of no client (n = -1).
   static float PlacementAngle(int32_t client) { return float(((client + 1) % 3) * 45 - 45); }
+  // Places the character beside the reference at the distance in the direction (radians),
+  // moving out along it until a free place is found; a reference hemmed in on every side puts
+  // the character on the reference itself, never where it was made (the level's corner).
+  void PlaceNear(WorldElem* reference, CreatureObj* character, float distance, float angle);
 
  protected:
   // Reads the game kind's units into the sender's input controller; false for a malformed

@@ -299,6 +299,38 @@ TEST(KorvexGameServerPlacementTest, ConsecutiveClientsStandAtThreeAngles) {
   for (const auto& c : cases) EXPECT_FLOAT_EQ(KorvexGameServer::PlacementAngle(c.client), c.degrees) << c.client;
 }
 
+// A new character stands beside the start, 20 units out at its client's angle; a start hemmed
+// in by creatures on every side puts it on the start itself, not where it was made (the
+// level's corner, where the level's creatures would crowd it and its shots leave the level).
+TEST_F(KorvexGameServerTest, NewCharacterStandsBesideTheStartOrOnItWhenHemmedIn) {
+  WorldCtrl& world = server->GetWorld();
+  world.ResetElementGrid(8, 8);
+  world.ActivateAllCells();
+  auto place = [&](float x, float y, float size) {
+    auto* c = new CreatureObj();
+    c->size = c->movementSize = size;
+    c->x = x;
+    c->y = y;
+    world.AddObj(c, 1, false);
+    return c;
+  };
+  CreatureObj* start = place(700.0f, 700.0f, 5.0f);
+  server->SetStartPosition(start);
+  CreatureObj* hero = place(0.0f, 0.0f, 15.0f);
+  server->PlaceClientCharacter(hero);
+  // No client owns it: -45 degrees, at 5 + 15 + 1 + 20 units.
+  EXPECT_NEAR(hero->x, 700.0f + 41.0f * std::cos(-0.785398f), 0.01f);
+  EXPECT_NEAR(hero->y, 700.0f + 41.0f * std::sin(-0.785398f), 0.01f);
+
+  for (int i = -6; i <= 6; ++i)
+    for (int j = -6; j <= 6; ++j)
+      if (i != 0 || j != 0) place(700.0f + 35.0f * float(i), 700.0f + 35.0f * float(j), 10.0f);
+  CreatureObj* second = place(0.0f, 0.0f, 15.0f);
+  server->PlaceClientCharacter(second);
+  EXPECT_FLOAT_EQ(second->x, 700.0f);
+  EXPECT_FLOAT_EQ(second->y, 700.0f);
+}
+
 TEST_F(KorvexGameServerTest, ServerInfoRecordCarriesVersionDifficultyAndPlayersInGame) {
   server->SetServerInfoName("Brask");
   server->AddClient(GameServer::kJoinInGame);
