@@ -90,8 +90,12 @@ void CreatureObj::WarnOfAttack(const ActionEntry& action, CreatureObj* attacker)
     if (!hit || hit == attacker || hit->GetType() != kElemCreature) continue;
     auto* creature = dynamic_cast<CreatureObj*>(hit);
     if (!creature) continue;
-    // A strategy without an OnAttacked block does not react to the warning.
-    if (creature->currentStrategy && creature->currentStrategy->blocks[kEventOnAttacked].GetCount() == 0) continue;
+    // A creature without a strategy is warned; one with a strategy only when it uses its
+    // OnAttacked block (entries or a switch to another block).
+    if (creature->currentStrategy) {
+      creature->TriggerOnAttacked(attacker);
+      continue;
+    }
     creature->pendingEvent.attacked = 1;
     creature->pendingEvent.attacker.Set(attacker);
     creature->reassessNow = 1;

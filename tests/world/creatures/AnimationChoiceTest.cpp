@@ -517,7 +517,12 @@ TEST_F(AttackWarningTest, CreaturesInFrontAreWarned) {
   CreatureObj* deaf = AddCreature(245, 201, 2);
   KI_Strategy empty;
   deaf->currentStrategy = &empty;
-  for (CreatureObj* c : {front, behind, aside, deaf}) c->reassessNow = 0, c->reassessTimer = 3.0f;
+  // An OnAttacked block without entries that switches to another block is used all the same.
+  CreatureObj* switching = AddCreature(250, 199, 2);
+  KI_Strategy switches;
+  switches.blocks[kEventOnAttacked].switchValues[kEventDefault] = 1.0f;
+  switching->currentStrategy = &switches;
+  for (CreatureObj* c : {front, behind, aside, deaf, switching}) c->reassessNow = 0, c->reassessTimer = 3.0f;
   ActionEntry action;
   DynActionAttack* record = action.attacks.GetSlot(action.attacks.Add());
   record->attack.Reset(new ActionAttack);
@@ -531,6 +536,9 @@ TEST_F(AttackWarningTest, CreaturesInFrontAreWarned) {
   EXPECT_EQ(behind->pendingEvent.attacked, 0);
   EXPECT_EQ(aside->pendingEvent.attacked, 0);
   EXPECT_EQ(deaf->pendingEvent.attacked, 0);  // its strategy has no OnAttacked block
+  EXPECT_EQ(switching->pendingEvent.attacked, 1);
+  EXPECT_EQ(switching->pendingEvent.attacker.Get(), attacker);
+  EXPECT_EQ(switching->reassessNow, 1);
   EXPECT_EQ(attacker->pendingEvent.attacked, 0);
 
   // A shot reaches 1.5 x the visible range + 100 at most: 1.5 x 640 + 100 + 16 + 10 = 1086.
