@@ -10,6 +10,7 @@
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gui/RVM_Gui.h"
 #include "engine/gui/RVM_InputKeyboard.h"
+#include "engine/gui/RVM_InputMouse.h"
 #include "game/control/GameConfig.h"
 #include "game/control/ProgramEntry.h"
 #include "game/control/StateManager.h"
@@ -50,6 +51,8 @@ KorvexGameCtrl::KorvexGameCtrl() {
 
 KorvexGameCtrl::~KorvexGameCtrl() {
   GetWorld().SetScriptHost(nullptr);
+  // The mouse must not call a controller that is gone.
+  if (g_Mouse) g_Mouse->SetMovementFilter(nullptr, nullptr);
   mouseManipulationScript.Free();
   hand.Clear(true);
 }
@@ -317,12 +320,14 @@ void KorvexGameCtrl::EnterGameState() {
     chatGui.Show(1);
     gameWindowLayer.Show(true);
     miniMapSwitch = 1;
+    if (g_Mouse) g_Mouse->SetMovementFilter(&MouseMoveHook, this);
   }
 }
 
 void KorvexGameCtrl::LeaveGameState() {
   if (IsMultiplayer() && !IsDedicatedServer()) Disconnect();
   DeleteInputCtrls();
+  if (g_Mouse) g_Mouse->SetMovementFilter(nullptr, nullptr);
 }
 
 void KorvexGameCtrl::UpdateGameState(double seconds) {
@@ -351,7 +356,7 @@ void KorvexGameCtrl::UpdateGameState(double seconds) {
         return;
       case 3:
         SaveGame(1, "FIRST_GAME_LEVEL", -1, nullptr, 0, wString(), 0);
-        if (testChar != 1) DeleteDirectoryTree(GetSaveGameDir(-1).CStr());
+        ClearCurrentSaveDir();
         DeleteLevelStates(0);
         DeleteLevelStates(1);
         DeleteLevelStates(2);
@@ -474,9 +479,21 @@ void KorvexGameCtrl::CloseSkillRollups() {
   for (HUDSkillsRollup& rollup : skillRollups) rollup.Show(false);
 }
 
-void KorvexGameCtrl::OnMouseMove(float*, float*, KorvexGameCtrl* controller) {
-  if (!controller || controller->mouseManipulationScript.IsEmpty()) return;
+void KorvexGameCtrl::OnMouseMove(float* x, float* y, KorvexGameCtrl* controller) {
+  if (!controller || !x || !y || controller->mouseManipulationScript.IsEmpty()) return;
+  // Over a window the pointer belongs to the GUI.
+  if (g_Gui && g_Gui->IsMouseOverWindow()) return;
+  // The script reads the values in fTmp 0 and 1 and may change them.
+  ScriptVariablesGame& variables = controller->GetScriptVariables();
+  variables.fTmp[0] = *x;
+  variables.fTmp[1] = *y;
   controller->CallScriptForObject(controller->mouseManipulationScript, nullptr);
+  *x = variables.fTmp[0];
+  *y = variables.fTmp[1];
+}
+
+void KorvexGameCtrl::MouseMoveHook(float* x, float* y, void* controller) {
+  OnMouseMove(x, y, static_cast<KorvexGameCtrl*>(controller));
 }
 
 // --- state 101 ------------------------------------------------------------------------------

@@ -154,8 +154,10 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   void EndFrameScene();
   void UpdateSpecialBonuses(float seconds);
   void CloseSkillRollups();
-  // The mouse device's move hook: lets the mouse manipulation script move the cursor.
+  // The mouse device's move hook, set while the game state runs: lets the mouse manipulation
+  // script change the movement of each mouse update.
   static void OnMouseMove(float* x, float* y, KorvexGameCtrl* controller);
+  static void MouseMoveHook(float* x, float* y, void* controller);
 
   // --- small operations ---
   void SetSkillShortcut(int index, SkillTreeEntry* entry);

@@ -2,7 +2,8 @@
 // file bound and the keys pressed through the real keyboard device: the camera's scroll and
 // zoom, quick save and quick load, the screenshot key (its file is a picture of the screen),
 // the help and pause keys, the development keys only in debug mode, and a text field that
-// takes the keys away from all of them.
+// takes the keys away from all of them; the mouse manipulation script that a script sets
+// changes the mouse's movement while the game state runs.
 #include <gtest/gtest.h>
 #include <SDL.h>
 
@@ -16,6 +17,7 @@
 
 #include "GameDevices.h"
 #include "SdlTestEvents.h"
+#include "TestSupport.h"
 #include "core/KeyNames.h"
 #include "engine/gui/Controls.h"
 #include "engine/gui/RVM_GuiInputText.h"
@@ -250,6 +252,41 @@ TEST_F(GameKeysTest, TheZoomStaysWithinTheCameraLimitsOutsideTheFreeCamera) {
   ctrl->debugFreeCamera = true;
   Press({BoundKey(kActionCamRaise)}, 1.0);
   EXPECT_LT(ctrl->cameraDistance, ctrl->engineSettings.minCamHeight);
+}
+
+// The game state's start makes the mouse manipulation script the mouse's move hook: each
+// update's movement reaches it in fTmp 0 and 1 and moves by what it leaves there, and no
+// longer once the game state is left.
+class MouseCtrl : public KeysCtrl {
+ public:
+  int LoadGame(int, int, int) override { return 1; }
+};
+
+TEST_F(GameKeysTest, TheMouseManipulationScriptChangesTheMovementInTheGame) {
+  ctrl = std::make_unique<MouseCtrl>();
+  ctrl->hero = &hero;
+  ctrl->testChar = 1;
+  ctrl->mouseManipulationScript = "fTmp[0] = fTmp[0] * 2; fTmp[1] = 0;";
+  const auto move = [&](int dx, int dy) {
+    const float x = g_Mouse->m_X, y = g_Mouse->m_Y;
+    PushMotion(devices.window, 100, 100, dx, dy);
+    DrainMessages();
+    g_Mouse->Update();
+    return std::pair<float, float>(g_Mouse->m_X - x, g_Mouse->m_Y - y);
+  };
+  EXPECT_EQ(move(5, 3), std::make_pair(5.0f, 3.0f)) << "no hook before the game state";
+
+  // The game state reads the skills from the demo's data.
+  const fs::path here = fs::current_path();
+  fs::current_path(BRASK_BUILD_DATA_DIR);
+  const std::string error = ErrorOf([&] { ctrl->EnterGameState(); });
+  fs::current_path(here);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(move(5, 3), std::make_pair(10.0f, 0.0f));
+  EXPECT_EQ(ctrl->GetScriptVariables().fTmp[0], 10.0f);
+
+  ctrl->LeaveGameState();
+  EXPECT_EQ(move(5, 3), std::make_pair(5.0f, 3.0f)) << "the hook ends with the game state";
 }
 
 }  // namespace
