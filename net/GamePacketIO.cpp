@@ -90,7 +90,24 @@ bool GamePacketIO::FlushPacket() {
   }
   h.SetIdle();
   m_PartialSend = 0;
+  // The server commits no record that does not begin with a packet header: the error leaves
+  // it uncommitted, so no client reads it.
+  if (IsPacketDedicatedServer()) ValidateCurrentPacket();
   return m_Link && m_Link->CommitRecord(m_SendConnection);
+}
+
+bool GamePacketIO::ValidateCurrentPacket() {
+  if (m_SendConnection < 0 || !m_Link) return false;
+  uint8_t bytes[kGamePacketHeaderSize];
+  if (m_Link->GetPendingHeader(m_SendConnection, bytes)) {
+    const GamePacketHeader h = GamePacketHeader::Decode(bytes);
+    if (h.magic == kGamePacketMagic && h.kind >= 0x0100 && h.kind <= 0xFFFE) return true;
+  } else if (!m_Link->IsConnected(m_SendConnection, true)) {
+    // A connection already gone takes its unsent record with it.
+    return false;
+  }
+  Reporter().Error("Internal error - _ValidateCurrentPacket failed!");
+  return false;
 }
 
 bool GamePacketIO::HasSendRoom(int32_t n) {

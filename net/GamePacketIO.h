@@ -55,6 +55,10 @@ class GamePacketIO {
   bool BeginPacket(int32_t unitSize, int32_t channel, uint16_t kind);
   virtual bool WriteData(const void* data, int32_t n, bool flush);
   virtual bool FlushPacket();
+  // On the dedicated server, before a record is committed: the pending record of the send
+  // connection must begin with a packet header (magic, kind 0x0100 to 0xFFFE), else
+  // "Internal error - _ValidateCurrentPacket failed!". False without a send connection.
+  bool ValidateCurrentPacket();
   virtual bool HasSendRoom(int32_t n);
   virtual void SelectSendChannel(int32_t channel);
   bool Send(int32_t connection, const void* data, int32_t n);

@@ -13,6 +13,8 @@ class GamePacketLink {
   virtual bool HasRoom(int32_t selector, int32_t bytes) = 0;
   virtual bool WritePartial(int32_t selector, const void* data, int32_t bytes) = 0;
   virtual bool SetPendingHeader(int32_t selector, const void* header12) = 0;
+  // The first 12 bytes of the record being built; false when fewer are pending.
+  virtual bool GetPendingHeader(int32_t id, void* header12) = 0;
   virtual bool CommitRecord(int32_t selector) = 0;
   virtual bool HasPendingSendData(int32_t selector) = 0;
   virtual bool IsConnected(int32_t id, bool needSendSide) = 0;

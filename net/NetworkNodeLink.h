@@ -15,6 +15,7 @@ class NetworkNodeLink : public GamePacketLink {
   bool SetPendingHeader(int32_t selector, const void* header12) override {
     return node.SetPendingHeader(selector, header12);
   }
+  bool GetPendingHeader(int32_t id, void* header12) override { return node.GetPendingHeader(id, header12); }
   bool CommitRecord(int32_t selector) override { return node.CommitRecord(selector); }
   bool HasPendingSendData(int32_t selector) override { return node.HasPendingSendData(selector); }
   bool IsConnected(int32_t id, bool needSendSide) override { return node.IsConnected(id, needSendSide); }

@@ -116,6 +116,11 @@ bool GameServer::FlushPacket() {
       continue;
     }
     if (h.count > 0) m_Link->SetPendingHeader(target.connection, header);
+    // A packet to one client is checked before it is committed (ValidateCurrentPacket).
+    if (m_SendTargetClient >= 0) {
+      m_SendConnection = target.connection;
+      ValidateCurrentPacket();
+    }
     if (!m_Link->CommitRecord(target.connection)) result = result && MayMissPacket(target);
   }
   h.SetIdle();

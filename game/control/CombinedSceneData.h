@@ -3,12 +3,13 @@
 // of the merged element and the combine key that the grouped items share.
 
 #include <cstdint>
+#include <memory>
 
-class RVM_3dScene;
+#include "world/objects/ObjectModel.h"
 
 struct CombinedSceneData {
-  // The merged scene; built and owned by the grouping of static objects.
-  RVM_3dScene* scene = nullptr;
+  // The merged scene's model, shared with the element that shows it.
+  std::shared_ptr<ObjectModel> model;
   // Drawing flags and factors of the merged element, in their fixed order.
   int32_t drawFlags[13] = {0, 0, 0, -2, -2, 0, 0, 0, 1, 0, 0, 1, 1};
   float drawFactors[3] = {0.0f, 1.0f, 0.5f};

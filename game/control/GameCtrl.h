@@ -1086,6 +1086,11 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   int GetCameraPathMode() const { return cameraPathMode; }
   // Empties the list of combined static-object scenes.
   void ClearCombinedSceneData() { combinedSceneData.Clear(); }
+  // Merges the static items of one combine key that stand within the view radius of each
+  // other into one new item ("__combined__" and the first one's name) drawn from one merged
+  // scene; the merged items keep existing without a scene of their own.
+  void CreateGroupObjects();
+  int GetCombinedSceneCount() const { return combinedSceneData.GetCount(); }
   RVM_GuiTextViewerScl& GetTextViewer(int viewer) { return textViewers[viewer]; }
   // --- the development text windows (GameCtrlDevWindows.cpp) ---
   // Each of the four text windows set up hidden in the GUI root with its font, colour and size.

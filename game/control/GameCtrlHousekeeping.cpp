@@ -160,6 +160,7 @@ void GameCtrl::FreeUnusedData() {
   used.assign(std::max(size_t(std::max(creatureTable.GetEntryCount(), 0)), creaturePrototypes.size()) + 1, 0);
   GetLoaded3dFileFlags2(used.data());
   FreeOldestUnusedModels(creaturePrototypes, creatureStamps, used, quotas.creatures);
+  world.FreeUnusedFloorTextures(quotas.floorTextures);
 }
 
 void PackColour(uint8_t out[4], float red, float green, float blue) {

@@ -262,6 +262,7 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
   if (levelVisited) {
     AddVsdObjects(true);
     const bool read = ReadLevelState(state);
+    if (read) CreateGroupObjects();
     state.Close();
     keptDoNotSave.Clear();
     if (!read) {
@@ -462,6 +463,8 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
   if (!levelVisited) FinishFirstVisit();
   ApplyPendingSave();
   if (engineSettings.preload && world.graphicsInitialised && !IsDedicatedServer()) world.PreloadObjectSounds();
+  // The development listing of every element's id, type, random tag and configuration name.
+  if (engineSettings.logObjIDs) world.WriteObjIDs();
   return GetMainCharacter();
 }
 

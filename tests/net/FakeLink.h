@@ -60,6 +60,12 @@ class FakeLink : public GamePacketLink {
     std::memcpy(c->pending.data(), header12, 12);
     return true;
   }
+  bool GetPendingHeader(int32_t id, void* header12) override {
+    Connection* c = Find(id);
+    if (!c || c->pending.size() < 12) return false;
+    std::memcpy(header12, c->pending.data(), 12);
+    return true;
+  }
   bool CommitRecord(int32_t id) override {
     Connection* c = Find(id);
     if (!c) return false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "core/Error.h"
 #include "TestSupport.h"
@@ -287,4 +288,70 @@ TEST(GamePacketReceive, PiecewiseReadsAndRewind) {
   EXPECT_EQ(node.text, "ab");
   EXPECT_EQ(node.units, 1);
   EXPECT_TRUE(node.rewound);
+}
+
+namespace {
+
+// A packet node with the dedicated server's check of each record before it is committed.
+class ServerSideNode : public TestNode {
+ protected:
+  bool IsPacketDedicatedServer() override { return true; }
+};
+
+// The message of the error a flush raised, empty when none.
+std::string FlushError(GamePacketIO& node) {
+  try {
+    node.FlushPacket();
+  } catch (const ErrorMsg& e) {
+    return e.message;
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(GamePacketSend, TheServerCommitsOnlyRecordsThatBeginWithAPacketHeader) {
+  const std::string failed = "Internal error - _ValidateCurrentPacket failed!";
+  struct Case {
+    const char* what;
+    uint16_t kind;
+    int32_t keepPending;  // bytes of the record left before the flush, -1 all
+    bool closed;          // the connection is gone before the flush
+    bool refused;
+  };
+  const Case cases[] = {
+      {"lowest kind", 0x0100, -1, false, false},
+      {"highest kind", 0xFFFE, -1, false, false},
+      {"kind below the range", 0x00FF, -1, false, true},
+      {"kind 0xFFFF", 0xFFFF, -1, false, true},
+      {"record shorter than a header", 0x0100, 5, false, true},
+      {"short record of a closed connection", 0x0100, 5, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerSideNode node;
+    node.Connect(false);
+    FakeLink::Connection& tcp = node.link.connections[1];
+    ASSERT_TRUE(node.BeginPacket(4, 0, c.kind));
+    ASSERT_TRUE(node.WriteData("abcd", 4, false));
+    if (c.keepPending >= 0) tcp.pending.resize(size_t(c.keepPending));
+    tcp.open = !c.closed;
+    EXPECT_EQ(FlushError(node), c.refused ? failed : "");
+    if (c.refused) {
+      EXPECT_TRUE(tcp.committed.empty());
+    } else if (!c.closed) {
+      ASSERT_EQ(tcp.committed.size(), 1u);
+      EXPECT_EQ(HeaderOf(tcp.committed[0]).kind, c.kind);
+    }
+    // The client build commits the same record unchecked.
+    TestNode client;
+    client.Connect(false);
+    ASSERT_TRUE(client.BeginPacket(4, 0, c.kind));
+    ASSERT_TRUE(client.WriteData("abcd", 4, false));
+    if (c.keepPending >= 0) client.link.connections[1].pending.resize(size_t(c.keepPending));
+    EXPECT_EQ(FlushError(client), "");
+  }
+  // Without a send connection there is nothing to check.
+  ServerSideNode idle;
+  EXPECT_FALSE(idle.ValidateCurrentPacket());
 }

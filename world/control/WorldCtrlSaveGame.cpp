@@ -138,7 +138,7 @@ void WorldCtrl::WriteObjIDs() {
     char line[512];
     const int n = std::snprintf(line, sizeof line, "%i - type:%i, MyRnd: %X, cfgID:%s\r\n", e->objectId,
                                 int(e->elementType), unsigned(e->MyRnd), e->cfgID.CStr());
-    file.Write(line, n < int(sizeof line) ? n : int(sizeof line) - 1);
+    if (n > 0) file.Write(line, n < int(sizeof line) ? n : int(sizeof line) - 1);
   }
   file.Close();
 }

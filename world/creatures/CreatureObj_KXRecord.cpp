@@ -187,8 +187,8 @@ void CreatureObj_KX::SaveContinuation(File& file, bool characterOnly) {
       if (summoned.GetAt(i)) ++n;
     file.Write(n);
     for (int i = 0; i < summoned.GetCount(); ++i)
-      if (const SmartPtr<WorldElem>* s = summoned.GetAt(i)) WriteElementHandle(file, s->Get());
-    for (const SmartPtr<WorldElem>& target : targets) WriteElementHandle(file, target.Get());
+      if (const SmartPtr<WorldElem>* s = summoned.GetAt(i)) SaveElemPtr(file, s->Get());
+    for (const SmartPtr<WorldElem>& target : targets) SaveElemPtr(file, target.Get());
   }
   // Newest first in the file; the creature keeps the newest last.
   file.Write(lastAttackIds[2]);

@@ -41,8 +41,6 @@ void SaveIdAndName(File& file, int32_t id, const String& name) {
   file.WriteString(name);
 }
 
-void WriteElementHandle(File& file, const WorldElemGridBase* element) { file.Write(ElementHandleOf(element)); }
-
 // --- influences --------------------------------------------------------------------------
 
 // The written order is strength, value, duration; both directions keep it.
@@ -50,7 +48,7 @@ void CreatureInfluenceData::Save(File& file) const {
   file.Write(strength);
   file.Write(value);
   file.Write(duration);
-  WriteElementHandle(file, source.Get());
+  SaveElemPtr(file, source.Get());
   const ItemBase* item = static_cast<const ItemBase*>(itemDef);
   file.WriteString(item ? item->itemId : String());
 }
@@ -148,7 +146,7 @@ void KI_ActionData::Save(File& file) const {
   file.Write(position[1]);
   file.Write(spare[0]);
   file.Write(spare[1]);
-  WriteElementHandle(file, target.Get());
+  SaveElemPtr(file, target.Get());
   file.Write(spareInt);
   file.Write(queueValue);
   file.Write(aimOffset);
@@ -209,8 +207,8 @@ void CreatureActionState::Save(File& file) const {
   file.Write(aimOffset[1]);
   file.Write(actionSpeed);
   for (float v : spare) file.Write(v);
-  WriteElementHandle(file, target.Get());
-  WriteElementHandle(file, second.Get());
+  SaveElemPtr(file, target.Get());
+  SaveElemPtr(file, second.Get());
   int32_t n = 0;
   for (int i = 0; i < forcedActions.GetCount(); ++i)
     if (forcedActions.GetAt(i)) ++n;

@@ -10,8 +10,6 @@ class WorldElemGridBase;
 
 // A pair's 32-bit value, then its name.
 void SaveIdAndName(File& file, int32_t id, const String& name);
-// The element's handle (object id, type in the top byte), -1 without an element.
-void WriteElementHandle(File& file, const WorldElemGridBase* element);
 // A count of records of at least minBytes each must fit into the bytes left; otherwise the
 // file's error "Invalid creature record (<what> count <n>)".
 void CheckCreatureRecordCount(File& file, int64_t count, int64_t minBytes, const char* what);

@@ -29,6 +29,25 @@ int32_t ElementHandleOf(const WorldElemGridBase* element) {
   return int32_t(id | (uint32_t(uint8_t(element->elementType)) << 24));
 }
 
+void SaveElemPtr(File& file, const WorldElemGridBase* element) {
+  // The dedicated server checks that the reference names what world control holds under that
+  // id: a stale reference would reach every client. Walls and effects are not checked; a
+  // light is looked up in the light table, whose slots its id numbers.
+  if (element && element->elementType != kElemNone && element->elementType != kElemWall &&
+      element->elementType != kElemEffect) {
+    GameCtrl* game = element->GetGameCtrl();
+    if (game && game->IsDedicatedServer()) {
+      WorldCtrl& world = game->GetWorld();
+      const int32_t id = element->objectId;
+      const WorldElemGridBase* held = nullptr;
+      if (element->elementType == kElemLight) held = world.lights.GetSlot(id);
+      else held = world.elements.GetSlot(id);
+      if (held != element) game->Error("SaveElemPtr: Invalid pointer");
+    }
+  }
+  file.Write(ElementHandleOf(element));
+}
+
 namespace {
 
 void Skip(File& file, int32_t count) {
@@ -51,7 +70,7 @@ void WorldElemGridBase::SaveGridFields(File& file, bool forNetwork, bool withPos
   }
   file.Write(z);
   file.Write(backDraw);
-  file.Write(ElementHandleOf(parent.Get()));
+  SaveElemPtr(file, parent.Get());
   if (!forNetwork) file.Write(vsize);
   file.Write(timeOfDeath);
   file.Write(fadeValue);
@@ -198,7 +217,7 @@ void WorldElem::Save(File& file, bool forNetwork) {
   file.Write(actForce.flags);
   file.Write(actForce.maxDistY);
   file.Write(discoverFadeOut);
-  file.Write(ElementHandleOf(creator.Get()));
+  SaveElemPtr(file, creator.Get());
   file.Write(alwaysOnGround);
   file.WriteString(autoAction);
   file.Write(autoActionCount);
@@ -208,7 +227,7 @@ void WorldElem::Save(File& file, bool forNetwork) {
   file.Write(sndRandInterval[1]);
   WriteVec2(file, targetPivot);
   if (!forNetwork) {
-    file.Write(ElementHandleOf(experienceReceiver.Get()));
+    SaveElemPtr(file, experienceReceiver.Get());
     file.Write(heightToFlyAbove);
   }
 }
@@ -420,7 +439,7 @@ void VSD_WallIntern::Save(File& file, bool forNetwork) {
   if (!forNetwork) {
     file.Write(forwardCollisionsToParent);
     file.Write(hasBackMesh);
-    file.Write(ElementHandleOf(linkedWall.Get()));
+    SaveElemPtr(file, linkedWall.Get());
   }
   file.Write(canSeeThrough);
   file.Write(visibilityObstruct);
@@ -692,7 +711,7 @@ void SceneObject::SaveScenePart(File& file, bool forNetwork) {
     for (int i = 0; i < boneChildren.GetCount(); ++i) {
       const BoneChildInfo& info = *boneChildren.GetAt(i);
       if (!IsSavedBoneChild(info)) continue;
-      file.Write(ElementHandleOf(info.child.Get()));
+      SaveElemPtr(file, info.child.Get());
       file.WriteString(info.boneName);
       WriteVec3(file, info.offset);
     }
@@ -825,7 +844,7 @@ void ItemObj::SaveItemPart(File& file, bool forNetwork) {
       WriteVec2(file, c.end);
     }
   }
-  file.Write(ElementHandleOf(linkedWall.Get()));
+  SaveElemPtr(file, linkedWall.Get());
 }
 
 void ItemObj::Load(File& file, bool forNetwork) {

@@ -52,6 +52,9 @@ inline constexpr uint16_t kOldestRecordVersion = 162;
 // The 32-bit element handle of a reference: the element's type in the top byte, its id (or
 // light or wall slot) in the low 24 bits; -1 for none.
 int32_t ElementHandleOf(const WorldElemGridBase* element);
+// Writes an element's handle. On the dedicated server an element (not a wall or effect) that
+// world control does not hold under its id is an error ("SaveElemPtr: Invalid pointer").
+void SaveElemPtr(File& file, const WorldElemGridBase* element);
 
 // The lighting values an element keeps of its own (walls, scene objects): two mode bytes, a
 // direction, a packed colour and the filter of lights that do not reach it. Their record is

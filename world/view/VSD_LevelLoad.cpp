@@ -2,6 +2,7 @@
 // which order; the release of the per-level data; the texture slots of the floor texture
 // code. A level loaded again from the same unchanged file keeps its geometry.
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -281,9 +282,21 @@ void VSD_Viewer::MarkUsedFloorTextures(std::vector<uint8_t>& used) const {
     if (entry.texDataIndex >= 0 && size_t(entry.texDataIndex) < used.size()) used[size_t(entry.texDataIndex)] = 1;
 }
 
-void VSD_Viewer::FreeUnusedFloorTextures() {
+void VSD_Viewer::FreeUnusedFloorTextures(int keep) {
   std::vector<uint8_t> used;
   MarkUsedFloorTextures(used);
+  // The unused records, oldest first, go until no more than keep remain.
+  std::vector<size_t> unused;
+  for (size_t n = 0; n < floorTexData.size(); ++n)
+    if (!used[n]) unused.push_back(n);
+  std::stable_sort(unused.begin(), unused.end(), [this](size_t a, size_t b) {
+    return uint32_t(floorTexData[a].serial) < uint32_t(floorTexData[b].serial);
+  });
+  const int excess = int(floorTexData.size()) - std::max(keep, 0);
+  if (excess <= 0) return;
+  unused.resize(std::min(unused.size(), size_t(excess)));
+  std::fill(used.begin(), used.end(), uint8_t(1));
+  for (size_t n : unused) used[n] = 0;
   std::vector<int32_t> newIndex(floorTexData.size(), -1);
   std::vector<VSD_FloorTexData> kept;
   for (size_t n = 0; n < floorTexData.size(); ++n) {

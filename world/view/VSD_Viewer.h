@@ -242,10 +242,11 @@ class VSD_Viewer : public ErrorClass {
   void FreeTextureSlots();
   // Gives every slot in use a new buffer of 24 bytes per view-window tile.
   void ReallocTextureSlotBuffers();
-  // Marks the floor texture records that a floor configuration entry refers to, and removes
-  // the others.
+  // Marks the floor texture records that a floor configuration entry refers to.
   void MarkUsedFloorTextures(std::vector<uint8_t>& used) const;
-  void FreeUnusedFloorTextures();
+  // Frees the floor texture records no entry uses, oldest first, until no more than keep
+  // records remain (keep 0: every unused one); the entries' indices follow.
+  void FreeUnusedFloorTextures(int keep = 0);
   // The dedicated server's sequence leaves out the floor textures, the per-level graphics
   // buffers and the walls' geometry and meshes.
   void SetServerBuild(bool on) { serverBuild = on; }

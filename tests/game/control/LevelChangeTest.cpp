@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -333,6 +334,52 @@ TEST_F(LevelChangeTest, ANullHeroEmptiesThePlayersControlAndKeepsTheMainCharacte
   EXPECT_EQ(hero.controller, nullptr);
   EXPECT_EQ(ctrl.Hero(), &hero);
   ctrl.mainCharacter = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Every element's line of the id listing, in the listing's own format.
+std::string ExpectedIdListing(WorldCtrl& world) {
+  std::string lines;
+  for (int i = 0; i < world.GetElementCount(); ++i) {
+    const WorldElem* e = world.GetElementByOrder(i);
+    char line[512];
+    std::snprintf(line, sizeof line, "%i - type:%i, MyRnd: %X, cfgID:%s\r\n", e->objectId, int(e->elementType),
+                  unsigned(e->MyRnd), e->cfgID.CStr());
+    lines += line;
+  }
+  return lines;
+}
+
+class IdListingCtrl : public ChangeCtrl {
+ public:
+  using GameCtrl::engineSettings;
+};
+
+// The "LogObjIDs" setting lists the level's elements after each level change; without it no
+// listing is written.
+TEST_F(LevelChangeTest, TheObjectIdListingFollowsEachLevelChangeWhenTheSettingIsOn) {
+  std::filesystem::remove("objIDs.txt");
+  {
+    IdListingCtrl ctrl;
+    ctrl.PrepareForHero();
+    ASSERT_NE(ctrl.StartNewGame("levels\\village\\village.cfg"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists("objIDs.txt"));
+  }
+  IdListingCtrl ctrl;
+  ctrl.engineSettings.logObjIDs = true;
+  ctrl.PrepareForHero();
+  ASSERT_NE(ctrl.StartNewGame("levels\\village\\village.cfg"), nullptr);
+  const std::string village = ReadWholeFile("objIDs.txt");
+  EXPECT_NE(village.find("type:4, MyRnd: "), std::string::npos) << village;
+  EXPECT_EQ(village, ExpectedIdListing(ctrl.GetWorld()));
+  ctrl.GotoLevel("levels\\cellar\\cellar.cfg", 0, "");
+  const std::string cellar = ReadWholeFile("objIDs.txt");
+  EXPECT_NE(cellar, village);
+  EXPECT_EQ(cellar, ExpectedIdListing(ctrl.GetWorld()));
+  std::filesystem::remove("objIDs.txt");
 }
 
 }  // namespace

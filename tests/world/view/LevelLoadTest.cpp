@@ -290,3 +290,40 @@ TEST(FileListTimes, ChangedFilesAreFoundByTheirTimes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The floor texture quota frees only records no entry uses, the oldest first, and only as far
+// as the quota asks.
+TEST_F(LevelLoadTest, UnusedFloorTexturesGoOldestFirstDownToTheQuota) {
+  struct Case {
+    int keep;
+    std::vector<int32_t> entriesLeft;  // the records' entries afterwards
+  };
+  // Entries 1, 2 and 3 have records made in that order; 1 and 3 are no longer used.
+  const Case cases[] = {
+      {3, {1, 2, 3}},  // within the quota: nothing goes
+      {2, {2, 3}},     // one over: the older unused record
+      {1, {2}},        // both unused ones
+      {0, {2}},        // never a record in use
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keep);
+    ASSERT_EQ(Load(), 0);
+    ASSERT_EQ(view.floorTexData.size(), 3u);
+    ASSERT_EQ(view.floorTexData[0].entry, 1);
+    ASSERT_EQ(view.floorTexData[2].entry, 3);
+    view.floorCfg[1].texDataIndex = -1;
+    view.floorCfg[3].texDataIndex = -1;
+    view.FreeUnusedFloorTextures(c.keep);
+    std::vector<int32_t> left;
+    for (const VSD_FloorTexData& record : view.floorTexData) left.push_back(record.entry);
+    EXPECT_EQ(left, c.entriesLeft);
+    // The entry in use still finds its record.
+    ASSERT_GE(view.floorCfg[2].texDataIndex, 0);
+    EXPECT_EQ(view.floorTexData[size_t(view.floorCfg[2].texDataIndex)].entry, 2);
+    view.Clear();
+  }
+}
+
+}  // namespace
