@@ -20,19 +20,30 @@
 // The run ends with the ratio table: the transport's throughput over each plain socket's,
 // medians of the repetitions. Unless told otherwise the cases run 9 times each, interleaved
 // in random order, so that a noisy machine slows all of them alike.
+//
+// With --busy the cases run while another process keeps every core of the machine busy (a
+// copy of this program started with --spin, one spinning thread per core, at the same
+// priority), as a game meets it on a loaded machine: a thread of the transport that waits by
+// spinning then takes the processor from the thread it waits for. The load ends with the run
+// (it watches for a marker file the run removes) or after an hour.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/NetworkNode.h"
+#include "platform/win32/ShellExecute.h"
 #include "platform/winsock/WinSock.h"
 
 namespace {
@@ -251,7 +262,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf("\nThroughput ratios, medians (transport / plain per record, goal at 18 and 256 B: >= 1;\n"
-                "transport / plain batched, goal at 4096 and 16384 B: >= 0.5):\n");
+                "transport / plain batched, goal at 4096 and 16384 B: >= 0.8, and >= 0.3 with --busy):\n");
     std::printf("%8s %14s %14s %14s %12s %12s\n", "size", "transport us", "per-record us", "batched us", "/per-record", "/batched");
     for (int size : {18, 256, 4096, 16384}) {
       // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "/" + std::string.
@@ -282,11 +293,58 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> medians;
 };
 
+// The load of --busy: one thread per core, each spinning while the marker file is there.
+int Spin(const char* marker) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::hours(1);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned i = 0; i < cores; ++i)
+    threads.emplace_back([&stop] {
+      uint64_t x = 1;
+      while (!stop.load(std::memory_order_relaxed))
+        for (int k = 0; k < 100000; ++k) x = x * 6364136223846793005u + 1442695040888963407u;
+      benchmark::DoNotOptimize(x);
+    });
+  while (std::filesystem::exists(marker) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  stop = true;
+  for (std::thread& t : threads) t.join();
+  return 0;
+}
+
+// Starts the load beside this run; the marker's removal ends it.
+class BusyMachine {
+ public:
+  explicit BusyMachine(const char* program)
+      : marker(std::filesystem::temp_directory_path() /
+               ("transportbench-busy-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()))) {
+    std::ofstream(marker).put('1');
+    if (!platform::StartDetachedProcess(program, {"--spin", marker.string()})) std::fprintf(stderr, "the load did not start\n");
+    // The load's threads are running before the first case.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::printf("Every core busy with another process's spinning threads (%u)\n", std::thread::hardware_concurrency());
+  }
+  ~BusyMachine() { std::filesystem::remove(marker); }
+
+ private:
+  std::filesystem::path marker;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--spin") == 0) return Spin(argv[2]);
   std::vector<char*> args(argv, argv + argc);
-  bool repetitions = false, interleaving = false;
+  bool repetitions = false, interleaving = false, busy = false;
+  for (auto it = args.begin() + 1; it != args.end();) {
+    if (std::strcmp(*it, "--busy") == 0) {
+      busy = true;
+      it = args.erase(it);
+    } else {
+      ++it;
+    }
+  }
   for (int i = 1; i < argc; ++i) {
     repetitions = repetitions || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
     interleaving = interleaving || std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
@@ -299,8 +357,11 @@ int main(int argc, char** argv) {
   args.push_back(nullptr);
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  std::unique_ptr<BusyMachine> load;
+  if (busy) load = std::make_unique<BusyMachine>(argv[0]);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  load.reset();
   benchmark::Shutdown();
   return 0;
 }

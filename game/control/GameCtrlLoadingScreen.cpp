@@ -7,12 +7,14 @@
 #include <string>
 
 #include "core/Log.h"
+#include "core/Time.h"
 #include "engine/gfx/RVM_FontStyles.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gui/RVM_Gui.h"
 #include "game/control/EngineLinks.h"
 #include "game/control/FinishProgramStruct.h"
 #include "game/control/GameCtrl.h"
+#include "game/control/LoadingScreenPacing.h"
 
 namespace {
 
@@ -54,6 +56,11 @@ void SetLoadingBlend(float fade) {
 
 }  // namespace
 
+LoadingScreenPacing& LoadingFramePacing() {
+  static LoadingScreenPacing pacing;
+  return pacing;
+}
+
 void GameCtrl::UpdateLoadingScreen(float percent, const wString& text, float fade, bool present) {
   PollNetwork();
   if (fade >= 1.0f) {
@@ -73,6 +80,14 @@ void GameCtrl::UpdateLoadingScreen(float percent, const wString& text, float fad
   if (textChanged || value <= 0 || value >= loadingScreenPercent) loadingScreenPercent = value;
 
   if (!g_Gfx || !g_Gfx->IsDeviceCreated()) return;
+  // A frame that would be presented is left out while the last one is still fresh, unless it
+  // starts a loading (no progress yet) or shows a new text: a fast loader is not slowed down by
+  // drawing each of its steps, and a slow one still shows its progress a few times a second.
+  const bool presents = fade >= 1.0f && loadingScreenPercent >= 0 && present;
+  LoadingScreenPacing& pacing = LoadingFramePacing();
+  const double now = presents ? GetTimeSinceStart() : 0.0;
+  if (presents && !textChanged && loadingScreenPercent > 0 && pacing.shownAt >= 0.0 && now - pacing.shownAt < pacing.gap)
+    return;
   const D3DVIEWPORT9 viewport = g_Gfx->GetViewport();
   const bool inScene = g_Gfx->IsInScene();
   if (!inScene) g_Gfx->BeginScene();
@@ -124,9 +139,10 @@ void GameCtrl::UpdateLoadingScreen(float percent, const wString& text, float fad
     }
   }
 
-  if (fade >= 1.0f && loadingScreenPercent >= 0 && present) {
+  if (presents) {
     g_Gfx->EndScene();
     PresentFrame();
+    pacing.shownAt = now;
     if (engineSettings.logLoadScreenEvents)
       WriteLog("LoadScreen: %s:%i", Narrow(loadingScreenText).c_str(), loadingScreenPercent);
     if (inScene) g_Gfx->BeginScene();

@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "game/control/FinishProgramStruct.h"
 #include "game/control/GameCtrl.h"
+#include "game/control/LoadingScreenPacing.h"
 #include "game/control/StateManager.h"
 #include "platform/fs/PathResolver.h"
 #include "platform/win32/QuitRequest.h"
@@ -97,8 +98,11 @@ class LoadingScreenDeviceTest : public LoadingScreenTest {
     ASSERT_TRUE(g_Gfx && g_Gfx->IsDeviceCreated());
     g_DefaultFont = &font;
     g_Gfx->CreateBuiltinFont(g_DefaultFont, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    // Every frame is drawn unless a test looks at the pacing itself.
+    LoadingFramePacing() = LoadingScreenPacing{0.0};
   }
   void TearDown() override {
+    LoadingFramePacing() = LoadingScreenPacing{};
     g_DefaultFont = nullptr;
     LoadingScreenTest::TearDown();
   }
@@ -154,6 +158,44 @@ TEST_F(LoadingScreenDeviceTest, FramesArePresentedUnlessFadingOrAskedNot) {
   g_WindowVisible = true;
   EXPECT_TRUE(ctrl.PresentFrame());
   EXPECT_EQ(g_Gfx->GetFrameCounter(), frames + 4);
+}
+
+// Progress that comes while the last presented frame is fresh is stored but not drawn, unless
+// it starts a loading or brings a new text; once the gap is over the next report is drawn.
+TEST_F(LoadingScreenDeviceTest, AFreshFrameHoldsBackTheNextReportsOfTheSameText) {
+  ASSERT_TRUE(g_Gfx && g_Gfx->IsDeviceCreated());
+  ctrl.engineSettings.logLoadScreenEvents = true;
+  // An hour's gap, so that a slow machine cannot end it between two steps.
+  LoadingFramePacing().gap = 3600.0;
+  struct Step {
+    float percent;
+    const char16_t* text;  // null: keep the text
+    bool gapOver;          // the last frame is older than the gap
+    bool presented;
+  } steps[] = {
+      {10.0f, u"Loading the cellar", false, true},  // the first frame of a loading
+      {20.0f, nullptr, false, false},
+      {30.0f, nullptr, false, false},
+      {40.0f, nullptr, true, true},
+      {50.0f, u"Loading the cellar", false, false},  // the same text again
+      {55.0f, u"Adding the objects", false, true},   // a new text
+      {0.0f, nullptr, false, true},                  // a loading starts again
+      {60.0f, nullptr, false, false},
+  };
+  int frames = g_Gfx->GetFrameCounter();
+  for (const Step& s : steps) {
+    if (s.gapOver) LoadingFramePacing().shownAt -= 3600.0;
+    ctrl.UpdateLoadingScreen(s.percent, s.text ? wString(s.text) : wString());
+    frames += s.presented ? 1 : 0;
+    EXPECT_EQ(g_Gfx->GetFrameCounter(), frames) << s.percent;
+    EXPECT_EQ(ctrl.GetLoadingPercent(), int(s.percent)) << s.percent;
+    EXPECT_FALSE(g_Gfx->IsInScene()) << s.percent;
+  }
+  EXPECT_EQ(ctrl.polls, int(std::size(steps)));
+  const std::string log = Log();
+  EXPECT_NE(log.find("LoadScreen: Loading the cellar:40\n"), std::string::npos);
+  EXPECT_EQ(log.find("LoadScreen: Loading the cellar:20\n"), std::string::npos);
+  EXPECT_EQ(log.find("LoadScreen: Loading the cellar:50\n"), std::string::npos);
 }
 
 // Without textures the screen is black with the white progress line below the middle.
