@@ -1106,6 +1106,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   void ToggleObjectInfo();
   // Refills the visible debug information, variables and object information windows.
   void RefreshDevelopmentWindows();
+  // The windows of a scripted sequence (game mode 1), drawn one by one in their fixed order;
+  // the game's menu (null: none) between the debug information and the error window.
+  void DrawScriptedSequenceWindows(RVM_GuiField* menu);
   // The stories, then the game and the level variables, each line by its value's type.
   void FillVariablesWindow();
   // The main character's name, ids, vitals, strategy, current AI intention and influences.
@@ -1335,6 +1338,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   RVM_GuiTextViewerScl textViewers[kTextViewerCount];
   // When the debug information window's text was last rebuilt (program clock).
   double lastDebugInfoTime = 0.0;
+  // The game's menu that a scripted sequence still shows and lets the player use (none here).
+  RVM_GuiField* scriptedSequenceMenu = nullptr;
   // Window flags: the low byte unused by the engine, the high byte WindowsMouseCursor.
   int32_t controllerFlags = 0;
   uint16_t windowFlags = 1;

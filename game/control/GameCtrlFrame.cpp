@@ -4,6 +4,7 @@
 #include "core/Time.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gui/RVM_Gui.h"
+#include "engine/gui/RVM_GuiGraphics.h"
 #include "game/control/GameCtrl.h"
 #include "world/creatures/InputCtrl.h"
 
@@ -79,8 +80,7 @@ void GameCtrl::RenderScene() {
   UpdateMessageBox();
   UpdateCountdownBar();
   if (gameMode == 1) {
-    // A scripted sequence shows only the message, console, bar, debug and error windows.
-    if (g_Gui) g_Gui->Run(errorMsgGui.IsVisible() ? 1 : 0, 0);
+    DrawScriptedSequenceWindows(scriptedSequenceMenu);
     return;
   }
   modalGuiOpen = IsModalGuiOpen(0) != 0;
@@ -93,6 +93,25 @@ void GameCtrl::RenderScene() {
   if (g_Gui) g_Gui->Run(modalGuiOpen ? 1 : 0, 1);
   world.DrawMessageOverlay();
   world.DrawCornerImage();
+}
+
+// A scripted sequence shows only the message box, the console, the bar, the debug information
+// (refilled first), the game's menu when it has one, and the error window; then the GUI's pass
+// without its windows (input and cursor only for the menu or the error window), and the
+// subtitles over all.
+void GameCtrl::DrawScriptedSequenceWindows(RVM_GuiField* menu) {
+  RVM_GuiField* const windows[] = {&messageBoxGui, &consoleGui, &barGui, &textViewers[kViewerDebugInfo],
+                                   menu, &errorMsgGui};
+  const bool device = g_Gfx && g_Gfx->IsDeviceCreated();
+  if (device) GuiSetRenderState(g_Gfx);
+  for (RVM_GuiField* window : windows) {
+    if (!window || !window->IsVisible()) continue;
+    if (window == &textViewers[kViewerDebugInfo]) DrawDebugInfo();
+    if (device) window->Draw();
+  }
+  const bool input = errorMsgGui.IsVisible() || (menu && menu->IsVisible());
+  if (g_Gui) g_Gui->Run(input ? 1 : 0, 0);
+  if (device && subTitleGui.IsVisible()) subTitleGui.Draw();
 }
 
 void GameCtrl::SetMainCharacter(CreatureObj* creature) {

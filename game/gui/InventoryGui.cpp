@@ -31,27 +31,26 @@ bool IsAnyShiftDown() {
 }
 
 // The socket overlays by footprint (2 x 2 helmet, 2 x 3 armour, 3 x 2 weapon) and filled
-// socket count, loaded on first use and kept for the run.
+// socket count: helmet 1-2, armour 1-3, weapon 1-2, loaded together and kept for the run.
+struct SocketUpgradeIcons {
+  RVM_Texture textures[7];
+  bool loaded = false;
+};
+
+SocketUpgradeIcons& TheSocketUpgradeIcons() {
+  static SocketUpgradeIcons* icons = new SocketUpgradeIcons();
+  return *icons;
+}
+
 RVM_Texture* SocketOverlay(int w, int h, int sockets) {
-  struct Overlays {
-    RVM_Texture textures[3][3];
-    bool tried[3][3] = {};
-  };
-  static Overlays* overlays = new Overlays();
-  const char* format = nullptr;
-  int kind = 0, most = 2;
-  if (w == 2 && h == 2) format = "graphics\\gui\\ui_socket_helmet_upgrade%i.png", kind = 0;
-  else if (w == 2 && h == 3) format = "graphics\\gui\\ui_socket_armor_upgrade%i.png", kind = 1, most = 3;
-  else if (w == 3 && h == 2) format = "graphics\\gui\\ui_socket_weapon_upgrade%i.png", kind = 2;
-  if (!format) return nullptr;
-  const int n = std::min(sockets, most);
-  RVM_Texture& texture = overlays->textures[kind][n - 1];
-  if (!overlays->tried[kind][n - 1]) {
-    overlays->tried[kind][n - 1] = true;
-    String name;
-    name.Format(format, n);
-    LoadOptionalTexture(texture, name.CStr());
-  }
+  int first = 0, most = 2;
+  if (w == 2 && h == 2) first = 0;
+  else if (w == 2 && h == 3) first = 2, most = 3;
+  else if (w == 3 && h == 2) first = 5;
+  else return nullptr;
+  SocketUpgradeIcons& icons = TheSocketUpgradeIcons();
+  if (!icons.loaded) LoadSocketUpgradeIcons();
+  RVM_Texture& texture = icons.textures[first + std::min(sockets, most) - 1];
   return texture.HasData() ? &texture : nullptr;
 }
 
@@ -81,6 +80,25 @@ void DrawSocketedItems(const Item_KX& item, int left, int top, int right, int bo
 }
 
 }  // namespace
+
+void LoadSocketUpgradeIcons() {
+  SocketUpgradeIcons& icons = TheSocketUpgradeIcons();
+  icons.loaded = true;
+  struct Kind {
+    const char* format;
+    int count;
+  } const kinds[] = {{"graphics\\gui\\ui_socket_helmet_upgrade%i.png", 2},
+                     {"graphics\\gui\\ui_socket_armor_upgrade%i.png", 3},
+                     {"graphics\\gui\\ui_socket_weapon_upgrade%i.png", 2}};
+  int slot = 0;
+  for (const Kind& kind : kinds) {
+    for (int n = 1; n <= kind.count; ++n, ++slot) {
+      String name;
+      name.Format(kind.format, n);
+      LoadOptionalTexture(icons.textures[slot], name.CStr());
+    }
+  }
+}
 
 void DrawItemIcon(ItemBase* item, bool showCount, bool showSockets, int alpha, int x0, int y0, int x1, int y1) {
   if (!item || !item->picture || !item->picture->HasData() || !g_Gfx || !g_Gfx->IsDeviceCreated()) return;

@@ -17,6 +17,9 @@
 
 class ItemBase;
 
+// Loads the seven socket upgrade overlays (helmet 1-2, armour 1-3, weapon 1-2) that the item
+// icons draw over a socketed item; the first drawing loads them when nothing has yet.
+void LoadSocketUpgradeIcons();
 // Draws the item's icon fitted into the screen rectangle (never enlarged twice or more: such
 // an icon is drawn at its own size, centred), with its socket overlay and socketed items and
 // its stack count.

@@ -46,6 +46,8 @@ KorvexGameCtrl::KorvexGameCtrl() {
   characterGui->Show(0);
   skillTreeGui.Show(0);
   optionsGui->Show(0);
+  statisticsGui->Show(0);
+  scriptedSequenceMenu = &pauseMenuGui;
   g_KorvexGameCtrl = this;
 }
 
@@ -424,7 +426,7 @@ void KorvexGameCtrl::RenderGameState() {
 
 void KorvexGameCtrl::DrawGui() {
   // A scripted sequence, or no GUI: the engine's pass, which takes input only for the windows
-  // it shows.
+  // it shows (the pause menu among them).
   if (gameMode == 1 || !g_Gui) {
     RenderScene();
     return;

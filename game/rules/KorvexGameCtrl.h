@@ -506,6 +506,8 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // a megabyte (the sanitizer cannot check an object whose virtual base lies further off).
   std::unique_ptr<OptionsGui> optionsGui = std::make_unique<OptionsGui>();
   HelpGui helpGui;
+  // The statistics window of the balance summary key, a scalable text window.
+  std::unique_ptr<RVM_GuiTextViewerScl> statisticsGui = std::make_unique<RVM_GuiTextViewerScl>();
   Inventory hand;
   ItemDragRecord itemDrag;
   String dragType;
@@ -691,9 +693,15 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The property windows, shown with the light that follows the hero or the hero's own object.
   void ToggleLightProperties();
   void ToggleSceneObjectProperties();
-  // The level balance summary in the general development window: hidden when shown, else
-  // filled with the hostile creatures, their experience and the loot (KorvexGameCtrlBalanceSummary.cpp).
+  // The level balance summary in the statistics window: hidden when shown, else filled with
+  // the hostile creatures, their experience and the loot (KorvexGameCtrlBalanceSummary.cpp).
   void ShowBalanceSummary();
+  // The statistics window, hidden in the GUI root: 480 x 600, the small font, see-through
+  // background, its close button in the top right corner.
+  void AddStatisticsWindow();
+  RVM_GuiTextViewerScl& GetStatisticsGui() { return *statisticsGui; }
+  // The console's text: the "console" font style (the GUI's default font without one), white.
+  void StyleConsole();
   struct BalanceListData {
     int32_t count = 0;
   };

@@ -3,7 +3,9 @@
 
 #include <cmath>
 
+#include "engine/gui/RVM_Gui.h"
 #include "engine/gui/RVM_GuiTextViewerScl.h"
+#include "game/gui/GuiResources.h"
 #include "game/data/Item.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "world/creatures/CreatureObj.h"
@@ -22,8 +24,33 @@ void KorvexGameCtrl::CountItemName(const ItemBase* item, SearchTree<BalanceListD
   if (entry) entry->count += item->count;
 }
 
+void KorvexGameCtrl::AddStatisticsWindow() {
+  RVM_GuiTextViewerScl& window = *statisticsGui;
+  window.Show(0);
+  if (g_Gui && !window.GetParent()) g_Gui->AddWindow(&window);
+  // The window keeps its size; its text scrolls.
+  window.SetFit(false, false);
+  window.SetSize(480, 600);
+  window.SetFont(FindStyleFont("Small"));
+  window.SetColour(0xFFDCC8B4u);
+  window.SetScale(1.0f);
+  window.GetCloseButton().SetPos(window.GetSize().x - 22, 1);
+  window.GetCloseButton().SetSize(21, 21);
+  window.GetCloseButton().Show(1);
+  window.SetOpacity();
+}
+
+void KorvexGameCtrl::StyleConsole() {
+  RVM_Font* font = FindStyleFont("console");
+  if (!font && g_Gui) font = g_Gui->GetDefaultFont();
+  consoleGui.input.SetFont(font);
+  consoleGui.input.SetColour(0xFFFFFFFFu);
+  consoleGui.input.SetScale(1.0f);
+  consoleGui.FitSize();
+}
+
 void KorvexGameCtrl::ShowBalanceSummary() {
-  RVM_GuiTextViewerScl& window = GetTextViewer(kViewerGeneral);
+  RVM_GuiTextViewerScl& window = *statisticsGui;
   if (window.IsVisible()) {
     window.Show(0);
     return;

@@ -40,7 +40,9 @@ void KorvexGameCtrl::ToggleHelp() {
 }
 
 void KorvexGameCtrl::UpdatePauseWindows() {
-  if (g_Keyboard && g_Keyboard->GetKeyHits(platform::DIK_ESCAPE) > 0 && !IsEscapeBlocked()) EscapeAction();
+  // The Escape that closes the open console is the console's alone.
+  if (g_Keyboard && g_Keyboard->GetKeyHits(platform::DIK_ESCAPE) > 0 && !IsEscapeBlocked() && !consoleGui.IsVisible())
+    EscapeAction();
   pauseMenuGui.ProcessClicks();
 }
 

@@ -159,6 +159,8 @@ void KorvexGameCtrl::CreateGameGuis() {
   AddOptionsWindow();
   AddChatWindow();
   AddConsoleWindow(FindStyleFont("Small"));
+  StyleConsole();
+  AddStatisticsWindow();
   AddDevelopmentWindows(FindStyleFont("Small"), FindStyleFont("Medium"));
   AddSelectMenu(FindStyleFont("Medium"));
   AddPropertyWindows(FindStyleFont("Medium"));

@@ -11,6 +11,7 @@
 #include "engine/gui/RVM_InputKeyboard.h"
 #include "game/control/StateManager.h"
 #include "game/gui/GuiResources.h"
+#include "game/gui/InventoryGui.h"
 #include "game/gui/ItemDragBase.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "engine/gfx/RVM_Gfx.h"
@@ -157,6 +158,7 @@ void KorvexGameCtrl::BuildGameWindows() {
   gameWindowLayer.SetPassThrough(true);
   gameWindowLayer.SetHitTest(2);
   if (!gameWindowLayer.GetParent()) g_Gui->AddWindow(&gameWindowLayer);
+  LoadSocketUpgradeIcons();
 
   RVM_Texture back, front;
   LoadOptionalTexture(back, "graphics\\gui\\ui_load_02_back.png");

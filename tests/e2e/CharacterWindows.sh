@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Runs the real game client in a real window on a virtual X screen (Xvfb) with the demo's
 # test character and drives it with xdotool as a player does: the character sheet's key "C"
-# opens the sheet, the skill tree's key "K" opens the tree and closes the sheet, "K" again
-# closes the tree. Screenshots of the open sheet and the open tree are compared with stored
-# ones, and the log must show no warning.
-#   CharacterWindows.sh <Brask> <data folder> <config folder> <stored images' folder>
+# opens the sheet and closes it; the inventory key "I" opens it again and the cap of the pack
+# is dragged onto the head slot (the armour grows by the cap's); the skill tree's key "K"
+# opens the tree, a click on Fire Bolt learns it with the hero's skill point, "K" closes the
+# tree; the console's line opens the trader's window (a click on the trader does not speak to
+# him yet), where the mana potion is bought and the potion sold; the window's close button
+# shuts it, and the cursor resting on the hostile wanderer shows his health bar. The run's
+# village script (<run overlay>) gives the hero what these steps need and logs each step once
+# the game shows it; those lines must be the stored ones, the log must show no warning, and
+# the screenshots of the open sheet, the worn cap, the tree, the closed windows, the trade and
+# the health bar are compared with stored ones.
+#   CharacterWindows.sh <Brask> <data folder> <config folder> <stored images' folder> <run overlay>
 #
 # The picture: pixels whose colours differ by more than E2E_SCREENSHOT_FUZZ (default 8%) count
 # as different; more than E2E_SCREENSHOT_TOLERANCE percent of them (default 1) fail the test. A
@@ -13,7 +20,7 @@
 #
 # Without Xvfb, xdotool, xwd or ImageMagick the test is skipped (status 77).
 set -euo pipefail
-client=$1 data=$2 config=$3 expected=$4
+client=$1 data=$2 config=$3 expected=$4 overlay=$5
 fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
 tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
 width=1024 height=640
@@ -24,10 +31,12 @@ out=$PWD
 
 open_screen_run windows
 cp -r "$config"/. "$run"/
+cp -r "$overlay"/. "$run"/
 "$client" >stdout.txt 2>&1 &
 pid=$!
 
 wait_for_log "Level village.cfg loaded with hero at pos"
+wait_for_log "Script:e2e: the hero has"
 # The level fades in over three quarters of a second.
 sleep 3
 shot() {
@@ -37,10 +46,41 @@ shot() {
 }
 press c
 shot sheet.png
+press c
+# The sheet lies at (72, 20): its pack's first cell at (132, 113), the head slot at (434, 113).
+press i
+go_to 157 140
+drag_item 157 140 484 160
+shot equipped.png
+press i
+# The tree lies where the sheet did; Fire Bolt's icon at (272, 124).
 press k
+learn_skill 304 156
 shot tree.png
 press k
 shot closed.png
+# The console opens with right Alt and its key; its line names the trader by the number the
+# run's script keeps, Return runs it, and Escape closes the console (and nothing else).
+xdotool keydown Alt_R
+press semicolon
+xdotool keyup Alt_R
+sleep 0.5
+xdotool type --delay 150 'Trade(iTmp[24]);'
+press Return
+sleep 0.5
+press Escape
+sleep 1
+# The trade window lies at (72, -25): the pack's first cell at (132, 68), the trader's list of
+# other things (the potions) at (574, 168).
+buy_item 655 192 257 93
+sell_item 187 100 730 300
+shot trade.png
+move_to 922 14
+click
+# The wanderer stands right of the hero.
+move_to 720 260
+sleep 1
+shot monster.png
 
 kill -TERM "$pid"
 for _ in $(seq 600); do
@@ -55,10 +95,18 @@ if grep -n -i "warning" logfile.txt; then
   echo "the client logged warnings"
   status=1
 fi
-for name in character_sheet skill_tree windows_closed; do
+grep "^Script:e2e:" logfile.txt | sed 's/(Time:.*//' >steps.txt
+if ! diff -u "$expected/run_steps.txt" steps.txt; then
+  echo "the run's steps differ from $expected/run_steps.txt"
+  status=1
+fi
+for name in character_sheet cap_equipped skill_tree windows_closed trade monster_bar; do
   case $name in
     character_sheet) got=sheet.png ;;
+    cap_equipped) got=equipped.png ;;
     skill_tree) got=tree.png ;;
+    trade) got=trade.png ;;
+    monster_bar) got=monster.png ;;
     *) got=closed.png ;;
   esac
   stored=$expected/$name.png

@@ -15,17 +15,28 @@ step() {
   sleep 0.15
 }
 go_to() {
-  local dx=$(($1 * 10 / 6)) dy=$((($2 - height + 1) * 10 / 6))
   xdotool mousemove $((width / 2)) $((height / 2))
   sleep 0.15
   for _ in 1 2 3 4 5 6; do step -300 300; done
+  cursor_x=0 cursor_y=$((height - 1))
+  move_to "$1" "$2"
+}
+# move_to <x> <y>: from where go_to or move_to left the cursor, by relative steps only (no
+# trip through the corner): the short moves inside a window.
+move_to() {
+  local dx=$((($1 - cursor_x) * 10 / 6)) dy=$((($2 - cursor_y) * 10 / 6))
+  xdotool mousemove $((width / 2)) $((height / 2))
+  sleep 0.15
   while [ "$dx" -ne 0 ] || [ "$dy" -ne 0 ]; do
     local sx=$dx sy=$dy
     [ "$sx" -gt 250 ] && sx=250
+    [ "$sx" -lt -250 ] && sx=-250
+    [ "$sy" -gt 250 ] && sy=250
     [ "$sy" -lt -250 ] && sy=-250
     step "$sx" "$sy"
     dx=$((dx - sx)) dy=$((dy - sy))
   done
+  cursor_x=$1 cursor_y=$2
   sleep 0.3
 }
 # A click and a key held long enough for the game's devices to see them down and up in
@@ -51,4 +62,24 @@ new_game() {
   sleep 0.5
   press Return
   wait_for_log "Level village.cfg loaded with hero at pos"
+}
+# drag_item <from x> <from y> <to x> <to y>: a click takes the item under the cursor into the
+# hand, a click over the other window's cell or equipment slot puts it there (move_to's way).
+drag_item() {
+  move_to "$1" "$2"
+  click
+  move_to "$3" "$4"
+  click
+}
+# buy_item <stock x> <stock y> <pack x> <pack y>: the trade window's stock item into the hero's
+# pack (the hand carries a copy; the pack's drop pays for it).
+buy_item() { drag_item "$@"; }
+# sell_item <pack x> <pack y> <stock x> <stock y>: an item of the hero's pack onto the trader's
+# stock in the trade window, which pays for it.
+sell_item() { drag_item "$@"; }
+# learn_skill <x> <y>: a click on a skill's icon in the open skill tree learns it when the
+# hero has the points and the level.
+learn_skill() {
+  move_to "$1" "$2"
+  click
 }

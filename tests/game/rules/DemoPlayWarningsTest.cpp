@@ -52,6 +52,20 @@ TEST_F(DemoPlayWarningsTest, TheHerosPickUpDodgeAndBareHandedAttackFindTheirData
   EXPECT_GT(bare->blocks[kEventDefault].GetCount(), 0);
 }
 
+// The sounds that the game windows and the hand play (a refusal, a drop, a trade's money, a
+// learned skill ...) are definitions of the demo's sounds: a player's first trade or drag
+// logged a warning for each.
+TEST_F(DemoPlayWarningsTest, TheWindowsAndTheHandPlayDefinedSounds) {
+  DemoGame game("levels\\village\\village.cfg", 2026, true);
+  game.ctrl->LoadSounds();
+  for (const char* name : {"GuiError", "CanNotPickUp", "NoMana", "gui_take_objects_inventory", "gui_use_object",
+                           "gui_scrap_object", "ItemAppliedToSocket", "gui_trading_money", "gui_spend_advancepoint",
+                           "gui_spend_chooseskill", "ItemDrop1"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(game.World().soundDefinitions.Find(name), nullptr);
+  }
+}
+
 // In a network game the others are told in the chat when a player joins or leaves: the demo's
 // database has both lines.
 TEST_F(DemoPlayWarningsTest, AJoiningAndALeavingPlayerAreTold) {

@@ -17,6 +17,9 @@ namespace {
 
 class DevCtrl : public KorvexGameCtrl {
  public:
+  using GameCtrl::gameMode;
+  using GameCtrl::lastDebugInfoTime;
+  using GameCtrl::RenderScene;
   CreatureObj* hero = nullptr;
   CreatureObj* GetMainCharacter() override { return hero; }
 };
@@ -75,7 +78,7 @@ class DevelopmentWindowsTest : public ::testing::Test {
 
 TEST_F(DevelopmentWindowsTest, TheBalanceSummaryOfALevelWithoutEnemies) {
   ctrl.ShowBalanceSummary();
-  RVM_GuiTextViewerScl& window = ctrl.GetTextViewer(GameCtrl::kViewerGeneral);
+  RVM_GuiTextViewerScl& window = ctrl.GetStatisticsGui();
   EXPECT_TRUE(window.IsVisible());
   EXPECT_EQ(Lines(window), (std::vector<std::u16string>{u"|c0FF0 Creatures (exp:0)", u"|c0FF0 Items, 0 Gold (value:0)"}));
 }
@@ -95,7 +98,7 @@ TEST_F(DevelopmentWindowsTest, TheBalanceSummaryCountsEnemiesAndLootByName) {
   AddCreature("Rat", 2);
   AddCreature("Villager", 1);  // the hero's own party: no enemy
   ctrl.ShowBalanceSummary();
-  RVM_GuiTextViewerScl& window = ctrl.GetTextViewer(GameCtrl::kViewerGeneral);
+  RVM_GuiTextViewerScl& window = ctrl.GetStatisticsGui();
   // Two rats of 0.5 x 10 + 5.25 each; items: the two potion stacks, the tail and the relic; one
   // gold stack of 100 coins; value: the potions' and the tail's, not the quest item's.
   EXPECT_EQ(Lines(window), (std::vector<std::u16string>{u"|c0FF2 Creatures (exp:21)", u"Rat: 2",
@@ -106,6 +109,45 @@ TEST_F(DevelopmentWindowsTest, TheBalanceSummaryCountsEnemiesAndLootByName) {
   ctrl.ShowBalanceSummary();
   EXPECT_FALSE(window.IsVisible());
   EXPECT_EQ(Lines(window).back(), u"kept");
+}
+
+// A scripted sequence (game mode 1) refills the debug information it shows but no other
+// development window; every other mode refills all the visible ones.
+TEST_F(DevelopmentWindowsTest, AScriptedSequenceRefillsOnlyTheDebugInformation) {
+  struct Case {
+    int mode;
+    bool debugRefilled, variablesRefilled;
+  } const cases[] = {{1, true, false}, {0, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    RVM_GuiTextViewerScl& debug = ctrl.GetTextViewer(GameCtrl::kViewerDebugInfo);
+    RVM_GuiTextViewerScl& variables = ctrl.GetTextViewer(GameCtrl::kViewerVariables);
+    for (RVM_GuiTextViewerScl* window : {&debug, &variables}) {
+      window->ClearText();
+      window->Show(1);
+    }
+    ctrl.lastDebugInfoTime = 0.0;
+    ctrl.gameMode = c.mode;
+    ctrl.RenderScene();
+    EXPECT_EQ(debug.GetLineCount() > 0, c.debugRefilled);
+    EXPECT_EQ(variables.GetLineCount() > 0, c.variablesRefilled);
+  }
+  ctrl.gameMode = 0;
+}
+
+TEST_F(DevelopmentWindowsTest, TheStatisticsWindowWaitsHiddenWithItsCloseButton) {
+  ctrl.AddStatisticsWindow();
+  RVM_GuiTextViewerScl& window = ctrl.GetStatisticsGui();
+  EXPECT_FALSE(window.IsVisible());
+  EXPECT_EQ(window.GetSize().x, 480);
+  EXPECT_EQ(window.GetSize().y, 600);
+  EXPECT_EQ(window.GetCloseButton().GetPos().x, 458);
+  EXPECT_EQ(window.GetCloseButton().GetPos().y, 1);
+  EXPECT_EQ(window.GetCloseButton().GetSize().x, 21);
+  // The summary fills it, not the engine's general text panel.
+  ctrl.ShowBalanceSummary();
+  EXPECT_TRUE(window.IsVisible());
+  EXPECT_FALSE(ctrl.GetTextViewer(GameCtrl::kViewerGeneral).IsVisible());
 }
 
 TEST_F(DevelopmentWindowsTest, TheVariablesWindowListsEachVariableByItsType) {

@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kScreenWidth = 320, kScreenHeight = 240;
-constexpr int kRightAlt = 184, kLeftAlt = 56, kLeftShift = 42;
+constexpr int kRightAlt = 184, kLeftAlt = 56, kLeftShift = 42, kEscape = 1;
 constexpr int kS = 31, kL = 38, kJ = 36, kI = 23, kB = 48, kF9 = 67;
 
 SDL_Scancode ScancodeOfDik(int code) {
@@ -82,6 +82,7 @@ class KeysCtrl : public KorvexGameCtrl {
   std::vector<std::string> saveNames;
   CreatureObj_KX* hero = nullptr;
   RVM_GuiTexFieldEx& PauseMenu() { return pauseMenuGui; }
+  using KorvexGameCtrl::UpdatePauseWindows;
 };
 
 class GameKeysTest : public ::testing::Test {
@@ -114,10 +115,15 @@ class GameKeysTest : public ::testing::Test {
     ShutdownKeyNames();
   }
   // The keys go down together, the frame's commands run for frameSeconds, then they go up.
-  void Press(const std::vector<int>& keys, double frameSeconds = 0.02) {
+  // With windowKeys the frame's window keys run too: the pause menu's Escape, then the console's.
+  void Press(const std::vector<int>& keys, double frameSeconds = 0.02, bool windowKeys = false) {
     for (int key : keys) PushKey(devices.window, ScancodeOfDik(key), true);
     DrainMessages();
     g_Keyboard->Update(false);
+    if (windowKeys) {
+      ctrl->UpdatePauseWindows();
+      ctrl->HandleConsoleKeys();
+    }
     ctrl->HandleGameKeys(frameSeconds);
     for (int key : keys) PushKey(devices.window, ScancodeOfDik(key), false);
     DrainMessages();
@@ -128,6 +134,18 @@ class GameKeysTest : public ::testing::Test {
   std::unique_ptr<KeysCtrl> ctrl;
   CreatureObj_KX hero;
 };
+
+// Escape closes an open console and does nothing else in that frame; the next Escape opens
+// the pause menu.
+TEST_F(GameKeysTest, TheEscapeThatClosesTheConsoleOpensNoPauseMenu) {
+  ctrl->ToggleConsole();
+  ASSERT_TRUE(ctrl->GetConsoleGui().IsVisible());
+  Press({kEscape}, 0.02, true);
+  EXPECT_FALSE(ctrl->GetConsoleGui().IsVisible());
+  EXPECT_FALSE(ctrl->PauseMenu().IsVisible());
+  Press({kEscape}, 0.02, true);
+  EXPECT_TRUE(ctrl->PauseMenu().IsVisible());
+}
 
 TEST_F(GameKeysTest, EachKeyDoesWhatItsCommandSays) {
   struct Case {
@@ -181,11 +199,13 @@ TEST_F(GameKeysTest, EachKeyDoesWhatItsCommandSays) {
       {"right Alt + I in debug mode makes the hero immortal", true, [] { return std::vector<int>{kRightAlt, kI}; },
        [](KeysCtrl& c) { EXPECT_EQ(c.hero->immortal, 1); }},
       {"right Alt + B without debug shows no summary", false, [] { return std::vector<int>{kRightAlt, kB}; },
-       [](KeysCtrl& c) { EXPECT_FALSE(c.GetTextViewer(GameCtrl::kViewerGeneral).IsVisible()); }},
+       [](KeysCtrl& c) { EXPECT_FALSE(c.GetStatisticsGui().IsVisible()); }},
       {"right Alt + B in debug mode shows the balance summary", true, [] { return std::vector<int>{kRightAlt, kB}; },
        [](KeysCtrl& c) {
-         RVM_GuiTextViewerScl& window = c.GetTextViewer(GameCtrl::kViewerGeneral);
+         RVM_GuiTextViewerScl& window = c.GetStatisticsGui();
          EXPECT_TRUE(window.IsVisible());
+         // The statistics window, not the engine's general text panel.
+         EXPECT_FALSE(c.GetTextViewer(GameCtrl::kViewerGeneral).IsVisible());
          ASSERT_GE(window.GetLineCount(), 2);
          EXPECT_EQ(std::u16string(window.GetLine(0).CStr()), u"|c0FF0 Creatures (exp:0)");
        }},
