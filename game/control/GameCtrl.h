@@ -175,6 +175,13 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void UpdateCameraPath(float dt);
   virtual void RenderScene();
   virtual void RenderLevel();
+  // The picture of the world kept while the game is frozen (the pause menu's background):
+  // CaptureFrozenFrame copies the back buffer, as the world was just drawn, into it;
+  // the picture becomes invalid after a device reset or a video.
+  bool CaptureFrozenFrame();
+  bool HasFrozenFrame() const { return frozenFrameValid; }
+  RVM_Texture* GetFrozenFrame() { return frozenFrame.get(); }
+  void InvalidateFrozenFrame() { frozenFrameValid = false; }
   virtual void UpdateActiveArea();
   virtual void GameMove(float seconds);
   virtual void AddGameTime(float seconds);
@@ -1188,6 +1195,11 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   Vec3 cameraEye{0.0f, 0.0f, 0.0f};
   // Flags and requests of the frame and the states.
   bool postRenderShaderActive = false;
+  // RenderLevel draws the world even while the game is frozen (the frame that keeps the
+  // frozen picture).
+  bool renderFrozenWorld = false;
+  std::unique_ptr<RVM_Texture> frozenFrame;
+  bool frozenFrameValid = false;
   bool noPRShader = false;
   bool levelJustLoaded = false;
   bool cameraSnapRequest = false;

@@ -66,12 +66,24 @@ void GameCtrl::RenderLevel() {
     fog.density = 0.001f;
     g_Gfx->SetFog(fog);
     g_Gfx->SetFogEnable(true);
-    world.Render(false);
+    world.Render(renderFrozenWorld);
     g_Gfx->SetViewport(0, 0, resX, resY, 0.0f, 1.0f);
     if (g_Gui) g_Gui->UpdateScreen();
     if (wireFrame) g_Gfx->SetFillMode(D3DFILL_SOLID);
   }
   lastRenderTime = frameTime;
+}
+
+bool GameCtrl::CaptureFrozenFrame() {
+  if (!g_Gfx || !g_Gfx->IsDeviceCreated()) return false;
+  // Made at the back buffer's size on first use and again after the device was reset.
+  if (!frozenFrame) {
+    frozenFrame = std::make_unique<RVM_Texture>();
+    g_Gfx->CreateScreenSizedTexture(frozenFrame.get());
+  }
+  g_Gfx->CopyRenderTargetToTexture(frozenFrame.get());
+  frozenFrameValid = true;
+  return true;
 }
 
 void GameCtrl::RenderScene() {

@@ -27,6 +27,8 @@ bool GameCtrl::IsObjectTargetable(WorldElem* object) {
 void GameCtrl::RecreateSurfaces() {
   WriteLog("RecreateSurfaces");
   world.RecreateGraphics();
+  InvalidateFrozenFrame();
+  frozenFrame.reset();
   lastRenderTime = -1.0;
   LayoutGuis();
   SetupProjection();

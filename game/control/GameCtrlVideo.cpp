@@ -147,6 +147,7 @@ double GameCtrl::PlayVideo(const char* file, bool fit, double start) {
   player->Close();
   if (!IsProgramQuitRequested()) ShowWaitFrames(-1);
   ResumeAllSounds();
+  InvalidateFrozenFrame();
   lastRenderTime = -1.0;
   UpdateInputDevices(g_Keyboard);
   return position;

@@ -116,6 +116,8 @@ void PauseMenuGui::ProcessClicks() {
   }
   StateManager* manager = game->GetStateManager();
   if (mainMenuButton.TakeClicks() != 0) {
+    // The menu goes with the game it paused: the next game, new or loaded, starts without it.
+    Show(0);
     game->ToggleFreeze();
     if (manager) manager->SetState(StateManager::kStateMenu);
   }

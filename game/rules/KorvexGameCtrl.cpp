@@ -541,11 +541,30 @@ void KorvexGameCtrl::RenderMenuState() {
 }
 
 void KorvexGameCtrl::DrawLevelView() {
+  const bool joining = IsJoiningNetworkGame(0) != 0;
+  // A frozen game (the pause menu, a moved window) shows the world as it was when it froze:
+  // the picture kept in its first frozen frame, drawn over black.
+  const bool frozen = IsGameFrozen() && !joining && gameMode < 4;
+  if (!frozen) InvalidateFrozenFrame();
+  bool pictureDrawn = false;
+  if (frozen && HasFrozenFrame() && g_Gfx && g_Gfx->IsDeviceCreated()) {
+    g_Gfx->Clear(0xFF000000u);
+    g_Gfx->SetViewport(0, 0, resX, resY, 0.0f, 1.0f);
+    g_Gfx->SetTexture(GetFrozenFrame(), 0);
+    g_Gfx->DrawTextureFullScreen(0xFFFFFFFFu);
+    g_Gfx->SetTexture(nullptr, 0);
+    pictureDrawn = true;
+  }
   if (debugSlowStep) return;
-  if (IsJoiningNetworkGame(0))
+  if (joining) {
     UpdateLoadingScreen(loadingScreenPercent, loadingScreenText);
-  else
-    RenderLevel();
+    return;
+  }
+  // The first frozen frame draws the world once more and keeps it.
+  renderFrozenWorld = frozen && !pictureDrawn;
+  RenderLevel();
+  if (renderFrozenWorld) CaptureFrozenFrame();
+  renderFrozenWorld = false;
 }
 
 // --- small operations -------------------------------------------------------------------------

@@ -896,6 +896,9 @@ class WorldCtrl : public VSD_Viewer {
   // parent when given; its id.
   int NewEffectObj(VisualEffect* effect, int kind, int listIndex, float px, float py, float pz, float angle,
                    WorldElemGridBase* parent);
+  // The lights of the cells around the view: their clocks and fades, their end of life, and
+  // the intensity of those the camera may see.
+  void UpdateLightsAroundView(float dt);
   // The per-frame step of the effects around the view: ended ones are deleted, the others age
   // and fade, each once per frame.
   void UpdateEffects(float dt);

@@ -266,6 +266,12 @@ void WorldCtrl::ReleaseAttachedChildren(WorldElem* element, float fadeTime, bool
     WorldElemGridBase* child = held.Get();
     if (!child) continue;
     WorldElem::DetachChild(element, child);
+    // A light carried off the map (a shot that left it) lies in no grid cell, where the
+    // update of the lights would end it: it goes at once.
+    if (held && child->elementType == kElemLight && child->cellListIndex < 0) {
+      DelLight(child->objectId);
+      continue;
+    }
     if (held && fadeTime > 0.0f) SetObjFade(child, fadeTime, true);
   }
   element->children.Clear();
@@ -422,9 +428,11 @@ void WorldCtrl::UpdateProjectile(Projectile* P, float dt) {
       L.intensity = A->HitLghtInt;
       L.z = P->GetZ() + A->HitLghtHeight;
       L.size = L.sourceSize = P->size;
+      // A shot stopped by the map's edge stands on it, outside the last grid cell: its light
+      // goes just inside, where a cell holds it.
       const Vec2 at = P->GetPos();
-      L.x = at.x;
-      L.y = at.y;
+      L.x = std::clamp(at.x, 0.0f, std::nextafter(mapW, 0.0f));
+      L.y = std::clamp(at.y, 0.0f, std::nextafter(mapH, 0.0f));
       const int lightId = AddLight(L);
       if (lightId >= 0) SetObjFade(GetLight(lightId), A->HitLghtFadeOut, true);
     }

@@ -33,6 +33,36 @@ void WorldCtrl::SetViewFade(bool fadeOut, float seconds) {
   viewFadeSpeed = fadeOut ? -1.0f / seconds : 1.0f / seconds;
 }
 
+void WorldCtrl::UpdateLightsAroundView(float dt) {
+  const int r3 = GetActiveRadius3();
+  const Vec2 centre = GetViewCentre();
+  const int cx = VSD_Viewer::GridCellOf(centre.x), cy = VSD_Viewer::GridCellOf(centre.y);
+  const double T = GetGameTime();
+  for (int i = cx - r3; i <= cx + r3; ++i)
+    for (int j = cy - r3; j <= cy + r3; ++j) {
+      if (!IsCellInGrid(i, j)) continue;
+      VSD_GridCell& cell = *GetGridCell(i, j);
+      // Deleting a light takes it out of this list, so the walk goes backwards.
+      for (int k = cell.lights.GetCount() - 1; k >= 0; --k) {
+        if (k >= cell.lights.GetCount()) continue;
+        auto* light = dynamic_cast<VSD_LightIntern*>(cell.lights.GetAt(k));
+        if (!light) continue;
+        light->Update(dt);
+        // A light with an end of life (the glow of a shot, of a hit) goes when it is reached.
+        if (light->timeOfDeath > 0.0) {
+          const float rest = float(light->timeOfDeath - T);
+          if (rest <= 0.0f) {
+            DelLight(light->objectId);
+            continue;
+          }
+          if (rest < 1.0f && light->fadeSpeed == 0.0f) SetObjFade(light, rest, true);
+        }
+        const Vec3 at{light->GetPos().x, light->GetPos().y, light->GetGroundZ() + light->GetZ()};
+        if (Length(at - cameraEye) <= GetViewRadius() + light->maxDist) light->UpdateIntensity();
+      }
+    }
+}
+
 void WorldCtrl::Update(float dt) {
   frameTime = dt;
   ++updateCount;
@@ -102,6 +132,7 @@ void WorldCtrl::Update(float dt) {
   }
   for (int i = 0; i < alwaysUpdated.GetCount(); ++i)
     if (WorldElem* e = alwaysUpdated.GetAt(i)->Get()) e->Update(dt);
+  UpdateLightsAroundView(dt);
   UpdateEffects(dt);
   // Messages age while the player has local control.
   const bool local = gameCtrl ? gameCtrl->IsLocalControl() : true;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -574,6 +575,55 @@ TEST_F(ShotsTest, TheRecordNamesItsShotAndRestoresTheFlight) {
   second->listIndex = 1;
   entry->name = "Gone";
   EXPECT_EQ(roundTrip(), "Action entry 'Gone' not found");
+}
+
+// A shot's own light and the light of its hit go a moment after the shot ends, however it
+// ends: a long fight of two shots a second keeps only the lights of the shots of the moment.
+TEST_F(ShotsTest, TheLightsOfShotsAndHitsGoWhenTheShotEnds) {
+  shot.LghtInt = 3000.0f;
+  shot.LghtCol = 0xFFFF8000u;
+  shot.HitLghtInt = 4000.0f;
+  shot.HitLghtCol = 0xFFFFFF00u;
+  shot.HitLghtFadeOut = 0.5f;
+  struct Case {
+    const char* name;
+    float targetX;  // 0: no target
+    float maxDist;
+  };
+  const Case cases[] = {
+      {"a hit", 800.0f, 1000.0f},
+      {"the range flown out", 0.0f, 300.0f},
+      {"the map left", 0.0f, 5000.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shot.MaxDist = c.maxDist;
+    WorldElem* s = Shooter(500.0f, 500.0f);
+    Target* target = c.targetX > 0.0f ? Add(c.targetX, 500.0f, 20.0f) : nullptr;
+    world.Shoot(s, nullptr, &shot);
+    ASSERT_EQ(world.GetLightCount(), 1);
+    EXPECT_LT(FlyOut(0.05f), 400);
+    if (target) EXPECT_EQ(target->hits, 1);
+    for (int i = 0; i < 40; ++i) Advance(0.05f);
+    EXPECT_EQ(world.GetLightCount(), 0);
+    EXPECT_EQ(Log().find("Warning"), std::string::npos) << Log();
+    world.DelObj(s->objectId, true);
+    if (target) world.DelObj(target->objectId, true);
+  }
+
+  // Thirty seconds of two shots a second at a target.
+  WorldElem* s = Shooter(500.0f, 500.0f);
+  Add(800.0f, 500.0f, 20.0f);
+  shot.MaxDist = 1000.0f;
+  int most = 0;
+  for (int frame = 0; frame < 600; ++frame) {
+    if (frame % 10 == 0) world.Shoot(s, nullptr, &shot);
+    Advance(0.05f);
+    most = std::max(most, world.GetLightCount());
+  }
+  EXPECT_LE(most, 4);
+  const std::string log = Log();
+  EXPECT_EQ(log.find("Warning"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The demo played through by a new player in one run of the real client, in a real window on
+# a virtual X screen (Xvfb), driven with xdotool: the intro starts and Escape skips it; the
+# start menu's single player makes a new character, whose game starts in the village with the
+# HUD (screenshot); Escape opens the pause menu, behind which the world stays drawn as it was
+# (screenshot); the menu is closed again, right Alt + S quick-saves the game, and the pause
+# menu's main-menu button goes back to the start menu, where the character's Start loads the
+# game again, which starts without the pause menu (the exit button below is found only then);
+# the pause menu's exit button ends the game through the exit slide show (screenshot), after
+# which the client ends by itself with status 0.
+#   PlayThrough.sh <Brask> <data folder> <stored image folder> <expected log lines>
+# The log must hold the expected lines (each a text that begins a line of the log) in their
+# order, and no line beginning with "Warning" or "Error".
+#
+# The pictures compare as in StartMenu.sh (E2E_SCREENSHOT_FUZZ, default 8%;
+# E2E_SCREENSHOT_TOLERANCE, default 3% of the pixels, for the hero's idle pose and the village's
+# creatures, which move by wall-clock time; E2E_UPDATE_SCREENSHOTS=1 stores the images got).
+# Without Xvfb, xdotool, xwd or ImageMagick the test is skipped (status 77).
+set -euo pipefail
+client=$1 data=$2 stored=$3 expected=$4
+fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
+tolerance=${E2E_SCREENSHOT_TOLERANCE:-3}
+width=1024 height=768
+source "$(dirname "$0")/MenuPointer.sh"
+source "$(dirname "$0")/ScreenCheck.sh"
+source "$(dirname "$0")/Xvfb.sh"
+
+require_tools Xvfb xdotool xwd convert compare
+
+out=$PWD
+open_screen_run play
+failed=0
+
+# A chord: the modifier held while the key goes down and up.
+chord() {
+  xdotool keydown "$1"
+  sleep 0.3
+  press "$2"
+  sleep 0.3
+  xdotool keyup "$1"
+}
+# wait_for_count <text> <n>: waits (at most two minutes) until n lines of the log begin with
+# the text.
+wait_for_count() {
+  for _ in $(seq 1200); do
+    [ "$(grep -c "^$1" logfile.txt 2>/dev/null || true)" -ge "$2" ] && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "the client did not log '$1' $2 times"
+  cat logfile.txt stdout.txt 2>/dev/null || true
+  exit 1
+}
+# The pause menu's buttons, in the middle of the window that the menu centres on the screen.
+pause_button() { go_to 512 $((height / 2 - 200 + $1 + 12)); }
+
+# The intro, skipped.
+rm -f logfile.txt
+"$client" >stdout.txt 2>&1 &
+pid=$!
+wait_for_log "PlayVideo: sequences"
+sleep 1
+press Escape
+wait_for_log "Inputs created"
+wait_for_log "Light map calculated"
+sleep 3
+
+# A new character in the village, with the HUD.
+new_game Ada
+sleep 3
+check_screen "$display" play_village
+
+# Not yet played here: the elder's dialogue, the trader, the chest, the cellar with its trap,
+# door, creatures and boss, a spell and the loot (the story scripts' run plays them through
+# the test character).
+
+# The pause menu over the world as it was when the game froze.
+press Escape
+sleep 1.5
+check_screen "$display" play_pause_menu
+press Escape
+sleep 1
+
+# The quick save, then back to the start menu through the pause menu.
+chord Alt_R s
+wait_for_log "save.*quick.village.cfg.ld saved"
+press Escape
+sleep 1
+pause_button 316
+click
+wait_for_count "Inputs created" 3
+wait_for_count "Vsd objects added" 3
+sleep 3
+
+# The character's Start on the selection page loads the game.
+go_to 512 $((height - 107))
+click
+go_to 850 742
+click
+wait_for_count "Level village.cfg loaded with hero at pos" 2
+sleep 2
+
+# The pause menu's exit: the slide show, then the end.
+press Escape
+sleep 1
+pause_button 346
+click
+# The slide show logs nothing: its first picture shows for two seconds after the click.
+sleep 1
+check_screen "$display" play_exit_slides
+for _ in $(seq 600); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  echo "the client did not end after the exit slide show"
+  failed=1
+else
+  wait "$pid" || { echo "the client ended with status $?"; failed=1; }
+  pid=""
+fi
+
+# The log: the expected lines in their order, and no warning or error.
+line=0
+while IFS= read -r want; do
+  [ -z "$want" ] && continue
+  at=$(tail -n +$((line + 1)) logfile.txt | grep -n -F -m1 -- "$want" | cut -d: -f1 || true)
+  if [ -z "$at" ]; then
+    echo "the log has no line '$want' after line $line"
+    failed=1
+    break
+  fi
+  line=$((line + at))
+done <"$expected"
+if grep -E -q "^(Warning|Error)" logfile.txt; then
+  echo "the run logged warnings or errors:"
+  grep -E "^(Warning|Error)" logfile.txt
+  failed=1
+fi
+[ "$failed" = 0 ] || { cat logfile.txt; cp logfile.txt "$out/play_through_log.got.txt" 2>/dev/null || true; }
+exit $failed
