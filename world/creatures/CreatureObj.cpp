@@ -626,12 +626,18 @@ int CreatureObj::GetNearestEnemy(float radius, float radiusBack, bool seenFromCr
   const int x1 = std::min(cx + margin, world->cellsAcross - 1), y1 = std::min(cy + margin, world->cellsDown - 1);
   const float a = GetAngle();
   const Vec2 ahead{std::cos(a), std::sin(a)};
+  // In a crowded cell only the creatures within reach are walked, in the order of the list.
+  const float farthest = std::max(radius, backRadius) * 1.001f;
+  WorldCtrl::NearSlotList near(*world);
+  std::vector<int32_t>& nearSlots = *near.slots;
   for (int i = x0; i <= x1; ++i)
     for (int j = y0; j <= y1; ++j) {
       VSD_GridCell* cell = world->GetGridCell(i, j);
       if (!cell) continue;
-      for (int k = 0; k < cell->elements.GetCount(); ++k) {
-        WorldElemGridBase* entry = cell->elements.GetAt(k);
+      const bool indexed = world->NearElementSlots(i, j, own, farthest, nearSlots);
+      const int walked = indexed ? int(nearSlots.size()) : cell->elements.GetCount();
+      for (int k = 0; k < walked; ++k) {
+        WorldElemGridBase* entry = indexed ? cell->elements.GetSlot(nearSlots[size_t(k)]) : cell->elements.GetAt(k);
         if (!entry || entry == this || entry->elementType != kElemCreature) continue;
         CreatureObj* other = entry->AsCreature();
         if (!other || other->IsDead() || other->IsInactive()) continue;
@@ -640,7 +646,7 @@ int CreatureObj::GetNearestEnemy(float radius, float radiusBack, bool seenFromCr
         const float distance = std::max(0.0f, centres - other->size);
         // Beyond both radii the creature is out of reach whichever way it stands; the party
         // test only for those in reach.
-        if (distance > std::max(radius, backRadius) * 1.001f) continue;
+        if (distance > farthest) continue;
         if (!IsHostileTo(other, true)) continue;
         float w = 0.0f;
         if (centres > 0.0f) w = std::acos(std::clamp(Dot(ahead, to / centres), -1.0f, 1.0f)) / 3.14159265f;
