@@ -98,6 +98,8 @@ bool CellNearIndex::Query(int index, const VSD_GridCell& gridCell, Vec2 origin, 
     return true;
   const int x0 = SquareOf(centre.x - reach - origin.x), x1 = SquareOf(centre.x + reach - origin.x);
   const int y0 = SquareOf(centre.y - reach - origin.y), y1 = SquareOf(centre.y + reach - origin.y);
+  // Near half the cell or more: the whole list is walked quicker than its answer is sorted.
+  if ((x1 - x0 + 1) * (y1 - y0 + 1) * 2 > kSquaresAcross * kSquaresAcross) return false;
   for (int y = y0; y <= y1; ++y) {
     const int row = y * kSquaresAcross;
     slots.insert(slots.end(), cell.squareSlots.begin() + cell.starts[size_t(row + x0)],

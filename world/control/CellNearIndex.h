@@ -44,7 +44,8 @@ class CellNearIndex {
   void NoteResized(const WorldElemGridBase* element);
   // The slots of the element list of the cell (index `cell`, origin `origin`) whose element may
   // lie within `radius` of `centre` (its size added), ascending, into `slots`. False when the
-  // cell is walked whole instead (few elements, a radius beyond the cell, a point not finite).
+  // cell is walked whole instead (few elements, a reach over half the cell or more, a point
+  // not finite).
   bool Query(int cell, const VSD_GridCell& gridCell, Vec2 origin, Vec2 centre, float radius,
              std::vector<int32_t>& slots);
 

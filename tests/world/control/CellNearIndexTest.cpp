@@ -33,17 +33,21 @@ class CellNearIndexTest : public WorldFixture {
   void ExpectAnswersHoldTheNearOnes(int cx, int cy, const char* when) {
     SCOPED_TRACE(when);
     std::vector<int32_t> answer;
+    int answered = 0;
     for (float px = -200.0f; px <= 700.0f; px += 37.0f)
       for (float py = -200.0f; py <= 700.0f; py += 41.0f)
         for (float radius : {0.0f, 12.0f, 60.0f, 200.0f}) {
           const Vec2 centre{float(cx * 512) + px, float(cy * 512) + py};
-          ASSERT_TRUE(world.NearElementSlots(cx, cy, centre, radius, answer));
+          // A wide reach is left to the walk of the whole cell.
+          if (!world.NearElementSlots(cx, cy, centre, radius, answer)) continue;
+          ++answered;
           ASSERT_TRUE(std::is_sorted(answer.begin(), answer.end()));
           ASSERT_EQ(std::adjacent_find(answer.begin(), answer.end()), answer.end());
           for (int32_t slot : NearByWalk(cx, cy, centre, radius))
             ASSERT_TRUE(std::binary_search(answer.begin(), answer.end(), slot))
                 << "slot " << slot << " missing near (" << centre.x << ", " << centre.y << ") radius " << radius;
         }
+    EXPECT_GT(answered, 300);
   }
 
   std::vector<CreatureObj*> AddCrowd(int cx, int cy, int count) {
