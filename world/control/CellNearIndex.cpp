@@ -2,6 +2,7 @@
 #include "world/control/CellNearIndex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "world/objects/WorldElem.h"
@@ -91,20 +92,29 @@ bool CellNearIndex::Query(int index, const VSD_GridCell& gridCell, Vec2 origin, 
   if (!cell.made || cell.list != &gridCell || cell.count != gridCell.elements.GetCount()) Make(cell, gridCell, origin);
   // Where the index saw an element, it is at most the drift from where it is now.
   const float reach = radius + cell.largest + cell.drift + 1.0f;
-  slots.assign(cell.always.begin(), cell.always.end());
   // Nothing in the squares is near a point beyond the box where they were seen.
   if (centre.x + reach < cell.low.x || centre.x - reach > cell.high.x || centre.y + reach < cell.low.y ||
-      centre.y - reach > cell.high.y)
+      centre.y - reach > cell.high.y) {
+    slots.assign(cell.always.begin(), cell.always.end());
     return true;
+  }
   const int x0 = SquareOf(centre.x - reach - origin.x), x1 = SquareOf(centre.x + reach - origin.x);
   const int y0 = SquareOf(centre.y - reach - origin.y), y1 = SquareOf(centre.y + reach - origin.y);
   // Near half the cell or more: the whole list is walked quicker than its answer is sorted.
   if ((x1 - x0 + 1) * (y1 - y0 + 1) * 2 > kSquaresAcross * kSquaresAcross) return false;
+  // The slots of the squares as bits, read out ascending (the answer's order without a sort).
+  marks.assign((cell.seen.size() + 63) / 64, 0);
+  for (int32_t slot : cell.always) marks[size_t(slot) / 64] |= uint64_t(1) << (slot % 64);
   for (int y = y0; y <= y1; ++y) {
     const int row = y * kSquaresAcross;
-    slots.insert(slots.end(), cell.squareSlots.begin() + cell.starts[size_t(row + x0)],
-                 cell.squareSlots.begin() + cell.starts[size_t(row + x1 + 1)]);
+    for (int32_t n = cell.starts[size_t(row + x0)]; n < cell.starts[size_t(row + x1 + 1)]; ++n) {
+      const int32_t slot = cell.squareSlots[size_t(n)];
+      marks[size_t(slot) / 64] |= uint64_t(1) << (slot % 64);
+    }
   }
-  std::sort(slots.begin(), slots.end());
+  slots.clear();
+  for (size_t word = 0; word < marks.size(); ++word)
+    for (uint64_t bits = marks[word]; bits != 0; bits &= bits - 1)
+      slots.push_back(int32_t(word * 64) + std::countr_zero(bits));
   return true;
 }

@@ -73,4 +73,6 @@ class CellNearIndex {
   void Make(Cell& cell, const VSD_GridCell& gridCell, Vec2 origin);
 
   std::vector<Cell> cells;
+  // One bit per slot of the cell being asked.
+  std::vector<uint64_t> marks;
 };
