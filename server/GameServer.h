@@ -151,6 +151,11 @@ class GameServer : public GameNetworkNode {
   static constexpr float kPositionBurstSeconds = 0.5f;
   float& PositionBudget(int32_t client);
   void RefillPositionBudgets(float seconds);
+  // The animation changes' share of a client's line, the same for every client (a change is
+  // sent to every client near the creature in the same frame): past it the changes nearest
+  // a hero and the longest held go first, the rest stay due for a later frame.
+  static constexpr float kAnicycleBytesPerSecond = 2500.0f;
+  static constexpr float kAnicycleBurstSeconds = 0.5f;
   // Whether the element moved or turned beyond the tolerances since the client's last update
   // of it (always, when it has none).
   bool IsPositionUpdateDue(const WorldElem* element, int32_t client) const;
@@ -466,6 +471,8 @@ class GameServer : public GameNetworkNode {
   std::vector<std::unordered_map<int32_t, LastSentPosition>> m_LastSentPositions;
   // The bytes of position updates each client index may still be sent.
   std::vector<float> m_PositionBudget;
+  // The bytes of animation changes each client may still be sent.
+  float m_AnicycleBudget = kAnicycleBytesPerSecond * kAnicycleBurstSeconds;
 
   // The elements due for a position update to one client, with their rank (smaller first)
   // and place in the grid walk.

@@ -18,6 +18,20 @@ constexpr float kAnicyclePlayerFactor = 2.0f, kAnicycleFactor = 1.3f;
 constexpr uint32_t kPruneInterval = 256;
 // The bytes a position unit costs in a packet that stacks it, and in one of its own.
 constexpr float kStackedPositionBytes = 18.0f, kLonePositionBytes = 30.0f;
+// The bytes of a pass of n animation units to one client: a packet of 12 header bytes with
+// the first 16 units of 12 bytes, then a packet of its own for every further unit.
+constexpr float kAnicycleUnitBytes = 12.0f, kPacketHeaderBytes = 12.0f;
+float AnicyclePassBytes(int32_t units, int32_t perPacket) {
+  if (units <= 0) return 0.0f;
+  const int32_t alone = std::max(0, units - perPacket);
+  return kPacketHeaderBytes * float(1 + alone) + kAnicycleUnitBytes * float(units);
+}
+// The most units such a pass takes within the given bytes.
+size_t AnicycleUnitsWithin(float bytes, int32_t perPacket) {
+  const float first = AnicyclePassBytes(perPacket, perPacket);
+  if (bytes < first) return size_t(std::max(0.0f, (bytes - kPacketHeaderBytes) / kAnicycleUnitBytes));
+  return size_t(perPacket) + size_t((bytes - first) / (kPacketHeaderBytes + kAnicycleUnitBytes));
+}
 // A client's position updates, when more are due than its share takes: the distance from its
 // hero ranks them, a player's character counting a quarter of its distance, and every frame
 // an element waits since its last update to that client shortens its rank by a 64th.
@@ -64,6 +78,8 @@ void GameServer::RefillPositionBudgets(float seconds) {
   if (!(seconds > 0.0f)) return;
   for (float& budget : m_PositionBudget)
     budget = std::min(budget + seconds * kPositionBytesPerSecond, kPositionBytesPerSecond * kPositionBurstSeconds);
+  m_AnicycleBudget =
+      std::min(m_AnicycleBudget + seconds * kAnicycleBytesPerSecond, kAnicycleBytesPerSecond * kAnicycleBurstSeconds);
 }
 
 void GameServer::SendPositionUpdatesToClient(int32_t client) {
@@ -180,6 +196,10 @@ void GameServer::SendAnicycleUpdates() {
     NetMsg::AnicycleUpdate unit;
     AnicycleState states[2];
     bool sent;
+    // Smaller first when more are due than the share takes; below 0 for the changes that
+    // always go (players' characters, the cycles every client is sent).
+    float rank;
+    int32_t order;
   };
   std::vector<Changed> changed;
   std::vector<Vec2> heroes;
@@ -191,15 +211,21 @@ void GameServer::SendAnicycleUpdates() {
     WorldElem* element = world.GetElementByOrder(n);
     if (!element || element->GetType() != kElemCreature) continue;
     auto* creature = static_cast<CreatureObj*>(element);
-    Changed c{creature, {}, {}, false};
+    Changed c{creature, {}, {}, false, -1.0f, 0};
     const bool changed0 = MakeAnicycleState(creature, 0, c.states[0]);
     const bool changed1 = MakeAnicycleState(creature, 1, c.states[1]);
     if (!changed0 && !changed1) continue;
     const auto last = m_LastSentAnicycles.find(creature->objectId);
-    if (!creature->IsPlayer() && last != m_LastSentAnicycles.end() && last->second.element == creature &&
-        !IsCycleSentToAll(c.states[0].cycle) && !IsCycleSentToAll(c.states[1].cycle)) {
-      float nearest = 9e9f;
+    const bool known = last != m_LastSentAnicycles.end() && last->second.element == creature;
+    const bool always = creature->IsPlayer() || IsCycleSentToAll(c.states[0].cycle) ||
+                        IsCycleSentToAll(c.states[1].cycle);
+    float nearest = 9e9f;
+    if (!always) {
       for (const Vec2& hero : heroes) nearest = std::min(nearest, FloorDistance(hero, creature->GetPos()));
+      const uint32_t waited = known ? GetFrameCounter() - last->second.frame : kNeverSentWait;
+      c.rank = nearest / (1.0f + float(waited) / kWaitFramesPerRank);
+    }
+    if (!always && known) {
       const int band = nearest < 0.5f * viewRadius ? 0 : nearest < viewRadius ? 1 : 2;
       uint32_t wait = kAnicycleWaitFrames[band];
       if (last->second.states[0].cycle == c.states[0].cycle && last->second.states[1].cycle == c.states[1].cycle)
@@ -211,12 +237,24 @@ void GameServer::SendAnicycleUpdates() {
     c.unit.moveValue = c.states[0].value;
     c.unit.actionCycle = c.states[1].cycle;
     c.unit.actionValue = c.states[1].value;
+    c.order = int32_t(changed.size());
     changed.push_back(c);
   }
   if (changed.empty()) {
     FlushPacket();
     return;
   }
+  // More due than the share takes: those that always go and the best ranked, in table order.
+  const size_t affordable = AnicycleUnitsWithin(m_AnicycleBudget, std::max(m_StateUpdatesPerPacket, 1));
+  if (changed.size() > affordable) {
+    std::nth_element(changed.begin(), changed.begin() + std::ptrdiff_t(affordable), changed.end(),
+                     [](const Changed& a, const Changed& b) { return a.rank < b.rank; });
+    const auto kept = std::partition(changed.begin() + std::ptrdiff_t(affordable), changed.end(),
+                                     [](const Changed& c) { return c.rank < 0.0f; });
+    changed.erase(kept, changed.end());
+    std::sort(changed.begin(), changed.end(), [](const Changed& a, const Changed& b) { return a.order < b.order; });
+  }
+  int32_t mostSent = 0;
   // Each client in game is sent the changes near its hero (and the cycles every client is
   // sent) in one run of packets, rather than a packet of its own for every creature.
   for (int32_t n = 0; n < m_Clients.GetCount(); ++n) {
@@ -237,7 +275,9 @@ void GameServer::SendAnicycleUpdates() {
       if (++count >= m_StateUpdatesPerPacket) FlushPacket();
     }
     FlushPacket();
+    mostSent = std::max(mostSent, count);
   }
+  m_AnicycleBudget -= AnicyclePassBytes(mostSent, std::max(m_StateUpdatesPerPacket, 1));
   for (const Changed& c : changed) {
     if (!c.sent) continue;
     if (m_LogNetworkTraffic >= 2)

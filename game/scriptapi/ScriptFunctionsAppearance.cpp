@@ -60,7 +60,9 @@ ScriptArgument SetObjectOpacity(GameCtrl& game, const char* name, ScriptArgument
 ScriptArgument SetSize(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(2, 2)) return ScriptArgument();
-  call.Obj(0)->size = call.Float(1);
+  WorldElem* element = call.Obj(0);
+  element->size = call.Float(1);
+  call.world.NoteElementResized(element);
   return ScriptArgument();
 }
 

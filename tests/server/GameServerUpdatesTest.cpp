@@ -355,4 +355,77 @@ TEST_F(UpdatesTest, ACrowdKeepsToTheClientsShareAndTheNearCreaturesStayTrue) {
   EXPECT_LE(worstInRange, 30.0f * kStep);
 }
 
+// A crowd whose walks change more often than the line's share takes: the animation changes
+// keep to their share of each client's line, those near the hero are told within a few frames
+// once the first states are out, and when the crowd settles every creature in range has its
+// last state told (none is lost to the share).
+TEST_F(UpdatesTest, ACrowdsAnimationChangesKeepToTheirShareAndNoneIsLost) {
+  const int32_t client = AddPlayer(2000, 2000);
+  const Vec2 hero{2000.0f, 2000.0f};
+  std::mt19937 random(58);
+  std::uniform_real_distribution<float> place(-600.0f, 600.0f);
+  std::uniform_int_distribution<int> cycle(1, 6), wait(20, 60);
+  struct Walker {
+    CreatureObj* creature;
+    int nextChange;
+  };
+  std::vector<Walker> crowd;
+  for (int i = 0; i < 300; ++i)
+    crowd.push_back({AddCreature(hero.x + place(random), hero.y + place(random), false), wait(random)});
+  constexpr float kFrameSeconds = 1.0f / 30.0f;
+  constexpr int kChangingFrames = 150, kMeasuredFrames = 90, kSettleFrames = 90;
+  std::map<int32_t, int16_t> told;
+  std::map<int32_t, int> changedAt;
+  size_t bytes = 0;
+  int worstNearWait = 0;
+  for (int frame = 0; frame < kChangingFrames + kSettleFrames; ++frame) {
+    server.m_FrameCounter = uint32_t(frame);
+    if (frame < kChangingFrames)
+      for (Walker& w : crowd)
+        if (frame == w.nextChange) {
+          w.creature->fadeChannels[0].SetSpeedAndLength(cycle(random), 1.0f, true, 0.0f, true, false, true);
+          w.nextChange = frame + wait(random);
+          changedAt.emplace(w.creature->objectId, frame);
+        }
+    server.RefillPositionBudgets(kFrameSeconds);
+    server.SendAnicycleUpdates();
+    const bool measured = frame >= kChangingFrames - kMeasuredFrames && frame < kChangingFrames;
+    for (const auto& record : server.Sent(10 + client)) {
+      const GamePacketHeader h = HeaderOf(record);
+      ASSERT_EQ(h.kind, 0x0900);
+      if (measured) bytes += record.size();
+      for (int32_t i = 0; i < h.count; ++i) {
+        NetMsg::AnicycleUpdate unit;
+        ASSERT_TRUE(DecodeUnit(record.data() + 12 + 12 * i, 12, unit));
+        told[unit.creatureId] = unit.moveCycle;
+      }
+    }
+    // How long the near creatures' current states have waited untold.
+    for (const Walker& w : crowd) {
+      GameServer::AnicycleState state;
+      server.MakeAnicycleState(w.creature, 0, state);
+      const auto it = told.find(w.creature->objectId);
+      const bool current = it != told.end() && it->second == state.cycle;
+      if (current) {
+        changedAt.erase(w.creature->objectId);
+      } else if (measured && Length(w.creature->GetPos() - hero) < 0.5f * 512.0f &&
+                 changedAt.count(w.creature->objectId)) {
+        worstNearWait = std::max(worstNearWait, frame - changedAt[w.creature->objectId]);
+      }
+    }
+  }
+  const float perSecond = float(bytes) / (float(kMeasuredFrames) * kFrameSeconds);
+  std::printf("animation bytes per second %.0f, longest wait near %i frames\n", perSecond, worstNearWait);
+  EXPECT_LE(perSecond, GameServer::kAnicycleBytesPerSecond * 1.05f);
+  EXPECT_LE(worstNearWait, 12);
+  for (const Walker& w : crowd) {
+    if (!(Length(w.creature->GetPos() - hero) - 1.3f * 512.0f - w.creature->GetRadius() < 0.0f)) continue;
+    GameServer::AnicycleState state;
+    server.MakeAnicycleState(w.creature, 0, state);
+    const auto it = told.find(w.creature->objectId);
+    ASSERT_NE(it, told.end());
+    EXPECT_EQ(it->second, state.cycle) << "creature " << w.creature->objectId;
+  }
+}
+
 }  // namespace

@@ -83,6 +83,7 @@ void WorldCtrl::DeleteAllObjects() {
   elements.Unfix();
   elements.Clear();
   for (VSD_GridCell& cell : gridCells) cell.elements.Clear();
+  nearIndex.Reset(int(gridCells.size()));
 }
 
 void WorldCtrl::ResetLevelState() {
@@ -151,6 +152,20 @@ void WorldCtrl::ResetElementGrid(int across, int down) {
   gridCells.clear();
   gridCells.resize(size_t(cellsAcross) * size_t(cellsDown));
   cellActiveFlags.assign(gridCells.size(), 0);
+  nearIndex.Reset(int(gridCells.size()));
+}
+
+bool WorldCtrl::NearElementSlots(int cx, int cy, Vec2 centre, float radius, std::vector<int32_t>& slots) {
+  if (!IsCellInGrid(cx, cy)) return false;
+  if (nearIndex.CellCount() != gridCells.size()) nearIndex.Reset(int(gridCells.size()));
+  const Vec2 origin{float(cx * kGridCellSize), float(cy * kGridCellSize)};
+  return nearIndex.Query(cx + cy * cellsAcross, *GetGridCell(cx, cy), origin, centre, radius, slots);
+}
+
+WorldCtrl::NearSlotList::NearSlotList(WorldCtrl& owner) : world(owner) {
+  if (world.nearSlotLists.size() <= size_t(world.nearSlotDepth)) world.nearSlotLists.resize(size_t(world.nearSlotDepth) + 1);
+  slots = &world.nearSlotLists[size_t(world.nearSlotDepth)];
+  ++world.nearSlotDepth;
 }
 
 void WorldCtrl::FileInGridCell(WorldElemGridBase* element, int column, int row) {
@@ -165,6 +180,8 @@ void WorldCtrl::FileInGridCell(WorldElemGridBase* element, int column, int row) 
   }
   DynaPtrList<WorldElemGridBase*, 64, 1>* general = &cell->elements;
   int index;
+  if (element->elementType != kElemLight && element->elementType != kElemWall && element->elementType != kElemEffect)
+    nearIndex.Invalidate(column + row * cellsAcross);
   switch (element->elementType) {
     case kElemLight:
       index = cell->lights.Add(element);
@@ -208,6 +225,8 @@ void WorldCtrl::RemoveFromGridCell(WorldElemGridBase* element) {
   element->cellListIndex = -1;
   element->cellIndex = -1;
   if (!cell) return;
+  if (element->elementType != kElemLight && element->elementType != kElemWall && element->elementType != kElemEffect)
+    nearIndex.Invalidate(element->cellX + element->cellY * cellsAcross);
   auto take = [&](auto& list) {
     if (list.GetSlot(index) != element) return false;
     list.Remove(index);

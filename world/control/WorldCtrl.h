@@ -25,6 +25,7 @@
 #include "game/data/KI_Strategy.h"
 #include "script/ScriptArgument.h"
 #include "script/ScriptReader.h"
+#include "world/control/CellNearIndex.h"
 #include "world/control/ObjIdentifier.h"
 #include "world/control/ScriptHost.h"
 #include "world/control/ScriptReaderGameEngine.h"
@@ -670,6 +671,24 @@ class WorldCtrl : public VSD_Viewer {
   static bool WallTouchesCircle(const VSD_WallIntern* wall, float radius, int& side, float px, float py);
   static bool OnDifferentLevels(WorldElemGridBase* a, WorldElemGridBase* b, float maxHeightDifference);
   WorldElemBase* GetMoveCollider() const { return moveCollider.Get(); }
+  // The finer index of crowded grid cells: the slots of the cell's element list, ascending,
+  // whose element may lie within radius (plus its size) of centre. False: walk the whole list.
+  bool NearElementSlots(int cx, int cy, Vec2 centre, float radius, std::vector<int32_t>& slots);
+  // A slot list for one walk of the index's answers, the world's own, given back at its end.
+  class NearSlotList {
+   public:
+    explicit NearSlotList(WorldCtrl& world);
+    ~NearSlotList() { --world.nearSlotDepth; }
+    NearSlotList(const NearSlotList&) = delete;
+    NearSlotList& operator=(const NearSlotList&) = delete;
+    std::vector<int32_t>* slots;
+
+   private:
+    WorldCtrl& world;
+  };
+  // Every position an element of the grid takes, and its size changes, for that index.
+  void NoteElementMoved(const WorldElemGridBase* element, Vec2 position) { nearIndex.NoteMoved(element, position); }
+  void NoteElementResized(const WorldElemGridBase* element) { nearIndex.NoteResized(element); }
 
   // --- motion, turning and pushes ---
   int UpdateMovement(WorldElem* element, Vec2& out, float dt, int depth);
@@ -818,6 +837,11 @@ class WorldCtrl : public VSD_Viewer {
   int32_t silentCreation = 0;
   MersenneTwister random;
   SmartPtr<WorldElemBase> moveCollider;
+  CellNearIndex nearIndex;
+  // Slot lists of the index's answers, one per query in progress (a query's walk may run
+  // scripts that query again).
+  std::vector<std::vector<int32_t>> nearSlotLists;
+  int32_t nearSlotDepth = 0;
   SmartPtr<WorldElem> moveTarget;
   WorldElemBase* traceHit = nullptr;
   // The move step's vectors: the step's move, the last free move, the last contact normal.

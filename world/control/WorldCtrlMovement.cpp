@@ -276,6 +276,9 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
   const float widestMover = std::max({hitRadius, hitRadius * friendlyFactor, element->movementSize});
   const WorldElemGridBase* ownRoot = element->GetRootParent(true);
   const bool flying = element->IsFlying();
+  // In a crowded cell only the elements near the step are walked, in the order of the list.
+  NearSlotList near(*this);
+  std::vector<int32_t>& nearSlots = *near.slots;
   for (int i = gx0; i <= gx1; ++i)
     for (int j = gy0; j <= gy1; ++j) {
       VSD_GridCell* cell = GetGridCell(i, j);
@@ -326,8 +329,10 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
           }
         }
       }
-      for (int k = 0; k < cell->elements.GetCount(); ++k) {
-        WorldElemGridBase* entry = cell->elements.GetAt(k);
+      const bool indexed = NearElementSlots(i, j, mid, widestMover + reach, nearSlots);
+      const int walked = indexed ? int(nearSlots.size()) : cell->elements.GetCount();
+      for (int k = 0; k < walked; ++k) {
+        WorldElemGridBase* entry = indexed ? cell->elements.GetSlot(nearSlots[size_t(k)]) : cell->elements.GetAt(k);
         WorldElem* X = entry ? entry->AsWorldElem() : nullptr;
         if (!X || X == element || X->IsInactive()) continue;
         const Vec2 XP = X->GetPos();

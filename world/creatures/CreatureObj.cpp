@@ -610,6 +610,18 @@ float CreatureObj::ApplyDifficultyDamageScale(float value) {
 
 // --- parties, enemies, death ----------------------------------------------------------------
 
+bool CreatureObj::IsHostileToCached(CreatureObj* other, HostilityCache& cache) {
+  // Without influences a creature's side is its party and its strategy's enemy parties alone
+  // (no kind of creature decides it otherwise): creatures alike in both are answered alike.
+  if (other->influences.GetCount() != 0) return IsHostileTo(other, true);
+  for (int i = 0; i < cache.count; ++i)
+    if (cache.entries[i].party == other->party && cache.entries[i].strategy == other->currentStrategy)
+      return cache.entries[i].hostile;
+  const bool hostile = IsHostileTo(other, true);
+  if (cache.count < HostilityCache::kSize) cache.entries[cache.count++] = {other->party, other->currentStrategy, hostile};
+  return hostile;
+}
+
 int CreatureObj::GetNearestEnemy(float radius, float radiusBack, bool seenFromCreature) {
   if (!world) return -1;
   float best = 2.0f * radius;
@@ -626,26 +638,33 @@ int CreatureObj::GetNearestEnemy(float radius, float radiusBack, bool seenFromCr
   const int x1 = std::min(cx + margin, world->cellsAcross - 1), y1 = std::min(cy + margin, world->cellsDown - 1);
   const float a = GetAngle();
   const Vec2 ahead{std::cos(a), std::sin(a)};
+  // In a crowded cell only the creatures within reach are walked, in the order of the list.
+  const float farthest = std::max(radius, backRadius) * 1.001f;
+  WorldCtrl::NearSlotList near(*world);
+  std::vector<int32_t>& nearSlots = *near.slots;
+  HostilityCache hostility;
   for (int i = x0; i <= x1; ++i)
     for (int j = y0; j <= y1; ++j) {
       VSD_GridCell* cell = world->GetGridCell(i, j);
       if (!cell) continue;
-      for (int k = 0; k < cell->elements.GetCount(); ++k) {
-        WorldElemGridBase* entry = cell->elements.GetAt(k);
+      const bool indexed = world->NearElementSlots(i, j, own, farthest, nearSlots);
+      const int walked = indexed ? int(nearSlots.size()) : cell->elements.GetCount();
+      for (int k = 0; k < walked; ++k) {
+        WorldElemGridBase* entry = indexed ? cell->elements.GetSlot(nearSlots[size_t(k)]) : cell->elements.GetAt(k);
         if (!entry || entry == this || entry->elementType != kElemCreature) continue;
         CreatureObj* other = entry->AsCreature();
         if (!other || other->IsDead() || other->IsInactive()) continue;
+        // The party test first: answered once for creatures alike, it passes over the friends
+        // of a crowd before any distance is taken.
+        if (!IsHostileToCached(other, hostility)) continue;
         const Vec2 to = other->GetPos() - own;
         const float centres = Length(to);
         const float distance = std::max(0.0f, centres - other->size);
-        // Beyond both radii the creature is out of reach whichever way it stands; the party
-        // test only for those in reach.
-        if (distance > std::max(radius, backRadius) * 1.001f) continue;
-        if (!IsHostileTo(other, true)) continue;
+        // Beyond both radii the creature is out of reach whichever way it stands.
+        if (distance > farthest || !(distance < best)) continue;
         float w = 0.0f;
         if (centres > 0.0f) w = std::acos(std::clamp(Dot(ahead, to / centres), -1.0f, 1.0f)) / 3.14159265f;
         if (distance > (1.0f - w) * radius + w * backRadius) continue;
-        if (!(distance < best)) continue;
         const int seen = seenFromCreature ? world->CanSee(this, other) : world->CanSee(other, this);
         if (!seen) continue;
         best = distance;

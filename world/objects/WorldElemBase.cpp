@@ -71,6 +71,7 @@ void WorldElemGridBase::UpdateChildren() { UpdateGridCell(); }
 void WorldElemGridBase::UpdateGridCell() {
   if (!world) return;
   const Vec2 p = GetPos();
+  world->NoteElementMoved(this, p);
   const float cx = std::trunc(p.x / 512.0f), cy = std::trunc(p.y / 512.0f);
   // Coordinates beyond the int range file nowhere.
   const int column = (cx > -2e9f && cx < 2e9f) ? int(cx) : -1;

@@ -1,0 +1,159 @@
+// The finer index of crowded grid cells: its answers hold every element of the cell near the
+// point asked, in the order of the cell's list, however the crowd moved, grew or changed since;
+// and moves and enemy searches in a crowd meet what they would meet walking the cell whole.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "WorldFixture.h"
+
+namespace {
+
+class CellNearIndexTest : public WorldFixture {
+ public:
+  // The crowd's steps below reach these through the fixture.
+  using WorldFixture::AddCreature;
+  using WorldFixture::world;
+
+  // The slots of the cell's list whose element lies within radius plus its size of the point.
+  std::vector<int32_t> NearByWalk(int cx, int cy, Vec2 centre, float radius) {
+    std::vector<int32_t> slots;
+    auto& list = world.GetGridCell(cx, cy)->elements;
+    for (int slot = 0; slot < list.GetCapacity(); ++slot) {
+      WorldElemGridBase* entry = list.GetSlot(slot);
+      WorldElem* element = entry ? entry->AsWorldElem() : nullptr;
+      if (!element) continue;
+      if (Length(element->GetPos() - centre) <= radius + element->size) slots.push_back(slot);
+    }
+    return slots;
+  }
+
+  // Asks the index about points all over the cell and beyond it: every near slot is answered,
+  // ascending, each once.
+  void ExpectAnswersHoldTheNearOnes(int cx, int cy, const char* when) {
+    SCOPED_TRACE(when);
+    std::vector<int32_t> answer;
+    int answered = 0;
+    for (float px = -200.0f; px <= 700.0f; px += 37.0f)
+      for (float py = -200.0f; py <= 700.0f; py += 41.0f)
+        for (float radius : {0.0f, 12.0f, 60.0f, 200.0f}) {
+          const Vec2 centre{float(cx * 512) + px, float(cy * 512) + py};
+          // A wide reach is left to the walk of the whole cell.
+          if (!world.NearElementSlots(cx, cy, centre, radius, answer)) continue;
+          ++answered;
+          ASSERT_TRUE(std::is_sorted(answer.begin(), answer.end()));
+          ASSERT_EQ(std::adjacent_find(answer.begin(), answer.end()), answer.end());
+          for (int32_t slot : NearByWalk(cx, cy, centre, radius))
+            ASSERT_TRUE(std::binary_search(answer.begin(), answer.end(), slot))
+                << "slot " << slot << " missing near (" << centre.x << ", " << centre.y << ") radius " << radius;
+        }
+    EXPECT_GT(answered, 300);
+  }
+
+  std::vector<CreatureObj*> AddCrowd(int cx, int cy, int count) {
+    std::vector<CreatureObj*> crowd;
+    for (int i = 0; i < count; ++i)
+      crowd.push_back(AddCreature(float(cx * 512) + 20.0f + float((i * 37) % 470),
+                                  float(cy * 512) + 20.0f + float((i * 53) % 470), 1, 8.0f + float(i % 5)));
+    return crowd;
+  }
+};
+
+TEST_F(CellNearIndexTest, AnswersHoldEveryNearElementWhateverTheCrowdDidSince) {
+  std::vector<CreatureObj*> crowd = AddCrowd(2, 3, 90);
+  ExpectAnswersHoldTheNearOnes(2, 3, "as placed");
+
+  // Steps of every kind a crowd takes, each followed by the full comparison: small steps that
+  // add up beyond the index's drift, a jump across the cell, a death removed from the world, a
+  // newcomer, a growth by script, a step beyond the cell's edge that stays filed in it.
+  struct Step {
+    const char* name;
+    void (*apply)(CellNearIndexTest&, std::vector<CreatureObj*>&);
+  };
+  const Step steps[] = {
+      {"small steps, once",
+       [](CellNearIndexTest&, std::vector<CreatureObj*>& c) {
+         for (CreatureObj* e : c) e->SetPos(e->x + 3.0f, e->y - 2.0f);
+       }},
+      {"small steps, ten times",
+       [](CellNearIndexTest&, std::vector<CreatureObj*>& c) {
+         for (int n = 0; n < 10; ++n)
+           for (CreatureObj* e : c) e->SetPos(e->x - 3.0f, e->y + 2.5f);
+       }},
+      {"a jump across the cell",
+       [](CellNearIndexTest&, std::vector<CreatureObj*>& c) { c[7]->SetPos(1024.0f + 480.0f, 1536.0f + 490.0f); }},
+      {"one removed",
+       [](CellNearIndexTest& t, std::vector<CreatureObj*>& c) {
+         t.world.DelObj(c[11]->objectId, true);
+         c.erase(c.begin() + 11);
+       }},
+      {"one added",
+       [](CellNearIndexTest& t, std::vector<CreatureObj*>& c) { c.push_back(t.AddCreature(1300.0f, 1700.0f, 3)); }},
+      {"one grown",
+       [](CellNearIndexTest& t, std::vector<CreatureObj*>& c) {
+         c[3]->size = 150.0f;
+         t.world.NoteElementResized(c[3]);
+       }},
+      {"one beyond the edge, filed in the cell",
+       [](CellNearIndexTest&, std::vector<CreatureObj*>& c) { c[5]->SetPos(1024.0f + 511.0f, 1536.0f + 2.0f); }},
+  };
+  for (const Step& step : steps) {
+    step.apply(*this, crowd);
+    ExpectAnswersHoldTheNearOnes(2, 3, step.name);
+  }
+}
+
+TEST_F(CellNearIndexTest, CellsOfFewElementsAndQueriesBeyondACellAreWalkedWhole) {
+  AddCrowd(1, 1, CellNearIndex::kMinimumElements - 1);
+  std::vector<int32_t> answer;
+  EXPECT_FALSE(world.NearElementSlots(1, 1, {700.0f, 700.0f}, 20.0f, answer));
+  AddCreature(700.0f, 700.0f, 3);
+  EXPECT_TRUE(world.NearElementSlots(1, 1, {700.0f, 700.0f}, 20.0f, answer));
+  EXPECT_FALSE(world.NearElementSlots(1, 1, {700.0f, 700.0f}, 600.0f, answer));
+  EXPECT_FALSE(world.NearElementSlots(1, 1, {std::nanf(""), 700.0f}, 20.0f, answer));
+  EXPECT_FALSE(world.NearElementSlots(9, 1, {700.0f, 700.0f}, 20.0f, answer));
+}
+
+// A mover in a crowd is stopped by the creature that steps into its way, by a jump or step by
+// step, and an enemy that came up through the crowd is the one found.
+TEST_F(CellNearIndexTest, MovesAndEnemySearchesInACrowdMeetWhatIsNearNow) {
+  // Cell (0, 0) holds a crowd of friends in two blocks, with a free lane at y 300 between them.
+  std::vector<CreatureObj*> crowd;
+  for (int i = 0; i < 80; ++i)
+    crowd.push_back(AddCreature(20.0f + float(i % 10) * 50.0f,
+                                i < 40 ? 20.0f + float(i / 10) * 50.0f : 380.0f + float((i - 40) / 10) * 30.0f, 1,
+                                8.0f));
+  WorldElem* mover = AddElement(100.0f, 300.0f, 10.0f);
+  // A free move is carried out: every try starts from the same place.
+  auto tryMove = [&] {
+    mover->SetPos(100.0f, 300.0f);
+    return world.MoveBy(mover, 0.1f, 1, nullptr, nullptr, true, 150.0f, 0.0f);
+  };
+  EXPECT_EQ(tryMove(), 1);
+
+  crowd[0]->SetPos(200.0f, 300.0f);
+  EXPECT_EQ(tryMove(), 0);
+  EXPECT_EQ(world.GetMoveCollider(), crowd[0]);
+  crowd[0]->SetPos(20.0f, 20.0f);
+  EXPECT_EQ(tryMove(), 1);
+
+  CreatureObj* walker = crowd[33];  // at (170, 170)
+  while (walker->y < 300.0f) walker->SetPos(walker->x, walker->y + 10.0f);
+  EXPECT_EQ(tryMove(), 0);
+  EXPECT_EQ(world.GetMoveCollider(), walker);
+
+  // An element that comes from another cell is filed into the crowd's.
+  walker->SetPos(170.0f, 170.0f);
+  WorldElem* rock = AddElement(300.0f, 700.0f, 10.0f);
+  rock->SetPos(220.0f, 300.0f);
+  EXPECT_EQ(tryMove(), 0);
+  EXPECT_EQ(world.GetMoveCollider(), rock);
+
+  CreatureObj* hunter = AddCreature(45.0f, 345.0f, 1);
+  CreatureObj* enemy = AddCreature(480.0f, 700.0f, 2);
+  EXPECT_EQ(hunter->GetNearestEnemy(100.0f, 100.0f, true), -1);
+  for (float x = 480.0f; x > 110.0f; x -= 10.0f) enemy->SetPos(x, 320.0f);
+  EXPECT_EQ(hunter->GetNearestEnemy(100.0f, 100.0f, true), enemy->objectId);
+}
+
+}  // namespace
