@@ -91,8 +91,10 @@ void ObjectNameGui::FitHeight(int extra, int minimum) {
 RVM_GuiField* ObjectNameGui::OnMouse(int button, int kind, int x, int y) {
   KorvexGameCtrl* ctrl = GetWindowGameCtrl();
   if (ctrl && kind == kPress && object.Get() && button == ctrl->primaryButton) {
+    // As if the object itself had been clicked: the label under the mouse does not count as
+    // a window that takes the click from the world.
     ctrl->SetHoveredElement(object.Get());
-    ctrl->OnWorldClick(button, false);
+    ctrl->OnWorldClick(button, true);
     return nullptr;
   }
   return RVM_GuiTextViewerTmp<RVM_GuiTexFieldScaleable>::OnMouse(button, kind, x, y);

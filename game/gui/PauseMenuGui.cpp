@@ -116,9 +116,8 @@ void PauseMenuGui::ProcessClicks() {
   }
   StateManager* manager = game->GetStateManager();
   if (mainMenuButton.TakeClicks() != 0) {
-    // The menu goes with the game it paused: the next game, new or loaded, starts without it.
-    Show(0);
-    game->ToggleFreeze();
+    // The menu goes with the pause, so that it does not stay over the start menu.
+    game->TogglePauseMenu();
     if (manager) manager->SetState(StateManager::kStateMenu);
   }
   if (exitButton.TakeClicks() != 0 && manager) manager->SetState(StateManager::kStateQuit);

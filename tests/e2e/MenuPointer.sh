@@ -83,3 +83,60 @@ learn_skill() {
   move_to "$1" "$2"
   click
 }
+# chord <modifier> <key>: the modifier held while the key goes down and up.
+chord() {
+  xdotool keydown "$1"
+  sleep 0.3
+  press "$2"
+  sleep 0.3
+  xdotool keyup "$1"
+}
+# click_at <x> <y>: a click at a place of the screen, such as a world object the hero goes to.
+click_at() {
+  go_to "$1" "$2"
+  click
+}
+# answer_dialogue: a click on the dialogue panel shows its whole line, a second one answers it.
+answer_dialogue() {
+  go_to 512 400
+  click
+  click
+}
+# quick_save: the quick-save key (right Alt + S); returns once the log tells of one save more.
+quick_save() {
+  local saves
+  saves=$(grep -c "^Save game" logfile.txt || true)
+  chord Alt_R s
+  wait_for_log "Save game" $((saves + 1))
+}
+# open_pause_menu: Escape in the game view opens the pause menu.
+open_pause_menu() {
+  press Escape
+  sleep 1
+}
+# pause_to_main_menu: the main-menu entry of the pause menu (open) leads to the start menu;
+# returns once the menu level has loaded and faded in.
+pause_to_main_menu() {
+  local levels
+  levels=$(grep -c "^Vsd objects added" logfile.txt || true)
+  click_at 510 511
+  wait_for_log "Vsd objects added" $((levels + 1))
+  sleep 2
+}
+# continue_character: on the main page, single player and the selection page's start button
+# start the game of the first character listed; returns once its level has loaded.
+continue_character() {
+  local levels
+  levels=$(grep -c "loaded with hero at pos" logfile.txt || true)
+  click_at 512 $((height - 107))
+  sleep 1
+  click_at 850 742
+  wait_for_log ".*loaded with hero at pos" $((levels + 1))
+}
+# quick_load: the quick-load key (right Alt + L); returns once the saved level is back.
+quick_load() {
+  local loads
+  loads=$(grep -c "^Savegame of level" logfile.txt || true)
+  chord Alt_R l
+  wait_for_log "Savegame of level" $((loads + 1))
+}

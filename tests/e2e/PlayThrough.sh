@@ -31,26 +31,6 @@ out=$PWD
 open_screen_run play
 failed=0
 
-# A chord: the modifier held while the key goes down and up.
-chord() {
-  xdotool keydown "$1"
-  sleep 0.3
-  press "$2"
-  sleep 0.3
-  xdotool keyup "$1"
-}
-# wait_for_count <text> <n>: waits (at most two minutes) until n lines of the log begin with
-# the text.
-wait_for_count() {
-  for _ in $(seq 1200); do
-    [ "$(grep -c "^$1" logfile.txt 2>/dev/null || true)" -ge "$2" ] && return 0
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  echo "the client did not log '$1' $2 times"
-  cat logfile.txt stdout.txt 2>/dev/null || true
-  exit 1
-}
 # The pause menu's buttons, in the middle of the window that the menu centres on the screen.
 pause_button() { go_to 512 $((height / 2 - 200 + $1 + 12)); }
 
@@ -88,8 +68,8 @@ press Escape
 sleep 1
 pause_button 316
 click
-wait_for_count "Inputs created" 3
-wait_for_count "Vsd objects added" 3
+wait_for_log "Inputs created" 3
+wait_for_log "Vsd objects added" 3
 sleep 3
 
 # The character's Start on the selection page loads the game.
@@ -97,7 +77,7 @@ go_to 512 $((height - 107))
 click
 go_to 850 742
 click
-wait_for_count "Level village.cfg loaded with hero at pos" 2
+wait_for_log "Level village.cfg loaded with hero at pos" 2
 sleep 2
 
 # The pause menu's exit: the slide show, then the end.

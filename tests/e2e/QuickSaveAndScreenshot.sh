@@ -20,14 +20,6 @@ require_tools Xvfb xdotool xwd convert compare identify
 open_screen_run quicksave
 failed=0
 
-# A chord: the modifier held while the key goes down and up.
-chord() {
-  xdotool keydown "$1"
-  sleep 0.3
-  press "$2"
-  sleep 0.3
-  xdotool keyup "$1"
-}
 # The hero's position of the n-th line of the log that tells of the village loaded (a new
 # level or a savegame of it).
 hero_pos() { grep "village.cfg loaded with hero at pos" logfile.txt | sed -n "$1p" | sed 's/.*at pos *//; s/(Time.*//'; }

@@ -22,6 +22,7 @@
 # line, sorted) must be exactly the lines of that file.
 set -euo pipefail
 client=$1 data=$2 expected=$3 mode=$4 config=${5:-}
+source "$(dirname "$0")/LogLines.sh"
 shift $(($# < 5 ? $# : 5))
 
 run=$(mktemp -d /tmp/brask-e2e-XXXXXX)
@@ -105,22 +106,7 @@ fi
 
 # The expected lines in order, each matched against the log's lines without the suffix.
 sed -E 's/\(Time:[0-9.]+, free sysmem:-?[0-9]+\)$//' logfile.txt >log.txt
-line=0
-while IFS= read -r want; do
-  [ -z "$want" ] && continue
-  if [ "${want:0:1}" = "!" ]; then
-    if grep -q -F -x -- "${want:1}" log.txt; then
-      echo "unexpected: '${want:1}'"; echo "--- log:"; cat log.txt; exit 1
-    fi
-    continue
-  fi
-  found=$(tail -n +"$((line + 1))" log.txt | grep -n -m1 -F -x -- "$want" | cut -d: -f1 || true)
-  if [ -z "$found" ]; then
-    echo "missing or out of order: '$want'"; echo "--- log:"; cat log.txt; echo "--- output:"; cat stdout.txt
-    exit 1
-  fi
-  line=$((line + found))
-done <"$expected"
+expect_log_lines "$expected" log.txt || { echo "--- output:"; cat stdout.txt; exit 1; }
 
 if [ -n "${E2E_SAVE_FILES:-}" ]; then
   (find save -type f 2>/dev/null || true) | LC_ALL=C sort >saved.txt

@@ -2,11 +2,19 @@
 # image. Needs run (the work folder), out (where a failing run's images go), stored (the stored
 # images' folder), fuzz, tolerance, width and height set; sets failed=1 when the images differ.
 #
-# Takes a screenshot of the display and compares it with <stored>/<name>.png.
+# check_screen <display> <name> [<w>x<h>+<x>+<y>]: takes a screenshot of the display (or of
+# the part given) and compares it with <stored>/<name>.png; the tolerance is a share of the
+# part's pixels.
 check_screen() {
-  local display=$1 name=$2
+  local display=$1 name=$2 part=${3:-}
   xwd -root -silent -display "$display" >"$run/shot.xwd"
   convert xwd:"$run/shot.xwd" png:"$run/got.png"
+  local pixels=$((width * height))
+  if [ -n "$part" ]; then
+    convert "$run/got.png" -crop "$part" +repage "$run/got.png"
+    local size=${part%%+*}
+    pixels=$((${size%x*} * ${size#*x}))
+  fi
   if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
     cp "$run/got.png" "$stored/$name.png"
     echo "stored $stored/$name.png"
@@ -21,7 +29,7 @@ check_screen() {
   local different
   different=$(compare -metric AE -fuzz "$fuzz" "$stored/$name.png" "$run/got.png" "$run/diff.png" 2>&1 >/dev/null || true)
   different=${different%% *}
-  local allowed=$((width * height * tolerance / 100))
+  local allowed=$((pixels * tolerance / 100))
   if ! [[ "$different" =~ ^[0-9.e+]+$ ]] || awk -v d="$different" -v a="$allowed" 'BEGIN { exit !(d > a) }'; then
     cp "$run/got.png" "$out/$name.got.png"
     [ -f "$run/diff.png" ] && cp "$run/diff.png" "$out/$name.diff.png"

@@ -53,12 +53,12 @@ open_screen_run() {
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 }
 
-# wait_for_log <text>: waits (at most two minutes) until the client's log (logfile.txt of the
-# work folder) has a line beginning with the text; ends the script when the client (pid) ends
-# or the time runs out, showing its log and output.
+# wait_for_log <text> [n]: waits (at most two minutes) until the client's log (logfile.txt of
+# the work folder) has a line beginning with the text (n such lines, default 1); ends the
+# script when the client (pid) ends or the time runs out, showing its log and output.
 wait_for_log() {
   for _ in $(seq 12000); do
-    if [ -f logfile.txt ] && grep -q "^$1" logfile.txt; then return 0; fi
+    if [ -f logfile.txt ] && [ "$(grep -c "^$1" logfile.txt)" -ge "${2:-1}" ]; then return 0; fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.01
   done

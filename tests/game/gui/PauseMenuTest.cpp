@@ -131,6 +131,19 @@ TEST_F(PauseMenuTest, EscapeAndResumeOpenAndCloseTheMenuWithThePause) {
   EXPECT_TRUE(Menu().IsVisible());
 }
 
+// Leaving for the main menu takes the pause menu away with the pause: it does not stay over
+// the start menu.
+TEST_F(PauseMenuTest, TheMainMenuEntryClosesTheMenuWithThePause) {
+  ctrl->EscapeAction();
+  ASSERT_TRUE(Menu().IsVisible());
+  ASSERT_TRUE(Paused());
+  Frame();
+  Menu().mainMenuButton.SetClickCount(1);
+  ctrl->UpdatePauseWindows();
+  EXPECT_FALSE(Menu().IsVisible());
+  EXPECT_FALSE(Paused());
+}
+
 TEST_F(PauseMenuTest, TheHelpPausesTheGameExactlyWhileItShows) {
   struct Case {
     const char* how;

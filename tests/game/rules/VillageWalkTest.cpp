@@ -9,6 +9,7 @@
 #include "DemoGame.h"
 #include "TestSupport.h"
 #include "core/Log.h"
+#include "game/rules/KorvexClickableElementCriteriaValidator.h"
 #include "world/creatures/KorvexInputCtrl.h"
 
 namespace {
@@ -84,6 +85,58 @@ TEST_F(VillageWalkTest, AWalkToTheTraderEndsBesideHim) {
   for (int i = 0; i < 20; ++i) game.Step(0.05f);
   const Vec2 after = hero->GetPos();
   EXPECT_LT(std::hypot(after.x - before.x, after.y - before.y), 1.0f);
+}
+
+// The villagers who have a use script, though no enemies, are taken by the hover search, so
+// that the cursor can point at them.
+TEST_F(VillageWalkTest, TheHoverSearchTakesTheVillagersWhoHaveAUse) {
+  DemoGame game("levels\\village\\village.cfg", 2026, true);
+  KorvexClickableElementCriteriaValidator hover(game.ctrl, KorvexClickableElementCriteriaValidator::kHoverFlags);
+  for (const char* name : {"Elder", "Trader"}) {
+    CreatureObj* villager = game.FindCreature(name);
+    ASSERT_NE(villager, nullptr) << name;
+    EXPECT_TRUE(hover.IsValid(villager)) << name;
+  }
+}
+
+// A click on the elder, a villager who is not hostile and has a use script, walks the hero to
+// him and runs his use: his dialogue opens and nobody is struck, from whichever side the hero
+// comes.
+TEST_F(VillageWalkTest, AClickOnTheElderWalksToHimAndOpensHisDialogue) {
+  const struct Case {
+    const char* what;
+    Vec2 offset;
+  } cases[] = {
+      {"from the west", {-300, 0}}, {"from the south", {0, -300}}, {"from the east", {300, 0}},
+      {"from the north", {0, 300}}, {"from the south-west", {-250, -250}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DemoGame game("levels\\village\\village.cfg", 2026, true);
+    CreatureObj* hero = game.Hero();
+    KorvexInputCtrl* input = Input(game);
+    CreatureObj* elder = game.FindCreature("Elder");
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(elder, nullptr);
+    hero->SetPos(elder->GetPos().x + c.offset.x, elder->GetPos().y + c.offset.y);
+    const float elderHealth = elder->GetHealth();
+    game.ctrl->SetHoveredElement(elder);
+    game.ctrl->OnWorldClick(game.ctrl->primaryButton, true);
+    ASSERT_EQ(input->moveCommand, 2);
+    EXPECT_EQ(input->attackCommand, 0);
+    int steps = 0;
+    while (!game.ctrl->GetDialogGui().IsVisible() && steps < 200) {
+      game.Step(0.05f);
+      ASSERT_EQ(input->attackCommand, 0) << "the hero attacks the elder after " << steps << " steps";
+      ++steps;
+    }
+    EXPECT_TRUE(game.ctrl->GetDialogGui().IsVisible())
+        << "no dialogue after 10 s; the hero stands at (" << hero->GetPos().x << ", " << hero->GetPos().y
+        << "), its move command is " << input->moveCommand;
+    EXPECT_FLOAT_EQ(elder->GetHealth(), elderHealth);
+    EXPECT_FALSE(elder->IsDead());
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "engine/gui/RVM_Gui.h"
 #include "game/data/KI_Strategy.h"
+#include "game/gui/ObjectNameGui.h"
 #include "game/rules/Item_KX.h"
 #include "game/rules/KorvexClickableElementCriteriaValidator.h"
 #include "game/rules/KorvexGameCtrl.h"
@@ -555,6 +556,53 @@ TEST_F(WorldClicksTest, WithoutThePlayersInputControllerAClickIsTheControllersEr
     EXPECT_NE(std::string(e.message).find("Invalid input selected: 0"), std::string::npos) << e.message;
   }
   bare.SetMainCharacter(nullptr);
+}
+
+// The name label shown under the mouse over a creature: a press on it acts on its creature as
+// a click on the creature itself would (the label being a window under the mouse does not
+// take the click from the world): a friend is gone to, an enemy attacked.
+TEST_F(WorldClicksTest, APressOnANameLabelActsOnItsCreature) {
+  ctrl.clickScheme = 0;
+  ctrl.primaryButton = 0;
+  ctrl.secondaryButton = 0;
+  ctrl.skillActionButton = 1;
+  RVM_Gui gui;
+  gui.SetScreenSize(1024, 768);
+  gui.Init(nullptr, nullptr, nullptr);
+  RVM_Gui* saved = g_Gui;
+  g_Gui = &gui;
+  const struct Case {
+    const char* what;
+    CreatureObj_KX* creature;
+    int move, attack;
+  } cases[] = {
+      {"a friend's label", &friendNpc, 2, 0},
+      {"an enemy's label", &monster, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearCommands();
+    ctrl.Hover(nullptr);
+    ObjectNameGui label;
+    gui.AddWindow(&label);
+    label.SetObject(c.creature);
+    label.SetPos(400, 300);
+    label.SetSize(200, 40);
+    label.Show(1);
+    gui.SetMouseWindowPos(500, 320);
+    gui.QueueMouseEvent(0, 0, 500, 320);
+    gui.Run(1, 1);
+    EXPECT_EQ(input->moveCommand, c.move);
+    EXPECT_EQ(input->attackCommand, c.attack);
+    if (c.move == 2) {
+      EXPECT_EQ(input->moveElement.Get(), c.creature);
+    }
+    if (c.attack == 3) {
+      EXPECT_EQ(input->attackElement.Get(), c.creature);
+    }
+    gui.GetRoot()->RemoveChild(&label);
+  }
+  g_Gui = saved;
 }
 
 }  // namespace
