@@ -29,9 +29,10 @@ function(brask_test name)
   if(BRASK_SANITIZE)
     target_compile_options(${name} PRIVATE -O0)
   else()
-    # In the optimised build the test bodies take -O1: the engine code they call stays at -O2,
-    # and the assertion macros compile in well under half the time.
-    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+    # In the optimised build the test bodies are not optimised either: the engine code they
+    # call stays at -O2, and the assertion macros compile in a quarter less time than at -O1
+    # (well under half of -O2's).
+    target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0>)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
