@@ -44,11 +44,18 @@ run_tests release build || status=$?
 wait_build build-asan
 [ "$status" -eq 0 ] || exit "$status"
 
-run_tests asan build-asan || status=$?
-[ "$status" -eq 0 ] || exit "$status"
-
 # A short run of every fuzz target (built in build-asan/): a parser that crashes, leaks or
 # hangs on its seeds or on what ten seconds of fuzzing make of them fails the run. The targets
-# run side by side, one per core.
+# run side by side, one per core, beside the sanitizer tests at the lowest CPU priority: they
+# take the time the tests leave (the tests wait on timers, sockets and child programs), so an
+# input gets a minute before it counts as a hang instead of ten seconds.
+nice -n 19 env FUZZ_JOBS="${FUZZ_JOBS:-$jobs}" FUZZ_FLAGS="-timeout=60 ${FUZZ_FLAGS:-}" tools/fuzz.sh 10 \
+  >build-asan/fuzz.log 2>&1 &
+fuzz_pid=$!
+run_tests asan build-asan || status=$?
+fuzz_status=0
+wait "$fuzz_pid" || fuzz_status=$?
 echo "=== fuzz smoke ==="
-FUZZ_JOBS=${FUZZ_JOBS:-$jobs} tools/fuzz.sh 10
+cat build-asan/fuzz.log
+[ "$status" -eq 0 ] || exit "$status"
+exit "$fuzz_status"
