@@ -215,6 +215,26 @@ void GameCtrl::FillObjectInfo() {
     window.AddPrintfLine("AI intention: %s  (cycle pos: %i, ID:%i, LastID:%i)", label.CStr(), creature->aiCyclePos,
                          creature->strategyId, creature->previousStrategyId);
   }
+  const CreatureActionState& state = creature->actionState;
+  window.AddPrintfLine("Action Time: %.2f", double(state.actionTime));
+  // An action entry's own name follows its type's text (type 6); the priorities are the
+  // highest forced actions counting to the action and to the movement.
+  const String actionName = state.actionCode == 6 ? state.actionName + " " : String();
+  window.AddPrintfLine("Creature action: %s %s(prior: %i)", GetCreatureActionName(state.actionCode).CStr(),
+                       actionName.CStr(), state.forcedMax2);
+  window.AddPrintfLine("Creature movement: %s (prior: %i)", GetCreatureActionName(state.movementCode).CStr(),
+                       state.forcedMax1);
+  // Channel 1 plays the action's cycles over channel 0's movement; the interpolation time is
+  // what is left of the cross-fade to the channel's cycle.
+  const char* channelLabels[2] = {"movement", "action"};
+  for (int channel : {1, 0}) {
+    const AC_FadeProperties& fade = creature->fadeChannels[channel];
+    const int row = fade.GetCurrentRow();
+    String cycle = GetAniCycleName(row < 0 ? 0xFFFFFFFFu : uint32_t(row));
+    if (fade.GetReverse()) cycle += " (reverse)";
+    window.AddPrintfLine("%s anicycle: %s (t:%.2f, int t:%.2f)", channelLabels[channel], cycle.CStr(),
+                         double(fade.GetTime()), double(fade.GetFadeRemaining()));
+  }
   window.AddPrintfLine("|c0A2influences:");
   for (int i = 0; i < creature->influences.GetCount(); ++i) {
     const CreatureInfluence& influence = *creature->influences.GetAt(i);

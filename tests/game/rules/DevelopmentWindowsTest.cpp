@@ -4,6 +4,8 @@
 // character; the property windows' sliders map to the values they edit and copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -183,6 +185,32 @@ TEST_F(DevelopmentWindowsTest, TheObjectInformationShowsTheMainCharacter) {
   EXPECT_EQ(lines[2].substr(0, 17), u"Health: 13/20 Man");
   EXPECT_EQ(lines[3], u"Strategy: Fighter");
   EXPECT_EQ(lines.back(), u"|c0A2influences:");
+}
+
+// The hero's action and movement by their names, and what each animation channel plays: the
+// action entry's own name after its type, no cycle as "none".
+TEST_F(DevelopmentWindowsTest, TheObjectInformationNamesTheActionTheMovementAndTheirCycles) {
+  ctrl.hero = &hero;
+  hero.actionState.actionCode = 6;
+  hero.actionState.actionName = "HeroFireBolt";
+  hero.actionState.actionTime = 0.25f;
+  hero.actionState.forcedMax2 = 2;
+  hero.actionState.movementCode = 5;
+  hero.actionState.forcedMax1 = 1;
+  ctrl.FillObjectInfo();
+  std::vector<std::u16string> lines = Lines(ctrl.GetTextViewer(GameCtrl::kViewerObjectInfo));
+  const auto from = std::find(lines.begin(), lines.end(), u"Action Time: 0.25");
+  ASSERT_NE(from, lines.end());
+  EXPECT_EQ(std::vector<std::u16string>(from, from + 5),
+            (std::vector<std::u16string>{u"Action Time: 0.25", u"Creature action: doAction HeroFireBolt (prior: 2)",
+                                         u"Creature movement: gotoPos (prior: 1)",
+                                         u"action anicycle: none (t:0.00, int t:0.00)",
+                                         u"movement anicycle: none (t:0.00, int t:0.00)"}));
+
+  hero.actionState.actionCode = 8;
+  ctrl.FillObjectInfo();
+  lines = Lines(ctrl.GetTextViewer(GameCtrl::kViewerObjectInfo));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), u"Creature action: block (prior: 2)"), lines.end());
 }
 
 TEST_F(DevelopmentWindowsTest, TheIntentionAndActionLabels) {
