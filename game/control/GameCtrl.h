@@ -828,6 +828,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // The error window and the information box: their look, hidden in the GUI root, and their
   // places on the screen.
   void CreateMessageWindows();
+  // The error window's corner frame and stretched background, shared by the general text panel.
+  static void SetupErrorWindowFrame(RVM_GuiTexFieldScaleable& window);
   void LayoutMessageWindows();
   // Shows world control's first on-screen message in the information box at its fade, or
   // hides the box when there is none.

@@ -125,6 +125,8 @@ void GameCtrl::AddDevelopmentWindows(RVM_Font* small, RVM_Font* medium) {
     window.GetCloseButton().SetSize(21, 21);
     window.GetCloseButton().Show(1);
   }
+  // The general panel wears the error window's frame.
+  SetupErrorWindowFrame(textViewers[kViewerGeneral]);
 }
 
 void GameCtrl::AddPropertyWindows(RVM_Font* medium) {

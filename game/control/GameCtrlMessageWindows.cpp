@@ -14,13 +14,7 @@ void GameCtrl::CreateMessageWindows() {
   errorMsgGui.SetScale(1.0f);
   errorMsgGui.SetColour(0xffd7ceb4u);
   errorMsgGui.SetCaptions();
-  // The frame is cut from one corner picture; the background stretches under it.
-  RVM_Texture corner, background;
-  GuiLoadTexture(g_Gfx, corner, "graphics\\gui_2\\windows\\sizeable_corner_72_72.png");
-  GuiLoadTexture(g_Gfx, background, "graphics\\gui_2\\windows\\sizeable_bg_512_512.png");
-  errorMsgGui.SetFrameFromCornerTexture(&corner);
-  errorMsgGui.SetBackground(&background, 1, 0, 0, 0, 0);
-  errorMsgGui.SetExpand(15, 15);
+  SetupErrorWindowFrame(errorMsgGui);
   errorMsgGui.RVM_GuiField::Show(0);
   g_Gui->AddWindow(&errorMsgGui);
 
@@ -33,6 +27,16 @@ void GameCtrl::CreateMessageWindows() {
       messageBoxGui.m_MarginBottom = 30;
   messageBoxGui.RVM_GuiField::Show(0);
   g_Gui->AddWindow(&messageBoxGui);
+}
+
+void GameCtrl::SetupErrorWindowFrame(RVM_GuiTexFieldScaleable& window) {
+  // The frame is cut from one corner picture; the background stretches under it.
+  RVM_Texture corner, background;
+  GuiLoadTexture(g_Gfx, corner, "graphics\\gui_2\\windows\\sizeable_corner_72_72.png");
+  GuiLoadTexture(g_Gfx, background, "graphics\\gui_2\\windows\\sizeable_bg_512_512.png");
+  window.SetFrameFromCornerTexture(&corner);
+  window.SetBackground(&background, 1, 0, 0, 0, 0);
+  window.SetExpand(15, 15);
 }
 
 void GameCtrl::LayoutMessageWindows() { errorMsgGui.SetRelativePos(0.5f, 0.3f); }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "OffscreenDevice.h"
 #include "TestSupport.h"
 #include "WorldTestSupport.h"
 #include "core/Log.h"
@@ -574,6 +575,26 @@ TEST_F(GameCtrlTest, ErrorWindowShowsTheFirstQueuedText) {
   EXPECT_EQ(ctrl.GetErrorMessageCount(), 0);
   ctrl.UpdateGuiElements();
   EXPECT_FALSE(window.IsVisible());
+}
+
+// The error window and the general text panel wear the error window's frame and
+// background; the other development panels have none.
+TEST_F(GameCtrlTest, TheGeneralTextPanelWearsTheErrorWindowsFrame) {
+  namespace fs = std::filesystem;
+  fs::create_directories("graphics/gui_2/windows");
+  for (const char* picture : {"sizeable_corner_72_72.png", "sizeable_bg_512_512.png"})
+    fs::copy_file(fs::path(BRASK_BUILD_DATA_DIR) / "graphics/gui_2/windows" / picture,
+                  fs::path("graphics/gui_2/windows") / picture, fs::copy_options::overwrite_existing);
+  OffscreenDevice device(64, 48, true);
+  struct Peek : GameCtrl {
+    ErrorMsgGui& Error() { return errorMsgGui; }
+  } ctrl;
+  ctrl.CreateGameGuis();
+  ctrl.AddDevelopmentWindows(nullptr, nullptr);
+  EXPECT_TRUE(ctrl.Error().GetBackground().HasData());
+  EXPECT_TRUE(ctrl.GetTextViewer(GameCtrl::kViewerGeneral).GetBackground().HasData());
+  EXPECT_FALSE(ctrl.GetTextViewer(GameCtrl::kViewerVariables).GetBackground().HasData());
+  fs::remove_all("graphics");
 }
 
 TEST_F(GameCtrlTest, InformationBoxShowsTheOldestMessageAtItsFade) {
