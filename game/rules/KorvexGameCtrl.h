@@ -684,6 +684,9 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // While "CamRotate" is held the cursor's movement turns the yaw and tilts the pitch; else,
   // outside the free camera, both return to the start yaw and pitch.
   void HandleCameraRotation();
+  // While X is held (with "AllowXMove"), each cursor movement moves the main character by it,
+  // turned by the camera's yaw and a quarter turn; a network game is told at most every 0.05 s.
+  void HandleXMove();
   // The free camera: on, it starts at the hero and the player's input controller is disabled;
   // off, the controller steers again.
   void ToggleFreeCamera();
@@ -713,6 +716,8 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   Vec2 cameraFocusOffset{0.0f, 0.0f};
   bool cameraRotating = false, cameraRotationLocked = false;
   RVM_Point rotateCursor;
+  RVM_Point xMoveCursor;
+  double lastXMoveSend = -1.0;
   // Switches of the development keys: mesh drawing inverted while the apostrophe is held,
   // the render switches the function keys toggle, the fixed terrain height, the audio log and
   // the quick pause.

@@ -17,13 +17,14 @@
 #include "platform/dinput/ScanCodes.h"
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/creatures/InputCtrl.h"
+#include "world/creatures/KorvexInputCtrl.h"
 #include "world/view/VSD_LightSource.h"
 
 namespace {
 
 constexpr int kKeyEscape = 1, kKeyMinus = 12, kKeyEquals = 13, kKeyTab = 15, kKeyE = 18, kKeyR = 19, kKeyU = 22,
               kKeyI = 23, kKeyO = 24, kKeyA = 30, kKeyS = 31, kKeyD = 32, kKeyF = 33, kKeyJ = 36, kKeyK = 37,
-              kKeyL = 38, kKeyConsole = 39, kKeyApostrophe = 40, kKeyV = 47, kKeyB = 48, kKeyF5 = 63, kKeyF6 = 64,
+              kKeyL = 38, kKeyConsole = 39, kKeyApostrophe = 40, kKeyX = 45, kKeyV = 47, kKeyB = 48, kKeyF5 = 63, kKeyF6 = 64,
               kKeyF7 = 65, kKeyF8 = 66, kKeyF9 = 67, kKeyF10 = 68, kKeyF11 = 87, kKeyF12 = 88;
 constexpr int kKeyLeftShift = 42, kKeyRightShift = 54, kKeyLeftCtrl = 29, kKeyRightCtrl = 157;
 constexpr int kKeyLeftAlt = 56, kKeyRightAlt = 184;
@@ -114,6 +115,29 @@ void KorvexGameCtrl::HandleCameraRotation() {
   if (!debugFreeCamera) {
     cameraYaw = resetYaw;
     cameraPitch = resetPitch;
+  }
+}
+
+void KorvexGameCtrl::HandleXMove() {
+  const RVM_Point cursor = g_Gui ? g_Gui->GetMousePos() : RVM_Point{};
+  if (KeyHit(kKeyX)) xMoveCursor = cursor;
+  CreatureObj* hero = GetMainCharacter();
+  if (!KeyHeld(kKeyX) || !hero) return;
+  const float dx = float(cursor.x - xMoveCursor.x), dy = float(cursor.y - xMoveCursor.y);
+  xMoveCursor = cursor;
+  if (dx == 0.0f && dy == 0.0f) return;
+  // The hero follows the cursor across the floor as the camera sees it, dropping what the
+  // player's input had it doing.
+  if (auto* input = dynamic_cast<KorvexInputCtrl*>(hero->controller)) {
+    input->ClearMoveCommand();
+    input->StopAttack();
+  }
+  const float a = cameraYaw + 1.5707963f, c = std::cos(a), s = std::sin(a);
+  hero->SetPos(hero->x + dx * c - dy * s, hero->y + dx * s + dy * c);
+  const double now = GetTimeSinceStart();
+  if (IsMultiplayer() && now - lastXMoveSend >= 0.05) {
+    lastXMoveSend = now;
+    GameNetworkNode::SendPositionIfMoved(hero);
   }
 }
 
@@ -212,6 +236,9 @@ void KorvexGameCtrl::HandleGameKeys(double frameSeconds) {
     if (IsActionHit(kActionHealthQuickUse)) hero->UseHealthPotion();
     if (IsActionHit(kActionManaQuickUse)) hero->UseManaPotion();
   }
+
+  // X drags the main character with the cursor where the settings allow it.
+  if (engineSettings.allowXMove) HandleXMove();
 
   if (leftAlt && KeyHit(kKeyF9)) ToggleDebugInfo();
   if (debug) HandleDevelopmentKeys(shift, ctrlHeld, leftAlt, rightAlt);

@@ -282,6 +282,51 @@ class MouseCtrl : public KeysCtrl {
   int LoadGame(int, int, int) override { return 1; }
 };
 
+// While X is held, each cursor movement drags the hero by it, turned by the camera's yaw and a
+// quarter turn; without X, or with the setting off, the cursor leaves him where he is.
+TEST_F(GameKeysTest, HoldingXDragsTheHeroWithTheCursor) {
+  constexpr int kX = 45;
+  const auto frame = [&] {
+    DrainMessages();
+    g_Keyboard->Update(false);
+    g_Mouse->Update();
+    ctrl->HandleGameKeys(0.02);
+  };
+  const auto moveCursor = [&](int dx, int dy) {
+    const RVM_Point before = g_Gui->GetMousePos();
+    PushMotion(devices.window, 100, 100, dx, dy);
+    frame();
+    const RVM_Point after = g_Gui->GetMousePos();
+    return std::pair<float, float>(float(after.x - before.x), float(after.y - before.y));
+  };
+  const auto expectDraggedBy = [&](std::pair<float, float> cursor, float x0, float y0, const char* what) {
+    const float a = ctrl->cameraYaw + 1.5707963f;
+    EXPECT_NEAR(hero.x, x0 + cursor.first * std::cos(a) - cursor.second * std::sin(a), 0.01f) << what;
+    EXPECT_NEAR(hero.y, y0 + cursor.first * std::sin(a) + cursor.second * std::cos(a), 0.01f) << what;
+  };
+  hero.x = hero.y = 500.0f;
+  ctrl->cameraYaw = 0.5f;
+  ctrl->engineSettings.allowXMove = true;
+  PushKey(devices.window, ScancodeOfDik(kX), true);
+  frame();
+  const auto dragged = moveCursor(12, 5);
+  ASSERT_TRUE(dragged.first != 0.0f || dragged.second != 0.0f) << "the cursor did not move";
+  expectDraggedBy(dragged, 500.0f, 500.0f, "X held");
+  PushKey(devices.window, ScancodeOfDik(kX), false);
+  frame();
+  const float x = hero.x, y = hero.y;
+  moveCursor(12, 5);
+  EXPECT_EQ(std::make_pair(hero.x, hero.y), std::make_pair(x, y)) << "X released";
+
+  ctrl->engineSettings.allowXMove = false;
+  PushKey(devices.window, ScancodeOfDik(kX), true);
+  frame();
+  moveCursor(12, 5);
+  EXPECT_EQ(std::make_pair(hero.x, hero.y), std::make_pair(x, y)) << "the setting off";
+  PushKey(devices.window, ScancodeOfDik(kX), false);
+  frame();
+}
+
 TEST_F(GameKeysTest, TheMouseManipulationScriptChangesTheMovementInTheGame) {
   ctrl = std::make_unique<MouseCtrl>();
   ctrl->hero = &hero;
