@@ -719,12 +719,9 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   RVM_Point xMoveCursor;
   double lastXMoveSend = -1.0;
   // Switches of the development keys: mesh drawing inverted while the apostrophe is held,
-  // the render switches the function keys toggle, the fixed terrain height, the audio log and
-  // the quick pause.
+  // the fixed terrain height, the audio log and the quick pause (the render switches the
+  // function keys toggle are the world's and the level render's own).
   bool noMeshDrawInverted = false;
-  struct RenderSwitches {
-    bool f10 = false, f11 = false, f12 = false, shiftF12 = false, levelView = false, world = false, level = false;
-  } renderSwitches;
   bool fixedTerrainHeight = false, audioLog = false, quickPauseSwitch = false;
   // The chat window: hidden in the GUI root with its texture and layout for the screen.
   void AddChatWindow();

@@ -160,11 +160,13 @@ void KorvexGameCtrl::HandleDevelopmentKeys(bool shift, bool ctrlHeld, bool leftA
   for (int i = 0; i < 9; ++i)
     if (KeyHit(kKeyPadDigits[i])) RunDebugScript(i);
   noMeshDrawInverted = KeyHeld(kKeyApostrophe);
-  if (KeyHit(kKeyF10)) renderSwitches.f10 = !renderSwitches.f10;
-  if (KeyHit(kKeyF11)) renderSwitches.f11 = !renderSwitches.f11;
+  // The render switches: F10 draws without lights, F11 without the elements, F12 without the
+  // floor, Shift + F12 adds the light markers and element circles.
+  if (KeyHit(kKeyF10)) world.lightingOff = !world.lightingOff;
+  if (KeyHit(kKeyF11)) world.elementsOff = !world.elementsOff;
   if (KeyHit(kKeyF12)) {
-    if (shift) renderSwitches.shiftF12 = !renderSwitches.shiftF12;
-    else renderSwitches.f12 = !renderSwitches.f12;
+    if (shift) world.debugDisplay = !world.debugDisplay;
+    else world.floorOff = !world.floorOff;
   }
   if (KeyHit(kKeyEquals) && IsMainGuiClosed()) g_GuiDebugLevel = leftAlt ? (g_GuiDebugLevel + 1) % 3 : (g_GuiDebugLevel == 0 ? 1 : 0);
   if (KeyHit(kKeyJ)) {
@@ -175,12 +177,14 @@ void KorvexGameCtrl::HandleDevelopmentKeys(bool shift, bool ctrlHeld, bool leftA
       ToggleFreeCamera();
     }
   }
-  if (shift && !leftAlt && !rightAlt && KeyHit(kKeyL)) renderSwitches.levelView = !renderSwitches.levelView;
+  // Shift + L outlines the walls that have no mesh; F6 leaves the walls out; F8 draws the
+  // level as wire frame.
+  if (shift && !leftAlt && !rightAlt && KeyHit(kKeyL)) world.showWallBoxes = !world.showWallBoxes;
   if (noModifier) {
-    if (KeyHit(kKeyF6)) renderSwitches.world = !renderSwitches.world;
+    if (KeyHit(kKeyF6)) world.wallsOff = !world.wallsOff;
     if (KeyHit(kKeyF7))
       if (CreatureObj* hero = GetMainCharacter()) hero->RaiseToNextLevel();
-    if (KeyHit(kKeyF8)) renderSwitches.level = !renderSwitches.level;
+    if (KeyHit(kKeyF8)) wireFrame = !wireFrame;
   }
   if (!rightAlt) return;
   if (KeyHit(kKeyE)) world.effectSystem.LoadEffects("cfg/effects.cfg", true);

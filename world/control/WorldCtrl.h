@@ -1026,8 +1026,6 @@ class WorldCtrl : public VSD_Viewer {
   // A fraction of the fog end distance, and the highest shadow caster above the floor.
   float shadowRangeFactor = 1.0f, maxShadowHeight = 9e9f;
   bool shadowOff = false;
-  // Debug display: the collision circles of every lit element.
-  bool showCollisionSizes = false;
   // Debug display mode 1 marks the AI targets of the drawn creatures.
   int32_t debugDisplayMode = 0;
   bool drawStatisticsRaised = false;

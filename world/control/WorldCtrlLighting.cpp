@@ -116,7 +116,8 @@ void WorldCtrl::DrawElementLit(WorldElemBase* element, float groundHeight) {
   if (!lit && gfx) gfx->SetLighting(true);
   if (lightingOff && gfx) gfx->SetRenderState(D3DRS_AMBIENT, 0);
   SwitchOffElementLights();
-  if (showCollisionSizes && gfx) {
+  // The debug display: the element's collision circles and its facing.
+  if (debugDisplay && gfx) {
     auto* e = dynamic_cast<WorldElem*>(element);
     const float r = e ? e->size : 0.0f;
     {

@@ -219,6 +219,37 @@ TEST_F(GameKeysTest, EachKeyDoesWhatItsCommandSays) {
   }
 }
 
+// The render switches of the development keys are the ones the world and the level render
+// read: each key turns its own switch on and a second press off again; without debug mode
+// none changes.
+TEST_F(GameKeysTest, TheRenderSwitchKeysTurnTheWorldsAndTheLevelRendersSwitches) {
+  constexpr int kF6 = 64, kF8 = 66, kF10 = 68, kF11 = 87, kF12 = 88;
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+    std::function<bool(KeysCtrl&)> on;
+  } const cases[] = {
+      {"F10: no lights", {kF10}, [](KeysCtrl& c) { return c.GetWorld().lightingOff; }},
+      {"F11: no elements", {kF11}, [](KeysCtrl& c) { return c.GetWorld().elementsOff; }},
+      {"F12: no floor", {kF12}, [](KeysCtrl& c) { return c.GetWorld().floorOff; }},
+      {"Shift + F12: the debug display", {kLeftShift, kF12}, [](KeysCtrl& c) { return c.GetWorld().debugDisplay; }},
+      {"Shift + L: the wall boxes", {kLeftShift, kL}, [](KeysCtrl& c) { return c.GetWorld().showWallBoxes; }},
+      {"F6: no walls", {kF6}, [](KeysCtrl& c) { return c.GetWorld().wallsOff; }},
+      {"F8: wire frame", {kF8}, [](KeysCtrl& c) { return c.wireFrame; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshController();
+    Press(c.keys);
+    EXPECT_FALSE(c.on(*ctrl)) << "without debug mode";
+    g_DebugMode = 1;
+    Press(c.keys);
+    EXPECT_TRUE(c.on(*ctrl));
+    Press(c.keys);
+    EXPECT_FALSE(c.on(*ctrl));
+  }
+}
+
 TEST_F(GameKeysTest, TheScreenshotKeyWritesAPictureOfTheScreen) {
   g_Gfx->Clear(0xFF3366CCu);
   ASSERT_EQ(g_Gfx->Present(), 1);

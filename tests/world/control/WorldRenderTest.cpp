@@ -290,6 +290,36 @@ TEST_F(WorldRenderTest, TheScreenFadeAndTheElementSwitchChangeThePicture) {
   EXPECT_NE(bare, normal);
 }
 
+// The development render switches, each alone at the well: no lights (everything fully
+// bright), no floor, no walls, the debug display (light markers and element circles) and the
+// level drawn as wire frame. Each picture differs from the normal one and is as stored.
+TEST_F(WorldRenderTest, EachRenderSwitchDrawsWhatItNames) {
+  const std::vector<uint32_t> normal = WellShot();
+  struct Case {
+    const char* image;
+    bool WorldCtrl::*worldSwitch;
+    bool wireFrame;
+  } const cases[] = {
+      {"world_switch_unlit", &WorldCtrl::lightingOff, false},
+      {"world_switch_no_floor", &WorldCtrl::floorOff, false},
+      {"world_switch_no_walls", &WorldCtrl::wallsOff, false},
+      {"world_switch_debug_display", &WorldCtrl::debugDisplay, false},
+      {"world_switch_wire_frame", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    if (c.worldSwitch) World().*c.worldSwitch = true;
+    game->ctrl->wireFrame = c.wireFrame;
+    const std::vector<uint32_t> shot = WellShot();
+    if (c.worldSwitch) World().*c.worldSwitch = false;
+    game->ctrl->wireFrame = false;
+    EXPECT_NE(shot, normal);
+    ExpectImage(c.image, shot, kShotWidth, kShotHeight, kShotTolerance);
+  }
+  // Every switch off again: the normal picture.
+  ExpectImage("world_village", WellShot(), kShotWidth, kShotHeight, kShotTolerance);
+}
+
 // The effects' roll follows the camera's heading change, weighted by how far the up vector
 // leans from upright: an upright camera adds nothing, a top-down one its whole turn.
 TEST_F(WorldRenderTest, TheEffectRollFollowsTheCameraHeading) {
