@@ -658,9 +658,10 @@ float GameCtrl::GetFriendlyFireFactor(const CreatureObj* a, const CreatureObj* b
   return 0.0f;
 }
 
-// The debug information panel is one of the development text windows, which this program
-// does not have yet; it is never visible.
-float GameCtrl::GetDebugInfoClock() const { return 0.0f; }
+// The stages are timed only while the debug information panel shows them.
+float GameCtrl::GetDebugInfoClock() {
+  return textViewers[kViewerDebugInfo].IsVisible() ? float(GetTimeSinceStart()) : 0.0f;
+}
 
 void GameCtrl::AttachMainCharacter(CreatureObj* creature) {
   mainCharacter = creature;

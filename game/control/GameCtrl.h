@@ -815,7 +815,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // Set once the level's objects have resolved their AI targets.
   bool levelTargetsResolved = false;
   int FindWallEntryIndex(const char* name);
-  int CountLoadedEntries() const { return 0; }
+  // The sounds of world control's name map that the device holds loaded.
+  int CountLoadedEntries();
   bool IsConsoleOpen() { return consoleGui.IsVisible() != 0; }
   // Opens or closes the development console (an opened one gets the keys at once).
   void ToggleConsole();
@@ -835,7 +836,7 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // hides the box when there is none.
   void UpdateMessageBox();
   float GetFriendlyFireFactor(const CreatureObj* a, const CreatureObj* b) const;
-  float GetDebugInfoClock() const;
+  float GetDebugInfoClock();
   void AttachMainCharacter(CreatureObj* creature);
 
   // --- messages and notifications ---
@@ -1352,6 +1353,32 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   RVM_GuiTextViewerScl textViewers[kTextViewerCount];
   // When the debug information window's text was last rebuilt (program clock).
   double lastDebugInfoTime = 0.0;
+
+  public:
+  // The frame's stage times in seconds, for the debug information panel: the current frame's
+  // record, which the stages fill while the panel is visible, and the ring of the last 16
+  // frames whose average the panel shows.
+  enum DebugStage {
+    kStageGameMove = 0, kStageAIMove = 1, kStageVisibility = 2, kStageLighting1 = 3, kStageFrame = 7,
+    kStageGui = 8, kStagePreDraw = 9, kStageSorting = 10, kStageVolumeFog = 11, kStageWallObstruction = 12,
+    kStageFloor = 13, kStageShadows = 14, kStageObjects = 15, kStageDrawVolumeFog = 16, kStageSmallMap = 17,
+    kStageFloor2 = 18, kStageScripts = 19, kStagePresent = 20, kStageFloorHeight = 21, kStageCount = 25
+  };
+  static constexpr int kStageFrames = 16;
+  struct StageRecord {
+    float stage[kStageCount] = {};
+  };
+  StageRecord stageRecord;
+  StageRecord stageRing[kStageFrames];
+  uint32_t stageFrameCounter = 0;
+  // The slowest script call the panel shows, its time and when it was taken.
+  String shownScriptText;
+  float shownScriptTime = 0.0f;
+  double shownScriptStamp = 0.0;
+  // The element-wise average of the ring's records.
+  StageRecord AverageStageTimes() const;
+
+  protected:
   // The game's menu that a scripted sequence still shows and lets the player use (none here).
   RVM_GuiField* scriptedSequenceMenu = nullptr;
   // Window flags: the low byte unused by the engine, the high byte WindowsMouseCursor.

@@ -6,9 +6,12 @@
 
 #include "core/Time.h"
 #include "core/Utf8.h"
+#include "engine/gfx/RVM_Gfx.h"
 #include "engine/gui/RVM_Gui.h"
+#include "engine/media/SoundManager.h"
 #include "game/control/GameCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "platform/win32/SystemInfo.h"
 #include "world/creatures/CreatureRecords.h"
 
 namespace {
@@ -214,8 +217,12 @@ void GameCtrl::FillObjectInfo() {
     String label;
     if (intention) label = intention;
     else label.Format("Unknown: %i", action.code);
-    window.AddPrintfLine("AI intention: %s  (cycle pos: %i, ID:%i, LastID:%i)", label.CStr(), creature->aiCyclePos,
-                         creature->strategyId, creature->previousStrategyId);
+    // The decision's priority and aim deviation are its strategy entry's.
+    window.AddPrintfLine("AI intention: %s  (cycle pos: %i, prior: %i, ID:%i, LastID:%i)", label.CStr(),
+                         creature->aiCyclePos, action.entry.prior, creature->strategyId, creature->previousStrategyId);
+    window.AddPrintfLine("AI action: %s (prior: %i, aimDev: %.2f)", AIActionLabel(action.entry.kind),
+                         action.entry.prior, double(action.entry.AimDeviation) * 57.29578);
+    if (!action.finishScript.IsEmpty()) window.AddPrintfLine("AI finish script: '%s'", action.finishScript.CStr());
   }
   const CreatureActionState& state = creature->actionState;
   window.AddPrintfLine("Action Time: %.2f", double(state.actionTime));
@@ -245,20 +252,128 @@ void GameCtrl::FillObjectInfo() {
   }
 }
 
+int GameCtrl::CountLoadedEntries() {
+  int count = 0;
+  world.soundDefinitions.ResetIterator();
+  while (const SoundData* sound = world.soundDefinitions.GetNext())
+    if (sound->loaded) ++count;
+  return count;
+}
+
+GameCtrl::StageRecord GameCtrl::AverageStageTimes() const {
+  StageRecord average;
+  for (const StageRecord& record : stageRing)
+    for (int i = 0; i < kStageCount; ++i) average.stage[i] += record.stage[i];
+  for (float& value : average.stage) value *= 0.0625f;
+  return average;
+}
+
 void GameCtrl::DrawDebugInfo() {
-  // The text is rebuilt at most five times a second so that it can be read.
+  // The frame's stages as the game step, the world's render and the last GUI pass and present
+  // measured them (the whole frame is the render step), into the ring of the last 16 frames.
   const double now = GetTimeSinceStart();
+  StageRecord& record = stageRecord;
+  record.stage[kStageGameMove] = worldUpdateTime;
+  record.stage[kStageAIMove] = inputCtrlTime;
+  record.stage[kStageLighting1] = float(world.lightingUpdateSeconds);
+  record.stage[kStageFrame] = g_LastRenderStep;
+  const WorldCtrl::StageTimings& world3d = world.stageTimings;
+  record.stage[kStagePreDraw] = float(world3d.collection);
+  record.stage[kStageSorting] = float(world3d.merge);
+  record.stage[kStageFloor] = float(world3d.floor);
+  record.stage[kStageShadows] = float(world3d.shadows);
+  record.stage[kStageObjects] = float(world3d.passA + world3d.passB);
+  record.stage[kStageSmallMap] = float(world3d.map);
+  record.stage[kStageFloor2] = float(world.floorRenderTime);
+  record.stage[kStageScripts] = world.scriptTimeTotal;
+  world.scriptTimeTotal = 0.0f;
+  world.showFloorTime = true;
+  stageRing[stageFrameCounter % kStageFrames] = record;
+  ++stageFrameCounter;
+
+  // The slowest script call: a slower one, or any after a second, takes the place of the shown
+  // one, which stays for 3 s without a new measurement.
+  if (world.slowestScriptTime > 0.0f) {
+    if (world.slowestScriptTime > shownScriptTime || now - shownScriptStamp > 1.0) {
+      shownScriptText = world.slowestScriptText;
+      shownScriptTime = world.slowestScriptTime;
+      shownScriptStamp = now;
+    }
+    world.slowestScriptTime = 0.0f;
+  } else if (shownScriptTime > 0.0f && now - shownScriptStamp > 3.0) {
+    shownScriptText = String();
+    shownScriptTime = 0.0f;
+  }
+
+  // The text is rebuilt at most five times a second so that it can be read.
   if (now - lastDebugInfoTime < 0.2 && lastDebugInfoTime > 0.0) return;
   lastDebugInfoTime = now;
   RVM_GuiTextViewerScl& window = textViewers[kViewerDebugInfo];
   window.ClearText();
   window.AddPrintfLine("|c0FFVersion: %s %s", __DATE__, __TIME__);
+  const platform::MemoryStatus memory = platform::GetMemoryStatus();
+  const uint64_t total = memory.totalPhysical;
+  const int load = total > 0 ? int(100 - memory.availablePhysical * 100 / total) : 0;
+  window.AddPrintfLine("CPU mem total: %i MB", int((total + 0x80000) >> 20));
+  window.AddPrintfLine("CPU mem used: %i kb", int(memory.processResident / 1024));
+  window.AddPrintfLine("CPU mem avail: %i kb (%i %%)", int((memory.availablePhysical + 512) / 1024), 100 - load);
+  if (g_Gfx) {
+    window.AddPrintfLine("texture mem avail: %i MB", int(g_Gfx->GetAvailableTextureMem() >> 20));
+    window.AddPrintfLine("textures in mem: %i / %i MB, loaded: %i", g_Gfx->GetManagedTextureCount(),
+                         int(g_Gfx->GetTextureMemory() >> 20), g_Gfx->GetCreatedTextureCount());
+    window.AddPrintfLine("meshes in mem: %i / %i KB", g_Gfx->GetMeshManager().GetCount(),
+                         int(g_Gfx->GetMeshMemory() / 1024));
+  }
+  SoundDevice* sound = SoundManager::Instance()->device;
+  window.AddPrintfLine("sound in mem: %i / %i MB", CountLoadedEntries(), sound ? sound->getTotalMemoryUsage() >> 20 : 0);
   window.AddPrintfLine("level: %s", currentLevelName.CStr());
+  window.AddPrintfLine("level size: %ix%i", int(world.W), int(world.H));
+  window.AddPrintfLine("Nr. of walls: %i", world.walls.GetCount());
   window.AddPrintfLine("Nr. of objs: %i", world.elements.GetCount());
+  window.AddPrintfLine("Nr. of lights: %i", world.GetLightCount());
   window.AddPrintfLine("Nr. of creatures 0: %i", world.CountCreatures(0, false));
   window.AddPrintfLine("Nr. of creatures 1: %i", world.CountCreatures(1, false));
+  window.AddPrintfLine("Nr. of effects: %i", world.effectObjects.GetCount());
   window.AddPrintfLine("Nr. of drawn objs/walls/eff: %i/%i/%i(%i)", world.frameCounts.elements,
                        world.frameCounts.walls, world.frameCounts.effects, world.frameCounts.effectBlocks);
+  window.AddPrintfLine("Play Time: %.1f", gameClock);
+
+  // The stages: milliseconds and the share of the whole frame.
+  const StageRecord average = AverageStageTimes();
+  const float* t = average.stage;
+  const float frame = t[kStageFrame];
+  auto share = [frame](float value) { return frame > 0.0f ? double(value) / double(frame) * 100.0 : 0.0; };
+  window.AddPrintfLine("|c0FF-- Performance Consumption --");
+  window.AddPrintfLine("KI move: %.2fms %.2f %% (nrReAss:%i, nrEnSr:%i)", double(t[kStageAIMove]) * 1000.0,
+                       share(t[kStageAIMove]), 0, 0);
+  const struct {
+    const char* title;
+    int stage;
+  } lines[] = {{"Game move: ", kStageGameMove}, {"Lighting 1: ", 3}, {"Lighting 2: ", 4}, {"Lighting 3: ", 5},
+               {"Lighting 4: ", 6}, {"Volume fog: ", kStageVolumeFog}, {"Draw volume fog: ", kStageDrawVolumeFog},
+               {nullptr, kStageFloor}, {"Call Wall obtruct: ", kStageWallObstruction}, {"Draw objs: ", kStageObjects},
+               {"Draw shadows: ", kStageShadows}, {"Draw small map: ", kStageSmallMap}, {"Gui: ", kStageGui},
+               {"Pre-draw: ", kStagePreDraw}, {"sorting: ", kStageSorting}, {"Update visibility: ", kStageVisibility},
+               {"Scripts: ", kStageScripts}, {"Gfx-Present: ", kStagePresent}, {"GetFloorHeight: ", kStageFloorHeight}};
+  for (const auto& line : lines) {
+    const float value = t[line.stage];
+    if (!line.title)
+      window.AddPrintfLine("Draw floor: %.2fms/%.2fms %.2f %%", double(value) * 1000.0,
+                           double(t[kStageFloor2]) * 1000.0, share(value));
+    else
+      window.AddPrintfLine("%s%.2fms %.2f %%", line.title, double(value) * 1000.0, share(value));
+  }
+  // What no stage counts: the whole frame less the stages, but for the floor's second value and
+  // the floor height queries, which other stages hold.
+  float rest = frame;
+  for (int i = 0; i <= kStagePresent; ++i)
+    if (i != kStageFrame && i != kStageFloor2) rest -= t[i];
+  window.AddPrintfLine("Rest: %.2fms %.2f %%", double(rest) * 1000.0, share(rest));
+  window.AddPrintfLine("Nr. of light updates: %i", world.lightAreaUpdates);
+  window.AddPrintfLine("|c0FF-- Visible Object List --");
+  window.AddPrintfLine("poly count HW: %i", g_Gfx ? g_Gfx->GetTriangleCount() : 0);
+  window.AddPrintfLine("poly count SW: %i", 0);
+  window.AddPrintfLine("Draw primitive count: %i", g_Gfx ? g_Gfx->GetDrawCallCount() : 0);
   window.AddPrintfLine("|c0FF-- Camera --");
   window.AddPrintfLine("Camera pos: (%i/%i/%i)", RoundHalfAway(cameraEye.x), RoundHalfAway(cameraEye.y),
                        RoundHalfAway(cameraEye.z));
@@ -268,4 +383,8 @@ void GameCtrl::DrawDebugInfo() {
                        RoundHalfAway(orbitHeightOffset));
   window.AddPrintfLine("|c0FF-- Running Scripts --");
   window.AddPrintfLine("Nr. of script threads: %i", world.scriptThreads.CountRunningThreads());
+  if (shownScriptTime > 0.0f) {
+    window.AddPrintfLine("|c0FF-- most consuming script (%.2fms) --", double(shownScriptTime) * 1000.0);
+    window.AddPrintfLine("%s", shownScriptText.CStr());
+  }
 }

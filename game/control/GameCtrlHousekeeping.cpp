@@ -67,7 +67,10 @@ bool GameCtrl::PresentFrame() {
   }
   if (!g_WindowVisible || g_QuitRequested) return true;
   if (!g_Gfx || !g_Gfx->IsDeviceCreated()) return true;
-  if (g_Gfx->Present()) return true;
+  const float start = GetDebugInfoClock();
+  const bool presented = g_Gfx->Present();
+  if (start > 0.0f) stageRecord.stage[kStagePresent] = GetDebugInfoClock() - start;
+  if (presented) return true;
   // The device was lost: the frame is not shown, the surfaces are made again.
   UpdateScreenSize();
   RecreateSurfaces();

@@ -158,13 +158,26 @@ void DialogGui::ShowLine(WorldElem* a, WorldElem* b, int32_t script, const wStri
 }
 
 void DialogGui::End() {
+  ResumeScript();
+  Finish();
+}
+
+void DialogGui::Abandon() {
+  if (g_GameCtrl) {
+    g_GameCtrl->GetWorld().StopSpeech();
+    if (waitingScript >= 0 && waitingScript != kNetworkScript) g_GameCtrl->GetWorld().EndWaitingScript(waitingScript);
+  }
+  waitingScript = -1;
+  Finish();
+}
+
+void DialogGui::Finish() {
   if (auto* creature = dynamic_cast<CreatureObj*>(speakerA.Get()))
     creature->TurnToSpeaker(false, speakerB.Get(), false, turnedA != 0);
   turnedA = 0;
   if (auto* creature = dynamic_cast<CreatureObj*>(speakerB.Get()))
     creature->TurnToSpeaker(false, speakerA.Get(), false, turnedB != 0);
   turnedB = 0;
-  ResumeScript();
   speakerA = nullptr;
   speakerB = nullptr;
   waitingScript = -1;

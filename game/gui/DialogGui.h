@@ -59,6 +59,9 @@ class DialogGui : public RVM_GuiTexFieldScaleable {
                 const String& speechFile);
   // Ends the dialogue: the waiting script goes on, the speakers are let go, the panel hides.
   void End();
+  // Ends the dialogue of a game being left: its waiting script is ended as a finished run,
+  // since going on would run the rest of the talk in the next level (the start menu).
+  void Abandon();
   // Stops the speech and lets the waiting script go on (on a network client: the answer to
   // the server, kept for the next click when it cannot be sent).
   void ResumeScript();
@@ -87,4 +90,6 @@ class DialogGui : public RVM_GuiTexFieldScaleable {
   SmartPtr<WorldElem> speakerB;
   uint8_t turnedB = 0;
   int32_t waitingScript = -1;
+  // Lets the speakers go and hides the panel (End and Abandon).
+  void Finish();
 };

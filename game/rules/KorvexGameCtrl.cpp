@@ -327,6 +327,10 @@ void KorvexGameCtrl::EnterGameState() {
 }
 
 void KorvexGameCtrl::LeaveGameState() {
+  // The story windows go with the game they belong to, so that none stays over the start
+  // menu or the next game; a dialogue's waiting script ends with them.
+  if (dialogGui.IsVisible() || dialogGui.GetWaitingScript() >= 0) dialogGui.Abandon();
+  if (bookGui.IsVisible()) bookGui.Show(0);
   if (IsMultiplayer() && !IsDedicatedServer()) Disconnect();
   DeleteInputCtrls();
   if (g_Mouse) g_Mouse->SetMovementFilter(nullptr, nullptr);
@@ -443,7 +447,9 @@ void KorvexGameCtrl::DrawGui() {
   RefreshDevelopmentWindows();
   // The GUI takes the mouse and keys in every frame of the game: a click that no window takes
   // reaches the world as the hero's command.
+  const float guiStart = GetDebugInfoClock();
   g_Gui->Run(1, g_GuiSwitch ? 1 : 0);
+  if (guiStart > 0.0f) stageRecord.stage[kStageGui] = GetDebugInfoClock() - guiStart;
   if (g_GuiSwitch) {
     world.DrawMessageOverlay();
     world.DrawCornerImage();

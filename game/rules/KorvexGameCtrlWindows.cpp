@@ -158,6 +158,10 @@ void KorvexGameCtrl::BuildGameWindows() {
   gameWindowLayer.SetPassThrough(true);
   gameWindowLayer.SetHitTest(2);
   if (!gameWindowLayer.GetParent()) g_Gui->AddWindow(&gameWindowLayer);
+  // The name labels belong to the world under the windows: their layer stays behind every
+  // window (the pause menu among them), however a label is pressed or shown.
+  gameWindowLayer.SendToBack();
+  gameWindowLayer.SetFixedOrder(true);
   LoadSocketUpgradeIcons();
 
   RVM_Texture back, front;

@@ -3,8 +3,10 @@
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -21,6 +23,13 @@ MemoryStatus GetMemoryStatus() {
   if (::sysinfo(&info) == 0) {
     status.totalPhysical = uint64_t(info.totalram) * info.mem_unit;
     status.availablePhysical = (uint64_t(info.freeram) + info.bufferram) * info.mem_unit;
+  }
+  // The second number of statm is the resident size in pages.
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    unsigned long long size = 0, resident = 0;
+    if (std::fscanf(statm, "%llu %llu", &size, &resident) == 2)
+      status.processResident = uint64_t(resident) * uint64_t(::sysconf(_SC_PAGESIZE));
+    std::fclose(statm);
   }
   return status;
 }

@@ -10,6 +10,8 @@ namespace platform {
 struct MemoryStatus {
   uint64_t totalPhysical = 0;
   uint64_t availablePhysical = 0;
+  // The process's resident memory (its working set), in bytes.
+  uint64_t processResident = 0;
 };
 
 MemoryStatus GetMemoryStatus();

@@ -491,7 +491,11 @@ TEST_F(GameCtrlTest, VersionTextAndLookups) {
   ctrl.currentLevelName = "levels/one.cfg";
   EXPECT_TRUE(ctrl.GetLevelName() == "levels/one.cfg");
   EXPECT_FALSE(ctrl.IsConsoleOpen());
+  // The stages are timed only while the debug information shows.
+  ctrl.GetTextViewer(GameCtrl::kViewerDebugInfo).Show(0);
   EXPECT_EQ(ctrl.GetDebugInfoClock(), 0.0f);
+  ctrl.GetTextViewer(GameCtrl::kViewerDebugInfo).Show(1);
+  EXPECT_GT(ctrl.GetDebugInfoClock(), 0.0f);
 }
 
 TEST_F(GameCtrlTest, FriendlyFireNeedsTwoPlayerParties) {

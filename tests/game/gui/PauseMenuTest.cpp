@@ -24,6 +24,7 @@ class PauseCtrl : public KorvexGameCtrl {
   bool IsMultiplayer() override { return network; }
   bool IsJoiningNetworkGame(int) override { return joining; }
   void DropHero() { mainCharacter = nullptr; }
+  RVM_GuiField& LabelLayer() { return gameWindowLayer; }
 };
 
 class PauseMenuTest : public WidgetTest {
@@ -142,6 +143,31 @@ TEST_F(PauseMenuTest, TheMainMenuEntryClosesTheMenuWithThePause) {
   ctrl->UpdatePauseWindows();
   EXPECT_FALSE(Menu().IsVisible());
   EXPECT_FALSE(Paused());
+}
+
+// The name labels' layer lies behind the windows: neither showing it nor a press on one of its
+// labels (which activates the layer) brings it over the pause menu.
+TEST_F(PauseMenuTest, TheNameLabelsStayBehindThePauseMenu) {
+  RVM_Gui* const saved = g_Gui;
+  g_Gui = gui.get();
+  ctrl->BuildGameWindows();
+  g_Gui = saved;
+  RVM_GuiField& layer = ctrl->LabelLayer();
+  RVM_GuiField* root = gui->GetRoot();
+  ASSERT_EQ(layer.GetParent(), root);
+  layer.Show(false);
+  ctrl->TogglePauseMenu();
+  ASSERT_TRUE(Menu().IsVisible());
+  // Front first: the menu's place must come before the layer's.
+  auto menuInFront = [&] { return root->FindChildPosition(&Menu()) < root->FindChildPosition(&layer); };
+  layer.Show(true);
+  EXPECT_TRUE(menuInFront()) << "shown";
+  layer.BringToFront();
+  gui->ActivateField(&layer, true);
+  EXPECT_TRUE(menuInFront()) << "activated";
+  Frame();
+  EXPECT_TRUE(menuInFront()) << "after a frame";
+  ctrl->TogglePauseMenu();
 }
 
 TEST_F(PauseMenuTest, TheHelpPausesTheGameExactlyWhileItShows) {

@@ -214,6 +214,28 @@ TEST_F(StoryWindowsTest, TheWaitingScriptGoesOnByTheAnswerOrByAnyClose) {
   }
 }
 
+// Leaving the game (the pause menu's main-menu entry) closes an open dialogue and the book:
+// neither stays drawn over the start menu, and the waiting script ends instead of running the
+// rest of the talk in the menu's level; called again, it starts afresh.
+TEST_F(StoryWindowsTest, LeavingTheGameClosesTheDialogueAndEndsItsWaitingScript) {
+  const char* const talk = "Log(1); return Dialog(\"DB:common\"); Log(2); return Dialog(\"DB:second\"); Log(3);";
+  Run(talk);
+  ASSERT_TRUE(Dialog().IsVisible());
+  ctrl->ShowBook("DB:book_well", false);
+  ctrl->LeaveGameState();
+  EXPECT_FALSE(Dialog().IsVisible());
+  EXPECT_FALSE(Book().IsVisible());
+  EXPECT_EQ(Dialog().GetWaitingScript(), -1);
+  Events();
+  EXPECT_EQ(ctrl->printed, "1 ");
+  EXPECT_FALSE(Dialog().IsVisible());
+  ctrl->printed.clear();
+  Run(talk);
+  EXPECT_EQ(ctrl->printed, "1 ");
+  EXPECT_TRUE(Dialog().IsVisible());
+  Dialog().End();
+}
+
 // The reveal runs at "DialogTextSpeed" without speech: a click before its end shows the whole
 // line and keeps the script waiting; the next click lets it go on.
 // A creature speaker stops and turns to its partner for the dialogue, keeps the facing it had

@@ -137,6 +137,50 @@ TEST_F(DevelopmentWindowsTest, AScriptedSequenceRefillsOnlyTheDebugInformation) 
   ctrl.gameMode = 0;
 }
 
+// The debug information: the memory and resource lines, and the stage times averaged over the
+// last 16 frames: a steady 20 ms frame with 5 ms of game move shows 5.00 ms and 25 percent;
+// hiding and showing the panel keeps the ring, so one frame more moves the average by a
+// sixteenth of its change.
+TEST_F(DevelopmentWindowsTest, TheDebugInformationShowsMemoryResourcesAndTheAveragedStageTimes) {
+  RVM_GuiTextViewerScl& window = ctrl.GetTextViewer(GameCtrl::kViewerDebugInfo);
+  window.Show(1);
+  SoundData* loaded = ctrl.GetWorld().soundDefinitions.Insert("loaded_sound");
+  loaded->loaded = 1;
+  ctrl.GetWorld().soundDefinitions.Insert("waiting_sound");
+  const float savedStep = g_LastRenderStep;
+  g_LastRenderStep = 0.02f;
+  ctrl.worldUpdateTime = 0.005f;
+  ctrl.inputCtrlTime = 0.001f;
+  for (int frame = 0; frame < GameCtrl::kStageFrames; ++frame) ctrl.DrawDebugInfo();
+  ctrl.lastDebugInfoTime = 0.0;
+  ctrl.DrawDebugInfo();
+  auto has = [&](const std::u16string& text) {
+    const std::vector<std::u16string> lines = Lines(window);
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+  };
+  auto starting = [&](const std::u16string& head) {
+    for (const std::u16string& line : Lines(window))
+      if (line.rfind(head, 0) == 0) return line;
+    return std::u16string();
+  };
+  EXPECT_TRUE(has(u"Game move: 5.00ms 25.00 %"));
+  EXPECT_TRUE(has(u"KI move: 1.00ms 5.00 % (nrReAss:0, nrEnSr:0)"));
+  EXPECT_TRUE(has(u"Rest: 14.00ms 70.00 %"));
+  EXPECT_TRUE(has(u"sound in mem: 1 / 0 MB"));
+  EXPECT_NE(starting(u"CPU mem total: "), u"CPU mem total: 0 MB");
+  EXPECT_NE(starting(u"CPU mem used: "), u"CPU mem used: 0 kb");
+  EXPECT_FALSE(starting(u"CPU mem avail: ").empty());
+
+  window.Show(0);
+  window.Show(1);
+  ctrl.worldUpdateTime = 0.021f;
+  ctrl.lastDebugInfoTime = 0.0;
+  ctrl.DrawDebugInfo();
+  // (15 x 5 + 21) / 16 = 6 ms of the 20.
+  EXPECT_TRUE(has(u"Game move: 6.00ms 30.00 %"));
+  g_LastRenderStep = savedStep;
+}
+
 TEST_F(DevelopmentWindowsTest, TheStatisticsWindowWaitsHiddenWithItsCloseButton) {
   ctrl.AddStatisticsWindow();
   RVM_GuiTextViewerScl& window = ctrl.GetStatisticsGui();
@@ -211,6 +255,37 @@ TEST_F(DevelopmentWindowsTest, TheObjectInformationNamesTheActionTheMovementAndT
   ctrl.FillObjectInfo();
   lines = Lines(ctrl.GetTextViewer(GameCtrl::kViewerObjectInfo));
   EXPECT_NE(std::find(lines.begin(), lines.end(), u"Creature action: block (prior: 2)"), lines.end());
+}
+
+// The AI decision's lines: its intention with the entry's priority, its action with the
+// priority and the aim deviation in degrees, and its finish script only when it has one.
+TEST_F(DevelopmentWindowsTest, TheObjectInformationShowsTheAIDecisionsActionAndFinishScript) {
+  ctrl.hero = &hero;
+  hero.aiCyclePos = 3;
+  hero.strategyId = 7;
+  hero.previousStrategyId = 6;
+  KI_ActionData record;
+  record.code = 16;
+  record.entry.kind = kStratAimAt;
+  record.entry.prior = 4;
+  record.entry.AimDeviation = 0.5f;
+  record.finishScript = "Rest();";
+  KI_ActionData* decision = hero.aiActions.GetSlot(hero.aiActions.Add(record));
+  ASSERT_NE(decision, nullptr);
+  ctrl.FillObjectInfo();
+  std::vector<std::u16string> lines = Lines(ctrl.GetTextViewer(GameCtrl::kViewerObjectInfo));
+  auto at = std::find(lines.begin(), lines.end(), u"AI intention: GoDoAction  (cycle pos: 3, prior: 4, ID:7, LastID:6)");
+  ASSERT_NE(at, lines.end());
+  ASSERT_LT(at + 2, lines.end());
+  EXPECT_EQ(at[1], u"AI action: AimAt (prior: 4, aimDev: 28.65)");
+  EXPECT_EQ(at[2], u"AI finish script: 'Rest();'");
+
+  decision->finishScript = "";
+  ctrl.FillObjectInfo();
+  lines = Lines(ctrl.GetTextViewer(GameCtrl::kViewerObjectInfo));
+  at = std::find(lines.begin(), lines.end(), u"AI action: AimAt (prior: 4, aimDev: 28.65)");
+  ASSERT_LT(at + 1, lines.end());
+  EXPECT_EQ(at[1], u"Action Time: 0.00");
 }
 
 TEST_F(DevelopmentWindowsTest, TheIntentionAndActionLabels) {

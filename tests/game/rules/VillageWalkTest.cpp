@@ -9,6 +9,9 @@
 #include "DemoGame.h"
 #include "TestSupport.h"
 #include "core/Log.h"
+#include "core/TextDatabase.h"
+#include "core/Utf8.h"
+#include "game/control/Localisation.h"
 #include "game/rules/KorvexClickableElementCriteriaValidator.h"
 #include "world/creatures/KorvexInputCtrl.h"
 
@@ -137,6 +140,23 @@ TEST_F(VillageWalkTest, AClickOnTheElderWalksToHimAndOpensHisDialogue) {
     EXPECT_FLOAT_EQ(elder->GetHealth(), elderHealth);
     EXPECT_FALSE(elder->IsDead());
   }
+}
+
+// The elder's name label and his dialogue lines give him one name: the level's creature
+// entry and the text database's name of his lines' speaker.
+TEST_F(VillageWalkTest, TheEldersLabelNamesHimAsHisDialogueLinesDo) {
+  InitializeTextDatabase();
+  ASSERT_TRUE(g_TextDatabase->Open((std::string(BRASK_BUILD_DATA_DIR) + "/lang/en/localisation.db").c_str()));
+  {
+    DemoGame game("levels\\village\\village.cfg", 2026, true);
+    CreatureObj* elder = game.FindCreature("Elder");
+    ASSERT_NE(elder, nullptr);
+    wString speaker(u"DB:elder");
+    ASSERT_TRUE(GetDBText(speaker, "Names", "content"));
+    EXPECT_EQ(WideToUtf8(elder->GetDisplayName().CStr()), WideToUtf8(speaker.CStr()));
+  }
+  g_TextDatabase->Close();
+  ShutdownTextDatabase();
 }
 
 }  // namespace
