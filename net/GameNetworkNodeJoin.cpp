@@ -398,6 +398,9 @@ void GameNetworkNode::ReceiveNetworkData_SetMainChar(const NetMsg::SetMainChar& 
     return;
   }
   if (!MoveObjToID(message.pos.obj.id, hero)) return;
+  // The server names the character after its player; the client's own copy takes the same
+  // name, which its chat lines and its labels show.
+  if (playerName.GetLength() > 0) hero->SetName(playerName);
   hero->MyRnd = message.tag;
   hero->CheckSetPos(message.pos.x, message.pos.y);
   hero->SetAngle(UnpackFloat(message.pos.packedAngle));

@@ -173,11 +173,15 @@ void GameNetworkNode::CompareObjectChecksums() {
   m_NumberOfObjSyncsRequested = m_NumberOfObjSyncsToReceive;
   if (m_LogNetworkTraffic) WriteLog("NetSend: %i obj syncs requested", m_NumberOfObjSyncsRequested);
   SetConnectionState(eSyncRequested);
+  // The synchronised objects come one by one: a creature finds its named AI targets (such as
+  // patrol points synchronised after it) once all of them are there.
+  objectsComplete = false;
   if (m_NumberOfObjSyncsToReceive == 0) SendSyncFinished();
   FlushPacket();
 }
 
 void GameNetworkNode::SendSyncFinished() {
+  CompleteLevelObjects();
   SetConnectionState(eSynced);
   SendUnit(NetMsg::SyncFinished{});
   FlushPacket();

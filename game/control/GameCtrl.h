@@ -1239,6 +1239,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   bool levelLoaded = false;
   bool freshLevel = false;     // cleared by the next game step
   bool objectsComplete = true;  // clear while the level's objects are created
+  // Marks the level's objects complete and has every creature find its named AI targets
+  // (positions of the level) now that all of them exist.
+  void CompleteLevelObjects();
   int32_t skipFloor = 0;       // level loads leave out the floor
   String vsdFileName;
   double levelStartTime = 0.0;

@@ -104,11 +104,15 @@ void GameCtrl::AddVsdObjects(bool synchronise) {
   } else {
     WriteLog("VSD objects synchronized (%i)", count);
   }
+  CompleteLevelObjects();
+  // A level entered again is combined once its state is read.
+  if (!synchronise) CreateGroupObjects();
+}
+
+void GameCtrl::CompleteLevelObjects() {
   // The creatures' named AI targets are elements of the level: resolved once all exist.
   for (int i = 0; i < world.GetElementCount(); ++i)
     if (auto* creature = dynamic_cast<CreatureObj*>(world.GetElementByOrder(i))) WorldElem::ResolveTargets(creature);
-  // A level entered again is combined once its state is read.
-  if (!synchronise) CreateGroupObjects();
   objectsComplete = true;
 }
 

@@ -558,6 +558,9 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   float cameraYaw = 0.0f;
   String mouseManipulationScript;
   int32_t miniMapSwitch = 0;
+  // Set in a frame whose Tab the chat took (opened or closed its input): the same press does
+  // not also toggle the mini map, which the demo's controls bind to Tab as well.
+  bool chatTookTab = false;
   // Debug switches of the keyboard commands.
   bool debugStep = false, debugSlowStep = false;
   bool cameraPathPlaying = false;

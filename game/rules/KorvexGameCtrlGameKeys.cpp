@@ -219,7 +219,10 @@ void KorvexGameCtrl::HandleGameKeys(double frameSeconds) {
   // While a text field has the keys (the chat input among them) or a window holds the game's
   // input (the options window waiting for a key), only the chat input can be closed.
   if (g_GuiTextInputFocus != 0 || inputBlockCount != 0) {
-    if (noModifier && KeyHit(kKeyTab)) chatGui.Collapse();
+    if (noModifier && KeyHit(kKeyTab)) {
+      chatGui.Collapse();
+      chatTookTab = true;
+    }
     if (KeyHit(kKeyEscape)) chatGui.Collapse();
     pauseRequest = 0;
     return;
@@ -285,10 +288,13 @@ void KorvexGameCtrl::HandleGameKeys(double frameSeconds) {
 
   // Tab opens the chat input only in a network game and closes it in any.
   if (noModifier && KeyHit(kKeyTab)) {
-    if (chatGui.IsExpanded())
+    if (chatGui.IsExpanded()) {
       chatGui.Collapse();
-    else if (IsMultiplayer())
+      chatTookTab = true;
+    } else if (IsMultiplayer()) {
       chatGui.ToggleExpanded();
+      chatTookTab = true;
+    }
   }
 }
 

@@ -273,13 +273,15 @@ void KorvexGameCtrl::UpdateGuiElements() {
 }
 
 void KorvexGameCtrl::HandleWindowKeys() {
+  const bool tabTakenByChat = chatTookTab;
+  chatTookTab = false;
   if (!IsMainGuiClosed() || (g_Gui && g_Gui->GetKeyboardBlock() > 0)) return;
   if (IsWindowActionHit(kActionCharSheet) || IsWindowActionHit(kActionInventory)) ToggleCharacterSheet();
   // Right Alt with the skill key is the player's own (the skill tree stays as it is).
   if (IsWindowActionHit(kActionSkillTree) && !(g_Keyboard && (g_Keyboard->GetState()[platform::DIK_RMENU] & 0x80)))
     ToggleSkillTree();
   if (IsWindowActionHit(kActionQuestLog)) ToggleQuestLog();
-  if (IsWindowActionHit(kActionToggleMap)) {
+  if (IsWindowActionHit(kActionToggleMap) && !tabTakenByChat) {
     miniMapSwitch = !miniMapSwitch;
     miniMapGui.Show(miniMapSwitch != 0);
   }

@@ -6,9 +6,21 @@
 # dedicated server as a child and A joins it. Client B, in a data folder of its own, goes the
 # same way to the multiplayer page, opens the join window, where the server's announcement
 # over 127.0.0.1 lists the game (compared with a stored screenshot), and presses start: B joins
-# the listed server. The server's log (serverlog.txt in A's folder) and both clients' logs must
-# show the joins. All programs, the server included, are ended at the end.
-#   HostAndJoinMenu.sh <Brask> <Brask_server> <data folder> <stored image folder>
+# the listed server. Then both play together:
+# - each sees the other in its network player list (screenshots of the lists);
+# - A opens the chat's input with Tab, types a line and sends it with Return; B's chat shows it
+#   (screenshot);
+# - A's hero walks off the start by a click on the ground; the server's test tick (the data
+#   overlay <stored>/server, copied into A's folder, where the server runs) takes both players
+#   down to the cellar in place of the long walk to the stairs, and has both heroes fire at the
+#   High Cultist there until he falls, which both clients see;
+# - B leaves by its pause menu's exit (through the exit slide show, status 0); the server logs
+#   the leave, A's list empties (screenshot) and A plays on: its next chat line comes back.
+# Then A is ended, and with its host the server ends. The three logs (serverlog.txt in A's
+# folder and both clients' logfile.txt) must hold the stored lines (<stored>/server.txt,
+# client_a.txt, client_b.txt; see LogLines.sh) and no warning or error beyond the known ones
+# of <stored>/known_warnings.txt.
+#   HostAndJoinMenu.sh <Brask> <Brask_server> <data folder> <stored folder>
 # The screens are as large as the client's window (1024 x 768), so a screen is the window.
 #
 # The picture: pixels whose colours differ by more than E2E_SCREENSHOT_FUZZ (default 8%) count
@@ -53,9 +65,12 @@ for side in A B; do
   rm -rf "$run/$side/CMakeFiles" "$run/$side/cmake_install.cmake" "$run/$side/logfile.txt" \
     "$run/$side/serverlog.txt" "$run/$side/save" "$run/$side/saveMP"
 done
+# The server's test ticks: the way down to the cellar and the fight there (see below).
+cp -r "$stored/server"/. "$run/A"/
 printf '\nserverPort=%d\nNetworkBroadcastIP="127.0.0.1"\nNetworkBroadcastPortRemote=%d\n' "$port" "$((port + 5))" |
   tee -a "$run/A/cfg/game.cfg" >>"$run/B/cfg/game.cfg"
 printf 'NetworkBroadcastPortLocal=%d\n' "$((port + 7))" >>"$run/A/cfg/game.cfg"
+printf 'LogNetworkTraffic=1\n' | tee -a "$run/A/cfg/game.cfg" >>"$run/B/cfg/game.cfg"
 printf 'NetworkBroadcastPortLocal=%d\n' "$((port + 6))" >>"$run/B/cfg/game.cfg"
 # The server runs in A's folder and reads its settings there; it announces itself to B.
 sed -i -E "s/^ListenPort=.*/ListenPort=$port/; s/^DataPort=.*/DataPort=$((port + 1))/;
@@ -153,6 +168,53 @@ wait_for_log "$run/A/serverlog.txt" "Player 'Ivo' joined successfully" "$server_
 wait_for_log logfile.txt "Net: level synced" "$pid_b"
 wait_for_log logfile.txt "Level L1_Ship1.cfg loaded with hero at pos" "$pid_b"
 
+# Both see each other in the network player list (each the other's portrait and name).
+wait_for_log "$run/A/logfile.txt" "NetRec: add object Hero to objID 12" "$pid_a"
+sleep 1
+check_screen "$display_a" host_and_join_players_a 160x110+0+34
+check_screen "$display_b" host_and_join_players_b 160x110+0+34
+
+# A chats: Tab opens the chat's input, Return sends the line, Tab closes the input; B's chat
+# shows the line at the top of its screen for a few seconds.
+export DISPLAY=$display_a
+press Tab
+sleep 0.3
+xdotool type --delay 60 "Ready for the cellar?"
+press Return
+sleep 0.3
+press Tab
+wait_for_log "$run/B/logfile.txt" "NetRec: chat msg from Hana: Ready for the cellar?" "$pid_b"
+check_screen "$display_b" host_and_join_chat 700x32+0+0
+
+# A's hero walks up the road by a click on the ground; the server's test tick (data overlay
+# "server") takes both players down to the cellar once it has left the start, in place of the
+# long walk to the stairs, and has both heroes fire at the High Cultist there until he falls.
+click_at 512 200
+wait_for_log "$run/A/serverlog.txt" "Script:e2e: the host's hero walked off" "$server_pid"
+wait_for_log "$run/A/logfile.txt" "Level cellar.cfg loaded with hero at pos" "$pid_a"
+wait_for_log "$run/B/logfile.txt" "Level cellar.cfg loaded with hero at pos" "$pid_b"
+wait_for_log "$run/A/logfile.txt" "NetRec: creature killed:" "$pid_a"
+wait_for_log "$run/B/logfile.txt" "NetRec: creature killed:" "$pid_b"
+
+# B leaves: Escape opens its pause menu, whose exit button ends the client through the exit
+# slide show. The server and A see it go (A's list is empty again), and A plays on: its next
+# chat line comes back while B's slide show runs.
+export DISPLAY=$display_b
+press Escape
+sleep 1
+click_at 512 542
+wait_for_log "$run/A/serverlog.txt" "Client 1 disconnected" "$server_pid"
+wait_for_log "$run/A/logfile.txt" "NetRec: delete objID:" "$pid_a"
+export DISPLAY=$display_a
+press Tab
+sleep 0.3
+xdotool type --delay 60 "On my own now"
+press Return
+sleep 0.3
+press Tab
+wait_for_log "$run/A/logfile.txt" "NetRec: chat msg from Hana: On my own now" "$pid_a"
+check_screen "$display_a" host_and_join_players_left 160x110+0+34
+
 # Ends one program with SIGTERM within a minute; a child of this script must end with status 0.
 stop() {
   local pid=$1 name=$2 child=$3
@@ -170,12 +232,40 @@ stop() {
     [ "$status" -eq 0 ] || { echo "the $name ended with status $status"; show; exit 1; }
   fi
 }
-stop "$pid_b" "client B" 1
-pid_b=""
-wait_for_log "$run/A/serverlog.txt" "Client 1 disconnected" "$server_pid"
 stop "$pid_a" "client A" 1
 pid_a=""
+# B's slide show has ended it meanwhile, with status 0.
+for _ in $(seq 600); do
+  kill -0 "$pid_b" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid_b" 2>/dev/null; then echo "client B did not end by its pause menu's exit"; show; exit 1; fi
+set +e
+wait "$pid_b"
+status=$?
+set -e
+pid_b=""
+[ "$status" -eq 0 ] || { echo "client B ended with status $status"; show; exit 1; }
 stop "$server_pid" "dedicated server" 0
 wait_for_log "$run/A/serverlog.txt" "Program finish" "$$"
 group_a=""
+
+# The three logs, without their time suffixes, hold the stored lines (LogLines.sh: in their
+# order, "*" anywhere where the moment varies with the timing of the three programs), and no
+# warning or error that the stored list of known ones (extended regular expressions) does not
+# name.
+source "$(dirname "$0")/LogLines.sh"
+for side in server client_a client_b; do
+  case $side in
+    server) log=$run/A/serverlog.txt ;;
+    client_a) log=$run/A/logfile.txt ;;
+    *) log=$run/B/logfile.txt ;;
+  esac
+  sed -E 's/\r$//; s/\(Time:[0-9.]+, free sysmem:-?[0-9]+\)$//' "$log" >"$run/$side.log"
+  expect_log_lines "$stored/$side.txt" "$run/$side.log" || { echo "in the log of the $side"; failed=1; }
+  if grep -E '^(Warning|Error)' "$run/$side.log" | grep -v -x -E -f "$stored/known_warnings.txt"; then
+    echo "the $side logged the warnings or errors above"
+    failed=1
+  fi
+done
 exit $failed

@@ -226,6 +226,33 @@ TEST(ClientJoinTest, TheMainCharacterArrivesAndTheDeferredPacketsFollow) {
   EXPECT_EQ(std::u16string(node.chatMessages[0].text.CStr()), u"hello");
 }
 
+// The server names a player's character after the player; the client's own copy takes that
+// name too, so its chat lines go out under the player's name, not the character kind's.
+TEST(ClientJoinTest, TheMainCharacterTakesThePlayersNameForItsChatLines) {
+  JoinNode node;
+  CreatureObj* hero = new CreatureObj();
+  hero->SetName(wString(u"Hero"));
+  node.GetWorld().AddObj(hero, 0, false);
+  node.SetMainCharacter(hero);
+  node.playerName = wString(u"Hana");
+  node.SetConnectionState(GameNetworkNode::eSynced);
+  NetMsg::SetMainChar message;
+  message.pos.obj.id = 300;
+  node.Receive(PacketOf(std::vector{message}));
+  EXPECT_EQ(std::u16string(hero->GetDisplayName().CStr()), u"Hana");
+
+  node.SentKinds();
+  ASSERT_TRUE(node.SendChatMessage(wString(u"Ready?")));
+  ASSERT_FALSE(node.link.connections[1].committed.empty());
+  // The line as another client reads it.
+  JoinNode other;
+  other.SetConnectionState(GameNetworkNode::eRunningGame);
+  other.Receive(node.link.connections[1].committed.back());
+  ASSERT_EQ(other.chatMessages.size(), 1u);
+  EXPECT_EQ(std::u16string(other.chatMessages[0].sender.CStr()), u"Hana");
+  EXPECT_EQ(std::u16string(other.chatMessages[0].text.CStr()), u"Ready?");
+}
+
 TEST(ClientJoinTest, DisconnectRequestAndOldServersEndTheGame) {
   struct Case {
     std::vector<uint8_t> packet;

@@ -77,7 +77,8 @@ class KeysCtrl : public KorvexGameCtrl {
     return true;
   }
   CreatureObj* GetMainCharacter() override { return hero; }
-  bool IsMultiplayer() override { return false; }
+  bool IsMultiplayer() override { return multiplayer; }
+  bool multiplayer = false;
   std::vector<int> saves;
   std::vector<std::string> saveNames;
   CreatureObj_KX* hero = nullptr;
@@ -134,6 +135,38 @@ class GameKeysTest : public ::testing::Test {
   std::unique_ptr<KeysCtrl> ctrl;
   CreatureObj_KX hero;
 };
+
+// In a network game Tab opens the chat's input and closes it again. The demo's controls bind
+// the mini map to Tab as well: the presses that the chat took leave the map as it was, while
+// in a single-player game Tab still toggles the map.
+TEST_F(GameKeysTest, TheTabsThatTheChatTakesLeaveTheMiniMap) {
+  constexpr int kTab = 15;
+  ASSERT_EQ(BoundKey(kActionToggleMap), kTab);
+  // One frame: the game's keys, then the window keys, with Tab down.
+  const auto tabFrame = [&] {
+    PushKey(devices.window, ScancodeOfDik(kTab), true);
+    DrainMessages();
+    g_Keyboard->Update(false);
+    ctrl->HandleGameKeys(0.02);
+    ctrl->HandleWindowKeys();
+    PushKey(devices.window, ScancodeOfDik(kTab), false);
+    DrainMessages();
+    g_Keyboard->Update(false);
+  };
+  ctrl->multiplayer = true;
+  ctrl->miniMapSwitch = 1;
+  tabFrame();
+  EXPECT_TRUE(ctrl->GetChatGui().IsExpanded());
+  EXPECT_EQ(ctrl->miniMapSwitch, 1);
+  tabFrame();
+  EXPECT_FALSE(ctrl->GetChatGui().IsExpanded());
+  EXPECT_EQ(ctrl->miniMapSwitch, 1);
+
+  ctrl->multiplayer = false;
+  tabFrame();
+  EXPECT_FALSE(ctrl->GetChatGui().IsExpanded());
+  EXPECT_EQ(ctrl->miniMapSwitch, 0);
+}
 
 // Escape closes an open console and does nothing else in that frame; the next Escape opens
 // the pause menu.
