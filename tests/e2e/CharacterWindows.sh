@@ -70,12 +70,13 @@ press Return
 sleep 0.5
 press Escape
 sleep 1
-# The trade window lies at (72, -25): the pack's first cell at (132, 68), the trader's list of
-# other things (the potions) at (574, 168).
-buy_item 655 192 257 93
-sell_item 187 100 730 300
+# The trade window, too tall for the space above the HUD, lies centred on the screen at
+# (72, 20): the pack's first cell at (132, 113), the trader's list of other things (the
+# potions) at (574, 213), the close button at (912, 49).
+buy_item 655 237 257 138
+sell_item 187 145 730 345
 shot trade.png
-move_to 922 14
+move_to 922 59
 click
 # The wanderer stands right of the hero.
 move_to 720 260
