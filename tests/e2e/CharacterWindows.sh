@@ -61,15 +61,7 @@ press k
 shot closed.png
 # The console opens with right Alt and its key; its line names the trader by the number the
 # run's script keeps, Return runs it, and Escape closes the console (and nothing else).
-xdotool keydown Alt_R
-press semicolon
-xdotool keyup Alt_R
-sleep 0.5
-xdotool type --delay 150 'Trade(iTmp[24]);'
-press Return
-sleep 0.5
-press Escape
-sleep 1
+console_line 'Trade(iTmp[24]);'
 # The trade window, too tall for the space above the HUD, lies centred on the screen at
 # (72, 20): the pack's first cell at (132, 113), the trader's list of other things (the
 # potions) at (574, 213), the close button at (912, 49).
