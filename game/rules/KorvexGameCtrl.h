@@ -681,9 +681,10 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The same with the keys' state: a key held, or a mouse button down off the windows.
   bool IsActionHeld(int action);
   // --- the camera and development keys of the game view (KorvexGameCtrlGameKeys.cpp) ---
-  // Scroll of the focus along the ground in the camera's yaw, zoom (the free camera's height
-  // with Ctrl) by key and wheel, the zoom kept within the camera height limits.
-  void HandleCameraKeys(double frameSeconds, bool ctrlHeld);
+  // Scroll of the focus along the ground in the camera's yaw (not while Alt or Ctrl is held),
+  // zoom (the free camera's height with Ctrl) by key and wheel, the zoom kept within the
+  // camera height limits.
+  void HandleCameraKeys(double frameSeconds, bool ctrlHeld, bool altHeld);
   // While "CamRotate" is held the cursor's movement turns the yaw and tilts the pitch; else,
   // outside the free camera, both return to the start yaw and pitch.
   void HandleCameraRotation();
@@ -862,7 +863,8 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // script folder.
   static constexpr const char* kCharacterAddScript = "character/multi/character_add.c";
   // --- loadsteps: what a load resets (KorvexGameCtrlSaveGame.cpp) ---
-  // The camera's yaw, pitch and zoom, current and target, back to those of the start.
+  // The camera's yaw, pitch and zoom, current and target, back to those of the start, and its
+  // focus back on the hero (no scroll offset).
   void ResetCameraToStart();
   // Ends what the play in progress holds before a load replaces it: the cursor's drag image
   // and the item in the hand, an interactive scene and the game's windows.

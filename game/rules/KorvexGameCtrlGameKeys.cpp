@@ -72,11 +72,13 @@ bool KorvexGameCtrl::IsActionHeld(int action) {
   return BindingHeld(keys.first, mouseOverGui) || BindingHeld(keys.second, mouseOverGui);
 }
 
-void KorvexGameCtrl::HandleCameraKeys(double frameSeconds, bool ctrlHeld) {
+void KorvexGameCtrl::HandleCameraKeys(double frameSeconds, bool ctrlHeld, bool altHeld) {
   const float dt = float(frameSeconds);
-  // Scrolling along the ground in the camera's yaw.
+  // Scrolling along the ground in the camera's yaw. The scroll keys are letters that Alt and
+  // Ctrl chords share (right Alt + S saves, right Alt + D and A are development switches):
+  // a chord does only its own command and leaves the camera where it is.
   const float ca = std::cos(cameraYaw), sa = std::sin(cameraYaw);
-  const float scroll = dt * engineSettings.screenshotModeMoveSpeed;
+  const float scroll = altHeld || ctrlHeld ? 0.0f : dt * engineSettings.screenshotModeMoveSpeed;
   if (IsActionHeld(kActionUp)) cameraFocusOffset = cameraFocusOffset + Vec2{ca, sa} * scroll;
   if (IsActionHeld(kActionDown)) cameraFocusOffset = cameraFocusOffset - Vec2{ca, sa} * scroll;
   if (IsActionHeld(kActionRight)) cameraFocusOffset = cameraFocusOffset + Vec2{-sa, ca} * scroll;
@@ -228,7 +230,7 @@ void KorvexGameCtrl::HandleGameKeys(double frameSeconds) {
     return;
   }
 
-  HandleCameraKeys(frameSeconds, ctrlHeld);
+  HandleCameraKeys(frameSeconds, ctrlHeld, leftAlt || rightAlt);
 
   // Quick save and quick load with right Alt; Shift loads with the load's second flag in
   // debug mode.

@@ -576,6 +576,8 @@ void KorvexGameCtrl::RestartSkillSlotEffects() {
 // --- loading ---------------------------------------------------------------------------------
 
 void KorvexGameCtrl::ResetCameraToStart() {
+  // The loaded game's camera looks at its hero: a scroll of the game before is dropped.
+  cameraFocusOffset = {0.0f, 0.0f};
   cameraYaw = startYaw;
   orbitYaw = orbitTargetYaw = startYaw;
   cameraPitch = engineSettings.startPitch;

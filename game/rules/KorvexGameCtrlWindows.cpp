@@ -229,6 +229,13 @@ void KorvexGameCtrl::LayoutGameWindows() {
   miniMapGui.SetRelativePos(1.0f, 0.0f);
   tradeGui->SetRelativePos(0.5f, 0.5f);
   root->SetSize(screen.x, screen.y);
+  // A trade window taller than the space above the HUD (a 640-pixel-high screen) would lose
+  // its caption and close button above the screen: it is centred on the whole screen then,
+  // where the character sheet lies, and never above the screen's top.
+  if (tradeGui->GetPos().y < 0) {
+    tradeGui->SetRelativePos(0.5f, 0.5f);
+    if (tradeGui->GetPos().y < 0) tradeGui->SetPos(tradeGui->GetPos().x, 0);
+  }
 }
 
 // --- toggles ----------------------------------------------------------------------------------

@@ -61,21 +61,14 @@ press k
 shot closed.png
 # The console opens with right Alt and its key; its line names the trader by the number the
 # run's script keeps, Return runs it, and Escape closes the console (and nothing else).
-xdotool keydown Alt_R
-press semicolon
-xdotool keyup Alt_R
-sleep 0.5
-xdotool type --delay 150 'Trade(iTmp[24]);'
-press Return
-sleep 0.5
-press Escape
-sleep 1
-# The trade window lies at (72, -25): the pack's first cell at (132, 68), the trader's list of
-# other things (the potions) at (574, 168).
-buy_item 655 192 257 93
-sell_item 187 100 730 300
+console_line 'Trade(iTmp[24]);'
+# The trade window, too tall for the space above the HUD, lies centred on the screen at
+# (72, 20): the pack's first cell at (132, 113), the trader's list of other things (the
+# potions) at (574, 213), the close button at (912, 49).
+buy_item 655 237 257 138
+sell_item 187 145 730 345
 shot trade.png
-move_to 922 14
+move_to 922 59
 click
 # The wanderer stands right of the hero.
 move_to 720 260

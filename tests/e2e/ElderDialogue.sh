@@ -37,7 +37,7 @@ click_at 460 40
 sleep 7
 # The dialogue panel (the hero's way there, and so the view behind, depends on the frames).
 check_screen "$display" elder_dialogue 880x114+74+330
-for _ in 1 2 3 4; do answer_dialogue; done
+answer_dialogue 4
 wait_for_log "Script:The elder gives the quest of the old well"
 
 # The quest in the mission log ("QuestLog" is Q).

@@ -96,11 +96,26 @@ click_at() {
   go_to "$1" "$2"
   click
 }
-# answer_dialogue: a click on the dialogue panel shows its whole line, a second one answers it.
+# answer_dialogue [n]: a click on the dialogue panel shows its whole line, a second one
+# answers it; n lines (default 1) are answered so, the cursor brought there once.
 answer_dialogue() {
   go_to 512 400
-  click
-  click
+  for _ in $(seq "${1:-1}"); do
+    click
+    click
+  done
+}
+# console_line <text>: the development console opens with right Alt and its key, the text is
+# typed into its line (its font has no double quote: scripts name things by number), Return
+# runs it and Escape closes the console (and nothing else).
+console_line() {
+  chord Alt_R semicolon
+  sleep 0.5
+  xdotool type --delay 100 "$1"
+  press Return
+  sleep 0.5
+  press Escape
+  sleep 1
 }
 # quick_save: the quick-save key (right Alt + S); returns once the log tells of one save more.
 quick_save() {

@@ -2,12 +2,17 @@
 # The demo played through by a new player in one run of the real client, in a real window on
 # a virtual X screen (Xvfb), driven with xdotool: the intro starts and Escape skips it; the
 # start menu's single player makes a new character, whose game starts in the village with the
-# HUD (screenshot); Escape opens the pause menu, behind which the world stays drawn as it was
-# (screenshot); the menu is closed again, right Alt + S quick-saves the game, and the pause
-# menu's main-menu button goes back to the start menu, where the character's Start loads the
-# game again, which starts without the pause menu (the exit button below is found only then);
-# the pause menu's exit button ends the game through the exit slide show (screenshot), after
-# which the client ends by itself with status 0.
+# HUD (screenshot); a click on the elder walks the hero to him, and his dialogue answered gives
+# the quest; the chest opened drops its things; the trader's window opens and a mana potion
+# is bought (screenshot); Escape opens the pause menu, behind
+# which the world stays drawn as it was (screenshot); the menu is closed again, right Alt + S
+# quick-saves the game, and the pause menu's main-menu button goes back to the start menu,
+# where the character's Start starts the game again, and right Alt + L loads the quick save,
+# the whole village drawn around the hero (screenshot); the pause menu's exit button ends the
+# game through the exit slide show (screenshot), after which the client ends by itself with
+# status 0. The development console (on in the demo's settings) shortens what a player could
+# not do in a short run: it sets the hero down by the chest and opens it, fills his purse and
+# opens the trader's window.
 #   PlayThrough.sh <Brask> <data folder> <stored image folder> <expected log lines>
 # The log must hold the expected lines (each a text that begins a line of the log) in their
 # order, and no line beginning with "Warning" or "Error".
@@ -50,9 +55,33 @@ new_game Ada
 sleep 3
 check_screen "$display" play_village
 
-# Not yet played here: the elder's dialogue, the trader, the chest, the cellar with its trap,
-# door, creatures and boss, a spell and the loot (the story scripts' run plays them through
-# the test character).
+# The elder stands far ahead, by the well: a click on him, and the hero walks there and talks;
+# each of his four lines is answered, and he gives the quest.
+click_at 460 40
+sleep 7
+answer_dialogue 4
+wait_for_log "Script:The elder gives the quest of the old well"
+
+# The chest lies across the village, behind the western house: the console (right Alt and
+# ';') sets the hero down beside it and uses it (the fresh village's object 4; a click on it
+# walks the hero there but does not open it yet); its things fall out around it.
+console_line 'SetPos(mc_ID, 300, 1450); Use(mc_ID, 4);'
+wait_for_log "Script:The chest opens"
+
+# The trader: the console opens his window (the fresh village's object 3; a click on him does
+# not talk to him yet) with 20 gold given to the new character, who has none; the mana
+# potion of his stock is bought into the pack's second cell (screenshot, the cursor on
+# the close button), and the window closed.
+console_line 'AddGold(mc_ID, 20); Trade(3);'
+go_to 655 256
+buy_item 655 256 252 162
+move_to 922 78
+check_screen "$display" play_trade
+click
+
+# Not yet played here: the chest's loot picked up, the cellar with its trap, door, creatures
+# and boss, a spell and the loot, the level-up in the tree (the story scripts' run plays them
+# through the test character).
 
 # The pause menu over the world as it was when the game froze.
 press Escape
@@ -78,7 +107,11 @@ click
 go_to 850 742
 click
 wait_for_log "Level village.cfg loaded with hero at pos" 2
+sleep 1
+# The quick save loaded: the hero by the trader again, the whole village around him.
+quick_load
 sleep 2
+check_screen "$display" play_loaded
 
 # The pause menu's exit: the slide show, then the end.
 press Escape

@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 constexpr int kScreenWidth = 320, kScreenHeight = 240;
 constexpr int kRightAlt = 184, kLeftAlt = 56, kLeftShift = 42, kEscape = 1;
-constexpr int kS = 31, kL = 38, kJ = 36, kI = 23, kB = 48, kF9 = 67;
+constexpr int kS = 31, kD = 32, kL = 38, kJ = 36, kI = 23, kB = 48, kF9 = 67;
 
 SDL_Scancode ScancodeOfDik(int code) {
   for (int s = 1; s < SDL_NUM_SCANCODES; ++s)
@@ -192,6 +192,19 @@ TEST_F(GameKeysTest, EachKeyDoesWhatItsCommandSays) {
          ASSERT_EQ(c.saves.size(), 1u);
          EXPECT_EQ(c.saves[0], 0);
          EXPECT_EQ(c.saveNames[0], "");
+       }},
+      {"right Alt + S leaves the camera on the hero (S alone scrolls it back)", false,
+       [] { return std::vector<int>{kRightAlt, kS}; },
+       [](KeysCtrl& c) {
+         EXPECT_EQ(c.cameraFocusOffset.x, 0.0f);
+         EXPECT_EQ(c.cameraFocusOffset.y, 0.0f);
+       }},
+      {"right Alt + D in debug mode switches the messages and leaves the camera", true,
+       [] { return std::vector<int>{kRightAlt, kD}; },
+       [](KeysCtrl& c) {
+         EXPECT_FALSE(c.engineSettings.debugMessages);  // on by default
+         EXPECT_EQ(c.cameraFocusOffset.x, 0.0f);
+         EXPECT_EQ(c.cameraFocusOffset.y, 0.0f);
        }},
       {"S alone saves nothing", false, [] { return std::vector<int>{kS}; },
        [](KeysCtrl& c) { EXPECT_TRUE(c.saves.empty()); }},

@@ -454,6 +454,19 @@ TEST_F(SaveGameTest, ALoadCanKeepTheHerosPlace) {
   EXPECT_NE(game.Hero()->x, savedX + 50.0f);
 }
 
+// The camera of a loaded game looks at its hero: the scroll of the game before (the camera
+// keys, or the S of the quick-save chord that scrolled it once) does not carry over.
+TEST_F(SaveGameTest, ALoadPutsTheCameraBackOnTheHero) {
+  auto* ctrl = new SaveCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  LoadHeroSkills(ctrl);
+  ASSERT_TRUE(Save(ctrl));
+  ctrl->cameraFocusOffset = {-119.0f, 40.0f};
+  ASSERT_EQ(ctrl->LoadGame(kType, 0, 0), 1);
+  EXPECT_EQ(ctrl->cameraFocusOffset.x, 0.0f);
+  EXPECT_EQ(ctrl->cameraFocusOffset.y, 0.0f);
+}
+
 // A story of the savegame that the current story table lacks is warned about and added with
 // its saved value; the stories the table has take theirs.
 TEST_F(SaveGameTest, AStoryMissingFromTheTableIsAddedWithItsValue) {

@@ -225,3 +225,34 @@ TEST(WindowToggles, TheTradeWindowWaitsHiddenAndTheSkillBarLiesInTheHud) {
 }
 
 }  // namespace
+
+namespace {
+
+// The trade window (880 x 600) is centred in the space above the HUD bar (90 high) where it
+// fits; on a 640-pixel-high screen, which the settings allow, that space is too low, and the
+// window lies centred on the whole screen instead, its caption and close button on it.
+TEST(WindowToggles, TheTradeWindowLiesWithinTheScreen) {
+  struct Case {
+    int screenHeight;
+    int top;
+  } cases[] = {{768, (768 - 90 - 600) / 2}, {640, (640 - 600) / 2}, {600, 0}, {560, 0}};
+  for (const Case& c : cases) {
+    RVM_Gui gui;
+    gui.SetScreenSize(1024, c.screenHeight);
+    gui.Init(nullptr, nullptr, nullptr);
+    RVM_Gui* saved = g_Gui;
+    g_Gui = &gui;
+    {
+      ToggleCtrl ctrl;
+      ctrl.BuildGameWindows();
+      ctrl.Hud().SetSize(1024, 90);
+      ctrl.GetTradeGui().SetSize(880, 600);
+      ctrl.LayoutGameWindows();
+      EXPECT_EQ(ctrl.GetTradeGui().GetPos().x, (1024 - 880) / 2) << c.screenHeight;
+      EXPECT_EQ(ctrl.GetTradeGui().GetPos().y, c.top) << c.screenHeight;
+    }
+    g_Gui = saved;
+  }
+}
+
+}  // namespace
