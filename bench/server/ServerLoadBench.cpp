@@ -4,8 +4,7 @@
 // of one core the server process takes (user and system time over wall time), its played time
 // against the clock (from its time syncs), the processor time per creature and per client for
 // each played second, and the bytes each client receives per second. One iteration per case;
-// the figures are the counters. The arena holds 100 to 3,000 creatures with eight clients,
-// and 1,000 creatures with 1 to 16 clients.
+// the figures are the counters. The arena holds 100 to 3,000 creatures with 1 to 16 clients.
 // BRASK_SERVER_LAUNCHER runs the server under another program: "taskset -c 11" pins it to a
 // core of its own, "valgrind --tool=callgrind" counts its instructions.
 #include <benchmark/benchmark.h>
@@ -183,18 +182,12 @@ void BM_ServerLoad(benchmark::State& state) {
   if (run.WaitForExit(30.0) != 0) state.SkipWithError("the server did not end in order");
   std::filesystem::remove_all(run.Folder());
 }
-// The arena without creatures, for comparison; the creature count grows with eight clients,
-// then the client count with 1,000 creatures.
+// The arena without creatures, for comparison; then every creature count (100 to 3,000) with
+// every client count (1 to 16), so the cost per creature and per client shows as both grow.
 BENCHMARK(BM_ServerLoad)
     ->ArgNames({"creatures", "clients"})
     ->Args({0, 8})
-    ->Args({100, 8})
-    ->Args({300, 8})
-    ->Args({1000, 8})
-    ->Args({3000, 8})
-    ->Args({1000, 1})
-    ->Args({1000, 4})
-    ->Args({1000, 16})
+    ->ArgsProduct({{100, 300, 1000, 3000}, {1, 4, 8, 16}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

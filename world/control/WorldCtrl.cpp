@@ -261,9 +261,15 @@ void WorldCtrl::ForgetElement(WorldElem* element) {
   }
 }
 
-void WorldCtrl::ClearActiveCells() { std::fill(cellActiveFlags.begin(), cellActiveFlags.end(), uint8_t(0)); }
+void WorldCtrl::ClearActiveCells() {
+  std::fill(cellActiveFlags.begin(), cellActiveFlags.end(), uint8_t(0));
+  activeAreaCentres.clear();
+}
 
-void WorldCtrl::ActivateAllCells() { std::fill(cellActiveFlags.begin(), cellActiveFlags.end(), uint8_t(1)); }
+void WorldCtrl::ActivateAllCells() {
+  std::fill(cellActiveFlags.begin(), cellActiveFlags.end(), uint8_t(1));
+  activeAreaCentres.clear();
+}
 
 void WorldCtrl::SetActiveArea(float px, float py) {
   ClearActiveCells();
@@ -274,6 +280,7 @@ void WorldCtrl::AddActiveArea(float px, float py) {
   const int r = int(std::lround(double(tileW) * double(activeAreaConstant) * 0.03125));
   const float fx = px / 512.0f, fy = py / 512.0f;
   if (!std::isfinite(fx) || !std::isfinite(fy)) return;
+  activeAreaCentres.push_back({px, py});
   const int cx = int(std::fmax(std::fmin(fx, 1e6f), -1e6f)), cy = int(std::fmax(std::fmin(fy, 1e6f), -1e6f));
   for (int i = std::max(0, cx - r); i <= std::min(cellsAcross - 1, cx + r); ++i)
     for (int j = std::max(0, cy - r); j <= std::min(cellsDown - 1, cy + r); ++j)

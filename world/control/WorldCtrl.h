@@ -361,6 +361,9 @@ class WorldCtrl : public VSD_Viewer {
   // the view centre's cell on both axes.
   bool IsCellNearView(int column, int row, bool wide = false) const;
   bool IsInActiveCell(const WorldElemGridBase* element) const;
+  // The points the active area was marked around since it was last cleared (none after
+  // ActivateAllCells): the server's player characters, the camera's point.
+  const std::vector<Vec2>& GetActiveAreaCentres() const { return activeAreaCentres; }
 
   // --- registry ---
   int AddObj(WorldElem* element, int clockMode, bool runInit);
@@ -1031,6 +1034,7 @@ class WorldCtrl : public VSD_Viewer {
   bool drawStatisticsRaised = false;
 
  private:
+  std::vector<Vec2> activeAreaCentres;  // see GetActiveAreaCentres
   // The blur of a captured silhouette and its composite over the frame.
   void FinishGlowHighlight(RVM_GfxGlow& highlight);
   // The 3D pass of Render.

@@ -433,7 +433,8 @@ int WorldCtrl::TraceLine(WorldElemBase* ignoreA, float* hitPoint, int flags, int
       }
       if (flags & kTraceElements) {
         for (int k = 0; k < cell->elements.GetCount(); ++k) {
-          auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
+          WorldElemGridBase* entry = cell->elements.GetAt(k);
+          auto* e = entry ? entry->AsWorldElem() : nullptr;
           if (!e || e->elementType == kElemProjectile || e->IsInactive()) continue;
           const bool blocking = shotRules ? e->solidForProjectiles != 0 : e->solid != 0;
           if (!blocking || ignored(e)) continue;
@@ -547,7 +548,8 @@ int WorldCtrl::RankInSector(float halfAngle, bool includeUsableWalls, float inne
     for (int j = y0; j <= y1; ++j) {
       VSD_GridCell* cell = GetGridCell(i, j);
       for (int k = 0; k < cell->elements.GetCount(); ++k) {
-        auto* e = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
+        WorldElemGridBase* entry = cell->elements.GetAt(k);
+        auto* e = entry ? entry->AsWorldElem() : nullptr;
         if (!e || e->alwaysUpdatedFlag) continue;
         if (source && OnDifferentLevels(source, e, 50.0f)) continue;
         const float r = e->GetRadiusForHits();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/NumericCast.h"
+#include "game/control/GameCtrl.h"
 #include "game/data/ActionEntry.h"
 #include "game/data/KI_Strategy.h"
 #include "world/control/WorldCtrl.h"
@@ -18,16 +19,19 @@ void CreatureObj::UpdateFadeChannels(float dt, bool animate) {
   // A stopped channel fades with its partner's time, so that its next start fades alike.
   if (c0.GetCurrentRow() == -1) c0.SetFadeTime(c1.GetFadeTime());
   if (c1.GetCurrentRow() == -1) c1.SetFadeTime(c0.GetFadeTime());
+  // The dedicated server draws nothing: the channels' poses, which only the drawing reads,
+  // are left unblended there; times, root motion and footsteps go on as everywhere.
+  const bool pose = !(world && world->gameCtrl && world->gameCtrl->IsDedicatedServer());
   float h = 0.0f;
   if (w0 > 0.0f) {
     h += c0.GetHeightCurveDelta(heightCurve, dt) * w0;
-    c0.Update(dt, animate);
+    c0.Update(dt, animate, pose);
   } else {
     c0.Update(dt, false);
   }
   if (w1 > 0.0f) {
     h += c1.GetHeightCurveDelta(heightCurve, dt) * w1;
-    c1.Update(dt, animate);
+    c1.Update(dt, animate, pose);
   } else {
     c1.Update(dt, false);
   }

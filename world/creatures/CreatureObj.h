@@ -548,6 +548,10 @@ class CreatureObj : public SceneObject, public CreatureValues {
   uint8_t restartAction = 0;
   float lastDecisionTime = 0.0f;
   float timeInAction = 0.0f;
+  // A creature far from every player on the dedicated server decides in every few frames
+  // only: the step time gathered meanwhile, and a half-second tick that fell between.
+  float deferredDecisionTime = 0.0f;
+  uint8_t deferredHalfSecondTick = 0;
   float attackRadiusOverride = -1.0f, attackRadiusBackOverride = -1.0f;
   uint8_t aiHalted = 0;
   String spotSound;

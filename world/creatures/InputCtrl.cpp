@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "core/Random.h"
 #include "engine/gui/Controls.h"
 #include "engine/gui/RVM_InputKeyboard.h"
 #include "engine/gui/RVM_InputMouse.h"
@@ -197,9 +198,23 @@ void InputCtrl::UpdatePlayerCreature(float dt) {
 
 void InputCtrl::TickCreature(CreatureObj* creature, float dt) { creature->TickAI(dt); }
 
+bool InputCtrl::IsFarFromEveryPlayer(const CreatureObj* creature) const {
+  if (!world) return false;
+  const std::vector<Vec2>& centres = world->GetActiveAreaCentres();
+  if (centres.empty()) return false;
+  // Beyond the range in which the server tells a client of a creature (one and a half view
+  // radii and its size from the client's character), with room for a few frames' walk.
+  const float reach = world->GetViewRadius() * 1.5f + creature->size + kFarMargin;
+  const Vec2 p = creature->GetPos();
+  for (const Vec2& centre : centres)
+    if (Dot(p - centre, p - centre) < reach * reach) return false;
+  return true;
+}
+
 void InputCtrl::UpdateAI(float dt) {
   GameCtrl* game = GetGameCtrl();
   const bool multiplayer = game && game->IsMultiplayer();
+  const bool server = game && game->IsDedicatedServer();
   const double now = world ? world->GetGameTime() : 0.0;
   // A creature's tick may remove elements from this list; the walk keeps going by slot.
   for (int slot = 0; slot < elements.GetCapacity(); ++slot) {
@@ -210,18 +225,41 @@ void InputCtrl::UpdateAI(float dt) {
     auto* creature = static_cast<CreatureObj*>(element);
     const float t = creature->timeInAction;
     halfSecondTick = int((t + dt) * 2.0f) != int(t * 2.0f) ? 1 : 0;
+    bool snapshot = halfSecondTick != 0;
     if (!multiplayer && dt > 0.0f) {
+      // On the dedicated server a creature that no player is near decides in one frame of
+      // kFarDecisionPeriod (staggered by its id) with the time gathered since; its half-second
+      // stuck test and position snapshot wait for that frame too. Near ones decide every frame.
       const bool justCreated = !creature->onAction.IsEmpty() && creature->creationTime == now;
-      if (IsDisabled(false) || justCreated)
-        SuperviseCreature(creature, dt);
-      else
-        DecideCreature(creature, dt);
+      float step = dt;
+      bool decide = true;
+      if (server) {
+        if (!justCreated && IsFarFromEveryPlayer(creature) &&
+            PositiveModulo(kFarDecisionPeriod, creature->objectId + frameCounter) != 0) {
+          decide = false;
+          creature->deferredDecisionTime += dt;
+          creature->deferredHalfSecondTick |= halfSecondTick;
+          snapshot = false;
+        } else {
+          step += creature->deferredDecisionTime;
+          halfSecondTick |= creature->deferredHalfSecondTick;
+          snapshot = halfSecondTick != 0;
+          creature->deferredDecisionTime = 0.0f;
+          creature->deferredHalfSecondTick = 0;
+        }
+      }
+      if (decide) {
+        if (IsDisabled(false) || justCreated)
+          SuperviseCreature(creature, step);
+        else
+          DecideCreature(creature, step);
+      }
     }
     // The decision may have let the creature go; only a creature still here is ticked.
     entry = elements.GetSlot(slot);
     if (!entry || entry->Get() != creature) continue;
     TickCreature(creature, dt);
-    if (halfSecondTick) {
+    if (snapshot) {
       const Vec2 position = creature->GetPos();
       creature->lastPosition[0] = position.x;
       creature->lastPosition[1] = position.y;

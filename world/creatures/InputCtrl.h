@@ -122,6 +122,11 @@ class InputCtrl : public ErrorClass {
   virtual void DecideCreature(CreatureObj* creature, float dt) { DecideByProbList(creature, dt, 0); }
   virtual void SuperviseCreature(CreatureObj* creature, float dt) { UpdateAIAction(creature, dt, 0); }
   virtual void TickCreature(CreatureObj* creature, float dt);
+  // Whether the creature is out of the range in which the server tells any player's client
+  // of it (see UpdateAI): the active area's centres are the players' characters.
+  bool IsFarFromEveryPlayer(const CreatureObj* creature) const;
+  static constexpr int32_t kFarDecisionPeriod = 4;
+  static constexpr float kFarMargin = 64.0f;
 
  public:
   // --- damage dealt ---

@@ -155,10 +155,10 @@ float InputCtrl::ScoreBlock(const KI_StratBlock& block, ProbList& list, Creature
 
 void InputCtrl::DecideByProbList(CreatureObj* creature, float dt, int depth) {
   if (!creature) return;
-  KI_ActionData current;
-  creature->GetCurrentAIAction(current);
   if (creature->IsDead()) {
-    if (current.code != 1) {
+    // Without a record the current action counts as code 0.
+    const KI_ActionData* current = creature->GetCurrentAIActionRecord();
+    if (!current || current->code != 1) {
       creature->ResetAIDecisions();
       creature->forcedStrategyPriority = -1;
       creature->reassessTimer = 0.0f;

@@ -177,7 +177,7 @@ bool AC_FadeProperties::SampleRoot(float t, Vec2& position, float& facing) {
   return true;
 }
 
-void AC_FadeProperties::Update(float dt, bool animate) {
+void AC_FadeProperties::Update(float dt, bool animate, bool pose) {
   const float length = GetCycleLength();
   float step = speedFactor * dt;
   if (reverse) step = -step;
@@ -218,7 +218,7 @@ void AC_FadeProperties::Update(float dt, bool animate) {
   }
   const float oldTime = time;
   time += step;
-  if (animate && IsLoaded(nextCycle)) {
+  if (animate && pose && IsLoaded(nextCycle)) {
     RVM_AniCycle& keys = *nextCycle->keys;
     keys.Animate(time);
     if (!currentPose.HasEntries() || currentPose.sceneHelperCount != keys.sceneHelperCount ||

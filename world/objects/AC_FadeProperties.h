@@ -49,7 +49,9 @@ class AC_FadeProperties : public ErrorClass {
   void PlayDirect(const DirectCycleRecord& record);
   void LoadRowParams();
   void SwitchNow();
-  void Update(float dt, bool animate);
+  // Advances the channel; animate also reports footsteps and, unless pose is false (nothing
+  // draws the object, as on the dedicated server), blends the channel's pose.
+  void Update(float dt, bool animate, bool pose = true);
 
   float GetHeightCurveDelta(int curve, float dt) const;
   float GetDamageFactor(float angle) const;

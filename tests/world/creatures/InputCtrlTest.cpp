@@ -454,3 +454,63 @@ TEST_F(InputCtrlTest, ParseKeyBindingKeepsTheFirstKeyOfAHalfKnownPair) {
 }
 
 }  // namespace
+
+// On the dedicated server a creature out of every player's range decides in one frame of four
+// (staggered by its id) with the time gathered since, its half-second snapshot waiting for that
+// frame; a creature near a player decides in every frame; elsewhere nothing is deferred.
+TEST_F(InputCtrlTest, OnTheServerACreatureFarFromEveryPlayerDecidesInEveryFourthFrame) {
+  class TimingCtrl : public CountingCtrl {
+   public:
+    TimingCtrl() : CountingCtrl(3) {}
+    void DecideCreature(CreatureObj* creature, float dt) override {
+      ++decided;
+      (creature == far ? farTime : nearTime) += dt;
+      (creature == far ? farDecisions : nearDecisions) += 1;
+    }
+    CreatureObj* far = nullptr;
+    float farTime = 0.0f, nearTime = 0.0f;
+    int farDecisions = 0, nearDecisions = 0;
+  };
+  for (const bool server : {true, false}) {
+    SCOPED_TRACE(server ? "server" : "single player");
+    game.server = server;
+    TimingCtrl ai;
+    ai.SetWorld(&world());
+    CreatureObj* near = AddCreature(110, 100);
+    ai.far = AddCreature(480, 480);
+    ai.far->timeInAction = 0.45f;  // its half second falls in the first frame
+    ai.AddElement(near);
+    ai.AddElement(ai.far);
+    // The one player's character stands at (100, 100); both creatures are in its active cell.
+    world().ClearActiveCells();
+    world().AddActiveArea(100, 100);
+    ASSERT_TRUE(world().IsInActiveCell(ai.far));
+    ASSERT_EQ(world().GetActiveAreaCentres().size(), 1u);
+    ai.far->objectId = 1;  // it decides when frameCounter + 1 is a multiple of 4: frames 3 and 7
+    for (int frame = 0; frame < 8; ++frame) {
+      ai.UpdateAI(0.1f);
+      if (!server) continue;
+      if (frame == 2) {
+        EXPECT_EQ(ai.far->lastPosition[0], 0.0f) << "the snapshot waits for the decision";
+        EXPECT_EQ(ai.far->deferredHalfSecondTick, 1);
+        EXPECT_NEAR(ai.far->deferredDecisionTime, 0.3f, 1e-6f);
+      }
+      if (frame == 3) {
+        EXPECT_EQ(ai.far->lastPosition[0], 480.0f);
+        EXPECT_EQ(ai.far->deferredHalfSecondTick, 0);
+      }
+    }
+    EXPECT_EQ(ai.nearDecisions, 8);
+    EXPECT_FLOAT_EQ(ai.nearTime, 0.8f);
+    EXPECT_EQ(ai.ticked, 16);
+    if (server) {
+      EXPECT_EQ(ai.farDecisions, 2);
+      EXPECT_NEAR(ai.farTime, 0.8f, 1e-5f);  // frames 0-3, then 4-7
+      EXPECT_EQ(ai.far->deferredDecisionTime, 0.0f);
+    } else {
+      EXPECT_EQ(ai.farDecisions, 8);
+      EXPECT_FLOAT_EQ(ai.farTime, 0.8f);
+    }
+  }
+  game.server = false;
+}

@@ -183,3 +183,45 @@ TEST_F(FadePropertiesTest, CyclesWithoutKeysAreRefusedAndMissingCyclesWarn) {
 }
 
 }  // namespace
+
+// Without the pose (the dedicated server, which draws nothing) a channel plays exactly as with
+// it: the same time, weight, root motion and footsteps; only the blended pose stays behind.
+TEST(FadePropertiesPoseTest, WithoutThePoseTheChannelPlaysAlikeAndLeavesThePoseAlone) {
+  RVM_3dScene scene;
+  scene.helpers.GetSlot(scene.helpers.Add())->SetObjectName("BaseDummy");
+  auto owned = std::make_unique<AniCycleSet>();
+  AniCycleSet& set = *owned;
+  set.cycles[128].keys = WalkCycle(scene, 100.0f);
+  set.cycles[128].fileName = "walk.x";
+  set.rootObject[128] = 0;
+  set.movement[128] = 1;
+  set.rotation[128] = -1;
+  set.rootOffset[128][0] = 100.0f;
+  set.intTime[128] = 0.2f;
+  set.footSteps[128].Add(0.45f);
+  AC_FadeProperties posed, bare;
+  for (AC_FadeProperties* c : {&posed, &bare}) {
+    c->SetCycleSet(&set);
+    ASSERT_EQ(c->SetSpeedAndLength(128, 1.0f, false, 0.0f, false, false), 128);
+  }
+  const float startX = bare.GetCurrentPose().HasEntries()
+                           ? bare.GetCurrentPose().helperEntries[0].GetCurrentPosition().x
+                           : 0.0f;
+  int posedSteps = 0, bareSteps = 0;
+  for (int i = 0; i < 15; ++i) {
+    posed.Update(0.1f, true);
+    bare.Update(0.1f, true, false);
+    posedSteps += posed.TakeFootstep();
+    bareSteps += bare.TakeFootstep();
+    EXPECT_EQ(bare.GetTime(), posed.GetTime());
+    EXPECT_EQ(bare.GetWeight(), posed.GetWeight());
+    EXPECT_EQ(bare.GetRootDelta().x, posed.GetRootDelta().x);
+    EXPECT_EQ(bare.GetRootAngle(), posed.GetRootAngle());
+  }
+  EXPECT_EQ(posedSteps, 2);
+  EXPECT_EQ(bareSteps, 2);
+  EXPECT_NEAR(posed.GetCurrentPose().helperEntries[0].GetCurrentPosition().x, 50.0f, 1e-3f);
+  if (bare.GetCurrentPose().HasEntries()) {
+    EXPECT_EQ(bare.GetCurrentPose().helperEntries[0].GetCurrentPosition().x, startX);
+  }
+}
