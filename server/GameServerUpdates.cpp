@@ -17,10 +17,11 @@ constexpr float kAnicyclePlayerFactor = 2.0f, kAnicycleFactor = 1.3f;
 // Frames between passes that forget the update state of elements that left the world.
 constexpr uint32_t kPruneInterval = 256;
 // The bytes a position unit costs in a packet that stacks it, and in one of its own.
-constexpr float kStackedPositionBytes = 18.0f, kLonePositionBytes = 30.0f;
+constexpr float kStackedPositionBytes = GameServer::kPositionUnitBytes,
+                kLonePositionBytes = GameServer::kPacketHeaderBytes + GameServer::kPositionUnitBytes;
 // The bytes of a pass of n animation units to one client: a packet of 12 header bytes with
 // the first 16 units of 12 bytes, then a packet of its own for every further unit.
-constexpr float kAnicycleUnitBytes = 12.0f, kPacketHeaderBytes = 12.0f;
+constexpr float kAnicycleUnitBytes = 12.0f, kPacketHeaderBytes = GameServer::kPacketHeaderBytes;
 float AnicyclePassBytes(int32_t units, int32_t perPacket) {
   if (units <= 0) return 0.0f;
   const int32_t alone = std::max(0, units - perPacket);
@@ -154,10 +155,14 @@ bool GameServer::IsPositionUpdateDue(const WorldElem* element, int32_t client) c
   return std::fmin(a, kTwoPi - a) > angleUpdateTolerance;
 }
 
+void GameServer::NotePositionKnown(const WorldElem* element, int32_t client, float x, float y, float angle) {
+  if (!element || client < 0) return;
+  if (m_LastSentPositions.size() <= size_t(client)) m_LastSentPositions.resize(size_t(client) + 1);
+  m_LastSentPositions[size_t(client)][element->objectId] = {element, x, y, angle, GetFrameCounter()};
+}
+
 bool GameServer::SendPositionIfMoved(WorldElem* element, int32_t client) {
   if (!element || client < 0) return false;
-  if (m_LastSentPositions.size() <= size_t(client)) m_LastSentPositions.resize(size_t(client) + 1);
-  auto& sent = m_LastSentPositions[size_t(client)];
   const Vec2 pos = element->GetPos();
   const float angle = element->GetAngle();
   if (!IsPositionUpdateDue(element, client)) return false;
@@ -167,7 +172,7 @@ bool GameServer::SendPositionIfMoved(WorldElem* element, int32_t client) {
   unit.y = pos.y;
   unit.packedAngle = PackFloat(angle);
   if (!SendUnit(unit)) return false;
-  sent[element->objectId] = {element, pos.x, pos.y, angle, GetFrameCounter()};
+  NotePositionKnown(element, client, pos.x, pos.y, angle);
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "ServerRun.h"
+#include "net/GameMessages.h"
 #include "ServerTestClient.h"
 
 // The three helpers of the test main that the server runner uses, for a program that has
@@ -89,6 +91,35 @@ double ProcessCpuSeconds(pid_t pid) {
   return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
+// What the clients received in the measured time by packet kind, per client and second, on
+// standard error: where a case's bytes go.
+void PrintTrafficByKind(int creatures, const std::vector<std::unique_ptr<ServerTestClient>>& clients,
+                        const std::vector<std::map<uint16_t, ServerTestClient::KindTraffic>>& before, double wall) {
+  std::map<uint16_t, ServerTestClient::KindTraffic> total;
+  for (size_t i = 0; i < clients.size(); ++i)
+    for (const auto& [kind, now] : clients[i]->traffic) {
+      const auto earlier = before[i].find(kind);
+      const ServerTestClient::KindTraffic then = earlier == before[i].end() ? ServerTestClient::KindTraffic{} : earlier->second;
+      ServerTestClient::KindTraffic& sum = total[kind];
+      sum.bytes += now.bytes - then.bytes;
+      sum.packets += now.packets - then.packets;
+      sum.units += now.units - then.units;
+    }
+  const double perClientSecond = 1.0 / (double(clients.size()) * wall);
+  std::fprintf(stderr, "%d creatures x %zu clients, per client and second:\n", creatures, clients.size());
+  std::fprintf(stderr, "  %-24s %10s %9s %9s\n", "kind", "bytes", "packets", "units");
+  double bytes = 0.0;
+  for (const auto& [kind, sum] : total) {
+    if (sum.packets == 0) continue;
+    const GameMessageInfo* info = FindGameMessageInfo(kind);
+    std::fprintf(stderr, "  %-17s 0x%04X %10.0f %9.1f %9.1f\n", info ? info->name : "?", kind,
+                 double(sum.bytes) * perClientSecond, double(sum.packets) * perClientSecond,
+                 double(sum.units) * perClientSecond);
+    bytes += double(sum.bytes) * perClientSecond;
+  }
+  std::fprintf(stderr, "  %-24s %10.0f\n", "all packets", bytes);
+}
+
 void BM_ServerLoad(benchmark::State& state) {
   const int creatures = int(state.range(0));
   const int clientCount = int(state.range(1));
@@ -145,6 +176,8 @@ void BM_ServerLoad(benchmark::State& state) {
 
   std::vector<uint64_t> bytesBefore;
   for (auto& c : clients) bytesBefore.push_back(c->Node().GetBytesReceived());
+  std::vector<std::map<uint16_t, ServerTestClient::KindTraffic>> trafficBefore;
+  for (auto& c : clients) trafficBefore.push_back(c->traffic);
   const int32_t syncsBefore = clients.front()->timeSyncs;
   double cpu = 0.0, wall = 0.0;
   for (auto _ : state) {
@@ -161,6 +194,7 @@ void BM_ServerLoad(benchmark::State& state) {
     highest = std::max(highest, rate);
     total += rate;
   }
+  PrintTrafficByKind(creatures, clients, trafficBefore, wall);
   bool allConnected = true;
   for (auto& c : clients) allConnected = allConnected && c->IsConnected();
   state.counters["cpu_share_of_one_core"] = cpu / wall;

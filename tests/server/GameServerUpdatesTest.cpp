@@ -9,6 +9,7 @@
 #include <random>
 
 #include "ServerTestSupport.h"
+#include "tests/net/TestNode.h"
 #include "world/creatures/CreatureObj.h"
 
 namespace {
@@ -154,6 +155,59 @@ TEST_F(UpdatesTest, MovesAndTurnsBeyondTheTolerancesAreSent) {
     probe->angle = c.angleDegrees * 3.14159265f / 180.0f;
     EXPECT_EQ(server.SendPositionIfMoved(probe, client), c.sent) << c.name;
   }
+}
+
+// A player's reported position reaches the others once, by the relay, and its sender not at
+// all: the position pass does not send the same place again. What every client was told of
+// the character still is where the server has it, also after the server moves it itself.
+TEST_F(UpdatesTest, AReportedPositionGoesOutOnceAndEveryClientKeepsTheServersPlace) {
+  const int32_t walker = AddPlayer(1000, 1000), watcher = AddPlayer(1100, 1000);
+  auto* hero = static_cast<CreatureObj*>(world().GetObjSafe(server.GetClient(walker)->Player.MainCharId, nullptr, true));
+  std::map<int32_t, Vec2> told[2];
+  auto take = [&](int32_t client) {
+    int32_t units = 0;
+    for (const auto& record : server.Sent(10 + client)) {
+      const GamePacketHeader h = HeaderOf(record);
+      if (h.kind != 0x0100) continue;
+      for (int32_t i = 0; i < h.count; ++i) {
+        NetMsg::PosUpdate unit;
+        EXPECT_TRUE(DecodeUnit(record.data() + 12 + 18 * i, 18, unit));
+        if (unit.obj.id != hero->objectId) continue;
+        told[client][unit.obj.id] = {unit.x, unit.y};
+        ++units;
+      }
+    }
+    return units;
+  };
+  auto toldRight = [&](int32_t client) {
+    const auto it = told[client].find(hero->objectId);
+    return it != told[client].end() && Length(it->second - hero->GetPos()) <= 1.0f;
+  };
+  server.SendPositionUpdates();
+  EXPECT_EQ(take(walker), 1);
+  EXPECT_EQ(take(watcher), 1);
+  for (int step = 1; step <= 5; ++step) {
+    server.m_FrameCounter = uint32_t(step);
+    NetMsg::PosUpdate report;
+    report.obj = WorldCtrl::MakeObjIdentifier(hero);
+    report.x = 1000.0f + 12.0f * float(step);
+    report.y = 1000.0f;
+    server.link.Receive(10 + walker, PacketOf(std::vector<NetMsg::PosUpdate>{report}));
+    server.ReceivePackets();
+    server.SendPositionUpdates();
+    // The watcher was relayed the report and is sent nothing more of it; the walker has it.
+    EXPECT_EQ(take(watcher), 1) << "step " << step;
+    EXPECT_EQ(take(walker), 0) << "step " << step;
+    told[walker][hero->objectId] = {report.x, report.y};
+    EXPECT_TRUE(toldRight(watcher) && toldRight(walker)) << "step " << step;
+  }
+  // The server moves the character itself (a push): both are told.
+  hero->x += 5.0f;
+  server.m_FrameCounter = 6;
+  server.SendPositionUpdates();
+  EXPECT_EQ(take(watcher), 1);
+  EXPECT_EQ(take(walker), 1);
+  EXPECT_TRUE(toldRight(watcher) && toldRight(walker));
 }
 
 TEST_F(UpdatesTest, SixteenUpdatesFillAPacketAndTheRestLeaveOneByOne) {
