@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "ArenaLevel.h"
 #include "ServerRun.h"
 #include "net/GameMessages.h"
 #include "ServerTestClient.h"
@@ -60,23 +61,6 @@ constexpr double kMeasureSeconds = 5.0;
 // Time syncs follow the server's played time: their rate tells how far its frames keep up
 // with the clock (1: in step; below 1 the frames take longer than the longest step).
 constexpr double kTimeSyncInterval = 0.25;
-
-// The arena: the cellar's floor, objects and rats on a grid 35 units apart from (150, 150);
-// the floor is 14 tiles of 100 square, larger when the rats need more room.
-std::string ArenaLevelText(int creatures) {
-  const int side = int(std::ceil(std::sqrt(double(creatures))));
-  const int tiles = std::max(14, (300 + side * 35 + 99) / 100);
-  const std::string n = std::to_string(tiles), last = std::to_string(tiles - 1);
-  std::string text =
-      "version 0x109\nsize " + n + " " + n + "\ntile 100 100\nactive 1 1 " + last + " " + last + "\n"
-      "floorcfg \"levels\\cellar\\floor.cfg\"\nobjectcfg \"levels\\cellar\\objects.cfg\"\n"
-      "wallcfg \"levels\\cellar\\walls.cfg\"\ntexture \"stone\"\nfill stone\n"
-      "object \"Start\" 700 700 0\nobject \"Patrol A\" 300 300 0\nobject \"Patrol B\" 1100 1100 0\n";
-  for (int i = 0; i < creatures; ++i)
-    text += "object \"Rat\" " + std::to_string(150 + (i % side) * 35) + " " + std::to_string(150 + (i / side) * 35) +
-            " 0\n";
-  return text;
-}
 
 double ProcessCpuSeconds(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");

@@ -409,6 +409,90 @@ TEST_F(UpdatesTest, ACrowdKeepsToTheClientsShareAndTheNearCreaturesStayTrue) {
   EXPECT_LE(worstInRange, 30.0f * kStep);
 }
 
+// Eight players walk among a crowd and report their moves, as their clients do. Each client's
+// position bytes (the relays of the others' reports and the pass) keep to its share, every
+// client has every player's character where the server has it, and the creatures near its
+// hero stay close to the server's places.
+TEST_F(UpdatesTest, EightWalkingPlayersAndACrowdStayTrueForEveryClientWithinItsShare) {
+  constexpr int kPlayers = 8;
+  const Vec2 centre{2000.0f, 2000.0f};
+  std::vector<CreatureObj*> heroes;
+  for (int i = 0; i < kPlayers; ++i) {
+    const int32_t client = AddPlayer(centre.x + 20.0f * float(i), centre.y);
+    heroes.push_back(
+        static_cast<CreatureObj*>(world().GetObjSafe(server.GetClient(client)->Player.MainCharId, nullptr, true)));
+  }
+  std::mt19937 random(59);
+  std::uniform_real_distribution<float> place(-700.0f, 700.0f), heading(-3.14159265f, 3.14159265f);
+  std::vector<CreatureObj*> crowd;
+  for (int i = 0; i < 300; ++i) crowd.push_back(AddCreature(centre.x + place(random), centre.y + place(random), false));
+  // The first four seconds tell every client the crowd once (a joining client has it from its
+  // synchronisation data); the last three are measured.
+  constexpr float kStep = 3.0f, kFrameSeconds = 1.0f / 30.0f;
+  constexpr int kFrames = 210, kMeasuredFrames = 90;
+  std::map<int32_t, Vec2> told[kPlayers];
+  size_t bytes[kPlayers] = {};
+  float worstNear = 0.0f, worstPlayer = 0.0f;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    server.m_FrameCounter = uint32_t(frame);
+    for (CreatureObj* c : crowd) {
+      const float a = heading(random);
+      c->x += kStep * std::cos(a);
+      c->y += kStep * std::sin(a);
+    }
+    // Each player walks a circle and reports two frames of three, as a client at 20 reports
+    // a second does.
+    for (int i = 0; i < kPlayers; ++i) {
+      if ((frame + i) % 3 == 0) continue;
+      const float a = 0.1f * float(frame) + float(i);
+      NetMsg::PosUpdate report;
+      report.obj = WorldCtrl::MakeObjIdentifier(heroes[size_t(i)]);
+      report.x = centre.x + 20.0f * float(i) + 60.0f * std::cos(a);
+      report.y = centre.y + 60.0f * std::sin(a);
+      server.link.Receive(10 + i, PacketOf(std::vector<NetMsg::PosUpdate>{report}));
+      // The client knows where it put its own character.
+      told[i][report.obj.id] = {report.x, report.y};
+    }
+    server.ReceivePackets();
+    server.RefillPositionBudgets(kFrameSeconds);
+    server.SendPositionUpdates();
+    const bool measured = frame >= kFrames - kMeasuredFrames;
+    for (int i = 0; i < kPlayers; ++i) {
+      for (const auto& record : server.Sent(10 + i)) {
+        const GamePacketHeader h = HeaderOf(record);
+        ASSERT_EQ(h.kind, 0x0100);
+        if (measured) bytes[i] += record.size();
+        for (int32_t u = 0; u < h.count; ++u) {
+          NetMsg::PosUpdate unit;
+          ASSERT_TRUE(DecodeUnit(record.data() + 12 + 18 * u, 18, unit));
+          told[i][unit.obj.id] = {unit.x, unit.y};
+        }
+      }
+      if (!measured) continue;
+      const Vec2 hero = heroes[size_t(i)]->GetPos();
+      for (CreatureObj* h : heroes) {
+        const auto it = told[i].find(h->objectId);
+        worstPlayer = std::max(worstPlayer, it == told[i].end() ? 9e9f : Length(it->second - h->GetPos()));
+      }
+      for (CreatureObj* c : crowd) {
+        if (Length(c->GetPos() - hero) >= 0.25f * 512.0f) continue;
+        const auto it = told[i].find(c->objectId);
+        worstNear = std::max(worstNear, it == told[i].end() ? 9e9f : Length(it->second - c->GetPos()));
+      }
+    }
+  }
+  for (int i = 0; i < kPlayers; ++i) {
+    const float perSecond = float(bytes[i]) / (float(kMeasuredFrames) * kFrameSeconds);
+    EXPECT_LE(perSecond, GameServer::kPositionBytesPerSecond * 1.05f) << "client " << i;
+  }
+  std::printf("worst offset of a player %.1f, of a creature near a hero %.1f\n", worstPlayer, worstNear);
+  EXPECT_LE(worstPlayer, 1.0f);
+  // The others' reports take about half the share here, so the crowd near a walking hero is
+  // a few steps more behind than with one player (the run is the same every time: the walks
+  // come from a fixed seed).
+  EXPECT_LE(worstNear, 6.0f * kStep);
+}
+
 // A crowd whose walks change more often than the line's share takes: the animation changes
 // keep to their share of each client's line, those near the hero are told within a few frames
 // once the first states are out, and when the crowd settles every creature in range has its
