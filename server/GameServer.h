@@ -414,7 +414,8 @@ class GameServer : public GameNetworkNode {
   void ReceivePosUpdate();
   // The players' reported positions of the frame's receive pass go to the other clients
   // (join state 6 or more) at its end: one packet per client, the latest place of each
-  // character once. Each counts against the client's share of position bytes.
+  // character once. Their bytes are taken from the client's share of position bytes at the
+  // next refill (RefillPositionBudgets).
   void SendRelayedPositions();
   struct RelayedPosition {
     int32_t sender;
@@ -486,6 +487,10 @@ class GameServer : public GameNetworkNode {
   std::vector<std::unordered_map<int32_t, LastSentPosition>> m_LastSentPositions;
   // The bytes of position updates each client index may still be sent.
   std::vector<float> m_PositionBudget;
+  // The bytes of relayed positions each client index was sent since the last refill, and
+  // the most of a refill they take.
+  std::vector<float> m_RelayedPositionBytes;
+  static constexpr float kMostRelayedShare = 2.0f / 3.0f;
   // The bytes of animation changes each client may still be sent.
   float m_AnicycleBudget = kAnicycleBytesPerSecond * kAnicycleBurstSeconds;
 

@@ -387,7 +387,10 @@ void GameServer::SendRelayedPositions() {
         NotePositionKnown(element, client, relayed.unit.x, relayed.unit.y, UnpackFloat(relayed.unit.packedAngle));
     }
     FlushPacket();
-    if (units > 0) PositionBudget(client) -= kPacketHeaderBytes + kPositionUnitBytes * float(units);
+    if (units <= 0) continue;
+    PositionBudget(client);  // the client's share exists before its relays are counted
+    m_RelayedPositionBytes.resize(m_PositionBudget.size(), 0.0f);
+    m_RelayedPositionBytes[size_t(client)] += kPacketHeaderBytes + kPositionUnitBytes * float(units);
   }
   m_RelayedPositions.clear();
 }

@@ -77,8 +77,16 @@ float& GameServer::PositionBudget(int32_t client) {
 
 void GameServer::RefillPositionBudgets(float seconds) {
   if (!(seconds > 0.0f)) return;
-  for (float& budget : m_PositionBudget)
-    budget = std::min(budget + seconds * kPositionBytesPerSecond, kPositionBytesPerSecond * kPositionBurstSeconds);
+  m_RelayedPositionBytes.resize(m_PositionBudget.size(), 0.0f);
+  for (size_t n = 0; n < m_PositionBudget.size(); ++n) {
+    // The relays of the others' reports since the last refill take their bytes from the
+    // share, but leave the pass at least a third of it for the creatures near the hero.
+    const float gain = seconds * kPositionBytesPerSecond;
+    const float relayed = std::min(m_RelayedPositionBytes[n], gain * kMostRelayedShare);
+    m_RelayedPositionBytes[n] = 0.0f;
+    m_PositionBudget[n] =
+        std::min(m_PositionBudget[n] + gain - relayed, kPositionBytesPerSecond * kPositionBurstSeconds);
+  }
   m_AnicycleBudget =
       std::min(m_AnicycleBudget + seconds * kAnicycleBytesPerSecond, kAnicycleBytesPerSecond * kAnicycleBurstSeconds);
 }
