@@ -487,8 +487,8 @@ class GameServer : public GameNetworkNode {
   std::vector<std::unordered_map<int32_t, LastSentPosition>> m_LastSentPositions;
   // The bytes of position updates each client index may still be sent.
   std::vector<float> m_PositionBudget;
-  // The bytes of relayed positions each client index was sent since the last refill, and
-  // the most of a refill they take.
+  // The bytes of relayed positions each client index was sent and the refills have not yet
+  // taken from its share, and the most of a refill they take.
   std::vector<float> m_RelayedPositionBytes;
   static constexpr float kMostRelayedShare = 2.0f / 3.0f;
   // The bytes of animation changes each client may still be sent.

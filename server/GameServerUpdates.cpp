@@ -79,11 +79,14 @@ void GameServer::RefillPositionBudgets(float seconds) {
   if (!(seconds > 0.0f)) return;
   m_RelayedPositionBytes.resize(m_PositionBudget.size(), 0.0f);
   for (size_t n = 0; n < m_PositionBudget.size(); ++n) {
-    // The relays of the others' reports since the last refill take their bytes from the
-    // share, but leave the pass at least a third of it for the creatures near the hero.
+    // The relays of the others' reports take their bytes from the share, but leave the pass
+    // at least a third of it for the creatures near the hero. What a frame's relays take
+    // beyond that waits for later refills (up to half a second's share), so that frames with
+    // many reports count as much as those with few.
     const float gain = seconds * kPositionBytesPerSecond;
     const float relayed = std::min(m_RelayedPositionBytes[n], gain * kMostRelayedShare);
-    m_RelayedPositionBytes[n] = 0.0f;
+    m_RelayedPositionBytes[n] =
+        std::min(m_RelayedPositionBytes[n] - relayed, kPositionBytesPerSecond * kPositionBurstSeconds);
     m_PositionBudget[n] =
         std::min(m_PositionBudget[n] + gain - relayed, kPositionBytesPerSecond * kPositionBurstSeconds);
   }
