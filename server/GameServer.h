@@ -149,6 +149,8 @@ class GameServer : public GameNetworkNode {
   // a hero costs the line no more than its share; the nearest and the longest unsent go first.
   static constexpr float kPositionBytesPerSecond = 6000.0f;
   static constexpr float kPositionBurstSeconds = 0.5f;
+  // What a packet header and a position unit cost of that share.
+  static constexpr float kPacketHeaderBytes = 12.0f, kPositionUnitBytes = 18.0f;
   float& PositionBudget(int32_t client);
   void RefillPositionBudgets(float seconds);
   // The animation changes' share of a client's line, the same for every client (a change is
@@ -159,6 +161,10 @@ class GameServer : public GameNetworkNode {
   // Whether the element moved or turned beyond the tolerances since the client's last update
   // of it (always, when it has none).
   bool IsPositionUpdateDue(const WorldElem* element, int32_t client) const;
+  // The client knows the element at this place and angle without an update of the pass: it
+  // reported the position itself or was just relayed it. Its next update waits for a move
+  // or turn beyond the tolerances from there.
+  void NotePositionKnown(const WorldElem* element, int32_t client, float x, float y, float angle);
   void SendPositionUpdatesToClient(int32_t client);
   void SendAnicycleUpdates();
   void SendCreatureActions();
@@ -406,6 +412,16 @@ class GameServer : public GameNetworkNode {
   // The world event a client sent: only a pick-up (type 5) by the sender's own character.
   void OnWorldEvent(const NetMsg::WorldEvent& event);
   void ReceivePosUpdate();
+  // The players' reported positions of the frame's receive pass go to the other clients
+  // (join state 6 or more) at its end: one packet per client, the latest place of each
+  // character once. Their bytes are taken from the client's share of position bytes at the
+  // next refill (RefillPositionBudgets).
+  void SendRelayedPositions();
+  struct RelayedPosition {
+    int32_t sender;
+    NetMsg::PosUpdate unit;
+  };
+  std::vector<RelayedPosition> m_RelayedPositions;
   void ReceiveSetMovement();
   void ReceiveSetRotVal();
   void ReceiveObjectAction();
@@ -471,6 +487,10 @@ class GameServer : public GameNetworkNode {
   std::vector<std::unordered_map<int32_t, LastSentPosition>> m_LastSentPositions;
   // The bytes of position updates each client index may still be sent.
   std::vector<float> m_PositionBudget;
+  // The bytes of relayed positions each client index was sent and the refills have not yet
+  // taken from its share, and the most of a refill they take.
+  std::vector<float> m_RelayedPositionBytes;
+  static constexpr float kMostRelayedShare = 2.0f / 3.0f;
   // The bytes of animation changes each client may still be sent.
   float m_AnicycleBudget = kAnicycleBytesPerSecond * kAnicycleBurstSeconds;
 

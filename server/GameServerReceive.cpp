@@ -142,6 +142,7 @@ void GameServer::ReceivePackets() {
   m_UdpConnection = ownUdp;
   m_ReceiveConnection = ownTcp;
   m_ReceiveChannel = 0;
+  SendRelayedPositions();
 }
 
 void GameServer::RejectPacket(const char* why) {
@@ -349,14 +350,49 @@ void GameServer::ReceivePosUpdate() {
           *this, units, [](const NetMsg::PosUpdate& u) { return u.obj.id; },
           [](const NetMsg::PosUpdate& u) { return AllFinite({u.x, u.y}); }))
     return;
-  if (IsDedicatedServer()) SendUnitsTo(*this, units, AllClientsBut(m_CurrentClient), kJoinLevelLoaded);
+  const bool relay = IsDedicatedServer();
   for (const NetMsg::PosUpdate& unit : units) {
     WorldElem* element = world.GetObjByIdentifier(unit.obj);
+    if (relay) {
+      // A later report of the same character in the frame replaces the earlier one: only
+      // the latest place is relayed.
+      auto same = std::find_if(m_RelayedPositions.begin(), m_RelayedPositions.end(),
+                               [&](const RelayedPosition& r) { return r.unit.obj.id == unit.obj.id; });
+      if (same != m_RelayedPositions.end()) m_RelayedPositions.erase(same);
+      m_RelayedPositions.push_back({m_CurrentClient, unit});
+    }
     if (!element) continue;
     // Placed at once, without blending: the sender moved it there.
     element->SetPos(unit.x, unit.y);
     element->SetAngle(UnpackFloat(unit.packedAngle));
+    // The sender knows its character there: the position pass sends it nothing of it until
+    // the character moves on from there (the server places it as sent).
+    const Vec2 at = element->GetPos();
+    NotePositionKnown(element, m_CurrentClient, at.x, at.y, element->GetAngle());
   }
+}
+
+void GameServer::SendRelayedPositions() {
+  if (m_RelayedPositions.empty()) return;
+  for (int32_t n = 0; n < m_Clients.GetCount(); ++n) {
+    if (m_Clients.GetAt(n)->JoinState < kJoinLevelLoaded) continue;
+    const int32_t client = m_Clients.GetIdAt(n);
+    SetSendTarget(client, kJoinLevelLoaded);
+    int32_t units = 0;
+    for (const RelayedPosition& relayed : m_RelayedPositions) {
+      if (relayed.sender == client || !SendUnit(relayed.unit, 0, false)) continue;
+      ++units;
+      // The client was told the place: the position pass sends it again only after a move.
+      if (WorldElem* element = world.GetObjByIdentifier(relayed.unit.obj))
+        NotePositionKnown(element, client, relayed.unit.x, relayed.unit.y, UnpackFloat(relayed.unit.packedAngle));
+    }
+    FlushPacket();
+    if (units <= 0) continue;
+    PositionBudget(client);  // the client's share exists before its relays are counted
+    m_RelayedPositionBytes.resize(m_PositionBudget.size(), 0.0f);
+    m_RelayedPositionBytes[size_t(client)] += kPacketHeaderBytes + kPositionUnitBytes * float(units);
+  }
+  m_RelayedPositions.clear();
 }
 
 void GameServer::ReceiveSetMovement() {

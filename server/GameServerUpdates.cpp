@@ -17,10 +17,11 @@ constexpr float kAnicyclePlayerFactor = 2.0f, kAnicycleFactor = 1.3f;
 // Frames between passes that forget the update state of elements that left the world.
 constexpr uint32_t kPruneInterval = 256;
 // The bytes a position unit costs in a packet that stacks it, and in one of its own.
-constexpr float kStackedPositionBytes = 18.0f, kLonePositionBytes = 30.0f;
+constexpr float kStackedPositionBytes = GameServer::kPositionUnitBytes,
+                kLonePositionBytes = GameServer::kPacketHeaderBytes + GameServer::kPositionUnitBytes;
 // The bytes of a pass of n animation units to one client: a packet of 12 header bytes with
 // the first 16 units of 12 bytes, then a packet of its own for every further unit.
-constexpr float kAnicycleUnitBytes = 12.0f, kPacketHeaderBytes = 12.0f;
+constexpr float kAnicycleUnitBytes = 12.0f, kPacketHeaderBytes = GameServer::kPacketHeaderBytes;
 float AnicyclePassBytes(int32_t units, int32_t perPacket) {
   if (units <= 0) return 0.0f;
   const int32_t alone = std::max(0, units - perPacket);
@@ -76,8 +77,19 @@ float& GameServer::PositionBudget(int32_t client) {
 
 void GameServer::RefillPositionBudgets(float seconds) {
   if (!(seconds > 0.0f)) return;
-  for (float& budget : m_PositionBudget)
-    budget = std::min(budget + seconds * kPositionBytesPerSecond, kPositionBytesPerSecond * kPositionBurstSeconds);
+  m_RelayedPositionBytes.resize(m_PositionBudget.size(), 0.0f);
+  for (size_t n = 0; n < m_PositionBudget.size(); ++n) {
+    // The relays of the others' reports take their bytes from the share, but leave the pass
+    // at least a third of it for the creatures near the hero. What a frame's relays take
+    // beyond that waits for later refills (up to half a second's share), so that frames with
+    // many reports count as much as those with few.
+    const float gain = seconds * kPositionBytesPerSecond;
+    const float relayed = std::min(m_RelayedPositionBytes[n], gain * kMostRelayedShare);
+    m_RelayedPositionBytes[n] =
+        std::min(m_RelayedPositionBytes[n] - relayed, kPositionBytesPerSecond * kPositionBurstSeconds);
+    m_PositionBudget[n] =
+        std::min(m_PositionBudget[n] + gain - relayed, kPositionBytesPerSecond * kPositionBurstSeconds);
+  }
   m_AnicycleBudget =
       std::min(m_AnicycleBudget + seconds * kAnicycleBytesPerSecond, kAnicycleBytesPerSecond * kAnicycleBurstSeconds);
 }
@@ -154,10 +166,14 @@ bool GameServer::IsPositionUpdateDue(const WorldElem* element, int32_t client) c
   return std::fmin(a, kTwoPi - a) > angleUpdateTolerance;
 }
 
+void GameServer::NotePositionKnown(const WorldElem* element, int32_t client, float x, float y, float angle) {
+  if (!element || client < 0) return;
+  if (m_LastSentPositions.size() <= size_t(client)) m_LastSentPositions.resize(size_t(client) + 1);
+  m_LastSentPositions[size_t(client)][element->objectId] = {element, x, y, angle, GetFrameCounter()};
+}
+
 bool GameServer::SendPositionIfMoved(WorldElem* element, int32_t client) {
   if (!element || client < 0) return false;
-  if (m_LastSentPositions.size() <= size_t(client)) m_LastSentPositions.resize(size_t(client) + 1);
-  auto& sent = m_LastSentPositions[size_t(client)];
   const Vec2 pos = element->GetPos();
   const float angle = element->GetAngle();
   if (!IsPositionUpdateDue(element, client)) return false;
@@ -167,7 +183,7 @@ bool GameServer::SendPositionIfMoved(WorldElem* element, int32_t client) {
   unit.y = pos.y;
   unit.packedAngle = PackFloat(angle);
   if (!SendUnit(unit)) return false;
-  sent[element->objectId] = {element, pos.x, pos.y, angle, GetFrameCounter()};
+  NotePositionKnown(element, client, pos.x, pos.y, angle);
   return true;
 }
 

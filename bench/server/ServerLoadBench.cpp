@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -24,7 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include "ArenaLevel.h"
 #include "ServerRun.h"
+#include "net/GameMessages.h"
 #include "ServerTestClient.h"
 
 // The three helpers of the test main that the server runner uses, for a program that has
@@ -58,23 +61,6 @@ constexpr double kMeasureSeconds = 5.0;
 // with the clock (1: in step; below 1 the frames take longer than the longest step).
 constexpr double kTimeSyncInterval = 0.25;
 
-// The arena: the cellar's floor, objects and rats on a grid 35 units apart from (150, 150);
-// the floor is 14 tiles of 100 square, larger when the rats need more room.
-std::string ArenaLevelText(int creatures) {
-  const int side = int(std::ceil(std::sqrt(double(creatures))));
-  const int tiles = std::max(14, (300 + side * 35 + 99) / 100);
-  const std::string n = std::to_string(tiles), last = std::to_string(tiles - 1);
-  std::string text =
-      "version 0x109\nsize " + n + " " + n + "\ntile 100 100\nactive 1 1 " + last + " " + last + "\n"
-      "floorcfg \"levels\\cellar\\floor.cfg\"\nobjectcfg \"levels\\cellar\\objects.cfg\"\n"
-      "wallcfg \"levels\\cellar\\walls.cfg\"\ntexture \"stone\"\nfill stone\n"
-      "object \"Start\" 700 700 0\nobject \"Patrol A\" 300 300 0\nobject \"Patrol B\" 1100 1100 0\n";
-  for (int i = 0; i < creatures; ++i)
-    text += "object \"Rat\" " + std::to_string(150 + (i % side) * 35) + " " + std::to_string(150 + (i / side) * 35) +
-            " 0\n";
-  return text;
-}
-
 double ProcessCpuSeconds(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
@@ -86,6 +72,35 @@ double ProcessCpuSeconds(pid_t pid) {
   for (int n = 3; fields >> field; ++n)
     if (n == 14 || n == 15) ticks += std::stod(field);
   return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// What the clients received in the measured time by packet kind, per client and second, on
+// standard error: where a case's bytes go.
+void PrintTrafficByKind(int creatures, const std::vector<std::unique_ptr<ServerTestClient>>& clients,
+                        const std::vector<std::map<uint16_t, ServerTestClient::KindTraffic>>& before, double wall) {
+  std::map<uint16_t, ServerTestClient::KindTraffic> total;
+  for (size_t i = 0; i < clients.size(); ++i)
+    for (const auto& [kind, now] : clients[i]->traffic) {
+      const auto earlier = before[i].find(kind);
+      const ServerTestClient::KindTraffic then = earlier == before[i].end() ? ServerTestClient::KindTraffic{} : earlier->second;
+      ServerTestClient::KindTraffic& sum = total[kind];
+      sum.bytes += now.bytes - then.bytes;
+      sum.packets += now.packets - then.packets;
+      sum.units += now.units - then.units;
+    }
+  const double perClientSecond = 1.0 / (double(clients.size()) * wall);
+  std::fprintf(stderr, "%d creatures x %zu clients, per client and second:\n", creatures, clients.size());
+  std::fprintf(stderr, "  %-24s %10s %9s %9s\n", "kind", "bytes", "packets", "units");
+  double bytes = 0.0;
+  for (const auto& [kind, sum] : total) {
+    if (sum.packets == 0) continue;
+    const GameMessageInfo* info = FindGameMessageInfo(kind);
+    std::fprintf(stderr, "  %-17s 0x%04X %10.0f %9.1f %9.1f\n", info ? info->name : "?", kind,
+                 double(sum.bytes) * perClientSecond, double(sum.packets) * perClientSecond,
+                 double(sum.units) * perClientSecond);
+    bytes += double(sum.bytes) * perClientSecond;
+  }
+  std::fprintf(stderr, "  %-24s %10.0f\n", "all packets", bytes);
 }
 
 void BM_ServerLoad(benchmark::State& state) {
@@ -144,6 +159,8 @@ void BM_ServerLoad(benchmark::State& state) {
 
   std::vector<uint64_t> bytesBefore;
   for (auto& c : clients) bytesBefore.push_back(c->Node().GetBytesReceived());
+  std::vector<std::map<uint16_t, ServerTestClient::KindTraffic>> trafficBefore;
+  for (auto& c : clients) trafficBefore.push_back(c->traffic);
   const int32_t syncsBefore = clients.front()->timeSyncs;
   double cpu = 0.0, wall = 0.0;
   for (auto _ : state) {
@@ -160,6 +177,7 @@ void BM_ServerLoad(benchmark::State& state) {
     highest = std::max(highest, rate);
     total += rate;
   }
+  PrintTrafficByKind(creatures, clients, trafficBefore, wall);
   bool allConnected = true;
   for (auto& c : clients) allConnected = allConnected && c->IsConnected();
   state.counters["cpu_share_of_one_core"] = cpu / wall;

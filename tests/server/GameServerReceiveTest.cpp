@@ -144,7 +144,8 @@ TEST_F(GameServerReceiveTest, OwnPositionIsPlacedAndRelayedToTheOthers) {
   EXPECT_FLOAT_EQ(hero->y, 130.0f);
   ASSERT_EQ(server->sent.size(), 1u);
   EXPECT_EQ(server->sent[0].kind, 0x0100);
-  EXPECT_EQ(server->sent[0].target, GameServer::AllClientsBut(sender));
+  // Each other client is sent the frame's reported positions in a packet of its own.
+  EXPECT_EQ(server->sent[0].target, peer);
   EXPECT_EQ(server->sent[0].minState, 6);
   EXPECT_EQ(server->sent[0].units, EncodeUnit(Pos(hero, 120.0f, 130.0f)));
 }
@@ -160,8 +161,24 @@ TEST_F(GameServerReceiveTest, EveryPacketIsHandledAndOneClientCannotHoldTheFrame
   EXPECT_LT(hero->x, 200.0f);
   for (int frame = 0; frame < 10 && !server->link.Find(10 + sender)->received.empty(); ++frame) server->ReceivePackets();
   EXPECT_FLOAT_EQ(hero->x, 200.0f);
-  EXPECT_EQ(server->sent.size(), 201u);
   EXPECT_TRUE(server->link.Find(10 + sender)->received.empty());
+  // Each frame relays the latest reported place of each character once to each other client:
+  // the peer was told the hero's last place, the sender the peer's one place.
+  int32_t toPeer = 0, toSender = 0;
+  NetMsg::PosUpdate last;
+  for (const Sent& s : server->sent) {
+    ASSERT_EQ(s.kind, 0x0100);
+    ASSERT_EQ(s.count, 1);
+    if (s.target == sender) ++toSender;
+    if (s.target != peer) continue;
+    ++toPeer;
+    ASSERT_TRUE(DecodeUnit(s.units.data(), s.units.size(), last));
+  }
+  EXPECT_EQ(toSender, 1);
+  // The first frame and each further one the rest of the reports took (at most ten).
+  EXPECT_GE(toPeer, 2);
+  EXPECT_LE(toPeer, 11);
+  EXPECT_FLOAT_EQ(last.x, 200.0f);
 }
 
 TEST_F(GameServerReceiveTest, ChatIsEchoedToEveryClientFromLevelLoadedOn) {

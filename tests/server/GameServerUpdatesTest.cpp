@@ -9,6 +9,7 @@
 #include <random>
 
 #include "ServerTestSupport.h"
+#include "tests/net/TestNode.h"
 #include "world/creatures/CreatureObj.h"
 
 namespace {
@@ -154,6 +155,59 @@ TEST_F(UpdatesTest, MovesAndTurnsBeyondTheTolerancesAreSent) {
     probe->angle = c.angleDegrees * 3.14159265f / 180.0f;
     EXPECT_EQ(server.SendPositionIfMoved(probe, client), c.sent) << c.name;
   }
+}
+
+// A player's reported position reaches the others once, by the relay, and its sender not at
+// all: the position pass does not send the same place again. What every client was told of
+// the character still is where the server has it, also after the server moves it itself.
+TEST_F(UpdatesTest, AReportedPositionGoesOutOnceAndEveryClientKeepsTheServersPlace) {
+  const int32_t walker = AddPlayer(1000, 1000), watcher = AddPlayer(1100, 1000);
+  auto* hero = static_cast<CreatureObj*>(world().GetObjSafe(server.GetClient(walker)->Player.MainCharId, nullptr, true));
+  std::map<int32_t, Vec2> told[2];
+  auto take = [&](int32_t client) {
+    int32_t units = 0;
+    for (const auto& record : server.Sent(10 + client)) {
+      const GamePacketHeader h = HeaderOf(record);
+      if (h.kind != 0x0100) continue;
+      for (int32_t i = 0; i < h.count; ++i) {
+        NetMsg::PosUpdate unit;
+        EXPECT_TRUE(DecodeUnit(record.data() + 12 + 18 * i, 18, unit));
+        if (unit.obj.id != hero->objectId) continue;
+        told[client][unit.obj.id] = {unit.x, unit.y};
+        ++units;
+      }
+    }
+    return units;
+  };
+  auto toldRight = [&](int32_t client) {
+    const auto it = told[client].find(hero->objectId);
+    return it != told[client].end() && Length(it->second - hero->GetPos()) <= 1.0f;
+  };
+  server.SendPositionUpdates();
+  EXPECT_EQ(take(walker), 1);
+  EXPECT_EQ(take(watcher), 1);
+  for (int step = 1; step <= 5; ++step) {
+    server.m_FrameCounter = uint32_t(step);
+    NetMsg::PosUpdate report;
+    report.obj = WorldCtrl::MakeObjIdentifier(hero);
+    report.x = 1000.0f + 12.0f * float(step);
+    report.y = 1000.0f;
+    server.link.Receive(10 + walker, PacketOf(std::vector<NetMsg::PosUpdate>{report}));
+    server.ReceivePackets();
+    server.SendPositionUpdates();
+    // The watcher was relayed the report and is sent nothing more of it; the walker has it.
+    EXPECT_EQ(take(watcher), 1) << "step " << step;
+    EXPECT_EQ(take(walker), 0) << "step " << step;
+    told[walker][hero->objectId] = {report.x, report.y};
+    EXPECT_TRUE(toldRight(watcher) && toldRight(walker)) << "step " << step;
+  }
+  // The server moves the character itself (a push): both are told.
+  hero->x += 5.0f;
+  server.m_FrameCounter = 6;
+  server.SendPositionUpdates();
+  EXPECT_EQ(take(watcher), 1);
+  EXPECT_EQ(take(walker), 1);
+  EXPECT_TRUE(toldRight(watcher) && toldRight(walker));
 }
 
 TEST_F(UpdatesTest, SixteenUpdatesFillAPacketAndTheRestLeaveOneByOne) {
@@ -353,6 +407,90 @@ TEST_F(UpdatesTest, ACrowdKeepsToTheClientsShareAndTheNearCreaturesStayTrue) {
   // In range: each is told again at intervals, none is left behind for the whole run (the run
   // is the same every time: the walk comes from a fixed seed).
   EXPECT_LE(worstInRange, 30.0f * kStep);
+}
+
+// Eight players walk among a crowd and report their moves, as their clients do. Each client's
+// position bytes (the relays of the others' reports and the pass) keep to its share, every
+// client has every player's character where the server has it, and the creatures near its
+// hero stay close to the server's places.
+TEST_F(UpdatesTest, EightWalkingPlayersAndACrowdStayTrueForEveryClientWithinItsShare) {
+  constexpr int kPlayers = 8;
+  const Vec2 centre{2000.0f, 2000.0f};
+  std::vector<CreatureObj*> heroes;
+  for (int i = 0; i < kPlayers; ++i) {
+    const int32_t client = AddPlayer(centre.x + 20.0f * float(i), centre.y);
+    heroes.push_back(
+        static_cast<CreatureObj*>(world().GetObjSafe(server.GetClient(client)->Player.MainCharId, nullptr, true)));
+  }
+  std::mt19937 random(59);
+  std::uniform_real_distribution<float> place(-700.0f, 700.0f), heading(-3.14159265f, 3.14159265f);
+  std::vector<CreatureObj*> crowd;
+  for (int i = 0; i < 300; ++i) crowd.push_back(AddCreature(centre.x + place(random), centre.y + place(random), false));
+  // The first four seconds tell every client the crowd once (a joining client has it from its
+  // synchronisation data); the last three are measured.
+  constexpr float kStep = 3.0f, kFrameSeconds = 1.0f / 30.0f;
+  constexpr int kFrames = 210, kMeasuredFrames = 90;
+  std::map<int32_t, Vec2> told[kPlayers];
+  size_t bytes[kPlayers] = {};
+  float worstNear = 0.0f, worstPlayer = 0.0f;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    server.m_FrameCounter = uint32_t(frame);
+    for (CreatureObj* c : crowd) {
+      const float a = heading(random);
+      c->x += kStep * std::cos(a);
+      c->y += kStep * std::sin(a);
+    }
+    // Each player walks a circle and reports two frames of three, as a client at 20 reports
+    // a second does.
+    for (int i = 0; i < kPlayers; ++i) {
+      if ((frame + i) % 3 == 0) continue;
+      const float a = 0.1f * float(frame) + float(i);
+      NetMsg::PosUpdate report;
+      report.obj = WorldCtrl::MakeObjIdentifier(heroes[size_t(i)]);
+      report.x = centre.x + 20.0f * float(i) + 60.0f * std::cos(a);
+      report.y = centre.y + 60.0f * std::sin(a);
+      server.link.Receive(10 + i, PacketOf(std::vector<NetMsg::PosUpdate>{report}));
+      // The client knows where it put its own character.
+      told[i][report.obj.id] = {report.x, report.y};
+    }
+    server.ReceivePackets();
+    server.RefillPositionBudgets(kFrameSeconds);
+    server.SendPositionUpdates();
+    const bool measured = frame >= kFrames - kMeasuredFrames;
+    for (int i = 0; i < kPlayers; ++i) {
+      for (const auto& record : server.Sent(10 + i)) {
+        const GamePacketHeader h = HeaderOf(record);
+        ASSERT_EQ(h.kind, 0x0100);
+        if (measured) bytes[i] += record.size();
+        for (int32_t u = 0; u < h.count; ++u) {
+          NetMsg::PosUpdate unit;
+          ASSERT_TRUE(DecodeUnit(record.data() + 12 + 18 * u, 18, unit));
+          told[i][unit.obj.id] = {unit.x, unit.y};
+        }
+      }
+      if (!measured) continue;
+      const Vec2 hero = heroes[size_t(i)]->GetPos();
+      for (CreatureObj* h : heroes) {
+        const auto it = told[i].find(h->objectId);
+        worstPlayer = std::max(worstPlayer, it == told[i].end() ? 9e9f : Length(it->second - h->GetPos()));
+      }
+      for (CreatureObj* c : crowd) {
+        if (Length(c->GetPos() - hero) >= 0.25f * 512.0f) continue;
+        const auto it = told[i].find(c->objectId);
+        worstNear = std::max(worstNear, it == told[i].end() ? 9e9f : Length(it->second - c->GetPos()));
+      }
+    }
+  }
+  for (int i = 0; i < kPlayers; ++i) {
+    const float perSecond = float(bytes[i]) / (float(kMeasuredFrames) * kFrameSeconds);
+    EXPECT_LE(perSecond, GameServer::kPositionBytesPerSecond * 1.05f) << "client " << i;
+  }
+  std::printf("worst offset of a player %.1f, of a creature near a hero %.1f\n", worstPlayer, worstNear);
+  EXPECT_LE(worstPlayer, 1.0f);
+  // The others' reports take about half the share here, so the crowd near a walking hero is
+  // a few steps more behind than with one player (the run is the same every time: the walks
+  // come from a fixed seed).
+  EXPECT_LE(worstNear, 6.0f * kStep);
 }
 
 // A crowd whose walks change more often than the line's share takes: the animation changes

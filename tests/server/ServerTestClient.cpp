@@ -94,15 +94,34 @@ void ServerTestClient::Pump() {
     if (event.connectionID == m_TcpConnection) m_TcpConnection = -1;
     if (event.connectionID == m_UdpConnection) m_UdpConnection = -1;
   }
-  if (reading && m_TcpConnection >= 0) ReceivePackets();
+  const auto now = Clock::now();
+  if (reading && m_TcpConnection >= 0 &&
+      (readInterval <= 0.0 || now - lastRead >= std::chrono::duration<double>(readInterval))) {
+    lastRead = now;
+    ReceivePackets();
+  }
   if (levelRequested) {
     levelRequested = false;
     SendUnit(NetMsg::LevelLoaded{});
   }
   if (checksumsFinished) {
-    // The client asks for no object: every checksum is taken as it is.
     checksumsFinished = false;
-    SendUnit(NetMsg::LevelInitSyncRequests{});
+    if (requestEveryObject) {
+      for (const TypedObjIdentifier& obj : checksummed) {
+        NetMsg::SyncRequest request;
+        request.obj = obj;
+        SendUnit(request);
+      }
+      syncsAwaited = int32_t(checksummed.size());
+      SendUnit(NetMsg::LevelInitSyncRequests{});
+    } else {
+      // The client asks for no object: every checksum is taken as it is.
+      SendUnit(NetMsg::LevelInitSyncRequests{});
+      SendUnit(NetMsg::SyncFinished{});
+    }
+  }
+  if (syncsAwaited >= 0 && syncsReceived >= syncsAwaited) {
+    syncsAwaited = -1;
     SendUnit(NetMsg::SyncFinished{});
   }
   FlushPacket();
@@ -165,6 +184,15 @@ void ServerTestClient::ReceiveNetworkData_SetMainChar(const NetMsg::SetMainChar&
 void ServerTestClient::ReceiveNetworkData_AddObject(const NetMsg::AddObject& message) {
   addedObjects[message.pos.obj.id] = message.configId;
   positions[message.pos.obj.id] = message.pos;
+}
+
+void ServerTestClient::DispatchPacket() {
+  // The packet is one record of the connection: its header and its units.
+  KindTraffic& kind = traffic[GetReceivedHeader().kind];
+  kind.bytes += uint64_t(GetBytesWaiting());
+  ++kind.packets;
+  kind.units += uint64_t(std::max(GetReceivedHeader().count, 0));
+  GamePacketIO::DispatchPacket();
 }
 
 bool PumpUntil(const std::vector<ServerTestClient*>& clients, const std::function<bool()>& done, double seconds) {

@@ -7,6 +7,7 @@
 // Nothing here blocks: Pump is one frame of the client, and every wait is the caller's,
 // bounded in time.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -61,6 +62,16 @@ class ServerTestClient : public GamePacketIO {
 
   // Set to false, the client leaves everything the server sends unread.
   bool reading = true;
+  // Set before the join: the client asks for every object the checksums name, as a client
+  // whose level differs from the server's everywhere does, and ends its synchronisation when
+  // all of them came.
+  bool requestEveryObject = false;
+  // Above 0: the client reads what waits only once in so many seconds, as a slow machine
+  // does (each read takes at most the 50 synchronisation packets of a frame).
+  double readInterval = 0.0;
+  // The objects the checksums named, and the synchronisation answers received.
+  std::vector<TypedObjIdentifier> checksummed;
+  int32_t syncsReceived = 0;
 
   // What the server has told the client.
   int32_t acceptReason = -1;
@@ -80,10 +91,21 @@ class ServerTestClient : public GamePacketIO {
   // What the server said about the client's own character other than its position: deaths,
   // health, equipment, level changes, removal (kind names).
   std::vector<std::string> ownCharacterNews;
+  // What the client received by packet kind: the bytes of the packets (header and units, as
+  // the transport's byte count has them, without its frame headers), their number and units.
+  struct KindTraffic {
+    uint64_t bytes = 0, packets = 0, units = 0;
+  };
+  std::map<uint16_t, KindTraffic> traffic;
+
+  void DispatchPacket() override;
 
  protected:
   void ReceiveNetworkData_LoadLevelRequest(const NetMsg::LoadLevelRequest&) override;
   void ReceiveNetworkData_ObjectChecksumsFinished(const NetMsg::ObjectChecksumsFinished&) override;
+  void ReceiveNetworkData_ObjectChecksums(const NetMsg::ObjectChecksums& m) override { checksummed.push_back(m.obj); }
+  void ReceiveNetworkData_LevelInitSync(const NetMsg::LevelInitSync&) override { ++syncsReceived; }
+  void ReceiveNetworkData_ObjNotExisting(const NetMsg::ObjNotExisting&) override { ++syncsReceived; }
   void ReceiveNetworkData_SetMainChar(const NetMsg::SetMainChar& message) override;
   void ReceiveNetworkData_TimeSync(const NetMsg::TimeSync&) override { ++timeSyncs; }
   void ReceiveNetworkData_PosUpdate(const NetMsg::PosUpdate& message) override { positions[message.obj.id] = message; }
@@ -113,6 +135,9 @@ class ServerTestClient : public GamePacketIO {
   std::u16string name;
   std::string configId;
   bool levelRequested = false, checksumsFinished = false;
+  // The synchronisation answers still awaited before SyncFinished (-1: none awaited).
+  int32_t syncsAwaited = -1;
+  std::chrono::steady_clock::time_point lastRead;
 };
 
 // Runs Pump on every client of the list until done holds or the seconds pass; whether done
