@@ -1,8 +1,10 @@
 #include "platform/win32/SystemInfo.h"
 
+#include <fcntl.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -59,6 +61,27 @@ std::string GetOsVersionText() {
   struct utsname name;
   if (::uname(&name) != 0) return {};
   return std::string(name.sysname) + " " + name.release;
+}
+
+// The fourth field of /proc/loadavg: runnable threads, a slash, all threads.
+int32_t CountRunnableThreads() {
+  int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[128];
+  ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return -1;
+  text[n] = 0;
+  const char* p = text;
+  for (int field = 0; field < 3; ++field) {
+    p = std::strchr(p, ' ');
+    if (!p) return -1;
+    ++p;
+  }
+  if (*p < '0' || *p > '9') return -1;
+  int32_t count = 0;
+  for (; *p >= '0' && *p <= '9' && count < 10000000; ++p) count = count * 10 + (*p - '0');
+  return *p == '/' ? count : -1;
 }
 
 std::string GetOsWordSize() { return sizeof(void*) == 8 ? " 64-bit" : " 32-bit"; }
