@@ -1,11 +1,13 @@
 #include "platform/win32/SystemInfo.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -82,6 +84,13 @@ int32_t CountRunnableThreads() {
   int32_t count = 0;
   for (; *p >= '0' && *p <= '9' && count < 10000000; ++p) count = count * 10 + (*p - '0');
   return *p == '/' ? count : -1;
+}
+
+int32_t CountUsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return int32_t(std::max(1u, std::thread::hardware_concurrency()));
+  return std::max(1, CPU_COUNT(&set));
 }
 
 std::string GetOsWordSize() { return sizeof(void*) == 8 ? " 64-bit" : " 32-bit"; }

@@ -30,6 +30,9 @@ std::string GetOsWordSize();
 // (the kernel's count, the caller included), -1 when the system does not tell.
 int32_t CountRunnableThreads();
 
+// The processors this process may run on (its affinity), at least 1.
+int32_t CountUsableProcessors();
+
 // The local time without seconds and the date in the short form of the user's locale.
 std::string FormatLocalTime();
 std::string FormatLocalDate();

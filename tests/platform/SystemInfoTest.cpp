@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace {
 
 // The count takes in the calling thread, which runs while it asks, and is no wild number.
@@ -11,6 +14,13 @@ TEST(SystemInfo, TheRunnableThreadsCountTheCaller) {
     EXPECT_GE(runnable, 1);
     EXPECT_LT(runnable, 1000000);
   }
+}
+
+// The process may run on at least one processor and on no more than the machine has.
+TEST(SystemInfo, TheUsableProcessorsAreAmongTheMachines) {
+  int32_t usable = platform::CountUsableProcessors();
+  EXPECT_GE(usable, 1);
+  EXPECT_LE(unsigned(usable), std::max(1u, std::thread::hardware_concurrency()));
 }
 
 }  // namespace
