@@ -21,11 +21,12 @@
 // medians of the repetitions. Unless told otherwise the cases run 9 times each, interleaved
 // in random order, so that a noisy machine slows all of them alike.
 //
-// With --busy the cases run while another process keeps every core of the machine busy (a
-// copy of this program started with --spin, one spinning thread per core, at the same
+// With --busy the cases run while another process keeps every core busy (a copy of this
+// program started with --spin, one spinning thread per core the run may use, at the same
 // priority), as a game meets it on a loaded machine: a thread of the transport that waits by
 // spinning then takes the processor from the thread it waits for. The load ends with the run
-// (it watches for a marker file the run removes) or after an hour.
+// (it watches for a marker file the run removes) or after an hour. Under taskset the run and
+// its load share the cores given.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -44,6 +45,7 @@
 
 #include "net/NetworkNode.h"
 #include "platform/win32/ShellExecute.h"
+#include "platform/win32/SystemInfo.h"
 #include "platform/winsock/WinSock.h"
 
 namespace {
@@ -293,13 +295,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> medians;
 };
 
-// The load of --busy: one thread per core, each spinning while the marker file is there.
+// The load of --busy: one thread per core this process may run on (a run under taskset loads
+// its own cores), each spinning while the marker file is there.
 int Spin(const char* marker) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::hours(1);
   std::atomic<bool> stop{false};
   std::vector<std::thread> threads;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  for (unsigned i = 0; i < cores; ++i)
+  const int32_t cores = platform::CountUsableProcessors();
+  for (int32_t i = 0; i < cores; ++i)
     threads.emplace_back([&stop] {
       uint64_t x = 1;
       while (!stop.load(std::memory_order_relaxed))
@@ -323,7 +326,7 @@ class BusyMachine {
     if (!platform::StartDetachedProcess(program, {"--spin", marker.string()})) std::fprintf(stderr, "the load did not start\n");
     // The load's threads are running before the first case.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    std::printf("Every core busy with another process's spinning threads (%u)\n", std::thread::hardware_concurrency());
+    std::printf("Every core busy with another process's spinning threads (%d)\n", int(platform::CountUsableProcessors()));
   }
   ~BusyMachine() { std::filesystem::remove(marker); }
 

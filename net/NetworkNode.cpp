@@ -89,6 +89,9 @@ struct NetworkNode::_ConnectionData {
   int32_t slot = -1;
   WakeSignal event;
   std::atomic<bool> threadWaiting{false};
+  // The connection's thread is not asleep (on its event or on its socket): a game thread
+  // waiting for it may watch. Cleared by the thread alone, around its sleeps.
+  std::atomic<bool> threadAwake{true};
   // Whoever waits for room in the queue (the receive thread in a receive side's, the game
   // thread in a send side's) is woken by the queue's reader once the used bytes are down to
   // this (UsedLimitFor).
@@ -125,6 +128,9 @@ struct NetworkNode::_ConnectionData {
   // signals userEvent once it has added records or freed room.
   std::atomic<bool> userWaiting{false};
   WakeSignal userEvent;
+  // The game thread is not asleep in one of those waits: the connection's thread waiting for
+  // it may watch.
+  std::atomic<bool> userAwake{true};
 
   bool Failed() const { return invalid.load() || (idRecord && idRecord->invalid.load()); }
 };
@@ -1004,7 +1010,9 @@ bool NetworkNode::WriteSlices(_ConnectionData& connection, platform::SendSlice* 
                      : platform::sendv(connection.socket, slices + index, callCount);
     if (cut >= 0) slices[cut].length = cutLength;
     if (result < 0 && platform::WSAGetLastError() == platform::WSAEWOULDBLOCK) {
+      connection.threadAwake.store(false, std::memory_order_relaxed);
       int ready = platform::WaitSocket(connection.socket, true, kPollSliceMs);
+      connection.threadAwake.store(true, std::memory_order_relaxed);
       if (ready > 0) continue;
       if (ready == 0) {
         // A peer that takes nothing for the send time-out is gone as far as we are
@@ -1070,7 +1078,7 @@ void NetworkNode::SendLoop(_ConnectionData& connection) {
         break;
       }
       connection.threadWaiting = true;
-      if (connection.queue.GetNextRecordLength() == 0 && !connection.disconnectRequested) connection.event.Wait(kEventWaitMs);
+      if (connection.queue.GetNextRecordLength() == 0 && !connection.disconnectRequested) connection.event.Wait(kEventWaitMs, &connection.userAwake, &connection.threadAwake);
       connection.threadWaiting = false;
       continue;
     }
@@ -1243,14 +1251,18 @@ int NetworkNode::ReceiveSome(_ConnectionData& connection, uint8_t* buffer, int32
       NotifyUser(connection);
       if (!udp && !watched && connection.streamBusy) {
         watched = true;
-        BriefWatch([&] {
-          r = platform::recv(connection.socket, buffer, bytes);
-          return r >= 0 || platform::WSAGetLastError() != platform::WSAEWOULDBLOCK || connection.closing;
-        });
+        WatchWhile(
+            [&] {
+              r = platform::recv(connection.socket, buffer, bytes);
+              return r >= 0 || platform::WSAGetLastError() != platform::WSAEWOULDBLOCK || connection.closing;
+            },
+            [] { return true; });
       }
       if (r < 0 && platform::WSAGetLastError() == platform::WSAEWOULDBLOCK) {
         const auto start = std::chrono::steady_clock::now();
+        connection.threadAwake.store(false, std::memory_order_relaxed);
         int ready = platform::WaitSocket(connection.socket, false, kPollSliceMs);
+        connection.threadAwake.store(true, std::memory_order_relaxed);
         connection.streamBusy = ready > 0 && std::chrono::steady_clock::now() - start < std::chrono::microseconds(kBusyGapMicroseconds);
         if (ready > 0) connection.drained = false;
         if (ready >= 0) continue;
@@ -1301,7 +1313,7 @@ bool NetworkNode::WaitForRoom(_ConnectionData& connection, int32_t bytes) {
       return true;
     }
     connection.streamBusy = true;
-    connection.event.Wait(kEventWaitMs);
+    connection.event.Wait(kEventWaitMs, &connection.userAwake, &connection.threadAwake);
     connection.threadWaiting = false;
   }
 }
@@ -1630,7 +1642,7 @@ bool NetworkNode::WaitUntil(const DataPtr& side, int32_t timeoutMs, F&& ready) {
     }
     side->userWaiting = true;
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (!ready(*side)) side->userEvent.Wait(uint32_t(wait));
+    if (!ready(*side)) side->userEvent.Wait(uint32_t(wait), &side->threadAwake, &side->userAwake);
     side->userWaiting = false;
   }
 }

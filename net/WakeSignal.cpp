@@ -3,10 +3,24 @@
 #include <thread>
 
 #include "platform/win32/AddressWait.h"
+#include "platform/win32/SystemInfo.h"
 
 namespace {
 
 constexpr int32_t kBriefWatchMicroseconds = 50;
+// How often the machine's runnable threads are counted, and how long a held-back watch keeps
+// everyone from watching.
+constexpr int64_t kBusyLookMicroseconds = 20000;
+constexpr int64_t kHeldBackQuietMicroseconds = 100000;
+
+std::atomic<int64_t> nextBusyLook{0};
+std::atomic<int64_t> heldBackUntil{0};
+std::atomic<bool> machineBusy{false};
+
+int64_t NowMicroseconds() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -14,6 +28,21 @@ int32_t BriefWatchMicroseconds() {
   static const int32_t microseconds = std::thread::hardware_concurrency() > 1 ? kBriefWatchMicroseconds : 0;
   return microseconds;
 }
+
+bool MachineBusy() {
+  const int64_t now = NowMicroseconds();
+  if (now < heldBackUntil.load(std::memory_order_relaxed)) return true;
+  int64_t next = nextBusyLook.load(std::memory_order_relaxed);
+  // One of the waiters looks; the others go on with the last count.
+  if (now >= next && nextBusyLook.compare_exchange_strong(next, now + kBusyLookMicroseconds, std::memory_order_relaxed)) {
+    static const int32_t processors = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+    const int32_t runnable = platform::CountRunnableThreads();
+    machineBusy.store(runnable >= processors, std::memory_order_relaxed);
+  }
+  return machineBusy.load(std::memory_order_relaxed);
+}
+
+void NoteWatchHeldBack() { heldBackUntil.store(NowMicroseconds() + kHeldBackQuietMicroseconds, std::memory_order_relaxed); }
 
 void WakeSignal::Set() {
   if (state.exchange(kSet) == kSleeping) platform::WakeByAddressSingle(state);
@@ -25,12 +54,15 @@ bool WakeSignal::TakeSet() {
   return state.load(std::memory_order_relaxed) == kSet && state.compare_exchange_strong(seen, kClear);
 }
 
-bool WakeSignal::Wait(uint32_t milliseconds) {
+bool WakeSignal::Wait(uint32_t milliseconds, const std::atomic<bool>* setterAwake, std::atomic<bool>* ownAwake) {
   // While the waiter watches, the state stays clear: a Set meanwhile makes no system call.
-  if (watch.load(std::memory_order_relaxed) && BriefWatch([this] { return TakeSet(); })) return true;
+  if (watch.load(std::memory_order_relaxed) &&
+      WatchWhile([this] { return TakeSet(); },
+                 [setterAwake] { return !setterAwake || setterAwake->load(std::memory_order_relaxed); }))
+    return true;
   const auto start = std::chrono::steady_clock::now();
   bool slept = false;
-  const bool set = Sleep(milliseconds, slept);
+  const bool set = Sleep(milliseconds, slept, ownAwake);
   watch.store(set && (!slept || std::chrono::steady_clock::now() - start < std::chrono::microseconds(kBusyGapMicroseconds)),
               std::memory_order_relaxed);
   return set;
@@ -38,7 +70,7 @@ bool WakeSignal::Wait(uint32_t milliseconds) {
 
 // Takes the signal, sleeping until it is set or the time is over; slept tells whether the
 // thread went to sleep at all.
-bool WakeSignal::Sleep(uint32_t milliseconds, bool& slept) {
+bool WakeSignal::Sleep(uint32_t milliseconds, bool& slept, std::atomic<bool>* ownAwake) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {
@@ -50,7 +82,10 @@ bool WakeSignal::Sleep(uint32_t milliseconds, bool& slept) {
     if (seen == kClear && !state.compare_exchange_strong(seen, kSleeping)) continue;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     slept = slept || left > 0;
-    if (left <= 0 || !platform::WaitOnAddress(state, kSleeping, uint32_t(left))) {
+    if (ownAwake) ownAwake->store(false, std::memory_order_relaxed);
+    const bool woken = left > 0 && platform::WaitOnAddress(state, kSleeping, uint32_t(left));
+    if (ownAwake) ownAwake->store(true, std::memory_order_relaxed);
+    if (!woken) {
       seen = kSleeping;
       if (state.compare_exchange_strong(seen, kClear)) return false;
     }

@@ -7,11 +7,18 @@
 // the woken thread does not run into a lock again.
 //
 // In a busy stream the next record or the next room comes within microseconds, far sooner
-// than a thread that went to sleep is running again (tens of microseconds on a loaded or
-// virtual machine, each hand-over of a record paying it). So a waiter whose last wait was
-// short first watches for a short while (BriefWatch) and sleeps only when nothing came: a
-// busy stream hands its records on without sleeps, while a connection that gets a record now
-// and then (a frame's worth, or none at all) only sleeps.
+// than a thread that went to sleep is running again (tens of microseconds on a virtual
+// machine, each hand-over of a record paying it). So a waiter whose last wait was short first
+// watches for a short while (BriefWatch) and sleeps only when nothing came: a busy stream
+// hands its records on without sleeps, while a connection that gets a record now and then (a
+// frame's worth, or none at all) only sleeps.
+//
+// A watch is worth its processor only while the thread it waits for runs on another one. So
+// a waiter watches only while that thread is awake (its awake flag, which it clears while it
+// sleeps), and nobody watches while the machine is busy: when it has no idle processor (as
+// many threads ready to run as processors), or when a watch of late was held back by the
+// scheduler. There a watching thread would take processor time from the thread it waits for,
+// or from other work, and a sleeper is what the scheduler runs first when it is woken.
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +29,13 @@
 int32_t BriefWatchMicroseconds();
 // A wait that ends within this long is one of a busy stream: the next wait watches first.
 constexpr int64_t kBusyGapMicroseconds = 1000;
+// A watch whose looks lie further apart than this was held back by the scheduler.
+constexpr int64_t kHeldBackMicroseconds = 20;
+
+// True while the machine has no processor to spare (looked at every few milliseconds), or
+// for a while after a watch was held back (NoteWatchHeldBack).
+bool MachineBusy();
+void NoteWatchHeldBack();
 
 // Tells the processor that this thread waits for another one in a loop.
 inline void PauseProcessor() {
@@ -46,18 +60,43 @@ bool BriefWatch(F&& done, int32_t microseconds = BriefWatchMicroseconds()) {
   }
 }
 
+// A watch of the transport's threads: as BriefWatch, but none at all while the machine is
+// busy, and it ends (false) as soon as worth() turns false (the thread waited for went to
+// sleep) or a look comes late (this thread was held back: the machine is busy).
+template <class F, class W>
+bool WatchWhile(F&& done, W&& worth, int32_t microseconds = BriefWatchMicroseconds()) {
+  if (done()) return true;
+  if (microseconds <= 0 || !worth() || MachineBusy()) return false;
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  const auto until = last + std::chrono::microseconds(microseconds);
+  for (;;) {
+    for (int i = 0; i < 16; ++i) PauseProcessor();
+    if (done()) return true;
+    const auto now = Clock::now();
+    if (now - last > std::chrono::microseconds(kHeldBackMicroseconds)) {
+      NoteWatchHeldBack();
+      return false;
+    }
+    if (now >= until || !worth()) return false;
+    last = now;
+  }
+}
+
 class WakeSignal {
  public:
   void Set();
   // True when set within the time (it is then cleared again), false after the time-out.
-  bool Wait(uint32_t milliseconds);
+  // setterAwake: the flag of the thread that sets this signal; the wait watches only while it
+  // is set. ownAwake: the waiter's own flag, cleared while it sleeps here.
+  bool Wait(uint32_t milliseconds, const std::atomic<bool>* setterAwake = nullptr, std::atomic<bool>* ownAwake = nullptr);
   // The next wait watches before it sleeps: the last one was set while it watched, before it
   // slept, or within the busy gap of its sleep.
   bool Watches() const { return watch.load(std::memory_order_relaxed); }
 
  private:
   bool TakeSet();
-  bool Sleep(uint32_t milliseconds, bool& slept);
+  bool Sleep(uint32_t milliseconds, bool& slept, std::atomic<bool>* ownAwake);
   static constexpr uint32_t kClear = 0, kSet = 1, kSleeping = 2;
   std::atomic<uint32_t> state{kClear};
   // Only the waiting thread uses it (atomic because that may be another thread next time).

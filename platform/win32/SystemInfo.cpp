@@ -1,10 +1,13 @@
 #include "platform/win32/SystemInfo.h"
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -68,6 +71,34 @@ std::string GetOsVersionText() {
   struct utsname name;
   if (::uname(&name) != 0) return {};
   return std::string(name.sysname) + " " + name.release;
+}
+
+// The fourth field of /proc/loadavg: runnable threads, a slash, all threads.
+int32_t CountRunnableThreads() {
+  int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[128];
+  ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return -1;
+  text[n] = 0;
+  const char* p = text;
+  for (int field = 0; field < 3; ++field) {
+    p = std::strchr(p, ' ');
+    if (!p) return -1;
+    ++p;
+  }
+  if (*p < '0' || *p > '9') return -1;
+  int32_t count = 0;
+  for (; *p >= '0' && *p <= '9' && count < 10000000; ++p) count = count * 10 + (*p - '0');
+  return *p == '/' ? count : -1;
+}
+
+int32_t CountUsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return int32_t(std::max(1u, std::thread::hardware_concurrency()));
+  return std::max(1, CPU_COUNT(&set));
 }
 
 std::string GetOsWordSize() { return sizeof(void*) == 8 ? " 64-bit" : " 32-bit"; }

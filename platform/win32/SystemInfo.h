@@ -28,6 +28,13 @@ int MeasureCpuClock();
 std::string GetOsVersionText();
 std::string GetOsWordSize();
 
+// The number of threads of the whole machine that run or are ready to run at this moment
+// (the kernel's count, the caller included), -1 when the system does not tell.
+int32_t CountRunnableThreads();
+
+// The processors this process may run on (its affinity), at least 1.
+int32_t CountUsableProcessors();
+
 // The local time without seconds and the date in the short form of the user's locale.
 std::string FormatLocalTime();
 std::string FormatLocalDate();

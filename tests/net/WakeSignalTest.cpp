@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -58,6 +59,41 @@ TEST(WakeSignal, WakesASleepingWaiter) {
     EXPECT_TRUE(signal.Wait(10000)) << round;
     setter.join();
     EXPECT_FALSE(signal.Wait(1)) << round;
+  }
+}
+
+// A watch with its worth gone ends at once, after one call of done: the thread it waits for
+// sleeps. One whose worth ends later stops there, without waiting out its time.
+TEST(BriefWatch, AWatchWhileEndsWhenItsWorthEnds) {
+  constexpr int32_t kLong = 60 * 1000 * 1000;
+  int calls = 0;
+  EXPECT_FALSE(WatchWhile([&] { return ++calls < 0; }, [] { return false; }, kLong));
+  EXPECT_EQ(calls, 1);
+  calls = 0;
+  EXPECT_TRUE(WatchWhile([&] { return ++calls == 1; }, [] { return false; }, kLong));
+  EXPECT_EQ(calls, 1);
+  // Whether it watches at all depends on the machine's load; when it does, it ends as soon as
+  // the worth is gone, and the long watch time is never waited out.
+  calls = 0;
+  int looks = 0;
+  EXPECT_FALSE(WatchWhile([&] { return ++calls < 0; }, [&] { return ++looks < 5; }, kLong));
+  EXPECT_LE(calls, 5);
+}
+
+// A waiter that goes to sleep clears its own awake flag while it sleeps and sets it again
+// when it wakes: the setter here waits for the flag to drop before it sets, so the wait can
+// only end by a sleep that cleared it (or by its long time-out, which fails the test).
+TEST(WakeSignal, ASleepingWaiterIsNotAwake) {
+  WakeSignal signal;
+  std::atomic<bool> awake{true}, setterAwake{false};
+  for (int round = 0; round < 3; ++round) {
+    std::thread setter([&] {
+      while (awake.load()) std::this_thread::yield();
+      signal.Set();
+    });
+    EXPECT_TRUE(signal.Wait(60000, &setterAwake, &awake)) << round;
+    setter.join();
+    EXPECT_TRUE(awake.load()) << round;
   }
 }
 
