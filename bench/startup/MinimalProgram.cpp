@@ -43,6 +43,7 @@ int main() {
   ALCdevice* device = alcOpenDevice(nullptr);
   ALCcontext* sound = device ? alcCreateContext(device, nullptr) : nullptr;
   if (sound) alcMakeContextCurrent(sound);
+  else std::fprintf(stderr, "no OpenAL device or context\n");
 
   using ClearColorFunction = void (*)(float, float, float, float);
   using ClearFunction = void (*)(unsigned);

@@ -105,7 +105,9 @@ for screen in $screens; do
   else
     export SDL_VIDEODRIVER=offscreen
   fi
-  export SDL_AUDIODRIVER=dummy
+  # Both open OpenAL's device through the same output: the client chooses OpenAL Soft's null
+  # output where the machine has no sound output, so both are given it.
+  export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
   for i in $(seq "$runs"); do
     # Interleaved, the order turned every run, so that a change of the machine's load falls on both.
     if [ $((i % 2)) -eq 1 ]; then
