@@ -87,10 +87,11 @@ void LogCpuLine(const std::string& brand, int mhz) {
   else WriteLog("CPU: %s (%d MHz)", brand.c_str(), mhz);
 }
 
-void LogSystemInfo() {
-  // Measured first (it takes 100 ms), then the block is written under the log's lock so
-  // that other threads' lines neither split it nor lose their suffix meanwhile.
-  int mhz = platform::MeasureCpuClock();
+void LogSystemInfo() { LogSystemInfo(platform::MeasureCpuClock()); }
+
+void LogSystemInfo(int mhz) {
+  // The block is written under the log's lock so that other threads' lines neither split it
+  // nor lose their suffix meanwhile.
   std::string brand = platform::ReadCpuBrand();
   LogState& s = State();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);

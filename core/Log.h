@@ -19,8 +19,10 @@ extern std::atomic<LogHookFunction> g_LogHook;
 
 void WriteLog(const char* format, ...) BRASK_PRINTF(1, 2);
 
-// Writes the block describing the machine.
+// Writes the block describing the machine; the processor's clock is measured first (100 ms).
 void LogSystemInfo();
+// The same block with the clock (MHz) measured beforehand, by platform::MeasureCpuClock.
+void LogSystemInfo(int cpuMhz);
 // The block's processor line, "CPU: <brand> (...)" in GHz above 999 MHz, else in MHz.
 void LogCpuLine(const std::string& brand, int mhz);
 

@@ -2,14 +2,15 @@
 // loop classes.
 #include "game/control/ProgramEntry.h"
 #include "game/control/StateManager.h"
-#include "engine/media/ffmpeg/FFmpegVideoDecoder.h"
+#include "engine/media/VideoDecoder.h"
 
 #include "game/rules/KorvexGameCtrl.h"
 #include "game/rules/KorvexGameStateManager.h"
 
 int main(int argc, char** argv) {
-  // The client plays its videos through FFmpeg; the dedicated server has no video player.
-  UseFFmpegVideoDecoder();
+  // The client plays its videos through FFmpeg, in a module loaded with the first video; the
+  // dedicated server has no video player.
+  UseVideoDecoderModule("BraskVideoDecoder.so");
   GameFactories factories;
   factories.createGameCtrl = CreateKorvexGameCtrl;
   factories.createStateManager = CreateKorvexGameStateManager;

@@ -31,3 +31,12 @@ using VideoDecoderFactory = std::unique_ptr<VideoDecoder> (*)();
 void SetVideoDecoderFactory(VideoDecoderFactory factory);
 // A new decoder, null without a factory.
 std::unique_ptr<VideoDecoder> CreateVideoDecoder();
+
+// The name of the decoder module's one export: a function without arguments that returns a
+// new decoder (owned by the caller), null when it has none.
+inline constexpr char kVideoDecoderModuleEntry[] = "BraskCreateVideoDecoder";
+// Installs a factory that takes its decoders from a shared module beside the program's file
+// (or at an absolute path), loaded with the first video that opens: the decoding libraries, which are large, are then
+// neither loaded nor resident in a run that plays no video. A module that cannot be loaded
+// is logged once with the reason, and no video opens.
+void UseVideoDecoderModule(const char* moduleFileName);

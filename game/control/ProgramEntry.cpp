@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "game/control/TopLevelErrors.h"
 #include "platform/fs/PathResolver.h"
 #include "platform/win32/Messages.h"
+#include "platform/win32/SystemInfo.h"
 #include "platform/win32/VirtualKeys.h"
 #include "platform/win32/Window.h"
 
@@ -134,8 +136,16 @@ void ReadGameConfig(const char* commandLine) {
   for (int i = 0; i < copied; ++i) g_StartDir[i] = startDir.CStr()[i];
   g_StartDir[copied] = 0;
 
-  LogSystemInfo();
-  CreateGraphicsObject();
+  // The processor's clock takes 100 ms to measure: it is measured while the graphics object
+  // loads the OpenGL driver, and the system information still comes before the object's line.
+  std::future<int> cpuClock = std::async(std::launch::async, platform::MeasureCpuClock);
+  try {
+    CreateGraphicsObject();
+  } catch (...) {
+    LogSystemInfo(cpuClock.get());
+    throw;
+  }
+  LogSystemInfo(cpuClock.get());
   WriteLog("RVM_Gfx initialised");
 
   std::string problem = LoadConfigFile(g_GameConfig, "cfg\\game.cfg");

@@ -187,10 +187,9 @@ class FFmpegVideoDecoder final : public VideoDecoder {
 
 }  // namespace
 
-std::unique_ptr<VideoDecoder> CreateFFmpegVideoDecoder() { return std::make_unique<FFmpegVideoDecoder>(); }
-
-void UseFFmpegVideoDecoder() {
+std::unique_ptr<VideoDecoder> CreateFFmpegVideoDecoder() {
   // The player reports what fails itself, naming the file; the libraries stay quiet.
-  av_log_set_level(AV_LOG_QUIET);
-  SetVideoDecoderFactory(CreateFFmpegVideoDecoder);
+  static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+  (void)quiet;
+  return std::make_unique<FFmpegVideoDecoder>();
 }

@@ -1,0 +1,3 @@
+#include "engine/media/ffmpeg/FFmpegVideoDecoder.h"
+
+void UseFFmpegVideoDecoder() { SetVideoDecoderFactory(CreateFFmpegVideoDecoder); }

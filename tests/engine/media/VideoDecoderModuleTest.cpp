@@ -1,0 +1,57 @@
+#include "engine/media/VideoDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/Log.h"
+
+// The client takes its video decoder from a module loaded with the first video. The module
+// is looked up once per run, so each case runs in a program of its own (as ctest runs them).
+namespace {
+
+class VideoDecoderModuleTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    std::filesystem::remove("logfile.txt");
+    g_LogTimeSuffix = false;
+  }
+  void TearDown() override {
+    SetVideoDecoderFactory(nullptr);
+    g_LogTimeSuffix = true;
+  }
+};
+
+TEST_F(VideoDecoderModuleTest, TheModuleDecodesTheDemoIntro) {
+  UseVideoDecoderModule(BRASK_VIDEO_DECODER_MODULE);
+  std::unique_ptr<VideoDecoder> decoder = CreateVideoDecoder();
+  ASSERT_NE(decoder, nullptr) << ReadWholeFile("logfile.txt");
+  std::string error;
+  ASSERT_TRUE(decoder->Open((std::string(BRASK_BUILD_DATA_DIR) + "/sequences/Seq1_Intro.wmv").c_str(), error)) << error;
+  EXPECT_EQ(decoder->GetWidth(), 320);
+  EXPECT_EQ(decoder->GetHeight(), 240);
+  std::vector<uint32_t> pixels;
+  double time = -1.0;
+  ASSERT_TRUE(decoder->NextFrame(pixels, time));
+  EXPECT_EQ(pixels.size(), size_t(320 * 240));
+  EXPECT_GE(time, 0.0);
+  // A second decoder comes from the module already loaded.
+  EXPECT_NE(CreateVideoDecoder(), nullptr);
+}
+
+TEST_F(VideoDecoderModuleTest, AMissingModuleIsLoggedOnceWithItsPathAndNoVideoOpens) {
+  UseVideoDecoderModule("NoSuchVideoDecoder.so");
+  EXPECT_EQ(CreateVideoDecoder(), nullptr);
+  EXPECT_EQ(CreateVideoDecoder(), nullptr);
+  const std::string log = ReadWholeFile("logfile.txt");
+  const std::string line = "Video decoder module '";
+  ASSERT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_NE(log.find("NoSuchVideoDecoder.so' cannot be loaded: "), std::string::npos) << log;
+  EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << "logged twice:\n" << log;
+}
+
+}  // namespace
