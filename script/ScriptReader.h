@@ -494,7 +494,7 @@ class ScriptReader : public ErrorClass {
   int32_t PlanAt(int32_t start, int depth = 0);
   // Evaluates a plan whose end suits the piece; leaves the read position behind its end.
   // Without wantValue the caller drops the value, which then need not be a copy of what a
-  // final assignment stored.
+  // final assignment stored (a plain Int is then not stored at all).
   // (EvalPlan, EvalPlanSegment, EvalPlanInt, EvalIntPlan and the Int plans' quick forms
   // are defined in ScriptPlanInline.h, where the plans run.)
   inline void EvalPlan(const Plan& plan, ScriptArgument& value, bool wantValue = true);
@@ -516,6 +516,11 @@ class ScriptReader : public ErrorClass {
   // already): its value, as FullIntPlanValue gives it.
   bool PlainIntPlanValue(const Plan& plan, int32_t& result) {
     tp = plan.ownEnd + 1;
+    if (plan.directSteps.empty()) {
+      // One name or literal alone.
+      result = *plan.directResult;
+      return true;
+    }
     return RunDirectSteps(plan.directSteps.data(), plan.directSteps.data() + plan.directSteps.size(), plan.directResult,
                           result);
   }
