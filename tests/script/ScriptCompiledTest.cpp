@@ -354,6 +354,35 @@ TEST(ScriptCompiledTest, CompiledIntBodiesStop) {
   EXPECT_TRUE(reader.IsFinished());
 }
 
+// Loops whose every piece runs on Int globals in place, deep inside blocks and stopped
+// from another thread.
+TEST(ScriptCompiledTest, DirectLoopsDeepAndStopped) {
+  auto program = [](int blocks, const char* loop) {
+    return "int x; int k; " + std::string(blocks, '{') + loop + std::string(blocks, '}') + " return x * 10 + k;";
+  };
+  for (int blocks : {0, 1, 2000}) {
+    SCOPED_TRACE(blocks);
+    EXPECT_EQ(Same(program(blocks, " while (x < 3) { x++; if (x == 2) k = 5; } ")), "I:35");
+    EXPECT_EQ(Same(program(blocks, " for (x = 0; x < 3; x++) { k += x; } ")), "I:33");
+    EXPECT_EQ(Same(program(blocks, " while (x > 3) { x++; } ")), "I:0");
+    EXPECT_EQ(Bare(Same(program(blocks, " while (x < 3) { if (x) k++; x++; } else k = 1; "))), "E:Misplaced 'else'");
+  }
+  for (const char* loop : {"int i; while (i >= 0) { i = i + 1; if (i > 1000) i = 0; } return i;",
+                           "int i; int j; for (i = 0; i >= 0; i++) { if (i > 1000 && j < 5) i = 0; } return i;"}) {
+    TestReader reader;
+    TestHost host;
+    host.Install(reader);
+    reader.SetThreaded(false);
+    ASSERT_TRUE(reader.LoadInline(loop));
+    std::thread stopper([&reader]() {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      reader.RequestStop();
+    });
+    EXPECT_EQ(Describe(reader.Run()), "V") << loop;
+    stopper.join();
+  }
+}
+
 // A reader that runs another program: its functions of the same names are laid out anew.
 TEST(ScriptCompiledTest, CompiledIntBodiesOfAnotherProgram) {
   TestReader reader;
