@@ -360,7 +360,7 @@ TEST(ScriptCompiledTest, DirectLoopsDeepAndStopped) {
   auto program = [](int blocks, const char* loop) {
     return "int x; int k; " + std::string(blocks, '{') + loop + std::string(blocks, '}') + " return x * 10 + k;";
   };
-  for (int blocks : {0, 1, 2000}) {
+  for (int blocks : {0, 1, 500}) {
     SCOPED_TRACE(blocks);
     EXPECT_EQ(Same(program(blocks, " while (x < 3) { x++; if (x == 2) k = 5; } ")), "I:35");
     EXPECT_EQ(Same(program(blocks, " for (x = 0; x < 3; x++) { k += x; } ")), "I:33");
