@@ -30,6 +30,36 @@ float BelowLimit(float value, float limit) {
   return value;
 }
 
+// The text of an Int as "%i" prints it, into buffer (12 bytes at least); its length.
+int FormatInt(int32_t value, char* buffer) {
+  char digits[12];
+  int n = 0;
+  // Taken in 64 bits: the smallest Int has no positive counterpart in 32.
+  int64_t rest = value < 0 ? -static_cast<int64_t>(value) : value;
+  do {
+    digits[n++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest);
+  int length = 0;
+  if (value < 0) buffer[length++] = '-';
+  while (n) buffer[length++] = digits[--n];
+  buffer[length] = 0;
+  return length;
+}
+
+// A text read as a double and truncated to an Int. A text of only an optional sign and 1 to
+// 9 decimal digits, which strtod reads exactly, is read at once.
+int32_t TextToInt(const char* text) {
+  const char* p = text;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  int32_t value = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9' && digits < 9; ++p, ++digits) value = value * 10 + (*p - '0');
+  if (*p || digits == 0) return ScriptDoubleToInt(std::strtod(text, nullptr));
+  return negative ? -value : value;
+}
+
 }  // namespace
 
 void ScriptReader::DeclareFunction(const Token& nameToken, int returnType) {
@@ -375,14 +405,14 @@ bool ScriptReader::CallBuiltinFunction(int code, int count, ScriptArgument* a, c
       if (count != 1) invalid();
       if (a[0].type == kScriptInt) out.SetInt(a[0].intValue);
       else if (a[0].type == kScriptFloat) out.SetInt(ScriptDoubleToInt(a[0].floatValue));
-      else if (a[0].type == kScriptString) out.SetInt(ScriptDoubleToInt(std::strtod(a[0].text.CStr(), nullptr)));
+      else if (a[0].type == kScriptString) out.SetInt(TextToInt(a[0].text.CStr()));
       else Fail("Can not convert 'Void' to 'Int'");
       return true;
     case kBuiltinString: {
       if (count != 1) invalid();
       char buffer[64];
       if (a[0].type == kScriptInt) {
-        CheckStringLength(std::snprintf(buffer, sizeof buffer, "%i", a[0].intValue));
+        CheckStringLength(FormatInt(a[0].intValue, buffer));
         out.SetString(buffer);
       } else if (a[0].type == kScriptFloat) {
         CheckStringLength(std::snprintf(buffer, sizeof buffer, "%g", a[0].floatValue));

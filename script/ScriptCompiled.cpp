@@ -338,6 +338,83 @@ Completion ScriptReader::RunBlock(const Node& block, ScriptArgument& value) {
   return kCompletionCloseBrace;
 }
 
+bool ScriptReader::DirectReady(const Plan& plan) {
+  const uint32_t generation = globals.GetGeneration();
+  if (plan.logicOp) {
+    if (!plan.chainCandidate) return false;
+    if (plan.chainGeneration != generation) RefreshChain(plan);
+    return plan.chainDirect;
+  }
+  if (!plan.intCandidate || !(plan.directCandidate || plan.oneStep)) return false;
+  if (plan.namesGeneration != generation) RefreshPlanNames(plan);
+  return plan.direct;
+}
+
+[[gnu::always_inline]] inline int32_t ScriptReader::DirectValue(const Plan& plan) {
+  int32_t result;
+  if (plan.logicOp) {
+    tp = plan.terminator + 1;
+    RunDirectSteps(plan.chainSteps.data(), plan.chainSteps.data() + plan.chainSteps.size(), plan.chainResult, result);
+  } else if (plan.oneDirect) {
+    OneDirectStep(plan, result);
+  } else {
+    PlainIntPlanValue(plan, result);
+  }
+  return result;
+}
+
+bool ScriptReader::RunDirectLoop(const Node& node, const Plan& condition, const Plan* step, ScriptArgument& value) {
+  const Node& body = *node.bodyP;
+  if (currentFrame || body.kind != kNodeBlock || body.tailP || !DirectReady(condition) || (step && !DirectReady(*step)))
+    return false;
+  for (const Node* child : body.childrenP) {
+    if (child->kind == kNodeExpr) {
+      if (!DirectReady(*child->planP)) return false;
+      continue;
+    }
+    // An if of one statement and no else, which ends where its statement does.
+    if (child->kind != kNodeIf || child->elseP || child->bodyP->kind != kNodeExpr || child->bodyEnd != child->end ||
+        child->bodyP->planP->terminator + 1 != child->bodyEnd || !DirectReady(*child->planP) ||
+        !DirectReady(*child->bodyP->planP))
+      return false;
+  }
+  // The body's block is one level deeper, as RunBlock takes it; nothing inside nests further.
+  NestingGuard guard(executionDepth, stackBase);
+  bool ran = false;
+  const Node* const* children = body.childrenP.data();
+  const size_t count = body.childrenP.size();
+  const int32_t conditionAt = tp;
+  for (;;) {
+    tp = conditionAt;
+    CheckStop();
+    if (!DirectValue(condition)) break;
+    if (!ran) {
+      tp = node.bodyAt + 1;
+      if (guard.TooDeep()) Fail("Too many nested blocks (>%i)", kMaxNesting);
+      ran = true;
+    }
+    for (size_t i = 0; i < count; ++i) {
+      const Node& child = *children[i];
+      if (child.kind == kNodeExpr) {
+        DirectValue(*child.planP);
+        continue;
+      }
+      tp = child.at + 2;
+      if (DirectValue(*child.planP)) {
+        DirectValue(*child.bodyP->planP);
+        lastIfState = 2;
+      } else {
+        lastIfState = 1;
+      }
+    }
+    if (step) DirectValue(*step);
+  }
+  if (ran) value.SetVoid();
+  CheckStop();
+  tp = node.bodyEnd;
+  return true;
+}
+
 [[gnu::always_inline]] inline Completion ScriptReader::RunBody(const Node& b, int32_t bodyAt, ScriptArgument& value) {
   if (b.kind == kNodeBlock) {
     // The block checks the stop flag before its first statement.
@@ -454,6 +531,8 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
     case kNodeWhile: {
       const Plan& condition = *node.planP;
       const bool block = node.bodyP->kind == kNodeBlock;
+      tp = node.at + 2;
+      if (RunDirectLoop(node, condition, nullptr, value)) return kCompletionSemicolon;
       ScriptArgument v;
       for (;;) {
         tp = node.at + 2;
@@ -488,6 +567,7 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
       CheckStop();
       EvalPlan(*node.planP, v);
       const int32_t conditionAt = tp;
+      if (RunDirectLoop(node, condition, &step, value)) return kCompletionSemicolon;
       for (;;) {
         tp = conditionAt;
         CheckStop();

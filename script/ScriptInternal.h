@@ -29,7 +29,10 @@ struct NestingGuard {
   ~NestingGuard() { --depth; }
   NestingGuard(const NestingGuard&) = delete;
   NestingGuard& operator=(const NestingGuard&) = delete;
-  bool TooDeep() const { return depth > kMaxNesting || used > kStackBudget || used < -kStackBudget; }
+  // used outside [-kStackBudget, kStackBudget], in one unsigned comparison.
+  bool TooDeep() const {
+    return depth > kMaxNesting || static_cast<size_t>(used + kStackBudget) > static_cast<size_t>(2 * kStackBudget);
+  }
   int& depth;
   ptrdiff_t used;
 };

@@ -460,7 +460,15 @@ void ScriptReader::ReadPlanCall(const Plan& plan, size_t slot, ScriptArgument& o
   } else {
     for (const Plan* argument : call.arguments) {
       CheckStop();
-      EvalPlan(*argument, arguments.PushEmpty());
+      ScriptArgument& a = arguments.PushEmpty();
+      // A plain Int straight into the fresh (Void) argument, as EvalPlan would store it.
+      int32_t plain;
+      if (QuickIntValue(*argument, plain)) {
+        a.intValue = plain;
+        a.type = kScriptInt;
+      } else {
+        EvalPlan(*argument, a);
+      }
     }
   }
   // A declared script function first, as CallBuiltin resolves it.
@@ -1056,6 +1064,12 @@ stepsDone:
 
 void ScriptReader::EvalPlanAfterInts(const Plan& plan, const int32_t* vals, int32_t* indices, size_t k,
                                      ScriptArgument& read, ScriptArgument& value, bool wantValue) {
+  if (plan.slotCount == 1 && plan.stepCount == 0 && !plan.generic) {
+    // One operand and no operator, as EvalPlanGeneral takes it: its value is the result.
+    value = std::move(read);
+    tp = plan.ownEnd + 1;
+    return;
+  }
   SlotBuffer slots(plan.slotCount);
   for (size_t i = 0; i < k; ++i) {
     slots[i].SetInt(vals[i]);

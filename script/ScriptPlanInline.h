@@ -43,7 +43,8 @@
 
 [[gnu::always_inline]] inline void ScriptReader::EvalIntPlan(const Plan& plan, ScriptArgument& value, bool wantValue) {
   int32_t result;
-  if (IntPlanValue(plan, result, value, wantValue)) value.SetInt(result);
+  // A dropped plain Int is not stored: the caller sets its value before anyone reads it.
+  if (IntPlanValue(plan, result, value, wantValue) && wantValue) value.SetInt(result);
 }
 
 [[gnu::always_inline]] inline bool ScriptReader::IntPlanValue(const Plan& plan, int32_t& result, ScriptArgument& value, bool wantValue) {
@@ -56,6 +57,7 @@
     if (plan.namesGeneration == generation) {
       if (plan.oneDirect) return OneDirectStep(plan, result);
       if (plan.direct) return PlainIntPlanValue(plan, result);
+      if (plan.directWithElements && ReadDirectElements(plan)) return PlainIntPlanValue(plan, result);
     }
   }
   if (plan.oneStep && OneStepValue(plan, result)) return true;

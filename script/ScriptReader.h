@@ -494,7 +494,7 @@ class ScriptReader : public ErrorClass {
   int32_t PlanAt(int32_t start, int depth = 0);
   // Evaluates a plan whose end suits the piece; leaves the read position behind its end.
   // Without wantValue the caller drops the value, which then need not be a copy of what a
-  // final assignment stored.
+  // final assignment stored (a plain Int is then not stored at all).
   // (EvalPlan, EvalPlanSegment, EvalPlanInt, EvalIntPlan and the Int plans' quick forms
   // are defined in ScriptPlanInline.h, where the plans run.)
   inline void EvalPlan(const Plan& plan, ScriptArgument& value, bool wantValue = true);
@@ -516,6 +516,11 @@ class ScriptReader : public ErrorClass {
   // already): its value, as FullIntPlanValue gives it.
   bool PlainIntPlanValue(const Plan& plan, int32_t& result) {
     tp = plan.ownEnd + 1;
+    if (plan.directSteps.empty()) {
+      // One name or literal alone.
+      result = *plan.directResult;
+      return true;
+    }
     return RunDirectSteps(plan.directSteps.data(), plan.directSteps.data() + plan.directSteps.size(), plan.directResult,
                           result);
   }
@@ -624,6 +629,16 @@ class ScriptReader : public ErrorClass {
   Completion RunBlock(const Node& block, ScriptArgument& value);
   Completion RunNode(const Node& node, bool blockMode, ScriptArgument& value);
   Completion RunBody(const Node& body, int32_t bodyAt, ScriptArgument& value);
+  // A piece that runs in its direct form (no call, no host, every name an Int global laid
+  // out for the current generation); made ready for it where it can be.
+  bool DirectReady(const Plan& plan);
+  // A piece's value in its direct form (DirectReady said it has one).
+  inline int32_t DirectValue(const Plan& plan);
+  // A while loop (step null) or the rounds of a for loop (from its condition on) whose
+  // condition, step and body block of statements and ifs without else all run in their
+  // direct forms: no host code can run inside, so the rounds run without the statements'
+  // nodes, the stop flag checked once a round. False, having run nothing, for other loops.
+  bool RunDirectLoop(const Node& node, const Plan& condition, const Plan* step, ScriptArgument& value);
   ScriptArgument ExecuteStatementFrom(SkipMode mode, Completion& completion, int declarationType, int ifState,
                                       bool ifDone, bool keywordDone);
   // ExecuteStatement without a declaration type, trying the piece's plan first.

@@ -354,6 +354,35 @@ TEST(ScriptCompiledTest, CompiledIntBodiesStop) {
   EXPECT_TRUE(reader.IsFinished());
 }
 
+// Loops whose every piece runs on Int globals in place, deep inside blocks and stopped
+// from another thread.
+TEST(ScriptCompiledTest, DirectLoopsDeepAndStopped) {
+  auto program = [](int blocks, const char* loop) {
+    return "int x; int k; " + std::string(blocks, '{') + loop + std::string(blocks, '}') + " return x * 10 + k;";
+  };
+  for (int blocks : {0, 1, 500}) {
+    SCOPED_TRACE(blocks);
+    EXPECT_EQ(Same(program(blocks, " while (x < 3) { x++; if (x == 2) k = 5; } ")), "I:35");
+    EXPECT_EQ(Same(program(blocks, " for (x = 0; x < 3; x++) { k += x; } ")), "I:33");
+    EXPECT_EQ(Same(program(blocks, " while (x > 3) { x++; } ")), "I:0");
+    EXPECT_EQ(Bare(Same(program(blocks, " while (x < 3) { if (x) k++; x++; } else k = 1; "))), "E:Misplaced 'else'");
+  }
+  for (const char* loop : {"int i; while (i >= 0) { i = i + 1; if (i > 1000) i = 0; } return i;",
+                           "int i; int j; for (i = 0; i >= 0; i++) { if (i > 1000 && j < 5) i = 0; } return i;"}) {
+    TestReader reader;
+    TestHost host;
+    host.Install(reader);
+    reader.SetThreaded(false);
+    ASSERT_TRUE(reader.LoadInline(loop));
+    std::thread stopper([&reader]() {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      reader.RequestStop();
+    });
+    EXPECT_EQ(Describe(reader.Run()), "V") << loop;
+    stopper.join();
+  }
+}
+
 // A reader that runs another program: its functions of the same names are laid out anew.
 TEST(ScriptCompiledTest, CompiledIntBodiesOfAnotherProgram) {
   TestReader reader;
@@ -705,6 +734,61 @@ TEST(ScriptCompiledTest, RepeatedIntStatementsBothWays) {
   for (const Case& c : cases) {
     const std::string program = declarations + c.program + "\r\nreturn -1;";
     EXPECT_EQ(Bare(Same(program)), c.expected) << c.program;
+  }
+}
+
+// Calls of built-ins and host functions from Int pieces: the arguments as the host gets
+// them (plain Ints, elements, pieces, Strings alone), the conversions of the built-ins, and
+// values that the statements of a body drop.
+TEST(ScriptCompiledTest, CallArgumentsAndConversionsBothWays) {
+  struct Case {
+    const char* program;   // behind the declarations
+    const char* expected;  // the value, or an error's bare message
+  };
+  const Case cases[] = {
+      {"a[1] = 4; return hostDescribe(i, 1, j + 2, a[1], f, s, (i), i < 1 && j == 0, t[1]);",
+       "S:I0,I1,I2,I4,F1.500000,Sabc,I0,I1,S,"},
+      {"while (j < 3) { k = k * 10 + hostSum(j, 1, j * 2) + hostSum(); j++; } return k;", "I:147"},
+      {"while (j < 3) { k = k + strlen(hostDescribe(j, s)); j++; } return k;", "I:24"},
+      {"return hostSum(hv, hv + 1) * 100 + strlen(s) + strlen(strtrim(s, 1, 2)) * 10 + strlen(t[1]);", "I:2123"},
+      {"return hostDescribe(tick(), i);", "S:V,I0,"},
+      {"return int(\"123\") + int(\"-45\") + int(\"+7\") + int(\" 8\") + int(\"12abc\") + int(\"\") + int(\"-\") + "
+       "int(\"0009\") + int(\"-0\");", "I:114"},
+      {"return int(\"123456789\") - int(\"-987654321\");", "I:1111111110"},
+      {"return int(\"1234567890\");", "I:1234567890"},
+      {"return int(\"99999999999\");", "I:-2147483648"},
+      {"return int(\"-2147483648\") + int(\"1e3\") + int(\"2.9\");", "I:-2147482646"},
+      {"return string(0) + string(-7) + string(2147483647) + string(-2147483647 - 1) + string(i + 10);",
+       "S:0-72147483647-214748364810"},
+      {"while (j < 12) { k = k + int(string(j % 10)); j++; } return k;", "I:46"},
+      {"return strlen(i);", "E:Invalid parameters for function 'strlen'"},
+      {"return int(tick());", "E:Can not convert 'Void' to 'Int'"},
+      {"return string(tick());", "E:Can not convert 'Void' to 'String'"},
+      // Bodies whose statements' values are dropped: their value is the tail's, or none.
+      {"int g() { int x; x = 5; x + 1 } return g();", "I:6"},
+      {"int g() { int x; x = 5; } return g();", "E:Invalid return type for function 'g'"},
+      {"int g(int n) { while (n < 3) n++; } return g(0);", "E:Invalid return type for function 'g'"},
+      {"int g(int n) { if (n) n = 7; } return g(1);", "E:Invalid return type for function 'g'"},
+      {"int g(int n) { n = n * 2; n } return g(4) + g(5);", "I:18"},
+  };
+  const std::string declarations =
+      "int i;\r\nint j;\r\nint k;\r\nint a[4];\r\nfloat f = 1.5;\r\nstring s = \"abc\";\r\nstring t[2];\r\n";
+  for (const Case& c : cases) {
+    const std::string program = declarations + c.program + "\r\nreturn -1;";
+    EXPECT_EQ(Bare(Same(program)), c.expected) << c.program;
+  }
+  // A stop asked for by a host call in one argument: the next argument is not read.
+  for (bool compiling : {true, false}) {
+    TestReader reader;
+    TestHost host;
+    host.stopAfterTicks = 1;
+    host.variables["hv"].SetInt(10);
+    host.Install(reader);
+    reader.SetThreaded(false);
+    reader.SetCompiling(compiling);
+    ASSERT_TRUE(reader.LoadInline("int j; while (j < 5) { j = j + hostSum(tick(), hv = 5, j); } return j;"));
+    EXPECT_EQ(Describe(reader.Run()), "V");
+    EXPECT_EQ(host.calls, std::vector<std::string>{"tick/0"}) << compiling;
   }
 }
 

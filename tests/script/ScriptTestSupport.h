@@ -49,6 +49,18 @@ struct TestHost {
             int sum = 0;
             for (int i = 0; i < count; ++i) sum += args[i].GetInt();
             out.SetInt(sum);
+          } else if (n == "hostDescribe") {
+            // Each argument's type and value, as the host receives it.
+            std::string d;
+            for (int i = 0; i < count; ++i) {
+              const ScriptArgument& a = args[i];
+              d += a.type == kScriptInt     ? "I" + std::to_string(a.intValue)
+                   : a.type == kScriptFloat ? "F" + std::to_string(a.floatValue)
+                   : a.type == kScriptString ? std::string("S") + a.text.CStr()
+                                             : std::string("V");
+              d += ",";
+            }
+            out.SetString(d.c_str());
           } else if (n == "EnableYield") {
             reader->SetYieldMode(true);
           } else if (n == "tick") {
