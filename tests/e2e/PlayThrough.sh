@@ -3,7 +3,7 @@
 # a virtual X screen (Xvfb), driven with xdotool: the intro starts and Escape skips it; the
 # start menu's single player makes a new character, whose game starts in the village with the
 # HUD (screenshot); a click on the elder walks the hero to him, and his dialogue answered gives
-# the quest; the chest opened drops its things; the trader's window opens and a mana potion
+# the quest; the chest is opened; the trader's window opens and a mana potion
 # is bought (screenshot); Escape opens the pause menu, behind
 # which the world stays drawn as it was (screenshot); the menu is closed again, right Alt + S
 # quick-saves the game, and the pause menu's main-menu button goes back to the start menu,
@@ -64,7 +64,7 @@ wait_for_log "Script:The elder gives the quest of the old well"
 
 # The chest lies across the village, behind the western house: the console (right Alt and
 # ';') sets the hero down beside it and uses it (the fresh village's object 4; a click on it
-# walks the hero there but does not open it yet); its things fall out around it.
+# walks the hero there but does not open it yet); its lid swings open.
 console_line 'SetPos(mc_ID, 300, 1450); Use(mc_ID, 4);'
 wait_for_log "Script:The chest opens"
 
@@ -79,7 +79,7 @@ move_to 922 78
 check_screen "$display" play_trade
 click
 
-# Not yet played here: the chest's loot picked up, the cellar with its trap, door, creatures
+# Not yet played here: the chest's loot taken, the cellar with its trap, door, creatures
 # and boss, a spell and the loot, the level-up in the tree (the story scripts' run plays them
 # through the test character).
 

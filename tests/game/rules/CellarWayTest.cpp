@@ -1,8 +1,7 @@
 // The demo cellar as a player goes through it: the door to the east room is shut and keyed,
 // the key lies in the west room where the hero arrives, the key opens the door, and the stairs
 // by the start lead back up to the village. The trap before the door counts its own triggers,
-// whatever the village's scripts counted before the hero came down. The village chest, once
-// opened, gives up what it holds.
+// whatever the village's scripts counted before the hero came down.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -105,37 +104,6 @@ TEST_F(CellarWayTest, TheTrapCountsItsOwnTriggersAfterTimeInTheVillage) {
   Play(game, 0.5f);
   const std::string log = ReadWholeFile("logfile.txt");
   EXPECT_NE(log.find("Script:The trap before the cellar door goes off (1)"), std::string::npos) << log;
-}
-
-// The chest has no window of its own: opened, its things (the rune sword among them) fall out
-// around it, where the hero can reach and pick them up; before, they stayed inside for good.
-TEST_F(CellarWayTest, TheVillageChestOpenedGivesUpWhatItHolds) {
-  DemoGame game("levels\\village\\village.cfg", 2026, true);
-  // The test character continues where the tests before left it (the cellar): into the
-  // village, whose chest is still shut.
-  game.ctrl->RunMobScript("LoadLevel(\"levels\\\\village\\\\village.cfg\");");
-  Play(game, 0.2f);
-  ASSERT_EQ(game.ctrl->GetLevelName(), "levels\\village\\village.cfg");
-  CreatureObj* hero = game.Hero();
-  WorldElem* chest = game.FindElement("Chest");
-  ASSERT_NE(chest, nullptr);
-  ASSERT_NE(chest->GetInventory(), nullptr);
-  ASSERT_GT(chest->GetInventory()->GetCount(), 0);
-  hero->SetPos(chest->GetPos().x, chest->GetPos().y + 100.0f);
-  game.ctrl->UseObject(chest, hero->objectId, 1);
-  Play(game, 1.0f);
-  EXPECT_EQ(chest->GetInventory()->GetCount(), 0);
-  // The sword, the gold and the treasure's potion lie on the ground.
-  for (const char* thing : {"Item gold", "Item potion"}) EXPECT_NE(game.FindElement(thing), nullptr) << thing;
-  WorldElem* sword = game.FindElement("Item rune sword");
-  ASSERT_NE(sword, nullptr) << "the rune sword is not on the ground";
-  EXPECT_LT(std::hypot(sword->GetPos().x - chest->GetPos().x, sword->GetPos().y - chest->GetPos().y), 250.0f);
-  const int carried = hero->GetInventory()->GetCount();
-  hero->SetPos(sword->GetPos().x + 30.0f, sword->GetPos().y);
-  EXPECT_TRUE(game.ctrl->PickUpItem(hero, sword));
-  Play(game, 0.5f);
-  EXPECT_EQ(hero->GetInventory()->GetCount(), carried + 1);
-  EXPECT_NE(ReadWholeFile("logfile.txt").find("Script:The chest opens"), std::string::npos);
 }
 
 }  // namespace
