@@ -1,5 +1,6 @@
 #include "platform/d3d9/D3D9.h"
 
+#include "platform/d3d9/D3D9ProbeContext.h"
 #include "platform/win32/WindowInternal.h"
 
 #include <SDL.h>
@@ -37,6 +38,9 @@ struct GlLimits {
   char version[256] = "3.3";
 };
 GlLimits g_Limits;
+// The probe's context and its hidden window, until a device takes the context.
+SDL_Window* g_ProbeWindow = nullptr;
+SDL_GLContext g_ProbeContext = nullptr;
 
 void ReadLimitsFromCurrentContext() {
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g_Limits.maxTextureSize);
@@ -70,12 +74,16 @@ void ProbeLimits() {
   SDL_Window* window = SDL_CreateWindow("", 0, 0, 16, 16, D3DPrepareWindowCreation() | SDL_WINDOW_HIDDEN);
   if (!window) return;
   SDL_GLContext context = SDL_GL_CreateContext(window);
-  if (context) {
-    ReadLimitsFromCurrentContext();
-    SDL_GL_MakeCurrent(window, nullptr);
-    SDL_GL_DeleteContext(context);
+  if (!context) {
+    SDL_DestroyWindow(window);
+    return;
   }
-  SDL_DestroyWindow(window);
+  ReadLimitsFromCurrentContext();
+  SDL_GL_MakeCurrent(window, nullptr);
+  // Creating a context is one of the dearest steps of the start-up on a software driver: this
+  // one is kept for the first device.
+  g_ProbeWindow = window;
+  g_ProbeContext = context;
 }
 
 D3DFORMAT FormatOfSdlMode(uint32_t sdlFormat) {
@@ -144,6 +152,19 @@ const ErrorName kErrorNames[] = {
 }  // namespace
 
 D3DWindowToSdlFunction g_D3DWindowToSdl = WindowToSdl;
+
+void* D3DTakeProbeContext(void* sdlWindow) {
+  SDL_GLContext context = g_ProbeContext;
+  SDL_Window* window = g_ProbeWindow;
+  g_ProbeContext = nullptr;
+  g_ProbeWindow = nullptr;
+  if (context && (!sdlWindow || SDL_GL_MakeCurrent(static_cast<SDL_Window*>(sdlWindow), context) != 0)) {
+    SDL_GL_DeleteContext(context);
+    context = nullptr;
+  }
+  if (window) SDL_DestroyWindow(window);
+  return context;
+}
 
 uint32_t D3DPrepareWindowCreation() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

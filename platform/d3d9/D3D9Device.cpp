@@ -8,6 +8,7 @@
 
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/D3D9DeviceState.h"
+#include "platform/d3d9/D3D9ProbeContext.h"
 
 namespace {
 
@@ -201,7 +202,8 @@ HRESULT IDirect3DDevice9::Initialise(void* sdlWindow, const D3DPRESENT_PARAMETER
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  context = SDL_GL_CreateContext(static_cast<SDL_Window*>(window));
+  context = D3DTakeProbeContext(window);
+  if (!context) context = SDL_GL_CreateContext(static_cast<SDL_Window*>(window));
   if (!context) return D3DERR_NOTAVAILABLE;
   MakeCurrent();
   state->plainProgram = D3DLinkProgram(kPlainVertexShader, kPlainFragmentShader);
