@@ -603,7 +603,9 @@ TEST_F(ShotsTest, TheLightsOfShotsAndHitsGoWhenTheShotEnds) {
     world.Shoot(s, nullptr, &shot);
     ASSERT_EQ(world.GetLightCount(), 1);
     EXPECT_LT(FlyOut(0.05f), 400);
-    if (target) EXPECT_EQ(target->hits, 1);
+    if (target) {
+      EXPECT_EQ(target->hits, 1);
+    }
     for (int i = 0; i < 40; ++i) Advance(0.05f);
     EXPECT_EQ(world.GetLightCount(), 0);
     EXPECT_EQ(Log().find("Warning"), std::string::npos) << Log();
