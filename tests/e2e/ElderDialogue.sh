@@ -10,7 +10,7 @@
 # and no warning.
 #   ElderDialogue.sh <Brask> <data folder> <stored image folder> <expected lines>
 # E2E_SCREENSHOT_FUZZ (default 8%) and E2E_SCREENSHOT_TOLERANCE (percent of the pixels,
-# default 2: the creatures' idle poses and the mission log's clock move) as in StartMenu.sh;
+# default 2: the creatures' idle poses move) as in StartMenu.sh;
 # E2E_UPDATE_SCREENSHOTS=1 stores the images got.
 set -euo pipefail
 client=$1 data=$2 stored=$3 expected=$4
@@ -44,7 +44,9 @@ wait_for_log "Script:The elder gives the quest of the old well"
 sleep 1
 press q
 sleep 1.5
-check_screen "$display" elder_mission_log
+# The log's tabs and its entry: the clock, the world behind the translucent window and the
+# elder's last subtitle (still fading or gone, by the frames) are left out.
+check_screen "$display" elder_mission_log 700x90+112+145
 press q
 sleep 1
 

@@ -158,12 +158,14 @@ TEST_F(VideoPlayerTest, ThePlayerHandsItsPicturesOverInTimeAndStopsAndRewindsAtT
   EXPECT_EQ(player.GetPosition(), 0.0);
   // From 3.5 s to the end: the pictures come one after the other as the clock reaches them.
   EXPECT_EQ(player.SetPosition(3.5, false), 1);
+  // The player's clock runs from Run(): the half second to the end is measured from there, not
+  // from after the picture check below, which takes a while on a loaded machine.
+  const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(player.Run(), 1);
   ASSERT_NE(player.GetPresenter(), nullptr);
   EXPECT_TRUE(player.GetPresenter()->IsFrameWaiting());
   ExpectStoredImage(StoredImage("intro_3_5"), player.GetPresenter()->GetWaitingPixels(), kIntroWidth, kIntroHeight,
                     kFrameTolerance);
-  const auto started = std::chrono::steady_clock::now();
   // A game thread that comes late finds the next pictures due at once: each is handed over
   // without waiting for the one after it.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
