@@ -272,6 +272,9 @@ CreatureObj* GameCtrl::ReadCreatureEntry(const char* name, int worldEntry, int o
   std::unique_ptr<CreatureObj> creature(NewCreatureObj());
   CopyFromPrototype(prototype, *creature);
   creature->world = &world;
+  // The animation channels play the type's cycles from the start: a cycle the network (or a
+  // script) starts before the creature's own first animation finds its row.
+  creature->AttachChannelsToCycleSet();
   int netSync = 0;
   if (worldEntry >= 0 && worldObjectEntries.GetInt("NetSync", netSync, worldEntry) == 0)
     creature->netSync = uint8_t(netSync);

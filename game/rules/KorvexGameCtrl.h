@@ -640,8 +640,9 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // current-character record, whose creature is cleared.
   void SetCurrentCharacter(const PlayerSaveID& identity);
   // Starts the dedicated server program with the level file, the difficulty and the game
-  // name as its arguments; it runs on its own. True when the program was started.
-  bool StartDedicatedServer(String level, int difficulty, String name);
+  // name as its arguments; it runs on its own. True when the program was started; with
+  // processId, its process id lands there.
+  bool StartDedicatedServer(String level, int difficulty, String name, int* processId = nullptr);
   // The start menu's multiplayer road was taken, or the game is a network game.
   bool IsMultiplayerCharacterMode();
   const PlayerSaveID_Creature& GetCurrentCharacter() const { return currentCharacter; }

@@ -7,7 +7,7 @@
 #include "game/control/LobbyGlue.h"
 #include "game/control/StateManager.h"
 #include "game/rules/KorvexGameCtrl.h"
-#include "platform/win32/Timing.h"
+#include "platform/win32/ShellExecute.h"
 #include "world/creatures/CreatureObj_KX.h"
 
 namespace {
@@ -24,8 +24,9 @@ const char* const kHostLevelFiles[HostGui::kLevelCount] = {
 
 constexpr double kConnectSeconds = 3.0;
 constexpr float kMessageSeconds = 3.0f;
-// The time the dedicated server gets to open its port before the first connection attempt.
-constexpr uint32_t kServerStartWaitMs = 200;
+// The longest wait for the started dedicated server to listen on its port: it loads its
+// configuration, texts and engine first.
+constexpr double kServerStartSeconds = 15.0;
 
 }  // namespace
 
@@ -119,11 +120,25 @@ void KorvexGameCtrl::StartMultiplayerGame() {
   const String level = HostLevelFile(page.hostGui.GetLevel());
   const String name(page.hostGui.GetName().CStr());
   const int difficulty = page.hostGui.GetDifficulty();
-  if (!StartDedicatedServer(level, difficulty, name)) {
+  int server = 0;
+  if (!StartDedicatedServer(level, difficulty, name, &server)) {
     Warning("The dedicated server could not be started for '%s'", level.CStr());
     return;
   }
-  platform::Sleep(kServerStartWaitMs);
+  // The connection waits until the started server listens: a connect before that is refused.
+  switch (platform::WaitForProcessToListen(server, serverPort, kServerStartSeconds)) {
+    case platform::ProcessWait::kListening: break;
+    case platform::ProcessWait::kQuit: return;
+    case platform::ProcessWait::kEnded:
+      Warning("The dedicated server for '%s' ended before it listened on port %u", level.CStr(), unsigned(serverPort));
+      ShowNetMessage(ShowConnectError(kReasonTimeout), kMessageSeconds);
+      return;
+    case platform::ProcessWait::kTimeout:
+      Warning("The dedicated server for '%s' did not listen on port %u within %.0f seconds", level.CStr(),
+              unsigned(serverPort), kServerStartSeconds);
+      ShowNetMessage(ShowConnectError(kReasonTimeout), kMessageSeconds);
+      return;
+  }
   int32_t reason = kReasonNone;
   if (ConnectToServerRetry("127.0.0.1", serverPort, true, &reason, kConnectSeconds)) {
     LobbyNotifyHosted();

@@ -199,7 +199,7 @@ void KorvexGameCtrl::OnPlayerLeft(CreatureObj* creature) {
   AddNetMessage(FormatPlayerLine("player_left", creature->GetDisplayName().CStr()));
 }
 
-bool KorvexGameCtrl::StartDedicatedServer(String level, int difficulty, String name) {
+bool KorvexGameCtrl::StartDedicatedServer(String level, int difficulty, String name, int* processId) {
   return platform::StartDetachedProcess(FindServerProgram(RunningProgramFolder()),
-                                       DedicatedServerArguments(level, difficulty, name));
+                                       DedicatedServerArguments(level, difficulty, name), processId);
 }

@@ -140,8 +140,9 @@ std::string WSAErrorText(int code) {
     case WSAHOST_NOT_FOUND: text = "No such host is known."; break;
     default: break;
   }
-  if (!text) return "Unknown error " + std::to_string(code) + ".\r\n";
-  return std::string(text) + "\r\n";
+  // The text is one sentence without a line end: it goes into log lines as it is.
+  if (!text) return "Unknown error " + std::to_string(code) + ".";
+  return text;
 }
 
 uint16_t HostToNet16(uint16_t value) { return htons(value); }

@@ -73,7 +73,8 @@ int WSACleanup();
 // The calling thread's code of its last failed call, 0 after none.
 int WSAGetLastError();
 void WSASetLastError(int code);
-// The system's message text for a WinSock code, ending in a line break as FormatMessage's do.
+// The system's message text for a WinSock code: one sentence, without the line break that
+// FormatMessage ends its texts with (the text goes into log lines).
 std::string WSAErrorText(int code);
 // The WinSock code for an errno value.
 int WSAErrorFromErrno(int errorNumber);

@@ -338,6 +338,9 @@ TEST(NetworkNode, HandshakeOfASilentPeerStallsNobodyAndTimesOut) {
   ASSERT_NE(warning, std::string::npos) << Log();
   const std::string line = Log().substr(warning, Log().find('\n', warning) - warning);
   EXPECT_NE(line.find(" (TCP) did not answer: A connection attempt failed"), std::string::npos) << line;
+  // The message's sentence carries no carriage return of its own into the line.
+  EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+  EXPECT_NE(line.find("failed to respond.(Time:"), std::string::npos) << line;
   // Only the good client produced events.
   for (const NetworkEvent& e : seen) EXPECT_EQ(e.connectionID, id);
 }

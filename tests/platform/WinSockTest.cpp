@@ -28,6 +28,15 @@ TEST(WinSock, ErrnoMapsToWinSockCodesWithTheirTexts) {
   }
 }
 
+// The texts go into log lines: none carries a line break or carriage return of its own.
+TEST(WinSock, ErrorTextsEndWithoutALineBreak) {
+  for (int code : {int(platform::WSAECONNREFUSED), int(platform::WSAETIMEDOUT), int(platform::WSAECONNRESET), 99998}) {
+    const std::string text = platform::WSAErrorText(code);
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << code;
+    EXPECT_EQ(text.back(), '.') << code;
+  }
+}
+
 TEST(WinSock, AddressesAndNames) {
   EXPECT_EQ(platform::inet_addr("127.0.0.1"), platform::HostToNet32(0x7F000001));
   EXPECT_EQ(platform::inet_addr("not an address"), platform::INADDR_NONE_VALUE);

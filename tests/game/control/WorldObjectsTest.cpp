@@ -176,6 +176,29 @@ TEST_F(WorldObjectsTest, DemoLevelsCreateWhatTheirEntriesSay) {
   }
 }
 
+// A creature as made plays its type's cycles on both animation channels at once: the
+// server's animation update of a hero that has not animated itself yet (a player who just
+// joined) starts the hero's walk, without a warning.
+TEST_F(WorldObjectsTest, AMadeCreaturePlaysItsTypesCyclesAtOnce) {
+  GameCtrl ctrl;
+  ctrl.LoadActions();
+  ctrl.LoadStrategies();
+  const std::string folder = "levels/village/";
+  LoadLevelCfg(ctrl, DataPath(folder + "objects.cfg"), DataPath(folder + "walls.cfg"));
+  for (const char* name : {"Hero", "Elder", "Trader"}) {
+    const float pos[2] = {300, 300};
+    auto* creature = dynamic_cast<CreatureObj*>(
+        ctrl.GetWorldObjectDef(name, nullptr, true, true, true, true, 0, pos, 0, nullptr, -1));
+    ASSERT_NE(creature, nullptr) << name;
+    ASSERT_NE(creature->GetCycleSet(), nullptr) << name;
+    for (AC_FadeProperties& channel : creature->fadeChannels) EXPECT_EQ(channel.GetCycleSet(), creature->GetCycleSet()) << name;
+    creature->fadeChannels[0].SetSpeedAndLength(AniCycleSet::kWalk, 1.5f, false, 0.0f, false, true, true);
+    EXPECT_EQ(creature->fadeChannels[0].GetCurrentRow(), AniCycleSet::kWalk) << name;
+    EXPECT_EQ(creature->fadeChannels[0].GetSpeedFactor(), 1.5f) << name;
+  }
+  EXPECT_EQ(ReadWholeFile("logfile.txt").find("pNextCycle=NULL"), std::string::npos) << ReadWholeFile("logfile.txt");
+}
+
 TEST_F(WorldObjectsTest, BadEntriesGiveTheirMessages) {
   struct Case {
     const char* text;
