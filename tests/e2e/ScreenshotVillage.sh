@@ -21,7 +21,9 @@
 # each by default); E2E_SHOT_CROPS (ImageMagick geometries WxH+X+Y, one a shot, "-" for the
 # whole screen) compares and stores only that part of a shot, and its tolerance is then
 # counted of the part's pixels; E2E_SHOT_TOLERANCES (percents, one a shot) gives each shot a
-# tolerance of its own.
+# tolerance of its own; E2E_SHOT_BRIGHT (pixel counts, one a shot, "-" for none) asks for at
+# least that many pixels of the shot (or its part) brighter than 60% grey, for a shot of
+# something bright whose place varies (particles).
 #
 # Without Xvfb, xwd or ImageMagick the test is skipped (status 77).
 set -euo pipefail
@@ -35,6 +37,7 @@ width=1024 height=640
 read -r -a delays <<<"${E2E_SHOT_DELAYS:-}"
 read -r -a crops <<<"${E2E_SHOT_CROPS:-}"
 read -r -a tolerances <<<"${E2E_SHOT_TOLERANCES:-}"
+read -r -a brights <<<"${E2E_SHOT_BRIGHT:-}"
 source "$(dirname "$0")/Xvfb.sh"
 
 require_tools Xvfb xwd convert compare
@@ -124,5 +127,16 @@ for (( i = 1, n = 0; i < ${#shots[@]}; i += 2, n++ )); do
     continue
   fi
   echo "$name: $different pixels differ (at most $allowed allowed)"
+  least=${brights[n]:--}
+  if [ "$least" != - ]; then
+    bright=$(convert "$got" -colorspace gray -threshold 60% -format '%[fx:round(mean*w*h)]' info:)
+    if [ "$bright" -lt "$least" ]; then
+      cp "$got" "$out/$name.got.png"
+      echo "$name: $bright pixels brighter than 60% grey (at least $least wanted); the image got is $out/$name.got.png"
+      status=1
+      continue
+    fi
+    echo "$name: $bright pixels brighter than 60% grey (at least $least wanted)"
+  fi
 done
 exit $status

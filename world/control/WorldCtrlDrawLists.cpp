@@ -42,10 +42,13 @@ double Seconds() { return GetTimeSinceStart(); }
 // Calls visit(cell) for the grid cells around the view cell, column by column: as many cells
 // as half the active tile rectangle spans, plus extra, clamped to the grid.
 template <class Visit>
-void ForEachDrawCell(WorldCtrl& world, int extra, Visit&& visit) {
+void ForEachDrawCell(WorldCtrl& world, int extra, Visit&& visit, float reach = 0.0f) {
   const int t = int(int16_t(world.tileW));
   const int w = int(int16_t(world.activeX2 - world.activeX1));
-  const int r = std::max(0, t * w / 2 + 511) / 512 + extra;
+  int r = std::max(0, t * w / 2 + 511) / 512 + extra;
+  // The cells of everything within reach of the view centre, which in a level narrower than
+  // the view window lies further out than the level's width.
+  if (reach > 0.0f && std::isfinite(reach)) r = std::max(r, int(std::fmin(reach, 1.0e6f)) / 512 + extra);
   const Vec2 centre = world.GetViewCentre();
   const int cx = VSD_Viewer::GridCellOf(centre.x), cy = VSD_Viewer::GridCellOf(centre.y);
   const int x0 = std::max(0, cx - r), y0 = std::max(0, cy - r);
@@ -140,7 +143,7 @@ void WorldCtrl::CollectVisibleEffects() {
       }
       AddEffectToDrawList(effect);
     }
-  });
+  }, GetViewRadius() + tileW);
 }
 
 void WorldCtrl::AddEffectToDrawList(EffectObj* effect) {

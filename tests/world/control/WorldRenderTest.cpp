@@ -1031,6 +1031,34 @@ TEST_F(CellarRenderTest, TheRatsHitSparksAreDrawnAfterAMediumHit) {
   ExpectListing("cellar_draw_list_rat_hit", after);
 }
 
+// The cellar is narrower than the view window, so a view along it has its centre beyond the
+// far wall, more cells away than the level is wide: the hero's hit sparks at the near edge of
+// the view are still drawn, all ten of them, and brighten the picture around him.
+TEST_F(CellarRenderTest, TheHerosHitSparksAreDrawnAtTheNearEdgeOfAViewAlongTheCellar) {
+  CreatureObj* hero = game->Hero();
+  hero->SetPos(330.0f, 650.0f);
+  game->Step(0.04f);
+  const Vec3 eye{80.0f, 650.0f, 250.0f}, target{480.0f, 650.0f, -150.0f};
+  LookFrom(eye, target);
+  const std::vector<uint32_t> before = LookFrom(eye, target);
+  const int heroCell = VSD_Viewer::GridCellOf(hero->GetPos().x);
+  ASSERT_GT(VSD_Viewer::GridCellOf(World().GetViewCentre().x) - heroCell, 3);
+  hero->lastHitEffectTime = -100.0f;
+  hero->SpawnBloodEffect(0.5f);
+  game->Step(0.04f);
+  const std::vector<uint32_t> after = LookFrom(eye, target);
+  int sparks = 0;
+  for (int n = 0; n < World().effectDrawList.GetCount(); ++n)
+    if (auto* effect = dynamic_cast<EffectObj*>(World().effectDrawList.GetAt(n)->object);
+        effect && effect->m_Effect && effect->m_Effect->m_Name == "HitSparks")
+      ++sparks;
+  EXPECT_EQ(sparks, 10);
+  auto luma = [](uint32_t p) { return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF); };
+  int brighter = 0;
+  for (size_t i = 0; i < after.size(); ++i) brighter += luma(after[i]) > luma(before[i]) + 60;
+  EXPECT_GT(brighter, 5);
+}
+
 // Every drawn creature leaves the top of its model where it stands, and the point follows it
 // when it is moved.
 TEST_F(CellarRenderTest, EachDrawnCreatureKnowsTheTopOfItsModel) {
