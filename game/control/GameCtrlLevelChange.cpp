@@ -429,7 +429,9 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
   world.mapWallColor = wallMinimapColor;
   world.drawWallsToMiniMap = drawWallsToMiniMap ? 1 : 0;
   if (!quiet) world.LoadMapPicture(miniMapName.CStr());
-  if (!quiet && drawWallsToMiniMap) world.RedrawMap();
+  // A level back from its state has its explored tiles again but a fresh, empty map image:
+  // the map is redrawn from them (with the level's picture, just loaded).
+  if (!quiet && (drawWallsToMiniMap || levelVisited)) world.RedrawMap();
   if (world.fogOfWar == 0) world.UncoverMap();
   // The far view distance follows the floor grid in effect before this level's size;
   // the level view computes it and then rebuilds the grid when the size changes.

@@ -106,8 +106,7 @@ answer_dialogue() {
   done
 }
 # console_line <text>: the development console opens with right Alt and its key, the text is
-# typed into its line (its font has no double quote: scripts name things by number), Return
-# runs it and Escape closes the console (and nothing else).
+# typed into its line, Return runs it and Escape closes the console (and nothing else).
 console_line() {
   chord Alt_R semicolon
   sleep 0.5

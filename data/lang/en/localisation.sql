@@ -352,7 +352,9 @@ INSERT INTO Names (id, content) VALUES
 CREATE TABLE Other (id TEXT NOT NULL, content TEXT);
 INSERT INTO Other (id, content) VALUES
   ('DB:countdown', 'The gate closes'),
-  ('DB:unknown', '???');
+  ('DB:unknown', '???'),
+  -- The characters of the demo fonts' glyph grid in its order: space to '~'.
+  ('DB:font_ascii', ' !"#$%&''()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\]^_`abcdefghijklmnopqrstuvwxyz{|}~');
 
 CREATE TABLE Quests (id TEXT NOT NULL, value INTEGER NOT NULL, content TEXT, info TEXT);
 INSERT INTO Quests (id, value, content, info) VALUES

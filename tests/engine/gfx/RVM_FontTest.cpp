@@ -222,13 +222,12 @@ TEST_F(FontTest, SelectingAFontChangesScaleAndColourOnlyWhenGiven) {
 }  // namespace
 
 // The demo game's glyph grid (tools/imagegen) with the settings of its fonts configuration:
-// 16 x 8 cells of 16 x 16 pixels from space to '~', the cells of the double quote and the
-// braces named '!' again.
+// 16 x 8 cells of 16 x 16 pixels from space to '~', every one of them in the charset.
 TEST_F(FontTest, TheDemoFontGridMeasuresItsGlyphs) {
   RVM_Font font;
   ASSERT_EQ(gfx->LoadFont(&font, Data("graphics/fonts/brask_font.dds").c_str(), 16, 8, 50, 0.1f, 0.2f, 0.4f, 0), 1);
   std::u16string charset;
-  for (char16_t c = 32; c < 127; ++c) charset += c == u'"' || c == u'{' || c == u'}' ? u'!' : c;
+  for (char16_t c = 32; c < 127; ++c) charset += c;
   font.SetCharset(charset.c_str());
   ASSERT_EQ(font.GetGlyphCount(), 95);
   struct Case {
@@ -254,8 +253,11 @@ TEST_F(FontTest, TheDemoFontGridMeasuresItsGlyphs) {
   }
   // The space is 0.4 cells wide; lower-case letters are their own glyphs.
   EXPECT_FLOAT_EQ(font.leftTrim[0], -3.2f);
-  EXPECT_FALSE(font.HasGlyph('"'));
-  EXPECT_FALSE(font.HasGlyph('{'));
+  // The double quote and the braces have their glyphs, with ink.
+  for (const char c : {'"', '{', '}'}) {
+    EXPECT_TRUE(font.HasGlyph(c)) << c;
+    EXPECT_GT(font.glyphRects[c - 32].right, font.glyphRects[c - 32].left) << c;
+  }
   EXPECT_EQ(font.upperCaseOnly, 0);
   EXPECT_EQ(font.glyphRects['a' - 32].top, 64);
 }

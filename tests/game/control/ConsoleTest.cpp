@@ -11,6 +11,8 @@
 #include "engine/gui/RVM_InputKeyboard.h"
 #include "game/control/CConsoleGui.h"
 #include "game/control/GameCtrl.h"
+#include "game/control/Localisation.h"
+#include "core/TextDatabase.h"
 #include "platform/dinput/ScanCodes.h"
 
 namespace {
@@ -108,6 +110,40 @@ TEST_F(ConsoleTest, TheBoxIsOneLineOfItsFontOrAHundredPixelsWithout) {
   // Without a font the box is 100 plus the margins high.
   CConsoleGui plain;
   EXPECT_EQ(plain.GetSize().y, 120);
+}
+
+// The demo's console font (its glyph grid, its character set from the localisation database):
+// a line with a quoted string and braces is typed in whole, shown in the box and runs.
+TEST_F(ConsoleTest, ALineWithAQuotedStringAndBracesIsTypedAndRuns) {
+  RVM_Font demoFont;
+  ASSERT_EQ(gfx->LoadFont(&demoFont, (std::string(BRASK_BUILD_DATA_DIR) + "/graphics/fonts/brask_font.dds").c_str(), 16,
+                          8, 50, 0.1f, 0.2f, 0.4f, 6),
+            1);
+  InitializeTextDatabase();
+  ASSERT_TRUE(g_TextDatabase->Open((std::string(BRASK_BUILD_DATA_DIR) + "/lang/en/localisation.db").c_str()));
+  wString charset = u"DB:font_ascii";
+  const bool found = GetDBText(charset, "other", "content");
+  g_TextDatabase->Close();
+  ASSERT_TRUE(found);
+  demoFont.SetCharset(charset.CStr());
+  ctrl->GetConsoleGui().input.SetFont(&demoFont);
+
+  ctrl->ToggleConsole();
+  // "@" runs the line here, where no game is going on. (An inline script reads an apostrophe
+  // as a double quote; the double quote itself is what this font lacked.)
+  const char line[] = "@string s = \"{ok}\"; if (s == \"{ok}\") { obj[3] = strlen(s); }";
+  // A text event carries at most 31 bytes: the line goes in pieces.
+  const std::string text = line;
+  for (size_t at = 0; at < text.size(); at += 16) Type(text.substr(at, 16).c_str());
+  std::u16string typed;
+  for (const char* c = line; *c; ++c) typed += char16_t(*c);
+  EXPECT_EQ(Line(), typed);
+  Key(SDL_SCANCODE_RETURN);
+  ctrl->HandleConsoleKeys();
+  ASSERT_EQ(ctrl->consoleHistory.GetCount(), 1);
+  EXPECT_STREQ(ctrl->consoleHistory.GetAt(0)->CStr(), line);
+  EXPECT_EQ(ctrl->scriptObjects[3], 4) << "the line did not run";
+  ctrl->GetConsoleGui().input.SetFont(&font);
 }
 
 }  // namespace

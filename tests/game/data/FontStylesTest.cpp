@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AssetsTestSupport.h"
+#include "core/TextDatabase.h"
 #include "engine/gfx/RVM_FontStyles.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "game/control/GameConfig.h"
@@ -73,6 +74,21 @@ class FontStylesTest : public AssetsTest {
     Write("cfg/fonts.cfg", text);
     std::filesystem::last_write_time("cfg/fonts.cfg", std::filesystem::file_time_type::clock::now() +
                                                           std::chrono::seconds(++generation));
+  }
+
+  // The demo's fonts configuration and glyph grid, loaded as the program loads them: with the
+  // localisation database open, which holds their character set. Returns the configuration.
+  std::string LoadDemoFonts() {
+    std::filesystem::create_directories("graphics/fonts");
+    std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR) + "/graphics/fonts/brask_font.dds",
+                               "graphics/fonts/brask_font.dds", std::filesystem::copy_options::overwrite_existing);
+    const std::string text = ReadWholeFile(std::string(BRASK_BUILD_DATA_DIR) + "/cfg/fonts.cfg");
+    Fonts(text);
+    InitializeTextDatabase();
+    EXPECT_TRUE(g_TextDatabase->Open((std::string(BRASK_BUILD_DATA_DIR) + "/lang/en/localisation.db").c_str()));
+    GameCtrl::LoadFonts();
+    g_TextDatabase->Close();
+    return text;
   }
 
   std::unique_ptr<RVM_Gfx> gfx;
@@ -225,11 +241,7 @@ TEST_F(FontStylesTest, GridFontRefusesTooManyCells) {
 // own glyph with ink, where the grid draws it, and even the narrow dot and colon advance far
 // enough to be told apart from the digits beside them.
 TEST_F(FontStylesTest, TheDemoFontShowsTheCharactersOfAnAddress) {
-  std::filesystem::create_directories("graphics/fonts");
-  std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR) + "/graphics/fonts/brask_font.dds",
-                             "graphics/fonts/brask_font.dds", std::filesystem::copy_options::overwrite_existing);
-  Fonts(ReadWholeFile(std::string(BRASK_BUILD_DATA_DIR) + "/cfg/fonts.cfg"));
-  GameCtrl::LoadFonts();
+  LoadDemoFonts();
   for (const char* name : {"Small", "Medium", "Big"}) {
     SCOPED_TRACE(name);
     FontStyle* style = FindFontStyle(name);
@@ -248,4 +260,32 @@ TEST_F(FontStylesTest, TheDemoFontShowsTheCharactersOfAnAddress) {
       EXPECT_GE(advance, 6.0f);
     }
   }
+}
+
+// Every style of the demo's fonts configuration, with its character set as the program reads
+// it (the localisation database open), has a glyph with ink for every printable ASCII
+// character, in the grid cell of its code: what a player or developer types shows, the double
+// quote of a script's string and the braces of its blocks too.
+TEST_F(FontStylesTest, EveryDemoFontHasAGlyphForEveryPrintableAsciiCharacter) {
+  const std::string text = LoadDemoFonts();
+  EXPECT_EQ(Log().find("not found"), std::string::npos) << Log();
+  int styles = 0;
+  for (size_t at = text.find("\ndesc=\""); at != std::string::npos; at = text.find("\ndesc=\"", at + 1)) {
+    const size_t begin = at + 7;
+    const std::string name = text.substr(begin, text.find('"', begin) - begin);
+    SCOPED_TRACE(name);
+    ++styles;
+    FontStyle* style = FindFontStyle(name.c_str());
+    ASSERT_NE(style, nullptr);
+    RVM_Font& font = style->font;
+    for (int c = 32; c < 127; ++c) {
+      SCOPED_TRACE(std::string(1, char(c)));
+      EXPECT_TRUE(font.HasGlyph(c));
+      const int glyph = font.charMap.GlyphOf(char16_t(c));
+      EXPECT_EQ(glyph, c - ' ');
+      if (c == ' ' || glyph < 0 || glyph >= font.GetGlyphCount()) continue;
+      EXPECT_GT(font.glyphRects[glyph].right, font.glyphRects[glyph].left) << "no ink";
+    }
+  }
+  EXPECT_EQ(styles, 5);
 }
