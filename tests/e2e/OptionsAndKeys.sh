@@ -82,6 +82,12 @@ fi
 press k
 sleep 0.5
 close_options
+# The window writes the controls as it closes, a frame or more after the click: a loaded
+# machine may take a while.
+for _ in $(seq 100); do
+  [ -f cfg/controls_user.cfg ] && break
+  sleep 0.1
+done
 if [ ! -f cfg/controls_user.cfg ]; then
   echo "K did not open the options window (closing it wrote no controls)"
   failed=1
