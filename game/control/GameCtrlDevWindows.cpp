@@ -2,7 +2,9 @@
 // object information) set up hidden in the GUI root, placed, toggled by the debug keys and,
 // while visible, filled every rendered frame.
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/Time.h"
 #include "core/Utf8.h"
@@ -326,6 +328,10 @@ void GameCtrl::DrawDebugInfo() {
   }
   SoundDevice* sound = SoundManager::Instance()->device;
   window.AddPrintfLine("sound in mem: %i / %i MB", CountLoadedEntries(), sound ? sound->getTotalMemoryUsage() >> 20 : 0);
+  auto filled = [](const auto& models) {
+    return int(std::count_if(models.begin(), models.end(), [](const auto& model) { return model != nullptr; }));
+  };
+  window.AddPrintfLine("3dfiles loaded: %i objs, %i creatures", filled(objectPrototypes), filled(creaturePrototypes));
   window.AddPrintfLine("level: %s", currentLevelName.CStr());
   window.AddPrintfLine("level size: %ix%i", int(world.W), int(world.H));
   window.AddPrintfLine("Nr. of walls: %i", world.walls.GetCount());
@@ -334,6 +340,11 @@ void GameCtrl::DrawDebugInfo() {
   window.AddPrintfLine("Nr. of creatures 0: %i", world.CountCreatures(0, false));
   window.AddPrintfLine("Nr. of creatures 1: %i", world.CountCreatures(1, false));
   window.AddPrintfLine("Nr. of effects: %i", world.effectObjects.GetCount());
+  // The level view has no whole-floor texture: the floor's own textures are counted.
+  const int floorTextures = int(std::count_if(world.floorTexData.begin(), world.floorTexData.end(),
+                                              [](const VSD_FloorTexData& data) { return data.texture != nullptr; }));
+  window.AddPrintfLine("Nr. of loaded floor tex: %i", floorTextures);
+  window.AddPrintfLine("Floor size: %ix%i", int(world.W), int(world.H));
   window.AddPrintfLine("Nr. of drawn objs/walls/eff: %i/%i/%i(%i)", world.frameCounts.elements,
                        world.frameCounts.walls, world.frameCounts.effects, world.frameCounts.effectBlocks);
   window.AddPrintfLine("Play Time: %.1f", gameClock);
@@ -374,6 +385,9 @@ void GameCtrl::DrawDebugInfo() {
   window.AddPrintfLine("poly count HW: %i", g_Gfx ? g_Gfx->GetTriangleCount() : 0);
   window.AddPrintfLine("poly count SW: %i", 0);
   window.AddPrintfLine("Draw primitive count: %i", g_Gfx ? g_Gfx->GetDrawCallCount() : 0);
+  window.AddPrintfLine("nr of floor draws: %i", world.floorDrawCalls);
+  for (const auto& [timingName, timing] : GetTimingStatistics())
+    window.AddPrintfLine("%s: %i/%.2fms", timingName.c_str(), int(timing.count), timing.seconds * 1000.0);
   window.AddPrintfLine("|c0FF-- Camera --");
   window.AddPrintfLine("Camera pos: (%i/%i/%i)", RoundHalfAway(cameraEye.x), RoundHalfAway(cameraEye.y),
                        RoundHalfAway(cameraEye.z));
@@ -383,6 +397,17 @@ void GameCtrl::DrawDebugInfo() {
                        RoundHalfAway(orbitHeightOffset));
   window.AddPrintfLine("|c0FF-- Running Scripts --");
   window.AddPrintfLine("Nr. of script threads: %i", world.scriptThreads.CountRunningThreads());
+  // Each script waiting in its thread (the panel is drawn while they wait): the name it was
+  // called by, its file without the folder, and its line (the reader counts lines from 1).
+  for (int i = 0; i < world.scripts.GetCount(); ++i) {
+    ScriptReaderGameEngine* reader = world.scripts.GetAt(i);
+    if (!reader || !reader->IsSuspended() || reader->IsFinished()) continue;
+    const char* file = reader->GetCurrentFileName();
+    file = file ? file : "";
+    const char* base = std::max(std::strrchr(file, '/'), std::strrchr(file, '\\'));
+    const char* name = !reader->label.IsEmpty() ? reader->label.CStr() : (base ? base + 1 : file);
+    window.AddPrintfLine("%s (%s,line:%i)", name, base ? base + 1 : file, reader->GetCurrentLine());
+  }
   if (shownScriptTime > 0.0f) {
     window.AddPrintfLine("|c0FF-- most consuming script (%.2fms) --", double(shownScriptTime) * 1000.0);
     window.AddPrintfLine("%s", shownScriptText.CStr());

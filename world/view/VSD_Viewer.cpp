@@ -154,6 +154,12 @@ TimingStatistic GetTimingStatistic(const char* name) {
   return found == table.entries.end() ? TimingStatistic{} : found->second;
 }
 
+std::vector<std::pair<std::string, TimingStatistic>> GetTimingStatistics() {
+  TimingTable& table = Timings();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  return {table.entries.begin(), table.entries.end()};  // the map keeps them in name order
+}
+
 void ClearTimingStatistics() {
   TimingTable& table = Timings();
   std::lock_guard<std::mutex> lock(table.mutex);

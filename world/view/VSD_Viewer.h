@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ConfigFileReader.h"
@@ -929,6 +931,8 @@ struct TimingStatistic {
 };
 void AddTimingStatistic(const char* name, double seconds);
 TimingStatistic GetTimingStatistic(const char* name);
+// Every named counter, in name order.
+std::vector<std::pair<std::string, TimingStatistic>> GetTimingStatistics();
 void ClearTimingStatistics();
 
 // target - current of two angles, each first brought into [0, 2 pi), then into [-pi, pi] by

@@ -151,6 +151,9 @@ TEST_F(DevelopmentWindowsTest, TheDebugInformationShowsMemoryResourcesAndTheAver
   g_LastRenderStep = 0.02f;
   ctrl.worldUpdateTime = 0.005f;
   ctrl.inputCtrlTime = 0.001f;
+  ClearTimingStatistics();
+  AddTimingStatistic("walls", 0.002);
+  AddTimingStatistic("walls", 0.001);
   for (int frame = 0; frame < GameCtrl::kStageFrames; ++frame) ctrl.DrawDebugInfo();
   ctrl.lastDebugInfoTime = 0.0;
   ctrl.DrawDebugInfo();
@@ -167,9 +170,12 @@ TEST_F(DevelopmentWindowsTest, TheDebugInformationShowsMemoryResourcesAndTheAver
   EXPECT_TRUE(has(u"KI move: 1.00ms 5.00 % (nrReAss:0, nrEnSr:0)"));
   EXPECT_TRUE(has(u"Rest: 14.00ms 70.00 %"));
   EXPECT_TRUE(has(u"sound in mem: 1 / 0 MB"));
+  EXPECT_TRUE(has(u"walls: 2/3.00ms"));  // the named time samples: count and total
   EXPECT_NE(starting(u"CPU mem total: "), u"CPU mem total: 0 MB");
   EXPECT_NE(starting(u"CPU mem used: "), u"CPU mem used: 0 kb");
   EXPECT_FALSE(starting(u"CPU mem avail: ").empty());
+  for (const char16_t* head : {u"3dfiles loaded: ", u"Nr. of loaded floor tex: ", u"Floor size: ", u"nr of floor draws: "})
+    EXPECT_FALSE(starting(head).empty()) << std::string(head, head + std::char_traits<char16_t>::length(head));
 
   window.Show(0);
   window.Show(1);
@@ -179,6 +185,22 @@ TEST_F(DevelopmentWindowsTest, TheDebugInformationShowsMemoryResourcesAndTheAver
   // (15 x 5 + 21) / 16 = 6 ms of the 20.
   EXPECT_TRUE(has(u"Game move: 6.00ms 30.00 %"));
   g_LastRenderStep = savedStep;
+  ClearTimingStatistics();
+}
+
+// A script waiting in its thread on its first line is listed by the name it was called by and
+// line 1 (the thread's line counted from 1).
+TEST_F(DevelopmentWindowsTest, TheDebugInformationListsTheWaitingScripts) {
+  RVM_GuiTextViewerScl& window = ctrl.GetTextViewer(GameCtrl::kViewerDebugInfo);
+  window.Show(1);
+  ctrl.GetWorld().CallScript("return Wait(5);", nullptr, 1, 0, "waiter", 1, 255);
+  ctrl.lastDebugInfoTime = 0.0;
+  ctrl.DrawDebugInfo();
+  const std::vector<std::u16string> lines = Lines(window);
+  const auto waiting = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::u16string& line) { return line.rfind(u"waiter (", 0) == 0; });
+  ASSERT_NE(waiting, lines.end());
+  EXPECT_NE(waiting->find(u",line:1)"), std::u16string::npos) << std::string(waiting->begin(), waiting->end());
 }
 
 TEST_F(DevelopmentWindowsTest, TheStatisticsWindowWaitsHiddenWithItsCloseButton) {
