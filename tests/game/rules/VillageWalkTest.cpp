@@ -97,6 +97,13 @@ TEST_F(VillageWalkTest, TheHoverSearchTakesTheVillagersWhoHaveAUse) {
     ASSERT_NE(villager, nullptr) << name;
     EXPECT_TRUE(hover.IsValid(villager)) << name;
   }
+  // So are the objects that the hero uses or picks up: the chest with its use script and the
+  // ruby lying in the grass.
+  for (const char* name : {"Chest", "Ruby"}) {
+    WorldElem* object = game.FindElement(name);
+    ASSERT_NE(object, nullptr) << name;
+    EXPECT_TRUE(hover.IsValid(object)) << name;
+  }
 }
 
 // A click on the elder, a villager who is not hostile and has a use script, walks the hero to
@@ -136,6 +143,71 @@ TEST_F(VillageWalkTest, AClickOnTheElderWalksToHimAndOpensHisDialogue) {
         << "), its move command is " << input->moveCommand;
     EXPECT_FLOAT_EQ(elder->GetHealth(), elderHealth);
     EXPECT_FALSE(elder->IsDead());
+  }
+}
+
+// A click on an object walks the hero to it and, once there, uses it or picks it up: the chest
+// (solid, so the hero stops at its side, never at its centre) opens, and the ruby in the grass
+// goes into the pack, as does a thing dropped on the ground; from whichever side the hero comes
+// (the house south of the chest left aside).
+TEST_F(VillageWalkTest, AClickOnTheChestOpensItAndAClickOnTheRubyPicksItUp) {
+  const Vec2 offsets[] = {{-250, 0}, {300, 0}, {0, 200}, {250, 180}};
+  for (const Vec2& offset : offsets) {
+    SCOPED_TRACE(testing::Message() << "from (" << offset.x << ", " << offset.y << ")");
+    ResetLog();
+    DemoGame game("levels\\village\\village.cfg", 2026, true);
+    CreatureObj* hero = game.Hero();
+    KorvexInputCtrl* input = Input(game);
+    WorldElem* chest = game.FindElement("Chest");
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(chest, nullptr);
+    hero->SetPos(chest->GetPos().x + offset.x, chest->GetPos().y + offset.y);
+    game.ctrl->SetHoveredElement(chest);
+    game.ctrl->OnWorldClick(game.ctrl->primaryButton, true);
+    ASSERT_EQ(input->moveCommand, 2);
+    for (int steps = 0; input->moveCommand != 0 && steps < 200; ++steps) game.Step(0.05f);
+    game.Step(0.05f);
+    EXPECT_EQ(input->moveCommand, 0) << "the hero still walks to the chest after 10 s";
+    EXPECT_NE(ReadWholeFile("logfile.txt").find("Script:The chest opens"), std::string::npos)
+        << "the chest is shut; the hero stands at (" << hero->GetPos().x << ", " << hero->GetPos().y << ")";
+
+    WorldElem* ruby = game.FindElement("Ruby");
+    ASSERT_NE(ruby, nullptr);
+    Inventory* pack = hero->GetInventory();
+    ASSERT_NE(pack, nullptr);
+    ASSERT_LT(pack->FindItemByName("itm_ruby"), 0);
+    hero->SetPos(ruby->GetPos().x + offset.x, ruby->GetPos().y + offset.y);
+    game.ctrl->SetHoveredElement(ruby);
+    game.ctrl->OnWorldClick(game.ctrl->primaryButton, true);
+    ASSERT_EQ(input->moveCommand, 2);
+    for (int steps = 0; input->moveCommand != 0 && steps < 200; ++steps) game.Step(0.05f);
+    game.Step(0.05f);
+    EXPECT_GE(pack->FindItemByName("itm_ruby"), 0)
+        << "the ruby is not in the pack; the hero stands at (" << hero->GetPos().x << ", " << hero->GetPos().y << ")";
+    EXPECT_EQ(game.FindElement("Ruby"), nullptr) << "the ruby still lies in the grass";
+
+    // What the chest holds, dropped on the ground, is picked up by a click as well.
+    game.ctrl->RunMobScript(("DropInventory(" + std::to_string(chest->objectId) + ", 80);").c_str());
+    game.Step(0.05f);
+    WorldElem* sword = game.FindElement("Item rune sword");
+    ASSERT_NE(sword, nullptr);
+    KorvexClickableElementCriteriaValidator hover(game.ctrl, KorvexClickableElementCriteriaValidator::kHoverFlags);
+    EXPECT_TRUE(hover.IsValid(sword));
+    const Vec2 at = sword->GetPos();
+    // The hero comes from beyond the sword, away from the chest.
+    const Vec2 away = at - chest->GetPos();
+    const float length = std::hypot(away.x, away.y);
+    ASSERT_GT(length, 0.0f);
+    hero->SetPos(at.x + away.x / length * 150.0f, at.y + away.y / length * 150.0f);
+    game.ctrl->SetHoveredElement(sword);
+    game.ctrl->OnWorldClick(game.ctrl->primaryButton, true);
+    ASSERT_EQ(input->moveCommand, 2);
+    for (int steps = 0; input->moveCommand != 0 && steps < 200; ++steps) game.Step(0.05f);
+    game.Step(0.05f);
+    EXPECT_GE(pack->FindItemByName("itm_runesword"), 0)
+        << "the rune sword is not in the pack; the hero stands at (" << hero->GetPos().x << ", " << hero->GetPos().y
+        << "), the sword lies at (" << at.x << ", " << at.y << ")";
   }
 }
 
