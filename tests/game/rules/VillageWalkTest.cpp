@@ -148,8 +148,8 @@ TEST_F(VillageWalkTest, AClickOnTheElderWalksToHimAndOpensHisDialogue) {
 
 // A click on an object walks the hero to it and, once there, uses it or picks it up: the chest
 // (solid, so the hero stops at its side, never at its centre) opens, and the ruby in the grass
-// goes into the pack, as does a thing dropped on the ground; from whichever side the hero comes
-// (the house south of the chest left aside).
+// goes into the pack, as does the rune sword that fell out of the chest; from whichever side
+// the hero comes (the house south of the chest left aside).
 TEST_F(VillageWalkTest, AClickOnTheChestOpensItAndAClickOnTheRubyPicksItUp) {
   const Vec2 offsets[] = {{-250, 0}, {300, 0}, {0, 200}, {250, 180}};
   for (const Vec2& offset : offsets) {
@@ -187,11 +187,19 @@ TEST_F(VillageWalkTest, AClickOnTheChestOpensItAndAClickOnTheRubyPicksItUp) {
         << "the ruby is not in the pack; the hero stands at (" << hero->GetPos().x << ", " << hero->GetPos().y << ")";
     EXPECT_EQ(game.FindElement("Ruby"), nullptr) << "the ruby still lies in the grass";
 
-    // What the chest holds, dropped on the ground, is picked up by a click as well.
-    game.ctrl->RunMobScript(("DropInventory(" + std::to_string(chest->objectId) + ", 80);").c_str());
-    game.Step(0.05f);
+    // What the chest held has fallen out around it, none of it into the house south of it or
+    // off the level, and a click on the rune sword picks it up as well.
+    WorldCtrl& world = game.World();
+    for (int i = 0; i < world.GetElementCount(); ++i) {
+      auto* thing = dynamic_cast<WorldElem*>(world.GetElementByOrder(i));
+      if (!thing || !CreatureObj::IsPickUpItem(thing)) continue;
+      const Vec2 p = thing->GetPos();
+      EXPECT_FALSE(p.x > 180.0f && p.x < 520.0f && p.y > 980.0f && p.y < 1320.0f)
+          << thing->cfgID.CStr() << " lies in the house at (" << p.x << ", " << p.y << ")";
+      EXPECT_TRUE(p.x > 0.0f && p.x < 2400.0f && p.y > 0.0f && p.y < 1600.0f) << thing->cfgID.CStr();
+    }
     WorldElem* sword = game.FindElement("Item rune sword");
-    ASSERT_NE(sword, nullptr);
+    ASSERT_NE(sword, nullptr) << "the rune sword is not on the ground";
     KorvexClickableElementCriteriaValidator hover(game.ctrl, KorvexClickableElementCriteriaValidator::kHoverFlags);
     EXPECT_TRUE(hover.IsValid(sword));
     const Vec2 at = sword->GetPos();
