@@ -9,6 +9,7 @@
 #include "DemoGame.h"
 #include "TestSupport.h"
 #include "core/Log.h"
+#include "game/gui/ObjectNameGui.h"
 #include "game/rules/KorvexClickableElementCriteriaValidator.h"
 #include "world/creatures/KorvexInputCtrl.h"
 
@@ -104,6 +105,13 @@ TEST_F(VillageWalkTest, TheHoverSearchTakesTheVillagersWhoHaveAUse) {
     ASSERT_NE(object, nullptr) << name;
     EXPECT_TRUE(hover.IsValid(object)) << name;
   }
+  // The chest under the cursor is named by its label, though it carries no item of its own.
+  WorldElem* chest = game.FindElement("Chest");
+  ObjectNameGui label;
+  label.SetObject(chest);
+  EXPECT_EQ(label.GetLineCount(), 1);
+  const std::string log = ReadWholeFile("logfile.txt");
+  EXPECT_EQ(log.find("failed in GenerateText"), std::string::npos) << log;
 }
 
 // A click on the elder, a villager who is not hostile and has a use script, walks the hero to
