@@ -154,6 +154,17 @@ TEST_F(VillageWalkTest, AClickOnTheElderWalksToHimAndOpensHisDialogue) {
   }
 }
 
+// The primary button clicked on the element under the cursor, and the game played until the
+// hero's walk to it ends (10 s at most) and a step more.
+void ClickAndWalk(DemoGame& game, WorldElem* element) {
+  KorvexInputCtrl* input = Input(game);
+  game.ctrl->SetHoveredElement(element);
+  game.ctrl->OnWorldClick(game.ctrl->primaryButton, true);
+  ASSERT_EQ(input->moveCommand, 2);
+  for (int steps = 0; input->moveCommand != 0 && steps < 200; ++steps) game.Step(0.05f);
+  game.Step(0.05f);
+}
+
 // A click on an object walks the hero to it and, once there, uses it or picks it up: the chest
 // (solid, so the hero stops at its side, never at its centre) opens, and the ruby in the grass
 // goes into the pack, as does the rune sword that fell out of the chest; from whichever side
@@ -171,11 +182,7 @@ TEST_F(VillageWalkTest, AClickOnTheChestOpensItAndAClickOnTheRubyPicksItUp) {
     ASSERT_NE(input, nullptr);
     ASSERT_NE(chest, nullptr);
     hero->SetPos(chest->GetPos().x + offset.x, chest->GetPos().y + offset.y);
-    game.ctrl->SetHoveredElement(chest);
-    game.ctrl->OnWorldClick(game.ctrl->primaryButton, true);
-    ASSERT_EQ(input->moveCommand, 2);
-    for (int steps = 0; input->moveCommand != 0 && steps < 200; ++steps) game.Step(0.05f);
-    game.Step(0.05f);
+    ASSERT_NO_FATAL_FAILURE(ClickAndWalk(game, chest));
     EXPECT_EQ(input->moveCommand, 0) << "the hero still walks to the chest after 10 s";
     EXPECT_NE(ReadWholeFile("logfile.txt").find("Script:The chest opens"), std::string::npos)
         << "the chest is shut; the hero stands at (" << hero->GetPos().x << ", " << hero->GetPos().y << ")";
@@ -186,11 +193,7 @@ TEST_F(VillageWalkTest, AClickOnTheChestOpensItAndAClickOnTheRubyPicksItUp) {
     ASSERT_NE(pack, nullptr);
     ASSERT_LT(pack->FindItemByName("itm_ruby"), 0);
     hero->SetPos(ruby->GetPos().x + offset.x, ruby->GetPos().y + offset.y);
-    game.ctrl->SetHoveredElement(ruby);
-    game.ctrl->OnWorldClick(game.ctrl->primaryButton, true);
-    ASSERT_EQ(input->moveCommand, 2);
-    for (int steps = 0; input->moveCommand != 0 && steps < 200; ++steps) game.Step(0.05f);
-    game.Step(0.05f);
+    ASSERT_NO_FATAL_FAILURE(ClickAndWalk(game, ruby));
     EXPECT_GE(pack->FindItemByName("itm_ruby"), 0)
         << "the ruby is not in the pack; the hero stands at (" << hero->GetPos().x << ", " << hero->GetPos().y << ")";
     EXPECT_EQ(game.FindElement("Ruby"), nullptr) << "the ruby still lies in the grass";
@@ -216,11 +219,7 @@ TEST_F(VillageWalkTest, AClickOnTheChestOpensItAndAClickOnTheRubyPicksItUp) {
     const float length = std::hypot(away.x, away.y);
     ASSERT_GT(length, 0.0f);
     hero->SetPos(at.x + away.x / length * 150.0f, at.y + away.y / length * 150.0f);
-    game.ctrl->SetHoveredElement(sword);
-    game.ctrl->OnWorldClick(game.ctrl->primaryButton, true);
-    ASSERT_EQ(input->moveCommand, 2);
-    for (int steps = 0; input->moveCommand != 0 && steps < 200; ++steps) game.Step(0.05f);
-    game.Step(0.05f);
+    ASSERT_NO_FATAL_FAILURE(ClickAndWalk(game, sword));
     EXPECT_GE(pack->FindItemByName("itm_runesword"), 0)
         << "the rune sword is not in the pack; the hero stands at (" << hero->GetPos().x << ", " << hero->GetPos().y
         << "), the sword lies at (" << at.x << ", " << at.y << ")";
