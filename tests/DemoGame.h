@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "core/Random.h"
@@ -91,3 +92,21 @@ class DemoGame {
   KorvexGameCtrl* const ctrl;
   KorvexGameStateManager* const manager;
 };
+
+// What the hero takes from a container that drops its things when opened (the village's chest),
+// as the player's clicks on them would: every item lying within radius of centre is picked up,
+// the hero set down beside it. Answers how many were taken.
+inline int PickUpAround(GameCtrl& ctrl, CreatureObj& hero, Vec2 centre, float radius) {
+  WorldCtrl& world = ctrl.GetWorld();
+  std::vector<WorldElem*> lying;
+  for (int i = 0; i < world.GetElementCount(); ++i)
+    if (auto* e = dynamic_cast<WorldElem*>(world.GetElementByOrder(i));
+        e && CreatureObj::IsPickUpItem(e) && Length(e->GetPos() - centre) <= radius)
+      lying.push_back(e);
+  int taken = 0;
+  for (WorldElem* e : lying) {
+    hero.SetPos(e->GetPos().x + 30.0f, e->GetPos().y);
+    if (ctrl.PickUpItem(&hero, e)) ++taken;
+  }
+  return taken;
+}

@@ -38,7 +38,9 @@ void ObjectNameGui::GenerateText() {
   m_ScrollStart = -1.0;
   WorldElem* element = object.Get();
   if (!element) return;
-  if (element->GetType() != kElemItem) {
+  // An object that carries no item (a chest, a lever) is named as any other element; only a
+  // carried item record of another kind is an internal error.
+  if (element->GetType() != kElemItem || !element->itemRecord) {
     AddLine(element->GetDisplayName().CStr());
   } else if (auto* item = dynamic_cast<Item_KX*>(element->itemRecord); !item) {
     if (KorvexGameCtrl* ctrl = GetWindowGameCtrl())

@@ -34,8 +34,8 @@ int SelectableState(WorldElem* element) {
   return object ? object->highlight : 0;
 }
 
-// A creature's click value: above 0 for a creature that is clickable although it is neither
-// hostile nor accepted otherwise (the world-object key "ClickSize").
+// A creature's or a used object's click value: above 0 for one that is clickable although it is
+// neither hostile nor accepted otherwise (the world-object key "ClickSize").
 float ClickValue(WorldElem* element) {
   const auto* object = dynamic_cast<SceneObject*>(element);
   return object ? object->GetClickSize() : -1.0f;
@@ -70,7 +70,9 @@ bool KorvexClickableElementCriteriaValidator::IsValid(WorldElem* element) {
     if (byHostility) return true;
     return ctrl->IsDeadHighlightTarget(element) || ClickValue(element) > 0.0f;
   }
-  if (!element->onUse.IsEmpty()) return byHostility;
+  // An object with a use script that is not taken by its hostility is still clickable when it
+  // has a click size, as a creature is: a chest that the hero opens is not hostile to him.
+  if (!element->onUse.IsEmpty()) return byHostility || ClickValue(element) > 0.0f;
   return element->IsTargetable() || (flags & kNotUsable) != 0;
 }
 

@@ -3,7 +3,8 @@
 # a virtual X screen (Xvfb), driven with xdotool: the intro starts and Escape skips it; the
 # start menu's single player makes a new character, whose game starts in the village with the
 # HUD (screenshot); a click on the elder walks the hero to him, and his dialogue answered gives
-# the quest; the chest is opened; the trader's window opens and a mana potion
+# the quest; a click on the chest opens it and one on the rune sword that falls out picks it
+# up; the trader's window opens and a mana potion
 # is bought (screenshot); Escape opens the pause menu, behind
 # which the world stays drawn as it was (screenshot); the menu is closed again, right Alt + S
 # quick-saves the game, and the pause menu's main-menu button goes back to the start menu,
@@ -11,8 +12,8 @@
 # the whole village drawn around the hero (screenshot); the pause menu's exit button ends the
 # game through the exit slide show (screenshot), after which the client ends by itself with
 # status 0. The development console (on in the demo's settings) shortens what a player could
-# not do in a short run: it sets the hero down by the chest and opens it, fills his purse and
-# opens the trader's window.
+# not do in a short run: it sets the hero down near the chest, fills his purse and opens the
+# trader's window.
 #   PlayThrough.sh <Brask> <data folder> <stored image folder> <expected log lines>
 # The log must hold the expected lines (each a text that begins a line of the log) in their
 # order, and no line beginning with "Warning" or "Error".
@@ -63,10 +64,14 @@ answer_dialogue 4
 wait_for_log "Script:The elder gives the quest of the old well"
 
 # The chest lies across the village, behind the western house: the console (right Alt and
-# ';') sets the hero down beside it and uses it (the fresh village's object 4; a click on it
-# walks the hero there but does not open it yet); its lid swings open.
-console_line 'SetPos(mc_ID, 300, 1450); Use(mc_ID, 4);'
+# ';') sets the hero down near it, a click on it walks him there and opens it, its lid swings
+# open and what it held falls out around it; a click on the rune sword's blade picks it up.
+console_line 'SetPos(mc_ID, 300, 1500);'
+click_at 272 420
 wait_for_log "Script:The chest opens"
+sleep 1
+click_at 391 228
+sleep 2
 
 # The trader: the console opens his window (the fresh village's object 3; a click on him does
 # not talk to him yet) with 20 gold given to the new character, who has none; the mana
@@ -79,7 +84,7 @@ move_to 922 78
 check_screen "$display" play_trade
 click
 
-# Not yet played here: the chest's loot taken, the cellar with its trap, door, creatures
+# Not yet played here: the rest of the chest's loot taken, the cellar with its trap, door, creatures
 # and boss, a spell and the loot, the level-up in the tree (the story scripts' run plays them
 # through the test character).
 

@@ -184,9 +184,8 @@ Played PlayAndSave() {
     hero->SetPos(chest->GetPos().x + 60.0f, chest->GetPos().y);
     ctrl.UseObject(chest, hero->objectId, 0);
     run.Steps(20);
-    Inventory* loot = chest->GetInventory();
-    while (loot && loot->GetCount() > 0)
-      if (!ctrl.TakeItem(loot->GetItem(0), loot, hero->GetInventory(), -2, false, false)) break;
+    // What it held lies around it.
+    PickUpAround(ctrl, *hero, chest->GetPos(), 200.0f);
   }
   if (WorldElem* ruby = run.Find("ruby")) {
     hero->SetPos(ruby->GetPos().x + 30.0f, ruby->GetPos().y);

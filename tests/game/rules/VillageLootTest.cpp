@@ -1,6 +1,6 @@
 // The demo village's loot: the game enters its game state in the village with the demo's
-// items, treasure lists and item functions; the hero opens the chest and takes what lies in
-// it, walks to the ruby in the grass and picks it up, and sets it into the rune sword from the
+// items, treasure lists and item functions; the hero opens the chest and picks up what falls
+// out of it, walks to the ruby in the grass and picks it up, and sets it into the rune sword from the
 // chest. The hero's inventory is then listed item by item and must match the stored listing;
 // the same seed draws the same treasure every run.
 #include <gtest/gtest.h>
@@ -73,16 +73,14 @@ std::string PlayLoot() {
     trace += std::string("missing:") + (hero ? "" : " hero") + (chest ? "" : " chest") + (ruby ? "" : " ruby") + "\n";
   } else {
     trace += Listing("chest before", chest->GetInventory());
-    // The hero walks to the chest and opens it, then takes every stack into the backpack.
+    // The hero walks to the chest and opens it; what it holds falls out around it, and the
+    // hero picks every thing up from the ground.
     hero->SetPos(chest->GetPos().x + 60.0f, chest->GetPos().y);
     ctrl->UseObject(chest, hero->objectId, 0);
     for (float t = 0; t < 1.0f; t += 0.05f) manager->Update(0.05f);
-    Inventory* loot = chest->GetInventory();
-    while (loot && loot->GetCount() > 0) {
-      ItemBase* item = loot->GetItem(0);
-      if (!ctrl->TakeItem(item, loot, hero->GetInventory(), -2, false, false)) break;
-    }
     trace += Listing("chest after", chest->GetInventory());
+    trace += "picked up around the chest: " + std::to_string(PickUpAround(*ctrl, *hero, chest->GetPos(), 200.0f)) + "\n";
+    for (float t = 0; t < 0.5f; t += 0.05f) manager->Update(0.05f);
     // The ruby in the grass.
     hero->SetPos(ruby->GetPos().x + 30.0f, ruby->GetPos().y);
     trace += std::string("pick up ruby: ") + (ctrl->PickUpItem(hero, ruby) ? "yes" : "no") + "\n";

@@ -12,6 +12,7 @@
 #include "core/TextDatabase.h"
 #include "core/Utf8.h"
 #include "game/control/Localisation.h"
+#include "game/gui/ObjectNameGui.h"
 #include "game/rules/KorvexClickableElementCriteriaValidator.h"
 #include "world/creatures/KorvexInputCtrl.h"
 
@@ -100,6 +101,20 @@ TEST_F(VillageWalkTest, TheHoverSearchTakesTheVillagersWhoHaveAUse) {
     ASSERT_NE(villager, nullptr) << name;
     EXPECT_TRUE(hover.IsValid(villager)) << name;
   }
+  // So are the objects that the hero uses or picks up: the chest with its use script and the
+  // ruby lying in the grass.
+  for (const char* name : {"Chest", "Ruby"}) {
+    WorldElem* object = game.FindElement(name);
+    ASSERT_NE(object, nullptr) << name;
+    EXPECT_TRUE(hover.IsValid(object)) << name;
+  }
+  // The chest under the cursor is named by its label, though it carries no item of its own.
+  WorldElem* chest = game.FindElement("Chest");
+  ObjectNameGui label;
+  label.SetObject(chest);
+  EXPECT_EQ(label.GetLineCount(), 1);
+  const std::string log = ReadWholeFile("logfile.txt");
+  EXPECT_EQ(log.find("failed in GenerateText"), std::string::npos) << log;
 }
 
 // A click on the elder, a villager who is not hostile and has a use script, walks the hero to
@@ -157,6 +172,78 @@ TEST_F(VillageWalkTest, TheEldersLabelNamesHimAsHisDialogueLinesDo) {
   }
   g_TextDatabase->Close();
   ShutdownTextDatabase();
+}
+
+// The primary button clicked on the element under the cursor, and the game played until the
+// hero's walk to it ends (10 s at most) and a step more.
+void ClickAndWalk(DemoGame& game, WorldElem* element) {
+  KorvexInputCtrl* input = Input(game);
+  game.ctrl->SetHoveredElement(element);
+  game.ctrl->OnWorldClick(game.ctrl->primaryButton, true);
+  ASSERT_EQ(input->moveCommand, 2);
+  for (int steps = 0; input->moveCommand != 0 && steps < 200; ++steps) game.Step(0.05f);
+  game.Step(0.05f);
+}
+
+// A click on an object walks the hero to it and, once there, uses it or picks it up: the chest
+// (solid, so the hero stops at its side, never at its centre) opens, and the ruby in the grass
+// goes into the pack, as does the rune sword that fell out of the chest; from whichever side
+// the hero comes (the house south of the chest left aside).
+TEST_F(VillageWalkTest, AClickOnTheChestOpensItAndAClickOnTheRubyPicksItUp) {
+  const Vec2 offsets[] = {{-250, 0}, {300, 0}, {0, 200}, {250, 180}};
+  for (const Vec2& offset : offsets) {
+    SCOPED_TRACE(testing::Message() << "from (" << offset.x << ", " << offset.y << ")");
+    ResetLog();
+    DemoGame game("levels\\village\\village.cfg", 2026, true);
+    CreatureObj* hero = game.Hero();
+    KorvexInputCtrl* input = Input(game);
+    WorldElem* chest = game.FindElement("Chest");
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(chest, nullptr);
+    hero->SetPos(chest->GetPos().x + offset.x, chest->GetPos().y + offset.y);
+    ASSERT_NO_FATAL_FAILURE(ClickAndWalk(game, chest));
+    EXPECT_EQ(input->moveCommand, 0) << "the hero still walks to the chest after 10 s";
+    EXPECT_NE(ReadWholeFile("logfile.txt").find("Script:The chest opens"), std::string::npos)
+        << "the chest is shut; the hero stands at (" << hero->GetPos().x << ", " << hero->GetPos().y << ")";
+
+    WorldElem* ruby = game.FindElement("Ruby");
+    ASSERT_NE(ruby, nullptr);
+    Inventory* pack = hero->GetInventory();
+    ASSERT_NE(pack, nullptr);
+    ASSERT_LT(pack->FindItemByName("itm_ruby"), 0);
+    hero->SetPos(ruby->GetPos().x + offset.x, ruby->GetPos().y + offset.y);
+    ASSERT_NO_FATAL_FAILURE(ClickAndWalk(game, ruby));
+    EXPECT_GE(pack->FindItemByName("itm_ruby"), 0)
+        << "the ruby is not in the pack; the hero stands at (" << hero->GetPos().x << ", " << hero->GetPos().y << ")";
+    EXPECT_EQ(game.FindElement("Ruby"), nullptr) << "the ruby still lies in the grass";
+
+    // What the chest held has fallen out around it, none of it into the house south of it or
+    // off the level, and a click on the rune sword picks it up as well.
+    WorldCtrl& world = game.World();
+    for (int i = 0; i < world.GetElementCount(); ++i) {
+      auto* thing = dynamic_cast<WorldElem*>(world.GetElementByOrder(i));
+      if (!thing || !CreatureObj::IsPickUpItem(thing)) continue;
+      const Vec2 p = thing->GetPos();
+      EXPECT_FALSE(p.x > 180.0f && p.x < 520.0f && p.y > 980.0f && p.y < 1320.0f)
+          << thing->cfgID.CStr() << " lies in the house at (" << p.x << ", " << p.y << ")";
+      EXPECT_TRUE(p.x > 0.0f && p.x < 2400.0f && p.y > 0.0f && p.y < 1600.0f) << thing->cfgID.CStr();
+    }
+    WorldElem* sword = game.FindElement("Item rune sword");
+    ASSERT_NE(sword, nullptr) << "the rune sword is not on the ground";
+    KorvexClickableElementCriteriaValidator hover(game.ctrl, KorvexClickableElementCriteriaValidator::kHoverFlags);
+    EXPECT_TRUE(hover.IsValid(sword));
+    const Vec2 at = sword->GetPos();
+    // The hero comes from beyond the sword, away from the chest.
+    const Vec2 away = at - chest->GetPos();
+    const float length = std::hypot(away.x, away.y);
+    ASSERT_GT(length, 0.0f);
+    hero->SetPos(at.x + away.x / length * 150.0f, at.y + away.y / length * 150.0f);
+    ASSERT_NO_FATAL_FAILURE(ClickAndWalk(game, sword));
+    EXPECT_GE(pack->FindItemByName("itm_runesword"), 0)
+        << "the rune sword is not in the pack; the hero stands at (" << hero->GetPos().x << ", " << hero->GetPos().y
+        << "), the sword lies at (" << at.x << ", " << at.y << ")";
+  }
 }
 
 }  // namespace
