@@ -13,6 +13,7 @@
 #include "engine/media/SoundManager.h"
 #include "game/control/GameCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/creatures/InputCtrl.h"
 #include "platform/win32/SystemInfo.h"
 #include "world/creatures/CreatureRecords.h"
 
@@ -355,8 +356,10 @@ void GameCtrl::DrawDebugInfo() {
   const float frame = t[kStageFrame];
   auto share = [frame](float value) { return frame > 0.0f ? double(value) / double(frame) * 100.0 : 0.0; };
   window.AddPrintfLine("|c0FF-- Performance Consumption --");
+  // The AI's counts since the last rebuild of the text.
   window.AddPrintfLine("KI move: %.2fms %.2f %% (nrReAss:%i, nrEnSr:%i)", double(t[kStageAIMove]) * 1000.0,
-                       share(t[kStageAIMove]), 0, 0);
+                       share(t[kStageAIMove]), int(InputCtrl::reassessmentCount), int(InputCtrl::enemySearchCount));
+  InputCtrl::reassessmentCount = InputCtrl::enemySearchCount = 0;
   const struct {
     const char* title;
     int stage;

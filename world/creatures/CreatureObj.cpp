@@ -624,6 +624,7 @@ bool CreatureObj::IsHostileToCached(CreatureObj* other, HostilityCache& cache) {
 
 int CreatureObj::GetNearestEnemy(float radius, float radiusBack, bool seenFromCreature) {
   if (!world) return -1;
+  ++InputCtrl::enemySearchCount;
   float best = 2.0f * radius;
   int bestId = -1;
   const Vec2 own = GetPos();

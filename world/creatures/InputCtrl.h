@@ -25,6 +25,9 @@ class InputCtrl : public ErrorClass {
   // Kinds: 0 inactive, 1 a player controller, 3 an AI controller. The creator normally sets
   // the kind (`GameCtrl::AddInputCtrl`); a kind given here is only a convenience.
   explicit InputCtrl(int kind = 0);
+  // What the AI did since the debug information panel last read them: reassessments of a
+  // creature's strategy and nearest-enemy searches (they wrap, never overflow).
+  static inline uint32_t reassessmentCount = 0, enemySearchCount = 0;
   ~InputCtrl() override;
   InputCtrl(const InputCtrl&) = delete;
   InputCtrl& operator=(const InputCtrl&) = delete;

@@ -241,6 +241,7 @@ void InputCtrl::DecideByProbList(CreatureObj* creature, float dt, int depth) {
     }
 
     if (reassess) {
+      ++InputCtrl::reassessmentCount;
       creature->reassessNow = 0;
       creature->forceReassess = 0;
       creature->damageSinceReassess = 0.0f;

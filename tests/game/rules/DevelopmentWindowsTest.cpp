@@ -12,6 +12,7 @@
 #include "game/data/Item.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "world/creatures/CreatureObj_KX.h"
+#include "world/creatures/InputCtrl.h"
 #include "world/objects/ItemObj.h"
 #include "world/view/VSD_LightSource.h"
 
@@ -156,6 +157,8 @@ TEST_F(DevelopmentWindowsTest, TheDebugInformationShowsMemoryResourcesAndTheAver
   AddTimingStatistic("walls", 0.001);
   for (int frame = 0; frame < GameCtrl::kStageFrames; ++frame) ctrl.DrawDebugInfo();
   ctrl.lastDebugInfoTime = 0.0;
+  InputCtrl::reassessmentCount = 3;  // the AI's counts since the text was last made
+  InputCtrl::enemySearchCount = 5;
   ctrl.DrawDebugInfo();
   auto has = [&](const std::u16string& text) {
     const std::vector<std::u16string> lines = Lines(window);
@@ -167,7 +170,7 @@ TEST_F(DevelopmentWindowsTest, TheDebugInformationShowsMemoryResourcesAndTheAver
     return std::u16string();
   };
   EXPECT_TRUE(has(u"Game move: 5.00ms 25.00 %"));
-  EXPECT_TRUE(has(u"KI move: 1.00ms 5.00 % (nrReAss:0, nrEnSr:0)"));
+  EXPECT_TRUE(has(u"KI move: 1.00ms 5.00 % (nrReAss:3, nrEnSr:5)"));
   EXPECT_TRUE(has(u"Rest: 14.00ms 70.00 %"));
   EXPECT_TRUE(has(u"sound in mem: 1 / 0 MB"));
   EXPECT_TRUE(has(u"walls: 2/3.00ms"));  // the named time samples: count and total
@@ -182,8 +185,9 @@ TEST_F(DevelopmentWindowsTest, TheDebugInformationShowsMemoryResourcesAndTheAver
   ctrl.worldUpdateTime = 0.021f;
   ctrl.lastDebugInfoTime = 0.0;
   ctrl.DrawDebugInfo();
-  // (15 x 5 + 21) / 16 = 6 ms of the 20.
+  // (15 x 5 + 21) / 16 = 6 ms of the 20; no AI work since the last text.
   EXPECT_TRUE(has(u"Game move: 6.00ms 30.00 %"));
+  EXPECT_TRUE(has(u"KI move: 1.00ms 5.00 % (nrReAss:0, nrEnSr:0)"));
   g_LastRenderStep = savedStep;
   ClearTimingStatistics();
 }
