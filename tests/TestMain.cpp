@@ -49,6 +49,14 @@ void CopyDemoLevels(const std::string& buildDataFolder) {
     std::filesystem::copy_file(buildDataFolder + "/" + file, file, std::filesystem::copy_options::overwrite_existing);
 }
 
+void CopyDemoFolders(const std::string& buildDataFolder, std::initializer_list<const char*> folders) {
+  for (const char* folder : folders) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy(buildDataFolder + "/" + folder, folder,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
 void CopyDemoItems(const std::string& buildDataFolder) {
   const auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
   std::filesystem::create_directories("graphics/items");

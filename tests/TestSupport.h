@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the unit tests.
 
+#include <initializer_list>
 #include <string>
 
 #include "core/Error.h"
@@ -21,6 +22,9 @@ void WriteEmptyAnimationCycles();
 // bone weights, strategies, actions, skills and game functions these use (the controller
 // reads the configuration files when it is made).
 void CopyDemoLevels(const std::string& buildDataFolder);
+// Copies the named folders of the build tree's data folder, whole, into the current folder
+// (over what is there).
+void CopyDemoFolders(const std::string& buildDataFolder, std::initializer_list<const char*> folders);
 // Copies the demo items from the build tree's data folder into the current folder: the item,
 // item function, treasure and constants files and the item pictures.
 void CopyDemoItems(const std::string& buildDataFolder);

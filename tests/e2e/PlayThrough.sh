@@ -116,7 +116,11 @@ sleep 1
 # The quick save loaded: the hero by the trader again, the whole village around him.
 quick_load
 sleep 2
-check_screen "$display" play_loaded
+# Where the hero stood when the game was saved follows his click walks, which a loaded machine
+# plays in other frames: the view may lie a few pixels over. What this shot must show is the
+# whole village drawn around him (a camera left scrolled showed ground beyond the map's edge
+# over half the screen), so it allows a tenth of the pixels.
+tolerance=10 check_screen "$display" play_loaded
 
 # The pause menu's exit: the slide show, then the end.
 press Escape

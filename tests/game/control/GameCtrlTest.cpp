@@ -591,11 +591,11 @@ TEST_F(GameCtrlTest, TheGeneralTextPanelWearsTheErrorWindowsFrame) {
                   fs::path("graphics/gui_2/windows") / picture, fs::copy_options::overwrite_existing);
   OffscreenDevice device(64, 48, true);
   struct Peek : GameCtrl {
-    ErrorMsgGui& Error() { return errorMsgGui; }
+    ErrorMsgGui& ErrorWindow() { return errorMsgGui; }
   } ctrl;
   ctrl.CreateGameGuis();
   ctrl.AddDevelopmentWindows(nullptr, nullptr);
-  EXPECT_TRUE(ctrl.Error().GetBackground().HasData());
+  EXPECT_TRUE(ctrl.ErrorWindow().GetBackground().HasData());
   EXPECT_TRUE(ctrl.GetTextViewer(GameCtrl::kViewerGeneral).GetBackground().HasData());
   EXPECT_FALSE(ctrl.GetTextViewer(GameCtrl::kViewerVariables).GetBackground().HasData());
   fs::remove_all("graphics");

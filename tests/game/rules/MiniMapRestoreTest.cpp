@@ -40,11 +40,7 @@ class MiniMapRestoreTest : public ::testing::Test {
     g_LogTimeSuffix = false;
     std::filesystem::remove_all("save");
     // The whole demo with its graphics: the map's colours are sampled from the floor textures.
-    for (const char* folder : {"cfg", "graphics", "lang", "levels", "models", "shaders"}) {
-      std::filesystem::create_directories(folder);
-      std::filesystem::copy(std::string(BRASK_BUILD_DATA_DIR) + "/" + folder, folder,
-                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    }
+    CopyDemoFolders(BRASK_BUILD_DATA_DIR, {"cfg", "graphics", "lang", "levels", "models", "shaders"});
     OpenDemoLocalisation();
   }
   void TearDown() override {

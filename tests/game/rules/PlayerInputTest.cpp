@@ -591,11 +591,7 @@ class PlayerInputTest : public ::testing::Test {
     g_LogTimeSuffix = false;
     // The whole demo, as the game with its graphics device loads it: fonts, shaders and GUI
     // textures, the key bindings, the skills and the class files besides the levels and items.
-    for (const char* folder : {"cfg", "graphics", "lang", "levels", "models", "shaders"}) {
-      std::filesystem::create_directories(folder);
-      std::filesystem::copy(std::string(BRASK_BUILD_DATA_DIR) + "/" + folder, folder,
-                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    }
+    CopyDemoFolders(BRASK_BUILD_DATA_DIR, {"cfg", "graphics", "lang", "levels", "models", "shaders"});
     OpenDemoLocalisation();
   }
   void TearDown() override {

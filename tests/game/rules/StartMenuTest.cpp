@@ -63,11 +63,7 @@ class StartMenuTest : public ::testing::Test {
   static void SetUpTestSuite() {
     ResetLog();
     g_LogTimeSuffix = false;
-    for (const char* folder : {"cfg", "graphics", "lang", "levels", "models", "shaders", "scripts"}) {
-      fs::create_directories(folder);
-      fs::copy(std::string(BRASK_BUILD_DATA_DIR) + "/" + folder, folder,
-               fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    }
+    CopyDemoFolders(BRASK_BUILD_DATA_DIR, {"cfg", "graphics", "lang", "levels", "models", "shaders", "scripts"});
     OpenDemoLocalisation();
   }
   static void TearDownTestSuite() {

@@ -73,11 +73,7 @@ class WorldRenderTest : public GfxImageTest {
     // The program's built-in font, which the labels and the message log print with.
     ASSERT_EQ(gfx->CreateBuiltinFont(&font, 0xFF96DCFFu, 0xFF006473u), 1);
     g_DefaultFont = &font;
-    for (const char* folder : {"cfg", "graphics", "lang", "levels", "models", "shaders"}) {
-      std::filesystem::create_directories(folder);
-      std::filesystem::copy(std::string(BRASK_BUILD_DATA_DIR) + "/" + folder, folder,
-                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    }
+    CopyDemoFolders(BRASK_BUILD_DATA_DIR, {"cfg", "graphics", "lang", "levels", "models", "shaders"});
     resX = kShotWidth;
     resY = kShotHeight;
     // The program's order: shaders and the world's graphics, then the level.
