@@ -484,7 +484,7 @@ void GameCtrl::ReadWorldObjectEntry(WorldElem* element, int entry, WorldObjectCr
   if (keys.Num("lifespan", value) && value > 0) element->SetLifeSpan(value);
   keys.Num("opacity", element->opacity);
   if (keys.Num("pickUp", value)) element->pickUp = value > 0;
-  if (keys.Num("party", value)) element->party = EntryKeys::Nearest(value);
+  if (keys.Num("party", value)) element->SetParty(EntryKeys::Nearest(value));
   if (keys.Num("active", value)) element->inactive = value == 0;
   int rndStart = 0;
   keys.Int("acRndStart", rndStart);

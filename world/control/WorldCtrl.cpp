@@ -169,6 +169,8 @@ WorldCtrl::NearSlotList::NearSlotList(WorldCtrl& owner) : world(owner) {
 }
 
 void WorldCtrl::FileInGridCell(WorldElemGridBase* element, int column, int row) {
+  // A creature filed anew may be an enemy that the enemy search's index does not know yet.
+  if (element->cellListIndex < 0 && element->elementType == kElemCreature) WorldElem::NoteSideChange();
   RemoveFromGridCell(element);
   element->cellX = column;
   element->cellY = row;

@@ -841,6 +841,22 @@ class WorldCtrl : public VSD_Viewer {
   MersenneTwister random;
   SmartPtr<WorldElemBase> moveCollider;
   CellNearIndex nearIndex;
+  // The world's creatures by side for the enemy search: those without influences by party and
+  // strategy (which alone decide whom they fight), the rest one by one. Made again in every
+  // game step and whenever WorldElem::sideChanges has moved since.
+  struct CreatureSides {
+    struct Side {
+      int32_t party;
+      const KI_Strategy* strategy;
+      std::vector<CreatureObj*> members;
+    };
+    uint64_t changes = 0;
+    double time = -1.0;
+    bool built = false;
+    std::vector<Side> sides;
+    std::vector<CreatureObj*> influenced;
+  };
+  CreatureSides creatureSides;
   // Slot lists of the index's answers, one per query in progress (a query's walk may run
   // scripts that query again).
   std::vector<std::vector<int32_t>> nearSlotLists;

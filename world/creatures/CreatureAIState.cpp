@@ -48,6 +48,7 @@ void CreatureObj::SetStrategy(KI_Strategy* strategy) {
   recalcTime = strategy->recalcTime;
   if (strategy != currentStrategy) {
     currentStrategy = strategy;
+    NoteSideChange();
     if (controller) JoinMob(controller);
   }
 }
@@ -70,6 +71,7 @@ void CreatureObj::ResetStrategyState() {
   aiCyclePos = 0;
   reassessTimer = 0.0f;
   currentStrategy = nullptr;
+  NoteSideChange();
   forcedStrategies.Clear();
 }
 

@@ -164,6 +164,7 @@ CreatureInfluence* CreatureObj::AddInfluence(const CreatureInfluenceRequest& req
       if (other && other->kind == kInfluencePartyConvert) influences.Delete(influences.GetIdAt(i));
     }
     influences.Unfix();
+    NoteSideChange();
   }
 
   const ActionEntry* entry = actionState.actionEntry;
@@ -232,6 +233,7 @@ CreatureInfluence* CreatureObj::AddInfluence(const CreatureInfluenceRequest& req
   CreatureInfluence& added = *influences.GetSlot(influences.Add());
   added.kind = kind;
   added.data = data;
+  NoteSideChange();
   added.forcedActionCode = code;
   if (kind == kInfluenceWeaponPoison || kind == kInfluenceItem) OnInfluencesChanged(0);
   return &added;
@@ -299,6 +301,7 @@ void CreatureObj::RemoveInfluence(int kind) {
     if (influence && influence->kind == kind) removed += influences.Delete(influences.GetIdAt(i));
   }
   influences.Unfix();
+  NoteSideChange();
   if (removed == 0) return;
   EndInfluenceEffects(kind);
   if (kind == kInfluenceWeaponPoison) OnInfluencesChanged(0);
@@ -312,6 +315,7 @@ void CreatureObj::ClearInfluences() {
     if (kind > 0 && kind < kInfluenceKindCount) ended[kind] = true;
   }
   influences.Clear();
+  NoteSideChange();
   for (int kind = 1; kind < kInfluenceKindCount; ++kind)
     if (ended[kind]) EndInfluenceEffects(kind);
   OnInfluencesChanged(0);
@@ -361,6 +365,7 @@ void CreatureObj::UpdateInfluences(float dt) {
     if (data.duration <= 0.0f) {
       if (influence->kind > 0 && influence->kind < kInfluenceKindCount) expired[influence->kind] = true;
       influences.Delete(influences.GetIdAt(i));
+      NoteSideChange();
     }
   }
   influences.Unfix();

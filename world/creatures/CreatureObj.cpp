@@ -50,6 +50,7 @@ CreatureObj::CreatureObj() {
 }
 
 CreatureObj::~CreatureObj() {
+  NoteSideChange();
   delete damageValues;
   damageValues = nullptr;
 }
@@ -99,6 +100,7 @@ void CreatureObj::Reset() {
   aiCyclePos = 0;
   reassessTimer = 0.0f;
   currentStrategy = nullptr;
+  NoteSideChange();
   forcedStrategies.Clear();
   aiActions.Clear();
   mob = nullptr;
@@ -195,6 +197,7 @@ void CreatureObj::CopyInto(CreatureObj* target) const {
   c.overlayBias = overlayBias;
   c.strategyName = strategyName;
   c.currentStrategy = currentStrategy;
+  NoteSideChange();
   c.recalcTime = recalcTime;
   c.strategyId = strategyId;
   c.previousStrategyId = previousStrategyId;
@@ -610,17 +613,41 @@ float CreatureObj::ApplyDifficultyDamageScale(float value) {
 
 // --- parties, enemies, death ----------------------------------------------------------------
 
-bool CreatureObj::IsHostileToCached(CreatureObj* other, HostilityCache& cache) {
-  // Without influences a creature's side is its party and its strategy's enemy parties alone
-  // (no kind of creature decides it otherwise): creatures alike in both are answered alike.
-  if (other->influences.GetCount() != 0) return IsHostileTo(other, true);
-  for (int i = 0; i < cache.count; ++i)
-    if (cache.entries[i].party == other->party && cache.entries[i].strategy == other->currentStrategy)
-      return cache.entries[i].hostile;
-  const bool hostile = IsHostileTo(other, true);
-  if (cache.count < HostilityCache::kSize) cache.entries[cache.count++] = {other->party, other->currentStrategy, hostile};
-  return hostile;
+namespace {
+
+// Files every creature of the world's grid by its side (see WorldCtrl::CreatureSides).
+void BuildCreatureSides(WorldCtrl& world, WorldCtrl::CreatureSides& index) {
+  for (WorldCtrl::CreatureSides::Side& side : index.sides) side.members.clear();
+  index.influenced.clear();
+  for (int j = 0; j < world.cellsDown; ++j)
+    for (int i = 0; i < world.cellsAcross; ++i) {
+      VSD_GridCell* cell = world.GetGridCell(i, j);
+      if (!cell) continue;
+      for (int k = 0; k < cell->elements.GetCount(); ++k) {
+        WorldElemGridBase* entry = cell->elements.GetAt(k);
+        if (!entry || entry->elementType != kElemCreature) continue;
+        CreatureObj* creature = entry->AsCreature();
+        if (!creature) continue;
+        if (creature->influences.GetCount() != 0) {
+          index.influenced.push_back(creature);
+          continue;
+        }
+        auto same = [&](const WorldCtrl::CreatureSides::Side& side) {
+          return side.party == creature->party && side.strategy == creature->currentStrategy;
+        };
+        auto found = std::find_if(index.sides.begin(), index.sides.end(), same);
+        if (found == index.sides.end()) {
+          index.sides.push_back({creature->party, creature->currentStrategy, {}});
+          found = index.sides.end() - 1;
+        }
+        found->members.push_back(creature);
+      }
+    }
+  // Sides left without members go, so that a search asks only about sides present.
+  std::erase_if(index.sides, [](const WorldCtrl::CreatureSides::Side& side) { return side.members.empty(); });
 }
+
+}  // namespace
 
 int CreatureObj::GetNearestEnemy(float radius, float radiusBack, bool seenFromCreature) {
   if (!world) return -1;
@@ -639,39 +666,64 @@ int CreatureObj::GetNearestEnemy(float radius, float radiusBack, bool seenFromCr
   const int x1 = std::min(cx + margin, world->cellsAcross - 1), y1 = std::min(cy + margin, world->cellsDown - 1);
   const float a = GetAngle();
   const Vec2 ahead{std::cos(a), std::sin(a)};
-  // In a crowded cell only the creatures within reach are walked, in the order of the list.
   const float farthest = std::max(radius, backRadius) * 1.001f;
-  WorldCtrl::NearSlotList near(*world);
-  std::vector<int32_t>& nearSlots = *near.slots;
-  HostilityCache hostility;
-  for (int i = x0; i <= x1; ++i)
-    for (int j = y0; j <= y1; ++j) {
-      VSD_GridCell* cell = world->GetGridCell(i, j);
-      if (!cell) continue;
-      const bool indexed = world->NearElementSlots(i, j, own, farthest, nearSlots);
-      const int walked = indexed ? int(nearSlots.size()) : cell->elements.GetCount();
-      for (int k = 0; k < walked; ++k) {
-        WorldElemGridBase* entry = indexed ? cell->elements.GetSlot(nearSlots[size_t(k)]) : cell->elements.GetAt(k);
-        if (!entry || entry == this || entry->elementType != kElemCreature) continue;
-        CreatureObj* other = entry->AsCreature();
-        if (!other || other->IsDead() || other->IsInactive()) continue;
-        // The party test first: answered once for creatures alike, it passes over the friends
-        // of a crowd before any distance is taken.
-        if (!IsHostileToCached(other, hostility)) continue;
-        const Vec2 to = other->GetPos() - own;
-        const float centres = Length(to);
-        const float distance = std::max(0.0f, centres - other->size);
-        // Beyond both radii the creature is out of reach whichever way it stands.
-        if (distance > farthest || !(distance < best)) continue;
-        float w = 0.0f;
-        if (centres > 0.0f) w = std::acos(std::clamp(Dot(ahead, to / centres), -1.0f, 1.0f)) / 3.14159265f;
-        if (distance > (1.0f - w) * radius + w * backRadius) continue;
-        const int seen = seenFromCreature ? world->CanSee(this, other) : world->CanSee(other, this);
-        if (!seen) continue;
-        best = distance;
-        bestId = other->objectId;
+
+  // Only the creatures of hostile sides are looked at: a crowd of friends costs one question.
+  WorldCtrl::CreatureSides& index = world->creatureSides;
+  const double now = world->GetGameTime();
+  if (!index.built || index.changes != sideChanges || index.time != now) {
+    BuildCreatureSides(*world, index);
+    index.built = true;
+    index.changes = sideChanges;
+    index.time = now;
+  }
+  // The candidates in reach, in the order of a walk over the cells' lists (cell columns, then
+  // rows, then list slots), which decides between enemies at the same distance.
+  struct Candidate {
+    int cellX, cellY, slot;
+    CreatureObj* creature;
+    float distance, centres;
+    Vec2 to;
+  };
+  std::vector<Candidate> candidates;
+  auto consider = [&](CreatureObj* other) {
+    if (other == this || other->cellListIndex < 0) return;
+    if (other->cellX < x0 || other->cellX > x1 || other->cellY < y0 || other->cellY > y1) return;
+    if (other->IsDead() || other->IsInactive()) return;
+    const Vec2 to = other->GetPos() - own;
+    const float centres = Length(to);
+    const float distance = std::max(0.0f, centres - other->size);
+    // Beyond both radii the creature is out of reach whichever way it stands.
+    if (distance > farthest) return;
+    candidates.push_back({other->cellX, other->cellY, other->cellListIndex, other, distance, centres, to});
+  };
+  for (const WorldCtrl::CreatureSides::Side& side : index.sides) {
+    CreatureObj* sample = nullptr;
+    for (CreatureObj* member : side.members)
+      if (member != this) {
+        sample = member;
+        break;
       }
-    }
+    if (!sample || !IsHostileTo(sample, true)) continue;
+    for (CreatureObj* member : side.members) consider(member);
+  }
+  for (CreatureObj* other : index.influenced)
+    if (other != this && IsHostileTo(other, true)) consider(other);
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& l, const Candidate& r) {
+    if (l.cellX != r.cellX) return l.cellX < r.cellX;
+    if (l.cellY != r.cellY) return l.cellY < r.cellY;
+    return l.slot < r.slot;
+  });
+  for (const Candidate& c : candidates) {
+    if (!(c.distance < best)) continue;
+    float w = 0.0f;
+    if (c.centres > 0.0f) w = std::acos(std::clamp(Dot(ahead, c.to / c.centres), -1.0f, 1.0f)) / 3.14159265f;
+    if (c.distance > (1.0f - w) * radius + w * backRadius) continue;
+    const int seen = seenFromCreature ? world->CanSee(this, c.creature) : world->CanSee(c.creature, this);
+    if (!seen) continue;
+    best = c.distance;
+    bestId = c.creature->objectId;
+  }
   return bestId;
 }
 

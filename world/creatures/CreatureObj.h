@@ -351,18 +351,6 @@ class CreatureObj : public SceneObject, public CreatureValues {
   static bool CombatTeamsHostile(int partyA, int partyB) { return ::CombatTeamsHostile(partyA, partyB); }
   // The object id of the nearest visible hostile creature within the radii, or -1.
   int GetNearestEnemy(float radius, float radiusBack, bool seenFromCreature);
-  // The answers of IsHostileTo (other, true) for the creatures of one search, by the party
-  // and strategy that decide them.
-  struct HostilityCache {
-    static constexpr int kSize = 8;
-    struct Entry {
-      int32_t party;
-      const KI_Strategy* strategy;
-      bool hostile;
-    } entries[kSize];
-    int count = 0;
-  };
-  bool IsHostileToCached(CreatureObj* other, HostilityCache& cache);
   // The kill's bookkeeping: kill event, experience, kill text and log line.
   void Kill(WorldElem* killer, int receiverId);
   // Gives amount (scaled by the level factor) to the receiver: the killer for -2, the object

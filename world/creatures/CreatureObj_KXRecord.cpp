@@ -301,6 +301,7 @@ void CreatureObj_KX::LoadContinuation(File& file, bool characterOnly) {
       CreatureInfluence influence;
       influence.Load(file);
       influences.Add(influence);
+      NoteSideChange();
     }
   }
   file.Read(sndBoredTime[0]);

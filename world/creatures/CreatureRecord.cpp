@@ -332,6 +332,7 @@ void CreatureObj::LoadStrategyData(File& file) {
     forcedStrategies.Add(forced);
   }
   currentStrategy = nullptr;
+  NoteSideChange();
   // A record that ends before the name leaves the creature without a current strategy.
   if (BytesLeft(file) < 4) return;
   String current;
@@ -339,6 +340,7 @@ void CreatureObj::LoadStrategyData(File& file) {
   if (current.IsEmpty()) return;
   WorldCtrl* tables = StrategyTables(world);
   currentStrategy = tables ? tables->GetStrategyEntry(current.CStr(), false) : nullptr;
+  NoteSideChange();
   if (!currentStrategy) {
     if (g_GameCtrl) g_GameCtrl->Warning("CreatureStrategyData load: unknown strategy: %s", current.CStr());
     else Warning("CreatureStrategyData load: unknown strategy: %s", current.CStr());

@@ -134,6 +134,7 @@ bool CreatureObj::ExecuteStrategyEntry(const float* position, const KI_StratEntr
         SetStrategyByName(entry.id.CStr(), true);
       } catch (const ErrorMsg&) {
         currentStrategy = nullptr;  // reported by the lookup
+        NoteSideChange();
       }
       reassessNow = 1;
       reassessTimer = 0.0f;

@@ -293,6 +293,7 @@ void WorldElem::Load(File& file, bool forNetwork) {
   if (version < 269) Skip(file, 8);
   file.Read(controllerIndex);
   file.Read(party);
+  NoteSideChange();
   file.Read(inactive);
   if (version < 269) Skip(file, 1);
   file.Read(alwaysUpdatedFlag);

@@ -81,6 +81,7 @@ void WorldElem::ResetWorldElem() {
   clockStart = 0.0;
   controllerIndex = -1;
   party = -2;
+  NoteSideChange();
   controller = nullptr;
   size = 0.0f;
   opacity = 0.0f;
@@ -432,6 +433,7 @@ WorldElem& WorldElem::operator=(const WorldElem& o) {
   clock = o.clock;
   clockStart = o.clockStart;
   party = o.party;
+  NoteSideChange();
   size = o.size;
   opacity = o.opacity;
   alpha = o.alpha;

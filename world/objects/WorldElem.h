@@ -192,8 +192,16 @@ class WorldElem : public WorldElemBase {
   float GetRndFactor() const { return float(double(MyRnd) * (1.0 / 2147483648.0)); }
   float GetEffectiveOpacity() const { return opacity * fadeValue; }
   void SetParty(int32_t value) {
-    if (party != value) party = value;
+    if (party != value) {
+      party = value;
+      NoteSideChange();
+    }
   }
+  // Counts the changes of what decides whom a creature fights (a party, a creature's strategy
+  // or influences) and the creatures filed into a world or destroyed, in every world: the enemy
+  // search's index of sides is made again when the count has moved.
+  static inline uint64_t sideChanges = 0;
+  static void NoteSideChange() { ++sideChanges; }
   float GetUseSize() const { return useSize; }
   // Queues the sound of index 0 to 8 at the element's position.
   void PlaySound(int index, int value);

@@ -660,3 +660,45 @@ TEST_F(CreatureNearestEnemyTest, NearestVisibleHostileWithinTheRadii) {
   EXPECT_EQ(c->GetNearestEnemy(200.0f, -1.0f, true), -1);
   EXPECT_EQ(c->GetNearestEnemy(200.0f, -1.0f, false), -1);
 }
+
+// The search knows the creatures by side; a side changed, a creature made or one removed
+// between two searches of one game step counts at once.
+TEST_F(CreatureNearestEnemyTest, ChangesOfSideBetweenTwoSearchesOfOneStepCount) {
+  CreatureObj* c = AddCreature(1000, 1000, 1);
+  for (int i = 0; i < 20; ++i) AddCreature(1030.0f + float(i), 1040.0f, 1);  // a crowd of friends
+  CreatureObj* mate = AddCreature(1060, 1000, 1);
+  CreatureObj* enemy = AddCreature(1150, 1000, 2);
+  EXPECT_EQ(c->GetNearestEnemy(300.0f, -1.0f, true), enemy->objectId);
+
+  mate->SetParty(2);
+  EXPECT_EQ(c->GetNearestEnemy(300.0f, -1.0f, true), mate->objectId);
+  mate->SetParty(1);
+  EXPECT_EQ(c->GetNearestEnemy(300.0f, -1.0f, true), enemy->objectId);
+
+  // Converted by an influence, and back when it ends.
+  CreatureInfluenceRequest convert;
+  convert.kind = kInfluencePartyConvert;
+  convert.data = CreatureInfluenceData(1.0f, 10.0f, nullptr, 2);
+  ASSERT_NE(mate->AddInfluence(convert), nullptr);
+  EXPECT_EQ(c->GetNearestEnemy(300.0f, -1.0f, true), mate->objectId);
+  mate->RemoveInfluence(kInfluencePartyConvert);
+  EXPECT_EQ(c->GetNearestEnemy(300.0f, -1.0f, true), enemy->objectId);
+
+  // A strategy whose enemies are party 1: the searcher's own crowd becomes hostile.
+  KI_Strategy turncoat;
+  turncoat.EnemyParties.Add(1);
+  c->SetStrategy(&turncoat);
+  const int nearest = c->GetNearestEnemy(300.0f, -1.0f, true);
+  EXPECT_NE(nearest, enemy->objectId);
+  EXPECT_NE(nearest, -1);
+  c->ResetStrategyState();
+  EXPECT_EQ(c->GetNearestEnemy(300.0f, -1.0f, true), enemy->objectId);
+
+  // Made and removed within the step.
+  CreatureObj* newcomer = AddCreature(1100, 1000, 3);
+  EXPECT_EQ(c->GetNearestEnemy(300.0f, -1.0f, true), newcomer->objectId);
+  world.RemoveObj(newcomer->objectId, false);
+  EXPECT_EQ(c->GetNearestEnemy(300.0f, -1.0f, true), enemy->objectId);
+  world.RemoveObj(enemy->objectId, false);
+  EXPECT_EQ(c->GetNearestEnemy(300.0f, -1.0f, true), -1);
+}
