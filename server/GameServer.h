@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -152,6 +153,15 @@ class GameServer : public GameNetworkNode {
   // What a packet header and a position unit cost of that share.
   static constexpr float kPacketHeaderBytes = 12.0f, kPositionUnitBytes = 18.0f;
   float& PositionBudget(int32_t client);
+  // The players' characters' part of that share (their reported places relayed and the
+  // pass's updates of them): at most two thirds, so that the creatures near a hero keep a
+  // third however many play; what the players leave, the creatures may take.
+  static constexpr float kPlayersShare = 2.0f / 3.0f;
+  float& PlayerPositionBudget(int32_t client);
+  // Takes the bytes of position updates sent to the client from its share (and from the
+  // players' part for a player's character).
+  void TakePositionBytes(int32_t client, float bytes, bool player);
+  void ResetPositionBudget(int32_t client);
   void RefillPositionBudgets(float seconds);
   // The animation changes' share of a client's line, the same for every client (a change is
   // sent to every client near the creature in the same frame): past it the changes nearest
@@ -296,6 +306,11 @@ class GameServer : public GameNetworkNode {
   // Counts the time synchronisation down by the seconds the world was stepped and sends
   // TimeSync when it runs out; the frame update calls it after every world step.
   void CountDownTimeSync(float seconds);
+  // The health changes each client is due, stacked into one run of packets per client: a
+  // player's character's and, to a client still joining, every creature's at once; a
+  // monster's once it is near the client's hero (as near as its animation changes are
+  // told), the value it has then. A monster far from the hero keeps its change due.
+  void SendHealthUpdates();
   // Drops whatever per-client update state belongs to elements no longer in the world.
   void PruneUpdateState();
   // Sends nothing back to a peer from the shared packet code's failure paths: the server's
@@ -337,7 +352,10 @@ class GameServer : public GameNetworkNode {
   // Raised while a client's character is made: its first health values stay on the server.
   bool creatingPlayerCharacter = false;
   // The creature events of the world, sent to the clients.
+  // A creature's health change is noted for every client in join state 7 or more (but the
+  // owner of a player's character); the frame's update pass tells each its current value.
   void OnCreatureHealthChanged(CreatureObj* creature, float health) override;
+  // The SetHealth unit to the current send target, in the open packet.
   bool NetSendSetHealth(CreatureObj* creature, float health);
   void OnObjectEvent(CreatureObj* creature, int event, int value) override;
   void OnExperienceGained(CreatureObj* creature, float amount) override;
@@ -412,10 +430,12 @@ class GameServer : public GameNetworkNode {
   // The world event a client sent: only a pick-up (type 5) by the sender's own character.
   void OnWorldEvent(const NetMsg::WorldEvent& event);
   void ReceivePosUpdate();
-  // The players' reported positions of the frame's receive pass go to the other clients
-  // (join state 6 or more) at its end: one packet per client, the latest place of each
-  // character once. Their bytes are taken from the client's share of position bytes at the
-  // next refill (RefillPositionBudgets).
+  // The players' reported positions of the frame's receive pass go at its end to the other
+  // clients still joining (join state 6 to 9): one packet per client, the latest place of
+  // each character once, its bytes taken from the client's share of position bytes. A client
+  // in game is told the players' characters by the position pass that follows, within the
+  // players' part of its share, the nearest and the longest untold first, in the same packets
+  // as the creatures near its hero.
   void SendRelayedPositions();
   struct RelayedPosition {
     int32_t sender;
@@ -487,10 +507,8 @@ class GameServer : public GameNetworkNode {
   std::vector<std::unordered_map<int32_t, LastSentPosition>> m_LastSentPositions;
   // The bytes of position updates each client index may still be sent.
   std::vector<float> m_PositionBudget;
-  // The bytes of relayed positions each client index was sent and the refills have not yet
-  // taken from its share, and the most of a refill they take.
-  std::vector<float> m_RelayedPositionBytes;
-  static constexpr float kMostRelayedShare = 2.0f / 3.0f;
+  // The bytes of players' characters' positions each client index may still be sent.
+  std::vector<float> m_PlayerPositionBudget;
   // The bytes of animation changes each client may still be sent.
   float m_AnicycleBudget = kAnicycleBytesPerSecond * kAnicycleBurstSeconds;
 
@@ -500,6 +518,7 @@ class GameServer : public GameNetworkNode {
     WorldElem* element;
     float rank;
     int32_t order;
+    bool player;
   };
   std::vector<PositionCandidate> m_PositionCandidates;
   struct LastSentAnicycle {
@@ -513,4 +532,7 @@ class GameServer : public GameNetworkNode {
     const ActionEntry* action = nullptr;
   };
   std::unordered_map<int32_t, ReportedAction> m_ReportedActions;
+  // Per client index, the creatures whose health changed since the client was last told, by
+  // object id (in id order, so that a pass tells them in the same order every run).
+  std::vector<std::map<int32_t, const WorldElem*>> m_DueHealth;
 };

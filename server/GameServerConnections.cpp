@@ -301,8 +301,8 @@ int GameServer::GetInputCtrlIndex(InputCtrl* controller) {
 void GameServer::ResetClientUpdateState(int32_t client) {
   if (client < 0) return;
   if (size_t(client) < m_LastSentPositions.size()) m_LastSentPositions[size_t(client)].clear();
-  PositionBudget(client) = kPositionBytesPerSecond * kPositionBurstSeconds;
-  if (size_t(client) < m_RelayedPositionBytes.size()) m_RelayedPositionBytes[size_t(client)] = 0.0f;
+  ResetPositionBudget(client);
+  if (size_t(client) < m_DueHealth.size()) m_DueHealth[size_t(client)].clear();
 }
 
 void GameServer::SelectClientReceiveChannel(int32_t channel) {

@@ -141,21 +141,24 @@ bool GameServer::NetSendDeleteWall(const NetMsg::DeleteWall& record) {
 
 void GameServer::OnCreatureHealthChanged(CreatureObj* creature, float health) {
   if (!creature || creatingPlayerCharacter || IsSyncPending(creature)) return;
-  int32_t target = -1;
-  if (creature->IsPlayerCreature()) {
-    const int32_t owner = FindClientOfObject(creature->objectId);
-    if (owner >= 0) target = int32_t(uint32_t(owner) | 0x80000000u);
+  // The owner of a player's character keeps its health itself.
+  const int32_t owner = creature->IsPlayerCreature() ? FindClientOfObject(creature->objectId) : -1;
+  bool due = false;
+  for (int32_t n = 0; n < m_Clients.GetCount(); ++n) {
+    const int32_t client = m_Clients.GetIdAt(n);
+    if (m_Clients.GetAt(n)->JoinState < kJoinChecksumsSent || client == owner) continue;
+    if (m_DueHealth.size() <= size_t(client)) m_DueHealth.resize(size_t(client) + 1);
+    m_DueHealth[size_t(client)][creature->objectId] = creature;
+    due = true;
   }
-  SetSendTarget(target, kJoinChecksumsSent);
-  NetSendSetHealth(creature, health);
+  if (due && m_LogNetworkTraffic)
+    WriteLog("NetSend: SetHealth: creature %i, health: %.1f", creature->objectId, double(health));
 }
 
 bool GameServer::NetSendSetHealth(CreatureObj* creature, float health) {
   NetMsg::SetHealth unit;
   unit.creature = WorldCtrl::MakeObjIdentifier(creature);
   unit.health = health;
-  if (m_LogNetworkTraffic)
-    WriteLog("NetSend: SetHealth: creature %i, health: %.1f", creature ? creature->objectId : -1, double(health));
   return SendUnit(unit);
 }
 

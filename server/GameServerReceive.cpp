@@ -375,7 +375,8 @@ void GameServer::ReceivePosUpdate() {
 void GameServer::SendRelayedPositions() {
   if (m_RelayedPositions.empty()) return;
   for (int32_t n = 0; n < m_Clients.GetCount(); ++n) {
-    if (m_Clients.GetAt(n)->JoinState < kJoinLevelLoaded) continue;
+    const int32_t state = m_Clients.GetAt(n)->JoinState;
+    if (state < kJoinLevelLoaded || state >= kJoinInGame) continue;
     const int32_t client = m_Clients.GetIdAt(n);
     SetSendTarget(client, kJoinLevelLoaded);
     int32_t units = 0;
@@ -387,10 +388,7 @@ void GameServer::SendRelayedPositions() {
         NotePositionKnown(element, client, relayed.unit.x, relayed.unit.y, UnpackFloat(relayed.unit.packedAngle));
     }
     FlushPacket();
-    if (units <= 0) continue;
-    PositionBudget(client);  // the client's share exists before its relays are counted
-    m_RelayedPositionBytes.resize(m_PositionBudget.size(), 0.0f);
-    m_RelayedPositionBytes[size_t(client)] += kPacketHeaderBytes + kPositionUnitBytes * float(units);
+    if (units > 0) TakePositionBytes(client, kPacketHeaderBytes + kPositionUnitBytes * float(units), true);
   }
   m_RelayedPositions.clear();
 }

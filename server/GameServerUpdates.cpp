@@ -34,9 +34,10 @@ size_t AnicycleUnitsWithin(float bytes, int32_t perPacket) {
   return size_t(perPacket) + size_t((bytes - first) / (kPacketHeaderBytes + kAnicycleUnitBytes));
 }
 // A client's position updates, when more are due than its share takes: the distance from its
-// hero ranks them, a player's character counting a quarter of its distance, and every frame
-// an element waits since its last update to that client shortens its rank by a 64th.
-constexpr float kPlayerRankFactor = 0.25f, kWaitFramesPerRank = 64.0f;
+// hero ranks them (the players' characters among themselves, the other elements among
+// themselves), and every frame an element waits since its last update to that client
+// shortens its rank by a 64th. The client's own character ranks first.
+constexpr float kWaitFramesPerRank = 64.0f;
 // An element the client was never sent ranks as one that waited this long.
 constexpr uint32_t kNeverSentWait = 4096;
 // A monster's animation changes go out at most every this many frames, more seldom the
@@ -60,6 +61,7 @@ void GameServer::NetworkUpdate() {
   SendPositionUpdates();
   SendAnicycleUpdates();
   SendCreatureActions();
+  SendHealthUpdates();
   if (GetFrameCounter() % kPruneInterval == 0) PruneUpdateState();
 }
 
@@ -70,25 +72,35 @@ void GameServer::SendPositionUpdates() {
 
 float& GameServer::PositionBudget(int32_t client) {
   const size_t index = size_t(std::max(client, 0));
-  if (m_PositionBudget.size() <= index)
+  if (m_PositionBudget.size() <= index) {
     m_PositionBudget.resize(index + 1, kPositionBytesPerSecond * kPositionBurstSeconds);
+    m_PlayerPositionBudget.resize(index + 1, kPositionBytesPerSecond * kPlayersShare * kPositionBurstSeconds);
+  }
   return m_PositionBudget[index];
+}
+
+float& GameServer::PlayerPositionBudget(int32_t client) {
+  PositionBudget(client);
+  return m_PlayerPositionBudget[size_t(std::max(client, 0))];
+}
+
+void GameServer::ResetPositionBudget(int32_t client) {
+  PositionBudget(client) = kPositionBytesPerSecond * kPositionBurstSeconds;
+  PlayerPositionBudget(client) = kPositionBytesPerSecond * kPlayersShare * kPositionBurstSeconds;
+}
+
+void GameServer::TakePositionBytes(int32_t client, float bytes, bool player) {
+  PositionBudget(client) -= bytes;
+  if (player) PlayerPositionBudget(client) -= bytes;
 }
 
 void GameServer::RefillPositionBudgets(float seconds) {
   if (!(seconds > 0.0f)) return;
-  m_RelayedPositionBytes.resize(m_PositionBudget.size(), 0.0f);
   for (size_t n = 0; n < m_PositionBudget.size(); ++n) {
-    // The relays of the others' reports take their bytes from the share, but leave the pass
-    // at least a third of it for the creatures near the hero. What a frame's relays take
-    // beyond that waits for later refills (up to half a second's share), so that frames with
-    // many reports count as much as those with few.
     const float gain = seconds * kPositionBytesPerSecond;
-    const float relayed = std::min(m_RelayedPositionBytes[n], gain * kMostRelayedShare);
-    m_RelayedPositionBytes[n] =
-        std::min(m_RelayedPositionBytes[n] - relayed, kPositionBytesPerSecond * kPositionBurstSeconds);
-    m_PositionBudget[n] =
-        std::min(m_PositionBudget[n] + gain - relayed, kPositionBytesPerSecond * kPositionBurstSeconds);
+    m_PositionBudget[n] = std::min(m_PositionBudget[n] + gain, kPositionBytesPerSecond * kPositionBurstSeconds);
+    m_PlayerPositionBudget[n] = std::min(m_PlayerPositionBudget[n] + gain * kPlayersShare,
+                                         kPositionBytesPerSecond * kPlayersShare * kPositionBurstSeconds);
   }
   m_AnicycleBudget =
       std::min(m_AnicycleBudget + seconds * kAnicycleBytesPerSecond, kAnicycleBytesPerSecond * kAnicycleBurstSeconds);
@@ -130,24 +142,38 @@ void GameServer::SendPositionUpdatesToClient(int32_t client) {
       const auto it = sent.find(element->objectId);
       const uint32_t waited =
           it != sent.end() && it->second.element == element ? GetFrameCounter() - it->second.frame : kNeverSentWait;
-      const float rank = d * (player ? kPlayerRankFactor : 1.0f) / (1.0f + float(waited) / kWaitFramesPerRank);
-      due.push_back({element, rank, int32_t(due.size())});
+      const float rank = d / (1.0f + float(waited) / kWaitFramesPerRank);
+      due.push_back({element, rank, int32_t(due.size()), player});
     }
   }
-  // More due than the client's share takes: the best ranked, still in walk order.
+  // More due than the client's share takes: the best ranked players' characters within their
+  // part of the share, then the best ranked of the rest within what is left, in walk order.
   float& budget = PositionBudget(client);
-  const size_t affordable = size_t(std::max(0.0f, budget) / kStackedPositionBytes);
-  if (due.size() > affordable) {
-    std::nth_element(due.begin(), due.begin() + std::ptrdiff_t(affordable), due.end(),
-                     [](const PositionCandidate& a, const PositionCandidate& b) { return a.rank < b.rank; });
-    due.resize(affordable);
-    std::sort(due.begin(), due.end(),
-              [](const PositionCandidate& a, const PositionCandidate& b) { return a.order < b.order; });
+  const float players = std::min(budget, PlayerPositionBudget(client));
+  auto byRank = [](const PositionCandidate& a, const PositionCandidate& b) { return a.rank < b.rank; };
+  const auto others = std::stable_partition(due.begin(), due.end(), [](const PositionCandidate& c) { return c.player; });
+  size_t playersKept = size_t(others - due.begin());
+  const size_t playersAffordable = size_t(std::max(0.0f, players) / kStackedPositionBytes);
+  if (playersKept > playersAffordable) {
+    std::nth_element(due.begin(), due.begin() + std::ptrdiff_t(playersAffordable), others, byRank);
+    playersKept = playersAffordable;
   }
+  const float left = budget - float(playersKept) * kStackedPositionBytes;
+  const size_t othersAffordable = size_t(std::max(0.0f, left) / kStackedPositionBytes);
+  size_t othersKept = size_t(due.end() - others);
+  if (othersKept > othersAffordable) {
+    std::nth_element(others, others + std::ptrdiff_t(othersAffordable), due.end(), byRank);
+    othersKept = othersAffordable;
+  }
+  due.erase(std::move(others, others + std::ptrdiff_t(othersKept), due.begin() + std::ptrdiff_t(playersKept)),
+            due.end());
+  std::sort(due.begin(), due.end(),
+            [](const PositionCandidate& a, const PositionCandidate& b) { return a.order < b.order; });
   int32_t count = 0;
   for (const PositionCandidate& candidate : due) {
     if (!SendPositionIfMoved(candidate.element, client)) continue;
-    budget -= count == 0 || count >= m_PosUpdatesPerPacket ? kLonePositionBytes : kStackedPositionBytes;
+    TakePositionBytes(client, count == 0 || count >= m_PosUpdatesPerPacket ? kLonePositionBytes : kStackedPositionBytes,
+                      candidate.player);
     // The count goes on after the flush: from then on every update closes its packet.
     if (++count >= m_PosUpdatesPerPacket) FlushPacket();
   }
@@ -350,6 +376,43 @@ void GameServer::SendCreatureActions() {
     m_ReportedActions[main->objectId] = {main, action};
     if (m_LogNetworkTraffic)
       WriteLog("NetSend: creature %i cur action:%s", unit.creatureId, unit.action.c_str());
+  }
+}
+
+void GameServer::SendHealthUpdates() {
+  const float viewRadius = world.GetViewRadius();
+  for (int32_t n = 0; n < m_Clients.GetCount(); ++n) {
+    const int32_t client = m_Clients.GetIdAt(n);
+    const int32_t state = m_Clients.GetAt(n)->JoinState;
+    if (state < kJoinChecksumsSent || m_DueHealth.size() <= size_t(client)) continue;
+    auto& due = m_DueHealth[size_t(client)];
+    if (due.empty()) continue;
+    // A client still joining has no hero yet: it is told every change.
+    const CreatureObj* main = state >= kJoinInGame ? GetClientObject(client) : nullptr;
+    SetSendTarget(client, kJoinChecksumsSent);
+    int32_t count = 0;
+    for (auto it = due.begin(); it != due.end();) {
+      WorldElem* element = world.GetObjSafe(it->first, nullptr, false);
+      if (element != it->second || !element || element->GetType() != kElemCreature || IsSyncPending(element)) {
+        // Gone, or its whole data is on its way to the clients.
+        it = due.erase(it);
+        continue;
+      }
+      auto* creature = static_cast<CreatureObj*>(element);
+      if (main && !creature->IsPlayer() &&
+          !(FloorDistance(main->GetPos(), creature->GetPos()) - viewRadius * kAnicycleFactor - creature->GetRadius() <
+            0.0f)) {
+        ++it;
+        continue;
+      }
+      if (!NetSendSetHealth(creature, creature->GetHealth())) break;
+      it = due.erase(it);
+      if (++count >= m_StateUpdatesPerPacket) {
+        FlushPacket();
+        count = 0;
+      }
+    }
+    FlushPacket();
   }
 }
 

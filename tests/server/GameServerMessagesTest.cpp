@@ -32,13 +32,17 @@ TEST_F(GameServerMessagesTest, HealthOfAMonsterGoesToEveryClientWithChecksums) {
   JoinTestServer& s = *level.server;
   CreatureObj* rat = FindMonster(s.GetWorld());
   ASSERT_NE(rat, nullptr);
-  s.AddClient(GameServer::kJoinInGame);
+  const int32_t client = s.AddClient(GameServer::kJoinInGame);
   s.FlushPacket();
   s.packets.clear();
   s.OnCreatureHealthChanged(rat, 12.5f);
+  rat->health = 12.5f;
+  // The change waits for the frame's update pass, which tells each client its current value.
   s.FlushPacket();
+  EXPECT_TRUE(s.packets.empty());
+  s.SendHealthUpdates();
   ASSERT_EQ(s.packets.size(), 1u);
-  EXPECT_EQ(s.packets[0].client, -1);
+  EXPECT_EQ(s.packets[0].client, client);
   EXPECT_EQ(s.packets[0].minState, GameServer::kJoinChecksumsSent);
   const auto sent = s.Sent<NetMsg::SetHealth>();
   ASSERT_EQ(sent.size(), 1u);
@@ -55,6 +59,7 @@ TEST_F(GameServerMessagesTest, HealthOfAMonsterGoesToEveryClientWithChecksums) {
   ASSERT_TRUE(s.IsSyncPending(rat));
   s.OnCreatureHealthChanged(rat, 10.0f);
   s.OnObjectEvent(rat, -1, -1);
+  s.SendHealthUpdates();
   s.FlushPacket();
   EXPECT_TRUE(s.packets.empty());
 }

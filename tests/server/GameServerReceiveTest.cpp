@@ -138,14 +138,16 @@ class GameServerReceiveTest : public ::testing::Test {
 };
 
 TEST_F(GameServerReceiveTest, OwnPositionIsPlacedAndRelayedToTheOthers) {
+  const int32_t joining = server->AddClient(GameServer::kJoinChecksumsSent, -1);
   server->Send(sender, Packet(Pos(hero, 120.0f, 130.0f)));
   server->ReceivePackets();
   EXPECT_FLOAT_EQ(hero->x, 120.0f);
   EXPECT_FLOAT_EQ(hero->y, 130.0f);
+  // A client still joining is sent the frame's reported positions in a packet of its own; the
+  // peer in game is told them by the position pass that follows (the updates' tests).
   ASSERT_EQ(server->sent.size(), 1u);
   EXPECT_EQ(server->sent[0].kind, 0x0100);
-  // Each other client is sent the frame's reported positions in a packet of its own.
-  EXPECT_EQ(server->sent[0].target, peer);
+  EXPECT_EQ(server->sent[0].target, joining);
   EXPECT_EQ(server->sent[0].minState, 6);
   EXPECT_EQ(server->sent[0].units, EncodeUnit(Pos(hero, 120.0f, 130.0f)));
 }
@@ -153,6 +155,7 @@ TEST_F(GameServerReceiveTest, OwnPositionIsPlacedAndRelayedToTheOthers) {
 // Every packet is handled, in order; a client that sends more than a frame's share waits for
 // the next frames, so that the others are not held up behind it.
 TEST_F(GameServerReceiveTest, EveryPacketIsHandledAndOneClientCannotHoldTheFrame) {
+  const int32_t joining = server->AddClient(GameServer::kJoinChecksumsSent, -1);
   for (int i = 1; i <= 200; ++i) server->Send(sender, Packet(Pos(hero, float(i), 1.0f)));
   server->Send(peer, Packet(Pos(other, 7.0f, 8.0f)));
   server->ReceivePackets();
@@ -162,22 +165,26 @@ TEST_F(GameServerReceiveTest, EveryPacketIsHandledAndOneClientCannotHoldTheFrame
   for (int frame = 0; frame < 10 && !server->link.Find(10 + sender)->received.empty(); ++frame) server->ReceivePackets();
   EXPECT_FLOAT_EQ(hero->x, 200.0f);
   EXPECT_TRUE(server->link.Find(10 + sender)->received.empty());
-  // Each frame relays the latest reported place of each character once to each other client:
-  // the peer was told the hero's last place, the sender the peer's one place.
-  int32_t toPeer = 0, toSender = 0;
+  // Each frame relays the latest reported place of each character once to each client still
+  // joining: it was told the hero's last place and the peer's one place.
+  int32_t heroUnits = 0, peerUnits = 0;
   NetMsg::PosUpdate last;
   for (const Sent& s : server->sent) {
     ASSERT_EQ(s.kind, 0x0100);
-    ASSERT_EQ(s.count, 1);
-    if (s.target == sender) ++toSender;
-    if (s.target != peer) continue;
-    ++toPeer;
-    ASSERT_TRUE(DecodeUnit(s.units.data(), s.units.size(), last));
+    ASSERT_EQ(s.target, joining);
+    for (int32_t u = 0; u < s.count; ++u) {
+      NetMsg::PosUpdate unit;
+      ASSERT_TRUE(DecodeUnit(s.units.data() + 18 * u, 18, unit));
+      if (unit.obj.id == other->objectId) ++peerUnits;
+      if (unit.obj.id != hero->objectId) continue;
+      ++heroUnits;
+      last = unit;
+    }
   }
-  EXPECT_EQ(toSender, 1);
+  EXPECT_EQ(peerUnits, 1);
   // The first frame and each further one the rest of the reports took (at most ten).
-  EXPECT_GE(toPeer, 2);
-  EXPECT_LE(toPeer, 11);
+  EXPECT_GE(heroUnits, 2);
+  EXPECT_LE(heroUnits, 11);
   EXPECT_FLOAT_EQ(last.x, 200.0f);
 }
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <set>
+#include <algorithm>
 
 #include "ServerTestSupport.h"
 #include "tests/net/TestNode.h"
@@ -564,6 +566,107 @@ TEST_F(UpdatesTest, ACrowdsAnimationChangesKeepToTheirShareAndNoneIsLost) {
     ASSERT_NE(it, told.end());
     EXPECT_EQ(it->second, state.cycle) << "creature " << w.creature->objectId;
   }
+}
+
+// Eight players in two groups far apart, each among a crowd that the server hurts every frame
+// until many die, while some creatures walk from one group to the other. After each frame's
+// update pass every client has the health and death of every creature near its hero (and of
+// every other player's character) as the server has them; a monster's health goes only to the
+// clients near it (a change far away waits until the creature comes near), and no client is
+// ever told the death of a creature that lives.
+TEST_F(UpdatesTest, EveryClientHasTheHealthAndDeathsNearItsHeroAsTheServerHasThem) {
+  constexpr int kPlayers = 8;
+  const Vec2 groups[2] = {{1000.0f, 1000.0f}, {3000.0f, 1000.0f}};
+  std::vector<CreatureObj*> heroes;
+  for (int i = 0; i < kPlayers; ++i) {
+    const Vec2 at = groups[i % 2] + Vec2{30.0f * float(i / 2), 0.0f};
+    const int32_t client = AddPlayer(at.x, at.y);
+    heroes.push_back(
+        static_cast<CreatureObj*>(world().GetObjSafe(server.GetClient(client)->Player.MainCharId, nullptr, true)));
+  }
+  std::mt19937 random(57);
+  std::uniform_real_distribution<float> place(-400.0f, 400.0f), damage(1.0f, 8.0f);
+  std::vector<CreatureObj*> crowd, walkers;
+  for (int i = 0; i < 200; ++i) {
+    const Vec2 centre = groups[i % 2];
+    crowd.push_back(AddCreature(centre.x + place(random), centre.y + place(random), false));
+  }
+  for (int i = 0; i < 20; ++i) {
+    walkers.push_back(AddCreature(groups[0].x + place(random), groups[0].y + place(random), false));
+    crowd.push_back(walkers.back());
+  }
+  // Each client has every creature's health from its synchronisation data.
+  std::map<int32_t, float> health[kPlayers];
+  std::set<int32_t> dead[kPlayers];
+  for (int i = 0; i < kPlayers; ++i) {
+    for (CreatureObj* c : crowd) health[i][c->objectId] = c->GetHealth();
+    for (CreatureObj* h : heroes) health[i][h->objectId] = h->GetHealth();
+  }
+  const float viewRadius = 512.0f;
+  auto near = [&](const CreatureObj* c, Vec2 hero) {
+    return Length(c->GetPos() - hero) - 1.3f * viewRadius - c->GetRadius() < 0.0f;
+  };
+  constexpr int kFrames = 240;
+  std::uniform_int_distribution<size_t> pick(0, crowd.size() - 1), pickHero(0, kPlayers - 1);
+  int deaths = 0, farChangesTold = 0, walkersTold = 0;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    server.m_FrameCounter = uint32_t(frame);
+    // The walkers cross to the other group in the first half of the run.
+    if (frame < kFrames / 2)
+      for (CreatureObj* w : walkers) w->x += (groups[1].x - groups[0].x) / float(kFrames / 2);
+    for (int hit = 0; hit < 10; ++hit) {
+      CreatureObj* c = crowd[pick(random)];
+      if (c->GetHealth() > 0.0f) c->AddHealth(-damage(random));
+    }
+    // The heroes are hurt too, and healed now and then (the owner keeps its own health).
+    heroes[pickHero(random)]->AddHealth(-1.0f);
+    if (frame % 40 == 39) heroes[pickHero(random)]->SetHealth(50.0f);
+    server.RefillPositionBudgets(1.0f / 30.0f);
+    server.NetworkUpdate();
+    for (int i = 0; i < kPlayers; ++i) {
+      const Vec2 hero = heroes[size_t(i)]->GetPos();
+      for (const auto& record : server.Sent(10 + i)) {
+        const GamePacketHeader h = HeaderOf(record);
+        for (int32_t u = 0; u < h.count; ++u) {
+          if (h.kind == 0x2100) {
+            NetMsg::SetHealth unit;
+            ASSERT_TRUE(DecodeUnit(record.data() + 12 + 12 * u, 12, unit));
+            health[i][unit.creature.id] = unit.health;
+            auto* c = static_cast<CreatureObj*>(world().GetObjSafe(unit.creature.id, nullptr, true));
+            ASSERT_NE(c, nullptr);
+            EXPECT_NE(c, heroes[size_t(i)]) << "a client is not told its own character's health";
+            if (!c->IsPlayer() && !near(c, hero)) ++farChangesTold;
+            if (std::count(walkers.begin(), walkers.end(), c) && i % 2 == 1) ++walkersTold;
+          } else if (h.kind == 0x2300) {
+            NetMsg::CreatureKilled unit;
+            ASSERT_TRUE(DecodeUnit(record.data() + 12 + 8 * u, 8, unit));
+            dead[i].insert(unit.creature.id);
+          }
+        }
+      }
+      for (CreatureObj* c : crowd) {
+        const bool serverDead = c->GetHealth() <= 0.0f;
+        // Never a wrong death, however far.
+        if (dead[i].count(c->objectId)) {
+          ASSERT_TRUE(serverDead) << "client " << i << " creature " << c->objectId;
+        }
+        if (!near(c, hero)) continue;
+        ASSERT_EQ(health[i][c->objectId], c->GetHealth()) << "client " << i << " creature " << c->objectId;
+        ASSERT_EQ(dead[i].count(c->objectId) > 0, serverDead) << "client " << i << " creature " << c->objectId;
+      }
+      for (CreatureObj* h : heroes) {
+        if (h == heroes[size_t(i)]) continue;
+        ASSERT_EQ(health[i][h->objectId], h->GetHealth()) << "client " << i;
+      }
+    }
+  }
+  for (CreatureObj* c : crowd) deaths += c->GetHealth() <= 0.0f;
+  std::printf("%i of %zu creatures died\n", deaths, crowd.size());
+  EXPECT_GE(deaths, 40);
+  EXPECT_EQ(farChangesTold, 0);
+  // The walkers' changes while they were with the first group reach the second group's
+  // clients when they arrive.
+  EXPECT_GT(walkersTold, 0);
 }
 
 }  // namespace
