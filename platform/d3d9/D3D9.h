@@ -525,6 +525,9 @@ class IDirect3DTexture9 : public D3DUnknown {
   // For the stand-in only: replaces a whole level (pitch and rows of its format), as
   // D3DX fills textures of any pool.
   HRESULT UpdateLevel(uint32_t level, const void* bits, size_t size);
+  // For the stand-in only: whether the level's pixels are held in memory as well as in the
+  // GL texture (tests of the memory kept).
+  bool HoldsLevelInMemory(uint32_t level) const { return level < levels && levelData[level].bits != nullptr; }
   // For the stand-in only: the GL texture name (0 while the device is lost and the
   // texture lived in the default pool).
   uint32_t GetGlName() const { return glName; }
@@ -537,8 +540,19 @@ class IDirect3DTexture9 : public D3DUnknown {
   IDirect3DTexture9() = default;
   ~IDirect3DTexture9() override;
   void Upload(uint32_t level);
+  // The same from the given pixels (the level's pitch and rows).
+  void Upload(uint32_t level, const uint8_t* bits);
   // Sends a rectangle of one uncompressed level to the bound GL texture.
   void UploadRect(uint32_t level, const RECT& rect);
+  // Whether the texture's levels may live in the GL texture alone: formats that GL gives
+  // back bit for bit, and not dynamic (those are written again and again).
+  bool MayLeaveMemory() const;
+  // Frees the memory copy of each level once the GL texture holds it, unless the pixels
+  // were asked for before.
+  void LeaveMemory();
+  // The level's pixels in memory, read back from the GL texture when only that holds them;
+  // from then on the texture keeps its memory copy. Null when no memory could be had.
+  uint8_t* LevelBits(uint32_t level);
 
   IDirect3DDevice9* device = nullptr;
   uint32_t glName = 0;
@@ -547,10 +561,13 @@ class IDirect3DTexture9 : public D3DUnknown {
   D3DPOOL pool = D3DPOOL_MANAGED;
   struct Level {
     uint32_t width, height, pitch, rows;
+    // Null while only the GL texture holds the level (MayLeaveMemory).
     uint8_t* bits;
     bool locked;
   };
   Level* levelData = nullptr;
+  // Set once the pixels were asked for (a lock, a copy): the memory copy then stays.
+  bool keepMemory = false;
 };
 
 // A vertex buffer kept in memory; draws read it from there.
@@ -617,6 +634,11 @@ class IDirect3DDevice9 : public D3DUnknown {
 
   HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
                         IDirect3DTexture9** texture, void* sharedHandle);
+  // For the stand-in only: CreateTexture with each level's pixels given (pitch and rows of
+  // its format, largest first; levels null for zeros), sent to GL once, as D3DX fills a
+  // texture it has just made.
+  HRESULT CreateTextureWithLevels(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, D3DFORMAT format,
+                                  D3DPOOL pool, const uint8_t* const* levelBits, IDirect3DTexture9** texture);
   HRESULT SetTexture(uint32_t stage, IDirect3DTexture9* texture);
   HRESULT GetRenderTarget(uint32_t index, IDirect3DSurface9** surface);
   HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface);

@@ -161,8 +161,10 @@ IDirect3DDevice9::~IDirect3DDevice9() {
     state->stream = nullptr;
     if (state->backBufferView) state->backBufferView->Release();
     if (state->autoDepthView) state->autoDepthView->Release();
-    // Textures and surfaces that outlive the device keep their memory but lose their GL names.
+    // Textures and surfaces that outlive the device keep their memory but lose their GL names;
+    // levels held in GL alone are read back first.
     for (IDirect3DTexture9* texture : state->liveTextures) {
+      for (uint32_t level = 0; level < texture->levels; ++level) texture->LevelBits(level);
       if (texture->glName) glDeleteTextures(1, &texture->glName);
       texture->glName = 0;
       texture->device = nullptr;

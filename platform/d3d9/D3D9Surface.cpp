@@ -37,7 +37,7 @@ struct D3DSurfaceAccess {
     }
     if (s->kind == IDirect3DSurface9::kTextureLevel) {
       pitch = s->parent->levelData[s->level].pitch;
-      return s->parent->levelData[s->level].bits;
+      return s->parent->LevelBits(s->level);
     }
     return nullptr;
   }
@@ -176,6 +176,7 @@ void IDirect3DTexture9::UploadRect(uint32_t index, const RECT& rect) {
   D3DGlFormat gl;
   if (!D3DGlFormatOf(format, gl) || gl.compressed) return;
   const Level& data = levelData[index];
+  if (!data.bits) return;
   uint32_t bpp = D3DFormatBytesPerPixel(format);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(data.pitch / bpp));

@@ -31,6 +31,12 @@ bool D3DGlFormatOf(D3DFORMAT format, D3DGlFormat& out) {
 
 HRESULT IDirect3DDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, D3DFORMAT format,
                                         D3DPOOL pool, IDirect3DTexture9** texture, void*) {
+  return CreateTextureWithLevels(width, height, levels, usage, format, pool, nullptr, texture);
+}
+
+HRESULT IDirect3DDevice9::CreateTextureWithLevels(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                                  D3DFORMAT format, D3DPOOL pool, const uint8_t* const* levelBits,
+                                                  IDirect3DTexture9** texture) {
   if (!texture) return D3DERR_INVALIDCALL;
   *texture = nullptr;
   D3DGlFormat glFormat;
@@ -57,17 +63,23 @@ HRESULT IDirect3DDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_
     created->Release();
     return E_OUTOFMEMORY;
   }
+  // A texture that may live in GL alone gets memory for a level only while it has no given
+  // pixels to send (the zeros of a new texture); the rest are sent from the caller's.
+  const bool glAlone = created->MayLeaveMemory();
   for (uint32_t level = 0; level < levels; ++level) {
     IDirect3DTexture9::Level& data = created->levelData[level];
     data.width = std::max(1u, width >> level);
     data.height = std::max(1u, height >> level);
     data.pitch = D3DFormatPitch(format, data.width);
     data.rows = D3DFormatRows(format, data.height);
+    const uint8_t* given = levelBits ? levelBits[level] : nullptr;
+    if (glAlone && given) continue;
     data.bits = new (std::nothrow) uint8_t[size_t{data.pitch} * data.rows]();
     if (!data.bits) {
       created->Release();
       return E_OUTOFMEMORY;
     }
+    if (given) std::memcpy(data.bits, given, size_t{data.pitch} * data.rows);
   }
   MakeCurrent();
   glGenTextures(1, &created->glName);
@@ -82,11 +94,57 @@ HRESULT IDirect3DDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_
     GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
   }
-  for (uint32_t level = 0; level < levels; ++level) created->Upload(level);
+  for (uint32_t level = 0; level < levels; ++level) {
+    const uint8_t* given = levelBits ? levelBits[level] : nullptr;
+    created->Upload(level, created->levelData[level].bits ? created->levelData[level].bits : given);
+  }
   glBindTexture(GL_TEXTURE_2D, 0);
+  created->LeaveMemory();
   state->liveTextures.push_back(created);
   *texture = created;
   return D3D_OK;
+}
+
+bool IDirect3DTexture9::MayLeaveMemory() const {
+  if (usage & D3DUSAGE_DYNAMIC) return false;
+  switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_A8B8G8R8:
+    case D3DFMT_X8B8G8R8:
+    case D3DFMT_R8G8B8:
+    case D3DFMT_A8:
+    case D3DFMT_L8: return true;
+    default: return false;
+  }
+}
+
+void IDirect3DTexture9::LeaveMemory() {
+  if (keepMemory || !device || !glName || !MayLeaveMemory()) return;
+  for (uint32_t level = 0; level < levels; ++level) {
+    if (levelData[level].locked) continue;
+    delete[] levelData[level].bits;
+    levelData[level].bits = nullptr;
+  }
+}
+
+uint8_t* IDirect3DTexture9::LevelBits(uint32_t level) {
+  if (level >= levels) return nullptr;
+  keepMemory = true;
+  Level& data = levelData[level];
+  if (data.bits) return data.bits;
+  data.bits = new (std::nothrow) uint8_t[size_t{data.pitch} * data.rows]();
+  if (!data.bits || !device || !glName) return data.bits;
+  D3DGlFormat glFormat;
+  if (!D3DGlFormatOf(format, glFormat)) return data.bits;
+  device->MakeCurrent();
+  glBindTexture(GL_TEXTURE_2D, glName);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(data.pitch / D3DFormatBytesPerPixel(format)));
+  glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), glFormat.format, glFormat.type, data.bits);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return data.bits;
 }
 
 IDirect3DTexture9::~IDirect3DTexture9() {
@@ -125,9 +183,11 @@ HRESULT IDirect3DTexture9::LockRect(uint32_t level, D3DLOCKED_RECT* locked, cons
       offset = size_t(rect->top) * data.pitch + size_t(rect->left) * D3DFormatBytesPerPixel(format);
     }
   }
+  uint8_t* bits = LevelBits(level);
+  if (!bits) return E_OUTOFMEMORY;
   data.locked = true;
   locked->Pitch = static_cast<int32_t>(data.pitch);
-  locked->pBits = data.bits + offset;
+  locked->pBits = bits + offset;
   return D3D_OK;
 }
 
@@ -145,6 +205,10 @@ HRESULT IDirect3DTexture9::UnlockRect(uint32_t level) {
 
 // Sends one level to the bound GL texture.
 void IDirect3DTexture9::Upload(uint32_t level) {
+  if (levelData[level].bits) Upload(level, levelData[level].bits);
+}
+
+void IDirect3DTexture9::Upload(uint32_t level, const uint8_t* bits) {
   D3DGlFormat glFormat;
   if (!D3DGlFormatOf(format, glFormat)) return;
   const Level& data = levelData[level];
@@ -152,11 +216,11 @@ void IDirect3DTexture9::Upload(uint32_t level) {
   if (glFormat.compressed) {
     glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLenum>(glFormat.internalFormat),
                            static_cast<GLsizei>(data.width), static_cast<GLsizei>(data.height), 0,
-                           static_cast<GLsizei>(data.pitch * data.rows), data.bits);
+                           static_cast<GLsizei>(data.pitch * data.rows), bits);
   } else {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(data.pitch / D3DFormatBytesPerPixel(format)));
     glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), glFormat.internalFormat, static_cast<GLsizei>(data.width),
-                 static_cast<GLsizei>(data.height), 0, glFormat.format, glFormat.type, data.bits);
+                 static_cast<GLsizei>(data.height), 0, glFormat.format, glFormat.type, bits);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   }
 }
@@ -165,11 +229,17 @@ HRESULT IDirect3DTexture9::UpdateLevel(uint32_t level, const void* bits, size_t 
   if (level >= levels || !bits || levelData[level].locked) return D3DERR_INVALIDCALL;
   Level& data = levelData[level];
   if (size != size_t{data.pitch} * data.rows) return D3DERR_INVALIDCALL;
-  std::memcpy(data.bits, bits, size);
+  // Held in GL alone, the level goes there straight from the caller's pixels.
+  const bool glAlone = !data.bits && device && glName;
+  if (!glAlone) {
+    uint8_t* held = LevelBits(level);
+    if (!held) return E_OUTOFMEMORY;
+    std::memcpy(held, bits, size);
+  }
   if (device && glName) {
     device->MakeCurrent();
     glBindTexture(GL_TEXTURE_2D, glName);
-    Upload(level);
+    Upload(level, static_cast<const uint8_t*>(bits));
     glBindTexture(GL_TEXTURE_2D, 0);
   }
   return D3D_OK;

@@ -515,17 +515,15 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* file,
   result = platform::d3dx::MakeTextureLevels(image, width, height, mipLevels, format, filter, colourKey, made);
   if (FAILED(result)) return result;
 
-  IDirect3DTexture9* created = nullptr;
-  result = device->CreateTexture(made.width, made.height, static_cast<uint32_t>(made.levels.size()), usage, made.format,
-                                 pool, &created, nullptr);
-  if (FAILED(result)) return result;
-  for (uint32_t level = 0; level < made.levels.size(); ++level) {
-    result = created->UpdateLevel(level, made.levels[level].data(), made.levels[level].size());
-    if (FAILED(result)) {
-      created->Release();
-      return result;
-    }
+  // Every level made here has its format's pitch and rows; the device sends them to GL once.
+  std::vector<const uint8_t*> levelBits;
+  uint32_t w = made.width, h = made.height;
+  for (const std::vector<uint8_t>& level : made.levels) {
+    if (level.size() != size_t{D3DFormatPitch(made.format, w)} * D3DFormatRows(made.format, h)) return D3DERR_INVALIDCALL;
+    levelBits.push_back(level.data());
+    w = std::max(1u, w / 2);
+    h = std::max(1u, h / 2);
   }
-  *texture = created;
-  return D3D_OK;
+  return device->CreateTextureWithLevels(made.width, made.height, static_cast<uint32_t>(made.levels.size()), usage,
+                                         made.format, pool, levelBits.data(), texture);
 }

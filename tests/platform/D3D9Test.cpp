@@ -257,6 +257,75 @@ TEST_F(D3D9Test, LoadsUncompressedDdsWithColourKeyAndDxt) {
   EXPECT_EQ(info.Format, D3DFMT_DXT1);
 }
 
+// A loaded texture lives in its GL texture alone; its pixels come back bit for bit when a
+// lock or a copy asks for them (every level), and from then on it keeps them in memory. A new
+// texture reads zeros; a dynamic one always keeps its memory; a texture that outlives its
+// device keeps its pixels.
+TEST_F(D3D9Test, TexturesLiveInGlAloneUntilTheirPixelsAreAskedFor) {
+  Create(Windowed(false));
+  std::string pixels;
+  for (uint32_t i = 0; i < 16; ++i) pixels += std::string({char(i * 16), char(255 - i * 8), char(i * 3), char(0x80 + i)});
+  WriteWholeFile("gl.dds", Argb32(4, 4) + pixels);
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(D3DXCreateTextureFromFileExA(device, "gl.dds", D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 0, 0, D3DFMT_UNKNOWN,
+                                         D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_BOX, 0, nullptr, nullptr, &texture),
+            D3D_OK);
+  ASSERT_EQ(texture->GetLevelCount(), 3u);
+  for (uint32_t level = 0; level < 3; ++level) EXPECT_FALSE(texture->HoldsLevelInMemory(level)) << level;
+  D3DLOCKED_RECT locked;
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(std::string(static_cast<const char*>(locked.pBits), 64), pixels);
+  texture->UnlockRect(0);
+  // Every level as the image stand-in made it.
+  const std::string file = Argb32(4, 4) + pixels;
+  platform::d3dx::DecodedImage image;
+  ASSERT_EQ(platform::d3dx::DecodeImage(reinterpret_cast<const uint8_t*>(file.data()), file.size(), false, image), D3D_OK);
+  platform::d3dx::TextureLevels made;
+  ASSERT_EQ(platform::d3dx::MakeTextureLevels(image, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 0, D3DFMT_UNKNOWN,
+                                              D3DX_FILTER_NONE, 0, made),
+            D3D_OK);
+  ASSERT_EQ(made.levels.size(), 3u);
+  for (uint32_t level = 1; level < 3; ++level) {
+    ASSERT_EQ(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(std::memcmp(locked.pBits, made.levels[level].data(), made.levels[level].size()), 0) << level;
+    texture->UnlockRect(level);
+  }
+  EXPECT_TRUE(texture->HoldsLevelInMemory(0));
+  // Written and read again, the kept copy is the one the lock gives.
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  static_cast<uint32_t*>(locked.pBits)[0] = 0x12345678u;
+  texture->UnlockRect(0);
+  ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(static_cast<uint32_t*>(locked.pBits)[0], 0x12345678u);
+  texture->UnlockRect(0);
+  texture->Release();
+
+  IDirect3DTexture9* fresh = nullptr;
+  ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &fresh, nullptr), D3D_OK);
+  EXPECT_FALSE(fresh->HoldsLevelInMemory(0));
+  ASSERT_EQ(fresh->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  EXPECT_EQ(std::string(static_cast<const char*>(locked.pBits), 8 * 8 * 4), std::string(8 * 8 * 4, '\0'));
+  fresh->UnlockRect(0);
+  IDirect3DTexture9* dynamic = nullptr;
+  ASSERT_EQ(device->CreateTexture(8, 8, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &dynamic, nullptr), D3D_OK);
+  EXPECT_TRUE(dynamic->HoldsLevelInMemory(0));
+  dynamic->Release();
+
+  IDirect3DTexture9* outliving = nullptr;
+  ASSERT_EQ(D3DXCreateTextureFromFileExA(device, "gl.dds", D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, 0, D3DFMT_UNKNOWN,
+                                         D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_BOX, 0, nullptr, nullptr, &outliving),
+            D3D_OK);
+  EXPECT_FALSE(outliving->HoldsLevelInMemory(0));
+  device->Release();
+  device = nullptr;
+  EXPECT_TRUE(outliving->HoldsLevelInMemory(0));
+  ASSERT_EQ(outliving->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(std::string(static_cast<const char*>(locked.pBits), 64), pixels);
+  outliving->UnlockRect(0);
+  outliving->Release();
+  fresh->Release();
+}
+
 // A file's level count asked of a smaller texture gives the levels that size has: a 4x4
 // image with three levels scaled to 2x2 keeps two, and a 1x1 one.
 TEST_F(D3D9Test, LevelsFromTheFileStopAtTheTexturesOwnChain) {
