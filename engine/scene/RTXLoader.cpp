@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/scene/RTXKeywords.h"
@@ -59,13 +61,19 @@ void RTXLoader::ResetState() {
 }
 
 int RTXLoader::GetKeywordToken(const char* word) {
+  // Every keyword of a model file passes here, one per key frame and vertex line of its meshes:
+  // the table is looked up by hash rather than word by word.
+  static const std::unordered_map<std::string_view, int> kCodes = [] {
+    std::unordered_map<std::string_view, int> codes;
+    for (const KeywordEntry& entry : kKeywords) codes.emplace(entry.word, entry.code);
+    return codes;
+  }();
   char upper[128];
   std::size_t n = 0;
   for (; word[n] && n < sizeof upper - 1; ++n) upper[n] = char(std::toupper(static_cast<unsigned char>(word[n])));
   upper[n] = 0;
-  for (const KeywordEntry& entry : kKeywords)
-    if (std::strcmp(entry.word, upper) == 0) return entry.code;
-  return 0;
+  const auto found = kCodes.find(std::string_view(upper, n));
+  return found == kCodes.end() ? 0 : found->second;
 }
 
 // --- values ---------------------------------------------------------------------------------
