@@ -14,6 +14,7 @@
 #include "engine/gui/RVM_Gui.h"
 #include "game/control/FinishProgramStruct.h"
 #include "game/control/GameCtrl.h"
+#include "world/creatures/InputCtrl.h"
 #include "world/objects/EventObj.h"
 #include "game/control/Localisation.h"
 #include "game/control/ProgramEntry.h"
@@ -318,6 +319,11 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
       hero->SetAngle(start->GetAngle());
     }
     orbitYaw = orbitTargetYaw = hero->GetAngle() + 2.0944f;
+    // A walk onto the stairs ends with the level: the point or element it went to belongs to
+    // the level left (a visited level's state brings back the orders it was left with), and
+    // the hero arrives standing.
+    if (restore)
+      for (int i = 0; i < inputCtrls.GetCount(); ++i) inputCtrls.GetAt(i)->DropPlayerOrders();
     WriteLog("Level %s loaded with hero at pos (%i,%i)", baseName.CStr(), RoundedCoordinate(hero->x),
              RoundedCoordinate(hero->y));
   } else if (CreatureObj* saved = levelVisited ? savedHero() : nullptr) {

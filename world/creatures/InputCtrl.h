@@ -47,6 +47,9 @@ class InputCtrl : public ErrorClass {
   virtual void Disable(bool stopCreatures);
   // Stops the player's attack; nothing in the engine's controller.
   virtual void StopPlayerAttack() {}
+  // Drops the player's walk and attack orders, which name places and elements of the level
+  // being left; nothing in the engine's controller.
+  virtual void DropPlayerOrders() {}
   virtual void Hook2() {}
   virtual void Hook3() {}
 

@@ -116,6 +116,12 @@ void KorvexInputCtrl::StopPlayerAttack() {
   if (GetMainCreature()) StopAttack();
 }
 
+void KorvexInputCtrl::DropPlayerOrders() {
+  if (kind != 1) return;
+  ClearMoveCommand();
+  StopAttack();
+}
+
 // --- the commands -------------------------------------------------------------------------------
 
 namespace {

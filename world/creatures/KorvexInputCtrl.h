@@ -38,6 +38,7 @@ class KorvexInputCtrl : public InputCtrl {
   // The first disable clears both commands.
   void Disable(bool stopCreatures) override;
   void StopPlayerAttack() override;
+  void DropPlayerOrders() override;
   // Damage the hero deals directly, into the current bucket of the history.
   void RecordDealtDamage(float amount) override;
   virtual bool IsButtonHeld(int button) const { return button >= 0 && button < kButtonCount && held[button] != 0; }

@@ -315,3 +315,28 @@ TEST_F(CellarFightTest, TheBossDeathScriptOpensTheCellarDoor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each of the hero's attacks and spells names an attack cycle of the hero's animation set, which
+// plays it: the fire bolt of the skill tree is cast without "Invalid attack cycle set" (the
+// hero's set had the swing's cycle only).
+TEST_F(CellarFightTest, EveryActionOfTheHeroPlaysOneOfItsAttackCycles) {
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, true);
+  CreatureObj* hero = game.Hero();
+  CreatureObj* boss = game.FindCreature("Boss");
+  ASSERT_NE(hero, nullptr);
+  ASSERT_NE(boss, nullptr);
+  for (const char* action : {"HeroPunch", "HeroSwing", "HeroCleave", "HeroPowerStrike", "HeroFireBolt"}) {
+    SCOPED_TRACE(action);
+    ResetLog();
+    hero->SetPos(boss->GetPos().x - 200.0f, boss->GetPos().y);
+    hero->mana = 100.0f;
+    EXPECT_EQ(hero->DoAction(6, action, boss, 1, 1.0f), 1);
+    for (int i = 0; i < 60; ++i) game.Step(0.05f);
+    const std::string log = ReadWholeFile("logfile.txt");
+    EXPECT_EQ(log.find("Invalid attack cycle set"), std::string::npos) << log;
+  }
+}
+
+}  // namespace

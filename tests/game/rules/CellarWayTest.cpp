@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "DemoGame.h"
 #include "TestSupport.h"
 #include "core/Log.h"
+#include "world/creatures/KorvexInputCtrl.h"
 #include "world/objects/WorldElem.h"
 
 namespace {
@@ -104,6 +106,40 @@ TEST_F(CellarWayTest, TheTrapCountsItsOwnTriggersAfterTimeInTheVillage) {
   Play(game, 0.5f);
   const std::string log = ReadWholeFile("logfile.txt");
   EXPECT_NE(log.find("Script:The trap before the cellar door goes off (1)"), std::string::npos) << log;
+}
+
+// A click on the ground beyond a level's stairs walks the hero onto them, and the next level
+// loads before he reaches the clicked point: he arrives at the level's start and stands there,
+// instead of walking on towards a point of the level he left; so on the first way down, the
+// way up and the second way down (whose cellar comes back from its saved state).
+TEST_F(CellarWayTest, AWalkOntoTheStairsEndsWithTheLevelChange) {
+  // A new game: no level states of the other cases' games.
+  std::filesystem::remove_all("current");
+  DemoGame game("levels\\village\\village.cfg", 2026, true);
+  auto* input = dynamic_cast<KorvexInputCtrl*>(game.ctrl->GetInputCtrl(0));
+  ASSERT_NE(input, nullptr);
+  struct Way {
+    const char* what;
+    Vec2 from, beyond;
+    const char* level;
+    Vec2 arrival;
+  } ways[] = {
+      {"down", {2150, 480}, {2150, 300}, "levels\\cellar\\cellar.cfg", {250, 250}},
+      {"up", {250, 250}, {130, 130}, "levels\\village\\village.cfg", {2150, 500}},
+      {"down again", {2150, 480}, {2150, 300}, "levels\\cellar\\cellar.cfg", {250, 250}},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    game.Hero()->SetPos(way.from.x, way.from.y);
+    input->GoToPoint(way.beyond.x, way.beyond.y);
+    for (int i = 0; i < 100 && game.ctrl->GetLevelName() != way.level; ++i) game.Step(0.05f);
+    ASSERT_EQ(game.ctrl->GetLevelName(), way.level);
+    EXPECT_EQ(input->moveCommand, 0) << "the walk of the level left goes on";
+    Play(game, 2.0f);
+    const Vec2 p = game.Hero()->GetPos();
+    EXPECT_LT(std::hypot(p.x - way.arrival.x, p.y - way.arrival.y), 5.0f)
+        << "the hero walked from the start to (" << p.x << ", " << p.y << ")";
+  }
 }
 
 }  // namespace
