@@ -167,6 +167,11 @@ void KorvexGameCtrl::OnWorldClick(int button, bool forced) {
     return;
   }
 
+  // The element under the mouse where the press happened: the hover of the last drawn frame
+  // was searched where the cursor was then, and the cursor's last move and the press may be
+  // read in one frame (a slow frame, a quick click). A forced click (a press on a creature's
+  // name label) keeps the element that its sender set.
+  if (!forced) UpdateHoveredElement();
   WorldElem* hovered = hoveredElement.Get();
   // The point a command acts at: the hovered element's position, else the ground under the
   // mouse; false when there is neither.

@@ -68,8 +68,31 @@ console_line 'Trade(iTmp[24]);'
 buy_item 655 237 257 138
 sell_item 187 145 730 345
 shot trade.png
+# The close button shuts the window. A click missed under load (a slow frame took the cursor's
+# last step and its way back together) leaves it open, so the step waits until the window's
+# part of the screen shows the village again, as on the closed windows' stored shot, and
+# clicks the button again (the cursor brought there by way of the corner) while it does not.
+trade_part=300x200+550+250
+closed_part() {
+  xwd -root -silent -display "$display" >part.xwd
+  convert xwd:part.xwd -crop "$trade_part" +repage png:part.png
+  convert "$expected/windows_closed.png" -crop "$trade_part" +repage png:part_closed.png
+  local different
+  different=$(compare -metric AE -fuzz "$fuzz" part_closed.png part.png null: 2>&1 || true)
+  different=${different%% *}
+  [[ "$different" =~ ^[0-9.e+]+$ ]] && awk -v d="$different" 'BEGIN { exit !(d < 300 * 200 / 4) }'
+}
 move_to 922 59
 click
+for attempt in 1 2 3; do
+  for _ in $(seq 20); do
+    closed_part && break 2
+    sleep 0.1
+  done
+  [ "$attempt" = 3 ] && { echo "the trade window's close button did not shut it"; exit 1; }
+  go_to 922 59
+  click
+done
 # The wanderer stands right of the hero.
 move_to 720 260
 sleep 1

@@ -329,7 +329,7 @@ TEST_F(WorldClicksTest, ClickSchemeZeroGivesTheCommandOfEachClick) {
   } cases[] = {
       {"a hostile creature is attacked", &monster, false, 0, 3, &monster, 0, 0},
       {"a friend is gone to", &friendNpc, false, 2, 0, &friendNpc, 0, 0},
-      {"an item is gone to", &usable, false, 2, 0, &usable, 0, 0},
+      {"an item is gone to", &loot, false, 2, 0, &loot, 0, 0},
       {"the ground is walked to", nullptr, false, 1, 0, nullptr, 300, 400},
       {"forced on the ground attacks the ground", nullptr, true, 0, 4, nullptr, 300, 400},
       {"forced on a friend acts at its position", &friendNpc, true, 0, 4, nullptr, 600, 0},
@@ -338,6 +338,8 @@ TEST_F(WorldClicksTest, ClickSchemeZeroGivesTheCommandOfEachClick) {
     SCOPED_TRACE(c.what);
     ClearCommands();
     ctrl.Hover(c.hovered);
+    ctrl.underMouse.clear();
+    if (c.hovered) ctrl.underMouse.push_back(c.hovered);
     input->held[3] = c.force ? 1 : 0;
     ctrl.OnWorldClick(0, false);
     EXPECT_EQ(input->moveCommand, c.move);
@@ -359,6 +361,52 @@ TEST_F(WorldClicksTest, ClickSchemeZeroGivesTheCommandOfEachClick) {
       EXPECT_EQ(input->attackStrategy, &swordStrategy);
       EXPECT_FALSE(input->skillAttack);
     }
+  }
+}
+
+// A click acts on what lies under the cursor when the button goes down, not on what lay under
+// it when the last frame was drawn: the cursor's last move and the press can be read in one
+// frame (a slow frame under load, a quick click), and then the frame's hover was searched at
+// the cursor's old place. A forced click (from a creature's name label) keeps the element
+// that its sender set.
+TEST_F(WorldClicksTest, AClickActsOnTheElementUnderTheCursorAtThePressNotOnTheLastFramesHover) {
+  ctrl.clickScheme = 0;
+  ctrl.primaryButton = 0;
+  ctrl.skillActionButton = 1;
+  struct Case {
+    const char* what;
+    WorldElem* lastFrame;
+    WorldElem* atPress;
+    bool forced;
+    int move, attack;
+    WorldElem* element;
+  } cases[] = {
+      {"the cursor came onto a small item", nullptr, &loot, false, 2, 0, &loot},
+      {"the cursor came onto an enemy", nullptr, &monster, false, 0, 3, &monster},
+      {"the cursor left an enemy for the ground", &monster, nullptr, false, 1, 0, nullptr},
+      {"the cursor went from an enemy to a friend", &monster, &friendNpc, false, 2, 0, &friendNpc},
+      {"a forced click keeps its sender's element", &friendNpc, nullptr, true, 2, 0, &friendNpc},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearCommands();
+    ctrl.underMouse.clear();
+    if (c.lastFrame) ctrl.underMouse.push_back(c.lastFrame);
+    ctrl.UpdateHoveredElement();
+    ASSERT_EQ(ctrl.GetHoveredElement(), c.lastFrame);
+    ctrl.underMouse.clear();
+    if (c.atPress) ctrl.underMouse.push_back(c.atPress);
+    ctrl.OnWorldClick(0, c.forced);
+    EXPECT_EQ(input->moveCommand, c.move);
+    EXPECT_EQ(input->attackCommand, c.attack);
+    if (c.move == 2) {
+      EXPECT_EQ(input->moveElement.Get(), c.element);
+    }
+    if (c.attack == 3) {
+      EXPECT_EQ(input->attackElement.Get(), c.element);
+    }
+    // The hover that the next frame's cursor and highlights use is the click's.
+    EXPECT_EQ(ctrl.GetHoveredElement(), c.forced ? c.lastFrame : c.atPress);
   }
 }
 
@@ -410,12 +458,15 @@ TEST_F(WorldClicksTest, TheSkillButtonUsesTheActiveSkillByItsTargetMode) {
     if (c.attack == 3) {
       EXPECT_EQ(input->attackElement.Get(), c.target);
     }
+    // At the element under the mouse, else at the ground there.
     if (c.attack == 4) {
-      EXPECT_FLOAT_EQ(input->attackPoint[0], 300.0f);
+      EXPECT_FLOAT_EQ(input->attackPoint[0], c.underMouse ? c.underMouse->x : 300.0f);
     }
+    // The click's hover search first, then the skill's own target search.
     if (c.targetMode != 0 && !c.force) {
-      ASSERT_EQ(ctrl.pickFlags.size(), 1u);
-      EXPECT_EQ(ctrl.pickFlags[0], 5);
+      ASSERT_EQ(ctrl.pickFlags.size(), 2u);
+      EXPECT_EQ(ctrl.pickFlags[0], Validator::kHoverFlags);
+      EXPECT_EQ(ctrl.pickFlags[1], 5);
       EXPECT_FLOAT_EQ(ctrl.pickRadius, 25.0f);
     }
   }
@@ -443,7 +494,7 @@ TEST_F(WorldClicksTest, ClickSchemeOneGivesTheCommandOfEachButton) {
     int move, attack;
     WorldElem* element;
   } cases[] = {
-      {"primary on a usable item goes to it", 0, &usable, false, 0, 2, 0, &usable},
+      {"primary on a usable item goes to it", 0, &loot, false, 0, 2, 0, &loot},
       {"primary on an enemy walks to the ground", 0, &monster, false, 0, 1, 0, nullptr},
       {"primary on the ground walks there", 0, nullptr, false, 0, 1, 0, nullptr},
       {"weapon on an enemy attacks it", 1, &monster, false, 0, 0, 3, &monster},
