@@ -44,8 +44,14 @@ bool MachineBusy() {
 
 void NoteWatchHeldBack() { heldBackUntil.store(NowMicroseconds() + kHeldBackQuietMicroseconds, std::memory_order_relaxed); }
 
+// A sleeper that is woken counts as awake from here on: it is about to run, and whoever waits
+// for it may watch meanwhile instead of going to sleep too (on a virtual machine a woken
+// thread runs only tens of microseconds later, and two sleeps in turn cost two of those).
 void WakeSignal::Set() {
-  if (state.exchange(kSet) == kSleeping) platform::WakeByAddressSingle(state);
+  if (state.exchange(kSet) == kSleeping) {
+    if (std::atomic<bool>* awake = sleeperAwake.load(std::memory_order_acquire)) awake->store(true, std::memory_order_relaxed);
+    platform::WakeByAddressSingle(state);
+  }
 }
 
 // Clears the signal when it is set: true then.
@@ -73,16 +79,22 @@ bool WakeSignal::Wait(uint32_t milliseconds, const std::atomic<bool>* setterAwak
 bool WakeSignal::Sleep(uint32_t milliseconds, bool& slept, std::atomic<bool>* ownAwake) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  // Known before the state says that a thread sleeps here, and the flag cleared before it, so
+  // that the Set that wakes this thread raises the flag after the clearing, never before.
+  sleeperAwake.store(ownAwake, std::memory_order_release);
   for (;;) {
     uint32_t seen = state.load();
     if (seen == kSet) {
       if (state.compare_exchange_strong(seen, kClear)) return true;
       continue;
     }
-    if (seen == kClear && !state.compare_exchange_strong(seen, kSleeping)) continue;
+    if (ownAwake) ownAwake->store(false, std::memory_order_relaxed);
+    if (seen == kClear && !state.compare_exchange_strong(seen, kSleeping)) {
+      if (ownAwake) ownAwake->store(true, std::memory_order_relaxed);
+      continue;
+    }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     slept = slept || left > 0;
-    if (ownAwake) ownAwake->store(false, std::memory_order_relaxed);
     const bool woken = left > 0 && platform::WaitOnAddress(state, kSleeping, uint32_t(left));
     if (ownAwake) ownAwake->store(true, std::memory_order_relaxed);
     if (!woken) {

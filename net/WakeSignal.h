@@ -88,7 +88,8 @@ class WakeSignal {
   void Set();
   // True when set within the time (it is then cleared again), false after the time-out.
   // setterAwake: the flag of the thread that sets this signal; the wait watches only while it
-  // is set. ownAwake: the waiter's own flag, cleared while it sleeps here.
+  // is set. ownAwake: the waiter's own flag, cleared while it sleeps here and raised again by
+  // the Set that wakes it, before the woken thread runs.
   bool Wait(uint32_t milliseconds, const std::atomic<bool>* setterAwake = nullptr, std::atomic<bool>* ownAwake = nullptr);
   // The next wait watches before it sleeps: the last one was set while it watched, before it
   // slept, or within the busy gap of its sleep.
@@ -101,4 +102,6 @@ class WakeSignal {
   std::atomic<uint32_t> state{kClear};
   // Only the waiting thread uses it (atomic because that may be another thread next time).
   std::atomic<bool> watch{false};
+  // The awake flag of the thread that sleeps here (the last one), raised by the Set that wakes it.
+  std::atomic<std::atomic<bool>*> sleeperAwake{nullptr};
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -94,6 +95,28 @@ TEST(WakeSignal, ASleepingWaiterIsNotAwake) {
     EXPECT_TRUE(signal.Wait(60000, &setterAwake, &awake)) << round;
     setter.join();
     EXPECT_TRUE(awake.load()) << round;
+  }
+}
+
+// The Set that wakes a sleeping waiter raises its awake flag itself: the thread that waits for
+// the woken one may watch at once instead of going to sleep too while the woken thread is not
+// running yet. The flag is looked at right after the Set, long before the woken thread runs.
+TEST(WakeSignal, AWokenWaiterIsAwakeFromTheSetOn) {
+  WakeSignal signal;
+  std::atomic<bool> awake{true};
+  for (int round = 0; round < 3; ++round) {
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+      EXPECT_TRUE(signal.Wait(60000, nullptr, &awake)) << round;
+      done = true;
+    });
+    while (awake.load()) std::this_thread::yield();
+    // The flag drops just before the waiter goes to sleep.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    signal.Set();
+    EXPECT_TRUE(awake.load()) << round;
+    waiter.join();
+    EXPECT_TRUE(done.load()) << round;
   }
 }
 
