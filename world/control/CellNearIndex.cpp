@@ -17,6 +17,12 @@ int SquareOf(float offset) {
   return int(std::clamp(s, 0.0f, float(CellNearIndex::kSquaresAcross - 1)));
 }
 
+// One bit per slot of the cell being asked, kept from query to query (one set per thread).
+std::vector<uint64_t>& QueryMarks() {
+  thread_local std::vector<uint64_t> marks;
+  return marks;
+}
+
 }  // namespace
 
 void CellNearIndex::Reset(int count) {
@@ -103,12 +109,19 @@ bool CellNearIndex::Query(int index, const VSD_GridCell& gridCell, Vec2 origin, 
   // Near half the cell or more: the whole list is walked quicker than its answer is sorted.
   if ((x1 - x0 + 1) * (y1 - y0 + 1) * 2 > kSquaresAcross * kSquaresAcross) return false;
   // The slots of the squares as bits, read out ascending (the answer's order without a sort).
+  // The elements of the squares are taken only where they were seen near enough: each has
+  // moved at most the drift along each axis since, so at most the drift times the root of two.
+  const float near = radius + cell.largest + cell.drift * 1.41422f + 1.0f;
+  const float nearSquared = near * near;
+  std::vector<uint64_t>& marks = QueryMarks();
   marks.assign((cell.seen.size() + 63) / 64, 0);
   for (int32_t slot : cell.always) marks[size_t(slot) / 64] |= uint64_t(1) << (slot % 64);
   for (int y = y0; y <= y1; ++y) {
     const int row = y * kSquaresAcross;
     for (int32_t n = cell.starts[size_t(row + x0)]; n < cell.starts[size_t(row + x1 + 1)]; ++n) {
       const int32_t slot = cell.squareSlots[size_t(n)];
+      const Vec2 apart = cell.seen[size_t(slot)].position - centre;
+      if (apart.x * apart.x + apart.y * apart.y > nearSquared) continue;
       marks[size_t(slot) / 64] |= uint64_t(1) << (slot % 64);
     }
   }

@@ -21,7 +21,7 @@ struct VSD_GridCell;
 class CellNearIndex {
  public:
   // Cells with fewer elements than this are walked whole.
-  static constexpr int kMinimumElements = 48;
+  static constexpr int kMinimumElements = 16;
   // The side of the squares of a cell's index (the 512-unit cell holds 8 x 8).
   static constexpr float kSquareSize = 64.0f;
   static constexpr int kSquaresAcross = 8;
@@ -73,6 +73,4 @@ class CellNearIndex {
   void Make(Cell& cell, const VSD_GridCell& gridCell, Vec2 origin);
 
   std::vector<Cell> cells;
-  // One bit per slot of the cell being asked.
-  std::vector<uint64_t> marks;
 };

@@ -707,7 +707,7 @@ int WorldCtrl::WalkTowards(WorldElem* element, float dt, bool turn, const Vec2* 
   Vec2 dir = Vec2{px, py} - element->GetPos();
   const float dist = Length(dir);
   const Vec2 w = element->GetMovementTarget();
-  auto* creature = element->IsCreature() ? dynamic_cast<CreatureObj*>(element) : nullptr;
+  CreatureObj* creature = element->IsCreature() ? element->AsCreature() : nullptr;
   bool advance = true;
   float speed;
   if (Length(w) > 0.0f) {

@@ -139,7 +139,7 @@ void CreatureObj::ExecuteMovement(float dt) {
     const float a0 = GetAngle();
     const Vec2 aim = target->GetTargetPoint();
     const float distance = Length(aim - p0);
-    auto* other = dynamic_cast<CreatureObj*>(target);
+    CreatureObj* other = target->AsCreature();
     const float ownRadius = GetRadiusForHits(), targetRadius = target->GetRadiusForHits();
     const bool forwardOnly = currentStrategy && currentStrategy->MoveForwardOnly;
     Vec2 direction = distance > 0.0f ? (aim - p0) / distance : facingDir;

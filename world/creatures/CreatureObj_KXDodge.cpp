@@ -58,10 +58,11 @@ void CreatureObj_KX::OnMoveBlocked(WorldElemBase* blocker) {
   // A wall counts through the element it belongs to; a wall of its own and an effect do not
   // count.
   WorldElemBase* considered = blocker;
-  if (blocker->GetType() == kElemWall || dynamic_cast<VSD_WallIntern*>(blocker)) {
+  // A world element is no wall: only what is neither is asked its class.
+  if (blocker->GetType() == kElemWall || (!blocker->AsWorldElem() && dynamic_cast<VSD_WallIntern*>(blocker))) {
     WorldElemGridBase* root = blocker->GetRootParent(true);
     considered = root && root != blocker ? root->AsElementBase() : nullptr;
   }
   if (!considered || considered->GetType() == kElemEffect || considered->GetType() == kElemNone) return;
-  if (auto* element = dynamic_cast<WorldElem*>(considered)) own->OnMoveBlocked(element);
+  if (WorldElem* element = considered->AsWorldElem()) own->OnMoveBlocked(element);
 }
