@@ -6,7 +6,8 @@
 // each played second, and the bytes each client receives per second. One iteration per case;
 // the figures are the counters. The arena holds 100 to 3,000 creatures with 1 to 16 clients.
 // BRASK_SERVER_LAUNCHER runs the server under another program: "taskset -c 11" pins it to a
-// core of its own, "valgrind --tool=callgrind" counts its instructions.
+// core of its own, "valgrind --tool=callgrind" counts its instructions (BRASK_SERVER_LOAD_SECONDS
+// "warm-up measured", 1 and 5 unless told, gives the slowed server the time to play the fight).
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -56,7 +58,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kMeasureSeconds = 5.0;
+// The seconds of the walk before the measurement and of the measured walk.
+double LoadSeconds(int which) {
+  double seconds[2] = {1.0, 5.0};
+  if (const char* text = std::getenv("BRASK_SERVER_LOAD_SECONDS")) std::sscanf(text, "%lf %lf", &seconds[0], &seconds[1]);
+  return seconds[which];
+}
 // Time syncs follow the server's played time: their rate tells how far its frames keep up
 // with the clock (1: in step; below 1 the frames take longer than the longest step).
 constexpr double kTimeSyncInterval = 0.25;
@@ -155,7 +162,7 @@ void BM_ServerLoad(benchmark::State& state) {
       PumpUntil(all, [] { return false; }, 0.05);
     }
   };
-  walk(1.0);  // the rats wake and come
+  walk(LoadSeconds(0));  // the rats wake and come
 
   std::vector<uint64_t> bytesBefore;
   for (auto& c : clients) bytesBefore.push_back(c->Node().GetBytesReceived());
@@ -166,7 +173,7 @@ void BM_ServerLoad(benchmark::State& state) {
   for (auto _ : state) {
     const double cpuStart = ProcessCpuSeconds(run.Pid());
     const auto start = Clock::now();
-    walk(kMeasureSeconds);
+    walk(LoadSeconds(1));
     wall = std::chrono::duration<double>(Clock::now() - start).count();
     cpu = ProcessCpuSeconds(run.Pid()) - cpuStart;
   }

@@ -67,8 +67,9 @@ void SetPosition(KI_ActionData& record, Vec2 p) {
 bool CreatureObj::ExecuteStrategyEntry(const float* position, const KI_StratEntry& entry, WorldElem* target,
                                        bool append) {
   if (!append && entry.prior < forcedStrategyPriority) return true;
-  KI_ActionData current;
-  GetCurrentAIAction(current);
+  // Only the current action's code is wanted: read in place, not copied (no record: code 0).
+  const KI_ActionData* currentRecord = GetCurrentAIActionRecord();
+  const int currentCode = currentRecord ? currentRecord->code : 0;
   if (entry.MyID != strategyId) SetStrategyID(entry.MyID);
 
   KI_ActionData record;
@@ -81,7 +82,7 @@ bool CreatureObj::ExecuteStrategyEntry(const float* position, const KI_StratEntr
 
   // A creature facing an enemy with its weapon sheathed draws it first; the entry runs at the
   // next decision.
-  if (lastEnemy.Get() && current.code != kCodeDrawWeapon && IsWeaponSheathed()) {
+  if (lastEnemy.Get() && currentCode != kCodeDrawWeapon && IsWeaponSheathed()) {
     record.code = kCodeDrawWeapon;
     place();
     return true;

@@ -115,40 +115,39 @@ float InputCtrl::ScoreEntry(const KI_StratEntry& entry, CreatureObj* creature, W
 
 float InputCtrl::ScoreBlock(const KI_StratBlock& block, ProbList& list, CreatureObj* creature, WorldElem* target) {
   float best = 0.0f;
-  std::vector<WorldElem*> candidates;
+  auto score = [&](const KI_StratEntry& entry, WorldElem* candidate) {
+    const float value = ScoreEntry(entry, creature, candidate);
+    if (!(value > 0.0f)) return;
+    if (entry.kind == kStratAction) {
+      const ActionEntry* action = nullptr;
+      try {
+        action = creature->world ? creature->world->GetActionEntry(entry.id.CStr(), true) : nullptr;
+      } catch (const ErrorMsg&) {
+        action = nullptr;  // reported by the lookup; the candidate is dropped
+      }
+      if (!action || !creature->HasMana(float(action->mana))) return;
+    }
+    KIProbList record;
+    record.score = value;
+    record.entry = &entry;
+    record.target = candidate;
+    list.Add(record);
+    if (value > best) best = value;
+  };
+  std::vector<WorldElem*> friends;
   for (int i = 0; i < block.GetCount(); ++i) {
     const KI_StratEntry& entry = *block.GetAt(i);
-    candidates.clear();
-    if (entry.target == 4) {
-      // The hit list is the world's; it is copied before scoring, which may run queries.
-      WorldCtrl* world = creature->world;
-      const int count = world ? world->CollectVisibleCreatures(creature, kFriendRadius, 0) : 0;
-      for (int n = 0; n < count; ++n)
-        if (auto* friendElem = dynamic_cast<WorldElem*>(world->GetCollected(n).element))
-          candidates.push_back(friendElem);
-      if (candidates.empty()) continue;
-    } else {
-      candidates.push_back(target);
+    if (entry.target != 4) {
+      score(entry, target);
+      continue;
     }
-    for (WorldElem* candidate : candidates) {
-      const float score = ScoreEntry(entry, creature, candidate);
-      if (!(score > 0.0f)) continue;
-      if (entry.kind == kStratAction) {
-        const ActionEntry* action = nullptr;
-        try {
-          action = creature->world ? creature->world->GetActionEntry(entry.id.CStr(), true) : nullptr;
-        } catch (const ErrorMsg&) {
-          action = nullptr;  // reported by the lookup; the candidate is dropped
-        }
-        if (!action || !creature->HasMana(float(action->mana))) continue;
-      }
-      KIProbList record;
-      record.score = score;
-      record.entry = &entry;
-      record.target = candidate;
-      list.Add(record);
-      if (score > best) best = score;
-    }
+    // The hit list is the world's; it is copied before scoring, which may run queries.
+    friends.clear();
+    WorldCtrl* world = creature->world;
+    const int count = world ? world->CollectVisibleCreatures(creature, kFriendRadius, 0) : 0;
+    for (int n = 0; n < count; ++n)
+      if (auto* friendElem = dynamic_cast<WorldElem*>(world->GetCollected(n).element)) friends.push_back(friendElem);
+    for (WorldElem* candidate : friends) score(entry, candidate);
   }
   return best;
 }
