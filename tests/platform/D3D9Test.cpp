@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,53 @@ TEST_F(D3D9Test, TexturesLiveInGlAloneUntilTheirPixelsAreAskedFor) {
   outliving->UnlockRect(0);
   outliving->Release();
   fresh->Release();
+}
+
+// The images of a folder decoded ahead: a load takes its decoded image once (the file is not
+// read again, so a file changed since still gives the pixels decoded ahead, and the next load
+// of it the new ones), and a file that failed ahead fails as it would have; files elsewhere
+// and loads after the end read their files.
+TEST_F(D3D9Test, ImagesDecodedAheadAreTakenOnceByTheirLoads) {
+  Create(Windowed(false));
+  auto pixelsOf = [](uint32_t seed) {
+    std::string pixels;
+    for (uint32_t i = 0; i < 4; ++i)
+      pixels += std::string({char(i * 40 + seed), char(200 - i), char(7 * i + seed), char(0xFF - i)});
+    return pixels;
+  };
+  const std::string before = pixelsOf(1), after = pixelsOf(2);
+  std::filesystem::create_directories("ahead");
+  WriteWholeFile("ahead/One.dds", Argb32(2, 2) + before);
+  WriteWholeFile("ahead/broken.png", "\x89PNG\r\n\x1a\n not a picture");
+  WriteWholeFile("ahead/notes.txt", "not an image");
+  WriteWholeFile("elsewhere.dds", Argb32(2, 2) + before);
+  D3DXDecodeAhead(device, "ahead");
+  D3DXTestWaitForDecodeAhead();
+  WriteWholeFile("ahead/One.dds", Argb32(2, 2) + after);
+
+  auto load = [&](const char* file) {
+    IDirect3DTexture9* texture = nullptr;
+    HRESULT result = D3DXCreateTextureFromFileExA(device, file, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, 0,
+                                                  D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_BOX, 0,
+                                                  nullptr, nullptr, &texture);
+    if (FAILED(result)) return "failed: " + std::string(DXGetErrorString9(result));
+    D3DLOCKED_RECT locked;
+    std::string pixels;
+    if (texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+      pixels.assign(static_cast<const char*>(locked.pBits), 16);
+      texture->UnlockRect(0);
+    }
+    texture->Release();
+    return pixels;
+  };
+  EXPECT_EQ(load("AHEAD\\one.dds"), before);
+  EXPECT_EQ(load("ahead/One.dds"), after);
+  EXPECT_EQ(load("ahead/broken.png"), "failed: " + std::string(DXGetErrorString9(D3DXERR_INVALIDDATA)));
+  EXPECT_EQ(load("elsewhere.dds"), before);
+  D3DXEndDecodeAhead();
+  EXPECT_EQ(load("ahead/One.dds"), after);
+  // Ending twice, or without a start, does nothing.
+  D3DXEndDecodeAhead();
 }
 
 // A file's level count asked of a smaller texture gives the levels that size has: a 4x4
