@@ -439,6 +439,15 @@ HRESULT MakeTextureLevels(const DecodedImage& image, uint32_t width, uint32_t he
       targetFormat = D3DFMT_A8R8G8B8;
     }
   }
+  // A 32-bit image with alpha kept as it is (its own size and format, one level, no colour
+  // key, no mirroring) needs no conversion: its pixels are the level's already.
+  const bool asItIs = levels.empty() && image.format == D3DFMT_A8R8G8B8 && targetFormat == D3DFMT_A8R8G8B8 &&
+                      colourKey == 0 && !(filter & (D3DX_FILTER_MIRROR_U | D3DX_FILTER_MIRROR_V)) &&
+                      targetWidth == imageWidth && targetHeight == imageHeight &&
+                      (mipLevels == 1 || FullChain(targetWidth, targetHeight) == 1 ||
+                       (mipLevels == D3DX_FROM_FILE && image.info.MipLevels == 1)) &&
+                      image.levels[0].size() == size_t{imageWidth} * imageHeight * 4;
+  if (asItIs) levels.push_back(image.levels[0]);
   if (levels.empty()) {
     std::vector<uint32_t> pixels;
     if (!ToArgb(image.format, image.levels[0].data(), imageWidth, imageHeight, pixels)) return D3DXERR_INVALIDDATA;

@@ -507,6 +507,34 @@ TEST_F(D3D9Test, ImagesLargerThanTheDeviceCanHoldAreRefusedOnTheirHeader) {
   }
 }
 
+// An image with alpha kept at its size and format as one level is the decoded pixels as they
+// are; a colour key, a mirror or a second level still go through the conversion.
+TEST(D3DXImage, AnImageKeptAsItIsIsItsDecodedPixels) {
+  using platform::d3dx::MakeTextureLevels;
+  platform::d3dx::DecodedImage image;
+  image.format = D3DFMT_A8R8G8B8;
+  image.info = {2, 2, 1, 1, D3DFMT_A8R8G8B8, D3DRTYPE_TEXTURE, D3DXIFF_PNG};
+  image.levels.push_back({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+  platform::d3dx::TextureLevels made;
+  ASSERT_EQ(MakeTextureLevels(image, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, D3DFMT_UNKNOWN, D3DX_FILTER_NONE, 0, made),
+            D3D_OK);
+  ASSERT_EQ(made.levels.size(), 1u);
+  EXPECT_EQ(made.levels[0], image.levels[0]);
+  EXPECT_EQ(made.format, D3DFMT_A8R8G8B8);
+  ASSERT_EQ(MakeTextureLevels(image, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, D3DFMT_UNKNOWN, D3DX_FILTER_NONE,
+                              0x04030201u, made),
+            D3D_OK);
+  EXPECT_EQ(made.levels[0], std::vector<uint8_t>({0, 0, 0, 0, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+  ASSERT_EQ(MakeTextureLevels(image, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, D3DFMT_UNKNOWN,
+                              D3DX_FILTER_NONE | D3DX_FILTER_MIRROR_U, 0, made),
+            D3D_OK);
+  EXPECT_EQ(made.levels[0], std::vector<uint8_t>({5, 6, 7, 8, 1, 2, 3, 4, 13, 14, 15, 16, 9, 10, 11, 12}));
+  ASSERT_EQ(MakeTextureLevels(image, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 0, D3DFMT_UNKNOWN, D3DX_FILTER_NONE, 0, made),
+            D3D_OK);
+  ASSERT_EQ(made.levels.size(), 2u);
+  EXPECT_EQ(made.levels[0], image.levels[0]);
+}
+
 TEST(D3DXImage, DecodingWithinALimitReadsTheHeaderFirst) {
   using platform::d3dx::DecodedImage;
   using platform::d3dx::DecodeImageWithin;
