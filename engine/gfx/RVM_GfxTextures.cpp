@@ -206,6 +206,12 @@ int RVM_Gfx::LoadTexture(RVM_Texture* texture, const char* name, D3DCOLOR colour
   return 1;
 }
 
+void RVM_Gfx::DecodeAhead(const char* folder) {
+  if (device) D3DXDecodeAhead(device, folder);
+}
+
+void RVM_Gfx::EndDecodeAhead() { D3DXEndDecodeAhead(); }
+
 int RVM_Gfx::LoadVideoSourceTexture(RVM_Texture* texture, const char* name) {
   const int number = RoundToInt(std::atof(name + 7));
   if (number - 1 < 0 || number - 1 >= kVideoSourceCount) Error("Invalid video source for texture: %i", number);

@@ -170,6 +170,7 @@ void KorvexGameCtrl::CreateGameGuis() {
   CreateCharacterWindows();
   // Placed for the screen as it is; again whenever the device's surfaces are rebuilt.
   LayoutGuis();
+  if (g_Gfx) g_Gfx->EndDecodeAhead();
 }
 
 void KorvexGameCtrl::LayoutGuis() {

@@ -96,6 +96,8 @@ constexpr const char* kFramePieces[9] = {"top_left",    "top_right",     "bottom
 // --- building and layout ----------------------------------------------------------------------
 
 void KorvexGameCtrl::InitGuiGraphics() {
+  // The game windows' pictures (CreateGameGuis) are decoded on worker threads meanwhile.
+  if (g_Gfx) g_Gfx->DecodeAhead("graphics\\gui");
   GameCtrl::InitGuiGraphics();
   if (!g_Gui) return;
   g_Gui->SetClickHook(GuiButtonSound);

@@ -7,10 +7,20 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/d3d9/D3DXImage.h"
@@ -429,6 +439,15 @@ HRESULT MakeTextureLevels(const DecodedImage& image, uint32_t width, uint32_t he
       targetFormat = D3DFMT_A8R8G8B8;
     }
   }
+  // A 32-bit image with alpha kept as it is (its own size and format, one level, no colour
+  // key, no mirroring) needs no conversion: its pixels are the level's already.
+  const bool asItIs = levels.empty() && image.format == D3DFMT_A8R8G8B8 && targetFormat == D3DFMT_A8R8G8B8 &&
+                      colourKey == 0 && !(filter & (D3DX_FILTER_MIRROR_U | D3DX_FILTER_MIRROR_V)) &&
+                      targetWidth == imageWidth && targetHeight == imageHeight &&
+                      (mipLevels == 1 || FullChain(targetWidth, targetHeight) == 1 ||
+                       (mipLevels == D3DX_FROM_FILE && image.info.MipLevels == 1)) &&
+                      image.levels[0].size() == size_t{imageWidth} * imageHeight * 4;
+  if (asItIs) levels.push_back(image.levels[0]);
   if (levels.empty()) {
     std::vector<uint32_t> pixels;
     if (!ToArgb(image.format, image.levels[0].data(), imageWidth, imageHeight, pixels)) return D3DXERR_INVALIDDATA;
@@ -474,6 +493,99 @@ HRESULT MakeTextureLevels(const DecodedImage& image, uint32_t width, uint32_t he
 
 namespace {
 
+// Images decoded ahead of their loads: the list is fixed when the workers start; each entry
+// is decoded by one worker and taken by at most one load.
+class DecodeAheadSet {
+ public:
+  struct Entry {
+    std::string path;
+    HRESULT result = E_FAIL;
+    platform::d3dx::DecodedImage image;
+    bool done = false;
+    bool taken = false;
+  };
+
+  DecodeAheadSet(std::vector<std::string> paths, uint32_t maxWidth, uint32_t maxHeight, uint64_t maxBytes)
+      : maxWidth(maxWidth), maxHeight(maxHeight), maxBytes(maxBytes) {
+    for (std::string& path : paths) {
+      entries.push_back(std::make_unique<Entry>());
+      entries.back()->path = std::move(path);
+      byPath.emplace(entries.back()->path, entries.back().get());
+    }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t count = std::min<size_t>({entries.size(), size_t{4}, size_t{cores > 1 ? cores - 1 : 1}});
+    for (size_t i = 0; i < count; ++i) workers.emplace_back([this] { Work(); });
+  }
+  ~DecodeAheadSet() {
+    stop = true;
+    WaitForWorkers();
+  }
+  void WaitForWorkers() {
+    for (std::thread& worker : workers)
+      if (worker.joinable()) worker.join();
+  }
+  DecodeAheadSet(const DecodeAheadSet&) = delete;
+  DecodeAheadSet& operator=(const DecodeAheadSet&) = delete;
+
+  // The decoded image of the path when it was decoded ahead (waits for it); false when it was
+  // not in the list, was taken already or could not be decoded.
+  bool Take(const std::string& path, platform::d3dx::DecodedImage& image) {
+    auto found = byPath.find(path);
+    if (found == byPath.end()) return false;
+    Entry& entry = *found->second;
+    std::unique_lock<std::mutex> lock(mutex);
+    if (entry.taken) return false;
+    entry.taken = true;
+    ready.wait(lock, [&] { return entry.done; });
+    if (FAILED(entry.result)) return false;
+    image = std::move(entry.image);
+    entry.image = platform::d3dx::DecodedImage{};
+    return true;
+  }
+
+ private:
+  void Work() {
+    for (size_t index = next++; index < entries.size() && !stop; index = next++) {
+      Entry& entry = *entries[index];
+      std::vector<uint8_t> bytes;
+      platform::d3dx::DecodedImage image;
+      HRESULT result = platform::d3dx::ReadWholeFile(entry.path.c_str(), bytes)
+                           ? platform::d3dx::DecodeImageWithin(bytes.data(), bytes.size(), maxWidth, maxHeight, maxBytes, image)
+                           : D3DERR_NOTFOUND;
+      std::lock_guard<std::mutex> lock(mutex);
+      entry.result = result;
+      entry.image = std::move(image);
+      entry.done = true;
+      ready.notify_all();
+    }
+    // Entries no worker reached any more (a stop) still answer their waiting loads.
+    std::lock_guard<std::mutex> lock(mutex);
+    if (stop)
+      for (auto& entry : entries) entry->done = true;
+    ready.notify_all();
+  }
+
+  const uint32_t maxWidth, maxHeight;
+  const uint64_t maxBytes;
+  std::vector<std::unique_ptr<Entry>> entries;
+  std::unordered_map<std::string, Entry*> byPath;
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::atomic<size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> workers;
+};
+
+std::unique_ptr<DecodeAheadSet> g_decodeAhead;
+
+bool IsImageFileName(const std::string& name) {
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos) return false;
+  std::string extension = name.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == "png" || extension == "dds" || extension == "tga" || extension == "jpg" || extension == "bmp";
+}
+
 HRESULT DecodeFile(const char* file, bool headerOnly, platform::d3dx::DecodedImage& image) {
   if (!file) return D3DERR_INVALIDCALL;
   std::vector<uint8_t> bytes;
@@ -482,6 +594,34 @@ HRESULT DecodeFile(const char* file, bool headerOnly, platform::d3dx::DecodedIma
 }
 
 }  // namespace
+
+void D3DXDecodeAhead(IDirect3DDevice9* device, const char* folder) {
+  D3DXEndDecodeAhead();
+  D3DCAPS9 caps = {};
+  if (!device || !folder || FAILED(device->GetDeviceCaps(&caps))) return;
+  std::vector<std::string> paths;
+  std::error_code failure;
+  const std::string resolved = platform::ResolvePath(folder);
+  for (std::filesystem::directory_iterator it(resolved, failure), end; !failure && it != end; it.increment(failure)) {
+    std::error_code kind;
+    if (it->is_regular_file(kind) && IsImageFileName(it->path().filename().string())) paths.push_back(it->path().string());
+  }
+  std::sort(paths.begin(), paths.end());
+  if (paths.empty()) return;
+  g_decodeAhead = std::make_unique<DecodeAheadSet>(std::move(paths), caps.MaxTextureWidth, caps.MaxTextureHeight,
+                                                   device->GetAvailableTextureMem());
+}
+
+void D3DXEndDecodeAhead() {
+  if (!g_decodeAhead) return;
+  g_decodeAhead.reset();
+  // The workers' decoding memory goes back to the system, not only to the allocator.
+  malloc_trim(0);
+}
+
+void D3DXTestWaitForDecodeAhead() {
+  if (g_decodeAhead) g_decodeAhead->WaitForWorkers();
+}
 
 HRESULT D3DXGetImageInfoFromFileA(const char* file, D3DXIMAGE_INFO* info) {
   if (!info) return D3DERR_INVALIDCALL;
@@ -498,18 +638,21 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* file,
   if (!device || !texture) return D3DERR_INVALIDCALL;
   *texture = nullptr;
   if (!file) return D3DERR_INVALIDCALL;
-  std::vector<uint8_t> bytes;
-  if (!platform::d3dx::ReadWholeFile(file, bytes)) return D3DERR_NOTFOUND;
-  // An image larger than the device's largest texture, or than all its texture memory, can
-  // never be made into one: it is refused on its header's size, before seconds and
-  // gigabytes go into decoding it.
-  D3DCAPS9 caps = {};
-  HRESULT result = device->GetDeviceCaps(&caps);
-  if (FAILED(result)) return result;
   platform::d3dx::DecodedImage image;
-  result = platform::d3dx::DecodeImageWithin(bytes.data(), bytes.size(), caps.MaxTextureWidth, caps.MaxTextureHeight,
-                                            device->GetAvailableTextureMem(), image);
-  if (FAILED(result)) return result;
+  HRESULT result = D3D_OK;
+  if (!g_decodeAhead || !g_decodeAhead->Take(platform::ResolvePath(file), image)) {
+    std::vector<uint8_t> bytes;
+    if (!platform::d3dx::ReadWholeFile(file, bytes)) return D3DERR_NOTFOUND;
+    // An image larger than the device's largest texture, or than all its texture memory, can
+    // never be made into one: it is refused on its header's size, before seconds and
+    // gigabytes go into decoding it.
+    D3DCAPS9 caps = {};
+    result = device->GetDeviceCaps(&caps);
+    if (FAILED(result)) return result;
+    result = platform::d3dx::DecodeImageWithin(bytes.data(), bytes.size(), caps.MaxTextureWidth, caps.MaxTextureHeight,
+                                              device->GetAvailableTextureMem(), image);
+    if (FAILED(result)) return result;
+  }
   if (sourceInfo) *sourceInfo = image.info;
   platform::d3dx::TextureLevels made;
   result = platform::d3dx::MakeTextureLevels(image, width, height, mipLevels, format, filter, colourKey, made);

@@ -55,6 +55,16 @@ HRESULT D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, ID
                                const void* palette, const RECT* rect);
 
 HRESULT D3DXGetImageInfoFromFileA(const char* file, D3DXIMAGE_INFO* info);
+
+// For the stand-in only: reads and decodes the image files of a folder (not below it) on
+// worker threads, ahead of their loads, within the device's texture limits. A
+// D3DXCreateTextureFromFileExA of one of them takes its decoded image (waiting for it when
+// it is not ready yet); a load that finds it failed reads the file itself, as without.
+// D3DXEndDecodeAhead stops the workers and drops what no load took.
+void D3DXDecodeAhead(IDirect3DDevice9* device, const char* folder);
+void D3DXEndDecodeAhead();
+// Test hook: waits until the workers have decoded every file of the folder.
+void D3DXTestWaitForDecodeAhead();
 // Width and height 0 or D3DX_DEFAULT round the image's size up to powers of two,
 // D3DX_DEFAULT_NONPOW2 keeps it; mip levels 0 or D3DX_DEFAULT build the whole chain;
 // format D3DFMT_UNKNOWN keeps the file's. Pixels equal to the colour key (when not 0)

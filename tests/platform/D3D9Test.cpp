@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,53 @@ TEST_F(D3D9Test, TexturesLiveInGlAloneUntilTheirPixelsAreAskedFor) {
   fresh->Release();
 }
 
+// The images of a folder decoded ahead: a load takes its decoded image once (the file is not
+// read again, so a file changed since still gives the pixels decoded ahead, and the next load
+// of it the new ones), and a file that failed ahead fails as it would have; files elsewhere
+// and loads after the end read their files.
+TEST_F(D3D9Test, ImagesDecodedAheadAreTakenOnceByTheirLoads) {
+  Create(Windowed(false));
+  auto pixelsOf = [](uint32_t seed) {
+    std::string pixels;
+    for (uint32_t i = 0; i < 4; ++i)
+      pixels += std::string({char(i * 40 + seed), char(200 - i), char(7 * i + seed), char(0xFF - i)});
+    return pixels;
+  };
+  const std::string before = pixelsOf(1), after = pixelsOf(2);
+  std::filesystem::create_directories("ahead");
+  WriteWholeFile("ahead/One.dds", Argb32(2, 2) + before);
+  WriteWholeFile("ahead/broken.png", "\x89PNG\r\n\x1a\n not a picture");
+  WriteWholeFile("ahead/notes.txt", "not an image");
+  WriteWholeFile("elsewhere.dds", Argb32(2, 2) + before);
+  D3DXDecodeAhead(device, "ahead");
+  D3DXTestWaitForDecodeAhead();
+  WriteWholeFile("ahead/One.dds", Argb32(2, 2) + after);
+
+  auto load = [&](const char* file) {
+    IDirect3DTexture9* texture = nullptr;
+    HRESULT result = D3DXCreateTextureFromFileExA(device, file, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, 0,
+                                                  D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_BOX, 0,
+                                                  nullptr, nullptr, &texture);
+    if (FAILED(result)) return "failed: " + std::string(DXGetErrorString9(result));
+    D3DLOCKED_RECT locked;
+    std::string pixels;
+    if (texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+      pixels.assign(static_cast<const char*>(locked.pBits), 16);
+      texture->UnlockRect(0);
+    }
+    texture->Release();
+    return pixels;
+  };
+  EXPECT_EQ(load("AHEAD\\one.dds"), before);
+  EXPECT_EQ(load("ahead/One.dds"), after);
+  EXPECT_EQ(load("ahead/broken.png"), "failed: " + std::string(DXGetErrorString9(D3DXERR_INVALIDDATA)));
+  EXPECT_EQ(load("elsewhere.dds"), before);
+  D3DXEndDecodeAhead();
+  EXPECT_EQ(load("ahead/One.dds"), after);
+  // Ending twice, or without a start, does nothing.
+  D3DXEndDecodeAhead();
+}
+
 // A file's level count asked of a smaller texture gives the levels that size has: a 4x4
 // image with three levels scaled to 2x2 keeps two, and a 1x1 one.
 TEST_F(D3D9Test, LevelsFromTheFileStopAtTheTexturesOwnChain) {
@@ -457,6 +505,34 @@ TEST_F(D3D9Test, ImagesLargerThanTheDeviceCanHoldAreRefusedOnTheirHeader) {
     EXPECT_EQ(texture != nullptr, SUCCEEDED(c.expected)) << c.name;
     if (texture) texture->Release();
   }
+}
+
+// An image with alpha kept at its size and format as one level is the decoded pixels as they
+// are; a colour key, a mirror or a second level still go through the conversion.
+TEST(D3DXImage, AnImageKeptAsItIsIsItsDecodedPixels) {
+  using platform::d3dx::MakeTextureLevels;
+  platform::d3dx::DecodedImage image;
+  image.format = D3DFMT_A8R8G8B8;
+  image.info = {2, 2, 1, 1, D3DFMT_A8R8G8B8, D3DRTYPE_TEXTURE, D3DXIFF_PNG};
+  image.levels.push_back({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+  platform::d3dx::TextureLevels made;
+  ASSERT_EQ(MakeTextureLevels(image, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, D3DFMT_UNKNOWN, D3DX_FILTER_NONE, 0, made),
+            D3D_OK);
+  ASSERT_EQ(made.levels.size(), 1u);
+  EXPECT_EQ(made.levels[0], image.levels[0]);
+  EXPECT_EQ(made.format, D3DFMT_A8R8G8B8);
+  ASSERT_EQ(MakeTextureLevels(image, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, D3DFMT_UNKNOWN, D3DX_FILTER_NONE,
+                              0x04030201u, made),
+            D3D_OK);
+  EXPECT_EQ(made.levels[0], std::vector<uint8_t>({0, 0, 0, 0, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+  ASSERT_EQ(MakeTextureLevels(image, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, D3DFMT_UNKNOWN,
+                              D3DX_FILTER_NONE | D3DX_FILTER_MIRROR_U, 0, made),
+            D3D_OK);
+  EXPECT_EQ(made.levels[0], std::vector<uint8_t>({5, 6, 7, 8, 1, 2, 3, 4, 13, 14, 15, 16, 9, 10, 11, 12}));
+  ASSERT_EQ(MakeTextureLevels(image, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 0, D3DFMT_UNKNOWN, D3DX_FILTER_NONE, 0, made),
+            D3D_OK);
+  ASSERT_EQ(made.levels.size(), 2u);
+  EXPECT_EQ(made.levels[0], image.levels[0]);
 }
 
 TEST(D3DXImage, DecodingWithinALimitReadsTheHeaderFirst) {
