@@ -23,9 +23,13 @@ TEST(NetworkHeroSkillSlotsTest, ALevelLoadOfANetworkGameGivesTheHerosEmptyActive
   auto* ctrl = new NetworkHeroCtrl();
   DemoGame game("levels\\village\\village.cfg", 2026, true, ctrl);
   ASSERT_NE(game.Hero(), nullptr);
-  // The hero class's active skill learned at the start (the test's game reads no class).
-  SkillTreeEntry* strike = ctrl->GetSkillTree().Insert("PowerStrike");
-  strike->name = "PowerStrike";
+  // The hero class's active skill learned at the start (a game that read no class has none).
+  SkillTreeEntry* strike = ctrl->FindSkillByName("PowerStrike");
+  if (!strike) {
+    strike = ctrl->GetSkillTree().Insert("PowerStrike");
+    ASSERT_NE(strike, nullptr);
+    strike->name = "PowerStrike";
+  }
   strike->type = 1;
   strike->ownClass = 1;
   strike->learned = 1;
