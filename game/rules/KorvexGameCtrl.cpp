@@ -141,10 +141,6 @@ CreatureObj* KorvexGameCtrl::ChangeLevel(const char* level, String folder, bool 
   CreatureObj* entered =
       KorvexGameCtrlBase::ChangeLevel(level, folder, restore, startNumber, startName, quiet, noLoadingMusic, keepMissionLog);
   if (entered && (!loadingSavedGame || restore)) CallLevelOnEnter(entered);
-  // A network game's hero is never loaded from a save, which is where a game fills the hero's
-  // empty skill slots with his learned skills: without this his active slot stayed empty, and
-  // the skill key and the skill button did nothing.
-  if (entered && IsMultiplayer() && !IsDedicatedServer()) FillEmptySkillSlots();
   return entered;
 }
 

@@ -81,6 +81,11 @@ void KorvexGameCtrl::SetConnectionState(int32_t state) {
   if (state != eRunningGame) return;
   CreatureObj* hero = GetMainCharacter();
   if (!hero || !hero->controller) return;
+  // A network game's hero is never loaded from a save, which is where a game fills the hero's
+  // empty skill slots with his learned skills: without this his active slot stayed empty, and
+  // the skill key and the skill button did nothing. Filled once the server takes the
+  // client's player input, and told to it with the other slots.
+  FillEmptySkillSlots();
   for (int type : kSlotsOnEntering) SendSkillSlot(type, GetSlotSkillName(type));
 }
 

@@ -1,5 +1,6 @@
 // The hero of a network game: he is never loaded from a save, where a game fills the hero's
-// empty skill slots with his learned skills, so a level load of the network game fills them.
+// empty skill slots with his learned skills, so entering the running network game (after each
+// level load of it) fills them.
 #include <gtest/gtest.h>
 
 #include "DemoGame.h"
@@ -16,16 +17,20 @@ class NetworkHeroCtrl : public KorvexGameCtrl {
   bool IsMultiplayer() override { return network; }
 };
 
-TEST(NetworkHeroSkillSlotsTest, ALevelLoadOfANetworkGameGivesTheHerosEmptyActiveSlotHisLearnedSkill) {
+TEST(NetworkHeroSkillSlotsTest, EnteringTheRunningNetworkGameGivesTheHerosEmptyActiveSlotHisLearnedSkill) {
   ResetLog();
   CopyDemoLevels(BRASK_BUILD_DATA_DIR);
   CopyDemoItems(BRASK_BUILD_DATA_DIR);
   auto* ctrl = new NetworkHeroCtrl();
   DemoGame game("levels\\village\\village.cfg", 2026, true, ctrl);
   ASSERT_NE(game.Hero(), nullptr);
-  // The hero class's active skill learned at the start (the test's game reads no class).
-  SkillTreeEntry* strike = ctrl->GetSkillTree().Insert("PowerStrike");
-  strike->name = "PowerStrike";
+  // The hero class's active skill learned at the start (a game that read no class has none).
+  SkillTreeEntry* strike = ctrl->FindSkillByName("PowerStrike");
+  if (!strike) {
+    strike = ctrl->GetSkillTree().Insert("PowerStrike");
+    ASSERT_NE(strike, nullptr);
+    strike->name = "PowerStrike";
+  }
   strike->type = 1;
   strike->ownClass = 1;
   strike->learned = 1;
@@ -35,6 +40,8 @@ TEST(NetworkHeroSkillSlotsTest, ALevelLoadOfANetworkGameGivesTheHerosEmptyActive
   ASSERT_TRUE(!empty || empty->NoSkill);
   ctrl->network = true;
   ASSERT_NE(ctrl->ChangeLevel("levels\\cellar\\cellar.cfg", String(), false, 0, String(), false, true), nullptr);
+  // The server has placed the hero: the game runs.
+  ctrl->SetConnectionState(GameNetworkNode::eRunningGame);
   EXPECT_EQ(ctrl->GetSlotSkill(1, false, false), strike);
   ctrl->network = false;
 }
