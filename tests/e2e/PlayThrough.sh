@@ -9,11 +9,14 @@
 # which the world stays drawn as it was (screenshot); the menu is closed again, right Alt + S
 # quick-saves the game, and the pause menu's main-menu button goes back to the start menu,
 # where the character's Start starts the game again, and right Alt + L loads the quick save,
-# the whole village drawn around the hero (screenshot); the pause menu's exit button ends the
-# game through the exit slide show (screenshot), after which the client ends by itself with
-# status 0. The development console (on in the demo's settings) shortens what a player could
-# not do in a short run: it sets the hero down near the chest, fills his purse and opens the
-# trader's window.
+# the whole village drawn around the hero (screenshot); the hero reaches the second level, and
+# Fire Bolt is learnt in the skill tree by a click and given the key 1 (screenshot); a click
+# beyond the village's stairs walks him down into the cellar, where he arrives standing; the
+# pause menu's exit button ends the game through the exit slide show (screenshot), after which
+# the client ends by itself with status 0. The development console (on in the demo's
+# settings) shortens what a player could not do in a short run: it sets the hero down near the
+# chest and by the stairs (SetPos), fills his purse and opens the trader's window (AddGold,
+# Trade), and gives him the second level's experience (AddExperience).
 #   PlayThrough.sh <Brask> <data folder> <stored image folder> <expected log lines>
 # The log must hold the expected lines (each a text that begins a line of the log) in their
 # order, and no line beginning with "Warning" or "Error".
@@ -84,9 +87,9 @@ move_to 922 78
 check_screen "$display" play_trade
 click
 
-# Not yet played here: the rest of the chest's loot taken, the cellar with its trap, door, creatures
-# and boss, a spell and the loot, the level-up in the tree (the story scripts' run plays them
-# through the test character).
+# Not yet played here: the rest of the chest's loot, the cellar's key, trap, door and creatures,
+# the boss killed by the bolt and his loot (the story scripts' run and the cellar's unit tests
+# play them; the door's object is not clickable, and the bolt's key did not always cast).
 
 # The pause menu over the world as it was when the game froze.
 press Escape
@@ -121,6 +124,26 @@ sleep 2
 # whole village drawn around him (a camera left scrolled showed ground beyond the map's edge
 # over half the screen), so it allows a tenth of the pixels.
 tolerance=10 check_screen "$display" play_loaded
+
+# The level-up and the skill tree, by the village's stairs down: the console gives the hero the
+# experience of the second level (AddExperience) and sets him down by the stairs in the
+# village's north-east corner (SetPos); the tree's key opens the tree, a click on Fire Bolt
+# learns it with the level's skill point, and the number key 1 pressed over it makes it that
+# key's skill (screenshot); the tree's key closes it again.
+console_line 'AddExperience(mc_ID, 100); SetPos(mc_ID, 2150, 480);'
+press k
+go_to 304 220
+click
+press 1
+sleep 0.5
+check_screen "$display" play_skill_tree
+press k
+
+# The cellar: a click on the ground beyond the stairs walks the hero onto them, and he arrives
+# standing at the cellar's start (he walked on towards the village's point before).
+click_at 330 430
+wait_for_log "Level cellar.cfg loaded with hero at pos (250,250)"
+sleep 1
 
 # The pause menu's exit: the slide show, then the end.
 press Escape

@@ -140,6 +140,8 @@ TEST_F(CellarWayTest, AWalkOntoTheStairsEndsWithTheLevelChange) {
     EXPECT_LT(std::hypot(p.x - way.arrival.x, p.y - way.arrival.y), 5.0f)
         << "the hero walked from the start to (" << p.x << ", " << p.y << ")";
   }
+  // Nor do the later cases find this game's level states.
+  std::filesystem::remove_all("current");
 }
 
 }  // namespace
