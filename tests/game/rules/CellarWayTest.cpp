@@ -11,6 +11,7 @@
 #include "DemoGame.h"
 #include "TestSupport.h"
 #include "core/Log.h"
+#include "game/rules/KorvexClickableElementCriteriaValidator.h"
 #include "world/creatures/KorvexInputCtrl.h"
 #include "world/objects/WorldElem.h"
 
@@ -142,6 +143,57 @@ TEST_F(CellarWayTest, AWalkOntoTheStairsEndsWithTheLevelChange) {
   }
   // Nor do the later cases find this game's level states.
   std::filesystem::remove_all("current");
+}
+
+}  // namespace
+
+namespace {
+
+// The player's way to the door: the cursor on it (the hover search takes it), a click of the
+// primary button, and the game played until the hero's walk to it ends (10 s at most) and the
+// door has had time to swing.
+void ClickTheDoor(DemoGame& game, WorldElem* door) {
+  auto* input = dynamic_cast<KorvexInputCtrl*>(game.ctrl->GetInputCtrl(0));
+  ASSERT_NE(input, nullptr);
+  KorvexClickableElementCriteriaValidator hover(game.ctrl, KorvexClickableElementCriteriaValidator::kHoverFlags);
+  ASSERT_TRUE(hover.IsValid(door)) << "the cursor cannot point at the door";
+  game.ctrl->SetHoveredElement(door);
+  game.ctrl->OnWorldClick(game.ctrl->primaryButton, true);
+  ASSERT_EQ(input->moveCommand, 2) << "the click does not send the hero to the door";
+  for (int steps = 0; input->moveCommand != 0 && steps < 200; ++steps) game.Step(0.05f);
+  Play(game, 2.0f);
+}
+
+// A player opens the cellar door as he opens the chest: a click on it walks the hero there and
+// uses it. Without the key it stays shut and says it is locked; with the key from the west room
+// it swings open, says so, and the hero walks through into the east room.
+TEST_F(CellarWayTest, AClickOnTheDoorOpensItOnlyWithTheKey) {
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, true);
+  CreatureObj* hero = game.Hero();
+  ASSERT_NE(hero, nullptr);
+  WorldElem* door = game.FindElement("Cellar door");
+  ASSERT_NE(door, nullptr);
+
+  hero->SetPos(300.0f, 500.0f);
+  ASSERT_NO_FATAL_FAILURE(ClickTheDoor(game, door));
+  std::string log = ReadWholeFile("logfile.txt");
+  EXPECT_NE(log.find("Script:The cellar door is locked"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Script:The cellar door opens"), std::string::npos) << log;
+  hero->SetPos(440.0f, 500.0f);
+  EXPECT_LT(Walk(game, {600.0f, 500.0f}).x, 500.0f) << "the door opens without the key";
+
+  WorldElem* key = game.FindElement("Cellar key");
+  ASSERT_NE(key, nullptr);
+  hero->SetPos(key->GetPos().x + 30.0f, key->GetPos().y);
+  ASSERT_TRUE(game.ctrl->PickUpItem(hero, key));
+  Play(game, 0.5f);
+
+  hero->SetPos(300.0f, 500.0f);
+  ASSERT_NO_FATAL_FAILURE(ClickTheDoor(game, door));
+  log = ReadWholeFile("logfile.txt");
+  EXPECT_NE(log.find("Script:The cellar door opens"), std::string::npos) << log;
+  hero->SetPos(440.0f, 500.0f);
+  EXPECT_GT(Walk(game, {600.0f, 500.0f}).x, 550.0f) << "the key does not open the door";
 }
 
 }  // namespace

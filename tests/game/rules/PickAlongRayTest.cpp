@@ -222,4 +222,39 @@ TEST(PickAlongRayDemo, TheRayThroughACreatureOnScreenPicksIt) {
   EXPECT_EQ(pickAt({p.x, p.y + 200.0f, feet}), nullptr);
 }
 
+// In the demo cellar through a camera above the west room, as the game's view looks at the
+// door between the rooms: the rays through the door's middle and near its ends, at the height
+// of the hero's chest, pick the door (its hinge model is small, so its click size makes it a
+// target of the cursor), and the rays through the floor of either room nothing.
+TEST(PickAlongRayDemo, TheRayThroughTheCellarDoorPicksIt) {
+  ResetLog();
+  CopyDemoLevels(BRASK_BUILD_DATA_DIR);
+  DemoGame game("levels\\cellar\\cellar.cfg", 7);
+  OffscreenDevice device(800, 600, false);
+  ASSERT_TRUE(g_Gfx && g_Gfx->IsDeviceCreated());
+  WorldElem* door = game.FindElement("Cellar door");
+  ASSERT_NE(door, nullptr);
+  const float floor = door->GetGroundZ();
+  const Vec2 middle{500.0f, 500.0f};
+  game.World().viewCentre = middle;
+  g_Gfx->SetPerspective(10.0f, 5000.0f, 0.8f);
+  g_Gfx->SetLookAt({middle.x - 400.0f, middle.y, floor + 600.0f}, {middle.x, middle.y, floor}, {0.0f, 0.0f, 1.0f},
+                   false);
+  const Vec3 camera = GameCtrl::GetCameraPosition();
+  const float tolerance = 20.0f;  // the game's hover and click tolerance
+  KorvexClickableElementCriteriaValidator hover(game.ctrl, KorvexClickableElementCriteriaValidator::kHoverFlags);
+  auto pickAt = [&](const Vec3& point) {
+    const Vec2 screen = g_Gfx->ProjectToScreen(point);
+    const Vec3 ray = g_Gfx->ScreenToRay(std::round(screen.x), std::round(screen.y));
+    return game.ctrl->PickAlongRay(camera, ray, &hover, tolerance, nullptr, nullptr, true);
+  };
+  for (float y : {440.0f, 500.0f, 560.0f}) {
+    SCOPED_TRACE(testing::Message() << "the door at y " << y);
+    EXPECT_EQ(pickAt({middle.x, y, floor + 100.0f}), door);
+  }
+  // The floor of the west room and the east room's floor beyond the doorway stay the floor.
+  EXPECT_EQ(pickAt({300.0f, 300.0f, floor}), nullptr);
+  EXPECT_EQ(pickAt({750.0f, 500.0f, floor}), nullptr);
+}
+
 }  // namespace
