@@ -11,8 +11,9 @@
 # where the character's Start starts the game again, and right Alt + L loads the quick save,
 # the whole village drawn around the hero (screenshot); the hero reaches the second level, and
 # Fire Bolt is learnt in the skill tree by a click and given the key 1 (screenshot); a click
-# beyond the village's stairs walks him down into the cellar, where he arrives standing; the
-# pause menu's exit button ends the game through the exit slide show (screenshot), after which
+# beyond the village's stairs walks him down into the cellar, where he arrives standing, and a
+# click on the cellar door walks him to it, which without its key stays locked; the pause
+# menu's exit button ends the game through the exit slide show (screenshot), after which
 # the client ends by itself with status 0. The development console (on in the demo's
 # settings) shortens what a player could not do in a short run: it sets the hero down near the
 # chest and by the stairs (SetPos), fills his purse and opens the trader's window (AddGold,
@@ -87,9 +88,9 @@ move_to 922 78
 check_screen "$display" play_trade
 click
 
-# Not yet played here: the rest of the chest's loot, the cellar's key, trap, door and creatures,
-# the boss killed by the bolt and his loot (the story scripts' run and the cellar's unit tests
-# play them; the door's object is not clickable, and the bolt's key did not always cast).
+# Not yet played here: the rest of the chest's loot, the cellar's key, trap, the door opened and
+# creatures, the boss killed by the bolt and his loot (the story scripts' run and the cellar's
+# unit tests play them; the bolt's key did not always cast).
 
 # The pause menu over the world as it was when the game froze.
 press Escape
@@ -144,6 +145,11 @@ press k
 click_at 330 430
 wait_for_log "Level cellar.cfg loaded with hero at pos (250,250)"
 sleep 1
+
+# The cellar door, ahead of the start: a click on its planks walks the hero to it, and without
+# the key (it lies in the west room's far corner) it stays shut and says that it is locked.
+click_at 760 300
+wait_for_log "Script:The cellar door is locked"
 
 # The pause menu's exit: the slide show, then the end.
 press Escape
