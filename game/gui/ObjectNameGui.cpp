@@ -92,7 +92,9 @@ void ObjectNameGui::FitHeight(int extra, int minimum) {
 
 RVM_GuiField* ObjectNameGui::OnMouse(int button, int kind, int x, int y) {
   KorvexGameCtrl* ctrl = GetWindowGameCtrl();
-  if (ctrl && kind == kPress && object.Get() && button == ctrl->primaryButton) {
+  const bool worldButton = ctrl && (button == ctrl->primaryButton || button == ctrl->secondaryButton ||
+                                    button == ctrl->skillActionButton);
+  if (kind == kPress && object.Get() && worldButton) {
     // As if the object itself had been clicked: the label under the mouse does not count as
     // a window that takes the click from the world.
     ctrl->SetHoveredElement(object.Get());

@@ -6,6 +6,7 @@
 #include "engine/gui/RVM_Gui.h"
 #include "engine/gui/RVM_GuiField.h"
 #include "game/gui/ItemDragBase.h"
+#include "game/gui/ObjectNameGui.h"
 #include "game/rules/KorvexClickableElementCriteriaValidator.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "game/rules/SkillTreeEntry.h"
@@ -46,6 +47,15 @@ float ClickValue(WorldElem* element) {
 void OnGameViewMouse(int button, int kind, int, int) {
   if (kind != RVM_GuiField::kPress) return;
   if (KorvexGameCtrl* ctrl = g_KorvexGameCtrl) ctrl->OnWorldClick(button, false);
+}
+
+// The object of the name label under the cursor, else null: the label shown over a creature
+// or item stands for it.
+WorldElem* LabelledObjectUnderCursor() {
+  if (!g_Gui || !g_Gui->GetRoot()) return nullptr;
+  for (RVM_GuiField* field = g_Gui->GetRoot()->GetFieldUnderMouse(); field; field = field->GetParent())
+    if (auto* label = dynamic_cast<ObjectNameGui*>(field)) return label->GetObject();
+  return nullptr;
 }
 
 }  // namespace
@@ -158,7 +168,14 @@ void KorvexGameCtrl::OnWorldClick(int button, bool forced) {
     DropHandItemIntoWorld();
     return;
   }
-  if (!forced && (mouseOverGui || (g_Gui && g_Gui->IsMouseOverWindow()))) return;
+  if (!forced && (mouseOverGui || (g_Gui && g_Gui->IsMouseOverWindow()))) {
+    // A name label under the cursor does not take the click from the world: a skill hotkey's
+    // click there acts on the labelled object, as a press on the label does.
+    WorldElem* labelled = LabelledObjectUnderCursor();
+    if (!labelled) return;
+    SetHoveredElement(labelled);
+    forced = true;
+  }
   auto* hero = dynamic_cast<CreatureObj_KX*>(GetMainCharacter());
   if (!hero) return;
   auto* input = dynamic_cast<KorvexInputCtrl*>(GetInputCtrl(0));

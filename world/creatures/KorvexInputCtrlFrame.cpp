@@ -46,6 +46,16 @@ void KorvexInputCtrl::UpdatePlayerCreature(float dt) {
   GameCtrl* engine = GetGameCtrl();
   if (engine && engine->IsDedicatedServer()) return;
   ReadInputButtons();
+  // The skill key clicks the skill button on the world, through the GUI, at the cursor; in a
+  // network game too, where the click becomes the command sent to the server.
+  if (CreatureObj* h = GetMainCreature(); h && !h->IsDead() && g_Gui && GetKorvexGameCtrl()) {
+    VirtualKey key;
+    if (GetActionKey("Attack2", key) && IsKeyPressed(key, false, false)) {
+      const RVM_Point cursor = g_Gui->GetMousePos();
+      g_Gui->QueueMouseEvent(GetKorvexGameCtrl()->skillActionButton, 0, cursor.x, cursor.y);
+      g_Gui->QueueMouseEvent(GetKorvexGameCtrl()->skillActionButton, 1, cursor.x, cursor.y);
+    }
+  }
   if (engine && engine->IsMultiplayer()) SendPlayerInput();
   else UpdatePlayerAttack(dt);
 }
@@ -60,16 +70,6 @@ void KorvexInputCtrl::UpdatePlayerAttack(float dt) {
   KorvexGameCtrl* game = GetKorvexGameCtrl();
   const bool multiplayer = engine && engine->IsMultiplayer();
   const bool allowMoveAndAttack = game && game->allowMoveAndAttack;
-
-  // The skill key clicks the skill button on the world, through the GUI, at the cursor.
-  if (game && !game->IsDedicatedServer() && g_Gui) {
-    VirtualKey key;
-    if (GetActionKey("Attack2", key) && IsKeyPressed(key, false, false)) {
-      const RVM_Point cursor = g_Gui->GetMousePos();
-      g_Gui->QueueMouseEvent(game->skillActionButton, 0, cursor.x, cursor.y);
-      g_Gui->QueueMouseEvent(game->skillActionButton, 1, cursor.x, cursor.y);
-    }
-  }
 
   // The buttons: the primary one, the one of the current attack and the attack in place. P: the
   // primary button has stayed down since the last go-to command.

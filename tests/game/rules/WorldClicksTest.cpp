@@ -653,6 +653,50 @@ TEST_F(WorldClicksTest, APressOnANameLabelActsOnItsCreature) {
     }
     gui.GetRoot()->RemoveChild(&label);
   }
+
+  // The skill button pressed on an enemy's label (the skill key presses it at the cursor), and
+  // a skill hotkey's click with the cursor over the label, use the active skill on the
+  // labelled enemy; a window that is no label still takes the hotkey's click.
+  ASSERT_TRUE(SlotSkill(&skill));
+  skill.TargetMode = 0;
+  const struct Press {
+    const char* what;
+    bool queued, overLabel;
+    int attack;
+  } presses[] = {
+      {"the skill button pressed on the label", true, true, 4},
+      {"a hotkey's click over the label", false, true, 4},
+      {"a hotkey's click over another window", false, false, 0},
+  };
+  for (const Press& p : presses) {
+    SCOPED_TRACE(p.what);
+    ClearCommands();
+    ctrl.Hover(nullptr);
+    ctrl.underMouse.clear();
+    ObjectNameGui label;
+    RVM_GuiField window;
+    RVM_GuiField& shown = p.overLabel ? static_cast<RVM_GuiField&>(label) : window;
+    gui.AddWindow(&shown);
+    label.SetObject(&monster);
+    shown.SetPos(400, 300);
+    shown.SetSize(200, 40);
+    shown.Show(1);
+    gui.SetMouseWindowPos(500, 320);
+    if (p.queued) {
+      gui.QueueMouseEvent(1, 0, 500, 320);
+      gui.Run(1, 1);
+    } else {
+      ctrl.OnWorldClick(1, false);
+    }
+    EXPECT_EQ(input->moveCommand, 0);
+    EXPECT_EQ(input->attackCommand, p.attack);
+    if (p.attack == 4) {
+      EXPECT_EQ(input->attackStrategy, &skillStrategy);
+      EXPECT_TRUE(input->skillAttack);
+      EXPECT_FLOAT_EQ(input->attackPoint[0], monster.x);
+    }
+    gui.GetRoot()->RemoveChild(&shown);
+  }
   g_Gui = saved;
 }
 

@@ -22,6 +22,7 @@
 #include "core/Log.h"
 #include "core/Time.h"
 #include "engine/gui/Controls.h"
+#include "engine/gui/RVM_Gui.h"
 #include "engine/gui/RVM_Input.h"
 #include "engine/gui/RVM_InputKeyboard.h"
 #include "engine/gui/RVM_InputMouse.h"
@@ -963,6 +964,42 @@ TEST_F(PlayerKeysTest, InputButtonsOfAFrame) {
   }
   EXPECT_FALSE(pc->IsButtonHeld(4));
   EXPECT_FALSE(pc->IsButtonHeld(-1));
+}
+
+// The skill key "Attack2" presses the skill button at the cursor through the GUI, so that the
+// press reaches the world (or the window under the cursor) as a click would; in a network game
+// too, where the player's frame only reports its input to the server.
+int g_skillPresses = 0;
+void CountSkillPresses(int button, int kind, int, int) {
+  if (button == 2 && kind == 0) ++g_skillPresses;
+}
+
+TEST_F(PlayerKeysTest, TheSkillKeyPressesTheSkillButtonAtTheCursorAlsoInANetworkGame) {
+  RVM_Gui gui;
+  gui.SetScreenSize(1024, 768);
+  gui.Init(nullptr, nullptr, nullptr);
+  gui.SetMouseHook(CountSkillPresses);
+  RVM_Gui* saved = g_Gui;
+  g_Gui = &gui;
+  gui.SetMouseWindowPos(500, 400);
+  for (const bool network : {false, true}) {
+    SCOPED_TRACE(network ? "network game" : "single player");
+    ctrl->SetConnectionState(network ? GameNetworkNode::eConnected : GameNetworkNode::eDisconnected);
+    ASSERT_EQ(ctrl->IsMultiplayer(), network);
+    g_skillPresses = 0;
+    Frame({SDL_SCANCODE_E});
+    pc->UpdatePlayerCreature(0.01f);
+    gui.Run(1, 1);
+    EXPECT_EQ(g_skillPresses, 1);
+    // Held on, the key presses nothing more.
+    Frame({SDL_SCANCODE_E});
+    pc->UpdatePlayerCreature(0.01f);
+    gui.Run(1, 1);
+    EXPECT_EQ(g_skillPresses, 1);
+    ReleaseAll();
+  }
+  ctrl->SetConnectionState(GameNetworkNode::eDisconnected);
+  g_Gui = saved;
 }
 
 // "AllowMoveAndAttack" and "ControlType" of the user settings, with the mouse buttons that
