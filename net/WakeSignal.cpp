@@ -29,15 +29,34 @@ int32_t BriefWatchMicroseconds() {
   return microseconds;
 }
 
+bool NoProcessorToSpare(const platform::ProcessorTimes& before, const platform::ProcessorTimes& after) {
+  if (after.processors != before.processors || after.total <= before.total || after.idle < before.idle) return false;
+  // The idle share of all their time, in processors: less than one idle the whole while.
+  return (after.idle - before.idle) * uint64_t(after.processors) < after.total - before.total;
+}
+
 bool MachineBusy() {
   const int64_t now = NowMicroseconds();
   if (now < heldBackUntil.load(std::memory_order_relaxed)) return true;
   int64_t next = nextBusyLook.load(std::memory_order_relaxed);
-  // One of the waiters looks; the others go on with the last count.
+  // One of the waiters looks; the others go on with the last answer. The processors this
+  // process may run on are what counts: a machine loaded elsewhere may leave them idle (a
+  // process held to some of them), and one idle elsewhere does not help on them. Where the
+  // system does not tell their times, the machine's runnable threads against its processors.
   if (now >= next && nextBusyLook.compare_exchange_strong(next, now + kBusyLookMicroseconds, std::memory_order_relaxed)) {
-    static const int32_t processors = int32_t(std::max(1u, std::thread::hardware_concurrency()));
-    const int32_t runnable = platform::CountRunnableThreads();
-    machineBusy.store(runnable >= processors, std::memory_order_relaxed);
+    static platform::ProcessorTimes last;
+    platform::ProcessorTimes times;
+    if (platform::ReadUsableProcessorTimes(times)) {
+      // Ticks come every 10 ms: a look too soon after the last one keeps the last answer.
+      if (times.total - last.total >= uint64_t(2 * times.processors) || times.processors != last.processors) {
+        machineBusy.store(NoProcessorToSpare(last, times), std::memory_order_relaxed);
+        last = times;
+      }
+    } else {
+      static const int32_t processors = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+      const int32_t runnable = platform::CountRunnableThreads();
+      machineBusy.store(runnable >= processors, std::memory_order_relaxed);
+    }
   }
   return machineBusy.load(std::memory_order_relaxed);
 }

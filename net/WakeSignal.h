@@ -32,10 +32,18 @@ constexpr int64_t kBusyGapMicroseconds = 1000;
 // A watch whose looks lie further apart than this was held back by the scheduler.
 constexpr int64_t kHeldBackMicroseconds = 20;
 
-// True while the machine has no processor to spare (looked at every few milliseconds), or
+// True while the processors this process may run on have none to spare (less than one idle
+// since the last look, looked at every few milliseconds), or
 // for a while after a watch was held back (NoteWatchHeldBack).
 bool MachineBusy();
 void NoteWatchHeldBack();
+
+namespace platform {
+struct ProcessorTimes;
+}
+// Between two readings of the usable processors' times: less than one of them was idle the
+// whole while (false when the readings do not compare).
+bool NoProcessorToSpare(const platform::ProcessorTimes& before, const platform::ProcessorTimes& after);
 
 // Tells the processor that this thread waits for another one in a loop.
 inline void PauseProcessor() {

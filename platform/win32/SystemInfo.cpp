@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -99,6 +100,49 @@ int32_t CountUsableProcessors() {
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof set, &set) != 0) return int32_t(std::max(1u, std::thread::hardware_concurrency()));
   return std::max(1, CPU_COUNT(&set));
+}
+
+// One line of /proc/stat, line then at the next one: true for a line of one processor ("cpu7
+// ..."; the summary line "cpu ..." has no number), its idle time being idle and iowait.
+bool ParseProcessorTimesLine(const char*& line, int32_t& processor, uint64_t& idle, uint64_t& total) {
+  const char* end = std::strchr(line, '\n');
+  if (!end) end = line + std::strlen(line);
+  const char* p = line;
+  line = *end ? end + 1 : end;
+  if (std::strncmp(p, "cpu", 3) != 0 || p[3] < '0' || p[3] > '9') return false;
+  p += 3;
+  processor = 0;
+  for (; p < end && *p >= '0' && *p <= '9' && processor < 1000000; ++p) processor = processor * 10 + (*p - '0');
+  idle = total = 0;
+  int field = 0;
+  for (; p < end && field < 8; ++field) {
+    while (p < end && *p == ' ') ++p;
+    if (p >= end || *p < '0' || *p > '9') break;
+    uint64_t value = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) value = value * 10 + uint64_t(*p - '0');
+    total += value;
+    if (field == 3 || field == 4) idle += value;
+  }
+  return field >= 4;
+}
+
+bool ReadUsableProcessorTimes(ProcessorTimes& times) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const bool haveSet = ::sched_getaffinity(0, sizeof set, &set) == 0;
+  int fd = ::open("/proc/stat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // The processor lines come first; 64 KiB hold those of some hundreds of processors.
+  static thread_local std::string text;
+  text.resize(65536);
+  size_t length = 0;
+  for (ssize_t n; length < text.size() - 1 && (n = ::read(fd, text.data() + length, text.size() - 1 - length)) > 0;)
+    length += size_t(n);
+  ::close(fd);
+  text[length] = 0;
+  return ParseProcessorTimes(
+      text.c_str(),
+      [&](int32_t processor) { return !haveSet || (processor < CPU_SETSIZE && CPU_ISSET(processor, &set)); }, times);
 }
 
 std::string GetOsWordSize() { return sizeof(void*) == 8 ? " 64-bit" : " 32-bit"; }

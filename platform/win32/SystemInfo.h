@@ -35,6 +35,23 @@ int32_t CountRunnableThreads();
 // The processors this process may run on (its affinity), at least 1.
 int32_t CountUsableProcessors();
 
+// The time the processors this process may run on spent idle, and all their time, in clock
+// ticks since the machine started, summed over those processors.
+struct ProcessorTimes {
+  uint64_t idle = 0;
+  uint64_t total = 0;
+  int32_t processors = 0;
+};
+
+// Reads the times from /proc/stat for the process's affinity; false when the system does not
+// tell.
+bool ReadUsableProcessorTimes(ProcessorTimes& times);
+
+// The times of /proc/stat's text ("cpuN user nice system idle iowait irq softirq steal ...")
+// for the processors N that usable(N) takes in; false when the text names none of them.
+template <class Usable>
+bool ParseProcessorTimes(const char* text, Usable&& usable, ProcessorTimes& times);
+
 // The local time without seconds and the date in the short form of the user's locale.
 std::string FormatLocalTime();
 std::string FormatLocalDate();
@@ -45,5 +62,22 @@ constexpr int kErrorNotRegularFile = 0x10000;
 
 // The text of an errno value (or of kErrorNotRegularFile).
 std::string ErrorText(int errorNumber);
+
+bool ParseProcessorTimesLine(const char*& line, int32_t& processor, uint64_t& idle, uint64_t& total);
+
+template <class Usable>
+bool ParseProcessorTimes(const char* text, Usable&& usable, ProcessorTimes& times) {
+  times = {};
+  int32_t processor = -1;
+  uint64_t idle = 0, total = 0;
+  for (const char* line = text; *line;) {
+    if (ParseProcessorTimesLine(line, processor, idle, total) && usable(processor)) {
+      times.idle += idle;
+      times.total += total;
+      ++times.processors;
+    }
+  }
+  return times.processors > 0;
+}
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/SystemInfo.h"
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -118,6 +120,23 @@ TEST(WakeSignal, AWokenWaiterIsAwakeFromTheSetOn) {
     waiter.join();
     EXPECT_TRUE(done.load()) << round;
   }
+}
+
+// The processors this process may use have one to spare only while, between two readings,
+// at least one of them was idle the whole while; readings that do not compare say nothing.
+TEST(MachineBusy, NoProcessorToSpareIsLessThanOneIdle) {
+  struct Case {
+    platform::ProcessorTimes before, after;
+    bool busy;
+  } cases[] = {
+      {{0, 0, 6}, {0, 60, 6}, true},        // all six loaded
+      {{0, 0, 6}, {9, 60, 6}, true},        // less than one idle
+      {{0, 0, 6}, {10, 60, 6}, false},      // one idle: a watcher has its processor
+      {{100, 600, 2}, {120, 620, 2}, false},  // both idle
+      {{0, 0, 6}, {0, 60, 5}, false},       // the affinity changed
+      {{0, 60, 6}, {0, 60, 6}, false},      // no time passed
+  };
+  for (const Case& c : cases) EXPECT_EQ(NoProcessorToSpare(c.before, c.after), c.busy);
 }
 
 }  // namespace
