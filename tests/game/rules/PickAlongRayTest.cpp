@@ -194,6 +194,26 @@ TEST_F(PickAlongRayTest, ANearMissOnScreenPicksASmallElement) {
   EXPECT_NEAR(distance, 990.0f, 0.5f);
 }
 
+// The hover's pick through a world point's screen pixel, the camera looking from `eye` at
+// `target` with the game's hover and click tolerance.
+struct ScreenPicker {
+  ScreenPicker(DemoGame& game, const Vec3& eye, const Vec3& target)
+      : game(game), hover(game.ctrl, KorvexClickableElementCriteriaValidator::kHoverFlags) {
+    g_Gfx->SetPerspective(10.0f, 5000.0f, 0.8f);
+    g_Gfx->SetLookAt(eye, target, {0.0f, 0.0f, 1.0f}, false);
+    camera = GameCtrl::GetCameraPosition();
+  }
+  WorldElem* At(const Vec3& point) {
+    const Vec2 screen = g_Gfx->ProjectToScreen(point);
+    const Vec3 ray = g_Gfx->ScreenToRay(std::round(screen.x), std::round(screen.y));
+    return game.ctrl->PickAlongRay(camera, ray, &hover, kTolerance, nullptr, nullptr, true);
+  }
+  static constexpr float kTolerance = 20.0f;  // the game's hover and click tolerance
+  DemoGame& game;
+  KorvexClickableElementCriteriaValidator hover;
+  Vec3 camera;
+};
+
 // In the demo cellar through a camera above the east room: the ray through a creature's
 // screen point picks it, the ray through the empty floor nothing.
 TEST(PickAlongRayDemo, TheRayThroughACreatureOnScreenPicksIt) {
@@ -207,19 +227,9 @@ TEST(PickAlongRayDemo, TheRayThroughACreatureOnScreenPicksIt) {
   const Vec2 p = rat->GetPos();
   const float feet = rat->GetGroundZ() + rat->GetZ();
   game.World().viewCentre = p;
-  g_Gfx->SetPerspective(10.0f, 5000.0f, 0.8f);
-  g_Gfx->SetLookAt({p.x - 300.0f, p.y, feet + 500.0f}, {p.x, p.y, feet}, {0.0f, 0.0f, 1.0f}, false);
-  const Vec3 camera = GameCtrl::GetCameraPosition();
-  const float tolerance = 20.0f;  // the game's hover and click tolerance
-  // The hover's test of what may be picked.
-  KorvexClickableElementCriteriaValidator hover(game.ctrl, KorvexClickableElementCriteriaValidator::kHoverFlags);
-  auto pickAt = [&](const Vec3& point) {
-    const Vec2 screen = g_Gfx->ProjectToScreen(point);
-    const Vec3 ray = g_Gfx->ScreenToRay(std::round(screen.x), std::round(screen.y));
-    return game.ctrl->PickAlongRay(camera, ray, &hover, tolerance, nullptr, nullptr, true);
-  };
-  EXPECT_EQ(pickAt({p.x, p.y, feet + 10.0f}), rat);
-  EXPECT_EQ(pickAt({p.x, p.y + 200.0f, feet}), nullptr);
+  ScreenPicker pick(game, {p.x - 300.0f, p.y, feet + 500.0f}, {p.x, p.y, feet});
+  EXPECT_EQ(pick.At({p.x, p.y, feet + 10.0f}), rat);
+  EXPECT_EQ(pick.At({p.x, p.y + 200.0f, feet}), nullptr);
 }
 
 // In the demo cellar through a camera above the west room, as the game's view looks at the
@@ -237,24 +247,14 @@ TEST(PickAlongRayDemo, TheRayThroughTheCellarDoorPicksIt) {
   const float floor = door->GetGroundZ();
   const Vec2 middle{500.0f, 500.0f};
   game.World().viewCentre = middle;
-  g_Gfx->SetPerspective(10.0f, 5000.0f, 0.8f);
-  g_Gfx->SetLookAt({middle.x - 400.0f, middle.y, floor + 600.0f}, {middle.x, middle.y, floor}, {0.0f, 0.0f, 1.0f},
-                   false);
-  const Vec3 camera = GameCtrl::GetCameraPosition();
-  const float tolerance = 20.0f;  // the game's hover and click tolerance
-  KorvexClickableElementCriteriaValidator hover(game.ctrl, KorvexClickableElementCriteriaValidator::kHoverFlags);
-  auto pickAt = [&](const Vec3& point) {
-    const Vec2 screen = g_Gfx->ProjectToScreen(point);
-    const Vec3 ray = g_Gfx->ScreenToRay(std::round(screen.x), std::round(screen.y));
-    return game.ctrl->PickAlongRay(camera, ray, &hover, tolerance, nullptr, nullptr, true);
-  };
+  ScreenPicker pick(game, {middle.x - 400.0f, middle.y, floor + 600.0f}, {middle.x, middle.y, floor});
   for (float y : {440.0f, 500.0f, 560.0f}) {
     SCOPED_TRACE(testing::Message() << "the door at y " << y);
-    EXPECT_EQ(pickAt({middle.x, y, floor + 100.0f}), door);
+    EXPECT_EQ(pick.At({middle.x, y, floor + 100.0f}), door);
   }
   // The floor of the west room and the east room's floor beyond the doorway stay the floor.
-  EXPECT_EQ(pickAt({300.0f, 300.0f, floor}), nullptr);
-  EXPECT_EQ(pickAt({750.0f, 500.0f, floor}), nullptr);
+  EXPECT_EQ(pick.At({300.0f, 300.0f, floor}), nullptr);
+  EXPECT_EQ(pick.At({750.0f, 500.0f, floor}), nullptr);
 }
 
 }  // namespace
