@@ -49,6 +49,13 @@ constexpr uint32_t kAnicycleWaitFrames[3] = {4, 12, 24};
 
 float FloorDistance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+// Whether an element is near enough to a hero at `hero` for its animation changes (and a
+// monster's health) to be told: within 1.3 view radii and its size, a player's within 2.
+bool WithinAnicycleRange(Vec2 hero, const WorldElem& element, float viewRadius) {
+  const float factor = element.IsPlayer() ? kAnicyclePlayerFactor : kAnicycleFactor;
+  return FloorDistance(hero, element.GetPos()) - viewRadius * factor - element.GetRadius() < 0.0f;
+}
+
 // Cycles whose change every client in game is sent, however far away the creature is.
 bool IsCycleSentToAll(int16_t cycle) {
   if (cycle < 0) return false;
@@ -308,10 +315,8 @@ void GameServer::SendAnicycleUpdates() {
     SetSendTarget(client, kJoinInGame);
     int32_t count = 0;
     for (Changed& c : changed) {
-      const float factor = c.creature->IsPlayer() ? kAnicyclePlayerFactor : kAnicycleFactor;
       const bool toAll = IsCycleSentToAll(c.unit.moveCycle) || IsCycleSentToAll(c.unit.actionCycle);
-      const float d = FloorDistance(mainPos, c.creature->GetPos());
-      if (!toAll && !(d - viewRadius * factor - c.creature->GetRadius() < 0.0f)) continue;
+      if (!toAll && !WithinAnicycleRange(mainPos, *c.creature, viewRadius)) continue;
       if (!SendUnit(c.unit, 1, false)) continue;
       c.sent = true;
       if (++count >= m_StateUpdatesPerPacket) FlushPacket();
@@ -337,8 +342,6 @@ void GameServer::SendAnicycleUpdates() {
 bool GameServer::SendAnicycleUpdate(const NetMsg::AnicycleUpdate& unit, bool overUdp) {
   WorldElem* element = world.GetObjSafe(unit.creatureId, nullptr, false);
   if (!element) return false;
-  const Vec2 p = element->GetPos();
-  const float factor = element->IsPlayer() ? kAnicyclePlayerFactor : kAnicycleFactor;
   const float viewRadius = world.GetViewRadius();
   const bool toAll = IsCycleSentToAll(unit.moveCycle) || IsCycleSentToAll(unit.actionCycle);
   bool result = false;
@@ -347,8 +350,7 @@ bool GameServer::SendAnicycleUpdate(const NetMsg::AnicycleUpdate& unit, bool ove
     const int32_t client = m_Clients.GetIdAt(n);
     CreatureObj* main = GetClientObject(client);
     if (!main) continue;
-    const float d = FloorDistance(main->GetPos(), p);
-    if (!toAll && !(d - viewRadius * factor - element->GetRadius() < 0.0f)) continue;
+    if (!toAll && !WithinAnicycleRange(main->GetPos(), *element, viewRadius)) continue;
     SetSendTarget(client, kJoinInGame);
     const int32_t channel = overUdp ? 1 : 0;
     result = SendUnit(unit, channel, false) || result;
@@ -399,9 +401,7 @@ void GameServer::SendHealthUpdates() {
         continue;
       }
       auto* creature = static_cast<CreatureObj*>(element);
-      if (main && !creature->IsPlayer() &&
-          !(FloorDistance(main->GetPos(), creature->GetPos()) - viewRadius * kAnicycleFactor - creature->GetRadius() <
-            0.0f)) {
+      if (main && !creature->IsPlayer() && !WithinAnicycleRange(main->GetPos(), *creature, viewRadius)) {
         ++it;
         continue;
       }
