@@ -11,11 +11,31 @@ constexpr int32_t kBriefWatchMicroseconds = 50;
 // How often the machine's runnable threads are counted, and how long a held-back watch keeps
 // everyone from watching.
 constexpr int64_t kBusyLookMicroseconds = 20000;
+// The processors' times are counted in ticks of 10 ms, the other processes' share as what is
+// left of their busy time beside this process's: an answer compares at least this many
+// ticks a processor, so that a tick more or less does not turn it.
+constexpr uint64_t kBusyLookTicks = 4;
 constexpr int64_t kHeldBackQuietMicroseconds = 100000;
 
 std::atomic<int64_t> nextBusyLook{0};
 std::atomic<int64_t> heldBackUntil{0};
 std::atomic<bool> machineBusy{false};
+// The last look found other processes using a quarter of a processor or more.
+std::atomic<bool> othersActive{true};
+
+bool Compare(const platform::ProcessorTimes& before, const platform::ProcessorTimes& after) {
+  return after.processors == before.processors && after.total > before.total && after.idle >= before.idle;
+}
+
+// Between two readings that compare: other processes used at least 1/part of one processor
+// (the busy time of the processors beside this process's own).
+bool OthersUse(const platform::ProcessorTimes& before, const platform::ProcessorTimes& after, uint64_t ownTicks,
+               uint64_t part) {
+  const uint64_t total = after.total - before.total, idle = after.idle - before.idle;
+  const uint64_t used = total > idle ? total - idle : 0;
+  const uint64_t others = used > ownTicks ? used - ownTicks : 0;
+  return part * others * uint64_t(after.processors) >= total;
+}
 
 int64_t NowMicroseconds() {
   using namespace std::chrono;
@@ -30,9 +50,14 @@ int32_t BriefWatchMicroseconds() {
 }
 
 bool NoProcessorToSpare(const platform::ProcessorTimes& before, const platform::ProcessorTimes& after) {
-  if (after.processors != before.processors || after.total <= before.total || after.idle < before.idle) return false;
+  if (!Compare(before, after)) return false;
   // The idle share of all their time, in processors: less than one idle the whole while.
   return (after.idle - before.idle) * uint64_t(after.processors) < after.total - before.total;
+}
+
+bool OthersTakeTheProcessors(const platform::ProcessorTimes& before, const platform::ProcessorTimes& after,
+                             uint64_t ownTicks) {
+  return NoProcessorToSpare(before, after) && OthersUse(before, after, ownTicks, 2);
 }
 
 bool MachineBusy() {
@@ -41,16 +66,22 @@ bool MachineBusy() {
   int64_t next = nextBusyLook.load(std::memory_order_relaxed);
   // One of the waiters looks; the others go on with the last answer. The processors this
   // process may run on are what counts: a machine loaded elsewhere may leave them idle (a
-  // process held to some of them), and one idle elsewhere does not help on them. Where the
+  // process held to some of them), and one idle elsewhere does not help on them; and what
+  // other processes take of them, not what this one's watching threads fill. Where the
   // system does not tell their times, the machine's runnable threads against its processors.
   if (now >= next && nextBusyLook.compare_exchange_strong(next, now + kBusyLookMicroseconds, std::memory_order_relaxed)) {
     static platform::ProcessorTimes last;
+    static uint64_t lastOwn = 0;
     platform::ProcessorTimes times;
     if (platform::ReadUsableProcessorTimes(times)) {
-      // Ticks come every 10 ms: a look too soon after the last one keeps the last answer.
-      if (times.total - last.total >= uint64_t(2 * times.processors) || times.processors != last.processors) {
-        machineBusy.store(NoProcessorToSpare(last, times), std::memory_order_relaxed);
+      const uint64_t own = platform::ReadProcessTicks();
+      // A look too soon after the last answer keeps it.
+      if (times.total - last.total >= kBusyLookTicks * uint64_t(times.processors) || times.processors != last.processors) {
+        const uint64_t ownTicks = own >= lastOwn ? own - lastOwn : 0;
+        machineBusy.store(OthersTakeTheProcessors(last, times, ownTicks), std::memory_order_relaxed);
+        othersActive.store(!Compare(last, times) || OthersUse(last, times, ownTicks, 4), std::memory_order_relaxed);
         last = times;
+        lastOwn = own;
       }
     } else {
       static const int32_t processors = int32_t(std::max(1u, std::thread::hardware_concurrency()));
@@ -61,7 +92,12 @@ bool MachineBusy() {
   return machineBusy.load(std::memory_order_relaxed);
 }
 
-void NoteWatchHeldBack() { heldBackUntil.store(NowMicroseconds() + kHeldBackQuietMicroseconds, std::memory_order_relaxed); }
+// Held back by another thread of this process (other processes were all but idle at the last
+// look), the watch only ends: that thread is likely the one it waits for, and it runs now.
+void NoteWatchHeldBack() {
+  if (othersActive.load(std::memory_order_relaxed))
+    heldBackUntil.store(NowMicroseconds() + kHeldBackQuietMicroseconds, std::memory_order_relaxed);
+}
 
 // A sleeper that is woken counts as awake from here on: it is about to run, and whoever waits
 // for it may watch meanwhile instead of going to sleep too (on a virtual machine a woken

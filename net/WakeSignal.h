@@ -15,14 +15,18 @@
 //
 // A watch is worth its processor only while the thread it waits for runs on another one. So
 // a waiter watches only while that thread is awake (its awake flag, which it clears while it
-// sleeps), and nobody watches while the machine is busy: when it has no idle processor (as
-// many threads ready to run as processors), or when a watch of late was held back by the
-// scheduler. There a watching thread would take processor time from the thread it waits for,
-// or from other work, and a sleeper is what the scheduler runs first when it is woken.
+// sleeps), and nobody watches while the machine is busy: when other processes leave it no
+// idle processor, or when a watch of late was held back by the scheduler. There a watching
+// thread would take processor time from the thread it waits for, or from other work, and a
+// sleeper is what the scheduler runs first when it is woken. The process's own threads may
+// keep every processor busy by themselves while they watch (a stream between three threads
+// on two processors): a watch hands its processor over every few microseconds, so that a
+// thread of the process that is ready to run gets it at once.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 // How long a waiter watches before it sleeps; none on a machine with one processor, where
 // the thread it waits for cannot run meanwhile.
@@ -31,9 +35,11 @@ int32_t BriefWatchMicroseconds();
 constexpr int64_t kBusyGapMicroseconds = 1000;
 // A watch whose looks lie further apart than this was held back by the scheduler.
 constexpr int64_t kHeldBackMicroseconds = 20;
+// How often a watch offers its processor to a thread that is ready to run.
+constexpr int64_t kWatchYieldMicroseconds = 5;
 
-// True while the processors this process may run on have none to spare (less than one idle
-// since the last look, looked at every few milliseconds), or
+// True while other processes leave the processors this process may run on none to spare
+// (OthersTakeTheProcessors since the last look, looked at every few tens of milliseconds), or
 // for a while after a watch was held back (NoteWatchHeldBack).
 bool MachineBusy();
 void NoteWatchHeldBack();
@@ -44,6 +50,11 @@ struct ProcessorTimes;
 // Between two readings of the usable processors' times: less than one of them was idle the
 // whole while (false when the readings do not compare).
 bool NoProcessorToSpare(const platform::ProcessorTimes& before, const platform::ProcessorTimes& after);
+// Between two readings, with ownTicks the time this process's threads used meanwhile: no
+// processor to spare, and other processes used at least half of one. Threads of this process
+// that watch keep the processors busy without taking them from anybody else.
+bool OthersTakeTheProcessors(const platform::ProcessorTimes& before, const platform::ProcessorTimes& after,
+                             uint64_t ownTicks);
 
 // Tells the processor that this thread waits for another one in a loop.
 inline void PauseProcessor() {
@@ -70,7 +81,10 @@ bool BriefWatch(F&& done, int32_t microseconds = BriefWatchMicroseconds()) {
 
 // A watch of the transport's threads: as BriefWatch, but none at all while the machine is
 // busy, and it ends (false) as soon as worth() turns false (the thread waited for went to
-// sleep) or a look comes late (this thread was held back: the machine is busy).
+// sleep) or a look comes late (this thread was held back: the machine is busy). Every few
+// microseconds it yields its processor to a thread that is ready to run there (one of this
+// process's, which the watcher may be waiting for); a look late after such a yield was not
+// held back, the processor was given away.
 template <class F, class W>
 bool WatchWhile(F&& done, W&& worth, int32_t microseconds = BriefWatchMicroseconds()) {
   if (done()) return true;
@@ -78,15 +92,22 @@ bool WatchWhile(F&& done, W&& worth, int32_t microseconds = BriefWatchMicrosecon
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   const auto until = last + std::chrono::microseconds(microseconds);
+  auto nextYield = last + std::chrono::microseconds(kWatchYieldMicroseconds);
+  bool yielded = false;
   for (;;) {
     for (int i = 0; i < 16; ++i) PauseProcessor();
     if (done()) return true;
     const auto now = Clock::now();
-    if (now - last > std::chrono::microseconds(kHeldBackMicroseconds)) {
+    if (!yielded && now - last > std::chrono::microseconds(kHeldBackMicroseconds)) {
       NoteWatchHeldBack();
       return false;
     }
     if (now >= until || !worth()) return false;
+    yielded = now >= nextYield;
+    if (yielded) {
+      std::this_thread::yield();
+      nextYield = now + std::chrono::microseconds(kWatchYieldMicroseconds);
+    }
     last = now;
   }
 }

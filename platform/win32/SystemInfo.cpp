@@ -145,6 +145,14 @@ bool ReadUsableProcessorTimes(ProcessorTimes& times) {
       [&](int32_t processor) { return !haveSet || (processor < CPU_SETSIZE && CPU_ISSET(processor, &set)); }, times);
 }
 
+uint64_t ReadProcessTicks() {
+  static const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+  timespec used;
+  if (ticksPerSecond <= 0 || ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) != 0) return 0;
+  const uint64_t nanoseconds = uint64_t(used.tv_sec) * 1000000000u + uint64_t(used.tv_nsec);
+  return nanoseconds / (1000000000u / uint64_t(ticksPerSecond));
+}
+
 std::string GetOsWordSize() { return sizeof(void*) == 8 ? " 64-bit" : " 32-bit"; }
 
 namespace {

@@ -47,6 +47,10 @@ struct ProcessorTimes {
 // tell.
 bool ReadUsableProcessorTimes(ProcessorTimes& times);
 
+// The processor time this process's threads have used since it started, in the clock ticks
+// of ProcessorTimes; 0 when the system does not tell.
+uint64_t ReadProcessTicks();
+
 // The times of /proc/stat's text ("cpuN user nice system idle iowait irq softirq steal ...")
 // for the processors N that usable(N) takes in; false when the text names none of them.
 template <class Usable>

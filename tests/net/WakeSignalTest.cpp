@@ -139,4 +139,30 @@ TEST(MachineBusy, NoProcessorToSpareIsLessThanOneIdle) {
   for (const Case& c : cases) EXPECT_EQ(NoProcessorToSpare(c.before, c.after), c.busy);
 }
 
+// Busy is what other processes take: this process's own threads, watching for each other,
+// may fill every processor it may use by themselves and still leave nobody waiting. Other
+// processes count from half a processor on; what this process used beyond the processors'
+// busy time (clock rounding) leaves the others none.
+TEST(MachineBusy, OthersTakeTheProcessorsWhenTheyUseHalfOneOfThoseWithNoneToSpare) {
+  struct Case {
+    platform::ProcessorTimes before, after;
+    uint64_t own;
+    bool noneToSpare, busy;
+  } cases[] = {
+      {{0, 0, 2}, {0, 80, 2}, 80, true, false},    // both filled by this process's threads
+      {{0, 0, 2}, {0, 80, 2}, 0, true, true},      // both filled by others
+      {{0, 0, 2}, {5, 80, 2}, 55, true, true},     // others used half of one
+      {{0, 0, 2}, {5, 80, 2}, 56, true, false},    // a little less
+      {{0, 0, 2}, {5, 80, 2}, 90, true, false},    // this process's time rounded up beyond the busy time
+      {{0, 0, 4}, {0, 160, 4}, 100, true, true},   // others used one and a half of four
+      {{0, 0, 4}, {0, 160, 4}, 150, true, false},  // a quarter of one
+      {{0, 0, 2}, {40, 80, 2}, 0, false, false},   // one idle
+      {{0, 0, 2}, {0, 80, 3}, 0, false, false},    // the affinity changed
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NoProcessorToSpare(c.before, c.after), c.noneToSpare) << c.after.idle << " " << c.own;
+    EXPECT_EQ(OthersTakeTheProcessors(c.before, c.after, c.own), c.busy) << c.after.idle << " " << c.own;
+  }
+}
+
 }  // namespace
