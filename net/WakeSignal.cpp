@@ -7,20 +7,21 @@
 
 namespace {
 
-constexpr int32_t kBriefWatchMicroseconds = 50;
+constexpr int32_t kBriefWatchMicroseconds = 100;
 // How often the machine's runnable threads are counted, and how long a held-back watch keeps
 // everyone from watching.
 constexpr int64_t kBusyLookMicroseconds = 20000;
-// The processors' times are counted in ticks of 10 ms, the other processes' share as what is
-// left of their busy time beside this process's: an answer compares at least this many
-// ticks a processor, so that a tick more or less does not turn it.
-constexpr uint64_t kBusyLookTicks = 4;
+// The processors' times are counted in ticks of 10 ms, as the scheduler's tick finds them,
+// and the other processes' share is what is left of their busy time beside this process's
+// own (measured exactly): an answer compares at least this many ticks a processor, so that a
+// few ticks more or less do not turn it.
+constexpr uint64_t kBusyLookTicks = 10;
 constexpr int64_t kHeldBackQuietMicroseconds = 100000;
 
 std::atomic<int64_t> nextBusyLook{0};
 std::atomic<int64_t> heldBackUntil{0};
 std::atomic<bool> machineBusy{false};
-// The last look found other processes using a quarter of a processor or more.
+// The last look found other processes using half a processor or more (or could not tell).
 std::atomic<bool> othersActive{true};
 
 bool Compare(const platform::ProcessorTimes& before, const platform::ProcessorTimes& after) {
@@ -79,7 +80,7 @@ bool MachineBusy() {
       if (times.total - last.total >= kBusyLookTicks * uint64_t(times.processors) || times.processors != last.processors) {
         const uint64_t ownTicks = own >= lastOwn ? own - lastOwn : 0;
         machineBusy.store(OthersTakeTheProcessors(last, times, ownTicks), std::memory_order_relaxed);
-        othersActive.store(!Compare(last, times) || OthersUse(last, times, ownTicks, 4), std::memory_order_relaxed);
+        othersActive.store(!Compare(last, times) || OthersUse(last, times, ownTicks, 2), std::memory_order_relaxed);
         last = times;
         lastOwn = own;
       }
@@ -92,8 +93,9 @@ bool MachineBusy() {
   return machineBusy.load(std::memory_order_relaxed);
 }
 
-// Held back by another thread of this process (other processes were all but idle at the last
-// look), the watch only ends: that thread is likely the one it waits for, and it runs now.
+// Held back by another thread of this process (other processes used less than half a
+// processor at the last look), the watch only ends: that thread is likely the one it waits
+// for, and it runs now.
 void NoteWatchHeldBack() {
   if (othersActive.load(std::memory_order_relaxed))
     heldBackUntil.store(NowMicroseconds() + kHeldBackQuietMicroseconds, std::memory_order_relaxed);

@@ -36,7 +36,7 @@ constexpr int64_t kBusyGapMicroseconds = 1000;
 // A watch whose looks lie further apart than this was held back by the scheduler.
 constexpr int64_t kHeldBackMicroseconds = 20;
 // How often a watch offers its processor to a thread that is ready to run.
-constexpr int64_t kWatchYieldMicroseconds = 5;
+constexpr int64_t kWatchYieldMicroseconds = 2;
 
 // True while other processes leave the processors this process may run on none to spare
 // (OthersTakeTheProcessors since the last look, looked at every few tens of milliseconds), or
