@@ -33,6 +33,25 @@ void main() {
   result = colour;
 })";
 
+// The front image into the window: each window pixel takes the texel under its centre (as a
+// nearest-filtered blit would), rows turned over since GL's window rows run from the bottom.
+// A drawn triangle instead of a blit: the driver's flipping blit builds a program of its own
+// at the first frame, which costs more than this one.
+const char* kPresentVertexShader = R"(#version 330 core
+void main() {
+  gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.0, 1.0);
+})";
+
+const char* kPresentFragmentShader = R"(#version 330 core
+uniform sampler2D image;
+uniform vec4 scale;
+out vec4 result;
+void main() {
+  ivec2 size = textureSize(image, 0);
+  ivec2 at = ivec2(floor(vec2(gl_FragCoord.x, scale.z - gl_FragCoord.y) * scale.xy));
+  result = texelFetch(image, clamp(at, ivec2(0), size - ivec2(1)), 0);
+})";
+
 GLenum CompareFunction(uint32_t compare) {
   switch (compare) {
     case D3DCMP_NEVER: return GL_NEVER;
@@ -179,11 +198,14 @@ IDirect3DDevice9::~IDirect3DDevice9() {
                               state->backFramebuffer, state->frontFramebuffer};
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(5, framebuffers);
-    GLuint renderbuffers[3] = {state->backColour, state->backDepth, state->frontColour};
-    glDeleteRenderbuffers(3, renderbuffers);
+    GLuint renderbuffers[2] = {state->backColour, state->backDepth};
+    glDeleteRenderbuffers(2, renderbuffers);
+    glDeleteTextures(1, &state->frontColour);
     glDeleteBuffers(1, &state->vertexBuffer);
     glDeleteVertexArrays(1, &state->vertexArray);
-    glDeleteProgram(state->plainProgram);
+    glDeleteVertexArrays(1, &state->presentVertexArray);
+    if (state->plainProgram) glDeleteProgram(state->plainProgram);
+    glDeleteProgram(state->presentProgram);
     SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window), nullptr);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
   }
@@ -208,10 +230,12 @@ HRESULT IDirect3DDevice9::Initialise(void* sdlWindow, const D3DPRESENT_PARAMETER
   if (!context) context = SDL_GL_CreateContext(static_cast<SDL_Window*>(window));
   if (!context) return D3DERR_NOTAVAILABLE;
   MakeCurrent();
-  state->plainProgram = D3DLinkProgram(kPlainVertexShader, kPlainFragmentShader);
-  if (!state->plainProgram) return D3DERR_DRIVERINTERNALERROR;
-  state->plainTargetSize = glGetUniformLocation(state->plainProgram, "targetSize");
-  state->plainAlphaReference = glGetUniformLocation(state->plainProgram, "alphaReference");
+  state->presentProgram = D3DLinkProgram(kPresentVertexShader, kPresentFragmentShader);
+  if (!state->presentProgram) return D3DERR_DRIVERINTERNALERROR;
+  state->presentScale = glGetUniformLocation(state->presentProgram, "scale");
+  glUseProgram(state->presentProgram);
+  glUniform1i(glGetUniformLocation(state->presentProgram, "image"), 0);
+  glGenVertexArrays(1, &state->presentVertexArray);
   glGenVertexArrays(1, &state->vertexArray);
   glGenBuffers(1, &state->vertexBuffer);
   // Point sizes come from the fixed-function programs.
@@ -376,9 +400,26 @@ HRESULT IDirect3DDevice9::Present(const RECT*, const RECT*, D3DWindowHandle, con
   glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   int drawableWidth = 0, drawableHeight = 0;
   SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window), &drawableWidth, &drawableHeight);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, state->frontFramebuffer);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, width, height, 0, drawableHeight, drawableWidth, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, drawableWidth, drawableHeight);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  for (int i = 0; i < 6; ++i) glDisable(GL_CLIP_DISTANCE0 + i);
+  glUseProgram(state->presentProgram);
+  glUniform4f(state->presentScale, drawableWidth > 0 ? float(width) / float(drawableWidth) : 1.0f,
+              drawableHeight > 0 ? float(height) / float(drawableHeight) : 1.0f, float(drawableHeight), 0.0f);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, state->frontColour);
+  glBindVertexArray(state->presentVertexArray);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  // Every draw through the device sets its program, vertex array, states and viewport again.
+  state->lastProgram = nullptr;
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(window));
   glBindFramebuffer(GL_FRAMEBUFFER, state->drawFramebuffer);
   return D3D_OK;
@@ -949,6 +990,11 @@ HRESULT IDirect3DVertexBuffer9::Unlock() {
 void IDirect3DDevice9::TestDrawPlainGl(const void* vertices, uint32_t count, uint32_t stride, bool blend,
                                        int alphaReference, bool cull) {
   MakeCurrent();
+  if (!state->plainProgram) {
+    state->plainProgram = D3DLinkProgram(kPlainVertexShader, kPlainFragmentShader);
+    state->plainTargetSize = glGetUniformLocation(state->plainProgram, "targetSize");
+    state->plainAlphaReference = glGetUniformLocation(state->plainProgram, "alphaReference");
+  }
   BindTargets();
   uint32_t width = 0, height = 0;
   TargetSize(width, height);

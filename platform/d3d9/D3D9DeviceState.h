@@ -56,6 +56,11 @@ struct D3DDeviceState {
   GLuint vertexBuffer = 0;
   GLuint plainProgram = 0;
   GLint plainTargetSize = -1, plainAlphaReference = -1;
+  // The program that puts the front image into the window turned over, with its own
+  // (empty) vertex array and the uniform of its scale.
+  GLuint presentProgram = 0, presentVertexArray = 0;
+  GLint presentScale = -1;
+  // The front image is a texture, so that the present program can read it.
   GLuint backColour = 0, backDepth = 0, frontColour = 0;
   GLuint drawFramebuffer = 0, readFramebuffer = 0, writeFramebuffer = 0, backFramebuffer = 0, frontFramebuffer = 0;
   // The device's views of its frame buffer (GetBackBuffer and GetDepthStencilSurface hand

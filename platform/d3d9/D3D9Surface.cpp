@@ -193,7 +193,7 @@ void IDirect3DDevice9::CreateFrameBuffers() {
   if (!state->backColour) {
     glGenRenderbuffers(1, &state->backColour);
     glGenRenderbuffers(1, &state->backDepth);
-    glGenRenderbuffers(1, &state->frontColour);
+    glGenTextures(1, &state->frontColour);
     glGenFramebuffers(1, &state->drawFramebuffer);
     glGenFramebuffers(1, &state->readFramebuffer);
     glGenFramebuffers(1, &state->writeFramebuffer);
@@ -205,8 +205,12 @@ void IDirect3DDevice9::CreateFrameBuffers() {
   if (!D3DGlFormatOf(present.BackBufferFormat, gl) || gl.compressed) D3DGlFormatOf(D3DFMT_X8R8G8B8, gl);
   glBindRenderbuffer(GL_RENDERBUFFER, state->backColour);
   glRenderbufferStorage(GL_RENDERBUFFER, static_cast<GLenum>(gl.internalFormat), width, height);
-  glBindRenderbuffer(GL_RENDERBUFFER, state->frontColour);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glBindTexture(GL_TEXTURE_2D, state->frontColour);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
   glBindRenderbuffer(GL_RENDERBUFFER, state->backDepth);
   glRenderbufferStorage(GL_RENDERBUFFER,
                         present.EnableAutoDepthStencil ? DepthInternalFormat(present.AutoDepthStencilFormat)
@@ -216,7 +220,7 @@ void IDirect3DDevice9::CreateFrameBuffers() {
   glBindFramebuffer(GL_FRAMEBUFFER, state->backFramebuffer);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, state->backColour);
   glBindFramebuffer(GL_FRAMEBUFFER, state->frontFramebuffer);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, state->frontColour);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, state->frontColour, 0);
 
   // The views of the frame buffer, and render target 0 and the depth buffer back on them.
   if (!state->backBufferView) {

@@ -218,8 +218,15 @@ void IDirect3DTexture9::Upload(uint32_t level, const uint8_t* bits) {
                            static_cast<GLsizei>(data.width), static_cast<GLsizei>(data.height), 0,
                            static_cast<GLsizei>(data.pitch * data.rows), bits);
   } else {
+    // 32-bit pixels come in B, G, R, A order: unsized, the texture may be kept by the driver
+    // in that order, which spares converting every texel of every load. Render targets keep
+    // the frame buffer's sized format, so that copies between them stay plain copies.
+    GLint internalFormat = glFormat.internalFormat;
+    if (!(usage & D3DUSAGE_RENDERTARGET) && internalFormat == GL_RGBA8 && glFormat.format == GL_BGRA &&
+        glFormat.type == GL_UNSIGNED_BYTE)
+      internalFormat = GL_RGBA;
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(data.pitch / D3DFormatBytesPerPixel(format)));
-    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), glFormat.internalFormat, static_cast<GLsizei>(data.width),
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), internalFormat, static_cast<GLsizei>(data.width),
                  static_cast<GLsizei>(data.height), 0, glFormat.format, glFormat.type, bits);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   }

@@ -112,6 +112,56 @@ TEST_F(D3D9Test, ClearPresentAndReadBack) {
   EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
+// Presenting puts the frame into the window through a program of its own: the front image
+// stays what was presented, and the next draw has its own states, not the present's.
+TEST_F(D3D9Test, APresentKeepsTheFrontImageAndLeavesTheNextDrawItsStates) {
+  Create(Windowed());
+  IDirect3DSurface9* front = nullptr;
+  ASSERT_EQ(device->CreateOffscreenPlainSurface(64, 48, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &front, nullptr), D3D_OK);
+  auto frontPixel = [&](int x, int y) {
+    EXPECT_EQ(device->GetFrontBufferData(0, front), D3D_OK);
+    D3DLOCKED_RECT locked = {};
+    EXPECT_EQ(front->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+    front->UnlockRect();
+    return pixel;
+  };
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), D3D_OK);
+  D3DRECT rect = {0, 0, 8, 8};
+  ASSERT_EQ(device->Clear(1, &rect, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_EQ(frontPixel(2, 2), 0xFFFF0000u);
+  EXPECT_EQ(frontPixel(20, 40), 0xFF0000FFu);
+
+  // A half-transparent white quad blended over black after the present.
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+  struct Vertex {
+    float x, y, z, rhw;
+    uint32_t diffuse;
+  } quad[4] = {{8, 24, 0.5f, 1, 0x80FFFFFFu}, {8, 8, 0.5f, 1, 0x80FFFFFFu},
+               {24, 24, 0.5f, 1, 0x80FFFFFFu}, {24, 8, 0.5f, 1, 0x80FFFFFFu}};
+  device->SetTexture(0, nullptr);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  device->BeginScene();
+  EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+  device->EndScene();
+  const uint32_t blended = device->TestReadPixel(16, 16);
+  for (int shift : {0, 8, 16}) EXPECT_NEAR(int((blended >> shift) & 0xFF), 0x80, 1) << std::hex << blended;
+  EXPECT_EQ(frontPixel(16, 16), 0xFF0000FFu);  // not presented yet
+  ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_EQ(frontPixel(16, 16), blended | 0xFF000000u);
+  EXPECT_EQ(frontPixel(2, 2), 0xFF000000u);
+  front->Release();
+}
+
 TEST_F(D3D9Test, SceneBracketsAndStatesAreChecked) {
   Create(Windowed(false));
   EXPECT_EQ(device->EndScene(), D3DERR_INVALIDCALL);
