@@ -93,10 +93,10 @@ click
 
 # Not yet played here: the rest of the chest's loot, the cellar's creatures fought, the boss
 # killed by the bolt and his loot (the story scripts' run and the cellar's unit tests play
-# them). A skill on a creature is cast only while the hero is not held by a hit: the cellar's
-# creatures come through the opened door at once and keep him in their hits, and the skill's
-# command is dropped after a second of the wall clock, which slow (sanitizer) frames spend
-# before the cast.
+# them). Not yet deterministic: the cellar's creatures come through the opened door at once and
+# keep the hero in their hits, a skill used on a creature waits while a hit holds him and is
+# dropped a second (of the wall clock) after the key, and a boss set down with a few health
+# points by the console fell to other blows before the bolt was cast.
 
 # The pause menu over the world as it was when the game froze.
 press Escape
