@@ -158,13 +158,14 @@ click_at 760 300
 wait_for_log "Script:The cellar door is locked"
 
 # The key, in the west room's south-west corner: the console sets the hero down near it (the
-# walk round the room shortened), and a click on it picks it up (screenshot: the pick-up's
-# line on the HUD). The pick-up logs nothing; the walk is about 100 units.
+# walk round the room shortened), and a click on it picks it up. The pick-up logs nothing (the
+# walk is about 100 units): the screenshot is of the HUD, whose line says that the key was
+# picked up (the torches' flicker changes the light on the whole floor from shot to shot).
 console_line 'SetPos(mc_ID, 250, 700);'
 move_to 649 636
 click
 sleep 1
-check_screen "$display" play_cellar_key
+check_screen "$display" play_cellar_key 1024x80+0+688
 
 # The door again, from the key's corner: with the key it opens.
 move_to 233 374
