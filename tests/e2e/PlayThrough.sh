@@ -12,12 +12,15 @@
 # the whole village drawn around the hero (screenshot); the hero reaches the second level, and
 # Fire Bolt is learnt in the skill tree by a click and given the key 1 (screenshot); a click
 # beyond the village's stairs walks him down into the cellar, where he arrives standing, and a
-# click on the cellar door walks him to it, which without its key stays locked; the pause
+# click on the cellar door walks him to it, which without its key stays locked; the key is
+# picked up in the west room's corner by a click (screenshot), a click on the door opens it,
+# and a click past the trap before the door walks him over it, and it goes off; the pause
 # menu's exit button ends the game through the exit slide show (screenshot), after which
 # the client ends by itself with status 0. The development console (on in the demo's
 # settings) shortens what a player could not do in a short run: it sets the hero down near the
 # chest and by the stairs (SetPos), fills his purse and opens the trader's window (AddGold,
-# Trade), and gives him the second level's experience (AddExperience).
+# Trade), gives him the second level's experience (AddExperience), and in the cellar sets him
+# down near the key (SetPos).
 #   PlayThrough.sh <Brask> <data folder> <stored image folder> <expected log lines>
 # The log must hold the expected lines (each a text that begins a line of the log) in their
 # order, and no line beginning with "Warning" or "Error".
@@ -88,9 +91,12 @@ move_to 922 78
 check_screen "$display" play_trade
 click
 
-# Not yet played here: the rest of the chest's loot, the cellar's key, trap, the door opened and
-# creatures, the boss killed by the bolt and his loot (the story scripts' run and the cellar's
-# unit tests play them; the bolt's key did not always cast).
+# Not yet played here: the rest of the chest's loot, the cellar's creatures fought, the boss
+# killed by the bolt and his loot (the story scripts' run and the cellar's unit tests play
+# them). Not yet deterministic: the cellar's creatures come through the opened door at once and
+# keep the hero in their hits, a skill used on a creature waits while a hit holds him and is
+# dropped a second (of the wall clock) after the key, and a boss set down with a few health
+# points by the console fell to other blows before the bolt was cast.
 
 # The pause menu over the world as it was when the game froze.
 press Escape
@@ -150,6 +156,28 @@ sleep 1
 # the key (it lies in the west room's far corner) it stays shut and says that it is locked.
 click_at 760 300
 wait_for_log "Script:The cellar door is locked"
+
+# The key, in the west room's south-west corner: the console sets the hero down near it (the
+# walk round the room shortened), and a click on it picks it up. The pick-up logs nothing (the
+# walk is about 100 units): the screenshot is of the HUD, whose line says that the key was
+# picked up (the torches' flicker changes the light on the whole floor from shot to shot).
+console_line 'SetPos(mc_ID, 250, 700);'
+move_to 649 636
+click
+sleep 1
+check_screen "$display" play_cellar_key 1024x80+0+688
+
+# The door again, from the key's corner: with the key it opens.
+move_to 233 374
+click
+wait_for_log "Script:The cellar door opens"
+
+# The trap before the door: a click on the floor beyond it, on the west room's side (far
+# enough from the door that the cursor does not take the door), walks the hero over it, and
+# it goes off (under him, or under a creature come through the door that steps in first).
+move_to 310 592
+click
+wait_for_log "Script:The trap before the cellar door goes off (1)"
 
 # The pause menu's exit: the slide show, then the end.
 press Escape
