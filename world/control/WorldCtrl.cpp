@@ -84,6 +84,7 @@ void WorldCtrl::DeleteAllObjects() {
   elements.Clear();
   for (VSD_GridCell& cell : gridCells) cell.elements.Clear();
   nearIndex.Reset(int(gridCells.size()));
+  ++gridChanges;
 }
 
 void WorldCtrl::ResetLevelState() {
@@ -153,6 +154,7 @@ void WorldCtrl::ResetElementGrid(int across, int down) {
   gridCells.resize(size_t(cellsAcross) * size_t(cellsDown));
   cellActiveFlags.assign(gridCells.size(), 0);
   nearIndex.Reset(int(gridCells.size()));
+  ++gridChanges;
 }
 
 bool WorldCtrl::NearElementSlots(int cx, int cy, Vec2 centre, float radius, std::vector<int32_t>& slots) {
@@ -169,6 +171,7 @@ WorldCtrl::NearSlotList::NearSlotList(WorldCtrl& owner) : world(owner) {
 }
 
 void WorldCtrl::FileInGridCell(WorldElemGridBase* element, int column, int row) {
+  ++gridChanges;
   // A creature filed anew may be an enemy that the enemy search's index does not know yet.
   if (element->cellListIndex < 0 && element->elementType == kElemCreature) WorldElem::NoteSideChange();
   RemoveFromGridCell(element);
@@ -219,6 +222,7 @@ void WorldCtrl::UpdateFloorFiling(WorldElemGridBase* element) {
 
 void WorldCtrl::RemoveFromGridCell(WorldElemGridBase* element) {
   if (!element || element->cellListIndex < 0) return;
+  ++gridChanges;
   VSD_GridCell* cell = IsCellInGrid(element->cellX, element->cellY) ? GetGridCell(element->cellX, element->cellY) : nullptr;
   const int index = element->cellListIndex;
   if (cell && element->floorListIndex >= 0 && cell->floors.GetSlot(element->floorListIndex) == element)

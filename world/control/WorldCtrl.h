@@ -690,8 +690,14 @@ class WorldCtrl : public VSD_Viewer {
     WorldCtrl& world;
   };
   // Every position an element of the grid takes, and its size changes, for that index.
-  void NoteElementMoved(const WorldElemGridBase* element, Vec2 position) { nearIndex.NoteMoved(element, position); }
-  void NoteElementResized(const WorldElemGridBase* element) { nearIndex.NoteResized(element); }
+  void NoteElementMoved(const WorldElemGridBase* element, Vec2 position) {
+    ++gridChanges;
+    nearIndex.NoteMoved(element, position);
+  }
+  void NoteElementResized(const WorldElemGridBase* element) {
+    ++gridChanges;
+    nearIndex.NoteResized(element);
+  }
 
   // --- motion, turning and pushes ---
   int UpdateMovement(WorldElem* element, Vec2& out, float dt, int depth);
@@ -861,6 +867,27 @@ class WorldCtrl : public VSD_Viewer {
   // scripts that query again).
   std::vector<std::vector<int32_t>> nearSlotLists;
   int32_t nearSlotDepth = 0;
+  // Counts every change of where the grid's elements are, of their sizes and of the cells'
+  // lists: what a sweep gathered holds while the count stands still.
+  uint64_t gridChanges = 0;
+  // The elements near a top-level sweep, gathered once for it and for its slides (which stay
+  // within the move's length of its start): per cell of its window (x outer, y inner) the
+  // slots of the cell's list, ascending, whose element may lie within `radius` of `centre`
+  // (its size added). Good while `gridChanges` equals `changes`.
+  struct SweepCandidates {
+    struct Cell {
+      int32_t first = 0, count = 0;
+    };
+    bool valid = false;
+    uint64_t changes = 0;
+    Vec2 centre;
+    float radius = 0.0f;
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    std::vector<Cell> cells;
+    std::vector<int32_t> slots;
+  };
+  SweepCandidates sweepCandidates;
+  int32_t sweepNesting = 0;
   SmartPtr<WorldElem> moveTarget;
   WorldElemBase* traceHit = nullptr;
   // The move step's vectors: the step's move, the last free move, the last contact normal.

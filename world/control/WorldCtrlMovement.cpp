@@ -238,6 +238,16 @@ int WorldCtrl::SweepStep(WorldElem* element, Vec2& out, float dt, int slideMode,
 int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int slideMode, int depth, float x0,
                                     float y0, float dx, float dy, double time) {
   const Vec2 P{x0, y0}, V{dx, dy};
+  // The outermost sweep's end drops what it gathered.
+  struct Nesting {
+    WorldCtrl& world;
+    explicit Nesting(WorldCtrl& w) : world(w) { ++world.sweepNesting; }
+    ~Nesting() {
+      if (--world.sweepNesting == 0) world.sweepCandidates.valid = false;
+    }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+  } nesting(*this);
   if (depth >= 2 && element->GetAIControlOverride() == 0 && Dot(V, stepMove) < 0.0f) {
     out = P;
     return 0;
@@ -279,6 +289,27 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
   // In a crowded cell only the elements near the step are walked, in the order of the list.
   NearSlotList near(*this);
   std::vector<int32_t>& nearSlots = *near.slots;
+  // A top-level sweep asks the cells once for itself and its slides: every element that one
+  // of them could meet lies within the move's length + 1 + the mover's widest radius of the
+  // start (the slides travel at most what is left of the move). A slide takes those answers
+  // while nothing in the grid moved since and its own reach lies inside theirs.
+  SweepCandidates& gathered = sweepCandidates;
+  const bool gathering = depth == 0 && sweepNesting == 1;
+  const bool reusing = !gathering && gathered.valid && gathered.changes == gridChanges && gx0 >= gathered.x0 &&
+                       gx1 <= gathered.x1 && gy0 >= gathered.y0 && gy1 <= gathered.y1 &&
+                       Length(mid - gathered.centre) + widestMover + reach <= gathered.radius;
+  if (gathering) {
+    gathered.valid = false;
+    gathered.changes = gridChanges;
+    gathered.centre = P;
+    gathered.radius = (len + 1.0f + widestMover) * 1.001f + 1.0f;
+    gathered.x0 = gx0;
+    gathered.y0 = gy0;
+    gathered.x1 = gx1;
+    gathered.y1 = gy1;
+    gathered.cells.clear();
+    gathered.slots.clear();
+  }
   for (int i = gx0; i <= gx1; ++i)
     for (int j = gy0; j <= gy1; ++j) {
       VSD_GridCell* cell = GetGridCell(i, j);
@@ -329,13 +360,37 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
           }
         }
       }
-      const bool indexed = NearElementSlots(i, j, mid, widestMover + reach, nearSlots);
-      const int walked = indexed ? int(nearSlots.size()) : cell->elements.GetCount();
+      bool indexed;
+      int walked;
+      const int32_t* slotList;
+      if (reusing) {
+        const SweepCandidates::Cell& known =
+            gathered.cells[size_t((i - gathered.x0) * (gathered.y1 - gathered.y0 + 1) + (j - gathered.y0))];
+        indexed = true;
+        walked = known.count;
+        slotList = gathered.slots.data() + known.first;
+      } else {
+        indexed = gathering ? NearElementSlots(i, j, P, gathered.radius, nearSlots)
+                            : NearElementSlots(i, j, mid, widestMover + reach, nearSlots);
+        walked = indexed ? int(nearSlots.size()) : cell->elements.GetCount();
+        slotList = nearSlots.data();
+      }
+      const int32_t firstKept = int32_t(gathered.slots.size());
       for (int k = 0; k < walked; ++k) {
-        WorldElemGridBase* entry = indexed ? cell->elements.GetSlot(nearSlots[size_t(k)]) : cell->elements.GetAt(k);
+        WorldElemGridBase* entry = indexed ? cell->elements.GetSlot(slotList[k]) : cell->elements.GetAt(k);
         WorldElem* X = entry ? entry->AsWorldElem() : nullptr;
+        if (gathering && X && X != element) {
+          // Kept for the slides: every element that may lie within the gathered reach of the
+          // start (its size added); an attached one goes where its parent turns, so always.
+          const Vec2 apart = X->parent.Get() ? Vec2{} : Vec2{X->x, X->y} - P;
+          const float keep = (X->size + gathered.radius) * 1.001f + 1.0f;
+          if (!(keep < 0.0f || Dot(apart, apart) > keep * keep))
+            gathered.slots.push_back(indexed ? slotList[k] : X->cellListIndex);
+        }
         if (!X || X == element || X->IsInactive()) continue;
-        const Vec2 XP = X->GetPos();
+        // An element of its own (no parent) is where its fields say: no call for its place.
+        const bool attached = X->parent.Get() != nullptr;
+        const Vec2 XP = attached ? X->GetPos() : Vec2{X->x, X->y};
         const float farthest = X->size + widestMover + reach;
         if (farthest < 0.0f) continue;
         const Vec2 apart = XP - mid;
@@ -343,7 +398,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
         if (Dot(apart, apart) > farthest * farthest * 1.0001f) continue;
         // An item with a wall box takes no part: its walls collide instead.
         if (ItemObj::HasWallBox(X)) continue;
-        if (X->GetRootParent(true) == ownRoot) continue;
+        if ((attached ? X->GetRootParent(true) : X) == ownRoot) continue;
         auto* area = X->elementType == kElemEvent ? dynamic_cast<EventObj*>(X) : nullptr;
         if (!area && OnDifferentLevels(X, element, 50.0f)) continue;
         float moverRadius = X->IsCreature() ? hitRadius : element->movementSize;
@@ -457,7 +512,15 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
           ++contactCount;
         }
       }
+      if (gathering) {
+        SweepCandidates::Cell known;
+        known.first = firstKept;
+        known.count = int32_t(gathered.slots.size()) - firstKept;
+        gathered.cells.push_back(known);
+      }
     }
+  // What was gathered holds only if nothing moved while the cells were walked.
+  if (gathering) gathered.valid = gathered.changes == gridChanges;
   // Both parties of every contact up to the blocking one are told.
   SmartPtr<WorldElem> alive(element);
   for (int i = 0; i < contactCount && alive; ++i) {

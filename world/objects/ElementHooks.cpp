@@ -86,10 +86,13 @@ void WorldElemBase::OnCollision(WorldElemBase* other, int value) {
 }
 
 void CreatureObj::OnCollision(WorldElemBase* other, int value) {
+  // Without a script of its own and without influences (so without a blast) a contact asks
+  // nothing of the creature: the crowd's many contacts end here.
+  if (onCollision.IsEmpty() && influences.GetCount() == 0) return;
   SmartPtr<WorldElem> self(this);
   WorldElemBase::OnCollision(other, value);
   if (!self || !world) return;
-  auto* victim = dynamic_cast<CreatureObj*>(other);
+  auto* victim = other ? other->AsCreature() : nullptr;
   if (!victim || victim == this || victim->IsInfluenced(kInfluenceKnockDown, nullptr, false)) return;
   CreatureInfluenceData blast;
   if (!IsInfluenced(kInfluenceBlastKnockDown, &blast, false)) return;

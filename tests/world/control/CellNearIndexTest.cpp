@@ -156,4 +156,29 @@ TEST_F(CellNearIndexTest, MovesAndEnemySearchesInACrowdMeetWhatIsNearNow) {
   EXPECT_EQ(hunter->GetNearestEnemy(100.0f, 100.0f, true), enemy->objectId);
 }
 
+// A move and its slides ask the crowd's cell once: a slide still meets an element that lies
+// beyond the first step's reach but in the slide's way, and one filed into the cell since.
+TEST_F(CellNearIndexTest, ASlideMeetsWhatLiesInItsWayBeyondTheFirstStepsReach) {
+  for (int i = 0; i < 40; ++i) AddCreature(300.0f + float(i % 8) * 25.0f, 20.0f + float(i / 8) * 25.0f, 1, 8.0f);
+  WorldElem* mover = AddElement(100.0f, 300.0f, 10.0f);
+  WorldElem* post = AddElement(100.0f, 330.0f, 8.0f);
+  // North, against the post: the full length slides along it to the east (slide mode 0).
+  auto tryMove = [&] {
+    mover->SetPos(100.0f, 300.0f);
+    return world.MoveBy(mover, 0.1f, 0, nullptr, nullptr, false, 6.0f, 60.0f);
+  };
+  EXPECT_EQ(tryMove(), 0);
+  EXPECT_EQ(world.GetMoveCollider(), post);
+  const Vec2 slid = mover->GetPos();
+  ASSERT_GT(slid.x, 140.0f);
+  // A stone where the slide ends, farther from the first step's middle than its reach.
+  const Vec2 firstMiddle{103.0f, 330.0f};
+  const float firstReach = Length(Vec2{6.0f, 60.0f}) / 2.0f + 1.0f;
+  WorldElem* stone = AddElement(slid.x + 4.0f, slid.y, 8.0f);
+  ASSERT_GT(Length(stone->GetPos() - firstMiddle), 8.0f + 10.0f + firstReach);
+  EXPECT_EQ(tryMove(), 0);
+  EXPECT_EQ(world.GetMoveCollider(), stone);
+  EXPECT_LT(mover->GetPos().x, slid.x - 10.0f);
+}
+
 }  // namespace
