@@ -234,6 +234,10 @@ void GameNetworkNode::ReceiveNetworkData_AnicycleUpdate(const NetMsg::AnicycleUp
     }
     float speed = UnpackFloat(l.value);
     if (!std::isfinite(speed)) speed = 1.0f;
+    // The row is loaded and fitted to this model (scaled from the cycle set's units, turned) as
+    // the creature's own start of a cycle does it: the raw keys would shrink the model to a
+    // speck at its feet.
+    creature->PrepareCycle(id);
     creature->fadeChannels[layer].SetSpeedAndLength(id, speed, false, 0.0f, AnicycleFlag(l.cycle),
                                                     layer == 0 && creature->IsPlayer(), true);
   }
