@@ -315,6 +315,12 @@ class DynaMem : public DynaSlotBase<T*> {
     if (slot >= 0) this->Occupy(slot, new T(source));
     return slot;
   }
+  // Adds the element, moved in; returns the slot.
+  int Add(T&& source) {
+    int slot = this->ClaimSlot();
+    if (slot >= 0) this->Occupy(slot, new T(std::move(source)));
+    return slot;
+  }
 
   // Deletes the element of a slot; 1 on success.
   int Delete(int index) {

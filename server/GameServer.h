@@ -503,8 +503,12 @@ class GameServer : public GameNetworkNode {
     float x = 0.0f, y = 0.0f, angle = 0.0f;
     uint32_t frame = 0;  // the frame it was sent in
   };
-  // Per client index (every index has its own), by object id.
-  std::vector<std::unordered_map<int32_t, LastSentPosition>> m_LastSentPositions;
+  // Per client index (every index has its own), indexed by object id: the position pass
+  // looks up every element near each hero every frame.
+  std::vector<std::vector<LastSentPosition>> m_LastSentPositions;
+  // What the client was last sent of the element's position; null when never sent (or sent
+  // of another element under the same id).
+  const LastSentPosition* FindLastSentPosition(const WorldElem* element, int32_t client) const;
   // The bytes of position updates each client index may still be sent.
   std::vector<float> m_PositionBudget;
   // The bytes of players' characters' positions each client index may still be sent.

@@ -38,10 +38,12 @@ void GameServer::GameMove(float seconds) {
   RefillPositionBudgets(seconds);
   if (m_Clients.GetCount() > 0) NetworkUpdate();
 
-  // The world stands still until a client has its level and the checksums.
+  // The world stands still until a client has its level and the checksums. The step is the
+  // controller's own: the client's network frame around it (connection events, receiving,
+  // the updates) has already run above, once.
   if (AnyClientInGame()) {
     BeginGameStep();
-    GameNetworkNode::GameMove(seconds);
+    GameCtrl::GameMove(seconds);
     EndGameStep();
     CountDownTimeSync(seconds);
   }

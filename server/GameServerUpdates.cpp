@@ -49,6 +49,14 @@ constexpr uint32_t kAnicycleWaitFrames[3] = {4, 12, 24};
 
 float FloorDistance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+// Whether the element moved or turned beyond the tolerances since what a client was sent.
+template <class LastSent>
+bool HasMovedSince(const WorldElem& element, const LastSent& last, float posTolerance, float angleTolerance) {
+  if (FloorDistance(element.GetPos(), {last.x, last.y}) > posTolerance) return true;
+  const float a = std::fabs(element.GetAngle() - last.angle);
+  return std::fmin(a, kTwoPi - a) > angleTolerance;
+}
+
 // Whether an element is near enough to a hero at `hero` for its animation changes (and a
 // monster's health) to be told: within 1.3 view radii and its size, a player's within 2.
 bool WithinAnicycleRange(Vec2 hero, const WorldElem& element, float viewRadius) {
@@ -120,8 +128,6 @@ void GameServer::SendPositionUpdatesToClient(int32_t client) {
   const Vec2 mainPos = main->GetPos();
   const float viewRadius = world.GetViewRadius();
   const uint32_t everyNth = PosUpdateEveryNthFrame >= 1 ? uint32_t(PosUpdateEveryNthFrame) : 1u;
-  if (m_LastSentPositions.size() <= size_t(client)) m_LastSentPositions.resize(size_t(client) + 1);
-  const auto& sent = m_LastSentPositions[size_t(client)];
   // The candidates of the grid walk whose move or turn is due, in walk order.
   std::vector<PositionCandidate>& due = m_PositionCandidates;
   due.clear();
@@ -145,10 +151,9 @@ void GameServer::SendPositionUpdatesToClient(int32_t client) {
       }
       const float d = FloorDistance(mainPos, element->GetPos());
       if (!(d - viewRadius * factor - element->GetRadius() < 0.0f)) continue;
-      if (!IsPositionUpdateDue(element, client)) continue;
-      const auto it = sent.find(element->objectId);
-      const uint32_t waited =
-          it != sent.end() && it->second.element == element ? GetFrameCounter() - it->second.frame : kNeverSentWait;
+      const LastSentPosition* last = FindLastSentPosition(element, client);
+      if (last && !HasMovedSince(*element, *last, posUpdateTolerance, angleUpdateTolerance)) continue;
+      const uint32_t waited = last ? GetFrameCounter() - last->frame : kNeverSentWait;
       const float rank = d / (1.0f + float(waited) / kWaitFramesPerRank);
       due.push_back({element, rank, int32_t(due.size()), player});
     }
@@ -187,22 +192,26 @@ void GameServer::SendPositionUpdatesToClient(int32_t client) {
   FlushPacket();
 }
 
-bool GameServer::IsPositionUpdateDue(const WorldElem* element, int32_t client) const {
-  if (!element || client < 0 || m_LastSentPositions.size() <= size_t(client)) return element && client >= 0;
+const GameServer::LastSentPosition* GameServer::FindLastSentPosition(const WorldElem* element, int32_t client) const {
+  if (!element || client < 0 || element->objectId < 0 || m_LastSentPositions.size() <= size_t(client)) return nullptr;
   const auto& sent = m_LastSentPositions[size_t(client)];
-  auto it = sent.find(element->objectId);
-  if (it == sent.end() || it->second.element != element) return true;
-  const LastSentPosition& last = it->second;
-  const Vec2 pos = element->GetPos();
-  if (FloorDistance(pos, {last.x, last.y}) > posUpdateTolerance) return true;
-  const float a = std::fabs(element->GetAngle() - last.angle);
-  return std::fmin(a, kTwoPi - a) > angleUpdateTolerance;
+  if (sent.size() <= size_t(element->objectId)) return nullptr;
+  const LastSentPosition& last = sent[size_t(element->objectId)];
+  return last.element == element ? &last : nullptr;
+}
+
+bool GameServer::IsPositionUpdateDue(const WorldElem* element, int32_t client) const {
+  if (!element || client < 0) return false;
+  const LastSentPosition* last = FindLastSentPosition(element, client);
+  return !last || HasMovedSince(*element, *last, posUpdateTolerance, angleUpdateTolerance);
 }
 
 void GameServer::NotePositionKnown(const WorldElem* element, int32_t client, float x, float y, float angle) {
-  if (!element || client < 0) return;
+  if (!element || client < 0 || element->objectId < 0) return;
   if (m_LastSentPositions.size() <= size_t(client)) m_LastSentPositions.resize(size_t(client) + 1);
-  m_LastSentPositions[size_t(client)][element->objectId] = {element, x, y, angle, GetFrameCounter()};
+  auto& sent = m_LastSentPositions[size_t(client)];
+  if (sent.size() <= size_t(element->objectId)) sent.resize(size_t(element->objectId) + 1);
+  sent[size_t(element->objectId)] = {element, x, y, angle, GetFrameCounter()};
 }
 
 bool GameServer::SendPositionIfMoved(WorldElem* element, int32_t client) {
@@ -435,7 +444,8 @@ void GameServer::CountDownTimeSync(float seconds) {
 void GameServer::PruneUpdateState() {
   auto gone = [this](int32_t id, const WorldElem* element) { return world.GetObjSafe(id, nullptr, false) != element; };
   for (auto& sent : m_LastSentPositions)
-    std::erase_if(sent, [&](const auto& entry) { return gone(entry.first, entry.second.element); });
+    for (size_t id = 0; id < sent.size(); ++id)
+      if (sent[id].element && gone(int32_t(id), sent[id].element)) sent[id] = LastSentPosition{};
   std::erase_if(m_LastSentAnicycles, [&](const auto& entry) { return gone(entry.first, entry.second.element); });
   std::erase_if(m_ReportedActions, [&](const auto& entry) { return gone(entry.first, entry.second.element); });
 }

@@ -227,6 +227,38 @@ TEST(ServerFrame, TimeSyncLeavesEveryIntervalOfSteppedTimePlusAtMostAFrame) {
   EXPECT_EQ(resets, 4);
 }
 
+// A server that counts its frame's network passes.
+class CountingFrameServer : public TransportTestServer {
+ public:
+  void ReceivePackets() override {
+    ++receives;
+    GameServer::ReceivePackets();
+  }
+  void NetworkUpdate() override {
+    ++updates;
+    GameServer::NetworkUpdate();
+  }
+  int receives = 0, updates = 0;
+};
+
+TEST(ServerFrame, AFrameThatStepsTheWorldReceivesAndUpdatesTheClientsOnceAndNeverWaitsForAWindow) {
+  CountingFrameServer server;
+  StateManager manager;
+  manager.SetRunInBackground(true);
+  server.SetStateManager(&manager);
+  manager.SetState(StateManager::kStateGame);
+  server.AddClient(GameServer::kJoinInGame);
+  for (int frame = 1; frame <= 3; ++frame) {
+    server.GameMove(0.25f);
+    EXPECT_EQ(server.receives, frame);
+    EXPECT_EQ(server.updates, frame);
+  }
+  EXPECT_DOUBLE_EQ(server.GetGameClock(), 0.75);
+  // The server has no window: its loop keeps running in the background.
+  EXPECT_TRUE(manager.GetRunInBackground());
+  server.SetStateManager(nullptr);
+}
+
 TEST(ServerFrame, AnEndOfGameRequestEndsTheServerBeforeTheFramesWork) {
   TransportTestServer server;
   StateManager manager;

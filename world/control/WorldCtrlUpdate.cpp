@@ -2,7 +2,6 @@
 // entry points (one target, or every element in a radius).
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "core/Geometry.h"
 #include "game/control/GameCtrl.h"
@@ -78,8 +77,9 @@ void WorldCtrl::Update(float dt) {
   const double T = GetGameTime();
   // Elements of the active cells, walked through each cell's order list held fixed, so that
   // elements removed during the walk are skipped and the list does not move under it. An
-  // element that moves on into a cell walked later in the frame is not updated again there.
-  std::unordered_set<const WorldElem*> updated;
+  // element that moves on into a cell walked later in the frame is not updated again there
+  // (its update mark holds this update's number).
+  const uint64_t mark = ++WorldElem::UpdateMark::serial;
   for (int c = 0; c < int(gridCells.size()); ++c) {
     if (!cellActiveFlags[size_t(c)]) continue;
     VSD_GridCell& cell = gridCells[size_t(c)];
@@ -98,7 +98,8 @@ void WorldCtrl::Update(float dt) {
         if (!e || e->world != this) continue;
         // An element that moved on into another cell during this walk is not updated twice.
         if (e->cellIndex != c) continue;
-        if (!updated.insert(e).second) continue;
+        if (e->updateMark.update == mark) continue;
+        e->updateMark.update = mark;
         if (e->IsEnvironmentObject()) continue;
         if (e->elementType == kElemProjectile && e->clock < 0.0) {
           e->clock = 0.0;

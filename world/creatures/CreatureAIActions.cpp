@@ -323,7 +323,7 @@ bool InputCtrl::UpdateAIAction(CreatureObj* creature, float dt, int depth) {
         const float c = speed > 0.0f && distance > 0.0f ? Dot(v, toTarget) / (speed * distance) : 0.0f;
         if (c < 0.7f) return finish();
       }
-      auto* other = dynamic_cast<CreatureObj*>(t);
+      auto* other = t->AsCreature();
       const bool bothFlagged = creature->radiusFlag && other && other->radiusFlag;
       const float rim = bothFlagged ? distance - radius - targetRadius : distance;
       if (rim < std::max({entry.MaxApproach + 1.5f, 1.5f, radius * 0.25f})) return finish();

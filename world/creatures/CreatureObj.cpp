@@ -685,7 +685,9 @@ int CreatureObj::GetNearestEnemy(float radius, float radiusBack, bool seenFromCr
     float distance, centres;
     Vec2 to;
   };
-  std::vector<Candidate> candidates;
+  // One list for every search (a search never runs inside another): no allocation per call.
+  static thread_local std::vector<Candidate> candidates;
+  candidates.clear();
   auto consider = [&](CreatureObj* other) {
     if (other == this || other->cellListIndex < 0) return;
     if (other->cellX < x0 || other->cellX > x1 || other->cellY < y0 || other->cellY > y1) return;

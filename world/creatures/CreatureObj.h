@@ -509,6 +509,9 @@ class CreatureObj : public SceneObject, public CreatureValues {
   DynaMem<CreatureForcedStrategy, 4, 0> forcedStrategies;
   DynaMem<KI_ActionData, 4, 0> aiActions;  // the newest record is the current AI action
   SmartPtr<MobData> mob;
+  // The slot of the creature in its mob's member list when it was added (checked before use):
+  // a mob of hundreds finds and drops a member without walking its list.
+  int32_t mobSlot = -1;
   CreatureActionState actionState;
   float lastEnemyPosition[2] = {0.0f, 0.0f};
   float moveDestination[2] = {0.0f, 0.0f};
@@ -609,8 +612,13 @@ class CreatureObj : public SceneObject, public CreatureValues {
 
   // --- strategy entry execution (CreatureStrategyEntry.cpp) ---
   bool ExecuteStrategyEntry(const float* position, const KI_StratEntry& entry, WorldElem* target, bool append);
-  void SetAIAction(const KI_ActionData& record);
-  bool AddAIAction(const KI_ActionData& record, float queueValue, bool atFront);
+  // A record made for the queue is moved in (the forms taking a record to keep copy it).
+  void SetAIAction(KI_ActionData&& record);
+  void SetAIAction(const KI_ActionData& record) { SetAIAction(KI_ActionData(record)); }
+  bool AddAIAction(KI_ActionData&& record, float queueValue, bool atFront);
+  bool AddAIAction(const KI_ActionData& record, float queueValue, bool atFront) {
+    return AddAIAction(KI_ActionData(record), queueValue, atFront);
+  }
   bool FinishAIAction();
   // Runs the finish script of the current AI action's strategy entry, when it has one.
   void RunFinishScript();

@@ -2,6 +2,7 @@
 // newest record is the current AI action; setting overwrites it, appending queues a record
 // behind the others, finishing removes it and starts the next.
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/Error.h"
@@ -75,9 +76,9 @@ bool CreatureObj::ExecuteStrategyEntry(const float* position, const KI_StratEntr
   KI_ActionData record;
   auto place = [&]() {
     if (append)
-      AddAIAction(record, -1.0f, true);
+      AddAIAction(std::move(record), -1.0f, true);
     else
-      SetAIAction(record);
+      SetAIAction(std::move(record));
   };
 
   // A creature facing an enemy with its weapon sheathed draws it first; the entry runs at the
@@ -287,11 +288,11 @@ bool CreatureObj::ExecuteStrategyEntry(const float* position, const KI_StratEntr
   return true;
 }
 
-void CreatureObj::SetAIAction(const KI_ActionData& record) {
+void CreatureObj::SetAIAction(KI_ActionData&& record) {
   KI_ActionData* newest = Newest(aiActions);
   if (newest && newest->word2 < 1) {
     const KI_ActionData old = *newest;
-    *newest = record;
+    *newest = std::move(record);
     newest->word2 = 0;
     newest->queueValue = -1.0f;
     if (!ActionsEqual(*newest, old)) {
@@ -300,12 +301,12 @@ void CreatureObj::SetAIAction(const KI_ActionData& record) {
     }
     return;
   }
-  AddAIAction(record, -1.0f, true);
+  AddAIAction(std::move(record), -1.0f, true);
 }
 
-bool CreatureObj::AddAIAction(const KI_ActionData& record, float queueValue, bool atFront) {
+bool CreatureObj::AddAIAction(KI_ActionData&& record, float queueValue, bool atFront) {
   if (aiActions.GetCount() > kMaxQueuedActions) return false;
-  const int slot = aiActions.Add(record);
+  const int slot = aiActions.Add(std::move(record));
   if (slot < 0) return false;
   KI_ActionData* added = aiActions.GetSlot(slot);
   added->word2 = 0;

@@ -133,6 +133,9 @@ class InputCtrl : public ErrorClass {
   bool IsFarFromEveryPlayer(const CreatureObj* creature) const;
   static constexpr int32_t kFarDecisionPeriod = 4;
   static constexpr float kFarMargin = 64.0f;
+  // The candidate list of the decision pass, emptied by each pass that scores: its slots are
+  // made once. Nothing reads it after the pass has handed its choice to the entry executor.
+  ProbList decisionList;
 
  public:
   // --- damage dealt ---

@@ -279,7 +279,8 @@ void InputCtrl::DecideByProbList(CreatureObj* creature, float dt, int depth) {
           creature->SetAIAction(idle);
         }
       } else {
-        ProbList list;
+        ProbList& list = decisionList;
+        list.Clear();
         float best = 0.0f;
         // The switched-on blocks in the order of their switch values.
         static constexpr int kSwitchOrder[kStratEventCount] = {kEventOnHardHit, kEventOnHit,        kEventOnEnemy,

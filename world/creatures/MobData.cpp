@@ -22,9 +22,16 @@ MobData& MobData::operator=(const MobData& other) = default;
 
 void MobData::AddCreature(CreatureObj* creature) {
   if (!creature) return;
-  bool present = false;
+  // A creature is at most once in the list: the slot noted when it was added holds it, or a
+  // walk finds it.
+  SmartPtr<CreatureObj>* noted = members.GetSlot(creature->mobSlot);
+  bool present = noted && noted->Get() == creature;
   for (int i = 0; i < members.GetCount() && !present; ++i) present = members.GetAt(i)->Get() == creature;
-  if (!present) members.GetSlot(members.Add())->Set(creature);
+  if (!present) {
+    const int slot = members.Add();
+    members.GetSlot(slot)->Set(creature);
+    creature->mobSlot = slot;
+  }
   creature->mob = this;
 }
 
@@ -32,7 +39,8 @@ void MobData::AddCreature(CreatureObj* creature) {
 // not end the game.
 void MobData::RemoveCreature(CreatureObj* creature) {
   if (!creature) return;
-  int found = -1;
+  SmartPtr<CreatureObj>* noted = members.GetSlot(creature->mobSlot);
+  int found = noted && noted->Get() == creature ? creature->mobSlot : -1;
   for (int slot = 0; slot < members.GetCapacity() && found < 0; ++slot)
     if (SmartPtr<CreatureObj>* member = members.GetSlot(slot); member && member->Get() == creature) found = slot;
   if (found >= 0)

@@ -202,6 +202,16 @@ class WorldElem : public WorldElemBase {
   // search's index of sides is made again when the count has moved.
   static inline uint64_t sideChanges = 0;
   static void NoteSideChange() { ++sideChanges; }
+  // The world update that last updated the element, so that an element moving on into a
+  // cell walked later in the same update is not updated twice. Every world update of every
+  // world takes the next number (`serial`); a copy of an element starts unmarked.
+  struct UpdateMark {
+    static inline uint64_t serial = 0;
+    uint64_t update = 0;
+    UpdateMark() = default;
+    UpdateMark(const UpdateMark&) {}
+    UpdateMark& operator=(const UpdateMark&) { return *this; }
+  } updateMark;
   float GetUseSize() const { return useSize; }
   // Queues the sound of index 0 to 8 at the element's position.
   void PlaySound(int index, int value);
