@@ -817,8 +817,9 @@ TEST_F(WorldRenderTest, TheMergedListFollowsTheSortRules) {
             "late effect; late glass near; late effect tie; ");
 }
 
-// The demo cellar with shadows drawn by the shadow pass: the hero steps into the east room a
-// second in and two seconds later the rat bites, the cultist and the boss cast at him.
+// The demo cellar with shadows drawn by the shadow pass: the hero is put into the east room;
+// the standing creatures find him at their next enemy search (every three seconds while out of
+// view) and five seconds in the rat bites, the cultist and the boss cast at him.
 class CellarRenderTest : public WorldRenderTest {
  protected:
   const char* LevelFile() const override { return "levels\\cellar\\cellar.cfg"; }
@@ -832,7 +833,7 @@ class CellarRenderTest : public WorldRenderTest {
     CreatureObj* hero = game->Hero();
     ASSERT_NE(hero, nullptr);
     hero->SetPos(620.0f, 480.0f);
-    for (int i = 0; i < 50; ++i) game->Step(0.04f);
+    for (int i = 0; i < 125; ++i) game->Step(0.04f);
     // The cellar is under fog of war: what the hero sees from where he was put is uncovered,
     // as after a script moved him.
     World().RecalcVisibility();
