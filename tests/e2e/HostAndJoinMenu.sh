@@ -93,11 +93,11 @@ show() {
     echo "--- $f"; cat "$f" 2>/dev/null || true
   done
 }
-# Waits (at most two minutes) until the log has a line beginning with the text, while the
-# program of the pid runs.
+# Waits (at most two minutes of the wall clock) until the log has a line beginning with the
+# text, while the program of the pid runs.
 wait_for_log() {
-  local log=$1 start=$2 pid=$3
-  for _ in $(seq 12000); do
+  local log=$1 start=$2 pid=$3 deadline=$((SECONDS + 120))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     [ -f "$log" ] && start=$start awk 'index($0, ENVIRON["start"]) == 1 { found = 1 } END { exit !found }' "$log" &&
       return 0
     kill -0 "$pid" 2>/dev/null || break

@@ -56,8 +56,11 @@ open_screen_run() {
 # wait_for_log <text> [n]: waits (at most two minutes) until the client's log (logfile.txt of
 # the work folder) has a line beginning with the text (n such lines, default 1); ends the
 # script when the client (pid) ends or the time runs out, showing its log and output.
+# The two minutes are of the wall clock: under load a look at the log takes longer than its
+# pause, and a count of looks would wait many times as long before it shows anything.
 wait_for_log() {
-  for _ in $(seq 12000); do
+  local deadline=$((SECONDS + 120))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     if [ -f logfile.txt ] && [ "$(grep -c "^$1" logfile.txt)" -ge "${2:-1}" ]; then return 0; fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.01
