@@ -65,7 +65,8 @@ play() {
   (cd "$dir" && exec "$client" >stdout.txt 2>&1) &
   pid=$!
   local found=0
-  for _ in $(seq 6000); do
+  local deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     if [ -f "$dir/logfile.txt" ] && grep -q -F -- "$line" "$dir/logfile.txt"; then found=1; break; fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.01

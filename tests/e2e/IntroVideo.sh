@@ -26,7 +26,8 @@ open_screen_run intro
 
 # Waits (at most two minutes) until the log has a line beginning with the text.
 wait_for_log() {
-  for _ in $(seq 12000); do
+  local deadline=$((SECONDS + 120))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     if [ -f logfile.txt ] && grep -q -F -- "$1" logfile.txt; then return 0; fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.01

@@ -57,7 +57,8 @@ server_pid=$!
 # Waits up to a generous minute for a log to hold a line that starts with the text.
 wait_for_line() {
   local log=$1 start=$2 pid=$3
-  for _ in $(seq 6000); do
+  local deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     [ -f "$log" ] && start=$start awk 'index($0, ENVIRON["start"]) == 1 { found = 1 } END { exit !found }' "$log" &&
       return 0
     kill -0 "$pid" 2>/dev/null || return 1
@@ -76,7 +77,8 @@ joined() { grep -c -F "Player 'Avatar' joined successfully" "$run/server/serverl
 for n in $(seq "$clients"); do
   (cd "$run/client$n" && exec "$client" >stdout.txt 2>&1) &
   client_pids="$client_pids $!"
-  for _ in $(seq 6000); do
+  deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     [ "$(joined)" -ge "$n" ] && break
     kill -0 "$server_pid" 2>/dev/null || break
     sleep 0.01

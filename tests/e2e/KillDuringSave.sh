@@ -34,7 +34,8 @@ count() {
 
 # Waits up to a minute until the log holds at least n lines that begin with the text.
 wait_for() {
-  for _ in $(seq 12000); do
+  local deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     [ "$(count "$1")" -ge "$2" ] && return 0
     kill -0 "$pid" 2>/dev/null || { echo "the client ended"; cat logfile.txt; return 1; }
     sleep 0.005

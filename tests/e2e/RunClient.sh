@@ -55,7 +55,8 @@ pid=$!
 # Waits up to a generous minute for the client to log a line or to end. The line comes to awk
 # through the environment, where its backslashes stay as they are (not so with -v).
 wait_for_line() {
-  for _ in $(seq 6000); do
+  local deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     [ -f logfile.txt ] && start=$1 awk 'index($0, ENVIRON["start"]) == 1 { found = 1 } END { exit !found }' logfile.txt &&
       return 0
     kill -0 "$pid" 2>/dev/null || return 1
