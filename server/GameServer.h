@@ -530,7 +530,11 @@ class GameServer : public GameNetworkNode {
     AnicycleState states[2];
     uint32_t frame = 0;  // the frame it was sent in
   };
-  std::unordered_map<int32_t, LastSentAnicycle> m_LastSentAnicycles;
+  // Indexed by object id: the animation pass looks up every creature of the world every frame.
+  std::vector<LastSentAnicycle> m_LastSentAnicycles;
+  // What the clients were last sent of the creature's cycles; null when never sent (or sent
+  // of another element under the same id).
+  const LastSentAnicycle* FindLastSentAnicycle(const WorldElem* creature) const;
   struct ReportedAction {
     const WorldElem* element = nullptr;
     const ActionEntry* action = nullptr;

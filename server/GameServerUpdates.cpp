@@ -241,9 +241,14 @@ bool GameServer::MakeAnicycleState(CreatureObj* creature, int player, AnicycleSt
   }
   state.cycle = MakeAnicycle(next, cycles.GetReverse());
   state.value = PackFloat(cycles.GetSpeedFactor());
-  auto it = m_LastSentAnicycles.find(creature->objectId);
-  if (it == m_LastSentAnicycles.end() || it->second.element != creature) return true;
-  return !(it->second.states[player] == state);
+  const LastSentAnicycle* last = FindLastSentAnicycle(creature);
+  return !last || !(last->states[player] == state);
+}
+
+const GameServer::LastSentAnicycle* GameServer::FindLastSentAnicycle(const WorldElem* creature) const {
+  if (!creature || creature->objectId < 0 || m_LastSentAnicycles.size() <= size_t(creature->objectId)) return nullptr;
+  const LastSentAnicycle& last = m_LastSentAnicycles[size_t(creature->objectId)];
+  return last.element == creature ? &last : nullptr;
 }
 
 void GameServer::SendAnicycleUpdates() {
@@ -273,22 +278,22 @@ void GameServer::SendAnicycleUpdates() {
     const bool changed0 = MakeAnicycleState(creature, 0, c.states[0]);
     const bool changed1 = MakeAnicycleState(creature, 1, c.states[1]);
     if (!changed0 && !changed1) continue;
-    const auto last = m_LastSentAnicycles.find(creature->objectId);
-    const bool known = last != m_LastSentAnicycles.end() && last->second.element == creature;
+    const LastSentAnicycle* last = FindLastSentAnicycle(creature);
+    const bool known = last != nullptr;
     const bool always = creature->IsPlayer() || IsCycleSentToAll(c.states[0].cycle) ||
                         IsCycleSentToAll(c.states[1].cycle);
     float nearest = 9e9f;
     if (!always) {
       for (const Vec2& hero : heroes) nearest = std::min(nearest, FloorDistance(hero, creature->GetPos()));
-      const uint32_t waited = known ? GetFrameCounter() - last->second.frame : kNeverSentWait;
+      const uint32_t waited = known ? GetFrameCounter() - last->frame : kNeverSentWait;
       c.rank = nearest / (1.0f + float(waited) / kWaitFramesPerRank);
     }
     if (!always && known) {
       const int band = nearest < 0.5f * viewRadius ? 0 : nearest < viewRadius ? 1 : 2;
       uint32_t wait = kAnicycleWaitFrames[band];
-      if (last->second.states[0].cycle == c.states[0].cycle && last->second.states[1].cycle == c.states[1].cycle)
+      if (last->states[0].cycle == c.states[0].cycle && last->states[1].cycle == c.states[1].cycle)
         wait = std::max(wait, kAnicycleWaitFrames[1]);
-      if (GetFrameCounter() - last->second.frame < wait) continue;
+      if (GetFrameCounter() - last->frame < wait) continue;
     }
     c.unit.creatureId = creature->objectId;
     c.unit.moveCycle = c.states[0].cycle;
@@ -339,7 +344,9 @@ void GameServer::SendAnicycleUpdates() {
     if (m_LogNetworkTraffic >= 2)
       WriteLog("NetSend: anicycle update: objID:%i move:%i action:%i", c.unit.creatureId, c.unit.moveCycle,
                c.unit.actionCycle);
-    LastSentAnicycle& last = m_LastSentAnicycles[c.creature->objectId];
+    const size_t id = size_t(std::max(c.creature->objectId, 0));
+    if (m_LastSentAnicycles.size() <= id) m_LastSentAnicycles.resize(id + 1);
+    LastSentAnicycle& last = m_LastSentAnicycles[id];
     last.element = c.creature;
     last.states[0] = c.states[0];
     last.states[1] = c.states[1];
@@ -446,6 +453,8 @@ void GameServer::PruneUpdateState() {
   for (auto& sent : m_LastSentPositions)
     for (size_t id = 0; id < sent.size(); ++id)
       if (sent[id].element && gone(int32_t(id), sent[id].element)) sent[id] = LastSentPosition{};
-  std::erase_if(m_LastSentAnicycles, [&](const auto& entry) { return gone(entry.first, entry.second.element); });
+  for (size_t id = 0; id < m_LastSentAnicycles.size(); ++id)
+    if (m_LastSentAnicycles[id].element && gone(int32_t(id), m_LastSentAnicycles[id].element))
+      m_LastSentAnicycles[id] = LastSentAnicycle{};
   std::erase_if(m_ReportedActions, [&](const auto& entry) { return gone(entry.first, entry.second.element); });
 }
