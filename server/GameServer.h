@@ -176,6 +176,10 @@ class GameServer : public GameNetworkNode {
   // or turn beyond the tolerances from there.
   void NotePositionKnown(const WorldElem* element, int32_t client, float x, float y, float angle);
   void SendPositionUpdatesToClient(int32_t client);
+  // The pass for one client over the synchronised elements of the active cells as gathered
+  // for the frame's pass (GatherPositionElements).
+  void SendPositionUpdatesFrom(int32_t client);
+  void GatherPositionElements();
   void SendAnicycleUpdates();
   void SendCreatureActions();
   void SendTimeSync();
@@ -525,12 +529,27 @@ class GameServer : public GameNetworkNode {
     bool player;
   };
   std::vector<PositionCandidate> m_PositionCandidates;
+  // The synchronised elements of the active cells in walk order, read once for every
+  // client's pass of a frame: where each is, its size, whether it is a player's character.
+  struct PositionElement {
+    WorldElem* element;
+    Vec2 pos;
+    float angle;
+    float radius;
+    uint32_t objectId;
+    bool player;
+  };
+  std::vector<PositionElement> m_PositionElements;
   struct LastSentAnicycle {
     const WorldElem* element = nullptr;
     AnicycleState states[2];
     uint32_t frame = 0;  // the frame it was sent in
   };
-  std::unordered_map<int32_t, LastSentAnicycle> m_LastSentAnicycles;
+  // Indexed by object id: the animation pass looks up every creature of the world every frame.
+  std::vector<LastSentAnicycle> m_LastSentAnicycles;
+  // What the clients were last sent of the creature's cycles; null when never sent (or sent
+  // of another element under the same id).
+  const LastSentAnicycle* FindLastSentAnicycle(const WorldElem* creature) const;
   struct ReportedAction {
     const WorldElem* element = nullptr;
     const ActionEntry* action = nullptr;

@@ -51,10 +51,14 @@ float FloorDistance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // Whether the element moved or turned beyond the tolerances since what a client was sent.
 template <class LastSent>
-bool HasMovedSince(const WorldElem& element, const LastSent& last, float posTolerance, float angleTolerance) {
-  if (FloorDistance(element.GetPos(), {last.x, last.y}) > posTolerance) return true;
-  const float a = std::fabs(element.GetAngle() - last.angle);
+bool HasMovedSince(Vec2 pos, float angle, const LastSent& last, float posTolerance, float angleTolerance) {
+  if (FloorDistance(pos, {last.x, last.y}) > posTolerance) return true;
+  const float a = std::fabs(angle - last.angle);
   return std::fmin(a, kTwoPi - a) > angleTolerance;
+}
+template <class LastSent>
+bool HasMovedSince(const WorldElem& element, const LastSent& last, float posTolerance, float angleTolerance) {
+  return HasMovedSince(element.GetPos(), element.GetAngle(), last, posTolerance, angleTolerance);
 }
 
 // Whether an element is near enough to a hero at `hero` for its animation changes (and a
@@ -81,8 +85,30 @@ void GameServer::NetworkUpdate() {
 }
 
 void GameServer::SendPositionUpdates() {
-  for (int32_t n = 0; n < m_Clients.GetCount(); ++n)
-    if (m_Clients.GetAt(n)->JoinState >= kJoinInGame) SendPositionUpdatesToClient(m_Clients.GetIdAt(n));
+  bool gathered = false;
+  for (int32_t n = 0; n < m_Clients.GetCount(); ++n) {
+    if (m_Clients.GetAt(n)->JoinState < kJoinInGame) continue;
+    if (!gathered) GatherPositionElements();
+    gathered = true;
+    SendPositionUpdatesFrom(m_Clients.GetIdAt(n));
+  }
+}
+
+void GameServer::GatherPositionElements() {
+  m_PositionElements.clear();
+  const int32_t cells = world.cellsAcross * world.cellsDown;
+  for (int32_t cell = 0; cell < cells && size_t(cell) < world.gridCells.size(); ++cell) {
+    if (size_t(cell) >= world.cellActiveFlags.size() || !world.cellActiveFlags[size_t(cell)]) continue;
+    const auto& list = world.gridCells[size_t(cell)].elements;
+    for (int k = 0; k < list.GetCount(); ++k) {
+      WorldElemGridBase* entry = list.GetAt(k);
+      if (!entry) break;
+      WorldElem* element = entry->AsWorldElem();
+      if (!element || element->netSync == 0) continue;
+      m_PositionElements.push_back({element, element->GetPos(), element->GetAngle(), element->GetRadius(),
+                                    uint32_t(element->objectId), element->IsPlayer()});
+    }
+  }
 }
 
 float& GameServer::PositionBudget(int32_t client) {
@@ -122,6 +148,11 @@ void GameServer::RefillPositionBudgets(float seconds) {
 }
 
 void GameServer::SendPositionUpdatesToClient(int32_t client) {
+  GatherPositionElements();
+  SendPositionUpdatesFrom(client);
+}
+
+void GameServer::SendPositionUpdatesFrom(int32_t client) {
   CreatureObj* main = GetClientObject(client);
   if (!main) return;
   SetSendTarget(client, kJoinInGame);
@@ -131,32 +162,29 @@ void GameServer::SendPositionUpdatesToClient(int32_t client) {
   // The candidates of the grid walk whose move or turn is due, in walk order.
   std::vector<PositionCandidate>& due = m_PositionCandidates;
   due.clear();
-  const int32_t cells = world.cellsAcross * world.cellsDown;
-  for (int32_t cell = 0; cell < cells && size_t(cell) < world.gridCells.size(); ++cell) {
-    if (size_t(cell) >= world.cellActiveFlags.size() || !world.cellActiveFlags[size_t(cell)]) continue;
-    const auto& list = world.gridCells[size_t(cell)].elements;
-    for (int k = 0; k < list.GetCount(); ++k) {
-      WorldElemGridBase* entry = list.GetAt(k);
-      if (!entry) break;
-      WorldElem* element = entry->AsWorldElem();
-      if (!element || element->netSync == 0) continue;
-      const bool onFrame = (uint32_t(element->objectId) + GetFrameCounter()) % everyNth == 0;
-      float factor;
-      const bool player = element->IsPlayer();
-      if (player) {
-        factor = onFrame ? kPlayerOnFrameFactor : kPlayerFactor;
-      } else {
-        if (!onFrame) continue;
-        factor = kElementFactor;
-      }
-      const float d = FloorDistance(mainPos, element->GetPos());
-      if (!(d - viewRadius * factor - element->GetRadius() < 0.0f)) continue;
-      const LastSentPosition* last = FindLastSentPosition(element, client);
-      if (last && !HasMovedSince(*element, *last, posUpdateTolerance, angleUpdateTolerance)) continue;
-      const uint32_t waited = last ? GetFrameCounter() - last->frame : kNeverSentWait;
-      const float rank = d / (1.0f + float(waited) / kWaitFramesPerRank);
-      due.push_back({element, rank, int32_t(due.size()), player});
+  const uint32_t frame = GetFrameCounter();
+  static const std::vector<LastSentPosition> kNoneSent;
+  const std::vector<LastSentPosition>& sent =
+      size_t(client) < m_LastSentPositions.size() ? m_LastSentPositions[size_t(client)] : kNoneSent;
+  for (const PositionElement& e : m_PositionElements) {
+    const bool onFrame = (e.objectId + frame) % everyNth == 0;
+    float factor;
+    if (e.player) {
+      factor = onFrame ? kPlayerOnFrameFactor : kPlayerFactor;
+    } else {
+      if (!onFrame) continue;
+      factor = kElementFactor;
     }
+    const float d = FloorDistance(mainPos, e.pos);
+    if (!(d - viewRadius * factor - e.radius < 0.0f)) continue;
+    // What the client was last sent of this element (FindLastSentPosition, by the id read).
+    const LastSentPosition* last =
+        int32_t(e.objectId) >= 0 && e.objectId < sent.size() && sent[e.objectId].element == e.element ? &sent[e.objectId]
+                                                                                                    : nullptr;
+    if (last && !HasMovedSince(e.pos, e.angle, *last, posUpdateTolerance, angleUpdateTolerance)) continue;
+    const uint32_t waited = last ? frame - last->frame : kNeverSentWait;
+    const float rank = d / (1.0f + float(waited) / kWaitFramesPerRank);
+    due.push_back({e.element, rank, int32_t(due.size()), e.player});
   }
   // More due than the client's share takes: the best ranked players' characters within their
   // part of the share, then the best ranked of the rest within what is left, in walk order.
@@ -241,9 +269,14 @@ bool GameServer::MakeAnicycleState(CreatureObj* creature, int player, AnicycleSt
   }
   state.cycle = MakeAnicycle(next, cycles.GetReverse());
   state.value = PackFloat(cycles.GetSpeedFactor());
-  auto it = m_LastSentAnicycles.find(creature->objectId);
-  if (it == m_LastSentAnicycles.end() || it->second.element != creature) return true;
-  return !(it->second.states[player] == state);
+  const LastSentAnicycle* last = FindLastSentAnicycle(creature);
+  return !last || !(last->states[player] == state);
+}
+
+const GameServer::LastSentAnicycle* GameServer::FindLastSentAnicycle(const WorldElem* creature) const {
+  if (!creature || creature->objectId < 0 || m_LastSentAnicycles.size() <= size_t(creature->objectId)) return nullptr;
+  const LastSentAnicycle& last = m_LastSentAnicycles[size_t(creature->objectId)];
+  return last.element == creature ? &last : nullptr;
 }
 
 void GameServer::SendAnicycleUpdates() {
@@ -273,22 +306,22 @@ void GameServer::SendAnicycleUpdates() {
     const bool changed0 = MakeAnicycleState(creature, 0, c.states[0]);
     const bool changed1 = MakeAnicycleState(creature, 1, c.states[1]);
     if (!changed0 && !changed1) continue;
-    const auto last = m_LastSentAnicycles.find(creature->objectId);
-    const bool known = last != m_LastSentAnicycles.end() && last->second.element == creature;
+    const LastSentAnicycle* last = FindLastSentAnicycle(creature);
+    const bool known = last != nullptr;
     const bool always = creature->IsPlayer() || IsCycleSentToAll(c.states[0].cycle) ||
                         IsCycleSentToAll(c.states[1].cycle);
     float nearest = 9e9f;
     if (!always) {
       for (const Vec2& hero : heroes) nearest = std::min(nearest, FloorDistance(hero, creature->GetPos()));
-      const uint32_t waited = known ? GetFrameCounter() - last->second.frame : kNeverSentWait;
+      const uint32_t waited = known ? GetFrameCounter() - last->frame : kNeverSentWait;
       c.rank = nearest / (1.0f + float(waited) / kWaitFramesPerRank);
     }
     if (!always && known) {
       const int band = nearest < 0.5f * viewRadius ? 0 : nearest < viewRadius ? 1 : 2;
       uint32_t wait = kAnicycleWaitFrames[band];
-      if (last->second.states[0].cycle == c.states[0].cycle && last->second.states[1].cycle == c.states[1].cycle)
+      if (last->states[0].cycle == c.states[0].cycle && last->states[1].cycle == c.states[1].cycle)
         wait = std::max(wait, kAnicycleWaitFrames[1]);
-      if (GetFrameCounter() - last->second.frame < wait) continue;
+      if (GetFrameCounter() - last->frame < wait) continue;
     }
     c.unit.creatureId = creature->objectId;
     c.unit.moveCycle = c.states[0].cycle;
@@ -339,7 +372,9 @@ void GameServer::SendAnicycleUpdates() {
     if (m_LogNetworkTraffic >= 2)
       WriteLog("NetSend: anicycle update: objID:%i move:%i action:%i", c.unit.creatureId, c.unit.moveCycle,
                c.unit.actionCycle);
-    LastSentAnicycle& last = m_LastSentAnicycles[c.creature->objectId];
+    const size_t id = size_t(std::max(c.creature->objectId, 0));
+    if (m_LastSentAnicycles.size() <= id) m_LastSentAnicycles.resize(id + 1);
+    LastSentAnicycle& last = m_LastSentAnicycles[id];
     last.element = c.creature;
     last.states[0] = c.states[0];
     last.states[1] = c.states[1];
@@ -446,6 +481,8 @@ void GameServer::PruneUpdateState() {
   for (auto& sent : m_LastSentPositions)
     for (size_t id = 0; id < sent.size(); ++id)
       if (sent[id].element && gone(int32_t(id), sent[id].element)) sent[id] = LastSentPosition{};
-  std::erase_if(m_LastSentAnicycles, [&](const auto& entry) { return gone(entry.first, entry.second.element); });
+  for (size_t id = 0; id < m_LastSentAnicycles.size(); ++id)
+    if (m_LastSentAnicycles[id].element && gone(int32_t(id), m_LastSentAnicycles[id].element))
+      m_LastSentAnicycles[id] = LastSentAnicycle{};
   std::erase_if(m_ReportedActions, [&](const auto& entry) { return gone(entry.first, entry.second.element); });
 }

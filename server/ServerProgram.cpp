@@ -140,6 +140,7 @@ int RunServer(int argc, char** argv) {
     // The server has no window: the loop never renders and never waits for activation.
     manager->SuspendRendering();
     manager->SetRunInBackground(true);
+    manager->SleepRemaindersBelowAMillisecond();
 
     ServerPrint("Setting server name to '%s'", line.serverName.CStr());
     server->SetServerName(line.serverName);

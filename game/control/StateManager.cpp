@@ -55,6 +55,10 @@ void StateManager::SetRates(double minimumRate, double maximumRate) {
   if (std::isfinite(maximumRate) && maximumRate > 0.0) maximumFrameRate = maximumRate;
 }
 
+void StateManager::SleepRemaindersBelowAMillisecond() {
+  loop.sleepMicroseconds = [](uint32_t microseconds) { platform::SleepMicroseconds(microseconds); };
+}
+
 void StateManager::SetState(int newState) {
   if (state != kStateNone) LeaveState(state);
   state = newState;
@@ -77,7 +81,12 @@ void StateManager::MainLoop() {
     if (dt < shortestFrame) {
       // Remainders below a millisecond are polled, as the sleep has whole milliseconds.
       int ms = TruncateToInt((shortestFrame - dt) * 1000.0);
-      if (ms > 0) loop.sleep(uint32_t(ms));
+      if (ms > 0) {
+        loop.sleep(uint32_t(ms));
+      } else if (loop.sleepMicroseconds) {
+        const int us = TruncateToInt((shortestFrame - dt) * 1e6);
+        if (us > 0) loop.sleepMicroseconds(uint32_t(us));
+      }
       continue;
     }
     realTime += dt;

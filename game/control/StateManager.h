@@ -29,6 +29,9 @@ class StateManager : public virtual SmartClass {
   struct LoopServices {
     std::function<double()> clock;                   // seconds
     std::function<void(uint32_t)> sleep;             // milliseconds
+    // Sleeps a remainder below a millisecond (microseconds); without it such remainders are
+    // polled.
+    std::function<void(uint32_t)> sleepMicroseconds;
     std::function<void(bool drain)> pumpMessages;    // dispatches to the window procedure
     std::function<bool()> debuggerAttached;
     // Reads the input devices' state of the frame (none in the base).
@@ -70,6 +73,9 @@ class StateManager : public virtual SmartClass {
   void SetTimeScale(double scale) { timeScale = scale; }
   bool GetRunInBackground() const { return runInBackground; }
   void SetRunInBackground(bool enable) { runInBackground = enable; }
+  // A program without a window to present (the dedicated server) sleeps the remainders below
+  // a millisecond too, instead of polling the clock through them every frame.
+  void SleepRemaindersBelowAMillisecond();
   bool IsPaused() const { return paused; }
   void SetPaused() { paused = true; }
   void ClearPaused() { paused = false; }

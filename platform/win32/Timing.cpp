@@ -18,4 +18,10 @@ void Sleep(uint32_t milliseconds) {
   }
 }
 
+void SleepMicroseconds(uint32_t microseconds) {
+  timespec ts{time_t(microseconds / 1000000), long(microseconds % 1000000) * 1000L};
+  while (nanosleep(&ts, &ts) != 0) {
+  }
+}
+
 }  // namespace platform

@@ -11,5 +11,6 @@ int64_t QueryPerformanceCounter();
 int64_t QueryPerformanceFrequency();
 // Sleeps the calling thread for the given number of milliseconds.
 void Sleep(uint32_t milliseconds);
+void SleepMicroseconds(uint32_t microseconds);
 
 }  // namespace platform

@@ -156,6 +156,30 @@ TEST_F(StateManagerTest, RemaindersBelowOneMillisecondArePolledNotSlept) {
   for (double step : manager.updates) EXPECT_GE(step, 0.005 - 1e-12);
 }
 
+// The dedicated server sleeps those remainders too: between two frames the clock is read only
+// around the sleeps, never polled through the last fraction of a millisecond.
+TEST_F(StateManagerTest, ALoopThatSleepsRemaindersBelowAMillisecondNeverPollsThem) {
+  std::vector<uint32_t> shortSleeps;
+  StateManager::LoopServices services = world.Services();
+  services.sleepMicroseconds = [&](uint32_t us) {
+    shortSleeps.push_back(us);
+    world.now += us / 1e6 + 1e-9;
+  };
+  manager.SetLoopServices(services);
+  world.clockStep = 0.0004;
+  manager.stopAfterFrames = 3;
+  manager.SetState(StateManager::kStateMenu);
+  manager.Run();
+  ASSERT_EQ(manager.updates.size(), 3u);
+  for (double step : manager.updates) EXPECT_GE(step, 0.005 - 1e-12);
+  // Each frame: a reading, a sleep of whole milliseconds, a reading, the short sleep, the
+  // frame's reading; the loop's first reading before them.
+  EXPECT_EQ(world.sleeps.size(), 3u);
+  EXPECT_EQ(shortSleeps.size(), 3u);
+  for (uint32_t us : shortSleeps) EXPECT_LT(us, 1000u);
+  EXPECT_LE(world.reads, 1 + 3 * 3);
+}
+
 TEST_F(StateManagerTest, AStallIsCutToAStepOf02SecondsAndTheRestIsSkipped) {
   struct Case {
     double stall;
