@@ -66,6 +66,8 @@ bool TextDatabase::Open(const char* name) {
 }
 
 void TextDatabase::Close() {
+  for (auto& entry : prepared) sqlite3_finalize(entry.second);
+  prepared.clear();
   if (connection) sqlite3_close(connection);
   connection = nullptr;
   reportedReasons.clear();
@@ -85,6 +87,33 @@ int TextDatabase::Fail(const char* statement, const char* reason) {
 
 int TextDatabase::RunQuery(const char* statement) { return RunQuery(statement, nullptr, 0); }
 
+sqlite3_stmt* TextDatabase::Prepare(const char* statement, std::string& reason) {
+  auto found = prepared.find(statement);
+  if (found != prepared.end()) return found->second;
+  sqlite3_stmt* made = nullptr;
+  const char* rest = nullptr;
+  if (sqlite3_prepare_v2(connection, statement, -1, &made, &rest) != SQLITE_OK) {
+    reason = sqlite3_errmsg(connection);
+    sqlite3_finalize(made);
+    return nullptr;
+  }
+  if (rest && !IsEmptyStatement(connection, rest)) {
+    sqlite3_finalize(made);
+    reason = "more than one statement";
+    return nullptr;
+  }
+  // A text of blanks and comments prepares to no statement: nothing to keep or run.
+  if (!made) return nullptr;
+  // The texts are the program's own few statements; a bound keeps a stream of made-up ones
+  // (a script's queries) from growing the list without end.
+  if (prepared.size() >= kMaxPreparedStatements) {
+    for (auto& entry : prepared) sqlite3_finalize(entry.second);
+    prepared.clear();
+  }
+  prepared.emplace(statement, made);
+  return made;
+}
+
 int TextDatabase::RunQuery(const char* statement, const String* argumentList, int argumentCount) {
   rowsWanted = 1;
   rows.Clear();
@@ -96,30 +125,22 @@ int TextDatabase::RunQuery(const char* statement, const String* argumentList, in
     return 0;
   }
   if (!statement) return Fail();
-  sqlite3_stmt* prepared = nullptr;
-  const char* rest = nullptr;
-  if (sqlite3_prepare_v2(connection, statement, -1, &prepared, &rest) != SQLITE_OK) {
-    std::string reason = sqlite3_errmsg(connection);
-    sqlite3_finalize(prepared);
-    return Fail(statement, reason.c_str());
-  }
-  if (rest && !IsEmptyStatement(connection, rest)) {
-    sqlite3_finalize(prepared);
-    return Fail(statement, "more than one statement");
-  }
+  std::string failure;
+  sqlite3_stmt* prepared = Prepare(statement, failure);
+  if (!failure.empty()) return Fail(statement, failure.c_str());
   if (prepared) {
+    // A kept statement runs from its start with no binding left from its last run.
+    sqlite3_reset(prepared);
+    sqlite3_clear_bindings(prepared);
     int placeholders = sqlite3_bind_parameter_count(prepared);
-    if (placeholders > argumentCount) {
-      sqlite3_finalize(prepared);
-      return Fail(statement, "more placeholders than arguments");
-    }
+    if (placeholders > argumentCount) return Fail(statement, "more placeholders than arguments");
     for (int i = 0; i < placeholders; ++i) {
       // 8-bit texts are in the code page that wString widens.
       wString value(argumentList[i].CStr());
       if (sqlite3_bind_text16(prepared, i + 1, value.CStr(), value.GetLength() * int(sizeof(char16_t)),
                               SQLITE_TRANSIENT) != SQLITE_OK) {
         std::string reason = sqlite3_errmsg(connection);
-        sqlite3_finalize(prepared);
+        sqlite3_reset(prepared);
         return Fail(statement, reason.c_str());
       }
     }
@@ -140,7 +161,9 @@ int TextDatabase::RunQuery(const char* statement, const String* argumentList, in
       }
     }
     std::string reason = rc != SQLITE_DONE ? sqlite3_errmsg(connection) : "";
-    sqlite3_finalize(prepared);
+    // Reset at once: a statement left in the middle of its rows would hold its read open.
+    sqlite3_reset(prepared);
+    sqlite3_clear_bindings(prepared);
     if (rc != SQLITE_DONE) return Fail(statement, reason.c_str());
   }
   if (rows.GetCount() > 0) return 1;

@@ -4,9 +4,11 @@
 // column name and UTF-16 value entries. Databases are opened read-only; arguments always
 // reach a statement as bound parameters ("?" placeholders), never as part of its text.
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "core/DynaMem.h"
 #include "core/String.h"
@@ -25,6 +27,8 @@ class TextDatabase {
  public:
   // The arguments a parameterised query keeps.
   static constexpr int kMaxArguments = 6;
+  // Statements kept prepared per connection at most.
+  static constexpr size_t kMaxPreparedStatements = 64;
 
   TextDatabase() = default;
   ~TextDatabase();
@@ -62,11 +66,17 @@ class TextDatabase {
   friend int DatabaseRowCallback(void*, int, char**, char**);
   // The error row; a reason (SQLite's message) is kept and warned about with the statement.
   int Fail(const char* statement = nullptr, const char* reason = nullptr);
+  // The statement of that text prepared once and kept for the connection's later runs (the
+  // same few lookups run hundreds of times: preparing is most of a lookup's cost); null, with
+  // the reason, when it cannot be prepared or holds more than one statement.
+  sqlite3_stmt* Prepare(const char* statement, std::string& reason);
+
 
   sqlite3* connection = nullptr;
   String path;
   String failureReason;
   std::set<std::string> reportedReasons;  // of this connection
+  std::unordered_map<std::string, sqlite3_stmt*> prepared;  // of this connection, reset after each run
   DBRows rows;
   int rowsWanted = 0;  // rows the collector still takes
   String arguments[kMaxArguments];

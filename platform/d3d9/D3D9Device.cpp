@@ -434,6 +434,13 @@ HRESULT IDirect3DDevice9::BeginScene() {
 HRESULT IDirect3DDevice9::EndScene() {
   if (!inScene) return D3DERR_INVALIDCALL;
   inScene = false;
+  // The scene's commands go to the driver at its end, as Direct3D hands a scene's command
+  // buffer over: a frame drawn but not presented (a level's first frames) is rasterized while
+  // the loop waits for the next frame, not together with the next presented one.
+  if (context) {
+    MakeCurrent();
+    glFlush();
+  }
   return D3D_OK;
 }
 

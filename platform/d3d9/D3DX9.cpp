@@ -410,7 +410,7 @@ HRESULT DecodeImageWithin(const uint8_t* bytes, size_t size, uint32_t maxWidth, 
   return DecodeImage(bytes, size, false, image);
 }
 
-HRESULT MakeTextureLevels(const DecodedImage& image, uint32_t width, uint32_t height, uint32_t mipLevels,
+HRESULT MakeTextureLevels(DecodedImage image, uint32_t width, uint32_t height, uint32_t mipLevels,
                           D3DFORMAT format, uint32_t filter, D3DCOLOR colourKey, TextureLevels& texture) {
   texture = TextureLevels{};
   if (image.levels.empty()) return D3DERR_INVALIDCALL;
@@ -434,7 +434,8 @@ HRESULT MakeTextureLevels(const DecodedImage& image, uint32_t width, uint32_t he
       targetHeight = imageHeight;
       uint32_t wanted = (mipLevels == 0 || mipLevels == D3DX_DEFAULT || mipLevels == D3DX_FROM_FILE)
                             ? static_cast<uint32_t>(image.levels.size()) : mipLevels;
-      levels.assign(image.levels.begin(), image.levels.begin() + std::min<size_t>(wanted, image.levels.size()));
+      image.levels.resize(std::min<size_t>(wanted, image.levels.size()));
+      levels = std::move(image.levels);
     } else {
       targetFormat = D3DFMT_A8R8G8B8;
     }
@@ -447,7 +448,7 @@ HRESULT MakeTextureLevels(const DecodedImage& image, uint32_t width, uint32_t he
                       (mipLevels == 1 || FullChain(targetWidth, targetHeight) == 1 ||
                        (mipLevels == D3DX_FROM_FILE && image.info.MipLevels == 1)) &&
                       image.levels[0].size() == size_t{imageWidth} * imageHeight * 4;
-  if (asItIs) levels.push_back(image.levels[0]);
+  if (asItIs) levels.push_back(std::move(image.levels[0]));
   if (levels.empty()) {
     std::vector<uint32_t> pixels;
     if (!ToArgb(image.format, image.levels[0].data(), imageWidth, imageHeight, pixels)) return D3DXERR_INVALIDDATA;
@@ -655,7 +656,7 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* file,
   }
   if (sourceInfo) *sourceInfo = image.info;
   platform::d3dx::TextureLevels made;
-  result = platform::d3dx::MakeTextureLevels(image, width, height, mipLevels, format, filter, colourKey, made);
+  result = platform::d3dx::MakeTextureLevels(std::move(image), width, height, mipLevels, format, filter, colourKey, made);
   if (FAILED(result)) return result;
 
   // Every level made here has its format's pitch and rows; the device sends them to GL once.

@@ -36,8 +36,9 @@ struct TextureLevels {
 };
 
 // The texture's size, format and levels made from a decoded image, with the arguments of
-// D3DXCreateTextureFromFileExA.
-HRESULT MakeTextureLevels(const DecodedImage& image, uint32_t width, uint32_t height, uint32_t mipLevels,
+// D3DXCreateTextureFromFileExA. A level used as decoded is moved out of the image, not
+// copied: a load hands its image over (std::move), a caller that keeps its image passes a copy.
+HRESULT MakeTextureLevels(DecodedImage image, uint32_t width, uint32_t height, uint32_t mipLevels,
                           D3DFORMAT format, uint32_t filter, D3DCOLOR colourKey, TextureLevels& texture);
 
 // Rows of pixels of an uncompressed format (tightly packed) to 32-bit ARGB values and back;

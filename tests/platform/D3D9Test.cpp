@@ -583,6 +583,16 @@ TEST(D3DXImage, AnImageKeptAsItIsIsItsDecodedPixels) {
             D3D_OK);
   ASSERT_EQ(made.levels.size(), 2u);
   EXPECT_EQ(made.levels[0], image.levels[0]);
+  // A load hands its decoded image over: the level kept as it is takes the decoded pixels'
+  // memory itself, so no second copy of the picture is made (and faulted in) on the way.
+  platform::d3dx::DecodedImage handed = image;
+  const uint8_t* decoded = handed.levels[0].data();
+  ASSERT_EQ(MakeTextureLevels(std::move(handed), D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, D3DFMT_UNKNOWN,
+                              D3DX_FILTER_NONE, 0, made),
+            D3D_OK);
+  ASSERT_EQ(made.levels.size(), 1u);
+  EXPECT_EQ(made.levels[0].data(), decoded);
+  EXPECT_EQ(made.levels[0], image.levels[0]);
 }
 
 TEST(D3DXImage, DecodingWithinALimitReadsTheHeaderFirst) {
