@@ -880,11 +880,27 @@ class WorldCtrl : public VSD_Viewer {
     };
     bool valid = false;
     uint64_t changes = 0;
+    // The element whose move gathered them: a move a script starts meanwhile gathers its own.
+    const WorldElemGridBase* mover = nullptr;
     Vec2 centre;
     float radius = 0.0f;
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     std::vector<Cell> cells;
     std::vector<int32_t> slots;
+    // What the sweeps found of each gathered element that no move vector changes (whether it
+    // takes part, its combined radius, whether it is solid or blocks), beside `slots`. The
+    // slides take it while `judgedHold`: nothing that could change it ran since (a contact
+    // that calls a script or deals a blast, an event area's activation).
+    struct Judged {
+      enum State : uint8_t { kUnknown, kNoPart, kTakesPart, kAnew };
+      WorldElem* element = nullptr;
+      State state = kUnknown;
+      uint8_t accepts = 0;  // 0 not asked yet, 1 accepts the mover's contact, 2 refuses it
+      bool solid = false, blocks = false;
+      float combinedRadius = 0.0f;
+    };
+    std::vector<Judged> judged;
+    bool judgedHold = false;
   };
   SweepCandidates sweepCandidates;
   int32_t sweepNesting = 0;

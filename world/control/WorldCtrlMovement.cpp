@@ -20,6 +20,14 @@ Vec2 UnitOrZero(Vec2 v) {
   return l > 0.0f ? v / l : Vec2{0.0f, 0.0f};
 }
 
+// A contact calls nothing for an element without an onCollision script, unless it is a
+// creature with influences (a blast deals its blow on contact).
+bool ContactRunsNothing(WorldElemBase* element) {
+  if (!element->onCollision.IsEmpty()) return false;
+  CreatureObj* creature = element->AsCreature();
+  return !creature || creature->influences.GetCount() == 0;
+}
+
 // One contact found by a sweep, in the order found.
 struct Contact {
   SmartPtr<WorldElemBase> element;
@@ -295,7 +303,8 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
   // while nothing in the grid moved since and its own reach lies inside theirs.
   SweepCandidates& gathered = sweepCandidates;
   const bool gathering = depth == 0 && sweepNesting == 1;
-  const bool reusing = !gathering && gathered.valid && gathered.changes == gridChanges && gx0 >= gathered.x0 &&
+  const bool reusing = !gathering && gathered.valid && gathered.mover == element && gathered.changes == gridChanges &&
+                       gx0 >= gathered.x0 &&
                        gx1 <= gathered.x1 && gy0 >= gathered.y0 && gy1 <= gathered.y1 &&
                        Length(mid - gathered.centre) + widestMover + reach <= gathered.radius;
   if (gathering) {
@@ -309,7 +318,42 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
     gathered.y1 = gy1;
     gathered.cells.clear();
     gathered.slots.clear();
+    gathered.mover = element;
+    // A shot's radii depend on whom its owner fights: it judges each element anew.
+    gathered.judged.clear();
+    gathered.judgedHold = !shot && element->elementType != kElemProjectile;
   }
+  using Judged = SweepCandidates::Judged;
+  // Everything the sweep asks of an element X that does not depend on the move vector: whether
+  // it takes part at all, the combined radius and whether it is solid and blocks the mover.
+  auto judge = [&](WorldElem* X, bool attached) {
+    Judged j;
+    j.element = X;
+    j.state = Judged::kNoPart;
+    // An item with a wall box takes no part: its walls collide instead.
+    if (ItemObj::HasWallBox(X)) return j;
+    if ((attached ? X->GetRootParent(true) : X) == ownRoot) return j;
+    const bool area = X->elementType == kElemEvent && dynamic_cast<EventObj*>(X);
+    if (!area && OnDifferentLevels(X, element, 50.0f)) return j;
+    float moverRadius = X->IsCreature() ? hitRadius : element->movementSize;
+    if (shot && !shotOwner->IsHostileTo(X, true)) moverRadius = hitRadius * friendlyFactor;
+    j.combinedRadius = X->size + moverRadius;
+    if (j.combinedRadius <= 0.0f) return j;
+    j.solid = (element->canMoveThroughFlags & 2)
+                  ? false
+                  : (element->elementType == kElemProjectile ? X->solidForProjectiles != 0 : X->solid != 0);
+    if (area) {
+      // What an event area answers changes within the step: it is asked each time.
+      j.state = Judged::kAnew;
+      return j;
+    }
+    j.blocks = j.solid || (shot && (X->IsCreature() || ItemObj::SimulatesCreature(X)));
+    if (!element->solid && X->IsCreature()) j.blocks = false;
+    if (X->elementType == kElemProjectile) j.blocks = true;
+    if (!j.blocks && X->onCollision.IsEmpty() && element->onCollision.IsEmpty()) return j;
+    j.state = Judged::kTakesPart;
+    return j;
+  };
   for (int i = gx0; i <= gx1; ++i)
     for (int j = gy0; j <= gy1; ++j) {
       VSD_GridCell* cell = GetGridCell(i, j);
@@ -363,12 +407,14 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
       bool indexed;
       int walked;
       const int32_t* slotList;
+      Judged* judgedCell = nullptr;
       if (reusing) {
         const SweepCandidates::Cell& known =
             gathered.cells[size_t((i - gathered.x0) * (gathered.y1 - gathered.y0 + 1) + (j - gathered.y0))];
         indexed = true;
         walked = known.count;
         slotList = gathered.slots.data() + known.first;
+        if (gathered.judgedHold) judgedCell = gathered.judged.data() + known.first;
       } else {
         indexed = gathering ? NearElementSlots(i, j, P, gathered.radius, nearSlots)
                             : NearElementSlots(i, j, mid, widestMover + reach, nearSlots);
@@ -377,17 +423,33 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
       }
       const int32_t firstKept = int32_t(gathered.slots.size());
       for (int k = 0; k < walked; ++k) {
-        WorldElemGridBase* entry = indexed ? cell->elements.GetSlot(slotList[k]) : cell->elements.GetAt(k);
-        WorldElem* X = entry ? entry->AsWorldElem() : nullptr;
-        if (gathering && X && X != element) {
-          // Kept for the slides: every element that may lie within the gathered reach of the
-          // start (its size added); an attached one goes where its parent turns, so always.
-          const Vec2 apart = X->parent.Get() ? Vec2{} : Vec2{X->x, X->y} - P;
-          const float keep = (X->size + gathered.radius) * 1.001f + 1.0f;
-          if (!(keep < 0.0f || Dot(apart, apart) > keep * keep))
-            gathered.slots.push_back(indexed ? slotList[k] : X->cellListIndex);
+        Judged* note = judgedCell ? judgedCell + k : nullptr;
+        WorldElem* X;
+        if (note && note->state != Judged::kUnknown) {
+          if (note->state == Judged::kNoPart) continue;
+          X = note->element;
+        } else {
+          WorldElemGridBase* entry = indexed ? cell->elements.GetSlot(slotList[k]) : cell->elements.GetAt(k);
+          X = entry ? entry->AsWorldElem() : nullptr;
+          if (gathering && X && X != element) {
+            // Kept for the slides: every element that may lie within the gathered reach of the
+            // start (its size added); an attached one goes where its parent turns, so always.
+            const Vec2 apart = X->parent.Get() ? Vec2{} : Vec2{X->x, X->y} - P;
+            const float keep = (X->size + gathered.radius) * 1.001f + 1.0f;
+            if (!(keep < 0.0f || Dot(apart, apart) > keep * keep)) {
+              gathered.slots.push_back(indexed ? slotList[k] : X->cellListIndex);
+              gathered.judged.emplace_back();
+              if (gathered.judgedHold) {
+                note = &gathered.judged.back();
+                note->element = X;
+              }
+            }
+          }
+          if (!X || X == element || X->IsInactive()) {
+            if (note) note->state = Judged::kNoPart;
+            continue;
+          }
         }
-        if (!X || X == element || X->IsInactive()) continue;
         // An element of its own (no parent) is where its fields say: no call for its place.
         const bool attached = X->parent.Get() != nullptr;
         const Vec2 XP = attached ? X->GetPos() : Vec2{X->x, X->y};
@@ -396,21 +458,20 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
         const Vec2 apart = XP - mid;
         // Squared, with a margin for the rounding of the root the exact test below takes.
         if (Dot(apart, apart) > farthest * farthest * 1.0001f) continue;
-        // An item with a wall box takes no part: its walls collide instead.
-        if (ItemObj::HasWallBox(X)) continue;
-        if ((attached ? X->GetRootParent(true) : X) == ownRoot) continue;
-        auto* area = X->elementType == kElemEvent ? dynamic_cast<EventObj*>(X) : nullptr;
-        if (!area && OnDifferentLevels(X, element, 50.0f)) continue;
-        float moverRadius = X->IsCreature() ? hitRadius : element->movementSize;
-        if (shot && !shotOwner->IsHostileTo(X, true)) moverRadius = hitRadius * friendlyFactor;
-        const float R = X->size + moverRadius;
-        if (R <= 0.0f) continue;
+        Judged judgement;
+        if (note && note->state == Judged::kTakesPart) {
+          judgement = *note;
+        } else {
+          judgement = judge(X, attached);
+          if (note) *note = judgement;
+        }
+        if (judgement.state == Judged::kNoPart) continue;
+        const float R = judgement.combinedRadius;
         const Vec2 rel = XP - P;
         if (Length(XP - mid) > R + reach) continue;
-        bool solid = (element->canMoveThroughFlags & 2)
-                         ? false
-                         : (element->elementType == kElemProjectile ? X->solidForProjectiles != 0 : X->solid != 0);
-        if (area) {
+        bool solid = judgement.solid;
+        if (judgement.state == Judged::kAnew) {
+          auto* area = static_cast<EventObj*>(X);
           // An event area is offered each (area, started outside) contact once per step; one
           // that accepts the mover is a contact that the move continues through.
           const bool startedOutside = Length(rel) > R;
@@ -447,11 +508,14 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
           }
           continue;
         }
-        bool blocks = solid || (shot && (X->IsCreature() || ItemObj::SimulatesCreature(X)));
-        if (!element->solid && X->IsCreature()) blocks = false;
-        if (X->elementType == kElemProjectile) blocks = true;
-        if (!blocks && X->onCollision.IsEmpty() && element->onCollision.IsEmpty()) continue;
-        if (!X->AcceptsContactWith(element, 1)) continue;
+        const bool blocks = judgement.blocks;
+        if (!note || !note->accepts) {
+          const bool accepts = X->AcceptsContactWith(element, 1);
+          if (note) note->accepts = accepts ? 1 : 2;
+          if (!accepts) continue;
+        } else if (note->accepts != 1) {
+          continue;
+        }
         if (Length(rel) <= R && shot) {
           // A shot overlapping an element at its start: only in its first flight step, and
           // only a hostile element other than its shooter counts; it is pierced or stops it.
@@ -529,6 +593,8 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
     if (other->elementType == kElemWall) {
       auto* w = static_cast<VSD_WallIntern*>(other);
       WorldElemBase* p = w->forwardCollisionsToParent ? w->GetParent() : nullptr;
+      if (!ContactRunsNothing(element) || !ContactRunsNothing(p && contacts[i].side == 1 ? p : w))
+        gathered.judgedHold = false;
       if (p && contacts[i].side == 1) {
         p->OnCollision(element, 1);
         if (alive) element->OnCollision(p, 1);
@@ -537,6 +603,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
         if (alive) element->OnCollision(w, contacts[i].side);
       }
     } else {
+      if (!ContactRunsNothing(element) || !ContactRunsNothing(other)) gathered.judgedHold = false;
       other->OnCollision(element, 0);
       if (alive && contacts[i].element.Get()) element->OnCollision(other, 0);
     }
@@ -556,7 +623,9 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
       const int slot = eventCollisions.Add();
       eventCollisions.GetSlot(slot)->event = area;
       eventCollisions.GetSlot(slot)->startedOutside = blockerStartedOutside ? 1 : 0;
-      // Only a mover that the area's filter accepted activates it.
+      // Only a mover that the area's filter accepted activates it; its script may change
+      // what the sweeps judged.
+      gathered.judgedHold = false;
       if (blockerAccepts && area->Activate(element, blockerStartedOutside ? 1 : 0, time + double(best * dt)) == 0) {
         out = C;
         return 0;

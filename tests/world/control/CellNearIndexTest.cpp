@@ -3,6 +3,7 @@
 // and moves and enemy searches in a crowd meet what they would meet walking the cell whole.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "WorldFixture.h"
@@ -179,6 +180,62 @@ TEST_F(CellNearIndexTest, ASlideMeetsWhatLiesInItsWayBeyondTheFirstStepsReach) {
   EXPECT_EQ(tryMove(), 0);
   EXPECT_EQ(world.GetMoveCollider(), stone);
   EXPECT_LT(mover->GetPos().x, slid.x - 10.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// An element with a contact script that changes another element (the test's own hook stands
+// in for what the script does).
+class SwitchingPost : public WorldElem {
+ public:
+  std::function<void()> onContact;
+  void OnCollision(WorldElemBase*, int) override {
+    if (onContact) onContact();
+  }
+};
+
+// A move blocked at once by the elements it overlaps slides twice from where it stands; the
+// slides take what the first sweep judged of each element (whether it takes part, its radius,
+// whether it blocks) only while no contact script or blast ran since. A contact script of the
+// first sweep that makes the first blocker stop blocking leaves the slides to the other one.
+TEST_F(CellNearIndexTest, TheSlidesOfAJammedMoveSeeWhatTheFirstSweepsContactScriptsChanged) {
+  struct Case {
+    const char* what;
+    std::function<void(WorldElem*)> change;
+  };
+  const Case cases[] = {
+      {"made not solid", [](WorldElem* e) { e->solid = 0; }},
+      {"made inactive", [](WorldElem* e) { e->inactive = 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world.ResetElementGrid(8, 8);
+    world.ActivateAllCells();
+    WorldElem* mover = AddElement(100.0f, 100.0f, 10.0f);
+    // Both overlap the mover; the first in the cell's list stops the first sweep.
+    WorldElem* first = AddElement(115.0f, 100.0f, 8.0f);
+    WorldElem* second = AddElement(85.0f, 100.0f, 8.0f);
+    // Within the contact skin ahead of the mover: touched at once by every sweep northwards.
+    auto* post = new SwitchingPost();
+    post->cfgID = "post";
+    post->size = post->movementSize = 10.0f;
+    post->x = 100.0f;
+    post->y = 120.2f;
+    post->onCollision = "obj[5] = obj[5] + 1;";
+    world.AddObj(post, 0, false);
+    post->onContact = [&] { c.change(first); };
+    EXPECT_EQ(world.MoveBy(mover, 0.1f, 0, nullptr, nullptr, false, 0.0f, 3.0f), 0);
+    EXPECT_EQ(world.GetMoveCollider(), second);
+    EXPECT_EQ(mover->GetPos(), (Vec2{100.0f, 100.0f}));
+    // Without the script the first one stops the slides too.
+    post->onContact = nullptr;
+    first->solid = 1;
+    first->inactive = 0;
+    EXPECT_EQ(world.MoveBy(mover, 0.1f, 0, nullptr, nullptr, false, 0.0f, 3.0f), 0);
+    EXPECT_EQ(world.GetMoveCollider(), first);
+  }
 }
 
 }  // namespace
