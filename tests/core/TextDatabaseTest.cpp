@@ -64,7 +64,9 @@ TEST_F(TextDatabaseTest, RunQueryKeepsTheColumnsOfTheFirstRowOnly) {
   // The same statement again (kept prepared, its last run stopped after one row) starts from
   // its first row, and so after the connection is opened anew.
   for (int run = 0; run < 2; ++run) {
-    if (run == 1) ASSERT_TRUE(database.Open(database.GetPath()));
+    if (run == 1) {
+      ASSERT_TRUE(database.Open(database.GetPath()));
+    }
     EXPECT_EQ(database.RunQuery("SELECT name, content AS text FROM Gui WHERE id = 'startMenu' ORDER BY name DESC"), 1);
     ASSERT_EQ(database.GetRows().GetCount(), 2);
     EXPECT_EQ(Narrow(database.GetRows().GetAt(0)->value), "quit");
