@@ -2,6 +2,7 @@
 // slope rule and the wall-area leave scripts) and the elements' own motion: velocity with
 // friction, turning, walking towards a point, active push forces and placing beside.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "core/Geometry.h"
@@ -322,6 +323,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
     // A shot's radii depend on whom its owner fights: it judges each element anew.
     gathered.judged.clear();
     gathered.judgedHold = !shot && element->elementType != kElemProjectile;
+    gathered.lastScan.valid = false;
   }
   using Judged = SweepCandidates::Judged;
   // Everything the sweep asks of an element X that does not depend on the move vector: whether
@@ -354,7 +356,31 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
     j.state = Judged::kTakesPart;
     return j;
   };
-  for (int i = gx0; i <= gx1; ++i)
+  // A slide from the point and with the vector of the slide before it (a mover held where it
+  // stands by what it overlaps) walks the same cells of the same crowd: it finds what that one
+  // found.
+  SweepCandidates::Scan& scan = gathered.lastScan;
+  const auto same = [](Vec2 a, Vec2 b) {
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y);
+  };
+  const bool repeated = reusing && gathered.judgedHold && scan.valid && same(scan.start, P) && same(scan.move, V);
+  bool areaSeen = false;
+  if (repeated) {
+    best = scan.best;
+    blocker = scan.blocker;
+    tangent = scan.tangent;
+    normal = scan.normal;
+    pushed = scan.pushed;
+    pushOffset = scan.pushOffset;
+    contactCount = scan.contactCount;
+    for (int i = 0; i < contactCount; ++i) {
+      contacts[i].element = scan.contacts[i].element;
+      contacts[i].fraction = scan.contacts[i].fraction;
+      contacts[i].side = scan.contacts[i].side;
+    }
+  }
+  for (int i = gx0; i <= gx1 && !repeated; ++i)
     for (int j = gy0; j <= gy1; ++j) {
       VSD_GridCell* cell = GetGridCell(i, j);
       for (int k = 0; k < cell->walls.GetCount(); ++k) {
@@ -471,6 +497,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
         if (Length(XP - mid) > R + reach) continue;
         bool solid = judgement.solid;
         if (judgement.state == Judged::kAnew) {
+          areaSeen = true;
           auto* area = static_cast<EventObj*>(X);
           // An event area is offered each (area, started outside) contact once per step; one
           // that accepts the mover is a contact that the move continues through.
@@ -585,6 +612,22 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
     }
   // What was gathered holds only if nothing moved while the cells were walked.
   if (gathering) gathered.valid = gathered.changes == gridChanges;
+  if (reusing && !repeated) {
+    scan.valid = gathered.judgedHold && !areaSeen;
+    if (scan.valid) {
+      scan.start = P;
+      scan.move = V;
+      scan.best = best;
+      scan.blocker = blocker;
+      scan.tangent = tangent;
+      scan.normal = normal;
+      scan.pushed = pushed;
+      scan.pushOffset = pushOffset;
+      scan.contactCount = contactCount;
+      for (int i = 0; i < contactCount; ++i)
+        scan.contacts[i] = {contacts[i].element.Get(), contacts[i].fraction, contacts[i].side};
+    }
+  }
   // Both parties of every contact up to the blocking one are told.
   SmartPtr<WorldElem> alive(element);
   for (int i = 0; i < contactCount && alive; ++i) {

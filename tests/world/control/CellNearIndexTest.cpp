@@ -239,3 +239,42 @@ TEST_F(CellNearIndexTest, TheSlidesOfAJammedMoveSeeWhatTheFirstSweepsContactScri
 }
 
 }  // namespace
+
+namespace {
+
+// The second slide of a move held where it stands goes from the same point with the same
+// vector as the first: it finds what the first found while no contact script or blast ran
+// since. A contact script of the first slide (its vector touches the post, the move's first
+// sweep does not) that makes the blocker stop blocking leaves the second slide to the other.
+TEST_F(CellNearIndexTest, TheSecondSlideSeesWhatTheFirstSlidesContactScriptsChanged) {
+  for (const bool script : {true, false}) {
+    SCOPED_TRACE(script ? "with the script" : "without the script");
+    world.ResetElementGrid(8, 8);
+    world.ActivateAllCells();
+    WorldElem* mover = AddElement(100.0f, 100.0f, 10.0f);
+    WorldElem* first = AddElement(100.0f, 115.0f, 8.0f);
+    WorldElem* second = AddElement(100.0f, 85.0f, 8.0f);
+    // South-east, within the contact skin: the move east-north-east leaves it, the slides
+    // east approach it.
+    auto* post = new SwitchingPost();
+    post->cfgID = "post";
+    post->size = post->movementSize = 10.0f;
+    const Vec2 towards = Vec2{1.0f, -3.5f} / Length(Vec2{1.0f, -3.5f});
+    post->x = 100.0f + towards.x * 20.2f;
+    post->y = 100.0f + towards.y * 20.2f;
+    post->onCollision = "obj[5] = obj[5] + 1;";
+    world.AddObj(post, 0, false);
+    int touched = 0;
+    post->onContact = [&] {
+      ++touched;
+      if (script) first->solid = 0;
+    };
+    EXPECT_EQ(world.MoveBy(mover, 0.1f, 0, nullptr, nullptr, false, 3.0f, 1.0f), 0);
+    EXPECT_EQ(world.GetMoveCollider(), script ? second : first);
+    EXPECT_EQ(mover->GetPos(), (Vec2{100.0f, 100.0f}));
+    // Touched by both slides, not by the move's first sweep.
+    EXPECT_EQ(touched, 2);
+  }
+}
+
+}  // namespace
