@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <memory>
+#include <new>
 
 #include "core/Geometry.h"
 #include "game/control/GameCtrl.h"
@@ -34,6 +37,38 @@ struct Contact {
   SmartPtr<WorldElemBase> element;
   float fraction = 1.0f;
   int side = 0;
+};
+
+// The at most 16 contacts of one sweep: only those recorded are made (and unmade at its end),
+// not the whole array for every sweep.
+class ContactList {
+ public:
+  static constexpr int kMaximum = 16;
+  ContactList() = default;
+  // Unmade last first, as an array's elements are.
+  ~ContactList() {
+    for (int i = count - 1; i >= 0; --i) std::destroy_at(&(*this)[i]);
+  }
+  ContactList(const ContactList&) = delete;
+  ContactList& operator=(const ContactList&) = delete;
+  int Count() const { return count; }
+  // Recorded while there is room; later contacts are not.
+  void Add(WorldElemBase* element, float fraction, int side) {
+    if (count >= kMaximum) return;
+    Contact* contact = new (&storage[count]) Contact;
+    contact->element = element;
+    contact->fraction = fraction;
+    contact->side = side;
+    ++count;
+  }
+  Contact& operator[](int i) { return *std::launder(reinterpret_cast<Contact*>(&storage[i])); }
+
+ private:
+  struct alignas(Contact) Slot {
+    std::byte bytes[sizeof(Contact)];
+  };
+  Slot storage[kMaximum];
+  int count = 0;
 };
 
 }  // namespace
@@ -279,8 +314,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
   Vec2 tangent, normal;
   bool pushed = false;
   Vec2 pushOffset;
-  Contact contacts[16];
-  int contactCount = 0;
+  ContactList contacts;
   bool blockerStartedOutside = false, blockerAccepts = false;
   // A projectile moves for its own shot: its pierce rules apply, and it is thinner against
   // walls and against the friends of its owner.
@@ -373,12 +407,8 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
     normal = scan.normal;
     pushed = scan.pushed;
     pushOffset = scan.pushOffset;
-    contactCount = scan.contactCount;
-    for (int i = 0; i < contactCount; ++i) {
-      contacts[i].element = scan.contacts[i].element;
-      contacts[i].fraction = scan.contacts[i].fraction;
-      contacts[i].side = scan.contacts[i].side;
-    }
+    for (int i = 0; i < scan.contactCount; ++i)
+      contacts.Add(scan.contacts[i].element, scan.contacts[i].fraction, scan.contacts[i].side);
   }
   for (int i = gx0; i <= gx1 && !repeated; ++i)
     for (int j = gy0; j <= gy1; ++j) {
@@ -413,12 +443,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
           pushed = true;
           pushOffset = s.slidePoint;
         }
-        if (c < 1.0f && contactCount < 16) {
-          contacts[contactCount].element = w;
-          contacts[contactCount].fraction = c;
-          contacts[contactCount].side = side;
-          ++contactCount;
-        }
+        if (c < 1.0f) contacts.Add(w, c, side);
         if (!solidHere && !w->onLeave.IsEmpty()) {
           bool listed = false;
           for (int q = 0; q < wallCollisions.GetCount(); ++q)
@@ -527,12 +552,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
               blockerAccepts = accepts;
             }
           }
-          if (c < 1.0f && contactCount < 16) {
-            contacts[contactCount].element = X;
-            contacts[contactCount].fraction = c;
-            contacts[contactCount].side = 0;
-            ++contactCount;
-          }
+          if (c < 1.0f) contacts.Add(X, c, 0);
           continue;
         }
         const bool blocks = judgement.blocks;
@@ -596,12 +616,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
             normal = s.normal;
           }
         }
-        if (c < 1.0f && contactCount < 16) {
-          contacts[contactCount].element = X;
-          contacts[contactCount].fraction = c;
-          contacts[contactCount].side = 0;
-          ++contactCount;
-        }
+        if (c < 1.0f) contacts.Add(X, c, 0);
       }
       if (gathering) {
         SweepCandidates::Cell known;
@@ -623,14 +638,14 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
       scan.normal = normal;
       scan.pushed = pushed;
       scan.pushOffset = pushOffset;
-      scan.contactCount = contactCount;
-      for (int i = 0; i < contactCount; ++i)
+      scan.contactCount = contacts.Count();
+      for (int i = 0; i < contacts.Count(); ++i)
         scan.contacts[i] = {contacts[i].element.Get(), contacts[i].fraction, contacts[i].side};
     }
   }
   // Both parties of every contact up to the blocking one are told.
   SmartPtr<WorldElem> alive(element);
-  for (int i = 0; i < contactCount && alive; ++i) {
+  for (int i = 0; i < contacts.Count() && alive; ++i) {
     WorldElemBase* other = contacts[i].element.Get();
     if (!other || contacts[i].fraction > best) continue;
     if (other->elementType == kElemWall) {

@@ -278,3 +278,27 @@ TEST_F(CellNearIndexTest, TheSecondSlideSeesWhatTheFirstSlidesContactScriptsChan
 }
 
 }  // namespace
+
+namespace {
+
+// A sweep records at most 16 contacts, in the order found: of twenty posts touched at once,
+// the first sixteen of the cell's list are told.
+TEST_F(CellNearIndexTest, ASweepTellsTheFirstSixteenContactsItFound) {
+  WorldElem* mover = AddElement(100.0f, 100.0f, 10.0f);
+  std::vector<int> told;
+  for (int i = 0; i < 20; ++i) {
+    auto* post = new SwitchingPost();
+    post->cfgID = "post";
+    post->size = post->movementSize = 10.0f;
+    post->x = 100.0f;
+    post->y = 120.2f;
+    world.AddObj(post, 0, false);
+    post->onContact = [&told, i] { told.push_back(i); };
+  }
+  EXPECT_EQ(world.MoveBy(mover, 0.1f, 0, nullptr, nullptr, false, 0.0f, 3.0f), 0);
+  std::vector<int> first16;
+  for (int i = 0; i < 16; ++i) first16.push_back(i);
+  EXPECT_EQ(told, first16);
+}
+
+}  // namespace
