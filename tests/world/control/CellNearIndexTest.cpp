@@ -302,3 +302,30 @@ TEST_F(CellNearIndexTest, ASweepTellsTheFirstSixteenContactsItFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// A contact script may move another element in the middle of a move: that move meets the
+// element whose move is under way (which the first move's gathered crowd leaves out).
+TEST_F(CellNearIndexTest, AMoveAContactScriptStartsMeetsTheElementWhoseMoveIsUnderWay) {
+  WorldElem* mover = AddElement(100.0f, 100.0f, 10.0f);
+  WorldElem* pushed = AddElement(125.0f, 100.0f, 8.0f);
+  auto* post = new SwitchingPost();
+  post->cfgID = "post";
+  post->size = post->movementSize = 10.0f;
+  post->x = 100.0f;
+  post->y = 120.2f;
+  post->onCollision = "obj[5] = obj[5] + 1;";
+  world.AddObj(post, 0, false);
+  int moves = 0;
+  post->onContact = [&] {
+    if (moves++ == 0) world.MoveBy(pushed, 0.1f, 1, nullptr, nullptr, false, -10.0f, 0.0f);
+  };
+  world.MoveBy(mover, 0.1f, 0, nullptr, nullptr, false, 0.0f, 40.0f);
+  EXPECT_GT(moves, 0);
+  // Stopped at the mover's edge (10 + 8 and the contact skin from its centre).
+  EXPECT_GT(pushed->x, 117.9f);
+  EXPECT_LT(pushed->x, 125.0f);
+}
+
+}  // namespace
