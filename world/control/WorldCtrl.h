@@ -901,6 +901,23 @@ class WorldCtrl : public VSD_Viewer {
     };
     std::vector<Judged> judged;
     bool judgedHold = false;
+    // What the last slide's walk of the cells found (a slide past no event area): a later slide
+    // of the move from the same point with the same vector finds the same while `judgedHold`.
+    struct Scan {
+      bool valid = false;
+      Vec2 start, move;
+      float best = 1.0f;
+      WorldElemBase* blocker = nullptr;
+      Vec2 tangent, normal;
+      bool pushed = false;
+      Vec2 pushOffset;
+      int contactCount = 0;
+      struct Contact {
+        WorldElemBase* element = nullptr;
+        float fraction = 1.0f;
+        int side = 0;
+      } contacts[16];
+    } lastScan;
   };
   SweepCandidates sweepCandidates;
   int32_t sweepNesting = 0;

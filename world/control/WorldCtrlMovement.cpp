@@ -2,7 +2,11 @@
 // slope rule and the wall-area leave scripts) and the elements' own motion: velocity with
 // friction, turning, walking towards a point, active push forces and placing beside.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <memory>
+#include <new>
 
 #include "core/Geometry.h"
 #include "game/control/GameCtrl.h"
@@ -33,6 +37,38 @@ struct Contact {
   SmartPtr<WorldElemBase> element;
   float fraction = 1.0f;
   int side = 0;
+};
+
+// The at most 16 contacts of one sweep: only those recorded are made (and unmade at its end),
+// not the whole array for every sweep.
+class ContactList {
+ public:
+  static constexpr int kMaximum = 16;
+  ContactList() = default;
+  // Unmade last first, as an array's elements are.
+  ~ContactList() {
+    for (int i = count - 1; i >= 0; --i) std::destroy_at(&(*this)[i]);
+  }
+  ContactList(const ContactList&) = delete;
+  ContactList& operator=(const ContactList&) = delete;
+  int Count() const { return count; }
+  // Recorded while there is room; later contacts are not.
+  void Add(WorldElemBase* element, float fraction, int side) {
+    if (count >= kMaximum) return;
+    Contact* contact = new (&storage[count]) Contact;
+    contact->element = element;
+    contact->fraction = fraction;
+    contact->side = side;
+    ++count;
+  }
+  Contact& operator[](int i) { return *std::launder(reinterpret_cast<Contact*>(&storage[i])); }
+
+ private:
+  struct alignas(Contact) Slot {
+    std::byte bytes[sizeof(Contact)];
+  };
+  Slot storage[kMaximum];
+  int count = 0;
 };
 
 }  // namespace
@@ -278,8 +314,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
   Vec2 tangent, normal;
   bool pushed = false;
   Vec2 pushOffset;
-  Contact contacts[16];
-  int contactCount = 0;
+  ContactList contacts;
   bool blockerStartedOutside = false, blockerAccepts = false;
   // A projectile moves for its own shot: its pierce rules apply, and it is thinner against
   // walls and against the friends of its owner.
@@ -322,6 +357,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
     // A shot's radii depend on whom its owner fights: it judges each element anew.
     gathered.judged.clear();
     gathered.judgedHold = !shot && element->elementType != kElemProjectile;
+    gathered.lastScan.valid = false;
   }
   using Judged = SweepCandidates::Judged;
   // Everything the sweep asks of an element X that does not depend on the move vector: whether
@@ -354,7 +390,27 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
     j.state = Judged::kTakesPart;
     return j;
   };
-  for (int i = gx0; i <= gx1; ++i)
+  // A slide from the point and with the vector of the slide before it (a mover held where it
+  // stands by what it overlaps) walks the same cells of the same crowd: it finds what that one
+  // found.
+  SweepCandidates::Scan& scan = gathered.lastScan;
+  const auto same = [](Vec2 a, Vec2 b) {
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y);
+  };
+  const bool repeated = reusing && gathered.judgedHold && scan.valid && same(scan.start, P) && same(scan.move, V);
+  bool areaSeen = false;
+  if (repeated) {
+    best = scan.best;
+    blocker = scan.blocker;
+    tangent = scan.tangent;
+    normal = scan.normal;
+    pushed = scan.pushed;
+    pushOffset = scan.pushOffset;
+    for (int i = 0; i < scan.contactCount; ++i)
+      contacts.Add(scan.contacts[i].element, scan.contacts[i].fraction, scan.contacts[i].side);
+  }
+  for (int i = gx0; i <= gx1 && !repeated; ++i)
     for (int j = gy0; j <= gy1; ++j) {
       VSD_GridCell* cell = GetGridCell(i, j);
       for (int k = 0; k < cell->walls.GetCount(); ++k) {
@@ -387,12 +443,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
           pushed = true;
           pushOffset = s.slidePoint;
         }
-        if (c < 1.0f && contactCount < 16) {
-          contacts[contactCount].element = w;
-          contacts[contactCount].fraction = c;
-          contacts[contactCount].side = side;
-          ++contactCount;
-        }
+        if (c < 1.0f) contacts.Add(w, c, side);
         if (!solidHere && !w->onLeave.IsEmpty()) {
           bool listed = false;
           for (int q = 0; q < wallCollisions.GetCount(); ++q)
@@ -471,6 +522,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
         if (Length(XP - mid) > R + reach) continue;
         bool solid = judgement.solid;
         if (judgement.state == Judged::kAnew) {
+          areaSeen = true;
           auto* area = static_cast<EventObj*>(X);
           // An event area is offered each (area, started outside) contact once per step; one
           // that accepts the mover is a contact that the move continues through.
@@ -500,12 +552,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
               blockerAccepts = accepts;
             }
           }
-          if (c < 1.0f && contactCount < 16) {
-            contacts[contactCount].element = X;
-            contacts[contactCount].fraction = c;
-            contacts[contactCount].side = 0;
-            ++contactCount;
-          }
+          if (c < 1.0f) contacts.Add(X, c, 0);
           continue;
         }
         const bool blocks = judgement.blocks;
@@ -569,12 +616,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
             normal = s.normal;
           }
         }
-        if (c < 1.0f && contactCount < 16) {
-          contacts[contactCount].element = X;
-          contacts[contactCount].fraction = c;
-          contacts[contactCount].side = 0;
-          ++contactCount;
-        }
+        if (c < 1.0f) contacts.Add(X, c, 0);
       }
       if (gathering) {
         SweepCandidates::Cell known;
@@ -585,9 +627,25 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
     }
   // What was gathered holds only if nothing moved while the cells were walked.
   if (gathering) gathered.valid = gathered.changes == gridChanges;
+  if (reusing && !repeated) {
+    scan.valid = gathered.judgedHold && !areaSeen;
+    if (scan.valid) {
+      scan.start = P;
+      scan.move = V;
+      scan.best = best;
+      scan.blocker = blocker;
+      scan.tangent = tangent;
+      scan.normal = normal;
+      scan.pushed = pushed;
+      scan.pushOffset = pushOffset;
+      scan.contactCount = contacts.Count();
+      for (int i = 0; i < contacts.Count(); ++i)
+        scan.contacts[i] = {contacts[i].element.Get(), contacts[i].fraction, contacts[i].side};
+    }
+  }
   // Both parties of every contact up to the blocking one are told.
   SmartPtr<WorldElem> alive(element);
-  for (int i = 0; i < contactCount && alive; ++i) {
+  for (int i = 0; i < contacts.Count() && alive; ++i) {
     WorldElemBase* other = contacts[i].element.Get();
     if (!other || contacts[i].fraction > best) continue;
     if (other->elementType == kElemWall) {

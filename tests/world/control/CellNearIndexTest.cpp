@@ -239,3 +239,93 @@ TEST_F(CellNearIndexTest, TheSlidesOfAJammedMoveSeeWhatTheFirstSweepsContactScri
 }
 
 }  // namespace
+
+namespace {
+
+// The second slide of a move held where it stands goes from the same point with the same
+// vector as the first: it finds what the first found while no contact script or blast ran
+// since. A contact script of the first slide (its vector touches the post, the move's first
+// sweep does not) that makes the blocker stop blocking leaves the second slide to the other.
+TEST_F(CellNearIndexTest, TheSecondSlideSeesWhatTheFirstSlidesContactScriptsChanged) {
+  for (const bool script : {true, false}) {
+    SCOPED_TRACE(script ? "with the script" : "without the script");
+    world.ResetElementGrid(8, 8);
+    world.ActivateAllCells();
+    WorldElem* mover = AddElement(100.0f, 100.0f, 10.0f);
+    WorldElem* first = AddElement(100.0f, 115.0f, 8.0f);
+    WorldElem* second = AddElement(100.0f, 85.0f, 8.0f);
+    // South-east, within the contact skin: the move east-north-east leaves it, the slides
+    // east approach it.
+    auto* post = new SwitchingPost();
+    post->cfgID = "post";
+    post->size = post->movementSize = 10.0f;
+    const Vec2 towards = Vec2{1.0f, -3.5f} / Length(Vec2{1.0f, -3.5f});
+    post->x = 100.0f + towards.x * 20.2f;
+    post->y = 100.0f + towards.y * 20.2f;
+    post->onCollision = "obj[5] = obj[5] + 1;";
+    world.AddObj(post, 0, false);
+    int touched = 0;
+    post->onContact = [&] {
+      ++touched;
+      if (script) first->solid = 0;
+    };
+    EXPECT_EQ(world.MoveBy(mover, 0.1f, 0, nullptr, nullptr, false, 3.0f, 1.0f), 0);
+    EXPECT_EQ(world.GetMoveCollider(), script ? second : first);
+    EXPECT_EQ(mover->GetPos(), (Vec2{100.0f, 100.0f}));
+    // Touched by both slides, not by the move's first sweep.
+    EXPECT_EQ(touched, 2);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A sweep records at most 16 contacts, in the order found: of twenty posts touched at once,
+// the first sixteen of the cell's list are told.
+TEST_F(CellNearIndexTest, ASweepTellsTheFirstSixteenContactsItFound) {
+  WorldElem* mover = AddElement(100.0f, 100.0f, 10.0f);
+  std::vector<int> told;
+  for (int i = 0; i < 20; ++i) {
+    auto* post = new SwitchingPost();
+    post->cfgID = "post";
+    post->size = post->movementSize = 10.0f;
+    post->x = 100.0f;
+    post->y = 120.2f;
+    world.AddObj(post, 0, false);
+    post->onContact = [&told, i] { told.push_back(i); };
+  }
+  EXPECT_EQ(world.MoveBy(mover, 0.1f, 0, nullptr, nullptr, false, 0.0f, 3.0f), 0);
+  std::vector<int> first16;
+  for (int i = 0; i < 16; ++i) first16.push_back(i);
+  EXPECT_EQ(told, first16);
+}
+
+}  // namespace
+
+namespace {
+
+// A contact script may move another element in the middle of a move: that move meets the
+// element whose move is under way (which the first move's gathered crowd leaves out).
+TEST_F(CellNearIndexTest, AMoveAContactScriptStartsMeetsTheElementWhoseMoveIsUnderWay) {
+  WorldElem* mover = AddElement(100.0f, 100.0f, 10.0f);
+  WorldElem* pushed = AddElement(125.0f, 100.0f, 8.0f);
+  auto* post = new SwitchingPost();
+  post->cfgID = "post";
+  post->size = post->movementSize = 10.0f;
+  post->x = 100.0f;
+  post->y = 120.2f;
+  post->onCollision = "obj[5] = obj[5] + 1;";
+  world.AddObj(post, 0, false);
+  int moves = 0;
+  post->onContact = [&] {
+    if (moves++ == 0) world.MoveBy(pushed, 0.1f, 1, nullptr, nullptr, false, -10.0f, 0.0f);
+  };
+  world.MoveBy(mover, 0.1f, 0, nullptr, nullptr, false, 0.0f, 40.0f);
+  EXPECT_GT(moves, 0);
+  // Stopped at the mover's edge (10 + 8 and the contact skin from its centre).
+  EXPECT_GT(pushed->x, 117.9f);
+  EXPECT_LT(pushed->x, 125.0f);
+}
+
+}  // namespace
