@@ -45,8 +45,12 @@ int64_t NowMicroseconds() {
 
 }  // namespace
 
+int32_t BriefWatchMicrosecondsOn(int32_t usableProcessors) {
+  return usableProcessors > 1 ? kBriefWatchMicroseconds : 0;
+}
+
 int32_t BriefWatchMicroseconds() {
-  static const int32_t microseconds = std::thread::hardware_concurrency() > 1 ? kBriefWatchMicroseconds : 0;
+  static const int32_t microseconds = BriefWatchMicrosecondsOn(platform::CountUsableProcessors());
   return microseconds;
 }
 

@@ -28,9 +28,11 @@
 #include <cstdint>
 #include <thread>
 
-// How long a waiter watches before it sleeps; none on a machine with one processor, where
-// the thread it waits for cannot run meanwhile.
+// How long a waiter watches before it sleeps; none where the process may run on one processor
+// only (a machine with one, or a process held to one), where the thread it waits for cannot
+// run meanwhile.
 int32_t BriefWatchMicroseconds();
+int32_t BriefWatchMicrosecondsOn(int32_t usableProcessors);
 // A wait that ends within this long is one of a busy stream: the next wait watches first.
 constexpr int64_t kBusyGapMicroseconds = 1000;
 // A watch whose looks lie further apart than this was held back by the scheduler.

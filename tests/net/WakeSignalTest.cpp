@@ -124,6 +124,15 @@ TEST(WakeSignal, AWokenWaiterIsAwakeFromTheSetOn) {
 
 // The processors this process may use have one to spare only while, between two readings,
 // at least one of them was idle the whole while; readings that do not compare say nothing.
+// A process held to one processor (a server pinned to its core) never watches: the thread it
+// waits for could only run when the watcher gives the processor away.
+TEST(BriefWatch, NoWatchWhereTheProcessMayRunOnOneProcessorOnly) {
+  EXPECT_EQ(BriefWatchMicrosecondsOn(1), 0);
+  EXPECT_EQ(BriefWatchMicrosecondsOn(0), 0);
+  EXPECT_GT(BriefWatchMicrosecondsOn(2), 0);
+  EXPECT_EQ(BriefWatchMicroseconds(), BriefWatchMicrosecondsOn(platform::CountUsableProcessors()));
+}
+
 TEST(MachineBusy, NoProcessorToSpareIsLessThanOneIdle) {
   struct Case {
     platform::ProcessorTimes before, after;
