@@ -12,8 +12,9 @@
 #   (screenshot);
 # - A's hero walks off the start by a click on the ground; the server's test tick (the data
 #   overlay <stored>/server, copied into A's folder, where the server runs) takes both players
-#   down to the cellar in place of the long walk to the stairs, and has both heroes fire at the
-#   High Cultist there until he falls, which both clients see;
+#   down to the cellar in place of the long walk to the stairs and puts both heroes beside the
+#   High Cultist, his health lowered; both players fight him with the attack key E, the cursor
+#   on him in their own screens, until he falls, which both clients see;
 # - B leaves by its pause menu's exit (through the exit slide show, status 0); the server logs
 #   the leave, A's list empties (screenshot) and A plays on: its next chat line comes back.
 # Then A is ended, and with its host the server ends. The three logs (serverlog.txt in A's
@@ -188,13 +189,63 @@ check_screen "$display_b" host_and_join_chat 700x32+0+0
 
 # A's hero walks up the road by a click on the ground; the server's test tick (data overlay
 # "server") takes both players down to the cellar once it has left the start, in place of the
-# long walk to the stairs, and has both heroes fire at the High Cultist there until he falls.
+# long walk to the stairs; the cellar's tick puts their heroes on either side of the High
+# Cultist (his health lowered to two strikes' worth, the cellar's other creatures sent behind
+# the locked door), in place of the walk through the cellar.
 click_at 512 200
 wait_for_log "$run/A/serverlog.txt" "Script:e2e: the host's hero walked off" "$server_pid"
 wait_for_log "$run/A/logfile.txt" "Level cellar.cfg loaded with hero at pos" "$pid_a"
 wait_for_log "$run/B/logfile.txt" "Level cellar.cfg loaded with hero at pos" "$pid_b"
-wait_for_log "$run/A/logfile.txt" "NetRec: creature killed:" "$pid_a"
-wait_for_log "$run/B/logfile.txt" "NetRec: creature killed:" "$pid_b"
+
+# Both players fight him, each in its own screen at once, as a player does: the cursor on him
+# and E (the second attack key: the hero's active skill, Power Strike, on the creature under
+# the cursor). The view follows the client's own hero, both views look the same way in the
+# cellar, and the tick puts hero 12 south of the High Cultist (he stands left of the hero on
+# the screen) and hero 13 north of him (right of it); which hero is whose changes from run to
+# run, so each client's log tells it. The cursor points at his lower body, so that the point
+# under it, which the hero turns to, lies by him (a cursor on his head points at the floor
+# beyond him). The cursor is brought there while the heroes still stand at the cellar's
+# start; once the client's log shows his health lowered (the same tick put the heroes before
+# him) and the camera has followed the hero there, E is pressed, and pressed again while no
+# strike (his health falling, in either client's log) comes within two seconds, until the
+# client's log tells of his death. The players strike with the skill: the hero's bare-handed
+# punch (the weapon attack) does not reach the High Cultist from where his size stops the hero.
+fight_boss() {
+  local side=$1 pid=$2 log=$run/$1/logfile.txt hero x
+  hero=$(sed -n '/^Level cellar.cfg loaded/,$p' "$log" | grep -m1 -o '^NetRec: set mainchar to objID [0-9]*' | grep -o '[0-9]*$' || true)
+  case $hero in
+    12) x=428 ;;
+    13) x=632 ;;
+    *) echo "client $side's hero in the cellar is not 12 or 13: '$hero'"; return 1 ;;
+  esac
+  go_to "$x" 530
+  local try hits waited deadline=$((SECONDS + 120))
+  until grep -q '^NetRec: SetHealth creature:5 health:3.0' "$log"; do
+    [ "$SECONDS" -lt "$deadline" ] && kill -0 "$pid" 2>/dev/null || { echo "client $side never saw the High Cultist's health lowered"; return 1; }
+    sleep 0.05
+  done
+  sleep 0.2
+  for try in $(seq 12); do
+    hits=$(grep -c '^NetRec: SetHealth creature:5 ' "$log" || true)
+    press e
+    for waited in $(seq 20); do
+      grep -q '^NetRec: creature killed:5' "$log" && return 0
+      [ "$(grep -c '^NetRec: SetHealth creature:5 ' "$log" || true)" -gt "$hits" ] && break
+      kill -0 "$pid" 2>/dev/null || return 1
+      sleep 0.1
+    done
+  done
+  grep -q '^NetRec: creature killed:5' "$log"
+}
+(export DISPLAY=$display_a; fight_boss A "$pid_a") &
+fight_a=$!
+(export DISPLAY=$display_b; fight_boss B "$pid_b") &
+fight_b=$!
+wait "$fight_a" || true
+wait "$fight_b" || true
+wait_for_log "$run/A/serverlog.txt" "Script:The High Cultist falls in the cellar" "$server_pid"
+wait_for_log "$run/A/logfile.txt" "NetRec: creature killed:5" "$pid_a"
+wait_for_log "$run/B/logfile.txt" "NetRec: creature killed:5" "$pid_b"
 
 # B leaves: Escape opens its pause menu, whose exit button ends the client through the exit
 # slide show. The server and A see it go (A's list is empty again), and A plays on: its next
