@@ -60,7 +60,6 @@ class ItemInfoGui : public RVM_GuiTexFieldScaleable {
  private:
   void AddAbilityLine(const ItemAbility& ability, float f, float g);
 
-  int32_t reserved[4] = {0, 0, 0, 0};
   SmartPtr<ItemBase> item;
   SmartPtr<WorldElem> creature;
   uint8_t inTrade = 0;
