@@ -93,9 +93,7 @@ click
 
 # Not yet played here: the rest of the chest's loot, the cellar's creatures fought, the boss
 # killed by the bolt and his loot (the story scripts' run and the cellar's unit tests play
-# them). Not yet deterministic: Fire Bolt leaves 40 units beside the hero (the demo's start
-# offset "0, 40" is across his facing) and flies past every creature narrower than that, and
-# past a High Cultist at his side; the cellar's creatures come through the opened door at once,
+# them). Not yet deterministic: the cellar's creatures come through the opened door at once,
 # and one set down by the console walks on for a moment on its old way, so a cursor put where
 # it was set down may miss it; a skill used on a creature casts once a press (it waits while a
 # hit holds the hero and ends a second of the wall clock after the key unless he is on his
