@@ -93,10 +93,12 @@ click
 
 # Not yet played here: the rest of the chest's loot, the cellar's creatures fought, the boss
 # killed by the bolt and his loot (the story scripts' run and the cellar's unit tests play
-# them). Not yet deterministic: the cellar's creatures come through the opened door at once and
-# keep the hero in their hits, a skill used on a creature waits while a hit holds him and is
-# dropped a second (of the wall clock) after the key, and a boss set down with a few health
-# points by the console fell to other blows before the bolt was cast.
+# them). Not yet deterministic: the cellar's creatures come through the opened door at once,
+# and one set down by the console walks on for a moment on its old way, so a cursor put where
+# it was set down may miss it; a skill used on a creature casts once a press (it waits while a
+# hit holds the hero and ends a second of the wall clock after the key unless he is on his
+# way to it), so a player presses the key again; the dead High Cultist's rune sword lies where
+# he fell, which his walk decides.
 
 # The pause menu over the world as it was when the game froze.
 press Escape

@@ -81,8 +81,8 @@ TEST_F(ActionEntryTest, TheDemoActionsLoadWithTheirParts) {
   EXPECT_STREQ(shot.HitEffectCreature.CStr(), "FireBurst");  // from HitEffect
   EXPECT_EQ(shot.spdMove, 650.0f);
   EXPECT_EQ(shot.MaxDist, 1200.0f);
-  EXPECT_EQ(shot.StartOffset[1], 40.0f);
-  EXPECT_EQ(shot.StartOffsetShootEffect[1], 40.0f);  // from StartOffset
+  EXPECT_EQ(shot.StartOffset[0], 40.0f);
+  EXPECT_EQ(shot.StartOffsetShootEffect[0], 40.0f);  // from StartOffset
   EXPECT_EQ(shot.LghtCol, 0xFFFF8C1Au);
   EXPECT_EQ(shot.HitLghtCol, 0xFF000000u);
   EXPECT_FLOAT_EQ(shot.damIncreaseFactor[0], 1.2f);

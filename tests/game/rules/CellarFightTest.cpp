@@ -340,3 +340,46 @@ TEST_F(CellarFightTest, EveryActionOfTheHeroPlaysOneOfItsAttackCycles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fire bolt leaves from before the casting hero and flies along his facing, so it hits the
+// creature he faces, near or far, small or large: the rat, the cultist and the High Cultist,
+// each held where it stands, from close by (the High Cultist's rim within the bolt's muzzle),
+// from the middle of the room and from across it. The bolt left 40 units beside the hero and
+// flew past every creature narrower than that.
+TEST_F(CellarFightTest, AFireBoltHitsTheCreatureTheHeroFaces) {
+  struct Case {
+    const char* creature;
+    float distance;
+  };
+  const Case cases[] = {{"Rat", 80.0f},     {"Rat", 200.0f},     {"Rat", 450.0f},  {"Cultist", 80.0f},
+                        {"Cultist", 300.0f}, {"Boss", 70.0f},     {"Boss", 300.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Format("%s at %.0f", c.creature, c.distance));
+    DemoGame game("levels\\cellar\\cellar.cfg", 2026, true);
+    CreatureObj* hero = game.Hero();
+    CreatureObj* target = game.FindCreature(c.creature);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(target, nullptr);
+    // The other creatures wait in the east room's far corners; the hero stands in the west room
+    // facing south along it, the target before him.
+    for (const char* other : {"Rat", "Cultist", "Boss"})
+      if (CreatureObj* o = game.FindCreature(other); o && o != target)
+        o->SetPos(1050.0f, std::string(other) == "Boss" ? 150.0f : 850.0f);
+    const Vec2 from{300.0f, 200.0f}, at{300.0f, 200.0f + c.distance};
+    hero->SetPos(from.x, from.y);
+    hero->SetAngle(std::atan2(at.y - from.y, at.x - from.x));
+    target->SetPos(at.x, at.y);
+    hero->mana = 100.0f;
+    const float health = target->health;
+    ASSERT_EQ(hero->DoAction(6, "HeroFireBolt", target, 1, 1.0f), 1);
+    for (int i = 0; i < 40 && target->health >= health; ++i) {
+      game.Step(kStep);
+      target->SetPos(at.x, at.y);
+    }
+    EXPECT_LT(target->health, health);
+  }
+}
+
+}  // namespace
