@@ -46,6 +46,10 @@ sleep 0.5
 # The list's end shows the last key rows; the Options row is 175 pixels above the content's end.
 go_to $((list_x + 300)) $((list_y + 250))
 xdotool click --repeat 60 --delay 60 5
+# A slow frame (the sanitizer build under load) can leave wheel turns unread: a few more after
+# a pause bring the list to its end whatever was left, as a player turns the wheel on.
+sleep 0.5
+xdotool click --repeat 10 --delay 60 5
 sleep 0.5
 go_to $((list_x + 447 + 50)) $((list_y + 499 - 175 + 12))
 click
