@@ -71,7 +71,6 @@ class TextDatabase {
   // the reason, when it cannot be prepared or holds more than one statement.
   sqlite3_stmt* Prepare(const char* statement, std::string& reason);
 
-
   sqlite3* connection = nullptr;
   String path;
   String failureReason;

@@ -513,6 +513,9 @@ class GameServer : public GameNetworkNode {
   // What the client was last sent of the element's position; null when never sent (or sent
   // of another element under the same id).
   const LastSentPosition* FindLastSentPosition(const WorldElem* element, int32_t client) const;
+  // The entry of one client's table for the element under that object id; null as above.
+  static const LastSentPosition* FindLastSentPositionIn(const std::vector<LastSentPosition>& sent,
+                                                        const WorldElem* element, int32_t objectId);
   // The bytes of position updates each client index may still be sent.
   std::vector<float> m_PositionBudget;
   // The bytes of players' characters' positions each client index may still be sent.

@@ -177,10 +177,7 @@ void GameServer::SendPositionUpdatesFrom(int32_t client) {
     }
     const float d = FloorDistance(mainPos, e.pos);
     if (!(d - viewRadius * factor - e.radius < 0.0f)) continue;
-    // What the client was last sent of this element (FindLastSentPosition, by the id read).
-    const LastSentPosition* last =
-        int32_t(e.objectId) >= 0 && e.objectId < sent.size() && sent[e.objectId].element == e.element ? &sent[e.objectId]
-                                                                                                    : nullptr;
+    const LastSentPosition* last = FindLastSentPositionIn(sent, e.element, int32_t(e.objectId));
     if (last && !HasMovedSince(e.pos, e.angle, *last, posUpdateTolerance, angleUpdateTolerance)) continue;
     const uint32_t waited = last ? frame - last->frame : kNeverSentWait;
     const float rank = d / (1.0f + float(waited) / kWaitFramesPerRank);
@@ -221,10 +218,14 @@ void GameServer::SendPositionUpdatesFrom(int32_t client) {
 }
 
 const GameServer::LastSentPosition* GameServer::FindLastSentPosition(const WorldElem* element, int32_t client) const {
-  if (!element || client < 0 || element->objectId < 0 || m_LastSentPositions.size() <= size_t(client)) return nullptr;
-  const auto& sent = m_LastSentPositions[size_t(client)];
-  if (sent.size() <= size_t(element->objectId)) return nullptr;
-  const LastSentPosition& last = sent[size_t(element->objectId)];
+  if (!element || client < 0 || m_LastSentPositions.size() <= size_t(client)) return nullptr;
+  return FindLastSentPositionIn(m_LastSentPositions[size_t(client)], element, element->objectId);
+}
+
+const GameServer::LastSentPosition* GameServer::FindLastSentPositionIn(const std::vector<LastSentPosition>& sent,
+                                                                       const WorldElem* element, int32_t objectId) {
+  if (objectId < 0 || sent.size() <= size_t(objectId)) return nullptr;
+  const LastSentPosition& last = sent[size_t(objectId)];
   return last.element == element ? &last : nullptr;
 }
 

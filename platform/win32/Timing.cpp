@@ -12,16 +12,18 @@ int64_t QueryPerformanceCounter() {
 
 int64_t QueryPerformanceFrequency() { return 1000000000; }
 
-void Sleep(uint32_t milliseconds) {
-  timespec ts{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
+namespace {
+// Sleeps the whole span, again for what is left after a signal interrupted it.
+void SleepFor(timespec ts) {
   while (nanosleep(&ts, &ts) != 0) {
   }
 }
+}  // namespace
+
+void Sleep(uint32_t milliseconds) { SleepFor({time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L}); }
 
 void SleepMicroseconds(uint32_t microseconds) {
-  timespec ts{time_t(microseconds / 1000000), long(microseconds % 1000000) * 1000L};
-  while (nanosleep(&ts, &ts) != 0) {
-  }
+  SleepFor({time_t(microseconds / 1000000), long(microseconds % 1000000) * 1000L});
 }
 
 }  // namespace platform
