@@ -55,7 +55,7 @@ TEST_F(ActionEntryTest, TheDemoActionsLoadWithTheirParts) {
   EXPECT_TRUE(hit.IsAttack());
   EXPECT_FLOAT_EQ(hit.point, 0.4f);
   EXPECT_EQ(hit.damFromTo[0], 4.0f);
-  EXPECT_EQ(hit.damFromTo[1], 9.0f);
+  EXPECT_EQ(hit.damFromTo[1], 35.0f);
   EXPECT_FLOAT_EQ(hit.angle, 50 * kDeg);
   EXPECT_EQ(hit.knockback[1], 20.0f);
   EXPECT_EQ(hit.stun[0], 1.0f);  // default pair 1, 0

@@ -23,6 +23,7 @@
 #include "game/control/Localisation.h"
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/objects/ItemObj.h"
+#include "world/creatures/KorvexInputCtrl.h"
 
 namespace {
 
@@ -332,7 +333,10 @@ TEST_F(CellarFightTest, EveryActionOfTheHeroPlaysOneOfItsAttackCycles) {
     ResetLog();
     hero->SetPos(boss->GetPos().x - 200.0f, boss->GetPos().y);
     hero->mana = 100.0f;
-    EXPECT_EQ(hero->DoAction(6, action, boss, 1, 1.0f), 1);
+    // A blow of the High Cultist may hold the hero for a moment: the action starts after it.
+    int started = 0;
+    for (int i = 0; i < 40 && (started = hero->DoAction(6, action, boss, 1, 1.0f)) != 1; ++i) game.Step(0.05f);
+    EXPECT_EQ(started, 1);
     for (int i = 0; i < 60; ++i) game.Step(0.05f);
     const std::string log = ReadWholeFile("logfile.txt");
     EXPECT_EQ(log.find("Invalid attack cycle set"), std::string::npos) << log;
@@ -380,6 +384,42 @@ TEST_F(CellarFightTest, AFireBoltHitsTheCreatureTheHeroFaces) {
     }
     EXPECT_LT(target->health, health);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A click attack on a creature walks the hero up to it and his blow lands: his bare fist and
+// Power Strike, on the High Cultist (scaled up, the largest body), the cultist and the rat, each
+// met in the middle of the east room with the others in its far corners. The walk ended where
+// the attack's start distance was reached, and that lay beyond what the blow reached (the fist
+// reached 3 units past the hero's body, its attack started 30 away; the creatures' entries gave
+// them a smaller size than their bodies), so the blow swung at the air.
+TEST_F(CellarFightTest, TheHeroWhoWalksInToAttackACreatureHitsIt) {
+  for (const char* strategy : {"HeroFists", "SkillPowerStrike"})
+    for (const char* name : {"Boss", "Cultist", "Rat"}) {
+      SCOPED_TRACE(Format("%s on the %s", strategy, name));
+      DemoGame game("levels\\cellar\\cellar.cfg", 2026, true);
+      CreatureObj* hero = game.Hero();
+      CreatureObj* target = game.FindCreature(name);
+      KorvexInputCtrl* input = game.ctrl->GetPlayerInputCtrl();
+      KI_Strategy* attack = game.World().GetStrategyEntry(strategy, false);
+      ASSERT_NE(hero, nullptr);
+      ASSERT_NE(target, nullptr);
+      ASSERT_NE(input, nullptr);
+      ASSERT_NE(attack, nullptr);
+      for (const char* other : {"Rat", "Cultist", "Boss"})
+        if (CreatureObj* o = game.FindCreature(other); o && o != target)
+          o->SetPos(1050.0f, std::string(other) == "Boss" ? 150.0f : 850.0f);
+      hero->SetPos(600.0f, 400.0f);
+      target->SetPos(800.0f, 400.0f);
+      hero->mana = 100.0f;
+      const float health = target->health;
+      input->AttackElement(target, attack, attack != game.World().GetStrategyEntry("HeroFists", false));
+      for (int i = 0; i < 60 && target->health >= health; ++i) game.Step(kStep);
+      EXPECT_LT(target->health, health);
+    }
 }
 
 }  // namespace

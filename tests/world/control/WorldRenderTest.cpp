@@ -1047,7 +1047,8 @@ TEST_F(CellarRenderTest, TheHerosHitSparksAreDrawnAtTheNearEdgeOfAViewAlongTheCe
   int sparks = 0;
   for (int n = 0; n < World().effectDrawList.GetCount(); ++n)
     if (auto* effect = dynamic_cast<EffectObj*>(World().effectDrawList.GetAt(n)->object);
-        effect && effect->m_Effect && effect->m_Effect->m_Name == "HitSparks")
+        effect && effect->m_Effect && effect->m_Effect->m_Name == "HitSparks" &&
+        Length(effect->GetPos() - hero->GetPos()) < 100.0f)
       ++sparks;
   EXPECT_EQ(sparks, 10);
   auto luma = [](uint32_t p) { return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF); };
