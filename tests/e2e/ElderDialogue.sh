@@ -34,8 +34,9 @@ sleep 2
 
 # The elder stands far ahead, by the well: a click on him, and the hero walks there and talks.
 click_at 460 40
-sleep 7
-# The dialogue panel (the hero's way there, and so the view behind, depends on the frames).
+# The dialogue panel (the hero's way there, and so the view behind, depends on the frames):
+# the walk there logs nothing, so the screen is watched until the panel shows.
+wait_for_screen "$display" elder_dialogue 880x114+74+330
 check_screen "$display" elder_dialogue 880x114+74+330
 answer_dialogue 4
 wait_for_log "Script:The elder gives the quest of the old well"
