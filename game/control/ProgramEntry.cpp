@@ -136,16 +136,7 @@ void ReadGameConfig(const char* commandLine) {
   for (int i = 0; i < copied; ++i) g_StartDir[i] = startDir.CStr()[i];
   g_StartDir[copied] = 0;
 
-  // The processor's clock takes 100 ms to measure: it is measured while the graphics object
-  // loads the OpenGL driver, and the system information still comes before the object's line.
-  std::future<int> cpuClock = std::async(std::launch::async, platform::MeasureCpuClock);
-  try {
-    CreateGraphicsObject();
-  } catch (...) {
-    LogSystemInfo(cpuClock.get());
-    throw;
-  }
-  LogSystemInfo(cpuClock.get());
+  CreateGraphicsObject();
   WriteLog("RVM_Gfx initialised");
 
   std::string problem = LoadConfigFile(g_GameConfig, "cfg\\game.cfg");
@@ -465,6 +456,31 @@ void LogProgramFinish() {
   DestroyMainWindow();
 }
 
+namespace {
+
+// The system information block comes first in the log after "Program entrance", but its
+// processor clock takes 100 ms to measure: the clock is measured on a thread of its own while
+// the start-up goes on (the driver loads, the window and the device with its logo frame are
+// made), and the log keeps the block's place; the lines written meanwhile follow the block
+// once it is written, on Write or, when the start-up fails, as the error leaves.
+class SystemInfoBlock {
+ public:
+  SystemInfoBlock() : cpuClock(std::async(std::launch::async, platform::MeasureCpuClock)) {
+    HoldLinesForSystemInfo();
+  }
+  ~SystemInfoBlock() { Write(); }
+  SystemInfoBlock(const SystemInfoBlock&) = delete;
+  SystemInfoBlock& operator=(const SystemInfoBlock&) = delete;
+  void Write() {
+    if (cpuClock.valid()) LogSystemInfo(cpuClock.get());
+  }
+
+ private:
+  std::future<int> cpuClock;
+};
+
+}  // namespace
+
 int RunClient(int argc, char** argv, const GameFactories& factories) {
   // From the first moment on, a termination signal asks for an orderly end.
   platform::InstallQuitSignalHandlers();
@@ -479,6 +495,7 @@ int RunClient(int argc, char** argv, const GameFactories& factories) {
 
   FileList slides;
   TopLevelEnd end = RunWithTopLevelHandlers([&] {
+    SystemInfoBlock systemInfo;
     ReadGameConfig(commandLine.c_str());
     if (!InitInstance()) {
       std::string reason = platform::GetLastWindowError();
@@ -498,6 +515,7 @@ int RunClient(int argc, char** argv, const GameFactories& factories) {
     }
     WriteLog("Window init");
     CreateEngine();
+    systemInfo.Write();
     WriteLog("Program init");
 
     int maxWidth = 0, maxHeight = 0, pixelShader = 0;

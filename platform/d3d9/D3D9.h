@@ -687,6 +687,9 @@ class IDirect3DDevice9 : public D3DUnknown {
   D3DCOLOR TestReadPixel(int x, int y);
   // The number of fixed-function programs made so far (each new state combination makes one).
   int TestProgramCount() const;
+  // How often the device has released the shader compiler after frames that linked no new
+  // program.
+  uint32_t TestCompilerReleaseCount() const;
   // Makes Reset fail with the given result once (0: never).
   void TestFailNextReset(HRESULT result) { failNextReset = result; }
   int GetResetCount() const { return resetCount; }
@@ -728,6 +731,7 @@ class IDirect3DDevice9 : public D3DUnknown {
   void BindTargets();
   void TargetSize(uint32_t& width, uint32_t& height) const;
   HRESULT Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride);
+  void ReleaseIdleShaderCompiler();
 
   void* window = nullptr;
   void* context = nullptr;

@@ -1,6 +1,8 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -11,6 +13,9 @@
 #include "platform/d3d9/D3D9ProbeContext.h"
 
 namespace {
+
+// Presented frames without a newly linked program after which the shader compiler is released.
+constexpr int kPresentsBeforeCompilerRelease = 10;
 
 // The plain GL program of the benchmark's comparison: pre-transformed vertices with their
 // colour and a fixed alpha test, no state translation.
@@ -231,6 +236,7 @@ HRESULT IDirect3DDevice9::Initialise(void* sdlWindow, const D3DPRESENT_PARAMETER
   if (!context) return D3DERR_NOTAVAILABLE;
   MakeCurrent();
   state->presentProgram = D3DLinkProgram(kPresentVertexShader, kPresentFragmentShader);
+  ++state->programsLinked;
   if (!state->presentProgram) return D3DERR_DRIVERINTERNALERROR;
   state->presentScale = glGetUniformLocation(state->presentProgram, "scale");
   glUseProgram(state->presentProgram);
@@ -422,7 +428,25 @@ HRESULT IDirect3DDevice9::Present(const RECT*, const RECT*, D3DWindowHandle, con
   state->lastProgram = nullptr;
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(window));
   glBindFramebuffer(GL_FRAMEBUFFER, state->drawFramebuffer);
+  ReleaseIdleShaderCompiler();
   return D3D_OK;
+}
+
+// The GLSL compiler keeps its tables of built-in functions (several MiB) once it has built a
+// program. When a number of presented frames have needed no new program, the programs a scene
+// draws with are all built: the compiler hands its tables back (it builds them again for a
+// later program) and the allocator returns the freed pages to the system.
+void IDirect3DDevice9::ReleaseIdleShaderCompiler() {
+  if (state->programsLinked != state->programsLinkedAtPresent) {
+    state->programsLinkedAtPresent = state->programsLinked;
+    state->presentsWithoutLink = 0;
+    return;
+  }
+  if (state->presentsWithoutLink < 0 || ++state->presentsWithoutLink < kPresentsBeforeCompilerRelease) return;
+  state->presentsWithoutLink = -1;
+  glReleaseShaderCompiler();
+  malloc_trim(0);
+  ++state->compilerReleases;
 }
 
 HRESULT IDirect3DDevice9::BeginScene() {
@@ -842,6 +866,7 @@ HRESULT IDirect3DDevice9::Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, c
     auto found = state->programs.find(key);
     if (found == state->programs.end()) {
       std::unique_ptr<D3DFixedProgram> made = D3DBuildFixedFunctionProgram(*state, fvf);
+      ++state->programsLinked;
       if (!made) return D3DERR_DRIVERINTERNALERROR;
       found = state->programs.emplace(key, std::move(made)).first;
     }
@@ -999,6 +1024,7 @@ void IDirect3DDevice9::TestDrawPlainGl(const void* vertices, uint32_t count, uin
   MakeCurrent();
   if (!state->plainProgram) {
     state->plainProgram = D3DLinkProgram(kPlainVertexShader, kPlainFragmentShader);
+    ++state->programsLinked;
     state->plainTargetSize = glGetUniformLocation(state->plainProgram, "targetSize");
     state->plainAlphaReference = glGetUniformLocation(state->plainProgram, "alphaReference");
   }
@@ -1055,6 +1081,8 @@ D3DCOLOR IDirect3DDevice9::TestReadPixel(int x, int y) {
 }
 
 int IDirect3DDevice9::TestProgramCount() const { return static_cast<int>(state->programs.size()); }
+
+uint32_t IDirect3DDevice9::TestCompilerReleaseCount() const { return state->compilerReleases; }
 
 void IDirect3DDevice9::Forget(IDirect3DTexture9* texture) {
   auto& live = state->liveTextures;

@@ -68,6 +68,12 @@ struct D3DDeviceState {
   IDirect3DSurface9* backBufferView = nullptr;
   IDirect3DSurface9* autoDepthView = nullptr;
   std::unordered_map<std::string, std::unique_ptr<D3DFixedProgram>> programs;
+  // Programs linked so far (fixed-function and effect programs), the count at the last
+  // present, and the presents since a program was last linked (-1: the compiler has been
+  // released since).
+  uint64_t programsLinked = 0, programsLinkedAtPresent = 0;
+  int presentsWithoutLink = -1;
+  uint32_t compilerReleases = 0;
   std::string lastKey;
   D3DFixedProgram* lastProgram = nullptr;
   std::vector<IDirect3DTexture9*> liveTextures;

@@ -888,6 +888,7 @@ void ID3DXEffect::Compile() {
       if (fs) glDeleteShader(fs);
       built[key] = program;
       programs[t].push_back(program);
+      ++device->state->programsLinked;
     }
   }
 }

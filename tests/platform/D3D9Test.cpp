@@ -162,6 +162,52 @@ TEST_F(D3D9Test, APresentKeepsTheFrontImageAndLeavesTheNextDrawItsStates) {
   front->Release();
 }
 
+// The shader compiler's tables are handed back once presented frames need no new program,
+// once for each run of new programs; a program needed after that is still built and draws.
+TEST_F(D3D9Test, TheShaderCompilerIsReleasedWhenFramesNeedNoNewProgram) {
+  Create(Windowed(false));
+  struct Vertex {
+    float x, y, z, rhw;
+    uint32_t diffuse;
+  } quad[4] = {{8, 24, 0.5f, 1, 0xFF00FF00u}, {8, 8, 0.5f, 1, 0xFF00FF00u},
+               {24, 24, 0.5f, 1, 0xFF00FF00u}, {24, 8, 0.5f, 1, 0xFF00FF00u}};
+  device->SetTexture(0, nullptr);
+  device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFF00FFu);
+  // Stage 0 passes the diffuse colour or the texture factor: two programs.
+  auto drawWith = [&](uint32_t argument) {
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, argument);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, argument);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    device->BeginScene();
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+    device->EndScene();
+    return device->TestReadPixel(16, 16);
+  };
+  auto present = [&](int frames) {
+    for (int i = 0; i < frames; ++i) ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  };
+
+  EXPECT_EQ(drawWith(D3DTA_DIFFUSE), 0xFF00FF00u);
+  present(30);
+  EXPECT_EQ(device->TestCompilerReleaseCount(), 1u);
+  EXPECT_EQ(drawWith(D3DTA_DIFFUSE), 0xFF00FF00u);  // the program built before
+  present(30);
+  EXPECT_EQ(device->TestCompilerReleaseCount(), 1u);
+
+  const int programs = device->TestProgramCount();
+  EXPECT_EQ(drawWith(D3DTA_TFACTOR), 0xFFFF00FFu);  // a new program, the compiler built again
+  EXPECT_EQ(device->TestProgramCount(), programs + 1);
+  present(1);
+  EXPECT_EQ(device->TestCompilerReleaseCount(), 1u);
+  present(30);
+  EXPECT_EQ(device->TestCompilerReleaseCount(), 2u);
+  EXPECT_EQ(drawWith(D3DTA_DIFFUSE), 0xFF00FF00u);
+  EXPECT_EQ(drawWith(D3DTA_TFACTOR), 0xFFFF00FFu);
+}
+
 TEST_F(D3D9Test, SceneBracketsAndStatesAreChecked) {
   Create(Windowed(false));
   EXPECT_EQ(device->EndScene(), D3DERR_INVALIDCALL);
