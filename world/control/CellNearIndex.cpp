@@ -93,17 +93,16 @@ bool CellNearIndex::Query(int index, const VSD_GridCell& gridCell, Vec2 origin, 
                           std::vector<int32_t>& slots) {
   if (index < 0 || size_t(index) >= cells.size()) return false;
   if (gridCell.elements.GetCount() < kMinimumElements) return false;
-  if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !(radius >= 0.0f && radius < 512.0f)) return false;
+  if (!Answers(centre, radius)) return false;
   Cell& cell = cells[size_t(index)];
   if (!cell.made || cell.list != &gridCell || cell.count != gridCell.elements.GetCount()) Make(cell, gridCell, origin);
-  // Where the index saw an element, it is at most the drift from where it is now.
-  const float reach = radius + cell.largest + cell.drift + 1.0f;
   // Nothing in the squares is near a point beyond the box where they were seen.
-  if (centre.x + reach < cell.low.x || centre.x - reach > cell.high.x || centre.y + reach < cell.low.y ||
-      centre.y - reach > cell.high.y) {
+  if (Beyond(cell, centre, radius)) {
     slots.assign(cell.always.begin(), cell.always.end());
     return true;
   }
+  // Where the index saw an element, it is at most the drift from where it is now.
+  const float reach = radius + cell.largest + cell.drift + 1.0f;
   const int x0 = SquareOf(centre.x - reach - origin.x), x1 = SquareOf(centre.x + reach - origin.x);
   const int y0 = SquareOf(centre.y - reach - origin.y), y1 = SquareOf(centre.y + reach - origin.y);
   // Near half the cell or more: the whole list is walked quicker than its answer is sorted.
