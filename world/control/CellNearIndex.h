@@ -67,7 +67,8 @@ class CellNearIndex {
  private:
   struct Seen {
     const WorldElemGridBase* element = nullptr;
-    Vec2 position;
+    // Where the index saw it (its square) and where it is now, as last reported.
+    Vec2 position, now;
   };
   struct Cell {
     bool made = false;

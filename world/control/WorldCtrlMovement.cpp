@@ -684,8 +684,10 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
         scan.contacts[i] = {contacts[i].element.Get(), contacts[i].fraction, contacts[i].side};
     }
   }
-  // Both parties of every contact up to the blocking one are told.
-  SmartPtr<WorldElem> alive(element);
+  // Both parties of every contact up to the blocking one are told; what they run may end the
+  // mover (without a contact nothing runs: the mover is not watched).
+  SmartPtr<WorldElem> alive;
+  if (contacts.Count() > 0) alive = element;
   for (int i = 0; i < contacts.Count() && alive; ++i) {
     WorldElemBase* other = contacts[i].element.Get();
     if (!other || contacts[i].fraction > best) continue;
@@ -707,7 +709,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
       if (alive && contacts[i].element.Get()) element->OnCollision(other, 0);
     }
   }
-  if (!alive) {
+  if (contacts.Count() > 0 && !alive) {
     out = P;
     return 0;
   }
@@ -725,6 +727,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
       // Only a mover that the area's filter accepted activates it; its script may change
       // what the sweeps judged.
       gathered.judgedHold = false;
+      alive = element;
       if (blockerAccepts && area->Activate(element, blockerStartedOutside ? 1 : 0, time + double(best * dt)) == 0) {
         out = C;
         return 0;
