@@ -2,13 +2,19 @@
 // about one element per 512-unit cell (the grid grows with the count, so the density stays
 // the same), every cell active. Items per second is elements updated (or queries answered)
 // per second: a cost linear in the element count shows as a constant rate. Ground queries in a
-// crowd on one spot: queries answered per second.
+// crowd on one spot: queries answered per second. A crowd of 1,000 creatures walking to one
+// point, jammed around it: moves per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "core/Random.h"
 #include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
 
 namespace {
 
@@ -98,6 +104,55 @@ void BM_GroundQueryInACrowd(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GroundQueryInACrowd)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The server arena's crowd without the game: 1,000 creatures of size 16 on a grid 35 units
+// apart from (150, 150), each walking a step a frame (50 frames a second, 150 units a second)
+// towards a point beside (700, 700), with collision and slides. After the first frames they
+// stand jammed around it, each move blocked by the neighbours it overlaps. Items per second is
+// moves per second, and the share of them blocked; "checksum" folds every creature's place at the end into one number, which
+// a change that must leave every move as it was leaves as it is.
+void BM_JammedCrowdMoves(benchmark::State& state) {
+  const int count = int(state.range(0));
+  WorldCtrl world;
+  world.ResetElementGrid(3, 3);
+  world.ActivateAllCells();
+  world.tileW = 64.0f;
+  const int side = int(std::ceil(std::sqrt(double(count))));
+  std::vector<CreatureObj*> crowd;
+  for (int i = 0; i < count; ++i) {
+    auto* c = new CreatureObj();
+    c->x = 150.0f + float(i % side) * 35.0f;
+    c->y = 150.0f + float(i / side) * 35.0f;
+    c->size = c->movementSize = 16.0f;
+    c->solid = 1;
+    c->party = 3;
+    world.AddObj(c, 0, false);
+    crowd.push_back(c);
+  }
+  constexpr float kStep = 0.02f, kSpeed = 150.0f;
+  int64_t moves = 0, blocked = 0;
+  for (auto _ : state) {
+    world.ownGameTime += kStep;
+    for (size_t i = 0; i < crowd.size(); ++i) {
+      CreatureObj* c = crowd[i];
+      // Eight goals around the point, as eight players would stand.
+      const Vec2 goal{700.0f + float(i % 8) * 5.0f, 700.0f + float(i % 3) * 7.0f};
+      const Vec2 d = goal - c->GetPos();
+      const float l = Length(d);
+      if (l < 1.0f) continue;
+      const Vec2 step = d * (std::min(l, kSpeed * kStep) / l);
+      blocked += world.MoveBy(c, kStep, 0, &goal, nullptr, false, step.x, step.y) == 0 ? 1 : 0;
+      ++moves;
+    }
+  }
+  uint32_t checksum = 0;
+  for (CreatureObj* c : crowd)
+    checksum = (checksum ^ std::bit_cast<uint32_t>(c->x)) * 16777619u ^ std::bit_cast<uint32_t>(c->y);
+  state.counters["checksum"] = double(checksum);
+  state.counters["blocked_share"] = double(blocked) / double(std::max<int64_t>(moves, 1));
+  state.SetItemsProcessed(moves);
+}
+BENCHMARK(BM_JammedCrowdMoves)->Arg(1000)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -37,13 +37,15 @@ void CellNearIndex::NoteMoved(const WorldElemGridBase* element, Vec2 position) {
   if (!cell.made) return;
   const int slot = element->cellListIndex;
   if (slot < 0 || size_t(slot) >= cell.seen.size() || cell.seen[size_t(slot)].element != element) return;
-  const Vec2 from = cell.seen[size_t(slot)].position;
-  const float moved = std::max(std::fabs(position.x - from.x), std::fabs(position.y - from.y));
+  Seen& seen = cell.seen[size_t(slot)];
+  const float moved = std::max(std::fabs(position.x - seen.position.x), std::fabs(position.y - seen.position.y));
   // A move beyond the drift (or to a point that is no number) makes the index again.
-  if (!(moved <= kMaximumDrift))
+  if (!(moved <= kMaximumDrift)) {
     cell.made = false;
-  else
+  } else {
     cell.drift = std::max(cell.drift, moved);
+    seen.now = position;
+  }
 }
 
 void CellNearIndex::NoteResized(const WorldElemGridBase* element) { Invalidate(element->cellIndex); }
@@ -64,7 +66,7 @@ void CellNearIndex::Make(Cell& cell, const VSD_GridCell& gridCell, Vec2 origin) 
     if (!entry) continue;
     const WorldElem* element = entry->AsWorldElem();
     const Vec2 p = entry->GetPos();
-    cell.seen[size_t(slot)] = {entry, p};
+    cell.seen[size_t(slot)] = {entry, p, p};
     // An attached element moves with its parent's turns too, unreported: it is always asked.
     if (!element || entry->parent.Get() || !(element->size <= kLargestIndexedSize) || !std::isfinite(p.x) ||
         !std::isfinite(p.y)) {
@@ -93,25 +95,24 @@ bool CellNearIndex::Query(int index, const VSD_GridCell& gridCell, Vec2 origin, 
                           std::vector<int32_t>& slots) {
   if (index < 0 || size_t(index) >= cells.size()) return false;
   if (gridCell.elements.GetCount() < kMinimumElements) return false;
-  if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !(radius >= 0.0f && radius < 512.0f)) return false;
+  if (!Answers(centre, radius)) return false;
   Cell& cell = cells[size_t(index)];
   if (!cell.made || cell.list != &gridCell || cell.count != gridCell.elements.GetCount()) Make(cell, gridCell, origin);
-  // Where the index saw an element, it is at most the drift from where it is now.
-  const float reach = radius + cell.largest + cell.drift + 1.0f;
   // Nothing in the squares is near a point beyond the box where they were seen.
-  if (centre.x + reach < cell.low.x || centre.x - reach > cell.high.x || centre.y + reach < cell.low.y ||
-      centre.y - reach > cell.high.y) {
+  if (Beyond(cell, centre, radius)) {
     slots.assign(cell.always.begin(), cell.always.end());
     return true;
   }
+  // Where the index saw an element, it is at most the drift from where it is now.
+  const float reach = radius + cell.largest + cell.drift + 1.0f;
   const int x0 = SquareOf(centre.x - reach - origin.x), x1 = SquareOf(centre.x + reach - origin.x);
   const int y0 = SquareOf(centre.y - reach - origin.y), y1 = SquareOf(centre.y + reach - origin.y);
   // Near half the cell or more: the whole list is walked quicker than its answer is sorted.
   if ((x1 - x0 + 1) * (y1 - y0 + 1) * 2 > kSquaresAcross * kSquaresAcross) return false;
   // The slots of the squares as bits, read out ascending (the answer's order without a sort).
-  // The elements of the squares are taken only where they were seen near enough: each has
-  // moved at most the drift along each axis since, so at most the drift times the root of two.
-  const float near = radius + cell.largest + cell.drift * 1.41422f + 1.0f;
+  // The elements of the squares are taken only where they are near enough now (the squares
+  // hold them where they were seen, at most the drift away).
+  const float near = radius + cell.largest + 1.0f;
   const float nearSquared = near * near;
   std::vector<uint64_t>& marks = QueryMarks();
   marks.assign((cell.seen.size() + 63) / 64, 0);
@@ -120,7 +121,7 @@ bool CellNearIndex::Query(int index, const VSD_GridCell& gridCell, Vec2 origin, 
     const int row = y * kSquaresAcross;
     for (int32_t n = cell.starts[size_t(row + x0)]; n < cell.starts[size_t(row + x1 + 1)]; ++n) {
       const int32_t slot = cell.squareSlots[size_t(n)];
-      const Vec2 apart = cell.seen[size_t(slot)].position - centre;
+      const Vec2 apart = cell.seen[size_t(slot)].now - centre;
       if (apart.x * apart.x + apart.y * apart.y > nearSquared) continue;
       marks[size_t(slot) / 64] |= uint64_t(1) << (slot % 64);
     }

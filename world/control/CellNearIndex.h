@@ -10,6 +10,7 @@
 // when an element is filed into or out of the cell, or when one of its elements has moved
 // farther than a few units from where the index saw it, or changed its size (the world
 // reports every position an element takes through NoteMoved, and size changes by NoteResized).
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -48,11 +49,26 @@ class CellNearIndex {
   // not finite).
   bool Query(int cell, const VSD_GridCell& gridCell, Vec2 origin, Vec2 centre, float radius,
              std::vector<int32_t>& slots);
+  // Whether Query answers a point and radius at all (a finite point, a reach under 512).
+  static bool Answers(Vec2 centre, float radius) {
+    return std::isfinite(centre.x) && std::isfinite(centre.y) && radius >= 0.0f && radius < 512.0f;
+  }
+  // For a point and radius that Answers takes: true when Query would answer no slot at all
+  // without making the index again (the cell's index is made for its list of `count` elements
+  // and holds no element answered always, and the point lies beyond the box of the seen ones
+  // by more than the reach). A caller may then pass over the cell's elements without asking.
+  bool HoldsNothingNear(int index, const VSD_GridCell* gridCell, int count, Vec2 centre, float radius) const {
+    if (index < 0 || size_t(index) >= cells.size() || count < kMinimumElements) return false;
+    const Cell& cell = cells[size_t(index)];
+    if (!cell.made || cell.list != gridCell || cell.count != count || !cell.always.empty()) return false;
+    return Beyond(cell, centre, radius);
+  }
 
  private:
   struct Seen {
     const WorldElemGridBase* element = nullptr;
-    Vec2 position;
+    // Where the index saw it (its square) and where it is now, as last reported.
+    Vec2 position, now;
   };
   struct Cell {
     bool made = false;
@@ -71,6 +87,13 @@ class CellNearIndex {
     std::vector<Seen> seen;
   };
   void Make(Cell& cell, const VSD_GridCell& gridCell, Vec2 origin);
+  // Nothing the cell's index saw is near a point beyond the box where it saw the elements by
+  // more than the radius, their largest size and the drift since.
+  static bool Beyond(const Cell& cell, Vec2 centre, float radius) {
+    const float reach = radius + cell.largest + cell.drift + 1.0f;
+    return centre.x + reach < cell.low.x || centre.x - reach > cell.high.x || centre.y + reach < cell.low.y ||
+           centre.y - reach > cell.high.y;
+  }
 
   std::vector<Cell> cells;
 };

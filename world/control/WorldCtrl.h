@@ -887,6 +887,12 @@ class WorldCtrl : public VSD_Viewer {
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     std::vector<Cell> cells;
     std::vector<int32_t> slots;
+    // The cells of the window that hold walls or gathered slots, in the order walked, with the
+    // place of each in `cells`: the slides walk only these (the others give them nothing).
+    struct Active {
+      int32_t x = 0, y = 0, cell = 0;
+    };
+    std::vector<Active> active;
     // What the sweeps found of each gathered element that no move vector changes (whether it
     // takes part, its combined radius, whether it is solid or blocks), beside `slots`. The
     // slides take it while `judgedHold`: nothing that could change it ran since (a contact
@@ -898,6 +904,11 @@ class WorldCtrl : public VSD_Viewer {
       uint8_t accepts = 0;  // 0 not asked yet, 1 accepts the mover's contact, 2 refuses it
       bool solid = false, blocks = false;
       float combinedRadius = 0.0f;
+      // The element's place (unless attached: it goes where its parent turns) and size when
+      // gathered, which hold while nothing in the grid moved and no script ran.
+      bool attached = false;
+      float size = 0.0f;
+      Vec2 position;
     };
     std::vector<Judged> judged;
     bool judgedHold = false;

@@ -353,6 +353,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
     gathered.y1 = gy1;
     gathered.cells.clear();
     gathered.slots.clear();
+    gathered.active.clear();
     gathered.mover = element;
     // A shot's radii depend on whom its owner fights: it judges each element anew.
     gathered.judged.clear();
@@ -410,8 +411,27 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
     for (int i = 0; i < scan.contactCount; ++i)
       contacts.Add(scan.contacts[i].element, scan.contacts[i].fraction, scan.contacts[i].side);
   }
-  for (int i = gx0; i <= gx1 && !repeated; ++i)
-    for (int j = gy0; j <= gy1; ++j) {
+  // The cells of the window, x outer and y inner; a slide that takes the gathered candidates
+  // walks only those of them that hold walls or candidates, in the same order.
+  const int windowDown = std::max(gy1 - gy0 + 1, 0);
+  const int visits = repeated ? 0
+                     : reusing ? int(gathered.active.size())
+                               : std::max(gx1 - gx0 + 1, 0) * windowDown;
+  const Vec2 askedCentre = gathering ? P : mid;
+  const float askedRadius = gathering ? gathered.radius : widestMover + reach;
+  const bool passOverFar = nearIndex.CellCount() == gridCells.size() && CellNearIndex::Answers(askedCentre, askedRadius);
+  for (int visit = 0; visit < visits; ++visit) {
+      int i, j;
+      const SweepCandidates::Active* activeCell = nullptr;
+      if (reusing) {
+        activeCell = &gathered.active[size_t(visit)];
+        i = activeCell->x;
+        j = activeCell->y;
+        if (i < gx0 || i > gx1 || j < gy0 || j > gy1) continue;
+      } else {
+        i = gx0 + visit / windowDown;
+        j = gy0 + visit % windowDown;
+      }
       VSD_GridCell* cell = GetGridCell(i, j);
       for (int k = 0; k < cell->walls.GetCount(); ++k) {
         auto* w = static_cast<VSD_WallIntern*>(cell->walls.GetAt(k));
@@ -460,15 +480,20 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
       const int32_t* slotList;
       Judged* judgedCell = nullptr;
       if (reusing) {
-        const SweepCandidates::Cell& known =
-            gathered.cells[size_t((i - gathered.x0) * (gathered.y1 - gathered.y0 + 1) + (j - gathered.y0))];
+        const SweepCandidates::Cell& known = gathered.cells[size_t(activeCell->cell)];
         indexed = true;
         walked = known.count;
         slotList = gathered.slots.data() + known.first;
         if (gathered.judgedHold) judgedCell = gathered.judged.data() + known.first;
       } else {
-        indexed = gathering ? NearElementSlots(i, j, P, gathered.radius, nearSlots)
-                            : NearElementSlots(i, j, mid, widestMover + reach, nearSlots);
+        // A cell whose index has nothing near is passed over without asking it.
+        if (passOverFar &&
+            nearIndex.HoldsNothingNear(i + j * cellsAcross, cell, cell->elements.GetCount(), askedCentre, askedRadius)) {
+          indexed = true;
+          nearSlots.clear();
+        } else {
+          indexed = NearElementSlots(i, j, askedCentre, askedRadius, nearSlots);
+        }
         walked = indexed ? int(nearSlots.size()) : cell->elements.GetCount();
         slotList = nearSlots.data();
       }
@@ -493,6 +518,9 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
               if (gathered.judgedHold) {
                 note = &gathered.judged.back();
                 note->element = X;
+                note->attached = X->parent.Get() != nullptr;
+                note->size = X->size;
+                note->position = {X->x, X->y};
               }
             }
           }
@@ -502,9 +530,10 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
           }
         }
         // An element of its own (no parent) is where its fields say: no call for its place.
-        const bool attached = X->parent.Get() != nullptr;
-        const Vec2 XP = attached ? X->GetPos() : Vec2{X->x, X->y};
-        const float farthest = X->size + widestMover + reach;
+        // A gathered element's place and size are its note's (nothing moved since).
+        const bool attached = note ? note->attached : X->parent.Get() != nullptr;
+        const Vec2 XP = attached ? X->GetPos() : note ? note->position : Vec2{X->x, X->y};
+        const float farthest = (note ? note->size : X->size) + widestMover + reach;
         if (farthest < 0.0f) continue;
         const Vec2 apart = XP - mid;
         // Squared, with a margin for the rounding of the root the exact test below takes.
@@ -514,7 +543,12 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
           judgement = *note;
         } else {
           judgement = judge(X, attached);
-          if (note) *note = judgement;
+          if (note) {
+            judgement.attached = note->attached;
+            judgement.size = note->size;
+            judgement.position = note->position;
+            *note = judgement;
+          }
         }
         if (judgement.state == Judged::kNoPart) continue;
         const float R = judgement.combinedRadius;
@@ -593,7 +627,13 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
           }
           continue;
         }
-        const SweepResult s = SweepCirclePoint(rel, R, solid ? 0.5f : 0.0f, V);
+        // The sweep finds no contact with an element farther off than both skins and the move,
+        // nor with one the move leaves behind (by a margin that no rounding turns round): such
+        // an element is passed over without it.
+        const float skin = solid ? 0.5f : 0.0f;
+        const float distance = Length(rel);
+        if (distance - R > 2.0f * skin + len || Dot(V, rel) < -1e-3f * len * distance) continue;
+        const SweepResult s = SweepCirclePoint(rel, R, skin, V);
         float c = 1.0f;
         if (s.hit) {
           if (s.t < 1.0f) c = s.t;
@@ -622,9 +662,10 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
         SweepCandidates::Cell known;
         known.first = firstKept;
         known.count = int32_t(gathered.slots.size()) - firstKept;
+        if (known.count > 0 || cell->walls.GetCount() > 0) gathered.active.push_back({i, j, int32_t(gathered.cells.size())});
         gathered.cells.push_back(known);
       }
-    }
+  }
   // What was gathered holds only if nothing moved while the cells were walked.
   if (gathering) gathered.valid = gathered.changes == gridChanges;
   if (reusing && !repeated) {
@@ -643,8 +684,10 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
         scan.contacts[i] = {contacts[i].element.Get(), contacts[i].fraction, contacts[i].side};
     }
   }
-  // Both parties of every contact up to the blocking one are told.
-  SmartPtr<WorldElem> alive(element);
+  // Both parties of every contact up to the blocking one are told; what they run may end the
+  // mover (without a contact nothing runs: the mover is not watched).
+  SmartPtr<WorldElem> alive;
+  if (contacts.Count() > 0) alive = element;
   for (int i = 0; i < contacts.Count() && alive; ++i) {
     WorldElemBase* other = contacts[i].element.Get();
     if (!other || contacts[i].fraction > best) continue;
@@ -666,7 +709,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
       if (alive && contacts[i].element.Get()) element->OnCollision(other, 0);
     }
   }
-  if (!alive) {
+  if (contacts.Count() > 0 && !alive) {
     out = P;
     return 0;
   }
@@ -684,6 +727,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
       // Only a mover that the area's filter accepted activates it; its script may change
       // what the sweeps judged.
       gathered.judgedHold = false;
+      alive = element;
       if (blockerAccepts && area->Activate(element, blockerStartedOutside ? 1 : 0, time + double(best * dt)) == 0) {
         out = C;
         return 0;

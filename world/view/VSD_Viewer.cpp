@@ -284,10 +284,6 @@ bool VSD_Viewer::IsInViewWindow(int i, int j) const {
   return i - windowX0 >= 0 && i - windowX0 < windowW && j - windowY0 >= 0 && j - windowY0 < windowH;
 }
 
-bool VSD_Viewer::IsCellValid(int cx, int cy) const {
-  return cx >= 0 && cy >= 0 && cx < cellsAcross && cy < cellsDown && !gridCells.empty();
-}
-
 // --- view, camera and setters ---------------------------------------------------------------
 
 float VSD_Viewer::GetBackFacingFade(const Vec3& point, const Vec3& normal) const {

@@ -410,7 +410,9 @@ class VSD_Viewer : public ErrorClass {
   bool IsOutsideFloor(float x, float y) const;
   bool IsInsideActiveArea(float x, float y) const;
   bool IsInViewWindow(int i, int j) const;
-  bool IsCellValid(int cx, int cy) const;
+  bool IsCellValid(int cx, int cy) const {
+    return cx >= 0 && cy >= 0 && cx < cellsAcross && cy < cellsDown && !gridCells.empty();
+  }
   bool IsTileInside(int x, int y) const { return x >= 0 && x < W && y >= 0 && y < H; }
   // --- floor picking and slopes ---
   // The first point where the ray from origin along direction (normalised here) meets the

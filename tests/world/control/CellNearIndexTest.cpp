@@ -182,6 +182,61 @@ TEST_F(CellNearIndexTest, ASlideMeetsWhatLiesInItsWayBeyondTheFirstStepsReach) {
   EXPECT_LT(mover->GetPos().x, slid.x - 10.0f);
 }
 
+// The slides walk only the cells in which the move's first sweep found walls or candidates:
+// an element alone in the next cell, in the slide's way, is one of them.
+TEST_F(CellNearIndexTest, ASlideMeetsAnElementAloneInTheNextCell) {
+  WorldElem* mover = AddElement(480.0f, 300.0f, 10.0f);
+  WorldElem* post = AddElement(480.0f, 330.0f, 8.0f);
+  auto tryMove = [&] {
+    mover->SetPos(480.0f, 300.0f);
+    return world.MoveBy(mover, 0.1f, 0, nullptr, nullptr, false, 6.0f, 60.0f);
+  };
+  EXPECT_EQ(tryMove(), 0);
+  EXPECT_EQ(world.GetMoveCollider(), post);
+  const Vec2 slid = mover->GetPos();
+  ASSERT_GT(slid.x, 520.0f);
+  WorldElem* stone = AddElement(slid.x + 4.0f, slid.y, 8.0f);
+  ASSERT_EQ(stone->cellX, 1);
+  mover->SetPos(480.0f, 300.0f);
+  ASSERT_EQ(world.GetGridCell(1, 0)->elements.GetCount(), 1);
+  EXPECT_EQ(tryMove(), 0);
+  EXPECT_EQ(world.GetMoveCollider(), stone);
+  EXPECT_LT(mover->GetPos().x, slid.x - 10.0f);
+}
+
+// A move passes over a neighbouring crowded cell whose index saw nothing near it, but only
+// while that holds: an element of the crowd that came up since by steps too small to make
+// the index again (it drifted) or by a jump (the index is made again) is met.
+TEST_F(CellNearIndexTest, AMoveMeetsWhatCameNearFromACrowdedCellItPassedOver) {
+  struct Case {
+    const char* what;
+    float step;
+  };
+  const Case cases[] = {{"a step within the drift", 15.0f}, {"a jump", 20.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world.ResetElementGrid(8, 8);
+    world.ActivateAllCells();
+    // Cell (0, 0) holds a crowd up to x 490; the mover stands and stays in cell (1, 0).
+    std::vector<CreatureObj*> crowd;
+    for (int i = 0; i < 30; ++i)
+      crowd.push_back(AddCreature(20.0f + float(i % 6) * 92.0f, 20.0f + float(i / 6) * 92.0f, 1, 8.0f));
+    CreatureObj* edge = crowd[23];  // at (480, 296)
+    edge->SetPos(490.0f, 300.0f);
+    WorldElem* mover = AddElement(560.0f, 300.0f, 10.0f);
+    // West by 40: the crowd's edge stays 30 away from where the move ends, the move is free.
+    auto tryMove = [&] {
+      mover->SetPos(560.0f, 300.0f);
+      return world.MoveBy(mover, 0.1f, 1, nullptr, nullptr, true, -40.0f, 0.0f);
+    };
+    EXPECT_EQ(tryMove(), 1);
+    EXPECT_EQ(mover->GetPos(), (Vec2{520.0f, 300.0f}));
+    edge->SetPos(490.0f + c.step, 300.0f);
+    EXPECT_EQ(tryMove(), 0);
+    EXPECT_EQ(world.GetMoveCollider(), edge);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -208,6 +263,7 @@ TEST_F(CellNearIndexTest, TheSlidesOfAJammedMoveSeeWhatTheFirstSweepsContactScri
   const Case cases[] = {
       {"made not solid", [](WorldElem* e) { e->solid = 0; }},
       {"made inactive", [](WorldElem* e) { e->inactive = 1; }},
+      {"moved out of the way", [](WorldElem* e) { e->SetPos(e->x + 40.0f, e->y); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -233,6 +289,7 @@ TEST_F(CellNearIndexTest, TheSlidesOfAJammedMoveSeeWhatTheFirstSweepsContactScri
     post->onContact = nullptr;
     first->solid = 1;
     first->inactive = 0;
+    first->SetPos(115.0f, 100.0f);
     EXPECT_EQ(world.MoveBy(mover, 0.1f, 0, nullptr, nullptr, false, 0.0f, 3.0f), 0);
     EXPECT_EQ(world.GetMoveCollider(), first);
   }
