@@ -119,6 +119,10 @@ void GameServer::SendPositionUpdates() {
 
 void GameServer::GatherPositionElements() {
   m_PositionElements.clear();
+  // An element other than a player's character is considered on its own frames only: on the
+  // others it is not gathered at all.
+  const uint32_t everyNth = PosUpdateEveryNthFrame >= 1 ? uint32_t(PosUpdateEveryNthFrame) : 1u;
+  const uint32_t frame = GetFrameCounter();
   const int32_t cells = world.cellsAcross * world.cellsDown;
   for (int32_t cell = 0; cell < cells && size_t(cell) < world.gridCells.size(); ++cell) {
     if (size_t(cell) >= world.cellActiveFlags.size() || !world.cellActiveFlags[size_t(cell)]) continue;
@@ -128,8 +132,12 @@ void GameServer::GatherPositionElements() {
       if (!entry) break;
       WorldElem* element = entry->AsWorldElem();
       if (!element || element->netSync == 0) continue;
-      m_PositionElements.push_back({element, element->GetPos(), element->GetAngle(), element->GetRadius(),
-                                    uint32_t(element->objectId), element->IsPlayer()});
+      const uint32_t objectId = uint32_t(element->objectId);
+      const bool onFrame = (objectId + frame) % everyNth == 0;
+      const bool player = element->IsPlayer();
+      if (!player && !onFrame) continue;
+      m_PositionElements.push_back(
+          {element, element->GetPos(), element->GetAngle(), element->GetRadius(), objectId, player, onFrame});
     }
   }
 }
@@ -181,7 +189,6 @@ void GameServer::SendPositionUpdatesFrom(int32_t client) {
   SetSendTarget(client, kJoinInGame);
   const Vec2 mainPos = main->GetPos();
   const float viewRadius = world.GetViewRadius();
-  const uint32_t everyNth = PosUpdateEveryNthFrame >= 1 ? uint32_t(PosUpdateEveryNthFrame) : 1u;
   // The candidates of the grid walk whose move or turn is due, in walk order.
   std::vector<PositionCandidate>& due = m_PositionCandidates;
   due.clear();
@@ -190,14 +197,7 @@ void GameServer::SendPositionUpdatesFrom(int32_t client) {
   const std::vector<LastSentPosition>& sent =
       size_t(client) < m_LastSentPositions.size() ? m_LastSentPositions[size_t(client)] : kNoneSent;
   for (const PositionElement& e : m_PositionElements) {
-    const bool onFrame = (e.objectId + frame) % everyNth == 0;
-    float factor;
-    if (e.player) {
-      factor = onFrame ? kPlayerOnFrameFactor : kPlayerFactor;
-    } else {
-      if (!onFrame) continue;
-      factor = kElementFactor;
-    }
+    const float factor = e.player ? (e.onFrame ? kPlayerOnFrameFactor : kPlayerFactor) : kElementFactor;
     // Well within or beyond the reach (its radius not below 0) the squares tell; the distance
     // itself is taken near the edge, and for the rank of an element whose update is due.
     const Beside side = e.radius >= 0.0f
