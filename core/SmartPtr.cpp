@@ -3,6 +3,8 @@
 #include "core/Log.h"
 
 SmartClass::~SmartClass() {
+  for (SmartGuard* guard = guards; guard; guard = guard->below) guard->object = nullptr;
+  guards = nullptr;
   for (int i = 0; i < pointers.GetCount(); ++i) {
     SmartPtrBase* pointer = pointers.GetAt(i);
     if (!pointer) {

@@ -13,6 +13,7 @@
 #include "core/DynaMem.h"
 
 class SmartClass;
+class SmartGuard;
 
 // The untyped part of every SmartPtr, which a dying target clears.
 class SmartPtrBase {
@@ -51,6 +52,32 @@ class SmartClass {
 
  private:
   PointerList pointers;
+  // The innermost guard on this object (SmartGuard), each naming the one below it.
+  SmartGuard* guards = nullptr;
+  friend class SmartGuard;
+};
+
+// Whether an object is still alive, for the function that may delete it while it runs (its
+// own update): as a SmartPtr at it, but pushed on and popped off a chain in the object rather
+// than entered in its pointer list, so it costs a few stores. Guards live on the stack of the
+// one thread that runs the object and end in the reverse order of their making.
+class SmartGuard {
+ public:
+  explicit SmartGuard(SmartClass* object) : object(object), below(object ? object->guards : nullptr) {
+    if (object) object->guards = this;
+  }
+  ~SmartGuard() {
+    if (object) object->guards = below;
+  }
+  SmartGuard(const SmartGuard&) = delete;
+  SmartGuard& operator=(const SmartGuard&) = delete;
+  // False once the object has been destroyed.
+  explicit operator bool() const { return object != nullptr; }
+
+ private:
+  SmartClass* object;
+  SmartGuard* below;
+  friend class SmartClass;
 };
 
 template <class T>

@@ -382,6 +382,13 @@ std::vector<uint8_t> EncodeUnit(const M& message) {
   message.Write(w);
   return out;
 }
+// The same into out, which is emptied first and keeps its storage between units.
+template <class M>
+void EncodeUnitInto(const M& message, std::vector<uint8_t>& out) {
+  out.clear();
+  WireWriter w(out);
+  message.Write(w);
+}
 
 // Reads one unit of n bytes; true only when it is well formed and fills the n bytes.
 template <class M>

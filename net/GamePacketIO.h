@@ -157,6 +157,9 @@ class GamePacketIO {
   ErrorClass m_OwnReporter;
   ErrorClass* m_Reporter;
   std::vector<uint8_t> m_UnitBuffer;
+  // The bytes of the unit being sent (SendUnit), and whether a send is using them.
+  std::vector<uint8_t> m_SendUnitBuffer;
+  bool m_SendUnitBusy = false;
   // The deferral queue: whole packets in arrival order, the front one being read when
   // replaying.
   std::deque<std::vector<uint8_t>> m_Deferred;
@@ -167,7 +170,20 @@ class GamePacketIO {
 
 template <class M>
 bool GamePacketIO::SendUnit(const M& message, int32_t channel, bool flush) {
-  std::vector<uint8_t> unit = EncodeUnit(message);
+  // The unit is encoded into the buffer kept for sends, without an allocation; a send made
+  // while that buffer is in use (from inside the packet's writers) encodes into its own.
+  std::vector<uint8_t> own;
+  const bool shared = !m_SendUnitBusy;
+  std::vector<uint8_t>& unit = shared ? m_SendUnitBuffer : own;
+  EncodeUnitInto(message, unit);
+  struct Busy {
+    bool& flag;
+    bool taken;
+    ~Busy() {
+      if (taken) flag = false;
+    }
+  } busy{m_SendUnitBusy, shared};
+  m_SendUnitBusy = true;
   int32_t size = NetMsg::Traits<M>::kUnitBytes == kVarUnit ? -1 : static_cast<int32_t>(unit.size());
   if (!BeginPacket(size, channel, NetMsg::Traits<M>::kKind)) return false;
   return WriteData(unit.data(), static_cast<int32_t>(unit.size()), flush);

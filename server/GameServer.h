@@ -532,8 +532,10 @@ class GameServer : public GameNetworkNode {
     bool player;
   };
   std::vector<PositionCandidate> m_PositionCandidates;
-  // The synchronised elements of the active cells in walk order, read once for every
-  // client's pass of a frame: where each is, its size, whether it is a player's character.
+  // The synchronised elements of the active cells in walk order that the frame's passes
+  // consider (the players' characters, the others on their own frames), read once for every
+  // client's pass of a frame: where each is, its size, whether it is a player's character and
+  // whether this frame is its own.
   struct PositionElement {
     WorldElem* element;
     Vec2 pos;
@@ -541,6 +543,7 @@ class GameServer : public GameNetworkNode {
     float radius;
     uint32_t objectId;
     bool player;
+    bool onFrame;
   };
   std::vector<PositionElement> m_PositionElements;
   struct LastSentAnicycle {

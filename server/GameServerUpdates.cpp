@@ -49,10 +49,29 @@ constexpr uint32_t kAnicycleWaitFrames[3] = {4, 12, 24};
 
 float FloorDistance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+// Where FloorDistance (a, b) lies against a limit (not below 0), told from the squares where
+// they leave no doubt: most elements of a pass lie far beyond the range of a client or stand
+// still, and for them the rounded root is not needed. Only a band of a few millionths of the
+// limit around it is left to the root itself, which decides exactly as without the squares.
+enum class Beside { kWithin, kBeyond, kUnsure };
+Beside CompareFloorDistance(Vec2 a, Vec2 b, double limit) {
+  // The differences as FloorDistance takes them, in floats; their squares in doubles are
+  // exact to far less than the band.
+  const double dx = double(a.x - b.x), dy = double(a.y - b.y);
+  const double squared = dx * dx + dy * dy;
+  if (!(limit >= 0.0) || !(squared == squared)) return Beside::kUnsure;
+  constexpr double kBand = 1e-5;
+  if (squared > limit * limit * (1.0 + kBand)) return Beside::kBeyond;
+  if (squared < limit * limit * (1.0 - kBand)) return Beside::kWithin;
+  return Beside::kUnsure;
+}
+
 // Whether the element moved or turned beyond the tolerances since what a client was sent.
 template <class LastSent>
 bool HasMovedSince(Vec2 pos, float angle, const LastSent& last, float posTolerance, float angleTolerance) {
-  if (FloorDistance(pos, {last.x, last.y}) > posTolerance) return true;
+  const Beside moved = CompareFloorDistance(pos, {last.x, last.y}, double(posTolerance));
+  if (moved == Beside::kBeyond) return true;
+  if (moved == Beside::kUnsure && FloorDistance(pos, {last.x, last.y}) > posTolerance) return true;
   const float a = std::fabs(angle - last.angle);
   return std::fmin(a, kTwoPi - a) > angleTolerance;
 }
@@ -65,7 +84,11 @@ bool HasMovedSince(const WorldElem& element, const LastSent& last, float posTole
 // monster's health) to be told: within 1.3 view radii and its size, a player's within 2.
 bool WithinAnicycleRange(Vec2 hero, const WorldElem& element, float viewRadius) {
   const float factor = element.IsPlayer() ? kAnicyclePlayerFactor : kAnicycleFactor;
-  return FloorDistance(hero, element.GetPos()) - viewRadius * factor - element.GetRadius() < 0.0f;
+  const Vec2 pos = element.GetPos();
+  const float radius = element.GetRadius();
+  if (radius >= 0.0f && CompareFloorDistance(hero, pos, double(viewRadius * factor) + double(radius)) == Beside::kBeyond)
+    return false;
+  return FloorDistance(hero, pos) - viewRadius * factor - radius < 0.0f;
 }
 
 // Cycles whose change every client in game is sent, however far away the creature is.
@@ -96,6 +119,10 @@ void GameServer::SendPositionUpdates() {
 
 void GameServer::GatherPositionElements() {
   m_PositionElements.clear();
+  // An element other than a player's character is considered on its own frames only: on the
+  // others it is not gathered at all.
+  const uint32_t everyNth = PosUpdateEveryNthFrame >= 1 ? uint32_t(PosUpdateEveryNthFrame) : 1u;
+  const uint32_t frame = GetFrameCounter();
   const int32_t cells = world.cellsAcross * world.cellsDown;
   for (int32_t cell = 0; cell < cells && size_t(cell) < world.gridCells.size(); ++cell) {
     if (size_t(cell) >= world.cellActiveFlags.size() || !world.cellActiveFlags[size_t(cell)]) continue;
@@ -105,8 +132,12 @@ void GameServer::GatherPositionElements() {
       if (!entry) break;
       WorldElem* element = entry->AsWorldElem();
       if (!element || element->netSync == 0) continue;
-      m_PositionElements.push_back({element, element->GetPos(), element->GetAngle(), element->GetRadius(),
-                                    uint32_t(element->objectId), element->IsPlayer()});
+      const uint32_t objectId = uint32_t(element->objectId);
+      const bool onFrame = (objectId + frame) % everyNth == 0;
+      const bool player = element->IsPlayer();
+      if (!player && !onFrame) continue;
+      m_PositionElements.push_back(
+          {element, element->GetPos(), element->GetAngle(), element->GetRadius(), objectId, player, onFrame});
     }
   }
 }
@@ -158,7 +189,6 @@ void GameServer::SendPositionUpdatesFrom(int32_t client) {
   SetSendTarget(client, kJoinInGame);
   const Vec2 mainPos = main->GetPos();
   const float viewRadius = world.GetViewRadius();
-  const uint32_t everyNth = PosUpdateEveryNthFrame >= 1 ? uint32_t(PosUpdateEveryNthFrame) : 1u;
   // The candidates of the grid walk whose move or turn is due, in walk order.
   std::vector<PositionCandidate>& due = m_PositionCandidates;
   due.clear();
@@ -167,18 +197,17 @@ void GameServer::SendPositionUpdatesFrom(int32_t client) {
   const std::vector<LastSentPosition>& sent =
       size_t(client) < m_LastSentPositions.size() ? m_LastSentPositions[size_t(client)] : kNoneSent;
   for (const PositionElement& e : m_PositionElements) {
-    const bool onFrame = (e.objectId + frame) % everyNth == 0;
-    float factor;
-    if (e.player) {
-      factor = onFrame ? kPlayerOnFrameFactor : kPlayerFactor;
-    } else {
-      if (!onFrame) continue;
-      factor = kElementFactor;
-    }
-    const float d = FloorDistance(mainPos, e.pos);
-    if (!(d - viewRadius * factor - e.radius < 0.0f)) continue;
+    const float factor = e.player ? (e.onFrame ? kPlayerOnFrameFactor : kPlayerFactor) : kElementFactor;
+    // Well within or beyond the reach (its radius not below 0) the squares tell; the distance
+    // itself is taken near the edge, and for the rank of an element whose update is due.
+    const Beside side = e.radius >= 0.0f
+                            ? CompareFloorDistance(mainPos, e.pos, double(viewRadius * factor) + double(e.radius))
+                            : Beside::kUnsure;
+    if (side == Beside::kBeyond) continue;
+    if (side == Beside::kUnsure && !(FloorDistance(mainPos, e.pos) - viewRadius * factor - e.radius < 0.0f)) continue;
     const LastSentPosition* last = FindLastSentPositionIn(sent, e.element, int32_t(e.objectId));
     if (last && !HasMovedSince(e.pos, e.angle, *last, posUpdateTolerance, angleUpdateTolerance)) continue;
+    const float d = FloorDistance(mainPos, e.pos);
     const uint32_t waited = last ? frame - last->frame : kNeverSentWait;
     const float rank = d / (1.0f + float(waited) / kWaitFramesPerRank);
     due.push_back({e.element, rank, int32_t(due.size()), e.player});

@@ -26,7 +26,7 @@ void EventObj_KX::SetSkill(KorvexGameCtrl* game, const char* name) {
 }
 
 void EventObj_KX::Update(float dt) {
-  SmartPtr<WorldElem> self(this);
+  const SmartGuard self(this);
   EventObj::Update(dt);
   if (!self || !world || !skill || skillRadius <= 0.0f) return;
   const double now = GetGameTime();

@@ -165,3 +165,63 @@ TEST(SmartPtrTest, WorksThroughAVirtualBaseAtAnOffset) {
   EXPECT_EQ(asTarget.Get(), nullptr);
   EXPECT_EQ(CountInLog("SmartClass:"), mismatches);
 }
+
+// A target that may destroy itself while it runs, as an element's update may delete the
+// element: the guards of the frames that called it read false afterwards, those of frames
+// that have returned are gone from it, and the target's own pointers are left alone.
+struct SelfDeleting : public Padding, public Target {
+  std::unique_ptr<SelfDeleting>* owner = nullptr;
+  // Destroys the target at the given depth of nested calls; reports what each frame's guard
+  // says after its inner call.
+  void Run(int depth, int deleteAt, std::string& seen) {
+    const SmartGuard self(this);
+    if (depth == deleteAt) {
+      owner->reset();
+      seen += "x";
+      return;
+    }
+    if (depth < 3) Run(depth + 1, deleteAt, seen);
+    seen += self ? "1" : "0";
+  }
+};
+
+TEST(SmartPtrTest, GuardsTellWhetherTheirTargetStillLives) {
+  // Depth at which the target is destroyed (none: 9), the guards' answers from the inside out.
+  const struct {
+    int deleteAt;
+    const char* seen;
+  } cases[] = {{9, "1111"}, {3, "x000"}, {1, "x0"}, {0, "x"}};
+  for (const auto& c : cases) {
+    auto object = std::make_unique<SelfDeleting>();
+    object->owner = &object;
+    SmartPtr<Target> outside(object.get());
+    std::string seen;
+    object->Run(0, c.deleteAt, seen);
+    EXPECT_EQ(seen, c.seen) << "destroyed at depth " << c.deleteAt;
+    EXPECT_EQ(outside.Get() == nullptr, c.deleteAt != 9);
+    // A target that lived on holds no guard of the calls that returned: a later guard and
+    // the target's end touch none of them.
+    if (object) {
+      {
+        const SmartGuard again(object.get());
+        EXPECT_TRUE(again);
+      }
+      object.reset();
+    }
+  }
+  // A guard of nothing is false and harmless.
+  const SmartGuard none(nullptr);
+  EXPECT_FALSE(none);
+}
+
+TEST(SmartPtrTest, ACopyStartsWithoutTheGuardsOfItsOriginal) {
+  Target original;
+  const SmartGuard guard(&original);
+  {
+    auto copy = std::make_unique<Target>(original);
+    Target assigned;
+    assigned = original;
+  }
+  // Neither the copy's end nor the assigned one's cleared the original's guard.
+  EXPECT_TRUE(guard);
+}

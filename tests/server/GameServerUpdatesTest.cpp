@@ -114,6 +114,68 @@ TEST_F(UpdatesTest, OnlyElementsStrictlyWithinTheRangeAreCandidates) {
   }
 }
 
+// At and around the edge of the range and of the position tolerance, straight and aslant, a
+// hair's breadth either way: the pass decides as the rounded floor distance does.
+TEST_F(UpdatesTest, TheRangeAndTheToleranceHoldToTheLastBitOfTheDistance) {
+  const int32_t client = AddPlayer(1000, 1000);
+  CreatureObj* probe = AddCreature(0, 1000, false);
+  const float reach = 512.0f * 1.5f + probe->GetRadius();
+  auto exactlyWithin = [&](float x, float y) {
+    return std::hypot(1000.0f - x, 1000.0f - y) - 512.0f * 1.5f - probe->GetRadius() < 0.0f;
+  };
+  const float slants[] = {0.0f, 0.6f, 1.0f};
+  const float nudges[] = {0.0f, 1.0f, -1.0f, 2.0f, -2.0f, 1e-6f, -1e-6f, 3e-5f, -3e-5f};
+  int within = 0, beyond = 0;
+  for (float slant : slants)
+    for (float nudge : nudges) {
+      // A point on the circle of the reach, at this slant, moved outward by a nudge: ulps of
+      // the coordinate for whole nudges, else that share of the reach.
+      const float angle = slant * 0.7853982f;
+      float x = 1000.0f + reach * std::cos(angle), y = 1000.0f + reach * std::sin(angle);
+      if (nudge == float(int(nudge))) {
+        for (int n = 0; n < std::abs(int(nudge)); ++n) x = std::nextafter(x, nudge > 0 ? 9e9f : -9e9f);
+      } else {
+        x += reach * nudge * std::cos(angle);
+        y += reach * nudge * std::sin(angle);
+      }
+      server.ResetClientUpdateState(client);
+      probe->x = x;
+      probe->y = y;
+      server.m_FrameCounter = uint32_t(probe->objectId);
+      server.SendPositionUpdatesToClient(client);
+      const auto ids = PositionIds(client);
+      const bool sent = std::count(ids.begin(), ids.end(), probe->objectId) == 1;
+      EXPECT_EQ(sent, exactlyWithin(x, y)) << "slant " << slant << " nudge " << nudge;
+      (sent ? within : beyond) += 1;
+    }
+  // The table lies on both sides of the edge.
+  EXPECT_GT(within, 3);
+  EXPECT_GT(beyond, 3);
+
+  // The same about the tolerance of a move from the place last sent.
+  const float tolerance = server.posUpdateTolerance;
+  for (float slant : slants)
+    for (float nudge : nudges) {
+      probe->x = 1100.0f;
+      probe->y = 1000.0f;
+      probe->angle = 0.0f;
+      server.ResetClientUpdateState(client);
+      ASSERT_TRUE(server.SendPositionIfMoved(probe, client));
+      const float angle = slant * 0.7853982f;
+      float dx = tolerance * std::cos(angle), dy = tolerance * std::sin(angle);
+      if (nudge == float(int(nudge))) {
+        for (int n = 0; n < std::abs(int(nudge)); ++n) dx = std::nextafter(dx, nudge > 0 ? 9e9f : -9e9f);
+      } else {
+        dx += tolerance * nudge * 30.0f * std::cos(angle);
+        dy += tolerance * nudge * 30.0f * std::sin(angle);
+      }
+      probe->x = 1100.0f + dx;
+      probe->y = 1000.0f + dy;
+      const bool moved = std::hypot(probe->x - 1100.0f, probe->y - 1000.0f) > tolerance;
+      EXPECT_EQ(server.SendPositionIfMoved(probe, client), moved) << "slant " << slant << " nudge " << nudge;
+    }
+}
+
 TEST_F(UpdatesTest, EveryClientIndexKeepsItsOwnLastSentState) {
   for (int i = 0; i < 6; ++i) AddPlayer(100.0f * float(i + 1), 100.0f);
   CreatureObj* mover = AddCreature(300, 300, false);

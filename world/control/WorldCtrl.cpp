@@ -628,7 +628,8 @@ ObjIdentifier WorldCtrl::MakeObjIdentifier(const WorldElemGridBase* element) {
   ObjIdentifier result;
   if (!element) return result;
   result.id = element->objectId;
-  const auto* e = dynamic_cast<const WorldElem*>(element);
+  // The kind's own accessor: no type search for every unit that names an element.
+  const WorldElem* e = const_cast<WorldElemGridBase*>(element)->AsWorldElem();
   const int16_t type = element->elementType;
   result.MyRnd = (type == kElemWall || type == kElemEffect || type == kElemNone || !e) ? 0 : e->MyRnd;
   return result;

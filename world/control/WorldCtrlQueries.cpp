@@ -591,7 +591,7 @@ int WorldCtrl::RankInSector(float halfAngle, bool includeUsableWalls, float inne
 // --- alerting party mates -----------------------------------------------------------------
 
 void WorldCtrl::AlertPartyMembers(WorldElem* creature, WorldElem* enemy) {
-  CreatureObj* alerter = dynamic_cast<CreatureObj*>(creature);
+  CreatureObj* alerter = creature ? creature->AsCreature() : nullptr;
   if (!alerter || !enemy) return;
   const float radius = alerter->commRadius;
   const Vec2 p = alerter->GetPos();
@@ -602,9 +602,11 @@ void WorldCtrl::AlertPartyMembers(WorldElem* creature, WorldElem* enemy) {
   CellWindow(SweepCell(p.x), SweepCell(p.y), margin, x0, y0, x1, y1);
   const int party = alerter->GetParty();
   ForEachElementInCells(x0, y0, x1, y1, [&](WorldElem* e) {
-    if (!e->IsCreature() || e->GetParty() != party || !e->IsAIControlled()) return;
+    if (!e->IsCreature()) return;
     auto* mate = static_cast<CreatureObj*>(e);
+    // The range first: of a crowd in the cells, most stand beyond it.
     if (mate != alerter && !(Distance(mate->GetPos(), p) - mate->size < radius)) return;
+    if (e->GetParty() != party || !e->IsAIControlled()) return;
     mate->alerted = 1;
     mate->lastEnemyPosition[0] = mate->lastTargetPosition[0] = mate->moveGoal[0] = enemyPos.x;
     mate->lastEnemyPosition[1] = mate->lastTargetPosition[1] = mate->moveGoal[1] = enemyPos.y;

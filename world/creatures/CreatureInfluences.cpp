@@ -301,8 +301,10 @@ void CreatureObj::RemoveInfluence(int kind) {
     if (influence && influence->kind == kind) removed += influences.Delete(influences.GetIdAt(i));
   }
   influences.Unfix();
-  NoteSideChange();
+  // Only a removal can change the creature's side (the enemy search's index is made again
+  // after every change): a kind it did not have changes nothing.
   if (removed == 0) return;
+  NoteSideChange();
   EndInfluenceEffects(kind);
   if (kind == kInfluenceWeaponPoison) OnInfluencesChanged(0);
 }

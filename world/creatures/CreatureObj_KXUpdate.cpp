@@ -7,7 +7,7 @@
 #include "world/creatures/CreatureObj_KX.h"
 
 void CreatureObj_KX::Update(float dt) {
-  SmartPtr<WorldElem> self(this);
+  const SmartGuard self(this);
   CreatureObj::Update(dt);
   if (!self) return;
   // A weapon appears hidden for a moment, then becomes opaque within 0.26 s.

@@ -18,7 +18,7 @@ constexpr int kMovementDying = 2;
 }  // namespace
 
 void CreatureObj::Update(float dt) {
-  SmartPtr<WorldElem> self(this);
+  const SmartGuard self(this);
   const float animationStep = frozen && actionState.movementCode != kMovementDying ? 0.0f : dt;
   SceneObject::Update(dt);
   if (!self) return;

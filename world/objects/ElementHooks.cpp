@@ -89,7 +89,7 @@ void CreatureObj::OnCollision(WorldElemBase* other, int value) {
   // Without a script of its own and without influences (so without a blast) a contact asks
   // nothing of the creature: the crowd's many contacts end here.
   if (onCollision.IsEmpty() && influences.GetCount() == 0) return;
-  SmartPtr<WorldElem> self(this);
+  const SmartGuard self(this);
   WorldElemBase::OnCollision(other, value);
   if (!self || !world) return;
   auto* victim = other ? other->AsCreature() : nullptr;

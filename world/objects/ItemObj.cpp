@@ -119,7 +119,7 @@ bool ItemObj::IsTargetable() {
 }
 
 void ItemObj::Update(float dt) {
-  SmartPtr<WorldElem> self(this);
+  const SmartGuard self(this);
   SceneObject::Update(dt);
   if (!self) return;
   aniTime = GetAniTime();

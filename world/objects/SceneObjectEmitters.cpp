@@ -40,7 +40,7 @@ void SceneObject::EmitAt(float px, float py, float pz, float timeOffset, EffectE
 }
 
 void SceneObject::Update(float dt) {
-  SmartPtr<WorldElem> self(this);
+  const SmartGuard self(this);
   WorldElem::Update(dt);
   if (!self) return;
   traceEffects.Update(dt);

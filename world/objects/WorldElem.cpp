@@ -516,6 +516,12 @@ Vec3 WorldElem::GetPosAndZ() const {
 Vec2 WorldElem::GetTargetPoint() const {
   const Vec2 p = GetPos();
   const double a = GetAngle();
+  // Without a pivot (most elements) the turned offset is a pair of zeros, which leave a
+  // coordinate other than zero as it is: the point is the position, without the sine and
+  // cosine. (A zero coordinate or an angle that is no number takes the sum as written.)
+  if (targetPivot.x == 0.0f && targetPivot.y == 0.0f && p.x != 0.0f && p.y != 0.0f && std::isfinite(a) &&
+      std::isfinite(p.x) && std::isfinite(p.y))
+    return p;
   const double c = std::cos(a), s = std::sin(a);
   return {float(p.x + targetPivot.x * c - targetPivot.y * s), float(p.y + targetPivot.y * c + targetPivot.x * s)};
 }

@@ -43,7 +43,7 @@ void WorldElem::Update(float dt) {
 }
 
 void EventObj::Update(float dt) {
-  SmartPtr<WorldElem> self(this);
+  const SmartGuard self(this);
   WorldElem::Update(dt);
   if (!self || !world) return;
   const double now = GetGameTime();

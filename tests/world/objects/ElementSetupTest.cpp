@@ -1,6 +1,8 @@
 // Small services of the generic element: the copy of a template's item record and inventory
 // set-up, taking over another element's generic part, floating texts, and the angle peers
 // agree on in a multiplayer game.
+#include <cmath>
+
 #include "WorldFixture.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/Inventory.h"
@@ -185,6 +187,33 @@ TEST(ElementSyncAngleTest, PeersAgreeOnTheReceivedAngleWhileItHoldsPlusTheParent
     rider->syncPlacement.targetAngle = 1.0f;
     rider->syncPlacement.remaining = c.remaining;
     EXPECT_NEAR(rider->GetSyncAngle(), c.angle, 1e-5f);
+  }
+}
+
+// The point others aim at: the position turned pivot from it by the element's angle; without
+// a pivot the position itself, to the last bit and the sign of a zero.
+TEST_F(ElementSetupTest, TheTargetPointIsThePivotTurnedByTheAngle) {
+  const struct {
+    float x, y, angle, pivotX, pivotY;
+  } cases[] = {
+      {100.0f, 200.0f, 0.0f, 0.0f, 0.0f},      {100.0f, 200.0f, 1.3f, 0.0f, 0.0f},
+      {0.1f, 3e-7f, -2.9f, -0.0f, 0.0f},      {100.0f, 200.0f, 1.5707964f, 10.0f, 0.0f},
+      {100.0f, 200.0f, -0.7f, 3.0f, -4.0f},    {0.0f, 200.0f, 2.0f, 0.0f, 0.0f},
+      {-0.0f, -0.0f, 2.0f, 0.0f, 0.0f},        {-0.0f, 5.0f, 0.0f, 0.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    WorldElem element;
+    element.x = c.x;
+    element.y = c.y;
+    element.SetAngle(c.angle);
+    element.targetPivot = {c.pivotX, c.pivotY};
+    const double a = element.GetAngle(), cs = std::cos(a), sn = std::sin(a);
+    const float wantX = float(c.x + c.pivotX * cs - c.pivotY * sn), wantY = float(c.y + c.pivotY * cs + c.pivotX * sn);
+    const Vec2 got = element.GetTargetPoint();
+    EXPECT_EQ(got.x, wantX) << c.x << " " << c.y << " " << c.angle;
+    EXPECT_EQ(got.y, wantY) << c.x << " " << c.y << " " << c.angle;
+    EXPECT_EQ(std::signbit(got.x), std::signbit(wantX)) << c.x << " " << c.y << " " << c.angle;
+    EXPECT_EQ(std::signbit(got.y), std::signbit(wantY)) << c.x << " " << c.y << " " << c.angle;
   }
 }
 
