@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/Time.h"
 #include "platform/fs/PathResolver.h"
@@ -28,6 +29,9 @@ struct LogState {
   int entryCount = 0;
   double startTime = 0;
   int comCount = 0;
+  // Lines made while the system information block's place is held, in order.
+  bool holding = false;
+  std::vector<std::string> held;
 };
 
 // Never destroyed: reporting objects destroyed at exit still log.
@@ -58,8 +62,11 @@ void WriteLog(const char* format, ...) {
   va_end(args);
   if (n < 0) line[0] = 0;
 
-  std::FILE* file = platform::OpenFile(s.directory + "/" + g_LogFileName, first ? "w+" : "a+");
-  if (!file) return;
+  std::FILE* file = nullptr;
+  if (!s.holding) {
+    file = platform::OpenFile(s.directory + "/" + g_LogFileName, first ? "w+" : "a+");
+    if (!file) return;
+  }
   ++s.entryCount;
 
   char tail[128];
@@ -76,10 +83,22 @@ void WriteLog(const char* format, ...) {
   if (std::strlen(line) > room) line[room] = 0;
   std::strcat(line, tail);
 
-  std::fputs(line, file);
-  std::fclose(file);
+  if (file) {
+    std::fputs(line, file);
+    std::fclose(file);
+  } else {
+    s.held.emplace_back(line);
+  }
 
   if (LogHookFunction hook = g_LogHook) hook(line);
+}
+
+bool HoldLinesForSystemInfo() {
+  LogState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.mutex);
+  if (s.entryCount == 0) return false;
+  s.holding = true;
+  return true;
 }
 
 void LogCpuLine(const std::string& brand, int mhz) {
@@ -96,6 +115,9 @@ void LogSystemInfo(int mhz) {
   LogState& s = State();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   bool suffix = g_LogTimeSuffix.exchange(false);
+  // The block goes into the file ahead of the lines held for it.
+  const bool held = s.holding;
+  s.holding = false;
   WriteLog("=== SystemInfo ===");
   WriteLog("Local Time: %s Date: %s", platform::FormatLocalTime().c_str(), platform::FormatLocalDate().c_str());
   LogCpuLine(brand, mhz);
@@ -106,6 +128,12 @@ void LogSystemInfo(int mhz) {
   WriteLog("Current directory: '%s'", platform::GetStartDirectory().c_str());
   WriteLog("==================");
   g_LogTimeSuffix = suffix;
+  if (!held) return;
+  if (std::FILE* file = platform::OpenFile(s.directory + "/" + g_LogFileName, "a+")) {
+    for (const std::string& line : s.held) std::fputs(line.c_str(), file);
+    std::fclose(file);
+  }
+  s.held.clear();
 }
 
 bool ComInitialize() {
@@ -132,4 +160,6 @@ void ResetLog(int entryCount) {
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   s.entryCount = entryCount;
   s.directory.clear();
+  s.holding = false;
+  s.held.clear();
 }

@@ -23,6 +23,10 @@ void WriteLog(const char* format, ...) BRASK_PRINTF(1, 2);
 void LogSystemInfo();
 // The same block with the clock (MHz) measured beforehand, by platform::MeasureCpuClock.
 void LogSystemInfo(int cpuMhz);
+// Keeps the place of the block while its clock is measured: until LogSystemInfo writes the
+// block, later lines are made as they come (with their time) and kept in order, and written
+// after it. Only once the log has its first line (which starts the file); true when holding.
+bool HoldLinesForSystemInfo();
 // The block's processor line, "CPU: <brand> (...)" in GHz above 999 MHz, else in MHz.
 void LogCpuLine(const std::string& brand, int mhz);
 

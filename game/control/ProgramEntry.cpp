@@ -136,16 +136,7 @@ void ReadGameConfig(const char* commandLine) {
   for (int i = 0; i < copied; ++i) g_StartDir[i] = startDir.CStr()[i];
   g_StartDir[copied] = 0;
 
-  // The processor's clock takes 100 ms to measure: it is measured while the graphics object
-  // loads the OpenGL driver, and the system information still comes before the object's line.
-  std::future<int> cpuClock = std::async(std::launch::async, platform::MeasureCpuClock);
-  try {
-    CreateGraphicsObject();
-  } catch (...) {
-    LogSystemInfo(cpuClock.get());
-    throw;
-  }
-  LogSystemInfo(cpuClock.get());
+  CreateGraphicsObject();
   WriteLog("RVM_Gfx initialised");
 
   std::string problem = LoadConfigFile(g_GameConfig, "cfg\\game.cfg");
@@ -465,6 +456,32 @@ void LogProgramFinish() {
   DestroyMainWindow();
 }
 
+namespace {
+
+// The system information block comes first in the log after "Program entrance", but its
+// processor clock takes 100 ms to measure: a thread of its own measures the clock and writes
+// the block while the start-up goes on (the driver loads, the window and the device with its
+// logo frame are made, the engine and the game are set up). The log keeps the block's place
+// meanwhile: the lines written before the block follow it. The object waits for the thread
+// as it goes, at the program's end or when the start-up fails, before the error is reported.
+class SystemInfoBlock {
+ public:
+  SystemInfoBlock() {
+    HoldLinesForSystemInfo();
+    writer = std::async(std::launch::async, [] { LogSystemInfo(platform::MeasureCpuClock()); });
+  }
+  ~SystemInfoBlock() {
+    if (writer.valid()) writer.wait();
+  }
+  SystemInfoBlock(const SystemInfoBlock&) = delete;
+  SystemInfoBlock& operator=(const SystemInfoBlock&) = delete;
+
+ private:
+  std::future<void> writer;
+};
+
+}  // namespace
+
 int RunClient(int argc, char** argv, const GameFactories& factories) {
   // From the first moment on, a termination signal asks for an orderly end.
   platform::InstallQuitSignalHandlers();
@@ -479,6 +496,7 @@ int RunClient(int argc, char** argv, const GameFactories& factories) {
 
   FileList slides;
   TopLevelEnd end = RunWithTopLevelHandlers([&] {
+    SystemInfoBlock systemInfo;
     ReadGameConfig(commandLine.c_str());
     if (!InitInstance()) {
       std::string reason = platform::GetLastWindowError();

@@ -13,6 +13,7 @@
 
 #include "TestSupport.h"
 #include "platform/fs/PathResolver.h"
+#include "platform/win32/SystemInfo.h"
 
 namespace {
 
@@ -151,6 +152,42 @@ TEST_F(LogTest, SystemBlock) {
   EXPECT_TRUE(std::regex_match(lines[4], std::regex(R"(OS: Linux \S+ (64|32)-bit)"))) << lines[4];
   EXPECT_EQ(lines[5], "Current directory: '" + platform::GetStartDirectory() + "'");
   EXPECT_EQ(lines[6], "==================");
+}
+
+// While the block's clock is measured, the lines of other work (any thread) wait in memory
+// with their own times; the file then has the block in its place and those lines after it.
+TEST_F(LogTest, LinesWrittenWhileTheBlockIsMeasuredFollowIt) {
+  EXPECT_FALSE(HoldLinesForSystemInfo());  // no first line yet: nothing to hold
+  LogSystemInfo(2600);
+  ResetLog();
+  g_hooked.clear();
+  g_LogHook = RecordLine;
+  WriteLog("Program entrance");
+  ASSERT_TRUE(HoldLinesForSystemInfo());
+  g_LogTimeSuffix = true;
+  WriteLog("RVM_Gfx initialised");
+  std::thread([] { WriteLog("from %s", "a thread"); }).join();
+  g_LogTimeSuffix = false;
+  WriteLog("Window init");
+  EXPECT_EQ(Log(), "Program entrance\n");
+  EXPECT_EQ(GetLogEntryCount(), 4);
+  EXPECT_EQ(g_hooked.size(), 4u);  // the hook sees each line as it is made
+
+  g_LogTimeSuffix = true;
+  LogSystemInfo(2600);
+  WriteLog("Program init");
+  std::vector<std::string> lines = Lines(Log());
+  ASSERT_EQ(lines.size(), 12u) << Log();
+  EXPECT_EQ(lines[0], "Program entrance");
+  EXPECT_EQ(lines[1], "=== SystemInfo ===");
+  EXPECT_EQ(lines[3], "CPU: " + platform::ReadCpuBrand() + " (2.60 GHz)");
+  EXPECT_EQ(lines[7], "==================");
+  EXPECT_TRUE(std::regex_match(lines[8], std::regex(R"(RVM_Gfx initialised\(Time:\d+\.\d\d, free sysmem:\d+\))")))
+      << lines[8];
+  EXPECT_TRUE(std::regex_match(lines[9], std::regex(R"(from a thread\(Time:.*\))"))) << lines[9];
+  EXPECT_EQ(lines[10], "Window init");
+  EXPECT_TRUE(std::regex_match(lines[11], std::regex(R"(Program init\(Time:.*\))"))) << lines[11];
+  EXPECT_EQ(GetLogEntryCount(), 12);
 }
 
 TEST_F(LogTest, CpuLine) {
