@@ -459,24 +459,25 @@ void LogProgramFinish() {
 namespace {
 
 // The system information block comes first in the log after "Program entrance", but its
-// processor clock takes 100 ms to measure: the clock is measured on a thread of its own while
-// the start-up goes on (the driver loads, the window and the device with its logo frame are
-// made), and the log keeps the block's place; the lines written meanwhile follow the block
-// once it is written, on Write or, when the start-up fails, as the error leaves.
+// processor clock takes 100 ms to measure: a thread of its own measures the clock and writes
+// the block while the start-up goes on (the driver loads, the window and the device with its
+// logo frame are made, the engine and the game are set up). The log keeps the block's place
+// meanwhile: the lines written before the block follow it. The object waits for the thread
+// as it goes, at the program's end or when the start-up fails, before the error is reported.
 class SystemInfoBlock {
  public:
-  SystemInfoBlock() : cpuClock(std::async(std::launch::async, platform::MeasureCpuClock)) {
+  SystemInfoBlock() {
     HoldLinesForSystemInfo();
+    writer = std::async(std::launch::async, [] { LogSystemInfo(platform::MeasureCpuClock()); });
   }
-  ~SystemInfoBlock() { Write(); }
+  ~SystemInfoBlock() {
+    if (writer.valid()) writer.wait();
+  }
   SystemInfoBlock(const SystemInfoBlock&) = delete;
   SystemInfoBlock& operator=(const SystemInfoBlock&) = delete;
-  void Write() {
-    if (cpuClock.valid()) LogSystemInfo(cpuClock.get());
-  }
 
  private:
-  std::future<int> cpuClock;
+  std::future<void> writer;
 };
 
 }  // namespace
@@ -515,7 +516,6 @@ int RunClient(int argc, char** argv, const GameFactories& factories) {
     }
     WriteLog("Window init");
     CreateEngine();
-    systemInfo.Write();
     WriteLog("Program init");
 
     int maxWidth = 0, maxHeight = 0, pixelShader = 0;
