@@ -694,9 +694,7 @@ int CreatureObj::GetNearestEnemy(float radius, float radiusBack, bool seenFromCr
     const Vec2 to = other->GetPos() - own;
     // Far beyond both radii, as the squares tell with room to spare for the rounding: out
     // of reach without the root (most of a large hostile crowd around a searching hero).
-    const double reach = double(farthest) + double(other->size);
-    if (other->size >= 0.0f && farthest >= 0.0f &&
-        double(to.x) * double(to.x) + double(to.y) * double(to.y) > reach * reach * (1.0 + 1e-5))
+    if (other->size >= 0.0f && CompareLength(to, double(farthest) + double(other->size)) == LengthAgainst::kLonger)
       return;
     if (other->IsDead() || other->IsInactive()) return;
     const float centres = Length(to);
