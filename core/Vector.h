@@ -29,6 +29,21 @@ inline float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 inline float Cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
 inline float Length(Vec2 a) { return std::sqrt(Dot(a, a)); }
 
+// Where the length of d (as Length or a rounded hypotenuse of its components gives it) lies
+// against a limit not below 0, told from the squares in doubles where they leave no doubt:
+// the root is needed only within a band of a few millionths of the limit, where the rounding
+// of the float sums that use the length could go either way. Unsure also for a limit below 0
+// or no number, and for components that are no number.
+enum class LengthAgainst { kShorter, kLonger, kUnsure };
+inline LengthAgainst CompareLength(Vec2 d, double limit) {
+  const double squared = double(d.x) * double(d.x) + double(d.y) * double(d.y);
+  if (!(limit >= 0.0) || !(squared == squared)) return LengthAgainst::kUnsure;
+  constexpr double kBand = 1e-5;
+  if (squared > limit * limit * (1.0 + kBand)) return LengthAgainst::kLonger;
+  if (squared < limit * limit * (1.0 - kBand)) return LengthAgainst::kShorter;
+  return LengthAgainst::kUnsure;
+}
+
 inline Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline Vec3 operator-(Vec3 a) { return {-a.x, -a.y, -a.z}; }

@@ -499,6 +499,8 @@ class GameServer : public GameNetworkNode {
   // state rises while the packet is open never receives its tail without its header.
   std::vector<PacketTarget> m_PacketTargets;
   bool m_PacketTargetsFixed = false;
+  // The targets a room test collects while no packet is open (HasSendRoom).
+  std::vector<PacketTarget> m_RoomTestTargets;
   std::vector<int32_t> m_ClientsToDrop;
   // What a client was last sent of an element's position; the element pointer tells a
   // reused object id from the element that was sent.

@@ -80,9 +80,10 @@ bool GameServer::WriteData(const void* data, int32_t n, bool flush) {
 
 bool GameServer::HasSendRoom(int32_t n) {
   if (!m_Link) return false;
-  std::vector<PacketTarget> current;
-  if (!m_PacketTargetsFixed) CollectSendTargets(current);
-  const std::vector<PacketTarget>& targets = m_PacketTargetsFixed ? m_PacketTargets : current;
+  // Before the packet's first write its targets are collected afresh into a list kept for
+  // this test (no allocation per unit).
+  if (!m_PacketTargetsFixed) CollectSendTargets(m_RoomTestTargets);
+  const std::vector<PacketTarget>& targets = m_PacketTargetsFixed ? m_PacketTargets : m_RoomTestTargets;
   if (m_SendTargetClient >= 0 && targets.empty()) return false;
   for (const PacketTarget& target : targets) {
     if (IsClientDropped(target.client)) continue;

@@ -49,28 +49,16 @@ constexpr uint32_t kAnicycleWaitFrames[3] = {4, 12, 24};
 
 float FloorDistance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-// Where FloorDistance (a, b) lies against a limit (not below 0), told from the squares where
-// they leave no doubt: most elements of a pass lie far beyond the range of a client or stand
-// still, and for them the rounded root is not needed. Only a band of a few millionths of the
-// limit around it is left to the root itself, which decides exactly as without the squares.
-enum class Beside { kWithin, kBeyond, kUnsure };
-Beside CompareFloorDistance(Vec2 a, Vec2 b, double limit) {
-  // The differences as FloorDistance takes them, in floats; their squares in doubles are
-  // exact to far less than the band.
-  const double dx = double(a.x - b.x), dy = double(a.y - b.y);
-  const double squared = dx * dx + dy * dy;
-  if (!(limit >= 0.0) || !(squared == squared)) return Beside::kUnsure;
-  constexpr double kBand = 1e-5;
-  if (squared > limit * limit * (1.0 + kBand)) return Beside::kBeyond;
-  if (squared < limit * limit * (1.0 - kBand)) return Beside::kWithin;
-  return Beside::kUnsure;
-}
+// Where FloorDistance (a, b) lies against a limit: most elements of a pass lie far beyond the
+// range of a client or stand still, and for them the squares tell without the root.
+using Beside = LengthAgainst;
+Beside CompareFloorDistance(Vec2 a, Vec2 b, double limit) { return CompareLength(a - b, limit); }
 
 // Whether the element moved or turned beyond the tolerances since what a client was sent.
 template <class LastSent>
 bool HasMovedSince(Vec2 pos, float angle, const LastSent& last, float posTolerance, float angleTolerance) {
   const Beside moved = CompareFloorDistance(pos, {last.x, last.y}, double(posTolerance));
-  if (moved == Beside::kBeyond) return true;
+  if (moved == Beside::kLonger) return true;
   if (moved == Beside::kUnsure && FloorDistance(pos, {last.x, last.y}) > posTolerance) return true;
   const float a = std::fabs(angle - last.angle);
   return std::fmin(a, kTwoPi - a) > angleTolerance;
@@ -86,7 +74,7 @@ bool WithinAnicycleRange(Vec2 hero, const WorldElem& element, float viewRadius) 
   const float factor = element.IsPlayer() ? kAnicyclePlayerFactor : kAnicycleFactor;
   const Vec2 pos = element.GetPos();
   const float radius = element.GetRadius();
-  if (radius >= 0.0f && CompareFloorDistance(hero, pos, double(viewRadius * factor) + double(radius)) == Beside::kBeyond)
+  if (radius >= 0.0f && CompareFloorDistance(hero, pos, double(viewRadius * factor) + double(radius)) == Beside::kLonger)
     return false;
   return FloorDistance(hero, pos) - viewRadius * factor - radius < 0.0f;
 }
@@ -203,7 +191,7 @@ void GameServer::SendPositionUpdatesFrom(int32_t client) {
     const Beside side = e.radius >= 0.0f
                             ? CompareFloorDistance(mainPos, e.pos, double(viewRadius * factor) + double(e.radius))
                             : Beside::kUnsure;
-    if (side == Beside::kBeyond) continue;
+    if (side == Beside::kLonger) continue;
     if (side == Beside::kUnsure && !(FloorDistance(mainPos, e.pos) - viewRadius * factor - e.radius < 0.0f)) continue;
     const LastSentPosition* last = FindLastSentPositionIn(sent, e.element, int32_t(e.objectId));
     if (last && !HasMovedSince(e.pos, e.angle, *last, posUpdateTolerance, angleUpdateTolerance)) continue;

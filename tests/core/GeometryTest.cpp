@@ -415,3 +415,42 @@ TEST(GeometryTest, PackColorIsBlueGreenRedAlphaInMemory) {
 }
 
 }  // namespace
+
+// The squares decide only where the rounded length could not: for vectors of every size and
+// direction and limits a few ulps and a few millionths about their length, an answer other
+// than unsure always agrees with the float length and with the rounded hypotenuse, and
+// nothing but a thin band about the length is left unsure.
+TEST(GeometryTest, TheSquaresOfALengthDecideOnlyWhereTheRootWould) {
+  uint32_t state = 12345u;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return float(state >> 8) / 16777216.0f;
+  };
+  int decided = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const float scale = std::ldexp(1.0f, int(next() * 30.0f) - 10);
+    const Vec2 d{(next() * 2.0f - 1.0f) * scale, (next() * 2.0f - 1.0f) * scale};
+    const float length = Length(d), hypot = std::hypot(d.x, d.y);
+    float limits[8] = {length, hypot, std::nextafter(length, 0.0f), std::nextafter(length, 1e30f),
+                       length * (1.0f + 4e-6f), length * (1.0f - 4e-6f), length * 1.001f, length * 0.999f};
+    for (float limit : limits) {
+      const LengthAgainst answer = CompareLength(d, double(limit));
+      if (answer == LengthAgainst::kLonger) {
+        EXPECT_GT(length, limit) << d.x << " " << d.y;
+        EXPECT_GT(hypot, limit) << d.x << " " << d.y;
+      } else if (answer == LengthAgainst::kShorter) {
+        EXPECT_LT(length, limit) << d.x << " " << d.y;
+        EXPECT_LT(hypot, limit) << d.x << " " << d.y;
+      }
+      if (std::fabs(limit - length) > length * 1e-4f) {
+        EXPECT_NE(answer, LengthAgainst::kUnsure) << d.x << " " << d.y << " against " << limit;
+        ++decided;
+      }
+    }
+  }
+  EXPECT_GT(decided, 3000);
+  // A limit below 0 or no number, and a vector that is no number, are left to the caller.
+  EXPECT_EQ(CompareLength({3.0f, 4.0f}, -1.0), LengthAgainst::kUnsure);
+  EXPECT_EQ(CompareLength({3.0f, 4.0f}, std::nan("")), LengthAgainst::kUnsure);
+  EXPECT_EQ(CompareLength({std::nanf(""), 4.0f}, 10.0), LengthAgainst::kUnsure);
+}

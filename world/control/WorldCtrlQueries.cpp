@@ -604,8 +604,13 @@ void WorldCtrl::AlertPartyMembers(WorldElem* creature, WorldElem* enemy) {
   ForEachElementInCells(x0, y0, x1, y1, [&](WorldElem* e) {
     if (!e->IsCreature()) return;
     auto* mate = static_cast<CreatureObj*>(e);
-    // The range first: of a crowd in the cells, most stand beyond it.
-    if (mate != alerter && !(Distance(mate->GetPos(), p) - mate->size < radius)) return;
+    // The range first: of a crowd in the cells, most stand beyond it, as the squares tell.
+    if (mate != alerter) {
+      const Vec2 to = mate->GetPos() - p;
+      if (mate->size >= 0.0f && CompareLength(to, double(radius) + double(mate->size)) == LengthAgainst::kLonger)
+        return;
+      if (!(Distance(mate->GetPos(), p) - mate->size < radius)) return;
+    }
     if (e->GetParty() != party || !e->IsAIControlled()) return;
     mate->alerted = 1;
     mate->lastEnemyPosition[0] = mate->lastTargetPosition[0] = mate->moveGoal[0] = enemyPos.x;

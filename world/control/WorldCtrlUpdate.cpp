@@ -2,6 +2,8 @@
 // entry points (one target, or every element in a radius).
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include "core/Geometry.h"
 #include "game/control/GameCtrl.h"
@@ -83,19 +85,28 @@ void WorldCtrl::Update(float dt) {
   for (int c = 0; c < int(gridCells.size()); ++c) {
     if (!cellActiveFlags[size_t(c)]) continue;
     VSD_GridCell& cell = gridCells[size_t(c)];
-    // A snapshot of the cell's elements held by auto-zeroing pointers: an element deleted
-    // during its own turn or an earlier one reads as null.
+    // A snapshot of the cell's elements, each with a guard that tells whether it still
+    // lives: an element deleted during its own turn or an earlier one is left alone.
     const int n = cell.elements.GetCount();
     if (n > 0) {
-      std::vector<SmartPtr<WorldElem>> walk;
-      walk.reserve(size_t(n));
+      struct Held {
+        WorldElem* element = nullptr;
+        std::optional<SmartGuard> alive;
+        explicit operator bool() const { return element && alive && *alive; }
+      };
+      const std::unique_ptr<Held[]> walk(new Held[size_t(n)]);
       for (int k = 0; k < n; ++k) {
         WorldElemGridBase* entry = cell.elements.GetAt(k);
-        walk.emplace_back(entry ? entry->AsWorldElem() : nullptr);
+        if (WorldElem* e = entry ? entry->AsWorldElem() : nullptr) {
+          walk[size_t(k)].element = e;
+          walk[size_t(k)].alive.emplace(e);
+        }
       }
-      for (SmartPtr<WorldElem>& held : walk) {
-        WorldElem* e = held.Get();
-        if (!e || e->world != this) continue;
+      for (int k = 0; k < n; ++k) {
+        const Held& held = walk[size_t(k)];
+        if (!held) continue;
+        WorldElem* e = held.element;
+        if (e->world != this) continue;
         // An element that moved on into another cell during this walk is not updated twice.
         if (e->cellIndex != c) continue;
         if (e->updateMark.update == mark) continue;

@@ -691,14 +691,8 @@ int CreatureObj::GetNearestEnemy(float radius, float radiusBack, bool seenFromCr
   auto consider = [&](CreatureObj* other) {
     if (other == this || other->cellListIndex < 0) return;
     if (other->cellX < x0 || other->cellX > x1 || other->cellY < y0 || other->cellY > y1) return;
-    const Vec2 to = other->GetPos() - own;
-    // Far beyond both radii, as the squares tell with room to spare for the rounding: out
-    // of reach without the root (most of a large hostile crowd around a searching hero).
-    const double reach = double(farthest) + double(other->size);
-    if (other->size >= 0.0f && farthest >= 0.0f &&
-        double(to.x) * double(to.x) + double(to.y) * double(to.y) > reach * reach * (1.0 + 1e-5))
-      return;
     if (other->IsDead() || other->IsInactive()) return;
+    const Vec2 to = other->GetPos() - own;
     const float centres = Length(to);
     const float distance = std::max(0.0f, centres - other->size);
     // Beyond both radii the creature is out of reach whichever way it stands.
