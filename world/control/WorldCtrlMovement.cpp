@@ -642,7 +642,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
         const float skin = solid ? 0.5f : 0.0f;
         const float distance = Length(rel);
         if (distance - R > 2.0f * skin + len || Dot(V, rel) < -1e-3f * len * distance) continue;
-        const SweepResult s = SweepCirclePoint(rel, R, skin, V);
+        const SweepResult s = SweepCirclePoint(rel, R, skin, V, distance, len);
         float c = 1.0f;
         if (s.hit) {
           if (s.t < 1.0f) c = s.t;
