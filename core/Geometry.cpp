@@ -95,13 +95,15 @@ SweepResult SweepCircleSegment(float skin, float radius, Vec2 p1, Vec2 p2, Vec2 
 }
 
 SweepResult SweepCirclePoint(Vec2 p, float radius, float skin, Vec2 m) {
+  return SweepCirclePoint(p, radius, skin, m, Length(p), Length(m));
+}
+
+SweepResult SweepCirclePoint(Vec2 p, float radius, float skin, Vec2 m, float distance, float moveLength) {
   SweepResult result;
-  float distance = Length(p);
   float gap = distance - radius;
   result.side = gap > 0;
   result.overlapping = !result.side;
 
-  float moveLength = Length(m);
   if (moveLength == 0 || gap > 2 * skin + moveLength) return result;
 
   Vec2 toCentre = distance != 0 ? -p / distance : -p;
@@ -116,7 +118,7 @@ SweepResult SweepCirclePoint(Vec2 p, float radius, float skin, Vec2 m) {
   } else {
     float t1, t2, tc;
     float contactRadius = result.side ? radius + skin : radius - skin;
-    if (!RayCircleIntersect(m, p, contactRadius, t1, t2, tc)) return result;
+    if (!RayCircleIntersect(m, moveLength, p, contactRadius, t1, t2, tc)) return result;
     float t = result.side ? t1 : t2;
     if (t > 1) return result;
     result.normal = Unit(t * m - p);
@@ -136,7 +138,10 @@ SweepResult SweepCirclePoint(Vec2 p, float radius, float skin, Vec2 m) {
 // --- intersections and distances ------------------------------------------------------------
 
 bool RayCircleIntersect(Vec2 d, Vec2 centre, float r, float& t1, float& t2, float& tc) {
-  float length = Length(d);
+  return RayCircleIntersect(d, Length(d), centre, r, t1, t2, tc);
+}
+
+bool RayCircleIntersect(Vec2 d, float length, Vec2 centre, float r, float& t1, float& t2, float& tc) {
   if (length == 0) {
     t1 = t2 = tc = 0;
     return false;

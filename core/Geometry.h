@@ -36,10 +36,14 @@ SweepResult SweepCircleWall(float radius, float skin, Vec2 p1, Vec2 p2, Vec2 m);
 SweepResult SweepCircleSegment(float skin, float radius, Vec2 p1, Vec2 p2, Vec2 m);
 // The move against one point.
 SweepResult SweepCirclePoint(Vec2 p, float radius, float skin, Vec2 m);
+// The same for a caller that has the lengths of p and m already (as Length gives them).
+SweepResult SweepCirclePoint(Vec2 p, float radius, float skin, Vec2 m, float distance, float moveLength);
 
 // Parameters of the line t*d through the circle: entry t1, exit t2 and closest approach tc,
 // in units of d. False when the line misses the circle (tc is still set) or d is zero.
 bool RayCircleIntersect(Vec2 d, Vec2 centre, float r, float& t1, float& t2, float& tc);
+// The same with the length of d given (as Length gives it).
+bool RayCircleIntersect(Vec2 d, float length, Vec2 centre, float r, float& t1, float& t2, float& tc);
 // The same for the line through a and b, in units of b - a.
 bool SegmentCircleIntersect(Vec2 a, Vec2 b, Vec2 centre, float r, float& t1, float& t2, float& tc);
 // The first crossing of the circle's border within (0, 1] of the segment: the entry, else

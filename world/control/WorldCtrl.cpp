@@ -164,12 +164,6 @@ bool WorldCtrl::NearElementSlots(int cx, int cy, Vec2 centre, float radius, std:
   return nearIndex.Query(cx + cy * cellsAcross, *GetGridCell(cx, cy), origin, centre, radius, slots);
 }
 
-WorldCtrl::NearSlotList::NearSlotList(WorldCtrl& owner) : world(owner) {
-  if (world.nearSlotLists.size() <= size_t(world.nearSlotDepth)) world.nearSlotLists.resize(size_t(world.nearSlotDepth) + 1);
-  slots = &world.nearSlotLists[size_t(world.nearSlotDepth)];
-  ++world.nearSlotDepth;
-}
-
 void WorldCtrl::FileInGridCell(WorldElemGridBase* element, int column, int row) {
   ++gridChanges;
   // A creature filed anew may be an enemy that the enemy search's index does not know yet.
@@ -307,13 +301,6 @@ bool WorldCtrl::IsCellNearView(int column, int row, bool wide) const {
 
 bool WorldCtrl::IsInActiveCell(const WorldElemGridBase* element) const {
   return element && IsCellActive(element->cellX, element->cellY);
-}
-
-void WorldCtrl::CellWindow(int cx, int cy, int margin, int& x0, int& y0, int& x1, int& y1) const {
-  x0 = std::max(0, cx - margin);
-  y0 = std::max(0, cy - margin);
-  x1 = std::min(cellsAcross - 1, cx + margin);
-  y1 = std::min(cellsDown - 1, cy + margin);
 }
 
 // --- registration -----------------------------------------------------------------------------

@@ -680,7 +680,12 @@ class WorldCtrl : public VSD_Viewer {
   // A slot list for one walk of the index's answers, the world's own, given back at its end.
   class NearSlotList {
    public:
-    explicit NearSlotList(WorldCtrl& world);
+    explicit NearSlotList(WorldCtrl& owner) : world(owner) {
+      if (world.nearSlotLists.size() <= size_t(world.nearSlotDepth))
+        world.nearSlotLists.resize(size_t(world.nearSlotDepth) + 1);
+      slots = &world.nearSlotLists[size_t(world.nearSlotDepth)];
+      ++world.nearSlotDepth;
+    }
     ~NearSlotList() { --world.nearSlotDepth; }
     NearSlotList(const NearSlotList&) = delete;
     NearSlotList& operator=(const NearSlotList&) = delete;
@@ -1137,7 +1142,12 @@ class WorldCtrl : public VSD_Viewer {
   // The element's ground and floor-object level, for the level tests.
   static int LevelOf(WorldElemGridBase* element);
   // The cell window of a point and margin, clamped to the grid.
-  void CellWindow(int cx, int cy, int margin, int& x0, int& y0, int& x1, int& y1) const;
+  void CellWindow(int cx, int cy, int margin, int& x0, int& y0, int& x1, int& y1) const {
+    x0 = std::max(0, cx - margin);
+    y0 = std::max(0, cy - margin);
+    x1 = std::min(cellsAcross - 1, cx + margin);
+    y1 = std::min(cellsDown - 1, cy + margin);
+  }
   int MarginForRadius(float radius) const;
   // The cells the nearest searches (300 units around the point) walk; false for a point that
   // is not finite.

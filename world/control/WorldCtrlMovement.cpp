@@ -32,22 +32,17 @@ bool ContactRunsNothing(WorldElemBase* element) {
   return !creature || creature->influences.GetCount() == 0;
 }
 
-// One contact found by a sweep, in the order found.
-struct Contact {
-  SmartPtr<WorldElemBase> element;
-  float fraction = 1.0f;
-  int side = 0;
-};
-
-// The at most 16 contacts of one sweep: only those recorded are made (and unmade at its end),
-// not the whole array for every sweep.
+// The at most 16 contacts of one sweep, in the order found. They are kept as plain pointers
+// while nothing can end an element (finding them runs nothing, nor does telling a contact
+// whose parties have no script and no influences); from the first contact told that may run
+// something on, the ones left are watched, and an element ended since reads as null.
 class ContactList {
  public:
   static constexpr int kMaximum = 16;
   ContactList() = default;
   // Unmade last first, as an array's elements are.
   ~ContactList() {
-    for (int i = count - 1; i >= 0; --i) std::destroy_at(&(*this)[i]);
+    for (int i = count - 1; i >= watchedFrom; --i) std::destroy_at(&Watched(i));
   }
   ContactList(const ContactList&) = delete;
   ContactList& operator=(const ContactList&) = delete;
@@ -55,20 +50,34 @@ class ContactList {
   // Recorded while there is room; later contacts are not.
   void Add(WorldElemBase* element, float fraction, int side) {
     if (count >= kMaximum) return;
-    Contact* contact = new (&storage[count]) Contact;
-    contact->element = element;
-    contact->fraction = fraction;
-    contact->side = side;
+    contacts[count] = {element, fraction, side};
     ++count;
   }
-  Contact& operator[](int i) { return *std::launder(reinterpret_cast<Contact*>(&storage[i])); }
+  WorldElemBase* Element(int i) { return i >= watchedFrom ? Watched(i).Get() : contacts[i].element; }
+  float Fraction(int i) const { return contacts[i].fraction; }
+  int Side(int i) const { return contacts[i].side; }
+  // Watches contact `from` and those after it (once; every one of them still exists).
+  void Watch(int from) {
+    if (watchedFrom <= count) return;
+    for (int i = from; i < count; ++i) new (&watched[i]) SmartPtr<WorldElemBase>(contacts[i].element);
+    watchedFrom = from;
+  }
 
  private:
-  struct alignas(Contact) Slot {
-    std::byte bytes[sizeof(Contact)];
+  struct Found {
+    WorldElemBase* element;
+    float fraction;
+    int side;
   };
-  Slot storage[kMaximum];
+  struct alignas(SmartPtr<WorldElemBase>) Slot {
+    std::byte bytes[sizeof(SmartPtr<WorldElemBase>)];
+  };
+  SmartPtr<WorldElemBase>& Watched(int i) { return *std::launder(reinterpret_cast<SmartPtr<WorldElemBase>*>(&watched[i])); }
+  Found contacts[kMaximum];
+  Slot watched[kMaximum];
   int count = 0;
+  // Contacts from here on are watched; kMaximum + 1 while none is.
+  int watchedFrom = kMaximum + 1;
 };
 
 }  // namespace
@@ -633,7 +642,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
         const float skin = solid ? 0.5f : 0.0f;
         const float distance = Length(rel);
         if (distance - R > 2.0f * skin + len || Dot(V, rel) < -1e-3f * len * distance) continue;
-        const SweepResult s = SweepCirclePoint(rel, R, skin, V);
+        const SweepResult s = SweepCirclePoint(rel, R, skin, V, distance, len);
         float c = 1.0f;
         if (s.hit) {
           if (s.t < 1.0f) c = s.t;
@@ -681,35 +690,43 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
       scan.pushOffset = pushOffset;
       scan.contactCount = contacts.Count();
       for (int i = 0; i < contacts.Count(); ++i)
-        scan.contacts[i] = {contacts[i].element.Get(), contacts[i].fraction, contacts[i].side};
+        scan.contacts[i] = {contacts.Element(i), contacts.Fraction(i), contacts.Side(i)};
     }
   }
-  // Both parties of every contact up to the blocking one are told; what they run may end the
-  // mover (without a contact nothing runs: the mover is not watched).
+  // Both parties of every contact up to the blocking one are told. What they run may end the
+  // mover or the contacts left: from the first contact that may run something on (a party
+  // with a script or influences), the mover and those contacts are watched.
   SmartPtr<WorldElem> alive;
-  if (contacts.Count() > 0) alive = element;
-  for (int i = 0; i < contacts.Count() && alive; ++i) {
-    WorldElemBase* other = contacts[i].element.Get();
-    if (!other || contacts[i].fraction > best) continue;
-    if (other->elementType == kElemWall) {
-      auto* w = static_cast<VSD_WallIntern*>(other);
-      WorldElemBase* p = w->forwardCollisionsToParent ? w->GetParent() : nullptr;
-      if (!ContactRunsNothing(element) || !ContactRunsNothing(p && contacts[i].side == 1 ? p : w))
-        gathered.judgedHold = false;
-      if (p && contacts[i].side == 1) {
+  bool watching = false;
+  for (int i = 0; i < contacts.Count() && (!watching || alive); ++i) {
+    WorldElemBase* other = contacts.Element(i);
+    if (!other || contacts.Fraction(i) > best) continue;
+    const int side = contacts.Side(i);
+    VSD_WallIntern* w = other->elementType == kElemWall ? static_cast<VSD_WallIntern*>(other) : nullptr;
+    WorldElemBase* p = w && w->forwardCollisionsToParent ? w->GetParent() : nullptr;
+    WorldElemBase* told = w ? (p && side == 1 ? p : w) : other;
+    if (!ContactRunsNothing(element) || !ContactRunsNothing(told)) {
+      gathered.judgedHold = false;
+      if (!watching) {
+        watching = true;
+        alive = element;
+        contacts.Watch(i);
+      }
+    }
+    if (w) {
+      if (p && side == 1) {
         p->OnCollision(element, 1);
-        if (alive) element->OnCollision(p, 1);
+        if (!watching || alive) element->OnCollision(p, 1);
       } else {
-        w->OnCollision(element, contacts[i].side);
-        if (alive) element->OnCollision(w, contacts[i].side);
+        w->OnCollision(element, side);
+        if (!watching || alive) element->OnCollision(w, side);
       }
     } else {
-      if (!ContactRunsNothing(element) || !ContactRunsNothing(other)) gathered.judgedHold = false;
       other->OnCollision(element, 0);
-      if (alive && contacts[i].element.Get()) element->OnCollision(other, 0);
+      if ((!watching || alive) && contacts.Element(i)) element->OnCollision(other, 0);
     }
   }
-  if (contacts.Count() > 0 && !alive) {
+  if (watching && !alive) {
     out = P;
     return 0;
   }

@@ -362,6 +362,42 @@ TEST_F(CellNearIndexTest, ASweepTellsTheFirstSixteenContactsItFound) {
 
 namespace {
 
+// A contact script may end an element that the sweep met after it: that contact is not told,
+// whether the contacts before the script's ran nothing or not.
+TEST_F(CellNearIndexTest, AContactScriptThatEndsALaterContactLeavesItUntold) {
+  for (const int scripted : {0, 1}) {
+    SCOPED_TRACE(scripted);
+    world.ResetElementGrid(8, 8);
+    world.ActivateAllCells();
+    WorldElem* mover = AddElement(100.0f, 100.0f, 10.0f);
+    // Four posts touched at once, told in the order of the cell's list.
+    std::vector<int> told;
+    std::vector<SwitchingPost*> posts;
+    for (int i = 0; i < 4; ++i) {
+      auto* post = new SwitchingPost();
+      post->cfgID = "post";
+      post->size = post->movementSize = 10.0f;
+      post->x = 100.0f;
+      post->y = 120.2f;
+      world.AddObj(post, 0, false);
+      post->onContact = [&told, i] { told.push_back(i); };
+      posts.push_back(post);
+    }
+    const int ended = posts[2]->objectId;
+    posts[size_t(scripted)]->onCollision = "obj[5] = obj[5] + 1;";
+    posts[size_t(scripted)]->onContact = [&, scripted] {
+      told.push_back(scripted);
+      world.DelObj(ended, true);
+    };
+    EXPECT_EQ(world.MoveBy(mover, 0.1f, 0, nullptr, nullptr, false, 0.0f, 3.0f), 0);
+    EXPECT_EQ(told, (std::vector<int>{0, 1, 3}));
+  }
+}
+
+}  // namespace
+
+namespace {
+
 // A contact script may move another element in the middle of a move: that move meets the
 // element whose move is under way (which the first move's gathered crowd leaves out).
 TEST_F(CellNearIndexTest, AMoveAContactScriptStartsMeetsTheElementWhoseMoveIsUnderWay) {
