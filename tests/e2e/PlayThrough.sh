@@ -266,14 +266,16 @@ fight cultist 2 "Script:7002"
 set_down 3
 fight "High Cultist" 3 "Script:The High Cultist falls in the cellar"
 sleep 1
-check_screen "$display" play_boss_killed 1024x80+0+688
+# The HUD's messages tell of the blows, whose numbers differ from run to run, over the world,
+# whose light changes with his death and the torches: 8% of the strip may differ.
+tolerance=8 check_screen "$display" play_boss_killed 1024x80+0+688
 # His loot: the console finds the items around where he fell one by one, sets the hero down in
 # the west room's south-west and each item 100 units along the level's y axis from him (to
 # his right on the screen), and a click on it picks it up.
 dead=$(script_line "boss at" 'LogToFile("boss at ",GetPosX(iTmp[3])," ",GetPosY(iTmp[3]));')
 # shellcheck disable=SC2086
 pick_up_loot "boss loot" $(echo $dead | awk '{ printf "%d %d", $1, $2 }') 180 700 180 800 636 555
-check_screen "$display" play_boss_loot 1024x80+0+688
+tolerance=8 check_screen "$display" play_boss_loot 1024x80+0+688
 
 # The pause menu's exit: the slide show, then the end.
 press Escape
