@@ -68,10 +68,11 @@ script_line() {
 # items lying within 250 of the point (x, y), nearest first: the console sets the hero down at
 # (hero x, hero y) and the item beside him at (item x, item y), so that it lies under the same
 # place of the screen each time (the camera follows him), and a click there picks it up; until
-# the console finds none ("Script:<label> -1"), at most six.
+# the console finds none ("Script:<label> -1"), at most twelve (the High Cultist's treasure,
+# his rune sword and what the rat and the cultist dropped near him).
 pick_up_loot() {
   local item
-  for _ in 1 2 3 4 5 6 7; do
+  for _ in $(seq 13); do
     item=$(script_line "$1" "iTmp[4]=GetNearestObjectWithCfgID(\"Item\",$2,$3,250,0);LogToFile(\"$1 \",iTmp[4]);")
     [ "$item" = -1 ] && return 0
     console_line "SetPos(mc_ID,$4,$5);SetPos($item,$6,$7);"
