@@ -3,8 +3,8 @@
 # a virtual X screen (Xvfb), driven with xdotool: the intro starts and Escape skips it; the
 # start menu's single player makes a new character, whose game starts in the village with the
 # HUD (screenshot); a click on the elder walks the hero to him, and his dialogue answered gives
-# the quest; a click on the chest opens it and one on the rune sword that falls out picks it
-# up; the trader's window opens and a mana potion
+# the quest; a click on the chest opens it and clicks on what falls out pick it up; the
+# trader's window opens and a mana potion
 # is bought (screenshot); Escape opens the pause menu, behind
 # which the world stays drawn as it was (screenshot); the menu is closed again, right Alt + S
 # quick-saves the game, and the pause menu's main-menu button goes back to the start menu,
@@ -22,7 +22,7 @@
 # menu's exit button ends the game through the exit slide show (screenshot), after which
 # the client ends by itself with status 0. The development console (on in the demo's
 # settings) shortens what a player could not do in a short run: it sets the hero down near the
-# chest and by the stairs (SetPos), fills his purse and opens the trader's window (AddGold,
+# chest, by each of its items and by the stairs (SetPos), fills his purse and opens the trader's window (AddGold,
 # Trade), gives him the second level's experience (AddExperience), and in the cellar sets him
 # down near the key (SetPos); for the fight it shuts the door, sets each creature down before
 # him with one bolt's worth of health and a kill script that logs its death, tells where it
@@ -142,16 +142,20 @@ wait_for_log "Script:The elder gives the quest of the old well"
 
 # The chest lies across the village, behind the western house: the console (right Alt and
 # ';') sets the hero down near it, a click on it walks him there and opens it, its lid swings
-# open and what it held falls out around it; a click on the rune sword's blade picks it up.
+# open and what it held falls out around it (the rune sword, a health potion and gold); the
+# console finds each item within reach of the chest, sets the hero down behind the house and
+# the item 100 units along the level's y axis from him (to his right on the screen), and a
+# click on it picks it up; the hero is set down where he came to the chest.
 console_line 'SetPos(mc_ID, 300, 1500);'
 click_at 272 420
 wait_for_log "Script:The chest opens"
 sleep 1
-click_at 391 228
-sleep 2
+pick_up_loot "chest loot" 300 1350 250 1100 250 1200 667 430
+console_line 'SetPos(mc_ID, 300, 1500);'
+sleep 1
 
 # The trader: the console opens his window (the fresh village's object 3; a click on him does
-# not talk to him yet) with 20 gold given to the new character, who has none; the mana
+# not talk to him yet) with 20 gold given to the hero beside the chest's 25; the mana
 # potion of his stock is bought into the pack's second cell (screenshot, the cursor on
 # the close button), and the window closed.
 console_line 'AddGold(mc_ID, 20); Trade(3);'
@@ -160,8 +164,6 @@ buy_item 655 256 252 162
 move_to 922 78
 check_screen "$display" play_trade
 click
-
-# Not yet played here: the chest's other items (the village's loot test picks them up).
 
 # The pause menu over the world as it was when the game froze.
 press Escape
@@ -188,7 +190,7 @@ go_to 850 742
 click
 wait_for_log "Level village.cfg loaded with hero at pos" 2
 sleep 1
-# The quick save loaded: the hero by the trader again, the whole village around him.
+# The quick save loaded: the hero by the chest again, the whole village around him.
 quick_load
 sleep 2
 # Where the hero stood when the game was saved follows his click walks, which a loaded machine
