@@ -254,7 +254,9 @@ wait_for_log "Script:The trap before the cellar door goes off (1)"
 # console's line); the hero's health and mana are filled. The creature walks on its old way for a moment and then comes at
 # him by its strategy: the hero waits, then casts at it.
 script_line ids 'iTmp[1]=GetNearestObjectWithCfgID("Rat",0,0);iTmp[2]=GetNearestObjectWithCfgID("Cultist",0,0);iTmp[3]=GetObject("boss");LogToFile("ids ",iTmp[1]);' >/dev/null
-console_line 'SetUseState(GetObject("Cellar door"),1);SetPos(iTmp[2],1050,850);SetPos(iTmp[3],1050,150);'
+# The hero is made immortal for the fights: on a slow machine (the sanitizer build) a cast
+# that missed left him to a creature's blows while the console typed the next lines.
+console_line 'SetUseState(GetObject("Cellar door"),1);SetPos(iTmp[2],1050,850);SetPos(iTmp[3],1050,150);SetImmortal(mc_ID,1);'
 set_down() {
   console_line "RefillHealth(mc_ID);RefillMana(mc_ID);SetPos(mc_ID,400,250);SetPos(iTmp[$1],250,450);SetHealth(iTmp[$1],2);"
   [ -z "${2:-}" ] || console_line "SetOnKill(iTmp[$1],\"LogToFile($2);\");"
