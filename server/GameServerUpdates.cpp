@@ -51,15 +51,24 @@ float FloorDistance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // Where FloorDistance (a, b) lies against a limit: most elements of a pass lie far beyond the
 // range of a client or stand still, and for them the squares tell without the root.
-using Beside = LengthAgainst;
-Beside CompareFloorDistance(Vec2 a, Vec2 b, double limit) { return CompareLength(a - b, limit); }
+LengthAgainst CompareFloorDistance(Vec2 a, Vec2 b, double limit) { return CompareLength(a - b, limit); }
+
+// Whether b lies within reach of a, its radius added: FloorDistance (a, b) - reach - radius
+// below 0. Well within or beyond (a radius not below 0) the squares tell; the distance itself
+// is taken near the edge.
+bool WithinReach(Vec2 a, Vec2 b, float reach, float radius) {
+  const LengthAgainst side =
+      radius >= 0.0f ? CompareFloorDistance(a, b, double(reach) + double(radius)) : LengthAgainst::kUnsure;
+  if (side != LengthAgainst::kUnsure) return side == LengthAgainst::kShorter;
+  return FloorDistance(a, b) - reach - radius < 0.0f;
+}
 
 // Whether the element moved or turned beyond the tolerances since what a client was sent.
 template <class LastSent>
 bool HasMovedSince(Vec2 pos, float angle, const LastSent& last, float posTolerance, float angleTolerance) {
-  const Beside moved = CompareFloorDistance(pos, {last.x, last.y}, double(posTolerance));
-  if (moved == Beside::kLonger) return true;
-  if (moved == Beside::kUnsure && FloorDistance(pos, {last.x, last.y}) > posTolerance) return true;
+  const LengthAgainst moved = CompareFloorDistance(pos, {last.x, last.y}, double(posTolerance));
+  if (moved == LengthAgainst::kLonger) return true;
+  if (moved == LengthAgainst::kUnsure && FloorDistance(pos, {last.x, last.y}) > posTolerance) return true;
   const float a = std::fabs(angle - last.angle);
   return std::fmin(a, kTwoPi - a) > angleTolerance;
 }
@@ -72,11 +81,7 @@ bool HasMovedSince(const WorldElem& element, const LastSent& last, float posTole
 // monster's health) to be told: within 1.3 view radii and its size, a player's within 2.
 bool WithinAnicycleRange(Vec2 hero, const WorldElem& element, float viewRadius) {
   const float factor = element.IsPlayer() ? kAnicyclePlayerFactor : kAnicycleFactor;
-  const Vec2 pos = element.GetPos();
-  const float radius = element.GetRadius();
-  if (radius >= 0.0f && CompareFloorDistance(hero, pos, double(viewRadius * factor) + double(radius)) == Beside::kLonger)
-    return false;
-  return FloorDistance(hero, pos) - viewRadius * factor - radius < 0.0f;
+  return WithinReach(hero, element.GetPos(), viewRadius * factor, element.GetRadius());
 }
 
 // Cycles whose change every client in game is sent, however far away the creature is.
@@ -186,13 +191,7 @@ void GameServer::SendPositionUpdatesFrom(int32_t client) {
       size_t(client) < m_LastSentPositions.size() ? m_LastSentPositions[size_t(client)] : kNoneSent;
   for (const PositionElement& e : m_PositionElements) {
     const float factor = e.player ? (e.onFrame ? kPlayerOnFrameFactor : kPlayerFactor) : kElementFactor;
-    // Well within or beyond the reach (its radius not below 0) the squares tell; the distance
-    // itself is taken near the edge, and for the rank of an element whose update is due.
-    const Beside side = e.radius >= 0.0f
-                            ? CompareFloorDistance(mainPos, e.pos, double(viewRadius * factor) + double(e.radius))
-                            : Beside::kUnsure;
-    if (side == Beside::kLonger) continue;
-    if (side == Beside::kUnsure && !(FloorDistance(mainPos, e.pos) - viewRadius * factor - e.radius < 0.0f)) continue;
+    if (!WithinReach(mainPos, e.pos, viewRadius * factor, e.radius)) continue;
     const LastSentPosition* last = FindLastSentPositionIn(sent, e.element, int32_t(e.objectId));
     if (last && !HasMovedSince(e.pos, e.angle, *last, posUpdateTolerance, angleUpdateTolerance)) continue;
     const float d = FloorDistance(mainPos, e.pos);
