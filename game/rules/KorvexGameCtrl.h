@@ -449,6 +449,8 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // 3 defensive).
   SkillTreeEntry* GetSlotSkill(int type, bool resolve, bool allowPlaceholder);
   bool IsDeadHighlightTarget(WorldElem* element);
+  // Whether the hero regards the element as hostile; a dead creature never counts.
+  static bool IsHostileToHero(CreatureObj* hero, WorldElem* element);
   WorldElem* GetHoveredElement() const { return hoveredElement.Get(); }
   // Installs the game view's mouse hook (clicks on the world), then the engine's view set-up.
   void InitView() override;

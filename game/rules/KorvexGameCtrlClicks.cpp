@@ -15,13 +15,6 @@
 
 namespace {
 
-// Whether the hero regards the element as hostile; a dead creature never counts.
-bool IsHostileToHero(CreatureObj* hero, WorldElem* element) {
-  if (!hero || !element || element == hero) return false;
-  if (element->GetType() == kElemCreature && element->IsDead()) return false;
-  return hero->IsHostileTo(element, true);
-}
-
 // Whether the hero stands close enough to use the element.
 bool HeroReaches(CreatureObj* hero, WorldElem* element) {
   if (!hero || !element) return false;
@@ -72,7 +65,7 @@ bool KorvexClickableElementCriteriaValidator::IsValid(WorldElem* element) {
   // fellow player).
   if (element->IsPlayerCreature()) return ctrl->IsDyingOtherCreature(element);
 
-  const bool hostile = IsHostileToHero(hero, element);
+  const bool hostile = KorvexGameCtrl::IsHostileToHero(hero, element);
   const bool byHostility = ((flags & kHostile) && hostile) || ((flags & kNotHostile) && !hostile);
   if (type == kElemCreature) {
     const bool dead = element->IsDead();
@@ -124,6 +117,12 @@ SkillTreeEntry* KorvexGameCtrl::GetSlotSkill(int type, bool resolve, bool allowP
   auto* input = hero ? dynamic_cast<KorvexInputCtrl*>(hero->controller) : nullptr;
   if (!input) input = GetPlayerInputCtrl();
   return input ? input->GetSlotSkill(type, resolve, allowPlaceholder) : nullptr;
+}
+
+bool KorvexGameCtrl::IsHostileToHero(CreatureObj* hero, WorldElem* element) {
+  if (!hero || !element || element == hero) return false;
+  if (element->GetType() == kElemCreature && element->IsDead()) return false;
+  return hero->IsHostileTo(element, true);
 }
 
 bool KorvexGameCtrl::IsDeadHighlightTarget(WorldElem* element) {

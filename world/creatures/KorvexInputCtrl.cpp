@@ -317,6 +317,23 @@ bool KorvexInputCtrl::GetMouseGroundPoint(float* out, bool atAimHeight) {
   return true;
 }
 
+bool KorvexInputCtrl::GetMouseAimPoint(float* out) {
+  if (!out) return false;
+  // The ray through a creature's upper body meets the plane at the aim height past the
+  // creature, and the hero would turn past it: the creature under the cursor is aimed at where
+  // it stands, as a click on it aims.
+  KorvexGameCtrl* game = GetKorvexGameCtrl();
+  CreatureObj* hero = GetMainCreature();
+  WorldElem* hovered = game ? game->GetHoveredElement() : nullptr;
+  if (hovered && hovered->GetType() == kElemCreature && KorvexGameCtrl::IsHostileToHero(hero, hovered)) {
+    const Vec2 p = hovered->GetPos();
+    out[0] = p.x;
+    out[1] = p.y;
+    return true;
+  }
+  return GetMouseGroundPoint(out, true);
+}
+
 void KorvexInputCtrl::ReadInputButtons() {
   SkillTreeEntry* previous = hotkeySkill;
   hotkeySkill = nullptr;

@@ -45,6 +45,9 @@ class KorvexInputCtrl : public InputCtrl {
   // The ground point under the mouse, raised to the hero's aim height or by the controller's
   // default offset.
   virtual bool GetMouseGroundPoint(float* out, bool atAimHeight);
+  // The point an attack at the cursor aims at: the position of the living hostile creature
+  // under the cursor, where there is one, else the ground point at the aim height.
+  bool GetMouseAimPoint(float* out);
   virtual void PickUpTarget(CreatureObj* creature);
   // The dodge direction of this frame, (0, 0) for none; out is returned.
   virtual float* GetDodgeDirection(float* out, CreatureObj* creature);

@@ -225,7 +225,7 @@ void KorvexInputCtrl::UpdatePlayerAttack(float dt) {
       h->SetMoveAngle(std::atan2(attackPoint[1] - at.y, attackPoint[0] - at.x));
       if (bA) {
         float point[2];
-        if (GetMouseGroundPoint(point, true)) {
+        if (GetMouseAimPoint(point)) {
           attackPoint[0] = point[0];
           attackPoint[1] = point[1];
         }

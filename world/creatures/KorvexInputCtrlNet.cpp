@@ -123,7 +123,7 @@ void KorvexInputCtrl::SendMousePoint(bool atAimHeight) {
   if (lastMouseSendTime >= 0.0 && now - lastMouseSendTime < kMouseSendInterval) return;
   lastMouseSendTime = now;
   float point[2] = {0.0f, 0.0f};
-  if (GetMouseGroundPoint(point, atAimHeight)) {
+  if (atAimHeight ? GetMouseAimPoint(point) : GetMouseGroundPoint(point, false)) {
     std::vector<uint8_t> unit;
     PutFloat(unit, point[0]);
     PutFloat(unit, point[1]);

@@ -227,6 +227,50 @@ TEST_F(NetworkAdditionsTest, MousePointsAtMostThirtyASecondAndDodgesOnlyWithACha
   EXPECT_EQ(hero.shieldRechargeTimer, 0.0f);
 }
 
+// An attack's point goes to the server as the hero aims it: on the hostile creature under the
+// cursor it is where the creature stands (the ray through its upper body meets the aim height
+// past it); a walk's point stays the ground under the cursor.
+TEST_F(NetworkAdditionsTest, TheAimPointOnAHostileCreatureIsWhereItStands) {
+  Run();
+  CreatureObj_KX* enemy = new CreatureObj_KX;
+  ctrl.World().AddObj(enemy, 0, false);
+  enemy->SetPos(300.0f, 400.0f);
+  KI_Strategy hostile;
+  hostile.EnemyParties.Add(hero.GetParty());
+  enemy->currentStrategy = &hostile;
+  ctrl.SetHoveredElement(enemy);
+  struct Case {
+    const char* what;
+    uint8_t walk, weapon, skill, force;
+    float x, y;
+  } cases[] = {
+      {"the skill button", 0, 0, 1, 0, 300.0f, 400.0f},
+      {"the forced weapon attack", 0, 1, 0, 1, 300.0f, 400.0f},
+      {"the weapon button alone (the ground under the cursor)", 0, 1, 0, 0, 10.0f, 20.0f},
+      {"the walk", 1, 0, 0, 0, 10.0f, 20.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    input->held[0] = c.walk, input->held[1] = c.weapon, input->held[2] = c.skill, input->held[3] = c.force;
+    ctrl.AddGameTime(0.05f);
+    input->SendPlayerInput();
+    auto sent = ctrl.Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].kind, 0xA100);
+    EXPECT_EQ(At<float>(sent[0].units, 0), c.x);
+    EXPECT_EQ(At<float>(sent[0].units, 4), c.y);
+  }
+  // A creature that is no enemy is aimed at through the ground under the cursor.
+  enemy->currentStrategy = nullptr;
+  input->held[0] = 0, input->held[1] = 0, input->held[2] = 1, input->held[3] = 0;
+  ctrl.AddGameTime(0.05f);
+  input->SendPlayerInput();
+  auto sent = ctrl.Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(At<float>(sent[0].units, 0), 10.0f);
+  ctrl.SetHoveredElement(nullptr);
+}
+
 TEST_F(NetworkAdditionsTest, DamageListUnitsMustBeWhole) {
   Run();
   CreatureObj_KX* target = new CreatureObj_KX;

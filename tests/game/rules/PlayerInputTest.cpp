@@ -13,8 +13,10 @@
 // The recording, one line each, in time order ('#' starts a comment):
 //   <time> mouse px <x> <y> [down <key>...]     the cursor at screen pixels
 //   <time> mouse ground <x> <y> [down <key>...]  the cursor over a ground point of the world
-//   <time> mouse on <creature> [down <key>...]   the cursor over a creature (its cfgID), followed
-//                                                while it moves
+//   <time> mouse on <creature> [<height>] [down <key>...]
+//                                                the cursor over a creature (its cfgID), the
+//                                                height above its feet (10 unless given),
+//                                                followed while it moves
 //   A mouse line is the whole input state from its time on: the keys and mouse buttons after
 //   "down" are held, every other one is up. Keys are the game's key names ("Mouse0" ... "Mouse7"
 //   for the mouse buttons, "A", "Space", "LControl" ...); "@Name" is the first binding of the
@@ -27,6 +29,7 @@
 //   <time> expect hurt <creature>    the creature has lost health since the start
 //   <time> expect learned <skill>    the skill is learned
 //   <time> expect used <skill>       the controller has attacked with the skill's strategy as a skill use
+//   <time> expect aim <creature> <r> the controller's attack point lies within r of the creature
 //   <time> end                       the run ends
 #include <gtest/gtest.h>
 
@@ -88,6 +91,7 @@ struct InputLine {
   Kind kind = kMouse;
   Aim aim = kPixels;
   float x = 0.0f, y = 0.0f, radius = 0.0f;
+  float height = kCreatureAimHeight;  // of the cursor above a creature's feet
   std::string name;  // creature or skill
   std::string what;  // the kind of an expectation
   int index = 0;
@@ -171,6 +175,19 @@ Recording ParseRecording(const std::string& text) {
       } else if (aim == "on") {
         line.aim = InputLine::kOn;
         if (!(in >> line.name)) return fail("\"mouse on\" needs a creature");
+        // An optional height: a number after the creature.
+        const std::streampos after = in.tellg();
+        std::string word;
+        if (in >> word && word != "down") {
+          char* end = nullptr;
+          const double value = std::strtod(word.c_str(), &end);
+          if (end == word.c_str() || *end != '\0' || !std::isfinite(value) || value < 0.0)
+            return fail("the height over a creature must be a number of 0 or more");
+          line.height = float(value);
+        } else {
+          in.clear();
+          in.seekg(after);
+        }
       } else {
         return fail("the mouse needs \"px\", \"ground\" or \"on\"");
       }
@@ -199,8 +216,11 @@ Recording ParseRecording(const std::string& text) {
           return fail("\"expect near\" needs x, y and a radius above 0");
       } else if (line.what == "hurt" || line.what == "learned" || line.what == "used") {
         if (!(in >> line.name)) return fail("\"expect " + line.what + "\" needs a name");
+      } else if (line.what == "aim") {
+        if (!(in >> line.name) || !ReadNumber(in, line.radius) || line.radius <= 0.0f)
+          return fail("\"expect aim\" needs a creature and a radius above 0");
       } else {
-        return fail("an expectation must be \"near\", \"hurt\", \"learned\" or \"used\"");
+        return fail("an expectation must be \"near\", \"hurt\", \"learned\", \"used\" or \"aim\"");
       }
     } else if (command == "end") {
       line.kind = InputLine::kEnd;
@@ -341,7 +361,7 @@ bool Player::AimCursor() {
     } else {
       CreatureObj* c = Creature(*state);
       const Vec2 p = c->GetPos();
-      point = {p.x, p.y, c->GetGroundZ() + c->GetZ() + kCreatureAimHeight};
+      point = {p.x, p.y, c->GetGroundZ() + c->GetZ() + state->height};
     }
     const Vec2 screen = g_Gfx->ProjectToScreen(point);
     px = std::round(screen.x), py = std::round(screen.y);
@@ -445,6 +465,13 @@ void Player::Expect(const InputLine& line, double time, std::string& out) {
       if (w.creature == c) start = w.startHealth;
     met = c->health < start;
     result = Format("health %.1f of %.1f at the start", c->health, start);
+  } else if (line.what == "aim") {
+    const Vec2 p = Creature(line)->GetPos();
+    KorvexInputCtrl* input = Input();
+    const Vec2 aim = input ? Vec2{input->attackPoint[0], input->attackPoint[1]} : Vec2{};
+    const float d = std::hypot(aim.x - p.x, aim.y - p.y);
+    met = input && input->attackCommand == 4 && d <= line.radius;
+    result = Format("attack %d at %.0f %.0f, %.0f away", input ? input->attackCommand : -1, aim.x, aim.y, d);
   } else if (line.what == "learned") {
     const SkillTreeEntry* entry = Skill(line);
     met = entry->learned != 0;
@@ -454,7 +481,9 @@ void Player::Expect(const InputLine& line, double time, std::string& out) {
     met = usedSkills.count(entry) != 0;
     result = met ? "used" : "not used";
   }
-  const std::string what = line.what == "near" ? Format("near %.0f %.0f", line.x, line.y) : line.what + " " + line.name;
+  const std::string what = line.what == "near" ? Format("near %.0f %.0f", line.x, line.y)
+                           : line.what == "aim" ? Format("aim %s %.0f", line.name.c_str(), line.radius)
+                                                : line.what + " " + line.name;
   out += Stamp(time) + Format("expect %s: %s (%s)\n", what.c_str(), met ? "met" : "NOT MET", result.c_str());
   if (!met) failedExpectations.push_back(Format("line %d \"%s\": %s", line.number, line.text.c_str(), result.c_str()));
 }
@@ -600,6 +629,19 @@ class PlayerInputTest : public ::testing::Test {
   }
 };
 
+// Plays the recording in the demo cellar, as the game starts it, with the seed: the transcript
+// goes into out (an error that stopped the run is its last line), the expectations not met are
+// returned.
+std::vector<std::string> PlayInCellar(Devices& devices, const Recording& recording, std::string& out) {
+  DemoGame::startsAsProgram = true;
+  DemoGame game("levels\\cellar\\cellar.cfg", kSeed, true);
+  DemoGame::startsAsProgram = false;
+  Player player(game, devices, recording);
+  const std::string error = ErrorOf([&] { player.Play(out); });
+  if (!error.empty()) out += "error: " + error + "\n";
+  return player.failedExpectations;
+}
+
 // The whole recorded run against the stored transcript; every part of the issue shows in it.
 TEST_F(PlayerInputTest, TheRecordedInputPlaysAsTheTranscriptSays) {
   const Recording recording = ParseRecording(ReadRecording("player_input.txt"));
@@ -607,16 +649,7 @@ TEST_F(PlayerInputTest, TheRecordedInputPlaysAsTheTranscriptSays) {
   Devices devices;
   ASSERT_EQ(devices.error, "");
   std::string transcript;
-  std::vector<std::string> failed;
-  {
-    DemoGame::startsAsProgram = true;
-    DemoGame game("levels\\cellar\\cellar.cfg", kSeed, true);
-    DemoGame::startsAsProgram = false;
-    Player player(game, devices, recording);
-    const std::string error = ErrorOf([&] { player.Play(transcript); });
-    if (!error.empty()) transcript += "error: " + error + "\n";
-    failed = player.failedExpectations;
-  }
+  const std::vector<std::string> failed = PlayInCellar(devices, recording, transcript);
   const std::string expectedFile = std::string(BRASK_TEST_DATA) + "/player_input_expected.txt";
   if (std::getenv("BRASK_UPDATE_EXPECTED")) WriteWholeFile(expectedFile, transcript);
   const std::string expected = ReadWholeFile(expectedFile);
@@ -639,6 +672,34 @@ TEST_F(PlayerInputTest, TheRecordedInputPlaysAsTheTranscriptSays) {
   for (const std::string& f : failed) ADD_FAILURE() << "expectation not met: " << f;
   const std::string log = ReadWholeFile("logfile.txt");
   EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+}
+
+// The skill used with the force-attack key held and the cursor on a creature's upper body:
+// the click aims at where the creature stands, and while the skill button stays down the aim
+// keeps to it (the ray through the creature's head meets the plane at the hero's aim height
+// far past it, where the aim went before), so the hero faces the creature and his Fire Bolt
+// strikes it.
+TEST_F(PlayerInputTest, AForcedSkillOnACreaturesUpperBodyAimsAtTheCreature) {
+  const Recording recording = ParseRecording(
+      "0.50 mouse ground 720 380\n"
+      "0.60 mouse ground 720 380 down Mouse0\n"
+      "0.70 mouse ground 720 380\n"
+      "2.00 learn FireBolt\n"
+      "2.00 slot 1 FireBolt\n"
+      "3.00 mouse on Cultist 150\n"
+      "3.10 mouse on Cultist 150 down @AttackSwitch Mouse2\n"
+      "3.50 expect aim Cultist 1\n"
+      "3.90 expect aim Cultist 1\n"
+      "4.00 mouse on Cultist 150\n"
+      "5.50 expect hurt Cultist\n"
+      "5.50 end\n");
+  ASSERT_EQ(recording.error, "");
+  Devices devices;
+  ASSERT_EQ(devices.error, "");
+  std::string transcript;
+  const std::vector<std::string> failed = PlayInCellar(devices, recording, transcript);
+  EXPECT_EQ(transcript.find("error: "), std::string::npos) << transcript;
+  for (const std::string& f : failed) ADD_FAILURE() << "expectation not met: " << f << "\nthe whole transcript:\n" << transcript;
 }
 
 // A bad line of a recording is named with its number and text; nothing of it is played.
@@ -672,7 +733,10 @@ TEST_F(PlayerInputTest, ABadRecordingLineIsNamed) {
       {"1 expect near 1 2 0\n", "line 1: \"expect near\" needs x, y and a radius above 0: \"1 expect near 1 2 0\""},
       {"1 expect hurt\n", "line 1: \"expect hurt\" needs a name: \"1 expect hurt\""},
       {"1 expect rich\n",
-       "line 1: an expectation must be \"near\", \"hurt\", \"learned\" or \"used\": \"1 expect rich\""},
+       "line 1: an expectation must be \"near\", \"hurt\", \"learned\", \"used\" or \"aim\": \"1 expect rich\""},
+      {"1 mouse on Rat high\n", "line 1: the height over a creature must be a number of 0 or more: \"1 mouse on Rat high\""},
+      {"1 mouse on Rat -5\n", "line 1: the height over a creature must be a number of 0 or more: \"1 mouse on Rat -5\""},
+      {"1 expect aim Rat\n", "line 1: \"expect aim\" needs a creature and a radius above 0: \"1 expect aim Rat\""},
       {"1 end\n2 learn A\n", "line 2: a line after the end: \"2 learn A\""},
   };
   for (const Case& c : cases) {
@@ -723,6 +787,28 @@ TEST_F(PlayerInputTest, ARecordingReadsIntoTimedLines) {
   EXPECT_EQ(r.lines[7].what, "used");
   EXPECT_EQ(r.lines[8].kind, InputLine::kEnd);
   EXPECT_DOUBLE_EQ(r.lines[8].time, 4.0);
+}
+
+// The cursor over a creature stands at a height above its feet that the line may give, and
+// the aim expectation names a creature and a radius.
+TEST_F(PlayerInputTest, AMouseLineOnACreatureMayGiveItsHeight) {
+  const Recording r = ParseRecording(
+      "0.5 mouse on Rat\n"
+      "0.5 mouse on Cultist 150 down Mouse2 @AttackSwitch\n"
+      "0.5 mouse on Boss 0\n"
+      "1 expect aim Cultist 2.5\n"
+      "2 end\n");
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.lines.size(), 5u);
+  EXPECT_FLOAT_EQ(r.lines[0].height, kCreatureAimHeight);
+  EXPECT_TRUE(r.lines[0].held.empty());
+  EXPECT_EQ(r.lines[1].name, "Cultist");
+  EXPECT_FLOAT_EQ(r.lines[1].height, 150.0f);
+  EXPECT_EQ(r.lines[1].held, (std::vector<std::string>{"Mouse2", "@AttackSwitch"}));
+  EXPECT_FLOAT_EQ(r.lines[2].height, 0.0f);
+  EXPECT_EQ(r.lines[3].what, "aim");
+  EXPECT_EQ(r.lines[3].name, "Cultist");
+  EXPECT_FLOAT_EQ(r.lines[3].radius, 2.5f);
 }
 
 // The keys of a recording reach the devices as the game reads them: a key name gives the

@@ -476,6 +476,49 @@ TEST_F(PlayerFrameTest, APointAttackTurnsTheHeroToItsPointAndTheHeldButtonMovesI
   EXPECT_EQ(player->attackCommand, 4);
 }
 
+// The cursor on a creature's upper body: the ray meets the plane at the aim height past the
+// creature, so the point that the held button moves follows the hostile living creature under
+// the cursor, and the hero turns to it; elsewhere it is the point at the aim height.
+TEST_F(PlayerFrameTest, AHeldPointAttackAimsAtTheHostileCreatureUnderTheCursor) {
+  CreatureObj* rat = game->FindCreature("Rat");
+  CreatureObj* boss = game->FindCreature("Boss");
+  ASSERT_NE(rat, nullptr);
+  ASSERT_NE(boss, nullptr);
+  rat->SetPos(300.0f, 400.0f);  // north of the hero
+  boss->SetPos(400.0f, 300.0f);  // east of him
+  boss->health = 0.0f;
+  boss->dead = 1;
+  const Vec2 past{340.0f, 470.0f};  // where the ray through the rat's head meets the plane
+  struct Case {
+    const char* what;
+    WorldElem* hovered;
+    Vec2 aim;
+  } cases[] = {
+      {"the rat", rat, rat->GetPos()},
+      {"nothing", nullptr, past},
+      {"the hero himself", hero, past},
+      {"a dead creature", boss, past},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gameCtrl->SetHoveredElement(c.hovered);
+    PointAttack(&swing, false);
+    Hold(1);
+    player->mouseFound = true;
+    player->mouse[0] = past.x, player->mouse[1] = past.y;
+    Frame();
+    EXPECT_EQ(player->attackCommand, 4);
+    EXPECT_EQ(player->attackPoint[0], c.aim.x);
+    EXPECT_EQ(player->attackPoint[1], c.aim.y);
+    // The next frame turns the hero to it.
+    const Vec2 at = hero->GetPos();
+    Frame();
+    EXPECT_FLOAT_EQ(hero->moveAngle, std::atan2(c.aim.y - at.y, c.aim.x - at.x));
+    player->StopAttack();
+  }
+  gameCtrl->SetHoveredElement(nullptr);
+}
+
 TEST_F(PlayerFrameTest, InANetworkGameTheTurnToTheAttackPointIsReportedOnce) {
   gameCtrl->multiplayer = true;
   PointAttack(&swing, false);
