@@ -258,6 +258,7 @@ int RVM_Gfx::RenderTextBlock(PrintfBlock& block, int x, int y, int scrollX, int 
 void RVM_Gfx::DrawTriangleList(const RVM_TLVertex* vertices, int triangles) {
   if (!device || triangles <= 0) return;
   SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1);
+  if (drawSuppressed) return;
   lastResult = device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, uint32_t(triangles), vertices, sizeof(RVM_TLVertex));
   if (FAILED(lastResult)) Warning(" DrawPrimitiveUP of the glyphs failed: %s", DXGetErrorString9(lastResult));
   triangleCount += triangles;

@@ -458,6 +458,11 @@ void KorvexGameCtrl::DrawGui() {
 
 bool KorvexGameCtrl::BeginFrameScene() {
   if (!g_Gfx || !g_Gfx->IsDeviceCreated()) return false;
+  // A frame that the render-skip counter keeps from the screen is not drawn either: its
+  // update, GUI pass and input run as in any frame, only its draw calls are left out. While
+  // a network game is being joined the loading screen, drawn inside the frame, counts the
+  // skipped frames itself and is drawn as ever.
+  g_Gfx->drawSuppressed = GetRenderSkipCounter() > 0 && !IsJoiningNetworkGame(0) ? 1 : 0;
   // The level's fog colour behind everything, so that the far rim blends into it.
   g_Gfx->Clear(D3DCOLOR(fogColor));
   g_Gfx->BeginScene();
@@ -466,6 +471,7 @@ bool KorvexGameCtrl::BeginFrameScene() {
 
 void KorvexGameCtrl::EndFrameScene() {
   g_Gfx->EndScene();
+  g_Gfx->drawSuppressed = 0;
   PresentFrame();
 }
 
@@ -569,7 +575,8 @@ void KorvexGameCtrl::DrawLevelView() {
   // The first frozen frame draws the world once more and keeps it.
   renderFrozenWorld = frozen && !pictureDrawn;
   RenderLevel();
-  if (renderFrozenWorld) CaptureFrozenFrame();
+  // An undrawn frame has no world to keep: the next drawn one is kept instead.
+  if (renderFrozenWorld && !(g_Gfx && g_Gfx->drawSuppressed)) CaptureFrozenFrame();
   renderFrozenWorld = false;
 }
 

@@ -224,6 +224,38 @@ TEST_F(GfxDrawTest, VertexListCountsAndDrawSuppression) {
   EXPECT_EQ(ErrorOf([&] { gfx->DrawScreenQuadRect(0, 0, 4, 4, 0, 0, 0, 0); }), "No texture set");
   gfx->EndScene();
 }
+// With draws suppressed the screen quads (the GUI's pictures) and the glyph lists (its
+// texts) draw nothing and count nothing; once the switch is off they draw again.
+TEST_F(GfxDrawTest, SuppressedScreenQuadsAndGlyphListsDrawNothing) {
+  RVM_Texture texture;
+  MakeWhiteTexture(texture);
+  gfx->SetViewport(0, 0, kWidth, kHeight);
+  const RVM_TLVertex glyphs[3] = {{40.0f, 2.0f, 0.5f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, 0.0f, 0.0f},
+                                  {60.0f, 2.0f, 0.5f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, 1.0f, 0.0f},
+                                  {40.0f, 22.0f, 0.5f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, 0.0f, 1.0f}};
+  for (const bool suppressed : {true, false}) {
+    gfx->Clear(0xFF000000u);
+    gfx->BeginScene();
+    gfx->SetCullMode(0);
+    gfx->SetTexture(&texture, 0);
+    gfx->SetColorOp(0, D3DTOP_MODULATE);
+    gfx->SetColorArg1(0, D3DTA_TEXTURE);
+    gfx->drawSuppressed = suppressed ? 1 : 0;
+    const int32_t triangles = gfx->GetTriangleCount(), calls = gfx->GetDrawCallCount();
+    EXPECT_EQ(gfx->DrawScreenQuadRect(2, 2, 30, 30, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu), 1);
+    gfx->DrawTriangleList(glyphs, 1);
+    gfx->drawSuppressed = 0;
+    EXPECT_EQ(gfx->GetTriangleCount() - triangles, suppressed ? 0 : 3) << suppressed;
+    EXPECT_EQ(gfx->GetDrawCallCount() - calls, suppressed ? 0 : 2) << suppressed;
+    gfx->SetTexture(nullptr, 0);
+    gfx->EndScene();
+    std::vector<uint32_t> got = ReadBack();
+    const uint32_t expected = suppressed ? 0xFF000000u : 0xFFFFFFFFu;
+    EXPECT_EQ(At(got, 15, 15) | 0xFF000000u, expected) << "quad, suppressed " << suppressed;
+    EXPECT_EQ(At(got, 44, 6) | 0xFF000000u, expected) << "glyphs, suppressed " << suppressed;
+  }
+}
+
 TEST_F(GfxDrawTest, AFullScreenEffectCoversTheViewportCutByTheRectangle) {
   gfx->SetViewport(0, 0, kWidth, kHeight);
   // Without an effect (and no default post effect) nothing happens.

@@ -388,6 +388,43 @@ TEST_F(StartMenuTest, TheMultiplayerRoadOffersChoosingAGame) {
 
 // The pages as the player sees them, without the level behind: the main page, the selection
 // page with two characters and the creation page with its class panel.
+// The frames that the render-skip counter keeps from the screen (after a level load, a
+// video, a restart) are not drawn: the back buffer holds the clear colour alone, nothing is
+// presented, and the menu still takes its input; the next frame draws and shows the menu.
+TEST_F(StartMenuTest, FramesKeptFromTheScreenAreNotDrawn) {
+  MakeCharacterEntry(wString(u"Ann"), "Hero", false, 0x11);
+  StartMenu();
+  Frames(4);
+  ASSERT_EQ(ctrl->GetRenderSkipCounter(), 0);
+  IDirect3DDevice9* device = g_Gfx->GetDevice();
+  const RVM_Rect window = Main().page.GetScreenRect();
+  const int x = (window.left + window.right) / 2, y = (window.top + window.bottom) / 2;
+  const uint32_t fog = ctrl->fogColor | 0xFF000000u;
+  const uint32_t drawn = device->TestReadPixel(x, y) | 0xFF000000u;
+  ASSERT_NE(drawn, fog) << "the menu's window does not cover the middle of the screen";
+
+  ctrl->RequestDoNotDrawFrames(3);
+  const int presented = g_Gfx->GetFrameCounter();
+  for (int frame = 0; frame < 3; ++frame) {
+    Frame();
+    EXPECT_EQ(device->TestReadPixel(x, y) | 0xFF000000u, fog) << "frame " << frame;
+    EXPECT_EQ(g_Gfx->GetFrameCounter(), presented) << "frame " << frame;
+    EXPECT_EQ(g_Gfx->drawSuppressed, 0) << "frame " << frame;
+  }
+  // The input of an undrawn frame reaches the menu as in any other.
+  ctrl->RequestDoNotDrawFrames(3);
+  Click(Main().singlePlayerButton);
+  EXPECT_EQ(Shown(), "selection");
+  Key(SDL_SCANCODE_ESCAPE);
+  EXPECT_EQ(Shown(), "main");
+  EXPECT_EQ(ctrl->GetRenderSkipCounter(), 0);
+
+  const int before = g_Gfx->GetFrameCounter();
+  Frame();
+  EXPECT_EQ(device->TestReadPixel(x, y) | 0xFF000000u, drawn);
+  EXPECT_EQ(g_Gfx->GetFrameCounter(), before + 1);
+}
+
 TEST_F(StartMenuTest, ThePagesDrawAsStored) {
   MakeTwoCharacters();
   StartMenu();
