@@ -13,6 +13,7 @@
 #include "ScriptFunctionsFixture.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/creatures/InputCtrl.h"
+#include "world/objects/EventObj.h"
 #include "world/objects/ItemObj.h"
 #include "world/objects/Projectile.h"
 #include "world/objects/VSD_WallIntern.h"
@@ -103,7 +104,9 @@ TEST_F(ContactDeletionTest, AWalkIntoAContactThatRemovesAPartyStopsThere) {
     }
     EXPECT_EQ(world->MoveBy(mover, 0.1f, 1, nullptr, nullptr, false, 40.0f, 0.0f), 0);
     EXPECT_EQ(world->IsObj(moverId), !c.moverRemoved);
-    if (!c.wall) EXPECT_EQ(world->IsObj(barrelId), c.moverRemoved);
+    if (!c.wall) {
+      EXPECT_EQ(world->IsObj(barrelId), c.moverRemoved);
+    }
     if (!c.moverRemoved) {
       // The survivor stands where it met the removed barrel, and nothing is named as blocker.
       EXPECT_NEAR(mover->GetPos().x, 118.0f, 0.6f);
@@ -209,6 +212,18 @@ TEST_F(ContactDeletionTest, EveryKindOfMoverStopsWhenAContactRemovesIt) {
          return id;
        },
        true},
+      {"a shot that removes its target",
+       [&] {
+         auto* shot = Add(new Projectile(), 100.0f, 200.0f);
+         shot->size = shot->movementSize = 4.0f;
+         shot->moveSpeed = 400.0f;
+         shot->onCollision = kRemoveOther;
+         target->onCollision = "";
+         const int id = shot->objectId;
+         Fly(shot);
+         return id;
+       },
+       true},
       {"the creature's tick",
        [&] {
          CreatureObj* walker = Creature(100.0f, 200.0f);
@@ -250,6 +265,65 @@ TEST_F(ContactDeletionTest, EveryKindOfMoverStopsWhenAContactRemovesIt) {
     }
     for (int id = 0; id < world->elements.GetCapacity(); ++id)
       if (world->IsObj(id) && world->GetObj(id) != bystander) world->DelObj(id, true);
+    ExpectTheWorldGoesOn();
+  }
+}
+
+// An event area on the way whose activation removes the walker or the area itself, and a turn
+// whose solid child meets a barrel that removes the child or the turning element.
+TEST_F(ContactDeletionTest, AnAreaOrATurnThatRemovesAPartyEndsTheMoveOrLetsItGoOn) {
+  struct Case {
+    const char* name;
+    bool area;           // else a turn
+    bool removeMover;    // the walker, or the turning element; else the area or the child
+  };
+  const Case cases[] = {
+      {"the area removes the walker", true, true},
+      {"the area removes itself", true, false},
+      {"the barrel removes the turning element", false, true},
+      {"the barrel removes the turning child", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CreatureObj* mover = Creature(100.0f, 200.0f);
+    const SmartPtr<WorldElem> moverHeld(mover);
+    SmartPtr<WorldElem> otherHeld;
+    int result;
+    if (c.area) {
+      auto* area = Add(new EventObj(), 150.0f, 200.0f);
+      area->size = area->movementSize = 16.0f;
+      area->solid = 0;
+      area->effBy = -1;  // any mover activates it
+      area->onActivate = c.removeMover ? ("RemoveObject(" + Id(mover) + ");").c_str() : kRemoveSelf;
+      otherHeld = area;
+      result = world->MoveBy(mover, 0.1f, 1, nullptr, nullptr, false, 40.0f, 0.0f);
+    } else {
+      ItemObj* arm = Barrel(140.0f, 200.0f, 8.0f);
+      WorldElem::AttachChild(mover, arm);
+      arm->x = 40.0f;
+      arm->y = 0.0f;
+      ItemObj* barrel = Barrel(136.25f, 216.9f, 8.0f);
+      barrel->onCollision = c.removeMover ? ("RemoveObject(" + Id(mover) + ");").c_str() : kRemoveOther;
+      otherHeld = arm;
+      result = world->TurnBy(mover, 1.0f);
+      if (moverHeld) {
+        EXPECT_NEAR(mover->GetAngle(), 1.0f, 1e-4f);  // nothing left in the way
+      }
+      world->DelObj(barrel->objectId, true);
+    }
+    if (c.removeMover) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(moverHeld.Get(), nullptr);
+    } else {
+      EXPECT_EQ(otherHeld.Get(), nullptr);
+      ASSERT_NE(moverHeld.Get(), nullptr);
+      // Past the removed area the walk goes on to its end.
+      if (c.area) {
+        EXPECT_EQ(mover->GetPos(), (Vec2{140.0f, 200.0f}));
+      }
+      world->DelObj(mover->objectId, true);
+    }
+    if (otherHeld) world->DelObj(otherHeld->objectId, true);
     ExpectTheWorldGoesOn();
   }
 }
