@@ -198,7 +198,8 @@ int WorldCtrl::MoveStep(WorldElem* target, WorldElem* element, Vec2& out, float 
     return 1;
   }
   moveTarget = target;
-  const SmartGuard alive(element);
+  // A sweep that ends its mover reports the step as blocked: a blocked sub-step returns at once,
+  // and a free one leaves the mover alive.
   int r;
   if (len > kSubStepLength && IsFloorObjectNear(len / 2.0f, (x0 + x1) / 2.0f, (y0 + y1) / 2.0f)) {
     const int n = std::min(1 + int(len / kSubStepLength), maxSubSteps);
@@ -206,8 +207,7 @@ int WorldCtrl::MoveStep(WorldElem* target, WorldElem* element, Vec2& out, float 
     for (int i = 1; i < n; ++i) {
       const Vec2 goal{x0 + (x1 - x0) * float(i) / float(n), y0 + (y1 - y0) * float(i) / float(n)};
       Vec2 step;
-      if (!SweepStep(element, step, dt / float(n), slideMode, depth, reached.x, reached.y, goal.x, goal.y, time) ||
-          !alive) {
+      if (!SweepStep(element, step, dt / float(n), slideMode, depth, reached.x, reached.y, goal.x, goal.y, time)) {
         out = step;
         moveTarget = nullptr;
         return 0;
@@ -221,7 +221,7 @@ int WorldCtrl::MoveStep(WorldElem* target, WorldElem* element, Vec2& out, float 
     r = SweepStep(element, out, dt, slideMode, depth, x0, y0, x1, y1, time);
   }
   moveTarget = nullptr;
-  return alive ? r : 0;
+  return r;
 }
 
 int WorldCtrl::SweepStep(WorldElem* element, Vec2& out, float dt, int slideMode, int depth, float x0, float y0,
@@ -726,19 +726,23 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
     VSD_WallIntern* w = other->elementType == kElemWall ? static_cast<VSD_WallIntern*>(other) : nullptr;
     WorldElemBase* p = w && w->forwardCollisionsToParent ? w->GetParent() : nullptr;
     WorldElemBase* told = p && side == 1 ? p : other;
-    if (!ContactRunsNothing(element) || !ContactRunsNothing(told)) {
-      gathered.judgedHold = false;
-      if (!watching) {
-        watching = true;
-        alive = element;
-        heldBlocker = blocker;
-        contacts.Watch(i);
-      }
+    if (ContactRunsNothing(element) && ContactRunsNothing(told)) {
+      // Nothing runs: neither party can end.
+      told->OnCollision(element, side);
+      element->OnCollision(told, side);
+      continue;
+    }
+    gathered.judgedHold = false;
+    if (!watching) {
+      watching = true;
+      alive = element;
+      heldBlocker = blocker;
+      contacts.Watch(i);
     }
     // A party that the other's script ended is not told of the contact.
     const SmartGuard toldAlive(told);
     told->OnCollision(element, side);
-    if (watching && !alive) break;
+    if (!alive) break;
     if (toldAlive) element->OnCollision(told, side);
   }
   if (watching && !alive) {
