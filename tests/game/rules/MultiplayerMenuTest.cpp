@@ -190,6 +190,7 @@ TEST_F(MultiplayerMenuTest, HostingStartsTheServerWithTheChoicesAndJoinsIt) {
 // A lobby kit whose command the test chooses, and what the game told it.
 struct LobbyCommand {
   bool join = false, host = false;
+  std::string address = "127.0.0.1";
   int notified = 0;
 };
 LobbyCommand lobbyCommand;
@@ -197,27 +198,34 @@ const LobbyKit kLobbyKit = {[](int) { return true; },
                             [] { return lobbyCommand.join || lobbyCommand.host; },
                             [] { return lobbyCommand.join; },
                             [] { return lobbyCommand.host; },
-                            [] { return "127.0.0.1"; },
+                            [] { return lobbyCommand.address.c_str(); },
                             [] { return ""; },
                             [] { ++lobbyCommand.notified; }};
 
 // The lobby's command decides the start button: a join command connects to the lobby's
-// address whatever the page shows, a host command starts the server and, once the game is
-// joined, tells the lobby that it is hosted; a game the lobby did not launch tells it nothing.
+// address (its own port, or the setting's when it names none) whatever the page shows, a host
+// command starts the server and, once the game is joined, tells the lobby that it is hosted; a
+// game the lobby did not launch tells it nothing.
 TEST_F(MultiplayerMenuTest, TheLobbysJoinAndHostCommandsAndItsHostingNotice) {
   struct Case {
     const char* what;
-    bool join, host;
+    bool join, host, addressPort;
     int notified;
   } cases[] = {
-      {"join command", true, false, 0},
-      {"host command", false, true, 1},
-      {"no lobby", false, false, 0},
+      {"join command", true, false, false, 0},
+      {"join command with the port", true, false, true, 0},
+      {"host command", false, true, false, 1},
+      {"no lobby", false, false, false, 0},
   };
   LobbySetKit(&kLobbyKit);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    lobbyCommand = LobbyCommand{c.join, c.host, 0};
+    lobbyCommand = LobbyCommand{c.join, c.host, "127.0.0.1", 0};
+    // The port in the lobby's address is the one joined: the setting names another.
+    if (c.addressPort) {
+      lobbyCommand.address += ":" + std::to_string(port);
+      ctrl->serverPort = uint16_t(port + 3);
+    }
     LobbyReset();
     LobbyCheckLaunch();
     if (c.join) {
