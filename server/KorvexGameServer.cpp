@@ -159,6 +159,12 @@ bool KorvexGameServer::ReceiveLoadCheckpoint() {
   return true;
 }
 
+bool KorvexGameServer::ReceiveDialogAnswer() {
+  if (!KorvexGameCtrl::ReceiveDialogAnswer()) return false;
+  dialogGui.ResumeScript();
+  return true;
+}
+
 void KorvexGameServer::OnObjectAction(WorldElem* object, int32_t action, float parameter) {
   auto* creature = dynamic_cast<CreatureObj*>(object);
   if (!creature || action != 0x0100 || !std::isfinite(parameter)) return;

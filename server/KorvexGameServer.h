@@ -35,6 +35,9 @@ class KorvexGameServer : public KorvexGameCtrl {
   int32_t CreateRemoteInput() override;
   void PlaceClientCharacter(CreatureObj* character) override;
   bool ReceiveLoadCheckpoint() override;
+  // A player's answer to the dialogue line: read and logged as the server's layer does, then
+  // the line's waiting script goes on as a click past the line would let it.
+  bool ReceiveDialogAnswer() override;
   // Action 0x0100 on a creature turns it to (cos parameter, sin parameter).
   void OnObjectAction(WorldElem* object, int32_t action, float parameter) override;
   std::array<uint8_t, 48> FillServerInfo() override;

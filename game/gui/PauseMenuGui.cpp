@@ -1,6 +1,7 @@
 #include "game/gui/PauseMenuGui.h"
 
 #include "engine/gui/RVM_Gui.h"
+#include "game/control/LobbyGlue.h"
 #include "game/control/ProgramEntry.h"
 #include "game/control/StateManager.h"
 #include "game/gui/GuiResources.h"
@@ -55,8 +56,8 @@ void PauseMenuGui::OnClose() {
 void PauseMenuGui::Draw() {
   KorvexGameCtrl* game = g_KorvexGameCtrl.Get();
   if (game) {
-    // No matchmaking lobby launches this game: the main-menu button always shows.
-    ShowField(mainMenuButton, true);
+    // A game the matchmaking lobby launched has no start menu to go back to: the lobby is.
+    ShowField(mainMenuButton, !LobbyCheckLaunch());
     if (game->IsJoiningNetworkGame(0)) {
       ShowField(resumeButton, true);
       ShowField(m_CloseButton, true);

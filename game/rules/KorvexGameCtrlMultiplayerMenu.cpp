@@ -97,11 +97,9 @@ void KorvexGameCtrl::StartMultiplayerGame() {
     static_cast<PlayerSaveID&>(chosenMultiplayerCharacter) = made;
   }
 
-  // A join command of the lobby names the game to join.
+  // A join command of the lobby names the game to join, as "address[:port]".
   if (LobbyGetMode() == kLobbyModeJoin) {
-    KorvexServerInfo server;
-    server.address = LobbyGetHostAddress();
-    server.port = serverPort;
+    const KorvexServerInfo server = ServerInfoFromText(LobbyGetHostAddress(), serverPort);
     if (!server.address.IsEmpty()) JoinServer(server);
     return;
   }

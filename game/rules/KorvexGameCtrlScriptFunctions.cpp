@@ -185,6 +185,10 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionAtoG(const char* name, ScriptArg
     line.speakerA = world.GetScriptObj(world.GetScriptObject(1), false);
     line.speakerB = world.GetScriptObj(world.GetScriptObject(0), false);
     ShowDialogLine(line);
+    // A line dropped for want of a hero has no panel to answer it: the script goes on at once
+    // instead of waiting for ever.
+    if (line.script >= 0 && line.script != DialogGui::kNetworkScript && dialogGui.GetWaitingScript() != line.script)
+      world.ReenterScript(line.script);
     call.Relay(nullptr, 1, 1);
     return Void();
   }

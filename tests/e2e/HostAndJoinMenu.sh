@@ -15,6 +15,8 @@
 #   down to the cellar in place of the long walk to the stairs and puts both heroes beside the
 #   High Cultist, his health lowered; both players fight him with the attack key E, the cursor
 #   on him in their own screens, until he falls, which both clients see;
+# - B asks for the last checkpoint by its pause menu: the server runs its checkpoint-load
+#   script and revives both heroes beside the cellar's start;
 # - B leaves by its pause menu's exit (through the exit slide show, status 0); the server logs
 #   the leave, A's list empties (screenshot) and A plays on: its next chat line comes back.
 # Then A is ended, and with its host the server ends. The three logs (serverlog.txt in A's
@@ -247,10 +249,20 @@ wait_for_log "$run/A/serverlog.txt" "Script:The High Cultist falls in the cellar
 wait_for_log "$run/A/logfile.txt" "NetRec: creature killed:5" "$pid_a"
 wait_for_log "$run/B/logfile.txt" "NetRec: creature killed:5" "$pid_b"
 
+# B asks for the last checkpoint: Escape opens its pause menu, whose entry sends the request
+# and closes the menu; the server runs the demo's checkpoint-load script and puts every hero
+# beside the cellar's start again, alive, which both clients are told.
+export DISPLAY=$display_b
+press Escape
+sleep 1
+click_at 512 332
+wait_for_log "$run/A/serverlog.txt" "Script:A player loads the checkpoint" "$server_pid"
+wait_for_log "$run/A/logfile.txt" "NetRec: revive creature:" "$pid_a"
+wait_for_log "$run/B/logfile.txt" "NetRec: revive creature:" "$pid_b"
+
 # B leaves: Escape opens its pause menu, whose exit button ends the client through the exit
 # slide show. The server and A see it go (A's list is empty again), and A plays on: its next
 # chat line comes back while B's slide show runs.
-export DISPLAY=$display_b
 press Escape
 sleep 1
 click_at 512 542

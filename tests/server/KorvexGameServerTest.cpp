@@ -36,6 +36,15 @@ class TestKorvexServer : public KorvexGameServer {
     link.Add(client->TcpConnection);
     return slot;
   }
+  // A client in game whose character the remote input of its own steers, as the join leaves it.
+  int32_t AddPlayer(CreatureObj* character) {
+    const int32_t slot = AddClient(kJoinInGame);
+    GameClientInfo* client = m_Clients.GetSlot(slot);
+    client->Player.MainCharId = character->objectId;
+    client->InputIndex = CreateRemoteInput();
+    GetInputCtrl(client->InputIndex)->AddElement(character);
+    return slot;
+  }
   void Send(int32_t client, std::vector<uint8_t> packet) { link.Receive(10 + client, std::move(packet)); }
   bool Closed(int32_t client) { return link.Find(10 + client)->closes > 0; }
   void SetServerInfoName(const char* name) { std::memcpy(m_ServerInfo.data() + 4, name, std::strlen(name)); }
@@ -232,6 +241,100 @@ TEST_F(KorvexGameServerTest, ReadsTheCheckpointLoadScriptWithTheConstants) {
   ASSERT_EQ(reader.LoadFromMemory(int(text.size()), text.data()), 0);
   server->LoadConstants(&reader);
   EXPECT_STREQ(server->GetCheckpointLoadScript().CStr(), "ShowText(1)");
+}
+
+// A player's dialogue answer lets the server's waiting line go on, as a click on the panel
+// would: from a client in game only, once, and an answer with no line waiting changes nothing.
+TEST_F(KorvexGameServerTest, ADialogueAnswerLetsTheWaitingScriptGoOn) {
+  const std::vector<uint8_t> answer = GamePacket(0x2500, 1, 4, {1, 0, 0, 0});
+  auto log = [] { return ReadWholeFile(g_LogFileName); };
+  const struct {
+    const char* what;
+    int32_t joinState;
+    int answers;
+    bool goesOn;
+  } cases[] = {
+      {"one answer", GameServer::kJoinInGame, 1, true},
+      {"two answers", GameServer::kJoinInGame, 2, true},
+      {"from a client still joining", GameServer::kJoinLevelLoaded, 1, false},
+      {"no answer", GameServer::kJoinInGame, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    server->SetLogNetworkTraffic(1);
+    CreatureObj hero;
+    server->SetMainCharacter(&hero);
+    WorldCtrl& world = server->GetWorld();
+    ScriptVariablesGame& vars = server->GetScriptVariables();
+    world.CallScript("iTmp[0] = iTmp[0] + 1; return Dialog(\"A line.\"); iTmp[1] = iTmp[1] + 1;", nullptr, 1, 0,
+                     "test", 1, 1);
+    ASSERT_GE(server->GetDialogGui().GetWaitingScript(), 0);
+    const int32_t client = server->AddClient(c.joinState);
+    for (int i = 0; i < c.answers; ++i) {
+      server->Send(client, answer);
+      server->ReceivePackets();
+      for (int frame = 0; frame < 2; ++frame) world.ProcessWorldEventQueue();
+    }
+    EXPECT_EQ(vars.iTmp[0], 1);
+    EXPECT_EQ(vars.iTmp[1], c.goesOn ? 1 : 0);
+    EXPECT_EQ(server->GetDialogGui().GetWaitingScript() < 0, c.goesOn);
+    const bool read = c.answers > 0 && c.joinState == GameServer::kJoinInGame;
+    EXPECT_EQ(log().find("NetRec: dialog answered 1") != std::string::npos, read) << log();
+    EXPECT_FALSE(server->Closed(client));
+    EXPECT_EQ(log().find("Tried to reenter"), std::string::npos) << log();
+    server->GetDialogGui().End();
+    server->SetMainCharacter(nullptr);
+  }
+}
+
+// A player's checkpoint request: the checkpoint-load script runs, and with a checkpoint every
+// player's character stands 50 units beside it, the first at -45 degrees and each next 45
+// degrees on, and lives again; without a checkpoint nobody moves.
+TEST_F(KorvexGameServerTest, ACheckpointLoadPlacesAndRevivesEveryPlayer) {
+  const std::vector<uint8_t> request = GamePacket(0x4200, 1, 4, {0, 0, 0, 0});
+  for (const bool withCheckpoint : {true, false}) {
+    SCOPED_TRACE(withCheckpoint ? "with a checkpoint" : "without a checkpoint");
+    TearDown();
+    SetUp();
+    server->dedicated = true;
+    WorldCtrl& world = server->GetWorld();
+    world.ResetElementGrid(8, 8);
+    world.ActivateAllCells();
+    const std::string text = "onMuliplayerCheckpointLoad = \"iTmp[2] = iTmp[2] + 1;\"\n";
+    ConfigFileReader reader;
+    ASSERT_EQ(reader.LoadFromMemory(int(text.size()), text.data()), 0);
+    server->LoadConstants(&reader);
+    auto* checkpoint = static_cast<CreatureObj*>(AddElement());
+    checkpoint->SetPos(600.0f, 600.0f);
+    if (withCheckpoint) server->ActivateCheckpoint(checkpoint, 1);
+    CreatureObj* heroes[3];
+    int32_t clients[3];
+    for (int i = 0; i < 3; ++i) {
+      heroes[i] = static_cast<CreatureObj*>(AddElement());
+      heroes[i]->SetPos(100.0f + 40.0f * float(i), 100.0f);
+      heroes[i]->dead = 1;
+      clients[i] = server->AddPlayer(heroes[i]);
+    }
+    server->Send(clients[1], request);
+    server->ReceivePackets();
+    EXPECT_EQ(server->GetScriptVariables().iTmp[2], 1);
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      const float dx = heroes[i]->x - 600.0f, dy = heroes[i]->y - 600.0f;
+      if (!withCheckpoint) {
+        EXPECT_FLOAT_EQ(heroes[i]->x, 100.0f + 40.0f * float(i));
+        EXPECT_TRUE(heroes[i]->IsDead());
+        continue;
+      }
+      EXPECT_FALSE(heroes[i]->IsDead());
+      EXPECT_NEAR(std::atan2(dy, dx), float(i - 1) * 0.785398f, 1e-3f);
+      EXPECT_GT(std::hypot(dx, dy), 50.0f);
+      EXPECT_LT(std::hypot(dx, dy), 150.0f);
+      EXPECT_FALSE(server->Closed(clients[i]));
+    }
+  }
 }
 
 TEST_F(KorvexGameServerTest, TheDedicatedServerSavesNothing) {

@@ -3,6 +3,7 @@
 // exactly while it shows, however it is closed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "core/TextDatabase.h"
+#include "game/control/LobbyGlue.h"
 #include "game/control/ProgramEntry.h"
 #include "game/gui/PauseMenuGui.h"
 #include "game/rules/KorvexGameCtrl.h"
@@ -23,6 +25,8 @@ class PauseCtrl : public KorvexGameCtrl {
   bool network = false, joining = false;
   bool IsMultiplayer() override { return network; }
   bool IsJoiningNetworkGame(int) override { return joining; }
+  int loads = 0;
+  int LoadGame(int, int, int) override { return ++loads, 1; }
   void DropHero() { mainCharacter = nullptr; }
   RVM_GuiField& LabelLayer() { return gameWindowLayer; }
 };
@@ -92,13 +96,22 @@ TEST_F(PauseMenuTest, TheMenuOffersItsEntriesByLifeDebugAndNetwork) {
       {"dead in debug mode", true, false, 1, false, false, "RXCLOHME"},
       {"multiplayer, dead", true, false, 0, true, false, "RXCOHME"},
       {"joining", false, false, 0, true, true, "RXME"},
+      {"launched by the lobby", false, false, 0, false, false, "RXCLOHE"},
+      {"joining, launched by the lobby", false, false, 0, true, true, "RXE"},
   };
+  // A lobby kit that reports a join command when its flag says the lobby launched the game.
+  static bool lobbyLaunched = false;
+  static const LobbyKit kit = {[](int) { return true; }, [] { return lobbyLaunched; }, [] { return true; },
+                               [] { return false; },     [] { return "127.0.0.1"; },   [] { return ""; },
+                               [] {}};
+  LobbySetKit(&kit);
   for (const Case& c : cases) {
     hero.dead = c.dead ? 1 : 0;
     if (c.noHero) ctrl->DropHero();
     g_DebugMode = c.debug;
     ctrl->network = c.network;
     ctrl->joining = c.joining;
+    lobbyLaunched = std::string(c.name).find("lobby") != std::string::npos;
     ctrl->TogglePauseMenu();
     ASSERT_TRUE(Menu().IsVisible()) << c.name;
     Frame();
@@ -106,6 +119,56 @@ TEST_F(PauseMenuTest, TheMenuOffersItsEntriesByLifeDebugAndNetwork) {
     ctrl->TogglePauseMenu();
     if (c.noHero) ctrl->SetMainCharacter(&hero);
   }
+  LobbySetKit(nullptr);
+  LobbyReset();
+}
+
+// The dead hero's ways back: alone, the last checkpoint loads the newest save (none here, so the
+// menu stays) and the restart without a save of the level's start resets the level; in a
+// network game both are requests to the server and the menu closes.
+TEST_F(PauseMenuTest, CheckpointAndRestartLoadAloneAndAskTheServerInANetworkGame) {
+  struct Case {
+    const char* name;
+    bool network;
+    bool restart;
+    bool menuStays;
+    int levelResets;
+    const char* sent;
+  } cases[] = {
+      {"alone, last checkpoint without a save", false, false, true, 0, nullptr},
+      {"alone, restart without a save", false, true, false, 1, nullptr},
+      {"network, last checkpoint", true, false, false, 0, "NetSend: load checkpoint 0"},
+      {"network, restart", true, true, false, 0, "NetSend: restart level"},
+  };
+  std::filesystem::remove_all("save");
+  for (const Case& c : cases) {
+    ResetLog();
+    ctrl->GetWorld().ClearWorldEvents();
+    ctrl->SetLogNetworkTraffic(1);
+    hero.dead = 1;
+    ctrl->network = c.network;
+    ctrl->EscapeAction();
+    ASSERT_TRUE(Menu().IsVisible()) << c.name;
+    Frame();
+    (c.restart ? Menu().restartLevelButton : Menu().lastCheckpointButton).SetClickCount(1);
+    ctrl->UpdatePauseWindows();
+    EXPECT_EQ(Menu().IsVisible(), c.menuStays) << c.name;
+    EXPECT_EQ(ctrl->loads, 0) << c.name;
+    int resets = 0;
+    WorldCtrl& world = ctrl->GetWorld();
+    for (int i = 0; i < world.worldEvents.GetCount(); ++i) {
+      const WorldEvent* event = world.worldEvents.GetAt(i);
+      resets += event->type == WorldEvent::kLevelReset && event->dataSize == 1 && event->data[0] == 0;
+    }
+    EXPECT_EQ(resets, c.levelResets) << c.name;
+    const std::string log = ReadWholeFile(g_LogFileName);
+    // The request, when there is one, is all the client sends.
+    const size_t sent = c.sent ? log.find(c.sent) : std::string::npos;
+    EXPECT_EQ(sent != std::string::npos, c.sent != nullptr) << c.name << "\n" << log;
+    EXPECT_EQ(log.find("NetSend"), sent) << c.name << "\n" << log;
+    if (Menu().IsVisible()) ctrl->EscapeAction();
+  }
+  hero.dead = 0;
 }
 
 // Escape opens the menu and pauses; the resume button closes it and the game runs again; the

@@ -159,6 +159,17 @@ TEST_F(StoryWindowsTest, ADialogueLineTakesItsSpeakerAndTextByTheTables) {
   EXPECT_FALSE(Dialog().IsVisible());
 }
 
+// A script's line without a hero to hear it is dropped, and the script goes on at once rather
+// than wait for an answer that no panel can give.
+TEST_F(StoryWindowsTest, AScriptsLineWithoutAHeroDoesNotWait) {
+  ctrl->DropHero();
+  Run("Log(1); return Dialog(\"DB:common\"); Log(2); return Dialog(\"DB:second\"); Log(3);");
+  EXPECT_FALSE(Dialog().IsVisible());
+  for (int frame = 0; frame < 3; ++frame) Events();
+  EXPECT_EQ(ctrl->printed, "1 2 3 ");
+  EXPECT_EQ(ReadWholeFile("logfile.txt").find("reenter"), std::string::npos) << ReadWholeFile("logfile.txt");
+}
+
 TEST_F(StoryWindowsTest, TheHeroVoiceFollowsTheClassNamesSecondLetter) {
   struct Case {
     const char16_t* name;

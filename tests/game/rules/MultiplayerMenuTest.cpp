@@ -17,6 +17,7 @@
 
 #include "TestSupport.h"
 #include "core/Log.h"
+#include "game/control/LobbyGlue.h"
 #include "game/control/StateManager.h"
 #include "game/rules/DedicatedServer.h"
 #include "game/rules/KorvexGameCtrl.h"
@@ -184,6 +185,74 @@ TEST_F(MultiplayerMenuTest, HostingStartsTheServerWithTheChoicesAndJoinsIt) {
   EXPECT_NE(log.find("Setting difficulty mode to 2"), std::string::npos) << log;
   // The fourth level of the host window's list.
   EXPECT_TRUE(WaitForText(run / "serverlog.txt", "L4_ShipBL1")) << ReadFile(run / "serverlog.txt");
+}
+
+// A lobby kit whose command the test chooses, and what the game told it.
+struct LobbyCommand {
+  bool join = false, host = false;
+  std::string address = "127.0.0.1";
+  int notified = 0;
+};
+LobbyCommand lobbyCommand;
+const LobbyKit kLobbyKit = {[](int) { return true; },
+                            [] { return lobbyCommand.join || lobbyCommand.host; },
+                            [] { return lobbyCommand.join; },
+                            [] { return lobbyCommand.host; },
+                            [] { return lobbyCommand.address.c_str(); },
+                            [] { return ""; },
+                            [] { ++lobbyCommand.notified; }};
+
+// The lobby's command decides the start button: a join command connects to the lobby's
+// address (its own port, or the setting's when it names none) whatever the page shows, a host
+// command starts the server and, once the game is joined, tells the lobby that it is hosted; a
+// game the lobby did not launch tells it nothing.
+TEST_F(MultiplayerMenuTest, TheLobbysJoinAndHostCommandsAndItsHostingNotice) {
+  struct Case {
+    const char* what;
+    bool join, host, addressPort;
+    int notified;
+  } cases[] = {
+      {"join command", true, false, false, 0},
+      {"join command with the port", true, false, true, 0},
+      {"host command", false, true, false, 1},
+      {"no lobby", false, false, false, 0},
+  };
+  LobbySetKit(&kLobbyKit);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lobbyCommand = LobbyCommand{c.join, c.host, "127.0.0.1", 0};
+    // The port in the lobby's address is the one joined: the setting names another.
+    if (c.addressPort) {
+      lobbyCommand.address += ":" + std::to_string(port);
+      ctrl->serverPort = uint16_t(port + 3);
+    }
+    LobbyReset();
+    LobbyCheckLaunch();
+    if (c.join) {
+      StartServer({"/NAME=Lobby"});
+      ASSERT_FALSE(HasFatalFailure());
+    }
+    StartMenuMultiplayerPage& page = ctrl->startMenu.multiplayerPage;
+    // A join command joins even from a page that shows the host window.
+    page.joinGui.Show(0);
+    page.hostGui.Show(1);
+    page.hostGui.SetName(u"Lobby game");
+    ctrl->StartMultiplayerGame();
+    EXPECT_TRUE(Connected()) << ReadFile(run / "serverlog.txt");
+    EXPECT_EQ(states.entered, std::vector<int>{StateManager::kStateGame});
+    EXPECT_EQ(lobbyCommand.notified, c.notified);
+    // The join command's game is the lobby's server: nothing was hosted.
+    EXPECT_EQ(fs::exists(run / "server.pid"), !c.join);
+    EXPECT_NE(ReadFile(run / "serverlog.txt").find(c.join ? "Setting server name to 'Lobby'"
+                                                           : "Setting server name to 'Lobby game'"),
+              std::string::npos);
+    TearDown();
+    serverPid = 0;
+    states.entered.clear();
+    SetUp();
+  }
+  LobbySetKit(nullptr);
+  LobbyReset();
 }
 
 TEST_F(MultiplayerMenuTest, TheLevelFileOfAHostWindowButtonIsClamped) {
