@@ -86,11 +86,15 @@ bool GameCtrl::CaptureFrozenFrame() {
   return true;
 }
 
-void GameCtrl::RenderScene() {
+void GameCtrl::UpdateFrameWindows() {
   if (g_Gui) g_Gui->SetTime(frameTime);
   world.UpdateTextMessages(g_LastRenderStep);
   UpdateMessageBox();
   UpdateCountdownBar();
+}
+
+void GameCtrl::RenderScene() {
+  UpdateFrameWindows();
   if (gameMode == 1) {
     DrawScriptedSequenceWindows(scriptedSequenceMenu);
     return;

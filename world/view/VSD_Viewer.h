@@ -379,9 +379,12 @@ class VSD_Viewer : public ErrorClass {
   bool lightingOff = false;
   // The ambient light that scripts add to the elements that take it.
   Vec3 extraAmbient{0.0f, 0.0f, 0.0f};
-  // Statistics: light grid area updates, seconds of the last lighting update.
+  // Statistics: light grid area updates, and the seconds of the last frame's four lighting
+  // stages: the lights around the view (their intensities and fades), the floor light of the
+  // lights near the view window, the window's light taken from the level's maps (or its
+  // ambient), and the window's composed floor light.
   int32_t lightAreaUpdates = 0;
-  double lightingUpdateSeconds = 0.0;
+  double lightingStageSeconds[4] = {};
   // The device-light records of one element draw (max(MaxObjLights, MaxCreatureLights)).
   std::vector<std::shared_ptr<RVM_Light>> deviceLights;
   // The candidate lights of one element draw.
