@@ -284,6 +284,10 @@ void GameCtrl::DrawDebugInfo() {
   record.stage[kStageAIMove] = inputCtrlTime;
   for (int n = 0; n < 4; ++n) record.stage[kStageLighting1 + n] = float(world.lightingStageSeconds[n]);
   record.stage[kStageVisibility] = float(world.stageTimings.visibility);
+  record.stage[kStageWallObstruction] = float(world.wallObstructionSeconds);
+  record.stage[kStageFloorHeight] = float(world.groundQuerySeconds);
+  world.wallObstructionSeconds = 0.0;
+  world.groundQuerySeconds = 0.0;
   record.stage[kStageFrame] = g_LastRenderStep;
   const WorldCtrl::StageTimings& world3d = world.stageTimings;
   record.stage[kStagePreDraw] = float(world3d.collection);

@@ -654,8 +654,10 @@ class WorldCtrl : public VSD_Viewer {
                    float px, float py, float dx, float dy);
   int CanSee(WorldElem* viewer, WorldElem* target);
   int HasLineBetween(WorldElem* a, WorldElem* b, int flags);
-  // The ground at the point: the floor, or the top of a walkable element there.
+  // The ground at the point: the floor, or the top of a walkable element there (timed while
+  // the profiler is on).
   float GetGroundHeight(WorldElem** floorObject, float px, float py);
+  float QueryGroundHeight(WorldElem** floorObject, float px, float py);
   // The level's floor height (0 outside a loaded floor).
   float FloorHeightAt(float px, float py) const;
   WorldElemBase* GetTraceHit() const { return traceHit; }

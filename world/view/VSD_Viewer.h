@@ -892,8 +892,11 @@ class VSD_Viewer : public ErrorClass {
   // The debug camera of the game's controller: walls then never hide the followed point.
   bool debugCamera = false;
   // The game control's profiler is on: every wall side's draw time goes into the timing
-  // statistics under the wall's name.
+  // statistics under the wall's name, and the walls' obstruction tests and the ground queries
+  // add their seconds up below (the debug information takes and clears them each frame).
   bool profilerActive = false;
+  double wallObstructionSeconds = 0.0;
+  double groundQuerySeconds = 0.0;
   // The wall shader's light arrays, n + 1 four-float vectors each.
   float wallLightColorArray[kWallStripSegments * 4] = {};
   float wallLightDirectionArray[kWallStripSegments * 4] = {};

@@ -192,8 +192,9 @@ TEST_F(DevelopmentWindowsTest, TheDebugInformationShowsMemoryResourcesAndTheAver
   ClearTimingStatistics();
 }
 
-// The four lighting stages and the visibility update are the world's own measurements of the
-// frame, and the rest of the frame is what they leave.
+// The four lighting stages, the visibility update, the walls' obstruction tests and the ground
+// queries are the world's own measurements of the frame, and the rest of the frame is what they
+// leave; the summed obstruction and ground times start again with each frame.
 TEST_F(DevelopmentWindowsTest, TheLightingStagesAndTheVisibilityUpdateShowTheWorldsTimes) {
   RVM_GuiTextViewerScl& window = ctrl.GetTextViewer(GameCtrl::kViewerDebugInfo);
   window.Show(1);
@@ -206,18 +207,41 @@ TEST_F(DevelopmentWindowsTest, TheLightingStagesAndTheVisibilityUpdateShowTheWor
   for (int n = 0; n < 4; ++n) world.lightingStageSeconds[n] = stages[n];
   world.stageTimings = WorldCtrl::StageTimings();
   world.stageTimings.visibility = 0.003;
-  for (int frame = 0; frame < GameCtrl::kStageFrames; ++frame) ctrl.DrawDebugInfo();
+  for (int frame = 0; frame < GameCtrl::kStageFrames; ++frame) {
+    world.wallObstructionSeconds = 0.0005;
+    world.groundQuerySeconds = 0.001;
+    ctrl.DrawDebugInfo();
+    EXPECT_EQ(world.wallObstructionSeconds, 0.0);
+    EXPECT_EQ(world.groundQuerySeconds, 0.0);
+  }
+  world.wallObstructionSeconds = 0.0005;
+  world.groundQuerySeconds = 0.001;
   ctrl.lastDebugInfoTime = 0.0;
   ctrl.DrawDebugInfo();
   const std::vector<std::u16string> lines = Lines(window);
   for (const char16_t* line : {u"Lighting 1: 1.00ms 5.00 %", u"Lighting 2: 2.00ms 10.00 %", u"Lighting 3: 0.50ms 2.50 %",
                                u"Lighting 4: 1.50ms 7.50 %", u"Update visibility: 3.00ms 15.00 %",
-                               u"Rest: 12.00ms 60.00 %"})
+                               u"Call Wall obtruct: 0.50ms 2.50 %", u"GetFloorHeight: 1.00ms 5.00 %",
+                               u"Rest: 11.50ms 57.50 %"})
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
         << std::string(line, line + std::char_traits<char16_t>::length(line));
   for (double& seconds : world.lightingStageSeconds) seconds = 0.0;
   world.stageTimings = WorldCtrl::StageTimings();
   g_LastRenderStep = savedStep;
+
+  // The world measures its ground queries only while the panel is shown: the game step turns
+  // its profiler on and off with the panel.
+  ctrl.GameMove(0.0f);
+  EXPECT_TRUE(world.profilerActive);
+  world.groundQuerySeconds = 0.0;
+  for (int i = 0; i < 100; ++i) world.GetGroundHeight(nullptr, 100.0f, 100.0f);
+  EXPECT_GT(world.groundQuerySeconds, 0.0);
+  window.Show(0);
+  ctrl.GameMove(0.0f);
+  EXPECT_FALSE(world.profilerActive);
+  world.groundQuerySeconds = 0.0;
+  world.GetGroundHeight(nullptr, 100.0f, 100.0f);
+  EXPECT_EQ(world.groundQuerySeconds, 0.0);
 }
 
 // A script waiting in its thread on its first line is listed by the name it was called by and
