@@ -181,6 +181,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   bool CaptureFrozenFrame();
   bool HasFrozenFrame() const { return frozenFrameValid; }
   RVM_Texture* GetFrozenFrame() { return frozenFrame.get(); }
+  // The message log's background, loaded with the GUI graphics (empty until then).
+  RVM_Texture& GetInfoAreaBackground() { return infoAreaBackground; }
   void InvalidateFrozenFrame() { frozenFrameValid = false; }
   virtual void UpdateActiveArea();
   virtual void GameMove(float seconds);
@@ -1119,6 +1121,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // The windows of a scripted sequence (game mode 1), drawn one by one in their fixed order;
   // the game's menu (null: none) between the debug information and the error window.
   void DrawScriptedSequenceWindows(RVM_GuiField* menu);
+  // The GUI clock, the on-screen messages, the message box and the countdown bar, which every
+  // frame's GUI pass brings up to date before it draws.
+  void UpdateFrameWindows();
   // The stories, then the game and the level variables, each line by its value's type.
   void FillVariablesWindow();
   // The main character's name, ids, vitals, strategy, current AI intention and influences.
@@ -1350,6 +1355,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   RVM_Texture& LoadingBottomStrip() { return guiTextures[1]; }
   RVM_Texture& LoadingLogo() { return guiTextures[2]; }
   RVM_Texture& WaitPicture() { return guiTextures[3]; }
+  // The background of the world's message log at the bottom right of the game view.
+  RVM_Texture infoAreaBackground;
   // World objects preloaded after each level change.
   DynaMem<String, 4, 1> preloadNames;
   SmartPtr<WorldElem> startPosition;

@@ -204,7 +204,11 @@ void GameCtrl::FillVariablesWindow() {
 void GameCtrl::FillObjectInfo() {
   RVM_GuiTextViewerScl& window = textViewers[kViewerObjectInfo];
   window.ClearText();
-  CreatureObj* creature = GetMainCharacter();
+  // The best target near the hero (the game's controller puts the hovered creature first),
+  // else the hero.
+  WorldElem* target = GetTargetCreature();
+  CreatureObj* creature = target && target->IsCreature() ? dynamic_cast<CreatureObj*>(target) : nullptr;
+  if (!creature) creature = GetMainCharacter();
   if (!creature) return;
   const std::string name = WideToUtf8(creature->GetDisplayName().CStr());
   window.AddPrintfLine("|c0FF%s: (id:%i), Party:%i, Level:%i", name.c_str(), creature->objectId, creature->GetParty(),
@@ -278,7 +282,12 @@ void GameCtrl::DrawDebugInfo() {
   StageRecord& record = stageRecord;
   record.stage[kStageGameMove] = worldUpdateTime;
   record.stage[kStageAIMove] = inputCtrlTime;
-  record.stage[kStageLighting1] = float(world.lightingUpdateSeconds);
+  for (int n = 0; n < 4; ++n) record.stage[kStageLighting1 + n] = float(world.lightingStageSeconds[n]);
+  record.stage[kStageVisibility] = float(world.stageTimings.visibility);
+  record.stage[kStageWallObstruction] = float(world.wallObstructionSeconds);
+  record.stage[kStageFloorHeight] = float(world.groundQuerySeconds);
+  world.wallObstructionSeconds = 0.0;
+  world.groundQuerySeconds = 0.0;
   record.stage[kStageFrame] = g_LastRenderStep;
   const WorldCtrl::StageTimings& world3d = world.stageTimings;
   record.stage[kStagePreDraw] = float(world3d.collection);

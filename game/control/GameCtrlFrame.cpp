@@ -21,6 +21,9 @@ void GameCtrl::GameMove(float seconds) {
   frameTime = GetTimeSinceStart();
   if (IsGameFrozen()) seconds = 0.0f;
   const float t0 = GetDebugInfoClock();
+  // The world times its walls' obstruction tests and its ground queries while the debug
+  // information is shown.
+  world.profilerActive = t0 > 0.0f;
   UpdateActiveArea();
   RunKeyScripts();
   if (seconds > 0.0f) {
@@ -86,11 +89,15 @@ bool GameCtrl::CaptureFrozenFrame() {
   return true;
 }
 
-void GameCtrl::RenderScene() {
+void GameCtrl::UpdateFrameWindows() {
   if (g_Gui) g_Gui->SetTime(frameTime);
   world.UpdateTextMessages(g_LastRenderStep);
   UpdateMessageBox();
   UpdateCountdownBar();
+}
+
+void GameCtrl::RenderScene() {
+  UpdateFrameWindows();
   if (gameMode == 1) {
     DrawScriptedSequenceWindows(scriptedSequenceMenu);
     return;

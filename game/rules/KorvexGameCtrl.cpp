@@ -431,14 +431,20 @@ void KorvexGameCtrl::RenderGameState() {
 void KorvexGameCtrl::DrawGui() {
   // A scripted sequence, or no GUI: the engine's pass, which takes input only for the windows
   // it shows (the pause menu among them).
-  if (gameMode == 1 || !g_Gui) {
+  if (!g_Gui) {
     RenderScene();
     return;
   }
-  g_Gui->SetTime(frameTime);
-  world.UpdateTextMessages(g_LastRenderStep);
-  UpdateMessageBox();
-  UpdateCountdownBar();
+  // While a network game is joined, as in a scripted sequence, the world's windows are not
+  // drawn: only the system windows that are open (the pause menu among them) and the
+  // subtitles; the player list is hidden.
+  if (gameMode == 1 || IsJoiningNetworkGame(0)) {
+    networkPlayerGui->Show(0);
+    UpdateFrameWindows();
+    DrawScriptedSequenceWindows(scriptedSequenceMenu);
+    return;
+  }
+  UpdateFrameWindows();
   UpdateNetworkPlayerList();
   modalGuiOpen = IsModalGuiOpen(0) != 0;
   BeginItemInfoFrame();

@@ -45,6 +45,7 @@ bool IsWindowActionHit(int action) {
 constexpr char kWaitPicture[] = "graphics\\gui_2\\windows\\logo_maker_small_i.dds";
 constexpr char kLoadingBarBack[] = "graphics\\gui_2\\loadingscreens\\ui_load_back.png";
 constexpr char kLoadingBarFront[] = "graphics\\gui_2\\loadingscreens\\ui_load_front.png";
+constexpr char kInfoAreaBackground[] = "graphics/gui_2/windows/hud_infoarea_bg_315_163.tga";
 constexpr char kTradeWindowTexture[] = "graphics/gui/ui_window_trade.png";
 constexpr char kSkillRollupTexture[] = "graphics\\gui\\ui_window_hud_bar.png";
 
@@ -122,6 +123,7 @@ void KorvexGameCtrl::InitGuiGraphics() {
   loadingText.Show(0);
   if (!loadingText.GetParent()) g_Gui->AddWindow(&loadingText);
 
+  LoadOptionalTexture(infoAreaBackground, kInfoAreaBackground);
   for (int i = 0; i < 9; ++i) {
     String name;
     name.Format("graphics\\gui\\ui_frame_%s.png", kFramePieces[i]);

@@ -2,7 +2,7 @@
 // logo as an uncompressed 32-bit ".dds", the GUI's buttons, cursors, scroll bar and check
 // box parts, the start menu's windows and arrow buttons, the levels' floor and wall
 // textures, the items' pictures and the effects' particles as ".png", the highlights' glows
-// as ".jpg", the models' textures as opaque ".dds" (wood, stone, cloth, skin, bone, steel) and
+// as ".jpg", the log's background as ".tga", the models' textures as opaque ".dds" (wood, stone, cloth, skin, bone, steel) and
 // the glyph grid of the game's font. Every image is drawn from a few shapes and a fixed hash for grain, so the output
 // is the same on every run.
 
@@ -117,6 +117,26 @@ bool WriteJpeg(const std::string& path, const Image& image) {
   jpeg_finish_compress(&jpeg);
   jpeg_destroy_compress(&jpeg);
   return std::fclose(file) == 0;
+}
+
+// An uncompressed 32-bit ".tga" with alpha, its rows from the top (image descriptor bit 5).
+bool WriteTga(const std::string& path, const Image& image) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  uint8_t header[18] = {};
+  header[2] = 2;  // uncompressed true colour
+  header[12] = uint8_t(image.width);
+  header[13] = uint8_t(image.width >> 8);
+  header[14] = uint8_t(image.height);
+  header[15] = uint8_t(image.height >> 8);
+  header[16] = 32;
+  header[17] = 0x20 | 8;  // top-left origin, 8 alpha bits
+  bool ok = std::fwrite(header, sizeof header, 1, file) == 1;
+  for (uint32_t pixel : image.pixels) {
+    uint8_t bgra[4] = {uint8_t(pixel), uint8_t(pixel >> 8), uint8_t(pixel >> 16), uint8_t(pixel >> 24)};
+    ok = ok && std::fwrite(bgra, 4, 1, file) == 1;
+  }
+  return std::fclose(file) == 0 && ok;
 }
 
 Image Logo() {
@@ -837,6 +857,43 @@ Image BarBack(int width, int height) {
   Image image = Panel(width, height, 0xE0101418, 0xFF8090A0);
   return image;
 }
+// The log's background at the bottom right of the game view: a dark see-through panel with a
+// lighter rim along its left edge, fading out toward the right edge and in over its first rows
+// (the uppermost line's text starts a little above the picture's top).
+Image InfoAreaBackground() {
+  const int width = 315, height = 163, fadeRows = 10;
+  Image image(width, height, 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int alpha = (0xB0 - 0x60 * x / width) * std::min(y + 1, fadeRows) / fadeRows;
+      image.at(x, y) = uint32_t(alpha) << 24 | (x < 2 ? 0x806850 : 0x0E1218);
+    }
+  return image;
+}
+
+// A socket overlay for an item picture of w x h cells (50 pixels each): `sockets` round
+// sockets with a dark hollow and a golden ring, along the right edge for a tall footprint and
+// along the bottom edge otherwise, as the socketed gems are placed over them; the rest is clear.
+Image SocketOverlay(int w, int h, int sockets) {
+  Image image(w * 50, h * 50, 0);
+  const bool tall = h > w;
+  for (int i = 0; i < sockets; ++i) {
+    const int along = tall ? h : w;
+    const int span = (tall ? image.height : image.width) - 50;
+    const int offset = along > 1 ? span * (along - 1 - i) / (along - 1) : span;
+    const float cx = float(tall ? image.width - 25 : offset + 25), cy = float(tall ? offset + 25 : image.height - 25);
+    image.Shape([cx, cy](int x, int y) {
+      const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
+      return d <= 20.0f;
+    }, 0xFFC8A040);
+    image.Shape([cx, cy](int x, int y) {
+      const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
+      return d <= 16.0f;
+    }, 0xE0181410);
+  }
+  return image;
+}
+
 Image BarFront(int width, int height, uint32_t colour) {
   Image image(width, height, 0);
   image.Fill(2, 2, width - 2, height - 2, colour);
@@ -1012,6 +1069,14 @@ int main(int argc, char** argv) {
       {"graphics/gui/ui_info.png", Panel(600, 80, 0xC0101418, 0xFF8090A0)},
       {"graphics/gui_2/windows/sizeable_corner_72_72.png", SizeableCorner()},
       {"graphics/gui_2/windows/sizeable_bg_512_512.png", Panel(512, 512, 0xF0181C24, 0xF0181C24)},
+      {"graphics/gui_2/windows/hud_infoarea_bg_315_163.tga", InfoAreaBackground()},
+      {"graphics/gui/ui_socket_helmet_upgrade1.png", SocketOverlay(2, 2, 1)},
+      {"graphics/gui/ui_socket_helmet_upgrade2.png", SocketOverlay(2, 2, 2)},
+      {"graphics/gui/ui_socket_armor_upgrade1.png", SocketOverlay(2, 3, 1)},
+      {"graphics/gui/ui_socket_armor_upgrade2.png", SocketOverlay(2, 3, 2)},
+      {"graphics/gui/ui_socket_armor_upgrade3.png", SocketOverlay(2, 3, 3)},
+      {"graphics/gui/ui_socket_weapon_upgrade1.png", SocketOverlay(3, 2, 1)},
+      {"graphics/gui/ui_socket_weapon_upgrade2.png", SocketOverlay(3, 2, 2)},
       {"graphics/gui/ui_window_character.png", CharacterWindow()},
       {"graphics/gui/ui_window_skills.png", SkillWindow()},
       {"graphics/gui/ui_window_trade.png", TradeWindow()},
@@ -1070,7 +1135,9 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     const bool dds = path.extension() == ".dds", jpeg = path.extension() == ".jpg", bmp = path.extension() == ".bmp";
+    const bool tga = path.extension() == ".tga";
     const bool written = dds ? WriteDds(path.string(), output.image)
+                         : tga  ? WriteTga(path.string(), output.image)
                          : jpeg ? WriteJpeg(path.string(), output.image)
                          : bmp  ? WriteBmp(path.string(), output.image)
                                 : WritePng(path.string(), output.image);

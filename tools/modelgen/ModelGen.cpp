@@ -458,5 +458,21 @@ int main(int argc, char** argv) {
     text.insert(text.find(head) + head.size(), "  *SCENE_SCRIPTFILE \"lever_scene.c\"\n");
     Write(models.parent_path() / "scenes" / "lever_scene.3sc", text);
   }
+  // The motion track of the heal sparkles (cfg/effects.cfg): a helper node circling the
+  // creature's centre once and a half, 12 units out, over the sparkles' 1.2 s (36 frames).
+  {
+    Text t;
+    Header(t, 36);
+    t << "*HELPEROBJECT {\n  *NODE_NAME \"heal_spiral\"\n";
+    NodeTM(t, "NODE_TM", {12, 0, 0});
+    t << "  *TM_ANIMATION {\n    *CONTROL_POS_TRACK {\n";
+    for (int frame = 0; frame <= 36; ++frame) {
+      const double a = 3.0 * 3.14159265358979 * frame / 36.0;
+      t << "      *CONTROL_POS_SAMPLE " << std::to_string(frame * kTicksPerFrame) << " "
+        << V(12.0 * std::cos(a), 12.0 * std::sin(a), 0.0) << "\n";
+    }
+    t << "    }\n  }\n}\n";
+    Write(models.parent_path() / "effects" / "heal_spiral.rtx", t.s);
+  }
   return 0;
 }

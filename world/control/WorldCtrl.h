@@ -247,7 +247,8 @@ class WorldCtrl : public VSD_Viewer {
   float effectRollAngle = 0.0f, previousCameraHeading = 0.0f;
   // Seconds of the stages of the last frame.
   struct StageTimings {
-    double collection = 0, merge = 0, floor = 0, passA = 0, passB = 0, shadows = 0, effects = 0, map = 0;
+    double visibility = 0, collection = 0, merge = 0, floor = 0, passA = 0, passB = 0, shadows = 0, effects = 0,
+           map = 0;
   } stageTimings;
   // What the last frame drew: elements, walls and effects handed to their draw.
   struct FrameCounts {
@@ -281,6 +282,8 @@ class WorldCtrl : public VSD_Viewer {
     int count = 0;
     int index[6] = {};
     int y[6] = {};
+    int backgroundTop = 0;  // the top of the log's background, which rises with the lines
+    int textTop = 0;        // where the uppermost line's text begins
   };
   LogLayout LayOutLogLines(int screenHeight) const;
   // The log area's right margin (its left edge stands this far left of the screen's right
@@ -651,8 +654,10 @@ class WorldCtrl : public VSD_Viewer {
                    float px, float py, float dx, float dy);
   int CanSee(WorldElem* viewer, WorldElem* target);
   int HasLineBetween(WorldElem* a, WorldElem* b, int flags);
-  // The ground at the point: the floor, or the top of a walkable element there.
+  // The ground at the point: the floor, or the top of a walkable element there (timed while
+  // the profiler is on).
   float GetGroundHeight(WorldElem** floorObject, float px, float py);
+  float QueryGroundHeight(WorldElem** floorObject, float px, float py);
   // The level's floor height (0 outside a loaded floor).
   float FloorHeightAt(float px, float py) const;
   WorldElemBase* GetTraceHit() const { return traceHit; }
@@ -1017,7 +1022,8 @@ class WorldCtrl : public VSD_Viewer {
                    WorldElemGridBase* parent);
   // The lights of the cells around the view: their clocks and fades, their end of life, and
   // the intensity of those the camera may see.
-  void UpdateLightsAroundView(float dt);
+  void UpdateLightsAroundView(float dt);  // timed as the first lighting stage
+  void UpdateLightsNearView(float dt);
   // The per-frame step of the effects around the view: ended ones are deleted, the others age
   // and fade, each once per frame.
   void UpdateEffects(float dt);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/Geometry.h"
+#include "core/Time.h"
 #include "game/control/GameCtrl.h"
 #include "world/control/ElementCriteriaValidator.h"
 #include "world/control/WorldCtrl.h"
@@ -491,6 +492,14 @@ float WorldCtrl::FloorHeightAt(float px, float py) const {
 }
 
 float WorldCtrl::GetGroundHeight(WorldElem** floorObject, float px, float py) {
+  if (!profilerActive) return QueryGroundHeight(floorObject, px, py);
+  const double start = GetTimeSinceStart();
+  const float height = QueryGroundHeight(floorObject, px, py);
+  groundQuerySeconds += GetTimeSinceStart() - start;
+  return height;
+}
+
+float WorldCtrl::QueryGroundHeight(WorldElem** floorObject, float px, float py) {
   if (floorObject) *floorObject = nullptr;
   const float h0 = FloorHeightAt(px, py);
   if (!std::isfinite(px) || !std::isfinite(py)) return h0;

@@ -91,18 +91,24 @@ WorldCtrl::LogLayout WorldCtrl::LayOutLogLines(int screenHeight) const {
   const int total = logMessages.GetCount();
   layout.count = std::min(total, kLogLines);
   const int first = total - layout.count;
+  // The background's top starts three pixels lower than the text's lines and rises with them.
   float line = std::trunc(float(screenHeight - 4) - logPosition[1]);
+  float top = std::trunc(float(screenHeight - 1) - logPosition[1]);
   for (int k = 0; k < layout.count; ++k) {
     const float remaining = logMessages.GetAt(first + k)->remaining;
     layout.index[k] = first + k;
     if (remaining > kLogSlideOut) {
       line -= float(kLogLineHeight);
+      top -= float(kLogLineHeight);
       layout.y[k] = int(line);
     } else {
       line = std::trunc(line - remaining * kLogSlidePixels);
+      top = std::trunc(top - remaining * kLogSlidePixels);
       layout.y[k] = -1;
     }
   }
+  layout.backgroundTop = int(top);
+  layout.textTop = int(line);
   return layout;
 }
 
@@ -116,11 +122,32 @@ void WorldCtrl::DrawMessageOverlay() {
   if (layout.count == 0) return;
   gfx->SetFont(g_DefaultFont, 1.0f, kLogTextColour);
   gfx->SetBlendMode(9);
-  // The lines print from the oldest to the newest; the game draws no background under them,
-  // so nothing clips them.
+  const int x0 = int(std::trunc(float(resX) - logPosition[0]));
+  const int y0 = layout.backgroundTop;
+  // The lines are clipped to the background; without its picture they are drawn unclipped.
+  RVM_Texture* background = gameCtrl ? &gameCtrl->GetInfoAreaBackground() : nullptr;
+  if (background && !background->HasData()) background = nullptr;
+  const D3DVIEWPORT9 view = gfx->GetViewport();
+  bool clipped = false;
+  if (background) {
+    const int w = int(background->GetImageWidth()), h = int(background->GetImageHeight());
+    gfx->SetTexture(background, 0);
+    gfx->DrawScreenQuadScaled(0xFFFFFFFFu, 0.0f, 0.0f, float(x0), float(y0), 1.0f);
+    // The clip keeps the lines inside the background's columns and below it, but not the
+    // uppermost line's first rows, which start 3 pixels above the background's top.
+    const int left = std::max(x0, int(view.X)), top0 = std::max(std::min(y0, layout.textTop), int(view.Y));
+    const int right = std::min(x0 + w, int(view.X + view.Width));
+    const int bottom = std::min(y0 + h + 1, int(view.Y + view.Height));
+    if (right <= left || bottom <= top0) return;  // the background lies outside the view
+    clipped = gfx->SetViewport(left, top0, right, bottom, view.MinZ, view.MaxZ) != 0;
+  }
+  // The lines print from the oldest to the newest.
   const int x = int(std::trunc(float(resX) - logPosition[0] + float(kLogTextIndent)));
   for (int k = 0; k < layout.count; ++k)
     if (layout.y[k] >= 0) gfx->PrintfW(x, layout.y[k], u"%s", logMessages.GetAt(layout.index[k])->text.CStr());
+  if (clipped)
+    gfx->SetViewport(int(view.X), int(view.Y), int(view.X + view.Width), int(view.Y + view.Height), view.MinZ,
+                     view.MaxZ);
 }
 
 ShaderParamSet* WorldCtrl::LookupShader(const char* name) { return gameCtrl ? gameCtrl->LookupShader(name) : nullptr; }
@@ -142,7 +169,9 @@ void WorldCtrl::RenderScene() {
   frameCounts = FrameCounts();
   stageTimings = StageTimings();
   DrawEnvironmentObjects();
+  const double visibilityStart = GetTimeSinceStart();
   UpdateVisibility();
+  stageTimings.visibility = GetTimeSinceStart() - visibilityStart;
   CollectVisibleElements();
   // The walls fade from the state of the frame before by the time that has passed since.
   drawFrameNumber = renderFrameCounter;
@@ -150,7 +179,7 @@ void WorldCtrl::RenderScene() {
   CollectWalls();
   PrepareWallDrawList();
   CollectVisibleEffects();
-  stageTimings.collection = GetTimeSinceStart() - start;
+  stageTimings.collection = GetTimeSinceStart() - start - stageTimings.visibility;
   start = GetTimeSinceStart();
   MergeDrawLists();
   stageTimings.merge = GetTimeSinceStart() - start;

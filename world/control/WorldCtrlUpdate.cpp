@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/Geometry.h"
+#include "core/Time.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/DamageValues.h"
 #include "world/control/WorldCtrl.h"
@@ -35,6 +36,12 @@ void WorldCtrl::SetViewFade(bool fadeOut, float seconds) {
 }
 
 void WorldCtrl::UpdateLightsAroundView(float dt) {
+  const double start = GetTimeSinceStart();
+  UpdateLightsNearView(dt);
+  lightingStageSeconds[0] = GetTimeSinceStart() - start;
+}
+
+void WorldCtrl::UpdateLightsNearView(float dt) {
   const int r3 = GetActiveRadius3();
   const Vec2 centre = GetViewCentre();
   const int cx = VSD_Viewer::GridCellOf(centre.x), cy = VSD_Viewer::GridCellOf(centre.y);

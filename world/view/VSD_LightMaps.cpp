@@ -372,6 +372,8 @@ void VSD_Viewer::UpdateFloorLighting() {
       }
     }
   }
+  const auto lightsDone = std::chrono::steady_clock::now();
+  lightingStageSeconds[1] = std::chrono::duration<double>(lightsDone - start).count();
 
   const bool hasMaps = !levelLightColors.empty();
   if (!levelLightOn || hasMaps) {
@@ -400,8 +402,10 @@ void VSD_Viewer::UpdateFloorLighting() {
         windowDirs[v * 6 + size_t(h) * 3 + 2] = diffuseDirection.z;
       }
   }
+  const auto windowDone = std::chrono::steady_clock::now();
+  lightingStageSeconds[2] = std::chrono::duration<double>(windowDone - lightsDone).count();
   ComposeFloorLight();
-  lightingUpdateSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  lightingStageSeconds[3] = std::chrono::duration<double>(std::chrono::steady_clock::now() - windowDone).count();
 }
 
 void VSD_Viewer::ComposeFloorLight() {

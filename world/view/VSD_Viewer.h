@@ -379,9 +379,12 @@ class VSD_Viewer : public ErrorClass {
   bool lightingOff = false;
   // The ambient light that scripts add to the elements that take it.
   Vec3 extraAmbient{0.0f, 0.0f, 0.0f};
-  // Statistics: light grid area updates, seconds of the last lighting update.
+  // Statistics: light grid area updates, and the seconds of the last frame's four lighting
+  // stages: the lights around the view (their intensities and fades), the floor light of the
+  // lights near the view window, the window's light taken from the level's maps (or its
+  // ambient), and the window's composed floor light.
   int32_t lightAreaUpdates = 0;
-  double lightingUpdateSeconds = 0.0;
+  double lightingStageSeconds[4] = {};
   // The device-light records of one element draw (max(MaxObjLights, MaxCreatureLights)).
   std::vector<std::shared_ptr<RVM_Light>> deviceLights;
   // The candidate lights of one element draw.
@@ -889,8 +892,11 @@ class VSD_Viewer : public ErrorClass {
   // The debug camera of the game's controller: walls then never hide the followed point.
   bool debugCamera = false;
   // The game control's profiler is on: every wall side's draw time goes into the timing
-  // statistics under the wall's name.
+  // statistics under the wall's name, and the walls' obstruction tests and the ground queries
+  // add their seconds up below (the debug information takes and clears them each frame).
   bool profilerActive = false;
+  double wallObstructionSeconds = 0.0;
+  double groundQuerySeconds = 0.0;
   // The wall shader's light arrays, n + 1 four-float vectors each.
   float wallLightColorArray[kWallStripSegments * 4] = {};
   float wallLightDirectionArray[kWallStripSegments * 4] = {};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Time.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/EngineSettings.h"
@@ -234,12 +235,14 @@ void VSD_Viewer::AddWallToDrawList(int id, float alpha, float frontAlpha, float 
   entry->wallId = id;
   entry->kind = 1;
   entry->groupKey = wall->configId + 20000;
+  const double start = profilerActive ? GetTimeSinceStart() : 0.0;
   entry->obstructs = g_WallFadeOutAlgorithm == 1 ? 1 : (IsWallBetweenCameraAndTarget(*wall) ? 1 : 0);
   entry->obstructFade = 0;
   if (entry->obstructs && wall->obstructFadeOut && wall->hasMesh) {
     entry->obstructFade = WallHidesTarget(id, entry->targetInside) ? 1 : 0;
     LinkWallJoints(*entry);
   }
+  if (profilerActive) wallObstructionSeconds += GetTimeSinceStart() - start;
   if (frontAlpha < 1.0f) entry->obstructFade = 1;
   if (entry->obstructFade) anyWallFading = 1;
   entry->blended = alpha < 0.8f ? 1 : 0;

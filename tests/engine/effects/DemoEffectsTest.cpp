@@ -1,11 +1,12 @@
 // The demo game's effects file: it loads without a message, holds every effect the demo's
-// data names, and every texture and trail texture it names exists.
+// data names, every texture and trail texture it names exists, and its motion track moves.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "engine/effects/EffectTestSupport.h"
+#include "engine/scene/RVM_3dObject.h"
 
 namespace {
 
@@ -14,7 +15,12 @@ const std::string kData = BRASK_BUILD_DATA_DIR;
 TEST(DemoEffectsTest, TheDemoFileHoldsEveryEffectTheDemoNames) {
   VisualEffectSystem system;
   const std::string before = ReadWholeFile("logfile.txt");
-  ASSERT_EQ(effect_test::Load(system, ReadWholeFile(kData + "/cfg/effects.cfg")), "");
+  // The motion tracks' scenes are named from the data folder.
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(kData);
+  const std::string message = effect_test::Load(system, ReadWholeFile(kData + "/cfg/effects.cfg"));
+  std::filesystem::current_path(previous);
+  ASSERT_EQ(message, "");
   const std::string log = ReadWholeFile("logfile.txt").substr(before.size());
   EXPECT_EQ(log.find("Warning"), std::string::npos) << log;
   // Named by actions.cfg, skills_hero.cfg and 3dCreatures.cfg, and the demo's own effects.
@@ -44,6 +50,23 @@ TEST(DemoEffectsTest, TheDemoFileHoldsEveryEffectTheDemoNames) {
   EXPECT_EQ(sword.m_Specials.GetAt(0)->traceColumn, 1);
   EXPECT_EQ(sword.m_Specials.GetAt(1)->traceColumn, 2);
   EXPECT_EQ(system.FindEffect("FireBolt")->m_Particles.GetAt(0)->emittedEffect, system.FindEffect("FireTrail"));
+
+  // The heal sparkles follow their motion track: 12 units from the centre, half a turn on
+  // after a third of their life, and back where they began after two thirds.
+  ParticleEffect& heal = *system.FindEffect("Heal")->m_Particles.GetAt(0);
+  ASSERT_TRUE(heal.HasTransformObject());
+  EXPECT_EQ(heal.isStatic, 0);
+  RVM_3dObject& track = *heal.transformObject;
+  const struct {
+    double time;
+    float x, y;
+  } points[] = {{0.0, 12, 0}, {0.4, -12, 0}, {0.8, 12, 0}};
+  for (const auto& p : points) {
+    track.Animate(p.time, 1, 0);
+    EXPECT_NEAR(track.GetCurrentPosition().x, p.x, 0.05f) << p.time;
+    EXPECT_NEAR(track.GetCurrentPosition().y, p.y, 0.05f) << p.time;
+    EXPECT_NEAR(track.GetCurrentPosition().z, 0.0f, 0.05f) << p.time;
+  }
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "engine/effects/EffectTestSupport.h"
+#include "engine/scene/RVM_3dObject.h"
 
 using effect_test::Entry;
 using effect_test::Load;
@@ -222,6 +225,65 @@ TEST(EffectObjectTest, PositionsAndFadesOverTime) {
   object.m_Time = 2.0;
   object.Update();
   EXPECT_NEAR(object.m_Alpha, 0.5f * 128.0f / 255.0f, 1e-5f);
+}
+
+// An element with a motion track (the keyed object of a scene) follows it: the track's position
+// is added to the POSITION motions and turned with the object's placement, its scale multiplies
+// the SCALE motions; such an element is never static.
+TEST(EffectObjectTest, AMotionTrackMovesAndScalesTheObject) {
+  VisualEffectSystem system;
+  ASSERT_EQ(Load(system, Entry("Tracked", "PARTICLE {\nscale=2\nPOSITION {\ntype=\"linear\"\nscale=0, 0, 1\n}\n}")), "");
+  ParticleEffect& e = Particle(system, "Tracked");
+  e.transformObject = std::make_unique<RVM_3dObject>();
+  RVM_3dObject& track = *e.transformObject;
+  track.SetObjectName("track");
+  for (const auto& [time, at] : {std::pair{0.0f, Vec3{0, 0, 0}}, std::pair{2.0f, Vec3{20, 0, 0}}}) {
+    RVM_PosKey key;
+    key.time = time;
+    key.data.value = at;
+    track.AddPosKey(key);
+  }
+  for (const auto& [time, scale] : {std::pair{0.0f, Vec3{1, 1, 1}}, std::pair{2.0f, Vec3{3, 3, 3}}}) {
+    RVM_ScaleKey key;
+    key.time = time;
+    key.data.value = scale;
+    track.AddScaleKey(key);
+  }
+  track.CheckKeyCounts();
+  ASSERT_TRUE(e.HasTransformObject());
+  e.UpdateStaticFlag();
+  EXPECT_EQ(e.isStatic, 0);
+
+  VisualEffectObject object;
+  object.Reset();
+  object.m_Element = &e;
+  object.m_Kind = VisualEffectElement::kParticle;
+  object.m_Color = 0xFFFFFFFFu;
+  object.m_Origin = {100.0f, 0.0f, 0.0f};
+  // Turned a quarter about z: the track's x runs along the world's y.
+  object.m_Orientation = {0.0f, 0.0f, std::sin(0.785398163f), std::cos(0.785398163f)};
+  const struct {
+    double time;
+    Vec3 pos;
+    float scale;
+  } cases[] = {
+      {0.0, {100, 0, 0}, 2.0f},
+      {2.0, {100, 20, 2}, 6.0f},
+  };
+  for (const auto& c : cases) {
+    object.m_Time = c.time;
+    ASSERT_TRUE(object.Update());
+    EXPECT_NEAR(object.m_WorldPos.x, c.pos.x, 1e-3f) << c.time;
+    EXPECT_NEAR(object.m_WorldPos.y, c.pos.y, 1e-3f) << c.time;
+    EXPECT_NEAR(object.m_WorldPos.z, c.pos.z, 1e-3f) << c.time;
+    EXPECT_NEAR(object.m_Scale.x, c.scale, 1e-4f) << c.time;
+  }
+  // Between its keys the track moves the object on: no longer at the start, not yet at the end.
+  object.m_Time = 1.0;
+  ASSERT_TRUE(object.Update());
+  EXPECT_GT(object.m_WorldPos.y, 1.0f);
+  EXPECT_LT(object.m_WorldPos.y, 19.0f);
+  EXPECT_EQ(object.m_Active, 1) << "a tracked element keeps updating";
 }
 
 TEST(EffectObjectTest, StaticElementsAreEvaluatedOnceAndNeverFinish) {

@@ -192,6 +192,58 @@ TEST_F(DevelopmentWindowsTest, TheDebugInformationShowsMemoryResourcesAndTheAver
   ClearTimingStatistics();
 }
 
+// The four lighting stages, the visibility update, the walls' obstruction tests and the ground
+// queries are the world's own measurements of the frame, and the rest of the frame is what they
+// leave; the summed obstruction and ground times start again with each frame.
+TEST_F(DevelopmentWindowsTest, TheLightingStagesAndTheVisibilityUpdateShowTheWorldsTimes) {
+  RVM_GuiTextViewerScl& window = ctrl.GetTextViewer(GameCtrl::kViewerDebugInfo);
+  window.Show(1);
+  const float savedStep = g_LastRenderStep;
+  g_LastRenderStep = 0.02f;
+  ctrl.worldUpdateTime = 0.0f;
+  ctrl.inputCtrlTime = 0.0f;
+  WorldCtrl& world = ctrl.GetWorld();
+  const double stages[4] = {0.001, 0.002, 0.0005, 0.0015};
+  for (int n = 0; n < 4; ++n) world.lightingStageSeconds[n] = stages[n];
+  world.stageTimings = WorldCtrl::StageTimings();
+  world.stageTimings.visibility = 0.003;
+  for (int frame = 0; frame < GameCtrl::kStageFrames; ++frame) {
+    world.wallObstructionSeconds = 0.0005;
+    world.groundQuerySeconds = 0.001;
+    ctrl.DrawDebugInfo();
+    EXPECT_EQ(world.wallObstructionSeconds, 0.0);
+    EXPECT_EQ(world.groundQuerySeconds, 0.0);
+  }
+  world.wallObstructionSeconds = 0.0005;
+  world.groundQuerySeconds = 0.001;
+  ctrl.lastDebugInfoTime = 0.0;
+  ctrl.DrawDebugInfo();
+  const std::vector<std::u16string> lines = Lines(window);
+  for (const char16_t* line : {u"Lighting 1: 1.00ms 5.00 %", u"Lighting 2: 2.00ms 10.00 %", u"Lighting 3: 0.50ms 2.50 %",
+                               u"Lighting 4: 1.50ms 7.50 %", u"Update visibility: 3.00ms 15.00 %",
+                               u"Call Wall obtruct: 0.50ms 2.50 %", u"GetFloorHeight: 1.00ms 5.00 %",
+                               u"Rest: 11.50ms 57.50 %"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
+        << std::string(line, line + std::char_traits<char16_t>::length(line));
+  for (double& seconds : world.lightingStageSeconds) seconds = 0.0;
+  world.stageTimings = WorldCtrl::StageTimings();
+  g_LastRenderStep = savedStep;
+
+  // The world measures its ground queries only while the panel is shown: the game step turns
+  // its profiler on and off with the panel.
+  ctrl.GameMove(0.0f);
+  EXPECT_TRUE(world.profilerActive);
+  world.groundQuerySeconds = 0.0;
+  for (int i = 0; i < 100; ++i) world.GetGroundHeight(nullptr, 100.0f, 100.0f);
+  EXPECT_GT(world.groundQuerySeconds, 0.0);
+  window.Show(0);
+  ctrl.GameMove(0.0f);
+  EXPECT_FALSE(world.profilerActive);
+  world.groundQuerySeconds = 0.0;
+  world.GetGroundHeight(nullptr, 100.0f, 100.0f);
+  EXPECT_EQ(world.groundQuerySeconds, 0.0);
+}
+
 // A script waiting in its thread on its first line is listed by the name it was called by and
 // line 1 (the thread's line counted from 1).
 TEST_F(DevelopmentWindowsTest, TheDebugInformationListsTheWaitingScripts) {
@@ -255,6 +307,29 @@ TEST_F(DevelopmentWindowsTest, TheObjectInformationShowsTheMainCharacter) {
   EXPECT_EQ(lines[2].substr(0, 17), u"Health: 13/20 Man");
   EXPECT_EQ(lines[3], u"Strategy: Fighter");
   EXPECT_EQ(lines.back(), u"|c0A2influences:");
+}
+
+// The window inspects the creature the hero faces nearest, not the hero: a rat ahead of him
+// beats one as near behind him, and the hero comes back once no creature is within three grid
+// cells.
+TEST_F(DevelopmentWindowsTest, TheObjectInformationShowsTheCreatureAheadOfTheHero) {
+  hero.x = 1000.0f, hero.y = 1000.0f, hero.angle = 0.0f;
+  hero.objectId = 4;
+  CreatureObj_KX* ahead = AddCreature("Rat", 2);
+  ahead->x = 1200.0f, ahead->y = 1000.0f;
+  CreatureObj_KX* behind = AddCreature("Bat", 3);
+  behind->x = 800.0f, behind->y = 1000.0f;
+  auto firstLine = [&] {
+    ctrl.FillObjectInfo();
+    const std::vector<std::u16string> lines = Lines(ctrl.GetTextViewer(GameCtrl::kViewerObjectInfo));
+    return lines.empty() ? std::u16string() : lines[0];
+  };
+  EXPECT_NE(firstLine().find(u"Party:2"), std::u16string::npos) << "the rat ahead";
+  hero.angle = 3.1415927f;
+  EXPECT_NE(firstLine().find(u"Party:3"), std::u16string::npos) << "the hero turned to the bat";
+  for (CreatureObj_KX* creature : {ahead, behind}) creature->x = 1000.0f + 4.0f * 512.0f;
+  const std::u16string heroLine = firstLine();
+  EXPECT_NE(heroLine.find(u"(id:4), Party:1"), std::u16string::npos) << "both four cells away";
 }
 
 // The hero's action and movement by their names, and what each animation channel plays: the

@@ -1,14 +1,18 @@
 // The game windows' toggles of the controller (the big windows hide each other; the pause menu
 // and the trade window refuse them) and the mouse-over display: the monster bar shows at
 // once for a hostile creature under the cursor and not for a friendly one; the trade window
-// and the HUD's skill bar and roll-ups as the controller builds them.
+// and the HUD's skill bar and roll-ups as the controller builds them; the windows drawn while
+// a network game is joined.
 #include <gtest/gtest.h>
 
 #include "game/rules/KorvexGameCtrl.h"
 #include <string>
 #include <vector>
 
+#include "GameDevices.h"
 #include "engine/gui/RVM_Gui.h"
+#include "engine/gui/RVM_GuiField.h"
+#include "game/gui/NetworkPlayerGui.h"
 #include "world/creatures/CreatureObj_KX.h"
 
 namespace {
@@ -253,6 +257,72 @@ TEST(WindowToggles, TheTradeWindowLiesWithinTheScreen) {
     }
     g_Gui = saved;
   }
+}
+
+// The game's GUI pass while a network game is being joined: like a scripted sequence it draws
+// only the system windows that are open (the game's menu among them), never the game's own
+// windows, and hides the network player list; once joined every window is drawn again.
+constexpr int kJoiningViewWidth = 320, kJoiningViewHeight = 240;
+
+// A window that counts how often it is drawn.
+class JoiningViewWindow : public RVM_GuiField {
+ public:
+  void Draw() override {
+    ++draws;
+    RVM_GuiField::Draw();
+  }
+  int draws = 0;
+};
+
+class JoiningViewCtrl : public KorvexGameCtrl {
+ public:
+  using GameCtrl::gameMode;
+  bool joining = false;
+  bool IsJoiningNetworkGame(int) override { return joining; }
+  void SetMenu(RVM_GuiField* menu) { scriptedSequenceMenu = menu; }
+};
+
+TEST(JoiningView, OnlyTheOpenSystemWindowsAreDrawnWhileAGameIsJoined) {
+  GameDevices devices{"BraskJoiningViewTest", kJoiningViewWidth, kJoiningViewHeight};
+  ASSERT_TRUE(devices.error.empty()) << devices.error;
+  JoiningViewCtrl ctrl;
+  JoiningViewWindow world, menu;
+  world.SetSize(40, 40);
+  menu.SetSize(40, 40);
+  g_Gui->AddWindow(&world);
+  g_Gui->AddWindow(&menu);
+  world.Show(1);
+  ctrl.SetMenu(&menu);
+  struct Case {
+    const char* what;
+    bool joining;
+    int mode;
+    bool menuOpen;
+    int worldDraws, menuDraws;
+  } const cases[] = {
+      {"joining", true, 0, false, 0, 0},
+      {"joining with the menu open", true, 0, true, 0, 1},
+      {"a scripted sequence with the menu open", false, 1, true, 0, 1},
+      // Once in the game the GUI pass draws every open window, the menu through the root.
+      {"joined", false, 0, true, 1, 1},
+      {"joined with the menu closed", false, 0, false, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ctrl.joining = c.joining;
+    ctrl.gameMode = c.mode;
+    menu.Show(c.menuOpen ? 1 : 0);
+    world.draws = menu.draws = 0;
+    ctrl.GetNetworkPlayerGui().Show(1);
+    g_Gfx->BeginScene();
+    ctrl.DrawGui();
+    g_Gfx->EndScene();
+    EXPECT_EQ(world.draws, c.worldDraws);
+    EXPECT_EQ(menu.draws, c.menuDraws);
+    if (c.joining || c.mode == 1) EXPECT_FALSE(ctrl.GetNetworkPlayerGui().IsVisible());
+  }
+  ctrl.gameMode = 0;
+  ctrl.SetMenu(nullptr);
 }
 
 }  // namespace

@@ -642,6 +642,50 @@ TEST_F(WorldRenderTest, TheMessageLogShowsItsNewestLineUppermost) {
   resX = kShotWidth;
 }
 
+// With the controller's info-area picture the log stands on its background: the picture's
+// top-left corner at the log area's left edge and 3 pixels below the newest line's top, rising
+// with the lines, and the lines clipped to its columns.
+TEST_F(WorldRenderTest, TheMessageLogStandsOnItsBackground) {
+  WorldCtrl& world = World();
+  RVM_Texture& background = game->ctrl->GetInfoAreaBackground();
+  ASSERT_EQ(gfx->LoadTexture(&background, "graphics/gui_2/windows/hud_infoarea_bg_315_163.tga"), 1);
+  ASSERT_EQ(int(background.GetImageWidth()), 315);
+  world.logMessages.Clear();
+  auto logShot = [&] {
+    gfx->Clear(0xFF000000u);
+    gfx->BeginScene();
+    world.DrawMessageOverlay();
+    gfx->EndScene();
+    return ReadBack(kShotWidth, kShotHeight);
+  };
+  auto lit = [](const std::vector<uint32_t>& pixels, int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) count += (pixels[size_t(y * kShotWidth + x)] & 0xFFFFFFu) != 0;
+    return count;
+  };
+  // A screen 514 wide puts the log area's left edge at x 122 of the picture.
+  resX = 514;
+  EXPECT_EQ(lit(logShot(), 0, 0, kShotWidth, kShotHeight), 0) << "no lines, no background";
+  for (const char* text : {"The chest is locked", "The rat dies"}) {
+    world.logMessages.GetSlot(world.logMessages.Add())->text = wString(text);
+    world.logMessages.GetAt(world.logMessages.GetCount() - 1)->remaining = 5.0f;
+  }
+  const std::vector<uint32_t> two = logShot();
+  // Two lines: the background's top at 233 - 28 = 205, the newest line's text from 202, which
+  // the clip keeps whole.
+  const int top = kShotHeight - 1 - 6 - 28;
+  EXPECT_EQ(lit(two, 0, 0, kShotWidth, top - 3), 0) << "nothing above the newest line";
+  EXPECT_GT(lit(two, 122, top - 3, kShotWidth, top), 0) << "the newest line's first rows";
+  EXPECT_EQ(lit(two, 0, top, 122, kShotHeight), 0) << "nothing left of the log area";
+  EXPECT_EQ(lit(two, 122, top + 10, 124, kShotHeight), 2 * (kShotHeight - top - 10)) << "the background's rim";
+  EXPECT_GT(lit(two, 140, top + 4, kShotWidth, kShotHeight), (kShotWidth - 140) * 20) << "its dark body";
+  ExpectImage("world_message_log_background", two, kShotWidth, kShotHeight, kShotTolerance);
+  world.logMessages.Clear();
+  background.Release();
+  resX = kShotWidth;
+}
+
 // The world's own scene is a backdrop around the eye: a barrel placed ahead of the eye in it
 // covers the same part of the picture from two places that look the same way.
 TEST_F(WorldRenderTest, TheBackdropSceneIsDrawnAroundTheEye) {

@@ -148,18 +148,20 @@ TEST_F(WorldServicesTest, TheLogDisplayFollowsTheGamesSetting) {
 
 // The message log's lines: only the last six count, each stands 14 pixels above the one
 // before (the newest uppermost), and a line in its last 0.4 s is not printed but moves the
-// lines above it by remaining x 35 pixels, taken to whole pixels.
+// lines above it by remaining x 35 pixels, taken to whole pixels; the background's top moves
+// with them.
 TEST_F(WorldServicesTest, TheLogShowsItsLastSixLinesTheNewestUppermost) {
   struct Case {
     const char* what;
     std::vector<float> remaining;
     std::vector<int> index, y;
+    int backgroundTop;  // from 233, three pixels below the text's start, rising with the lines
   } cases[] = {
-      {"empty", {}, {}, {}},
-      {"three lines", {5, 5, 5}, {0, 1, 2}, {216, 202, 188}},
+      {"empty", {}, {}, {}, 233},
+      {"three lines", {5, 5, 5}, {0, 1, 2}, {216, 202, 188}, 191},
       // 202 - 10.5 = 191.5 -> 191, and the next line 14 above.
-      {"a line sliding out", {5, 5, 0.3f, 5}, {0, 1, 2, 3}, {216, 202, -1, 177}},
-      {"seven lines", {9, 5, 5, 5, 5, 5, 0.1f}, {1, 2, 3, 4, 5, 6}, {216, 202, 188, 174, 160, -1}},
+      {"a line sliding out", {5, 5, 0.3f, 5}, {0, 1, 2, 3}, {216, 202, -1, 177}, 180},
+      {"seven lines", {9, 5, 5, 5, 5, 5, 0.1f}, {1, 2, 3, 4, 5, 6}, {216, 202, 188, 174, 160, -1}, 159},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -171,6 +173,7 @@ TEST_F(WorldServicesTest, TheLogShowsItsLastSixLinesTheNewestUppermost) {
       EXPECT_EQ(layout.index[k], c.index[size_t(k)]) << k;
       EXPECT_EQ(layout.y[k], c.y[size_t(k)]) << k;
     }
+    EXPECT_EQ(layout.backgroundTop, c.backgroundTop);
   }
   world.logMessages.Clear();
 }
