@@ -319,7 +319,9 @@ TEST(JoiningView, OnlyTheOpenSystemWindowsAreDrawnWhileAGameIsJoined) {
     g_Gfx->EndScene();
     EXPECT_EQ(world.draws, c.worldDraws);
     EXPECT_EQ(menu.draws, c.menuDraws);
-    if (c.joining || c.mode == 1) EXPECT_FALSE(ctrl.GetNetworkPlayerGui().IsVisible());
+    if (c.joining || c.mode == 1) {
+      EXPECT_FALSE(ctrl.GetNetworkPlayerGui().IsVisible());
+    }
   }
   ctrl.gameMode = 0;
   ctrl.SetMenu(nullptr);
