@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -870,7 +871,8 @@ class WorldCtrl : public VSD_Viewer {
   CreatureSides creatureSides;
   // Slot lists of the index's answers, one per query in progress (a query's walk may run
   // scripts that query again).
-  std::vector<std::vector<int32_t>> nearSlotLists;
+  // A deque: a list taken deeper down leaves the references to the shallower ones valid.
+  std::deque<std::vector<int32_t>> nearSlotLists;
   int32_t nearSlotDepth = 0;
   // Counts every change of where the grid's elements are, of their sizes and of the cells'
   // lists: what a sweep gathered holds while the count stands still.
