@@ -492,3 +492,41 @@ TEST_F(CellNearIndexTest, LinesThroughACrowdMeetWhatAWalkOfTheWholeCellMeets) {
 }
 
 }  // namespace
+
+namespace {
+
+// A full circle of a sector query in a crowded cell collects every element whose hit radius
+// comes within the reach of the origin, as placed and after the crowd moved: the dead among
+// them too, whose hit radius is twice their size.
+TEST_F(CellNearIndexTest, ASectorInACrowdCollectsEveryElementInReachTheDeadToo) {
+  std::vector<CreatureObj*> crowd = AddCrowd(1, 1, 70);
+  for (size_t i = 0; i < crowd.size(); i += 3) crowd[i]->dead = 1;
+  auto expectEveryOneInReach = [&](const char* when) {
+    SCOPED_TRACE(when);
+    int collected = 0;
+    for (float px = 480.0f; px <= 1080.0f; px += 47.0f)
+      for (float py = 480.0f; py <= 1080.0f; py += 53.0f)
+        for (float reach : {6.0f, 30.0f, 90.0f}) {
+          const Vec2 o{px, py};
+          const int count = world.RankInSector(3.14159265f, false, 0.0f, 0, nullptr, px, py, reach, 0.0f);
+          std::vector<const WorldElemBase*> found;
+          for (int n = 0; n < count; ++n) found.push_back(world.GetCollected(n).element);
+          std::sort(found.begin(), found.end());
+          std::vector<const WorldElemBase*> expected;
+          for (CreatureObj* c : crowd)
+            if (!(Length(c->GetPos() - o) - c->GetRadiusForHits() > reach)) expected.push_back(c);
+          std::sort(expected.begin(), expected.end());
+          ASSERT_EQ(found, expected) << "at (" << px << ", " << py << ") reach " << reach;
+          collected += count;
+        }
+    EXPECT_GT(collected, 100);
+  };
+  expectEveryOneInReach("as placed");
+  for (int n = 0; n < 5; ++n)
+    for (CreatureObj* c : crowd) c->SetPos(c->x + 3.0f, c->y + 2.0f);
+  expectEveryOneInReach("after small steps");
+  crowd[1]->SetPos(512.0f + 250.0f, 512.0f + 250.0f);
+  expectEveryOneInReach("after a jump");
+}
+
+}  // namespace
