@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "core/Geometry.h"
 #include "game/control/GameCtrl.h"
@@ -401,8 +402,8 @@ int WorldCtrl::TraceLine(WorldElemBase* ignoreA, float* hitPoint, int flags, int
   const Vec2 middle = (a + b) / 2.0f;
   const float halfLength = (flags & kTraceElements) ? Length(b - a) / 2.0f : 0.0f;
   const bool askIndex = (flags & kTraceElements) && CellNearIndex::Answers(middle, halfLength);
-  NearSlotList near(*this);
-  std::vector<int32_t>& nearSlots = *near.slots;
+  std::optional<NearSlotList> near;
+  if (askIndex) near.emplace(*this);
   for (int i = cx0; i <= cx1; ++i)
     for (int j = cy0; j <= cy1; ++j) {
       VSD_GridCell* cell = GetGridCell(i, j);
@@ -439,10 +440,11 @@ int WorldCtrl::TraceLine(WorldElemBase* ignoreA, float* hitPoint, int flags, int
       if (flags & kTraceElements) {
         // A crowded cell answers only the elements that may reach the segment (within half
         // its length of its middle, their size added), in the order of its list.
-        const bool indexed = askIndex && NearElementSlots(i, j, middle, halfLength, nearSlots);
-        const int walked = indexed ? int(nearSlots.size()) : cell->elements.GetCount();
+        const bool indexed = askIndex && NearElementSlots(i, j, middle, halfLength, *near->slots);
+        const int walked = indexed ? int(near->slots->size()) : cell->elements.GetCount();
         for (int k = 0; k < walked; ++k) {
-          WorldElemGridBase* entry = indexed ? cell->elements.GetSlot(nearSlots[size_t(k)]) : cell->elements.GetAt(k);
+          WorldElemGridBase* entry =
+              indexed ? cell->elements.GetSlot((*near->slots)[size_t(k)]) : cell->elements.GetAt(k);
           auto* e = entry ? entry->AsWorldElem() : nullptr;
           if (!e || e->elementType == kElemProjectile || e->IsInactive()) continue;
           const bool blocking = shotRules ? e->solidForProjectiles != 0 : e->solid != 0;

@@ -146,7 +146,8 @@ float InputCtrl::ScoreBlock(const KI_StratBlock& block, ProbList& list, Creature
     WorldCtrl* world = creature->world;
     const int count = world ? world->CollectVisibleCreatures(creature, kFriendRadius, 0) : 0;
     for (int n = 0; n < count; ++n)
-      if (auto* friendElem = dynamic_cast<WorldElem*>(world->GetCollected(n).element)) friends.push_back(friendElem);
+      if (WorldElemBase* found = world->GetCollected(n).element)
+        if (WorldElem* friendElem = found->AsWorldElem()) friends.push_back(friendElem);
     for (WorldElem* candidate : friends) score(entry, candidate);
   }
   return best;
