@@ -13,8 +13,11 @@ namespace {
 // The square (0 .. 7) of a coordinate relative to its cell's origin; points beyond the cell
 // (the cell of a negative coordinate reaches below its origin) fall into the edge squares.
 int SquareOf(float offset) {
-  const float s = std::floor(offset / CellNearIndex::kSquareSize);
-  return int(std::clamp(s, 0.0f, float(CellNearIndex::kSquaresAcross - 1)));
+  // Truncation is the floor for the quotients within the squares; the others are clamped.
+  const float s = offset / CellNearIndex::kSquareSize;
+  if (!(s > 0.0f)) return 0;
+  if (s >= float(CellNearIndex::kSquaresAcross - 1)) return CellNearIndex::kSquaresAcross - 1;
+  return int(s);
 }
 
 // One bit per slot of the cell being asked, kept from query to query (one set per thread).

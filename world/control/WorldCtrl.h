@@ -687,8 +687,8 @@ class WorldCtrl : public VSD_Viewer {
    public:
     explicit NearSlotList(WorldCtrl& owner) : world(owner) {
       if (world.nearSlotLists.size() <= size_t(world.nearSlotDepth))
-        world.nearSlotLists.resize(size_t(world.nearSlotDepth) + 1);
-      slots = &world.nearSlotLists[size_t(world.nearSlotDepth)];
+        world.nearSlotLists.push_back(std::make_unique<std::vector<int32_t>>());
+      slots = world.nearSlotLists[size_t(world.nearSlotDepth)].get();
       ++world.nearSlotDepth;
     }
     ~NearSlotList() { --world.nearSlotDepth; }
@@ -875,7 +875,8 @@ class WorldCtrl : public VSD_Viewer {
   CreatureSides creatureSides;
   // Slot lists of the index's answers, one per query in progress (a query's walk may run
   // scripts that query again).
-  std::vector<std::vector<int32_t>> nearSlotLists;
+  // Each list on its own: one taken deeper down leaves the shallower ones where they are.
+  std::vector<std::unique_ptr<std::vector<int32_t>>> nearSlotLists;
   int32_t nearSlotDepth = 0;
   // Counts every change of where the grid's elements are, of their sizes and of the cells'
   // lists: what a sweep gathered holds while the count stands still.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "core/Geometry.h"
 #include "core/Time.h"
@@ -399,6 +400,11 @@ int WorldCtrl::TraceLine(WorldElemBase* ignoreA, float* hitPoint, int flags, int
     return (rootA && root == rootA) || (rootB && root == rootB);
   };
   float best = 1.0f;
+  const Vec2 middle = (a + b) / 2.0f;
+  const float halfLength = (flags & kTraceElements) ? Length(b - a) / 2.0f : 0.0f;
+  const bool askIndex = (flags & kTraceElements) && CellNearIndex::Answers(middle, halfLength);
+  std::optional<NearSlotList> near;
+  if (askIndex) near.emplace(*this);
   for (int i = cx0; i <= cx1; ++i)
     for (int j = cy0; j <= cy1; ++j) {
       VSD_GridCell* cell = GetGridCell(i, j);
@@ -433,8 +439,13 @@ int WorldCtrl::TraceLine(WorldElemBase* ignoreA, float* hitPoint, int flags, int
         }
       }
       if (flags & kTraceElements) {
-        for (int k = 0; k < cell->elements.GetCount(); ++k) {
-          WorldElemGridBase* entry = cell->elements.GetAt(k);
+        // A crowded cell answers only the elements that may reach the segment (within half
+        // its length of its middle, their size added), in the order of its list.
+        const bool indexed = askIndex && NearElementSlots(i, j, middle, halfLength, *near->slots);
+        const int walked = indexed ? int(near->slots->size()) : cell->elements.GetCount();
+        for (int k = 0; k < walked; ++k) {
+          WorldElemGridBase* entry =
+              indexed ? cell->elements.GetSlot((*near->slots)[size_t(k)]) : cell->elements.GetAt(k);
           auto* e = entry ? entry->AsWorldElem() : nullptr;
           if (!e || e->elementType == kElemProjectile || e->IsInactive()) continue;
           const bool blocking = shotRules ? e->solidForProjectiles != 0 : e->solid != 0;
@@ -553,11 +564,21 @@ int WorldCtrl::RankInSector(float halfAngle, bool includeUsableWalls, float inne
   const float m = std::trunc(reach / 512.0f + 2.0f);
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   CellWindow(SweepCell(px), SweepCell(py), m > 1e6f ? 1000000 : int(m), x0, y0, x1, y1);
+  // A crowded cell answers only the elements that may lie within the reach and their hit
+  // radius of the origin, in the order of its list. The index adds an element's size; the
+  // hit radius of an element it squares (its size at most kLargestIndexedSize) exceeds the
+  // size by at most that much (a dead creature's is twice its size).
+  const float askedRadius = reach + CellNearIndex::kLargestIndexedSize;
+  const bool askIndex = CellNearIndex::Answers(o, askedRadius);
+  NearSlotList near(*this);
+  std::vector<int32_t>& nearSlots = *near.slots;
   for (int i = x0; i <= x1; ++i)
     for (int j = y0; j <= y1; ++j) {
       VSD_GridCell* cell = GetGridCell(i, j);
-      for (int k = 0; k < cell->elements.GetCount(); ++k) {
-        WorldElemGridBase* entry = cell->elements.GetAt(k);
+      const bool indexed = askIndex && NearElementSlots(i, j, o, askedRadius, nearSlots);
+      const int walked = indexed ? int(nearSlots.size()) : cell->elements.GetCount();
+      for (int k = 0; k < walked; ++k) {
+        WorldElemGridBase* entry = indexed ? cell->elements.GetSlot(nearSlots[size_t(k)]) : cell->elements.GetAt(k);
         auto* e = entry ? entry->AsWorldElem() : nullptr;
         if (!e || e->alwaysUpdatedFlag) continue;
         if (source && OnDifferentLevels(source, e, 50.0f)) continue;

@@ -151,9 +151,13 @@ void CreatureObj::UpdateForcedStrategies(float dt) {
 
   reassessTimer += dt;
   float interval = recalcTime;
-  const WorldElem* owner = creator ? creator->GetOwnerCreature() : nullptr;
-  const bool playerOwned = IsPlayer() || (owner && owner->IsPlayer());
-  if (!playerOwned && !lastEnemy && world) {
+  // The interval is only ever lengthened below: a timer within recalcTime is not overdue in
+  // any case, and the cases are not told apart.
+  const auto playerOwned = [&] {
+    const WorldElem* owner = creator ? creator->GetOwnerCreature() : nullptr;
+    return IsPlayer() || (owner && owner->IsPlayer());
+  };
+  if (reassessTimer > recalcTime && !lastEnemy && world && !playerOwned()) {
     const bool server = world->gameCtrl && world->gameCtrl->IsDedicatedServer();
     const bool seen = server ? world->IsInActiveCell(this) : visibleState != 0 && visibleState != 255;
     const float beyond = Length(GetPos() - world->GetViewCentre()) - world->GetViewRadius();

@@ -307,6 +307,7 @@ class CreatureObj : public SceneObject, public CreatureValues {
   int32_t GetParty() override;
   bool IsHostileTo(WorldElemBase* other, bool askBack) override;
   int32_t GetGuiColor() const override { return int32_t(guiColor); }
+  // At most twice the size: the sector queries ask the crowded cells' index with that room.
   float GetRadiusForHits() override { return dead ? size * 2.0f : size; }
   // Wraps the angle and stores it as the element's own angle, the facing and the turn angle.
   void SetFacing(float angle) override;

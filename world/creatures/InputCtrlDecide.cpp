@@ -146,7 +146,8 @@ float InputCtrl::ScoreBlock(const KI_StratBlock& block, ProbList& list, Creature
     WorldCtrl* world = creature->world;
     const int count = world ? world->CollectVisibleCreatures(creature, kFriendRadius, 0) : 0;
     for (int n = 0; n < count; ++n)
-      if (auto* friendElem = dynamic_cast<WorldElem*>(world->GetCollected(n).element)) friends.push_back(friendElem);
+      if (WorldElemBase* found = world->GetCollected(n).element)
+        if (WorldElem* friendElem = found->AsWorldElem()) friends.push_back(friendElem);
     for (WorldElem* candidate : friends) score(entry, candidate);
   }
   return best;
@@ -179,25 +180,40 @@ void InputCtrl::DecideByProbList(CreatureObj* creature, float dt, int depth) {
     creature->UpdateForcedStrategies(dt);
 
     WorldElem* lastEnemy = creature->lastEnemy.Get();
-    const bool enemyValid = lastEnemy && !lastEnemy->IsDead() && creature->IsHostileTo(lastEnemy, true);
+    // Asked only where an answer is used (the questions change nothing).
+    int enemyValidAnswer = -1;
+    auto enemyValid = [&] {
+      if (enemyValidAnswer < 0)
+        enemyValidAnswer = lastEnemy && !lastEnemy->IsDead() && creature->IsHostileTo(lastEnemy, true) ? 1 : 0;
+      return enemyValidAnswer != 0;
+    };
 
     bool search = true;
     if (!reassess) {
       const float T = world->gameCtrl ? world->gameCtrl->engineSettings.timeBetweenAIEnemySearch : 0.2f;
-      float interval = T;
-      if (!IsNearView(creature)) {
-        interval = 3.0f;
-      } else if (IsPlayerSide(creature)) {
-        if (enemyValid) interval = 2.0f * T;
+      const double elapsed = world->GetGameTime() - double(creature->lastDecisionTime);
+      // Sooner than the shortest interval that any case below sets, no search is due in any
+      // of them: the cases are not told apart.
+      const float shortest = std::min({T, 2.0f * T, 1.0f, 3.0f});
+      if (elapsed < double(shortest)) {
+        search = false;
       } else {
-        CreatureObj* hero = world->gameCtrl ? world->gameCtrl->GetMainCharacter() : nullptr;
-        if (hero && !creature->IsHostileTo(hero, true)) {
-          interval = 1.0f;
-        } else if (enemyValid && (!creature->pendingEvent.hit || creature->pendingEvent.attacker.Get() == lastEnemy)) {
-          interval = 2.0f * T;
+        float interval = T;
+        if (!IsNearView(creature)) {
+          interval = 3.0f;
+        } else if (IsPlayerSide(creature)) {
+          if (enemyValid()) interval = 2.0f * T;
+        } else {
+          CreatureObj* hero = world->gameCtrl ? world->gameCtrl->GetMainCharacter() : nullptr;
+          if (hero && !creature->IsHostileTo(hero, true)) {
+            interval = 1.0f;
+          } else if (enemyValid() &&
+                     (!creature->pendingEvent.hit || creature->pendingEvent.attacker.Get() == lastEnemy)) {
+            interval = 2.0f * T;
+          }
         }
+        search = !(elapsed < double(interval));
       }
-      search = !(world->GetGameTime() - double(creature->lastDecisionTime) < double(interval));
     }
 
     WorldElem* found = nullptr;
@@ -207,7 +223,7 @@ void InputCtrl::DecideByProbList(CreatureObj* creature, float dt, int depth) {
       float back =
           creature->attackRadiusBackOverride >= 0.0f ? creature->attackRadiusBackOverride : strategy->AttackRadiusBack;
       bool keepEnemy = false;
-      if (enemyValid && world->CanSee(creature, lastEnemy)) {
+      if (enemyValid() && world->CanSee(creature, lastEnemy)) {
         // Measured as the enemy search measures: to the enemy's rim.
         const float rim = std::max(0.0f, Length(lastEnemy->GetPos() - creature->GetPos()) - lastEnemy->size);
         front = back = rim + 1.0f;

@@ -42,6 +42,12 @@ class WorldElem : public WorldElemBase {
 
   // --- operations of the base replaced here ---
   WorldElem* AsWorldElem() override { return this; }
+  // The base's answer; an element of its own (no parent) is where its fields say, without a
+  // call (the queries ask it of every element they look at).
+  Vec2 GetPos() const final {
+    if (!parent.Get()) return {x, y};
+    return WorldElemBase::GetPos();
+  }
   // "Error:<class>: <cfgID>: <message>", thrown.
   void Error(const char* format, ...) override BRASK_PRINTF(2, 3);
   float GetGroundZ() override;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "WorldFixture.h"
+#include "core/Geometry.h"
 
 namespace {
 
@@ -419,6 +420,113 @@ TEST_F(CellNearIndexTest, AMoveAContactScriptStartsMeetsTheElementWhoseMoveIsUnd
   // Stopped at the mover's edge (10 + 8 and the contact skin from its centre).
   EXPECT_GT(pushed->x, 117.9f);
   EXPECT_LT(pushed->x, 125.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A line traced through a crowded cell meets what a walk of the whole cell meets: the same
+// answer, first element hit and hit point, for lines over the whole cell, as placed and after
+// the crowd moved by small steps (the index's drift), jumped, grew and took in a newcomer.
+TEST_F(CellNearIndexTest, LinesThroughACrowdMeetWhatAWalkOfTheWholeCellMeets) {
+  std::vector<WorldElem*> crowd;
+  for (int i = 0; i < 60; ++i) {
+    WorldElem* e = AddElement(1024.0f + 20.0f + float((i * 37) % 470), 512.0f + 20.0f + float((i * 53) % 470),
+                              6.0f + float(i % 4));
+    e->solid = 1;
+    crowd.push_back(e);
+  }
+  // The first element of the cell hit along a -> b, the walk of the whole cell in list order.
+  auto byWalk = [&](Vec2 a, Vec2 b, WorldElemBase*& hit) {
+    float best = 1.0f;
+    hit = nullptr;
+    auto& list = world.GetGridCell(2, 1)->elements;
+    for (int k = 0; k < list.GetCount(); ++k) {
+      WorldElem* e = list.GetAt(k)->AsWorldElem();
+      if (!e || !e->solid || Length(a - e->GetPos()) <= e->size) continue;
+      float u = 0.0f;
+      if (SegmentCircleFirstHit(a, b, e->GetPos(), e->size, u) && u < best) {
+        best = u;
+        hit = e;
+      }
+    }
+    return best;
+  };
+  auto expectSameAsWalk = [&](const char* when) {
+    SCOPED_TRACE(when);
+    int hits = 0;
+    for (float ax = 1000.0f; ax <= 1560.0f; ax += 61.0f)
+      for (float angle = 0.0f; angle < 6.28f; angle += 0.7f)
+        for (float length : {5.0f, 40.0f, 150.0f}) {
+          const Vec2 a{ax, 512.0f + 260.0f + (ax - 1000.0f) * 0.3f};
+          const Vec2 b = a + Vec2{std::cos(angle), std::sin(angle)} * length;
+          WorldElemBase* expected = nullptr;
+          const float best = byWalk(a, b, expected);
+          float point[2] = {0.0f, 0.0f};
+          const int free = world.TraceLine(nullptr, point, WorldCtrl::kTraceElements | WorldCtrl::kTraceNonCreatures, 0,
+                                           nullptr, -1, -9e9f, a.x, a.y, b.x, b.y);
+          ASSERT_EQ(free, best >= 1.0f ? 1 : 0) << "from (" << a.x << ", " << a.y << ") angle " << angle;
+          ASSERT_EQ(world.GetTraceHit(), expected);
+          ASSERT_EQ(point[0], a.x + (b.x - a.x) * best);
+          ASSERT_EQ(point[1], a.y + (b.y - a.y) * best);
+          // Without a hit point the trace stops at the first element hit: the answer holds.
+          ASSERT_EQ(world.TraceLine(nullptr, nullptr, WorldCtrl::kTraceElements | WorldCtrl::kTraceNonCreatures, 0,
+                                    nullptr, -1, -9e9f, a.x, a.y, b.x, b.y),
+                    free);
+          hits += free ? 0 : 1;
+        }
+    EXPECT_GT(hits, 20);
+  };
+  expectSameAsWalk("as placed");
+  for (int n = 0; n < 6; ++n)
+    for (WorldElem* e : crowd) e->SetPos(e->x + 3.0f, e->y - 3.0f);
+  expectSameAsWalk("after small steps");
+  crowd[9]->SetPos(1024.0f + 300.0f, 512.0f + 262.0f);
+  expectSameAsWalk("after a jump into the lines");
+  crowd[4]->size = 90.0f;
+  world.NoteElementResized(crowd[4]);
+  expectSameAsWalk("after one grew");
+  AddElement(1024.0f + 100.0f, 512.0f + 290.0f, 12.0f)->solid = 1;
+  expectSameAsWalk("after a newcomer");
+}
+
+}  // namespace
+
+namespace {
+
+// A full circle of a sector query in a crowded cell collects every element whose hit radius
+// comes within the reach of the origin, as placed and after the crowd moved: the dead among
+// them too, whose hit radius is twice their size.
+TEST_F(CellNearIndexTest, ASectorInACrowdCollectsEveryElementInReachTheDeadToo) {
+  std::vector<CreatureObj*> crowd = AddCrowd(1, 1, 70);
+  for (size_t i = 0; i < crowd.size(); i += 3) crowd[i]->dead = 1;
+  auto expectEveryOneInReach = [&](const char* when) {
+    SCOPED_TRACE(when);
+    int collected = 0;
+    for (float px = 480.0f; px <= 1080.0f; px += 47.0f)
+      for (float py = 480.0f; py <= 1080.0f; py += 53.0f)
+        for (float reach : {6.0f, 30.0f, 90.0f}) {
+          const Vec2 o{px, py};
+          const int count = world.RankInSector(3.14159265f, false, 0.0f, 0, nullptr, px, py, reach, 0.0f);
+          std::vector<const WorldElemBase*> found;
+          for (int n = 0; n < count; ++n) found.push_back(world.GetCollected(n).element);
+          std::sort(found.begin(), found.end());
+          std::vector<const WorldElemBase*> expected;
+          for (CreatureObj* c : crowd)
+            if (!(Length(c->GetPos() - o) - c->GetRadiusForHits() > reach)) expected.push_back(c);
+          std::sort(expected.begin(), expected.end());
+          ASSERT_EQ(found, expected) << "at (" << px << ", " << py << ") reach " << reach;
+          collected += count;
+        }
+    EXPECT_GT(collected, 100);
+  };
+  expectEveryOneInReach("as placed");
+  for (int n = 0; n < 5; ++n)
+    for (CreatureObj* c : crowd) c->SetPos(c->x + 3.0f, c->y + 2.0f);
+  expectEveryOneInReach("after small steps");
+  crowd[1]->SetPos(512.0f + 250.0f, 512.0f + 250.0f);
+  expectEveryOneInReach("after a jump");
 }
 
 }  // namespace
