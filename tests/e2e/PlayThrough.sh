@@ -14,15 +14,25 @@
 # beyond the village's stairs walks him down into the cellar, where he arrives standing, and a
 # click on the cellar door walks him to it, which without its key stays locked; the key is
 # picked up in the west room's corner by a click (screenshot), a click on the door opens it,
-# and a click past the trap before the door walks him over it, and it goes off; the pause
-# menu's exit button ends the game through the exit slide show (screenshot), after which
-# the client ends by itself with status 0. The development console (on in the demo's
-# settings) shortens what a player could not do in a short run: it sets the hero down near the
-# chest, by each of its items and by the stairs (SetPos), finds the chest's items, fills his
-# purse and opens the trader's window (GetNearestObjectWithCfgID, LogToFile, AddGold, Trade),
-# gives him the second level's experience (AddExperience), and in the cellar sets him down
-# near the key (SetPos).
-#   PlayThrough.sh <Brask> <data folder> <stored image folder> <expected log lines>
+# and a click past the trap before the door walks him over it, and it goes off; in the west
+# room the hero kills the rat, the cultist and the High Cultist one after the other with the
+# Fire Bolt of key 1 (its flight, its burst and their sounds), the cursor on the creature; the
+# High Cultist's fall is logged by his own death script (screenshot of the HUD) and his loot is
+# picked up by clicks (screenshot of the HUD); the pause menu's exit button ends the game
+# through the exit slide show (screenshot), after which the client ends by itself with status
+# 0. The development console (on in the demo's settings) shortens what a player could not do
+# in a short run: it sets the hero down near the chest, by each of its items and by the stairs
+# (SetPos), finds the chest's items, fills his purse and opens the trader's window
+# (GetNearestObjectWithCfgID, LogToFile, AddGold, Trade), gives him the second level's
+# experience (AddExperience), and in the cellar makes him immortal as he arrives (the fights
+# are shortened, his death is not what the run tests: SetImmortal), sets him down near the key
+# (SetPos), and runs the fights' scripts of the overlay folder (copied into the data, e2e\*.txt:
+# a line that names a script file runs the file, so little is typed): they set each creature
+# down before him, held there, with one bolt's worth of health and a kill script that logs its
+# death.
+#   PlayThrough.sh <Brask> <data folder> <stored image folder> <expected log lines> [<overlay>]
+# The overlay folder (default data/play_through_overlay beside this script) is copied over the
+# work folder's data.
 # The log must hold the expected lines (each a text that begins a line of the log) in their
 # order, and no line beginning with "Warning" or "Error".
 #
@@ -31,7 +41,8 @@
 # creatures, which move by wall-clock time; E2E_UPDATE_SCREENSHOTS=1 stores the images got).
 # Without Xvfb, xdotool, xwd or ImageMagick the test is skipped (status 77).
 set -euo pipefail
-client=$1 data=$2 stored=$3 expected=$4
+client=$1 data=$2 stored=$3 expected=$4 overlay=${5:-$(dirname "$0")/data/play_through_overlay}
+overlay=$(cd "$overlay" && pwd)
 fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
 tolerance=${E2E_SCREENSHOT_TOLERANCE:-3}
 width=1024 height=768
@@ -43,6 +54,7 @@ require_tools Xvfb xdotool xwd convert compare
 
 out=$PWD
 open_screen_run play
+cp -r "$overlay"/. "$run"/
 failed=0
 
 # The pause menu's buttons, in the middle of the window that the menu centres on the screen.
@@ -62,7 +74,8 @@ script_line() {
 # items lying within 250 of the point (x, y), nearest first: the console sets the hero down at
 # (hero x, hero y) and the item beside him at (item x, item y), so that it lies under the same
 # place of the screen each time (the camera follows him), and a click there picks it up; until
-# the console finds none ("Script:<label> -1"), at most twelve.
+# the console finds none ("Script:<label> -1"), at most twelve (the High Cultist's treasure
+# and his rune sword).
 pick_up_loot() {
   local item
   for _ in $(seq 13); do
@@ -74,6 +87,30 @@ pick_up_loot() {
     sleep 1.5
   done
   echo "the $1 was not all picked up"
+  failed=1
+}
+
+# fight <creature> <kill line> <cursor y>: the console runs e2e\<creature>.txt, which sets the
+# hero down facing along the level's x axis with his health and mana full and the creature
+# held straight ahead of him, 250 units away, where it shows above his head (at <cursor y>,
+# in the middle of the screen); the cursor is put on it and key 1 casts the Fire Bolt at it.
+# The bolt flies along his facing, so it hits the creature, which stands still; a cast that
+# did not come (a slow frame read the key's press and release together) is tried again when
+# the kill line has not come within 30 s of the wall clock, at most five times.
+fight() {
+  local deadline
+  for _ in 1 2 3 4 5; do
+    console_line "e2e\\$1.txt"
+    sleep 1.5
+    go_to 512 "$3"
+    press 1
+    deadline=$((SECONDS + 30))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+      grep -q "^Script:$2" logfile.txt && return 0
+      sleep 0.2
+    done
+  done
+  echo "the hero did not kill the $1"
   failed=1
 }
 
@@ -177,7 +214,9 @@ press k
 # standing at the cellar's start (he walked on towards the village's point before).
 click_at 330 430
 wait_for_log "Level cellar.cfg loaded with hero at pos (250,250)"
-sleep 1
+# Immortal before the cellar's creatures can reach him (a slow build's frames leave him long
+# to their blows while the console types).
+console_line 'SetImmortal(mc_ID,1);'
 
 # The cellar door, ahead of the start: a click on its planks walks the hero to it, and without
 # the key (it lies in the west room's far corner) it stays shut and says that it is locked.
@@ -206,9 +245,26 @@ move_to 310 592
 click
 wait_for_log "Script:The trap before the cellar door goes off (1)"
 
-# Not yet played here: the cellar's creatures and the High Cultist fought (the cellar's fight
-# tests and the host-and-join run fight them); Fire Bolts aimed where the console said the
-# cultist stood missed him six times in a row on a loaded machine.
+# The cellar's creatures, one after the other, in the west room (e2e\fights.txt): the console
+# finds them and holds the cultist and the High Cultist in the east room behind the wall
+# between the rooms, where neither comes through the door nor reaches the hero from afar; each
+# creature is then set down before the hero and killed by a Fire Bolt (fight), its death
+# logged by its kill script (e2e\falls.txt), the High Cultist's by his own.
+console_line 'e2e\fights.txt'
+wait_for_log "Script:The cellar's fights begin"
+fight rat "The Rat falls in the west room" 318
+fight cultist "The Cultist falls in the west room" 270
+fight boss "The High Cultist falls in the cellar" 230
+sleep 1
+# His fall opens the door, shakes the cellar and darkens it for a moment (the HUD tells of
+# it); the HUD's messages tell of the blows, whose numbers differ from run to run, over the
+# world, whose light changes with his death and the torches: 8% of the strip may differ.
+tolerance=8 check_screen "$display" play_boss_killed 1024x80+0+688
+# His loot, around where he was held (430, 300): the console finds the items one by one, sets
+# the hero down in the west room's south-west and each item 100 units along the level's y
+# axis from him (to his right on the screen), and a click on it picks it up.
+pick_up_loot "boss loot" 430 300 180 700 180 800 636 555
+tolerance=8 check_screen "$display" play_boss_loot 1024x80+0+688
 
 # The pause menu's exit: the slide show, then the end.
 press Escape
