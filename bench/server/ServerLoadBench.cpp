@@ -169,7 +169,6 @@ void BM_ServerLoad(benchmark::State& state) {
   std::vector<std::map<uint16_t, ServerTestClient::KindTraffic>> trafficBefore;
   for (auto& c : clients) trafficBefore.push_back(c->traffic);
   const int32_t syncsBefore = clients.front()->timeSyncs;
-  const Clock::time_point syncBefore = clients.front()->lastTimeSync;
   double cpu = 0.0, wall = 0.0;
   for (auto _ : state) {
     const double cpuStart = ProcessCpuSeconds(run.Pid());
@@ -192,11 +191,8 @@ void BM_ServerLoad(benchmark::State& state) {
   state.counters["bytes_per_s_per_client_mean"] = total / double(clients.size());
   state.counters["bytes_per_s_per_client_min"] = lowest;
   state.counters["bytes_per_s_per_client_max"] = highest;
-  // Played time against the wall time between the first and the last sync counted: a rate
-  // from the count over the walk alone would swing by a whole interval with the syncs' phase.
   const double played = double(clients.front()->timeSyncs - syncsBefore) * kTimeSyncInterval;
-  const double syncWall = std::chrono::duration<double>(clients.front()->lastTimeSync - syncBefore).count();
-  state.counters["played_s_per_s"] = syncWall > 0.0 ? played / syncWall : 0.0;
+  state.counters["played_s_per_s"] = played / wall;
   // Processor time per played second, for each creature and for each client (microseconds).
   if (played > 0.0) {
     if (creatures > 0) state.counters["cpu_us_per_creature_per_played_s"] = cpu / played / creatures * 1e6;

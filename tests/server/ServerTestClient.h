@@ -80,8 +80,6 @@ class ServerTestClient : public GamePacketIO {
   int32_t mainCharId = -1;
   NetMsg::PosUnit mainCharPos;
   int32_t timeSyncs = 0;
-  // When the latest time sync arrived (a benchmark measures the server's pace between two).
-  std::chrono::steady_clock::time_point lastTimeSync;
   int32_t disconnectReason = -1;
   int32_t chats = 0;
   // The last position the server gave each object.
@@ -109,10 +107,7 @@ class ServerTestClient : public GamePacketIO {
   void ReceiveNetworkData_LevelInitSync(const NetMsg::LevelInitSync&) override { ++syncsReceived; }
   void ReceiveNetworkData_ObjNotExisting(const NetMsg::ObjNotExisting&) override { ++syncsReceived; }
   void ReceiveNetworkData_SetMainChar(const NetMsg::SetMainChar& message) override;
-  void ReceiveNetworkData_TimeSync(const NetMsg::TimeSync&) override {
-    ++timeSyncs;
-    lastTimeSync = std::chrono::steady_clock::now();
-  }
+  void ReceiveNetworkData_TimeSync(const NetMsg::TimeSync&) override { ++timeSyncs; }
   void ReceiveNetworkData_PosUpdate(const NetMsg::PosUpdate& message) override { positions[message.obj.id] = message; }
   void ReceiveNetworkData_AnicycleUpdate(const NetMsg::AnicycleUpdate& message) override {
     cycles[message.creatureId] = message;
