@@ -207,7 +207,7 @@ void GameCtrl::FillObjectInfo() {
   // The best target near the hero (the game's controller puts the hovered creature first),
   // else the hero.
   WorldElem* target = GetTargetCreature();
-  CreatureObj* creature = target && target->IsCreature() ? dynamic_cast<CreatureObj*>(target) : nullptr;
+  CreatureObj* creature = target ? target->AsCreature() : nullptr;
   if (!creature) creature = GetMainCharacter();
   if (!creature) return;
   const std::string name = WideToUtf8(creature->GetDisplayName().CStr());
