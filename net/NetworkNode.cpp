@@ -1238,8 +1238,8 @@ int NetworkNode::ReceiveSome(_ConnectionData& connection, uint8_t* buffer, int32
     // thread waiting for records is woken before (once for all that came in together). A
     // stream read that came back short took all there was: the socket is waited for before
     // the next read rather than read once more for nothing. A busy stream is first read again
-    // for a short while, once a call: its next bytes come sooner than a sleep in the wait
-    // would end.
+    // for a short while, once a call, where the process has processors to spare for it: its
+    // next bytes come sooner than a sleep in the wait would end.
     int r;
     if (!udp && connection.drained) {
       r = -1;
@@ -1256,7 +1256,7 @@ int NetworkNode::ReceiveSome(_ConnectionData& connection, uint8_t* buffer, int32
               r = platform::recv(connection.socket, buffer, bytes);
               return r >= 0 || platform::WSAGetLastError() != platform::WSAEWOULDBLOCK || connection.closing;
             },
-            [] { return true; });
+            [] { return true; }, SocketWatchMicroseconds());
       }
       if (r < 0 && platform::WSAGetLastError() == platform::WSAEWOULDBLOCK) {
         const auto start = std::chrono::steady_clock::now();

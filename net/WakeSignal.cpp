@@ -54,6 +54,15 @@ int32_t BriefWatchMicroseconds() {
   return microseconds;
 }
 
+int32_t SocketWatchMicrosecondsOn(int32_t usableProcessors) {
+  return usableProcessors > 2 ? kBriefWatchMicroseconds : 0;
+}
+
+int32_t SocketWatchMicroseconds() {
+  static const int32_t microseconds = SocketWatchMicrosecondsOn(platform::CountUsableProcessors());
+  return microseconds;
+}
+
 bool NoProcessorToSpare(const platform::ProcessorTimes& before, const platform::ProcessorTimes& after) {
   if (!Compare(before, after)) return false;
   // The idle share of all their time, in processors: less than one idle the whole while.

@@ -33,6 +33,14 @@
 // run meanwhile.
 int32_t BriefWatchMicroseconds();
 int32_t BriefWatchMicrosecondsOn(int32_t usableProcessors);
+// How long a receive thread reads its socket again before it waits on it: the brief watch
+// where the process may run on three processors or more, none on two. A stream keeps three
+// threads busy (the game thread, the send thread and the receive thread, or the peer's); on
+// two processors a receive thread reading an empty socket takes the processor from one of
+// the other two, which is what the bytes it waits for need, and the thread it waits for is
+// not one it can see awake.
+int32_t SocketWatchMicroseconds();
+int32_t SocketWatchMicrosecondsOn(int32_t usableProcessors);
 // A wait that ends within this long is one of a busy stream: the next wait watches first.
 constexpr int64_t kBusyGapMicroseconds = 1000;
 // A watch whose looks lie further apart than this was held back by the scheduler.

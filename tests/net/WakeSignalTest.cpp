@@ -133,6 +133,15 @@ TEST(BriefWatch, NoWatchWhereTheProcessMayRunOnOneProcessorOnly) {
   EXPECT_EQ(BriefWatchMicroseconds(), BriefWatchMicrosecondsOn(platform::CountUsableProcessors()));
 }
 
+// A receive thread reads its empty socket again only where a stream's three busy threads
+// leave a processor for it.
+TEST(BriefWatch, TheSocketIsWatchedOnlyOnThreeProcessorsOrMore) {
+  for (int32_t processors : {0, 1, 2}) EXPECT_EQ(SocketWatchMicrosecondsOn(processors), 0) << processors;
+  EXPECT_EQ(SocketWatchMicrosecondsOn(3), BriefWatchMicrosecondsOn(3));
+  EXPECT_EQ(SocketWatchMicrosecondsOn(15), BriefWatchMicrosecondsOn(15));
+  EXPECT_EQ(SocketWatchMicroseconds(), SocketWatchMicrosecondsOn(platform::CountUsableProcessors()));
+}
+
 TEST(MachineBusy, NoProcessorToSpareIsLessThanOneIdle) {
   struct Case {
     platform::ProcessorTimes before, after;
