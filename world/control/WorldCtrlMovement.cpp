@@ -121,8 +121,11 @@ int WorldCtrl::MoveBy(WorldElem* element, float dt, int slideMode, const Vec2* w
   const Vec2 p = element->GetPos();
   if (dx == 0.0f && dy == 0.0f) return 1;
   if (element->changed) element->UpdateGround(p.x, p.y);
+  // A contact script may end the element (or a solid child may): the move then stops at once.
+  const SmartGuard alive(element);
   Vec2 out;
   const int r = MoveStep(target, element, out, dt, slideMode, 0, p.x, p.y, p.x + dx, p.y + dy, GetGameTime());
+  if (!alive) return 0;
   if (r == 0) {
     if (probeOnly) return 0;
     if (wantedPoint) {
@@ -158,8 +161,10 @@ int WorldCtrl::MoveBy(WorldElem* element, float dt, int slideMode, const Vec2* w
     if (!child || !child->solid || !child->IsWorldElem() || child->elementType == kElemLight) continue;
     const Vec2 c = child->GetPos();
     Vec2 childOut;
-    if (!SweepStep(child, childOut, dt, slideMode, 0, c.x, c.y, c.x + displacement.x, c.y + displacement.y,
-                   GetGameTime())) {
+    const bool free = SweepStep(child, childOut, dt, slideMode, 0, c.x, c.y, c.x + displacement.x,
+                                c.y + displacement.y, GetGameTime()) != 0;
+    if (!alive) return 0;
+    if (!free) {
       if (probeOnly) return 0;
       blocked.push_back({i, childOut - c});
     }
@@ -170,6 +175,7 @@ int WorldCtrl::MoveBy(WorldElem* element, float dt, int slideMode, const Vec2* w
       if (MoveBy(element, dt, slideMode, nullptr, target, true, d.achieved.x, d.achieved.y)) {
         return 0;  // the probing move stored the position already
       }
+      if (!alive) return 0;
     }
     if (!found) return 0;
   }
@@ -192,6 +198,8 @@ int WorldCtrl::MoveStep(WorldElem* target, WorldElem* element, Vec2& out, float 
     return 1;
   }
   moveTarget = target;
+  // A sweep that ends its mover reports the step as blocked: a blocked sub-step returns at once,
+  // and a free one leaves the mover alive.
   int r;
   if (len > kSubStepLength && IsFloorObjectNear(len / 2.0f, (x0 + x1) / 2.0f, (y0 + y1) / 2.0f)) {
     const int n = std::min(1 + int(len / kSubStepLength), maxSubSteps);
@@ -222,6 +230,8 @@ int WorldCtrl::SweepStep(WorldElem* element, Vec2& out, float dt, int slideMode,
   bool flyingThrough = false;
   Vec2 end{x1, y1};
   const Vec2 start{x0, y0};
+  // The mover's own contact scripts may end it: the step then stops, touching nothing more.
+  const SmartGuard alive(element);
   if (!element->IsOnFloorObject()) {
     float slope = 0.0f;
     Vec2 contour, along;
@@ -234,6 +244,10 @@ int WorldCtrl::SweepStep(WorldElem* element, Vec2& out, float dt, int slideMode,
         const Vec2 dir = UnitOrZero(along);
         end = start + along - dir * 0.01f;
         element->OnCollision(nullptr, s);
+        if (!alive) {
+          out = start;
+          return 0;
+        }
         result = 0;
       }
     }
@@ -249,6 +263,10 @@ int WorldCtrl::SweepStep(WorldElem* element, Vec2& out, float dt, int slideMode,
     if (!(inside == end)) {
       end = inside;
       element->OnCollision(nullptr, 0);
+      if (!alive) {
+        out = start;
+        return 0;
+      }
       result = 0;
     }
   }
@@ -259,6 +277,7 @@ int WorldCtrl::SweepStep(WorldElem* element, Vec2& out, float dt, int slideMode,
   lastContactNormal = {};
   result &= ResolveMoveCollision(element, out, dt, slideMode, depth, start.x, start.y, end.x - start.x,
                                  end.y - start.y, time);
+  if (!alive) return 0;
   element->SetMovementTarget(lastFreeMove);
   for (int i = 0; i < wallCollisions.GetCount(); ++i) {
     WallCollisionData* entry = wallCollisions.GetAt(i);
@@ -269,7 +288,6 @@ int WorldCtrl::SweepStep(WorldElem* element, Vec2& out, float dt, int slideMode,
     SetScriptObject(1, element->objectId);
     SetScriptObject(2, side);
     const Vec2 before = element->GetPos();
-    SmartPtr<WorldElem> alive(element);
     CallScript(wall->onLeave, nullptr, 1, 1, "wall:OnLeave", 1, 255);
     if (!alive) return 0;
     const Vec2 after = element->GetPos();
@@ -696,7 +714,10 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
   // Both parties of every contact up to the blocking one are told. What they run may end the
   // mover or the contacts left: from the first contact that may run something on (a party
   // with a script or influences), the mover and those contacts are watched.
+  // The blocking element is watched as well: a script that ends it leaves nothing to slide
+  // along.
   SmartPtr<WorldElem> alive;
+  SmartPtr<WorldElemBase> heldBlocker;
   bool watching = false;
   for (int i = 0; i < contacts.Count() && (!watching || alive); ++i) {
     WorldElemBase* other = contacts.Element(i);
@@ -704,30 +725,34 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
     const int side = contacts.Side(i);
     VSD_WallIntern* w = other->elementType == kElemWall ? static_cast<VSD_WallIntern*>(other) : nullptr;
     WorldElemBase* p = w && w->forwardCollisionsToParent ? w->GetParent() : nullptr;
-    WorldElemBase* told = w ? (p && side == 1 ? p : w) : other;
-    if (!ContactRunsNothing(element) || !ContactRunsNothing(told)) {
-      gathered.judgedHold = false;
-      if (!watching) {
-        watching = true;
-        alive = element;
-        contacts.Watch(i);
-      }
+    WorldElemBase* told = p && side == 1 ? p : other;
+    if (ContactRunsNothing(element) && ContactRunsNothing(told)) {
+      // Nothing runs: neither party can end.
+      told->OnCollision(element, side);
+      element->OnCollision(told, side);
+      continue;
     }
-    if (w) {
-      if (p && side == 1) {
-        p->OnCollision(element, 1);
-        if (!watching || alive) element->OnCollision(p, 1);
-      } else {
-        w->OnCollision(element, side);
-        if (!watching || alive) element->OnCollision(w, side);
-      }
-    } else {
-      other->OnCollision(element, 0);
-      if ((!watching || alive) && contacts.Element(i)) element->OnCollision(other, 0);
+    gathered.judgedHold = false;
+    if (!watching) {
+      watching = true;
+      alive = element;
+      heldBlocker = blocker;
+      contacts.Watch(i);
     }
+    // A party that the other's script ended is not told of the contact.
+    const SmartGuard toldAlive(told);
+    told->OnCollision(element, side);
+    if (!alive) break;
+    if (toldAlive) element->OnCollision(told, side);
   }
   if (watching && !alive) {
     out = P;
+    return 0;
+  }
+  if (watching && blocker && !heldBlocker) {
+    // The blocker is gone: the mover stops where it met it, with nothing to name.
+    out = P + V * best;
+    moveCollider = nullptr;
     return 0;
   }
   if (!blocker) {
@@ -745,6 +770,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
       // what the sweeps judged.
       gathered.judgedHold = false;
       alive = element;
+      const SmartGuard areaAlive(area);
       if (blockerAccepts && area->Activate(element, blockerStartedOutside ? 1 : 0, time + double(best * dt)) == 0) {
         out = C;
         return 0;
@@ -753,13 +779,20 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
         out = C;
         return 0;
       }
+      // An area that its activation ended no longer stands in the way.
+      if (!areaAlive) area = nullptr;
     }
     // The move goes on through the area; the depth bound keeps a mover that passes everything
     // (NoCollisions) from continuing without end.
-    const bool passes = element->noCollisions || ((!area->solid || !blockerStartedOutside) && depth <= 1);
+    const bool passes =
+        !area || element->noCollisions || ((!area->solid || !blockerStartedOutside) && depth <= 1);
     if (passes && depth < kMaxEventPassDepth)
       return ResolveMoveCollision(element, out, (1.0f - best) * dt, slideMode, depth + 1, C.x, C.y, P.x + V.x - C.x,
                                   P.y + V.y - C.y, time + double(best * dt));
+    if (!area) {
+      out = C;
+      return 0;
+    }
   }
   moveCollider = blocker;
   WorldElemBase* touched = blocker->elementType == kElemWall ? blocker->GetParent() : blocker;
@@ -818,7 +851,9 @@ int WorldCtrl::UpdateMovement(WorldElem* element, Vec2& out, float dt, int depth
     distance = s * dt;
   }
   const Vec2 goal = p + element->velocity * (distance / s);
+  const SmartGuard alive(element);
   const int r = MoveStep(nullptr, element, out, used, 1, depth, p.x, p.y, goal.x, goal.y, GetGameTime());
+  if (!alive) return 0;
   element->SetPos(out.x, out.y);
   // Friction slows the element down.
   const float newSpeed = k > 0.0f ? std::max(0.0f, (s + a / k) * std::exp(-k * used) - a / k) : std::max(0.0f, s - a * used);
@@ -835,7 +870,9 @@ int WorldCtrl::UpdatePathMotion(WorldElem* element, Vec2& out, float dt, int dep
   Vec2 tangent;
   const Vec2 goal = element->GetPathPoint(t, &tangent);
   const Vec2 p = element->GetPos();
+  const SmartGuard alive(element);
   const int r = MoveStep(nullptr, element, out, dt, 1, depth, p.x, p.y, goal.x, goal.y, GetGameTime());
+  if (!alive) return 0;
   if (r != 0 || element->noCollisions) {
     const float old = t, next = t + element->pathMoveSpd * dt;
     const float end = element->pathGotoTime;
@@ -886,16 +923,21 @@ int WorldCtrl::RotateStep(WorldElem* element, float delta) {
   float limit = std::fabs(delta);
   int result = 1;
   const Vec2 centre = element->GetPos();
+  // A child's contact scripts may end the element or the child: the turn then stops.
+  const SmartGuard alive(element);
   for (int i = 0; i < element->children.GetCount(); ++i) {
     auto* child = dynamic_cast<WorldElem*>(element->children.GetAt(i)->Get());
     if (!child || !child->solid || !child->IsWorldElem()) continue;
+    const SmartGuard childAlive(child);
     const Vec2 p0 = child->GetPos();
     for (int attempt = 0; attempt < 8; ++attempt) {
       element->angle = WrapAngle(target);
       const Vec2 p1 = child->GetPos();
       element->angle = old;
       Vec2 reached;
-      if (SweepStep(child, reached, 0.0f, 1, 999, p0.x, p0.y, p1.x, p1.y, GetGameTime())) break;
+      const bool free = SweepStep(child, reached, 0.0f, 1, 999, p0.x, p0.y, p1.x, p1.y, GetGameTime()) != 0;
+      if (!alive) return 0;
+      if (free || !childAlive) break;
       result = 0;
       if (Length(reached - p0) < 0.5f) {
         element->angle = old;
@@ -994,12 +1036,16 @@ int WorldCtrl::WalkTowards(WorldElem* element, float dt, bool turn, const Vec2* 
     }
     if (creature) creature->actionState.moveRefused = 0;
     const Vec2 wanted{px, py};
+    // A contact script may end the walker: the walk then stops.
+    const SmartGuard alive(element);
     if (Length(step) > dist) {
       r = MoveBy(element, dt, 0, &wanted, extra ? target : nullptr, false, dir.x + add.x, dir.y + add.y);
+      if (!alive) return 0;
       if (!extra) element->OnTouchedMoveTarget();
     } else {
       if (plannedStep) *plannedStep = step;
       r = MoveBy(element, dt, 0, &wanted, target, false, step.x + add.x, step.y + add.y);
+      if (!alive) return 0;
     }
     moved = true;
     if (r == 0 && moveCollider.Get()) element->OnMoveBlocked(moveCollider.Get());

@@ -184,12 +184,15 @@ void WorldCtrl::CallScript(const char* name, WorldElem* caller, int raiseErrors,
   if ((callFlags & 2) && gameCtrl) gameCtrl->BroadcastScript(name);
   if (!CanDoAction(callFlags)) return;
   const double start = timing ? GetTimeSinceStart() : 0.0;
+  // The text may belong to an element that the script ends: the timing keeps its own copy.
+  const String timedName = timing ? String(name) : String();
+  const String timedLabel = timing && label ? String(label) : String();
   RunScript(name, caller, raiseErrors, setCallerObject, label, threaded, callFlags);
   if (timing) {
     const float elapsed = float(GetTimeSinceStart() - start);
     scriptTimeTotal += elapsed;
     if (elapsed > slowestScriptTime) {
-      slowestScriptText.Format("%s: %s", label ? label : "", name);
+      slowestScriptText.Format("%s: %s", timedLabel.CStr(), timedName.CStr());
       slowestScriptTime = elapsed;
     }
   }

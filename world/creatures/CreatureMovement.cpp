@@ -104,6 +104,8 @@ void CreatureObj::SetMoveAngle(float angle) {
 void CreatureObj::ExecuteMovement(float dt) {
   WorldCtrl* w = world;
   if (!w) return;
+  // A contact script met on the way may end the creature: its movement then stops there.
+  const SmartGuard self(this);
   const Vec2 startPos = GetPos();
   const float startAngle = GetAngle();
   const Vec2 facingDir = GetDirection();
@@ -118,9 +120,11 @@ void CreatureObj::ExecuteMovement(float dt) {
     if (moveIfOpposing || std::fabs(SignedAngle(moveAngle - a0)) <= kPi / 2.0f) {
       const Vec2 v{moveVector[0] + pushVector[0], moveVector[1] + pushVector[1]};
       if (v.x != 0.0f || v.y != 0.0f) w->MoveBy(this, dt, 1, nullptr, nullptr, false, v.x, v.y);
+      if (!self) return;
       pushUsed = true;
     }
     w->TurnTowardsAngle(this, moveAngle, dt);
+    if (!self) return;
     if (animate && code != 25) {
       const Vec2 d = GetPos() - p0;
       ChooseMoveCycle(GetAngle() - a0, dt, d.x, d.y);
@@ -152,21 +156,26 @@ void CreatureObj::ExecuteMovement(float dt) {
     if ((approachDistance >= 0.0f && distance <= approachDistance) || distance <= stopDistance ||
         !(GetMoveSpd() > 0.0f) || faceOnly) {
       w->TurnTowardsPoint(this, dt, goal.x, goal.y);
+      if (!self) return;
       followStopped = true;
       if (!faceOnly) SetMovementDone();
     } else if (forwardOnly) {
       const Vec2 ahead = p0 + facingDir * distance;
       w->WalkTowards(this, dt, false, nullptr, nullptr, target, ahead.x, ahead.y);
+      if (!self) return;
       w->TurnTowardsPoint(this, dt, goal.x, goal.y);
+      if (!self) return;
       followStopped = false;
     } else {
       w->WalkTowards(this, dt, true, nullptr, nullptr, target, goal.x, goal.y);
+      if (!self) return;
       followStopped = false;
     }
     // A turn against the last step's turn is dropped, so the creature does not jitter.
     float turned = SignedAngle(GetAngle() - a0);
     if (turned * turnRate < 0.0f) {
       w->TurnBy(this, -turned);
+      if (!self) return;
       turned = 0.0f;
     }
     const Vec2 d = GetPos() - p0;
@@ -181,6 +190,7 @@ void CreatureObj::ExecuteMovement(float dt) {
       movementTargetLost = true;
       return;
     }
+    const SmartGuard targetAlive(target);
     const Vec2 p0 = GetPos();
     const float a0 = GetAngle();
     const Vec2 toTarget = target->GetPos() - p0;
@@ -192,11 +202,18 @@ void CreatureObj::ExecuteMovement(float dt) {
       const Vec2 point = p0 + direction * 30.0f;
       const float step = std::min(30.0f, GetMoveSpeedInDirection(direction, dt) * dt);
       if (step > 0.0f && !w->MoveBy(this, dt, 0, &point, nullptr, false, direction.x * step, direction.y * step) &&
-          w->GetMoveCollider())
+          self && w->GetMoveCollider())
         OnMoveBlocked(w->GetMoveCollider());
+      if (!self) return;
+    }
+    // A contact script on the way may have ended the target.
+    if (!targetAlive) {
+      movementTargetLost = true;
+      return;
     }
     const Vec2 tp = target->GetPos();
     w->TurnTowardsPoint(this, dt, tp.x, tp.y);
+    if (!self) return;
     const Vec2 d = GetPos() - p0;
     ChooseMoveCycle(GetAngle() - a0, dt, d.x, d.y);
   };
@@ -237,6 +254,7 @@ void CreatureObj::ExecuteMovement(float dt) {
         point = p0 + direction * distance;
       }
       w->WalkTowards(this, dt, true, nullptr, nullptr, nullptr, point.x, point.y);
+      if (!self) return;
       const Vec2 d = GetPos() - p0;
       ChooseMoveCycle(GetAngle() - a0, dt, d.x, d.y);
       pushVector[0] = pushVector[1] = 0.0f;
@@ -293,7 +311,9 @@ void CreatureObj::ExecuteMovement(float dt) {
       const Vec2 p0 = GetPos();
       const float a0 = GetAngle();
       w->MoveBy(this, dt, 1, nullptr, nullptr, false, moveVector[0], moveVector[1]);
+      if (!self) return;
       if (moveAngle != 0.0f) w->TurnBy(this, moveAngle);
+      if (!self) return;
       const Vec2 d = GetPos() - p0;
       ChooseMoveCycle(GetAngle() - a0, dt, d.x, d.y);
       break;
@@ -301,10 +321,13 @@ void CreatureObj::ExecuteMovement(float dt) {
     default:
       Error("Unknown creature movement");
   }
+  if (!self) return;
   // A player character steers its own facing during jumps and dodges.
   if (code >= 9 && code <= 16 && !IsAIControlled()) w->TurnTowardsAngle(this, moveAngle, dt);
+  if (!self) return;
 
   ApplyPendingMovement(dt);
+  if (!self) return;
 
   // A one-shot cycle that has ended hands the creature back to its AI.
   if (fadeChannels[0].IsFinished()) {

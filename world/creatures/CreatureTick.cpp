@@ -45,7 +45,9 @@ void CreatureObj::TickAI(float dt) {
   }
 
   if (!aiHalted) {
+    // The movement's contact scripts may end the creature: its action then has no turn.
+    const SmartGuard self(this);
     ExecuteMovement(dt);
-    UpdateAction(dt);
+    if (self) UpdateAction(dt);
   }
 }

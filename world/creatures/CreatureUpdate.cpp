@@ -61,7 +61,10 @@ void CreatureObj::UpdateBoredSound(float dt) {
 void CreatureObj::ApplyPendingMovement(float dt) {
   if (!world) return;
   if (pushVector[0] != 0.0f || pushVector[1] != 0.0f) {
+    // A contact script on the way may end the creature: nothing is left to reset.
+    const SmartGuard self(this);
     world->MoveBy(this, dt, 1, nullptr, nullptr, false, pushVector[0], pushVector[1]);
+    if (!self) return;
     pushVector[0] = pushVector[1] = 0.0f;
   }
   if (pendingTurn != 0.0f) {

@@ -258,7 +258,10 @@ void InputCtrl::UpdateAI(float dt) {
     // The decision may have let the creature go; only a creature still here is ticked.
     entry = elements.GetSlot(slot);
     if (!entry || entry->Get() != creature) continue;
+    const SmartGuard alive(creature);
     TickCreature(creature, dt);
+    // The tick may have ended the creature (a contact script on its way, its action).
+    if (!alive) continue;
     if (snapshot) {
       const Vec2 position = creature->GetPos();
       creature->lastPosition[0] = position.x;

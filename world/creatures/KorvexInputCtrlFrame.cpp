@@ -269,7 +269,12 @@ void KorvexInputCtrl::UpdatePlayerAttack(float dt) {
 
   // The tick; an action entry that ends in it marks the pass for the next frame.
   h->actionCycleDone = 0;
-  h->TickAI(dt);
+  {
+    // The hero's own move may meet a contact script that ends it: nothing is left to arrive.
+    const SmartGuard heroAlive(h);
+    h->TickAI(dt);
+    if (!heroAlive) return;
+  }
   if (kx) kx->aiDrivenState = 1;
 
   // The arrival.

@@ -89,9 +89,13 @@ void CreatureObj::OnCollision(WorldElemBase* other, int value) {
   // Without a script of its own and without influences (so without a blast) a contact asks
   // nothing of the creature: the crowd's many contacts end here.
   if (onCollision.IsEmpty() && influences.GetCount() == 0) return;
-  const SmartGuard self(this);
-  WorldElemBase::OnCollision(other, value);
-  if (!self || !world) return;
+  if (!onCollision.IsEmpty()) {
+    // The script may end either party: a blow needs both.
+    const SmartGuard self(this), otherAlive(other);
+    WorldElemBase::OnCollision(other, value);
+    if (!self || !otherAlive) return;
+  }
+  if (!world) return;
   auto* victim = other ? other->AsCreature() : nullptr;
   if (!victim || victim == this || victim->IsInfluenced(kInfluenceKnockDown, nullptr, false)) return;
   CreatureInfluenceData blast;

@@ -98,6 +98,8 @@ int EventObj::Activate(WorldElem* activator, int activationKind, double time) {
       if (self) flag = false;
     }
   } guard{self, activating};
+  // The script may end the activator as well: the damage then has no one to hit.
+  const SmartGuard activatorAlive(activator);
   activating = true;
   lastActivationTime = float(time);
   if (remainingActivations > 0) --remainingActivations;
@@ -111,7 +113,7 @@ int EventObj::Activate(WorldElem* activator, int activationKind, double time) {
     if (!onActivate.IsEmpty()) world->CallScript(onActivate.CStr(), this, 1, 1, label.CStr(), 1, 255);
   }
   if (!self) return 1;
-  SmartPtr<WorldElem> target(activator);
+  SmartPtr<WorldElem> target(activatorAlive ? activator : nullptr);
   if (activationKind > 0 && damageEnter > 0.0f && target && game) {
     if (DamageValues* copy = CloneDamageValues()) {
       copy->SetValue(damageEnter);

@@ -264,7 +264,10 @@ void WorldElem::ReceiveHit(DamageValues* damage, WorldElem* attacker, const Vec2
     GameCtrl* control = world->gameCtrl;
     if (length > 0.0f && (!IsPlayer() || (control && control->IsLocalControl()))) {
       d = d / length;
+      // The push may meet a contact script that ends the element.
+      const SmartGuard self(this);
       world->MoveBy(this, 0.0f, 1, nullptr, nullptr, false, d.x * damage->knockback, d.y * damage->knockback);
+      if (!self) return;
     }
   }
   RunOnDamageScript(damage, attacker);
