@@ -17,8 +17,13 @@
 // batch's passage through all of them. Four batches (128 KiB) fill both queues, as a game that
 // writes whatever its send queue takes does.
 //
+// Each case also counts the processor time of the whole process (every thread, user and
+// system) per batch: the transport's three threads, the brief watches of those that wait
+// included, against the plain socket's one.
+//
 // The run ends with the ratio table: the transport's throughput over each plain socket's,
-// medians of the repetitions. Unless told otherwise the cases run 9 times each, interleaved
+// medians of the repetitions, and the processor time per batch of the transport and of the
+// batched socket. Unless told otherwise the cases run 9 times each, interleaved
 // in random order, so that a noisy machine slows all of them alike.
 //
 // With --busy the cases run while another process keeps every core busy (a copy of this
@@ -43,6 +48,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "net/NetworkNode.h"
 #include "platform/win32/ShellExecute.h"
 #include "platform/win32/SystemInfo.h"
@@ -52,6 +59,26 @@ namespace {
 
 int32_t BatchFor(int32_t size) { return size >= 32768 ? 1 : 32768 / size; }
 constexpr int64_t kInFlight = 4;
+
+// The processor time this process has used, every thread, in microseconds.
+double ProcessMicroseconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// From the start of the timed loop to its end: the process's processor time per batch.
+class ProcessTime {
+ public:
+  ProcessTime() : start(ProcessMicroseconds()) {}
+  void Report(benchmark::State& state) const {
+    if (state.iterations() > 0)
+      state.counters["cpu_us_per_batch"] = (ProcessMicroseconds() - start) / double(state.iterations());
+  }
+
+ private:
+  double start;
+};
 
 struct TransportPair {
   NetworkNode server, client;
@@ -94,6 +121,7 @@ void BM_Transport(benchmark::State& state) {
       if (!pair.server.WaitForRecord(pair.serverId, 2000)) return false;
     }
   };
+  ProcessTime processTime;
   for (auto _ : state) {
     for (int32_t i = 0; i < batch; ++i) {
       while (!pair.client.WritePartial(pair.clientId, record.data(), size)) {
@@ -110,6 +138,7 @@ void BM_Transport(benchmark::State& state) {
     benchmark::DoNotOptimize(in.data());
   }
   if (!receiveUntil(sent)) state.SkipWithError("records lost");
+  processTime.Report(state);
   state.SetItemsProcessed(state.iterations() * batch);
   state.SetBytesProcessed(state.iterations() * batch * size);
 }
@@ -212,6 +241,7 @@ void PlainRecords(benchmark::State& state, bool batched) {
   std::vector<uint8_t> record(static_cast<size_t>(size), 0x5A);
   std::vector<uint8_t> frame(static_cast<size_t>(size) + 4), gathered(static_cast<size_t>(batch) * (size_t(size) + 4));
   int64_t sent = 0;
+  ProcessTime processTime;
   for (auto _ : state) {
     uint8_t* p = gathered.data();
     for (int32_t i = 0; i < batch; ++i) {
@@ -237,6 +267,7 @@ void PlainRecords(benchmark::State& state, bool batched) {
     benchmark::DoNotOptimize(pair.out.data());
   }
   if (!pair.ReceiveUntil(sent)) state.SkipWithError("receive failed");
+  processTime.Report(state);
   state.SetItemsProcessed(state.iterations() * batch);
   state.SetBytesProcessed(state.iterations() * batch * size);
 }
@@ -256,8 +287,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.iterations <= 0 || r.error_occurred) continue;
       const double seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-      if (r.run_type == Run::RT_Iteration) times[r.run_name.str()].push_back(seconds);
-      else if (r.aggregate_name == "median") medians[r.run_name.str()] = seconds;
+      auto cpu = r.counters.find("cpu_us_per_batch");
+      if (r.run_type == Run::RT_Iteration) {
+        times[r.run_name.str()].push_back(seconds);
+        if (cpu != r.counters.end()) cpus[r.run_name.str()].push_back(cpu->second.value);
+      } else if (r.aggregate_name == "median") {
+        medians[r.run_name.str()] = seconds;
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -265,7 +301,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     std::printf("\nThroughput ratios, medians (transport / plain per record, goal at 18 and 256 B: >= 1;\n"
                 "transport / plain batched, goal at 4096 and 16384 B: >= 0.8, and >= 0.3 with --busy):\n");
-    std::printf("%8s %14s %14s %14s %12s %12s\n", "size", "transport us", "per-record us", "batched us", "/per-record", "/batched");
+    std::printf("%8s %14s %14s %14s %12s %12s %12s %12s\n", "size", "transport us", "per-record us", "batched us", "/per-record",
+                "/batched", "cpu us", "batched cpu");
     for (int size : {18, 256, 4096, 16384}) {
       // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "/" + std::string.
       std::string arg = "/";
@@ -274,8 +311,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       double transport = Median("BM_Transport" + arg), perRecord = Median("BM_PlainPerRecord" + arg),
              batched = Median("BM_PlainBatched" + arg);
       if (transport <= 0 || perRecord <= 0 || batched <= 0) continue;
-      std::printf("%8d %14.1f %14.1f %14.1f %12.2f %12.2f\n", size, transport * 1e6, perRecord * 1e6, batched * 1e6,
-                  perRecord / transport, batched / transport);
+      std::printf("%8d %14.1f %14.1f %14.1f %12.2f %12.2f %12.1f %12.1f\n", size, transport * 1e6, perRecord * 1e6,
+                  batched * 1e6, perRecord / transport, batched / transport, MedianOf(cpus, "BM_Transport" + arg),
+                  MedianOf(cpus, "BM_PlainBatched" + arg));
     }
   }
 
@@ -286,12 +324,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
       auto median = medians.find(name);
       return median == medians.end() ? 0 : median->second;
     }
+    return MedianOf(times, name);
+  }
+  static double MedianOf(const std::map<std::string, std::vector<double>>& values, const std::string& name) {
+    auto found = values.find(name);
+    if (found == values.end() || found->second.empty()) return 0;
     std::vector<double> v = found->second;
     std::sort(v.begin(), v.end());
     size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
   }
-  std::map<std::string, std::vector<double>> times;
+  std::map<std::string, std::vector<double>> times, cpus;
   std::map<std::string, double> medians;
 };
 
