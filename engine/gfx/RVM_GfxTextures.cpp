@@ -799,16 +799,21 @@ int RVM_Gfx::DrawScreenQuad(int x1, int y1, int x2, int y2, D3DCOLOR colour, flo
   SetCullMode(0);
   SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1);
   // Inside an effect's pass the effect's program draws.
-  if (drawSuppressed) lastResult = D3D_OK;
-  else
+  // A suppressed frame draws nothing and counts nothing.
+  lastResult = D3D_OK;
+  if (!drawSuppressed) {
     lastResult = activeEffect ? activeEffect->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RVM_TLVertex))
                               : device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RVM_TLVertex));
+  }
   HRESULT drawResult = lastResult;
   if (!depthTested) RestoreZBuffer();
   SetCullMode(cull);
   lastResult = drawResult;
   if (FAILED(lastResult)) Error(" DrawPrimitive in DrawLastTexture failed: %s", DXGetErrorString9(lastResult));
-  if (!drawSuppressed) triangleCount += 2, drawCallCount += 1;
+  if (!drawSuppressed) {
+    triangleCount += 2;
+    drawCallCount += 1;
+  }
   return 1;
 }
 

@@ -1023,8 +1023,9 @@ class WorldCtrl : public VSD_Viewer {
                    WorldElemGridBase* parent);
   // The lights of the cells around the view: their clocks and fades, their end of life, and
   // the intensity of those the camera may see.
-  void UpdateLightsAroundView(float dt);  // timed as the first lighting stage
-  void UpdateLightsNearView(float dt);
+  // Timed as the first lighting stage; StepLightsAroundView does the work.
+  void UpdateLightsAroundView(float dt);
+  void StepLightsAroundView(float dt);
   // The per-frame step of the effects around the view: ended ones are deleted, the others age
   // and fade, each once per frame.
   void UpdateEffects(float dt);

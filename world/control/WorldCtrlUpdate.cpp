@@ -37,11 +37,11 @@ void WorldCtrl::SetViewFade(bool fadeOut, float seconds) {
 
 void WorldCtrl::UpdateLightsAroundView(float dt) {
   const double start = GetTimeSinceStart();
-  UpdateLightsNearView(dt);
+  StepLightsAroundView(dt);
   lightingStageSeconds[0] = GetTimeSinceStart() - start;
 }
 
-void WorldCtrl::UpdateLightsNearView(float dt) {
+void WorldCtrl::StepLightsAroundView(float dt) {
   const int r3 = GetActiveRadius3();
   const Vec2 centre = GetViewCentre();
   const int cx = VSD_Viewer::GridCellOf(centre.x), cy = VSD_Viewer::GridCellOf(centre.y);

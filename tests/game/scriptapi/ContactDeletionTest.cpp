@@ -38,6 +38,13 @@ class ContactDeletionTest : public ScriptFunctionsTest {
     b->size = b->movementSize = radius;
     return b;
   }
+  // A small shot flying at 400 units a second.
+  Projectile* Shot(float px, float py) {
+    auto* shot = Add(new Projectile(), px, py);
+    shot->size = shot->movementSize = 4.0f;
+    shot->moveSpeed = 400.0f;
+    return shot;
+  }
   // A solid wall from a to b with the given contact script; its id.
   int Wall(Vec2 a, Vec2 b, const std::string& script = "") {
     VSD_WallIntern w;
@@ -193,9 +200,7 @@ TEST_F(ContactDeletionTest, EveryKindOfMoverStopsWhenAContactRemovesIt) {
        false},
       {"a shot removed by its target",
        [&] {
-         auto* shot = Add(new Projectile(), 100.0f, 200.0f);
-         shot->size = shot->movementSize = 4.0f;
-         shot->moveSpeed = 400.0f;
+         Projectile* shot = Shot(100.0f, 200.0f);
          const int id = shot->objectId;
          Fly(shot);
          return id;
@@ -203,9 +208,7 @@ TEST_F(ContactDeletionTest, EveryKindOfMoverStopsWhenAContactRemovesIt) {
        false},
       {"a shot whose target removes itself",
        [&] {
-         auto* shot = Add(new Projectile(), 100.0f, 200.0f);
-         shot->size = shot->movementSize = 4.0f;
-         shot->moveSpeed = 400.0f;
+         Projectile* shot = Shot(100.0f, 200.0f);
          target->onCollision = kRemoveSelf;
          const int id = shot->objectId;
          Fly(shot);
@@ -214,9 +217,7 @@ TEST_F(ContactDeletionTest, EveryKindOfMoverStopsWhenAContactRemovesIt) {
        true},
       {"a shot that removes its target",
        [&] {
-         auto* shot = Add(new Projectile(), 100.0f, 200.0f);
-         shot->size = shot->movementSize = 4.0f;
-         shot->moveSpeed = 400.0f;
+         Projectile* shot = Shot(100.0f, 200.0f);
          shot->onCollision = kRemoveOther;
          target->onCollision = "";
          const int id = shot->objectId;
