@@ -14,5 +14,6 @@ int main(int argc, char** argv) {
   GameFactories factories;
   factories.createGameCtrl = CreateKorvexGameCtrl;
   factories.createStateManager = CreateKorvexGameStateManager;
+  factories.picturesToDecodeAhead = kGameWindowPictureFolder;
   return RunClient(argc, argv, factories);
 }

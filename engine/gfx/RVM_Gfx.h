@@ -454,9 +454,12 @@ class RVM_Gfx : public RVM_Base {
   int LoadTexture(RVM_Texture* texture, const char* name, D3DCOLOR colourKey = 0, int flags = -1, int format = -1,
                   int mipLevels = 1);
   // The image files of a folder are decoded on worker threads ahead of their LoadTexture
-  // calls (which take them as they come) until EndDecodeAhead, which drops the rest.
+  // calls (which take them as they come) until EndDecodeAhead, which drops the rest. The
+  // static one begins before any device exists (while the program starts up); the device's
+  // later DecodeAhead of the same folder goes on with it.
   void DecodeAhead(const char* folder);
-  void EndDecodeAhead();
+  static void DecodeAheadBeforeDevice(const char* folder);
+  static void EndDecodeAhead();
   // An empty image: mode 1 default pool, 2 system memory, 3 render target, 4 or -1
   // managed (0x200 added for dynamic usage); format -1 is the display format with alpha.
   int CreateTexture(RVM_Texture* texture, int width, int height, int mode, int format, int mipLevels);

@@ -210,6 +210,8 @@ void RVM_Gfx::DecodeAhead(const char* folder) {
   if (device) D3DXDecodeAhead(device, folder);
 }
 
+void RVM_Gfx::DecodeAheadBeforeDevice(const char* folder) { D3DXDecodeAhead(nullptr, folder); }
+
 void RVM_Gfx::EndDecodeAhead() { D3DXEndDecodeAhead(); }
 
 int RVM_Gfx::LoadVideoSourceTexture(RVM_Texture* texture, const char* name) {

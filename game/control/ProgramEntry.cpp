@@ -12,6 +12,7 @@
 #include "core/Globals.h"
 #include "core/Log.h"
 #include "core/NumericCast.h"
+#include "engine/gfx/RVM_Gfx.h"
 #include "game/control/EngineLinks.h"
 #include "game/control/FinishProgramStruct.h"
 #include "game/control/GameConfig.h"
@@ -493,6 +494,7 @@ int RunClient(int argc, char** argv, const GameFactories& factories) {
   }
   RegisterWindowClass(kWindowClassName);
   WriteLog("Program entrance");
+  if (factories.picturesToDecodeAhead) RVM_Gfx::DecodeAheadBeforeDevice(factories.picturesToDecodeAhead);
 
   FileList slides;
   TopLevelEnd end = RunWithTopLevelHandlers([&] {

@@ -19,6 +19,9 @@ class StateManager;
 struct GameFactories {
   std::function<GameCtrl*()> createGameCtrl;
   std::function<StateManager*()> createStateManager;
+  // A folder of pictures the game loads while it starts (null: none): they are decoded on
+  // the processors the start-up leaves idle from the program's first moment on.
+  const char* picturesToDecodeAhead = nullptr;
 };
 
 // The program: 0 after a normal end, non-zero after an error or when no window could be

@@ -913,3 +913,6 @@ extern SmartPtr<KorvexGameCtrl> g_KorvexGameCtrl;
 
 // The factory the client passes to the run of the game (the server's is CreateKorvexGameServer).
 GameCtrl* CreateKorvexGameCtrl();
+// The folder of the game windows' pictures, which the controller loads as it builds its
+// windows (InitGuiGraphics, CreateGameGuis).
+constexpr const char* kGameWindowPictureFolder = "graphics\\gui";

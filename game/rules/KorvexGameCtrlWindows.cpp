@@ -97,8 +97,9 @@ constexpr const char* kFramePieces[9] = {"top_left",    "top_right",     "bottom
 // --- building and layout ----------------------------------------------------------------------
 
 void KorvexGameCtrl::InitGuiGraphics() {
-  // The game windows' pictures (CreateGameGuis) are decoded on worker threads meanwhile.
-  if (g_Gfx) g_Gfx->DecodeAhead("graphics\\gui");
+  // The game windows' pictures (CreateGameGuis) are decoded on worker threads meanwhile (in
+  // the client from its start on, see main).
+  if (g_Gfx) g_Gfx->DecodeAhead(kGameWindowPictureFolder);
   GameCtrl::InitGuiGraphics();
   if (!g_Gui) return;
   g_Gui->SetClickHook(GuiButtonSound);

@@ -27,6 +27,10 @@ typedef uint32_t D3DCOLOR;
 
 #define D3D_OK S_OK
 #define D3D_SDK_VERSION 32
+
+// What IDirect3DDevice9::GetAvailableTextureMem answers: GL does not tell.
+constexpr uint32_t kD3DAvailableTextureMemory = 512u << 20;
+
 #define MAKE_D3DHRESULT(code) static_cast<HRESULT>(0x88760000u | (code))
 #define D3DERR_WRONGTEXTUREFORMAT MAKE_D3DHRESULT(2072)
 #define D3DERR_UNSUPPORTEDCOLOROPERATION MAKE_D3DHRESULT(2073)

@@ -519,8 +519,7 @@ HRESULT IDirect3DDevice9::GetDeviceCaps(D3DCAPS9* result) {
 }
 
 uint32_t IDirect3DDevice9::GetAvailableTextureMem() {
-  // GL does not tell; a fixed 512 MiB answers the start-up's report.
-  return 512u * 1024u * 1024u;
+  return kD3DAvailableTextureMemory;
 }
 
 HRESULT IDirect3DDevice9::GetDisplayMode(uint32_t swapChain, D3DDISPLAYMODE* mode) {

@@ -25,6 +25,7 @@
 
 #include "platform/d3d9/D3DXImage.h"
 #include "platform/fs/PathResolver.h"
+#include "platform/win32/SystemInfo.h"
 
 namespace platform::d3dx {
 namespace {
@@ -401,13 +402,17 @@ HRESULT DecodeImageWithin(const uint8_t* bytes, size_t size, uint32_t maxWidth, 
                           DecodedImage& image) {
   HRESULT result = DecodeImage(bytes, size, true, image);
   if (FAILED(result)) return result;
-  const D3DXIMAGE_INFO& info = image.info;
-  const uint64_t levelBytes = uint64_t{D3DFormatPitch(image.format, info.Width)} * D3DFormatRows(image.format, info.Height);
-  if (info.Width > maxWidth || info.Height > maxHeight || levelBytes > maxBytes) {
+  if (!ImageFits(image, maxWidth, maxHeight, maxBytes)) {
     image = DecodedImage{};
     return D3DERR_NOTAVAILABLE;
   }
   return DecodeImage(bytes, size, false, image);
+}
+
+bool ImageFits(const DecodedImage& image, uint32_t maxWidth, uint32_t maxHeight, uint64_t maxBytes) {
+  const D3DXIMAGE_INFO& info = image.info;
+  const uint64_t levelBytes = uint64_t{D3DFormatPitch(image.format, info.Width)} * D3DFormatRows(image.format, info.Height);
+  return info.Width <= maxWidth && info.Height <= maxHeight && levelBytes <= maxBytes;
 }
 
 HRESULT MakeTextureLevels(DecodedImage image, uint32_t width, uint32_t height, uint32_t mipLevels,
@@ -495,26 +500,31 @@ HRESULT MakeTextureLevels(DecodedImage image, uint32_t width, uint32_t height, u
 namespace {
 
 // Images decoded ahead of their loads: the list is fixed when the workers start; each entry
-// is decoded by one worker and taken by at most one load.
+// is decoded once, by a worker or by the load that asks for it before any worker has begun
+// it, and taken by at most one load.
 class DecodeAheadSet {
  public:
   struct Entry {
     std::string path;
     HRESULT result = E_FAIL;
     platform::d3dx::DecodedImage image;
+    bool begun = false;
     bool done = false;
     bool taken = false;
   };
 
-  DecodeAheadSet(std::vector<std::string> paths, uint32_t maxWidth, uint32_t maxHeight, uint64_t maxBytes)
-      : maxWidth(maxWidth), maxHeight(maxHeight), maxBytes(maxBytes) {
+  DecodeAheadSet(std::string folder, std::vector<std::string> paths, uint32_t maxWidth, uint32_t maxHeight,
+                 uint64_t maxBytes)
+      : folder(std::move(folder)), maxWidth(maxWidth), maxHeight(maxHeight), maxBytes(maxBytes) {
     for (std::string& path : paths) {
       entries.push_back(std::make_unique<Entry>());
       entries.back()->path = std::move(path);
       byPath.emplace(entries.back()->path, entries.back().get());
     }
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t count = std::min<size_t>({entries.size(), size_t{4}, size_t{cores > 1 ? cores - 1 : 1}});
+    // One processor stays for the thread that loads; the workers take the others it may use.
+    const int32_t processors = platform::CountUsableProcessors();
+    const size_t spare = processors > 1 ? size_t(processors - 1) : 1;
+    const size_t count = std::min<size_t>({entries.size(), size_t{4}, spare});
     for (size_t i = 0; i < count; ++i) workers.emplace_back([this] { Work(); });
   }
   ~DecodeAheadSet() {
@@ -528,8 +538,11 @@ class DecodeAheadSet {
   DecodeAheadSet(const DecodeAheadSet&) = delete;
   DecodeAheadSet& operator=(const DecodeAheadSet&) = delete;
 
-  // The decoded image of the path when it was decoded ahead (waits for it); false when it was
-  // not in the list, was taken already or could not be decoded.
+  const std::string& Folder() const { return folder; }
+
+  // The decoded image of the path when it is in the list (decoding it here when no worker
+  // has begun it, else waiting for the worker); false when it was not in the list, was taken
+  // already or could not be decoded.
   bool Take(const std::string& path, platform::d3dx::DecodedImage& image) {
     auto found = byPath.find(path);
     if (found == byPath.end()) return false;
@@ -537,6 +550,12 @@ class DecodeAheadSet {
     std::unique_lock<std::mutex> lock(mutex);
     if (entry.taken) return false;
     entry.taken = true;
+    if (!entry.begun) {
+      entry.begun = true;
+      lock.unlock();
+      Decode(entry);
+      lock.lock();
+    }
     ready.wait(lock, [&] { return entry.done; });
     if (FAILED(entry.result)) return false;
     image = std::move(entry.image);
@@ -546,18 +565,16 @@ class DecodeAheadSet {
 
  private:
   void Work() {
-    for (size_t index = next++; index < entries.size() && !stop; index = next++) {
-      Entry& entry = *entries[index];
-      std::vector<uint8_t> bytes;
-      platform::d3dx::DecodedImage image;
-      HRESULT result = platform::d3dx::ReadWholeFile(entry.path.c_str(), bytes)
-                           ? platform::d3dx::DecodeImageWithin(bytes.data(), bytes.size(), maxWidth, maxHeight, maxBytes, image)
-                           : D3DERR_NOTFOUND;
-      std::lock_guard<std::mutex> lock(mutex);
-      entry.result = result;
-      entry.image = std::move(image);
-      entry.done = true;
-      ready.notify_all();
+    for (;;) {
+      Entry* entry = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        while (next < entries.size() && entries[next]->begun) ++next;
+        if (next == entries.size() || stop) break;
+        entry = entries[next++].get();
+        entry->begun = true;
+      }
+      Decode(*entry);
     }
     // Entries no worker reached any more (a stop) still answer their waiting loads.
     std::lock_guard<std::mutex> lock(mutex);
@@ -566,13 +583,27 @@ class DecodeAheadSet {
     ready.notify_all();
   }
 
+  void Decode(Entry& entry) {
+    std::vector<uint8_t> bytes;
+    platform::d3dx::DecodedImage image;
+    HRESULT result = platform::d3dx::ReadWholeFile(entry.path.c_str(), bytes)
+                         ? platform::d3dx::DecodeImageWithin(bytes.data(), bytes.size(), maxWidth, maxHeight, maxBytes, image)
+                         : D3DERR_NOTFOUND;
+    std::lock_guard<std::mutex> lock(mutex);
+    entry.result = result;
+    entry.image = std::move(image);
+    entry.done = true;
+    ready.notify_all();
+  }
+
+  const std::string folder;
   const uint32_t maxWidth, maxHeight;
   const uint64_t maxBytes;
   std::vector<std::unique_ptr<Entry>> entries;
   std::unordered_map<std::string, Entry*> byPath;
   std::mutex mutex;
   std::condition_variable ready;
-  std::atomic<size_t> next{0};
+  size_t next = 0;  // under the mutex: no entry before it waits for a worker
   std::atomic<bool> stop{false};
   std::vector<std::thread> workers;
 };
@@ -597,20 +628,31 @@ HRESULT DecodeFile(const char* file, bool headerOnly, platform::d3dx::DecodedIma
 }  // namespace
 
 void D3DXDecodeAhead(IDirect3DDevice9* device, const char* folder) {
+  if (!folder) return;
+  const std::string resolved = platform::ResolvePath(folder);
+  // The same folder, begun before the device existed, goes on.
+  if (g_decodeAhead && g_decodeAhead->Folder() == resolved) return;
   D3DXEndDecodeAhead();
-  D3DCAPS9 caps = {};
-  if (!device || !folder || FAILED(device->GetDeviceCaps(&caps))) return;
+  // Without a device the limits are the largest any device has; a load checks the image
+  // against its own device's before it takes it.
+  uint32_t maxWidth = platform::d3dx::kMaxImageSide, maxHeight = platform::d3dx::kMaxImageSide;
+  uint64_t maxBytes = uint64_t{kD3DAvailableTextureMemory};
+  if (device) {
+    D3DCAPS9 caps = {};
+    if (FAILED(device->GetDeviceCaps(&caps))) return;
+    maxWidth = caps.MaxTextureWidth;
+    maxHeight = caps.MaxTextureHeight;
+    maxBytes = device->GetAvailableTextureMem();
+  }
   std::vector<std::string> paths;
   std::error_code failure;
-  const std::string resolved = platform::ResolvePath(folder);
   for (std::filesystem::directory_iterator it(resolved, failure), end; !failure && it != end; it.increment(failure)) {
     std::error_code kind;
     if (it->is_regular_file(kind) && IsImageFileName(it->path().filename().string())) paths.push_back(it->path().string());
   }
   std::sort(paths.begin(), paths.end());
   if (paths.empty()) return;
-  g_decodeAhead = std::make_unique<DecodeAheadSet>(std::move(paths), caps.MaxTextureWidth, caps.MaxTextureHeight,
-                                                   device->GetAvailableTextureMem());
+  g_decodeAhead = std::make_unique<DecodeAheadSet>(resolved, std::move(paths), maxWidth, maxHeight, maxBytes);
 }
 
 void D3DXEndDecodeAhead() {
@@ -639,19 +681,20 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* file,
   if (!device || !texture) return D3DERR_INVALIDCALL;
   *texture = nullptr;
   if (!file) return D3DERR_INVALIDCALL;
+  // An image larger than the device's largest texture, or than all its texture memory, can
+  // never be made into one: it is refused on its header's size, before seconds and
+  // gigabytes go into decoding it.
+  D3DCAPS9 caps = {};
+  HRESULT result = device->GetDeviceCaps(&caps);
+  if (FAILED(result)) return result;
+  const uint64_t textureMemory = device->GetAvailableTextureMem();
   platform::d3dx::DecodedImage image;
-  HRESULT result = D3D_OK;
-  if (!g_decodeAhead || !g_decodeAhead->Take(platform::ResolvePath(file), image)) {
+  if (!g_decodeAhead || !g_decodeAhead->Take(platform::ResolvePath(file), image) ||
+      !platform::d3dx::ImageFits(image, caps.MaxTextureWidth, caps.MaxTextureHeight, textureMemory)) {
     std::vector<uint8_t> bytes;
     if (!platform::d3dx::ReadWholeFile(file, bytes)) return D3DERR_NOTFOUND;
-    // An image larger than the device's largest texture, or than all its texture memory, can
-    // never be made into one: it is refused on its header's size, before seconds and
-    // gigabytes go into decoding it.
-    D3DCAPS9 caps = {};
-    result = device->GetDeviceCaps(&caps);
-    if (FAILED(result)) return result;
     result = platform::d3dx::DecodeImageWithin(bytes.data(), bytes.size(), caps.MaxTextureWidth, caps.MaxTextureHeight,
-                                              device->GetAvailableTextureMem(), image);
+                                              textureMemory, image);
     if (FAILED(result)) return result;
   }
   if (sourceInfo) *sourceInfo = image.info;

@@ -57,10 +57,12 @@ HRESULT D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, ID
 HRESULT D3DXGetImageInfoFromFileA(const char* file, D3DXIMAGE_INFO* info);
 
 // For the stand-in only: reads and decodes the image files of a folder (not below it) on
-// worker threads, ahead of their loads, within the device's texture limits. A
-// D3DXCreateTextureFromFileExA of one of them takes its decoded image (waiting for it when
-// it is not ready yet); a load that finds it failed reads the file itself, as without.
-// D3DXEndDecodeAhead stops the workers and drops what no load took.
+// worker threads, ahead of their loads, within the device's texture limits (without a
+// device, the largest any device has). A D3DXCreateTextureFromFileExA of one of them takes
+// its decoded image (decoding it itself when no worker has begun it, waiting for it when one
+// has) if it fits the loading device; a load that finds it failed or too large reads the
+// file itself, as without. The folder already being decoded ahead goes on; another one ends
+// it first. D3DXEndDecodeAhead stops the workers and drops what no load took.
 void D3DXDecodeAhead(IDirect3DDevice9* device, const char* folder);
 void D3DXEndDecodeAhead();
 // Test hook: waits until the workers have decoded every file of the folder.

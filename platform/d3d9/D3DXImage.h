@@ -27,6 +27,8 @@ HRESULT DecodeImage(const uint8_t* bytes, size_t size, bool headerOnly, DecodedI
 // are decoded (or their memory asked for).
 HRESULT DecodeImageWithin(const uint8_t* bytes, size_t size, uint32_t maxWidth, uint32_t maxHeight, uint64_t maxBytes,
                           DecodedImage& image);
+// Whether an image (its header read at least) fits those limits.
+bool ImageFits(const DecodedImage& image, uint32_t maxWidth, uint32_t maxHeight, uint64_t maxBytes);
 
 struct TextureLevels {
   uint32_t width = 0;

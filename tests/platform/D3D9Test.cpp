@@ -47,6 +47,24 @@ class D3D9Test : public testing::Test {
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
   }
 
+  // The first 16 bytes of the texture loaded from the file at its own size, or "failed: "
+  // and the load's error.
+  std::string LoadFirstPixels(const char* file) {
+    IDirect3DTexture9* texture = nullptr;
+    HRESULT result = D3DXCreateTextureFromFileExA(device, file, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, 0,
+                                                  D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_BOX, 0,
+                                                  nullptr, nullptr, &texture);
+    if (FAILED(result)) return "failed: " + std::string(DXGetErrorString9(result));
+    D3DLOCKED_RECT locked;
+    std::string pixels;
+    if (texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+      pixels.assign(static_cast<const char*>(locked.pBits), 16);
+      texture->UnlockRect(0);
+    }
+    texture->Release();
+    return pixels;
+  }
+
   IDirect3D9* d3d = nullptr;
   SDL_Window* window = nullptr;
   IDirect3DDevice9* device = nullptr;
@@ -445,28 +463,41 @@ TEST_F(D3D9Test, ImagesDecodedAheadAreTakenOnceByTheirLoads) {
   D3DXTestWaitForDecodeAhead();
   WriteWholeFile("ahead/One.dds", Argb32(2, 2) + after);
 
-  auto load = [&](const char* file) {
-    IDirect3DTexture9* texture = nullptr;
-    HRESULT result = D3DXCreateTextureFromFileExA(device, file, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, 0,
-                                                  D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_BOX, 0,
-                                                  nullptr, nullptr, &texture);
-    if (FAILED(result)) return "failed: " + std::string(DXGetErrorString9(result));
-    D3DLOCKED_RECT locked;
-    std::string pixels;
-    if (texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
-      pixels.assign(static_cast<const char*>(locked.pBits), 16);
-      texture->UnlockRect(0);
-    }
-    texture->Release();
-    return pixels;
-  };
-  EXPECT_EQ(load("AHEAD\\one.dds"), before);
-  EXPECT_EQ(load("ahead/One.dds"), after);
-  EXPECT_EQ(load("ahead/broken.png"), "failed: " + std::string(DXGetErrorString9(D3DXERR_INVALIDDATA)));
-  EXPECT_EQ(load("elsewhere.dds"), before);
+  EXPECT_EQ(LoadFirstPixels("AHEAD\\one.dds"), before);
+  EXPECT_EQ(LoadFirstPixels("ahead/One.dds"), after);
+  EXPECT_EQ(LoadFirstPixels("ahead/broken.png"), "failed: " + std::string(DXGetErrorString9(D3DXERR_INVALIDDATA)));
+  EXPECT_EQ(LoadFirstPixels("elsewhere.dds"), before);
   D3DXEndDecodeAhead();
-  EXPECT_EQ(load("ahead/One.dds"), after);
+  EXPECT_EQ(LoadFirstPixels("ahead/One.dds"), after);
   // Ending twice, or without a start, does nothing.
+  D3DXEndDecodeAhead();
+}
+
+// Decoding begun before any device exists: the device's decode-ahead of the same folder goes
+// on with what was decoded (a file changed since still gives the pixels decoded before the
+// device), another folder ends it; an image decoded within the largest limits but beyond the
+// loading device's is refused as a load without the decode-ahead refuses it.
+TEST_F(D3D9Test, ImagesDecodedBeforeTheDeviceMeetItsLimits) {
+  const std::string before(16, '\x11'), after(16, '\x22');
+  std::filesystem::create_directories("early");
+  std::filesystem::create_directories("later");
+  WriteWholeFile("early/small.dds", Argb32(2, 2) + before);
+  WriteWholeFile("early/large.dds", Argb32(4, 4) + std::string(64, '\x33'));
+  WriteWholeFile("later/small.dds", Argb32(2, 2) + before);
+  D3DXDecodeAhead(nullptr, "early");
+  D3DXTestWaitForDecodeAhead();
+  WriteWholeFile("early/small.dds", Argb32(2, 2) + after);
+  WriteWholeFile("later/small.dds", Argb32(2, 2) + after);
+
+  D3D9TestAdjustCaps([](D3DCAPS9& caps) { caps.MaxTextureWidth = caps.MaxTextureHeight = 2; });
+  Create(Windowed(false));
+  D3D9TestAdjustCaps(nullptr);
+  D3DXDecodeAhead(device, "early");
+  EXPECT_EQ(LoadFirstPixels("early/small.dds"), before);
+  EXPECT_EQ(LoadFirstPixels("early/large.dds"), "failed: " + std::string(DXGetErrorString9(D3DERR_NOTAVAILABLE)));
+  D3DXDecodeAhead(device, "later");
+  D3DXTestWaitForDecodeAhead();
+  EXPECT_EQ(LoadFirstPixels("later/small.dds"), after);
   D3DXEndDecodeAhead();
 }
 
