@@ -44,20 +44,49 @@ shot() {
   xwd -root -silent -display "$display" >shot.xwd
   convert xwd:shot.xwd png:"$1"
 }
-press c
+# part_shows <stored image> <crop>: the screen's part <crop> differs from the same part of the
+# stored image in fewer than a quarter of its pixels.
+part_shows() {
+  local size=${2%%+*}
+  xwd -root -silent -display "$display" >part.xwd
+  convert xwd:part.xwd -crop "$2" +repage png:part.png
+  convert "$1" -crop "$2" +repage png:part_stored.png
+  local different
+  different=$(compare -metric AE -fuzz "$fuzz" part_stored.png part.png null: 2>&1 || true)
+  different=${different%% *}
+  [[ "$different" =~ ^[0-9.e+]+$ ]] && awk -v d="$different" -v a="$((${size%x*} * ${size#*x} / 4))" 'BEGIN { exit !(d < a) }'
+}
+# toggle <key> <stored image>: the window key opens or shuts its window. Under load a frame can
+# take longer than the key is held, and the game, which reads the keyboard's state once a frame,
+# then never sees the press: the step waits (up to five seconds) until the windows' part of the
+# screen shows what the stored image shows there (the window open, or the village again), and
+# presses the key again while it does not.
+window_part=420x400+110+40
+toggle() {
+  for attempt in 1 2 3; do
+    press "$1"
+    for _ in $(seq 50); do
+      part_shows "$2" "$window_part" && return 0
+      sleep 0.1
+    done
+  done
+  echo "the key $1 did not open or shut its window as $2 shows"
+  exit 1
+}
+toggle c "$expected/character_sheet.png"
 shot sheet.png
-press c
+toggle c "$expected/windows_closed.png"
 # The sheet lies at (72, 20): its pack's first cell at (132, 113), the head slot at (434, 113).
-press i
+toggle i "$expected/character_sheet.png"
 go_to 157 140
 drag_item 157 140 484 160
 shot equipped.png
-press i
+toggle i "$expected/windows_closed.png"
 # The tree lies where the sheet did; Fire Bolt's icon at (272, 124).
-press k
+toggle k "$expected/skill_tree.png"
 learn_skill 304 156
 shot tree.png
-press k
+toggle k "$expected/windows_closed.png"
 shot closed.png
 # The console opens with right Alt and its key; its line names the trader by the number the
 # run's script keeps, Return runs it, and Escape closes the console (and nothing else).
@@ -73,20 +102,11 @@ shot trade.png
 # part of the screen shows the village again, as on the closed windows' stored shot, and
 # clicks the button again (the cursor brought there by way of the corner) while it does not.
 trade_part=300x200+550+250
-closed_part() {
-  xwd -root -silent -display "$display" >part.xwd
-  convert xwd:part.xwd -crop "$trade_part" +repage png:part.png
-  convert "$expected/windows_closed.png" -crop "$trade_part" +repage png:part_closed.png
-  local different
-  different=$(compare -metric AE -fuzz "$fuzz" part_closed.png part.png null: 2>&1 || true)
-  different=${different%% *}
-  [[ "$different" =~ ^[0-9.e+]+$ ]] && awk -v d="$different" 'BEGIN { exit !(d < 300 * 200 / 4) }'
-}
 move_to 922 59
 click
 for attempt in 1 2 3; do
   for _ in $(seq 20); do
-    closed_part && break 2
+    part_shows "$expected/windows_closed.png" "$trade_part" && break 2
     sleep 0.1
   done
   [ "$attempt" = 3 ] && { echo "the trade window's close button did not shut it"; exit 1; }
