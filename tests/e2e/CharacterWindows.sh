@@ -26,6 +26,7 @@ tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
 width=1024 height=640
 source "$(dirname "$0")/Xvfb.sh"
 source "$(dirname "$0")/MenuPointer.sh"
+source "$(dirname "$0")/ScreenCheck.sh"
 require_tools Xvfb xdotool xwd convert compare
 out=$PWD
 
@@ -47,14 +48,12 @@ shot() {
 # part_shows <stored image> <crop>: the screen's part <crop> differs from the same part of the
 # stored image in fewer than a quarter of its pixels.
 part_shows() {
-  local size=${2%%+*}
-  xwd -root -silent -display "$display" >part.xwd
-  convert xwd:part.xwd -crop "$2" +repage png:part.png
+  local pixels different
+  take_screen "$display" "$2"
   convert "$1" -crop "$2" +repage png:part_stored.png
-  local different
-  different=$(compare -metric AE -fuzz "$fuzz" part_stored.png part.png null: 2>&1 || true)
+  different=$(compare -metric AE -fuzz "$fuzz" part_stored.png "$run/got.png" null: 2>&1 || true)
   different=${different%% *}
-  [[ "$different" =~ ^[0-9.e+]+$ ]] && awk -v d="$different" -v a="$((${size%x*} * ${size#*x} / 4))" 'BEGIN { exit !(d < a) }'
+  [[ "$different" =~ ^[0-9.e+]+$ ]] && awk -v d="$different" -v a="$((pixels / 4))" 'BEGIN { exit !(d < a) }'
 }
 # toggle <key> <stored image>: the window key opens or shuts its window. Under load a frame can
 # take longer than the key is held, and the game, which reads the keyboard's state once a frame,
