@@ -34,5 +34,10 @@ function(brask_test name)
     # (well under half of -O2's).
     target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0>)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # The limits scale with the build's BRASK_TEST_TIME_FACTOR (tests/CMakeLists.txt): ctest's,
+  # and the test programs' own on their waits (TestSupport.h, TimeLimit).
+  math(EXPR discovery_limit "60 * ${BRASK_TEST_TIME_FACTOR}")
+  math(EXPR test_limit "300 * ${BRASK_TEST_TIME_FACTOR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${discovery_limit}
+                       PROPERTIES TIMEOUT ${test_limit} ENVIRONMENT BRASK_TEST_TIME_FACTOR=${BRASK_TEST_TIME_FACTOR})
 endfunction()

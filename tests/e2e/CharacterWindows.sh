@@ -64,7 +64,7 @@ window_part=420x400+110+40
 toggle() {
   for attempt in 1 2 3; do
     press "$1"
-    for _ in $(seq 50); do
+    for _ in $(seq "$(time_limit 50)"); do
       part_shows "$2" "$window_part" && return 0
       sleep 0.1
     done
@@ -104,7 +104,7 @@ trade_part=300x200+550+250
 move_to 922 59
 click
 for attempt in 1 2 3; do
-  for _ in $(seq 20); do
+  for _ in $(seq "$(time_limit 20)"); do
     part_shows "$expected/windows_closed.png" "$trade_part" && break 2
     sleep 0.1
   done
@@ -118,7 +118,7 @@ sleep 1
 shot monster.png
 
 kill -TERM "$pid"
-for _ in $(seq 600); do
+for _ in $(seq "$(time_limit 600)"); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done

@@ -65,7 +65,7 @@ play() {
   (cd "$dir" && exec "$client" >stdout.txt 2>&1) &
   pid=$!
   local found=0
-  local deadline=$((SECONDS + 60))
+  local deadline=$((SECONDS + $(time_limit 60)))
   while [ "$SECONDS" -lt "$deadline" ]; do
     if [ -f "$dir/logfile.txt" ] && grep -q -F -- "$line" "$dir/logfile.txt"; then found=1; break; fi
     kill -0 "$pid" 2>/dev/null || break
@@ -77,7 +77,7 @@ play() {
   fi
   $action
   kill -TERM "$pid"
-  for _ in $(seq 600); do
+  for _ in $(seq "$(time_limit 600)"); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done

@@ -99,7 +99,7 @@ show() {
 # Waits (at most two minutes of the wall clock) until the log has a line beginning with the
 # text, while the program of the pid runs.
 wait_for_log() {
-  local log=$1 start=$2 pid=$3 deadline=$((SECONDS + 120))
+  local log=$1 start=$2 pid=$3 deadline=$((SECONDS + $(time_limit 120)))
   while [ "$SECONDS" -lt "$deadline" ]; do
     [ -f "$log" ] && start=$start awk 'index($0, ENVIRON["start"]) == 1 { found = 1 } END { exit !found }' "$log" &&
       return 0
@@ -134,7 +134,7 @@ cd "$run/A"
 export DISPLAY=$display_a
 setsid "$client" >stdout.txt 2>&1 </dev/null &
 pid_a=$!
-for _ in $(seq 100); do
+for _ in $(seq "$(time_limit 100)"); do
   [ "$(ps -o pgid= -p "$pid_a" | tr -d ' ')" = "$pid_a" ] && break
   sleep 0.01
 done
@@ -221,7 +221,7 @@ fight_boss() {
     *) echo "client $side's hero in the cellar is not 12 or 13: '$hero'"; return 1 ;;
   esac
   go_to "$x" 530
-  local try hits waited deadline=$((SECONDS + 120))
+  local try hits waited deadline=$((SECONDS + $(time_limit 120)))
   until grep -q '^NetRec: SetHealth creature:5 health:3.0' "$log"; do
     [ "$SECONDS" -lt "$deadline" ] && kill -0 "$pid" 2>/dev/null || { echo "client $side never saw the High Cultist's health lowered"; return 1; }
     sleep 0.05
@@ -230,7 +230,7 @@ fight_boss() {
   for try in $(seq 12); do
     hits=$(grep -c '^NetRec: SetHealth creature:5 ' "$log" || true)
     press e
-    for waited in $(seq 20); do
+    for waited in $(seq "$(time_limit 20)"); do
       grep -q '^NetRec: creature killed:5' "$log" && return 0
       [ "$(grep -c '^NetRec: SetHealth creature:5 ' "$log" || true)" -gt "$hits" ] && break
       kill -0 "$pid" 2>/dev/null || return 1
@@ -282,7 +282,7 @@ check_screen "$display_a" host_and_join_players_left 160x110+0+34
 stop() {
   local pid=$1 name=$2 child=$3
   kill -TERM "$pid" 2>/dev/null || true
-  for _ in $(seq 600); do
+  for _ in $(seq "$(time_limit 600)"); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -298,7 +298,7 @@ stop() {
 stop "$pid_a" "client A" 1
 pid_a=""
 # B's slide show has ended it meanwhile, with status 0.
-for _ in $(seq 600); do
+for _ in $(seq "$(time_limit 600)"); do
   kill -0 "$pid_b" 2>/dev/null || break
   sleep 0.1
 done

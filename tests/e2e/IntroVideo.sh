@@ -26,7 +26,7 @@ open_screen_run intro
 
 # Waits (at most two minutes) until the log has a line beginning with the text.
 wait_for_log() {
-  local deadline=$((SECONDS + 120))
+  local deadline=$((SECONDS + $(time_limit 120)))
   while [ "$SECONDS" -lt "$deadline" ]; do
     if [ -f logfile.txt ] && grep -q -F -- "$1" logfile.txt; then return 0; fi
     kill -0 "$pid" 2>/dev/null || break
@@ -55,7 +55,7 @@ if grep -q "^Warning" logfile.txt; then
   failed=1
 fi
 kill -TERM "$pid"
-for _ in $(seq 600); do
+for _ in $(seq "$(time_limit 600)"); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done

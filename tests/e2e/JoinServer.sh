@@ -36,6 +36,7 @@ done
 
 # Ports of this run: the server's TCP port and its data ports above it, one for each client.
 . "$(dirname "$0")/ports.sh"
+. "$(dirname "$0")/TimeLimit.sh"
 port=$(pick_port 21000 1500 5)
 level=${E2E_SERVER_LEVEL:-village}
 printf 'Level="levels\\%s\\%s.cfg"\nListenPort=%d\nDataPort=%d\nBroadcastPortLocal=0\n' \
@@ -54,10 +55,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 (cd "$run/server" && exec "$server" </dev/null >console.txt 2>&1) &
 server_pid=$!
 
-# Waits up to a generous minute for a log to hold a line that starts with the text.
+# Waits up to a generous minute (times the build's time factor) for a log to hold a line that starts with the text.
 wait_for_line() {
   local log=$1 start=$2 pid=$3
-  local deadline=$((SECONDS + 60))
+  local deadline=$((SECONDS + $(time_limit 60)))
   while [ "$SECONDS" -lt "$deadline" ]; do
     [ -f "$log" ] && start=$start awk 'index($0, ENVIRON["start"]) == 1 { found = 1 } END { exit !found }' "$log" &&
       return 0
@@ -77,7 +78,7 @@ joined() { grep -c -F "Player 'Avatar' joined successfully" "$run/server/serverl
 for n in $(seq "$clients"); do
   (cd "$run/client$n" && exec "$client" >stdout.txt 2>&1) &
   client_pids="$client_pids $!"
-  deadline=$((SECONDS + 60))
+  deadline=$((SECONDS + $(time_limit 60)))
   while [ "$SECONDS" -lt "$deadline" ]; do
     [ "$(joined)" -ge "$n" ] && break
     kill -0 "$server_pid" 2>/dev/null || break
@@ -100,7 +101,7 @@ sleep "${E2E_SETTLE:-1}"
 stop() {
   local pid=$1 name=$2
   kill -TERM "$pid" 2>/dev/null || true
-  for _ in $(seq 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq "$(time_limit 600)"); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then echo "the $name did not end"; show; exit 1; fi
   set +e; wait "$pid"; local status=$?; set -e
   if [ "$status" -ne 0 ]; then echo "the $name ended with status $status"; show; exit 1; fi

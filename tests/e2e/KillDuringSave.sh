@@ -9,6 +9,7 @@
 # once after each kill or after the next start.
 #   KillDuringSave.sh <Brask> <data folder> <folder copied over the data> <kills> [<save folder> <files> [<when>]]
 set -euo pipefail
+source "$(dirname "$0")/TimeLimit.sh"
 client=$1 data=$2 overlay=$3 kills=${4:-20}
 save=${5:-save/Avatar/save 3}
 expected=${6:-character.sv game.sv village.cfg.ld}
@@ -34,7 +35,7 @@ count() {
 
 # Waits up to a minute until the log holds at least n lines that begin with the text.
 wait_for() {
-  local deadline=$((SECONDS + 60))
+  local deadline=$((SECONDS + $(time_limit 60)))
   while [ "$SECONDS" -lt "$deadline" ]; do
     [ "$(count "$1")" -ge "$2" ] && return 0
     kill -0 "$pid" 2>/dev/null || { echo "the client ended"; cat logfile.txt; return 1; }

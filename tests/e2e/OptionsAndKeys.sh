@@ -88,7 +88,7 @@ sleep 0.5
 close_options
 # The window writes the controls as it closes, a frame or more after the click: a loaded
 # machine may take a while.
-for _ in $(seq 100); do
+for _ in $(seq "$(time_limit 100)"); do
   [ -f cfg/controls_user.cfg ] && break
   sleep 0.1
 done

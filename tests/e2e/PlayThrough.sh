@@ -104,7 +104,7 @@ fight() {
     sleep 1.5
     go_to 512 "$3"
     press 1
-    deadline=$((SECONDS + 30))
+    deadline=$((SECONDS + $(time_limit 30)))
     while [ "$SECONDS" -lt "$deadline" ]; do
       grep -q "^Script:$2" logfile.txt && return 0
       sleep 0.2
@@ -274,7 +274,7 @@ click
 # The slide show logs nothing: its first picture shows for two seconds after the click.
 sleep 1
 check_screen "$display" play_exit_slides
-for _ in $(seq 600); do
+for _ in $(seq "$(time_limit 600)"); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done

@@ -30,7 +30,7 @@ sleep 3
 
 # The screenshot key: the picture file and the screen, taken as near in time as may be.
 press Print
-for _ in $(seq 500); do
+for _ in $(seq "$(time_limit 500)"); do
   [ -f screenshots/Brask_scrshot0.bmp ] && break
   sleep 0.01
 done
@@ -64,7 +64,7 @@ fi
 saved=$(hero_pos 1)
 chord Alt_R s
 wait_for_log "Save game"
-for _ in $(seq 100); do
+for _ in $(seq "$(time_limit 100)"); do
   grep -q "quick.game.sv saved" logfile.txt && break
   sleep 0.1
 done
@@ -76,7 +76,7 @@ go_to 850 200
 click
 sleep 3
 chord Alt_R l
-for _ in $(seq 300); do
+for _ in $(seq "$(time_limit 300)"); do
   [ -n "$(hero_pos 2)" ] && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1

@@ -23,6 +23,7 @@
 set -euo pipefail
 client=$1 data=$2 expected=$3 mode=$4 config=${5:-}
 source "$(dirname "$0")/LogLines.sh"
+source "$(dirname "$0")/TimeLimit.sh"
 shift $(($# < 5 ? $# : 5))
 
 run=$(mktemp -d /tmp/brask-e2e-XXXXXX)
@@ -52,10 +53,10 @@ fi
 "$client" "${arguments[@]}" >stdout.txt 2>&1 &
 pid=$!
 
-# Waits up to a generous minute for the client to log a line or to end. The line comes to awk
+# Waits up to a generous minute (times the build's time factor) for the client to log a line or to end. The line comes to awk
 # through the environment, where its backslashes stay as they are (not so with -v).
 wait_for_line() {
-  local deadline=$((SECONDS + 60))
+  local deadline=$((SECONDS + $(time_limit 60)))
   while [ "$SECONDS" -lt "$deadline" ]; do
     [ -f logfile.txt ] && start=$1 awk 'index($0, ENVIRON["start"]) == 1 { found = 1 } END { exit !found }' logfile.txt &&
       return 0
@@ -86,7 +87,7 @@ if [ "$signals" -gt 0 ]; then
 fi
 
 # The end, within a minute.
-for _ in $(seq 600); do
+for _ in $(seq "$(time_limit 600)"); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done

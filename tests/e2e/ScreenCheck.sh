@@ -23,7 +23,7 @@ take_screen() {
   fi
 }
 wait_for_screen() {
-  local display=$1 name=$2 part=${3:-} deadline=$((SECONDS + 60)) different pixels
+  local display=$1 name=$2 part=${3:-} deadline=$((SECONDS + $(time_limit 60))) different pixels
   if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ] || [ ! -f "$stored/$name.png" ]; then
     sleep 7
     return

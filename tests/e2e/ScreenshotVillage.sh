@@ -79,7 +79,7 @@ for (( i = 0; i < ${#shots[@]}; i += 2 )); do
   count=$((count + 1))
 done
 kill -TERM "$pid"
-for _ in $(seq 600); do
+for _ in $(seq "$(time_limit 600)"); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done

@@ -1,6 +1,7 @@
 # Sourced by the end-to-end scripts that need a screen. Needs run (the work folder), width and
 # height set.
-#
+source "$(dirname "${BASH_SOURCE[0]}")/TimeLimit.sh"
+
 # require_tools <tool>...: skips the test (status 77) when one of the programs is missing.
 #
 # open_screen_run <name>: a fresh work folder (run) holding a copy of the data folder (data)
@@ -17,7 +18,7 @@ start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp >"$log" 2>&1 3>"$number" &
   local xpid=$!
   xvfb_pids="$xvfb_pids $xpid"
-  for _ in $(seq 500); do
+  for _ in $(seq "$(time_limit 500)"); do
     [ -s "$number" ] && break
     kill -0 "$xpid" 2>/dev/null || { echo "Xvfb did not start" >&2; cat "$log" >&2; exit 1; }
     sleep 0.01
@@ -53,13 +54,13 @@ open_screen_run() {
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 }
 
-# wait_for_log <text> [n]: waits (at most two minutes) until the client's log (logfile.txt of
+# wait_for_log <text> [n]: waits (at most two minutes, times the build's time factor) until the client's log (logfile.txt of
 # the work folder) has a line beginning with the text (n such lines, default 1); ends the
 # script when the client (pid) ends or the time runs out, showing its log and output.
 # The two minutes are of the wall clock: under load a look at the log takes longer than its
 # pause, and a count of looks would wait many times as long before it shows anything.
 wait_for_log() {
-  local deadline=$((SECONDS + 120))
+  local deadline=$((SECONDS + $(time_limit 120)))
   while [ "$SECONDS" -lt "$deadline" ]; do
     if [ -f logfile.txt ] && [ "$(grep -c "^$1" logfile.txt)" -ge "${2:-1}" ]; then return 0; fi
     kill -0 "$pid" 2>/dev/null || break
@@ -88,7 +89,7 @@ start_client() {
 # does not end within a minute or ends with a failure status.
 end_client() {
   kill -TERM "$pid"
-  for _ in $(seq 600); do
+  for _ in $(seq "$(time_limit 600)"); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
