@@ -16,6 +16,20 @@ std::string g_runFolder;
 
 const std::string& TestRunFolder() { return g_runFolder; }
 
+namespace {
+int TimeFactor() {
+  static const int factor = [] {
+    const char* text = std::getenv("BRASK_TEST_TIME_FACTOR");
+    const int value = text ? std::atoi(text) : 1;
+    return value >= 1 ? value : 1;
+  }();
+  return factor;
+}
+}  // namespace
+
+std::chrono::milliseconds TimeLimit(std::chrono::milliseconds limit) { return limit * TimeFactor(); }
+double TimeLimit(double seconds) { return seconds * TimeFactor(); }
+
 std::string ReadWholeFile(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return {};

@@ -1,10 +1,18 @@
 #pragma once
 // Helpers shared by the unit tests.
 
+#include <chrono>
 #include <initializer_list>
 #include <string>
 
 #include "core/Error.h"
+
+// The longest a test waits for something to happen (a packet, a connection, a log line, an
+// exit): the given limit of the optimised build, far above what it takes on a loaded machine,
+// times the build's time factor (BRASK_TEST_TIME_FACTOR in the environment, which ctest gives
+// the tests of the sanitizer build; 1 without it).
+std::chrono::milliseconds TimeLimit(std::chrono::milliseconds limit);
+double TimeLimit(double seconds);
 
 // The fresh folder this test process runs in (its current folder).
 const std::string& TestRunFolder();

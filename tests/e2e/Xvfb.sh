@@ -54,9 +54,10 @@ open_screen_run() {
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 }
 
-# wait_for_log <text> [n]: waits (at most two minutes, times the build's time factor) until the client's log (logfile.txt of
-# the work folder) has a line beginning with the text (n such lines, default 1); ends the
-# script when the client (pid) ends or the time runs out, showing its log and output.
+# wait_for_log <text> [n]: waits (at most two minutes times the build's time factor) until the
+# client's log (logfile.txt of the work folder) has a line beginning with the text (n such
+# lines, default 1); ends the script when the client (pid) ends or the time runs out, showing
+# its log and output.
 # The two minutes are of the wall clock: under load a look at the log takes longer than its
 # pause, and a count of looks would wait many times as long before it shows anything.
 wait_for_log() {

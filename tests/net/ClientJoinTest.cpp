@@ -298,7 +298,7 @@ class AcceptingServer {
     node.Shutdown();
   }
   void Serve() {
-    const auto end = Clock::now() + std::chrono::seconds(10);
+    const auto end = Clock::now() + TimeLimit(std::chrono::seconds(10));
     while (!stop && Clock::now() < end) {
       NetworkEvent e;
       while (node.GetEvent(e)) {
@@ -347,7 +347,7 @@ TEST(ClientJoinTest, JoinsWithAUdpConnectionThatTheServerHears) {
   ASSERT_TRUE(client.ConnectToServerRetry("127.0.0.1", server.port, false, &reason, 3.0));
   EXPECT_GE(client.GetUdpConnection(), 0);
   // The opening datagram (a keep-alive of 8 bytes behind the packet header) reaches the server.
-  const auto end = Clock::now() + std::chrono::seconds(3);
+  const auto end = Clock::now() + TimeLimit(std::chrono::seconds(3));
   while (server.udpBytes.load() == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(server.udpBytes.load(), kGamePacketHeaderSize + 8);
   client.Disconnect();
@@ -395,7 +395,7 @@ TEST(ClientJoinTest, AFullServerEndsTheJoinAtOnceWithItsReason) {
 
 // Polls the client's connection events until its state is 0 or the time is up.
 bool PollUntilDisconnected(GameNetworkNode& client) {
-  const auto end = Clock::now() + std::chrono::seconds(3);
+  const auto end = Clock::now() + TimeLimit(std::chrono::seconds(3));
   while (Clock::now() < end) {
     client.PollNetwork();
     if (client.GetConnectionState() == 0) return true;
@@ -423,7 +423,7 @@ TEST(ClientJoinTest, ALostUdpConnectionAloneEndsTheGameButOtherLossesDoNot) {
   // Both ends receive before a disconnect frame can be heard.
   auto waitForReceivers = [](NetworkNode& node, int32_t a, int32_t b) {
     bool seenA = false, seenB = false;
-    const auto end = Clock::now() + std::chrono::seconds(3);
+    const auto end = Clock::now() + TimeLimit(std::chrono::seconds(3));
     while (Clock::now() < end && !(seenA && seenB)) {
       NetworkEvent e;
       while (node.GetEvent(e)) {
@@ -443,7 +443,7 @@ TEST(ClientJoinTest, ALostUdpConnectionAloneEndsTheGameButOtherLossesDoNot) {
   // A connection that is not the game's (one given up while connecting, say) is no loss.
   peer.CloseConnection(strangerPeer, true);
   // The close is heard within milliseconds; the bound is for a machine under heavy load.
-  const auto end = Clock::now() + std::chrono::seconds(15);
+  const auto end = Clock::now() + TimeLimit(std::chrono::seconds(15));
   while (Clock::now() < end && transport.IsConnected(stranger, false)) {
     client.PollNetwork();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -149,7 +149,7 @@ TEST(ClientServicesTest, TheServerSearchHearsAnAnnouncementOverLoopback) {
                                         serverPort);
   ASSERT_GE(id, 0);
   const std::vector<uint8_t> record = Announcement(6705, "Test server");
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  const auto end = std::chrono::steady_clock::now() + TimeLimit(std::chrono::seconds(3));
   while (client.foundServers.empty() && std::chrono::steady_clock::now() < end) {
     server.WritePartial(id, record.data(), int32_t(record.size()));
     server.CommitRecord(id);

@@ -89,7 +89,7 @@ class RawPeer {
   }
   void SendBytes(const void* data, int32_t n) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    auto end = Clock::now() + std::chrono::seconds(5);
+    auto end = Clock::now() + TimeLimit(std::chrono::seconds(5));
     while (n > 0 && Clock::now() < end) {
       if (platform::WaitSocket(s, true, 100) <= 0) continue;
       int r = platform::send(s, p, n);
@@ -192,7 +192,7 @@ TEST(NetworkNode, TcpExchangeAndClose) {
 
   // A partly read record stays readable from its start.
   ASSERT_TRUE(sendWhenRoom(pair.client, pair.clientId, Pattern(10, 1)));
-  auto end = Clock::now() + std::chrono::seconds(5);
+  auto end = Clock::now() + TimeLimit(std::chrono::seconds(5));
   while (pair.server.GetNumBytesWaiting(pair.serverId) == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   uint8_t part[4];
   EXPECT_EQ(pair.server.ReadPartial(pair.serverId, part, 4), 4);
@@ -220,7 +220,7 @@ TEST(NetworkNode, AnUnreadLossKeepsItsIdFromTheNextConnection) {
     ASSERT_TRUE(pair.Connect());
     pair.client.CloseConnection(pair.clientId, true);
     // The polls of the game's other calls carry out the close of the loss.
-    auto end = Clock::now() + std::chrono::seconds(5);
+    auto end = Clock::now() + TimeLimit(std::chrono::seconds(5));
     while (pair.server.IsConnected(pair.serverId, false) && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_FALSE(pair.server.IsConnected(pair.serverId, false));
@@ -231,7 +231,7 @@ TEST(NetworkNode, AnUnreadLossKeepsItsIdFromTheNextConnection) {
     ASSERT_GE(secondId, 0);
     // The server has taken the new connection (under the old id, or the one after it).
     const int32_t after = pair.serverId + 1;
-    end = Clock::now() + std::chrono::seconds(5);
+    end = Clock::now() + TimeLimit(std::chrono::seconds(5));
     while (!pair.server.IsConnected(pair.serverId, true) && !pair.server.IsConnected(after, true) &&
            Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -527,7 +527,7 @@ TEST(NetworkNode, EveryLossIsReportedEvenBeyondTheQueueSize) {
   ASSERT_TRUE(server.Start(0));
   std::vector<std::unique_ptr<RawPeer>> peers;
   // One peer after the other (the listen backlog is small); IsConnected reads no event.
-  auto end = Clock::now() + std::chrono::seconds(10);
+  auto end = Clock::now() + TimeLimit(std::chrono::seconds(10));
   for (int i = 0; i < kPeers; ++i) {
     peers.push_back(std::make_unique<RawPeer>(server.GetListeningPort()));
     peers.back()->SendHelo();
@@ -536,7 +536,7 @@ TEST(NetworkNode, EveryLossIsReportedEvenBeyondTheQueueSize) {
   ASSERT_TRUE(server.IsConnected(kPeers - 1, true));
   for (auto& p : peers) p->Close();
   int losses = 0, starts = 0;
-  end = Clock::now() + std::chrono::seconds(10);
+  end = Clock::now() + TimeLimit(std::chrono::seconds(10));
   while (losses < kPeers && Clock::now() < end) {
     NetworkEvent e;
     while (server.GetEvent(e)) {
@@ -565,7 +565,7 @@ TEST(NetworkNode, PeerThatStopsDrainingIsDisconnected) {
   // The game thread writes only while there is room and never waits on the peer; the loss
   // comes once the socket has taken nothing for the send time-out.
   int32_t lost = -1;
-  auto end = Clock::now() + std::chrono::seconds(20);
+  auto end = Clock::now() + TimeLimit(std::chrono::seconds(20));
   while (lost < 0 && Clock::now() < end) {
     while (server.HasRoom(id, int32_t(record.size()))) ASSERT_TRUE(Send(server, id, record));
     NetworkEvent e;
@@ -607,7 +607,7 @@ TEST(NetworkNode, BroadcastConnectionsTakeDatagramsFromAnyone) {
   datagram(kFrameData, Pattern(1000, 8), false);
   datagram(kFrameData, Pattern(9, 2), false);
   EXPECT_EQ(Receive(b, id), Pattern(1000, 8));
-  auto end = Clock::now() + std::chrono::seconds(5);
+  auto end = Clock::now() + TimeLimit(std::chrono::seconds(5));
   while (b.GetNumBytesWaiting(id) == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   uint32_t sender = 0;
   EXPECT_EQ(b.GetNumBytesWaiting(id, &sender), 9);
@@ -650,7 +650,7 @@ TEST(NetworkNode, BroadcastRecordsAreCompletedOnlyByTheirOwnSender) {
   send(other, Pattern(9, 4), 9);
   send(first, Pattern(5, 5), 5);
   for (auto [length, from, seed] : {std::tuple{9, otherAddress, 4}, std::tuple{5, kLoopback, 5}}) {
-    auto end = Clock::now() + std::chrono::seconds(5);
+    auto end = Clock::now() + TimeLimit(std::chrono::seconds(5));
     while (b.GetNumBytesWaiting(id) == 0 && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     uint32_t sender = 0;
     EXPECT_EQ(b.GetNumBytesWaiting(id, &sender), length);
@@ -729,7 +729,7 @@ TEST(NetworkNode, ManyQueuedRecordsOfMixedSizesArriveCompleteAndInOrder) {
         if (n != int32_t(expected.size()) || std::memcmp(in.data(), expected.data(), expected.size()) != 0) ++mismatches;
       }
     };
-    auto end = Clock::now() + std::chrono::seconds(20);
+    auto end = Clock::now() + TimeLimit(std::chrono::seconds(20));
     while (read < kRecords && Clock::now() < end) {
       // Everything there is room for goes in at once, then what has arrived is read.
       for (; written < kRecords && from.HasRoom(fromId, MixedSize(written)); ++written)
@@ -749,7 +749,7 @@ TEST(NetworkNode, ManyQueuedRecordsOfMixedSizesArriveCompleteAndInOrder) {
 // the first, so that a second would be seen).
 int CountLosses(NetworkNode& node, int32_t id) {
   int losses = 0;
-  auto end = Clock::now() + std::chrono::seconds(5);
+  auto end = Clock::now() + TimeLimit(std::chrono::seconds(5));
   bool seen = false;
   while (Clock::now() < end) {
     NetworkEvent e;
@@ -1102,7 +1102,7 @@ TEST(NetworkNode, PeerClosingMidBatchIsReportedOnce) {
   EXPECT_EQ(peer.ReadBytes(1000).size(), 1000u);
   peer.Close();  // with data unread: a reset
   // Queue on until the send side notices.
-  auto end = Clock::now() + std::chrono::seconds(5);
+  auto end = Clock::now() + TimeLimit(std::chrono::seconds(5));
   while (server.IsConnected(id, true) && Clock::now() < end) {
     if (server.HasRoom(id, 4000)) Send(server, id, Pattern(4000, 9));
     server.WaitForSendRoom(id, 4000, 20);

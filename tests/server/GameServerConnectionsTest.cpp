@@ -18,7 +18,7 @@ namespace {
 
 // Runs the server's connection pass until done() holds, for at most five seconds.
 bool PollUntil(TestServer& server, const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto end = std::chrono::steady_clock::now() + TimeLimit(std::chrono::seconds(5));
   while (std::chrono::steady_clock::now() < end) {
     server.ProcessConnectionEvents();
     if (done()) return true;

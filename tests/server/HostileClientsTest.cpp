@@ -30,11 +30,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kStartSeconds = 60.0;
+const double kStartSeconds = TimeLimit(60.0);
 // Bounds, not expectations: a join takes well under a second unless the machine is swamped.
-constexpr double kJoinSeconds = 20.0;
-constexpr double kAnswerSeconds = 5.0;
-constexpr double kEndSeconds = 30.0;
+const double kJoinSeconds = TimeLimit(20.0);
+const double kAnswerSeconds = TimeLimit(5.0);
+const double kEndSeconds = TimeLimit(30.0);
 
 // The identities a case's packet names: the peer's own character and the reference's.
 struct Ids {

@@ -11,13 +11,14 @@
 
 #include "ServerRun.h"
 #include "ServerTestClient.h"
+#include "TestSupport.h"
 
 namespace {
 
-constexpr double kStartSeconds = 60.0;
-constexpr double kJoinSeconds = 10.0;
-constexpr double kAnswerSeconds = 10.0;
-constexpr double kEndSeconds = 30.0;
+const double kStartSeconds = TimeLimit(60.0);
+const double kJoinSeconds = TimeLimit(10.0);
+const double kAnswerSeconds = TimeLimit(10.0);
+const double kEndSeconds = TimeLimit(30.0);
 
 class PlayersActionsTest : public ::testing::Test {
  protected:

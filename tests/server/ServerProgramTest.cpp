@@ -16,8 +16,8 @@
 namespace {
 
 // Generous bounds for a loaded machine; a healthy run takes a fraction of them.
-constexpr double kStartSeconds = 120.0;
-constexpr double kEndSeconds = 60.0;
+const double kStartSeconds = TimeLimit(120.0);
+const double kEndSeconds = TimeLimit(60.0);
 
 std::string Expected(const char* name) { return std::string(BRASK_TEST_DATA) + "/" + name; }
 
@@ -269,7 +269,7 @@ TEST(ServerProgram, AClientsServerListReceivesTheServersBroadcast) {
   const std::string name = "The server of the northern marches";  // 34 characters: cut to 31
   ASSERT_TRUE(run.Start({"/NAME=" + name, "/DIFF=2", "/MAXPL=6"}));
   ASSERT_TRUE(run.WaitForLogLine("Running main loop", kStartSeconds)) << run.ConsoleOutput();
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto end = std::chrono::steady_clock::now() + TimeLimit(std::chrono::seconds(30));
   while (client.foundServers.empty() && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     client.ReceivePackets();
