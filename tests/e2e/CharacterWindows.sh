@@ -45,16 +45,6 @@ shot() {
   xwd -root -silent -display "$display" >shot.xwd
   convert xwd:shot.xwd png:"$1"
 }
-# part_shows <stored image> <crop>: the screen's part <crop> differs from the same part of the
-# stored image in fewer than a quarter of its pixels.
-part_shows() {
-  local pixels different
-  take_screen "$display" "$2"
-  convert "$1" -crop "$2" +repage png:part_stored.png
-  different=$(compare -metric AE -fuzz "$fuzz" part_stored.png "$run/got.png" null: 2>&1 || true)
-  different=${different%% *}
-  [[ "$different" =~ ^[0-9.e+]+$ ]] && awk -v d="$different" -v a="$((pixels / 4))" 'BEGIN { exit !(d < a) }'
-}
 # toggle <key> <stored image>: the window key opens or shuts its window. Under load a frame can
 # take longer than the key is held, and the game, which reads the keyboard's state once a frame,
 # then never sees the press: the step waits (up to five seconds) until the windows' part of the
@@ -62,15 +52,7 @@ part_shows() {
 # presses the key again while it does not.
 window_part=420x400+110+40
 toggle() {
-  for attempt in 1 2 3; do
-    press "$1"
-    for _ in $(seq "$(time_limit 50)"); do
-      part_shows "$2" "$window_part" && return 0
-      sleep 0.1
-    done
-  done
-  echo "the key $1 did not open or shut its window as $2 shows"
-  exit 1
+  press_until_shown "$1" "$2" "$window_part" || { echo "the key $1 did not open or shut its window as $2 shows"; exit 1; }
 }
 toggle c "$expected/character_sheet.png"
 shot sheet.png

@@ -29,6 +29,16 @@ close_options() {
   go_to $((window_x + 850)) $((window_y + 39))
   click
 }
+# The window's title bar with its close button, as the stored image shows it.
+title_part=900x70+$window_x+$window_y
+# The window writes the settings and the controls as it closes, a frame or more after the
+# click: waits (up to ten seconds, times the build's time factor) for the controls' file.
+wait_for_controls() {
+  for _ in $(seq "$(time_limit 100)"); do
+    [ -f cfg/controls_user.cfg ] && break
+    sleep 0.1
+  done
+}
 failed=0
 
 # First run: the options from the main page.
@@ -54,10 +64,10 @@ sleep 0.5
 go_to $((list_x + 447 + 50)) $((list_y + 499 - 175 + 12))
 click
 press k
-sleep 0.5
+wait_for_screen "$display" options_window_rebound
 check_screen "$display" options_window_rebound
 close_options
-sleep 0.5
+wait_for_controls
 gamma=$(setting GammaCorrection)
 echo "after the first run: GammaCorrection=$gamma, $(grep -i "^Options" cfg/controls_user.cfg)"
 if ! awk -v g="$gamma" 'BEGIN { exit !(g > 0.9) }'; then
@@ -83,15 +93,11 @@ if [ -f cfg/controls_user.cfg ]; then
   echo "F10 opened the options window after it was rebound"
   failed=1
 fi
-press k
-sleep 0.5
+# K opens the window: pressed again while its title bar does not show (a slow frame missed the
+# press); closing it writes the controls.
+press_until_shown k "$stored/options_window_rebound.png" "$title_part" || true
 close_options
-# The window writes the controls as it closes, a frame or more after the click: a loaded
-# machine may take a while.
-for _ in $(seq "$(time_limit 100)"); do
-  [ -f cfg/controls_user.cfg ] && break
-  sleep 0.1
-done
+wait_for_controls
 if [ ! -f cfg/controls_user.cfg ]; then
   echo "K did not open the options window (closing it wrote no controls)"
   failed=1

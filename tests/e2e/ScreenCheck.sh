@@ -6,6 +6,15 @@
 # the part given) and compares it with <stored>/<name>.png; the tolerance is a share of the
 # part's pixels.
 #
+# part_shows <stored image> <crop>: the screen's part <crop> differs from the same part of the
+# stored image in fewer than a quarter of its pixels.
+#
+# press_until_shown <key> <stored image> <crop>: presses the key (press of MenuPointer.sh) and
+# waits (up to five seconds, times the build's time factor) until part_shows; presses it again
+# while it does not, three times at most; fails when the part never shows. Under load a frame
+# can take longer than the key is held, and the game, which reads the keyboard's state once a
+# frame, then never sees the press.
+#
 # wait_for_screen <display> <name> [<w>x<h>+<x>+<y>]: waits (at most a minute of the wall
 # clock) until the screenshot, or its part, is within the tolerance of <stored>/<name>.png:
 # for a picture that the game shows after a time no log line tells of. It only waits; the
@@ -21,6 +30,24 @@ take_screen() {
     local size=${part%%+*}
     pixels=$((${size%x*} * ${size#*x}))
   fi
+}
+part_shows() {
+  local pixels different
+  take_screen "$display" "$2"
+  convert "$1" -crop "$2" +repage png:"$run/part_stored.png"
+  different=$(compare -metric AE -fuzz "$fuzz" "$run/part_stored.png" "$run/got.png" null: 2>&1 || true)
+  different=${different%% *}
+  [[ "$different" =~ ^[0-9.e+]+$ ]] && awk -v d="$different" -v a="$((pixels / 4))" 'BEGIN { exit !(d < a) }'
+}
+press_until_shown() {
+  for _ in 1 2 3; do
+    press "$1"
+    for _ in $(seq "$(time_limit 50)"); do
+      part_shows "$2" "$3" && return 0
+      sleep 0.1
+    done
+  done
+  return 1
 }
 wait_for_screen() {
   local display=$1 name=$2 part=${3:-} deadline=$((SECONDS + $(time_limit 60))) different pixels
