@@ -825,6 +825,8 @@ class WorldCtrl : public VSD_Viewer {
   DynaMem<ScriptReaderGameEngine, 128, 1> scripts;
   ScriptArgument scriptReturnValue;
   DynaMem<int, 8, 1> scriptStack;
+  // Most scripts running inside one another (through "RunScript" and the like).
+  static constexpr int kMaxNestedScripts = 256;
   DynaMem<WorldEvent, 4, 1> worldEvents;
   DynaMem<WorldEvent, 4, 1> deferredWorldEvents;
   DynaMem<LogMessageData, 8, 1> logMessages;
