@@ -1,7 +1,9 @@
 // The effects file: every entry one effect, its PARTICLE, MESH and SPECIAL element blocks
 // and inside them the POSITION, ROTATION, SCALE, COLOR and ALPHA motion blocks; a reload
 // updates the definitions in place, and a link pass binds the emitted effects by name.
+#include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -44,9 +46,15 @@ struct KeyReader {
   int entry;
 
   bool Has(const char* key) const { return reader.FindKeyLine(entry, key) >= 0; }
+  // A value beyond every number (1e999) is warned about and leaves the field as it was.
   bool Double(const char* key, double& out) const {
     double v;
     if (reader.GetDouble(key, v, entry) != 0) return false;
+    if (!std::isfinite(v) || std::fabs(v) > double(FLT_MAX)) {
+      reader.Warning("%s: '%s' of effect '%s' is not a number in range", reader.PlaceOf(entry, key).CStr(), key,
+                     reader.GetEntryDesc(entry));
+      return false;
+    }
     out = v;
     return true;
   }
@@ -56,7 +64,21 @@ struct KeyReader {
   }
   void Int(const char* key, int32_t& out) const {
     double v;
-    if (Double(key, v)) out = int32_t(uint32_t(uint64_t(TruncateToInt64(v))));
+    if (Double(key, v)) out = int32_t(std::clamp(TruncateToInt64(v), int64_t(INT32_MIN), int64_t(INT32_MAX)));
+  }
+  // A number that must lie in [least, most]: one outside is warned about and the nearer bound
+  // taken.
+  template <typename T>
+  void Ranged(const char* key, T& out, double least, double most) const {
+    double v;
+    if (!Double(key, v)) return;
+    if (v < least || v > most) {
+      const double taken = std::clamp(v, least, most);
+      reader.Warning("%s: '%s' of effect '%s' is %g, outside %g to %g: %g taken", reader.PlaceOf(entry, key).CStr(),
+                     key, reader.GetEntryDesc(entry), v, least, most, taken);
+      v = taken;
+    }
+    out = T(v);
   }
   void Int16(const char* key, int16_t& out) const {
     double v;
@@ -320,7 +342,7 @@ void VisualEffectSystem::ReadElement(ConfigFileReader& reader, int entry, Visual
   keys.Flag("RandomMirrorZ", e.RandomMirrorZ);
   keys.Flag("RandomReverseRot", e.RandomReverseRot);
   keys.Flag("WriteZBuf", e.WriteZBuf);
-  keys.Int("Count", e.Count);
+  keys.Ranged("Count", e.Count, 0.0, double(VisualEffectElement::kMaxCount));
   keys.Double("Speed", e.Speed);
   keys.Float("vsize", e.vsize);
   keys.Pair("camDistFadeOut", e.camDistFadeOut);
@@ -341,7 +363,7 @@ void VisualEffectSystem::ReadElement(ConfigFileReader& reader, int entry, Visual
   }
   if (keys.Has("EmitEffect")) {
     keys.Name("EmitEffect", e.EmitEffect);
-    keys.Float("EmitEffectPerTime", e.EmitEffectPerTime);
+    keys.Ranged("EmitEffectPerTime", e.EmitEffectPerTime, 0.0, double(VisualEffectElement::kMaxEmitEffectPerTime));
     keys.Flag("EmitEffectRand", e.EmitEffectRand);
     keys.Flag("EmitEffectLocal", e.EmitEffectLocal);
     keys.Float("TraceEffectLifeTime", e.TraceEffectLifeTime);

@@ -42,6 +42,11 @@ uint32_t LittleEndian32(const unsigned char* bytes) {
   return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
+// Bytes a WAV file may hold past the end its RIFF header gives (a writer's padding), and the
+// chunks it may have: a sound has a handful, and the walk over them stays short.
+constexpr uint64_t kRiffTrailingBytes = uint64_t(1) << 20;
+constexpr int kMaxRiffChunks = 1024;
+
 // What ALUT's WAV loader is given: a regular file of RIFF chunks that all end within the file.
 // The loader allocates what a chunk's header claims before it reads, so a few bytes claiming
 // gigabytes would otherwise take that memory. Returns the reason a file is refused, null when
@@ -57,9 +62,17 @@ const char* CheckRiffChunks(const char* fileName, bool& opened) {
   if (size < 12 || std::fseek(file, 0, SEEK_SET) != 0 || std::fread(header, 1, 12, file) != 12 ||
       std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0) {
     refused = "not a RIFF WAVE file";
+  } else if (uint64_t(size) > 8 + uint64_t(LittleEndian32(header + 4)) + kRiffTrailingBytes) {
+    refused = "the file is far larger than its RIFF size";
   } else {
+    bool dataSeen = false;
+    int chunks = 0;
     for (long at = 12; at + 8 <= size;) {
       unsigned char chunk[8];
+      if (++chunks > kMaxRiffChunks) {
+        refused = "too many chunks";
+        break;
+      }
       if (std::fseek(file, at, SEEK_SET) != 0 || std::fread(chunk, 1, 8, file) != 8) {
         refused = "the file could not be read";
         break;
@@ -69,6 +82,12 @@ const char* CheckRiffChunks(const char* fileName, bool& opened) {
         refused = "a chunk runs past the end of the file";
         break;
       }
+      // Zeros after the samples read as empty chunks, eight bytes at a time.
+      if (length == 0 && dataSeen) {
+        refused = "an empty chunk follows the data chunk";
+        break;
+      }
+      if (std::memcmp(chunk, "data", 4) == 0) dataSeen = true;
       at += 8 + long(length) + long(length & 1);
     }
   }

@@ -1,6 +1,7 @@
 #include "engine/media/RVM_VideoPlayerBase.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include "core/Log.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "platform/fs/PathResolver.h"
+#include "platform/win32/SystemInfo.h"
 
 namespace {
 
@@ -154,7 +156,18 @@ int RVM_VideoPlayerBase::OpenFile(const char* name, int preReadMegabytes) {
   decoder = CreateVideoDecoder();
   std::string reason = "no video decoder in this program";
   const std::string path = platform::ResolvePath(fileName.CStr());
-  if (!decoder || !decoder->Open(path.c_str(), reason)) {
+  // The file's kind is looked at first, without waiting: the decoder's own open would wait
+  // for ever on a pipe that nobody writes to.
+  // A file that is not there is left to the decoder, which says so in its own words.
+  bool opened = false;
+  std::FILE* file = platform::OpenFile(fileName.CStr(), "rb");
+  const int refusal = file ? 0 : errno;
+  if (file) std::fclose(file);
+  if (refusal == platform::kErrorNotRegularFile || refusal == EISDIR)
+    reason = "cannot open the file (" + platform::ErrorText(refusal) + ")";
+  else
+    opened = decoder && decoder->Open(path.c_str(), reason);
+  if (!opened) {
     decoder.reset();
     // The reason first, then the player's own warning that the caller's message follows.
     WriteLog("Video '%s' does not play: %s", fileName.CStr(), reason.c_str());

@@ -188,7 +188,8 @@ void RTXLoader::DeriveFrameTimes() {
     sceneInfo.frameSpeed = 30;
   }
   secondsPerTick = 1.0f / (ticksPerFrame * frameSpeed);
-  duration = float(lastFrame - firstFrame) / frameSpeed;
+  // In double: the two frames may lie the whole int range apart.
+  duration = float(double(lastFrame) - double(firstFrame)) / frameSpeed;
 }
 
 int RTXLoader::ParseBlock() {

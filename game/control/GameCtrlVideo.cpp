@@ -62,6 +62,8 @@ IntRect GameCtrl::GetVideoRect(int w, int h, int screenWidth, int screenHeight, 
 double GameCtrl::PlayVideo(const char* file, bool fit, double start) {
   const char* name = file ? file : "";
   WriteLog("PlayVideo: %s at pos:%.1f", name, start);
+  // After the quit request the videos still queued are dropped unopened.
+  if (IsProgramQuitRequested()) return -1.0;
   RVM_VideoPlayerEnhanced* player = g_VideoPlayer.Get();
   if (!g_Gfx || !g_Gfx->IsDeviceCreated() || !player) return -1.0;
   // The music, the ambient track, the speech line and the world's tied sounds hold while the

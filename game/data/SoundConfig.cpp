@@ -1,17 +1,30 @@
 #include "game/data/SoundConfig.h"
 
 #include <climits>
+#include <cmath>
 #include <string>
 
 #include "core/ConfigFileReader.h"
 #include "core/Error.h"
 #include "platform/fs/PathResolver.h"
 
+namespace {
+// The repetition time is what ends a cycle of additional sounds: a negative one is refused.
+bool IsRepetitionTime(float seconds) { return seconds >= 0.0f && std::isfinite(seconds); }
+}  // namespace
+
 SoundDefaults ReadSoundDefaults(ConfigFileReader& reader) {
   SoundDefaults defaults;
   reader.GetFloat("DefaultDist", defaults.dist);
   reader.GetInt("DefaultRep", defaults.rep);
-  reader.GetFloat("DefaultminTimeDiff", defaults.minTimeDiff);
+  float minTimeDiff = defaults.minTimeDiff;
+  if (reader.GetFloat("DefaultminTimeDiff", minTimeDiff) == 0) {
+    if (IsRepetitionTime(minTimeDiff))
+      defaults.minTimeDiff = minTimeDiff;
+    else
+      reader.Warning("%s: Invalid DefaultminTimeDiff %g", reader.PlaceOf(-1, "DefaultminTimeDiff").CStr(),
+                     double(minTimeDiff));
+  }
   return defaults;
 }
 
@@ -47,7 +60,14 @@ void ReadSoundEntry(ConfigFileReader& reader, int n, const SoundDefaults& defaul
   reader.GetFloat("PitchChange", sound.pitchChange, n);
   reader.GetInt("LoadOnDemand", sound.loadOnDemand, n);
   reader.GetFloat("PlayProb", sound.playProb, n);
-  reader.GetFloat("minTimeDiff", sound.minTimeDiff, n);
+  float minTimeDiff = sound.minTimeDiff;
+  if (reader.GetFloat("minTimeDiff", minTimeDiff, n) == 0) {
+    if (IsRepetitionTime(minTimeDiff))
+      sound.minTimeDiff = minTimeDiff;
+    else
+      reporter.Warning("%s: Invalid minTimeDiff %g in entry '%s'", reader.PlaceOf(n, "minTimeDiff").CStr(),
+                       double(minTimeDiff), name.CStr());
+  }
   reader.GetFloat("FadeTime", sound.fadeTime, n);
   ReadNameList(reader, "alternative", n, sound.alternative);
   ReadNameList(reader, "additional", n, sound.additional);

@@ -165,7 +165,7 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionAtoG(const char* name, ScriptArg
     if (!call.Accepts(2, ScriptCall::kAnyCount)) return Void();
     auto* creature = dynamic_cast<CreatureObj_KX*>(call.Obj(0));
     if (!creature) return Void();
-    const int slot = call.Int(1) - 1;
+    const int slot = call.Index(1);
     const ItemBase* item = slot >= 0 && slot < 3 ? creature->GetEquipment(slot) : nullptr;
     return ScriptCall::TextResult(item ? item->itemId : String());
   }
@@ -435,7 +435,7 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionHtoZ(const char* name, ScriptArg
     if (!creature) return Void();
     // The creature's own report of a slot outside 1 to 3 would end the script; the script
     // is told and goes on.
-    const int slot = call.Int(1) - 1;
+    const int slot = call.Index(1);
     if (slot < 0 || slot > 2) {
       ScriptError("Invalid Equipment type to unequip: %i", slot);
       return ScriptCall::IntResult(0);
@@ -544,7 +544,7 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionHtoZ(const char* name, ScriptArg
     if (!entry) {
       Warning("invalid skill specified (%s) in function %s", skillName.CStr(), name);
     } else {
-      entry->effectIndex = call.Int(1) - 1;
+      entry->effectIndex = call.Index(1);
       if (GetSlotSkill(entry->type, false, false) == entry) RestartSkillSlotEffect(entry->type);
     }
     call.Relay(nullptr, 0, 0);

@@ -1,6 +1,9 @@
 #include "game/scriptapi/ScriptCall.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -25,7 +28,19 @@ const ScriptArgument& ScriptCall::Arg(int i) const { return i >= 0 && i < count 
 
 int ScriptCall::Int(int i) const { return Arg(i).GetInt(); }
 
-float ScriptCall::Float(int i) const { return Arg(i).GetFloat(); }
+int ScriptCall::Index(int i) const {
+  const int n = Int(i);
+  return n == INT_MIN ? n : n - 1;
+}
+
+float ScriptCall::Float(int i) const {
+  const ScriptArgument& a = Arg(i);
+  if (a.type == kScriptFloat && !(std::fabs(a.floatValue) <= double(FLT_MAX))) {
+    game.ScriptError("Invalid number in function %s", name);
+    return 0.0f;
+  }
+  return a.GetFloat();
+}
 
 String ScriptCall::Str(int i) const {
   const ScriptArgument& a = Arg(i);

@@ -31,7 +31,12 @@ class ScriptCall {
 
   // Int: unchanged; Float: truncated toward zero; String and void: 0.
   int Int(int i) const;
-  // Int converted, Float narrowed to single precision; String and void: 0.
+  // A 1-based number (a slot, a variable, a cycle) as a 0-based index: Int less one; the
+  // lowest Int, which has no number below it, stays itself (out of every range).
+  int Index(int i) const;
+  // Int converted, Float narrowed to single precision; String and void: 0. A number that is no
+  // single-precision number (NaN, an infinity, beyond the float range) is the script error
+  // "Invalid number in function %s" and reads as 0: the functions never see it.
   float Float(int i) const;
   // The text of a String; the empty text for every other type.
   String Str(int i) const;

@@ -223,7 +223,7 @@ Result SetMobFloatVariable(GameCtrl& game, const char* name, ScriptArgument* arg
   ScriptCall call(game, name, arguments, count);
   if (!Accept(call, 3, 3, true)) return Result();
   if (MobData* mob = script_functions::FindScriptMob(game, call.Int(0)))
-    mob->variables[std::clamp(call.Int(1) - 1, 0, MobData::kVariableCount - 1)] = call.Float(2);
+    mob->variables[std::clamp(call.Index(1), 0, MobData::kVariableCount - 1)] = call.Float(2);
   return Result();
 }
 

@@ -316,7 +316,7 @@ ScriptArgument SetDieCycle(GameCtrl& game, const char* name, ScriptArgument* arg
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(2, 2)) return ScriptArgument();
   if (CreatureObj* creature = AsCreature(call.Obj(0)))
-    creature->dieCycleIndex = uint8_t(std::clamp(call.Int(1) - 1, 0, 3));
+    creature->dieCycleIndex = uint8_t(std::clamp(call.Index(1), 0, 3));
   return ScriptArgument();
 }
 

@@ -130,7 +130,7 @@ bool AddItemsToInventory(GameCtrl& game, const ScriptCall& call, bool keepObject
       game.ScriptError("Item to add to inventory not found '%s'", itemName.CStr());
       return false;
     }
-    if (count >= 6) item->riddleSlot = uint8_t(call.Int(5) - 1);
+    if (count >= 6) item->riddleSlot = uint8_t(call.Index(5));
     const int n = std::min(pieces, std::max(item->maxStack, 1));
     item->count = n;
     if (!element->GetInventory()) element->CreateInventory(-1);

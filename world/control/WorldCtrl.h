@@ -813,6 +813,9 @@ class WorldCtrl : public VSD_Viewer {
   int32_t randomSeed = 0;
   int32_t soundsOff = 0;
   SearchTree<SoundData> soundDefinitions;
+  // The additional sounds being played inside one another by PlaySound.
+  int32_t additionalSoundDepth = 0;
+  static constexpr int kMaxAdditionalSoundDepth = 16;
   // The actions of cfg\actions.cfg and the strategies of cfg\strategy.cfg; live elements point
   // into them, so the controller refills them only while the world holds no element.
   ActionTable actionEntries;
@@ -825,6 +828,8 @@ class WorldCtrl : public VSD_Viewer {
   DynaMem<ScriptReaderGameEngine, 128, 1> scripts;
   ScriptArgument scriptReturnValue;
   DynaMem<int, 8, 1> scriptStack;
+  // Most scripts running inside one another (through "RunScript" and the like).
+  static constexpr int kMaxNestedScripts = 256;
   DynaMem<WorldEvent, 4, 1> worldEvents;
   DynaMem<WorldEvent, 4, 1> deferredWorldEvents;
   DynaMem<LogMessageData, 8, 1> logMessages;

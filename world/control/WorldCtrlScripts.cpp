@@ -222,6 +222,12 @@ bool IsMissingScriptFile(const WorldCtrl& world, const char* name) {
 
 int WorldCtrl::RunScript(const char* name, WorldElem* caller, int raiseErrors, int setCallerObject, const char* label,
                          int threaded, uint8_t callFlags) {
+  // A script that runs itself (directly or round a cycle) ends in the script error of the
+  // reader's own function recursion instead of exhausting the thread's stack.
+  if (scriptStack.GetCount() >= kMaxNestedScripts) {
+    ScriptError("Stack overflow: more than 256 function iterations");
+    return -1;
+  }
   const int32_t savedObject = GetScriptObject(0);
   if (setCallerObject) SetScriptObject(0, caller ? caller->objectId : -1);
   int index = -1;

@@ -121,8 +121,16 @@ SoundIDData WorldCtrl::PlaySound(const char* name, float distance, bool ambient,
     const uint32_t r = RandomIntInclusive(uint32_t(k));
     if (r > 0) return PlaySound(sound->alternative.GetAt(int(r) - 1)->CStr(), distance, ambient, false);
   }
-  for (int i = 0; i < sound->additional.GetCount(); ++i)
-    PlaySound(sound->additional.GetAt(i)->CStr(), distance, ambient, true);
+  // Additional sounds that name each other end at a fixed depth, whatever their repetition
+  // times.
+  if (additionalSoundDepth < kMaxAdditionalSoundDepth) {
+    ++additionalSoundDepth;
+    for (int i = 0; i < sound->additional.GetCount(); ++i)
+      PlaySound(sound->additional.GetAt(i)->CStr(), distance, ambient, true);
+    --additionalSoundDepth;
+  } else if (sound->additional.GetCount() > 0) {
+    Warning("Sound '%s': additional sounds nested deeper than %i", name, kMaxAdditionalSoundDepth);
+  }
   if (!sound->fileExists) return record;
   sound->lastFactor = f;
   if (!sound->loaded && !device->isLoaded(name)) {

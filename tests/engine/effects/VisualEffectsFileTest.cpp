@@ -388,6 +388,43 @@ TEST(EffectsFileTest, EveryErrorNamesItsCause) {
   EXPECT_NE(missing.find("Can not open file 'cfg/none.cfg': "), std::string::npos) << missing;
 }
 
+// Counts and emission rates beyond their bounds, and numbers beyond every number, are warned
+// about naming the file's place and the effect; a count never wraps to the other sign.
+TEST(EffectsFileTest, CountsAndRatesOutOfRangeAreClampedWithAWarning) {
+  const struct {
+    const char* key;
+    int count;
+    float rate;
+    const char* warning;  // nullptr: none
+  } cases[] = {
+      {"Count=12", 12, 0.0f, nullptr},
+      {"Count=2147483647", 4096, 0.0f, "'Count' of effect 'Flood' is 2.14748e+09, outside 0 to 4096: 4096 taken"},
+      {"Count=-2147483649", 0, 0.0f, "'Count' of effect 'Flood' is -2.14748e+09, outside 0 to 4096: 0 taken"},
+      {"Count=-3", 0, 0.0f, "'Count' of effect 'Flood' is -3, outside 0 to 4096: 0 taken"},
+      {"Count=1e999", 1, 0.0f, "'Count' of effect 'Flood' is not a number in range"},
+      {"EmitEffect=\"Spark\"\nEmitEffectPerTime=60", 1, 60.0f, nullptr},
+      {"EmitEffect=\"Spark\"\nEmitEffectPerTime=1e30", 1, 4096.0f, "'EmitEffectPerTime' of effect 'Flood' is 1e+30"},
+      {"EmitEffect=\"Spark\"\nEmitEffectPerTime=1e999", 1, 0.0f,
+       "'EmitEffectPerTime' of effect 'Flood' is not a number in range"},
+  };
+  for (const auto& c : cases) {
+    ResetLog();
+    WriteWholeFile("logfile.txt", "");
+    VisualEffectSystem system;
+    ASSERT_EQ(Load(system, Entry("Spark", "PARTICLE {\n}") + Entry("Flood", std::string("PARTICLE {\n") + c.key + "\n}")),
+              "")
+        << c.key;
+    const ParticleEffect& p = Particle(system, "Flood");
+    EXPECT_EQ(p.Count, c.count) << c.key;
+    EXPECT_EQ(p.EmitEffectPerTime, c.rate) << c.key;
+    if (c.warning) {
+      EXPECT_TRUE(LogHas(std::string("cfg/effects.cfg")) && LogHas(c.warning)) << c.key << "\n" << ReadWholeFile("logfile.txt");
+    } else {
+      EXPECT_FALSE(LogHas("of effect 'Flood'")) << c.key << "\n" << ReadWholeFile("logfile.txt");
+    }
+  }
+}
+
 TEST(EffectsFileTest, EqualCurveTimesAreAcceptedAndLongCurvesAreCut) {
   VisualEffectSystem system;
   std::string curve = "curve=";

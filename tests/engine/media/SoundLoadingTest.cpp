@@ -132,6 +132,37 @@ TEST_F(SoundLoadingTest, BrokenAndMissingFilesAreReportedByName) {
             "Warning:OpenALSoundDevice: error while loading the file missing.ogg\n");
 }
 
+// A real header followed by 3 GB of zeros (a sparse file made here), with the RIFF size of
+// the sound or one that claims the zeros too, and a file of many empty chunks: each is
+// refused at once, naming the file.
+TEST_F(SoundLoadingTest, WavFilesPaddedWithZerosAreRefusedAtOnce) {
+  const std::string wav = WavBytes(1, 16, 22050, Tone(1, 100, 440.0f, 22050));
+  const uintmax_t huge = uintmax_t(3) << 30;
+  WriteFile("padded.wav", wav);
+  std::filesystem::resize_file("padded.wav", huge);
+  std::string claiming = wav;
+  const uint32_t riff = uint32_t(huge - 8);
+  for (int i = 0; i < 4; ++i) claiming[size_t(4 + i)] = char((riff >> (8 * i)) & 0xFF);
+  WriteFile("claiming.wav", claiming);
+  std::filesystem::resize_file("claiming.wav", huge);
+  // 2,000 empty chunks before the samples.
+  std::string empty = wav.substr(0, 36) + std::string(2000 * 8, 'x') + wav.substr(36);
+  for (size_t at = 36; at < 36 + 2000 * 8; at += 8) empty.replace(at + 4, 4, std::string(4, '\0'));
+  const uint32_t emptyRiff = uint32_t(empty.size() - 8);
+  for (int i = 0; i < 4; ++i) empty[size_t(4 + i)] = char((emptyRiff >> (8 * i)) & 0xFF);
+  WriteFile("empty.wav", empty);
+  for (const char* name : {"padded.wav", "claiming.wav", "empty.wav"}) EXPECT_FALSE(device->load(name, name, 4)) << name;
+  std::filesystem::remove("padded.wav");
+  std::filesystem::remove("claiming.wav");
+  EXPECT_EQ(Log(),
+            "Warning:OpenALSoundDevice: loadWav(padded.wav) - RIFF: the file is far larger than its RIFF size\n"
+            "Warning:OpenALSoundDevice: error while loading the file padded.wav\n"
+            "Warning:OpenALSoundDevice: loadWav(claiming.wav) - RIFF: an empty chunk follows the data chunk\n"
+            "Warning:OpenALSoundDevice: error while loading the file claiming.wav\n"
+            "Warning:OpenALSoundDevice: loadWav(empty.wav) - RIFF: too many chunks\n"
+            "Warning:OpenALSoundDevice: error while loading the file empty.wav\n");
+}
+
 TEST_F(SoundLoadingTest, DuplicatesUpToTheLimitAndAgainOnceOneHasStopped) {
   WriteFile("step.wav", WavBytes(1, 16, 22050, Tone(1, 22050, 200.0f, 22050)));
   ASSERT_TRUE(device->load("Step", "step.wav", 4));

@@ -1,8 +1,10 @@
 #include "engine/media/RVM_VideoPlayerEnhanced.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -226,13 +228,19 @@ TEST_F(VideoPlayerTest, PositionsClampToTheVideoAndTheVolumeGoesToTheVideosOwnLe
 TEST_F(VideoPlayerTest, AVideoThatIsMissingOrBrokenIsReportedWithItsNameAndTheReason) {
   WriteWholeFile("sequences/empty.wmv", "");
   WriteWholeFile("sequences/text.wmv", std::string(3000, 'x'));
-  const char* names[] = {"sequences\\none.wmv", "sequences\\empty.wmv", "sequences\\text.wmv"};
+  // A pipe in place of a video: refused at once, not waited on.
+  ASSERT_EQ(::mkfifo("sequences/pipe.wmv", 0600), 0);
+  const char* names[] = {"sequences\\none.wmv", "sequences\\empty.wmv", "sequences\\text.wmv",
+                         "sequences\\pipe.wmv"};
   for (const char* name : names) {
     ResetLog();
     RVM_VideoPlayerEnhanced player;
     EXPECT_EQ(player.Open(name, 8), 0) << name;
     const std::string log = Log();
     EXPECT_EQ(log.rfind(std::string("Video '") + name + "' does not play: ", 0), 0u) << log;
+    if (std::strstr(name, "pipe")) {
+      EXPECT_EQ(log.rfind(std::string("Video '") + name + "' does not play: cannot open the file (Not a regular file)\n", 0), 0u) << log;
+    }
     EXPECT_NE(log.find(std::string("\nWarning:RVM_VideoPlayerOverlayBase: RenderFile '") + name + "' failed\n"),
               std::string::npos)
         << log;

@@ -81,6 +81,9 @@ TEST(TextModelParser, TableOfInputs) {
          EXPECT_FLOAT_EQ(l.GetDuration(), 2.0f);
          EXPECT_FLOAT_EQ(l.GetSceneInfo().frameSpeed, 30);
        }},
+      {"frames the whole int range apart give their duration without wrapping",
+       "*SCENE { *SCENE_FIRSTFRAME -2147483648 *SCENE_LASTFRAME 2147483647 *SCENE_FRAMESPEED 30 }",
+       [](RTXLoader& l, RVM_3dScene&) { EXPECT_FLOAT_EQ(l.GetDuration(), 4294967295.0f / 30); }},
       {"no scene block keeps the defaults", "",
        [](RTXLoader& l, RVM_3dScene& s) {
          EXPECT_FLOAT_EQ(l.GetSecondsPerTick(), 1.0f / 4800);

@@ -134,6 +134,25 @@ TEST_F(VideoPlaybackTest, AQuitRequestEndsTheVideoAtTheNextFrameAndTheStartList)
   EXPECT_EQ(Log(), "PlayVideo: sequences\\Seq1_Intro.wmv at pos:0.0\n");
 }
 
+// Videos queued by scripts after the quit request are dropped unopened: not one of them is
+// opened (a broken one would report itself) or waited on.
+TEST_F(VideoPlaybackTest, AQuitRequestDropsTheQueuedVideosUnopened) {
+  OffscreenDevice device(320, 200, false);
+  BigFontStyle big;
+  GameCtrl ctrl;
+  WriteWholeFile("sequences/broken.wmv", std::string(500, 'x'));
+  ResetLog();
+  platform::RequestQuit();
+  std::string expected;
+  for (int i = 0; i < 20; ++i) {
+    const char* name = i % 2 ? "sequences\\broken.wmv" : "sequences\\Seq1_Intro.wmv";
+    EXPECT_EQ(ctrl.PlayVideo(name, false, 0.0), -1.0);
+    expected += std::string("PlayVideo: ") + name + " at pos:0.0\n";
+  }
+  EXPECT_FALSE(player->IsOpen());
+  EXPECT_EQ(Log(), expected);
+}
+
 TEST_F(VideoPlaybackTest, DisabledVideosPlayNothingButTheIntroIsStillUnlocked) {
   OffscreenDevice device(320, 200, false);
   BigFontStyle big;

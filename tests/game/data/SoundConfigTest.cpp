@@ -151,6 +151,25 @@ TEST_F(SoundConfigTest, RepeatCountsStopAtTheIntRange) {
   }
 }
 
+// A negative repetition time (which would let additional sounds play each other for ever)
+// is refused with a warning naming the file's line and the entry; the default stands in.
+TEST_F(SoundConfigTest, NegativeRepetitionTimesAreRefused) {
+  Write("cfg/sounds.cfg",
+        "DefaultminTimeDiff=-2\n"
+        "#a\ndesc=\"gui_click\"\nadditional1=\"gui_tick\"\nminTimeDiff=-1\n"
+        "#b\ndesc=\"gui_tick\"\nadditional1=\"gui_click\"\n");
+  GameCtrl ctrl;
+  ctrl.LoadSounds();
+  const SoundData* click = ctrl.GetWorld().soundDefinitions.Find("gui_click");
+  const SoundData* tick = ctrl.GetWorld().soundDefinitions.Find("gui_tick");
+  ASSERT_NE(click, nullptr);
+  ASSERT_NE(tick, nullptr);
+  EXPECT_EQ(click->minTimeDiff, 0.15f);
+  EXPECT_EQ(tick->minTimeDiff, 0.15f);
+  EXPECT_TRUE(Logged("file:'cfg\\sounds.cfg', line: 1: Invalid DefaultminTimeDiff -2")) << Log();
+  EXPECT_TRUE(Logged("file:'cfg\\sounds.cfg', line: 5: Invalid minTimeDiff -1 in entry 'gui_click'")) << Log();
+}
+
 TEST_F(SoundConfigTest, DuplicateAndEmptyNamesAreSkipped) {
   Write("cfg/sounds.cfg",
         "#a\ndesc=\"door\"\nadditional1=\"a\"\nvolume=0.1\n"

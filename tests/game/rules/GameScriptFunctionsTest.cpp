@@ -49,6 +49,7 @@ class FunctionsCtrl : public KorvexGameCtrl {
     currentDamage[2] = c;
   }
   bool PauseRequested() const { return pauseRequest != 0; }
+  Vec3 CameraTarget() const { return cameraTarget; }
   int refuseSaves = 0;
 };
 
@@ -573,6 +574,47 @@ TEST_F(GameScriptFunctionsTest, CameraMouseScriptAndSkillEffectIndices) {
   ResetLog();
   Run("SetScrShotCam(1, 2, 3, 4, 5);");
   EXPECT_TRUE(LogHas("Invalid arguments in function SetScrShotCam")) << Log();
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers that are no numbers (NaN, infinities) and the lowest Int are refused where they
+// enter the script functions: the script is told with its file and line, and no NaN reaches
+// the camera or a path, no slot number wraps.
+TEST_F(GameScriptFunctionsTest, NumbersBeyondTheirRangeAreRefusedWhereTheyEnter) {
+  CreatureObj_KX* creature = AddCreature();
+  const std::string id = Id(creature);
+  const std::string lowest = "(-2147483647 - 1)";
+  const struct {
+    std::string code;
+    const char* message;
+    std::function<bool()> unharmed;
+  } cases[] = {
+      {"SetScrShotCam(0.0 / 0, 1.0 / 0, 80, 500, 90, 90)", "Invalid number in function SetScrShotCam",
+       [&] { return std::isfinite(ctrl->CameraTarget().x) && std::isfinite(ctrl->CameraTarget().y); }},
+      {"SetScrShotCam(1, 2, 3, 0.0 / 0, 0.0 / 0, 0.0 / 0)", "Invalid number in function SetScrShotCam",
+       [&] { return std::isfinite(ctrl->cameraDistance) && std::isfinite(ctrl->cameraPitch); }},
+      {"SetMovePath(" + id + ", 0, 0.0 / 0, 20, 1e300 * 1e300, 30, 40)", "Invalid number in function SetMovePath",
+       [&] {
+         const BezierSpline<Vec2>& path = creature->movePath;
+         return path.GetKeyCount() == 2 && std::isfinite(path.GetKey(0).value.x) && std::isfinite(path.GetKey(1).time);
+       }},
+      {"UnEquip(" + id + ", " + lowest + ")", "Invalid Equipment type to unequip: -2147483648", nullptr},
+      {"iTmp[0] = 5; iTmp[0] = GetEquipment(" + id + ", " + lowest + ") == \"\"", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    ResetLog();
+    Run(c.code + ";");
+    if (c.message) {
+      EXPECT_TRUE(LogHas(c.message)) << c.code << "\n" << Log();
+      EXPECT_TRUE(LogHas("line: 1: ")) << c.code << "\n" << Log();
+    }
+    if (c.unharmed) {
+      EXPECT_TRUE(c.unharmed()) << c.code;
+    }
+  }
 }
 
 }  // namespace

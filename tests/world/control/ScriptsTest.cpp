@@ -230,6 +230,25 @@ TEST_F(ScriptsTest, FileScriptsAreParsedOnceAndReportErrorsWithFileAndLine) {
   EXPECT_TRUE(LogHas("Script file refused: /etc/passwd.txt")) << Log();
 }
 
+// A script that runs itself ends in one bounded error naming the file and line of the call
+// (after 256 nested runs); each run goes on after its call, and no reader is left behind.
+TEST_F(ScriptsTest, AScriptRunningItselfEndsInOneStackOverflowError) {
+  WriteWholeFile("scripts/self.txt", "Log(\"in\");\nRunScript(\"scripts/self.txt\");\nLog(\"out\");\n");
+  world->CallScript("scripts/self.txt", nullptr, 1, 0, "OnEnter", 1, 255);
+  const std::string log = Log();
+  const std::string error =
+      "Script Error: Script 'scripts/self.txt' line 2 error: Stack overflow: more than 256 function iterations";
+  ASSERT_NE(log.find(error), std::string::npos) << log.substr(0, 2000);
+  EXPECT_EQ(log.find(error), log.rfind(error)) << log.substr(0, 2000);
+  std::string ins, outs;
+  for (int i = 0; i < 256; ++i) ins += "in ";
+  // The innermost run failed at its call; the 255 around it finish.
+  for (int i = 1; i < 256; ++i) outs += "out ";
+  EXPECT_EQ(ctrl->printed, ins + outs);
+  world->CallScript("return 5;", nullptr, 1, 0, "after", 1, 255);
+  EXPECT_EQ(world->GetScriptReturnValue().intValue, 5);
+}
+
 TEST_F(ScriptsTest, AWaitingScriptIsResumedLaterWithItsObjects) {
   world->CallScript("obj[1] = 7; Log('before'); return Wait(2); Log(obj[1]); return 3;", nullptr, 1, 0, "waiter", 1,
                     255);

@@ -93,6 +93,23 @@ TEST_F(SoundEventsTest, ARepetitionWithinItsTimePlaysNothingButRaisesACloserInst
   EXPECT_EQ(device.volumes.size(), 1u);
 }
 
+// Two definitions that name each other as additional sounds, with a repetition time that
+// never holds: the cycle ends at a fixed depth with one warning.
+TEST_F(SoundEventsTest, ACycleOfAdditionalSoundsEnds) {
+  for (const char* name : {"gui_click", "gui_tick"}) {
+    SoundData sound;
+    sound.file = "sounds/click.wav";
+    sound.fileExists = 1;
+    sound.minTimeDiff = -1.0f;
+    sound.additional.Add(String(std::strcmp(name, "gui_click") == 0 ? "gui_tick" : "gui_click"));
+    world.AddSoundDefinition(name, sound);
+  }
+  device.plays.clear();
+  world.PlaySound("gui_click", 0.0f, false, true);
+  EXPECT_EQ(device.plays.size(), size_t(WorldCtrl::kMaxAdditionalSoundDepth + 1));
+  EXPECT_TRUE(LogHas("additional sounds nested deeper than 16")) << Log();
+}
+
 TEST_F(SoundEventsTest, SoundFilesPlayBelowTheDataFolderOnlyAndUnknownNamesWarn) {
   world.QueueSoundEvent("sounds/door.ogg", -1, nullptr, 0.0f, 0.0f, false);
   world.QueueSoundEvent("../../etc/passwd.wav", -1, nullptr, 0.0f, 0.0f, false);
