@@ -26,6 +26,8 @@ constexpr int32_t kKeyedLzmaHeaderLength = 13;
 constexpr int32_t kCipherHeaderLength = 10;
 constexpr int32_t kLzmaPropertiesLength = 5;
 constexpr int32_t kLzmaStreamHeaderLength = kLzmaPropertiesLength + 4;
+// A block is a whole file's content: bytes after its data were added to it.
+constexpr const char* kTrailingDataMessage = "Buffer end validation failed: bytes after the end of the block";
 
 // The three LZMA parameter sets, by algorithm number 2-4 (and 5-7).
 constexpr LzmaEncodeParams kLzmaNormalParams = {23, 2, 3, 0, 1, 32, 3, 32};
@@ -277,8 +279,11 @@ int LzmaDecodeBuffer(const uint8_t* input, size_t length, uint8_t** output, size
     }
   }
   size_t produced = static_cast<size_t>(stream.total_out);
+  const size_t unread = stream.avail_in;
   lzma_end(&stream);
   if (status == kLzmaResultOk && produced != plainLength) status = kLzmaResultFail;
+  // Bytes after the end marker are no part of the stream: something was appended.
+  if (status == kLzmaResultOk && unread != 0) status = kLzmaResultTrailingData;
   if (status != kLzmaResultOk) {
     delete[] result;
     return status;
@@ -449,6 +454,10 @@ int32_t CCompress::DecodeStored(uint8_t** output) {
     Error("End of read buffer");
     throw CodingFailure();
   }
+  if (length < readLength - readPosition) {
+    Error("%s", kTrailingDataMessage);
+    throw CodingFailure();
+  }
   StartWriteBuffer(length);
   WriteBytes(readBuffer + readPosition, length);
   readPosition += length;
@@ -595,8 +604,12 @@ int32_t CCompress::DecodeLzma(uint8_t** output) {
     Error("Exception in lzmaDecode");
     return 0;
   }
+  if (result == kLzmaResultTrailingData) {
+    Error("%s", kTrailingDataMessage);
+    return 0;
+  }
   if (result != kLzmaResultOk) {
-    // Every result but success means the compressed bytes do not decode: the data is damaged.
+    // Every other result but success means the compressed bytes do not decode: the data is damaged.
     Error("Error in lzmaDecode: %i (the compressed data is damaged)", result);
     return 0;
   }

@@ -34,6 +34,7 @@ enum : int {
   kLzmaResultOk = 0,
   kLzmaResultFail = 1,
   kLzmaResultOutOfMemory = 2,
+  kLzmaResultTrailingData = 3,  // the stream ends before the input does
 };
 
 class CCompress : public ErrorClass {
@@ -120,5 +121,6 @@ uint32_t Adler32(const void* data, size_t length);
 // fails. On success (kLzmaResultOk) the caller owns *output (new[]).
 int LzmaEncodeBuffer(const uint8_t* input, size_t length, uint8_t** output, size_t* outputLength,
                      const LzmaEncodeParams* params = nullptr);
-// Decodes such a stream; on success the caller owns *output (new[]).
+// Decodes such a stream, which must fill the input to its end; on success the caller owns
+// *output (new[]).
 int LzmaDecodeBuffer(const uint8_t* input, size_t length, uint8_t** output, size_t* outputLength);

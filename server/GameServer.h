@@ -56,6 +56,10 @@ struct GameClientInfo {
   // Bytes of this client's chat relayed to every client and not yet paid off by the
   // client's chat share of the upload (RefillChatBudgets).
   double ChatBytesOwed = 0.0;
+  // Seconds until the client may make its next game-wide request (a checkpoint load, which
+  // moves and revives every player), and whether a request dropped meanwhile was warned of.
+  double GameWideRequestWait = 0.0;
+  bool GameWideRequestDropWarned = false;
 };
 
 class GameServer : public GameNetworkNode {
@@ -280,9 +284,15 @@ class GameServer : public GameNetworkNode {
   double GetChatShare() const;
   // Pays off the seconds' worth of every client's chat share; the frame calls it.
   void RefillChatBudgets(double seconds);
+  // Counts down every client's wait for its next game-wide request; the frame calls it.
+  void CountDownGameWideRequests(double seconds);
   // Whether the current client's chat line of `bytes` packet bytes is within its bounds and
   // its share; a line that is not is dropped with a warning.
   bool TakeChatLine(const NetMsg::ChatMessage& line, int32_t bytes);
+  // A client's requests that change every player's game are taken at most one in
+  // kGameWideRequestSeconds; the rest are dropped, with one warning for each run of them.
+  static constexpr double kGameWideRequestSeconds = 0.5;
+  bool TakeGameWideRequest(const char* kindName);
   // Marks a client whose send queue had no room: it stops being addressed at once and is
   // removed, with its connections closed, at the start of the next connection-event pass.
   void DropSlowClient(int32_t client);

@@ -19,6 +19,7 @@ constexpr int32_t kCharacterDataCapacity = 4096;
 void GameServer::GameMove(float seconds) {
   ++m_FrameCounter;
   RefillChatBudgets(seconds);
+  CountDownGameWideRequests(seconds);
   m_GameStepDepth = 0;
   if (IsEndOfGameRequested()) {
     EndServer();

@@ -116,6 +116,30 @@ bool GameServer::TakeChatLine(const NetMsg::ChatMessage& line, int32_t bytes) {
   return true;
 }
 
+// ---------------------------------------------------------------- game-wide requests
+
+bool GameServer::TakeGameWideRequest(const char* kindName) {
+  GameClientInfo* client = GetClient(m_CurrentClient);
+  if (!client) return false;
+  if (client->GameWideRequestWait > 0.0) {
+    if (!client->GameWideRequestDropWarned)
+      Warning("%s from client %i dropped: more than one game-wide request in %g s", kindName, m_CurrentClient,
+              kGameWideRequestSeconds);
+    client->GameWideRequestDropWarned = true;
+    return false;
+  }
+  client->GameWideRequestWait = kGameWideRequestSeconds;
+  client->GameWideRequestDropWarned = false;
+  return true;
+}
+
+void GameServer::CountDownGameWideRequests(double seconds) {
+  for (int32_t n = 0; n < m_Clients.GetCount(); ++n) {
+    GameClientInfo* client = m_Clients.GetAt(n);
+    client->GameWideRequestWait = std::max(client->GameWideRequestWait - std::max(seconds, 0.0), 0.0);
+  }
+}
+
 // ---------------------------------------------------------------- the receive loop
 
 void GameServer::ReceivePackets() {
@@ -308,7 +332,9 @@ void GameServer::DispatchPacket() {
     case KindOf<NetMsg::DialogAnswered>(): ReceiveDialogAnswer(); return;
     case KindOf<NetMsg::ReviveCreature>(): ReceiveReviveCreature(); return;
     case KindOf<NetMsg::CharLevelChange>(): ReceiveCharLevelChange(); return;
-    case KindOf<NetMsg::LoadCheckpoint>(): ReceiveLoadCheckpoint(); return;
+    case KindOf<NetMsg::LoadCheckpoint>():
+      if (TakeGameWideRequest(info->name)) ReceiveLoadCheckpoint();
+      return;
     case KindOf<NetMsg::RestartLevel>():
       // The death window's request: nothing for the server to do.
       return;

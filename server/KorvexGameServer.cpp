@@ -9,6 +9,7 @@
 
 #include "core/ConfigFileReader.h"
 #include "core/Log.h"
+#include "core/Utf8.h"
 #include "net/GameWire.h"
 #include "world/creatures/DamageValues_KX.h"
 #include "game/rules/SkillTreeEntry.h"
@@ -142,6 +143,10 @@ bool KorvexGameServer::ReceiveLoadCheckpoint() {
   NetMsg::LoadCheckpoint checkpoint;
   if (!ReceiveLastUnit(checkpoint)) return false;
   if (m_LogNetworkTraffic) WriteLog("NetRec: load checkpoint:%i", checkpoint.checkpoint);
+  // It moves and revives every player: the log says who asked for it.
+  const GameClientInfo* sender = GetClient(m_CurrentClient);
+  WriteLog("Player '%s' (client %i) loads the checkpoint for every player",
+           sender ? WideToUtf8(sender->Player.Name.CStr()).c_str() : "", m_CurrentClient);
   if (!m_CheckpointLoadScript.IsEmpty())
     CallScriptForObject(m_CheckpointLoadScript.CStr(), nullptr, "OnMuliplayerCheckpointLoad");
   WorldElem* target = m_Checkpoint.Get();

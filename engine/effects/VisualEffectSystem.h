@@ -385,6 +385,10 @@ class VisualEffectSystem : public ErrorClass {
   };
 
   void ReadEntry(ConfigFileReader& reader, int entry, SearchTree<VisualEffect>& tree, DynaMem<String, 4, 1>& names);
+  // ReadEntry into the tree; an entry whose reading raises an error is left out with that
+  // error, so that one bad effect costs only itself (playing it warns "Effect '%s' not found").
+  void ReadEntryOrLeaveOut(ConfigFileReader& reader, int entry, SearchTree<VisualEffect>& tree,
+                           DynaMem<String, 4, 1>& names);
   void ReadElement(ConfigFileReader& reader, int entry, VisualEffect& effect, VisualEffectElement& element,
                    const Vec3& effectScale);
   void ReadMotion(ConfigFileReader& reader, int entry, VisualEffect& effect, VisualEffectElement& element, int list,

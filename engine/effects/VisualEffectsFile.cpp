@@ -160,7 +160,7 @@ void VisualEffectSystem::LoadEffects(const char* fileName, bool reload) {
   reader.SetIndexKey("desc");
   reader.Clear();
   if (reader.Open(fileName, true) != 0) {
-    Error("Can not open file '%s': ", fileName ? fileName : "");
+    Error("Can not open file '%s': %s", fileName ? fileName : "", reader.GetErrorText());
     return;
   }
   ReadEffects(reader, reload);
@@ -169,14 +169,38 @@ void VisualEffectSystem::LoadEffects(const char* fileName, bool reload) {
 void VisualEffectSystem::ReadEffects(ConfigFileReader& reader, bool reload) {
   if (!reload) {
     ResetForLoad();
-    for (int i = 0; i < reader.GetEntryCount(); ++i) ReadEntry(reader, i, m_Effects, m_EffectNames);
+    for (int i = 0; i < reader.GetEntryCount(); ++i) ReadEntryOrLeaveOut(reader, i, m_Effects, m_EffectNames);
   } else {
     SearchTree<VisualEffect> tree;
     DynaMem<String, 4, 1> names;
-    for (int i = 0; i < reader.GetEntryCount(); ++i) ReadEntry(reader, i, tree, names);
+    for (int i = 0; i < reader.GetEntryCount(); ++i) ReadEntryOrLeaveOut(reader, i, tree, names);
     MergeReloaded(tree, names);
   }
   LinkDefinitions();
+}
+
+void VisualEffectSystem::ReadEntryOrLeaveOut(ConfigFileReader& reader, int entry, SearchTree<VisualEffect>& tree,
+                                             DynaMem<String, 4, 1>& names) {
+  // The entry is read on its own first: an error leaves nothing of it behind.
+  SearchTree<VisualEffect> single;
+  DynaMem<String, 4, 1> read;
+  try {
+    ReadEntry(reader, entry, single, read);
+  } catch (const ErrorMsg& error) {
+    reader.EndBlockRead();
+    Warning("Effect entry %i of '%s' left out: %s", entry, reader.GetFileName(), error.message);
+    return;
+  }
+  if (read.GetCount() == 0) return;
+  const String& name = *read.GetAt(0);
+  VisualEffect* effect = tree.Find(name) ? nullptr : tree.Insert(name);
+  if (!effect) {
+    Warning("Effect entry %i of '%s' left out: Multiple effect entry '%s' in effects.cfg", entry, reader.GetFileName(),
+            name.CStr());
+    return;
+  }
+  *effect = *single.Find(name);
+  names.Add(name);
 }
 
 void VisualEffectSystem::ReadEntry(ConfigFileReader& reader, int entry, SearchTree<VisualEffect>& tree,

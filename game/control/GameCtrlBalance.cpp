@@ -203,14 +203,9 @@ void GameCtrl::ReadDifficultySettings(ConfigFileReader* reader, int entry) {
   world.InitScriptReader(scriptReader);
   scriptReader.SetThreaded(false);
   if (!scriptReader.LoadFile(script.CStr()) || scriptReader.GetText().empty()) return;
-  // While it runs it is the running script, so that the errors of the game's functions and
-  // variables name its file and line as those of every other script do.
-  struct RunningScope {
-    ScriptReaderGameEngine* previous = g_CurrentScriptReader;
-    ~RunningScope() { g_CurrentScriptReader = previous; }
-  } running;
-  g_CurrentScriptReader = &scriptReader;
-  scriptReader.Run();
+  // It runs as the running script, as a level script does: the errors of the game's
+  // functions and variables name its file and line, and an error ends the script, not the game.
+  world.RunScriptReader(scriptReader);
   if (scriptReader.GetSourceCompression() == 0) consoleUsed = true;
 }
 

@@ -179,6 +179,9 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // Whether the current character has a save whose character file is missing or cannot be
   // read (reported as "Corrupt file: %s"): such a character is not started afresh.
   bool FindUnreadableSave();
+  // Whether the savegame folder holds files but not the one named: it is then an incomplete
+  // save, reported as "Corrupt file: %s (missing beside '%s')".
+  bool ReportMissingSaveFile(const String& folder, const char* name);
   // Whether the profile folder and its working folder can be written; false after a warning
   // naming the folder.
   bool CanWriteSaveFolder();

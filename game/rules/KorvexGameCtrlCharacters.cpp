@@ -90,7 +90,8 @@ CreatureObj_KX* KorvexGameCtrl::LoadMenuCharacter(const PlayerSaveID& identity, 
   // The class name comes from player.sv: an unknown one leaves the character without a
   // creature instead of ending the program.
   if (FindWorldObjectIndex(identity.className.CStr()) < 0) {
-    Warning("World object '%s' not found", identity.className.CStr());
+    Warning("Corrupt file: %splayer.sv (the class name: World object '%s' not found)", identity.folder.CStr(),
+            identity.className.CStr());
     return nullptr;
   }
   const float origin[2] = {0.0f, 0.0f};
@@ -107,7 +108,8 @@ CreatureObj_KX* KorvexGameCtrl::LoadMenuCharacter(const PlayerSaveID& identity, 
   if (saved) world.EndSilentCreation();
   auto* creature = dynamic_cast<CreatureObj_KX*>(made);
   if (!creature) {
-    Warning("World object '%s' is no character", identity.className.CStr());
+    Warning("Corrupt file: %splayer.sv (the class name: World object '%s' is no character)", identity.folder.CStr(),
+            identity.className.CStr());
     if (made && made->world == &world) world.DelObj(made->objectId, true);
     return nullptr;
   }

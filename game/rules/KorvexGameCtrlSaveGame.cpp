@@ -538,13 +538,16 @@ bool KorvexGameCtrl::FindUnreadableSave() {
       if (OpenSaveFile(file, character)) Warning("Corrupt file: %s (unknown version)", character.CStr());
       return true;
     }
-    const std::vector<String> files = ListFiles(folder.CStr());
-    if (!files.empty()) {
-      Warning("Corrupt file: %s (missing beside '%s%s')", character.CStr(), folder.CStr(), files.front().CStr());
-      return true;
-    }
+    if (ReportMissingSaveFile(folder, "character.sv")) return true;
   }
   return false;
+}
+
+bool KorvexGameCtrl::ReportMissingSaveFile(const String& folder, const char* name) {
+  const std::vector<String> files = ListFiles(folder.CStr());
+  if (files.empty()) return false;
+  Warning("Corrupt file: %s%s (missing beside '%s%s')", folder.CStr(), name, folder.CStr(), files.front().CStr());
+  return true;
 }
 
 bool KorvexGameCtrl::CanWriteSaveFolder() {
@@ -615,8 +618,12 @@ int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
   bool characterOpen = false, corrupt = false;
   if (type != -2 && !IsMultiplayer() && !IsDedicatedServer())
     characterOpen = OpenSaveFile(character, folder + "character.sv", &corrupt);
-  // A character file that cannot be decoded is refused like any corrupt save.
+  // A character file that cannot be decoded is refused like any corrupt save; so is a folder
+  // that holds a save's other files without its character file, which a new game would clear.
   if (corrupt) return 0;
+  if (type != -2 && !characterOpen && testChar == 0 && !IsMultiplayer() && !IsDedicatedServer() &&
+      ReportMissingSaveFile(folder, "character.sv"))
+    return 0;
   if (type >= 0 && !characterOpen && testChar == 0) return 0;
 
   // Everything that can refuse the load is decided before the running game is torn down:
@@ -636,6 +643,12 @@ int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
     }
     gameOpen = OpenSaveFile(game, folder + "game.sv", &corrupt);
     if (corrupt) return 0;
+    // Every save but a player character's own holds its game beside its character: without
+    // it the save's story would be lost.
+    if (!gameOpen && type != -3) {
+      Warning("Corrupt file: %sgame.sv (missing beside '%s')", folder.CStr(), character.GetName().CStr());
+      return 0;
+    }
     if (gameOpen) {
       GameRecord checkGame;
       try {

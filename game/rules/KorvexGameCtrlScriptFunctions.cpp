@@ -266,11 +266,14 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionAtoG(const char* name, ScriptArg
     const float enchantParam = count >= 6 ? call.Float(5) : 1.0f;
     {
       // Item scripts may run while the treasure is made; they use this script's references.
-      SaveObjScriptVariables();
+      // The transfer of an item into the receiver takes the controller's one save of the
+      // references itself, so this script's are kept aside here, not in that save.
       struct Restore {
-        GameCtrl& game;
-        ~Restore() { game.RestoreObjScriptVariables(); }
-      } restore{*this};
+        int32_t (&references)[kScriptObjectCount];
+        int32_t kept[kScriptObjectCount];
+        ~Restore() { std::copy(std::begin(kept), std::end(kept), references); }
+      } restore{scriptObjects, {}};
+      std::copy(std::begin(scriptObjects), std::end(scriptObjects), restore.kept);
       CreateTreasure(call.Str(1).CStr(), receiver, 1.0f, might, pickBySpline, 0, enchantMode, enchantParam, -1.0f,
                      0.0f);
     }

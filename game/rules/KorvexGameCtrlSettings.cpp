@@ -190,8 +190,24 @@ void KorvexGameCtrl::LoadControls() {
 
   keyNamesLoaded = false;
   ConfigFileReader& keyNames = g_Controls.GetKeyNames();
-  if (keyNames.Open(path.c_str()) != 0) Error("Can not load file: \"%s\"", path.c_str());
-  keyNamesLoaded = true;
+  String reason;
+  try {
+    if (keyNames.Open(path.c_str()) != 0) reason = keyNames.GetErrorText();
+  } catch (const ErrorMsg& error) {
+    reason = error.message;
+  }
+  // The language's file must be there.
+  if (!platform::PathExists(path)) Error("Can not load file: \"%s\"", path.c_str());
+  if (!keyNames.IsLoaded() || !reason.IsEmpty()) {
+    // The key names only translate the keys' own names: a damaged file costs no more than
+    // that, as damaged key bindings cost no more than the bindings.
+    Warning("Can not load file: \"%s\" (%s): the built-in key names stand in", path.c_str(),
+            reason.IsEmpty() ? "unknown reason" : reason.CStr());
+    keyNames.Clear();
+    keyNames.LoadFromMemory(0, "");
+  } else {
+    keyNamesLoaded = true;
+  }
   ReadSwitch(keyNames, "utf8", g_KeyNamesUtf8);
   g_Controls.SetKeyNamesUtf8(g_KeyNamesUtf8);
   g_Controls.SetGuiTextLookup([](const char* section, const char* key) { return GetGuiText(section, key); });

@@ -53,6 +53,8 @@ bool ReadBoundedString(File& file, int32_t size, int32_t maxLength, int32_t unit
 PlayerSvStatus ReadPlayerSv(const String& path, bool multiplayer, PlayerSaveID& identity) {
   File file;
   PlayerSvStatus status = PlayerSvStatus::kCorrupt;
+  // The entry that could not be read, for the warning.
+  const char* entry = "the version";
   try {
     // Opening reads a compressed file's header too; a damaged one is a corrupt file.
     if (!file.Open(path, true, File::kDiskAccess, false)) return PlayerSvStatus::kMissing;
@@ -61,6 +63,7 @@ PlayerSvStatus ReadPlayerSv(const String& path, bool multiplayer, PlayerSaveID& 
     uint8_t kind = 0;
     PlayerSaveID read;
     if (size >= 3 && file.Read(version)) {
+      entry = "the multiplayer byte";
       if (version > kPlayerSvVersion) {
         status = PlayerSvStatus::kNewer;
       } else if (file.Read(kind) && kind <= 1) {
@@ -68,12 +71,22 @@ PlayerSvStatus ReadPlayerSv(const String& path, bool multiplayer, PlayerSaveID& 
           status = PlayerSvStatus::kOtherKind;
         } else {
           read.fileTime = file.GetModificationTime();
+          entry = "the name";
           bool ok = ReadBoundedString(file, size, kMaxCharacterNameLength, 2, read.name);
           // A zero unit would end the name early and let two names share one folder.
           for (int i = 0; ok && i < read.name.GetLength(); ++i) ok = read.name.CStr()[i] != 0;
+          if (ok) entry = "the id";
           ok = ok && size - file.GetPosition() >= 4 && file.Read(read.id);
+          if (ok) entry = "the class name";
           ok = ok && ReadBoundedString(file, size, kMaxCharacterClassNameLength, 1, read.className);
           ok = ok && !read.className.IsEmpty();
+          // Older files end after the class name; a file that goes on holds the end mark and
+          // nothing after it.
+          if (ok && file.GetPosition() < size) {
+            entry = "the end mark";
+            uint16_t mark = 0;
+            ok = size - file.GetPosition() == 2 && file.Read(mark) && mark == kPlayerSvEndMark;
+          }
           if (ok) {
             identity = read;
             status = PlayerSvStatus::kRead;
@@ -85,7 +98,7 @@ PlayerSvStatus ReadPlayerSv(const String& path, bool multiplayer, PlayerSaveID& 
     status = PlayerSvStatus::kCorrupt;
   }
   file.Close();
-  if (status == PlayerSvStatus::kCorrupt) ErrorClassSimple().Warning("Corrupt file: %s", path.CStr());
+  if (status == PlayerSvStatus::kCorrupt) ErrorClassSimple().Warning("Corrupt file: %s (%s)", path.CStr(), entry);
   return status;
 }
 

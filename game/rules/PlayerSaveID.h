@@ -59,10 +59,12 @@ enum class PlayerSvStatus {
   kMissing,    // the file cannot be opened
   kNewer,      // its version is above kPlayerSvVersion
   kOtherKind,  // a multiplayer file where a single-player one was asked for, or the reverse
-  kCorrupt,    // short, a string out of bounds, or a bad kind byte
+  kCorrupt,    // short, a string out of bounds, a bad kind byte or end mark, or bytes after it
 };
 // Reads the identity of player.sv at path (its folder is not set). A corrupt file is warned
-// about as "Corrupt file: %s"; the other refusals are silent.
+// about as "Corrupt file: %s (%s)" with the entry that could not be read; the other refusals
+// are silent. The end mark may be missing (older files); a wrong one, or bytes after it, are
+// damage.
 PlayerSvStatus ReadPlayerSv(const String& path, bool multiplayer, PlayerSaveID& identity);
 
 // Makes the folder and player.sv of a new character (without making it current). The name is

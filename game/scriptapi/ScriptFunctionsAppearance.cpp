@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "engine/gfx/RVM_Base.h"
 #include "game/control/GameCtrl.h"
 #include "game/scriptapi/ScriptCall.h"
 #include "game/scriptapi/ScriptFunctions.h"
@@ -266,7 +267,15 @@ ScriptArgument PlayAniCycle(GameCtrl& game, const char* name, ScriptArgument* ar
     const bool loop = call.Int(7) != 0;
     const float turn = call.Float(8);
     if (count >= 10) last = call.Int(9);
-    creature->PlayAniCycle(call.Str(1).CStr(), speed, first, last, motion, loop, turn);
+    const String cycle = call.Str(1);
+    try {
+      creature->PlayAniCycle(cycle.CStr(), speed, first, last, motion, loop, turn);
+    } catch (const RVM_Error& error) {
+      // A cycle that cannot be read is the script's error, not the graphics': the creature
+      // goes on as it was.
+      game.ScriptError("Animation cycle '%s' can not be played in function %s: %s", cycle.CStr(), name, error.text);
+      return ScriptArgument();
+    }
   } else {
     game.ScriptError("Cycles can only be set on creatures");
   }

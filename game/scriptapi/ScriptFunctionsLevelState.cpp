@@ -51,6 +51,12 @@ Result LoadLevel(GameCtrl& game, const char* name, ScriptArgument* arguments, in
   if (call.Refuse(file.GetLength() >= int(sizeof record.file) ||
                   (call.IsString(1) && entry.GetLength() >= int(sizeof record.entry))))
     return result;
+  // The change saves the level's state and takes the hero out before it opens the new level:
+  // a name that is no level file is refused here, while the game can still go on.
+  if (file.IsEmpty() || !platform::PathExists(file.CStr()) || IsFolder(file.CStr())) {
+    game.ScriptError("Level file '%s' not found in function %s", file.CStr(), name);
+    return result;
+  }
   std::memcpy(record.file, file.CStr(), size_t(file.GetLength()));
   record.value = 0;
   if (count >= 2 && call.IsString(1)) {

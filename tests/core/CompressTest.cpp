@@ -247,6 +247,11 @@ TEST(CompressTest, CorruptBlocksAreReported) {
       {"cipher header cut", {8, 0, 0, 0, 0, 2, 0, 0, 0}, "End of read buffer"},
       {"cipher version", cipherVersion, "Unknown encryption version: 3"},
       {"cipher data changed", cipherFlipped, "Checksum error"},
+      {"stored block with bytes appended", Cat({Encode(0, FromString("stored")), Repeat({0}, 4096)}),
+       "Buffer end validation failed: bytes after the end of the block"},
+      {"lzma block with bytes appended", Cat({lzma, Repeat({0}, 4096)}),
+       "Buffer end validation failed: bytes after the end of the block"},
+      {"lzma block with one byte appended", Cat({lzma, {7}}), "Buffer end validation failed: bytes after the end of the block"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

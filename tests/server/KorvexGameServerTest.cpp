@@ -337,6 +337,63 @@ TEST_F(KorvexGameServerTest, ACheckpointLoadPlacesAndRevivesEveryPlayer) {
   }
 }
 
+// A client's flood of checkpoint requests: one request runs the checkpoint, the rest until its
+// wait has run down are dropped with one warning; another client's request is its own, and the
+// log names the player who asked.
+TEST_F(KorvexGameServerTest, AFloodOfCheckpointRequestsRunsTheCheckpointOnce) {
+  const std::vector<uint8_t> request = GamePacket(0x4200, 1, 4, {0, 0, 0, 0});
+  server->dedicated = true;
+  WorldCtrl& world = server->GetWorld();
+  world.ResetElementGrid(8, 8);
+  world.ActivateAllCells();
+  const std::string text = "onMuliplayerCheckpointLoad = \"iTmp[2] = iTmp[2] + 1;\"\n";
+  ConfigFileReader reader;
+  ASSERT_EQ(reader.LoadFromMemory(int(text.size()), text.data()), 0);
+  server->LoadConstants(&reader);
+  auto* checkpoint = static_cast<CreatureObj*>(AddElement());
+  checkpoint->SetPos(600.0f, 600.0f);
+  server->ActivateCheckpoint(checkpoint, 1);
+  int32_t clients[2];
+  for (int i = 0; i < 2; ++i) {
+    auto* hero = static_cast<CreatureObj*>(AddElement());
+    hero->SetPos(100.0f + 40.0f * float(i), 100.0f);
+    clients[i] = server->AddPlayer(hero);
+  }
+  server->GetClient(clients[0])->Player.Name = u"Flooder";
+  server->GetClient(clients[1])->Player.Name = u"Other";
+  int& runs = server->GetScriptVariables().iTmp[2];
+  const auto flood = [&](int32_t client, int requests) {
+    for (int i = 0; i < requests; ++i) {
+      server->Send(client, request);
+      // The receive loop takes a bounded number of packets a frame.
+      if (i % 32 == 31 || i == requests - 1) server->ReceivePackets();
+    }
+  };
+  const auto count = [](const std::string& log, const std::string& what) {
+    int n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
+  flood(clients[0], 5000);
+  EXPECT_EQ(runs, 1);
+  flood(clients[1], 1);
+  EXPECT_EQ(runs, 2);
+  std::string log = ReadWholeFile(g_LogFileName);
+  EXPECT_EQ(count(log, "LoadCheckpoint from client " + std::to_string(clients[0]) + " dropped: more than one game-wide request"), 1)
+      << log;
+  EXPECT_NE(log.find("Player 'Flooder' (client " + std::to_string(clients[0]) + ") loads the checkpoint"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Player 'Other' (client " + std::to_string(clients[1]) + ") loads the checkpoint"), std::string::npos)
+      << log;
+  // Once the wait has run down the client may ask again; a new flood is warned of again.
+  server->CountDownGameWideRequests(GameServer::kGameWideRequestSeconds);
+  flood(clients[0], 100);
+  EXPECT_EQ(runs, 3);
+  log = ReadWholeFile(g_LogFileName);
+  EXPECT_EQ(count(log, "Player 'Flooder'"), 2) << log;
+  EXPECT_FALSE(server->Closed(clients[0]));
+}
+
 TEST_F(KorvexGameServerTest, TheDedicatedServerSavesNothing) {
   std::filesystem::remove_all("save");
   server->dedicated = true;

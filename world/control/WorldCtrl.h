@@ -494,6 +494,9 @@ class WorldCtrl : public VSD_Viewer {
   int GetScriptCount() const { return scripts.GetCount(); }
   // Script errors of game functions: "Script '%s' line %i error: %s", raised.
   void ScriptError(const char* format, ...) BRASK_PRINTF(2, 3);
+  // Runs a loaded reader on this thread as the running script; an error it raises ends that
+  // script with its report, not the caller.
+  ScriptArgument RunScriptReader(ScriptReaderGameEngine& reader);
   // Reports a problem that must not end the game (title "WorldCtrl Error").
   void ReportError(const String& message);
   // Logs "title: message, level:<level>;heropos:x,y" and lists the message on screen.
@@ -1146,7 +1149,6 @@ class WorldCtrl : public VSD_Viewer {
   void RenderScene();
   int RunScript(const char* name, WorldElem* caller, int raiseErrors, int setCallerObject, const char* label,
                 int threaded, uint8_t callFlags);
-  ScriptArgument RunScriptReader(ScriptReaderGameEngine& reader);
   bool CanDoAction(uint8_t flags);
   // The three host callbacks of the script readers.
   ScriptArgument& OnScriptCall(ScriptArgument& result, const char* name, ScriptArgument* arguments, int count);

@@ -568,6 +568,9 @@ void WorldCtrl::ScriptError(const char* format, ...) {
   va_end(args);
   String report;
   ScriptReaderGameEngine* reader = scripts.GetSlot(GetCurScript());
+  // A script run on its own reader outside the world's list (a difficulty's script) is the
+  // running one.
+  if (!reader) reader = g_CurrentScriptReader;
   if (reader) {
     const char* file = reader->GetCurrentFileName();
     report.Format("Script '%s' line %i error: %s", file ? file : "", reader->GetCurrentLine(), text);

@@ -378,14 +378,30 @@ TEST(EffectsFileTest, EveryErrorNamesItsCause) {
       {Entry("M", "PARTICLE {\nLifeCountBez=1, 1, 0, 2\n}"), "Invalid order in bezier curve of entry 'M'"},
       {Entry("E", "PARTICLE {\nEmitEffect=\"Nowhere\"\n}"), "Emitted effect 'Nowhere' of effect 'E' not found"},
   };
+  // An entry that cannot be read is left out with its error; the entries beside it are read.
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
     VisualEffectSystem system;
-    const std::string error = Load(system, c.text);
-    EXPECT_NE(error.find(c.message), std::string::npos) << c.message << " / got: " << error;
+    ResetLog();
+    // Each case's warning is logged whole, not folded into the repeats of the one before.
+    ResetErrorState(0);
+    const std::string error = Load(system, c.text + Entry("Good", "PARTICLE {\n}"));
+    const std::string log = ReadWholeFile(g_LogFileName);
+    EXPECT_NE((error + log).find(c.message), std::string::npos) << c.message << " / got: " << error << log;
+    if (error.empty()) {
+      EXPECT_NE(log.find("of 'cfg/effects.cfg' left out: "), std::string::npos) << log;
+      EXPECT_NE(system.FindEffect("Good"), nullptr);
+    }
   }
   VisualEffectSystem system;
   const std::string missing = ErrorOf([&] { system.LoadEffects("cfg/none.cfg", false); });
-  EXPECT_NE(missing.find("Can not open file 'cfg/none.cfg': "), std::string::npos) << missing;
+  EXPECT_NE(missing.find("Can not open file 'cfg/none.cfg': Can not open file cfg/none.cfg"), std::string::npos)
+      << missing;
+  // A file the reader cannot take says why.
+  const std::string longLine = Load(system, Entry("A", "sound=\"" + std::string(10 << 20, 'x') + "\""));
+  EXPECT_NE(longLine.find("Can not open file 'cfg/effects.cfg': Line too long in file cfg/effects.cfg"),
+            std::string::npos)
+      << longLine.substr(0, 300);
 }
 
 // Counts and emission rates beyond their bounds, and numbers beyond every number, are warned

@@ -224,6 +224,10 @@ TEST_F(CharactersTest, BadPlayerSvIsRefused) {
       // Older versions are read, and the end mark is not needed.
       {"version 200", GoodPlayerSv(200, 0, u"Ann", 1, "hero").data, PlayerSvStatus::kRead},
       {"no end mark", good.substr(0, good.size() - 2), PlayerSvStatus::kRead},
+      // A damaged end mark, or bytes after it, are damage.
+      {"a wrong end mark", good.substr(0, good.size() - 2) + std::string("\x34\x13", 2), PlayerSvStatus::kCorrupt},
+      {"half an end mark", good.substr(0, good.size() - 1), PlayerSvStatus::kCorrupt},
+      {"bytes after the end mark", good + std::string(16, '\0'), PlayerSvStatus::kCorrupt},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -489,8 +493,8 @@ TEST_F(CharacterGameTest, AMenuCharacterWithoutAUsableSave) {
   };
   const Case cases[] = {
       {"corrupt save", ann, "Corrupt file: save\\Ann_1F\\save 1\\character.sv"},
-      {"unknown class", unknown, "World object 'Nobody' not found"},
-      {"no creature", item, "World object 'Bucket' is no character"},
+      {"unknown class", unknown, "Corrupt file: save\\Ann_1F\\player.sv (the class name: World object 'Nobody' not found)"},
+      {"no creature", item, "Corrupt file: save\\Ann_1F\\player.sv (the class name: World object 'Bucket' is no character)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

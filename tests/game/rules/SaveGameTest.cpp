@@ -345,6 +345,7 @@ TEST_F(SaveGameTest, DamagedFilesOnTheDiskAreRefusedByName) {
     damaged.emplace_back("cut short", bytes.substr(0, bytes.size() - 7));
     damaged.emplace_back("cut to 3 bytes", bytes.substr(0, 3));
     damaged.emplace_back("appended to", bytes + std::string("\x01\x02\x03\x04\x05", 5));
+    damaged.emplace_back("4 KiB appended", bytes + std::string(4096, '\0'));
     damaged.emplace_back("all zeros", std::string(bytes.size(), '\0'));
     damaged.emplace_back("3 GB", "");
     for (const auto& [what, content] : damaged) {
@@ -372,12 +373,62 @@ TEST_F(SaveGameTest, DamagedFilesOnTheDiskAreRefusedByName) {
         // A level state that reads whole after a flipped bit is possible in principle (a bit
         // of a value that no check covers); it must then load as a save.
         EXPECT_EQ(loaded, 1);
+        // Bytes added after the state are never taken for a part of it.
+        if (what.find("appended") != std::string::npos) {
+          EXPECT_NE(log.find(named), std::string::npos) << log;
+        }
         if (log.find("Corrupt file") != std::string::npos) {
           EXPECT_NE(log.find(named), std::string::npos) << log;
         }
         EXPECT_NE(game.Hero(), nullptr);
       }
     }
+  }
+}
+
+// A save folder without its game file or its character file is refused by the missing file's
+// name; the running game stays and the folder keeps the files it has (a new game would clear
+// the working folder).
+TEST_F(SaveGameTest, ASaveWithAFileMissingIsRefusedByName) {
+  auto* ctrl = new SaveCtrl;
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026, false, ctrl);
+  LoadHeroSkills(ctrl);
+  ASSERT_NE(HeroOf(game), nullptr);
+  const struct {
+    const char* what;
+    int type;
+    const char* folder;
+    const char* missing;
+    int useCurrentLevel;
+  } cases[] = {
+      {"a numbered save without game.sv", kType, "save 5", "game.sv", 0},
+      {"a numbered save without character.sv", kType, "save 5", "character.sv", 0},
+      {"the working folder without game.sv", -1, "current", "game.sv", 1},
+      {"the working folder without character.sv", -1, "current", "character.sv", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ctrl->GetScriptVariables().iTmp[3] = 7;
+    ASSERT_TRUE(ctrl->SaveGame(c.type, nullptr, -1, nullptr, 0, wString(), 0));
+    const std::string folder = c.folder;
+    ASSERT_TRUE(fs::exists(folder + "/game.sv"));
+    fs::remove(folder + "/" + c.missing);
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(folder)) kept.push_back(entry.path().filename().string());
+    ASSERT_FALSE(kept.empty());
+    ctrl->GetScriptVariables().iTmp[3] = 42;
+    CreatureObj* hero = game.Hero();
+    ResetLog();
+    ResetErrorState(0);
+    int loaded = -1;
+    EXPECT_EQ(ErrorOf([&] { loaded = ctrl->LoadGame(c.type, 0, c.useCurrentLevel); }), "");
+    EXPECT_EQ(loaded, 0);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Corrupt file: " + folder + "\\" + c.missing + " (missing beside '"), std::string::npos) << log;
+    EXPECT_EQ(ctrl->GetScriptVariables().iTmp[3], 42) << "the running game stays";
+    EXPECT_EQ(game.Hero(), hero);
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(folder + "/" + name)) << name;
+    fs::remove_all(folder);
   }
 }
 

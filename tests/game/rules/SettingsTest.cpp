@@ -309,7 +309,30 @@ TEST_F(SettingsTest, LoadControlsNeedsTheShippedFileAndTheKeyNames) {
   EXPECT_FALSE(ctrl->AreKeyNamesLoaded());
   EXPECT_EQ(g_Controls.GetAction(kActionInventory).first, (KeyCode{1, 48}));
 
+  // A damaged key-name file costs only the key names: the built-in ones stand in, and the
+  // warning gives the reason.
   std::filesystem::create_directories("lang/en");
+  const struct {
+    const char* what;
+    std::string content;
+    const char* reason;
+  } damaged[] = {
+      {"a line of 10 MB", "B=\"" + std::string(10 << 20, 'x') + "\"\n", "Line too long in file lang\\en\\keynames.cfg"},
+      {"a stray brace", "#\nB=\"Taste\"\n}\n", "Invalid '}' in file 'lang\\en\\keynames.cfg' at line 3"},
+      {"an unclosed block", "#\n{\nB=\"Taste\"\n", "Unfinished block in file 'lang\\en\\keynames.cfg'"},
+  };
+  for (const auto& d : damaged) {
+    SCOPED_TRACE(d.what);
+    WriteWholeFile("lang/en/keynames.cfg", d.content);
+    ResetLog();
+    EXPECT_EQ(ErrorOf([&] { ctrl->LoadControls(); }), "");
+    EXPECT_FALSE(ctrl->AreKeyNamesLoaded());
+    EXPECT_TRUE(LogHas("Can not load file: \"lang\\en\\keynames.cfg\" (")) << ReadWholeFile("logfile.txt");
+    EXPECT_TRUE(LogHas(d.reason)) << ReadWholeFile("logfile.txt");
+    EXPECT_TRUE(LogHas("the built-in key names stand in"));
+    EXPECT_EQ(g_Controls.GetAction(kActionInventory).first, (KeyCode{1, 48}));
+    EXPECT_FALSE(g_Controls.GetKeyDisplayName({1, 48}).IsEmpty());
+  }
   WriteWholeFile("lang/en/keynames.cfg", "utf8=1\nB=\"Taste \xC3\xA4\"\n");
   ctrl->GetWorld().languageDir = "en\\";  // a folder that ends with a backslash keeps it
   ctrl->LoadControls();

@@ -151,6 +151,9 @@ TEST_F(AppearanceTest, BadCallsAndIdsThatNameNothingAreReported) {
       {"SetColor(1, 1, 1, 1);", "Invalid arguments in function SetColor"},
       {"SetObjectAni(1, 2);", "Invalid arguments in function SetObjectAni"},
       {"PlayAniCycle(" + r + ", 3);", "Invalid arguments in function PlayAniCycle"},
+      // A cycle file that is not there is the script's error, naming the cycle.
+      {"PlayAniCycle(" + r + ", 'graphics/no_such_cycle.ani');",
+       "Animation cycle 'graphics/no_such_cycle.ani' can not be played in function PlayAniCycle: "},
       {"SetLevelDiffuseCol(1, 1, 1);", "Invalid arguments in function SetLevelDiffuseCol"},
       {"SetScale3D(999, 1, 1, 1);", "Invalid object: 999"},
       {"SetWallOpacity(999, 1);", "Invalid wall: 999"},

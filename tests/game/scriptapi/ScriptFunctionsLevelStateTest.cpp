@@ -86,11 +86,16 @@ TEST_F(ScriptFunctionsLevelStateTest, ScriptsRunNowLaterAndAfterAWait) {
 }
 
 TEST_F(ScriptFunctionsLevelStateTest, LevelChangesRestartsAndSettings) {
+  WriteWholeFile("levels/cellar.cfg", "#cellar\n");
   ExpectResults({
       {"LoadLevel('levels/cellar.cfg')", "i:1"},
       {"LoadLevel('levels/cellar.cfg', 'Stairs')", "i:1"},
       {"LoadLevel('levels/cellar.cfg', 3)", "i:1"},
       {"LoadLevel(3)", "i:0", "Invalid arguments in function LoadLevel"},
+      // A name that is no level file is refused before the level is left.
+      {"LoadLevel('')", "i:0", "Level file '' not found in function LoadLevel"},
+      {"LoadLevel('levels/none.cfg', 3)", "i:0", "Level file 'levels/none.cfg' not found in function LoadLevel"},
+      {"LoadLevel('levels')", "i:0", "Level file 'levels' not found in function LoadLevel"},
       {"ResetLevel(1, 2)", "void"},
       {"RestartGame()", "void"},
       {"SetGameSpeed(0.5)", "void"},
