@@ -276,7 +276,8 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
   UpdateLoadingScreen(80.0f, loadingScreenText);
 
   if (!quiet) {
-    drawWallsToMiniMap = false;
+    // The walls are drawn on the map unless the level says otherwise.
+    drawWallsToMiniMap = true;
     cfg.GetBool("DrawWallsToMiniMap", drawWallsToMiniMap, entry);
     miniMapName.Free();
     cfg.GetString("MiniMap", miniMapName, entry);

@@ -829,13 +829,14 @@ Image StatusIcon(uint32_t colour) {
   return image;
 }
 // The mini map's window, 400 x 240: the frame around the 256 x 211 map at (140, 26) and the
-// strip of the experience bar above it.
+// strip of the experience bar above it. The map lies on a dark ground: where the level's map
+// ends, the view is not seen through it.
 Image MiniMapWindow() {
   Image image(400, 240, 0);
   image.Fill(136, 0, 400, 240, 0xE0182028);
   image.Fill(136, 22, 400, 24, 0xFF8090A0);
   image.Fill(138, 24, 398, 239, 0xFF8090A0);
-  image.Fill(140, 26, 396, 237, 0x00000000);
+  image.Fill(140, 26, 396, 237, 0xFF0C1014);
   return image;
 }
 // The hero's arrow on the mini map, pointing up (the texture's top), 16 x 16.
@@ -898,6 +899,14 @@ Image BarFront(int width, int height, uint32_t colour) {
   Image image(width, height, 0);
   image.Fill(2, 2, width - 2, height - 2, colour);
   image.Fill(2, 2, width - 2, 3 + height / 8, 0xFFFFFFFF & (colour | 0xFF606060));
+  return image;
+}
+// A picture moved right by margin see-through pixels: the mini map's experience bar lies
+// over the right end of its caption, which must stay readable.
+Image WithLeftMargin(const Image& picture, int margin) {
+  Image image(picture.width + margin, picture.height, 0);
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) image.at(x + margin, y) = picture.pixels[size_t(y) * picture.width + x];
   return image;
 }
 }  // namespace
@@ -996,8 +1005,8 @@ int main(int argc, char** argv) {
       {"graphics/gui_2/loadingscreens/ui_load_back.png", BarBack(600, 24)},
       {"graphics/gui_2/loadingscreens/ui_load_front.png", BarFront(600, 24, 0xFFC09040)},
       {"graphics/gui/ui_load_02_front.png", BarFront(528, 30, 0xFFB02020)},
-      {"graphics/gui/ui_load_03_back.png", BarBack(100, 16)},
-      {"graphics/gui/ui_load_03_front.png", BarFront(100, 16, 0xFFC0A030)},
+      {"graphics/gui/ui_load_03_back.png", WithLeftMargin(BarBack(100, 16), 10)},
+      {"graphics/gui/ui_load_03_front.png", WithLeftMargin(BarFront(100, 16, 0xFFC0A030), 10)},
       {"graphics/floor/grass.png", FloorTexture(0xFF3C7A2C, 18, 11, [](int, int) { return 0; })},
       {"graphics/floor/path.png", FloorTexture(0xFF8A6A42, 14, 12, [](int x, int y) { return ((x / 8 + y / 8) % 2) * 8; })},
       {"graphics/floor/cobbles.png", FloorTexture(0xFF7C7C78, 10, 13, [](int x, int y) { return StoneJoints(x, y, 16); })},

@@ -143,9 +143,17 @@ TEST_F(ItemInfoTest, TheLinesOfFixedItems) {
     Item_KX potion = Make("itm_potion", 102);
     Add(potion, 7, 40, 2.0f);
     Add(potion, 32, 0, 2.0f, 0, 0.25f);
+    // The kind's line names the kind, the next one the item: no line twice.
     cases.push_back({"a potion", potion, false, 1.0f,
-                     {"|CF0CF41Healing draught", "|CF0CF41Healing draught", "|cFFFHealth |C98badc+40",
+                     {"|CF0CF41Health potion", "|CF0CF41Healing draught", "|cFFFHealth |C98badc+40",
                       "|cFFFHealth |C98badc+25%", "\n|Cd7ceb4Restores a little health."}});
+  }
+  {
+    Item_KX potion = Make("itm_mana_potion", 103);
+    Add(potion, 8, 25, 2.0f);
+    cases.push_back({"a mana potion", potion, false, 1.0f,
+                     {"|CF0CF41Mana potion", "|CF0CF41Mana draught", "|cFFFMana |C98badc+25",
+                      "\n|Cd7ceb4Restores a little mana."}});
   }
   {
     Item_KX unknown = Make("itm_sword", 0);

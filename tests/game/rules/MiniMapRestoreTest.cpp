@@ -33,6 +33,43 @@ int DrawnTiles(WorldCtrl& world) {
   return drawn;
 }
 
+// The map as text: '#' for a tile in the default wall colour.
+std::string WallLines(WorldCtrl& world) {
+  const uint32_t wallColour = 0xFF3732C8u;
+  std::string lines;
+  for (int row = 0; row < world.H; ++row) {
+    for (int col = 0; col < world.W; ++col) lines += world.GetMapPixel(col, row) == wallColour ? '#' : '.';
+    lines += '\n';
+  }
+  return lines;
+}
+
+// A level that does not switch the wall lines off has its walls on the map: the village's
+// houses and fence as lines in the default wall colour, the walls attached to the doors left
+// out.
+void ExpectVillageWalls(WorldCtrl& world) {
+  EXPECT_EQ(world.drawWallsToMiniMap, 1);
+  // The house in the south-west (tiles 2 to 5 by 10 to 13, its door side on column 2 left
+  // open), the one in the north-east (its door side on row 5 left open) and the fence.
+  EXPECT_EQ(WallLines(world),
+            "........................\n"
+            "........................\n"
+            "................####....\n"
+            "................#..#....\n"
+            "................#..#....\n"
+            "................#..#....\n"
+            "........................\n"
+            "........................\n"
+            "........................\n"
+            "........................\n"
+            "..####..................\n"
+            ".....#............#####.\n"
+            ".....#................#.\n"
+            "..####................#.\n"
+            "......................#.\n"
+            "......................#.\n");
+}
+
 class MiniMapRestoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,6 +101,7 @@ TEST_F(MiniMapRestoreTest, TheVillageShowsItsWholeMapAfterTheCellarAndAfterAQuic
   WorldCtrl& world = game.World();
   const int fresh = DrawnTiles(world);
   ASSERT_GT(fresh, 0) << "the fresh village has no map";
+  ExpectVillageWalls(world);
 
   ctrl->RunMobScript(kToCellar);
   steps(1);
@@ -76,6 +114,7 @@ TEST_F(MiniMapRestoreTest, TheVillageShowsItsWholeMapAfterTheCellarAndAfterAQuic
   ASSERT_EQ(ctrl->LoadGame(0, 0, 0), 1) << ReadWholeFile("logfile.txt");
   steps(1);
   EXPECT_EQ(DrawnTiles(world), fresh) << "after the quick load";
+  ExpectVillageWalls(world);
   EXPECT_EQ(ReadWholeFile("logfile.txt").find("Error"), std::string::npos) << ReadWholeFile("logfile.txt");
 }
 
