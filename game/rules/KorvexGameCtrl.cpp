@@ -137,6 +137,9 @@ void KorvexGameCtrl::SpareTwoArgHook(int, int) {}
 CreatureObj* KorvexGameCtrl::ChangeLevel(const char* level, String folder, bool restore, int startNumber,
                                          String startName, bool quiet, bool noLoadingMusic, bool keepMissionLog) {
   if (GetInputCtrlCount() < 1 || !inputCtrls.GetSlot(0)) Error("Invalid input selected: %i", 0);
+  // The player's walk and attack belong to the level left, also when the same level is loaded
+  // again (a restart, a loaded savegame): the hero arrives without orders.
+  if (InputCtrl* player = inputCtrls.GetSlot(0)) player->DropPlayerOrders();
   SaveCharacter(0);
   CreatureObj* entered =
       KorvexGameCtrlBase::ChangeLevel(level, folder, restore, startNumber, startName, quiet, noLoadingMusic, keepMissionLog);

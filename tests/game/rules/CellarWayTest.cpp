@@ -145,6 +145,86 @@ TEST_F(CellarWayTest, AWalkOntoTheStairsEndsWithTheLevelChange) {
   std::filesystem::remove_all("current");
 }
 
+// The hero walks from the cellar's start towards a point beyond the trap and dies on the way;
+// the pause menu's restart of the level (without a checkpoint: the controller's byte event 0)
+// brings him back at the start, where he stands: the walk he died on does not go on over the
+// trap, which stays quiet. The restarted hero walked on to the old point and set the trap off.
+TEST_F(CellarWayTest, ARestartedLevelLeavesTheWalkTheHeroDiedOn) {
+  std::filesystem::remove_all("current");
+  DemoGame game("levels\\village\\village.cfg", 2026, true);
+  game.ctrl->RunMobScript("LoadLevel(\"levels\\\\cellar\\\\cellar.cfg\");");
+  Play(game, 0.5f);
+  ASSERT_EQ(game.ctrl->GetLevelName(), "levels\\cellar\\cellar.cfg");
+  auto* input = dynamic_cast<KorvexInputCtrl*>(game.ctrl->GetInputCtrl(0));
+  ASSERT_NE(input, nullptr);
+  WorldElem* trap = game.FindElement("Trap");
+  ASSERT_NE(trap, nullptr);
+  const Vec2 start = game.Hero()->GetPos();
+  // The line from the start to this point crosses the trap.
+  const Vec2 beyond = start + (trap->GetPos() - start) * 2.0f;
+  input->GoToPoint(beyond.x, beyond.y);
+  Play(game, 0.5f);
+  ASSERT_GT(Length(game.Hero()->GetPos() - start), 10.0f) << "the hero does not walk";
+  ASSERT_GT(Length(game.Hero()->GetPos() - trap->GetPos()), 100.0f) << "the hero reached the trap";
+  game.Hero()->Kill(nullptr, -1);
+  Play(game, 1.0f);
+  ASSERT_TRUE(game.Hero()->IsDead());
+
+  const size_t logBefore = ReadWholeFile("logfile.txt").size();
+  game.ctrl->SendByteEvent(0);
+  Play(game, 4.0f);
+  const std::string log = ReadWholeFile("logfile.txt").substr(logBefore);
+  EXPECT_NE(log.find("Reset level"), std::string::npos) << log;
+  ASSERT_NE(game.Hero(), nullptr);
+  EXPECT_FALSE(game.Hero()->IsDead());
+  EXPECT_EQ(input->moveCommand, 0);
+  EXPECT_LT(Length(game.Hero()->GetPos() - start), 5.0f) << "the hero walked on to " << game.Hero()->GetPos().x << ", "
+                                                          << game.Hero()->GetPos().y;
+  EXPECT_EQ(log.find("The trap before the cellar door goes off"), std::string::npos) << log;
+  std::filesystem::remove_all("current");
+}
+
+// How many of the item the hero carries: in his equipment slots and in his backpack.
+int SwordsCarried(CreatureObj& hero, const char* itemId) {
+  int count = 0;
+  std::vector<Inventory*> places{hero.GetInventory()};
+  for (int slot = 0; slot < 3; ++slot) places.push_back(hero.GetEquipmentInventory(slot));
+  for (Inventory* inventory : places)
+    for (int i = 0; inventory && i < inventory->GetCount(); ++i)
+      if (const ItemBase* item = inventory->GetItem(i); item && item->itemId.EqualsNoCase(itemId)) count += item->count;
+  return count;
+}
+
+// A new hero of the demo's class starts with the short sword that the class's text promises in
+// his weapon slot, and he keeps that one sword on the way down into the cellar and back up.
+TEST_F(CellarWayTest, TheNewHeroHoldsHisShortSwordOnTheWayDownAndUp) {
+  std::filesystem::remove_all("current");
+  DemoGame game("levels\\village\\village.cfg", 2026, true);
+  struct Level {
+    const char* file;
+    const char* script;  // the level change, as a script asks for it
+  } levels[] = {{"", ""},
+                {"levels\\cellar\\cellar.cfg", "LoadLevel(\"levels\\\\cellar\\\\cellar.cfg\");"},
+                {"levels\\village\\village.cfg", "LoadLevel(\"levels\\\\village\\\\village.cfg\");"}};
+  for (const Level& l : levels) {
+    const char* level = l.file;
+    SCOPED_TRACE(*level ? level : "the start");
+    if (*level) {
+      game.ctrl->RunMobScript(l.script);
+      Play(game, 0.2f);
+      ASSERT_EQ(game.ctrl->GetLevelName(), level);
+    }
+    CreatureObj* hero = game.Hero();
+    ASSERT_NE(hero, nullptr);
+    Inventory* weapon = hero->GetEquipmentInventory(0);
+    ASSERT_NE(weapon, nullptr);
+    ASSERT_EQ(weapon->GetCount(), 1) << "the weapon slot is empty";
+    EXPECT_EQ(weapon->GetItem(0)->itemId, "itm_sword");
+    EXPECT_EQ(SwordsCarried(*hero, "itm_sword"), 1);
+  }
+  std::filesystem::remove_all("current");
+}
+
 }  // namespace
 
 namespace {

@@ -45,7 +45,9 @@ TEST_F(DemoPlayWarningsTest, TheHerosPickUpDodgeAndBareHandedAttackFindTheirData
   const std::string log = ReadWholeFile("logfile.txt");
   EXPECT_EQ(log.find("Invalid dodge cycle set"), std::string::npos) << log;
 
-  // Without a weapon the right click's attack takes the hero's own strategy.
+  // Without a weapon (the hero lays his starting sword aside) the click's attack takes the
+  // hero's own strategy.
+  if (hero->GetEquipment(0)) hero->UnEquip(0);
   ASSERT_EQ(hero->GetEquipment(0), nullptr);
   KI_Strategy* bare = hero->ChooseWeaponStrategy();
   ASSERT_NE(bare, nullptr) << "no strategy for an attack without a weapon";

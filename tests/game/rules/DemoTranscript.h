@@ -20,8 +20,8 @@ std::string Format(const char* format, auto... values) {
   return line;
 }
 
-// Puts a new item of the definition into the equipment slot (the main inventory when the
-// creature has no such slot); answers where it went.
+// Puts a new item of the definition into the equipment slot in place of what the slot held
+// (the main inventory when the creature has no such slot); answers where it went.
 inline std::string Give(KorvexGameCtrl& ctrl, CreatureObj& hero, const char* itemId, int slot, int count) {
   ItemBase* item = ctrl.CreateItemByName(String(itemId), false);
   if (!item) return std::string(itemId) + " (no such item)";
@@ -29,6 +29,7 @@ inline std::string Give(KorvexGameCtrl& ctrl, CreatureObj& hero, const char* ite
   Inventory* to = slot >= 0 ? hero.GetEquipmentInventory(slot) : nullptr;
   const char* where = to ? "equipped" : "carried";
   if (!to) to = hero.GetInventory();
+  else to->Clear(true);
   if (!to || to->AddItem(item) < 0) {
     delete item;
     return std::string(itemId) + " (no room)";

@@ -702,6 +702,29 @@ TEST_F(PlayerInputTest, AForcedSkillOnACreaturesUpperBodyAimsAtTheCreature) {
   for (const std::string& f : failed) ADD_FAILURE() << "expectation not met: " << f << "\nthe whole transcript:\n" << transcript;
 }
 
+// The demo as its program starts it, with its own cfg\game.cfg (the click scheme among its
+// settings): the left mouse button, clicked on the rat again and again as a player does, walks
+// the hero with the sword up to it and strikes, until the rat dies. The demo's click scheme
+// had the weapon on the right button, and the left click only walked the hero to the rat.
+TEST_F(PlayerInputTest, LeftClicksOnTheRatKillItWithTheSword) {
+  ASSERT_EQ(LoadConfigFile(g_GameConfig, "cfg\\game.cfg"), "");
+  std::string clicks;
+  for (int i = 0; i < 10; ++i) {
+    const double at = 0.5 + 1.5 * i;
+    clicks += Format("%.2f mouse on Rat\n%.2f mouse on Rat down Mouse0\n", at, at + 0.1);
+  }
+  const Recording recording = ParseRecording(clicks + "15.50 mouse on Rat\n15.50 expect hurt Rat\n15.50 end\n");
+  ASSERT_EQ(recording.error, "");
+  Devices devices;
+  ASSERT_EQ(devices.error, "");
+  std::string transcript;
+  const std::vector<std::string> failed = PlayInCellar(devices, recording, transcript);
+  g_GameConfig.Clear();
+  EXPECT_EQ(transcript.find("error: "), std::string::npos) << transcript;
+  for (const std::string& f : failed) ADD_FAILURE() << "expectation not met: " << f << "\nthe whole transcript:\n" << transcript;
+  EXPECT_NE(transcript.find(" Rat dies"), std::string::npos) << transcript;
+}
+
 // A bad line of a recording is named with its number and text; nothing of it is played.
 TEST_F(PlayerInputTest, ABadRecordingLineIsNamed) {
   struct Case {
