@@ -392,15 +392,16 @@ void KorvexGameCtrl::UpdateGameState(double seconds) {
   // Camera.
   if (!debugFreeCamera && cameraPitch > maxCameraPitch) cameraPitch = maxCameraPitch;
   float pitch = cameraPitch < GetCameraPitchLimit() ? cameraPitch : GetCameraPitchLimit();
-  // The camera keys' scroll is an offset from the hero; the free camera takes it into its focus.
+  // The camera looks at the hero. The scroll keys move the free camera's focus, which the view
+  // follows only in free-camera mode or without a hero; with the hero their scroll is dropped,
+  // so the view never leaves him.
   if (CreatureObj* hero = GetMainCharacter(); hero && !debugFreeCamera) {
-    SetCameraTarget(hero->x + cameraFocusOffset.x, hero->y + cameraFocusOffset.y, hero->z, cameraDistance, pitch,
-                    cameraYaw);
+    SetCameraTarget(hero->x, hero->y, hero->z, cameraDistance, pitch, cameraYaw);
   } else {
     SetCameraTarget(cameraTarget.x + cameraFocusOffset.x, cameraTarget.y + cameraFocusOffset.y, cameraTarget.z,
                     cameraDistance, pitch, cameraYaw);
-    cameraFocusOffset = {0.0f, 0.0f};
   }
+  cameraFocusOffset = {0.0f, 0.0f};
   if (cameraSnapRequest) cameraSnapRequest = false;
   if (!(debugStep && !debugFreeCamera)) UpdateCamera(step);
 

@@ -722,7 +722,8 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   static void CountItemName(const ItemBase* item, SearchTree<BalanceListData>& tree);
   // The zoom's change per second of a held zoom key (a wheel notch changes it by 0.15 of it).
   static constexpr float kCameraZoomSpeed = 300.0f;
-  // The camera keys' scroll away from the hero, reset when the free camera starts.
+  // The scroll keys' move of the free camera's focus in this frame; the frame's camera takes it
+  // in (free camera or no hero) or drops it (the view stays on the hero).
   Vec2 cameraFocusOffset{0.0f, 0.0f};
   bool cameraRotating = false, cameraRotationLocked = false;
   RVM_Point rotateCursor;

@@ -83,6 +83,7 @@ class KeysCtrl : public KorvexGameCtrl {
   std::vector<std::string> saveNames;
   CreatureObj_KX* hero = nullptr;
   RVM_GuiTexFieldEx& PauseMenu() { return pauseMenuGui; }
+  using KorvexGameCtrl::cameraTarget;
   using KorvexGameCtrl::UpdatePauseWindows;
 };
 
@@ -349,6 +350,33 @@ TEST_F(GameKeysTest, TheZoomStaysWithinTheCameraLimitsOutsideTheFreeCamera) {
   ctrl->debugFreeCamera = true;
   Press({BoundKey(kActionCamRaise)}, 1.0);
   EXPECT_LT(ctrl->cameraDistance, ctrl->engineSettings.minCamHeight);
+}
+
+// The frame's camera looks at the hero whatever the scroll keys did: held for a second, "Up"
+// leaves the view on him, and so does the frame after. In free-camera mode the same scroll
+// moves the camera's focus, and it stays where the scroll left it.
+TEST_F(GameKeysTest, TheScrollKeysLeaveTheViewOnTheHeroAndMoveOnlyTheFreeCamera) {
+  hero.x = 150.0f, hero.y = 750.0f;
+  ctrl->cameraYaw = 0.0f;
+  const float scroll = ctrl->engineSettings.screenshotModeMoveSpeed;
+  ASSERT_GT(scroll, 0.0f);
+  for (int frame = 0; frame < 2; ++frame) {
+    if (frame == 0) Press({BoundKey(kActionUp)}, 1.0);
+    ctrl->UpdateGameState(0.02);
+    EXPECT_EQ(ctrl->cameraTarget.x, 150.0f) << "frame " << frame;
+    EXPECT_EQ(ctrl->cameraTarget.y, 750.0f) << "frame " << frame;
+  }
+
+  g_DebugMode = 1;
+  Press({kJ});
+  ASSERT_TRUE(ctrl->debugFreeCamera);
+  Press({BoundKey(kActionUp)}, 1.0);
+  for (int frame = 0; frame < 2; ++frame) {
+    ctrl->UpdateGameState(0.02);
+    EXPECT_NEAR(ctrl->cameraTarget.x, 150.0f + scroll, 1e-3f) << "free camera, frame " << frame;
+    EXPECT_NEAR(ctrl->cameraTarget.y, 750.0f, 1e-3f) << "free camera, frame " << frame;
+  }
+  Press({kJ});
 }
 
 // The game state's start makes the mouse manipulation script the mouse's move hook: each
