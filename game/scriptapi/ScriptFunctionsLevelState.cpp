@@ -39,18 +39,17 @@ bool IsSafeScriptFile(const String& file) {
 }
 
 // "LoadLevel" (String! level, [start name or number], ...): queues the change to the level for
-// the next world update; 0 in a network game, which changes levels for all its players. A
-// name too long for its field is refused, never cut.
+// the next world update; 0 in a network game, which changes levels for all its players.
+// Refused arguments give nothing. A name too long for its field is refused, never cut.
 Result LoadLevel(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  Result result = ScriptCall::IntResult(0);
-  if (game.IsMultiplayer()) return result;
+  if (game.IsMultiplayer()) return ScriptCall::IntResult(0);
   ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, kMany) || call.Refuse(!call.IsString(0))) return result;
+  if (!call.Accepts(1, kMany) || call.Refuse(!call.IsString(0))) return Result();
   LevelChangeRecord record = {};
   const String file = call.Str(0), entry = call.Str(1);
   if (call.Refuse(file.GetLength() >= int(sizeof record.file) ||
                   (call.IsString(1) && entry.GetLength() >= int(sizeof record.entry))))
-    return result;
+    return Result();
   std::memcpy(record.file, file.CStr(), size_t(file.GetLength()));
   record.value = 0;
   if (count >= 2 && call.IsString(1)) {

@@ -444,7 +444,8 @@ class WorldCtrl : public VSD_Viewer {
   void CallScript(const char* name, WorldElem* caller, int raiseErrors, int setCallerObject, const char* label,
                   int threaded, uint8_t callFlags);
   void ExecuteScript(int index, int raiseErrors, uint8_t threaded);
-  // Queues a script call (world event 8) after delay seconds.
+  // Queues a script call (world event 8) after delay seconds. A name of 255 characters or more
+  // is refused: inside a running script as an error that ends it, otherwise reported.
   void RunInlineScript(const char* name, WorldElem* caller, float delay, int setCallerObject, const char* label,
                        uint8_t callFlags, int32_t objectReference1 = -2);
   // Queues the resumption of a waiting script (world event 9).

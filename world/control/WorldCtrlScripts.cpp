@@ -342,7 +342,10 @@ void WorldCtrl::RunInlineScript(const char* name, WorldElem* caller, float delay
                                 const char* label, uint8_t callFlags, int32_t objectReference1) {
   if (!name || !*name) return;
   if (std::strlen(name) >= 255) {
-    // Reported, not fatal: the queued call is dropped.
+    // Asked by a running script, the error ends that script; asked by the game itself (an
+    // element's hook, an action's script), it is reported and the game goes on. The call is
+    // dropped either way.
+    if (GetRunningScriptReader()) Error("Inline scripts may not be longer than 254 characters");
     ReportError(String("Inline scripts may not be longer than 254 characters"));
     return;
   }
