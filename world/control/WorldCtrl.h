@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/DynaMem.h"
@@ -420,6 +421,9 @@ class WorldCtrl : public VSD_Viewer {
   bool MoveWallToID(int from, int to);
   int MoveWallToFreeID(int id);
   WorldElem* FindObjByName(const char* name, int* next);
+  // The first element (by id) whose worldID equals the text without regard to case; "Hero"
+  // names the main character. Null when none does or for a null text.
+  WorldElem* FindObjByWorldID(const char* worldId);
   int FindObjByDisplayName(const char* pattern, int n, bool exact);
   VSD_WallIntern* FindWallByName(const char* name);
   // The first wall (light) whose worldID equals the text without regard to case; null when
@@ -428,6 +432,9 @@ class WorldCtrl : public VSD_Viewer {
   VSD_LightIntern* FindLightByWorldID(const char* worldId);
   int GetObjIdsOfParty(int party);
   int CountCreatures(int party, bool livingOnly);
+  // The creatures of that party (any party, negative ones included), or of every party when
+  // none is given.
+  int CountCreaturesOfParty(std::optional<int> party, bool livingOnly);
   WorldElem* FindNearestCreatureOrItem(float px, float py);
   void SetObjFade(WorldElemGridBase* element, float seconds, bool thenDelete);
   void FadeInObj(WorldElemGridBase* element, float seconds, bool fromTransparent);
