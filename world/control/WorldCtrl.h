@@ -452,7 +452,11 @@ class WorldCtrl : public VSD_Viewer {
                   int threaded, uint8_t callFlags);
   void ExecuteScript(int index, int raiseErrors, uint8_t threaded);
   // Queues a script call (world event 8) after delay seconds. A name of 255 characters or more
-  // is refused: inside a running script as an error that ends it, otherwise reported.
+  // is reported and dropped.
+  // Whether the script name or text fits a queued call (254 characters at the most). A longer
+  // one is "Inline scripts may not be longer than 254 characters": raised (ending the running
+  // script) with raise set, else reported.
+  bool CheckInlineScriptLength(const char* name, bool raise);
   void RunInlineScript(const char* name, WorldElem* caller, float delay, int setCallerObject, const char* label,
                        uint8_t callFlags, int32_t objectReference1 = -2);
   // Queues the resumption of a waiting script (world event 9).
