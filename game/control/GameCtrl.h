@@ -564,10 +564,11 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   const BezierSpline<float>& GetMightProbFunct() const { return MightProbFunct; }
   const BezierSpline<float>& GetMonsterLevelMightFunct() const { return MonsterLevelMightFunct; }
   StoryTable& GetStories() { return stories; }
-  // The scripts' "GetStory": the story's value, -1 for an unknown story.
+  // The scripts' "GetStory": the story's value, -1 for an unknown story (reported with the
+  // running script's file and line).
   int GetStoryValue(const char* name);
   // The scripts' "SetStory": 1 when the value was set, 0 for an unknown story or a value the
-  // story does not name. A move to another quest stage plays and shows "QuestReceived",
+  // story does not name (both reported like "GetStory"'s). A move to another quest stage plays and shows "QuestReceived",
   // "QuestUpdated" or "QuestSolved", asks for an autosave and refreshes the game's windows.
   int SetStoryValue(const char* name, int value);
   // Sets the autosave request unless TestChar is 1, when the switch "AutoSave" is on (or
@@ -1036,7 +1037,7 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   RandomSound randomSounds[kRandomSoundCount];
   int32_t randomSoundCount = 0;
   float minTimeBetweenRndSounds = 30.0f;
-  String onEnterScript, onHeroDieScript, mainCharLightEntry, loadingScreenName, postRenderEffect;
+  String onEnterScript, mainCharLightEntry, loadingScreenName, postRenderEffect;
   String musicFile, musicLoadingFile, musicFightFile, musicBossFile, ambientSoundFile;
   float musicVolume = 1.0f, musicFightVolume = 1.0f, musicBossVolume = 1.0f, ambientSoundVolume = 1.0f;
   float musicFadeTime = 1.5f, musicFightFadeTime = 1.5f, musicQuietTime = 0.0f;

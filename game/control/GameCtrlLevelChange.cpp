@@ -257,8 +257,10 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
 
   bool lightMap = false;
   int keptGeometry = LoadVsdLevel(vsdFile.CStr(), levelVisited, &lightMap, quiet);
-  onHeroDieScript.Free();
-  cfg.GetString("OnHeroDie", onHeroDieScript, entry);
+  // The level's own hero-death script replaces whatever a script of the last level set; a
+  // level entered again then takes the one its saved state kept.
+  world.onHeroDie.Free();
+  cfg.GetString("OnHeroDie", world.onHeroDie, entry);
 
   if (levelVisited) {
     AddVsdObjects(true);

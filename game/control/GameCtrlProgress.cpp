@@ -1,7 +1,6 @@
 // The game-data loaders of the experience table, the treasure lists and the stories, and the
 // story variables that scripts read and advance.
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "core/Log.h"
@@ -70,29 +69,12 @@ bool IsStoryName(const char* name) {
   return true;
 }
 
-// A story error of a script: while a script runs it goes to the error window and the game
-// goes on; without one it is the controller's error.
-void ReportStoryError(GameCtrl& controller, const char* format, ...) BRASK_PRINTF(2, 3);
-void ReportStoryError(GameCtrl& controller, const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  if (controller.GetWorld().GetRunningScriptFlags() != 255) {
-    WriteLog("%s", text);
-    controller.PlayGuiErrorSound(String(text));
-    return;
-  }
-  controller.Error("%s", text);
-}
-
 }  // namespace
 
 int GameCtrl::GetStoryValue(const char* name) {
   const StoryVariable* story = IsStoryName(name) ? stories.Find(name) : nullptr;
   if (!story) {
-    ReportStoryError(*this, "Story '%s' undefined", name ? name : "");
+    ScriptError("Story '%s' undefined", name ? name : "");
     return -1;
   }
   return story->value;
@@ -101,11 +83,11 @@ int GameCtrl::GetStoryValue(const char* name) {
 int GameCtrl::SetStoryValue(const char* name, int value) {
   StoryVariable* story = IsStoryName(name) ? stories.Find(name) : nullptr;
   if (!story) {
-    ReportStoryError(*this, "Story '%s' undefined", name ? name : "");
+    ScriptError("Story '%s' undefined", name ? name : "");
     return 0;
   }
   if (!story->FindValue(value)) {
-    ReportStoryError(*this, "Undefined value for story '%s': %i", story->name.CStr(), value);
+    ScriptError("Undefined value for story '%s': %i", story->name.CStr(), value);
     return 0;
   }
   bool done = false;

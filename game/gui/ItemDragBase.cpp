@@ -13,8 +13,10 @@
 int GetItemPrice(int count, const ItemBase* item, float factor) {
   if (!item) return 0;
   const int64_t pieces = count < 0 ? item->count : count;
-  const double each = std::ceil(double(item->GetValue()) * double(factor));
-  const double price = double(pieces) * each;
+  // The product is taken in single precision, as the rate is: a whole product (50 at the
+  // rate 0.4) stays whole instead of rising by the rate's float error to the next coin.
+  const float product = float(item->GetValue()) * factor;
+  const double price = double(pieces) * double(std::ceil(product));
   // A huge value or stack must not wrap into a negative price (a gift of money).
   if (!(price < double(INT_MAX))) return INT_MAX;
   if (!(price > double(INT_MIN))) return INT_MIN;

@@ -138,7 +138,7 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionAtoG(const char* name, ScriptArg
       Warning(is("GetHitPoints") ? "Can not get hit points of none creature" : "Can not get mana of none creature");
       return Void();
     }
-    creature->RecalculateAttributes(true);
+    creature->RecalculateAttributes(false);
     const CreatureAttributes& values =
         count > 1 && call.Int(1) == 0 ? creature->baseAttributes : creature->effectiveAttributes;
     return ScriptCall::FloatResult(is("GetHitPoints") ? values.hitpointsMax : values.manaMax);
@@ -146,7 +146,7 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionAtoG(const char* name, ScriptArg
   if (is("CurePoison")) {
     if (!call.Accepts(1, ScriptCall::kAnyCount)) return Void();
     if (auto* creature = dynamic_cast<CreatureObj_KX*>(call.Obj(0))) {
-      call.Relay(creature, 1, 1);
+      call.Relay(nullptr, 1, 1);
       creature->CurePoison();
     }
     return Void();
@@ -227,8 +227,9 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionAtoG(const char* name, ScriptArg
     const int causerAt = physical ? 3 : 4;
     if (count > causerAt) {
       e.causer = call.Int(causerAt) < 0 ? -2 : call.Int(causerAt);
-      // A poisoner is not credited: its event carries the index without identifier.
-      if (physical && e.causer <= kLastObjectIndex)
+      // The causer named, a hitter or a poisoner, is credited with the damage: the event pass
+      // keeps a causer only by its identifier.
+      if (e.causer <= kLastObjectIndex)
         if (WorldElem* causer = world.GetObjSafe(e.causer, nullptr, false))
           e.causerId = WorldCtrl::MakeObjIdentifier(causer);
     }
@@ -384,7 +385,7 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionHtoZ(const char* name, ScriptArg
     creature->RecalculateAttributes(false);
     creature->mana = mana;
     creature->health = std::min(health, creature->effectiveAttributes.hitpointsMax);
-    if (hitPoints) call.Relay(creature, 1, 1);
+    if (hitPoints) call.Relay(nullptr, 1, 1);
     return Void();
   }
   if (is("SetManaRegeneration") || is("SetHealthRegeneration")) {
@@ -399,8 +400,8 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionHtoZ(const char* name, ScriptArg
     CreatureAttributes& base = creature->baseAttributes;
     (manaValues ? base.manaRecoverAbs : base.healthRecoverAbs) = call.Float(1);
     (manaValues ? base.manaRecoverRel : base.healthRecoverRel) = call.Float(2);
-    creature->RecalculateAttributes(true);
-    call.Relay(creature, 1, 1);
+    creature->RecalculateAttributes(false);
+    call.Relay(nullptr, 1, 1);
     return Void();
   }
   if (is("RefillShield")) {
@@ -417,7 +418,7 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionHtoZ(const char* name, ScriptArg
       creature->shieldEnergy = std::max(creature->shieldEnergy, creature->effectiveAttributes.shieldEnergyMax);
     else
       creature->RefillShieldOverTime(call.Float(1), call.Float(2));
-    call.Relay(creature, 1, 1);
+    call.Relay(nullptr, 1, 1);
     return Void();
   }
   if (is("SetShieldEnergy") || is("SetShieldEnergyMax")) {
@@ -432,18 +433,20 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionHtoZ(const char* name, ScriptArg
   }
   if (is("UnEquip")) {
     if (!call.Accepts(2, ScriptCall::kAnyCount)) return Void();
-    WorldElem* element = call.Obj(0);
-    call.Relay(element, 1, 1);
-    auto* creature = dynamic_cast<CreatureObj_KX*>(element);
-    if (!creature) return Void();
+    // Relayed for every element, once the item is gone here.
+    auto* creature = dynamic_cast<CreatureObj_KX*>(call.Obj(0));
+    ScriptArgument result = Void();
     // The creature's own report of a slot outside 1 to 3 would end the script; the script
     // is told and goes on.
     const int slot = call.Index(1);
-    if (slot < 0 || slot > 2) {
+    if (creature && (slot < 0 || slot > 2)) {
       ScriptError("Invalid Equipment type to unequip: %i", slot);
-      return ScriptCall::IntResult(0);
+      result = ScriptCall::IntResult(0);
+    } else if (creature) {
+      result = ScriptCall::IntResult(creature->UnEquip(slot) ? 1 : 0);
     }
-    return ScriptCall::IntResult(creature->UnEquip(slot) ? 1 : 0);
+    call.Relay(nullptr, 1, 1);
+    return result;
   }
   if (is("IsEquippedWith")) {
     if (!call.Accepts(2, 2) || call.Refuse(!call.IsInt(0) || !call.IsString(1))) return Void();
@@ -464,7 +467,7 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionHtoZ(const char* name, ScriptArg
     if (!call.Accepts(1, 1)) return Void();
     if (auto* trader = dynamic_cast<CreatureObj_KX*>(call.Obj(0))) {
       OpenTrade(trader);
-      call.Relay(trader, 1, 1);
+      call.Relay(nullptr, 1, 1);
     }
     return Void();
   }

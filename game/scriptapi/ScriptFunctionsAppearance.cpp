@@ -283,7 +283,8 @@ ScriptArgument PlayAniCycle(GameCtrl& game, const char* name, ScriptArgument* ar
   return ScriptArgument();
 }
 
-// "SetAniCycleTime" (creature, time, [slot = 0], ...): the time of the cycle in channel 0 or 1.
+// "SetAniCycleTime" (creature, time, [slot = 0], ...): the cycle time of animation-cycle slot 0
+// or 1, the value "GetAniCycleTime" reads.
 ScriptArgument SetAniCycleTime(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(2, -1)) return ScriptArgument();
@@ -292,7 +293,7 @@ ScriptArgument SetAniCycleTime(GameCtrl& game, const char* name, ScriptArgument*
     game.ScriptError("Can not SetAniCycleTime() of none-creature");
     return ScriptArgument();
   }
-  creature->fadeChannels[std::clamp(call.Int(2), 0, 1)].SetTime(call.Float(1));
+  creature->aniCycleTimes[std::clamp(call.Int(2), 0, 1)] = call.Float(1);
   return ScriptArgument();
 }
 

@@ -183,12 +183,13 @@ Result SetGlobalVolume(GameCtrl& game, const char* name, ScriptArgument* argumen
 }
 
 // "IsKeyDown" (action): 1 while a key of the action's binding is held (a mouse button not
-// while the cursor lies over a window); 0 for an action the key configuration lacks.
+// while the cursor lies over a window); 0 for an action the key configuration lacks. The
+// table's lookup refuses an empty name or a character outside its range with its error.
 Result IsKeyDown(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (!call.Accepts(1, 1)) return Result();
   const String action = call.Str(0);
-  const VirtualKey* key = action.IsEmpty() ? nullptr : game.FindVirtualKey(action.CStr());
+  const VirtualKey* key = game.FindVirtualKey(action.CStr());
   InputCtrl* input = game.GetInputCtrlCount() > 0 ? game.GetInputCtrl(0) : nullptr;
   return ScriptCall::IntResult(key && input && input->IsKeyDown(*key, true) ? 1 : 0);
 }

@@ -83,6 +83,8 @@ Result RequestRunScript(GameCtrl& game, const char* name, ScriptArgument* argume
   const bool networked = count >= 3 && call.Int(2) != 0;
   String code = call.Str(0);
   const String label = GetCurrentScriptName(call.world, code);
+  // A code too long to be queued ends the script that asked for it.
+  call.world.CheckInlineScriptLength(code.CStr(), true);
   uint8_t flags = 255;
   if (networked)
     flags = 2;

@@ -39,23 +39,22 @@ bool IsSafeScriptFile(const String& file) {
 }
 
 // "LoadLevel" (String! level, [start name or number], ...): queues the change to the level for
-// the next world update; 0 in a network game, which changes levels for all its players. A
-// name too long for its field is refused, never cut.
+// the next world update; 0 in a network game, which changes levels for all its players.
+// Refused arguments give nothing. A name too long for its field is refused, never cut.
 Result LoadLevel(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
-  Result result = ScriptCall::IntResult(0);
-  if (game.IsMultiplayer()) return result;
+  if (game.IsMultiplayer()) return ScriptCall::IntResult(0);
   ScriptCall call(game, name, arguments, count);
-  if (!call.Accepts(1, kMany) || call.Refuse(!call.IsString(0))) return result;
+  if (!call.Accepts(1, kMany) || call.Refuse(!call.IsString(0))) return Result();
   LevelChangeRecord record = {};
   const String file = call.Str(0), entry = call.Str(1);
   if (call.Refuse(file.GetLength() >= int(sizeof record.file) ||
                   (call.IsString(1) && entry.GetLength() >= int(sizeof record.entry))))
-    return result;
+    return Result();
   // The change saves the level's state and takes the hero out before it opens the new level:
   // a name that is no level file is refused here, while the game can still go on.
   if (file.IsEmpty() || !platform::PathExists(file.CStr()) || IsFolder(file.CStr())) {
     game.ScriptError("Level file '%s' not found in function %s", file.CStr(), name);
-    return result;
+    return Result();
   }
   std::memcpy(record.file, file.CStr(), size_t(file.GetLength()));
   record.value = 0;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "game/control/GameCtrl.h"
 #include "game/scriptapi/ScriptCall.h"
@@ -35,7 +36,7 @@ Result GetObject(GameCtrl& game, const char* name, ScriptArgument* arguments, in
   if (!call.Accepts(1, 2)) return ScriptCall::IntResult(0);
   if (call.Refuse(!call.IsString(0) || (count == 2 && !call.IsNum(1)))) return ScriptCall::IntResult(0);
   const String wanted = call.Str(0);
-  if (WorldElem* element = call.world.FindObjByName(wanted.CStr(), nullptr)) return ScriptCall::IntResult(element->objectId);
+  if (WorldElem* element = call.world.FindObjByWorldID(wanted.CStr())) return ScriptCall::IntResult(element->objectId);
   if (count == 2 && call.Int(1) == 0) return ScriptCall::IntResult(-1);
   game.ScriptError("Object with worldID '%s' not found", wanted.CStr());
   return ScriptCall::IntResult(0);
@@ -126,12 +127,13 @@ Result GetObjectType(GameCtrl& game, const char* name, ScriptArgument* arguments
 }
 
 // "GetNumberOfCreatures", "GetNumberOfAliveCreatures" ([Int! party], ...): creatures of the
-// party, of every party without one; further arguments are not read.
+// party (a negative one too), of every party without one; further arguments are not read.
 Result CountCreatures(GameCtrl& game, const char* name, ScriptArgument* arguments, int count) {
   ScriptCall call(game, name, arguments, count);
   if (call.Refuse(count >= 1 && !call.IsInt(0))) return Result();
   const bool living = name[11] == 'A';
-  return ScriptCall::IntResult(call.world.CountCreatures(count >= 1 ? call.Int(0) : -1, living));
+  const std::optional<int> party = count >= 1 ? std::optional<int>(call.Int(0)) : std::nullopt;
+  return ScriptCall::IntResult(call.world.CountCreaturesOfParty(party, living));
 }
 
 // --- lists into objList -------------------------------------------------------------------------

@@ -33,7 +33,7 @@ ScriptArgument IsValidWorldID(GameCtrl& game, const char* name, ScriptArgument* 
     call.InvalidArguments();
     return ScriptArgument();
   }
-  return ScriptCall::IntResult(call.world.FindObjByName(call.Str(0).CStr(), nullptr) != nullptr);
+  return ScriptCall::IntResult(call.world.FindObjByWorldID(call.Str(0).CStr()) != nullptr);
 }
 
 // "IsCreature" (id, ...): the id must be an Int.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Kills the real game client with SIGKILL while it saves, again and again, at moments spread
 # over its saves; after each kill the numbered save it was writing is wholly one save: the save
-# before or the new one, never a mix (the three files each save writes were written together)
-# and no file of a save cut off in it. What a cut-off save left beside its folder is gone when
+# before or the new one, never a mix (the three files each save writes all hold that save's
+# mark, which the overlay's village tick writes into them and E2E_SAVE_MARK, the e2e_save_mark
+# tool, reads back as the game reads the files) and no file of a save cut off in it. What a cut-off save left beside its folder is gone when
 # the client has started again. The save folder (below the run's folder) and the files it holds
 # are given for a save other than the third numbered one (the profile folder's own files, for
 # one: the folder's sub-folders are no part of its save), and whether the save must be whole at
@@ -15,6 +16,7 @@ save=${5:-save/Avatar/save 3}
 expected=${6:-character.sv game.sv village.cfg.ld}
 # "at once": whole right after each kill too; "after the next start": whole as the game reads it.
 when=${7:-at once}
+: "${E2E_SAVE_MARK:?E2E_SAVE_MARK must name the e2e_save_mark tool}"
 
 run=$(mktemp -d /tmp/brask-e2e-XXXXXX)
 pid=0
@@ -23,6 +25,9 @@ cp -r "$data"/. "$run"/
 rm -rf "$run/CMakeFiles" "$run/cmake_install.cmake" "$run/logfile.txt"
 cp -r "$overlay"/. "$run"/
 cd "$run"
+# The village tick names the client's start in its marks: each start gets its own copy.
+tick=levels/village/tick.txt
+cp "$tick" tick.template
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
@@ -44,20 +49,21 @@ wait_for() {
   echo "the client did not log '$1' $2 times"; cat logfile.txt; return 1
 }
 
-# The save folder holds one whole save: the expected files, written together (the files of one
-# save within a tenth of a second; files of two saves lie a tick apart). The writable probe
+# The save folder holds one whole save: the expected files, each holding the mark of one and
+# the same save (the start of the client and the save of that start). The writable probe
 # (write.tmp), which a starting game makes and removes at once, is no file of a save.
 check_save() {
-  local files spread
+  local files marks file
   files=$( (find "$save" -maxdepth 1 -type f ! -name write.tmp -printf '%f\n' 2>/dev/null || true) | LC_ALL=C sort |
     tr '\n' ' ')
   if [ "$files" != "$expected " ]; then
     echo "$1: the save holds '$files'"; exit 1
   fi
-  spread=$(find "$save" -maxdepth 1 -type f ! -name player.sv ! -name write.tmp -printf '%T@\n' | sort -n | awk 'NR == 1 { first = $1 } { last = $1 } END { printf "%.3f", last - first }')
-  if awk -v s="$spread" 'BEGIN { exit !(s > 0.25) }'; then
-    echo "$1: the save mixes files written ${spread}s apart:"
-    find "$save" -maxdepth 1 -type f -printf '%T@ %f\n'
+  # shellcheck disable=SC2086
+  marks=$(cd "$save" && "$E2E_SAVE_MARK" $expected | LC_ALL=C sort -u)
+  if [ "$(printf '%s\n' "$marks" | wc -l)" -ne 1 ] || [ "$marks" = none ]; then
+    echo "$1: the save mixes the files of more than one save:"
+    for file in $expected; do echo "  $file: $(cd "$save" && "$E2E_SAVE_MARK" "$file")"; done
     exit 1
   fi
 }
@@ -68,6 +74,7 @@ check_save() {
 # first one may come before the look). Held is 1 when it was looked at.
 start() {
   rm -f logfile.txt
+  sed "s/@START@/start$2/" tick.template >"$tick"
   "$client" >stdout.txt 2>&1 &
   pid=$!
   wait_for "Inputs created" 1
@@ -87,7 +94,7 @@ for round in $(seq "$kills"); do
   # A save the kill cut off has left its folder beside the save (told, not required: where the
   # kill falls depends on the machine).
   [ -n "$(find save -name '*.new' 2>/dev/null)" ] && cut=$((cut + 1))
-  start "round $round"
+  start "round $round" "$round"
   # As the game reads it after the kill before, the save is whole.
   [ "$round" -gt 1 ] && [ "$held" -eq 1 ] && check_save "round $((round - 1)), after the next start"
   kill -CONT "$pid"
@@ -103,7 +110,7 @@ for round in $(seq "$kills"); do
   # once committed, and are whole when the next start has completed them.
   [ "$when" = "at once" ] && check_save "round $round"
 done
-start "after the last kill"
+start "after the last kill" last
 [ "$held" -eq 1 ] && check_save "round $kills, after the next start"
 kill -KILL "$pid"
 wait "$pid" 2>/dev/null || true

@@ -686,6 +686,16 @@ int WorldCtrl::MoveWallToFreeID(int id) {
   return slot;
 }
 
+WorldElem* WorldCtrl::FindObjByWorldID(const char* worldId) {
+  if (!worldId) return nullptr;
+  if (String(worldId).EqualsNoCase("Hero")) return gameCtrl ? gameCtrl->GetMainCharacter() : nullptr;
+  for (int slot = 0; slot < elements.GetCapacity(); ++slot) {
+    WorldElem* element = elements.GetSlot(slot);
+    if (element && element->worldID.EqualsNoCase(worldId)) return element;
+  }
+  return nullptr;
+}
+
 WorldElem* WorldCtrl::FindObjByName(const char* name, int* next) {
   if (!name) return nullptr;
   if (String(name).EqualsNoCase("Hero")) return gameCtrl ? gameCtrl->GetMainCharacter() : nullptr;
@@ -755,12 +765,16 @@ int WorldCtrl::GetObjIdsOfParty(int party) {
 }
 
 int WorldCtrl::CountCreatures(int party, bool livingOnly) {
+  return CountCreaturesOfParty(party >= 0 ? std::optional<int>(party) : std::nullopt, livingOnly);
+}
+
+int WorldCtrl::CountCreaturesOfParty(std::optional<int> party, bool livingOnly) {
   int count = 0;
   for (int i = 0; i < elements.GetCount(); ++i) {
     WorldElem* element = elements.GetAt(i);
     if (!element->IsCreature()) continue;
     if (livingOnly && element->IsDead()) continue;
-    if (party >= 0 && element->GetParty() != party) continue;
+    if (party && element->GetParty() != *party) continue;
     ++count;
   }
   return count;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/DynaMem.h"
@@ -420,6 +421,9 @@ class WorldCtrl : public VSD_Viewer {
   bool MoveWallToID(int from, int to);
   int MoveWallToFreeID(int id);
   WorldElem* FindObjByName(const char* name, int* next);
+  // The first element (by id) whose worldID equals the text without regard to case; "Hero"
+  // names the main character. Null when none does or for a null text.
+  WorldElem* FindObjByWorldID(const char* worldId);
   int FindObjByDisplayName(const char* pattern, int n, bool exact);
   VSD_WallIntern* FindWallByName(const char* name);
   // The first wall (light) whose worldID equals the text without regard to case; null when
@@ -428,6 +432,9 @@ class WorldCtrl : public VSD_Viewer {
   VSD_LightIntern* FindLightByWorldID(const char* worldId);
   int GetObjIdsOfParty(int party);
   int CountCreatures(int party, bool livingOnly);
+  // The creatures of that party (any party, negative ones included), or of every party when
+  // none is given.
+  int CountCreaturesOfParty(std::optional<int> party, bool livingOnly);
   WorldElem* FindNearestCreatureOrItem(float px, float py);
   void SetObjFade(WorldElemGridBase* element, float seconds, bool thenDelete);
   void FadeInObj(WorldElemGridBase* element, float seconds, bool fromTransparent);
@@ -444,7 +451,12 @@ class WorldCtrl : public VSD_Viewer {
   void CallScript(const char* name, WorldElem* caller, int raiseErrors, int setCallerObject, const char* label,
                   int threaded, uint8_t callFlags);
   void ExecuteScript(int index, int raiseErrors, uint8_t threaded);
-  // Queues a script call (world event 8) after delay seconds.
+  // Queues a script call (world event 8) after delay seconds. A name of 255 characters or more
+  // is reported and dropped.
+  // Whether the script name or text fits a queued call (254 characters at the most). A longer
+  // one is "Inline scripts may not be longer than 254 characters": raised (ending the running
+  // script) with raise set, else reported.
+  bool CheckInlineScriptLength(const char* name, bool raise);
   void RunInlineScript(const char* name, WorldElem* caller, float delay, int setCallerObject, const char* label,
                        uint8_t callFlags, int32_t objectReference1 = -2);
   // Queues the resumption of a waiting script (world event 9).

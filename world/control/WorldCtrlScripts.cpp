@@ -344,14 +344,19 @@ void WorldCtrl::ExecuteScript(int index, int raiseErrors, uint8_t threaded) {
   scriptStack.Delete(scriptStack.GetIdAt(scriptStack.GetCount() - 1));
 }
 
+bool WorldCtrl::CheckInlineScriptLength(const char* name, bool raise) {
+  if (!name || std::strlen(name) < 255) return true;
+  if (raise) Error("Inline scripts may not be longer than 254 characters");
+  ReportError(String("Inline scripts may not be longer than 254 characters"));
+  return false;
+}
+
 void WorldCtrl::RunInlineScript(const char* name, WorldElem* caller, float delay, int setCallerObject,
                                 const char* label, uint8_t callFlags, int32_t objectReference1) {
   if (!name || !*name) return;
-  if (std::strlen(name) >= 255) {
-    // Reported, not fatal: the queued call is dropped.
-    ReportError(String("Inline scripts may not be longer than 254 characters"));
-    return;
-  }
+  // The game's own hooks (an element's, an action's) may be queued in the middle of an
+  // operation: a text too long is reported and dropped, and the operation goes on.
+  if (!CheckInlineScriptLength(name, false)) return;
   auto* record = new RunScriptRecord();
   std::memset(record, 0, sizeof *record);
   CopyCut(record->name, sizeof record->name, name, 254);

@@ -216,7 +216,12 @@ bool WorldElem::IsTargetable() {
   return ctrl ? ctrl->IsObjectTargetable(this) : false;
 }
 
-void WorldElem::SetScriptTemp(int index, float value) { WorldElemBase::SetScriptTemp(index, value); }
+void WorldElem::SetScriptTemp(int index, float value) {
+  WorldElemBase::SetScriptTemp(index, value);
+  // The item record carries the element's script values wherever the item goes: into an
+  // inventory and, with the element's synchronisation, to the other players.
+  if (itemRecord && index >= 0 && index < kScriptValueCount) itemRecord->extraValues[index] = value;
+}
 
 DamageValues* WorldElem::CreateDamage(const ActionAttack* attack) {
   std::unique_ptr<DamageValues> values;

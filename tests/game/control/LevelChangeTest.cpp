@@ -212,6 +212,29 @@ TEST_F(LevelChangeTest, TheKeysComeFromTheEntryOfTheDifficulty) {
   }
 }
 
+// The level's "OnHeroDie" becomes the world's hero-death script, the one the hero's death
+// runs; a script's own choice ("SetOnHeroDie") lasts until the next level change.
+TEST_F(LevelChangeTest, EachLevelChangeTakesTheLevelsOwnHeroDeathScript) {
+  std::filesystem::create_directories("levels/test");
+  WriteWholeFile("levels/test/dies.cfg",
+                 "vsdFile=\"levels\\village\\village.vsd\"\nOnHeroDie=\"levels\\test\\fallen.txt\"\n");
+  WriteWholeFile("levels/test/bare.cfg", "vsdFile=\"levels\\village\\village.vsd\"\n");
+  ChangeCtrl ctrl;
+  const struct {
+    const char* file;
+    const char* expected;
+  } cases[] = {
+      {"levels\\test\\dies.cfg", "levels\\test\\fallen.txt"},
+      {"levels\\test\\bare.cfg", ""},
+      {"levels\\test\\dies.cfg", "levels\\test\\fallen.txt"},
+  };
+  for (const auto& c : cases) {
+    ctrl.GetWorld().onHeroDie = "set by a script of the last level";
+    ctrl.ChangeLevel(c.file, String(), false, 0, String(), false, false);
+    EXPECT_STREQ(ctrl.GetWorld().onHeroDie.CStr(), c.expected) << c.file;
+  }
+}
+
 TEST_F(LevelChangeTest, RandomSoundsEndAtTheFirstGapAndAtSixteen) {
   std::filesystem::create_directories("levels/test");
   std::string all = "vsdFile=\"levels\\village\\village.vsd\"\n";

@@ -160,6 +160,8 @@ TEST_F(InventoryGuiTest, PricesFollowTheValueTheTradeRateAndTheCount) {
       {1, 10.0f, 1.0f, 1, 10},   {3, 10.0f, 0.5f, 5, 15},  {-1, 10.0f, 0.5f, 5, 25},
       {1, 10.4f, 1.0f, 1, 10},   {1, 10.5f, 1.0f, 1, 11},  {1, 7.0f, 0.5f, 1, 4},  // 3.5 rounded up
       {2, 3.0f, 0.34f, 1, 4},    {1, 0.0f, 1.0f, 1, 0},
+      // A whole product of the float rate costs that many coins, not one more.
+      {1, 50.0f, 0.4f, 1, 20},   {1, 10.0f, 0.3f, 1, 3},   {2, 50.0f, 0.4f, 1, 40},
       // A value and stack that overflow the int range stay at its top, never negative.
       {-1, 2.0e9f, 1.0f, 1000, INT_MAX},
   };

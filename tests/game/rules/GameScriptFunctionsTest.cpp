@@ -32,8 +32,11 @@ class FunctionsCtrl : public KorvexGameCtrl {
  public:
   std::vector<std::string> relayed;
   std::vector<std::string> saves;
+  // Called at each relay, to see what the handler had done by then.
+  std::function<void()> onRelay;
   void RelayScriptCall(const char* name, ScriptArgument*, int count, WorldElem* element, int flag1,
                        int flag2) override {
+    if (onRelay) onRelay();
     relayed.push_back(std::string(name) + "/" + std::to_string(count) + "/" +
                       std::to_string(element ? element->objectId : -1) + "/" + std::to_string(flag1) + "/" +
                       std::to_string(flag2));
@@ -162,11 +165,10 @@ TEST_F(GameScriptFunctionsTest, TradeThePauseMenuAndSavesActOnTheController) {
   CreatureObj_KX* trader = AddCreature();
   const std::string id = Id(trader);
   ctrl->GetPauseMenuGui().Show(true);
-  Expect({{"Trade(" + id + ")", "void", [&] { return !ctrl->GetTradeGui().IsVisible(); },
-           "Trade/1/" + id + "/1/1"}});
+  Expect({{"Trade(" + id + ")", "void", [&] { return !ctrl->GetTradeGui().IsVisible(); }, "Trade/1/-1/1/1"}});
   ctrl->GetPauseMenuGui().Show(false);
   Expect({
-      {"Trade(" + id + ")", "void", [&] { return ctrl->GetTradeGui().IsVisible(); }, "Trade/1/" + id + "/1/1"},
+      {"Trade(" + id + ")", "void", [&] { return ctrl->GetTradeGui().IsVisible(); }, "Trade/1/-1/1/1"},
       {"ShowPauseMenu(1, 2)", "void", [&] { return ctrl->PauseRequested(); }, ""},
       {"LevelSaveGame()", "1", [&] { return ctrl->saves == std::vector<std::string>{"game 1"}; }, ""},
       {"SaveMainCharacter()", "void", [&] { return ctrl->saves.back() == "character 0"; }, ""},
@@ -228,16 +230,16 @@ TEST_F(GameScriptFunctionsTest, AttributeFunctionsWriteTheBaseBlockAndReadEither
       {"GetHitPoints(" + id + ")", "100.000000", nullptr, ""},
       {"SetHitPoints(" + id + ", 40)", "void",
        [&] { return creature->effectiveAttributes.hitpointsMax == 40.0f && creature->health == 40.0f; },
-       "SetHitPoints/2/" + id + "/1/1"},
+       "SetHitPoints/2/-1/1/1"},
       {"GetHitPoints(" + id + ", 0)", "40.000000", nullptr, ""},
       {"SetManaMax(" + id + ", 25)", "void",
        [&] { return creature->effectiveAttributes.manaMax == 25.0f && creature->mana == 3.0f; }, ""},
       {"GetManaMax(" + id + ")", "25.000000", nullptr, ""},
       {"SetManaRegeneration(" + id + ", 2.0, 0.5)", "void",
        [&] { return creature->baseAttributes.manaRecoverAbs == 2.0f && creature->baseAttributes.manaRecoverRel == 0.5f; },
-       "SetManaRegeneration/3/" + id + "/1/1"},
+       "SetManaRegeneration/3/-1/1/1"},
       {"SetHealthRegeneration(" + id + ", 1.5, 0.25)", "void",
-       [&] { return creature->baseAttributes.healthRecoverAbs == 1.5f; }, "SetHealthRegeneration/3/" + id + "/1/1"},
+       [&] { return creature->baseAttributes.healthRecoverAbs == 1.5f; }, "SetHealthRegeneration/3/-1/1/1"},
       // The maximum is written without a recalculation: the effective one follows later.
       {"SetShieldEnergyMax(" + id + ", 30.0)", "void",
        [&] { return creature->baseAttributes.shieldEnergyMax == 30.0f; }, ""},
@@ -246,13 +248,13 @@ TEST_F(GameScriptFunctionsTest, AttributeFunctionsWriteTheBaseBlockAndReadEither
       {"GetShieldEnergy(" + id + ")", "500.000000", nullptr, ""},
       {"GetEquipment(" + id + ", 4)", "''", nullptr, ""},
       {"GetEquipment(" + id + ", 1)", "''", nullptr, ""},
-      {"UnEquip(" + id + ", 1)", "0", nullptr, "UnEquip/2/" + id + "/1/1"},
-      {"CurePoison(" + id + ")", "void", nullptr, "CurePoison/1/" + id + "/1/1"},
+      {"UnEquip(" + id + ", 1)", "0", nullptr, "UnEquip/2/-1/1/1"},
+      {"CurePoison(" + id + ")", "void", nullptr, "CurePoison/1/-1/1/1"},
   });
   creature->RecalculateAttributes(true);
   creature->shieldEnergy = 5.0f;
   Expect({{"RefillShield(" + id + ")", "void", [&] { return creature->shieldEnergy == 30.0f; },
-           "RefillShield/1/" + id + "/1/1"}});
+           "RefillShield/1/-1/1/1"}});
 
   // Other elements: the warning, nothing changed.
   auto* wall = new WorldElem();
@@ -320,11 +322,14 @@ TEST_F(GameScriptFunctionsTest, ScriptDamageIsQueuedAsDirectAndAreaDamageEvents)
   EXPECT_TRUE(LogHas("Invalid physical damage type in function DamagePhysical")) << Log();
   EXPECT_EQ(e.damage.damPhys[0] + e.damage.damPhys[1], 0.0f);
   EXPECT_EQ(e.causer, -2);
-  // Poison: the causer index only, no identifier.
+  // The poisoner is credited as the hitter is: index and identifier.
   e = direct("DamagePoison(" + id + ", 0, 3.0, 4.0, " + by + ")");
   EXPECT_EQ(e.damage.damPoison, 3.0f);
   EXPECT_EQ(e.damage.damPoisonTime, 4.0f);
   EXPECT_EQ(e.causer, causer->objectId);
+  EXPECT_EQ(e.causerId, WorldCtrl::MakeObjIdentifier(causer));
+  e = direct("DamagePoison(" + id + ", 0, 3.0, 4.0, -7)");
+  EXPECT_EQ(e.causer, -2);
   EXPECT_EQ(e.causerId, ObjIdentifier());
   e = direct("DamagePoison(" + id + ", 1, 3.0, 4.0)");
   EXPECT_TRUE(LogHas("Invalid poison damage type in function DamagePoison")) << Log();
@@ -366,6 +371,46 @@ TEST_F(GameScriptFunctionsTest, ScriptDamageIsQueuedAsDirectAndAreaDamageEvents)
     EXPECT_EQ(EventsOfKind(WorldEvent::kDamage) + EventsOfKind(AreaDamageEvent_KX::kKind), 0) << code;
     EXPECT_TRUE(LogHas("Invalid arguments in function")) << code << "\n" << Log();
   }
+}
+
+// The recalculation of the attribute functions keeps the present health and mana (only capping
+// them): health 50 of 100 with the base raised to 200 stays 50.
+TEST_F(GameScriptFunctionsTest, AttributeRecalculationsKeepThePresentHealthAndMana) {
+  CreatureObj_KX* creature = AddCreature();
+  const std::string id = Id(creature);
+  for (const char* code : {"GetHitPoints($)", "GetManaMax($, 0)", "SetManaRegeneration($, 1.0, 0.5)",
+                           "SetHealthRegeneration($, 2.0, 0.25)"}) {
+    creature->baseAttributes.hitpointsMax = 100.0f;
+    creature->baseAttributes.manaMax = 20.0f;
+    creature->RecalculateAttributes(false);
+    creature->health = 50.0f;
+    creature->mana = 10.0f;
+    creature->baseAttributes.hitpointsMax = 200.0f;
+    creature->baseAttributes.manaMax = 40.0f;
+    std::string call = code;
+    call.replace(call.find('$'), 1, id);
+    Run(call + ";");
+    EXPECT_EQ(creature->effectiveAttributes.hitpointsMax, 200.0f) << code;
+    EXPECT_EQ(creature->health, 50.0f) << code;
+    EXPECT_EQ(creature->mana, 10.0f) << code;
+  }
+}
+
+// "UnEquip" relays once the item is gone, for every element, with no element named.
+TEST_F(GameScriptFunctionsTest, UnEquipRelaysAfterItsEffect) {
+  CreatureObj_KX* creature = AddCreature();
+  auto* other = new WorldElem();
+  world->AddObj(other, 0, false);
+  ASSERT_GE(creature->equipmentSlots[0].AddItem(new ItemBase()), 0);
+  std::vector<int> itemsAtRelay;
+  ctrl->onRelay = [&] { itemsAtRelay.push_back(creature->equipmentSlots[0].GetCount()); };
+  Expect({
+      {"UnEquip(" + Id(creature) + ", 1)", "1", [&] { return creature->equipmentSlots[0].GetCount() == 0; },
+       "UnEquip/2/-1/1/1"},
+      {"UnEquip(" + Id(other) + ", 1)", "void", nullptr, "UnEquip/2/-1/1/1"},
+  });
+  ctrl->onRelay = nullptr;
+  EXPECT_EQ(itemsAtRelay, (std::vector<int>{0, 0}));
 }
 
 // Defences, protections, advance points and the level progress of a creature's base block.

@@ -77,8 +77,8 @@ TEST_F(AppearanceTest, SettersChangeTheLookAndRelayByTheirRows) {
       {"SetSpecialMark(" + t + ", 0, 20)", [&] { return trap->specialMark == 0; }, ""},
       {"SetDieCycle(" + r + ", 9)", [&] { return rat->dieCycleIndex == 3; }, ""},
       {"SetAnicycleHeightCurve(" + r + ", 258)", [&] { return rat->heightCurve == 2; }, ""},
-      {"SetAniCycleTime(" + r + ", 0.4, 5)", [&] { return rat->fadeChannels[1].GetTime() == 0.4f; }, ""},
-      {"SetAniCycleTime(" + r + ", 0.3)", [&] { return rat->fadeChannels[0].GetTime() == 0.3f; }, ""},
+      {"SetAniCycleTime(" + r + ", 0.4, 5)", [&] { return rat->aniCycleTimes[1] == 0.4f; }, ""},
+      {"SetAniCycleTime(" + r + ", 0.3)", [&] { return rat->aniCycleTimes[0] == 0.3f; }, ""},
       {"SetBoredCycle(" + r + ", 1, 7)",
        [&] {
          return rat->boredCycles[0] == 1 && rat->boredCycles[3] == 7 && rat->boredCycles[4] == 7 &&
@@ -112,6 +112,28 @@ TEST_F(AppearanceTest, SettersChangeTheLookAndRelayByTheirRows) {
   });
   EXPECT_EQ(chest->shader, ctrl->FindShader("glass"));
   ShaderTable::Instance().Destroy();
+}
+
+// What "SetAniCycleTime" writes is what "GetAniCycleTime" reads, slot for slot (a slot beyond
+// 1 is slot 1, below 0 slot 0).
+TEST_F(AppearanceTest, TheCycleTimeASetterWritesIsTheOneTheGetterReads) {
+  const std::string r = Id(rat);
+  const struct {
+    const char* set;
+    const char* get;
+    float expected;
+  } cases[] = {
+      {"2.5, 5", "1", 2.5f},
+      {"0.75, -3", "-3", 0.75f},
+      {"1.5", "0", 1.5f},
+      {"4, 1", "9", 4.0f},
+  };
+  for (const auto& c : cases) {
+    const ScriptArgument got =
+        Run("SetAniCycleTime(" + r + ", " + c.set + "); return GetAniCycleTime(" + r + ", " + c.get + ");");
+    EXPECT_EQ(got.type, kScriptFloat) << c.set;
+    EXPECT_FLOAT_EQ(float(got.floatValue), c.expected) << c.set << " / " << c.get;
+  }
 }
 
 TEST_F(AppearanceTest, AnObjectsMeshAnimationKeepsItsTimeAcrossLoopAndSpeedChanges) {

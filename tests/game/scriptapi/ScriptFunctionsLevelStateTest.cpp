@@ -71,6 +71,23 @@ TEST_F(ScriptFunctionsLevelStateTest, VariablesStoriesAndQuestions) {
   EXPECT_EQ(RandomUInt32(), first);
 }
 
+// The story reports carry the running script's place, and the script goes on after them.
+TEST_F(ScriptFunctionsLevelStateTest, StoryReportsNameTheScriptsLineAndTheScriptGoesOn) {
+  const struct {
+    const char* code;
+    const char* message;
+  } cases[] = {
+      {"GetStory('NoSuchStory')", "Story 'NoSuchStory' undefined"},
+      {"SetStory('NoSuchStory', 2)", "Story 'NoSuchStory' undefined"},
+  };
+  for (const auto& c : cases) {
+    StartLog();
+    EXPECT_EQ(Run(std::string("iTmp[3] = 0;\n") + c.code + ";\nreturn 7;").intValue, 7) << c.code;
+    EXPECT_TRUE(LogHas(std::string("line: 2: ") + c.message)) << c.code << "\n" << Log();
+    EXPECT_TRUE(LogHas("file:'")) << c.code << "\n" << Log();
+  }
+}
+
 TEST_F(ScriptFunctionsLevelStateTest, ScriptsRunNowLaterAndAfterAWait) {
   Run("sTmp[0] = 'levels/cellar.cfg'; RunScript('SetStartLevel(sTmp[0]);');");
   EXPECT_STREQ(ctrl->GetStartLevel().CStr(), "levels/cellar.cfg");
@@ -80,9 +97,18 @@ TEST_F(ScriptFunctionsLevelStateTest, ScriptsRunNowLaterAndAfterAWait) {
   ASSERT_EQ(scripts.size(), 2u);
   EXPECT_EQ(scripts[0]->dueTime, 0.0);
   EXPECT_GT(scripts[1]->dueTime, 0.0);
+  // A code too long for the queue ends the script that asked for it; nothing is queued.
   StartLog();
-  Run("RequestRunScript('" + std::string(255, ' ') + "');");
-  EXPECT_TRUE(LogHas("Inline scripts may not be longer than")) << Log();
+  ctrl->GetScriptVariables().iTmp[9] = 0;
+  ctrl->queued.clear();
+  Run("RequestRunScript('" + std::string(255, ' ') + "'); iTmp[9] = 5;");
+  EXPECT_TRUE(LogHas("Inline scripts may not be longer than 254 characters")) << Log();
+  EXPECT_EQ(ctrl->GetScriptVariables().iTmp[9], 0);
+  EXPECT_TRUE(Queued(WorldEvent::kRunScript).empty());
+  // 254 characters are queued and the script goes on.
+  Run("RequestRunScript('" + std::string(254, ' ') + "'); iTmp[9] = 5;");
+  EXPECT_EQ(ctrl->GetScriptVariables().iTmp[9], 5);
+  EXPECT_EQ(Queued(WorldEvent::kRunScript).size(), 1u);
 }
 
 TEST_F(ScriptFunctionsLevelStateTest, LevelChangesRestartsAndSettings) {
@@ -91,11 +117,13 @@ TEST_F(ScriptFunctionsLevelStateTest, LevelChangesRestartsAndSettings) {
       {"LoadLevel('levels/cellar.cfg')", "i:1"},
       {"LoadLevel('levels/cellar.cfg', 'Stairs')", "i:1"},
       {"LoadLevel('levels/cellar.cfg', 3)", "i:1"},
-      {"LoadLevel(3)", "i:0", "Invalid arguments in function LoadLevel"},
+      {"LoadLevel(3)", "void", "Invalid arguments in function LoadLevel"},
+      {"LoadLevel(5)", "void", "Invalid arguments in function LoadLevel"},
+      {"LoadLevel()", "void", "Invalid arguments in function LoadLevel"},
       // A name that is no level file is refused before the level is left.
-      {"LoadLevel('')", "i:0", "Level file '' not found in function LoadLevel"},
-      {"LoadLevel('levels/none.cfg', 3)", "i:0", "Level file 'levels/none.cfg' not found in function LoadLevel"},
-      {"LoadLevel('levels')", "i:0", "Level file 'levels' not found in function LoadLevel"},
+      {"LoadLevel('')", "void", "Level file '' not found in function LoadLevel"},
+      {"LoadLevel('levels/none.cfg', 3)", "void", "Level file 'levels/none.cfg' not found in function LoadLevel"},
+      {"LoadLevel('levels')", "void", "Level file 'levels' not found in function LoadLevel"},
       {"ResetLevel(1, 2)", "void"},
       {"RestartGame()", "void"},
       {"SetGameSpeed(0.5)", "void"},
@@ -152,7 +180,7 @@ TEST_F(ScriptFunctionsLevelStateTest, LevelChangesRestartsAndSettings) {
 
 TEST_F(ScriptFunctionsLevelStateTest, LevelChangeRefusedInANetworkGameAndForLongNames) {
   StartLog();
-  EXPECT_EQ(Show(Run("return LoadLevel('" + std::string(130, 'a') + "');")), "i:0");
+  EXPECT_EQ(Show(Run("return LoadLevel('" + std::string(130, 'a') + "');")), "void");
   EXPECT_TRUE(LogHas("Invalid arguments in function LoadLevel")) << Log();
   EXPECT_TRUE(Queued(WorldEvent::kLevelChange).empty());
 }
@@ -172,6 +200,7 @@ TEST_F(ScriptFunctionsLevelStateTest, CameraSoundMusicAndVideo) {
       {"PlaySound(5)", "void"},
       {"PlaySound('ChestOpen', $chest)", "void"},
       {"IsKeyDown('NoSuchAction')", "i:0"},
+      {"IsKeyDown('')", "void", "Empty name string"},
       {"PlaySound()", "void", "First argument must be 'String' or 'Int' in function 'PlaySound'"},
       {"PlaySound(1.5)", "void", "First argument must be 'String' or 'Int' in function 'PlaySound'"},
       {"PlayMusic(1)", "void", "Invalid arguments in function PlayMusic"},

@@ -57,8 +57,15 @@ class ScriptFunctionsLookupTest : public ScriptFamilyTest {
 
 TEST_F(ScriptFunctionsLookupTest, LookupByNameAndLinkGivesIdsOrNone) {
   ExpectResults({
-      // Configuration names of the element list, ignoring case; "report 0" is quiet.
+      // World IDs of the element list, ignoring case; "report 0" is quiet.
       {"GetObject('CHEST')", "i:$chest"},
+      {"GetObject('rat_a')", "i:$rat"},
+      {"GetObject('RAT_B', 0)", "i:$rat2"},
+      {"GetObject('Rat')", "i:0", "Object with worldID 'Rat' not found"},
+      {"GetObject('Lid', 0)", "i:-1"},
+      {"IsValidWorldID('rat_b')", "i:1"},
+      {"IsValidWorldID('Rat')", "i:0"},
+      {"IsValidWorldID('Lid')", "i:0"},
       {"GetObject('nobody')", "i:0", "Object with worldID 'nobody' not found"},
       {"GetObject('nobody', 0)", "i:-1"},
       {"GetObject(3)", "i:0", "Invalid arguments in function GetObject"},
@@ -104,6 +111,20 @@ TEST_F(ScriptFunctionsLookupTest, LookupByNameAndLinkGivesIdsOrNone) {
       {"GetNumberOfAliveCreatures()", "i:2"},
       {"GetNumberOfCreatures('x')", "void", "Invalid arguments in function GetNumberOfCreatures"},
       {"GetNumberOfAliveCreatures(1.0)", "void", "Invalid arguments in function GetNumberOfAliveCreatures"},
+  });
+}
+
+// A party number names that party, a negative one too; only no number counts every party.
+TEST_F(ScriptFunctionsLookupTest, CreatureCountsOfANegativePartyCountThatParty) {
+  AddCreature("stray", "Stray", "stray", -4, 700.0f, 700.0f)->dead = 1;
+  AddCreature("ghost", "Ghost", "ghost", -4, 720.0f, 700.0f);
+  ExpectResults({
+      {"GetNumberOfCreatures(-4)", "i:2"},
+      {"GetNumberOfAliveCreatures(-4)", "i:1"},
+      {"GetNumberOfCreatures(-1)", "i:0"},
+      {"GetNumberOfAliveCreatures(-1)", "i:0"},
+      {"GetNumberOfCreatures()", "i:5"},
+      {"GetNumberOfAliveCreatures()", "i:3"},
   });
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ScriptFunctionsFixture.h"
+#include "game/data/Item.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/objects/EventObj.h"
 #include "world/objects/ItemObj.h"
@@ -31,6 +32,7 @@ class ObjectLinksTest : public ScriptFunctionsTest {
     chest = Add(new ItemObj(), 600.0f, 600.0f);
     chest->size = 20.0f;
     chest->cfgID = "chest";
+    chest->worldID = "chest_w";
     trap = Add(new EventObj(), 900.0f, 900.0f);
     dart = Add(new Projectile(), 1000.0f, 200.0f);
     wall = AddWall();
@@ -57,7 +59,9 @@ TEST_F(ObjectLinksTest, QueriesAnswerForIdsPointsAndAngles) {
       {"IsValidObject(99999)", 0},
       {"IsValidWall(" + w + ")", 1},
       {"IsValidWall(77)", 0},
-      {"IsValidWorldID('chest')", 1},
+      // By worldID, ignoring case; a configuration id is not one.
+      {"IsValidWorldID('CHEST_W')", 1},
+      {"IsValidWorldID('chest')", 0},
       {"IsValidWorldID('nobody')", 0},
       {"IsCreature(" + r + ")", 1},
       {"IsCreature(" + c + ", 'ignored')", 0},
@@ -112,6 +116,9 @@ TEST_F(ObjectLinksTest, AWallBetweenTwoElementsBlocksTheLineBetweenThem) {
 TEST_F(ObjectLinksTest, SettersChangeTheElementWallOrLightAndRelayByTheirRows) {
   const std::string h = Id(hero), r = Id(rat), c = Id(chest), t = Id(trap), w = std::to_string(wall);
   ASSERT_EQ(hero->objectId, 0);
+  // The chest's item record carries its script values with it.
+  chest->itemRecord = new ItemBase();
+  const float* carried = chest->itemRecord->extraValues;
   ExpectEffects({
       {"SetName(" + c + ", 'Old chest')", [&] { return chest->name == wString("Old chest"); }, ""},
       {"SetWorldID(" + r + ", 'rat')", [&] { return rat->worldID == "rat"; }, ""},
@@ -127,10 +134,12 @@ TEST_F(ObjectLinksTest, SettersChangeTheElementWallOrLightAndRelayByTheirRows) {
        "SetEffBy/3/" + t + "/1/1"},
       {"SetEffBy(" + t + ", 6)", [&] { return trap->effBy == 6 && trap->effByID.IsEmpty(); }, "SetEffBy/2/" + t + "/1/1"},
       {"SetWallEffBy(" + w + ", 9)", [&] { return world->GetWall(wall)->effBy == 9; }, "SetWallEffBy/2/-1/1/1"},
-      {"SetObjectFloat(" + c + ", 2.5)", [&] { return chest->scriptValues[0] == 2.5f; }, "SetObjectFloat/2/" + c + "/1/1"},
-      {"SetObjectFloat(" + c + ", 4, 8)", [&] { return chest->scriptValues[7] == 4.0f; },
+      {"SetObjectFloat(" + c + ", 2.5)", [&] { return chest->scriptValues[0] == 2.5f && carried[0] == 2.5f; },
+       "SetObjectFloat/2/" + c + "/1/1"},
+      {"SetObjectFloat(" + c + ", 4, 8)", [&] { return chest->scriptValues[7] == 4.0f && carried[7] == 4.0f; },
        "SetObjectFloat/3/" + c + "/1/1"},
-      {"SetObjectFloat_nt(" + c + ", 7, 2)", [&] { return chest->scriptValues[1] == 7.0f; }, ""},
+      {"SetObjectFloat_nt(" + c + ", 7, 2)", [&] { return chest->scriptValues[1] == 7.0f && carried[1] == 7.0f; },
+       ""},
       {"SetObjectString(" + c + ", 'opened')", [&] { return chest->scriptString == "opened"; },
        "SetObjectString/2/" + c + "/1/1"},
       {"SetWallFloat(" + w + ", 1.5, 3)", [&] { return world->GetWall(wall)->scriptValues[2] == 1.5f; }, ""},

@@ -318,6 +318,7 @@ TEST_F(ScriptHostBindingTest, CurrentScriptNameLabelsInlineScripts) {
 TEST_F(ScriptHostBindingTest, ElementsAreFoundMovedAndRemovedByName) {
   auto* well = new WorldElem();
   well->cfgID = "Well";
+  well->worldID = "Well";
   world->AddObj(well, 0, false);
   well->SetPos(100.0f, 200.0f);
   const int id = well->objectId;
