@@ -2,12 +2,15 @@
 
 #include "core/FileList.h"
 #include "core/KeyNames.h"
+#include "core/Log.h"
 #include "core/TextDatabase.h"
 #include "platform/fs/PathResolver.h"
 
 void DeleteOldLogs() {
-  for (const char* name : {"rvm_error.txt", "rvm_warn.txt", "warnmsg.txt", "errormsg.txt", "logfile.txt"})
-    platform::RemoveFile(name);
+  for (const char* name : {"rvm_error.txt", "rvm_warn.txt", "warnmsg.txt", "errormsg.txt"}) platform::RemoveFile(name);
+  // The program's own log only: the dedicated server that the menu starts in the client's
+  // folder keeps the client's log, which is still being written.
+  platform::RemoveFile(g_LogFileName);
 }
 
 // The steps are numbered as in the start-up order; steps whose objects belong to modules not

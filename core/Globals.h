@@ -9,6 +9,7 @@ void InitializeGlobals();
 // Destroys them in the reverse order.
 void ShutdownGlobals();
 
-// Removes "rvm_error.txt", "rvm_warn.txt", "warnmsg.txt", "errormsg.txt" and "logfile.txt"
-// from the current folder; missing files are no fault.
+// Removes "rvm_error.txt", "rvm_warn.txt", "warnmsg.txt", "errormsg.txt" and the program's
+// log (g_LogFileName: "logfile.txt", the dedicated server's "serverlog.txt") from the current
+// folder; missing files are no fault.
 void DeleteOldLogs();

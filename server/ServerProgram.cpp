@@ -98,8 +98,10 @@ int RunServer(int argc, char** argv) {
   }
 
   platform::InstallQuitSignalHandlers();
-  InitializeGlobals();
+  // The server's log is its own: named before the start-up deletes the previous run's log,
+  // so the client's log in the same folder stays.
   std::snprintf(g_LogFileName, sizeof(g_LogFileName), "%s", "serverlog.txt");
+  InitializeGlobals();
   RememberStartDirectory();
   WriteLog("Program entrance");
   for (const std::string& problem : line.problems) ServerPrint("%s", problem.c_str());

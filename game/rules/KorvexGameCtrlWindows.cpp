@@ -13,6 +13,7 @@
 #include "game/gui/GuiResources.h"
 #include "game/gui/InventoryGui.h"
 #include "game/gui/ItemDragBase.h"
+#include "game/rules/KorvexClickableElementCriteriaValidator.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/scene/RVM_3dScene.h"
@@ -394,8 +395,15 @@ void KorvexGameCtrl::DrawGameWindowsFrame() {
   const bool highlight = IsMainGuiClosed() && IsWindowActionHeld(kActionHighLight, mouseOverGui);
   if (gameMode == 0) {
     UpdateMouseOverTarget(highlight);
-    // With the highlight key held the element under the cursor is labelled first.
-    if (highlight && hoveredElement.Get()) ShowObjectNameLabel(hoveredElement.Get());
+    // With the highlight key held every element on screen that the cursor could take is
+    // labelled, the one under the cursor first.
+    if (highlight) {
+      if (hoveredElement.Get()) ShowObjectNameLabel(hoveredElement.Get());
+      DynaPtrList<WorldElem*, 4, 1> onScreen;
+      KorvexClickableElementCriteriaValidator validator(this, KorvexClickableElementCriteriaValidator::kHoverFlags);
+      world.GetAllObjectsOnScreen(onScreen, &validator);
+      for (int i = 0; i < onScreen.GetCount(); ++i) ShowObjectNameLabel(onScreen.GetAt(i));
+    }
     HandleWindowKeys();
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -82,4 +83,20 @@ TEST(GlobalsStartTest, OldLogsAreGoneBeforeTheProgramRuns) {
   ShutdownGlobals();
   // The table is emptied at the end.
   EXPECT_EQ(g_KeyNames[0].name.GetText(), nullptr);
+}
+
+// The dedicated server, started by the client's menu in the client's folder, names its log
+// before the start-up: its own previous log goes, the client's log being written stays.
+TEST(GlobalsStartTest, TheServersStartUpDeletesItsOwnLogAndKeepsTheClients) {
+  WriteWholeFile("logfile.txt", "the client's run\n");
+  WriteWholeFile("serverlog.txt", "the server's previous run\n");
+  char saved[sizeof g_LogFileName];
+  std::snprintf(saved, sizeof saved, "%s", g_LogFileName);
+  std::snprintf(g_LogFileName, sizeof g_LogFileName, "%s", "serverlog.txt");
+  InitializeGlobals();
+  std::snprintf(g_LogFileName, sizeof g_LogFileName, "%s", saved);
+  ShutdownGlobals();
+  EXPECT_FALSE(std::filesystem::exists("serverlog.txt"));
+  EXPECT_EQ(ReadWholeFile("logfile.txt"), "the client's run\n");
+  std::filesystem::remove("logfile.txt");
 }

@@ -348,6 +348,29 @@ TEST_F(SettingsTest, LoadControlsNeedsTheShippedFileAndTheKeyNames) {
   EXPECT_EQ(g_Controls.GetAction(kActionInventory).first, (KeyCode{1, 48}));
 }
 
+// The demo's key-name file names every key and mouse button of the key-name table, so a key
+// that the options window takes is shown by its name and no start logs a missing entry.
+TEST_F(SettingsTest, TheDemosKeyNamesNameEveryKeyTheOptionsWindowCanTake) {
+  const std::string demo = BRASK_BUILD_DATA_DIR;
+  WriteWholeFile("cfg/controls.cfg", ReadWholeFile(demo + "/cfg/controls.cfg"));
+  std::filesystem::create_directories("lang/en");
+  WriteWholeFile("lang/en/keynames.cfg", ReadWholeFile(demo + "/lang/en/keynames.cfg"));
+  ctrl->LoadControls();
+  ASSERT_TRUE(ctrl->AreKeyNamesLoaded());
+  for (const KeyNameEntry& key : g_KeyNames) {
+    if (key.device == 0) continue;
+    const wString shown = g_Controls.GetKeyDisplayName({key.device, key.code});
+    EXPECT_FALSE(shown.IsEmpty()) << key.name.CStr();
+  }
+  EXPECT_FALSE(LogHas("Missing Text Entry"));
+  const struct {
+    KeyCode key;
+    const char16_t* shown;
+  } names[] = {{{1, 36}, u"J"},           {{1, 39}, u"Semicolon"}, {{1, 83}, u"Num ."},
+               {{1, 43}, u"\\"},          {{1, 209}, u"Page down"}, {{2, 7}, u"Mouse button 8"}};
+  for (const auto& n : names) EXPECT_TRUE(g_Controls.GetKeyDisplayName(n.key) == n.shown) << n.key.code;
+}
+
 TEST_F(SettingsTest, SavedBindingsReadBackWithBothKeys) {
   g_Controls.ClearBindings();
   WriteWholeFile("cfg/controls.cfg", "Attack1=\"LControl Mouse1\"\nToggleMap=\"Tab\"\nHelp=\"NoSuchKey\"\n");
