@@ -9,7 +9,9 @@
 #  3. the same with the music and the ambient track turned down, in a window on a virtual X
 #     screen (Xvfb), while the player holds the mouse button on the ground beside the hero (as a
 #     player walks him, through xdotool): his steps sound, each a short burst with quiet
-#     between them.
+#     between them;
+#  4. the same, the hero standing still, while the player clicks the HUD's "Character" button:
+#     the button's click sounds, one short burst after the click with quiet before it.
 #   HearTheGame.sh <Brask> <data folder>
 # Skipped (status 77) without python3, Xvfb or xdotool, when the demo's sound files are absent,
 # or when the sound device cannot load them ("error while loading the file" in the log).
@@ -20,7 +22,7 @@ source "$(dirname "$0")/MenuPointer.sh"
 source "$(dirname "$0")/Xvfb.sh"
 
 require_tools python3 Xvfb xdotool
-for file in sounds/music/village.ogg sounds/ambient/birds.ogg sounds/footstep.wav; do
+for file in sounds/music/village.ogg sounds/ambient/birds.ogg sounds/footstep.wav sounds/gui_click.wav; do
   if [ ! -f "$data/$file" ]; then
     echo "skipped: the demo's sound file $file is absent"
     exit 77
@@ -208,3 +210,17 @@ export DISPLAY=$display SDL_VIDEODRIVER=x11
 play steps "Level village.cfg loaded with hero at pos" walk TestChar=2 MusicVolume=0 AmbientMusicVolume=0 DisableVideos=1
 since=$(awk -v a="$walked" -v b="$launched" 'BEGIN { print a - b }')
 check steps "bursts:2" "$(add "$since" 0.8)" "$(add "$since" 2.8)" 0.05
+
+# 4. A button's click, alone: the HUD (1000 x 90, centred at the screen's bottom) has its
+# "Character" button on its top edge left of the middle, at (430, 689) of the 1024 x 768 screen.
+press_button() {
+  sleep 2
+  go_to 430 689
+  sleep 1
+  clicked=$(date +%s.%N)
+  click
+  sleep 1.5
+}
+play click "Level village.cfg loaded with hero at pos" press_button TestChar=2 MusicVolume=0 AmbientMusicVolume=0 DisableVideos=1
+since=$(awk -v a="$clicked" -v b="$launched" 'BEGIN { print a - b }')
+check click "bursts:1" "$(add "$since" -0.5)" "$(add "$since" 1.0)" 0.05
