@@ -11,7 +11,9 @@
 #     player walks him, through xdotool): his steps sound, each a short burst with quiet
 #     between them;
 #  4. the same, the hero standing still, while the player clicks the HUD's "Character" button:
-#     the button's click sounds, one short burst after the click with quiet before it.
+#     the button's click sounds, one short burst after the click with quiet before it;
+#  5. the same, the village's script making the hero cast the fire bolt (data/hear_fire_bolt):
+#     the bolt's sound, quiet before the cast and sounding after it.
 #   HearTheGame.sh <Brask> <data folder>
 # Skipped (status 77) without python3, Xvfb or xdotool, when the demo's sound files are absent,
 # or when the sound device cannot load them ("error while loading the file" in the log).
@@ -58,6 +60,8 @@ play() {
   mkdir -p "$dir"
   cp -r "$data"/. "$dir"/
   rm -rf "$dir/CMakeFiles" "$dir/cmake_install.cmake" "$dir/logfile.txt" "$dir/save"
+  # A run's own files over the data (a level's script), when overlay names a folder.
+  [ -z "${overlay:-}" ] || cp -r "$overlay"/. "$dir"/
   for key in "$@"; do
     sed -i "/^${key%%=*}=/d" "$dir/cfg/game.cfg"
     echo "$key" >>"$dir/cfg/game.cfg"
@@ -224,3 +228,11 @@ press_button() {
 play click "Level village.cfg loaded with hero at pos" press_button TestChar=2 MusicVolume=0 AmbientMusicVolume=0 DisableVideos=1
 since=$(awk -v a="$clicked" -v b="$launched" 'BEGIN { print a - b }')
 check click "bursts:1" "$(add "$since" -0.5)" "$(add "$since" 1.0)" 0.05
+
+# 5. The fire bolt, alone: the village's script casts it at its fourth tick and logs the moment.
+overlay=$(dirname "$0")/data/hear_fire_bolt
+play bolt "e2e: the fire bolt flies" "sleep 2" TestChar=2 MusicVolume=0 AmbientMusicVolume=0 DisableVideos=1
+overlay=""
+cast=$(log_time "Script:e2e: the fire bolt flies" "$run/bolt.log")
+check bolt silent "$(add "$cast" -0.6)" "$(add "$cast" -0.1)" 0.05
+check bolt steady "$(add "$cast" 0.1)" "$(add "$cast" 0.5)" 0.05
