@@ -9,7 +9,11 @@
 #  3. the same with the music and the ambient track turned down, in a window on a virtual X
 #     screen (Xvfb), while the player holds the mouse button on the ground beside the hero (as a
 #     player walks him, through xdotool): his steps sound, each a short burst with quiet
-#     between them.
+#     between them;
+#  4. the same, the hero standing still, while the player clicks the HUD's "Character" button:
+#     the button's click sounds, one short burst after the click with quiet before it;
+#  5. the same, the village's script making the hero cast the fire bolt (data/hear_fire_bolt):
+#     the bolt's sound, quiet before the cast and sounding after it.
 #   HearTheGame.sh <Brask> <data folder>
 # Skipped (status 77) without python3, Xvfb or xdotool, when the demo's sound files are absent,
 # or when the sound device cannot load them ("error while loading the file" in the log).
@@ -20,7 +24,7 @@ source "$(dirname "$0")/MenuPointer.sh"
 source "$(dirname "$0")/Xvfb.sh"
 
 require_tools python3 Xvfb xdotool
-for file in sounds/music/village.ogg sounds/ambient/birds.ogg sounds/footstep.wav; do
+for file in sounds/music/village.ogg sounds/ambient/birds.ogg sounds/footstep.wav sounds/gui_click.wav; do
   if [ ! -f "$data/$file" ]; then
     echo "skipped: the demo's sound file $file is absent"
     exit 77
@@ -56,6 +60,8 @@ play() {
   mkdir -p "$dir"
   cp -r "$data"/. "$dir"/
   rm -rf "$dir/CMakeFiles" "$dir/cmake_install.cmake" "$dir/logfile.txt" "$dir/save"
+  # A run's own files over the data (a level's script), when overlay names a folder.
+  [ -z "${overlay:-}" ] || cp -r "$overlay"/. "$dir"/
   for key in "$@"; do
     sed -i "/^${key%%=*}=/d" "$dir/cfg/game.cfg"
     echo "$key" >>"$dir/cfg/game.cfg"
@@ -208,3 +214,25 @@ export DISPLAY=$display SDL_VIDEODRIVER=x11
 play steps "Level village.cfg loaded with hero at pos" walk TestChar=2 MusicVolume=0 AmbientMusicVolume=0 DisableVideos=1
 since=$(awk -v a="$walked" -v b="$launched" 'BEGIN { print a - b }')
 check steps "bursts:2" "$(add "$since" 0.8)" "$(add "$since" 2.8)" 0.05
+
+# 4. A button's click, alone: the HUD (1000 x 90, centred at the screen's bottom) has its
+# "Character" button on its top edge left of the middle, at (430, 689) of the 1024 x 768 screen.
+press_button() {
+  sleep 2
+  go_to 430 689
+  sleep 1
+  clicked=$(date +%s.%N)
+  click
+  sleep 1.5
+}
+play click "Level village.cfg loaded with hero at pos" press_button TestChar=2 MusicVolume=0 AmbientMusicVolume=0 DisableVideos=1
+since=$(awk -v a="$clicked" -v b="$launched" 'BEGIN { print a - b }')
+check click "bursts:1" "$(add "$since" -0.5)" "$(add "$since" 1.0)" 0.05
+
+# 5. The fire bolt, alone: the village's script casts it at its fourth tick and logs the moment.
+overlay=$(dirname "$0")/data/hear_fire_bolt
+play bolt "e2e: the fire bolt flies" "sleep 2" TestChar=2 MusicVolume=0 AmbientMusicVolume=0 DisableVideos=1
+overlay=""
+cast=$(log_time "Script:e2e: the fire bolt flies" "$run/bolt.log")
+check bolt silent "$(add "$cast" -0.6)" "$(add "$cast" -0.1)" 0.05
+check bolt steady "$(add "$cast" 0.1)" "$(add "$cast" 0.5)" 0.05

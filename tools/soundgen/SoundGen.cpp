@@ -1,7 +1,7 @@
 // soundgen <data folder>: writes the demo game's sounds below the folder, all at 22,050
 // samples a second: the short effects as PCM ".wav" files written directly (the chest's lid,
-// the footstep, the sword's hit in stereo, the fire bolt in 8 bits), the ambient loop, the
-// music, the elder's speech line and the intro video's sound track as Ogg Vorbis through
+// a button's click and tick, the footstep, the sword's hit in stereo, the fire bolt in 8
+// bits), the ambient loop, the music, the elder's speech line and the intro video's sound track as Ogg Vorbis through
 // libvorbisenc. Every sound is drawn from a few tones and a fixed hash for its noise, and the
 // encoder has no randomness of its own, so the output is the same on every run.
 
@@ -84,6 +84,18 @@ Sound ChestOpen() {
   return sound;
 }
 
+// A button's click (bright) or tick (short and soft): a high tone struck and gone within a few
+// hundredths of a second, over a touch of noise.
+Sound Click(double hz, double length, double loudness) {
+  Sound sound;
+  const int samples = int(kRate * length);
+  for (int n = 0; n < samples; ++n) {
+    const double t = double(n) / kRate;
+    const double decay = std::exp(-t * 4.0 / length);
+    sound.samples.push_back(loudness * decay * (0.7 * Tone(hz, t) + 0.3 * Noise(uint32_t(n) * 13u + 7000u)));
+  }
+  return sound;
+}
 
 // A footstep on the ground: a dull thump of low noise with a short scrape after it.
 Sound Footstep() {
@@ -243,6 +255,8 @@ int main(int argc, char** argv) {
     bool ok;
   } outputs[] = {
       {at("sounds/chest_open.wav"), WriteWav(at("sounds/chest_open.wav"), ChestOpen())},
+      {at("sounds/gui_click.wav"), WriteWav(at("sounds/gui_click.wav"), Click(1800.0, 0.05, 0.6))},
+      {at("sounds/gui_tick.wav"), WriteWav(at("sounds/gui_tick.wav"), Click(2600.0, 0.025, 0.4))},
       {at("sounds/footstep.wav"), WriteWav(at("sounds/footstep.wav"), Footstep())},
       {at("sounds/sword_hit.wav"), WriteWav(at("sounds/sword_hit.wav"), SwordHit())},
       {at("sounds/fire_bolt.wav"), WriteWav(at("sounds/fire_bolt.wav"), FireBolt(), 8)},

@@ -107,7 +107,9 @@ void WorldCtrl::Shoot(WorldElem* S, const Vec2* aim, const ActionShot* A) {
     P.z = A->height;
     P.maxDistance = A->MaxDist;
     P.damageRadius = A->DamDist;
-    P.sndAmbi = A->sndAmbi;
+    // The shot's sound is the projectile's ambient sound: the world plays it, looping, while
+    // the projectile flies in view.
+    P.sounds[WorldElem::kSoundAmbient] = A->sndAmbi;
     P.onInit = A->onInit;
     // Projectiles take the side of their shooter in the hostility tests of their hits.
     P.party = party;

@@ -78,8 +78,6 @@ class Projectile : public WorldElem {
   float distanceFlown = 0.0f;
   float pushMagnitude = 0.0f;
   DamageValues* damage = nullptr;  // owned
-  // The sound the shot carries (the shot's sndAmbi).
-  String sndAmbi;
 };
 
 // A random count around amount x rate from the process-wide generator: the factor is in
