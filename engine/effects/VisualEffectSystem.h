@@ -149,10 +149,11 @@ class VisualEffectElement {
   uint8_t ColorFromFloorStatic = 0;
   float ColorFromFloorAdd = 0.0f, ColorFromFloorMul = 0.0f;
   int32_t Count = 1;
-  // The file's bounds on the instances of one element and on its emissions per second: an
-  // effect beyond them would spawn without end.
+  // The file's bounds on the instances of one element, on its emissions per second and on its
+  // speed (which multiplies them): an effect beyond them would spawn without end.
   static constexpr int32_t kMaxCount = 4096;
   static constexpr float kMaxEmitEffectPerTime = 4096.0f;
+  static constexpr float kMaxSpeed = 1000.0f;
   int16_t BillBoard = 0;
   float BirthCountOff = 0.0f;
   float LensFlare = 0.0f;

@@ -367,7 +367,7 @@ void VisualEffectSystem::ReadElement(ConfigFileReader& reader, int entry, Visual
   keys.Flag("RandomReverseRot", e.RandomReverseRot);
   keys.Flag("WriteZBuf", e.WriteZBuf);
   keys.Ranged("Count", e.Count, 0.0, double(VisualEffectElement::kMaxCount));
-  keys.Double("Speed", e.Speed);
+  keys.Ranged("Speed", e.Speed, -double(VisualEffectElement::kMaxSpeed), double(VisualEffectElement::kMaxSpeed));
   keys.Float("vsize", e.vsize);
   keys.Pair("camDistFadeOut", e.camDistFadeOut);
   e.vsize = e.vsize * std::sqrt(effectScale.x * effectScale.x + effectScale.y * effectScale.y) * kVisibilityFactor;

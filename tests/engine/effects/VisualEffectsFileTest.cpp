@@ -404,14 +404,15 @@ TEST(EffectsFileTest, EveryErrorNamesItsCause) {
       << longLine.substr(0, 300);
 }
 
-// Counts and emission rates beyond their bounds, and numbers beyond every number, are warned
+// Counts, emission rates and speeds beyond their bounds, and numbers beyond every number, are warned
 // about naming the file's place and the effect; a count never wraps to the other sign.
-TEST(EffectsFileTest, CountsAndRatesOutOfRangeAreClampedWithAWarning) {
+TEST(EffectsFileTest, CountsRatesAndSpeedsOutOfRangeAreClampedWithAWarning) {
   const struct {
     const char* key;
     int count;
     float rate;
     const char* warning;  // nullptr: none
+    double speed = 1.0;
   } cases[] = {
       {"Count=12", 12, 0.0f, nullptr},
       {"Count=2147483647", 4096, 0.0f, "'Count' of effect 'Flood' is 2.14748e+09, outside 0 to 4096: 4096 taken"},
@@ -422,6 +423,8 @@ TEST(EffectsFileTest, CountsAndRatesOutOfRangeAreClampedWithAWarning) {
       {"EmitEffect=\"Spark\"\nEmitEffectPerTime=1e30", 1, 4096.0f, "'EmitEffectPerTime' of effect 'Flood' is 1e+30"},
       {"EmitEffect=\"Spark\"\nEmitEffectPerTime=1e999", 1, 0.0f,
        "'EmitEffectPerTime' of effect 'Flood' is not a number in range"},
+      {"Speed=-2", 1, 0.0f, nullptr, -2.0},
+      {"Speed=1e38", 1, 0.0f, "'Speed' of effect 'Flood' is 1e+38, outside -1000 to 1000: 1000 taken", 1000.0},
   };
   for (const auto& c : cases) {
     ResetLog();
@@ -433,6 +436,7 @@ TEST(EffectsFileTest, CountsAndRatesOutOfRangeAreClampedWithAWarning) {
     const ParticleEffect& p = Particle(system, "Flood");
     EXPECT_EQ(p.Count, c.count) << c.key;
     EXPECT_EQ(p.EmitEffectPerTime, c.rate) << c.key;
+    EXPECT_EQ(p.Speed, c.speed) << c.key;
     if (c.warning) {
       EXPECT_TRUE(LogHas(std::string("cfg/effects.cfg")) && LogHas(c.warning)) << c.key << "\n" << ReadWholeFile("logfile.txt");
     } else {
