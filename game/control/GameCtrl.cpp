@@ -410,14 +410,6 @@ bool GameCtrl::SaveGame(int type, const char* level, int, const char*, int, wStr
   if (type != 1 && !(level && std::strcmp(level, "FIRST_GAME_LEVEL") == 0)) SaveLevel(type);
   return true;
 }
-bool GameCtrl::SaveGameAskedByScript(int type) {
-  struct Asking {
-    bool& flag;
-    explicit Asking(bool& f) : flag(f) { flag = true; }
-    ~Asking() { flag = false; }
-  } asking(saveAskedByScript);
-  return SaveGame(type, nullptr, -1, nullptr, 0, wString(), 0);
-}
 int GameCtrl::LoadGame(int, int, int) { return 0; }
 bool GameCtrl::IsJoiningNetworkGame(int) { return false; }
 bool GameCtrl::IsLocalControl() { return gameMode == 0 || gameMode == 2; }

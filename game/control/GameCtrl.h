@@ -241,9 +241,6 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   virtual void PerformAutoSave();
   virtual bool SaveGame(int type, const char* level, int startNumber, const char* startName, int flags,
                         wString text, int extra);
-  // The save a script's own function asks for (type, no level to continue in): SaveGame
-  // while saveAskedByScript is set.
-  bool SaveGameAskedByScript(int type);
   virtual int LoadGame(int type, int a, int b);
   // Drops the item (leaving from, when given) next to the dropper (the main character for
   // null) as a new item element: its object id, or -1 when the item shows no world object.
@@ -1060,10 +1057,6 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // Set by the game's load while it loads a saved game: the level entered is not entered
   // anew, so its onEnter script does not run.
   bool loadingSavedGame = false;
-  // Set while a script's own save function ("SaveGame", "LevelSaveGame") saves
-  // (SaveGameAskedByScript): the save is the running script's request, not one that cuts
-  // across it, and is not warned about.
-  bool saveAskedByScript = false;
   // Set while the menu's level starts: it starts as a new game does but without a working
   // folder, so that the working folder of the character last played stays as it was saved.
   bool startingMenuLevel = false;

@@ -210,9 +210,7 @@ bool KorvexGameCtrl::SaveGame(int type, const char* nextLevel, int, const char*,
   SaveCharacter(0);
   if (IsMultiplayer() || IsDedicatedServer()) return true;
   auto* hero = dynamic_cast<CreatureObj_KX*>(GetMainCharacter());
-  // A save from outside (a key, a level change) while a script runs is told of; a script's
-  // own save request is not.
-  if (world.GetRunningScriptReader() && !saveAskedByScript) Warning("Trying to save during running script(s)");
+  if (world.GetRunningScriptReader()) Warning("Trying to save during running script(s)");
   if ((!CanPlayerAct() && type != 1) || testChar == 1 || !hero) return false;
 
   WriteLog("Save game");

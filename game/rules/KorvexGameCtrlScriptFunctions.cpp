@@ -471,7 +471,7 @@ ScriptArgument KorvexGameCtrl::RunScriptFunctionHtoZ(const char* name, ScriptArg
   }
   if (is("LevelSaveGame")) {
     if (!call.Accepts(0, 0)) return Void();
-    return ScriptCall::IntResult(SaveGameAskedByScript(1) ? 1 : 0);
+    return ScriptCall::IntResult(SaveGame(1, nullptr, 0, nullptr, 0, wString(), 0) ? 1 : 0);
   }
   if (is("SaveMainCharacter")) {
     if (!call.Accepts(0, 0)) return Void();

@@ -87,7 +87,7 @@ Result SaveGame(GameCtrl& game, const char* name, ScriptArgument* arguments, int
   if (!call.Accepts(1, kMany)) return result;
   const int type = call.Int(0);
   if (call.Refuse(!call.IsNum(0) || type < -3 || type == -2 || type > 99)) return result;
-  result.SetInt(game.SaveGameAskedByScript(type) ? 1 : 0);
+  result.SetInt(game.SaveGame(type, nullptr, -1, nullptr, 0, wString(), 0) ? 1 : 0);
   game.RelayScriptCall(name, arguments, count, nullptr, 1, 1);
   return result;
 }

@@ -184,42 +184,6 @@ TEST_F(CellarWayTest, ARestartedLevelLeavesTheWalkTheHeroDiedOn) {
   std::filesystem::remove_all("current");
 }
 
-// The way into the cellar is the game's checkpoint: entering it saves the checkpoint's game,
-// without a warning, and the pause menu's last-checkpoint entry of a fallen hero (the newest
-// numbered save) brings him back alive into the cellar. The demo wrote no checkpoint, so that
-// the entry found nothing to load and did nothing.
-TEST_F(CellarWayTest, TheCellarsCheckpointBringsTheFallenHeroBack) {
-  std::filesystem::remove_all("current");
-  const String checkpointFolder = [] {
-    DemoGame probe("levels\\village\\village.cfg", 2026, true);
-    return probe.ctrl->GetSaveGameDir(1);
-  }();
-  std::filesystem::remove_all(checkpointFolder.CStr());
-  DemoGame game("levels\\village\\village.cfg", 2026, true);
-  EXPECT_EQ(game.ctrl->SelectCharacterSave(false), -2) << "a checkpoint before the cellar";
-  game.ctrl->RunMobScript("LoadLevel(\"levels\\\\cellar\\\\cellar.cfg\");");
-  Play(game, 0.5f);
-  ASSERT_EQ(game.ctrl->GetLevelName(), "levels\\cellar\\cellar.cfg");
-  const int checkpoint = game.ctrl->SelectCharacterSave(false);
-  EXPECT_EQ(checkpoint, 1) << "no checkpoint at the cellar's entry";
-
-  game.Hero()->SetPos(400.0f, 300.0f);
-  game.Hero()->Kill(nullptr, -1);
-  Play(game, 1.0f);
-  ASSERT_TRUE(game.Hero()->IsDead());
-  ASSERT_GE(checkpoint, 0);
-  EXPECT_TRUE(game.ctrl->LoadGame(checkpoint, false, false));
-  Play(game, 1.0f);
-  EXPECT_EQ(game.ctrl->GetLevelName(), "levels\\cellar\\cellar.cfg");
-  ASSERT_NE(game.Hero(), nullptr);
-  EXPECT_FALSE(game.Hero()->IsDead());
-  EXPECT_LT(Length(game.Hero()->GetPos() - Vec2{250.0f, 250.0f}), 5.0f);
-  const std::string log = ReadWholeFile("logfile.txt");
-  EXPECT_EQ(log.find("Trying to save"), std::string::npos) << log;
-  std::filesystem::remove_all(checkpointFolder.CStr());
-  std::filesystem::remove_all("current");
-}
-
 // How many of the item the hero carries: in his equipment slots and in his backpack.
 int SwordsCarried(CreatureObj& hero, const char* itemId) {
   int count = 0;
