@@ -328,12 +328,13 @@ int main(int argc, char** argv) {
   };
   for (const Character& c : characters) Write(models / (std::string(c.name) + ".rtx"), CharacterModel(c));
   // The cycle files that cfg\anicycles.cfg names, below models/<character>/: the hero's idle,
-  // walk and swing; every cycle of the two creature kinds.
+  // walk, swing, dodge and fall; every cycle of the two creature kinds.
   const struct {
     const Character& character;
     std::vector<std::pair<const Cycle*, const char*>> files;
   } cycleFiles[] = {
-      {characters[0], {{&kCycles[0], "idle"}, {&kCycles[1], "walk"}, {&kCycles[2], "swing"}, {&kCycles[5], "dodge"}}},
+      {characters[0],
+       {{&kCycles[0], "idle"}, {&kCycles[1], "walk"}, {&kCycles[2], "swing"}, {&kCycles[5], "dodge"}, {&kCycles[4], "die"}}},
       {characters[1],
        {{&kCycles[0], "idle"}, {&kCycles[1], "walk"}, {&kCycles[2], "attack"}, {&kCycles[3], "hit"}, {&kCycles[4], "die"}}},
       {characters[2],

@@ -48,9 +48,23 @@ Vec2 AimPoint(const KI_ActionData& r) {
   return t->GetPos() + Vec2{offset.x * c - offset.y * s, offset.x * s + offset.y * c};
 }
 
-// The distance the attack timing ("StartEndAction") is measured with.
+// How far around a point a creature's body is looked for (wider than any creature's body).
+constexpr float kBodySearchRadius = 200.0f;
+
+// The distance the attack timing ("StartEndAction") is measured with: to the target's body,
+// or to the point. A point that lies inside the body of a creature the attacker fights (a
+// weapon attack at the point where a creature stands) is measured as that creature's body:
+// the attacker's own body stops at it, short of the point.
 float AttackDistance(CreatureObj* c, const KI_ActionData& r) {
-  if (r.positionGiven || !r.target.Get()) return Length(Vec2{r.position[0], r.position[1]} - c->GetPos());
+  if (r.positionGiven || !r.target.Get()) {
+    const Vec2 point{r.position[0], r.position[1]};
+    if (c->world) {
+      const int id = c->world->GetNearestCreature(kBodySearchRadius, point.x, point.y, c->GetParty());
+      WorldElem* body = id >= 0 ? c->world->GetObj(id) : nullptr;
+      if (body && body != c && Length(body->GetPos() - point) <= body->movementSize) return c->DistanceBetween(body);
+    }
+    return Length(point - c->GetPos());
+  }
   return c->DistanceBetween(r.target.Get());
 }
 

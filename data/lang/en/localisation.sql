@@ -163,7 +163,7 @@ INSERT INTO Gui (id, name, content) VALUES
   ('missionlog', 'itemPickedUp', 'You found %s.'),
   ('pauseMenu', 'caption', 'Paused'),
   ('pauseMenu', 'resume', 'Resume'),
-  ('pauseMenu', 'lastCheckpoint', 'Load the last save'),
+  ('pauseMenu', 'lastCheckpoint', 'Load the last checkpoint'),
   ('pauseMenu', 'restartLevel', 'Restart the level'),
   ('pauseMenu', 'options', 'Options'),
   ('pauseMenu', 'help', 'Help'),

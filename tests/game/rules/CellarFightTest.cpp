@@ -422,4 +422,39 @@ TEST_F(CellarFightTest, TheHeroWhoWalksInToAttackACreatureHitsIt) {
     }
 }
 
+// The force-attack click on a creature is a weapon attack at the point where it stands: the
+// hero walks up to it and his blow lands, with his fist and with the sword, on each of the
+// cellar's creatures held in the middle of the east room. The approach measured the way to the
+// creature's centre, which his body never reaches, and he pushed at it without striking.
+TEST_F(CellarFightTest, AWeaponAttackAtTheCreaturesPointHitsIt) {
+  for (const char* weapon : {"", "itm_sword"})
+    for (const char* name : {"Boss", "Cultist", "Rat"}) {
+      SCOPED_TRACE(Format("%s on the %s", *weapon ? weapon : "the fist", name));
+      DemoGame game("levels\\cellar\\cellar.cfg", 2026, true);
+      auto* hero = dynamic_cast<CreatureObj_KX*>(game.Hero());
+      CreatureObj* target = game.FindCreature(name);
+      KorvexInputCtrl* input = game.ctrl->GetPlayerInputCtrl();
+      ASSERT_NE(hero, nullptr);
+      ASSERT_NE(target, nullptr);
+      ASSERT_NE(input, nullptr);
+      if (*weapon) Give(*game.ctrl, *hero, weapon, 0, 1);
+      hero->RecalculateAttributes(false);
+      KI_Strategy* attack = hero->ChooseWeaponStrategy();
+      ASSERT_NE(attack, nullptr);
+      for (const char* other : {"Rat", "Cultist", "Boss"})
+        if (CreatureObj* o = game.FindCreature(other); o && o != target)
+          o->SetPos(1050.0f, std::string(other) == "Boss" ? 150.0f : 850.0f);
+      hero->SetPos(600.0f, 400.0f);
+      const Vec2 at{800.0f, 400.0f};
+      target->SetPos(at.x, at.y);
+      const float health = target->health;
+      input->AttackPoint(attack, false, at.x, at.y);
+      for (int i = 0; i < 60 && target->health >= health; ++i) {
+        game.Step(kStep);
+        target->SetPos(at.x, at.y);
+      }
+      EXPECT_LT(target->health, health);
+    }
+}
+
 }  // namespace

@@ -957,6 +957,26 @@ TEST_F(CellarRenderTest, TheHeroStandsInThePoseOfHisCycles) {
   EXPECT_GT(hero->headPoint.z - hero->GetZ(), 0.9f * standing);
 }
 
+// A hero who dies falls and stays lying where he fell, as the cellar's creatures do: his cycle
+// set has a fall of its own, which plays on and holds on his first channel. Without one he went
+// on standing upright after "Player died".
+TEST_F(CellarRenderTest, TheHeroWhoDiesFallsAndStaysDown) {
+  CreatureObj* hero = game->Hero();
+  ASSERT_NE(hero, nullptr);
+  const AniCycleSet* set = hero->GetCycleSet();
+  ASSERT_NE(set, nullptr);
+  ASSERT_TRUE(set->cycles[AniCycleSet::kDie].keys) << "the hero's set has no fall";
+  EXPECT_STRNE(set->cycles[AniCycleSet::kDie].fileName.CStr(), set->cycles[0].fileName.CStr());
+  EXPECT_FALSE(set->cycles[AniCycleSet::kDie].loop);
+  const Vec2 at = hero->GetPos();
+  hero->Kill(nullptr, -1);
+  for (int i = 0; i < 100; ++i) game->Step(0.04f);
+  ASSERT_TRUE(hero->IsDead());
+  EXPECT_LT(Length(hero->GetPos() - at), 1.0f);
+  FightShot();
+  EXPECT_EQ(hero->fadeChannels[0].GetCurrentRow(), AniCycleSet::kDie);
+}
+
 // The rat, the cultist and the boss have cycle sets of their own: idle, walk, attack, hit and
 // die each move every bone of the creature's own model, so none of them falls back to its
 // model's whole time line.

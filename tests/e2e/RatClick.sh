@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# A new player's first fight, in the real client on a virtual X screen (Xvfb), driven with
+# xdotool: the start menu's single player makes a new character, whose game starts on a field
+# of the cellar's floor (the run's start level) with the short sword his class starts with;
+# the field's rat comes at him, and the player clicks the left mouse button on it, again and
+# again, until it dies, which its kill script logs. The cursor is put where the rat stands
+# beside the hero; a click that finds no rat there walks the hero a step, and the next one
+# is tried a little further round him. No console, no immortal hero.
+#   RatClick.sh <Brask> <data folder> <overlay>
+# The overlay (the field's level, its world objects and the rat's kill script) is copied
+# over the work folder's data. Without Xvfb or xdotool the test is skipped (status 77).
+set -euo pipefail
+client=$1 data=$2 overlay=$3
+width=1024 height=768
+source "$(dirname "$0")/MenuPointer.sh"
+source "$(dirname "$0")/Xvfb.sh"
+
+require_tools Xvfb xdotool
+
+open_screen_run ratclick
+cp -r "$overlay"/. .
+sed -i 's|^level=.*|level="levels\\ratfield\\ratfield.cfg"|' cfg/settings.cfg
+
+start_client
+go_to 512 $((height - 107))
+click
+xdotool type --delay 150 Rue
+sleep 0.5
+press Return
+wait_for_log "Level ratfield.cfg loaded with hero at pos"
+# The rat comes at the hero, who stands in the middle of the screen.
+sleep 3
+killed=0
+for round in $(seq 40); do
+  grep -q "^Script:e2e: the rat dies" logfile.txt && { killed=1; break; }
+  if [ -n "${E2E_RAT_SHOTS:-}" ]; then xwd -root -silent | convert xwd:- "$E2E_RAT_SHOTS/round_$round.png"; fi
+  set -- 512 360  540 380  484 380  512 330  560 360  464 360  512 400  540 340
+  i=$(((round - 1) % 8))
+  shift $((i * 2))
+  click_at "$1" "$2"
+done
+for _ in $(seq 50); do
+  grep -q "^Script:e2e: the rat dies" logfile.txt && { killed=1; break; }
+  sleep 0.2
+done
+failed=0
+if [ "$killed" != 1 ]; then
+  echo "the player's clicks did not kill the rat"
+  failed=1
+fi
+if grep -q "^Warning\|^Error" logfile.txt; then
+  echo "the run logged warnings or errors:"
+  grep "^Warning\|^Error" logfile.txt
+  failed=1
+fi
+end_client
+[ "$failed" = 0 ] || cat logfile.txt
+exit $failed
