@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/File.h"
@@ -154,7 +155,13 @@ int RVM_VideoPlayerBase::OpenFile(const char* name, int preReadMegabytes) {
   decoder = CreateVideoDecoder();
   std::string reason = "no video decoder in this program";
   const std::string path = platform::ResolvePath(fileName.CStr());
-  if (!decoder || !decoder->Open(path.c_str(), reason)) {
+  // The game's files, the video's pre-read among them, are below 2 GiB: a larger one is
+  // refused as a damaged one is.
+  std::error_code sizeError;
+  const uintmax_t bytes = std::filesystem::file_size(path, sizeError);
+  const bool tooLarge = !sizeError && bytes > uintmax_t(File::kMaxContentSize);
+  if (tooLarge) reason = "the file is larger than 2 GiB (" + std::to_string(bytes) + " bytes)";
+  if (tooLarge || !decoder || !decoder->Open(path.c_str(), reason)) {
     decoder.reset();
     // The reason first, then the player's own warning that the caller's message follows.
     WriteLog("Video '%s' does not play: %s", fileName.CStr(), reason.c_str());

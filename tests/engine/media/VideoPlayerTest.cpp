@@ -226,7 +226,11 @@ TEST_F(VideoPlayerTest, PositionsClampToTheVideoAndTheVolumeGoesToTheVideosOwnLe
 TEST_F(VideoPlayerTest, AVideoThatIsMissingOrBrokenIsReportedWithItsNameAndTheReason) {
   WriteWholeFile("sequences/empty.wmv", "");
   WriteWholeFile("sequences/text.wmv", std::string(3000, 'x'));
-  const char* names[] = {"sequences\\none.wmv", "sequences\\empty.wmv", "sequences\\text.wmv"};
+  // The demo's intro followed by 3 GB (a sparse file: only its length matters).
+  std::filesystem::copy_file(kDemoIntro, "sequences/huge.wmv", std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::resize_file("sequences/huge.wmv", 3ull << 30);
+  const char* names[] = {"sequences\\none.wmv", "sequences\\empty.wmv", "sequences\\text.wmv",
+                         "sequences\\huge.wmv"};
   for (const char* name : names) {
     ResetLog();
     RVM_VideoPlayerEnhanced player;
@@ -248,6 +252,8 @@ TEST_F(VideoPlayerTest, AVideoThatIsMissingOrBrokenIsReportedWithItsNameAndTheRe
     player.Stop();
     player.Close();
   }
+  EXPECT_NE(Log().find("the file is larger than 2 GiB"), std::string::npos) << Log();
+  std::filesystem::remove("sequences/huge.wmv");
   // Without a decoder (the dedicated server) and with a name too long for the player, no
   // video opens either.
   SetVideoDecoderFactory(nullptr);
