@@ -36,20 +36,13 @@ std::recursive_mutex& ReportMutex() {
 // its middle keeps its end there too.
 constexpr size_t kLogLineRoom = 960;
 
-void FormatLine(char* out, size_t size, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  FormatMessageText(out, size, format, args);
-  va_end(args);
-}
-
 // Records the error in g_LastError and logs "Error:<class>: <message>"; returns the record.
 ErrorMsg RecordError(const char* className, const char* message) {
   std::lock_guard<std::recursive_mutex> lock(ReportMutex());
   StrCopy(g_LastError.message, sizeof g_LastError.message, message);
   StrCopy(g_LastError.className, sizeof g_LastError.className, className);
   char line[kLogLineRoom];
-  FormatLine(line, sizeof line, "Error:%s: %s", className, message);
+  FormatMessageInto(line, sizeof line, "Error:%s: %s", className, message);
   WriteLog("%s", line);
   return g_LastError;
 }
@@ -60,7 +53,7 @@ void WarningFlow(const char* className, const char* message) {
   StrCopy(g_LastError.message, sizeof g_LastError.message, message);
   StrCopy(g_LastError.className, sizeof g_LastError.className, className);
   char line[kLogLineRoom];
-  FormatLine(line, sizeof line, "Warning:%s: %s", className, message);
+  FormatMessageInto(line, sizeof line, "Warning:%s: %s", className, message);
   if (std::strcmp(line, g_LastWarning) == 0) {
     if (g_WarningRepeatCount != kMaxRepeatCount) ++g_WarningRepeatCount;
     return;
@@ -249,4 +242,11 @@ void FormatMessageText(char* out, size_t size, const char* format, va_list args)
   if (cut.size() > room) cut.resize(room);
   std::memcpy(out, cut.data(), cut.size());
   out[cut.size()] = 0;
+}
+
+void FormatMessageInto(char* out, size_t size, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  FormatMessageText(out, size, format, args);
+  va_end(args);
 }

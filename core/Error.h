@@ -4,6 +4,7 @@
 // counting and a cap, and never throws.
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 #define BRASK_PRINTF(f, a) __attribute__((format(printf, f, a)))
@@ -73,6 +74,7 @@ class ErrorClass : public ErrorClassSimple {
 // of characters cut in their place: what makes a message that long is a quoted argument (a
 // script's string, a line of a file), and its start and its end say what is wrong.
 void FormatMessageText(char* out, size_t size, const char* format, va_list args);
+void FormatMessageInto(char* out, size_t size, const char* format, ...) BRASK_PRINTF(3, 4);
 
 // Builds and throws an rkException naming the failing source place.
 [[noreturn]] void ThrowException(const char* message, const char* sourceFile, int line, const char* function);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/Error.h"
 #include "core/Log.h"
 #include "core/String.h"
 
@@ -19,6 +18,10 @@ int32_t g_WarningCount = 0;
 int32_t g_RepeatCount = 0;
 char g_LastWarningLine[1024] = {};
 RVM_Error g_ErrorRecord = {};
+
+void FormatInto(char* out, size_t size, const char* format, va_list args) {
+  if (std::vsnprintf(out, size, format, args) < 0) out[0] = 0;
+}
 
 // Builds prefix + name + ": " + text, cut at 1,023 characters.
 void BuildLine(char (&line)[1024], const char* prefix, const char* objectName, const char* text) {
@@ -61,7 +64,7 @@ int RVM_Base::SetName(const char* newName) {
 void RVM_Base::Error(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  FormatMessageText(g_ErrorRecord.text, sizeof g_ErrorRecord.text, format, args);
+  FormatInto(g_ErrorRecord.text, sizeof g_ErrorRecord.text, format, args);
   va_end(args);
   errorSet = 1;
   StrCopy(g_ErrorRecord.name, sizeof g_ErrorRecord.name, name);
@@ -75,7 +78,7 @@ void RVM_Base::Warning(const char* format, ...) {
   if (g_WarningCount >= kMaxWarnings) return;
   va_list args;
   va_start(args, format);
-  FormatMessageText(g_ErrorRecord.text, sizeof g_ErrorRecord.text, format, args);
+  FormatInto(g_ErrorRecord.text, sizeof g_ErrorRecord.text, format, args);
   va_end(args);
   StrCopy(g_ErrorRecord.name, sizeof g_ErrorRecord.name, name);
   char line[1024];

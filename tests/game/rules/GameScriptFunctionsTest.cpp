@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "HitRecorder.h"
+#include "TestDatabase.h"
 #include "TestSupport.h"
+#include "core/TextDatabase.h"
 #include "game/data/Inventory.h"
 #include "game/data/Item.h"
 #include "game/data/ActionEntry.h"
@@ -640,6 +642,23 @@ TEST_F(GameScriptFunctionsTest, ShowBookOpensTheBookWindow) {
   ResetLog();
   Run("ShowBook(3);");
   EXPECT_TRUE(LogHas("Invalid arguments in function ShowBook")) << Log();
+  // A text longer than the print buffer is cut once, with the reason, as the book opens.
+  MakeDatabase("huge_book.db",
+               "CREATE TABLE books (id TEXT, caption TEXT, content TEXT);"
+               "INSERT INTO books VALUES ('DB:huge', 'Huge', printf('%.*c', 100000, 'w'));");
+  TextDatabase books;
+  ASSERT_TRUE(books.Open("huge_book.db"));
+  TextDatabase* shipped = g_TextDatabase;
+  g_TextDatabase = &books;
+  ResetLog();
+  ctrl->GetBookGui().Show(false);
+  ctrl->ShowBook("DB:huge", true);
+  g_TextDatabase = shipped;
+  EXPECT_TRUE(ctrl->GetBookGui().IsVisible());
+  const std::string log = Log();
+  EXPECT_NE(log.find("Book 'DB:huge' of 'huge_book.db': its text of 100000 characters is cut to "), std::string::npos)
+      << log.substr(0, 400);
+  EXPECT_EQ(log.find("String too long for Printf()"), std::string::npos);
 }
 
 }  // namespace
