@@ -701,14 +701,16 @@ TEST_F(GameScriptFunctionsTest, ItemsAndTreasureGoIntoInventories) {
   // The treasure keeps the script's object references.
   ResetLog();
   EXPECT_EQ(Printed(Run("obj[3] = 77; AddTreasure(" + box + ", \"VillageBarrel\"); return obj[3];")), "77");
-  // A list of gold and items, whose items a transfer brings into the hero's inventory with
-  // the transfer's own save of the references.
+  // From a level's script, which runs while the level change holds the controller's one save
+  // of the references: the treasure is still made, and the script's references kept.
   ResetLog();
   const int before = hero->GetInventory() ? hero->GetInventory()->GetCount() : 0;
   const int goldBefore = hero->GetGold();
   std::string treasures = "obj[3] = 78; ";
   for (int i = 0; i < 12; ++i) treasures += "AddTreasure(" + player + ", \"SmallChest\"); ";
+  ctrl->SaveObjScriptVariables();
   EXPECT_EQ(Printed(Run(treasures + "return obj[3];")), "78");
+  ctrl->RestoreObjScriptVariables();
   EXPECT_FALSE(LogHas("internal error")) << Log();
   EXPECT_TRUE((hero->GetInventory() ? hero->GetInventory()->GetCount() : 0) > before || hero->GetGold() > goldBefore);
   ResetLog();
