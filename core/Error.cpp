@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "core/Log.h"
 #include "core/String.h"
@@ -30,17 +31,18 @@ std::recursive_mutex& ReportMutex() {
   return *mutex;
 }
 
-void FormatInto(char* out, size_t size, const char* format, va_list args) {
-  if (std::vsnprintf(out, size, format, args) < 0) out[0] = 0;
-}
+
+// A report's log line fits the log's line beside the time suffix, so that a message cut in
+// its middle keeps its end there too.
+constexpr size_t kLogLineRoom = 960;
 
 // Records the error in g_LastError and logs "Error:<class>: <message>"; returns the record.
 ErrorMsg RecordError(const char* className, const char* message) {
   std::lock_guard<std::recursive_mutex> lock(ReportMutex());
   StrCopy(g_LastError.message, sizeof g_LastError.message, message);
   StrCopy(g_LastError.className, sizeof g_LastError.className, className);
-  char line[6 + sizeof g_LastError.className + 2 + sizeof g_LastError.message];
-  std::snprintf(line, sizeof line, "Error:%s: %s", className, message);
+  char line[kLogLineRoom];
+  FormatMessageInto(line, sizeof line, "Error:%s: %s", className, message);
   WriteLog("%s", line);
   return g_LastError;
 }
@@ -50,8 +52,8 @@ void WarningFlow(const char* className, const char* message) {
   if (g_WarningCount >= kMaxWarnings) return;
   StrCopy(g_LastError.message, sizeof g_LastError.message, message);
   StrCopy(g_LastError.className, sizeof g_LastError.className, className);
-  char line[2048];
-  std::snprintf(line, sizeof line, "Warning:%s: %s", className, message);
+  char line[kLogLineRoom];
+  FormatMessageInto(line, sizeof line, "Warning:%s: %s", className, message);
   if (std::strcmp(line, g_LastWarning) == 0) {
     if (g_WarningRepeatCount != kMaxRepeatCount) ++g_WarningRepeatCount;
     return;
@@ -99,7 +101,7 @@ void ErrorClassSimple::Error(const char* format, ...) {
   char message[1023];
   va_list args;
   va_start(args, format);
-  FormatInto(message, sizeof message, format, args);
+  FormatMessageText(message, sizeof message, format, args);
   va_end(args);
   throw RecordError("ErrorClassSimple", message);
 }
@@ -109,7 +111,7 @@ void ErrorClassSimple::Warning(const char* format, ...) {
   char message[1023];
   va_list args;
   va_start(args, format);
-  FormatInto(message, sizeof message, format, args);
+  FormatMessageText(message, sizeof message, format, args);
   va_end(args);
   WarningFlow("ErrorClassSimple", message);
 }
@@ -124,7 +126,7 @@ void ErrorClass::Error(const char* format, ...) {
   char message[1024];
   va_list args;
   va_start(args, format);
-  FormatInto(message, sizeof message, format, args);
+  FormatMessageText(message, sizeof message, format, args);
   va_end(args);
   ReportError(message);
 }
@@ -134,7 +136,7 @@ void ErrorClass::Warning(const char* format, ...) {
   char message[1024];
   va_list args;
   va_start(args, format);
-  FormatInto(message, sizeof message, format, args);
+  FormatMessageText(message, sizeof message, format, args);
   va_end(args);
   ReportWarning(message);
 }
@@ -153,7 +155,7 @@ void RaiseError(const char* format, ...) {
   char message[1023];
   va_list args;
   va_start(args, format);
-  FormatInto(message, sizeof message, format, args);
+  FormatMessageText(message, sizeof message, format, args);
   va_end(args);
   throw RecordError("ErrorClassSimple", message);
 }
@@ -205,4 +207,46 @@ void ResetErrorState(int32_t warningCount) {
 void SetLiveReporterCount(int32_t count) {
   std::lock_guard<std::recursive_mutex> lock(ReportMutex());
   g_LiveReporterCount = count;
+}
+
+void FormatMessageText(char* out, size_t size, const char* format, va_list args) {
+  if (!out || size == 0) return;
+  va_list again;
+  va_copy(again, args);
+  const int needed = std::vsnprintf(out, size, format, args);
+  if (needed < 0) out[0] = 0;
+  if (needed < 0 || size_t(needed) < size) {
+    va_end(again);
+    return;
+  }
+  std::string whole(size_t(needed) + 1, '\0');
+  std::vsnprintf(whole.data(), whole.size(), format, again);
+  va_end(again);
+  whole.resize(size_t(needed));
+  const size_t room = size - 1;
+  // The marker holds the count of characters left out, which depends on its own length.
+  std::string marker;
+  size_t kept = room;
+  for (int pass = 0; pass < 3; ++pass) {
+    marker = "[... " + std::to_string(whole.size() - kept) + " characters cut ...]";
+    if (marker.size() + 2 > room) break;
+    kept = room - marker.size();
+  }
+  if (marker.size() + 2 > room) {
+    std::memcpy(out, whole.data(), room);
+    out[room] = 0;
+    return;
+  }
+  const size_t head = kept / 2, tail = kept - head;
+  std::string cut = whole.substr(0, head) + marker + whole.substr(whole.size() - tail);
+  if (cut.size() > room) cut.resize(room);
+  std::memcpy(out, cut.data(), cut.size());
+  out[cut.size()] = 0;
+}
+
+void FormatMessageInto(char* out, size_t size, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  FormatMessageText(out, size, format, args);
+  va_end(args);
 }

@@ -3,6 +3,8 @@
 // ErrorMsg record, which unwinds to the program's top level; Warning logs with repeat
 // counting and a cap, and never throws.
 
+#include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 
 #define BRASK_PRINTF(f, a) __attribute__((format(printf, f, a)))
@@ -68,6 +70,11 @@ class ErrorClass : public ErrorClassSimple {
 
 // Error without a reporting object: the class name "ErrorClassSimple"; always throws.
 [[noreturn]] void RaiseError(const char* format, ...) BRASK_PRINTF(1, 2);
+// Formats a message into out. A message too long for it is cut in the middle, with the count
+// of characters cut in their place: what makes a message that long is a quoted argument (a
+// script's string, a line of a file), and its start and its end say what is wrong.
+void FormatMessageText(char* out, size_t size, const char* format, va_list args);
+void FormatMessageInto(char* out, size_t size, const char* format, ...) BRASK_PRINTF(3, 4);
 
 // Builds and throws an rkException naming the failing source place.
 [[noreturn]] void ThrowException(const char* message, const char* sourceFile, int line, const char* function);

@@ -372,7 +372,7 @@ void ScriptReader::Error(const char* format, ...) {
   char message[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
+  FormatMessageText(message, sizeof message, format, args);
   va_end(args);
   String out;
   FormatErrorText(out, message, true);
@@ -382,7 +382,7 @@ void ScriptReader::Fail(const char* format, ...) {
   char message[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
+  FormatMessageText(message, sizeof message, format, args);
   va_end(args);
   String out;
   FormatErrorText(out, message, true);
@@ -393,7 +393,7 @@ void ScriptReader::Warning(const char* format, ...) {
   char message[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
+  FormatMessageText(message, sizeof message, format, args);
   va_end(args);
   int line = FindLineOfPosition(SyncPosition() - 1);
   const char* file = GetFileNameOfLine(line, true);

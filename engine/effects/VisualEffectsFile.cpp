@@ -438,7 +438,8 @@ void VisualEffectSystem::ReadElement(ConfigFileReader& reader, int entry, Visual
       RVM_Gfx::LoadScene(m_Gfx, file.CStr(), scene, 0);
       RVM_3dObject* object = scene.GetObjectByName(objectName.CStr(), 0);
       if (!object) {
-        Error("Transformation object '%s' not found in scene of effect: '%s'", objectName.CStr(), effectName);
+        Error("Transformation object '%s' not found in scene '%s' of effect: '%s'", objectName.CStr(), file.CStr(),
+              effectName);
         return;
       }
       e.transformObject = std::make_unique<RVM_3dObject>();

@@ -13,7 +13,6 @@ int g_NoTextures = 0;
 
 namespace {
 
-constexpr int kTextBufferSize = 65536;
 constexpr float kDefaultFieldOfView = 0.7854f;
 
 double (*g_ClockOverride)() = nullptr;
@@ -38,8 +37,8 @@ void RVM_SetGfxClock(double (*clock)()) { g_ClockOverride = clock; }
 RVM_Gfx::RVM_Gfx() : textureCatalogue(this) {
   SetName("RVM_Gfx");
   textContainer.SetOwner(this);
-  wideBuffer.reset(new char16_t[kTextBufferSize]());
-  narrowBuffer.reset(new char[kTextBufferSize]());
+  wideBuffer.reset(new char16_t[kPrintfBufferSize]());
+  narrowBuffer.reset(new char[kPrintfBufferSize]());
   for (int stage = 0; stage < 8; ++stage) {
     requestedTexCoordIndex[stage] = static_cast<uint32_t>(stage);
     requestedAddressU[stage] = requestedAddressV[stage] = -1;
@@ -59,8 +58,8 @@ RVM_Gfx::RVM_Gfx() : textureCatalogue(this) {
     Error("Your DirectX 9.0 runtime is too old (d3dx9_30.dll not found).\nPlease download and install latest DirectX");
   d3d = Direct3DCreate9(D3D_SDK_VERSION);
   if (!d3d) Error("Direct3DCreate9 failed!");
-  printBuffers[0].reset(new char[kTextBufferSize]());
-  printBuffers[1].reset(new char[kTextBufferSize]());
+  printBuffers[0].reset(new char[kPrintfBufferSize]());
+  printBuffers[1].reset(new char[kPrintfBufferSize]());
 }
 
 RVM_Gfx::~RVM_Gfx() {

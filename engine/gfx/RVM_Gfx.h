@@ -588,6 +588,9 @@ class RVM_Gfx : public RVM_Base {
   void FormatPrintf(const char* format, va_list arguments);
   void FormatPrintfW(const char16_t* format, va_list arguments);
   const char16_t* GetPrintfBuffer() const { return wideBuffer.get(); }
+  // The characters of the print buffer with its terminator: a longer text is cut when printed
+  // ("String too long for Printf()").
+  static constexpr int kPrintfBufferSize = 65536;
   // The size of a wide text in a font with the default print options; {0, 0} without a font.
   RVM_TextSize GetTextExtentWithFont(RVM_Font* font, const char16_t* text);
   // Blocks kept by their callers (GUI text fields): parse appends to what the block holds,

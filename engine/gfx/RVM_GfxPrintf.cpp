@@ -10,12 +10,6 @@
 #include "core/WideFormat.h"
 #include "engine/gfx/RVM_Gfx.h"
 
-namespace {
-
-constexpr int kPrintfBufferSize = 65536;
-
-}  // namespace
-
 void RVM_Gfx::FormatPrintf(const char* format, va_list arguments) {
   char* narrow = narrowBuffer.get();
   int written = std::vsnprintf(narrow, kPrintfBufferSize, format ? format : "", arguments);

@@ -443,9 +443,16 @@ void OpenALSoundStreamResource::play(float newVolume, float newPitch) {
   CheckALError("play", "alSourcei(AL_BUFFER)");
   // Only filled buffers are queued: an empty one has no format and the source refuses it.
   int filled = 0;
-  if (stream(buffers[0])) {
-    filled = 1;
-    if (stream(buffers[1])) filled = 2;
+  try {
+    if (stream(buffers[0])) {
+      filled = 1;
+      if (stream(buffers[1])) filled = 2;
+    }
+  } catch (const ErrorMsg&) {
+    // A decoder error in the first buffers has been reported (logged) by the stream; it
+    // stops there, as one the update thread meets does, and the caller goes on.
+    state = kStopped;
+    return;
   }
   setVolume(newVolume);
   setPitch(newPitch);

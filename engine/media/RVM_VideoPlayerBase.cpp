@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/File.h"
@@ -163,8 +164,14 @@ int RVM_VideoPlayerBase::OpenFile(const char* name, int preReadMegabytes) {
   std::FILE* file = platform::OpenFile(fileName.CStr(), "rb");
   const int refusal = file ? 0 : errno;
   if (file) std::fclose(file);
+  // The game's files, the video's pre-read among them, are below 2 GiB: a larger one is
+  // refused as a damaged one is.
+  std::error_code sizeError;
+  const uintmax_t bytes = std::filesystem::file_size(path, sizeError);
   if (refusal == platform::kErrorNotRegularFile || refusal == EISDIR)
     reason = "cannot open the file (" + platform::ErrorText(refusal) + ")";
+  else if (!sizeError && bytes > uintmax_t(File::kMaxContentSize))
+    reason = "the file is larger than 2 GiB (" + std::to_string(bytes) + " bytes)";
   else
     opened = decoder && decoder->Open(path.c_str(), reason);
   if (!opened) {

@@ -167,6 +167,14 @@ void GameCtrl::LoadFonts() {
       if (!style) continue;
       style->name = desc;
     }
+    RVM_Font& font = style->font;
+    // A style whose font cannot be used is reported where the style is defined, also one
+    // that is left without a font below.
+    String definedAt = reader.PlaceOf(i, "file");
+    definedAt += " (style '";
+    definedAt += desc;
+    definedAt += "')";
+    font.definedAt = definedAt;
     float colour[3] = {1.0f, 1.0f, 1.0f};
     reader.GetFloat3("col", colour[0], colour[1], colour[2], i);
     int alphaThresh = 50, dimX = 25, dimY = 0, minWidth = 0;
@@ -206,13 +214,6 @@ void GameCtrl::LoadFonts() {
       continue;
     }
 
-    RVM_Font& font = style->font;
-    // A style whose font cannot be used is reported where the style is defined.
-    String definedAt = reader.PlaceOf(i, "file");
-    definedAt += " (style '";
-    definedAt += desc;
-    definedAt += "')";
-    font.definedAt = definedAt;
     const bool withGlyphs = g_Gfx && g_Gfx->IsDeviceCreated();
     if (withGlyphs) {
       // A glyph texture that does not load is reported by the graphics layer; only its style

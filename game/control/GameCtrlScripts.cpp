@@ -15,7 +15,7 @@ void GameCtrl::ScriptError(const char* format, ...) {
   char message[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
+  FormatMessageText(message, sizeof message, format, args);
   va_end(args);
   ScriptReaderGameEngine* reader = world.GetRunningScriptReader();
   if (!reader) {
@@ -32,7 +32,7 @@ void GameCtrl::ScriptWarning(const char* format, ...) {
   char message[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
+  FormatMessageText(message, sizeof message, format, args);
   va_end(args);
   ScriptReaderGameEngine* reader = world.GetRunningScriptReader();
   if (!reader) {

@@ -544,6 +544,7 @@ bool KorvexGameCtrl::FindUnreadableSave() {
 }
 
 bool KorvexGameCtrl::ReportMissingSaveFile(const String& folder, const char* name) {
+  if (folder.IsEmpty()) return false;
   const std::vector<String> files = ListFiles(folder.CStr());
   if (files.empty()) return false;
   Warning("Corrupt file: %s%s (missing beside '%s%s')", folder.CStr(), name, folder.CStr(), files.front().CStr());
@@ -621,7 +622,7 @@ int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
   // A character file that cannot be decoded is refused like any corrupt save; so is a folder
   // that holds a save's other files without its character file, which a new game would clear.
   if (corrupt) return 0;
-  if (type != -2 && !characterOpen && testChar == 0 && !IsMultiplayer() && !IsDedicatedServer() &&
+  if (type != -2 && type != -3 && !characterOpen && testChar == 0 && !IsMultiplayer() && !IsDedicatedServer() &&
       ReportMissingSaveFile(folder, "character.sv"))
     return 0;
   if (type >= 0 && !characterOpen && testChar == 0) return 0;

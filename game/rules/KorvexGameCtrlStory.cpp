@@ -6,6 +6,7 @@
 #include "core/Time.h"
 
 #include "core/TextDatabase.h"
+#include "engine/gfx/RVM_Gfx.h"
 #include "engine/gui/RVM_Gui.h"
 #include "game/control/Localisation.h"
 #include "game/data/BalanceConstants.h"
@@ -129,6 +130,14 @@ void KorvexGameCtrl::ShowBook(const char* key, bool noLogEntry) {
   wString caption, content(bookKey.CStr());
   if (!QueryKeyColumn("books", "caption", bookKey, caption)) caption = wString();
   GetDBText(content, "books", "content");
+  // The book is printed as one text: a longer one is cut here, once, with the reason, rather
+  // than at every print.
+  constexpr int kMaxBookCharacters = RVM_Gfx::kPrintfBufferSize - 256;
+  if (content.GetLength() > kMaxBookCharacters) {
+    Warning("Book '%s' of '%s': its text of %i characters is cut to %i", bookKey.CStr(),
+            g_TextDatabase ? g_TextDatabase->GetPath() : "", content.GetLength(), kMaxBookCharacters);
+    content.SetLength(kMaxBookCharacters);
+  }
   bookGui.Open(caption, content);
   if (!noLogEntry) missionLogGui.FillPage(MissionLogGui::kKindBook, bookKey);
 }

@@ -107,6 +107,33 @@ TEST_F(ErrorTest, LongMessagesAreCutToTheirRecords) {
   }
 }
 
+// A message too long for its record is cut in the middle: the start and the end, which say
+// what is wrong around a quoted argument, are kept, also once it is quoted in a longer one.
+TEST_F(ErrorTest, ALongQuotedArgumentIsCutAndTheReasonKept) {
+  const std::string argument(1 << 20, 'a');
+  Named reporter("Long");
+  try {
+    reporter.Error("Item '%s' not found in function %s", argument.c_str(), "AddItem");
+    FAIL();
+  } catch (const ErrorMsg& e) {
+    const std::string message = e.message;
+    EXPECT_EQ(message.size(), 1023u);
+    EXPECT_EQ(message.rfind("Item 'aaa", 0), 0u) << message;
+    EXPECT_NE(message.find("' not found in function AddItem"), std::string::npos) << message;
+    EXPECT_NE(message.find(" characters cut ...]"), std::string::npos) << message;
+    // Quoted again in a report of its own, the reason still stands.
+    try {
+      reporter.Error("Script 'levels\\village\\enter.txt' line 3 error: %s", e.message);
+      FAIL();
+    } catch (const ErrorMsg& outer) {
+      const std::string report = outer.message;
+      EXPECT_EQ(report.rfind("Script 'levels\\village\\enter.txt' line 3 error: Item 'a", 0), 0u) << report;
+      EXPECT_NE(report.find("' not found in function AddItem"), std::string::npos) << report;
+    }
+  }
+  EXPECT_NE(Log().find("' not found in function AddItem\n"), std::string::npos);
+}
+
 TEST_F(ErrorTest, ClassNameKeepsAtMost31Characters) {
   Named reporter("0123456789012345678901234567890123456789");
   EXPECT_STREQ(reporter.GetClassName(), "0123456789012345678901234567890");

@@ -569,7 +569,7 @@ void WorldCtrl::ScriptError(const char* format, ...) {
   char text[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  FormatMessageText(text, sizeof text, format, args);
   va_end(args);
   String report;
   ScriptReaderGameEngine* reader = scripts.GetSlot(GetCurScript());

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/Log.h"
 #include "world/control/WorldCtrl.h"
 #include "world/objects/WorldElem.h"
 
@@ -32,6 +33,16 @@ float EffectObj::GetGroundZ() {
     return groundZ;
   }
   return WorldElemGridBase::GetGroundZ();
+}
+
+void EffectObj::WarnRefusedPosition(float px, float py) {
+  const char* kind = !m_Element                                             ? "no element"
+                     : m_Element->kind == VisualEffectElement::kParticle ? "PARTICLE"
+                     : m_Element->kind == VisualEffectElement::kMesh     ? "MESH"
+                                                                         : "SPECIAL";
+  WriteLog("Warning: effect '%s' (%s %i of cfg\\effects.cfg): SetPos(%f,%f); curPos=%f,%f",
+           m_Effect ? m_Effect->m_Name.CStr() : "", kind, m_ListIndex + 1, double(px), double(py), double(x),
+           double(y));
 }
 
 void EffectObj::SetPos(float px, float py) {

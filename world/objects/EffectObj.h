@@ -18,6 +18,8 @@ class EffectObj : public WorldElemGridBase, public VisualEffectObject {
   void SetAngle(float value) override;
   float GetGroundZ() override;
   void SetPos(float px, float py) override;
+  // Names the effect and its element, which hold the numbers the position came from.
+  void WarnRefusedPosition(float px, float py) override;
   void Save(File& file, bool forNetwork) override;
   void Load(File& file, bool forNetwork) override;
 

@@ -354,6 +354,7 @@ ALPHA {
 }
 
 TEST(EffectsFileTest, EveryErrorNamesItsCause) {
+  WriteWholeFile("empty_track.ase", "");
   const struct {
     std::string text;
     const char* message;
@@ -366,6 +367,9 @@ TEST(EffectsFileTest, EveryErrorNamesItsCause) {
       {Entry("C", "PARTICLE {\nCountType=\"\"\n}"), "Unknown CountType '' in effect 'C'"},
       {Entry("B", "MESH {\nBlendType=\"glow\"\n}"), "Invalid blend mode 'glow' in effects.cfg"},
       {Entry("T", "PARTICLE {\nTransformObjectFile=\"a.ase\"\n}"), "'TransformObjectName' missing in effect: 'T'"},
+      // An empty motion track: the message names its file.
+      {Entry("T", "PARTICLE {\nTransformObjectFile=\"empty_track.ase\"\nTransformObjectName=\"spiral\"\n}"),
+       "Transformation object 'spiral' not found in scene 'empty_track.ase' of effect: 'T'"},
       {Entry("M", "PARTICLE {\nPOSITION {\n}\n}"), "No 'type' specified for effect 'M'"},
       {Entry("M", "PARTICLE {\nPOSITION {\ntype=\"wobble\"\n}\n}"), "Unknown animation type 'wobble' in effect 'M'"},
       {Entry("M", "PARTICLE {\nPOSITION {\ntype=\"bezier\"\n}\n}"), "No bezier curve defined in effect 'M'"},

@@ -272,6 +272,27 @@ TEST_F(SoundLoadingTest, AStreamPlaysToItsEndThoughItsDecoderEndedAtTheStart) {
   EXPECT_EQ(Log(), "");
 }
 
+// A decoder error in the first buffers, which the play fills at once, is reported and stops
+// that stream; the play returns to its caller.
+TEST_F(SoundLoadingTest, ADecoderErrorAtTheStartOfAStreamStopsItWithItsMessage) {
+  std::string bytes = OggBytes(2, 44100, Tone(2, 44100 * 6, 250.0f, 44100));
+  // A page in the first two seconds goes missing: the decoder meets the gap while the play
+  // fills its two buffers.
+  const size_t page = bytes.find("OggS", bytes.size() / 4);
+  const size_t next = bytes.find("OggS", page + 4);
+  ASSERT_NE(next, std::string::npos);
+  bytes.erase(page, next - page);
+  WriteFile("spoilt.ogg", bytes);
+  ASSERT_TRUE(device->loadStream("spoilt", "spoilt.ogg"));
+  int id = -2;
+  EXPECT_EQ(ErrorOf([&] { id = device->play("spoilt", false, 0.0f, 1.0f, 1.0f, false, true); }), "");
+  EXPECT_EQ(Log(), "Error:OpenALSoundStreamResource: spoilt: error while streaming file\n");
+  // The other sounds go on.
+  WriteFile("click.wav", WavBytes(1, 16, 22050, Tone(1, 220, 900.0f, 22050)));
+  ASSERT_TRUE(device->load("click", "click.wav", 4));
+  EXPECT_GE(device->play("click", false, 0.0f, 1.0f, 1.0f, false, false), 0);
+}
+
 // A decoder error on the update thread is reported and stops that stream; the program and
 // the other sounds go on.
 TEST_F(SoundLoadingTest, ADecoderErrorWhileStreamingStopsTheStreamWithItsMessage) {

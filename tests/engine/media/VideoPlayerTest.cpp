@@ -230,8 +230,11 @@ TEST_F(VideoPlayerTest, AVideoThatIsMissingOrBrokenIsReportedWithItsNameAndTheRe
   WriteWholeFile("sequences/text.wmv", std::string(3000, 'x'));
   // A pipe in place of a video: refused at once, not waited on.
   ASSERT_EQ(::mkfifo("sequences/pipe.wmv", 0600), 0);
+  // The demo's intro followed by 3 GB (a sparse file: only its length matters).
+  std::filesystem::copy_file(kDemoIntro, "sequences/huge.wmv", std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::resize_file("sequences/huge.wmv", 3ull << 30);
   const char* names[] = {"sequences\\none.wmv", "sequences\\empty.wmv", "sequences\\text.wmv",
-                         "sequences\\pipe.wmv"};
+                         "sequences\\pipe.wmv", "sequences\\huge.wmv"};
   for (const char* name : names) {
     ResetLog();
     RVM_VideoPlayerEnhanced player;
@@ -256,6 +259,8 @@ TEST_F(VideoPlayerTest, AVideoThatIsMissingOrBrokenIsReportedWithItsNameAndTheRe
     player.Stop();
     player.Close();
   }
+  EXPECT_NE(Log().find("the file is larger than 2 GiB"), std::string::npos) << Log();
+  std::filesystem::remove("sequences/huge.wmv");
   // Without a decoder (the dedicated server) and with a name too long for the player, no
   // video opens either.
   SetVideoDecoderFactory(nullptr);

@@ -159,6 +159,10 @@ TEST_F(FontStylesTest, ProblemsAreLoggedAndSkipTheEntry) {
   GameCtrl::LoadFonts();
   EXPECT_EQ(FindFontStyle("NoFile")->font.GetGlyphCount(), 0);
   EXPECT_TRUE(Logged("Font entry 'NoFile' without 'file'"));
+  // Setting a style left without a font names the file and the style.
+  EXPECT_NE(std::string(FindFontStyle("NoFile")->font.definedAt.CStr()).find("line: 1 (style 'NoFile')"),
+            std::string::npos)
+      << FindFontStyle("NoFile")->font.definedAt.CStr();
   EXPECT_EQ(FindFontStyle("Lang")->font.GetGlyphCount(), 2);  // found in fonts\en
   FontStyle* db = FindFontStyle("Db");
   EXPECT_TRUE(Logged("Font character set entry not found in database (font:'Db')"));

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "HitRecorder.h"
+#include "TestDatabase.h"
 #include "TestSupport.h"
+#include "core/TextDatabase.h"
 #include "game/data/Inventory.h"
 #include "game/data/Item.h"
 #include "game/data/ActionEntry.h"
@@ -727,6 +729,23 @@ TEST_F(GameScriptFunctionsTest, ShowBookOpensTheBookWindow) {
   ResetLog();
   Run("ShowBook(3);");
   EXPECT_TRUE(LogHas("Invalid arguments in function ShowBook")) << Log();
+  // A text longer than the print buffer is cut once, with the reason, as the book opens.
+  MakeDatabase("huge_book.db",
+               "CREATE TABLE books (id TEXT, caption TEXT, content TEXT);"
+               "INSERT INTO books VALUES ('DB:huge', 'Huge', printf('%.*c', 100000, 'w'));");
+  TextDatabase books;
+  ASSERT_TRUE(books.Open("huge_book.db"));
+  TextDatabase* shipped = g_TextDatabase;
+  g_TextDatabase = &books;
+  ResetLog();
+  ctrl->GetBookGui().Show(false);
+  ctrl->ShowBook("DB:huge", true);
+  g_TextDatabase = shipped;
+  EXPECT_TRUE(ctrl->GetBookGui().IsVisible());
+  const std::string log = Log();
+  EXPECT_NE(log.find("Book 'DB:huge' of 'huge_book.db': its text of 100000 characters is cut to "), std::string::npos)
+      << log.substr(0, 400);
+  EXPECT_EQ(log.find("String too long for Printf()"), std::string::npos);
 }
 
 }  // namespace
@@ -769,14 +788,16 @@ TEST_F(GameScriptFunctionsTest, ItemsAndTreasureGoIntoInventories) {
   // The treasure keeps the script's object references.
   ResetLog();
   EXPECT_EQ(Printed(Run("obj[3] = 77; AddTreasure(" + box + ", \"VillageBarrel\"); return obj[3];")), "77");
-  // A list of gold and items, whose items a transfer brings into the hero's inventory with
-  // the transfer's own save of the references.
+  // From a level's script, which runs while the level change holds the controller's one save
+  // of the references: the treasure is still made, and the script's references kept.
   ResetLog();
   const int before = hero->GetInventory() ? hero->GetInventory()->GetCount() : 0;
   const int goldBefore = hero->GetGold();
   std::string treasures = "obj[3] = 78; ";
   for (int i = 0; i < 12; ++i) treasures += "AddTreasure(" + player + ", \"SmallChest\"); ";
+  ctrl->SaveObjScriptVariables();
   EXPECT_EQ(Printed(Run(treasures + "return obj[3];")), "78");
+  ctrl->RestoreObjScriptVariables();
   EXPECT_FALSE(LogHas("internal error")) << Log();
   EXPECT_TRUE((hero->GetInventory() ? hero->GetInventory()->GetCount() : 0) > before || hero->GetGold() > goldBefore);
   ResetLog();

@@ -53,6 +53,22 @@ TEST_F(EffectObjTest, SpawnedEffectsAreFiledInTheGridAndEndWithTheirLife) {
   EXPECT_EQ(world.GetEffectCount(), 0);
 }
 
+// A position that is no number is refused, and the warning names the effect and its element,
+// whose numbers it came from.
+TEST_F(EffectObjTest, APositionThatIsNoNumberIsRefusedNamingTheEffect) {
+  ASSERT_TRUE(world.SpawnEffectAndCollect("torchfire", 700.0f, 100.0f, 20.0f, 0.0f, nullptr, 0.0f, true));
+  EffectObj* spark = nullptr;
+  for (int i = 0; i < world.spawnedEffectCount; ++i)
+    if (EffectObj* e = world.GetEffect(world.spawnedEffects[i]); e && e->m_Element && e->m_Element->kind == VisualEffectElement::kMesh)
+      spark = e;
+  ASSERT_NE(spark, nullptr);
+  spark->SetPos(NAN, NAN);
+  EXPECT_FLOAT_EQ(spark->m_Origin.x, 700.0f);
+  EXPECT_TRUE(LogHas("Warning: effect 'torchfire' (MESH 1 of cfg\\effects.cfg): SetPos(nan,nan)") ||
+              LogHas("Warning: effect 'torchfire' (MESH 1 of cfg\\effects.cfg): SetPos(-nan,-nan)"))
+      << Log();
+}
+
 TEST_F(EffectObjTest, AttachedEffectsMoveWithTheirParentAndDieWithIt) {
   WorldElem* parent = AddElement(100.0f, 100.0f);
   parent->z = 30.0f;
