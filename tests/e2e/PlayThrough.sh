@@ -277,7 +277,6 @@ pause_button 346
 click
 # The slide show logs nothing: its first picture shows for two seconds after the click.
 sleep 1
-wait_for_screen "$display" play_exit_slides
 check_screen "$display" play_exit_slides
 for _ in $(seq "$(time_limit 600)"); do
   kill -0 "$pid" 2>/dev/null || break
