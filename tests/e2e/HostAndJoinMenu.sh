@@ -164,6 +164,7 @@ go_to $multiplayer_x $multiplayer_y
 click
 # The server announces itself every second; the list is read again every few seconds.
 sleep 6
+wait_for_screen "$display_b" host_and_join_list
 check_screen "$display_b" host_and_join_list
 go_to $start_x $start_y
 click
@@ -174,6 +175,7 @@ wait_for_log logfile.txt "Level L1_Ship1.cfg loaded with hero at pos" "$pid_b"
 # Both see each other in the network player list (each the other's portrait and name).
 wait_for_log "$run/A/logfile.txt" "NetRec: add object Hero to objID 12" "$pid_a"
 sleep 1
+wait_for_screen "$display_a" host_and_join_players_a 160x110+0+34
 check_screen "$display_a" host_and_join_players_a 160x110+0+34
 check_screen "$display_b" host_and_join_players_b 160x110+0+34
 

@@ -42,12 +42,15 @@ sleep 3
 # to (325, 68) of it.
 go_to 280 600
 sleep 1.5
+wait_for_screen "$display" hud_health_tooltip
 check_screen "$display" hud_health_tooltip
 press Tab
 sleep 1
+wait_for_screen "$display" hud_map_hidden
 check_screen "$display" hud_map_hidden
 press Tab
 sleep 1
+wait_for_screen "$display" hud_map_shown
 check_screen "$display" hud_map_shown
 # The skill bar (244 x 64) sits at (390, 560) inside the HUD, its active icon at (416, 560);
 # the roll-up's one entry (Power Strike) ends 7 pixels above the icon, at (416, 489). The
@@ -64,6 +67,7 @@ click
 check_screen "$display" hud_skill_rollup_again
 step 420 -120
 sleep 1.5
+wait_for_screen "$display" hud_skill_rollup_left
 check_screen "$display" hud_skill_rollup_left
 
 end_client

@@ -42,13 +42,13 @@ pid=$!
 wait_for_log "PlayVideo: sequences\\Seq1_Intro.wmv at pos:0.0"
 # The picture stands still from one to three seconds of the video, under its subtitle (from
 # half a second to three and a half); the video starts a fifth of a second after the log line
-# at the soonest, and up to a second and a half later on a busy machine.
-sleep 2.4
+# at the soonest, later on a busy machine, where its pictures also come later than their time.
+wait_for_screen "$display" intro_subtitle
 check_screen "$display" intro_subtitle
 # Escape skips the rest of the intro; the start menu follows.
 press Escape
 wait_for_log "Inputs created"
-sleep 3
+stored=$menu_stored wait_for_screen "$display" start_menu_main
 stored=$menu_stored check_screen "$display" start_menu_main
 if grep -q "^Warning" logfile.txt; then
   echo "the run logged a warning:"; grep "^Warning" logfile.txt

@@ -128,6 +128,7 @@ sleep 3
 # A new character in the village, with the HUD.
 new_game Ada
 sleep 3
+wait_for_screen "$display" play_village
 check_screen "$display" play_village
 
 # The elder stands far ahead, by the well: a click on him, and the hero walks there and talks;
@@ -165,6 +166,7 @@ click
 # The pause menu over the world as it was when the game froze.
 press Escape
 sleep 1.5
+wait_for_screen "$display" play_pause_menu
 check_screen "$display" play_pause_menu
 press Escape
 sleep 1
@@ -207,6 +209,7 @@ go_to 304 220
 click
 press 1
 sleep 0.5
+wait_for_screen "$display" play_skill_tree
 check_screen "$display" play_skill_tree
 press k
 
@@ -231,6 +234,7 @@ console_line 'SetPos(mc_ID, 250, 700);'
 move_to 649 636
 click
 sleep 1
+wait_for_screen "$display" play_cellar_key 1024x80+0+688
 check_screen "$display" play_cellar_key 1024x80+0+688
 
 # The door again, from the key's corner: with the key it opens.
