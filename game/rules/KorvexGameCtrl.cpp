@@ -137,6 +137,9 @@ void KorvexGameCtrl::SpareTwoArgHook(int, int) {}
 CreatureObj* KorvexGameCtrl::ChangeLevel(const char* level, String folder, bool restore, int startNumber,
                                          String startName, bool quiet, bool noLoadingMusic, bool keepMissionLog) {
   if (GetInputCtrlCount() < 1 || !inputCtrls.GetSlot(0)) Error("Invalid input selected: %i", 0);
+  // A new game begins with an empty mission log; the level changes of a running game, a
+  // loaded save (whose log its game.sv brought) and a joined game keep theirs.
+  if (!keepMissionLog) missionLogGui.Clear();
   SaveCharacter(0);
   CreatureObj* entered =
       KorvexGameCtrlBase::ChangeLevel(level, folder, restore, startNumber, startName, quiet, noLoadingMusic, keepMissionLog);
