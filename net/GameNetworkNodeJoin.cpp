@@ -316,7 +316,7 @@ void GameNetworkNode::GameMove(float seconds) {
     gameClock = request.gameTime;
     try {
       SetDifficulty(request.difficulty, 1, 1);
-      ChangeLevel(request.levelPath.c_str(), GetSaveGameDir(-3), false, 0, String(), false, true);
+      ChangeLevel(request.levelPath.c_str(), GetSaveGameDir(-3), false, 0, String(), false, true, true);
       SetConnectionState(eLevelLoaded);
     } catch (const ErrorMsg& error) {
       // A level the server names but this client cannot load ends the join, not the program.

@@ -157,7 +157,8 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // (the working folder with restore), restore carries the main character over from the
   // level being left, the start position is found by number and world ID, quiet skips the
   // media and view work and noLoadingMusic the loading music. keepMissionLog belongs to the
-  // game's override. Returns the main character.
+  // game's override: without it (a new game) the mission log is emptied. Returns the main
+  // character.
   virtual CreatureObj* ChangeLevel(const char* level, String folder, bool restore, int startNumber,
                                    String startName, bool quiet, bool noLoadingMusic, bool keepMissionLog = false);
   // The level change of a running game: to the start position by number or world ID.

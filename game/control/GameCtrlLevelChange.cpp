@@ -480,7 +480,8 @@ CreatureObj* GameCtrl::ChangeLevel(const char* level, String folder, bool restor
 }
 
 CreatureObj* GameCtrl::GotoLevel(const char* level, int startNumber, const char* startName) {
-  CreatureObj* result = ChangeLevel(level, String(), true, startNumber, String(startName ? startName : ""), false, true);
+  CreatureObj* result =
+      ChangeLevel(level, String(), true, startNumber, String(startName ? startName : ""), false, true, true);
   if (networkStateFlag) SetMainCharacter(result);
   return result;
 }

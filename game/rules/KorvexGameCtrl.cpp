@@ -140,6 +140,9 @@ CreatureObj* KorvexGameCtrl::ChangeLevel(const char* level, String folder, bool 
   // The player's walk and attack belong to the level left, also when the same level is loaded
   // again (a restart, a loaded savegame): the hero arrives without orders.
   if (InputCtrl* player = inputCtrls.GetSlot(0)) player->DropPlayerOrders();
+  // A new game begins with an empty mission log; the level changes of a running game, a
+  // loaded save (whose log its game.sv brought) and a joined game keep theirs.
+  if (!keepMissionLog) missionLogGui.Clear();
   SaveCharacter(0);
   CreatureObj* entered =
       KorvexGameCtrlBase::ChangeLevel(level, folder, restore, startNumber, startName, quiet, noLoadingMusic, keepMissionLog);

@@ -719,7 +719,7 @@ int KorvexGameCtrl::LoadGame(int type, int keepPosition, int useCurrentLevel) {
   loadingCharacter = type == 1;
   CreatureObj* entered = nullptr;
   try {
-    entered = ChangeLevel(level.CStr(), folder, false, 0, String(), false, false);
+    entered = ChangeLevel(level.CStr(), folder, false, 0, String(), false, false, true);
   } catch (...) {
     loadingSavedGame = loadingCharacter = false;
     throw;

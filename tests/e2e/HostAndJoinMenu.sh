@@ -173,7 +173,7 @@ wait_for_log logfile.txt "Net: level synced" "$pid_b"
 wait_for_log logfile.txt "Level L1_Ship1.cfg loaded with hero at pos" "$pid_b"
 
 # Both see each other in the network player list (each the other's portrait and name).
-wait_for_log "$run/A/logfile.txt" "NetRec: add object Hero to objID 12" "$pid_a"
+wait_for_log "$run/A/logfile.txt" "NetRec: add object Hero to objID 13" "$pid_a"
 sleep 1
 wait_for_screen "$display_a" host_and_join_players_a 160x110+0+34
 check_screen "$display_a" host_and_join_players_a 160x110+0+34

@@ -1129,6 +1129,7 @@ int main(int argc, char** argv) {
       {"graphics/objects/other/hero_stage.dds", Stones(0xFF8C8478, 12)},
       {"graphics/models/lever_wood.dds", Planks(0xFF7A4A28, 3, false, 13)},
       {"graphics/scenes/lever_wood.dds", Planks(0xFF7A4A28, 3, false, 13)},
+      {"graphics/models/stairs_stone.dds", Stones(0xFF7C766C, 14)},
   };
   for (const Output& output : textures) {
     std::filesystem::path path = root / output.path;

@@ -3,7 +3,7 @@
 // two creature kinds are skinned meshes on a small skeleton with the cycles idle, walk,
 // attack, hit, die and dodge laid one after another on the time line (frames in kCycles); the props
 // are a chest with an opening lid, a door, a torch with its light and its bracket, a house, a
-// sword, a well, a barrel and a bucket. Everything is computed from the tables below with
+// sword, a well, a barrel, a bucket and the stairs down to the cellar. Everything is computed from the tables below with
 // fixed formatting, so every run writes the same bytes.
 
 #include <cmath>
@@ -386,6 +386,14 @@ int main(int argc, char** argv) {
       {"barrel", "barrel_wood", {{{0, 0, 0.45}, {0.3, 0.3, 0.45}, 0}}},
       {"bucket", "bucket_wood", {{{0, 0, 0.15}, {0.15, 0.15, 0.15}, 0}}},
       {"torch_back", "torch_wood", {{{0, 0.05, 0.5}, {0.08, 0.02, 0.12}, 0}}},
+      // The stairs down to the cellar: a stone-walled opening, open towards +y, whose four
+      // steps lead down from its rim towards the back wall. The level's floor has no hole, so
+      // the steps stand on it, each lower than the one before.
+      {"stairs", "stairs_stone",
+       {{{-0.6, -0.05, 0.225}, {0.08, 0.55, 0.225}, 0}, {{0.6, -0.05, 0.225}, {0.08, 0.55, 0.225}, 0},
+        {{0, -0.6, 0.225}, {0.68, 0.08, 0.225}, 0}, {{0, 0.375, 0.18}, {0.52, 0.125, 0.18}, 0},
+        {{0, 0.125, 0.13}, {0.52, 0.125, 0.13}, 0}, {{0, -0.125, 0.08}, {0.52, 0.125, 0.08}, 0},
+        {{0, -0.375, 0.03}, {0.52, 0.125, 0.03}, 0}}},
   };
   for (const auto& prop : props) {
     Text t;

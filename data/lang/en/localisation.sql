@@ -341,6 +341,7 @@ INSERT INTO Messages (id, content, audio) VALUES
   ('welcome', 'Welcome to Brask!', 'welcome.ogg'),
   ('DB:elder_well', 'The old well has run dry since its bucket was lost in the cellar. The key of the cellar door lies down there, by the stairs.', ''),
   ('DB:elder_again', 'Bring the bucket back up from the cellar, and the well will give water again.', ''),
+  ('DB:elder_done', 'The well gives water again. Brask will not forget you, traveller.', ''),
   ('DB:well_dry', 'The well is dry. Without its bucket no water comes up.', '');
 
 CREATE TABLE Names (id TEXT NOT NULL, content TEXT);
@@ -378,7 +379,8 @@ INSERT INTO SkillsSpecific (id, PreString, PostString) VALUES
 
 CREATE TABLE books (id TEXT NOT NULL, caption TEXT, content TEXT);
 INSERT INTO books (id, caption, content) VALUES
-  ('DB:book_well', 'Notes on the well', 'The water turned bitter in the spring.');
+  ('DB:book_well', 'Notes on the well', 'The water turned bitter in the spring.'),
+  ('DB:book_end', 'The end', 'The bucket hangs on the rim of the old well again, and Brask has water. Thank you for playing the demo.');
 
 CREATE TABLE Dialogues (id TEXT NOT NULL, speaker TEXT, text TEXT);
 INSERT INTO Dialogues (id, speaker, text) VALUES
@@ -387,7 +389,9 @@ INSERT INTO Dialogues (id, speaker, text) VALUES
   ('DB:dlg_elder_offer', 'DB:elder', 'Its bucket was lost in the cellar below the village. Will you bring it back up?'),
   ('DB:dlg_elder_accept', 'hero', 'I will look for the bucket.'),
   ('DB:dlg_elder_decline', 'hero', 'Not now.'),
-  ('DB:dlg_elder_thanks', 'DB:elder', 'Thank you. The key of the cellar door lies by the stairs down there.');
+  ('DB:dlg_elder_thanks', 'DB:elder', 'Thank you. The key of the cellar door lies by the stairs down there.'),
+  ('DB:dlg_elder_bucket', 'DB:elder', 'The bucket! You brought it back up from the cellar. Now the well will give water again.'),
+  ('DB:dlg_elder_farewell', 'DB:elder', 'Brask owes you its thanks, traveller. Rest now: your work here is done.');
 
 CREATE TABLE MissionLog (id TEXT NOT NULL, content TEXT);
 INSERT INTO MissionLog (id, content) VALUES

@@ -257,4 +257,35 @@ TEST(PickAlongRayDemo, TheRayThroughTheCellarDoorPicksIt) {
   EXPECT_EQ(pick.At({750.0f, 500.0f, floor}), nullptr);
 }
 
+// In the demo village through a camera south-west of the well, as the game's view looks at the
+// square: the rays through the well's roof, its side and its front each pick the well (its use
+// script shows its notes), and the ray through the grass beside it nothing.
+TEST(PickAlongRayDemo, TheRayThroughTheWellsRoofSideOrFrontPicksIt) {
+  ResetLog();
+  CopyDemoLevels(BRASK_BUILD_DATA_DIR);
+  DemoGame game("levels\\village\\village.cfg", 7);
+  OffscreenDevice device(800, 600, false);
+  ASSERT_TRUE(g_Gfx && g_Gfx->IsDeviceCreated());
+  WorldElem* well = game.FindElement("Well");
+  ASSERT_NE(well, nullptr);
+  const Vec2 p = well->GetPos();
+  const float ground = well->GetGroundZ();
+  game.World().viewCentre = p;
+  ScreenPicker pick(game, {p.x - 400.0f, p.y - 150.0f, ground + 600.0f}, {p.x, p.y, ground});
+  const struct {
+    const char* what;
+    Vec3 point;
+  } cases[] = {
+      {"roof", {p.x, p.y, ground + 160.0f}},
+      {"side", {p.x + 10.0f, p.y - 60.0f, ground + 50.0f}},
+      {"front", {p.x - 60.0f, p.y + 20.0f, ground + 40.0f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorldElem* picked = pick.At(c.point);
+    EXPECT_EQ(picked, well) << (picked ? picked->cfgID.CStr() : "nothing");
+  }
+  EXPECT_EQ(pick.At({p.x, p.y + 250.0f, ground}), nullptr);
+}
+
 }  // namespace

@@ -101,9 +101,9 @@ TEST_F(VillageWalkTest, TheHoverSearchTakesTheVillagersWhoHaveAUse) {
     ASSERT_NE(villager, nullptr) << name;
     EXPECT_TRUE(hover.IsValid(villager)) << name;
   }
-  // So are the objects that the hero uses or picks up: the chest with its use script and the
-  // ruby lying in the grass.
-  for (const char* name : {"Chest", "Ruby"}) {
+  // So are the objects that the hero uses or picks up: the chest and the well with their use
+  // scripts and the ruby lying in the grass.
+  for (const char* name : {"Chest", "Ruby", "Well"}) {
     WorldElem* object = game.FindElement(name);
     ASSERT_NE(object, nullptr) << name;
     EXPECT_TRUE(hover.IsValid(object)) << name;
@@ -243,6 +243,24 @@ TEST_F(VillageWalkTest, AClickOnTheChestOpensItAndAClickOnTheRubyPicksItUp) {
     EXPECT_GE(pack->FindItemByName("itm_runesword"), 0)
         << "the rune sword is not in the pack; the hero stands at (" << hero->GetPos().x << ", " << hero->GetPos().y
         << "), the sword lies at (" << at.x << ", " << at.y << ")";
+  }
+}
+
+// A click on the well walks the hero to it (solid, so he stops at its rim) and uses it, from
+// whichever side he comes: its use script shows the notes on its rim in the book panel.
+TEST_F(VillageWalkTest, AClickOnTheWellWalksToItAndShowsItsNotes) {
+  const Vec2 offsets[] = {{-300, 0}, {0, -250}, {250, 200}};
+  for (const Vec2& offset : offsets) {
+    SCOPED_TRACE(testing::Message() << "from (" << offset.x << ", " << offset.y << ")");
+    DemoGame game("levels\\village\\village.cfg", 2026, true);
+    CreatureObj* hero = game.Hero();
+    WorldElem* well = game.FindElement("Well");
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(well, nullptr);
+    hero->SetPos(well->GetPos().x + offset.x, well->GetPos().y + offset.y);
+    ASSERT_NO_FATAL_FAILURE(ClickAndWalk(game, well));
+    EXPECT_TRUE(game.ctrl->GetBookGui().IsVisible())
+        << "no book; the hero stands at (" << hero->GetPos().x << ", " << hero->GetPos().y << ")";
   }
 }
 
