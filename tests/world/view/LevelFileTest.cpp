@@ -512,7 +512,7 @@ TEST(DemoLevels, LoadIntoTheFloorGridAndTheirTables) {
   struct Level {
     const char* file;
     int W, H, textures, objects, walls, wallTypes;
-  } levels[] = {{"levels\\village\\village.vsd", 24, 16, 5, 11, 10, 3},
+  } levels[] = {{"levels\\village\\village.vsd", 24, 16, 5, 12, 10, 3},
                 {"levels\\cellar\\cellar.vsd", 12, 10, 3, 15, 7, 2}};
   for (const Level& level : levels) {
     SCOPED_TRACE(level.file);
