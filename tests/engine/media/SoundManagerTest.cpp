@@ -250,16 +250,24 @@ TEST_F(OpenALDeviceTest, LockLinesAtLoggingLevelTwo) {
 // Without a sound card or sound server the OpenAL device opens OpenAL Soft's silent output,
 // and nothing reaches the console on the way. The device is opened in a second run of this
 // program (the library chooses its output once per process), without the test's own choice.
-TEST(QuietOutputTest, WithoutASoundCardTheDeviceOpensTheSilentOutputQuietly) {
-  if (platform::HasAudioOutput()) GTEST_SKIP() << "this machine has a sound output";
+// Runs the tests that the filter names in a second run of this program; its output, and
+// whether it ended well.
+std::string RunChildTests(const char* filter) {
   const std::string command = "BRASK_SOUND_CHILD=1 '" + std::filesystem::read_symlink("/proc/self/exe").string() +
-                              "' --gtest_filter=QuietOutputChild.* --gtest_brief=1 2>&1";
+                              "' --gtest_filter=" + filter + " --gtest_brief=1 2>&1";
   std::FILE* child = popen(command.c_str(), "r");
-  ASSERT_NE(child, nullptr);
+  if (!child) return "popen failed";
   std::string output;
   char line[512];
   while (std::fgets(line, sizeof line, child)) output += line;
-  EXPECT_EQ(pclose(child), 0) << output;
+  if (pclose(child) != 0) output += "\nthe child failed";
+  return output;
+}
+
+TEST(QuietOutputTest, WithoutASoundCardTheDeviceOpensTheSilentOutputQuietly) {
+  if (platform::HasAudioOutput()) GTEST_SKIP() << "this machine has a sound output";
+  const std::string output = RunChildTests("QuietOutputChild.*");
+  EXPECT_EQ(output.find("the child failed"), std::string::npos) << output;
   EXPECT_NE(output.find("device initialised 1"), std::string::npos) << output;
   EXPECT_EQ(output.find("ALSA"), std::string::npos) << output;
   EXPECT_EQ(output.find("AL lib"), std::string::npos) << output;
@@ -342,15 +350,8 @@ TEST(QuietOutputTest, AConfiguredOutputIsKept) {
   for (const bool configured : {false, true}) {
     SCOPED_TRACE(configured ? "configured" : "not configured");
     if (configured) WriteWholeFile((home / ".alsoftrc").string(), "[general]\ndrivers = pulse\n");
-    const std::string command = "BRASK_SOUND_CHILD=1 '" +
-                                std::filesystem::read_symlink("/proc/self/exe").string() +
-                                "' --gtest_filter=AudioOutputChild.PreparesTheOutput --gtest_brief=1 2>&1";
-    std::FILE* child = popen(command.c_str(), "r");
-    ASSERT_NE(child, nullptr);
-    std::string output;
-    char line[512];
-    while (std::fgets(line, sizeof line, child)) output += line;
-    EXPECT_EQ(pclose(child), 0) << output;
+    const std::string output = RunChildTests("AudioOutputChild.PreparesTheOutput");
+    EXPECT_EQ(output.find("the child failed"), std::string::npos) << output;
     EXPECT_NE(output.find(configured ? "output (unset)" : "output null"), std::string::npos) << output;
   }
 }
