@@ -627,6 +627,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   ItemBase* GetItemDef(const char* name, bool loadPicture);
   // The definition of that name; "Invalid item name: '%s'" and null when there is none.
   ItemBase* FindItemDefByName(const char* name);
+  // The definition whose entry name is the key, else the first that gives its items the key
+  // as their name; null when there is none.
+  ItemBase* GetItemDefByEntryOrName(const String& key);
   int GetItemDefCount() const { return int(itemDefs.size()); }
   ItemBase* GetItemDefAt(int index) const {
     return index >= 0 && index < int(itemDefs.size()) ? itemDefs[size_t(index)].get() : nullptr;
