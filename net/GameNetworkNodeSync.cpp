@@ -336,7 +336,7 @@ void GameNetworkNode::ReceiveObjectSync(const NetMsg::ObjectSyncUnit& unit, bool
                                                       0.0f, nullptr, -1);
           element = made ? dynamic_cast<WorldElem*>(made->AsElementBase()) : nullptr;
         } else {
-          element = world.NewObjectFromSavegameFile(identifier.type);
+          element = world.NewElementFromSavegameFile(identifier.type);
         }
         if (!element) {
           Warning("Internal error: none recognized object type in ReceiveNetworkData_ObjectSync");

@@ -629,6 +629,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   ItemBase* GetItemDef(const char* name, bool loadPicture);
   // The definition of that name; "Invalid item name: '%s'" and null when there is none.
   ItemBase* FindItemDefByName(const char* name);
+  // The definition whose entry name is the key, else the first that gives its items the key
+  // as their name; null when there is none.
+  ItemBase* GetItemDefByEntryOrName(const String& key);
   int GetItemDefCount() const { return int(itemDefs.size()); }
   ItemBase* GetItemDefAt(int index) const {
     return index >= 0 && index < int(itemDefs.size()) ? itemDefs[size_t(index)].get() : nullptr;
@@ -1245,6 +1248,12 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   void CreateWallObjects();
   bool levelLoaded = false;
   bool freshLevel = false;     // cleared by the next game step
+  // Set when PlayInteractiveScene returns the game to normal play (mode 0), for the game's
+  // controller to read and reset.
+  bool returnedToPlay = false;
+  // Process-wide: set while the player skips a running scripted sequence (game mode 1);
+  // PlayInteractiveScene clears it for every other mode.
+  static inline uint8_t skipSequence = 0;
   bool objectsComplete = true;  // clear while the level's objects are created
   // Marks the level's objects complete and has every creature find its named AI targets
   // (positions of the level) now that all of them exist.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/FilePlace.h"
 #include "core/Log.h"
 #include "core/TextDataFileReader.h"
 #include "core/Time.h"
@@ -352,12 +353,10 @@ void GameCtrl::LoadShaders(bool reload) {
   for (int i = 0; i < 4; ++i)
     world.floorShaderHandles[i] = floor->effect ? floor->effect->FindParameterBySemantic(kFloorSemantics[i]) : 0;
   if (world.floorShaderHandles[0] == 0) {
-    // Named with the effect file and the shaders file's line that names it.
-    const int entry = shaderReader.FindEntry("Floor");
+    // Named with the effect file that lacks the parameter, in front as every file's message.
     String file;
-    shaderReader.GetString("shader", file, entry);
-    Error("%s: Missing parameter semantics 'GlobalAmbient' in floor shader (effect file '%s')",
-          shaderReader.PlaceOf(entry, "shader").CStr(), file.CStr());
+    shaderReader.GetString("shader", file, shaderReader.FindEntry("Floor"));
+    Error("%s: Missing parameter semantics 'GlobalAmbient' in floor shader", FilePlace(file.CStr()).CStr());
   }
 
   // The highlight shaders.

@@ -62,7 +62,7 @@ void GameCtrl::CreateGroupObjects() {
     for (WorldElem* member : group)
       radius = std::max(radius, std::hypot(member->x - centre.x, member->y - centre.y) + member->GetRadius());
 
-    auto* combined = static_cast<ItemObj*>(world.NewObjectFromSavegameFile(kElemItem));
+    auto* combined = dynamic_cast<ItemObj*>(world.NewObjectFromSavegameFile(kElemItem, kElemItem - 2));
     combined->merged = 1;
     // Each program builds its own: the element is never synchronised.
     combined->netSync = 0;

@@ -47,11 +47,14 @@ void GameCtrl::PlayInteractiveScene(int mode, const char* sceneFile, bool asScri
     gameMode = 1;
   } else if (mode == 0) {
     freshLevel = true;
+    returnedToPlay = true;
     if (gameMode == 1) subTitleGui.Show(false);
     gameMode = 0;
   } else {
     gameMode = mode;
   }
+  // Only a scripted sequence can be being skipped.
+  if (gameMode != 1) skipSequence = 0;
 }
 
 void GameCtrl::LayoutInteractiveSceneView() {

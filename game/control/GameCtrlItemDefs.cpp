@@ -238,6 +238,13 @@ ItemBase* GameCtrl::FindItemDefByName(const char* name) {
   return def;
 }
 
+ItemBase* GameCtrl::GetItemDefByEntryOrName(const String& key) {
+  if (ItemBase* def = GetItemDef(key.CStr(), false)) return def;
+  for (int i = 0; i < GetItemDefCount(); ++i)
+    if (ItemBase* def = GetItemDefAt(i); def && def->name == key) return def;
+  return nullptr;
+}
+
 int GameCtrl::GetBodyPartID(const char* name) {
   for (const BodyPartName& part : kBodyParts)
     if (name && StrICmp(name, part.name) == 0) return part.id;

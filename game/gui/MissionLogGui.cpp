@@ -141,6 +141,12 @@ wString MissionLogGui::MakeEntryText(int kind, const String& key) {
 
 bool MissionLogGui::AddEntry(int kind, const String& key, bool quiet) {
   if (kind < 0 || kind >= kKindCount) return false;
+  // An item entry names an item of the game's items (by entry name or item name): any other
+  // key is refused with the warning "Invalid item name".
+  if (kind == kKindItem && g_GameCtrl && !g_GameCtrl->GetItemDefByEntryOrName(key)) {
+    g_GameCtrl->Warning("Invalid item name: '%s'", key.CStr());
+    return false;
+  }
   if (kind == kKindBook)
     for (const Entry& entry : entries)
       if (entry.kind == kKindBook && entry.key == key) return false;

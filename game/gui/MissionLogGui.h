@@ -58,7 +58,7 @@ class MissionLogGui : public RVM_GuiTexFieldEx {
   // Appends an entry; a book already in the log (the same key, case counts) is not added
   // twice. The first entry added while none is unseen becomes the unseen one. Unless quiet,
   // the sound "QuestReceived" and the kind's update message tell the player. False when
-  // nothing was added.
+  // nothing was added (an item entry whose item the game controller does not know).
   bool AddEntry(int kind, const String& key, bool quiet = false);
   // The entry's text by its kind and key, from the localisation database and the items.
   static wString MakeEntryText(int kind, const String& key);

@@ -10,8 +10,6 @@
 #include "game/gui/GuiResources.h"
 #include "game/rules/KorvexGameCtrl.h"
 
-extern float g_Gamma;
-
 namespace {
 
 constexpr uint32_t kTextWhite = 0xFFFFFFFFu;
@@ -267,9 +265,7 @@ float OptionsGui::CurrentValue(Option option) {
 
 void OptionsGui::ApplyValue(Option option, float v) {
   if (option == kGamma) {
-    g_Gamma = v;
-    // The slider's 0 to 1 is the device's gamma factor 0.5 to 1.5.
-    if (g_Gfx && g_Gfx->IsDeviceCreated()) g_Gfx->SetGamma(v + 0.5f);
+    SetDisplayGamma(v);
     return;
   }
   if (option == kMouseSpeed) {

@@ -909,6 +909,9 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
 extern bool g_LoadVideoAudioStreamed;
 // The display gamma from 0 to 1 ("GammaCorrection" (v + 1) / 2; default 0.5).
 extern float g_Gamma;
+// Sets the display gamma (0 to 1) and the device's gamma factor of it, gamma + 0.5 (0.5 to
+// 1.5): the one rule of the start-up settings and the options window.
+void SetDisplayGamma(float gamma);
 // The key-name file's texts are UTF-8 (its switch "utf8").
 extern bool g_KeyNamesUtf8;
 

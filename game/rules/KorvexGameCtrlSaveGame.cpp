@@ -329,17 +329,10 @@ bool KorvexGameCtrl::ReadGameSv(File& file, String& level) {
   gameClock = record.time;
   // An item entry names an item definition; one that the game no longer has is left out, and
   // the first unseen entry stays the same entry.
-  // (The key is the definition's entry name or the name the definition gives its items.)
-  const auto isItem = [this](const String& key) {
-    if (GetItemDef(key.CStr(), false)) return true;
-    for (int i = 0; i < GetItemDefCount(); ++i)
-      if (const ItemBase* def = GetItemDefAt(i); def && def->name == key) return true;
-    return false;
-  };
   MissionLogGui::Record& log = record.missionLog;
   for (size_t i = log.entries.size(); i-- > 0;) {
     const MissionLogGui::Entry& entry = log.entries[i];
-    if (entry.kind != MissionLogGui::kKindItem || isItem(entry.key)) continue;
+    if (entry.kind != MissionLogGui::kKindItem || GetItemDefByEntryOrName(entry.key)) continue;
     Warning("Mission log item '%s' in savegame not found", entry.key.CStr());
     if (log.newEntryIndex == int32_t(i)) log.newEntryIndex = -1;
     else if (log.newEntryIndex > int32_t(i)) --log.newEntryIndex;

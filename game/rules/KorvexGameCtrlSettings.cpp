@@ -22,6 +22,11 @@ bool g_LoadVideoAudioStreamed = false;
 float g_Gamma = 0.5f;
 bool g_KeyNamesUtf8 = false;
 
+void SetDisplayGamma(float gamma) {
+  g_Gamma = gamma;
+  if (g_Gfx && g_Gfx->IsDeviceCreated()) g_Gfx->SetGamma(gamma + 0.5f);
+}
+
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
@@ -117,7 +122,7 @@ void KorvexGameCtrl::ReadGameSettings(ConfigFileReader& settings) {
     // A value that is no number counts as the darkest gamma rather than reaching the device.
     g_Gamma = std::isnan(gamma) ? 0.0f : std::clamp(gamma, 0.0f, 1.0f);
   }
-  if (g_Gfx) g_Gfx->SetGamma(g_Gamma);
+  SetDisplayGamma(g_Gamma);
 
   // The mouse buttons of the player's control: click scheme 0 has the primary and the
   // secondary action on one button.

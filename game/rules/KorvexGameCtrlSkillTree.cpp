@@ -287,8 +287,11 @@ SkillTreeEntry* KorvexGameCtrl::ResolveNextLevelSkill(SkillTreeEntry* entry, boo
       bonus = hero->GetSkillBonus(entry->ID) + hero->skillBonusTotal;
   SkillTreeEntry* current = entry;
   for (int steps = 1; !current->NextLevelSkill.IsEmpty(); ++steps) {
-    if (steps > kMaxLevelSteps || StrICmp(current->NextLevelSkill.CStr(), current->name.CStr()) == 0)
+    if (steps > kMaxLevelSteps || StrICmp(current->NextLevelSkill.CStr(), current->name.CStr()) == 0) {
+      // Named with the line of the entry's NextLevelSkill when it came from a file.
+      if (current->nextLevelPlace.IsEmpty()) Error("NextLevelSkill loop in skill: %s", current->name.CStr());
       Error("%s: NextLevelSkill loop in skill: %s", current->nextLevelPlace.CStr(), current->name.CStr());
+    }
     SkillTreeEntry* next = FindSkillByName(current->NextLevelSkill.CStr());
     if (!next) break;
     if (onlyLearned && !next->learned && --bonus < 0) break;

@@ -58,6 +58,24 @@ TEST(ServerEffectRecord, LoadsWithTheClientsRandomDrawsAndLooksNoEffectUp) {
 
 // The test server on the demo cellar, answering as the dedicated server does once its
 // transport listens.
+// The savegame factory of the server makes no effect, and says nothing about it; the other
+// savegame kinds it makes as the client does.
+TEST(ServerEffectRecord, TheSavegameFactoryAnswersNoEffectSilently) {
+  ResetLog();
+  TestServer server;
+  WorldCtrl& world = server.World();
+  world.ResetElementGrid(8, 8);
+  const int effects = world.GetEffectCount();
+  WorldElemGridBase* made = nullptr;
+  EXPECT_EQ(ErrorOf([&] { made = world.NewObjectFromSavegameFile(kElemEffect, kElemEffect - 2); }), "");
+  EXPECT_EQ(made, nullptr);
+  EXPECT_EQ(world.GetEffectCount(), effects);
+  EXPECT_EQ(ReadWholeFile("logfile.txt").find("Invalid object type"), std::string::npos);
+  WorldElemGridBase* item = world.NewObjectFromSavegameFile(kElemItem, kElemItem - 2);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->elementType, kElemItem);
+}
+
 class ListeningServer : public JoinTestServer {
  public:
   bool IsDedicatedServer() override { return true; }

@@ -37,8 +37,8 @@ TEST(ServerElementReference, AReferenceToAnElementNoLongerInTheWorldIsAnError) {
   TestServer server;
   WorldCtrl& world = server.World();
   world.ResetElementGrid(8, 8);
-  WorldElem* kept = world.NewObjectFromSavegameFile(kElemGeneric);
-  WorldElem* gone = world.NewObjectFromSavegameFile(kElemGeneric);
+  WorldElem* kept = world.NewElementFromSavegameFile(kElemGeneric);
+  WorldElem* gone = world.NewElementFromSavegameFile(kElemGeneric);
   ASSERT_NE(kept, nullptr);
   ASSERT_NE(gone, nullptr);
   VSD_LightSource source;
@@ -69,7 +69,7 @@ TEST(ServerElementReference, AClientWritesAStaleReferenceUnchecked) {
   GameNetworkNode client;
   WorldCtrl& world = client.GetWorld();
   world.ResetElementGrid(8, 8);
-  WorldElem* gone = world.NewObjectFromSavegameFile(kElemGeneric);
+  WorldElem* gone = world.NewElementFromSavegameFile(kElemGeneric);
   ASSERT_NE(gone, nullptr);
   world.RemoveObj(gone->objectId, true);
   int32_t handle = 0;

@@ -136,9 +136,16 @@ class WorldCtrl : public VSD_Viewer {
   void LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag);
   // The oldest world part the reader accepts.
   static constexpr uint16_t kOldestWorldPartVersion = 235;
-  // An empty element of a savegame kind (4 creature, 5 projectile, 6 item, 8 event, 10 the
-  // generic element), registered in the world; null after the error for any other kind.
-  WorldElem* NewObjectFromSavegameFile(int kind);
+  // An empty element of a savegame kind: index = the element kind - 2 (0 a new light of the
+  // light list, 1 rejected with the error naming the kind, 2 creature, 3 projectile, 4 item,
+  // 5 a new wall of the wall list, 6 event, 7 effect; 8 the generic element, which the world
+  // part saves too). Creatures, projectiles, items, events and generic elements are
+  // registered in the world. Null after the error for any other index, and for an effect in
+  // the server build, which has none.
+  WorldElemGridBase* NewObjectFromSavegameFile(int kind, int index);
+  // The element of a savegame element kind (4 creature, 5 projectile, 6 item, 8 event, 10
+  // generic) from the factory above.
+  WorldElem* NewElementFromSavegameFile(int kind);
   // The settings of an item's wall box (already scaled by the item's scale).
   struct WallBoxSettings {
     float opacity = 0.0f;
@@ -1041,6 +1048,9 @@ class WorldCtrl : public VSD_Viewer {
   // parent when given; its id.
   int NewEffectObj(VisualEffect* effect, int kind, int listIndex, float px, float py, float pz, float angle,
                    WorldElemGridBase* parent);
+  // An empty effect in a free entry of the effect list, owned by this world; none in the server
+  // build, which has no visual effects.
+  EffectObj* NewEffect();
   // The lights of the cells around the view: their clocks and fades, their end of life, and
   // the intensity of those the camera may see.
   // Timed as the first lighting stage; StepLightsAroundView does the work.

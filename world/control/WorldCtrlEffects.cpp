@@ -107,3 +107,5 @@ void WorldCtrl::SpawnEffectElement(VisualEffect* effect, VisualEffectElement& el
     }
   }
 }
+
+EffectObj* WorldCtrl::NewEffect() { return GetEffect(NewEffectObj(nullptr, 0, -1, 0.0f, 0.0f, 0.0f, 0.0f, nullptr)); }

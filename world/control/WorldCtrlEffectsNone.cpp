@@ -11,3 +11,5 @@ bool WorldCtrl::SpawnEffectAndCollect(const char*, float, float, float, float, W
 }
 
 void WorldCtrl::SpawnObject(VisualEffect*, float, float, float, float, WorldElemGridBase*, float, double, bool) {}
+
+EffectObj* WorldCtrl::NewEffect() { return nullptr; }

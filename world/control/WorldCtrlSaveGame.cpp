@@ -44,23 +44,37 @@ int16_t RoundToInt16(float v) {
 
 // --- services --------------------------------------------------------------------------------
 
-WorldElem* WorldCtrl::NewObjectFromSavegameFile(int kind) {
+WorldElemGridBase* WorldCtrl::NewObjectFromSavegameFile(int kind, int index) {
   WorldElem* element = nullptr;
-  switch (kind) {
-    case kElemCreature:
+  switch (index) {
+    case 0: {
+      const int id = NewLight(VSD_LightSource());
+      return id >= 0 ? GetLight(id) : nullptr;
+    }
+    case 2:
       element = gameCtrl ? static_cast<WorldElem*>(gameCtrl->NewCreatureObj()) : new CreatureObj();
       break;
-    case kElemItem:
+    case 3:
+      element = new Projectile();
+      break;
+    case 4:
       element = new ItemObj();
       break;
-    case kElemEvent:
+    case 5: {
+      const int slot = NewWallSlot();
+      VSD_WallIntern* wall = GetWall(slot);
+      wall->world = this;
+      wall->objectId = slot;
+      wall->elementType = kElemWall;
+      return wall;
+    }
+    case 6:
       element = gameCtrl ? static_cast<WorldElem*>(gameCtrl->NewEventObj()) : new EventObj();
       if (!element) return nullptr;
       break;
-    case kElemProjectile:
-      element = new Projectile();
-      break;
-    case kElemGeneric:
+    case 7:
+      return NewEffect();
+    case kElemGeneric - 2:
       element = new WorldElem(kind);
       break;
     default:
@@ -69,6 +83,20 @@ WorldElem* WorldCtrl::NewObjectFromSavegameFile(int kind) {
   }
   AddObj(element, 0, false);
   return element;
+}
+
+WorldElem* WorldCtrl::NewElementFromSavegameFile(int kind) {
+  switch (kind) {
+    case kElemCreature:
+    case kElemProjectile:
+    case kElemItem:
+    case kElemEvent:
+    case kElemGeneric:
+      return dynamic_cast<WorldElem*>(NewObjectFromSavegameFile(kind, kind - 2));
+    default:
+      Error("Invalid object type in NewObjectFromSavegameFile: %i", kind);
+      return nullptr;
+  }
 }
 
 namespace {
@@ -482,7 +510,7 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
           // would take it for the hero it brings along and register it a second time.
           element = creature;
         } else if (name.IsEmpty() || !gameCtrl) {
-          element = NewObjectFromSavegameFile(kind);
+          element = NewElementFromSavegameFile(kind);
           element->Load(file, false);
           if (!name.IsEmpty()) element->cfgID = name;
         } else if (entry >= 0) {
@@ -506,7 +534,7 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
         } else if (kind == kElemItem && name.EqualsNoCase(kDoorOwnerName)) {
           // The owner the controller makes for a door wall has no configuration entry: it is
           // restored as the plain item it is, and its wall finds it again below.
-          element = NewObjectFromSavegameFile(kElemItem);
+          element = NewElementFromSavegameFile(kElemItem);
           element->Load(file, false);
           element->cfgID = name;
         } else {
@@ -517,7 +545,7 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
           // event's record is read by the placeholder itself; any other kind's record by a
           // scratch element of that kind, whose generic part the placeholder then takes
           // over. The placeholder keeps the creation time and tag its registration gave it.
-          element = NewObjectFromSavegameFile(kElemEvent);
+          element = NewElementFromSavegameFile(kElemEvent);
           const double created = element->creationTime;
           const int32_t tag = element->MyRnd;
           if (kind == kElemEvent) element->Load(file, false);

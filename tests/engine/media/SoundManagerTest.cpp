@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "TestSupport.h"
 #include "core/Log.h"
@@ -248,19 +250,118 @@ TEST_F(OpenALDeviceTest, LockLinesAtLoggingLevelTwo) {
 // Without a sound card or sound server the OpenAL device opens OpenAL Soft's silent output,
 // and nothing reaches the console on the way. The device is opened in a second run of this
 // program (the library chooses its output once per process), without the test's own choice.
-TEST(QuietOutputTest, WithoutASoundCardTheDeviceOpensTheSilentOutputQuietly) {
-  if (platform::HasAudioOutput()) GTEST_SKIP() << "this machine has a sound output";
+// Runs the tests that the filter names in a second run of this program; its output, and
+// whether it ended well.
+std::string RunChildTests(const char* filter) {
   const std::string command = "BRASK_SOUND_CHILD=1 '" + std::filesystem::read_symlink("/proc/self/exe").string() +
-                              "' --gtest_filter=QuietOutputChild.* --gtest_brief=1 2>&1";
+                              "' --gtest_filter=" + filter + " --gtest_brief=1 2>&1";
   std::FILE* child = popen(command.c_str(), "r");
-  ASSERT_NE(child, nullptr);
+  if (!child) return "popen failed";
   std::string output;
   char line[512];
   while (std::fgets(line, sizeof line, child)) output += line;
-  EXPECT_EQ(pclose(child), 0) << output;
+  if (pclose(child) != 0) output += "\nthe child failed";
+  return output;
+}
+
+TEST(QuietOutputTest, WithoutASoundCardTheDeviceOpensTheSilentOutputQuietly) {
+  if (platform::HasAudioOutput()) GTEST_SKIP() << "this machine has a sound output";
+  const std::string output = RunChildTests("QuietOutputChild.*");
+  EXPECT_EQ(output.find("the child failed"), std::string::npos) << output;
   EXPECT_NE(output.find("device initialised 1"), std::string::npos) << output;
   EXPECT_EQ(output.find("ALSA"), std::string::npos) << output;
   EXPECT_EQ(output.find("AL lib"), std::string::npos) << output;
+}
+
+// The environment variables OpenAL Soft finds its configuration files by, set for one test
+// and put back after it.
+class AudioConfigEnvironment {
+ public:
+  static constexpr const char* kNames[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "ALSOFT_CONF"};
+  AudioConfigEnvironment() {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved.emplace_back(value != nullptr, value ? value : "");
+    }
+  }
+  ~AudioConfigEnvironment() {
+    for (size_t i = 0; i < saved.size(); ++i) {
+      if (saved[i].first) setenv(kNames[i], saved[i].second.c_str(), 1);
+      else unsetenv(kNames[i]);
+    }
+  }
+  std::vector<std::pair<bool, std::string>> saved;
+};
+
+// A home folder without configuration files, the XDG system folders pointed at an empty one.
+std::filesystem::path FreshAudioHome() {
+  namespace fs = std::filesystem;
+  const fs::path home = fs::current_path() / "alsoft_home";
+  fs::remove_all(home);
+  fs::create_directories(home / "xdg_system");
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_DIRS", (home / "xdg_system").c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("ALSOFT_CONF");
+  return home;
+}
+
+TEST(AudioConfigTest, AConfigurationFileThatNamesDriversIsFound) {
+  namespace fs = std::filesystem;
+  AudioConfigEnvironment environment;
+  FreshAudioHome();
+  if (platform::AudioConfigNamesDrivers()) GTEST_SKIP() << "this machine's own OpenAL configuration names drivers";
+  struct Case {
+    const char* what;
+    const char* file;  // below the home folder
+    const char* text;
+    bool named;
+  };
+  const Case cases[] = {
+      {"the user's file", ".alsoftrc", "[general]\ndrivers = pulse,alsa\n", true},
+      {"the XDG user folder's file", ".config/alsoft.conf", "drivers=alsa\n", true},
+      {"the XDG_CONFIG_HOME folder's file", "xdg_home/alsoft.conf", "drivers = \"wave\"\n", true},
+      {"the file ALSOFT_CONF names", "named.conf", "# the output\n[general]\n  drivers = null  # silent\n", true},
+      {"an XDG system folder's file", "xdg_system/alsoft.conf", "drivers=oss\n", true},
+      {"a commented key", ".alsoftrc", "[general]\n#drivers = pulse\n", false},
+      {"an empty value", ".alsoftrc", "drivers =\n", false},
+      {"the key of another section", ".alsoftrc", "[pulse]\ndrivers = pulse\n", false},
+      {"a section's other key", ".alsoftrc", "[general]\nchannels = stereo\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path home = FreshAudioHome();
+    setenv("XDG_CONFIG_HOME", (home / "xdg_home").c_str(), 1);
+    if (std::string(c.file) == ".config/alsoft.conf") unsetenv("XDG_CONFIG_HOME");
+    setenv("ALSOFT_CONF", (home / "named.conf").c_str(), 1);
+    fs::create_directories((home / c.file).parent_path());
+    WriteWholeFile((home / c.file).string(), c.text);
+    EXPECT_EQ(platform::AudioConfigNamesDrivers(), c.named);
+  }
+}
+
+// Without a sound card the program keeps an output that the user's OpenAL configuration
+// names, in a program of its own (the choice is made once per process).
+TEST(QuietOutputTest, AConfiguredOutputIsKept) {
+  if (platform::HasAudioOutput()) GTEST_SKIP() << "this machine has a sound output";
+  AudioConfigEnvironment environment;
+  const std::filesystem::path home = FreshAudioHome();
+  if (platform::AudioConfigNamesDrivers()) GTEST_SKIP() << "this machine's own OpenAL configuration names drivers";
+  for (const bool configured : {false, true}) {
+    SCOPED_TRACE(configured ? "configured" : "not configured");
+    if (configured) WriteWholeFile((home / ".alsoftrc").string(), "[general]\ndrivers = pulse\n");
+    const std::string output = RunChildTests("AudioOutputChild.PreparesTheOutput");
+    EXPECT_EQ(output.find("the child failed"), std::string::npos) << output;
+    EXPECT_NE(output.find(configured ? "output (unset)" : "output null"), std::string::npos) << output;
+  }
+}
+
+TEST(AudioOutputChild, PreparesTheOutput) {
+  if (!std::getenv("BRASK_SOUND_CHILD")) GTEST_SKIP() << "run by QuietOutputTest";
+  unsetenv("ALSOFT_DRIVERS");
+  platform::PrepareAudioOutput();
+  const char* drivers = std::getenv("ALSOFT_DRIVERS");
+  std::printf("output %s\n", drivers ? drivers : "(unset)");
 }
 
 TEST(QuietOutputChild, OpensTheDevice) {

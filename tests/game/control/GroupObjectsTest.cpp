@@ -54,7 +54,7 @@ class GroupObjectsTest : public ::testing::Test {
   WorldCtrl& world() { return ctrl.GetWorld(); }
   // A static item of that key and name at (x, y), drawn from its own triangle model.
   ItemObj* AddLamp(const char* name, int32_t key, float x, float y) {
-    auto* item = static_cast<ItemObj*>(world().NewObjectFromSavegameFile(kElemItem));
+    auto* item = static_cast<ItemObj*>(world().NewElementFromSavegameFile(kElemItem));
     item->cfgID = name;
     item->combineGroup = key;
     item->model = model;

@@ -136,6 +136,26 @@ TEST_F(InteractiveScenePlayTest, TheSameModeAgainDoesNothingButASceneStartsAnew)
   EXPECT_EQ(ctrl->GetWorld().GetScriptObject(10), 2) << "no scene was running";
 }
 
+// Normal play again raises the controller's flag; a skipped sequence ends with its mode,
+// whatever mode follows it.
+TEST_F(InteractiveScenePlayTest, LeavingASequenceEndsItsSkipAndNormalPlayIsFlagged) {
+  struct Case {
+    int from, to;
+    bool skipKept, returned;
+  } cases[] = {{1, 0, false, true}, {1, 3, false, false}, {0, 1, true, false}, {3, 0, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+    ctrl->gameMode = c.from;
+    ctrl->returnedToPlay = false;
+    GameCtrl::skipSequence = 1;
+    ctrl->PlayInteractiveScene(c.to, nullptr, true);
+    EXPECT_EQ(ctrl->gameMode, c.to);
+    EXPECT_EQ(GameCtrl::skipSequence, c.skipKept ? 1 : 0);
+    EXPECT_EQ(ctrl->returnedToPlay, c.returned);
+  }
+  GameCtrl::skipSequence = 0;
+}
+
 TEST_F(InteractiveScenePlayTest, LeavingASceneWhoseInputWasNotTakenSaysSoOnce) {
   WriteWholeFile("is/script.txt", " ");
   ctrl->PlayInteractiveScene(2, "is/lever.rtx", false);

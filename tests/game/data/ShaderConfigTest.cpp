@@ -139,8 +139,7 @@ TEST_F(ShaderConfigTest, RequiredRolesAreChecked) {
   const Case cases[] = {
       {walls + Highlights(), "", "No floor shader specified"},
       {Entry("Floor", "fx\\plain.fx") + walls, "",
-       "file:'cfg\\shaders.cfg', line: 3: Missing parameter semantics 'GlobalAmbient' in floor shader (effect file "
-       "'fx\\plain.fx')"},
+       "file:'fx\\plain.fx': Missing parameter semantics 'GlobalAmbient' in floor shader"},
       {floor, "", "Wall shader enabled, but no shader specified"},
       {floor, "WallShader=0\n", ""},
       {floor + Entry("walls", "fx\\plain.fx"), "", "Some wall shader semantic(s) missing"},

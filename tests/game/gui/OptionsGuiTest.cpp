@@ -3,6 +3,7 @@
 // follow and apply the running settings; the save on hiding; the window drawn.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "../../engine/gui/GuiWidgetSupport.h"
+#include "core/ConfigFileReader.h"
 #include "core/KeyNames.h"
 #include "core/TextDatabase.h"
 #include "engine/gfx/RVM_Gfx.h"
@@ -256,6 +258,27 @@ TEST_F(OptionsGuiTest, ADraggedValueReachesItsSetting) {
   for (const auto& c : cases) {
     OptionsGui::ApplyValue(c.option, c.value);
     EXPECT_TRUE(c.check()) << int(c.option) << " " << c.value;
+  }
+  g_Gamma = 0.5f;
+}
+
+// The start-up settings and the slider give the device one gamma factor for one value: the
+// value + 0.5, so that the middle is the straight ramp.
+TEST_F(OptionsGuiTest, TheStartUpAndTheSliderSetTheSameDeviceGamma) {
+  for (const float v : {0.0f, 0.5f, 1.0f}) {
+    SCOPED_TRACE(v);
+    const std::string text = "GammaCorrection=" + std::to_string(2.0f * v - 1.0f) + "\n";
+    ConfigFileReader settings;
+    ASSERT_EQ(settings.LoadFromMemory(int(text.size()), text.data()), 0);
+    ctrl->ReadGameSettings(settings);
+    EXPECT_FLOAT_EQ(g_Gamma, v);
+    const D3DGAMMARAMP atStartUp = gfx->GetStoredGammaRamp();
+    gfx->SetGamma(3.0f);  // something else in between
+    OptionsGui::ApplyValue(OptionsGui::kGamma, v);
+    const D3DGAMMARAMP fromTheSlider = gfx->GetStoredGammaRamp();
+    for (int i = 0; i < 256; i += 51) EXPECT_EQ(atStartUp.red[i], fromTheSlider.red[i]) << i;
+    const double factor = v + 0.5;
+    EXPECT_EQ(atStartUp.green[128], static_cast<uint16_t>(std::pow(128.0 / 255.0, factor) * 65535.0 + 0.5));
   }
   g_Gamma = 0.5f;
 }

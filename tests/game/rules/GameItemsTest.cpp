@@ -14,6 +14,7 @@
 #include "core/Error.h"
 #include "core/Log.h"
 #include "game/data/KI_Strategy.h"
+#include "game/gui/MissionLogGui.h"
 #include "game/rules/Item_KX.h"
 #include "game/rules/KorvexGameCtrl.h"
 
@@ -449,6 +450,20 @@ TEST_F(GameItemsTest, TreasureItemListsTakeEligibleItemsByEquipmentType) {
   }
   EXPECT_FLOAT_EQ(ctrl.GetTreasureItemList(4).GetAt(0)->probability, 3.0f);
   EXPECT_FLOAT_EQ(ctrl.GetTreasureItemList(0).GetTotal(), 13.5f);
+}
+
+// The mission log takes an item entry only for an item the game knows; another key is
+// refused with its warning, and the log stays as it was.
+TEST_F(GameItemsTest, TheMissionLogRefusesAnItemEntryOfAnUnknownItem) {
+  InstallFixture("items.cfg");
+  KorvexGameCtrl ctrl;
+  ctrl.LoadItems();
+  MissionLogGui log;
+  EXPECT_TRUE(log.AddEntry(MissionLogGui::kKindItem, "small_potion", true));
+  EXPECT_FALSE(log.AddEntry(MissionLogGui::kKindItem, "no_such_item", true));
+  ASSERT_EQ(log.GetEntries().size(), 1u);
+  EXPECT_STREQ(log.GetEntries()[0].key.CStr(), "small_potion");
+  EXPECT_NE(ReadLog().find("Invalid item name: 'no_such_item'"), std::string::npos) << ReadLog();
 }
 
 TEST_F(GameItemsTest, ItemsLoadOncePerChangeOfTheFile) {

@@ -170,7 +170,14 @@ TEST_F(LoadGameStepsTest, AMissionLogItemTheGameLacksIsLeftOut) {
   log.FillPage(1, "find_the_ruby");
   log.Show(true);
   log.Show(false);
-  log.FillPage(2, "itm_gone");
+  {
+    // An entry of an item that the game had when the log took it: the log takes it outside a
+    // game, where no controller judges its items.
+    GameCtrl* const running = g_GameCtrl;
+    g_GameCtrl = nullptr;
+    log.FillPage(2, "itm_gone");
+    g_GameCtrl = running;
+  }
   log.FillPage(0, "news");
   log.Show(true);
   log.Show(false);

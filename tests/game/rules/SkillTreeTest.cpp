@@ -484,6 +484,12 @@ TEST_F(SkillTreeTest, LevelChainLoopsAreErrors) {
     if (*c.error) EXPECT_NE(error.find(c.error), std::string::npos) << c.label << ": " << error;
     else EXPECT_EQ(error, "") << c.label;
   }
+  // An entry that no file gave (so no line to name) names itself, without an empty place.
+  TreeRun run;
+  SkillTreeEntry* self = run.ctrl.GetSkillTree().Insert("Self");
+  self->name = "Self";
+  self->NextLevelSkill = "Self";
+  EXPECT_EQ(ErrorOf([&] { run.ctrl.ResolveNextLevelSkill(self, false, false); }), "NextLevelSkill loop in skill: Self");
 }
 
 // The demo game's skills: the shared placeholders and the hero class's tree.

@@ -7,6 +7,7 @@
 
 #include "WorldFixture.h"
 #include "world/control/ElementCriteriaValidator.h"
+#include "world/objects/EffectObj.h"
 #include "world/objects/EventObj.h"
 #include "world/objects/ItemObj.h"
 
@@ -25,6 +26,45 @@ class WorldServicesTest : public WorldFixture {
   }
   static bool Near(Vec2 a, Vec2 b) { return std::fabs(a.x - b.x) < 1e-3f && std::fabs(a.y - b.y) < 1e-3f; }
 };
+
+// The savegame factory takes the savegame kind (the element kind - 2): lights and walls join
+// their tables, effects the effect table, the other elements the world; kind 1 is refused.
+TEST_F(WorldServicesTest, TheSavegameFactoryMakesEachSavegameKind) {
+  struct Case {
+    int index;
+    int elementType;  // of what is made; -1 for nothing
+    const char* error;
+  } cases[] = {
+      {0, kElemLight, ""},      {1, -1, "Invalid object type in NewObjectFromSavegameFile: 3"},
+      {2, kElemCreature, ""},   {3, kElemProjectile, ""},
+      {4, kElemItem, ""},       {5, kElemWall, ""},
+      {6, kElemEvent, ""},      {7, kElemEffect, ""},
+      {8, kElemGeneric, ""},    {9, -1, "Invalid object type in NewObjectFromSavegameFile: 11"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    const int lights = world.GetLightCount(), walls = world.walls.GetCount(), effects = world.GetEffectCount(),
+              elements = world.GetElementCount();
+    WorldElemGridBase* made = nullptr;
+    EXPECT_EQ(ErrorOf([&] { made = world.NewObjectFromSavegameFile(c.index + 2, c.index); }), c.error);
+    if (c.elementType < 0) {
+      EXPECT_EQ(made, nullptr);
+      continue;
+    }
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->elementType, c.elementType);
+    EXPECT_EQ(world.GetLightCount(), lights + (c.index == 0));
+    EXPECT_EQ(world.walls.GetCount(), walls + (c.index == 5));
+    EXPECT_EQ(world.GetEffectCount(), effects + (c.index == 7));
+    EXPECT_EQ(world.GetElementCount(), elements + (c.index != 0 && c.index != 5 && c.index != 7));
+    if (c.index == 5) {
+      EXPECT_EQ(world.GetWall(made->objectId), made);
+    }
+    if (c.index == 7) {
+      EXPECT_EQ(world.GetEffect(made->objectId), made);
+    }
+  }
+}
 
 TEST_F(WorldServicesTest, AWallBoxSurroundsTheItemAndTurnsWithIt) {
   struct Case {
