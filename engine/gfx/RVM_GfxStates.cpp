@@ -175,45 +175,44 @@ void RVM_Gfx::ApplySamplerDefaults() {
 
 // --- stage states ------------------------------------------------------------------------
 
+void RVM_Gfx::SetRequestedStageState(uint32_t (&shadow)[8], uint32_t (&requested)[8], int stage,
+                                     D3DTEXTURESTAGESTATETYPE type, uint32_t value, const char* operation,
+                                     bool temporary) {
+  CheckStage(stage, operation);
+  ShadowedStageState(shadow, stage, type, value);
+  if (!temporary) requested[stage] = value;
+}
+
 void RVM_Gfx::SetColorOp(int stage, uint32_t value) {
-  ShadowedStageState(colorOpShadow, stage, D3DTSS_COLOROP, value);
-  requestedColorOp[stage] = value;
+  SetRequestedStageState(colorOpShadow, requestedColorOp, stage, D3DTSS_COLOROP, value);
 }
 void RVM_Gfx::SetColorArg0(int stage, uint32_t value) {
-  ShadowedStageState(colorArg0Shadow, stage, D3DTSS_COLORARG0, value);
-  requestedColorArg0[stage] = value;
+  SetRequestedStageState(colorArg0Shadow, requestedColorArg0, stage, D3DTSS_COLORARG0, value);
 }
 void RVM_Gfx::SetColorArg1(int stage, uint32_t value) {
-  ShadowedStageState(colorArg1Shadow, stage, D3DTSS_COLORARG1, value);
-  requestedColorArg1[stage] = value;
+  SetRequestedStageState(colorArg1Shadow, requestedColorArg1, stage, D3DTSS_COLORARG1, value);
 }
 void RVM_Gfx::SetColorArg2(int stage, uint32_t value) {
-  ShadowedStageState(colorArg2Shadow, stage, D3DTSS_COLORARG2, value);
-  requestedColorArg2[stage] = value;
+  SetRequestedStageState(colorArg2Shadow, requestedColorArg2, stage, D3DTSS_COLORARG2, value);
 }
 void RVM_Gfx::SetAlphaOp(int stage, uint32_t value) {
-  ShadowedStageState(alphaOpShadow, stage, D3DTSS_ALPHAOP, value);
-  requestedAlphaOp[stage] = value;
+  SetRequestedStageState(alphaOpShadow, requestedAlphaOp, stage, D3DTSS_ALPHAOP, value);
 }
 void RVM_Gfx::SetAlphaArg1(int stage, uint32_t value) {
-  ShadowedStageState(alphaArg1Shadow, stage, D3DTSS_ALPHAARG1, value);
-  requestedAlphaArg1[stage] = value;
+  SetRequestedStageState(alphaArg1Shadow, requestedAlphaArg1, stage, D3DTSS_ALPHAARG1, value);
 }
 void RVM_Gfx::SetAlphaArg2(int stage, uint32_t value) {
-  ShadowedStageState(alphaArg2Shadow, stage, D3DTSS_ALPHAARG2, value);
-  requestedAlphaArg2[stage] = value;
+  SetRequestedStageState(alphaArg2Shadow, requestedAlphaArg2, stage, D3DTSS_ALPHAARG2, value);
 }
 
 void RVM_Gfx::SetTexCoordIndex(int stage, uint32_t value, bool temporary) {
-  CheckStage(stage, "SetTexCoordIndex");
-  if (!temporary) requestedTexCoordIndex[stage] = value;
-  ShadowedStageState(texCoordIndexShadow, stage, D3DTSS_TEXCOORDINDEX, value);
+  SetRequestedStageState(texCoordIndexShadow, requestedTexCoordIndex, stage, D3DTSS_TEXCOORDINDEX, value,
+                         "SetTexCoordIndex", temporary);
 }
 
 void RVM_Gfx::SetTextureTransformFlags(int stage, uint32_t value, bool temporary) {
-  CheckStage(stage, "SetTextureTransformFlags");
-  if (!temporary) requestedTexTransformFlags[stage] = value;
-  ShadowedStageState(texTransformFlagsShadow, stage, D3DTSS_TEXTURETRANSFORMFLAGS, value);
+  SetRequestedStageState(texTransformFlagsShadow, requestedTexTransformFlags, stage, D3DTSS_TEXTURETRANSFORMFLAGS,
+                         value, "SetTextureTransformFlags", temporary);
 }
 
 // --- render states -----------------------------------------------------------------------
@@ -618,30 +617,26 @@ int RVM_Gfx::GetBlendMode(int* parameter) const {
 
 // --- sampling ------------------------------------------------------------------------------
 
-bool RVM_Gfx::SetTextureAddressU(int stage, uint32_t mode) {
-  CheckStage(stage, "SetTextureAddressU");
-  requestedAddressU[stage] = static_cast<int>(mode);
-  if (addressUShadow[stage] == mode) return true;
-  lastResult = device->SetSamplerState(static_cast<uint32_t>(stage), D3DSAMP_ADDRESSU, mode);
+bool RVM_Gfx::SetTextureAddress(int stage, uint32_t mode, const char* operation, char axis, D3DSAMPLERSTATETYPE type,
+                                uint32_t (&shadow)[8], int (&requested)[8]) {
+  CheckStage(stage, operation);
+  requested[stage] = static_cast<int>(mode);
+  if (shadow[stage] == mode) return true;
+  lastResult = device->SetSamplerState(static_cast<uint32_t>(stage), type, mode);
   if (FAILED(lastResult)) {
-    Warning("Failed to set texture U-adress mode %i", static_cast<int>(mode));
+    Warning("Failed to set texture %c-adress mode %i", axis, static_cast<int>(mode));
     return false;
   }
-  addressUShadow[stage] = mode;
+  shadow[stage] = mode;
   return true;
 }
 
+bool RVM_Gfx::SetTextureAddressU(int stage, uint32_t mode) {
+  return SetTextureAddress(stage, mode, "SetTextureAddressU", 'U', D3DSAMP_ADDRESSU, addressUShadow, requestedAddressU);
+}
+
 bool RVM_Gfx::SetTextureAddressV(int stage, uint32_t mode) {
-  CheckStage(stage, "SetTextureAddressV");
-  requestedAddressV[stage] = static_cast<int>(mode);
-  if (addressVShadow[stage] == mode) return true;
-  lastResult = device->SetSamplerState(static_cast<uint32_t>(stage), D3DSAMP_ADDRESSV, mode);
-  if (FAILED(lastResult)) {
-    Warning("Failed to set texture V-adress mode %i", static_cast<int>(mode));
-    return false;
-  }
-  addressVShadow[stage] = mode;
-  return true;
+  return SetTextureAddress(stage, mode, "SetTextureAddressV", 'V', D3DSAMP_ADDRESSV, addressVShadow, requestedAddressV);
 }
 
 bool RVM_Gfx::SetTextureAddressMode(int stage, uint32_t mode) {
