@@ -15,6 +15,30 @@ uint32_t FloatBits(float value) {
   return bits;
 }
 
+// The blend modes that only set the alpha stage and the two blends: the opacity they keep
+// (255, or the parameter a), the stage's alpha operation and first argument, whether its
+// second argument becomes the diffuse colour, whether the texture factor takes a, and the
+// source and destination blends.
+struct SimpleBlendMode {
+  int mode;
+  bool opacityFromParameter;
+  uint32_t alphaOp, alphaArg1;
+  bool diffuseAlphaArg2;
+  bool factorFromParameter;
+  uint32_t source, destination;
+};
+
+constexpr SimpleBlendMode kSimpleBlendModes[] = {
+    {2, false, D3DTOP_SELECTARG1, D3DTA_TEXTURE, false, false, D3DBLEND_ONE, D3DBLEND_INVSRCCOLOR},
+    {3, false, D3DTOP_MODULATE, D3DTA_TEXTURE, true, false, D3DBLEND_SRCALPHA, D3DBLEND_ONE},
+    {4, false, D3DTOP_SELECTARG1, D3DTA_TEXTURE, false, false, D3DBLEND_INVDESTCOLOR, D3DBLEND_INVSRCCOLOR},
+    {5, false, D3DTOP_SELECTARG1, D3DTA_TEXTURE, true, false, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR},
+    {6, false, D3DTOP_SELECTARG1, D3DTA_TEXTURE, false, false, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR},
+    {9, false, D3DTOP_MODULATE, D3DTA_TEXTURE, true, true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+    {11, false, D3DTOP_SELECTARG1, D3DTA_TEXTURE, false, false, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR},
+    {13, true, D3DTOP_SELECTARG1, D3DTA_TFACTOR, false, true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+};
+
 }  // namespace
 
 // --- the always-sent setters -------------------------------------------------------------
@@ -507,38 +531,6 @@ bool RVM_Gfx::SetBlendMode(int mode, int a, int stage) {
   const uint32_t alpha = static_cast<uint32_t>(a) & 0xFFu;
   uint32_t source = D3DBLEND_ONE, destination = D3DBLEND_ZERO;
   switch (mode) {
-    case 2:
-      constantAlpha = 255;
-      SetAlphaOp(stage, D3DTOP_SELECTARG1);
-      SetAlphaArg1(stage, D3DTA_TEXTURE);
-      source = D3DBLEND_ONE, destination = D3DBLEND_INVSRCCOLOR;
-      break;
-    case 3:
-      constantAlpha = 255;
-      SetAlphaOp(stage, D3DTOP_MODULATE);
-      SetAlphaArg1(stage, D3DTA_TEXTURE);
-      SetAlphaArg2(stage, D3DTA_DIFFUSE);
-      source = D3DBLEND_SRCALPHA, destination = D3DBLEND_ONE;
-      break;
-    case 4:
-      constantAlpha = 255;
-      SetAlphaOp(stage, D3DTOP_SELECTARG1);
-      SetAlphaArg1(stage, D3DTA_TEXTURE);
-      source = D3DBLEND_INVDESTCOLOR, destination = D3DBLEND_INVSRCCOLOR;
-      break;
-    case 5:
-      constantAlpha = 255;
-      SetAlphaOp(stage, D3DTOP_SELECTARG1);
-      SetAlphaArg1(stage, D3DTA_TEXTURE);
-      SetAlphaArg2(stage, D3DTA_DIFFUSE);
-      source = D3DBLEND_ZERO, destination = D3DBLEND_INVSRCCOLOR;
-      break;
-    case 6:
-      constantAlpha = 255;
-      SetAlphaOp(stage, D3DTOP_SELECTARG1);
-      SetAlphaArg1(stage, D3DTA_TEXTURE);
-      source = D3DBLEND_ZERO, destination = D3DBLEND_SRCCOLOR;
-      break;
     case 7:
     case 10:
     case 12:
@@ -564,27 +556,6 @@ bool RVM_Gfx::SetBlendMode(int mode, int a, int stage) {
       else if (mode == 17) source = D3DBLEND_ZERO, destination = D3DBLEND_INVSRCCOLOR;
       else source = D3DBLEND_SRCALPHA, destination = D3DBLEND_INVSRCALPHA;
       break;
-    case 9:
-      constantAlpha = 255;
-      SetAlphaOp(stage, D3DTOP_MODULATE);
-      SetAlphaArg1(stage, D3DTA_TEXTURE);
-      SetAlphaArg2(stage, D3DTA_DIFFUSE);
-      SetTextureFactor(alpha);
-      source = D3DBLEND_SRCALPHA, destination = D3DBLEND_INVSRCALPHA;
-      break;
-    case 11:
-      constantAlpha = 255;
-      SetAlphaOp(stage, D3DTOP_SELECTARG1);
-      SetAlphaArg1(stage, D3DTA_TEXTURE);
-      source = D3DBLEND_ZERO, destination = D3DBLEND_INVSRCCOLOR;
-      break;
-    case 13:
-      constantAlpha = alpha;
-      SetAlphaOp(stage, D3DTOP_SELECTARG1);
-      SetAlphaArg1(stage, D3DTA_TFACTOR);
-      SetTextureFactor(alpha);
-      source = D3DBLEND_SRCALPHA, destination = D3DBLEND_INVSRCALPHA;
-      break;
     case 14:
       source = D3DBLEND_ZERO, destination = D3DBLEND_ONE;
       break;
@@ -601,6 +572,17 @@ bool RVM_Gfx::SetBlendMode(int mode, int a, int stage) {
         // The whole factor becomes a: a in the lowest byte, alpha 0.
         SetTextureFactorColor(alpha);
         source = D3DBLEND_ONE, destination = D3DBLEND_ONE;
+      }
+      break;
+    default:
+      for (const SimpleBlendMode& simple : kSimpleBlendModes) {
+        if (simple.mode != mode) continue;
+        constantAlpha = simple.opacityFromParameter ? alpha : 255;
+        SetAlphaOp(stage, simple.alphaOp);
+        SetAlphaArg1(stage, simple.alphaArg1);
+        if (simple.diffuseAlphaArg2) SetAlphaArg2(stage, D3DTA_DIFFUSE);
+        if (simple.factorFromParameter) SetTextureFactor(alpha);
+        source = simple.source, destination = simple.destination;
       }
       break;
   }
