@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "WorldFixture.h"
+#include "RecordTestSupport.h"
 #include "core/File.h"
 #include "core/Random.h"
 #include "world/objects/Projectile.h"
@@ -43,10 +44,7 @@ std::vector<uint8_t> SaveWorld(WorldCtrl& w, bool saveGame) {
 
 void LoadWorld(WorldCtrl& w, const std::vector<uint8_t>& bytes) {
   File file;
-  file.CreateInMemory(int32_t(bytes.size()));
-  file.Write(bytes.data(), int32_t(bytes.size()));
-  file.Seek(0);
-  file.ReadVersion();
+  OpenRecordBytes(file, bytes);
   w.LoadLevelFromSaveGame(file, true, false);
 }
 

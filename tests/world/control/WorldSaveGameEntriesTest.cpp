@@ -11,6 +11,7 @@
 
 #include "DemoGame.h"
 #include "TestSupport.h"
+#include "RecordTestSupport.h"
 #include "core/File.h"
 #include "core/Log.h"
 #include "game/data/Inventory.h"
@@ -64,10 +65,7 @@ int64_t LoadWorldPart(DemoGame& game, const std::vector<uint8_t>& bytes) {
   for (int i = world.walls.GetCount() - 1; i >= 0; --i) world.DelWall(world.walls.GetIdAt(i));
   world.ClearWorldEvents();
   File file;
-  file.CreateInMemory(int32_t(bytes.size()));
-  file.Write(bytes.data(), int32_t(bytes.size()));
-  file.Seek(0);
-  file.ReadVersion();
+  OpenRecordBytes(file, bytes);
   world.LoadLevelFromSaveGame(file, true, false);
   return BytesLeft(file);
 }

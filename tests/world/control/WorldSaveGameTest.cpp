@@ -11,6 +11,7 @@
 
 #include "DemoGame.h"
 #include "TestSupport.h"
+#include "RecordTestSupport.h"
 #include "core/File.h"
 #include "core/Log.h"
 #include "world/objects/ItemObj.h"
@@ -61,10 +62,7 @@ TEST_F(WorldSaveGameTest, TheCellarComesBackInAFreshGameOfTheSameLevel) {
   WorldCtrl& to = second.World();
   {
     File file;
-    file.CreateInMemory(int32_t(bytes.size()));
-    file.Write(bytes.data(), int32_t(bytes.size()));
-    file.Seek(0);
-    file.ReadVersion();
+    OpenRecordBytes(file, bytes);
     to.LoadLevelFromSaveGame(file, true, false);
     EXPECT_EQ(BytesLeft(file), 0) << "the world part is read to its end";
   }

@@ -15,6 +15,7 @@
 
 #include "WorldFixture.h"
 #include "core/Error.h"
+#include "RecordTestSupport.h"
 #include "core/File.h"
 #include "world/objects/EventObj.h"
 #include "world/objects/ItemObj.h"
@@ -36,10 +37,7 @@ std::vector<uint8_t> SaveItem(ItemObj& item, bool forNetwork) {
 // Reads the record into the item; returns the bytes left unread.
 int64_t LoadItem(ItemObj& item, const std::vector<uint8_t>& bytes, bool forNetwork) {
   File file;
-  file.CreateInMemory(int32_t(bytes.size()));
-  file.Write(bytes.data(), int32_t(bytes.size()));
-  file.Seek(0);
-  file.ReadVersion();
+  OpenRecordBytes(file, bytes);
   if (!forNetwork) {
     String name;
     file.ReadString(name);
@@ -461,10 +459,7 @@ template <class T>
 std::string LoadError(const std::vector<uint8_t>& bytes) {
   try {
     File file;
-    file.CreateInMemory(int32_t(bytes.size()));
-    file.Write(bytes.data(), int32_t(bytes.size()));
-    file.Seek(0);
-    file.ReadVersion();
+    OpenRecordBytes(file, bytes);
     String name;
     file.ReadString(name);
     T element;
