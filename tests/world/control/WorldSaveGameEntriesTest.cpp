@@ -31,10 +31,10 @@ const char kSpotEntry[] =
     "FallOff=20\n"
     "SpotSize=80\n";
 
-class WorldSaveGameEntriesTest : public WorldSaveGameFixture {
+class WorldSaveGameEntriesTest : public DemoLevelsTest {
  protected:
   void SetUp() override {
-    WorldSaveGameFixture::SetUp();
+    DemoLevelsTest::SetUp();
     WriteWholeFile("levels/cellar/objects.cfg", ReadWholeFile("levels/cellar/objects.cfg") + kSpotEntry);
   }
 };

@@ -1,28 +1,14 @@
 #pragma once
-// What the tests of the savegame's world part share: the demo levels and items in the test's
-// folder with the exact log, and the world part written and read as a savegame does.
-
-#include <gtest/gtest.h>
+// What the tests of the savegame's world part share: the demo levels' fixture, and the world
+// part written and read as a savegame does.
 
 #include <cstdint>
 #include <vector>
 
 #include "DemoGame.h"
+#include "DemoLevelsTest.h"
 #include "RecordTestSupport.h"
-#include "TestSupport.h"
 #include "core/File.h"
-#include "core/Log.h"
-
-class WorldSaveGameFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-    CopyDemoItems(BRASK_BUILD_DATA_DIR);
-  }
-  void TearDown() override { g_LogTimeSuffix = true; }
-};
 
 inline std::vector<uint8_t> SaveWorldPart(WorldCtrl& world) {
   File file;

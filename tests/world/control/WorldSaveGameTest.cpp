@@ -14,7 +14,7 @@
 
 namespace {
 
-class WorldSaveGameTest : public WorldSaveGameFixture {};
+class WorldSaveGameTest : public DemoLevelsTest {};
 
 TEST_F(WorldSaveGameTest, TheCellarComesBackInAFreshGameOfTheSameLevel) {
   DemoGame first("levels\\cellar\\cellar.cfg", 2026, true);
