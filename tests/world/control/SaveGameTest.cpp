@@ -644,11 +644,7 @@ TEST_F(SaveGameTest, CorruptWorldPartsAreRefusedWithTheirMessage) {
   // version, size, light, OnHeroDie, music, preloads, countdown, the three maps
   const size_t mapsEnd = 2 + 4 + 36 + 4 + 4 + 4 + 12 + 9 + 4 + 4;
   const size_t eventsAt = mapsEnd, wallsAt = eventsAt + 4, wallIdAt = wallsAt + 4;
-  auto patched = [&](size_t at, uint32_t value) {
-    std::vector<uint8_t> bytes = good;
-    std::memcpy(&bytes[at], &value, 4);
-    return bytes;
-  };
+  auto patched = [&](size_t at, uint32_t value) { return Patched(good, at, value); };
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;

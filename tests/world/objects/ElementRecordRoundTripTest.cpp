@@ -261,11 +261,7 @@ TEST_F(ElementRecordRoundTripTest, CorruptItemRecordsAreRefused) {
   const size_t boneChildrenAt = emittersAt + 2 + 1;
   const int32_t group = 0x5A5A5A5A;
   const size_t wallChildrenAt = find(&group, 4);
-  auto patched = [&](size_t at, int16_t value) {
-    std::vector<uint8_t> bytes = good;
-    std::memcpy(&bytes[at], &value, 2);
-    return bytes;
-  };
+  auto patched = [&](size_t at, int16_t value) { return Patched(good, at, value); };
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -446,11 +442,6 @@ size_t AfterText(const std::vector<uint8_t>& bytes, const char* text) {
   auto at = std::search(bytes.begin(), bytes.end(), text, text + std::strlen(text));
   EXPECT_NE(at, bytes.end());
   return size_t(at - bytes.begin()) + std::strlen(text);
-}
-
-std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, size_t at, int32_t value) {
-  std::memcpy(&bytes[at], &value, 4);
-  return bytes;
 }
 
 // Reads the record (version in front, configuration name skipped) into a fresh element of
