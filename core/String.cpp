@@ -163,6 +163,23 @@ void StringBase<T>::Free() {
 }
 
 template <class T>
+void StringBase<T>::TakeBuffer(StringBase& other) noexcept {
+  text = other.text;
+  length = other.length;
+  capacity = other.capacity;
+  other.text = nullptr;
+  other.length = 0;
+  other.capacity = 0;
+}
+
+template <class T>
+void StringBase<T>::MoveAssign(StringBase& other) noexcept {
+  if (this == &other) return;
+  std::free(text);
+  TakeBuffer(other);
+}
+
+template <class T>
 void StringBase<T>::Assign(const T* source, int sourceLength) {
   if (source == text) return;
   if (!source || sourceLength <= 0) {
@@ -249,14 +266,7 @@ String::String(const char16_t* source) {
 
 String::String(const String& other) : StringBase<char>() { Assign(other.text, other.length); }
 
-String::String(String&& other) noexcept {
-  text = other.text;
-  length = other.length;
-  capacity = other.capacity;
-  other.text = nullptr;
-  other.length = 0;
-  other.capacity = 0;
-}
+String::String(String&& other) noexcept { TakeBuffer(other); }
 
 String& String::operator=(const String& other) {
   if (other.text != text) Assign(other.text, other.length);
@@ -264,15 +274,7 @@ String& String::operator=(const String& other) {
 }
 
 String& String::operator=(String&& other) noexcept {
-  if (this != &other) {
-    std::free(text);
-    text = other.text;
-    length = other.length;
-    capacity = other.capacity;
-    other.text = nullptr;
-    other.length = 0;
-    other.capacity = 0;
-  }
+  MoveAssign(other);
   return *this;
 }
 
@@ -390,14 +392,7 @@ wString::wString(const char* source) { *this = source; }
 
 wString::wString(const wString& other) : StringBase<char16_t>() { Assign(other.text, other.length); }
 
-wString::wString(wString&& other) noexcept {
-  text = other.text;
-  length = other.length;
-  capacity = other.capacity;
-  other.text = nullptr;
-  other.length = 0;
-  other.capacity = 0;
-}
+wString::wString(wString&& other) noexcept { TakeBuffer(other); }
 
 wString& wString::operator=(const wString& other) {
   if (other.text != text) Assign(other.text, other.length);
@@ -405,15 +400,7 @@ wString& wString::operator=(const wString& other) {
 }
 
 wString& wString::operator=(wString&& other) noexcept {
-  if (this != &other) {
-    std::free(text);
-    text = other.text;
-    length = other.length;
-    capacity = other.capacity;
-    other.text = nullptr;
-    other.length = 0;
-    other.capacity = 0;
-  }
+  MoveAssign(other);
   return *this;
 }
 

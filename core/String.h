@@ -54,6 +54,10 @@ class StringBase {
   void Assign(const T* source, int sourceLength);
   void AppendChars(const T* source, int sourceLength);
   void InsertChars(int position, const T* source, int sourceLength);
+  // The moves: the other's buffer becomes this one's and the other is left empty; an
+  // assignment frees this one's own buffer first (and leaves a self-move alone).
+  void TakeBuffer(StringBase& other) noexcept;
+  void MoveAssign(StringBase& other) noexcept;
 
   T* text = nullptr;
   int32_t length = 0;

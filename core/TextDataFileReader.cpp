@@ -15,6 +15,7 @@ namespace {
 
 bool IsWordDelimiter(char c) { return c == ',' || c == '=' || c == '{' || c == '}' || c == '"'; }
 bool IsAtOrBelowSpace(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsWordByte(char c) { return !IsWordDelimiter(c) && !IsAtOrBelowSpace(c); }
 bool IsNumberByte(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
 bool IsIdentifierByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -26,25 +27,32 @@ TextDataFileReader::TextDataFileReader() { SetClassName("TextDataFileReader"); }
 
 TextDataFileReader::~TextDataFileReader() { Close(); }
 
-void TextDataFileReader::Error(const char* format, ...) {
+namespace {
+
+// The message the format makes, after the file's name and ": ", cut to 1023 bytes.
+std::string NamingTheFile(const String& fileName, const char* format, va_list args) {
   char message[1024];
-  va_list args;
-  va_start(args, format);
   std::vsnprintf(message, sizeof message, format, args);
-  va_end(args);
   std::string full = std::string(fileName.CStr()) + ": " + message;
   if (full.size() > 1023) full.resize(1023);
+  return full;
+}
+
+}  // namespace
+
+void TextDataFileReader::Error(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string full = NamingTheFile(fileName, format, args);
+  va_end(args);
   ReportError(full.c_str());
 }
 
 void TextDataFileReader::Warning(const char* format, ...) {
-  char message[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
+  const std::string full = NamingTheFile(fileName, format, args);
   va_end(args);
-  std::string full = std::string(fileName.CStr()) + ": " + message;
-  if (full.size() > 1023) full.resize(1023);
   ReportWarning(full.c_str());
 }
 
@@ -142,14 +150,7 @@ int TextDataFileReader::GotoLine(int n) {
     Warning("Invalid line in file:%i", n);
     return 1;
   }
-  int start = lineStarts[size_t(n)];
-  if (start < 0 || start > size) {
-    Warning("Invalid file position:%i", start);
-    return 1;
-  }
-  position = start;
-  atEnd = 0;
-  return 0;
+  return Seek(lineStarts[size_t(n)]);
 }
 
 int TextDataFileReader::GotoNextLine() { return GotoLine(GetCurrentLine() + 1); }
@@ -195,7 +196,7 @@ int TextDataFileReader::ReadWord(Token& token) {
   token[0] = 0;
   char c;
   if (ReadChar(c) != 0) return 1;
-  if (IsWordDelimiter(c) || IsAtOrBelowSpace(c)) {
+  if (!IsWordByte(c)) {
     token[0] = c;
     token[1] = 0;
     return 0;
@@ -203,16 +204,7 @@ int TextDataFileReader::ReadWord(Token& token) {
   int n = 0;
   token[n++] = c;
   // A word cut off by the end is still a word.
-  while (ReadChar(c) == 0) {
-    if (!HasRoom(token, n)) return 1;
-    if (IsWordDelimiter(c) || IsAtOrBelowSpace(c)) {
-      StepBack();
-      break;
-    }
-    token[n++] = c;
-  }
-  token[n] = 0;
-  return 0;
+  return ReadRun(token, IsWordByte, n, true);
 }
 
 int TextDataFileReader::ReadWordAfterSpaces(Token& token) {
@@ -227,38 +219,15 @@ int TextDataFileReader::ReadWordAfterSpaces(String& word) {
   return result;
 }
 
-int TextDataFileReader::ReadNumber(Token& token) {
-  token[0] = 0;
-  int n = 0;
+int TextDataFileReader::ReadRun(Token& token, bool (*accepts)(char), int& n, bool endEndsToken) {
   char c;
   for (;;) {
     if (ReadChar(c) != 0) {
       token[n] = 0;
-      return 1;
+      return endEndsToken ? 0 : 1;
     }
     if (!HasRoom(token, n)) return 1;
-    if (!IsNumberByte(c)) {
-      StepBack();
-      break;
-    }
-    token[n++] = c;
-  }
-  token[n] = 0;
-  return n > 0 ? 0 : 1;
-}
-
-int TextDataFileReader::ReadIdentifier(Token& token) {
-  token[0] = 0;
-  if (SkipSpaces() != 0) return 1;
-  int n = 0;
-  char c;
-  for (;;) {
-    if (ReadChar(c) != 0) {
-      token[n] = 0;
-      return 1;
-    }
-    if (!HasRoom(token, n)) return 1;
-    if (!IsIdentifierByte(c)) {
+    if (!accepts(c)) {
       StepBack();
       break;
     }
@@ -266,6 +235,20 @@ int TextDataFileReader::ReadIdentifier(Token& token) {
   }
   token[n] = 0;
   return 0;
+}
+
+int TextDataFileReader::ReadNumber(Token& token) {
+  token[0] = 0;
+  int n = 0;
+  if (ReadRun(token, IsNumberByte, n) != 0) return 1;
+  return n > 0 ? 0 : 1;
+}
+
+int TextDataFileReader::ReadIdentifier(Token& token) {
+  token[0] = 0;
+  if (SkipSpaces() != 0) return 1;
+  int n = 0;
+  return ReadRun(token, IsIdentifierByte, n);
 }
 
 int TextDataFileReader::ReadIdentifier(String& identifier) {

@@ -87,6 +87,10 @@ class TextDataFileReader : public TextFileReaderBase {
   // Whether a token of n bytes may take one more byte: the token plus the byte that ends it
   // must fit in 127 bytes; else the error.
   bool HasRoom(Token& token, int n);
+  // Reads on into the token after its first n bytes while accepts takes the byte, and leaves
+  // the byte after them unread; n becomes the token's length. 0, or 1 when the token is full
+  // or the text ends first (unless endEndsToken: then the end ends the token too).
+  int ReadRun(Token& token, bool (*accepts)(char), int& n, bool endEndsToken = false);
 
   int inMemory = 0;
   int atEnd = 0;

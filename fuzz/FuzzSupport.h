@@ -7,12 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/ConfigFileReader.h"
+#include "core/File.h"
 #include "core/Log.h"
 #include "core/NamedValueMap.h"
 
@@ -25,6 +29,55 @@ inline void StartInput() { ResetLog(0); }
 inline void WriteFile(const std::string& name, const uint8_t* data, size_t size) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+inline void WriteFile(const std::string& name, const std::string& text) {
+  WriteFile(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// The bytes as a memory file of exactly their size, positioned at its start.
+inline void ToMemory(File& file, const void* data, size_t size) {
+  file.CreateInMemory(static_cast<int32_t>(size));
+  if (size) file.Write(data, static_cast<int32_t>(size));
+  file.Seek(0);
+}
+
+inline bool SameBytes(File& a, File& b) {
+  return a.GetCurrentSize() == b.GetCurrentSize() &&
+         std::memcmp(a.GetBuffer(), b.GetBuffer(), size_t(a.GetCurrentSize())) == 0;
+}
+
+// The object a target keeps for its whole run (the game's controller), made in
+// LLVMFuzzerInitialize and deleted at exit, before the statics it uses go.
+template <class T>
+T* KeepUntilExit(T* made) {
+  static std::unique_ptr<T> kept;
+  kept.reset(made);
+  std::atexit([] { kept.reset(); });
+  return made;
+}
+
+// Calls each(entry) for the first count entries, at most max of them; an error of a bad entry
+// ends that entry only.
+template <class Each>
+void ForEachEntry(int count, int max, Each each) {
+  for (int entry = 0; entry < count && entry < max; ++entry) {
+    try {
+      each(entry);
+    } catch (const ErrorMsg&) {
+    }
+  }
+}
+
+// Starts the small level the world-object targets create their entries in: 4 x 4 cells, no
+// lights, and "objects.cfg" its one world-object configuration file. A template over the
+// game's world, so that the targets of the lower libraries need not include it.
+template <class World>
+void StartObjectLevel(World& world) {
+  world.ResetElementGrid(4, 4);
+  world.ClearLights();
+  world.objectCfgFiles.Clear();
+  world.objectCfgFiles.Add("objects.cfg");
 }
 
 // A small text model for the targets whose configuration names model files: one triangle
@@ -51,6 +104,13 @@ inline void WriteShared(const std::string& name, const char* text) {
   const std::string temporary = name + "." + std::to_string(getpid());
   WriteFile(temporary, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
   std::rename(temporary.c_str(), name.c_str());
+}
+
+// The game's controller reads the animation cycle sets (cfg/anicycles.cfg) when it is made and
+// cannot do without the file: an empty one where the folder has none yet.
+inline void WriteNoCycleSets() {
+  std::filesystem::create_directories("cfg");
+  if (!std::filesystem::exists("cfg/anicycles.cfg")) WriteShared("cfg/anicycles.cfg", "");
 }
 
 // The input cut at each "\n#--\n" line into at most maxParts pieces (the last keeps the rest):

@@ -3,8 +3,6 @@
 // no world. A file read whole is written again and must read back and write the same bytes.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "core/File.h"
@@ -15,39 +13,24 @@
 
 namespace {
 
-std::unique_ptr<KorvexGameCtrl> g_Ctrl;
-
-void CleanUp() { g_Ctrl.reset(); }
-
-void ToMemory(File& file, const void* data, size_t size) {
-  file.CreateInMemory(int32_t(size) + 16);
-  if (size) file.Write(data, int32_t(size));
-  file.Seek(0);
-}
+KorvexGameCtrl* g_Ctrl = nullptr;
 
 // The character file of the creature, as the content of its container.
 bool WriteCharacter(KorvexGameCtrl& ctrl, CreatureObj_KX& creature, File& out) {
   File file;
   file.CreateInMemory(4096);
   if (!ctrl.WriteCharacterSv(file, &creature)) return false;
-  ToMemory(out, file.GetBuffer(), size_t(file.GetCurrentSize()));
+  fuzz::ToMemory(out, file.GetBuffer(), size_t(file.GetCurrentSize()));
   return true;
 }
 
-bool SameBytes(File& a, File& b) {
-  return a.GetCurrentSize() == b.GetCurrentSize() &&
-         std::memcmp(a.GetBuffer(), b.GetBuffer(), size_t(a.GetCurrentSize())) == 0;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_LogTimeSuffix = false;
-  // The controller reads the animation cycle sets when it is made: an empty file.
-  std::filesystem::create_directories("cfg");
-  if (!std::filesystem::exists("cfg/anicycles.cfg")) fuzz::WriteShared("cfg/anicycles.cfg", "");
-  g_Ctrl.reset(static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl()));
-  std::atexit(CleanUp);
+  fuzz::WriteNoCycleSets();
+  g_Ctrl = fuzz::KeepUntilExit(static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl()));
   return 0;
 }
 
@@ -57,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 18) return 0;
   KorvexGameCtrl& ctrl = *g_Ctrl;
   File input;
-  ToMemory(input, data, size);
+  fuzz::ToMemory(input, data, size);
   auto creature = std::make_unique<CreatureObj_KX>();
   bool read = false;
   try {
@@ -73,6 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ctrl.ReadCharacterSv(first, again.get())) std::abort();
   if (!WriteCharacter(ctrl, *again, second)) std::abort();
   // The game time of the file is the controller's; the rest is the creature's and the tree's.
-  if (!SameBytes(first, second)) std::abort();
+  if (!fuzz::SameBytes(first, second)) std::abort();
   return 0;
 }

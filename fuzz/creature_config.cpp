@@ -7,10 +7,7 @@
 // (graphics\models\creature.rtx), a cycle set "hero" on it and a bone weight table
 // (bones.txt) for the entries to name.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "core/Log.h"
@@ -21,9 +18,7 @@ namespace {
 
 constexpr int kMaxEntries = 16;
 
-std::unique_ptr<GameCtrl> g_Ctrl;
-
-void DeleteController() { g_Ctrl.reset(); }
+GameCtrl* g_Ctrl = nullptr;
 
 }  // namespace
 
@@ -38,8 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                     "#hero\ndesc=\"hero\"\nacBored1=\"graphics\\models\\creature.rtx\"\nacBoredEnd1=10\n"
                     "acBored2=\"graphics\\models\\creature.rtx\"\n");
   fuzz::WriteShared("bones.txt", "\"creature_root\" 0.5\n\"creature_head\" 1 ; the head\n");
-  g_Ctrl = std::make_unique<GameCtrl>();
-  std::atexit(DeleteController);
+  g_Ctrl = fuzz::KeepUntilExit(new GameCtrl());
   return 0;
 }
 
@@ -47,17 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::StartInput();
   ResetErrorState(0);
   const auto parts = fuzz::SplitParts(data, size, 2);
-  auto write = [](const char* name, const std::string& text) {
-    fuzz::WriteFile(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  };
-  write("cfg/3dCreatures.cfg", parts[0]);
-  write("objects.cfg", parts.size() > 1 ? parts[1] : "");
+  fuzz::WriteFile("cfg/3dCreatures.cfg", parts[0]);
+  fuzz::WriteFile("objects.cfg", parts.size() > 1 ? parts[1] : "");
   GameCtrl& ctrl = *g_Ctrl;
   WorldCtrl& world = ctrl.GetWorld();
-  world.ResetElementGrid(4, 4);
-  world.ClearLights();
-  world.objectCfgFiles.Clear();
-  world.objectCfgFiles.Add("objects.cfg");
+  fuzz::StartObjectLevel(world);
   try {
     ctrl.GetCreatureTable().Clear();
     ctrl.Load3dCreatures();
@@ -65,15 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const ErrorMsg&) {
     return 0;
   }
-  const int count = ctrl.GetWorldObjectReader().GetEntryCount();
-  for (int entry = 0; entry < count && entry < kMaxEntries; ++entry) {
+  fuzz::ForEachEntry(ctrl.GetWorldObjectReader().GetEntryCount(), kMaxEntries, [&](int entry) {
     const float pos[2] = {150.0f, 250.0f};
-    try {
-      ctrl.CreateWorldObject(entry, true, true, true, true, 1.0f, pos, 0.0f, nullptr, -1);
-      ctrl.CreateWorldObject(entry, true, false, true, false, 0.0f, pos, 0.0f, nullptr, -1);
-    } catch (const ErrorMsg&) {
-    }
-  }
+    ctrl.CreateWorldObject(entry, true, true, true, true, 1.0f, pos, 0.0f, nullptr, -1);
+    ctrl.CreateWorldObject(entry, true, false, true, false, 0.0f, pos, 0.0f, nullptr, -1);
+  });
   world.ResetElementGrid(4, 4);
   world.ClearLights();
   return 0;

@@ -58,9 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetErrorState(0);
   if (size > 1 << 16) return 0;
   File file;
-  file.CreateInMemory(int32_t(size));
-  file.Write(data, int32_t(size));
-  file.Seek(0);
+  fuzz::ToMemory(file, data, size);
   uint8_t selector = 0;
   try {
     if (!file.ReadVersion() || !file.Read(selector)) return 0;

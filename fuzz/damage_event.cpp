@@ -4,11 +4,7 @@
 // creature and an object; the engine's own damage (kind 11) and pick-up (kind 5) payloads go
 // through the engine controller's event handler.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 
 #include "core/Log.h"
 #include "fuzz/FuzzSupport.h"
@@ -21,9 +17,7 @@
 
 namespace {
 
-std::unique_ptr<GameCtrl> g_Ctrl;
-
-void CleanUp() { g_Ctrl.reset(); }
+GameCtrl* g_Ctrl = nullptr;
 
 // The world's two elements, made again for every input so that a hit that moves or kills
 // one does not change the next input's run.
@@ -78,14 +72,10 @@ void AreaDamage(WorldCtrl& world, const uint8_t* data, int32_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_LogTimeSuffix = false;
-  // The controller reads the animation cycle sets when it is made and cannot do without the
-  // file: an empty one.
-  std::filesystem::create_directories("cfg");
-  if (!std::filesystem::exists("cfg/anicycles.cfg")) fuzz::WriteShared("cfg/anicycles.cfg", "");
-  g_Ctrl = std::make_unique<GameCtrl>();
+  fuzz::WriteNoCycleSets();
+  g_Ctrl = fuzz::KeepUntilExit(new GameCtrl());
   g_Ctrl->GetWorld().ResetElementGrid(8, 8);
   g_Ctrl->GetWorld().ActivateAllCells();
-  std::atexit(CleanUp);
   return 0;
 }
 

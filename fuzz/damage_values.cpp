@@ -55,9 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetErrorState(0);
   if (size > 1 << 16) return 0;
   File file;
-  file.CreateInMemory(int32_t(size));
-  file.Write(data, int32_t(size));
-  file.Seek(0);
+  fuzz::ToMemory(file, data, size);
   try {
     if (!file.ReadVersion()) return 0;
   } catch (const ErrorMsg&) {

@@ -40,9 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool forNetwork = (selector & 0x80) != 0;
   try {
     File file;
-    file.CreateInMemory(int32_t(size - 1));
-    file.Write(data + 1, int32_t(size - 1));
-    file.Seek(0);
+    fuzz::ToMemory(file, data + 1, size - 1);
     file.ReadVersion();
     std::unique_ptr<WorldElemBase> element = MakeElement(selector);
     element->Load(file, forNetwork);

@@ -4,9 +4,6 @@
 // and write the same bytes. The stories a file adds are removed before the next input.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <memory>
 #include <vector>
 
 #include "core/Compress.h"
@@ -17,15 +14,7 @@
 
 namespace {
 
-std::unique_ptr<KorvexGameCtrl> g_Ctrl;
-
-void CleanUp() { g_Ctrl.reset(); }
-
-void ToMemory(File& file, const void* data, size_t size) {
-  file.CreateInMemory(int32_t(size) + 16);
-  if (size) file.Write(data, int32_t(size));
-  file.Seek(0);
-}
+KorvexGameCtrl* g_Ctrl = nullptr;
 
 // Writes the controller's game file into a fresh memory file.
 void WriteGame(KorvexGameCtrl& ctrl, const String& level, File& out) {
@@ -34,20 +23,13 @@ void WriteGame(KorvexGameCtrl& ctrl, const String& level, File& out) {
   ctrl.WriteGameSv(out, false);
 }
 
-bool SameBytes(File& a, File& b) {
-  return a.GetCurrentSize() == b.GetCurrentSize() &&
-         std::memcmp(a.GetBuffer(), b.GetBuffer(), size_t(a.GetCurrentSize())) == 0;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_LogTimeSuffix = false;
-  // The controller reads the animation cycle sets when it is made: an empty file.
-  std::filesystem::create_directories("cfg");
-  if (!std::filesystem::exists("cfg/anicycles.cfg")) fuzz::WriteShared("cfg/anicycles.cfg", "");
-  g_Ctrl.reset(static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl()));
-  std::atexit(CleanUp);
+  fuzz::WriteNoCycleSets();
+  g_Ctrl = fuzz::KeepUntilExit(static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl()));
   return 0;
 }
 
@@ -56,7 +38,7 @@ namespace {
 void ReadAndWriteAgain(KorvexGameCtrl& ctrl, const uint8_t* data, size_t size) {
   ctrl.GetStories().Clear();
   File input;
-  ToMemory(input, data, size);
+  fuzz::ToMemory(input, data, size);
   String level;
   bool read = false;
   try {
@@ -73,7 +55,7 @@ void ReadAndWriteAgain(KorvexGameCtrl& ctrl, const uint8_t* data, size_t size) {
   if (!ctrl.ReadGameSv(first, again) || !(again == level)) std::abort();
   File second;
   WriteGame(ctrl, again, second);
-  if (!SameBytes(first, second)) std::abort();
+  if (!fuzz::SameBytes(first, second)) std::abort();
 }
 
 }  // namespace

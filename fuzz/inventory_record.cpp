@@ -2,9 +2,6 @@
 // slot count, kind, item count and item records, as savegames and inventory storages hold
 // them. Whatever it restores is freed before the next input.
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 
 #include "core/File.h"
 #include "core/Log.h"
@@ -14,19 +11,14 @@
 
 namespace {
 
-std::unique_ptr<GameCtrl> g_Ctrl;
-
-void CleanUp() { g_Ctrl.reset(); }
+GameCtrl* g_Ctrl = nullptr;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_LogTimeSuffix = false;
-  // The controller reads the animation cycle sets when it is made: an empty file.
-  std::filesystem::create_directories("cfg");
-  if (!std::filesystem::exists("cfg/anicycles.cfg")) fuzz::WriteShared("cfg/anicycles.cfg", "");
-  g_Ctrl = std::make_unique<GameCtrl>();
-  std::atexit(CleanUp);
+  fuzz::WriteNoCycleSets();
+  g_Ctrl = fuzz::KeepUntilExit(new GameCtrl());
   return 0;
 }
 
@@ -34,9 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::StartInput();
   ResetErrorState(0);
   File file;
-  file.CreateInMemory(static_cast<int32_t>(size));
-  file.Write(data, static_cast<int32_t>(size));
-  file.Seek(0);
+  fuzz::ToMemory(file, data, size);
   Inventory inventory;
   try {
     if (file.ReadVersion()) inventory.Load(file, 0);

@@ -3,9 +3,6 @@
 // (whose record adds socket names, strategy names and the tier) under a controller with one
 // visual effect and one strategy for the names to find.
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
 
 #include "core/File.h"
 #include "core/Log.h"
@@ -17,16 +14,12 @@
 
 namespace {
 
-std::unique_ptr<GameCtrl> g_Ctrl;
-
-void CleanUp() { g_Ctrl.reset(); }
+GameCtrl* g_Ctrl = nullptr;
 
 template <class T>
 void ReadRecord(const uint8_t* data, size_t size) {
   File file;
-  file.CreateInMemory(int32_t(size));
-  file.Write(data, int32_t(size));
-  file.Seek(0);
+  fuzz::ToMemory(file, data, size);
   T item;
   try {
     if (file.ReadVersion()) item.Load(file, -1, 0);
@@ -38,14 +31,10 @@ void ReadRecord(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_LogTimeSuffix = false;
-  // The controller reads the animation cycle sets when it is made and cannot do without the
-  // file: an empty one.
-  std::filesystem::create_directories("cfg");
-  if (!std::filesystem::exists("cfg/anicycles.cfg")) fuzz::WriteShared("cfg/anicycles.cfg", "");
-  g_Ctrl = std::make_unique<GameCtrl>();
+  fuzz::WriteNoCycleSets();
+  g_Ctrl = fuzz::KeepUntilExit(new GameCtrl());
   g_Ctrl->GetWorld().effectSystem.AddEffect("Glow");
   g_Ctrl->GetWorld().strategyEntries.Insert("Berserk")->name = "Berserk";
-  std::atexit(CleanUp);
   return 0;
 }
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -30,10 +29,7 @@ void CleanUp() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_LogTimeSuffix = false;
-  // The controller reads the animation cycle sets when it is made and cannot do without the
-  // file: an empty one.
-  std::filesystem::create_directories("cfg");
-  if (!std::filesystem::exists("cfg/anicycles.cfg")) fuzz::WriteShared("cfg/anicycles.cfg", "");
+  fuzz::WriteNoCycleSets();
   g_Ctrl = std::make_unique<GameCtrl>();
   g_InputName = "input-" + std::to_string(getpid()) + ".ld";
   std::atexit(CleanUp);

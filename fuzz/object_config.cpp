@@ -4,10 +4,7 @@
 // created through the factory, with its children, lights, events and effects; errors of bad
 // entries end that entry only. The folder holds one small model (graphics\models\object.rtx).
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "core/Log.h"
@@ -18,9 +15,7 @@ namespace {
 
 constexpr int kMaxEntries = 16;
 
-std::unique_ptr<GameCtrl> g_Ctrl;
-
-void DeleteController() { g_Ctrl.reset(); }
+GameCtrl* g_Ctrl = nullptr;
 
 }  // namespace
 
@@ -28,13 +23,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_LogTimeSuffix = false;
   // The 3D object file has a fixed name below cfg/ of the folder the target runs in (its own, as
   // tools/fuzz.sh runs it); every input rewrites it.
-  std::filesystem::create_directories("cfg");
-  if (!std::filesystem::exists("cfg/anicycles.cfg")) fuzz::WriteShared("cfg/anicycles.cfg", "");
+  fuzz::WriteNoCycleSets();
   // The model that the seeds' 3D objects name.
   std::filesystem::create_directories("graphics/models");
   fuzz::WriteShared("graphics/models/object.rtx", fuzz::kSmallModel);
-  g_Ctrl = std::make_unique<GameCtrl>();
-  std::atexit(DeleteController);
+  g_Ctrl = fuzz::KeepUntilExit(new GameCtrl());
   return 0;
 }
 
@@ -42,19 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::StartInput();
   ResetErrorState(0);
   const auto parts = fuzz::SplitParts(data, size, 3);
-  auto write = [](const char* name, const std::string& text) {
-    fuzz::WriteFile(name, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  };
-  write("cfg/3dobjs.cfg", parts[0]);
-  write("objects.cfg", parts.size() > 1 ? parts[1] : "");
-  write("walls.cfg", parts.size() > 2 ? parts[2] : "");
+  fuzz::WriteFile("cfg/3dobjs.cfg", parts[0]);
+  fuzz::WriteFile("objects.cfg", parts.size() > 1 ? parts[1] : "");
+  fuzz::WriteFile("walls.cfg", parts.size() > 2 ? parts[2] : "");
   GameCtrl& ctrl = *g_Ctrl;
   WorldCtrl& world = ctrl.GetWorld();
-  world.ResetElementGrid(4, 4);
-  world.ClearLights();
+  fuzz::StartObjectLevel(world);
   world.tileW = world.tileH = 100.0f;
-  world.objectCfgFiles.Clear();
-  world.objectCfgFiles.Add("objects.cfg");
   world.wallCfgFiles.Clear();
   world.wallCfgFiles.Add("walls.cfg");
   try {
@@ -65,21 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const ErrorMsg&) {
     return 0;
   }
-  const int count = ctrl.GetWorldObjectReader().GetEntryCount();
-  for (int entry = 0; entry < count && entry < kMaxEntries; ++entry) {
+  fuzz::ForEachEntry(ctrl.GetWorldObjectReader().GetEntryCount(), kMaxEntries, [&](int entry) {
     const float pos[2] = {150.0f, 250.0f};
-    try {
-      ctrl.CreateWorldObject(entry, true, true, true, true, 0.25f, pos, 5.0f, nullptr, -1);
-      ctrl.CreateWorldObject(entry, true, false, true, false, 0.0f, nullptr, 0.0f, nullptr, -1);
-    } catch (const ErrorMsg&) {
-    }
-  }
-  for (int i = 0; i < ctrl.GetObjectTable().GetEntryCount() && i < kMaxEntries; ++i) {
-    try {
-      ctrl.Read3dObjectEntry(i, false);
-    } catch (const ErrorMsg&) {
-    }
-  }
+    ctrl.CreateWorldObject(entry, true, true, true, true, 0.25f, pos, 5.0f, nullptr, -1);
+    ctrl.CreateWorldObject(entry, true, false, true, false, 0.0f, nullptr, 0.0f, nullptr, -1);
+  });
+  fuzz::ForEachEntry(ctrl.GetObjectTable().GetEntryCount(), kMaxEntries,
+                     [&](int entry) { ctrl.Read3dObjectEntry(entry, false); });
   world.ResetElementGrid(4, 4);
   world.ClearLights();
   // The walls that items put up (wall boxes, wall children) stay in the level's wall list when

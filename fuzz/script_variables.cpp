@@ -11,9 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::StartInput();
   File file;
-  file.CreateInMemory(static_cast<int32_t>(size));
-  file.Write(data, static_cast<int32_t>(size));
-  file.Seek(0);
+  fuzz::ToMemory(file, data, size);
   VariableStack scope;
   bool loaded = false;
   try {

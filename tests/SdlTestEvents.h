@@ -7,11 +7,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dinput/ScanCodes.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/WindowInternal.h"
 
 // Must run before the first call that starts the video system.
 inline void UseOffscreenVideo() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+
+// The SDL scancode whose key has the DirectInput code, SDL_SCANCODE_UNKNOWN when none has.
+inline SDL_Scancode SdlScancodeOfDik(int dik) {
+  for (int s = 1; s < SDL_NUM_SCANCODES; ++s)
+    if (platform::DikFromSdlScancode(s) == dik) return SDL_Scancode(s);
+  return SDL_SCANCODE_UNKNOWN;
+}
 
 inline uint32_t SdlId(platform::HWND window) {
   SDL_Window* sdlWindow = platform::GetSdlWindow(window);

@@ -737,6 +737,17 @@ class RVM_Gfx : public RVM_Base {
   void ShadowedRenderState(int32_t& shadow, D3DRENDERSTATETYPE state, uint32_t value);
   void ShadowedFloatState(float& shadow, D3DRENDERSTATETYPE state, float value);
   void ShadowedStageState(uint32_t (&shadow)[8], int stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value);
+  // A stage setter's work: the stage checked (operation names the setter in the error), the
+  // state sent through its shadow and, unless temporary, kept as the requested value that a
+  // device reset restores.
+  void SetRequestedStageState(uint32_t (&shadow)[8], uint32_t (&requested)[8], int stage,
+                              D3DTEXTURESTAGESTATETYPE type, uint32_t value,
+                              const char* operation = "SetTextureStageState", bool temporary = false);
+  // An address setter's work for one axis ('U' or 'V'; operation names the setter in the
+  // error): kept as requested, sent through its shadow; a failed device call is a warning and
+  // answers false.
+  bool SetTextureAddress(int stage, uint32_t mode, const char* operation, char axis, D3DSAMPLERSTATETYPE type,
+                         uint32_t (&shadow)[8], int (&requested)[8]);
   void CheckStage(int stage, const char* operation);
   bool ApplyUnlitTint(int stage, D3DTEXTURESTAGESTATETYPE argument, uint32_t (&shadow)[8]);
   int SphereTest(const Vec3& point, float extraMargin, float sideMargin, float verticalMargin, float depthMargin);

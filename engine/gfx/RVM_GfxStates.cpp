@@ -15,6 +15,30 @@ uint32_t FloatBits(float value) {
   return bits;
 }
 
+// The blend modes that only set the alpha stage and the two blends: the opacity they keep
+// (255, or the parameter a), the stage's alpha operation and first argument, whether its
+// second argument becomes the diffuse colour, whether the texture factor takes a, and the
+// source and destination blends.
+struct SimpleBlendMode {
+  int mode;
+  bool opacityFromParameter;
+  uint32_t alphaOp, alphaArg1;
+  bool diffuseAlphaArg2;
+  bool factorFromParameter;
+  uint32_t source, destination;
+};
+
+constexpr SimpleBlendMode kSimpleBlendModes[] = {
+    {2, false, D3DTOP_SELECTARG1, D3DTA_TEXTURE, false, false, D3DBLEND_ONE, D3DBLEND_INVSRCCOLOR},
+    {3, false, D3DTOP_MODULATE, D3DTA_TEXTURE, true, false, D3DBLEND_SRCALPHA, D3DBLEND_ONE},
+    {4, false, D3DTOP_SELECTARG1, D3DTA_TEXTURE, false, false, D3DBLEND_INVDESTCOLOR, D3DBLEND_INVSRCCOLOR},
+    {5, false, D3DTOP_SELECTARG1, D3DTA_TEXTURE, true, false, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR},
+    {6, false, D3DTOP_SELECTARG1, D3DTA_TEXTURE, false, false, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR},
+    {9, false, D3DTOP_MODULATE, D3DTA_TEXTURE, true, true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+    {11, false, D3DTOP_SELECTARG1, D3DTA_TEXTURE, false, false, D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR},
+    {13, true, D3DTOP_SELECTARG1, D3DTA_TFACTOR, false, true, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+};
+
 }  // namespace
 
 // --- the always-sent setters -------------------------------------------------------------
@@ -175,45 +199,44 @@ void RVM_Gfx::ApplySamplerDefaults() {
 
 // --- stage states ------------------------------------------------------------------------
 
+void RVM_Gfx::SetRequestedStageState(uint32_t (&shadow)[8], uint32_t (&requested)[8], int stage,
+                                     D3DTEXTURESTAGESTATETYPE type, uint32_t value, const char* operation,
+                                     bool temporary) {
+  CheckStage(stage, operation);
+  ShadowedStageState(shadow, stage, type, value);
+  if (!temporary) requested[stage] = value;
+}
+
 void RVM_Gfx::SetColorOp(int stage, uint32_t value) {
-  ShadowedStageState(colorOpShadow, stage, D3DTSS_COLOROP, value);
-  requestedColorOp[stage] = value;
+  SetRequestedStageState(colorOpShadow, requestedColorOp, stage, D3DTSS_COLOROP, value);
 }
 void RVM_Gfx::SetColorArg0(int stage, uint32_t value) {
-  ShadowedStageState(colorArg0Shadow, stage, D3DTSS_COLORARG0, value);
-  requestedColorArg0[stage] = value;
+  SetRequestedStageState(colorArg0Shadow, requestedColorArg0, stage, D3DTSS_COLORARG0, value);
 }
 void RVM_Gfx::SetColorArg1(int stage, uint32_t value) {
-  ShadowedStageState(colorArg1Shadow, stage, D3DTSS_COLORARG1, value);
-  requestedColorArg1[stage] = value;
+  SetRequestedStageState(colorArg1Shadow, requestedColorArg1, stage, D3DTSS_COLORARG1, value);
 }
 void RVM_Gfx::SetColorArg2(int stage, uint32_t value) {
-  ShadowedStageState(colorArg2Shadow, stage, D3DTSS_COLORARG2, value);
-  requestedColorArg2[stage] = value;
+  SetRequestedStageState(colorArg2Shadow, requestedColorArg2, stage, D3DTSS_COLORARG2, value);
 }
 void RVM_Gfx::SetAlphaOp(int stage, uint32_t value) {
-  ShadowedStageState(alphaOpShadow, stage, D3DTSS_ALPHAOP, value);
-  requestedAlphaOp[stage] = value;
+  SetRequestedStageState(alphaOpShadow, requestedAlphaOp, stage, D3DTSS_ALPHAOP, value);
 }
 void RVM_Gfx::SetAlphaArg1(int stage, uint32_t value) {
-  ShadowedStageState(alphaArg1Shadow, stage, D3DTSS_ALPHAARG1, value);
-  requestedAlphaArg1[stage] = value;
+  SetRequestedStageState(alphaArg1Shadow, requestedAlphaArg1, stage, D3DTSS_ALPHAARG1, value);
 }
 void RVM_Gfx::SetAlphaArg2(int stage, uint32_t value) {
-  ShadowedStageState(alphaArg2Shadow, stage, D3DTSS_ALPHAARG2, value);
-  requestedAlphaArg2[stage] = value;
+  SetRequestedStageState(alphaArg2Shadow, requestedAlphaArg2, stage, D3DTSS_ALPHAARG2, value);
 }
 
 void RVM_Gfx::SetTexCoordIndex(int stage, uint32_t value, bool temporary) {
-  CheckStage(stage, "SetTexCoordIndex");
-  if (!temporary) requestedTexCoordIndex[stage] = value;
-  ShadowedStageState(texCoordIndexShadow, stage, D3DTSS_TEXCOORDINDEX, value);
+  SetRequestedStageState(texCoordIndexShadow, requestedTexCoordIndex, stage, D3DTSS_TEXCOORDINDEX, value,
+                         "SetTexCoordIndex", temporary);
 }
 
 void RVM_Gfx::SetTextureTransformFlags(int stage, uint32_t value, bool temporary) {
-  CheckStage(stage, "SetTextureTransformFlags");
-  if (!temporary) requestedTexTransformFlags[stage] = value;
-  ShadowedStageState(texTransformFlagsShadow, stage, D3DTSS_TEXTURETRANSFORMFLAGS, value);
+  SetRequestedStageState(texTransformFlagsShadow, requestedTexTransformFlags, stage, D3DTSS_TEXTURETRANSFORMFLAGS,
+                         value, "SetTextureTransformFlags", temporary);
 }
 
 // --- render states -----------------------------------------------------------------------
@@ -508,38 +531,6 @@ bool RVM_Gfx::SetBlendMode(int mode, int a, int stage) {
   const uint32_t alpha = static_cast<uint32_t>(a) & 0xFFu;
   uint32_t source = D3DBLEND_ONE, destination = D3DBLEND_ZERO;
   switch (mode) {
-    case 2:
-      constantAlpha = 255;
-      SetAlphaOp(stage, D3DTOP_SELECTARG1);
-      SetAlphaArg1(stage, D3DTA_TEXTURE);
-      source = D3DBLEND_ONE, destination = D3DBLEND_INVSRCCOLOR;
-      break;
-    case 3:
-      constantAlpha = 255;
-      SetAlphaOp(stage, D3DTOP_MODULATE);
-      SetAlphaArg1(stage, D3DTA_TEXTURE);
-      SetAlphaArg2(stage, D3DTA_DIFFUSE);
-      source = D3DBLEND_SRCALPHA, destination = D3DBLEND_ONE;
-      break;
-    case 4:
-      constantAlpha = 255;
-      SetAlphaOp(stage, D3DTOP_SELECTARG1);
-      SetAlphaArg1(stage, D3DTA_TEXTURE);
-      source = D3DBLEND_INVDESTCOLOR, destination = D3DBLEND_INVSRCCOLOR;
-      break;
-    case 5:
-      constantAlpha = 255;
-      SetAlphaOp(stage, D3DTOP_SELECTARG1);
-      SetAlphaArg1(stage, D3DTA_TEXTURE);
-      SetAlphaArg2(stage, D3DTA_DIFFUSE);
-      source = D3DBLEND_ZERO, destination = D3DBLEND_INVSRCCOLOR;
-      break;
-    case 6:
-      constantAlpha = 255;
-      SetAlphaOp(stage, D3DTOP_SELECTARG1);
-      SetAlphaArg1(stage, D3DTA_TEXTURE);
-      source = D3DBLEND_ZERO, destination = D3DBLEND_SRCCOLOR;
-      break;
     case 7:
     case 10:
     case 12:
@@ -565,27 +556,6 @@ bool RVM_Gfx::SetBlendMode(int mode, int a, int stage) {
       else if (mode == 17) source = D3DBLEND_ZERO, destination = D3DBLEND_INVSRCCOLOR;
       else source = D3DBLEND_SRCALPHA, destination = D3DBLEND_INVSRCALPHA;
       break;
-    case 9:
-      constantAlpha = 255;
-      SetAlphaOp(stage, D3DTOP_MODULATE);
-      SetAlphaArg1(stage, D3DTA_TEXTURE);
-      SetAlphaArg2(stage, D3DTA_DIFFUSE);
-      SetTextureFactor(alpha);
-      source = D3DBLEND_SRCALPHA, destination = D3DBLEND_INVSRCALPHA;
-      break;
-    case 11:
-      constantAlpha = 255;
-      SetAlphaOp(stage, D3DTOP_SELECTARG1);
-      SetAlphaArg1(stage, D3DTA_TEXTURE);
-      source = D3DBLEND_ZERO, destination = D3DBLEND_INVSRCCOLOR;
-      break;
-    case 13:
-      constantAlpha = alpha;
-      SetAlphaOp(stage, D3DTOP_SELECTARG1);
-      SetAlphaArg1(stage, D3DTA_TFACTOR);
-      SetTextureFactor(alpha);
-      source = D3DBLEND_SRCALPHA, destination = D3DBLEND_INVSRCALPHA;
-      break;
     case 14:
       source = D3DBLEND_ZERO, destination = D3DBLEND_ONE;
       break;
@@ -604,6 +574,17 @@ bool RVM_Gfx::SetBlendMode(int mode, int a, int stage) {
         source = D3DBLEND_ONE, destination = D3DBLEND_ONE;
       }
       break;
+    default:
+      for (const SimpleBlendMode& simple : kSimpleBlendModes) {
+        if (simple.mode != mode) continue;
+        constantAlpha = simple.opacityFromParameter ? alpha : 255;
+        SetAlphaOp(stage, simple.alphaOp);
+        SetAlphaArg1(stage, simple.alphaArg1);
+        if (simple.diffuseAlphaArg2) SetAlphaArg2(stage, D3DTA_DIFFUSE);
+        if (simple.factorFromParameter) SetTextureFactor(alpha);
+        source = simple.source, destination = simple.destination;
+      }
+      break;
   }
   SendRenderState(D3DRS_SRCBLEND, source);
   SendRenderState(D3DRS_DESTBLEND, destination);
@@ -618,30 +599,26 @@ int RVM_Gfx::GetBlendMode(int* parameter) const {
 
 // --- sampling ------------------------------------------------------------------------------
 
-bool RVM_Gfx::SetTextureAddressU(int stage, uint32_t mode) {
-  CheckStage(stage, "SetTextureAddressU");
-  requestedAddressU[stage] = static_cast<int>(mode);
-  if (addressUShadow[stage] == mode) return true;
-  lastResult = device->SetSamplerState(static_cast<uint32_t>(stage), D3DSAMP_ADDRESSU, mode);
+bool RVM_Gfx::SetTextureAddress(int stage, uint32_t mode, const char* operation, char axis, D3DSAMPLERSTATETYPE type,
+                                uint32_t (&shadow)[8], int (&requested)[8]) {
+  CheckStage(stage, operation);
+  requested[stage] = static_cast<int>(mode);
+  if (shadow[stage] == mode) return true;
+  lastResult = device->SetSamplerState(static_cast<uint32_t>(stage), type, mode);
   if (FAILED(lastResult)) {
-    Warning("Failed to set texture U-adress mode %i", static_cast<int>(mode));
+    Warning("Failed to set texture %c-adress mode %i", axis, static_cast<int>(mode));
     return false;
   }
-  addressUShadow[stage] = mode;
+  shadow[stage] = mode;
   return true;
 }
 
+bool RVM_Gfx::SetTextureAddressU(int stage, uint32_t mode) {
+  return SetTextureAddress(stage, mode, "SetTextureAddressU", 'U', D3DSAMP_ADDRESSU, addressUShadow, requestedAddressU);
+}
+
 bool RVM_Gfx::SetTextureAddressV(int stage, uint32_t mode) {
-  CheckStage(stage, "SetTextureAddressV");
-  requestedAddressV[stage] = static_cast<int>(mode);
-  if (addressVShadow[stage] == mode) return true;
-  lastResult = device->SetSamplerState(static_cast<uint32_t>(stage), D3DSAMP_ADDRESSV, mode);
-  if (FAILED(lastResult)) {
-    Warning("Failed to set texture V-adress mode %i", static_cast<int>(mode));
-    return false;
-  }
-  addressVShadow[stage] = mode;
-  return true;
+  return SetTextureAddress(stage, mode, "SetTextureAddressV", 'V', D3DSAMP_ADDRESSV, addressVShadow, requestedAddressV);
 }
 
 bool RVM_Gfx::SetTextureAddressMode(int stage, uint32_t mode) {

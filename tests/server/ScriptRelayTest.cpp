@@ -18,7 +18,7 @@
 
 namespace {
 
-class ScriptRelayTest : public ::testing::Test {
+class ScriptRelayTest : public ScriptRelayFixture {
  protected:
   void SetUp() override {
     ResetLog();
@@ -34,11 +34,6 @@ class ScriptRelayTest : public ::testing::Test {
     clientOrc = AddCreature(client.World());
     ASSERT_EQ(serverOrc->objectId, clientOrc->objectId);
   }
-  void TearDown() override {
-    server.World().SetScriptHost(nullptr);
-    client.World().SetScriptHost(nullptr);
-    g_LogTimeSuffix = true;
-  }
   static CreatureObj* AddCreature(WorldCtrl& world) {
     auto* creature = new CreatureObj();
     world.AddObj(creature, 0, false);
@@ -49,17 +44,7 @@ class ScriptRelayTest : public ::testing::Test {
   void RunOnServer(const std::string& code) {
     server.World().CallScript(code.c_str(), nullptr, 1, 0, "relay", 0, 255);
   }
-  // Hands every packet the server wrote for the playing client to the client.
-  int Deliver() {
-    const std::vector<std::vector<uint8_t>> records = server.Sent(10);
-    for (const std::vector<uint8_t>& record : records) client.Receive(record);
-    return int(records.size());
-  }
 
-  TestServer server;
-  GameScriptHost serverHost{server};
-  RelayTestClient client;
-  GameScriptHost clientHost{client};
   int32_t playing = -1, joining = -1;
   CreatureObj *serverOrc = nullptr, *clientOrc = nullptr;
 };

@@ -18,7 +18,7 @@
 
 namespace {
 
-class ScriptRelayViewTest : public ::testing::Test {
+class ScriptRelayViewTest : public ScriptRelayFixture {
  protected:
   void SetUp() override {
     ResetLog();
@@ -35,22 +35,6 @@ class ScriptRelayViewTest : public ::testing::Test {
     client.World().SetScriptHost(&clientHost);
     server.AddClient(GameServer::kJoinChecksumsSent, 10);
   }
-  void TearDown() override {
-    server.World().SetScriptHost(nullptr);
-    client.World().SetScriptHost(nullptr);
-    g_LogTimeSuffix = true;
-  }
-  // Hands every packet the server wrote for the playing client to the client.
-  int Deliver() {
-    const std::vector<std::vector<uint8_t>> records = server.Sent(10);
-    for (const std::vector<uint8_t>& record : records) client.Receive(record);
-    return int(records.size());
-  }
-
-  TestServer server;
-  GameScriptHost serverHost{server};
-  RelayTestClient client;
-  GameScriptHost clientHost{client};
 };
 
 TEST_F(ScriptRelayViewTest, FadesShakesAndTheCountdownReachTheClientsWorld) {

@@ -129,6 +129,18 @@ class GfxImageTest : public GfxTest {
     if (counterClockwise) std::swap(strip[0], strip[1]), std::swap(strip[2], strip[3]);
     ASSERT_EQ(gfx->GetDevice()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(GfxTestVertex)), D3D_OK);
   }
+  // Starts a lit frame of a model: lighting on with a grey ambient that keeps the unlit sides
+  // visible, the diffuse colour alone, a black and depth-cleared back buffer, the scene begun.
+  void BeginLitFrame() {
+    gfx->SetLighting(true);
+    gfx->SetRenderState(D3DRS_AMBIENT, 0xFF404040u);
+    gfx->SetColorOp(0, D3DTOP_SELECTARG2);
+    gfx->SetColorArg2(0, D3DTA_DIFFUSE);
+    gfx->Clear(0xFF000000u);
+    gfx->SetZBufferMode(1);
+    gfx->ClearZBuffer();
+    gfx->BeginScene();
+  }
   // The top-left width x height pixels of the back buffer (the default: the stored images' size).
   std::vector<uint32_t> ReadBack(int width = kWidth, int height = kHeight) {
     std::vector<uint32_t> pixels;

@@ -211,15 +211,7 @@ TEST_F(SceneRenderTest, DemoModelsRenderThroughLoadSceneAndRenderScene) {
     const float white[4] = {1, 1, 1, 1}, black[4] = {0, 0, 0, 1};
     light->SetDirectional(white, black, black);
     FrameModel(scene);
-    // The ambient light keeps the unlit sides visible.
-    gfx->SetLighting(true);
-    gfx->SetRenderState(D3DRS_AMBIENT, 0xFF404040u);
-    gfx->SetColorOp(0, D3DTOP_SELECTARG2);
-    gfx->SetColorArg2(0, D3DTA_DIFFUSE);
-    gfx->Clear(0xFF000000u);
-    gfx->SetZBufferMode(1);
-    gfx->ClearZBuffer();
-    gfx->BeginScene();
+    BeginLitFrame();
     ASSERT_EQ(gfx->RenderScene(&scene, 0, 0, 0), 1);
     gfx->EndScene();
     std::vector<uint32_t> got = ReadBack();

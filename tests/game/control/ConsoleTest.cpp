@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../../engine/gui/GuiWidgetSupport.h"
+#include "SdlTestEvents.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gui/RVM_InputKeyboard.h"
 #include "game/control/CConsoleGui.h"
@@ -16,12 +17,6 @@
 #include "platform/dinput/ScanCodes.h"
 
 namespace {
-
-SDL_Scancode ConsoleScancode(int dik) {
-  for (int s = 1; s < SDL_NUM_SCANCODES; ++s)
-    if (platform::DikFromSdlScancode(s) == dik) return SDL_Scancode(s);
-  return SDL_SCANCODE_UNKNOWN;
-}
 
 class ConsoleTest : public WidgetTest {
  protected:
@@ -45,7 +40,7 @@ class ConsoleTest : public WidgetTest {
   // A key pressed and released, each in a frame of its own with the console's keys handled.
   void Hit(int dik) {
     for (bool down : {true, false}) {
-      PushKey(window, ConsoleScancode(dik), down);
+      PushKey(window, SdlScancodeOfDik(dik), down);
       DrainMessages();
       keyboard->Update(false);
       ctrl->HandleConsoleKeys();

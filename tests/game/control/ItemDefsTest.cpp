@@ -40,15 +40,6 @@ std::string Abilities(const ItemBase& item) {
   return out;
 }
 
-std::string ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const ErrorMsg& error) {
-    return error.message;
-  }
-  return "";
-}
-
 // Loads the level's world-object file as the level loader does.
 void LoadWorldObjects(GameCtrl& ctrl, const std::string& text) {
   WriteWholeFile("item_objects.cfg", text);

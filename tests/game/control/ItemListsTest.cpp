@@ -21,15 +21,6 @@ namespace fs = std::filesystem;
 
 std::string Log() { return ReadWholeFile("logfile.txt"); }
 
-std::string ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const ErrorMsg& error) {
-    return error.message;
-  }
-  return "";
-}
-
 // A chest whose inventory stacks an item onto an entry of the same name, as a stacking
 // inventory does: the item put on a stack is deleted, the stack's slot answered.
 class StackingChest : public WorldElem {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordTestSupport.h"
 #include "TestSupport.h"
 #include "core/File.h"
 #include "core/Log.h"
@@ -245,11 +246,7 @@ TEST_F(LevelStateTest, CorruptFilesAreRefusedAndLeaveTheLevelClean) {
   ctrl->SaveLevel(-1);
   const std::string path = "current/village.vsd.ld";
   const std::vector<uint8_t> good = ReadBytes(path);
-  auto with = [&](size_t at, uint32_t value) {
-    std::vector<uint8_t> bytes = good;
-    std::memcpy(&bytes[at], &value, 4);
-    return bytes;
-  };
+  auto with = [&](size_t at, uint32_t value) { return Patched(good, at, value); };
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;

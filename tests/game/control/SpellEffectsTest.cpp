@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "KeyboardWindow.h"
 #include "SdlTestEvents.h"
 #include "TestSupport.h"
 #include "core/Log.h"
@@ -503,20 +504,11 @@ TEST_F(SpellEffectsTest, WorldRequestsAndThePendingSave) {
 
 TEST_F(SpellEffectsTest, KeyScriptsRunForThePressedAndReleasedBindings) {
   using namespace platform;
-  UseOffscreenVideo();
-  ASSERT_TRUE(RegisterClass({"BraskKeyScriptTest", 0, [](HWND w, uint32_t m, WPARAM wp, LPARAM lp) {
-                               return DefWindowProc(w, m, wp, lp);
-                             }}));
-  HWND window = CreateWindow("BraskKeyScriptTest", "keys", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48);
-  ASSERT_NE(window, nullptr);
-  SetMainWindow(window);
-  auto input = std::make_unique<RVM_Input>();
-  g_Input = input.get();
-  ASSERT_TRUE(input->Create());
-  auto keys = std::make_unique<RVM_InputKeyboard>();
-  ASSERT_TRUE(keys->Create());
-  DrainMessages();
-  g_Keyboard = keys.get();
+  KeyboardWindow keyboardWindow;
+  ASSERT_NO_FATAL_FAILURE(keyboardWindow.Open("BraskKeyScriptTest", "keys"));
+  HWND window = keyboardWindow.window;
+  RVM_InputKeyboard* keys = keyboardWindow.keyboard.get();
+  g_Keyboard = keys;
 
   ctrl->RunKeyScripts();  // no bindings, no scripts: nothing
   ctrl->BindKey("Jump", 1, DIK_SPACE);
@@ -582,13 +574,6 @@ TEST_F(SpellEffectsTest, KeyScriptsRunForThePressedAndReleasedBindings) {
   keys->Update(false);
   ctrl->RunKeyScripts();
   EXPECT_EQ(ctrl->keyLog, "");
-
-  g_Keyboard = nullptr;
-  keys.reset();
-  g_Input = nullptr;
-  input.reset();
-  DestroyWindow(window);
-  DrainMessages();
 }
 
 // Summoned creatures made from the demo game's creature entries.

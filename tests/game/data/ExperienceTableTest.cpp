@@ -8,17 +8,8 @@
 
 namespace {
 
-class ExperienceTableTest : public testing::Test {
+class ExperienceTableTest : public ProgressTest {
  protected:
-  void SetUp() override {
-    std::filesystem::remove_all("cfg");
-    StartExactLog();
-    // Every controller reads the animation cycles when it is built; an empty set keeps the
-    // log free of the missing-file warning.
-    std::filesystem::create_directories("cfg");
-    WriteWholeFile("cfg/anicycles.cfg", "");
-  }
-  void TearDown() override { g_LogTimeSuffix = true; }
   static void Write(const std::string& text) { WriteDataFile("cfg/experience.cfg", text); }
 };
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ItemTestSupport.h"
 #include "core/File.h"
 #include "game/control/FinishProgramStruct.h"
 #include "game/control/GameCtrl.h"
@@ -16,15 +17,6 @@
 #include "world/objects/WorldElem.h"
 
 namespace {
-
-ItemBase* NewItem(const char* id, int count = 1, int maxStack = 1) {
-  auto* item = new ItemBase();
-  item->itemId = id;
-  item->name = id;
-  item->count = count;
-  item->maxStack = maxStack;
-  return item;
-}
 
 // count pieces worth perPiece gold each.
 ItemBase* NewMoney(int perPiece, int count) {

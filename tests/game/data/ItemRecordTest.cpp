@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AssetsTestSupport.h"
+#include "RecordTestSupport.h"
 #include "core/File.h"
 #include "engine/effects/VisualEffectSystem.h"
 #include "game/control/GameCtrl.h"
@@ -39,10 +40,7 @@ Bytes Saved(const ItemBase& item, int version = kCurrentVersion) {
 // Reads a record with its version in front into the item; true when it was read to its end.
 bool LoadInto(ItemBase& item, const Bytes& bytes) {
   File file;
-  file.CreateInMemory(int32_t(bytes.size()));
-  file.Write(bytes.data(), int32_t(bytes.size()));
-  file.Seek(0);
-  file.ReadVersion();
+  OpenRecordBytes(file, bytes);
   const bool ok = item.Load(file, -1, 0);
   EXPECT_EQ(file.GetPosition(), file.GetCurrentSize()) << "the record is read to its end";
   return ok;
@@ -50,10 +48,7 @@ bool LoadInto(ItemBase& item, const Bytes& bytes) {
 
 std::string ErrorLoading(ItemBase& item, const Bytes& bytes) {
   File file;
-  file.CreateInMemory(int32_t(bytes.size()));
-  file.Write(bytes.data(), int32_t(bytes.size()));
-  file.Seek(0);
-  file.ReadVersion();
+  OpenRecordBytes(file, bytes);
   try {
     item.Load(file, -1, 0);
   } catch (const ErrorMsg& e) {

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the tests of the experience, treasure and story loaders: a controller that
-// exposes what the loaders fill, and the exact log.
+// exposes what the loaders fill, the exact log, and the fixture they share.
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -51,6 +53,19 @@ inline void WriteDataFile(const std::string& path, const std::string& text) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   WriteWholeFile(path, text);
 }
+
+// The loaders' tests start from an empty cfg folder and the exact log.
+class ProgressTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::remove_all("cfg");
+    StartExactLog();
+    // Every controller reads the animation cycles when it is built; an empty set keeps the
+    // log free of the missing-file warning.
+    WriteEmptyAnimationCycles();
+  }
+  void TearDown() override { g_LogTimeSuffix = true; }
+};
 
 // The message of the error that calling f throws, "" when none.
 template <class F>

@@ -21,20 +21,15 @@ INSERT INTO Quests VALUES ('q_a', 0, 'Title A0', 'Info A0'), ('q_a', 1, 'Title A
 CREATE TABLE Other (id TEXT NOT NULL, content TEXT);
 )sql";
 
-class StoriesTest : public testing::Test {
+class StoriesTest : public ProgressTest {
  protected:
   void SetUp() override {
-    std::filesystem::remove_all("cfg");
-    StartExactLog();
-    // Every controller reads the animation cycles when it is built; an empty set keeps the
-    // log free of the missing-file warning.
-    std::filesystem::create_directories("cfg");
-    WriteWholeFile("cfg/anicycles.cfg", "");
+    ProgressTest::SetUp();
     InitializeTextDatabase();
   }
   void TearDown() override {
     ShutdownTextDatabase();
-    g_LogTimeSuffix = true;
+    ProgressTest::TearDown();
   }
   static void Write(const std::string& text) { WriteDataFile("cfg/stories.cfg", text); }
   static void OpenTexts() {

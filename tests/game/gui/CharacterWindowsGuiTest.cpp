@@ -12,6 +12,7 @@
 
 #include "../../engine/gfx/GfxTestSupport.h"
 #include "../rules/GameDevices.h"
+#include "SdlTestEvents.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "core/TextDatabase.h"
@@ -407,13 +408,6 @@ TEST_F(CharacterWindowsDrawTest, TheSkillTreeWithALearnedAndALearnableSkill) {
   Expect("skill_tree");
 }
 
-// The DirectInput code's SDL scancode.
-SDL_Scancode SkillTestScancode(int code) {
-  for (int s = 1; s < SDL_NUM_SCANCODES; ++s)
-    if (platform::DikFromSdlScancode(s) == code) return SDL_Scancode(s);
-  return SDL_SCANCODE_UNKNOWN;
-}
-
 TEST_F(CharacterWindowsDrawTest, SlotKeysOverAnIconAssignItsSkillOnceAPress) {
   AddIconSkills();
   ctrl->ResetSkillSlots();
@@ -428,7 +422,7 @@ TEST_F(CharacterWindowsDrawTest, SlotKeysOverAnIconAssignItsSkillOnceAPress) {
     g_Gui->SetMouseWindowPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   };
   auto key = [&](bool down) {
-    PushKey(devices->window, SkillTestScancode(80), down);
+    PushKey(devices->window, SdlScancodeOfDik(80), down);
     UpdateInputDevices(g_Keyboard);
     Frame();
   };

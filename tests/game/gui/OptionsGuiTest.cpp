@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../engine/gui/GuiWidgetSupport.h"
+#include "SdlTestEvents.h"
 #include "core/ConfigFileReader.h"
 #include "core/KeyNames.h"
 #include "core/TextDatabase.h"
@@ -30,12 +31,6 @@ namespace {
 uint8_t SdlButtonOf(int button) {
   static const uint8_t buttons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
   return buttons[button];
-}
-
-SDL_Scancode ScancodeOf(int dik) {
-  for (int s = 1; s < SDL_NUM_SCANCODES; ++s)
-    if (platform::DikFromSdlScancode(s) == dik) return SDL_Scancode(s);
-  return SDL_SCANCODE_UNKNOWN;
 }
 
 // A window that counts its saves instead of writing the user files.
@@ -94,10 +89,10 @@ class OptionsGuiTest : public WidgetTest {
   }
   // Keys and mouse buttons pressed in one frame and released together in the next.
   void PressAndRelease(const std::vector<int>& keys, int mouseButton = -1) {
-    for (int key : keys) PushKey(window, ScancodeOf(key), true);
+    for (int key : keys) PushKey(window, SdlScancodeOfDik(key), true);
     if (mouseButton >= 0) PushButton(window, SdlButtonOf(mouseButton), true);
     DeviceFrame();
-    for (int key : keys) PushKey(window, ScancodeOf(key), false);
+    for (int key : keys) PushKey(window, SdlScancodeOfDik(key), false);
     if (mouseButton >= 0) PushButton(window, SdlButtonOf(mouseButton), false);
     DeviceFrame();
   }
@@ -170,11 +165,11 @@ TEST_F(OptionsGuiTest, OneCaptureAtATimeAndNothingBeforeARelease) {
   EXPECT_EQ(options->GetKeyRow(3).first.GetCaption(), GetGuiText("options", "fetchKey"));
   EXPECT_EQ(options->GetKeyRow(5).second.GetClickCount(), 1);
   // A key held down is not taken.
-  PushKey(window, ScancodeOf(kDikQ), true);
+  PushKey(window, SdlScancodeOfDik(kDikQ), true);
   DeviceFrame();
   DeviceFrame();
   EXPECT_TRUE(options->IsCapturing());
-  PushKey(window, ScancodeOf(kDikQ), false);
+  PushKey(window, SdlScancodeOfDik(kDikQ), false);
   DeviceFrame();
   EXPECT_EQ(Action("Right").first, (KeyCode{1, kDikQ}));
   // The frame that ended the capture offers the buttons again: the waiting click starts one.
@@ -332,14 +327,14 @@ TEST_F(OptionsGuiTest, TheOptionsKeyTogglesTheControllersWindowAndACaptureHoldsT
   ASSERT_EQ(window.GetGui(), gui.get());
   EXPECT_FALSE(window.IsVisible());
   const auto press = [&](int key) {
-    PushKey(this->window, ScancodeOf(key), true);
+    PushKey(this->window, SdlScancodeOfDik(key), true);
     DrainMessages();
     keyboard->Update(false);
     ctrl->HandleGameKeys(0.02);
     // Escape is answered by the controller's pause windows, as in every game frame.
     ctrl->UpdatePauseWindows();
     Frame();
-    PushKey(this->window, ScancodeOf(key), false);
+    PushKey(this->window, SdlScancodeOfDik(key), false);
     DeviceFrame();
   };
   press(kDikO);

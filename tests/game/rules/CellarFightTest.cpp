@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DemoGame.h"
+#include "DemoLevelsTest.h"
 #include "DemoTranscript.h"
 #include "TestSupport.h"
 #include "core/Log.h"
@@ -37,19 +38,16 @@ constexpr float kDrinkPause = 2.5f;  // a draught takes 2 s to flow in
 constexpr int kBossVariable = 7;     // the iTmp the boss's death script sets
 constexpr int kStatusEvery = 100;    // steps between two status lines (5 s)
 
-class CellarFightTest : public ::testing::Test {
+class CellarFightTest : public DemoLevelsTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-    CopyDemoItems(BRASK_BUILD_DATA_DIR);
+    DemoLevelsTest::SetUp();
     // The combat log's labels come from the demo's text database.
     OpenDemoLocalisation();
   }
   void TearDown() override {
     CloseDemoLocalisation();
-    g_LogTimeSuffix = true;
+    DemoLevelsTest::TearDown();
   }
 };
 

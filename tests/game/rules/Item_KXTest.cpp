@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "RecordTestSupport.h"
 #include "core/File.h"
 #include "core/Log.h"
 #include "game/data/KI_Strategy.h"
@@ -40,10 +41,7 @@ Bytes Saved(const ItemBase& item, int version = 275) {
 // Loads the record; the error thrown, or "" when none. The file must be read to its end.
 std::string Load(ItemBase& item, const Bytes& bytes, int version = -1) {
   File file;
-  file.CreateInMemory(int32_t(bytes.size()));
-  file.Write(bytes.data(), int32_t(bytes.size()));
-  file.Seek(0);
-  file.ReadVersion();
+  OpenRecordBytes(file, bytes);
   try {
     EXPECT_TRUE(item.Load(file, version, 0));
   } catch (const ErrorMsg& e) {

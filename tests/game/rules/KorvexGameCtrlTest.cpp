@@ -8,6 +8,7 @@
 #include <string>
 
 #include "RecordingSoundDevice.h"
+#include "KeyboardWindow.h"
 #include "SdlTestEvents.h"
 #include "TestSupport.h"
 #include "WorldTestSupport.h"
@@ -206,19 +207,10 @@ TEST_F(KorvexGameCtrlTest, UpdatesStepTheStateThatIsCurrent) {
 // where the key N was hit (held on, it is hit once).
 TEST_F(KorvexGameCtrlTest, DebugStepAdvancesTheGameOnlyOnN) {
   using namespace platform;
-  UseOffscreenVideo();
-  ASSERT_TRUE(RegisterClass({"BraskStepTest", 0, [](HWND w, uint32_t m, WPARAM wp, LPARAM lp) {
-                               return DefWindowProc(w, m, wp, lp);
-                             }}));
-  HWND window = CreateWindow("BraskStepTest", "step", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48);
-  ASSERT_NE(window, nullptr);
-  SetMainWindow(window);
-  auto input = std::make_unique<RVM_Input>();
-  g_Input = input.get();
-  ASSERT_TRUE(input->Create());
-  auto keys = std::make_unique<RVM_InputKeyboard>();
-  ASSERT_TRUE(keys->Create());
-  DrainMessages();
+  KeyboardWindow keyboardWindow;
+  ASSERT_NO_FATAL_FAILURE(keyboardWindow.Open("BraskStepTest", "step"));
+  HWND window = keyboardWindow.window;
+  RVM_InputKeyboard* keys = keyboardWindow.keyboard.get();
   {
     GameRun run;
     run.manager->SetState(100);
@@ -227,7 +219,7 @@ TEST_F(KorvexGameCtrlTest, DebugStepAdvancesTheGameOnlyOnN) {
     // Without a keyboard nothing is hit either.
     run.manager->Update(0.05);
     EXPECT_NEAR(run.ctrl->GetGameClock(), start, 1e-9);
-    g_Keyboard = keys.get();
+    g_Keyboard = keys;
     keys->Update(false);
     run.manager->Update(0.05);
     EXPECT_NEAR(run.ctrl->GetGameClock(), start, 1e-9);
@@ -242,12 +234,6 @@ TEST_F(KorvexGameCtrlTest, DebugStepAdvancesTheGameOnlyOnN) {
     run.manager->Update(0.05);
     EXPECT_NEAR(run.ctrl->GetGameClock(), start + 0.15, 1e-6);
   }
-  g_Keyboard = nullptr;
-  keys.reset();
-  g_Input = nullptr;
-  input.reset();
-  DestroyWindow(window);
-  DrainMessages();
 }
 
 TEST_F(KorvexGameCtrlTest, CameraFollowsTheHero) {

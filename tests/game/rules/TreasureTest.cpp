@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -155,14 +154,6 @@ std::multiset<std::string> Held(const WorldElem& element) {
   return ids;
 }
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ErrorMsg& e) {
-    return e.message;
-  }
-  return "";
-}
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 std::string Log() { return ReadWholeFile("logfile.txt"); }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DemoGame.h"
+#include "DemoLevelsTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/rules/Item_KX.h"
@@ -17,16 +18,7 @@
 
 namespace {
 
-class VillageLootTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-    CopyDemoItems(BRASK_BUILD_DATA_DIR);
-  }
-  void TearDown() override { g_LogTimeSuffix = true; }
-};
+class VillageLootTest : public DemoLevelsTest {};
 
 // One line per item: entry name, count, value, grid place, sockets and abilities.
 std::string Listing(const char* title, Inventory* inventory) {

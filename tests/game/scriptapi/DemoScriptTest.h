@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ScriptWorldTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
@@ -39,7 +40,9 @@ class DemoRelayCtrl : public GameCtrl {
   using GameCtrl::selectMenu;
 };
 
-class DemoScriptTest : public ::testing::Test {
+// The script world's host, script runs, log and tear-down, on the demo cellar in place of its
+// empty grid: this SetUp makes the world itself.
+class DemoScriptTest : public ScriptWorldTest<DemoRelayCtrl> {
  protected:
   void SetUp() override {
     ResetLog();
@@ -67,18 +70,6 @@ class DemoScriptTest : public ::testing::Test {
     ctrl->relayed.clear();
     ResetLog();
   }
-  void TearDown() override {
-    world->SetScriptHost(nullptr);
-    delete ctrl;
-    delete host;
-    g_LogTimeSuffix = true;
-    g_ScriptNumberOfDigits = 2;
-  }
-  // Runs the inline script and gives its return value.
-  ScriptArgument Run(const std::string& code) {
-    world->CallScript(code.c_str(), nullptr, 1, 0, "test", 0, 255);
-    return world->GetScriptReturnValue();
-  }
   // The return value of "return <expression>;" described.
   std::string Eval(const std::string& expression) { return Describe(Run("return " + expression + ";")); }
   static std::string Describe(const ScriptArgument& value) {
@@ -95,8 +86,6 @@ class DemoScriptTest : public ::testing::Test {
         return "void";
     }
   }
-  static std::string Log() { return ReadWholeFile("logfile.txt"); }
-  static bool LogHas(const std::string& text) { return Log().find(text) != std::string::npos; }
   // The id of the element of that world ID, as the scripts find it.
   int Id(const char* worldId) {
     WorldElem* element = world->FindObjByName(worldId, nullptr);
@@ -120,8 +109,5 @@ class DemoScriptTest : public ::testing::Test {
     }
   }
 
-  DemoRelayCtrl* ctrl = nullptr;
-  GameScriptHost* host = nullptr;
-  WorldCtrl* world = nullptr;
   CreatureObj* hero = nullptr;
 };

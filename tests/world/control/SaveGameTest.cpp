@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "WorldFixture.h"
+#include "RecordTestSupport.h"
 #include "core/File.h"
 #include "core/Random.h"
 #include "world/objects/Projectile.h"
@@ -43,10 +44,7 @@ std::vector<uint8_t> SaveWorld(WorldCtrl& w, bool saveGame) {
 
 void LoadWorld(WorldCtrl& w, const std::vector<uint8_t>& bytes) {
   File file;
-  file.CreateInMemory(int32_t(bytes.size()));
-  file.Write(bytes.data(), int32_t(bytes.size()));
-  file.Seek(0);
-  file.ReadVersion();
+  OpenRecordBytes(file, bytes);
   w.LoadLevelFromSaveGame(file, true, false);
 }
 
@@ -646,11 +644,7 @@ TEST_F(SaveGameTest, CorruptWorldPartsAreRefusedWithTheirMessage) {
   // version, size, light, OnHeroDie, music, preloads, countdown, the three maps
   const size_t mapsEnd = 2 + 4 + 36 + 4 + 4 + 4 + 12 + 9 + 4 + 4;
   const size_t eventsAt = mapsEnd, wallsAt = eventsAt + 4, wallIdAt = wallsAt + 4;
-  auto patched = [&](size_t at, uint32_t value) {
-    std::vector<uint8_t> bytes = good;
-    std::memcpy(&bytes[at], &value, 4);
-    return bytes;
-  };
+  auto patched = [&](size_t at, uint32_t value) { return Patched(good, at, value); };
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;

@@ -9,10 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "DemoGame.h"
-#include "TestSupport.h"
-#include "core/File.h"
-#include "core/Log.h"
+#include "WorldSaveGameSupport.h"
 #include "game/data/Inventory.h"
 #include "game/data/Item.h"
 #include "world/objects/EventObj.h"
@@ -34,43 +31,13 @@ const char kSpotEntry[] =
     "FallOff=20\n"
     "SpotSize=80\n";
 
-class WorldSaveGameEntriesTest : public ::testing::Test {
+class WorldSaveGameEntriesTest : public DemoLevelsTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-    CopyDemoItems(BRASK_BUILD_DATA_DIR);
+    DemoLevelsTest::SetUp();
     WriteWholeFile("levels/cellar/objects.cfg", ReadWholeFile("levels/cellar/objects.cfg") + kSpotEntry);
   }
-  void TearDown() override { g_LogTimeSuffix = true; }
 };
-
-std::vector<uint8_t> SaveWorldPart(WorldCtrl& world) {
-  File file;
-  file.CreateInMemory(0);
-  file.WriteVersion(kRecordVersion);
-  world.SaveLevelToSaveGame(file, true, true);
-  return std::vector<uint8_t>(file.GetBuffer(), file.GetBuffer() + file.GetCurrentSize());
-}
-
-// Reads the world part into a fresh game of the level whose own elements were cleared, as the
-// level change does; answers the bytes the reader left.
-int64_t LoadWorldPart(DemoGame& game, const std::vector<uint8_t>& bytes) {
-  WorldCtrl& world = game.World();
-  game.ctrl->SetMainCharacter(nullptr);
-  world.DeleteAllObjects();
-  world.ClearLights();
-  for (int i = world.walls.GetCount() - 1; i >= 0; --i) world.DelWall(world.walls.GetIdAt(i));
-  world.ClearWorldEvents();
-  File file;
-  file.CreateInMemory(int32_t(bytes.size()));
-  file.Write(bytes.data(), int32_t(bytes.size()));
-  file.Seek(0);
-  file.ReadVersion();
-  world.LoadLevelFromSaveGame(file, true, false);
-  return BytesLeft(file);
-}
 
 VSD_LightIntern* AddSpot(DemoGame& game, float x, float y) {
   const int entry = game.ctrl->FindWorldObjectIndex("Spot");

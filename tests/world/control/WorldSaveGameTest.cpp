@@ -9,43 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "DemoGame.h"
-#include "TestSupport.h"
-#include "core/File.h"
-#include "core/Log.h"
+#include "WorldSaveGameSupport.h"
 #include "world/objects/ItemObj.h"
 
 namespace {
 
-class WorldSaveGameTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-    CopyDemoItems(BRASK_BUILD_DATA_DIR);
-  }
-  void TearDown() override { g_LogTimeSuffix = true; }
-};
-
-std::vector<uint8_t> SaveWorldPart(WorldCtrl& world) {
-  File file;
-  file.CreateInMemory(0);
-  file.WriteVersion(kRecordVersion);
-  world.SaveLevelToSaveGame(file, true, true);
-  return std::vector<uint8_t>(file.GetBuffer(), file.GetBuffer() + file.GetCurrentSize());
-}
-
-// Empties the level's elements, lights, walls and events, as the level change does before
-// the world part of a savegame is read over the level file.
-void ClearWorld(DemoGame& game) {
-  WorldCtrl& world = game.World();
-  game.ctrl->SetMainCharacter(nullptr);
-  world.DeleteAllObjects();
-  world.ClearLights();
-  for (int i = world.walls.GetCount() - 1; i >= 0; --i) world.DelWall(world.walls.GetIdAt(i));
-  world.ClearWorldEvents();
-}
+class WorldSaveGameTest : public DemoLevelsTest {};
 
 TEST_F(WorldSaveGameTest, TheCellarComesBackInAFreshGameOfTheSameLevel) {
   DemoGame first("levels\\cellar\\cellar.cfg", 2026, true);
@@ -57,17 +26,8 @@ TEST_F(WorldSaveGameTest, TheCellarComesBackInAFreshGameOfTheSameLevel) {
   const std::vector<uint8_t> bytes = SaveWorldPart(from);
 
   DemoGame second("levels\\cellar\\cellar.cfg", 7, true);
-  ClearWorld(second);
+  EXPECT_EQ(LoadWorldPart(second, bytes), 0) << "the world part is read to its end";
   WorldCtrl& to = second.World();
-  {
-    File file;
-    file.CreateInMemory(int32_t(bytes.size()));
-    file.Write(bytes.data(), int32_t(bytes.size()));
-    file.Seek(0);
-    file.ReadVersion();
-    to.LoadLevelFromSaveGame(file, true, false);
-    EXPECT_EQ(BytesLeft(file), 0) << "the world part is read to its end";
-  }
 
   int compared = 0, items = 0;
   for (int i = 0; i < from.GetElementCount(); ++i) {

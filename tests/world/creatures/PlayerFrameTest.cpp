@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DemoGame.h"
+#include "DemoLevelsTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "core/Time.h"
@@ -67,13 +68,10 @@ class FrameCtrl : public KorvexInputCtrl {
   WorldElem* pickedUp = nullptr;
 };
 
-class PlayerFrameTest : public ::testing::Test {
+class PlayerFrameTest : public DemoLevelsTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-    CopyDemoItems(BRASK_BUILD_DATA_DIR);
+    DemoLevelsTest::SetUp();
     gameCtrl = new FrameGameCtrl;
     game = std::make_unique<DemoGame>("levels\\cellar\\cellar.cfg", 11u, true, gameCtrl);
     hero = dynamic_cast<CreatureObj_KX*>(game->Hero());
@@ -97,7 +95,7 @@ class PlayerFrameTest : public ::testing::Test {
   void TearDown() override {
     player.reset();
     game.reset();
-    g_LogTimeSuffix = true;
+    DemoLevelsTest::TearDown();
   }
 
   void Frame(float dt = kDt) { player->UpdatePlayerAttack(dt); }

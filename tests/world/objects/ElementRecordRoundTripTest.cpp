@@ -15,6 +15,7 @@
 
 #include "WorldFixture.h"
 #include "core/Error.h"
+#include "RecordTestSupport.h"
 #include "core/File.h"
 #include "world/objects/EventObj.h"
 #include "world/objects/ItemObj.h"
@@ -36,10 +37,7 @@ std::vector<uint8_t> SaveItem(ItemObj& item, bool forNetwork) {
 // Reads the record into the item; returns the bytes left unread.
 int64_t LoadItem(ItemObj& item, const std::vector<uint8_t>& bytes, bool forNetwork) {
   File file;
-  file.CreateInMemory(int32_t(bytes.size()));
-  file.Write(bytes.data(), int32_t(bytes.size()));
-  file.Seek(0);
-  file.ReadVersion();
+  OpenRecordBytes(file, bytes);
   if (!forNetwork) {
     String name;
     file.ReadString(name);
@@ -263,11 +261,7 @@ TEST_F(ElementRecordRoundTripTest, CorruptItemRecordsAreRefused) {
   const size_t boneChildrenAt = emittersAt + 2 + 1;
   const int32_t group = 0x5A5A5A5A;
   const size_t wallChildrenAt = find(&group, 4);
-  auto patched = [&](size_t at, int16_t value) {
-    std::vector<uint8_t> bytes = good;
-    std::memcpy(&bytes[at], &value, 2);
-    return bytes;
-  };
+  auto patched = [&](size_t at, int16_t value) { return Patched(good, at, value); };
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -450,21 +444,13 @@ size_t AfterText(const std::vector<uint8_t>& bytes, const char* text) {
   return size_t(at - bytes.begin()) + std::strlen(text);
 }
 
-std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, size_t at, int32_t value) {
-  std::memcpy(&bytes[at], &value, 4);
-  return bytes;
-}
-
 // Reads the record (version in front, configuration name skipped) into a fresh element of
 // the class; returns the error's message, empty when it loaded.
 template <class T>
 std::string LoadError(const std::vector<uint8_t>& bytes) {
   try {
     File file;
-    file.CreateInMemory(int32_t(bytes.size()));
-    file.Write(bytes.data(), int32_t(bytes.size()));
-    file.Seek(0);
-    file.ReadVersion();
+    OpenRecordBytes(file, bytes);
     String name;
     file.ReadString(name);
     T element;

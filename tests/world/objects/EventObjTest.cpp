@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "WorldFixture.h"
+#include "RecordTestSupport.h"
 #include "core/File.h"
 #include "world/objects/EventObj.h"
 
@@ -234,10 +235,7 @@ std::vector<uint8_t> SaveEvent(EventObj& e, bool forNetwork) {
 
 void LoadEvent(EventObj& e, const std::vector<uint8_t>& bytes, bool forNetwork) {
   File file;
-  file.CreateInMemory(int32_t(bytes.size()));
-  file.Write(bytes.data(), int32_t(bytes.size()));
-  file.Seek(0);
-  file.ReadVersion();
+  OpenRecordBytes(file, bytes);
   if (!forNetwork) {
     String name;
     file.ReadString(name);

@@ -25,14 +25,7 @@ class ItemRenderTest : public GfxImageTest {
   }
   std::vector<uint32_t> DrawAt(ItemObj& item, float frame) {
     item.SetAniTime(frame);
-    gfx->SetLighting(true);
-    gfx->SetRenderState(D3DRS_AMBIENT, 0xFF404040u);
-    gfx->SetColorOp(0, D3DTOP_SELECTARG2);
-    gfx->SetColorArg2(0, D3DTA_DIFFUSE);
-    gfx->Clear(0xFF000000u);
-    gfx->SetZBufferMode(1);
-    gfx->ClearZBuffer();
-    gfx->BeginScene();
+    BeginLitFrame();
     item.Draw(0.0f, 0, true);
     gfx->EndScene();
     return ReadBack();

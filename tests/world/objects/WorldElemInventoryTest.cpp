@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../game/data/ItemTestSupport.h"
 #include "core/Error.h"
 #include "game/control/GameCtrl.h"
 #include "game/data/Inventory.h"
@@ -16,15 +17,6 @@
 #include "world/objects/WorldElem.h"
 
 namespace {
-
-ItemBase* NewItem(const char* id, int count = 1, int maxStack = 1) {
-  auto* item = new ItemBase();
-  item->itemId = id;
-  item->name = id;
-  item->count = count;
-  item->maxStack = maxStack;
-  return item;
-}
 
 class CountingElem : public WorldElem {
  public:
