@@ -41,6 +41,7 @@ INSERT INTO Gui (id, name, content) VALUES
   ('question', 'nameTaken', 'A character of that name exists already.'),
   ('net_msg', 'player_joined', '%s has joined the game.'),
   ('net_msg', 'player_left', '%s has left the game.'),
+  ('logmsg', 'welcome', 'Welcome to the village. Elder Maren waits by the well.'),
   ('logmsg', 'pickedup', 'Picked up'),
   ('logmsg', 'dealtdamage', 'You hit for'),
   ('logmsg', 'damagereceived', 'You take'),
