@@ -51,6 +51,10 @@ open_screen_run() {
   cd "$run"
   start_xvfb screen
   export DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+  # The virtual screen has no session bus. Without an address the bus library would start one
+  # by forking the client while its picture decoders allocate, and the sanitizer build's
+  # allocator, locked by them at that moment, hangs the forked child and the start-up with it.
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$run/no-session-bus"
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 }
 
