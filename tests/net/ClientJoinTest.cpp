@@ -385,9 +385,13 @@ TEST(ClientJoinTest, AFullServerEndsTheJoinAtOnceWithItsReason) {
   client.networkUseUDP = false;
   ASSERT_TRUE(client.StartNetworkNode());
   int32_t reason = -1;
+  // The retry window is far longer than any machine needs for one refused connection: a client
+  // that waits it out instead of ending at the refusal is caught without timing the refusal.
+  constexpr double kRetryWindow = 600.0;
   const auto start = Clock::now();
-  EXPECT_FALSE(client.ConnectToServerRetry("127.0.0.1", server.port, false, &reason, 3.0));
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_FALSE(client.ConnectToServerRetry("127.0.0.1", server.port, false, &reason, kRetryWindow));
+  EXPECT_LT(Clock::now() - start, std::chrono::duration<double>(kRetryWindow / 2));
+  EXPECT_EQ(server.accepted.load(), 1);
   EXPECT_EQ(reason, GameNetworkNode::kReasonMaxPlayers);
   EXPECT_STREQ(GameNetworkNode::ShowConnectError(reason).CStr(), "DB:net_max_players");
   EXPECT_EQ(client.GetConnectionState(), 0);
