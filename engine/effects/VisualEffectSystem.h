@@ -233,6 +233,13 @@ class VisualEffect {
   // The element of a kind (VisualEffectElement::Kind) and list index; null when there is none.
   VisualEffectElement* GetElement(int kind, int listIndex);
   int GetElementCount(int kind) const;
+  // Calls f with every element: the particles, then the specials, then the meshes.
+  template <class F>
+  void ForEachElement(F&& f) {
+    for (int k = 0; k < m_Particles.GetCount(); ++k) f(static_cast<VisualEffectElement&>(*m_Particles.GetAt(k)));
+    for (int k = 0; k < m_Specials.GetCount(); ++k) f(static_cast<VisualEffectElement&>(*m_Specials.GetAt(k)));
+    for (int k = 0; k < m_Meshes.GetCount(); ++k) f(static_cast<VisualEffectElement&>(*m_Meshes.GetAt(k)));
+  }
 
   String m_Name;
   int32_t m_Index = 0;
@@ -394,7 +401,12 @@ class VisualEffectSystem : public ErrorClass {
                    const Vec3& effectScale);
   void ReadMotion(ConfigFileReader& reader, int entry, VisualEffect& effect, VisualEffectElement& element, int list,
                   const Vec3& effectScale);
-  void MergeReloaded(SearchTree<VisualEffect>& tree, DynaMem<String, 4, 1>& names);
+  // Leaves out of names, each with a warning naming the file, the effects that emit an effect
+  // neither read nor loaded, and then the effects that emit those.
+  void LeaveOutUnlinked(SearchTree<VisualEffect>& tree, DynaMem<String, 4, 1>& names, const char* fileName);
+  // The read definitions of names into the system: a loaded one of the same name is updated in
+  // place (running objects keep their definition), a new one is added.
+  void MergeReadEffects(SearchTree<VisualEffect>& tree, DynaMem<String, 4, 1>& names);
   void LinkDefinitions();
   void DrawObject(VisualEffectObject& object);
   void BreakBatchFor(const VisualEffectElement& element);

@@ -8,6 +8,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/ConfigFileReader.h"
 #include "engine/effects/VisualEffectSystem.h"
@@ -167,16 +172,64 @@ void VisualEffectSystem::LoadEffects(const char* fileName, bool reload) {
 }
 
 void VisualEffectSystem::ReadEffects(ConfigFileReader& reader, bool reload) {
-  if (!reload) {
-    ResetForLoad();
-    for (int i = 0; i < reader.GetEntryCount(); ++i) ReadEntryOrLeaveOut(reader, i, m_Effects, m_EffectNames);
-  } else {
-    SearchTree<VisualEffect> tree;
-    DynaMem<String, 4, 1> names;
-    for (int i = 0; i < reader.GetEntryCount(); ++i) ReadEntryOrLeaveOut(reader, i, tree, names);
-    MergeReloaded(tree, names);
-  }
+  // The entries are read aside first, so that an effect whose emitted effect is missing can be
+  // left out before anything links to it; a first load merges into the emptied system.
+  if (!reload) ResetForLoad();
+  SearchTree<VisualEffect> tree;
+  DynaMem<String, 4, 1> names;
+  for (int i = 0; i < reader.GetEntryCount(); ++i) ReadEntryOrLeaveOut(reader, i, tree, names);
+  LeaveOutUnlinked(tree, names, reader.GetFileName());
+  MergeReadEffects(tree, names);
   LinkDefinitions();
+}
+
+void VisualEffectSystem::LeaveOutUnlinked(SearchTree<VisualEffect>& tree, DynaMem<String, 4, 1>& names,
+                                          const char* fileName) {
+  // Names compare without regard to case, as the definitions' tree does.
+  auto key = [](const String& name) {
+    std::string k(name.CStr(), size_t(name.GetLength()));
+    for (char& c : k) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return k;
+  };
+  std::unordered_set<std::string> read;
+  for (int i = 0; i < names.GetCount(); ++i) read.insert(key(*names.GetAt(i)));
+  std::unordered_set<std::string> leftOut;
+  // Who emits which effect, so that leaving one out reaches exactly the effects that emit it
+  // (a chain of them costs one pass, not one pass a link).
+  std::unordered_map<std::string, std::vector<int>> emitters;
+  std::vector<std::pair<int, String>> queue;  // effect index, the emitted effect it misses
+  for (int i = 0; i < names.GetCount(); ++i) {
+    VisualEffect& effect = *tree.Find(*names.GetAt(i));
+    bool missing = false;
+    effect.ForEachElement([&](VisualEffectElement& e) {
+      if (e.EmitEffect.IsEmpty() || std::strncmp(e.EmitEffect.CStr(), "trace:", 6) == 0) return;
+      const std::string emitted = key(e.EmitEffect);
+      emitters[emitted].push_back(i);
+      if (!missing && !read.count(emitted) && !m_Effects.Find(e.EmitEffect)) {
+        missing = true;
+        queue.emplace_back(i, e.EmitEffect);
+      }
+    });
+  }
+  for (size_t q = 0; q < queue.size(); ++q) {
+    const int index = queue[q].first;
+    const String& name = *names.GetAt(index);
+    const std::string k = key(name);
+    if (!leftOut.insert(k).second) continue;
+    Warning("Effect '%s' of '%s' left out: Emitted effect '%s' of effect '%s' not found", name.CStr(),
+            fileName ? fileName : "", queue[q].second.CStr(), name.CStr());
+    // A live definition of that name (a reload) still serves the effects that emit it.
+    if (m_Effects.Find(name)) continue;
+    auto found = emitters.find(k);
+    if (found == emitters.end()) continue;
+    for (int emitter : found->second)
+      if (!leftOut.count(key(*names.GetAt(emitter)))) queue.emplace_back(emitter, name);
+  }
+  if (leftOut.empty()) return;
+  DynaMem<String, 4, 1> kept;
+  for (int i = 0; i < names.GetCount(); ++i)
+    if (!leftOut.count(key(*names.GetAt(i)))) kept.Add(*names.GetAt(i));
+  names = kept;
 }
 
 void VisualEffectSystem::ReadEntryOrLeaveOut(ConfigFileReader& reader, int entry, SearchTree<VisualEffect>& tree,
@@ -529,11 +582,19 @@ void VisualEffectSystem::ReadMotion(ConfigFileReader& reader, int entry, VisualE
   m.hasTransform = (m.RotAngle != 0.0f || Dot(m.Offset, m.Offset) != 0.0f) ? 1 : 0;
 }
 
-void VisualEffectSystem::MergeReloaded(SearchTree<VisualEffect>& tree, DynaMem<String, 4, 1>& names) {
-  for (int i = 0; i < m_EffectNames.GetCount(); ++i) {
-    VisualEffect* live = m_Effects.Find(*m_EffectNames.GetAt(i));
-    VisualEffect* fresh = live ? tree.Find(*m_EffectNames.GetAt(i)) : nullptr;
-    if (!fresh) continue;
+void VisualEffectSystem::MergeReadEffects(SearchTree<VisualEffect>& tree, DynaMem<String, 4, 1>& names) {
+  // Only the names count: an effect left out stays in the tree it was read into.
+  for (int i = 0; i < names.GetCount(); ++i) {
+    const String& name = *names.GetAt(i);
+    VisualEffect* fresh = tree.Find(name);
+    VisualEffect* live = fresh ? m_Effects.Find(name) : nullptr;
+    if (!live) {
+      VisualEffect* copy = fresh ? m_Effects.Insert(name) : nullptr;
+      if (!copy) continue;
+      *copy = *fresh;
+      m_EffectNames.Add(name);
+      continue;
+    }
     live->m_AmbiSound = fresh->m_AmbiSound;
     live->m_Index = fresh->m_Index;
     live->m_Name = fresh->m_Name;
@@ -550,14 +611,6 @@ void VisualEffectSystem::MergeReloaded(SearchTree<VisualEffect>& tree, DynaMem<S
     merge(live->m_Specials, fresh->m_Specials);
     merge(live->m_Particles, fresh->m_Particles);
   }
-  for (int i = 0; i < names.GetCount(); ++i) {
-    const String& name = *names.GetAt(i);
-    if (m_Effects.Find(name)) continue;
-    VisualEffect* copy = m_Effects.Insert(name);
-    if (!copy) continue;
-    *copy = *tree.Find(name);
-    m_EffectNames.Add(name);
-  }
 }
 
 void VisualEffectSystem::LinkDefinitions() {
@@ -565,13 +618,10 @@ void VisualEffectSystem::LinkDefinitions() {
     VisualEffect* effect = m_Effects.Find(*m_EffectNames.GetAt(i));
     if (!effect) continue;
     int counters[3] = {0, 0, 0};
-    auto link = [&](VisualEffectElement& e) {
+    effect->ForEachElement([&](VisualEffectElement& e) {
       e.owner = effect;
       const int id = ((e.TraceEffectId % 3) + 3) % 3;
       e.ResolveEmitter(*this, counters[id]);
-    };
-    for (int k = 0; k < effect->m_Particles.GetCount(); ++k) link(*effect->m_Particles.GetAt(k));
-    for (int k = 0; k < effect->m_Specials.GetCount(); ++k) link(*effect->m_Specials.GetAt(k));
-    for (int k = 0; k < effect->m_Meshes.GetCount(); ++k) link(*effect->m_Meshes.GetAt(k));
+    });
   }
 }

@@ -485,6 +485,48 @@ TEST(EffectsFileTest, EmittersResolveLaterEntriesAndNumberTrailsPerIdClass) {
   EXPECT_EQ(Particle(system, "T1", 0).emittedEffect, nullptr);
 }
 
+// An effect whose emitted effect does not exist is left out with its error, and so is every effect
+// that emits a left-out one; the rest load, and a reload keeps a live definition of that name.
+TEST(EffectsFileTest, AnEffectEmittingAMissingEffectIsLeftOutWithTheEffectsThatEmitIt) {
+  VisualEffectSystem system;
+  ResetLog();
+  ResetErrorState(0);
+  ASSERT_EQ(Load(system, Entry("Outer", "MESH {\nEmitEffect=\"middle\"\n}") +
+                             Entry("Middle", "SPECIAL {\ntype=\"flame\"\nEmitEffect=\"Nowhere\"\n}") +
+                             Entry("Good", "PARTICLE {\nEmitEffect=\"Leaf\"\n}") + Entry("Leaf", "PARTICLE {\n}")),
+            "");
+  const std::string log = ReadWholeFile(g_LogFileName);
+  EXPECT_NE(log.find("Effect 'Middle' of 'cfg/effects.cfg' left out: Emitted effect 'Nowhere' of effect 'Middle' "
+                     "not found"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Effect 'Outer' of 'cfg/effects.cfg' left out: Emitted effect 'Middle' of effect 'Outer' "
+                     "not found"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(system.FindEffect("Middle"), nullptr);
+  EXPECT_EQ(system.FindEffect("Outer"), nullptr);
+  ASSERT_NE(system.FindEffect("Leaf"), nullptr);
+  EXPECT_EQ(Particle(system, "Good").emittedEffect, system.FindEffect("Leaf"));
+  EXPECT_EQ(system.GetEffectCount(), 2);
+
+  // A long chain costs one pass: the last link's error reaches every effect before it.
+  std::string chain;
+  for (int i = 0; i < 2000; ++i)
+    chain += Entry("C" + std::to_string(i), "PARTICLE {\nEmitEffect=\"C" + std::to_string(i + 1) + "\"\n}");
+  ASSERT_EQ(Load(system, chain + Entry("Good", "")), "");
+  EXPECT_EQ(system.GetEffectCount(), 1);
+  EXPECT_EQ(system.FindEffect("C0"), nullptr);
+
+  // On a reload, a damaged new form of a loaded effect is left out and the loaded one serves on.
+  ASSERT_EQ(Load(system, Entry("Keep", "PARTICLE {\nLife=3\n}") + Entry("User", "PARTICLE {\nEmitEffect=\"Keep\"\n}")),
+            "");
+  ASSERT_EQ(Load(system, Entry("Keep", "PARTICLE {\nLife=9\nEmitEffect=\"Nowhere\"\n}"), true), "");
+  ASSERT_NE(system.FindEffect("Keep"), nullptr);
+  EXPECT_EQ(Particle(system, "Keep").Life, 3.0);
+  EXPECT_EQ(Particle(system, "User").emittedEffect, system.FindEffect("Keep"));
+}
+
 TEST(EffectsFileTest, AReloadUpdatesDefinitionsInPlace) {
   VisualEffectSystem system;
   ASSERT_EQ(Load(system, Entry("Keep", "PARTICLE {\nLife=1\n}\nPARTICLE {\nLife=2\n}") + Entry("Gone", "MESH {\n}")), "");
