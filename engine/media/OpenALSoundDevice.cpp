@@ -156,22 +156,34 @@ void OpenALSoundDevice::AutoUnloadPass() {
   }
 }
 
+template <class Read>
+auto OpenALSoundDevice::LoadOnce(std::set<std::string>& refused, const char* fileName, Read read)
+    -> decltype(read()) {
+  const std::string key = fileName ? fileName : "";
+  if (refused.count(key)) return {};
+  // A failure's warnings are written by read; later ones of the same file are not.
+  auto result = read();
+  if (!result) refused.insert(key);
+  return result;
+}
+
 bool OpenALSoundDevice::load(const char* name, const char* fileName, int maxDuplicates) {
   AutoUnloadPass();
   if (isLoaded(name)) {
     Warning("load: '%s' was already loaded.", name);
     return true;
   }
-  unsigned int buffer = 0;
-  switch (GetSoundFileType(fileName)) {
-    case 0: buffer = loadWav(*this, fileName); break;
-    case 1: buffer = loadOgg(*this, fileName); break;
-    default: Warning("the sound file has an unsupported format %s", fileName); return false;
-  }
-  if (buffer == 0) {
-    Warning("error while loading the file %s", fileName);
-    return false;
-  }
+  const unsigned int buffer = LoadOnce(refusedFiles, fileName, [&]() -> unsigned int {
+    unsigned int read = 0;
+    switch (GetSoundFileType(fileName)) {
+      case 0: read = loadWav(*this, fileName); break;
+      case 1: read = loadOgg(*this, fileName); break;
+      default: Warning("the sound file has an unsupported format %s", fileName); return 0;
+    }
+    if (read == 0) Warning("error while loading the file %s", fileName);
+    return read;
+  });
+  if (buffer == 0) return false;
   LockObject lock("load", LogLock());
   ALint size = 0, bits = 0, channels = 0, frequency = 0;
   alGetBufferi(buffer, AL_SIZE, &size);
@@ -199,16 +211,18 @@ bool OpenALSoundDevice::loadStream(const char* name, const char* fileName) {
     Warning("loadStream: '%s' was already loaded.", name);
     return true;
   }
-  if (GetSoundFileType(fileName) != 1) {
-    Warning("the sound file has an unsupported format %s", fileName);
-    return false;
-  }
   auto stream = std::make_unique<OggInfo>();
   unsigned int buffers[2] = {0, 0};
-  if (!loadOggStreamed(*this, *stream, fileName, buffers)) {
+  const bool read = LoadOnce(refusedStreams, fileName, [&] {
+    if (GetSoundFileType(fileName) != 1) {
+      Warning("the sound file has an unsupported format %s", fileName);
+      return false;
+    }
+    if (loadOggStreamed(*this, *stream, fileName, buffers)) return true;
     Warning("error while loading the file %s", fileName);
     return false;
-  }
+  });
+  if (!read) return false;
   LockObject lock("loadStream", LogLock());
   auto record = std::make_unique<SoundBufferInfo>();
   record->buffers = {buffers[0], buffers[1]};
@@ -245,6 +259,8 @@ void OpenALSoundDevice::unloadResource(const char* name) {
 
 void OpenALSoundDevice::unload() {
   LockObject lock("unload", LogLock());
+  refusedFiles.clear();
+  refusedStreams.clear();
   std::vector<std::string> names;
   for (auto& entry : sounds) names.push_back(entry.first);
   for (const std::string& name : names) unloadResource(name.c_str());

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +87,15 @@ class OpenALSoundDevice : public SoundDevice {
   SoundResource* FindDuplicate(const char* operation, const char* name, int duplicate);
   unsigned int FindFreeSource(bool reserved);
   void UpdateThread();
+  // Loads a file through read (a buffer id or true on success); a file that failed is warned
+  // about once: the sound's later plays try again and fail quietly, instead of repeating the
+  // same lines until the log's warning cap silences every other warning.
+  template <class Read>
+  auto LoadOnce(std::set<std::string>& refused, const char* fileName, Read read) -> decltype(read());
+
+  // The files that failed to load whole and as streams (unload forgets them).
+  std::set<std::string> refusedFiles;
+  std::set<std::string> refusedStreams;
 
   void* device = nullptr;   // ALCdevice
   void* context = nullptr;  // ALCcontext

@@ -130,6 +130,17 @@ TEST_F(SoundLoadingTest, BrokenAndMissingFilesAreReportedByName) {
             "Warning:OpenALSoundDevice: error while loading the file quad.ogg\n"
             "Warning:OpenALSoundDevice: could not open file missing.ogg\n"
             "Warning:OpenALSoundDevice: error while loading the file missing.ogg\n");
+  // Each file is said once: the tries of the sounds' later plays fail without a word, so they
+  // cannot fill the log up to its warning cap.
+  const std::string said = Log();
+  for (const char* name : names) EXPECT_FALSE(device->load(name, name, 4)) << name;
+  EXPECT_FALSE(device->loadStream("noise", "noise.ogg"));
+  EXPECT_FALSE(device->loadStream("missing", "missing.ogg"));
+  EXPECT_EQ(Log(), said);
+  // Unloading forgets them: a file mended meanwhile is read again.
+  device->unload();
+  WriteFile("noise.wav", WavBytes(1, 16, 22050, Tone(1, 100, 440.0f, 22050)));
+  EXPECT_TRUE(device->load("noise.wav", "noise.wav", 4));
 }
 
 // A real header followed by 3 GB of zeros (a sparse file made here), with the RIFF size of
