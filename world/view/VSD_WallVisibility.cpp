@@ -95,7 +95,7 @@ void VSD_Viewer::UpdateVisibility() {
 
 void VSD_Viewer::MarkWallLightTiles() {
   const int b = (int(tileW) * Settings(engineSettings).floorSize / 2 + 511) / 512;
-  const int cx = int(viewCentre.x / float(kGridCellSize)), cy = int(viewCentre.y / float(kGridCellSize));
+  const int cx = GridCellOf(viewCentre.x), cy = GridCellOf(viewCentre.y);
   const int ox = windowX0, oy = windowY0;
   for (int gx = cx - b; gx <= cx + b; ++gx) {
     for (int gy = cy - b; gy <= cy + b; ++gy) {
@@ -146,7 +146,7 @@ void VSD_Viewer::CollectWalls() {
   anyWallFading = 0;
   const EngineSettings& settings = Settings(engineSettings);
   const int d = (int(tileW) * settings.floorSize / 2 + 511) / 512 + 1;
-  const int cx = int(viewCentre.x / float(kGridCellSize)), cy = int(viewCentre.y / float(kGridCellSize));
+  const int cx = GridCellOf(viewCentre.x), cy = GridCellOf(viewCentre.y);
   const float cosX = settings.backDrawFadeOut[0], cosY = settings.backDrawFadeOut[1];
   const Vec3 eye = cameraEye;
   for (int gx = cx - d; gx <= cx + d; ++gx) {

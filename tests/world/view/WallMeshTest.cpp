@@ -421,6 +421,18 @@ TEST_F(WallViewTest, DrawListsHoldTheWallsInViewWithTheirAlphas) {
   EXPECT_EQ(world.wallDrawList.GetCount(), 0);
 }
 
+// A script may put the camera at any finite place: a view centre beyond every grid cell an int
+// can number (the sanitizer build checks the conversion) finds no walls and no lit tiles.
+TEST_F(WallViewTest, AViewCentreFarBeyondTheLevelCollectsNothing) {
+  Camera(Vec3{500, 1500, 700}, Vec3{500, 300, 0});
+  for (const Vec2 centre : {Vec2{1e30f, 1e30f}, Vec2{-3e38f, 2e12f}}) {
+    world.viewCentre = centre;
+    Collect(1);
+    EXPECT_EQ(world.wallDrawList.GetCount(), 0) << centre.x;
+    world.MarkWallLightTiles();
+  }
+}
+
 TEST_F(WallViewTest, WallsThatHideTheFollowedPointFadeWithTheWallsThatContinueThem) {
   // The camera north of walls 5 and 6 (along x at y 500, facing north), the followed point
   // south of wall 5.
