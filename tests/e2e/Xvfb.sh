@@ -25,6 +25,12 @@ start_xvfb() {
   done
   display=":$(head -n1 "$number" | tr -d '[:space:]')"
   [ "$display" != ":" ] || { echo "Xvfb named no display" >&2; cat "$log" >&2; exit 1; }
+  # The virtual screen has no session bus. Without an address the bus library of a client on
+  # this screen would start one by forking the client at its start-up: in the sanitizer build
+  # while its picture decoders allocate (the allocator, locked by them at that moment, hangs the
+  # forked child and the start-up with it), and in any build it can wait on the bus daemon an
+  # earlier client on the screen left behind.
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$run/no-session-bus"
 }
 
 require_tools() {
@@ -51,10 +57,6 @@ open_screen_run() {
   cd "$run"
   start_xvfb screen
   export DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
-  # The virtual screen has no session bus. Without an address the bus library would start one
-  # by forking the client while its picture decoders allocate, and the sanitizer build's
-  # allocator, locked by them at that moment, hangs the forked child and the start-up with it.
-  export DBUS_SESSION_BUS_ADDRESS="unix:path=$run/no-session-bus"
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 }
 
