@@ -92,7 +92,7 @@ void WorldCtrl::ResetLevelState() {
   visibilityTargets.clear();
   viewFade = 1.0f;
   viewFadeSpeed = 0.0f;
-  musicState = 4;
+  musicSituation = 4;
   spawnCounter = 0;
   captionTime = captionDuration = -1.0f;
   captionText.Free();
@@ -108,11 +108,15 @@ void WorldCtrl::ClearMessages() {
   logMessages.Clear();
 }
 
-void WorldCtrl::ResetGameState() {
+void WorldCtrl::ResetTransientState() {
   ++gameStateResetCount;
+  ClearMessages();
+  ClearWorldEvents();
+  sceneScript = -1;
+  silentCreation = 0;
   // The next music choice plays whatever the situation.
-  musicState = 3;
-  musicFightState = 4;
+  musicSituation = 3;
+  musicState = 4;
   StopAllSounds();
 }
 
