@@ -44,7 +44,7 @@ void GameServer::OnObjectAdded(int objectId) {
 
 void GameServer::OnWallAdded(int wallIndex) {
   if (m_GameStepDepth <= 0) return;
-  VSD_WallIntern* wall = GetWorld().GetWall(wallIndex);
+  VSD_WallIntern* wall = GetWorld().GetWallChecked(wallIndex);
   if (!wall) return;
   if (wall->netSync < 1) return;
   for (int i = 0; i < m_Clients.GetCount(); ++i) {
@@ -74,7 +74,7 @@ void GameServer::OnObjectDeleted(int objectId, bool flag) {
 
 void GameServer::OnWallDeleted(int wallId) {
   if (m_GameStepDepth <= 0) return;
-  VSD_WallIntern* wall = GetWorld().GetWall(wallId);
+  VSD_WallIntern* wall = GetWorld().GetWallChecked(wallId);
   if (!wall) return;
   if (wall->netSync < 1) return;
   for (int i = 0; i < m_Clients.GetCount(); ++i) {

@@ -537,11 +537,8 @@ WorldElem* WorldCtrl::GetObj(int id) {
   return element;
 }
 
-VSD_WallIntern* WorldCtrl::GetWall(int id) {
-  VSD_WallIntern* wall = walls.GetSlot(id);
-  if (wall && wall->objectId != id && gameCtrl && gameCtrl->IsDedicatedServer())
-    Error("Internal error: wall ObjID mismatching");
-  return wall;
+bool WorldCtrl::IsServerBuild() const {
+  return VSD_Viewer::IsServerBuild() || (gameCtrl && gameCtrl->IsDedicatedServer());
 }
 
 WorldElem* WorldCtrl::GetObjSafe(int id, const char* name, bool warn) {

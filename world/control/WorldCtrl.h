@@ -418,9 +418,8 @@ class WorldCtrl : public VSD_Viewer {
   void PreloadObject(const char* name);
   // Deletes the cached score-script reader of every strategy entry.
   void FreeStrategyScripts();
-  // The wall of that id; on the dedicated server a wall whose own id differs from its slot is
-  // reported ("Internal error: wall ObjID mismatching").
-  VSD_WallIntern* GetWall(int id);
+  // The level view's server build: the world of the dedicated server.
+  bool IsServerBuild() const override;
   WorldElem* GetObjByIdentifier(const ObjIdentifier& identifier);
   WorldElemBase* GetObjByTypedIdentifier(const TypedObjIdentifier& identifier);
   static ObjIdentifier MakeObjIdentifier(const WorldElemGridBase* element);
