@@ -790,7 +790,8 @@ class VSD_Viewer : public ErrorClass {
   // w x h: left, top, right, bottom after clipping and the clip amounts at the top-left;
   // false when nothing remains.
   static bool CalcLightTextureWindow(int cx, int cy, int w, int h, int window[4], int clip[2]);
-  void RestoreLightTexture();
+  // After a device reset: the level view's default-pool resources, the floor's light texture.
+  void RecreateFloorGraphics();
   void SaveMiniMap(const char* fileName);
   void ResetWallLightFactors();
   std::vector<uint8_t> deviceLightRecords;  // MaxObjLights records of kDeviceLightRecordSize
