@@ -865,6 +865,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // The entry of the first controller of type 3 in list order, -1 when none.
   int FindInputCtrlOfType3();
   void ResetInputCtrls();
+  // Destroys the controller of that entry and frees the entry; "Tried to delete invalid
+  // input: %i" for an entry outside the list or empty.
+  void DeleteInputCtrl(int32_t index);
   // Deletes every controller, empties the list and unsets both indices.
   void DeleteInputCtrls();
   // The scripts' "DisableInput" and "EnableInput" for every controller of that type.
