@@ -29,7 +29,9 @@ NetMsg::SyncRequest MakeRequest(const WorldElemBase* element, bool flag) {
 
 }  // namespace
 
-void GameServer::PlayGuiErrorSound(String message) { ServerPrint("%s", message.CStr()); }
+void GameServer::PlayGuiErrorSound(String message) { ShowErrorMessage(message); }
+
+void GameServer::ShowErrorMessage(const String& text) { ServerPrint("%s", text.CStr()); }
 
 void GameServer::OnObjectAdded(int objectId) {
   if (m_GameStepDepth <= 0) return;
@@ -285,7 +287,9 @@ void GameServer::RunScriptAtClient(int mainCharId, const char* code, const char*
   SendUnit(unit, NetMsg::Traits<NetMsg::RunScript>::kChannel, true);
 }
 
-void GameServer::ShowMessage(const char* text) {
+void GameServer::ShowMessage(const char* text) { DebugMessage(text); }
+
+void GameServer::DebugMessage(const char* text) {
   ScriptArgument argument;
   argument.SetString(text ? text : "");
   RunScriptFunctionAtClients("DebugMessage", &argument, 1, nullptr, true, true);
