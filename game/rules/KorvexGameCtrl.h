@@ -348,12 +348,12 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The pause menu and help windows, hidden, into the GUI root; their places.
   void CreatePauseWindows();
   void LayoutPauseWindows();
-  // The Escape action: hides the error window when it shows; otherwise the character sheet,
-  // the skill tree and the mission log, then the options window when it is open, else toggles
-  // the pause menu (the game is paused while it is open).
+  // The Escape action: hides the error window when it shows, else TogglePause.
   void EscapeAction();
-  // The pause menu shown or hidden, the pause flag following it.
-  void TogglePauseMenu();
+  // Hides the character sheet, the skill tree and the mission log and closes the chat input;
+  // then closes the options window when it is open, else shows or hides the pause menu (the
+  // game is paused while it is open).
+  void TogglePause();
   // The help window toggled after the Escape action's first part; the game is paused exactly
   // while it shows.
   void ToggleHelp();

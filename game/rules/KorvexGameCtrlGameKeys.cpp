@@ -277,7 +277,7 @@ void KorvexGameCtrl::HandleGameKeys(double frameSeconds) {
     if (gameMode == 1)
       ToggleFreeze();
     else if (!pauseMenuGui.IsVisible())
-      TogglePauseMenu();
+      TogglePause();
   }
   pauseRequest = 0;
 
