@@ -431,7 +431,7 @@ void InventoryGui::DropOntoItem(ItemBase* held, int cx, int cy, bool split) {
     return;
   }
 
-  if (ctrl->CanApplyItemToSocket(other, held)) {
+  if (ctrl->CanApplyToSocket(other, held)) {
     PutHeldIntoSocket(other, held);
     return;
   }

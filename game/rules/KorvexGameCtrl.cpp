@@ -653,7 +653,7 @@ bool KorvexGameCtrl::IsEscapeBlocked() {
 // The mouse device is not part of this program yet; no button is held.
 bool KorvexGameCtrl::IsActionButtonDown() const { return false; }
 
-bool KorvexGameCtrl::CanCreatureUseItem(const WorldElem* creature, const ItemBase* item) {
+bool KorvexGameCtrl::CanEquip(const WorldElem* creature, const ItemBase* item) {
   const auto* c = dynamic_cast<const CreatureObj*>(creature);
   if (!c || c->GetType() != 4 || !item) return true;
   if (item->requiresCharacterClass != 0 && (item->requiresCharacterClass & c->characterClass) == 0) return false;

@@ -170,10 +170,11 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   ItemBase* GetHandItem(bool remove);
   bool IsEscapeBlocked();
   bool IsActionButtonDown() const;
-  static bool IsEquipmentTypeAccepted(int placeType, int itemType) {
-    return placeType == itemType || placeType == 100 || itemType == 100;
+  // Kind 100 fits every slot and every item.
+  static bool SlotAcceptsKind(int slotKind, int itemKind) {
+    return slotKind == itemKind || slotKind == 100 || itemKind == 100;
   }
-  static bool CanCreatureUseItem(const WorldElem* creature, const ItemBase* item);
+  static bool CanEquip(const WorldElem* creature, const ItemBase* item);
   // The savegame type chosen on the start menu; loaded when state 100 begins.
   int SelectCharacterSave(bool multiplayer);
   // Whether the current character has a save whose character file is missing or cannot be
@@ -260,7 +261,7 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   void TakeItemIntoHand(ItemBase* item, int value, CreatureObj* source);
   void DropHandItemIntoWorld();
   void ClearItemDrag();
-  bool CanApplyItemToSocket(const ItemBase* item, const ItemBase* socketItem);
+  bool CanApplyToSocket(const ItemBase* item, const ItemBase* socketItem);
   bool ApplyItemToSocket(ItemBase* item, ItemBase* socketItem);
   bool PickUpItem(CreatureObj* picker, WorldElem* element) override;
   const ItemDragRecord& GetItemDrag() const { return itemDrag; }

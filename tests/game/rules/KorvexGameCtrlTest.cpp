@@ -384,24 +384,24 @@ TEST_F(KorvexGameCtrlTest, ItemsAndEquipment) {
   EXPECT_EQ(ctrl.GetHand().GetCount(), 0);
   delete item;
 
-  EXPECT_TRUE(KorvexGameCtrl::IsEquipmentTypeAccepted(3, 3));
-  EXPECT_TRUE(KorvexGameCtrl::IsEquipmentTypeAccepted(100, 3));
-  EXPECT_TRUE(KorvexGameCtrl::IsEquipmentTypeAccepted(3, 100));
-  EXPECT_FALSE(KorvexGameCtrl::IsEquipmentTypeAccepted(3, 4));
+  EXPECT_TRUE(KorvexGameCtrl::SlotAcceptsKind(3, 3));
+  EXPECT_TRUE(KorvexGameCtrl::SlotAcceptsKind(100, 3));
+  EXPECT_TRUE(KorvexGameCtrl::SlotAcceptsKind(3, 100));
+  EXPECT_FALSE(KorvexGameCtrl::SlotAcceptsKind(3, 4));
 
   CreatureObj creature;
   creature.level = 5;
   creature.characterClass = 0x2;
   ItemBase any;
-  EXPECT_TRUE(KorvexGameCtrl::CanCreatureUseItem(&creature, &any));
+  EXPECT_TRUE(KorvexGameCtrl::CanEquip(&creature, &any));
   ItemBase classed;
   classed.requiresCharacterClass = 0x1;
-  EXPECT_FALSE(KorvexGameCtrl::CanCreatureUseItem(&creature, &classed));
+  EXPECT_FALSE(KorvexGameCtrl::CanEquip(&creature, &classed));
   ItemBase leveled;
   leveled.requiresLevel = 6;
-  EXPECT_FALSE(KorvexGameCtrl::CanCreatureUseItem(&creature, &leveled));
+  EXPECT_FALSE(KorvexGameCtrl::CanEquip(&creature, &leveled));
   WorldElem chest(6);
-  EXPECT_TRUE(KorvexGameCtrl::CanCreatureUseItem(&chest, &classed));
+  EXPECT_TRUE(KorvexGameCtrl::CanEquip(&chest, &classed));
 }
 
 TEST_F(KorvexGameCtrlTest, EscapeIsBlockedOnlyByThePauseMenuWithoutAHero) {
