@@ -595,7 +595,7 @@ void KorvexGameCtrl::DrawLevelView() {
 
 // --- small operations -------------------------------------------------------------------------
 
-void KorvexGameCtrl::SetSkillShortcut(int index, SkillTreeEntry* entry) {
+void KorvexGameCtrl::AssignSkillSlot(int index, SkillTreeEntry* entry) {
   if (index < 0 || index >= kSkillShortcutCount) return;
   if (skillShortcuts[index]) skillShortcuts[index]->shortcutIndex = -1;
   skillShortcuts[index] = entry;
@@ -605,7 +605,7 @@ void KorvexGameCtrl::SetSkillShortcut(int index, SkillTreeEntry* entry) {
   entry->shortcutIndex = index;
 }
 
-void KorvexGameCtrl::SetSkillHotkey(int index, SkillTreeEntry* entry) {
+void KorvexGameCtrl::AssignSkillDirectSlot(int index, SkillTreeEntry* entry) {
   if (index < 0 || index >= kSkillHotkeyCount) return;
   if (skillHotkeys[index]) skillHotkeys[index]->hotkeyIndex = -1;
   skillHotkeys[index] = entry;

@@ -160,8 +160,10 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   static void MouseMoveHook(float* x, float* y, void* controller);
 
   // --- small operations ---
-  void SetSkillShortcut(int index, SkillTreeEntry* entry);
-  void SetSkillHotkey(int index, SkillTreeEntry* entry);
+  // Puts the entry into shortcut slot 0..9 (direct slot 0..4); the slot's previous holder
+  // loses its slot index and the entry leaves its previous slot. Other slots are ignored.
+  void AssignSkillSlot(int index, SkillTreeEntry* entry);
+  void AssignSkillDirectSlot(int index, SkillTreeEntry* entry);
   SkillTreeEntry* GetSkillShortcut(int index) const { return skillShortcuts[index]; }
   SkillTreeEntry* GetSkillHotkey(int index) const { return skillHotkeys[index]; }
   SkillTreeEntry* FindSkillByName(const char* name);

@@ -289,19 +289,19 @@ TEST_F(KorvexGameCtrlTest, SkillSlotsMoveTheirEntries) {
   GameRun run;
   SkillTreeEntry* fire = run.ctrl->GetSkillTree().Insert("Fire");
   SkillTreeEntry* ice = run.ctrl->GetSkillTree().Insert("Ice");
-  run.ctrl->SetSkillShortcut(3, fire);
-  run.ctrl->SetSkillShortcut(5, fire);
+  run.ctrl->AssignSkillSlot(3, fire);
+  run.ctrl->AssignSkillSlot(5, fire);
   EXPECT_EQ(run.ctrl->GetSkillShortcut(3), nullptr);
   EXPECT_EQ(run.ctrl->GetSkillShortcut(5), fire);
   EXPECT_EQ(fire->shortcutIndex, 5);
-  run.ctrl->SetSkillShortcut(5, ice);
+  run.ctrl->AssignSkillSlot(5, ice);
   EXPECT_EQ(fire->shortcutIndex, -1);
   EXPECT_EQ(ice->shortcutIndex, 5);
-  run.ctrl->SetSkillShortcut(10, fire);  // beyond the range
+  run.ctrl->AssignSkillSlot(10, fire);  // beyond the range
   EXPECT_EQ(fire->shortcutIndex, -1);
-  run.ctrl->SetSkillHotkey(4, fire);
+  run.ctrl->AssignSkillDirectSlot(4, fire);
   EXPECT_EQ(fire->hotkeyIndex, 4);
-  run.ctrl->SetSkillHotkey(5, ice);
+  run.ctrl->AssignSkillDirectSlot(5, ice);
   EXPECT_EQ(ice->hotkeyIndex, -1);
 
   EXPECT_EQ(run.ctrl->FindSkillByName("fire"), fire);
