@@ -782,7 +782,7 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   static const char* HostLevelFile(int index);
 #if !BRASK_DEDICATED_SERVER
   // One record per found server whose announcement is a game's (see ReadKorvexServerInfo).
-  void GetServerList(std::vector<KorvexServerInfo>& list);
+  void FillServerList(std::vector<KorvexServerInfo>& list);
 #endif
   // --- settings: settings, controls and user options (KorvexGameCtrlSettings.cpp) ---
   // The engine's projection, then the look-ahead factors blended between the 4:3 and the 16:9
