@@ -452,7 +452,7 @@ void KorvexGameCtrl::DrawGui() {
     return;
   }
   UpdateFrameWindows();
-  UpdateNetworkPlayerList();
+  UpdateNetworkPlayerBars();
   modalGuiOpen = IsModalGuiOpen(0) != 0;
   BeginItemInfoFrame();
   if (GetStateManager() && GetStateManager()->GetState() == StateManager::kStateGame) DrawGameWindowsFrame();

@@ -744,7 +744,7 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The player list in the GUI root at (0, 36), and its entries of this frame: the other
   // players of the network node's list, at half opacity while the chat is expanded.
   void CreateNetworkPlayerList();
-  void UpdateNetworkPlayerList();
+  void UpdateNetworkPlayerBars();
   OptionsGui& GetOptionsGui() { return *optionsGui; }
   // The GUI's graphics before any window is built: the button sound, the wait picture, the
   // loading bar and text, the frame of the tooltip and the item information panels.
