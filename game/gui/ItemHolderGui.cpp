@@ -135,7 +135,7 @@ void ItemHolderGui::Draw() {
     KorvexGameCtrl* ctrl = GetWindowGameCtrl();
     if (ctrl && g_Gui && IsVisible() && IsMouseOver(true)) {
       const RVM_Point mouse = g_Gui->GetMousePos();
-      ctrl->ShowItemInfo(item, dynamic_cast<CreatureObj*>(infoOwner), mode == 1, priceFactor, float(mouse.x),
+      ctrl->UpdateItemMouseOver(item, dynamic_cast<CreatureObj*>(infoOwner), mode == 1, priceFactor, float(mouse.x),
                          float(mouse.y));
     }
   } else if (emptyPicture.HasData() && g_Gfx && g_Gfx->IsDeviceCreated()) {

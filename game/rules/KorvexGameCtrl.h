@@ -373,7 +373,7 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // shows it for owner once the cursor has rested on it for "MouseOverDelay" within the
   // tolerance while nothing is dragged, at once while the left Shift key is held or the
   // trade window is open, at the cursor plus "MouseOverOffset".
-  void ShowItemInfo(ItemBase* item, CreatureObj* owner, bool inTrade, float priceFactor, float x, float y);
+  void UpdateItemMouseOver(ItemBase* item, CreatureObj* owner, bool inTrade, float priceFactor, float x, float y);
   // Before a frame's windows are drawn: every panel is hidden, and the hovered item forgotten
   // when no window asked for the panel in the previous frame.
   void BeginItemInfoFrame();
