@@ -422,7 +422,7 @@ void KorvexGameCtrl::UpdateGameState(double seconds) {
 }
 
 void KorvexGameCtrl::RenderGameState() {
-  UpdateGuiElements();
+  OnGuiRecreated();
   RefreshWorldView();
   // The element under the mouse, once per rendered frame, before the highlights are drawn.
   UpdateHoveredElement();
@@ -557,7 +557,7 @@ void KorvexGameCtrl::UpdateMenuState(double seconds) {
 
 void KorvexGameCtrl::RenderMenuState() {
   HandleConsoleKeys();
-  UpdateGuiElements();
+  OnGuiRecreated();
   RefreshWorldView();
   const bool drawing = BeginFrameScene();
   DrawLevelView();

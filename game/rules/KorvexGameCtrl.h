@@ -282,8 +282,10 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   void ToggleSkillTree();
   void ToggleQuestLog();
   void RefreshMiniMap();
-  // The engine's per-frame window update, then in the game the mini map follows its switch.
+  // The engine's per-frame window update is the game's OnGuiRecreated.
   void UpdateGuiElements() override;
+  // The engine's per-frame window update, then in the game the mini map follows its switch.
+  void OnGuiRecreated();
   // The keys of the window toggles (character sheet, inventory, skills, mission log, map).
   void HandleWindowKeys();
   // The monster bar for a hostile creature under the cursor; other elements after the
