@@ -699,6 +699,9 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // While "CamRotate" is held the cursor's movement turns the yaw and tilts the pitch; else,
   // outside the free camera, both return to the start yaw and pitch.
   void HandleCameraRotation();
+  // A drag turns the camera yaw by the amount (at most 3 either way), never farther than 3.14
+  // from the start yaw.
+  void TurnCameraByDrag(float amount);
   // While X is held (with "AllowXMove"), each cursor movement moves the main character by it,
   // turned by the camera's yaw and a quarter turn; a network game is told at most every 0.05 s.
   void HandleXMove();
