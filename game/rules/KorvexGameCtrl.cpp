@@ -166,9 +166,16 @@ void KorvexGameCtrl::OnInventoryItemAdded(Inventory* inventory, ItemBase* item) 
 }
 
 WorldElem* KorvexGameCtrl::PickAlongRay(const Vec3& origin, const Vec3& direction, ElementCriteriaValidator* filter,
-                                        float f, uint8_t* floorFirst, float* distance, bool) {
+                                        float f, uint8_t* floorFirst, float* distance, bool flag) {
+  return PickObjectAlongRayEx(origin.x, origin.y, origin.z, direction.x, direction.y, direction.z, filter, f,
+                              floorFirst, distance, flag);
+}
+
+WorldElem* KorvexGameCtrl::PickObjectAlongRayEx(float originX, float originY, float originZ, float dirX, float dirY,
+                                                float dirZ, ElementCriteriaValidator* validator, float tolerance,
+                                                uint8_t* floorFirst, float* distance, bool) {
   float d = 0.0f;
-  WorldElem* element = PickElementAlongRay(origin, direction, f, &d, filter);
+  WorldElem* element = PickElementAlongRay({originX, originY, originZ}, {dirX, dirY, dirZ}, tolerance, &d, validator);
   if (floorFirst) *floorFirst = 0;
   if (element && distance) *distance = d;
   return element;
@@ -176,6 +183,14 @@ WorldElem* KorvexGameCtrl::PickAlongRay(const Vec3& origin, const Vec3& directio
 
 WorldElem* KorvexGameCtrl::PickElementAlongRay(const Vec3& origin, const Vec3& direction, float defaultTolerance,
                                                float* distance, ElementCriteriaValidator* filter) {
+  return PickObjectAlongRay(origin.x, origin.y, origin.z, direction.x, direction.y, direction.z, defaultTolerance,
+                            distance, filter);
+}
+
+WorldElem* KorvexGameCtrl::PickObjectAlongRay(float originX, float originY, float originZ, float dirX, float dirY,
+                                              float dirZ, float defaultTolerance, float* distance,
+                                              ElementCriteriaValidator* filter) {
+  const Vec3 origin{originX, originY, originZ}, direction{dirX, dirY, dirZ};
   if (!std::isfinite(Length(direction))) return nullptr;
   const PickSegment segment = MakePickSegment(origin, direction);
   // The near miss is measured on screen: the miss distance over the depth of the element's
@@ -234,7 +249,9 @@ WorldElem* KorvexGameCtrl::PickElementAlongRay(const Vec3& origin, const Vec3& d
   return nearMiss;
 }
 
-int KorvexGameCtrl::CollectInventoryItemNames(WorldElem* object) {
+int KorvexGameCtrl::CollectInventoryItemNames(WorldElem* object) { return ListItemNames(object); }
+
+int KorvexGameCtrl::ListItemNames(WorldElem* object) {
   Inventory* inventory = object ? object->GetInventory() : nullptr;
   if (!inventory) return 0;
   String* names = scriptVariablesGame.sTmp;

@@ -100,17 +100,26 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // A quest item that reaches the hero's backpack is listed in the mission log; in a
   // multiplayer game a change of the hero's equipment is sent to the peers.
   void OnInventoryItemAdded(Inventory* inventory, ItemBase* item) override;
-  // The element pick alone: the floor is not tested and the origin not moved.
+  // The engine's picks along a ray are the game's PickObjectAlongRayEx and PickObjectAlongRay.
   WorldElem* PickAlongRay(const Vec3& origin, const Vec3& direction, ElementCriteriaValidator* filter, float f,
                           uint8_t* floorFirst, float* distance, bool flag) override;
+  WorldElem* PickElementAlongRay(const Vec3& origin, const Vec3& direction, float defaultTolerance, float* distance,
+                                 ElementCriteriaValidator* filter) override;
+  // The element pick alone (through PickElementAlongRay): the floor is not tested, the origin
+  // not moved and the last flag ignored; the distance is stored only for a picked element.
+  WorldElem* PickObjectAlongRayEx(float originX, float originY, float originZ, float dirX, float dirY, float dirZ,
+                                  ElementCriteriaValidator* validator, float tolerance, uint8_t* floorFirst,
+                                  float* distance, bool flag);
   // The nearest element hit along the ray: a mesh whose name begins with "envelope" is the
   // element's precise hull when its scene has one; when nothing is hit, an element without
   // such a hull that the ray passes within its pick tolerance on screen.
-  WorldElem* PickElementAlongRay(const Vec3& origin, const Vec3& direction, float defaultTolerance, float* distance,
-                                 ElementCriteriaValidator* filter) override;
+  WorldElem* PickObjectAlongRay(float originX, float originY, float originZ, float dirX, float dirY, float dirZ,
+                                float defaultTolerance, float* distance, ElementCriteriaValidator* validator);
+  // The engine's inventory name list is the game's ListItemNames.
+  int CollectInventoryItemNames(WorldElem* object) override;
   // The names of the object's items into the scripts' sTmp, then for a creature the items of
   // its equipment slots; at most 256 names.
-  int CollectInventoryItemNames(WorldElem* object) override;
+  int ListItemNames(WorldElem* object);
   ProtectionValues* NewProtectionValues() override;
   // Records of another damage class leave the current values at 0.
   void SetTrackedValues(const DamageValues& values) override;
