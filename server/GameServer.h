@@ -400,9 +400,11 @@ class GameServer : public GameNetworkNode {
   // The clients run their script function "DebugMessage" with the text; the server shows
   // nothing itself.
   void DebugMessage(const char* text);
+  // The controller's script-variable lookup is the server's GetScriptVariable.
+  bool GetScriptObjectVariable(ScriptArgument& result, const char* name, int index) override;
   // "mc_ID" names the first playing client's character, or with an index the index-th
   // playing client's.
-  bool GetScriptObjectVariable(ScriptArgument& result, const char* name, int index) override;
+  bool GetScriptVariable(ScriptArgument& result, const char* name, int index);
   int UseObject(WorldElem* object, int userId, int flag) override;
   // A player character's mana use: its client lowers the mana.
   void OnCreatureValueChanged(CreatureObj* creature, float amount) override;

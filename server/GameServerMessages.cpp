@@ -296,6 +296,10 @@ void GameServer::DebugMessage(const char* text) {
 }
 
 bool GameServer::GetScriptObjectVariable(ScriptArgument& result, const char* name, int index) {
+  return GetScriptVariable(result, name, index);
+}
+
+bool GameServer::GetScriptVariable(ScriptArgument& result, const char* name, int index) {
   if (!name || std::strcmp(name, "mc_ID") != 0) return GameNetworkNode::GetScriptObjectVariable(result, name, index);
   CreatureObj* main = index == -1 ? GetMainChar() : GetMainCharOfClient(index);
   if (!main) ScriptError("Tried to get mc_ID, but no main character exists");
