@@ -223,6 +223,7 @@ class GameServer : public GameNetworkNode {
   void OnObjectUpdated(WorldElem* element) override;
   // The server has no error window: the text goes to its console (and log) instead.
   void PlayGuiErrorSound(String message) override;
+  void ShowErrorMessage(const String& text);
   // Tells the client that owns the picker to pick the item up; false when the picker is no
   // client's character.
   bool SendPickUp(CreatureObj* picker, WorldElem* item);
@@ -394,12 +395,16 @@ class GameServer : public GameNetworkNode {
   // The script runs at the one client that plays the character (from join state 1 on), once
   // some client has reached join state 7.
   void RunScriptAtClient(int mainCharId, const char* code, const char* label, uint8_t callFlags) override;
+  // The on-screen message is the server's DebugMessage.
+  void ShowMessage(const char* text) override;
   // The clients run their script function "DebugMessage" with the text; the server shows
   // nothing itself.
-  void ShowMessage(const char* text) override;
+  void DebugMessage(const char* text);
+  // The controller's script-variable lookup is the server's GetScriptVariable.
+  bool GetScriptObjectVariable(ScriptArgument& result, const char* name, int index) override;
   // "mc_ID" names the first playing client's character, or with an index the index-th
   // playing client's.
-  bool GetScriptObjectVariable(ScriptArgument& result, const char* name, int index) override;
+  bool GetScriptVariable(ScriptArgument& result, const char* name, int index);
   int UseObject(WorldElem* object, int userId, int flag) override;
   // A player character's mana use: its client lowers the mana.
   void OnCreatureValueChanged(CreatureObj* creature, float amount) override;

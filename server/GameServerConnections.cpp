@@ -161,14 +161,7 @@ void GameServer::DisconnectClient(int32_t client, bool closeConnections) {
   }
   const int32_t mainCharId = info->Player.MainCharId;
   const int32_t inputIndex = info->InputIndex;
-  if (inputIndex >= 0) {
-    if (InputCtrl* controller = inputCtrls.GetSlot(inputIndex)) {
-      inputCtrls.Remove(inputIndex);
-      delete controller;
-    } else {
-      Warning("Tried to delete invalid input: %i", inputIndex);
-    }
-  }
+  if (inputIndex >= 0) DeleteInputCtrl(inputIndex);
   // A packet still open for the leaving client goes out to the others first.
   FlushPacket();
   m_Clients.Delete(client);

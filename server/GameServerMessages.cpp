@@ -29,7 +29,9 @@ NetMsg::SyncRequest MakeRequest(const WorldElemBase* element, bool flag) {
 
 }  // namespace
 
-void GameServer::PlayGuiErrorSound(String message) { ServerPrint("%s", message.CStr()); }
+void GameServer::PlayGuiErrorSound(String message) { ShowErrorMessage(message); }
+
+void GameServer::ShowErrorMessage(const String& text) { ServerPrint("%s", text.CStr()); }
 
 void GameServer::OnObjectAdded(int objectId) {
   if (m_GameStepDepth <= 0) return;
@@ -44,7 +46,7 @@ void GameServer::OnObjectAdded(int objectId) {
 
 void GameServer::OnWallAdded(int wallIndex) {
   if (m_GameStepDepth <= 0) return;
-  VSD_WallIntern* wall = GetWorld().GetWall(wallIndex);
+  VSD_WallIntern* wall = GetWorld().GetWallChecked(wallIndex);
   if (!wall) return;
   if (wall->netSync < 1) return;
   for (int i = 0; i < m_Clients.GetCount(); ++i) {
@@ -74,7 +76,7 @@ void GameServer::OnObjectDeleted(int objectId, bool flag) {
 
 void GameServer::OnWallDeleted(int wallId) {
   if (m_GameStepDepth <= 0) return;
-  VSD_WallIntern* wall = GetWorld().GetWall(wallId);
+  VSD_WallIntern* wall = GetWorld().GetWallChecked(wallId);
   if (!wall) return;
   if (wall->netSync < 1) return;
   for (int i = 0; i < m_Clients.GetCount(); ++i) {
@@ -285,13 +287,19 @@ void GameServer::RunScriptAtClient(int mainCharId, const char* code, const char*
   SendUnit(unit, NetMsg::Traits<NetMsg::RunScript>::kChannel, true);
 }
 
-void GameServer::ShowMessage(const char* text) {
+void GameServer::ShowMessage(const char* text) { DebugMessage(text); }
+
+void GameServer::DebugMessage(const char* text) {
   ScriptArgument argument;
   argument.SetString(text ? text : "");
   RunScriptFunctionAtClients("DebugMessage", &argument, 1, nullptr, true, true);
 }
 
 bool GameServer::GetScriptObjectVariable(ScriptArgument& result, const char* name, int index) {
+  return GetScriptVariable(result, name, index);
+}
+
+bool GameServer::GetScriptVariable(ScriptArgument& result, const char* name, int index) {
   if (!name || std::strcmp(name, "mc_ID") != 0) return GameNetworkNode::GetScriptObjectVariable(result, name, index);
   CreatureObj* main = index == -1 ? GetMainChar() : GetMainCharOfClient(index);
   if (!main) ScriptError("Tried to get mc_ID, but no main character exists");

@@ -838,6 +838,10 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   void CreateMessageWindows();
   // The error window's corner frame and stretched background, shared by the general text panel.
   static void SetupErrorWindowFrame(RVM_GuiTexFieldScaleable& window);
+  // The error window's frame, the "Medium" font at scale 1.0 in the panel colour and the
+  // close button at the top right.
+  static void SetupTextPanel(RVM_GuiTextViewerScl& panel);
+  static void PlaceCloseButton(RVM_GuiTextViewerScl& panel);
   void LayoutMessageWindows();
   // Shows world control's first on-screen message in the information box at its fade, or
   // hides the box when there is none.
@@ -865,6 +869,9 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   // The entry of the first controller of type 3 in list order, -1 when none.
   int FindInputCtrlOfType3();
   void ResetInputCtrls();
+  // Destroys the controller of that entry and frees the entry; "Tried to delete invalid
+  // input: %i" for an entry outside the list or empty.
+  void DeleteInputCtrl(int32_t index);
   // Deletes every controller, empties the list and unsets both indices.
   void DeleteInputCtrls();
   // The scripts' "DisableInput" and "EnableInput" for every controller of that type.
@@ -1111,7 +1118,7 @@ class GameCtrl : public virtual SmartClass, public ErrorClass {
   RVM_GuiTextViewerScl& GetTextViewer(int viewer) { return textViewers[viewer]; }
   // --- the development text windows (GameCtrlDevWindows.cpp) ---
   // Each of the four text windows set up hidden in the GUI root with its font, colour and size.
-  void AddDevelopmentWindows(RVM_Font* small, RVM_Font* medium);
+  void AddDevelopmentWindows(RVM_Font* small);
   // The script's choice menu, hidden in the GUI root with its margins, fonts and close button.
   void AddSelectMenu(RVM_Font* medium);
   // The two property windows and the interactive scene's window, hidden in the GUI root.

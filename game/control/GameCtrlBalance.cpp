@@ -304,7 +304,7 @@ void GameCtrl::UpdateGameSaveData(int video) {
 
 void GameCtrl::ResetGameState() {
   scriptVariablesGame.Reset();
-  world.ResetGameState();
+  world.ResetTransientState();
   autoSaveRequest = false;
   lastAutoSaveTime = 0.0;
   lowestDifficultyPlayed = 99;

@@ -102,18 +102,15 @@ const char* GameCtrl::AIActionLabel(int value) {
   return value >= 0 && value < 24 ? kLabels[value] : "Unknown";
 }
 
-void GameCtrl::AddDevelopmentWindows(RVM_Font* small, RVM_Font* medium) {
+void GameCtrl::AddDevelopmentWindows(RVM_Font* small) {
   if (!g_Gui) return;
   struct Setup {
     int viewer, width, height;
-    RVM_Font* font;
-    uint32_t colour;
-    bool opacity;
   } const setups[] = {
-      {kViewerGeneral, 640, 600, medium, 0xFFD7CEB4u, false},
-      {kViewerVariables, 480, 600, small, 0xFFDCC8B4u, true},
-      {kViewerDebugInfo, 480, 600, small, 0xFFDCC8B4u, true},
-      {kViewerObjectInfo, 480, 240, small, 0xFFDCC8B4u, true},
+      {kViewerGeneral, 640, 600},
+      {kViewerVariables, 480, 600},
+      {kViewerDebugInfo, 480, 600},
+      {kViewerObjectInfo, 480, 240},
   };
   for (const Setup& s : setups) {
     RVM_GuiTextViewerScl& window = textViewers[s.viewer];
@@ -122,17 +119,18 @@ void GameCtrl::AddDevelopmentWindows(RVM_Font* small, RVM_Font* medium) {
     g_Gui->AddWindow(&window);
     // The windows keep the size given; their text scrolls.
     window.SetFit(false, false);
-    window.SetFont(s.font);
-    window.SetScale(1.0f);
-    window.SetColour(s.colour);
-    if (s.opacity) window.SetOpacity();
     window.SetSize(s.width, s.height);
-    window.GetCloseButton().SetPos(s.width - 22, 1);
-    window.GetCloseButton().SetSize(21, 21);
-    window.GetCloseButton().Show(1);
+    // The general panel is a text panel in the error window's frame; the others are plain.
+    if (s.viewer == kViewerGeneral) {
+      SetupTextPanel(window);
+      continue;
+    }
+    window.SetFont(small);
+    window.SetScale(1.0f);
+    window.SetColour(0xFFDCC8B4u);
+    window.SetOpacity();
+    PlaceCloseButton(window);
   }
-  // The general panel wears the error window's frame.
-  SetupErrorWindowFrame(textViewers[kViewerGeneral]);
 }
 
 void GameCtrl::AddPropertyWindows(RVM_Font* medium) {

@@ -39,6 +39,16 @@ void GameCtrl::ResetInputCtrls() {
   for (int i = 0; i < inputCtrls.GetCount(); ++i) inputCtrls.GetAt(i)->Reset();
 }
 
+void GameCtrl::DeleteInputCtrl(int32_t index) {
+  InputCtrl* controller = inputCtrls.GetSlot(index);
+  if (!controller) {
+    Warning("Tried to delete invalid input: %i", index);
+    return;
+  }
+  inputCtrls.Remove(index);
+  delete controller;
+}
+
 void GameCtrl::DeleteInputCtrls() {
   for (int i = 0; i < inputCtrls.GetCount(); ++i) delete inputCtrls.GetAt(i);
   inputCtrls.Clear();

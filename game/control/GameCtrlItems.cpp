@@ -82,7 +82,7 @@ void GameCtrl::CreateItemWallChildren(ItemObj& item, int entry) {
     record.x2 = coordinate(p.x + b[0] * c - b[1] * s);
     record.y2 = coordinate(p.y + b[0] * s + b[1] * c);
     const int id = world.CreateWall(record, 0, 0, 0);
-    if (VSD_WallIntern* wall = id >= 0 ? world.GetWall(id) : nullptr) item.AddWallChild(wall, a[0], a[1], b[0], b[1]);
+    if (VSD_WallIntern* wall = id >= 0 ? world.GetWallChecked(id) : nullptr) item.AddWallChild(wall, a[0], a[1], b[0], b[1]);
   }
 }
 

@@ -39,6 +39,20 @@ void GameCtrl::SetupErrorWindowFrame(RVM_GuiTexFieldScaleable& window) {
   window.SetExpand(15, 15);
 }
 
+void GameCtrl::SetupTextPanel(RVM_GuiTextViewerScl& panel) {
+  SetupErrorWindowFrame(panel);
+  panel.SetFont(NamedFont("Medium"));
+  panel.SetScale(1.0f);
+  panel.SetColour(0xFFD7CEB4u);
+  PlaceCloseButton(panel);
+}
+
+void GameCtrl::PlaceCloseButton(RVM_GuiTextViewerScl& panel) {
+  panel.GetCloseButton().SetPos(panel.GetSize().x - 22, 1);
+  panel.GetCloseButton().SetSize(21, 21);
+  panel.GetCloseButton().Show(1);
+}
+
 void GameCtrl::LayoutMessageWindows() { errorMsgGui.SetRelativePos(0.5f, 0.3f); }
 
 void GameCtrl::UpdateMessageBox() {

@@ -229,7 +229,7 @@ int CharacterGui::UpdateSpecialItem(ItemBase*& definition) {
   if (inventory && definition) {
     if (specialItemPanel.IsVisible() && specialItemPanel.IsMouseOver(true) && g_Gui) {
       const RVM_Point cursor = g_Gui->GetMousePos();
-      ctrl->ShowItemInfo(definition, nullptr, false, 1.0f, float(cursor.x), float(cursor.y));
+      ctrl->UpdateItemMouseOver(definition, nullptr, false, 1.0f, float(cursor.x), float(cursor.y));
     }
     const int slot = inventory->FindItemByName(hero->quickUseItemName.CStr());
     ItemBase* item = slot >= 0 ? inventory->GetEntryObject(slot) : nullptr;

@@ -216,7 +216,7 @@ void InventoryGui::Draw() {
     const int position = PixelToCell(mouse.x - area.left, mouse.y - area.top, cx, cy) ? ItemAtCell(cx, cy) : -1;
     KorvexGameCtrl* ctrl = GetWindowGameCtrl();
     if (ItemBase* item = position >= 0 ? inventory->GetItem(position) : nullptr; item && ctrl)
-      ctrl->ShowItemInfo(item, dynamic_cast<CreatureObj*>(owner), mode == 1, priceFactor, float(mouse.x),
+      ctrl->UpdateItemMouseOver(item, dynamic_cast<CreatureObj*>(owner), mode == 1, priceFactor, float(mouse.x),
                          float(mouse.y));
   }
   if (g_Gfx && g_Gfx->IsDeviceCreated()) {
@@ -431,7 +431,7 @@ void InventoryGui::DropOntoItem(ItemBase* held, int cx, int cy, bool split) {
     return;
   }
 
-  if (ctrl->CanApplyItemToSocket(other, held)) {
+  if (ctrl->CanApplyToSocket(other, held)) {
     PutHeldIntoSocket(other, held);
     return;
   }

@@ -139,7 +139,7 @@ void ItemDragBase::PutHeldIntoSocket(ItemBase* target, ItemBase* held) {
   KorvexGameCtrl* ctrl = GetWindowGameCtrl();
   const KorvexGameCtrl::ItemDragRecord& drag = ctrl->GetItemDrag();
   Inventory* hand = drag.hand.Get();
-  if (!hand || !ctrl->CanApplyItemToSocket(target, held)) {
+  if (!hand || !ctrl->CanApplyToSocket(target, held)) {
     PlayWindowSound("GuiError");
     return;
   }

@@ -43,8 +43,8 @@ void ItemHolderGui::DropHeld() {
     return;
   }
   WorldElem* owner = GetInventoryOwner();
-  if (KorvexGameCtrl::IsEquipmentTypeAccepted(slotKind, held->equipmentSlot) && owner &&
-      KorvexGameCtrl::CanCreatureUseItem(owner, held)) {
+  if (KorvexGameCtrl::SlotAcceptsKind(slotKind, held->equipmentSlot) && owner &&
+      KorvexGameCtrl::CanEquip(owner, held)) {
     Equip(held);
     return;
   }
@@ -54,7 +54,7 @@ void ItemHolderGui::DropHeld() {
     PlayWindowSound("GuiError");
   } else if (sourceMode == 0 || (sourceMode == 1 && CanAffordTrade(drag.source.Get(), held, 1, -1))) {
     // A socket item dropped on the equipped item it fits.
-    if (ctrl->CanApplyItemToSocket(equipped, held)) PutHeldIntoSocket(equipped, held);
+    if (ctrl->CanApplyToSocket(equipped, held)) PutHeldIntoSocket(equipped, held);
     else PlayWindowSound("GuiError");
   } else if (sourceMode == 1) {
     ctrl->ClearItemDrag();  // a trader's copy that cannot be paid for
@@ -135,7 +135,7 @@ void ItemHolderGui::Draw() {
     KorvexGameCtrl* ctrl = GetWindowGameCtrl();
     if (ctrl && g_Gui && IsVisible() && IsMouseOver(true)) {
       const RVM_Point mouse = g_Gui->GetMousePos();
-      ctrl->ShowItemInfo(item, dynamic_cast<CreatureObj*>(infoOwner), mode == 1, priceFactor, float(mouse.x),
+      ctrl->UpdateItemMouseOver(item, dynamic_cast<CreatureObj*>(infoOwner), mode == 1, priceFactor, float(mouse.x),
                          float(mouse.y));
     }
   } else if (emptyPicture.HasData() && g_Gfx && g_Gfx->IsDeviceCreated()) {

@@ -245,7 +245,7 @@ RVM_Point ItemInfoGui::FillText() {
 
     if (shown->requiresLevel >= 1) {
       CreatureObj* hero = g_GameCtrl ? g_GameCtrl->GetMainCharacter() : nullptr;
-      const bool met = hero && KorvexGameCtrl::CanCreatureUseItem(hero, shown);
+      const bool met = hero && KorvexGameCtrl::CanEquip(hero, shown);
       AddLine(u"%s%s: %i", met ? u"|cFFF" : u"|cB22", AbilityText("requireslevel").CStr(), int(shown->requiresLevel));
     }
     if (shown->questKind != 0) AddLine(u"|Cc6af69%s", AbilityText("questitem").CStr());

@@ -160,7 +160,7 @@ void JoinGui::Draw() {
 #if !BRASK_DEDICATED_SERVER
   KorvexGameCtrl* ctrl = g_KorvexGameCtrl.Get();
   Update(GetTimeSinceStart(), ctrl ? ctrl->serverPort : uint16_t(6705), [ctrl](std::vector<KorvexServerInfo>& list) {
-    if (ctrl) ctrl->GetServerList(list);
+    if (ctrl) ctrl->FillServerList(list);
   });
 #endif
   RVM_GuiTexFieldEx::Draw();

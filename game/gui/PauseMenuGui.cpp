@@ -118,7 +118,7 @@ void PauseMenuGui::ProcessClicks() {
   StateManager* manager = game->GetStateManager();
   if (mainMenuButton.TakeClicks() != 0) {
     // The menu goes with the pause, so that it does not stay over the start menu.
-    game->TogglePauseMenu();
+    game->TogglePause();
     if (manager) manager->SetState(StateManager::kStateMenu);
   }
   if (exitButton.TakeClicks() != 0 && manager) manager->SetState(StateManager::kStateQuit);

@@ -100,7 +100,7 @@ void SkillButton::AssignPressedSlots(KorvexGameCtrl& ctrl) {
   for (int i = 0; i < KorvexGameCtrl::kSkillShortcutCount && ctrl.IsMainGuiClosed(); ++i) {
     if (!SkillActionPressed(kActionSkill1 + i)) continue;
     if (skill->learned || skill->NoSkill) {
-      ctrl.SetSkillShortcut(i, ctrl.GetSkillShortcut(i) == skill ? nullptr : skill);
+      ctrl.AssignSkillSlot(i, ctrl.GetSkillShortcut(i) == skill ? nullptr : skill);
       PlayWindowSound("GuiClick");
     } else {
       PlayWindowSound("GuiError");
@@ -111,7 +111,7 @@ void SkillButton::AssignPressedSlots(KorvexGameCtrl& ctrl) {
   for (int i = 0; i < KorvexGameCtrl::kSkillHotkeyCount && ctrl.IsMainGuiClosed(); ++i) {
     if (!SkillActionPressed(kActionSkillDirect1 + i)) continue;
     if (skill->learned) {
-      ctrl.SetSkillHotkey(i, ctrl.GetSkillHotkey(i) == skill ? nullptr : skill);
+      ctrl.AssignSkillDirectSlot(i, ctrl.GetSkillHotkey(i) == skill ? nullptr : skill);
       PlayWindowSound("GuiClick");
     } else {
       PlayWindowSound("GuiError");
@@ -162,8 +162,8 @@ RVM_GuiField* SkillButton::OnMouse(int button, int kind, int x, int y) {
     PlayWindowSound("gui_spend_chooseskill");
     ctrl->LearnSkill(next->name.CStr(), true, true);
     SetSkill(next);
-    if (shortcut >= 0) ctrl->SetSkillShortcut(shortcut, next);
-    if (hotkey >= 0) ctrl->SetSkillHotkey(hotkey, next);
+    if (shortcut >= 0) ctrl->AssignSkillSlot(shortcut, next);
+    if (hotkey >= 0) ctrl->AssignSkillDirectSlot(hotkey, next);
   }
   return this;
 }

@@ -166,9 +166,16 @@ void KorvexGameCtrl::OnInventoryItemAdded(Inventory* inventory, ItemBase* item) 
 }
 
 WorldElem* KorvexGameCtrl::PickAlongRay(const Vec3& origin, const Vec3& direction, ElementCriteriaValidator* filter,
-                                        float f, uint8_t* floorFirst, float* distance, bool) {
+                                        float f, uint8_t* floorFirst, float* distance, bool flag) {
+  return PickObjectAlongRayEx(origin.x, origin.y, origin.z, direction.x, direction.y, direction.z, filter, f,
+                              floorFirst, distance, flag);
+}
+
+WorldElem* KorvexGameCtrl::PickObjectAlongRayEx(float originX, float originY, float originZ, float dirX, float dirY,
+                                                float dirZ, ElementCriteriaValidator* validator, float tolerance,
+                                                uint8_t* floorFirst, float* distance, bool) {
   float d = 0.0f;
-  WorldElem* element = PickElementAlongRay(origin, direction, f, &d, filter);
+  WorldElem* element = PickElementAlongRay({originX, originY, originZ}, {dirX, dirY, dirZ}, tolerance, &d, validator);
   if (floorFirst) *floorFirst = 0;
   if (element && distance) *distance = d;
   return element;
@@ -176,6 +183,14 @@ WorldElem* KorvexGameCtrl::PickAlongRay(const Vec3& origin, const Vec3& directio
 
 WorldElem* KorvexGameCtrl::PickElementAlongRay(const Vec3& origin, const Vec3& direction, float defaultTolerance,
                                                float* distance, ElementCriteriaValidator* filter) {
+  return PickObjectAlongRay(origin.x, origin.y, origin.z, direction.x, direction.y, direction.z, defaultTolerance,
+                            distance, filter);
+}
+
+WorldElem* KorvexGameCtrl::PickObjectAlongRay(float originX, float originY, float originZ, float dirX, float dirY,
+                                              float dirZ, float defaultTolerance, float* distance,
+                                              ElementCriteriaValidator* filter) {
+  const Vec3 origin{originX, originY, originZ}, direction{dirX, dirY, dirZ};
   if (!std::isfinite(Length(direction))) return nullptr;
   const PickSegment segment = MakePickSegment(origin, direction);
   // The near miss is measured on screen: the miss distance over the depth of the element's
@@ -234,7 +249,9 @@ WorldElem* KorvexGameCtrl::PickElementAlongRay(const Vec3& origin, const Vec3& d
   return nearMiss;
 }
 
-int KorvexGameCtrl::CollectInventoryItemNames(WorldElem* object) {
+int KorvexGameCtrl::CollectInventoryItemNames(WorldElem* object) { return ListItemNames(object); }
+
+int KorvexGameCtrl::ListItemNames(WorldElem* object) {
   Inventory* inventory = object ? object->GetInventory() : nullptr;
   if (!inventory) return 0;
   String* names = scriptVariablesGame.sTmp;
@@ -422,7 +439,7 @@ void KorvexGameCtrl::UpdateGameState(double seconds) {
 }
 
 void KorvexGameCtrl::RenderGameState() {
-  UpdateGuiElements();
+  OnGuiRecreated();
   RefreshWorldView();
   // The element under the mouse, once per rendered frame, before the highlights are drawn.
   UpdateHoveredElement();
@@ -452,7 +469,7 @@ void KorvexGameCtrl::DrawGui() {
     return;
   }
   UpdateFrameWindows();
-  UpdateNetworkPlayerList();
+  UpdateNetworkPlayerBars();
   modalGuiOpen = IsModalGuiOpen(0) != 0;
   BeginItemInfoFrame();
   if (GetStateManager() && GetStateManager()->GetState() == StateManager::kStateGame) DrawGameWindowsFrame();
@@ -557,7 +574,7 @@ void KorvexGameCtrl::UpdateMenuState(double seconds) {
 
 void KorvexGameCtrl::RenderMenuState() {
   HandleConsoleKeys();
-  UpdateGuiElements();
+  OnGuiRecreated();
   RefreshWorldView();
   const bool drawing = BeginFrameScene();
   DrawLevelView();
@@ -595,7 +612,7 @@ void KorvexGameCtrl::DrawLevelView() {
 
 // --- small operations -------------------------------------------------------------------------
 
-void KorvexGameCtrl::SetSkillShortcut(int index, SkillTreeEntry* entry) {
+void KorvexGameCtrl::AssignSkillSlot(int index, SkillTreeEntry* entry) {
   if (index < 0 || index >= kSkillShortcutCount) return;
   if (skillShortcuts[index]) skillShortcuts[index]->shortcutIndex = -1;
   skillShortcuts[index] = entry;
@@ -605,7 +622,7 @@ void KorvexGameCtrl::SetSkillShortcut(int index, SkillTreeEntry* entry) {
   entry->shortcutIndex = index;
 }
 
-void KorvexGameCtrl::SetSkillHotkey(int index, SkillTreeEntry* entry) {
+void KorvexGameCtrl::AssignSkillDirectSlot(int index, SkillTreeEntry* entry) {
   if (index < 0 || index >= kSkillHotkeyCount) return;
   if (skillHotkeys[index]) skillHotkeys[index]->hotkeyIndex = -1;
   skillHotkeys[index] = entry;
@@ -653,7 +670,7 @@ bool KorvexGameCtrl::IsEscapeBlocked() {
 // The mouse device is not part of this program yet; no button is held.
 bool KorvexGameCtrl::IsActionButtonDown() const { return false; }
 
-bool KorvexGameCtrl::CanCreatureUseItem(const WorldElem* creature, const ItemBase* item) {
+bool KorvexGameCtrl::CanEquip(const WorldElem* creature, const ItemBase* item) {
   const auto* c = dynamic_cast<const CreatureObj*>(creature);
   if (!c || c->GetType() != 4 || !item) return true;
   if (item->requiresCharacterClass != 0 && (item->requiresCharacterClass & c->characterClass) == 0) return false;

@@ -100,17 +100,26 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // A quest item that reaches the hero's backpack is listed in the mission log; in a
   // multiplayer game a change of the hero's equipment is sent to the peers.
   void OnInventoryItemAdded(Inventory* inventory, ItemBase* item) override;
-  // The element pick alone: the floor is not tested and the origin not moved.
+  // The engine's picks along a ray are the game's PickObjectAlongRayEx and PickObjectAlongRay.
   WorldElem* PickAlongRay(const Vec3& origin, const Vec3& direction, ElementCriteriaValidator* filter, float f,
                           uint8_t* floorFirst, float* distance, bool flag) override;
+  WorldElem* PickElementAlongRay(const Vec3& origin, const Vec3& direction, float defaultTolerance, float* distance,
+                                 ElementCriteriaValidator* filter) override;
+  // The element pick alone (through PickElementAlongRay): the floor is not tested, the origin
+  // not moved and the last flag ignored; the distance is stored only for a picked element.
+  WorldElem* PickObjectAlongRayEx(float originX, float originY, float originZ, float dirX, float dirY, float dirZ,
+                                  ElementCriteriaValidator* validator, float tolerance, uint8_t* floorFirst,
+                                  float* distance, bool flag);
   // The nearest element hit along the ray: a mesh whose name begins with "envelope" is the
   // element's precise hull when its scene has one; when nothing is hit, an element without
   // such a hull that the ray passes within its pick tolerance on screen.
-  WorldElem* PickElementAlongRay(const Vec3& origin, const Vec3& direction, float defaultTolerance, float* distance,
-                                 ElementCriteriaValidator* filter) override;
+  WorldElem* PickObjectAlongRay(float originX, float originY, float originZ, float dirX, float dirY, float dirZ,
+                                float defaultTolerance, float* distance, ElementCriteriaValidator* validator);
+  // The engine's inventory name list is the game's ListItemNames.
+  int CollectInventoryItemNames(WorldElem* object) override;
   // The names of the object's items into the scripts' sTmp, then for a creature the items of
   // its equipment slots; at most 256 names.
-  int CollectInventoryItemNames(WorldElem* object) override;
+  int ListItemNames(WorldElem* object);
   ProtectionValues* NewProtectionValues() override;
   // Records of another damage class leave the current values at 0.
   void SetTrackedValues(const DamageValues& values) override;
@@ -160,8 +169,10 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   static void MouseMoveHook(float* x, float* y, void* controller);
 
   // --- small operations ---
-  void SetSkillShortcut(int index, SkillTreeEntry* entry);
-  void SetSkillHotkey(int index, SkillTreeEntry* entry);
+  // Puts the entry into shortcut slot 0..9 (direct slot 0..4); the slot's previous holder
+  // loses its slot index and the entry leaves its previous slot. Other slots are ignored.
+  void AssignSkillSlot(int index, SkillTreeEntry* entry);
+  void AssignSkillDirectSlot(int index, SkillTreeEntry* entry);
   SkillTreeEntry* GetSkillShortcut(int index) const { return skillShortcuts[index]; }
   SkillTreeEntry* GetSkillHotkey(int index) const { return skillHotkeys[index]; }
   SkillTreeEntry* FindSkillByName(const char* name);
@@ -170,10 +181,11 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   ItemBase* GetHandItem(bool remove);
   bool IsEscapeBlocked();
   bool IsActionButtonDown() const;
-  static bool IsEquipmentTypeAccepted(int placeType, int itemType) {
-    return placeType == itemType || placeType == 100 || itemType == 100;
+  // Kind 100 fits every slot and every item.
+  static bool SlotAcceptsKind(int slotKind, int itemKind) {
+    return slotKind == itemKind || slotKind == 100 || itemKind == 100;
   }
-  static bool CanCreatureUseItem(const WorldElem* creature, const ItemBase* item);
+  static bool CanEquip(const WorldElem* creature, const ItemBase* item);
   // The savegame type chosen on the start menu; loaded when state 100 begins.
   int SelectCharacterSave(bool multiplayer);
   // Whether the current character has a save whose character file is missing or cannot be
@@ -260,7 +272,7 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   void TakeItemIntoHand(ItemBase* item, int value, CreatureObj* source);
   void DropHandItemIntoWorld();
   void ClearItemDrag();
-  bool CanApplyItemToSocket(const ItemBase* item, const ItemBase* socketItem);
+  bool CanApplyToSocket(const ItemBase* item, const ItemBase* socketItem);
   bool ApplyItemToSocket(ItemBase* item, ItemBase* socketItem);
   bool PickUpItem(CreatureObj* picker, WorldElem* element) override;
   const ItemDragRecord& GetItemDrag() const { return itemDrag; }
@@ -279,8 +291,10 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   void ToggleSkillTree();
   void ToggleQuestLog();
   void RefreshMiniMap();
-  // The engine's per-frame window update, then in the game the mini map follows its switch.
+  // The engine's per-frame window update is the game's OnGuiRecreated.
   void UpdateGuiElements() override;
+  // The engine's per-frame window update, then in the game the mini map follows its switch.
+  void OnGuiRecreated();
   // The keys of the window toggles (character sheet, inventory, skills, mission log, map).
   void HandleWindowKeys();
   // The monster bar for a hostile creature under the cursor; other elements after the
@@ -348,12 +362,12 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The pause menu and help windows, hidden, into the GUI root; their places.
   void CreatePauseWindows();
   void LayoutPauseWindows();
-  // The Escape action: hides the error window when it shows; otherwise the character sheet,
-  // the skill tree and the mission log, then the options window when it is open, else toggles
-  // the pause menu (the game is paused while it is open).
+  // The Escape action: hides the error window when it shows, else TogglePause.
   void EscapeAction();
-  // The pause menu shown or hidden, the pause flag following it.
-  void TogglePauseMenu();
+  // Hides the character sheet, the skill tree and the mission log and closes the chat input;
+  // then closes the options window when it is open, else shows or hides the pause menu (the
+  // game is paused while it is open).
+  void TogglePause();
   // The help window toggled after the Escape action's first part; the game is paused exactly
   // while it shows.
   void ToggleHelp();
@@ -370,7 +384,7 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // shows it for owner once the cursor has rested on it for "MouseOverDelay" within the
   // tolerance while nothing is dragged, at once while the left Shift key is held or the
   // trade window is open, at the cursor plus "MouseOverOffset".
-  void ShowItemInfo(ItemBase* item, CreatureObj* owner, bool inTrade, float priceFactor, float x, float y);
+  void UpdateItemMouseOver(ItemBase* item, CreatureObj* owner, bool inTrade, float priceFactor, float x, float y);
   // Before a frame's windows are drawn: every panel is hidden, and the hovered item forgotten
   // when no window asked for the panel in the previous frame.
   void BeginItemInfoFrame();
@@ -694,6 +708,9 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // While "CamRotate" is held the cursor's movement turns the yaw and tilts the pitch; else,
   // outside the free camera, both return to the start yaw and pitch.
   void HandleCameraRotation();
+  // A drag turns the camera yaw by the amount (at most 3 either way), never farther than 3.14
+  // from the start yaw.
+  void TurnCameraByDrag(float amount);
   // While X is held (with "AllowXMove"), each cursor movement moves the main character by it,
   // turned by the camera's yaw and a quarter turn; a network game is told at most every 0.05 s.
   void HandleXMove();
@@ -741,7 +758,7 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   // The player list in the GUI root at (0, 36), and its entries of this frame: the other
   // players of the network node's list, at half opacity while the chat is expanded.
   void CreateNetworkPlayerList();
-  void UpdateNetworkPlayerList();
+  void UpdateNetworkPlayerBars();
   OptionsGui& GetOptionsGui() { return *optionsGui; }
   // The GUI's graphics before any window is built: the button sound, the wait picture, the
   // loading bar and text, the frame of the tooltip and the item information panels.
@@ -779,7 +796,7 @@ class KorvexGameCtrl : public KorvexGameCtrlBase {
   static const char* HostLevelFile(int index);
 #if !BRASK_DEDICATED_SERVER
   // One record per found server whose announcement is a game's (see ReadKorvexServerInfo).
-  void GetServerList(std::vector<KorvexServerInfo>& list);
+  void FillServerList(std::vector<KorvexServerInfo>& list);
 #endif
   // --- settings: settings, controls and user options (KorvexGameCtrlSettings.cpp) ---
   // The engine's projection, then the look-ahead factors blended between the 4:3 and the 16:9

@@ -120,6 +120,12 @@ void KorvexGameCtrl::HandleCameraRotation() {
   }
 }
 
+void KorvexGameCtrl::TurnCameraByDrag(float amount) {
+  if (!std::isfinite(amount)) return;
+  const float yaw = cameraYaw + std::clamp(amount, -3.0f, 3.0f);
+  cameraYaw = std::clamp(yaw, resetYaw - 3.14f, resetYaw + 3.14f);
+}
+
 void KorvexGameCtrl::HandleXMove() {
   const RVM_Point cursor = g_Gui ? g_Gui->GetMousePos() : RVM_Point{};
   if (KeyHit(kKeyX)) xMoveCursor = cursor;
@@ -277,7 +283,7 @@ void KorvexGameCtrl::HandleGameKeys(double frameSeconds) {
     if (gameMode == 1)
       ToggleFreeze();
     else if (!pauseMenuGui.IsVisible())
-      TogglePauseMenu();
+      TogglePause();
   }
   pauseRequest = 0;
 

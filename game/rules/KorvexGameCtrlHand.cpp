@@ -101,7 +101,7 @@ void KorvexGameCtrl::ClearItemDrag() {
   hand.Clear(true);
 }
 
-bool KorvexGameCtrl::CanApplyItemToSocket(const ItemBase* item, const ItemBase* socketItem) {
+bool KorvexGameCtrl::CanApplyToSocket(const ItemBase* item, const ItemBase* socketItem) {
   const auto* target = dynamic_cast<const Item_KX*>(item);
   if (!target || !socketItem || item == socketItem) return false;
   const int sockets = target->GetSocketCount();
@@ -114,7 +114,7 @@ bool KorvexGameCtrl::CanApplyItemToSocket(const ItemBase* item, const ItemBase* 
 }
 
 bool KorvexGameCtrl::ApplyItemToSocket(ItemBase* item, ItemBase* socketItem) {
-  if (!CanApplyItemToSocket(item, socketItem)) return false;
+  if (!CanApplyToSocket(item, socketItem)) return false;
   auto* target = static_cast<Item_KX*>(item);
   target->socketItems.Add(socketItem->itemId);
   target->value.value += socketItem->value.value;

@@ -20,7 +20,7 @@ bool ItemInfoHover::Request(ItemBase* hovered, float x, float y, double now, boo
   return !dragging && now - startTime >= delay;
 }
 
-void KorvexGameCtrl::ShowItemInfo(ItemBase* item, CreatureObj* owner, bool inTrade, float priceFactor, float x,
+void KorvexGameCtrl::UpdateItemMouseOver(ItemBase* item, CreatureObj* owner, bool inTrade, float priceFactor, float x,
                                   float y) {
   if (!item) return;
   itemInfoAsked = true;

@@ -38,7 +38,7 @@ const char* KorvexGameCtrl::HostLevelFile(int index) {
 
 #if !BRASK_DEDICATED_SERVER
 
-void KorvexGameCtrl::GetServerList(std::vector<KorvexServerInfo>& list) {
+void KorvexGameCtrl::FillServerList(std::vector<KorvexServerInfo>& list) {
   list.clear();
   for (const GameServerInfoWithIP& found : foundServers) {
     KorvexServerInfo server;

@@ -11,20 +11,22 @@ void KorvexGameCtrl::EscapeAction() {
     errorMsgGui.Show(false);
     return;
   }
+  TogglePause();
+}
+
+void KorvexGameCtrl::TogglePause() {
   characterGui->Show(false);
   skillTreeGui.Show(false);
   missionLogGui.Show(false);
+  chatGui.Collapse();
   if (optionsGui->IsVisible()) {
     optionsGui->Show(false);
     return;
   }
-  TogglePauseMenu();
-}
-
-void KorvexGameCtrl::TogglePauseMenu() {
   const bool show = !pauseMenuGui.IsVisible();
   pauseMenuGui.Show(show ? 1 : 0);
   if (show) pauseMenuGui.BringToFront();
+  // The game is paused exactly while the menu shows.
   if ((pauseByte != 0) != show) ToggleFreeze();
 }
 

@@ -15,7 +15,7 @@ void KorvexGameCtrl::CreateNetworkPlayerList() {
   list.SetPos(0, 36);
 }
 
-void KorvexGameCtrl::UpdateNetworkPlayerList() {
+void KorvexGameCtrl::UpdateNetworkPlayerBars() {
   NetworkPlayerGui& list = *networkPlayerGui;
   StateManager* manager = GetStateManager();
   if (!manager || manager->GetState() != StateManager::kStateGame) {

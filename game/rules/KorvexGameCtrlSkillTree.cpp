@@ -86,8 +86,8 @@ void KorvexGameCtrl::ReadSkillsConfig(int pass) {
   }
 
   // The shortcuts and hotkeys forget their entries.
-  for (int i = 0; i < kSkillShortcutCount; ++i) SetSkillShortcut(i, nullptr);
-  for (int i = 0; i < kSkillHotkeyCount; ++i) SetSkillHotkey(i, nullptr);
+  for (int i = 0; i < kSkillShortcutCount; ++i) AssignSkillSlot(i, nullptr);
+  for (int i = 0; i < kSkillHotkeyCount; ++i) AssignSkillDirectSlot(i, nullptr);
 
   // The files of the pass, one configuration.
   ConfigFileReader reader;

@@ -161,7 +161,7 @@ void KorvexGameCtrl::CreateGameGuis() {
   AddConsoleWindow(FindStyleFont("Small"));
   StyleConsole();
   AddStatisticsWindow();
-  AddDevelopmentWindows(FindStyleFont("Small"), FindStyleFont("Medium"));
+  AddDevelopmentWindows(FindStyleFont("Small"));
   AddSelectMenu(FindStyleFont("Medium"));
   AddPropertyWindows(FindStyleFont("Medium"));
   CreateStoryWindows();

@@ -278,7 +278,9 @@ void KorvexGameCtrl::ToggleQuestLog() {
 
 void KorvexGameCtrl::RefreshMiniMap() { miniMapGui.RebuildMarks(); }
 
-void KorvexGameCtrl::UpdateGuiElements() {
+void KorvexGameCtrl::UpdateGuiElements() { OnGuiRecreated(); }
+
+void KorvexGameCtrl::OnGuiRecreated() {
   KorvexGameCtrlBase::UpdateGuiElements();
   StateManager* manager = GetStateManager();
   if (manager && manager->GetState() == StateManager::kStateGame && !IsDedicatedServer())

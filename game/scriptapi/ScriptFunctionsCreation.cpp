@@ -102,9 +102,9 @@ ScriptArgument AddWall(GameCtrl& game, const char* name, ScriptArgument* argumen
     if (!item || parent->GetType() != kElemItem)
       game.ScriptError("Walls are only addable to meshobjects %s", name);
     else
-      item->AddWallChild(call.world.GetWall(id), call.Float(1), call.Float(2), call.Float(3), call.Float(4));
+      item->AddWallChild(call.world.GetWallChecked(id), call.Float(1), call.Float(2), call.Float(3), call.Float(4));
   }
-  if (call.world.GetWall(id)) call.world.CreateWallMesh(id);
+  if (call.world.GetWallChecked(id)) call.world.CreateWallMesh(id);
   return IntResult(id);
 }
 

@@ -66,7 +66,7 @@ Result UseWall(GameCtrl& game, const char* name, ScriptArgument* arguments, int 
   if (!call.Accepts(2, 2)) return Result();
   const int userId = call.Int(0) < 0 ? -1 : call.Obj(0)->objectId;
   const int wallId = call.Int(1);
-  VSD_WallIntern* wall = wallId >= 0 ? call.world.GetWall(wallId) : nullptr;
+  VSD_WallIntern* wall = wallId >= 0 ? call.world.GetWallChecked(wallId) : nullptr;
   if (!wall) return Result();
   QueueUse(game, wallId, kElemWall, userId);
   auto* carrier = dynamic_cast<WorldElem*>(wall->GetParent());

@@ -397,16 +397,16 @@ TEST(ClientServicesTest, WallSyncCreatesAMissingWallAtItsIdAndMovesAKnownOne) {
     return Packet(0x1100, 1, int32_t(unit.size()), unit);
   };
   client.SetConnectionState(GameNetworkNode::eRunningGame);
-  client.link.Receive(1, syncOf(*server.World().GetWall(sourceId), 40, 0.0f));
+  client.link.Receive(1, syncOf(*server.World().GetWallChecked(sourceId), 40, 0.0f));
   client.ReceivePackets();
-  VSD_WallIntern* made = client.World().GetWall(40);
+  VSD_WallIntern* made = client.World().GetWallChecked(40);
   ASSERT_NE(made, nullptr);
   EXPECT_FLOAT_EQ(made->start.x, 64.0f);
   EXPECT_FLOAT_EQ(made->end.x, 192.0f);
 
-  client.link.Receive(1, syncOf(*server.World().GetWall(sourceId), 40, 32.0f));
+  client.link.Receive(1, syncOf(*server.World().GetWallChecked(sourceId), 40, 32.0f));
   client.ReceivePackets();
-  ASSERT_EQ(client.World().GetWall(40), made);
+  ASSERT_EQ(client.World().GetWallChecked(40), made);
   EXPECT_FLOAT_EQ(made->start.x, 96.0f);
   EXPECT_TRUE(client.link.connections[1].open);
 }

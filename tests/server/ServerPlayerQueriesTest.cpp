@@ -187,7 +187,7 @@ TEST_F(ServerPlayerQueriesTest, TheDebugMessageRunsAtTheClientsWhole) {
   AddPlayer(GameServer::kJoinLevelLoaded, 11);
   const std::string text(2000, 'm');
   testing::internal::CaptureStdout();
-  server.ShowMessage(text.c_str());
+  server.DebugMessage(text.c_str());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the server shows nothing itself
   const std::vector<std::vector<uint8_t>> records = server.Sent(10);
   ASSERT_EQ(records.size(), 1u);
@@ -209,6 +209,15 @@ TEST_F(ServerPlayerQueriesTest, TheConsolePrintsAtMost1023CharactersOfAMessage) 
   ServerPrintRaw("%s", "raw");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n" + text.substr(0, 1023) + "raw");
   EXPECT_NE(Log().find(text.substr(0, 1000)), std::string::npos);  // the log's line holds less
+}
+
+// The controller's error message goes to the server's console as it is.
+TEST_F(ServerPlayerQueriesTest, TheErrorMessageIsPrintedOnTheConsole) {
+  testing::internal::CaptureStdout();
+  server.ShowErrorMessage("Not enough mana");
+  server.PlayGuiErrorSound("Too heavy");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nNot enough mana\nToo heavy");
+  EXPECT_NE(Log().find("Not enough mana"), std::string::npos);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ int32_t AddWallWithId(WorldCtrl& world, int32_t ownId) {
   VSD_WallIntern source;
   source.SetSegment({64.0f, 64.0f}, {192.0f, 64.0f});
   const int32_t slot = world.AddWall(&source);
-  if (VSD_WallIntern* wall = world.GetWall(slot); wall && ownId >= 0) wall->objectId = ownId;
+  if (VSD_WallIntern* wall = world.GetWallChecked(slot); wall && ownId >= 0) wall->objectId = ownId;
   return slot;
 }
 
@@ -28,10 +28,10 @@ TEST(ServerWallLookup, AWallWhoseIdDiffersFromItsSlotIsAnInternalError) {
   TestServer server;
   const int32_t slot = AddWallWithId(server.World(), -1);
   ASSERT_GE(slot, 0);
-  EXPECT_NE(server.World().GetWall(slot), nullptr);  // its own id: no report
-  server.World().GetWall(slot)->objectId = slot + 5;
+  EXPECT_NE(server.World().GetWallChecked(slot), nullptr);  // its own id: no report
+  server.World().GetWallChecked(slot)->objectId = slot + 5;
   try {
-    server.World().GetWall(slot);
+    server.World().GetWallChecked(slot);
     ADD_FAILURE() << "no report";
   } catch (const ErrorMsg& error) {
     EXPECT_NE(std::string(error.message).find("Internal error: wall ObjID mismatching"), std::string::npos)
@@ -40,7 +40,7 @@ TEST(ServerWallLookup, AWallWhoseIdDiffersFromItsSlotIsAnInternalError) {
 
   GameNetworkNode client;
   const int32_t clientSlot = AddWallWithId(client.GetWorld(), 99);
-  EXPECT_NE(client.GetWorld().GetWall(clientSlot), nullptr);
+  EXPECT_NE(client.GetWorld().GetWallChecked(clientSlot), nullptr);
 }
 
 }  // namespace

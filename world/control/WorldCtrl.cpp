@@ -92,7 +92,7 @@ void WorldCtrl::ResetLevelState() {
   visibilityTargets.clear();
   viewFade = 1.0f;
   viewFadeSpeed = 0.0f;
-  musicState = 4;
+  musicSituation = 4;
   spawnCounter = 0;
   captionTime = captionDuration = -1.0f;
   captionText.Free();
@@ -108,11 +108,15 @@ void WorldCtrl::ClearMessages() {
   logMessages.Clear();
 }
 
-void WorldCtrl::ResetGameState() {
+void WorldCtrl::ResetTransientState() {
   ++gameStateResetCount;
+  ClearMessages();
+  ClearWorldEvents();
+  sceneScript = -1;
+  silentCreation = 0;
   // The next music choice plays whatever the situation.
-  musicState = 3;
-  musicFightState = 4;
+  musicSituation = 3;
+  musicState = 4;
   StopAllSounds();
 }
 
@@ -533,11 +537,8 @@ WorldElem* WorldCtrl::GetObj(int id) {
   return element;
 }
 
-VSD_WallIntern* WorldCtrl::GetWall(int id) {
-  VSD_WallIntern* wall = walls.GetSlot(id);
-  if (wall && wall->objectId != id && gameCtrl && gameCtrl->IsDedicatedServer())
-    Error("Internal error: wall ObjID mismatching");
-  return wall;
+bool WorldCtrl::IsServerBuild() const {
+  return VSD_Viewer::IsServerBuild() || (gameCtrl && gameCtrl->IsDedicatedServer());
 }
 
 WorldElem* WorldCtrl::GetObjSafe(int id, const char* name, bool warn) {

@@ -275,8 +275,10 @@ class WorldCtrl : public VSD_Viewer {
   std::unique_ptr<RVM_Surface> objectRenderSurface;
   std::unique_ptr<RVM_VertexList> screenQuad;
   int32_t renderFrameCounter = 0;
-  // Resets the world's part of the game state before a new game.
-  void ResetGameState();
+  // Resets the world's part of the game state before a new game: its messages, corner images
+  // and pending world events, the running scene's script, the silent-creation count, the
+  // music choice and every sound.
+  void ResetTransientState();
   // In the in-game view, the image of the first received-item notice in the bottom-right
   // corner, fading out over its last half second.
   void DrawCornerImage();
@@ -416,9 +418,8 @@ class WorldCtrl : public VSD_Viewer {
   void PreloadObject(const char* name);
   // Deletes the cached score-script reader of every strategy entry.
   void FreeStrategyScripts();
-  // The wall of that id; on the dedicated server a wall whose own id differs from its slot is
-  // reported ("Internal error: wall ObjID mismatching").
-  VSD_WallIntern* GetWall(int id);
+  // The level view's server build: the world of the dedicated server.
+  bool IsServerBuild() const override;
   WorldElem* GetObjByIdentifier(const ObjIdentifier& identifier);
   WorldElemBase* GetObjByTypedIdentifier(const TypedObjIdentifier& identifier);
   static ObjIdentifier MakeObjIdentifier(const WorldElemGridBase* element);
@@ -543,11 +544,11 @@ class WorldCtrl : public VSD_Viewer {
   void PlayVideoEvent(const char* name, bool fit);
   // The music situation: 0 default, 1 fight, 2 boss; 3 after a game-state reset and 4 after a
   // forced track, so that the next choice plays.
-  int32_t musicState = 0;
-  // The fight state of the last check (4 after a reset), when the default track started and
+  int32_t musicSituation = 0;
+  // The last fight state (0 or 1, 4 after a reset), when the default track started and
   // how long it has played in all, the countdown until a non-looping default track plays
   // again, and the time since the last check.
-  int32_t musicFightState = 4;
+  int32_t musicState = 0;
   double musicTrackStart = -1.0;
   double musicTrackPosition = 0.0;
   float musicRepeatCountdown = 0.0f;

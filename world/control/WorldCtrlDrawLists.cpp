@@ -253,7 +253,7 @@ void WorldCtrl::DrawListSlice(int16_t lo, int16_t hi) {
     if (entry.kind == 1) {
       if (wallsOff) continue;
       FlushEffectBlock();
-      VSD_WallIntern* wall = GetWall(entry.wallId);
+      VSD_WallIntern* wall = GetWallChecked(entry.wallId);
       if (!wall) continue;
       wall->drawnFrame = drawFrameNumber;
       wall->fadeLevel = entry.frontAlpha;

@@ -293,13 +293,13 @@ void WorldCtrl::PlayMusic(const char* name, float start) {
     // A cleared forced track gives the choice back to the situation; a symbolic name whose
     // level track is empty holds the current music.
     forcedMusic = given;
-    musicState = 4;
+    musicSituation = 4;
     UpdateMusic(9e9f);
     return;
   }
   if (forcedMusic == track) return;
   forcedMusic = track;
-  musicState = 4;
+  musicSituation = 4;
   if (gameCtrl) gameCtrl->ChangeMusic(track, -1.0f, double(start), 1.0f, true);
 }
 

@@ -115,7 +115,7 @@ void WorldCtrl::RecreateGraphics() {
   // The shadow blur's pair, which the shadows are drawn into when they are blurred.
   if (shadowBlur.IsInitialised()) shadowBlur.RecreateDeviceObjects();
   // The level view's default-pool textures: the light texture of the floor.
-  RestoreLightTexture();
+  RecreateFloorGraphics();
 }
 
 void WorldCtrl::DrawGlowBillboard(int index, const Vec3& position, float size, uint32_t& colour, float offset) {

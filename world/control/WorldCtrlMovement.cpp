@@ -629,7 +629,7 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
           // only a hostile element other than its shooter counts; it is pierced or stops it.
           if (shot->firstStep && X != shot->shooter.Get() && X->IsHostileTo(shot, true) &&
               X->elementType != kElemProjectile) {
-            if (X->IsPiercedBy(shot)) {
+            if (ShotPassesThrough(shot, X)) {
               if (X != shot->creator.Get()) CreatureObj::RecordAttackHit(shot, X);
             } else if (blocks && best > 0.0f) {
               best = 0.0f;
@@ -667,12 +667,12 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
           // Shots pass through what they pierce, which joins their hit list; a shot ignores
           // other shots.
           if (shot && X->elementType == kElemProjectile) continue;
-          if (shot && X->IsPiercedBy(shot)) {
+          if (shot && ShotPassesThrough(shot, X)) {
             CreatureObj::RecordAttackHit(shot, X);
             continue;
           }
           if (auto* flying = X->elementType == kElemProjectile ? dynamic_cast<Projectile*>(X) : nullptr;
-              flying && !shot && element->IsPiercedBy(flying)) {
+              flying && !shot && ShotPassesThrough(flying, element)) {
             CreatureObj::RecordAttackHit(flying, element);
             continue;
           }

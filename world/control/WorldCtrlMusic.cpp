@@ -14,7 +14,7 @@ void WorldCtrl::UpdateMusic(float dt) {
   CreatureObj* hero = gameCtrl->GetMainCharacter();
   if (!hero) return;
   const EngineSettings& settings = gameCtrl->engineSettings;
-  const float interval = musicState == 1 ? settings.musicCheckTime : settings.musicFightCheckTime;
+  const float interval = musicSituation == 1 ? settings.musicCheckTime : settings.musicFightCheckTime;
   musicCheckTimer += dt;
   if (gameCtrl->IsBossFight()) {
     SelectMusic(2, false);
@@ -37,15 +37,15 @@ void WorldCtrl::UpdateMusic(float dt) {
     if (WorldElem* summoned = hero->summoned.GetAt(i)->Get()) fight = GetAllCreaturesAttacking(summoned, true, true) > 0;
   if (fight) {
     SelectMusic(1, force);
-  } else if (!(musicFightState != 0 && dt <= 100.0f)) {
+  } else if (!(musicState != 0 && dt <= 100.0f)) {
     SelectMusic(0, force);
   }
   // After a fight the default track returns one interval after the first check without one.
-  musicFightState = fight ? 1 : 0;
+  musicState = fight ? 1 : 0;
 }
 
 void WorldCtrl::SelectMusic(int situation, bool force) {
-  if (!gameCtrl || (situation == musicState && !force)) return;
+  if (!gameCtrl || (situation == musicSituation && !force)) return;
   GameCtrl& game = *gameCtrl;
   String track;
   float volume = 1.0f;
@@ -83,7 +83,7 @@ void WorldCtrl::SelectMusic(int situation, bool force) {
   }
   const double now = GetMusicClock();
   if (musicTrackStart < 0.0) musicTrackStart = now;
-  if (musicState == 0) musicTrackPosition += now - musicTrackStart;
+  if (musicSituation == 0) musicTrackPosition += now - musicTrackStart;
   if (stoppedRepeat && !loop) {
     // The ended piece starts again on its channel, to fade out under the change below.
     if (device.isLoaded(current.name.CStr()) || device.loadStream(current.name.CStr(), current.name.CStr())) {
@@ -98,6 +98,6 @@ void WorldCtrl::SelectMusic(int situation, bool force) {
   const GameCtrl::MusicChannel& chosen = game.musicChannels[game.currentMusicChannel];
   musicRepeatCountdown =
       !loop && chosen.id >= 0 ? float(device.getLength(chosen.name.CStr())) + game.musicQuietTime : 0.0f;
-  musicState = situation;
+  musicSituation = situation;
   musicTrackStart = now;
 }

@@ -62,7 +62,7 @@ WorldElemGridBase* WorldCtrl::NewObjectFromSavegameFile(int kind, int index) {
       break;
     case 5: {
       const int slot = NewWallSlot();
-      VSD_WallIntern* wall = GetWall(slot);
+      VSD_WallIntern* wall = GetWallChecked(slot);
       wall->world = this;
       wall->objectId = slot;
       wall->elementType = kElemWall;

@@ -159,7 +159,7 @@ void WorldCtrl::Shoot(WorldElem* S, const Vec2* aim, const ActionShot* A) {
     WorldElemBase* blocker = traceHit;
     if (blocker && blocker->elementType != kElemWall && blocker->IsElement()) {
       auto* element = dynamic_cast<WorldElem*>(blocker);
-      if (element && element->IsPiercedBy(&T)) continue;
+      if (element && ShotPassesThrough(&T, element)) continue;
     }
     muzzles[size_t(i)].clear = false;
     muzzles[size_t(i)].blocker = blocker;

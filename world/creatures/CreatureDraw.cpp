@@ -45,7 +45,7 @@ void CreatureObj::Draw(float heightOffset, int passFlags, bool applyTransformati
     if (!(passFlags & 4)) ResetDrawOverrides();
     if (gfx) gfx->sceneMaterialOverride = nullptr;
     if (!(passFlags & 1) && dead && !IsPlayer() && HasDroppableItems()) {
-      DrawLootGlint(heightOffset, v);
+      DrawGroundGlow(heightOffset, v);
       g_LootGlintDrawn = true;
     }
   }

@@ -449,7 +449,7 @@ void ItemObj::DrawGlow(float heightOffset, float visibility) {
     g_AlphaTestChanged = false;
   }
   if (glowType <= 0) {
-    DrawLootGlint(heightOffset, visibility);
+    DrawGroundGlow(heightOffset, visibility);
     g_LootGlintDrawn = true;
     return;
   }

@@ -196,22 +196,22 @@ void Projectile::Load(File& file, bool forNetwork) {
 
 // --- the pierce rule -------------------------------------------------------------------------
 
-bool WorldElem::IsPiercedBy(Projectile* projectile) {
-  if (auto* creature = dynamic_cast<CreatureObj*>(this); creature && projectile) {
-    if (!solid && (!creature->receiveDamage || !creature->IsHostileTo(projectile, true))) return true;
-    float c = projectile->shot ? projectile->shot->pervasive.value : 0.0f;
-    if (projectile->shot && !projectile->shot->pervasive.function.IsEmpty()) {
-      GameCtrl* ctrl = world ? world->gameCtrl : g_GameCtrl;
-      if (ctrl) c = ctrl->ApplyCreatureAttributeFunction(projectile->shot->pervasive.function, c, this);
+bool ShotPassesThrough(Projectile* shot, WorldElem* element) {
+  if (!element) return false;
+  if (auto* creature = dynamic_cast<CreatureObj*>(element); creature && shot) {
+    if (!element->solid && (!creature->receiveDamage || !creature->IsHostileTo(shot, true))) return true;
+    float c = shot->shot ? shot->shot->pervasive.value : 0.0f;
+    if (shot->shot && !shot->shot->pervasive.function.IsEmpty()) {
+      GameCtrl* ctrl = element->world ? element->world->gameCtrl : g_GameCtrl;
+      if (ctrl) c = ctrl->ApplyCreatureAttributeFunction(shot->shot->pervasive.function, c, element);
     }
     if (c <= 0.0f) return false;
     // One fixed draw per pair of projectile and element, alike on every peer.
-    const uint32_t tags = uint32_t(projectile->MyRnd) ^ uint32_t(MyRnd);
+    const uint32_t tags = uint32_t(shot->MyRnd) ^ uint32_t(element->MyRnd);
     return double(c) > double(tags) * (1.0 / 2147483648.0);
   }
   // An item that simulates a creature and is not solid lets every shot through.
-  if (ItemObj::SimulatesCreature(this) && !solid) return true;
-  return false;
+  return ItemObj::SimulatesCreature(element) && !element->solid;
 }
 
 // --- the attack memory of creatures against projectiles ------------------------------------

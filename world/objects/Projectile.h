@@ -12,7 +12,13 @@
 #include "world/objects/WorldElem.h"
 
 class ActionShot;
+class Projectile;
 class DamageValues;
+
+// Whether the shot passes through the element instead of stopping at it: a creature that is
+// not solid and cannot be hurt by it, or by the shot's "pervasive" chance, drawn once per pair
+// of tags; an item that simulates a creature and is not solid.
+bool ShotPassesThrough(Projectile* shot, WorldElem* element);
 
 class Projectile : public WorldElem {
  public:

@@ -152,9 +152,9 @@ class SceneObject : public WorldElem, public IlluminatedObject {
   // display's names and world ids, the editor name under the "ShowEditName" option, the info
   // text).
   void DrawLabels();
-  // The pulsing glint over a lootable dead creature or an item that simulates one (the
+  // The pulsing glow under a lootable dead creature or an item that simulates one (the
   // world's glow texture 1); it switches the alpha test off (g_AlphaTestChanged).
-  void DrawLootGlint(float heightOffset, float visibility);
+  void DrawGroundGlow(float heightOffset, float intensity);
   // The top middle of the model as placed for this draw, in world coordinates (headPoint).
   void UpdateHeadPoint();
   // The material of the diffuse, specular, ambient and emissive colours (neutral: white).

@@ -216,7 +216,7 @@ void SceneObject::ResetDrawOverrides() {
   gfx->sceneMaterialOverride = nullptr;
 }
 
-void SceneObject::DrawLootGlint(float heightOffset, float intensity) {
+void SceneObject::DrawGroundGlow(float heightOffset, float intensity) {
   if (!world || !g_Gfx) return;
   const Vec2 p = GetPos();
   const float quad = size > 16.0f ? std::min(2.0f * size, 40.0f) : 16.0f;

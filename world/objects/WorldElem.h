@@ -142,10 +142,6 @@ class WorldElem : public WorldElemBase {
   virtual String GetDisplayNameNarrow() { return String(GetDisplayName().CStr()); }
   bool IsFloorElement() const override { return (floorKind & 3) != 0; }
   void SetFloorKind(int32_t kind);
-  // Whether the projectile passes through this element instead of stopping at it: a creature
-  // that is not solid and cannot be hurt by it, or by the shot's "pervasive" chance, drawn
-  // once per pair of tags.
-  bool IsPiercedBy(Projectile* projectile);
   // A projectile (a generic element of type 5 until its class exists) goes only into
   // savegames, not into the state kept for a return to the level.
   bool ShouldSave(bool saveGame, bool second) override {

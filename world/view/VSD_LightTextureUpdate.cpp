@@ -68,7 +68,7 @@ void VSD_Viewer::UpdateLightTexture(float x, float y) {
   lightTexture->SetSourceRect(0, 0, window[2] - window[0], window[3] - window[1]);
 }
 
-void VSD_Viewer::RestoreLightTexture() {
+void VSD_Viewer::RecreateFloorGraphics() {
   if (!lightTexture || !g_Gfx) return;
   for (int image = 0; image < 2; ++image) {
     lightTexture->SelectStage(image, 0);

@@ -252,6 +252,8 @@ class VSD_Viewer : public ErrorClass {
   // The dedicated server's sequence leaves out the floor textures, the per-level graphics
   // buffers and the walls' geometry and meshes.
   void SetServerBuild(bool on) { serverBuild = on; }
+  // Whether this view runs in the dedicated server (where world control decides it).
+  virtual bool IsServerBuild() const { return serverBuild; }
 
   // --- what the level's rendering adds to the sequence (their own files) ---
   void ReloadChangedFloorTex();
@@ -280,6 +282,9 @@ class VSD_Viewer : public ErrorClass {
   void CalcVertexSectors(int x, int y);
   VSD_FloorVertex& GetFloorVertex(int x, int y) { return floorVertices[size_t(x) + size_t(y) * size_t(W + 1)]; }
   int GetWallCount() const { return walls.GetCount(); }
+  // The wall of that id; in the server build a wall whose own id differs from its slot is
+  // reported ("Internal error: wall ObjID mismatching") and returned all the same.
+  VSD_WallIntern* GetWallChecked(int id);
 
   // --- floor and wall configuration ---
   // The records (entries + 1) on success; 0 when a file is missing or unreadable or holds no
@@ -785,7 +790,8 @@ class VSD_Viewer : public ErrorClass {
   // w x h: left, top, right, bottom after clipping and the clip amounts at the top-left;
   // false when nothing remains.
   static bool CalcLightTextureWindow(int cx, int cy, int w, int h, int window[4], int clip[2]);
-  void RestoreLightTexture();
+  // After a device reset: the level view's default-pool resources, the floor's light texture.
+  void RecreateFloorGraphics();
   void SaveMiniMap(const char* fileName);
   void ResetWallLightFactors();
   std::vector<uint8_t> deviceLightRecords;  // MaxObjLights records of kDeviceLightRecordSize
@@ -834,7 +840,6 @@ class VSD_Viewer : public ErrorClass {
   void GetWallMeshBox(const VSD_WallIntern& wall, const RVM_Matrix& placement, Vec3& boxMin, Vec3& boxMax) const;
   // Geometry, light samples and their corner codes, and the world matrix of one wall.
   void UpdateWallLightSamples(int id);
-  VSD_WallIntern* GetWall(int id) { return walls.GetSlot(id); }
   RVM_Mesh* GetWallStripMesh() const { return wallStripMesh.get(); }
   const WallMeshSlot* GetWallMeshSlot(int slot) const {
     return slot >= 0 && slot < int(wallMeshSlots.size()) ? &wallMeshSlots[size_t(slot)] : nullptr;

@@ -277,6 +277,12 @@ int VSD_Viewer::AddWall(VSD_WallIntern& w, int markGraph, int allowSplit) {
   return id;
 }
 
+VSD_WallIntern* VSD_Viewer::GetWallChecked(int id) {
+  VSD_WallIntern* wall = walls.GetSlot(id);
+  if (wall && wall->objectId != id && IsServerBuild()) Error("Internal error: wall ObjID mismatching");
+  return wall;
+}
+
 void VSD_Viewer::MarkWallOnGrid(VSD_WallIntern& wall, int withSectors) {
   wall.gridAligned = 0;
   if (tileW <= 0.0f || tileH <= 0.0f) return;

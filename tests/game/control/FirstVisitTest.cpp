@@ -82,7 +82,7 @@ TEST_F(FirstVisitTest, WallsWithoutScriptsOrIdentityStopSynchronising) {
     VSD_WallIntern made;
     made.SetSegment({100.0f, y}, {300.0f, y});
     y += 100.0f;
-    VSD_WallIntern* wall = world.GetWall(world.AddWall(&made));
+    VSD_WallIntern* wall = world.GetWallChecked(world.AddWall(&made));
     ASSERT_NE(wall, nullptr);
     wall->worldID = c.worldId;
     wall->onCollision = c.collision;

@@ -594,10 +594,21 @@ TEST_F(GameCtrlTest, TheGeneralTextPanelWearsTheErrorWindowsFrame) {
     ErrorMsgGui& ErrorWindow() { return errorMsgGui; }
   } ctrl;
   ctrl.CreateGameGuis();
-  ctrl.AddDevelopmentWindows(nullptr, nullptr);
+  ctrl.AddDevelopmentWindows(nullptr);
   EXPECT_TRUE(ctrl.ErrorWindow().GetBackground().HasData());
   EXPECT_TRUE(ctrl.GetTextViewer(GameCtrl::kViewerGeneral).GetBackground().HasData());
   EXPECT_FALSE(ctrl.GetTextViewer(GameCtrl::kViewerVariables).GetBackground().HasData());
+  // Any text panel made so: the frame, the panel colour at scale 1 and the close button at the
+  // top right.
+  RVM_GuiTextViewerScl panel;
+  panel.SetSize(300, 200);
+  panel.SetColour(0xFF000000u);
+  GameCtrl::SetupTextPanel(panel);
+  EXPECT_TRUE(panel.GetBackground().HasData());
+  EXPECT_EQ(panel.GetColour(), 0xFFD7CEB4u);
+  EXPECT_EQ(panel.GetCloseButton().GetPos().x, 278);
+  EXPECT_EQ(panel.GetCloseButton().GetPos().y, 1);
+  EXPECT_TRUE(panel.GetCloseButton().IsVisible());
   fs::remove_all("graphics");
 }
 

@@ -143,4 +143,26 @@ TEST_F(InputCtrlListTest, DisableAndEnableByType) {
   EXPECT_EQ(Count(ReadWholeFile("logfile.txt"), message), 3);
 }
 
+// Deleting one entry destroys its controller and frees the entry for the next; an entry
+// outside the list or empty is logged and nothing else changes.
+TEST_F(InputCtrlListTest, DeletingOneEntryFreesItAndAnInvalidEntryIsLogged) {
+  ctrl.AddInputCtrl(new CountingInput(&deleted, &resets), 1);
+  auto* second = new CountingInput(&deleted, &resets);
+  ctrl.AddInputCtrl(second, 2);
+  ctrl.DeleteInputCtrl(0);
+  EXPECT_EQ(deleted, 1);
+  EXPECT_EQ(ctrl.GetInputCtrlCount(), 1);
+  EXPECT_EQ(ctrl.GetInputCtrl(1), second);
+  auto* third = new CountingInput(&deleted, &resets);
+  ctrl.AddInputCtrl(third, 2);
+  EXPECT_EQ(ctrl.GetInputCtrl(0), third);
+
+  for (int index : {-1, 2, 1000}) ctrl.DeleteInputCtrl(index);
+  const std::string log = ReadWholeFile("logfile.txt");
+  for (int index : {-1, 2, 1000})
+    EXPECT_EQ(Count(log, "Tried to delete invalid input: " + std::to_string(index) + "\n"), 1) << index;
+  EXPECT_EQ(deleted, 1);
+  EXPECT_EQ(ctrl.GetInputCtrlCount(), 2);
+}
+
 }  // namespace

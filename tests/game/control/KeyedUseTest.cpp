@@ -78,7 +78,7 @@ TEST_F(KeyedUseTest, AWallOpensWithTheKeyAndRunsItsFailedUseOtherwise) {
   VSD_WallIntern wall;
   wall.SetSegment({200.0f, 200.0f}, {300.0f, 200.0f});
   const int id = world.AddWall(&wall);
-  VSD_WallIntern* w = world.GetWall(id);
+  VSD_WallIntern* w = world.GetWallChecked(id);
   ASSERT_NE(w, nullptr);
   w->cfgID = "gate";
   w->needKey = 5;

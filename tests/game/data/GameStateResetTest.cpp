@@ -45,4 +45,31 @@ TEST_F(GameStateResetTest, ResetRestoresTheStartValues) {
   EXPECT_EQ(ctrl.GetLowestDifficultyPlayed(), 3);
 }
 
+TEST_F(GameStateResetTest, ResetEmptiesTheWorldsTransientState) {
+  BalanceCtrl ctrl;
+  WorldCtrl& world = ctrl.GetWorld();
+  world.AddTextMessage(5.0f, u"hello");
+  world.AddLogMessage(u"logged", 5.0f, false);
+  world.receivedItems.Add(ItemReceivedData{});
+  WorldEvent event;
+  event.type = WorldEvent::kText;
+  world.worldEvents.Add(event);
+  world.deferredWorldEvents.Add(event);
+  world.sceneScript = 2;
+  world.BeginSilentCreation();
+  world.musicSituation = 1;
+  world.musicState = 1;
+
+  ctrl.ResetGameState();
+  EXPECT_EQ(world.textMessages.GetCount(), 0);
+  EXPECT_EQ(world.logMessages.GetCount(), 0);
+  EXPECT_EQ(world.receivedItems.GetCount(), 0);
+  EXPECT_EQ(world.worldEvents.GetCount(), 0);
+  EXPECT_EQ(world.deferredWorldEvents.GetCount(), 0);
+  EXPECT_EQ(world.sceneScript, -1);
+  EXPECT_EQ(world.silentCreation, 0);
+  EXPECT_EQ(world.musicSituation, 3);
+  EXPECT_EQ(world.musicState, 4);
+}
+
 }  // namespace

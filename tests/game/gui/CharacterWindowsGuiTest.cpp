@@ -268,8 +268,8 @@ TEST_F(CharacterWindowsGuiTest, ClickingAnIconLearnsItsSkillOrItsNextLevel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The slots let go of the entries of the case before, then those go.
-    ctrl->SetSkillShortcut(3, nullptr);
-    ctrl->SetSkillHotkey(1, nullptr);
+    ctrl->AssignSkillSlot(3, nullptr);
+    ctrl->AssignSkillDirectSlot(1, nullptr);
     KorvexInputCtrl* input = ctrl->GetPlayerInputCtrl();
     input->activeSkill = input->offensiveSkill = input->defensiveSkill = nullptr;
     ctrl->GetSkillTree().Clear();
@@ -278,8 +278,8 @@ TEST_F(CharacterWindowsGuiTest, ClickingAnIconLearnsItsSkillOrItsNextLevel) {
     two->AdvanceCost = 2;
     two->SkillLevel = 2;
     if (c.chained) one->NextLevelSkill = "fire2";
-    ctrl->SetSkillShortcut(3, one);
-    ctrl->SetSkillHotkey(1, one);
+    ctrl->AssignSkillSlot(3, one);
+    ctrl->AssignSkillDirectSlot(1, one);
     hero.skillPoints = c.points;
     ctrl->sounds.clear();
     SkillButton button;

@@ -102,7 +102,7 @@ class NetworkPlayerGuiTest : public WidgetTest {
 TEST_F(NetworkPlayerGuiTest, TheOtherPlayersFillTheEntriesInListOrder) {
   // A single-player game shows the list without entries.
   AddPlayer(&others[0], 65535);
-  ctrl->UpdateNetworkPlayerList();
+  ctrl->UpdateNetworkPlayerBars();
   EXPECT_TRUE(List().IsVisible());
   for (NetworkPlayerGuiEntry& entry : List().entries) EXPECT_FALSE(entry.IsVisible());
 
@@ -113,7 +113,7 @@ TEST_F(NetworkPlayerGuiTest, TheOtherPlayersFillTheEntriesInListOrder) {
   AddPlayer(nullptr, 65535);
   AddPlayer(&others[1], 0);
   AddPlayer(&others[2], 65535);
-  ctrl->UpdateNetworkPlayerList();
+  ctrl->UpdateNetworkPlayerBars();
   ASSERT_TRUE(List().entries[0].IsVisible());
   ASSERT_TRUE(List().entries[1].IsVisible());
   EXPECT_FALSE(List().entries[2].IsVisible());
@@ -132,12 +132,12 @@ TEST_F(NetworkPlayerGuiTest, TheOtherPlayersFillTheEntriesInListOrder) {
   // Under the expanded chat the entries are half transparent.
   ctrl->GetChatGui().RVM_GuiField::Show(1);
   ctrl->GetChatGui().ToggleExpanded();
-  ctrl->UpdateNetworkPlayerList();
+  ctrl->UpdateNetworkPlayerBars();
   for (NetworkPlayerGuiEntry& entry : List().entries) EXPECT_FLOAT_EQ(entry.opacity, 0.5f);
 
   // Outside the game state the list is hidden.
   manager.SetState(StateManager::kStateMenu);
-  ctrl->UpdateNetworkPlayerList();
+  ctrl->UpdateNetworkPlayerBars();
   EXPECT_FALSE(List().IsVisible());
 }
 
@@ -151,7 +151,7 @@ TEST_F(NetworkPlayerGuiTest, TheListAsDrawn) {
   gui->AddWindow(&list);
   list.BuildLayout();
   list.SetPos(0, 36);
-  ctrl->UpdateNetworkPlayerList();
+  ctrl->UpdateNetworkPlayerBars();
   ASSERT_TRUE(list.entries[2].IsVisible());
   list.entries[1].opacity = 0.5f;
   Frame();

@@ -112,11 +112,11 @@ TEST_F(PauseMenuTest, TheMenuOffersItsEntriesByLifeDebugAndNetwork) {
     ctrl->network = c.network;
     ctrl->joining = c.joining;
     lobbyLaunched = std::string(c.name).find("lobby") != std::string::npos;
-    ctrl->TogglePauseMenu();
+    ctrl->TogglePause();
     ASSERT_TRUE(Menu().IsVisible()) << c.name;
     Frame();
     EXPECT_EQ(Offer(), c.offer) << c.name;
-    ctrl->TogglePauseMenu();
+    ctrl->TogglePause();
     if (c.noHero) ctrl->SetMainCharacter(&hero);
   }
   LobbySetKit(nullptr);
@@ -195,6 +195,30 @@ TEST_F(PauseMenuTest, EscapeAndResumeOpenAndCloseTheMenuWithThePause) {
   EXPECT_TRUE(Menu().IsVisible());
 }
 
+// The pause key's toggle closes the character windows and the chat input first; with the
+// options window open it closes that alone.
+TEST_F(PauseMenuTest, TogglePauseClosesTheCharacterWindowsAndTheChatFirst) {
+  ctrl->GetSkillTreeGui().Show(true);
+  ctrl->GetCharacterGui().Show(true);
+  ctrl->GetMissionLogGui().Show(true);
+  ctrl->GetChatGui().ToggleExpanded();
+  ASSERT_TRUE(ctrl->GetChatGui().IsExpanded());
+  ctrl->TogglePause();
+  EXPECT_FALSE(ctrl->GetSkillTreeGui().IsVisible());
+  EXPECT_FALSE(ctrl->GetCharacterGui().IsVisible());
+  EXPECT_FALSE(ctrl->GetMissionLogGui().IsVisible());
+  EXPECT_FALSE(ctrl->GetChatGui().IsExpanded());
+  EXPECT_TRUE(Menu().IsVisible());
+  EXPECT_TRUE(Paused());
+  ctrl->GetOptionsGui().Show(1);
+  ctrl->TogglePause();
+  EXPECT_FALSE(ctrl->GetOptionsGui().IsVisible());
+  EXPECT_TRUE(Menu().IsVisible());
+  ctrl->TogglePause();
+  EXPECT_FALSE(Menu().IsVisible());
+  EXPECT_FALSE(Paused());
+}
+
 // Leaving for the main menu takes the pause menu away with the pause: it does not stay over
 // the start menu.
 TEST_F(PauseMenuTest, TheMainMenuEntryClosesTheMenuWithThePause) {
@@ -219,7 +243,7 @@ TEST_F(PauseMenuTest, TheNameLabelsStayBehindThePauseMenu) {
   RVM_GuiField* root = gui->GetRoot();
   ASSERT_EQ(layer.GetParent(), root);
   layer.Show(false);
-  ctrl->TogglePauseMenu();
+  ctrl->TogglePause();
   ASSERT_TRUE(Menu().IsVisible());
   // Front first: the menu's place must come before the layer's.
   auto menuInFront = [&] { return root->FindChildPosition(&Menu()) < root->FindChildPosition(&layer); };
@@ -230,7 +254,7 @@ TEST_F(PauseMenuTest, TheNameLabelsStayBehindThePauseMenu) {
   EXPECT_TRUE(menuInFront()) << "activated";
   Frame();
   EXPECT_TRUE(menuInFront()) << "after a frame";
-  ctrl->TogglePauseMenu();
+  ctrl->TogglePause();
 }
 
 TEST_F(PauseMenuTest, TheHelpPausesTheGameExactlyWhileItShows) {

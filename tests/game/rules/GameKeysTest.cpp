@@ -352,6 +352,26 @@ TEST_F(GameKeysTest, TheZoomStaysWithinTheCameraLimitsOutsideTheFreeCamera) {
   EXPECT_LT(ctrl->cameraDistance, ctrl->engineSettings.minCamHeight);
 }
 
+// A drag turns the yaw by its amount, at most 3 per drag, and stops at 3.14 from the start
+// yaw.
+TEST_F(GameKeysTest, ADragTurnsTheCameraWithinItsRangeAroundTheStartYaw) {
+  struct Case {
+    float start, amount, yaw;
+  } const cases[] = {{0.0f, 0.5f, 0.5f}, {0.0f, -1.0f, -1.0f}, {0.0f, 5.0f, 3.0f},
+                     {1.0f, 3.0f, 3.14f}, {-2.0f, -2.0f, -3.14f}, {0.5f, -100.0f, -2.5f}};
+  ctrl->resetYaw = 0.0f;
+  for (const Case& c : cases) {
+    ctrl->cameraYaw = c.start;
+    ctrl->TurnCameraByDrag(c.amount);
+    EXPECT_FLOAT_EQ(ctrl->cameraYaw, c.yaw) << c.start << " " << c.amount;
+  }
+  // Around another start yaw the range moves with it.
+  ctrl->resetYaw = 1.0f;
+  ctrl->cameraYaw = 3.0f;
+  ctrl->TurnCameraByDrag(2.0f);
+  EXPECT_FLOAT_EQ(ctrl->cameraYaw, 4.14f);
+}
+
 // The frame's camera looks at the hero whatever the scroll keys did: held for a second, "Up"
 // leaves the view on him, and so does the frame after. In free-camera mode the same scroll
 // moves the camera's focus, and it stays where the scroll left it.

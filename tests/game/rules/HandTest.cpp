@@ -284,7 +284,7 @@ TEST_F(HandTest, ASocketItemFitsAFreeSocketOfItsKindAtTheHerosLevel) {
     Item_KX* gem = NewItem("itm_gem", c.socketType);
     gem->requiresLevel = int16_t(c.socketLevel);
     hero.level = c.heroLevel;
-    EXPECT_EQ(ctrl.CanApplyItemToSocket(item, gem), c.fits);
+    EXPECT_EQ(ctrl.CanApplyToSocket(item, gem), c.fits);
     DeleteItem(item);
     DeleteItem(gem);
   }
@@ -293,14 +293,14 @@ TEST_F(HandTest, ASocketItemFitsAFreeSocketOfItsKindAtTheHerosLevel) {
   Item_KX* blade = NewSocketed("itm_blade", 1);
   Item_KX* gem = NewItem("itm_gem", kWeaponSocket);
   HandCtrl withoutHero;
-  EXPECT_FALSE(withoutHero.CanApplyItemToSocket(blade, gem));
-  EXPECT_TRUE(ctrl.CanApplyItemToSocket(blade, gem));
-  EXPECT_FALSE(ctrl.CanApplyItemToSocket(blade, nullptr));
+  EXPECT_FALSE(withoutHero.CanApplyToSocket(blade, gem));
+  EXPECT_TRUE(ctrl.CanApplyToSocket(blade, gem));
+  EXPECT_FALSE(ctrl.CanApplyToSocket(blade, nullptr));
   ItemBase plain;
   ItemAbility sockets;
   sockets.Set(107, 1, 0.0f);
   plain.AddAbility(sockets, 0, false);
-  EXPECT_FALSE(ctrl.CanApplyItemToSocket(&plain, gem));
+  EXPECT_FALSE(ctrl.CanApplyToSocket(&plain, gem));
   DeleteItem(blade);
   DeleteItem(gem);
 }

@@ -119,9 +119,9 @@ TEST_F(KorvexGameCtrlItemsTest, AMultiplayerHeroSendsTheEquipmentSlotThatChanged
 
 TEST_F(KorvexGameCtrlItemsTest, ItemNamesGoToTheScriptsThenTheEquipment) {
   ItemsCtrl ctrl;
-  EXPECT_EQ(ctrl.CollectInventoryItemNames(nullptr), 0);
+  EXPECT_EQ(ctrl.ListItemNames(nullptr), 0);
   WorldElem bare(6);
-  EXPECT_EQ(ctrl.CollectInventoryItemNames(&bare), 0);
+  EXPECT_EQ(ctrl.ListItemNames(&bare), 0);
 
   CreatureObj_KX creature;
   Inventory backpack, weapon, head, body;
@@ -140,7 +140,7 @@ TEST_F(KorvexGameCtrlItemsTest, ItemNamesGoToTheScriptsThenTheEquipment) {
   weapon.AddItem(named("axe"));
   body.AddItem(named("mail"));
   String* names = ctrl.scriptVariablesGame.sTmp;
-  EXPECT_EQ(ctrl.CollectInventoryItemNames(&creature), 4);
+  EXPECT_EQ(ctrl.ListItemNames(&creature), 4);
   EXPECT_TRUE(names[0] == "potion");
   EXPECT_TRUE(names[1] == "scroll");
   EXPECT_TRUE(names[2] == "axe");
@@ -149,14 +149,14 @@ TEST_F(KorvexGameCtrlItemsTest, ItemNamesGoToTheScriptsThenTheEquipment) {
   // A chest lists its items only.
   WorldElem chest(6);
   chest.inventory = &body;
-  EXPECT_EQ(ctrl.CollectInventoryItemNames(&chest), 1);
+  EXPECT_EQ(ctrl.ListItemNames(&chest), 1);
 
   // 256 items leave no room for the equipment.
   Inventory full;
   full.SetSlotCount(-1);  // room for all 256
   for (int i = 0; i < 256; ++i) full.AddItem(NewItem(("item" + std::to_string(i)).c_str()));
   creature.inventory = &full;
-  EXPECT_EQ(ctrl.CollectInventoryItemNames(&creature), 256);
+  EXPECT_EQ(ctrl.ListItemNames(&creature), 256);
   EXPECT_TRUE(names[255] == "item255");
   ctrl.scriptVariablesGame.Reset();
   EXPECT_TRUE(names[0].IsEmpty());
@@ -170,7 +170,7 @@ TEST_F(KorvexGameCtrlItemsTest, PickAlongRayIsTheElementPickAlone) {
   uint8_t floorFirst = 1;
   float distance = -1.0f;
   Vec3 origin{0.0f, 0.0f, 100.0f}, direction{1.0f, 0.0f, -1.0f};
-  EXPECT_EQ(ctrl.PickAlongRay(origin, direction, &filter, 2.5f, &floorFirst, &distance, true), nullptr);
+  EXPECT_EQ(ctrl.PickObjectAlongRayEx(0.0f, 0.0f, 100.0f, 1.0f, 0.0f, -1.0f, &filter, 2.5f, &floorFirst, &distance, true), nullptr);
   EXPECT_EQ(floorFirst, 0);
   EXPECT_EQ(distance, -1.0f);  // nothing picked: the distance is left alone
   EXPECT_EQ(ctrl.lastFilter, &filter);
@@ -180,10 +180,10 @@ TEST_F(KorvexGameCtrlItemsTest, PickAlongRayIsTheElementPickAlone) {
   ctrl.rayHit = &barrel;
   ctrl.rayDistance = 42.0f;
   floorFirst = 1;
-  EXPECT_EQ(ctrl.PickAlongRay(origin, direction, &filter, 0.0f, &floorFirst, &distance, false), &barrel);
+  EXPECT_EQ(ctrl.PickObjectAlongRayEx(0.0f, 0.0f, 100.0f, 1.0f, 0.0f, -1.0f, &filter, 0.0f, &floorFirst, &distance, false), &barrel);
   EXPECT_EQ(floorFirst, 0);
   EXPECT_EQ(distance, 42.0f);
-  // The outputs are optional.
+  // The outputs are optional; the engine's ray pick is this one.
   EXPECT_EQ(ctrl.PickAlongRay(origin, direction, nullptr, 0.0f, nullptr, nullptr, true), &barrel);
 }
 

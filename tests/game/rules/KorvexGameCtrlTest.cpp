@@ -289,19 +289,19 @@ TEST_F(KorvexGameCtrlTest, SkillSlotsMoveTheirEntries) {
   GameRun run;
   SkillTreeEntry* fire = run.ctrl->GetSkillTree().Insert("Fire");
   SkillTreeEntry* ice = run.ctrl->GetSkillTree().Insert("Ice");
-  run.ctrl->SetSkillShortcut(3, fire);
-  run.ctrl->SetSkillShortcut(5, fire);
+  run.ctrl->AssignSkillSlot(3, fire);
+  run.ctrl->AssignSkillSlot(5, fire);
   EXPECT_EQ(run.ctrl->GetSkillShortcut(3), nullptr);
   EXPECT_EQ(run.ctrl->GetSkillShortcut(5), fire);
   EXPECT_EQ(fire->shortcutIndex, 5);
-  run.ctrl->SetSkillShortcut(5, ice);
+  run.ctrl->AssignSkillSlot(5, ice);
   EXPECT_EQ(fire->shortcutIndex, -1);
   EXPECT_EQ(ice->shortcutIndex, 5);
-  run.ctrl->SetSkillShortcut(10, fire);  // beyond the range
+  run.ctrl->AssignSkillSlot(10, fire);  // beyond the range
   EXPECT_EQ(fire->shortcutIndex, -1);
-  run.ctrl->SetSkillHotkey(4, fire);
+  run.ctrl->AssignSkillDirectSlot(4, fire);
   EXPECT_EQ(fire->hotkeyIndex, 4);
-  run.ctrl->SetSkillHotkey(5, ice);
+  run.ctrl->AssignSkillDirectSlot(5, ice);
   EXPECT_EQ(ice->hotkeyIndex, -1);
 
   EXPECT_EQ(run.ctrl->FindSkillByName("fire"), fire);
@@ -384,24 +384,24 @@ TEST_F(KorvexGameCtrlTest, ItemsAndEquipment) {
   EXPECT_EQ(ctrl.GetHand().GetCount(), 0);
   delete item;
 
-  EXPECT_TRUE(KorvexGameCtrl::IsEquipmentTypeAccepted(3, 3));
-  EXPECT_TRUE(KorvexGameCtrl::IsEquipmentTypeAccepted(100, 3));
-  EXPECT_TRUE(KorvexGameCtrl::IsEquipmentTypeAccepted(3, 100));
-  EXPECT_FALSE(KorvexGameCtrl::IsEquipmentTypeAccepted(3, 4));
+  EXPECT_TRUE(KorvexGameCtrl::SlotAcceptsKind(3, 3));
+  EXPECT_TRUE(KorvexGameCtrl::SlotAcceptsKind(100, 3));
+  EXPECT_TRUE(KorvexGameCtrl::SlotAcceptsKind(3, 100));
+  EXPECT_FALSE(KorvexGameCtrl::SlotAcceptsKind(3, 4));
 
   CreatureObj creature;
   creature.level = 5;
   creature.characterClass = 0x2;
   ItemBase any;
-  EXPECT_TRUE(KorvexGameCtrl::CanCreatureUseItem(&creature, &any));
+  EXPECT_TRUE(KorvexGameCtrl::CanEquip(&creature, &any));
   ItemBase classed;
   classed.requiresCharacterClass = 0x1;
-  EXPECT_FALSE(KorvexGameCtrl::CanCreatureUseItem(&creature, &classed));
+  EXPECT_FALSE(KorvexGameCtrl::CanEquip(&creature, &classed));
   ItemBase leveled;
   leveled.requiresLevel = 6;
-  EXPECT_FALSE(KorvexGameCtrl::CanCreatureUseItem(&creature, &leveled));
+  EXPECT_FALSE(KorvexGameCtrl::CanEquip(&creature, &leveled));
   WorldElem chest(6);
-  EXPECT_TRUE(KorvexGameCtrl::CanCreatureUseItem(&chest, &classed));
+  EXPECT_TRUE(KorvexGameCtrl::CanEquip(&chest, &classed));
 }
 
 TEST_F(KorvexGameCtrlTest, EscapeIsBlockedOnlyByThePauseMenuWithoutAHero) {

@@ -156,7 +156,7 @@ class MultiplayerMenuTest : public ::testing::Test {
     // the typed address again.
     for (double now : {1.0, 1.1})
       page.joinGui.Update(now, ctrl->serverPort,
-                          [this](std::vector<KorvexServerInfo>& list) { ctrl->GetServerList(list); });
+                          [this](std::vector<KorvexServerInfo>& list) { ctrl->FillServerList(list); });
   }
   bool Connected() { return ctrl->GetConnectionState() >= GameNetworkNode::eConnected; }
 

@@ -86,6 +86,11 @@ class PickAlongRayTest : public ::testing::Test {
     return e;
   }
 
+  // The game's pick of the object along a ray, its arguments spelled out.
+  WorldElem* Pick(const Vec3& o, const Vec3& d, float tolerance, float* distance, ElementCriteriaValidator* validator) {
+    return ctrl.PickObjectAlongRay(o.x, o.y, o.z, d.x, d.y, d.z, tolerance, distance, validator);
+  }
+
   KorvexGameCtrl ctrl;
 };
 
@@ -114,7 +119,7 @@ TEST_F(PickAlongRayTest, TheNearestHitWins) {
     SCOPED_TRACE(c.what);
     OnlyNamed only(c.only ? c.only : "");
     float distance = -7.0f;
-    EXPECT_EQ(ctrl.PickElementAlongRay(c.origin, c.direction, 0.0f, &distance, c.only ? &only : nullptr), c.picked);
+    EXPECT_EQ(Pick(c.origin, c.direction, 0.0f, &distance, c.only ? &only : nullptr), c.picked);
     EXPECT_NEAR(distance, c.picked ? c.distance : -7.0f, 0.5f);
   }
   // The scenes are placed only while they are tested.
@@ -122,7 +127,7 @@ TEST_F(PickAlongRayTest, TheNearestHitWins) {
   // Through the game's ray pick, which neither tests the floor nor moves the origin.
   float distance = 0.0f;
   uint8_t floorFirst = 9;
-  EXPECT_EQ(ctrl.PickAlongRay(origin, {1.0f, 0.0f, -1.0f}, nullptr, 0.0f, &floorFirst, &distance, true), near);
+  EXPECT_EQ(ctrl.PickObjectAlongRayEx(origin.x, origin.y, origin.z, 1.0f, 0.0f, -1.0f, nullptr, 0.0f, &floorFirst, &distance, true), near);
   EXPECT_EQ(floorFirst, 0);
   EXPECT_NEAR(distance, 180.0f * root2, 0.5f);
 }
@@ -133,9 +138,9 @@ TEST_F(PickAlongRayTest, OnlyElementsNearTheViewAreTested) {
   const Vec3 origin{2512.0f, 512.0f, 500.0f}, down{0.0f, 0.0f, -1.0f};
   float distance = 0.0f;
   outside->vsize = 999.0f;
-  EXPECT_EQ(ctrl.PickElementAlongRay(origin, down, 0.0f, &distance, nullptr), nullptr);
+  EXPECT_EQ(Pick(origin, down, 0.0f, &distance, nullptr), nullptr);
   outside->vsize = 1500.0f;
-  EXPECT_EQ(ctrl.PickElementAlongRay(origin, down, 0.0f, &distance, nullptr), outside);
+  EXPECT_EQ(Pick(origin, down, 0.0f, &distance, nullptr), outside);
   EXPECT_NEAR(distance, 100.0f, 0.5f);
 }
 
@@ -147,10 +152,10 @@ TEST_F(PickAlongRayTest, AnEnvelopeMeshIsThePreciseHull) {
   const Vec3 down{0.0f, 0.0f, -1.0f};
   float distance = -7.0f;
   // Through the body beside the envelope: not picked, and no near miss either.
-  EXPECT_EQ(ctrl.PickElementAlongRay({320.0f, 500.0f, 500.0f}, down, 50.0f, &distance, nullptr), nullptr);
+  EXPECT_EQ(Pick({320.0f, 500.0f, 500.0f}, down, 50.0f, &distance, nullptr), nullptr);
   EXPECT_EQ(distance, -7.0f);
   // Through the envelope: its top.
-  WorldElem* picked = ctrl.PickElementAlongRay({260.0f, 500.0f, 500.0f}, down, 0.0f, &distance, nullptr);
+  WorldElem* picked = Pick({260.0f, 500.0f, 500.0f}, down, 0.0f, &distance, nullptr);
   ASSERT_NE(picked, nullptr);
   EXPECT_EQ(picked->cfgID, "hulled");
   EXPECT_NEAR(distance, 400.0f, 0.5f);
@@ -179,18 +184,18 @@ TEST_F(PickAlongRayTest, ANearMissOnScreenPicksASmallElement) {
     SCOPED_TRACE(testing::Message() << "click size " << c.clickSize << " default " << c.defaultTolerance);
     small->clickSize = c.clickSize;
     float distance = -7.0f;
-    EXPECT_EQ(ctrl.PickElementAlongRay(beside, down, c.defaultTolerance, &distance, nullptr), c.picked ? small : nullptr);
+    EXPECT_EQ(Pick(beside, down, c.defaultTolerance, &distance, nullptr), c.picked ? small : nullptr);
     EXPECT_NEAR(distance, c.picked ? toPosition : -7.0f, 0.5f);
   }
   // Of two near misses the nearer on screen; any hit beats them.
   small->clickSize = -1.0f;
   AddBox("closer", 618.0f, 500.0f, 5.0f, 10.0f);  // 1 beside the ray
   float distance = 0.0f;
-  WorldElem* picked = ctrl.PickElementAlongRay(beside, down, 5.0f, &distance, nullptr);
+  WorldElem* picked = Pick(beside, down, 5.0f, &distance, nullptr);
   ASSERT_NE(picked, nullptr);
   EXPECT_EQ(picked->cfgID, "closer");
   WorldElem* hit = AddBox("hit", 612.0f, 500.0f, 2.0f, 10.0f);
-  EXPECT_EQ(ctrl.PickElementAlongRay(beside, down, 5.0f, &distance, nullptr), hit);
+  EXPECT_EQ(Pick(beside, down, 5.0f, &distance, nullptr), hit);
   EXPECT_NEAR(distance, 990.0f, 0.5f);
 }
 

@@ -427,7 +427,7 @@ void Player::Apply(const InputLine& line, double time, std::string& out) {
     }
     case InputLine::kHotkey: {
       SkillTreeEntry* entry = Skill(line);
-      game.ctrl->SetSkillHotkey(line.index - 1, entry);
+      game.ctrl->AssignSkillDirectSlot(line.index - 1, entry);
       out += Stamp(time) + Format("hotkey %d holds %s\n", line.index,
                                   game.ctrl->GetSkillHotkey(line.index - 1) ? game.ctrl->GetSkillHotkey(line.index - 1)->name.CStr() : "-");
       break;

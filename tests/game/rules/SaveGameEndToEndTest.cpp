@@ -237,8 +237,8 @@ Played PlayAndSave() {
   if (strike && iron) {
     ctrl.SetSkillSlot(1, strike);
     ctrl.SetSkillSlot(3, iron);
-    ctrl.SetSkillShortcut(2, strike);
-    ctrl.SetSkillHotkey(4, iron);
+    ctrl.AssignSkillSlot(2, strike);
+    ctrl.AssignSkillDirectSlot(4, iron);
   }
   hero->skillPoints = 2;
   hero->attributePoints = 4;

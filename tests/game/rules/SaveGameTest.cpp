@@ -132,8 +132,8 @@ TEST_F(SaveGameTest, ADemoGameComesBackAsItWasSaved) {
   ASSERT_TRUE(strike && iron);
   ctrl->SetSkillSlot(1, strike);
   ctrl->SetSkillSlot(3, iron);
-  ctrl->SetSkillShortcut(2, strike);
-  ctrl->SetSkillHotkey(4, iron);
+  ctrl->AssignSkillSlot(2, strike);
+  ctrl->AssignSkillDirectSlot(4, iron);
   hero->attributePoints = 3;
   hero->skillPoints = 5;
   hero->levelProgress = 2;
@@ -155,8 +155,8 @@ TEST_F(SaveGameTest, ADemoGameComesBackAsItWasSaved) {
   ctrl->SetDifficulty(1, 0, 1);
   ctrl->Clock() = 0.0;
   strike->learned = iron->learned = 0;
-  ctrl->SetSkillShortcut(2, nullptr);
-  ctrl->SetSkillHotkey(4, nullptr);
+  ctrl->AssignSkillSlot(2, nullptr);
+  ctrl->AssignSkillDirectSlot(4, nullptr);
   hero->attributePoints = hero->skillPoints = 0;
 
   ASSERT_EQ(ctrl->LoadGame(kType, 0, 0), 1);

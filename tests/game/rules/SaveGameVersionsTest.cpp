@@ -279,8 +279,8 @@ TEST_F(SaveGameVersionsTest, CharacterFilesOfOlderVersionsLoad) {
   ASSERT_TRUE(strike && iron);
   ctrl->SetSkillSlot(1, strike);
   ctrl->SetSkillSlot(3, iron);
-  ctrl->SetSkillShortcut(2, strike);
-  ctrl->SetSkillHotkey(4, iron);
+  ctrl->AssignSkillSlot(2, strike);
+  ctrl->AssignSkillDirectSlot(4, iron);
   hero->attributePoints = 3;
   hero->skillPoints = 5;
   hero->levelProgress = 2;
@@ -336,8 +336,8 @@ TEST_F(SaveGameVersionsTest, CharacterFilesOfOlderVersionsLoad) {
     strike->learned = iron->learned = 0;
     ctrl->SetSkillSlot(1, nullptr);
     ctrl->SetSkillSlot(3, nullptr);
-    ctrl->SetSkillShortcut(2, nullptr);
-    ctrl->SetSkillHotkey(4, nullptr);
+    ctrl->AssignSkillSlot(2, nullptr);
+    ctrl->AssignSkillDirectSlot(4, nullptr);
     auto creature = std::make_unique<CreatureObj_KX>();
     File file;
     ASSERT_TRUE(file.Open(String(Path("character.sv").c_str()), true, File::kDiskInMemory, false));

@@ -355,8 +355,8 @@ TEST_F(SkillTreeTest, ReadingEmptiesSlotsShortcutsAndHotkeys) {
       input->activeSkill = input->defensiveSkill = input->offensiveSkill = shared;
       input->hotkeySkill = heroSkill;
     }
-    run.ctrl.SetSkillShortcut(4, shared);
-    run.ctrl.SetSkillHotkey(2, heroSkill);
+    run.ctrl.AssignSkillSlot(4, shared);
+    run.ctrl.AssignSkillDirectSlot(2, heroSkill);
     run.ctrl.ReadSkillsConfig(c.pass);
     for (int i = 0; i < 2; ++i) {
       auto* input = static_cast<KorvexInputCtrl*>(run.ctrl.GetInputCtrl(i));

@@ -48,7 +48,7 @@ class ScriptFamilyTest : public ScriptWorldTest<RelayRecordingCtrl> {
     wall.SetSegment(a, b);
     const int id = world->AddWall(&wall);
     ids[key] = id;
-    return world->GetWall(id);
+    return world->GetWallChecked(id);
   }
   // The code with every "$name" replaced by that element's id.
   std::string Ids(const std::string& code) const {

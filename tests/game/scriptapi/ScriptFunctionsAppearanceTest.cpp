@@ -96,7 +96,7 @@ TEST_F(AppearanceTest, SettersChangeTheLookAndRelayByTheirRows) {
       {"SetCreatureMesh(" + r + ", 1, 5)", [&] { return rat->GetMeshVariant(1) == 5 && rat->meshVariants[0] == 5; }, ""},
       {"SetCreatureTexture(" + r + ", 2, 98)", [&] { return rat->GetMeshTexture(2) == 98 && rat->textureVariants[1] == 98; },
        ""},
-      {"SetWallOpacity(" + w + ", 0.5)", [&] { return world->GetWall(wall)->opacity == 0.5f; }, "SetWallOpacity/2/-1/1/1"},
+      {"SetWallOpacity(" + w + ", 0.5)", [&] { return world->GetWallChecked(wall)->opacity == 0.5f; }, "SetWallOpacity/2/-1/1/1"},
       {"SetLightCol(" + l + ", 256, 511, 64)",
        [&] {
          const VSD_LightIntern& light = *world->GetLight(this->light);

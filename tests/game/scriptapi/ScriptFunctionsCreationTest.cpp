@@ -72,7 +72,7 @@ TEST_F(CreationFamilyTest, AddWallMakesAWallOfTheEntryAndHangsItOnAnObject) {
   const int before = world->walls.GetCount();
   const ScriptArgument id = Run("return AddWall('Stone wall', 600, 700, 700, 700.9);");
   ASSERT_EQ(id.type, kScriptInt) << Log();
-  VSD_WallIntern* wall = world->GetWall(id.intValue);
+  VSD_WallIntern* wall = world->GetWallChecked(id.intValue);
   ASSERT_NE(wall, nullptr);
   EXPECT_EQ(world->walls.GetCount(), before + 1);
   EXPECT_FLOAT_EQ(wall->start.x, 600.0f);

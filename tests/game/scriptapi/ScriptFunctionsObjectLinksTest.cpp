@@ -109,7 +109,7 @@ TEST_F(ObjectLinksTest, AWallBetweenTwoElementsBlocksTheLineBetweenThem) {
   EXPECT_EQ(Run("return IsLineClearBetweenObjs(" + w + ", " + n + ", 33);").intValue, 1);
   // All flags (the default) take the walls that stop pushing forces only.
   EXPECT_EQ(Run("return IsLineClearBetweenObjs(" + w + ", " + e + ");").intValue, 1);
-  world->GetWall(wallId)->blocksActForce = 1;
+  world->GetWallChecked(wallId)->blocksActForce = 1;
   EXPECT_EQ(Run("return IsLineClearBetweenObjs(" + w + ", " + e + ");").intValue, 0);
 }
 
@@ -123,7 +123,7 @@ TEST_F(ObjectLinksTest, SettersChangeTheElementWallOrLightAndRelayByTheirRows) {
       {"SetName(" + c + ", 'Old chest')", [&] { return chest->name == wString("Old chest"); }, ""},
       {"SetWorldID(" + r + ", 'rat')", [&] { return rat->worldID == "rat"; }, ""},
       {"SetInfoText(" + r + ", 'squeaks')", [&] { return rat->infoTxt == "squeaks"; }, ""},
-      {"SetWallWorldID(" + w + ", 'gate')", [&] { return world->GetWall(wall)->worldID == "gate"; }, ""},
+      {"SetWallWorldID(" + w + ", 'gate')", [&] { return world->GetWallChecked(wall)->worldID == "gate"; }, ""},
       {"SetParty(" + r + ", 3)", [&] { return rat->party == 3; }, "SetParty/2/" + r + "/1/1"},
       {"SetActive(" + c + ", 0)", [&] { return chest->inactive == 1; }, ""},
       {"SetActive(" + c + ", 2)", [&] { return chest->inactive == 0; }, ""},
@@ -133,7 +133,7 @@ TEST_F(ObjectLinksTest, SettersChangeTheElementWallOrLightAndRelayByTheirRows) {
       {"SetEffBy(" + t + ", 5, 'key')", [&] { return trap->effBy == 5 && trap->effByID == "key"; },
        "SetEffBy/3/" + t + "/1/1"},
       {"SetEffBy(" + t + ", 6)", [&] { return trap->effBy == 6 && trap->effByID.IsEmpty(); }, "SetEffBy/2/" + t + "/1/1"},
-      {"SetWallEffBy(" + w + ", 9)", [&] { return world->GetWall(wall)->effBy == 9; }, "SetWallEffBy/2/-1/1/1"},
+      {"SetWallEffBy(" + w + ", 9)", [&] { return world->GetWallChecked(wall)->effBy == 9; }, "SetWallEffBy/2/-1/1/1"},
       {"SetObjectFloat(" + c + ", 2.5)", [&] { return chest->scriptValues[0] == 2.5f && carried[0] == 2.5f; },
        "SetObjectFloat/2/" + c + "/1/1"},
       {"SetObjectFloat(" + c + ", 4, 8)", [&] { return chest->scriptValues[7] == 4.0f && carried[7] == 4.0f; },
@@ -142,8 +142,8 @@ TEST_F(ObjectLinksTest, SettersChangeTheElementWallOrLightAndRelayByTheirRows) {
        ""},
       {"SetObjectString(" + c + ", 'opened')", [&] { return chest->scriptString == "opened"; },
        "SetObjectString/2/" + c + "/1/1"},
-      {"SetWallFloat(" + w + ", 1.5, 3)", [&] { return world->GetWall(wall)->scriptValues[2] == 1.5f; }, ""},
-      {"SetWallString(" + w + ", 'shut')", [&] { return world->GetWall(wall)->scriptString == "shut"; }, ""},
+      {"SetWallFloat(" + w + ", 1.5, 3)", [&] { return world->GetWallChecked(wall)->scriptValues[2] == 1.5f; }, ""},
+      {"SetWallString(" + w + ", 'shut')", [&] { return world->GetWallChecked(wall)->scriptString == "shut"; }, ""},
       {"SetParent(" + Id(dart) + ", " + c + ")", [&] { return dart->GetParent() == chest; }, ""},
       {"SetParent(" + Id(dart) + ", -1)", [&] { return dart->GetParent() == nullptr; }, ""},
       {"SetWallParent(" + w + ", " + c + ")", [&] { return chest->GetWallChildCount() == 1; }, ""},

@@ -28,7 +28,7 @@ class PlacementTest : public ScriptFunctionsTest {
     ASSERT_GE(wall, 0);
     ASSERT_GE(light, 0);
   }
-  VSD_WallIntern& Wall() { return *world->GetWall(wall); }
+  VSD_WallIntern& Wall() { return *world->GetWallChecked(wall); }
 
   CreatureObj* rat = nullptr;
   ItemObj* crate = nullptr;

@@ -18,7 +18,7 @@ using ViewFamilyTest = DemoScriptTest;
 TEST_F(ViewFamilyTest, FadesActOnElementsWallsLightsAndTheView) {
   const int bucket = Id("bucket");
   WorldElem* element = world->GetObj(bucket);
-  VSD_WallIntern* wall = world->GetWall(0);
+  VSD_WallIntern* wall = world->GetWallChecked(0);
   VSD_LightIntern* light = world->GetLight(0);
   ASSERT_TRUE(element && wall && light);
   struct Case {

@@ -55,7 +55,7 @@ class BindingCtrl : public GameCtrl {
   void SetHero(CreatureObj* hero) { mainCharacter = hero; }
   int lastRemote = -1;
   void OnCreatureShot(CreatureObj* creature, const ActionShot& shot, WorldElem* target) override {
-    calls += "OnShot/" + std::to_string(creature ? creature->objectId : -1) + "/" + std::to_string(shot.listIndex) +
+    calls += "OnCreatureShot/" + std::to_string(creature ? creature->objectId : -1) + "/" + std::to_string(shot.listIndex) +
              "/" + std::to_string(target ? target->objectId : 0) + " ";
   }
 };
@@ -404,7 +404,7 @@ TEST_F(ScriptHostBindingTest, ShootByACreatureIsTheCreaturesOwnShot) {
   shot.listIndex = 0;
   shot.CallScript = ("SetPos(" + id + ", 250.0, 260.0);").c_str();
   EXPECT_EQ(Run(("return Shoot(" + id + ", 'Volley', 200.0, 600.0);").c_str()).GetInt(), 1);
-  EXPECT_EQ(ctrl->calls, "OnShot/" + id + "/0/0 ");
+  EXPECT_EQ(ctrl->calls, "OnCreatureShot/" + id + "/0/0 ");
   const std::vector<QueuedScriptCall> queued = QueuedScripts(*world);
   ASSERT_EQ(queued.size(), 1u);
   EXPECT_EQ(queued[0].label, "SHOT:CallScript");

@@ -43,7 +43,7 @@ class MusicSelectionTest : public ::testing::Test {
   }
   // The level starts: its default track plays from its start.
   void StartLevel() {
-    world.ResetGameState();
+    world.ResetTransientState();
     world.musicTrackPosition = 0.0;
     world.musicTrackStart = -1.0;
     world.musicRepeatCountdown = 0.0f;
@@ -81,7 +81,7 @@ TEST_F(MusicSelectionTest, AFightIsAnsweredAtTheNextCheckAndTheDefaultTrackConti
   Run(1.1f);
   ASSERT_EQ(Played(), (std::vector<std::string>{"music/calm.ogg", "music/fight.ogg"}));
   EXPECT_FLOAT_EQ(device.plays[1].start, 0.0f);
-  EXPECT_EQ(world.musicState, 1);
+  EXPECT_EQ(world.musicSituation, 1);
   const double fightStart = world.ownMusicClock;
   orc->SetLastEnemy(nullptr);
   // In a fight the check comes every MusicCheckTime (2.5 s); the first check without fight
@@ -93,7 +93,7 @@ TEST_F(MusicSelectionTest, AFightIsAnsweredAtTheNextCheckAndTheDefaultTrackConti
   EXPECT_EQ(device.plays[2].name, "music/calm.ogg");
   // It continues from the time it had played before the fight.
   EXPECT_NEAR(device.plays[2].start, float(fightStart - 0.1), 0.15f);
-  EXPECT_EQ(world.musicState, 0);
+  EXPECT_EQ(world.musicSituation, 0);
 }
 
 TEST_F(MusicSelectionTest, WithoutFightTrackTheMusicStaysAndWithNoneItFallsSilent) {
@@ -137,10 +137,10 @@ TEST_F(MusicSelectionTest, WithoutFightTrackTheMusicStaysAndWithNoneItFallsSilen
 
 TEST_F(MusicSelectionTest, ChoosingTheTrackThatPlaysChangesNothingNotEvenTheSituation) {
   StartLevel();
-  world.musicState = 3;
+  world.musicSituation = 3;
   world.SelectMusic(0, false);
   EXPECT_EQ(device.plays.size(), 1u);
-  EXPECT_EQ(world.musicState, 3);
+  EXPECT_EQ(world.musicSituation, 3);
 }
 
 TEST_F(MusicSelectionTest, AForcedTrackHoldsUntilItIsClearedAndASymbolicNameWithoutTrackSuspendsTheChoice) {

@@ -48,15 +48,15 @@ TEST_F(RegistryTest, IdentifiersHandlesAndBadIds) {
   EXPECT_TRUE(LogHas("Invalid ObjIdentifier: -2"));
   // A wall resolves whatever its tag.
   const int wall = AddWall({0.0f, 0.0f}, {100.0f, 0.0f});
-  EXPECT_EQ(world.GetObjByTypedIdentifier({wall, 12345, kElemWall}), world.GetWall(wall));
-  const TypedObjIdentifier typed = WorldCtrl::MakeTypedObjIdentifier(world.GetWall(wall));
+  EXPECT_EQ(world.GetObjByTypedIdentifier({wall, 12345, kElemWall}), world.GetWallChecked(wall));
+  const TypedObjIdentifier typed = WorldCtrl::MakeTypedObjIdentifier(world.GetWallChecked(wall));
   EXPECT_EQ(typed.MyRnd, 0);
   EXPECT_EQ(typed.type, kElemWall);
   EXPECT_EQ(WorldCtrl::MakeObjIdentifier(nullptr), (ObjIdentifier{-1, -1}));
   // Handles: 0 names no element through the handle form; the id form finds object 0.
   EXPECT_EQ(world.GetObjSafeByHandle(0), nullptr);
   EXPECT_EQ(world.GetObjSafe(0, nullptr, true), e);
-  EXPECT_EQ(world.GetObjSafeByHandle(int32_t((7u << 24) | uint32_t(wall))), world.GetWall(wall));
+  EXPECT_EQ(world.GetObjSafeByHandle(int32_t((7u << 24) | uint32_t(wall))), world.GetWallChecked(wall));
   int type, id;
   SplitElementHandle(-1, type, id);
   EXPECT_EQ(type, -1);

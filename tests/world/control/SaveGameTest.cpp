@@ -331,8 +331,8 @@ TEST_F(SaveGameTest, HandlesNameTheTypeInTheTopByte) {
 
   // An element attached to a wall writes the wall's slot with 7 in the top byte.
   const int wallId = AddWall({0.0f, 0.0f}, {100.0f, 0.0f});
-  world.GetWall(wallId)->elementType = kElemWall;
-  e->parent = world.GetWall(wallId);
+  world.GetWallChecked(wallId)->elementType = kElemWall;
+  e->parent = world.GetWallChecked(wallId);
   WorldElem back;
   RoundTrip(*e, back, false);
   EXPECT_EQ(back.parentHandle, (7 << 24) | wallId);
@@ -341,7 +341,7 @@ TEST_F(SaveGameTest, HandlesNameTheTypeInTheTopByte) {
 
 TEST_F(SaveGameTest, AWallIsWrittenWithoutParentAndKeepsIt) {
   const int wallId = AddWall({0.0f, 0.0f}, {100.0f, 50.0f}, -1, false);
-  VSD_WallIntern& wall = *world.GetWall(wallId);
+  VSD_WallIntern& wall = *world.GetWallChecked(wallId);
   WorldElem* owner = AddElement(50.0f, 50.0f);
   wall.parent = owner;
   wall.height1 = 120.0f;
@@ -510,7 +510,7 @@ TEST_F(SaveGameTest, AWorldComesBackAtItsIdsWithWallsLightsEventsMapsAndReferenc
   c->experienceReceiver = orc;
   WorldElem::AttachChild(orc, a);
   const int wallId = AddWall({0.0f, 0.0f}, {256.0f, 0.0f});
-  world.GetWall(wallId)->onUse = "door.txt";
+  world.GetWallChecked(wallId)->onUse = "door.txt";
   VSD_LightSource torch;
   torch.cfgID = "torch";
   torch.x = 64.0f;
@@ -551,9 +551,9 @@ TEST_F(SaveGameTest, AWorldComesBackAtItsIdsWithWallsLightsEventsMapsAndReferenc
   EXPECT_FALSE(fresh.IsObj(3) && fresh.GetObj(3)->cfgID.EqualsNoCase("barrel"));
 
   ASSERT_TRUE(fresh.IsWall(wallId));
-  EXPECT_STREQ(fresh.GetWall(wallId)->onUse.CStr(), "door.txt");
-  EXPECT_EQ(fresh.GetWall(wallId)->end.x, 256.0f);
-  EXPECT_EQ(fresh.GetWall(wallId)->elementType, kElemWall);
+  EXPECT_STREQ(fresh.GetWallChecked(wallId)->onUse.CStr(), "door.txt");
+  EXPECT_EQ(fresh.GetWallChecked(wallId)->end.x, 256.0f);
+  EXPECT_EQ(fresh.GetWallChecked(wallId)->elementType, kElemWall);
   ASSERT_NE(fresh.GetLight(lightId), nullptr);
   EXPECT_EQ(fresh.GetLight(lightId)->red, 10);
   EXPECT_STREQ(fresh.GetLight(lightId)->cfgID.CStr(), "torch");

@@ -201,9 +201,9 @@ TEST_F(ShotsTest, PierceRules) {
     creature.receiveDamage = c.receiveDamage;
     x.party = c.party;
     x.MyRnd = c.tag;
-    EXPECT_EQ(x.IsPiercedBy(&p), c.pierced);
+    EXPECT_EQ(ShotPassesThrough(&p, &x), c.pierced);
     // The draw is fixed for the pair.
-    EXPECT_EQ(x.IsPiercedBy(&p), c.pierced);
+    EXPECT_EQ(ShotPassesThrough(&p, &x), c.pierced);
   }
 }
 

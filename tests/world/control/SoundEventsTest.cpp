@@ -508,7 +508,7 @@ TEST(MediaEventsTest, MusicEventsReachTheControllerOrForceTheScriptsTrack) {
                                                   "ambient music/wind.ogg 3.000000 1.000000 loop",
                                                   "music music/boss.ogg -1.000000 2.000000 1.000000 loop"}));
   EXPECT_STREQ(world.forcedMusic.CStr(), "music/boss.ogg");
-  EXPECT_EQ(world.musicState, 4);
+  EXPECT_EQ(world.musicSituation, 4);
   // The same forced track again changes nothing; an empty name gives the choice back.
   ctrl.calls.clear();
   world.PlayMusic("musicBoss", 0.0f);

@@ -404,7 +404,7 @@ class SectorTest : public WorldFixture {
     AddWall({1050.0f, 950.0f}, {1050.0f, 990.0f});
     AddElement(1100.0f, 990.0f)->alwaysUpdatedFlag = 1;  // never ranked
     const int usable = AddWall({1150.0f, 1060.0f}, {1150.0f, 1100.0f});
-    world.GetWall(usable)->onUse = "obj[1] = 1;";
+    world.GetWallChecked(usable)->onUse = "obj[1] = 1;";
   }
   std::vector<const WorldElemBase*> Ranked() const {
     std::vector<const WorldElemBase*> out;

@@ -100,8 +100,8 @@ TEST_F(VisibilityTest, TheSightFractionIsWhatTheWallsLeaveOfTheBeam) {
   };
   for (const Case& c : cases) {
     const int id = AddWall(c.a, c.b);
-    world.GetWall(id)->fadeValue = c.opacity;
-    world.GetWall(id)->visibilityObstruct = c.obstructs;
+    world.GetWallChecked(id)->fadeValue = c.opacity;
+    world.GetWallChecked(id)->visibilityObstruct = c.obstructs;
     EXPECT_NEAR(world.GetSightFraction(30.0f, 100, 500, 500, 500), c.expected, 2e-3f) << c.what;
     world.DelWall(id);
   }

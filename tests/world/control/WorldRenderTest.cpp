@@ -47,7 +47,7 @@ std::string Listing(WorldCtrl& world) {
     const char* pass = e.drawGroup <= WorldCtrl::kPassAHigh ? "A" : "B";
     std::string what;
     if (e.kind == 1) {
-      const VSD_WallIntern* wall = world.GetWall(e.wallId);
+      const VSD_WallIntern* wall = world.GetWallChecked(e.wallId);
       what = Format("wall %d", wall ? int(wall->configId) : -1);
     } else if (e.isEffect) {
       what = "effect";

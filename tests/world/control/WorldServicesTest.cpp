@@ -58,7 +58,7 @@ TEST_F(WorldServicesTest, TheSavegameFactoryMakesEachSavegameKind) {
     EXPECT_EQ(world.GetEffectCount(), effects + (c.index == 7));
     EXPECT_EQ(world.GetElementCount(), elements + (c.index != 0 && c.index != 5 && c.index != 7));
     if (c.index == 5) {
-      EXPECT_EQ(world.GetWall(made->objectId), made);
+      EXPECT_EQ(world.GetWallChecked(made->objectId), made);
     }
     if (c.index == 7) {
       EXPECT_EQ(world.GetEffect(made->objectId), made);

@@ -926,8 +926,8 @@ TEST_F(PlayerKeysTest, DodgeDirectionRefusals) {
 // the later of two held hotkeys wins.
 TEST_F(PlayerKeysTest, InputButtonsOfAFrame) {
   SkillTreeEntry first, third;
-  ctrl->SetSkillHotkey(0, &first);
-  ctrl->SetSkillHotkey(2, &third);
+  ctrl->AssignSkillDirectSlot(0, &first);
+  ctrl->AssignSkillDirectSlot(2, &third);
   const struct {
     const char* name;
     int clickScheme;

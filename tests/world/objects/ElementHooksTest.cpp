@@ -173,7 +173,7 @@ TEST_F(ElementHooksTest, TheCollisionScriptNamesTheOtherElementAndTheSide) {
     WorldElemBase* other;
     int side;
     int id;
-  } cases[] = {{orc, 1, orc->objectId}, {nullptr, -1, -1}, {world.GetWall(wallId), 1, -1}};
+  } cases[] = {{orc, 1, orc->objectId}, {nullptr, -1, -1}, {world.GetWallChecked(wallId), 1, -1}};
   int runs = 0;
   for (const auto& c : cases) {
     plate->OnCollision(c.other, c.side);

@@ -115,7 +115,7 @@ TEST_F(ElementTreeTest, DeletingAParentLeavesItsChildrenAndLifeSpansReachThem) {
   WorldElem* child = AddElement(20.0f, 0.0f);
   WorldElem::AttachChild(parent, child);
   const int wallId = AddWall({0.0f, 0.0f}, {50.0f, 0.0f});
-  VSD_WallIntern* wall = world.GetWall(wallId);
+  VSD_WallIntern* wall = world.GetWallChecked(wallId);
   const int slot = parent->children.Add();
   parent->children.GetSlot(slot)->Set(wall);
   world.ownGameTime = 10.0;

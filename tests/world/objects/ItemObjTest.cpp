@@ -90,7 +90,7 @@ TEST_F(ItemObjTest, DoorModeTurnsTheItemAndItsWallsOverTheAnimation) {
   ItemObj* door = AddItem(0, 1, 2, false);
   door->SetAngle(0.0f);
   const int wallId = AddWall({150, 200}, {250, 200});
-  door->AddWallChild(world.GetWall(wallId), -50, 0, 50, 0);
+  door->AddWallChild(world.GetWallChecked(wallId), -50, 0, 50, 0);
   door->SetDoorMode(1);
   At(0);
   door->SetAniSpeed(-2);  // closed: resting on the first frame
@@ -100,7 +100,7 @@ TEST_F(ItemObjTest, DoorModeTurnsTheItemAndItsWallsOverTheAnimation) {
   for (int i = 1; i <= 5; ++i) Advance(0.1f);
   // Open: a quarter turn clockwise, the wall along the y axis through the item.
   EXPECT_NEAR(door->GetAngle(), -kPi / 2, 1e-4f);
-  const VSD_WallIntern& wall = *world.GetWall(wallId);
+  const VSD_WallIntern& wall = *world.GetWallChecked(wallId);
   EXPECT_NEAR(wall.start.x, 200.0f, 1e-3f);
   EXPECT_NEAR(wall.start.y, 250.0f, 1e-3f);
   EXPECT_NEAR(wall.end.y, 150.0f, 1e-3f);
@@ -118,11 +118,11 @@ TEST_F(ItemObjTest, DoorModeTurnsTheItemAndItsWallsOverTheAnimation) {
 TEST_F(ItemObjTest, ScalingWithWallsStretchesTheWallChildren) {
   ItemObj* crate = AddItem(0, 0, 1, false);
   const int wallId = AddWall({190, 200}, {210, 200});
-  crate->AddWallChild(world.GetWall(wallId), -10, 0, 10, 0);
+  crate->AddWallChild(world.GetWallChecked(wallId), -10, 0, 10, 0);
   crate->SetScale3D(2, 1, 1, true, false);
   EXPECT_FLOAT_EQ(crate->GetWallChild(0).start.x, -20.0f);
   EXPECT_FLOAT_EQ(crate->GetWallChild(0).end.x, 20.0f);
-  EXPECT_NEAR(world.GetWall(wallId)->end.x, 220.0f, 1e-3f);
+  EXPECT_NEAR(world.GetWallChecked(wallId)->end.x, 220.0f, 1e-3f);
   // A box of fewer than four walls uses the distance test.
   crate->hasWallBox = 1;
   crate->size = 5;
@@ -131,7 +131,7 @@ TEST_F(ItemObjTest, ScalingWithWallsStretchesTheWallChildren) {
   // Deleting the item's walls leaves no dangling wall behind.
   crate->RemoveWallChildren(false);
   EXPECT_EQ(crate->GetWallChildCount(), 0);
-  EXPECT_EQ(world.GetWall(wallId), nullptr);
+  EXPECT_EQ(world.GetWallChecked(wallId), nullptr);
 }
 
 TEST_F(ItemObjTest, ItemErrorsNameTheirClass) {

@@ -10,7 +10,7 @@ namespace {
 class WallElementTest : public WorldFixture {
  protected:
   VSD_WallIntern* Wall(Vec2 a = {100.0f, 100.0f}, Vec2 b = {300.0f, 100.0f}) {
-    return world.GetWall(AddWall(a, b));
+    return world.GetWallChecked(AddWall(a, b));
   }
 };
 

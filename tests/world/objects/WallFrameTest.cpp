@@ -27,7 +27,7 @@ TEST_F(WallFrameTest, TheMatrixTurnsWorldOffsetsIntoAlongUpAndAcross) {
   for (float degrees : {0.0f, 30.0f, 90.0f, 200.0f, -45.0f}) {
     const float a = degrees * 3.14159265f / 180.0f;
     const Vec2 d{std::cos(a), std::sin(a)};
-    VSD_WallIntern* w = world.GetWall(AddWall({100.0f, 100.0f}, Vec2{100.0f, 100.0f} + d * 200.0f));
+    VSD_WallIntern* w = world.GetWallChecked(AddWall({100.0f, 100.0f}, Vec2{100.0f, 100.0f} + d * 200.0f));
     ASSERT_NE(w, nullptr);
     // Adding the wall moved it into place, which keeps the matrix.
     const Vec3 local{3.0f, 4.0f, 5.0f};  // 3 along the wall, 4 up, 5 across to its left
@@ -42,7 +42,7 @@ TEST_F(WallFrameTest, TheMatrixTurnsWorldOffsetsIntoAlongUpAndAcross) {
 }
 
 TEST_F(WallFrameTest, MovingAWallTurnsItsMatrixWithIt) {
-  VSD_WallIntern* w = world.GetWall(AddWall({100.0f, 100.0f}, {300.0f, 100.0f}));
+  VSD_WallIntern* w = world.GetWallChecked(AddWall({100.0f, 100.0f}, {300.0f, 100.0f}));
   ASSERT_NE(w, nullptr);
   w->SetSegment({100.0f, 100.0f}, {100.0f, 300.0f});
   w->SetPos(world);
@@ -55,7 +55,7 @@ TEST_F(WallFrameTest, MovingAWallTurnsItsMatrixWithIt) {
 
 TEST_F(WallFrameTest, TheGroundHeightFollowsTheFloorOnceTheWallChanged) {
   SlopeFloor(0.5f);
-  VSD_WallIntern* w = world.GetWall(AddWall({100.0f, 200.0f}, {300.0f, 200.0f}));
+  VSD_WallIntern* w = world.GetWallChecked(AddWall({100.0f, 200.0f}, {300.0f, 200.0f}));
   ASSERT_NE(w, nullptr);
   EXPECT_NEAR(w->GetGroundZ(), 100.0f, 1e-3f);
   EXPECT_NEAR(w->floorZ1, 50.0f, 1e-3f);

@@ -470,7 +470,7 @@ TEST(ViewQueries, NewWallAndLightSlotsAreEmptyRecordsInTheirLists) {
   const int wall = view.NewWallSlot(), secondWall = view.NewWallSlot();
   EXPECT_EQ(wall, 0);
   EXPECT_EQ(secondWall, 1);
-  ASSERT_NE(view.GetWall(secondWall), nullptr);
+  ASSERT_NE(view.GetWallChecked(secondWall), nullptr);
   EXPECT_EQ(view.GetWallCount(), 2);
   const int light = view.NewLightSlot();
   EXPECT_EQ(light, 0);
@@ -502,7 +502,7 @@ TEST(ViewQueries, AWallEntryIsShownThisFrameOrWhileWallsFadeAfterTheLast) {
     entry.alpha = c.alpha;
     entry.frontAlpha = c.front;
     entry.backAlpha = c.back;
-    view.GetWall(0)->drawnFrame = c.drawnFrame;
+    view.GetWallChecked(0)->drawnFrame = c.drawnFrame;
     view.anyWallFading = c.fading;
     EXPECT_EQ(view.IsWallEntryShown(entry), c.shown) << c.alpha << " " << c.drawnFrame << " " << c.fading;
   }

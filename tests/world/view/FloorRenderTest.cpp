@@ -438,7 +438,7 @@ TEST_F(FloorRenderTest, TheLightTextureTakesTheLightMapWindowAroundThePosition) 
   texture.LockRect(nullptr, 0);
   EXPECT_EQ(texture.GetPixel(10, 10), 0xFF000000u);
   texture.UnlockRect();
-  view->RestoreLightTexture();
+  view->RecreateFloorGraphics();
   EXPECT_EQ(texture.GetCurrentStage(), 0);
   view->lightMapSurface = nullptr;
 }

@@ -158,14 +158,14 @@ TEST_F(LightingTest, HardAndSoftShadowsOfWallsAndElements) {
   // A wall that covers the lower half of the light body from p = (1700, 540): its end (1600,
   // 500) projects to across (500 - 540) / 20 / 1 ... seen from p, the wall [400, 500] blocks
   // the body's part below the ray's line.
-  world.GetWall(1)->SetSegment({1600.0f, 400.0f}, {1600.0f, 500.0f});
+  world.GetWallChecked(1)->SetSegment({1600.0f, 400.0f}, {1600.0f, 500.0f});
   // From (1700, 500) the ray runs along y = 500 and the wall's end lies on it: half covered,
   // blocked part = (1 * 1) / 2 and the sample adds 0.5; times 1.5.
   EXPECT_NEAR(At(1700.0f, 500.0f, soft), 0.75f, 1e-4f);
 
   // An element of half opacity in the middle of the soft light's ray.
-  world.GetWall(1)->opacity = 0.0f;
-  world.GetWall(1)->SetSegment({1600.0f, 900.0f}, {1600.0f, 901.0f});
+  world.GetWallChecked(1)->opacity = 0.0f;
+  world.GetWallChecked(1)->SetSegment({1600.0f, 900.0f}, {1600.0f, 901.0f});
   WorldElem* box = AddElement(1600.0f, 500.0f, 30.0f);
   box->opacity = 0.5f;
   Light(soft).dirty = 1;
@@ -176,7 +176,7 @@ TEST_F(LightingTest, HardAndSoftShadowsOfWallsAndElements) {
   EXPECT_NEAR(At(1700.0f, 500.0f, soft), 0.75f, 1e-4f);
   // Hard shadows ignore elements.
   box->SetPos(600.0f, 500.0f);
-  world.GetWall(0)->opacity = 0.0f;
+  world.GetWallChecked(0)->opacity = 0.0f;
   Light(hard).dirty = 1;
   world.BuildCasterLists(hard);
   EXPECT_EQ(Light(hard).wallCasterCount, 0);
@@ -413,7 +413,7 @@ TEST_F(ElementLightingTest, WallsTakeDeviceLightsWithoutRangeWeight) {
   world.wallOmniLightIntFactorCount = 4;
   world.wallDirectionLightIntFactorCount = 2;
   const int id = AddWall({400.0f, 500.0f}, {600.0f, 500.0f});
-  VSD_WallIntern& wall = *world.GetWall(id);
+  VSD_WallIntern& wall = *world.GetWallChecked(id);
   ASSERT_EQ(wall.GetType(), kElemWall);
   EXPECT_EQ(world.UpdateLights(wall), 0);  // no light near
   AddLight(500.0f, 470.0f);
@@ -469,7 +469,7 @@ class RememberedShadowTest : public ElementLightingTest {
     lightId = AddLight(source);
     AddWall({250.0f, 300.0f}, {250.0f, 700.0f});
     creature = LitCreature(400.0f, 500.0f);
-    wall = world.GetWall(AddWall({400.0f, 480.0f}, {400.0f, 520.0f}));
+    wall = world.GetWallChecked(AddWall({400.0f, 480.0f}, {400.0f, 520.0f}));
     world.BuildCasterLists(lightId);
     // As after the floor light update: the light's casters are gathered and it is clean.
     Light(lightId).dirty = 0;

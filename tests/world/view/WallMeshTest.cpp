@@ -232,7 +232,7 @@ class WallViewTest : public GfxImageTest {
   void Drawn(int frame) {
     for (int n = 0; n < world.wallDrawList.GetCount(); ++n) {
       const DrawListData& e = *world.wallDrawList.GetAt(n);
-      VSD_WallIntern* wall = world.GetWall(e.wallId);
+      VSD_WallIntern* wall = world.GetWallChecked(e.wallId);
       wall->drawnFrame = frame;
       wall->fadeLevel = e.frontAlpha;
       wall->drawnAlpha = e.alpha;
@@ -507,7 +507,7 @@ TEST_F(WallViewTest, TheWallShaderLightsAFileMeshFromItsLightSamples) {
   gfx->EndScene();
   world.wallShader = nullptr;
   // The light colours went to the shader for the wall's segments plus one.
-  const VSD_WallIntern& wall = *world.GetWall(id);
+  const VSD_WallIntern& wall = *world.GetWallChecked(id);
   EXPECT_FLOAT_EQ(world.wallLightColorArray[0], 1.0f);
   EXPECT_FLOAT_EQ(world.wallLightColorArray[4 * wall.segmentCount + 1], 40.0f / 255.0f);
   EXPECT_FLOAT_EQ(world.wallLightDirectionArray[2], 1.0f);
@@ -536,7 +536,7 @@ TEST_F(WallViewTest, AFileMeshWithoutTheWallShaderIsLitThroughItsVertexColours) 
   VSD_WallRecord record{4, 900, 720, 1100, 720, 0.0f, 1.0f, String()};
   const int id = world.CreateWall(record, 1, 1, 0);
   world.CreateWallMesh(id);
-  VSD_WallIntern& wall = *world.GetWall(id);
+  VSD_WallIntern& wall = *world.GetWallChecked(id);
   // The demo's models carry no vertex colours: the barrel again with them.
   std::unique_ptr<RVM_Mesh>& slotMesh = world.wallMeshSlots[size_t(wall.meshSlot)].front;
   RVM_Mesh& barrel = *slotMesh;
