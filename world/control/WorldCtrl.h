@@ -764,6 +764,9 @@ class WorldCtrl : public VSD_Viewer {
   // The same after emptying the spawned-effect list, which then holds the spawned effect objects.
   bool SpawnEffectAndCollect(const char* name, float px, float py, float pz, float angle, WorldElemGridBase* parent,
                              float lifeTime, bool allElements);
+  // SpawnEffectAndCollect for a definition given directly; false for none.
+  bool SpawnEffectDefinition(VisualEffect* effect, float px, float py, float pz, float angle, WorldElemGridBase* parent,
+                             float lifeTime, bool allElements);
 
   // --- per-frame update ---
   void Update(float dt);
