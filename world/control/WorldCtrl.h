@@ -861,16 +861,10 @@ class WorldCtrl : public VSD_Viewer {
   DynaMemSort<TextMessage, 128, 1> textMessages;
   DynaMem<ItemReceivedData, 8, 1> receivedItems;
   DynaMem<SmartPtr<WorldElem>, 64, 1> alwaysUpdated;
-  // Level-wide values of the world part: the hero-death script, the music forced by a script
-  // (empty while the music follows the situation) and the world-object definitions kept
-  // loaded for the level with their reference counts.
+  // Level-wide values of the world part: the hero-death script and the music forced by a
+  // script (empty while the music follows the situation).
   String onHeroDie;
   String forcedMusic;
-  struct PreloadedDefinition {
-    String name;
-    int32_t count = 0;
-  };
-  std::vector<PreloadedDefinition> preloadedDefinitions;
   String languageDir, languageFileDir;
   wString levelTitle;
   uint8_t visibilityDirty = 0;

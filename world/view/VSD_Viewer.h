@@ -588,9 +588,9 @@ class VSD_Viewer : public ErrorClass {
     ShaderParamSet* shader = nullptr;  // the shader table's entry, not owned
     String name;
   };
-  // Adds a reference to the shader entry of that name: one more on its entry in the list, or
-  // a new entry. A name without a valid shader entry does nothing.
-  void EnablePostRenderEffect(const char* name);
+  // Adds references (one unless told) to the shader entry of that name: more on its entry in
+  // the list, or a new entry. A name without a valid shader entry, or no reference, does nothing.
+  void EnablePostRenderEffect(const char* name, int32_t references = 1);
   // Drops a reference (found by shader, else by name); the entry goes at its last one.
   void DisablePostRenderEffect(const char* name);
   // The level's post-render effects, in the order they were enabled; emptied by each level load.
