@@ -436,6 +436,8 @@ class VSD_Viewer : public ErrorClass {
   // --- view and camera ---
   float GetViewRadius() const { return viewRadius; }
   Vec2 GetViewCentre() const { return viewCentre; }
+  // How far (x, y) lies from the view centre beyond the view radius; negative inside.
+  float DistanceBeyondView(float x, float y) const { return Length(Vec2{x, y} - viewCentre) - viewRadius; }
   Vec3 GetCameraEye() const { return cameraEye; }
   Vec3 GetCameraUp() const { return cameraUp; }
   Vec3 GetCameraViewVector() const { return cameraTarget - cameraEye; }
