@@ -222,6 +222,12 @@ class WorldCtrl : public VSD_Viewer {
   // "HighlightGlowColor".
   void DrawGlowHighlight(RVM_3dScene* scene);
   void DrawSkinnedMeshHighlight(RVM_Mesh* mesh, const RVM_Matrix& matrix);
+  // The game's shared mesh shader (its fixed-function shader, which draws the meshes when it
+  // is in use) records the technique and uses it when it has it: 0 draws normally, 1 a flat
+  // highlight, 2 a flat silhouette. Without the shader nothing happens.
+  void SelectMeshShaderTechnique(int index);
+  // The shared mesh shader's technique count, 0 without one.
+  int GetMeshShaderTechniqueCount() const;
   // The highlight glow, initialised at "HighlightGlowTexSize" on first use; null without a
   // device.
   RVM_GfxGlow* GetHighlightGlow();
