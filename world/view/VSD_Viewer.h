@@ -152,14 +152,17 @@ struct VSD_TextureSlot {
   int32_t value = 0;
 };
 
-// A floor texture record: its serial number, the floor configuration entry it was made for
-// and its engine texture (stage 0 the base image, then the normal and specular maps).
+// A floor texture record: its serial number (renewed at each level that uses it, so the
+// oldest is the longest unused), the floor configuration entry of the present level it stands
+// for (-1 none: a record kept from an earlier level), the image names it was loaded from and
+// its engine texture (stage 0 the base image, then the normal and specular maps).
 class RVM_MeshBase;
 class RVM_Texture;
 class VSD_Viewer;
 struct VSD_FloorTexData {
   int32_t serial = 0;
   int32_t entry = -1;
+  String file, normalMap, specularMap;
   std::unique_ptr<RVM_Texture> texture;
 
   VSD_FloorTexData();
@@ -729,6 +732,8 @@ class VSD_Viewer : public ErrorClass {
   void FlagParcelTextures();
   // A record for the entry (loaded); its index, -1 for an entry without image.
   int32_t AddFloorTexData(int32_t entryIndex);
+  // A record kept from an earlier level that holds the entry's images, -1 none.
+  int32_t FindKeptFloorTexData(const VSD_FloorCfg& entry) const;
   // The entry's colour per sub-tile from a reduced mip level of its record's base image.
   void BuildSubTileColors(VSD_FloorCfg& entry);
   std::vector<int32_t> usedFloorTextures;  // one per floor configuration entry
