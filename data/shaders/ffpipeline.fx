@@ -35,6 +35,20 @@ GLSLPixel FixedPS {
   }
 }
 
+// The flat colour of the silhouettes that the world draws for highlights (technique 1) and
+// shadows (technique 2): the diffuse colour alone, unlit and untextured.
+GLSLPixel FlatPS {
+  void main() {
+    outColour = vec4(DiffuseColour.rgb * vColour.rgb, DiffuseColour.a * vColour.a * Opacity);
+  }
+}
+
 technique FixedFunction {
   pass P0 { VertexShader = FixedVS; PixelShader = FixedPS; }
+}
+technique FlatHighlight {
+  pass P0 { VertexShader = FixedVS; PixelShader = FlatPS; }
+}
+technique FlatSilhouette {
+  pass P0 { VertexShader = FixedVS; PixelShader = FlatPS; }
 }

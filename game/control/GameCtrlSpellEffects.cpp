@@ -69,11 +69,11 @@ void ShowEffectSlot(CreatureObj& creature, int slot) {
     if (!entry.effect) continue;
     const float* p = entry.position;
     if (entry.child) {
-      world->SpawnObject(entry.effect, p[0], p[1], p[2], 0.0f, &creature, 0.0f, 0.0, true);
+      world->SpawnEffectDefinition(entry.effect, p[0], p[1], p[2], 0.0f, &creature, 0.0f, true);
     } else {
       const Vec2 at = creature.GetPos();
-      world->SpawnObject(entry.effect, at.x + p[0] * c - p[1] * s, at.y + p[0] * s + p[1] * c, creature.GetZ() + p[2],
-                         a, nullptr, 0.0f, 0.0, true);
+      world->SpawnEffectDefinition(entry.effect, at.x + p[0] * c - p[1] * s, at.y + p[0] * s + p[1] * c,
+                                   creature.GetZ() + p[2], a, nullptr, 0.0f, true);
     }
   }
 }

@@ -149,7 +149,11 @@ double GameCtrl::PlayVideo(const char* file, bool fit, double start) {
   player->Close();
   if (!IsProgramQuitRequested()) ShowWaitFrames(-1);
   ResumeAllSounds();
+  // The video drew through the device with the render targets of its own: the world's render
+  // textures and the kept frame are made again (the frame at its next capture).
+  if (world.graphicsInitialised) world.RecreateGraphics();
   InvalidateFrozenFrame();
+  frozenFrame.reset();
   lastRenderTime = -1.0;
   UpdateInputDevices(g_Keyboard);
   return position;

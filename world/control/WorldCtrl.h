@@ -222,6 +222,12 @@ class WorldCtrl : public VSD_Viewer {
   // "HighlightGlowColor".
   void DrawGlowHighlight(RVM_3dScene* scene);
   void DrawSkinnedMeshHighlight(RVM_Mesh* mesh, const RVM_Matrix& matrix);
+  // The game's shared mesh shader (its fixed-function shader, which draws the meshes when it
+  // is in use) records the technique and uses it when it has it: 0 draws normally, 1 a flat
+  // highlight, 2 a flat silhouette. Without the shader nothing happens.
+  void SelectMeshShaderTechnique(int index);
+  // The shared mesh shader's technique count, 0 without one.
+  int GetMeshShaderTechniqueCount() const;
   // The highlight glow, initialised at "HighlightGlowTexSize" on first use; null without a
   // device.
   RVM_GfxGlow* GetHighlightGlow();
@@ -765,6 +771,9 @@ class WorldCtrl : public VSD_Viewer {
   // The same after emptying the spawned-effect list, which then holds the spawned effect objects.
   bool SpawnEffectAndCollect(const char* name, float px, float py, float pz, float angle, WorldElemGridBase* parent,
                              float lifeTime, bool allElements);
+  // SpawnEffectAndCollect for a definition given directly; false for none.
+  bool SpawnEffectDefinition(VisualEffect* effect, float px, float py, float pz, float angle, WorldElemGridBase* parent,
+                             float lifeTime, bool allElements);
 
   // --- per-frame update ---
   void Update(float dt);
@@ -859,16 +868,10 @@ class WorldCtrl : public VSD_Viewer {
   DynaMemSort<TextMessage, 128, 1> textMessages;
   DynaMem<ItemReceivedData, 8, 1> receivedItems;
   DynaMem<SmartPtr<WorldElem>, 64, 1> alwaysUpdated;
-  // Level-wide values of the world part: the hero-death script, the music forced by a script
-  // (empty while the music follows the situation) and the world-object definitions kept
-  // loaded for the level with their reference counts.
+  // Level-wide values of the world part: the hero-death script and the music forced by a
+  // script (empty while the music follows the situation).
   String onHeroDie;
   String forcedMusic;
-  struct PreloadedDefinition {
-    String name;
-    int32_t count = 0;
-  };
-  std::vector<PreloadedDefinition> preloadedDefinitions;
   String languageDir, languageFileDir;
   wString levelTitle;
   uint8_t visibilityDirty = 0;

@@ -23,9 +23,19 @@ bool WorldCtrl::SpawnEffectAndCollect(const char* name, float px, float py, floa
     Warning("Effect '%s' not found", name ? name : "");
     return false;
   }
+  return SpawnEffectDefinition(effect, px, py, pz, angle, parent, lifeTime, allElements);
+}
+
+bool WorldCtrl::SpawnEffectDefinition(VisualEffect* effect, float px, float py, float pz, float angle,
+                                      WorldElemGridBase* parent, float lifeTime, bool allElements) {
+  if (!effect) return false;
+  // The spawn counts as a top-level one, so that its objects are collected even when a spawn
+  // is running (or one was cut off by an error); the running one's depth comes back after it.
+  const int32_t depth = spawnDepth;
   spawnedEffectCount = 0;
   spawnDepth = 0;
   SpawnObject(effect, px, py, pz, angle, parent, lifeTime, 0.0, allElements);
+  spawnDepth = depth;
   return true;
 }
 

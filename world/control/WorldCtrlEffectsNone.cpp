@@ -10,6 +10,10 @@ bool WorldCtrl::SpawnEffectAndCollect(const char*, float, float, float, float, W
   return false;
 }
 
+bool WorldCtrl::SpawnEffectDefinition(VisualEffect*, float, float, float, float, WorldElemGridBase*, float, bool) {
+  return false;
+}
+
 void WorldCtrl::SpawnObject(VisualEffect*, float, float, float, float, WorldElemGridBase*, float, double, bool) {}
 
 EffectObj* WorldCtrl::NewEffect() { return nullptr; }

@@ -177,7 +177,10 @@ void WorldCtrl::RenderObjectToTexture(RVM_Texture* destination, RVM_3dScene* sce
   scene->basePosition = Vec3{0, 0, 0};
   scene->extraScale = Vec3{1, 1, 1};
   scene->MultiplyMatrix(m, 1);
+  const bool silhouetteTechnique = GetMeshShaderTechniqueCount() > 2;
+  if (silhouetteTechnique) SelectMeshShaderTechnique(2);
   gfx->RenderScene(scene, 1, 0, 1);
+  if (silhouetteTechnique) SelectMeshShaderTechnique(0);
   scene->UpdateMatrix();
   gfx->SetProjectionMatrix(savedProjection);
   gfx->SetViewMatrix(savedView);

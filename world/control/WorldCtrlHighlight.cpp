@@ -28,6 +28,18 @@ void NormalStages(RVM_Gfx& gfx) {
 
 }  // namespace
 
+void WorldCtrl::SelectMeshShaderTechnique(int index) {
+  ShaderParamSet* shader = gameCtrl ? gameCtrl->GetFixedFunctionShader() : nullptr;
+  if (!shader || !shader->effect) return;
+  shader->technique = index;
+  shader->effect->SetTechnique(index);
+}
+
+int WorldCtrl::GetMeshShaderTechniqueCount() const {
+  const ShaderParamSet* shader = gameCtrl ? gameCtrl->GetFixedFunctionShader() : nullptr;
+  return shader && shader->effect ? shader->effect->GetTechniqueCount() : 0;
+}
+
 RVM_GfxGlow* WorldCtrl::GetHighlightGlow() {
   RVM_Gfx* gfx = g_Gfx;
   if (!gfx || !gfx->IsDeviceCreated()) return nullptr;
@@ -66,6 +78,7 @@ bool WorldCtrl::DrawShaderHighlight(int kind, RVM_3dScene* scene) {
     gfx->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
   }
   gfx->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+  SelectMeshShaderTechnique(2);
 
   IDirect3DTexture9* buffer = gfx->GetScreenBufferTexture(2, 0);
   gfx->SetRenderTargetTexture(buffer);
@@ -86,6 +99,7 @@ bool WorldCtrl::DrawShaderHighlight(int kind, RVM_3dScene* scene) {
 
   gfx->SetRenderState(D3DRS_ZWRITEENABLE, 1);
   if (depthFlag) gfx->SetRenderState(D3DRS_ZFUNC, zFunc);
+  SelectMeshShaderTechnique(0);
   NormalStages(*gfx);
   gfx->SetLighting(lighting);
   gfx->SetFogEnable(fog);
@@ -123,7 +137,10 @@ void WorldCtrl::DrawSkinnedMeshHighlight(RVM_Mesh* mesh, const RVM_Matrix& matri
   SilhouetteStages(*gfx);
   gfx->SetLighting(false);
   if (fog) gfx->SetFogEnable(false);
+  const bool flatTechnique = GetMeshShaderTechniqueCount() > 1;
+  if (flatTechnique) SelectMeshShaderTechnique(1);
   gfx->DrawMesh(mesh, &matrix, 3, 1, 1, nullptr, 0);
+  if (flatTechnique) SelectMeshShaderTechnique(0);
   NormalStages(*gfx);
   FinishGlowHighlight(*highlight);
   gfx->SetLighting(true);

@@ -328,7 +328,10 @@ void WorldCtrl::DrawDynamicShadow(WorldElem* element) {
   object->SetTransformation(0.0f, true);
   if (RVM_3dScene* scene = object->GetScene()) scene->MultiplyMatrix(m, 0);
   if (RVM_3dScene* back = object->GetBackScene()) back->MultiplyMatrix(m, 0);
+  const bool silhouetteTechnique = GetMeshShaderTechniqueCount() > 2;
+  if (silhouetteTechnique) SelectMeshShaderTechnique(2);
   element->Draw(0.0f, 1, false);
+  if (silhouetteTechnique) SelectMeshShaderTechnique(0);
   if (object->transformationSet) object->SetTransformationCleanUp();
   gfx->SetProjectionMatrix(savedProjection);
   gfx->SetViewMatrix(savedView);

@@ -181,10 +181,11 @@ void WorldCtrl::SaveLevelToSaveGame(File& file, bool saveGame, bool second) {
   WriteVec3(file, diffuseDirection);
   file.WriteString(onHeroDie);
   file.WriteString(forcedMusic);
-  file.Write(uint32_t(preloadedDefinitions.size()));
-  for (const PreloadedDefinition& d : preloadedDefinitions) {
-    file.WriteString(d.name);
-    file.Write(d.count);
+  // The level's post-render effects, each by name with the number of times it is enabled.
+  file.Write(uint32_t(postRenderEffects.size()));
+  for (const PostRenderEffect& effect : postRenderEffects) {
+    file.WriteString(effect.name);
+    file.Write(effect.count);
   }
   file.Write(gameCtrl ? gameCtrl->countdownTotal : 0.0f);
   file.Write(gameCtrl ? gameCtrl->countdownRemaining : 0.0f);
@@ -303,23 +304,25 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
   file.ReadString(onHeroDie);
   file.ReadString(forcedMusic);
 
-  preloadedDefinitions.clear();
+  // The saved post-render effects replace those the level load enabled, each with the number
+  // of times it was enabled (once in the oldest form, which holds one name).
+  postRenderEffects.clear();
   if (version == kOldestWorldPartVersion) {
-    PreloadedDefinition d;
-    file.ReadString(d.name);
-    d.count = 1;
-    if (!d.name.IsEmpty()) preloadedDefinitions.push_back(d);
+    String name;
+    file.ReadString(name);
+    EnablePostRenderEffect(name.CStr());
   } else {
     uint32_t count = 0;
     file.Read(count);
-    // Each definition takes at least its string length and its count.
+    // Each entry takes at least its string length and its count.
     if (int64_t(count) * 8 > BytesLeft(file)) Error("Invalid savegame");
     for (uint32_t i = 0; i < count; ++i) {
       ThrowIfQuitRequested();
-      PreloadedDefinition d;
-      file.ReadString(d.name);
-      file.Read(d.count);
-      preloadedDefinitions.push_back(d);
+      String name;
+      int32_t references = 0;
+      file.ReadString(name);
+      file.Read(references);
+      EnablePostRenderEffect(name.CStr(), references);
     }
   }
 

@@ -160,7 +160,8 @@ void CreatureObj::UpdateForcedStrategies(float dt) {
   if (reassessTimer > recalcTime && !lastEnemy && world && !playerOwned()) {
     const bool server = world->gameCtrl && world->gameCtrl->IsDedicatedServer();
     const bool seen = server ? world->IsInActiveCell(this) : visibleState != 0 && visibleState != 255;
-    const float beyond = Length(GetPos() - world->GetViewCentre()) - world->GetViewRadius();
+    const Vec2 at = GetPos();
+    const float beyond = world->DistanceBeyondView(at.x, at.y);
     if (!seen || beyond > 500.0f) interval = std::max(recalcTime, 10.0f);
   }
   if (reassessTimer > interval && world) {

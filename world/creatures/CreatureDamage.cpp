@@ -165,13 +165,13 @@ void CreatureObj::SpawnEffectEntries(int slot, bool attach) {
     if (!entry.effect) continue;
     const Vec3 offset{entry.position[0], entry.position[1], entry.position[2]};
     if (entry.child || attach) {
-      world->SpawnObject(entry.effect, offset.x, offset.y, offset.z, 0.0f, this, 0.0f, 0.0, true);
+      world->SpawnEffectDefinition(entry.effect, offset.x, offset.y, offset.z, 0.0f, this, 0.0f, true);
       for (const int32_t id : world->spawnedEffects)
         if (EffectObj* effect = world->GetEffect(id)) AddBoneChild(effect, entry.mesh, entry.objectName.CStr(), offset);
     } else {
       const Vec2 at = GetPos();
-      world->SpawnObject(entry.effect, at.x + offset.x * c - offset.y * s, at.y + offset.x * s + offset.y * c,
-                         GetZ() + offset.z, a, nullptr, 0.0f, 0.0, true);
+      world->SpawnEffectDefinition(entry.effect, at.x + offset.x * c - offset.y * s,
+                                   at.y + offset.x * s + offset.y * c, GetZ() + offset.z, a, nullptr, 0.0f, true);
     }
   }
 }

@@ -85,12 +85,12 @@ void CreatureObj::StartAttachedEffects(const DynaMem<VisualEffectIntern, 4, 1>& 
     const Vec3 offset{entry.position[0], entry.position[1], entry.position[2]};
     const float a = GetAngle();
     if (entry.child) {
-      world->SpawnObject(entry.effect, offset.x, offset.y, offset.z, 0.0f, this, 0.0f, 0.0, true);
+      world->SpawnEffectDefinition(entry.effect, offset.x, offset.y, offset.z, 0.0f, this, 0.0f, true);
     } else {
       const Vec2 at = GetPos();
       const float c = std::cos(a), s = std::sin(a);
-      world->SpawnObject(entry.effect, at.x + offset.x * c - offset.y * s, at.y + offset.x * s + offset.y * c,
-                         GetZ() + offset.z, a, nullptr, 0.0f, 0.0, true);
+      world->SpawnEffectDefinition(entry.effect, at.x + offset.x * c - offset.y * s,
+                                   at.y + offset.x * s + offset.y * c, GetZ() + offset.z, a, nullptr, 0.0f, true);
     }
     for (const int32_t id : world->spawnedEffects) {
       EffectObj* effect = world->GetEffect(id);

@@ -49,7 +49,8 @@ bool IsNearView(CreatureObj* creature) {
   if (!world) return false;
   if (world->gameCtrl && world->gameCtrl->IsDedicatedServer()) return world->IsInActiveCell(creature);
   if (!creature->inView) return false;
-  const float outside = Length(creature->GetPos() - world->GetViewCentre()) - world->GetViewRadius();
+  const Vec2 at = creature->GetPos();
+  const float outside = world->DistanceBeyondView(at.x, at.y);
   return !(outside > 500.0f);
 }
 

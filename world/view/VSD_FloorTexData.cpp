@@ -78,6 +78,10 @@ int32_t VSD_Viewer::AddFloorTexData(int32_t entryIndex) {
     return -1;
   floorTexData.emplace_back(++g_FloorTexSerial, entryIndex);
   const int32_t index = int32_t(floorTexData.size()) - 1;
+  const VSD_FloorCfg& cfg = floorCfg[size_t(entryIndex)];
+  floorTexData.back().file = cfg.file;
+  floorTexData.back().normalMap = cfg.normalMap;
+  floorTexData.back().specularMap = cfg.specularMap;
   floorTexData.back().Load(*this);
   return index;
 }
@@ -88,15 +92,35 @@ void VSD_Viewer::ReloadChangedFloorTex() {
 }
 
 void VSD_Viewer::InitFloorTexData() {
-  floorTexData.clear();
+  // The records of earlier levels stay (the memory quota of the level change frees the
+  // oldest unused ones); an entry whose images one of them holds takes it over.
+  for (VSD_FloorTexData& record : floorTexData) record.entry = -1;
   FlagParcelTextures();
   for (size_t n = 0; n < floorCfg.size(); ++n) {
     VSD_FloorCfg& entry = floorCfg[n];
     entry.texDataIndex = -1;
     if (!usedFloorTextures[n]) continue;
-    entry.texDataIndex = AddFloorTexData(int32_t(n));
+    entry.texDataIndex = FindKeptFloorTexData(entry);
+    if (entry.texDataIndex >= 0) {
+      VSD_FloorTexData& kept = floorTexData[size_t(entry.texDataIndex)];
+      kept.entry = int32_t(n);
+      kept.serial = ++g_FloorTexSerial;
+    } else {
+      entry.texDataIndex = AddFloorTexData(int32_t(n));
+    }
     if (entry.texDataIndex >= 0) BuildSubTileColors(entry);
   }
+}
+
+int32_t VSD_Viewer::FindKeptFloorTexData(const VSD_FloorCfg& entry) const {
+  if (entry.file.IsEmpty()) return -1;
+  for (size_t n = 0; n < floorTexData.size(); ++n) {
+    const VSD_FloorTexData& record = floorTexData[n];
+    if (record.entry < 0 && record.texture && record.file.EqualsNoCase(entry.file) &&
+        record.normalMap.EqualsNoCase(entry.normalMap) && record.specularMap.EqualsNoCase(entry.specularMap))
+      return int32_t(n);
+  }
+  return -1;
 }
 
 void VSD_Viewer::BuildSubTileColors(VSD_FloorCfg& entry) {

@@ -133,7 +133,9 @@ void VSD_Viewer::FreeLevelStuff(int keepGeometry) {
   wallCfg.clear();
   wallCfgCount = 0;
   floorVertices.clear();
-  floorTexData.clear();
+  // The floor texture records outlive the level's floor configuration: the next level takes
+  // over those it shares, and the level change's memory quota frees the oldest others.
+  for (VSD_FloorTexData& record : floorTexData) record.entry = -1;
   parcels.clear();
   floorCfg.clear();
   floorCfgCount = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -354,18 +355,18 @@ bool VSD_Viewer::IsWallEntryShown(const DrawListData& entry) const {
 
 // --- post-render effects ----------------------------------------------------------------------
 
-void VSD_Viewer::EnablePostRenderEffect(const char* name) {
-  if (!name || !*name) return;
+void VSD_Viewer::EnablePostRenderEffect(const char* name, int32_t references) {
+  if (!name || !*name || references <= 0) return;
   ShaderParamSet* shader = LookupShader(name);
   if (!shader || shader->invalid) return;
   for (PostRenderEffect& effect : postRenderEffects) {
     if (effect.shader == shader || effect.name.EqualsNoCase(name)) {
-      ++effect.count;
+      effect.count = int32_t(std::min<int64_t>(int64_t(effect.count) + references, INT32_MAX));
       return;
     }
   }
   PostRenderEffect added;
-  added.count = 1;
+  added.count = references;
   added.shader = shader;
   added.name = name;
   postRenderEffects.push_back(std::move(added));

@@ -152,14 +152,17 @@ struct VSD_TextureSlot {
   int32_t value = 0;
 };
 
-// A floor texture record: its serial number, the floor configuration entry it was made for
-// and its engine texture (stage 0 the base image, then the normal and specular maps).
+// A floor texture record: its serial number (renewed at each level that uses it, so the
+// oldest is the longest unused), the floor configuration entry of the present level it stands
+// for (-1 none: a record kept from an earlier level), the image names it was loaded from and
+// its engine texture (stage 0 the base image, then the normal and specular maps).
 class RVM_MeshBase;
 class RVM_Texture;
 class VSD_Viewer;
 struct VSD_FloorTexData {
   int32_t serial = 0;
   int32_t entry = -1;
+  String file, normalMap, specularMap;
   std::unique_ptr<RVM_Texture> texture;
 
   VSD_FloorTexData();
@@ -441,6 +444,8 @@ class VSD_Viewer : public ErrorClass {
   // --- view and camera ---
   float GetViewRadius() const { return viewRadius; }
   Vec2 GetViewCentre() const { return viewCentre; }
+  // How far (x, y) lies from the view centre beyond the view radius; negative inside.
+  float DistanceBeyondView(float x, float y) const { return Length(Vec2{x, y} - viewCentre) - viewRadius; }
   Vec3 GetCameraEye() const { return cameraEye; }
   Vec3 GetCameraUp() const { return cameraUp; }
   Vec3 GetCameraViewVector() const { return cameraTarget - cameraEye; }
@@ -593,9 +598,9 @@ class VSD_Viewer : public ErrorClass {
     ShaderParamSet* shader = nullptr;  // the shader table's entry, not owned
     String name;
   };
-  // Adds a reference to the shader entry of that name: one more on its entry in the list, or
-  // a new entry. A name without a valid shader entry does nothing.
-  void EnablePostRenderEffect(const char* name);
+  // Adds references (one unless told) to the shader entry of that name: more on its entry in
+  // the list, or a new entry. A name without a valid shader entry, or no reference, does nothing.
+  void EnablePostRenderEffect(const char* name, int32_t references = 1);
   // Drops a reference (found by shader, else by name); the entry goes at its last one.
   void DisablePostRenderEffect(const char* name);
   // The level's post-render effects, in the order they were enabled; emptied by each level load.
@@ -732,6 +737,8 @@ class VSD_Viewer : public ErrorClass {
   void FlagParcelTextures();
   // A record for the entry (loaded); its index, -1 for an entry without image.
   int32_t AddFloorTexData(int32_t entryIndex);
+  // A record kept from an earlier level that holds the entry's images, -1 none.
+  int32_t FindKeptFloorTexData(const VSD_FloorCfg& entry) const;
   // The entry's colour per sub-tile from a reduced mip level of its record's base image.
   void BuildSubTileColors(VSD_FloorCfg& entry);
   std::vector<int32_t> usedFloorTextures;  // one per floor configuration entry

@@ -11,6 +11,7 @@
 #include "OffscreenDevice.h"
 #include "TestSupport.h"
 #include "core/Log.h"
+#include "engine/effects/RVM_GfxGlow.h"
 #include "engine/gfx/RVM_FontStyles.h"
 #include "engine/media/RVM_VideoPlayerEnhanced.h"
 #include "engine/media/ffmpeg/FFmpegVideoDecoder.h"
@@ -93,6 +94,22 @@ TEST_F(VideoPlaybackTest, AVideoPlaysToItsEndFromTheStartPositionAndTheGameGoesO
   EXPECT_GE(seconds, 0.5);  // the last 0.6 seconds of the video were shown
   EXPECT_FALSE(player->IsOpen());
   EXPECT_EQ(Log(), "PlayVideo: sequences\\Seq1_Intro.wmv at pos:3.4\n");
+}
+
+TEST_F(VideoPlaybackTest, TheRenderTexturesAreMadeAgainAfterAVideo) {
+  OffscreenDevice device(320, 200, false);
+  BigFontStyle big;
+  GameCtrl ctrl;
+  WorldCtrl& world = ctrl.GetWorld();
+  RVM_GfxGlow* glow = world.GetHighlightGlow();
+  ASSERT_NE(glow, nullptr);
+  world.graphicsInitialised = true;
+  ASSERT_TRUE(ctrl.CaptureFrozenFrame());
+  const IDirect3DTexture9* target = glow->GetSource()->GetD3DTexture();
+  EXPECT_EQ(ctrl.PlayVideo("sequences\\Seq1_Intro.wmv", false, 3.4), -1.0);
+  EXPECT_NE(glow->GetSource()->GetD3DTexture(), target);
+  EXPECT_FALSE(ctrl.HasFrozenFrame());
+  EXPECT_EQ(ctrl.GetFrozenFrame(), nullptr);
 }
 
 TEST_F(VideoPlaybackTest, AMissingOrBrokenVideoIsReportedAndPassedOver) {

@@ -175,6 +175,21 @@ TEST_F(EmissionTest, InstancesTakeCountIndicesSharedRandomValuesAndSkipWhatIsOve
   EXPECT_EQ(world.GetEffectCount() - before, 1);  // only the last one, born at 1.5 s
 }
 
+TEST_F(EmissionTest, ADefinitionSpawnCollectsItsObjectsInsideARunningSpawn) {
+  source->emittedEffect = nullptr;
+  source->Count = 2;
+  VisualEffect* emitter = world.effectSystem.FindEffect("emitter");
+  EXPECT_FALSE(world.SpawnEffectDefinition(nullptr, 0.0f, 0.0f, 0.0f, 0.0f, nullptr, 0.0f, true));
+  // As from inside another spawn (or after one an error cut off): the objects are collected
+  // all the same, and the running spawn's depth is kept.
+  world.spawnDepth = 1;
+  world.spawnedEffectCount = 5;
+  ASSERT_TRUE(world.SpawnEffectDefinition(emitter, 700.0f, 100.0f, 0.0f, 0.0f, nullptr, 0.0f, true));
+  EXPECT_EQ(world.spawnDepth, 1);
+  ASSERT_EQ(world.spawnedEffectCount, 2);
+  EXPECT_EQ(world.GetEffect(world.spawnedEffects[1])->m_CountIndex, 1.0f);
+}
+
 TEST_F(EmissionTest, AnEffectThatEmitsItselfEndsItsPreRoll) {
   source->emittedEffect = world.effectSystem.FindEffect("emitter");
   source->EmitEffectPerTime = 100.0f;

@@ -497,6 +497,43 @@ TEST_F(SaveGameTest, OlderElementRecordsLoadWithTheirVersionRules) {
   EXPECT_EQ(again.groundFlags, 1);
 }
 
+// A world whose shader table holds the post-render shaders "pr_veil" and "pr_dusk".
+class ShaderWorld : public WorldCtrl {
+ public:
+  ShaderParamSet* LookupShader(const char* name) override {
+    const String text(name);
+    return text.EqualsNoCase("pr_veil") ? &veil : text.EqualsNoCase("pr_dusk") ? &dusk : nullptr;
+  }
+  ShaderParamSet veil, dusk;
+};
+
+TEST_F(SaveGameTest, ThePostRenderEffectsComeBackWithTheirReferences) {
+  ShaderWorld saved;
+  PrepareWorld(saved);
+  saved.EnablePostRenderEffect("pr_veil");
+  saved.EnablePostRenderEffect("pr_veil");
+  saved.EnablePostRenderEffect("pr_dusk");
+  const std::vector<uint8_t> bytes = SaveWorld(saved, true);
+  ShaderWorld fresh;
+  PrepareWorld(fresh);
+  // The level load enabled the level's own effect once: the saved list takes its place.
+  fresh.EnablePostRenderEffect("pr_veil");
+  LoadWorld(fresh, bytes);
+  ASSERT_EQ(fresh.postRenderEffects.size(), 2u);
+  EXPECT_EQ(fresh.postRenderEffects[0].shader, &fresh.veil);
+  EXPECT_EQ(fresh.postRenderEffects[0].count, 2);
+  EXPECT_EQ(fresh.postRenderEffects[1].shader, &fresh.dusk);
+  EXPECT_EQ(fresh.postRenderEffects[1].count, 1);
+  // A saved effect whose shader the game no longer has is left out.
+  ShaderWorld plain;
+  PrepareWorld(plain);
+  plain.EnablePostRenderEffect("pr_dusk");
+  fresh.dusk.invalid = 1;
+  fresh.postRenderEffects.clear();
+  LoadWorld(fresh, SaveWorld(plain, true));
+  EXPECT_TRUE(fresh.postRenderEffects.empty());
+}
+
 TEST_F(SaveGameTest, AWorldComesBackAtItsIdsWithWallsLightsEventsMapsAndReferences) {
   PrepareWorld(world);
   WorldElem* a = AddElement(100.0f, 100.0f, 10.0f, "crate");
@@ -520,7 +557,6 @@ TEST_F(SaveGameTest, AWorldComesBackAtItsIdsWithWallsLightsEventsMapsAndReferenc
   world.ambientColor = {0.1f, 0.2f, 0.3f};
   world.onHeroDie = "die.txt";
   world.forcedMusic = "battle";
-  world.preloadedDefinitions.push_back({String("Orc"), 2});
   world.floorVertices[4].visibility = 0.999f;
   world.exploredFlags[3] = 1;
   world.fogTexels[1] = 200;
@@ -561,8 +597,6 @@ TEST_F(SaveGameTest, AWorldComesBackAtItsIdsWithWallsLightsEventsMapsAndReferenc
   EXPECT_FLOAT_EQ(fresh.ambientColor.y, 0.2f);
   EXPECT_STREQ(fresh.onHeroDie.CStr(), "die.txt");
   EXPECT_STREQ(fresh.forcedMusic.CStr(), "battle");
-  ASSERT_EQ(fresh.preloadedDefinitions.size(), 1u);
-  EXPECT_EQ(fresh.preloadedDefinitions[0].count, 2);
   EXPECT_FLOAT_EQ(fresh.floorVertices[4].visibility, 254.0f / 255.0f);
   EXPECT_EQ(fresh.exploredFlags[3], 1);
   EXPECT_EQ(fresh.fogTexels[1], 200);

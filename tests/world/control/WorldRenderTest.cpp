@@ -1248,6 +1248,39 @@ TEST_F(HighlightRenderTest, TheWellGlowsThroughTheShaderOrTheGlowOrNotAtAll) {
   EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
 }
 
+// With the fixed-function shader drawing the meshes, the silhouettes are drawn with its flat
+// techniques and its normal one is selected again afterwards.
+class MeshShaderHighlightTest : public HighlightRenderTest {
+ protected:
+  void BeforeGraphics(KorvexGameCtrl& ctrl) override { ctrl.engineSettings.useFixedFunctionShader = 1; }
+};
+
+TEST_F(MeshShaderHighlightTest, TheSilhouettesUseTheSharedShadersFlatTechniques) {
+  ShaderParamSet* shared = game->ctrl->GetFixedFunctionShader();
+  ASSERT_NE(shared, nullptr);
+  ASSERT_NE(shared->effect, nullptr);
+  RVM_ShaderEffect& effect = *shared->effect;
+  ASSERT_EQ(World().GetMeshShaderTechniqueCount(), 3);
+  // A technique the shader lacks is only recorded.
+  World().SelectMeshShaderTechnique(1);
+  World().SelectMeshShaderTechnique(-1);
+  EXPECT_EQ(shared->technique, -1);
+  EXPECT_EQ(effect.GetTechnique(), 1);
+  World().SelectMeshShaderTechnique(3);
+  EXPECT_EQ(shared->technique, 3);
+  EXPECT_EQ(effect.GetTechnique(), 1);
+  // The shader path, then the glow path: each leaves the normal technique selected.
+  for (int shader : {1, 0}) {
+    game->ctrl->engineSettings.useHighlightShader = shader;
+    World().SelectMeshShaderTechnique(1);
+    HighlightShot(1);
+    EXPECT_GT(drawCalls, 1) << shader;
+    EXPECT_EQ(shared->technique, shader ? 0 : 1) << shader;
+    EXPECT_EQ(effect.GetTechnique(), shader ? 0 : 1) << shader;
+  }
+  EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
+}
+
 }  // namespace
 
 namespace {

@@ -505,4 +505,23 @@ TEST_F(InfluencesTest, TheFirstStunShowsTheTypesStunEffectUntilTheLastEnds) {
   for (int i = 0; i < 2; ++i) EXPECT_DOUBLE_EQ(creature->boneChildren.GetAt(i)->child->timeOfDeath, 2.4);
 }
 
+TEST_F(InfluencesTest, AKindsEffectStartedWhileASpawnRunsIsStillAttached) {
+  VisualEffect* cloud = world.effectSystem.AddEffect("cloud");
+  VisualEffectElement& puff = *cloud->m_Particles.GetSlot(cloud->m_Particles.Add());
+  puff.Count = 2;
+  puff.Life = 0.0;
+  auto type = std::make_shared<CreatureModelData>();
+  VisualEffectIntern entry;
+  entry.effect = cloud;
+  entry.child = 1;
+  type->effects.slots[CreatureEffectSlots::kWeakened].Add(entry);
+  creature->typeData = type;
+  // As from inside another spawn, or after an error cut one off.
+  world.spawnDepth = 1;
+  Add(kInfluenceWeaken, 1.0f);
+  if (world.GetEffectCount() == 0) GTEST_SKIP() << "this build spawns no visual effects";
+  ASSERT_EQ(creature->boneChildren.GetCount(), 2);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(creature->boneChildren.GetAt(i)->attachmentId, kInfluenceWeaken);
+}
+
 }  // namespace

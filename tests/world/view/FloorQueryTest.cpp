@@ -270,6 +270,11 @@ TEST(ViewQueries, CameraAndSetters) {
   EXPECT_FLOAT_EQ(view.GetDistanceOutsideView(130, 240), 0.0f);
   EXPECT_FLOAT_EQ(view.GetDistanceOutsideView(100, 200), 0.0f);
   EXPECT_FLOAT_EQ(view.GetDistanceOutsideView(160, 280), 50.0f);
+  // Beyond the view around the view centre, negative inside.
+  view.viewCentre = {10, 20};
+  EXPECT_FLOAT_EQ(view.DistanceBeyondView(40, 60), 0.0f);
+  EXPECT_FLOAT_EQ(view.DistanceBeyondView(10, 20), -50.0f);
+  EXPECT_FLOAT_EQ(view.DistanceBeyondView(70, 100), 50.0f);
   view.cameraEye = {1, 2, 3};
   view.cameraTarget = {4, 6, 3};
   view.cameraUp = {0, 0, 1};

@@ -293,6 +293,31 @@ TEST(FileListTimes, ChangedFilesAreFoundByTheirTimes) {
 
 namespace {
 
+// A level loaded afresh takes over the floor texture records that hold its images; records no
+// entry takes stay until the quota frees them.
+TEST_F(LevelLoadTest, FloorTextureRecordsOutliveTheirLevelForTheQuota) {
+  ASSERT_EQ(Load(), 0);
+  ASSERT_EQ(view.floorTexData.size(), 3u);
+  for (size_t n = 0; n < 3; ++n) view.floorTexData[n].texture->SetPivot(float(n + 1), 0.0f);
+  const int32_t firstSerial = view.floorTexData[0].serial;
+  view.levelFileTime = -1;
+  ASSERT_EQ(Load(), 0);
+  ASSERT_EQ(view.floorTexData.size(), 3u);
+  for (size_t n = 0; n < 3; ++n) {
+    EXPECT_EQ(view.floorTexData[n].texture->GetPivotX(), float(n + 1)) << n;
+    EXPECT_EQ(view.floorTexData[n].entry, int32_t(n + 1)) << n;
+  }
+  EXPECT_GT(view.floorTexData[0].serial, firstSerial);
+  // The quota frees none that is in use.
+  view.FreeUnusedFloorTextures(0);
+  EXPECT_EQ(view.floorTexData.size(), 3u);
+  // Once the level is left its records stand for no entry, and the quota may free them.
+  view.FreeLevelStuff(0);
+  for (const VSD_FloorTexData& record : view.floorTexData) EXPECT_EQ(record.entry, -1);
+  view.FreeUnusedFloorTextures(1);
+  EXPECT_EQ(view.floorTexData.size(), 1u);
+}
+
 // The floor texture quota frees only records no entry uses, the oldest first, and only as far
 // as the quota asks.
 TEST_F(LevelLoadTest, UnusedFloorTexturesGoOldestFirstDownToTheQuota) {
