@@ -451,6 +451,14 @@ void NetworkNode::PostEvent(int32_t type, int32_t id) {
   m_EventQueue.WriteRecord(record, sizeof record);
 }
 
+bool NetworkNode::ReportSocketFault(_ConnectionData& connection, int code) {
+  ReportError(&connection, -1);
+  if (!IsConnectionError(code)) return false;
+  PostConnectionLost(connection);
+  _InvalidateConnection(connection);
+  return true;
+}
+
 void NetworkNode::PostConnectionLost(_ConnectionData& connection) {
   IdPtr record = connection.idRecord;
   if (!record || record->lostReported.exchange(true)) return;
@@ -1033,11 +1041,7 @@ bool NetworkNode::WriteSlices(_ConnectionData& connection, platform::SendSlice* 
         platform::Sleep(50);
         continue;
       }
-      ReportError(&connection, -1);
-      if (IsConnectionError(code)) {
-        PostConnectionLost(connection);
-        _InvalidateConnection(connection);
-      }
+      ReportSocketFault(connection, code);
       return false;
     }
     total += result;
@@ -1277,12 +1281,7 @@ int NetworkNode::ReceiveSome(_ConnectionData& connection, uint8_t* buffer, int32
         platform::Sleep(50);
         continue;
       }
-      ReportError(&connection, -1);
-      if (IsConnectionError(code)) {
-        PostConnectionLost(connection);
-        _InvalidateConnection(connection);
-        return -1;
-      }
+      if (ReportSocketFault(connection, code)) return -1;
       platform::Sleep(10);
       continue;
     }

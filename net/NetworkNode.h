@@ -177,6 +177,9 @@ class NetworkNode : public ErrorClass {
   void PostEvent(int32_t type, int32_t id);
   void PostConnectionLost(_ConnectionData& connection);
   void _InvalidateConnection(_ConnectionData& connection);
+  // Reports the connection's socket fault; a fault that ends the connection also loses it
+  // (true).
+  bool ReportSocketFault(_ConnectionData& connection, int code);
   void CloseConnectionData(_ConnectionData& connection, bool closeSocket);
   // Takes the id and its sides out of the tables (under the table lock); the caller closes
   // them outside it.

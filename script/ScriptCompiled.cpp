@@ -426,6 +426,30 @@ bool ScriptReader::RunDirectLoop(const Node& node, const Plan& condition, const 
   return RunNode(b, false, value);
 }
 
+bool ScriptReader::RunBranchEnds(const Node& body, int32_t bodyAt, Completion& c, ScriptArgument& value) {
+  const bool block = body.kind == kNodeBlock;
+  c = RunBody(body, bodyAt, value);
+  if (block && c != kCompletionCloseBrace) {
+    SkipPiece(kSkipBlock);
+    return true;
+  }
+  return !block && c != kCompletionSemicolon;
+}
+
+ScriptReader::LoopPass ScriptReader::RunLoopPass(const Node& node, bool truth, Completion& c, ScriptArgument& value) {
+  if (!truth) {
+    CheckStop();
+    tp = node.bodyEnd;
+    return kLoopEnds;
+  }
+  c = RunBody(*node.bodyP, node.bodyAt, value);
+  if (c == kCompletionBreak) {
+    if (node.bodyP->kind == kNodeBlock) SkipPiece(kSkipBlock);
+    return kLoopEnds;
+  }
+  return IsUnwinding(c) || c == kCompletionEndOfText ? kLoopLeaves : kLoopGoesOn;
+}
+
 Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgument& value) {
   switch (node.kind) {
     case kNodeBlock: {
@@ -485,23 +509,16 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
         truth = plain != 0;
       } else {
         ScriptArgument condition;
-        if (EvalPlanInt(*node.planP, plain, condition)) truth = plain != 0;
-        else if (condition.type == kScriptInt) truth = condition.intValue != 0;
-        else if (condition.type == kScriptFloat) truth = condition.floatValue != 0.0;
-        else if (condition.type == kScriptNoValue) truth = true;
-        else Fail("Invalid parameters for 'if' keyword");
+        truth = EvalPlanInt(*node.planP, plain, condition)
+                    ? plain != 0
+                    : ConditionTruth(condition, true, false, "Invalid parameters for 'if' keyword");
       }
       if (!truth) {
         CheckStop();
         tp = node.bodyEnd;
       } else {
-        const bool block = node.bodyP->kind == kNodeBlock;
-        const Completion c = RunBody(*node.bodyP, node.bodyAt, value);
-        if (block && c != kCompletionCloseBrace) {
-          SkipPiece(kSkipBlock);
-          return c;
-        }
-        if (!block && c != kCompletionSemicolon) return c;
+        Completion c = kCompletionSemicolon;
+        if (RunBranchEnds(*node.bodyP, node.bodyAt, c, value)) return c;
         if (tp != node.bodyEnd) {
           lastIfState = 2;
           return kCompletionSemicolon;
@@ -517,20 +534,14 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
         CheckStop();
         tp = node.elseEnd;
       } else {
-        const bool block = node.elseP->kind == kNodeBlock;
-        const Completion c = RunBody(*node.elseP, node.elseAt, value);
-        if (block && c != kCompletionCloseBrace) {
-          SkipPiece(kSkipBlock);
-          return c;
-        }
-        if (!block && c != kCompletionSemicolon) return c;
+        Completion c = kCompletionSemicolon;
+        if (RunBranchEnds(*node.elseP, node.elseAt, c, value)) return c;
       }
       lastIfState = 0;
       return kCompletionSemicolon;
     }
     case kNodeWhile: {
       const Plan& condition = *node.planP;
-      const bool block = node.bodyP->kind == kNodeBlock;
       tp = node.at + 2;
       if (RunDirectLoop(node, condition, nullptr, value)) return kCompletionSemicolon;
       ScriptArgument v;
@@ -538,30 +549,19 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
         tp = node.at + 2;
         CheckStop();
         int32_t plain;
-        bool truth;
-        if (EvalPlanInt(condition, plain, v)) truth = plain != 0;
-        else if (v.type == kScriptInt) truth = v.intValue != 0;
-        else if (v.type == kScriptFloat) truth = v.floatValue != 0.0;
-        else if (v.type == kScriptNoValue) truth = true;
-        else Fail("Invalid parameters for 'while' keyword");
-        if (!truth) {
-          CheckStop();
-          tp = node.bodyEnd;
-          break;
-        }
-        const Completion c = RunBody(*node.bodyP, node.bodyAt, value);
-        if (c == kCompletionBreak) {
-          if (block) SkipPiece(kSkipBlock);
-          break;
-        }
-        if (IsUnwinding(c) || c == kCompletionEndOfText) return c;
+        const bool truth = EvalPlanInt(condition, plain, v)
+                               ? plain != 0
+                               : ConditionTruth(v, true, false, "Invalid parameters for 'while' keyword");
+        Completion c = kCompletionSemicolon;
+        const LoopPass pass = RunLoopPass(node, truth, c, value);
+        if (pass == kLoopEnds) break;
+        if (pass == kLoopLeaves) return c;
       }
       return kCompletionSemicolon;
     }
     case kNodeFor: {
       const Plan& condition = *node.plan2P;
       const Plan& step = *node.plan3P;
-      const bool block = node.bodyP->kind == kNodeBlock;
       ScriptArgument v;
       tp = node.at + 2;
       CheckStop();
@@ -572,27 +572,16 @@ Completion ScriptReader::RunNode(const Node& node, bool blockMode, ScriptArgumen
         tp = conditionAt;
         CheckStop();
         int32_t plain;
-        bool truth;
-        if (EvalPlanInt(condition, plain, v)) truth = plain != 0;
-        else if (v.type == kScriptVoid) truth = true;
-        else if (v.type == kScriptInt) truth = v.intValue != 0;
-        else if (v.type == kScriptFloat) truth = v.floatValue != 0.0;
-        else if (v.type == kScriptNoValue) truth = false;
-        else Fail("Invalid condition argument in 'for'");
+        const bool truth = EvalPlanInt(condition, plain, v)
+                               ? plain != 0
+                               : ConditionTruth(v, false, true, "Invalid condition argument in 'for'");
         const int32_t stepAt = tp;
         // Both ways on check the stop flag before anything else runs.
         tp = step.terminator + 1;
-        if (!truth) {
-          CheckStop();
-          tp = node.bodyEnd;
-          break;
-        }
-        const Completion c = RunBody(*node.bodyP, node.bodyAt, value);
-        if (c == kCompletionBreak) {
-          if (block) SkipPiece(kSkipBlock);
-          break;
-        }
-        if (IsUnwinding(c) || c == kCompletionEndOfText) return c;
+        Completion c = kCompletionSemicolon;
+        const LoopPass pass = RunLoopPass(node, truth, c, value);
+        if (pass == kLoopEnds) break;
+        if (pass == kLoopLeaves) return c;
         tp = stepAt;
         CheckStop();
         int32_t dropped;

@@ -53,6 +53,37 @@ bool ScriptReader::ExecuteBody(Completion& completion, ScriptArgument& value) {
   return false;
 }
 
+bool ScriptReader::ExecuteBranch(Completion& c, ScriptArgument& value) {
+  const bool block = ExecuteBody(c, value);
+  if (block && c != kCompletionCloseBrace) {
+    SkipPiece(kSkipBlock);
+    return false;
+  }
+  return block || c == kCompletionSemicolon;
+}
+
+ScriptReader::LoopPass ScriptReader::ExecuteLoopPass(bool truth, Completion& c, ScriptArgument& value) {
+  if (!truth) {
+    SkipBody();
+    return kLoopEnds;
+  }
+  const bool block = ExecuteBody(c, value);
+  if (c == kCompletionBreak) {
+    if (block) SkipPiece(kSkipBlock);
+    return kLoopEnds;
+  }
+  return IsUnwinding(c) || c == kCompletionEndOfText ? kLoopLeaves : kLoopGoesOn;
+}
+
+bool ScriptReader::ConditionTruth(const ScriptArgument& condition, bool noValue, bool voidIsTrue,
+                                  const char* message) {
+  if (condition.type == kScriptInt) return condition.intValue != 0;
+  if (condition.type == kScriptFloat) return condition.floatValue != 0.0;
+  if (condition.type == kScriptNoValue) return noValue;
+  if (condition.type == kScriptVoid && voidIsTrue) return true;
+  Fail("%s", message);
+}
+
 void ScriptReader::SkipBody() {
   if (Next().kind == kTokenOperator && Next().op == kOpOpenBrace) {
     Advance();
@@ -303,26 +334,14 @@ ScriptArgument ScriptReader::ExecuteStatementFrom(SkipMode mode, Completion& com
           Advance();
           ScriptArgument condition = ExecutePiece(kSkipParenthesis, c);
           if (c != kCompletionCloseParen) Fail("Invalid arguments in 'if'");
-          bool truth;
-          if (condition.type == kScriptInt) truth = condition.intValue != 0;
-          else if (condition.type == kScriptFloat) truth = condition.floatValue != 0.0;
-          else if (condition.type == kScriptNoValue) truth = true;
-          else Fail("Invalid parameters for 'if' keyword");
+          const bool truth = ConditionTruth(condition, true, false, "Invalid parameters for 'if' keyword");
           ifState = truth ? 2 : 1;
           ifDone = true;
           if (!truth || checkOnly) {
             SkipBody();
-          } else {
-            bool block = ExecuteBody(c, value);
-            if (block && c != kCompletionCloseBrace) {
-              SkipPiece(kSkipBlock);
-              finish(c);
-              return value;
-            }
-            if (!block && c != kCompletionSemicolon) {
-              finish(c);
-              return value;
-            }
+          } else if (!ExecuteBranch(c, value)) {
+            finish(c);
+            return value;
           }
           continue;
         }
@@ -332,17 +351,9 @@ ScriptArgument ScriptReader::ExecuteStatementFrom(SkipMode mode, Completion& com
           ifState = 0;
           if (!run) {
             SkipBody();
-          } else {
-            bool block = ExecuteBody(c, value);
-            if (block && c != kCompletionCloseBrace) {
-              SkipPiece(kSkipBlock);
-              finish(c);
-              return value;
-            }
-            if (!block && c != kCompletionSemicolon) {
-              finish(c);
-              return value;
-            }
+          } else if (!ExecuteBranch(c, value)) {
+            finish(c);
+            return value;
           }
           continue;
         }
@@ -353,21 +364,10 @@ ScriptArgument ScriptReader::ExecuteStatementFrom(SkipMode mode, Completion& com
           for (;;) {
             tp = conditionAt;
             ScriptArgument condition = ExecutePiece(kSkipParenthesis, c);
-            bool truth;
-            if (condition.type == kScriptInt) truth = condition.intValue != 0;
-            else if (condition.type == kScriptFloat) truth = condition.floatValue != 0.0;
-            else if (condition.type == kScriptNoValue) truth = true;
-            else Fail("Invalid parameters for 'while' keyword");
-            if (!truth || checkOnly) {
-              SkipBody();
-              break;
-            }
-            bool block = ExecuteBody(c, value);
-            if (c == kCompletionBreak) {
-              if (block) SkipPiece(kSkipBlock);
-              break;
-            }
-            if (IsUnwinding(c) || c == kCompletionEndOfText) {
+            const bool truth = ConditionTruth(condition, true, false, "Invalid parameters for 'while' keyword");
+            const LoopPass pass = ExecuteLoopPass(truth && !checkOnly, c, value);
+            if (pass == kLoopEnds) break;
+            if (pass == kLoopLeaves) {
               finish(c);
               return value;
             }
@@ -394,12 +394,7 @@ ScriptArgument ScriptReader::ExecuteStatementFrom(SkipMode mode, Completion& com
             }
             ScriptArgument condition = ExecutePiece(kSkipParenthesis, c);
             if (c != kCompletionCloseParen) Fail("Invalid argument in 'while'");
-            bool truth;
-            if (condition.type == kScriptInt) truth = condition.intValue != 0;
-            else if (condition.type == kScriptFloat) truth = condition.floatValue != 0.0;
-            else if (condition.type == kScriptNoValue) truth = false;
-            else Fail("Invalid parameters for 'while' keyword");
-            if (!truth) break;
+            if (!ConditionTruth(condition, false, false, "Invalid parameters for 'while' keyword")) break;
           }
           continue;
         }
@@ -413,24 +408,12 @@ ScriptArgument ScriptReader::ExecuteStatementFrom(SkipMode mode, Completion& com
             tp = conditionAt;
             ScriptArgument condition = ExecutePiece(kSkipStatement, c);
             if (c != kCompletionSemicolon) Fail("Invalid condition argument in 'for'");
-            bool truth;
-            if (condition.type == kScriptVoid) truth = true;
-            else if (condition.type == kScriptInt) truth = condition.intValue != 0;
-            else if (condition.type == kScriptFloat) truth = condition.floatValue != 0.0;
-            else if (condition.type == kScriptNoValue) truth = false;
-            else Fail("Invalid condition argument in 'for'");
+            const bool truth = ConditionTruth(condition, false, true, "Invalid condition argument in 'for'");
             const int stepAt = tp;
             SkipPiece(kSkipParenthesis);
-            if (!truth) {
-              SkipBody();
-              break;
-            }
-            bool block = ExecuteBody(c, value);
-            if (c == kCompletionBreak) {
-              if (block) SkipPiece(kSkipBlock);
-              break;
-            }
-            if (IsUnwinding(c) || c == kCompletionEndOfText) {
+            const LoopPass pass = ExecuteLoopPass(truth, c, value);
+            if (pass == kLoopEnds) break;
+            if (pass == kLoopLeaves) {
               finish(c);
               return value;
             }

@@ -817,36 +817,22 @@ bool ScriptReader::FullIntPlanValue(const Plan& plan, int32_t& result, ScriptArg
     // A copy of fixed size, done in a few moves.
     static_assert(sizeof(plan.intLiterals) == sizeof vals);
     std::memcpy(vals, plan.intLiterals, sizeof vals);
-    if (!currentFrame) [[likely]] {
-      // The globals: looked up again only when they changed, then read in order.
-      if (plan.namesGeneration != globals.GetGeneration()) RefreshPlanNames(plan);
-      for (uint32_t j = 0; j < plan.nameCount; ++j) {
-        const uint8_t k = plan.nameSlotData[j];
-        ScriptStackVariable* v = plan.nameVariables[j];
-        if (v && v->elementCount == 0 && v->value.type == kScriptInt) [[likely]] {
-          vals[k] = v->value.intValue;
-          vars[k] = &v->value;
-          continue;
-        }
-        ScriptArgument r;
-        ReadPlanSlot(plan, k, r, indices[k]);
-        EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
-        return false;
+    // Outside a call the names are globals: looked up again only when they changed, then read
+    // in order; inside one each is looked up in the call's frame.
+    const bool globalNames = !currentFrame;
+    if (globalNames && plan.namesGeneration != globals.GetGeneration()) RefreshPlanNames(plan);
+    for (uint32_t j = 0; j < plan.nameCount; ++j) {
+      const uint8_t k = plan.nameSlotData[j];
+      ScriptStackVariable* v = globalNames ? plan.nameVariables[j] : LookupOperand(operands[k]);
+      if (v && v->elementCount == 0 && v->value.type == kScriptInt) [[likely]] {
+        vals[k] = v->value.intValue;
+        vars[k] = &v->value;
+        continue;
       }
-    } else {
-      for (uint32_t j = 0; j < plan.nameCount; ++j) {
-        const uint8_t k = plan.nameSlotData[j];
-        ScriptStackVariable* v = LookupOperand(operands[k]);
-        if (v && v->elementCount == 0 && v->value.type == kScriptInt) [[likely]] {
-          vals[k] = v->value.intValue;
-          vars[k] = &v->value;
-          continue;
-        }
-        ScriptArgument r;
-        ReadPlanSlot(plan, k, r, indices[k]);
-        EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
-        return false;
-      }
+      ScriptArgument r;
+      ReadPlanSlot(plan, k, r, indices[k]);
+      EvalPlanAfterInts(plan, vals, indices, k, r, value, wantValue);
+      return false;
     }
   } else {
     if (plan.directCandidate && !currentFrame) {

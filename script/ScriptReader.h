@@ -248,6 +248,9 @@ class ScriptReader : public ErrorClass {
   virtual void ShowScriptErrorBox(const String& text);
 
  private:
+  // How one round of a loop ended: the loop goes on, it is over, or the statement ends with
+  // the round's completion.
+  enum LoopPass { kLoopGoesOn, kLoopEnds, kLoopLeaves };
   struct LineRecord {
     int32_t start;
     int32_t line;
@@ -629,6 +632,12 @@ class ScriptReader : public ErrorClass {
   Completion RunBlock(const Node& block, ScriptArgument& value);
   Completion RunNode(const Node& node, bool blockMode, ScriptArgument& value);
   Completion RunBody(const Node& body, int32_t bodyAt, ScriptArgument& value);
+  // One round of a compiled loop whose condition gave truth: the body runs, or the loop ends
+  // at the body's end when the condition is false.
+  LoopPass RunLoopPass(const Node& node, bool truth, Completion& completion, ScriptArgument& value);
+  // Runs a taken branch of a compiled if; true where its completion ends the statement (a
+  // block is skipped to its end first).
+  bool RunBranchEnds(const Node& body, int32_t bodyAt, Completion& completion, ScriptArgument& value);
   // A piece that runs in its direct form (no call, no host, every name an Int global laid
   // out for the current generation); made ready for it where it can be.
   bool DirectReady(const Plan& plan);
@@ -664,7 +673,17 @@ class ScriptReader : public ErrorClass {
   // The character at index (inside s) replaced by the whole of insert (which may be s).
   void ReplaceCharacter(String& s, int index, const String& insert);
   bool ExecuteBody(Completion& completion, ScriptArgument& value);
+  // Runs the body of a branch that is taken; false where its completion ends the statement
+  // around it (a block is skipped to its end first).
+  bool ExecuteBranch(Completion& completion, ScriptArgument& value);
   void SkipBody();
+  // One round of a token-run loop whose condition gave truth: the body runs, or is skipped
+  // when the condition is false.
+  LoopPass ExecuteLoopPass(bool truth, Completion& completion, ScriptArgument& value);
+  // The truth of an 'if', 'while' or 'for' condition: an Int or Float is true when not zero,
+  // no value counts as noValue, void (an empty 'for' condition) as true where voidIsTrue;
+  // every other type fails with the message.
+  bool ConditionTruth(const ScriptArgument& condition, bool noValue, bool voidIsTrue, const char* message);
   Completion SkipPiece(SkipMode mode);
   // The reader's own stop request, or the program's quit request, which stops every run.
   void CheckStop() {

@@ -72,15 +72,7 @@ CharacterGui::CharacterGui() {
 void CharacterGui::BuildLayout() {
   inventoryGrid.SetPos(60, 93);
   inventoryGrid.SetSize(300, 350);
-  const struct {
-    ItemHolderGui& slot;
-    int kind, x, y, w, h;
-  } slots[] = {{headSlot, 1, 362, 93, 100, 100}, {bodySlot, 2, 362, 191, 100, 155}, {weaponSlot, 0, 312, 343, 150, 100}};
-  for (const auto& s : slots) {
-    s.slot.slotKind = s.kind;
-    s.slot.SetPos(s.x, s.y);
-    s.slot.SetSize(s.w, s.h);
-  }
+  PlaceEquipmentSlots(headSlot, bodySlot, weaponSlot);
 
   PlaceWindowText(caption, 0, 30, 400, 30, "Big", 2, 4, GetGuiText("character", "caption"));
   caption.CenterX();

@@ -1,5 +1,7 @@
 #include "game/gui/HostGui.h"
 
+#include <initializer_list>
+
 #include "game/gui/MenuWindowText.h"
 #include "net/GameNetworkNode.h"
 
@@ -23,13 +25,9 @@ void StyleButton(RVM_GuiTexButtonBase& button, const wString& caption) {
 }  // namespace
 
 HostGui::HostGui() {
-  AddChild(&captionText);
-  AddChild(&nameHeader);
-  AddChild(&addressHeader);
-  AddChild(&levelHeader);
-  AddChild(&difficultyHeader);
-  AddChild(&nameInput);
-  AddChild(&addressText);
+  for (RVM_GuiField* child : std::initializer_list<RVM_GuiField*>{
+           &captionText, &nameHeader, &addressHeader, &levelHeader, &difficultyHeader, &nameInput, &addressText})
+    AddChild(child);
 }
 
 void HostGui::BuildLayout() {
@@ -40,14 +38,7 @@ void HostGui::BuildLayout() {
   PlaceHeader(levelHeader, 52, 136, GetGuiText("host", "level_caption"));
   PlaceHeader(difficultyHeader, 52, 510, GetGuiText("host", "difficulty_caption"));
 
-  nameInput.SetPos(57, 93);
-  nameInput.SetSize(600, 35);
-  nameInput.SetFont(NamedFont("Small"));
-  nameInput.SetScale(1.0f);
-  nameInput.SetColour(kWhite);
-  nameInput.SetTextPos(15, 6);
-  nameInput.SetPromptPos(0, 0);
-  nameInput.SetClipSize(0, 0);
+  PlaceTextInput(nameInput, 57, 93, 600, 35);
   // The name is shown in other players' server lists, whose texts resolve markup.
   nameInput.SetForbidden(u"\"|");
   nameInput.SetText(GetGuiText("host", "name"));

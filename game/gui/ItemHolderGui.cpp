@@ -11,6 +11,18 @@
 
 ItemHolderGui::ItemHolderGui() { SetName("ItemHolderGui"); }
 
+void PlaceEquipmentSlots(ItemHolderGui& head, ItemHolderGui& body, ItemHolderGui& weapon) {
+  const struct {
+    ItemHolderGui& slot;
+    int kind, x, y, w, h;
+  } slots[] = {{head, 1, 362, 93, 100, 100}, {body, 2, 362, 191, 100, 155}, {weapon, 0, 312, 343, 150, 100}};
+  for (const auto& s : slots) {
+    s.slot.slotKind = s.kind;
+    s.slot.SetPos(s.x, s.y);
+    s.slot.SetSize(s.w, s.h);
+  }
+}
+
 void ItemHolderGui::SetInventory(Inventory* target) {
   inventory = target;
   infoOwner = nullptr;

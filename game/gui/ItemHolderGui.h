@@ -38,3 +38,7 @@ class ItemHolderGui : public ItemDragBase {
   // The held item fits the slot and its owner: into the slot, swapped or bought.
   void Equip(ItemBase* held);
 };
+
+// The hero's three equipment slots at their places in the character and trade windows, each
+// told the kind it takes.
+void PlaceEquipmentSlots(ItemHolderGui& head, ItemHolderGui& body, ItemHolderGui& weapon);

@@ -1,5 +1,7 @@
 #include "game/gui/JoinGui.h"
 
+#include <initializer_list>
+
 #include "core/Time.h"
 #include "game/gui/MenuWindowText.h"
 #if !BRASK_DEDICATED_SERVER
@@ -25,14 +27,10 @@ bool SameServer(const KorvexServerInfo& a, const KorvexServerInfo& b) {
 }  // namespace
 
 JoinGui::JoinGui() {
-  AddChild(&captionText);
-  AddChild(&nameHeader);
-  AddChild(&levelHeader);
-  AddChild(&difficultyHeader);
-  AddChild(&addressHeader);
-  AddChild(&addressLabel);
-  AddChild(&addressInput);
-  AddChild(&serverList);
+  for (RVM_GuiField* child : std::initializer_list<RVM_GuiField*>{
+           &captionText, &nameHeader, &levelHeader, &difficultyHeader, &addressHeader, &addressLabel, &addressInput,
+           &serverList})
+    AddChild(child);
 }
 
 void JoinGui::BuildLayout() {
@@ -44,14 +42,7 @@ void JoinGui::BuildLayout() {
   PlaceWindowText(addressHeader, 648, 64, 200, 25, "Medium", 3, 4, GetGuiText("host", "ip_caption"));
   PlaceWindowText(addressLabel, 52, 510, 200, 25, "Medium", 1, 4, GetGuiText("join", "optional_ip"));
 
-  addressInput.SetPos(57, 539);
-  addressInput.SetSize(785, 35);
-  addressInput.SetFont(NamedFont("Small"));
-  addressInput.SetScale(1.0f);
-  addressInput.SetColour(kWhite);
-  addressInput.SetTextPos(15, 6);
-  addressInput.SetPromptPos(0, 0);
-  addressInput.SetClipSize(0, 0);
+  PlaceTextInput(addressInput, 57, 539, 785, 35);
   // Empty until the player types: the start button joins the first server found rather
   // than the broadcast address.
   addressInput.SetText(wString());

@@ -5,6 +5,7 @@
 
 #include "core/String.h"
 #include "engine/gfx/RVM_FontStyles.h"
+#include "engine/gui/RVM_GuiInputText.h"
 #include "engine/gui/RVM_GuiText.h"
 #include "game/control/Localisation.h"
 
@@ -23,6 +24,18 @@ inline void PlaceWindowText(RVM_GuiText& text, int x, int y, int w, int h, const
   text.SetText(content);
   text.SetPos(x, y);
   text.SetSize(w, h);
+}
+
+// Places a one-line text input of the small font, in white, its text 15 by 6 inside.
+inline void PlaceTextInput(RVM_GuiInputText& input, int x, int y, int w, int h) {
+  input.SetPos(x, y);
+  input.SetSize(w, h);
+  input.SetFont(NamedFont("Small"));
+  input.SetScale(1.0f);
+  input.SetColour(0xFFFFFFFFu);
+  input.SetTextPos(15, 6);
+  input.SetPromptPos(0, 0);
+  input.SetClipSize(0, 0);
 }
 
 // A whole number as the windows show it ("%d").

@@ -50,16 +50,10 @@ void TradeGui::BuildLayout() {
     PlaceWindowText(cashValues[i], 171, kCashRows[i], 82, 25, "Small", 3, 4, wString());
   }
 
-  const struct {
-    ItemHolderGui& slot;
-    int kind, x, y, w, h;
-  } slots[] = {{headSlot, 1, 362, 93, 100, 100}, {bodySlot, 2, 362, 191, 100, 155}, {weaponSlot, 0, 312, 343, 150, 100}};
-  for (const auto& s : slots) {
-    s.slot.slotKind = s.kind;
-    s.slot.SetPos(s.x, s.y);
-    s.slot.SetSize(s.w, s.h);
-    s.slot.onMoney = OnPlayerMoney;
-    s.slot.onMoneyArgument = this;
+  PlaceEquipmentSlots(headSlot, bodySlot, weaponSlot);
+  for (ItemHolderGui* slot : {&headSlot, &bodySlot, &weaponSlot}) {
+    slot->onMoney = OnPlayerMoney;
+    slot->onMoneyArgument = this;
   }
   inventoryGrid.SetPos(60, 93);
   inventoryGrid.SetSize(300, 350);

@@ -77,6 +77,13 @@ void SetWindowTexture(RVM_GuiTexField& page, const char* file) {
   if (LoadOptionalTexture(texture, file)) page.SetTexture(&texture, true);
 }
 
+// A page of the start menu, 994 by 160 unless its window texture sizes it, in its parent.
+void AddMenuPage(RVM_GuiTexField& page, RVM_GuiField& parent) {
+  page.SetSize(994, 160);
+  SetWindowTexture(page, kWindowTexture);
+  parent.AddChild(&page);
+}
+
 void PlaceButton(RVM_GuiFontButton& button, RVM_GuiField& parent, int w, int h, int x, int y, const char* key,
                  const char* font, int align, bool centre) {
   parent.AddChild(&button);
@@ -192,9 +199,7 @@ void KorvexGameCtrl::BuildStartMenu() {
 
   // Main page.
   StartMenuMainPage& main = m.mainPage;
-  main.page.SetSize(994, 160);
-  SetWindowTexture(main.page, kWindowTexture);
-  m.pageSet.AddChild(&main.page);
+  AddMenuPage(main.page, m.pageSet);
   PlaceButton(main.singlePlayerButton, main.page, 400, 30, 0, 38, "singlePlayer", "Big", 2, true);
   PlaceButton(main.multiPlayerButton, main.page, 400, 30, 0, 69, "multiPlayer", "Big", 2, true);
   PlaceButton(main.quitButton, main.page, 120, 25, 139, 123, "quit", "Medium", 1, false);
@@ -203,9 +208,7 @@ void KorvexGameCtrl::BuildStartMenu() {
 
   // Character selection page.
   StartMenuSelectionPage& sel = m.selectionPage;
-  sel.page.SetSize(994, 160);
-  SetWindowTexture(sel.page, kWindowTexture);
-  m.pageSet.AddChild(&sel.page);
+  AddMenuPage(sel.page, m.pageSet);
   PlaceLine(sel.nameLine, sel.page, 600, 30, 0, 38);
   PlaceLine(sel.infoLine, sel.page, 600, 30, 0, 69);
   PlaceArrows(sel.leftArrow, sel.rightArrow, sel.page, sel.infoLine);
@@ -242,9 +245,7 @@ void KorvexGameCtrl::BuildStartMenu() {
   cre.page.HideTexture();
   cre.page.SetHitTest(2);
   m.pageSet.AddChild(&cre.page);
-  cre.window.SetSize(994, 160);
-  SetWindowTexture(cre.window, kWindowTexture);
-  cre.page.AddChild(&cre.window);
+  AddMenuPage(cre.window, cre.page);
   cre.page.AddChild(&cre.classInfo);
   BuildCharacterInfoGui(cre.classInfo);
   cre.window.AddChild(&cre.nameInput);
@@ -268,9 +269,7 @@ void KorvexGameCtrl::BuildStartMenu() {
 
   // Multiplayer page: its host and join windows lie above it in the page set.
   StartMenuMultiplayerPage& mp = m.multiplayerPage;
-  mp.page.SetSize(994, 160);
-  SetWindowTexture(mp.page, kWindowTexture);
-  m.pageSet.AddChild(&mp.page);
+  AddMenuPage(mp.page, m.pageSet);
   m.pageSet.AddChild(&mp.hostGui);
   m.pageSet.AddChild(&mp.joinGui);
   mp.hostGui.SetSize(900, 600);

@@ -14,6 +14,25 @@
 #include "world/objects/EventObj.h"
 #include "world/objects/ItemObj.h"
 
+namespace {
+
+// The first of the walls or lights whose configuration id is name (case not counted); with no
+// name, the first that has none.
+template <class List>
+auto FirstWithConfigId(List& list, const char* name) -> decltype(list.GetAt(0)) {
+  for (int i = 0; i < list.GetCount(); ++i) {
+    auto* entry = list.GetAt(i);
+    if (!name || !*name) {
+      if (entry->cfgID.IsEmpty()) return entry;
+    } else if (entry->cfgID.EqualsNoCase(name)) {
+      return entry;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 WorldCtrl::WorldCtrl() {
   SetClassName("WorldCtrl");
   for (int32_t& v : ownScriptObjects) v = -1;
@@ -418,17 +437,7 @@ int WorldCtrl::AddLight(const VSD_LightSource& source) {
   return id;
 }
 
-VSD_LightIntern* WorldCtrl::FindLightByName(const char* name) {
-  for (int i = 0; i < lights.GetCount(); ++i) {
-    VSD_LightIntern* light = lights.GetAt(i);
-    if (!name || !*name) {
-      if (light->cfgID.IsEmpty()) return light;
-    } else if (light->cfgID.EqualsNoCase(name)) {
-      return light;
-    }
-  }
-  return nullptr;
-}
+VSD_LightIntern* WorldCtrl::FindLightByName(const char* name) { return FirstWithConfigId(lights, name); }
 
 
 bool WorldCtrl::NearestSearchWindow(float px, float py, int& x0, int& y0, int& x1, int& y1) const {
@@ -730,17 +739,7 @@ int WorldCtrl::FindObjByDisplayName(const char* pattern, int n, bool exact) {
   return -1;
 }
 
-VSD_WallIntern* WorldCtrl::FindWallByName(const char* name) {
-  for (int i = 0; i < walls.GetCount(); ++i) {
-    VSD_WallIntern* wall = walls.GetAt(i);
-    if (!name || !*name) {
-      if (wall->cfgID.IsEmpty()) return wall;
-    } else if (wall->cfgID.EqualsNoCase(name)) {
-      return wall;
-    }
-  }
-  return nullptr;
-}
+VSD_WallIntern* WorldCtrl::FindWallByName(const char* name) { return FirstWithConfigId(walls, name); }
 
 VSD_WallIntern* WorldCtrl::FindWallByWorldID(const char* worldId) {
   if (!worldId) return nullptr;

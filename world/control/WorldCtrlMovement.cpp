@@ -339,6 +339,16 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
   float best = 1.0f;
   WorldElemBase* blocker = nullptr;
   Vec2 tangent, normal;
+  // A blocking element the mover overlaps at the start stops the move at once; it is met
+  // head on, the tangent turned along the move.
+  auto stopAtStart = [&](WorldElem* X) {
+    best = 0.0f;
+    blocker = X;
+    const Vec2 away = UnitOrZero(P - X->GetPos());
+    tangent = {-away.y, away.x};
+    if (Dot(tangent, V) < 0.0f) tangent = -tangent;
+    normal = away;
+  };
   bool pushed = false;
   Vec2 pushOffset;
   ContactList contacts;
@@ -632,26 +642,14 @@ int WorldCtrl::ResolveMoveCollision(WorldElem* element, Vec2& out, float dt, int
             if (ShotPassesThrough(shot, X)) {
               if (X != shot->creator.Get()) CreatureObj::RecordAttackHit(shot, X);
             } else if (blocks && best > 0.0f) {
-              best = 0.0f;
-              blocker = X;
-              const Vec2 away = UnitOrZero(P - X->GetPos());
-              tangent = {-away.y, away.x};
-              if (Dot(tangent, V) < 0.0f) tangent = -tangent;
-              normal = away;
+              stopAtStart(X);
             }
           }
           continue;
         }
         if (Length(rel) <= R) {
           // Overlapping at the start: a blocking element stops the move at once.
-          if (blocks && best > 0.0f) {
-            best = 0.0f;
-            blocker = X;
-            const Vec2 away = UnitOrZero(P - X->GetPos());
-            tangent = {-away.y, away.x};
-            if (Dot(tangent, V) < 0.0f) tangent = -tangent;
-            normal = away;
-          }
+          if (blocks && best > 0.0f) stopAtStart(X);
           continue;
         }
         // The sweep finds no contact with an element farther off than both skins and the move,

@@ -231,6 +231,23 @@ int WorldCtrl::RunScript(const char* name, WorldElem* caller, int raiseErrors, i
   const int32_t savedObject = GetScriptObject(0);
   if (setCallerObject) SetScriptObject(0, caller ? caller->objectId : -1);
   int index = -1;
+  // A new reader in the list for this call; a load that fails takes it out again and gives
+  // the caller its object back.
+  auto addReader = [&](uint8_t fromFile) {
+    index = scripts.Add();
+    ScriptReaderGameEngine* reader = scripts.GetSlot(index);
+    InitScriptReader(*reader);
+    reader->raiseErrors = uint8_t(raiseErrors);
+    reader->callFlags = callFlags;
+    reader->fromFile = fromFile;
+    reader->label = label ? label : "";
+    return reader;
+  };
+  auto dropReader = [&]() {
+    scripts.Delete(index);
+    if (setCallerObject) SetScriptObject(0, savedObject);
+    return -1;
+  };
   if (IsScriptFileName(name)) {
     const String path = ScriptFilePath(*this, name);
     if (!IsPathBelowDataFolder(path.CStr())) {
@@ -250,35 +267,15 @@ int WorldCtrl::RunScript(const char* name, WorldElem* caller, int raiseErrors, i
       }
     }
     if (index < 0) {
-      index = scripts.Add();
-      ScriptReaderGameEngine* reader = scripts.GetSlot(index);
-      InitScriptReader(*reader);
-      reader->raiseErrors = uint8_t(raiseErrors);
-      reader->callFlags = callFlags;
-      reader->fromFile = 1;
-      reader->label = label ? label : "";
-      if (!reader->LoadFile(path.CStr()) || reader->GetText().empty()) {
-        scripts.Delete(index);
-        if (setCallerObject) SetScriptObject(0, savedObject);
-        return -1;
-      }
+      ScriptReaderGameEngine* reader = addReader(1);
+      if (!reader->LoadFile(path.CStr()) || reader->GetText().empty()) return dropReader();
     }
   } else {
     String text = name;
     for (char* p = text.GetBuffer(); p && *p; ++p)
       if (*p == '\'') *p = '"';
-    index = scripts.Add();
-    ScriptReaderGameEngine* reader = scripts.GetSlot(index);
-    InitScriptReader(*reader);
-    reader->raiseErrors = uint8_t(raiseErrors);
-    reader->callFlags = callFlags;
-    reader->fromFile = 0;
-    reader->label = label ? label : "";
-    if (!reader->LoadInline(text.CStr(), label && *label ? label : nullptr)) {
-      scripts.Delete(index);
-      if (setCallerObject) SetScriptObject(0, savedObject);
-      return -1;
-    }
+    ScriptReaderGameEngine* reader = addReader(0);
+    if (!reader->LoadInline(text.CStr(), label && *label ? label : nullptr)) return dropReader();
   }
   ExecuteScript(index, raiseErrors, uint8_t(threaded));
   if (setCallerObject) SetScriptObject(0, savedObject);

@@ -95,13 +95,7 @@ void CreatureObj::Reset() {
   frozen = invisible = weakened = 0;
   // The AI state.
   strategyName.Free();
-  recalcTime = 1.5f;
-  forcedStrategyPriority = -1;
-  aiCyclePos = 0;
-  reassessTimer = 0.0f;
-  currentStrategy = nullptr;
-  NoteSideChange();
-  forcedStrategies.Clear();
+  ResetStrategyState();
   aiActions.Clear();
   mob = nullptr;
   CreatureActionState& a = actionState;

@@ -5,6 +5,7 @@
 // read (pointers never reach a file).
 
 #include <algorithm>
+#include <type_traits>
 
 #include "core/File.h"
 #include "core/FilePlace.h"
@@ -13,6 +14,7 @@
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/creatures/CreatureRecord.h"
+#include "world/objects/RecordFields.h"
 
 namespace {
 
@@ -82,133 +84,75 @@ void CreatureInfluence::Load(File& file) {
 
 // --- the AI action queue -------------------------------------------------------------------
 
+// The entry's fields in their written order; older files end before the finish script.
+template <class Entry, class Fields>
+void StratEntryStateFields(Entry& entry, Fields&& io) {
+  io.Word(entry.kind);
+  io(entry.MinMaxDist[0], entry.MinMaxDist[1], entry.StartEndAction[0], entry.StartEndAction[1], entry.MaxAimAngle,
+     entry.MaxApproach, entry.fleeDist, entry.fleeDistRand, entry.runTimeFloats[0], entry.runTimeFloats[1], entry.id);
+  io.Word(entry.prior);
+  io.Word(entry.positionTarget);
+  io(entry.maxForceTime);
+  // Older files end here; the entry keeps what its construction gave it.
+  if (!io.Since(181)) return;
+  io(entry.FinishScript);
+  io.Word(entry.MyID);
+  io.Word(entry.MyID2);
+}
+
 void KI_StratEntry::SaveState(File& file) const {
-  file.Write(int32_t(kind));
-  file.Write(MinMaxDist[0]);
-  file.Write(MinMaxDist[1]);
-  file.Write(StartEndAction[0]);
-  file.Write(StartEndAction[1]);
-  file.Write(MaxAimAngle);
-  file.Write(MaxApproach);
-  file.Write(fleeDist);
-  file.Write(fleeDistRand);
-  file.Write(runTimeFloats[0]);
-  file.Write(runTimeFloats[1]);
-  file.WriteString(id);
-  file.Write(int32_t(prior));
-  file.Write(int32_t(positionTarget));
-  file.Write(maxForceTime);
-  file.WriteString(FinishScript);
-  file.Write(int32_t(MyID));
-  file.Write(int32_t(MyID2));
+  StratEntryStateFields(*this, RecordWriter(file));
 }
 
 void KI_StratEntry::LoadState(File& file) {
-  int32_t word = 0;
-  file.Read(word);
-  kind = word;
-  file.Read(MinMaxDist[0]);
-  file.Read(MinMaxDist[1]);
-  file.Read(StartEndAction[0]);
-  file.Read(StartEndAction[1]);
-  file.Read(MaxAimAngle);
-  file.Read(MaxApproach);
-  file.Read(fleeDist);
-  file.Read(fleeDistRand);
-  file.Read(runTimeFloats[0]);
-  file.Read(runTimeFloats[1]);
-  file.ReadString(id);
-  file.Read(word);
-  prior = word;
-  file.Read(word);
-  positionTarget = word;
-  file.Read(maxForceTime);
-  // Older files end here; the entry keeps what its construction gave it.
-  if (file.GetVersion() >= 181) {
-    file.ReadString(FinishScript);
-    file.Read(word);
-    MyID = word;
-    file.Read(word);
-    MyID2 = word;
-  }
+  StratEntryStateFields(*this, RecordReader(file));
+}
+
+// The queue record's fields in their written order, the entry's state inside.
+template <class Data, class Fields>
+void ActionDataFields(Data& data, Fields&& io) {
+  io(data.code, data.word1, data.name);
+  // The running program's reference to the action entry has no meaning in another one: the
+  // field keeps its place as 0, the reader drops it and finds the entry again through the name.
+  int32_t entryReference = 0;
+  io(entryReference);
+  io(data.targetAngle);
+  if constexpr (std::is_const_v<Data>)
+    data.entry.SaveState(io.file);
+  else
+    data.entry.LoadState(io.file);
+  io(data.position[0], data.position[1], data.spare[0], data.spare[1]);
+  io.Element(data.target, data.targetHandle);
+  io(data.spareInt, data.queueValue, data.aimOffset, data.angle);
+  io.Flag(data.findBetterWay);
+  io.Flag(data.finishAction);
+  io(data.zigZagAngle, data.zigZagValue, data.targetPosOffset[0], data.targetPosOffset[1], data.countdown,
+     data.finishScript);
 }
 
 void KI_ActionData::Save(File& file) const {
-  file.Write(code);
-  file.Write(word1);
-  file.WriteString(name);
-  // The running program's reference to the action entry has no meaning in another one: the
-  // field keeps its place, the reader finds the entry again through the name.
-  file.Write(int32_t(0));
-  file.Write(targetAngle);
-  entry.SaveState(file);
-  file.Write(position[0]);
-  file.Write(position[1]);
-  file.Write(spare[0]);
-  file.Write(spare[1]);
-  SaveElemPtr(file, target.Get());
-  file.Write(spareInt);
-  file.Write(queueValue);
-  file.Write(aimOffset);
-  file.Write(angle);
-  file.Write(uint8_t(findBetterWay ? 1 : 0));
-  file.Write(uint8_t(finishAction ? 1 : 0));
-  file.Write(zigZagAngle);
-  file.Write(zigZagValue);
-  file.Write(targetPosOffset[0]);
-  file.Write(targetPosOffset[1]);
-  file.Write(countdown);
-  file.WriteString(finishScript);
+  ActionDataFields(*this, RecordWriter(file));
 }
 
 void KI_ActionData::Load(File& file) {
-  file.Read(code);
-  file.Read(word1);
-  file.ReadString(name);
-  SkipWords(file, 1);
-  file.Read(targetAngle);
-  entry.LoadState(file);
-  file.Read(position[0]);
-  file.Read(position[1]);
-  file.Read(spare[0]);
-  file.Read(spare[1]);
-  target = nullptr;
-  file.Read(targetHandle);
-  file.Read(spareInt);
-  file.Read(queueValue);
-  file.Read(aimOffset);
-  file.Read(angle);
-  uint8_t flag = 0;
-  file.Read(flag);
-  findBetterWay = flag != 0;
-  file.Read(flag);
-  finishAction = flag != 0;
-  file.Read(zigZagAngle);
-  file.Read(zigZagValue);
-  file.Read(targetPosOffset[0]);
-  file.Read(targetPosOffset[1]);
-  file.Read(countdown);
-  file.ReadString(finishScript);
+  ActionDataFields(*this, RecordReader(file));
 }
 
 // --- the action state ----------------------------------------------------------------------
 
+// The action state's fields before its forced actions, in their written order.
+template <class State, class Fields>
+void ActionStateFields(State& state, Fields&& io) {
+  io(state.movementCode, state.actionCode, state.actionName, state.forcedMax1, state.forcedMax2,
+     state.movementValues[0], state.movementValues[1], state.rotationValue, state.actionTime, state.aimOffset[0],
+     state.aimOffset[1], state.actionSpeed);
+  for (auto& v : state.spare) io(v);
+  io.Element(state.target, state.targetHandle);
+  io.Element(state.second, state.secondHandle);
+}
+
 void CreatureActionState::Save(File& file) const {
-  file.Write(movementCode);
-  file.Write(actionCode);
-  file.WriteString(actionName);
-  file.Write(forcedMax1);
-  file.Write(forcedMax2);
-  file.Write(movementValues[0]);
-  file.Write(movementValues[1]);
-  file.Write(rotationValue);
-  file.Write(actionTime);
-  file.Write(aimOffset[0]);
-  file.Write(aimOffset[1]);
-  file.Write(actionSpeed);
-  for (float v : spare) file.Write(v);
-  SaveElemPtr(file, target.Get());
-  SaveElemPtr(file, second.Get());
+  ActionStateFields(*this, RecordWriter(file));
   int32_t n = 0;
   for (int i = 0; i < forcedActions.GetCount(); ++i)
     if (forcedActions.GetAt(i)) ++n;
@@ -223,23 +167,7 @@ void CreatureActionState::Save(File& file) const {
 }
 
 void CreatureActionState::Load(File& file) {
-  file.Read(movementCode);
-  file.Read(actionCode);
-  file.ReadString(actionName);
-  file.Read(forcedMax1);
-  file.Read(forcedMax2);
-  file.Read(movementValues[0]);
-  file.Read(movementValues[1]);
-  file.Read(rotationValue);
-  file.Read(actionTime);
-  file.Read(aimOffset[0]);
-  file.Read(aimOffset[1]);
-  file.Read(actionSpeed);
-  for (float& v : spare) file.Read(v);
-  target = nullptr;
-  second = nullptr;
-  file.Read(targetHandle);
-  file.Read(secondHandle);
+  ActionStateFields(*this, RecordReader(file));
   int32_t n = 0;
   file.Read(n);
   CheckCreatureRecordCount(file, n, 12, "forced action");
@@ -255,41 +183,28 @@ void CreatureActionState::Load(File& file) {
 
 // --- animation fade channels -----------------------------------------------------------------
 
+template <class Self, class Fields>
+void AC_FadeProperties::StateFields(Self& self, Fields&& io) {
+  io(self.time, self.fadeRemaining, self.weight, self.weightAtChange, self.reverse, self.passDuration,
+     self.speedFactor, self.rootPositionAtChange.x, self.rootPositionAtChange.y);
+  if (io.Since(243)) io(self.rootAngleAtChange);
+  io(self.fadeTimeFactor);
+}
+
 void AC_FadeProperties::SaveState(File& file) const {
   file.Write(currentRow);
-  file.Write(time);
-  file.Write(fadeRemaining);
-  file.Write(weight);
-  file.Write(weightAtChange);
-  file.Write(reverse);
-  file.Write(passDuration);
-  file.Write(speedFactor);
-  file.Write(rootPositionAtChange.x);
-  file.Write(rootPositionAtChange.y);
-  file.Write(rootAngleAtChange);
-  file.Write(fadeTimeFactor);
+  StateFields(*this, RecordWriter(file));
 }
 
 void AC_FadeProperties::LoadState(File& file) {
-  const uint16_t version = file.GetVersion();
   int32_t row = -1;
   file.Read(row);
   // The cycle rows from 64 on were moved up by 64.
-  if (version < 224 && row >= 64 && row < AniCycleSet::kCycleCount) row += 64;
+  if (file.GetVersion() < 224 && row >= 64 && row < AniCycleSet::kCycleCount) row += 64;
   // -1 and -2 are the stopped channel's rows.
   if (row < -2 || row >= AniCycleSet::kCycleCount) file.Error("Invalid creature record (cycle row %i)", row);
   currentRow = row;
-  file.Read(time);
-  file.Read(fadeRemaining);
-  file.Read(weight);
-  file.Read(weightAtChange);
-  file.Read(reverse);
-  file.Read(passDuration);
-  file.Read(speedFactor);
-  file.Read(rootPositionAtChange.x);
-  file.Read(rootPositionAtChange.y);
-  if (version >= 243) file.Read(rootAngleAtChange);
-  file.Read(fadeTimeFactor);
+  StateFields(*this, RecordReader(file));
   nextCycle = nullptr;
 }
 

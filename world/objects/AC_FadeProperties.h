@@ -95,6 +95,9 @@ class AC_FadeProperties : public ErrorClass {
   // The root object's (x, y) and facing in the next cycle at time t.
   bool SampleRoot(float t, Vec2& position, float& facing);
   float Phase(float t) const;
+  // The record's fields after the cycle row, in their written order (Self: const to save).
+  template <class Self, class Fields>
+  static void StateFields(Self& self, Fields&& io);
 
   int32_t currentRow = -1;
   RVM_AniCycle currentPose;

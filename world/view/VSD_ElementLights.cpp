@@ -410,20 +410,33 @@ int VSD_Viewer::UpdateLights(WorldElemBase& element, int* transformRefreshed) {
   return used;
 }
 
+namespace {
+
+// Marks for recomputing the lights of the cells within three of (cx, cy) that reaches says
+// the changed element affects.
+template <class Reaches>
+void MarkLightsAround(VSD_Viewer& view, int cx, int cy, Reaches reaches) {
+  for (int i = cx - 3; i <= cx + 3; ++i)
+    for (int j = cy - 3; j <= cy + 3; ++j) {
+      VSD_GridCell* cell = view.GetGridCell(i, j);
+      if (!cell) continue;
+      for (int k = 0; k < cell->lights.GetCount(); ++k) {
+        auto* light = dynamic_cast<VSD_LightIntern*>(cell->lights.GetAt(k));
+        if (light && reaches(*light)) light->dirty = 1;
+      }
+    }
+}
+
+}  // namespace
+
 void VSD_Viewer::UpdateObjLight(WorldElemBase& element) {
   const Vec2 p = element.GetPos();
   const int cx = GridCellOf(p.x), cy = GridCellOf(p.y);
   auto* object = dynamic_cast<WorldElem*>(&element);
   const float size = object ? object->size : 0.0f;
-  for (int i = cx - 3; i <= cx + 3; ++i)
-    for (int j = cy - 3; j <= cy + 3; ++j) {
-      VSD_GridCell* cell = GetGridCell(i, j);
-      if (!cell) continue;
-      for (int k = 0; k < cell->lights.GetCount(); ++k) {
-        auto* light = dynamic_cast<VSD_LightIntern*>(cell->lights.GetAt(k));
-        if (light && Length(light->GetPos() - p) < size + light->maxDist) light->dirty = 1;
-      }
-    }
+  MarkLightsAround(*this, cx, cy, [&](const VSD_LightIntern& light) {
+    return Length(light.GetPos() - p) < size + light.maxDist;
+  });
 }
 
 void VSD_Viewer::UpdateWallLight(int wallId) {
@@ -431,15 +444,7 @@ void VSD_Viewer::UpdateWallLight(int wallId) {
   if (!wall) return;
   const Vec2 a = wall->start, b = wall->end;
   const int cx = GridCellOf(wall->x), cy = GridCellOf(wall->y);
-  for (int i = cx - 3; i <= cx + 3; ++i)
-    for (int j = cy - 3; j <= cy + 3; ++j) {
-      VSD_GridCell* cell = GetGridCell(i, j);
-      if (!cell) continue;
-      for (int k = 0; k < cell->lights.GetCount(); ++k) {
-        auto* light = dynamic_cast<VSD_LightIntern*>(cell->lights.GetAt(k));
-        if (!light) continue;
-        const bool touches = SegmentInLightRange(light->GetPos(), a, b, light->maxDist);
-        if (touches) light->dirty = 1;
-      }
-    }
+  MarkLightsAround(*this, cx, cy, [&](const VSD_LightIntern& light) {
+    return SegmentInLightRange(light.GetPos(), a, b, light.maxDist);
+  });
 }

@@ -58,7 +58,33 @@ struct LevelContents {
   std::unique_ptr<ConfigFileReader> wallReader;
   std::vector<VSD_WallCfg> wallCfg;
   int wallCfgCount = 0;
+
+  // The whole level as its rectangle, for headers that hold none.
+  void SetFullRect() {
+    rect[0] = rect[1] = 0;
+    rect[2] = W - 1;
+    rect[3] = H - 1;
+  }
 };
+
+// Where the header fields lie in one of the two header layouts (from 0x106 on, and before).
+struct HeaderLayout {
+  size_t w, h, tileSizeX, tileSizeY, wallCount, objectCount, floorOffset, wallOffset, objectOffset;
+};
+constexpr HeaderLayout kHeaderLayout{6, 8, 10, 12, 16, 20, 24, 28, 32};
+constexpr HeaderLayout kOldHeaderLayout{16, 18, 20, 22, 24, 28, 684, 688, 692};
+
+void ReadHeaderFields(LevelContents& level, const uint8_t* header, const HeaderLayout& at) {
+  level.W = LoadLittle<int16_t>(header + at.w);
+  level.H = LoadLittle<int16_t>(header + at.h);
+  level.tileSizeX = LoadLittle<int16_t>(header + at.tileSizeX);
+  level.tileSizeY = LoadLittle<int16_t>(header + at.tileSizeY);
+  level.wallCount = LoadLittle<int32_t>(header + at.wallCount);
+  level.objectCount = LoadLittle<int32_t>(header + at.objectCount);
+  level.floorOffset = LoadLittle<uint32_t>(header + at.floorOffset);
+  level.wallOffset = LoadLittle<uint32_t>(header + at.wallOffset);
+  level.objectOffset = LoadLittle<uint32_t>(header + at.objectOffset);
+}
 
 // The reading side: the open file, its name for the messages, and the reports.
 class LevelFileInput {
@@ -131,6 +157,14 @@ class LevelFileInput {
     if (got < 0 || int64_t(got) != expected || (expected > 0 && !decoded)) Fail("%s", failure);
     return std::vector<uint8_t>(decoded, decoded + expected);
   }
+  // count bytes of a section: a compressed block as above where the format compresses it,
+  // else the plain bytes.
+  std::vector<uint8_t> GetSectionBytes(int64_t count, bool compressed, const char* failure) {
+    if (compressed) return GetBlock(count, failure);
+    std::vector<uint8_t> bytes(static_cast<size_t>(count));
+    GetBytes(bytes.data(), int64_t(bytes.size()));
+    return bytes;
+  }
 
   VSD_Viewer& view;
   File& file;
@@ -194,21 +228,11 @@ int VSD_Viewer::ReadLevelFile(int keepGeometry, int createWalls) {
   if (version >= 0x106) {
     uint8_t header[36];
     in.GetBytes(header, sizeof header);
-    level.W = LoadLittle<int16_t>(header + 6);
-    level.H = LoadLittle<int16_t>(header + 8);
-    level.tileSizeX = LoadLittle<int16_t>(header + 10);
-    level.tileSizeY = LoadLittle<int16_t>(header + 12);
-    level.wallCount = LoadLittle<int32_t>(header + 16);
-    level.objectCount = LoadLittle<int32_t>(header + 20);
-    level.floorOffset = LoadLittle<uint32_t>(header + 24);
-    level.wallOffset = LoadLittle<uint32_t>(header + 28);
-    level.objectOffset = LoadLittle<uint32_t>(header + 32);
+    ReadHeaderFields(level, header, kHeaderLayout);
     if (version >= 0x108) {
       for (int32_t& corner : level.rect) corner = in.Get<int32_t>();
     } else {
-      level.rect[0] = level.rect[1] = 0;
-      level.rect[2] = level.W - 1;
-      level.rect[3] = level.H - 1;
+      level.SetFullRect();
     }
     in.GetNameList(level.floorFiles);
     in.GetNameList(level.objectFiles);
@@ -218,18 +242,8 @@ int VSD_Viewer::ReadLevelFile(int keepGeometry, int createWalls) {
   } else {
     uint8_t header[700];
     in.GetBytes(header, sizeof header);
-    level.W = LoadLittle<int16_t>(header + 16);
-    level.H = LoadLittle<int16_t>(header + 18);
-    level.tileSizeX = LoadLittle<int16_t>(header + 20);
-    level.tileSizeY = LoadLittle<int16_t>(header + 22);
-    level.wallCount = LoadLittle<int32_t>(header + 24);
-    level.objectCount = LoadLittle<int32_t>(header + 28);
-    level.floorOffset = LoadLittle<uint32_t>(header + 684);
-    level.wallOffset = LoadLittle<uint32_t>(header + 688);
-    level.objectOffset = LoadLittle<uint32_t>(header + 692);
-    level.rect[0] = level.rect[1] = 0;
-    level.rect[2] = level.W - 1;
-    level.rect[3] = level.H - 1;
+    ReadHeaderFields(level, header, kOldHeaderLayout);
+    level.SetFullRect();
     const struct {
       size_t offset;
       FileList* list;
@@ -270,13 +284,7 @@ int VSD_Viewer::ReadLevelFile(int keepGeometry, int createWalls) {
   if (version >= 0x105) level.textureNames = in.GetNameTable();
   level.parcels.resize(tiles);
   if (version >= 0x104) {
-    std::vector<uint8_t> bytes;
-    if (version >= 0x107) {
-      bytes = in.GetBlock(int64_t(tiles) * 6, parcelFailure.c_str());
-    } else {
-      bytes.resize(tiles * 6);
-      in.GetBytes(bytes.data(), int64_t(bytes.size()));
-    }
+    const std::vector<uint8_t> bytes = in.GetSectionBytes(int64_t(tiles) * 6, version >= 0x107, parcelFailure.c_str());
     for (size_t k = 0; k < tiles; ++k) {
       const uint8_t* p = bytes.data() + k * 6;
       level.parcels[k] = VSD_Parcel{LoadLittle<int16_t>(p), LoadLittle<uint16_t>(p + 2), p[4], p[5]};
@@ -301,13 +309,8 @@ int VSD_Viewer::ReadLevelFile(int keepGeometry, int createWalls) {
   if (!keepGeometry) {
     level.heights.assign(vertices, 0.0f);
     if (version >= 0x101) {
-      std::vector<uint8_t> bytes;
-      if (version >= 0x107) {
-        bytes = in.GetBlock(int64_t(vertices) * 4, heightFailure.c_str());
-      } else {
-        bytes.resize(vertices * 4);
-        in.GetBytes(bytes.data(), int64_t(bytes.size()));
-      }
+      const std::vector<uint8_t> bytes =
+          in.GetSectionBytes(int64_t(vertices) * 4, version >= 0x107, heightFailure.c_str());
       for (size_t k = 0; k < vertices; ++k) {
         float h = LoadLittle<float>(bytes.data() + k * 4);
         // A height that is not a number would spread through every query of its tiles.

@@ -54,6 +54,19 @@ const EngineSettings& Settings(const EngineSettings* settings) {
   return settings ? *settings : defaults;
 }
 
+// Lights every colour with the level's diffuse colour (bytes) and both directions of every
+// vertex with its direction.
+void FillWithDiffuse(std::vector<uint8_t>& colours, float* dirs, size_t vertices, const uint8_t* bytes,
+                     const Vec3& direction) {
+  for (size_t n = 0; n < colours.size(); n += 3) std::memcpy(&colours[n], bytes, 3);
+  for (size_t v = 0; v < vertices; ++v)
+    for (int h = 0; h < 2; ++h) {
+      dirs[v * 6 + size_t(h) * 3 + 0] = direction.x;
+      dirs[v * 6 + size_t(h) * 3 + 1] = direction.y;
+      dirs[v * 6 + size_t(h) * 3 + 2] = direction.z;
+    }
+}
+
 }  // namespace
 
 int VSD_Viewer::AddLightSource(int id) {
@@ -294,13 +307,7 @@ void VSD_Viewer::BakeStaticLights() {
   auto* dirs = reinterpret_cast<float*>(levelLightDirections.data());
   const size_t vertexCount = levelLightDirections.size() / (sizeof(float) * kVertexDirFloats);
   if (diffuse) {
-    for (size_t n = 0; n < levelLightColors.size(); n += 3) std::memcpy(&levelLightColors[n], diffuseBytes, 3);
-    for (size_t v = 0; v < vertexCount; ++v)
-      for (int h = 0; h < 2; ++h) {
-        dirs[v * 6 + size_t(h) * 3 + 0] = diffuseDirection.x;
-        dirs[v * 6 + size_t(h) * 3 + 1] = diffuseDirection.y;
-        dirs[v * 6 + size_t(h) * 3 + 2] = diffuseDirection.z;
-      }
+    FillWithDiffuse(levelLightColors, dirs, vertexCount, diffuseBytes, diffuseDirection);
   } else {
     std::fill(levelLightColors.begin(), levelLightColors.end(), uint8_t(noLightMap ? 50 : 0));
     for (size_t v = 0; v < vertexCount; ++v)
@@ -394,13 +401,7 @@ void VSD_Viewer::UpdateFloorLighting() {
       }
     }
   } else {
-    for (size_t n = 0; n < windowLightColors.size(); n += 3) std::memcpy(&windowLightColors[n], diffuseBytes, 3);
-    for (size_t v = 0; v < windowVertices; ++v)
-      for (int h = 0; h < 2; ++h) {
-        windowDirs[v * 6 + size_t(h) * 3 + 0] = diffuseDirection.x;
-        windowDirs[v * 6 + size_t(h) * 3 + 1] = diffuseDirection.y;
-        windowDirs[v * 6 + size_t(h) * 3 + 2] = diffuseDirection.z;
-      }
+    FillWithDiffuse(windowLightColors, windowDirs, windowVertices, diffuseBytes, diffuseDirection);
   }
   const auto windowDone = std::chrono::steady_clock::now();
   lightingStageSeconds[2] = std::chrono::duration<double>(windowDone - lightsDone).count();

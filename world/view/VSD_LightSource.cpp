@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/NumericCast.h"
+#include "world/objects/RecordFields.h"
 #include "world/view/VSD_Viewer.h"
 
 float LightFlickerWave(double t) {
@@ -188,52 +190,30 @@ void VSD_LightIntern::UpdateIntensity() {
   colorFactor *= own;
 }
 
+namespace {
+
+// The light's own fields after the element's, up to its intensity curve, in their written
+// order (Light: const to save).
+template <class Light, class Fields>
+void LightSourceFields(Light& light, Fields&& io) {
+  io(light.lightUpdate, light.lightCalc, light.red, light.green, light.blue, light.intensity, light.specular,
+     light.noneRangedFallOff, light.ambient, light.pointLightSizeFactor, light.span, light.maxDist, light.sourceSize,
+     light.shadowSamples, light.softShadows, light.flickering, light.reserved, light.lightFlags);
+  for (auto& v : light.lightDir) io(v);
+}
+
+}  // namespace
+
 void SaveLightSource(VSD_LightSource& light, File& file) {
   light.WorldElem::Save(file, false);
-  file.Write(light.lightUpdate);
-  file.Write(light.lightCalc);
-  file.Write(light.red);
-  file.Write(light.green);
-  file.Write(light.blue);
-  file.Write(light.intensity);
-  file.Write(light.specular);
-  file.Write(light.noneRangedFallOff);
-  file.Write(light.ambient);
-  file.Write(light.pointLightSizeFactor);
-  file.Write(light.span);
-  file.Write(light.maxDist);
-  file.Write(light.sourceSize);
-  file.Write(light.shadowSamples);
-  file.Write(light.softShadows);
-  file.Write(light.flickering);
-  file.Write(light.reserved);
-  file.Write(light.lightFlags);
-  for (float v : light.lightDir) file.Write(v);
+  LightSourceFields(std::as_const(light), RecordWriter(file));
   light.intensityCurve.Write(file);
   file.Write(light.constantIllum);
 }
 
 void LoadLightSource(File& file, VSD_LightSource& light) {
   light.WorldElem::Load(file, false);
-  file.Read(light.lightUpdate);
-  file.Read(light.lightCalc);
-  file.Read(light.red);
-  file.Read(light.green);
-  file.Read(light.blue);
-  file.Read(light.intensity);
-  file.Read(light.specular);
-  file.Read(light.noneRangedFallOff);
-  file.Read(light.ambient);
-  file.Read(light.pointLightSizeFactor);
-  file.Read(light.span);
-  file.Read(light.maxDist);
-  file.Read(light.sourceSize);
-  file.Read(light.shadowSamples);
-  file.Read(light.softShadows);
-  file.Read(light.flickering);
-  file.Read(light.reserved);
-  file.Read(light.lightFlags);
-  for (float& v : light.lightDir) file.Read(v);
+  LightSourceFields(light, RecordReader(file));
   if (file.GetVersion() > 233 && !light.intensityCurve.Read(file)) file.Error("Invalid intensity curve");
   if (file.GetVersion() > 255) file.Read(light.constantIllum);
 }
