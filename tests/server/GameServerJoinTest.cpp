@@ -30,6 +30,14 @@ NetMsg::PlayerInfo Player(uint16_t version, const char* configId = "Hero") {
   return info;
 }
 
+// A client of player version 0x0100 whose character the server has just made (its index in
+// client).
+void JoinWithACharacter(JoinTestServer& s, int32_t& client) {
+  client = s.AddClient(GameServer::kJoinAddingCharacter);
+  s.AcceptPlayerInfo(client, Player(0x0100));
+  ASSERT_TRUE(s.AddMultiplayerCharacter(client));
+}
+
 TEST_F(GameServerJoinTest, VersionCheck) {
   struct Case {
     uint16_t version;
@@ -146,9 +154,8 @@ TEST_F(GameServerJoinTest, TwoPlayersGetTheirCharactersAndEachOther) {
   ServerOnDemoLevel level;
   JoinTestServer& s = *level.server;
   WorldCtrl& world = s.GetWorld();
-  const int32_t first = s.AddClient(GameServer::kJoinAddingCharacter);
-  s.AcceptPlayerInfo(first, Player(0x0100));
-  ASSERT_TRUE(s.AddMultiplayerCharacter(first));
+  int32_t first = -1;
+  ASSERT_NO_FATAL_FAILURE(JoinWithACharacter(s, first));
   const GameClientInfo* a = s.GetClient(first);
   EXPECT_EQ(a->JoinState, GameServer::kJoinInGame);
   auto* hero = dynamic_cast<CreatureObj*>(world.GetObj(a->Player.MainCharId));
@@ -201,9 +208,8 @@ TEST_F(GameServerJoinTest, TwoPlayersGetTheirCharactersAndEachOther) {
 TEST_F(GameServerJoinTest, CreaturesMadeAfterAJoinStayWithTheAI) {
   ServerOnDemoLevel level;
   JoinTestServer& s = *level.server;
-  const int32_t first = s.AddClient(GameServer::kJoinAddingCharacter);
-  s.AcceptPlayerInfo(first, Player(0x0100));
-  ASSERT_TRUE(s.AddMultiplayerCharacter(first));
+  int32_t first = -1;
+  ASSERT_NO_FATAL_FAILURE(JoinWithACharacter(s, first));
   const int32_t input = s.GetClient(first)->InputIndex;
   const float at[2] = {100.0f, 100.0f};
   auto* rat = dynamic_cast<CreatureObj*>(
@@ -278,9 +284,8 @@ TEST_F(GameServerJoinTest, TheCharacterImageOfTheClientIsLoaded) {
   ServerOnDemoLevel level;
   JoinTestServer& s = *level.server;
   WorldCtrl& world = s.GetWorld();
-  const int32_t first = s.AddClient(GameServer::kJoinAddingCharacter);
-  s.AcceptPlayerInfo(first, Player(0x0100));
-  ASSERT_TRUE(s.AddMultiplayerCharacter(first));
+  int32_t first = -1;
+  ASSERT_NO_FATAL_FAILURE(JoinWithACharacter(s, first));
   auto* hero = dynamic_cast<CreatureObj*>(world.GetObj(s.GetClient(first)->Player.MainCharId));
   ASSERT_NE(hero, nullptr);
   hero->SetMaxHealth(321.0f);
