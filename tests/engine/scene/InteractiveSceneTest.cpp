@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../gfx/GfxTestSupport.h"
+#include "KeyboardWindow.h"
 #include "SdlTestEvents.h"
 #include "TestSupport.h"
 #include "core/Error.h"
@@ -68,11 +69,7 @@ class InteractiveSceneTest : public testing::Test {
     RVM_ResetReportState(1);
     ResetLog();
     g_LogTimeSuffix = false;
-    ASSERT_TRUE(RegisterClass({"BraskInteractiveSceneTest", 0,
-                               [](HWND w, uint32_t m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }}));
-    window = CreateWindow("BraskInteractiveSceneTest", "scene", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240);
-    ASSERT_NE(window, nullptr);
-    SetMainWindow(window);
+    ASSERT_NO_FATAL_FAILURE(OpenPopupWindow(window, "BraskInteractiveSceneTest", "scene", 320, 240));
     gfx = std::make_unique<RVM_Gfx>();
     gfx->appSettings.window = GetSdlWindow(window);
     gfx->appSettings.windowed = 1;
