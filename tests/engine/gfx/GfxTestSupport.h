@@ -129,11 +129,19 @@ class GfxImageTest : public GfxTest {
     if (counterClockwise) std::swap(strip[0], strip[1]), std::swap(strip[2], strip[3]);
     ASSERT_EQ(gfx->GetDevice()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(GfxTestVertex)), D3D_OK);
   }
-  // Starts a lit frame of a model: lighting on with a grey ambient that keeps the unlit sides
-  // visible, the diffuse colour alone, a black and depth-cleared back buffer, the scene begun.
-  void BeginLitFrame() {
+  // The stored images' viewport, seen through a perspective out to farPlane from 10 units in
+  // front of the origin, looking at it with +y up.
+  void LookAtTheOrigin(float farPlane) {
+    gfx->SetViewport(0, 0, kWidth, kHeight);
+    gfx->SetPerspective(1.0f, farPlane, 0.8f);
+    gfx->SetLookAt(Vec3{0, 0, -10}, Vec3{0, 0, 0}, Vec3{0, 1, 0}, false);
+  }
+  // Starts a lit frame of a model: lighting on with a grey ambient (by default dark) that keeps
+  // the unlit sides visible, the diffuse colour alone, a black and depth-cleared back buffer,
+  // the scene begun.
+  void BeginLitFrame(uint32_t ambient = 0xFF404040u) {
     gfx->SetLighting(true);
-    gfx->SetRenderState(D3DRS_AMBIENT, 0xFF404040u);
+    gfx->SetRenderState(D3DRS_AMBIENT, ambient);
     gfx->SetColorOp(0, D3DTOP_SELECTARG2);
     gfx->SetColorArg2(0, D3DTA_DIFFUSE);
     gfx->Clear(0xFF000000u);

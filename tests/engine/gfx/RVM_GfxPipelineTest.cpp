@@ -77,17 +77,21 @@ class GfxPipelineTest : public GfxImageTest {
     Device()->SetTransform(D3DTS_PROJECTION, &projection);
   }
   uint32_t At(const std::vector<uint32_t>& image, int x, int y) { return image[size_t(y) * kWidth + x]; }
+  // A black frame begun, both faces drawn, the camera set and lighting on.
+  void BeginLitScene() {
+    gfx->Clear(0xFF000000u);
+    gfx->BeginScene();
+    gfx->SetCullMode(0);
+    SetCamera();
+    gfx->SetLighting(true);
+  }
   static int Channel(uint32_t colour, int shift) { return int((colour >> shift) & 0xFF); }
 };
 
 }  // namespace
 
 TEST_F(GfxPipelineTest, DirectionalPointAndSpotLightsWithMaterials) {
-  gfx->Clear(0xFF000000u);
-  gfx->BeginScene();
-  gfx->SetCullMode(0);
-  SetCamera();
-  gfx->SetLighting(true);
+  BeginLitScene();
   D3DMATERIAL9 material = {};
   material.Diffuse = Colour(1.0f, 0.5f, 0.25f);
   material.Ambient = Colour(0.2f, 0.2f, 0.2f);
@@ -151,11 +155,7 @@ TEST_F(GfxPipelineTest, DirectionalPointAndSpotLightsWithMaterials) {
 }
 
 TEST_F(GfxPipelineTest, VertexColoursAsMaterialAndSpecularHighlights) {
-  gfx->Clear(0xFF000000u);
-  gfx->BeginScene();
-  gfx->SetCullMode(0);
-  SetCamera();
-  gfx->SetLighting(true);
+  BeginLitScene();
   D3DMATERIAL9 material = {};
   material.Diffuse = Colour(1, 1, 1);
   material.Specular = Colour(1, 1, 1);
