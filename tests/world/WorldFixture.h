@@ -10,6 +10,20 @@
 #include "core/Log.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/creatures/InputCtrl.h"
+
+// A new creature of class C, not yet in a world: cfgID, size (and movement size), party and
+// position set.
+template <class C = CreatureObj>
+C* NewCreature(float x, float y, int party, float size = 16.0f, const char* cfgID = "orc") {
+  auto* c = new C();
+  c->cfgID = cfgID;
+  c->size = c->movementSize = size;
+  c->party = party;
+  c->x = x;
+  c->y = y;
+  return c;
+}
 
 class WorldFixture : public ::testing::Test {
  protected:
@@ -37,12 +51,7 @@ class WorldFixture : public ::testing::Test {
     return e;
   }
   CreatureObj* AddCreature(float x, float y, int party, float size = 16.0f, const char* cfgID = "orc") {
-    auto* c = new CreatureObj();
-    c->cfgID = cfgID;
-    c->size = c->movementSize = size;
-    c->party = party;
-    c->x = x;
-    c->y = y;
+    CreatureObj* c = NewCreature(x, y, party, size, cfgID);
     world.AddObj(c, 0, false);
     return c;
   }
@@ -59,4 +68,20 @@ class WorldFixture : public ::testing::Test {
   }
 
   WorldCtrl world;
+};
+
+// The world fixture with an AI control (input control 3) that the creatures of AddAICreature
+// belong to.
+class AIWorldFixture : public WorldFixture {
+ protected:
+  // An AI creature of party 1 facing +x, 100 units per second, 5 radians per second.
+  CreatureObj* AddAICreature(float x = 1000.0f, float y = 1000.0f) {
+    CreatureObj* c = AddCreature(x, y, 1);
+    c->moveSpeed = 100.0f;
+    c->spdRot = 5.0f;
+    ai.AddElement(c);
+    return c;
+  }
+
+  InputCtrl ai{3};
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../WorldFixture.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
@@ -53,12 +54,7 @@ class DamageTest : public ::testing::Test {
   }
 
   CreatureObj_KX* Add(float x, float y, int party, float health = 100.0f) {
-    auto* c = new CreatureObj_KX();
-    c->cfgID = "orc";
-    c->size = c->movementSize = 16.0f;
-    c->party = party;
-    c->x = x;
-    c->y = y;
+    auto* c = NewCreature<CreatureObj_KX>(x, y, party);
     c->maxHealth = health;
     c->baseAttributes.hitpointsMax = c->effectiveAttributes.hitpointsMax = health;
     c->health = health;
