@@ -353,14 +353,19 @@ TEST(ClientJoinTest, JoinsWithAUdpConnectionThatTheServerHears) {
   client.Disconnect();
 }
 
+// Starts the client's node for a join over TCP alone that sends no dummy data.
+void StartQuietTcpClient(GameNetworkNode& client) {
+  client.networkUseUDP = false;
+  client.networkDummyDataInterval = 0.0f;
+  ASSERT_TRUE(client.StartNetworkNode());
+}
+
 TEST(ClientJoinTest, ConnectsOverLoopbackAndKnowsItsServerAgain) {
   AcceptingServer server(0);
   ASSERT_TRUE(server.ok);
   GameNetworkNode client;
-  client.networkUseUDP = false;
-  client.networkDummyDataInterval = 0.0f;
-  ASSERT_TRUE(client.StartNetworkNode());
   int32_t reason = -1;
+  ASSERT_NO_FATAL_FAILURE(StartQuietTcpClient(client));
   ASSERT_TRUE(client.ConnectToServerRetry("127.0.0.1", server.port, true, &reason, 3.0));
   EXPECT_EQ(reason, 0);
   EXPECT_EQ(client.GetConnectionState(), GameNetworkNode::eConnected);
@@ -412,10 +417,8 @@ TEST(ClientJoinTest, ALostUdpConnectionAloneEndsTheGameButOtherLossesDoNot) {
   AcceptingServer server(0);
   ASSERT_TRUE(server.ok);
   GameNetworkNode client;
-  client.networkUseUDP = false;
-  client.networkDummyDataInterval = 0.0f;
-  ASSERT_TRUE(client.StartNetworkNode());
   int32_t reason = -1;
+  ASSERT_NO_FATAL_FAILURE(StartQuietTcpClient(client));
   ASSERT_TRUE(client.ConnectToServerRetry("127.0.0.1", server.port, false, &reason, 3.0));
   NetworkNode& transport = client.GetNetworkNode();
   // Two UDP peers of the client; a peer's disconnect frame ends the client's connection to it.
