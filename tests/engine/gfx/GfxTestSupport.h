@@ -17,6 +17,16 @@
 #include "engine/gfx/RVM_Gfx.h"
 #include "platform/d3d9/D3DXImage.h"
 
+// A fog record of the colour, linear from start to end.
+inline RVM_FogRecord LinearFog(uint32_t colour, float start, float end) {
+  RVM_FogRecord fog;
+  fog.colour = colour;
+  fog.mode = D3DFOG_LINEAR;
+  fog.start = start;
+  fog.end = end;
+  return fog;
+}
+
 class GfxTest : public testing::Test {
  protected:
   void SetUp() override {

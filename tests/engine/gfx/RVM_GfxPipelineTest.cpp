@@ -201,11 +201,7 @@ TEST_F(GfxPipelineTest, TableAndVertexFogInEveryMode) {
   gfx->SetColorOp(0, D3DTOP_SELECTARG2);
   gfx->SetColorArg2(0, D3DTA_DIFFUSE);
   // Table fog of pre-transformed quads by their depth: linear from 0 to 1.
-  RVM_FogRecord fog;
-  fog.colour = 0xFF0000FFu;
-  fog.mode = D3DFOG_LINEAR;
-  fog.start = 0.0f;
-  fog.end = 1.0f;
+  RVM_FogRecord fog = LinearFog(0xFF0000FFu, 0.0f, 1.0f);
   gfx->SetFog(fog);
   gfx->SetFogEnable(true);
   for (int i = 0; i < 4; ++i) {
