@@ -25,6 +25,18 @@ C* NewCreature(float x, float y, int party, float size = 16.0f, const char* cfgI
   return c;
 }
 
+// A new element of class E "cfgID" of the given size (and movement size) at (x, y), not yet in
+// a world.
+template <class E = WorldElem>
+E* NewElement(float x, float y, float size, const char* cfgID) {
+  auto* e = new E();
+  e->cfgID = cfgID;
+  e->size = e->movementSize = size;
+  e->x = x;
+  e->y = y;
+  return e;
+}
+
 class WorldFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,11 +54,7 @@ class WorldFixture : public ::testing::Test {
   static bool LogHas(const std::string& text) { return Log().find(text) != std::string::npos; }
 
   WorldElem* AddElement(float x, float y, float size = 10.0f, const char* cfgID = "box") {
-    auto* e = new WorldElem();
-    e->cfgID = cfgID;
-    e->size = e->movementSize = size;
-    e->x = x;
-    e->y = y;
+    WorldElem* e = NewElement(x, y, size, cfgID);
     world.AddObj(e, 0, false);
     return e;
   }

@@ -19,6 +19,7 @@
 #include "KeyboardWindow.h"
 #include "SdlTestEvents.h"
 #include "TestSupport.h"
+#include "WorldFixture.h"
 #include "WorldTestSupport.h"
 #include "core/KeyNames.h"
 #include "core/Log.h"
@@ -115,11 +116,7 @@ class PlayerCommandsTest : public ::testing::Test {
     return s;
   }
   WorldElem* AddElement(float x, float y, float size, const char* onUse = "") {
-    auto* e = new WorldElem();
-    e->cfgID = "thing";
-    e->size = e->movementSize = size;
-    e->x = x;
-    e->y = y;
+    WorldElem* e = NewElement(x, y, size, "thing");
     e->onUse = onUse;
     World().AddObj(e, 0, false);
     return e;
