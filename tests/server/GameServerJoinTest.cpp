@@ -14,13 +14,7 @@
 
 namespace {
 
-class GameServerJoinTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetLog();
-    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-  }
-};
+class GameServerJoinTest : public ServerOnDemoLevelTest {};
 
 NetMsg::PlayerInfo Player(uint16_t version, const char* configId = "Hero") {
   NetMsg::PlayerInfo info;
@@ -68,8 +62,7 @@ TEST_F(GameServerJoinTest, VersionCheck) {
 }
 
 TEST_F(GameServerJoinTest, PlayerDataOutsideStateTwoKeepsTheState) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   const int32_t c = s.AddClient(GameServer::kJoinLevelRequested);
   NetMsg::PlayerInfo info = Player(0x0100);
   info.hasImage = 1;
@@ -80,8 +73,7 @@ TEST_F(GameServerJoinTest, PlayerDataOutsideStateTwoKeepsTheState) {
 }
 
 TEST_F(GameServerJoinTest, JoinAnswersRequestTheLevelOnceAndRetryWithoutRoom) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   s.currentLevelName = String(std::string(200, 'x').c_str());
   const int32_t waiting = s.AddClient(GameServer::kJoinConnected);
   const int32_t c = s.AddClient(GameServer::kJoinPlayerAccepted);
@@ -130,8 +122,7 @@ TEST_F(GameServerJoinTest, LevelLoadedOnlyAfterTheRequest) {
 }
 
 TEST_F(GameServerJoinTest, ChecksumsThatDoNotFitStallTheClientInStateSix) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   const int32_t c = s.AddClient(GameServer::kJoinLevelRequested);
   s.room = false;
   s.HandleJoinData(c);
@@ -151,8 +142,7 @@ TEST_F(GameServerJoinTest, LevelInitSyncRequestsCloseOnlyFromStateSeven) {
 }
 
 TEST_F(GameServerJoinTest, TwoPlayersGetTheirCharactersAndEachOther) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   WorldCtrl& world = s.GetWorld();
   int32_t first = -1;
   ASSERT_NO_FATAL_FAILURE(JoinWithACharacter(s, first));
@@ -206,8 +196,7 @@ TEST_F(GameServerJoinTest, TwoPlayersGetTheirCharactersAndEachOther) {
 // character is made again after a level change, and a creature left without a controller
 // dies "without owner".
 TEST_F(GameServerJoinTest, CreaturesMadeAfterAJoinStayWithTheAI) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   int32_t first = -1;
   ASSERT_NO_FATAL_FAILURE(JoinWithACharacter(s, first));
   const int32_t input = s.GetClient(first)->InputIndex;
@@ -281,8 +270,7 @@ TEST_F(GameServerJoinTest, SyncFinishedMakesTheCharacterOnlyAfterTheRequestsClos
 }
 
 TEST_F(GameServerJoinTest, TheCharacterImageOfTheClientIsLoaded) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   WorldCtrl& world = s.GetWorld();
   int32_t first = -1;
   ASSERT_NO_FATAL_FAILURE(JoinWithACharacter(s, first));
