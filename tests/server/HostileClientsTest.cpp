@@ -76,8 +76,7 @@ class RawPeer {
 class HostileClientsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    run = std::make_unique<ServerRun>(std::string("hostile_") + info->name());
+    run = std::make_unique<ServerRun>(RunNameOfThisTest("hostile_"));
     port = FindFreePort();
     ASSERT_GT(port, 0);
     // Time syncs five times a second, so that a frozen server shows at once; room for the

@@ -23,8 +23,7 @@ const double kEndSeconds = TimeLimit(30.0);
 class PlayersActionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    run = std::make_unique<ServerRun>(std::string("players_") + info->name());
+    run = std::make_unique<ServerRun>(RunNameOfThisTest("players_"));
     port = FindFreePort();
     ASSERT_GT(port, 0);
     run->WriteFile("cfg/server.cfg", LevelServerConfig("levels\\village\\village.cfg", port));

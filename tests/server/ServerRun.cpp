@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -207,6 +208,10 @@ bool CanConnect(int port) {
   const bool connected = connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
   close(s);
   return connected;
+}
+
+std::string RunNameOfThisTest(const std::string& prefix) {
+  return prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name();
 }
 
 std::string LevelServerConfig(const std::string& level, int port) {

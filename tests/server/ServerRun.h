@@ -58,6 +58,8 @@ bool CanConnect(int port);
 // names it), listens on port and takes the next one for its datagrams, and announces nothing
 // on the network, so that runs side by side do not meet.
 std::string LevelServerConfig(const std::string& level, int port);
+// The name of the running test after the prefix: a run folder of its own.
+std::string RunNameOfThisTest(const std::string& prefix);
 // "" when every expected line is among the lines in this order (others may stand between)
 // and no line written "!text" is; otherwise what is missing or unexpected. Empty lines of
 // the expectation are skipped.
