@@ -16,6 +16,7 @@
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 #include "tests/net/FakeLink.h"
+#include "tests/net/LinkedClientNode.h"
 #include "tests/net/TestNode.h"
 #include "tests/net/UdpPorts.h"
 
@@ -24,14 +25,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A client node over an in-memory TCP connection 1.
-class JoinNode : public GameNetworkNode {
+class JoinNode : public LinkedClientNode {
  public:
-  JoinNode() {
-    SetLink(&link);
-    link.Add(1);
-    SetConnections(1, -1);
-    networkDummyDataInterval = 0.0f;
-  }
   // The kinds of the packets committed on connection 1, with their unit counts.
   std::vector<std::pair<uint16_t, int32_t>> SentKinds() {
     std::vector<std::pair<uint16_t, int32_t>> kinds;
@@ -47,7 +42,6 @@ class JoinNode : public GameNetworkNode {
     ReceivePackets();
   }
   using GameNetworkNode::GetLoadLevelRequest;
-  FakeLink link;
 };
 
 

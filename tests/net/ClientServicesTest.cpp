@@ -15,6 +15,7 @@
 #include "net/GameNetworkNode.h"
 #include "platform/winsock/WinSock.h"
 #include "tests/net/FakeLink.h"
+#include "tests/net/LinkedClientNode.h"
 #include "tests/net/TestNode.h"
 #include "tests/net/UdpPorts.h"
 #include "world/control/WorldCtrl.h"
@@ -22,14 +23,8 @@
 
 namespace {
 
-class ServiceNode : public GameNetworkNode {
+class ServiceNode : public LinkedClientNode {
  public:
-  ServiceNode() {
-    SetLink(&link);
-    link.Add(1);
-    SetConnections(1, -1);
-    networkDummyDataInterval = 0.0f;
-  }
   std::vector<std::pair<uint16_t, std::vector<uint8_t>>> Sent() {
     std::vector<std::pair<uint16_t, std::vector<uint8_t>>> packets;
     for (const auto& record : link.connections[1].committed)
@@ -40,7 +35,6 @@ class ServiceNode : public GameNetworkNode {
   }
   void SetClock(double t) { gameClock = t; }
   WorldCtrl& World() { return world; }
-  FakeLink link;
 };
 
 TEST(ClientServicesTest, TheClockIsDrawnToTheServersTime) {
