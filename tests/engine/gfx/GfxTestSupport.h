@@ -178,3 +178,16 @@ class GfxImageTest : public GfxTest {
   }
 };
 
+// The image tests of code that draws through the global device: g_Gfx is this test's device
+// from SetUp to TearDown.
+class GlobalGfxImageTest : public GfxImageTest {
+ protected:
+  void SetUp() override {
+    GfxImageTest::SetUp();
+    g_Gfx = gfx.get();
+  }
+  void TearDown() override {
+    g_Gfx = nullptr;
+    GfxImageTest::TearDown();
+  }
+};

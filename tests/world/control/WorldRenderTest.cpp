@@ -65,11 +65,10 @@ void ExpectListing(const std::string& name, const std::string& got) {
   EXPECT_EQ(got, ReadWholeFile(file)) << name;
 }
 
-class WorldRenderTest : public GfxImageTest {
+class WorldRenderTest : public GlobalGfxImageTest {
  protected:
   void SetUp() override {
-    GfxImageTest::SetUp();
-    g_Gfx = gfx.get();
+    GlobalGfxImageTest::SetUp();
     // The program's built-in font, which the labels and the message log print with.
     ASSERT_EQ(gfx->CreateBuiltinFont(&font, 0xFF96DCFFu, 0xFF006473u), 1);
     g_DefaultFont = &font;
@@ -96,9 +95,8 @@ class WorldRenderTest : public GfxImageTest {
     // The shader table outlives the game; its effects belong to this test's device.
     ShaderTable::Instance().Destroy();
     g_DefaultFont = nullptr;
-    g_Gfx = nullptr;
     resX = resY = -1;
-    GfxImageTest::TearDown();
+    GlobalGfxImageTest::TearDown();
   }
   virtual const char* LevelFile() const { return "levels\\village\\village.cfg"; }
   // The settings the program would have read before its graphics set-up.

@@ -14,18 +14,13 @@ namespace {
 
 constexpr int kImageWidth = 128, kImageHeight = 128;
 
-class CreatureRenderTest : public GfxImageTest {
+class CreatureRenderTest : public GlobalGfxImageTest {
  protected:
   void SetUp() override {
-    GfxImageTest::SetUp();
-    g_Gfx = gfx.get();
+    GlobalGfxImageTest::SetUp();
     gfx->SetViewport(0, 0, kImageWidth, kImageHeight);
     gfx->SetPerspective(0.1f, 100.0f, 0.8f);
     gfx->SetCullMode(0);
-  }
-  void TearDown() override {
-    g_Gfx = nullptr;
-    GfxImageTest::TearDown();
   }
   // Gives hero the demo's hero model, loaded on this device.
   void LoadHeroModel(CreatureObj_KX& hero) {
