@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/File.h"
+#include "core/String.h"
 
 // The bytes as a memory file, read from the start past its version mark: ReadVersion's answer.
 inline bool OpenRecordBytes(File& file, const std::vector<uint8_t>& bytes) {
@@ -13,6 +14,16 @@ inline bool OpenRecordBytes(File& file, const std::vector<uint8_t>& bytes) {
   file.Write(bytes.data(), int32_t(bytes.size()));
   file.Seek(0);
   return file.ReadVersion();
+}
+
+// The bytes of an element's record as a memory file, read up to the element's own fields: past
+// the version mark and, in a savegame record (not one for the network), the configuration name.
+inline void OpenElementRecord(File& file, const std::vector<uint8_t>& bytes, bool forNetwork) {
+  OpenRecordBytes(file, bytes);
+  if (!forNetwork) {
+    String name;
+    file.ReadString(name);
+  }
 }
 
 // The bytes with the value written over them at the offset, in its own width: a bad record

@@ -13,16 +13,6 @@
 
 namespace {
 
-// The message of the ErrorMsg that fn throws, or "" when it does not throw.
-std::string ThrownMessage(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const ErrorMsg& e) {
-    return e.message;
-  }
-  return "";
-}
-
 struct Counted {
   static int live;
   int value = 0;
@@ -117,7 +107,7 @@ TEST(DynaMemTest, ReportsThrowWithTheExactMessages) {
       {"Invalid position in MoveToPos( 9, 3 )", [&] { list.MoveToPos(9, 3); }},
       {"Invalid position in MoveToPos( -1, -1 )", [&] { list.MoveToPos(-1, -1); }},
   };
-  for (const Case& c : cases) EXPECT_EQ(ThrownMessage(c.call), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.call), c.expected);
   EXPECT_EQ(ValuesInOrder(list), (std::vector<int>{1, 2}));
 
   // The report is logged under the class name of the reporter before it is thrown.
@@ -130,10 +120,10 @@ TEST(DynaMemTest, FixedListNeitherGrowsNorResizes) {
   list.Add(1);
   list.Fix();
   list.Add(2);  // a free slot remains usable
-  EXPECT_EQ(ThrownMessage([&] { list.Add(3); }), "Can not expand fixed list");
-  EXPECT_EQ(ThrownMessage([&] { list.SetSize(10); }), "Can not SetSize() of fixed list");
-  EXPECT_EQ(ThrownMessage([&] { list.Compact(); }), "Can not SetSize() of fixed list");
-  EXPECT_EQ(ThrownMessage([&] { list.MoveToPos(0, 5); }), "Can not SetSize() of fixed list");
+  EXPECT_EQ(ErrorOf([&] { list.Add(3); }), "Can not expand fixed list");
+  EXPECT_EQ(ErrorOf([&] { list.SetSize(10); }), "Can not SetSize() of fixed list");
+  EXPECT_EQ(ErrorOf([&] { list.Compact(); }), "Can not SetSize() of fixed list");
+  EXPECT_EQ(ErrorOf([&] { list.MoveToPos(0, 5); }), "Can not SetSize() of fixed list");
   EXPECT_EQ(list.GetCapacity(), 2);
   list.Unfix();
   EXPECT_EQ(list.Add(3), 2);
@@ -159,7 +149,7 @@ TEST(DynaMemTest, SetSizeKeepsSlotsAndRefusesToCutUsedOnes) {
   DynaMem<int, 8, 1> list;
   for (int i = 0; i < 6; ++i) list.Add(i);
   for (int i = 0; i < 5; ++i) list.Delete(i);
-  EXPECT_EQ(ThrownMessage([&] { list.SetSize(3); }), "New size too small");
+  EXPECT_EQ(ErrorOf([&] { list.SetSize(3); }), "New size too small");
   EXPECT_TRUE(list.SetSize(6));
   EXPECT_EQ(list.GetCapacity(), 6);
   EXPECT_EQ(*list.GetSlot(5), 5);
@@ -167,7 +157,7 @@ TEST(DynaMemTest, SetSizeKeepsSlotsAndRefusesToCutUsedOnes) {
 
   DynaMem<int, 8, 1> empty;
   EXPECT_TRUE(empty.SetSize(0));
-  EXPECT_EQ(ThrownMessage([&] { empty.SetSize(-1); }), "New size too small");
+  EXPECT_EQ(ErrorOf([&] { empty.SetSize(-1); }), "New size too small");
   EXPECT_EQ(empty.Add(7), 0);
   EXPECT_EQ(empty.GetCapacity(), 8);
 }
@@ -307,9 +297,9 @@ TEST(DynaPtrListTest, HoldsPointersItDoesNotOwn) {
   EXPECT_EQ(list.Remove(1), 1);
   EXPECT_EQ(list.Find(&b), -1);
   EXPECT_EQ(list.GetAt(1), &c);
-  EXPECT_EQ(ThrownMessage([&] { list.Remove(1); }), "Can not delete object nr: 1");
-  EXPECT_EQ(ThrownMessage([&] { list.Remove(10); }), "Can not delete object nr: 10");
-  EXPECT_EQ(ThrownMessage([&] { list.Add(nullptr); }), "Null pointer added !");
+  EXPECT_EQ(ErrorOf([&] { list.Remove(1); }), "Can not delete object nr: 1");
+  EXPECT_EQ(ErrorOf([&] { list.Remove(10); }), "Can not delete object nr: 10");
+  EXPECT_EQ(ErrorOf([&] { list.Add(nullptr); }), "Null pointer added !");
   list.Clear();
   EXPECT_EQ(list.GetCount(), 0);
   EXPECT_EQ(a + b + c, 6);
@@ -332,9 +322,9 @@ TEST(DynaPtrListTest, SlotMoveReportsOnlyWhenAsked) {
   list.Add(&b);
   EXPECT_FALSE(list.MoveToPos(0, 1, false));
   EXPECT_FALSE(list.MoveToPos(3, 2, false));
-  EXPECT_EQ(ThrownMessage([&] { list.MoveToPos(0, 1, true); }), "Tried to move to occupied position: 1");
-  EXPECT_EQ(ThrownMessage([&] { list.MoveToPos(3, 2, true); }), "Tried to move unoccupied position: 3");
-  EXPECT_EQ(ThrownMessage([&] { list.MoveToPos(-3, 2, false); }), "Invalid position in MoveToPos( -3, 2 )");
+  EXPECT_EQ(ErrorOf([&] { list.MoveToPos(0, 1, true); }), "Tried to move to occupied position: 1");
+  EXPECT_EQ(ErrorOf([&] { list.MoveToPos(3, 2, true); }), "Tried to move unoccupied position: 3");
+  EXPECT_EQ(ErrorOf([&] { list.MoveToPos(-3, 2, false); }), "Invalid position in MoveToPos( -3, 2 )");
   EXPECT_TRUE(list.MoveToPos(0, 3, false));
   EXPECT_EQ(list.GetSlot(3), &a);
 }
@@ -355,7 +345,7 @@ TEST(DynaPtrListTest, StackingMoveShiftsTheEntriesBetween) {
   EXPECT_EQ(list.GetSlot(3), &v[0]);
   list.MoveToPos(3, 1);
   EXPECT_EQ(stack(), (std::vector<int>{2, 4, 3, 0}));
-  EXPECT_EQ(ThrownMessage([&] { list.MoveToPos(-1, 2); }), "Invalid element in MoveToPos( -1, 2 )");
-  EXPECT_EQ(ThrownMessage([&] { list.MoveToPos(1, 4); }), "Invalid position in MoveToPos( 1, 4 )");
+  EXPECT_EQ(ErrorOf([&] { list.MoveToPos(-1, 2); }), "Invalid element in MoveToPos( -1, 2 )");
+  EXPECT_EQ(ErrorOf([&] { list.MoveToPos(1, 4); }), "Invalid position in MoveToPos( 1, 4 )");
   EXPECT_EQ(stack(), (std::vector<int>{2, 4, 3, 0}));
 }

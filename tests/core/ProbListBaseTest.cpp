@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "core/Random.h"
 
 namespace {
@@ -27,15 +27,6 @@ void Fill(List& list, const std::vector<float>& weights) {
     e.id = int(i);
     list.Add(e);
   }
-}
-
-std::string ThrownMessage(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const ErrorMsg& e) {
-    return e.message;
-  }
-  return "";
 }
 
 class ProbListBaseTest : public testing::Test {
@@ -126,9 +117,9 @@ TEST_F(ProbListBaseTest, TheEntryFormRaisesTheListErrorWhenNothingIsLeft) {
   std::vector<int> ids = {list.ExtractRndEntry().id, list.ExtractRndEntry().id};
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, (std::vector<int>{0, 1}));
-  EXPECT_EQ(ThrownMessage([&] { list.ExtractRndEntry(); }), "ProbListBase: ExtractRndID() failed!");
+  EXPECT_EQ(ErrorOf([&] { list.ExtractRndEntry(); }), "ProbListBase: ExtractRndID() failed!");
   List empty;
-  EXPECT_EQ(ThrownMessage([&] { empty.ExtractRndEntry(); }), "ProbListBase: ExtractRndID() failed!");
+  EXPECT_EQ(ErrorOf([&] { empty.ExtractRndEntry(); }), "ProbListBase: ExtractRndID() failed!");
 }
 
 TEST_F(ProbListBaseTest, PickWeightedIgnoresAvailability) {

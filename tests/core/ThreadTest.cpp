@@ -77,22 +77,26 @@ TEST(EventTest, SetReleasesWaitersOnOtherThreads) {
   EXPECT_EQ(waiting.load(), 4);
 }
 
+// Whether another thread can take the mutex now; it lets go of it again when it could.
+template <class Mutex>
+bool AnotherThreadTakes(Mutex& m) {
+  bool got = false;
+  std::thread([&] {
+    got = m.TryLock();
+    if (got) m.Unlock();
+  }).join();
+  return got;
+}
+
 TEST(ThreadMutexTest, OwnerMayTakeItAgainOthersMayNot) {
   rkThreadMutex m(4000);
   m.Lock();
   m.Lock();
-  bool otherGot = true;
-  std::thread([&] { otherGot = m.TryLock(); }).join();
-  EXPECT_FALSE(otherGot);
+  EXPECT_FALSE(AnotherThreadTakes(m));
   m.Unlock();
-  std::thread([&] { otherGot = m.TryLock(); }).join();
-  EXPECT_FALSE(otherGot);
+  EXPECT_FALSE(AnotherThreadTakes(m));
   m.Unlock();
-  std::thread([&] {
-    otherGot = m.TryLock();
-    if (otherGot) m.Unlock();
-  }).join();
-  EXPECT_TRUE(otherGot);
+  EXPECT_TRUE(AnotherThreadTakes(m));
 }
 
 TEST(NamedMutexTest, HandlesOfOneNameShareOneMutex) {
@@ -111,11 +115,7 @@ TEST(NamedMutexTest, HandlesOfOneNameShareOneMutex) {
   EXPECT_TRUE(gotOther);
   second.Unlock();
   first.Unlock();
-  std::thread([&] {
-    got = second.TryLock();
-    if (got) second.Unlock();
-  }).join();
-  EXPECT_TRUE(got);
+  EXPECT_TRUE(AnotherThreadTakes(second));
 }
 
 TEST(PlatformThreadTest, SuspendedThreadWaitsForResume) {

@@ -19,19 +19,16 @@
 #include "world/creatures/CreatureObj.h"
 #include "world/creatures/InputCtrl.h"
 #include "tests/net/FakeLink.h"
+#include "tests/net/LinkedClientNode.h"
 #include "tests/net/TestNode.h"
 
 namespace {
 
 // A client in the running game over an in-memory TCP connection 1, with a world of 8 x 8
 // cells of 100 units.
-class PlayNode : public GameNetworkNode {
+class PlayNode : public LinkedClientNode {
  public:
   PlayNode() {
-    SetLink(&link);
-    link.Add(1);
-    SetConnections(1, -1);
-    networkDummyDataInterval = 0.0f;
     logNetworkTraffic = 2;
     SetLogNetworkTraffic(2);
     world.ResetElementGrid(8, 8);
@@ -54,7 +51,6 @@ class PlayNode : public GameNetworkNode {
     element->SetPos(x, y);
     return element;
   }
-  FakeLink link;
 };
 
 

@@ -16,6 +16,7 @@
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
 #include "tests/net/FakeLink.h"
+#include "tests/net/LinkedClientNode.h"
 #include "tests/net/TestNode.h"
 #include "tests/net/UdpPorts.h"
 
@@ -24,14 +25,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A client node over an in-memory TCP connection 1.
-class JoinNode : public GameNetworkNode {
+class JoinNode : public LinkedClientNode {
  public:
-  JoinNode() {
-    SetLink(&link);
-    link.Add(1);
-    SetConnections(1, -1);
-    networkDummyDataInterval = 0.0f;
-  }
   // The kinds of the packets committed on connection 1, with their unit counts.
   std::vector<std::pair<uint16_t, int32_t>> SentKinds() {
     std::vector<std::pair<uint16_t, int32_t>> kinds;
@@ -47,7 +42,6 @@ class JoinNode : public GameNetworkNode {
     ReceivePackets();
   }
   using GameNetworkNode::GetLoadLevelRequest;
-  FakeLink link;
 };
 
 
@@ -353,14 +347,19 @@ TEST(ClientJoinTest, JoinsWithAUdpConnectionThatTheServerHears) {
   client.Disconnect();
 }
 
+// Starts the client's node for a join over TCP alone that sends no dummy data.
+void StartQuietTcpClient(GameNetworkNode& client) {
+  client.networkUseUDP = false;
+  client.networkDummyDataInterval = 0.0f;
+  ASSERT_TRUE(client.StartNetworkNode());
+}
+
 TEST(ClientJoinTest, ConnectsOverLoopbackAndKnowsItsServerAgain) {
   AcceptingServer server(0);
   ASSERT_TRUE(server.ok);
   GameNetworkNode client;
-  client.networkUseUDP = false;
-  client.networkDummyDataInterval = 0.0f;
-  ASSERT_TRUE(client.StartNetworkNode());
   int32_t reason = -1;
+  ASSERT_NO_FATAL_FAILURE(StartQuietTcpClient(client));
   ASSERT_TRUE(client.ConnectToServerRetry("127.0.0.1", server.port, true, &reason, 3.0));
   EXPECT_EQ(reason, 0);
   EXPECT_EQ(client.GetConnectionState(), GameNetworkNode::eConnected);
@@ -412,10 +411,8 @@ TEST(ClientJoinTest, ALostUdpConnectionAloneEndsTheGameButOtherLossesDoNot) {
   AcceptingServer server(0);
   ASSERT_TRUE(server.ok);
   GameNetworkNode client;
-  client.networkUseUDP = false;
-  client.networkDummyDataInterval = 0.0f;
-  ASSERT_TRUE(client.StartNetworkNode());
   int32_t reason = -1;
+  ASSERT_NO_FATAL_FAILURE(StartQuietTcpClient(client));
   ASSERT_TRUE(client.ConnectToServerRetry("127.0.0.1", server.port, false, &reason, 3.0));
   NetworkNode& transport = client.GetNetworkNode();
   // Two UDP peers of the client; a peer's disconnect frame ends the client's connection to it.

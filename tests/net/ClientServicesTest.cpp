@@ -15,6 +15,7 @@
 #include "net/GameNetworkNode.h"
 #include "platform/winsock/WinSock.h"
 #include "tests/net/FakeLink.h"
+#include "tests/net/LinkedClientNode.h"
 #include "tests/net/TestNode.h"
 #include "tests/net/UdpPorts.h"
 #include "world/control/WorldCtrl.h"
@@ -22,27 +23,8 @@
 
 namespace {
 
-// A packet of the units, its whole size allocated at once.
-std::vector<uint8_t> Packet(uint16_t kind, int32_t count, int32_t bytesPerUnit, const std::vector<uint8_t>& units) {
-  GamePacketHeader h;
-  h.magic = kGamePacketMagic;
-  h.kind = kind;
-  h.count = count;
-  h.bytesPerUnit = bytesPerUnit;
-  std::vector<uint8_t> packet(kGamePacketHeaderSize + units.size());
-  h.Encode(packet.data());
-  std::copy(units.begin(), units.end(), packet.begin() + kGamePacketHeaderSize);
-  return packet;
-}
-
-class ServiceNode : public GameNetworkNode {
+class ServiceNode : public LinkedClientNode {
  public:
-  ServiceNode() {
-    SetLink(&link);
-    link.Add(1);
-    SetConnections(1, -1);
-    networkDummyDataInterval = 0.0f;
-  }
   std::vector<std::pair<uint16_t, std::vector<uint8_t>>> Sent() {
     std::vector<std::pair<uint16_t, std::vector<uint8_t>>> packets;
     for (const auto& record : link.connections[1].committed)
@@ -53,7 +35,6 @@ class ServiceNode : public GameNetworkNode {
   }
   void SetClock(double t) { gameClock = t; }
   WorldCtrl& World() { return world; }
-  FakeLink link;
 };
 
 TEST(ClientServicesTest, TheClockIsDrawnToTheServersTime) {
@@ -254,8 +235,8 @@ TEST(ClientServicesTest, TheComparisonDeletesRequestsAndKeeps) {
     bytes.insert(bytes.end(), b.begin(), b.end());
   }
   node.SetConnectionState(GameNetworkNode::eLevelLoadedReported);
-  node.link.Receive(1, Packet(0x0F00, 2, 20, bytes));
-  node.link.Receive(1, Packet(0x0F01, 1, 1, {0}));
+  node.link.Receive(1, MakePacket(0x0F00, 2, 20, bytes));
+  node.link.Receive(1, MakePacket(0x0F01, 1, 1, {0}));
   node.ReceivePackets();
 
   EXPECT_FALSE(world.IsObj(serverlessId));  // the server does not have it
@@ -297,14 +278,14 @@ TEST(ClientServicesTest, SyncDataUpdatesAnElementInPlaceAndOnlyAnswersCount) {
   missing.obj.id = 77;
   std::vector<uint8_t> checksum = EncodeUnit(missing);
   client.SetConnectionState(GameNetworkNode::eLevelLoadedReported);
-  client.link.Receive(1, Packet(0x0F00, 1, 20, checksum));
-  client.link.Receive(1, Packet(0x0F01, 1, 1, {0}));
+  client.link.Receive(1, MakePacket(0x0F00, 1, 20, checksum));
+  client.link.Receive(1, MakePacket(0x0F01, 1, 1, {0}));
   client.ReceivePackets();
   ASSERT_EQ(client.GetSyncsToReceive(), 1);
   client.Sent();
 
   // Unasked sync data still moves the state on but leaves the count.
-  client.link.Receive(1, Packet(0x1101, 1, int32_t(unit.size()), unit));
+  client.link.Receive(1, MakePacket(0x1101, 1, int32_t(unit.size()), unit));
   client.ReceivePackets();
   EXPECT_EQ(client.GetConnectionState(), GameNetworkNode::eSyncing);
   EXPECT_EQ(client.GetSyncsToReceive(), 1);
@@ -315,7 +296,7 @@ TEST(ClientServicesTest, SyncDataUpdatesAnElementInPlaceAndOnlyAnswersCount) {
   NetMsg::ObjNotExisting answer;
   answer.obj = missing.obj;
   std::vector<uint8_t> answerUnit = EncodeUnit(answer);
-  client.link.Receive(1, Packet(0x1102, 1, 12, answerUnit));
+  client.link.Receive(1, MakePacket(0x1102, 1, 12, answerUnit));
   client.ReceivePackets();
   EXPECT_EQ(client.GetConnectionState(), GameNetworkNode::eSynced);
 
@@ -326,7 +307,7 @@ TEST(ClientServicesTest, SyncDataUpdatesAnElementInPlaceAndOnlyAnswersCount) {
   broken.data.resize(3);
   std::vector<uint8_t> brokenUnit = EncodeUnit(broken);
   client.SetConnectionState(GameNetworkNode::eRunningGame);
-  client.link.Receive(1, Packet(0x1100, 1, int32_t(brokenUnit.size()), brokenUnit));
+  client.link.Receive(1, MakePacket(0x1100, 1, int32_t(brokenUnit.size()), brokenUnit));
   client.ReceivePackets();
   EXPECT_TRUE(client.World().IsObj(local->objectId));
   EXPECT_NE(ReadWholeFile("logfile.txt").find("ReceiveNetworkData_ObjectSync failed"), std::string::npos);
@@ -394,7 +375,7 @@ TEST(ClientServicesTest, WallSyncCreatesAMissingWallAtItsIdAndMovesAKnownOne) {
     sync.obj.type = kElemWall;
     sync.data.assign(image.GetBuffer(), image.GetBuffer() + image.GetCurrentSize());
     std::vector<uint8_t> unit = EncodeUnit(sync);
-    return Packet(0x1100, 1, int32_t(unit.size()), unit);
+    return MakePacket(0x1100, 1, int32_t(unit.size()), unit);
   };
   client.SetConnectionState(GameNetworkNode::eRunningGame);
   client.link.Receive(1, syncOf(*server.World().GetWallChecked(sourceId), 40, 0.0f));
@@ -436,7 +417,7 @@ TEST(ClientServicesTest, AFullSyncAttachesTheElementToItsParent) {
   sync.data.assign(image.GetBuffer(), image.GetBuffer() + image.GetCurrentSize());
   std::vector<uint8_t> unit = EncodeUnit(sync);
   client.SetConnectionState(GameNetworkNode::eRunningGame);
-  client.link.Receive(1, Packet(0x1100, 1, int32_t(unit.size()), unit));
+  client.link.Receive(1, MakePacket(0x1100, 1, int32_t(unit.size()), unit));
   client.ReceivePackets();
   EXPECT_TRUE(client.link.connections[1].open);
   EXPECT_EQ(localChild->GetParent(), localParent);

@@ -145,6 +145,13 @@ class RawPeer {
   int32_t counter = 0;
 };
 
+// Greets the server as a new peer: the connection's id once the server starts sending to it,
+// -1 when it does not.
+int32_t Greet(NetworkNode& server, RawPeer& peer) {
+  peer.SendHelo();
+  return WaitForEvent(server, kEventSendStarted);
+}
+
 std::string Log() { return ReadWholeFile("logfile.txt"); }
 
 struct ServerAndClient {
@@ -468,8 +475,7 @@ TEST(NetworkNode, IgnoredAndMisplacedFramesLeaveDataIntact) {
   NetworkNode server;
   ASSERT_TRUE(server.Start(0));
   RawPeer peer(server.GetListeningPort());
-  peer.SendHelo();
-  int32_t id = WaitForEvent(server, kEventSendStarted);
+  int32_t id = Greet(server, peer);
   ASSERT_GE(id, 0);
   peer.SendFrame(kFrameData, Pattern(30, 1), 30);
   peer.SendFrame(kFrameIgnored, {}, 0);
@@ -558,8 +564,7 @@ TEST(NetworkNode, PeerThatStopsDrainingIsDisconnected) {
   server.SetSendTimeout(300);
   ASSERT_TRUE(server.Start(0));
   RawPeer peer(server.GetListeningPort());
-  peer.SendHelo();
-  int32_t id = WaitForEvent(server, kEventSendStarted);
+  int32_t id = Greet(server, peer);
   ASSERT_GE(id, 0);
   std::vector<uint8_t> record = Pattern(8000, 1);
   // The game thread writes only while there is room and never waits on the peer; the loss
@@ -799,8 +804,7 @@ TEST(NetworkNode, RecordsOfAWriterWaitingForRoomArriveWholeAndInOrder) {
     // A small receive buffer, so that the socket is full long before the stream is out.
     int receiveBuffer = 16384;
     ASSERT_EQ(::setsockopt(peer.s, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer), 0);
-    peer.SendHelo();
-    int32_t id = WaitForEvent(server, kEventSendStarted);
+    int32_t id = Greet(server, peer);
     ASSERT_GE(id, 0);
     auto size = [&](int i) { return c.sizes[size_t(i) % c.sizes.size()]; };
     // The records are made beforehand (a few contents per size), so that the writer is quick
@@ -895,8 +899,7 @@ TEST(NetworkNode, AnUploadLimitPausesAfterEveryFrameOfAGatheredWrite) {
   server.SetRatePause(PauseRecorder::Pause);
   ASSERT_TRUE(server.Start(0));
   RawPeer peer(server.GetListeningPort());
-  peer.SendHelo();
-  int32_t id = WaitForEvent(server, kEventSendStarted);
+  int32_t id = Greet(server, peer);
   ASSERT_GE(id, 0);
   // Frames of 500 bytes (488 and the header) at 1,000 bytes a second: half a second each.
   constexpr int32_t kPayload = 488, kFrame = kPayload + kNetworkHeaderSize;
@@ -957,8 +960,7 @@ TEST(NetworkNode, QueuedRecordsLeaveAsOneFrameEach) {
   NetworkNode server;
   ASSERT_TRUE(server.Start(0));
   RawPeer peer(server.GetListeningPort());
-  peer.SendHelo();
-  int32_t id = WaitForEvent(server, kEventSendStarted);
+  int32_t id = Greet(server, peer);
   ASSERT_GE(id, 0);
   constexpr int kRecords = 60;
   int32_t total = 0;
@@ -990,8 +992,7 @@ TEST(NetworkNode, RecordsSplitAcrossReadsArriveWhole) {
   ASSERT_TRUE(server.Start(0));
   RawPeer peer(server.GetListeningPort());
   platform::SetNoDelay(peer.s, true);
-  peer.SendHelo();
-  int32_t id = WaitForEvent(server, kEventSendStarted);
+  int32_t id = Greet(server, peer);
   ASSERT_GE(id, 0);
   const std::vector<std::vector<uint8_t>> records = {Pattern(30, 1), Pattern(5, 2), Pattern(20000, 3), Pattern(100, 4), Pattern(4097, 5)};
   std::vector<uint8_t> stream;
@@ -1032,8 +1033,7 @@ TEST(NetworkNode, BytesThatCameWhileTheReceiveQueueWasFullArriveWhole) {
   ASSERT_TRUE(server.Start(0));
   RawPeer peer(server.GetListeningPort());
   platform::SetNoDelay(peer.s, true);
-  peer.SendHelo();
-  const int32_t id = WaitForEvent(server, kEventSendStarted);
+  const int32_t id = Greet(server, peer);
   ASSERT_GE(id, 0);
   for (int round = 0; round < 4; ++round) {
     SCOPED_TRACE(round);
@@ -1070,8 +1070,7 @@ TEST(NetworkNode, PeerClosingMidFrameIsReportedOnce) {
   NetworkNode server;
   ASSERT_TRUE(server.Start(0));
   RawPeer peer(server.GetListeningPort());
-  peer.SendHelo();
-  int32_t id = WaitForEvent(server, kEventSendStarted);
+  int32_t id = Greet(server, peer);
   ASSERT_GE(id, 0);
   peer.SendFrame(kFrameData, Pattern(300, 1), 300);
   peer.SendFrame(kFrameData, Pattern(5000, 2), 5000);
@@ -1095,8 +1094,7 @@ TEST(NetworkNode, PeerClosingMidBatchIsReportedOnce) {
   NetworkNode server;
   ASSERT_TRUE(server.Start(0));
   RawPeer peer(server.GetListeningPort());
-  peer.SendHelo();
-  int32_t id = WaitForEvent(server, kEventSendStarted);
+  int32_t id = Greet(server, peer);
   ASSERT_GE(id, 0);
   for (int i = 0; server.HasRoom(id, 4000); ++i) ASSERT_TRUE(Send(server, id, Pattern(4000, uint8_t(i))));
   EXPECT_EQ(peer.ReadBytes(1000).size(), 1000u);

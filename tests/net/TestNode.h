@@ -37,7 +37,7 @@ class TestNode : public GamePacketIO {
 #undef BRASK_TEST_HANDLER
 };
 
-// A packet: header (magic 0xDEC0) followed by the unit bytes.
+// A packet: header (magic 0xDEC0) followed by the unit bytes, its whole size allocated at once.
 inline std::vector<uint8_t> MakePacket(uint16_t kind, int32_t count, int32_t bytesPerUnit,
                                        const std::vector<uint8_t>& units, uint16_t magic = kGamePacketMagic) {
   GamePacketHeader h;
@@ -45,9 +45,9 @@ inline std::vector<uint8_t> MakePacket(uint16_t kind, int32_t count, int32_t byt
   h.kind = kind;
   h.count = count;
   h.bytesPerUnit = bytesPerUnit;
-  std::vector<uint8_t> packet(kGamePacketHeaderSize);
+  std::vector<uint8_t> packet(kGamePacketHeaderSize + units.size());
   h.Encode(packet.data());
-  packet.insert(packet.end(), units.begin(), units.end());
+  if (!units.empty()) std::memcpy(packet.data() + kGamePacketHeaderSize, units.data(), units.size());
   return packet;
 }
 
@@ -61,13 +61,5 @@ std::vector<uint8_t> PacketOf(const std::vector<M>& units) {
     size = int32_t(unit.size());
     bytes.insert(bytes.end(), unit.begin(), unit.end());
   }
-  GamePacketHeader h;
-  h.magic = kGamePacketMagic;
-  h.kind = NetMsg::Traits<M>::kKind;
-  h.count = int32_t(units.size());
-  h.bytesPerUnit = size;
-  std::vector<uint8_t> packet(size_t(kGamePacketHeaderSize) + bytes.size());
-  h.Encode(packet.data());
-  if (!bytes.empty()) std::memcpy(packet.data() + kGamePacketHeaderSize, bytes.data(), bytes.size());
-  return packet;
+  return MakePacket(NetMsg::Traits<M>::kKind, int32_t(units.size()), size, bytes);
 }

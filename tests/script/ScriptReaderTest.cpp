@@ -26,6 +26,14 @@ std::string RunForError(TestReader& reader) {
   return "no error";
 }
 
+// Runs a loaded reader on the calling thread with a host: its result as Describe gives it.
+std::string RunResult(TestReader& reader) {
+  TestHost host;
+  host.Install(reader);
+  reader.SetThreaded(false);
+  return Describe(reader.Run());
+}
+
 std::string InlineError(const std::string& program) {
   TestReader reader;
   EXPECT_TRUE(reader.LoadInline(program.c_str()));
@@ -72,10 +80,7 @@ TEST(ScriptLoadTest, MissingFileKeepsTheLoadedProgram) {
   ASSERT_EQ(reader.dialogs.size(), 1u);
   EXPECT_EQ(reader.dialogs[0], "Failed to open file 'no-such-file.scr'");
   EXPECT_NE(ReadWholeFile("logfile.txt").find("Open() failed"), std::string::npos);
-  TestHost host;
-  host.Install(reader);
-  reader.SetThreaded(false);
-  EXPECT_EQ(Describe(reader.Run()), "I:4");
+  EXPECT_EQ(RunResult(reader), "I:4");
 }
 
 TEST(ScriptLoadTest, IncludesAreFoundNextToTheIncludingFile) {
@@ -84,10 +89,7 @@ TEST(ScriptLoadTest, IncludesAreFoundNextToTheIncludingFile) {
   TestReader reader;
   ASSERT_TRUE(reader.LoadFile("inc1/main.scr"));
   EXPECT_EQ(reader.GetFileCount(), 2);
-  TestHost host;
-  host.Install(reader);
-  reader.SetThreaded(false);
-  EXPECT_EQ(Describe(reader.Run()), "I:3");
+  EXPECT_EQ(RunResult(reader), "I:3");
 }
 
 TEST(ScriptLoadTest, ErrorsNameTheIncludedFileAndItsLine) {
@@ -111,10 +113,7 @@ TEST(ScriptLoadTest, PathReplacementAppliesToTheFirstOccurrence) {
   TestReader reader;
   reader.AddPathReplace("LANG\\", "en\\");
   ASSERT_TRUE(reader.LoadFile("inc3/main.scr"));
-  TestHost host;
-  host.Install(reader);
-  reader.SetThreaded(false);
-  EXPECT_EQ(Describe(reader.Run()), "I:9");
+  EXPECT_EQ(RunResult(reader), "I:9");
 }
 
 TEST(ScriptLoadTest, IncludeErrors) {

@@ -47,22 +47,51 @@ int32_t Connect(NetworkNode& client, uint16_t port) {
   return client.StartClientByName(target, 0);
 }
 
+// A server listening over TCP on a port of 127.0.0.1 that the system picks, and a client
+// node; both are shut down at the end. Settings that must come before the start are made on
+// server before Start().
+struct Listening {
+  TestServer server{true};
+  NetworkNode client;
+  uint16_t port = 0;
+  ~Listening() {
+    client.Shutdown();
+    server.GetNetworkNode().Shutdown();
+  }
+  void Start(bool udp) {
+    server.networkUseUDP = udp;
+    ASSERT_TRUE(server.StartServer(0));
+    port = server.GetNetworkNode().GetListeningPort();
+    ASSERT_TRUE(client.Start());
+  }
+  // Starts both and connects the client once: the connection's id in id, read the accept
+  // record into accept.
+  void StartAndAccept(bool udp, int32_t& id, Accept& accept) {
+    ASSERT_NO_FATAL_FAILURE(Start(udp));
+    ASSERT_NO_FATAL_FAILURE(ConnectUntil(1, id));
+    ASSERT_TRUE(ReadAccept(client, id, accept));
+  }
+  // Connects the client once more (the connection's id in id) and waits until the server
+  // counts `clients` clients.
+  void ConnectUntil(int clients, int32_t& id) {
+    id = Connect(client, port);
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == clients; }));
+  }
+};
+
 TEST(GameServerConnectionsTest, AcceptsAClientAndAnswersWithTheAcceptRecord) {
   for (bool udp : {false, true}) {
     SCOPED_TRACE(udp ? "UDP on" : "UDP off");
-    TestServer server(true);
-    server.networkUseUDP = udp;
+    Listening l;
+    auto& [server, client, port] = l;
     server.SetDataPort(0);  // the system picks the UDP port of client 0
-    ASSERT_TRUE(server.StartServer(0));
+    ASSERT_NO_FATAL_FAILURE(l.Start(udp));
     EXPECT_TRUE(server.StartServer(0));  // already listening
-    const uint16_t port = server.GetNetworkNode().GetListeningPort();
     ASSERT_GT(port, 0);
 
-    NetworkNode client;
-    ASSERT_TRUE(client.Start());
-    const int32_t id = Connect(client, port);
-    ASSERT_GE(id, 0);
-    ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 1; }));
+    int32_t id = -1;
+    ASSERT_NO_FATAL_FAILURE(l.ConnectUntil(1, id));
     const GameClientInfo* info = server.GetClient(0);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->JoinState, GameServer::kJoinConnected);
@@ -79,26 +108,18 @@ TEST(GameServerConnectionsTest, AcceptsAClientAndAnswersWithTheAcceptRecord) {
       EXPECT_EQ(info->UdpConnection, -1);
       EXPECT_EQ(accept.udpPort, 0);
     }
-    client.Shutdown();
-    server.GetNetworkNode().Shutdown();
   }
 }
 
 TEST(GameServerConnectionsTest, ALostClientLeavesAndItsIndexIsReused) {
   ResetLog();
   g_LogTimeSuffix = false;
-  TestServer server(true);
-  server.networkUseUDP = false;
-  ASSERT_TRUE(server.StartServer(0));
-  const uint16_t port = server.GetNetworkNode().GetListeningPort();
-  NetworkNode client;
-  ASSERT_TRUE(client.Start());
-  const int32_t first = Connect(client, port);
-  ASSERT_GE(first, 0);
-  ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 1; }));
-  const int32_t second = Connect(client, port);
-  ASSERT_GE(second, 0);
-  ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 2; }));
+  Listening l;
+  auto& [server, client, port] = l;
+  ASSERT_NO_FATAL_FAILURE(l.Start(false));
+  int32_t first = -1, second = -1, third = -1;
+  ASSERT_NO_FATAL_FAILURE(l.ConnectUntil(1, first));
+  ASSERT_NO_FATAL_FAILURE(l.ConnectUntil(2, second));
   EXPECT_TRUE(server.IsClientValid(0));
   EXPECT_TRUE(server.IsClientValid(1));
 
@@ -107,30 +128,21 @@ TEST(GameServerConnectionsTest, ALostClientLeavesAndItsIndexIsReused) {
   EXPECT_FALSE(server.IsClientValid(0));
   EXPECT_NE(ReadWholeFile("logfile.txt").find("Client 0 disconnected"), std::string::npos);
 
-  const int32_t third = Connect(client, port);
-  ASSERT_GE(third, 0);
-  ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 2; }));
+  ASSERT_NO_FATAL_FAILURE(l.ConnectUntil(2, third));
   EXPECT_TRUE(server.IsClientValid(0));  // the lowest free index
   const std::string log = ReadWholeFile("logfile.txt");
   EXPECT_NE(log.find("Client 0 connected (TCP:"), std::string::npos);
   EXPECT_NE(log.find("Client 1 connected (TCP:"), std::string::npos);
-  client.Shutdown();
-  server.GetNetworkNode().Shutdown();
   g_LogTimeSuffix = true;
 }
 
 TEST(GameServerConnectionsTest, AFullServerRejectsTheConnection) {
-  TestServer server(true);
+  Listening l;
+  auto& [server, client, port] = l;
   server.SetMaxPlayers(1);
-  server.networkUseUDP = false;
-  ASSERT_TRUE(server.StartServer(0));
-  const uint16_t port = server.GetNetworkNode().GetListeningPort();
-  NetworkNode client;
-  ASSERT_TRUE(client.Start());
-  const int32_t first = Connect(client, port);
-  ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 1; }));
+  int32_t first = -1;
   Accept accept;
-  ASSERT_TRUE(ReadAccept(client, first, accept));
+  ASSERT_NO_FATAL_FAILURE(l.StartAndAccept(false, first, accept));
   EXPECT_EQ(accept.reason, 0u);
   const int32_t second = Connect(client, port);
   ASSERT_GE(second, 0);
@@ -139,8 +151,6 @@ TEST(GameServerConnectionsTest, AFullServerRejectsTheConnection) {
   EXPECT_EQ(accept.udpPort, 0);
   EXPECT_EQ(accept.reason, 4u);
   EXPECT_EQ(server.GetClientCount(), 1);
-  client.Shutdown();
-  server.GetNetworkNode().Shutdown();
 }
 
 TEST(GameServerConnectionsTest, RemovingAClientTakesItsCharacterAndInputAlong) {
@@ -271,19 +281,15 @@ TEST(GameServerConnectionsTest, ClientQueries) {
 }
 
 TEST(GameServerConnectionsTest, TheHostsLostConnectionEndsTheServer) {
-  TestServer server(true);
   StateManager manager;
+  Listening l;
+  auto& [server, client, port] = l;
   manager.SetState(StateManager::kStateGame);
   server.SetStateManager(&manager);
-  server.networkUseUDP = false;
-  ASSERT_TRUE(server.StartServer(0));
-  const uint16_t port = server.GetNetworkNode().GetListeningPort();
-  NetworkNode client;
-  ASSERT_TRUE(client.Start());
-  const int32_t host = Connect(client, port);
-  ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 1; }));
-  const int32_t other = Connect(client, port);
-  ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 2; }));
+  ASSERT_NO_FATAL_FAILURE(l.Start(false));
+  int32_t host = -1, other = -1;
+  ASSERT_NO_FATAL_FAILURE(l.ConnectUntil(1, host));
+  ASSERT_NO_FATAL_FAILURE(l.ConnectUntil(2, other));
   Accept accept;
   ASSERT_TRUE(ReadAccept(client, host, accept));
   ASSERT_TRUE(ReadAccept(client, other, accept));
@@ -303,23 +309,15 @@ TEST(GameServerConnectionsTest, TheHostsLostConnectionEndsTheServer) {
   ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 0; }));
   EXPECT_EQ(manager.GetState(), StateManager::kStateQuit);
   server.SetStateManager(nullptr);
-  client.Shutdown();
-  server.GetNetworkNode().Shutdown();
 }
 
 TEST(GameServerConnectionsTest, TheUdpConnectionLeadsToThePortTheClientConnectedFrom) {
-  TestServer server(true);
-  server.networkUseUDP = true;
+  Listening l;
+  auto& [server, client, port] = l;
   server.SetDataPort(0);
-  ASSERT_TRUE(server.StartServer(0));
-  const uint16_t port = server.GetNetworkNode().GetListeningPort();
-  NetworkNode client;
-  ASSERT_TRUE(client.Start());
-  const int32_t tcp = Connect(client, port);
-  ASSERT_GE(tcp, 0);
-  ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 1; }));
+  int32_t tcp = -1;
   Accept accept;
-  ASSERT_TRUE(ReadAccept(client, tcp, accept));
+  ASSERT_NO_FATAL_FAILURE(l.StartAndAccept(true, tcp, accept));
   ASSERT_EQ(accept.reason, 0u);
   ASSERT_GT(accept.udpPort, 0);
   // The client's UDP socket uses the local port of its TCP connection, towards the port the
@@ -340,8 +338,6 @@ TEST(GameServerConnectionsTest, TheUdpConnectionLeadsToThePortTheClientConnected
   ASSERT_EQ(client.ReadRecord(udp, record), 20);
   EXPECT_EQ(GamePacketHeader::Decode(record).kind, 0x2800);
   EXPECT_EQ(client.GetNumBytesWaiting(tcp), 0);  // nothing of it over TCP
-  client.Shutdown();
-  server.GetNetworkNode().Shutdown();
 }
 
 TEST(GameServerConnectionsTest, AClientWhoseUdpConnectionFailsIsAnsweredAndKeepsNoRecord) {
@@ -357,13 +353,10 @@ TEST(GameServerConnectionsTest, AClientWhoseUdpConnectionFailsIsAnsweredAndKeeps
   ASSERT_TRUE(holder.GetConnectionInfo(held, heldInfo));
   ASSERT_GT(heldInfo.sendLocalPort, 0);
 
-  TestServer server(true);
-  server.networkUseUDP = true;
+  Listening l;
+  auto& [server, client, port] = l;
   server.SetDataPort(heldInfo.sendLocalPort);
-  ASSERT_TRUE(server.StartServer(0));
-  const uint16_t port = server.GetNetworkNode().GetListeningPort();
-  NetworkNode client;
-  ASSERT_TRUE(client.Start());
+  ASSERT_NO_FATAL_FAILURE(l.Start(true));
   const int32_t tcp = Connect(client, port);
   ASSERT_GE(tcp, 0);
   ASSERT_TRUE(PollUntil(server, [&] { return client.GetNumBytesWaiting(tcp) > 0; }));
@@ -373,9 +366,7 @@ TEST(GameServerConnectionsTest, AClientWhoseUdpConnectionFailsIsAnsweredAndKeeps
   EXPECT_EQ(accept.reason, 4u);
   EXPECT_EQ(server.GetClientCount(), 0);
   EXPECT_NE(ReadWholeFile("logfile.txt").find("Failed to create UDP socket for client 0"), std::string::npos);
-  client.Shutdown();
   holder.Shutdown();
-  server.GetNetworkNode().Shutdown();
   g_LogTimeSuffix = true;
 }
 
@@ -408,17 +399,11 @@ namespace {
 TEST(GameServerConnectionsTest, AClientThatBreaksTheProtocolLeavesAndTheNextPeerIsNew) {
   ResetLog();
   g_LogTimeSuffix = false;
-  TestServer server(true);
-  server.networkUseUDP = false;
-  ASSERT_TRUE(server.StartServer(0));
-  const uint16_t port = server.GetNetworkNode().GetListeningPort();
-  NetworkNode first;
-  ASSERT_TRUE(first.Start());
-  const int32_t id = Connect(first, port);
-  ASSERT_GE(id, 0);
-  ASSERT_TRUE(PollUntil(server, [&] { return server.GetClientCount() == 1; }));
+  Listening l;
+  auto& [server, first, port] = l;
+  int32_t id = -1;
   Accept accept;
-  ASSERT_TRUE(ReadAccept(first, id, accept));
+  ASSERT_NO_FATAL_FAILURE(l.StartAndAccept(false, id, accept));
   const uint8_t badMagic[12] = {0x34, 0x12, 0, 0x0B, 1, 0, 0, 0, 0, 0, 0, 0};
   ASSERT_TRUE(first.WritePartial(id, badMagic, 12) && first.CommitRecord(id));
   ASSERT_TRUE(PollUntil(server, [&] {
@@ -440,9 +425,7 @@ TEST(GameServerConnectionsTest, AClientThatBreaksTheProtocolLeavesAndTheNextPeer
   const std::string log = ReadWholeFile("logfile.txt");
   EXPECT_NE(log.find("Invalid network packet 0x0B00 received (TCP): magic"), std::string::npos) << log;
   EXPECT_NE(log.find("Client 0 disconnected"), std::string::npos) << log;
-  first.Shutdown();
   second.Shutdown();
-  server.GetNetworkNode().Shutdown();
   g_LogTimeSuffix = true;
 }
 

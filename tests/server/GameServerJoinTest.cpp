@@ -14,13 +14,7 @@
 
 namespace {
 
-class GameServerJoinTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetLog();
-    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-  }
-};
+class GameServerJoinTest : public ServerOnDemoLevelTest {};
 
 NetMsg::PlayerInfo Player(uint16_t version, const char* configId = "Hero") {
   NetMsg::PlayerInfo info;
@@ -28,6 +22,14 @@ NetMsg::PlayerInfo Player(uint16_t version, const char* configId = "Hero") {
   info.configId = configId;
   info.name = u"Ann";
   return info;
+}
+
+// A client of player version 0x0100 whose character the server has just made (its index in
+// client).
+void JoinWithACharacter(JoinTestServer& s, int32_t& client) {
+  client = s.AddClient(GameServer::kJoinAddingCharacter);
+  s.AcceptPlayerInfo(client, Player(0x0100));
+  ASSERT_TRUE(s.AddMultiplayerCharacter(client));
 }
 
 TEST_F(GameServerJoinTest, VersionCheck) {
@@ -60,8 +62,7 @@ TEST_F(GameServerJoinTest, VersionCheck) {
 }
 
 TEST_F(GameServerJoinTest, PlayerDataOutsideStateTwoKeepsTheState) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   const int32_t c = s.AddClient(GameServer::kJoinLevelRequested);
   NetMsg::PlayerInfo info = Player(0x0100);
   info.hasImage = 1;
@@ -72,8 +73,7 @@ TEST_F(GameServerJoinTest, PlayerDataOutsideStateTwoKeepsTheState) {
 }
 
 TEST_F(GameServerJoinTest, JoinAnswersRequestTheLevelOnceAndRetryWithoutRoom) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   s.currentLevelName = String(std::string(200, 'x').c_str());
   const int32_t waiting = s.AddClient(GameServer::kJoinConnected);
   const int32_t c = s.AddClient(GameServer::kJoinPlayerAccepted);
@@ -122,8 +122,7 @@ TEST_F(GameServerJoinTest, LevelLoadedOnlyAfterTheRequest) {
 }
 
 TEST_F(GameServerJoinTest, ChecksumsThatDoNotFitStallTheClientInStateSix) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   const int32_t c = s.AddClient(GameServer::kJoinLevelRequested);
   s.room = false;
   s.HandleJoinData(c);
@@ -143,12 +142,10 @@ TEST_F(GameServerJoinTest, LevelInitSyncRequestsCloseOnlyFromStateSeven) {
 }
 
 TEST_F(GameServerJoinTest, TwoPlayersGetTheirCharactersAndEachOther) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   WorldCtrl& world = s.GetWorld();
-  const int32_t first = s.AddClient(GameServer::kJoinAddingCharacter);
-  s.AcceptPlayerInfo(first, Player(0x0100));
-  ASSERT_TRUE(s.AddMultiplayerCharacter(first));
+  int32_t first = -1;
+  ASSERT_NO_FATAL_FAILURE(JoinWithACharacter(s, first));
   const GameClientInfo* a = s.GetClient(first);
   EXPECT_EQ(a->JoinState, GameServer::kJoinInGame);
   auto* hero = dynamic_cast<CreatureObj*>(world.GetObj(a->Player.MainCharId));
@@ -199,11 +196,9 @@ TEST_F(GameServerJoinTest, TwoPlayersGetTheirCharactersAndEachOther) {
 // character is made again after a level change, and a creature left without a controller
 // dies "without owner".
 TEST_F(GameServerJoinTest, CreaturesMadeAfterAJoinStayWithTheAI) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
-  const int32_t first = s.AddClient(GameServer::kJoinAddingCharacter);
-  s.AcceptPlayerInfo(first, Player(0x0100));
-  ASSERT_TRUE(s.AddMultiplayerCharacter(first));
+  JoinTestServer& s = Server();
+  int32_t first = -1;
+  ASSERT_NO_FATAL_FAILURE(JoinWithACharacter(s, first));
   const int32_t input = s.GetClient(first)->InputIndex;
   const float at[2] = {100.0f, 100.0f};
   auto* rat = dynamic_cast<CreatureObj*>(
@@ -275,12 +270,10 @@ TEST_F(GameServerJoinTest, SyncFinishedMakesTheCharacterOnlyAfterTheRequestsClos
 }
 
 TEST_F(GameServerJoinTest, TheCharacterImageOfTheClientIsLoaded) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   WorldCtrl& world = s.GetWorld();
-  const int32_t first = s.AddClient(GameServer::kJoinAddingCharacter);
-  s.AcceptPlayerInfo(first, Player(0x0100));
-  ASSERT_TRUE(s.AddMultiplayerCharacter(first));
+  int32_t first = -1;
+  ASSERT_NO_FATAL_FAILURE(JoinWithACharacter(s, first));
   auto* hero = dynamic_cast<CreatureObj*>(world.GetObj(s.GetClient(first)->Player.MainCharId));
   ASSERT_NE(hero, nullptr);
   hero->SetMaxHealth(321.0f);

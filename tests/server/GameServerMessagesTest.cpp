@@ -13,13 +13,7 @@
 
 namespace {
 
-class GameServerMessagesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetLog();
-    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-  }
-};
+class GameServerMessagesTest : public ServerOnDemoLevelTest {};
 
 CreatureObj* FindMonster(WorldCtrl& world) {
   for (int i = 0; i < world.GetElementCount(); ++i)
@@ -28,8 +22,7 @@ CreatureObj* FindMonster(WorldCtrl& world) {
 }
 
 TEST_F(GameServerMessagesTest, HealthOfAMonsterGoesToEveryClientWithChecksums) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   CreatureObj* rat = FindMonster(s.GetWorld());
   ASSERT_NE(rat, nullptr);
   const int32_t client = s.AddClient(GameServer::kJoinInGame);
@@ -65,8 +58,7 @@ TEST_F(GameServerMessagesTest, HealthOfAMonsterGoesToEveryClientWithChecksums) {
 }
 
 TEST_F(GameServerMessagesTest, AnErrorForTheScreenGoesToTheConsoleInstead) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   WorldCtrl& world = s.GetWorld();
   ClearQueuedSounds(world);
   const int listed = s.GetErrorMessageCount();
@@ -79,8 +71,7 @@ TEST_F(GameServerMessagesTest, AnErrorForTheScreenGoesToTheConsoleInstead) {
 }
 
 TEST_F(GameServerMessagesTest, KillsUseAndShotsNameNoElementAsMinusOne) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   CreatureObj* rat = FindMonster(s.GetWorld());
   ASSERT_NE(rat, nullptr);
   s.OnObjectEvent(rat, -1, -1);
@@ -129,8 +120,7 @@ TEST_F(GameServerMessagesTest, KillsUseAndShotsNameNoElementAsMinusOne) {
 }
 
 TEST_F(GameServerMessagesTest, PickUpAndManaForNobodysCharacterSendNothing) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   CreatureObj* rat = FindMonster(s.GetWorld());
   ASSERT_NE(rat, nullptr);
   s.AddClient(GameServer::kJoinInGame);
@@ -144,8 +134,7 @@ TEST_F(GameServerMessagesTest, PickUpAndManaForNobodysCharacterSendNothing) {
 }
 
 TEST_F(GameServerMessagesTest, WallChangesQueueForClientsWithChecksums) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   WorldCtrl& world = s.GetWorld();
   ASSERT_GT(world.walls.GetCount(), 0);
   VSD_WallIntern* wall = world.walls.GetAt(0);
@@ -165,8 +154,7 @@ TEST_F(GameServerMessagesTest, WallChangesQueueForClientsWithChecksums) {
 }
 
 TEST_F(GameServerMessagesTest, ALevelChangeSendsEveryPlayingClientBackToTheLevelRequest) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   const int32_t playing = s.AddClient(GameServer::kJoinInGame);
   const int32_t joining = s.AddClient(GameServer::kJoinChecksumsSent);
   const int32_t fresh = s.AddClient(GameServer::kJoinPlayerAccepted);

@@ -123,6 +123,26 @@ class GameServerReceiveTest : public ::testing::Test {
     server->GetWorld().AddObj(creature, 1, false);
     return creature;
   }
+  // An item of count pieces lying to be picked up at (x, y).
+  ItemObj* AddItemToPickUp(float x, float y, int count) {
+    ItemBase* item = server->NewItem();
+    item->count = count;
+    auto* element = new ItemObj();
+    element->x = x, element->y = y;
+    element->pickUp = 1;
+    element->itemRecord = item;
+    server->GetWorld().AddObj(element, 1, false);
+    return element;
+  }
+  // The pick-up event of picker taking element.
+  static NetMsg::WorldEvent PickUpEvent(WorldElem* picker, WorldElem* element) {
+    NetMsg::WorldEvent event;
+    event.type = WorldEvent::kPickup;
+    WireWriter w(event.data);
+    w.Obj(Id(picker));
+    w.Obj(Id(element));
+    return event;
+  }
   static ObjIdentifier Id(WorldElem* element) { return WorldCtrl::MakeObjIdentifier(element); }
   NetMsg::PosUpdate Pos(WorldElem* element, float x, float y) {
     NetMsg::PosUpdate m;
@@ -420,19 +440,9 @@ TEST_F(GameServerReceiveTest, PickUpAmountIsHeldToTheStack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.amount);
     server->sent.clear();
-    ItemBase* item = server->NewItem();
-    item->count = 5;
-    auto* element = new ItemObj();
-    element->x = hero->x, element->y = hero->y;
-    element->pickUp = 1;
-    element->itemRecord = item;
-    server->GetWorld().AddObj(element, 1, false);
-    NetMsg::WorldEvent event;
-    event.type = WorldEvent::kPickup;
-    WireWriter w(event.data);
-    w.Obj(Id(hero));
-    w.Obj(Id(element));
-    w.I32(c.amount);
+    ItemObj* element = AddItemToPickUp(hero->x, hero->y, 5);
+    NetMsg::WorldEvent event = PickUpEvent(hero, element);
+    WireWriter(event.data).I32(c.amount);
     server->Send(sender, Packet(event));
     server->ReceivePackets();
     ASSERT_EQ(server->sent.size(), 1u);
@@ -462,19 +472,7 @@ TEST_F(GameServerReceiveTest, ForbiddenAndMalformedMessagesAreDropped) {
     return Packet(m);
   };
   const auto pickUp = [&](WorldElem* picker, float distance) {
-    ItemBase* item = server->NewItem();
-    item->count = 2;
-    auto* element = new ItemObj();
-    element->x = hero->x + distance, element->y = hero->y;
-    element->pickUp = 1;
-    element->itemRecord = item;
-    server->GetWorld().AddObj(element, 1, false);
-    NetMsg::WorldEvent m;
-    m.type = WorldEvent::kPickup;
-    WireWriter w(m.data);
-    w.Obj(Id(picker));
-    w.Obj(Id(element));
-    return Packet(m);
+    return Packet(PickUpEvent(picker, AddItemToPickUp(hero->x + distance, hero->y, 2)));
   };
   const auto script = [] {
     NetMsg::RunScript m;

@@ -13,13 +13,7 @@
 
 namespace {
 
-class GameServerSyncTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetLog();
-    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-  }
-};
+class GameServerSyncTest : public ServerOnDemoLevelTest {};
 
 // A synchronised element of the level that is not a creature.
 WorldElem* FindPlainElement(WorldCtrl& world) {
@@ -37,8 +31,7 @@ NetMsg::SyncRequest RequestFor(WorldElemBase* element) {
 }
 
 TEST_F(GameServerSyncTest, ChecksumsCoverEverySynchronisedWallAndObject) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   WorldCtrl& world = s.GetWorld();
   int expected = 0;
   for (int i = 0; i < world.walls.GetCount(); ++i) expected += world.walls.GetAt(i)->netSync != 0;
@@ -87,8 +80,7 @@ TEST_F(GameServerSyncTest, ChecksumsCoverEverySynchronisedWallAndObject) {
 
 
 TEST_F(GameServerSyncTest, RequestsWaitForStateEightAndAreAnsweredWithTheImage) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   WorldElem* plain = FindPlainElement(s.GetWorld());
   ASSERT_NE(plain, nullptr);
   const int32_t c = s.AddClient(GameServer::kJoinChecksumsSent);
@@ -131,8 +123,7 @@ TEST_F(GameServerSyncTest, RequestsWaitForStateEightAndAreAnsweredWithTheImage) 
 }
 
 TEST_F(GameServerSyncTest, SimpleSyncIsNeverCompressed) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   WorldElem* plain = FindPlainElement(s.GetWorld());
   ASSERT_NE(plain, nullptr);
   plain->netSync = 1;
@@ -148,8 +139,7 @@ TEST_F(GameServerSyncTest, SimpleSyncIsNeverCompressed) {
 }
 
 TEST_F(GameServerSyncTest, MissingElementsAndGoneClients) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   const int32_t c = s.AddClient(GameServer::kJoinSyncRequestsClosed);
   NetMsg::SyncRequest missing;
   missing.obj = {12345, 77, kElemItem};
@@ -176,8 +166,7 @@ TEST_F(GameServerSyncTest, MissingElementsAndGoneClients) {
 }
 
 TEST_F(GameServerSyncTest, AnswersThatDoNotFitStayQueued) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   WorldElem* plain = FindPlainElement(s.GetWorld());
   ASSERT_NE(plain, nullptr);
   const int32_t c = s.AddClient(GameServer::kJoinInGame);
@@ -202,8 +191,7 @@ TEST_F(GameServerSyncTest, AnswersThatDoNotFitStayQueued) {
 }
 
 TEST_F(GameServerSyncTest, ParentsReachTheClientBeforeTheirChildren) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   WorldCtrl& world = s.GetWorld();
   WorldElem* parent = nullptr;
   WorldElem* child = nullptr;
@@ -226,8 +214,7 @@ TEST_F(GameServerSyncTest, ParentsReachTheClientBeforeTheirChildren) {
 }
 
 TEST_F(GameServerSyncTest, WorldChangesQueueOnlyDuringTheStepForClientsWithChecksums) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   WorldElem* plain = FindPlainElement(s.GetWorld());
   ASSERT_NE(plain, nullptr);
   const int32_t joining = s.AddClient(GameServer::kJoinLevelRequested);
@@ -265,8 +252,7 @@ TEST_F(GameServerSyncTest, WorldChangesQueueOnlyDuringTheStepForClientsWithCheck
 }
 
 TEST_F(GameServerSyncTest, FlushingDropsAClientThatDoesNotRead) {
-  ServerOnDemoLevel level;
-  JoinTestServer& s = *level.server;
+  JoinTestServer& s = Server();
   WorldElem* plain = FindPlainElement(s.GetWorld());
   ASSERT_NE(plain, nullptr);
   const int32_t stalled = s.AddClient(GameServer::kJoinInGame);

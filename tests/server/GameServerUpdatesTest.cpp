@@ -16,6 +16,27 @@
 
 namespace {
 
+// The PosUpdate units of a record that must be a packet of them (kind 0x0100), in order.
+void DecodePositions(const std::vector<uint8_t>& record, std::vector<NetMsg::PosUpdate>& units) {
+  const GamePacketHeader h = HeaderOf(record);
+  ASSERT_EQ(h.kind, 0x0100);
+  for (int32_t i = 0; i < h.count; ++i) {
+    NetMsg::PosUpdate unit;
+    ASSERT_TRUE(DecodeUnit(record.data() + 12 + 18 * i, 18, unit));
+    units.push_back(unit);
+  }
+}
+
+// Moves every creature of the crowd step units in a heading drawn from heading.
+void StepCrowd(const std::vector<CreatureObj*>& crowd, std::mt19937& random,
+               std::uniform_real_distribution<float>& heading, float step) {
+  for (CreatureObj* c : crowd) {
+    const float a = heading(random);
+    c->x += step * std::cos(a);
+    c->y += step * std::sin(a);
+  }
+}
+
 class UpdatesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -435,23 +456,15 @@ TEST_F(UpdatesTest, ACrowdKeepsToTheClientsShareAndTheNearCreaturesStayTrue) {
   float worstNear = 0.0f, worstInRange = 0.0f;
   for (int frame = 0; frame < kFrames; ++frame) {
     server.m_FrameCounter = uint32_t(frame);
-    for (CreatureObj* c : crowd) {
-      const float a = heading(random);
-      c->x += kStep * std::cos(a);
-      c->y += kStep * std::sin(a);
-    }
+    StepCrowd(crowd, random, heading, kStep);
     server.RefillPositionBudgets(kFrameSeconds);
     server.SendPositionUpdatesToClient(client);
     const bool measured = frame >= kFrames - kMeasuredFrames;
     for (const auto& record : server.Sent(10 + client)) {
-      const GamePacketHeader h = HeaderOf(record);
-      ASSERT_EQ(h.kind, 0x0100);
+      std::vector<NetMsg::PosUpdate> units;
+      ASSERT_NO_FATAL_FAILURE(DecodePositions(record, units));
       if (measured) bytes += record.size();
-      for (int32_t i = 0; i < h.count; ++i) {
-        NetMsg::PosUpdate unit;
-        ASSERT_TRUE(DecodeUnit(record.data() + 12 + 18 * i, 18, unit));
-        told[unit.obj.id] = {unit.x, unit.y};
-      }
+      for (const NetMsg::PosUpdate& unit : units) told[unit.obj.id] = {unit.x, unit.y};
     }
     if (!measured) continue;
     for (CreatureObj* c : crowd) {
@@ -499,11 +512,7 @@ TEST_F(UpdatesTest, EightWalkingPlayersAndACrowdStayTrueForEveryClientWithinItsS
   float worstNear = 0.0f, worstPlayer = 0.0f;
   for (int frame = 0; frame < kFrames; ++frame) {
     server.m_FrameCounter = uint32_t(frame);
-    for (CreatureObj* c : crowd) {
-      const float a = heading(random);
-      c->x += kStep * std::cos(a);
-      c->y += kStep * std::sin(a);
-    }
+    StepCrowd(crowd, random, heading, kStep);
     // Each player walks a circle and reports two frames of three, as a client at 20 reports
     // a second does.
     for (int i = 0; i < kPlayers; ++i) {
@@ -523,14 +532,10 @@ TEST_F(UpdatesTest, EightWalkingPlayersAndACrowdStayTrueForEveryClientWithinItsS
     const bool measured = frame >= kFrames - kMeasuredFrames;
     for (int i = 0; i < kPlayers; ++i) {
       for (const auto& record : server.Sent(10 + i)) {
-        const GamePacketHeader h = HeaderOf(record);
-        ASSERT_EQ(h.kind, 0x0100);
+        std::vector<NetMsg::PosUpdate> units;
+        ASSERT_NO_FATAL_FAILURE(DecodePositions(record, units));
         if (measured) bytes[i] += record.size();
-        for (int32_t u = 0; u < h.count; ++u) {
-          NetMsg::PosUpdate unit;
-          ASSERT_TRUE(DecodeUnit(record.data() + 12 + 18 * u, 18, unit));
-          told[i][unit.obj.id] = {unit.x, unit.y};
-        }
+        for (const NetMsg::PosUpdate& unit : units) told[i][unit.obj.id] = {unit.x, unit.y};
       }
       if (!measured) continue;
       const Vec2 hero = heroes[size_t(i)]->GetPos();

@@ -76,15 +76,12 @@ class RawPeer {
 class HostileClientsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    run = std::make_unique<ServerRun>(std::string("hostile_") + info->name());
+    run = std::make_unique<ServerRun>(RunNameOfThisTest("hostile_"));
     port = FindFreePort();
     ASSERT_GT(port, 0);
     // Time syncs five times a second, so that a frozen server shows at once; room for the
     // reference, the witness and several peers at a time.
-    run->WriteFile("cfg/server.cfg", "Level=\"levels\\village\\village.cfg\"\nListenPort=" + std::to_string(port) +
-                                         "\nDataPort=" + std::to_string(port + 1) +
-                                         "\nBroadcastPortLocal=0\nTimeSyncInterval=0.2\n");
+    run->WriteFile("cfg/server.cfg", LevelServerConfig("levels\\village\\village.cfg", port) + "TimeSyncInterval=0.2\n");
     const std::string addition = GameConfigAddition();
     if (!addition.empty()) run->WriteFile("cfg/game.cfg", ReadWholeFile(run->Folder() + "/cfg/game.cfg") + addition);
     // Started as an operator starts it, by no client's game: no peer hosts.
@@ -616,8 +613,7 @@ TEST(HostingPlayerTest, TheClientOfTheGameThatStartedTheServerHostsAndItsLeaving
   ServerRun run("hosting_player");
   const int port = FindFreePort();
   ASSERT_GT(port, 0);
-  run.WriteFile("cfg/server.cfg", "Level=\"levels\\village\\village.cfg\"\nListenPort=" + std::to_string(port) +
-                                      "\nDataPort=" + std::to_string(port + 1) + "\nBroadcastPortLocal=0\n");
+  run.WriteFile("cfg/server.cfg", LevelServerConfig("levels\\village\\village.cfg", port));
   ASSERT_TRUE(run.Start({}));
   ASSERT_TRUE(run.WaitForLogLine("Running main loop", kStartSeconds)) << run.ConsoleOutput();
   ServerTestClient host(u"Host"), guest(u"Guest");

@@ -4,13 +4,17 @@
 // and the clients are records added by the test in the join state it needs. The send room
 // can be taken away to test what a full queue does.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "DemoGame.h"
 #include "TestSupport.h"
+#include "core/Log.h"
 #include "net/GameMessages.h"
 #include "server/KorvexGameServer.h"
 
@@ -109,4 +113,20 @@ struct ServerOnDemoLevel {
   ServerOnDemoLevel() : server(new JoinTestServer), game("levels\\cellar\\cellar.cfg", 7, false, server) {}
   JoinTestServer* server;
   DemoGame game;
+};
+
+// The tests of the server in the demo cellar: each starts on a fresh copy of the demo levels
+// with a fresh log; Server() enters the level the first time it is asked for.
+class ServerOnDemoLevelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
+  }
+  JoinTestServer& Server() {
+    if (!level) level.emplace();
+    return *level->server;
+  }
+
+  std::optional<ServerOnDemoLevel> level;
 };

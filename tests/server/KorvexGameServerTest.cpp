@@ -18,6 +18,7 @@
 #include "server/KorvexGameServer.h"
 #include "server/KorvexInputCtrl_server.h"
 #include "tests/net/FakeLink.h"
+#include "tests/net/TestNode.h"
 #include "net/GamePacketHeader.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
@@ -69,21 +70,23 @@ class KorvexGameServerTest : public ::testing::Test {
     server->GetWorld().AddObj(element, 1, false);
     return element;
   }
+  // A dedicated server whose checkpoint-load script counts its runs in iTmp[2], with a
+  // checkpoint creature at (600, 600), active when activate holds.
+  void PrepareCheckpoint(bool activate) {
+    server->dedicated = true;
+    WorldCtrl& world = server->GetWorld();
+    world.ResetElementGrid(8, 8);
+    world.ActivateAllCells();
+    const std::string text = "onMuliplayerCheckpointLoad = \"iTmp[2] = iTmp[2] + 1;\"\n";
+    ConfigFileReader reader;
+    ASSERT_EQ(reader.LoadFromMemory(int(text.size()), text.data()), 0);
+    server->LoadConstants(&reader);
+    auto* checkpoint = static_cast<CreatureObj*>(AddElement());
+    checkpoint->SetPos(600.0f, 600.0f);
+    if (activate) server->ActivateCheckpoint(checkpoint, 1);
+  }
   TestKorvexServer* server = nullptr;
 };
-
-// A packet of one of the game's kinds: the header, then the units' bytes.
-std::vector<uint8_t> GamePacket(uint16_t kind, int32_t count, int32_t bytesPerUnit, const std::vector<uint8_t>& units) {
-  GamePacketHeader h;
-  h.magic = kGamePacketMagic;
-  h.kind = kind;
-  h.count = count;
-  h.bytesPerUnit = bytesPerUnit;
-  std::vector<uint8_t> packet(kGamePacketHeaderSize + units.size());
-  h.Encode(packet.data());
-  if (!units.empty()) std::memcpy(packet.data() + kGamePacketHeaderSize, units.data(), units.size());
-  return packet;
-}
 
 // A unit of the game's kinds: {i32 button, f32 x, f32 y} and, for buttons 1 and 2, a counted
 // strategy name.
@@ -246,7 +249,7 @@ TEST_F(KorvexGameServerTest, ReadsTheCheckpointLoadScriptWithTheConstants) {
 // A player's dialogue answer lets the server's waiting line go on, as a click on the panel
 // would: from a client in game only, once, and an answer with no line waiting changes nothing.
 TEST_F(KorvexGameServerTest, ADialogueAnswerLetsTheWaitingScriptGoOn) {
-  const std::vector<uint8_t> answer = GamePacket(0x2500, 1, 4, {1, 0, 0, 0});
+  const std::vector<uint8_t> answer = MakePacket(0x2500, 1, 4, {1, 0, 0, 0});
   auto log = [] { return ReadWholeFile(g_LogFileName); };
   const struct {
     const char* what;
@@ -293,22 +296,12 @@ TEST_F(KorvexGameServerTest, ADialogueAnswerLetsTheWaitingScriptGoOn) {
 // player's character stands 50 units beside it, the first at -45 degrees and each next 45
 // degrees on, and lives again; without a checkpoint nobody moves.
 TEST_F(KorvexGameServerTest, ACheckpointLoadPlacesAndRevivesEveryPlayer) {
-  const std::vector<uint8_t> request = GamePacket(0x4200, 1, 4, {0, 0, 0, 0});
+  const std::vector<uint8_t> request = MakePacket(0x4200, 1, 4, {0, 0, 0, 0});
   for (const bool withCheckpoint : {true, false}) {
     SCOPED_TRACE(withCheckpoint ? "with a checkpoint" : "without a checkpoint");
     TearDown();
     SetUp();
-    server->dedicated = true;
-    WorldCtrl& world = server->GetWorld();
-    world.ResetElementGrid(8, 8);
-    world.ActivateAllCells();
-    const std::string text = "onMuliplayerCheckpointLoad = \"iTmp[2] = iTmp[2] + 1;\"\n";
-    ConfigFileReader reader;
-    ASSERT_EQ(reader.LoadFromMemory(int(text.size()), text.data()), 0);
-    server->LoadConstants(&reader);
-    auto* checkpoint = static_cast<CreatureObj*>(AddElement());
-    checkpoint->SetPos(600.0f, 600.0f);
-    if (withCheckpoint) server->ActivateCheckpoint(checkpoint, 1);
+    ASSERT_NO_FATAL_FAILURE(PrepareCheckpoint(withCheckpoint));
     CreatureObj* heroes[3];
     int32_t clients[3];
     for (int i = 0; i < 3; ++i) {
@@ -341,18 +334,8 @@ TEST_F(KorvexGameServerTest, ACheckpointLoadPlacesAndRevivesEveryPlayer) {
 // wait has run down are dropped with one warning; another client's request is its own, and the
 // log names the player who asked.
 TEST_F(KorvexGameServerTest, AFloodOfCheckpointRequestsRunsTheCheckpointOnce) {
-  const std::vector<uint8_t> request = GamePacket(0x4200, 1, 4, {0, 0, 0, 0});
-  server->dedicated = true;
-  WorldCtrl& world = server->GetWorld();
-  world.ResetElementGrid(8, 8);
-  world.ActivateAllCells();
-  const std::string text = "onMuliplayerCheckpointLoad = \"iTmp[2] = iTmp[2] + 1;\"\n";
-  ConfigFileReader reader;
-  ASSERT_EQ(reader.LoadFromMemory(int(text.size()), text.data()), 0);
-  server->LoadConstants(&reader);
-  auto* checkpoint = static_cast<CreatureObj*>(AddElement());
-  checkpoint->SetPos(600.0f, 600.0f);
-  server->ActivateCheckpoint(checkpoint, 1);
+  const std::vector<uint8_t> request = MakePacket(0x4200, 1, 4, {0, 0, 0, 0});
+  ASSERT_NO_FATAL_FAILURE(PrepareCheckpoint(true));
   int32_t clients[2];
   for (int i = 0; i < 2; ++i) {
     auto* hero = static_cast<CreatureObj*>(AddElement());
@@ -518,16 +501,16 @@ TEST_F(KorvexGameServerTest, GameKindsAreCheckedBeforeTheyAreRead) {
     std::vector<uint8_t> packet;
     bool closes;
   } cases[] = {
-      {"well formed", 10, GamePacket(0xA001, 1, int32_t(good.size()), good), false},
-      {"well formed, not in game", 9, GamePacket(0xA001, 1, int32_t(good.size()), good), false},
-      {"a lying name length", 10, GamePacket(0xA001, 1, int32_t(lying.size()), lying), true},
-      {"a lying name length, not in game", 9, GamePacket(0xA001, 1, int32_t(lying.size()), lying), false},
-      {"a cursor position too short", 10, GamePacket(0xA100, 1, 4, {0, 0, 0, 0}), true},
-      {"a released button without its byte", 10, GamePacket(0xA003, 1, 0, {}), true},
-      {"an oversized unit", 10, GamePacket(0xA200, 1, 4096, std::vector<uint8_t>(4096, 0)), true},
-      {"a skill name", 10, GamePacket(0xA301, 1, 8, {4, 0, 0, 0, 'H', 'e', 'a', 'l'}), false},
-      {"cursor cleared", 10, GamePacket(0xA101, 1, 0, {}), false},
-      {"a kind the game does not know", 10, GamePacket(0xA000, 1, 4, {1, 2, 3, 4}), false},
+      {"well formed", 10, MakePacket(0xA001, 1, int32_t(good.size()), good), false},
+      {"well formed, not in game", 9, MakePacket(0xA001, 1, int32_t(good.size()), good), false},
+      {"a lying name length", 10, MakePacket(0xA001, 1, int32_t(lying.size()), lying), true},
+      {"a lying name length, not in game", 9, MakePacket(0xA001, 1, int32_t(lying.size()), lying), false},
+      {"a cursor position too short", 10, MakePacket(0xA100, 1, 4, {0, 0, 0, 0}), true},
+      {"a released button without its byte", 10, MakePacket(0xA003, 1, 0, {}), true},
+      {"an oversized unit", 10, MakePacket(0xA200, 1, 4096, std::vector<uint8_t>(4096, 0)), true},
+      {"a skill name", 10, MakePacket(0xA301, 1, 8, {4, 0, 0, 0, 'H', 'e', 'a', 'l'}), false},
+      {"cursor cleared", 10, MakePacket(0xA101, 1, 0, {}), false},
+      {"a kind the game does not know", 10, MakePacket(0xA000, 1, 4, {1, 2, 3, 4}), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

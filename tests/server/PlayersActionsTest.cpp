@@ -23,12 +23,10 @@ const double kEndSeconds = TimeLimit(30.0);
 class PlayersActionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    run = std::make_unique<ServerRun>(std::string("players_") + info->name());
+    run = std::make_unique<ServerRun>(RunNameOfThisTest("players_"));
     port = FindFreePort();
     ASSERT_GT(port, 0);
-    run->WriteFile("cfg/server.cfg", "Level=\"levels\\village\\village.cfg\"\nListenPort=" + std::to_string(port) +
-                                         "\nDataPort=" + std::to_string(port + 1) + "\nBroadcastPortLocal=0\n");
+    run->WriteFile("cfg/server.cfg", LevelServerConfig("levels\\village\\village.cfg", port));
     ASSERT_TRUE(run->Start({}));
     ASSERT_TRUE(run->WaitForLogLine("Running main loop", kStartSeconds)) << run->ConsoleOutput();
     for (ServerTestClient* client : {&fighter, &onlooker}) client->Node().SetBufferSizes(1 << 16, 1 << 21);

@@ -33,8 +33,7 @@ TEST(ServerCrowdJoinTest, ASlowClientAskingForEveryObjectJoinsAThousandRatsWitho
   run.WriteFile("levels/arena/arena.cfg", "vsdFile=\"levels\\arena\\arena.vsd\"\nlevelID=\"arena\"\n");
   const int port = FindFreePort();
   ASSERT_GT(port, 0);
-  run.WriteFile("cfg/server.cfg", "Level=\"levels\\arena\\arena.cfg\"\nListenPort=" + std::to_string(port) +
-                                      "\nDataPort=" + std::to_string(port + 1) + "\nBroadcastPortLocal=0\n");
+  run.WriteFile("cfg/server.cfg", LevelServerConfig("levels\\arena\\arena.cfg", port));
   ASSERT_TRUE(run.Start({"/MAXPL=4"}));
   ASSERT_TRUE(run.WaitForLogLine("Running main loop", 120.0)) << run.Transcript();
 

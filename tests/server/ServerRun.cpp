@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,15 +164,21 @@ std::string ServerRun::Transcript() const {
 bool ServerRun::HasLog() const { return std::filesystem::exists(folder + "/serverlog.txt"); }
 
 namespace {
-// Whether a socket of the kind can be bound to the port of 127.0.0.1 at the moment.
-bool CanBind(int type, int port) {
-  int s = socket(AF_INET, type, 0);
-  if (s < 0) return false;
+// The address of the port on 127.0.0.1.
+sockaddr_in LoopbackAddress(int port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(uint16_t(port));
-  const bool bound = bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  return address;
+}
+
+// Whether a socket of the kind can be bound to the port of 127.0.0.1 at the moment.
+bool CanBind(int type, int port) {
+  int s = socket(AF_INET, type, 0);
+  if (s < 0) return false;
+  const sockaddr_in address = LoopbackAddress(port);
+  const bool bound = bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
   close(s);
   return bound;
 }
@@ -197,13 +204,19 @@ int FindFreePort() {
 bool CanConnect(int port) {
   int s = socket(AF_INET, SOCK_STREAM, 0);
   if (s < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(uint16_t(port));
-  const bool connected = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  const sockaddr_in address = LoopbackAddress(port);
+  const bool connected = connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
   close(s);
   return connected;
+}
+
+std::string RunNameOfThisTest(const std::string& prefix) {
+  return prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+std::string LevelServerConfig(const std::string& level, int port) {
+  return "Level=\"" + level + "\"\nListenPort=" + std::to_string(port) + "\nDataPort=" + std::to_string(port + 1) +
+         "\nBroadcastPortLocal=0\n";
 }
 
 std::string CompareLines(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {

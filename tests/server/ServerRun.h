@@ -54,6 +54,12 @@ class ServerRun {
 int FindFreePort();
 // Whether a TCP connection to the port of 127.0.0.1 is taken (and closed again at once).
 bool CanConnect(int port);
+// The text of a cfg/server.cfg that starts the level (its configuration file as the program
+// names it), listens on port and takes the next one for its datagrams, and announces nothing
+// on the network, so that runs side by side do not meet.
+std::string LevelServerConfig(const std::string& level, int port);
+// The name of the running test after the prefix: a run folder of its own.
+std::string RunNameOfThisTest(const std::string& prefix);
 // "" when every expected line is among the lines in this order (others may stand between)
 // and no line written "!text" is; otherwise what is missing or unexpected. Empty lines of
 // the expectation are skipped.

@@ -10,6 +10,32 @@
 #include "core/Log.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj.h"
+#include "world/creatures/InputCtrl.h"
+
+// A new creature of class C, not yet in a world: cfgID, size (and movement size), party and
+// position set.
+template <class C = CreatureObj>
+C* NewCreature(float x, float y, int party, float size = 16.0f, const char* cfgID = "orc") {
+  auto* c = new C();
+  c->cfgID = cfgID;
+  c->size = c->movementSize = size;
+  c->party = party;
+  c->x = x;
+  c->y = y;
+  return c;
+}
+
+// A new element of class E "cfgID" of the given size (and movement size) at (x, y), not yet in
+// a world.
+template <class E = WorldElem>
+E* NewElement(float x, float y, float size, const char* cfgID) {
+  auto* e = new E();
+  e->cfgID = cfgID;
+  e->size = e->movementSize = size;
+  e->x = x;
+  e->y = y;
+  return e;
+}
 
 class WorldFixture : public ::testing::Test {
  protected:
@@ -28,21 +54,12 @@ class WorldFixture : public ::testing::Test {
   static bool LogHas(const std::string& text) { return Log().find(text) != std::string::npos; }
 
   WorldElem* AddElement(float x, float y, float size = 10.0f, const char* cfgID = "box") {
-    auto* e = new WorldElem();
-    e->cfgID = cfgID;
-    e->size = e->movementSize = size;
-    e->x = x;
-    e->y = y;
+    WorldElem* e = NewElement(x, y, size, cfgID);
     world.AddObj(e, 0, false);
     return e;
   }
   CreatureObj* AddCreature(float x, float y, int party, float size = 16.0f, const char* cfgID = "orc") {
-    auto* c = new CreatureObj();
-    c->cfgID = cfgID;
-    c->size = c->movementSize = size;
-    c->party = party;
-    c->x = x;
-    c->y = y;
+    CreatureObj* c = NewCreature(x, y, party, size, cfgID);
     world.AddObj(c, 0, false);
     return c;
   }
@@ -59,4 +76,20 @@ class WorldFixture : public ::testing::Test {
   }
 
   WorldCtrl world;
+};
+
+// The world fixture with an AI control (input control 3) that the creatures of AddAICreature
+// belong to.
+class AIWorldFixture : public WorldFixture {
+ protected:
+  // An AI creature of party 1 facing +x, 100 units per second, 5 radians per second.
+  CreatureObj* AddAICreature(float x = 1000.0f, float y = 1000.0f) {
+    CreatureObj* c = AddCreature(x, y, 1);
+    c->moveSpeed = 100.0f;
+    c->spdRot = 5.0f;
+    ai.AddElement(c);
+    return c;
+  }
+
+  InputCtrl ai{3};
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/effects/EffectParticleSystem.h"
+#include "engine/effects/EffectTestSupport.h"
 #include "engine/gfx/GfxTestSupport.h"
 
 namespace {
@@ -13,9 +14,7 @@ class EffectParticleSystemTest : public GfxTest {
   void SetUp() override {
     GfxTest::SetUp();
     ASSERT_EQ(gfx->CreateDevice(nullptr, 0), 1);
-    std::filesystem::create_directories("shaders");
-    std::filesystem::copy_file(std::string(BRASK_DATA_DIR) + "/shaders/EffectParticle.fx", "shaders/EffectParticle.fx",
-                               std::filesystem::copy_options::overwrite_existing);
+    effect_test::CopyParticleShader();
   }
   void TearDown() override {
     system.Release();

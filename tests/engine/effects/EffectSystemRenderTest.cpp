@@ -16,9 +16,7 @@ class EffectSystemRenderTest : public GfxImageTest {
  protected:
   void SetUp() override {
     GfxImageTest::SetUp();
-    std::filesystem::create_directories("shaders");
-    std::filesystem::copy_file(std::string(BRASK_DATA_DIR) + "/shaders/EffectParticle.fx", "shaders/EffectParticle.fx",
-                               std::filesystem::copy_options::overwrite_existing);
+    effect_test::CopyParticleShader();
     gfx->SetViewport(0, 0, kWidth, kHeight);
     gfx->SetPerspective(1.0f, 100.0f, 0.8f);
     gfx->SetLookAt(Vec3{0, 5.5f, 1}, Vec3{0, 0, 1}, Vec3{0, 0, 1}, false);

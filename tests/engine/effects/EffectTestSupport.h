@@ -1,15 +1,24 @@
 #pragma once
 // Shared by the effect tests: an effects file written into the test folder and read by a
-// system, and the load's error message.
+// system, and the load's error message; the particle shader copied into the test folder.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "TestSupport.h"
 #include "engine/effects/VisualEffectSystem.h"
 
 namespace effect_test {
+
+// Copies the particle effect's shader of the data folder into the test folder's shaders/, where
+// the particle system looks for it.
+inline void CopyParticleShader() {
+  std::filesystem::create_directories("shaders");
+  std::filesystem::copy_file(std::string(BRASK_DATA_DIR) + "/shaders/EffectParticle.fx", "shaders/EffectParticle.fx",
+                             std::filesystem::copy_options::overwrite_existing);
+}
 
 // Writes text as cfg/effects.cfg and loads it; the error message, "" when none.
 inline std::string Load(VisualEffectSystem& system, const std::string& text, bool reload = false) {

@@ -7,6 +7,7 @@
 #include "core/Random.h"
 #include "engine/effects/EffectParticleSystem.h"
 #include "engine/effects/PointParticles.h"
+#include "engine/effects/EffectTestSupport.h"
 #include "engine/gfx/GfxTestSupport.h"
 
 namespace {
@@ -58,9 +59,7 @@ class ShaderParticleRenderTest : public ParticleRenderTest {
  protected:
   void SetUp() override {
     ParticleRenderTest::SetUp();
-    std::filesystem::create_directories("shaders");
-    std::filesystem::copy_file(std::string(BRASK_DATA_DIR) + "/shaders/EffectParticle.fx", "shaders/EffectParticle.fx",
-                               std::filesystem::copy_options::overwrite_existing);
+    effect_test::CopyParticleShader();
     system.Create(gfx.get(), 0);
     ASSERT_TRUE(system.GetEffect().IsValid()) << Log();
     RVM_Matrix inverse = gfx->GetViewMatrix();

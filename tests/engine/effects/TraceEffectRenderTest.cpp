@@ -11,9 +11,7 @@ class TraceEffectRenderTest : public GfxImageTest {
  protected:
   void SetUp() override {
     GfxImageTest::SetUp();
-    gfx->SetViewport(0, 0, kWidth, kHeight);
-    gfx->SetPerspective(1.0f, 1000.0f, 0.8f);
-    gfx->SetLookAt(Vec3{0, 0, -10}, Vec3{0, 0, 0}, Vec3{0, 1, 0}, false);
+    LookAtTheOrigin(1000.0f);
     vertices.SetPrimitiveType(D3DPT_TRIANGLELIST);
     vertices.SetFormat(RVM_LVertex::kFvf);
     gfx->CreateVertexList(&vertices, TraceEffectSet::kTraceVertexLimit, -1, false);

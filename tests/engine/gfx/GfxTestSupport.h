@@ -17,6 +17,16 @@
 #include "engine/gfx/RVM_Gfx.h"
 #include "platform/d3d9/D3DXImage.h"
 
+// A fog record of the colour, linear from start to end.
+inline RVM_FogRecord LinearFog(uint32_t colour, float start, float end) {
+  RVM_FogRecord fog;
+  fog.colour = colour;
+  fog.mode = D3DFOG_LINEAR;
+  fog.start = start;
+  fog.end = end;
+  return fog;
+}
+
 class GfxTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -129,11 +139,19 @@ class GfxImageTest : public GfxTest {
     if (counterClockwise) std::swap(strip[0], strip[1]), std::swap(strip[2], strip[3]);
     ASSERT_EQ(gfx->GetDevice()->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(GfxTestVertex)), D3D_OK);
   }
-  // Starts a lit frame of a model: lighting on with a grey ambient that keeps the unlit sides
-  // visible, the diffuse colour alone, a black and depth-cleared back buffer, the scene begun.
-  void BeginLitFrame() {
+  // The stored images' viewport, seen through a perspective out to farPlane from 10 units in
+  // front of the origin, looking at it with +y up.
+  void LookAtTheOrigin(float farPlane) {
+    gfx->SetViewport(0, 0, kWidth, kHeight);
+    gfx->SetPerspective(1.0f, farPlane, 0.8f);
+    gfx->SetLookAt(Vec3{0, 0, -10}, Vec3{0, 0, 0}, Vec3{0, 1, 0}, false);
+  }
+  // Starts a lit frame of a model: lighting on with a grey ambient (by default dark) that keeps
+  // the unlit sides visible, the diffuse colour alone, a black and depth-cleared back buffer,
+  // the scene begun.
+  void BeginLitFrame(uint32_t ambient = 0xFF404040u) {
     gfx->SetLighting(true);
-    gfx->SetRenderState(D3DRS_AMBIENT, 0xFF404040u);
+    gfx->SetRenderState(D3DRS_AMBIENT, ambient);
     gfx->SetColorOp(0, D3DTOP_SELECTARG2);
     gfx->SetColorArg2(0, D3DTA_DIFFUSE);
     gfx->Clear(0xFF000000u);
@@ -160,3 +178,16 @@ class GfxImageTest : public GfxTest {
   }
 };
 
+// The image tests of code that draws through the global device: g_Gfx is this test's device
+// from SetUp to TearDown.
+class GlobalGfxImageTest : public GfxImageTest {
+ protected:
+  void SetUp() override {
+    GfxImageTest::SetUp();
+    g_Gfx = gfx.get();
+  }
+  void TearDown() override {
+    g_Gfx = nullptr;
+    GfxImageTest::TearDown();
+  }
+};

@@ -8,10 +8,15 @@
 namespace {
 class GfxDrawTest : public GfxImageTest {
  protected:
-  void SetCamera() {
-    gfx->SetViewport(0, 0, kWidth, kHeight);
-    gfx->SetPerspective(1.0f, 100.0f, 0.8f);
-    gfx->SetLookAt(Vec3{0, 0, -10}, Vec3{0, 0, 0}, Vec3{0, 1, 0}, false);
+  void SetCamera() { LookAtTheOrigin(100.0f); }
+  // A black frame begun with the camera set, both faces drawn in their diffuse colour alone.
+  void BeginDiffuseScene() {
+    gfx->Clear(0xFF000000u);
+    gfx->BeginScene();
+    SetCamera();
+    gfx->SetCullMode(0);
+    gfx->SetColorOp(0, D3DTOP_SELECTARG2);
+    gfx->SetColorArg2(0, D3DTA_DIFFUSE);
   }
   static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y * kWidth + x)]; }
   // A white 4 x 4 texture.
@@ -144,12 +149,7 @@ TEST_F(GfxDrawTest, ALitMaterialShadesAVertexList) {
 TEST_F(GfxDrawTest, EveryPrimitiveKindDraws) {
   RVM_Texture texture;
   MakeWhiteTexture(texture);
-  gfx->Clear(0xFF000000u);
-  gfx->BeginScene();
-  SetCamera();
-  gfx->SetCullMode(0);
-  gfx->SetColorOp(0, D3DTOP_SELECTARG2);
-  gfx->SetColorArg2(0, D3DTA_DIFFUSE);
+  BeginDiffuseScene();
   gfx->DrawRect2D(0xFFFF0000u, true, 2, 2, 12, 12);
   gfx->DrawRect2D(0xFF00FF00u, false, 14, 2, 26, 14);
   gfx->DrawLines2D(0xFF0000FFu, 2, 20, 26, 30);
@@ -171,12 +171,7 @@ TEST_F(GfxDrawTest, EveryPrimitiveKindDraws) {
 }
 
 TEST_F(GfxDrawTest, ABoxOutlineDrawsItsTwelveEdges) {
-  gfx->Clear(0xFF000000u);
-  gfx->BeginScene();
-  SetCamera();
-  gfx->SetCullMode(0);
-  gfx->SetColorOp(0, D3DTOP_SELECTARG2);
-  gfx->SetColorArg2(0, D3DTA_DIFFUSE);
+  BeginDiffuseScene();
   // Seen a little from the side and above, so that all twelve edges show; the corners may
   // come in either order.
   gfx->SetLookAt(Vec3{3, 4, -10}, Vec3{0, 0, 0}, Vec3{0, 1, 0}, false);

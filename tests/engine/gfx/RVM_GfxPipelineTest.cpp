@@ -77,17 +77,21 @@ class GfxPipelineTest : public GfxImageTest {
     Device()->SetTransform(D3DTS_PROJECTION, &projection);
   }
   uint32_t At(const std::vector<uint32_t>& image, int x, int y) { return image[size_t(y) * kWidth + x]; }
+  // A black frame begun, both faces drawn, the camera set and lighting on.
+  void BeginLitScene() {
+    gfx->Clear(0xFF000000u);
+    gfx->BeginScene();
+    gfx->SetCullMode(0);
+    SetCamera();
+    gfx->SetLighting(true);
+  }
   static int Channel(uint32_t colour, int shift) { return int((colour >> shift) & 0xFF); }
 };
 
 }  // namespace
 
 TEST_F(GfxPipelineTest, DirectionalPointAndSpotLightsWithMaterials) {
-  gfx->Clear(0xFF000000u);
-  gfx->BeginScene();
-  gfx->SetCullMode(0);
-  SetCamera();
-  gfx->SetLighting(true);
+  BeginLitScene();
   D3DMATERIAL9 material = {};
   material.Diffuse = Colour(1.0f, 0.5f, 0.25f);
   material.Ambient = Colour(0.2f, 0.2f, 0.2f);
@@ -151,11 +155,7 @@ TEST_F(GfxPipelineTest, DirectionalPointAndSpotLightsWithMaterials) {
 }
 
 TEST_F(GfxPipelineTest, VertexColoursAsMaterialAndSpecularHighlights) {
-  gfx->Clear(0xFF000000u);
-  gfx->BeginScene();
-  gfx->SetCullMode(0);
-  SetCamera();
-  gfx->SetLighting(true);
+  BeginLitScene();
   D3DMATERIAL9 material = {};
   material.Diffuse = Colour(1, 1, 1);
   material.Specular = Colour(1, 1, 1);
@@ -201,11 +201,7 @@ TEST_F(GfxPipelineTest, TableAndVertexFogInEveryMode) {
   gfx->SetColorOp(0, D3DTOP_SELECTARG2);
   gfx->SetColorArg2(0, D3DTA_DIFFUSE);
   // Table fog of pre-transformed quads by their depth: linear from 0 to 1.
-  RVM_FogRecord fog;
-  fog.colour = 0xFF0000FFu;
-  fog.mode = D3DFOG_LINEAR;
-  fog.start = 0.0f;
-  fog.end = 1.0f;
+  RVM_FogRecord fog = LinearFog(0xFF0000FFu, 0.0f, 1.0f);
   gfx->SetFog(fog);
   gfx->SetFogEnable(true);
   for (int i = 0; i < 4; ++i) {

@@ -66,9 +66,7 @@ TEST_F(GfxPointSpriteTest, PointsLargerThan64PixelsKeepTheirSize) {
 TEST_F(GfxPointSpriteTest, ScaledPointsShrinkWithTheEyeDistance) {
   gfx->Clear(0xFF000000u);
   gfx->BeginScene();
-  gfx->SetViewport(0, 0, kWidth, kHeight);
-  gfx->SetPerspective(1.0f, 100.0f, 0.8f);
-  gfx->SetLookAt(Vec3{0, 0, -10}, Vec3{0, 0, 0}, Vec3{0, 1, 0}, false);
+  LookAtTheOrigin(100.0f);
   gfx->SetTransform(D3DTS_WORLD, RVM_Matrix::Identity());
   gfx->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
   DiffuseOnly();

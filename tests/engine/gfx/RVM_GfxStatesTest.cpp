@@ -140,11 +140,7 @@ TEST_F(GfxStatesTest, RequestedStatesSurviveAReset) {
   gfx->SetZWriteEnable(false);
   gfx->SetAlphaTest(1, 40);
   gfx->SetAmbient(0xFF102030u);
-  RVM_FogRecord fog;
-  fog.colour = 0xFF808080u;
-  fog.mode = D3DFOG_LINEAR;
-  fog.start = 10.0f;
-  fog.end = 500.0f;
+  RVM_FogRecord fog = LinearFog(0xFF808080u, 10.0f, 500.0f);
   gfx->SetFog(fog);
   gfx->SetFogEnable(true);
   gfx->SetTextureAddressMode(0, D3DTADDRESS_CLAMP);

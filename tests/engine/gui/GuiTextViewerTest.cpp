@@ -28,6 +28,14 @@ class TextViewerTest : public WidgetTest {
     viewer.SetRect(20, 20, 220, 140);
     gui->AddWindow(&viewer);
   }
+  // A hover-tracking viewer from (20, top) to (220, bottom) whose first line has a tip.
+  void PlaceWithTip(Viewer& viewer, int top, int bottom, const char16_t* line, const char16_t* tip) {
+    viewer.m_TrackHover = 1;
+    viewer.SetRect(20, top, 220, bottom);
+    gui->AddWindow(&viewer);
+    viewer.AddLine(line);
+    viewer.GetEntry(0)->tooltip = tip;
+  }
   int lineHeight = 0, advance = 0, glyphHeight = 0;
 };
 
@@ -123,11 +131,7 @@ TEST_F(TextViewerTest, InteractiveLinesHighlightAndRecordClicks) {
 
 TEST_F(TextViewerTest, TheInfoWindowShowsTheHoveredLinesSecondText) {
   Viewer viewer;
-  viewer.m_TrackHover = 1;
-  viewer.SetRect(20, 20, 220, 200);
-  gui->AddWindow(&viewer);
-  viewer.AddLine(u"WITH TIP");
-  viewer.GetEntry(0)->tooltip = u"THE TIP";
+  PlaceWithTip(viewer, 20, 200, u"WITH TIP", u"THE TIP");
   viewer.AddLine(u"WITHOUT");
   Frame();
   EXPECT_EQ(viewer.GetInfoWindow(), nullptr);
@@ -157,11 +161,7 @@ TEST_F(TextViewerTest, TheInfoWindowShowsTheHoveredLinesSecondText) {
 
 TEST_F(TextViewerTest, TheInfoWindowStandsAboveTheCursorInTheLowerHalf) {
   Viewer viewer;
-  viewer.m_TrackHover = 1;
-  viewer.SetRect(20, 130, 220, 230);
-  gui->AddWindow(&viewer);
-  viewer.AddLine(u"TIP");
-  viewer.GetEntry(0)->tooltip = u"BELOW";
+  PlaceWithTip(viewer, 130, 230, u"TIP", u"BELOW");
   MoveTo(60, 130 + 32 + 1);
   Frame();
   ASSERT_NE(viewer.GetInfoWindow(), nullptr);

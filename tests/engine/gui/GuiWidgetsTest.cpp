@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GuiTestSupport.h"
+#include "KeyboardWindow.h"
 #include "SdlTestEvents.h"
 #include "core/KeyNames.h"
 #include "engine/gui/Controls.h"
@@ -51,11 +52,7 @@ LRESULT GuiWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lPara
 class GuiWidgetsTest : public testing::Test {
  protected:
   void SetUp() override {
-    UseOffscreenVideo();
-    ASSERT_TRUE(RegisterClass({"BraskGuiWidgetsTest", 0, GuiWindowProc}));
-    window = CreateWindow("BraskGuiWidgetsTest", "widgets", WS_POPUP | WS_VISIBLE, 0, 0, 320, 200);
-    ASSERT_NE(window, nullptr);
-    SetMainWindow(window);
+    ASSERT_NO_FATAL_FAILURE(OpenPopupWindow(window, "BraskGuiWidgetsTest", "widgets", 320, 200, GuiWindowProc));
     DrainMessages();
     gui.SetScreenSize(320, 200);
     gui.Init(nullptr, nullptr, nullptr);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "KeyboardWindow.h"
 #include "SdlTestEvents.h"
 #include "TestSupport.h"
 #include "core/KeyNames.h"
@@ -16,18 +17,10 @@ using namespace platform;
 
 namespace {
 
-LRESULT TestWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(window, message, wParam, lParam);
-}
-
 class InputDevicesTest : public testing::Test {
  protected:
   void SetUp() override {
-    UseOffscreenVideo();
-    ASSERT_TRUE(RegisterClass({"BraskInputTest", 0, TestWindowProc}));
-    window = CreateWindow("BraskInputTest", "input", WS_POPUP | WS_VISIBLE, 0, 0, 320, 200);
-    ASSERT_NE(window, nullptr);
-    SetMainWindow(window);
+    ASSERT_NO_FATAL_FAILURE(OpenPopupWindow(window, "BraskInputTest", "input", 320, 200));
     input = std::make_unique<RVM_Input>();
     g_Input = input.get();
     ASSERT_TRUE(input->Create());

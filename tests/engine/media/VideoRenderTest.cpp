@@ -15,11 +15,10 @@ namespace {
 
 constexpr int kShotWidth = 160, kShotHeight = 120;
 
-class VideoRenderTest : public GfxImageTest {
+class VideoRenderTest : public GlobalGfxImageTest {
  protected:
   void SetUp() override {
-    GfxImageTest::SetUp();
-    g_Gfx = gfx.get();
+    GlobalGfxImageTest::SetUp();
     UseFFmpegVideoDecoder();
     std::filesystem::create_directories("sequences/en");
     const std::string data = std::string(BRASK_BUILD_DATA_DIR) + "/sequences/";
@@ -33,8 +32,7 @@ class VideoRenderTest : public GfxImageTest {
   void TearDown() override {
     font.reset();
     SetVideoDecoderFactory(nullptr);
-    g_Gfx = nullptr;
-    GfxImageTest::TearDown();
+    GlobalGfxImageTest::TearDown();
   }
   // The player on the still part of the intro (two seconds in), over the whole shot.
   void OpenIntro(RVM_VideoPlayerEnhanced& player) {

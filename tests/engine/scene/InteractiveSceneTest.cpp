@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../gfx/GfxTestSupport.h"
+#include "KeyboardWindow.h"
 #include "SdlTestEvents.h"
 #include "TestSupport.h"
 #include "core/Error.h"
@@ -68,11 +69,7 @@ class InteractiveSceneTest : public testing::Test {
     RVM_ResetReportState(1);
     ResetLog();
     g_LogTimeSuffix = false;
-    ASSERT_TRUE(RegisterClass({"BraskInteractiveSceneTest", 0,
-                               [](HWND w, uint32_t m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }}));
-    window = CreateWindow("BraskInteractiveSceneTest", "scene", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240);
-    ASSERT_NE(window, nullptr);
-    SetMainWindow(window);
+    ASSERT_NO_FATAL_FAILURE(OpenPopupWindow(window, "BraskInteractiveSceneTest", "scene", 320, 240));
     gfx = std::make_unique<RVM_Gfx>();
     gfx->appSettings.window = GetSdlWindow(window);
     gfx->appSettings.windowed = 1;
@@ -119,16 +116,6 @@ class InteractiveSceneTest : public testing::Test {
     std::vector<std::string> out;
     for (int n = scene->GetShownLogLines() - 1; n >= 0; --n) out.push_back(scene->GetLogLine(n)->m_Text.CStr());
     return out;
-  }
-  // The message of the error that call throws, or "" when it does not.
-  template <class F>
-  static std::string ErrorText(F call) {
-    try {
-      call();
-    } catch (const ErrorMsg& e) {
-      return e.message;
-    }
-    return "";
   }
   // Presses or releases a button and lets the mouse take it in.
   void Button(uint8_t sdlButton, bool down) {
@@ -206,9 +193,9 @@ TEST_F(InteractiveSceneTest, ScriptTextsAndLoadFailures) {
   WriteWholeFile("script2.txt", "Exit();");
   WriteWholeFile("is/two.rtx", LeverScene("script2.txt"));
   scene = std::make_unique<RVM_InteractiveScene_KX>();
-  EXPECT_EQ(ErrorText([&] { scene->Load("is/two.rtx"); }), "file:'':Not initialized");
+  EXPECT_EQ(ErrorOf([&] { scene->Load("is/two.rtx"); }), "file:'':Not initialized");
   scene->Init();
-  EXPECT_EQ(ErrorText([&] { scene->Load("is/two.rtx"); }),
+  EXPECT_EQ(ErrorOf([&] { scene->Load("is/two.rtx"); }),
             "file:'is/two.rtx':Interactive scene script file not found: script2.txt");
   // A name in capitals is a file name too; an inline text becomes its marker name.
   WriteWholeFile("is/UP.TXT", "LogMessage(\"upper\");");
@@ -248,13 +235,13 @@ TEST_F(InteractiveSceneTest, ScriptFunctionsCheckTheirArgumentsAndHandOnUnknownN
            {"SetReportUnknowns", {I(1), I(2)}}, {"GetSceneTime", {I(1)}}, {"Exit", {I(1)}},
            {"SetAniSpeed", {I(lever)}}, {"GetSceneObject", {I(3)}}, {"CallFunction", {I(1), I(0)}}}) {
     SCOPED_TRACE(name);
-    EXPECT_NE(ErrorText([&, name = name, &args = args] { call(name, args); })
+    EXPECT_NE(ErrorOf([&, name = name, &args = args] { call(name, args); })
                   .find("Invalid parameters in function '" + std::string(name) + "'"),
               std::string::npos);
   }
-  EXPECT_NE(ErrorText([&] { call("GetAniTime", {I(99)}); }).find("Scene object with ID 99 is invalid"),
+  EXPECT_NE(ErrorOf([&] { call("GetAniTime", {I(99)}); }).find("Scene object with ID 99 is invalid"),
             std::string::npos);
-  EXPECT_NE(ErrorText([&] { call("GetSceneObject", {S("Nobody")}); }).find("Scene object with name 'Nobody' not found"),
+  EXPECT_NE(ErrorOf([&] { call("GetSceneObject", {S("Nobody")}); }).find("Scene object with name 'Nobody' not found"),
             std::string::npos);
   // Clocks, visibility and activity; a string id is id 0.
   call("SetAniSpeed", {I(lever), F(2.5f)});
@@ -313,13 +300,13 @@ TEST_F(InteractiveSceneTest, ScriptFunctionsCheckTheirArgumentsAndHandOnUnknownN
 TEST_F(InteractiveSceneTest, UnknownNamesAreReportedOnlyWhenAsked) {
   LoadLever("SetReportUnknowns(1);");
   ScriptArgument result;
-  EXPECT_NE(ErrorText([&] { RVM_InteractiveScene::CallbackFunction(result, "Nope", nullptr, 0); })
+  EXPECT_NE(ErrorOf([&] { RVM_InteractiveScene::CallbackFunction(result, "Nope", nullptr, 0); })
                 .find("Unknown function 'Nope' called"),
             std::string::npos);
-  EXPECT_NE(ErrorText([&] { RVM_InteractiveScene::CallbackGetVariable(result, "v", 0); })
+  EXPECT_NE(ErrorOf([&] { RVM_InteractiveScene::CallbackGetVariable(result, "v", 0); })
                 .find("Unknown readable variable 'v'"),
             std::string::npos);
-  EXPECT_NE(ErrorText([&] { RVM_InteractiveScene::CallbackSetVariable("w", 0, result); })
+  EXPECT_NE(ErrorOf([&] { RVM_InteractiveScene::CallbackSetVariable("w", 0, result); })
                 .find("Unknown writeable variable 'w'"),
             std::string::npos);
 }
@@ -420,7 +407,7 @@ TEST_F(InteractiveSceneTest, OnExitAnswersWhetherTheScriptHasIt) {
   EXPECT_EQ(Lines().back(), "bye");
   LoadLever("int x;");
   EXPECT_FALSE(scene->CallOnExit());
-  EXPECT_EQ(ErrorText([&] { scene->SetCursor(2); }), "file:'is/lever.rtx':Invalid cursor type: 2");
+  EXPECT_EQ(ErrorOf([&] { scene->SetCursor(2); }), "file:'is/lever.rtx':Invalid cursor type: 2");
 }
 
 // Two objects of one name: the name map keeps the first, but a click on the second one's

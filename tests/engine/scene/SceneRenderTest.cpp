@@ -19,11 +19,17 @@ std::string ModelFile(const char* name) { return std::string(BRASK_BUILD_DATA_DI
 
 class SceneRenderTest : public GfxImageTest {
  protected:
+  // Lighting on without ambient light, the diffuse colour alone, the depth buffer on.
+  void LightWithoutAmbient() {
+    gfx->SetLighting(true);
+    gfx->SetRenderState(D3DRS_AMBIENT, 0);
+    gfx->SetColorOp(0, D3DTOP_SELECTARG2);
+    gfx->SetColorArg2(0, D3DTA_DIFFUSE);
+    gfx->SetZBufferMode(1);
+  }
   void SetUp() override {
     GfxImageTest::SetUp();
-    gfx->SetViewport(0, 0, kWidth, kHeight);
-    gfx->SetPerspective(1.0f, 1000.0f, 0.8f);
-    gfx->SetLookAt(Vec3{0, 0, -10}, Vec3{0, 0, 0}, Vec3{0, 1, 0}, false);
+    LookAtTheOrigin(1000.0f);
     gfx->SetCullMode(0);
   }
   static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y * kWidth + x)]; }
@@ -114,11 +120,7 @@ TEST_F(SceneRenderTest, DrawingPassesKeepOpaqueAndTransparentMaterialsApart) {
   RVM_Mesh* glass = AddSquare(scene, -1, 0, 3, true, "glass");
   glass->materials[0].emissive = {0, 0, 1, 1};
   glass->materials[0].transparency = 0.5f;
-  gfx->SetLighting(true);
-  gfx->SetRenderState(D3DRS_AMBIENT, 0);
-  gfx->SetColorOp(0, D3DTOP_SELECTARG2);
-  gfx->SetColorArg2(0, D3DTA_DIFFUSE);
-  gfx->SetZBufferMode(1);
+  LightWithoutAmbient();
   gfx->BeginScene();
   // No background texture: the background colour clears the target.
   gfx->RenderScene(&scene, 0, 0, 0);
@@ -297,11 +299,7 @@ TEST_F(SceneRenderTest, MirrorsShowTheSceneReflectedAboutTheirPlane) {
   block(-1.2f, 0, 1, 0, "red");
   block(4.2f, 0, 0, 1, "green");
   gfx->SetLookAt(Vec3{0, -3.5f, 1.6f}, Vec3{0, 0, 0.2f}, Vec3{0, 0, 1}, false);
-  gfx->SetLighting(true);
-  gfx->SetRenderState(D3DRS_AMBIENT, 0);
-  gfx->SetColorOp(0, D3DTOP_SELECTARG2);
-  gfx->SetColorArg2(0, D3DTA_DIFFUSE);
-  gfx->SetZBufferMode(1);
+  LightWithoutAmbient();
   gfx->BeginScene();
   gfx->ClearZBuffer();
   ASSERT_EQ(gfx->RenderScene(&scene, 0, 0, 0), 1);

@@ -9,7 +9,8 @@
 #include "core/File.h"
 #include "engine/scene/RVM_3dObject.h"
 
-inline RVM_PosKey PosKey(float time, Vec3 value, uint16_t kind, Vec3 in = {}, Vec3 out = {}) {
+// A position key; kind 0 holds the value, the others blend with the tangents.
+inline RVM_PosKey PosKey(float time, Vec3 value, uint16_t kind = 0, Vec3 in = {}, Vec3 out = {}) {
   RVM_PosKey key;
   key.time = time;
   key.kind = kind;

@@ -17,6 +17,12 @@ class CellNearIndexTest : public WorldFixture {
   using WorldFixture::AddCreature;
   using WorldFixture::world;
 
+  // Puts mover back at start and moves it by (dx, dy) in 0.1 s: the move's result.
+  int MoveFrom(WorldElem* mover, Vec2 start, int slideMode, bool free, float dx, float dy) {
+    mover->SetPos(start.x, start.y);
+    return world.MoveBy(mover, 0.1f, slideMode, nullptr, nullptr, free, dx, dy);
+  }
+
   // The slots of the cell's list whose element lies within radius plus its size of the point.
   std::vector<int32_t> NearByWalk(int cx, int cy, Vec2 centre, float radius) {
     std::vector<int32_t> slots;
@@ -127,10 +133,7 @@ TEST_F(CellNearIndexTest, MovesAndEnemySearchesInACrowdMeetWhatIsNearNow) {
                                 8.0f));
   WorldElem* mover = AddElement(100.0f, 300.0f, 10.0f);
   // A free move is carried out: every try starts from the same place.
-  auto tryMove = [&] {
-    mover->SetPos(100.0f, 300.0f);
-    return world.MoveBy(mover, 0.1f, 1, nullptr, nullptr, true, 150.0f, 0.0f);
-  };
+  auto tryMove = [&] { return MoveFrom(mover, {100.0f, 300.0f}, 1, true, 150.0f, 0.0f); };
   EXPECT_EQ(tryMove(), 1);
 
   crowd[0]->SetPos(200.0f, 300.0f);
@@ -165,10 +168,7 @@ TEST_F(CellNearIndexTest, ASlideMeetsWhatLiesInItsWayBeyondTheFirstStepsReach) {
   WorldElem* mover = AddElement(100.0f, 300.0f, 10.0f);
   WorldElem* post = AddElement(100.0f, 330.0f, 8.0f);
   // North, against the post: the full length slides along it to the east (slide mode 0).
-  auto tryMove = [&] {
-    mover->SetPos(100.0f, 300.0f);
-    return world.MoveBy(mover, 0.1f, 0, nullptr, nullptr, false, 6.0f, 60.0f);
-  };
+  auto tryMove = [&] { return MoveFrom(mover, {100.0f, 300.0f}, 0, false, 6.0f, 60.0f); };
   EXPECT_EQ(tryMove(), 0);
   EXPECT_EQ(world.GetMoveCollider(), post);
   const Vec2 slid = mover->GetPos();
@@ -188,10 +188,7 @@ TEST_F(CellNearIndexTest, ASlideMeetsWhatLiesInItsWayBeyondTheFirstStepsReach) {
 TEST_F(CellNearIndexTest, ASlideMeetsAnElementAloneInTheNextCell) {
   WorldElem* mover = AddElement(480.0f, 300.0f, 10.0f);
   WorldElem* post = AddElement(480.0f, 330.0f, 8.0f);
-  auto tryMove = [&] {
-    mover->SetPos(480.0f, 300.0f);
-    return world.MoveBy(mover, 0.1f, 0, nullptr, nullptr, false, 6.0f, 60.0f);
-  };
+  auto tryMove = [&] { return MoveFrom(mover, {480.0f, 300.0f}, 0, false, 6.0f, 60.0f); };
   EXPECT_EQ(tryMove(), 0);
   EXPECT_EQ(world.GetMoveCollider(), post);
   const Vec2 slid = mover->GetPos();
@@ -226,10 +223,7 @@ TEST_F(CellNearIndexTest, AMoveMeetsWhatCameNearFromACrowdedCellItPassedOver) {
     edge->SetPos(490.0f, 300.0f);
     WorldElem* mover = AddElement(560.0f, 300.0f, 10.0f);
     // West by 40: the crowd's edge stays 30 away from where the move ends, the move is free.
-    auto tryMove = [&] {
-      mover->SetPos(560.0f, 300.0f);
-      return world.MoveBy(mover, 0.1f, 1, nullptr, nullptr, true, -40.0f, 0.0f);
-    };
+    auto tryMove = [&] { return MoveFrom(mover, {560.0f, 300.0f}, 1, true, -40.0f, 0.0f); };
     EXPECT_EQ(tryMove(), 1);
     EXPECT_EQ(mover->GetPos(), (Vec2{520.0f, 300.0f}));
     edge->SetPos(490.0f + c.step, 300.0f);
@@ -251,6 +245,18 @@ class SwitchingPost : public WorldElem {
     if (onContact) onContact();
   }
 };
+
+// A post of size 10 at (x, y) added to the world, with the collision script given (none for "").
+SwitchingPost* AddPost(WorldCtrl& world, float x, float y, const char* onCollision = "") {
+  auto* post = new SwitchingPost();
+  post->cfgID = "post";
+  post->size = post->movementSize = 10.0f;
+  post->x = x;
+  post->y = y;
+  if (*onCollision) post->onCollision = onCollision;
+  world.AddObj(post, 0, false);
+  return post;
+}
 
 // A move blocked at once by the elements it overlaps slides twice from where it stands; the
 // slides take what the first sweep judged of each element (whether it takes part, its radius,
@@ -275,13 +281,7 @@ TEST_F(CellNearIndexTest, TheSlidesOfAJammedMoveSeeWhatTheFirstSweepsContactScri
     WorldElem* first = AddElement(115.0f, 100.0f, 8.0f);
     WorldElem* second = AddElement(85.0f, 100.0f, 8.0f);
     // Within the contact skin ahead of the mover: touched at once by every sweep northwards.
-    auto* post = new SwitchingPost();
-    post->cfgID = "post";
-    post->size = post->movementSize = 10.0f;
-    post->x = 100.0f;
-    post->y = 120.2f;
-    post->onCollision = "obj[5] = obj[5] + 1;";
-    world.AddObj(post, 0, false);
+    SwitchingPost* post = AddPost(world, 100.0f, 120.2f, "obj[5] = obj[5] + 1;");
     post->onContact = [&] { c.change(first); };
     EXPECT_EQ(world.MoveBy(mover, 0.1f, 0, nullptr, nullptr, false, 0.0f, 3.0f), 0);
     EXPECT_EQ(world.GetMoveCollider(), second);
@@ -314,14 +314,9 @@ TEST_F(CellNearIndexTest, TheSecondSlideSeesWhatTheFirstSlidesContactScriptsChan
     WorldElem* second = AddElement(100.0f, 85.0f, 8.0f);
     // South-east, within the contact skin: the move east-north-east leaves it, the slides
     // east approach it.
-    auto* post = new SwitchingPost();
-    post->cfgID = "post";
-    post->size = post->movementSize = 10.0f;
     const Vec2 towards = Vec2{1.0f, -3.5f} / Length(Vec2{1.0f, -3.5f});
-    post->x = 100.0f + towards.x * 20.2f;
-    post->y = 100.0f + towards.y * 20.2f;
-    post->onCollision = "obj[5] = obj[5] + 1;";
-    world.AddObj(post, 0, false);
+    SwitchingPost* post =
+        AddPost(world, 100.0f + towards.x * 20.2f, 100.0f + towards.y * 20.2f, "obj[5] = obj[5] + 1;");
     int touched = 0;
     post->onContact = [&] {
       ++touched;
@@ -345,12 +340,7 @@ TEST_F(CellNearIndexTest, ASweepTellsTheFirstSixteenContactsItFound) {
   WorldElem* mover = AddElement(100.0f, 100.0f, 10.0f);
   std::vector<int> told;
   for (int i = 0; i < 20; ++i) {
-    auto* post = new SwitchingPost();
-    post->cfgID = "post";
-    post->size = post->movementSize = 10.0f;
-    post->x = 100.0f;
-    post->y = 120.2f;
-    world.AddObj(post, 0, false);
+    SwitchingPost* post = AddPost(world, 100.0f, 120.2f);
     post->onContact = [&told, i] { told.push_back(i); };
   }
   EXPECT_EQ(world.MoveBy(mover, 0.1f, 0, nullptr, nullptr, false, 0.0f, 3.0f), 0);
@@ -375,12 +365,7 @@ TEST_F(CellNearIndexTest, AContactScriptThatEndsALaterContactLeavesItUntold) {
     std::vector<int> told;
     std::vector<SwitchingPost*> posts;
     for (int i = 0; i < 4; ++i) {
-      auto* post = new SwitchingPost();
-      post->cfgID = "post";
-      post->size = post->movementSize = 10.0f;
-      post->x = 100.0f;
-      post->y = 120.2f;
-      world.AddObj(post, 0, false);
+      SwitchingPost* post = AddPost(world, 100.0f, 120.2f);
       post->onContact = [&told, i] { told.push_back(i); };
       posts.push_back(post);
     }
@@ -404,13 +389,7 @@ namespace {
 TEST_F(CellNearIndexTest, AMoveAContactScriptStartsMeetsTheElementWhoseMoveIsUnderWay) {
   WorldElem* mover = AddElement(100.0f, 100.0f, 10.0f);
   WorldElem* pushed = AddElement(125.0f, 100.0f, 8.0f);
-  auto* post = new SwitchingPost();
-  post->cfgID = "post";
-  post->size = post->movementSize = 10.0f;
-  post->x = 100.0f;
-  post->y = 120.2f;
-  post->onCollision = "obj[5] = obj[5] + 1;";
-  world.AddObj(post, 0, false);
+  SwitchingPost* post = AddPost(world, 100.0f, 120.2f, "obj[5] = obj[5] + 1;");
   int moves = 0;
   post->onContact = [&] {
     if (moves++ == 0) world.MoveBy(pushed, 0.1f, 1, nullptr, nullptr, false, -10.0f, 0.0f);

@@ -12,11 +12,10 @@ namespace {
 
 constexpr int kTiles = 16;
 
-class ElementLightingTest : public GfxImageTest {
+class ElementLightingTest : public GlobalGfxImageTest {
  protected:
   void SetUp() override {
-    GfxImageTest::SetUp();
-    g_Gfx = gfx.get();
+    GlobalGfxImageTest::SetUp();
     world.ResetElementGrid(8, 8);
     world.ActivateAllCells();
     world.W = world.H = kTiles;
@@ -27,10 +26,6 @@ class ElementLightingTest : public GfxImageTest {
     std::fill(world.windowClasses.begin(), world.windowClasses.end(), uint8_t(0));
     world.vertexHeights.assign(size_t(kTiles + 1) * (kTiles + 1), 10.0f);
     world.tileCenterHeights.assign(size_t(kTiles + 1) * (kTiles + 1), 10.0f);
-  }
-  void TearDown() override {
-    g_Gfx = nullptr;
-    GfxImageTest::TearDown();
   }
   // Every colour slot of the window tiles of row j.
   void PaintRow(int j, uint8_t red, uint8_t green, uint8_t blue) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../WorldFixture.h"
 #include "RecordingSoundDevice.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
@@ -32,12 +33,7 @@ class MusicSelectionTest : public ::testing::Test {
   }
   void TearDown() override { ctrl.SetMainCharacter(nullptr); }
   CreatureObj* AddCreature(float x, float y, int party) {
-    auto* c = new CreatureObj();
-    c->cfgID = "orc";
-    c->size = c->movementSize = 16.0f;
-    c->party = party;
-    c->x = x;
-    c->y = y;
+    CreatureObj* c = NewCreature(x, y, party);
     world.AddObj(c, 0, false);
     return c;
   }

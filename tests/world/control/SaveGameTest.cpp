@@ -48,6 +48,16 @@ void LoadWorld(WorldCtrl& w, const std::vector<uint8_t>& bytes) {
   w.LoadLevelFromSaveGame(file, true, false);
 }
 
+// Goes back to the start of a record file written in memory and reads its version and the
+// element's configuration name: what is left is the element's own record.
+String RewindToTheRecord(File& file) {
+  file.Seek(0);
+  file.ReadVersion();
+  String name;
+  file.ReadString(name);
+  return name;
+}
+
 // An element record written and read back in one class chain.
 template <class T>
 void RoundTrip(T& from, T& to, bool forNetwork, uint16_t version = kRecordVersion) {
@@ -383,10 +393,7 @@ TEST_F(SaveGameTest, ALightKeepsItsValuesAndTheVersionGatesApply) {
     file.CreateInMemory(0);
     file.WriteVersion(kRecordVersion);
     SaveLightSource(light, file);
-    file.Seek(0);
-    file.ReadVersion();
-    String name;
-    file.ReadString(name);
+    const String name = RewindToTheRecord(file);
     VSD_LightSource back;
     LoadLightSource(file, back);
     EXPECT_EQ(file.GetPosition(), file.GetCurrentSize());
@@ -421,10 +428,7 @@ TEST_F(SaveGameTest, ALightKeepsItsValuesAndTheVersionGatesApply) {
     file.Write(light.lightFlags);
     for (float v : light.lightDir) file.Write(v);
     if (version > 233) light.intensityCurve.Write(file);
-    file.Seek(0);
-    file.ReadVersion();
-    String name;
-    file.ReadString(name);
+    RewindToTheRecord(file);
     VSD_LightSource back;
     LoadLightSource(file, back);
     EXPECT_EQ(file.GetPosition(), file.GetCurrentSize());
@@ -460,10 +464,7 @@ TEST_F(SaveGameTest, OlderElementRecordsLoadWithTheirVersionRules) {
     file.CreateInMemory(0);
     file.WriteVersion(c.version);
     WriteOldElementRecord(file, c.version, c.values);
-    file.Seek(0);
-    file.ReadVersion();
-    String name;
-    file.ReadString(name);
+    RewindToTheRecord(file);
     WorldElem back;
     back.MyRnd = 4242;
     back.onUpdate = "kept";
@@ -486,10 +487,7 @@ TEST_F(SaveGameTest, OlderElementRecordsLoadWithTheirVersionRules) {
   file.CreateInMemory(0);
   file.WriteVersion(267);
   WriteOldElementRecord(file, 267, v267);
-  file.Seek(0);
-  file.ReadVersion();
-  String name;
-  file.ReadString(name);
+  RewindToTheRecord(file);
   WorldElem back;
   back.Load(file, false);
   WorldElem again;

@@ -15,6 +15,14 @@
 
 namespace {
 
+// A sound definition of a file that exists, the rest as a definition's defaults.
+SoundData ExistingSound(const String& file) {
+  SoundData sound;
+  sound.file = file;
+  sound.fileExists = 1;
+  return sound;
+}
+
 using RecordingDevice = RecordingSoundDevice;
 
 class SoundEventsTest : public WorldFixture {
@@ -27,9 +35,7 @@ class SoundEventsTest : public WorldFixture {
     // The camera looks at (1000, 1000): a sound there is 150 units inside the listener.
     world.cameraEye = {1000.0f, 700.0f, 500.0f};
     world.cameraTarget = {1000.0f, 1000.0f, 0.0f};
-    SoundData step;
-    step.file = "sounds/step.wav";
-    step.fileExists = 1;
+    SoundData step = ExistingSound("sounds/step.wav");
     step.dist = 300.0f;
     step.rep = 2;
     world.AddSoundDefinition("step", step);
@@ -97,9 +103,7 @@ TEST_F(SoundEventsTest, ARepetitionWithinItsTimePlaysNothingButRaisesACloserInst
 // never holds: the cycle ends at a fixed depth with one warning.
 TEST_F(SoundEventsTest, ACycleOfAdditionalSoundsEnds) {
   for (const char* name : {"gui_click", "gui_tick"}) {
-    SoundData sound;
-    sound.file = "sounds/click.wav";
-    sound.fileExists = 1;
+    SoundData sound = ExistingSound("sounds/click.wav");
     sound.minTimeDiff = -1.0f;
     sound.additional.Add(String(std::strcmp(name, "gui_click") == 0 ? "gui_tick" : "gui_click"));
     world.AddSoundDefinition(name, sound);
@@ -185,9 +189,7 @@ TEST_F(SoundEventsTest, ATiedSoundFollowsItsElementUntilItOrItsInstanceGoes) {
 // instance count, the loudest requests keep the channels, a loop fades in while asked for and
 // fades out and stops when no longer asked for.
 TEST_F(SoundEventsTest, LoopSoundsKeepTheLoudestRequestsAndFadeInAndOut) {
-  SoundData fire;
-  fire.file = "sounds/fire.wav";
-  fire.fileExists = 1;
+  SoundData fire = ExistingSound("sounds/fire.wav");
   fire.dist = 300.0f;
   fire.rep = 1;
   world.AddSoundDefinition("fire", fire);
@@ -241,9 +243,7 @@ TEST_F(SoundEventsTest, LoopSoundsKeepTheLoudestRequestsAndFadeInAndOut) {
 // sound always, the moving sound while they move, both at the element's opacity.
 TEST_F(SoundEventsTest, SeenElementsAskForTheirAmbientAndMovingLoops) {
   for (const char* name : {"hum", "creak"}) {
-    SoundData loop;
-    loop.file = String("sounds/") + name + ".wav";
-    loop.fileExists = 1;
+    SoundData loop = ExistingSound(String("sounds/") + name + ".wav");
     loop.rep = 2;
     world.AddSoundDefinition(name, loop);
   }
@@ -280,9 +280,7 @@ TEST_F(SoundEventsTest, SeenElementsAskForTheirAmbientAndMovingLoops) {
 // A definition not loaded on demand is loaded when it is added; without sound the world takes
 // no definition and no request.
 TEST_F(SoundEventsTest, DefinitionsLoadAtOnceUnlessOnDemandAndNothingIsTakenWithoutSound) {
-  SoundData bell;
-  bell.file = "sounds/bell.wav";
-  bell.fileExists = 1;
+  SoundData bell = ExistingSound("sounds/bell.wav");
   bell.rep = 3;
   bell.loadOnDemand = 0;
   EXPECT_TRUE(world.AddSoundDefinition("bell", bell));
@@ -379,9 +377,7 @@ TEST_F(SoundEventsTest, StoppingAllSoundsStopsTheAmbientInstancesAndTheLoops) {
   world.PlaySound("step", 0.0f, true, true);  // id 1, ambient
   Walk();
   world.PlaySound("step", 0.0f, false, true);  // id 2, an effect: it plays its course
-  SoundData fire;
-  fire.file = "sounds/fire.wav";
-  fire.fileExists = 1;
+  SoundData fire = ExistingSound("sounds/fire.wav");
   world.AddSoundDefinition("fire", fire);
   world.frameTime = 0.1f;
   world.ClearLoopSoundRequests();
@@ -404,9 +400,7 @@ TEST_F(SoundEventsTest, StoppingAllSoundsStopsTheAmbientInstancesAndTheLoops) {
 }
 
 TEST_F(SoundEventsTest, PreloadingLoadsEachElementsSoundsWithTheirVariantsOnce) {
-  SoundData creak;
-  creak.file = "sounds/creak.wav";
-  creak.fileExists = 1;
+  SoundData creak = ExistingSound("sounds/creak.wav");
   creak.rep = 3;
   creak.alternative.Add(String("step"));
   world.AddSoundDefinition("creak", creak);
@@ -431,9 +425,7 @@ TEST(RandomLevelSoundsTest, EachPlaysWithinHalfToOneAndAHalfPeriods) {
   InstallRecordingSoundDevice installed{device};
   GameCtrl ctrl;
   WorldCtrl& world = ctrl.GetWorld();
-  SoundData owl;
-  owl.file = "sounds/owl.wav";
-  owl.fileExists = 1;
+  SoundData owl = ExistingSound("sounds/owl.wav");
   owl.minTimeDiff = 0.0f;
   world.AddSoundDefinition("owl", owl);
   ctrl.engineSettings.ambientMusicVolume = 0.25f;

@@ -65,11 +65,10 @@ void ExpectListing(const std::string& name, const std::string& got) {
   EXPECT_EQ(got, ReadWholeFile(file)) << name;
 }
 
-class WorldRenderTest : public GfxImageTest {
+class WorldRenderTest : public GlobalGfxImageTest {
  protected:
   void SetUp() override {
-    GfxImageTest::SetUp();
-    g_Gfx = gfx.get();
+    GlobalGfxImageTest::SetUp();
     // The program's built-in font, which the labels and the message log print with.
     ASSERT_EQ(gfx->CreateBuiltinFont(&font, 0xFF96DCFFu, 0xFF006473u), 1);
     g_DefaultFont = &font;
@@ -96,9 +95,8 @@ class WorldRenderTest : public GfxImageTest {
     // The shader table outlives the game; its effects belong to this test's device.
     ShaderTable::Instance().Destroy();
     g_DefaultFont = nullptr;
-    g_Gfx = nullptr;
     resX = resY = -1;
-    GfxImageTest::TearDown();
+    GlobalGfxImageTest::TearDown();
   }
   virtual const char* LevelFile() const { return "levels\\village\\village.cfg"; }
   // The settings the program would have read before its graphics set-up.
@@ -126,6 +124,34 @@ class WorldRenderTest : public GfxImageTest {
     LookFrom(kWellEye, kWellTarget);
     return LookFrom(kWellEye, kWellTarget);
   }
+  // After a device reset and the controller's new surfaces, shot() takes the same picture as
+  // before it, the stored image.
+  template <class Shot>
+  void ExpectTheSamePictureAfterAReset(Shot shot, const char* image) {
+    const std::vector<uint32_t> before = shot();
+    ASSERT_EQ(gfx->ResetDevice(-1), 1);
+    game->ctrl->RecreateSurfaces();
+    const std::vector<uint32_t> after = shot();
+    int different = 0;
+    for (size_t i = 0; i < before.size(); ++i) different += before[i] != after[i];
+    EXPECT_EQ(different, 0);
+    ExpectImage(image, after, kShotWidth, kShotHeight, kShotTolerance);
+  }
+  // A camera whose draw list is stored as name: the game's own (own) or one from eye to target.
+  struct CameraCase {
+    const char* name;
+    bool own;
+    Vec3 eye, target;
+  };
+  void ExpectDrawLists(std::initializer_list<CameraCase> cases) {
+    for (const CameraCase& c : cases) {
+      if (c.own)
+        Shot();
+      else
+        LookFrom(c.eye, c.target);
+      ExpectListing(c.name, Listing(World()));
+    }
+  }
   static constexpr Vec3 kWellEye{1200.0f, 350.0f, 500.0f}, kWellTarget{1200.0f, 800.0f, 0.0f};
   // The chest by the house, seen from the east.
   static constexpr Vec3 kChestEye{750.0f, 1250.0f, 450.0f}, kChestTarget{300.0f, 1350.0f, 0.0f};
@@ -144,36 +170,17 @@ TEST_F(WorldRenderTest, TheVillageIsDrawnWithItsElements) {
 }
 
 TEST_F(WorldRenderTest, AfterADeviceResetTheSamePictureIsDrawn) {
-  const std::vector<uint32_t> before = WellShot();
-  ASSERT_EQ(gfx->ResetDevice(-1), 1);
-  game->ctrl->RecreateSurfaces();
-  const std::vector<uint32_t> after = WellShot();
-  int different = 0;
-  for (size_t i = 0; i < before.size(); ++i) different += before[i] != after[i];
-  EXPECT_EQ(different, 0);
-  ExpectImage("world_village", after, kShotWidth, kShotHeight, kShotTolerance);
+  ExpectTheSamePictureAfterAReset([&] { return WellShot(); }, "world_village");
 }
 
 // The draw lists of the game's own camera and of two chosen ones: every listed element has a
 // place, walls and elements of group 0 in pass B, the opaque before the translucent.
 TEST_F(WorldRenderTest, TheDrawListsOfChosenCamerasAreAsStored) {
-  struct Case {
-    const char* name;
-    bool own;
-    Vec3 eye, target;
-  };
-  const Case cases[] = {
+  ExpectDrawLists({
       {"village_draw_list_game_camera", true, {}, {}},
       {"village_draw_list_well_from_south", false, kWellEye, kWellTarget},
       {"village_draw_list_chest_from_east", false, kChestEye, kChestTarget},
-  };
-  for (const Case& c : cases) {
-    if (c.own)
-      Shot();
-    else
-      LookFrom(c.eye, c.target);
-    ExpectListing(c.name, Listing(World()));
-  }
+  });
 }
 
 // The draw group decides the pass: -100 is drawn before the floor, -99 after it, and the
@@ -1038,34 +1045,15 @@ TEST_F(CellarRenderTest, TheHeroIsLitFromTheFrontAndFromBehind) {
 }
 
 TEST_F(CellarRenderTest, AfterADeviceResetTheSameFightIsDrawn) {
-  const std::vector<uint32_t> before = FightShot();
-  ASSERT_EQ(gfx->ResetDevice(-1), 1);
-  game->ctrl->RecreateSurfaces();
-  const std::vector<uint32_t> after = FightShot();
-  int different = 0;
-  for (size_t i = 0; i < before.size(); ++i) different += before[i] != after[i];
-  EXPECT_EQ(different, 0);
-  ExpectImage("world_cellar_fight", after, kShotWidth, kShotHeight, kShotTolerance);
+  ExpectTheSamePictureAfterAReset([&] { return FightShot(); }, "world_cellar_fight");
 }
 
 TEST_F(CellarRenderTest, TheDrawListsOfChosenCamerasAreAsStored) {
-  struct Case {
-    const char* name;
-    bool own;
-    Vec3 eye, target;
-  };
-  const Case cases[] = {
+  ExpectDrawLists({
       {"cellar_draw_list_game_camera", true, {}, {}},
       {"cellar_draw_list_fight_from_south", false, kFightEye, kFightTarget},
       {"cellar_draw_list_first_room", false, {250.0f, -100.0f, 600.0f}, {250.0f, 300.0f, 0.0f}},
-  };
-  for (const Case& c : cases) {
-    if (c.own)
-      Shot();
-    else
-      LookFrom(c.eye, c.target);
-    ExpectListing(c.name, Listing(World()));
-  }
+  });
 }
 
 // A medium hit on the rat spawns its hit sparks, which the next frame draws among the fight's

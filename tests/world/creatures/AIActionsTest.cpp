@@ -13,15 +13,8 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr float kDt = 0.05f;
 
-class AIActionsTest : public WorldFixture {
+class AIActionsTest : public AIWorldFixture {
  protected:
-  CreatureObj* AddAICreature(float x = 1000.0f, float y = 1000.0f) {
-    CreatureObj* c = AddCreature(x, y, 1);
-    c->moveSpeed = 100.0f;
-    c->spdRot = 5.0f;
-    ai.AddElement(c);
-    return c;
-  }
   // Makes the record the creature's current AI action.
   static KI_ActionData& Push(CreatureObj* c, const KI_ActionData& record) {
     c->aiActions.Add(record);
@@ -41,8 +34,6 @@ class AIActionsTest : public WorldFixture {
     r.positionGiven = true;
     return r;
   }
-
-  InputCtrl ai{3};
 };
 
 TEST_F(AIActionsTest, StartingEachCodeSetsItsMovement) {

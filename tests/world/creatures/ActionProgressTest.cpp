@@ -115,6 +115,17 @@ class ActionProgressTest : public WorldFixture {
     return e;
   }
   void Start(const char* name) { ASSERT_EQ(attacker->DoAction(6, name, nullptr, 0, 1.0f), 1); }
+  // Starts "Bolt", an attack costing 10 mana, with 20 mana at hand, and leaves the attacker 5
+  // before the cost point.
+  void StartTheBoltThenLoseTheMana() {
+    ActionEntry* entry = AddEntry("Bolt");
+    entry->mana = 10;
+    AddAttack(entry, 1.0f);
+    AddTarget(150.0f, 100.0f, 1);
+    attacker->mana = 20.0f;
+    ASSERT_NO_FATAL_FAILURE(Start("Bolt"));
+    attacker->mana = 5.0f;
+  }
   void Frame(float dt = kStep) {
     attacker->UpdateAction(dt);
     world.ownGameTime += dt;
@@ -461,13 +472,7 @@ TEST_F(ActionProgressTest, WarningComesAtItsPointWhichSpeedDoesNotScale) {
 }
 
 TEST_F(ActionProgressTest, MissingManaAtTheCostPointDropsTheAction) {
-  ActionEntry* entry = AddEntry("Bolt");
-  entry->mana = 10;
-  AddAttack(entry, 1.0f);
-  AddTarget(150.0f, 100.0f, 1);
-  attacker->mana = 20.0f;
-  Start("Bolt");
-  attacker->mana = 5.0f;
+  StartTheBoltThenLoseTheMana();
   Frame();
   EXPECT_EQ(attacker->reassessNow, 1);
   Frame();
@@ -479,13 +484,7 @@ TEST_F(ActionProgressTest, MissingManaAtTheCostPointDropsTheAction) {
 }
 
 TEST_F(ActionProgressTest, ForcedActionWithoutManaWaitsAtTheCostPoint) {
-  ActionEntry* entry = AddEntry("Bolt");
-  entry->mana = 10;
-  AddAttack(entry, 1.0f);
-  AddTarget(150.0f, 100.0f, 1);
-  attacker->mana = 20.0f;
-  Start("Bolt");
-  attacker->mana = 5.0f;
+  StartTheBoltThenLoseTheMana();
   attacker->actionState.forcedMax2 = 6;
   for (int frame = 1; frame <= 6; ++frame) Frame();
   EXPECT_EQ(attacker->GetActionCode(), 6);

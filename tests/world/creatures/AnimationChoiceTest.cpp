@@ -12,6 +12,7 @@
 #include "../WorldFixture.h"
 #include "core/Error.h"
 #include "engine/scene/RVM_3dScene.h"
+#include "tests/engine/scene/SceneTestSupport.h"
 #include "game/data/ActionEntry.h"
 #include "game/data/KI_Strategy.h"
 #include "world/objects/ObjectModel.h"
@@ -19,14 +20,6 @@
 namespace {
 
 constexpr float kPi = 3.14159265f;
-
-RVM_PosKey PosKey(float time, Vec3 value) {
-  RVM_PosKey key;
-  key.time = time;
-  key.kind = 0;
-  key.data.value = value;
-  return key;
-}
 
 RVM_RotKey RotKey(float time, float angle) {
   RVM_RotKey key;

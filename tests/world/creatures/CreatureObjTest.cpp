@@ -63,12 +63,7 @@ class CreatureObjTest : public ::testing::Test {
   void TearDown() override { g_LogTimeSuffix = true; }
 
   TestCreature* Add(float x, float y, int party, float size = 16.0f) {
-    auto* c = new TestCreature();
-    c->cfgID = "orc";
-    c->size = c->movementSize = size;
-    c->party = party;
-    c->x = x;
-    c->y = y;
+    auto* c = NewCreature<TestCreature>(x, y, party, size);
     ctrl.world.AddObj(c, 0, false);
     return c;
   }

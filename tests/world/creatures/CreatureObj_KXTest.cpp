@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GameCreatureSupport.h"
 #include "TestSupport.h"
 #include "core/Error.h"
 #include "core/Log.h"
@@ -23,13 +24,8 @@
 namespace {
 
 // A controller that records the creature notifications, the sounds and the object messages.
-class TestCtrl : public GameCtrl {
+class TestCtrl : public SmallWorldGameCtrl {
  public:
-  using GameCtrl::world;
-  TestCtrl() {
-    world.ResetElementGrid(8, 8);
-    world.ActivateAllCells();
-  }
   bool dedicated = false;
   int killNotes = 0;
   std::vector<float> manaNotes;
@@ -49,24 +45,10 @@ class TestCtrl : public GameCtrl {
   }
 };
 
-struct Attr {
-  int id;
-  int index;
-  float value;
-  float value2 = 0.0f;
-};
-
 // A plain item with the given attributes; equipment type -1 unless given.
 ItemBase* MakeItem(const char* id, std::initializer_list<Attr> attrs, int equipmentType = -1) {
-  auto* item = new ItemBase();
-  item->itemId = id;
+  ItemBase* item = MakeAbilityItem(id, attrs);
   item->equipmentSlot = int16_t(equipmentType);
-  for (const Attr& a : attrs) {
-    ItemAbility ability;
-    ability.Set(a.id, a.index, a.value);
-    ability.value2 = a.value2;
-    item->AddAbility(ability, 0, false);
-  }
   return item;
 }
 
@@ -92,15 +74,7 @@ class CreatureKXTest : public ::testing::Test {
   }
 
   CreatureObj_KX* Add(float healthMax = 100.0f, float manaMax = 10.0f) {
-    auto* c = new CreatureObj_KX();
-    c->cfgID = "hero";
-    c->size = c->movementSize = 16.0f;
-    c->x = c->y = 100.0f;
-    delete c->damageValues;
-    c->damageValues = new DamageValues_KX;
-    ctrl.world.AddObj(c, 0, false);
-    c->CreateInventory(32);
-    c->Reset();
+    CreatureObj_KX* c = AddGameCreature(ctrl.world, 100.0f, 32);
     c->baseAttributes.hitpointsMax = healthMax;
     c->baseAttributes.manaMax = manaMax;
     c->RecalculateAttributes(false);

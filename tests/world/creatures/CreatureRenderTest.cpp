@@ -14,28 +14,23 @@ namespace {
 
 constexpr int kImageWidth = 128, kImageHeight = 128;
 
-class CreatureRenderTest : public GfxImageTest {
+class CreatureRenderTest : public GlobalGfxImageTest {
  protected:
   void SetUp() override {
-    GfxImageTest::SetUp();
-    g_Gfx = gfx.get();
+    GlobalGfxImageTest::SetUp();
     gfx->SetViewport(0, 0, kImageWidth, kImageHeight);
     gfx->SetPerspective(0.1f, 100.0f, 0.8f);
     gfx->SetCullMode(0);
   }
-  void TearDown() override {
-    g_Gfx = nullptr;
-    GfxImageTest::TearDown();
+  // Gives hero the demo's hero model, loaded on this device.
+  void LoadHeroModel(CreatureObj_KX& hero) {
+    hero.cfgID = "Hero";
+    hero.model = std::make_shared<ObjectModel>();
+    hero.model->scene = std::make_unique<RVM_3dScene>();
+    ASSERT_EQ(RVM_Gfx::LoadScene(gfx.get(), Data("graphics/models/hero.rtx").c_str(), *hero.model->scene, 0), 1);
   }
   std::vector<uint32_t> Draw(CreatureObj_KX& hero) {
-    gfx->SetLighting(true);
-    gfx->SetRenderState(D3DRS_AMBIENT, 0xFF707070u);
-    gfx->SetColorOp(0, D3DTOP_SELECTARG2);
-    gfx->SetColorArg2(0, D3DTA_DIFFUSE);
-    gfx->Clear(0xFF000000u);
-    gfx->SetZBufferMode(1);
-    gfx->ClearZBuffer();
-    gfx->BeginScene();
+    BeginLitFrame(0xFF707070u);
     hero.Draw(0.0f, 0, true);
     gfx->EndScene();
     return ReadBack(kImageWidth, kImageHeight);
@@ -44,11 +39,8 @@ class CreatureRenderTest : public GfxImageTest {
 
 TEST_F(CreatureRenderTest, TheHeroSwingsHisSwordLit) {
   CreatureObj_KX hero;
-  hero.cfgID = "Hero";
-  hero.model = std::make_shared<ObjectModel>();
-  hero.model->scene = std::make_unique<RVM_3dScene>();
+  ASSERT_NO_FATAL_FAILURE(LoadHeroModel(hero));
   RVM_3dScene& body = *hero.model->scene;
-  ASSERT_EQ(RVM_Gfx::LoadScene(gfx.get(), Data("graphics/models/hero.rtx").c_str(), body, 0), 1);
   // As the game prepares a creature's model, the model's own ambient colour does not replace
   // the one set for the drawing.
   body.settings.ambientSwitch = 0;
@@ -104,11 +96,8 @@ TEST_F(CreatureRenderTest, TheHeroSwingsHisSwordLit) {
 // his shoulders lie across it, along y, his chest, not his side, turned that way.
 TEST_F(CreatureRenderTest, TheHeroFacesAlongHisAngle) {
   CreatureObj_KX hero;
-  hero.cfgID = "Hero";
-  hero.model = std::make_shared<ObjectModel>();
-  hero.model->scene = std::make_unique<RVM_3dScene>();
+  ASSERT_NO_FATAL_FAILURE(LoadHeroModel(hero));
   RVM_3dScene& body = *hero.model->scene;
-  ASSERT_EQ(RVM_Gfx::LoadScene(gfx.get(), Data("graphics/models/hero.rtx").c_str(), body, 0), 1);
   RVM_3dObject* left = body.GetObjectByName("hero_arm_l", 1);
   RVM_3dObject* right = body.GetObjectByName("hero_arm_r", 1);
   ASSERT_NE(left, nullptr);

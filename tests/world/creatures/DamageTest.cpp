@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../WorldFixture.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
@@ -53,12 +54,7 @@ class DamageTest : public ::testing::Test {
   }
 
   CreatureObj_KX* Add(float x, float y, int party, float health = 100.0f) {
-    auto* c = new CreatureObj_KX();
-    c->cfgID = "orc";
-    c->size = c->movementSize = 16.0f;
-    c->party = party;
-    c->x = x;
-    c->y = y;
+    auto* c = NewCreature<CreatureObj_KX>(x, y, party);
     c->maxHealth = health;
     c->baseAttributes.hitpointsMax = c->effectiveAttributes.hitpointsMax = health;
     c->health = health;
@@ -67,6 +63,13 @@ class DamageTest : public ::testing::Test {
     c->damageValues = new DamageValues_KX;
     ctrl.world.AddObj(c, 0, false);
     return c;
+  }
+  // A blow of poison alone: its strength and how long it lasts.
+  static DamageValues_KX PoisonBlow(float strength, float seconds) {
+    DamageValues_KX d = Blow(0.0f);
+    d.damPoison = strength;
+    d.damPoisonTime = seconds;
+    return d;
   }
   static DamageValues_KX Blow(float phys1, float phys2 = 0.0f) {
     DamageValues_KX d;
@@ -164,9 +167,7 @@ TEST_F(DamageTest, AHitTheEnergyShieldTakesDoesNothingAndPoisonsOnlyWithoutPhysi
   EXPECT_FLOAT_EQ(c->health, 100.0f);
   EXPECT_FLOAT_EQ(c->poisonTime, 0.0f);
   // A pure poison blow poisons through the shield.
-  DamageValues_KX poison = Blow(0.0f);
-  poison.damPoison = 3.0f;
-  poison.damPoisonTime = 4.0f;
+  DamageValues_KX poison = PoisonBlow(3.0f, 4.0f);
   c->ApplyDamage(&poison, attacker, &from, -2);
   EXPECT_FLOAT_EQ(c->poisonStrength, 3.0f);
   EXPECT_FLOAT_EQ(c->poisonTime, 4.0f);
@@ -241,16 +242,12 @@ TEST_F(DamageTest, TwoPoisonsBlendAndTheStrongerTotalNamesThePoisoner) {
   CreatureObj_KX* c = Add(100, 100, 2);
   CreatureObj_KX* first = Add(150, 100, 1);
   CreatureObj_KX* second = Add(50, 100, 1);
-  DamageValues_KX a = Blow(0.0f);
-  a.damPoison = 10.0f;
-  a.damPoisonTime = 5.0f;
+  DamageValues_KX a = PoisonBlow(10.0f, 5.0f);
   const Vec2 p1 = first->GetPos(), p2 = second->GetPos();
   c->ApplyDamage(&a, first, &p1, -2);
   EXPECT_FLOAT_EQ(c->poisonStrength, 10.0f);
   EXPECT_FLOAT_EQ(c->poisonTime, 5.0f);
-  DamageValues_KX b = Blow(0.0f);
-  b.damPoison = 2.0f;
-  b.damPoisonTime = 100.0f;
+  DamageValues_KX b = PoisonBlow(2.0f, 100.0f);
   c->ApplyDamage(&b, second, &p2, -2);
   // Old total 50, new 200: b = 0.2, strength 3.6, time = fourth root (200^4 + 50^4) / 3.6.
   EXPECT_FLOAT_EQ(c->poisonStrength, 3.6f);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "../WorldFixture.h"
 #include "TestSupport.h"
 #include "core/KeyNames.h"
 #include "core/Log.h"
@@ -48,11 +49,7 @@ class InputCtrlTest : public ::testing::Test {
 
   WorldCtrl& world() { return game.GetWorld(); }
   CreatureObj* AddCreature(float x, float y, const char* strategy = "") {
-    auto* c = new CreatureObj();
-    c->cfgID = "orc";
-    c->size = c->movementSize = 16.0f;
-    c->x = x;
-    c->y = y;
+    CreatureObj* c = NewCreature(x, y, -2);  // of no party
     c->strategyName = strategy;
     world().AddObj(c, 0, false);
     return c;
@@ -63,6 +60,19 @@ class InputCtrlTest : public ::testing::Test {
     s->MobScript = mobScript;
     s->MobScriptInterval = interval;
     return s;
+  }
+  struct Rats {
+    CreatureObj *hero, *guard, *a, *b;
+  };
+  // Under ai, in this world: rats a at (100, 100) and b at (200, 100) of the strategy "Rat",
+  // and the hero and the guard they may fight.
+  Rats AddRats(InputCtrl& ai) {
+    AddStrategy("Rat");
+    ai.SetWorld(&world());
+    Rats r{AddCreature(500, 500), AddCreature(600, 500), AddCreature(100, 100, "Rat"), AddCreature(200, 100, "Rat")};
+    ai.AddElement(r.a);
+    ai.AddElement(r.b);
+    return r;
   }
   static int Count(const std::string& text, const std::string& what) {
     int n = 0;
@@ -283,15 +293,8 @@ TEST_F(InputCtrlTest, TheLastPositionIsTakenEveryHalfSecondOfActionTime) {
 }
 
 TEST_F(InputCtrlTest, MobsAreKeyedByNameAndEnemy) {
-  AddStrategy("Rat");
   InputCtrl ai(3);
-  ai.SetWorld(&world());
-  CreatureObj* hero = AddCreature(500, 500);
-  CreatureObj* guard = AddCreature(600, 500);
-  CreatureObj* a = AddCreature(100, 100, "Rat");
-  CreatureObj* b = AddCreature(200, 100, "Rat");
-  ai.AddElement(a);
-  ai.AddElement(b);
+  auto [hero, guard, a, b] = AddRats(ai);
 
   // No enemy: no mob.
   a->JoinMob(&ai);
@@ -334,15 +337,8 @@ TEST_F(InputCtrlTest, MobsAreKeyedByNameAndEnemy) {
 }
 
 TEST_F(InputCtrlTest, MobsEndWithTheirLastMemberOrTheirEnemy) {
-  AddStrategy("Rat");
   InputCtrl ai(3);
-  ai.SetWorld(&world());
-  CreatureObj* hero = AddCreature(500, 500);
-  CreatureObj* guard = AddCreature(600, 500);
-  CreatureObj* a = AddCreature(100, 100, "Rat");
-  CreatureObj* b = AddCreature(200, 100, "Rat");
-  ai.AddElement(a);
-  ai.AddElement(b);
+  auto [hero, guard, a, b] = AddRats(ai);
   a->lastEnemy = hero;
   b->lastEnemy = guard;
   a->JoinMob(&ai);

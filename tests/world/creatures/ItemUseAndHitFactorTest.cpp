@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GameCreatureSupport.h"
 #include "TestSupport.h"
 #include "core/Error.h"
 #include "core/Log.h"
@@ -24,36 +25,17 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-class TestCtrl : public GameCtrl {
+class TestCtrl : public SmallWorldGameCtrl {
  public:
-  using GameCtrl::world;
-  TestCtrl() {
-    world.ResetElementGrid(8, 8);
-    world.ActivateAllCells();
-  }
   CreatureObj* hero = nullptr;
   std::vector<std::u16string> objectMessages;
   CreatureObj* GetMainCharacter() override { return hero; }
   void ShowObjectMessage(float, const char16_t* format, ...) override { objectMessages.emplace_back(format); }
 };
 
-struct Attr {
-  int id;
-  int index;
-  float value;
-  float value2 = 0.0f;
-};
-
 ItemBase* MakeItem(const char* id, std::initializer_list<Attr> attrs, int uses = 1) {
-  auto* item = new ItemBase();
-  item->itemId = id;
+  ItemBase* item = MakeAbilityItem(id, attrs);
   item->uses = uses;
-  for (const Attr& a : attrs) {
-    ItemAbility ability;
-    ability.Set(a.id, a.index, a.value);
-    ability.value2 = a.value2;
-    item->AddAbility(ability, 0, false);
-  }
   return item;
 }
 
@@ -84,15 +66,7 @@ class ItemUseTest : public ::testing::Test {
     return c;
   }
   CreatureObj_KX* AddGameCreature() {
-    auto* c = new CreatureObj_KX();
-    c->cfgID = "hero";
-    c->size = c->movementSize = 16.0f;
-    c->x = c->y = 200.0f;
-    delete c->damageValues;
-    c->damageValues = new DamageValues_KX;
-    ctrl.world.AddObj(c, 0, false);
-    c->CreateInventory(16);
-    c->Reset();
+    CreatureObj_KX* c = ::AddGameCreature(ctrl.world, 200.0f, 16);
     c->baseAttributes.hitpointsMax = 100.0f;
     c->RecalculateAttributes(false);
     return c;

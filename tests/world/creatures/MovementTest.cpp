@@ -15,25 +15,15 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr float kDt = 0.05f;
 
-class MovementTest : public WorldFixture {
+class MovementTest : public AIWorldFixture {
  protected:
-  // An AI creature at (1000, 1000) facing +x, 100 units per second, 5 radians per second.
-  CreatureObj* AddWalker(float x = 1000.0f, float y = 1000.0f) {
-    CreatureObj* c = AddCreature(x, y, 1);
-    c->moveSpeed = 100.0f;
-    c->spdRot = 5.0f;
-    ai.AddElement(c);
-    return c;
-  }
   void Run(CreatureObj* c, int steps) {
     for (int i = 0; i < steps; ++i) c->ExecuteMovement(kDt);
   }
-
-  InputCtrl ai{3};
 };
 
 TEST_F(MovementTest, ALowerPriorityIsRefusedWhileAForcedMovementHolds) {
-  CreatureObj* c = AddWalker();
+  CreatureObj* c = AddAICreature();
   c->actionState.forcedMax1 = 1;
   EXPECT_FALSE(c->SetMovement(5, 0.0f, nullptr, 0, 0.0f, nullptr, nullptr, 1200.0f, 1000.0f));
   EXPECT_EQ(c->actionState.movementCode, 0);
@@ -44,7 +34,7 @@ TEST_F(MovementTest, ALowerPriorityIsRefusedWhileAForcedMovementHolds) {
 }
 
 TEST_F(MovementTest, AnActionEntryThatForbidsMovingKeepsOnlyTurnsAndPassingCodes) {
-  CreatureObj* c = AddWalker();
+  CreatureObj* c = AddAICreature();
   WorldElem* t = AddElement(1200.0f, 1000.0f);
   ActionEntry entry;
   entry.CanMove = false;
@@ -77,7 +67,7 @@ TEST_F(MovementTest, AnActionEntryThatForbidsMovingKeepsOnlyTurnsAndPassingCodes
 }
 
 TEST_F(MovementTest, EnteringAMovementClearsTheActionOnlyForTheStandingAndJumpingCodes) {
-  CreatureObj* c = AddWalker();
+  CreatureObj* c = AddAICreature();
   struct Case {
     int code;
     bool clearsAction;
@@ -153,7 +143,7 @@ TEST_F(MovementTest, EveryMotionCodeMovesAndTurnsAsItsTableSays) {
     SCOPED_TRACE(k.what);
     const Vec2 base{300.0f + float(i % 6) * 600.0f, 300.0f + float(i / 6) * 600.0f};
     const Vec2 shift = base - Vec2{1000.0f, 1000.0f};
-    CreatureObj* c = AddWalker(base.x, base.y);
+    CreatureObj* c = AddAICreature(base.x, base.y);
     c->spdJump = 200.0f;
     c->spdJumpBack = 100.0f;
     c->spdJumpSide = 60.0f;
@@ -173,7 +163,7 @@ TEST_F(MovementTest, EveryMotionCodeMovesAndTurnsAsItsTableSays) {
 }
 
 TEST_F(MovementTest, TargetedCodesWithoutATargetOnlyMarkIt) {
-  CreatureObj* c = AddWalker();
+  CreatureObj* c = AddAICreature();
   for (int code : {4, 20, 21, 22, 23, 26}) {
     c->actionState.movementCode = code;
     c->movementTargetLost = false;
@@ -187,7 +177,7 @@ TEST_F(MovementTest, TargetedCodesWithoutATargetOnlyMarkIt) {
 }
 
 TEST_F(MovementTest, PushTurnAndVelocityAreAppliedAtTheEndOfTheStep) {
-  CreatureObj* c = AddWalker();
+  CreatureObj* c = AddAICreature();
   c->actionState.movementCode = 25;
   c->pushVector[0] = 5.0f;
   c->pendingTurn = 0.2f;
@@ -204,7 +194,7 @@ TEST_F(MovementTest, PushTurnAndVelocityAreAppliedAtTheEndOfTheStep) {
 }
 
 TEST_F(MovementTest, AStoppedFollowerWaitsUntilTheTargetIsTenUnitsFurther) {
-  CreatureObj* c = AddWalker();
+  CreatureObj* c = AddAICreature();
   WorldElem* t = AddElement(1150.0f, 1000.0f);
   c->followDistance = 100.0f;
   ASSERT_TRUE(c->SetMovement(4, 0.0f, t, 0, 0.0f, nullptr, nullptr, 0.0f, 0.0f));
@@ -228,7 +218,7 @@ TEST_F(MovementTest, AStoppedFollowerWaitsUntilTheTargetIsTenUnitsFurther) {
 }
 
 TEST_F(MovementTest, AnApproachDistanceStopsTheFollowerEarlier) {
-  CreatureObj* c = AddWalker();
+  CreatureObj* c = AddAICreature();
   WorldElem* t = AddElement(1150.0f, 1000.0f);
   c->approachDistance = 120.0f;
   ASSERT_TRUE(c->SetMovement(4, 0.0f, t, 0, 0.0f, nullptr, nullptr, 0.0f, 0.0f));
@@ -240,13 +230,13 @@ TEST_F(MovementTest, AnApproachDistanceStopsTheFollowerEarlier) {
 TEST_F(MovementTest, AZigZagPathFlattensNearTheGoal) {
   const float pair[2] = {0.6f, 100.0f};
   // Far from the goal the path swings off the straight line.
-  CreatureObj* far = AddWalker(1000.0f, 1000.0f);
+  CreatureObj* far = AddAICreature(1000.0f, 1000.0f);
   far->MyRnd = 1 << 29;  // a quarter phase
   ASSERT_TRUE(far->SetMovement(5, 0.0f, nullptr, 0, 0.0f, pair, nullptr, 1500.0f, 1000.0f));
   far->ExecuteMovement(kDt);
   EXPECT_GT(std::fabs(far->GetPos().y - 1000.0f), 1.0f);
   // Within 50 units plus its radius it walks straight.
-  CreatureObj* near = AddWalker(1000.0f, 1500.0f);
+  CreatureObj* near = AddAICreature(1000.0f, 1500.0f);
   near->MyRnd = 1 << 29;
   ASSERT_TRUE(near->SetMovement(5, 0.0f, nullptr, 0, 0.0f, pair, nullptr, 1060.0f, 1500.0f));
   for (int i = 0; i < 5; ++i) {
@@ -255,7 +245,7 @@ TEST_F(MovementTest, AZigZagPathFlattensNearTheGoal) {
   }
   EXPECT_NEAR(near->GetPos().x, 1025.0f, 0.01f);
   // Without a wavelength there is no zig-zag at all.
-  CreatureObj* straight = AddWalker(1000.0f, 2000.0f);
+  CreatureObj* straight = AddAICreature(1000.0f, 2000.0f);
   const float flat[2] = {0.6f, 0.0f};
   ASSERT_TRUE(straight->SetMovement(5, 0.0f, nullptr, 0, 0.0f, flat, nullptr, 1500.0f, 2000.0f));
   straight->ExecuteMovement(kDt);
@@ -263,7 +253,7 @@ TEST_F(MovementTest, AZigZagPathFlattensNearTheGoal) {
 }
 
 TEST_F(MovementTest, AICycleRequestsNeedThreeEqualRequests) {
-  CreatureObj* c = AddWalker();
+  CreatureObj* c = AddAICreature();
   EXPECT_FALSE(c->RequestCycle(128));
   EXPECT_FALSE(c->RequestCycle(128));
   EXPECT_TRUE(c->RequestCycle(128));
@@ -277,7 +267,7 @@ TEST_F(MovementTest, AICycleRequestsNeedThreeEqualRequests) {
 }
 
 TEST_F(MovementTest, TheWalkCycleFollowsTheMotionRelativeToTheFacing) {
-  CreatureObj* c = AddWalker();
+  CreatureObj* c = AddAICreature();
   struct Case {
     Vec2 v;
     int movementCode;
@@ -311,7 +301,7 @@ TEST_F(MovementTest, TheWalkCycleFollowsTheMotionRelativeToTheFacing) {
 }
 
 TEST_F(MovementTest, TurningInPlaceRequestsTheTurnCyclesAndStandingCountsStillTime) {
-  CreatureObj* c = AddWalker();
+  CreatureObj* c = AddAICreature();
   c->ChooseMoveCycle(0.1f, kDt, 0.0f, 0.0f);
   EXPECT_EQ(c->cycleRequest, 165);
   c->ChooseMoveCycle(-0.1f, kDt, 0.0f, 0.0f);
@@ -363,7 +353,7 @@ TEST_F(MovementTest, AWalkTurnsInPlaceFirstWhenTheGoalLiesFarOffItsFacing) {
     SCOPED_TRACE(k.what);
     const Vec2 shift{x - 1000.0f, 0.0f};
     x += 400.0f;
-    CreatureObj* c = AddWalker(1000.0f + shift.x, 1000.0f);
+    CreatureObj* c = AddAICreature(1000.0f + shift.x, 1000.0f);
     c->attackAndMove = k.attackAndMove;
     c->SetTurnInPlaceDistance(k.turnInPlace);
     if (k.moveIfOpposing) c->SetStrategy(opposing);
@@ -395,7 +385,7 @@ class NetCtrl : public GameCtrl {
 TEST_F(MovementTest, ANetworkGameReportsChangedMovementsOfItsOwnCreatures) {
   NetCtrl net;
   world.gameCtrl = &net;
-  CreatureObj* c = AddWalker();
+  CreatureObj* c = AddAICreature();
   ASSERT_TRUE(c->SetMovement(5, 0.0f, nullptr, 0, 0.0f, nullptr, nullptr, 1200.0f, 1000.0f));
   EXPECT_EQ(net.reports, 1);
   EXPECT_EQ(net.lastCode, 5);

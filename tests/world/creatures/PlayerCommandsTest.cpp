@@ -11,12 +11,15 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "KeyboardWindow.h"
 #include "SdlTestEvents.h"
 #include "TestSupport.h"
+#include "WorldFixture.h"
 #include "WorldTestSupport.h"
 #include "core/KeyNames.h"
 #include "core/Log.h"
@@ -113,11 +116,7 @@ class PlayerCommandsTest : public ::testing::Test {
     return s;
   }
   WorldElem* AddElement(float x, float y, float size, const char* onUse = "") {
-    auto* e = new WorldElem();
-    e->cfgID = "thing";
-    e->size = e->movementSize = size;
-    e->x = x;
-    e->y = y;
+    WorldElem* e = NewElement(x, y, size, "thing");
     e->onUse = onUse;
     World().AddObj(e, 0, false);
     return e;
@@ -727,23 +726,10 @@ class PlayerKeysTest : public PlayerCommandsTest {
  protected:
   void SetUp() override {
     PlayerCommandsTest::SetUp();
-    using namespace platform;
-    UseOffscreenVideo();
-    ASSERT_TRUE(RegisterClass({"BraskPlayerKeysTest", 0,
-                               [](HWND w, uint32_t m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); }}));
-    window = CreateWindow("BraskPlayerKeysTest", "keys", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48);
-    ASSERT_NE(window, nullptr);
-    SetMainWindow(window);
-    input = std::make_unique<RVM_Input>();
-    g_Input = input.get();
-    ASSERT_TRUE(input->Create());
-    keyboard = std::make_unique<RVM_InputKeyboard>();
-    ASSERT_TRUE(keyboard->Create());
-    mouse = std::make_unique<RVM_InputMouse>();
-    ASSERT_TRUE(mouse->Create(DISCL_NONEXCLUSIVE | DISCL_FOREGROUND));
-    DrainMessages();
-    g_Keyboard = keyboard.get();
-    g_Mouse = mouse.get();
+    keys.emplace();
+    ASSERT_NO_FATAL_FAILURE(keys->Open("BraskPlayerKeysTest", "keys", true));
+    g_Keyboard = keys->keyboard.get();
+    g_Mouse = keys->mouse.get();
     InitializeKeyNames();
     // The demo's controls: every action of the player's control is bound to a key.
     ASSERT_FALSE(g_Controls.LoadActionKeys((std::string(BRASK_BUILD_DATA_DIR) + "/cfg/controls.cfg").c_str()));
@@ -759,41 +745,31 @@ class PlayerKeysTest : public PlayerCommandsTest {
     g_Controls.ClearBindings();
     ShutdownKeyNames();
     ReleaseAll();
-    g_Keyboard = nullptr;
-    g_Mouse = nullptr;
-    mouse.reset();
-    keyboard.reset();
-    g_Input = nullptr;
-    input.reset();
-    platform::DestroyWindow(window);
-    DrainMessages();
+    keys.reset();
     PlayerCommandsTest::TearDown();
   }
   // Puts the keys and buttons down, those down before and not named up, and samples both
   // devices once: the frame's key state.
-  void Frame(std::vector<SDL_Scancode> keys, std::vector<uint8_t> buttons = {}) {
+  void Frame(std::vector<SDL_Scancode> pressed, std::vector<uint8_t> buttons = {}) {
     for (SDL_Scancode k : down)
-      if (std::find(keys.begin(), keys.end(), k) == keys.end()) PushKey(window, k, false);
-    for (SDL_Scancode k : keys)
-      if (std::find(down.begin(), down.end(), k) == down.end()) PushKey(window, k, true);
+      if (std::find(pressed.begin(), pressed.end(), k) == pressed.end()) PushKey(keys->window, k, false);
+    for (SDL_Scancode k : pressed)
+      if (std::find(down.begin(), down.end(), k) == down.end()) PushKey(keys->window, k, true);
     for (uint8_t b : buttonsDown)
-      if (std::find(buttons.begin(), buttons.end(), b) == buttons.end()) PushButton(window, b, false);
+      if (std::find(buttons.begin(), buttons.end(), b) == buttons.end()) PushButton(keys->window, b, false);
     for (uint8_t b : buttons)
-      if (std::find(buttonsDown.begin(), buttonsDown.end(), b) == buttonsDown.end()) PushButton(window, b, true);
-    down = keys;
+      if (std::find(buttonsDown.begin(), buttonsDown.end(), b) == buttonsDown.end()) PushButton(keys->window, b, true);
+    down = pressed;
     buttonsDown = buttons;
-    keyboard->Update(false);
-    mouse->Update();
+    keys->keyboard->Update(false);
+    keys->mouse->Update();
   }
   void ReleaseAll() {
-    if (keyboard) Frame({}, {});
+    if (keys && keys->keyboard && keys->mouse) Frame({}, {});
   }
   bool IsZero(const float* d) { return d[0] == 0.0f && d[1] == 0.0f; }
 
-  platform::HWND window = nullptr;
-  std::unique_ptr<RVM_Input> input;
-  std::unique_ptr<RVM_InputKeyboard> keyboard;
-  std::unique_ptr<RVM_InputMouse> mouse;
+  std::optional<KeyboardWindow> keys;
   std::vector<SDL_Scancode> down;
   std::vector<uint8_t> buttonsDown;
 };

@@ -123,6 +123,22 @@ TEST_F(EffectObjTest, PlacementRules) {
   EXPECT_FLOAT_EQ(free->GetDrawAlpha(0.0f), 1.0f);
 }
 
+// Writes the effect's savegame record into a memory file and reads it into a new effect of the
+// world, which it gives; the record must be read to its end.
+EffectObj* SaveAndLoadInto(WorldCtrl& world, EffectObj& from) {
+  File file;
+  file.CreateInMemory(0);
+  file.WriteVersion(kRecordVersion);
+  from.Save(file, false);
+  const int32_t end = file.GetPosition();
+  file.Seek(0);
+  file.ReadVersion();
+  EffectObj* to = world.GetEffect(world.NewEffectObj(nullptr, 0, -1, 0.0f, 0.0f, 0.0f, 0.0f, nullptr));
+  to->Load(file, false);
+  EXPECT_EQ(file.GetPosition(), end);
+  return to;
+}
+
 TEST_F(EffectObjTest, TheRecordRoundTripsAndUnknownDefinitionsAreWarned) {
   const int id = world.NewEffectObj(torch, VisualEffectElement::kMesh, 0, 10.0f, 20.0f, 30.0f, 0.5f, nullptr);
   EffectObj* a = world.GetEffect(id);
@@ -130,16 +146,7 @@ TEST_F(EffectObjTest, TheRecordRoundTripsAndUnknownDefinitionsAreWarned) {
   a->m_CountIndex = 0.5f;
   a->m_Value = 7;
   a->UpdateTransform();
-  File file;
-  file.CreateInMemory(0);
-  file.WriteVersion(kRecordVersion);
-  a->Save(file, false);
-  const int32_t end = file.GetPosition();
-  file.Seek(0);
-  file.ReadVersion();
-  EffectObj* b = world.GetEffect(world.NewEffectObj(nullptr, 0, -1, 0.0f, 0.0f, 0.0f, 0.0f, nullptr));
-  b->Load(file, false);
-  EXPECT_EQ(file.GetPosition(), end);
+  EffectObj* b = SaveAndLoadInto(world, *a);
   EXPECT_EQ(b->m_Effect, torch);
   EXPECT_EQ(b->m_Kind, VisualEffectElement::kMesh);
   EXPECT_EQ(b->m_Time, 0.25);
@@ -158,23 +165,14 @@ TEST_F(EffectObjTest, TheRecordRoundTripsAndUnknownDefinitionsAreWarned) {
                {7, 0, "torchfire", "Invalid effect type"},
                {1, 0, "gone", "Effect unknown: gone"}};
   for (const Case& c : cases) {
-    File bad;
-    bad.CreateInMemory(0);
-    bad.WriteVersion(kRecordVersion);
     a->m_Kind = c.kind;
     a->m_ListIndex = c.index;
     VisualEffect renamed;
     renamed.m_Name = c.name;
     VisualEffect* kept = a->m_Effect;
     a->m_Effect = &renamed;
-    a->Save(bad, false);
+    EffectObj* c2 = SaveAndLoadInto(world, *a);
     a->m_Effect = kept;
-    const int32_t size = bad.GetPosition();
-    bad.Seek(0);
-    bad.ReadVersion();
-    EffectObj* c2 = world.GetEffect(world.NewEffectObj(nullptr, 0, -1, 0.0f, 0.0f, 0.0f, 0.0f, nullptr));
-    c2->Load(bad, false);
-    EXPECT_EQ(bad.GetPosition(), size);
     EXPECT_EQ(c2->m_Effect, nullptr);
     EXPECT_TRUE(LogHas(c.warning)) << c.warning;
   }

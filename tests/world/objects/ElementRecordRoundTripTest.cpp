@@ -37,11 +37,7 @@ std::vector<uint8_t> SaveItem(ItemObj& item, bool forNetwork) {
 // Reads the record into the item; returns the bytes left unread.
 int64_t LoadItem(ItemObj& item, const std::vector<uint8_t>& bytes, bool forNetwork) {
   File file;
-  OpenRecordBytes(file, bytes);
-  if (!forNetwork) {
-    String name;
-    file.ReadString(name);
-  }
+  OpenElementRecord(file, bytes, forNetwork);
   item.Load(file, forNetwork);
   return BytesLeft(file);
 }
@@ -450,9 +446,7 @@ template <class T>
 std::string LoadError(const std::vector<uint8_t>& bytes) {
   try {
     File file;
-    OpenRecordBytes(file, bytes);
-    String name;
-    file.ReadString(name);
+    OpenElementRecord(file, bytes, false);
     T element;
     element.Load(file, false);
   } catch (const ErrorMsg& e) {

@@ -235,11 +235,7 @@ std::vector<uint8_t> SaveEvent(EventObj& e, bool forNetwork) {
 
 void LoadEvent(EventObj& e, const std::vector<uint8_t>& bytes, bool forNetwork) {
   File file;
-  OpenRecordBytes(file, bytes);
-  if (!forNetwork) {
-    String name;
-    file.ReadString(name);
-  }
+  OpenElementRecord(file, bytes, forNetwork);
   e.Load(file, forNetwork);
 }
 

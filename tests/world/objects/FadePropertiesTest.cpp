@@ -11,17 +11,10 @@
 #include "core/Log.h"
 #include "core/Error.h"
 #include "engine/scene/RVM_3dScene.h"
+#include "tests/engine/scene/SceneTestSupport.h"
 #include "world/objects/AC_FadeProperties.h"
 
 namespace {
-
-RVM_PosKey PosKey(float time, Vec3 value) {
-  RVM_PosKey key;
-  key.time = time;
-  key.kind = 0;
-  key.data.value = value;
-  return key;
-}
 
 // A looping cycle of one second (frames 0 to 10 at 10 per second) whose root helper
 // "BaseDummy" walks along x from 0 to `reach`, matched to the model scene.

@@ -10,18 +10,13 @@
 
 namespace {
 
-class ItemRenderTest : public GfxImageTest {
+class ItemRenderTest : public GlobalGfxImageTest {
  protected:
   void SetUp() override {
-    GfxImageTest::SetUp();
-    g_Gfx = gfx.get();
+    GlobalGfxImageTest::SetUp();
     gfx->SetViewport(0, 0, kWidth, kHeight);
     gfx->SetPerspective(1.0f, 1000.0f, 0.8f);
     gfx->SetCullMode(0);
-  }
-  void TearDown() override {
-    g_Gfx = nullptr;
-    GfxImageTest::TearDown();
   }
   std::vector<uint32_t> DrawAt(ItemObj& item, float frame) {
     item.SetAniTime(frame);

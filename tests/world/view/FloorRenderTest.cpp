@@ -18,11 +18,10 @@ constexpr int kImageWidth = 160, kImageHeight = 120;
 // device tests give.
 constexpr int kFloorTolerance = 4;
 
-class FloorRenderTest : public GfxImageTest {
+class FloorRenderTest : public GlobalGfxImageTest {
  protected:
   void SetUp() override {
-    GfxImageTest::SetUp();
-    g_Gfx = gfx.get();
+    GlobalGfxImageTest::SetUp();
     for (const char* folder : {"levels", "graphics/floor", "graphics/walls", "graphics/models", "shaders"}) {
       std::filesystem::create_directories(folder);
       std::filesystem::copy(std::string(BRASK_BUILD_DATA_DIR) + "/" + folder, folder,
@@ -46,7 +45,7 @@ class FloorRenderTest : public GfxImageTest {
   void TearDown() override {
     view.reset();
     floor.effect.reset();
-    GfxImageTest::TearDown();
+    GlobalGfxImageTest::TearDown();
   }
 
   // Loads a demo level as the game does, explored everywhere (the fog of war is the level

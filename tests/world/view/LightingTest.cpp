@@ -24,6 +24,14 @@ constexpr float kPi = 3.14159265f;
 
 // A floor of 32 x 32 tiles of 64 units, flat at height 0, with a 16 x 16 view window at the
 // origin; every element cell active.
+// Makes the light source one at (x, y) reaching maxDist whose shadows are cast (light flag 1).
+void PlaceShadowCastingLight(VSD_LightSource& source, float x, float y, float maxDist) {
+  source.lightFlags = 1;
+  source.maxDist = maxDist;
+  source.x = x;
+  source.y = y;
+}
+
 class LightingTest : public WorldFixture {
  protected:
   void SetUp() override {
@@ -114,11 +122,9 @@ TEST_F(LightingTest, RangedAndNonRangedFallOff) {
   EXPECT_FLOAT_EQ(At(320.0f + r.maxDist + 1.0f, 320.0f, ranged, nullptr, true), 1.0f);
 
   VSD_LightSource source;
-  source.lightFlags = 1;
-  source.maxDist = 500.0f;
+
+  PlaceShadowCastingLight(source, 1000.0f, 1000.0f, 500.0f);
   source.noneRangedFallOff = 64.0f;
-  source.x = 1000.0f;
-  source.y = 1000.0f;
   const int flat = AddLight(source);
   struct Case {
     float distance, value;
@@ -185,10 +191,7 @@ TEST_F(LightingTest, HardAndSoftShadowsOfWallsAndElements) {
 
 TEST_F(LightingTest, LightsAtAPointTakeOnlyTheStrongestNonRangedLight) {
   VSD_LightSource source;
-  source.lightFlags = 1;
-  source.maxDist = 300.0f;
-  source.x = 400.0f;
-  source.y = 400.0f;
+  PlaceShadowCastingLight(source, 400.0f, 400.0f, 300.0f);
   source.red = 100, source.green = 0, source.blue = 0;
   AddLight(source);
   source.x = 420.0f;
@@ -208,11 +211,8 @@ TEST_F(LightingTest, StaticBakeFillsTheLightMapAndDropsBakeOnlyLights) {
   world.levelLightColors.assign(size_t(32) * 32 * VSD_Viewer::kTileColorBytes, 0);
   world.levelLightDirections.assign(size_t(33) * 33 * 24, 0);
   VSD_LightSource source;
+  PlaceShadowCastingLight(source, 640.0f, 640.0f, 200.0f);
   source.lightUpdate = -1;
-  source.lightFlags = 1;
-  source.maxDist = 200.0f;
-  source.x = 640.0f;
-  source.y = 640.0f;
   source.red = 200, source.green = 100, source.blue = 50;
   const int baked = AddLight(source);
   source.lightUpdate = -2;
@@ -260,11 +260,8 @@ TEST_F(LightingTest, LightAreaUpdateRefusesRectanglesOutsideTheGrid) {
 
 TEST_F(LightingTest, ComposedWindowLightAtChosenPoints) {
   VSD_LightSource source;
+  PlaceShadowCastingLight(source, 512.0f, 512.0f, 300.0f);
   source.lightUpdate = 0;
-  source.lightFlags = 1;
-  source.maxDist = 300.0f;
-  source.x = 512.0f;
-  source.y = 512.0f;
   source.red = 0, source.green = 0, source.blue = 240;
   const int id = AddLight(source);
   world.terrainCenterVertex = true;
@@ -306,11 +303,8 @@ TEST_F(LightingTest, ComposedWindowLightAtChosenPoints) {
 
 TEST_F(LightingTest, ThirtyFirstLightOfATileIsLeftOutWithOneWarning) {
   VSD_LightSource source;
+  PlaceShadowCastingLight(source, 512.0f, 512.0f, 100.0f);
   source.lightUpdate = 0;
-  source.lightFlags = 1;
-  source.maxDist = 100.0f;
-  source.x = 512.0f;
-  source.y = 512.0f;
   for (int n = 0; n < 32; ++n) AddLight(source);
   world.UpdateFloorLighting();
   const size_t k = size_t(8) + size_t(8) * 16;
@@ -458,14 +452,11 @@ class RememberedShadowTest : public ElementLightingTest {
     world.wallOmniLightIntFactorCount = 4;
     world.wallDirectionLightIntFactorCount = 2;
     VSD_LightSource source;
+    PlaceShadowCastingLight(source, 300.0f, 500.0f, 400.0f);
     source.lightUpdate = lightUpdate;
-    source.lightFlags = 1;
     source.intensity = 40000.0f;
-    source.maxDist = 400.0f;
     source.softShadows = 0;
     source.span = 1.0f;
-    source.x = 300.0f;
-    source.y = 500.0f;
     lightId = AddLight(source);
     AddWall({250.0f, 300.0f}, {250.0f, 700.0f});
     creature = LitCreature(400.0f, 500.0f);
@@ -607,14 +598,11 @@ class LightMapLevelTest : public ::testing::Test {
   }
   int AddStaticLight(float x, float y) {
     VSD_LightSource source;
+    PlaceShadowCastingLight(source, x, y, 300.0f);
     source.lightUpdate = -1;
-    source.lightFlags = 1;
-    source.maxDist = 300.0f;
     source.noneRangedFallOff = 64.0f;
     source.softShadows = 0;
     source.red = 180, source.green = 120, source.blue = 60;
-    source.x = x;
-    source.y = y;
     return world.AddLight(source);
   }
   const uint8_t* Slot(int x, int y, int slot) { return world.GetLevelTileLight(x, y) + slot * 3; }

@@ -160,11 +160,10 @@ class HighlightRecordingWorld : public WorldCtrl {
   std::vector<Call> highlighted;
 };
 
-class WallViewTest : public GfxImageTest {
+class WallViewTest : public GlobalGfxImageTest {
  protected:
   void SetUp() override {
-    GfxImageTest::SetUp();
-    g_Gfx = gfx.get();
+    GlobalGfxImageTest::SetUp();
     ResetErrorState();
     g_DebugMode = 0;
     std::filesystem::create_directories("wm");
@@ -191,8 +190,7 @@ class WallViewTest : public GfxImageTest {
   // The level's meshes go before the device.
   void TearDown() override {
     worldHolder.reset();
-    g_Gfx = nullptr;
-    GfxImageTest::TearDown();
+    GlobalGfxImageTest::TearDown();
   }
   // Looks from eye at target with the view's camera and the device's.
   void Camera(Vec3 eye, Vec3 target) {
@@ -743,17 +741,12 @@ TEST_F(WallViewTest, EveryDrawnSideIsHandedToTheHighlightPassWithItsPlacement) {
 }
 
 // The demo village's walls from a fixed camera, lit by a uniform light map.
-class VillageWallsTest : public GfxImageTest {
+class VillageWallsTest : public GlobalGfxImageTest {
  protected:
   void SetUp() override {
-    GfxImageTest::SetUp();
-    g_Gfx = gfx.get();
+    GlobalGfxImageTest::SetUp();
     ResetErrorState();
     CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-  }
-  void TearDown() override {
-    g_Gfx = nullptr;
-    GfxImageTest::TearDown();
   }
 };
 
