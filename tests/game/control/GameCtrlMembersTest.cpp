@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "engine/gfx/RVM_Gfx.h"
@@ -43,14 +44,10 @@ class MemberCtrl : public GameCtrl {
 
 std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
 
-class GameCtrlMembersTest : public ::testing::Test {
+class GameCtrlMembersTest : public PlainLogTest {
  protected:
-  void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-  }
   void TearDown() override {
-    g_LogTimeSuffix = true;
+    PlainLogTest::TearDown();
     g_NoTextures = 0;
     g_NoBumpMapping = false;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ItemDefsFixture.h"
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
@@ -66,14 +67,7 @@ bool AbilityLookupWorks() {
   return item.GetAbilityValue(16, 0) == 10.0f;
 }
 
-class ItemDefsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-  }
-  void TearDown() override { g_LogTimeSuffix = true; }
-};
+class ItemDefsTest : public PlainLogTest {};
 
 TEST_F(ItemDefsTest, AFullReadFillsTheKeysAndTheirDefaults) {
   GameCtrl ctrl;

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
@@ -47,15 +48,13 @@ class ChangeCtrl : public GameCtrl {
   CreatureObj* Hero() { return GetMainCharacter(); }
 };
 
-class LevelChangeTest : public ::testing::Test {
+class LevelChangeTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     CopyDemoLevels(BRASK_BUILD_DATA_DIR);
     std::filesystem::remove_all("current");
   }
-  void TearDown() override { g_LogTimeSuffix = true; }
 };
 
 TEST_F(LevelChangeTest, ANewGameEntersTheStartLevelAtItsStartPosition) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "KeyboardWindow.h"
+#include "PlainLogTest.h"
 #include "SdlTestEvents.h"
 #include "TestSupport.h"
 #include "core/Log.h"
@@ -125,18 +126,17 @@ class SpellCtrl : public GameCtrl {
   using GameCtrl::stateChangeRequest;
 };
 
-class SpellEffectsTest : public ::testing::Test {
+class SpellEffectsTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     PrepareFiles();
     ctrl = std::make_unique<SpellCtrl>();
   }
   void TearDown() override {
     ctrl.reset();
     RemoveFiles();
-    g_LogTimeSuffix = true;
+    PlainLogTest::TearDown();
   }
   virtual void PrepareFiles() {}
   virtual void RemoveFiles() {}

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
@@ -26,15 +27,13 @@ class CellarCtrl : public GameCtrl {
   void Advance(double seconds) { gameClock += seconds; }
 };
 
-class TriggerAreaTest : public ::testing::Test {
+class TriggerAreaTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     CopyDemoLevels(BRASK_BUILD_DATA_DIR);
     std::filesystem::remove_all("current");
   }
-  void TearDown() override { g_LogTimeSuffix = true; }
 
   // The damage events waiting in the queue, and their amounts.
   static int QueuedDamage(WorldCtrl& world, float* amount = nullptr) {

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
@@ -31,15 +32,13 @@ class TrapCtrl : public GameCtrl {
   }
 };
 
-class DartTrapTest : public ::testing::Test {
+class DartTrapTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     CopyDemoLevels(BRASK_BUILD_DATA_DIR);
     std::filesystem::remove_all("current");
   }
-  void TearDown() override { g_LogTimeSuffix = true; }
 };
 
 // The cellar's tick script makes the dart trap in the east room fire along the south wall;
