@@ -19,11 +19,7 @@ namespace fs = std::filesystem;
 
 // The demo models and the characters' cycle files, where the configuration names them.
 void CopyDemoModels() {
-  const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-  fs::create_directories("graphics");
-  fs::copy(BRASK_BUILD_DATA_DIR "/graphics/models", "graphics/models", options);
-  fs::create_directories("models");
-  fs::copy(BRASK_BUILD_DATA_DIR "/models", "models", options);
+  CopyDemoFolders(BRASK_BUILD_DATA_DIR, {"graphics/models", "models"});
 }
 
 // One cycle set with two bored cycles, on the hero's idle cycle.

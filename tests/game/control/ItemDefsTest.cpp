@@ -283,9 +283,7 @@ class ItemObjectTest : public ItemDefsTest {
       fs::create_directories(fs::path(file).parent_path());
       WriteWholeFile(file, ReadWholeFile(std::string(BRASK_DATA_DIR) + "/" + file));
     }
-    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-    fs::create_directories("graphics");
-    fs::copy(BRASK_BUILD_DATA_DIR "/graphics/models", "graphics/models", options);
+    CopyDemoFolders(BRASK_BUILD_DATA_DIR, {"graphics/models"});
   }
   void TearDown() override {
     fs::remove("cfg/3dobjs.cfg");

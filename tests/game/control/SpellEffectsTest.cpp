@@ -588,11 +588,7 @@ class CreatureSummonTest : public SpellEffectsTest {
                                                "cfg/strategy.cfg", "cfg/functions.cfg"};
   void PrepareFiles() override {
     for (const char* file : kDemoFiles) CopyDemoFile(file);
-    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-    fs::create_directories("graphics");
-    fs::copy(BRASK_BUILD_DATA_DIR "/graphics/models", "graphics/models", options);
-    fs::create_directories("models");
-    fs::copy(BRASK_BUILD_DATA_DIR "/models", "models", options);
+    CopyDemoFolders(BRASK_BUILD_DATA_DIR, {"graphics/models", "models"});
   }
   void RemoveFiles() override {
     for (const char* file : kDemoFiles) fs::remove(file);

@@ -103,11 +103,7 @@ class WorldObjectsTest : public PlainLogTest {
     PlainLogTest::SetUp();
     for (const char* file : kDemoFiles) CopyDemoFile(file);
     // The models and cycle files are generated into the build tree's data folder.
-    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-    fs::create_directories("graphics");
-    fs::copy(BRASK_BUILD_DATA_DIR "/graphics/models", "graphics/models", options);
-    fs::create_directories("models");
-    fs::copy(BRASK_BUILD_DATA_DIR "/models", "models", options);
+    CopyDemoFolders(BRASK_BUILD_DATA_DIR, {"graphics/models", "models"});
   }
   void TearDown() override {
     for (const char* file : kDemoFiles) fs::remove(file);
