@@ -68,6 +68,13 @@ class ClickCtrl : public KorvexGameCtrl {
 // the click tables cannot be observed.
 class WorldClicksTest : public ::testing::Test {
  protected:
+  // The click scheme and the buttons of the primary, secondary and skill actions.
+  void UseButtons(int scheme, int primary, int secondary, int skill) {
+    ctrl.clickScheme = scheme;
+    ctrl.primaryButton = primary;
+    ctrl.secondaryButton = secondary;
+    ctrl.skillActionButton = skill;
+  }
   void SetUp() override {
     ResetLog();
     input = new ClickInput();
@@ -315,10 +322,7 @@ TEST_F(WorldClicksTest, ADeadHostileCreatureIsClickableOnlyWhileTheActiveSkillHi
 }
 
 TEST_F(WorldClicksTest, ClickSchemeZeroGivesTheCommandOfEachClick) {
-  ctrl.clickScheme = 0;
-  ctrl.primaryButton = 0;
-  ctrl.secondaryButton = 0;
-  ctrl.skillActionButton = 1;
+  UseButtons(0, 0, 0, 1);
   struct Case {
     const char* what;
     WorldElem* hovered;
@@ -481,10 +485,7 @@ TEST_F(WorldClicksTest, TheSkillButtonUsesTheActiveSkillByItsTargetMode) {
 }
 
 TEST_F(WorldClicksTest, ClickSchemeOneGivesTheCommandOfEachButton) {
-  ctrl.clickScheme = 1;
-  ctrl.primaryButton = 0;
-  ctrl.secondaryButton = 1;
-  ctrl.skillActionButton = 2;
+  UseButtons(1, 0, 1, 2);
   struct Case {
     const char* what;
     int button;
@@ -613,10 +614,7 @@ TEST_F(WorldClicksTest, WithoutThePlayersInputControllerAClickIsTheControllersEr
 // a click on the creature itself would (the label being a window under the mouse does not
 // take the click from the world): a friend is gone to, an enemy attacked.
 TEST_F(WorldClicksTest, APressOnANameLabelActsOnItsCreature) {
-  ctrl.clickScheme = 0;
-  ctrl.primaryButton = 0;
-  ctrl.secondaryButton = 0;
-  ctrl.skillActionButton = 1;
+  UseButtons(0, 0, 0, 1);
   RVM_Gui gui;
   gui.SetScreenSize(1024, 768);
   gui.Init(nullptr, nullptr, nullptr);
