@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "PlainLogTest.h"
+#include "NewGameTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
@@ -48,14 +48,7 @@ class ChangeCtrl : public GameCtrl {
   CreatureObj* Hero() { return GetMainCharacter(); }
 };
 
-class LevelChangeTest : public PlainLogTest {
- protected:
-  void SetUp() override {
-    PlainLogTest::SetUp();
-    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-    std::filesystem::remove_all("current");
-  }
-};
+class LevelChangeTest : public NewGameTest {};
 
 TEST_F(LevelChangeTest, ANewGameEntersTheStartLevelAtItsStartPosition) {
   ChangeCtrl ctrl;

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "PlainLogTest.h"
+#include "NewGameTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
@@ -16,25 +16,13 @@
 
 namespace {
 
-class CellarCtrl : public GameCtrl {
+class CellarCtrl : public NewGameCtrl {
  public:
-  CellarCtrl() {
-    LoadActions();
-    LoadStrategies();
-    networkStateFlag = 1;
-    AddInputCtrl(new InputCtrl(1), 1);
-  }
   void Advance(double seconds) { gameClock += seconds; }
 };
 
-class TriggerAreaTest : public PlainLogTest {
+class TriggerAreaTest : public NewGameTest {
  protected:
-  void SetUp() override {
-    PlainLogTest::SetUp();
-    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-    std::filesystem::remove_all("current");
-  }
-
   // The damage events waiting in the queue, and their amounts.
   static int QueuedDamage(WorldCtrl& world, float* amount = nullptr) {
     int n = 0;
