@@ -117,6 +117,18 @@ class WorldClicksTest : public ::testing::Test {
     input->activeSkill = entry;
     return ctrl.GetSlotSkill(1, true, false) == entry;
   }
+  // The input controller's move and attack commands, and their element where they have one
+  // (a move of kind 2, an attack of kind 3).
+  void ExpectCommands(int move, int attack, const WorldElem* element) {
+    EXPECT_EQ(input->moveCommand, move);
+    EXPECT_EQ(input->attackCommand, attack);
+    if (move == 2) {
+      EXPECT_EQ(input->moveElement.Get(), element);
+    }
+    if (attack == 3) {
+      EXPECT_EQ(input->attackElement.Get(), element);
+    }
+  }
   void ClearCommands() {
     input->moveCommand = 0;
     input->attackCommand = 0;
@@ -346,16 +358,9 @@ TEST_F(WorldClicksTest, ClickSchemeZeroGivesTheCommandOfEachClick) {
     if (c.hovered) ctrl.underMouse.push_back(c.hovered);
     input->held[3] = c.force ? 1 : 0;
     ctrl.OnWorldClick(0, false);
-    EXPECT_EQ(input->moveCommand, c.move);
-    EXPECT_EQ(input->attackCommand, c.attack);
-    if (c.move == 2) {
-      EXPECT_EQ(input->moveElement.Get(), c.element);
-    }
+    ExpectCommands(c.move, c.attack, c.element);
     if (c.move == 1) {
       EXPECT_FLOAT_EQ(input->movePoint[0], c.px);
-    }
-    if (c.attack == 3) {
-      EXPECT_EQ(input->attackElement.Get(), c.element);
     }
     if (c.attack == 4) {
       EXPECT_FLOAT_EQ(input->attackPoint[0], c.px);
@@ -401,14 +406,7 @@ TEST_F(WorldClicksTest, AClickActsOnTheElementUnderTheCursorAtThePressNotOnTheLa
     ctrl.underMouse.clear();
     if (c.atPress) ctrl.underMouse.push_back(c.atPress);
     ctrl.OnWorldClick(0, c.forced);
-    EXPECT_EQ(input->moveCommand, c.move);
-    EXPECT_EQ(input->attackCommand, c.attack);
-    if (c.move == 2) {
-      EXPECT_EQ(input->moveElement.Get(), c.element);
-    }
-    if (c.attack == 3) {
-      EXPECT_EQ(input->attackElement.Get(), c.element);
-    }
+    ExpectCommands(c.move, c.attack, c.element);
     // The hover that the next frame's cursor and highlights use is the click's.
     EXPECT_EQ(ctrl.GetHoveredElement(), c.forced ? c.lastFrame : c.atPress);
   }
@@ -514,16 +512,9 @@ TEST_F(WorldClicksTest, ClickSchemeOneGivesTheCommandOfEachButton) {
     ctrl.controlSwitch = uint8_t(c.requirement);
     input->held[3] = c.force ? 1 : 0;
     ctrl.OnWorldClick(c.button, false);
-    EXPECT_EQ(input->moveCommand, c.move);
-    EXPECT_EQ(input->attackCommand, c.attack);
-    if (c.move == 2) {
-      EXPECT_EQ(input->moveElement.Get(), c.element);
-    }
+    ExpectCommands(c.move, c.attack, c.element);
     if (c.move == 1) {
       EXPECT_FLOAT_EQ(input->movePoint[1], 400.0f);
-    }
-    if (c.attack == 3) {
-      EXPECT_EQ(input->attackElement.Get(), c.element);
     }
     if (c.attack) {
       EXPECT_EQ(input->attackStrategy, &swordStrategy);
@@ -641,14 +632,7 @@ TEST_F(WorldClicksTest, APressOnANameLabelActsOnItsCreature) {
     gui.SetMouseWindowPos(500, 320);
     gui.QueueMouseEvent(0, 0, 500, 320);
     gui.Run(1, 1);
-    EXPECT_EQ(input->moveCommand, c.move);
-    EXPECT_EQ(input->attackCommand, c.attack);
-    if (c.move == 2) {
-      EXPECT_EQ(input->moveElement.Get(), c.creature);
-    }
-    if (c.attack == 3) {
-      EXPECT_EQ(input->attackElement.Get(), c.creature);
-    }
+    ExpectCommands(c.move, c.attack, c.creature);
     gui.GetRoot()->RemoveChild(&label);
   }
 
