@@ -23,6 +23,13 @@ class CellarCtrl : public NewGameCtrl {
 
 class TriggerAreaTest : public NewGameTest {
  protected:
+  // A new game in the cellar: its hero and its trap.
+  static void StartInTheCellar(CellarCtrl& ctrl, CreatureObj*& hero, EventObj*& trap) {
+    hero = ctrl.StartNewGame("levels\\cellar\\cellar.cfg");
+    ASSERT_NE(hero, nullptr);
+    trap = dynamic_cast<EventObj*>(ctrl.GetWorld().FindObjByName("Trap", nullptr));
+    ASSERT_NE(trap, nullptr);
+  }
   // The damage events waiting in the queue, and their amounts.
   static int QueuedDamage(WorldCtrl& world, float* amount = nullptr) {
     int n = 0;
@@ -38,11 +45,10 @@ class TriggerAreaTest : public NewGameTest {
 
 TEST_F(TriggerAreaTest, TheCellarTrapFiresByItsCountAndCooldownAndHurtsOnEntry) {
   CellarCtrl ctrl;
-  CreatureObj* hero = ctrl.StartNewGame("levels\\cellar\\cellar.cfg");
-  ASSERT_NE(hero, nullptr);
+  CreatureObj* hero = nullptr;
+  EventObj* trap = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartInTheCellar(ctrl, hero, trap));
   WorldCtrl& world = ctrl.GetWorld();
-  auto* trap = dynamic_cast<EventObj*>(world.FindObjByName("Trap", nullptr));
-  ASSERT_NE(trap, nullptr);
   EXPECT_EQ(trap->eventKind, EventObj::kScriptTrigger);
   EXPECT_EQ(trap->remainingActivations, 3);
   EXPECT_EQ(trap->activationTime, 5.0f);
@@ -97,11 +103,10 @@ TEST_F(TriggerAreaTest, TheCellarTrapFiresByItsCountAndCooldownAndHurtsOnEntry) 
 
 TEST_F(TriggerAreaTest, EntryDamageIsQueuedAndDroppedWhenItsTargetIsGone) {
   CellarCtrl ctrl;
-  CreatureObj* hero = ctrl.StartNewGame("levels\\cellar\\cellar.cfg");
-  ASSERT_NE(hero, nullptr);
+  CreatureObj* hero = nullptr;
+  EventObj* trap = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartInTheCellar(ctrl, hero, trap));
   WorldCtrl& world = ctrl.GetWorld();
-  auto* trap = dynamic_cast<EventObj*>(world.FindObjByName("Trap", nullptr));
-  ASSERT_NE(trap, nullptr);
   world.ClearWorldEvents();
   CreatureObj* rat = dynamic_cast<CreatureObj*>(world.FindObjByName("Rat", nullptr));
   ASSERT_NE(rat, nullptr);
