@@ -12,18 +12,11 @@
 # E2E_SCREENSHOT_FUZZ (default 8%) as in StartMenu.sh.
 set -euo pipefail
 client=$1 data=$2 stored=$3
-fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
-tolerance=2
-width=1024 height=768
 source "$(dirname "$0")/LogLines.sh"
-source "$(dirname "$0")/MenuPointer.sh"
-source "$(dirname "$0")/ScreenCheck.sh"
-source "$(dirname "$0")/Xvfb.sh"
-
-require_tools Xvfb xdotool xwd convert compare
-
-out=$PWD
-open_screen_run camera
+source "$(dirname "$0")/ScreenRun.sh"
+picture_settings 2
+tolerance=2
+open_client_screen camera Xvfb xdotool xwd convert compare
 failed=0
 
 # shot <name>: the screen a second later (the last input has been drawn) as <name>.png.
@@ -110,9 +103,5 @@ expect_changed unlabelled labelled 2000 "left Alt held"
 expect_same after unlabelled "left Alt let go"
 
 end_client
-if grep -q "^Warning" logfile.txt; then
-  echo "the run logged warnings:"
-  grep "^Warning" logfile.txt
-  failed=1
-fi
+no_warnings
 exit $failed

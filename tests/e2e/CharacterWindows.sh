@@ -21,16 +21,10 @@
 # Without Xvfb, xdotool, xwd or ImageMagick the test is skipped (status 77).
 set -euo pipefail
 client=$1 data=$2 config=$3 expected=$4 overlay=$5
-fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
-tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
 width=1024 height=640
-source "$(dirname "$0")/Xvfb.sh"
-source "$(dirname "$0")/MenuPointer.sh"
-source "$(dirname "$0")/ScreenCheck.sh"
-require_tools Xvfb xdotool xwd convert compare
-out=$PWD
-
-open_screen_run windows
+source "$(dirname "$0")/ScreenRun.sh"
+picture_settings 1
+open_client_screen windows Xvfb xdotool xwd convert compare
 cp -r "$config"/. "$run"/
 cp -r "$overlay"/. "$run"/
 "$client" >stdout.txt 2>&1 &
@@ -99,13 +93,7 @@ move_to 720 260
 sleep 1
 shot monster.png
 
-kill -TERM "$pid"
-for _ in $(seq "$(time_limit 600)"); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-wait "$pid" || { echo "the client ended with status $?"; cat stdout.txt; exit 1; }
-pid=""
+end_client
 
 status=0
 if grep -n -i "warning" logfile.txt; then
@@ -126,28 +114,6 @@ for name in character_sheet cap_equipped skill_tree windows_closed trade monster
     monster_bar) got=monster.png ;;
     *) got=closed.png ;;
   esac
-  stored=$expected/$name.png
-  if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
-    cp "$got" "$stored"
-    echo "stored $stored"
-    continue
-  fi
-  if [ ! -f "$stored" ]; then
-    cp "$got" "$out/$name.got.png"
-    echo "no stored image $stored; the image got is $out/$name.got.png (E2E_UPDATE_SCREENSHOTS=1 stores it)"
-    status=1
-    continue
-  fi
-  different=$(compare -metric AE -fuzz "$fuzz" "$stored" "$got" diff.png 2>&1 >/dev/null || true)
-  different=${different%% *}
-  allowed=$(( width * height * tolerance / 100 ))
-  if ! [[ "$different" =~ ^[0-9.e+]+$ ]] || awk -v d="$different" -v a="$allowed" 'BEGIN { exit !(d > a) }'; then
-    cp "$got" "$out/$name.got.png"
-    cp diff.png "$out/$name.diff.png" 2>/dev/null || true
-    echo "$name: $different pixels differ (at most $allowed allowed); see $out/$name.got.png"
-    status=1
-    continue
-  fi
-  echo "$name: $different pixels differ (at most $allowed allowed)"
+  stored_image_matches "$got" "$expected/$name.png" "$name" $((width * height * tolerance / 100)) || status=1
 done
 exit $status

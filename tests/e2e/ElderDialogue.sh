@@ -14,18 +14,10 @@
 # E2E_UPDATE_SCREENSHOTS=1 stores the images got.
 set -euo pipefail
 client=$1 data=$2 stored=$3 expected=$4
-fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
-tolerance=${E2E_SCREENSHOT_TOLERANCE:-2}
-width=1024 height=768
 source "$(dirname "$0")/LogLines.sh"
-source "$(dirname "$0")/MenuPointer.sh"
-source "$(dirname "$0")/ScreenCheck.sh"
-source "$(dirname "$0")/Xvfb.sh"
-
-require_tools Xvfb xdotool xwd convert compare
-
-out=$PWD
-open_screen_run elder
+source "$(dirname "$0")/ScreenRun.sh"
+picture_settings 2
+open_client_screen elder Xvfb xdotool xwd convert compare
 failed=0
 
 start_client
@@ -62,9 +54,5 @@ quick_load
 end_client
 sed -E 's/\(Time:[0-9.]+, free sysmem:-?[0-9]+\)$//; s/save\\[^\\]+\\/save\\CHARACTER\\/g; s/^(Savegame of level .* hero at pos ).*/\1(X,Y)/' logfile.txt >log.txt
 expect_log_lines "$expected" log.txt || failed=1
-if grep -q "^Warning" logfile.txt; then
-  echo "the run logged warnings:"
-  grep "^Warning" logfile.txt
-  failed=1
-fi
+no_warnings
 exit $failed

@@ -33,12 +33,9 @@ done
 
 run=$(mktemp -d /tmp/brask-hear-XXXXXX)
 pid="" xvfb_pids=""
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
-  for x in $xvfb_pids; do kill "$x" 2>/dev/null || true; done
-  rm -rf "$run"
-}
-trap cleanup EXIT
+trap close_screen_run EXIT
+# The log's lines are waited for (wait_for_log) as they stand anywhere in a line, as text.
+log_lines() { grep -c -F -- "$1" logfile.txt; }
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=wave
 export ALSOFT_CONF=$run/alsoft.conf
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
@@ -70,26 +67,9 @@ play() {
   launched=$(date +%s.%N)
   (cd "$dir" && exec "$client" >stdout.txt 2>&1) &
   pid=$!
-  local found=0
-  local deadline=$((SECONDS + $(time_limit 60)))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    if [ -f "$dir/logfile.txt" ] && grep -q -F -- "$line" "$dir/logfile.txt"; then found=1; break; fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.01
-  done
-  if [ "$found" -eq 0 ]; then
-    echo "the client did not log '$line'"; cat "$dir/logfile.txt" "$dir/stdout.txt" 2>/dev/null || true
-    exit 1
-  fi
+  (cd "$dir" && wait_for_log "$line") || exit 1
   $action
-  kill -TERM "$pid"
-  for _ in $(seq "$(time_limit 600)"); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then echo "the client did not end"; exit 1; fi
-  wait "$pid" || { echo "the client ended with status $?"; cat "$dir/stdout.txt"; exit 1; }
-  pid=""
+  end_client "$dir/stdout.txt"
   if grep -q "error while loading the file" "$dir/logfile.txt"; then
     echo "skipped: the sound device cannot load the demo's sounds:"
     grep "error while loading the file" "$dir/logfile.txt" | head -n 3

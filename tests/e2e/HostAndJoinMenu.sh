@@ -36,11 +36,9 @@
 # Without Xvfb, xdotool, xwd or ImageMagick the test is skipped (status 77).
 set -euo pipefail
 client=$1 server=$2 data=$3 stored=$4
-fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
-tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
 width=1024 height=768
-
-source "$(dirname "$0")/Xvfb.sh"
+source "$(dirname "$0")/ScreenRun.sh"
+picture_settings 1
 require_tools Xvfb xdotool xwd convert compare
 # The menu starts the server program that lies beside the client or in the build tree.
 [ -x "$(dirname "$client")/Brask_server" ] || [ -x "$(dirname "$client")/../server/Brask_server" ] || {
@@ -110,9 +108,6 @@ wait_for_log() {
   show
   exit 1
 }
-
-source "$(dirname "$0")/MenuPointer.sh"
-source "$(dirname "$0")/ScreenCheck.sh"
 
 # The places of the buttons on the screen: the main page's multiplayer button, the
 # multiplayer page's join button at the same place, and its start button.

@@ -19,17 +19,10 @@
 # Without Xvfb, xdotool, xwd or ImageMagick the test is skipped (status 77).
 set -euo pipefail
 client=$1 data=$2 config=$3 stored=$4
-fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
-tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
 width=1024 height=640
-source "$(dirname "$0")/MenuPointer.sh"
-source "$(dirname "$0")/ScreenCheck.sh"
-source "$(dirname "$0")/Xvfb.sh"
-
-require_tools Xvfb xdotool xwd convert compare
-
-out=$PWD
-open_screen_run hud
+source "$(dirname "$0")/ScreenRun.sh"
+picture_settings 1
+open_client_screen hud Xvfb xdotool xwd convert compare
 cp -r "$config"/. "$run"/
 
 failed=0
@@ -71,9 +64,5 @@ wait_for_screen "$display" hud_skill_rollup_left
 check_screen "$display" hud_skill_rollup_left
 
 end_client
-if grep -q "^Warning" logfile.txt; then
-  echo "the run logged warnings:"
-  grep "^Warning" logfile.txt
-  failed=1
-fi
+no_warnings
 exit $failed

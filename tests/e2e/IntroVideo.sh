@@ -12,30 +12,12 @@
 # the test is skipped (status 77).
 set -euo pipefail
 client=$1 data=$2 stored=$3 menu_stored=$4
-fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
-tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
-width=1024 height=768
-source "$(dirname "$0")/MenuPointer.sh"
-source "$(dirname "$0")/ScreenCheck.sh"
-source "$(dirname "$0")/Xvfb.sh"
+source "$(dirname "$0")/ScreenRun.sh"
+picture_settings 1
+open_client_screen intro Xvfb xdotool xwd convert compare
 
-require_tools Xvfb xdotool xwd convert compare
-
-out=$PWD
-open_screen_run intro
-
-# Waits (at most two minutes) until the log has a line beginning with the text.
-wait_for_log() {
-  local deadline=$((SECONDS + $(time_limit 120)))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    if [ -f logfile.txt ] && grep -q -F -- "$1" logfile.txt; then return 0; fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.01
-  done
-  echo "the client did not log '$1'"
-  cat logfile.txt stdout.txt 2>/dev/null || true
-  exit 1
-}
+# The log's lines are waited for (wait_for_log) as they stand anywhere in a line, as text.
+log_lines() { grep -c -F -- "$1" logfile.txt; }
 failed=0
 "$client" >stdout.txt 2>&1 &
 pid=$!
@@ -50,19 +32,6 @@ press Escape
 wait_for_log "Inputs created"
 stored=$menu_stored wait_for_screen "$display" start_menu_main
 stored=$menu_stored check_screen "$display" start_menu_main
-if grep -q "^Warning" logfile.txt; then
-  echo "the run logged a warning:"; grep "^Warning" logfile.txt
-  failed=1
-fi
-kill -TERM "$pid"
-for _ in $(seq "$(time_limit 600)"); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-  echo "the client did not end after SIGTERM"
-  exit 1
-fi
-wait "$pid" || { echo "the client ended with status $?"; cat stdout.txt; exit 1; }
-pid=""
+no_warnings
+end_client
 exit $failed

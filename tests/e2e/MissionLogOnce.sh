@@ -9,17 +9,9 @@
 #   MissionLogOnce.sh <Brask> <data folder> <stored image folder of the elder's dialogue>
 set -euo pipefail
 client=$1 data=$2 stored=$3
-fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
-tolerance=${E2E_SCREENSHOT_TOLERANCE:-2}
-width=1024 height=768
-source "$(dirname "$0")/MenuPointer.sh"
-source "$(dirname "$0")/ScreenCheck.sh"
-source "$(dirname "$0")/Xvfb.sh"
-
-require_tools Xvfb xdotool xwd convert compare
-
-out=$PWD
-open_screen_run mission_log
+source "$(dirname "$0")/ScreenRun.sh"
+picture_settings 2
+open_client_screen mission_log Xvfb xdotool xwd convert compare
 failed=0
 quest="Script:The elder gives the quest of the old well"
 
@@ -34,12 +26,16 @@ talk_to_elder() {
   sleep 1
 }
 
-# entries <what>: how many times the quick save's game.sv holds the quest's mission log key.
-entries() {
-  local file
+# saved_once <what>: the quick save's game.sv holds the quest's mission log key once.
+saved_once() {
+  local file n
   file=$(find save -path '*quick/game.sv' | head -n1)
   [ -n "$file" ] || { echo "no quick save after $1"; exit 1; }
-  grep -a -o "DB:OldWell" "$file" | wc -l
+  n=$(grep -a -o "DB:OldWell" "$file" | wc -l)
+  if [ "$n" != 1 ]; then
+    echo "the quick save after $1 holds the quest $n times"
+    failed=1
+  fi
 }
 
 start_client
@@ -59,11 +55,7 @@ wait_for_log "Level village.cfg loaded with hero at pos" $((starts + 1))
 sleep 2
 talk_to_elder 2
 quick_save
-n=$(entries "the second talk")
-if [ "$n" != 1 ]; then
-  echo "the quick save after the second talk holds the quest $n times"
-  failed=1
-fi
+saved_once "the second talk"
 end_client
 cp logfile.txt first_log.txt
 
@@ -73,19 +65,9 @@ continue_character
 quick_load
 sleep 2
 quick_save
-n=$(entries "the quick load")
-if [ "$n" != 1 ]; then
-  echo "the quick save after the quick load holds the quest $n times"
-  failed=1
-fi
+saved_once "the quick load"
 end_client
 
-for log in first_log.txt logfile.txt; do
-  if grep -q "^Warning" "$log"; then
-    echo "the run logged warnings:"
-    grep "^Warning" "$log"
-    failed=1
-  fi
-done
+no_warnings first_log.txt logfile.txt
 [ "$failed" = 0 ] || cat first_log.txt logfile.txt
 exit $failed

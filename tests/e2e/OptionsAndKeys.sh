@@ -9,17 +9,9 @@
 # Pictures and tools as in StartMenu.sh (E2E_UPDATE_SCREENSHOTS=1 stores the image got).
 set -euo pipefail
 client=$1 data=$2 stored=$3
-fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
-tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
-width=1024 height=768
-source "$(dirname "$0")/MenuPointer.sh"
-source "$(dirname "$0")/ScreenCheck.sh"
-source "$(dirname "$0")/Xvfb.sh"
-
-require_tools Xvfb xdotool xwd convert compare
-
-out=$PWD
-open_screen_run options
+source "$(dirname "$0")/ScreenRun.sh"
+picture_settings 1
+open_client_screen options Xvfb xdotool xwd convert compare
 
 setting() { grep -i "^$1 *=" cfg/game.cfg | tail -n1 | sed 's/^[^=]*= *//'; }
 # The options window (900 x 600) sits in the middle of the screen; its list starts at (59, 75).

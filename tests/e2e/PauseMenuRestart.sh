@@ -8,13 +8,8 @@
 #   PauseMenuRestart.sh <Brask> <data folder> <overlay>
 set -euo pipefail
 client=$1 data=$2 overlay=$3
-width=1024 height=768
-source "$(dirname "$0")/MenuPointer.sh"
-source "$(dirname "$0")/Xvfb.sh"
-
-require_tools Xvfb xdotool
-
-open_screen_run restart
+source "$(dirname "$0")/ScreenRun.sh"
+open_client_screen restart Xvfb xdotool
 cp -r "$overlay"/. .
 failed=0
 start="Level village.cfg loaded with hero at pos (150,750)"

@@ -43,17 +43,9 @@
 set -euo pipefail
 client=$1 data=$2 stored=$3 expected=$4 overlay=${5:-$(dirname "$0")/data/play_through_overlay}
 overlay=$(cd "$overlay" && pwd)
-fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
-tolerance=${E2E_SCREENSHOT_TOLERANCE:-3}
-width=1024 height=768
-source "$(dirname "$0")/MenuPointer.sh"
-source "$(dirname "$0")/ScreenCheck.sh"
-source "$(dirname "$0")/Xvfb.sh"
-
-require_tools Xvfb xdotool xwd convert compare
-
-out=$PWD
-open_screen_run play
+source "$(dirname "$0")/ScreenRun.sh"
+picture_settings 3
+open_client_screen play Xvfb xdotool xwd convert compare
 cp -r "$overlay"/. "$run"/
 failed=0
 
@@ -278,11 +270,7 @@ click
 # The slide show logs nothing: its first picture shows for two seconds after the click.
 sleep 1
 check_screen "$display" play_exit_slides
-for _ in $(seq "$(time_limit 600)"); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
+if ! wait_for_end; then
   echo "the client did not end after the exit slide show"
   failed=1
 else
@@ -302,10 +290,6 @@ while IFS= read -r want; do
   fi
   line=$((line + at))
 done <"$expected"
-if grep -E -q "^(Warning|Error)" logfile.txt; then
-  echo "the run logged warnings or errors:"
-  grep -E "^(Warning|Error)" logfile.txt
-  failed=1
-fi
+log_has_none "^(Warning|Error)" "warnings or errors"
 [ "$failed" = 0 ] || { cat logfile.txt; cp logfile.txt "$out/play_through_log.got.txt" 2>/dev/null || true; }
 exit $failed

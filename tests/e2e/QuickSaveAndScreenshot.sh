@@ -9,15 +9,9 @@
 # 2) as in ScreenshotVillage.sh; the hero's idle pose moves between the two pictures.
 set -euo pipefail
 client=$1 data=$2
-fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
-tolerance=${E2E_SCREENSHOT_TOLERANCE:-2}
-width=1024 height=768
-source "$(dirname "$0")/MenuPointer.sh"
-source "$(dirname "$0")/Xvfb.sh"
-
-require_tools Xvfb xdotool xwd convert compare identify
-
-open_screen_run quicksave
+source "$(dirname "$0")/ScreenRun.sh"
+picture_settings 2
+open_client_screen quicksave Xvfb xdotool xwd convert compare identify
 failed=0
 
 # The hero's position of the n-th line of the log that tells of the village loaded (a new
@@ -48,13 +42,12 @@ else
   else
     convert xwd:shot.xwd png:screen.png
     convert screenshots/Brask_scrshot0.bmp png:key.png
-    different=$(compare -metric AE -fuzz "$fuzz" screen.png key.png diff.png 2>&1 >/dev/null || true)
-    different=${different%% *}
+    different=$(differing_pixels screen.png key.png diff.png)
     allowed=$((width * height * tolerance / 100))
     echo "the screenshot differs from the screen in $different pixels (at most $allowed allowed)"
-    if ! [[ "$different" =~ ^[0-9.e+]+$ ]] || awk -v d="$different" -v a="$allowed" 'BEGIN { exit !(d > a) }'; then
-      cp screen.png "$OLDPWD/quicksave_screen.got.png" 2>/dev/null || true
-      cp key.png "$OLDPWD/quicksave_screenshot.got.png" 2>/dev/null || true
+    if ! within "$different" "$allowed"; then
+      cp screen.png "$out/quicksave_screen.got.png" 2>/dev/null || true
+      cp key.png "$out/quicksave_screenshot.got.png" 2>/dev/null || true
       failed=1
     fi
   fi
@@ -90,11 +83,7 @@ elif [ "$loaded" != "$saved" ]; then
   echo "the quick load put the hero at $loaded, not where it was saved ($saved)"
   failed=1
 fi
-if grep -q "^Warning" logfile.txt; then
-  echo "the run logged warnings:"
-  grep "^Warning" logfile.txt
-  failed=1
-fi
+no_warnings
 end_client
 [ "$failed" = 0 ] || cat logfile.txt
 exit $failed

@@ -11,13 +11,8 @@
 # over the work folder's data. Without Xvfb or xdotool the test is skipped (status 77).
 set -euo pipefail
 client=$1 data=$2 overlay=$3
-width=1024 height=768
-source "$(dirname "$0")/MenuPointer.sh"
-source "$(dirname "$0")/Xvfb.sh"
-
-require_tools Xvfb xdotool
-
-open_screen_run ratclick
+source "$(dirname "$0")/ScreenRun.sh"
+open_client_screen ratclick Xvfb xdotool
 cp -r "$overlay"/. .
 sed -i 's|^level=.*|level="levels\\ratfield\\ratfield.cfg"|' cfg/settings.cfg
 
@@ -48,11 +43,7 @@ if [ "$killed" != 1 ]; then
   echo "the player's clicks did not kill the rat"
   failed=1
 fi
-if grep -q "^Warning\|^Error" logfile.txt; then
-  echo "the run logged warnings or errors:"
-  grep "^Warning\|^Error" logfile.txt
-  failed=1
-fi
+log_has_none "^(Warning|Error)" "warnings or errors"
 end_client
 [ "$failed" = 0 ] || cat logfile.txt
 exit $failed

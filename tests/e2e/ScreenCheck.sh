@@ -6,6 +6,15 @@
 # the part given) and compares it with <stored>/<name>.png; the tolerance is a share of the
 # part's pixels.
 #
+# stored_image_matches <image> <stored image> <name> <allowed>: with E2E_UPDATE_SCREENSHOTS=1
+# stores the image as the stored one; else the two must differ in at most <allowed> pixels. A
+# missing stored image or more pixels that differ fail (status 1): the image got, and the
+# difference, go into out as <name>.got.png and <name>.diff.png.
+#
+# differing_pixels <image> <image> [<difference image>]: how many pixels of the two differ by
+# more than fuzz (compare's message instead when they cannot be compared); within <count>
+# <allowed>: the count is a number and at most <allowed>.
+#
 # part_shows <stored image> <crop>: the screen's part <crop> differs from the same part of the
 # stored image in fewer than a quarter of its pixels.
 #
@@ -35,9 +44,16 @@ part_shows() {
   local pixels different
   take_screen "$display" "$2"
   convert "$1" -crop "$2" +repage png:"$run/part_stored.png"
-  different=$(compare -metric AE -fuzz "$fuzz" "$run/part_stored.png" "$run/got.png" null: 2>&1 || true)
-  different=${different%% *}
+  different=$(differing_pixels "$run/part_stored.png" "$run/got.png")
   [[ "$different" =~ ^[0-9.e+]+$ ]] && awk -v d="$different" -v a="$((pixels / 4))" 'BEGIN { exit !(d < a) }'
+}
+differing_pixels() {
+  local different
+  different=$(compare -metric AE -fuzz "$fuzz" "$1" "$2" "${3:-null:}" 2>&1 >/dev/null || true)
+  echo "${different%% *}"
+}
+within() {
+  [[ "$1" =~ ^[0-9.e+]+$ ]] && awk -v d="$1" -v a="$2" 'BEGIN { exit !(d <= a) }'
 }
 press_until_shown() {
   for _ in 1 2 3; do
@@ -57,39 +73,35 @@ wait_for_screen() {
   fi
   while [ "$SECONDS" -lt "$deadline" ]; do
     take_screen "$display" "$part"
-    different=$(compare -metric AE -fuzz "$fuzz" "$stored/$name.png" "$run/got.png" "$run/diff.png" 2>&1 >/dev/null || true)
-    different=${different%% *}
-    if [[ "$different" =~ ^[0-9.e+]+$ ]] &&
-       awk -v d="$different" -v a="$((pixels * tolerance / 100))" 'BEGIN { exit !(d <= a) }'; then
-      return
-    fi
+    different=$(differing_pixels "$stored/$name.png" "$run/got.png" "$run/diff.png")
+    within "$different" $((pixels * tolerance / 100)) && return
     sleep 0.5
   done
 }
 check_screen() {
   local display=$1 name=$2 part=${3:-} pixels
   take_screen "$display" "$part"
+  stored_image_matches "$run/got.png" "$stored/$name.png" "$name" $((pixels * tolerance / 100)) || failed=1
+}
+stored_image_matches() {
+  local got=$1 stored=$2 name=$3 allowed=$4 different
   if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
-    cp "$run/got.png" "$stored/$name.png"
-    echo "stored $stored/$name.png"
-    return
+    cp "$got" "$stored"
+    echo "stored $stored"
+    return 0
   fi
-  if [ ! -f "$stored/$name.png" ]; then
-    cp "$run/got.png" "$out/$name.got.png"
-    echo "no stored image $stored/$name.png; the image got is $out/$name.got.png"
-    failed=1
-    return
+  if [ ! -f "$stored" ]; then
+    cp "$got" "$out/$name.got.png"
+    echo "no stored image $stored; the image got is $out/$name.got.png (E2E_UPDATE_SCREENSHOTS=1 stores it)"
+    return 1
   fi
-  local different
-  different=$(compare -metric AE -fuzz "$fuzz" "$stored/$name.png" "$run/got.png" "$run/diff.png" 2>&1 >/dev/null || true)
-  different=${different%% *}
-  local allowed=$((pixels * tolerance / 100))
-  if ! [[ "$different" =~ ^[0-9.e+]+$ ]] || awk -v d="$different" -v a="$allowed" 'BEGIN { exit !(d > a) }'; then
-    cp "$run/got.png" "$out/$name.got.png"
+  rm -f "$run/diff.png"
+  different=$(differing_pixels "$stored" "$got" "$run/diff.png")
+  if ! within "$different" "$allowed"; then
+    cp "$got" "$out/$name.got.png"
     [ -f "$run/diff.png" ] && cp "$run/diff.png" "$out/$name.diff.png"
     echo "$name: $different pixels differ (at most $allowed allowed); see $out/$name.got.png"
-    failed=1
-    return
+    return 1
   fi
   echo "$name: $different pixels differ (at most $allowed allowed)"
 }

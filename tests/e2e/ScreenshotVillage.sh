@@ -29,8 +29,6 @@
 set -euo pipefail
 client=$1 data=$2 config=$3 stored=$4
 shift 4
-fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
-tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
 # The moments of the shots: a log line each (at the start of the log's line), and the image.
 shots=("Level village.cfg loaded with hero at pos" "$stored" "$@")
 width=1024 height=640
@@ -38,28 +36,10 @@ read -r -a delays <<<"${E2E_SHOT_DELAYS:-}"
 read -r -a crops <<<"${E2E_SHOT_CROPS:-}"
 read -r -a tolerances <<<"${E2E_SHOT_TOLERANCES:-}"
 read -r -a brights <<<"${E2E_SHOT_BRIGHT:-}"
-source "$(dirname "$0")/Xvfb.sh"
-
-require_tools Xvfb xwd convert compare
-
-out=$PWD
-run=$(mktemp -d /tmp/brask-shot-XXXXXX)
-xvfb_pids="" pid=""
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
-  for x in $xvfb_pids; do kill "$x" 2>/dev/null || true; done
-  rm -rf "$run"
-}
-trap cleanup EXIT
-cp -r "$data"/. "$run"/
-rm -rf "$run/CMakeFiles" "$run/cmake_install.cmake" "$run/logfile.txt"
+source "$(dirname "$0")/ScreenRun.sh"
+picture_settings 1
+open_client_screen shot Xvfb xwd convert compare
 cp -r "$config"/. "$run"/
-cd "$run"
-
-start_xvfb screen
-
-export DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 "$client" >stdout.txt 2>&1 &
 pid=$!
 
@@ -78,55 +58,18 @@ for (( i = 0; i < ${#shots[@]}; i += 2 )); do
   fi
   count=$((count + 1))
 done
-kill -TERM "$pid"
-for _ in $(seq "$(time_limit 600)"); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-  echo "the client did not end after SIGTERM"
-  exit 1
-fi
-wait "$pid" || { echo "the client ended with status $?"; cat stdout.txt; exit 1; }
-pid=""
+end_client
 
 status=0
 for (( i = 1, n = 0; i < ${#shots[@]}; i += 2, n++ )); do
   stored=${shots[i]}
   name=$(basename "$stored" .png)
   got=got$n.png
-  if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then
-    cp "$got" "$stored"
-    echo "stored $stored"
-    continue
-  fi
-  if [ ! -f "$stored" ]; then
-    cp "$got" "$out/$name.got.png"
-    echo "no stored image $stored; the image got is $out/$name.got.png (E2E_UPDATE_SCREENSHOTS=1 stores it)"
-    status=1
-    continue
-  fi
-  # compare prints the number of differing pixels on stderr; its status is 1 when any differ.
-  different=$(compare -metric AE -fuzz "$fuzz" "$stored" "$got" diff.png 2>&1 >/dev/null || true)
-  different=${different%% *}
-  if ! [[ "$different" =~ ^[0-9.e+]+$ ]]; then
-    echo "$name: the images cannot be compared: $different"
-    cp "$got" "$out/$name.got.png"
-    status=1
-    continue
-  fi
   pixels=$(( width * height ))
   [ "${crops[n]:--}" != - ] && pixels=$(identify -format '%[fx:w*h]' "$got")
-  allowed=$(( pixels * ${tolerances[n]:-$tolerance} / 100 ))
-  if awk -v d="$different" -v a="$allowed" 'BEGIN { exit !(d > a) }'; then
-    cp "$got" "$out/$name.got.png"
-    cp diff.png "$out/$name.diff.png"
-    echo "$name: $different pixels differ (at most $allowed allowed); the image got is $out/$name.got.png, the" \
-         "difference $out/$name.diff.png"
-    status=1
-    continue
-  fi
-  echo "$name: $different pixels differ (at most $allowed allowed)"
+  stored_image_matches "$got" "$stored" "$name" $(( pixels * ${tolerances[n]:-$tolerance} / 100 )) ||
+    { status=1; continue; }
+  [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ] && continue
   least=${brights[n]:--}
   if [ "$least" != - ]; then
     bright=$(convert "$got" -colorspace gray -threshold 60% -format '%[fx:round(mean*w*h)]' info:)

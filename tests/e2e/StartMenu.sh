@@ -17,21 +17,14 @@
 # Without Xvfb, xdotool, xwd or ImageMagick the test is skipped (status 77).
 set -euo pipefail
 client=$1 data=$2 stored=$3
-fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
-tolerance=${E2E_SCREENSHOT_TOLERANCE:-1}
-width=1024 height=768
-source "$(dirname "$0")/MenuPointer.sh"
-source "$(dirname "$0")/ScreenCheck.sh"
-source "$(dirname "$0")/Xvfb.sh"
+source "$(dirname "$0")/ScreenRun.sh"
+picture_settings 1
 # The main page's single player button, in the middle of the bottom page's first line.
 to_single_player() {
   go_to 512 $((height - 107))
 }
 
-require_tools Xvfb xdotool xwd convert compare
-
-out=$PWD
-open_screen_run menu
+open_client_screen menu Xvfb xdotool xwd convert compare
 
 failed=0
 # First run: the main page, then a new character.

@@ -7,17 +7,9 @@
 #   WellNotes.sh <Brask> <data folder> <stored image folder of the elder's dialogue>
 set -euo pipefail
 client=$1 data=$2 stored=$3
-fuzz=${E2E_SCREENSHOT_FUZZ:-8%}
-tolerance=${E2E_SCREENSHOT_TOLERANCE:-2}
-width=1024 height=768
-source "$(dirname "$0")/MenuPointer.sh"
-source "$(dirname "$0")/ScreenCheck.sh"
-source "$(dirname "$0")/Xvfb.sh"
-
-require_tools Xvfb xdotool xwd convert compare
-
-out=$PWD
-open_screen_run well
+source "$(dirname "$0")/ScreenRun.sh"
+picture_settings 2
+open_client_screen well Xvfb xdotool xwd convert compare
 failed=0
 
 start_client
@@ -32,10 +24,6 @@ sleep 2
 click_at 680 220
 wait_for_log "Script:The hero reads the notes on the well"
 end_client
-if grep -q "^Warning" logfile.txt; then
-  echo "the run logged warnings:"
-  grep "^Warning" logfile.txt
-  failed=1
-fi
+no_warnings
 [ "$failed" = 0 ] || cat logfile.txt
 exit $failed

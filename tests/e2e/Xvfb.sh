@@ -62,14 +62,15 @@ open_screen_run() {
 
 # wait_for_log <text> [n]: waits (at most two minutes times the build's time factor) until the
 # client's log (logfile.txt of the work folder) has a line beginning with the text (n such
-# lines, default 1); ends the script when the client (pid) ends or the time runs out, showing
-# its log and output.
+# lines, default 1; log_lines counts them: a script may count otherwise); ends the script when
+# the client (pid) ends or the time runs out, showing its log and output.
 # The two minutes are of the wall clock: under load a look at the log takes longer than its
 # pause, and a count of looks would wait many times as long before it shows anything.
+log_lines() { grep -c "^$1" logfile.txt; }
 wait_for_log() {
   local deadline=$((SECONDS + $(time_limit 120)))
   while [ "$SECONDS" -lt "$deadline" ]; do
-    if [ -f logfile.txt ] && [ "$(grep -c "^$1" logfile.txt)" -ge "${2:-1}" ]; then return 0; fi
+    if [ -f logfile.txt ] && [ "$(log_lines "$1")" -ge "${2:-1}" ]; then return 0; fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.01
   done
@@ -92,18 +93,41 @@ start_client() {
   sleep 3
 }
 
-# end_client: ends the client (pid) with SIGTERM and waits for it; ends the script when it
-# does not end within a minute or ends with a failure status.
+# end_client [<output>]: ends the client (pid) with SIGTERM and waits for it; ends the script,
+# showing the client's output (default stdout.txt), when it does not end within a minute or
+# ends with a failure status.
 end_client() {
   kill -TERM "$pid"
-  for _ in $(seq "$(time_limit 600)"); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
+  if ! wait_for_end; then
     echo "the client did not end after SIGTERM"
     exit 1
   fi
-  wait "$pid" || { echo "the client ended with status $?"; cat stdout.txt; exit 1; }
+  wait "$pid" || { echo "the client ended with status $?"; cat "${1:-stdout.txt}"; exit 1; }
   pid=""
 }
+
+# wait_for_end: waits (at most a minute, times the build's time factor) until the client
+# (pid) has ended; fails when it has not.
+wait_for_end() {
+  for _ in $(seq "$(time_limit 600)"); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  ! kill -0 "$pid" 2>/dev/null
+}
+
+# log_has_none <pattern> <what> [<log>...]: sets failed=1 and shows them when a log (default
+# logfile.txt) has lines matching the extended regular expression; no_warnings [<log>...]:
+# so for the lines that begin with "Warning".
+log_has_none() {
+  local pattern=$1 what=$2 log
+  shift 2
+  for log in "${@:-logfile.txt}"; do
+    if grep -E -q "$pattern" "$log"; then
+      echo "the run logged $what:"
+      grep -E "$pattern" "$log"
+      failed=1
+    fi
+  done
+}
+no_warnings() { log_has_none "^Warning" warnings "$@"; }

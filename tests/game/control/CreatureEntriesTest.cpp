@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
@@ -18,11 +19,7 @@ namespace fs = std::filesystem;
 
 // The demo models and the characters' cycle files, where the configuration names them.
 void CopyDemoModels() {
-  const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-  fs::create_directories("graphics");
-  fs::copy(BRASK_BUILD_DATA_DIR "/graphics/models", "graphics/models", options);
-  fs::create_directories("models");
-  fs::copy(BRASK_BUILD_DATA_DIR "/models", "models", options);
+  CopyDemoFolders(BRASK_BUILD_DATA_DIR, {"graphics/models", "models"});
 }
 
 // One cycle set with two bored cycles, on the hero's idle cycle.
@@ -30,11 +27,10 @@ constexpr const char* kCycleSets =
     "#hero\ndesc=\"hero\"\nacBored1=\"models\\hero\\idle.x\"\nacBoredEnd1=30\nacBoredSpd1=2\n"
     "acBored2=\"models\\hero\\idle.x\"\n";
 
-class CreatureEntriesTest : public ::testing::Test {
+class CreatureEntriesTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     CopyDemoModels();
     WriteWholeFile("cfg/anicycles.cfg", kCycleSets);
     WriteWholeFile("cfg/strategy.cfg", "#s\ndesc=\"Guard\"\nrecalcTime=2.5\n");
@@ -42,7 +38,7 @@ class CreatureEntriesTest : public ::testing::Test {
   void TearDown() override {
     for (const char* file : {"cfg/3dCreatures.cfg", "cfg/anicycles.cfg", "cfg/strategy.cfg"}) fs::remove(file);
     WriteEmptyAnimationCycles();
-    g_LogTimeSuffix = true;
+    PlainLogTest::TearDown();
   }
 
   // A controller whose creature file is `text`, with its strategies loaded.

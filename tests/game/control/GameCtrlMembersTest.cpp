@@ -6,8 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "OffscreenDevice.h"
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "engine/gfx/RVM_Gfx.h"
@@ -43,14 +46,10 @@ class MemberCtrl : public GameCtrl {
 
 std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
 
-class GameCtrlMembersTest : public ::testing::Test {
+class GameCtrlMembersTest : public PlainLogTest {
  protected:
-  void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-  }
   void TearDown() override {
-    g_LogTimeSuffix = true;
+    PlainLogTest::TearDown();
     g_NoTextures = 0;
     g_NoBumpMapping = false;
   }
@@ -206,14 +205,8 @@ class GameCtrlDeviceTest : public GameCtrlMembersTest {
  protected:
   void SetUp() override {
     GameCtrlMembersTest::SetUp();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    window = SDL_CreateWindow("ctrl", 0, 0, 320, 240, D3DPrepareWindowCreation() | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    g_Gfx = new RVM_Gfx();
-    g_Gfx->appSettings.window = window;
-    g_Gfx->appSettings.windowed = 1;
-    g_Gfx->CreateDevice(nullptr, 0);
+    device = std::make_unique<OffscreenDevice>(320, 240, false);
+    ASSERT_NE(device->window, nullptr);
     // The loading screen's texts use the built-in font, as in the program.
     g_DefaultFont = &font;
     g_Gfx->CreateBuiltinFont(g_DefaultFont, 0xFFFFFFFFu, 0xFFFFFFFFu);
@@ -236,11 +229,7 @@ class GameCtrlDeviceTest : public GameCtrlMembersTest {
   void TearDown() override {
     g_DefaultFont = nullptr;
     font.Clear();
-    delete g_Gfx;
-    g_Gfx = nullptr;
-    if (window) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    resX = resY = -1;
+    device.reset();
     GameCtrlMembersTest::TearDown();
   }
   static uint32_t StageState(int stage, D3DTEXTURESTAGESTATETYPE type) {
@@ -249,7 +238,7 @@ class GameCtrlDeviceTest : public GameCtrlMembersTest {
     return value;
   }
 
-  SDL_Window* window = nullptr;
+  std::unique_ptr<OffscreenDevice> device;
   RVM_Font font;
 };
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
@@ -22,13 +23,8 @@ class CountingInput : public InputCtrl {
   int* resets;
 };
 
-class InputCtrlListTest : public ::testing::Test {
+class InputCtrlListTest : public PlainLogTest {
  protected:
-  void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-  }
-  void TearDown() override { g_LogTimeSuffix = true; }
   static int Count(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "OffscreenDevice.h"
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "engine/gui/RVM_InputKeyboard.h"
@@ -30,11 +31,10 @@ std::string PlayLeverScene() {
   return t;
 }
 
-class InteractiveScenePlayTest : public ::testing::Test {
+class InteractiveScenePlayTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     g_Keyboard = &keyboard;
     g_Mouse = &mouse;
     ctrl = std::make_unique<GameCtrl>();
@@ -47,7 +47,7 @@ class InteractiveScenePlayTest : public ::testing::Test {
     ctrl.reset();
     g_Keyboard = nullptr;
     g_Mouse = nullptr;
-    g_LogTimeSuffix = true;
+    PlainLogTest::TearDown();
   }
   InputCtrl& Input() { return *ctrl->GetInputCtrl(0); }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ItemDefsFixture.h"
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
@@ -66,14 +67,7 @@ bool AbilityLookupWorks() {
   return item.GetAbilityValue(16, 0) == 10.0f;
 }
 
-class ItemDefsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-  }
-  void TearDown() override { g_LogTimeSuffix = true; }
-};
+class ItemDefsTest : public PlainLogTest {};
 
 TEST_F(ItemDefsTest, AFullReadFillsTheKeysAndTheirDefaults) {
   GameCtrl ctrl;
@@ -289,9 +283,7 @@ class ItemObjectTest : public ItemDefsTest {
       fs::create_directories(fs::path(file).parent_path());
       WriteWholeFile(file, ReadWholeFile(std::string(BRASK_DATA_DIR) + "/" + file));
     }
-    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-    fs::create_directories("graphics");
-    fs::copy(BRASK_BUILD_DATA_DIR "/graphics/models", "graphics/models", options);
+    CopyDemoFolders(BRASK_BUILD_DATA_DIR, {"graphics/models"});
   }
   void TearDown() override {
     fs::remove("cfg/3dobjs.cfg");

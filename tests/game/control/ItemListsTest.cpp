@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ItemDefsFixture.h"
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/FinishProgramStruct.h"
@@ -42,14 +43,12 @@ class StackingChest : public WorldElem {
   bool refuse = false;
 };
 
-class ItemListsTest : public ::testing::Test {
+class ItemListsTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     LoadItemDefs(ctrl, "items.cfg", ItemFixture("item_defs.cfg"));
   }
-  void TearDown() override { g_LogTimeSuffix = true; }
 
   void LoadWorldObjects(const std::string& text) {
     WriteWholeFile("list_objects.cfg", text);

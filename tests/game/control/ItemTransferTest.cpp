@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "WorldTestSupport.h"
 #include "core/Log.h"
@@ -107,13 +108,8 @@ bool InventoryFindsItems() {
   return inventory.IndexOf(item) >= 0;
 }
 
-class ItemTransferTest : public ::testing::Test {
+class ItemTransferTest : public PlainLogTest {
  protected:
-  void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-  }
-  void TearDown() override { g_LogTimeSuffix = true; }
 
   // A creature registered in the world with an inventory of that many slots.
   template <class T>

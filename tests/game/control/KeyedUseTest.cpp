@@ -3,6 +3,7 @@
 // script runs with the user in obj[1].
 #include <gtest/gtest.h>
 
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
@@ -12,11 +13,10 @@
 
 namespace {
 
-class KeyedUseTest : public ::testing::Test {
+class KeyedUseTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     world.ResetElementGrid(8, 8);
     world.ActivateAllCells();
     user = new WorldElem(kElemGeneric);
@@ -24,7 +24,6 @@ class KeyedUseTest : public ::testing::Test {
     world.AddObj(user, 0, false);
     user->CreateInventory(8);
   }
-  void TearDown() override { g_LogTimeSuffix = true; }
   // The user carries an item that opens the lock of that number.
   void GiveKey(int lock) {
     auto* key = new ItemBase();

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "NewGameTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
@@ -47,16 +48,7 @@ class ChangeCtrl : public GameCtrl {
   CreatureObj* Hero() { return GetMainCharacter(); }
 };
 
-class LevelChangeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-    std::filesystem::remove_all("current");
-  }
-  void TearDown() override { g_LogTimeSuffix = true; }
-};
+class LevelChangeTest : public NewGameTest {};
 
 TEST_F(LevelChangeTest, ANewGameEntersTheStartLevelAtItsStartPosition) {
   ChangeCtrl ctrl;

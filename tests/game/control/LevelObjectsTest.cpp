@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
@@ -83,17 +84,16 @@ std::string ListLevel(GameCtrl& ctrl) {
   return text;
 }
 
-class LevelObjectsTest : public ::testing::Test {
+class LevelObjectsTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     CopyDemoLevels(BRASK_BUILD_DATA_DIR);
   }
   void TearDown() override {
     std::filesystem::remove("cfg/anicycles.cfg");
     WriteEmptyAnimationCycles();
-    g_LogTimeSuffix = true;
+    PlainLogTest::TearDown();
   }
 };
 

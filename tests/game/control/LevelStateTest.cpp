@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "PlainLogTest.h"
 #include "RecordTestSupport.h"
 #include "TestSupport.h"
 #include "core/File.h"
@@ -81,11 +82,10 @@ std::string ListWorld(WorldCtrl& world) {
   return text;
 }
 
-class LevelStateTest : public ::testing::Test {
+class LevelStateTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     CopyVillage();
     std::filesystem::remove_all("current");
     std::filesystem::remove_all("quick");
@@ -95,7 +95,6 @@ class LevelStateTest : public ::testing::Test {
     ctrl->OpenObjectEntries("levels\\village\\objects.cfg");
     ctrl->currentLevelName = kVillage;
   }
-  void TearDown() override { g_LogTimeSuffix = true; }
 
   // The village as a fresh level, then changed: the well moved, the chest removed.
   void LoadAndChange() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "OffscreenDevice.h"
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/FinishProgramStruct.h"
@@ -26,14 +27,10 @@ class LoadingCtrl : public GameCtrl {
   using GameCtrl::renderSkipCounter;
 };
 
-class LoadingScreenTest : public ::testing::Test {
+class LoadingScreenTest : public PlainLogTest {
  protected:
-  void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-  }
   void TearDown() override {
-    g_LogTimeSuffix = true;
+    PlainLogTest::TearDown();
     g_QuitRequested = false;
     platform::ClearQuitRequest();
     g_NoTextures = 0;

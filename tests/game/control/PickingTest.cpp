@@ -26,22 +26,11 @@ class PickCtrl : public GameCtrl {
   int IsModalGuiOpen(int) override { return modal; }
 };
 
-// Accepts only the elements named.
-struct OnlyNamed : ElementCriteriaValidator {
-  const char* name;
-  explicit OnlyNamed(const char* n) : name(n) {}
-  bool IsValid(WorldElem* element) override { return element->cfgID == name; }
-};
-
 class PickingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetLog();
-    WorldCtrl& world = ctrl.GetWorld();
-    world.ResetElementGrid(8, 8);
-    world.viewCentre = {512.0f, 512.0f};
-    world.viewRadius = 1000.0f;
-    MakeFloor(world, 0.0f);
+    MakePickingWorld(ctrl.GetWorld());
   }
 
   // An element whose 3D object is the box from (x - 20, y - 20, zLow) to (x + 20, y + 20, zHigh).

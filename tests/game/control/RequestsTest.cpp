@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "HitRecorder.h"
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
@@ -36,14 +37,7 @@ class RequestCtrl : public GameCtrl {
 };
 
 
-class RequestsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-  }
-  void TearDown() override { g_LogTimeSuffix = true; }
-};
+class RequestsTest : public PlainLogTest {};
 
 TEST_F(RequestsTest, DealDamageSendsTheSixtyBytePayload) {
   RequestCtrl ctrl;

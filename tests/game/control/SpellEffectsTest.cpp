@@ -9,6 +9,7 @@
 #include <string>
 
 #include "KeyboardWindow.h"
+#include "PlainLogTest.h"
 #include "SdlTestEvents.h"
 #include "TestSupport.h"
 #include "core/Log.h"
@@ -125,18 +126,17 @@ class SpellCtrl : public GameCtrl {
   using GameCtrl::stateChangeRequest;
 };
 
-class SpellEffectsTest : public ::testing::Test {
+class SpellEffectsTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     PrepareFiles();
     ctrl = std::make_unique<SpellCtrl>();
   }
   void TearDown() override {
     ctrl.reset();
     RemoveFiles();
-    g_LogTimeSuffix = true;
+    PlainLogTest::TearDown();
   }
   virtual void PrepareFiles() {}
   virtual void RemoveFiles() {}
@@ -588,11 +588,7 @@ class CreatureSummonTest : public SpellEffectsTest {
                                                "cfg/strategy.cfg", "cfg/functions.cfg"};
   void PrepareFiles() override {
     for (const char* file : kDemoFiles) CopyDemoFile(file);
-    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-    fs::create_directories("graphics");
-    fs::copy(BRASK_BUILD_DATA_DIR "/graphics/models", "graphics/models", options);
-    fs::create_directories("models");
-    fs::copy(BRASK_BUILD_DATA_DIR "/models", "models", options);
+    CopyDemoFolders(BRASK_BUILD_DATA_DIR, {"graphics/models", "models"});
   }
   void RemoveFiles() override {
     for (const char* file : kDemoFiles) fs::remove(file);

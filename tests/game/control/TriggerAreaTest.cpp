@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "NewGameTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
@@ -15,27 +16,20 @@
 
 namespace {
 
-class CellarCtrl : public GameCtrl {
+class CellarCtrl : public NewGameCtrl {
  public:
-  CellarCtrl() {
-    LoadActions();
-    LoadStrategies();
-    networkStateFlag = 1;
-    AddInputCtrl(new InputCtrl(1), 1);
-  }
   void Advance(double seconds) { gameClock += seconds; }
 };
 
-class TriggerAreaTest : public ::testing::Test {
+class TriggerAreaTest : public NewGameTest {
  protected:
-  void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-    std::filesystem::remove_all("current");
+  // A new game in the cellar: its hero and its trap.
+  static void StartInTheCellar(CellarCtrl& ctrl, CreatureObj*& hero, EventObj*& trap) {
+    hero = ctrl.StartNewGame("levels\\cellar\\cellar.cfg");
+    ASSERT_NE(hero, nullptr);
+    trap = dynamic_cast<EventObj*>(ctrl.GetWorld().FindObjByName("Trap", nullptr));
+    ASSERT_NE(trap, nullptr);
   }
-  void TearDown() override { g_LogTimeSuffix = true; }
-
   // The damage events waiting in the queue, and their amounts.
   static int QueuedDamage(WorldCtrl& world, float* amount = nullptr) {
     int n = 0;
@@ -51,11 +45,10 @@ class TriggerAreaTest : public ::testing::Test {
 
 TEST_F(TriggerAreaTest, TheCellarTrapFiresByItsCountAndCooldownAndHurtsOnEntry) {
   CellarCtrl ctrl;
-  CreatureObj* hero = ctrl.StartNewGame("levels\\cellar\\cellar.cfg");
-  ASSERT_NE(hero, nullptr);
+  CreatureObj* hero = nullptr;
+  EventObj* trap = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartInTheCellar(ctrl, hero, trap));
   WorldCtrl& world = ctrl.GetWorld();
-  auto* trap = dynamic_cast<EventObj*>(world.FindObjByName("Trap", nullptr));
-  ASSERT_NE(trap, nullptr);
   EXPECT_EQ(trap->eventKind, EventObj::kScriptTrigger);
   EXPECT_EQ(trap->remainingActivations, 3);
   EXPECT_EQ(trap->activationTime, 5.0f);
@@ -110,11 +103,10 @@ TEST_F(TriggerAreaTest, TheCellarTrapFiresByItsCountAndCooldownAndHurtsOnEntry) 
 
 TEST_F(TriggerAreaTest, EntryDamageIsQueuedAndDroppedWhenItsTargetIsGone) {
   CellarCtrl ctrl;
-  CreatureObj* hero = ctrl.StartNewGame("levels\\cellar\\cellar.cfg");
-  ASSERT_NE(hero, nullptr);
+  CreatureObj* hero = nullptr;
+  EventObj* trap = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartInTheCellar(ctrl, hero, trap));
   WorldCtrl& world = ctrl.GetWorld();
-  auto* trap = dynamic_cast<EventObj*>(world.FindObjByName("Trap", nullptr));
-  ASSERT_NE(trap, nullptr);
   world.ClearWorldEvents();
   CreatureObj* rat = dynamic_cast<CreatureObj*>(world.FindObjByName("Rat", nullptr));
   ASSERT_NE(rat, nullptr);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "OffscreenDevice.h"
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "engine/effects/RVM_GfxGlow.h"
@@ -31,11 +32,10 @@ struct BigFontStyle {
   ~BigFontStyle() { FreeFontStyles(); }
 };
 
-class VideoPlaybackTest : public ::testing::Test {
+class VideoPlaybackTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     UseFFmpegVideoDecoder();
     std::filesystem::create_directories("sequences");
     std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR) + "/sequences/Seq1_Intro.wmv",
@@ -46,7 +46,7 @@ class VideoPlaybackTest : public ::testing::Test {
   void TearDown() override {
     delete player;
     SetVideoDecoderFactory(nullptr);
-    g_LogTimeSuffix = true;
+    PlainLogTest::TearDown();
     g_QuitRequested = false;
     platform::ClearQuitRequest();
   }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -96,23 +97,18 @@ void Describe(std::string& out, WorldElemGridBase* grid, int depth) {
     if (WorldElemGridBase* child = element->children.GetAt(i)->Get()) Describe(out, child, depth + 1);
 }
 
-class WorldObjectsTest : public ::testing::Test {
+class WorldObjectsTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     for (const char* file : kDemoFiles) CopyDemoFile(file);
     // The models and cycle files are generated into the build tree's data folder.
-    const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
-    fs::create_directories("graphics");
-    fs::copy(BRASK_BUILD_DATA_DIR "/graphics/models", "graphics/models", options);
-    fs::create_directories("models");
-    fs::copy(BRASK_BUILD_DATA_DIR "/models", "models", options);
+    CopyDemoFolders(BRASK_BUILD_DATA_DIR, {"graphics/models", "models"});
   }
   void TearDown() override {
     for (const char* file : kDemoFiles) fs::remove(file);
     WriteEmptyAnimationCycles();
-    g_LogTimeSuffix = true;
+    PlainLogTest::TearDown();
   }
   // The demo files that the objects and creatures of the demo levels read.
   static constexpr const char* kDemoFiles[] = {"cfg/3dobjs.cfg",     "cfg/3dCreatures.cfg", "cfg/anicycles.cfg",

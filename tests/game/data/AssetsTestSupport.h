@@ -7,15 +7,15 @@
 #include <filesystem>
 #include <string>
 
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Error.h"
 #include "core/Log.h"
 
-class AssetsTest : public ::testing::Test {
+class AssetsTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     // Tests of one process share its folder: each starts without the files of the others.
     for (const char* folder : {"cfg", "anims", "fx", "fonts", "sounds"}) std::filesystem::remove_all(folder);
     std::filesystem::create_directories("cfg");
@@ -23,7 +23,6 @@ class AssetsTest : public ::testing::Test {
     // the file: an empty one holds no sets.
     WriteWholeFile("cfg/anicycles.cfg", "");
   }
-  void TearDown() override { g_LogTimeSuffix = true; }
 
   static std::string Log() { return ReadWholeFile("logfile.txt"); }
   static bool Logged(const std::string& line) { return Log().find(line + "\n") != std::string::npos; }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/ConfigFileReader.h"
 #include "core/Error.h"
@@ -32,11 +33,10 @@ struct BalanceCtrl : GameCtrl {
 };
 
 // Each test starts with an empty log and without the files that these tests write.
-class BalanceTest : public ::testing::Test {
+class BalanceTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     std::filesystem::remove_all("cfg");
     std::filesystem::remove_all("levels");
     std::filesystem::create_directories("cfg");
@@ -44,7 +44,6 @@ class BalanceTest : public ::testing::Test {
     // log free of the missing-file warning.
     WriteWholeFile("cfg/anicycles.cfg", "");
   }
-  void TearDown() override { g_LogTimeSuffix = true; }
 
   static std::string Log() { return ReadWholeFile("logfile.txt"); }
   // Whether the log holds this line exactly.

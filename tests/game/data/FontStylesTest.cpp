@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "AssetsTestSupport.h"
+#include "DeviceAssetsTest.h"
 #include "core/TextDatabase.h"
 #include "engine/gfx/RVM_FontStyles.h"
 #include "engine/gfx/RVM_Gfx.h"
@@ -43,19 +43,11 @@ void WriteGlyphTexture(const char* path) {
   std::fclose(file);
 }
 
-class FontStylesTest : public AssetsTest {
+class FontStylesTest : public DeviceAssetsTest {
  protected:
   void SetUp() override {
-    AssetsTest::SetUp();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    gfx = std::make_unique<RVM_Gfx>();
-    window = SDL_CreateWindow("fonts", 0, 0, 320, 240, D3DPrepareWindowCreation() | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    gfx->appSettings.window = window;
-    gfx->appSettings.windowed = 1;
-    ASSERT_EQ(gfx->CreateDevice(nullptr, 0), 1);
-    g_Gfx = gfx.get();
+    DeviceAssetsTest::SetUp();
+    if (HasFatalFailure()) return;
     std::filesystem::create_directories("fonts/en");
     WriteGlyphTexture("fonts/grid.dds");
     WriteGlyphTexture("fonts/en/grid.dds");
@@ -63,18 +55,9 @@ class FontStylesTest : public AssetsTest {
   }
   void TearDown() override {
     FreeFontStyles();
-    g_GameConfig.Clear();
-    g_Gfx = nullptr;
-    gfx.reset();
-    if (window) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    AssetsTest::TearDown();
+    DeviceAssetsTest::TearDown();
   }
-  void Fonts(const std::string& text) {
-    Write("cfg/fonts.cfg", text);
-    std::filesystem::last_write_time("cfg/fonts.cfg", std::filesystem::file_time_type::clock::now() +
-                                                          std::chrono::seconds(++generation));
-  }
+  void Fonts(const std::string& text) { WriteNewer("cfg/fonts.cfg", text); }
 
   // The demo's fonts configuration and glyph grid, loaded as the program loads them: with the
   // localisation database open, which holds their character set. Returns the configuration.
@@ -90,10 +73,6 @@ class FontStylesTest : public AssetsTest {
     g_TextDatabase->Close();
     return text;
   }
-
-  std::unique_ptr<RVM_Gfx> gfx;
-  SDL_Window* window = nullptr;
-  int generation = 0;
 };
 
 TEST_F(FontStylesTest, MakesStylesWithTheirDefaultsAndGrid) {

@@ -5,7 +5,7 @@
 #include <climits>
 #include <memory>
 
-#include "AssetsTestSupport.h"
+#include "DeviceAssetsTest.h"
 #include "core/ConfigFileReader.h"
 #include "engine/effects/VisualEffectSystem.h"
 #include "engine/gfx/RVM_Gfx.h"
@@ -37,19 +37,11 @@ std::string Highlights() {
   return text;
 }
 
-class ShaderConfigTest : public AssetsTest {
+class ShaderConfigTest : public DeviceAssetsTest {
  protected:
   void SetUp() override {
-    AssetsTest::SetUp();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    gfx = std::make_unique<RVM_Gfx>();
-    window = SDL_CreateWindow("shaders", 0, 0, 320, 240, D3DPrepareWindowCreation() | SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    gfx->appSettings.window = window;
-    gfx->appSettings.windowed = 1;
-    ASSERT_EQ(gfx->CreateDevice(nullptr, 0), 1);
-    g_Gfx = gfx.get();
+    DeviceAssetsTest::SetUp();
+    if (HasFatalFailure()) return;
     Write("fx/floor.fx", kFloor);
     Write("fx/walls.fx", kWalls);
     Write("fx/plain.fx", kPlain);
@@ -60,24 +52,11 @@ class ShaderConfigTest : public AssetsTest {
     ShaderTable::Instance().Destroy();
     SetFixedFunctionShader(nullptr);
     g_StandardMapShader = nullptr;
-    g_GameConfig.Clear();
-    g_Gfx = nullptr;
-    gfx.reset();
-    if (window) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    AssetsTest::TearDown();
+    DeviceAssetsTest::TearDown();
   }
   static void Settings(const char* text) { ASSERT_EQ(g_GameConfig.LoadFromMemory(int(strlen(text)), text), 0); }
   // Writes the file with a later time, so that the reader takes it as changed.
-  void Shaders(const std::string& text) {
-    Write("cfg/shaders.cfg", text);
-    std::filesystem::last_write_time("cfg/shaders.cfg", std::filesystem::file_time_type::clock::now() +
-                                                            std::chrono::seconds(++generation));
-  }
-
-  std::unique_ptr<RVM_Gfx> gfx;
-  SDL_Window* window = nullptr;
-  int generation = 0;
+  void Shaders(const std::string& text) { WriteNewer("cfg/shaders.cfg", text); }
 };
 
 TEST_F(ShaderConfigTest, ReadsEntriesParametersAndTechniques) {
@@ -196,7 +175,7 @@ TEST_F(ShaderConfigTest, ReloadReadsInPlaceAndRefusesAChangedEntryCount) {
   // after the reload.
   Write("shaders/EffectParticle.fx", kParticles);
   EffectParticleSystem& particles = ctrl->GetWorld().effectSystem.m_ParticleSystem;
-  particles.Create(gfx.get(), 0);
+  particles.Create(gfx, 0);
   particles.GetEffect().Release();
   Shaders(Entry("Floor", "fx\\floor.fx", "fParam1=2\n") + Entry("walls", "fx\\walls.fx") + Highlights());
   ctrl->LoadShaders(true);

@@ -10,11 +10,6 @@
 
 namespace {
 
-class TreasureListTest : public ProgressTest {
- protected:
-  static void Write(const std::string& text) { WriteDataFile("cfg/treasure.cfg", text); }
-};
-
 const char kLists[] = R"(; two lists and the curves
 MightProbFunct=0,0.5, 1,1.5
 MonsterLevelMightFunct=1,1, 20,3
@@ -34,13 +29,23 @@ desc="Barrel"
 
 const char kItems[] = "#\ndesc=\"sword\"\n#\ndesc=\"potion\"\n#\ndesc=\"axe\"\n";
 
+class TreasureListTest : public ProgressTest {
+ protected:
+  static void Write(const std::string& text) { WriteDataFile("cfg/treasure.cfg", text); }
+  // The two lists above written, the controller given their items' names (with classes) and
+  // the constant Rare (2) that the chest's gold line names.
+  static void PrepareLists(ProgressCtrl& ctrl) {
+    Write(kLists);
+    WriteDataFile("cfg/items.cfg", kItems);
+    ctrl.mapClasses = true;
+    ASSERT_TRUE(ctrl.LoadItemNames("cfg\\items.cfg"));
+    ctrl.namedConstants.Set("Rare", 2);
+  }
+};
+
 TEST_F(TreasureListTest, ListsKeepKeysKindsAndFileOrder) {
-  Write(kLists);
-  WriteDataFile("cfg/items.cfg", kItems);
   ProgressCtrl ctrl;
-  ctrl.mapClasses = true;
-  ASSERT_TRUE(ctrl.LoadItemNames("cfg\\items.cfg"));
-  ctrl.namedConstants.Set("Rare", 2);
+  ASSERT_NO_FATAL_FAILURE(PrepareLists(ctrl));
   ctrl.LoadTreasureLists();
 
   TreasureList* chest = ctrl.FindTreasureList("chest");
@@ -81,12 +86,8 @@ TEST_F(TreasureListTest, ListsKeepKeysKindsAndFileOrder) {
 
 // The program's quit request ends the reading of the lists: the file decides how many there are.
 TEST_F(TreasureListTest, AQuitRequestEndsTheReadingOfTheLists) {
-  Write(kLists);
-  WriteDataFile("cfg/items.cfg", kItems);
   ProgressCtrl ctrl;
-  ctrl.mapClasses = true;
-  ASSERT_TRUE(ctrl.LoadItemNames("cfg\\items.cfg"));
-  ctrl.namedConstants.Set("Rare", 2);
+  ASSERT_NO_FATAL_FAILURE(PrepareLists(ctrl));
   platform::RequestQuit();
   bool ended = false;
   try {

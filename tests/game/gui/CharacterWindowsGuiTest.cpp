@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../engine/gfx/GfxTestSupport.h"
+#include "../rules/DemoTranscript.h"
 #include "../rules/GameDevices.h"
 #include "SdlTestEvents.h"
 #include "TestSupport.h"
@@ -19,6 +20,7 @@
 #include "engine/gui/Controls.h"
 #include "game/control/EngineLinks.h"
 #include "game/control/GameConfig.h"
+#include "game/rules/SoundEventCtrl.h"
 #include "platform/dinput/ScanCodes.h"
 #include "game/control/Localisation.h"
 #include "game/rules/Item_KX.h"
@@ -28,18 +30,8 @@
 
 namespace {
 
-class SheetCtrl : public KorvexGameCtrl {
+class SheetCtrl : public SoundEventCtrl {
  public:
-  std::vector<std::string> sounds;
-  void AddNetEvent(const WorldEvent& event) override {
-    if (event.type == WorldEvent::kSound && event.data) sounds.emplace_back(reinterpret_cast<const char*>(event.data));
-    KorvexGameCtrl::AddNetEvent(event);
-  }
-  int Played(const char* sound) const {
-    int n = 0;
-    for (const auto& s : sounds) n += s == sound ? 1 : 0;
-    return n;
-  }
   void SetArmourDisplayFactor(float f) { gameConstants.attributeDisplayFactorArmour = f; }
   void SetGains(float health, float mana, float shield) {
     hitPointGain = health;
@@ -55,8 +47,7 @@ class CharacterWindowsGuiTest : public ::testing::Test {
   void SetUp() override {
     ResetLog();
     InitializeTextDatabase();
-    g_GameConfig.SetString("DatabaseFile", (std::string(BRASK_BUILD_DATA_DIR) + "/lang/en/localisation.db").c_str());
-    OpenLocalisationDatabase();
+    OpenDemoLocalisation();
     ctrl = std::make_unique<SheetCtrl>();
     hero.playerCharacter = true;
     hero.cfgID = "Hero";
@@ -72,8 +63,7 @@ class CharacterWindowsGuiTest : public ::testing::Test {
   }
   void TearDown() override {
     ctrl.reset();
-    CloseLocalisationDatabase();
-    g_GameConfig.SetString("DatabaseFile", "lang\\LANG\\localisation.db");
+    CloseDemoLocalisation();
     ShutdownTextDatabase();
   }
 

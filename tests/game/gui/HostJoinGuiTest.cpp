@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../engine/gui/GuiWidgetSupport.h"
+#include "../rules/DemoTranscript.h"
 #include "core/TextDatabase.h"
 #include "game/control/GameConfig.h"
 #include "game/control/Localisation.h"
@@ -116,8 +117,7 @@ class HostJoinGuiTest : public WidgetTest {
   void SetUp() override {
     WidgetTest::SetUp();
     InitializeTextDatabase();
-    g_GameConfig.SetString("DatabaseFile", (std::string(BRASK_BUILD_DATA_DIR) + "/lang/en/localisation.db").c_str());
-    OpenLocalisationDatabase();
+    OpenDemoLocalisation();
     host = std::make_unique<HostGui>();
     // The windows of the page are shown one at a time; the join window in front.
     join = std::make_unique<JoinGui>();
@@ -132,8 +132,7 @@ class HostJoinGuiTest : public WidgetTest {
   void TearDown() override {
     host.reset();
     join.reset();
-    CloseLocalisationDatabase();
-    g_GameConfig.SetString("DatabaseFile", "lang\\LANG\\localisation.db");
+    CloseDemoLocalisation();
     ShutdownTextDatabase();
     WidgetTest::TearDown();
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../../engine/gui/GuiWidgetSupport.h"
+#include "DemoFolder.h"
 #include "core/TextDatabase.h"
 #include "game/control/GameConfig.h"
 #include "game/control/Localisation.h"
@@ -39,15 +40,7 @@ class HudDrawTest : public WidgetTest {
     g_Gfx = gfx.get();
     // The demo's pictures, effects and texts under the names the windows load them by, in a
     // folder of the test's own (the log goes there too).
-    previous = std::filesystem::current_path();
-    const std::filesystem::path folder = previous / "hud_draw";
-    std::filesystem::create_directories(folder);
-    for (const char* name : {"graphics", "shaders", "cfg", "lang"}) {
-      std::error_code ignored;
-      std::filesystem::create_directory_symlink(std::filesystem::path(BRASK_BUILD_DATA_DIR) / name, folder / name,
-                                                ignored);
-    }
-    std::filesystem::current_path(folder);
+    previous = EnterDemoFolder("hud_draw", {"graphics", "shaders", "cfg", "lang"});
     InitializeTextDatabase();
     g_GameConfig.SetString("DatabaseFile", "lang/en/localisation.db");
     OpenLocalisationDatabase();

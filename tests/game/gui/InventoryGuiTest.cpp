@@ -16,24 +16,15 @@
 #include "game/gui/ItemHolderGui.h"
 #include "game/rules/Item_KX.h"
 #include "game/rules/KorvexGameCtrl.h"
+#include "game/rules/SoundEventCtrl.h"
 #include "world/creatures/CreatureObj_KX.h"
 
 namespace {
 
 constexpr int kCell = 60;  // pixels per cell of the test windows
 
-class WindowCtrl : public KorvexGameCtrl {
+class WindowCtrl : public SoundEventCtrl {
  public:
-  std::vector<std::string> sounds;
-  void AddNetEvent(const WorldEvent& event) override {
-    if (event.type == WorldEvent::kSound && event.data) sounds.emplace_back(reinterpret_cast<const char*>(event.data));
-    KorvexGameCtrl::AddNetEvent(event);
-  }
-  bool Played(const char* sound) const {
-    for (const auto& s : sounds)
-      if (s == sound) return true;
-    return false;
-  }
   int DropItem(ItemBase* item, Inventory*, WorldElem*, float, float, float) override {
     dropped.emplace_back(item->itemId.CStr());
     return 1;

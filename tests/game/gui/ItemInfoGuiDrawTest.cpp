@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../../engine/gui/GuiWidgetSupport.h"
+#include "../rules/DemoTranscript.h"
 #include "core/TextDatabase.h"
 #include "game/control/GameConfig.h"
 #include "game/control/Localisation.h"
@@ -25,12 +26,10 @@ class ItemInfoGuiDrawTest : public WidgetTest {
   void SetUp() override {
     WidgetTest::SetUp();
     InitializeTextDatabase();
-    g_GameConfig.SetString("DatabaseFile", (std::string(BRASK_BUILD_DATA_DIR) + "/lang/en/localisation.db").c_str());
-    OpenLocalisationDatabase();
+    OpenDemoLocalisation();
   }
   void TearDown() override {
-    CloseLocalisationDatabase();
-    g_GameConfig.SetString("DatabaseFile", "lang\\LANG\\localisation.db");
+    CloseDemoLocalisation();
     ShutdownTextDatabase();
     WidgetTest::TearDown();
   }

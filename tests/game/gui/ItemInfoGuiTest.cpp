@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../rules/DemoTranscript.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "core/TextDatabase.h"
@@ -42,16 +43,14 @@ class ItemInfoTest : public ::testing::Test {
   void SetUp() override {
     ResetLog();
     InitializeTextDatabase();
-    g_GameConfig.SetString("DatabaseFile", (std::string(BRASK_BUILD_DATA_DIR) + "/lang/en/localisation.db").c_str());
-    OpenLocalisationDatabase();
+    OpenDemoLocalisation();
     hero.level = 2;
     ctrl.SetMainCharacter(&hero);
     g_ItemTierColors.Clear();
   }
   void TearDown() override {
     g_ItemTierColors.Clear();
-    CloseLocalisationDatabase();
-    g_GameConfig.SetString("DatabaseFile", "lang\\LANG\\localisation.db");
+    CloseDemoLocalisation();
     ShutdownTextDatabase();
   }
   static Item_KX Make(const char* name, int kind, float value = 10.0f) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../../engine/gui/GuiWidgetSupport.h"
+#include "DemoFolder.h"
 #include "core/TextDatabase.h"
 #include "game/control/StateManager.h"
 #include "game/gui/NetworkPlayerGui.h"
@@ -51,16 +52,8 @@ class NetworkPlayerGuiTest : public WidgetTest {
   void SetUp() override {
     WidgetTest::SetUp();
     g_Gfx = gfx.get();
-    previous = std::filesystem::current_path();
-    const std::filesystem::path folder = previous / "player_list";
-    std::filesystem::create_directories(folder);
     // The demo's pictures, configuration and texts under the names the controller reads.
-    for (const char* name : {"graphics", "cfg", "lang"}) {
-      std::error_code ignored;
-      std::filesystem::create_directory_symlink(std::filesystem::path(BRASK_BUILD_DATA_DIR) / name, folder / name,
-                                                ignored);
-    }
-    std::filesystem::current_path(folder);
+    previous = EnterDemoFolder("player_list", {"graphics", "cfg", "lang"});
     InitializeTextDatabase();
     ASSERT_TRUE(g_TextDatabase->Open((std::string(BRASK_BUILD_DATA_DIR) + "/lang/en/localisation.db").c_str()));
     ctrl = std::make_unique<PlayerListCtrl>();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../engine/gui/GuiWidgetSupport.h"
+#include "../rules/DemoTranscript.h"
 #include "SdlTestEvents.h"
 #include "core/ConfigFileReader.h"
 #include "core/KeyNames.h"
@@ -51,8 +52,7 @@ class OptionsGuiTest : public WidgetTest {
     g_Gui = gui.get();
     g_Gfx = gfx.get();
     InitializeTextDatabase();
-    g_GameConfig.SetString("DatabaseFile", (std::string(BRASK_BUILD_DATA_DIR) + "/lang/en/localisation.db").c_str());
-    OpenLocalisationDatabase();
+    OpenDemoLocalisation();
     InitializeKeyNames();
     g_Controls.ClearBindings();
     g_Controls.SetGuiTextLookup([](const char* section, const char* key) { return GetGuiText(section, key); });
@@ -71,8 +71,7 @@ class OptionsGuiTest : public WidgetTest {
     ctrl.reset();
     g_Controls.ClearBindings();
     ShutdownKeyNames();
-    CloseLocalisationDatabase();
-    g_GameConfig.SetString("DatabaseFile", "lang\\LANG\\localisation.db");
+    CloseDemoLocalisation();
     ShutdownTextDatabase();
     g_Gui = nullptr;
     g_Gfx = nullptr;

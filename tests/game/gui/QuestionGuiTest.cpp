@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "../../engine/gui/GuiWidgetSupport.h"
+#include "../rules/DemoTranscript.h"
 #include "core/TextDatabase.h"
 #include "game/control/GameConfig.h"
 #include "game/control/Localisation.h"
@@ -98,16 +99,14 @@ TEST_F(QuestionGuiTest, HidingAWaitingBoxCancelsTheQuestion) {
 // The demo's texts: the question and its answers come from the table "question".
 TEST_F(QuestionGuiTest, TheQuestionAndAnswersAreTheDemosTexts) {
   InitializeTextDatabase();
-  g_GameConfig.SetString("DatabaseFile", (std::string(BRASK_BUILD_DATA_DIR) + "/lang/en/localisation.db").c_str());
-  OpenLocalisationDatabase();
+  OpenDemoLocalisation();
   box->BuildLayout("deleteCharacter", QuestionGui::kYesNo);
   EXPECT_EQ(box->GetQuestionText().GetText(), wString(u"Delete this character for good?"));
   EXPECT_EQ(box->GetButton(0).GetCaption(), wString(u"Yes"));
   EXPECT_EQ(box->GetButton(1).GetCaption(), wString(u"No"));
   box->BuildLayout("newDifficultyUnlocked", QuestionGui::kOk);
   EXPECT_EQ(box->GetButton(0).GetCaption(), wString(u"OK"));
-  CloseLocalisationDatabase();
-  g_GameConfig.SetString("DatabaseFile", "lang\\LANG\\localisation.db");
+  CloseDemoLocalisation();
   ShutdownTextDatabase();
 }
 

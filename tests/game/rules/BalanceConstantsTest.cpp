@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/data/BalanceConstants.h"
@@ -12,11 +13,10 @@
 
 namespace {
 
-class BalanceConstantsTest : public ::testing::Test {
+class BalanceConstantsTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     g_BalanceConstants = BalanceConstants();
     g_ItemTierColors.Clear();
     std::filesystem::remove_all("levels");
@@ -26,7 +26,7 @@ class BalanceConstantsTest : public ::testing::Test {
     delete ctrl;
     g_BalanceConstants = BalanceConstants();
     g_ItemTierColors.Clear();
-    g_LogTimeSuffix = true;
+    PlainLogTest::TearDown();
   }
   // Runs the game's constants loader on text.
   void LoadConstants(const std::string& text) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DemoGame.h"
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/rules/KorvexClickableElementCriteriaValidator.h"
@@ -17,15 +18,13 @@
 
 namespace {
 
-class CellarWayTest : public ::testing::Test {
+class CellarWayTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     CopyDemoLevels(BRASK_BUILD_DATA_DIR);
     CopyDemoItems(BRASK_BUILD_DATA_DIR);
   }
-  void TearDown() override { g_LogTimeSuffix = true; }
 };
 
 void Play(DemoGame& game, float seconds) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "PlayerHero.h"
 #include "TestSupport.h"
 #include "core/KeyNames.h"
 #include "core/Log.h"
@@ -26,10 +27,7 @@ class CharacterWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetLog();
-    hero.playerCharacter = true;
-    ctrl.SetMainCharacter(&hero);
-    ctrl.AddInputCtrl(new KorvexInputCtrl(1), 1);
-    ctrl.GetPlayerInputCtrl()->SetMainElement(ctrl.GetPlayerInputCtrl()->AddElement(&hero));
+    SetPlayerHero(ctrl, hero, new KorvexInputCtrl(1));
   }
 
   SkillTreeEntry* Add(const char* name, bool learned = false) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DemoGame.h"
+#include "SaveFileSupport.h"
 #include "TestSupport.h"
 #include "core/File.h"
 #include "core/FileSystem.h"
@@ -39,38 +40,10 @@ std::string DiskPath(const String& path) {
   return out;
 }
 
-// Builds player.sv bytes field by field, so that tests can write bad files too.
-struct Bytes {
-  std::string data;
-  Bytes& U16(uint16_t v) {
-    data += char(v & 0xFF);
-    data += char(v >> 8);
-    return *this;
-  }
-  Bytes& U8(uint8_t v) {
-    data += char(v);
-    return *this;
-  }
-  Bytes& I32(int32_t v) {
-    const uint32_t u = uint32_t(v);
-    for (int i = 0; i < 4; ++i) data += char((u >> (8 * i)) & 0xFF);
-    return *this;
-  }
-  Bytes& Wide(const std::u16string& s) {
-    I32(int32_t(s.size()));
-    for (char16_t c : s) U16(uint16_t(c));
-    return *this;
-  }
-  Bytes& Narrow(const std::string& s) {
-    I32(int32_t(s.size()));
-    data += s;
-    return *this;
-  }
-};
-
-Bytes GoodPlayerSv(uint16_t version, uint8_t kind, const std::u16string& name, int32_t id, const std::string& cls) {
-  Bytes b;
-  b.U16(version).U8(kind).Wide(name).I32(id).Narrow(cls).U16(0x1234);
+FieldBytes GoodPlayerSv(uint16_t version, uint8_t kind, const std::u16string& name, int32_t id,
+                        const std::string& cls) {
+  FieldBytes b;
+  b.U16(version).U8(kind).Wide(name).I32(id).Str(cls).U16(0x1234);
   return b;
 }
 
@@ -202,21 +175,21 @@ TEST_F(CharactersTest, BadPlayerSvIsRefused) {
       // The compressed-file mark followed by a damaged header.
       {"damaged container header", std::string("\xa7\x51\x4d\xa7\x01\x6f\x00\x14\x01\x6e", 10),
        PlayerSvStatus::kCorrupt},
-      {"version only", Bytes().U16(276).data, PlayerSvStatus::kCorrupt},
-      {"no name", Bytes().U16(276).U8(0).data, PlayerSvStatus::kCorrupt},
+      {"version only", FieldBytes().U16(276).data, PlayerSvStatus::kCorrupt},
+      {"no name", FieldBytes().U16(276).U8(0).data, PlayerSvStatus::kCorrupt},
       {"newer version", GoodPlayerSv(277, 0, u"Ann", 1, "hero").data, PlayerSvStatus::kNewer},
       {"other kind", GoodPlayerSv(276, 1, u"Ann", 1, "hero").data, PlayerSvStatus::kOtherKind},
       {"kind byte 2", GoodPlayerSv(276, 2, u"Ann", 1, "hero").data, PlayerSvStatus::kCorrupt},
-      {"negative name length", Bytes().U16(276).U8(0).I32(-1).I32(1).Narrow("hero").U16(0x1234).data,
+      {"negative name length", FieldBytes().U16(276).U8(0).I32(-1).I32(1).Str("hero").U16(0x1234).data,
        PlayerSvStatus::kCorrupt},
       {"name too long", GoodPlayerSv(276, 0, std::u16string(kMaxCharacterNameLength + 1, u'x'), 1, "hero").data,
        PlayerSvStatus::kCorrupt},
-      {"name past the end", Bytes().U16(276).U8(0).I32(1000).U16('A').data, PlayerSvStatus::kCorrupt},
-      {"huge name length", Bytes().U16(276).U8(0).I32(0x7FFFFFFF).data, PlayerSvStatus::kCorrupt},
+      {"name past the end", FieldBytes().U16(276).U8(0).I32(1000).U16('A').data, PlayerSvStatus::kCorrupt},
+      {"huge name length", FieldBytes().U16(276).U8(0).I32(0x7FFFFFFF).data, PlayerSvStatus::kCorrupt},
       {"zero in the name", GoodPlayerSv(276, 0, std::u16string(u"A\0B", 3), 1, "hero").data,
        PlayerSvStatus::kCorrupt},
-      {"id cut short", Bytes().U16(276).U8(0).Wide(u"Ann").U16(1).data, PlayerSvStatus::kCorrupt},
-      {"no class name", Bytes().U16(276).U8(0).Wide(u"Ann").I32(1).data, PlayerSvStatus::kCorrupt},
+      {"id cut short", FieldBytes().U16(276).U8(0).Wide(u"Ann").U16(1).data, PlayerSvStatus::kCorrupt},
+      {"no class name", FieldBytes().U16(276).U8(0).Wide(u"Ann").I32(1).data, PlayerSvStatus::kCorrupt},
       {"empty class name", GoodPlayerSv(276, 0, u"Ann", 1, "").data, PlayerSvStatus::kCorrupt},
       {"class name too long", GoodPlayerSv(276, 0, u"Ann", 1, std::string(kMaxCharacterClassNameLength + 1, 'h')).data,
        PlayerSvStatus::kCorrupt},
@@ -257,8 +230,8 @@ TEST_F(CharactersTest, ListKeepsGoodCharactersAmongBadOnes) {
   Put("save/renamed/player.sv", GoodPlayerSv(276, 0, u"Cy", 3, "hero_c").data);
   Put("save/Mp_4/player.sv", GoodPlayerSv(276, 1, u"Mp", 4, "hero_m").data);
   Put("save/New_5/player.sv", GoodPlayerSv(277, 0, u"New", 5, "hero").data);
-  Put("save/Cut_6/player.sv", Bytes().U16(276).U8(0).I32(50).data);
-  Put("save/Huge_7/player.sv", Bytes().U16(276).U8(0).I32(0x40000000).data);
+  Put("save/Cut_6/player.sv", FieldBytes().U16(276).U8(0).I32(50).data);
+  Put("save/Huge_7/player.sv", FieldBytes().U16(276).U8(0).I32(0x40000000).data);
   Put("save/Empty_8/save 1/x.sv", "x");
   SetTime("save/Ann_1F/player.sv", 100);
   SetTime("save/Bo_2/player.sv", 300);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HitRecorder.h"
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Error.h"
 #include "core/Log.h"
@@ -50,14 +51,7 @@ DamageValues_KX FullDamage() {
   return d;
 }
 
-class DamageEventsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-  }
-  void TearDown() override { g_LogTimeSuffix = true; }
-};
+class DamageEventsTest : public PlainLogTest {};
 
 TEST_F(DamageEventsTest, DealDamageQueuesTheDirectDamagePayload) {
   DamageCtrl ctrl;

@@ -8,6 +8,7 @@
 
 #include "DemoGame.h"
 #include "DemoTranscript.h"
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/data/KI_Strategy.h"
@@ -15,17 +16,15 @@
 
 namespace {
 
-class DemoPlayWarningsTest : public ::testing::Test {
+class DemoPlayWarningsTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     CopyDemoLevels(BRASK_BUILD_DATA_DIR);
     CopyDemoItems(BRASK_BUILD_DATA_DIR);
     std::filesystem::copy_file(std::string(BRASK_BUILD_DATA_DIR) + "/cfg/sounds.cfg", "cfg/sounds.cfg",
                                std::filesystem::copy_options::overwrite_existing);
   }
-  void TearDown() override { g_LogTimeSuffix = true; }
 };
 
 TEST_F(DemoPlayWarningsTest, TheHerosPickUpDodgeAndBareHandedAttackFindTheirData) {

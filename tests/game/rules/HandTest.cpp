@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "SoundEventCtrl.h"
 #include "TestSupport.h"
 #include "core/Error.h"
 #include "core/Log.h"
@@ -17,7 +18,7 @@
 namespace {
 
 // Records the drops and the queued sounds; a drop answers dropResult.
-class HandCtrl : public KorvexGameCtrl {
+class HandCtrl : public SoundEventCtrl {
  public:
   struct Drop {
     std::string item;
@@ -29,18 +30,6 @@ class HandCtrl : public KorvexGameCtrl {
   int DropItem(ItemBase* item, Inventory* from, WorldElem* dropper, float, float, float) override {
     drops.push_back({item->itemId.CStr(), from, dropper});
     return dropResult;
-  }
-
-  std::vector<std::string> sounds;
-  void AddNetEvent(const WorldEvent& event) override {
-    // A sound event's payload begins with the sound's name.
-    if (event.type == WorldEvent::kSound && event.data) sounds.emplace_back(reinterpret_cast<const char*>(event.data));
-    KorvexGameCtrl::AddNetEvent(event);
-  }
-  bool Played(const char* sound) const {
-    for (const auto& s : sounds)
-      if (s == sound) return true;
-    return false;
   }
 
   WorldCtrl& World() { return world; }

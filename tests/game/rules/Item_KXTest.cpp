@@ -1,6 +1,7 @@
 // The game's item: made by the game's controller, copied with its sockets, strategies and tier,
 // and its record: the engine item's record, then the socket names, the strategy names looked
 // up in the strategy table, and the tier from version 271 on.
+#include "PlainLogTest.h"
 #include "game/rules/Item_KX.h"
 
 #include <gtest/gtest.h>
@@ -63,14 +64,12 @@ Bytes GameTail(const Item_KX& item, bool withTier) {
   return Bytes(file.GetBuffer(), file.GetBuffer() + file.GetCurrentSize());
 }
 
-class Item_KXTest : public ::testing::Test {
+class Item_KXTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     WriteEmptyAnimationCycles();
   }
-  void TearDown() override { g_LogTimeSuffix = true; }
 
   static KI_Strategy* AddStrategy(KorvexGameCtrl& ctrl, const char* name) {
     KI_Strategy* strategy = ctrl.GetWorld().strategyEntries.Insert(name);

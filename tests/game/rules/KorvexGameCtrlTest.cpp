@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "PlainLogTest.h"
 #include "RecordingSoundDevice.h"
 #include "KeyboardWindow.h"
 #include "SdlTestEvents.h"
@@ -53,14 +54,7 @@ struct GameRun {
   }
 };
 
-class KorvexGameCtrlTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-  }
-  void TearDown() override { g_LogTimeSuffix = true; }
-};
+class KorvexGameCtrlTest : public PlainLogTest {};
 
 TEST_F(KorvexGameCtrlTest, ChainPublishesBothPointersAndClearsThem) {
   ASSERT_EQ(g_GameCtrl, nullptr);

@@ -9,6 +9,7 @@
 #include "DemoGame.h"
 #include "DemoTranscript.h"
 #include "GameDevices.h"
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 
@@ -70,11 +71,10 @@ void ExpectVillageWalls(WorldCtrl& world) {
             "......................#.\n");
 }
 
-class MiniMapRestoreTest : public ::testing::Test {
+class MiniMapRestoreTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     std::filesystem::remove_all("save");
     // The whole demo with its graphics: the map's colours are sampled from the floor textures.
     CopyDemoFolders(BRASK_BUILD_DATA_DIR, {"cfg", "graphics", "lang", "levels", "models", "shaders"});
@@ -83,7 +83,7 @@ class MiniMapRestoreTest : public ::testing::Test {
   void TearDown() override {
     CloseDemoLocalisation();
     std::filesystem::remove_all("save");
-    g_LogTimeSuffix = true;
+    PlainLogTest::TearDown();
   }
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "PlayerHero.h"
 #include "TestSupport.h"
 #include "WorldTestSupport.h"
 #include "core/File.h"
@@ -92,10 +93,7 @@ class NetworkAdditionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetLog();
-    hero.playerCharacter = true;
-    ctrl.SetMainCharacter(&hero);
-    ctrl.AddInputCtrl(input = new NetInput, 1);
-    input->SetMainElement(input->AddElement(&hero));
+    input = SetPlayerHero(ctrl, hero, new NetInput);
   }
   // Enters the running game and forgets what that sent.
   void Run() {

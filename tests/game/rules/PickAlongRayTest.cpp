@@ -21,12 +21,6 @@
 
 namespace {
 
-struct OnlyNamed : ElementCriteriaValidator {
-  const char* name;
-  explicit OnlyNamed(const char* n) : name(n) {}
-  bool IsValid(WorldElem* element) override { return element->cfgID == name; }
-};
-
 // One box of a text model: the mesh named name from low to high.
 std::string BoxObject(const char* name, Vec3 low, Vec3 high) {
   std::string t = std::string("*GEOMOBJECT {\n  *NODE_NAME \"") + name + "\"\n  *NODE_TM {\n" +
@@ -49,11 +43,7 @@ class PickAlongRayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetLog();
-    WorldCtrl& world = ctrl.GetWorld();
-    world.ResetElementGrid(8, 8);
-    world.viewCentre = {512.0f, 512.0f};
-    world.viewRadius = 1000.0f;
-    MakeFloor(world, 0.0f);
+    MakePickingWorld(ctrl.GetWorld());
   }
 
   // An element at (x, y) whose scene is the box of half width h from height 0 to top.
@@ -219,14 +209,25 @@ struct ScreenPicker {
   Vec3 camera;
 };
 
+// A demo level (its world seed 7) drawn by an offscreen device of 800 x 600.
+class PickAlongRayDemo : public ::testing::Test {
+ protected:
+  void Open(const char* level) {
+    ResetLog();
+    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
+    demo = std::make_unique<DemoGame>(level, 7);
+    device = std::make_unique<OffscreenDevice>(800, 600, false);
+    ASSERT_TRUE(g_Gfx && g_Gfx->IsDeviceCreated());
+  }
+  std::unique_ptr<DemoGame> demo;
+  std::unique_ptr<OffscreenDevice> device;
+};
+
 // In the demo cellar through a camera above the east room: the ray through a creature's
 // screen point picks it, the ray through the empty floor nothing.
-TEST(PickAlongRayDemo, TheRayThroughACreatureOnScreenPicksIt) {
-  ResetLog();
-  CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-  DemoGame game("levels\\cellar\\cellar.cfg", 7);
-  OffscreenDevice device(800, 600, false);
-  ASSERT_TRUE(g_Gfx && g_Gfx->IsDeviceCreated());
+TEST_F(PickAlongRayDemo, TheRayThroughACreatureOnScreenPicksIt) {
+  ASSERT_NO_FATAL_FAILURE(Open("levels\\cellar\\cellar.cfg"));
+  DemoGame& game = *demo;
   CreatureObj* rat = game.FindCreature("Rat");
   ASSERT_NE(rat, nullptr);
   const Vec2 p = rat->GetPos();
@@ -241,12 +242,9 @@ TEST(PickAlongRayDemo, TheRayThroughACreatureOnScreenPicksIt) {
 // door between the rooms: the rays through the door's middle and near its ends, at the height
 // of the hero's chest, pick the door (its hinge model is small, so its click size makes it a
 // target of the cursor), and the rays through the floor of either room nothing.
-TEST(PickAlongRayDemo, TheRayThroughTheCellarDoorPicksIt) {
-  ResetLog();
-  CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-  DemoGame game("levels\\cellar\\cellar.cfg", 7);
-  OffscreenDevice device(800, 600, false);
-  ASSERT_TRUE(g_Gfx && g_Gfx->IsDeviceCreated());
+TEST_F(PickAlongRayDemo, TheRayThroughTheCellarDoorPicksIt) {
+  ASSERT_NO_FATAL_FAILURE(Open("levels\\cellar\\cellar.cfg"));
+  DemoGame& game = *demo;
   WorldElem* door = game.FindElement("Cellar door");
   ASSERT_NE(door, nullptr);
   const float floor = door->GetGroundZ();
@@ -265,12 +263,9 @@ TEST(PickAlongRayDemo, TheRayThroughTheCellarDoorPicksIt) {
 // In the demo village through a camera south-west of the well, as the game's view looks at the
 // square: the rays through the well's roof, its side and its front each pick the well (its use
 // script shows its notes), and the ray through the grass beside it nothing.
-TEST(PickAlongRayDemo, TheRayThroughTheWellsRoofSideOrFrontPicksIt) {
-  ResetLog();
-  CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-  DemoGame game("levels\\village\\village.cfg", 7);
-  OffscreenDevice device(800, 600, false);
-  ASSERT_TRUE(g_Gfx && g_Gfx->IsDeviceCreated());
+TEST_F(PickAlongRayDemo, TheRayThroughTheWellsRoofSideOrFrontPicksIt) {
+  ASSERT_NO_FATAL_FAILURE(Open("levels\\village\\village.cfg"));
+  DemoGame& game = *demo;
   WorldElem* well = game.FindElement("Well");
   ASSERT_NE(well, nullptr);
   const Vec2 p = well->GetPos();

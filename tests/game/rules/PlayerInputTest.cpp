@@ -48,6 +48,7 @@
 #include "DemoGame.h"
 #include "DemoTranscript.h"
 #include "GameDevices.h"
+#include "PlainLogTest.h"
 #include "SdlTestEvents.h"
 #include "TestSupport.h"
 #include "core/KeyNames.h"
@@ -613,11 +614,10 @@ void Player::Play(std::string& out) {
 
 std::string ReadRecording(const char* name) { return ReadWholeFile(std::string(BRASK_TEST_DATA) + "/" + name); }
 
-class PlayerInputTest : public ::testing::Test {
+class PlayerInputTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     // The whole demo, as the game with its graphics device loads it: fonts, shaders and GUI
     // textures, the key bindings, the skills and the class files besides the levels and items.
     CopyDemoFolders(BRASK_BUILD_DATA_DIR, {"cfg", "graphics", "lang", "levels", "models", "shaders"});
@@ -625,7 +625,7 @@ class PlayerInputTest : public ::testing::Test {
   }
   void TearDown() override {
     CloseDemoLocalisation();
-    g_LogTimeSuffix = true;
+    PlainLogTest::TearDown();
   }
 };
 

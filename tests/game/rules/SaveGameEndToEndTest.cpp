@@ -18,6 +18,7 @@
 
 #include "DemoGame.h"
 #include "DemoTranscript.h"
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/rules/Item_KX.h"
@@ -283,11 +284,10 @@ Played StartAgainAndLoad(std::string& checks) {
   return loaded;
 }
 
-class SaveGameEndToEndTest : public ::testing::Test {
+class SaveGameEndToEndTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     fs::remove_all("save");
     CopyDemoLevels(BRASK_BUILD_DATA_DIR);
     CopyDemoItems(BRASK_BUILD_DATA_DIR);
@@ -298,7 +298,7 @@ class SaveGameEndToEndTest : public ::testing::Test {
   }
   void TearDown() override {
     fs::remove_all("save");
-    g_LogTimeSuffix = true;
+    PlainLogTest::TearDown();
   }
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "DemoGame.h"
+#include "SaveFileSupport.h"
 #include "TestSupport.h"
 #include "core/Compress.h"
 #include "core/File.h"
@@ -64,33 +65,12 @@ void LoadHeroSkills(KorvexGameCtrl* ctrl) {
   ctrl->LoadSkills();
 }
 
-// The decoded content of a character file.
-std::string DecodedCharacterFile(const std::string& path) {
-  File file;
-  if (!file.Open(String(path.c_str()), true, File::kDiskInMemory, false)) return "";
-  return std::string(reinterpret_cast<const char*>(file.GetBuffer()), size_t(file.GetCurrentSize()));
-}
-
-// Writes content as a character file in the program's cipher container.
-void WriteCharacterFile(const std::string& path, const std::string& content) {
-  File file;
-  ASSERT_TRUE(file.Create(String(path.c_str()), false, false));
-  file.SetCompression(8);
-  file.Write(content.data(), int32_t(content.size()));
-  ASSERT_TRUE(file.Close());
-}
-
 void PutU16(std::string& bytes, size_t at, uint16_t value) {
   bytes[at] = char(value & 0xff);
   bytes[at + 1] = char(value >> 8);
 }
 void PutI32(std::string& bytes, size_t at, int32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char(uint32_t(value) >> (8 * i));
-}
-int32_t GetI32(const std::string& bytes, size_t at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(bytes[at + size_t(i)])) << (8 * i);
-  return int32_t(v);
 }
 
 // A game file changed on purpose, with its checksum made to fit again, so that the reader's
@@ -125,19 +105,9 @@ TEST_F(SaveGameTest, ADemoGameComesBackAsItWasSaved) {
   story->value = 4;
   ctrl->SetDifficulty(2, 0, 1);
   ctrl->Clock() = 1234.5;
-  ctrl->LearnSkill("PowerStrike", false, false);
-  ctrl->LearnSkill("IronSkin", false, false);
+  ASSERT_NO_FATAL_FAILURE(GiveSkillsAndPoints(ctrl, hero));
   SkillTreeEntry* strike = ctrl->FindSkillByName("PowerStrike");
   SkillTreeEntry* iron = ctrl->FindSkillByName("IronSkin");
-  ASSERT_TRUE(strike && iron);
-  ctrl->SetSkillSlot(1, strike);
-  ctrl->SetSkillSlot(3, iron);
-  ctrl->AssignSkillSlot(2, strike);
-  ctrl->AssignSkillDirectSlot(4, iron);
-  hero->attributePoints = 3;
-  hero->skillPoints = 5;
-  hero->levelProgress = 2;
-  hero->progressDifficulty = 2;
 
   ASSERT_TRUE(Save(ctrl));
   EXPECT_TRUE(fs::exists(Path("game.sv")));
@@ -227,7 +197,7 @@ TEST_F(SaveGameTest, DamagedFilesAreRefusedAndTheRunningGameStays) {
   ctrl->LearnSkill("PowerStrike", false, false);
   ASSERT_TRUE(Save(ctrl));
   const std::string goodGame = ReadWholeFile(Path("game.sv"));
-  const std::string goodCharacter = DecodedCharacterFile(Path("character.sv"));
+  const std::string goodCharacter = DecodedFile(Path("character.sv"));
   ASSERT_GT(goodGame.size(), 2200u);
   ASSERT_GT(goodCharacter.size(), 40u);
 
@@ -465,7 +435,7 @@ TEST_F(SaveGameTest, ALearnedSkillMissingFromTheTreeIsLeftOut) {
   ctrl->LearnSkill("IronSkin", false, false);
   HeroOf(game)->skillPoints = 4;
   ASSERT_TRUE(Save(ctrl));
-  std::string content = DecodedCharacterFile(Path("character.sv"));
+  std::string content = DecodedFile(Path("character.sv"));
   const size_t at = content.find("PowerStrike");
   ASSERT_NE(at, std::string::npos);
   content[at + 10] = 'X';

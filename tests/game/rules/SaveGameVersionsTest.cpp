@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DemoGame.h"
+#include "SaveFileSupport.h"
 #include "TestSupport.h"
 #include "core/Compress.h"
 #include "core/File.h"
@@ -35,62 +36,7 @@ class VersionCtrl : public KorvexGameCtrl {
   double& Clock() { return gameClock; }
 };
 
-// Little-endian bytes, field by field.
-struct Bytes {
-  std::string data;
-  Bytes& U16(uint16_t v) {
-    data += char(v & 0xFF);
-    data += char(v >> 8);
-    return *this;
-  }
-  Bytes& I32(int32_t v) {
-    for (int i = 0; i < 4; ++i) data += char((uint32_t(v) >> (8 * i)) & 0xFF);
-    return *this;
-  }
-  Bytes& F32(float v) {
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    return I32(int32_t(u));
-  }
-  Bytes& F64(double v) {
-    uint64_t u;
-    std::memcpy(&u, &v, 8);
-    for (int i = 0; i < 8; ++i) data += char((u >> (8 * i)) & 0xFF);
-    return *this;
-  }
-  Bytes& Str(const std::string& s) {
-    I32(int32_t(s.size()));
-    data += s;
-    return *this;
-  }
-  Bytes& Raw(const std::string& s) {
-    data += s;
-    return *this;
-  }
-};
-
-int32_t GetI32(const std::string& bytes, size_t at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(bytes[at + size_t(i)])) << (8 * i);
-  return int32_t(v);
-}
-
-std::string FloatBytes(float v) { return Bytes().F32(v).data; }
-
-// The decoded content of a file (the container taken off).
-std::string Decoded(const std::string& path) {
-  File file;
-  if (!file.Open(String(path.c_str()), true, File::kDiskInMemory, false)) return "";
-  return std::string(reinterpret_cast<const char*>(file.GetBuffer()), size_t(file.GetCurrentSize()));
-}
-
-void WriteCharacterFile(const std::string& path, const std::string& content) {
-  File file;
-  ASSERT_TRUE(file.Create(String(path.c_str()), false, false));
-  file.SetCompression(8);
-  file.Write(content.data(), int32_t(content.size()));
-  ASSERT_TRUE(file.Close());
-}
+std::string FloatBytes(float v) { return FieldBytes().F32(v).data; }
 
 // BRASK_WRITE_SEEDS=<folder> keeps the files of the versions as the fuzz targets' seeds
 // (fuzz/corpus/game_sv, fuzz/corpus/character_sv).
@@ -119,16 +65,16 @@ constexpr float kClockStart = 4242.53f;             // element: older versions k
 // The hero's record of the current version in the layout of version v.
 std::string RecordOfVersion(std::string record, uint16_t version) {
   // From the end of the record to its start, so that earlier positions stay valid.
-  const size_t quick = Find(record, Bytes().Str(kQuickUse).data);
+  const size_t quick = Find(record, FieldBytes().Str(kQuickUse).data);
   if (version < 270) record.erase(quick, 4 + kQuickUse.size());
   if (version < 274) record.erase(quick - 1, 1);  // the level progress before it
   const size_t value = Find(record, FloatBytes(kRecordValue));
   if (version < 269) record.erase(value - 1, 5);  // the flag and the value
-  const size_t colour = Find(record, Bytes().I32(int32_t(kGuiColour)).data);
+  const size_t colour = Find(record, FieldBytes().I32(int32_t(kGuiColour)).data);
   if (version < 267) record.erase(colour, 8 + size_t(GetI32(record, colour + 4)));
   const size_t maxDistY = Find(record, FloatBytes(kMaxDistY));
   if (version < 273) record.erase(maxDistY, 4);
-  const size_t onUpdate = Find(record, Bytes().Str(kOnUpdate).data);
+  const size_t onUpdate = Find(record, FieldBytes().Str(kOnUpdate).data);
   if (version < 275) record.erase(onUpdate, 4 + kOnUpdate.size());
   if (version < 269) {
     // Eight bytes after the clock start, one after controller index, party and inactive flag.
@@ -190,7 +136,7 @@ TEST_F(SaveGameVersionsTest, GameFilesOfOlderVersionsLoad) {
   variables.gameVariables.Save(stack);
   const std::string stackBytes(reinterpret_cast<const char*>(stack.GetBuffer()), size_t(stack.GetCurrentSize()));
   const auto write = [&](uint16_t version, const std::string& story = "OldWell") {
-    Bytes b;
+    FieldBytes b;
     b.U16(version).Str("levels\\cellar\\cellar.cfg");
     if (version > 265) b.I32(3);
     for (int i = 0; i < ScriptVariablesGame::kTempCount; ++i) b.F32(i == 255 ? 2.5f : 0.0f).I32(i == 3 ? 7 : 0);
@@ -272,19 +218,9 @@ TEST_F(SaveGameVersionsTest, GameFilesOfOlderVersionsLoad) {
 TEST_F(SaveGameVersionsTest, CharacterFilesOfOlderVersionsLoad) {
   CreatureObj_KX* hero = Hero();
   ASSERT_NE(hero, nullptr);
-  ctrl->LearnSkill("PowerStrike", false, false);
-  ctrl->LearnSkill("IronSkin", false, false);
+  ASSERT_NO_FATAL_FAILURE(GiveSkillsAndPoints(ctrl, hero));
   SkillTreeEntry* strike = ctrl->FindSkillByName("PowerStrike");
   SkillTreeEntry* iron = ctrl->FindSkillByName("IronSkin");
-  ASSERT_TRUE(strike && iron);
-  ctrl->SetSkillSlot(1, strike);
-  ctrl->SetSkillSlot(3, iron);
-  ctrl->AssignSkillSlot(2, strike);
-  ctrl->AssignSkillDirectSlot(4, iron);
-  hero->attributePoints = 3;
-  hero->skillPoints = 5;
-  hero->levelProgress = 2;
-  hero->progressDifficulty = 2;
   hero->onUpdate = kOnUpdate.c_str();
   hero->actForce.maxDist = kMaxDist;
   hero->actForce.maxDistY = kMaxDistY;
@@ -295,7 +231,7 @@ TEST_F(SaveGameVersionsTest, CharacterFilesOfOlderVersionsLoad) {
   hero->clockStart = kClockStart;
   ctrl->Clock() = 99.0;
   ASSERT_TRUE(Save());
-  const std::string current = Decoded(Path("character.sv"));
+  const std::string current = DecodedFile(Path("character.sv"));
 
   // The current file's parts: version, game time, version text, learned skills, the three
   // slots, the points (16 bytes), level progress, progressDifficulty, the record, the ten
@@ -308,17 +244,17 @@ TEST_F(SaveGameVersionsTest, CharacterFilesOfOlderVersionsLoad) {
   const std::string head = current.substr(2, at + 16 + 1 - 2);  // game time .. level progress
   const size_t recordStart = at + 16 + 1 + 1;
   ASSERT_EQ(uint8_t(current[recordStart - 1]), 2);  // progressDifficulty
-  Bytes shortcuts, hotkeys;
+  FieldBytes shortcuts, hotkeys;
   for (int i = 0; i < KorvexGameCtrl::kSkillShortcutCount; ++i) shortcuts.Str(i == 2 ? "PowerStrike" : "");
   for (int i = 0; i < KorvexGameCtrl::kSkillHotkeyCount; ++i) hotkeys.Str(i == 4 ? "IronSkin" : "");
   const size_t recordEnd = current.size() - 2 - hotkeys.data.size() - shortcuts.data.size();
-  ASSERT_EQ(current.substr(recordEnd), shortcuts.data + hotkeys.data + Bytes().U16(0x1234).data);
+  ASSERT_EQ(current.substr(recordEnd), shortcuts.data + hotkeys.data + FieldBytes().U16(0x1234).data);
   const std::string record = current.substr(recordStart, recordEnd - recordStart);
   ASSERT_EQ(RecordOfVersion(record, 276), record);
 
   // The writer of the test: the current fields in the layout of the version.
   const auto write = [&](uint16_t version) {
-    Bytes b;
+    FieldBytes b;
     b.U16(version).Raw(head);
     if (version >= 266) b.Raw(std::string(1, char(2)));
     b.Raw(RecordOfVersion(record, version));
@@ -366,7 +302,7 @@ TEST_F(SaveGameVersionsTest, CharacterFilesOfOlderVersionsLoad) {
 
   // A skill named at two shortcut places (and two hotkey places) ends at the later one only.
   {
-    Bytes twice, twiceHotkeys;
+    FieldBytes twice, twiceHotkeys;
     for (int i = 0; i < KorvexGameCtrl::kSkillShortcutCount; ++i) twice.Str(i == 2 || i == 7 ? "PowerStrike" : "");
     for (int i = 0; i < KorvexGameCtrl::kSkillHotkeyCount; ++i) twiceHotkeys.Str(i == 1 || i == 4 ? "IronSkin" : "");
     std::string content = write(276);
@@ -387,7 +323,7 @@ TEST_F(SaveGameVersionsTest, CharacterFilesOfOlderVersionsLoad) {
   // Outside the versions the reader accepts, the file is refused.
   for (uint16_t version : {uint16_t(257), uint16_t(277)}) {
     SCOPED_TRACE(version);
-    WriteCharacterFile(Path("character.sv"), write(276).replace(0, 2, Bytes().U16(version).data));
+    WriteCharacterFile(Path("character.sv"), write(276).replace(0, 2, FieldBytes().U16(version).data));
     auto creature = std::make_unique<CreatureObj_KX>();
     File file;
     ASSERT_TRUE(file.Open(String(Path("character.sv").c_str()), true, File::kDiskInMemory, false));

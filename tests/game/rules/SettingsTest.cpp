@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/KeyNames.h"
 #include "core/Log.h"
@@ -18,11 +19,10 @@
 
 namespace {
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     InitializeKeyNames();
     g_Controls.ClearBindings();
     std::filesystem::remove_all("levels");
@@ -46,7 +46,7 @@ class SettingsTest : public ::testing::Test {
     g_Gamma = 0.5f;
     g_KeyNamesUtf8 = false;
     ShutdownKeyNames();
-    g_LogTimeSuffix = true;
+    PlainLogTest::TearDown();
   }
   // Whether the log holds text after its first from characters.
   static bool LogHas(const std::string& text, size_t from = 0) {

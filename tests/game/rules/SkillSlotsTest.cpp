@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PlayerHero.h"
 #include "TestDatabase.h"
 #include "TestSupport.h"
 #include "core/Log.h"
@@ -64,12 +65,8 @@ class SkillSlotsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetLog();
-    hero.playerCharacter = true;
-    ctrl.SetMainCharacter(&hero);
-    ctrl.AddInputCtrl(new KorvexInputCtrl(1), 1);
-    input = ctrl.GetPlayerInputCtrl();
-    ASSERT_NE(input, nullptr);
-    input->SetMainElement(input->AddElement(&hero));
+    input = SetPlayerHero(ctrl, hero, new KorvexInputCtrl(1));
+    ASSERT_EQ(ctrl.GetPlayerInputCtrl(), input);
     InitializeTextDatabase();
   }
   void TearDown() override { g_TextDatabase->Close(); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -174,14 +175,12 @@ std::vector<float> WorldDraws(int count) {
   return draws;
 }
 
-class TreasureTest : public ::testing::Test {
+class TreasureTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     CountedItem::live = 0;
   }
-  void TearDown() override { g_LogTimeSuffix = true; }
 };
 
 // --- the treasure of a named list ---

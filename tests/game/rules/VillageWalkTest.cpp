@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DemoGame.h"
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "core/TextDatabase.h"
@@ -18,15 +19,13 @@
 
 namespace {
 
-class VillageWalkTest : public ::testing::Test {
+class VillageWalkTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     CopyDemoLevels(BRASK_BUILD_DATA_DIR);
     CopyDemoItems(BRASK_BUILD_DATA_DIR);
   }
-  void TearDown() override { g_LogTimeSuffix = true; }
 };
 
 KorvexInputCtrl* Input(DemoGame& game) { return dynamic_cast<KorvexInputCtrl*>(game.ctrl->GetInputCtrl(0)); }

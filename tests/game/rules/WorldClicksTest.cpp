@@ -68,6 +68,13 @@ class ClickCtrl : public KorvexGameCtrl {
 // the click tables cannot be observed.
 class WorldClicksTest : public ::testing::Test {
  protected:
+  // The click scheme and the buttons of the primary, secondary and skill actions.
+  void UseButtons(int scheme, int primary, int secondary, int skill) {
+    ctrl.clickScheme = scheme;
+    ctrl.primaryButton = primary;
+    ctrl.secondaryButton = secondary;
+    ctrl.skillActionButton = skill;
+  }
   void SetUp() override {
     ResetLog();
     input = new ClickInput();
@@ -109,6 +116,18 @@ class WorldClicksTest : public ::testing::Test {
   bool SlotSkill(SkillTreeEntry* entry) {
     input->activeSkill = entry;
     return ctrl.GetSlotSkill(1, true, false) == entry;
+  }
+  // The input controller's move and attack commands, and their element where they have one
+  // (a move of kind 2, an attack of kind 3).
+  void ExpectCommands(int move, int attack, const WorldElem* element) {
+    EXPECT_EQ(input->moveCommand, move);
+    EXPECT_EQ(input->attackCommand, attack);
+    if (move == 2) {
+      EXPECT_EQ(input->moveElement.Get(), element);
+    }
+    if (attack == 3) {
+      EXPECT_EQ(input->attackElement.Get(), element);
+    }
   }
   void ClearCommands() {
     input->moveCommand = 0;
@@ -315,10 +334,7 @@ TEST_F(WorldClicksTest, ADeadHostileCreatureIsClickableOnlyWhileTheActiveSkillHi
 }
 
 TEST_F(WorldClicksTest, ClickSchemeZeroGivesTheCommandOfEachClick) {
-  ctrl.clickScheme = 0;
-  ctrl.primaryButton = 0;
-  ctrl.secondaryButton = 0;
-  ctrl.skillActionButton = 1;
+  UseButtons(0, 0, 0, 1);
   struct Case {
     const char* what;
     WorldElem* hovered;
@@ -342,16 +358,9 @@ TEST_F(WorldClicksTest, ClickSchemeZeroGivesTheCommandOfEachClick) {
     if (c.hovered) ctrl.underMouse.push_back(c.hovered);
     input->held[3] = c.force ? 1 : 0;
     ctrl.OnWorldClick(0, false);
-    EXPECT_EQ(input->moveCommand, c.move);
-    EXPECT_EQ(input->attackCommand, c.attack);
-    if (c.move == 2) {
-      EXPECT_EQ(input->moveElement.Get(), c.element);
-    }
+    ExpectCommands(c.move, c.attack, c.element);
     if (c.move == 1) {
       EXPECT_FLOAT_EQ(input->movePoint[0], c.px);
-    }
-    if (c.attack == 3) {
-      EXPECT_EQ(input->attackElement.Get(), c.element);
     }
     if (c.attack == 4) {
       EXPECT_FLOAT_EQ(input->attackPoint[0], c.px);
@@ -397,14 +406,7 @@ TEST_F(WorldClicksTest, AClickActsOnTheElementUnderTheCursorAtThePressNotOnTheLa
     ctrl.underMouse.clear();
     if (c.atPress) ctrl.underMouse.push_back(c.atPress);
     ctrl.OnWorldClick(0, c.forced);
-    EXPECT_EQ(input->moveCommand, c.move);
-    EXPECT_EQ(input->attackCommand, c.attack);
-    if (c.move == 2) {
-      EXPECT_EQ(input->moveElement.Get(), c.element);
-    }
-    if (c.attack == 3) {
-      EXPECT_EQ(input->attackElement.Get(), c.element);
-    }
+    ExpectCommands(c.move, c.attack, c.element);
     // The hover that the next frame's cursor and highlights use is the click's.
     EXPECT_EQ(ctrl.GetHoveredElement(), c.forced ? c.lastFrame : c.atPress);
   }
@@ -481,10 +483,7 @@ TEST_F(WorldClicksTest, TheSkillButtonUsesTheActiveSkillByItsTargetMode) {
 }
 
 TEST_F(WorldClicksTest, ClickSchemeOneGivesTheCommandOfEachButton) {
-  ctrl.clickScheme = 1;
-  ctrl.primaryButton = 0;
-  ctrl.secondaryButton = 1;
-  ctrl.skillActionButton = 2;
+  UseButtons(1, 0, 1, 2);
   struct Case {
     const char* what;
     int button;
@@ -513,16 +512,9 @@ TEST_F(WorldClicksTest, ClickSchemeOneGivesTheCommandOfEachButton) {
     ctrl.controlSwitch = uint8_t(c.requirement);
     input->held[3] = c.force ? 1 : 0;
     ctrl.OnWorldClick(c.button, false);
-    EXPECT_EQ(input->moveCommand, c.move);
-    EXPECT_EQ(input->attackCommand, c.attack);
-    if (c.move == 2) {
-      EXPECT_EQ(input->moveElement.Get(), c.element);
-    }
+    ExpectCommands(c.move, c.attack, c.element);
     if (c.move == 1) {
       EXPECT_FLOAT_EQ(input->movePoint[1], 400.0f);
-    }
-    if (c.attack == 3) {
-      EXPECT_EQ(input->attackElement.Get(), c.element);
     }
     if (c.attack) {
       EXPECT_EQ(input->attackStrategy, &swordStrategy);
@@ -613,10 +605,7 @@ TEST_F(WorldClicksTest, WithoutThePlayersInputControllerAClickIsTheControllersEr
 // a click on the creature itself would (the label being a window under the mouse does not
 // take the click from the world): a friend is gone to, an enemy attacked.
 TEST_F(WorldClicksTest, APressOnANameLabelActsOnItsCreature) {
-  ctrl.clickScheme = 0;
-  ctrl.primaryButton = 0;
-  ctrl.secondaryButton = 0;
-  ctrl.skillActionButton = 1;
+  UseButtons(0, 0, 0, 1);
   RVM_Gui gui;
   gui.SetScreenSize(1024, 768);
   gui.Init(nullptr, nullptr, nullptr);
@@ -643,14 +632,7 @@ TEST_F(WorldClicksTest, APressOnANameLabelActsOnItsCreature) {
     gui.SetMouseWindowPos(500, 320);
     gui.QueueMouseEvent(0, 0, 500, 320);
     gui.Run(1, 1);
-    EXPECT_EQ(input->moveCommand, c.move);
-    EXPECT_EQ(input->attackCommand, c.attack);
-    if (c.move == 2) {
-      EXPECT_EQ(input->moveElement.Get(), c.creature);
-    }
-    if (c.attack == 3) {
-      EXPECT_EQ(input->attackElement.Get(), c.creature);
-    }
+    ExpectCommands(c.move, c.attack, c.creature);
     gui.GetRoot()->RemoveChild(&label);
   }
 

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
+#include "game/control/NewGameTest.h"
 #include "game/scriptapi/ScriptHostBinding.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/InputCtrl.h"
@@ -20,32 +21,12 @@ namespace {
 
 std::string Log() { return ReadWholeFile("logfile.txt"); }
 
-// The controller as the game's view set-up leaves it, with the player's input controller.
-class TrapCtrl : public GameCtrl {
- public:
-  TrapCtrl() {
-    LoadActions();
-    LoadStrategies();
-    networkStateFlag = 1;
-    AddInputCtrl(new InputCtrl(1), 1);
-  }
-};
-
-class DartTrapTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
-    CopyDemoLevels(BRASK_BUILD_DATA_DIR);
-    std::filesystem::remove_all("current");
-  }
-  void TearDown() override { g_LogTimeSuffix = true; }
-};
+class DartTrapTest : public NewGameTest {};
 
 // The cellar's tick script makes the dart trap in the east room fire along the south wall;
 // its darts fly west and end at the wall between the rooms.
 TEST_F(DartTrapTest, TheCellarsTickScriptFiresAlongTheWall) {
-  TrapCtrl ctrl;
+  NewGameCtrl ctrl;
   GameScriptHost host(ctrl);
   ctrl.GetWorld().SetScriptHost(&host);
   ASSERT_NE(ctrl.StartNewGame("levels\\cellar\\cellar.cfg"), nullptr);

@@ -25,10 +25,7 @@ class AppearanceTest : public ScriptFunctionsTest {
     rat = Add(new CreatureObj(), 300.0f, 100.0f);
     chest = Add(new ItemObj(), 600.0f, 600.0f);
     trap = Add(new EventObj(), 900.0f, 900.0f);
-    wall = AddWall();
-    light = AddLight();
-    ASSERT_GE(wall, 0);
-    ASSERT_GE(light, 0);
+    AddWallAndLight();
   }
   static bool Near(const Vec3& v, float x, float y, float z) {
     return std::fabs(v.x - x) < 1e-5f && std::fabs(v.y - y) < 1e-5f && std::fabs(v.z - z) < 1e-5f;
@@ -37,7 +34,6 @@ class AppearanceTest : public ScriptFunctionsTest {
   CreatureObj* rat = nullptr;
   ItemObj* chest = nullptr;
   EventObj* trap = nullptr;
-  int wall = -1, light = -1;
 };
 
 TEST_F(AppearanceTest, SettersChangeTheLookAndRelayByTheirRows) {

@@ -122,10 +122,18 @@ class ScriptFunctionsTest : public ScriptWorldTest<FunctionsCtrl> {
   static std::string Id(const WorldElem* element) { return std::to_string(element->objectId); }
   // A wall from (0, 0) to (100, 0) and a light of the defaults; their ids.
   int AddWall() {
-    VSD_WallIntern wall;
-    wall.SetSegment(Vec2{0, 0}, Vec2{100, 0});
-    return world->AddWall(&wall);
+    VSD_WallIntern segment;
+    segment.SetSegment(Vec2{0, 0}, Vec2{100, 0});
+    return world->AddWall(&segment);
   }
   int AddLight() { return world->AddLight(VSD_LightSource()); }
+  // One of each, for the tests of the wall and light functions: their ids in wall and light.
+  void AddWallAndLight() {
+    wall = AddWall();
+    light = AddLight();
+    ASSERT_GE(wall, 0);
+    ASSERT_GE(light, 0);
+  }
 
+  int wall = -1, light = -1;
 };

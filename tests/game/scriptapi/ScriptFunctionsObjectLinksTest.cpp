@@ -35,17 +35,13 @@ class ObjectLinksTest : public ScriptFunctionsTest {
     chest->worldID = "chest_w";
     trap = Add(new EventObj(), 900.0f, 900.0f);
     dart = Add(new Projectile(), 1000.0f, 200.0f);
-    wall = AddWall();
-    light = AddLight();
-    ASSERT_GE(wall, 0);
-    ASSERT_GE(light, 0);
+    AddWallAndLight();
   }
 
   CreatureObj *hero = nullptr, *friendOfHero = nullptr, *rat = nullptr;
   ItemObj* chest = nullptr;
   EventObj* trap = nullptr;
   Projectile* dart = nullptr;
-  int wall = -1, light = -1;
 };
 
 TEST_F(ObjectLinksTest, QueriesAnswerForIdsPointsAndAngles) {

@@ -23,17 +23,13 @@ class PlacementTest : public ScriptFunctionsTest {
     rat = Add(new CreatureObj(), 300.0f, 100.0f);
     crate = Add(new ItemObj(), 600.0f, 600.0f);
     dart = Add(new Projectile(), 1000.0f, 200.0f);
-    wall = AddWall();
-    light = AddLight();
-    ASSERT_GE(wall, 0);
-    ASSERT_GE(light, 0);
+    AddWallAndLight();
   }
   VSD_WallIntern& Wall() { return *world->GetWallChecked(wall); }
 
   CreatureObj* rat = nullptr;
   ItemObj* crate = nullptr;
   Projectile* dart = nullptr;
-  int wall = -1, light = -1;
 };
 
 TEST_F(PlacementTest, SettersMoveAndFlagElementsWallsAndLightsAndRelayByTheirRows) {

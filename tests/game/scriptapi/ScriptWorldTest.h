@@ -6,17 +6,17 @@
 
 #include <string>
 
+#include "PlainLogTest.h"
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/scriptapi/ScriptHostBinding.h"
 #include "world/control/WorldCtrl.h"
 
 template <class Ctrl>
-class ScriptWorldTest : public ::testing::Test {
+class ScriptWorldTest : public PlainLogTest {
  protected:
   void SetUp() override {
-    ResetLog();
-    g_LogTimeSuffix = false;
+    PlainLogTest::SetUp();
     g_ScriptNumberOfDigits = 2;
     ctrl = new Ctrl();
     host = new GameScriptHost(*ctrl);
@@ -29,7 +29,7 @@ class ScriptWorldTest : public ::testing::Test {
     world->SetScriptHost(nullptr);
     delete ctrl;
     delete host;
-    g_LogTimeSuffix = true;
+    PlainLogTest::TearDown();
     g_ScriptNumberOfDigits = 2;
   }
   // Runs the inline script and gives its return value.
