@@ -98,7 +98,7 @@ column_median() { cut -d' ' -f"$2" "$1" | median; }
 
 for screen in $screens; do
   if [ "$screen" = xvfb ]; then
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 3>"$work/display.txt" &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.txt" 2>&1 3>"$work/display.txt" &
     xvfb_pid=$!
     for _ in $(seq 500); do [ -s "$work/display.txt" ] && break; sleep 0.01; done
     export DISPLAY=":$(head -n1 "$work/display.txt" | tr -d '[:space:]')" SDL_VIDEODRIVER=x11

@@ -15,7 +15,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/TimeLimit.sh"
 # starts is the caller's to end.
 start_xvfb() {
   local log="$run/xvfb_$1.txt" number="$run/display_$1.txt"
-  Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp >"$log" 2>&1 3>"$number" &
+  # -noreset: by default the server resets when its last client leaves, and a client that
+  # connects during the reset (the next client after one has ended) can wait for ever for the
+  # server's greeting.
+  Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset >"$log" 2>&1 3>"$number" &
   local xpid=$!
   xvfb_pids="$xvfb_pids $xpid"
   for _ in $(seq "$(time_limit 500)"); do
