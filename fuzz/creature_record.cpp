@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::StartInput();
-  ResetErrorState(0);
+  fuzz::StartCheckedInput();
   if (size > 1 << 16) return 0;
   File file;
   fuzz::ToMemory(file, data, size);
