@@ -480,12 +480,7 @@ class Parser {
       }
       if (!Expect("=")) return false;
       std::vector<Token> tokens;
-      while (!Is(";")) {
-        if (token.kind == Token::kEnd || Is(">")) return Fail("';' expected after an annotation");
-        tokens.push_back(token);
-        if (!Advance()) return false;
-      }
-      if (!Advance()) return false;
+      if (!ReadUpToSemicolon(tokens, ">", "';' expected after an annotation")) return false;
       std::vector<float> numbers;
       bool isText = false;
       ReadNumbers(tokens, 0, numbers, value.text, isText);
@@ -496,25 +491,37 @@ class Parser {
     return Advance();
   }
 
-  bool ParseTechnique() {
-    EffectTechnique technique;
-    if (!Advance()) return false;
-    if (token.kind == Token::kName) {
-      technique.name = token.text;
+  // The tokens up to the next ";", which is passed over; the failure at the end of the text or
+  // at the closer of the enclosing block.
+  bool ReadUpToSemicolon(std::vector<Token>& tokens, const char* closer, const std::string& failure) {
+    while (!Is(";")) {
+      if (token.kind == Token::kEnd || Is(closer)) return Fail(failure);
+      tokens.push_back(token);
       if (!Advance()) return false;
     }
-    if (Is("<") && !ParseAnnotations(technique.annotations)) return false;
-    if (!Expect("{")) return false;
+    return Advance();
+  }
+
+  // What follows the keyword of a technique or a pass: its name if any, its annotations if
+  // any, and the "{" of its body.
+  template <class Block>
+  bool ParseBlockHead(Block& block) {
+    if (!Advance()) return false;
+    if (token.kind == Token::kName) {
+      block.name = token.text;
+      if (!Advance()) return false;
+    }
+    if (Is("<") && !ParseAnnotations(block.annotations)) return false;
+    return Expect("{");
+  }
+
+  bool ParseTechnique() {
+    EffectTechnique technique;
+    if (!ParseBlockHead(technique)) return false;
     while (!Is("}")) {
       if (token.kind != Token::kName || token.text != "pass") return Fail("'pass' expected in technique");
       EffectPass pass;
-      if (!Advance()) return false;
-      if (token.kind == Token::kName) {
-        pass.name = token.text;
-        if (!Advance()) return false;
-      }
-      if (Is("<") && !ParseAnnotations(pass.annotations)) return false;
-      if (!Expect("{")) return false;
+      if (!ParseBlockHead(pass)) return false;
       while (!Is("}")) {
         if (!ParseState(pass)) return false;
       }
@@ -532,12 +539,7 @@ class Parser {
     std::string name = token.text;
     if (!Advance() || !Expect("=")) return false;
     std::vector<Token> value;
-    while (!Is(";")) {
-      if (token.kind == Token::kEnd || Is("}")) return Fail("';' expected after state '" + name + "'");
-      value.push_back(token);
-      if (!Advance()) return false;
-    }
-    if (!Advance()) return false;
+    if (!ReadUpToSemicolon(value, "}", "';' expected after state '" + name + "'")) return false;
     if (value.empty()) return Fail("state '" + name + "' without value");
     if (EqualsNoCase(name, "VertexShader") || EqualsNoCase(name, "PixelShader")) {
       bool vertex = EqualsNoCase(name, "VertexShader");
