@@ -351,9 +351,9 @@ void RVM_3dScene::SetLoopLength(float seconds) {
 
 // --- geometry ----------------------------------------------------------------------------
 
-void RVM_3dScene::CalcBounds() {
-  if (meshes.GetCount() == 0 && helpers.GetCount() == 0) return;
-  Vec3 lo{9e10f, 9e10f, 9e10f}, hi{-9e10f, -9e10f, -9e10f};
+void RVM_3dScene::BoundsOfMeshesAndHelpers(Vec3& lo, Vec3& hi) {
+  lo = {9e10f, 9e10f, 9e10f};
+  hi = {-9e10f, -9e10f, -9e10f};
   for (int i = 0; i < meshes.GetCount(); ++i) {
     RVM_Mesh* mesh = meshes.GetAt(i);
     RVM_Matrix full = mesh->offsetMatrix * mesh->worldMatrix;
@@ -364,6 +364,12 @@ void RVM_3dScene::CalcBounds() {
     }
   }
   for (int i = 0; i < helpers.GetCount(); ++i) Widen(lo, hi, helpers.GetAt(i)->GetWorldPosition());
+}
+
+void RVM_3dScene::CalcBounds() {
+  if (meshes.GetCount() == 0 && helpers.GetCount() == 0) return;
+  Vec3 lo, hi;
+  BoundsOfMeshesAndHelpers(lo, hi);
   boxMin = lo;
   boxMax = hi;
   centre = (lo + hi) * 0.5f;
@@ -372,17 +378,8 @@ void RVM_3dScene::CalcBounds() {
 
 float RVM_3dScene::GetExtent(Vec3& centreOut) {
   if (meshes.GetCount() == 0 && helpers.GetCount() == 0) return 1;
-  Vec3 lo{9e10f, 9e10f, 9e10f}, hi{-9e10f, -9e10f, -9e10f};
-  for (int i = 0; i < meshes.GetCount(); ++i) {
-    RVM_Mesh* mesh = meshes.GetAt(i);
-    RVM_Matrix full = mesh->offsetMatrix * mesh->worldMatrix;
-    for (int corner = 0; corner < 8; ++corner) {
-      Vec3 p{corner & 1 ? mesh->boxMax.x : mesh->boxMin.x, corner & 2 ? mesh->boxMax.y : mesh->boxMin.y,
-             corner & 4 ? mesh->boxMax.z : mesh->boxMin.z};
-      Widen(lo, hi, TransformCoord(full, p));
-    }
-  }
-  for (int i = 0; i < helpers.GetCount(); ++i) Widen(lo, hi, helpers.GetAt(i)->GetWorldPosition());
+  Vec3 lo, hi;
+  BoundsOfMeshesAndHelpers(lo, hi);
   for (int i = 0; i < cameras.GetCount(); ++i) Widen(lo, hi, cameras.GetAt(i)->GetWorldPosition());
   centreOut = (lo + hi) * 0.5f;
   return Length(hi - lo) * 0.5f;
