@@ -30,9 +30,7 @@ void CheckRoundTrip(const Record& record) {
   second.CreateInMemory(256);
   second.WriteVersion(276);
   again->Save(second);
-  if (second.GetCurrentSize() != first.GetCurrentSize()) std::abort();
-  for (int32_t i = 0; i < first.GetCurrentSize(); ++i)
-    if (first.GetBuffer()[i] != second.GetBuffer()[i]) std::abort();
+  if (!fuzz::SameBytes(first, second)) std::abort();
 }
 
 template <class Record>
