@@ -842,6 +842,12 @@ void ID3DXEffect::Compile() {
   if (!device) return;
   device->MakeCurrent();
   std::map<std::pair<int, int>, uint32_t> built;
+  // The info log of a shader or program that failed, kept in the compile messages.
+  auto keepLog = [&](auto getLog, GLuint object, const std::string& where) {
+    char log[2048] = {};
+    getLog(object, sizeof log - 1, nullptr, log);
+    compileMessages += where + ": " + log;
+  };
   auto compile = [&](GLenum kind, const std::string& text, const std::string& where) -> GLuint {
     GLuint shader = glCreateShader(kind);
     const char* code = text.c_str();
@@ -850,9 +856,7 @@ void ID3DXEffect::Compile() {
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-      char log[2048] = {};
-      glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
-      compileMessages += where + ": " + log;
+      keepLog(glGetShaderInfoLog, shader, where);
       glDeleteShader(shader);
       return 0;
     }
@@ -879,9 +883,7 @@ void ID3DXEffect::Compile() {
         GLint linked = 0;
         glGetProgramiv(program, GL_LINK_STATUS, &linked);
         if (!linked) {
-          char log[2048] = {};
-          glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
-          compileMessages += where + ": " + log;
+          keepLog(glGetProgramInfoLog, program, where);
           glDeleteProgram(program);
           program = 0;
         }
