@@ -772,8 +772,7 @@ HRESULT ID3DXEffect::GetParameterDesc(D3DXHANDLE parameter, D3DXPARAMETER_DESC* 
   return D3D_OK;
 }
 
-D3DXHANDLE ID3DXEffect::GetAnnotationByName(D3DXHANDLE object, const char* name) {
-  if (!object || !name) return nullptr;
+std::vector<EffectValue>* ID3DXEffect::AnnotationsOf(D3DXHANDLE object) {
   std::vector<EffectValue>* list = nullptr;
   if (EffectValue* parameter = Parameter(object)) list = &parameter->annotations;
   for (EffectTechnique& technique : source.techniques) {
@@ -781,6 +780,12 @@ D3DXHANDLE ID3DXEffect::GetAnnotationByName(D3DXHANDLE object, const char* name)
     for (EffectPass& pass : technique.passes)
       if (&pass == object) list = &pass.annotations;
   }
+  return list;
+}
+
+D3DXHANDLE ID3DXEffect::GetAnnotationByName(D3DXHANDLE object, const char* name) {
+  if (!object || !name) return nullptr;
+  std::vector<EffectValue>* list = AnnotationsOf(object);
   if (!list) return nullptr;
   for (EffectValue& value : *list)
     if (value.name == name) return &value;
@@ -788,13 +793,7 @@ D3DXHANDLE ID3DXEffect::GetAnnotationByName(D3DXHANDLE object, const char* name)
 }
 
 D3DXHANDLE ID3DXEffect::GetAnnotation(D3DXHANDLE object, uint32_t index) {
-  std::vector<EffectValue>* list = nullptr;
-  if (EffectValue* parameter = Parameter(object)) list = &parameter->annotations;
-  for (EffectTechnique& technique : source.techniques) {
-    if (&technique == object) list = &technique.annotations;
-    for (EffectPass& pass : technique.passes)
-      if (&pass == object) list = &pass.annotations;
-  }
+  std::vector<EffectValue>* list = AnnotationsOf(object);
   return list && index < list->size() ? &(*list)[index] : nullptr;
 }
 
