@@ -169,20 +169,22 @@ void ThrowException(const char* message, const char* sourceFile, int line, const
   throw e;
 }
 
-ErrorMsg GetLastError() {
+namespace {
+
+// A copy of one of the report state's values, taken under its lock.
+template <class T>
+T ReadLocked(const T& value) {
   std::lock_guard<std::recursive_mutex> lock(ReportMutex());
-  return g_LastError;
+  return value;
 }
 
-int32_t GetWarningCount() {
-  std::lock_guard<std::recursive_mutex> lock(ReportMutex());
-  return g_WarningCount;
-}
+}  // namespace
 
-int32_t GetWarningRepeatCount() {
-  std::lock_guard<std::recursive_mutex> lock(ReportMutex());
-  return g_WarningRepeatCount;
-}
+ErrorMsg GetLastError() { return ReadLocked(g_LastError); }
+
+int32_t GetWarningCount() { return ReadLocked(g_WarningCount); }
+
+int32_t GetWarningRepeatCount() { return ReadLocked(g_WarningRepeatCount); }
 
 int32_t TakeWarningRepeatCount() {
   std::lock_guard<std::recursive_mutex> lock(ReportMutex());
@@ -191,10 +193,7 @@ int32_t TakeWarningRepeatCount() {
   return count;
 }
 
-int32_t GetLiveReporterCount() {
-  std::lock_guard<std::recursive_mutex> lock(ReportMutex());
-  return g_LiveReporterCount;
-}
+int32_t GetLiveReporterCount() { return ReadLocked(g_LiveReporterCount); }
 
 void ResetErrorState(int32_t warningCount) {
   std::lock_guard<std::recursive_mutex> lock(ReportMutex());

@@ -20,6 +20,7 @@ bool IsNumberByte(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-
 bool IsIdentifierByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
+bool IsNotQuote(char c) { return c != '"'; }
 
 }  // namespace
 
@@ -258,42 +259,34 @@ int TextDataFileReader::ReadIdentifier(String& identifier) {
   return result;
 }
 
-int TextDataFileReader::ReadQuotedString(Token& token) {
-  token[0] = 0;
+int TextDataFileReader::ReadOpeningQuote() {
   if (SkipSpaces() != 0) return 1;
-  char c;
+  char c = 0;
   ReadChar(c);
   if (c != '"') {
     StepBack();
     Warning("No text string found");
     return 1;
   }
+  return 0;
+}
+
+int TextDataFileReader::ReadQuotedString(Token& token) {
+  token[0] = 0;
+  if (ReadOpeningQuote() != 0) return 1;
   int n = 0;
-  for (;;) {
-    if (ReadChar(c) != 0) {
-      token[n] = 0;
-      return 1;
-    }
-    if (!HasRoom(token, n)) return 1;
-    if (c == '"') break;
-    token[n++] = c;
-  }
-  token[n] = 0;
+  if (ReadRun(token, IsNotQuote, n) != 0) return 1;
+  char closing;
+  ReadChar(closing);
   return 0;
 }
 
 int TextDataFileReader::ReadQuotedString(String& text) {
   text = "";
-  if (SkipSpaces() != 0) return 1;
-  char c;
-  ReadChar(c);
-  if (c != '"') {
-    StepBack();
-    Warning("No text string found");
-    return 1;
-  }
+  if (ReadOpeningQuote() != 0) return 1;
   std::string value;
   int result = 1;
+  char c;
   while (ReadChar(c) == 0) {
     if (c == '"') {
       result = 0;

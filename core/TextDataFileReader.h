@@ -91,6 +91,9 @@ class TextDataFileReader : public TextFileReaderBase {
   // the byte after them unread; n becomes the token's length. 0, or 1 when the token is full
   // or the text ends first (unless endEndsToken: then the end ends the token too).
   int ReadRun(Token& token, bool (*accepts)(char), int& n, bool endEndsToken = false);
+  // Skips the spaces and reads the '"' that opens a quoted string: 0, or 1 at the end of the
+  // text or (with the warning "No text string found", the byte left unread) at any other byte.
+  int ReadOpeningQuote();
 
   int inMemory = 0;
   int atEnd = 0;

@@ -10,13 +10,14 @@
 
 #include "core/Error.h"
 
-// A lock the owning thread may take again, as a critical section allows.
-class rkThreadMutex {
+// The calls of the two recursive locks below on the mutex they hold (Holder: the owning
+// pointer to it, its own or shared).
+template <class Holder>
+class rkRecursiveLock {
  public:
-  // The spin count is accepted for the callers' sake; the standard mutex spins on its own.
-  explicit rkThreadMutex(uint32_t spinCount = 0);
-  rkThreadMutex(const rkThreadMutex&) = delete;
-  rkThreadMutex& operator=(const rkThreadMutex&) = delete;
+  rkRecursiveLock() = default;
+  rkRecursiveLock(const rkRecursiveLock&) = delete;
+  rkRecursiveLock& operator=(const rkRecursiveLock&) = delete;
 
   void Lock() { mutex->lock(); }
   bool TryLock() { return mutex->try_lock(); }
@@ -25,8 +26,15 @@ class rkThreadMutex {
   void lock() { Lock(); }
   void unlock() { Unlock(); }
 
- private:
-  std::unique_ptr<std::recursive_mutex> mutex;
+ protected:
+  Holder mutex;
+};
+
+// A lock the owning thread may take again, as a critical section allows.
+class rkThreadMutex : public rkRecursiveLock<std::unique_ptr<std::recursive_mutex>> {
+ public:
+  // The spin count is accepted for the callers' sake; the standard mutex spins on its own.
+  explicit rkThreadMutex(uint32_t spinCount = 0);
 };
 
 // An event: set, it releases one waiter and clears itself (auto-reset) or stays set until
@@ -57,18 +65,7 @@ class rkEvent {
 
 // A mutex shared by every holder of its name in this process; the owning thread may take it
 // again. The mutex lives while some handle to its name exists.
-class rkNamedMutex {
+class rkNamedMutex : public rkRecursiveLock<std::shared_ptr<std::recursive_mutex>> {
  public:
   explicit rkNamedMutex(const char* name);
-  rkNamedMutex(const rkNamedMutex&) = delete;
-  rkNamedMutex& operator=(const rkNamedMutex&) = delete;
-
-  void Lock() { mutex->lock(); }
-  bool TryLock() { return mutex->try_lock(); }
-  void Unlock() { mutex->unlock(); }
-  void lock() { Lock(); }
-  void unlock() { Unlock(); }
-
- private:
-  std::shared_ptr<std::recursive_mutex> mutex;
 };

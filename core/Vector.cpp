@@ -1,25 +1,20 @@
 #include "core/Vector.h"
 
-Vec2& Vec2Normalize(Vec2& v) {
-  float length = Length(v);
-  if (length != 0) {
-    float k = 1.0f / length;
-    v.x *= k;
-    v.y *= k;
-  }
+namespace {
+
+// Scales the vector to length 1 in place; a zero vector stays as it is.
+template <class V>
+V& NormalizeInPlace(V& v) {
+  const float length = Length(v);
+  if (length != 0) v = v * (1.0f / length);
   return v;
 }
 
-Vec3& Vec3Normalize(Vec3& v) {
-  float length = Length(v);
-  if (length != 0) {
-    float k = 1.0f / length;
-    v.x *= k;
-    v.y *= k;
-    v.z *= k;
-  }
-  return v;
-}
+}  // namespace
+
+Vec2& Vec2Normalize(Vec2& v) { return NormalizeInPlace(v); }
+
+Vec3& Vec3Normalize(Vec3& v) { return NormalizeInPlace(v); }
 
 void TransformCoord(const Matrix4& matrix, Vec3& out, const Vec3& point) {
   const float(*m)[4] = matrix.m;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/ConfigFileReader.h"
+#include "core/Error.h"
 #include "core/File.h"
 #include "core/Log.h"
 #include "core/NamedValueMap.h"
@@ -25,6 +26,13 @@ namespace fuzz {
 // Called at the start of every input: the next log line starts ./logfile.txt afresh, so
 // a long run's log does not grow without end.
 inline void StartInput() { ResetLog(0); }
+
+// StartInput for the targets that count errors and warnings: each input starts with none (the
+// warnings are capped per process).
+inline void StartCheckedInput() {
+  StartInput();
+  ResetErrorState(0);
+}
 
 inline void WriteFile(const std::string& name, const uint8_t* data, size_t size) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
@@ -55,6 +63,18 @@ T* KeepUntilExit(T* made) {
   kept.reset(made);
   std::atexit([] { kept.reset(); });
   return made;
+}
+
+// A file of this process's own in the folder the target runs in, "<stem>-<pid><ending>" (the
+// processes of a fork-mode run share the folder), removed at exit.
+inline std::string OwnFileName(const std::string& stem, const std::string& ending) {
+  static std::vector<std::string> names;
+  if (names.empty())
+    std::atexit([] {
+      for (const std::string& name : names) std::remove(name.c_str());
+    });
+  names.push_back(stem + "-" + std::to_string(getpid()) + ending);
+  return names.back();
 }
 
 // Calls each(entry) for the first count entries, at most max of them; an error of a bad entry
@@ -111,6 +131,16 @@ inline void WriteShared(const std::string& name, const char* text) {
 inline void WriteNoCycleSets() {
   std::filesystem::create_directories("cfg");
   if (!std::filesystem::exists("cfg/anicycles.cfg")) WriteShared("cfg/anicycles.cfg", "");
+}
+
+// Starts a target whose inputs go to the game's controller: log lines without the time suffix,
+// the cycle-set file that the controller reads when it is made, then the controller that
+// make() returns, kept for the whole run.
+template <class Make>
+auto KeepController(Make make) {
+  g_LogTimeSuffix = false;
+  WriteNoCycleSets();
+  return KeepUntilExit(make());
 }
 
 // The input cut at each "\n#--\n" line into at most maxParts pieces (the last keeps the rest):

@@ -45,8 +45,7 @@ float Sum(const ActionEntry& action) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::StartInput();
-  ResetErrorState(0);
+  fuzz::StartCheckedInput();
   NamedValueMap constants;
   constants.Set("Speed", 2.5);
   constants.Set("Big", 1e30);

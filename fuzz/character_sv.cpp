@@ -28,15 +28,12 @@ bool WriteCharacter(KorvexGameCtrl& ctrl, CreatureObj_KX& creature, File& out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_LogTimeSuffix = false;
-  fuzz::WriteNoCycleSets();
-  g_Ctrl = fuzz::KeepUntilExit(static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl()));
+  g_Ctrl = fuzz::KeepController([] { return static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl()); });
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::StartInput();
-  ResetErrorState(0);
+  fuzz::StartCheckedInput();
   if (size > 1 << 18) return 0;
   KorvexGameCtrl& ctrl = *g_Ctrl;
   File input;

@@ -23,7 +23,6 @@ GameCtrl* g_Ctrl = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_LogTimeSuffix = false;
   // The model file has a fixed name below cfg/ of the folder the target runs in (its own, as
   // tools/fuzz.sh runs it); every input rewrites it.
   std::filesystem::create_directories("cfg");
@@ -33,13 +32,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                     "#hero\ndesc=\"hero\"\nacBored1=\"graphics\\models\\creature.rtx\"\nacBoredEnd1=10\n"
                     "acBored2=\"graphics\\models\\creature.rtx\"\n");
   fuzz::WriteShared("bones.txt", "\"creature_root\" 0.5\n\"creature_head\" 1 ; the head\n");
-  g_Ctrl = fuzz::KeepUntilExit(new GameCtrl());
+  // The controller reads the cycle sets just written.
+  g_Ctrl = fuzz::KeepController([] { return new GameCtrl(); });
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::StartInput();
-  ResetErrorState(0);
+  fuzz::StartCheckedInput();
   const auto parts = fuzz::SplitParts(data, size, 2);
   fuzz::WriteFile("cfg/3dCreatures.cfg", parts[0]);
   fuzz::WriteFile("objects.cfg", parts.size() > 1 ? parts[1] : "");

@@ -30,9 +30,7 @@ void CheckRoundTrip(const Record& record) {
   second.CreateInMemory(256);
   second.WriteVersion(276);
   again->Save(second);
-  if (second.GetCurrentSize() != first.GetCurrentSize()) std::abort();
-  for (int32_t i = 0; i < first.GetCurrentSize(); ++i)
-    if (first.GetBuffer()[i] != second.GetBuffer()[i]) std::abort();
+  if (!fuzz::SameBytes(first, second)) std::abort();
 }
 
 template <class Record>
@@ -54,8 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::StartInput();
-  ResetErrorState(0);
+  fuzz::StartCheckedInput();
   if (size > 1 << 16) return 0;
   File file;
   fuzz::ToMemory(file, data, size);

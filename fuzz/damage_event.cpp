@@ -71,17 +71,14 @@ void AreaDamage(WorldCtrl& world, const uint8_t* data, int32_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_LogTimeSuffix = false;
-  fuzz::WriteNoCycleSets();
-  g_Ctrl = fuzz::KeepUntilExit(new GameCtrl());
+  g_Ctrl = fuzz::KeepController([] { return new GameCtrl(); });
   g_Ctrl->GetWorld().ResetElementGrid(8, 8);
   g_Ctrl->GetWorld().ActivateAllCells();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::StartInput();
-  ResetErrorState(0);
+  fuzz::StartCheckedInput();
   if (size < 1 || size > 4096) return 0;
   WorldCtrl& world = g_Ctrl->GetWorld();
   ResetWorld(world);

@@ -38,9 +38,7 @@ void Read(File& file, int32_t start, bool throwing) {
   twice.CreateInMemory(64);
   twice.WriteVersion(kDamageFunctionNamesVersion);
   again.Save(twice);
-  if (twice.GetCurrentSize() != copy.GetCurrentSize()) std::abort();
-  for (int32_t i = 0; i < copy.GetCurrentSize(); ++i)
-    if (copy.GetBuffer()[i] != twice.GetBuffer()[i]) std::abort();
+  if (!fuzz::SameBytes(copy, twice)) std::abort();
 }
 
 }  // namespace
@@ -51,8 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::StartInput();
-  ResetErrorState(0);
+  fuzz::StartCheckedInput();
   if (size > 1 << 16) return 0;
   File file;
   fuzz::ToMemory(file, data, size);

@@ -42,8 +42,7 @@ void RunElements(VisualEffectSystem& system) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::StartInput();
-  ResetErrorState(0);
+  fuzz::StartCheckedInput();
   NamedValueMap constants;
   constants.Set("Speed", 2.5);
   ConfigFileReader reader;

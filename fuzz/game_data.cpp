@@ -10,7 +10,6 @@
 // Files the input may name: the scene anim.x and the shader effect effect.fx (parameters
 // fParam1, vParam2 and GAMETIME, two techniques).
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdint>
@@ -77,12 +76,6 @@ void MakeDatabase(const char* path) {
   sqlite3* db = nullptr;
   if (sqlite3_open(path, &db) == SQLITE_OK) sqlite3_exec(db, kQuestTexts, nullptr, nullptr, nullptr);
   sqlite3_close(db);
-}
-
-void RemoveOwnFiles() {
-  ShutdownTextDatabase();
-  std::remove(g_InputName.c_str());
-  std::remove(g_DatabaseName.c_str());
 }
 
 // The names of the keys "<name>_func" of the text, up to a limit.
@@ -305,21 +298,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_Constants.Set("Rare", 2);
   g_Constants.Set("Speed", 2.5);
   g_Constants.Set("Big", 1e300);
-  const std::string process = std::to_string(getpid());
-  g_InputName = "input-" + process + ".cfg";
-  g_DatabaseName = "texts-" + process + ".db";
+  g_InputName = fuzz::OwnFileName("input", ".cfg");
+  g_DatabaseName = fuzz::OwnFileName("texts", ".db");
   MakeDatabase(g_DatabaseName.c_str());
   InitializeTextDatabase();
   g_TextDatabase->Open(g_DatabaseName.c_str());
   g_OpenDatabase = g_TextDatabase;
-  std::atexit(RemoveOwnFiles);
+  // Closed at exit before the own files go.
+  std::atexit(ShutdownTextDatabase);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::StartInput();
-  // Warnings are counted and capped per process; each input starts with none.
-  ResetErrorState(0);
+  fuzz::StartCheckedInput();
   fuzz::WriteFile(g_InputName, data, size);
 
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -27,9 +27,7 @@ void WriteGame(KorvexGameCtrl& ctrl, const String& level, File& out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_LogTimeSuffix = false;
-  fuzz::WriteNoCycleSets();
-  g_Ctrl = fuzz::KeepUntilExit(static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl()));
+  g_Ctrl = fuzz::KeepController([] { return static_cast<KorvexGameCtrl*>(CreateKorvexGameCtrl()); });
   return 0;
 }
 
@@ -61,8 +59,7 @@ void ReadAndWriteAgain(KorvexGameCtrl& ctrl, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::StartInput();
-  ResetErrorState(0);
+  fuzz::StartCheckedInput();
   if (size > 1 << 18) return 0;
   KorvexGameCtrl& ctrl = *g_Ctrl;
   ReadAndWriteAgain(ctrl, data, size);

@@ -16,15 +16,12 @@ GameCtrl* g_Ctrl = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_LogTimeSuffix = false;
-  fuzz::WriteNoCycleSets();
-  g_Ctrl = fuzz::KeepUntilExit(new GameCtrl());
+  g_Ctrl = fuzz::KeepController([] { return new GameCtrl(); });
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::StartInput();
-  ResetErrorState(0);
+  fuzz::StartCheckedInput();
   File file;
   fuzz::ToMemory(file, data, size);
   Inventory inventory;

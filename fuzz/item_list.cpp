@@ -18,17 +18,14 @@ GameCtrl* g_Ctrl = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_LogTimeSuffix = false;
-  fuzz::WriteNoCycleSets();
-  g_Ctrl = fuzz::KeepUntilExit(new GameCtrl());
+  g_Ctrl = fuzz::KeepController([] { return new GameCtrl(); });
   g_Ctrl->GetNamedConstants().Set("Rare", 0.25);
   g_Ctrl->GetNamedConstants().Set("Big", 1e300);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::StartInput();
-  ResetErrorState(0);
+  fuzz::StartCheckedInput();
   const auto parts = fuzz::SplitParts(data, size, 2);
   fuzz::WriteFile("items.cfg", parts[0]);
   fuzz::WriteFile("lists.cfg", parts.size() > 1 ? parts[1] : "");

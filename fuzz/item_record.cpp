@@ -30,17 +30,14 @@ void ReadRecord(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_LogTimeSuffix = false;
-  fuzz::WriteNoCycleSets();
-  g_Ctrl = fuzz::KeepUntilExit(new GameCtrl());
+  g_Ctrl = fuzz::KeepController([] { return new GameCtrl(); });
   g_Ctrl->GetWorld().effectSystem.AddEffect("Glow");
   g_Ctrl->GetWorld().strategyEntries.Insert("Berserk")->name = "Berserk";
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::StartInput();
-  ResetErrorState(0);
+  fuzz::StartCheckedInput();
   if (size > 1 << 20) return 0;
   ReadRecord<ItemBase>(data, size);
   ReadRecord<Item_KX>(data, size);

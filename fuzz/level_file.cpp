@@ -3,8 +3,6 @@
 // lv\objects.cfg and lv\walls.cfg. A file that loads goes on to its floor configuration,
 // its floor surface, a view window and the floor queries, the last row and column and points
 // off the floor included, and on to its walls and their direction graph.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,8 +24,6 @@ class FuzzView : public VSD_Viewer {
 
 std::string g_InputName;
 
-void RemoveOwnFiles() { std::remove(g_InputName.c_str()); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -39,14 +35,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::WriteShared("lv/walls.cfg",
               "#a\ndesc=\"Wall A\"\ntype=\"normal\"\n#b\ndesc=\"Wall B\"\ntype=\"nomesh\"\n#c\ndesc=\"Wall C\"\ntyp=3\n");
   fuzz::WriteShared("lv/objects.cfg", "#w\ndesc=\"Well\"\ntype=\"object\"\n");
-  g_InputName = "input-" + std::to_string(getpid()) + ".vsd";
-  std::atexit(RemoveOwnFiles);
+  g_InputName = fuzz::OwnFileName("input", ".vsd");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::StartInput();
-  ResetErrorState(0);
+  fuzz::StartCheckedInput();
   fuzz::WriteFile(g_InputName, data, size);
   FuzzView view;
   view.levelFileName = g_InputName.c_str();

@@ -2,8 +2,6 @@
 // container), read over a small level of an 8 x 8 cell element grid without a floor, as the
 // level change reads it: the version, the level variables, the world part. Whatever it
 // restores is cleared again before the next input.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,28 +15,19 @@
 
 namespace {
 
-std::unique_ptr<GameCtrl> g_Ctrl;
+GameCtrl* g_Ctrl = nullptr;
 std::string g_InputName;
-
-void CleanUp() {
-  g_Ctrl.reset();
-  std::remove(g_InputName.c_str());
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_LogTimeSuffix = false;
-  fuzz::WriteNoCycleSets();
-  g_Ctrl = std::make_unique<GameCtrl>();
-  g_InputName = "input-" + std::to_string(getpid()) + ".ld";
-  std::atexit(CleanUp);
+  g_Ctrl = fuzz::KeepController([] { return new GameCtrl(); });
+  g_InputName = fuzz::OwnFileName("input", ".ld");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::StartInput();
-  ResetErrorState(0);
+  fuzz::StartCheckedInput();
   fuzz::WriteFile(g_InputName, data, size);
   GameCtrl& ctrl = *g_Ctrl;
   WorldCtrl& world = ctrl.GetWorld();

@@ -20,20 +20,16 @@ GameCtrl* g_Ctrl = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  g_LogTimeSuffix = false;
-  // The 3D object file has a fixed name below cfg/ of the folder the target runs in (its own, as
-  // tools/fuzz.sh runs it); every input rewrites it.
-  fuzz::WriteNoCycleSets();
-  // The model that the seeds' 3D objects name.
+  // The model that the seeds' 3D objects name. The 3D object file has a fixed name below cfg/
+  // of the folder the target runs in (its own, as tools/fuzz.sh runs it); every input rewrites it.
   std::filesystem::create_directories("graphics/models");
   fuzz::WriteShared("graphics/models/object.rtx", fuzz::kSmallModel);
-  g_Ctrl = fuzz::KeepUntilExit(new GameCtrl());
+  g_Ctrl = fuzz::KeepController([] { return new GameCtrl(); });
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::StartInput();
-  ResetErrorState(0);
+  fuzz::StartCheckedInput();
   const auto parts = fuzz::SplitParts(data, size, 3);
   fuzz::WriteFile("cfg/3dobjs.cfg", parts[0]);
   fuzz::WriteFile("objects.cfg", parts.size() > 1 ? parts[1] : "");

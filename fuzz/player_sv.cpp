@@ -1,7 +1,5 @@
 // The character identity reader on any bytes: the input is a player.sv, read as both kinds
 // of character; an identity read is written again and must read back the same.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,18 +13,12 @@ namespace {
 
 std::string g_InputName, g_CopyName;
 
-void CleanUp() {
-  std::remove(g_InputName.c_str());
-  std::remove(g_CopyName.c_str());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_LogTimeSuffix = false;
-  g_InputName = "input-" + std::to_string(getpid()) + ".sv";
-  g_CopyName = "copy-" + std::to_string(getpid()) + ".sv";
-  std::atexit(CleanUp);
+  g_InputName = fuzz::OwnFileName("input", ".sv");
+  g_CopyName = fuzz::OwnFileName("copy", ".sv");
   return 0;
 }
 

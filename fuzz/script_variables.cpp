@@ -2,7 +2,6 @@
 // from a file in memory, then written out and read again to the same bytes.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "core/File.h"
 #include "fuzz/FuzzSupport.h"
@@ -24,9 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   once.CreateInMemory(64);
   twice.CreateInMemory(64);
   VariableStack again;
-  if (!scope.Save(once) || !once.Seek(0) || !again.Load(once) || !again.Save(twice) ||
-      once.GetCurrentSize() != twice.GetCurrentSize() ||
-      std::memcmp(once.GetBuffer(), twice.GetBuffer(), static_cast<size_t>(once.GetCurrentSize())) != 0)
+  if (!scope.Save(once) || !once.Seek(0) || !again.Load(once) || !again.Save(twice) || !fuzz::SameBytes(once, twice))
     std::abort();
   return 0;
 }

@@ -87,8 +87,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::StartInput();
-  ResetErrorState(0);
+  fuzz::StartCheckedInput();
   FuzzServer& server = *g_Server;
   // Bit 6 of the first byte: the players' characters have fallen (and may be revived).
   server.Reset(size > 0 ? (data[0] & 0x3F) % 11 : 0, size > 0 && (data[0] & 0x40));

@@ -9,8 +9,7 @@
 #include "game/data/KI_Strategy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::StartInput();
-  ResetErrorState(0);
+  fuzz::StartCheckedInput();
   NamedValueMap constants;
   constants.Set("Near", 50);
   constants.Set("Big", 1e30);

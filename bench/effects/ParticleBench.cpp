@@ -14,6 +14,7 @@
 #include "core/Random.h"
 #include "engine/effects/EffectParticleSystem.h"
 #include "engine/effects/PointParticles.h"
+#include "bench/OffscreenGfx.h"
 #include "engine/gfx/RVM_Gfx.h"
 
 namespace {
@@ -21,19 +22,15 @@ namespace {
 constexpr int kParticles = 2000;
 
 struct Scene {
-  SDL_Window* window = nullptr;
-  std::unique_ptr<RVM_Gfx> gfx;
+  bench::OffscreenGfx device;
+  RVM_Gfx* gfx = nullptr;
   EffectParticleSystem shaderParticles;
   PointParticles pointParticles;
   Scene() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     // The particle shader is found under the data folder.
     if (chdir(BRASK_BUILD_DATA_DIR) != 0) std::abort();
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    window = SDL_CreateWindow("bench", 0, 0, 256, 256, D3DPrepareWindowCreation() | SDL_WINDOW_HIDDEN);
-    gfx = std::make_unique<RVM_Gfx>();
-    gfx->appSettings.window = window;
-    gfx->CreateDevice(nullptr, 0);
+    if (!device.Open(256, 256)) std::abort();
+    gfx = device.gfx.get();
     gfx->SetViewport(0, 0, 256, 256);
     gfx->SetPerspective(1.0f, 100.0f, 0.8f);
     gfx->SetLookAt(Vec3{0, 8, 1}, Vec3{0, 0, 1}, Vec3{0, 0, 1}, false);
@@ -41,17 +38,15 @@ struct Scene {
     gfx->SetZBufferMode(0);
     gfx->SetBlendMode(3);
     SeedRandom(49);
-    shaderParticles.Create(gfx.get(), 0);
+    shaderParticles.Create(gfx, 0);
     RVM_Matrix inverse = gfx->GetViewMatrix();
     inverse.Invert();
     shaderParticles.SetMatrices(gfx->GetViewMatrix(), inverse);
-    pointParticles.Init(gfx.get());
+    pointParticles.Init(gfx);
   }
   ~Scene() {
     shaderParticles.Release();
     pointParticles.Release();
-    gfx.reset();
-    SDL_DestroyWindow(window);
   }
   void EndFrame() {
     gfx->EndScene();

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/effects/TraceEffectSet.h"
+#include "bench/OffscreenGfx.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gfx/RVM_VertexList.h"
 
@@ -20,29 +21,23 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kLife = 1.0f;
 
 struct Scene {
-  SDL_Window* window = nullptr;
-  std::unique_ptr<RVM_Gfx> gfx;
+  bench::OffscreenGfx device;
+  RVM_Gfx* gfx = nullptr;
   RVM_VertexList vertices;
   Scene() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    window = SDL_CreateWindow("bench", 0, 0, 256, 256, D3DPrepareWindowCreation() | SDL_WINDOW_HIDDEN);
-    gfx = std::make_unique<RVM_Gfx>();
-    gfx->appSettings.window = window;
-    gfx->CreateDevice(nullptr, 0);
+    if (!device.Open(256, 256)) std::abort();
+    gfx = device.gfx.get();
     gfx->SetViewport(0, 0, 256, 256);
     gfx->SetPerspective(1.0f, 1000.0f, 0.8f);
     gfx->SetLookAt(Vec3{0, 0, -100}, Vec3{0, 0, 0}, Vec3{0, 1, 0}, false);
     vertices.SetPrimitiveType(D3DPT_TRIANGLELIST);
     vertices.SetFormat(RVM_LVertex::kFvf);
     gfx->CreateVertexList(&vertices, TraceEffectSet::kTraceVertexLimit, -1, false);
-    TraceEffectSet::SetDrawTarget(gfx.get(), &vertices);
+    TraceEffectSet::SetDrawTarget(gfx, &vertices);
   }
   ~Scene() {
     TraceEffectSet::SetDrawTarget(nullptr, nullptr);
     vertices.ReleaseBuffer();
-    gfx.reset();
-    SDL_DestroyWindow(window);
   }
 };
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/OffscreenGfx.h"
 #include "engine/gfx/RVM_Gfx.h"
 
 namespace {
@@ -19,20 +20,12 @@ struct Vertex {
 };
 
 struct Scene {
-  SDL_Window* window = nullptr;
-  std::unique_ptr<RVM_Gfx> gfx;
+  bench::OffscreenGfx device;
+  RVM_Gfx* gfx = nullptr;
   Scene() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    SDL_InitSubSystem(SDL_INIT_VIDEO);
-    window = SDL_CreateWindow("bench", 0, 0, 256, 256, D3DPrepareWindowCreation() | SDL_WINDOW_HIDDEN);
-    gfx = std::make_unique<RVM_Gfx>();
-    gfx->appSettings.window = window;
-    gfx->CreateDevice(nullptr, 0);
+    if (!device.Open(256, 256)) std::abort();
+    gfx = device.gfx.get();
     gfx->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1);
-  }
-  ~Scene() {
-    gfx.reset();
-    SDL_DestroyWindow(window);
   }
 };
 

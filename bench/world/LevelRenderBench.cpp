@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/OffscreenGfx.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "world/control/WorldCtrl.h"
 
@@ -19,22 +20,15 @@ namespace {
 constexpr int kWidth = 1024, kHeight = 640;
 
 struct Village {
-  SDL_Window* window = nullptr;
-  std::unique_ptr<RVM_Gfx> gfx;
+  bench::OffscreenGfx device;
+  RVM_Gfx* gfx = nullptr;
   std::unique_ptr<WorldCtrl> world;
   Vec3 eye, target, up{0.0f, 0.0f, 1.0f};
   bool ready = false;
 
   Village() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-    window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, D3DPrepareWindowCreation() | SDL_WINDOW_HIDDEN);
-    if (!window) return;
-    gfx = std::make_unique<RVM_Gfx>();
-    gfx->appSettings.window = window;
-    gfx->appSettings.windowed = 1;
-    gfx->CreateDevice(nullptr, 0);
-    g_Gfx = gfx.get();
+    if (!device.Open(kWidth, kHeight, true)) return;
+    gfx = g_Gfx = device.gfx.get();
     // The level and its configuration files are found from the data folder.
     if (chdir(BRASK_BUILD_DATA_DIR) != 0) return;
     world = std::make_unique<WorldCtrl>();
@@ -54,8 +48,6 @@ struct Village {
   ~Village() {
     world.reset();
     g_Gfx = nullptr;
-    gfx.reset();
-    if (window) SDL_DestroyWindow(window);
   }
 
   // The level's passes of one frame (the floor, then the walls) go here.

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "core/Random.h"
+#include "bench/OffscreenGfx.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "game/control/StateManager.h"
 #include "game/rules/KorvexGameCtrl.h"
@@ -31,22 +32,15 @@ namespace {
 constexpr int kWidth = 640, kHeight = 480;
 
 struct Game {
-  SDL_Window* window = nullptr;
-  std::unique_ptr<RVM_Gfx> gfx;
+  bench::OffscreenGfx device;
+  RVM_Gfx* gfx = nullptr;
   GameCtrl* ctrl = nullptr;
   StateManager* manager = nullptr;
   bool ready = false;
 
   Game(const char* level, bool fight) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
-    window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, D3DPrepareWindowCreation() | SDL_WINDOW_HIDDEN);
-    if (!window) return;
-    gfx = std::make_unique<RVM_Gfx>();
-    gfx->appSettings.window = window;
-    gfx->appSettings.windowed = 1;
-    gfx->CreateDevice(nullptr, 0);
-    g_Gfx = gfx.get();
+    if (!device.Open(kWidth, kHeight, true)) return;
+    gfx = g_Gfx = device.gfx.get();
     resX = kWidth;
     resY = kHeight;
     // The game writes its start file and logs into its folder: a copy of the data folder.
@@ -92,8 +86,6 @@ struct Game {
     delete manager;
     delete ctrl;
     g_Gfx = nullptr;
-    gfx.reset();
-    if (window) SDL_DestroyWindow(window);
   }
 
   void Frame() {

@@ -76,6 +76,21 @@ Vec3 Unit(const Vec3& v) {
 
 namespace pps = point_shapes;
 
+namespace {
+
+// The count points of a wavy line from P back along Xn over length, swinging by amplitude
+// along side as it goes, coloured from c1 to c2 along it.
+void WavyLine(RVM_PointVertex* v, int count, const Vec3& P, const Vec3& side, float amplitude, const Vec3& Xn,
+              float length, float time, uint32_t c1, uint32_t c2) {
+  for (int i = 0; i < count; ++i) {
+    const float u = pps::LineParameter(i, count);
+    const Vec3 p = P + pps::Sin(pps::kTurn * (u + time)) * amplitude * side - length * u * Xn;
+    v[i] = {p.x, p.y, p.z, pps::LineColour(u, 1.0f - u * u, c1, c2)};
+  }
+}
+
+}  // namespace
+
 PointParticles::PointParticles() = default;
 
 PointParticles::~PointParticles() { Release(); }
@@ -234,12 +249,7 @@ void PointParticles::DrawSnake(const Vec3& P, const Vec3& X, const Vec3& Z, floa
   const int n = std::clamp(count, 0, capacity);
   const Vec3 Xn = pps::Unit(X);
   const Vec3 W = Cross(Z, Xn);
-  RVM_PointVertex* v = LockVertices(n);
-  for (int i = 0; i < n; ++i) {
-    const float u = pps::LineParameter(i, n);
-    const Vec3 p = P + pps::Sin(pps::kTurn * (u + time)) * sx * W - sz * u * Xn;
-    v[i] = {p.x, p.y, p.z, pps::LineColour(u, 1.0f - u * u, c1, c2)};
-  }
+  WavyLine(LockVertices(n), n, P, W, sx, Xn, sz, time, c1, c2);
   Finish(n, 2.0f * size * sx);
 }
 
@@ -274,11 +284,7 @@ void PointParticles::DrawJelly(const Vec3& P, const Vec3& X, const Vec3& Z, floa
   const Vec3 Xn = pps::Unit(X);
   const Vec3 W = Cross(Z, Xn);
   RVM_PointVertex* v = LockVertices(n);
-  for (int i = 0; i < stem; ++i) {
-    const float u = pps::LineParameter(i, stem);
-    const Vec3 p = P + pps::Sin(pps::kTurn * (u + time)) * sy * Z - u * sx * Xn;
-    v[i] = {p.x, p.y, p.z, pps::LineColour(u, 1.0f - u * u, c1, c2)};
-  }
+  WavyLine(v, stem, P, Z, sy, Xn, sx, time, c1, c2);
   for (int j = 0; j < n - stem; ++j) {
     const float s = 0.3f + 0.1f * Random(j);
     const float T = s * Random(j + 1) + time;

@@ -159,84 +159,30 @@ int VisualEffectMotion::ReadCurve(ConfigFileReader& reader, VisualEffectSystem& 
 
 VisualEffectElement::VisualEffectElement() { LifeCountBez.interpolation = 1; }
 
-VisualEffectElement::VisualEffectElement(const VisualEffectElement& other) { *this = other; }
+VisualEffectElement::VisualEffectElement(const VisualEffectElement& other) = default;
 
 VisualEffectElement::~VisualEffectElement() = default;
 
-VisualEffectElement& VisualEffectElement::operator=(const VisualEffectElement& other) {
+VisualEffectElement& VisualEffectElement::operator=(const VisualEffectElement& other) = default;
+
+VisualEffectTransformObject::VisualEffectTransformObject() = default;
+
+VisualEffectTransformObject::VisualEffectTransformObject(const VisualEffectTransformObject& other)
+    : std::unique_ptr<RVM_3dObject>() {
+  *this = other;
+}
+
+VisualEffectTransformObject& VisualEffectTransformObject::operator=(const VisualEffectTransformObject& other) {
   if (this == &other) return *this;
-  kind = other.kind;
-  BirthTime = other.BirthTime;
-  Life = other.Life;
-  FadeIn = other.FadeIn;
-  FadeOut = other.FadeOut;
-  StartTime = other.StartTime;
-  owner = other.owner;
-  index = other.index;
-  for (int i = 0; i < kMotionListCount; ++i) motions[i] = other.motions[i];
-  LifeCountBez = other.LifeCountBez;
-  transformObject.reset();
-  if (other.transformObject) {
-    transformObject = std::make_unique<RVM_3dObject>();
-    RVM_3dObject::CopyObject(*other.transformObject, *transformObject, 1);
+  reset();
+  if (other) {
+    reset(new RVM_3dObject());
+    RVM_3dObject::CopyObject(*other, **this, 1);
   }
-  scale = other.scale;
-  pos = other.pos;
-  col = other.col;
-  rotation = other.rotation;
-  blendMode = other.blendMode;
-  UseZBuf = other.UseZBuf;
-  UniformParticleScale = other.UniformParticleScale;
-  SortDistOff = other.SortDistOff;
-  SortClass = other.SortClass;
-  zsort = other.zsort;
-  Speed = other.Speed;
-  vsize = other.vsize;
-  camDistFadeOut[0] = other.camDistFadeOut[0];
-  camDistFadeOut[1] = other.camDistFadeOut[1];
-  DetailLevel = other.DetailLevel;
-  AlphaThreshold = other.AlphaThreshold;
-  WriteZBuf = other.WriteZBuf;
-  RandomMirrorX = other.RandomMirrorX;
-  RandomMirrorY = other.RandomMirrorY;
-  RandomMirrorZ = other.RandomMirrorZ;
-  RandomReverseRot = other.RandomReverseRot;
-  RotateWithParent = other.RotateWithParent;
-  RotateWithView = other.RotateWithView;
-  ColorFromFloorStatic = other.ColorFromFloorStatic;
-  ColorFromFloorAdd = other.ColorFromFloorAdd;
-  ColorFromFloorMul = other.ColorFromFloorMul;
-  Count = other.Count;
-  BillBoard = other.BillBoard;
-  BirthCountOff = other.BirthCountOff;
-  LensFlare = other.LensFlare;
-  LensFlareScale[0] = other.LensFlareScale[0];
-  LensFlareScale[1] = other.LensFlareScale[1];
-  LensFlareRotate = other.LensFlareRotate;
-  NoPerspective = other.NoPerspective;
-  CountType = other.CountType;
-  emittedEffect = other.emittedEffect;
-  EmitEffect = other.EmitEffect;
-  EmitEffectPerTime = other.EmitEffectPerTime;
-  EmitEffectVolume = other.EmitEffectVolume;
-  EmitEffectRand = other.EmitEffectRand;
-  EmitEffectLocal = other.EmitEffectLocal;
-  traceColumn = other.traceColumn;
-  TraceEffectId = other.TraceEffectId;
-  TraceEffectWidth = other.TraceEffectWidth;
-  TraceEffectLifeTime = other.TraceEffectLifeTime;
-  TraceEffectFlag = other.TraceEffectFlag;
-  TraceEffectTexScale = other.TraceEffectTexScale;
-  TraceEffectFadeIn = other.TraceEffectFadeIn;
-  TraceEffectFadeOut = other.TraceEffectFadeOut;
-  TraceEffectTotalLifeTime = other.TraceEffectTotalLifeTime;
-  TraceEffectTotalFadeOut = other.TraceEffectTotalFadeOut;
-  TraceEffectTotalFadeIn[0] = other.TraceEffectTotalFadeIn[0];
-  TraceEffectTotalFadeIn[1] = other.TraceEffectTotalFadeIn[1];
-  TraceEffectShader = other.TraceEffectShader;
-  isStatic = other.isStatic;
   return *this;
 }
+
+VisualEffectTransformObject::~VisualEffectTransformObject() = default;
 
 bool VisualEffectElement::HasTransformObject() const {
   return transformObject && !transformObject->GetObjectName().IsEmpty();
@@ -354,62 +300,19 @@ void VisualEffectElement::ResolveEmitter(VisualEffectSystem& system, int& counte
                  owner ? owner->m_Name.CStr() : "");
 }
 
-MeshEffect::MeshEffect(const MeshEffect& other) : VisualEffectElement(other) { *this = other; }
-
-MeshEffect& MeshEffect::operator=(const MeshEffect& other) {
-  if (this == &other) return *this;
-  VisualEffectElement::operator=(other);
-  // A scene belongs to one element: the copy loads its own when it is prepared.
-  FreeScene();
-  sFile = other.sFile;
-  loop = other.loop;
-  return *this;
+template <class T>
+VisualEffectLoaded<T>::~VisualEffectLoaded() {
+  reset();
 }
 
-MeshEffect::~MeshEffect() { FreeScene(); }
-
-void MeshEffect::FreeScene() {
-  delete scene;
-  scene = nullptr;
+template <class T>
+void VisualEffectLoaded<T>::reset() {
+  delete pointer;
+  pointer = nullptr;
 }
 
-ParticleEffect::ParticleEffect(const ParticleEffect& other) : VisualEffectElement(other) { *this = other; }
-
-ParticleEffect& ParticleEffect::operator=(const ParticleEffect& other) {
-  if (this == &other) return *this;
-  VisualEffectElement::operator=(other);
-  FreeTexture();
-  texture = other.texture;
-  return *this;
-}
-
-ParticleEffect::~ParticleEffect() { FreeTexture(); }
-
-void ParticleEffect::FreeTexture() {
-  delete loadedTexture;
-  loadedTexture = nullptr;
-}
-
-SpecialEffect::SpecialEffect(const SpecialEffect& other) : VisualEffectElement(other) { *this = other; }
-
-SpecialEffect& SpecialEffect::operator=(const SpecialEffect& other) {
-  if (this == &other) return *this;
-  VisualEffectElement::operator=(other);
-  FreeTexture();
-  packedColor = other.packedColor;
-  numPart = other.numPart;
-  PartSize = other.PartSize;
-  texture = other.texture;
-  type = other.type;
-  return *this;
-}
-
-SpecialEffect::~SpecialEffect() { FreeTexture(); }
-
-void SpecialEffect::FreeTexture() {
-  delete loadedTexture;
-  loadedTexture = nullptr;
-}
+template class VisualEffectLoaded<RVM_3dScene>;
+template class VisualEffectLoaded<RVM_Texture>;
 
 // --- definitions ------------------------------------------------------------------------------
 

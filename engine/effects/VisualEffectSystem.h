@@ -84,6 +84,17 @@ using VisualEffectMotionList = DynaMem<VisualEffectMotion, 4, 1>;
 // The part every element kind shares: timing, motion lists, static placement, drawing
 // switches, emitter and trail settings. Field names that equal an effects-file key hold that
 // key's value.
+// An element's own copy of a keyed object, none when empty: copying the element copies the
+// object too (RVM_3dObject::CopyObject), so that the element's members all copy as they are.
+class VisualEffectTransformObject : public std::unique_ptr<RVM_3dObject> {
+ public:
+  using std::unique_ptr<RVM_3dObject>::operator=;
+  VisualEffectTransformObject();
+  VisualEffectTransformObject(const VisualEffectTransformObject& other);
+  VisualEffectTransformObject& operator=(const VisualEffectTransformObject& other);
+  ~VisualEffectTransformObject();
+};
+
 class VisualEffectElement {
  public:
   enum Kind { kMesh = 1, kParticle = 2, kSpecial = 3 };
@@ -125,7 +136,7 @@ class VisualEffectElement {
   int32_t index = -1;
   VisualEffectMotionList motions[kMotionListCount];
   BezierSpline<float> LifeCountBez;
-  std::unique_ptr<RVM_3dObject> transformObject;  // a copy of the keyed object, none when empty
+  VisualEffectTransformObject transformObject;
   Vec3 scale{1.0f, 1.0f, 1.0f};
   Vec3 pos{0.0f, 0.0f, 0.0f};
   Vec3 col{1.0f, 1.0f, 1.0f};
@@ -178,15 +189,41 @@ class VisualEffectElement {
   uint8_t isStatic = 0;
 };
 
+// What an element loads for itself when its effect is prepared (a scene, a texture), owned
+// and null until then. It belongs to one element: a copy of the element starts without one
+// and loads its own.
+template <class T>
+class VisualEffectLoaded {
+ public:
+  VisualEffectLoaded() = default;
+  VisualEffectLoaded(const VisualEffectLoaded&) {}
+  VisualEffectLoaded& operator=(const VisualEffectLoaded& other) {
+    if (this != &other) reset();
+    return *this;
+  }
+  ~VisualEffectLoaded();
+
+  // Takes the object made.
+  VisualEffectLoaded& operator=(T* made) {
+    if (made != pointer) reset();
+    pointer = made;
+    return *this;
+  }
+  operator T*() const { return pointer; }
+  T* operator->() const { return pointer; }
+  T& operator*() const { return *pointer; }
+  void reset();
+
+ private:
+  T* pointer = nullptr;
+};
+
 class MeshEffect : public VisualEffectElement {
  public:
   MeshEffect() { kind = kMesh; }
-  MeshEffect(const MeshEffect& other);
-  MeshEffect& operator=(const MeshEffect& other);
-  ~MeshEffect() override;
-  void FreeScene();
+  void FreeScene() { scene.reset(); }
 
-  RVM_3dScene* scene = nullptr;  // owned; loaded when the effect is prepared
+  VisualEffectLoaded<RVM_3dScene> scene;
   String sFile;
   uint8_t loop = 0;
 };
@@ -197,12 +234,9 @@ class ParticleEffect : public VisualEffectElement {
     kind = kParticle;
     BillBoard = 2;
   }
-  ParticleEffect(const ParticleEffect& other);
-  ParticleEffect& operator=(const ParticleEffect& other);
-  ~ParticleEffect() override;
-  void FreeTexture();
+  void FreeTexture() { loadedTexture.reset(); }
 
-  RVM_Texture* loadedTexture = nullptr;  // owned
+  VisualEffectLoaded<RVM_Texture> loadedTexture;
   String texture;
 };
 
@@ -210,15 +244,12 @@ class SpecialEffect : public VisualEffectElement {
  public:
   enum Shape { kNoShape = 0, kFlame, kHelix, kSnake, kWave, kJelly, kFirework, kSplash, kSmoke };
   SpecialEffect() { kind = kSpecial; }
-  SpecialEffect(const SpecialEffect& other);
-  SpecialEffect& operator=(const SpecialEffect& other);
-  ~SpecialEffect() override;
-  void FreeTexture();
+  void FreeTexture() { loadedTexture.reset(); }
 
   uint32_t packedColor = 0xFF000000u;  // from col2, else from col
   int32_t numPart = 32;
   float PartSize = 1.0f;
-  RVM_Texture* loadedTexture = nullptr;  // owned
+  VisualEffectLoaded<RVM_Texture> loadedTexture;
   String texture;
   int32_t type = kNoShape;
 };

@@ -334,44 +334,42 @@ void RVM_Gfx::LogDeviceInfo() {
 
 // --- display modes ---------------------------------------------------------------------
 
-void RVM_Gfx::GetDisplayModes(DynaMem<D3DDISPLAYMODE>& modes, D3DFORMAT format) {
+template <class Each>
+void RVM_Gfx::ForEachAdapterMode(D3DFORMAT format, Each each) {
   if (format == 0) {
     if (!device) Error("GetDisplayModes() missing pixel format");
     format = displayMode.Format;
   }
   if (format == D3DFMT_A8R8G8B8) format = D3DFMT_X8R8G8B8;
-  std::vector<D3DDISPLAYMODE> found;
   uint32_t count = d3d->GetAdapterModeCount(adapter, format);
   for (uint32_t i = 0; i < count; ++i) {
     D3DDISPLAYMODE mode;
     lastResult = d3d->EnumAdapterModes(adapter, format, i, &mode);
     if (FAILED(lastResult)) Error(" GetAdapterDisplayMode failed: %s", DXGetErrorString9(lastResult));
+    each(mode);
+  }
+}
+
+void RVM_Gfx::GetDisplayModes(DynaMem<D3DDISPLAYMODE>& modes, D3DFORMAT format) {
+  std::vector<D3DDISPLAYMODE> found;
+  ForEachAdapterMode(format, [&found](const D3DDISPLAYMODE& mode) {
     if (!found.empty() && SameMode(found.back(), mode)) {
       if (mode.RefreshRate > found.back().RefreshRate) found.back() = mode;
     } else {
       found.push_back(mode);
     }
-  }
+  });
   std::sort(found.begin(), found.end(), ModeLess);
   modes.Clear();
   for (const D3DDISPLAYMODE& mode : found) modes.Add(mode);
 }
 
 void RVM_Gfx::GetRefreshRates(DynaMem<int>& rates, D3DFORMAT format, int width, int height) {
-  if (format == 0) {
-    if (!device) Error("GetDisplayModes() missing pixel format");
-    format = displayMode.Format;
-  }
-  if (format == D3DFMT_A8R8G8B8) format = D3DFMT_X8R8G8B8;
   std::vector<int> found;
-  uint32_t count = d3d->GetAdapterModeCount(adapter, format);
-  for (uint32_t i = 0; i < count; ++i) {
-    D3DDISPLAYMODE mode;
-    lastResult = d3d->EnumAdapterModes(adapter, format, i, &mode);
-    if (FAILED(lastResult)) Error(" GetAdapterDisplayMode failed: %s", DXGetErrorString9(lastResult));
+  ForEachAdapterMode(format, [&](const D3DDISPLAYMODE& mode) {
     if (static_cast<int>(mode.Width) == width && static_cast<int>(mode.Height) == height)
       found.push_back(static_cast<int>(mode.RefreshRate));
-  }
+  });
   std::sort(found.begin(), found.end());
   rates.Clear();
   for (int rate : found) rates.Add(rate);

@@ -727,6 +727,10 @@ class RVM_Gfx : public RVM_Base {
   int fsaaLevel = 0;
 
  private:
+  // Calls each(mode) for every display mode of the adapter in the format (0: the current
+  // one's; an alpha format counts as its opaque twin).
+  template <class Each>
+  void ForEachAdapterMode(D3DFORMAT format, Each each);
   void UpdateClientRect();
   void StartClock();
   double ClockNow();

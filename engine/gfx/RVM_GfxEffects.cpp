@@ -244,16 +244,20 @@ void RVM_Gfx::SetEffectLights(RVM_ShaderEffect* effect) {
     out[2] = c.b;
     out[3] = c.a;
   };
+  // A direction or a position as a point: w is 1.
+  auto point = [](float out[4], const D3DVECTOR& v) {
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+    out[3] = 1.0f;
+  };
   for (uint32_t i = 0; i < 8; ++i) {
     int32_t enabled = 0;
     D3DLIGHT9 light = {};
     if (FAILED(device->GetLightEnable(i, &enabled)) || !enabled || FAILED(device->GetLight(i, &light))) continue;
     if (light.Type == D3DLIGHT_DIRECTIONAL) {
       if (directional >= 2) continue;
-      directions[directional][0] = light.Direction.x;
-      directions[directional][1] = light.Direction.y;
-      directions[directional][2] = light.Direction.z;
-      directions[directional][3] = 1.0f;
+      point(directions[directional], light.Direction);
       copy(directionalDiffuse[directional], light.Diffuse);
       copy(directionalSpecular[directional], light.Specular);
       ambient[0] += light.Ambient.r;
@@ -262,10 +266,7 @@ void RVM_Gfx::SetEffectLights(RVM_ShaderEffect* effect) {
       ++directional;
     } else {
       if (omni >= 6) continue;
-      omniPosition[omni][0] = light.Position.x;
-      omniPosition[omni][1] = light.Position.y;
-      omniPosition[omni][2] = light.Position.z;
-      omniPosition[omni][3] = 1.0f;
+      point(omniPosition[omni], light.Position);
       copy(omniDiffuse[omni], light.Diffuse);
       copy(omniSpecular[omni], light.Specular);
       copy(omniAmbient[omni], light.Ambient);

@@ -403,23 +403,29 @@ void RVM_Texture::ResetSourceRect() {
   SetSourceRect(0, 0, 0, 0, RoundHalfAway(imageWidth), RoundHalfAway(imageHeight));
 }
 
+namespace {
+
+// Mirrors the texture coordinates along one image axis of the size (in texels): that axis's
+// offset moves on by its step less half a texel in the step's direction, the other offset by
+// the other step, and both steps of the axis turn round.
+void MirrorAxis(int size, float& offset, float& otherOffset, float& step, float& otherStep) {
+  const float s = size > 0 ? float(size) : 1.0f;
+  const float k = step > 0 ? 2.0f : -2.0f;
+  offset = offset - 0.25f * k / s + step;
+  otherOffset = otherOffset + otherStep;
+  step = -step;
+  otherStep = -otherStep;
+}
+
+}  // namespace
+
 void RVM_Texture::MirrorU() {
-  const float w = width > 0 ? float(width) : 1.0f;
-  const float k = uA > 0 ? 2.0f : -2.0f;
-  uo = uo - 0.25f * k / w + uA;
-  vo = vo + vA;
-  uA = -uA;
-  vA = -vA;
+  MirrorAxis(width, uo, vo, uA, vA);
   quadDirty = 1;
 }
 
 void RVM_Texture::MirrorV() {
-  const float h = height > 0 ? float(height) : 1.0f;
-  const float k = vB > 0 ? 2.0f : -2.0f;
-  vo = vo - 0.25f * k / h + vB;
-  uo = uo + uB;
-  vB = -vB;
-  uB = -uB;
+  MirrorAxis(height, vo, uo, vB, uB);
   quadDirty = 1;
 }
 

@@ -256,31 +256,6 @@ ALint SourceState(SoundErrorClass& reporter, ALuint source, const char* operatio
   return state;
 }
 
-// What both kinds of duplicate do to their source alike.
-void PauseSource(SoundErrorClass& reporter, ALuint source) {
-  if (SourceState(reporter, source, "pause") == AL_PLAYING) {
-    alSourcePause(source);
-    reporter.CheckALError("pause", "alSourcePause");
-  }
-}
-
-void UnpauseSource(SoundErrorClass& reporter, ALuint source) {
-  if (SourceState(reporter, source, "unpause") == AL_PAUSED) {
-    alSourcePlay(source);
-    reporter.CheckALError("unpause", "alSourcePlay");
-  }
-}
-
-void SetSourceGain(SoundErrorClass& reporter, ALuint source, float gain) {
-  alSourcef(source, AL_GAIN, gain);
-  reporter.CheckALError("setVolume", "alSourcef(AL_GAIN)");
-}
-
-void SetSourcePitch(SoundErrorClass& reporter, ALuint source, float pitch) {
-  alSourcef(source, AL_PITCH, pitch);
-  reporter.CheckALError("setPitch", "alSourcef(AL_PITCH)");
-}
-
 // On the circle of radius 1 around the listener, who looks down -z: -1 hard left, 0 straight
 // ahead, 1 hard right.
 void PanSource(ALuint source, float pan) {
@@ -289,18 +264,59 @@ void PanSource(ALuint source, float pan) {
 
 }  // namespace
 
-OpenALSoundResource::OpenALSoundResource(unsigned int soundBuffer, unsigned int soundSource, const char* resourceName)
-    : SoundResource(resourceName), buffer(soundBuffer), source(soundSource) {
-  SetClassName("OpenALSoundResource");
+template <class Base>
+void OpenALSourceResource<Base>::StartSource(unsigned int buffer) {
   alSourcei(source, AL_BUFFER, 0);
-  alSourcei(source, AL_BUFFER, ALint(buffer));
-  CheckALError("ctor", "alSourcei(AL_BUFFER)");
+  if (buffer) alSourcei(source, AL_BUFFER, ALint(buffer));
+  this->CheckALError("ctor", "alSourcei(AL_BUFFER)");
   alSourcefv(source, AL_POSITION, kZero);
-  CheckALError("ctor", "alSourcefv(AL_POSITION)");
+  this->CheckALError("ctor", "alSourcefv(AL_POSITION)");
   alSourcefv(source, AL_VELOCITY, kZero);
-  CheckALError("ctor", "alSourcefv(AL_VELOCITY)");
+  this->CheckALError("ctor", "alSourcefv(AL_VELOCITY)");
+  // A stream's looping rewinds the decoder; its source itself never loops.
   alSourcei(source, AL_LOOPING, AL_FALSE);
-  CheckALError("ctor", "alSourcei(AL_LOOPING)");
+  this->CheckALError("ctor", "alSourcei(AL_LOOPING)");
+}
+
+template <class Base>
+void OpenALSourceResource<Base>::pause() {
+  this->state = SoundResource::kPaused;
+  if (SourceState(*this, source, "pause") == AL_PLAYING) {
+    alSourcePause(source);
+    this->CheckALError("pause", "alSourcePause");
+  }
+}
+
+template <class Base>
+void OpenALSourceResource<Base>::unpause() {
+  this->state = SoundResource::kPlaying;
+  if (SourceState(*this, source, "unpause") == AL_PAUSED) {
+    alSourcePlay(source);
+    this->CheckALError("unpause", "alSourcePlay");
+  }
+}
+
+template <class Base>
+void OpenALSourceResource<Base>::setVolume(float newVolume) {
+  this->volume = newVolume;
+  alSourcef(source, AL_GAIN, newVolume);
+  this->CheckALError("setVolume", "alSourcef(AL_GAIN)");
+}
+
+template <class Base>
+void OpenALSourceResource<Base>::setPitch(float newPitch) {
+  this->pitch = newPitch;
+  alSourcef(source, AL_PITCH, newPitch);
+  this->CheckALError("setPitch", "alSourcef(AL_PITCH)");
+}
+
+template class OpenALSourceResource<SoundResource>;
+template class OpenALSourceResource<SoundStreamResource>;
+
+OpenALSoundResource::OpenALSoundResource(unsigned int soundBuffer, unsigned int soundSource, const char* resourceName)
+    : OpenALSourceResource(soundSource, resourceName), buffer(soundBuffer) {
+  SetClassName("OpenALSoundResource");
+  StartSource(buffer);
 }
 
 OpenALSoundResource::~OpenALSoundResource() {
@@ -326,16 +342,6 @@ void OpenALSoundResource::stop() {
   CheckALError("stop", "alSourceStop");
 }
 
-void OpenALSoundResource::pause() {
-  state = kPaused;
-  PauseSource(*this, source);
-}
-
-void OpenALSoundResource::unpause() {
-  state = kPlaying;
-  UnpauseSource(*this, source);
-}
-
 bool OpenALSoundResource::isUsed() { return SourceState(*this, source, "isUsed") != AL_STOPPED; }
 
 void OpenALSoundResource::setLoop(bool newLoop) {
@@ -348,16 +354,6 @@ void OpenALSoundResource::setStartPosition(float position) {
   startPosition = position;
   alSourcef(source, AL_SEC_OFFSET, position);
   CheckALError("setStartPosition", "alSourcef(AL_SEC_OFFSET)");
-}
-
-void OpenALSoundResource::setVolume(float newVolume) {
-  volume = newVolume;
-  SetSourceGain(*this, source, newVolume);
-}
-
-void OpenALSoundResource::setPitch(float newPitch) {
-  pitch = newPitch;
-  SetSourcePitch(*this, source, newPitch);
 }
 
 void OpenALSoundResource::setPan(float newPan) {
@@ -382,17 +378,9 @@ float OpenALSoundResource::getPosition() {
 
 OpenALSoundStreamResource::OpenALSoundStreamResource(OggInfo* oggInfo, unsigned int buffer0, unsigned int buffer1,
                                                      unsigned int soundSource, const char* resourceName)
-    : SoundStreamResource(resourceName), oggStream(oggInfo), buffers{buffer0, buffer1}, source(soundSource) {
+    : OpenALSourceResource(soundSource, resourceName), oggStream(oggInfo), buffers{buffer0, buffer1} {
   SetClassName("OpenALSoundStreamResource");
-  alSourcei(source, AL_BUFFER, 0);
-  CheckALError("ctor", "alSourcei(AL_BUFFER)");
-  alSourcefv(source, AL_POSITION, kZero);
-  CheckALError("ctor", "alSourcefv(AL_POSITION)");
-  alSourcefv(source, AL_VELOCITY, kZero);
-  CheckALError("ctor", "alSourcefv(AL_VELOCITY)");
-  // Looping rewinds the decoder; the source itself never loops.
-  alSourcei(source, AL_LOOPING, AL_FALSE);
-  CheckALError("ctor", "alSourcei(AL_LOOPING)");
+  StartSource(0);
 }
 
 OpenALSoundStreamResource::~OpenALSoundStreamResource() {
@@ -512,16 +500,6 @@ void OpenALSoundStreamResource::stop() {
   empty();
 }
 
-void OpenALSoundStreamResource::pause() {
-  state = kPaused;
-  PauseSource(*this, source);
-}
-
-void OpenALSoundStreamResource::unpause() {
-  state = kPlaying;
-  UnpauseSource(*this, source);
-}
-
 // A stream that has decoded its end still plays the buffers queued before; it is in use until
 // they have played out, so that the next play of another sound does not cut its end off.
 bool OpenALSoundStreamResource::isUsed() {
@@ -537,16 +515,6 @@ void OpenALSoundStreamResource::setLoop(bool newLoop) { loop = newLoop; }
 void OpenALSoundStreamResource::setStartPosition(float position) {
   startPosition = position;
   ov_time_seek(&oggStream->decoder, double(position));
-}
-
-void OpenALSoundStreamResource::setVolume(float newVolume) {
-  volume = newVolume;
-  SetSourceGain(*this, source, newVolume);
-}
-
-void OpenALSoundStreamResource::setPitch(float newPitch) {
-  pitch = newPitch;
-  SetSourcePitch(*this, source, newPitch);
 }
 
 void OpenALSoundStreamResource::setPan(float newPan) {

@@ -43,32 +43,47 @@ unsigned int loadOgg(SoundDevice& device, const char* fileName);
 // Opens the file into the record and creates its two buffers; false on failure.
 bool loadOggStreamed(SoundDevice& device, OggInfo& stream, const char* fileName, unsigned int buffers[2]);
 
+// What both kinds of duplicate do alike on the OpenAL source they play on (Base is the
+// duplicate's base: SoundResource or SoundStreamResource): pausing, gain and pitch.
+template <class Base>
+class OpenALSourceResource : public Base {
+ public:
+  OpenALSourceResource(unsigned int source, const char* name) : Base(name), source(source) {}
+
+  void pause() override;
+  void unpause() override;
+  void setVolume(float volume) override;
+  void setPitch(float pitch) override;
+
+ protected:
+  // Puts the buffer (none for 0) on the source, at the listener, not moving and not looping;
+  // errors are reported as the constructor's.
+  void StartSource(unsigned int buffer);
+
+  unsigned int source;
+};
+
 // A duplicate of a sound loaded whole: the sound's buffer on a source of its own.
-class OpenALSoundResource : public SoundResource {
+class OpenALSoundResource : public OpenALSourceResource<SoundResource> {
  public:
   OpenALSoundResource(unsigned int buffer, unsigned int source, const char* name);
   ~OpenALSoundResource() override;
 
   void play(float volume, float pitch) override;
   void stop() override;
-  void pause() override;
-  void unpause() override;
   bool isUsed() override;
   void setLoop(bool loop) override;
   void setStartPosition(float position) override;
-  void setVolume(float volume) override;
-  void setPitch(float pitch) override;
   void setPan(float pan) override;
   void setPosition(float position) override;
   float getPosition() override;
 
  private:
   unsigned int buffer;
-  unsigned int source;
 };
 
 // A duplicate of a streamed sound: the decoder of the sound fills two buffers in turn.
-class OpenALSoundStreamResource : public SoundStreamResource {
+class OpenALSoundStreamResource : public OpenALSourceResource<SoundStreamResource> {
  public:
   // The refill unit of a stream.
   static constexpr int kChunkBytes = 0x40000;
@@ -79,13 +94,9 @@ class OpenALSoundStreamResource : public SoundStreamResource {
 
   void play(float volume, float pitch) override;
   void stop() override;
-  void pause() override;
-  void unpause() override;
   bool isUsed() override;
   void setLoop(bool loop) override;
   void setStartPosition(float position) override;
-  void setVolume(float volume) override;
-  void setPitch(float pitch) override;
   void setPan(float pan) override;
   void setPosition(float position) override;
   float getPosition() override;
@@ -103,6 +114,5 @@ class OpenALSoundStreamResource : public SoundStreamResource {
   OggInfo* oggStream;
   float playStart = 0.0f;
   unsigned int buffers[2];
-  unsigned int source;
   char chunk[kChunkBytes];
 };

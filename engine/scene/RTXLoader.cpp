@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -713,7 +714,7 @@ int RTXLoader::ReadTMAnimation() {
     switch (token) {
       case kT_CONTROL_POS_BEZIER:
         FindBlockStart();
-        result = ReadPosKeys();
+        result = ReadVectorKeys<RVM_PosKey>(kT_CONTROL_POS_SAMPLE, kT_CONTROL_BEZIER_POS_KEY);
         break;
       case kT_CONTROL_ROT_TCB:
         FindBlockStart();
@@ -721,7 +722,7 @@ int RTXLoader::ReadTMAnimation() {
         break;
       case kT_CONTROL_SCALE_BEZIER:
         FindBlockStart();
-        result = ReadScaleKeys();
+        result = ReadVectorKeys<RVM_ScaleKey>(kT_CONTROL_SCALE_SAMPLE, kT_CONTROL_BEZIER_SCALE_KEY);
         break;
       case kT_CONTROL_ROT_EULER:
         FindBlockStart();
@@ -740,61 +741,46 @@ int RTXLoader::ReadTMAnimation() {
   }
 }
 
-int RTXLoader::ReadPosKeys() {
+// Position and scale tracks: samples and bezier keys of a vector. A bezier scale key also
+// carries the scale axis and its angle, which are passed over, and a scale keeps its size only.
+template <class Key>
+int RTXLoader::ReadVectorKeys(int sampleToken, int bezierToken) {
+  constexpr bool kScale = std::is_same_v<Key, RVM_ScaleKey>;
+  RVM_3dObject& node = *animatedNode;
+  auto lastKey = [&node]() -> Key* {
+    if constexpr (kScale)
+      return node.firstScaleKey ? node.GetLastScaleKey() : nullptr;
+    else
+      return node.firstPosKey ? node.GetLastPosKey() : nullptr;
+  };
   bool stepPending = false;
   for (;;) {
     const int token = NextToken();
     if (token == kEndOfFile) return 1;
     if (token == kEndOfBlock) return 0;
-    RVM_PosKey key;
-    if (token == kT_CONTROL_POS_SAMPLE) {
-      key.time = ReadReal();
-      key.data.value = ReadTriple();
-      key.kind = 0;
-    } else if (token == kT_CONTROL_BEZIER_POS_KEY) {
-      key.time = ReadReal();
-      key.data.value = ReadTriple();
+    if (token != sampleToken && token != bezierToken) continue;
+    Key key;
+    key.time = ReadReal();
+    key.data.value = ReadTriple();
+    key.kind = 0;
+    if (token == bezierToken) {
+      if constexpr (kScale)
+        for (int i = 0; i < 4; ++i) ReadReal();
       key.data.inTangent = ReadTriple();
       key.data.outTangent = ReadTriple();
       const int flags = ReadInteger();
-      if (!stepPending && InIsStep(flags) && animatedNode->firstPosKey) animatedNode->GetLastPosKey()->kind = 255;
+      if (!stepPending && InIsStep(flags))
+        if (Key* previous = lastKey()) previous->kind = 255;
       stepPending = OutIsStep(flags);
       key.kind = stepPending ? 255 : 1;
-    } else {
-      continue;
     }
-    animatedNode->AddPosKey(key);
-  }
-}
-
-int RTXLoader::ReadScaleKeys() {
-  bool stepPending = false;
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
-    RVM_ScaleKey key;
-    if (token == kT_CONTROL_SCALE_SAMPLE) {
-      key.time = ReadReal();
-      key.data.value = ReadTriple();
-      key.kind = 0;
-    } else if (token == kT_CONTROL_BEZIER_SCALE_KEY) {
-      key.time = ReadReal();
-      key.data.value = ReadTriple();
-      // The scale axis and its angle.
-      for (int i = 0; i < 4; ++i) ReadReal();
-      key.data.inTangent = ReadTriple();
-      key.data.outTangent = ReadTriple();
-      const int flags = ReadInteger();
-      if (!stepPending && InIsStep(flags) && animatedNode->firstScaleKey) animatedNode->GetLastScaleKey()->kind = 255;
-      stepPending = OutIsStep(flags);
-      key.kind = stepPending ? 255 : 1;
+    if constexpr (kScale) {
+      Vec3& v = key.data.value;
+      v = {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+      node.AddScaleKey(key);
     } else {
-      continue;
+      node.AddPosKey(key);
     }
-    Vec3& v = key.data.value;
-    v = {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
-    animatedNode->AddScaleKey(key);
   }
 }
 

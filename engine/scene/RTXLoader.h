@@ -237,8 +237,8 @@ class RTXLoader : public TextDataFileReader {
   const std::vector<RTX_TextureName>& GetTextureNames() const { return textureNames; }
   int ReadNodeTM(RTX_Transform& transform);
   int ReadTMAnimation();
-  int ReadPosKeys();
-  int ReadScaleKeys();
+  template <class Key>
+  int ReadVectorKeys(int sampleToken, int bezierToken);
   int ReadRotKeys();
   int ReadEulerRotation();
   int ReadEulerAxisKeys(int axis);

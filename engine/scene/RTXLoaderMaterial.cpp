@@ -349,6 +349,22 @@ int RTXLoader::ReadMapFloatKeys(BezierSpline<float>& track) {
   return result;
 }
 
+namespace {
+
+// The keys of a map block that give one member of the map one number.
+struct MapNumberKey {
+  int token;
+  float RTX_MapInfo::*member;
+};
+constexpr MapNumberKey kMapNumberKeys[] = {
+    {kT_MAP_AMOUNT, &RTX_MapInfo::amount},          {kT_UVW_U_OFFSET, &RTX_MapInfo::uOffset},
+    {kT_UVW_V_OFFSET, &RTX_MapInfo::vOffset},       {kT_UVW_U_TILING, &RTX_MapInfo::uTiling},
+    {kT_UVW_V_TILING, &RTX_MapInfo::vTiling},       {kT_UVW_W_ANGLE, &RTX_MapInfo::wAngle},
+    {kT_TIME_STARTFRAME, &RTX_MapInfo::startFrame}, {kT_TIME_PLAYBACKRATE, &RTX_MapInfo::playbackRate},
+};
+
+}  // namespace
+
 int RTXLoader::ReadMap(RTX_MapInfo& map) {
   int generics = 0;
   int result = 0;
@@ -379,9 +395,6 @@ int RTXLoader::ReadMap(RTX_MapInfo& map) {
       case kT_MAP_SUBNO:
         ReadInteger();
         break;
-      case kT_MAP_AMOUNT:
-        map.amount = ReadReal();
-        break;
       case kT_MAP_CHANNEL:
         map.mappingChannel = ReadInteger();
         break;
@@ -405,21 +418,6 @@ int RTXLoader::ReadMap(RTX_MapInfo& map) {
         }
         break;
       }
-      case kT_UVW_U_OFFSET:
-        map.uOffset = ReadReal();
-        break;
-      case kT_UVW_V_OFFSET:
-        map.vOffset = ReadReal();
-        break;
-      case kT_UVW_U_TILING:
-        map.uTiling = ReadReal();
-        break;
-      case kT_UVW_V_TILING:
-        map.vTiling = ReadReal();
-        break;
-      case kT_UVW_W_ANGLE:
-        map.wAngle = ReadReal();
-        break;
       case kT_UVW_U_ANGLE:
       case kT_UVW_V_ANGLE:
         ReadReal();
@@ -433,12 +431,6 @@ int RTXLoader::ReadMap(RTX_MapInfo& map) {
         if (EqualNoCase(word.CStr(), "Mirror")) (u ? map.uMirror : map.vMirror) = 1;
         break;
       }
-      case kT_TIME_STARTFRAME:
-        map.startFrame = ReadReal();
-        break;
-      case kT_TIME_PLAYBACKRATE:
-        map.playbackRate = ReadReal();
-        break;
       case kT_TIME_ENDCONDITION: {
         String word;
         ReadString(word);
@@ -460,6 +452,8 @@ int RTXLoader::ReadMap(RTX_MapInfo& map) {
         }
         break;
       default:
+        for (const MapNumberKey& key : kMapNumberKeys)
+          if (key.token == token) map.*key.member = ReadReal();
         break;
     }
   }

@@ -88,44 +88,39 @@ void RVM_3dScene::Clear() {
 
 // --- the body ----------------------------------------------------------------------------
 
+namespace {
+
+// The fields of the settings block in file order, but for the last word (version 104 on).
+template <class Settings, class Each>
+void ForEachStoredSetting(Settings& s, Each each) {
+  for (auto* value : {&s.backgroundSwitch, &s.mirrorSwitch, &s.reserved, &s.helperMarkers, &s.lightMarkers,
+                      &s.ambientSwitch, &s.lightsSwitch, &s.fogSwitch, &s.cullingSwitch, &s.meshBoundsDisplay})
+    each(*value);
+  each(s.fog.colour);
+  each(s.fog.mode);
+  each(s.fog.vertexFog);
+  each(s.fog.start);
+  each(s.fog.end);
+  each(s.fog.density);
+}
+
+}  // namespace
+
 void RVM_3dScene::ReadSettings(File& file) {
   settings.sceneBoundsDisplay = 0;
-  int32_t* first[10] = {&settings.backgroundSwitch, &settings.mirrorSwitch, &settings.reserved,
-                        &settings.helperMarkers,    &settings.lightMarkers, &settings.ambientSwitch,
-                        &settings.lightsSwitch,     &settings.fogSwitch,    &settings.cullingSwitch,
-                        &settings.meshBoundsDisplay};
-  for (int32_t* value : first) file.Read(*value);
-  file.Read(settings.fog.colour);
-  file.Read(settings.fog.mode);
-  file.Read(settings.fog.vertexFog);
-  file.Read(settings.fog.start);
-  file.Read(settings.fog.end);
-  file.Read(settings.fog.density);
+  ForEachStoredSetting(settings, [&file](auto& value) { file.Read(value); });
   settings.reserved2 = 1;
   if (SceneFileVersion >= 104) file.Read(settings.reserved2);
 }
 
 void RVM_3dScene::WriteSettings(File& file) const {
-  for (int32_t value : {settings.backgroundSwitch, settings.mirrorSwitch, settings.reserved, settings.helperMarkers,
-                        settings.lightMarkers, settings.ambientSwitch, settings.lightsSwitch, settings.fogSwitch,
-                        settings.cullingSwitch, settings.meshBoundsDisplay})
-    file.Write(value);
-  file.Write(settings.fog.colour);
-  file.Write(settings.fog.mode);
-  file.Write(settings.fog.vertexFog);
-  file.Write(settings.fog.start);
-  file.Write(settings.fog.end);
-  file.Write(settings.fog.density);
+  ForEachStoredSetting(settings, [&file](const auto& value) { file.Write(value); });
   file.Write(settings.reserved2);
 }
 
 int RVM_3dScene::Write(File& file) {
   RVM_3dObject::Write(file);
-  file.Write(clipMode);
-  file.Write(radius);
-  WriteVec(file, centre);
-  WriteVec(file, boxMin);
-  WriteVec(file, boxMax);
+  WriteClipVolume(file);
   file.Write(ambientColour);
   file.Write(backgroundColour);
   bool environment = environmentTexture && environmentTexture->HasData();
@@ -157,13 +152,7 @@ int ReadCount(RVM_3dScene& scene, File& file, const char* what) {
 void RVM_3dScene::ReadBinary(RVM_3dScene& scene, RVM_Gfx* graphics, File& file) {
   scene.Clear();
   scene.RVM_3dObject::Read(file);
-  if (SceneFileVersion >= 103) {
-    file.Read(scene.clipMode);
-    file.Read(scene.radius);
-    ReadVec(file, scene.centre);
-    ReadVec(file, scene.boxMin);
-    ReadVec(file, scene.boxMax);
-  }
+  if (SceneFileVersion >= 103) scene.ReadClipVolume(file);
   file.Read(scene.ambientColour);
   file.Read(scene.backgroundColour);
   unsigned char environment = 0;
@@ -351,9 +340,9 @@ void RVM_3dScene::SetLoopLength(float seconds) {
 
 // --- geometry ----------------------------------------------------------------------------
 
-void RVM_3dScene::CalcBounds() {
-  if (meshes.GetCount() == 0 && helpers.GetCount() == 0) return;
-  Vec3 lo{9e10f, 9e10f, 9e10f}, hi{-9e10f, -9e10f, -9e10f};
+void RVM_3dScene::BoundsOfMeshesAndHelpers(Vec3& lo, Vec3& hi) {
+  lo = {9e10f, 9e10f, 9e10f};
+  hi = {-9e10f, -9e10f, -9e10f};
   for (int i = 0; i < meshes.GetCount(); ++i) {
     RVM_Mesh* mesh = meshes.GetAt(i);
     RVM_Matrix full = mesh->offsetMatrix * mesh->worldMatrix;
@@ -364,6 +353,12 @@ void RVM_3dScene::CalcBounds() {
     }
   }
   for (int i = 0; i < helpers.GetCount(); ++i) Widen(lo, hi, helpers.GetAt(i)->GetWorldPosition());
+}
+
+void RVM_3dScene::CalcBounds() {
+  if (meshes.GetCount() == 0 && helpers.GetCount() == 0) return;
+  Vec3 lo, hi;
+  BoundsOfMeshesAndHelpers(lo, hi);
   boxMin = lo;
   boxMax = hi;
   centre = (lo + hi) * 0.5f;
@@ -372,17 +367,8 @@ void RVM_3dScene::CalcBounds() {
 
 float RVM_3dScene::GetExtent(Vec3& centreOut) {
   if (meshes.GetCount() == 0 && helpers.GetCount() == 0) return 1;
-  Vec3 lo{9e10f, 9e10f, 9e10f}, hi{-9e10f, -9e10f, -9e10f};
-  for (int i = 0; i < meshes.GetCount(); ++i) {
-    RVM_Mesh* mesh = meshes.GetAt(i);
-    RVM_Matrix full = mesh->offsetMatrix * mesh->worldMatrix;
-    for (int corner = 0; corner < 8; ++corner) {
-      Vec3 p{corner & 1 ? mesh->boxMax.x : mesh->boxMin.x, corner & 2 ? mesh->boxMax.y : mesh->boxMin.y,
-             corner & 4 ? mesh->boxMax.z : mesh->boxMin.z};
-      Widen(lo, hi, TransformCoord(full, p));
-    }
-  }
-  for (int i = 0; i < helpers.GetCount(); ++i) Widen(lo, hi, helpers.GetAt(i)->GetWorldPosition());
+  Vec3 lo, hi;
+  BoundsOfMeshesAndHelpers(lo, hi);
   for (int i = 0; i < cameras.GetCount(); ++i) Widen(lo, hi, cameras.GetAt(i)->GetWorldPosition());
   centreOut = (lo + hi) * 0.5f;
   return Length(hi - lo) * 0.5f;

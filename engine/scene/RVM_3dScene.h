@@ -101,6 +101,9 @@ class RVM_3dScene : public RVM_3dClipObject {
   void SetLoopLength(float seconds);
 
   void CalcBounds();
+  // The box around the meshes' world boxes and the helpers' positions (an empty box when there
+  // are none).
+  void BoundsOfMeshesAndHelpers(Vec3& lo, Vec3& hi);
   float GetExtent(Vec3& centreOut);
   float DistanceTo(const Vec3& point);
   float IntersectRay(const Vec3& origin, const Vec3& direction, const char* prefix, bool* found);

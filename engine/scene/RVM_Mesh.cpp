@@ -67,6 +67,22 @@ RVM_PlainResourceManager& RVM_SceneMeshManager() {
 
 // --- clip volume -------------------------------------------------------------------------
 
+void RVM_ClipObject::WriteClipVolume(File& file) {
+  file.Write(clipMode);
+  file.Write(radius);
+  WriteVec(file, centre);
+  WriteVec(file, boxMin);
+  WriteVec(file, boxMax);
+}
+
+void RVM_ClipObject::ReadClipVolume(File& file) {
+  file.Read(clipMode);
+  file.Read(radius);
+  ReadVec(file, centre);
+  ReadVec(file, boxMin);
+  ReadVec(file, boxMax);
+}
+
 int RVM_ClipObject::Contains(float x, float y, float z) const {
   return x > boxMin.x && x < boxMax.x && y > boxMin.y && y < boxMax.y && z > boxMin.z && z < boxMax.z;
 }
@@ -539,11 +555,7 @@ void RVM_MeshBase::ReadBinary(RVM_Gfx* gfx, File& file) {
   manager = gfx ? static_cast<RVM_ResourceManagerBase*>(&gfx->GetMeshManager()) : &RVM_SceneMeshManager();
   RVM_3dObject::Read(file);
   kind = kind == RVM_OBJ_NODE ? RVM_OBJ_MESH : kind;
-  file.Read(clipMode);
-  file.Read(radius);
-  ReadVec(file, centre);
-  ReadVec(file, boxMin);
-  ReadVec(file, boxMax);
+  ReadClipVolume(file);
   file.Read(mappingChannelCount);
   file.Read(visible);
   file.Read(transparency);
@@ -680,11 +692,7 @@ RVM_Mesh::~RVM_Mesh() { Free(); }
 
 int RVM_Mesh::Write(File& file) {
   RVM_3dObject::Write(file);
-  file.Write(clipMode);
-  file.Write(radius);
-  WriteVec(file, centre);
-  WriteVec(file, boxMin);
-  WriteVec(file, boxMax);
+  WriteClipVolume(file);
   file.Write(mappingChannelCount);
   file.Write(visible);
   file.Write(transparency);

@@ -51,6 +51,10 @@ class RVM_ClipObject {
     centre = c;
     radius = r;
   }
+  // As meshes and scenes store them after their object record: the clip mode, the radius,
+  // the centre and the box.
+  void WriteClipVolume(File& file);
+  void ReadClipVolume(File& file);
 
   int32_t clipMode = 0;
   float radius = 0;

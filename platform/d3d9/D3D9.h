@@ -735,6 +735,10 @@ class IDirect3DDevice9 : public D3DUnknown {
   void BindTargets();
   void TargetSize(uint32_t& width, uint32_t& height) const;
   HRESULT Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride);
+  // A render target or depth-stencil surface of its own render buffer (kind: the surface's
+  // kind), in the device's live surfaces.
+  HRESULT CreateRenderbufferSurface(IDirect3DSurface9::Kind kind, const D3DSURFACE_DESC& description,
+                                    uint32_t internalFormat, IDirect3DSurface9** surface);
   void ReleaseIdleShaderCompiler();
 
   void* window = nullptr;

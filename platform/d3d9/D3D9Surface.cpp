@@ -344,17 +344,24 @@ HRESULT IDirect3DDevice9::CreateRenderTarget(uint32_t width, uint32_t height, D3
       !D3DGlFormatOf(format, gl) || gl.compressed)
     return D3DERR_INVALIDCALL;
   if (multiSample != D3DMULTISAMPLE_NONE) return D3DERR_INVALIDCALL;
+  return CreateRenderbufferSurface(IDirect3DSurface9::kRenderTarget,
+                                   {format, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, multiSample,
+                                    quality, width, height},
+                                   static_cast<uint32_t>(gl.internalFormat), surface);
+}
+
+HRESULT IDirect3DDevice9::CreateRenderbufferSurface(IDirect3DSurface9::Kind kind, const D3DSURFACE_DESC& description,
+                                                    uint32_t internalFormat, IDirect3DSurface9** surface) {
   IDirect3DSurface9* created = new (std::nothrow) IDirect3DSurface9;
   if (!created) return E_OUTOFMEMORY;
-  created->kind = IDirect3DSurface9::kRenderTarget;
+  created->kind = kind;
   created->device = this;
-  created->description = {format, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, multiSample, quality,
-                          width, height};
+  created->description = description;
   MakeCurrent();
   glGenRenderbuffers(1, &created->glRenderbuffer);
   glBindRenderbuffer(GL_RENDERBUFFER, created->glRenderbuffer);
-  glRenderbufferStorage(GL_RENDERBUFFER, static_cast<GLenum>(gl.internalFormat), static_cast<GLsizei>(width),
-                        static_cast<GLsizei>(height));
+  glRenderbufferStorage(GL_RENDERBUFFER, static_cast<GLenum>(internalFormat),
+                        static_cast<GLsizei>(description.Width), static_cast<GLsizei>(description.Height));
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   state->liveSurfaces.push_back(created);
   *surface = created;
@@ -369,21 +376,10 @@ HRESULT IDirect3DDevice9::CreateDepthStencilSurface(uint32_t width, uint32_t hei
   if (width == 0 || height == 0 || width > caps.MaxTextureWidth || height > caps.MaxTextureHeight ||
       !IsDepthFormat(format) || multiSample != D3DMULTISAMPLE_NONE)
     return D3DERR_INVALIDCALL;
-  IDirect3DSurface9* created = new (std::nothrow) IDirect3DSurface9;
-  if (!created) return E_OUTOFMEMORY;
-  created->kind = IDirect3DSurface9::kDepthStencil;
-  created->device = this;
-  created->description = {format, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, multiSample, quality,
-                          width, height};
-  MakeCurrent();
-  glGenRenderbuffers(1, &created->glRenderbuffer);
-  glBindRenderbuffer(GL_RENDERBUFFER, created->glRenderbuffer);
-  glRenderbufferStorage(GL_RENDERBUFFER, DepthInternalFormat(format), static_cast<GLsizei>(width),
-                        static_cast<GLsizei>(height));
-  glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  state->liveSurfaces.push_back(created);
-  *surface = created;
-  return D3D_OK;
+  return CreateRenderbufferSurface(IDirect3DSurface9::kDepthStencil,
+                                   {format, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, multiSample,
+                                    quality, width, height},
+                                   DepthInternalFormat(format), surface);
 }
 
 HRESULT IDirect3DDevice9::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, D3DFORMAT format, D3DPOOL pool,

@@ -480,12 +480,7 @@ class Parser {
       }
       if (!Expect("=")) return false;
       std::vector<Token> tokens;
-      while (!Is(";")) {
-        if (token.kind == Token::kEnd || Is(">")) return Fail("';' expected after an annotation");
-        tokens.push_back(token);
-        if (!Advance()) return false;
-      }
-      if (!Advance()) return false;
+      if (!ReadUpToSemicolon(tokens, ">", "';' expected after an annotation")) return false;
       std::vector<float> numbers;
       bool isText = false;
       ReadNumbers(tokens, 0, numbers, value.text, isText);
@@ -496,25 +491,37 @@ class Parser {
     return Advance();
   }
 
-  bool ParseTechnique() {
-    EffectTechnique technique;
-    if (!Advance()) return false;
-    if (token.kind == Token::kName) {
-      technique.name = token.text;
+  // The tokens up to the next ";", which is passed over; the failure at the end of the text or
+  // at the closer of the enclosing block.
+  bool ReadUpToSemicolon(std::vector<Token>& tokens, const char* closer, const std::string& failure) {
+    while (!Is(";")) {
+      if (token.kind == Token::kEnd || Is(closer)) return Fail(failure);
+      tokens.push_back(token);
       if (!Advance()) return false;
     }
-    if (Is("<") && !ParseAnnotations(technique.annotations)) return false;
-    if (!Expect("{")) return false;
+    return Advance();
+  }
+
+  // What follows the keyword of a technique or a pass: its name if any, its annotations if
+  // any, and the "{" of its body.
+  template <class Block>
+  bool ParseBlockHead(Block& block) {
+    if (!Advance()) return false;
+    if (token.kind == Token::kName) {
+      block.name = token.text;
+      if (!Advance()) return false;
+    }
+    if (Is("<") && !ParseAnnotations(block.annotations)) return false;
+    return Expect("{");
+  }
+
+  bool ParseTechnique() {
+    EffectTechnique technique;
+    if (!ParseBlockHead(technique)) return false;
     while (!Is("}")) {
       if (token.kind != Token::kName || token.text != "pass") return Fail("'pass' expected in technique");
       EffectPass pass;
-      if (!Advance()) return false;
-      if (token.kind == Token::kName) {
-        pass.name = token.text;
-        if (!Advance()) return false;
-      }
-      if (Is("<") && !ParseAnnotations(pass.annotations)) return false;
-      if (!Expect("{")) return false;
+      if (!ParseBlockHead(pass)) return false;
       while (!Is("}")) {
         if (!ParseState(pass)) return false;
       }
@@ -532,12 +539,7 @@ class Parser {
     std::string name = token.text;
     if (!Advance() || !Expect("=")) return false;
     std::vector<Token> value;
-    while (!Is(";")) {
-      if (token.kind == Token::kEnd || Is("}")) return Fail("';' expected after state '" + name + "'");
-      value.push_back(token);
-      if (!Advance()) return false;
-    }
-    if (!Advance()) return false;
+    if (!ReadUpToSemicolon(value, "}", "';' expected after state '" + name + "'")) return false;
     if (value.empty()) return Fail("state '" + name + "' without value");
     if (EqualsNoCase(name, "VertexShader") || EqualsNoCase(name, "PixelShader")) {
       bool vertex = EqualsNoCase(name, "VertexShader");
@@ -770,8 +772,7 @@ HRESULT ID3DXEffect::GetParameterDesc(D3DXHANDLE parameter, D3DXPARAMETER_DESC* 
   return D3D_OK;
 }
 
-D3DXHANDLE ID3DXEffect::GetAnnotationByName(D3DXHANDLE object, const char* name) {
-  if (!object || !name) return nullptr;
+std::vector<EffectValue>* ID3DXEffect::AnnotationsOf(D3DXHANDLE object) {
   std::vector<EffectValue>* list = nullptr;
   if (EffectValue* parameter = Parameter(object)) list = &parameter->annotations;
   for (EffectTechnique& technique : source.techniques) {
@@ -779,6 +780,12 @@ D3DXHANDLE ID3DXEffect::GetAnnotationByName(D3DXHANDLE object, const char* name)
     for (EffectPass& pass : technique.passes)
       if (&pass == object) list = &pass.annotations;
   }
+  return list;
+}
+
+D3DXHANDLE ID3DXEffect::GetAnnotationByName(D3DXHANDLE object, const char* name) {
+  if (!object || !name) return nullptr;
+  std::vector<EffectValue>* list = AnnotationsOf(object);
   if (!list) return nullptr;
   for (EffectValue& value : *list)
     if (value.name == name) return &value;
@@ -786,13 +793,7 @@ D3DXHANDLE ID3DXEffect::GetAnnotationByName(D3DXHANDLE object, const char* name)
 }
 
 D3DXHANDLE ID3DXEffect::GetAnnotation(D3DXHANDLE object, uint32_t index) {
-  std::vector<EffectValue>* list = nullptr;
-  if (EffectValue* parameter = Parameter(object)) list = &parameter->annotations;
-  for (EffectTechnique& technique : source.techniques) {
-    if (&technique == object) list = &technique.annotations;
-    for (EffectPass& pass : technique.passes)
-      if (&pass == object) list = &pass.annotations;
-  }
+  std::vector<EffectValue>* list = AnnotationsOf(object);
   return list && index < list->size() ? &(*list)[index] : nullptr;
 }
 
@@ -840,6 +841,12 @@ void ID3DXEffect::Compile() {
   if (!device) return;
   device->MakeCurrent();
   std::map<std::pair<int, int>, uint32_t> built;
+  // The info log of a shader or program that failed, kept in the compile messages.
+  auto keepLog = [&](auto getLog, GLuint object, const std::string& where) {
+    char log[2048] = {};
+    getLog(object, sizeof log - 1, nullptr, log);
+    compileMessages += where + ": " + log;
+  };
   auto compile = [&](GLenum kind, const std::string& text, const std::string& where) -> GLuint {
     GLuint shader = glCreateShader(kind);
     const char* code = text.c_str();
@@ -848,9 +855,7 @@ void ID3DXEffect::Compile() {
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-      char log[2048] = {};
-      glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
-      compileMessages += where + ": " + log;
+      keepLog(glGetShaderInfoLog, shader, where);
       glDeleteShader(shader);
       return 0;
     }
@@ -877,9 +882,7 @@ void ID3DXEffect::Compile() {
         GLint linked = 0;
         glGetProgramiv(program, GL_LINK_STATUS, &linked);
         if (!linked) {
-          char log[2048] = {};
-          glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
-          compileMessages += where + ": " + log;
+          keepLog(glGetProgramInfoLog, program, where);
           glDeleteProgram(program);
           program = 0;
         }

@@ -241,6 +241,8 @@ class ID3DXEffect : public D3DUnknown {
   void Compile();
   // The parameter of a handle, null for a handle that names none.
   platform::d3dx::EffectValue* Parameter(D3DXHANDLE handle);
+  // The annotations of a parameter, technique or pass handle; null for any other handle.
+  std::vector<platform::d3dx::EffectValue>* AnnotationsOf(D3DXHANDLE object);
   platform::d3dx::EffectValue* AnyValue(D3DXHANDLE handle);
   int TechniqueIndex(D3DXHANDLE handle) const;
   HRESULT SetNumbers(D3DXHANDLE parameter, const float* values, size_t count);

@@ -49,44 +49,33 @@ HRESULT D3DXCreateMeshFVF(uint32_t numFaces, uint32_t numVertices, uint32_t opti
   return D3D_OK;
 }
 
-HRESULT ID3DXMesh::LockVertexBuffer(uint32_t, void** data) {
-  if (!data || vertexLocked) return D3DERR_INVALIDCALL;
-  vertexLocked = true;
-  *data = vertices.data();
+namespace {
+
+// The locks of the mesh's three buffers: a buffer locked already is refused.
+template <class T, class Data>
+HRESULT LockBuffer(bool& locked, std::vector<T>& buffer, Data** data) {
+  if (!data || locked) return D3DERR_INVALIDCALL;
+  locked = true;
+  *data = buffer.data();
   return D3D_OK;
 }
 
-HRESULT ID3DXMesh::UnlockVertexBuffer() {
-  if (!vertexLocked) return D3DERR_INVALIDCALL;
-  vertexLocked = false;
+HRESULT UnlockBuffer(bool& locked) {
+  if (!locked) return D3DERR_INVALIDCALL;
+  locked = false;
   return D3D_OK;
 }
 
-HRESULT ID3DXMesh::LockIndexBuffer(uint32_t, void** data) {
-  if (!data || indexLocked) return D3DERR_INVALIDCALL;
-  indexLocked = true;
-  *data = indices.data();
-  return D3D_OK;
-}
+}  // namespace
 
-HRESULT ID3DXMesh::UnlockIndexBuffer() {
-  if (!indexLocked) return D3DERR_INVALIDCALL;
-  indexLocked = false;
-  return D3D_OK;
-}
-
+HRESULT ID3DXMesh::LockVertexBuffer(uint32_t, void** data) { return LockBuffer(vertexLocked, vertices, data); }
+HRESULT ID3DXMesh::UnlockVertexBuffer() { return UnlockBuffer(vertexLocked); }
+HRESULT ID3DXMesh::LockIndexBuffer(uint32_t, void** data) { return LockBuffer(indexLocked, indices, data); }
+HRESULT ID3DXMesh::UnlockIndexBuffer() { return UnlockBuffer(indexLocked); }
 HRESULT ID3DXMesh::LockAttributeBuffer(uint32_t, uint32_t** data) {
-  if (!data || attributeLocked) return D3DERR_INVALIDCALL;
-  attributeLocked = true;
-  *data = attributes.data();
-  return D3D_OK;
+  return LockBuffer(attributeLocked, attributes, data);
 }
-
-HRESULT ID3DXMesh::UnlockAttributeBuffer() {
-  if (!attributeLocked) return D3DERR_INVALIDCALL;
-  attributeLocked = false;
-  return D3D_OK;
-}
+HRESULT ID3DXMesh::UnlockAttributeBuffer() { return UnlockBuffer(attributeLocked); }
 
 HRESULT ID3DXMesh::OptimizeInplace(uint32_t flags, const uint32_t*, uint32_t*, uint32_t*, void**) {
   if (vertexLocked || indexLocked || attributeLocked) return D3DERR_INVALIDCALL;

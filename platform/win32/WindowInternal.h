@@ -31,10 +31,13 @@ SDL_Window* GetSdlWindow(HWND window);
 HWND FindWindowBySdlId(uint32_t windowId);
 
 // Starts SDL's video system once; false when it cannot.
-// It asks for a double-buffered RGBA8 framebuffer with a 24-bit depth and an 8-bit stencil
-// buffer; the graphics layer may set other OpenGL attributes after this and before the
-// window is made.
+// It asks for the window framebuffer below; the graphics layer may set other OpenGL
+// attributes after this and before the window is made.
 bool InitWindowSystem();
+// Asks SDL for the framebuffer of the windows made next: double-buffered RGBA8 with neither
+// depth nor stencil, since the graphics device draws with buffers of its own and the window
+// only receives the presented image.
+void RequestWindowFramebuffer();
 bool IsWindowSystemRunning();
 
 // Moves the system's waiting events into the message queue and the input devices, and turns

@@ -15,8 +15,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tools/DataFolderArgument.h"
 
 namespace {
 
@@ -912,11 +915,9 @@ Image WithLeftMargin(const Image& picture, int margin) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: imagegen <data folder>\n");
-    return 2;
-  }
-  const std::filesystem::path root = argv[1];
+  const std::optional<std::filesystem::path> folder = DataFolderArgument(argc, argv, "imagegen");
+  if (!folder) return 2;
+  const std::filesystem::path root = *folder;
   struct Output {
     const char* path;
     Image image;

@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/DataFolderArgument.h"
 #include "tools/soundgen/SoundWriters.h"
 
 namespace {
@@ -243,11 +245,9 @@ Sound IntroTrack() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: soundgen <data folder>\n");
-    return 2;
-  }
-  const std::filesystem::path root(argv[1]);
+  const std::optional<std::filesystem::path> folder = DataFolderArgument(argc, argv, "soundgen");
+  if (!folder) return 2;
+  const std::filesystem::path root = *folder;
   auto at = [&root](const char* name) { return (root / name).string(); };
   const int R = -100;  // a rest in a melody
   struct Output {

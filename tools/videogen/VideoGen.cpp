@@ -20,8 +20,11 @@ extern "C" {
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tools/DataFolderArgument.h"
 
 namespace {
 
@@ -200,12 +203,10 @@ bool WritePng(const std::string& file, const Picture& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: videogen <data folder>\n");
-    return 2;
-  }
+  const std::optional<std::filesystem::path> folder = DataFolderArgument(argc, argv, "videogen");
+  if (!folder) return 2;
   av_log_set_level(AV_LOG_ERROR);
-  const std::filesystem::path root = argv[1];
+  const std::filesystem::path root = *folder;
   std::filesystem::create_directories(root / "sequences");
   std::filesystem::create_directories(root / "graphics" / "slides");
   bool ok = WriteVideo((root / "sequences" / "Seq1_Intro.wmv").string(), 4 * kRate, PaintIntro) &&
