@@ -51,6 +51,17 @@ walk_to() {
   wait_still "$display"
 }
 
+# shows <stored part> <w>x<h>+<x>+<y>: the screen's part differs from the stored image of that
+# part alone in fewer than a twentieth of its pixels (the experience bar a few points short of
+# the kill differs in more).
+shows() {
+  local different
+  take_screen "$display" "$2"
+  different=$(compare -metric AE -fuzz "$fuzz" "$1" "$run/got.png" null: 2>&1 || true)
+  different=${different%% *}
+  [[ "$different" =~ ^[0-9.e+]+$ ]] && awk -v d="$different" -v a="$((pixels / 20))" 'BEGIN { exit !(d < a) }'
+}
+
 # seen_at <least> <test of r, g, b>: where the player sees a thing: the middle of the world's
 # pixels (above the HUD, below the creature bar at the top) whose colour passes the awk test,
 # in a screenshot taken at a quarter of its size; nothing when fewer than <least> pass.
@@ -86,8 +97,9 @@ check_screen "$display" player_village
 # beside the hero. His four lines answered give the quest.
 dialogue_heading=400x30+312+352
 walk_to 460 40
-part_shows "$stored/player_elder_dialogue.png" "$dialogue_heading" 2>/dev/null || walk_to 460 150
-check_screen "$display" player_elder_dialogue "$dialogue_heading"
+shows "$stored/player_elder_dialogue.png" "$dialogue_heading" || walk_to 460 150
+# The name label of the hovered elder shows through the panel, where the cursor left it.
+tolerance=8 check_screen "$display" player_elder_dialogue "$dialogue_heading"
 answer_dialogue 4
 wait_for_log "Script:The elder gives the quest of the old well"
 
@@ -132,7 +144,7 @@ for round in $(seq 40); do
   fi
   # Storing the images, the bar's picture is not known yet: ten clicks, then it is taken.
   if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then [ "$round" -lt 10 ] || break; continue; fi
-  if part_shows "$stored/player_rat_killed.png" "$experience_bar"; then killed=1; break; fi
+  if shows "$stored/player_rat_killed.png" "$experience_bar"; then killed=1; break; fi
 done
 if [ "$killed" != 1 ] && [ "${E2E_UPDATE_SCREENSHOTS:-0}" != 1 ]; then
   echo "the sword's blows did not kill the rat"
@@ -166,7 +178,8 @@ wait_still "$display"
 press Escape
 sleep 1
 click_at 510 541
-wait_for_screen "$display" player_exit_slides
+# The slides last two seconds each: stored, the first is taken at once.
+if [ "${E2E_UPDATE_SCREENSHOTS:-0}" = 1 ]; then sleep 1; else wait_for_screen "$display" player_exit_slides; fi
 check_screen "$display" player_exit_slides
 for _ in $(seq "$(time_limit 600)"); do
   kill -0 "$pid" 2>/dev/null || break
