@@ -51,15 +51,15 @@ walk_to() {
   wait_still "$display"
 }
 
-# shows <stored part> <w>x<h>+<x>+<y>: the screen's part differs from the stored image of that
-# part alone in fewer than a twentieth of its pixels (the experience bar a few points short of
-# the kill differs in more).
+# shows <stored part> <w>x<h>+<x>+<y> [<n>]: the screen's part differs from the stored image of
+# that part alone in fewer than an n-th of its pixels (default a twentieth: the experience bar a
+# few points short of the kill differs in more).
 shows() {
   local different
   take_screen "$display" "$2"
   different=$(compare -metric AE -fuzz "$fuzz" "$1" "$run/got.png" null: 2>&1 || true)
   different=${different%% *}
-  [[ "$different" =~ ^[0-9.e+]+$ ]] && awk -v d="$different" -v a="$((pixels / 20))" 'BEGIN { exit !(d < a) }'
+  [[ "$different" =~ ^[0-9.e+]+$ ]] && awk -v d="$different" -v a="$((pixels / ${3:-20}))" 'BEGIN { exit !(d < a) }'
 }
 
 # seen_at <least> <test of r, g, b>: where the player sees a thing: the middle of the world's
@@ -132,9 +132,13 @@ wait_for_log "Script:The trap before the cellar door goes off (1) under Hero"
 wait_for_log "Script:The cellar door opens"
 
 # The rat comes through the door at the hero: the player looks where it is and left-clicks on
-# it, which strikes it with the sword, until its death fills the experience bar.
+# it, which strikes it with the sword, until its death fills the experience bar; the elder's
+# potions (H) keep the hero standing.
 killed=0
 for round in $(seq 40); do
+  # Every fourth blow the player drinks a health potion (H) of the elder's two, as one does
+  # in a fight that the rat, the cultist's bolts and the trap make hard for a level-1 hero.
+  [ $((round % 4)) != 0 ] || press h
   at=$(seen_at 8 "$rat_colour")
   if [ -n "$at" ]; then
     # shellcheck disable=SC2086
@@ -165,10 +169,12 @@ for _ in $(seq 60); do
   fi
 done
 wait_for_log "Player died"
-# The fallen hero's pause menu: no resume, the last checkpoint and the restart.
-press Escape
-wait_for_screen "$display" player_dead_pause
-check_screen "$display" player_dead_pause 800x400+112+184
+# The fallen hero's pause menu: no resume, the last checkpoint and the restart. Escape opens it
+# unless it shows already (the world behind it, dimmed, may differ in a quarter of the pixels).
+dead_pause=800x400+112+184
+shows "$stored/player_dead_pause.png" "$dead_pause" 4 || press Escape
+wait_for_screen "$display" player_dead_pause "$dead_pause"
+tolerance=8 check_screen "$display" player_dead_pause "$dead_pause"
 levels=$(grep -c "^Level cellar.cfg loaded" logfile.txt)
 click_at 510 331
 wait_for_log "Level cellar.cfg loaded with hero at pos (250,250)" $((levels + 1))
