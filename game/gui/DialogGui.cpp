@@ -125,7 +125,14 @@ void DialogGui::ShowLine(WorldElem* a, WorldElem* b, int32_t script, const wStri
                          const String& speechFile) {
   const bool newA = a != speakerA.Get(), newB = b != speakerB.Get();
   if (newA || newB || script != waitingScript) {
-    if (speakerA.Get() && newA) End();
+    if (speakerA.Get() && newA) {
+      End();
+    } else if (script != waitingScript && waitingScript >= 0 && waitingScript != kNetworkScript && g_GameCtrl) {
+      // Another run takes the panel from the one that waits for the shown line (the speaker
+      // used again while he speaks): nothing would answer the old line any more, so its
+      // script ends, as an abandoned dialogue's does, instead of waiting for ever.
+      g_GameCtrl->GetWorld().EndWaitingScript(waitingScript);
+    }
     speakerA = a;
     speakerB = b;
     waitingScript = script;

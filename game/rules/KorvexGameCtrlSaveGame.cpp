@@ -210,7 +210,10 @@ bool KorvexGameCtrl::SaveGame(int type, const char* nextLevel, int, const char*,
   SaveCharacter(0);
   if (IsMultiplayer() || IsDedicatedServer()) return true;
   auto* hero = dynamic_cast<CreatureObj_KX*>(GetMainCharacter());
-  if (world.GetRunningScriptReader()) Warning("Trying to save during running script(s)");
+  // A script that waits in a reenter function (a dialogue line, a wait) would go on in a game
+  // that no longer holds its place: that save is warned of. The script that asks for the save
+  // (a level's checkpoint) runs to its end before anything else, and is not.
+  if (world.AnyScriptActive()) Warning("Trying to save during running script(s)");
   if ((!CanPlayerAct() && type != 1) || testChar == 1 || !hero) return false;
 
   WriteLog("Save game");

@@ -3,8 +3,8 @@
 # (Xvfb), driven with xdotool: a new game is started in the village, whose tick (the data
 # overlay) writes the level's savegame two seconds in; the hero walks off; the pause menu's
 # "restart level" loads that savegame, which puts the hero back at the level's start, and,
-# after another walk, its "last checkpoint" loads the newest savegame in the same way. The
-# only warning is the one of a save that a script asks for.
+# after another walk, its "last checkpoint" loads the newest savegame in the same way. The run
+# logs no warning: the save that the tick asks for is no save during a waiting script.
 #   PauseMenuRestart.sh <Brask> <data folder> <overlay>
 set -euo pipefail
 client=$1 data=$2 overlay=$3
@@ -35,7 +35,7 @@ for entry in "restart level:362" "last checkpoint:332"; do
     failed=1
   fi
 done
-if grep "^Warning" logfile.txt | grep -v -q -F "Warning:KorvexGameCtrl: Trying to save during running script(s)"; then
+if grep -q "^Warning" logfile.txt; then
   echo "the run logged warnings:"
   grep "^Warning" logfile.txt
   failed=1

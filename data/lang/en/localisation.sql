@@ -48,6 +48,7 @@ INSERT INTO Gui (id, name, content) VALUES
   ('logmsg', 'killed', 'Defeated'),
   ('logmsg', 'exp', 'experience'),
   ('logmsg', 'nomana', 'Not enough mana.'),
+  ('logmsg', 'GameSaved', 'Game saved.'),
   ('logmsg', 'GameNotSaved', 'The game could not be saved.'),
   ('logmsg', 'received', 'Received'),
   ('logmsg', 'advancepoint', 'attribute points'),

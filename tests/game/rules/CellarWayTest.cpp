@@ -183,6 +183,34 @@ TEST_F(CellarWayTest, ARestartedLevelLeavesTheWalkTheHeroDiedOn) {
   std::filesystem::remove_all("current");
 }
 
+// The cellar's entry is a player's checkpoint: the level's enter script saves the game (type 1)
+// without a warning, as no script waits then, and the fallen hero's pause menu finds that save
+// and loads it: he stands alive at the cellar's start again.
+TEST_F(CellarWayTest, TheCellarsEntryIsTheCheckpointThatTheFallenHeroLoads) {
+  std::filesystem::remove_all("save");
+  std::filesystem::remove_all("current");
+  DemoGame game("levels\\village\\village.cfg", 2026, true);
+  game.ctrl->RunMobScript("LoadLevel(\"levels\\\\cellar\\\\cellar.cfg\");");
+  Play(game, 0.5f);
+  ASSERT_EQ(game.ctrl->GetLevelName(), "levels\\cellar\\cellar.cfg");
+  const std::string entered = ReadWholeFile("logfile.txt");
+  EXPECT_EQ(entered.find("Trying to save during running script(s)"), std::string::npos) << entered;
+  ASSERT_EQ(game.ctrl->SelectCharacterSave(false), 1) << entered;
+  const Vec2 start = game.Hero()->GetPos();
+  Walk(game, {start.x, start.y + 300.0f});
+  game.Hero()->Kill(nullptr, -1);
+  Play(game, 1.0f);
+  ASSERT_TRUE(game.Hero()->IsDead());
+  ASSERT_TRUE(game.ctrl->LoadGame(game.ctrl->SelectCharacterSave(false), 0, 0));
+  Play(game, 1.0f);
+  EXPECT_EQ(game.ctrl->GetLevelName(), "levels\\cellar\\cellar.cfg");
+  ASSERT_NE(game.Hero(), nullptr);
+  EXPECT_FALSE(game.Hero()->IsDead());
+  EXPECT_LT(Length(game.Hero()->GetPos() - start), 5.0f);
+  std::filesystem::remove_all("save");
+  std::filesystem::remove_all("current");
+}
+
 // How many of the item the hero carries: in his equipment slots and in his backpack.
 int SwordsCarried(CreatureObj& hero, const char* itemId) {
   int count = 0;

@@ -156,6 +156,33 @@ TEST_F(VillageWalkTest, AClickOnTheElderWalksToHimAndOpensHisDialogue) {
   }
 }
 
+// A second click on the elder while he speaks starts his talk afresh: the run that waited for
+// the first line ends, so that once his lines are answered no script waits any more (a save
+// then is no save during a waiting script) and the quest is given once.
+TEST_F(VillageWalkTest, ASecondClickOnTheSpeakingElderLeavesNoScriptWaiting) {
+  DemoGame game("levels\\village\\village.cfg", 2026, true);
+  CreatureObj* hero = game.Hero();
+  CreatureObj* elder = game.FindCreature("Elder");
+  ASSERT_NE(hero, nullptr);
+  ASSERT_NE(elder, nullptr);
+  hero->SetPos(elder->GetPos().x - 100, elder->GetPos().y);
+  for (int click = 0; click < 2; ++click) {
+    game.ctrl->SetHoveredElement(elder);
+    game.ctrl->OnWorldClick(game.ctrl->primaryButton, true);
+    for (int steps = 0; steps < 40; ++steps) game.Step(0.05f);
+    ASSERT_TRUE(game.ctrl->GetDialogGui().IsVisible()) << "click " << click;
+  }
+  const char* given = "Script:The elder gives the quest of the old well";
+  for (int answers = 0; answers < 20 && ReadWholeFile("logfile.txt").find(given) == std::string::npos; ++answers) {
+    game.ctrl->GetDialogGui().ResumeScript();
+    for (int steps = 0; steps < 10; ++steps) game.Step(0.05f);
+  }
+  const std::string log = ReadWholeFile("logfile.txt");
+  ASSERT_NE(log.find(given), std::string::npos) << log;
+  EXPECT_EQ(log.find(given), log.rfind(given)) << log;
+  EXPECT_FALSE(game.World().AnyScriptActive());
+}
+
 // The elder's name label and his dialogue lines give him one name: the level's creature
 // entry and the text database's name of his lines' speaker.
 TEST_F(VillageWalkTest, TheEldersLabelNamesHimAsHisDialogueLinesDo) {
