@@ -95,6 +95,44 @@ TEST(WindowToggles, TheMonsterBarShowsForAHostileCreatureAtOnce) {
   }
 }
 
+// A hostile creature behind a window that is not modal (a window the player reads while
+// the game runs) is not under the cursor: no bar there, the bar beside the window.
+TEST(WindowToggles, TheMonsterBarStaysHiddenWhileTheCursorIsOverAWindow) {
+  RVM_Gui gui;
+  gui.SetScreenSize(1024, 768);
+  gui.Init(nullptr, nullptr, nullptr);
+  RVM_Gui* saved = g_Gui;
+  g_Gui = &gui;
+  {
+    RVM_GuiField window;
+    gui.AddWindow(&window);
+    window.SetRect(0, 0, 300, 200);
+    window.Show(1);
+    ToggleCtrl ctrl;
+    CreatureObj_KX hero, creature;
+    hero.SetParty(1);
+    creature.SetParty(2);
+    creature.SetMaxHealth(10.0f);
+    creature.health = 5.0f;
+    ctrl.hero = &hero;
+    ctrl.Hover(&creature);
+    struct Case {
+      const char* name;
+      int x, y;
+      bool bar;
+    } cases[] = {{"over the window", 100, 100, false}, {"beside the window", 500, 400, true}};
+    for (const Case& c : cases) {
+      gui.SetMouseWindowPos(c.x, c.y);
+      ctrl.GetMonsterHealthBar().Show(false);
+      ctrl.UpdateMouseOverTarget(false);
+      EXPECT_EQ(ctrl.GetMonsterHealthBar().IsVisible() != 0, c.bar) << c.name;
+    }
+    ctrl.Hover(nullptr);
+    gui.GetRoot()->RemoveChild(&window);
+  }
+  g_Gui = saved;
+}
+
 TEST(WindowToggles, AnElementOtherThanACreatureWaitsForTheMouseOverDelay) {
   ToggleCtrl ctrl;
   CreatureObj_KX hero;
