@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "game/data/KI_Strategy.h"
 #include "world/creatures/CreatureObj_KX.h"
+#include "world/objects/ItemObj.h"
 
 namespace {
 
@@ -52,6 +53,32 @@ TEST_F(DemoPlayWarningsTest, TheHerosPickUpDodgeAndBareHandedAttackFindTheirData
   KI_Strategy* bare = hero->ChooseWeaponStrategy();
   ASSERT_NE(bare, nullptr) << "no strategy for an attack without a weapon";
   EXPECT_GT(bare->blocks[kEventDefault].GetCount(), 0);
+}
+
+// The village's two barrel stacks behind the pond share their item's combine key: the level
+// load draws them as one combined object, and the stacks keep existing without a scene.
+TEST_F(DemoPlayWarningsTest, TheVillagesBarrelStacksAreDrawnAsOneObject) {
+  DemoGame game("levels\\village\\village.cfg", 2026, true);
+  WorldCtrl& world = game.World();
+  int stacks = 0;
+  ItemObj* combined = nullptr;
+  for (int i = 0; i < world.GetElementCount(); ++i) {
+    auto* item = dynamic_cast<ItemObj*>(world.GetElementByOrder(i));
+    if (!item) continue;
+    if (item->cfgID.EqualsNoCase("Barrel stack")) {
+      ++stacks;
+      EXPECT_NE(item->combineGroup, 0);
+      EXPECT_EQ(item->GetScene(), nullptr);
+    }
+    if (item->merged) combined = item;
+  }
+  EXPECT_EQ(stacks, 2);
+  ASSERT_NE(combined, nullptr);
+  EXPECT_NE(combined->GetScene(), nullptr);
+  EXPECT_STREQ(combined->cfgID.CStr(), "__combined__Barrel stack");
+  // Nothing of the barrels is missing from the data.
+  const std::string log = ReadWholeFile("logfile.txt");
+  EXPECT_EQ(log.find("arrel"), std::string::npos) << log;
 }
 
 // The sounds that the game windows and the hand play (a refusal, a drop, a trade's money, a
