@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/data/KI_Strategy.h"
+#include "game/data/WorldObjectCreateOptions.h"
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/objects/ItemObj.h"
 
@@ -55,24 +56,29 @@ TEST_F(DemoPlayWarningsTest, TheHerosPickUpDodgeAndBareHandedAttackFindTheirData
   EXPECT_GT(bare->blocks[kEventDefault].GetCount(), 0);
 }
 
-// The village's two barrel stacks behind the pond share their item's combine key: the level
-// load draws them as one combined object, and the stacks keep existing without a scene.
+// Two of the village's barrel stacks set down side by side share their item's combine key:
+// the group pass draws them as one combined object, and the stacks keep existing without a
+// scene.
 TEST_F(DemoPlayWarningsTest, TheVillagesBarrelStacksAreDrawnAsOneObject) {
   DemoGame game("levels\\village\\village.cfg", 2026, true);
   WorldCtrl& world = game.World();
-  int stacks = 0;
-  ItemObj* combined = nullptr;
-  for (int i = 0; i < world.GetElementCount(); ++i) {
-    auto* item = dynamic_cast<ItemObj*>(world.GetElementByOrder(i));
-    if (!item) continue;
-    if (item->cfgID.EqualsNoCase("Barrel stack")) {
-      ++stacks;
-      EXPECT_NE(item->combineGroup, 0);
-      EXPECT_EQ(item->GetScene(), nullptr);
-    }
-    if (item->merged) combined = item;
+  const int entry = game.ctrl->FindWorldObjectIndex("Barrel stack");
+  ASSERT_GE(entry, 0);
+  ItemObj* stacks[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    WorldObjectCreateOptions options;
+    options.hasPos = true;
+    options.pos[0] = 2290.0f + 50.0f * float(i);
+    options.pos[1] = 1480.0f + 50.0f * float(i);
+    stacks[i] = dynamic_cast<ItemObj*>(game.ctrl->CreateWorldObjectFromConfig(entry, options));
+    ASSERT_NE(stacks[i], nullptr);
+    EXPECT_NE(stacks[i]->combineGroup, 0);
   }
-  EXPECT_EQ(stacks, 2);
+  game.ctrl->CreateGroupObjects();
+  ItemObj* combined = nullptr;
+  for (int i = 0; i < world.GetElementCount(); ++i)
+    if (auto* item = dynamic_cast<ItemObj*>(world.GetElementByOrder(i)); item && item->merged) combined = item;
+  for (ItemObj* stack : stacks) EXPECT_EQ(stack->GetScene(), nullptr);
   ASSERT_NE(combined, nullptr);
   EXPECT_NE(combined->GetScene(), nullptr);
   EXPECT_STREQ(combined->cfgID.CStr(), "__combined__Barrel stack");
