@@ -12,6 +12,7 @@
 #include "engine/gui/RVM_Gui.h"
 #include "engine/media/SoundManager.h"
 #include "game/control/GameCtrl.h"
+#include "game/control/ProgramEntry.h"
 #include "world/creatures/CreatureObj.h"
 #include "world/creatures/InputCtrl.h"
 #include "platform/win32/SystemInfo.h"
@@ -302,7 +303,8 @@ void GameCtrl::DrawDebugInfo() {
   ++stageFrameCounter;
 
   // The slowest script call: a slower one, or any after a second, takes the place of the shown
-  // one, which stays for 3 s without a new measurement.
+  // one, which stays for 3 s without a new measurement, and in debug mode until the next one
+  // replaces it, so that a developer can read it.
   if (world.slowestScriptTime > 0.0f) {
     if (world.slowestScriptTime > shownScriptTime || now - shownScriptStamp > 1.0) {
       shownScriptText = world.slowestScriptText;
@@ -310,7 +312,7 @@ void GameCtrl::DrawDebugInfo() {
       shownScriptStamp = now;
     }
     world.slowestScriptTime = 0.0f;
-  } else if (shownScriptTime > 0.0f && now - shownScriptStamp > 3.0) {
+  } else if (shownScriptTime > 0.0f && now - shownScriptStamp > 3.0 && !g_DebugMode) {
     shownScriptText = String();
     shownScriptTime = 0.0f;
   }

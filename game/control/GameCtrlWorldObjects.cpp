@@ -20,6 +20,14 @@
 
 namespace {
 
+// The combine key of the placed items of a definition: its place in the table counted from 1.
+int32_t ItemDefCombineKey(const GameCtrl& ctrl, const ItemBase* def) {
+  for (int i = 0; i < ctrl.GetItemDefCount(); ++i)
+    if (ctrl.GetItemDefAt(i) == def) return int32_t(i + 1);
+  return 0;
+}
+
+
 constexpr float kDegrees = 0.017453292f;
 // Children nested deeper than this are refused (an entry naming itself is refused at once).
 constexpr int kMaxChildDepth = 16;
@@ -222,6 +230,9 @@ WorldElemGridBase* GameCtrl::CreateWorldObjectFromConfig(int entry, WorldObjectC
         DeleteItem(object->itemRecord);
         object->itemRecord = made;
         ReadItemEntry(&reader, made, entry, false);
+        // An item whose definition (or this entry) sets "combine" gets its definition's combine
+        // key: the placed items of one definition that stand together are drawn as one.
+        object->combineGroup = made->combine ? ItemDefCombineKey(*this, def) : 0;
         object->name = GetItemDisplayName(made);
         if (!made->shader.IsEmpty() && ShaderTable::Instance().Exists()) object->SetShaderByName(made->shader, false);
       }

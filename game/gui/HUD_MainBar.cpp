@@ -218,7 +218,6 @@ void HUD_SmallEnergyBar::DrawTexture() {
 // --- HUD_MainBar --------------------------------------------------------------------------------
 
 HUD_MainBar::HUD_MainBar() {
-  SetName("HUD_MainBar");
   static const char* const kCaptions[3] = {"menu_charsheet", "menu_skills", "menu_mission"};
   for (int i = 0; i < 3; ++i) {
     RVM_GuiFontButton& button = menuButtons[i];

@@ -351,7 +351,9 @@ void KorvexGameCtrl::ShowObjectNameLabel(WorldElem* element) {
 
 void KorvexGameCtrl::UpdateMouseOverTarget(bool highlightHeld) {
   CreatureObj* hero = GetMainCharacter();
-  WorldElem* hovered = hoveredElement.Get();
+  // An element behind a window is not under the cursor: the window is. The labels and the
+  // monster bar are hidden before this runs, so only the windows themselves count here.
+  WorldElem* hovered = g_Gui && g_Gui->IsMouseOverWindow() ? nullptr : hoveredElement.Get();
   if (!hero || !hovered || (highlightHeld && hovered->GetType() != kElemCreature)) {
     if (highlightHeld && hovered) {
       mouseOverTimer = 1.0;

@@ -9,6 +9,7 @@
 #include "game/control/GameCtrl.h"
 #include "game/data/EngineSettings.h"
 #include "world/control/WorldCtrl.h"
+#include "world/creatures/CreatureObj.h"
 #include "world/objects/ItemObj.h"
 #include "world/objects/SceneObject.h"
 
@@ -84,6 +85,12 @@ void WorldCtrl::RequestElementLoopSounds(WorldElem& element) {
     RequestLoopSound(ambient.CStr(), volume, int(std::lround(element.GetRndFactor() * 100.0f)), 0.0f, p.x, p.y);
   const String& moving = element.sounds[WorldElem::kSoundMoving];
   if (element.moving && !moving.IsEmpty()) RequestLoopSound(moving.CStr(), volume, 0, 0.0f, p.x, p.y);
+  // A living creature's idle sound ("sndBored") loops beside it; a corpse falls silent.
+  if (element.GetType() != kElemCreature || element.IsDead()) return;
+  if (auto* creature = dynamic_cast<CreatureObj*>(&element)) {
+    const String& idle = creature->creatureSounds[CreatureObj::kSndBored];
+    if (!idle.IsEmpty()) RequestLoopSound(idle.CStr(), volume, 0, 0.0f, p.x, p.y);
+  }
 }
 
 void WorldCtrl::AddElementToDrawList(WorldElem* element) {

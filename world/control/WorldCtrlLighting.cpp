@@ -116,11 +116,12 @@ void WorldCtrl::DrawElementLit(WorldElemBase* element, float groundHeight) {
   if (!lit && gfx) gfx->SetLighting(true);
   if (lightingOff && gfx) gfx->SetRenderState(D3DRS_AMBIENT, 0);
   SwitchOffElementLights();
-  // The debug display: the element's collision circles and its facing.
+  // The debug display: the element's collision circles and its facing. An item whose wall box
+  // carries its solidity has no collision circle: its walls are its outline.
   if (debugDisplay && gfx) {
     auto* e = dynamic_cast<WorldElem*>(element);
     const float r = e ? e->size : 0.0f;
-    {
+    if (!ItemObj::HasWallBox(element)) {
       gfx->DrawCircle3D(Vec3{p.x, p.y, groundHeight + 5.0f}, Vec3{0, 0, 1}, r, 0xffffffffu);
       const float a = element->GetAngle();
       const Vec2 f{-std::sin(a), std::cos(a)};

@@ -300,7 +300,8 @@ INSERT INTO Items (id, content, info) VALUES
   ('DB:itm_mana_potion', 'Mana draught', 'Restores a little mana.'),
   ('DB:Gold Coins', 'Gold', 'Coins of the realm.'),
   ('DB:itm_bucket', 'Well bucket', 'The bucket of the old well, dented but whole.'),
-  ('DB:itm_cellar_key', 'Cellar key', 'A heavy iron key. It opens the door of the cellar.');
+  ('DB:itm_cellar_key', 'Cellar key', 'A heavy iron key. It opens the door of the cellar.'),
+  ('DB:itm_barrels', 'Barrels', 'Old barrels, long empty.');
 
 CREATE TABLE ItemType (id TEXT NOT NULL, content TEXT);
 INSERT INTO ItemType (id, content) VALUES

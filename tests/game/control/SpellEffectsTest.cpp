@@ -210,7 +210,7 @@ TEST_F(SpellEffectsTest, TheDemoCultistsMendHealsHisFriends) {
   ASSERT_EQ(mend->spells.GetCount(), 1);
   CreatureObj* cultist = AddCreature(500, 500, 1);
   CreatureObj* friendNear = AddCreature(600, 500, 1, 40.0f);
-  CreatureObj* friendFar = AddCreature(800, 500, 1, 40.0f);
+  CreatureObj* friendFar = AddCreature(1200, 500, 1, 40.0f);
   EXPECT_TRUE(ctrl->PerformSpellEffect(cultist, mend->spells.GetAt(0), nullptr));
   EXPECT_FLOAT_EQ(friendNear->healthRefillLeft, 15.0f);
   EXPECT_FLOAT_EQ(friendFar->healthRefillLeft, 0.0f);

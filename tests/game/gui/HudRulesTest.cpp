@@ -65,6 +65,14 @@ TEST(HudRules, CountersAndTheDodgeIcon) {
   EXPECT_TRUE(HudRules::ShowsDodgeIcon(1.0f));
 }
 
+// The HUD and its two bar kinds are textured fields under the textured field's own name.
+TEST(HudRules, TheHudAndItsBarsKeepTheTexturedFieldsName) {
+  HUD_MainBar hud;
+  EXPECT_STREQ(hud.GetName(), "RVM_GuiTexField");
+  EXPECT_STREQ(hud.healthBar.GetName(), "RVM_GuiTexField");
+  EXPECT_STREQ(hud.shieldBar.GetName(), "RVM_GuiTexField");
+}
+
 TEST(BarGuiRules, TheFrontPictureIsCutNotSqueezed) {
   // A 101-pixel front image in a 128 x 32 texture at half fill: cut after 51 pixels.
   BarGui::FrontCut half = BarGui::CutFront(0.5f, 101.0f, 30.0f, 128.0f, 32.0f);

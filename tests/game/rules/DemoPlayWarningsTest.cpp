@@ -12,7 +12,9 @@
 #include "TestSupport.h"
 #include "core/Log.h"
 #include "game/data/KI_Strategy.h"
+#include "game/data/WorldObjectCreateOptions.h"
 #include "world/creatures/CreatureObj_KX.h"
+#include "world/objects/ItemObj.h"
 
 namespace {
 
@@ -51,6 +53,37 @@ TEST_F(DemoPlayWarningsTest, TheHerosPickUpDodgeAndBareHandedAttackFindTheirData
   KI_Strategy* bare = hero->ChooseWeaponStrategy();
   ASSERT_NE(bare, nullptr) << "no strategy for an attack without a weapon";
   EXPECT_GT(bare->blocks[kEventDefault].GetCount(), 0);
+}
+
+// Two of the village's barrel stacks set down side by side share their item's combine key:
+// the group pass draws them as one combined object, and the stacks keep existing without a
+// scene.
+TEST_F(DemoPlayWarningsTest, TheVillagesBarrelStacksAreDrawnAsOneObject) {
+  DemoGame game("levels\\village\\village.cfg", 2026, true);
+  WorldCtrl& world = game.World();
+  const int entry = game.ctrl->FindWorldObjectIndex("Barrel stack");
+  ASSERT_GE(entry, 0);
+  ItemObj* stacks[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    WorldObjectCreateOptions options;
+    options.hasPos = true;
+    options.pos[0] = 2290.0f + 50.0f * float(i);
+    options.pos[1] = 1480.0f + 50.0f * float(i);
+    stacks[i] = dynamic_cast<ItemObj*>(game.ctrl->CreateWorldObjectFromConfig(entry, options));
+    ASSERT_NE(stacks[i], nullptr);
+    EXPECT_NE(stacks[i]->combineGroup, 0);
+  }
+  game.ctrl->CreateGroupObjects();
+  ItemObj* combined = nullptr;
+  for (int i = 0; i < world.GetElementCount(); ++i)
+    if (auto* item = dynamic_cast<ItemObj*>(world.GetElementByOrder(i)); item && item->merged) combined = item;
+  for (ItemObj* stack : stacks) EXPECT_EQ(stack->GetScene(), nullptr);
+  ASSERT_NE(combined, nullptr);
+  EXPECT_NE(combined->GetScene(), nullptr);
+  EXPECT_STREQ(combined->cfgID.CStr(), "__combined__Barrel stack");
+  // Nothing of the barrels is missing from the data.
+  const std::string log = ReadWholeFile("logfile.txt");
+  EXPECT_EQ(log.find("arrel"), std::string::npos) << log;
 }
 
 // The sounds that the game windows and the hand play (a refusal, a drop, a trade's money, a

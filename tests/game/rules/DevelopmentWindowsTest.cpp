@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Time.h"
+#include "game/control/ProgramEntry.h"
 #include "game/data/Item.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "world/creatures/CreatureObj_KX.h"
@@ -242,6 +244,33 @@ TEST_F(DevelopmentWindowsTest, TheLightingStagesAndTheVisibilityUpdateShowTheWor
   world.groundQuerySeconds = 0.0;
   world.GetGroundHeight(nullptr, 100.0f, 100.0f);
   EXPECT_EQ(world.groundQuerySeconds, 0.0);
+}
+
+// The slowest script call stays shown for 3 s without a newer one; in debug mode it stays until
+// a newer one takes its place.
+TEST_F(DevelopmentWindowsTest, TheSlowestScriptStaysLongerInDebugMode) {
+  RVM_GuiTextViewerScl& window = ctrl.GetTextViewer(GameCtrl::kViewerDebugInfo);
+  window.Show(1);
+  const int savedDebug = g_DebugMode;
+  for (int debug : {0, 1}) {
+    g_DebugMode = debug;
+    WorldCtrl& world = ctrl.GetWorld();
+    world.slowestScriptText = "OnUse: heavy";
+    world.slowestScriptTime = 0.004f;
+    ctrl.lastDebugInfoTime = 0.0;
+    ctrl.DrawDebugInfo();
+    std::vector<std::u16string> lines = Lines(window);
+    ASSERT_NE(std::find(lines.begin(), lines.end(), u"|c0FF-- most consuming script (4.00ms) --"), lines.end()) << debug;
+    // Five seconds later, no new measurement.
+    ctrl.shownScriptStamp = GetTimeSinceStart() - 5.0;
+    ctrl.lastDebugInfoTime = 0.0;
+    ctrl.DrawDebugInfo();
+    lines = Lines(window);
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), u"OnUse: heavy") != lines.end(), debug == 1) << debug;
+    ctrl.shownScriptTime = 0.0f;
+    ctrl.shownScriptText = String();
+  }
+  g_DebugMode = savedDebug;
 }
 
 // A script waiting in its thread on its first line is listed by the name it was called by and

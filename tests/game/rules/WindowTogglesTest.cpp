@@ -32,6 +32,18 @@ class ToggleCtrl : public KorvexGameCtrl {
   HUDSkillsRollup& Rollup(int kind) { return skillRollups[kind - 1]; }
 };
 
+// A GUI root of the given screen size, the program's own while the scope lasts.
+struct ScopedGui {
+  explicit ScopedGui(int width = 1024, int height = 768) : saved(g_Gui) {
+    gui.SetScreenSize(width, height);
+    gui.Init(nullptr, nullptr, nullptr);
+    g_Gui = &gui;
+  }
+  ~ScopedGui() { g_Gui = saved; }
+  RVM_Gui* saved;
+  RVM_Gui gui;
+};
+
 TEST(WindowToggles, TheBigWindowsHideEachOther) {
   enum Toggle { kSheet, kTree, kLog };
   struct Case {
@@ -92,6 +104,40 @@ TEST(WindowToggles, TheMonsterBarShowsForAHostileCreatureAtOnce) {
     EXPECT_EQ(ctrl.GetMonsterHealthBar().GetTarget(), c.bar ? &creature : nullptr) << c.name;
     // The creature gone: the bar's reference clears itself.
     ctrl.Hover(nullptr);
+  }
+}
+
+// A hostile creature behind a window that is not modal (a window the player reads while
+// the game runs) is not under the cursor: no bar there, the bar beside the window.
+TEST(WindowToggles, TheMonsterBarStaysHiddenWhileTheCursorIsOverAWindow) {
+  ScopedGui scoped;
+  RVM_Gui& gui = scoped.gui;
+  {
+    RVM_GuiField window;
+    gui.AddWindow(&window);
+    window.SetRect(0, 0, 300, 200);
+    window.Show(1);
+    ToggleCtrl ctrl;
+    CreatureObj_KX hero, creature;
+    hero.SetParty(1);
+    creature.SetParty(2);
+    creature.SetMaxHealth(10.0f);
+    creature.health = 5.0f;
+    ctrl.hero = &hero;
+    ctrl.Hover(&creature);
+    struct Case {
+      const char* name;
+      int x, y;
+      bool bar;
+    } cases[] = {{"over the window", 100, 100, false}, {"beside the window", 500, 400, true}};
+    for (const Case& c : cases) {
+      gui.SetMouseWindowPos(c.x, c.y);
+      ctrl.GetMonsterHealthBar().Show(false);
+      ctrl.UpdateMouseOverTarget(false);
+      EXPECT_EQ(ctrl.GetMonsterHealthBar().IsVisible() != 0, c.bar) << c.name;
+    }
+    ctrl.Hover(nullptr);
+    gui.GetRoot()->RemoveChild(&window);
   }
 }
 
@@ -198,11 +244,8 @@ namespace {
 // root with its close button until a trader opens it; the skill bar lies in the HUD, the
 // three roll-ups hidden in the root.
 TEST(WindowToggles, TheTradeWindowWaitsHiddenAndTheSkillBarLiesInTheHud) {
-  RVM_Gui gui;
-  gui.SetScreenSize(1024, 768);
-  gui.Init(nullptr, nullptr, nullptr);
-  RVM_Gui* saved = g_Gui;
-  g_Gui = &gui;
+  ScopedGui scoped;
+  RVM_Gui& gui = scoped.gui;
   {
     ToggleCtrl ctrl;
     CreatureObj_KX trader;
@@ -225,7 +268,6 @@ TEST(WindowToggles, TheTradeWindowWaitsHiddenAndTheSkillBarLiesInTheHud) {
     EXPECT_TRUE(TradeGui::IsOpen());
     trade.Show(0);
   }
-  g_Gui = saved;
 }
 
 }  // namespace
@@ -241,11 +283,7 @@ TEST(WindowToggles, TheTradeWindowLiesWithinTheScreen) {
     int top;
   } cases[] = {{768, (768 - 90 - 600) / 2}, {640, (640 - 600) / 2}, {600, 0}, {560, 0}};
   for (const Case& c : cases) {
-    RVM_Gui gui;
-    gui.SetScreenSize(1024, c.screenHeight);
-    gui.Init(nullptr, nullptr, nullptr);
-    RVM_Gui* saved = g_Gui;
-    g_Gui = &gui;
+    ScopedGui scoped(1024, c.screenHeight);
     {
       ToggleCtrl ctrl;
       ctrl.BuildGameWindows();
@@ -255,7 +293,6 @@ TEST(WindowToggles, TheTradeWindowLiesWithinTheScreen) {
       EXPECT_EQ(ctrl.GetTradeGui().GetPos().x, (1024 - 880) / 2) << c.screenHeight;
       EXPECT_EQ(ctrl.GetTradeGui().GetPos().y, c.top) << c.screenHeight;
     }
-    g_Gui = saved;
   }
 }
 

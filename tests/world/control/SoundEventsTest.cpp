@@ -12,6 +12,7 @@
 #include "WorldFixture.h"
 #include "engine/media/SoundManager.h"
 #include "game/control/GameCtrl.h"
+#include "world/creatures/CreatureObj.h"
 
 namespace {
 
@@ -275,6 +276,36 @@ TEST_F(SoundEventsTest, SeenElementsAskForTheirAmbientAndMovingLoops) {
   frame();
   frame();
   EXPECT_EQ(device.stopped, std::vector<int>{2});
+}
+
+// A seen creature asks for its idle sound as a loop while it lives; its corpse asks for none.
+TEST_F(SoundEventsTest, ALivingCreatureAsksForItsIdleLoop) {
+  SoundData squeak;
+  squeak.file = "sounds/squeak.wav";
+  squeak.fileExists = 1;
+  world.AddSoundDefinition("squeak", squeak);
+  CreatureObj* rat = AddCreature(1000.0f, 1000.0f, 2, 16.0f, "rat");
+  rat->creatureSounds[CreatureObj::kSndBored] = "squeak";
+  rat->seen = 1;
+  world.frameTime = 0.5f;
+  struct Case {
+    const char* name;
+    bool dead;
+    size_t plays;
+  } cases[] = {{"alive", false, 1}, {"dead", true, 0}};
+  for (const Case& c : cases) {
+    world.StopAllSounds();
+    device.plays.clear();
+    rat->dead = c.dead;
+    world.ClearLoopSoundRequests();
+    world.RequestElementLoopSounds(*rat);
+    world.UpdateSoundFades();
+    ASSERT_EQ(device.plays.size(), c.plays) << c.name;
+    if (c.plays) {
+      EXPECT_EQ(device.plays[0].name, "squeak") << c.name;
+      EXPECT_TRUE(device.plays[0].loop) << c.name;
+    }
+  }
 }
 
 // A definition not loaded on demand is loaded when it is added; without sound the world takes

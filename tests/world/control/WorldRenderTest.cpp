@@ -323,6 +323,26 @@ TEST_F(WorldRenderTest, EachRenderSwitchDrawsWhatItNames) {
   ExpectImage("world_village", WellShot(), kShotWidth, kShotHeight, kShotTolerance);
 }
 
+// The debug display marks an element's collision circle and facing, except for an item whose
+// wall box carries its solidity: its walls are its outline.
+TEST_F(WorldRenderTest, TheDebugDisplayDrawsNoCircleForAnItemWithAWallBox) {
+  ItemObj* well = nullptr;
+  for (int i = 0; i < World().GetElementCount(); ++i)
+    if (WorldElem* e = World().GetElementByOrder(i); e->cfgID.EqualsNoCase("Well")) well = dynamic_cast<ItemObj*>(e);
+  ASSERT_NE(well, nullptr);
+  ASSERT_GT(well->size, 0.0f);
+  World().debugDisplay = true;
+  const std::vector<uint32_t> circled = WellShot();
+  well->hasWallBox = 1;
+  const std::vector<uint32_t> walled = WellShot();
+  well->hasWallBox = 0;
+  World().debugDisplay = false;
+  auto white = [](const std::vector<uint32_t>& pixels) {
+    return std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return (p & 0xFFFFFFu) == 0xFFFFFFu; });
+  };
+  EXPECT_LT(white(walled), white(circled));
+}
+
 // The effects' roll follows the camera's heading change, weighted by how far the up vector
 // leans from upright: an upright camera adds nothing, a top-down one its whole turn.
 TEST_F(WorldRenderTest, TheEffectRollFollowsTheCameraHeading) {

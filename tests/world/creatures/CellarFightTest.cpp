@@ -91,6 +91,34 @@ TEST_F(CellarFightTest, TheCreaturesNoticeTheHeroAndActByTheirStrategies) {
   EXPECT_EQ(log.find("Error"), std::string::npos) << log;
 }
 
+// The cultist who is hurt mends the hurt friends in its room: the boss, wounded before the
+// fight, gets a heal over time from the mend.
+TEST_F(CellarFightTest, TheHurtCultistMendsItsHurtFriends) {
+  DemoGame game("levels\\cellar\\cellar.cfg", 2026);
+  CreatureObj* hero = game.Hero();
+  CreatureObj* cultist = game.FindCreature("Cultist");
+  CreatureObj* boss = game.FindCreature("Boss");
+  ASSERT_TRUE(hero && cultist && boss);
+  boss->health = boss->GetMaxHealth(1) * 0.5f;
+  const float dt = 0.05f;
+  bool mended = false;
+  float bossRefill = 0.0f;
+  for (int step = 0; step < int(20.0f / dt) && !mended; ++step) {
+    if (step == int(1.0f / dt)) hero->SetPos(620.0f, 480.0f);
+    // The hero's blows, one a second, bring the cultist low.
+    if (step > int(1.0f / dt) && step % int(1.0f / dt) == 0 && cultist->health > cultist->GetMaxHealth(1) * 0.3f)
+      cultist->DamageDirect(hero, cultist->GetMaxHealth(1) * 0.15f, false, true, false, -1);
+    game.Step(dt);
+    if (cultist->actionState.actionName.EqualsNoCase("CultistMend") && boss->healthRefillLeft > 0.0f) {
+      mended = true;
+      bossRefill = boss->healthRefillLeft;
+    }
+  }
+  EXPECT_TRUE(mended);
+  EXPECT_GT(bossRefill, 0.0f);
+  EXPECT_EQ(ReadWholeFile("logfile.txt").find("Error"), std::string::npos);
+}
+
 TEST_F(CellarFightTest, TheSameSeedPlaysTheSameFight) {
   EXPECT_EQ(RunCellar(620.0f, 480.0f, 4.0f), RunCellar(620.0f, 480.0f, 4.0f));
 }
