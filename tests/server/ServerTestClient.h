@@ -80,6 +80,8 @@ class ServerTestClient : public GamePacketIO {
   int32_t mainCharId = -1;
   NetMsg::PosUnit mainCharPos;
   int32_t timeSyncs = 0;
+  // The game clock of every time sync, in order.
+  std::vector<double> timeSyncClocks;
   int32_t disconnectReason = -1;
   int32_t chats = 0;
   // The last position the server gave each object.
@@ -107,7 +109,10 @@ class ServerTestClient : public GamePacketIO {
   void ReceiveNetworkData_LevelInitSync(const NetMsg::LevelInitSync&) override { ++syncsReceived; }
   void ReceiveNetworkData_ObjNotExisting(const NetMsg::ObjNotExisting&) override { ++syncsReceived; }
   void ReceiveNetworkData_SetMainChar(const NetMsg::SetMainChar& message) override;
-  void ReceiveNetworkData_TimeSync(const NetMsg::TimeSync&) override { ++timeSyncs; }
+  void ReceiveNetworkData_TimeSync(const NetMsg::TimeSync& m) override {
+    ++timeSyncs;
+    timeSyncClocks.push_back(m.serverTime);
+  }
   void ReceiveNetworkData_PosUpdate(const NetMsg::PosUpdate& message) override { positions[message.obj.id] = message; }
   void ReceiveNetworkData_AnicycleUpdate(const NetMsg::AnicycleUpdate& message) override {
     cycles[message.creatureId] = message;
