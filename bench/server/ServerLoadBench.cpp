@@ -69,7 +69,9 @@ double LoadSeconds(int which) {
 // with the clock (1: in step; below 1 the frames take longer than the longest step).
 constexpr double kTimeSyncInterval = 0.25;
 
-double ProcessCpuSeconds(pid_t pid) {
+// The processor time of a process, in seconds: user and system time together, or the
+// system time alone.
+double ProcessCpuSeconds(pid_t pid, bool systemOnly = false) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
   std::getline(in, line);
@@ -78,7 +80,7 @@ double ProcessCpuSeconds(pid_t pid) {
   std::string field;
   double ticks = 0.0;
   for (int n = 3; fields >> field; ++n)
-    if (n == 14 || n == 15) ticks += std::stod(field);
+    if ((n == 14 && !systemOnly) || n == 15) ticks += std::stod(field);
   return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
@@ -244,13 +246,15 @@ void BM_ServerLoad(benchmark::State& state) {
   for (auto& c : clients) wireBefore.push_back(ReadWireCounts(*c));
   const int32_t syncsBefore = clients.front()->timeSyncs;
   int32_t syncsAfter = syncsBefore;
-  double cpu = 0.0, wall = 0.0;
+  double cpu = 0.0, systemCpu = 0.0, wall = 0.0;
   for (auto _ : state) {
     const double cpuStart = ProcessCpuSeconds(run.Pid());
+    const double systemStart = ProcessCpuSeconds(run.Pid(), true);
     const auto start = Clock::now();
     walk(LoadSeconds(1));
     wall = std::chrono::duration<double>(Clock::now() - start).count();
     cpu = ProcessCpuSeconds(run.Pid()) - cpuStart;
+    systemCpu = ProcessCpuSeconds(run.Pid(), true) - systemStart;
   }
   syncsAfter = clients.front()->timeSyncs;
   for (auto& c : clients) wireAfter.push_back(ReadWireCounts(*c));
@@ -266,6 +270,7 @@ void BM_ServerLoad(benchmark::State& state) {
   bool allConnected = true;
   for (auto& c : clients) allConnected = allConnected && c->IsConnected();
   state.counters["cpu_share_of_one_core"] = cpu / wall;
+  state.counters["cpu_system_share_of_one_core"] = systemCpu / wall;
   state.counters["bytes_per_s_per_client_mean"] = total / double(clients.size());
   state.counters["bytes_per_s_per_client_min"] = lowest;
   state.counters["bytes_per_s_per_client_max"] = highest;
