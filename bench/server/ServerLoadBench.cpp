@@ -220,7 +220,8 @@ void BM_ServerLoad(benchmark::State& state) {
       return;
     }
   }
-  // Every character walks a small circle, a step each 50 ms, as a player would.
+  // Every character walks a small circle, a step each 50 ms, as a player would; its client
+  // sends each step over its UDP connection, as the game's client does.
   auto walk = [&](double seconds) {
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     int step = 0;
@@ -228,7 +229,7 @@ void BM_ServerLoad(benchmark::State& state) {
       for (int i = 0; i < clientCount; ++i) {
         ServerTestClient& c = *clients[size_t(i)];
         const float a = float(step) * 0.2f + float(i);
-        c.MoveTo(700.0f + 60.0f * std::cos(a) + float(i) * 5.0f, 700.0f + 60.0f * std::sin(a));
+        c.MoveTo(700.0f + 60.0f * std::cos(a) + float(i) * 5.0f, 700.0f + 60.0f * std::sin(a), true);
       }
       ++step;
       PumpUntil(all, [] { return false; }, 0.05);
@@ -274,7 +275,13 @@ void BM_ServerLoad(benchmark::State& state) {
   state.counters["bytes_per_s_per_client_mean"] = total / double(clients.size());
   state.counters["bytes_per_s_per_client_min"] = lowest;
   state.counters["bytes_per_s_per_client_max"] = highest;
-  const double played = double(syncsAfter - syncsBefore) * kTimeSyncInterval;
+  // The game clocks of the first and the last time sync of the measured time: a sync goes out
+  // in the first frame past the interval, so their count alone would miss the rest of a frame
+  // on each.
+  const std::vector<double>& clocks = clients.front()->timeSyncClocks;
+  const double played = syncsAfter > syncsBefore && syncsBefore > 0
+                            ? clocks[size_t(syncsAfter - 1)] - clocks[size_t(syncsBefore - 1)]
+                            : double(syncsAfter - syncsBefore) * kTimeSyncInterval;
   state.counters["played_s_per_s"] = played / wall;
   // The wire's bytes per client and second: the datagrams the client receives and its TCP
   // connection both ways, headers counted; apart, the datagrams it sends (its moves).

@@ -54,8 +54,9 @@ class ServerTestClient : public GamePacketIO {
     }
     return Packet(NetMsg::Traits<M>::kKind, int32_t(units.size()), unitBytes, bytes);
   }
-  // Moves the client's own character: a position update as the game's client sends it.
-  void MoveTo(float x, float y);
+  // Moves the client's own character: a position update, flushed at once over TCP, or as the
+  // game's client sends it from its frame, over its UDP connection (channel 1).
+  void MoveTo(float x, float y, bool overUdp = false);
 
   NetworkNode& Node() { return node; }
   int32_t TcpConnection() const { return m_TcpConnection; }
