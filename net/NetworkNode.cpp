@@ -427,6 +427,25 @@ NetworkNode::_ConnectionData* NetworkNode::ReceiveSide(int32_t id) {
   return data ? data->data.get() : nullptr;
 }
 
+bool NetworkNode::GetTcpSegmentCounts(int32_t id, platform::TcpSegmentCounts* counts) {
+  std::lock_guard<rkThreadMutex> guard(m_TableLock);
+  *counts = {};
+  _ConnectionData* sides[2] = {SendSide(id), ReceiveSide(id)};
+  bool any = false;
+  for (int n = 0; n < 2; ++n) {
+    _ConnectionData* side = sides[n];
+    if (!side || side->protocol != kProtocolTcp || (n == 1 && sides[0] && sides[0]->socket == side->socket)) continue;
+    platform::TcpSegmentCounts one;
+    if (!platform::GetTcpSegmentCounts(side->socket, &one)) continue;
+    counts->segmentsIn += one.segmentsIn;
+    counts->segmentsOut += one.segmentsOut;
+    counts->bytesIn += one.bytesIn;
+    counts->bytesOut += one.bytesOut;
+    any = true;
+  }
+  return any;
+}
+
 // The start event goes first, so that a loss the new thread meets at once always follows it.
 bool NetworkNode::StartThread(DataPtr& side) {
   if (!side->handshakePending) PostEvent(side->direction == 1 ? kEventSendStarted : kEventReceiveStarted, side->connectionID);
@@ -1017,6 +1036,10 @@ bool NetworkNode::WriteSlices(_ConnectionData& connection, platform::SendSlice* 
                      ? platform::sendto(connection.socket, slices[index].data, slices[index].length, connection.peer)
                      : platform::sendv(connection.socket, slices + index, callCount);
     if (cut >= 0) slices[cut].length = cutLength;
+    if (result >= 0 && connection.protocol == kProtocolUdp) {
+      ++m_DatagramsSent;
+      m_DatagramBytesSent += uint64_t(result);
+    }
     if (result < 0 && platform::WSAGetLastError() == platform::WSAEWOULDBLOCK) {
       connection.threadAwake.store(false, std::memory_order_relaxed);
       int ready = platform::WaitSocket(connection.socket, true, kPollSliceMs);
@@ -1423,6 +1446,8 @@ void NetworkNode::ReceiveLoopUdp(_ConnectionData& connection) {
     SockAddrIn from;
     int r = ReceiveSome(connection, buffer, kMaxDatagram, &from);
     if (r <= 0) return;
+    ++m_DatagramsReceived;
+    m_DatagramBytesReceived += uint64_t(r);
     if (remaining > 0) {
       if (r <= remaining && (!connection.datagramMode || from.address == pendingSender)) {
         if (!AppendReceived(connection, buffer, r, r == remaining, nullptr)) return;

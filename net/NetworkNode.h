@@ -150,6 +150,15 @@ class NetworkNode : public ErrorClass {
   int32_t GetLastErrorCode();
   uint64_t GetBytesSent() const { return m_BytesSent.load(); }
   uint64_t GetBytesReceived() const { return m_BytesReceived.load(); }
+  // The UDP datagrams the node's connections sent and received, and their bytes with the
+  // frame headers (what the sockets carried, without the IP and UDP headers).
+  uint64_t GetDatagramsSent() const { return m_DatagramsSent.load(); }
+  uint64_t GetDatagramsReceived() const { return m_DatagramsReceived.load(); }
+  uint64_t GetDatagramBytesSent() const { return m_DatagramBytesSent.load(); }
+  uint64_t GetDatagramBytesReceived() const { return m_DatagramBytesReceived.load(); }
+  // The segments of the TCP sockets of a connection (both sides, each socket once): false
+  // for a missing id or a UDP connection.
+  bool GetTcpSegmentCounts(int32_t id, platform::TcpSegmentCounts* counts);
 
   void DeleteTrafficLogs();
   void CloseTrafficLogs();
@@ -275,6 +284,7 @@ class NetworkNode : public ErrorClass {
   std::FILE* m_OutgoingLogs[10] = {};
   std::atomic<uint64_t> m_BytesSent{0};
   std::atomic<uint64_t> m_BytesReceived{0};
+  std::atomic<uint64_t> m_DatagramsSent{0}, m_DatagramsReceived{0}, m_DatagramBytesSent{0}, m_DatagramBytesReceived{0};
   float m_SendRateLimit = 0;
   float m_ReceiveRateLimit = 0;
   RatePause m_RatePause = nullptr;

@@ -155,6 +155,9 @@ int RunServer(int argc, char** argv) {
     GameCtrlGameInit(server, true);
     ServerPrint("Game init");
     GameCtrlInitView(server);
+    // The game's settings read by the engine's start give the loop the client's frame rates
+    // (game.cfg's MinFPS and MaxFPS); the server's loop runs at its own MinMaxFPS.
+    manager->SetRates(rates.minFps, rates.maxFps);
 
     int port = kDefaultListenPort;
     if (serverConfig.GetInt("ListenPort", port) == 0 && (port < 0 || port > 65535)) {

@@ -31,6 +31,7 @@
 #include "ServerRun.h"
 #include "net/GameMessages.h"
 #include "ServerTestClient.h"
+#include "platform/winsock/WinSock.h"
 
 // The three helpers of the test main that the server runner uses, for a program that has
 // the benchmark's main instead.
@@ -68,7 +69,9 @@ double LoadSeconds(int which) {
 // with the clock (1: in step; below 1 the frames take longer than the longest step).
 constexpr double kTimeSyncInterval = 0.25;
 
-double ProcessCpuSeconds(pid_t pid) {
+// The processor time of a process, in seconds: user and system time together, or the
+// system time alone.
+double ProcessCpuSeconds(pid_t pid, bool systemOnly = false) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
   std::getline(in, line);
@@ -77,8 +80,72 @@ double ProcessCpuSeconds(pid_t pid) {
   std::string field;
   double ticks = 0.0;
   for (int n = 3; fields >> field; ++n)
-    if (n == 14 || n == 15) ticks += std::stod(field);
+    if ((n == 14 && !systemOnly) || n == 15) ticks += std::stod(field);
   return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// What a client's connections carried: the UDP datagrams each way with their bytes (frame
+// headers included) and the segments of its TCP connection in both directions, bare
+// acknowledgements included, with their payload.
+struct WireCounts {
+  uint64_t datagramsIn = 0, datagramBytesIn = 0, datagramsOut = 0, datagramBytesOut = 0;
+  platform::TcpSegmentCounts tcp;
+};
+WireCounts ReadWireCounts(ServerTestClient& client) {
+  WireCounts counts;
+  NetworkNode& node = client.Node();
+  counts.datagramsIn = node.GetDatagramsReceived();
+  counts.datagramBytesIn = node.GetDatagramBytesReceived();
+  counts.datagramsOut = node.GetDatagramsSent();
+  counts.datagramBytesOut = node.GetDatagramBytesSent();
+  node.GetTcpSegmentCounts(client.TcpConnection(), &counts.tcp);
+  return counts;
+}
+// The headers each datagram and segment adds on the wire: IPv4 (20 bytes) and UDP (8); IPv4
+// and TCP with the timestamps option Linux sends on every segment (20 + 20 + 12).
+constexpr double kUdpHeaderBytes = 28.0, kTcpHeaderBytes = 52.0;
+// The bytes on the wire of a client's traffic between two counts: what the server sends it
+// over UDP, and its TCP connection both ways (the data the server sends and the client's
+// acknowledgements of it, the client's few records and their acknowledgements).
+struct WireFigures {
+  double udpDatagrams = 0.0, udpBytes = 0.0, tcpSegments = 0.0, tcpBytes = 0.0, upDatagrams = 0.0, upBytes = 0.0;
+};
+WireFigures WireBetween(const WireCounts& a, const WireCounts& b) {
+  WireFigures f;
+  f.udpDatagrams = double(b.datagramsIn - a.datagramsIn);
+  f.udpBytes = double(b.datagramBytesIn - a.datagramBytesIn) + f.udpDatagrams * kUdpHeaderBytes;
+  f.tcpSegments = double(b.tcp.segmentsIn - a.tcp.segmentsIn) + double(b.tcp.segmentsOut - a.tcp.segmentsOut);
+  f.tcpBytes = double(b.tcp.bytesIn - a.tcp.bytesIn) + double(b.tcp.bytesOut - a.tcp.bytesOut) +
+               f.tcpSegments * kTcpHeaderBytes;
+  f.upDatagrams = double(b.datagramsOut - a.datagramsOut);
+  f.upBytes = double(b.datagramBytesOut - a.datagramBytesOut) + f.upDatagrams * kUdpHeaderBytes;
+  return f;
+}
+
+// Under callgrind (BRASK_SERVER_LAUNCHER names it) the server's counts are zeroed when the
+// measured walk begins and dumped when it ends; the dump's total is the instructions of the
+// measured time. -1 when the server does not run under callgrind or the dump did not come.
+bool UnderCallgrind() {
+  const char* launcher = std::getenv("BRASK_SERVER_LAUNCHER");
+  return launcher && std::string(launcher).find("callgrind") != std::string::npos;
+}
+bool CallgrindControl(const char* option, pid_t pid) {
+  const std::string command = std::string("callgrind_control ") + option + " " + std::to_string(pid) + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+double CallgrindDumpedInstructions(const std::string& folder, pid_t pid) {
+  const std::string prefix = "callgrind.out." + std::to_string(pid) + ".";
+  for (int tries = 0; tries < 600; ++tries) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(prefix, 0) != 0) continue;
+      std::istringstream lines(ReadWholeFile(entry.path().string()));
+      for (std::string line; std::getline(lines, line);)
+        if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0) return std::stod(line.substr(line.find(':') + 1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return -1.0;
 }
 
 // What the clients received in the measured time by packet kind, per client and second, on
@@ -125,7 +192,12 @@ void BM_ServerLoad(benchmark::State& state) {
   const int port = FindFreePort();
   run.WriteFile("cfg/server.cfg", "Level=\"levels\\arena\\arena.cfg\"\nListenPort=" + std::to_string(port) +
                                       "\nDataPort=" + std::to_string(port + 1) +
-                                      "\nBroadcastPortLocal=0\nTimeSyncInterval=" + std::to_string(kTimeSyncInterval) + "\n");
+                                      "\nBroadcastPortLocal=0\nTimeSyncInterval=" + std::to_string(kTimeSyncInterval) + "\n" +
+                                      // Slowed by callgrind, the server would step its frames at the lowest
+                                      // rate and play a second in a third of the frames it takes at full speed:
+                                      // its frames are held to the full rate, so that a played second costs what
+                                      // it costs in a real game.
+                                      (UnderCallgrind() ? "MinMaxFPS=30, 30\n" : ""));
   if (!run.Start({"/MAXPL=" + std::to_string(clientCount)}) || !run.WaitForLogLine("Running main loop", 120.0)) {
     state.SkipWithError("the server did not start");
     return;
@@ -148,7 +220,8 @@ void BM_ServerLoad(benchmark::State& state) {
       return;
     }
   }
-  // Every character walks a small circle, a step each 50 ms, as a player would.
+  // Every character walks a small circle, a step each 50 ms, as a player would; its client
+  // sends each step over its UDP connection, as the game's client does.
   auto walk = [&](double seconds) {
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     int step = 0;
@@ -156,7 +229,7 @@ void BM_ServerLoad(benchmark::State& state) {
       for (int i = 0; i < clientCount; ++i) {
         ServerTestClient& c = *clients[size_t(i)];
         const float a = float(step) * 0.2f + float(i);
-        c.MoveTo(700.0f + 60.0f * std::cos(a) + float(i) * 5.0f, 700.0f + 60.0f * std::sin(a));
+        c.MoveTo(700.0f + 60.0f * std::cos(a) + float(i) * 5.0f, 700.0f + 60.0f * std::sin(a), true);
       }
       ++step;
       PumpUntil(all, [] { return false; }, 0.05);
@@ -168,15 +241,25 @@ void BM_ServerLoad(benchmark::State& state) {
   for (auto& c : clients) bytesBefore.push_back(c->Node().GetBytesReceived());
   std::vector<std::map<uint16_t, ServerTestClient::KindTraffic>> trafficBefore;
   for (auto& c : clients) trafficBefore.push_back(c->traffic);
+  std::vector<WireCounts> wireBefore, wireAfter;
+  const bool callgrind = UnderCallgrind();
+  if (callgrind) CallgrindControl("-z", run.Pid());
+  for (auto& c : clients) wireBefore.push_back(ReadWireCounts(*c));
   const int32_t syncsBefore = clients.front()->timeSyncs;
-  double cpu = 0.0, wall = 0.0;
+  int32_t syncsAfter = syncsBefore;
+  double cpu = 0.0, systemCpu = 0.0, wall = 0.0;
   for (auto _ : state) {
     const double cpuStart = ProcessCpuSeconds(run.Pid());
+    const double systemStart = ProcessCpuSeconds(run.Pid(), true);
     const auto start = Clock::now();
     walk(LoadSeconds(1));
     wall = std::chrono::duration<double>(Clock::now() - start).count();
     cpu = ProcessCpuSeconds(run.Pid()) - cpuStart;
+    systemCpu = ProcessCpuSeconds(run.Pid(), true) - systemStart;
   }
+  syncsAfter = clients.front()->timeSyncs;
+  for (auto& c : clients) wireAfter.push_back(ReadWireCounts(*c));
+  const bool dumped = callgrind && CallgrindControl("-d", run.Pid());
   double lowest = 1e300, highest = 0.0, total = 0.0;
   for (size_t i = 0; i < clients.size(); ++i) {
     const double rate = double(clients[i]->Node().GetBytesReceived() - bytesBefore[i]) / wall;
@@ -188,11 +271,41 @@ void BM_ServerLoad(benchmark::State& state) {
   bool allConnected = true;
   for (auto& c : clients) allConnected = allConnected && c->IsConnected();
   state.counters["cpu_share_of_one_core"] = cpu / wall;
+  state.counters["cpu_system_share_of_one_core"] = systemCpu / wall;
   state.counters["bytes_per_s_per_client_mean"] = total / double(clients.size());
   state.counters["bytes_per_s_per_client_min"] = lowest;
   state.counters["bytes_per_s_per_client_max"] = highest;
-  const double played = double(clients.front()->timeSyncs - syncsBefore) * kTimeSyncInterval;
+  // The game clocks of the first and the last time sync of the measured time: a sync goes out
+  // in the first frame past the interval, so their count alone would miss the rest of a frame
+  // on each.
+  const std::vector<double>& clocks = clients.front()->timeSyncClocks;
+  const double played = syncsAfter > syncsBefore && syncsBefore > 0
+                            ? clocks[size_t(syncsAfter - 1)] - clocks[size_t(syncsBefore - 1)]
+                            : double(syncsAfter - syncsBefore) * kTimeSyncInterval;
   state.counters["played_s_per_s"] = played / wall;
+  // The wire's bytes per client and second: the datagrams the client receives and its TCP
+  // connection both ways, headers counted; apart, the datagrams it sends (its moves).
+  WireFigures wire;
+  for (size_t i = 0; i < clients.size(); ++i) {
+    const WireFigures one = WireBetween(wireBefore[i], wireAfter[i]);
+    wire.udpDatagrams += one.udpDatagrams;
+    wire.udpBytes += one.udpBytes;
+    wire.tcpSegments += one.tcpSegments;
+    wire.tcpBytes += one.tcpBytes;
+    wire.upDatagrams += one.upDatagrams;
+    wire.upBytes += one.upBytes;
+  }
+  const double perClientSecond = 1.0 / (double(clients.size()) * wall);
+  state.counters["wire_bytes_per_s_per_client"] = (wire.udpBytes + wire.tcpBytes) * perClientSecond;
+  state.counters["wire_udp_bytes_per_s"] = wire.udpBytes * perClientSecond;
+  state.counters["wire_udp_datagrams_per_s"] = wire.udpDatagrams * perClientSecond;
+  state.counters["wire_tcp_bytes_per_s"] = wire.tcpBytes * perClientSecond;
+  state.counters["wire_tcp_segments_per_s"] = wire.tcpSegments * perClientSecond;
+  state.counters["wire_up_udp_bytes_per_s"] = wire.upBytes * perClientSecond;
+  if (dumped && played > 0.0) {
+    const double instructions = CallgrindDumpedInstructions(run.Folder(), run.Pid());
+    if (instructions > 0.0) state.counters["instructions_per_played_s"] = instructions / played;
+  }
   // Processor time per played second, for each creature and for each client (microseconds).
   if (played > 0.0) {
     if (creatures > 0) state.counters["cpu_us_per_creature_per_played_s"] = cpu / played / creatures * 1e6;

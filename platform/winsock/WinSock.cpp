@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -236,6 +237,28 @@ int SetBroadcast(SOCKET s, bool enable) {
 int SetNoDelay(SOCKET s, bool enable) {
   int value = enable ? 1 : 0;
   return ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) == 0 ? Succeed(0) : Fail();
+}
+
+bool GetTcpSegmentCounts(SOCKET s, TcpSegmentCounts* counts) {
+  // The kernel's TCP_INFO goes on past the C library's declaration: its byte and segment
+  // counts follow the fields declared there.
+  struct {
+    tcp_info declared;
+    uint64_t pacingRate, maxPacingRate, bytesAcked, bytesReceived;
+    uint32_t segmentsOut, segmentsIn;
+  } info{};
+  static_assert(offsetof(decltype(info), pacingRate) == 104, "TCP_INFO's layout");
+  socklen_t length = sizeof info;
+  if (::getsockopt(s, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) {
+    Fail();
+    return false;
+  }
+  if (length < sizeof info) return false;
+  counts->segmentsIn = info.segmentsIn;
+  counts->segmentsOut = info.segmentsOut;
+  counts->bytesIn = info.bytesReceived;
+  counts->bytesOut = info.bytesAcked;
+  return true;
 }
 
 int bind(SOCKET s, uint16_t port) { return bind(s, htonl(INADDR_ANY), port); }

@@ -3,6 +3,7 @@
 // the system's message text of a WinSock code (FormatMessage), socket, bind, listen, accept,
 // connect, send, sendto, recv, recvfrom (with MSG_PEEK), select, shutdown, closesocket,
 // sendmsg of gathered pieces, setsockopt for SO_REUSEADDR, SO_BROADCAST and TCP_NODELAY,
+// getsockopt for TCP_INFO's segment counts,
 // getsockname/getpeername, inet_addr,
 // inet_ntoa, gethostbyname (through getaddrinfo, IPv4 only) and the byte-order conversions.
 // Every call that fails stores a WinSock error code, mapped from errno, for WSAGetLastError
@@ -103,6 +104,13 @@ int SetBroadcast(SOCKET s, bool enable);
 // setsockopt TCP_NODELAY: small writes leave at once instead of waiting for the peer's
 // acknowledgement of earlier ones.
 int SetNoDelay(SOCKET s, bool enable);
+// A TCP socket's segment counts since it opened (TCP_INFO): every segment in each direction,
+// bare acknowledgements included, and the payload bytes received and sent (acknowledged).
+// False when the socket has none.
+struct TcpSegmentCounts {
+  uint64_t segmentsIn = 0, segmentsOut = 0, bytesIn = 0, bytesOut = 0;
+};
+bool GetTcpSegmentCounts(SOCKET s, TcpSegmentCounts* counts);
 // Binds to any local address on the port (host order; 0 picks one).
 int bind(SOCKET s, uint16_t port);
 // Binds to one local address (network order) on the port: a sender other than 127.0.0.1 on

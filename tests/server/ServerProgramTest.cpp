@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ServerRun.h"
+#include "ServerTestClient.h"
 #include "TestSupport.h"
 #include "net/GameNetworkNode.h"
 #include "server/ServerProgram.h"
@@ -287,4 +288,25 @@ TEST(ServerProgram, AClientsServerListReceivesTheServersBroadcast) {
   EXPECT_EQ(info[40] | info[41] << 8, 2);  // the difficulty
   EXPECT_EQ(info[44] | info[45] << 8, 0);  // nobody plays
   EXPECT_EQ(info[46] | info[47] << 8, 6);  // the most players
+}
+
+// The server's loop runs at its own frame rates (MinMaxFPS, 10 and 30 here), not at those of
+// the game's settings that the engine's start reads (the demo's game.cfg has MaxFPS=60): with
+// a time sync in every frame, the game clock of two syncs in a row is at least a 30th of a
+// second apart, as the loop never steps a shorter frame than its most frames a second allow.
+TEST(ServerProgram, RunsItsLoopAtItsOwnFrameRatesNotAtTheGameSettings) {
+  const int port = FindFreePort();
+  ServerRun run("frame_rates");
+  run.WriteFile("cfg/server.cfg", ServerConfig(port) + "MinMaxFPS=10, 30\nTimeSyncInterval=0.0001\n");
+  ASSERT_TRUE(run.Start({}));
+  ASSERT_TRUE(run.WaitForLogLine("Running main loop", kStartSeconds)) << run.ConsoleOutput();
+  ServerTestClient client(u"Player");
+  ASSERT_TRUE(JoinServer(client, port, {}, kStartSeconds)) << client.problem << run.Transcript();
+  ASSERT_TRUE(PumpUntil({&client}, [&] { return client.timeSyncClocks.size() >= 40; }, kStartSeconds));
+  const std::vector<double>& clocks = client.timeSyncClocks;
+  for (size_t n = 1; n < clocks.size(); ++n)
+    EXPECT_GE(clocks[n] - clocks[n - 1], 1.0 / 30.0 - 1e-6) << "sync " << n << " of " << clocks.size();
+  client.Close();
+  run.PressKey(27);
+  EXPECT_EQ(run.WaitForExit(kEndSeconds), 0) << run.ConsoleOutput();
 }

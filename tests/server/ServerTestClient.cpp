@@ -157,14 +157,14 @@ std::vector<uint8_t> ServerTestClient::Packet(uint16_t kind, int32_t count, int3
   return bytes;
 }
 
-void ServerTestClient::MoveTo(float x, float y) {
+void ServerTestClient::MoveTo(float x, float y, bool overUdp) {
   NetMsg::PosUpdate update;
   update.obj.id = mainCharId;
   update.obj.MyRnd = mainCharPos.obj.MyRnd;
   update.x = x;
   update.y = y;
   update.packedAngle = mainCharPos.packedAngle;
-  SendUnit(update, 0, true);
+  SendUnit(update, overUdp ? 1 : 0, true);
   mainCharPos.x = x;
   mainCharPos.y = y;
 }

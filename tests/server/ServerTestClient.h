@@ -54,8 +54,9 @@ class ServerTestClient : public GamePacketIO {
     }
     return Packet(NetMsg::Traits<M>::kKind, int32_t(units.size()), unitBytes, bytes);
   }
-  // Moves the client's own character: a position update as the game's client sends it.
-  void MoveTo(float x, float y);
+  // Moves the client's own character: a position update, flushed at once over TCP, or as the
+  // game's client sends it from its frame, over its UDP connection (channel 1).
+  void MoveTo(float x, float y, bool overUdp = false);
 
   NetworkNode& Node() { return node; }
   int32_t TcpConnection() const { return m_TcpConnection; }
@@ -80,6 +81,8 @@ class ServerTestClient : public GamePacketIO {
   int32_t mainCharId = -1;
   NetMsg::PosUnit mainCharPos;
   int32_t timeSyncs = 0;
+  // The game clock of every time sync, in order.
+  std::vector<double> timeSyncClocks;
   int32_t disconnectReason = -1;
   int32_t chats = 0;
   // The last position the server gave each object.
@@ -107,7 +110,10 @@ class ServerTestClient : public GamePacketIO {
   void ReceiveNetworkData_LevelInitSync(const NetMsg::LevelInitSync&) override { ++syncsReceived; }
   void ReceiveNetworkData_ObjNotExisting(const NetMsg::ObjNotExisting&) override { ++syncsReceived; }
   void ReceiveNetworkData_SetMainChar(const NetMsg::SetMainChar& message) override;
-  void ReceiveNetworkData_TimeSync(const NetMsg::TimeSync&) override { ++timeSyncs; }
+  void ReceiveNetworkData_TimeSync(const NetMsg::TimeSync& m) override {
+    ++timeSyncs;
+    timeSyncClocks.push_back(m.serverTime);
+  }
   void ReceiveNetworkData_PosUpdate(const NetMsg::PosUpdate& message) override { positions[message.obj.id] = message; }
   void ReceiveNetworkData_AnicycleUpdate(const NetMsg::AnicycleUpdate& message) override {
     cycles[message.creatureId] = message;
