@@ -326,6 +326,9 @@ class RVM_Gfx : public RVM_Base {
   bool SetSoftwareVertexProcessing(bool software);
   void ChooseVertexProcessing(int count);
   bool SetFVF(uint32_t fvf);
+  // The device's index buffer for indexed draws (null: none); remembered, not compared.
+  bool SetIndices(IDirect3DIndexBuffer9* indices);
+  IDirect3DIndexBuffer9* GetCurrentIndices() const { return currentIndices; }
   void ClearShaders();
   bool LightEnable(int index, bool enable);
 
@@ -879,6 +882,7 @@ class RVM_Gfx : public RVM_Base {
   RVM_FogRecord fog;
   bool fogEnabled = false;
   uint32_t currentFvf = 0;
+  IDirect3DIndexBuffer9* currentIndices = nullptr;
   // Blending.
   int requestedBlendMode = 1;
   int lastBlendMode = 1;
