@@ -6,6 +6,7 @@
 // fills its application settings, calls LogDeviceInfo and CreateDevice, and Present once
 // per frame.
 
+#include <array>
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
@@ -710,6 +711,10 @@ class RVM_Gfx : public RVM_Base {
   int GetDepthBits() const { return depthBits; }
   bool HasStencil() const { return stencil != 0; }
   int32_t GetFrameCounter() const { return frameCounter; }
+  // The scratch lists in the order screen, screen quad, lit, lit quad, position-texture, point.
+  std::array<RVM_VertexList*, 6> GetScratchLists() {
+    return {&screenList, &screenQuadList, &litList, &litQuadList, &positionTexList, &pointList};
+  }
   int32_t GetTriangleCount() const { return triangleCount; }
   int32_t GetDrawCallCount() const { return drawCallCount; }
   int GetCreatedTextureCount() const { return createdTextureCount; }
@@ -895,8 +900,11 @@ class RVM_Gfx : public RVM_Base {
   D3DMATERIAL9 currentMaterial = {};
   D3DCOLORVALUE savedDiffuse = {1, 1, 1, 1};
   D3DLIGHT9 lightRecords[8] = {};
-  // The scratch lists of the debug shapes.
-  std::unique_ptr<RVM_VertexList> screenLines, worldLines, pointList, quadList, positionTexList;
+  // The scratch lists, made with the device: screen vertices (32) and a screen quad, lit
+  // vertices (32) and a lit quad, the unit quad of positions and texture coordinates, and one
+  // point.
+  void CreateScratchLists();
+  RVM_VertexList screenList, screenQuadList, litList, litQuadList, positionTexList, pointList;
   RVM_Texture placeholder;
 
   // --- fonts and printing ------------------------------------------------------------------

@@ -1,4 +1,5 @@
 // Materials as applied and the primitive draws, drawn into the off-screen back buffer.
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <tuple>
@@ -358,4 +359,49 @@ TEST_F(GfxDrawTest, IndexedDrawsTakeTheirVerticesThroughTheIndexBuffer) {
   narrowIndices->Release();
   wideIndices->Release();
   buffer->Release();
+}
+
+// The device comes with six scratch lists of their formats and sizes, the quads filled in;
+// releasing the device frees their buffers.
+TEST_F(GfxDrawTest, TheDeviceKeepsSixScratchListsWithTheirQuads) {
+  struct Expected {
+    uint32_t fvf;
+    int vertices;
+  };
+  const Expected expected[6] = {{RVM_TLVertex::kFvf, 32}, {RVM_TLVertex::kFvf, 4}, {RVM_LVertex::kFvf, 32},
+                                {RVM_LVertex::kFvf, 4},   {RVM_VertexPosTex::kFvf, 4}, {RVM_PointVertex::kFvf, 1}};
+  std::array<RVM_VertexList*, 6> lists = gfx->GetScratchLists();
+  for (size_t i = 0; i < lists.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(lists[i]->GetBuffer(), nullptr);
+    EXPECT_EQ(lists[i]->GetFvf(), expected[i].fvf);
+    EXPECT_EQ(lists[i]->GetVertexCount(), expected[i].vertices);
+  }
+  EXPECT_TRUE(lists[5]->points);
+  // The unit quad, a fan from the top left; the lit quad the same corners in white.
+  const float corners[4][4] = {{-1, 1, 0, 0}, {-1, -1, 0, 1}, {1, -1, 1, 1}, {1, 1, 1, 0}};
+  auto* unit = static_cast<RVM_VertexPosTex*>(lists[4]->Lock(4));
+  auto* lit = static_cast<RVM_LVertex*>(lists[3]->Lock(4));
+  auto* screen = static_cast<RVM_TLVertex*>(lists[1]->Lock(4));
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(unit[i].x, corners[i][0]);
+    EXPECT_EQ(unit[i].y, corners[i][1]);
+    EXPECT_EQ(unit[i].u, corners[i][2]);
+    EXPECT_EQ(unit[i].v, corners[i][3]);
+    EXPECT_EQ(lit[i].x, corners[i][0]);
+    EXPECT_EQ(lit[i].v, corners[i][3]);
+    EXPECT_EQ(lit[i].diffuse, 0xFFFFFFFFu);
+    EXPECT_EQ(lit[i].specular, 0xFF000000u);
+    EXPECT_EQ(screen[i].u, corners[i][2]);
+    EXPECT_EQ(screen[i].z, 1.0f);
+    EXPECT_EQ(screen[i].rhw, 1.0f);
+  }
+  for (int i : {1, 3, 4}) lists[size_t(i)]->Unlock();
+  // The first lit list holds the lines of a box (24 vertices); a longer strip is refused.
+  EXPECT_NE(lists[2]->Lock(32), nullptr);
+  lists[2]->Unlock();
+  EXPECT_NE(ErrorOf([&] { lists[2]->Lock(33); }), "(no error)");
+  gfx->ReleaseDevice();
+  for (RVM_VertexList* list : gfx->GetScratchLists()) EXPECT_EQ(list->GetBuffer(), nullptr);
 }
