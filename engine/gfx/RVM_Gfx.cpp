@@ -171,6 +171,7 @@ int RVM_Gfx::CreateDevice(const D3DDISPLAYMODE* mode, int vsyncSetting) {
   ApplyDefaultStates();
   deviceCreated = 1;
   creationTime = lastPresentTime = ClockNow();
+  CreateScratchLists();
   ApplySamplerDefaults();
   SetCullMode(-1);
   SetFog(RVM_FogRecord{});
@@ -295,6 +296,7 @@ int RVM_Gfx::ReleaseDevice() {
   ReleaseEffects();
   if (lastTexture) lastTexture = nullptr;
   placeholder.Release();
+  for (RVM_VertexList* list : GetScratchLists()) list->ReleaseBuffer();
   ReleaseTargets();
   if (defaultRenderTarget) defaultRenderTarget->Release();
   if (defaultDepthStencil) defaultDepthStencil->Release();

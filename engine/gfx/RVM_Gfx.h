@@ -6,6 +6,7 @@
 // fills its application settings, calls LogDeviceInfo and CreateDevice, and Present once
 // per frame.
 
+#include <array>
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
@@ -326,6 +327,9 @@ class RVM_Gfx : public RVM_Base {
   bool SetSoftwareVertexProcessing(bool software);
   void ChooseVertexProcessing(int count);
   bool SetFVF(uint32_t fvf);
+  // The device's index buffer for indexed draws (null: none); remembered, not compared.
+  bool SetIndices(IDirect3DIndexBuffer9* indices);
+  IDirect3DIndexBuffer9* GetCurrentIndices() const { return currentIndices; }
   void ClearShaders();
   bool LightEnable(int index, bool enable);
 
@@ -707,6 +711,10 @@ class RVM_Gfx : public RVM_Base {
   int GetDepthBits() const { return depthBits; }
   bool HasStencil() const { return stencil != 0; }
   int32_t GetFrameCounter() const { return frameCounter; }
+  // The scratch lists in the order screen, screen quad, lit, lit quad, position-texture, point.
+  std::array<RVM_VertexList*, 6> GetScratchLists() {
+    return {&screenList, &screenQuadList, &litList, &litQuadList, &positionTexList, &pointList};
+  }
   int32_t GetTriangleCount() const { return triangleCount; }
   int32_t GetDrawCallCount() const { return drawCallCount; }
   int GetCreatedTextureCount() const { return createdTextureCount; }
@@ -883,6 +891,7 @@ class RVM_Gfx : public RVM_Base {
   RVM_FogRecord fog;
   bool fogEnabled = false;
   uint32_t currentFvf = 0;
+  IDirect3DIndexBuffer9* currentIndices = nullptr;
   // Blending.
   int requestedBlendMode = 1;
   int lastBlendMode = 1;
@@ -895,8 +904,11 @@ class RVM_Gfx : public RVM_Base {
   D3DMATERIAL9 currentMaterial = {};
   D3DCOLORVALUE savedDiffuse = {1, 1, 1, 1};
   D3DLIGHT9 lightRecords[8] = {};
-  // The scratch lists of the debug shapes.
-  std::unique_ptr<RVM_VertexList> screenLines, worldLines, pointList, quadList, positionTexList;
+  // The scratch lists, made with the device: screen vertices (32) and a screen quad, lit
+  // vertices (32) and a lit quad, the unit quad of positions and texture coordinates, and one
+  // point.
+  void CreateScratchLists();
+  RVM_VertexList screenList, screenQuadList, litList, litQuadList, positionTexList, pointList;
   RVM_Texture placeholder;
 
   // --- fonts and printing ------------------------------------------------------------------

@@ -8,7 +8,8 @@
 #include "engine/gfx/RVM_VertexList.h"
 
 namespace {
-constexpr int kScratchVertices = 64;
+// The vertices of the first screen list and the first lit-vertex list.
+constexpr int kScratchVertices = 32;
 
 struct ListDraw {
   RVM_Gfx* gfx;
@@ -175,15 +176,8 @@ int RVM_Gfx::DrawScreenQuadEx(D3DCOLOR colour, float angle, float z, float x, fl
 // --- debug shapes ---------------------------------------------------------------------------
 
 namespace {
-// A scratch list of the format, made on first use.
-RVM_VertexList& Scratch(RVM_Gfx& gfx, std::unique_ptr<RVM_VertexList>& list, uint32_t fvf) {
-  if (!list) {
-    list = std::make_unique<RVM_VertexList>();
-    list->SetFormat(fvf);
-    gfx.CreateVertexList(list.get(), kScratchVertices, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, false);
-  }
-  return *list;
-}
+// An unlit world point of the lit-vertex lists: no texture coordinates, black specular.
+RVM_LVertex LitPoint(const Vec3& p, D3DCOLOR colour) { return {p.x, p.y, p.z, colour, 0xFF000000u, 0, 0}; }
 template <class V>
 V* LockScratch(RVM_Gfx& gfx, RVM_VertexList& list, int count) {
   void* p = list.Lock(count);
@@ -198,9 +192,44 @@ void DrawScratch(RVM_Gfx& gfx, RVM_VertexList& list, int type, int primitives) {
 }
 }  // namespace
 
+void RVM_Gfx::CreateScratchLists() {
+  const auto make = [this](RVM_VertexList& list, uint32_t fvf, int count) {
+    list.SetFormat(fvf);
+    CreateVertexList(&list, count, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, false);
+  };
+  pointList.points = true;
+  make(pointList, RVM_PointVertex::kFvf, 1);
+  make(screenList, RVM_TLVertex::kFvf, kScratchVertices);
+  make(screenQuadList, RVM_TLVertex::kFvf, 4);
+  make(litList, RVM_LVertex::kFvf, kScratchVertices);
+  make(litQuadList, RVM_LVertex::kFvf, 4);
+  make(positionTexList, RVM_VertexPosTex::kFvf, 4);
+  const uint32_t black = 0xFF000000u, white = 0xFFFFFFFFu;
+  // The quads are triangle fans of the unit square's corners from the top left, counter-clockwise.
+  const float corners[4][4] = {{-1, 1, 0, 0}, {-1, -1, 0, 1}, {1, -1, 1, 1}, {1, 1, 1, 0}};
+  auto* unit = LockScratch<RVM_VertexPosTex>(*this, positionTexList, 4);
+  for (int i = 0; i < 4; ++i) unit[i] = {corners[i][0], corners[i][1], 0, corners[i][2], corners[i][3]};
+  positionTexList.Unlock();
+  auto* lit = LockScratch<RVM_LVertex>(*this, litQuadList, 4);
+  for (int i = 0; i < 4; ++i) lit[i] = {corners[i][0], corners[i][1], 0, white, black, corners[i][2], corners[i][3]};
+  litQuadList.Unlock();
+  // The screen quad takes the texture coordinates of the corners, depth 1 and reciprocal w 1.
+  auto* screen = LockScratch<RVM_TLVertex>(*this, screenQuadList, 4);
+  for (int i = 0; i < 4; ++i) screen[i] = {0, 0, 1, 1, white, black, corners[i][2], corners[i][3]};
+  screenQuadList.Unlock();
+  auto* lines = LockScratch<RVM_TLVertex>(*this, screenList, kScratchVertices);
+  for (int i = 0; i < kScratchVertices; ++i) lines[i] = {0, 0, 1, 1, 0, black, 0, 0};
+  screenList.Unlock();
+  auto* litLines = LockScratch<RVM_LVertex>(*this, litList, kScratchVertices);
+  for (int i = 0; i < kScratchVertices; ++i) litLines[i] = {0, 0, 0, 0, black, 0, 0};
+  litList.Unlock();
+  for (RVM_VertexList* list : GetScratchLists())
+    list->SetPrimitiveType(list == &pointList ? D3DPT_POINTLIST : D3DPT_TRIANGLEFAN);
+}
+
 int RVM_Gfx::DrawRect2D(D3DCOLOR colour, bool filled, int x1, int y1, int x2, int y2) {
   if (!device) return 1;
-  RVM_VertexList& list = Scratch(*this, screenLines, RVM_TLVertex::kFvf);
+  RVM_VertexList& list = screenList;
   const float l = float(x1), t = float(y1), r = float(x2), b = float(y2);
   int count = filled ? 4 : 5;
   RVM_TLVertex* v = LockScratch<RVM_TLVertex>(*this, list, count);
@@ -231,7 +260,7 @@ void RVM_Gfx::DrawRenderTargetQuad() {
     if (SUCCEEDED(target->GetDesc(&desc))) width = int(desc.Width), height = int(desc.Height);
     target->Release();
   }
-  RVM_VertexList& list = Scratch(*this, screenLines, RVM_TLVertex::kFvf);
+  RVM_VertexList& list = screenQuadList;
   RVM_TLVertex* v = LockScratch<RVM_TLVertex>(*this, list, 4);
   const float w = float(width), h = float(height);
   const RVM_TLVertex corners[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFFu, 0, 0, 0},
@@ -245,7 +274,7 @@ void RVM_Gfx::DrawRenderTargetQuad() {
 
 int RVM_Gfx::DrawLines2D(D3DCOLOR colour, int x1, int y1, int x2, int y2) {
   if (!device) return 1;
-  RVM_VertexList& list = Scratch(*this, screenLines, RVM_TLVertex::kFvf);
+  RVM_VertexList& list = screenList;
   RVM_TLVertex* v = LockScratch<RVM_TLVertex>(*this, list, 2);
   v[0] = {float(x1), float(y1), 1, 1, colour, 0, 0, 0};
   v[1] = {float(x2), float(y2), 1, 1, colour, 0, 0, 0};
@@ -272,7 +301,7 @@ struct UnlitWorldScope {
 
 int RVM_Gfx::DrawPoint3D(const Vec3& position, D3DCOLOR colour) {
   if (!device) return 1;
-  RVM_VertexList& list = Scratch(*this, pointList, RVM_PointVertex::kFvf);
+  RVM_VertexList& list = pointList;
   RVM_PointVertex* v = LockScratch<RVM_PointVertex>(*this, list, 1);
   v[0] = {position.x, position.y, position.z, colour};
   list.Unlock();
@@ -283,10 +312,10 @@ int RVM_Gfx::DrawPoint3D(const Vec3& position, D3DCOLOR colour) {
 
 int RVM_Gfx::DrawLine3D(const Vec3& from, const Vec3& to, D3DCOLOR colour) {
   if (!device) return 1;
-  RVM_VertexList& list = Scratch(*this, worldLines, RVM_PointVertex::kFvf);
-  RVM_PointVertex* v = LockScratch<RVM_PointVertex>(*this, list, 2);
-  v[0] = {from.x, from.y, from.z, colour};
-  v[1] = {to.x, to.y, to.z, colour};
+  RVM_VertexList& list = litList;
+  RVM_LVertex* v = LockScratch<RVM_LVertex>(*this, list, 2);
+  v[0] = LitPoint(from, colour);
+  v[1] = LitPoint(to, colour);
   list.Unlock();
   UnlitWorldScope scope(*this);
   DrawScratch(*this, list, D3DPT_LINESTRIP, 1);
@@ -295,21 +324,20 @@ int RVM_Gfx::DrawLine3D(const Vec3& from, const Vec3& to, D3DCOLOR colour) {
 
 int RVM_Gfx::DrawBox3D(const Vec3& corner1, const Vec3& corner2, D3DCOLOR colour) {
   if (!device) return 1;
-  RVM_VertexList& list = Scratch(*this, worldLines, RVM_PointVertex::kFvf);
+  RVM_VertexList& list = litList;
   if (list.GetVertexCount() < 24) return 1;
   // Corner k takes x, y and z of the second corner where bits 0, 1 and 2 of k are set; an
   // edge joins two corners that differ in one bit.
   auto corner = [&](int k) {
     return Vec3{(k & 1) ? corner2.x : corner1.x, (k & 2) ? corner2.y : corner1.y, (k & 4) ? corner2.z : corner1.z};
   };
-  RVM_PointVertex* v = LockScratch<RVM_PointVertex>(*this, list, 24);
+  RVM_LVertex* v = LockScratch<RVM_LVertex>(*this, list, 24);
   int n = 0;
   for (int k = 0; k < 8; ++k)
     for (int bit = 1; bit < 8; bit <<= 1) {
       if (k & bit) continue;
-      const Vec3 a = corner(k), b = corner(k | bit);
-      v[n++] = {a.x, a.y, a.z, colour};
-      v[n++] = {b.x, b.y, b.z, colour};
+      v[n++] = LitPoint(corner(k), colour);
+      v[n++] = LitPoint(corner(k | bit), colour);
     }
   list.Unlock();
   UnlitWorldScope scope(*this);
@@ -319,7 +347,7 @@ int RVM_Gfx::DrawBox3D(const Vec3& corner1, const Vec3& corner2, D3DCOLOR colour
 
 int RVM_Gfx::DrawCircle3D(const Vec3& centre, const Vec3& axis, float radius, D3DCOLOR colour) {
   if (!device) return 1;
-  RVM_VertexList& list = Scratch(*this, worldLines, RVM_PointVertex::kFvf);
+  RVM_VertexList& list = litList;
   int segments = 20;
   if (list.GetVertexCount() < 21) segments = list.GetVertexCount() - 1;
   if (segments < 1) return 1;
@@ -328,11 +356,11 @@ int RVM_Gfx::DrawCircle3D(const Vec3& centre, const Vec3& axis, float radius, D3
   if (length > 0) start = start * (radius / length);
   RVM_Matrix step;
   step.SetRotationAxis(axis, 2.0f * 3.14159265358979f / float(segments));
-  RVM_PointVertex* v = LockScratch<RVM_PointVertex>(*this, list, segments + 1);
+  RVM_LVertex* v = LockScratch<RVM_LVertex>(*this, list, segments + 1);
   Vec3 offset = start;
   for (int i = 0; i <= segments; ++i) {
     Vec3 p = i == segments ? centre + start : centre + offset;
-    v[i] = {p.x, p.y, p.z, colour};
+    v[i] = LitPoint(p, colour);
     offset = TransformNormal(step, offset);
   }
   list.Unlock();
@@ -351,13 +379,10 @@ int RVM_Gfx::DrawBillboard(const Vec3& position, float radius, float scale, D3DC
   Vec3 toCamera = camera - position;
   float d = Length(toCamera);
   if (!(d > radius)) return 1;
-  RVM_VertexList& list = Scratch(*this, quadList, RVM_LVertex::kFvf);
-  RVM_LVertex* v = LockScratch<RVM_LVertex>(*this, list, 6);
-  const uint32_t black = 0xFF000000u;
-  const RVM_LVertex corners[6] = {{-1, -1, 0, colour, black, 0, 1}, {-1, 1, 0, colour, black, 0, 0},
-                                  {1, 1, 0, colour, black, 1, 0},   {-1, -1, 0, colour, black, 0, 1},
-                                  {1, 1, 0, colour, black, 1, 0},   {1, -1, 0, colour, black, 1, 1}};
-  std::memcpy(v, corners, sizeof corners);
+  // The lit quad holds its corners; only their colour changes.
+  RVM_VertexList& list = litQuadList;
+  RVM_LVertex* v = LockScratch<RVM_LVertex>(*this, list, 4);
+  for (int i = 0; i < 4; ++i) v[i].diffuse = colour;
   list.Unlock();
   // Rotation about the quad's own z axis, then the camera's orientation, scaled so that the
   // quad covers the sphere, placed at the centre moved toward the camera by the radius.
@@ -376,7 +401,7 @@ int RVM_Gfx::DrawBillboard(const Vec3& position, float radius, float scale, D3DC
   int cull = GetRequestedCullMode();
   SetCullMode(0);
   SetTransform(D3DTS_WORLD, world);
-  DrawScratch(*this, list, D3DPT_TRIANGLELIST, 2);
+  DrawScratch(*this, list, D3DPT_TRIANGLEFAN, 2);
   SetCullMode(cull);
   RestoreLighting();
   return 1;
@@ -421,7 +446,7 @@ void RVM_Gfx::DrawFullScreenEffect(RVM_ShaderEffect* effect, const RECT* rect) {
   }
   SetViewport(0, 0, width, height);
   if (right > left && bottom > top && width > 0 && height > 0) {
-    RVM_VertexList& list = Scratch(*this, positionTexList, RVM_VertexPosTex::kFvf);
+    RVM_VertexList& list = positionTexList;
     auto* v = LockScratch<RVM_VertexPosTex>(*this, list, 4);
     const float W = float(width), H = float(height);
     auto at = [&](float px, float py) { return RVM_VertexPosTex{2 * px / W - 1, -(2 * py / H - 1), 0, px / W, py / H}; };

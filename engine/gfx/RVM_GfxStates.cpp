@@ -167,6 +167,8 @@ void RVM_Gfx::InvalidateStateCache() {
   zWriteShadow = colourWriteShadow = stencilEnableShadow = stencilFuncShadow = stencilRefShadow = -1;
   clipPlaneShadow = -1;
   currentFvf = kUnknown;
+  // The device forgets its index buffer with the reset.
+  currentIndices = nullptr;
   cullShadow = 999;
   for (int stage = 0; stage < 8; ++stage) {
     colorOpShadow[stage] = colorArg0Shadow[stage] = colorArg1Shadow[stage] = colorArg2Shadow[stage] = kUnknown;
@@ -491,6 +493,13 @@ bool RVM_Gfx::SetFVF(uint32_t fvf) {
   currentFvf = fvf;
   lastResult = device->SetFVF(fvf);
   if (FAILED(lastResult)) Error("Failed to set flexible vertex format: %s", DXGetErrorString9(lastResult));
+  return true;
+}
+
+bool RVM_Gfx::SetIndices(IDirect3DIndexBuffer9* indices) {
+  currentIndices = indices;
+  lastResult = device->SetIndices(indices);
+  if (FAILED(lastResult)) Error("SetIndices failed: %s", DXGetErrorString9(lastResult));
   return true;
 }
 

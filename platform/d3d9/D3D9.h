@@ -73,6 +73,8 @@ enum D3DFORMAT : int32_t {
   D3DFMT_D24S8 = 75,
   D3DFMT_D24X8 = 77,
   D3DFMT_D16 = 80,
+  D3DFMT_INDEX16 = 101,
+  D3DFMT_INDEX32 = 102,
   D3DFMT_DXT1 = 0x31545844,
   D3DFMT_DXT2 = 0x32545844,
   D3DFMT_DXT3 = 0x33545844,
@@ -574,30 +576,55 @@ class IDirect3DTexture9 : public D3DUnknown {
   bool keepMemory = false;
 };
 
-// A vertex buffer kept in memory; draws read it from there.
-class IDirect3DVertexBuffer9 : public D3DUnknown {
+// A buffer kept in memory (vertex or index buffer); draws read it from there.
+class D3DMemoryBuffer : public D3DUnknown {
  public:
   HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
   HRESULT Unlock();
   uint32_t GetLength() const { return length; }
   uint32_t GetUsage() const { return usage; }
-  uint32_t GetFvf() const { return fvf; }
   D3DPOOL GetPool() const { return pool; }
+
+ protected:
+  friend class IDirect3DDevice9;
+  D3DMemoryBuffer() = default;
+  ~D3DMemoryBuffer() override { delete[] bytes; }
+  // The zeroed memory of a new buffer; D3DERR_INVALIDCALL or E_OUTOFMEMORY when it cannot be.
+  HRESULT Allocate(uint32_t size, uint32_t usageFlags, D3DPOOL memoryPool);
+  uint8_t* bytes = nullptr;
+  uint32_t length = 0, usage = 0;
+  D3DPOOL pool = D3DPOOL_MANAGED;
+  bool locked = false;
+};
+
+class IDirect3DVertexBuffer9 : public D3DMemoryBuffer {
+ public:
+  uint32_t GetFvf() const { return fvf; }
 
  private:
   friend class IDirect3DDevice9;
   IDirect3DVertexBuffer9() = default;
-  ~IDirect3DVertexBuffer9() override { delete[] bytes; }
-  uint8_t* bytes = nullptr;
-  uint32_t length = 0, usage = 0, fvf = 0;
-  D3DPOOL pool = D3DPOOL_MANAGED;
-  bool locked = false;
+  uint32_t fvf = 0;
+};
+
+// 16- or 32-bit indices; an indexed draw sends the ones it uses to a GL element buffer.
+class IDirect3DIndexBuffer9 : public D3DMemoryBuffer {
+ public:
+  D3DFORMAT GetFormat() const { return format; }
+
+ private:
+  friend class IDirect3DDevice9;
+  IDirect3DIndexBuffer9() = default;
+  D3DFORMAT format = D3DFMT_INDEX16;
 };
 
 class IDirect3DDevice9 : public D3DUnknown {
  public:
   HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
                              IDirect3DVertexBuffer9** buffer, void* sharedHandle);
+  // format: D3DFMT_INDEX16 or D3DFMT_INDEX32.
+  HRESULT CreateIndexBuffer(uint32_t length, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                            IDirect3DIndexBuffer9** buffer, void* sharedHandle);
   HRESULT TestCooperativeLevel();
   HRESULT Reset(D3DPRESENT_PARAMETERS* parameters);
   HRESULT Present(const RECT* source, const RECT* destination, D3DWindowHandle overrideWindow, const void* dirtyRegion);
@@ -682,6 +709,14 @@ class IDirect3DDevice9 : public D3DUnknown {
   HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const void* vertices, uint32_t stride);
   HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset, uint32_t stride);
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex, uint32_t primitiveCount);
+  // The index buffer of indexed draws (a reference is held; null: none).
+  HRESULT SetIndices(IDirect3DIndexBuffer9* indices);
+  HRESULT GetIndices(IDirect3DIndexBuffer9** indices);
+  // Draws the primitives of the indices from startIndex on, each index counted from
+  // baseVertexIndex in stream 0; every index used must lie in minIndex to
+  // minIndex + vertexCount - 1, and those vertices within the stream.
+  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertexIndex, uint32_t minIndex, uint32_t vertexCount,
+                               uint32_t startIndex, uint32_t primitiveCount);
 
   // Test hooks of the stand-in. MarkLost simulates a lost device: Present answers
   // D3DERR_DEVICELOST, TestCooperativeLevel answers D3DERR_DEVICELOST lostAnswers times
@@ -734,7 +769,10 @@ class IDirect3DDevice9 : public D3DUnknown {
   // Binds the current colour and depth targets for drawing; the target's size.
   void BindTargets();
   void TargetSize(uint32_t& width, uint32_t& height) const;
-  HRESULT Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride);
+  // indices (null for none): vertexCount indices into the vertices, 16- or 32-bit, each
+  // below vertexLimit; without indices the vertices are drawn in order.
+  HRESULT Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride,
+               const uint8_t* indices = nullptr, bool wideIndices = false, uint64_t vertexLimit = 0);
   // A render target or depth-stencil surface of its own render buffer (kind: the surface's
   // kind), in the device's live surfaces.
   HRESULT CreateRenderbufferSurface(IDirect3DSurface9::Kind kind, const D3DSURFACE_DESC& description,

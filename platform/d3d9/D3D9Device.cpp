@@ -181,8 +181,10 @@ IDirect3DDevice9::~IDirect3DDevice9() {
     if (state->colourTarget) state->colourTarget->Release();
     if (state->depthTarget) state->depthTarget->Release();
     if (state->stream) state->stream->Release();
+    if (state->indices) state->indices->Release();
     state->colourTarget = state->depthTarget = nullptr;
     state->stream = nullptr;
+    state->indices = nullptr;
     if (state->backBufferView) state->backBufferView->Release();
     if (state->autoDepthView) state->autoDepthView->Release();
     // Textures and surfaces that outlive the device keep their memory but lose their GL names;
@@ -207,6 +209,7 @@ IDirect3DDevice9::~IDirect3DDevice9() {
     glDeleteRenderbuffers(2, renderbuffers);
     glDeleteTextures(1, &state->frontColour);
     glDeleteBuffers(1, &state->vertexBuffer);
+    glDeleteBuffers(1, &state->elementBuffer);
     glDeleteVertexArrays(1, &state->vertexArray);
     glDeleteVertexArrays(1, &state->presentVertexArray);
     if (state->plainProgram) glDeleteProgram(state->plainProgram);
@@ -244,6 +247,7 @@ HRESULT IDirect3DDevice9::Initialise(void* sdlWindow, const D3DPRESENT_PARAMETER
   glGenVertexArrays(1, &state->presentVertexArray);
   glGenVertexArrays(1, &state->vertexArray);
   glGenBuffers(1, &state->vertexBuffer);
+  glGenBuffers(1, &state->elementBuffer);
   // Point sizes come from the fixed-function programs.
   glEnable(GL_PROGRAM_POINT_SIZE);
 
@@ -278,6 +282,8 @@ void IDirect3DDevice9::ApplyDefaultDeviceStates() {
   if (d.stream) d.stream->Release();
   d.stream = nullptr;
   d.streamOffset = d.streamStride = 0;
+  if (d.indices) d.indices->Release();
+  d.indices = nullptr;
   for (int i = 0; i < 8; ++i) d.lights[i].Type = D3DLIGHT_DIRECTIONAL;
   for (int i = 0; i < 8; ++i) d.lights[i].Direction = {0.0f, 0.0f, 1.0f};
   uint32_t width = 0, height = 0;
@@ -833,6 +839,55 @@ HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVer
   return Draw(type, primitiveCount, buffer->bytes + start, state->streamStride);
 }
 
+HRESULT IDirect3DDevice9::SetIndices(IDirect3DIndexBuffer9* indices) {
+  if (HRESULT failure = CountStateCall()) return failure;
+  if (indices) indices->AddRef();
+  if (state->indices) state->indices->Release();
+  state->indices = indices;
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::GetIndices(IDirect3DIndexBuffer9** indices) {
+  if (!indices) return D3DERR_INVALIDCALL;
+  *indices = state->indices;
+  if (*indices) (*indices)->AddRef();
+  return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertexIndex, uint32_t minIndex,
+                                               uint32_t vertexCount, uint32_t startIndex, uint32_t primitiveCount) {
+  IDirect3DVertexBuffer9* buffer = state->stream;
+  IDirect3DIndexBuffer9* indices = state->indices;
+  if (!buffer || buffer->locked || state->streamStride == 0 || !indices || indices->locked) return D3DERR_INVALIDCALL;
+  if (baseVertexIndex < 0 || vertexCount == 0) return D3DERR_INVALIDCALL;
+  const uint64_t stride = state->streamStride;
+  const uint64_t start = state->streamOffset + uint64_t(baseVertexIndex) * stride;
+  if (start >= buffer->length) return D3DERR_INVALIDCALL;
+  // The vertices the indices may name must lie in the stream.
+  const uint64_t limit = uint64_t{minIndex} + vertexCount;
+  if (limit > (buffer->length - start) / stride) return D3DERR_INVALIDCALL;
+  uint64_t indexCount = 0;
+  GLenum mode;
+  // An unknown type is refused by Draw.
+  if (!D3DPrimitiveVertices(type, primitiveCount, indexCount, mode)) indexCount = 0;
+  const bool wide = indices->format == D3DFMT_INDEX32;
+  const uint64_t indexSize = wide ? 4 : 2;
+  if ((uint64_t{startIndex} + indexCount) * indexSize > indices->length) return D3DERR_INVALIDCALL;
+  const uint8_t* first = indices->bytes + uint64_t{startIndex} * indexSize;
+  // Every index must name one of the vertices given.
+  for (uint64_t i = 0; i < indexCount; ++i) {
+    uint32_t index;
+    if (wide) std::memcpy(&index, first + i * 4, 4);
+    else {
+      uint16_t narrow;
+      std::memcpy(&narrow, first + i * 2, 2);
+      index = narrow;
+    }
+    if (index < minIndex || index >= limit) return D3DERR_INVALIDCALL;
+  }
+  return Draw(type, primitiveCount, buffer->bytes + start, state->streamStride, first, wide, limit);
+}
+
 bool D3DPrimitiveVertices(D3DPRIMITIVETYPE type, uint32_t primitiveCount, uint64_t& vertexCount, GLenum& mode) {
   switch (type) {
     case D3DPT_TRIANGLELIST: mode = GL_TRIANGLES; vertexCount = uint64_t{primitiveCount} * 3; return true;
@@ -845,7 +900,8 @@ bool D3DPrimitiveVertices(D3DPRIMITIVETYPE type, uint32_t primitiveCount, uint64
   }
 }
 
-HRESULT IDirect3DDevice9::Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride) {
+HRESULT IDirect3DDevice9::Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride,
+                               const uint8_t* indices, bool wideIndices, uint64_t vertexLimit) {
   uint32_t fvf = state->fvf;
   D3DFvfLayout layout;
   if (primitiveCount == 0 || !D3DParseFvf(fvf, layout) || stride < layout.stride) return D3DERR_INVALIDCALL;
@@ -917,10 +973,18 @@ HRESULT IDirect3DDevice9::Draw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, c
 
   glBindVertexArray(state->vertexArray);
   glBindBuffer(GL_ARRAY_BUFFER, state->vertexBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>((vertexCount - 1) * stride + layout.stride), vertices,
-               GL_STREAM_DRAW);
+  // Indexed: the vertices below the limit, and the indices in the element buffer.
+  const uint64_t sent = indices ? vertexLimit : vertexCount;
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>((sent - 1) * stride + layout.stride), vertices, GL_STREAM_DRAW);
   D3DBindVertexAttributes(layout, stride, 0);
-  glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
+  if (indices) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, state->elementBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount * (wideIndices ? 4 : 2)), indices,
+                 GL_STREAM_DRAW);
+    glDrawElements(mode, static_cast<GLsizei>(vertexCount), wideIndices ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
+  } else {
+    glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
+  }
   // The program and vertex array stay bound: unbinding them makes the driver check the
   // whole pipeline again on the next draw.
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -984,35 +1048,56 @@ void IDirect3DDevice9::ApplyDrawStates() {
   }
 }
 
+HRESULT D3DMemoryBuffer::Allocate(uint32_t size, uint32_t usageFlags, D3DPOOL memoryPool) {
+  if (size == 0 || size > (1u << 28)) return D3DERR_INVALIDCALL;
+  if ((usageFlags & D3DUSAGE_DYNAMIC) && memoryPool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
+  bytes = new (std::nothrow) uint8_t[size]();
+  if (!bytes) return E_OUTOFMEMORY;
+  length = size;
+  usage = usageFlags;
+  pool = memoryPool;
+  return D3D_OK;
+}
+
 HRESULT IDirect3DDevice9::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
                                              IDirect3DVertexBuffer9** buffer, void*) {
   if (!buffer) return D3DERR_INVALIDCALL;
   *buffer = nullptr;
-  if (length == 0 || length > (1u << 28)) return D3DERR_INVALIDCALL;
-  if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
   IDirect3DVertexBuffer9* created = new (std::nothrow) IDirect3DVertexBuffer9;
   if (!created) return E_OUTOFMEMORY;
-  created->bytes = new (std::nothrow) uint8_t[length]();
-  if (!created->bytes) {
+  if (HRESULT failure = created->Allocate(length, usage, pool); FAILED(failure)) {
     created->Release();
-    return E_OUTOFMEMORY;
+    return failure;
   }
-  created->length = length;
-  created->usage = usage;
   created->fvf = fvf;
-  created->pool = pool;
   *buffer = created;
   return D3D_OK;
 }
 
-HRESULT IDirect3DVertexBuffer9::Lock(uint32_t offset, uint32_t size, void** data, uint32_t) {
+HRESULT IDirect3DDevice9::CreateIndexBuffer(uint32_t length, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                                            IDirect3DIndexBuffer9** buffer, void*) {
+  if (!buffer) return D3DERR_INVALIDCALL;
+  *buffer = nullptr;
+  if (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
+  IDirect3DIndexBuffer9* created = new (std::nothrow) IDirect3DIndexBuffer9;
+  if (!created) return E_OUTOFMEMORY;
+  if (HRESULT failure = created->Allocate(length, usage, pool); FAILED(failure)) {
+    created->Release();
+    return failure;
+  }
+  created->format = format;
+  *buffer = created;
+  return D3D_OK;
+}
+
+HRESULT D3DMemoryBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t) {
   if (!data || locked || offset > length || size > length - offset) return D3DERR_INVALIDCALL;
   locked = true;
   *data = bytes + offset;
   return D3D_OK;
 }
 
-HRESULT IDirect3DVertexBuffer9::Unlock() {
+HRESULT D3DMemoryBuffer::Unlock() {
   if (!locked) return D3DERR_INVALIDCALL;
   locked = false;
   return D3D_OK;

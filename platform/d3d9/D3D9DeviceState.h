@@ -47,6 +47,7 @@ struct D3DDeviceState {
   uint32_t fvf = 0;
   IDirect3DVertexBuffer9* stream = nullptr;
   uint32_t streamOffset = 0, streamStride = 0;
+  IDirect3DIndexBuffer9* indices = nullptr;
   // Render target 0 and the depth-stencil surface (references held), null depth: none.
   IDirect3DSurface9* colourTarget = nullptr;
   IDirect3DSurface9* depthTarget = nullptr;
@@ -54,6 +55,7 @@ struct D3DDeviceState {
   // GL objects that live as long as the device.
   GLuint vertexArray = 0;
   GLuint vertexBuffer = 0;
+  GLuint elementBuffer = 0;
   GLuint plainProgram = 0;
   GLint plainTargetSize = -1, plainAlphaReference = -1;
   // The program that puts the front image into the window turned over, with its own

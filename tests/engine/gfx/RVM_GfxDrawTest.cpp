@@ -1,5 +1,8 @@
 // Materials as applied and the primitive draws, drawn into the off-screen back buffer.
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <tuple>
 
 #include "GfxTestSupport.h"
 #include "engine/gfx/RVM_Material.h"
@@ -281,3 +284,119 @@ TEST_F(GfxDrawTest, AFullScreenEffectCoversTheViewportCutByTheRectangle) {
   effect.Release();
 }
 }  // namespace
+
+// Two quads drawn from one vertex buffer through index buffers: 16-bit indices from vertex 0,
+// 32-bit indices from a base vertex of 4; indices outside the given vertices are refused.
+TEST_F(GfxDrawTest, IndexedDrawsTakeTheirVerticesThroughTheIndexBuffer) {
+  IDirect3DDevice9* device = gfx->GetDevice();
+  // Corners of two quads (top left, top right, bottom right, bottom left), a spare vertex
+  // between them that no index names.
+  const GfxTestVertex vertices[9] = {
+      {4, 4, 0.5f, 1, 0xFFFF0000u, 0, 0, 0},  {40, 4, 0.5f, 1, 0xFF00FF00u, 0, 0, 0},
+      {40, 28, 0.5f, 1, 0xFF0000FFu, 0, 0, 0}, {4, 28, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0},
+      {56, 4, 0.5f, 1, 0xFFFFFF00u, 0, 0, 0},  {92, 4, 0.5f, 1, 0xFF00FFFFu, 0, 0, 0},
+      {92, 28, 0.5f, 1, 0xFFFF00FFu, 0, 0, 0}, {56, 28, 0.5f, 1, 0xFF808080u, 0, 0, 0},
+      {0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0, 0}};
+  IDirect3DVertexBuffer9* buffer = nullptr;
+  ASSERT_EQ(device->CreateVertexBuffer(sizeof vertices, 0, 0, D3DPOOL_MANAGED, &buffer, nullptr), D3D_OK);
+  void* bytes = nullptr;
+  ASSERT_EQ(buffer->Lock(0, sizeof vertices, &bytes, 0), D3D_OK);
+  std::memcpy(bytes, vertices, sizeof vertices);
+  buffer->Unlock();
+  // Clockwise on the screen, as the default culling keeps.
+  const uint16_t narrow[6] = {0, 1, 2, 0, 2, 3};
+  const uint32_t wide[7] = {99, 0, 1, 2, 0, 2, 3};  // drawn from index 1
+  IDirect3DIndexBuffer9* narrowIndices = nullptr;
+  IDirect3DIndexBuffer9* wideIndices = nullptr;
+  ASSERT_EQ(device->CreateIndexBuffer(sizeof narrow, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &narrowIndices, nullptr), D3D_OK);
+  ASSERT_EQ(device->CreateIndexBuffer(sizeof wide, 0, D3DFMT_INDEX32, D3DPOOL_MANAGED, &wideIndices, nullptr), D3D_OK);
+  IDirect3DIndexBuffer9* none = nullptr;
+  EXPECT_EQ(device->CreateIndexBuffer(8, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &none, nullptr), D3DERR_INVALIDCALL);
+  for (auto [indices, data, size] : {std::tuple{narrowIndices, static_cast<const void*>(narrow), sizeof narrow},
+                                     std::tuple{wideIndices, static_cast<const void*>(wide), sizeof wide}}) {
+    ASSERT_EQ(indices->Lock(0, uint32_t(size), &bytes, 0), D3D_OK);
+    std::memcpy(bytes, data, size);
+    indices->Unlock();
+  }
+
+  gfx->Clear(0xFF000000u);
+  gfx->BeginScene();
+  gfx->SetColorOp(0, D3DTOP_SELECTARG2);
+  gfx->SetColorArg2(0, D3DTA_DIFFUSE);
+  ASSERT_EQ(device->SetStreamSource(0, buffer, 0, sizeof(GfxTestVertex)), D3D_OK);
+  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3DERR_INVALIDCALL);  // no indices
+  gfx->SetIndices(narrowIndices);
+  EXPECT_EQ(gfx->GetCurrentIndices(), narrowIndices);
+  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+  // Index 3 lies outside vertices 0 to 2; too many indices; vertices past the stream's end.
+  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 2), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 3), D3DERR_INVALIDCALL);
+  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 6, 0, 4, 0, 2), D3DERR_INVALIDCALL);
+  gfx->SetIndices(wideIndices);
+  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 4, 0, 4, 1, 2), D3D_OK);
+  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 4, 0, 4, 0, 2), D3DERR_INVALIDCALL);  // index 99
+  gfx->EndScene();
+  IDirect3DIndexBuffer9* held = nullptr;
+  ASSERT_EQ(device->GetIndices(&held), D3D_OK);
+  EXPECT_EQ(held, wideIndices);
+  held->Release();
+  std::vector<uint32_t> got = ReadBack();
+  EXPECT_EQ(At(got, 48, 16), 0xFF000000u);  // between the quads
+  ExpectImage("indexed_quads", got);
+
+  // A refused call reports its message; a reset forgets the index buffer.
+  device->TestFailNextStateCall(D3DERR_INVALIDCALL);
+  EXPECT_EQ(ErrorOf([&] { gfx->SetIndices(narrowIndices); }), "SetIndices failed: D3DERR_INVALIDCALL");
+  gfx->InvalidateStateCache();
+  EXPECT_EQ(gfx->GetCurrentIndices(), nullptr);
+  device->SetStreamSource(0, nullptr, 0, 0);
+  gfx->SetIndices(nullptr);
+  narrowIndices->Release();
+  wideIndices->Release();
+  buffer->Release();
+}
+
+// The device comes with six scratch lists of their formats and sizes, the quads filled in;
+// releasing the device frees their buffers.
+TEST_F(GfxDrawTest, TheDeviceKeepsSixScratchListsWithTheirQuads) {
+  struct Expected {
+    uint32_t fvf;
+    int vertices;
+  };
+  const Expected expected[6] = {{RVM_TLVertex::kFvf, 32}, {RVM_TLVertex::kFvf, 4}, {RVM_LVertex::kFvf, 32},
+                                {RVM_LVertex::kFvf, 4},   {RVM_VertexPosTex::kFvf, 4}, {RVM_PointVertex::kFvf, 1}};
+  std::array<RVM_VertexList*, 6> lists = gfx->GetScratchLists();
+  for (size_t i = 0; i < lists.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(lists[i]->GetBuffer(), nullptr);
+    EXPECT_EQ(lists[i]->GetFvf(), expected[i].fvf);
+    EXPECT_EQ(lists[i]->GetVertexCount(), expected[i].vertices);
+  }
+  EXPECT_TRUE(lists[5]->points);
+  // The unit quad, a fan from the top left; the lit quad the same corners in white.
+  const float corners[4][4] = {{-1, 1, 0, 0}, {-1, -1, 0, 1}, {1, -1, 1, 1}, {1, 1, 1, 0}};
+  auto* unit = static_cast<RVM_VertexPosTex*>(lists[4]->Lock(4));
+  auto* lit = static_cast<RVM_LVertex*>(lists[3]->Lock(4));
+  auto* screen = static_cast<RVM_TLVertex*>(lists[1]->Lock(4));
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(unit[i].x, corners[i][0]);
+    EXPECT_EQ(unit[i].y, corners[i][1]);
+    EXPECT_EQ(unit[i].u, corners[i][2]);
+    EXPECT_EQ(unit[i].v, corners[i][3]);
+    EXPECT_EQ(lit[i].x, corners[i][0]);
+    EXPECT_EQ(lit[i].v, corners[i][3]);
+    EXPECT_EQ(lit[i].diffuse, 0xFFFFFFFFu);
+    EXPECT_EQ(lit[i].specular, 0xFF000000u);
+    EXPECT_EQ(screen[i].u, corners[i][2]);
+    EXPECT_EQ(screen[i].z, 1.0f);
+    EXPECT_EQ(screen[i].rhw, 1.0f);
+  }
+  for (int i : {1, 3, 4}) lists[size_t(i)]->Unlock();
+  // The first lit list holds the lines of a box (24 vertices); a longer strip is refused.
+  EXPECT_NE(lists[2]->Lock(32), nullptr);
+  lists[2]->Unlock();
+  EXPECT_NE(ErrorOf([&] { lists[2]->Lock(33); }), "(no error)");
+  gfx->ReleaseDevice();
+  for (RVM_VertexList* list : gfx->GetScratchLists()) EXPECT_EQ(list->GetBuffer(), nullptr);
+}
