@@ -106,22 +106,3 @@ stored_image_matches() {
   echo "$name: $different pixels differ (at most $allowed allowed)"
 }
 
-# wait_still <display> [<w>x<h>+<x>+<y>]: waits (at most a minute of the wall clock, times the
-# build's time factor) until two screenshots of the part (default: the world above the HUD)
-# taken half a second apart differ in fewer than 2% of its pixels: the hero has ended the walk
-# that a click gave him and the view stands still. No log line tells of a walk's end.
-wait_still() {
-  local display=$1 part=${2:-${width}x$((height - 108))+0+0} deadline=$((SECONDS + $(time_limit 60))) different pixels
-  take_screen "$display" "$part"
-  mv "$run/got.png" "$run/still.png"
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    sleep 0.5
-    take_screen "$display" "$part"
-    different=$(compare -metric AE -fuzz "$fuzz" "$run/still.png" "$run/got.png" null: 2>&1 || true)
-    different=${different%% *}
-    mv "$run/got.png" "$run/still.png"
-    if [[ "$different" =~ ^[0-9.e+]+$ ]] && awk -v d="$different" -v a="$((pixels / 50))" 'BEGIN { exit !(d < a) }'; then
-      return
-    fi
-  done
-}
