@@ -458,6 +458,9 @@ class RVM_Gfx : public RVM_Base {
   // static one begins before any device exists (while the program starts up); the device's
   // later DecodeAhead of the same folder goes on with it.
   void DecodeAhead(const char* folder);
+  // The image file's size in pixels from its header (the file is not decoded); false when
+  // it cannot be read.
+  static bool ReadImageSize(const char* name, uint32_t& width, uint32_t& height);
   static void DecodeAheadBeforeDevice(const char* folder);
   static void EndDecodeAhead();
   // An empty image: mode 1 default pool, 2 system memory, 3 render target, 4 or -1

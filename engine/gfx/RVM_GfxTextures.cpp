@@ -210,6 +210,13 @@ void RVM_Gfx::DecodeAhead(const char* folder) {
   if (device) D3DXDecodeAhead(device, folder);
 }
 
+bool RVM_Gfx::ReadImageSize(const char* name, uint32_t& width, uint32_t& height) {
+  D3DXIMAGE_INFO info = {};
+  if (FAILED(D3DXGetImageInfoFromFileA(name, &info))) return false;
+  width = info.Width, height = info.Height;
+  return true;
+}
+
 void RVM_Gfx::DecodeAheadBeforeDevice(const char* folder) { D3DXDecodeAhead(nullptr, folder); }
 
 void RVM_Gfx::EndDecodeAhead() { D3DXEndDecodeAhead(); }

@@ -71,12 +71,6 @@ wString FillMenuFormat(const wString& format, std::initializer_list<wString> arg
   return wString(out.c_str());
 }
 
-// A page: the window texture when it loads (sized to it), else the page keeps its size.
-void SetWindowTexture(RVM_GuiTexField& page, const char* file) {
-  RVM_Texture texture;
-  if (LoadOptionalTexture(texture, file)) page.SetTexture(&texture, true);
-}
-
 void PlaceButton(RVM_GuiFontButton& button, RVM_GuiField& parent, int w, int h, int x, int y, const char* key,
                  const char* font, int align, bool centre) {
   parent.AddChild(&button);
@@ -193,7 +187,7 @@ void KorvexGameCtrl::BuildStartMenu() {
   // Main page.
   StartMenuMainPage& main = m.mainPage;
   main.page.SetSize(994, 160);
-  SetWindowTexture(main.page, kWindowTexture);
+  GiveWindowTexture(main.page, kWindowTexture);
   m.pageSet.AddChild(&main.page);
   PlaceButton(main.singlePlayerButton, main.page, 400, 30, 0, 38, "singlePlayer", "Big", 2, true);
   PlaceButton(main.multiPlayerButton, main.page, 400, 30, 0, 69, "multiPlayer", "Big", 2, true);
@@ -204,7 +198,7 @@ void KorvexGameCtrl::BuildStartMenu() {
   // Character selection page.
   StartMenuSelectionPage& sel = m.selectionPage;
   sel.page.SetSize(994, 160);
-  SetWindowTexture(sel.page, kWindowTexture);
+  GiveWindowTexture(sel.page, kWindowTexture);
   m.pageSet.AddChild(&sel.page);
   PlaceLine(sel.nameLine, sel.page, 600, 30, 0, 38);
   PlaceLine(sel.infoLine, sel.page, 600, 30, 0, 69);
@@ -243,7 +237,7 @@ void KorvexGameCtrl::BuildStartMenu() {
   cre.page.SetHitTest(2);
   m.pageSet.AddChild(&cre.page);
   cre.window.SetSize(994, 160);
-  SetWindowTexture(cre.window, kWindowTexture);
+  GiveWindowTexture(cre.window, kWindowTexture);
   cre.page.AddChild(&cre.window);
   cre.page.AddChild(&cre.classInfo);
   BuildCharacterInfoGui(cre.classInfo);
@@ -269,14 +263,14 @@ void KorvexGameCtrl::BuildStartMenu() {
   // Multiplayer page: its host and join windows lie above it in the page set.
   StartMenuMultiplayerPage& mp = m.multiplayerPage;
   mp.page.SetSize(994, 160);
-  SetWindowTexture(mp.page, kWindowTexture);
+  GiveWindowTexture(mp.page, kWindowTexture);
   m.pageSet.AddChild(&mp.page);
   m.pageSet.AddChild(&mp.hostGui);
   m.pageSet.AddChild(&mp.joinGui);
   mp.hostGui.SetSize(900, 600);
-  SetWindowTexture(mp.hostGui, kHostTexture);
+  GiveWindowTexture(mp.hostGui, kHostTexture);
   mp.joinGui.SetSize(900, 600);
-  SetWindowTexture(mp.joinGui, kJoinTexture);
+  GiveWindowTexture(mp.joinGui, kJoinTexture);
   mp.hostGui.BuildLayout();
   mp.joinGui.BuildLayout();
   PlaceButton(mp.hostButton, mp.page, 400, 30, 0, 38, "host_server", "Big", 2, true);
