@@ -32,11 +32,6 @@ void RVM_GuiTexField::LoadWaitingPicture() {
   GuiLoadPictureWithNoTextures(m_Gfx ? m_Gfx : GuiGlobalGfx(), m_Texture, name.c_str(), m_WaitingNoTextures);
 }
 
-void RVM_GuiTexField::OnShowChanged(int shown) {
-  if (shown) LoadWaitingPicture();
-  RVM_GuiField::OnShowChanged(shown);
-}
-
 RVM_Point RVM_GuiTexField::GetTextureSize() const {
   if (!m_WaitingPicture.empty()) return m_WaitingPictureSize;
   if (!HasTexture()) return {};
@@ -51,14 +46,16 @@ void RVM_GuiTexField::FollowDrag(RVM_GuiField& window) {
 }
 
 void RVM_GuiTexField::DrawTexture() {
-  LoadWaitingPicture();
+  if (IsVisible()) LoadWaitingPicture();
   if (!m_Gfx) return;
   const RVM_Rect r = GetScreenRect();
   GuiDrawTexture(m_Gfx, m_Texture, r.left, r.top, r.right, r.bottom, 0xFFFFFFFF);
 }
 
 void RVM_GuiTexField::Draw() {
-  LoadWaitingPicture();
+  // A window's picture loads with its first frame on the screen (a hidden window that is
+  // drawn, or whose parent is shown, does not load it).
+  if (IsVisible()) LoadWaitingPicture();
   if (m_DrawTexture) {
     FollowDrag(*this);
     DrawTexture();

@@ -19,14 +19,13 @@ class RVM_GuiTexField : public virtual RVM_GuiField {
   // Shares the given texture's images (a missing or invalid one releases the texture); with
   // resize the field takes the texture's size.
   void SetTexture(const RVM_Texture* texture, bool resize = false);
-  // Gives the field the picture of the file, loaded when the field is first shown, drawn or
-  // asked for its texture rather than now: a window that is never opened never decodes its
-  // picture, one that was opened keeps it. The field takes the picture's size at once (read
+  // Gives the field the picture of the file, loaded when the field is first drawn while
+  // visible, or asked for its texture, rather than now: a window that is never opened never
+  // decodes its picture, one that was opened keeps it. The field takes the picture's size at once (read
   // from the file's header). The picture loads as it would now (the graphics object's
   // texture switch as it is now). False, the texture released and the size kept, when the
   // file's header cannot be read.
   bool SetTextureWhenShown(const char* name);
-  void OnShowChanged(int shown) override;
   // Draws neither the texture nor the window movement any more (children still draw).
   void HideTexture() { m_DrawTexture = 0; }
   void ShowTexture() { m_DrawTexture = 1; }
