@@ -206,8 +206,8 @@ int RVM_Gfx::LoadTexture(RVM_Texture* texture, const char* name, D3DCOLOR colour
   return 1;
 }
 
-void RVM_Gfx::DecodeAhead(const char* folder) {
-  if (device) D3DXDecodeAhead(device, folder);
+void RVM_Gfx::DecodeAhead(const char* folder, std::span<const char* const> leftOut) {
+  if (device) D3DXDecodeAhead(device, folder, leftOut);
 }
 
 bool RVM_Gfx::ReadImageSize(const char* name, uint32_t& width, uint32_t& height) {
@@ -217,7 +217,9 @@ bool RVM_Gfx::ReadImageSize(const char* name, uint32_t& width, uint32_t& height)
   return true;
 }
 
-void RVM_Gfx::DecodeAheadBeforeDevice(const char* folder) { D3DXDecodeAhead(nullptr, folder); }
+void RVM_Gfx::DecodeAheadBeforeDevice(const char* folder, std::span<const char* const> leftOut) {
+  D3DXDecodeAhead(nullptr, folder, leftOut);
+}
 
 void RVM_Gfx::EndDecodeAhead() { D3DXEndDecodeAhead(); }
 

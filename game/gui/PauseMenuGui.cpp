@@ -137,7 +137,7 @@ HelpGui::HelpGui() {
 }
 
 void HelpGui::BuildLayout() {
-  GiveWindowTexture(*this, "graphics\\gui\\ui_window_help.png");
+  GiveWindowTexture(*this, kHelpWindowPicture);
   okButton.SetPos(840, 29);
   if (RVM_Gui* gui = GetGui()) {
     okButton.SetNormalTexture(gui->GetDefaultTexture(RVM_Gui::kCloseNormal), true);

@@ -31,8 +31,6 @@
 namespace {
 
 constexpr const char* kWindowTexture = "graphics\\gui\\ui_window_menu.png";
-constexpr const char* kHostTexture = "graphics\\gui\\ui_window_menu_multiplayer_host.png";
-constexpr const char* kJoinTexture = "graphics\\gui\\ui_window_menu_multiplayer_join.png";
 // The new character and delete buttons are centred as a pair around this x, this far apart.
 constexpr int kPairCentre = 497;
 constexpr int kPairGap = 30;
@@ -268,9 +266,9 @@ void KorvexGameCtrl::BuildStartMenu() {
   m.pageSet.AddChild(&mp.hostGui);
   m.pageSet.AddChild(&mp.joinGui);
   mp.hostGui.SetSize(900, 600);
-  GiveWindowTexture(mp.hostGui, kHostTexture);
+  GiveWindowTexture(mp.hostGui, kHostWindowPicture);
   mp.joinGui.SetSize(900, 600);
-  GiveWindowTexture(mp.joinGui, kJoinTexture);
+  GiveWindowTexture(mp.joinGui, kJoinWindowPicture);
   mp.hostGui.BuildLayout();
   mp.joinGui.BuildLayout();
   PlaceButton(mp.hostButton, mp.page, 400, 30, 0, 38, "host_server", "Big", 2, true);

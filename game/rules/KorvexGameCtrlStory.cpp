@@ -229,7 +229,7 @@ void KorvexGameCtrl::CreateStoryWindows() {
   messageBoxGui.m_MarginTop = messageBoxGui.m_MarginBottom = 20;
   messageBoxGui.SetSize(messageBoxGui.GetSize().x, messageBoxGui.GetSize().y);
   // The mission log: its picture and size, the close button at (840, 29).
-  if (!GiveWindowTexture(missionLogGui, "graphics\\gui\\ui_window.png")) missionLogGui.SetSize(900, 600);
+  if (!GiveWindowTexture(missionLogGui, kMissionLogWindowPicture)) missionLogGui.SetSize(900, 600);
   missionLogGui.GetCloseButton().SetPos(840, 29);
   missionLogGui.GetCloseButton().SetSize(21, 21);
   missionLogGui.GetCloseButton().Show(1);
