@@ -4,6 +4,7 @@
 #include "game/control/StateManager.h"
 #include "engine/media/VideoDecoder.h"
 
+#include "game/gui/GuiResources.h"
 #include "game/rules/KorvexGameCtrl.h"
 #include "game/rules/KorvexGameStateManager.h"
 
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
   factories.createGameCtrl = CreateKorvexGameCtrl;
   factories.createStateManager = CreateKorvexGameStateManager;
   factories.picturesToDecodeAhead = kGameWindowPictureFolder;
+  factories.picturesLoadedLater = kWindowPicturesLoadedWhenShown;
   return RunClient(argc, argv, factories);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The client's start-up beside the minimal SDL2 + OpenGL + OpenAL program, in interleaved runs:
-#   StartUpBench.sh <Brask> <data folder> <MinimalProgram> <FrameProbe module> [runs] [screens]
-# screens: "offscreen", "xvfb" or "offscreen xvfb" (the default). Each run starts the program
+#   StartUpBench.sh <Brask> <data folder> <MinimalProgram> <FrameProbe module> [runs] [screens] [videos]
+# screens: "offscreen", "xvfb" or "offscreen xvfb" (the default); videos: the client's intro
+# video "off", "on" or "off on" (the default). Each run starts the program
 # with the swap probe preloaded, waits until it has drawn for a while and ends it with SIGTERM.
 # Figures per run:
 #   first: milliseconds from the start to the first presented frame;
@@ -9,12 +10,13 @@
 #          has reached the length it keeps in the menu (the start-up's last line, the menu
 #          level's "Light map calculated"); the minimal program's first frame;
 #   rss:   resident MiB one second after that frame.
-# The client runs on a copy of the data folder with the intro video off (DisableVideos=1), the
-# demo otherwise as it is. The table gives the medians and the client's ratios; the last
-# client run's resident memory is split by mapping (/proc/PID/smaps) into smaps.txt.
+# The client runs on a copy of the data folder with the intro video off (DisableVideos=1) or on
+# (DisableVideos=0: the intro plays to its end, the start menu loads after it), the demo
+# otherwise as it is. The table gives the medians and the client's ratios; the last client
+# run's resident memory is split by mapping (/proc/PID/smaps).
 set -euo pipefail
 client=$(realpath "$1") data=$(realpath "$2") minimal=$(realpath "$3") probe=$(realpath "$4")
-runs=${5:-7} screens=${6:-"offscreen xvfb"}
+runs=${5:-7} screens=${6:-"offscreen xvfb"} videos=${7:-"off on"}
 
 work=$(mktemp -d /tmp/brask-startup-XXXXXX)
 xvfb_pid=""
@@ -23,10 +25,13 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-cp -r "$data"/. "$work/client"
-rm -rf "$work/client/CMakeFiles" "$work/client/cmake_install.cmake" "$work/client/save" "$work/client/saveMP"
-sed -i '/^DisableVideos=/d' "$work/client/cfg/game.cfg"
-echo "DisableVideos=1" >>"$work/client/cfg/game.cfg"
+for video in $videos; do
+  folder="$work/client_$video"
+  cp -r "$data"/. "$folder"
+  rm -rf "$folder/CMakeFiles" "$folder/cmake_install.cmake" "$folder/save" "$folder/saveMP"
+  sed -i '/^DisableVideos=/d' "$folder/cfg/game.cfg"
+  if [ "$video" = on ]; then echo "DisableVideos=0" >>"$folder/cfg/game.cfg"; else echo "DisableVideos=1" >>"$folder/cfg/game.cfg"; fi
+done
 mkdir -p "$work/minimal"
 
 # Groups the resident KiB of a process's mappings: the OpenGL driver (Mesa, llvmpipe, LLVM),
@@ -51,7 +56,7 @@ split_smaps() {
     END { for (g in sum) printf "%8.1f MiB  %s\n", sum[g] / 1024, g }' "$1" | sort -rn
 }
 
-# run_once <name> <program> <folder>: one run; appends "first menu rss" to $work/<screen>_<name>.txt.
+# run_once <name> <program> <folder>: one run; appends "first menu rss" to $work/<screen>_<video>_<name>.txt.
 run_once() {
   local name=$1 program=$2 folder=$3
   rm -f "$folder/logfile.txt" "$work/probe.txt"
@@ -85,12 +90,12 @@ run_once() {
   local first rss
   first=$(head -n1 "$work/probe.txt" | cut -d' ' -f1)
   rss=$(awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
-  [ "$name" = client ] && cat "/proc/$pid/smaps" >"$work/smaps_$screen.txt" 2>/dev/null || true
-  [ "$name" = minimal ] && cat "/proc/$pid/smaps" >"$work/smaps_minimal_$screen.txt" 2>/dev/null || true
+  [ "$name" = client ] && cat "/proc/$pid/smaps" >"$work/smaps_${screen}_$video.txt" 2>/dev/null || true
+  [ "$name" = minimal ] && cat "/proc/$pid/smaps" >"$work/smaps_minimal_${screen}_$video.txt" 2>/dev/null || true
   kill -TERM "$pid"
   wait "$pid" || true
   [ -n "$menu" ] || { echo "$name: no menu frame found"; cat "$folder/logfile.txt" 2>/dev/null; exit 1; }
-  echo "$first $menu $rss" >>"$work/${screen}_$name.txt"
+  echo "$first $menu $rss" >>"$work/${screen}_${video}_$name.txt"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -108,26 +113,31 @@ for screen in $screens; do
   # Both open OpenAL's device through the same output: the client chooses OpenAL Soft's null
   # output where the machine has no sound output, so both are given it.
   export SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
-  for i in $(seq "$runs"); do
-    # Interleaved, the order turned every run, so that a change of the machine's load falls on both.
-    if [ $((i % 2)) -eq 1 ]; then
-      run_once minimal "$minimal" "$work/minimal"; run_once client "$client" "$work/client"
-    else
-      run_once client "$client" "$work/client"; run_once minimal "$minimal" "$work/minimal"
-    fi
+  for video in $videos; do
+    for i in $(seq "$runs"); do
+      # Interleaved, the order turned every run, so that a change of the machine's load falls on both.
+      if [ $((i % 2)) -eq 1 ]; then
+        run_once minimal "$minimal" "$work/minimal"; run_once client "$client" "$work/client_$video"
+      else
+        run_once client "$client" "$work/client_$video"; run_once minimal "$minimal" "$work/minimal"
+      fi
+    done
   done
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; xvfb_pid=""; fi
 
-  m1=$(column_median "$work/${screen}_minimal.txt" 1) c1=$(column_median "$work/${screen}_client.txt" 1)
-  c2=$(column_median "$work/${screen}_client.txt" 2)
-  m3=$(column_median "$work/${screen}_minimal.txt" 3) c3=$(column_median "$work/${screen}_client.txt" 3)
-  echo "== $screen: medians of $runs interleaved runs"
-  printf '| figure | minimal | client | client / minimal |\n|---|---|---|---|\n'
-  awk -v m="$m1" -v c="$c1" 'BEGIN { printf "| first frame (ms) | %.0f | %.0f | %.2f |\n", m, c, c / m }'
-  awk -v m="$m1" -v c="$c2" 'BEGIN { printf "| menu first frame (ms) | %.0f | %.0f | %.2f |\n", m, c, c / m }'
-  awk -v m="$m3" -v c="$c3" 'BEGIN { printf "| resident in the menu (MiB) | %.1f | %.1f | %.2f |\n", m, c, c / m }'
-  echo "-- the client's resident memory by mapping (last run):"
-  split_smaps "$work/smaps_$screen.txt"
-  echo "-- the minimal program's:"
-  split_smaps "$work/smaps_minimal_$screen.txt"
+  for video in $videos; do
+    figures="$work/${screen}_${video}"
+    m1=$(column_median "${figures}_minimal.txt" 1) c1=$(column_median "${figures}_client.txt" 1)
+    c2=$(column_median "${figures}_client.txt" 2)
+    m3=$(column_median "${figures}_minimal.txt" 3) c3=$(column_median "${figures}_client.txt" 3)
+    echo "== $screen, intro video $video: medians of $runs interleaved runs"
+    printf '| figure | minimal | client | client / minimal |\n|---|---|---|---|\n'
+    awk -v m="$m1" -v c="$c1" 'BEGIN { printf "| first frame (ms) | %.0f | %.0f | %.2f |\n", m, c, c / m }'
+    awk -v m="$m1" -v c="$c2" 'BEGIN { printf "| menu first frame (ms) | %.0f | %.0f | %.2f |\n", m, c, c / m }'
+    awk -v m="$m3" -v c="$c3" 'BEGIN { printf "| resident in the menu (MiB) | %.1f | %.1f | %.2f |\n", m, c, c / m }'
+    echo "-- the client's resident memory by mapping (last run):"
+    split_smaps "$work/smaps_${screen}_$video.txt"
+    echo "-- the minimal program's:"
+    split_smaps "$work/smaps_minimal_${screen}_$video.txt"
+  done
 done

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -460,9 +461,13 @@ class RVM_Gfx : public RVM_Base {
   // The image files of a folder are decoded on worker threads ahead of their LoadTexture
   // calls (which take them as they come) until EndDecodeAhead, which drops the rest. The
   // static one begins before any device exists (while the program starts up); the device's
-  // later DecodeAhead of the same folder goes on with it.
-  void DecodeAhead(const char* folder);
-  static void DecodeAheadBeforeDevice(const char* folder);
+  // later DecodeAhead of the same folder goes on with it. The files named in leftOut are not
+  // decoded ahead (pictures loaded only later).
+  void DecodeAhead(const char* folder, std::span<const char* const> leftOut = {});
+  // The image file's size in pixels from its header (the file is not decoded); false when
+  // it cannot be read.
+  static bool ReadImageSize(const char* name, uint32_t& width, uint32_t& height);
+  static void DecodeAheadBeforeDevice(const char* folder, std::span<const char* const> leftOut = {});
   static void EndDecodeAhead();
   // An empty image: mode 1 default pool, 2 system memory, 3 render target, 4 or -1
   // managed (0x200 added for dynamic usage); format -1 is the display format with alpha.

@@ -206,11 +206,20 @@ int RVM_Gfx::LoadTexture(RVM_Texture* texture, const char* name, D3DCOLOR colour
   return 1;
 }
 
-void RVM_Gfx::DecodeAhead(const char* folder) {
-  if (device) D3DXDecodeAhead(device, folder);
+void RVM_Gfx::DecodeAhead(const char* folder, std::span<const char* const> leftOut) {
+  if (device) D3DXDecodeAhead(device, folder, leftOut);
 }
 
-void RVM_Gfx::DecodeAheadBeforeDevice(const char* folder) { D3DXDecodeAhead(nullptr, folder); }
+bool RVM_Gfx::ReadImageSize(const char* name, uint32_t& width, uint32_t& height) {
+  D3DXIMAGE_INFO info = {};
+  if (FAILED(D3DXGetImageInfoFromFileA(name, &info))) return false;
+  width = info.Width, height = info.Height;
+  return true;
+}
+
+void RVM_Gfx::DecodeAheadBeforeDevice(const char* folder, std::span<const char* const> leftOut) {
+  D3DXDecodeAhead(nullptr, folder, leftOut);
+}
 
 void RVM_Gfx::EndDecodeAhead() { D3DXEndDecodeAhead(); }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/Error.h"
 #include "engine/gfx/RVM_Font.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gfx/RVM_Texture.h"
@@ -64,6 +65,34 @@ void CreateWithLine(RVM_Gfx* gfx, RVM_Texture& texture, int width, int height, i
 }  // namespace
 
 RVM_Gfx* GuiGlobalGfx() { return g_Gfx; }
+
+bool GuiLoadPicture(RVM_Gfx* gfx, RVM_Texture& texture, const char* name) {
+  texture.Release();
+  if (!gfx || !gfx->IsDeviceCreated() || !name || !platform::PathExists(name)) return false;
+  try {
+    gfx->LoadTexture(&texture, name);
+  } catch (const ErrorMsg&) {
+    texture.Release();
+    return false;
+  }
+  return texture.HasData();
+}
+
+bool GuiLoadPictureWithNoTextures(RVM_Gfx* gfx, RVM_Texture& texture, const char* name, int noTextures) {
+  if (!gfx) return GuiLoadPicture(gfx, texture, name);
+  const int before = std::exchange(gfx->noTextures, noTextures);
+  const bool loaded = GuiLoadPicture(gfx, texture, name);
+  gfx->noTextures = before;
+  return loaded;
+}
+
+bool GuiPrepareLaterPicture(RVM_Gfx* gfx, const char* name, RVM_Point& size, int& noTextures) {
+  uint32_t width = 0, height = 0;
+  if (!gfx || !gfx->IsDeviceCreated() || !name || !RVM_Gfx::ReadImageSize(name, width, height)) return false;
+  size = {int(width), int(height)};
+  noTextures = gfx->noTextures;
+  return true;
+}
 RVM_InputKeyboard* GuiGlobalKeyboard() { return g_Keyboard; }
 
 bool GuiReadMouse(RVM_InputMouse* mouse, float& x, float& y, int& z) {

@@ -18,6 +18,16 @@ class RVM_InputKeyboard;
 RVM_Gfx* GuiGlobalGfx();
 RVM_InputKeyboard* GuiGlobalKeyboard();
 
+// Loads the picture file into the texture when the device exists and the file is there;
+// otherwise (or when the load fails) the texture is released. True when it holds the image.
+bool GuiLoadPicture(RVM_Gfx* gfx, RVM_Texture& texture, const char* name);
+// The same, with the graphics object's switch for textures (noTextures) set as given for
+// this one load.
+bool GuiLoadPictureWithNoTextures(RVM_Gfx* gfx, RVM_Texture& texture, const char* name, int noTextures);
+// For a picture loaded later: true when the device exists and the file's header can be read,
+// with the picture's size in pixels and the graphics object's texture switch as it is now.
+bool GuiPrepareLaterPicture(RVM_Gfx* gfx, const char* name, RVM_Point& size, int& noTextures);
+
 // The mouse device's accumulated position (device units) and wheel; false without a device.
 bool GuiReadMouse(RVM_InputMouse* mouse, float& x, float& y, int& z);
 // 1 while the device holds the button down.

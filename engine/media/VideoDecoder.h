@@ -36,7 +36,8 @@ std::unique_ptr<VideoDecoder> CreateVideoDecoder();
 // new decoder (owned by the caller), null when it has none.
 inline constexpr char kVideoDecoderModuleEntry[] = "BraskCreateVideoDecoder";
 // Installs a factory that takes its decoders from a shared module beside the program's file
-// (or at an absolute path), loaded with the first video that opens: the decoding libraries, which are large, are then
-// neither loaded nor resident in a run that plays no video. A module that cannot be loaded
+// (or at an absolute path), loaded with the first video that opens and unloaded when its last
+// decoder is gone: the decoding libraries, which are large, are then neither loaded nor
+// resident in a run that plays no video, nor after the video. A module that cannot be loaded
 // is logged once with the reason, and no video opens.
 void UseVideoDecoderModule(const char* moduleFileName);

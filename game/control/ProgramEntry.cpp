@@ -494,7 +494,7 @@ int RunClient(int argc, char** argv, const GameFactories& factories) {
   }
   RegisterWindowClass(kWindowClassName);
   WriteLog("Program entrance");
-  if (factories.picturesToDecodeAhead) RVM_Gfx::DecodeAheadBeforeDevice(factories.picturesToDecodeAhead);
+  if (factories.picturesToDecodeAhead) RVM_Gfx::DecodeAheadBeforeDevice(factories.picturesToDecodeAhead, factories.picturesLoadedLater);
 
   FileList slides;
   TopLevelEnd end = RunWithTopLevelHandlers([&] {

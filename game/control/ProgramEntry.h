@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct GameFactories {
   // A folder of pictures the game loads while it starts (null: none): they are decoded on
   // the processors the start-up leaves idle from the program's first moment on.
   const char* picturesToDecodeAhead = nullptr;
+  // Pictures of that folder the start-up does not load (they load later): not decoded ahead.
+  std::span<const char* const> picturesLoadedLater;
 };
 
 // The program: 0 after a normal end, non-zero after an error or when no window could be

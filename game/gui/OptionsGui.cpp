@@ -154,9 +154,7 @@ int OptionsGui::KeyRowTop(int row) {
 }
 
 void OptionsGui::BuildLayout() {
-  RVM_Texture texture;
-  LoadOptionalTexture(texture, "graphics\\gui\\ui_window_options.png");
-  SetTexture(&texture, true);
+  GiveWindowTexture(*this, kOptionsWindowPicture);
   ShowCloseButton(840, 29, 21, 21, u"");
 
   PlaceText(title, 0, 30, 300, 30, "Big", 2, OptionsText("caption"));

@@ -137,8 +137,7 @@ HelpGui::HelpGui() {
 }
 
 void HelpGui::BuildLayout() {
-  if (LoadOptionalTexture(*GetTexture(), "graphics\\gui\\ui_window_help.png"))
-    SetSize(int(GetTexture()->GetImageWidth()), int(GetTexture()->GetImageHeight()));
+  GiveWindowTexture(*this, kHelpWindowPicture);
   okButton.SetPos(840, 29);
   if (RVM_Gui* gui = GetGui()) {
     okButton.SetNormalTexture(gui->GetDefaultTexture(RVM_Gui::kCloseNormal), true);

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr char kCharacterWindowPicture[] = "graphics\\gui\\ui_window_character.png";
-constexpr char kSkillWindowPicture[] = "graphics/gui/ui_window_skills.png";
 constexpr char kSkillAdvancePicture[] = "graphics/gui/ui_icon_advance.png";
 // A skill chain's levels go up to this one.
 constexpr int kHighestSkillLevel = 5;

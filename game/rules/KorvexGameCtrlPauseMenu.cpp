@@ -53,11 +53,7 @@ void KorvexGameCtrl::UpdatePauseWindows() {
 void KorvexGameCtrl::CreatePauseWindows() {
   if (!g_Gui) return;
   // The pause menu: its picture and size, the close button at (835, 32).
-  if (LoadOptionalTexture(*pauseMenuGui.GetTexture(), "graphics/gui/ui_window_pause.png"))
-    pauseMenuGui.SetSize(int(pauseMenuGui.GetTexture()->GetImageWidth()),
-                         int(pauseMenuGui.GetTexture()->GetImageHeight()));
-  else
-    pauseMenuGui.SetSize(900, 400);
+  if (!GiveWindowTexture(pauseMenuGui, kPauseWindowPicture)) pauseMenuGui.SetSize(900, 400);
   pauseMenuGui.GetCloseButton().SetPos(835, 32);
   pauseMenuGui.GetCloseButton().SetSize(21, 21);
   pauseMenuGui.GetCloseButton().Show(1);

@@ -31,8 +31,6 @@
 namespace {
 
 constexpr const char* kWindowTexture = "graphics\\gui\\ui_window_menu.png";
-constexpr const char* kHostTexture = "graphics\\gui\\ui_window_menu_multiplayer_host.png";
-constexpr const char* kJoinTexture = "graphics\\gui\\ui_window_menu_multiplayer_join.png";
 // The new character and delete buttons are centred as a pair around this x, this far apart.
 constexpr int kPairCentre = 497;
 constexpr int kPairGap = 30;
@@ -71,16 +69,10 @@ wString FillMenuFormat(const wString& format, std::initializer_list<wString> arg
   return wString(out.c_str());
 }
 
-// A page: the window texture when it loads (sized to it), else the page keeps its size.
-void SetWindowTexture(RVM_GuiTexField& page, const char* file) {
-  RVM_Texture texture;
-  if (LoadOptionalTexture(texture, file)) page.SetTexture(&texture, true);
-}
-
 // A page of the start menu, 994 by 160 unless its window texture sizes it, in its parent.
 void AddMenuPage(RVM_GuiTexField& page, RVM_GuiField& parent) {
   page.SetSize(994, 160);
-  SetWindowTexture(page, kWindowTexture);
+  GiveWindowTexture(page, kWindowTexture);
   parent.AddChild(&page);
 }
 
@@ -273,9 +265,9 @@ void KorvexGameCtrl::BuildStartMenu() {
   m.pageSet.AddChild(&mp.hostGui);
   m.pageSet.AddChild(&mp.joinGui);
   mp.hostGui.SetSize(900, 600);
-  SetWindowTexture(mp.hostGui, kHostTexture);
+  GiveWindowTexture(mp.hostGui, kHostWindowPicture);
   mp.joinGui.SetSize(900, 600);
-  SetWindowTexture(mp.joinGui, kJoinTexture);
+  GiveWindowTexture(mp.joinGui, kJoinWindowPicture);
   mp.hostGui.BuildLayout();
   mp.joinGui.BuildLayout();
   PlaceButton(mp.hostButton, mp.page, 400, 30, 0, 38, "host_server", "Big", 2, true);

@@ -229,11 +229,7 @@ void KorvexGameCtrl::CreateStoryWindows() {
   messageBoxGui.m_MarginTop = messageBoxGui.m_MarginBottom = 20;
   messageBoxGui.SetSize(messageBoxGui.GetSize().x, messageBoxGui.GetSize().y);
   // The mission log: its picture and size, the close button at (840, 29).
-  if (LoadOptionalTexture(*missionLogGui.GetTexture(), "graphics\\gui\\ui_window.png"))
-    missionLogGui.SetSize(int(missionLogGui.GetTexture()->GetImageWidth()),
-                          int(missionLogGui.GetTexture()->GetImageHeight()));
-  else
-    missionLogGui.SetSize(900, 600);
+  if (!GiveWindowTexture(missionLogGui, kMissionLogWindowPicture)) missionLogGui.SetSize(900, 600);
   missionLogGui.GetCloseButton().SetPos(840, 29);
   missionLogGui.GetCloseButton().SetSize(21, 21);
   missionLogGui.GetCloseButton().Show(1);

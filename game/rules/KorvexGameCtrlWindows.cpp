@@ -47,7 +47,6 @@ constexpr char kWaitPicture[] = "graphics\\gui_2\\windows\\logo_maker_small_i.dd
 constexpr char kLoadingBarBack[] = "graphics\\gui_2\\loadingscreens\\ui_load_back.png";
 constexpr char kLoadingBarFront[] = "graphics\\gui_2\\loadingscreens\\ui_load_front.png";
 constexpr char kInfoAreaBackground[] = "graphics/gui_2/windows/hud_infoarea_bg_315_163.tga";
-constexpr char kTradeWindowTexture[] = "graphics/gui/ui_window_trade.png";
 constexpr char kSkillRollupTexture[] = "graphics\\gui\\ui_window_hud_bar.png";
 
 // The screen rectangle of the element's 3D object as last placed: the union of its meshes'
@@ -100,7 +99,7 @@ constexpr const char* kFramePieces[9] = {"top_left",    "top_right",     "bottom
 void KorvexGameCtrl::InitGuiGraphics() {
   // The game windows' pictures (CreateGameGuis) are decoded on worker threads meanwhile (in
   // the client from its start on, see main).
-  if (g_Gfx) g_Gfx->DecodeAhead(kGameWindowPictureFolder);
+  if (g_Gfx) g_Gfx->DecodeAhead(kGameWindowPictureFolder, kWindowPicturesLoadedWhenShown);
   GameCtrl::InitGuiGraphics();
   if (!g_Gui) return;
   g_Gui->SetClickHook(GuiButtonSound);
@@ -193,7 +192,7 @@ void KorvexGameCtrl::BuildGameWindows() {
   AddObjectNameLabels(20);
 
   // The trade window waits hidden until a trader opens it.
-  GiveWindowTexture(*tradeGui, kTradeWindowTexture);
+  GiveWindowTexture(*tradeGui, kTradeWindowPicture);
   if (!tradeGui->GetParent()) g_Gui->AddWindow(tradeGui.get());
   tradeGui->Show(0);
   tradeGui->BuildLayout();

@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/d3d9/D3DXImage.h"
@@ -627,7 +628,7 @@ HRESULT DecodeFile(const char* file, bool headerOnly, platform::d3dx::DecodedIma
 
 }  // namespace
 
-void D3DXDecodeAhead(IDirect3DDevice9* device, const char* folder) {
+void D3DXDecodeAhead(IDirect3DDevice9* device, const char* folder, std::span<const char* const> leftOut) {
   if (!folder) return;
   const std::string resolved = platform::ResolvePath(folder);
   // The same folder, begun before the device existed, goes on.
@@ -644,11 +645,15 @@ void D3DXDecodeAhead(IDirect3DDevice9* device, const char* folder) {
     maxHeight = caps.MaxTextureHeight;
     maxBytes = device->GetAvailableTextureMem();
   }
+  std::unordered_set<std::string> skipped;
+  for (const char* name : leftOut)
+    if (name) skipped.insert(platform::ResolvePath(name));
   std::vector<std::string> paths;
   std::error_code failure;
   for (std::filesystem::directory_iterator it(resolved, failure), end; !failure && it != end; it.increment(failure)) {
     std::error_code kind;
-    if (it->is_regular_file(kind) && IsImageFileName(it->path().filename().string())) paths.push_back(it->path().string());
+    if (it->is_regular_file(kind) && IsImageFileName(it->path().filename().string()) && !skipped.count(it->path().string()))
+      paths.push_back(it->path().string());
   }
   std::sort(paths.begin(), paths.end());
   if (paths.empty()) return;

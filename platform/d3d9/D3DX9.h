@@ -4,6 +4,8 @@
 // ".png", ".bmp" (8, 24 and 32 bits, uncompressed), ".tga" (24 and 32 bits, 8-bit grey, plain
 // or run-length encoded) and ".jpg" images.
 
+#include <span>
+
 #include "platform/d3d9/D3D9.h"
 
 #define D3DX_DEFAULT 0xFFFFFFFFu
@@ -62,8 +64,9 @@ HRESULT D3DXGetImageInfoFromFileA(const char* file, D3DXIMAGE_INFO* info);
 // its decoded image (decoding it itself when no worker has begun it, waiting for it when one
 // has) if it fits the loading device; a load that finds it failed or too large reads the
 // file itself, as without. The folder already being decoded ahead goes on; another one ends
-// it first. D3DXEndDecodeAhead stops the workers and drops what no load took.
-void D3DXDecodeAhead(IDirect3DDevice9* device, const char* folder);
+// it first. The files named in leftOut (paths as the loads give them) are not decoded ahead.
+// D3DXEndDecodeAhead stops the workers and drops what no load took.
+void D3DXDecodeAhead(IDirect3DDevice9* device, const char* folder, std::span<const char* const> leftOut = {});
 void D3DXEndDecodeAhead();
 // Test hook: waits until the workers have decoded every file of the folder.
 void D3DXTestWaitForDecodeAhead();

@@ -19,6 +19,10 @@ void* LoadModule(const std::string& path, std::string& error) {
   return module;
 }
 
+void UnloadModule(void* module) {
+  if (module) SDL_UnloadObject(module);
+}
+
 void* FindModuleFunction(void* module, const char* name, std::string& error) {
   void* function = module ? SDL_LoadFunction(module, name) : nullptr;
   if (!function) error = module ? SDL_GetError() : "no module";

@@ -473,6 +473,23 @@ TEST_F(D3D9Test, ImagesDecodedAheadAreTakenOnceByTheirLoads) {
   D3DXEndDecodeAhead();
 }
 
+// Files named as left out are not decoded ahead: their loads read the file as it is then.
+TEST_F(D3D9Test, ImagesLeftOutOfTheDecodeAheadAreReadByTheirLoads) {
+  Create(Windowed(false));
+  const std::string before(16, '\x11'), after(16, '\x22');
+  std::filesystem::create_directories("leftout");
+  WriteWholeFile("leftout/Taken.dds", Argb32(2, 2) + before);
+  WriteWholeFile("leftout/Later.dds", Argb32(2, 2) + before);
+  const char* const later[] = {"LEFTOUT\\later.dds"};
+  D3DXDecodeAhead(device, "leftout", later);
+  D3DXTestWaitForDecodeAhead();
+  WriteWholeFile("leftout/Taken.dds", Argb32(2, 2) + after);
+  WriteWholeFile("leftout/Later.dds", Argb32(2, 2) + after);
+  EXPECT_EQ(LoadFirstPixels("leftout/Taken.dds"), before);
+  EXPECT_EQ(LoadFirstPixels("leftout/Later.dds"), after);
+  D3DXEndDecodeAhead();
+}
+
 // Decoding begun before any device exists: the device's decode-ahead of the same folder goes
 // on with what was decoded (a file changed since still gives the pixels decoded before the
 // device), another folder ends it; an image decoded within the largest limits but beyond the

@@ -5,11 +5,13 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "GuiTestSupport.h"
 #include "engine/gfx/RVM_Gfx.h"
 #include "engine/gfx/RVM_Texture.h"
 #include "engine/gui/RVM_Gui.h"
+#include "engine/gui/RVM_GuiTexField.h"
 
 namespace {
 
@@ -139,3 +141,60 @@ TEST_F(GuiRenderTest, AFrameDrawsTheTreeTheCursorAndTheDebugFrames) {
   EXPECT_FALSE(field.HasTexture());
 }
 #endif
+
+namespace {
+// A window that tells whether its picture is loaded (not only named).
+struct PictureWindow : RVM_GuiTexField {
+  bool PictureLoaded() const { return m_Texture.HasData(); }
+};
+}  // namespace
+
+// A game window's picture is read when the window is first drawn while shown, and then kept;
+// until then the window has the picture's size from the file's header. A hidden window
+// inside a shown one does not read it.
+TEST_F(GuiRenderTest, AWindowPictureLoadsWhenTheWindowIsFirstDrawnShownAndStays) {
+  const std::string file = std::string(BRASK_BUILD_DATA_DIR) + "/graphics/gui/ui_window_options.png";
+  PictureWindow shown, drawn, missing, hiddenChild;
+  for (PictureWindow* window : {&shown, &drawn, &missing}) gui->AddWindow(window);
+  shown.AddChild(&hiddenChild);
+  hiddenChild.Show(0);
+  ASSERT_TRUE(hiddenChild.SetTextureWhenShown(file.c_str()));
+  shown.Show(0);
+  const auto frame = [&] {
+    ASSERT_EQ(gfx->BeginScene(), 1);
+    gui->Run(1, 1);
+    gfx->EndScene();
+  };
+  const int created = gfx->GetCreatedTextureCount();
+  ASSERT_TRUE(shown.SetTextureWhenShown(file.c_str()));
+  ASSERT_TRUE(drawn.SetTextureWhenShown(file.c_str()));
+  EXPECT_EQ(shown.GetSize().x, 900);
+  EXPECT_EQ(shown.GetSize().y, 600);
+  EXPECT_EQ(shown.GetTextureSize().x, 900);
+  EXPECT_TRUE(shown.HasTexture());
+  EXPECT_FALSE(shown.PictureLoaded());
+  EXPECT_FALSE(drawn.PictureLoaded());
+  EXPECT_EQ(gfx->GetCreatedTextureCount(), created);
+
+  frame();
+  EXPECT_TRUE(drawn.PictureLoaded());
+  EXPECT_FALSE(shown.PictureLoaded());
+  EXPECT_EQ(gfx->GetCreatedTextureCount(), created + 1);
+  shown.Show(1);
+  frame();
+  EXPECT_TRUE(shown.PictureLoaded());
+  EXPECT_FALSE(hiddenChild.PictureLoaded());
+  EXPECT_EQ(shown.GetTextureSize().x, 900);
+  const int loaded = gfx->GetCreatedTextureCount();
+  shown.Show(0);
+  shown.Show(1);
+  frame();
+  EXPECT_TRUE(shown.PictureLoaded());
+  EXPECT_EQ(gfx->GetCreatedTextureCount(), loaded);
+
+  // A picture that cannot be read leaves the window's size and no texture.
+  missing.SetSize(30, 20);
+  EXPECT_FALSE(missing.SetTextureWhenShown((std::string(BRASK_BUILD_DATA_DIR) + "/graphics/gui/none.png").c_str()));
+  EXPECT_EQ(missing.GetSize().x, 30);
+  EXPECT_FALSE(missing.HasTexture());
+}

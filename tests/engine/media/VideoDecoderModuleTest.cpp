@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,39 @@ TEST_F(VideoDecoderModuleTest, TheModuleDecodesTheDemoIntro) {
   EXPECT_GE(time, 0.0);
   // A second decoder comes from the module already loaded.
   EXPECT_NE(CreateVideoDecoder(), nullptr);
+}
+
+// Whether a file of the name is mapped into this process (/proc/self/maps names every file).
+bool IsMapped(const std::string& name) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find(name) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(VideoDecoderModuleTest, TheModuleAndFFmpegLeaveWithTheLastDecoderAndComeBackWithTheNext) {
+  UseVideoDecoderModule(BRASK_VIDEO_DECODER_MODULE);
+  const std::string module = std::filesystem::path(BRASK_VIDEO_DECODER_MODULE).filename().string();
+  ASSERT_FALSE(IsMapped(module));
+  // This test program links FFmpeg itself; the client does not, and loses it with the module.
+  const bool ffmpegLinked = IsMapped("libavcodec");
+  std::unique_ptr<VideoDecoder> first = CreateVideoDecoder();
+  ASSERT_NE(first, nullptr) << ReadWholeFile("logfile.txt");
+  std::unique_ptr<VideoDecoder> second = CreateVideoDecoder();
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(IsMapped(module));
+  EXPECT_TRUE(IsMapped("libavcodec"));
+  first.reset();
+  EXPECT_TRUE(IsMapped(module)) << "unloaded while a decoder of it lives";
+  std::string error;
+  ASSERT_TRUE(second->Open((std::string(BRASK_BUILD_DATA_DIR) + "/sequences/Seq1_Intro.wmv").c_str(), error)) << error;
+  second.reset();
+  EXPECT_FALSE(IsMapped(module));
+  EXPECT_EQ(IsMapped("libavcodec"), ffmpegLinked);
+  std::unique_ptr<VideoDecoder> again = CreateVideoDecoder();
+  ASSERT_NE(again, nullptr) << ReadWholeFile("logfile.txt");
+  EXPECT_TRUE(again->Open((std::string(BRASK_BUILD_DATA_DIR) + "/sequences/Seq1_Intro.wmv").c_str(), error)) << error;
 }
 
 TEST_F(VideoDecoderModuleTest, AMissingModuleIsLoggedOnceWithItsPathAndNoVideoOpens) {
