@@ -165,6 +165,8 @@ TEST_F(GuiRenderTest, AWindowPictureLoadsWhenTheWindowIsFirstDrawnShownAndStays)
     gui->Run(1, 1);
     gfx->EndScene();
   };
+  // The first frame makes what every frame draws with; the pictures are counted after it.
+  frame();
   const int created = gfx->GetCreatedTextureCount();
   ASSERT_TRUE(shown.SetTextureWhenShown(file.c_str()));
   ASSERT_TRUE(drawn.SetTextureWhenShown(file.c_str()));

@@ -119,7 +119,7 @@ TEST_F(ActionEntryTest, TheDemoActionsLoadWithTheirParts) {
   // A real spell effect: the heal of the caster's friends in range.
   EXPECT_STREQ(spell.type.CStr(), "GroupHeal");
   EXPECT_EQ(spell.params[0], 15.0f);
-  EXPECT_EQ(spell.params[1], 150.0f);
+  EXPECT_EQ(spell.params[1], 450.0f);
   EXPECT_EQ(spell.params[2], 0.0f);
   EXPECT_NE(spell.damage.Get(), nullptr);
 

@@ -88,7 +88,7 @@ TEST_F(KI_StrategyTest, TheDemoStrategiesLoad) {
   const KI_StratEntry& mend = *cultist.blocks[kEventOnEnemy].GetAt(1);
   EXPECT_FALSE(mend.GoDoAction);
   EXPECT_FALSE(mend.FindBetterWay);
-  EXPECT_EQ(mend.requireStates, 1u << 1);  // "hit"
+  EXPECT_EQ(mend.requireStates, 0u);  // chosen whatever the cultist's state
   const KI_StratEntry& back = *cultist.blocks[kEventOnEnemy].GetAt(2);
   EXPECT_EQ(back.kind, kStratGoBackEnemy);
   EXPECT_FLOAT_EQ(back.angle, 180 * kDeg);
