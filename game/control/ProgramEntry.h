@@ -24,7 +24,7 @@ struct GameFactories {
   // the processors the start-up leaves idle from the program's first moment on.
   const char* picturesToDecodeAhead = nullptr;
   // Pictures of that folder the start-up does not load (they load later): not decoded ahead.
-  std::span<const char* const> picturesLoadedLater;
+  std::span<const char* const> picturesLoadedLater{};
 };
 
 // The program: 0 after a normal end, non-zero after an error or when no window could be

@@ -84,7 +84,9 @@ TEST(GameServerConnectionsTest, AcceptsAClientAndAnswersWithTheAcceptRecord) {
   for (bool udp : {false, true}) {
     SCOPED_TRACE(udp ? "UDP on" : "UDP off");
     Listening l;
-    auto& [server, client, port] = l;
+    auto& server = l.server;
+    auto& client = l.client;
+    auto& port = l.port;
     server.SetDataPort(0);  // the system picks the UDP port of client 0
     ASSERT_NO_FATAL_FAILURE(l.Start(udp));
     EXPECT_TRUE(server.StartServer(0));  // already listening
@@ -115,7 +117,8 @@ TEST(GameServerConnectionsTest, ALostClientLeavesAndItsIndexIsReused) {
   ResetLog();
   g_LogTimeSuffix = false;
   Listening l;
-  auto& [server, client, port] = l;
+  auto& server = l.server;
+  auto& client = l.client;
   ASSERT_NO_FATAL_FAILURE(l.Start(false));
   int32_t first = -1, second = -1, third = -1;
   ASSERT_NO_FATAL_FAILURE(l.ConnectUntil(1, first));
@@ -138,7 +141,9 @@ TEST(GameServerConnectionsTest, ALostClientLeavesAndItsIndexIsReused) {
 
 TEST(GameServerConnectionsTest, AFullServerRejectsTheConnection) {
   Listening l;
-  auto& [server, client, port] = l;
+  auto& server = l.server;
+  auto& client = l.client;
+  auto& port = l.port;
   server.SetMaxPlayers(1);
   int32_t first = -1;
   Accept accept;
@@ -283,7 +288,8 @@ TEST(GameServerConnectionsTest, ClientQueries) {
 TEST(GameServerConnectionsTest, TheHostsLostConnectionEndsTheServer) {
   StateManager manager;
   Listening l;
-  auto& [server, client, port] = l;
+  auto& server = l.server;
+  auto& client = l.client;
   manager.SetState(StateManager::kStateGame);
   server.SetStateManager(&manager);
   ASSERT_NO_FATAL_FAILURE(l.Start(false));
@@ -313,7 +319,8 @@ TEST(GameServerConnectionsTest, TheHostsLostConnectionEndsTheServer) {
 
 TEST(GameServerConnectionsTest, TheUdpConnectionLeadsToThePortTheClientConnectedFrom) {
   Listening l;
-  auto& [server, client, port] = l;
+  auto& server = l.server;
+  auto& client = l.client;
   server.SetDataPort(0);
   int32_t tcp = -1;
   Accept accept;
@@ -354,7 +361,9 @@ TEST(GameServerConnectionsTest, AClientWhoseUdpConnectionFailsIsAnsweredAndKeeps
   ASSERT_GT(heldInfo.sendLocalPort, 0);
 
   Listening l;
-  auto& [server, client, port] = l;
+  auto& server = l.server;
+  auto& client = l.client;
+  auto& port = l.port;
   server.SetDataPort(heldInfo.sendLocalPort);
   ASSERT_NO_FATAL_FAILURE(l.Start(true));
   const int32_t tcp = Connect(client, port);
@@ -400,7 +409,9 @@ TEST(GameServerConnectionsTest, AClientThatBreaksTheProtocolLeavesAndTheNextPeer
   ResetLog();
   g_LogTimeSuffix = false;
   Listening l;
-  auto& [server, first, port] = l;
+  auto& server = l.server;
+  auto& first = l.client;
+  auto& port = l.port;
   int32_t id = -1;
   Accept accept;
   ASSERT_NO_FATAL_FAILURE(l.StartAndAccept(false, id, accept));
