@@ -24,21 +24,23 @@ class OffscreenDevice {
       ADD_FAILURE() << SDL_GetError();
       return;
     }
-    g_Gfx = new RVM_Gfx();
+    ownGfx = g_Gfx = new RVM_Gfx();
     g_Gfx->appSettings.window = window;
     g_Gfx->appSettings.windowed = 1;
     g_Gfx->CreateDevice(nullptr, 0);
     if (gui) {
-      g_Gui = new RVM_Gui();
+      ownGui = g_Gui = new RVM_Gui();
       g_Gui->SetScreenSize(width, height);
       g_Gui->Init(nullptr, nullptr, nullptr);
     }
   }
+  // Frees its own device and GUI root, also when a test has cleared the globals meanwhile (to
+  // play a program without a device).
   ~OffscreenDevice() {
-    delete g_Gui;
-    g_Gui = nullptr;
-    delete g_Gfx;
-    g_Gfx = nullptr;
+    if (g_Gui == ownGui) g_Gui = nullptr;
+    delete ownGui;
+    if (g_Gfx == ownGfx) g_Gfx = nullptr;
+    delete ownGfx;
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     resX = resY = -1;
@@ -47,4 +49,8 @@ class OffscreenDevice {
   OffscreenDevice& operator=(const OffscreenDevice&) = delete;
 
   SDL_Window* window = nullptr;
+
+ private:
+  RVM_Gfx* ownGfx = nullptr;
+  RVM_Gui* ownGui = nullptr;
 };
