@@ -29,6 +29,10 @@
 # for a picture that the game shows after a time no log line tells of. It only waits; the
 # check_screen after it compares. Storing the images (E2E_UPDATE_SCREENSHOTS=1), it waits
 # seven seconds.
+#
+# seen_at <least> <test of r, g, b>: where a player sees a thing: the middle of the world's
+# pixels (below the creature bar at the top, above the HUD) whose colour passes the awk test,
+# in a screenshot taken at a quarter of its size; nothing when fewer than <least> pass.
 take_screen() {
   local display=$1 part=${2:-}
   xwd -root -silent -display "$display" >"$run/shot.xwd"
@@ -39,6 +43,13 @@ take_screen() {
     local size=${part%%+*}
     pixels=$((${size%x*} * ${size#*x}))
   fi
+}
+seen_at() {
+  local pixels
+  take_screen "$display" "${width}x$((height - 198))+0+90"
+  convert "$run/got.png" -sample "$((width / 4))x$(((height - 198) / 4))" txt:- |
+    awk -F'[:,() ]+' -v least="$1" "NR > 1 { r = \$3; g = \$4; b = \$5; if ($2) { n++; x += \$1; y += \$2 } }
+                                    END { if (n >= least) print int(x / n * 4), int(y / n * 4) + 90 }"
 }
 part_shows() {
   local pixels different
