@@ -27,6 +27,7 @@ picture_settings 1
 open_client_screen windows Xvfb xdotool xwd convert compare
 cp -r "$config"/. "$run"/
 cp -r "$overlay"/. "$run"/
+test_frame_rate
 "$client" >stdout.txt 2>&1 &
 pid=$!
 

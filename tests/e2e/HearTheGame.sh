@@ -65,6 +65,7 @@ play() {
   done
   printf '[general]\ndrivers=wave\n[wave]\nfile=%s\n' "$dir/out.wav" >"$run/alsoft.conf"
   launched=$(date +%s.%N)
+  test_frame_rate "$dir"
   (cd "$dir" && exec "$client" >stdout.txt 2>&1) &
   pid=$!
   (cd "$dir" && wait_for_log "$line") || exit 1

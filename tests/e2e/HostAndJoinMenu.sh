@@ -73,6 +73,8 @@ printf '\nserverPort=%d\nNetworkBroadcastIP="127.0.0.1"\nNetworkBroadcastPortRem
 printf 'NetworkBroadcastPortLocal=%d\n' "$((port + 7))" >>"$run/A/cfg/game.cfg"
 printf 'LogNetworkTraffic=1\n' | tee -a "$run/A/cfg/game.cfg" >>"$run/B/cfg/game.cfg"
 printf 'NetworkBroadcastPortLocal=%d\n' "$((port + 6))" >>"$run/B/cfg/game.cfg"
+test_frame_rate "$run/A"
+test_frame_rate "$run/B"
 # The server runs in A's folder and reads its settings there; it announces itself to B.
 sed -i -E "s/^ListenPort=.*/ListenPort=$port/; s/^DataPort=.*/DataPort=$((port + 1))/;
   s/^BroadcastPortLocal=.*/BroadcastPortLocal=$((port + 5))/; s/^BroadcastPortRemote=.*/BroadcastPortRemote=$((port + 6))/;

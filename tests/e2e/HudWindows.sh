@@ -26,6 +26,7 @@ open_client_screen hud Xvfb xdotool xwd convert compare
 cp -r "$config"/. "$run"/
 
 failed=0
+test_frame_rate
 "$client" >stdout.txt 2>&1 &
 pid=$!
 wait_for_log "Level village.cfg loaded with hero at pos"

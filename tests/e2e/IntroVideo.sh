@@ -19,6 +19,7 @@ open_client_screen intro Xvfb xdotool xwd convert compare
 # The log's lines are waited for (wait_for_log) as they stand anywhere in a line, as text.
 log_lines() { grep -c -F -- "$1" logfile.txt; }
 failed=0
+test_frame_rate
 "$client" >stdout.txt 2>&1 &
 pid=$!
 wait_for_log "PlayVideo: sequences\\Seq1_Intro.wmv at pos:0.0"

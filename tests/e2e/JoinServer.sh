@@ -76,6 +76,7 @@ fi
 # Each client joins once the one before it is in the game.
 joined() { grep -c -F "Player 'Avatar' joined successfully" "$run/server/serverlog.txt" || true; }
 for n in $(seq "$clients"); do
+  test_frame_rate "$run/client$n"
   (cd "$run/client$n" && exec "$client" >stdout.txt 2>&1) &
   client_pids="$client_pids $!"
   deadline=$((SECONDS + $(time_limit 60)))

@@ -75,6 +75,7 @@ check_save() {
 start() {
   rm -f logfile.txt
   sed "s/@START@/start$2/" tick.template >"$tick"
+  test_frame_rate
   "$client" >stdout.txt 2>&1 &
   pid=$!
   wait_for "Inputs created" 1

@@ -108,6 +108,7 @@ fight() {
 
 # The intro, skipped.
 rm -f logfile.txt
+test_frame_rate
 "$client" >stdout.txt 2>&1 &
 pid=$!
 wait_for_log "PlayVideo: sequences"

@@ -50,6 +50,7 @@ if [ -n "${E2E_PIPE:-}" ]; then
   mkfifo "$E2E_PIPE"
   arguments=("$E2E_PIPE")
 fi
+test_frame_rate
 "$client" "${arguments[@]}" >stdout.txt 2>&1 &
 pid=$!
 

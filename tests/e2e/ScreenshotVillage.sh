@@ -40,6 +40,7 @@ source "$(dirname "$0")/ScreenRun.sh"
 picture_settings 1
 open_client_screen shot Xvfb xwd convert compare
 cp -r "$config"/. "$run"/
+test_frame_rate
 "$client" >stdout.txt 2>&1 &
 pid=$!
 

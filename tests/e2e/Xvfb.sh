@@ -87,6 +87,7 @@ wait_for_log() {
 # faded in (a few frames more settle the picture).
 start_client() {
   rm -f logfile.txt
+  test_frame_rate
   "$client" >stdout.txt 2>&1 &
   pid=$!
   wait_for_log "Inputs created"
