@@ -174,9 +174,7 @@ int RVM_Camera::Write(File& file) {
 }
 
 int RVM_Camera::Read(File& file) {
-  PrepareRead();
-  RVM_3dObject::Read(file);
-  file.ReadString(targetName);
+  RVM_Target3dObject::Read(file);
   file.Read(fieldOfView);
   return 1;
 }
@@ -261,9 +259,7 @@ int RVM_Light::Write(File& file) {
 }
 
 int RVM_Light::Read(File& file) {
-  PrepareRead();
-  RVM_3dObject::Read(file);
-  file.ReadString(targetName);
+  RVM_Target3dObject::Read(file);
   file.Read(enabled);
   file.Read(typeUnset);
   int32_t type = 0;
