@@ -1059,19 +1059,25 @@ HRESULT D3DMemoryBuffer::Allocate(uint32_t size, uint32_t usageFlags, D3DPOOL me
   return D3D_OK;
 }
 
-HRESULT IDirect3DDevice9::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
-                                             IDirect3DVertexBuffer9** buffer, void*) {
-  if (!buffer) return D3DERR_INVALIDCALL;
-  *buffer = nullptr;
-  IDirect3DVertexBuffer9* created = new (std::nothrow) IDirect3DVertexBuffer9;
+template <class Buffer>
+HRESULT IDirect3DDevice9::NewMemoryBuffer(uint32_t length, uint32_t usage, D3DPOOL pool, Buffer** buffer) {
+  Buffer* created = new (std::nothrow) Buffer;
   if (!created) return E_OUTOFMEMORY;
   if (HRESULT failure = created->Allocate(length, usage, pool); FAILED(failure)) {
     created->Release();
     return failure;
   }
-  created->fvf = fvf;
   *buffer = created;
   return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
+                                             IDirect3DVertexBuffer9** buffer, void*) {
+  if (!buffer) return D3DERR_INVALIDCALL;
+  *buffer = nullptr;
+  const HRESULT result = NewMemoryBuffer(length, usage, pool, buffer);
+  if (SUCCEEDED(result)) (*buffer)->fvf = fvf;
+  return result;
 }
 
 HRESULT IDirect3DDevice9::CreateIndexBuffer(uint32_t length, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
@@ -1079,15 +1085,9 @@ HRESULT IDirect3DDevice9::CreateIndexBuffer(uint32_t length, uint32_t usage, D3D
   if (!buffer) return D3DERR_INVALIDCALL;
   *buffer = nullptr;
   if (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
-  IDirect3DIndexBuffer9* created = new (std::nothrow) IDirect3DIndexBuffer9;
-  if (!created) return E_OUTOFMEMORY;
-  if (HRESULT failure = created->Allocate(length, usage, pool); FAILED(failure)) {
-    created->Release();
-    return failure;
-  }
-  created->format = format;
-  *buffer = created;
-  return D3D_OK;
+  const HRESULT result = NewMemoryBuffer(length, usage, pool, buffer);
+  if (SUCCEEDED(result)) (*buffer)->format = format;
+  return result;
 }
 
 HRESULT D3DMemoryBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t) {
