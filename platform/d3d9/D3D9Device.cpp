@@ -93,13 +93,23 @@ GLenum BlendEquation(uint32_t operation) {
   }
 }
 
-GLuint CompileShader(GLenum kind, const char* source) {
+// The info log of a shader or program that failed, added to *log (when given).
+template <class GetLog>
+void KeepLog(GetLog getLog, GLuint object, std::string* log, const std::string& where) {
+  if (!log) return;
+  char text[2048] = {};
+  getLog(object, sizeof text - 1, nullptr, text);
+  *log += where + ": " + text;
+}
+
+GLuint CompileShader(GLenum kind, const char* source, std::string* log, const std::string& where) {
   GLuint shader = glCreateShader(kind);
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
   if (!ok) {
+    KeepLog(glGetShaderInfoLog, shader, log, where);
     glDeleteShader(shader);
     return 0;
   }
@@ -146,9 +156,10 @@ int DepthBitsOf(const D3DPRESENT_PARAMETERS& parameters) {
 
 }  // namespace
 
-GLuint D3DLinkProgram(const char* vertexSource, const char* fragmentSource) {
-  GLuint vertexShader = CompileShader(GL_VERTEX_SHADER, vertexSource);
-  GLuint fragmentShader = CompileShader(GL_FRAGMENT_SHADER, fragmentSource);
+GLuint D3DLinkProgram(const char* vertexSource, const char* fragmentSource, std::string* log,
+                      const std::string& where) {
+  GLuint vertexShader = CompileShader(GL_VERTEX_SHADER, vertexSource, log, where);
+  GLuint fragmentShader = CompileShader(GL_FRAGMENT_SHADER, fragmentSource, log, where);
   if (!vertexShader || !fragmentShader) {
     if (vertexShader) glDeleteShader(vertexShader);
     if (fragmentShader) glDeleteShader(fragmentShader);
@@ -163,6 +174,7 @@ GLuint D3DLinkProgram(const char* vertexSource, const char* fragmentSource) {
   GLint linked = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &linked);
   if (!linked) {
+    KeepLog(glGetProgramInfoLog, program, log, where);
     glDeleteProgram(program);
     return 0;
   }
