@@ -93,26 +93,28 @@ GLenum BlendEquation(uint32_t operation) {
   }
 }
 
-// The info log of a shader or program that failed, added to *log (when given).
-template <class GetLog>
-void KeepLog(GetLog getLog, GLuint object, std::string* log, const std::string& where) {
-  if (!log) return;
-  char text[2048] = {};
-  getLog(object, sizeof text - 1, nullptr, text);
-  *log += where + ": " + text;
+// Whether a shader compiled or a program linked (its status); one that did not is deleted, its
+// info log added to *log (when given).
+template <class GetStatus, class GetLog, class Delete>
+bool WasBuilt(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog, Delete destroy, std::string* log,
+              const std::string& where) {
+  GLint ok = 0;
+  getStatus(object, status, &ok);
+  if (ok) return true;
+  if (log) {
+    char text[2048] = {};
+    getLog(object, sizeof text - 1, nullptr, text);
+    *log += where + ": " + text;
+  }
+  destroy(object);
+  return false;
 }
 
 GLuint CompileShader(GLenum kind, const char* source, std::string* log, const std::string& where) {
   GLuint shader = glCreateShader(kind);
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    KeepLog(glGetShaderInfoLog, shader, log, where);
-    glDeleteShader(shader);
-    return 0;
-  }
+  if (!WasBuilt(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, glDeleteShader, log, where)) return 0;
   return shader;
 }
 
@@ -171,13 +173,7 @@ GLuint D3DLinkProgram(const char* vertexSource, const char* fragmentSource, std:
   glLinkProgram(program);
   glDeleteShader(vertexShader);
   glDeleteShader(fragmentShader);
-  GLint linked = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    KeepLog(glGetProgramInfoLog, program, log, where);
-    glDeleteProgram(program);
-    return 0;
-  }
+  if (!WasBuilt(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram, log, where)) return 0;
   return program;
 }
 
