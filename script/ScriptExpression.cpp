@@ -1,7 +1,9 @@
 // The expression evaluator (operator passes over one collected list) and variable access.
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "script/ScriptInternal.h"
 #include "script/ScriptReader.h"
@@ -35,6 +37,25 @@ double AsDouble(const ScriptArgument& a) { return a.type == kScriptInt ? static_
 bool IsNumber(const ScriptArgument& a) { return a.type == kScriptInt || a.type == kScriptFloat; }
 bool IsVariableReference(int kind) { return kind == kTokenName || kind == kTokenIndexedName; }
 
+std::string_view ViewOf(const String& s) { return {s.CStr(), static_cast<size_t>(s.GetLength())}; }
+
+// out becomes the pieces, n bytes in all, one after another (freed when n is 0). The pieces
+// may lie in out itself: out is replaced only once they are copied.
+void JoinPieces(String& out, std::initializer_list<std::string_view> pieces, int64_t n) {
+  if (n <= 0) {
+    out.Free();
+    return;
+  }
+  String joined;
+  joined.NewBuffer(static_cast<int>(n));
+  char* at = joined.GetBuffer();
+  for (std::string_view piece : pieces) {
+    if (!piece.empty()) std::memcpy(at, piece.data(), piece.size());
+    at += piece.size();
+  }
+  out = std::move(joined);
+}
+
 }  // namespace
 
 // --- building strings ------------------------------------------------------------------------
@@ -46,32 +67,15 @@ void ScriptReader::CheckStringLength(int64_t length) {
 void ScriptReader::JoinStrings(String& out, const String& a, const String& b) {
   const int64_t n = static_cast<int64_t>(a.GetLength()) + b.GetLength();
   CheckStringLength(n);
-  if (n <= 0) {
-    out.Free();
-    return;
-  }
-  String joined;
-  joined.NewBuffer(static_cast<int>(n));
-  if (a.GetLength() > 0) std::memcpy(joined.GetBuffer(), a.CStr(), static_cast<size_t>(a.GetLength()));
-  if (b.GetLength() > 0) std::memcpy(joined.GetBuffer() + a.GetLength(), b.CStr(), static_cast<size_t>(b.GetLength()));
-  out = std::move(joined);
+  JoinPieces(out, {ViewOf(a), ViewOf(b)}, n);
 }
 
 void ScriptReader::ReplaceCharacter(String& s, int index, const String& insert) {
-  const int length = s.GetLength();
-  const int64_t n = static_cast<int64_t>(length) - 1 + insert.GetLength();
+  const int64_t n = static_cast<int64_t>(s.GetLength()) - 1 + insert.GetLength();
   CheckStringLength(n);
-  if (n <= 0) {
-    s.Free();
-    return;
-  }
-  String joined;
-  joined.NewBuffer(static_cast<int>(n));
-  char* out = joined.GetBuffer();
-  std::memcpy(out, s.CStr(), static_cast<size_t>(index));
-  if (insert.GetLength() > 0) std::memcpy(out + index, insert.CStr(), static_cast<size_t>(insert.GetLength()));
-  std::memcpy(out + index + insert.GetLength(), s.CStr() + index + 1, static_cast<size_t>(length - index - 1));
-  s = std::move(joined);
+  const std::string_view whole = ViewOf(s);
+  JoinPieces(s, {whole.substr(0, static_cast<size_t>(index)), ViewOf(insert), whole.substr(static_cast<size_t>(index) + 1)},
+             n);
 }
 
 // --- evaluation ----------------------------------------------------------------------------

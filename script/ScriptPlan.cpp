@@ -128,6 +128,30 @@ bool IsEndToken(uint8_t op) {
 }
 
 
+// Whether a plan ending with the operator end ends a piece read in that mode.
+bool EndsPieceOf(SkipMode mode, uint8_t end) {
+  switch (mode) {
+    case kSkipStatement: return end == kOpSemicolon;
+    case kSkipBlock: return end == kOpSemicolon || end == kOpCloseBrace;
+    case kSkipParenthesis: return end == kOpCloseParen;
+    case kSkipArgument: return end == kOpComma || end == kOpCloseParen;
+    case kSkipIndex: return end == kOpCloseBracket;
+    default: return end == kOpColon;
+  }
+}
+
+// The completion of a plan ending with the operator end.
+Completion CompletionOf(uint8_t end) {
+  switch (end) {
+    case kOpSemicolon: return kCompletionSemicolon;
+    case kOpCloseParen: return kCompletionCloseParen;
+    case kOpCloseBracket: return kCompletionCloseBracket;
+    case kOpComma: return kCompletionComma;
+    case kOpColon: return kCompletionColon;
+    default: return kCompletionCloseBrace;
+  }
+}
+
 }  // namespace
 
 int32_t ScriptReader::PlanAt(int32_t start, int depth) {
@@ -203,16 +227,10 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
       i = j;
       continue;
     }
-    if (t.kind == kTokenIndexedName && t.keyword == kKeyNone) {
-      // The name, its '[' and the index up to its ']'.
-      const Plan* index = innerPlan(i + 2, kOpCloseBracket);
-      if (!index) return -2;
-      addOperand(i, index);
-      i = index->terminator;
-      continue;
-    }
-    if (t.kind == kTokenOperator && t.op == kOpOpenParen) {
-      const Plan* piece = innerPlan(i + 1, kOpCloseParen);
+    const bool indexed = t.kind == kTokenIndexedName && t.keyword == kKeyNone;
+    if (indexed || (t.kind == kTokenOperator && t.op == kOpOpenParen)) {
+      // The name, its '[' and the index up to its ']'; or a parenthesised piece up to its ')'.
+      const Plan* piece = indexed ? innerPlan(i + 2, kOpCloseBracket) : innerPlan(i + 1, kOpCloseParen);
       if (!piece) return -2;
       addOperand(i, piece);
       i = piece->terminator;
@@ -394,49 +412,11 @@ int32_t ScriptReader::BuildPlan(int32_t start, int depth) {
 bool ScriptReader::RunPlan(const Plan& plan, SkipMode mode, size_t base, Completion& completion, ScriptArgument& value) {
   (void)base;
   const uint8_t end = plan.endOp;
-  switch (mode) {
-    case kSkipStatement:
-      if (end != kOpSemicolon) return false;
-      break;
-    case kSkipBlock:
-      if (end != kOpSemicolon && end != kOpCloseBrace) return false;
-      break;
-    case kSkipParenthesis:
-      if (end != kOpCloseParen) return false;
-      break;
-    case kSkipArgument:
-      if (end != kOpComma && end != kOpCloseParen) return false;
-      break;
-    case kSkipIndex:
-      if (end != kOpCloseBracket) return false;
-      break;
-    default:
-      if (end != kOpColon) return false;
-      break;
-  }
+  if (!EndsPieceOf(mode, end)) return false;
   // A deciding "&&" or "||" in a block skips to the block's end, past this plan's ';'.
   if (plan.logicOp && mode == kSkipBlock && end == kOpSemicolon) return false;
   EvalPlan(plan, value);
-  switch (end) {
-    case kOpSemicolon:
-      completion = kCompletionSemicolon;
-      break;
-    case kOpCloseParen:
-      completion = kCompletionCloseParen;
-      break;
-    case kOpCloseBracket:
-      completion = kCompletionCloseBracket;
-      break;
-    case kOpComma:
-      completion = kCompletionComma;
-      break;
-    case kOpColon:
-      completion = kCompletionColon;
-      break;
-    default:
-      completion = kCompletionCloseBrace;
-      break;
-  }
+  completion = CompletionOf(end);
   return true;
 }
 

@@ -297,6 +297,13 @@ struct UnlitWorldScope {
   }
   ~UnlitWorldScope() { gfx.RestoreLighting(); }
 };
+
+// Unlocks the filled scratch list and draws it unlit in world space.
+void DrawUnlitScratch(RVM_Gfx& gfx, RVM_VertexList& list, int type, int primitives) {
+  list.Unlock();
+  UnlitWorldScope scope(gfx);
+  DrawScratch(gfx, list, type, primitives);
+}
 }  // namespace
 
 int RVM_Gfx::DrawPoint3D(const Vec3& position, D3DCOLOR colour) {
@@ -304,9 +311,7 @@ int RVM_Gfx::DrawPoint3D(const Vec3& position, D3DCOLOR colour) {
   RVM_VertexList& list = pointList;
   RVM_PointVertex* v = LockScratch<RVM_PointVertex>(*this, list, 1);
   v[0] = {position.x, position.y, position.z, colour};
-  list.Unlock();
-  UnlitWorldScope scope(*this);
-  DrawScratch(*this, list, D3DPT_POINTLIST, 1);
+  DrawUnlitScratch(*this, list, D3DPT_POINTLIST, 1);
   return 1;
 }
 
@@ -316,9 +321,7 @@ int RVM_Gfx::DrawLine3D(const Vec3& from, const Vec3& to, D3DCOLOR colour) {
   RVM_LVertex* v = LockScratch<RVM_LVertex>(*this, list, 2);
   v[0] = LitPoint(from, colour);
   v[1] = LitPoint(to, colour);
-  list.Unlock();
-  UnlitWorldScope scope(*this);
-  DrawScratch(*this, list, D3DPT_LINESTRIP, 1);
+  DrawUnlitScratch(*this, list, D3DPT_LINESTRIP, 1);
   return 1;
 }
 
@@ -339,9 +342,7 @@ int RVM_Gfx::DrawBox3D(const Vec3& corner1, const Vec3& corner2, D3DCOLOR colour
       v[n++] = LitPoint(corner(k), colour);
       v[n++] = LitPoint(corner(k | bit), colour);
     }
-  list.Unlock();
-  UnlitWorldScope scope(*this);
-  DrawScratch(*this, list, D3DPT_LINELIST, 12);
+  DrawUnlitScratch(*this, list, D3DPT_LINELIST, 12);
   return 1;
 }
 

@@ -52,6 +52,17 @@ bool StartsNoCase(const char* text, const char* prefix) {
   return StrNICmp(text, prefix, static_cast<int>(std::strlen(prefix))) == 0;
 }
 
+// The pass draws into buffer number (from 1; a missing number or 0 leaves the pass's target);
+// false when there are fewer buffers than that.
+bool SetBufferTarget(RVM_EffectPassInfo& pass, RVM_PassTarget kind, int number, int buffers) {
+  if (number > buffers) return false;
+  if (number >= 1) {
+    pass.targetKind = kind;
+    pass.bufferIndex = uint8_t(number - 1);
+  }
+  return true;
+}
+
 }  // namespace
 
 RVM_ShaderEffectRecord::~RVM_ShaderEffectRecord() {
@@ -125,19 +136,11 @@ std::string RVM_ShaderEffect::InitialiseRecord(RVM_ShaderEffectRecord& r) {
         fx->GetString(annotation, &target);
       if (target) {
         if (StartsNoCase(target, "ScreenBuffer")) {
-          int number = RoundNumber(target + 12);
-          if (number > 2) return "Not more than 2 ScreenBuffer supported";
-          if (number >= 1) {
-            pass.targetKind = kPassScreenBuffer;
-            pass.bufferIndex = uint8_t(number - 1);
-          }
+          if (!SetBufferTarget(pass, kPassScreenBuffer, RoundNumber(target + 12), 2))
+            return "Not more than 2 ScreenBuffer supported";
         } else if (StartsNoCase(target, "ScreenQuarterBuffer")) {
-          int number = RoundNumber(target + 19);
-          if (number > 3) return "Not more than 3 ScreenBuffer supported";
-          if (number >= 1) {
-            pass.targetKind = kPassQuarterBuffer;
-            pass.bufferIndex = uint8_t(number - 1);
-          }
+          if (!SetBufferTarget(pass, kPassQuarterBuffer, RoundNumber(target + 19), 3))
+            return "Not more than 3 ScreenBuffer supported";
         } else if (StartsNoCase(target, "Initial")) {
           pass.targetKind = kPassInitial;
         } else if (StartsNoCase(target, "Custom")) {

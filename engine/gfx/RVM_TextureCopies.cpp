@@ -47,6 +47,23 @@ int RVM_Texture::StretchRect(int x, int y, int width, int height, RVM_Texture& s
   return StretchCopy(destination, source, x, y, width, height);
 }
 
+namespace {
+
+// One destination pixel further along a reduction by the factor: the weight of the next texel
+// grows by 1 - factor, and each whole weight passed skips a source texel.
+void StepReduction(float& weight, int& texel, float factor) {
+  weight += 1.0f - factor;
+  if (weight >= 1.0f) {
+    int k = int(weight);
+    texel += k;
+    weight = weight + float(k) * (1.0f - factor);
+    weight -= std::floor(weight);
+  }
+  ++texel;
+}
+
+}  // namespace
+
 int RVM_Texture::StretchCopy(RVM_Texture& destination, RVM_Texture& source, int x, int y, int width, int height) {
   int sx0, sy0, sx1, sy1;
   source.GetSourceRect(sx0, sy0, sx1, sy1);
@@ -74,23 +91,9 @@ int RVM_Texture::StretchCopy(RVM_Texture& destination, RVM_Texture& source, int 
           colour |= uint32_t(std::clamp(int(c), 0, 255)) << shift;
         }
         destination.SetPixel(x + dx, y + dy, colour);
-        a += 1.0f - fy;
-        if (a >= 1.0f) {
-          int k = int(a);
-          sy += k;
-          a = a + float(k) * (1.0f - fy);
-          a -= std::floor(a);
-        }
-        ++sy;
+        StepReduction(a, sy, fy);
       }
-      l += 1.0f - fx;
-      if (l >= 1.0f) {
-        int k = int(l);
-        sx += k;
-        l = l + float(k) * (1.0f - fx);
-        l -= std::floor(l);
-      }
-      ++sx;
+      StepReduction(l, sx, fx);
     }
   } else {
     float stepX = 1.0f / fx, stepY = 1.0f / fy;

@@ -32,6 +32,18 @@ int ScaledMouse(float position, float speed) {
 // a - b, stopping at the ends of the int range.
 int ClampedDifference(int64_t a, int64_t b) { return int(std::clamp<int64_t>(a - b, INT_MIN, INT_MAX)); }
 
+// Holds a cursor coordinate on the screen (0 to size - 1): the offset takes up what the mouse
+// moved past the edge, so that moving back brings the cursor back at once.
+void HoldOnScreen(int& position, int& offset, int size) {
+  if (position < 0) {
+    offset = ClampedDifference(offset, -int64_t(position));
+    position = 0;
+  } else if (position >= size) {
+    offset = ClampedDifference(offset, -(int64_t(position) - size + 1));
+    position = size - 1;
+  }
+}
+
 int DistanceSquared(RVM_Point a, RVM_Point b) {
   int64_t dx = int64_t(a.x) - b.x, dy = int64_t(a.y) - b.y;
   int64_t d = dx * dx + dy * dy;
@@ -288,20 +300,8 @@ RVM_Point RVM_Gui::GetMousePos() {
   if (!GuiReadMouse(m_Mouse, fx, fy, z)) return {m_CursorOffsetX, m_CursorOffsetY};
   int x = ClampedDifference(ScaledMouse(fx, m_MouseSpeed), m_CursorOffsetX);
   int y = ClampedDifference(ScaledMouse(fy, m_MouseSpeed), m_CursorOffsetY);
-  if (x < 0) {
-    m_CursorOffsetX = ClampedDifference(m_CursorOffsetX, -int64_t(x));
-    x = 0;
-  } else if (x >= m_ScreenWidth) {
-    m_CursorOffsetX = ClampedDifference(m_CursorOffsetX, -(int64_t(x) - m_ScreenWidth + 1));
-    x = m_ScreenWidth - 1;
-  }
-  if (y < 0) {
-    m_CursorOffsetY = ClampedDifference(m_CursorOffsetY, -int64_t(y));
-    y = 0;
-  } else if (y >= m_ScreenHeight) {
-    m_CursorOffsetY = ClampedDifference(m_CursorOffsetY, -(int64_t(y) - m_ScreenHeight + 1));
-    y = m_ScreenHeight - 1;
-  }
+  HoldOnScreen(x, m_CursorOffsetX, m_ScreenWidth);
+  HoldOnScreen(y, m_CursorOffsetY, m_ScreenHeight);
   RVM_Point rootPos = m_Root.GetPos();
   return {x + rootPos.x, y + rootPos.y};
 }

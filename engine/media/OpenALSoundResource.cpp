@@ -256,6 +256,15 @@ ALint SourceState(SoundErrorClass& reporter, ALuint source, const char* operatio
   return state;
 }
 
+// Pauses or resumes the source by alSwitch, only when it is in fromState: a sound that has
+// ended is not started again.
+void SwitchSource(SoundErrorClass& reporter, ALuint source, const char* operation, ALint fromState,
+                  void (*alSwitch)(ALuint), const char* call) {
+  if (SourceState(reporter, source, operation) != fromState) return;
+  alSwitch(source);
+  reporter.CheckALError(operation, call);
+}
+
 // On the circle of radius 1 around the listener, who looks down -z: -1 hard left, 0 straight
 // ahead, 1 hard right.
 void PanSource(ALuint source, float pan) {
@@ -281,19 +290,13 @@ void OpenALSourceResource<Base>::StartSource(unsigned int buffer) {
 template <class Base>
 void OpenALSourceResource<Base>::pause() {
   this->state = SoundResource::kPaused;
-  if (SourceState(*this, source, "pause") == AL_PLAYING) {
-    alSourcePause(source);
-    this->CheckALError("pause", "alSourcePause");
-  }
+  SwitchSource(*this, source, "pause", AL_PLAYING, alSourcePause, "alSourcePause");
 }
 
 template <class Base>
 void OpenALSourceResource<Base>::unpause() {
   this->state = SoundResource::kPlaying;
-  if (SourceState(*this, source, "unpause") == AL_PAUSED) {
-    alSourcePlay(source);
-    this->CheckALError("unpause", "alSourcePlay");
-  }
+  SwitchSource(*this, source, "unpause", AL_PAUSED, alSourcePlay, "alSourcePlay");
 }
 
 template <class Base>

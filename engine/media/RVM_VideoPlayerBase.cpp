@@ -397,21 +397,21 @@ int RVM_TexVideoPlayer::Run() {
   return 1;
 }
 
-void RVM_TexVideoPlayer::Pause() {
+void RVM_TexVideoPlayer::SuspendPresenter() {
   suspended = true;
   if (presenter) {
     presenter->SetSuspended(true);
     presenter->ReleaseWaitingFrame();
   }
+}
+
+void RVM_TexVideoPlayer::Pause() {
+  SuspendPresenter();
   RVM_VideoPlayerBase::Pause();
 }
 
 void RVM_TexVideoPlayer::Stop() {
-  suspended = true;
-  if (presenter) {
-    presenter->SetSuspended(true);
-    presenter->ReleaseWaitingFrame();
-  }
+  SuspendPresenter();
   RVM_VideoPlayerBase::Stop();
 }
 

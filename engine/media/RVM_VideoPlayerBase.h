@@ -185,6 +185,8 @@ class RVM_TexVideoPlayer : public RVM_VideoPlayerBase {
 
  protected:
   RVM_TexVideoPlayerAllocaterPresenter* AttachPresenter() override;
+  // Suspends the presenter and lets the decoding thread go on from the picture it waits with.
+  void SuspendPresenter();
 
   std::unique_ptr<RVM_TexVideoPlayerAllocaterPresenter> presenter;
   bool useTempSurface = false;

@@ -257,12 +257,8 @@ int RTXLoader::ParseBlock() {
 // --- scene settings -------------------------------------------------------------------------
 
 int RTXLoader::ReadSceneBlock() {
-  for (;;) {
-    switch (NextToken()) {
-      case kEndOfFile:
-        return 1;
-      case kEndOfBlock:
-        return 0;
+  return ReadBlockKeys([&](int token) {
+    switch (token) {
       case kT_SCENE_FIRSTFRAME:
         firstFrame = ReadInteger();
         break;
@@ -295,24 +291,17 @@ int RTXLoader::ReadSceneBlock() {
       default:
         break;
     }
-  }
+    return 0;
+  });
 }
 
 int RTXLoader::SkipBlock() {
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
-  }
+  return ReadBlockKeys([](int) { return 0; });
 }
 
 int RTXLoader::ReadAtmospheric() {
-  for (;;) {
-    switch (NextToken()) {
-      case kEndOfFile:
-        return 1;
-      case kEndOfBlock:
-        return 0;
+  return ReadBlockKeys([&](int token) {
+    switch (token) {
       case kT_STDFOG:
         FindBlockStart();
         ReadStdFog();
@@ -320,24 +309,22 @@ int RTXLoader::ReadAtmospheric() {
       default:
         break;
     }
-  }
+    return 0;
+  });
 }
 
 int RTXLoader::ReadStdFog() {
   target->settings.fogSwitch = 1;
-  for (;;) {
-    switch (NextToken()) {
-      case kEndOfFile:
-        return 1;
-      case kEndOfBlock:
-        return 0;
+  return ReadBlockKeys([&](int token) {
+    switch (token) {
       case kT_FOG_COLOR:
         target->settings.fog.colour = 0xFF000000u | ColourBytes(ReadTriple());
         break;
       default:
         break;
     }
-  }
+    return 0;
+  });
 }
 
 // --- objects --------------------------------------------------------------------------------
@@ -400,22 +387,10 @@ int RTXLoader::ReadGeomObject() {
   faceCount = 0;
   bool meshRead = false;
   String cloneName;
-  int result = 0;
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) {
-      result = 1;
-      break;
-    }
-    if (token == kEndOfBlock) break;
+  const int result = ReadBlockKeys([&](int token) {
     int nested = 0;
-    if (token != kT_NODE_NAME && token != kT_NODE_VISIBLE && ReadNodeKeyword(token, *mesh, &nested)) {
-      if (nested == 1) {
-        result = 1;
-        break;
-      }
-      continue;
-    }
+    if (token != kT_NODE_NAME && token != kT_NODE_VISIBLE && ReadNodeKeyword(token, *mesh, &nested))
+      return nested == 1 ? 1 : 0;
     switch (token) {
       case kT_NODE_NAME:
         ReadString(mesh->objectName);
@@ -447,11 +422,8 @@ int RTXLoader::ReadGeomObject() {
       default:
         break;
     }
-    if (nested == 1) {
-      result = 1;
-      break;
-    }
-  }
+    return nested == 1 ? 1 : 0;
+  });
 
   const bool hasGeometry = !cloneName.IsEmpty() || (meshRead && faceCount > 0);
   if (!hasGeometry) {
@@ -488,13 +460,11 @@ int RTXLoader::ReadGeomObject() {
 int RTXLoader::ReadHelperObject() {
   RVM_3dObject* object = currentObject;
   animatedNode = object;
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
+  return ReadBlockKeys([&](int token) {
     int nested = 0;
     if (ReadNodeKeyword(token, *object, &nested) && nested == 1) return 1;
-  }
+    return 0;
+  });
 }
 
 int RTXLoader::ReadCameraObject() {
@@ -502,14 +472,11 @@ int RTXLoader::ReadCameraObject() {
   camera->kind = RVM_OBJ_CAMERA;
   currentObject = camera;
   animatedNode = camera;
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
+  return ReadBlockKeys([&](int token) {
     int nested = 0;
     if (ReadNodeKeyword(token, *camera, &nested)) {
       if (nested == 1) return 1;
-      continue;
+      return 0;
     }
     if (token == kT_TARGET_NODE) {
       ReadString(camera->targetName);
@@ -517,16 +484,15 @@ int RTXLoader::ReadCameraObject() {
       FindBlockStart();
       if (ReadCameraSettings(*camera) == 1) return 1;
     }
-  }
+    return 0;
+  });
 }
 
 int RTXLoader::ReadCameraSettings(RVM_Camera& camera) {
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
+  return ReadBlockKeys([&](int token) {
     if (token == kT_CAMERA_FOV) camera.fieldOfView = ReadReal();
-  }
+    return 0;
+  });
 }
 
 int RTXLoader::ReadLightObject() {
@@ -539,14 +505,11 @@ int RTXLoader::ReadLightObject() {
   currentObject = light;
   animatedNode = light;
   String type;
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) break;
+  const int read = ReadBlockKeys([&](int token) {
     int nested = 0;
     if (ReadNodeKeyword(token, *light, &nested)) {
       if (nested == 1) return 1;
-      continue;
+      return 0;
     }
     if (token == kT_LIGHT_USELIGHT) {
       light->enabled = ReadInteger() != 0 ? 1 : 0;
@@ -556,7 +519,9 @@ int RTXLoader::ReadLightObject() {
       FindBlockStart();
       if (ReadLightSettings(*light) == 1) return 1;
     }
-  }
+    return 0;
+  });
+  if (read == 1) return 1;
   light->typeUnset = 0;
   const char* name = type.CStr();
   if (EqualNoCase(name, "Target") || EqualNoCase(name, "TargetSpot") ||
@@ -576,10 +541,7 @@ int RTXLoader::ReadLightSettings(RVM_Light& light) {
   Vec3 colour{0, 0, 0};
   bool useAttenuation = false;
   record.Range = 1.84466e19f;
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
+  return ReadBlockKeys([&](int token) {
     switch (token) {
       case kT_LIGHT_COLOR:
         colour = ReadTriple();
@@ -629,23 +591,15 @@ int RTXLoader::ReadLightSettings(RVM_Light& light) {
       default:
         break;
     }
-  }
+    return 0;
+  });
 }
 
 // --- transforms and keys --------------------------------------------------------------------
 
 int RTXLoader::ReadNodeTM(RTX_Transform& transform) {
-  int result = 0;
-  for (bool reading = true; reading;) {
-    const int token = NextToken();
+  const int result = ReadBlockKeys([&](int token) {
     switch (token) {
-      case kEndOfFile:
-        result = 1;
-        reading = false;
-        break;
-      case kEndOfBlock:
-        reading = false;
-        break;
       case kT_TM_ROW0:
       case kT_TM_ROW1:
       case kT_TM_ROW2:
@@ -677,7 +631,8 @@ int RTXLoader::ReadNodeTM(RTX_Transform& transform) {
       default:
         break;
     }
-  }
+    return 0;
+  });
   // The recomposed matrix only serves to find a mirrored node, whose mirroring becomes the
   // extra scale.
   RVM_Matrix scaling, rotation, translation;
@@ -706,10 +661,7 @@ int RTXLoader::ReadNodeTM(RTX_Transform& transform) {
 }
 
 int RTXLoader::ReadTMAnimation() {
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
+  return ReadBlockKeys([&](int token) {
     int result = 0;
     switch (token) {
       case kT_CONTROL_POS_BEZIER:
@@ -738,7 +690,8 @@ int RTXLoader::ReadTMAnimation() {
         break;
     }
     if (result == 1) return 1;
-  }
+    return 0;
+  });
 }
 
 // Position and scale tracks: samples and bezier keys of a vector. A bezier scale key also
@@ -754,11 +707,8 @@ int RTXLoader::ReadVectorKeys(int sampleToken, int bezierToken) {
       return node.firstPosKey ? node.GetLastPosKey() : nullptr;
   };
   bool stepPending = false;
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
-    if (token != sampleToken && token != bezierToken) continue;
+  return ReadBlockKeys([&](int token) {
+    if (token != sampleToken && token != bezierToken) return 0;
     Key key;
     key.time = ReadReal();
     key.data.value = ReadTriple();
@@ -781,21 +731,19 @@ int RTXLoader::ReadVectorKeys(int sampleToken, int bezierToken) {
     } else {
       node.AddPosKey(key);
     }
-  }
+    return 0;
+  });
 }
 
 int RTXLoader::ReadRotKeys() {
   float lastTime = -9e10f;
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
-    if (token != kT_CONTROL_ROT_SAMPLE && token != kT_CONTROL_TCB_ROT_KEY) continue;
+  return ReadBlockKeys([&](int token) {
+    if (token != kT_CONTROL_ROT_SAMPLE && token != kT_CONTROL_TCB_ROT_KEY) return 0;
     RVM_RotKey key;
     key.time = ReadReal();
     if (key.time < lastTime) {
       Warning("Skipped wrong order rotation key in file: %s", GetFileName());
-      continue;
+      return 0;
     }
     lastTime = key.time;
     const Vec3 axis = ReadTriple();
@@ -816,7 +764,7 @@ int RTXLoader::ReadRotKeys() {
     RVM_3dObject& node = *animatedNode;
     if (!node.firstRotKey) {
       node.AddRotKey(key, 0);
-      continue;
+      return 0;
     }
     // One key per started half turn, spread evenly from the last key's time.
     const double pieces = 1.0 + std::floor(std::fabs(double(key.data.angle)) * 0.31830996);
@@ -836,7 +784,8 @@ int RTXLoader::ReadRotKeys() {
       }
       node.AddRotKey(piece, 0);
     }
-  }
+    return 0;
+  });
 }
 
 void RTXLoader::ClearEulerKeys() {
@@ -846,31 +795,26 @@ void RTXLoader::ClearEulerKeys() {
 int RTXLoader::ReadEulerRotation() {
   ClearEulerKeys();
   int axis = 0;
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
-    if (token != kT_CONTROL_FLOAT_BEZIER) continue;
+  return ReadBlockKeys([&](int token) {
+    if (token != kT_CONTROL_FLOAT_BEZIER) return 0;
     FindBlockStart();
     if (axis >= 3) {
       // There are three axes: a further track has nowhere to go.
       Warning("More than three axis tracks in Euler rotation");
       if (SkipBlock() == 1) return 1;
-      continue;
+      return 0;
     }
     if (ReadEulerAxisKeys(axis) == 1) return 1;
     if (++axis == 3) BuildEulerKeys();
-  }
+    return 0;
+  });
 }
 
 int RTXLoader::ReadEulerAxisKeys(int axis) {
   std::vector<RTX_EulerRotKey>& keys = eulerKeys[axis];
   bool stepPending = false;
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
-    if (token != kT_CONTROL_BEZIER_FLOAT_KEY) continue;
+  return ReadBlockKeys([&](int token) {
+    if (token != kT_CONTROL_BEZIER_FLOAT_KEY) return 0;
     RTX_EulerRotKey key;
     key.time = ReadReal();
     key.value = ReadReal();
@@ -883,7 +827,8 @@ int RTXLoader::ReadEulerAxisKeys(int axis) {
       keys.back().flags = (keys.back().flags & ~(7 << 10)) | (kStepType << 10);
     stepPending = OutIsStep(key.flags);
     keys.push_back(key);
-  }
+    return 0;
+  });
 }
 
 namespace {
@@ -1033,19 +978,12 @@ int RTXLoader::ReadFloatTrack(BezierSpline<float>& track, int invert) {
   using Key = BezierSpline<float>::Key;
   std::vector<Key> keys;
   bool stepPending = false;
-  int result = 0;
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) {
-      result = 1;
-      break;
-    }
-    if (token == kEndOfBlock) break;
+  const int result = ReadBlockKeys([&](int token) {
     if (token == kT_CONTROL_BEZIER_FLOAT_KEY) {
       // A hold key may be inserted before the key: both must fit.
       if (int(keys.size()) >= kMaxFloatKeys) {
         Warning("Not more than 8192 float Bezier keys allowed");
-        continue;
+        return 0;
       }
       Key key;
       key.time = ReadReal();
@@ -1073,7 +1011,7 @@ int RTXLoader::ReadFloatTrack(BezierSpline<float>& track, int invert) {
     } else if (token == kT_CONTROL_FLOAT_KEY) {
       if (int(keys.size()) >= kMaxFloatKeys) {
         Warning("Not more than 8192 float bezier keys allowed");
-        continue;
+        return 0;
       }
       Key key;
       key.time = ReadReal();
@@ -1082,7 +1020,8 @@ int RTXLoader::ReadFloatTrack(BezierSpline<float>& track, int invert) {
       keys.push_back(key);
       track.interpolation = 0;
     }
-  }
+    return 0;
+  });
   track.Resize(int(keys.size()));
   for (std::size_t i = 0; i < keys.size(); ++i) track.GetKey(int(i)) = keys[i];
   return result;

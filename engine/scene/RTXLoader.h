@@ -178,6 +178,17 @@ class RTXLoader : public TextDataFileReader {
   // A keyword code (above 0), 0 for no keyword, kEndOfFile or kEndOfBlock.
   int NextToken();
   static int GetKeywordToken(const char* word);
+  // Reads the keywords of the block being read up to its "}", each by readKey (given its
+  // code): 0 at the "}", 1 when the text ends first or readKey returns 1.
+  template <class ReadKey>
+  int ReadBlockKeys(ReadKey readKey) {
+    for (;;) {
+      const int token = NextToken();
+      if (token == kEndOfFile) return 1;
+      if (token == kEndOfBlock) return 0;
+      if (readKey(token) == 1) return 1;
+    }
+  }
 
   // Block readers: entered after the block's "{", 0 at its "}", 1 at the end of the text.
   int ReadSceneBlock();

@@ -42,10 +42,7 @@ void SetColour(float target[4], const Vec3& c) {
 
 int RTXLoader::ReadMaterialList() {
   int read = 0;
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
+  return ReadBlockKeys([&](int token) {
     if (token == kT_MATERIAL_COUNT) {
       ReadInteger();
     } else if (token == kT_MATERIAL) {
@@ -60,16 +57,14 @@ int RTXLoader::ReadMaterialList() {
       FindBlockStart();
       if (ReadMaterial() == 1) return 1;
     }
-  }
+    return 0;
+  });
 }
 
 int RTXLoader::ReadMaterial() {
   RTX_MaterialInfo& m = *currentMaterial;
   int submaterialsRead = 0;
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
+  return ReadBlockKeys([&](int token) {
     int result = 0;
     switch (token) {
       case kT_MATERIAL_NAME:
@@ -159,7 +154,8 @@ int RTXLoader::ReadMaterial() {
         break;
     }
     if (result == 1) return 1;
-  }
+    return 0;
+  });
 }
 
 bool RTXLoader::ReadsMapKind(int kind) const {
@@ -184,10 +180,7 @@ int RTXLoader::ReadMaterialAnimation() {
   RVM_Material& material = currentMaterial->material;
   ColorSpline* colourTrack = nullptr;
   bool opacity = false;
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
+  return ReadBlockKeys([&](int token) {
     int result = 0;
     if (token == kT_MATERIAL_ATTRIBUTE) {
       String name;
@@ -211,24 +204,18 @@ int RTXLoader::ReadMaterialAnimation() {
       result = colourTrack ? ReadColorTrack(*colourTrack) : SkipBlock();
     }
     if (result == 1) return 1;
-  }
+    return 0;
+  });
 }
 
 int RTXLoader::ReadColorTrack(ColorSpline& track) {
   constexpr int kMaxColourKeys = 8192;
   track.keys.clear();
-  int result = 0;
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) {
-      result = 1;
-      break;
-    }
-    if (token == kEndOfBlock) break;
-    if (token != kT_CONTROL_BEZIER_POINT3_KEY && token != kT_CONTROL_POINT3_KEY) continue;
+  const int result = ReadBlockKeys([&](int token) {
+    if (token != kT_CONTROL_BEZIER_POINT3_KEY && token != kT_CONTROL_POINT3_KEY) return 0;
     if (track.GetKeyCount() >= kMaxColourKeys) {
       Warning("Not more than 8192 float bezier keys allowed");
-      continue;
+      return 0;
     }
     auto colour = [](const Vec3& v) { return RVM_ColorValue{v.x, v.y, v.z, 1}; };
     RVM_ColorKey key;
@@ -242,7 +229,8 @@ int RTXLoader::ReadColorTrack(ColorSpline& track) {
       track.interpolation = 0;
     }
     track.keys.push_back(key);
-  }
+    return 0;
+  });
   track.tangentsComputed = false;
   return result;
 }
@@ -268,10 +256,7 @@ void RTXLoader::ConvertColorTrack(ColorSpline& track) {
 int RTXLoader::ReadMapAnimation(RTX_MapInfo& map) {
   // An unknown attribute keeps the previous selection.
   int selected = -1;
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
+  return ReadBlockKeys([&](int token) {
     int result = 0;
     if (token == kT_MAP_ATTRIBUTE) {
       String name;
@@ -288,21 +273,16 @@ int RTXLoader::ReadMapAnimation(RTX_MapInfo& map) {
       result = SkipBlock();
     }
     if (result == 1) return 1;
-  }
+    return 0;
+  });
 }
 
 int RTXLoader::ReadEnvironmentMap() {
   String bitmap;
-  int result = 0;
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) {
-      result = 1;
-      break;
-    }
-    if (token == kEndOfBlock) break;
+  const int result = ReadBlockKeys([&](int token) {
     if (token == kT_BITMAP) ReadString(bitmap);
-  }
+    return 0;
+  });
   if (bitmap.IsEmpty() || !target) return result;
   // Looked up like the maps: beside the model first, then through the search list.
   if (loadTextures && graphics && graphics->IsDeviceCreated()) {
@@ -324,18 +304,11 @@ int RTXLoader::ReadEnvironmentMap() {
 int RTXLoader::ReadMapFloatKeys(BezierSpline<float>& track) {
   constexpr int kMaxMapKeys = 1024;
   std::vector<BezierSpline<float>::Key> keys;
-  int result = 0;
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) {
-      result = 1;
-      break;
-    }
-    if (token == kEndOfBlock) break;
-    if (token != kT_CONTROL_BEZIER_FLOAT_KEY) continue;
+  const int result = ReadBlockKeys([&](int token) {
+    if (token != kT_CONTROL_BEZIER_FLOAT_KEY) return 0;
     if (int(keys.size()) >= kMaxMapKeys) {
       Warning("More than 1024 float bezier keys");
-      continue;
+      return 0;
     }
     BezierSpline<float>::Key key;
     key.time = ReadReal();
@@ -343,7 +316,8 @@ int RTXLoader::ReadMapFloatKeys(BezierSpline<float>& track) {
     key.inTangent = ReadReal();
     key.outTangent = ReadReal();
     keys.push_back(key);
-  }
+    return 0;
+  });
   track.Resize(int(keys.size()));
   for (std::size_t i = 0; i < keys.size(); ++i) track.GetKey(int(i)) = keys[i];
   return result;
@@ -367,17 +341,8 @@ constexpr MapNumberKey kMapNumberKeys[] = {
 
 int RTXLoader::ReadMap(RTX_MapInfo& map) {
   int generics = 0;
-  int result = 0;
-  for (bool reading = true; reading;) {
-    const int token = NextToken();
+  const int result = ReadBlockKeys([&](int token) {
     switch (token) {
-      case kEndOfFile:
-        result = 1;
-        reading = false;
-        break;
-      case kEndOfBlock:
-        reading = false;
-        break;
       case kT_BITMAP:
         ReadString(map.bitmap);
         break;
@@ -412,10 +377,7 @@ int RTXLoader::ReadMap(RTX_MapInfo& map) {
           nested = ReadMap(map);
         }
         ++generics;
-        if (nested == 1) {
-          result = 1;
-          reading = false;
-        }
+        if (nested == 1) return 1;
         break;
       }
       case kT_UVW_U_ANGLE:
@@ -446,17 +408,15 @@ int RTXLoader::ReadMap(RTX_MapInfo& map) {
       }
       case kT_MAP_ANIMATION:
         FindBlockStart();
-        if (ReadMapAnimation(map) == 1) {
-          result = 1;
-          reading = false;
-        }
+        if (ReadMapAnimation(map) == 1) return 1;
         break;
       default:
         for (const MapNumberKey& key : kMapNumberKeys)
           if (key.token == token) map.*key.member = ReadReal();
         break;
     }
-  }
+    return 0;
+  });
   if (generics > 0) return result;
   // A mirrored axis shows the image twice per tile: the tiling doubles and the offset moves
   // by half a tile, also in the animated keys.

@@ -1,6 +1,7 @@
 // The geometry half of the text model importer: the MESH block into working arrays, then
 // one mesh of the scene built from them, its vertices split wherever smoothing groups,
 // material ids or texture coordinates differ.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -51,18 +52,20 @@ int RTXLoader::ReadMeshBlock(bool topLevel) {
     slots[slotIndex].rowsRead = 0;
   }
   const int rowLimit = (GetSize() - GetPosition()) / kMinRowBytes + 1;
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) break;
+  const int vertexLimit = std::min(rowLimit, kMaxSourceVertices);
+  // A row count; -1 (after the error naming the rows) when it is negative or above most.
+  auto readCount = [this](int most, const char* rows) {
+    const int n = ReadInteger();
+    if (n >= 0 && n <= most) return n;
+    Error("Invalid number of %s: %i", rows, n);
+    return -1;
+  };
+  const int read = ReadBlockKeys([&](int token) {
     int result = 0;
     switch (token) {
       case kT_MESH_NUMVERTEX: {
-        const int n = ReadInteger();
-        if (n < 0 || n > kMaxSourceVertices || n > rowLimit) {
-          Error("Invalid number of vertices: %i", n);
-          return 1;
-        }
+        const int n = readCount(vertexLimit, "vertices");
+        if (n < 0) return 1;
         vertexCount = n;
         sourceVertices.assign(std::size_t(n), RTX_SourceVertex());
         vertexRowsRead = 0;
@@ -70,22 +73,16 @@ int RTXLoader::ReadMeshBlock(bool topLevel) {
         break;
       }
       case kT_MESH_NUMFACES: {
-        const int n = ReadInteger();
-        if (n < 0 || n > rowLimit) {
-          Error("Invalid number of faces: %i", n);
-          return 1;
-        }
+        const int n = readCount(rowLimit, "faces");
+        if (n < 0) return 1;
         faceCount = n;
         faces.assign(std::size_t(n), RTX_Face());
         faceRowsRead = 0;
         break;
       }
       case kT_MESH_NUMTVERTEX: {
-        const int n = ReadInteger();
-        if (n < 0 || n > kMaxSourceVertices || n > rowLimit) {
-          Error("Invalid number of t-vertices: %i", n);
-          return 1;
-        }
+        const int n = readCount(vertexLimit, "t-vertices");
+        if (n < 0) return 1;
         if (slotIndex < 8) {
           slots[slotIndex].vertices.assign(std::size_t(n), Vec3{0, 0, 0});
           slots[slotIndex].rowsRead = 0;
@@ -93,11 +90,8 @@ int RTXLoader::ReadMeshBlock(bool topLevel) {
         break;
       }
       case kT_MESH_NUMTVFACES: {
-        const int n = ReadInteger();
-        if (n < 0 || n > rowLimit) {
-          Error("Invalid number of t-faces: %i", n);
-          return 1;
-        }
+        const int n = readCount(rowLimit, "t-faces");
+        if (n < 0) return 1;
         if (n != faceCount) Warning("Number of t-faces and faces does not match");
         if (slotIndex < 8) {
           slots[slotIndex].faces.assign(std::size_t(n) * 3, 0);
@@ -152,17 +146,16 @@ int RTXLoader::ReadMeshBlock(bool topLevel) {
         break;
     }
     if (result == 1) return 1;
-  }
+    return 0;
+  });
+  if (read == 1) return 1;
   if (topLevel) currentMesh->SetBox(boundingBoxMin, boundingBoxMax);
   return 0;
 }
 
 int RTXLoader::ReadVertexList() {
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
-    if (token != kT_MESH_VERTEX) continue;
+  return ReadBlockKeys([&](int token) {
+    if (token != kT_MESH_VERTEX) return 0;
     const int i = ReadInteger();
     if (i != vertexRowsRead) Error("Wrong vertex list order!");
     if (i >= vertexCount) {
@@ -171,16 +164,14 @@ int RTXLoader::ReadVertexList() {
     }
     sourceVertices[std::size_t(i)].position = ReadTriple();
     ++vertexRowsRead;
-  }
+    return 0;
+  });
 }
 
 int RTXLoader::ReadTVertexList() {
   RTX_TexSlot& slot = slots[slotIndex];
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
-    if (token != kT_MESH_TVERT) continue;
+  return ReadBlockKeys([&](int token) {
+    if (token != kT_MESH_TVERT) return 0;
     const int i = ReadInteger();
     if (i != slot.rowsRead) Error("Wrong vertex list order!");
     if (i >= int(slot.vertices.size())) {
@@ -190,14 +181,12 @@ int RTXLoader::ReadTVertexList() {
     const Vec3 uvw = ReadTriple();
     slot.vertices[std::size_t(i)] = {uvw.x, 1 - uvw.y, uvw.z};
     ++slot.rowsRead;
-  }
+    return 0;
+  });
 }
 
 int RTXLoader::ReadFaceList() {
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
+  return ReadBlockKeys([&](int token) {
     if (token == kT_MESH_FACE) {
       const int i = ReadInteger();
       if (i != faceRowsRead) Error("Wrong face list order!");
@@ -234,17 +223,15 @@ int RTXLoader::ReadFaceList() {
       const int id = ReadInteger();
       if (faceRowsRead > 0) faces[std::size_t(faceRowsRead - 1)].materialId = id;
     }
-  }
+    return 0;
+  });
 }
 
 int RTXLoader::ReadTFaceList() {
   RTX_TexSlot& slot = slots[slotIndex];
   const int count = int(slot.faces.size() / 3);
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
-    if (token != kT_MESH_TFACE) continue;
+  return ReadBlockKeys([&](int token) {
+    if (token != kT_MESH_TFACE) return 0;
     const int i = ReadInteger();
     if (i != slot.rowsRead) Error("Wrong face list order!");
     if (i >= count) {
@@ -260,14 +247,12 @@ int RTXLoader::ReadTFaceList() {
       slot.faces[std::size_t(i) * 3 + std::size_t(k)] = uint16_t(index);
     }
     ++slot.rowsRead;
-  }
+    return 0;
+  });
 }
 
 int RTXLoader::ReadMeshWeights() {
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
+  return ReadBlockKeys([&](int token) {
     if (token == kT_MESH_INIT_TM) {
       FindBlockStart();
       RTX_Transform transform;
@@ -282,15 +267,13 @@ int RTXLoader::ReadMeshWeights() {
       FindBlockStart();
       if (ReadBoneWeight() == 1) return 1;
     }
-  }
+    return 0;
+  });
 }
 
 int RTXLoader::ReadBoneWeight() {
   String name;
-  for (;;) {
-    const int token = NextToken();
-    if (token == kEndOfFile) return 1;
-    if (token == kEndOfBlock) return 0;
+  return ReadBlockKeys([&](int token) {
     if (token == kT_BONE_NAME) {
       ReadString(name);
     } else if (token == kT_BONE_INIT_TM) {
@@ -310,16 +293,16 @@ int RTXLoader::ReadBoneWeight() {
       const float w = ReadReal();
       if (i < 0 || i >= vertexCount) {
         Warning("Invalid weight index: %i", i);
-        continue;
+        return 0;
       }
-      if (!(w >= minimumBoneWeight)) continue;
+      if (!(w >= minimumBoneWeight)) return 0;
       RTX_SourceVertex& v = sourceVertices[std::size_t(i)];
       if (v.weightCount < 4) {
         v.weights[v.weightCount] = w;
         v.bones[v.weightCount] = uint8_t(currentBone);
         ++v.weightCount;
         if (v.weightCount > currentMesh->boneSlots) currentMesh->boneSlots = v.weightCount;
-        continue;
+        return 0;
       }
       const float* x = v.weights;
       int slot;
@@ -331,7 +314,8 @@ int RTXLoader::ReadBoneWeight() {
       v.bones[slot] = uint8_t(currentBone);
       Warning("More than 4 bones in vertex of object '%s'", currentMesh->objectName.CStr());
     }
-  }
+    return 0;
+  });
 }
 
 int RTXLoader::IntersectSmoothingGroups(RTX_SmoothingSet& result, const RTX_SmoothingSet& a,

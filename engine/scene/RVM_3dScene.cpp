@@ -322,19 +322,26 @@ void RVM_3dScene::SetMaterialTime(double time) {
   for (int i = 0; i < meshes.GetCount(); ++i) meshes.GetAt(i)->SetMaterialTime(timeScale * time);
 }
 
+namespace {
+
+// Calls each with every mesh, helper, camera and light of the scene, in that order.
+template <class Each>
+void ForEachSceneObject(RVM_3dScene& scene, Each each) {
+  for (int i = 0; i < scene.meshes.GetCount(); ++i) each(*scene.meshes.GetAt(i));
+  for (int i = 0; i < scene.helpers.GetCount(); ++i) each(*scene.helpers.GetAt(i));
+  for (int i = 0; i < scene.cameras.GetCount(); ++i) each(*scene.cameras.GetAt(i));
+  for (int i = 0; i < scene.lights.GetCount(); ++i) each(*scene.lights.GetAt(i));
+}
+
+}  // namespace
+
 void RVM_3dScene::SetDoLoop(int doLoop) {
-  for (int i = 0; i < meshes.GetCount(); ++i) meshes.GetAt(i)->SetDoLoop(doLoop);
-  for (int i = 0; i < helpers.GetCount(); ++i) helpers.GetAt(i)->SetDoLoop(doLoop);
-  for (int i = 0; i < cameras.GetCount(); ++i) cameras.GetAt(i)->SetDoLoop(doLoop);
-  for (int i = 0; i < lights.GetCount(); ++i) lights.GetAt(i)->SetDoLoop(doLoop);
+  ForEachSceneObject(*this, [doLoop](RVM_3dObject& object) { object.SetDoLoop(doLoop); });
   RVM_3dObject::SetDoLoop(doLoop);
 }
 
 void RVM_3dScene::SetLoopLength(float seconds) {
-  for (int i = 0; i < meshes.GetCount(); ++i) meshes.GetAt(i)->SetLoopLength(seconds);
-  for (int i = 0; i < helpers.GetCount(); ++i) helpers.GetAt(i)->SetLoopLength(seconds);
-  for (int i = 0; i < cameras.GetCount(); ++i) cameras.GetAt(i)->SetLoopLength(seconds);
-  for (int i = 0; i < lights.GetCount(); ++i) lights.GetAt(i)->SetLoopLength(seconds);
+  ForEachSceneObject(*this, [seconds](RVM_3dObject& object) { object.SetLoopLength(seconds); });
   RVM_3dObject::SetLoopLength(seconds);
 }
 

@@ -19,24 +19,22 @@ void RVM_3dScene::Insert3dScene(RVM_3dScene& scene, RVM_3dScene& other) {
     object.worldMatrix = object.worldMatrix * w;
     object.changed = 1;
   };
-  for (int i = 0; i < other.helpers.GetCount(); ++i) {
-    RVM_3dObject* source = other.helpers.GetAt(i);
-    if (!source) other.Error("Helper object number %i does not exist.", i);
-    RVM_3dObject* copy = scene.helpers.GetSlot(scene.AddHelperCopy(*source));
-    if (!copy) scene.Error("Helper object number %i does not exist.", i);
-    place(*copy);
-  }
+  // Helpers and cameras: a missing object or copy is an error of its scene.
+  auto insertAll = [&](auto& from, auto& into, auto addCopy, const char* kind) {
+    for (int i = 0; i < from.GetCount(); ++i) {
+      auto* source = from.GetAt(i);
+      if (!source) other.Error("%s number %i does not exist.", kind, i);
+      auto* copy = into.GetSlot((scene.*addCopy)(*source));
+      if (!copy) scene.Error("%s number %i does not exist.", kind, i);
+      place(*copy);
+    }
+  };
+  insertAll(other.helpers, scene.helpers, &RVM_3dScene::AddHelperCopy, "Helper object");
   for (int i = 0; i < other.meshes.GetCount(); ++i) {
     RVM_Mesh* copy = scene.meshes.GetSlot(scene.AddMeshCopy(*other.meshes.GetAt(i)));
     if (copy) place(*copy);
   }
-  for (int i = 0; i < other.cameras.GetCount(); ++i) {
-    RVM_Camera* source = other.cameras.GetAt(i);
-    if (!source) other.Error("Camera number %i does not exist.", i);
-    RVM_Camera* copy = scene.cameras.GetSlot(scene.AddCameraCopy(*source));
-    if (!copy) scene.Error("Camera number %i does not exist.", i);
-    place(*copy);
-  }
+  insertAll(other.cameras, scene.cameras, &RVM_3dScene::AddCameraCopy, "Camera");
   for (int i = 0; i < other.lights.GetCount(); ++i) {
     RVM_Light* copy = scene.lights.GetSlot(scene.AddLightCopy(*other.lights.GetAt(i)));
     if (!copy) scene.Error("Light number %i does not exist.", i);

@@ -143,34 +143,28 @@ int RVM_AniCycle::CheckSceneCompatible(RVM_3dScene& scene, RVM_AniCycle& cycle, 
     if (!object.parent) return entry.parentName.IsEmpty();
     return !entry.parentName.IsEmpty() && object.parent->objectName == entry.parentName;
   };
-  for (int i = 0; i < cycle.sceneHelperCount; ++i) {
-    RVM_3dObject* object = scene.helpers.GetAt(i);
-    int found = -1;
-    for (int e = 0; e < cycle.helperEntryCount && found < 0; ++e)
-      if (cycle.helperEntries[e].objectName == object->objectName) found = e;
-    cycle.helperMap[i] = {scene.helpers.GetIdAt(i), found};
-    if (!(flags & 1)) continue;
-    if (found < 0)
-      cycle.Warning("Scene helper object '%s' in scene '%s' not found in anicycle '%s'", object->objectName.CStr(),
-                    scene.objectName.CStr(), cycle.cycleName);
-    else if (!hierarchyMatches(*object, cycle.helperEntries[found]))
-      cycle.Warning("Mismatching object hierarchy (helper object '%s' in scene '%s') in anicycle '%s'",
-                    object->objectName.CStr(), scene.objectName.CStr(), cycle.cycleName);
-  }
-  for (int i = 0; i < cycle.sceneMeshCount; ++i) {
-    RVM_Mesh* mesh = scene.meshes.GetAt(i);
-    int found = -1;
-    for (int e = 0; e < cycle.meshEntryCount && found < 0; ++e)
-      if (cycle.meshEntries[e].objectName == mesh->objectName) found = e;
-    cycle.meshMap[i] = {scene.meshes.GetIdAt(i), found};
-    if (!(flags & 2)) continue;
-    if (found < 0)
-      cycle.Warning("Scene mesh object '%s' in scene '%s' not found in anicycle '%s'", mesh->objectName.CStr(),
-                    scene.objectName.CStr(), cycle.cycleName);
-    else if (!hierarchyMatches(*mesh, cycle.meshEntries[found]))
-      cycle.Warning("Mismatching object hierarchy (mesh object '%s' in scene '%s') in anicycle '%s'",
-                    mesh->objectName.CStr(), scene.objectName.CStr(), cycle.cycleName);
-  }
+  // Maps the scene's objects of one kind to the cycle's entries of the same name; with check,
+  // warns of those without an entry or with another parent.
+  auto mapObjects = [&](auto& objects, const auto* entries, int entryCount, std::vector<MapEntry>& map, bool check,
+                        const char* kind) {
+    for (int i = 0; i < static_cast<int>(map.size()); ++i) {
+      const RVM_3dObject& object = *objects.GetAt(i);
+      int found = -1;
+      for (int e = 0; e < entryCount && found < 0; ++e)
+        if (entries[e].objectName == object.objectName) found = e;
+      map[i] = {objects.GetIdAt(i), found};
+      if (!check) continue;
+      if (found < 0)
+        cycle.Warning("Scene %s object '%s' in scene '%s' not found in anicycle '%s'", kind, object.objectName.CStr(),
+                      scene.objectName.CStr(), cycle.cycleName);
+      else if (!hierarchyMatches(object, entries[found]))
+        cycle.Warning("Mismatching object hierarchy (%s object '%s' in scene '%s') in anicycle '%s'", kind,
+                      object.objectName.CStr(), scene.objectName.CStr(), cycle.cycleName);
+    }
+  };
+  mapObjects(scene.helpers, cycle.helperEntries.get(), cycle.helperEntryCount, cycle.helperMap, (flags & 1) != 0,
+             "helper");
+  mapObjects(scene.meshes, cycle.meshEntries.get(), cycle.meshEntryCount, cycle.meshMap, (flags & 2) != 0, "mesh");
   cycle.LinkParents();
   return 1;
 }

@@ -58,6 +58,30 @@ uint16_t PackWeight(float value) {
   return static_cast<uint16_t>(scaled);
 }
 
+// Locks one buffer of the device mesh unless it is locked or there is none, keeping the
+// pointer into it.
+template <class Data, class Out>
+void LockBuffer(RVM_MeshBase& mesh, ID3DXMesh* device, int32_t& locked, Data*& data,
+                HRESULT (ID3DXMesh::*lock)(uint32_t, Out**), uint32_t flags, const char* call) {
+  if (locked || !device) return;
+  Out* out = nullptr;
+  HRESULT result = (device->*lock)(flags, &out);
+  if (result != D3D_OK) mesh.Error("%s failed: %s", call, ResultText(result));
+  data = static_cast<Data*>(out);
+  locked = 1;
+}
+
+// Unlocks one buffer of the device mesh when it is locked, dropping the pointer into it.
+template <class Data>
+void UnlockBuffer(RVM_MeshBase& mesh, ID3DXMesh* device, int32_t& locked, Data*& data, HRESULT (ID3DXMesh::*unlock)(),
+                  const char* call) {
+  if (!locked) return;
+  locked = 0;
+  data = nullptr;
+  HRESULT result = (device->*unlock)();
+  if (result != D3D_OK) mesh.Error("%s failed: %s", call, ResultText(result));
+}
+
 }  // namespace
 
 RVM_PlainResourceManager& RVM_SceneMeshManager() {
@@ -261,30 +285,18 @@ int RVM_MeshBase::CreateDeviceMesh(RVM_Gfx* gfx, int faces, int vertices, int ma
 }
 
 int RVM_MeshBase::LockIndexBuffer(uint32_t flags) {
-  if (indexLocked || !deviceMesh) return 1;
-  void* data = nullptr;
-  HRESULT result = deviceMesh->LockIndexBuffer(flags, &data);
-  if (result != D3D_OK) Error("LockIndexBuffer failed: %s", ResultText(result));
-  indexData = static_cast<uint16_t*>(data);
-  indexLocked = 1;
+  LockBuffer(*this, deviceMesh, indexLocked, indexData, &ID3DXMesh::LockIndexBuffer, flags, "LockIndexBuffer");
   return 1;
 }
 
 int RVM_MeshBase::LockVertexBuffer(uint32_t flags) {
-  if (vertexLocked || !deviceMesh) return 1;
-  void* data = nullptr;
-  HRESULT result = deviceMesh->LockVertexBuffer(flags, &data);
-  if (result != D3D_OK) Error("LockVertexBuffer failed: %s", ResultText(result));
-  vertexData = static_cast<uint8_t*>(data);
-  vertexLocked = 1;
+  LockBuffer(*this, deviceMesh, vertexLocked, vertexData, &ID3DXMesh::LockVertexBuffer, flags, "LockVertexBuffer");
   return 1;
 }
 
 int RVM_MeshBase::LockAttributeBuffer(uint32_t flags) {
-  if (attributeLocked || !deviceMesh) return 1;
-  HRESULT result = deviceMesh->LockAttributeBuffer(flags, &attributeData);
-  if (result != D3D_OK) Error("LockAttributeBuffer failed: %s", ResultText(result));
-  attributeLocked = 1;
+  LockBuffer(*this, deviceMesh, attributeLocked, attributeData, &ID3DXMesh::LockAttributeBuffer, flags,
+             "LockAttributeBuffer");
   return 1;
 }
 
@@ -296,27 +308,16 @@ int RVM_MeshBase::LockBuffers(uint32_t flags) {
 }
 
 void RVM_MeshBase::UnlockVertexBuffer() {
-  if (!vertexLocked) return;
-  vertexLocked = 0;
-  vertexData = nullptr;
-  HRESULT result = deviceMesh->UnlockVertexBuffer();
-  if (result != D3D_OK) Error("UnlockVertexBuffer failed: %s", ResultText(result));
+  UnlockBuffer(*this, deviceMesh, vertexLocked, vertexData, &ID3DXMesh::UnlockVertexBuffer, "UnlockVertexBuffer");
 }
 
 void RVM_MeshBase::UnlockIndexBuffer() {
-  if (!indexLocked) return;
-  indexLocked = 0;
-  indexData = nullptr;
-  HRESULT result = deviceMesh->UnlockIndexBuffer();
-  if (result != D3D_OK) Error("UnlockIndexBuffer failed: %s", ResultText(result));
+  UnlockBuffer(*this, deviceMesh, indexLocked, indexData, &ID3DXMesh::UnlockIndexBuffer, "UnlockIndexBuffer");
 }
 
 void RVM_MeshBase::UnlockAttributeBuffer() {
-  if (!attributeLocked) return;
-  attributeLocked = 0;
-  attributeData = nullptr;
-  HRESULT result = deviceMesh->UnlockAttributeBuffer();
-  if (result != D3D_OK) Error("UnlockAttributeBuffer failed: %s", ResultText(result));
+  UnlockBuffer(*this, deviceMesh, attributeLocked, attributeData, &ID3DXMesh::UnlockAttributeBuffer,
+               "UnlockAttributeBuffer");
 }
 
 void RVM_MeshBase::UnlockBuffers() {

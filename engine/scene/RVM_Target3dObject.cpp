@@ -18,6 +18,28 @@ void DropKeyReferences(RVM_3dObject& object) {
   object.posKeyCount = object.rotKeyCount = object.scaleKeyCount = 0;
 }
 
+// A camera's or light's copy (not onto itself): the target parts, the kind's own fields by
+// copyOwn, then the object parts with the source's keys.
+template <class Kind, class CopyOwn>
+void CopyTargetKind(const Kind& source, Kind& destination, CopyOwn copyOwn) {
+  if (&source == &destination) return;
+  destination.RVM_Target3dObject::CopyFrom(source);
+  copyOwn(source, destination);
+  DropKeyReferences(destination);
+  RVM_3dObject::CopyObject(source, destination, 1);
+}
+
+// v made unit length into out; a zero vector has no direction: out is kept, with the warning.
+bool SetUnitVector(RVM_3dObject& object, const Vec3& v, const char* zeroWarning, Vec3& out) {
+  const float length = Length(v);
+  if (!(length > 0)) {
+    object.Warning("%s", zeroWarning);
+    return false;
+  }
+  out = v / length;
+  return true;
+}
+
 bool WriteColour(File& file, const D3DCOLORVALUE& c) {
   return file.Write(c.r) && file.Write(c.g) && file.Write(c.b) && file.Write(c.a);
 }
@@ -93,26 +115,14 @@ int RVM_Target3dObject::SetPosition(float x, float y, float z, bool transform) {
 }
 
 int RVM_Target3dObject::SetDirection(float x, float y, float z, bool transform) {
-  Vec3 v{x, y, z};
-  float length = Length(v);
-  if (!(length > 0)) {
-    Warning("Zero direction vector ignored");
-    return 1;
-  }
-  targetVector = v / length;
+  if (!SetUnitVector(*this, {x, y, z}, "Zero direction vector ignored", targetVector)) return 1;
   LookAtTarget();
   if (transform) Transform(nullptr);
   return 1;
 }
 
 int RVM_Target3dObject::SetUpVector(float x, float y, float z) {
-  Vec3 v{x, y, z};
-  float length = Length(v);
-  if (!(length > 0)) {
-    Warning("Zero up vector ignored");
-    return 1;
-  }
-  upVector = v / length;
+  if (!SetUnitVector(*this, {x, y, z}, "Zero up vector ignored", upVector)) return 1;
   Transform(nullptr);
   return 1;
 }
@@ -160,11 +170,8 @@ void RVM_Camera::Reset() {
 }
 
 void RVM_Camera::Copy(const RVM_Camera& source, RVM_Camera& destination) {
-  if (&source == &destination) return;
-  destination.RVM_Target3dObject::CopyFrom(source);
-  destination.fieldOfView = source.fieldOfView;
-  DropKeyReferences(destination);
-  RVM_3dObject::CopyObject(source, destination, 1);
+  CopyTargetKind(source, destination,
+                 [](const RVM_Camera& from, RVM_Camera& to) { to.fieldOfView = from.fieldOfView; });
 }
 
 int RVM_Camera::Write(File& file) {
@@ -174,9 +181,7 @@ int RVM_Camera::Write(File& file) {
 }
 
 int RVM_Camera::Read(File& file) {
-  PrepareRead();
-  RVM_3dObject::Read(file);
-  file.ReadString(targetName);
+  RVM_Target3dObject::Read(file);
   file.Read(fieldOfView);
   return 1;
 }
@@ -235,13 +240,11 @@ int RVM_Light::SetPoint(const float diffuse[4], const float specular[4], const f
 }
 
 void RVM_Light::Copy(const RVM_Light& source, RVM_Light& destination) {
-  if (&source == &destination) return;
-  destination.RVM_Target3dObject::CopyFrom(source);
-  destination.typeUnset = source.typeUnset;
-  destination.enabled = source.enabled;
-  destination.light = source.light;
-  DropKeyReferences(destination);
-  RVM_3dObject::CopyObject(source, destination, 1);
+  CopyTargetKind(source, destination, [](const RVM_Light& from, RVM_Light& to) {
+    to.typeUnset = from.typeUnset;
+    to.enabled = from.enabled;
+    to.light = from.light;
+  });
 }
 
 int RVM_Light::Write(File& file) {
@@ -261,9 +264,7 @@ int RVM_Light::Write(File& file) {
 }
 
 int RVM_Light::Read(File& file) {
-  PrepareRead();
-  RVM_3dObject::Read(file);
-  file.ReadString(targetName);
+  RVM_Target3dObject::Read(file);
   file.Read(enabled);
   file.Read(typeUnset);
   int32_t type = 0;

@@ -757,6 +757,9 @@ class IDirect3DDevice9 : public D3DUnknown {
   ~IDirect3DDevice9() override;
   HRESULT Initialise(void* sdlWindow, const D3DPRESENT_PARAMETERS& parameters, const D3DCAPS9& caps);
   HRESULT ApplyPresentParameters(const D3DPRESENT_PARAMETERS& parameters);
+  // A new vertex or index buffer with its zeroed memory in *buffer, or the failure.
+  template <class Buffer>
+  static HRESULT NewMemoryBuffer(uint32_t length, uint32_t usage, D3DPOOL pool, Buffer** buffer);
   void ApplyDefaultDeviceStates();
   // Blending, depth, culling, colour writes and stencil as the render states say.
   void ApplyDrawStates();

@@ -93,16 +93,28 @@ GLenum BlendEquation(uint32_t operation) {
   }
 }
 
-GLuint CompileShader(GLenum kind, const char* source) {
+// Whether a shader compiled or a program linked (its status); one that did not is deleted, its
+// info log added to *log (when given).
+template <class GetStatus, class GetLog, class Delete>
+bool WasBuilt(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog, Delete destroy, std::string* log,
+              const std::string& where) {
+  GLint ok = 0;
+  getStatus(object, status, &ok);
+  if (ok) return true;
+  if (log) {
+    char text[2048] = {};
+    getLog(object, sizeof text - 1, nullptr, text);
+    *log += where + ": " + text;
+  }
+  destroy(object);
+  return false;
+}
+
+GLuint CompileShader(GLenum kind, const char* source, std::string* log, const std::string& where) {
   GLuint shader = glCreateShader(kind);
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    glDeleteShader(shader);
-    return 0;
-  }
+  if (!WasBuilt(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, glDeleteShader, log, where)) return 0;
   return shader;
 }
 
@@ -146,9 +158,10 @@ int DepthBitsOf(const D3DPRESENT_PARAMETERS& parameters) {
 
 }  // namespace
 
-GLuint D3DLinkProgram(const char* vertexSource, const char* fragmentSource) {
-  GLuint vertexShader = CompileShader(GL_VERTEX_SHADER, vertexSource);
-  GLuint fragmentShader = CompileShader(GL_FRAGMENT_SHADER, fragmentSource);
+GLuint D3DLinkProgram(const char* vertexSource, const char* fragmentSource, std::string* log,
+                      const std::string& where) {
+  GLuint vertexShader = CompileShader(GL_VERTEX_SHADER, vertexSource, log, where);
+  GLuint fragmentShader = CompileShader(GL_FRAGMENT_SHADER, fragmentSource, log, where);
   if (!vertexShader || !fragmentShader) {
     if (vertexShader) glDeleteShader(vertexShader);
     if (fragmentShader) glDeleteShader(fragmentShader);
@@ -160,12 +173,7 @@ GLuint D3DLinkProgram(const char* vertexSource, const char* fragmentSource) {
   glLinkProgram(program);
   glDeleteShader(vertexShader);
   glDeleteShader(fragmentShader);
-  GLint linked = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    glDeleteProgram(program);
-    return 0;
-  }
+  if (!WasBuilt(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram, log, where)) return 0;
   return program;
 }
 
@@ -1059,19 +1067,25 @@ HRESULT D3DMemoryBuffer::Allocate(uint32_t size, uint32_t usageFlags, D3DPOOL me
   return D3D_OK;
 }
 
-HRESULT IDirect3DDevice9::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
-                                             IDirect3DVertexBuffer9** buffer, void*) {
-  if (!buffer) return D3DERR_INVALIDCALL;
-  *buffer = nullptr;
-  IDirect3DVertexBuffer9* created = new (std::nothrow) IDirect3DVertexBuffer9;
+template <class Buffer>
+HRESULT IDirect3DDevice9::NewMemoryBuffer(uint32_t length, uint32_t usage, D3DPOOL pool, Buffer** buffer) {
+  Buffer* created = new (std::nothrow) Buffer;
   if (!created) return E_OUTOFMEMORY;
   if (HRESULT failure = created->Allocate(length, usage, pool); FAILED(failure)) {
     created->Release();
     return failure;
   }
-  created->fvf = fvf;
   *buffer = created;
   return D3D_OK;
+}
+
+HRESULT IDirect3DDevice9::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
+                                             IDirect3DVertexBuffer9** buffer, void*) {
+  if (!buffer) return D3DERR_INVALIDCALL;
+  *buffer = nullptr;
+  const HRESULT result = NewMemoryBuffer(length, usage, pool, buffer);
+  if (SUCCEEDED(result)) (*buffer)->fvf = fvf;
+  return result;
 }
 
 HRESULT IDirect3DDevice9::CreateIndexBuffer(uint32_t length, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
@@ -1079,15 +1093,9 @@ HRESULT IDirect3DDevice9::CreateIndexBuffer(uint32_t length, uint32_t usage, D3D
   if (!buffer) return D3DERR_INVALIDCALL;
   *buffer = nullptr;
   if (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
-  IDirect3DIndexBuffer9* created = new (std::nothrow) IDirect3DIndexBuffer9;
-  if (!created) return E_OUTOFMEMORY;
-  if (HRESULT failure = created->Allocate(length, usage, pool); FAILED(failure)) {
-    created->Release();
-    return failure;
-  }
-  created->format = format;
-  *buffer = created;
-  return D3D_OK;
+  const HRESULT result = NewMemoryBuffer(length, usage, pool, buffer);
+  if (SUCCEEDED(result)) (*buffer)->format = format;
+  return result;
 }
 
 HRESULT D3DMemoryBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t) {

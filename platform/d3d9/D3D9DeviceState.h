@@ -94,8 +94,10 @@ struct D3DGlFormat {
 };
 bool D3DGlFormatOf(D3DFORMAT format, D3DGlFormat& out);
 
-// Compiles and links a program; 0 on failure.
-GLuint D3DLinkProgram(const char* vertexSource, const char* fragmentSource);
+// Compiles and links a program; 0 on failure. With log, the info log of each stage or of the
+// program that failed is added to it as "<where>: <log>".
+GLuint D3DLinkProgram(const char* vertexSource, const char* fragmentSource, std::string* log = nullptr,
+                      const std::string& where = {});
 
 // The key of the fixed-function state a draw needs, and the program made for it.
 std::string D3DFixedFunctionKey(const D3DDeviceState& state, uint32_t fvf);

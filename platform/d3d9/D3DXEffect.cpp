@@ -841,26 +841,6 @@ void ID3DXEffect::Compile() {
   if (!device) return;
   device->MakeCurrent();
   std::map<std::pair<int, int>, uint32_t> built;
-  // The info log of a shader or program that failed, kept in the compile messages.
-  auto keepLog = [&](auto getLog, GLuint object, const std::string& where) {
-    char log[2048] = {};
-    getLog(object, sizeof log - 1, nullptr, log);
-    compileMessages += where + ": " + log;
-  };
-  auto compile = [&](GLenum kind, const std::string& text, const std::string& where) -> GLuint {
-    GLuint shader = glCreateShader(kind);
-    const char* code = text.c_str();
-    glShaderSource(shader, 1, &code, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-      keepLog(glGetShaderInfoLog, shader, where);
-      glDeleteShader(shader);
-      return 0;
-    }
-    return shader;
-  };
   for (size_t t = 0; t < source.techniques.size(); ++t) {
     EffectTechnique& technique = source.techniques[t];
     for (EffectPass& pass : technique.passes) {
@@ -871,24 +851,9 @@ void ID3DXEffect::Compile() {
         continue;
       }
       std::string where = "technique '" + technique.name + "', pass '" + pass.name + "'";
-      GLuint vs = compile(GL_VERTEX_SHADER, platform::d3dx::BuildStageSource(source, pass.vertexBlock, true), where);
-      GLuint fs = compile(GL_FRAGMENT_SHADER, platform::d3dx::BuildStageSource(source, pass.pixelBlock, false), where);
-      GLuint program = 0;
-      if (vs && fs) {
-        program = glCreateProgram();
-        glAttachShader(program, vs);
-        glAttachShader(program, fs);
-        glLinkProgram(program);
-        GLint linked = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (!linked) {
-          keepLog(glGetProgramInfoLog, program, where);
-          glDeleteProgram(program);
-          program = 0;
-        }
-      }
-      if (vs) glDeleteShader(vs);
-      if (fs) glDeleteShader(fs);
+      const std::string vertexText = platform::d3dx::BuildStageSource(source, pass.vertexBlock, true);
+      const std::string pixelText = platform::d3dx::BuildStageSource(source, pass.pixelBlock, false);
+      const GLuint program = D3DLinkProgram(vertexText.c_str(), pixelText.c_str(), &compileMessages, where);
       built[key] = program;
       programs[t].push_back(program);
       ++device->state->programsLinked;

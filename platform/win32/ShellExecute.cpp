@@ -22,6 +22,20 @@
 
 namespace platform {
 
+namespace {
+
+// One read of a pipe's end, repeated when a signal breaks it, and the end closed.
+ssize_t ReadAndClose(int fd, void* buffer, size_t size) {
+  ssize_t got;
+  do {
+    got = read(fd, buffer, size);
+  } while (got < 0 && errno == EINTR);
+  close(fd);
+  return got;
+}
+
+}  // namespace
+
 bool StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments,
                           int* processId) {
   if (processId) *processId = 0;
@@ -78,17 +92,9 @@ bool StartDetachedProcess(const std::string& program, const std::vector<std::str
   }
   bool forked = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   int error = 0;
-  ssize_t got;
-  do {
-    got = read(report[0], &error, sizeof error);
-  } while (got < 0 && errno == EINTR);
-  close(report[0]);
+  const ssize_t got = ReadAndClose(report[0], &error, sizeof error);
   pid_t started = 0;
-  ssize_t gotId;
-  do {
-    gotId = read(ids[0], &started, sizeof started);
-  } while (gotId < 0 && errno == EINTR);
-  close(ids[0]);
+  const ssize_t gotId = ReadAndClose(ids[0], &started, sizeof started);
   const bool ok = forked && got == 0;
   if (processId && ok && gotId == ssize_t(sizeof started)) *processId = int(started);
   return ok;
