@@ -274,6 +274,12 @@ class VSD_Viewer : public ErrorClass {
   // the wall into the vertex direction graph at once, allowSplit splits walls longer than
   // 512, withChildren creates the entry's wall and object children. The wall's id.
   int16_t CreateWall(VSD_WallRecord& record, int markGraph, int allowSplit, int withChildren);
+  // The index of the first wall configuration entry named name (in any case); -1 for an empty
+  // name or none.
+  int FindWallCfg(const String& name) const;
+  // CreateWall of a wall of configuration entry cfgIndex from (ends[0], ends[1]) to (ends[2],
+  // ends[3]), alone: no graph mark, no split, no children.
+  int16_t CreateWallBetween(int cfgIndex, const int16_t ends[4]);
   // Copies the wall into a new slot of the wall list (halves of it, when it is split); the
   // id of the (first) wall.
   int AddWall(VSD_WallIntern& wall, int markGraph, int allowSplit);
