@@ -285,19 +285,13 @@ void GameNetworkNode::ReceiveObjectSync(const NetMsg::ObjectSyncUnit& unit, bool
         wall->SetSegment({points[0], points[1]}, {points[2], points[3]});
         wall->SetPos(world);
       } else {
-        int32_t cfgIndex = -1;
-        for (int32_t n = 0; !configId.IsEmpty() && n < world.GetWallCfgCount() && cfgIndex < 0; ++n)
-          if (configId.EqualsNoCase(String(world.GetWallCfg(n).desc))) cfgIndex = n;
+        const int32_t cfgIndex = world.FindWallCfg(configId);
         int32_t id = -1;
         if (cfgIndex >= 0) {
           // A wall of the configuration between the end points, on the level's integer grid.
-          VSD_WallRecord record;
-          record.index = int16_t(cfgIndex);
-          record.x1 = WallCoordinate(points[0]);
-          record.y1 = WallCoordinate(points[1]);
-          record.x2 = WallCoordinate(points[2]);
-          record.y2 = WallCoordinate(points[3]);
-          id = world.CreateWall(record, 0, 0, 0);
+          const int16_t ends[4] = {WallCoordinate(points[0]), WallCoordinate(points[1]), WallCoordinate(points[2]),
+                                   WallCoordinate(points[3])};
+          id = world.CreateWallBetween(cfgIndex, ends);
           if (id >= 0 && !simple)
             if (VSD_WallIntern* made = world.walls.GetSlot(id)) made->Load(image, true);
         } else if (simple) {

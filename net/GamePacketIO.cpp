@@ -110,19 +110,21 @@ bool GamePacketIO::ValidateCurrentPacket() {
   return false;
 }
 
+void GamePacketIO::PickChannel(int32_t channel, int32_t& connection, int32_t& picked) const {
+  if (channel == 1 && m_UdpConnection >= 0) {
+    connection = m_UdpConnection;
+    picked = 1;
+  } else {
+    connection = m_TcpConnection;
+    picked = 0;
+  }
+}
+
 bool GamePacketIO::HasSendRoom(int32_t n) {
   return m_Link && m_Link->HasRoom(m_SendConnection, n + kGamePacketHeaderSize);
 }
 
-void GamePacketIO::SelectSendChannel(int32_t channel) {
-  if (channel == 1 && m_UdpConnection >= 0) {
-    m_SendConnection = m_UdpConnection;
-    m_SendChannel = 1;
-  } else {
-    m_SendConnection = m_TcpConnection;
-    m_SendChannel = 0;
-  }
-}
+void GamePacketIO::SelectSendChannel(int32_t channel) { PickChannel(channel, m_SendConnection, m_SendChannel); }
 
 void GamePacketIO::CheckPartialSend() {
   GamePacketHeader& h = m_CurrentSendPacketHeader;
@@ -171,13 +173,7 @@ bool GamePacketIO::SendString(const String& text) {
 // ---------------------------------------------------------------- receiving
 
 void GamePacketIO::SelectReceiveChannel(int32_t channel) {
-  if (channel == 1 && m_UdpConnection >= 0) {
-    m_ReceiveConnection = m_UdpConnection;
-    m_ReceiveChannel = 1;
-  } else {
-    m_ReceiveConnection = m_TcpConnection;
-    m_ReceiveChannel = 0;
-  }
+  PickChannel(channel, m_ReceiveConnection, m_ReceiveChannel);
 }
 
 int32_t GamePacketIO::GetBytesWaiting() {

@@ -153,6 +153,9 @@ class GamePacketIO {
 #undef BRASK_NET_HANDLE
   bool CheckHeaderAgainstRecord(const char* channelName);
   void WriteInvalidPacket();
+  // The connection and channel number a request for channel picks: the UDP connection for
+  // channel 1 when there is one, else the TCP connection (channel 0).
+  void PickChannel(int32_t channel, int32_t& connection, int32_t& picked) const;
 
   ErrorClass m_OwnReporter;
   ErrorClass* m_Reporter;

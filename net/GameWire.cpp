@@ -1,6 +1,7 @@
 #include "net/GameWire.h"
 
 #include <cstring>
+#include <type_traits>
 
 uint16_t PackFloat(float value) {
   uint32_t b;
@@ -88,41 +89,26 @@ bool WireReader::Take(size_t n, const uint8_t*& p) {
   return true;
 }
 
-bool WireReader::U8(uint8_t& v) {
+template <class T>
+bool WireReader::LittleEndian(T& v) {
+  using Unsigned = std::make_unsigned_t<T>;
   const uint8_t* p;
-  if (!Take(1, p)) return false;
-  v = p[0];
+  if (!Take(sizeof(T), p)) return false;
+  Unsigned u = 0;
+  for (size_t i = 0; i < sizeof(T); ++i) u = static_cast<Unsigned>(u | (static_cast<Unsigned>(p[i]) << (8 * i)));
+  v = static_cast<T>(u);
   return true;
 }
 
-bool WireReader::U16(uint16_t& v) {
-  const uint8_t* p;
-  if (!Take(2, p)) return false;
-  v = static_cast<uint16_t>(p[0] | (p[1] << 8));
-  return true;
-}
+bool WireReader::U8(uint8_t& v) { return LittleEndian(v); }
 
-bool WireReader::I16(int16_t& v) {
-  uint16_t u;
-  if (!U16(u)) return false;
-  v = static_cast<int16_t>(u);
-  return true;
-}
+bool WireReader::U16(uint16_t& v) { return LittleEndian(v); }
 
-bool WireReader::U32(uint32_t& v) {
-  const uint8_t* p;
-  if (!Take(4, p)) return false;
-  v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-      (static_cast<uint32_t>(p[3]) << 24);
-  return true;
-}
+bool WireReader::I16(int16_t& v) { return LittleEndian(v); }
 
-bool WireReader::I32(int32_t& v) {
-  uint32_t u;
-  if (!U32(u)) return false;
-  v = static_cast<int32_t>(u);
-  return true;
-}
+bool WireReader::U32(uint32_t& v) { return LittleEndian(v); }
+
+bool WireReader::I32(int32_t& v) { return LittleEndian(v); }
 
 bool WireReader::F32(float& v) {
   uint32_t b;

@@ -73,6 +73,9 @@ class WireReader {
 
  private:
   bool Take(size_t n, const uint8_t*& p);
+  // An integer of T's width, little-endian.
+  template <class T>
+  bool LittleEndian(T& v);
 
   const uint8_t* data;
   size_t size;

@@ -448,11 +448,30 @@ bool WorldCtrl::NearestSearchWindow(float px, float py, int& x0, int& y0, int& x
   return true;
 }
 
+namespace {
+
+// Keeps the nearest of the candidates offered, within 300 units of the point.
+template <class T>
+struct NearestCandidate {
+  Vec2 point;
+  T* best = nullptr;
+  float bestDistance = 300.0f;
+  void Offer(T* candidate) {
+    const Vec2 p = candidate->GetPos();
+    const float d = std::hypot(p.x - point.x, p.y - point.y);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = candidate;
+    }
+  }
+};
+
+}  // namespace
+
 VSD_LightIntern* WorldCtrl::FindNearestLight(float px, float py) {
   int x0, y0, x1, y1;
   if (!NearestSearchWindow(px, py, x0, y0, x1, y1)) return nullptr;
-  VSD_LightIntern* best = nullptr;
-  float bestDistance = 300.0f;
+  NearestCandidate<VSD_LightIntern> nearest{{px, py}};
   ForEachCell(x0, y0, x1, y1, [&](VSD_GridCell& cell) {
     for (int k = 0; k < cell.lights.GetCount(); ++k) {
       auto* light = dynamic_cast<VSD_LightIntern*>(cell.lights.GetAt(k));
@@ -461,15 +480,10 @@ VSD_LightIntern* WorldCtrl::FindNearestLight(float px, float py) {
         continue;
       // The light that follows the hero is never the one meant.
       if (std::strcmp(light->cfgID.CStr(), "__MainCharLight__") == 0) continue;
-      const Vec2 p = light->GetPos();
-      const float d = std::hypot(p.x - px, p.y - py);
-      if (d < bestDistance) {
-        bestDistance = d;
-        best = light;
-      }
+      nearest.Offer(light);
     }
   });
-  return best;
+  return nearest.best;
 }
 
 WorldElem* WorldCtrl::AddEventObjAt(Vec2 point) {
@@ -783,46 +797,49 @@ int WorldCtrl::CountCreaturesOfParty(std::optional<int> party, bool livingOnly) 
 WorldElem* WorldCtrl::FindNearestCreatureOrItem(float px, float py) {
   int x0, y0, x1, y1;
   if (!NearestSearchWindow(px, py, x0, y0, x1, y1)) return nullptr;
-  WorldElem* best = nullptr;
-  float bestDistance = 300.0f;
+  NearestCandidate<WorldElem> nearest{{px, py}};
   ForEachElementInCells(x0, y0, x1, y1, [&](WorldElem* element) {
     const bool creature = element->IsCreature() && !element->IsPlayerCreature();
     if (!creature && element->elementType != kElemItem) return;
-    const Vec2 p = element->GetPos();
-    const float d = std::hypot(p.x - px, p.y - py);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = element;
-    }
+    nearest.Offer(element);
   });
-  return best;
+  return nearest.best;
 }
+
+namespace {
+
+bool IsEffectOrBare(const WorldElemGridBase& element) {
+  return element.elementType == kElemEffect || element.elementType == kElemNone;
+}
+
+// Calls visit(child) for the children that fade with the element: an element's children that
+// are neither effects nor bare grid entries.
+template <class Visit>
+void ForEachFadingChild(WorldElemGridBase& element, Visit visit) {
+  if (IsEffectOrBare(element)) return;
+  WorldElemBase* whole = element.AsElementBase();
+  if (!whole) return;
+  for (int i = 0; i < whole->children.GetCount(); ++i) {
+    WorldElemGridBase* child = whole->children.GetAt(i)->Get();
+    if (child && !IsEffectOrBare(*child)) visit(*child);
+  }
+}
+
+}  // namespace
 
 void WorldCtrl::SetObjFade(WorldElemGridBase* element, float seconds, bool thenDelete) {
   if (!element) return;
   element->StartFadeOut(seconds);
   if (thenDelete) element->timeOfDeath = GetGameTime() + seconds;
-  if (element->elementType == kElemEffect || element->elementType == kElemNone) return;
-  WorldElemBase* whole = element->AsElementBase();
-  if (!whole) return;
-  for (int i = 0; i < whole->children.GetCount(); ++i) {
-    WorldElemGridBase* child = whole->children.GetAt(i)->Get();
-    if (!child || child->elementType == kElemEffect || child->elementType == kElemNone) continue;
-    SetObjFade(child, seconds, thenDelete);
-  }
+  ForEachFadingChild(*element, [&](WorldElemGridBase& child) { SetObjFade(&child, seconds, thenDelete); });
 }
 
 void WorldCtrl::FadeInObj(WorldElemGridBase* element, float seconds, bool fromTransparent) {
   if (!element) return;
   element->StartFadeIn(seconds);
   if (fromTransparent) element->fadeValue = 0.0f;
-  if (element->elementType == kElemEffect || element->elementType == kElemNone) return;
-  WorldElemBase* whole = element->AsElementBase();
-  if (!whole) return;
-  for (int i = 0; i < whole->children.GetCount(); ++i) {
-    WorldElemGridBase* child = whole->children.GetAt(i)->Get();
-    if (!child || child->elementType == kElemEffect || child->elementType == kElemNone) continue;
-    child->StartFadeIn(seconds);
-    if (fromTransparent) child->fadeValue = 0.0f;
-  }
+  ForEachFadingChild(*element, [&](WorldElemGridBase& child) {
+    child.StartFadeIn(seconds);
+    if (fromTransparent) child.fadeValue = 0.0f;
+  });
 }

@@ -49,6 +49,7 @@
 
 class GameCtrl;
 class RVM_3dScene;
+class RVM_Gfx;
 class DamageValues;
 class ElementCriteriaValidator;
 class ElementCriteriaValidatorBase;
@@ -1142,6 +1143,9 @@ class WorldCtrl : public VSD_Viewer {
   // Keeps the border of the used w x h corner of the shadow texture free of shadow and blurs
   // the texture by the flags through the shadow blur; the texture that holds the result.
   RVM_Texture* BlurShadowTexture(int w, int h, int flags);
+  // The device states of a silhouette draw: an orthographic projection of the view's x and y
+  // onto the viewport, the diffuse colour only, no depth test, no lighting.
+  static void SetSilhouetteDrawStates(RVM_Gfx& gfx);
   // How strongly the merged-list entry of that opacity casts its shadow: 0 for elements
   // without one, faded by time dead, distance, height above the floor and fog.
   float GetShadowStrength(WorldElem& element, float opacity);

@@ -130,6 +130,17 @@ void WorldCtrl::DrawGlowBillboard(int index, const Vec3& position, float size, u
   gfx->SetRenderState(D3DRS_ZWRITEENABLE, 1);
 }
 
+void WorldCtrl::SetSilhouetteDrawStates(RVM_Gfx& gfx) {
+  RVM_Matrix ortho = RVM_Matrix::Identity();
+  ortho.m33 = 1.0f / 1999.0f;
+  ortho.m43 = -1.0f / 1999.0f;
+  gfx.SetProjectionMatrix(ortho);
+  gfx.SetColorOp(0, D3DTOP_SELECTARG2);
+  gfx.SetColorArg2(0, D3DTA_DIFFUSE);
+  gfx.SetZBufferMode(0);
+  gfx.SetLighting(false);
+}
+
 void WorldCtrl::RenderObjectToTexture(RVM_Texture* destination, RVM_3dScene* scene, int blur, float dirX, float dirY,
                                       float dirZ, float sizeX, float sizeY) {
   RVM_Gfx* gfx = g_Gfx;
@@ -164,15 +175,7 @@ void WorldCtrl::RenderObjectToTexture(RVM_Texture* destination, RVM_3dScene* sce
   // An orthographic projection maps the baked square onto the viewport.
   RVM_Matrix savedProjection;
   gfx->GetProjectionMatrix(savedProjection);
-  RVM_Matrix ortho = RVM_Matrix::Identity();
-  ortho.m33 = 1.0f / 1999.0f;
-  ortho.m43 = -1.0f / 1999.0f;
-  gfx->SetProjectionMatrix(ortho);
-  // The silhouette: the diffuse colour only, no depth, no lighting.
-  gfx->SetColorOp(0, D3DTOP_SELECTARG2);
-  gfx->SetColorArg2(0, D3DTA_DIFFUSE);
-  gfx->SetZBufferMode(0);
-  gfx->SetLighting(false);
+  SetSilhouetteDrawStates(*gfx);
   // The scene stands at the origin in its own size, whatever a last draw left.
   scene->basePosition = Vec3{0, 0, 0};
   scene->extraScale = Vec3{1, 1, 1};

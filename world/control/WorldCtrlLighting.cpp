@@ -314,15 +314,8 @@ void WorldCtrl::DrawDynamicShadow(WorldElem* element) {
   RVM_Matrix savedProjection;
   gfx->GetProjectionMatrix(savedProjection);
   gfx->SetViewMatrix(MatrixLookAtLH(Vec3{0, 0, 1000}, Vec3{0, 0, 0}, Vec3{0, -1, 0}));
-  // The silhouette square fills the viewport: an orthographic projection of the view's x and y.
-  RVM_Matrix ortho = RVM_Matrix::Identity();
-  ortho.m33 = 1.0f / 1999.0f;
-  ortho.m43 = -1.0f / 1999.0f;
-  gfx->SetProjectionMatrix(ortho);
-  gfx->SetColorOp(0, D3DTOP_SELECTARG2);
-  gfx->SetColorArg2(0, D3DTA_DIFFUSE);
-  gfx->SetZBufferMode(0);
-  gfx->SetLighting(false);
+  // The silhouette square fills the viewport.
+  SetSilhouetteDrawStates(*gfx);
   gfx->SetRenderState(D3DRS_ZWRITEENABLE, 0);
   // The scene draw places the model by its scene's matrix: the element stands at its local
   // placement and the silhouette matrix follows it there.

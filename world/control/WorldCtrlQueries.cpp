@@ -17,6 +17,18 @@ namespace {
 
 float Distance(Vec2 a, Vec2 b) { return Length(a - b); }
 
+// Writes the ids of the list's entries whose name (nameOf) matches the pattern into ids, at
+// most kIdScratchSize of them; returns their count.
+template <class List, class NameOf>
+int CollectIdsByName(List& list, const char* pattern, bool exact, int32_t* ids, NameOf nameOf) {
+  int count = 0;
+  for (int i = 0; i < list.GetCount() && count < WorldCtrl::kIdScratchSize; ++i) {
+    auto* entry = list.GetAt(i);
+    if (WorldCtrl::NameMatches(pattern, nameOf(*entry), exact)) ids[count++] = entry->objectId;
+  }
+  return count;
+}
+
 }  // namespace
 
 int WorldCtrl::QueryCell(float v) {
@@ -176,30 +188,17 @@ int WorldCtrl::GetAllObjectsWithCfgID(const char* pattern, bool exact) { return 
 int WorldCtrl::GetAllObjectsWithWorldID(const char* pattern, bool exact) { return CollectByName(pattern, exact, true); }
 
 int WorldCtrl::CollectByName(const char* pattern, bool exact, bool byWorldID) {
-  int count = 0;
-  for (int i = 0; i < elements.GetCount() && count < kIdScratchSize; ++i) {
-    WorldElem* e = elements.GetAt(i);
-    if (NameMatches(pattern, byWorldID ? e->worldID : e->cfgID, exact)) idScratch[count++] = e->objectId;
-  }
-  return count;
+  return CollectIdsByName(elements, pattern, exact, idScratch,
+                          [&](const WorldElem& e) -> const String& { return byWorldID ? e.worldID : e.cfgID; });
 }
 
 int WorldCtrl::GetAllWallsWithWorldID(const char* pattern, bool exact) {
-  int count = 0;
-  for (int i = 0; i < walls.GetCount() && count < kIdScratchSize; ++i) {
-    VSD_WallIntern* w = walls.GetAt(i);
-    if (NameMatches(pattern, w->worldID, exact)) idScratch[count++] = w->objectId;
-  }
-  return count;
+  return CollectIdsByName(walls, pattern, exact, idScratch, [](const VSD_WallIntern& w) -> const String& { return w.worldID; });
 }
 
 int WorldCtrl::GetAllLightsWithWorldID(const char* pattern, bool exact) {
-  int count = 0;
-  for (int i = 0; i < lights.GetCount() && count < kIdScratchSize; ++i) {
-    VSD_LightIntern* l = lights.GetAt(i);
-    if (NameMatches(pattern, l->worldID, exact)) idScratch[count++] = l->objectId;
-  }
-  return count;
+  return CollectIdsByName(lights, pattern, exact, idScratch,
+                          [](const VSD_LightIntern& l) -> const String& { return l.worldID; });
 }
 
 int WorldCtrl::CollectValidElementsInRadius(std::vector<WorldElem*>& out, float radius,

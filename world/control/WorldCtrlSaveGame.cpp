@@ -409,22 +409,12 @@ void WorldCtrl::LoadLevelFromSaveGame(File& file, bool keepWalls, bool wallFlag)
       for (float& c : coordinates) file.Read(c);
       String name;
       file.ReadString(name);
-      int configIndex = -1;
-      if (!name.IsEmpty())
-        for (int n = 0; n < GetWallCfgCount(); ++n)
-          if (name.EqualsNoCase(GetWallCfg(n).desc)) {
-            configIndex = n;
-            break;
-          }
+      const int configIndex = FindWallCfg(name);
       int id;
       if (configIndex >= 0) {
-        VSD_WallRecord record;
-        record.index = int16_t(configIndex);
-        record.x1 = RoundToInt16(coordinates[0]);
-        record.y1 = RoundToInt16(coordinates[1]);
-        record.x2 = RoundToInt16(coordinates[2]);
-        record.y2 = RoundToInt16(coordinates[3]);
-        id = CreateWall(record, 0, 0, 0);
+        const int16_t ends[4] = {RoundToInt16(coordinates[0]), RoundToInt16(coordinates[1]),
+                                 RoundToInt16(coordinates[2]), RoundToInt16(coordinates[3])};
+        id = CreateWallBetween(configIndex, ends);
         VSD_WallIntern* wall = id >= 0 ? walls.GetSlot(id) : nullptr;
         if (!wall) Error("Invalid savegame (wall %s not created)", name.CStr());
         wall->Load(file, false);

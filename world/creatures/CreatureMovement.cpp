@@ -3,6 +3,7 @@
 // collisions), and choosing the walking, strafing and turning cycles from the motion made.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "game/control/GameCtrl.h"
 #include "game/data/ActionEntry.h"
@@ -218,10 +219,6 @@ void CreatureObj::ExecuteMovement(float dt) {
     ChooseMoveCycle(GetAngle() - a0, dt, d.x, d.y);
   };
 
-  auto addPush = [&](Vec2 v, float speed) {
-    pushVector[0] += v.x * dt * speed;
-    pushVector[1] += v.y * dt * speed;
-  };
   const Vec2 left{facingDir.y, -facingDir.x}, right{-facingDir.y, facingDir.x};
 
   switch (code) {
@@ -261,29 +258,23 @@ void CreatureObj::ExecuteMovement(float dt) {
       break;
     }
     case 9:
-      addPush(facingDir, spdJump);
-      break;
     case 10:
-      addPush(-facingDir, spdJumpBack);
-      break;
     case 11:
-      addPush(left, spdJumpSide);
-      break;
     case 12:
-      addPush(right, spdJumpSide);
-      break;
     case 13:
-      addPush(left, spdDodge);
-      break;
     case 14:
-      addPush(right, spdDodge);
-      break;
     case 15:
-      addPush(facingDir, spdDodge);
+    case 16: {
+      // The jumps forward, back, left and right, then the dodges left, right, forward and
+      // back: a push along their direction at their speed.
+      const std::pair<Vec2, float> pushes[8] = {{facingDir, spdJump}, {-facingDir, spdJumpBack}, {left, spdJumpSide},
+                                                {right, spdJumpSide},  {left, spdDodge},           {right, spdDodge},
+                                                {facingDir, spdDodge}, {-facingDir, spdDodge}};
+      const auto& [direction, speed] = pushes[code - 9];
+      pushVector[0] += direction.x * dt * speed;
+      pushVector[1] += direction.y * dt * speed;
       break;
-    case 16:
-      addPush(-facingDir, spdDodge);
-      break;
+    }
     case 18:
     case 19:
     case 24:

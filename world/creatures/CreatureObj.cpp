@@ -250,24 +250,23 @@ bool CreatureObj::IsServerPlayer() const {
 float CreatureObj::GetEffectiveMana() { return IsServerPlayer() ? kServerPlayerMana : mana; }
 
 void CreatureObj::RefillHealth(float amount, float seconds, bool stack) {
-  if (healthRefillLeft > 0.0f && healthRefillRate > 0.0f) {
-    if (stack)
-      healthRefillRate += amount / seconds;
-    else
-      healthRefillRate = amount / (healthRefillLeft / healthRefillRate + seconds);
+  if (stack && healthRefillLeft > 0.0f && healthRefillRate > 0.0f) {
+    healthRefillRate += amount / seconds;
+    healthRefillLeft += amount;
   } else {
-    healthRefillRate = amount / seconds;
+    AddToRefill(healthRefillRate, healthRefillLeft, amount, seconds);
   }
-  healthRefillLeft += amount;
 }
 
-void CreatureObj::RefillMana(float amount, float seconds) {
-  if (manaRefillLeft > 0.0f && manaRefillRate > 0.0f)
-    manaRefillRate = amount / (manaRefillLeft / manaRefillRate + seconds);
+void CreatureObj::AddToRefill(float& rate, float& left, float amount, float seconds) {
+  if (left > 0.0f && rate > 0.0f)
+    rate = amount / (left / rate + seconds);
   else
-    manaRefillRate = amount / seconds;
-  manaRefillLeft += amount;
+    rate = amount / seconds;
+  left += amount;
 }
+
+void CreatureObj::RefillMana(float amount, float seconds) { AddToRefill(manaRefillRate, manaRefillLeft, amount, seconds); }
 
 void CreatureObj::RefillManaToLevel() {
   const float full = std::trunc(GetMaxMana(1));
@@ -453,38 +452,29 @@ float CreatureObj::GetSpeedFactor() {
 
 float CreatureObj::GetActionSpeedFactor() { return InInteractiveScene(this) ? 1.0f : 1.0f - slowFactor; }
 
-float CreatureObj::GetMoveSpd() {
+namespace {
+
+// The speed of one way of moving by the combat mode: the slow walk, the speed out of combat
+// (the combat speed for a player in an interactive scene) or the speed in combat; scaled by
+// the creature's speed factor.
+float MoveSpeedByMode(CreatureObj& creature, float outOfCombat, float inCombat) {
   float speed;
-  if (combatMode == -2)
-    speed = spdMoveSlowWalk;
-  else if (combatMode == -1)
-    speed = IsPlayer() && InInteractiveScene(this) ? spdMoveCombat : moveSpeed;
+  if (creature.combatMode == -2)
+    speed = creature.spdMoveSlowWalk;
+  else if (creature.combatMode == -1)
+    speed = creature.IsPlayer() && InInteractiveScene(&creature) ? creature.spdMoveCombat : outOfCombat;
   else
-    speed = spdMoveCombat;
-  return speed * GetSpeedFactor();
+    speed = inCombat;
+  return speed * creature.GetSpeedFactor();
 }
 
-float CreatureObj::GetMoveSpdBack() {
-  float speed;
-  if (combatMode == -2)
-    speed = spdMoveSlowWalk;
-  else if (combatMode == -1)
-    speed = IsPlayer() && InInteractiveScene(this) ? spdMoveCombat : spdMoveBack;
-  else
-    speed = spdMoveBackCombat;
-  return speed * GetSpeedFactor();
-}
+}  // namespace
 
-float CreatureObj::GetMoveSpdSide() {
-  float speed;
-  if (combatMode == -2)
-    speed = spdMoveSlowWalk;
-  else if (combatMode == -1)
-    speed = IsPlayer() && InInteractiveScene(this) ? spdMoveCombat : spdMoveSide;
-  else
-    speed = spdMoveSideCombat;
-  return speed * GetSpeedFactor();
-}
+float CreatureObj::GetMoveSpd() { return MoveSpeedByMode(*this, moveSpeed, spdMoveCombat); }
+
+float CreatureObj::GetMoveSpdBack() { return MoveSpeedByMode(*this, spdMoveBack, spdMoveBackCombat); }
+
+float CreatureObj::GetMoveSpdSide() { return MoveSpeedByMode(*this, spdMoveSide, spdMoveSideCombat); }
 
 float CreatureObj::GetMoveSpeedInDirection(Vec2 direction, float dt) {
   const float length = Length(direction);

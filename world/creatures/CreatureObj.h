@@ -247,6 +247,9 @@ class CreatureObj : public SceneObject, public CreatureValues {
   // or stretches the running one over the remaining time plus seconds.
   void RefillHealth(float amount, float seconds, bool stack);
   void RefillMana(float amount, float seconds);
+  // Adds amount to a refill over time of that rate with left still to come: the rate then
+  // gives what is left and the amount by the end of the time left plus seconds.
+  static void AddToRefill(float& rate, float& left, float amount, float seconds);
   void RefillManaToLevel();
   void RefillHealthFull();
   // Tells the input control that mana is missing and shows a player the no-mana message.

@@ -380,11 +380,7 @@ void CreatureObj_KX::RefillShield(float amount) {
 }
 
 void CreatureObj_KX::RefillShieldOverTime(float amount, float duration) {
-  if (shieldRefillRemaining > 0.0f && shieldRefillRate > 0.0f)
-    shieldRefillRate = amount / (shieldRefillRemaining / shieldRefillRate + duration);
-  else
-    shieldRefillRate = amount / duration;
-  shieldRefillRemaining += amount;
+  AddToRefill(shieldRefillRate, shieldRefillRemaining, amount, duration);
 }
 
 void CreatureObj_KX::Regenerate(float dt) {
@@ -497,34 +493,38 @@ bool CreatureObj_KX::SpendSkillPoints(int cost) {
   return true;
 }
 
-bool CreatureObj_KX::AdvanceHitpoints() {
+namespace {
+
+// One advance of an attribute: spends the game's cost of it (1 without a game), raises the
+// maximum by the rounded gain (1 without a game) and hands the gain to raise for the current
+// value.
+template <class Raise>
+bool AdvanceAttribute(CreatureObj_KX& creature, int32_t KorvexGameCtrl::*cost, float KorvexGameCtrl::*gain,
+                      float& maximum, Raise raise) {
   const KorvexGameCtrl* game = g_KorvexGameCtrl.Get();
-  if (!SpendAttributePoints(game ? game->hitPointCost : 1)) return false;
-  const float gain = std::round(game ? game->hitPointGain : 1.0f);
-  baseAttributes.hitpointsMax += gain;
-  SetHealth(health + gain);
-  RecalculateAttributes(false);
+  if (!creature.SpendAttributePoints(game ? game->*cost : 1)) return false;
+  const float step = std::round(game ? game->*gain : 1.0f);
+  maximum += step;
+  raise(step);
+  creature.RecalculateAttributes(false);
   return true;
+}
+
+}  // namespace
+
+bool CreatureObj_KX::AdvanceHitpoints() {
+  return AdvanceAttribute(*this, &KorvexGameCtrl::hitPointCost, &KorvexGameCtrl::hitPointGain,
+                          baseAttributes.hitpointsMax, [&](float step) { SetHealth(health + step); });
 }
 
 bool CreatureObj_KX::AdvanceMana() {
-  const KorvexGameCtrl* game = g_KorvexGameCtrl.Get();
-  if (!SpendAttributePoints(game ? game->manaCost : 1)) return false;
-  const float gain = std::round(game ? game->manaGain : 1.0f);
-  baseAttributes.manaMax += gain;
-  mana += gain;
-  RecalculateAttributes(false);
-  return true;
+  return AdvanceAttribute(*this, &KorvexGameCtrl::manaCost, &KorvexGameCtrl::manaGain, baseAttributes.manaMax,
+                          [&](float step) { mana += step; });
 }
 
 bool CreatureObj_KX::AdvanceShield() {
-  const KorvexGameCtrl* game = g_KorvexGameCtrl.Get();
-  if (!SpendAttributePoints(game ? game->shieldCost : 1)) return false;
-  const float gain = std::round(game ? game->shieldGain : 1.0f);
-  baseAttributes.shieldEnergyMax += gain;
-  shieldEnergy += gain;
-  RecalculateAttributes(false);
-  return true;
+  return AdvanceAttribute(*this, &KorvexGameCtrl::shieldCost, &KorvexGameCtrl::shieldGain,
+                          baseAttributes.shieldEnergyMax, [&](float step) { shieldEnergy += step; });
 }
 
 // --- skill bonuses, poison and small queries ---------------------------------------------------

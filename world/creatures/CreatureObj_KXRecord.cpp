@@ -3,12 +3,16 @@
 // The writer always writes the newest form; the reader honours the version gates and gives
 // an absent field its default. Counts, indices and codes are checked before they are used.
 
+#include <type_traits>
+#include <utility>
+
 #include "core/File.h"
 #include "game/control/GameCtrl.h"
 #include "world/control/WorldCtrl.h"
 #include "world/creatures/CreatureObj_KX.h"
 #include "world/creatures/CreatureRecord.h"
 #include "world/creatures/InputCtrl.h"
+#include "world/objects/RecordFields.h"
 
 namespace {
 
@@ -46,6 +50,30 @@ constexpr int64_t kMinActionRecordBytes = 16 + 4 + 60 + 16 + 4 + 16 + 2 + 16 + 4
 constexpr int32_t kMaxQueuedActions = 17;
 // An influence of the oldest form: kind, four words of values, the forced-action code.
 constexpr int64_t kMinInfluenceRecordBytes = 4 + 16 + 4;
+
+// The continuation's fields from the idle time to the last angle in their written order; the
+// level's part (the strategy state, the animation channels, the motion) only in a full record.
+template <class Creature, class Fields>
+void IdleToLastAngleFields(Creature& c, Fields&& io, bool full) {
+  constexpr bool saving = std::is_const_v<Creature>;
+  if (full) {
+    io(c.idleTime);
+    if constexpr (saving)
+      c.SaveStrategyData(io.file);
+    else
+      c.LoadStrategyData(io.file);
+    io(c.reassessNow, c.attackModeDuration);
+  }
+  io(c.attackAndMove, c.walkCycleScale);
+  if (!full) return;
+  for (auto& channel : c.fadeChannels) {
+    if constexpr (saving)
+      channel.SaveState(io.file);
+    else
+      channel.LoadState(io.file);
+  }
+  io(c.pushVector[0], c.pushVector[1], c.lastPosition[0], c.lastPosition[1], c.lastAngle);
+}
 
 }  // namespace
 
@@ -133,12 +161,7 @@ void CreatureObj_KX::SaveContinuation(File& file, bool characterOnly) {
     none.Save(file);
   }
   if (full) {
-    int32_t n = 0;
-    for (int i = 0; i < aiActions.GetCount(); ++i)
-      if (aiActions.GetAt(i)) ++n;
-    file.Write(n);
-    for (int i = 0; i < aiActions.GetCount(); ++i)
-      if (const KI_ActionData* record = aiActions.GetAt(i)) record->Save(file);
+    SavePresent(file, aiActions, [&](const KI_ActionData& record) { record.Save(file); });
     file.Write(lastTargetPosition[0]);
     file.Write(lastTargetPosition[1]);
     actionState.Save(file);
@@ -152,28 +175,9 @@ void CreatureObj_KX::SaveContinuation(File& file, bool characterOnly) {
     file.Write(boredCycles[pair[1]]);
   }
   file.Write(boredCycleOnDead);
+  IdleToLastAngleFields(std::as_const(*this), RecordWriter(file), full);
   if (full) {
-    file.Write(idleTime);
-    SaveStrategyData(file);
-    file.Write(reassessNow);
-    file.Write(attackModeDuration);
-  }
-  file.Write(attackAndMove);
-  file.Write(walkCycleScale);
-  if (full) {
-    fadeChannels[0].SaveState(file);
-    fadeChannels[1].SaveState(file);
-    file.Write(pushVector[0]);
-    file.Write(pushVector[1]);
-    file.Write(lastPosition[0]);
-    file.Write(lastPosition[1]);
-    file.Write(lastAngle);
-    int32_t n = 0;
-    for (int i = 0; i < influences.GetCount(); ++i)
-      if (influences.GetAt(i)) ++n;
-    file.Write(n);
-    for (int i = 0; i < influences.GetCount(); ++i)
-      if (const CreatureInfluence* influence = influences.GetAt(i)) influence->Save(file);
+    SavePresent(file, influences, [&](const CreatureInfluence& influence) { influence.Save(file); });
   }
   file.Write(sndBoredTime[0]);
   file.Write(sndBoredTime[1]);
@@ -182,12 +186,7 @@ void CreatureObj_KX::SaveContinuation(File& file, bool characterOnly) {
     file.Write(strategyId);
     damFactorAngle.Write(file);
     file.Write(InheritAITargets);
-    int32_t n = 0;
-    for (int i = 0; i < summoned.GetCount(); ++i)
-      if (summoned.GetAt(i)) ++n;
-    file.Write(n);
-    for (int i = 0; i < summoned.GetCount(); ++i)
-      if (const SmartPtr<WorldElem>* s = summoned.GetAt(i)) SaveElemPtr(file, s->Get());
+    SavePresent(file, summoned, [&](const SmartPtr<WorldElem>& s) { SaveElemPtr(file, s.Get()); });
     for (const SmartPtr<WorldElem>& target : targets) SaveElemPtr(file, target.Get());
   }
   // Newest first in the file; the creature keeps the newest last.
@@ -278,22 +277,8 @@ void CreatureObj_KX::LoadContinuation(File& file, bool characterOnly) {
     file.Read(boredCycles[pair[1]]);
   }
   if (version >= 225) file.Read(boredCycleOnDead);
+  IdleToLastAngleFields(*this, RecordReader(file), full);
   if (full) {
-    file.Read(idleTime);
-    LoadStrategyData(file);
-    file.Read(reassessNow);
-    file.Read(attackModeDuration);
-  }
-  file.Read(attackAndMove);
-  file.Read(walkCycleScale);
-  if (full) {
-    fadeChannels[0].LoadState(file);
-    fadeChannels[1].LoadState(file);
-    file.Read(pushVector[0]);
-    file.Read(pushVector[1]);
-    file.Read(lastPosition[0]);
-    file.Read(lastPosition[1]);
-    file.Read(lastAngle);
     int32_t n = 0;
     file.Read(n);
     CheckCreatureRecordCount(file, n, kMinInfluenceRecordBytes, "influence");

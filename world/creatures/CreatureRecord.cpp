@@ -153,17 +153,11 @@ void ActionStateFields(State& state, Fields&& io) {
 
 void CreatureActionState::Save(File& file) const {
   ActionStateFields(*this, RecordWriter(file));
-  int32_t n = 0;
-  for (int i = 0; i < forcedActions.GetCount(); ++i)
-    if (forcedActions.GetAt(i)) ++n;
-  file.Write(n);
-  for (int i = 0; i < forcedActions.GetCount(); ++i) {
-    const CreatureForcedAction* forced = forcedActions.GetAt(i);
-    if (!forced) continue;
-    file.Write(forced->code);
-    file.Write(forced->flags);
-    file.Write(forced->timeLeft);
-  }
+  SavePresent(file, forcedActions, [&](const CreatureForcedAction& forced) {
+    file.Write(forced.code);
+    file.Write(forced.flags);
+    file.Write(forced.timeLeft);
+  });
 }
 
 void CreatureActionState::Load(File& file) {
@@ -215,11 +209,8 @@ void CreatureObj::SaveStrategyData(File& file) const {
   file.WriteString(strategyName);
   file.Write(reassessTimer);
   file.Write(aiCyclePos);
-  int n = 0;
-  for (int i = 0; i < forcedStrategies.GetCount(); ++i)
-    if (forcedStrategies.GetAt(i)) ++n;
   // The count is 16-bit: a longer list keeps its first entries.
-  n = std::min(n, 0x7FFF);
+  const int n = std::min(int(CountPresent(forcedStrategies)), 0x7FFF);
   file.Write(int16_t(n));
   for (int i = 0, written = 0; i < forcedStrategies.GetCount() && written < n; ++i) {
     const CreatureForcedStrategy* forced = forcedStrategies.GetAt(i);

@@ -200,8 +200,7 @@ int VSD_Viewer::UpdateLights(WorldElemBase& element, int* transformRefreshed) {
       return length > 0.0f ? from + d * (0.5f / length) : from;
     };
 
-    const int cx = int((float(windowX0 + windowCX) * tileW) / float(kGridCellSize));
-    const int cy = int((float(windowY0 + windowCY) * tileH) / float(kGridCellSize));
+    const int cx = WindowCentreCellX(), cy = WindowCentreCellY();
     // Only the cells of the grid: a wide reach costs no more than the grid has.
     for (int i = std::max(cx - rx, 0); i <= std::min(cx + rx, cellsAcross - 1); ++i) {
       for (int j = std::max(cy - ry, 0); j <= std::min(cy + ry, cellsDown - 1); ++j) {
@@ -416,15 +415,9 @@ namespace {
 // the changed element affects.
 template <class Reaches>
 void MarkLightsAround(VSD_Viewer& view, int cx, int cy, Reaches reaches) {
-  for (int i = cx - 3; i <= cx + 3; ++i)
-    for (int j = cy - 3; j <= cy + 3; ++j) {
-      VSD_GridCell* cell = view.GetGridCell(i, j);
-      if (!cell) continue;
-      for (int k = 0; k < cell->lights.GetCount(); ++k) {
-        auto* light = dynamic_cast<VSD_LightIntern*>(cell->lights.GetAt(k));
-        if (light && reaches(*light)) light->dirty = 1;
-      }
-    }
+  view.ForEachLightAround(cx, cy, 3, 3, [&](VSD_LightIntern& light) {
+    if (reaches(light)) light.dirty = 1;
+  });
 }
 
 }  // namespace

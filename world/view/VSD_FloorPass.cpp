@@ -370,21 +370,17 @@ void VSD_Viewer::CastFloorShadows() {
   const size_t tiles = size_t(std::max(0, int(windowW))) * size_t(std::max(0, int(windowH)));
   if (tiles == 0 || windowLightColors.size() < tiles * kTileColorBytes || !(tileW > 0.0f) || !(tileH > 0.0f)) return;
   const int reach = (int(tileW) * GetEngineSettings().floorSize / 2 + 511) / 512;
-  for (int gx = centreCellX - reach; gx <= centreCellX + reach; ++gx) {
-    for (int gy = centreCellY - reach; gy <= centreCellY + reach; ++gy) {
-      VSD_GridCell* cell = GetGridCell(gx, gy);
-      if (!cell) continue;
-      for (int k = 0; k < cell->elements.GetCount(); ++k) {
-        auto* object = dynamic_cast<SceneObject*>(cell->elements.GetAt(k));
-        if (!object || !object->IsSceneObjectType() || object->castShadow == 0) continue;
-        const float r = object->shadowSize;
-        if (!(r >= 16.0f)) continue;
-        const Vec2 p = object->GetPos();
-        if (GetDistanceOutsideView(p.x, p.y) > r) continue;
-        DarkenFloorUnder(p, r);
-      }
+  ForEachCellAround(centreCellX, centreCellY, reach, reach, [&](VSD_GridCell& cell) {
+    for (int k = 0; k < cell.elements.GetCount(); ++k) {
+      auto* object = dynamic_cast<SceneObject*>(cell.elements.GetAt(k));
+      if (!object || !object->IsSceneObjectType() || object->castShadow == 0) continue;
+      const float r = object->shadowSize;
+      if (!(r >= 16.0f)) continue;
+      const Vec2 p = object->GetPos();
+      if (GetDistanceOutsideView(p.x, p.y) > r) continue;
+      DarkenFloorUnder(p, r);
     }
-  }
+  });
   floorShadowsCast = true;
 }
 

@@ -52,6 +52,14 @@ void VSD_Viewer::CalcFloorNormals() {
   auto hasFloor = [&](int x, int y) {
     return parcels[size_t(std::min(x, W - 1)) + size_t(std::min(y, H - 1)) * size_t(W)].texture >= 0;
   };
+  // The height difference across a vertex along one axis, from the heights before, at and
+  // after it: a vertex of the last column or row looks back only, and a side without floor
+  // does not count.
+  auto slope = [](bool last, bool floor, bool floorBefore, float before, float own, float after) {
+    if (last) return floor ? own - before : 0.0f;
+    if (floor) return floorBefore ? after - before : after - own;
+    return floorBefore ? own - before : 0.0f;
+  };
   for (int y = 0; y <= H; ++y) {
     for (int x = 0; x <= W; ++x) {
       const float own = h(x, y);
@@ -63,19 +71,8 @@ void VSD_Viewer::CalcFloorNormals() {
       // A vertex on the last column or row has no right or upper tile: its own test is that of
       // the tile before, so the slope comes from the tile that is there.
       const bool floorLeft = x > 0 && hasFloor(x - 1, y), floorDown = y > 0 && hasFloor(x, y - 1);
-      float dx, dy;
-      if (x == W)
-        dx = floor ? own - left : 0.0f;
-      else if (floor)
-        dx = floorLeft ? right - left : right - own;
-      else
-        dx = floorLeft ? own - left : 0.0f;
-      if (y == H)
-        dy = floor ? own - down : 0.0f;
-      else if (floor)
-        dy = floorDown ? up - down : up - own;
-      else
-        dy = floorDown ? own - down : 0.0f;
+      const float dx = slope(x == W, floor, floorLeft, left, own, right);
+      const float dy = slope(y == H, floor, floorDown, down, own, up);
       float a = dx * fx / (2.0f * tileW), b = dy * fy / (2.0f * tileH);
       VSD_Frame& frame = vertexFrames[size_t(x) + size_t(y) * stride];
       frame.n = Vec3{-a, -b, 1.0f} / std::sqrt(a * a + b * b + 1.0f);

@@ -172,35 +172,31 @@ int VSD_Viewer::BuildCasterLists(int id) {
   if (gatherElements) light->objCasterCount = 0;
   if (!gatherWalls && !gatherElements) return 1;
   const Vec2 facing{std::cos(light->GetAngle()), std::sin(light->GetAngle())};
-  for (int x = cx - g; x <= cx + g; ++x) {
-    for (int y = cy - g; y <= cy + g; ++y) {
-      VSD_GridCell* cell = GetGridCell(x, y);
-      if (!cell) continue;
-      if (gatherWalls) {
-        for (int k = 0; k < cell->walls.GetCount(); ++k) {
-          auto* wall = dynamic_cast<VSD_WallIntern*>(cell->walls.GetAt(k));
-          if (!wall || wall->opacity == 0.0f || wall->fadeValue < 0.5f) continue;
-          if (!SegmentInLightRange(lp, wall->start, wall->end, light->maxDist)) continue;
-          AppendCaster(light->wallCasters, light->wallCasterCount, light->wallCasterCap, wall->objectId);
-          if (wall->positionChanged || wall->angleChanged) light->dirty = 1;
-        }
-      }
-      if (gatherElements) {
-        for (int k = 0; k < cell->elements.GetCount(); ++k) {
-          auto* element = dynamic_cast<WorldElem*>(cell->elements.GetAt(k));
-          if (!element || element->GetEffectiveOpacity() == 0.0f || element->size < 4.0f) continue;
-          if (element->IsCreature() && !(light->lightUpdate > 0 && (light->lightUpdate & 2))) continue;
-          const Vec2 ep = element->GetPos();
-          const Vec2 d = ep - lp;
-          const float reach = light->maxDist + element->size;
-          if (d.x * d.x + d.y * d.y >= reach * reach) continue;
-          if (SpotFactor(light->span, light->fallOff, light->spotSize, lp, facing, ep) <= 0.0f) continue;
-          AppendCaster(light->objCasters, light->objCasterCount, light->objCasterCap, element->objectId);
-          if (element->moving) light->dirty = 1;
-        }
+  ForEachCellAround(cx, cy, g, g, [&](VSD_GridCell& cell) {
+    if (gatherWalls) {
+      for (int k = 0; k < cell.walls.GetCount(); ++k) {
+        auto* wall = dynamic_cast<VSD_WallIntern*>(cell.walls.GetAt(k));
+        if (!wall || wall->opacity == 0.0f || wall->fadeValue < 0.5f) continue;
+        if (!SegmentInLightRange(lp, wall->start, wall->end, light->maxDist)) continue;
+        AppendCaster(light->wallCasters, light->wallCasterCount, light->wallCasterCap, wall->objectId);
+        if (wall->positionChanged || wall->angleChanged) light->dirty = 1;
       }
     }
-  }
+    if (gatherElements) {
+      for (int k = 0; k < cell.elements.GetCount(); ++k) {
+        auto* element = dynamic_cast<WorldElem*>(cell.elements.GetAt(k));
+        if (!element || element->GetEffectiveOpacity() == 0.0f || element->size < 4.0f) continue;
+        if (element->IsCreature() && !(light->lightUpdate > 0 && (light->lightUpdate & 2))) continue;
+        const Vec2 ep = element->GetPos();
+        const Vec2 d = ep - lp;
+        const float reach = light->maxDist + element->size;
+        if (d.x * d.x + d.y * d.y >= reach * reach) continue;
+        if (SpotFactor(light->span, light->fallOff, light->spotSize, lp, facing, ep) <= 0.0f) continue;
+        AppendCaster(light->objCasters, light->objCasterCount, light->objCasterCap, element->objectId);
+        if (element->moving) light->dirty = 1;
+      }
+    }
+  });
   return 1;
 }
 
@@ -330,32 +326,22 @@ uint32_t VSD_Viewer::GetLightAt(float x, float y, Vec3& direction) {
   };
   const int rx = (int(tileW * float(windowW)) / 2 + 511) / 512 + 3;
   const int ry = (int(tileH * float(windowH)) / 2 + 511) / 512 + 3;
-  const int cx = int((float(windowX0 + windowCX) * tileW) / float(kGridCellSize));
-  const int cy = int((float(windowY0 + windowCY) * tileH) / float(kGridCellSize));
   const VSD_LightIntern* strongest = nullptr;
   float strongestValue = 0.0f;
   Vec3 strongestDir;
-  for (int i = cx - rx; i <= cx + rx; ++i) {
-    for (int j = cy - ry; j <= cy + ry; ++j) {
-      VSD_GridCell* cell = GetGridCell(i, j);
-      if (!cell) continue;
-      for (int k = 0; k < cell->lights.GetCount(); ++k) {
-        auto* light = dynamic_cast<VSD_LightIntern*>(cell->lights.GetAt(k));
-        if (!light) continue;
-        Vec3 d;
-        const float v = LightAt(x, y, light->objectId, false, d);
-        if (light->lightFlags & 1) {
-          if (v > strongestValue) {
-            strongest = light;
-            strongestValue = v;
-            strongestDir = d;
-          }
-          continue;
-        }
-        add(*light, v, d);
+  ForEachLightAround(WindowCentreCellX(), WindowCentreCellY(), rx, ry, [&](VSD_LightIntern& light) {
+    Vec3 d;
+    const float v = LightAt(x, y, light.objectId, false, d);
+    if (light.lightFlags & 1) {
+      if (v > strongestValue) {
+        strongest = &light;
+        strongestValue = v;
+        strongestDir = d;
       }
+      return;
     }
-  }
+    add(light, v, d);
+  });
   if (strongest) add(*strongest, strongestValue, strongestDir);
   if (levelLightOn) {
     sum = sum + diffuseDirection;

@@ -360,25 +360,15 @@ void VSD_Viewer::UpdateFloorLighting() {
 
   const int rx = int((float(windowW) * tileW * 0.5f + 511.0f) / 512.0f + 3.0f);
   const int ry = int((float(windowH) * tileH * 0.5f + 511.0f) / 512.0f + 3.0f);
-  const int cx = int((float(windowX0 + windowCX) * tileW) / float(kGridCellSize));
-  const int cy = int((float(windowY0 + windowCY) * tileH) / float(kGridCellSize));
-  for (int i = cx - rx; i <= cx + rx; ++i) {
-    for (int j = cy - ry; j <= cy + ry; ++j) {
-      VSD_GridCell* cell = GetGridCell(i, j);
-      if (!cell) continue;
-      for (int k = 0; k < cell->lights.GetCount(); ++k) {
-        auto* light = dynamic_cast<VSD_LightIntern*>(cell->lights.GetAt(k));
-        if (!light || light->lightUpdate < 0) continue;
-        const Vec2 lp = light->GetPos();
-        const float beyond = std::max(0.0f, Length(lp - viewCentre) - viewRadius);
-        if (beyond - light->maxDist > tileW) continue;
-        const int id = light->objectId;
-        BuildCasterLists(id);
-        UpdateLight(id);
-        AddLightSource(id);
-      }
-    }
-  }
+  ForEachLightAround(WindowCentreCellX(), WindowCentreCellY(), rx, ry, [&](VSD_LightIntern& light) {
+    if (light.lightUpdate < 0) return;
+    const float beyond = std::max(0.0f, Length(light.GetPos() - viewCentre) - viewRadius);
+    if (beyond - light.maxDist > tileW) return;
+    const int id = light.objectId;
+    BuildCasterLists(id);
+    UpdateLight(id);
+    AddLightSource(id);
+  });
   const auto lightsDone = std::chrono::steady_clock::now();
   lightingStageSeconds[1] = std::chrono::duration<double>(lightsDone - start).count();
 

@@ -274,6 +274,12 @@ class VSD_Viewer : public ErrorClass {
   // the wall into the vertex direction graph at once, allowSplit splits walls longer than
   // 512, withChildren creates the entry's wall and object children. The wall's id.
   int16_t CreateWall(VSD_WallRecord& record, int markGraph, int allowSplit, int withChildren);
+  // The index of the first wall configuration entry named name (in any case); -1 for an empty
+  // name or none.
+  int FindWallCfg(const String& name) const;
+  // CreateWall of a wall of configuration entry cfgIndex from (ends[0], ends[1]) to (ends[2],
+  // ends[3]), alone: no graph mark, no split, no children.
+  int16_t CreateWallBetween(int cfgIndex, const int16_t ends[4]);
   // Copies the wall into a new slot of the wall list (halves of it, when it is split); the
   // id of the (first) wall.
   int AddWall(VSD_WallIntern& wall, int markGraph, int allowSplit);
@@ -584,6 +590,33 @@ class VSD_Viewer : public ErrorClass {
   const VSD_WallRecord& GetWallRecord(int n) const { return wallRecords[size_t(n)]; }
   VSD_GridCell* GetGridCell(int cx, int cy) {
     return IsCellValid(cx, cy) ? &gridCells[size_t(cx) + size_t(cy) * size_t(cellsAcross)] : nullptr;
+  }
+  // The grid cell of the view window's centre tile.
+  int WindowCentreCellX() const { return int((float(windowX0 + windowCX) * tileW) / float(kGridCellSize)); }
+  int WindowCentreCellY() const { return int((float(windowY0 + windowCY) * tileH) / float(kGridCellSize)); }
+  // Calls visit(cell) for every grid cell within reachX columns and reachY rows of cell
+  // (cx, cy), column by column; places off the grid are passed over.
+  template <class Visit>
+  void ForEachCellAround(int cx, int cy, int reachX, int reachY, Visit&& visit) {
+    for (int i = cx - reachX; i <= cx + reachX; ++i)
+      for (int j = cy - reachY; j <= cy + reachY; ++j)
+        if (VSD_GridCell* cell = GetGridCell(i, j)) visit(*cell);
+  }
+  // Calls visit(light) for every light the cells around (cx, cy) list.
+  template <class Visit>
+  void ForEachLightAround(int cx, int cy, int reachX, int reachY, Visit&& visit) {
+    ForEachCellAround(cx, cy, reachX, reachY, [&](VSD_GridCell& cell) {
+      for (int k = 0; k < cell.lights.GetCount(); ++k)
+        if (auto* light = dynamic_cast<VSD_LightIntern*>(cell.lights.GetAt(k))) visit(*light);
+    });
+  }
+  // Calls visit(wall) for every wall the cells around (cx, cy) list.
+  template <class Visit>
+  void ForEachWallAround(int cx, int cy, int reach, Visit&& visit) {
+    ForEachCellAround(cx, cy, reach, reach, [&](VSD_GridCell& cell) {
+      for (int n = 0; n < cell.walls.GetCount(); ++n)
+        if (auto* wall = dynamic_cast<VSD_WallIntern*>(cell.walls.GetAt(n))) visit(*wall);
+    });
   }
   const char* GetCfgError() const { return cfgError; }
   // The parsed wall configuration files (entry-name key "desc"); wall creation reads further

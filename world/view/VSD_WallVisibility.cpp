@@ -97,25 +97,18 @@ void VSD_Viewer::MarkWallLightTiles() {
   const int b = (int(tileW) * Settings(engineSettings).floorSize / 2 + 511) / 512;
   const int cx = GridCellOf(viewCentre.x), cy = GridCellOf(viewCentre.y);
   const int ox = windowX0, oy = windowY0;
-  for (int gx = cx - b; gx <= cx + b; ++gx) {
-    for (int gy = cy - b; gy <= cy + b; ++gy) {
-      VSD_GridCell* cell = GetGridCell(gx, gy);
-      if (!cell) continue;
-      for (int n = 0; n < cell->walls.GetCount(); ++n) {
-        auto* wall = dynamic_cast<VSD_WallIntern*>(cell->walls.GetAt(n));
-        if (!wall || !wall->hasMesh || wall->lightingType != 1 || wall->lightSamples.empty()) continue;
-        if (!IsWallInView(wall->objectId) || !(wall->seen || fogOfWar == 0)) continue;
-        for (const WallLightSample& sample : wall->lightSamples) {
-          const int p = sample.x - ox, l = sample.y - oy;
-          for (int k = 0; k < 4; ++k) {
-            const int i = p + (k & 1), j = l + (k >> 1);
-            if (i >= 0 && j >= 0 && i < windowW && j < windowH)
-              windowClasses[size_t(i) + size_t(j) * size_t(windowW)] &= uint8_t(~2u);
-          }
-        }
+  ForEachWallAround(cx, cy, b, [&](VSD_WallIntern& wall) {
+    if (!wall.hasMesh || wall.lightingType != 1 || wall.lightSamples.empty()) return;
+    if (!IsWallInView(wall.objectId) || !(wall.seen || fogOfWar == 0)) return;
+    for (const WallLightSample& sample : wall.lightSamples) {
+      const int p = sample.x - ox, l = sample.y - oy;
+      for (int k = 0; k < 4; ++k) {
+        const int i = p + (k & 1), j = l + (k >> 1);
+        if (i >= 0 && j >= 0 && i < windowW && j < windowH)
+          windowClasses[size_t(i) + size_t(j) * size_t(windowW)] &= uint8_t(~2u);
       }
     }
-  }
+  });
 }
 
 bool VSD_Viewer::IsWallInView(int id) {
@@ -149,77 +142,69 @@ void VSD_Viewer::CollectWalls() {
   const int cx = GridCellOf(viewCentre.x), cy = GridCellOf(viewCentre.y);
   const float cosX = settings.backDrawFadeOut[0], cosY = settings.backDrawFadeOut[1];
   const Vec3 eye = cameraEye;
-  for (int gx = cx - d; gx <= cx + d; ++gx) {
-    for (int gy = cy - d; gy <= cy + d; ++gy) {
-      VSD_GridCell* cell = GetGridCell(gx, gy);
-      if (!cell) continue;
-      for (int n = 0; n < cell->walls.GetCount(); ++n) {
-        auto* listed = dynamic_cast<VSD_WallIntern*>(cell->walls.GetAt(n));
-        if (!listed || walls.GetSlot(listed->objectId) != listed) continue;
-        VSD_WallIntern& wall = *listed;
-        const int id = wall.objectId;
-        if (!wall.hasMesh) {
-          if (showWallBoxes) AddWallToDrawList(id, 1.0f, 1.0f, 0.0f);
-          continue;
-        }
-        if (!IsWallInView(id)) continue;
+  ForEachWallAround(cx, cy, d, [&](VSD_WallIntern& wall) {
+    if (walls.GetSlot(wall.objectId) != &wall) return;
+    const int id = wall.objectId;
+    if (!wall.hasMesh) {
+      if (showWallBoxes) AddWallToDrawList(id, 1.0f, 1.0f, 0.0f);
+      return;
+    }
+    if (!IsWallInView(id)) return;
 
-        float u = 1.0f;
-        if (fogOfWar >= 1) {
-          if (fogOfWar == 2) wall.seen = 0;
-          u = 0.1f;
-          const int segments = std::max<int>(wall.segmentCount, 1);
-          for (int j = 0; j <= segments; ++j) {
-            const Vec2 p = wall.start + (wall.end - wall.start) * (float(j) / float(segments));
-            const int vx = NearestInt(p.x / tileW), vy = NearestInt(p.y / tileH);
-            if (!IsInViewWindow(vx, vy) || vx < 0 || vy < 0 || vx > W || vy > H) continue;
-            const float m = GetFloorVertex(vx, vy).visibility + 0.01f;
-            if (m <= u) continue;
-            u = m;
-            // Entering a newly seen wall into the level map belongs to the map code.
-            if (!wall.seen) wall.seen = 1;
-            if (m >= 1.0f) break;
-          }
-          if (!wall.seen) continue;
-          if (u <= 0.101f) {
-            wall.drawnAlpha = 0.0f;
-            continue;
-          }
-          u = std::clamp(u, 0.0f, 1.0f);
-        }
+    float u = 1.0f;
+    if (fogOfWar >= 1) {
+      if (fogOfWar == 2) wall.seen = 0;
+      u = 0.1f;
+      const int segments = std::max<int>(wall.segmentCount, 1);
+      for (int j = 0; j <= segments; ++j) {
+        const Vec2 p = wall.start + (wall.end - wall.start) * (float(j) / float(segments));
+        const int vx = NearestInt(p.x / tileW), vy = NearestInt(p.y / tileH);
+        if (!IsInViewWindow(vx, vy) || vx < 0 || vy < 0 || vx > W || vy > H) continue;
+        const float m = GetFloorVertex(vx, vy).visibility + 0.01f;
+        if (m <= u) continue;
+        u = m;
+        // Entering a newly seen wall into the level map belongs to the map code.
+        if (!wall.seen) wall.seen = 1;
+        if (m >= 1.0f) break;
+      }
+      if (!wall.seen) return;
+      if (u <= 0.101f) {
+        wall.drawnAlpha = 0.0f;
+        return;
+      }
+      u = std::clamp(u, 0.0f, 1.0f);
+    }
 
-        float back = 0.0f;
-        if (!wall.twoSided && wall.fadeOutIfViewedFromBack) {
-          const Vec2 normal = wall.normal;
-          if (wall.meshType == 3) {
-            const Vec3 s{wall.start.x, wall.start.y, wall.floorZ1 + wall.heightOffset1};
-            const Vec3 along{wall.end.x - wall.start.x, wall.end.y - wall.start.y,
-                             (wall.floorZ2 + wall.heightOffset2) - s.z};
-            const Vec3 up{0.0f, 0.0f, wall.height1};
-            const Vec3 p = ClosestPointOnTriangle(eye, s, s + along, s + up);
-            const float distance = Length(p - eye);
-            const Vec3 v = distance > 0.0f ? (p - eye) / distance : Vec3{0.0f, 0.0f, 0.0f};
-            const float w = -(normal.x * v.x + normal.y * v.y);
-            if (w < cosX) {
-              const float z = w < cosY ? 0.0f : (w - cosY) / (cosX - cosY);
-              if (wall.hasBackMesh) {
-                back = 1.0f - z;
-              } else {
-                if (z == 0.0f) continue;
-                u *= z;
-              }
-            }
+    float back = 0.0f;
+    if (!wall.twoSided && wall.fadeOutIfViewedFromBack) {
+      const Vec2 normal = wall.normal;
+      if (wall.meshType == 3) {
+        const Vec3 s{wall.start.x, wall.start.y, wall.floorZ1 + wall.heightOffset1};
+        const Vec3 along{wall.end.x - wall.start.x, wall.end.y - wall.start.y,
+                         (wall.floorZ2 + wall.heightOffset2) - s.z};
+        const Vec3 up{0.0f, 0.0f, wall.height1};
+        const Vec3 p = ClosestPointOnTriangle(eye, s, s + along, s + up);
+        const float distance = Length(p - eye);
+        const Vec3 v = distance > 0.0f ? (p - eye) / distance : Vec3{0.0f, 0.0f, 0.0f};
+        const float w = -(normal.x * v.x + normal.y * v.y);
+        if (w < cosX) {
+          const float z = w < cosY ? 0.0f : (w - cosY) / (cosX - cosY);
+          if (wall.hasBackMesh) {
+            back = 1.0f - z;
           } else {
-            const float s1 = (wall.start.x - eye.x) * normal.x + (wall.start.y - eye.y) * normal.y;
-            const float s2 = (wall.end.x - eye.x) * normal.x + (wall.end.y - eye.y) * normal.y;
-            if (s1 < 0.0f && s2 < 0.0f) continue;
+            if (z == 0.0f) return;
+            u *= z;
           }
         }
-        const float a = wall.fadeValue * u;
-        if (a > 0.0f) AddWallToDrawList(id, a, 1.0f - back, back);
+      } else {
+        const float s1 = (wall.start.x - eye.x) * normal.x + (wall.start.y - eye.y) * normal.y;
+        const float s2 = (wall.end.x - eye.x) * normal.x + (wall.end.y - eye.y) * normal.y;
+        if (s1 < 0.0f && s2 < 0.0f) return;
       }
     }
-  }
+    const float a = wall.fadeValue * u;
+    if (a > 0.0f) AddWallToDrawList(id, a, 1.0f - back, back);
+  });
   UpdateWallFades();
 }
 

@@ -65,6 +65,23 @@ int16_t ClampToInt16(float v) {
 }
 }  // namespace
 
+int VSD_Viewer::FindWallCfg(const String& name) const {
+  if (name.IsEmpty()) return -1;
+  for (int n = 0; n < GetWallCfgCount(); ++n)
+    if (name.EqualsNoCase(GetWallCfg(n).desc)) return n;
+  return -1;
+}
+
+int16_t VSD_Viewer::CreateWallBetween(int cfgIndex, const int16_t ends[4]) {
+  VSD_WallRecord record;
+  record.index = int16_t(cfgIndex);
+  record.x1 = ends[0];
+  record.y1 = ends[1];
+  record.x2 = ends[2];
+  record.y2 = ends[3];
+  return CreateWall(record, 0, 0, 0);
+}
+
 int16_t VSD_Viewer::CreateWall(VSD_WallRecord& record, int markGraph, int allowSplit, int withChildren) {
   if (wallChildDepth >= kMaxWallChildDepth)
     Error("Wall children nested too deep (an entry names itself as a child): wall %i", record.index);
