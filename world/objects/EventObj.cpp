@@ -5,7 +5,6 @@
 #include "game/control/GameCtrl.h"
 #include "game/data/DamageValues.h"
 #include "world/control/WorldCtrl.h"
-#include "world/objects/CopyFields.h"
 
 EventObj::EventObj() {
   SetClassName("EventObj");
@@ -135,10 +134,16 @@ DamageValues* EventObj::CloneDamageValues() const {
 }
 
 void EventObj::CopyEventFields(const EventObj& o) {
-  using Self = EventObj;
-  CopyFields(*this, o, &Self::eventKind, &Self::remainingActivations, &Self::activateOnExit, &Self::lastActivationTime,
-             &Self::lastDamageTick, &Self::activationTime, &Self::onActivate, &Self::damageEnter, &Self::damagePerTime,
-             &Self::damageFallOff);
+  eventKind = o.eventKind;
+  remainingActivations = o.remainingActivations;
+  activateOnExit = o.activateOnExit;
+  lastActivationTime = o.lastActivationTime;
+  lastDamageTick = o.lastDamageTick;
+  activationTime = o.activationTime;
+  onActivate = o.onActivate;
+  damageEnter = o.damageEnter;
+  damagePerTime = o.damagePerTime;
+  damageFallOff = o.damageFallOff;
   delete damageValues;
   damageValues = o.CloneDamageValues();
   effByID = o.effByID;

@@ -5,7 +5,6 @@
 #include "core/Log.h"
 #include "game/control/GameCtrl.h"
 #include "world/control/WorldCtrl.h"
-#include "world/objects/CopyFields.h"
 #include "world/objects/WorldElem.h"
 
 float WrapAngle(float angle) {
@@ -47,11 +46,22 @@ void WorldElemGridBase::ResetGridBase() {
 }
 
 void WorldElemGridBase::CopyGridFields(const WorldElemGridBase& o) {
-  using Self = WorldElemGridBase;
   if (&o == this) return;
-  CopyFields(*this, o, &Self::parentHandle, &Self::spare, &Self::x, &Self::y, &Self::groundZ, &Self::z, &Self::angle,
-             &Self::vsize, &Self::changed, &Self::groundFlags, &Self::backDraw, &Self::timeOfDeath, &Self::fadeValue,
-             &Self::fadeSpeed, &Self::elementType);
+  parentHandle = o.parentHandle;
+  spare = o.spare;
+  x = o.x;
+  y = o.y;
+  groundZ = o.groundZ;
+  z = o.z;
+  angle = o.angle;
+  vsize = o.vsize;
+  changed = o.changed;
+  groundFlags = o.groundFlags;
+  backDraw = o.backDraw;
+  timeOfDeath = o.timeOfDeath;
+  fadeValue = o.fadeValue;
+  fadeSpeed = o.fadeSpeed;
+  elementType = o.elementType;
 }
 
 double WorldElemGridBase::GetGameTime() const { return world ? world->GetGameTime() : 0.0; }
@@ -247,13 +257,19 @@ void WorldElemBase::ResetElementBase() {
 }
 
 void WorldElemBase::CopyElementBase(const WorldElemBase& o) {
-  using Self = WorldElemBase;
   if (&o == this) return;
   ErrorClass::operator=(o);
   CopyGridFields(o);
-  CopyFields(*this, o, &Self::cfgID, &Self::worldID, &Self::positionChanged, &Self::angleChanged);
+  cfgID = o.cfgID;
+  worldID = o.worldID;
+  positionChanged = o.positionChanged;
+  angleChanged = o.angleChanged;
   for (int i = 0; i < kScriptValueCount; ++i) scriptValues[i] = o.scriptValues[i];
-  CopyFields(*this, o, &Self::scriptString, &Self::doNotSave, &Self::netSync, &Self::onCollision, &Self::effBy);
+  scriptString = o.scriptString;
+  doNotSave = o.doNotSave;
+  netSync = o.netSync;
+  onCollision = o.onCollision;
+  effBy = o.effBy;
 }
 
 void WorldElemBase::WarnRefusedPosition(float px, float py) {
