@@ -41,15 +41,11 @@ class CountingOptionsGui : public OptionsGui {
   int saves = 0;
 };
 
-class OptionsGuiTest : public WidgetTest {
+class OptionsGuiTest : public KeyboardWidgetTest {
  protected:
   void SetUp() override {
-    Start(true);
-    keyboard = std::make_unique<RVM_InputKeyboard>();
-    ASSERT_TRUE(keyboard->Create());
-    g_Keyboard = keyboard.get();
+    ASSERT_NO_FATAL_FAILURE(KeyboardWidgetTest::SetUp());
     g_Mouse = mouse.get();
-    g_Gui = gui.get();
     g_Gfx = gfx.get();
     InitializeTextDatabase();
     OpenDemoLocalisation();
@@ -73,12 +69,9 @@ class OptionsGuiTest : public WidgetTest {
     ShutdownKeyNames();
     CloseDemoLocalisation();
     ShutdownTextDatabase();
-    g_Gui = nullptr;
     g_Gfx = nullptr;
     g_Mouse = nullptr;
-    g_Keyboard = nullptr;
-    keyboard.reset();
-    WidgetTest::TearDown();
+    KeyboardWidgetTest::TearDown();
   }
   // One frame with the devices updated after the events pushed.
   void DeviceFrame() {
@@ -103,7 +96,6 @@ class OptionsGuiTest : public WidgetTest {
   }
   static ActionKeys& Action(const char* name) { return g_Controls.GetAction(Controls::FindAction(name)); }
 
-  std::unique_ptr<RVM_InputKeyboard> keyboard;
   std::unique_ptr<KorvexGameCtrl> ctrl;
   std::unique_ptr<CountingOptionsGui> options;
 };
