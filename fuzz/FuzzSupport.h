@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,9 +51,41 @@ inline void ToMemory(File& file, const void* data, size_t size) {
   file.Seek(0);
 }
 
+// The bytes of a savegame record's input, at most 64 KiB, as a memory file with the 16-bit
+// format version at its start read; false for a larger input or one without a version.
+inline bool OpenVersionedInput(File& file, const uint8_t* data, size_t size) {
+  if (size > 1 << 16) return false;
+  ToMemory(file, data, size);
+  try {
+    return file.ReadVersion();
+  } catch (const ErrorMsg&) {
+    return false;
+  }
+}
+
 inline bool SameBytes(File& a, File& b) {
   return a.GetCurrentSize() == b.GetCurrentSize() &&
          std::memcmp(a.GetBuffer(), b.GetBuffer(), size_t(a.GetCurrentSize())) == 0;
+}
+
+// A record read whole must store and read back to the same bytes: it is stored at the version,
+// read back into a fresh Record and stored again; aborts when the first store fails, when
+// load(record, file) says the read back was not whole, or when the two stores differ.
+template <class Record, class Save, class Load>
+void CheckStoresAlike(const Record& record, uint16_t version, Save save, Load load) {
+  File first;
+  first.CreateInMemory(256);
+  first.WriteVersion(version);
+  if (!save(record, first)) std::abort();
+  first.Seek(0);
+  first.ReadVersion();
+  auto again = std::make_unique<Record>();
+  if (!load(*again, first)) std::abort();
+  File second;
+  second.CreateInMemory(256);
+  second.WriteVersion(version);
+  save(*again, second);
+  if (!SameBytes(first, second)) std::abort();
 }
 
 // The object a target keeps for its whole run (the game's controller), made in
@@ -158,6 +191,14 @@ inline std::vector<std::string> SplitParts(const uint8_t* data, size_t size, siz
   }
   parts.push_back(all.substr(from));
   return parts;
+}
+
+// The input cut as SplitParts cuts it, one piece for each of the names, each written to the
+// file of its name; a name the input has no piece for gets an empty file.
+inline void WriteParts(const uint8_t* data, size_t size, std::initializer_list<const char*> names) {
+  const std::vector<std::string> parts = SplitParts(data, size, names.size());
+  size_t part = 0;
+  for (const char* name : names) WriteFile(name, part < parts.size() ? parts[part++] : std::string());
 }
 
 // Reads the input as a configuration file of the game's data is read: entries indexed by
