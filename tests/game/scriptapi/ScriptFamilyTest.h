@@ -22,9 +22,7 @@ class RelayRecordingCtrl : public GameCtrl {
   std::vector<std::string> relayed;
   void RelayScriptCall(const char* name, ScriptArgument*, int count, WorldElem* element, int flag1,
                        int flag2) override {
-    relayed.push_back(std::string(name) + "/" + std::to_string(count) + "/" +
-                      std::to_string(element ? element->objectId : -1) + "/" + std::to_string(flag1) + "/" +
-                      std::to_string(flag2));
+    relayed.push_back(RelayedCallText(name, count, element, flag1, flag2));
   }
   // The world events the handlers queued, in order (then queued as usual).
   std::vector<WorldEvent> queued;
