@@ -28,12 +28,6 @@
 
 namespace {
 
-// The SDL button of the engine's mouse button number.
-uint8_t SdlButtonOf(int button) {
-  static const uint8_t buttons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
-  return buttons[button];
-}
-
 // A window that counts its saves instead of writing the user files.
 class CountingOptionsGui : public OptionsGui {
  public:
