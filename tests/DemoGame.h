@@ -21,6 +21,13 @@ inline void SetStartLevel(KorvexGameCtrl& ctrl, const char* levelFile) {
   ctrl.LoadSettingsFile("start_level.cfg");
 }
 
+// Reads the hero's skill tree, the skill file the character class "Hero" names.
+inline void LoadHeroSkills(KorvexGameCtrl* ctrl) {
+  WriteWholeFile("hero_class.cfg", "MainChar1=\"Hero\"\nMainCharSkillsCfg1=\"cfg\\skills_hero.cfg\"\n");
+  ctrl->LoadSettingsFile("hero_class.cfg");
+  ctrl->LoadSkills();
+}
+
 // The program's game controller and state manager, made by its factories over the demo levels
 // (copied into the test's folder here) and destroyed as the run does, with the actions and
 // strategies loaded (the levels' creatures find their strategies) and levelFile the start

@@ -37,6 +37,13 @@ void CopyDemoFolders(const std::string& buildDataFolder, std::initializer_list<c
 // item function, treasure and constants files and the item pictures.
 void CopyDemoItems(const std::string& buildDataFolder);
 
+// How often part stands in text (overlapping places counted).
+inline int CountOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 // The message of the ErrorMsg that call throws, "" when it throws none.
 template <class F>
 std::string ErrorOf(F call) {

@@ -27,12 +27,6 @@ namespace {
 
 std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
 
-int CountOf(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 // One run's pair of objects, made by the program's factories; the start level is the demo's.
 struct GameRun : DemoGameObjects {
   GameRun() : DemoGameObjects("levels\\village\\village.cfg") {}
