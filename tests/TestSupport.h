@@ -19,6 +19,8 @@ const std::string& TestRunFolder();
 // Reads or writes a whole file byte for byte; a missing file reads as empty.
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& data);
+// The log file of this test process (logfile.txt), whole.
+inline std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
 // Whether the log file of this test process (logfile.txt) holds the text.
 bool LogHas(const std::string& text);
 // Every game controller reads cfg\anicycles.cfg when it is built and cannot do without it:

@@ -22,8 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
-
 void InstallFixture(const char* name) {
   fs::create_directories("cfg");
   fs::copy_file(fs::path(BRASK_TEST_DATA) / name, fs::path("cfg") / name, fs::copy_options::overwrite_existing);

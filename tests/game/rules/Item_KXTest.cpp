@@ -23,8 +23,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
-
 Bytes Saved(const ItemBase& item, int version = 275) {
   File file;
   file.CreateInMemory(0);

@@ -25,8 +25,6 @@
 
 namespace {
 
-std::string ReadLog() { return ReadWholeFile("logfile.txt"); }
-
 // One run's pair of objects, made by the program's factories; the start level is the demo's.
 struct GameRun : DemoGameObjects {
   GameRun() : DemoGameObjects("levels\\village\\village.cfg") {}
