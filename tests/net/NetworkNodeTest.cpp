@@ -166,8 +166,6 @@ int32_t Greet(NetworkNode& server, RawPeer& peer) {
   return WaitForEvent(server, kEventSendStarted);
 }
 
-std::string Log() { return ReadWholeFile("logfile.txt"); }
-
 // A node started on a free port with a raw peer connected that has greeted it, the connection
 // id. A test sets the node up, then calls ASSERT_NO_FATAL_FAILURE(ConnectPeer()).
 class NetworkNodePeerTest : public ::testing::Test {
@@ -373,9 +371,9 @@ TEST(NetworkNode, HandshakeOfASilentPeerStallsNobodyAndTimesOut) {
   EXPECT_GE(id, 0);
   EXPECT_TRUE(silent.SeesClose());
   // The warning names the peer that did not answer.
-  const size_t warning = Log().find("Warning:NetworkNode: WSA Error: Error 10060: peer 127.0.0.1:");
-  ASSERT_NE(warning, std::string::npos) << Log();
-  const std::string line = Log().substr(warning, Log().find('\n', warning) - warning);
+  const size_t warning = ReadLog().find("Warning:NetworkNode: WSA Error: Error 10060: peer 127.0.0.1:");
+  ASSERT_NE(warning, std::string::npos) << ReadLog();
+  const std::string line = ReadLog().substr(warning, ReadLog().find('\n', warning) - warning);
   EXPECT_NE(line.find(" (TCP) did not answer: A connection attempt failed"), std::string::npos) << line;
   // The message's sentence carries no carriage return of its own into the line.
   EXPECT_EQ(line.find('\r'), std::string::npos) << line;
@@ -400,7 +398,7 @@ TEST(NetworkNode, AConnectToAPeerThatNeverAnswersNamesThePeer) {
   EXPECT_LT(client.StartClient(Loopback(port), 0), 0);
   const std::string expected = "Warning:NetworkNode: WSA Error: Error 10060: peer 127.0.0.1:" + std::to_string(port) +
                                " (TCP) did not answer: A connection attempt failed";
-  EXPECT_NE(Log().find(expected), std::string::npos) << Log();
+  EXPECT_NE(ReadLog().find(expected), std::string::npos) << ReadLog();
   platform::closesocket(listener);
 }
 
@@ -446,7 +444,7 @@ TEST(NetworkNode, BadHandshakesAreRefused) {
     MakeAlteredHeloFrame(frame, 0, c.type, c.letters, c.version);
     peer.SendBytes(frame, kHeloFrameSize);
     EXPECT_TRUE(peer.SeesClose()) << c.name;
-    EXPECT_NE(Log().find(c.warning), std::string::npos) << c.name;
+    EXPECT_NE(ReadLog().find(c.warning), std::string::npos) << c.name;
   }
   NetworkEvent e;
   EXPECT_FALSE(server.GetEvent(e));
@@ -494,7 +492,7 @@ TEST(NetworkNode, RefusedHandshakesAreJoinedAndFreedByTheNode) {
   late.SendBytes(helo, kHeloFrameSize);
   server.Shutdown();
   EXPECT_LE(ThreadCount(), before);
-  EXPECT_NE(Log().find("Warning:NetworkNode: Invalid authentication packet received"), std::string::npos);
+  EXPECT_NE(ReadLog().find("Warning:NetworkNode: Invalid authentication packet received"), std::string::npos);
 }
 
 TEST_F(NetworkNodePeerTest, IgnoredAndMisplacedFramesLeaveDataIntact) {
@@ -508,7 +506,7 @@ TEST_F(NetworkNodePeerTest, IgnoredAndMisplacedFramesLeaveDataIntact) {
   EXPECT_EQ(Receive(server, id), Pattern(30, 1));
   EXPECT_EQ(Receive(server, id), Pattern(7, 2));
   EXPECT_TRUE(server.IsConnected(id, true));
-  EXPECT_NE(Log().find("Warning:NetworkNode: Misplaced authentication received"), std::string::npos);
+  EXPECT_NE(ReadLog().find("Warning:NetworkNode: Misplaced authentication received"), std::string::npos);
 }
 
 TEST(NetworkNode, GarbageClosesOnlyTheOffendingConnection) {
@@ -540,7 +538,7 @@ TEST(NetworkNode, GarbageClosesOnlyTheOffendingConnection) {
     peer.SendBytes(junk.data(), 64);
     EXPECT_EQ(WaitForEvent(pair.server, kEventConnectionLost), id) << c.name;
     EXPECT_TRUE(peer.SeesClose()) << c.name;
-    EXPECT_NE(Log().find(c.warning), std::string::npos) << c.name;
+    EXPECT_NE(ReadLog().find(c.warning), std::string::npos) << c.name;
     // The well-behaved client is not disturbed.
     ASSERT_TRUE(Send(pair.client, pair.clientId, Pattern(100, 4)));
     EXPECT_EQ(Receive(pair.server, pair.serverId), Pattern(100, 4)) << c.name;
@@ -969,7 +967,7 @@ TEST(NetworkNode, AUdpPeerThatIsNotListeningGivesNoErrors) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
   EXPECT_EQ(WaitForEvent(node, kEventConnectionLost, &seen, 200), -1);
-  EXPECT_EQ(Log().find("WSA Error"), std::string::npos) << Log();
+  EXPECT_EQ(ReadLog().find("WSA Error"), std::string::npos) << ReadLog();
   EXPECT_TRUE(node.IsConnected(id, true));
 }
 
