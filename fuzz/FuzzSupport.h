@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ConfigFileReader.h"
@@ -201,17 +202,29 @@ inline void WriteParts(const uint8_t* data, size_t size, std::initializer_list<c
   for (const char* name : names) WriteFile(name, part < parts.size() ? parts[part++] : std::string());
 }
 
-// Reads the input as a configuration file of the game's data is read: entries indexed by
-// "desc", numbers that may name the constants. False for an input the reader refuses (a brace
-// error stops the game before any table is read).
-inline bool LoadConfigInput(ConfigFileReader& reader, NamedValueMap& constants, const uint8_t* data, size_t size) {
-  reader.SetIndexKey("desc");
-  reader.SetConstants(&constants);
-  try {
-    return reader.LoadFromMemory(static_cast<int>(size), reinterpret_cast<const char*>(data)) == 0;
-  } catch (const ErrorMsg&) {
-    return false;
+// An input read as a configuration file of the game's data is read: entries indexed by
+// "desc", numbers that may name the given constants; and the reporter whose name ("GameCtrl")
+// the game's readers put in their messages.
+struct GameDataInput {
+  explicit GameDataInput(std::initializer_list<std::pair<const char*, double>> named) {
+    for (const auto& [name, value] : named) constants.Set(name, value);
+    reporter.SetClassName("GameCtrl");
   }
-}
+  // False for an input the reader refuses (a brace error stops the game before any table is
+  // read).
+  bool Load(const uint8_t* data, size_t size) {
+    reader.SetIndexKey("desc");
+    reader.SetConstants(&constants);
+    try {
+      return reader.LoadFromMemory(static_cast<int>(size), reinterpret_cast<const char*>(data)) == 0;
+    } catch (const ErrorMsg&) {
+      return false;
+    }
+  }
+
+  NamedValueMap constants;
+  ConfigFileReader reader;
+  ErrorClass reporter;
+};
 
 }  // namespace fuzz
